@@ -50,6 +50,8 @@ ResidencyLayers readResidencyMap(const std::string& path) {
 
 Argb groundColour(int64_t gid, bool cold) {
   if (gid >= 3910 && gid < 3965) return cold ? 0xFFB9C8C4 : 0xFF5E8C3A;  // grass (frosted in the north)
+  if (gid == 7430) return 0xFFE4ECF0;                                      // snow
+  if (gid >= 7431 && gid <= 7433) return 0xFFCBD8E0;                       // sastrugi, tufts, stones in the snow
   if (gid == 7120) return 0xFFC9B27C;                                      // sandstone plaza
   if (gid == 6110) return 0xFFA89A78;                                      // safe ground
   if (gid == 3900) return cold ? 0xFF8D8372 : 0xFFD6B577;                  // dirt, or sand in the south

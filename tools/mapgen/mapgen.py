@@ -47,6 +47,9 @@ NON_PVP = 6110
 CAVE_FLOOR = 130
 CAVE_ACCENT = 131
 TIMBER_WALL_BASE = 7810
+# Niflheim's snow (the land tiles niflheim_snow, _sastrugi, _tufts, _stones).
+SNOW = 7430
+SNOW_ACCENTS = [7431, 7432, 7433]
 
 # Building wall strip index by 4-neighbour mask of wall cells.
 WALL_STRIP = {
@@ -332,8 +335,10 @@ class Floor:
                 if t == "G":
                     g[y][x] = GRASS_BASE + BLOB_OFFSET[self.mask(x, y, "GW", True)]
                 elif t == "W":
-                    g[y][x] = FULL_GRASS
+                    g[y][x] = SNOW if self.spec.get("base") == "S" else FULL_GRASS
                     wat[y][x] = WATER_BASE + BLOB_OFFSET[self.mask(x, y, "W", True)]
+                elif t == "S":
+                    g[y][x] = SNOW_ACCENTS[accent.below(3)] if accent.below(9) == 0 else SNOW
                 elif t == "D":
                     g[y][x] = DIRT
                 elif t == "P":

@@ -45,7 +45,32 @@ def as_editor_saves(doc):
     return out
 
 
-class Tilesets(unittest.TestCase):
+class Lands(unittest.TestCase):
+    def test_kaldvik_lies_on_snow(self):
+        # The home land's card shows a frozen fjord: its ground is snow, not
+        # the mainland's grass.
+        with open(os.path.join(mapgen.ROOT, "assets", "maps", "niflheim_0.json")) as f:
+            doc = json.load(f)
+        ground = next(l for l in doc["layers"] if l["name"] == "ground")["data"]
+        snow = {mapgen.SNOW, *mapgen.SNOW_ACCENTS}
+        grass = {mapgen.FULL_GRASS} | {mapgen.GRASS_BASE + o for o in mapgen.BLOB_OFFSET}
+        self.assertGreater(sum(g in snow for g in ground), len(ground) // 2)
+        self.assertEqual(sum(g in grass for g in ground), 0)
+
+
+    def test_the_mainland_respawn_tile_is_protected_ground(self):
+        # Monsters never target a hero on protected ground: one who wakes
+        # there is not met by the rats that followed it.
+        with open(os.path.join(mapgen.ROOT, "assets", "maps", "start_area.json")) as f:
+            doc = json.load(f)
+        w = doc["width"]
+        ground = next(l for l in doc["layers"] if l["name"] == "ground")["data"]
+        for dy in (-1, 0, 1):
+            for dx in (-1, 0, 1):
+                self.assertEqual(ground[(107 + dy) * w + 101 + dx], mapgen.NON_PVP, (101 + dx, 107 + dy))
+
+
+
     def test_cover_every_gid_once_from_one(self):
         registry = editor_tilesets.load_registry(mapgen.REGISTRY)
         blocks = editor_tilesets.build_blocks(registry, {2148: "Gold Coin"}, mapgen.tile_names())

@@ -324,6 +324,15 @@ StepScratch& scratch() {
   return s;
 }
 
+// Whether protected ground lies within the clearance of the monster's tile.
+bool nearProtectedGround(const HeadlessDungeonState& s, const HeadlessMonsterSnapshot& m) {
+  const TileXY t = tileOf(m);
+  for (int64_t dy = -kProtectedGroundClearance; dy <= kProtectedGroundClearance; ++dy)
+    for (int64_t dx = -kProtectedGroundClearance; dx <= kProtectedGroundClearance; ++dx)
+      if (s.isNonPvpTile(m.floorId, t.x + dx, t.y + dy)) return true;
+  return false;
+}
+
 void stepWildMonster(Context& c, int64_t id, int64_t share) {
   HeadlessMonsterSnapshot* m = c.state.monsters.find(id);
   if (!m) return;
@@ -352,6 +361,12 @@ void stepWildMonster(Context& c, int64_t id, int64_t share) {
   }
   const TileXY mt = tileOf(*m);
   const TileXY home{tileOfPixel(m->spawnWorldX), tileOfPixel(m->spawnWorldY)};
+  // A hero that wakes on protected ground, or flees onto it, finds no
+  // monster waiting at its edge: one left there without a target goes home.
+  if (!m->targetActorId && !m->targetEntityId && m->noTargetSeconds > 0 &&
+      m->noTargetSeconds < kWalkHomeAfterSeconds &&
+      monster_ai::cheb(mt, home) > MonsterAuthority::roamMaxDistanceTilesFor(*m) && nearProtectedGround(c.state, *m))
+    m->noTargetSeconds = kWalkHomeAfterSeconds;
   if (m->noTargetSeconds >= kWalkHomeAfterSeconds &&
       monster_ai::cheb(mt, home) > MonsterAuthority::roamMaxDistanceTilesFor(*m)) {
     if (rooted || m->stepCooldown > 0) return;

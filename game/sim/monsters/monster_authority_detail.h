@@ -27,6 +27,9 @@ constexpr int64_t kAcquireRadius = 12;
 constexpr int64_t kSummonPreferRadius = 12;
 constexpr int64_t kKeepRadius = 28;
 constexpr double kWalkHomeAfterSeconds = 30;
+// A monster left without a target this near protected ground (a respawn
+// point, a temple) walks home at once instead of waiting there.
+constexpr int64_t kProtectedGroundClearance = 4;
 constexpr double kRoamPauseSeconds = 3;
 constexpr double kRepathPauseSeconds = 0.5;
 constexpr double kMeleeCooldownSeconds = 3;

@@ -63,6 +63,21 @@ TEST(AppearanceColorRow, DialogOpensAtTheColourAndReportsItsChoice) {
   }
 }
 
+// The slider labels keep to one line at their widest value.
+TEST(AppearanceColorRow, SliderLabelsFitOnOneLine) {
+  Tester t;
+  t.mount(inNavigator([&] {
+    return ui::make<AppearanceColorPickerRow>(OutfitColorRegion::hair, 0xFF0000, [](std::optional<int64_t>) {});
+  }));
+  t.tap(find::byType<AppearanceColorPickerRow>());
+  t.pumpAndSettle();
+  for (const char* key : {"outfit-hsv-hue-label", "outfit-hsv-saturation-label"}) {
+    ASSERT_TRUE(t.exists(find::byKey(key))) << key;
+    EXPECT_LE(t.rectOf(find::byKey(key)).height(), 18) << key << " wraps";
+  }
+  EXPECT_EQ(t.textOf(find::byKey("outfit-hsv-saturation-label")), "Saturation: 100%");
+}
+
 TEST(AppearanceColorRow, ADismissedDialogChangesNothing) {
   Tester t;
   int reports = 0;

@@ -207,6 +207,48 @@ TEST_F(HudFixture, MonsterPlatesOnlyOnTheirFloor) {
   EXPECT_EQ(under->lastDrawn(), 0);
 }
 
+// A plate that would cover one placed before goes up above it; apart
+// plates stay where they are.
+TEST(NameplateStack, ALappingPlateGoesAboveTheOnesBeforeIt) {
+  using engine::gfx::Rect;
+  NameplateStack s;
+  EXPECT_EQ(s.place(Rect::fromLTWH(0, 10, 20, 4)), 0);
+  EXPECT_EQ(s.place(Rect::fromLTWH(30, 10, 20, 4)), 0) << "beside, not over";
+  const double second = s.place(Rect::fromLTWH(10, 10, 20, 4));
+  EXPECT_GE(second, 4) << "lifted clear of both";
+  const double third = s.place(Rect::fromLTWH(15, 10, 20, 4));
+  EXPECT_GE(third, second + 4) << "and a third above the second";
+  s.clear();
+  EXPECT_EQ(s.place(Rect::fromLTWH(10, 10, 20, 4)), 0) << "a new frame starts empty";
+}
+
+// Two neighbours' long names are drawn in two rows, not run into one word.
+TEST_F(HudFixture, NeighboursNamesAreDrawnInTwoRows) {
+  auto a = makeMonster(*f.creatures, f.world.get(), 10, 10);
+  auto b = makeMonster(*f.creatures, f.world.get(), 11, 10);
+  a->displayName = "Bramble Scavenger";
+  b->displayName = "Scavenger Bramble";
+  for (auto& m : {a, b}) {
+    m->simFloorId(1);
+    f.creatures->addCreature(m);
+  }
+  mountAll();
+  const engine::gfx::Image img = draw(*under);
+  ASSERT_EQ(under->lastDrawn(), 2);
+  const double plate = a->nameplateBox().height();
+  // Rows above the plates' own bottom edge: the bars below them do not count.
+  const int below = int(a->position.y + a->nameplateBox().bottom);
+  int top = -1, bottom = -1;
+  for (int y = 0; y < below; ++y)
+    for (int x = 120; x < 220; ++x)
+      if (img.pixel(x, y).alpha() > 0) {
+        if (top < 0) top = y;
+        bottom = y;
+      }
+  ASSERT_GE(top, 0) << "the names are drawn";
+  EXPECT_GE(bottom - top + 1, int(2 * plate)) << "the two plates stand one above the other";
+}
+
 TEST_F(HudFixture, TheOverlayRefreshesQuestsTwiceASecond) {
   int64_t asked = 0;
   over->questNpcIdsLookup = [&] {

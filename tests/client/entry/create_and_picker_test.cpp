@@ -1,6 +1,9 @@
+#include <set>
 #include <gtest/gtest.h>
 
 #include "assets/bundle_asset_source.h"
+#include "client/map/map_render_scene.h"
+#include "components/catalogs/item_import.h"
 #include "components/catalogs/creature_import.h"
 #include "components/game/creatures/creature_sheet_loader.h"
 #include "components/ui/entry/create_character_dialog.h"
@@ -76,6 +79,39 @@ TEST(CreateCharacterDialog, NameRulesOpenThePopupAndOkKeepsEverything) {
     EXPECT_EQ(d.state().weaponIndex, 1);
     EXPECT_TRUE(d.h.t.exists(find::byKey("create-character-dialog")));
   }
+}
+
+// The weapon row shows the weapon's own art: the bow and the knife differ.
+TEST(CreateCharacterDialog, TheWeaponRowShowsTheWeaponsOwnIcon) {
+  // The icons are cut from the bundle's item art, as the program loads it at
+  // boot; without it every weapon would show the same empty box.
+  const auto root = map_scene::bundleRoot();
+  if (!root) GTEST_SKIP() << "no drawn bundle";
+  auto previousAssets = CatalogAssets::install(std::make_shared<BundleAssetSource>(engine::AssetBundle::root()));
+  engine::VirtualExecutor loads;
+  auto items = ItemImport::load();
+  loads.runUntilIdle();
+  ASSERT_TRUE(ItemImport::isLoaded()) << ItemImport::lastError();
+  ASSERT_TRUE(map_scene::loadBundle(loads, *root));
+  CreateDialogHost d(true);
+  auto& s = d.state();
+  auto look = [&] {
+    d.reveal("create-weapon-icon");
+    d.h.settle(3);
+    const auto r = d.h.t.rectOf(find::byKey("create-weapon-icon"));
+    const auto image = d.h.t.renderImage();
+    std::vector<uint32_t> pixels;
+    for (int y = int(r.top); y < int(r.bottom); ++y)
+      for (int x = int(r.left); x < int(r.right); ++x) pixels.push_back(image.pixel(x, y).value);
+    return pixels;
+  };
+  ASSERT_EQ(d.h.t.textOf(find::byKey("create-weapon-name")), "Bow");
+  const auto bow = look();
+  s._stepWeapon(1);
+  d.h.t.pump();
+  ASSERT_EQ(d.h.t.textOf(find::byKey("create-weapon-name")), "Knife");
+  EXPECT_NE(look(), bow) << "one icon for every weapon";
+  CatalogAssets::install(previousAssets);
 }
 
 TEST(CreateCharacterDialog, SoloDraftCarriesTheNormalisedNameLookWeaponAndRates) {
@@ -308,6 +344,56 @@ TEST(ResidencyPicker, MapDialogSideAndTitle) {
   h.settle(3);
   EXPECT_FALSE(h.t.exists(find::byKey("residency-map-dialog")));
   EXPECT_TRUE(h.t.exists(find::byKey("residency-picker")));
+}
+
+// Each card's picture is drawn from its land's map: Kaldvik's is snow, and
+// none is the flat dark box of a ground the drawing does not know.
+TEST(ResidencyPicker, EachAreaPictureShowsItsLandsGround) {
+  struct Case {
+    const char* land;
+    double minBrightness;  // mean of (r + g + b) / 3 over the picture
+  };
+  EntryHost h({1500, 900});
+  h.mountWelcome();
+  auto chosen = showResidencyPicker(h.t.find(find::byKey("welcome-page")));
+  h.settle(3);
+  struct Stats {
+    double brightness = 0, darkShare = 0;
+    size_t colours = 0;
+  };
+  auto stats = [&](const engine::gfx::Image& shot, const std::string& land) {
+    const auto r = h.t.rectOf(find::byKey("residency-area-" + land));
+    std::set<uint32_t> colours;
+    double sum = 0;
+    int64_t n = 0, dark = 0;
+    // Inside the rounded corners.
+    for (int y = int(r.top) + 12; y < int(r.bottom) - 12; ++y)
+      for (int x = int(r.left) + 12; x < int(r.right) - 12; ++x) {
+        const auto c = shot.pixel(x, y);
+        const double v = (c.red() + c.green() + c.blue()) / 3.0;
+        sum += v;
+        dark += v < 70;
+        colours.insert(c.value);
+        ++n;
+      }
+    return Stats{n ? sum / double(n) : 0, n ? double(dark) / double(n) : 1, colours.size()};
+  };
+  // The pictures load asynchronously; a loaded one is no longer one colour.
+  ASSERT_TRUE(h.pumpUntil(
+      [&] {
+        const auto shot = h.t.renderImage();
+        for (const char* land : {"niflheim", "kemet", "mainland"})
+          if (stats(shot, land).colours < 16) return false;
+        return true;
+      },
+      1000));
+  const auto shot = h.t.renderImage();
+  for (const Case& c : std::vector<Case>{{"niflheim", 170}, {"kemet", 120}, {"mainland", 70}}) {
+    const Stats s = stats(shot, c.land);
+    EXPECT_GT(s.brightness, c.minBrightness) << c.land;
+    EXPECT_LT(s.darkShare, 0.25) << c.land;
+  }
+  h.screenshot("entry_residency_area_pictures");
 }
 
 TEST(SelectionRules, CapacityPingQueueAndEmailRules) {

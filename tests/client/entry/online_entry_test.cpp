@@ -103,6 +103,23 @@ TEST(MultiplayerAuth, RememberedNameFillsTheFormAndALoginOpensTheClusters) {
   EXPECT_EQ(prefsText.find(entrytest::kOnlinePassword), std::string::npos);
 }
 
+// An empty sign-in asks for the missing field and sends nothing.
+TEST(MultiplayerAuth, AnEmptySignInAsksForTheNameThenThePassword) {
+  OnlineHost o;
+  o.open([&] { return engine::ui::make<MultiplayerAuthPage>(false, std::nullopt, &o.h.services); });
+  o.h.t.tap(find::byKey("auth-login"));
+  o.h.t.pump();
+  EXPECT_EQ(o.h.t.textOf(find::byKey("auth-error")), "Enter your username.");
+  o.h.t.enterText(find::byKey("auth-username"), "  ");
+  o.h.t.tap(find::byKey("auth-login"));
+  o.h.t.pump();
+  EXPECT_EQ(o.h.t.textOf(find::byKey("auth-error")), "Enter your username.");
+  o.h.t.enterText(find::byKey("auth-username"), "mira");
+  o.h.t.tap(find::byKey("auth-login"));
+  o.h.t.pump();
+  EXPECT_EQ(o.h.t.textOf(find::byKey("auth-error")), "Enter your password.");
+}
+
 TEST(MultiplayerAuth, RegistrationChecksTheRetypedAddressAndRefusesItsPaste) {
   OnlineHost o;
   o.open([&] { return engine::ui::make<MultiplayerAuthPage>(false, std::nullopt, &o.h.services); });

@@ -22,6 +22,9 @@
 #include "components/ui/ingame/ingame_states.h"
 #include "components/ui/ingame/main_game_view.h"
 #include "components/ui/ingame/top_overlay.h"
+#include "components/ui/ingame/hud_minimap.h"
+#include "components/game/map/minimap_cache.h"
+#include <map>
 #include "sim/items/bag_rules.h"
 #include "imports/asset_source.h"
 #include "components/catalogs/dungeon_floors.h"
@@ -295,6 +298,112 @@ TEST(GameControlsWorld, TheCharacterWindowReachesItsSixTabs) {
   t.pumpFor(engine::milliseconds(300));
   EXPECT_TRUE(t.exists(find::byKey("character-offense")));
   EXPECT_FALSE(t.exists(find::byKey("story-node-card")));
+}
+
+// The right pane's minimap shows the start floor about the hero, with the
+// hero's dot at the hero's tile; after a step the dot follows.
+TEST(GameControlsWorld, TheMinimapDrawsTheFloorAndTheHero) {
+  WorldScreen w;
+  if (!w.bundled) GTEST_SKIP() << "no drawn bundle beside the test binary";
+  ASSERT_TRUE(w.ready) << "the world did not bind its hero";
+  Tester& t = w.t;
+  for (int i = 0; i < 40; ++i) t.pump(engine::milliseconds(50));
+  ASSERT_TRUE(t.exists(find::byKey("right-pane-minimap")));
+  const auto box = t.rectOf(find::byKey("right-pane-minimap"));
+  const auto image = t.renderImage();
+  std::map<uint32_t, int> colours;
+  int hero = 0;
+  for (int y = int(box.top) + 3; y < int(box.bottom) - 3; ++y)
+    for (int x = int(box.left) + 3; x < int(box.right) - 3; ++x) {
+      const auto c = image.pixel(x, y).value;
+      ++colours[c];
+      hero += c == 0xFFFFE08A;
+    }
+  EXPECT_GT(colours[MinimapSnapshot::kWalkable], 100) << "the floor's walkable ground is drawn";
+  EXPECT_GT(hero, 4) << "the hero's dot";
+  w.shot("minimap");
+}
+
+// The minimap's window about the hero stays inside the floor.
+TEST(HudMinimap, TheWindowFollowsTheHeroAndStopsAtTheEdges) {
+  struct Case {
+    int64_t floorW, floorH, x, y;
+    MinimapWindow want;
+  } cases[] = {
+      {200, 200, 100, 100, {68, 68, 64, 64}},  // centred
+      {200, 200, 3, 190, {0, 136, 64, 64}},    // held at the left and bottom edges
+      {40, 30, 20, 10, {0, 0, 40, 30}},        // a small floor shows whole
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+    EXPECT_EQ(minimapWindowAbout(c.floorW, c.floorH, c.x, c.y, 64), c.want);
+  }
+}
+
+// An open panel takes the world's place only: the top bar and both panes
+// stay drawn as they were, the panel sits between them, and the bar's
+// buttons switch panels (the shown one's button closes it).
+TEST(GameControlsWorld, APanelLeavesTheTopBarAndThePanesDrawnAndUsable) {
+  WorldScreen w;
+  if (!w.bundled) GTEST_SKIP() << "no drawn bundle beside the test binary";
+  ASSERT_TRUE(w.ready) << "the world did not bind its hero";
+  Tester& t = w.t;
+  t.pumpFor(engine::milliseconds(300));
+  const auto bar = t.rectOf(find::byKey("game-top-bar"));
+  const auto left = t.rectOf(find::byKey("docked-backpack"));
+  const auto right = t.rectOf(find::byKey("docked-right-pane"));
+  const auto before = t.renderImage();
+  // The share of the area's pixels the open panel left as they were.
+  auto kept = [&](const engine::gfx::Image& now, engine::ui::Rect r) {
+    size_t same = 0, all = 0;
+    for (int y = int(r.top) + 2; y < int(r.bottom) - 2; y += 3)
+      for (int x = int(r.left) + 2; x < int(r.right) - 2; x += 3, ++all)
+        same += now.pixel(x, y) == before.pixel(x, y);
+    return all ? double(same) / double(all) : 0.0;
+  };
+  struct Case {
+    char key;
+    const char* shows;
+    const char* button;  // a top bar button that shows another panel
+    const char* then;
+  };
+  const Case cases[] = {{'i', "inventory-close", "top-bar-spellbook", "spellbook-cast"},
+                        {'p', "spellbook-cast", "top-bar-players", "social-room-code"},
+                        {'o', "social-room-code", "top-bar-shop", "panel-shop"},
+                        {'k', "panel-shop", "top-bar-inventory", "inventory-close"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shows);
+    w.tapKey(c.key);
+    t.pumpFor(engine::milliseconds(300));
+    ASSERT_TRUE(t.exists(find::byKey(c.shows)));
+    const auto now = t.renderImage();
+    EXPECT_GT(kept(now, bar), 0.9) << "the top bar is drawn over the open panel";
+    EXPECT_GT(kept(now, left), 0.9) << "the bag pane";
+    EXPECT_GT(kept(now, right), 0.9) << "the right pane";
+    const auto panel = t.rectOf(find::byKey(c.shows));
+    EXPECT_GE(panel.top, bar.bottom);
+    EXPECT_GE(panel.left, left.right);
+    EXPECT_LE(panel.right, right.left);
+    if (c.key == 'i') w.shot("bag_with_top_bar");
+    t.tap(find::byKey(c.button));
+    t.pumpFor(engine::milliseconds(300));
+    EXPECT_FALSE(t.exists(find::byKey(c.shows)));
+    EXPECT_TRUE(t.exists(find::byKey(c.then))) << c.button << " switches the panel";
+    t.tap(find::byKey(c.button));
+    t.pumpFor(engine::milliseconds(300));
+    EXPECT_FALSE(t.exists(find::byKey(c.then))) << "the shown panel's button closes it";
+    EXPECT_TRUE(t.exists(find::byKey("hud-automation"))) << "the HUD over the world is back";
+  }
+
+  // C: the window's own bag sits under its tab strip, which stays tappable.
+  w.tapKey('c');
+  t.pumpFor(engine::milliseconds(300));
+  ASSERT_TRUE(t.exists(find::byKey("character-tab-skills")));
+  EXPECT_GE(t.rectOf(find::byKey("inventory-panel")).top, t.rectOf(find::byKey("character-tab-skills")).bottom);
+  EXPECT_GE(t.rectOf(find::byKey("character-tab-stats")).top, bar.bottom);
+  t.tap(find::byKey("character-tab-skills"));
+  t.pumpFor(engine::milliseconds(300));
+  EXPECT_TRUE(t.exists(find::byKey("skills-no-class")));
 }
 
 }  // namespace

@@ -110,6 +110,14 @@ TEST(GameScreen, HudAndDockedPanesFollowTheScreenSize) {
     h.enterWorld();
     EXPECT_TRUE(h.t.exists(find::byKey("game-top-bar")));
     EXPECT_TRUE(h.t.exists(find::byKey("experience-bar")));
+    {
+      // The strip's text is readable and whole inside the window.
+      const auto strip = h.t.rectOf(find::byKey("experience-bar"));
+      const auto line = h.t.rectOf(find::textContaining("Lv 5"));
+      EXPECT_GE(line.height(), 10);
+      EXPECT_GE(line.top, strip.top);
+      EXPECT_LE(line.bottom, c.size.height);
+    }
     EXPECT_EQ(h.t.exists(find::byKey("docked-backpack")), c.panes);
     EXPECT_EQ(h.t.exists(find::byKey("docked-right-pane")), c.panes);
     EXPECT_EQ(h.t.exists(find::byKey("hud-minimap")), !c.panes);
@@ -189,21 +197,24 @@ TEST(GameScreen, ChipsBelongToTheHudSoAPanelCoversThem) {
     return r;
   };
   {
+    // Without panes the chips sit in the HUD's top row, over the world.
     ScreenHost h({1280, 720});
+    gameUiSettings().setSidePanes(false);
     h.enterWorld();
     ASSERT_TRUE(h.t.exists(find::byKey("ammo-chip")));
     EXPECT_TRUE(h.t.exists(find::byKey("fight-status-chip")));
     h.t.pressKey('p', "p");
     h.t.pump();
     ASSERT_TRUE(h.t.exists(find::byKey("panel-spellbook")));
-    EXPECT_FALSE(h.t.exists(find::byKey("ammo-chip"))) << "the open panel replaces the HUD and its chips";
+    EXPECT_FALSE(h.t.exists(find::byKey("ammo-chip"))) << "the open panel takes the world's place and its chips";
     EXPECT_FALSE(h.t.exists(find::byKey("fight-status-chip")));
     h.t.pressKey('p', "p");
     h.t.pump();
     EXPECT_TRUE(h.t.exists(find::byKey("ammo-chip")));
   }
   {
-    // With a right pane the chips gather in its Status card.
+    // With a right pane the chips gather in its Status card, which stays
+    // drawn beside an open panel.
     ScreenHost h({1920, 1080});
     h.enterWorld();
     ASSERT_TRUE(h.t.exists(find::byKey("docked-status-card")));
@@ -211,6 +222,10 @@ TEST(GameScreen, ChipsBelongToTheHudSoAPanelCoversThem) {
     const auto chip = h.t.rectOf(find::byKey("ammo-chip"));
     EXPECT_TRUE(card.contains(chip.center())) << "the ammunition chip is in the Status card";
     h.shot("docked_status_card");
+    h.t.pressKey('p', "p");
+    h.t.pump();
+    ASSERT_TRUE(h.t.exists(find::byKey("panel-spellbook")));
+    EXPECT_TRUE(h.t.exists(find::byKey("ammo-chip")));
   }
   hudStatusReader() = saved;
 }
@@ -405,7 +420,7 @@ TEST(GameScreen, EscapeOpensTheSettingsAndLettersOpenPanels) {
   h.t.pressKey('i', "i");
   h.t.pump();
   EXPECT_TRUE(h.t.exists(find::byKey("panel-inventory")));
-  EXPECT_FALSE(h.t.exists(find::byKey("game-top-bar")));  // a panel hides the HUD
+  EXPECT_TRUE(h.t.exists(find::byKey("game-top-bar")));  // the bar stays over a panel
   h.t.pressKey('i', "i");
   h.t.pump();
   EXPECT_TRUE(h.t.exists(find::byKey("game-top-bar")));

@@ -3,6 +3,7 @@
 #include "components/ui/ingame/ingame_keys.h"
 #include "components/game/items/equipment_state_manager.h"
 #include "components/ui/ingame/ingame_states.h"
+#include "components/ui/ingame/top_overlay.h"
 #include "components/ui/travel/altar_overlays.h"
 #include "ingame_test_support.h"
 #include "platform/testing/tester.h"
@@ -172,12 +173,31 @@ TEST_F(KeyFixture, LettersOpenOnlyOverNothingAndCloseTheirOwnPanel) {
   EXPECT_TRUE(m->isOpen(GamePanel::chronicle));
   EXPECT_TRUE(letter('j'));
   EXPECT_FALSE(m->hasOverlayOpen());
+  EXPECT_FALSE(letter('x'));
+}
+
+// T opens warp points only when its dropdown can show; without it T is
+// not used and every other key still works.
+TEST_F(KeyFixture, TOpensWarpPointsOnlyWhenItsDropdownShows) {
+  ASSERT_FALSE(hasHudPanelView(GamePanel::warpPoints));
+  EXPECT_FALSE(letter('t'));
+  EXPECT_FALSE(m->hasOverlayOpen());
+  EXPECT_TRUE(letter('p'));
+  EXPECT_TRUE(m->isOpen(GamePanel::spellbook));
+  EXPECT_TRUE(letter('p'));
+
+  setHudPanelView(GamePanel::warpPoints, [](engine::ui::BuildContext&, std::function<void()>) {
+    return engine::ui::sizedBox(10, 10);
+  });
   EXPECT_TRUE(letter('t'));
   EXPECT_TRUE(m->isOpen(GamePanel::warpPoints));
   EXPECT_FALSE(letter('c'));
+  EXPECT_TRUE(press(keys::escape.keyval));
+  EXPECT_FALSE(m->hasOverlayOpen()) << "Escape closes it";
+  EXPECT_TRUE(letter('t'));
   EXPECT_TRUE(letter('t'));
   EXPECT_FALSE(m->hasOverlayOpen());
-  EXPECT_FALSE(letter('x'));
+  setHudPanelView(GamePanel::warpPoints, {});
 }
 
 TEST_F(KeyFixture, ModifiersRepeatsAndTypingAreLeftAlone) {

@@ -30,6 +30,7 @@
 #include "imports/shop_import.h"
 #include "sim/protocol/intent_shop.h"
 #include "sim/client_runtime.h"
+#include "components/game/world/doll_tutorial_guide.h"
 
 using namespace vorthune;
 using namespace vorthune::hero_test;
@@ -105,6 +106,100 @@ TEST(CharacterTargeting, AfterATapSpacePicksAnotherAndALoneTargetToggles) {
   EXPECT_EQ(r.hero->target(), nullptr) << "only the current target is left: Space clears it";
   r.hero->handleSpaceAction();
   EXPECT_EQ(r.hero->target(), b.get());
+}
+
+// Space answers the fight: the rat biting the hero before a nearer one, and
+// any real foe before a training doll that stands nearer still.
+TEST(CharacterTargeting, SpaceTakesTheAttackerThenFoesBeforeATrainingDoll) {
+  HeroRig r(10, 10);
+  auto doll = std::make_shared<Monster>(Monster::Stats{}, r.f.creatures.get(), kTrainingDollCreatureId,
+                                        r.f.world.get(), 0, 0);
+  doll->simFloorId(r.floorId);
+  r.f.creatures->addCreature(doll);
+  doll->position = {160 + 16, 160};
+  doll->notifySpatialPositionChanged();
+  auto near = addRat(r, 160 + 48, 160);  // 3 tiles
+  auto biter = addRat(r, 160, 160 + 80);  // 5 tiles, biting
+  biter->setTarget(r.hero.get());
+  std::vector<Creature*> picks;
+  for (int i = 0; i < 3; ++i) {
+    r.hero->handleSpaceAction();
+    picks.push_back(r.hero->target());
+  }
+  EXPECT_EQ(picks, (std::vector<Creature*>{biter.get(), near.get(), doll.get()}));
+  // A tap on a monster targets it, the doll's neighbour or not.
+  near->onTapDown();
+  EXPECT_EQ(r.hero->target(), near.get());
+}
+
+// With the quiver empty the shot says why, once, and the auto-fire stops.
+TEST(CharacterAttacks, AnEmptyQuiverSaysOutOfArrowsAndStopsTheAutoFire) {
+  StarterCatalogue items;
+  HeroRig r(10, 10);
+  equipHeroBow(r, 900005, 5, 1);
+  r.hero->equipment.slots[Equipment::kAmmoSlot] = nullptr;
+  r.hero->onEquipmentChange();
+  auto m = addRat(r, 160 + 32, 160, 1000);
+  m->netEntityId = 31;
+  r.hero->setTarget(m.get());
+  for (int i = 0; i < 200; ++i) r.hero->update(0.05);
+  EXPECT_TRUE(r.f.intentsOf<AttackEntityIntent>().empty());
+  EXPECT_EQ(std::count(r.banners.begin(), r.banners.end(), "Out of arrows"), 1);
+  EXPECT_EQ(r.hero->target(), nullptr) << "the auto-fire stops";
+  // Space says so too, and picks no target to shoot at.
+  r.hero->handleSpaceAction();
+  EXPECT_EQ(std::count(r.banners.begin(), r.banners.end(), "Out of arrows"), 2);
+  EXPECT_EQ(r.hero->target(), nullptr);
+}
+
+// Behind an open panel the bow holds; closed again, it fires at the same
+// target.
+TEST(CharacterAttacks, TheAutoFireHoldsWhileAPanelIsOpen) {
+  StarterCatalogue items;
+  HeroRig r(10, 10);
+  equipHeroBow(r, 900005, 5, 200);
+  bool panel = true;
+  r.hero->ports.panelOpen = [&] { return panel; };
+  auto m = addRat(r, 160 + 48, 160, 1000);
+  m->netEntityId = 31;
+  r.hero->setTarget(m.get());
+  for (int i = 0; i < 100; ++i) r.hero->update(0.05);
+  EXPECT_TRUE(r.f.intentsOf<AttackEntityIntent>().empty());
+  EXPECT_EQ(r.hero->target(), m.get());
+  panel = false;
+  for (int i = 0; i < 100; ++i) r.hero->update(0.05);
+  EXPECT_FALSE(r.f.intentsOf<AttackEntityIntent>().empty());
+}
+
+// Walking away holds the bow, though the target is in reach and stays
+// marked; standing again, or a chase by auto-follow, lets it fire.
+TEST(CharacterAttacks, WalkingAwayHoldsTheAutoFire) {
+  struct Case {
+    const char* name;
+    int64_t step;  // +1 east, towards the rat; -1 west, away
+    bool follow, fires;
+  } cases[] = {
+      {"standing", 0, false, true},
+      {"walking away", -1, false, false},
+      {"walking towards", 1, false, true},
+      {"walking away while auto-follow chases", -1, true, true},
+  };
+  for (const Case& c : cases) {
+    StarterCatalogue items;
+    HeroRig r(10, 10);
+    equipHeroBow(r, 900005, 9, 200);
+    r.autoFollow = c.follow;
+    auto m = addRat(r, 16 * 16, 160, 1000);  // 6 tiles east
+    m->netEntityId = 31;
+    r.hero->setTarget(m.get());
+    // Five seconds of a slow walk (a quarter pixel a frame) or of standing.
+    for (int k = 0; k < 100; ++k) {
+      r.hero->position.x += 0.25 * double(c.step);
+      r.hero->update(0.05);
+    }
+    EXPECT_EQ(!r.f.intentsOf<AttackEntityIntent>().empty(), c.fires) << c.name;
+    EXPECT_EQ(r.hero->target(), m.get()) << c.name << ": the target stays";
+  }
 }
 
 TEST(CharacterTargeting, TheLeashHoldsAtEightTiles) {

@@ -282,6 +282,24 @@ TEST(CharacterTaps, LootNextToTheHeroIsTakenByTheTapElseWalkedTo) {
   EXPECT_TRUE(r.hero->activeClickRoute()) << "loot the port leaves is walked to";
 }
 
+// A tap on ground the hero cannot reach (inside a closed fence) says so,
+// once, and leaves the hero standing; a reachable tap says nothing.
+TEST(CharacterTaps, ATapWithNoWayThereSaysSo) {
+  HeroRig r(4, 4, [](LayerMap& l) {
+    for (int64_t d = -2; d <= 2; ++d)
+      for (const TileXY& w : {TileXY{16 + d, 14}, TileXY{16 + d, 18}, TileXY{14, 16 + d}, TileXY{18, 16 + d}})
+        l["obstacles"].set(w.x, w.y, -2);
+  });
+  r.hero->onTap({8 * 16 + 5, 4 * 16 + 5});
+  r.f.ex.runReady();
+  EXPECT_TRUE(r.banners.empty());
+  EXPECT_TRUE(r.hero->activeClickRoute());
+  r.hero->onTap({16 * 16 + 5, 16 * 16 + 5});
+  r.f.ex.runReady();
+  EXPECT_EQ(r.banners, (std::vector<std::string>{"No way there"}));
+  EXPECT_FALSE(r.hero->activeClickRoute());
+}
+
 TEST(CharacterTaps, ANewTapDropsTheOldTapsSteps) {
   HeroRig r;
   r.hero->onTap({15 * 16, 10 * 16});
@@ -550,7 +568,8 @@ engine::gfx::Color bodyPixel(const Character& hero) {
   engine::gfx::Image out = engine::gfx::Image::create(16, 16);
   engine::gfx::Canvas c(out);
   hero.renderBody(c);
-  return out.pixel(8, 10);
+  // The figure stands on its tile: this pixel is its left leg.
+  return out.pixel(6, 10);
 }
 
 TEST(CharacterDrawing, SheetsThenThePlainSpriteThenThePlaceholder) {

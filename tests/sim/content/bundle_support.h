@@ -119,6 +119,9 @@ inline std::optional<std::string> tileSourceFor(int64_t gid) {
       {6954, "tileset/outdoors/wooden_counter/wooden_counter_edge_top.png"},
       {6955, "tileset/outdoors/wooden_counter/wooden_counter_edge_bottom.png"},
       {7120, "tileset/outdoors/egyptian_ruins/SandstonePlaza.png"},
+      // The snow of Kaldvik's floor, from the Niflheim land tiles.
+      {7430, "tileset/outdoors/niflheim/Snow.png"}, {7431, "tileset/outdoors/niflheim/SnowSastrugi.png"},
+      {7432, "tileset/outdoors/niflheim/SnowTufts.png"}, {7433, "tileset/outdoors/niflheim/SnowStones.png"},
   };
   for (const auto& s : singles)
     if (s.gid == gid) return s.path;

@@ -43,13 +43,13 @@ class MonsterWorld : public ::testing::Test {
     new (&ports) HeadlessWorldCombatPorts(w);
     budget.remaining = PathFrameBudget::kSimStep;
   }
-  // Rows of the floor; every row must have the same width.
+  // Rows of the floor ('o' protected ground); every row must have the same width.
   void floor(const std::vector<std::string>& rows, int64_t floorId = kFloor) {
     const int64_t h = int64_t(rows.size()), wd = int64_t(rows.front().size());
     LayerMatrix ground(wd, h), obstacles(wd, h);
     for (int64_t y = 0; y < h; ++y)
       for (int64_t x = 0; x < wd; ++x) {
-        ground.set(x, y, 1);
+        ground.set(x, y, rows[size_t(y)][size_t(x)] == 'o' ? 6110 : 1);
         obstacles.set(x, y, rows[size_t(y)][size_t(x)] == '#' ? 1 : 0);
       }
     LayerMap layers{{"ground", ground}, {"obstacles", obstacles}};

@@ -266,6 +266,29 @@ TEST_F(MonsterStepTest, RoamingStaysInTheSquareAroundHome) {
   EXPECT_FALSE(m(id).targetActorId);
 }
 
+// A monster left without a target at the edge of protected ground (where a
+// fallen hero wakes) starts home at once; on open ground it waits its half
+// minute first.
+TEST_F(MonsterStepTest, AMonsterLeftBesideProtectedGroundGoesHomeAtOnce) {
+  struct Case {
+    const char* name;
+    bool protectedGround;
+    bool walksHome;
+  } cases[] = {{"beside protected ground", true, true}, {"on open ground", false, false}};
+  for (const Case& c : cases) {
+    reset();
+    std::vector<std::string> rows(7, std::string(60, '.'));
+    if (c.protectedGround)
+      for (int y = 2; y <= 4; ++y) rows[size_t(y)].replace(1, 3, "ooo");
+    floor(rows);
+    player("far", 58, 3);  // watches the floor from beyond the acquisition radius
+    const int64_t id = monster(6, 3);
+    m(id).spawnWorldX = 20 * 16;  // home is 14 tiles east
+    steps(60);                     // three seconds
+    EXPECT_EQ(m(id).tileX() >= 9, c.walksHome) << c.name << ": at " << m(id).tileX();
+  }
+}
+
 TEST_F(MonsterStepTest, KitingKeepsTheKiteDistance) {
   struct Case {
     int64_t distance;

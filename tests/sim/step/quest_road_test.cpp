@@ -86,7 +86,7 @@ struct QuestRoadTest : ::testing::Test {
     HeadlessDungeonState::MonsterSpawn s;
     s.floorId = 101;
     s.tileX = 102;
-    s.tileY = 107;
+    s.tileY = 110;
     s.hp = 1;
     s.spriteId = kRatSprite;
     s.name = "Rat";
@@ -123,10 +123,11 @@ TEST_F(QuestRoadTest, ZezavuSendsThePlayerAfterFiveRats) {
   EXPECT_EQ(accepted[0]->capability, "questBoard");
   ASSERT_EQ(only<QuestAcceptedEvent>(host->submit(makeIntent(accept))).size(), 1u);
 
-  // Up to the Heights.
+  // Up to the Heights, off the protected ground round the respawn point
+  // (no one strikes a monster from there).
   client.floor = 101;
   client.x = 101 * 16;
-  client.y = 107 * 16;
+  client.y = 110 * 16;
   host->upsertLocalPose(101, client.x, client.y);
   std::vector<int64_t> reported;
   for (int i = 0; i < 6; ++i)
@@ -163,7 +164,7 @@ TEST_F(QuestRoadTest, ZezavuSendsThePlayerAfterFiveRats) {
   goTo(client, *host, 100, 99, 96);
   host->submit(makeIntent(talk));
   ASSERT_EQ(only<QuestAcceptedEvent>(host->submit(makeIntent(accept))).size(), 1u) << "repeatable";
-  goTo(client, *host, 101, 101, 107);
+  goTo(client, *host, 101, 101, 110);
   killRat(*host);
   const boost::json::object saved = QuestCatalog::questLogToJson(client.log);
   host.reset();
@@ -171,7 +172,7 @@ TEST_F(QuestRoadTest, ZezavuSendsThePlayerAfterFiveRats) {
   restarted.log = QuestCatalog::savedQuestLogFromJson(saved);
   host = start(restarted);
   EXPECT_EQ(quest_rules::entryIn(restarted.log, "first_blood_rats"), (QuestProgress{true, 1, false, false}));
-  goTo(restarted, *host, 101, 101, 107);
+  goTo(restarted, *host, 101, 101, 110);
   std::vector<int64_t> after;
   for (const auto& p : only<QuestProgressEvent>(killRat(*host))) after.push_back(p->kills);
   EXPECT_EQ(after, (std::vector<int64_t>{2})) << "counting goes on from the saved kill";

@@ -461,11 +461,16 @@ void Creature::renderHealthBar(Canvas& canvas) const {
   });
 }
 
-void Creature::renderCreatureName(Canvas& canvas) {
+Rect Creature::nameplateBox() {
   nameLabel.layout(nameplateText(), combatHpHudColor(hitPoints, maxHitPoints));
   const double y = -4.35 - nameLabel.height() - (shield >= 1 ? 1 : 0);
-  nameLabel.paint(canvas, {(16 - nameLabel.width()) / 2, y});
-  paintNameplateBadges(canvas, badgeLabel, nameplateGuildTag(), nameplateRebirthCount(), 8, y);
+  return Rect::fromLTWH((16 - nameLabel.width()) / 2, y, nameLabel.width(), nameLabel.height());
+}
+
+void Creature::renderCreatureName(Canvas& canvas, double lift) {
+  const Rect box = nameplateBox();
+  nameLabel.paint(canvas, {box.left, box.top - lift});
+  paintNameplateBadges(canvas, badgeLabel, nameplateGuildTag(), nameplateRebirthCount(), 8, box.top - lift);
 }
 
 void Creature::onTapDown() {

@@ -165,7 +165,10 @@ class Creature : public Movable, public ReflectableBody, public StageActor, publ
   void render(engine::gfx::Canvas& canvas) override;
   void renderHitSplashes(engine::gfx::Canvas& canvas) const;
   void renderHealthBar(engine::gfx::Canvas& canvas) const;
-  void renderCreatureName(engine::gfx::Canvas& canvas);
+  // The name over the head, `lift` pixels higher than its own place.
+  void renderCreatureName(engine::gfx::Canvas& canvas, double lift = 0);
+  // Where that name is drawn, relative to the creature's position.
+  engine::gfx::Rect nameplateBox();
 
   // ---- ReflectableBody
   bool showsBody() const { return !_dead && paint.color.opacity() > 0.05; }

@@ -72,6 +72,36 @@ const SpeechBubbles::Hit* SpeechBubbles::hitAt(Vector2 world) const {
 
 // ---- shared -----------------------------------------------------------------------------
 
+double NameplateStack::place(const Rect& box) {
+  constexpr double kGap = 0.5;
+  double lift = 0;
+  // Each lift clears one plate; a few suffice for a crowd, and a plate is
+  // never sent off the top of a packed square.
+  for (int tries = 0; tries < 6; ++tries) {
+    const Rect at = box.shift({0, -lift});
+    const auto hit = std::find_if(_placed.begin(), _placed.end(), [&](const Rect& p) { return p.overlaps(at); });
+    if (hit == _placed.end()) break;
+    lift = box.bottom - hit->top + kGap;
+  }
+  _placed.push_back(box.shift({0, -lift}));
+  return lift;
+}
+
+namespace {
+// Lower creatures first: the one nearer the viewer keeps its plate on its
+// head and the one behind it lifts. Ties go left to right.
+void lowestFirst(std::vector<Creature*>& v) {
+  std::stable_sort(v.begin(), v.end(), [](const Creature* a, const Creature* b) {
+    return a->position.y != b->position.y ? a->position.y > b->position.y : a->position.x < b->position.x;
+  });
+}
+
+void renderStackedName(engine::gfx::Canvas& canvas, Creature& c, NameplateStack& plates) {
+  const Rect box = c.nameplateBox();
+  c.renderCreatureName(canvas, plates.place(box.shift({c.position.x, c.position.y})));
+}
+}  // namespace
+
 std::optional<Rect> hudPaddedView(const HudViewRect& view) {
   if (!view) return std::nullopt;
   auto r = view();
@@ -107,8 +137,10 @@ bool shownOnViewedFloor(const CreatureManager& m, const Creature& c) {
 
 void MonsterHudUnderlay::render(Canvas& canvas) {
   _drawn = 0;
+  _plates.clear();
   const auto padded = hudPaddedView(viewRect);
   hudCandidates(_creatures, padded, _scratch);
+  lowestFirst(_scratch);
   const auto viewed = _creatures.viewedFloor();
   for (Creature* c : _scratch) {
     if (!c->isMounted() || c->dead()) continue;
@@ -119,7 +151,7 @@ void MonsterHudUnderlay::render(Canvas& canvas) {
     if (!hudBoxOverlaps(*c, padded)) continue;
     canvas.save();
     canvas.translate(c->position.x, c->position.y);
-    c->renderCreatureName(canvas);
+    renderStackedName(canvas, *c, _plates);
     c->renderHealthBar(canvas);
     canvas.restore();
     ++_drawn;
@@ -205,8 +237,10 @@ void CreatureHudOverlay::_renderSpeechBubble(Canvas& canvas, const std::string& 
 
 void CreatureHudOverlay::render(Canvas& canvas) {
   if (_bubbles) _bubbles->beginBubbleHitFrame();
+  _plates.clear();
   const auto padded = hudPaddedView(viewRect);
   hudCandidates(_creatures, padded, _scratch);
+  lowestFirst(_scratch);
   for (Creature* c : _scratch) {
     const CreatureKind k = c->kind();
     if (k == CreatureKind::monster || k == CreatureKind::netMonsterProxy) continue;
@@ -219,7 +253,7 @@ void CreatureHudOverlay::render(Canvas& canvas) {
     } else if (c == _creatures.character()) {
       key = "local";
     }
-    c->renderCreatureName(canvas);
+    renderStackedName(canvas, *c, _plates);
     c->renderHealthBar(canvas);
     if (k == CreatureKind::npcProxy) _renderQuestGlyph(canvas, static_cast<const NpcPresentationProxy&>(*c).npcId);
     if (key && _bubbles) _renderSpeechBubble(canvas, *key, _bubbles->aliveBubble(*key), c->position);

@@ -53,6 +53,19 @@ class SpeechBubbles {
   std::vector<Hit> _hits;
 };
 
+// The name plates of one frame, in world space: a plate that would cover
+// one placed before it goes up above it, so neighbours' names stay apart
+// instead of running into one word.
+class NameplateStack {
+ public:
+  void clear() { _placed.clear(); }
+  // How far to lift the plate at `box`; the lifted box is kept.
+  double place(const engine::gfx::Rect& box);
+
+ private:
+  std::vector<engine::gfx::Rect> _placed;
+};
+
 // The camera's visible world rectangle (none outside a game).
 using HudViewRect = std::function<std::optional<engine::gfx::Rect>()>;
 
@@ -66,6 +79,7 @@ class MonsterHudUnderlay : public engine::e2d::Component {
  private:
   CreatureManager& _creatures;
   std::vector<Creature*> _scratch;
+  NameplateStack _plates;
   int64_t _drawn = 0;
 };
 
@@ -104,6 +118,7 @@ class CreatureHudOverlay : public engine::e2d::Component {
   const std::set<std::string>& forgeNpcIds() const;
   CreatureManager& _creatures;
   SpeechBubbles* _bubbles;
+  NameplateStack _plates;
   double _clock = 0, _countdown = 0;
   std::set<std::string> _questNpcIds;
   bool _forgePending = false;

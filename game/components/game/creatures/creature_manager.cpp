@@ -295,6 +295,20 @@ void CreatureManager::submit(std::shared_ptr<const SimIntent> intent, const Crea
   if (hasSubmitter(via)) via.worldManager->clientRuntime->submitIntent(intent);
 }
 
+Creature* CreatureManager::foeAt(engine::e2d::Vector2 p) const {
+  const std::optional<int64_t> floor = viewedFloor();
+  Creature* best = nullptr;
+  for (const CreaturePtr& c : _members) {
+    if (c.get() == _character || c->dead() || c->hitPoints < 1) continue;
+    if (c->kind() != CreatureKind::monster && c->kind() != CreatureKind::netMonsterProxy) continue;
+    if (!c->stageShown(floor)) continue;
+    const bool inside = p.x >= c->position.x && p.x < c->position.x + c->size.x && p.y >= c->position.y &&
+                        p.y < c->position.y + c->size.y;
+    if (inside && (!best || c->position.y >= best->position.y)) best = c.get();
+  }
+  return best;
+}
+
 void CreatureManager::setCharactersTarget(Creature& target) {
   if (!_character || &target == _character || target.isUntargetable() || isLocalOwnedSummon(target)) return;
   if (!pvpAllowsTarget(target)) return;

@@ -140,6 +140,10 @@ class CreatureManager : public engine::e2d::Component, public BridgeCreatures, p
   std::shared_ptr<PathFinder> planner() const { return navigation.pathFinder ? navigation.pathFinder : _pathFinder; }
 
   // ---- targeting
+  // The foe (a monster or a monster proxy, alive, shown on the viewed floor)
+  // whose box holds the world point; of overlapping boxes the one drawn
+  // last, lowest on screen. None over bare ground, NPCs and players.
+  Creature* foeAt(engine::e2d::Vector2 world) const;
   void setCharactersTarget(Creature& target);
   void submitCombatTarget(Creature* target);
   bool isLocalOwnedSummon(const Creature& c) const;

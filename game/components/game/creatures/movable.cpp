@@ -307,12 +307,14 @@ void Movable::notifyGridPositionChanged() {
 double Movable::spriteScale() const { return creatureData ? creatureData->row.spriteScale : 1; }
 
 double Movable::visualWidth() const {
-  const double w = creatureData && creatureData->row.animationMetadata ? creatureData->row.animationMetadata->width : 16;
+  const double w = creatureData && creatureData->row.animationMetadata ? creatureData->row.animationMetadata->width
+                                                                       : defaultVisualWidth;
   return w * spriteScale();
 }
 
 double Movable::visualHeight() const {
-  const double h = creatureData && creatureData->row.animationMetadata ? creatureData->row.animationMetadata->height : 16;
+  const double h = creatureData && creatureData->row.animationMetadata ? creatureData->row.animationMetadata->height
+                                                                       : defaultVisualHeight;
   return h * spriteScale();
 }
 

@@ -155,6 +155,9 @@ class Movable : public engine::e2d::PositionComponent {
   WorldManager* worldManager;
   int64_t moveQueueMaxLen;
   const CreatureData* creatureData = nullptr;
+  // The drawn box without a catalogue look: one tile, and a hero's figure
+  // (16 x 32 art, feet on its tile) sets its own.
+  double defaultVisualWidth = 16, defaultVisualHeight = 16;
   MoveQueue moveQueue;
   // The actor's own sprite and walk cycle (a copy per actor).
   std::optional<ActorSprite> sprite;

@@ -53,6 +53,9 @@ Character::Character(int64_t spriteId, CreatureManager* creatureManager,
       experience(experienceTotal),
       _self(std::make_shared<Character*>(this)) {
   if (look) appearance = *look;
+  // The hero's figure is 16 x 32 art standing on its tile: drawn in a tile's
+  // box, it was squeezed to half height and its weapon hung below it.
+  defaultVisualHeight = 32;
   loadLayeredSheets();
   maxMana = mana = rules::startingManaForLevel(level);
   hitPoints = maxHitPoints;
@@ -369,7 +372,9 @@ void Character::onTap(Vector2 p) {
 }
 
 engine::Future<void> Character::_walkThenWait(GridPosition tile, bool exactFirst, std::optional<TileXY> nearbyTarget) {
-  clickMoveTo(tile, 3, exactFirst, std::nullopt, true, nearbyTarget);
+  // A tap that finds no way there says so: a silent click reads as a dead mouse.
+  if (!clickMoveTo(tile, 3, exactFirst, std::nullopt, true, nearbyTarget) && ports.banner)
+    ports.banner(std::string(kNoRouteText));
   return waitForCharacterToStopMoving();
 }
 

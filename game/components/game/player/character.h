@@ -50,6 +50,11 @@ class LightEffect;
 
 class Weapon;
 
+// What the hero is told when a shot finds no arrows.
+inline constexpr std::string_view kOutOfArrowsText = "Out of arrows";
+// What a tap on a tile the hero cannot reach shows.
+inline constexpr std::string_view kNoRouteText = "No way there";
+
 class Character : public Creature, public CharacterCombat, public engine::e2d::KeyboardHandler {
  public:
   static constexpr double kWalkSpeed = 32;
@@ -531,6 +536,9 @@ class Character : public Creature, public CharacterCombat, public engine::e2d::K
   void _syncMaxHitPointsFromClass();
   void _syncMaxManaFromClass();
   int64_t _chaseRequests = 0;
+  // Where the hero stood at the last target loop: a step away from the
+  // target is told from one towards it.
+  std::optional<engine::e2d::Vector2> _targetLoopFrom;
   VitalsHold _vitalsHold;
   bool _deniableDeath = false;
   std::optional<int64_t> _deathFloorId;

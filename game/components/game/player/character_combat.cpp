@@ -13,6 +13,7 @@
 
 #include "components/game/effects/buff_effects.h"
 #include "components/game/effects/channel_effects.h"
+#include "components/game/world/doll_tutorial_guide.h"
 #include "components/game/world/pvp_policy.h"
 #include "imports/spell_balance.h"
 #include "sim/character_build/unique_item_rules.h"
@@ -38,9 +39,29 @@ engine::Duration Character::_now() const {
 
 // ---- targeting ----------------------------------------------------------------------------
 
+namespace {
+
+// A bow with an empty quiver: every shot would be refused without a word.
+bool outOfArrows(const Character& hero) {
+  return hero.primaryWeapon() == CharacterCombat::PrimaryWeapon::ammo && !hero.usesRangedAttack();
+}
+
+// Said once, and the auto-fire stops: a target kept would be tried again
+// every swing with nothing to show for it.
+void stopForWantOfArrows(Character& hero) {
+  if (hero.ports.banner) hero.ports.banner(std::string(kOutOfArrowsText));
+  if (!hero.target()) return;
+  hero.setTarget(nullptr);
+  if (hero.manager) hero.manager->submitCombatTarget(nullptr);
+}
+
+}  // namespace
+
 bool Character::handleSpaceAction() {
   if (_dead) return false;
-  if (!tryOpenHolyForgeIfNear()) targetNearestMonster();
+  if (tryOpenHolyForgeIfNear()) return true;
+  if (outOfArrows(*this)) stopForWantOfArrows(*this);
+  else targetNearestMonster();
   return true;
 }
 
@@ -93,9 +114,14 @@ void Character::targetNearestMonster() {
   for (Creature* c : near)
     if (isSpaceTargetable(*c) && isOnCamera(*c)) candidates.push_back(c);
   Creature* current = target();
+  // Nearest first, but a monster biting the hero comes before the others
+  // and a training doll after every real foe: Space answers the fight.
+  auto rank = [this](Creature* const& c) {
+    const double tier = c->target() == this ? 0 : (c->creatureId == kTrainingDollCreatureId ? 2 : 1);
+    return tier * 1e6 + combatDistanceSqm(position, c->position);
+  };
   const std::optional<Creature*> pick =
-      targetCycle.next(candidates, current ? std::optional<Creature*>(current) : std::nullopt,
-                       [this](Creature* const& c) { return combatDistanceSqm(position, c->position); });
+      targetCycle.next(candidates, current ? std::optional<Creature*>(current) : std::nullopt, rank);
   if (!pick) {
     setTarget(nullptr);
     manager->submitCombatTarget(nullptr);
@@ -169,9 +195,19 @@ bool Character::targetInRange() const {
 }
 
 void Character::callTargetLoop(double dt) {
+  // The last arrow shot: the bow falls silent, so the target goes with a word.
+  if (!_dead && target() && outOfArrows(*this)) stopForWantOfArrows(*this);
+  const bool follow = ports.autoFollowOnAttack && ports.autoFollowOnAttack();
+  const Vector2 was = _targetLoopFrom.value_or(position);
+  _targetLoopFrom = position;
+  // The hero's own step took it farther from the target: a player walking
+  // away means to leave, so the bow holds (the target and its mark stay,
+  // and the leash still drops it).
+  const Creature* aim = target();
+  const bool walkingAway = aim && !follow && combatDistanceSqm(position, aim->position) >
+                                                 combatDistanceSqm(was, aim->position);
   if (!_dead) {
     Creature* t = target();
-    const bool follow = ports.autoFollowOnAttack && ports.autoFollowOnAttack();
     if (!t || !follow || targetInRange() || moving()) {
       chaseRepathSeconds = 0;
     } else if (moveQueue.isEmpty() && !functionQueue.running()) {
@@ -185,6 +221,9 @@ void Character::callTargetLoop(double dt) {
       chaseRepathSeconds = 0;
     }
   }
+  // Behind an open panel the hero holds its fire: the player cannot see
+  // what it shoots at. The target stays for when the panel closes.
+  if (walkingAway || (ports.panelOpen && ports.panelOpen())) return;
   Creature::callTargetLoop(dt);
 }
 
@@ -200,7 +239,10 @@ void Character::dealDamage() {
   const Weapon* w = primaryWeaponItem();
   if (w && w->usesAmmo) {
     // Arrows are counted by the simulation; locally the hero pays its own.
-    if (clientAppliesLocalCombatOutcome() ? !consumeAmmoForShot() : !usesRangedAttack()) return;
+    if (clientAppliesLocalCombatOutcome() ? !consumeAmmoForShot() : !usesRangedAttack()) {
+      stopForWantOfArrows(*this);
+      return;
+    }
   }
   breakStalkOnAttack();
   breakNightDashOnAttack();

@@ -101,6 +101,8 @@ struct CharacterPorts {
   // A panel or the chat input holds the keyboard; a text field has focus.
   std::function<bool()> hotkeysSuspended;
   std::function<bool()> textFieldFocused;
+  // A game panel is open over the world: the hero holds its fire.
+  std::function<bool()> panelOpen;
   // The keys physically held now (recovers lost key-ups). Read every frame:
   // it hands out the holder's own set, never a copy.
   std::function<const engine::e2d::KeySet&()> physicalKeys;

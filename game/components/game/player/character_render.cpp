@@ -48,10 +48,12 @@ void Character::renderBody(Canvas& canvas) const {
   if (!_layeredSheets) {
     canvas.save();
     if (_leapLift > 0) canvas.translate(0, -_leapLift);
-    if (sprite && sprite->sheet)
+    if (sprite && sprite->sheet) {
       Movable::renderBody(canvas);
-    else
+    } else {
+      canvas.translate(-visualWidthOverhang(), -visualOverhang());
       paintPlaceholderFigure(canvas, {visualWidth(), visualHeight()});
+    }
     canvas.restore();
     return;
   }

@@ -349,6 +349,12 @@ void SoloWorld::logRestTile() {
 void SoloWorld::characterTap(Vector2 world) {
   if (!_hero || (_worldManager && _worldManager->inputBlocked())) return;
   if (tapCityNpc(world)) return;
+  // A click on a foe makes it the target and goes no further: the hero does
+  // not walk onto a rat it means to shoot.
+  if (Creature* foe = _creatures ? _creatures->foeAt(world) : nullptr) {
+    foe->onTapDown();
+    return;
+  }
   _hero->onTap(world);
 }
 

@@ -41,6 +41,7 @@
 #include "components/game/world/world_states.h"
 #include "components/game/world/world_story_content.h"
 #include "platform/ui/notifier.h"
+#include "sim/cached_floor_map.h"
 #include "sim/monsters/saved_monster.h"
 #include "sim/protocol/intent.h"
 #include "sim/protocol/loot_filter_config.h"
@@ -361,6 +362,9 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   std::shared_ptr<PlayerCorpseLayer> _corpses;
   std::unique_ptr<CharacterSavePort> _savePort;
   std::set<int64_t> _restoredMonsterFloors;
+  // The map each floor's minimap was drawn from: an instance floor's id
+  // comes back with a new map.
+  std::map<int64_t, std::weak_ptr<const CachedFloorMap>> _minimapMaps;
   engine::ui::ValueNotifier<std::optional<std::string>> _saveFailure;
   std::optional<NetInstanceOpen> _restoredInstance;
   std::unique_ptr<InstanceBossExit> _bossExit;

@@ -25,6 +25,7 @@
 #include "components/game/map/client_floor_runtime.h"
 #include "components/game/map/game_map.h"
 #include "components/game/map/map_overlay_layer.h"
+#include "components/game/map/minimap_cache.h"
 #include "components/game/map/path_finder.h"
 #include "components/game/map/world_manager.h"
 #include "components/game/map/y_sorted_stage.h"
@@ -209,6 +210,11 @@ void SoloWorld::handSimTheFloor(const DungeonFloor& floor) {
   CachedFloorMapPtr map = soloWorldCachedMap(floor);
   if (!map || !_bridge) return;
   auto table = TileCollision::instance();
+  // The minimap draws the floor from the same map, once per floor.
+  if (auto& drawn = _minimapMaps[floor.id]; drawn.lock() != map) {
+    MinimapCache::instance().registerFloor(floor.id, *map, floor.name);
+    drawn = map;
+  }
   _bridge->world().ensureFloorMap(floor.id, *map, floor.levelGates, table.get());
   _bridge->world().setEntranceStairs(floor.id, floor.stairs);
 }
@@ -297,6 +303,7 @@ engine::Future<void> SoloWorld::loadFloor(const DungeonFloor& floor) {
   co_await _pool->activateFloor(floor, true);
   if (_pathFinder && _worldManager) _pathFinder->setLayer(_worldManager->getObstaclesLayer());
   handSimTheFloor(floor);
+  MinimapCache::instance().setCurrentFloor(floor.id);
   if (_bridge) _bridge->applyLiveDoorsToCurrentMap(floor.id);
 }
 

@@ -27,6 +27,7 @@
 #include "components/game/map/game_map.h"
 #include "components/game/map/map_overlay_layer.h"
 #include "components/game/map/path_finder.h"
+#include "components/game/map/minimap_cache.h"
 #include "components/game/map/world_manager.h"
 #include "components/game/map/y_sorted_stage.h"
 #include "components/game/creatures/monster.h"
@@ -422,6 +423,9 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
   };
   _worldManager->viewFloorId = [this]() -> std::optional<int64_t> { return floorId(); };
   _worldManager->isStairTile = [c = _creatures.get()](int64_t x, int64_t y) { return c->isStairTile(x, y); };
+  // Piles draw under the creatures, in their stage: without a parent the
+  // layer holds them but nothing paints them.
+  _worldManager->lootLayerParent = _creatures.get();
   _worldManager->simInputBlocked = [this] { return _world && _world->floorChangeInFlight(); };
 
   const TileXY tile = walkableStartTile(_worldManager->getObstaclesLayer().get(), _start.tile,
@@ -472,7 +476,10 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
   StageActors actors;
   actors.viewedFloor = [this]() -> std::optional<int64_t> { return floorId(); };
   // The ground marks (blood) lie under every actor of the floor on view.
-  actors.paintEffects = [c = _creatures.get()](engine::gfx::Canvas& canvas, std::optional<int64_t> floor) {
+  actors.paintEffects = [c = _creatures.get(), w = _worldManager.get()](engine::gfx::Canvas& canvas,
+                                                                        std::optional<int64_t> floor) {
+    // Piles lie on the ground, under the marks and the actors.
+    if (w && w->groundLootLayer && w->groundLootLayer->isMounted()) w->groundLootLayer->renderTree(canvas);
     for (const auto& child : c->children()) {
       auto* fx = dynamic_cast<FxComponent*>(child.get());
       if (!fx || !fx->isGroundMark() || !fx->isMounted()) continue;
@@ -672,6 +679,7 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
 
   bootEnter(boot, GameBootStage::joining, 3);
   handSimTheFloor(floor);
+  MinimapCache::instance().setCurrentFloor(floor.id);
   _bridge->applyLiveDoorsToCurrentMap();
   bindChestTaps();
   bootStep(boot);

@@ -199,8 +199,11 @@ ui::V _AppearanceColorDialogState::build(ui::BuildContext& c) {
     ui::SliderOptions o;
     o.min = 0, o.max = max;
     o.onChanged = std::move(onChanged);
-    return ui::row({ui::sizedBox(92, 24, ui::align(ui::Alignment::centerLeft(),
-                                                   ui::make<GameUiText>(name + ": " + valueText, false, editorStyle(12, kEditorInk)))),
+    // Wide enough for "Saturation: 100%" on one line.
+    auto label = ui::make<GameUiText>(name + ": " + valueText, false, editorStyle(12, kEditorInk));
+    label->maxLines = 1;
+    label->softWrap = false;
+    return ui::row({ui::sizedBox(132, 24, ui::align(ui::Alignment::centerLeft(), ui::keyed(key + "-label", label))),
                     ui::expanded(ui::keyed(key, ui::slider(std::clamp(value, 0.0, max), o)))});
   };
   const OutfitHsv h = _hsv;

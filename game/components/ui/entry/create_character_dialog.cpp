@@ -4,6 +4,7 @@
 
 #include "audio/game_sfx.h"
 #include "components/game/items/weapon.h"
+#include "components/ui/item_icons.h"
 #include "components/ui/character/appearance_editor.h"
 #include "components/ui/shell_dialog.h"
 #include "core/error_text.h"
@@ -232,9 +233,13 @@ V CreateCharacterDialogState::_body(BuildContext& c) {
   wo.maxLines = 1;
   wo.overflow = TextOverflow::ellipsis;
   wo.align = TextAlign::center;
+  // Each weapon shows its own art, in the glow of its element.
+  ItemIconOptions weaponIcon;
+  weaponIcon.elementGlow = weapon.element;
   rows.push_back(row({uiText("WEAPON", hintStyle), sizedBox(10, NAN),
                       keyed("create-weapon-prev", iconButton("chevron_left", GameSfx::withClick([this] { _stepWeapon(-1); }))),
-                      sizedBox(28, 28, icon("sword", 22, Color(kCreateParchment))), sizedBox(6, NAN),
+                      keyed("create-weapon-icon", sizedBox(28, 28, ItemSprites::icon(weapon.itemId, weaponIcon))),
+                      sizedBox(6, NAN),
                       expanded(keyed("create-weapon-name", text(L10n::render(weapon.name), wo))),
                       keyed("create-weapon-next", iconButton("chevron_right", GameSfx::withClick([this] { _stepWeapon(1); })))}));
 

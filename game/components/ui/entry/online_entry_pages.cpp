@@ -12,6 +12,7 @@
 #include "components/ui/shell_dialog.h"
 #include "components/ui/welcome_background.h"
 #include "core/codec/wire_text.h"
+#include "core/ascii_text.h"
 #include "core/error_text.h"
 #include "l10n/l10n.h"
 #include "legal/play_legal.h"
@@ -400,6 +401,16 @@ class MultiplayerAuthPageState : public ViewState<MultiplayerAuthPage> {
     BuildContext* ctx = &context();
     if (reg && !registrationEmailsMatch(email.text(), retypedEmail.text())) {
       _refuse("Email addresses do not match.");
+      co_return;
+    }
+    // An empty field asks for itself before any request: the server's
+    // "incorrect" reads as a wrong password the player never typed.
+    if (ascii_text::trimBlanks(username.text()).empty()) {
+      _refuse("Enter your username.");
+      co_return;
+    }
+    if (password.text().empty()) {
+      _refuse("Enter your password.");
       co_return;
     }
     _beginRequest();

@@ -161,6 +161,9 @@ void GameControlsMount::_wireHero() {
   if (hero) {
     wireActionBarToCharacter(bar, hero->ports);
     hero->ports.hotkeysSuspended = [] { return hudControlPorts().hotkeysSuspended; };
+    hero->ports.panelOpen = [] { return hudControlPorts().panelOpen; };
+    hero->ports.autoFollowOnAttack = [] { return gameUiSettings().autoFollowOnAttack; };
+    hero->ports.setAutoFollowOnAttack = [](bool on) { gameUiSettings().setAutoFollowOnAttack(on); };
     hero->ports.physicalKeys = [p]() -> const engine::e2d::KeySet& {
       static const engine::e2d::KeySet none;
       return p->physicalKeys ? p->physicalKeys() : none;
@@ -278,6 +281,11 @@ void GameControlsMount::_wireHud() {
     if (p->spells()) Spells::clearLaunchMode(*p->spells());
   };
   ports.handleSpaceAction = [p] { return p->hero() && p->hero()->handleSpaceAction(); };
+  ports.minimapFocus = [p]() -> std::optional<MinimapFocus> {
+    const Character* hero = p->hero();
+    if (!hero || !p->world.bootstrapped()) return std::nullopt;
+    return MinimapFocus{p->world.floorId(), hero->gridPosition.x(), hero->gridPosition.y()};
+  };
   ports.dockedBag = [p] {
     inventory_ui::Inventory::Options o;
     o.view = inventory_ui::InventoryView::backpack;
@@ -376,6 +384,7 @@ GameControlsMount::~GameControlsMount() {
   ports.onHotkeysSuspended = nullptr;
   ports.clearLaunchMode = nullptr;
   ports.handleSpaceAction = nullptr;
+  ports.minimapFocus = nullptr;
   if (_p->hunt) _p->hunt->stop();
   ActionBarState& bar = actionBarState();
   bar.autoCast().endAll();
@@ -386,6 +395,9 @@ GameControlsMount::~GameControlsMount() {
     hero->ports.hotbarEndAll = nullptr;
     hero->ports.drinkPotion = nullptr;
     hero->ports.hotkeysSuspended = nullptr;
+    hero->ports.panelOpen = nullptr;
+    hero->ports.autoFollowOnAttack = nullptr;
+    hero->ports.setAutoFollowOnAttack = nullptr;
     hero->ports.physicalKeys = nullptr;
     hero->ports.openLootFilter = nullptr;
     hero->ports.openStash = nullptr;

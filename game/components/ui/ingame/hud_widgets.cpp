@@ -208,6 +208,10 @@ ChangeNotifier& playerProgressNotifier() {
   return *n;
 }
 
+namespace {
+constexpr double kExperienceStripHeight = 16, kExperienceTextSize = 11;
+}  // namespace
+
 V experienceBar() {
   return following(&playerProgressNotifier(), [](BuildContext& c) -> V {
     auto& p = playerProgress();
@@ -216,10 +220,12 @@ V experienceBar() {
     BoxDecoration gold;
     gold.color = Color(0xFFD4B43A);
     TextOptions t;
-    t.style = hudStyle(7, 500, Color(0xFFF5EED8));
+    // Readable at a glance: a 7 px text in a 6 px strip was cut at the
+    // window's edge.
+    t.style = hudStyle(kExperienceTextSize, 600, Color(0xFFF5EED8));
     t.maxLines = 1;
     t.overflow = TextOverflow::ellipsis;
-    auto strip = sizedBox(kInfinity, 6,
+    auto strip = sizedBox(kInfinity, kExperienceStripHeight,
                           stack({positionedFill(align(Alignment::centerLeft(),
                                                       widthShare(r.progress, decoratedBox(gold)))),
                                  positionedFill(padding(EdgeInsets::symmetric(8, 0),

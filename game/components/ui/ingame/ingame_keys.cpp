@@ -3,6 +3,7 @@
 #include "components/game/items/equipment_state_manager.h"
 
 #include "components/ui/ingame/ingame_states.h"
+#include "components/ui/ingame/top_overlay.h"
 #include "components/ui/travel/altar_overlays.h"
 #include "platform/ui/keys.h"
 
@@ -106,7 +107,10 @@ bool handleGameKey(const GameKeyContext& c, const engine::KeyEvent& e) {
   if (key == LogicalKey::character('o')) return panelLetter(m, GamePanel::social, [&] { m.open(GamePanel::social); });
   if (key == LogicalKey::character('j'))
     return panelLetter(m, GamePanel::chronicle, [] { chronicleOverlayStateManager().openWithoutArc(); });
-  if (key == LogicalKey::character('t')) return m.toggleWarpPointsFromHotkey();
+  // Warp points shows only once its dropdown is there: a flag set with
+  // nothing drawn would hold every other key with no way to see why.
+  if (key == LogicalKey::character('t'))
+    return hasHudPanelView(GamePanel::warpPoints) && m.toggleWarpPointsFromHotkey();
   if (key == LogicalKey::character('k')) return panelLetter(m, GamePanel::shop, [&] { m.openShop(); });
   return false;
 }

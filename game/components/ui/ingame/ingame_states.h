@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "components/ui/ingame/hud_minimap.h"
 #include "platform/ui/editable_text.h"
 #include "platform/ui/element.h"
 #include "platform/ui/focus.h"
@@ -243,6 +244,8 @@ struct HudControlPorts {
   std::function<engine::ui::V()> dockedOffense;
   // The automation toggles beside the action bar.
   std::function<engine::ui::V()> automationToggles;
+  // Where the minimap looks (the floor on view and the hero's tile).
+  std::function<std::optional<MinimapFocus>()> minimapFocus;
   // Digit, potion and walk keys do nothing while this is set; change it
   // through setHotkeysSuspended so the action bar's held keys follow.
   bool hotkeysSuspended = false;
@@ -252,6 +255,8 @@ struct HudControlPorts {
     if (onHotkeysSuspended) onHotkeysSuspended(suspended);
   }
   std::function<void()> clearLaunchMode;
+  // A game panel is open over the world (not the chat input).
+  bool panelOpen = false;
   // The bag's selection of the mounted HUD, shared by the docked bag, the
   // gear and the bag panel (Escape closes its details).
   inventory_ui::InventorySelection* bagSelection = nullptr;

@@ -53,6 +53,23 @@ V sectionCard(const std::string& title, V child, const std::string& key) {
                                         {MainAxisAlignment::start, CrossAxisAlignment::stretch, MainAxisSize::min})));
 }
 
+// The minimap in its frame; dark until the controls say where it looks.
+V minimapBox(double side, const std::string& key) {
+  BoxDecoration frame;
+  frame.border = {kPaneLine, 1};
+  frame.borderRadius = 6;
+  BoxDecoration dark;
+  dark.color = Color(0xFF0E1410);
+  dark.border = frame.border;
+  dark.borderRadius = 6;
+  const auto& focus = hudControlPorts().minimapFocus;
+  if (!focus) return keyed(key, sizedBox(side, side, decoratedBox(dark)));
+  return keyed(key, sizedBox(side, side,
+                             stack({positionedFill(clipRRect(6, hudMinimap(side, focus))),
+                                    positionedFill(ignorePointer(decoratedBox(frame)))},
+                                   {Alignment::topLeft(), StackFit::expand})));
+}
+
 // A grid of empty slots standing in for the bag and the gear until their
 // panels plug in.
 V slotGrid(int columns, int rows, double slot, const std::string& key) {
@@ -111,12 +128,8 @@ V rightDockPane(bool withSpells) {
     RightPaneMetrics m(w, h);
     double slot = DockSlots::slotSize(std::max(w - 14, 0.0));
     double map = m.paneMapSize(withSpells);
-    BoxDecoration mapBox;
-    mapBox.color = Color(0xFF0E1410);
-    mapBox.border = {kPaneLine, 1};
-    mapBox.borderRadius = 6;
     std::vector<V> items{
-        keyed("right-pane-map", align(Alignment::topRight(), sizedBox(map, map, decoratedBox(mapBox)))),
+        keyed("right-pane-map", align(Alignment::topRight(), minimapBox(map, "right-pane-minimap"))),
         sizedBox(0, 6),
         gearStatusRow(sizedBox(m.gearWidth(), m.gearHeight(),
                                hudControlPorts().dockedGear
@@ -162,6 +175,15 @@ V chatPanel(BuildContext&) {
                                                            MainAxisSize::min}),
                                             400));
   });
+}
+
+// Where an open panel sits: below the top bar, between the side panes.
+EdgeInsets gamePanelInsets(BuildContext& c) {
+  const GameScreenLayout* layout = ValueScope<GameScreenLayout>::maybeOf(c);
+  if (!equipmentStateManager().hudCharacter()) return {};  // no HUD around it
+  const double left = layout && layout->leftPaneRect ? layout->leftPaneRect->right : 0;
+  const double right = layout && layout->rightPaneRect ? layout->screenSize.width - layout->rightPaneRect->left : 0;
+  return EdgeInsets::only(left, gameTopBarHeight().value(), right, 0);
 }
 
 }  // namespace
@@ -257,16 +279,22 @@ V TopOverlayState::build(BuildContext&) {
   auto* manager = _manager.get();
   return make<NotifierScope<TopOverlayStateManager>>(manager, listenableBuilder(manager, [this](BuildContext& c) -> V {
     std::vector<V> layers;
-    if (auto shown = _manager->shownPanel()) layers.push_back(positionedFill(gamePanelView(c, *_manager, *shown)));
-    else layers.push_back(positionedFill(buildHud(c)));
+    auto shown = _manager->shownPanel();
+    layers.push_back(positionedFill(buildHud(c, shown.has_value())));
+    // An open panel takes the world's place only: the top bar and the side
+    // panes stay drawn and usable around it.
+    if (shown)
+      layers.push_back(positionedFill(listenableBuilder(&gameTopBarHeight(), [this, panel = *shown](BuildContext& lc) -> V {
+        return padding(gamePanelInsets(lc), gamePanelView(lc, *_manager, panel));
+      })));
     if (_manager->isOpen(GamePanel::playerTrade))
       layers.push_back(positionedFill(gamePanelView(c, *_manager, GamePanel::playerTrade)));
     return stack(layers, {Alignment::topLeft(), StackFit::expand});
   }));
 }
 
-V TopOverlayState::buildHud(BuildContext&) {
-  return listenableBuilder(_hudSources.get(), [this](BuildContext& c) -> V {
+V TopOverlayState::buildHud(BuildContext&, bool underPanel) {
+  return listenableBuilder(_hudSources.get(), [this, underPanel](BuildContext& c) -> V {
     if (!equipmentStateManager().hudCharacter()) return emptyBox();
     auto& settings = gameUiSettings();
     auto metrics = ScreenMetrics::of(c);
@@ -282,27 +310,25 @@ V TopOverlayState::buildHud(BuildContext&) {
     double lift = fitsSpells ? 0 : dockedChatLift(L, s, W);
     auto* m = _manager.get();
 
+    // The bar stays usable over an open panel: a button switches to its
+    // panel, or closes it when it is the one shown.
     GameTopBarActions a;
-    a.onInventory = [m] { m->open(GamePanel::inventory); };
-    a.onSpellbook = [m] { m->open(GamePanel::spellbook); };
-    a.onPlayers = [m] { m->open(GamePanel::social); };
-    a.onShop = [m] { m->openShop(); };
-    a.onCharacter = [m] { m->open(GamePanel::character); };
+    a.onInventory = [m] { m->switchTo(GamePanel::inventory); };
+    a.onSpellbook = [m] { m->switchTo(GamePanel::spellbook); };
+    a.onPlayers = [m] { m->switchTo(GamePanel::social); };
+    a.onShop = [m] { m->switchTo(GamePanel::shop); };
+    a.onCharacter = [m] { m->switchTo(GamePanel::character); };
     a.onChat = [] { chatState().toggleVisible(); };
     a.onSettings = [this] { openSettingsSheet(context()); };
 
     std::vector<V> layers;
-    // The chips, the countdowns and the minimap belong to the HUD, so an open
-    // panel, which replaces the HUD, covers them too.
+    // The chips, the countdowns and the minimap belong to the world's view,
+    // so an open panel, which takes the world's place, covers them too.
     std::vector<V> leftColumn, statusRow;
-    if (!rightPane) {
+    if (!rightPane && !underPanel) {
       leftColumn.push_back(hudScaledBox(1.5 * t, ammoHud()));
       statusRow.push_back(flexible(hudScaledBox(1.5 * t, hudStatusChipRow())));
-      BoxDecoration mapBox;
-      mapBox.color = Color(0xFF0E1410);
-      mapBox.border = {kPaneLine, 1};
-      mapBox.borderRadius = 6;
-      statusRow.push_back(keyed("hud-minimap", sizedBox(120, 120, decoratedBox(mapBox))));
+      statusRow.push_back(minimapBox(120, "hud-minimap"));
     }
     auto topBlock = column(
         {make<TopBarHeightReporter>(
@@ -330,6 +356,22 @@ V TopOverlayState::buildHud(BuildContext&) {
     layers.push_back(positioned({0, 0, 0, NAN, NAN, NAN}, topBlock));
 
     auto& ports = hudControlPorts();
+    auto addPanes = [&] {
+      if (layout && layout->leftPaneRect) {
+        double slot = DockSlots::slotSize(std::max(layout->leftPaneRect->width() - 12 - 14, 0.0));
+        int cols = DockSlots::columnsFor(std::max(layout->leftPaneRect->width() - 12 - 14, 0.0));
+        V bag = ports.dockedBag ? keyed("docked-bag", ports.dockedBag())
+                                : sectionCard("Bag", slotGrid(cols, 6, slot, "bag-slots"), "docked-bag");
+        layers.push_back(dockedPanel(*layout->leftPaneRect, padding(EdgeInsets::all(6), bag), "docked-backpack"));
+      }
+      if (rightPane) layers.push_back(dockedPanel(*rightPane, rightDockPane(fitsSpells), "docked-right-pane"));
+    };
+    // Under an open panel only the bar and the panes show; the rest sits
+    // where the panel is.
+    if (underPanel) {
+      addPanes();
+      return stack(layers, {Alignment::topLeft(), StackFit::expand});
+    }
     if (touch) {
       if (ports.touchControls) layers.push_back(positionedFill(ports.touchControls()));
     } else if (!fitsSpells && ports.actionBar) {
@@ -339,14 +381,7 @@ V TopOverlayState::buildHud(BuildContext&) {
     if (!touch && ports.automationToggles)
       layers.push_back(positioned({L + 10, gameTopBarHeight().value() + 40, NAN, NAN, NAN, NAN},
                                   keyed("hud-automation", ports.automationToggles())));
-    if (layout && layout->leftPaneRect) {
-      double slot = DockSlots::slotSize(std::max(layout->leftPaneRect->width() - 12 - 14, 0.0));
-      int cols = DockSlots::columnsFor(std::max(layout->leftPaneRect->width() - 12 - 14, 0.0));
-      V bag = ports.dockedBag ? keyed("docked-bag", ports.dockedBag())
-                              : sectionCard("Bag", slotGrid(cols, 6, slot, "bag-slots"), "docked-bag");
-      layers.push_back(dockedPanel(*layout->leftPaneRect, padding(EdgeInsets::all(6), bag), "docked-backpack"));
-    }
-    if (rightPane) layers.push_back(dockedPanel(*rightPane, rightDockPane(fitsSpells), "docked-right-pane"));
+    addPanes();
     {
       HudInfoPopupPlacement place;
       place.touchScheme = touch;
@@ -361,6 +396,9 @@ V TopOverlayState::buildHud(BuildContext&) {
     double chatBottom = metrics.padding.bottom + 24 + lift;
     layers.push_back(positioned({L + 10, NAN, NAN, chatBottom, NAN, NAN}, chatPanel(c)));
     layers.push_back(positionedFill(experienceBar()));
+    // The warp points dropdown is the HUD's own, over the rest of it.
+    if (m->isOpen(GamePanel::warpPoints) && hasHudPanelView(GamePanel::warpPoints))
+      layers.push_back(positionedFill(gamePanelView(c, *m, GamePanel::warpPoints)));
     return stack(layers, {Alignment::topLeft(), StackFit::expand});
   });
 }

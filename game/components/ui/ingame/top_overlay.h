@@ -1,7 +1,8 @@
 #pragma once
 // The HUD layer of the game screen: it owns the panel state machine and the
-// game's global key handler, and shows either the one open panel or the HUD
-// (top bar, status row, action bar, docked panes, chat, experience strip).
+// game's global key handler, and shows the HUD (top bar, status row, action
+// bar, docked panes, chat, experience strip) or, in the world's place between
+// the top bar and the panes, the one open panel.
 #include <functional>
 #include <memory>
 
@@ -29,7 +30,8 @@ class TopOverlayState : public engine::ui::ViewState<TopOverlay> {
   inventory_ui::InventorySelection& selection() { return _selection; }
 
  private:
-  engine::ui::V buildHud(engine::ui::BuildContext& c);
+  // Under an open panel the HUD keeps only the top bar and the side panes.
+  engine::ui::V buildHud(engine::ui::BuildContext& c, bool underPanel);
   std::unique_ptr<TopOverlayStateManager> _manager;
   inventory_ui::InventorySelection _selection;
   std::unique_ptr<engine::ui::MergedListenable> _hudSources;

@@ -37,6 +37,8 @@ TopOverlayStateManager::~TopOverlayStateManager() { _subs.clear(); }
 
 void TopOverlayStateManager::dispose() {
   _subs.clear();
+  // Its panels go with it: a flag left up would hold the next hero's fire.
+  hudControlPorts().panelOpen = false;
   ChangeNotifier::dispose();
 }
 
@@ -159,6 +161,26 @@ void TopOverlayStateManager::openShop(ShopVendor vendor) {
 
 void TopOverlayStateManager::close(GamePanel p) {
   setFlag(p, false);
+  closeWork(p);
+  syncHotkeys();
+  notifyListeners();
+  restoreGameFocus();
+}
+
+void TopOverlayStateManager::switchTo(GamePanel p) {
+  const auto shown = shownPanel();
+  if (shown == p) return close(p);
+  if (shown) {
+    // One change: the shown panel goes without its own notification, so
+    // only the new panel's cue plays and the focus stays off the game.
+    setFlag(*shown, false);
+    closeWork(*shown);
+  }
+  open(p);
+}
+
+// What closing a panel does besides its flag.
+void TopOverlayStateManager::closeWork(GamePanel p) {
   switch (p) {
     case GamePanel::character: dollTutorialState().finish(); break;
     case GamePanel::shop:
@@ -181,9 +203,6 @@ void TopOverlayStateManager::close(GamePanel p) {
     case GamePanel::stash: stashOverlayState().close(); break;
     default: break;
   }
-  syncHotkeys();
-  notifyListeners();
-  restoreGameFocus();
 }
 
 // The feature state closed itself: only the flag and what follows it.
@@ -231,6 +250,7 @@ bool TopOverlayStateManager::closeAnyOverlay() {
 
 void TopOverlayStateManager::syncHotkeys() {
   bool any = hasOverlayOpen();
+  hudControlPorts().panelOpen = any;
   hudControlPorts().setHotkeysSuspended(any);
   if (!any) return;
   if (gameFocus) gameFocus->unfocus();

@@ -1,8 +1,8 @@
 #pragma once
 // Which game panel is open. One flag per panel; the manager never closes one
 // panel because another opens. The HUD shows the first open panel in display
-// order, and its buttons and hotkeys open one only while nothing is open, so
-// the player sees one panel at a time. On every change the action bar's
+// order; the hotkeys open one only while nothing is open and the top bar's
+// buttons switch the shown one, so the player sees one panel at a time. On every change the action bar's
 // hotkeys, the game's keyboard focus and the panel sounds follow.
 #include <array>
 #include <functional>
@@ -51,6 +51,9 @@ class TopOverlayStateManager : public ChangeNotifier {
 
   void open(GamePanel p);
   void close(GamePanel p);
+  // The top bar's buttons: close the panel when it is the one shown, else
+  // show it in place of the shown one, in one notification.
+  void switchTo(GamePanel p);
   void openShop(ShopVendor vendor = ShopVendor::personal);
   void setShopPane(ShopPane pane);
   ShopVendor shopVendor() const { return _vendor; }
@@ -66,6 +69,7 @@ class TopOverlayStateManager : public ChangeNotifier {
   void setFlag(GamePanel p, bool v) { _open[size_t(p)] = v; }
   void syncHotkeys();
   void closedByState(GamePanel p);
+  void closeWork(GamePanel p);
   void follow();
 
   std::array<bool, kGamePanelCount> _open{};

@@ -1,0 +1,593 @@
+// Solo play over the real bundle, beyond the first walk: the load screen,
+// city NPCs, the loot filter, still frames, the clock and what a new
+// player sees (loot piles, legs, targets, weapons in the hand).
+
+#include "solo_run.h"
+
+using solo_world_test::SoloRun;
+
+namespace solo_world_test {
+
+// What the boot screen showed while the world loaded: one row for each
+// change the screen heard of.
+struct BootWatch {
+  struct Seen {
+    bool active;
+    std::optional<GameBootStage> stage;
+    std::string detail;
+    double fraction;
+  };
+  GameBootState boot;
+  std::vector<Seen> seen;
+  BootWatch() {
+    boot.addListener([this] { seen.push_back({boot.active(), boot.progress().current(), boot.detail(), boot.fraction()}); });
+  }
+  std::vector<GameBootStage> stagesInOrder() const {
+    std::vector<GameBootStage> out;
+    for (const Seen& s : seen)
+      if (s.active && s.stage && (out.empty() || out.back() != *s.stage)) out.push_back(*s.stage);
+    return out;
+  }
+  // The bar just before the load left a stage: all of its steps done.
+  std::vector<double> fractionLeaving() const {
+    std::vector<double> out;
+    for (size_t i = 0; i + 1 < seen.size(); ++i)
+      if (seen[i].active && seen[i].stage && (!seen[i + 1].active || seen[i + 1].stage != seen[i].stage))
+        out.push_back(seen[i].fraction);
+    return out;
+  }
+};
+
+// The answers of a quest and NPC content that stands NPCs in the city.
+struct CityNpcStory final : WorldStoryContent {
+  std::vector<CityNpcEntry> npcs;
+  std::vector<CityNpcEntry> cityNpcs() const override { return npcs; }
+  bool seasonalEventActive(const std::string& id) const override { return id == "harvest"; }
+};
+
+}  // namespace solo_world_test
+
+TEST(SoloWorld, TheLoadStepWalksTheBootScreenThroughEveryStageInOrder) {
+  solo_world_test::BootWatch watch;
+  WorldSaveStart save;
+  save.floorId = 101;
+  save.name = "Ada";
+  SoloRun r(save, false, {1280, 720}, [&](SoloWorldOptions& o) { o.boot = &watch.boot; });
+  if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+  ASSERT_TRUE(r.solo().bootstrapped());
+  EXPECT_FALSE(watch.boot.active()) << "the load's end ends the boot screen";
+  EXPECT_EQ(watch.boot.title(), "Entering as Ada\u2026");
+  EXPECT_EQ(watch.stagesInOrder(), defaultGameBootPlan());
+  // Each stage was left with all its steps done: the bar stood at the sum
+  // of the weights so far.
+  std::vector<double> want;
+  double done = 0, total = 0;
+  for (GameBootStage s : defaultGameBootPlan()) total += gameBootStageWeight(s);
+  for (GameBootStage s : defaultGameBootPlan()) want.push_back((done += gameBootStageWeight(s)) / total);
+  const std::vector<double> got = watch.fractionLeaving();
+  ASSERT_EQ(got.size(), want.size());
+  for (size_t i = 0; i < want.size(); ++i) EXPECT_DOUBLE_EQ(got[i], want[i]) << gameBootStageLabel(defaultGameBootPlan()[i]);
+  for (size_t i = 1; i < watch.seen.size(); ++i) EXPECT_GE(watch.seen[i].fraction, watch.seen[i - 1].fraction);
+  // The map stage names the floor it builds.
+  const std::string building = "Building " + DungeonFloors::byId(101)->name + "\u2026";
+  EXPECT_TRUE(std::any_of(watch.seen.begin(), watch.seen.end(), [&](const auto& s) {
+    return s.stage == GameBootStage::map && s.detail == building;
+  })) << building;
+}
+
+TEST(SoloWorld, ABootAlreadyRunningKeepsItsTitleAndAFailedLoadEndsIt) {
+  solo_world_test::BootWatch watch;
+  watch.boot.begin(std::string("Mira"));
+  SoloRun r(std::nullopt, false, {1280, 720}, [&](SoloWorldOptions& o) {
+    o.boot = &watch.boot;
+    o.sources.loadSprites = [] {
+      return engine::Future<void>::error(std::make_exception_ptr(std::runtime_error("no sheets")));
+    };
+  });
+  if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+  ASSERT_TRUE(r.loadFailed());
+  EXPECT_FALSE(r.solo().bootstrapped());
+  EXPECT_FALSE(watch.boot.active());
+  EXPECT_EQ(watch.boot.title(), "Entering as Mira\u2026");
+  EXPECT_EQ(watch.stagesInOrder(), (std::vector<GameBootStage>{GameBootStage::catalogs, GameBootStage::sprites}));
+}
+
+// The quests and NPCs are asked through the world's story content. The
+// default answers the NPC roster: the NPCs of the floor on view stand in
+// their mounting order and no line is logged for them; given other NPCs,
+// those stand instead.
+TEST(SoloWorld, CityNpcsComeFromTheStoryContentAndNoneIsQuiet) {
+  {
+    SoloRun r;
+    if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+    ASSERT_TRUE(r.solo().bootstrapped());
+    const std::vector<CityNpcEntry> roster = WorldStoryContent().cityNpcs();
+    std::vector<std::string> here;
+    for (const std::string& id : cityNpcMountOrder(roster))
+      for (const CityNpcEntry& n : roster)
+        if (n.id == id && n.floorId == r.solo().floorId() && !n.seasonalEvent) here.push_back(id);
+    EXPECT_FALSE(here.empty());
+    EXPECT_EQ(r.solo().shownCityNpcs(), here);
+    for (const std::string& line : r.log)
+      for (const char* word : {"placeholder", "NPC", "npc", "quest", "story"})
+        EXPECT_EQ(line.find(word), std::string::npos) << line;
+  }
+  auto story = std::make_shared<solo_world_test::CityNpcStory>();
+  auto npc = [](const char* id, int64_t floor, const char* capability) {
+    CityNpcEntry n;
+    n.id = id;
+    n.floorId = floor;
+    n.capability = capability;
+    return n;
+  };
+  story->npcs = {npc("zezavu", 101, "questBoard"), npc("ulf", 101, "shopUlf"), npc("harbour", 100, "shipCaptain"),
+                 npc("old_smith", 101, "holyForge"), npc("reaper", 101, "storyteller"),
+                 npc("gourd", 101, "storyteller")};
+  story->npcs[3].retired = true;
+  story->npcs[4].seasonalEvent = "winter";
+  story->npcs[5].seasonalEvent = "harvest";
+  SoloRun r(std::nullopt, false, {1280, 720}, [&](SoloWorldOptions& o) { o.story = story; });
+  if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+  ASSERT_TRUE(r.solo().bootstrapped());
+  ASSERT_EQ(r.solo().floorId(), 101);
+  EXPECT_EQ(r.solo().shownCityNpcs(), (std::vector<std::string>{"ulf", "zezavu", "gourd"}));
+  const int64_t city = DungeonFloors::cityFloorId();
+  r.session->world->travel().changeFloor(city, 100, 126);
+  ASSERT_TRUE(r.until([&] { return r.solo().floorId() == city && !r.session->world->floorChangeInFlight(); }, 2400));
+  EXPECT_EQ(r.solo().shownCityNpcs(), (std::vector<std::string>{"harbour"}));
+}
+
+// The road to the first quest in the city: the roster's Zezavu and Ulf stand
+// on their tiles; a tap on Zezavu walks the hero to her approach tile and
+// asks to talk through the client runtime; her answer opens her card, whose
+// Accept puts the quest in the hero's log and takes it off the card.
+TEST(SoloWorld, ATapOnZezavuWalksOverTalksAndHerCardTakesAQuest) {
+  WorldSaveStart save;
+  save.floorId = 100;
+  save.tile = {100, 101};
+  save.name = "Ada";
+  SoloRun r(save);
+  if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+  ASSERT_EQ(r.solo().floorId(), DungeonFloors::cityFloorId());
+  std::vector<InteractNpcIntent> talks;
+  r.solo().onIntent = [&](const SimIntentPtr& i) {
+    if (auto t = intentAs<InteractNpcIntent>(i)) talks.push_back(*t);
+  };
+  CityNpcEntry zezavu, ulf;
+  for (const CityNpcEntry& n : WorldStoryContent().cityNpcs()) {
+    if (n.id == "zezavu") zezavu = n;
+    if (n.id == "ulf") ulf = n;
+  }
+  for (const CityNpcEntry* n : {&zezavu, &ulf}) {
+    NpcPresentationProxy* p = r.solo().cityNpcProxy(n->id);
+    ASSERT_NE(p, nullptr) << n->id;
+    EXPECT_EQ(p->displayName, n->name);
+    EXPECT_LE(std::max(std::abs(p->gridPosition.x() - n->spawn.x), std::abs(p->gridPosition.y() - n->spawn.y)), 1)
+        << n->id << " stands by its home tile";
+    EXPECT_TRUE(p->isMounted()) << n->id;
+  }
+  NpcServiceCardState& card = npcServiceCardState();
+  ASSERT_FALSE(card.shown());
+
+  const TileXY start = r.tile();
+  ASSERT_FALSE(npc_interact::npcWithinTalkRange(GridPosition::fromXY(zezavu.spawn.x, zezavu.spawn.y),
+                                                GridPosition::fromXY(start.x, start.y)))
+      << "the hero starts out of talk range";
+  // Where she stands now: the roster's NPCs stroll about their home tiles.
+  const GridPosition at = r.solo().cityNpcProxy("zezavu")->gridPosition;
+  r.tapWorld({double(at.x()) * 16 + 8, double(at.y()) * 16 + 8});
+  ASSERT_TRUE(r.until([&] { return card.shown().has_value(); }, 1200))
+      << "hero at " << r.tile().x << "," << r.tile().y << ", talks " << talks.size();
+  EXPECT_EQ(r.tile(), zezavu.approach) << "the hero walked to her approach tile";
+  ASSERT_EQ(talks.size(), 1u);
+  EXPECT_EQ(talks[0].npcId, "zezavu");
+  EXPECT_EQ(talks[0].actorId, "local");
+  EXPECT_EQ(card.shown()->name, "Zezavu");
+  const auto ids = [](const std::vector<NpcServiceCardQuest>& qs) {
+    std::vector<std::string> out;
+    for (const auto& q : qs) out.push_back(q.questId);
+    return out;
+  };
+  std::vector<std::string> offered = ids(card.shown()->offers);
+  for (const char* id : {"meet_ulf", "first_blood_rats"})
+    EXPECT_NE(std::find(offered.begin(), offered.end(), id), offered.end()) << id;
+  EXPECT_TRUE(card.shown()->turnIns.empty());
+  r.shot("solo_zezavu_card");
+
+  for (const char* id : {"meet_ulf", "first_blood_rats"}) {
+    card.accept(id);
+    const auto entry = quest_rules::entryIn(r.hero().questLog, id);
+    ASSERT_TRUE(entry) << id << " is in the log";
+    EXPECT_TRUE(entry->accepted) << id;
+    offered = ids(card.shown()->offers);
+    EXPECT_EQ(std::find(offered.begin(), offered.end(), id), offered.end()) << id << " is no longer offered";
+  }
+  card.close();
+  EXPECT_FALSE(card.shown());
+
+  // A tap on the ground beside her walks and opens nothing; so does one on
+  // the tile just above where she is drawn, where her head shows.
+  r.tapWorld({double(zezavu.spawn.x + 2) * 16 + 8, double(zezavu.spawn.y + 3) * 16 + 8});
+  r.frames(120);
+  EXPECT_FALSE(card.shown());
+  EXPECT_EQ(talks.size(), 1u);
+  const Vector2 drawn = r.solo().cityNpcProxy("zezavu")->position;
+  r.tapWorld({drawn.x + 8, drawn.y - 8});
+  r.frames(120);
+  EXPECT_FALSE(card.shown()) << "the tile above her is ground";
+  EXPECT_EQ(talks.size(), 1u);
+}
+
+// The hero as the city floor shows it: walking by held arrow keys one way
+// and the other and along a tapped route, with a target, a weapon in each
+// hand, wings and a gain over it; then with no sheets of its look it stands
+// as its plain sprite. Looked at in build/screenshots/hero_*.png.
+TEST(SoloWorld, TheHeroOnTheCityFloorInPictures) {
+  // The plain sprites come from the tile sheet, as the program loads them.
+  struct SheetLoader {
+    bool own = !CreatureImport::imageLoader();
+    SheetLoader() {
+      if (!own) return;
+      CreatureImport::setImageLoader(std::make_shared<CreatureSheetLoader>());
+      CreatureImport::reset();
+    }
+    ~SheetLoader() {
+      if (!own) return;
+      CreatureImport::setImageLoader(nullptr);
+      CreatureImport::reset();
+    }
+  } loader;
+  WorldSaveStart save;
+  save.floorId = 100;
+  save.tile = {100, 126};
+  save.name = "Ada";
+  SoloRun r(save);
+  if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+  ASSERT_EQ(r.solo().floorId(), DungeonFloors::cityFloorId());
+  Character& hero = r.hero();
+  ASSERT_TRUE(hero.layeredSheets()) << "the look's sheets are drawn";
+
+  // Stand-in wings: the bundle's catalogue names none.
+  ItemBalanceEntry wings;
+  wings.id = 99001;
+  wings.kind = ItemKind::wings;
+  ItemBalanceData::byId().set(wings.id, wings);
+  using EQ = items::EquipSlot;
+  hero.equipment.slots[size_t(EQ::leftHand)] = ItemFactory::create(8700, false);
+  hero.equipment.slots[size_t(EQ::rightHand)] = ItemFactory::create(8712, false);
+  hero.equipment.slots[size_t(EQ::wings)] = ItemFactory::create(wings.id, false);
+  hero.onEquipmentChange();
+  EXPECT_EQ(hero.wornGear().wingsClassId, wings.id);
+  r.frames(5);
+
+  Monster::Stats stats;
+  stats.displayName = "Rat Scavenger";
+  stats.maxHitPoints = 80;
+  auto rat = std::make_shared<Monster>(stats, r.solo().creatureManager(), 1001, r.solo().worldManager(),
+                                       hero.gridPosition.x() + 2, hero.gridPosition.y() - 1);
+  rat->simFloorId(100);
+  r.solo().creatureManager()->addCreature(rat);
+  hero.setTarget(rat.get());
+  ASSERT_EQ(hero.floorReticles().size(), 1u);
+
+  auto arrow = [&](engine::e2d::LogicalKey k, bool down) {
+    engine::e2d::KeyboardEvent e;
+    e.type = down ? engine::e2d::KeyEventType::down : engine::e2d::KeyEventType::up;
+    e.key = k;
+    r.game().handleKey(e);
+  };
+  auto gain = [&] {
+    hero.experienceGainAnimations.clear();
+    hero.experienceGainAnimations.emplace_back(25);
+  };
+  // The whole screen, and the hero's neighbourhood three times larger.
+  auto picture = [&](const std::string& name) {
+    const engine::gfx::Image screen = r.shot(name);
+    const Vector2 at = r.game().camera().worldToScreen({hero.position.x + 8, hero.position.y + 8});
+    const engine::gfx::Rect src = engine::gfx::Rect::fromLTWH(at.x - 160, at.y - 100, 240, 200);
+    auto near = engine::gfx::Image::create(720, 600);
+    {
+      engine::gfx::Canvas c(near);
+      c.drawImageRect(screen, src, engine::gfx::Rect::fromLTWH(0, 0, 720, 600), engine::gfx::Paint());
+    }
+    near.writePng(std::string(VORTHUNE_BUILD_DIR) + "/screenshots/" + name + "_near.png");
+  };
+  for (const auto& [k, name, left] : {std::tuple{engine::ui::keys::arrowRight, "hero_walk_right", false},
+                                      std::tuple{engine::ui::keys::arrowLeft, "hero_walk_left", true}}) {
+    SCOPED_TRACE(name);
+    const double x0 = hero.position.x;
+    arrow(k, true);
+    r.frames(12);
+    gain();
+    r.frames(1);
+    picture(name);
+    EXPECT_EQ(hero.faceLeft(), left);
+    EXPECT_NE(hero.position.x, x0) << "the held key walks";
+    arrow(k, false);
+    r.frames(40);
+  }
+
+  const TileXY from = r.tile();
+  auto obstacles = r.solo().worldManager()->getObstaclesLayer();
+  TileXY goal = from;
+  for (const TileXY d : {TileXY{4, 2}, TileXY{4, -2}, TileXY{-4, 2}, TileXY{3, 3}, TileXY{0, 4}, TileXY{4, 0}})
+    if (obstacles->isWalkable(from.x + d.x, from.y + d.y)) {
+      goal = {from.x + d.x, from.y + d.y};
+      break;
+    }
+  ASSERT_NE(goal, from) << "a free tile a few steps off";
+  r.tapWorld({double(goal.x) * 16 + 8, double(goal.y) * 16 + 8});
+  ASSERT_TRUE(hero.activeClickRoute()) << "the tap laid a route";
+  std::vector<engine::e2d::Vector2> along;
+  for (int frame : {0, 10, 20}) {
+    if (frame) r.frames(10);
+    gain();
+    picture("hero_route_" + std::to_string(frame));
+    along.push_back(hero.position);
+  }
+  EXPECT_NE(along[0], along[2]) << "the route is walked";
+  EXPECT_FALSE(hero.floorReticles().empty()) << "the target stays marked";
+
+  // Two more figures beside the hero whose looks have no sheets: one with
+  // the hero's plain sprite, one without any sprite (the placeholder).
+  CharacterPorts noSheets;
+  noSheets.loadSheets = [](const CharacterPieceAppearance&, const std::optional<ArmorLayerSet>&) {
+    return engine::Future<LayeredCharacterSheets::Ptr>::value(nullptr);
+  };
+  std::vector<std::shared_ptr<Character>> figures;
+  for (int i = 0; i < 2; ++i) {
+    auto c = std::make_shared<Character>(45, r.solo().creatureManager(), std::nullopt, false, 0, 1, 150,
+                                         r.solo().worldManager(), noSheets);
+    const GridPosition t = GridPosition::fromXY(hero.gridPosition.x() - 3 - 2 * i, hero.gridPosition.y());
+    c->setGridPositionAndWorldPosition(t, t.absPos());
+    if (i == 0) c->sprite = hero.sprite;
+    else c->sprite.reset();
+    r.solo().creatureManager()->addCreature(c);
+    figures.push_back(c);
+  }
+  r.frames(2);
+  picture("hero_fallbacks");
+  EXPECT_FALSE(figures[0]->layeredSheets());
+  EXPECT_TRUE(figures[0]->sprite);
+  EXPECT_FALSE(figures[1]->sprite);
+  for (auto& c : figures) r.solo().creatureManager()->removeCreature(*c);
+  ItemBalanceData::byId().erase(wings.id);
+}
+
+// The loot filter set in the settings is the world's: with gold left out,
+// Q beside a gold pile takes nothing; let back in, the same Q takes it.
+TEST(SoloWorld, TheLootFilterFromTheSettingsDecidesWhatQTakes) {
+  SoloRun r;
+  if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+  HeadlessDungeonState& state = r.solo().bridge()->world().state();
+  LootFilterConfig noGold;
+  noGold.pickGold = false;
+  r.settings->setLootFilter(noGold);
+  r.frames(2);
+  const HeadlessActor* actor = state.actors.find("local");
+  ASSERT_TRUE(actor);
+  EXPECT_FALSE(actor->lootFilter.pickGold) << "the change reached the world's actor";
+
+  const TileXY at = r.tile();
+  items::CurrencyDrop coins;
+  coins.count = 75;
+  const items::GroundLootSnapshot pile =
+      state.currencyDropSnapshot(coins, r.solo().floorId(), "filter-test-gold", at.x, at.y);
+  state.placeLoot(pile);  // true only when it joins a pile already there
+  ASSERT_TRUE(state.lootByKey("filter-test-gold"));
+  const int64_t goldBefore = r.hero().gold;
+  r.key('q', true);
+  r.key('q', false);
+  r.frames(10);
+  EXPECT_TRUE(state.lootByKey("filter-test-gold")) << "the pile stays on the ground";
+  EXPECT_EQ(r.hero().gold, goldBefore);
+
+  r.settings->setLootFilter(LootFilterConfig{});
+  r.frames(2);
+  r.key('q', true);
+  r.key('q', false);
+  r.frames(10);
+  EXPECT_FALSE(state.lootByKey("filter-test-gold")) << "gold let back in is taken";
+  EXPECT_EQ(r.hero().gold, goldBefore + pile.gold);
+}
+
+// A hero standing still in a quiet corner of the Heights: once the world
+// has settled, a frame draws what the last one drew, so the window paints
+// nothing new.
+TEST(SoloWorld, AHeroStandingStillDrawsTheSameFrameAgain) {
+  SoloRun r;
+  if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+  const auto digest = [&] {
+    engine::gfx::FrameDigest d;
+    engine::gfx::Canvas canvas(d, 1280, 720);
+    r.game().renderTree(canvas);
+    return d.value();
+  };
+  r.frames(120);
+  int same = 0;
+  uint64_t last = digest();
+  for (int i = 0; i < 60; ++i) {
+    r.frames(1);
+    const uint64_t now = digest();
+    if (now == last) ++same;
+    last = now;
+  }
+  EXPECT_GE(same, 45) << "of 60 still frames, " << same << " matched the one before";
+}
+
+namespace solo_world_test {
+// The mean brightness (0..255) of a box of the frame.
+double meanLuma(const engine::gfx::Image& image, int x0, int y0, int x1, int y1) {
+  double sum = 0;
+  int64_t n = 0;
+  for (int y = y0; y < y1; y += 4)
+    for (int x = x0; x < x1; x += 4) {
+      const uint32_t v = image.pixel(x, y).value;
+      sum += 0.299 * double((v >> 16) & 0xFF) + 0.587 * double((v >> 8) & 0xFF) + 0.114 * double(v & 0xFF);
+      ++n;
+    }
+  return n ? sum / double(n) : 0;
+}
+}  // namespace solo_world_test
+
+// The start floor is lit by the hour of the world clock port alone: at noon
+// no night, at half past four the entered floor is at full night at once
+// with the hero's light cut into it; a later hour eases in, never snaps.
+TEST(SoloWorld, TheWorldClockPortMakesNightAtHalfPastFourAndDayAtNoon) {
+  using solo_world_test::meanLuma;
+  double noonLuma = 0;
+  for (const double hour : {12.0, 4.5}) {
+    SCOPED_TRACE(hour);
+    auto clock = std::make_shared<double>(hour);
+    SoloRun r(std::nullopt, false, {1280, 720}, [clock](SoloWorldOptions& o) { o.worldHour = [clock] { return *clock; }; });
+    if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+    ASSERT_EQ(r.solo().floorId(), 101);
+    const Sfx& sfx = *r.solo().sfx();
+    const auto image = r.shot(hour < 12 ? "solo_clock_0430" : "solo_clock_noon");
+    const double whole = meanLuma(image, 0, 0, 1280, 720);
+    if (hour == 12.0) {
+      EXPECT_EQ(sfx.nightTarget(), 0);
+      EXPECT_EQ(sfx.nightAlpha(), 0);
+      noonLuma = whole;
+      // Turning the port's hour to night eases the fill in from nothing.
+      *clock = 4.5;
+      r.frames(2);
+      EXPECT_DOUBLE_EQ(sfx.nightTarget(), Sfx::kNightMax);
+      EXPECT_GT(sfx.nightAlpha(), 0);
+      EXPECT_LT(sfx.nightAlpha(), 0.05);
+    } else {
+      EXPECT_DOUBLE_EQ(sfx.nightTarget(), Sfx::kNightMax);
+      EXPECT_DOUBLE_EQ(sfx.nightAlpha(), Sfx::kNightMax) << "a floor entered at night is dark at once";
+      EXPECT_LT(whole, 0.5 * noonLuma) << "the night darkens the floor";
+      // The hero's light: round the hero the floor shows, far off it is night.
+      const double middle = meanLuma(image, 600, 320, 680, 400);
+      const double far = meanLuma(image, 40, 280, 200, 440);
+      EXPECT_GT(middle, 2 * far + 4);
+    }
+  }
+}
+
+namespace solo_world_test {
+
+// Pixels of the tile rectangle (world coordinates) that differ between two
+// frames, sampled at every screen pixel.
+int64_t changedInWorldRect(SoloRun& r, const engine::gfx::Image& a, const engine::gfx::Image& b, double left,
+                           double top, double right, double bottom) {
+  const Vector2 tl = r.game().camera().worldToScreen({left, top});
+  const Vector2 br = r.game().camera().worldToScreen({right, bottom});
+  int64_t n = 0;
+  for (int y = int(tl.y); y < int(br.y); ++y)
+    for (int x = int(tl.x); x < int(br.x); ++x) n += a.pixel(x, y).value != b.pixel(x, y).value;
+  return n;
+}
+
+}  // namespace solo_world_test
+
+// A pile the world drops is drawn on its tile, not only kept for a step on it.
+TEST(SoloWorld, APileTheWorldDropsIsDrawnOnItsTile) {
+  SoloRun r;
+  if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+  r.frames(3);
+  const TileXY at{r.tile().x + 2, r.tile().y + 1};
+  const auto before = r.shot("solo_ground_before_pile");
+  GroundLootSpawnedEvent e;
+  e.lootKey = "test-pile";
+  e.floorId = r.solo().floorId();
+  e.tileX = at.x;
+  e.tileY = at.y;
+  e.gold = 25;
+  e.isCurrency = true;
+  r.solo().bridge()->groundLootProjection().applySpawn(e);
+  r.frames(3);
+  const auto after = r.shot("solo_ground_pile");
+  const double x = double(at.x) * 16, y = double(at.y) * 16;
+  EXPECT_GT(solo_world_test::changedInWorldRect(r, before, after, x, y, x + 16, y + 16), 20)
+      << "the coins are drawn on their tile";
+}
+
+// The hero is drawn whole: with the bow put away, its tile (the lower half
+// of the 16 x 32 figure) holds the legs and the boots.
+TEST(SoloWorld, TheHeroIsDrawnWithItsLegs) {
+  SoloRun r;
+  if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+  r.hero().equipment.slots[size_t(Character::kWeaponSlot)] = nullptr;
+  r.hero().equipment.slots[size_t(Equipment::kAmmoSlot)] = nullptr;
+  r.hero().onEquipmentChange();
+  r.frames(30);
+  const auto shown = r.shot("solo_hero_whole");
+  const auto paint = r.hero().paint;
+  r.hero().paint.color = r.hero().paint.color.withAlpha(0);
+  r.frames(1);
+  const auto hidden = r.shot("solo_hero_hidden");
+  r.hero().paint = paint;
+  const double x = r.hero().position.x, y = r.hero().position.y;
+  // Screen pixels a world pixel: the middle 6 columns and the lower 8 rows.
+  const double px = (r.game().camera().worldToScreen({x + 16, y}).x - r.game().camera().worldToScreen({x, y}).x) / 16;
+  const int64_t band = int64_t(px * 6 * px * 8);
+  EXPECT_GT(solo_world_test::changedInWorldRect(r, shown, hidden, x + 5, y + 8, x + 11, y + 16), band / 3)
+      << "legs are drawn below the torso";
+  // A figure squeezed into its tile drew nothing above it.
+  EXPECT_GT(solo_world_test::changedInWorldRect(r, shown, hidden, x + 4, y - 16, x + 12, y - 8), 20)
+      << "and the head above the tile";
+}
+
+// A click on a monster makes it the target, over one chosen before, and the
+// hero stays where it stands (an archer does not walk onto what it shoots).
+TEST(SoloWorld, AClickOnAMonsterRetargetsAndTheHeroStays) {
+  SoloRun r;
+  if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+  auto monsters = [&] { return r.liveMonsters(); };
+  ASSERT_TRUE(r.until([&] { return monsters().size() >= 2; }, 120)) << "the start floor is populated";
+  Monster* first = monsters()[0];
+  Monster* rat = monsters()[1];
+  r.solo().placeCharacterAt(rat->gridPosition.x() - 3, rat->gridPosition.y());
+  r.frames(60);  // the camera settles on the hero
+  r.hero().setTarget(first);
+  const TileXY stood = r.tile();
+  r.tapWorld({rat->position.x + 8, rat->position.y + 8});
+  r.frames(30);
+  EXPECT_EQ(r.hero().target(), rat);
+  EXPECT_EQ(r.tile().x, stood.x);
+  EXPECT_EQ(r.tile().y, stood.y);
+}
+
+// A click made while the camera follows a walk lands on the tile drawn under
+// the pointer at that moment, not where the tile was a frame before.
+TEST(SoloWorld, AClickDuringAFollowedWalkLandsUnderThePointer) {
+  SoloRun r;
+  if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+  r.frames(3);
+  r.tapWorld({90 * 16 + 8, 112 * 16 + 8});
+  ASSERT_TRUE(r.until([&] { return r.hero().moving(); }, 120)) << "the first walk starts";
+  r.frames(20);
+  ASSERT_TRUE(r.hero().moving()) << "the camera is following a walk";
+  const Vector2 goal{96 * 16 + 8, 104 * 16 + 8};
+  r.tapWorld(goal);  // the screen point where the goal is drawn now
+  ASSERT_TRUE(r.until([&] { return !r.hero().moving() && r.tile().x == 96 && r.tile().y == 104; }, 1200))
+      << "stopped at " << r.tile().x << "," << r.tile().y;
+}
+
+// Every starting weapon is held by its handle: the point of its picture that
+// the pose puts in the hand is a pixel of the weapon, not the air beside it.
+TEST(SoloWorld, EveryStartingWeaponIsHeldByItsHandle) {
+  SoloRun r;
+  if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+  std::set<int64_t> ids;
+  for (const StartingWeapon& w : StartingWeapon::all())
+    if (!w.withArrows) ids.insert(w.itemId);  // the bow is held at its middle, by its own pose
+  ASSERT_GE(ids.size(), 6u);
+  for (int64_t id : ids) {
+    auto f = ItemSprites::loadImageAsync(id);
+    ASSERT_TRUE(r.until([&] { return f.isReady(); }, 200)) << id;
+    const std::optional<engine::gfx::Image> picture = f.get();
+    ASSERT_TRUE(picture && *picture) << id << " has a picture";
+    const engine::gfx::Image& img = *picture;
+    const HeldWeaponPose pose = HeldWeaponLayout::poseFor(id, false);
+    const int gx = int(std::lround(pose.gripX)), gy = int(std::lround(pose.gripY));
+    int solid = 0;
+    for (int y = gy - 1; y <= gy + 1; ++y)
+      for (int x = gx - 1; x <= gx + 1; ++x)
+        if (x >= 0 && y >= 0 && x < img.width() && y < img.height()) solid += img.pixel(x, y).alpha() > 0;
+    EXPECT_GE(solid, 3) << ItemImport::byId(id)->row.name << " gripped at " << gx << "," << gy;
+  }
+}
