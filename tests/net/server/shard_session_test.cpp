@@ -104,6 +104,8 @@ TEST_F(ShardSessionTest, HelloVersionsAndTokensAreCheckedFirst) {
 TEST_F(ShardSessionTest, ANewCharactersStartingLandIsSettledOnJoin) {
   const RespawnDestination niflheim = WaygateAuthority::landHome(*Lands::byId("niflheim"));
   ASSERT_NE(niflheim.floorId, 101);
+  capacity = 8;  // every case stays in the world
+  startServer();
   const struct {
     const char* character;
     std::optional<std::string> land;
