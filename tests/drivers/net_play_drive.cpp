@@ -5,7 +5,12 @@
 // says what it sees on standard output, one line each, so that a test can
 // run two of them (each its own process, home and settings) side by side.
 //
-//   net_play_drive <origin> <character id> <token>
+//   net_play_drive <origin> <character id> <token> [<sheet JSON> [<land id>]]
+//
+// With a sheet the player enters as the program does from the character
+// list: the account service's character (that sheet) becomes the save the
+// world starts from, a new character's chosen land settles the save and goes
+// with the hello, and the world plays through a save session.
 //
 // Commands:
 //   walk <dx> <dy> <tiles>  tap the tile that many tiles away in that
@@ -33,6 +38,8 @@
 #include <string>
 #include <thread>
 
+#include <boost/json/parse.hpp>
+
 #include "assets/bundle_asset_source.h"
 #include "client/map/map_render_scene.h"
 #include "components/catalogs/creature_import.h"
@@ -51,6 +58,12 @@
 #include "platform/runtime/asset_bundle.h"
 #include "platform/store/preferences.h"
 #include "platform/embed/app_root.h"
+#include "platform/embed/plugins/secure_storage.h"
+#include "save/local_stores.h"
+#include "save/save_repository.h"
+#include "save/save_session.h"
+#include "save/server_character_mapper.h"
+#include "save/server_character_summary.h"
 
 namespace fs = std::filesystem;
 using namespace vorthune;
@@ -89,8 +102,13 @@ std::optional<std::string> pollLine(std::string& buffer) {
 
 class Player {
  public:
-  Player(std::string origin, std::string characterId, std::string token)
-      : _origin(std::move(origin)), _characterId(std::move(characterId)), _token(std::move(token)) {}
+  Player(std::string origin, std::string characterId, std::string token, std::optional<std::string> sheet,
+         std::optional<std::string> land)
+      : _origin(std::move(origin)),
+        _characterId(std::move(characterId)),
+        _token(std::move(token)),
+        _sheet(std::move(sheet)),
+        _land(std::move(land)) {}
 
   int run() {
     auto root = map_scene::bundleRoot();
@@ -106,9 +124,14 @@ class Player {
     _ex.runUntilIdle();
 
     connect();
-    serverPlaySession() = _characterId;
     SoloWorldOptions o;
     o.logLine = [](const std::string& line) { std::cerr << "world: " << line << "\n"; };
+    if (_sheet) {
+      startSaveSession();
+      o.saveSession = _saveSession.get();
+    } else {
+      serverPlaySession() = _characterId;
+    }
     _session = std::make_unique<SoloGameSession>(*_settings, std::move(o), [] { return true; });
     _session->game->attach({1280, 720});
     waitFor([&] { return _session->solo->bootstrapped(); }, "the world never loaded");
@@ -123,12 +146,39 @@ class Player {
     }
     _session.reset();
     _ex.runUntilIdle();
+    if (_saveSession) _saveSession->clear();
     setSimSession(nullptr);
     return 0;
   }
 
  private:
   Character& hero() { return *_session->solo->hero(); }
+
+  // What the character list does once the world let the character in.
+  void startSaveSession() {
+    ServerCharacterSummary summary;
+    summary.id = _characterId;
+    try {
+      summary.sheet = boost::json::parse(*_sheet).as_object();
+    } catch (const std::exception& e) {
+      fail(std::string("not a sheet: ") + e.what());
+    }
+    if (const auto* name = summary.sheet.if_contains("name"); name && name->is_string())
+      summary.name = std::string(name->get_string());
+    const codec::WireTime now{int64_t(std::chrono::duration_cast<std::chrono::microseconds>(
+                                          std::chrono::system_clock::now().time_since_epoch())
+                                          .count())};
+    auto save = std::make_shared<CharacterSave>(characterSaveFromServer(summary, now));
+    if (_land) applyStartingResidence(*save, *_land);
+    _hotbars = std::make_unique<HotbarLocalStore>(*_prefs);
+    _repository = std::make_unique<SaveRepository>(*_prefs, _keyring, *_hotbars);
+    _marker = std::make_unique<ServerPlaySession>(serverPlaySession());
+    _saveSession = std::make_unique<SaveSession>(*_repository, *_hotbars, *_marker);
+    _marker->begin(_characterId);
+    _saveSession->startRemote(save);
+    auto hotbar = _saveSession->loadLocalHotbar();
+    waitFor([&] { return hotbar.isReady(); }, "the hotbar never loaded");
+  }
 
   void connect() {
     auto session = std::make_shared<SimSession>(SimSessionPorts{
@@ -149,6 +199,7 @@ class Player {
     login.characterId = _characterId;
     login.shardId = "world-1";
     login.token = _token;
+    if (_sheet) login.startingLandId = _land;
     auto connected = session->connect(login);
     waitFor([&] { return connected.isReady(); }, "the connect never ended");
     if (connected.hasError()) {
@@ -252,6 +303,12 @@ class Player {
 
   std::string _origin;
   std::string _characterId, _token;
+  std::optional<std::string> _sheet, _land;
+  engine::MemorySecureStorage _keyring;
+  std::unique_ptr<HotbarLocalStore> _hotbars;
+  std::unique_ptr<SaveRepository> _repository;
+  std::unique_ptr<ServerPlaySession> _marker;
+  std::unique_ptr<SaveSession> _saveSession;
   engine::VirtualExecutor _ex;
   std::unique_ptr<engine::Preferences> _prefs;
   std::unique_ptr<GameUiSettings> _settings;
@@ -264,10 +321,13 @@ class Player {
 }  // namespace net_play_drive
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::cerr << "usage: net_play_drive <origin> <character id> <token>\n";
+  if (argc < 4 || argc > 6) {
+    std::cerr << "usage: net_play_drive <origin> <character id> <token> [<sheet JSON> [<land id>]]\n";
     return 2;
   }
-  net_play_drive::Player player(argv[1], argv[2], argv[3]);
+  std::optional<std::string> sheet, land;
+  if (argc > 4) sheet = argv[4];
+  if (argc > 5) land = argv[5];
+  net_play_drive::Player player(argv[1], argv[2], argv[3], sheet, land);
   return player.run();
 }

@@ -10,6 +10,7 @@
 #include "sim/character_build/combat_sheet_authority.h"
 #include "sim/combat/death_marker.h"
 #include "sim/day_night_cycle.h"
+#include "sim/residence.h"
 #include "sim/items/item_row.h"
 #include "sim/protocol/event_combat.h"
 #include "sim/sheet/server_sheet_codec.h"
@@ -64,6 +65,44 @@ int64_t truncatedNumber(const bj::value& v) {
   if (v.is_uint64()) return int64_t(std::min<uint64_t>(v.get_uint64(), INT64_MAX));
   if (v.is_double() && std::isfinite(v.get_double())) return static_cast<int64_t>(std::clamp(v.get_double(), -9.2e18, 9.2e18));
   throw std::invalid_argument("expected a number");
+}
+
+// The residence rules' view of the world for a new character's first entry.
+// The rules change a copy of the actor; its story flags go back to the actor.
+class JoinResidenceWorld final : public ResidenceWorld {
+ public:
+  explicit JoinResidenceWorld(HeadlessDungeonState& w) : _w(w) {}
+  TravelActor* actor(const std::string& actorId) override {
+    const HeadlessActor* a = _w.actors.find(actorId);
+    if (!a) return nullptr;
+    _view = HeadlessDungeonState::travelView(*a);
+    return &*_view;
+  }
+  int64_t levelOf(const TravelActor& actor) const override { return _w.level(actor.id); }
+  std::vector<SimEventPtr> relocateActorTo(const std::string& actorId, int64_t floorId, int64_t x,
+                                           int64_t y) override {
+    keepFlags();
+    return _w.relocateActorTo(actorId, floorId, x, y);
+  }
+  void keepFlags() {
+    if (!_view) return;
+    if (HeadlessActor* a = _w.actors.find(_view->id)) a->storyFlags = _view->storyFlags;
+  }
+
+ private:
+  HeadlessDungeonState& _w;
+  std::optional<TravelActor> _view;
+};
+
+// A new character's chosen land: its home flags and its first tile there, so
+// that the world places it where the client already drew it.
+SimEvents settleStartingLand(HeadlessDungeonState& world, const std::string& actorId, const bj::object& hello) {
+  const auto* land = hello.if_contains("startingLandId");
+  if (!land || !land->is_string()) return {};
+  JoinResidenceWorld view(world);
+  WorldOutcomes settled = ResidenceAuthority::settleOnJoin(actorId, std::string_view(land->get_string()), view);
+  view.keepFlags();
+  return HeadlessDungeonState::toEvents(std::move(settled));
 }
 
 }  // namespace shard_join
@@ -472,8 +511,7 @@ bool SimShard::handleHello(const SimConnectionPtr& conn, const bj::object& hello
                       " platform=" + conn->clientPlatform.value_or("?") + " reason=" + vorthune::json::serialize(bj::value(*reason)));
   }
   SimEvents joinEvents;
-  // "startingLandId" is settled once the residence rules reach the world
-  // model; until then a new character starts at the default home.
+  append(joinEvents, settleStartingLand(*_world, conn->actorId, hello));
   append(joinEvents, _world->syncHunterIdentity(conn->actorId));
   actor = _world->actorState(conn->actorId);
   if (actor) CombatSheetAuthority::applyToActor(*actor, *_world);

@@ -2,7 +2,9 @@
 // taps and its drawing sizes, and the counterpart that follows it.
 #include <gtest/gtest.h>
 
+#include "client/appearance/appearance_fixture.h"
 #include "client/replication/replication_fixture.h"
+#include "components/game/appearance/unique_gear_glow.h"
 #include "components/game/creatures/net_player_proxy.h"
 #include "sim/protocol/event_presence.h"
 
@@ -188,6 +190,178 @@ TEST_F(ProxyTest, StealthHidesTheBodyAndTheNamePlate) {
   p.stalk = false;
   proxy->applyPose(p);
   EXPECT_TRUE(proxy->stalk);
+}
+
+// ---- worn gear ---------------------------------------------------------------------------
+
+TEST(ProxyGear, ALoadoutBecomesTheHeldWeaponsWingsAndUniqueArmour) {
+  struct Case {
+    const char* what;
+    std::optional<int64_t> main, second;
+    std::optional<std::string> mainElement, secondElement;
+    size_t held;
+    std::optional<DamageElement> firstElement;
+    bool firstLeft;
+  };
+  const Case cases[] = {
+      {"bare hands", std::nullopt, std::nullopt, std::nullopt, std::nullopt, 0, std::nullopt, false},
+      {"a named element", 8701, std::nullopt, "fire", std::nullopt, 1, DamageElement::fire, false},
+      {"an unknown name glows physical", 8701, std::nullopt, "plasma", std::nullopt, 1, DamageElement::physical,
+       false},
+      {"the other hand only", std::nullopt, 8702, std::nullopt, "ice", 1, DamageElement::ice, true},
+      {"both hands, right first", 8701, 8702, "death", "earth", 2, DamageElement::death, false},
+  };
+  for (const Case& c : cases) {
+    MmoRemotePlayerLoadout l;
+    l.weaponItemId = c.main;
+    l.secondaryWeaponItemId = c.second;
+    l.weaponAttackElement = c.mainElement;
+    l.secondaryWeaponAttackElement = c.secondElement;
+    l.weaponEnhanceLevel = 7;
+    l.secondaryWeaponEnhanceLevel = 3;
+    l.wingsItemId = 9;
+    l.bodyEnhanceLevel = 4;
+    l.uniqueArmorCarried = true;
+    l.uniqueEquippedCount = 2;
+    const WornFigureGear g = NetPlayerProxy::wornGearOf(l, 5, {});
+    ASSERT_EQ(g.held.size(), c.held) << c.what;
+    EXPECT_EQ(g.wingsClassId, std::optional<int64_t>(9)) << c.what;
+    EXPECT_EQ(g.bodyEnhanceLevel, 4) << c.what;
+    EXPECT_EQ(g.headEnhanceLevel, 5) << c.what;
+    EXPECT_TRUE(g.uniqueArmorCarried) << c.what;
+    EXPECT_EQ(g.uniqueEquippedCount, 2) << c.what;
+    if (c.held == 0) continue;
+    EXPECT_EQ(g.held[0].element, c.firstElement) << c.what;
+    EXPECT_EQ(g.held[0].leftHand, c.firstLeft) << c.what;
+    EXPECT_EQ(g.held[0].enhanceLevel, c.firstLeft ? 3 : 7) << c.what;
+    if (c.held == 2) {
+      EXPECT_TRUE(g.held[1].leftHand) << c.what;
+    }
+  }
+}
+
+struct ProxyGearDrawing : appearance_fixture::TempBundle {
+  std::shared_ptr<NetPlayerProxy> proxy = std::make_shared<NetPlayerProxy>("Bryn", "b-1", nullptr);
+  engine::gfx::Image out = engine::gfx::Image::create(64, 64);
+  int auras = 0;
+  void SetUp() override {
+    TempBundle::SetUp();
+    put("wings/test_wings.png", appearance_fixture::imageOf(168, 46, [](int, int) {
+          return appearance_fixture::Px{0, 200, 0, 255};
+        }));
+    WingSprites::useCatalog([](int64_t id) -> std::optional<std::string> {
+      if (id == 7) return std::string("wings/test_wings.png");
+      return std::nullopt;
+    });
+    UniqueGearGlow::reset();
+    uniqueGearPlainLooks().armorAura = [this](engine::gfx::Canvas&, engine::gfx::Size size, double) {
+      EXPECT_EQ(size.width, 16);
+      EXPECT_EQ(size.height, 32);
+      ++auras;
+    };
+  }
+  void TearDown() override {
+    uniqueGearPlainLooks().armorAura = nullptr;
+    WingSprites::reset();
+    UniqueGearGlow::reset();
+    TempBundle::TearDown();
+  }
+  NetPose geared(int64_t facingX) {
+    NetPose p = remotePose("b-1", 0, 0);
+    p.facingX = facingX;
+    p.wingsItemId = 7;
+    p.uniqueArmorCarried = true;
+    p.uniqueEquippedCount = 1;
+    return p;
+  }
+  void draw() {
+    out = engine::gfx::Image::create(64, 64);
+    engine::gfx::Canvas c(out);
+    c.translate(24, 24);
+    proxy->layeredSheets = std::make_shared<LayeredCharacterSheets>();
+    proxy->render(c);
+  }
+  int opaqueCount() const {
+    int n = 0;
+    for (int y = 0; y < 64; ++y)
+      for (int x = 0; x < 64; ++x) n += out.pixel(x, y).alpha() > 0;
+    return n;
+  }
+};
+
+// A remote player shows its wings and its unique armour's plain aura when no
+// glow layer takes it; a pose that drops the gear drops them, and a
+// night-dashing player draws none of it.
+TEST_F(ProxyGearDrawing, WingsAndTheUniqueArmourAuraFollowThePoses) {
+  proxy->applyPose(geared(1), true);
+  draw();
+  const int winged = opaqueCount();
+  EXPECT_GT(winged, 0);
+  EXPECT_EQ(auras, 1);
+
+  NetPose bare = geared(1);
+  bare.wingsItemId.reset();
+  bare.uniqueArmorCarried = false;
+  proxy->applyPose(bare);
+  draw();
+  EXPECT_EQ(auras, 1);
+  EXPECT_LT(opaqueCount(), winged);
+
+  NetPose dashing = geared(1);
+  dashing.nightDash = true;
+  proxy->applyPose(dashing);
+  draw();
+  EXPECT_EQ(opaqueCount(), 0);
+  EXPECT_EQ(auras, 1);
+}
+
+// The wings mirror with the figure: facing left puts the same paint on the
+// other side of the body's centre line.
+TEST_F(ProxyGearDrawing, FacingLeftMirrorsTheGear) {
+  auto columns = [this] {
+    std::vector<int> cols;
+    for (int x = 0; x < 64; ++x)
+      for (int y = 0; y < 64; ++y)
+        if (out.pixel(x, y).alpha() > 0) {
+          cols.push_back(x);
+          break;
+        }
+    return cols;
+  };
+  proxy->applyPose(geared(1), true);
+  draw();
+  const std::vector<int> right = columns();
+  proxy->applyPose(geared(-1), true);
+  draw();
+  std::vector<int> left = columns();
+  ASSERT_FALSE(right.empty());
+  ASSERT_EQ(left.size(), right.size());
+  // The body box spans x 24..40 on the image; its centre line is x = 32.
+  for (size_t i = 0; i < right.size(); ++i) EXPECT_EQ(left[left.size() - 1 - i], 63 - right[i]) << i;
+}
+
+// A held weapon draws with the image of its class, once that is in.
+TEST_F(ProxyGearDrawing, AHeldWeaponDrawsItsClassImage) {
+  auto redCount = [this] {
+    int n = 0;
+    for (int y = 0; y < 64; ++y)
+      for (int x = 0; x < 64; ++x) {
+        const auto p = out.pixel(x, y);
+        n += p.alpha() > 0 && p.red() > 150 && p.green() < 60 && p.blue() < 60;
+      }
+    return n;
+  };
+  NetPose p = remotePose("b-1", 0, 0);
+  p.weaponItemId = 987654;
+  proxy->applyPose(p, true);
+  ASSERT_EQ(proxy->wornGear.held.size(), 1u);
+  draw();
+  EXPECT_EQ(redCount(), 0);
+  proxy->heldWeaponImages.put(987654, appearance_fixture::imageOf(16, 16, [](int, int) {
+                                return appearance_fixture::Px{220, 0, 0, 255};
+                              }));
+  draw();
+  EXPECT_GT(redCount(), 0);
 }
 
 // ---- taps and the card ------------------------------------------------------------------

@@ -7,6 +7,9 @@
 #include "sim/protocol/event_presence.h"
 #include "sim/protocol/event_social.h"
 #include "sim/protocol/events.h"
+#include "sim/lands.h"
+#include "sim/residence.h"
+#include "sim/waygate_authority.h"
 
 namespace shard_session_test {
 
@@ -93,6 +96,51 @@ TEST_F(ShardSessionTest, HelloVersionsAndTokensAreCheckedFirst) {
     }
   }
   EXPECT_EQ(shard->world().actors.size(), 0u);  // nothing was touched
+}
+
+// A new character's chosen land is settled by the world on its first entry,
+// so that it stands where its client drew it (the client settles its own save
+// with the same rules); a land it may not choose leaves it at the default home.
+TEST_F(ShardSessionTest, ANewCharactersStartingLandIsSettledOnJoin) {
+  const RespawnDestination niflheim = WaygateAuthority::landHome(*Lands::byId("niflheim"));
+  ASSERT_NE(niflheim.floorId, 101);
+  capacity = 8;  // every case stays in the world
+  startServer();
+  const struct {
+    const char* character;
+    std::optional<std::string> land;
+    bool alreadyChosen;
+    int64_t floorId, tileX, tileY;
+    bool chosen;
+  } cases[] = {
+      {"n1", "niflheim", false, niflheim.floorId, niflheim.x, niflheim.y, true},
+      {"n2", "mainland", false, 101, 101, 107, true},
+      {"n3", "atlantis", false, 101, 101, 107, false},
+      {"n4", "niflheim", true, 101, 101, 107, true},
+      {"n5", std::nullopt, false, 101, 101, 107, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.character);
+    bj::object sheet = sheetAt(1);
+    if (c.alreadyChosen) sheet["storyFlags"] = bj::object{{std::string(Residence::kChosenFlag), true}};
+    seed(c.character, sheet);
+    Client client = open(c.character);
+    bj::object h = hello(c.character);
+    if (c.land) h["startingLandId"] = *c.land;
+    client.send(h);
+    ex.runUntilIdle();
+    ASSERT_EQ(client.inbox->ofType("sim_welcome").size(), 1u) << bj::serialize(client.inbox->messages.back());
+    const HeadlessActor* a = actor(c.character);
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->floorId, c.floorId);
+    EXPECT_EQ(a->tileX(), c.tileX);
+    EXPECT_EQ(a->tileY(), c.tileY);
+    EXPECT_EQ(a->storyFlags.isTrue(std::string(Residence::kChosenFlag)), c.chosen);
+    // The login snapshot that follows tells the client the same floor.
+    const auto snapshots = client.inbox->ofType("sim_snapshot");
+    ASSERT_FALSE(snapshots.empty());
+    EXPECT_EQ(snapshots.front().at("actor").as_object().at("floorId").as_int64(), c.floorId);
+  }
 }
 
 TEST_F(ShardSessionTest, ASecondLoginTakesTheCharacterOver) {

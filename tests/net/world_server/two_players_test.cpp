@@ -209,11 +209,15 @@ class TwoPlayersTest : public ::testing::Test {
     }
     FAIL() << "the world server never got ready: " << serverLog();
   }
-  void startPlayer(Child& c, const std::string& who) {
+  // `entry`: the sheet the account service lists for the character and the
+  // land chosen at its creation, for a player that enters as the program
+  // does from the character list.
+  void startPlayer(Child& c, const std::string& who, std::vector<std::string> entry = {}) {
     vorthune::AccountAuth signer(kSecret);
-    c.start(build("net_play_drive"),
-            {"http://127.0.0.1:" + std::to_string(wsPort), "chr-" + who, signer.issueToken("acc-" + who, "s-" + who)},
-            dir / ("home-" + who), dir / ("player-" + who + ".err"), true);
+    std::vector<std::string> args = {"http://127.0.0.1:" + std::to_string(wsPort), "chr-" + who,
+                                     signer.issueToken("acc-" + who, "s-" + who)};
+    args.insert(args.end(), entry.begin(), entry.end());
+    c.start(build("net_play_drive"), std::move(args), dir / ("home-" + who), dir / ("player-" + who + ".err"), true);
   }
   std::string playerLog(const std::string& who) const { return slurp(dir / ("player-" + who + ".err")); }
 };
@@ -254,6 +258,45 @@ TEST_F(TwoPlayersTest, OneWalksAndTheOtherSeesItOnItsTileThenLeavesAndItGoes) {
   b.send("leave");
   ASSERT_TRUE(b.until("^left")) << b.transcript();
   EXPECT_EQ(b.wait(), 0) << playerLog("b");
+}
+
+// Two new characters that both chose Kaldvik at creation, entering as the
+// program does: each client settles its save in that land, and the world
+// must place the actors there too, or each proxy stands on a floor that
+// neither player views.
+TEST_F(TwoPlayersTest, TwoNewCharactersOfOneChosenLandMeetThere) {
+  const std::string sheetA = boost::json::serialize(boost::json::object{
+      {"sheetRevision", 1}, {"name", "Annabel"}, {"floorId", 101}, {"gridX", 101}, {"gridY", 107}});
+  const std::string sheetB = boost::json::serialize(boost::json::object{
+      {"sheetRevision", 1}, {"name", "Bertrand"}, {"floorId", 101}, {"gridX", 101}, {"gridY", 107}});
+  startServer();
+  ASSERT_GT(wsPort, 0);
+  startPlayer(a, "a", {sheetA, "niflheim"});
+  auto welcomeA = a.until(R"(^welcome actor=(\S+) tile=(\d+),(\d+))");
+  ASSERT_TRUE(welcomeA) << a.transcript() << playerLog("a");
+  const std::string actorA = (*welcomeA)[1];
+  const std::string tileA = (*welcomeA)[2] + "," + (*welcomeA)[3];
+  startPlayer(b, "b", {sheetB, "niflheim"});
+  auto welcomeB = b.until(R"(^welcome actor=(\S+) tile=(\d+),(\d+))");
+  ASSERT_TRUE(welcomeB) << b.transcript() << playerLog("b");
+  const std::string actorB = (*welcomeB)[1];
+  EXPECT_NE(tileA, "101,107") << "the client did not settle the chosen land";
+
+  // Each sees the other on the land's floor, where its own window stands.
+  auto seenByB = b.until("^proxy actor=" + actorA + " name=Annabel .* floor=(\\d+) tile=" + tileA);
+  ASSERT_TRUE(seenByB) << b.transcript() << playerLog("b") << serverLog();
+  EXPECT_EQ((*seenByB)[1], "300");
+  ASSERT_TRUE(a.until("^proxy actor=" + actorB + " name=Bertrand .* floor=300 tile=" + (*welcomeB)[2] + "," +
+                      (*welcomeB)[3]))
+      << a.transcript() << playerLog("a") << serverLog();
+
+  b.send("leave");
+  ASSERT_TRUE(b.until("^left")) << b.transcript();
+  EXPECT_EQ(b.wait(), 0) << playerLog("b");
+  ASSERT_TRUE(a.until("^gone actor=" + actorB)) << a.transcript() << playerLog("a") << serverLog();
+  a.send("leave");
+  ASSERT_TRUE(a.until("^left")) << a.transcript();
+  EXPECT_EQ(a.wait(), 0) << playerLog("a");
 }
 
 }  // namespace two_players_test

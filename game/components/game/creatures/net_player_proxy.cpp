@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "components/catalogs/item_import.h"
 #include "components/game/creatures/creature.h"
 #include "components/game/creatures/movable.h"
 #include "components/game/creatures/nameplate_badges.h"
 #include "components/game/creatures/player_corpse.h"
 #include "components/game/creatures/remote_player_sim.h"
 #include "platform/gfx/canvas.h"
+#include "sim/character_build/unique_item_rules.h"
 #include "sim/protocol/event_presence.h"
 #include "sim/walk_speed.h"
 #include "utils/config.h"
@@ -123,6 +125,8 @@ void NetPlayerProxy::applyPose(const NetPose& pose, bool authoritySnap) {
   }
   headEnhanceLevel = pose.headEnhanceLevel;
   gear.bodyEnhanceLevel = pose.bodyEnhanceLevel;
+  wornGear = wornGearOf(gear, headEnhanceLevel, armorLayers);
+  heldWeaponImages.want(wornGear.held);
   if (lookChanged || !layeredSheets) loadLook();
   if (!pose.nightDashOmitted) nightDash = pose.nightDash;
   if (!pose.stalkOmitted) stalk = pose.stalk;
@@ -408,19 +412,99 @@ void NetPlayerProxy::renderBody(engine::gfx::Canvas& canvas) const {
   canvas.save();
   if (lift > 0) canvas.translate(0, -lift);
   if (layeredSheets) {
-    canvas.translate(0, -16);
-    if (facingX < 0) {
-      canvas.translate(16, 0);
-      canvas.scale(-1, 1);
-    }
-    const int64_t frames = layeredSheets->frameCount;
-    const int64_t frame = moving && frames > 0 ? (walkCycle * frames / 100) % frames : 0;
-    layeredSheets->paint(canvas, {16, 32}, frame);
+    renderLayeredBody(canvas);
   } else {
     Paint p = Paint::fill(Color(0xFF6EB0FF));
     canvas.drawRect(Rect::fromLTWH(0, 0, 16, 16), p);
   }
   canvas.restore();
+}
+
+WornFigureGear NetPlayerProxy::wornGearOf(const MmoRemotePlayerLoadout& gear, int64_t headEnhanceLevel,
+                                          const items::ArmorLayerSet& armorLayers) {
+  WornFigureGear g;
+  g.armor = armorLayers;
+  g.wingsClassId = gear.wingsItemId;
+  g.bodyEnhanceLevel = gear.bodyEnhanceLevel;
+  g.headEnhanceLevel = headEnhanceLevel;
+  g.uniqueArmorCarried = gear.uniqueArmorCarried;
+  g.uniqueEquippedCount = gear.uniqueEquippedCount;
+  // A named element glows as named (an unknown name as physical); without a
+  // name only a weapon that spends mana shows its catalogue element.
+  auto held = [](std::optional<int64_t> id, const std::optional<std::string>& element, int64_t enhance,
+                 bool leftHand) -> std::optional<WornHeldWeapon> {
+    if (!id) return std::nullopt;
+    WornHeldWeapon w;
+    w.classId = *id;
+    w.enhanceLevel = enhance;
+    w.leftHand = leftHand;
+    w.unique = UniqueItemRules::isUniqueClass(*id);
+    if (element) {
+      w.element = damage_element::fromName(*element);
+    } else if (const ItemData* data = ItemImport::byId(*id); data && data->row.manaPerShot >= 1) {
+      w.element = data->attackElement;
+    }
+    return w;
+  };
+  if (auto w = held(gear.weaponItemId, gear.weaponAttackElement, gear.weaponEnhanceLevel, false))
+    g.held.push_back(*w);
+  if (auto w = held(gear.secondaryWeaponItemId, gear.secondaryWeaponAttackElement, gear.secondaryWeaponEnhanceLevel,
+                    true))
+    g.held.push_back(*w);
+  return g;
+}
+
+int64_t NetPlayerProxy::bodyAnimFrame() const {
+  if (!layeredSheets || !moving) return 0;
+  const int64_t frames = layeredSheets->frameCount;
+  return frames > 0 ? (walkCycle * frames / 100) % frames : 0;
+}
+
+WornGearSpot NetPlayerProxy::wornGearSpot() const {
+  WornGearSpot spot;
+  spot.spawners = ports.glowSpawners ? ports.glowSpawners() : nullptr;
+  spot.wearer = std::weak_ptr<const void>(weak_from_this());
+  spot.dying = [this] { return hp <= 0; };
+  spot.bodyOrigin = {position.x, position.y - 16 - std::max(0.0, lift)};
+  spot.bodyWidth = 16;
+  spot.faceLeft = facingX < 0;
+  return spot;
+}
+
+// Unique armour's aura under everything, then the wings, the right hand's
+// weapon behind the body, the sheets, and the left hand's weapon in front.
+void NetPlayerProxy::renderLayeredBody(engine::gfx::Canvas& canvas) const {
+  canvas.save();
+  canvas.translate(0, -16);
+  if (facingX < 0) {
+    canvas.translate(16, 0);
+    canvas.scale(-1, 1);
+  }
+  const engine::gfx::Size size{16, 32};
+  paintUniqueArmorAura(canvas, wornGear, size, {position.x + 8, position.y + 8}, wornGearSpot());
+  const int64_t frame = bodyAnimFrame();
+  WingSprites::paint(canvas, frame, size, wornGear.wingsClassId, int64_t(std::llround(effectTime * 1000)));
+  const bool glowShown = !ports.enhanceGlowShown || ports.enhanceGlowShown();
+  for (const WornHeldWeapon& w : wornGear.held)
+    if (!w.leftHand) paintHeldWeapon(canvas, w, frame, glowShown);
+  LayeredPaintOptions o;
+  o.glowPhase = glowPhase;
+  o.headEnhanceLevel = EquipmentEnhanceGlow::visible(wornGear.headEnhanceLevel, glowShown);
+  o.bodyEnhanceLevel = EquipmentEnhanceGlow::visible(wornGear.bodyEnhanceLevel, glowShown);
+  o.pieceGlow = glowShown;
+  layeredSheets->paint(canvas, size, frame, o);
+  for (const WornHeldWeapon& w : wornGear.held)
+    if (w.leftHand) paintHeldWeapon(canvas, w, frame, glowShown);
+  canvas.restore();
+}
+
+void NetPlayerProxy::paintHeldWeapon(engine::gfx::Canvas& canvas, const WornHeldWeapon& weapon, int64_t frame,
+                                     bool glowShown) const {
+  // Still loading: nothing this frame, the weapon shows once its image is in.
+  const engine::gfx::Image* image = heldWeaponImages.find(weapon.classId);
+  if (!image) return;
+  paintWornHeldWeapon(canvas, weapon, *image, frame, EquipmentEnhanceGlow::visible(weapon.enhanceLevel, glowShown),
+                      glowPhase, wornGearSpot());
 }
 
 void NetPlayerProxy::renderHp(engine::gfx::Canvas& canvas) const {

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "components/game/appearance/layered_character_sheets.h"
+#include "components/game/appearance/worn_gear_paint.h"
 #include "components/game/authoritative_motion_buffer.h"
 #include "components/game/creatures/combat_hud_name_label.h"
 #include "components/game/creatures/mmo_client_presence.h"
@@ -70,6 +71,10 @@ class NetPlayerProxy : public engine::e2d::PositionComponent, public FollowableP
     std::function<void(const std::string& name, const std::string& actorId)> invite;
     // The character stops following when this proxy goes.
     std::function<void(NetPlayerProxy&)> onRemoved;
+    // The glow layer that takes unique gear glows (none paints the plain looks).
+    std::function<GlowSpawners*()> glowSpawners;
+    // The enhance glow setting (on without one).
+    std::function<bool()> enhanceGlowShown;
   };
   Ports ports;
   std::function<void(NetPlayerProxy&)> onVitalsChanged;
@@ -115,6 +120,11 @@ class NetPlayerProxy : public engine::e2d::PositionComponent, public FollowableP
   engine::e2d::Vector2 shownPosition() const override { return position; }
   TileXY authGridTile() const override;
 
+  // What a loadout draws: the held weapons (right hand first) with their
+  // shown element and unique flag, wings, enhance levels and unique armour.
+  static WornFigureGear wornGearOf(const MmoRemotePlayerLoadout& gear, int64_t headEnhanceLevel,
+                                   const items::ArmorLayerSet& armorLayers);
+
   // ---- drawing sizes
   double visualWidth() const;
   double visualHeight() const;
@@ -138,6 +148,8 @@ class NetPlayerProxy : public engine::e2d::PositionComponent, public FollowableP
   MmoRemotePlayerLoadout gear;
   int64_t headEnhanceLevel = 0;
   items::ArmorLayerSet armorLayers;
+  WornFigureGear wornGear;
+  HeldWeaponImages heldWeaponImages;
   double effectTime = 0, glowPhase = 0;
   LayeredCharacterSheets::Ptr layeredSheets;
   double walkSpeed = 0;
@@ -171,6 +183,10 @@ class NetPlayerProxy : public engine::e2d::PositionComponent, public FollowableP
   void tickLeap(double dt);
   void updateWalkAnim(bool animating, double dt);
   void loadLook();
+  void renderLayeredBody(engine::gfx::Canvas& canvas) const;
+  void paintHeldWeapon(engine::gfx::Canvas& canvas, const WornHeldWeapon& weapon, int64_t frame, bool glowShown) const;
+  int64_t bodyAnimFrame() const;
+  WornGearSpot wornGearSpot() const;
   void syncCombatStandIn();
   bool takesGestures() const { return onLocalFloor && _hasPose; }
   void clearMotion();

@@ -158,16 +158,7 @@ void Character::_noteWornGear() {
   _wornGear = std::move(now);
   // The old sheets stay in use until the ones with the new armour arrive.
   if (armorChanged) loadLayeredSheets();
-  for (const WornHeldWeapon& w : _wornGear.held) {
-    if (_heldWeaponImages.count(w.classId)) continue;
-    std::weak_ptr<Character*> self = _self;
-    const int64_t id = w.classId;
-    ItemSprites::loadImageAsync(id).then([self, id](const std::optional<engine::gfx::Image>& img) {
-      auto alive = self.lock();
-      if (!alive || !*alive || !img || !*img) return;
-      (*alive)->_heldWeaponImages[id] = *img;
-    });
-  }
+  _heldWeaponImages.want(_wornGear.held);
 }
 
 void Character::setAppearance(const CharacterPieceAppearance& look) {

@@ -22,6 +22,7 @@
 #include "components/game/creatures/player_corpse.h"
 #include "components/game/effects/gain_popups.h"
 #include "components/game/appearance/worn_figure_gear.h"
+#include "components/game/appearance/worn_gear_paint.h"
 #include "components/game/items/client_bag.h"
 #include "components/game/move_rejection_filter.h"
 #include "components/ui/controls/loot_filter_hold_handler.h"
@@ -520,9 +521,10 @@ class Character : public Creature, public CharacterCombat, public engine::e2d::K
   void _updateStanceVisuals();
   LayeredCharacterSheets::Ptr _layeredSheets;
   WornFigureGear _wornGear;
-  std::map<int64_t, engine::gfx::Image> _heldWeaponImages;  // by weapon class, once loaded
+  HeldWeaponImages _heldWeaponImages;
   void _noteWornGear();
   void _paintHeldWeapon(engine::gfx::Canvas& canvas, const WornHeldWeapon& weapon) const;
+  WornGearSpot _wornGearSpot() const;
   int64_t _bodyAnimFrame() const;
   std::shared_ptr<int> _sheetsRequest;
   int64_t _equipmentRecomputes = 0;

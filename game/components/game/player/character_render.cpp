@@ -5,8 +5,7 @@
 #include <chrono>
 #include <cmath>
 
-#include "components/game/appearance/held_weapon_painter.h"
-#include "components/game/appearance/unique_gear_glow.h"
+#include "components/game/appearance/worn_gear_paint.h"
 #include "components/game/creatures/creature_manager.h"
 #include "components/game/creatures/player_corpse.h"
 #include "components/game/player/character.h"
@@ -97,14 +96,8 @@ int64_t Character::_bodyAnimFrame() const {
 // Unique armour's aura first, under everything; the right hand's weapon is
 // held behind the body, the left hand's in front.
 void Character::renderBodyUnderlay(Canvas& canvas) const {
-  if (hasUniqueArmorCarried()) {
-    const bool glowing = UniqueGearGlow::note(
-        manager ? manager->glowSpawners() : nullptr, UniqueGearKind::armor, std::weak_ptr<const void>(_self),
-        [this] { return dying(); }, position.x + size.x * 0.5, position.y + size.y * 0.5, 0,
-        _wornGear.uniqueEquippedCount);
-    if (!glowing && uniqueGearPlainLooks().armorAura)
-      uniqueGearPlainLooks().armorAura(canvas, {visualWidth(), visualHeight()}, double(UniqueGearGlow::nowMs()) / 1000);
-  }
+  paintUniqueArmorAura(canvas, _wornGear, {visualWidth(), visualHeight()},
+                       {position.x + size.x * 0.5, position.y + size.y * 0.5}, _wornGearSpot());
   for (const WornHeldWeapon& weapon : _wornGear.held)
     if (!weapon.leftHand) _paintHeldWeapon(canvas, weapon);
 }
@@ -114,25 +107,24 @@ void Character::renderBodyOverlay(Canvas& canvas) const {
     if (weapon.leftHand) _paintHeldWeapon(canvas, weapon);
 }
 
+WornGearSpot Character::_wornGearSpot() const {
+  WornGearSpot spot;
+  spot.spawners = manager ? manager->glowSpawners() : nullptr;
+  spot.wearer = std::weak_ptr<const void>(_self);
+  spot.dying = [this] { return dying(); };
+  spot.bodyOrigin = {position.x - visualWidthOverhang(), position.y - visualOverhang() - std::max(0.0, _leapLift)};
+  spot.bodyWidth = visualWidth();
+  spot.faceLeft = faceLeft();
+  return spot;
+}
+
 void Character::_paintHeldWeapon(Canvas& canvas, const WornHeldWeapon& weapon) const {
-  const auto image = _heldWeaponImages.find(weapon.classId);
+  const engine::gfx::Image* image = _heldWeaponImages.find(weapon.classId);
   // Still loading: nothing this frame, the weapon shows once its image is in.
-  if (image == _heldWeaponImages.end()) return;
+  if (!image) return;
   const bool glowShown = !ports.enhanceGlowShown || ports.enhanceGlowShown();
-  const int64_t frame = _bodyAnimFrame();
-  const HeldWeaponPose pose = HeldWeaponLayout::poseFor(weapon.classId, weapon.leftHand);
-  HeldWeaponPainter::paintImage(canvas, weapon.element, frame, pose, image->second, 1,
-                                EquipmentEnhanceGlow::visible(weapon.enhanceLevel, glowShown), _glowPhase);
-  if (!weapon.unique) return;
-  // The glow follows the weapon's centre in the world, mirrored with the body.
-  const engine::gfx::Offset c = HeldWeaponTransform::centerAt(pose, frame);
-  const double x = position.x - visualWidthOverhang() + (faceLeft() ? visualWidth() - c.x : c.x);
-  const double y = position.y - visualOverhang() - std::max(0.0, _leapLift) + c.y;
-  const bool glowing =
-      UniqueGearGlow::note(manager ? manager->glowSpawners() : nullptr, UniqueGearKind::weapon,
-                           std::weak_ptr<const void>(_self), [this] { return dying(); }, x, y, weapon.leftHand ? 1 : 0);
-  if (!glowing && uniqueGearPlainLooks().weaponCrackle)
-    uniqueGearPlainLooks().weaponCrackle(canvas, frame, pose, double(UniqueGearGlow::nowMs()) / 1000);
+  paintWornHeldWeapon(canvas, weapon, *image, _bodyAnimFrame(), EquipmentEnhanceGlow::visible(weapon.enhanceLevel, glowShown),
+                      _glowPhase, _wornGearSpot());
 }
 
 std::optional<Rect> Character::targetReticleWorldRect() const {

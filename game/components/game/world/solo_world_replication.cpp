@@ -124,6 +124,8 @@ void SoloWorld::buildReplication(MyWorld& world) {
   pub.setPvpEnabled = [](bool on) { simSession().setPvpEnabled(on); };
   NetPlayerProxy::Ports& pp = _presence->proxyPorts;
   pp.pvpEnabled = [] { return gameUiSettings().pvpEnabled; };
+  pp.glowSpawners = [this]() -> GlowSpawners* { return _creatures ? _creatures->glowSpawners() : nullptr; };
+  pp.enhanceGlowShown = [] { return gameUiSettings().showEnhanceGlow; };
   pp.target = [this](RemotePlayerSim& sim) {
     if (_creatures) _creatures->setCharactersTarget(sim);
   };
