@@ -162,11 +162,6 @@ std::vector<const ZezavuStoryActivity*> ZezavuStoryActivities::unlockedActivityT
   return out;
 }
 
-const StoryActivityDungeons& StoryActivityDungeons::shipped() {
-  static const StoryActivityDungeons kShipped;
-  return kShipped;
-}
-
 std::optional<int64_t> ZezavuActivityEntryItem::requiredItemIdFor(std::string_view classId) {
   const ZezavuStoryActivity* a = ZezavuStoryActivities::byDungeonClassId(classId);
   return a ? a->entryItemId : std::nullopt;

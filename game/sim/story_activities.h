@@ -13,7 +13,6 @@
 #include "core/codec/wire_time.h"
 #include "core/ordered_map.h"
 #include "sim/protocol/story_flags.h"
-#include "sim/world/instance_mini_shard.h"
 
 namespace vorthune {
 
@@ -47,17 +46,6 @@ struct ZezavuStoryActivities {
                                                                             std::string_view giver);
 };
 
-// The entrance rules' view of the story activities.
-class StoryActivityDungeons final : public StoryDungeonCatalog {
- public:
-  bool isStoryDungeon(std::string_view classId) const override {
-    return ZezavuStoryActivities::isStoryDungeon(classId);
-  }
-  int64_t floorsToBuild(std::string_view classId, int64_t requested) const override {
-    return ZezavuStoryActivities::floorsToBuild(classId, requested);
-  }
-  static const StoryActivityDungeons& shipped();
-};
 
 // The one activity that costs an item to enter.
 struct ZezavuActivityEntryItem {

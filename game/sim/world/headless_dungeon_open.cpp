@@ -22,9 +22,21 @@ namespace vorthune {
 
 namespace {
 
+// The entrance rules' view of the shipped story activities.
+class StoryActivityDungeons final : public StoryDungeonCatalog {
+ public:
+  bool isStoryDungeon(std::string_view classId) const override {
+    return ZezavuStoryActivities::isStoryDungeon(classId);
+  }
+  int64_t floorsToBuild(std::string_view classId, int64_t requested) const override {
+    return ZezavuStoryActivities::floorsToBuild(classId, requested);
+  }
+};
+
 // Without a catalogue of its own a world opens the shipped story activities.
 const StoryDungeonCatalog& storyOr(const StoryDungeonCatalog* story) {
-  return story ? *story : StoryActivityDungeons::shipped();
+  static const StoryActivityDungeons kShipped;
+  return story ? *story : kShipped;
 }
 
 // The places the opener may open an instance of the class from.

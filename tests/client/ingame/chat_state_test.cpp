@@ -108,6 +108,7 @@ TEST_F(ChatFixture, LocalRefusalsSendNothing) {
   chat.sendRaw(std::string(255, 'x'));  // the limit itself passes
   EXPECT_EQ(sent.size(), 1u);
   chat.ports.blocks = [](const std::string& n) { return n == "Troll"; };
+  connected = true;  // unconnected, any whisper is "not found" before the block check
   chat.sendRaw("/w Troll hi");
   EXPECT_EQ(lastSystem(), "You have blocked that player.");
   chat.ports.submitIntent = nullptr;  // no world loaded

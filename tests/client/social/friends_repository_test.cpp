@@ -61,9 +61,10 @@ TEST_F(RepoFixture, TheOlderListMovesOnAndEntriesAreRepaired) {
             {"id":"player_3","displayName":"Old","friendCode":"qx-abcd","source":"relay"}])");
   FriendsRepository r = repo();
   r.load();
-  // A relay entry without a code is name-only; a name-only entry with an
-  // account id is an account friend; a real friendship takes a name-only id.
-  EXPECT_EQ(ids(r), (std::vector<std::string>{"acc-9:mmo", "player_3:relay", "x:legacyNameOnly"}));
+  // A relay entry without a code reads as name-only, and a name-only entry
+  // whose id is an account id ("x", "acc-9") moves on as an account friend;
+  // a real friendship takes a name-only id's place ("player_3").
+  EXPECT_EQ(ids(r), (std::vector<std::string>{"acc-9:mmo", "player_3:relay", "x:mmo"}));
   EXPECT_EQ(r.friends()[1].friendCode, "ABCD");
   ASSERT_TRUE(prefs->getString(FriendsRepository::kListKey));
   EXPECT_TRUE(prefs->getString(FriendsRepository::kOldListKey));  // the older key keeps its text

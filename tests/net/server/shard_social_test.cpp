@@ -102,7 +102,8 @@ TEST_F(ShardSocialTest, RefusalsRemovalAndAReplayedRequest) {
   ASSERT_EQ(answer(b, "decline", {{"requestId", requestId}, {"clientRequestId", "q3"}}), "ok");
   EXPECT_TRUE(lastSocial(b).at("social").at("friends").as_array().empty());
   EXPECT_EQ(lastSocial(a).at("kind").as_string(), "push");  // the sender learns of it
-  const auto& outgoing = lastSocial(a).at("social").at("outgoing").as_array();
+  const auto pushed = lastSocial(a);  // kept whole: the list below is read from it
+  const auto& outgoing = pushed.at("social").at("outgoing").as_array();
   ASSERT_EQ(outgoing.size(), 1u);  // kept, settled
   EXPECT_EQ(outgoing[0].at("status").as_string(), "declined");
 
