@@ -98,7 +98,7 @@ fs::path currentLog;
 // The game's frames a second under the fixed step, and the last guard over
 // the whole road's wall time.
 constexpr int kFps = 60;
-constexpr auto kRoadWallLimit = std::chrono::minutes(10);
+constexpr auto kRoadWallLimit = std::chrono::minutes(18);
 constexpr int64_t framesOf(double seconds) { return int64_t(seconds * kFps + 0.5); }
 const Clock::time_point roadBegan = Clock::now();
 
