@@ -1,5 +1,4 @@
-// Solo play: the managers the load step builds, the bridge's ports and the
-// hero's wiring.
+// Solo play: the managers the load step builds and the bridge's ports.
 #include "components/game/world/solo_world.h"
 #include "components/game/world/solo_world_parts.h"
 
@@ -95,43 +94,6 @@
 namespace vorthune {
 
 using namespace solo_world_parts;
-
-namespace {
-
-// What the HUD chips read of the hero at one build.
-HudStatusReadout soloWorldHeroStatus(const Character& hero) {
-  HudStatusReadout r;
-  r.magicShieldActive = hero.magicShieldActive;
-  r.denyDeathActive = hero.denyDeathActive;
-  r.denyDeathImmunitySeconds = hero.denyDeathImmunitySeconds;
-  r.fightStatusSeconds = hero.fightStatusRemainingSeconds;
-  r.stunProtectionSeconds = hero.stunProtectionRemainingSeconds;
-  r.stunSeconds = hero.stunSeconds();
-  r.slowSeconds = hero.slowSeconds();
-  r.snareSeconds = hero.snareSeconds();
-  r.stalkActive = hero.stalkActive;
-  r.nightDashSeconds = hero.nightDashRemainingSeconds;
-  r.shadowStepBoostSeconds = hero.shadowStepRemainingSeconds;
-  r.momentumStacks = hero.momentumStacks;
-  r.momentumPercent = hero.momentumDamagePercent;
-  r.momentumSeconds = hero.momentumRemainingSeconds;
-  r.finalTrapActive = hero.finalTrapActive;
-  r.finalTrapCharges = hero.finalTrapCharges;
-  r.finalTrapSeconds = hero.finalTrapRemainingSeconds;
-  r.stalkFocusBonus = hero.stalkFocusBonus;
-  r.stalkFocusLingerSeconds = hero.stalkFocusLingerSeconds;
-  if (auto* ammo = hero.equipment.ammo()) r.ammoCount = ammo->count();
-  for (int64_t slot : {4, 5}) {
-    auto ring = hero.equipment.at(slot);
-    if (!ring) continue;
-    const ItemData* def = ItemImport::byId(ring->classId);
-    r.rings.push_back({std::nullopt, def ? double(def->row.wearDurationSeconds) : 0, ring->wearRemainingSeconds});
-  }
-  r.passiveCooldowns = hero.passiveCooldowns.active();
-  return r;
-}
-
-}  // namespace
 
 // What the simulation's answers reach beyond the hero in solo play: the
 // hero's spell layer (cooldowns, refusal texts, the cast's presentation) and
@@ -716,89 +678,6 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
   bootStep(boot);
   co_await syncStones(floor.id);
   bootStep(boot);
-}
-
-void SoloWorld::setLootFilter(const LootFilterConfig& filter) {
-  _lootFilter = filter;
-  if (!_runtime) return;
-  SetLootFilterIntent intent;
-  intent.actorId = "local";
-  intent.filter = filter;
-  _runtime->submitIntent(makeIntent(std::move(intent)));
-}
-
-engine::Future<void> SoloWorld::syncStones(int64_t floorId) {
-  // Missing stone art leaves the stones unmarked; the floor is still played.
-  try {
-    if (_fixtures) co_await _fixtures->syncTeleportPads(floorId);
-    if (_fixtures) co_await _fixtures->syncTeleportStones(floorId);
-  } catch (const std::exception& e) {
-    logLine(std::string("teleport stones of floor ") + std::to_string(floorId) + " not shown: " + e.what());
-  }
-}
-
-CharacterPorts SoloWorld::heroPorts() {
-  CharacterPorts p;
-  // This world runs the simulation: what it counts (stalk focus) the bridge copies.
-  p.isSimAuthority = [this] { return isSimAuthority(); };
-  p.enhanceGlowShown = [] { return gameUiSettings().showEnhanceGlow; };
-  p.barkSkin = [this] { return _spells && _spells->skillLoadout().barkSkin(); };
-  p.relaySpellFx = [this](const NetSpellFx& fx) {
-    if (_spells) _spells->broadcastSpellFx(fx);
-  };
-  p.banner = [this](const std::string& text) {
-    _banners.push_back(text);
-    _chat.push_back(text);
-  };
-  p.hotbarPress = [this](int64_t slot, std::function<bool()>) {
-    if (slot < 0 || slot >= int64_t(actionBar.size()) || !actionBar[size_t(slot)] || !_spells) return;
-    _spells->cast(*actionBar[size_t(slot)]);
-  };
-  return p;
-}
-
-void SoloWorld::wireHero() {
-  // Each step the hero starts is one move start of the local actor, its
-  // moveSeq counted by the hero's rejection filter (1, 2, ...).
-  // The hero's pose follows each step start and arrival at once: the others
-  // see it set off and stop without waiting for the next beat.
-  _worldManager->publishSimMoveStart =
-      [this, moveStart = makeMoveStartPublisher(*_worldManager, [this] { return _world && _world->floorChangeInFlight(); })](
-          int64_t floorId, int64_t fromX, int64_t fromY, int64_t dx, int64_t dy, double speed, int64_t issue) {
-        moveStart(floorId, fromX, fromY, dx, dy, speed, issue);
-        if (_presence) _presence->publishStepPose();
-      };
-  GameCamera* camera = _world ? _world->camera : nullptr;
-  _hero->visibleWorld = [camera]() -> std::optional<engine::gfx::Rect> {
-    if (!camera) return std::nullopt;
-    return camera->visibleWorldRect();
-  };
-  // The HUD chips read the hero; the death screen's "Start over" asks the simulation.
-  hudStatusReader() = [this] {
-    if (!_hero) throw std::logic_error("EquipmentStateManager.character used before world init");
-    return soloWorldHeroStatus(*_hero);
-  };
-  // The respawn at the home entrance: the client travels home first and
-  // the simulation then revives the hero there. Asking the simulation alone
-  // left the client on the floor of the death, at the home tile's numbers.
-  _hero->onRespawnRequest = [this] {
-    if (_fixtures) _fixtures->respawnAtEntrance().onComplete([] {});
-  };
-  deathOverlayRespawn() = [this] {
-    if (_hero) _hero->respawn();
-  };
-  arenaStartMatchSubmit() = [this] {
-    auto i = std::make_shared<StartArenaMatchIntent>();
-    i->actorId = "local";
-    if (_runtime) _runtime->submitIntent(i);
-    return true;
-  };
-  _hero->onFloorStep = [this](int64_t x, int64_t y) {
-    if (_presence) _presence->publishStepPose();
-    if (!_fixtures) return;
-    _fixtures->tryStairsAt(x, y).onComplete([] {});
-    _fixtures->tryActivateNearbyTeleportStone({x, y});
-  };
 }
 
 }  // namespace vorthune

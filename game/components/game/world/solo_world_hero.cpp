@@ -1,0 +1,220 @@
+// The hero's hooks in the solo world: its ports, the step and floor-step
+// publishers, the HUD's status readout, the respawn and the loot filter.
+
+#include "components/game/world/solo_world.h"
+#include "components/game/world/solo_world_parts.h"
+
+#include "components/game/appearance/worn_figure_gear.h"
+#include "components/ui/game_ui_settings.h"
+#include "sim/protocol/event_social.h"
+#include "components/game/sfx/daylight/daylight.h"
+
+#include <boost/json/parse.hpp>
+#include <boost/json/value.hpp>
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <iostream>
+#include <stdexcept>
+
+#include "assets/sprites.h"
+#include "assets/tile_animation.h"
+#include "assets/tile_set.h"
+#include "components/game/creatures/creature_hud.h"
+#include "components/game/creatures/creature_manager.h"
+#include "components/game/creatures/loot_bat.h"
+#include "components/game/creatures/wild_monster_spawner.h"
+#include "components/game/ground_loot/ground_loot_projection.h"
+#include "components/game/map/client_floor_runtime.h"
+#include "components/game/map/game_map.h"
+#include "components/game/map/map_overlay_layer.h"
+#include "components/game/map/path_finder.h"
+#include "components/game/map/minimap_cache.h"
+#include "components/game/map/world_manager.h"
+#include "components/game/map/y_sorted_stage.h"
+#include "components/game/creatures/monster.h"
+#include "components/game/creatures/player_corpse.h"
+#include "components/game/creatures/player_corpse_art.h"
+#include "components/game/spells/spell_taunt_marks.h"
+#include "components/game/world/parked_monsters.h"
+#include "components/game/player/character_save_port.h"
+#include "components/game/world/monster_world_capture.h"
+#include "components/game/effects/arrow_projectile.h"
+#include "components/game/effects/classic_effect.h"
+#include "components/ui/controls/controls_wiring.h"
+#include "components/ui/travel/altar_overlays.h"
+#include "components/ui/travel/travel_overlay.h"
+#include "components/game/sim/game_world_sim_bridge.h"
+#include "sim/client_runtime.h"
+#include "components/game/creatures/net_presence_layer.h"
+#include "components/game/creatures/net_world_sync.h"
+#include "sim/progression/skill_loadout.h"
+#include "components/game/items/equipment_state_manager.h"
+#include "components/game/items/stash_state_manager.h"
+#include "components/game/spells/spell_cast_road.h"
+#include "components/game/spells/spell_casts.h"
+#include "components/game/spells/spell_cooldowns.h"
+#include "components/game/spells/spell_presentation.h"
+#include "components/game/spells/spells.h"
+#include "components/game/world/dungeon_instance.h"
+#include "components/game/items/item_factory.h"
+#include "components/ui/inventory/inventory_overlays.h"
+#include "sim/protocol/intent_items.h"
+#include "components/game/world/offscreen_threats.h"
+#include "components/ui/ingame/arena_panel.h"
+#include "components/ui/ingame/ingame_states.h"
+#include "components/ui/ingame/celebration_cards.h"
+#include "components/ui/ingame/death_overlay.h"
+#include "components/ui/ingame/game_boot_state.h"
+#include "components/ui/ingame/hud_info_popup.h"
+#include "components/ui/ingame/status_chips.h"
+#include "components/ui/shell_services.h"
+#include "core/error_text.h"
+#include "imports/async.h"
+#include "components/catalogs/catalog_bootstrap.h"
+#include "components/catalogs/creature_import.h"
+#include "components/catalogs/dungeon_floors.h"
+#include "imports/dungeon_class_import.h"
+#include "components/catalogs/item_import.h"
+#include "platform/runtime/asset_bundle.h"
+#include "platform/runtime/executor.h"
+#include "save/save_session.h"
+#include "sim/cached_floor_map.h"
+#include "sim/protocol/event_combat.h"
+#include "sim/protocol/event_instance.h"
+#include "sim/protocol/event_presence.h"
+#include "components/game/items/equipment_state_manager.h"
+#include "sim/protocol/event_items.h"
+#include "sim/protocol/event_world.h"
+#include "sim/protocol/intent_movement.h"
+#include "sim/protocol/intent_quest.h"
+#include "sim/protocol/intents.h"
+#include "sim/tile_collision.h"
+#include "sim/walk_speed.h"
+#include "platform/runtime/frame_pacing.h"
+
+namespace vorthune {
+
+using namespace solo_world_parts;
+
+namespace {
+
+// What the HUD chips read of the hero at one build.
+HudStatusReadout soloWorldHeroStatus(const Character& hero) {
+  HudStatusReadout r;
+  r.magicShieldActive = hero.magicShieldActive;
+  r.denyDeathActive = hero.denyDeathActive;
+  r.denyDeathImmunitySeconds = hero.denyDeathImmunitySeconds;
+  r.fightStatusSeconds = hero.fightStatusRemainingSeconds;
+  r.stunProtectionSeconds = hero.stunProtectionRemainingSeconds;
+  r.stunSeconds = hero.stunSeconds();
+  r.slowSeconds = hero.slowSeconds();
+  r.snareSeconds = hero.snareSeconds();
+  r.stalkActive = hero.stalkActive;
+  r.nightDashSeconds = hero.nightDashRemainingSeconds;
+  r.shadowStepBoostSeconds = hero.shadowStepRemainingSeconds;
+  r.momentumStacks = hero.momentumStacks;
+  r.momentumPercent = hero.momentumDamagePercent;
+  r.momentumSeconds = hero.momentumRemainingSeconds;
+  r.finalTrapActive = hero.finalTrapActive;
+  r.finalTrapCharges = hero.finalTrapCharges;
+  r.finalTrapSeconds = hero.finalTrapRemainingSeconds;
+  r.stalkFocusBonus = hero.stalkFocusBonus;
+  r.stalkFocusLingerSeconds = hero.stalkFocusLingerSeconds;
+  if (auto* ammo = hero.equipment.ammo()) r.ammoCount = ammo->count();
+  for (int64_t slot : {4, 5}) {
+    auto ring = hero.equipment.at(slot);
+    if (!ring) continue;
+    const ItemData* def = ItemImport::byId(ring->classId);
+    r.rings.push_back({std::nullopt, def ? double(def->row.wearDurationSeconds) : 0, ring->wearRemainingSeconds});
+  }
+  r.passiveCooldowns = hero.passiveCooldowns.active();
+  return r;
+}
+
+}  // namespace
+
+void SoloWorld::setLootFilter(const LootFilterConfig& filter) {
+  _lootFilter = filter;
+  if (!_runtime) return;
+  SetLootFilterIntent intent;
+  intent.actorId = "local";
+  intent.filter = filter;
+  _runtime->submitIntent(makeIntent(std::move(intent)));
+}
+
+engine::Future<void> SoloWorld::syncStones(int64_t floorId) {
+  // Missing stone art leaves the stones unmarked; the floor is still played.
+  try {
+    if (_fixtures) co_await _fixtures->syncTeleportPads(floorId);
+    if (_fixtures) co_await _fixtures->syncTeleportStones(floorId);
+  } catch (const std::exception& e) {
+    logLine(std::string("teleport stones of floor ") + std::to_string(floorId) + " not shown: " + e.what());
+  }
+}
+
+CharacterPorts SoloWorld::heroPorts() {
+  CharacterPorts p;
+  // This world runs the simulation: what it counts (stalk focus) the bridge copies.
+  p.isSimAuthority = [this] { return isSimAuthority(); };
+  p.enhanceGlowShown = [] { return gameUiSettings().showEnhanceGlow; };
+  p.barkSkin = [this] { return _spells && _spells->skillLoadout().barkSkin(); };
+  p.relaySpellFx = [this](const NetSpellFx& fx) {
+    if (_spells) _spells->broadcastSpellFx(fx);
+  };
+  p.banner = [this](const std::string& text) {
+    _banners.push_back(text);
+    _chat.push_back(text);
+  };
+  p.hotbarPress = [this](int64_t slot, std::function<bool()>) {
+    if (slot < 0 || slot >= int64_t(actionBar.size()) || !actionBar[size_t(slot)] || !_spells) return;
+    _spells->cast(*actionBar[size_t(slot)]);
+  };
+  return p;
+}
+
+void SoloWorld::wireHero() {
+  // Each step the hero starts is one move start of the local actor, its
+  // moveSeq counted by the hero's rejection filter (1, 2, ...).
+  // The hero's pose follows each step start and arrival at once: the others
+  // see it set off and stop without waiting for the next beat.
+  _worldManager->publishSimMoveStart =
+      [this, moveStart = makeMoveStartPublisher(*_worldManager, [this] { return _world && _world->floorChangeInFlight(); })](
+          int64_t floorId, int64_t fromX, int64_t fromY, int64_t dx, int64_t dy, double speed, int64_t issue) {
+        moveStart(floorId, fromX, fromY, dx, dy, speed, issue);
+        if (_presence) _presence->publishStepPose();
+      };
+  GameCamera* camera = _world ? _world->camera : nullptr;
+  _hero->visibleWorld = [camera]() -> std::optional<engine::gfx::Rect> {
+    if (!camera) return std::nullopt;
+    return camera->visibleWorldRect();
+  };
+  // The HUD chips read the hero; the death screen's "Start over" asks the simulation.
+  hudStatusReader() = [this] {
+    if (!_hero) throw std::logic_error("EquipmentStateManager.character used before world init");
+    return soloWorldHeroStatus(*_hero);
+  };
+  // The respawn at the home entrance: the client travels home first and
+  // the simulation then revives the hero there. Asking the simulation alone
+  // left the client on the floor of the death, at the home tile's numbers.
+  _hero->onRespawnRequest = [this] {
+    if (_fixtures) _fixtures->respawnAtEntrance().onComplete([] {});
+  };
+  deathOverlayRespawn() = [this] {
+    if (_hero) _hero->respawn();
+  };
+  arenaStartMatchSubmit() = [this] {
+    auto i = std::make_shared<StartArenaMatchIntent>();
+    i->actorId = "local";
+    if (_runtime) _runtime->submitIntent(i);
+    return true;
+  };
+  _hero->onFloorStep = [this](int64_t x, int64_t y) {
+    if (_presence) _presence->publishStepPose();
+    if (!_fixtures) return;
+    _fixtures->tryStairsAt(x, y).onComplete([] {});
+    _fixtures->tryActivateNearbyTeleportStone({x, y});
+  };
+}
+
+}  // namespace vorthune
