@@ -237,7 +237,8 @@ class ScrollbarState : public ViewState<Scrollbar> {
                     positioned({.left = 0, .top = top, .right = 0, .height = len},
                                keyed("scrollbar-thumb", gestureDetector(decoratedBox(td), cb, HitBehavior::opaque)))});
     });
-    return stack({positioned({.left = 0, .top = 0, .right = thick + 2, .bottom = 0}, view().child),
+    const double gutter = std::isnan(view().gutter) ? thick + 2 : view().gutter;
+    return stack({positioned({.left = 0, .top = 0, .right = gutter, .bottom = 0}, view().child),
                   positioned({.top = 0, .right = 0, .bottom = 0, .width = thick}, bar)},
                  {.fit = StackFit::expand});
   }

@@ -2,6 +2,7 @@
 // Scrolling: a controller with the offset and extents, a viewport that shows
 // its child through the offset (dragged or wheeled), a lazy list that builds
 // only the rows in view, and a scrollbar whose thumb can be dragged.
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -96,6 +97,8 @@ class Scrollbar : public StatefulView {
   ScrollController* controller;
   V child;
   double thickness = 8;
+  // The room kept free right of the child for the bar; NaN: the thickness and 2.
+  double gutter = NAN;
   Color thumbColor = 0xFF9A7A3A;
   Color trackColor = 0x33000000;
   std::unique_ptr<ViewStateBase> createState() const override;

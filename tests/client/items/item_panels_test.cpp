@@ -314,6 +314,52 @@ TEST(BagPanelDragTest, ADragShowsItsFeedbackAndTheAcceptingCell) {
   EXPECT_FALSE(f.t.exists(find::byKey("item-drag-feedback")));
 }
 
+TEST(PetHungerBarTest, OnlyAPetCellShowsItsFedShareInItsColour) {
+  BagPanelWorld f;
+  ItemPtr bat = item(kBat);
+  bat->wearRemainingSeconds = items::kPetFullSeconds / 4;  // a quarter fed
+  f.hero.bag.addItem(bat);
+  f.mount();
+  ASSERT_EQ(f.t.count(find::byKey("pet-hunger-bar")), 1u) << "the bat alone has a bar, no other bag item";
+  const auto cell = f.t.rectOf(find::byKey("bag-slot-4"));
+  const auto bar = f.t.rectOf(find::byKey("pet-hunger-bar"));
+  EXPECT_TRUE(cell.contains({bar.left + 1, bar.top + 1}) && cell.contains({bar.right - 1, bar.bottom - 1}));
+  EXPECT_DOUBLE_EQ(bar.height(), 4);
+  EXPECT_NEAR(bar.bottom, cell.bottom - 3, 1.5) << "3 from the cell's bottom";
+  f.shot("pet_hunger_bar.png");
+
+  struct Case {
+    double fraction;
+    uint32_t colour;
+  };
+  for (const Case& c : {Case{1.0, 0xFF4CAF50}, Case{0.51, 0xFF4CAF50}, Case{0.5, 0xFFFFB300}, Case{0.21, 0xFFFFB300},
+                        Case{0.2, 0xFFE53935}, Case{0, 0xFFE53935}, Case{-3, 0xFFE53935}, Case{7, 0xFF4CAF50},
+                        Case{NAN, 0xFFE53935}})
+    EXPECT_EQ(inventory_ui::petHungerBarColor(c.fraction), c.colour) << c.fraction;
+}
+
+TEST(ItemGridScrollbarTest, AFullBagScrollsByItsThumbAndNoCellLiesUnderTheBar) {
+  HeroWorld f({720, 360});
+  f.hero.bag.capacity = 60;
+  for (int i = 0; i < 60; ++i) f.hero.bag.addItem(item(kRing));
+  inventory_ui::Inventory::Options o;
+  o.onClose = [] {};
+  f.t.mount(engine::ui::make<engine::ui::Navigator>(
+      [&f, o](engine::ui::BuildContext&) { return engine::ui::make<inventory_ui::Inventory>(f.manager, o); }));
+  f.t.pump();
+  ASSERT_TRUE(f.t.exists(find::byKey("scrollbar-thumb"))) << "sixty rings overflow a short window";
+  const auto thumb = f.t.rectOf(find::byKey("scrollbar-thumb"));
+  EXPECT_DOUBLE_EQ(thumb.width(), 6) << "the keyboard scheme's thin bar";
+  EXPECT_GE(thumb.height(), 24);
+  const auto first = f.t.rectOf(find::byKey("bag-slot-0"));
+  EXPECT_LE(first.right, thumb.left) << "the gutter keeps the bar off the cells";
+
+  f.t.drag(find::byKey("scrollbar-thumb"), {0, 400});
+  f.t.pump();
+  f.shot("bag_scrolled_by_its_bar.png");
+  EXPECT_LT(f.t.rectOf(find::byKey("bag-slot-0")).top, first.top) << "dragging the thumb scrolls the grid";
+}
+
 TEST(BagPanelDragTest, GroundDropsAskForAStackAndKeepAChangedCell) {
   BagPanelWorld f;
   f.mount();

@@ -103,7 +103,9 @@ class InventoryTransferState : public ViewState<InventoryTransfer> {
     g.mainSpacing = g.crossSpacing = 6;
     return inventorySectionCard(
         title, keyed(source == InventorySource::inventory ? "transfer-bag-grid" : "transfer-chest-grid",
-                     scrollView(grid(std::move(cells), g))),
+                     itemGridScrollbar([shared = std::make_shared<const std::vector<V>>(std::move(cells)),
+                                        g](ScrollController* c) { return scrollView(grid(*shared, g), c); },
+                                       g.mainSpacing)),
         keyed(source == InventorySource::inventory ? "transfer-bag-count" : "transfer-chest-count",
               text(std::to_string(inv.len()) + " / " + std::to_string(inv.capacity),
                    itemPanelText(11, palette::kParchment, 600))));

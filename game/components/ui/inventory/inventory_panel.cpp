@@ -585,7 +585,9 @@ class InventoryState : public ViewState<Inventory> {
       GridOptions g;
       g.columns = columns.value_or(compact ? 4 : 5);
       g.mainSpacing = g.crossSpacing = spacing;
-      body = keyed("bag-grid", scrollView(grid(std::move(cells), g)));
+      auto shared = std::make_shared<const std::vector<V>>(std::move(cells));
+      body = keyed("bag-grid", itemGridScrollbar(
+                                   [shared, g](ScrollController* c) { return scrollView(grid(*shared, g), c); }, spacing));
     }
     return body;
   }

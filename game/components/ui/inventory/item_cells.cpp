@@ -1,10 +1,13 @@
 #include "components/ui/inventory/item_cells.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "audio/game_sfx.h"
 #include "components/game/world/world_states.h"
+#include "components/ui/game_ui_settings.h"
 #include "components/ui/item_icons.h"
+#include "sim/items/pets.h"
 #include "components/catalogs/item_import.h"
 #include "platform/ui/drag_drop.h"
 #include "platform/ui/gestures.h"
@@ -137,8 +140,62 @@ V inventoryItemFace(const Item& item, bool equipped) {
   io.animateGlow = equipped;
   layers.push_back(positionedFill(padding(EdgeInsets::all(3), ItemSprites::icon(item.classId, io))));
   if (item.enhanceLevel > 0) layers.push_back(itemCellBadge(item.enhanceLevel));
+  if (items::PetCatalog::forItem(item.classId))
+    layers.push_back(positioned(PositionedSpec{4, NAN, 4, 3, NAN, 4},
+                                petHungerBar(items::PetCatalog::fedFraction(item.wearRemainingSeconds))));
   if (item.count() > 1) layers.push_back(itemCellCount(item.count()));
   return stack(std::move(layers));
+}
+
+uint32_t petHungerBarColor(double fraction) {
+  const double f = std::isnan(fraction) ? 0 : std::clamp(fraction, 0.0, 1.0);
+  if (f > 0.5) return 0xFF4CAF50;
+  if (f > 0.2) return 0xFFFFB300;
+  return 0xFFE53935;
+}
+
+V petHungerBar(double fraction) {
+  const double f = std::isnan(fraction) ? 0 : std::clamp(fraction, 0.0, 1.0);
+  BoxDecoration ground;
+  ground.color = Color(0xCC000000);
+  ground.border = BorderSide{Color(0xFF1A1410), 0.5};
+  V filled = f > 0 ? make<FractionallySizedBox>(f, 1.0, coloredBox(Color(petHungerBarColor(f)))) : nullptr;
+  return keyed("pet-hunger-bar",
+               sizedBox(NAN, 4, decoratedBox(ground, align(Alignment::centerLeft(), std::move(filled)))));
+}
+
+namespace {
+
+class ItemGridScrollbarView : public StatefulView {
+ public:
+  ItemGridScrollbarView(std::function<V(ScrollController*)> b, double e) : builder(std::move(b)), extent(e) {}
+  std::function<V(ScrollController*)> builder;
+  double extent;
+  std::unique_ptr<ViewStateBase> createState() const override;
+};
+
+class ItemGridScrollbarState : public ViewState<ItemGridScrollbarView> {
+ public:
+  V build(BuildContext&) override {
+    const double thick = gameUiSettings().scheme == ControlScheme::mobile ? 10 : 6;
+    auto bar = make<Scrollbar>(&_controller, view().builder(&_controller));
+    bar->thickness = thick;
+    bar->gutter = thick + std::max(0.0, view().extent);
+    return bar;
+  }
+
+ private:
+  ScrollController _controller;
+};
+
+std::unique_ptr<ViewStateBase> ItemGridScrollbarView::createState() const {
+  return std::make_unique<ItemGridScrollbarState>();
+}
+
+}  // namespace
+
+V itemGridScrollbar(std::function<V(ScrollController*)> builder, double extent) {
+  return make<ItemGridScrollbarView>(std::move(builder), extent);
 }
 
 V stashEntryFace(const HeadlessInventoryEntry& e) {

@@ -11,6 +11,7 @@
 #include "components/ui/inventory/inventory_rules.h"
 #include "platform/ui/element.h"
 #include "platform/ui/notifier.h"
+#include "platform/ui/scroll.h"
 #include "platform/ui/text.h"
 #include "sim/protocol/inventory_entry.h"
 
@@ -58,6 +59,17 @@ engine::ui::V itemCell(ItemCellSpec spec);
 // What a cell holding an item or a stash entry draws.
 engine::ui::V inventoryItemFace(const Item& item, bool equipped);
 engine::ui::V stashEntryFace(const HeadlessInventoryEntry& entry);
+// The fed bar of a worn or carried pet: a 4 high strip whose filled part is
+// `fraction` (clamped to 0..1) of its width; green above half, amber above a
+// fifth, red below.
+engine::ui::V petHungerBar(double fraction);
+uint32_t petHungerBarColor(double fraction);
+
+// The item grids' scrollbar: it owns the grid's controller and keeps a gutter
+// right of the grid as wide as the bar and one cell gap, so the bar never
+// covers a cell. Thicker under the touch controls.
+engine::ui::V itemGridScrollbar(std::function<engine::ui::V(engine::ui::ScrollController*)> builder, double extent);
+
 // The 56 by 56 image under the pointer while a cell is dragged.
 engine::ui::V itemDragFeedback(const ItemCellSpec& spec);
 

@@ -509,14 +509,19 @@ class StashPanelState : public ViewState<StashPanel> {
 
   // ---- grids
   static V stashGridOf(std::vector<V> cells, const std::string& key) {
-    return layoutBuilder([cells = std::move(cells), key](BuildContext&, const Constraints& k) -> V {
-      const double w = std::isfinite(k.maxWidth) ? k.maxWidth : 400;
-      GridOptions g;
-      g.columns = std::max(1, int((w + 6) / 56));  // cells of at most 50 with 6 between
-      g.mainSpacing = g.crossSpacing = 6;
-      g.mainAxisExtent = std::min(50.0, (w - 6 * (g.columns - 1)) / g.columns);
-      return keyed(key, scrollView(grid(cells, g)));
-    });
+    auto shared = std::make_shared<const std::vector<V>>(std::move(cells));
+    return itemGridScrollbar(
+        [shared, key](ScrollController* controller) {
+          return layoutBuilder([shared, key, controller](BuildContext&, const Constraints& k) -> V {
+            const double w = std::isfinite(k.maxWidth) ? k.maxWidth : 400;
+            GridOptions g;
+            g.columns = std::max(1, int((w + 6) / 56));  // cells of at most 50 with 6 between
+            g.mainSpacing = g.crossSpacing = 6;
+            g.mainAxisExtent = std::min(50.0, (w - 6 * (g.columns - 1)) / g.columns);
+            return keyed(key, scrollView(grid(*shared, g), controller));
+          });
+        },
+        6);
   }
 
   V bagGrid(InventoryHolder& hero) {
