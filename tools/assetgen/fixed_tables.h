@@ -174,7 +174,8 @@ inline constexpr Strip kCritters[] = {{"critters/frog.png", 8, 7, 3, 1},       {
                                       {"critters/fox.png", 14, 10, 5, 1},      {"critters/salamander.png", 14, 8, 4, 1},
                                       {"critters/butterfly.png", 5, 5, 3, 3},  {"critters/cat.png", 14, 9, 5, 1}};
 
-// Spell icons of the built-in spell table (16x16), in table order without repeats.
+// Spell icons of the built-in spell table (16x16), in table order without repeats,
+// then the pictures a spell is shown under by a tree variant.
 inline constexpr std::string_view kSpellIcons[] = {
     "spells/spell_light_healing.png",    "spells/spell_heavy_magic_missile.png", "spells/spell_great_fireball.png",
     "spells/spell_sudden_death.png",     "spells/spell_haste.png",              "spells/spell_strong_haste.png",
@@ -197,7 +198,9 @@ inline constexpr std::string_view kSpellIcons[] = {
     "spells/spell_scorching_earth.png",  "spells/spell_mana_drain_icon.png",    "spells/spell_rain_of_arrows.png",
     "spells/spell_consume_soul.png",     "spells/spell_frozen_ground.png",      "spells/spell_magic_wall.png",
     "spells/spell_fire_pillar.png",      "spells/spell_final_trap.png",         "weapons/icons/arrow_air.png",
-    "runes/rune_magic_wall.png"};
+    "runes/rune_magic_wall.png",
+    // The magic shield as its two tree variants show it.
+    "spells/spell_ice_shield.png",       "spells/spell_tree_bark_skin.png"};
 // Effect strips of spell fields, one row of frames.
 inline constexpr Strip kSpellStrips[] = {{"spells/spell_magic_wall_animation.png", 16, 16, 6},
                                          {"spells/spell_scorched_earth_animation.png", 112, 112, 6},

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "client/player/hero_rig.h"
+#include "components/game/effects/enemy_pull_slide.h"
+#include "core/spell_ids.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/image.h"
 #include "dungeon/tile_ids.h"
@@ -774,3 +776,98 @@ TEST(CharacterFollow, WhatEndsAFollow) {
 }
 
 }  // namespace
+
+namespace vorthune::hero_test {
+namespace {
+
+// ---- pulled by an enemy --------------------------------------------------------------------
+
+TEST(CharacterEnemyPull, TheTileChangesAtOnceAndTheBodySlidesThereStunned) {
+  HeroRig r(4, 4);
+  r.hero->applyEnemyPull(4, 4, 7, 4);
+  EXPECT_EQ(r.tile(), GridPosition::fromXY(7, 4)) << "the simulation already put the hero there";
+  EXPECT_EQ(r.hero->position, GridPosition::fromXY(4, 4).absPos()) << "the body starts on the old tile";
+  EXPECT_NEAR(r.hero->stunSeconds(), EnemyPullSlideEffect::kDuration, 1e-9);
+  auto slide = r.hero->pullSlide();
+  ASSERT_NE(slide, nullptr);
+  EXPECT_EQ(slide->parent(), r.f.creatures.get()) << "the slide runs among the creature manager's effects";
+  slide->update(0.175);
+  EXPECT_NEAR(r.hero->position.x, (GridPosition::fromXY(4, 4).absPos().x + GridPosition::fromXY(7, 4).absPos().x) / 2,
+              1e-6);
+  slide->update(0.2);
+  EXPECT_EQ(r.hero->position, GridPosition::fromXY(7, 4).absPos());
+
+  // A second pull while one slides replaces it: two would fight over the body.
+  r.hero->applyEnemyPull(7, 4, 9, 4);
+  auto second = r.hero->pullSlide();
+  r.hero->applyEnemyPull(9, 4, 9, 6);
+  EXPECT_EQ(second->parent(), nullptr);
+  EXPECT_NE(r.hero->pullSlide(), second);
+  EXPECT_EQ(r.tile(), GridPosition::fromXY(9, 6));
+}
+
+TEST(CharacterEnemyPull, AnEffectTheWorldDoesNotShowLeavesTheHeroOnTheEndTile) {
+  HeroRig r(4, 4);
+  r.f.creatures->appHidden = [] { return true; };
+  r.hero->applyEnemyPull(4, 4, 7, 4);
+  EXPECT_EQ(r.hero->position, GridPosition::fromXY(7, 4).absPos());
+}
+
+TEST(CharacterEnemyPull, TheSlideEffectOnItsOwn) {
+  using V2 = engine::e2d::Vector2;
+  HeroRig r(4, 4);
+  const V2 from{64, 64}, to{112, 64};
+  {  // start and end alike: the body stays and the slide ends on time
+    r.hero->position = from;
+    EnemyPullSlideEffect same(from, r.hero, from);
+    same.update(0.2);
+    EXPECT_EQ(r.hero->position, from);
+    same.update(0.2);
+    EXPECT_EQ(r.hero->position, from);
+    EXPECT_GE(same.elapsed(), EnemyPullSlideEffect::kDuration);
+  }
+  {  // a hero that dies on the way stays where it fell
+    r.hero->position = from;
+    EnemyPullSlideEffect slide(from, r.hero, to);
+    slide.update(0.0875);
+    const V2 fell = r.hero->position;
+    EXPECT_NEAR(fell.x, 76, 1e-9);
+    r.hero->hitPoints = 0;
+    slide.update(0.3);
+    EXPECT_EQ(r.hero->position, fell);
+  }
+  {  // a hero gone from the world is never touched
+    auto gone = std::make_shared<EnemyPullSlideEffect>(from, std::shared_ptr<Creature>(), to);
+    gone->update(0.1);
+    EXPECT_EQ(gone->elapsed(), 0);
+  }
+}
+
+TEST(GroundSlamHop, FrameTimeIsCappedBothWays) {
+  struct Case {
+    double dt, advanced;
+  };
+  for (const Case& c : {Case{0.5, 0.14}, Case{0.14, 0.14}, Case{0.016, 0.016}, Case{0, 0}, Case{-0.2, 0}})
+    EXPECT_DOUBLE_EQ(GroundSlamPresentation::cappedTickDt(c.dt), c.advanced) << c.dt;
+}
+
+// ---- lasting spells on the action bar -------------------------------------------------------
+
+TEST(CharacterLastingSpells, EachStateAnswersForItsOwnSpell) {
+  HeroRig r(4, 4);
+  using namespace spell_ids;
+  for (int64_t id : {kMagicShield, kStalk, kDenyDeath, kPerseverance, kStoneSkin, kExtraction, kDoubleHit, kFinalTrap,
+                     kBloodAura, kHaste, kStrongHaste})
+    EXPECT_FALSE(r.hero->isEotActive(id)) << id;
+  r.hero->magicShieldActive = true;
+  r.hero->finalTrapActive = true;
+  r.hero->hasteSpellId = kStrongHaste;
+  EXPECT_TRUE(r.hero->isEotActive(kMagicShield));
+  EXPECT_TRUE(r.hero->isEotActive(kFinalTrap));
+  EXPECT_TRUE(r.hero->isEotActive(kStrongHaste));
+  EXPECT_FALSE(r.hero->isEotActive(kHaste)) << "strong haste runs, the plain one does not";
+  EXPECT_FALSE(r.hero->isEotActive(kStalk));
+}
+
+}  // namespace
+}  // namespace vorthune::hero_test

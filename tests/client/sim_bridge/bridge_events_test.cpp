@@ -147,6 +147,18 @@ TEST(BridgeMoves, OnlyTheLocalPlayersOwnRejectionsMoveIt) {
   EXPECT_EQ(r.hud.banners, (std::vector<std::string>{"Level 25 required"}));
 }
 
+TEST(BridgeMoves, OnlyTheLocalPlayerPulledOnTheViewedFloorSlides) {
+  BridgeRig r;
+  const ActorPulledEvent others[] = {
+      {.actorId = "vp-3", .floorId = 200, .fromX = 1, .fromY = 1, .toX = 3, .toY = 1},
+      {.actorId = "local", .floorId = 201, .fromX = 1, .fromY = 1, .toX = 3, .toY = 1},
+  };
+  for (const auto& e : others) r.b().applyEvents({ev(e)});
+  EXPECT_TRUE(r.character.pulls.empty());
+  r.b().applyEvents({ev(ActorPulledEvent{.actorId = "local", .floorId = 200, .fromX = 1, .fromY = 1, .toX = 3, .toY = 1})});
+  EXPECT_EQ(r.character.pulls, (std::vector<std::string>{"1,1>3,1"}));
+}
+
 // ---- doors ---------------------------------------------------------------------------
 
 TEST(BridgeDoors, OpeningKeepsWalkableMarkersAndClosingRespectsFixedCells) {

@@ -108,6 +108,10 @@ struct FakeCharacter : BridgeCharacter, CrowdControlLog {
   void applyAuthorityMoveRejected(int64_t floor, int64_t, const std::string& reason, int64_t tx, int64_t ty) override {
     snaps.push_back(std::to_string(floor) + ":" + std::to_string(tx) + "," + std::to_string(ty) + " " + reason);
   }
+  void applyEnemyPull(int64_t fx, int64_t fy, int64_t tx, int64_t ty) override {
+    pulls.push_back(std::to_string(fx) + "," + std::to_string(fy) + ">" + std::to_string(tx) + "," + std::to_string(ty));
+  }
+  std::vector<std::string> pulls;
   void raiseStunProtection(double s) override { stunProtection = std::max(stunProtection, s); }
   void applyFightStatus(double) override {}
   void pickupCurrency(int64_t amount, CurrencyMetal metal) override { goldCount += amount * coinUnitGold(metal); }

@@ -129,3 +129,39 @@ TEST(SpellTexts, DescriptionsInsertWholeSecondsAndFallBackToTheKind) {
 }
 
 }  // namespace
+
+namespace vorthune {
+namespace {
+
+TEST_F(SpellFixture, TheShieldShowsUnderTheVariantTheTreeTaught) {
+  auto loadoutWith = [](std::initializer_list<std::pair<SkillStat, double>> values) {
+    std::array<double, kSkillStatCount> v{};
+    for (const auto& [stat, value] : values) v[size_t(stat)] = value;
+    return std::make_shared<const SkillLoadout>(v, std::vector<AbilityRef>{});
+  };
+  struct Case {
+    std::shared_ptr<const SkillLoadout> loadout;
+    const char* name;
+    const char* sprite;
+  };
+  const Case cases[] = {
+      {nullptr, "Magic Shield", "spells/spell_magic_shield.png"},
+      {loadoutWith({{SkillStat::iceShield, 1}}), "Ice Shield", "spells/spell_ice_shield.png"},
+      {loadoutWith({{SkillStat::barkSkin, 1}}), "Tree Bark Skin", "spells/spell_tree_bark_skin.png"},
+      {loadoutWith({{SkillStat::iceShield, 1}, {SkillStat::barkSkin, 1}}), "Ice Shield", "spells/spell_ice_shield.png"},
+      {loadoutWith({{SkillStat::iceShield, 0.5}}), "Magic Shield", "spells/spell_magic_shield.png"},
+  };
+  for (const Case& c : cases) {
+    hero->loadout = c.loadout;
+    const SpellDef shown = Spells::presentedFor(*hero, Spells::magicShield());
+    EXPECT_EQ(shown.name, c.name);
+    EXPECT_EQ(shown.spriteAsset, c.sprite);
+    EXPECT_EQ(shown.id, Spells::magicShield().id);
+    EXPECT_EQ(shown.manaCost, Spells::magicShield().manaCost) << "only the name and picture change";
+  }
+  hero->loadout = loadoutWith({{SkillStat::iceShield, 1}});
+  EXPECT_EQ(Spells::presentedFor(*hero, Spells::stalk()), Spells::stalk()) << "other spells pass unchanged";
+}
+
+}  // namespace
+}  // namespace vorthune

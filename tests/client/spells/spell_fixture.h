@@ -43,7 +43,8 @@ class SpellHero : public creature_test::TestCharacter, public SpellCaster {
   int64_t level() const override { return heroLevel; }
   std::optional<std::string> hunterClassId() const override { return classId; }
   const SkillPointMap& skills() const override { return points; }
-  const SkillLoadout& skillLoadout() const override { return *SkillLoadout::empty(); }
+  const SkillLoadout& skillLoadout() const override { return loadout ? *loadout : *SkillLoadout::empty(); }
+  std::shared_ptr<const SkillLoadout> loadout;
   bool storyFlag(std::string_view f) const override { return flags.count(std::string(f)) != 0; }
   std::optional<std::string> capturedSummonCreatureId() const override { return captured; }
 

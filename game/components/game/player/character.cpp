@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "components/game/items/item_factory.h"
+#include "core/spell_ids.h"
 #include "components/ui/item_icons.h"
 #include "components/game/map/world_manager.h"
 #include "sim/protocol/intent_items.h"
@@ -462,6 +463,22 @@ void Character::_updateStanceVisuals() {
     }
   }
   _stanceMask = mask;
+}
+
+bool Character::isEotActive(int64_t spellId) const {
+  using namespace spell_ids;
+  switch (spellId) {
+    case kMagicShield: return magicShieldActive;
+    case kStalk: return stalkActive;
+    case kDenyDeath: return denyDeathActive;
+    case kPerseverance: return perseveranceActive;
+    case kStoneSkin: return stoneSkinActive;
+    case kExtraction: return extractionActive;
+    case kDoubleHit: return doubleHitActive;
+    case kFinalTrap: return finalTrapActive;
+    case kBloodAura: return false;  // the blood aura channel is not on the hero yet
+    default: return hasteSpellId == spellId;
+  }
 }
 
 }  // namespace vorthune

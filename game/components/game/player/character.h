@@ -47,6 +47,7 @@
 namespace vorthune {
 
 class LightEffect;
+class EnemyPullSlideEffect;
 
 class Weapon;
 
@@ -95,6 +96,11 @@ class Character : public Creature, public CharacterCombat, public engine::e2d::K
   ClickMoveRoute* activeClickRoute();
   bool setPath(const std::vector<GridPosition>& path) override;
   void cancelMovement() override;
+  // The simulation pulled the hero (an enemy's pull) on the viewed floor:
+  // it stands on the end tile at once, stunned while its body slides there.
+  void applyEnemyPull(int64_t fromX, int64_t fromY, int64_t toX, int64_t toY);
+  // The slide of the last pull while it runs (a new pull replaces it).
+  std::shared_ptr<EnemyPullSlideEffect> pullSlide() const { return _pullSlide.lock(); }
   void applyAuthorityMoveRejected(int64_t floorId, int64_t moveSeq, const std::string& reason, int64_t tileX,
                                   int64_t tileY);
   std::optional<int64_t> lockedTeleportLevelAt(GridPosition tile) const override;
@@ -121,8 +127,7 @@ class Character : public Creature, public CharacterCombat, public engine::e2d::K
   const FollowablePeerPtr& followPeer() const { return _followPeer; }
 
   // ---- leap and hop (presentation of an accepted leap or ground slam)
-  static constexpr double kLeapSeconds = 0.45, kLeapPeak = 48, kHopSeconds = 0.28, kHopPeak = 19.2,
-                          kHopFrameCap = 0.14;
+  static constexpr double kLeapSeconds = 0.45, kLeapPeak = 48, kHopSeconds = 0.28, kHopPeak = 19.2;
   void startLeap(std::optional<int64_t> faceTowardX, GridPosition fromTile, std::function<void()> onLanded,
                  GridPosition toTile);
   void startHop(std::function<void()> onLanded);
@@ -253,6 +258,9 @@ class Character : public Creature, public CharacterCombat, public engine::e2d::K
   // 0 while night dash runs, 0.05 while stalking, else 1.
   double stealthOpacity() const;
   bool stoneSkinActive = false;
+  // Whether a lasting spell of this hero is running now (the action bar
+  // shows its slot as engaged); a haste answers for its own id only.
+  bool isEotActive(int64_t spellId) const;
   void applyStoneSkin();
   void clearStoneSkin();
   // Stone skin slows the walk to a tenth on top of any slow.
@@ -509,6 +517,7 @@ class Character : public Creature, public CharacterCombat, public engine::e2d::K
   MoveRejectionFilter _moveRejectionFilter;
   bool _leaping = false, _hopping = false;
   double _leapLift = 0, _leapElapsed = 0;
+  std::weak_ptr<EnemyPullSlideEffect> _pullSlide;
   std::optional<GridPosition> _leapFromTile, _leapToTile;
   engine::e2d::Vector2 _leapFromPixel, _leapToPixel;
   std::function<void()> _onLeapLanded;

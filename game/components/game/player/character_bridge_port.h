@@ -66,6 +66,9 @@ class CharacterBridgePort final : public BridgeCharacter {
                                   int64_t tileY) override {
     _hero.applyAuthorityMoveRejected(floorId, moveSeq, reason, tileX, tileY);
   }
+  void applyEnemyPull(int64_t fromX, int64_t fromY, int64_t toX, int64_t toY) override {
+    _hero.applyEnemyPull(fromX, fromY, toX, toY);
+  }
   void raiseStunProtection(double seconds) override { _hero.raiseStunProtection(seconds); }
   void applyFightStatus(double seconds) override { _hero.applyFightStatus(seconds); }
   void setFightStatusSeconds(double seconds) override { _hero.applyFightStatus(seconds); }

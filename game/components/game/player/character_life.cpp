@@ -9,6 +9,7 @@
 #include "imports/item_balance.h"
 #include "sim/items/bag_rules.h"
 #include "components/game/player/character.h"
+#include "components/game/effects/enemy_pull_slide.h"
 #include "components/ui/ingame/death_overlay.h"
 #include "components/game/items/item.h"
 #include "sim/protocol/intent_shop.h"
@@ -71,7 +72,7 @@ void Character::_tickLeap(double dt) {
     _cancelLeap();
     return;
   }
-  if (_hopping) dt = std::clamp(dt, 0.0, kHopFrameCap);
+  if (_hopping) dt = GroundSlamPresentation::cappedTickDt(dt);
   _leapElapsed += dt;
   if (_hopping) {
     const double p = std::clamp(_leapElapsed / kHopSeconds, 0.0, 1.0);

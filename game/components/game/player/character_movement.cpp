@@ -8,6 +8,7 @@
 
 #include "components/catalogs/dungeon_floors.h"
 #include "components/game/effects/character_auras.h"
+#include "components/game/effects/enemy_pull_slide.h"
 #include "components/game/map/world_manager.h"
 #include "imports/dungeon_class_import.h"
 #include "sim/combat/combat_timers.h"
@@ -182,6 +183,24 @@ bool Character::_onClickRouteStepBlocked(GridPosition tile) {
   if (r->onStepBlocked() == ClickMoveBlockedAction::repath && _planClickRoute(*r)) return true;
   _clickRoute.reset();
   return false;
+}
+
+void Character::applyEnemyPull(int64_t fromX, int64_t fromY, int64_t toX, int64_t toY) {
+  cancelMovement();
+  _publishedSteps.clear();
+  _clickRoute.reset();
+  const GridPosition from = GridPosition::fromXY(fromX, fromY), to = GridPosition::fromXY(toX, toY);
+  setGridPositionAndWorldPosition(to, from.absPos());
+  applyStun(EnemyPullSlideEffect::kDuration);
+  if (auto running = _pullSlide.lock(); running && running->parent() && !running->isRemoving())
+    running->removeFromParent();
+  auto self = std::static_pointer_cast<Creature>(weak_from_this().lock());
+  auto slide = self ? std::make_shared<EnemyPullSlideEffect>(from.absPos(), self, to.absPos()) : nullptr;
+  if (manager && slide) manager->addFx(slide, fxFloorId());
+  // An effect the manager did not take (a hidden window, a floor not shown)
+  // would leave the body on the old tile: stand on the end tile instead.
+  if (!slide || !slide->parent()) position = to.absPos();
+  _pullSlide = slide;
 }
 
 void Character::applyAuthorityMoveRejected(int64_t floorId, int64_t moveSeq, const std::string& reason, int64_t tileX,

@@ -87,6 +87,8 @@ class BridgeCharacter : public CrowdControlTarget {
   // Drops a repeat, snaps to the tile, clears queued steps.
   virtual void applyAuthorityMoveRejected(int64_t floorId, int64_t moveSeq, const std::string& reason, int64_t tileX,
                                           int64_t tileY) = 0;
+  // Pulled by an enemy on the viewed floor (the body slides to the end tile).
+  virtual void applyEnemyPull(int64_t /*fromX*/, int64_t /*fromY*/, int64_t /*toX*/, int64_t /*toY*/) {}
   virtual void raiseStunProtection(double seconds) = 0;
   virtual void applyFightStatus(double seconds) = 0;
   virtual void pickupCurrency(int64_t amount, CurrencyMetal metal) = 0;

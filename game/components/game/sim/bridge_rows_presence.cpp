@@ -57,6 +57,10 @@ void GameWorldSimBridge::applyRow<MoveStartedEvent>(const SimEvent& ev) {
 template <>
 void GameWorldSimBridge::applyRow<ActorPulledEvent>(const SimEvent& ev) {
   const auto& e = static_cast<const ActorPulledEvent&>(ev);
+  if (isLocalActor(e.actorId) && _ports.character && e.floorId == currentFloorId() && !_ports.character->dead()) {
+    _ports.character->applyEnemyPull(e.fromX, e.fromY, e.toX, e.toY);
+    return;
+  }
   claimActor(e.actorId, e.floorId, e.toX, e.toY);
 }
 

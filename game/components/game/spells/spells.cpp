@@ -4,6 +4,8 @@
 #include <stdexcept>
 
 #include "components/game/spells/spell_caster.h"
+#include "core/spell_ids.h"
+#include "sim/progression/skill_loadout.h"
 #include "imports/spell_balance.h"
 #include "sim/spells/final_trap.h"
 #include "sim/spells/skill_spell_mods.h"
@@ -400,4 +402,13 @@ int64_t areaRadiusTilesFor(const SpellCaster* character, const SpellDef& spell) 
 }
 
 }  // namespace Spells
+SpellDef Spells::presentedFor(const SpellCaster& character, const SpellDef& spell) {
+  if (spell.id != spell_ids::kMagicShield) return spell;
+  const SkillLoadout& skills = character.skillLoadout();
+  if (skills.iceShield()) return spell.copyWith({.name = "Ice Shield", .spriteAsset = "spells/spell_ice_shield.png"});
+  if (skills.barkSkin())
+    return spell.copyWith({.name = "Tree Bark Skin", .spriteAsset = "spells/spell_tree_bark_skin.png"});
+  return spell;
+}
+
 }  // namespace vorthune

@@ -124,6 +124,12 @@ std::vector<const SpellDef*> visibleForCharacter(const SpellCaster& character);
 // Without a character: the enable-all switch, or what the class "none" sees.
 std::vector<const SpellDef*> visibleFor(bool enableAllSpells);
 
+// ---- how a spell is shown
+// Magic shield under the name and picture of the variant the character's
+// tree has taught ("Ice Shield" before "Tree Bark Skin"); every other spell,
+// and the shield of a character with neither, as it is.
+SpellDef presentedFor(const SpellCaster& character, const SpellDef& spell);
+
 // ---- texts and numbers
 std::string _playerDescription(const SpellDef& spell);
 // The cost at the character's level with its gear surcharges; the catalogue

@@ -1,4 +1,5 @@
 #include "components/ui/ingame/game_controls_mount.h"
+#include "components/ui/ingame/status_chips.h"
 
 #include "components/ui/ingame/game_controls_state.h"
 #include "components/game/items/container_transfer_state.h"
@@ -252,6 +253,20 @@ void GameControlsMount::_wireGameHooks() {
     f.iconSourcePixels = id == 9001 || id == 9059 ? 16 : 32;
     return f;
   };
+  // The HUD's lasting-buff chips show the shield under the hero's variant.
+  activeBuffPresenter() = [p](int64_t id) {
+    ActiveBuffPresentation look;
+    const SpellDef* d = Spells::def(id);
+    if (!d) return look;
+    const SpellDef shown = p->spells() ? Spells::presentedFor(*p->spells(), *d) : *d;
+    look.name = shown.name;
+    try {
+      if (!shown.spriteAsset.empty())
+        if (engine::gfx::Image img = IconImages::fromBundlePath(ImageAssets::bundle(shown.spriteAsset))) look.sprite = img;
+    } catch (const std::exception&) {
+    }
+    return look;
+  };
   dollTutorialState().submitDone = [p] {
     auto intent = std::make_shared<DollTutorialDoneIntent>();
     intent->actorId = "local";
@@ -461,6 +476,7 @@ GameControlsMount::~GameControlsMount() {
   }
   spellUnlockFacts() = nullptr;
   dollTutorialState().submitDone = nullptr;
+  activeBuffPresenter() = nullptr;
   if (CharacterSpells* spells = _p->spells()) spells->ui.notifyActionBar = nullptr;
   gameUiSettings().presentLootFilter = nullptr;
   auto& eq = equipmentStateManager();

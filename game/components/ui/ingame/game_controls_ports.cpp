@@ -24,13 +24,23 @@ namespace vorthune {
 
 using namespace engine::ui;
 
+namespace {
+// A bar or spellbook spell as the hero sees it (a tree variant's name and
+// picture); without a hero, as the catalogue has it.
+std::optional<SpellDef> presentedBarSpell(const SpellCaster* hero, int64_t id) {
+  const SpellDef* d = gameBarSpell(id);
+  if (!d) return std::nullopt;
+  return hero ? Spells::presentedFor(*hero, *d) : *d;
+}
+}  // namespace
+
 ControlsPort GameControlsMount::controlsPort() const {
   Wiring* p = _p.get();
   ControlsPort c;
   c.bar = &actionBarState();
   ActionBarViewPort& f = c.facts;
-  f.spellName = [](int64_t id) {
-    const SpellDef* d = gameBarSpell(id);
+  f.spellName = [p](int64_t id) {
+    auto d = presentedBarSpell(p->spells(), id);
     return d ? d->name : std::string();
   };
   f.spellDescription = [](int64_t id) {
@@ -44,6 +54,7 @@ ControlsPort GameControlsMount::controlsPort() const {
   };
   f.heavyMissile = [](int64_t id) { return Spells::isHeavyMissile(id); };
   f.launchWaiting = [](int64_t id) { return Spells::launchSpellId() == id; };
+  f.eotActive = [p](int64_t id) { return p->hero() && p->hero()->isEotActive(id); };
   f.cooldownRemaining = [](int64_t id) { return Spells::cooldownRemaining(id); };
   f.cooldownTotal = [p](int64_t id) { return p->spells() ? Spells::cooldownTotal(id, *p->spells()) : 0.0; };
   f.manaCost = [p](int64_t id) {
@@ -55,10 +66,10 @@ ControlsPort GameControlsMount::controlsPort() const {
   f.arenaBlocksPotions = [] { return equipmentStateManager().arenaBlocksPotions(); };
   // Spell pictures come from their sprite assets, items from their icon
   // bytes; both decode once and stay cached.
-  c.iconImage = [](int64_t id) -> std::optional<engine::gfx::Image> {
+  c.iconImage = [p](int64_t id) -> std::optional<engine::gfx::Image> {
     try {
       if (ActionBarState::isSpellId(id)) {
-        const SpellDef* d = Spells::def(id);
+        auto d = presentedBarSpell(p->spells(), id);
         if (!d || d->spriteAsset.empty()) return std::nullopt;
         engine::gfx::Image img = IconImages::fromBundlePath(ImageAssets::bundle(d->spriteAsset));
         if (!img) return std::nullopt;
@@ -90,7 +101,7 @@ SpellbookPort GameControlsMount::spellbookPort(std::function<void()> close) cons
     std::vector<SpellbookSpell> out;
     if (!p->spells()) return out;
     for (const SpellDef* d : Spells::visibleForCharacter(*p->spells()))
-      out.push_back({d->id, d->name, d->kind == SpellKind::heal});
+      out.push_back({d->id, Spells::presentedFor(*p->spells(), *d).name, d->kind == SpellKind::heal});
     return out;
   };
   s.castRefusal = [p](int64_t id) -> std::optional<std::string> {
@@ -107,10 +118,7 @@ SpellbookPort GameControlsMount::spellbookPort(std::function<void()> close) cons
     const SpellDef* d = gameBarSpell(id);
     return d ? Spells::manaCostFor(p->spells(), *d) : 0;
   };
-  s.spell = [](int64_t id) -> std::optional<SpellDef> {
-    const SpellDef* d = gameBarSpell(id);
-    return d ? std::optional<SpellDef>(*d) : std::nullopt;
-  };
+  s.spell = [p](int64_t id) { return presentedBarSpell(p->spells(), id); };
   s.currentMana = [p]() -> int64_t { return p->hero() ? int64_t(p->hero()->mana) : 0; };
   s.close = std::move(close);
   return s;
