@@ -871,3 +871,49 @@ TEST(CharacterLastingSpells, EachStateAnswersForItsOwnSpell) {
 
 }  // namespace
 }  // namespace vorthune::hero_test
+
+namespace vorthune::hero_test {
+namespace {
+
+// ---- blood aura ------------------------------------------------------------------------------
+
+TEST(CharacterBloodAura, PulsesOnWholeSecondsInASquareAndHealsFromWhatItDealt) {
+  HeroRig r(10, 10);
+  r.f.world->clientRuntime = nullptr;  // a detached world settles its own hits
+  auto corner = creature_test::makeMonster(*r.f.creatures, r.f.world.get(), 15, 15, 100000);
+  auto beyond = creature_test::makeMonster(*r.f.creatures, r.f.world.get(), 15, 10, 100000);
+  r.f.creatures->addCreature(corner);
+  r.f.creatures->addCreature(beyond);
+  corner->position = r.hero->position + engine::e2d::Vector2{80, 80} + (r.hero->size - corner->size) / 2;
+  beyond->position = r.hero->position + engine::e2d::Vector2{81.6, 0} + (r.hero->size - beyond->size) / 2;
+  r.hero->hitPoints = 1;
+
+  r.hero->applyBloodAura(5, 20);
+  EXPECT_TRUE(r.hero->isEotActive(spell_ids::kBloodAura));
+  r.hero->update(1.0);
+  const int64_t perPulse = 100000 - corner->hitPoints;
+  ASSERT_GT(perPulse, 0) << "five tiles off on both axes is inside the square";
+  EXPECT_GT(r.hero->hitPoints, 1) << "the hero drinks a share of what it dealt";
+  for (int i = 1; i < 20; ++i) r.hero->update(1.0);
+  EXPECT_EQ(100000 - corner->hitPoints, 19 * perPulse) << "a 20 s aura pulses 19 times";
+  EXPECT_EQ(beyond->hitPoints, 100000) << "5.1 tiles off on one axis is outside";
+  EXPECT_FALSE(r.hero->isEotActive(spell_ids::kBloodAura));
+  EXPECT_EQ(r.hero->bloodAuraRemainingSeconds, 0);
+}
+
+TEST(CharacterBloodAura, WithASimulationItOnlyCountsDownAndDeathEndsIt) {
+  HeroRig r(10, 10);
+  auto rat = creature_test::makeMonster(*r.f.creatures, r.f.world.get(), 11, 10, 500);
+  r.f.creatures->addCreature(rat);
+  r.hero->applyBloodAura(5, 20);
+  r.hero->update(1.0);
+  r.hero->update(1.0);
+  EXPECT_EQ(rat->hitPoints, 500) << "the simulation deals the pulses";
+  EXPECT_NEAR(r.hero->bloodAuraRemainingSeconds, 18, 1e-9);
+  r.hero->beginDeath(nullptr);
+  r.hero->update(0.016);
+  EXPECT_EQ(r.hero->bloodAuraRemainingSeconds, 0);
+}
+
+}  // namespace
+}  // namespace vorthune::hero_test

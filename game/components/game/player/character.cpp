@@ -100,6 +100,7 @@ void Character::update(double dt) {
   CharacterSpellPort& spells = ports.spells ? *ports.spells : inertCharacterSpells();
   spells.tick(dt);
   _tickUpkeepBuffs(dt);
+  _tickBloodAura(dt);
   _tickPerseverancePulse(dt);
   _tickStalkFocus(dt);
   const double px = position.x, py = position.y;
@@ -476,7 +477,7 @@ bool Character::isEotActive(int64_t spellId) const {
     case kExtraction: return extractionActive;
     case kDoubleHit: return doubleHitActive;
     case kFinalTrap: return finalTrapActive;
-    case kBloodAura: return false;  // the blood aura channel is not on the hero yet
+    case kBloodAura: return bloodAuraRemainingSeconds > 0;
     default: return hasteSpellId == spellId;
   }
 }

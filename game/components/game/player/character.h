@@ -257,6 +257,14 @@ class Character : public Creature, public CharacterCombat, public engine::e2d::K
   static constexpr double kPerseverancePulseSeconds = 4;
   // 0 while night dash runs, 0.05 while stalking, else 1.
   double stealthOpacity() const;
+  // ---- blood aura: a square of pulses around the hero, once a second,
+  // healing it from what they dealt (dealt here only in a detached world)
+  double bloodAuraRemainingSeconds = 0;
+  int64_t bloodAuraRadiusTiles = 0;
+  void applyBloodAura(int64_t radiusTiles, double seconds);
+  void clearBloodAura();
+  void bloodAuraPulse();
+  static bool _inBloodAuraRadius(const Creature& c, engine::e2d::Vector2 centre, int64_t radiusTiles);
   bool stoneSkinActive = false;
   // Whether a lasting spell of this hero is running now (the action bar
   // shows its slot as engaged); a haste answers for its own id only.
@@ -518,6 +526,8 @@ class Character : public Creature, public CharacterCombat, public engine::e2d::K
   bool _leaping = false, _hopping = false;
   double _leapLift = 0, _leapElapsed = 0;
   std::weak_ptr<EnemyPullSlideEffect> _pullSlide;
+  double _bloodAuraPulseClock = 0;
+  void _tickBloodAura(double dt);
   std::optional<GridPosition> _leapFromTile, _leapToTile;
   engine::e2d::Vector2 _leapFromPixel, _leapToPixel;
   std::function<void()> _onLeapLanded;

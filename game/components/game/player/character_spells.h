@@ -69,6 +69,8 @@ class CharacterSpells final : public SpellCaster, public CharacterSpellPort {
   bool finalTrapActive() const override { return _hero.finalTrapActive; }
   void clearGreatLight() override { _hero.clearGreatLight(); }
   void applyGreatLight(double seconds, double lightRadius) override { _hero.applyGreatLight(seconds, lightRadius); }
+  double bloodAuraSeconds() const override { return _hero.bloodAuraRemainingSeconds; }
+  void applyBloodAura(int64_t radiusTiles, double seconds) override { _hero.applyBloodAura(radiusTiles, seconds); }
   double nightDashSeconds() const override { return _hero.nightDashRemainingSeconds; }
   void applyNightDash(double seconds) override { _hero.applyNightDash(seconds); }
   bool hasRangedWeapon() const override { return _hero.equipment.rangedWeapon() != nullptr; }
