@@ -917,3 +917,83 @@ TEST(CharacterBloodAura, WithASimulationItOnlyCountsDownAndDeathEndsIt) {
 
 }  // namespace
 }  // namespace vorthune::hero_test
+
+namespace vorthune::hero_test {
+namespace {
+
+// ---- life drain and consume soul -------------------------------------------------------------
+
+struct ChannelRig : HeroRig {
+  ChannelRig() : HeroRig(10, 10) {
+    rat = creature_test::makeMonster(*f.creatures, f.world.get(), 11, 10, 100000);
+    f.creatures->addCreature(rat);
+    hero->mana = hero->maxMana = 1000;
+  }
+  std::shared_ptr<Monster> rat;
+};
+
+TEST(CharacterLifeDrain, ADetachedDrainPulsesNineTimesAndDrinksThenEnds) {
+  ChannelRig r;
+  r.f.world->clientRuntime = nullptr;
+  r.hero->hitPoints = 1;
+  r.hero->startLifeDrain(*r.rat);
+  EXPECT_EQ(r.hero->lifeDrainTarget(), r.rat.get());
+  EXPECT_TRUE(r.hero->isLifeDrainTarget(*r.rat));
+  r.hero->update(1.0);
+  const int64_t perPulse = 100000 - r.rat->hitPoints;
+  ASSERT_GT(perPulse, 0);
+  for (int i = 1; i < 12; ++i) r.hero->update(1.0);
+  EXPECT_EQ(r.hero->lifeDrainTarget(), nullptr) << "ten seconds end it";
+  EXPECT_EQ(100000 - r.rat->hitPoints, 9 * perPulse) << "nine pulses, at 1 to 9 s";
+  EXPECT_GT(r.hero->hitPoints, 1);
+}
+
+TEST(CharacterLifeDrain, WhatEndsADrain) {
+  struct Case {
+    const char* what;
+    std::function<void(ChannelRig&)> act;
+  };
+  const Case cases[] = {
+      {"a stun", [](ChannelRig& r) { r.hero->applyStun(5); }},
+      {"the victim out of range", [](ChannelRig& r) { r.rat->position.x += 16 * 20; }},
+      {"the victim dead", [](ChannelRig& r) { r.rat->hitPoints = 0; }},
+      {"a detached world out of mana", [](ChannelRig& r) {
+         r.f.world->clientRuntime = nullptr;
+         r.hero->mana = 4;
+       }},
+  };
+  for (const Case& c : cases) {
+    ChannelRig r;
+    r.hero->startLifeDrain(*r.rat);
+    c.act(r);
+    r.hero->update(1.0);
+    EXPECT_EQ(r.hero->lifeDrainTarget(), nullptr) << c.what;
+  }
+  ChannelRig r;  // with a simulation nothing is paid or dealt here
+  r.hero->startLifeDrain(*r.rat);
+  r.hero->update(1.0);
+  r.hero->update(1.0);
+  EXPECT_EQ(r.hero->lifeDrainTarget(), r.rat.get());
+  EXPECT_EQ(r.rat->hitPoints, 100000);
+  EXPECT_EQ(r.hero->mana, 1000);
+}
+
+TEST(CharacterConsumeSoul, HoldsItsVictimUntilTheHeroMovesOrTheVictimFalls) {
+  ChannelRig r;
+  r.hero->startConsumeSoul(*r.rat);
+  r.hero->update(0.5);
+  EXPECT_TRUE(r.hero->isChannellingConsumeSoul());
+  EXPECT_NEAR(r.hero->consumeSoulElapsed, 0.5, 1e-9);
+  r.rat->hitPoints = 0;
+  r.hero->update(0.016);
+  EXPECT_FALSE(r.hero->isChannellingConsumeSoul());
+
+  ChannelRig walk;
+  walk.hero->startConsumeSoul(*walk.rat);
+  walk.hero->onTap(GridPosition::fromXY(14, 14).absPos());
+  walk.hero->update(0.1);
+  EXPECT_FALSE(walk.hero->isChannellingConsumeSoul()) << "walking away breaks it";
+}
+
+}  // namespace
+}  // namespace vorthune::hero_test

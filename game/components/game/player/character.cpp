@@ -108,6 +108,8 @@ void Character::update(double dt) {
   _tickLeap(dt);
   _tickShadowStepDamageBoost(dt);
   _tickGreatLight(dt);
+  _tickLifeDrain(dt);
+  _tickConsumeSoul(dt);
   if (denyDeathImmunitySeconds > 0) denyDeathImmunitySeconds = std::max(0.0, denyDeathImmunitySeconds - dt);
   _tickReportedStatuses(dt);
   _tickFinalTrap(dt);

@@ -257,6 +257,20 @@ class Character : public Creature, public CharacterCombat, public engine::e2d::K
   static constexpr double kPerseverancePulseSeconds = 4;
   // 0 while night dash runs, 0.05 while stalking, else 1.
   double stealthOpacity() const;
+  // ---- channels on one victim: life drain pulses blood for 10 s (dealt and
+  // drunk here only in a detached world), consume soul holds its victim
+  // while the simulation eats it; both stop on their own conditions.
+  double lifeDrainElapsed = 0, consumeSoulElapsed = 0;
+  Creature* lifeDrainTarget() const { return _lifeDrainVictim.lock().get(); }
+  Creature* consumeSoulTarget() const { return _consumeSoulVictim.lock().get(); }
+  void startLifeDrain(Creature& victim);
+  void stopLifeDrain() override;
+  bool isLifeDrainTarget(const Creature& c) const override { return lifeDrainTarget() == &c; }
+  void lifeDrainPulse();
+  void startConsumeSoul(Creature& victim);
+  void stopConsumeSoul() override;
+  bool isChannellingConsumeSoul() const override { return consumeSoulTarget() != nullptr; }
+  static constexpr double kChannelSeconds = 10;
   // ---- blood aura: a square of pulses around the hero, once a second,
   // healing it from what they dealt (dealt here only in a detached world)
   double bloodAuraRemainingSeconds = 0;
@@ -528,6 +542,12 @@ class Character : public Creature, public CharacterCombat, public engine::e2d::K
   std::weak_ptr<EnemyPullSlideEffect> _pullSlide;
   double _bloodAuraPulseClock = 0;
   void _tickBloodAura(double dt);
+  std::weak_ptr<Creature> _lifeDrainVictim, _consumeSoulVictim;
+  double _lifeDrainTickClock = 0;
+  void _tickLifeDrain(double dt);
+  void _tickConsumeSoul(double dt);
+  void _relayChannel(std::string_view kind, const Creature* victim, bool end);
+  void _showChannel(const std::shared_ptr<Creature>& victim, bool consumeSoul);
   std::optional<GridPosition> _leapFromTile, _leapToTile;
   engine::e2d::Vector2 _leapFromPixel, _leapToPixel;
   std::function<void()> _onLeapLanded;

@@ -1,12 +1,15 @@
-// The hero's lasting area spells: the blood aura's pulses. With a
-// simulation the pulses are the simulation's and the aura only counts down
-// here; in a detached world it deals and heals itself.
+// The hero's channels and lasting area spells: life drain, consume soul
+// and the blood aura. With a simulation their hits are the simulation's and
+// they only run, stop and show here; in a detached world they deal and heal.
 #include <cmath>
 
 #include "components/game/creatures/creature_manager.h"
+#include "components/game/effects/channel_effects.h"
 #include "components/game/map/world_manager.h"
 #include "components/game/player/character.h"
+#include "components/game/spells/remote_follow_fx.h"
 #include "components/game/spells/spell_cast_road.h"
+#include "components/game/spells/spells.h"
 #include "core/spell_ids.h"
 #include "imports/spell_balance.h"
 #include "sim/combat/combat_math.h"
@@ -76,6 +79,129 @@ void Character::bloodAuraPulse() {
   }
   const int64_t heal = BloodAura::healForDamage(total);
   if (heal > 0 && hitPoints < maxHitPoints) applyIncomingHeal(heal);
+}
+
+namespace {
+std::shared_ptr<Creature> sharedCreature(Creature& c) {
+  return std::static_pointer_cast<Creature>(c.weak_from_this().lock());
+}
+engine::e2d::Vector2 centreOf(const Creature& c) { return c.position + c.size / 2; }
+}  // namespace
+
+void Character::_relayChannel(std::string_view kind, const Creature* victim, bool end) {
+  if (!ports.relaySpellFx) return;
+  RemoteFollowFx::Send s;
+  s.end = end;
+  s.seconds = end ? 0 : kChannelSeconds;
+  if (victim) s.to = centreOf(*victim);
+  RemoteFollowFx::broadcast(kind, centreOf(*this), manager ? manager->viewedFloor().value_or(0) : 0, s,
+                            ports.relaySpellFx);
+}
+
+// The stream from the victim to the hero, alive while this channel holds
+// the same victim (weakly: either may leave the world first), and its relay.
+void Character::_showChannel(const std::shared_ptr<Creature>& victim, bool consumeSoul) {
+  auto self = std::static_pointer_cast<Character>(weak_from_this().lock());
+  if (manager && self) {
+    std::weak_ptr<Character> me = self;
+    std::weak_ptr<Creature> watched = victim;
+    auto runs = [me, watched, consumeSoul] {
+      auto hero = me.lock();
+      auto v = watched.lock();
+      return hero && v && (consumeSoul ? hero->consumeSoulTarget() : hero->lifeDrainTarget()) == v.get();
+    };
+    manager->addFx(std::make_shared<LifeDrainEffect>(self, victim, consumeSoul, std::nullopt, runs), fxFloorId());
+  }
+  _relayChannel(consumeSoul ? "consume_soul" : "life_drain", victim.get(), false);
+}
+
+// ---- life drain --------------------------------------------------------------------------
+
+void Character::startLifeDrain(Creature& victim) {
+  stopLifeDrain();
+  auto v = sharedCreature(victim);
+  if (!v) return;
+  _lifeDrainVictim = v;
+  lifeDrainElapsed = _lifeDrainTickClock = 0;
+  _showChannel(v, false);
+}
+
+void Character::stopLifeDrain() {
+  if (Creature* v = lifeDrainTarget()) _relayChannel("life_drain", v, true);
+  _lifeDrainVictim.reset();
+  lifeDrainElapsed = _lifeDrainTickClock = 0;
+}
+
+void Character::_tickLifeDrain(double dt) {
+  Creature* v = lifeDrainTarget();
+  if (!v) {
+    if (!_lifeDrainVictim.expired() || lifeDrainElapsed > 0) stopLifeDrain();
+    return;
+  }
+  const MapLayer* obstacles = worldManager ? worldManager->getObstaclesLayer().get() : nullptr;
+  if (dead() || isStunned() || isFrozen() || v->dead() || v->hitPoints < 1 ||
+      (manager && !manager->pvpAllowsHarm(*v)) || !Spells::targetInSpellRange(*this, *v, Spells::lifeDrain().range) ||
+      !Spells::_creatureProjectileLineClear(*this, *v, obstacles))
+    return stopLifeDrain();
+  lifeDrainElapsed += dt;
+  if (lifeDrainElapsed >= kChannelSeconds) return stopLifeDrain();
+  _lifeDrainTickClock += dt;
+  while (_lifeDrainTickClock >= 1) {
+    _lifeDrainTickClock -= 1;
+    if (clientAppliesLocalCombatOutcome()) {
+      if (mana < 5) return stopLifeDrain();
+      mana -= 5;
+    }
+    lifeDrainPulse();
+    if (!lifeDrainTarget()) return;
+  }
+}
+
+void Character::lifeDrainPulse() {
+  Creature* v = lifeDrainTarget();
+  if (!v || v->dead() || v->hitPoints < 1 || (manager && !manager->pvpAllowsHarm(*v))) return stopLifeDrain();
+  if (clientAppliesLocalCombatOutcome() && manager) {
+    const auto power = SpellBalanceData::resolvedPowerFor(spell_ids::kLifeDrain);
+    auto powerOr = [&](SpellPowerProfile::Field f, double fallback) { return power && power->has(f) ? *(*power)[f] : fallback; };
+    const int64_t amount = LifeDrainMath::hpPerTick(double(proficiencyFor(DamageElement::blood)), level, totalDamage,
+                                                    powerOr(SpellPowerProfile::bloodProficiencyMultiplier, 1.0),
+                                                    powerOr(SpellPowerProfile::weaponDamageMultiplier, 0.0));
+    DealDamageOptions o;
+    o.element = DamageElement::blood;
+    o.breaksStalk = true;
+    manager->dealDamage(*v, amount, this, o);
+    if (hitPoints < maxHitPoints) applyIncomingHeal(amount);
+  }
+  if (ports.notifyEquipmentUI) ports.notifyEquipmentUI();
+}
+
+// ---- consume soul ------------------------------------------------------------------------
+
+void Character::startConsumeSoul(Creature& victim) {
+  stopConsumeSoul();
+  auto v = sharedCreature(victim);
+  if (!v) return;
+  _consumeSoulVictim = v;
+  consumeSoulElapsed = 0;
+  _showChannel(v, true);
+}
+
+void Character::stopConsumeSoul() {
+  if (Creature* v = consumeSoulTarget()) _relayChannel("consume_soul", v, true);
+  _consumeSoulVictim.reset();
+  consumeSoulElapsed = 0;
+}
+
+void Character::_tickConsumeSoul(double dt) {
+  Creature* v = consumeSoulTarget();
+  if (!v) {
+    if (!_consumeSoulVictim.expired() || consumeSoulElapsed > 0) stopConsumeSoul();
+    return;
+  }
+  if (dead() || isStunned() || isFrozen() || moving() || moveQueue.isNotEmpty() || v->dead() || v->hitPoints < 1 ||
+      !Spells::targetInSpellRange(*this, *v, Spells::consumeSoul().range))
+    return stopConsumeSoul();
+  consumeSoulElapsed += dt;
 }
 
 }  // namespace vorthune

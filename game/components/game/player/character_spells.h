@@ -69,6 +69,10 @@ class CharacterSpells final : public SpellCaster, public CharacterSpellPort {
   bool finalTrapActive() const override { return _hero.finalTrapActive; }
   void clearGreatLight() override { _hero.clearGreatLight(); }
   void applyGreatLight(double seconds, double lightRadius) override { _hero.applyGreatLight(seconds, lightRadius); }
+  const Creature* lifeDrainTarget() const override { return _hero.lifeDrainTarget(); }
+  bool hasConsumeSoulTarget() const override { return _hero.consumeSoulTarget() != nullptr; }
+  void startLifeDrain(Creature& victim) override { _hero.startLifeDrain(victim); }
+  void startConsumeSoul(Creature& victim) override { _hero.startConsumeSoul(victim); }
   double bloodAuraSeconds() const override { return _hero.bloodAuraRemainingSeconds; }
   void applyBloodAura(int64_t radiusTiles, double seconds) override { _hero.applyBloodAura(radiusTiles, seconds); }
   double nightDashSeconds() const override { return _hero.nightDashRemainingSeconds; }
