@@ -463,10 +463,12 @@ SimEvents MonsterAuthority::tick(HeadlessDungeonState& state, CombatAuthorityPor
         m.clearChaseStepQueue();
       }
     }
-    const bool watchedFloor = c.watched(m.floorId);
+    // One lookup of the floor's index per monster: the roster walks them all.
+    FloorIndex* floor = c.floor(m.floorId);
+    const bool watchedFloor = floor && !floor->actors.empty();
     const bool owned = m.isOwnedSummon();
     if (watchedFloor || owned) {
-      FloorIndex& f = sc.floors[m.floorId];
+      FloorIndex& f = floor ? *floor : sc.floors[m.floorId];
       f.roster.push_back(id);
       if (owned) f.summons.push_back(id);
     }
