@@ -98,13 +98,17 @@ bool actorReachable(Context& c, HeadlessMonsterSnapshot& m, const HeadlessActor&
 
 namespace monster_target_detail {
 
-// Actor i of the floor index: alive, not protected, within the radius and
-// not hidden. The distance and hiding come first: they are the cheap tests.
-bool actorEligible(const HeadlessDungeonState& s, const FloorIndex& f, size_t i, TileXY mt, int64_t radius) {
+// Actor i of the floor index, `d` tiles away: alive, not protected, within
+// the radius and not hidden. The distance comes first: every monster of the
+// floor asks it of every actor there, and most are far.
+bool actorEligibleAt(const HeadlessDungeonState& s, const FloorIndex& f, size_t i, int64_t d, int64_t radius) {
+  if (d > radius) return false;
   const HeadlessActor& a = *f.actors[i];
-  if (a.hp <= 0) return false;
-  const int64_t d = monster_ai::cheb(mt, tileOf(a));
-  return d <= radius && !MonsterAuthority::hiddenFromMonsters(a, d) && !f.actorProtected(s, i);
+  return a.hp > 0 && !MonsterAuthority::hiddenFromMonsters(a, d) && !f.actorProtected(s, i);
+}
+
+bool actorEligible(const HeadlessDungeonState& s, const FloorIndex& f, size_t i, TileXY mt, int64_t radius) {
+  return actorEligibleAt(s, f, i, monster_ai::cheb(mt, f.actorTile(i)), radius);
 }
 
 // Candidates within the acquisition radius, in actor-table order.
@@ -114,8 +118,8 @@ void gatherCandidates(Context& c, const HeadlessMonsterSnapshot& m) {
   if (!f) return;
   const TileXY mt = tileOf(m);
   for (size_t i = 0; i < f->actors.size(); ++i) {
-    HeadlessActor* a = f->actors[i];
-    if (actorEligible(c.state, *f, i, mt, kAcquireRadius)) c.candidates.push_back({monster_ai::cheb(mt, tileOf(*a)), a});
+    const int64_t d = monster_ai::cheb(mt, f->actorTile(i));
+    if (actorEligibleAt(c.state, *f, i, d, kAcquireRadius)) c.candidates.push_back({d, f->actors[i]});
   }
 }
 
@@ -441,6 +445,7 @@ SimEvents MonsterAuthority::tick(HeadlessDungeonState& state, CombatAuthorityPor
     FloorIndex& f = sc.floors[a.floorId];
     f.actors.push_back(&a);
     f.protection.push_back({a.floorId, a.tileX(), a.tileY(), state.isActorProtected(&a)});
+    f.spots.push_back({a.worldX, a.worldY, {a.tileX(), a.tileY()}});
   }
   for (auto& [floorId, f] : sc.floors) {
     if (!f.actors.empty()) sc.watched.push_back(floorId);
