@@ -235,8 +235,19 @@ void updateTarget(Context& c, HeadlessMonsterSnapshot& m, int64_t share) {
     m.targetEntityId.reset();
   }
   const FloorIndex* f = c.floor(m.floorId);
-  // 5. An adjacent actor, first in actor order.
-  if (f) {
+  // 5. An adjacent actor, first in actor order. A monster without a target
+  // gathers the candidates of step 7 here: the adjacent actor is the first
+  // of them within a tile, and one walk over the floor's actors serves both
+  // (most monsters of a crowded world have no target).
+  if (!m.targetActorId) {
+    gatherCandidates(c, m);
+    for (const auto& [d, a] : c.candidates) {
+      if (d <= 1) {
+        setTargetActor(c, m, a->id);
+        return;
+      }
+    }
+  } else if (f) {
     for (size_t i = 0; i < f->actors.size(); ++i) {
       HeadlessActor* a = f->actors[i];
       if (!actorEligible(c.state, *f, i, mt, 1)) continue;
@@ -266,8 +277,7 @@ void updateTarget(Context& c, HeadlessMonsterSnapshot& m, int64_t share) {
   // 7. Acquisition: the nearest, adjacent first, else the first reachable.
   std::optional<std::string> dropped = std::move(m.lastDroppedTargetId);
   m.lastDroppedTargetId.reset();
-  gatherCandidates(c, m);
-  auto& v = c.candidates;
+  auto& v = c.candidates;  // gathered in step 5
   if (v.empty()) return;
   if (dropped && v.size() > 1) {
     std::erase_if(v, [&](const std::pair<int64_t, HeadlessActor*>& e) { return e.second->id == *dropped; });
