@@ -37,6 +37,8 @@ namespace {
 using namespace vorthune;
 
 constexpr int64_t kFloors = 20, kFirstFloor = 200;
+// A roam step of these monsters and the pause after it.
+constexpr double kRoamCycleSeconds = 3.5;
 // Ticks before measuring: monsters acquire and close in, buffers reach size.
 // Then a fixed run of ticks, the same stretch of the same world every time:
 // a run timed to a wall-clock length measured a different stretch on a busy
@@ -121,7 +123,13 @@ struct StepScene {
       s.speed = 40;
       s.experienceReward = 10;
       ++monstersPlaced;
-      return w.spawnMonster(s);
+      const int64_t id = w.spawnMonster(s);
+      // A live world's monsters were born over time, so their roams fall in
+      // different ticks. Placed all in one tick, every idle monster of the
+      // scene would roam in the same tick every pause (about 3.5 s), and the
+      // p99 would time that lockstep: their first pause is spread over one.
+      w.monsters.find(id)->roamIdleSeconds = rng.nextDouble() * kRoamCycleSeconds;
+      return id;
     };
 
     kinds = mix == Mix::busy ? 4 : 2;
