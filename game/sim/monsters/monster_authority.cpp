@@ -107,10 +107,6 @@ bool actorEligibleAt(const HeadlessDungeonState& s, const FloorIndex& f, size_t 
   return a.hp > 0 && !MonsterAuthority::hiddenFromMonsters(a, d) && !f.actorProtected(s, i);
 }
 
-bool actorEligible(const HeadlessDungeonState& s, const FloorIndex& f, size_t i, TileXY mt, int64_t radius) {
-  return actorEligibleAt(s, f, i, monster_ai::cheb(mt, f.actorTile(i)), radius);
-}
-
 // Candidates within the acquisition radius, in actor-table order.
 void gatherCandidates(Context& c, const HeadlessMonsterSnapshot& m) {
   c.candidates.clear();
@@ -249,8 +245,9 @@ void updateTarget(Context& c, HeadlessMonsterSnapshot& m, int64_t share) {
     }
   } else if (f) {
     for (size_t i = 0; i < f->actors.size(); ++i) {
+      const int64_t d = monster_ai::cheb(mt, f->actorTile(i));
+      if (d > 1 || !actorEligibleAt(c.state, *f, i, d, 1)) continue;
       HeadlessActor* a = f->actors[i];
-      if (!actorEligible(c.state, *f, i, mt, 1)) continue;
       const bool switching = m.targetSwitchIntervalSeconds && *m.targetSwitchIntervalSeconds > 0;
       if (!switching || !m.targetActorId) {
         if (m.targetActorId != a->id) setTargetActor(c, m, a->id);
