@@ -3,8 +3,9 @@
 // over the floors with a sturdy monster beside each. Per tick every player
 // sends one intent, each drained at once as a shard does, then the step
 // itself and its drain, with every rule family built so far (monsters fight,
-// spells and items answer). Mean and p99 per tick and heap allocations per
-// tick are reported.
+// spells and items answer). Mean and p99 per tick (thread CPU time, so that
+// a shared machine's other jobs do not land in the tail) and heap
+// allocations per tick are reported.
 //
 // BM_WorldStepBusyWorld: 64 players on 16 of 20 floors, 2,000 monsters,
 // intents in turn moves, attacks, casts and heartbeats. Budget: 1 ms mean,
@@ -15,7 +16,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -36,9 +37,24 @@ namespace {
 using namespace vorthune;
 
 constexpr int64_t kFloors = 20, kFirstFloor = 200;
+// A roam step of these monsters and the pause after it.
+constexpr double kRoamCycleSeconds = 3.5;
 // Ticks before measuring: monsters acquire and close in, buffers reach size.
-// Kept short so the once-run of the test build stays cheap.
+// Then a fixed run of ticks, the same stretch of the same world every time:
+// a run timed to a wall-clock length measured a different stretch on a busy
+// machine (the first ticks of a crowd, all acquiring, cost the most). The
+// test build's once-run keeps to the library's shortest run instead.
+#ifdef NDEBUG
+constexpr int kWarmTicks = 40;
+constexpr int64_t kMeasuredTicks = 100;
+#else
 constexpr int kWarmTicks = 12;
+constexpr int64_t kMeasuredTicks = 0;
+#endif
+
+void fixedTicks(benchmark::internal::Benchmark* b) {
+  if (kMeasuredTicks > 0) b->Iterations(kMeasuredTicks);
+}
 
 // Twenty generated floors, made once per process: rooms and caverns at
 // depths from 4 to 12 of a 13-level run.
@@ -107,7 +123,13 @@ struct StepScene {
       s.speed = 40;
       s.experienceReward = 10;
       ++monstersPlaced;
-      return w.spawnMonster(s);
+      const int64_t id = w.spawnMonster(s);
+      // A live world's monsters were born over time, so their roams fall in
+      // different ticks. Placed all in one tick, every idle monster of the
+      // scene would roam in the same tick every pause (about 3.5 s), and the
+      // p99 would time that lockstep: their first pause is spread over one.
+      w.monsters.find(id)->roamIdleSeconds = rng.nextDouble() * kRoamCycleSeconds;
+      return id;
     };
 
     kinds = mix == Mix::busy ? 4 : 2;
@@ -167,17 +189,25 @@ struct StepScene {
   }
 };
 
-// Times each tick alone: the mean is the benchmark's time, the p99 and the
-// allocations per tick its counters.
+double threadMicros() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
+}
+
+// Times each tick alone in the thread's CPU time: on a loaded machine the
+// wall clock of a tick holds whatever ran on the core meanwhile, and its
+// p99 measures the neighbours. The mean, the p99 and the allocations per
+// tick are counters.
 void measureTicks(benchmark::State& state, StepScene& scene) {
   std::vector<double> micros;
   micros.reserve(100000);
   int64_t allocations = 0;
   for (auto _ : state) {
     const int64_t before = benchHeapAllocations();
-    const auto start = std::chrono::steady_clock::now();
+    const double start = threadMicros();
     scene.runTick();
-    micros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+    micros.push_back(threadMicros() - start);
     allocations += benchHeapAllocations() - before;
   }
   const size_t n = std::max<size_t>(micros.size(), 1);
@@ -194,7 +224,7 @@ void BM_WorldStepBusyWorld(benchmark::State& state) {
   StepScene scene(64, 16, 2000, StepScene::Mix::busy);
   measureTicks(state, scene);
 }
-BENCHMARK(BM_WorldStepBusyWorld)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WorldStepBusyWorld)->Apply(fixedTicks)->Unit(benchmark::kMillisecond);
 
 void BM_WorldStepScale(benchmark::State& state) {
   StepScene scene(state.range(0), kFloors, state.range(1), StepScene::Mix::moveOrAttack);
@@ -203,6 +233,7 @@ void BM_WorldStepScale(benchmark::State& state) {
 BENCHMARK(BM_WorldStepScale)
     ->ArgsProduct({{64, 128, 256, 512}, {2000, 4000, 10000}})
     ->ArgNames({"players", "monsters"})
+    ->Apply(fixedTicks)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -17,8 +17,10 @@ void HeadlessWorldCombatPorts::forEachActorOnFloor(int64_t floorId, const ActorV
 
 void HeadlessWorldCombatPorts::forEachMonsterOnFloor(int64_t floorId, const MonsterVisit& visit) {
   _w.monsters.forEachOnFloor(floorId, [&](const HeadlessMonsterSnapshot& m) {
-    // The table hands out its own records; the ports' contract is the live one.
-    if (HeadlessMonsterSnapshot* live = _w.monster(m.entityId)) visit(*live);
+    // The table hands out its live records as const; the ports' contract is
+    // the live record, and this is it (looking it up again by id cost a
+    // hash per monster of every watched floor, every step).
+    visit(const_cast<HeadlessMonsterSnapshot&>(m));
   });
 }
 

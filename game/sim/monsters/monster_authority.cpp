@@ -98,13 +98,13 @@ bool actorReachable(Context& c, HeadlessMonsterSnapshot& m, const HeadlessActor&
 
 namespace monster_target_detail {
 
-// Actor i of the floor index: alive, not protected, within the radius and
-// not hidden. The distance and hiding come first: they are the cheap tests.
-bool actorEligible(const HeadlessDungeonState& s, const FloorIndex& f, size_t i, TileXY mt, int64_t radius) {
+// Actor i of the floor index, `d` tiles away: alive, not protected, within
+// the radius and not hidden. The distance comes first: every monster of the
+// floor asks it of every actor there, and most are far.
+bool actorEligibleAt(const HeadlessDungeonState& s, const FloorIndex& f, size_t i, int64_t d, int64_t radius) {
+  if (d > radius) return false;
   const HeadlessActor& a = *f.actors[i];
-  if (a.hp <= 0) return false;
-  const int64_t d = monster_ai::cheb(mt, tileOf(a));
-  return d <= radius && !MonsterAuthority::hiddenFromMonsters(a, d) && !f.actorProtected(s, i);
+  return a.hp > 0 && !MonsterAuthority::hiddenFromMonsters(a, d) && !f.actorProtected(s, i);
 }
 
 // Candidates within the acquisition radius, in actor-table order.
@@ -114,8 +114,8 @@ void gatherCandidates(Context& c, const HeadlessMonsterSnapshot& m) {
   if (!f) return;
   const TileXY mt = tileOf(m);
   for (size_t i = 0; i < f->actors.size(); ++i) {
-    HeadlessActor* a = f->actors[i];
-    if (actorEligible(c.state, *f, i, mt, kAcquireRadius)) c.candidates.push_back({monster_ai::cheb(mt, tileOf(*a)), a});
+    const int64_t d = monster_ai::cheb(mt, f->actorTile(i));
+    if (actorEligibleAt(c.state, *f, i, d, kAcquireRadius)) c.candidates.push_back({d, f->actors[i]});
   }
 }
 
@@ -231,11 +231,23 @@ void updateTarget(Context& c, HeadlessMonsterSnapshot& m, int64_t share) {
     m.targetEntityId.reset();
   }
   const FloorIndex* f = c.floor(m.floorId);
-  // 5. An adjacent actor, first in actor order.
-  if (f) {
+  // 5. An adjacent actor, first in actor order. A monster without a target
+  // gathers the candidates of step 7 here: the adjacent actor is the first
+  // of them within a tile, and one walk over the floor's actors serves both
+  // (most monsters of a crowded world have no target).
+  if (!m.targetActorId) {
+    gatherCandidates(c, m);
+    for (const auto& [d, a] : c.candidates) {
+      if (d <= 1) {
+        setTargetActor(c, m, a->id);
+        return;
+      }
+    }
+  } else if (f) {
     for (size_t i = 0; i < f->actors.size(); ++i) {
+      const int64_t d = monster_ai::cheb(mt, f->actorTile(i));
+      if (d > 1 || !actorEligibleAt(c.state, *f, i, d, 1)) continue;
       HeadlessActor* a = f->actors[i];
-      if (!actorEligible(c.state, *f, i, mt, 1)) continue;
       const bool switching = m.targetSwitchIntervalSeconds && *m.targetSwitchIntervalSeconds > 0;
       if (!switching || !m.targetActorId) {
         if (m.targetActorId != a->id) setTargetActor(c, m, a->id);
@@ -262,8 +274,7 @@ void updateTarget(Context& c, HeadlessMonsterSnapshot& m, int64_t share) {
   // 7. Acquisition: the nearest, adjacent first, else the first reachable.
   std::optional<std::string> dropped = std::move(m.lastDroppedTargetId);
   m.lastDroppedTargetId.reset();
-  gatherCandidates(c, m);
-  auto& v = c.candidates;
+  auto& v = c.candidates;  // gathered in step 5
   if (v.empty()) return;
   if (dropped && v.size() > 1) {
     std::erase_if(v, [&](const std::pair<int64_t, HeadlessActor*>& e) { return e.second->id == *dropped; });
@@ -441,6 +452,7 @@ SimEvents MonsterAuthority::tick(HeadlessDungeonState& state, CombatAuthorityPor
     FloorIndex& f = sc.floors[a.floorId];
     f.actors.push_back(&a);
     f.protection.push_back({a.floorId, a.tileX(), a.tileY(), state.isActorProtected(&a)});
+    f.spots.push_back({a.worldX, a.worldY, {a.tileX(), a.tileY()}});
   }
   for (auto& [floorId, f] : sc.floors) {
     if (!f.actors.empty()) sc.watched.push_back(floorId);
@@ -463,10 +475,12 @@ SimEvents MonsterAuthority::tick(HeadlessDungeonState& state, CombatAuthorityPor
         m.clearChaseStepQueue();
       }
     }
-    const bool watchedFloor = c.watched(m.floorId);
+    // One lookup of the floor's index per monster: the roster walks them all.
+    FloorIndex* floor = c.floor(m.floorId);
+    const bool watchedFloor = floor && !floor->actors.empty();
     const bool owned = m.isOwnedSummon();
     if (watchedFloor || owned) {
-      FloorIndex& f = sc.floors[m.floorId];
+      FloorIndex& f = floor ? *floor : sc.floors[m.floorId];
       f.roster.push_back(id);
       if (owned) f.summons.push_back(id);
     }

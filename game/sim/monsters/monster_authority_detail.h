@@ -50,10 +50,19 @@ struct ActorProtectionMark {
   bool isProtected = false;
 };
 
+// Where an actor stood when the step began, and its tile there: every
+// monster of the floor asks how far each actor is, and the tile is worked
+// out once instead of per monster.
+struct ActorSpot {
+  double worldX = 0, worldY = 0;
+  TileXY tile;
+};
+
 // Built once per step: who stands on which floor, in table order.
 struct FloorIndex {
   std::vector<HeadlessActor*> actors;           // actor-table order
   std::vector<ActorProtectionMark> protection;  // one per actor, same order
+  std::vector<ActorSpot> spots;                 // one per actor, same order
   std::vector<int64_t> roster;                  // live monsters, monster-table order
   std::vector<int64_t> summons;                 // the owned summons of the roster
   // The roster's wounded monsters, gathered by the first friend heal of the
@@ -64,10 +73,21 @@ struct FloorIndex {
   void clear() {
     actors.clear();
     protection.clear();
+    spots.clear();
     roster.clear();
     summons.clear();
     wounded.clear();
     woundedGathered = false;
+  }
+  // Actor i's tile: the spot's while the actor stands where it stood when
+  // the step began (compared by position, so a move in the step is seen).
+  TileXY actorTile(size_t i) const {
+    const HeadlessActor& a = *actors[i];
+    if (i < spots.size()) {
+      const ActorSpot& p = spots[i];
+      if (p.worldX == a.worldX && p.worldY == a.worldY) return p.tile;
+    }
+    return {a.tileX(), a.tileY()};
   }
   bool actorProtected(const HeadlessDungeonState& s, size_t i) const {
     const HeadlessActor& a = *actors[i];

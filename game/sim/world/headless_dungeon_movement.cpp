@@ -98,7 +98,12 @@ bool HeadlessDungeonState::lineCrossesFootGap(int64_t floorId, int64_t fromX, in
   projectile_los::forEachSegmentTile(fromX, fromY, toX, toY, [&](TileXY t) {
     if (t.x == toX && t.y == toY) return true;
     if (isDoorGid(doorGidAt(floorId, t.x, t.y))) return true;
-    if (canMonsterPathTile(floorId, t.x, t.y, toX, toY)) return true;
+    // Not the destination and not a door: the monster path test comes down
+    // to its corner-cut test past the door (asked once here, not twice; a
+    // chasing monster walks this line every step).
+    if (!inSanctuary(floorId, t.x, t.y) && !(wardBlocksMonster && wardBlocksMonster(floorId, t.x, t.y)) &&
+        canCornerCutTile(floorId, t.x, t.y, false))
+      return true;
     if (blocksProjectileTile(floorId, t.x, t.y)) return true;
     gap = true;
     return false;

@@ -94,23 +94,36 @@ TEST_F(MonsterStepTest, AcquisitionTakesTheFirstAdjacentInActorOrder) {
   EXPECT_EQ(m(id).targetActorId, "b");
 }
 
+// A monster passes over the actor it dropped while another is in range;
+// alone in range, the dropped one is taken again. Next to the monster it is
+// taken first all the same, and the mark waits for an acquisition from range.
 TEST_F(MonsterStepTest, ADroppedActorIsPassedOverWhileAnotherIsInRange) {
-  openFloor(20, 10);
-  const int64_t id = monster(5, 5);
-  player("A", 8, 5);
-  player("B", 9, 5);
-  m(id).lastDroppedTargetId = "A";
-  step();
-  EXPECT_EQ(m(id).targetActorId, "B");
-  EXPECT_FALSE(m(id).lastDroppedTargetId);
-
-  reset();
-  openFloor(20, 10);
-  const int64_t again = monster(5, 5);
-  player("A", 8, 5);
-  m(again).lastDroppedTargetId = "A";
-  step();
-  EXPECT_EQ(m(again).targetActorId, "A") << "alone in range, A is taken again";
+  struct Spot {
+    const char* id;
+    int64_t x;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Spot> players;
+    const char* taken;
+    bool markKept;
+  };
+  const Case cases[] = {
+      {"another in range", {{"A", 8}, {"B", 9}}, "B", false},
+      {"alone in range", {{"A", 8}}, "A", false},
+      {"dropped one adjacent", {{"B", 8}, {"A", 6}}, "A", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    reset();
+    openFloor(20, 10);
+    const int64_t id = monster(5, 5);
+    for (const Spot& p : c.players) player(p.id, p.x, 5);
+    m(id).lastDroppedTargetId = "A";
+    step();
+    EXPECT_EQ(m(id).targetActorId, c.taken);
+    EXPECT_EQ(m(id).lastDroppedTargetId.has_value(), c.markKept);
+  }
 }
 
 TEST_F(MonsterStepTest, AChaseSwitchesToACloserOwnedSummon) {
