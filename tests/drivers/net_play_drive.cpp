@@ -24,7 +24,8 @@
 //   gone actor=<id>
 //   overlay <line>|<line>...  the reconnect overlay came up, with its lines
 //   overlay hidden            it went again
-//   rejoined welcome=<n>      the session is back after a recovery
+//   rejoined welcome=<n>      the session is back after a recovery (the
+//                             proxy lines that follow say who stands now)
 //   left
 //   error <text>            (and the program ends with 1)
 #include <poll.h>
@@ -329,7 +330,11 @@ class Player {
     if (s.recovering) _recovered = false;
     if (!s.recovering && !_recovered && s.isConnected()) {
       _recovered = true;
-      if (s.welcomeCount > 1) say("rejoined welcome=" + std::to_string(s.welcomeCount));
+      if (s.welcomeCount > 1) {
+        say("rejoined welcome=" + std::to_string(s.welcomeCount));
+        // Every player standing now is said again, kept through the drop or not.
+        _shown.clear();
+      }
     }
   }
 

@@ -339,7 +339,7 @@ TEST_F(TwoPlayersTest, BothRideOutASigtermBehindTheOverlayAndPlayOnWithTheirShee
     ASSERT_TRUE(c->until("^overlay hidden")) << c->transcript() << serverLog();
     ASSERT_TRUE(c->until("^rejoined welcome=2")) << c->transcript();
   }
-  // A stands where SIGTERM saved it, and both play on.
+  // A stands where it walked, and both play on.
   ASSERT_TRUE(b.until("^proxy actor=" + actorA + " name=Annabel .* tile=106,107")) << b.transcript() << serverLog();
   b.send("walk 1 0 2");
   ASSERT_TRUE(b.until("^arrived tile=103,107")) << b.transcript() << playerLog("b");
@@ -350,6 +350,15 @@ TEST_F(TwoPlayersTest, BothRideOutASigtermBehindTheOverlayAndPlayOnWithTheirShee
     EXPECT_EQ(c->wait(), 0);
   }
   EXPECT_EQ(b.transcript().find("error"), std::string::npos) << b.transcript();
+  ASSERT_EQ(kill(server.pid, SIGTERM), 0);
+  EXPECT_EQ(server.wait(), 0) << serverLog();
+  // The sheets hold where each one stopped: A's from before the first
+  // SIGTERM, read back by the restarted server, and B's walk after it.
+  vorthune::SqliteSheetFile sheets((dir / "sheets.sqlite").string());
+  const auto sheetA = sheets.load("acc-a", "chr-a"), sheetB = sheets.load("acc-b", "chr-b");
+  ASSERT_TRUE(sheetA && sheetB);
+  EXPECT_EQ(sheetA->at("gridX").to_number<int64_t>(), 106) << boost::json::serialize(*sheetA);
+  EXPECT_EQ(sheetB->at("gridX").to_number<int64_t>(), 103) << boost::json::serialize(*sheetB);
 }
 
 }  // namespace two_players_test
