@@ -22,6 +22,10 @@
 //   proxy actor=<id> name=<name> level=<n> sprite=<n> hair=<rgb|none> floor=<n> tile=<x>,<y>
 //                           (each time what is shown of another player changes)
 //   gone actor=<id>
+//   overlay <line>|<line>...  the reconnect overlay came up, with its lines
+//   overlay hidden            it went again
+//   rejoined welcome=<n>      the session is back after a recovery (the
+//                             proxy lines that follow say who stands now)
 //   left
 //   error <text>            (and the program ends with 1)
 #include <poll.h>
@@ -50,6 +54,8 @@
 #include "components/game/world/solo_play_page.h"
 #include "components/game/world/solo_world.h"
 #include "components/ui/game_ui_settings.h"
+#include "components/ui/ingame/game_boot_state.h"
+#include "components/ui/ingame/reconnect_screen.h"
 #include "components/ui/shell_services.h"
 #include "imports/asset_source.h"
 #include "net/client/sim_routes.h"
@@ -143,6 +149,7 @@ class Player {
       if (auto line = pollLine(input)) command(*line);
       frame();
       reportProxies();
+      reportConnection();
     }
     _session.reset();
     _ex.runUntilIdle();
@@ -301,6 +308,36 @@ class Player {
     for (auto& [id, text] : now) _shown[id] = text;
   }
 
+  // The reconnect overlay's own rule and lines, fed as the game screen
+  // feeds them, so what is said here is what the window shows.
+  void reportConnection() {
+    auto& s = simSession();
+    const ConnectionLostFeed f = connectionLostFeed({playingOnline(), s.wanted, s.recovering, s.fatal});
+    _notice.update(f.fatal, gameBootState().active(), f.reconnecting);
+    std::string overlay = "hidden";
+    if (_notice.visible()) {
+      overlay.clear();
+      for (const auto& line : connectionLostLines(f.fatal, s.message, s.reconnectAttempt,
+                                                  SimSession::kReconnectAttemptLimit))
+        overlay += (overlay.empty() ? "" : "|") + line;
+    }
+    if (overlay != _overlay) {
+      // The attempt line changes while it shows; only its coming and going
+      // and the first lines matter to a reader.
+      if (overlay == "hidden" || _overlay == "hidden") say("overlay " + overlay);
+      _overlay = overlay;
+    }
+    if (s.recovering) _recovered = false;
+    if (!s.recovering && !_recovered && s.isConnected()) {
+      _recovered = true;
+      if (s.welcomeCount > 1) {
+        say("rejoined welcome=" + std::to_string(s.welcomeCount));
+        // Every player standing now is said again, kept through the drop or not.
+        _shown.clear();
+      }
+    }
+  }
+
   std::string _origin;
   std::string _characterId, _token;
   std::optional<std::string> _sheet, _land;
@@ -314,6 +351,9 @@ class Player {
   std::unique_ptr<GameUiSettings> _settings;
   std::unique_ptr<SoloGameSession> _session;
   std::map<std::string, std::string> _shown;
+  ConnectionLostNotice _notice;
+  std::string _overlay = "hidden";
+  bool _recovered = true;
   bool _done = false;
   Clock::time_point _lastFrame = Clock::now();
 };

@@ -5,7 +5,13 @@
 #include "client/appearance/appearance_fixture.h"
 #include "client/replication/replication_fixture.h"
 #include "components/game/appearance/unique_gear_glow.h"
+#include "components/game/creatures/loot_bat.h"
 #include "components/game/creatures/net_player_proxy.h"
+#include "components/game/creatures/remote_player_sim.h"
+#include "components/game/effects/character_auras.h"
+#include "components/game/spells/remote_follow_fx.h"
+#include "components/game/spells/spell_fx_port.h"
+#include "core/spell_ids.h"
 #include "sim/protocol/event_presence.h"
 
 namespace vorthune::repltest {
@@ -192,6 +198,83 @@ TEST_F(ProxyTest, StealthHidesTheBodyAndTheNamePlate) {
   EXPECT_TRUE(proxy->stalk);
 }
 
+// The magic shield's stars: a new tile while the relayed stance runs, at
+// most one each 0.15 s; a jump of three tiles is no step, and without the
+// stance nothing shows.
+TEST_F(ProxyTest, TheShieldStanceStompsNewTilesAtMostEachFifteenHundredths) {
+  int64_t nowUs = 1'000'000;
+  RemoteFollowFx::setClock([&] { return nowUs; });
+  std::vector<engine::e2d::Vector2> stomps;
+  proxy->ports.addFx = [&](const std::shared_ptr<FxComponent>& fx, int64_t floor) {
+    EXPECT_EQ(floor, 1);
+    stomps.push_back(std::static_pointer_cast<MagicShieldFootStompEffect>(fx)->position);
+  };
+  place(0, 0);
+  auto stepTo = [&](double x, double dt) {
+    proxy->position = {x, 0};
+    return proxy->stompShieldStep(dt);
+  };
+  EXPECT_FALSE(stepTo(0, 0.1));  // the first tile only starts the count
+  EXPECT_FALSE(stepTo(16, 0.2)) << "no stance, no stars";
+  RemoteFollowFx::_stance(*proxy, Stance::magicShield, 30, false, NullSpellFx::instance());
+  EXPECT_TRUE(stepTo(32, 0.2));
+  EXPECT_FALSE(stepTo(48, 0.1));
+  EXPECT_TRUE(stepTo(64, 0.1));
+  EXPECT_FALSE(stepTo(112, 0.5)) << "a three-tile jump";
+  EXPECT_FALSE(stepTo(112, 0.5)) << "the same tile";
+  ASSERT_EQ(stomps.size(), 2u);
+  EXPECT_EQ(stomps[0].x, 2.5 * 16);
+  EXPECT_EQ(stomps[0].y, 8);
+  EXPECT_EQ(stomps[1].x, 4.5 * 16);
+  proxy->applyVitals(0, 100);
+  EXPECT_FALSE(stepTo(128, 0.5)) << "a fallen player";
+  RemoteFollowFx::_resetForTests();
+}
+
+// The worn pet circles the proxy only while it wears one and its body shows.
+TEST_F(ProxyTest, ThePetIsWornFromTheLoadoutAndHidesWithTheBody) {
+  proxy->onMount();
+  ASSERT_TRUE(proxy->pet);
+  EXPECT_EQ(proxy->pet->parent(), proxy.get());
+  NetPose p = remotePose("b-1", 32, 48);
+  proxy->applyPose(p, true);
+  EXPECT_FALSE(proxy->pet->wornPet());
+  p.petItemId = 5001;
+  proxy->applyPose(p);
+  ASSERT_TRUE(proxy->pet->wornPet());
+  EXPECT_EQ(proxy->pet->wornPet()->sheetPath, LootBatLook::defaultBat().sheetPath);
+  EXPECT_EQ(proxy->pet->ownerPosition(), std::optional(engine::e2d::Vector2{32, 48}));
+  EXPECT_TRUE(proxy->pet->ownerShowsBody());
+  p.stalk = true;
+  proxy->applyPose(p);
+  EXPECT_FALSE(proxy->pet->ownerShowsBody());
+  const LootBat* worn = proxy->pet.get();
+  proxy->onMount();  // mounted again after a reparent: still one pet
+  EXPECT_EQ(proxy->pet.get(), worn);
+}
+
+// A relayed rage lasts its seconds with its strength (1 when it gave none);
+// seconds of 0 end it.
+TEST(RelayedRage, TheAuraLastsItsSecondsWithItsStrength) {
+  int64_t nowUs = 5'000'000;
+  RemoteFollowFx::setClock([&] { return nowUs; });
+  auto wearer = std::make_shared<NetPlayerProxy>("Bryn", "b-1", nullptr);
+  EXPECT_FALSE(RemoteFollowFx::auraStrength(*wearer));
+  RemoteFollowFx::play(*wearer, "rage", NullSpellFx::instance(), false, 2, 0.6);
+  EXPECT_EQ(RemoteFollowFx::auraStrength(*wearer), std::optional(0.6));
+  nowUs += 1'999'000;
+  EXPECT_TRUE(RemoteFollowFx::auraStrength(*wearer));
+  nowUs += 1'000;
+  EXPECT_FALSE(RemoteFollowFx::auraStrength(*wearer));
+  RemoteFollowFx::play(*wearer, "rage", NullSpellFx::instance(), false, 2, std::nan(""));
+  EXPECT_EQ(RemoteFollowFx::auraStrength(*wearer), std::optional(1.0));
+  RemoteFollowFx::play(*wearer, "rage", NullSpellFx::instance(), false, 0);
+  EXPECT_FALSE(RemoteFollowFx::auraStrength(*wearer));
+  RemoteFollowFx::play(*wearer, "stone_skin", NullSpellFx::instance(), false, 2);
+  EXPECT_FALSE(RemoteFollowFx::auraStrength(*wearer)) << "only rage glows red";
+  RemoteFollowFx::_resetForTests();
+}
+
 // ---- worn gear ---------------------------------------------------------------------------
 
 TEST(ProxyGear, ALoadoutBecomesTheHeldWeaponsWingsAndUniqueArmour) {
@@ -288,6 +371,22 @@ struct ProxyGearDrawing : appearance_fixture::TempBundle {
     return n;
   }
 };
+
+// A relayed rage paints its aura under the body while it lasts.
+TEST_F(ProxyGearDrawing, ARelayedRageGlowsUnderTheBodyWhileItLasts) {
+  int64_t nowUs = 1'000'000;
+  RemoteFollowFx::setClock([&] { return nowUs; });
+  proxy->applyPose(remotePose("b-1", 0, 0), true);
+  draw();
+  const int calm = opaqueCount();  // the name plate and the bar
+  RemoteFollowFx::play(*proxy, "rage", NullSpellFx::instance(), false, 5, 1);
+  draw();
+  EXPECT_GT(opaqueCount(), calm + 20);
+  nowUs += 5'000'000;
+  draw();
+  EXPECT_EQ(opaqueCount(), calm) << "the rage ran out";
+  RemoteFollowFx::_resetForTests();
+}
 
 // A remote player shows its wings and its unique armour's plain aura when no
 // glow layer takes it; a pose that drops the gear drops them, and a
@@ -421,6 +520,65 @@ TEST_F(ProxyTapTest, TheCardsAttackTargetsAndRemovalClosesIt) {
   EXPECT_EQ(targeted, 1);
   sync->presence().applySimEvents({std::make_shared<ActorLeftEvent>(ActorLeftEvent{.actorId = "b-1"})});
   EXPECT_FALSE(layer->proxyForPeer("b-1"));
+}
+
+// A point spell armed in launch mode takes the tap before any targeting:
+// cast at the player; the revive goes to a fallen player's body, or at the
+// spot of a living proxy whose counterpart lies downed, and leaves others
+// to the targeting.
+TEST_F(ProxyTapTest, AnArmedPointSpellOrReviveTakesTheTap) {
+  pvp = true;
+  countTargets();
+  std::optional<int64_t> armed;
+  std::vector<engine::e2d::Vector2> casts;
+  int revives = 0, cleared = 0;
+  bool reviveStarts = false;
+  proxy->ports.armedLaunchSpell = [&] { return armed; };
+  proxy->ports.groundCast = [&](engine::e2d::Vector2 p) {
+    casts.push_back(p);
+    return true;
+  };
+  proxy->ports.reviveOnProxy = [&](NetPlayerProxy& p) {
+    EXPECT_EQ(&p, proxy);
+    ++revives;
+    return reviveStarts;
+  };
+  proxy->ports.clearLaunchMode = [&] { ++cleared; };
+  auto tap = [&] {
+    proxy->onTapDown();
+    proxy->onTapUp();
+  };
+
+  armed = 9036;
+  tap();
+  ASSERT_EQ(casts.size(), 1u);
+  EXPECT_EQ(casts[0].x, 24);
+  EXPECT_EQ(casts[0].y, 24);
+  EXPECT_EQ(targeted, 0);
+
+  armed = spell_ids::kRevive;
+  tap();
+  EXPECT_EQ(casts.size(), 1u) << "a living, standing player is no revive target";
+  EXPECT_EQ(targeted, 1);
+  proxy->ports.counterpart(proxy->peerId)->downed = true;
+  tap();
+  EXPECT_EQ(casts.size(), 2u);
+  EXPECT_EQ(targeted, 1);
+
+  proxy->applyVitals(0, 100);
+  tap();
+  EXPECT_EQ(revives, 1);
+  EXPECT_EQ(cleared, 0) << "a revive that did not start stays armed";
+  reviveStarts = true;
+  tap();
+  EXPECT_EQ(revives, 2);
+  EXPECT_EQ(cleared, 1);
+  EXPECT_EQ(casts.size(), 2u);
+
+  armed = std::nullopt;
+  proxy->applyVitals(100, 100);
+  tap();
+  EXPECT_EQ(targeted, 2) << "nothing armed: the tap targets";
 }
 
 // ---- the counterpart --------------------------------------------------------------------

@@ -160,6 +160,7 @@ class TwoPlayersTest : public ::testing::Test {
   fs::path dir;
   Child server, a, b;
   int wsPort = 0;
+  int serverStarts = 0;
 
   void SetUp() override {
     dir = fs::path(::testing::TempDir()) / ("two-players-" + std::to_string(std::random_device()()));
@@ -184,17 +185,22 @@ class TwoPlayersTest : public ::testing::Test {
     fs::remove_all(dir, ec);
   }
   std::string build(const std::string& name) const { return std::string(VORTHUNE_BUILD_DIR) + "/" + name; }
-  std::string serverLog() const { return slurp(dir / "server.err"); }
+  std::string serverLog() const {
+    std::string all;
+    for (int i = 1; i <= serverStarts; ++i) all += slurp(dir / ("server" + std::to_string(i) + ".err"));
+    return all;
+  }
 
-  void startServer() {
+  // A restart passes the WebSocket port the players know.
+  void startServer(int fixedWsPort = 0) {
     server.start(build("vorthune-world-server"),
                  {"--secret-file", (dir / "secret").string(), "--sheets", (dir / "sheets.sqlite").string(),
-                  "--bundle", VORTHUNE_BUILD_DIR, "--worlds", "world-1", "--tcp-port", "0", "--ws-port", "0",
-                  "--tls-port", "0"},
-                 dir / "server-home", dir / "server.err", false);
+                  "--bundle", VORTHUNE_BUILD_DIR, "--worlds", "world-1", "--tcp-port", "0", "--ws-port",
+                  std::to_string(fixedWsPort), "--tls-port", "0"},
+                 dir / "server-home", dir / ("server" + std::to_string(++serverStarts) + ".err"), false);
     const auto until = Clock::now() + std::chrono::seconds(120);
     while (Clock::now() < until) {
-      const std::string out = slurp(dir / "server.err.out");
+      const std::string out = slurp(dir / ("server" + std::to_string(serverStarts) + ".err.out"));
       if (out.find("ready\n") != std::string::npos) {
         const size_t at = out.find("ws port ");
         ASSERT_NE(at, std::string::npos) << out;
@@ -297,6 +303,62 @@ TEST_F(TwoPlayersTest, TwoNewCharactersOfOneChosenLandMeetThere) {
   a.send("leave");
   ASSERT_TRUE(a.until("^left")) << a.transcript();
   EXPECT_EQ(a.wait(), 0) << playerLog("a");
+}
+
+
+// The world server goes down under SIGTERM with both players in it: each
+// game puts up the reconnect overlay once the grace is over and keeps
+// trying; the server, started again on the same sheets and port, takes both
+// back where their saved sheets left them, and they play on and see each
+// other move.
+TEST_F(TwoPlayersTest, BothRideOutASigtermBehindTheOverlayAndPlayOnWithTheirSheets) {
+  startServer();
+  ASSERT_GT(wsPort, 0);
+  startPlayer(a, "a");
+  auto welcomeA = a.until(R"(^welcome actor=(\S+))");
+  ASSERT_TRUE(welcomeA) << a.transcript() << playerLog("a");
+  const std::string actorA = (*welcomeA)[1];
+  startPlayer(b, "b");
+  auto welcomeB = b.until(R"(^welcome actor=(\S+))");
+  ASSERT_TRUE(welcomeB) << b.transcript() << playerLog("b");
+  const std::string actorB = (*welcomeB)[1];
+  a.send("walk 1 0 5");
+  ASSERT_TRUE(a.until("^arrived tile=106,107")) << a.transcript() << playerLog("a");
+  ASSERT_TRUE(b.until("^proxy actor=" + actorA + " .* tile=106,107")) << b.transcript() << playerLog("b");
+
+  ASSERT_EQ(kill(server.pid, SIGTERM), 0);
+  EXPECT_EQ(server.wait(), 0) << serverLog();
+  for (Child* c : {&a, &b}) {
+    auto overlay = c->until("^overlay (.*)");
+    ASSERT_TRUE(overlay) << c->transcript();
+    EXPECT_EQ((*overlay)[1].rfind("Connection with server lost|Reconnecting…", 0), 0u) << (*overlay)[1];
+  }
+
+  startServer(wsPort);
+  for (Child* c : {&a, &b}) {
+    ASSERT_TRUE(c->until("^overlay hidden")) << c->transcript() << serverLog();
+    ASSERT_TRUE(c->until("^rejoined welcome=2")) << c->transcript();
+  }
+  // A stands where it walked, and both play on.
+  ASSERT_TRUE(b.until("^proxy actor=" + actorA + " name=Annabel .* tile=106,107")) << b.transcript() << serverLog();
+  b.send("walk 1 0 2");
+  ASSERT_TRUE(b.until("^arrived tile=103,107")) << b.transcript() << playerLog("b");
+  ASSERT_TRUE(a.until("^proxy actor=" + actorB + " name=Bertrand .* tile=103,107")) << a.transcript() << serverLog();
+  for (Child* c : {&a, &b}) {
+    c->send("leave");
+    ASSERT_TRUE(c->until("^left")) << c->transcript();
+    EXPECT_EQ(c->wait(), 0);
+  }
+  EXPECT_EQ(b.transcript().find("error"), std::string::npos) << b.transcript();
+  ASSERT_EQ(kill(server.pid, SIGTERM), 0);
+  EXPECT_EQ(server.wait(), 0) << serverLog();
+  // The sheets hold where each one stopped: A's from before the first
+  // SIGTERM, read back by the restarted server, and B's walk after it.
+  vorthune::SqliteSheetFile sheets((dir / "sheets.sqlite").string());
+  const auto sheetA = sheets.load("acc-a", "chr-a"), sheetB = sheets.load("acc-b", "chr-b");
+  ASSERT_TRUE(sheetA && sheetB);
+  EXPECT_EQ(sheetA->at("gridX").to_number<int64_t>(), 106) << boost::json::serialize(*sheetA);
+  EXPECT_EQ(sheetB->at("gridX").to_number<int64_t>(), 103) << boost::json::serialize(*sheetB);
 }
 
 }  // namespace two_players_test

@@ -2,18 +2,27 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "components/catalogs/item_import.h"
+#include "assets/sprites.h"
 #include "components/game/creatures/creature.h"
+#include "components/game/creatures/loot_bat.h"
 #include "components/game/creatures/movable.h"
 #include "components/game/creatures/nameplate_badges.h"
 #include "components/game/creatures/player_corpse.h"
 #include "components/game/creatures/remote_player_sim.h"
+#include "components/game/effects/character_auras.h"
+#include "components/game/effects/status_marks.h"
+#include "components/game/spells/remote_follow_fx.h"
+#include "components/game/spells/spell_cast_road.h"
+#include "core/spell_ids.h"
 #include "platform/gfx/canvas.h"
 #include "sim/character_build/unique_item_rules.h"
 #include "sim/protocol/event_presence.h"
 #include "sim/walk_speed.h"
 #include "utils/config.h"
+#include "utils/pixel_art_paint.h"
 
 namespace vorthune {
 
@@ -330,6 +339,7 @@ void NetPlayerProxy::update(double dt) {
       advancePullSlide(dt);
     }
     updateWalkAnim(moving || velocity.length() > 4, dt);
+    stompShieldStep(dt);
   } else {
     position = authPosition;
     velocity = {};
@@ -348,9 +358,38 @@ void NetPlayerProxy::updateWalkAnim(bool animating, double dt) {
   walkCycle %= 100;
 }
 
+bool NetPlayerProxy::stompShieldStep(double dt) {
+  stompTimer += dt;
+  const TileXY tile{int64_t(std::llround(position.x / 16)), int64_t(std::llround(position.y / 16))};
+  const std::optional<TileXY> previous = std::exchange(lastStompTile, tile);
+  if (!previous || (previous->x == tile.x && previous->y == tile.y)) return false;
+  // A warp or a snap is no step.
+  if (std::abs(tile.x - previous->x) > 2 || std::abs(tile.y - previous->y) > 2) return false;
+  if (hp <= 0 || !onLocalFloor || stompTimer < 0.15 || !RemoteFollowFx::stanceActive(*this)) return false;
+  stompTimer = 0;
+  if (ports.addFx)
+    ports.addFx(std::make_shared<MagicShieldFootStompEffect>(
+                    Vector2{(double(tile.x) + 0.5) * 16, (double(tile.y) + 0.5) * 16}),
+                floorId);
+  return true;
+}
+
 void NetPlayerProxy::syncCombatStandIn() {
   if (!ports.counterpart) return;
   if (RemotePlayerSim* sim = ports.counterpart(peerId)) sim->followVisual(position, floorId);
+}
+
+void NetPlayerProxy::onMount() {
+  if (pet) return;
+  // The worn pet circles its owner; it hides while the body does not show.
+  pet = std::make_shared<LootBat>();
+  pet->ownerPosition = [this]() -> std::optional<Vector2> { return position; };
+  pet->ownerShowsBody = [this] { return showsBody(); };
+  pet->wornPet = [this]() -> std::optional<LootBatLook> {
+    if (!gear.petItemId) return std::nullopt;
+    return LootBatLook::defaultBat();
+  };
+  add(pet);
 }
 
 void NetPlayerProxy::onRemove() {
@@ -411,13 +450,36 @@ void NetPlayerProxy::render(engine::gfx::Canvas& canvas) {
 void NetPlayerProxy::renderBody(engine::gfx::Canvas& canvas) const {
   canvas.save();
   if (lift > 0) canvas.translate(0, -lift);
-  if (layeredSheets) {
+  if (layeredSheets)
     renderLayeredBody(canvas);
-  } else {
-    Paint p = Paint::fill(Color(0xFF6EB0FF));
-    canvas.drawRect(Rect::fromLTWH(0, 0, 16, 16), p);
-  }
+  else
+    renderSpriteBody(canvas);
   canvas.restore();
+}
+
+// Until the sheets are in, the creature sprite of the look's sprite id; a
+// sprite the sheet does not hold draws the placeholder box.
+void NetPlayerProxy::renderSpriteBody(engine::gfx::Canvas& canvas) const {
+  const std::optional<engine::e2d::Sprite> sprite = spriteId >= 1 ? SpriteUtil::getSprite(spriteId - 1) : std::nullopt;
+  if (!sprite) {
+    canvas.drawRect(Rect::fromLTWH(0, 0, 16, 16), Paint::fill(Color(0xFF6EB0FF)));
+    return;
+  }
+  canvas.save();
+  if (facingX < 0) {
+    canvas.translate(16, 0);
+    canvas.scale(-1, 1);
+  }
+  sprite->render(canvas, {}, Vector2{16, 16}, &pixelArtPaint());
+  canvas.restore();
+}
+
+// Relayed rage under the body, when no glow layer draws auras.
+void NetPlayerProxy::paintPlainRage(engine::gfx::Canvas& canvas) const {
+  if (OrbitAuraEffect::glows(ports.glowSpawners ? ports.glowSpawners() : nullptr)) return;
+  const std::optional<double> strength = RemoteFollowFx::auraStrength(*this);
+  if (!strength || !(*strength > 0)) return;
+  RageAuraEffect::paint(canvas, {16, 32}, 1, glowPhase, std::min(*strength, 1.0));
 }
 
 WornFigureGear NetPlayerProxy::wornGearOf(const MmoRemotePlayerLoadout& gear, int64_t headEnhanceLevel,
@@ -482,6 +544,7 @@ void NetPlayerProxy::renderLayeredBody(engine::gfx::Canvas& canvas) const {
   }
   const engine::gfx::Size size{16, 32};
   paintUniqueArmorAura(canvas, wornGear, size, {position.x + 8, position.y + 8}, wornGearSpot());
+  paintPlainRage(canvas);
   const int64_t frame = bodyAnimFrame();
   WingSprites::paint(canvas, frame, size, wornGear.wingsClassId, int64_t(std::llround(effectTime * 1000)));
   const bool glowShown = !ports.enhanceGlowShown || ports.enhanceGlowShown();
@@ -543,8 +606,30 @@ bool NetPlayerProxy::onTapUp() {
   holdTimer.reset();
   if (!held || *held >= kHoldSeconds) return true;
   playerActionMenuState().closeFor(peerId);
-  selectAsCombatTarget();
+  if (!tryPointTargetLaunch()) selectAsCombatTarget();
   return true;
+}
+
+bool NetPlayerProxy::tryPointTargetLaunch() {
+  const std::optional<int64_t> armed = ports.armedLaunchSpell ? ports.armedLaunchSpell() : std::nullopt;
+  if (!armed || !Spells::isPointTargetLaunch(armed) || !ports.groundCast) return false;
+  const Vector2 centre = position + Vector2{8, 8};
+  Vector2 point = centre;
+  if (*armed == spell_ids::kRevive) {
+    if (hp < 1) {
+      if (ports.reviveOnProxy && ports.reviveOnProxy(*this) && ports.clearLaunchMode) ports.clearLaunchMode();
+      return true;
+    }
+    // A living body only takes the revive while its counterpart lies downed.
+    if (ports.ensureCounterpart) ports.ensureCounterpart(peerId);
+    RemotePlayerSim* sim = ports.counterpart ? ports.counterpart(peerId) : nullptr;
+    if (!sim || !sim->downed) return false;
+  } else {
+    if (ports.ensureCounterpart) ports.ensureCounterpart(peerId);
+    RemotePlayerSim* sim = ports.counterpart ? ports.counterpart(peerId) : nullptr;
+    if (sim && !sim->dead()) point = sim->position + Vector2{8, 8};
+  }
+  return ports.groundCast(point);
 }
 
 void NetPlayerProxy::onTapCancel() {

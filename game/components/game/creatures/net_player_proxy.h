@@ -26,6 +26,8 @@ namespace vorthune {
 
 class WorldManager;
 class RemotePlayerSim;
+class FxComponent;
+class LootBat;
 struct MoveStartedEvent;
 struct ActorPulledEvent;
 
@@ -75,6 +77,15 @@ class NetPlayerProxy : public engine::e2d::PositionComponent, public FollowableP
     std::function<GlowSpawners*()> glowSpawners;
     // The enhance glow setting (on without one).
     std::function<bool()> enhanceGlowShown;
+    // The spell waiting in launch mode for a target or point, if any.
+    std::function<std::optional<int64_t>()> armedLaunchSpell;
+    // Starts the revive on this fallen player; true when it started.
+    std::function<bool(NetPlayerProxy&)> reviveOnProxy;
+    std::function<void()> clearLaunchMode;
+    // A ground cast of the armed spell at a world point; true when it took the tap.
+    std::function<bool(engine::e2d::Vector2)> groundCast;
+    // Adds an effect to the scene on a floor (the magic shield's stomps).
+    std::function<void(const std::shared_ptr<FxComponent>&, int64_t floorId)> addFx;
   };
   Ports ports;
   std::function<void(NetPlayerProxy&)> onVitalsChanged;
@@ -89,10 +100,14 @@ class NetPlayerProxy : public engine::e2d::PositionComponent, public FollowableP
   void playHopArc(engine::e2d::Vector2 from, std::function<void()> landed, engine::e2d::Vector2 to);
   void applyVitals(int64_t hp, int64_t maxHp);
   void applyOverhealShield(int64_t shield);
+  // The magic shield's stars on each new tile, 0.15 s apart at most once;
+  // true when one was added.
+  bool stompShieldStep(double dt);
 
   // ---- engine steps
   void update(double dt) override;
   void render(engine::gfx::Canvas& canvas) override;
+  void onMount() override;
   void onRemove() override;
   void renderBody(engine::gfx::Canvas& canvas) const;
   void renderHp(engine::gfx::Canvas& canvas) const;
@@ -110,6 +125,9 @@ class NetPlayerProxy : public engine::e2d::PositionComponent, public FollowableP
   void onDragEnd();
   void onDragCancel();
   void selectAsCombatTarget();
+  // A tap with a point spell armed: revive on a fallen player, else the
+  // spell at the player; true when the tap went to the spell.
+  bool tryPointTargetLaunch();
   void openActionMenu();
   std::shared_ptr<NetPlayerProxy> sharedProxy() { return std::static_pointer_cast<NetPlayerProxy>(shared_from_this()); }
 
@@ -174,6 +192,10 @@ class NetPlayerProxy : public engine::e2d::PositionComponent, public FollowableP
   double pullElapsed = 0;
   double pullDuration = 0.35;
   double visualWalkSpeedHint = 0;
+  std::optional<TileXY> lastStompTile;
+  double stompTimer = 99;
+  // The worn pet, circling while the body shows.
+  std::shared_ptr<LootBat> pet;
   CombatHudNameLabel nameLabel, badgeLabel;
 
  private:
@@ -184,6 +206,8 @@ class NetPlayerProxy : public engine::e2d::PositionComponent, public FollowableP
   void updateWalkAnim(bool animating, double dt);
   void loadLook();
   void renderLayeredBody(engine::gfx::Canvas& canvas) const;
+  void paintPlainRage(engine::gfx::Canvas& canvas) const;
+  void renderSpriteBody(engine::gfx::Canvas& canvas) const;
   void paintHeldWeapon(engine::gfx::Canvas& canvas, const WornHeldWeapon& weapon, int64_t frame, bool glowShown) const;
   int64_t bodyAnimFrame() const;
   WornGearSpot wornGearSpot() const;

@@ -30,6 +30,14 @@ struct FollowState {
   std::map<std::string, int64_t, std::less<>> lastSent;
   // End times of each wearer's stances, forgotten with the wearer.
   std::map<std::weak_ptr<const engine::e2d::Component>, std::map<Stance, int64_t>, std::owner_less<>> stanceUntil;
+  // End times (ms) and strengths of each wearer's lasting auras, by kind.
+  struct Lasting {
+    int64_t until = 0;
+    std::optional<double> strength;
+  };
+  std::map<std::weak_ptr<const engine::e2d::Component>, std::map<std::string, Lasting, std::less<>>,
+           std::owner_less<>>
+      lastingUntil;
 };
 
 FollowState& followState() {
@@ -37,13 +45,19 @@ FollowState& followState() {
   return s;
 }
 
-void pruneGoneWearers(FollowState& s) {
-  for (auto it = s.stanceUntil.begin(); it != s.stanceUntil.end();) {
+template <class Table>
+void pruneGoneWearersOf(Table& table) {
+  for (auto it = table.begin(); it != table.end();) {
     if (it->first.expired())
-      it = s.stanceUntil.erase(it);
+      it = table.erase(it);
     else
       ++it;
   }
+}
+
+void pruneGoneWearers(FollowState& s) {
+  pruneGoneWearersOf(s.stanceUntil);
+  pruneGoneWearersOf(s.lastingUntil);
 }
 
 }  // namespace
@@ -183,6 +197,32 @@ bool RemoteFollowFx::stanceActive(const engine::e2d::Component& wearer, Stance s
   return e != it->second.end() && e->second > nowMicros() / 1000;
 }
 
+void RemoteFollowFx::_lasting(const engine::e2d::Component& wearer, std::string_view kind, double seconds,
+                              double strength) {
+  auto& s = followState();
+  pruneGoneWearers(s);
+  const std::weak_ptr<const engine::e2d::Component> key = wearer.weak_from_this();
+  if (key.expired()) return;
+  if (!(seconds > 0) || !std::isfinite(seconds)) {
+    if (auto it = s.lastingUntil.find(key); it != s.lastingUntil.end()) {
+      if (auto k = it->second.find(kind); k != it->second.end()) it->second.erase(k);
+    }
+    return;
+  }
+  auto& entry = s.lastingUntil[key][std::string(kind)];
+  entry.until = nowMicros() / 1000 + int64_t(std::llround(std::min(seconds, 3600.0) * 1000));
+  entry.strength = std::isfinite(strength) ? std::optional(strength) : std::nullopt;
+}
+
+std::optional<double> RemoteFollowFx::auraStrength(const engine::e2d::Component& wearer) {
+  auto& s = followState();
+  const auto it = s.lastingUntil.find(wearer.weak_from_this());
+  if (it == s.lastingUntil.end()) return std::nullopt;
+  const auto rage = it->second.find(std::string_view("rage"));
+  if (rage == it->second.end() || rage->second.until <= nowMicros() / 1000) return std::nullopt;
+  return rage->second.strength.value_or(1.0);
+}
+
 bool RemoteFollowFx::play(engine::e2d::Component& wearer, std::string_view kind, SpellFxPort& fx, bool barkSkin,
                           double seconds, double strength, engine::e2d::Component* partner) {
   if (const auto stance = stanceOf(kind)) {
@@ -195,6 +235,7 @@ bool RemoteFollowFx::play(engine::e2d::Component& wearer, std::string_view kind,
     fx.followChannel(wearer, kind, std::isfinite(seconds) ? std::clamp(seconds, 0.0, 3600.0) : 0.0, partner);
     return true;
   }
+  if (kind == "stone_skin" || kind == "rage" || kind == "breath") _lasting(wearer, kind, seconds, strength);
   fx.followEffect(wearer, kind, barkSkin, strength, nullptr);
   return true;
 }

@@ -69,6 +69,12 @@ struct RemoteFollowFx {
   // Starts or extends a stance on a wearer; true when its visuals started.
   static bool _stance(engine::e2d::Component& wearer, Stance stance, double seconds, bool barkSkin, SpellFxPort& fx);
   static bool stanceActive(const engine::e2d::Component& wearer, Stance stance = Stance::magicShield);
+  // A lasting aura ("stone_skin", "rage", "breath") relayed onto a wearer:
+  // its end and strength are kept; seconds not above 0 end it.
+  static void _lasting(const engine::e2d::Component& wearer, std::string_view kind, double seconds, double strength);
+  // The strength of the wearer's relayed rage while it lasts (1 when none
+  // was given), none otherwise.
+  static std::optional<double> auraStrength(const engine::e2d::Component& wearer);
   // `seconds` sizes stances and channels; `partner` is a channel's other end.
   static bool play(engine::e2d::Component& wearer, std::string_view kind, SpellFxPort& fx, bool barkSkin = false,
                    double seconds = 0, double strength = 1, engine::e2d::Component* partner = nullptr);

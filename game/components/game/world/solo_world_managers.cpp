@@ -599,6 +599,10 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
     LootBatRoute route;
     route.isOwnActor = [this](const std::string& id) { return _bridge && _bridge->isOwnActor(id); };
     route.localBat = [this] { return _heroBat.get(); };
+    route.remoteBat = [this](const std::string& id) -> LootBat* {
+      NetPlayerProxy* proxy = _presence ? _presence->proxyForPeer(id) : nullptr;
+      return proxy ? proxy->pet.get() : nullptr;
+    };
     if (LootBat* bat = lootBatFor(fetch, floorId(), route)) bat->fetch(fetch.tileX, fetch.tileY);
   };
   // The moments the effects show, then one line for each milestone of play

@@ -9,6 +9,7 @@
 #include "components/game/creatures/remote_player_sim.h"
 #include "components/game/map/world_manager.h"
 #include "components/game/sim/game_world_sim_bridge.h"
+#include "components/game/spells/spell_cast_road.h"
 #include "components/game/world/solo_world.h"
 #include "components/ui/game_ui_settings.h"
 #include "components/ui/ingame/arena_panel.h"
@@ -128,6 +129,14 @@ void SoloWorld::buildReplication(MyWorld& world) {
   pp.enhanceGlowShown = [] { return gameUiSettings().showEnhanceGlow; };
   pp.target = [this](RemotePlayerSim& sim) {
     if (_creatures) _creatures->setCharactersTarget(sim);
+  };
+  pp.armedLaunchSpell = [] { return Spells::launchSpellId(); };
+  pp.clearLaunchMode = [this] {
+    if (_spells) Spells::clearLaunchMode(*_spells);
+  };
+  pp.groundCast = [this](Vector2 point) { return _spells && _hero && _spells->tryGroundCast(*_hero, point); };
+  pp.addFx = [this](const std::shared_ptr<FxComponent>& fx, int64_t floor) {
+    if (_creatures) _creatures->addFx(fx, floor);
   };
   pp.follow = [this](NetPlayerProxy& proxy) {
     if (_hero) _hero->startFollowPeer(std::static_pointer_cast<const FollowablePeer>(proxy.sharedProxy()));
