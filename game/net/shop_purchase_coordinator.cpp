@@ -81,7 +81,8 @@ engine::Future<ShopPurchaseCoordinator::SimEvents> ShopPurchaseCoordinator::_han
   try {
     committed = co_await _store.commitTransaction(
         accountId, characterId, version, coin_purchase::sheetRows(*offer->inventory), intent.requestId,
-        stash_fields::with(stash, version + 1, stash_fields::gold(stash), balance), VyreCoinCommitMetadata{-spent},
+        stash_fields::with(stash, version + 1, stash_fields::gold(stash), balance - spent),
+        VyreCoinCommitMetadata{-spent},
         std::nullopt);
   } catch (const StashStoreException& e) {
     failure = e.code().value_or(0);

@@ -54,7 +54,11 @@ AccountStashCommitRule::Decision AccountStashCommitRule::decide(
   }
   Decision d;
   Write w;
-  w.stash = stash_fields::with(next, stash_fields::version(next), stash_fields::gold(next), coins);
+  // A stash that already carries the resulting balance is kept as given:
+  // copying its tabs again would only cost time.
+  w.stash = stash_fields::vyreCoins(next) == coins
+                ? next
+                : stash_fields::with(next, stash_fields::version(next), stash_fields::gold(next), coins);
   w.requestKey = requestKey(accountId, requestId);
   w.characterId = characterId;
   w.rows = rows;
