@@ -75,6 +75,9 @@ engine::Future<ShopPurchaseCoordinator::SimEvents> ShopPurchaseCoordinator::_han
   if (offer->currencyId != "vyreCoins" || !offer->currencyAfter || *offer->currencyAfter < 0 || !offer->inventory)
     co_return SimEvents{rejected(actorId, intent.requestId, "invalid_purchase_result", balance)};
   const int64_t spent = balance - *offer->currencyAfter;
+  // The bag as priced: when the commit finds it unchanged, the priced bag
+  // is the live one plus the purchase and needs no second pricing.
+  const std::vector<HeadlessInventoryEntry> pricedFrom = _world.actorState(actorId)->inventory;
 
   StashCommitResult committed;
   std::optional<int> failure;  // the store's code, 0 for none
@@ -101,9 +104,11 @@ engine::Future<ShopPurchaseCoordinator::SimEvents> ShopPurchaseCoordinator::_han
   }
   // Priced again over the live bag, with the balance the commit started
   // from, and applied at once: whatever the world did during the commit stays.
-  const SimEvents again = buyer ? ShopAuthority::applyShopBuyCartWithVyreCoins(intent, after + spent, _world,
-                                                                               _world.shopAuthorityPorts())
-                                : SimEvents{};
+  const bool unchanged = buyer && buyer->inventory == pricedFrom;
+  const SimEvents again = !buyer      ? SimEvents{}
+                          : unchanged ? priced
+                                      : ShopAuthority::applyShopBuyCartWithVyreCoins(intent, after + spent, _world,
+                                                                                     _world.shopAuthorityPorts());
   const ShopPurchaseEvent* bought = singlePurchase(again);
   if (!buyer || !bought || !bought->inventory || bought->currencySpent != spent) {
     // Named first: a temporary in the awaited call's arguments does not
