@@ -26,6 +26,7 @@
 
 namespace vorthune {
 class SqliteCharacterSheetStore;
+class SqliteAccountStashStore;
 class MemoryCharacterLeaseStore;
 }  // namespace vorthune
 
@@ -170,6 +171,8 @@ class WorldServer {
   std::unique_ptr<SqliteSocialStore> _social;
   std::unique_ptr<MemoryCharacterLeaseStore> _leases;
   UnavailableShardServices _services;
+  // Account stashes and Vyre coin balances beside the sheets.
+  std::unique_ptr<SqliteAccountStashStore> _stashes;
   std::unique_ptr<SimServer> _sim;
   std::vector<std::weak_ptr<Connection>> _connections;
   CoopTicker _ticker;

@@ -1,6 +1,7 @@
 #include "net/hosted_vyre_purchase_coordinator.h"
 
 #include "core/ascii_text.h"
+#include "net/account_purchase_chain.h"
 #include "sim/protocol/event_economy.h"
 #include "sim/protocol/intent_shop.h"
 #include "sim/shops/shop_authority.h"
@@ -25,15 +26,7 @@ HostedVyrePurchaseCoordinator::HostedVyrePurchaseCoordinator(HeadlessDungeonStat
 
 SimEventPtr HostedVyrePurchaseCoordinator::_rejected(const std::string& requestId, const std::string& actorId,
                                                      const std::string& reason, std::optional<int64_t> vyreCoins) {
-  ShopPurchaseRejectedEvent e;
-  e.requestId = requestId;
-  e.actorId = actorId;
-  e.reason = reason;
-  if (vyreCoins) {
-    e.currencyId = "vyreCoins";
-    e.currencyAfter = *vyreCoins;
-  }
-  return makeEvent(std::move(e));
+  return coin_purchase::rejected(actorId, requestId, reason, vyreCoins);
 }
 
 engine::Future<HostedVyrePurchaseCoordinator::SimEvents> HostedVyrePurchaseCoordinator::handle(SimIntentPtr intent) {

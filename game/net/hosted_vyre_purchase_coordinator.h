@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "net/account/account_wallet.h"
+#include "net/night_reign_shop_schedule.h"
 #include "platform/runtime/future.h"
 #include "sim/protocol/event.h"
 #include "sim/protocol/intent.h"
@@ -27,17 +28,6 @@ namespace vorthune {
 class HeadlessDungeonState;
 struct ShopBuyCartIntent;
 struct BuyNightReignIntent;
-
-// The Zorer Iziru's schedule as a purchase sees it: a reservation while the
-// coins are spent, then the start 300 s on, or the reservation given back.
-class NightReignShopSchedule {
- public:
-  virtual ~NightReignShopSchedule() = default;
-  // "night_reign_running", "night_reign_scheduled", "night_reign_purchase_pending", or none (reserved).
-  virtual std::optional<std::string> reserveShopStart() = 0;
-  virtual void releaseShopReservation() = 0;
-  virtual void commitShopStart() = 0;
-};
 
 class HostedVyrePurchaseCoordinator {
  public:

@@ -10,6 +10,7 @@
 
 #include "imports/item_balance.h"
 #include "imports/shop_import.h"
+#include "net/night_reign_schedule_fake.h"
 #include "platform/runtime/executor.h"
 #include "sim/dungeon_state/world_fixture.h"
 #include "sim/items/bag_rules.h"
@@ -59,27 +60,12 @@ struct FakeWallet final : AccountVyreWallet {
   }
 };
 
-struct Schedule final : NightReignShopSchedule {
-  bool pending = false, scheduled = false;
-  std::optional<std::string> reserveShopStart() override {
-    if (scheduled) return "night_reign_scheduled";
-    if (pending) return "night_reign_purchase_pending";
-    pending = true;
-    return std::nullopt;
-  }
-  void releaseShopReservation() override { pending = false; }
-  void commitShopStart() override {
-    pending = false;
-    scheduled = true;
-  }
-};
-
 struct HostedVyreTest : ::testing::Test {
   engine::VirtualExecutor ex;
   test::WorldFixture world;
   std::shared_ptr<FakeWallet> wallet = std::make_shared<FakeWallet>();
   bool signedIn = true;
-  Schedule schedule;
+  test::NightReignScheduleFake schedule;
   HostedVyrePurchaseCoordinator coordinator{
       *world.w, [this]() -> std::shared_ptr<AccountVyreWallet> { return signedIn ? wallet : nullptr; }, &schedule};
 
@@ -205,7 +191,7 @@ TEST_F(HostedVyreTest, TwoZorerIziruCallsTogetherBuyOne) {
   EXPECT_EQ(paid->vendorId, "night_reign");
   EXPECT_EQ(paid->currencySpent, 1000);
   EXPECT_EQ(paid->currencyAfter, 0);
-  EXPECT_TRUE(schedule.scheduled);
+  EXPECT_TRUE(schedule.startsAt);
   EXPECT_EQ(reasonOf(second.get().at(0)), "night_reign_scheduled");
   EXPECT_EQ(wallet->spends, 1) << "the second spent nothing";
   // A failed spend gives the reservation back.
@@ -214,7 +200,7 @@ TEST_F(HostedVyreTest, TwoZorerIziruCallsTogetherBuyOne) {
   call.requestId = "call-3";
   EXPECT_EQ(reasonOf(run(makeIntent(call))), "insufficient_vyre_coins");
   EXPECT_FALSE(schedule.pending);
-  EXPECT_FALSE(schedule.scheduled);
+  EXPECT_FALSE(schedule.startsAt);
 }
 
 }  // namespace hosted_vyre_test

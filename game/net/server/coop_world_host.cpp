@@ -4,6 +4,8 @@
 
 #include "core/json.h"
 #include "core/world_sim_log.h"
+#include "net/server/shard_economy_services.h"
+#include "save/sqlite_account_stash_store.h"
 #include "sim/server/coop_world_dungeon.h"
 #include "sim/sheet/server_sheet_codec.h"
 #include "sim/world/headless_actor.h"
@@ -68,7 +70,11 @@ CoopAccountService::CoopAccountService(CoopCharacterSheetStore::SavedCallback on
     : _auth(std::make_unique<AccountAuth>(auth_text::randomAlphanumeric(48))),
       _sheets(sheetFile.empty() ? std::make_unique<CoopCharacterSheetStore>(std::move(onSaved))
                                 : std::make_unique<CoopCharacterSheetStore>(sheetFile, std::move(onSaved))) {
-  if (sheetFile.empty()) return;
+  if (sheetFile.empty()) {
+    _stashes = std::make_unique<MemoryAccountStashStore>();
+    return;
+  }
+  _stashes = std::make_unique<SqliteAccountStashStore>(sheetFile + ".stash");
   // A stored sheet that cannot become an actor is refused alone, here, so
   // that the rest of the world opens and plays.
   std::vector<CoopCharacterSheetStore::Refused> unplayable;
@@ -170,6 +176,10 @@ void CoopWorldHost::start() {
   c.shardId = "coop";
   c.sheets = &_accounts.sheets();
   c.services = &_accounts.services();
+  c.servicesForWorld = [this](HeadlessDungeonState& world) -> std::unique_ptr<ShardAccountServices> {
+    return std::make_unique<ShardEconomyServices>(world, _accounts.stashes(),
+                                                  ShardEconomyServices::Options{.nowMs = _options.now});
+  };
   c.worldRates = _rates;
   c.crystalReturnsToStash = false;  // co-op crystals overflow into the bag
   const CoopWorldContent* content = &_content;

@@ -23,6 +23,7 @@
 #include "imports/quest_import.h"
 #include "net/server/sim_server.h"
 #include "platform/runtime/executor.h"
+#include "save/account_stash_store.h"
 #include "save/character_sheet_store.h"
 #include "sim/step/fixed_step_accumulator.h"
 
@@ -66,12 +67,16 @@ class CoopAccountService {
   CoopCharacterSheetStore& sheets() { return *_sheets; }
   MemoryCharacterLeaseStore& leases() { return _leases; }
   ShardAccountServices& services() { return _services; }
+  // The world's account stashes and coin balances: beside the sheet file,
+  // or in memory with the sheets.
+  AccountStashStore& stashes() { return *_stashes; }
 
  private:
   std::unique_ptr<AccountAuth> _auth;
   std::unique_ptr<CoopCharacterSheetStore> _sheets;
   MemoryCharacterLeaseStore _leases;
   UnavailableShardServices _services;
+  std::unique_ptr<AccountStashStore> _stashes;
 };
 
 // One co-op player's link: a hello must name the character registered for

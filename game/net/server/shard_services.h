@@ -40,7 +40,8 @@ class ShardAccountServices {
   virtual SimEvents cancelTradesOf(const std::string& actorId) = 0;
 };
 
-class UnavailableShardServices final : public ShardAccountServices {
+// The services a world builds derive from it and override what they have.
+class UnavailableShardServices : public ShardAccountServices {
  public:
   engine::Future<int64_t> loadVyreCoins(const std::string&) override { return engine::Future<int64_t>::value(0); }
   engine::Future<SimEvents> stash(const ShardCaller&, const SimIntentPtr&) override { return none(); }
@@ -55,7 +56,7 @@ class UnavailableShardServices final : public ShardAccountServices {
   engine::Future<SimEvents> trade(const ShardCaller&, const SimIntentPtr&) override { return none(); }
   SimEvents cancelTradesOf(const std::string&) override { return {}; }
 
- private:
+ protected:
   static engine::Future<SimEvents> none() { return engine::Future<SimEvents>::value(SimEvents{}); }
 };
 

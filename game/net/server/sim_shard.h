@@ -60,6 +60,10 @@ struct SimShardConfig {
   std::string shardId = "world-1";
   CharacterSheetStore* sheets = nullptr;
   ShardAccountServices* services = nullptr;
+  // Builds the account services over the shard's own world (a restart
+  // builds new ones over the new world); when set it takes the place of
+  // `services`.
+  std::function<std::unique_ptr<ShardAccountServices>(HeadlessDungeonState& world)> servicesForWorld;
   WorldRates worldRates;
   bool crystalReturnsToStash = true;
   // Builds the world over the shard's rule families (none: an empty world).
@@ -249,6 +253,7 @@ class SimShard : public std::enable_shared_from_this<SimShard> {
   std::unique_ptr<BuiltWorldStepRules> _rules;  // before the world, which points into it
   std::unique_ptr<HeadlessDungeonState> _world;
   std::unique_ptr<HeadlessWorldSimHarness> _harness;
+  std::unique_ptr<ShardAccountServices> _ownServices;  // before the world goes
   int64_t _nextClientId = 1;
   int64_t _tick = 0;
   InsertionOrderedMap<int64_t, SimConnectionPtr> _connections;

@@ -124,6 +124,10 @@ SimShard::SimShard(SimShardConfig config) : _config(std::move(config)), _simEpoc
                : std::make_unique<HeadlessDungeonState>(HeadlessDungeonState::Options{.neighbours = neighbours});
   _world->setWorldRates(_config.worldRates);
   _harness = std::make_unique<HeadlessWorldSimHarness>(*_world, _rules->families());
+  if (_config.servicesForWorld) {
+    _ownServices = _config.servicesForWorld(*_world);
+    _config.services = _ownServices.get();
+  }
 }
 
 SimShard::~SimShard() {

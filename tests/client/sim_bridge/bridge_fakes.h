@@ -254,6 +254,10 @@ struct FakeAccount : BridgeAccount {
     ++loads;
     pending.push_back(std::move(done));
   }
+  std::shared_ptr<AccountVyreWallet> wallet;
+  std::shared_ptr<GambleRollLedger> ledger;
+  std::shared_ptr<AccountVyreWallet> vyreWallet() override { return wallet; }
+  std::shared_ptr<GambleRollLedger> gambleLedger() override { return ledger; }
 };
 
 struct FakeSave : BridgeSave {

@@ -14,6 +14,9 @@
 #include "net/server/coop_world_fixture.h"
 #include "net/server/coop_world_host.h"
 #include "net/server/shard_fixture.h"
+#include "imports/item_balance.h"
+#include "imports/shop_import.h"
+#include "save/account_stash_store.h"
 #include "save/sqlite_sheet_store.h"
 
 namespace coop_host_test {
@@ -340,6 +343,86 @@ TEST_F(CoopHostTest, AGuestSheetWithNumbersJsonCannotCarryRegistersWithoutThem) 
   ASSERT_TRUE(stored);
   EXPECT_EQ(bj::serialize(stored->at("storyFlags")), "{}");
   EXPECT_EQ(bj::serialize(stored->at("extra")), "[null,1]");
+}
+
+// The personal shop of a co-op world: paid from the world's stash store,
+// whose balance the joining character gets and which a killed host keeps.
+class CoopCoinShopTest : public CoopHostTest {
+ protected:
+  CoopCoinShopTest() {
+    ItemBalanceData::byId().clear();
+    ItemBalanceData::ingestDecoded(bj::parse(R"({"items":[{"id":7706,"name":"wi","kind":"wings"}]})"));
+    ShopBalanceData::loadFromDecoded(bj::parse(R"({"vendors":{"personal":{"offers":[{"itemId":7706,"price":300}]}}})"));
+  }
+  ~CoopCoinShopTest() override {
+    ShopBalanceData::reset();
+    ItemBalanceData::byId().clear();
+  }
+  void grant(const std::string& characterId, int64_t coins) {
+    auto f = host->accounts().stashes().replaceVyreCoins(CoopAccountService::accountIdFor(characterId), coins);
+    ex.runUntilIdle();
+    f.get();
+  }
+  int64_t stored(const std::string& characterId) {
+    auto f = host->accounts().stashes().load(CoopAccountService::accountIdFor(characterId));
+    ex.runUntilIdle();
+    return stash_fields::vyreCoins(f.get());
+  }
+  // The events of one type the player received, as objects.
+  static std::vector<bj::object> events(const Player& p, const std::string& type) {
+    std::vector<bj::object> out;
+    for (const auto& b : p.inbox->ofType("sim_events"))
+      for (const auto& e : b.at("events").as_array())
+        if (e.as_object().at("type").as_string() == type) out.push_back(e.as_object());
+    return out;
+  }
+  void buy(Player& p, const std::string& actorId, const std::string& requestId) {
+    p.link->receive(bj::object{{"t", "sim_intent"},
+                               {"intent", bj::object{{"type", "shop_buy_cart"},
+                                                     {"actorId", actorId},
+                                                     {"vendorId", "personal"},
+                                                     {"requestId", requestId},
+                                                     {"quantities", bj::object{{"7706", 1}}}}}});
+    ex.runUntilIdle();
+    host->server().tickActiveShards(0.05);
+    ex.runUntilIdle();
+  }
+};
+
+TEST_F(CoopCoinShopTest, ACartIsPaidFromTheWorldsStashStore) {
+  grant("hero", 1000);
+  Player* p = join("local", "hero");
+  EXPECT_EQ(host->server().shard()->world().actorState("chr-hero")->vyreCoins, 1000) << "the balance on joining";
+  buy(*p, "chr-hero", "r1");
+  const auto bought = events(*p, "shop_purchase");
+  ASSERT_EQ(bought.size(), 1u) << p->inbox->eventTypes().size();
+  EXPECT_EQ(bought[0].at("currencyAfter").as_int64(), 700);
+  EXPECT_EQ(stored("hero"), 700);
+  EXPECT_EQ(host->server().shard()->world().actorState("chr-hero")->vyreCoins, 700);
+  buy(*p, "chr-hero", "r1");
+  const auto again = events(*p, "shop_purchase_rejected");
+  ASSERT_EQ(again.size(), 1u);
+  EXPECT_EQ(again[0].at("reason").as_string(), "duplicate_request");
+  EXPECT_EQ(stored("hero"), 700);
+}
+
+TEST_F(CoopCoinShopTest, CoinsSpentOnAWorldFileSurviveAKilledHost) {
+  const fs::path dir = tempDir();
+  const std::string file = (dir / "world.sqlite").string();
+  auto f = host->stop();
+  ex.runUntilIdle();
+  makeHost(file);
+  grant("hero", 1000);
+  Player* p = join("local", "hero");
+  buy(*p, "chr-hero", "r1");
+  ASSERT_EQ(events(*p, "shop_purchase").size(), 1u);
+  host.reset();  // killed: no stop
+  makeHost(file);
+  EXPECT_EQ(stored("hero"), 700);
+  auto stop = host->stop();
+  ex.runUntilIdle();
+  host.reset();
+  fs::remove_all(dir);
 }
 
 }  // namespace coop_host_test

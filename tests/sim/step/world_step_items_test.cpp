@@ -281,6 +281,30 @@ TEST_F(ShopStepTest, APlainItemIsCappedAtHalfTheVendorsPriceAnEnhancedOneIsNot) 
   EXPECT_TRUE(world.actor("a").inventory.empty());
 }
 
+TEST_F(ShopStepTest, AwayFromUlfNothingSellsAndTheBagStaysAsItWas) {
+  struct Case {
+    const char* where;
+    int64_t floor, x, y;
+    bool grant;
+  } cases[] = {
+      {"across the city with a grant", kFloor, 40, 40, true},
+      {"beside him without a grant", kFloor, 110, 99, false},
+      {"his tile on another floor", kFloor + 1, 110, 99, true},
+  };
+  world.floor(kFloor + 1, 130);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    world.w->removeActor("a");
+    HeadlessActor& a = world.add("a", c.floor, c.x, c.y);
+    give(kGem, 12);
+    if (c.grant) a.npcAccessRemaining.set("ulf", NpcAuthority::kGrantSeconds);
+    const auto before = a.inventory;
+    EXPECT_TRUE(sell(0, true).empty()) << "no event on a refusal";
+    EXPECT_EQ(world.actor("a").inventory, before);
+    EXPECT_EQ(world.actor("a").gold, 0);
+  }
+}
+
 TEST_F(ShopStepTest, WhatSellsNothingSaysNothing) {
   struct Case {
     const char* what;

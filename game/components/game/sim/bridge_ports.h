@@ -32,6 +32,9 @@
 
 namespace vorthune {
 
+class AccountVyreWallet;
+class GambleRollLedger;
+
 class MapLayer;
 struct NetSpellFx;
 
@@ -238,6 +241,11 @@ class BridgeAccount {
   virtual void loadWallet(std::function<void(std::optional<int64_t> coins, std::string errorCode)> done) {
     done(std::nullopt, "account_required");
   }
+  // The signed-in account's wallet and gamble ledger at the account service
+  // (none when signed out): coin purchases and gamble rolls of a hosted
+  // world go through them.
+  virtual std::shared_ptr<AccountVyreWallet> vyreWallet() { return nullptr; }
+  virtual std::shared_ptr<GambleRollLedger> gambleLedger() { return nullptr; }
 };
 
 // The current save's world record: the solo stash.

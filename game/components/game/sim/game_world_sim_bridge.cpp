@@ -126,6 +126,7 @@ void GameWorldSimBridge::submitAndApply(const SimIntentPtr& intent) {
     submitSoloStash(*intent);
     return;
   }
+  if (!connected() && submitToAccountCoordinators(intent)) return;
   std::vector<SimEventPtr> events = _world.submit(intent);
   applyHeadlessEconomyEvents(events);
   applyEvents(events);

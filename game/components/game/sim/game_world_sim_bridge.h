@@ -22,6 +22,8 @@
 #include "components/game/sim/bridge_ports.h"
 #include "components/game/sim/bridge_ui_ports.h"
 #include "core/ordered_map.h"
+#include "net/gamble_coordinator.h"
+#include "net/hosted_vyre_purchase_coordinator.h"
 #include "sim/items/stash_request_guard.h"
 #include "sim/monsters/monster_world_records.h"
 #include "sim/step/solo_world_host.h"
@@ -203,6 +205,9 @@ class GameWorldSimBridge : public SoloClientView {
   void adoptWorldMonstersOfViewedFloor();
   void applyHeadlessEconomyEvents(const std::vector<SimEventPtr>& events);
   void submitSoloStash(const SimIntent& intent);
+  // Coin purchases and gamble rolls of the signed-in account while this
+  // program hosts the world: through the account's wallet and ledger.
+  bool submitToAccountCoordinators(const SimIntentPtr& intent);
   AccountStashSnapshot soloStash();
   // The dispatch: one row per event class, reached by the event's kind.
   // Each family keeps its rows in a file of its own (bridge_rows_*.cpp).
@@ -278,6 +283,8 @@ class GameWorldSimBridge : public SoloClientView {
   const RowTable& _rows = rowTable();
   SoloStashRules _neutralStash;
   StashRequestGuard _stashGuard;
+  std::unique_ptr<HostedVyrePurchaseCoordinator> _coinPurchases;
+  std::unique_ptr<GambleCoordinator> _gambler;
   DeadRejectGuard _deadRejectGuard;
   ClientDynamicCollisionIndex _collisionIndex;
   SoloWorldHost _world;

@@ -1,0 +1,50 @@
+#include "net/server/shard_economy_services.h"
+
+#include "save/account_stash_store.h"
+#include "sim/protocol/intent_quest.h"
+#include "sim/protocol/intent_shop.h"
+
+namespace vorthune {
+
+ShardEconomyServices::ShardEconomyServices(HeadlessDungeonState& world, AccountStashStore& stashes, Options options)
+    : _stashes(stashes),
+      _shop(_locks, world, stashes, options.nowMs),
+      _nightReign(_locks, world, stashes, options.schedule, options.nowMs),
+      _gambleLedger(std::move(options.gambleLedger)),
+      _gamble(world,
+              [this]() -> std::shared_ptr<GambleRollLedger> {
+                return _gambleLedger && _rollingCaller ? _gambleLedger(*_rollingCaller) : nullptr;
+              },
+              GambleCoordinator::Options{.actorLocks = &_locks, .nowMs = options.nowMs}) {}
+
+engine::Future<int64_t> ShardEconomyServices::loadVyreCoins(const std::string& accountId) {
+  return _stashes.load(accountId).then([](AccountStashSnapshot s) { return stash_fields::vyreCoins(s); });
+}
+
+engine::Future<SimEvents> ShardEconomyServices::personalShop(const ShardCaller& caller, const SimIntentPtr& intent) {
+  const auto* cart = intent ? intentAs<ShopBuyCartIntent>(*intent) : nullptr;
+  if (!cart) return none();
+  return _shop.handle(caller.accountId, caller.actorId, caller.characterId, *cart);
+}
+
+bool ShardEconomyServices::gambleHandles(const SimIntent& intent) const {
+  return _gambleLedger && GambleCoordinator::handles(intent);
+}
+
+engine::Future<SimEvents> ShardEconomyServices::gamble(const ShardCaller& caller, const SimIntentPtr& intent) {
+  const auto* roll = intent ? intentAs<QuestMasterUtilityIntent>(*intent) : nullptr;
+  if (!roll || roll->actorId != caller.actorId) return none();
+  _rollingCaller = &caller;
+  auto out = _gamble.handle(caller.accountId, *roll);
+  _rollingCaller = nullptr;
+  return out;
+}
+
+engine::Future<SimEvents> ShardEconomyServices::nightReignPurchase(const ShardCaller& caller,
+                                                                   const SimIntentPtr& intent) {
+  const auto* call = intent ? intentAs<BuyNightReignIntent>(*intent) : nullptr;
+  if (!call) return none();
+  return _nightReign.handle(caller.accountId, caller.actorId, caller.characterId, *call);
+}
+
+}  // namespace vorthune

@@ -1,0 +1,55 @@
+#pragma once
+// The account services of one shard's world that are built: the personal
+// shop and the Zorer Iziru call against the account stash store, the gamble
+// rolls against the account's ledger, and the coin balance a joining
+// character gets. The stash, market and trade coordinators are not here
+// yet: those requests are answered with nothing, as before.
+//
+// One per world (a restarted shard builds a new one over its new world);
+// the stash store is shared by every shard of the process.
+#include <functional>
+#include <memory>
+
+#include "net/account/account_wallet.h"
+#include "net/actor_lock_table.h"
+#include "net/gamble_coordinator.h"
+#include "net/night_reign_purchase_coordinator.h"
+#include "net/server/shard_services.h"
+#include "net/shop_purchase_coordinator.h"
+
+namespace vorthune {
+
+class AccountStashStore;
+class HeadlessDungeonState;
+
+class ShardEconomyServices final : public UnavailableShardServices {
+ public:
+  struct Options {
+    std::function<int64_t()> nowMs;             // none: the UTC wall clock
+    NightReignShopSchedule* schedule = nullptr;  // none: no call to buy
+    // The account ledger a caller's rolls are claimed on (the account
+    // service, with the caller's session); none: gambling stays with the
+    // world step.
+    std::function<std::shared_ptr<GambleRollLedger>(const ShardCaller&)> gambleLedger;
+  };
+  ShardEconomyServices(HeadlessDungeonState& world, AccountStashStore& stashes, Options options);
+
+  engine::Future<int64_t> loadVyreCoins(const std::string& accountId) override;
+  engine::Future<SimEvents> personalShop(const ShardCaller& caller, const SimIntentPtr& intent) override;
+  bool gambleHandles(const SimIntent& intent) const override;
+  engine::Future<SimEvents> gamble(const ShardCaller& caller, const SimIntentPtr& intent) override;
+  engine::Future<SimEvents> nightReignPurchase(const ShardCaller& caller, const SimIntentPtr& intent) override;
+
+ private:
+  AccountStashStore& _stashes;
+  ActorLockTable _locks;
+  ShopPurchaseCoordinator _shop;
+  NightReignPurchaseCoordinator _nightReign;
+  std::function<std::shared_ptr<GambleRollLedger>(const ShardCaller&)> _gambleLedger;
+  // The caller whose roll is being handed to the gambler: its ledger is
+  // taken synchronously at the start of `handle`.
+  const ShardCaller* _rollingCaller = nullptr;
+  GambleCoordinator _gamble;
+};
+
+}  // namespace vorthune

@@ -1,0 +1,249 @@
+#include "save/sqlite_account_stash_store.h"
+
+#include <sqlite3.h>
+
+#include <boost/json.hpp>
+
+#include "core/json.h"
+
+namespace vorthune {
+
+namespace sqlite_stash_detail {
+
+StashStoreException stashDiskError(sqlite3* db, const std::string& what) {
+  return StashStoreException(what + ": " + (db ? sqlite3_errmsg(db) : "out of memory"), 500);
+}
+
+class StashStatement {
+ public:
+  StashStatement(sqlite3* db, const char* sql) : _db(db) {
+    if (sqlite3_prepare_v2(db, sql, -1, &_s, nullptr) != SQLITE_OK) throw stashDiskError(db, "stash store failed");
+  }
+  ~StashStatement() { sqlite3_finalize(_s); }
+  StashStatement(const StashStatement&) = delete;
+  StashStatement& operator=(const StashStatement&) = delete;
+  void bind(int index, const std::string& text) {
+    sqlite3_bind_text(_s, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+  }
+  void bind(int index, int64_t value) { sqlite3_bind_int64(_s, index, value); }
+  void bindNull(int index) { sqlite3_bind_null(_s, index); }
+  // True while a row is there.
+  bool row() {
+    const int rc = sqlite3_step(_s);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    throw stashDiskError(_db, "stash store failed");
+  }
+  void run() { (void)row(); }
+  std::string text(int column) const {
+    const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(_s, column));
+    return t ? std::string(t, static_cast<size_t>(sqlite3_column_bytes(_s, column))) : std::string();
+  }
+  std::optional<int64_t> integer(int column) const {
+    if (sqlite3_column_type(_s, column) == SQLITE_NULL) return std::nullopt;
+    return sqlite3_column_int64(_s, column);
+  }
+
+ private:
+  sqlite3* _db;
+  sqlite3_stmt* _s = nullptr;
+};
+
+std::string stashRowsText(const std::vector<boost::json::object>& rows) {
+  boost::json::array a;
+  for (const auto& r : rows) a.push_back(r);
+  return vorthune::json::serialize(a);
+}
+
+std::optional<std::vector<boost::json::object>> stashRowsFromText(const std::string& text) {
+  auto v = vorthune::json::parseStored(text);
+  if (!v || !v->is_array()) return std::nullopt;
+  std::vector<boost::json::object> out;
+  for (const auto& r : v->as_array())
+    if (r.is_object()) out.push_back(r.as_object());
+  return out;
+}
+
+}  // namespace sqlite_stash_detail
+
+using namespace sqlite_stash_detail;
+
+SqliteStashFile::SqliteStashFile(const std::string& path) {
+  if (sqlite3_open_v2(path.c_str(), &_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                      nullptr) != SQLITE_OK) {
+    StashStoreException e = stashDiskError(_db, "stash store cannot open " + path);
+    sqlite3_close(_db);
+    _db = nullptr;
+    throw e;
+  }
+  sqlite3_busy_timeout(_db, 5000);
+  try {
+    // Checked before the journal mode or the schema touch the file: a file
+    // that is no database is refused as it is.
+    {
+      StashStatement check(_db, "PRAGMA quick_check");
+      if (!check.row() || check.text(0) != "ok")
+        throw StashStoreException("stash store " + path + " failed its integrity check", 500);
+    }
+    exec("PRAGMA journal_mode=WAL");
+    exec("PRAGMA synchronous=FULL");
+    exec("CREATE TABLE IF NOT EXISTS account_stashes (account_id TEXT PRIMARY KEY, stash TEXT NOT NULL)");
+    exec("CREATE TABLE IF NOT EXISTS stash_requests (request_key TEXT PRIMARY KEY, character_id TEXT NOT NULL)");
+    exec(
+        "CREATE TABLE IF NOT EXISTS stash_character_rows (character_id TEXT PRIMARY KEY, rows TEXT NOT NULL,"
+        " gold INTEGER)");
+  } catch (const StashStoreException& e) {
+    sqlite3_close(_db);
+    _db = nullptr;
+    throw StashStoreException(e.message().find(path) == std::string::npos ? e.message() + " (" + path + ")"
+                                                                         : e.message(),
+                              500);
+  }
+}
+
+SqliteStashFile::~SqliteStashFile() { sqlite3_close(_db); }
+
+void SqliteStashFile::exec(const char* sql) {
+  char* error = nullptr;
+  if (sqlite3_exec(_db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+    std::string why = error ? error : sqlite3_errmsg(_db);
+    sqlite3_free(error);
+    throw StashStoreException("stash store failed: " + why, 500);
+  }
+}
+
+template <class F>
+auto SqliteStashFile::inTransaction(F&& work) -> decltype(work()) {
+  // IMMEDIATE takes the write lock before the reads: another process's
+  // commit cannot slip in between this one's version test and its write.
+  exec("BEGIN IMMEDIATE");
+  try {
+    if constexpr (std::is_void_v<decltype(work())>) {
+      work();
+      exec("COMMIT");
+    } else {
+      auto out = work();
+      exec("COMMIT");
+      return out;
+    }
+  } catch (...) {
+    sqlite3_exec(_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    throw;
+  }
+}
+
+std::optional<AccountStashSnapshot> SqliteStashFile::stored(const std::string& accountId) {
+  StashStatement s(_db, "SELECT stash FROM account_stashes WHERE account_id = ?1");
+  s.bind(1, accountId);
+  if (!s.row()) return std::nullopt;
+  auto v = vorthune::json::parseStored(s.text(0));
+  auto stash = v ? AccountStashSnapshot::fromWire(&*v) : std::nullopt;
+  if (!stash) throw StashStoreException("stored stash of " + accountId + " is unreadable", 500);
+  return stash;
+}
+
+void SqliteStashFile::putStash(const std::string& accountId, const AccountStashSnapshot& stash) {
+  StashStatement s(_db, "INSERT INTO account_stashes (account_id, stash) VALUES (?1, ?2)"
+                   " ON CONFLICT(account_id) DO UPDATE SET stash = excluded.stash");
+  s.bind(1, accountId);
+  s.bind(2, vorthune::json::serialize(stash.toWire()));
+  s.run();
+}
+
+AccountStashSnapshot SqliteStashFile::load(const std::string& accountId) {
+  return stored(accountId).value_or(emptyAccountStash());
+}
+
+StashCommitResult SqliteStashFile::commit(const std::string& accountId, const std::string& characterId,
+                                          int64_t expectedVersion, std::vector<boost::json::object> rows,
+                                          const std::string& requestId, const AccountStashSnapshot& next,
+                                          std::optional<VyreCoinCommitMetadata> vyreCoinMutation,
+                                          std::optional<int64_t> gold) {
+  return inTransaction([&] {
+    AccountStashCommitRule::Stored have;
+    have.stash = stored(accountId);
+    {
+      StashStatement s(_db, "SELECT character_id FROM stash_requests WHERE request_key = ?1");
+      s.bind(1, AccountStashCommitRule::requestKey(accountId, requestId));
+      if (s.row()) have.committedBy = s.text(0);
+    }
+    {
+      StashStatement s(_db, "SELECT rows, gold FROM stash_character_rows WHERE character_id = ?1");
+      s.bind(1, characterId);
+      if (s.row()) {
+        have.lastRows = stashRowsFromText(s.text(0));
+        have.lastGold = s.integer(1);
+      }
+    }
+    AccountStashCommitRule::Decision d = AccountStashCommitRule::decide(
+        have, accountId, characterId, expectedVersion, std::move(rows), requestId, next, vyreCoinMutation, gold);
+    if (!d.write) return std::move(d.result);
+    putStash(accountId, d.write->stash);
+    {
+      StashStatement s(_db, "INSERT INTO stash_requests (request_key, character_id) VALUES (?1, ?2)");
+      s.bind(1, d.write->requestKey);
+      s.bind(2, characterId);
+      s.run();
+    }
+    {
+      // A commit without gold keeps the character's last gold.
+      StashStatement s(_db, "INSERT INTO stash_character_rows (character_id, rows, gold) VALUES (?1, ?2, ?3)"
+                       " ON CONFLICT(character_id) DO UPDATE SET rows = excluded.rows,"
+                       " gold = COALESCE(excluded.gold, stash_character_rows.gold)");
+      s.bind(1, characterId);
+      s.bind(2, stashRowsText(d.write->rows));
+      if (d.write->gold) s.bind(3, *d.write->gold);
+      else s.bindNull(3);
+      s.run();
+    }
+    return std::move(d.result);
+  });
+}
+
+void SqliteStashFile::replaceVyreCoins(const std::string& accountId, int64_t coins,
+                                       std::optional<int64_t> expectedVersion) {
+  inTransaction([&] {
+    putStash(accountId, AccountStashCommitRule::replaceVyreCoins(stored(accountId), coins, expectedVersion));
+  });
+}
+
+void SqliteStashFile::replaceSnapshot(const std::string& accountId, const AccountStashSnapshot& stash) {
+  inTransaction([&] { putStash(accountId, stash); });
+}
+
+// --- on the worker ------------------------------------------------------------------
+
+SqliteAccountStashStore::SqliteAccountStashStore(const std::string& path)
+    : _file(std::make_unique<SqliteStashFile>(path)), _worker(std::make_unique<engine::BackgroundWorker>()) {}
+
+SqliteAccountStashStore::~SqliteAccountStashStore() { _worker.reset(); }
+
+engine::Future<AccountStashSnapshot> SqliteAccountStashStore::load(const std::string& accountId) {
+  return _worker->run<AccountStashSnapshot>([file = _file.get(), accountId] { return file->load(accountId); });
+}
+
+engine::Future<StashCommitResult> SqliteAccountStashStore::commitTransaction(
+    const std::string& accountId, const std::string& characterId, int64_t expectedVersion,
+    std::vector<boost::json::object> rows, const std::string& requestId, const AccountStashSnapshot& next,
+    std::optional<VyreCoinCommitMetadata> vyreCoinMutation, std::optional<int64_t> gold) {
+  return _worker->run<StashCommitResult>([file = _file.get(), accountId, characterId, expectedVersion,
+                                          rows = std::move(rows), requestId, next, vyreCoinMutation,
+                                          gold]() mutable {
+    return file->commit(accountId, characterId, expectedVersion, std::move(rows), requestId, next, vyreCoinMutation,
+                        gold);
+  });
+}
+
+engine::Future<void> SqliteAccountStashStore::replaceVyreCoins(const std::string& accountId, int64_t coins,
+                                                               std::optional<int64_t> expectedVersion) {
+  return _worker->run<void>([file = _file.get(), accountId, coins, expectedVersion] {
+    file->replaceVyreCoins(accountId, coins, expectedVersion);
+  });
+}
+
+engine::Future<void> SqliteAccountStashStore::replaceSnapshot(const std::string& accountId,
+                                                              const AccountStashSnapshot& stash) {
+  return _worker->run<void>([file = _file.get(), accountId, stash] { file->replaceSnapshot(accountId, stash); });
+}
+
+}  // namespace vorthune
