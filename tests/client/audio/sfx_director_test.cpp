@@ -8,6 +8,7 @@
 #include "audio/audio_catalog.h"
 #include "audio/sfx_director.h"
 #include "audio/sfx_library.h"
+#include "audio/sfx_sounds.h"
 #include "platform/runtime/executor.h"
 
 using namespace vorthune;
@@ -336,4 +337,38 @@ TEST_F(SfxDirectorTest, NothingPlaysBeforeTheCatalogue) {
   EXPECT_FALSE(director.playUi("ui/click"));
   director.setLoop("low_health", "player/low_health");
   EXPECT_FALSE(director.hasLoop("low_health"));
+}
+
+TEST(SfxSounds, MonsterFamiliesFollowTheFirstMatchingRule) {
+  struct Case {
+    std::optional<std::string> name;
+    const char* family;
+  };
+  const Case cases[] = {
+      {"Rat King", "rodent"},         {"Giant Rat", "ogre_giant"}, {"Bone Golem", "bone_giant"},
+      {"Combat Dummy", "bat"},        {"Cave Spider", "spider"},   {"Scarab Swarm", "insect"},
+      {"Bandit", "humanoid"},         {std::nullopt, "humanoid"},  {"GREEN SLIME", "slime"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SfxSounds::familyFor(c.name), c.family) << c.name.value_or("(none)");
+  EXPECT_EQ(SfxSounds::huntStartFor({"Scarab", "Cockroach"}), "monster/insect_squeak");
+  EXPECT_EQ(SfxSounds::huntStartFor({"Scarab", std::nullopt}), "monster/generic_aggro");
+  EXPECT_EQ(SfxSounds::huntStartFor({}), "monster/generic_aggro");
+}
+
+TEST(SfxSounds, ShotsElementsAndFloorSteps) {
+  EXPECT_EQ(SfxSounds::shotFor("wand_fire"), "spell/fire_cast");
+  EXPECT_EQ(SfxSounds::shotFor("arrow"), "combat/bow_shot");
+  EXPECT_EQ(SfxSounds::shotFor("rain_of_arrows"), "combat/bow_shot");
+  EXPECT_EQ(SfxSounds::shotFor("wand_"), std::nullopt);
+  EXPECT_EQ(SfxSounds::shotFor("sling"), std::nullopt);
+  EXPECT_EQ(SfxSounds::wandShot("blood"), "spell/blood_cast");
+  EXPECT_EQ(SfxSounds::elementImpact("lightning"), "spell/lightning_impact");
+  EXPECT_EQ(SfxSounds::elementImpact("water"), std::nullopt);
+  struct Case {
+    int64_t floor;
+    const char* step;
+  };
+  const Case floors[] = {{200, "step/sand"}, {201, "step/stone"}, {-201, "step/stone"}, {300, "step/snow"},
+                         {101, "step/grass"}, {-1, "step/stone"},  {42, "step/stone"}};
+  for (const Case& c : floors) EXPECT_EQ(SfxSounds::stepForFloor(c.floor), c.step) << c.floor;
 }
