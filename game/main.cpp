@@ -29,6 +29,7 @@
 #include "platform/store/preferences.h"
 #include "save/save_session.h"
 #include "components/game/spells/spells.h"
+#include "audio/audio_boot.h"
 #include "components/catalogs/catalog_bootstrap.h"
 #include "l10n/game_locale.h"
 #include "platform/embed/app_root.h"
@@ -117,7 +118,8 @@ engine::Future<void> main() {
   // Creature looks are cut from the bundle's images as their rows load.
   if (!CreatureImport::imageLoader()) CreatureImport::setImageLoader(std::make_shared<CreatureSheetLoader>());
   CatalogBootstrap::ensureLoaded().then([] {});
-  // 6.
+  // 6. Our audio: the shell's music boot runs it.
+  GameAudio::install();
   GameMusic::boot();
   // 7. The account service client behind the shell's session: its login
   // lives only in the keyring, its requests go over HTTPS.

@@ -1,12 +1,13 @@
 #include "audio/game_sfx.h"
 
+#include "audio/audio_boot.h"
+
 #include "platform/runtime/executor.h"
 
 namespace vorthune {
 namespace {
 struct SfxState {
   std::shared_ptr<UiSoundSink> sink;
-  int64_t count = 0;
   bool ticked = false;
   engine::Duration lastTick{0};
 };
@@ -19,11 +20,13 @@ SfxState& sfx() {
 void GameSfx::setSink(std::shared_ptr<UiSoundSink> sink) { sfx().sink = std::move(sink); }
 
 void GameSfx::ui(std::string_view cue) {
-  ++sfx().count;
   if (sfx().sink) sfx().sink->play(cue);
+  gameSfx().playUi(std::string(cue));
 }
 
-int64_t GameSfx::uiSoundCount() { return sfx().count; }
+// Every play request of the director counts, so an action that asked for
+// any sound of its own (an interface sound or a cue) is not clicked over.
+int64_t GameSfx::uiSoundCount() { return gameSfx().playRequests(); }
 
 void GameSfx::clickUnless(int64_t before) {
   if (uiSoundCount() == before) ui("ui/click");

@@ -21,7 +21,7 @@ struct GameSfx {
   static void setSink(std::shared_ptr<UiSoundSink> sink);
   // Plays an interface sound and counts it.
   static void ui(std::string_view cue);
-  // How many interface sounds were played so far.
+  // How many sounds were asked of the effect director so far.
   static int64_t uiSoundCount();
 
   // Runs the action, then "ui/click" unless the action played an interface

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "audio/audio_boot.h"
 #include "audio/game_sfx.h"
 #include "components/game/items/equipment_state_manager.h"
 #include "components/game/items/stash_state_manager.h"
@@ -79,6 +80,13 @@ GameControlsMount::GameControlsMount(SoloWorld& world, std::function<const engin
   _wireChat();
   _mountPanels();
   equipmentStateManager().notifyUI();
+  // The music follows the hero's floor and tile while the screen is up.
+  GameAudio::enterWorld([&world]() -> std::optional<GameAudio::PlayerSample> {
+    Character* hero = world.hero();
+    if (!hero || !hero->viewedFloorId()) return std::nullopt;
+    auto tile = hero->claimedVisualOccupancyTile();
+    return GameAudio::PlayerSample{*hero->viewedFloorId(), tile.x(), tile.y(), hero->combatStatusShown};
+  });
   actionBarState().notify();
 }
 
@@ -433,6 +441,7 @@ void GameControlsMount::_wireAutoHunt() {
 
 
 GameControlsMount::~GameControlsMount() {
+  GameAudio::leaveWorld();
   containerTransferStateManager().clear();
   stashStateManager().close();
   stashStateManager().runtime = nullptr;

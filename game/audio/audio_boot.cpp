@@ -1,0 +1,134 @@
+#include "audio/audio_boot.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "audio/ambience_director.h"
+#include "audio/audio_log.h"
+#include "audio/music_director.h"
+#include "components/ui/game_ui_settings.h"
+#include "components/ui/shell_services.h"
+#include "core/error_text.h"
+#include "platform/runtime/asset_bundle.h"
+#include "utils/app_visibility.h"
+
+namespace vorthune {
+namespace {
+
+std::shared_ptr<MixerSfxBackend>& sfxBackend() {
+  static std::shared_ptr<MixerSfxBackend> b;
+  return b;
+}
+
+double percent(int64_t p) { return std::clamp(static_cast<double>(p), 0.0, 100.0) / 100.0; }
+
+engine::Future<void> bootOnce() {
+  try {
+    gameMusic().useBackend(std::make_shared<MixerMusicBackend>());
+    gameAmbience().useBackend(std::make_shared<MixerMusicBackend>());
+    try {
+      if (!sfxBackend()) {
+        sfxBackend() = std::make_shared<MixerSfxBackend>([](const AudioEntryPtr& e) { gameSfx().markUnavailable(e); });
+        gameSfx().useBackend(sfxBackend());
+        gameUiSettings().notifier().addListener([] { gameSfx().volumeChanged(); });
+      }
+    } catch (...) {
+      AudioLog::line("Sfx: disabled (" + describeCurrentException() + ")");
+    }
+    gameUiSettings().notifier().addListener([] { gameMusic().volumeChanged(); });
+    gameUiSettings().notifier().addListener([] { gameAmbience().volumeChanged(); });
+    AppLifecycle::instance().addListener([](AppLifecycleEvent e) {
+      bool hidden = e == AppLifecycleEvent::hide;
+      gameMusic().setPaused(hidden);
+      gameAmbience().setPaused(hidden);
+      gameSfx().setPaused(hidden);
+    });
+    co_await gameUiSettings().settingsReady();
+    std::string text = co_await engine::AssetBundle::root().loadString(AudioCatalog::path);
+    AudioCatalog::loadFromJsonString(text);
+    gameMusic().catalogLoaded();
+    gameAmbience().catalogLoaded();
+    co_await gameSfx().catalogLoaded();
+  } catch (...) {
+    AudioLog::line("Music: disabled (" + describeCurrentException() + ")");
+  }
+}
+
+}  // namespace
+
+SfxDirector& gameSfx() {
+  static auto* d = new SfxDirector(&gameSfxVolume);
+  return *d;
+}
+
+MusicDirector& gameMusic() {
+  static auto* d = new MusicDirector(&gameMusicVolume);
+  return *d;
+}
+
+AmbienceDirector& gameAmbience() {
+  static auto* d = new AmbienceDirector(&gameSfxVolume);
+  return *d;
+}
+
+double gameMusicVolume() {
+  const GameUiSettings& s = gameUiSettings();
+  return s.audioMuted ? 0.0 : percent(s.musicVolumePercent);
+}
+
+double gameSfxVolume() {
+  const GameUiSettings& s = gameUiSettings();
+  return s.audioMuted ? 0.0 : percent(s.sfxVolumePercent);
+}
+
+engine::Future<void> GameAudio::boot() {
+  static std::optional<engine::Future<void>> once;
+  if (!once) once = bootOnce();
+  return once->then([] {});
+}
+
+void GameAudio::unlock() {
+  if (sfxBackend()) sfxBackend()->warmUp().then([] {});
+}
+
+namespace {
+engine::Timer& samplingTimer() {
+  static engine::Timer t;
+  return t;
+}
+}  // namespace
+
+void GameAudio::enterWorld(Sampler sampler) {
+  gameMusic().enterWorld();
+  gameAmbience().enterWorld();
+  samplingTimer().cancel();
+  samplingTimer() = engine::Executor::current().addPeriodicTimer(engine::milliseconds(500), [sampler] {
+    // A sample that fails changes nothing; the next one tries again.
+    try {
+      auto s = sampler ? sampler() : std::nullopt;
+      if (!s) return;
+      gameMusic().updateWorld(s->floorId, s->x, s->y);
+      gameAmbience().setCombat(s->inCombat);
+      gameAmbience().setMusicResting(gameMusic().resting());
+      gameAmbience().updateWorld(s->floorId, s->x, s->y);
+      gameMusic().setCombat(std::nullopt, s->inCombat);
+    } catch (...) {
+    }
+  });
+}
+
+void GameAudio::leaveWorld() {
+  samplingTimer().cancel();
+  samplingTimer() = engine::Timer();
+  gameMusic().setEventTrack(std::nullopt);
+  gameMusic().showMenu();
+  gameAmbience().leaveWorld();
+  gameSfx().leaveWorld();
+}
+
+void GameAudio::install() {
+  GameMusic::bootHook() = [] { return GameAudio::boot(); };
+  GameMusic::pointerHook() = [](const engine::PointerEvent&) { GameAudio::unlock(); };
+}
+
+}  // namespace vorthune

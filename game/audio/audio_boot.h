@@ -1,0 +1,46 @@
+#pragma once
+// The audio subsystem's process-wide pieces and its start: the effect
+// director every sound goes through, the volume functions over the
+// settings (0 while muted), and the boot that installs the engine's
+// backends, follows the settings and the app's visibility and loads the
+// catalogue. `installGameAudio` hands the boot and the pointer hook to the
+// shell (GameMusic).
+#include <functional>
+#include <optional>
+
+#include "audio/sfx_director.h"
+#include "platform/runtime/future.h"
+
+namespace vorthune {
+
+class MusicDirector;
+class AmbienceDirector;
+
+SfxDirector& gameSfx();
+MusicDirector& gameMusic();
+// Follows the effects volume, as the beds are part of the world's sound.
+AmbienceDirector& gameAmbience();
+
+// 0..1 from the settings: 0 while audio is muted.
+double gameMusicVolume();
+double gameSfxVolume();
+
+struct GameAudio {
+  // Once: installs the boot and the pointer-down hook of the shell.
+  static void install();
+  // Boots the whole audio once; a second call answers the first one's future.
+  static engine::Future<void> boot();
+  // The application's pointer-down: starts the effect warm-up.
+  static void unlock();
+  // Where the local player stands, sampled every 500 ms while in the world.
+  struct PlayerSample {
+    int64_t floorId = 0;
+    int64_t x = 0, y = 0;
+    bool inCombat = false;
+  };
+  using Sampler = std::function<std::optional<PlayerSample>()>;
+  static void enterWorld(Sampler sampler);
+  static void leaveWorld();
+};
+
+}  // namespace vorthune

@@ -1,0 +1,306 @@
+#include "platform/audio/mixer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine::audio {
+
+float sanitizeGain(float g) {
+  if (!std::isfinite(g)) return 0.0f;
+  return std::clamp(g, 0.0f, 2.0f);
+}
+float sanitizePan(float p) {
+  if (!std::isfinite(p)) return 0.0f;
+  return std::clamp(p, -1.0f, 1.0f);
+}
+float sanitizeSpeed(float s) {
+  if (!std::isfinite(s)) return 1.0f;
+  return std::clamp(s, 0.25f, 4.0f);
+}
+
+Mixer::Mixer(int sampleRate) : _rate(sampleRate > 0 ? sampleRate : 48000), _queue(new Command[kQueueCapacity]) {
+  for (auto& l : _live) l.store(0, std::memory_order_relaxed);
+}
+
+Mixer::~Mixer() = default;
+
+bool Mixer::push(const Command& c) {
+  uint64_t head = _head.load(std::memory_order_relaxed);
+  if (head - _tail.load(std::memory_order_acquire) >= kQueueCapacity) {
+    ++_dropped;
+    return false;
+  }
+  _queue[head % kQueueCapacity] = c;
+  _head.store(head + 1, std::memory_order_release);
+  ++_pushed;
+  return true;
+}
+
+bool Mixer::pushFor(VoiceHandle h, Command c) {
+  if (!isValid(h)) return false;
+  c.handle = h;
+  c.slot = static_cast<uint8_t>(slotOf(h));
+  return push(c);
+}
+
+bool Mixer::isValid(VoiceHandle h) const {
+  int slot = slotOf(h);
+  if (h == 0 || slot < 0 || slot >= kMaxVoices) return false;
+  return _live[static_cast<size_t>(slot)].load(std::memory_order_acquire) == h;
+}
+
+VoiceHandle Mixer::play(SoundPtr sound, const PlayParams& params) {
+  collect();
+  if (!sound || sound->frames() == 0) return 0;
+  int chosen = -1;
+  for (int i = 0; i < kMaxVoices; ++i) {
+    if (_live[static_cast<size_t>(i)].load(std::memory_order_acquire) == 0) {
+      chosen = i;
+      break;
+    }
+  }
+  if (chosen < 0) {
+    // Every slot is busy: take the oldest voice that is not protected.
+    uint64_t oldest = UINT64_MAX;
+    for (int i = 0; i < kMaxVoices; ++i) {
+      const SlotInfo& s = _slots[static_cast<size_t>(i)];
+      if (!s.protect && s.startOrder < oldest) {
+        oldest = s.startOrder;
+        chosen = i;
+      }
+    }
+    if (chosen < 0) return 0;
+  }
+  SlotInfo& info = _slots[static_cast<size_t>(chosen)];
+  VoiceHandle h = ((info.generation + 1) << 8) | static_cast<uint64_t>(chosen + 1);
+  Command c;
+  c.op = Op::play;
+  c.slot = static_cast<uint8_t>(chosen);
+  c.handle = h;
+  c.sound = sound.get();
+  c.a = sanitizeGain(params.gain);
+  c.b = sanitizePan(params.pan);
+  c.c = sanitizeSpeed(params.speed);
+  c.flag = params.loop;
+  c.frames = params.paused ? 1 : 0;
+  if (!push(c)) return 0;
+  // The slot's earlier sound may still be read until this play is applied.
+  if (info.sound) _graveyard.push_back({std::move(info.sound), _pushed});
+  ++info.generation;
+  info.startOrder = ++_startCounter;
+  info.protect = params.protect;
+  info.sound = std::move(sound);
+  _live[static_cast<size_t>(chosen)].store(h, std::memory_order_release);
+  return h;
+}
+
+bool Mixer::setGain(VoiceHandle h, float gain) {
+  Command c;
+  c.op = Op::gain;
+  c.a = sanitizeGain(gain);
+  return pushFor(h, c);
+}
+
+bool Mixer::rampGain(VoiceHandle h, float gain, double seconds) {
+  if (!(seconds > 0) || !std::isfinite(seconds)) return setGain(h, gain);
+  Command c;
+  c.op = Op::ramp;
+  c.a = sanitizeGain(gain);
+  c.frames = std::max<int64_t>(1, static_cast<int64_t>(std::llround(seconds * _rate)));
+  return pushFor(h, c);
+}
+
+bool Mixer::setPan(VoiceHandle h, float pan) {
+  Command c;
+  c.op = Op::pan;
+  c.a = sanitizePan(pan);
+  return pushFor(h, c);
+}
+
+bool Mixer::setSpeed(VoiceHandle h, float speed) {
+  Command c;
+  c.op = Op::speed;
+  c.a = sanitizeSpeed(speed);
+  return pushFor(h, c);
+}
+
+bool Mixer::setPaused(VoiceHandle h, bool paused) {
+  Command c;
+  c.op = Op::pause;
+  c.flag = paused;
+  return pushFor(h, c);
+}
+
+bool Mixer::setProtected(VoiceHandle h, bool on) {
+  if (!isValid(h)) return false;
+  _slots[static_cast<size_t>(slotOf(h))].protect = on;
+  return true;
+}
+
+bool Mixer::stop(VoiceHandle h) {
+  Command c;
+  c.op = Op::stop;
+  if (!pushFor(h, c)) return false;
+  // Invalid at once for the control thread; the audio thread follows.
+  _live[static_cast<size_t>(slotOf(h))].store(0, std::memory_order_release);
+  return true;
+}
+
+bool Mixer::stopAfter(VoiceHandle h, double seconds) {
+  if (!(seconds > 0) || !std::isfinite(seconds)) return stop(h);
+  Command c;
+  c.op = Op::stopAfter;
+  c.frames = std::max<int64_t>(1, static_cast<int64_t>(std::llround(seconds * _rate)));
+  return pushFor(h, c);
+}
+
+void Mixer::release(const SoundPtr& sound) {
+  if (!sound) return;
+  Command c;
+  c.op = Op::release;
+  c.sound = sound.get();
+  // A full queue cannot drop this one: the samples would be freed under a
+  // playing voice. Hold them in the graveyard until a later release fits.
+  bool sent = push(c);
+  for (int i = 0; i < kMaxVoices; ++i) {
+    SlotInfo& s = _slots[static_cast<size_t>(i)];
+    if (s.sound.get() != sound.get()) continue;
+    _live[static_cast<size_t>(i)].store(0, std::memory_order_release);
+    _graveyard.push_back({std::move(s.sound), sent ? _pushed : UINT64_MAX});
+  }
+  collect();
+}
+
+void Mixer::collect() {
+  if (_graveyard.empty()) return;
+  for (Grave& g : _graveyard) {
+    if (g.seq != UINT64_MAX) continue;
+    Command c;
+    c.op = Op::release;
+    c.sound = g.sound.get();
+    if (!push(c)) break;
+    g.seq = _pushed;
+  }
+  uint64_t applied = _applied.load(std::memory_order_acquire);
+  std::erase_if(_graveyard, [applied](const Grave& g) { return g.seq <= applied; });
+}
+
+int Mixer::activeVoices() const { return _activeVoices.load(std::memory_order_relaxed); }
+
+void Mixer::endVoice(int slot) {
+  Voice& v = _voices[static_cast<size_t>(slot)];
+  VoiceHandle h = v.handle;
+  // Only clears the slot when the control thread has not given it anew.
+  _live[static_cast<size_t>(slot)].compare_exchange_strong(h, 0, std::memory_order_acq_rel);
+  v.sound = nullptr;
+  v.handle = 0;
+}
+
+void Mixer::apply(const Command& c) {
+  if (c.op == Op::release) {
+    for (int i = 0; i < kMaxVoices; ++i)
+      if (_voices[static_cast<size_t>(i)].sound == c.sound) endVoice(i);
+    return;
+  }
+  Voice& v = _voices[c.slot];
+  if (c.op == Op::play) {
+    v = Voice{};
+    v.handle = c.handle;
+    v.sound = c.sound;
+    v.gain = v.target = c.a;
+    v.pan = c.b;
+    v.speed = c.c;
+    v.loop = c.flag;
+    v.paused = c.frames != 0;
+    return;
+  }
+  if (v.handle != c.handle || !v.sound) return;  // the voice ended meanwhile
+  switch (c.op) {
+    case Op::gain:
+      v.gain = v.target = c.a;
+      v.rampLeft = 0;
+      v.step = 0;
+      break;
+    case Op::ramp:
+      v.target = c.a;
+      v.rampLeft = c.frames;
+      v.step = (c.a - v.gain) / static_cast<float>(c.frames);
+      break;
+    case Op::pan: v.pan = c.a; break;
+    case Op::speed: v.speed = c.a; break;
+    case Op::pause: v.paused = c.flag; break;
+    case Op::stop: endVoice(c.slot); break;
+    case Op::stopAfter: v.stopLeft = c.frames; break;
+    default: break;
+  }
+}
+
+void Mixer::render(float* out, size_t frames) {
+  uint64_t tail = _tail.load(std::memory_order_relaxed);
+  uint64_t head = _head.load(std::memory_order_acquire);
+  while (tail != head) {
+    apply(_queue[tail % kQueueCapacity]);
+    ++tail;
+  }
+  _tail.store(tail, std::memory_order_release);
+  _applied.store(tail, std::memory_order_release);
+
+  std::fill(out, out + frames * 2, 0.0f);
+  int active = 0;
+  for (int slot = 0; slot < kMaxVoices; ++slot) {
+    Voice& v = _voices[static_cast<size_t>(slot)];
+    if (!v.sound || v.paused) continue;
+    ++active;
+    const float* src = v.sound->samples.data();
+    const size_t len = v.sound->frames();
+    const double lenD = static_cast<double>(len);
+    // Linear balance: the far side falls to silence at full pan.
+    const float panL = std::min(1.0f, 1.0f - v.pan);
+    const float panR = std::min(1.0f, 1.0f + v.pan);
+    size_t n = frames;
+    bool ends = false;
+    if (v.stopLeft >= 0 && static_cast<size_t>(v.stopLeft) < n) {
+      n = static_cast<size_t>(v.stopLeft);
+      ends = true;
+    }
+    const double speed = v.speed;
+    const bool whole = speed == 1.0 && v.pos == std::floor(v.pos);
+    for (size_t i = 0; i < n; ++i) {
+      if (v.pos >= lenD) {
+        if (!v.loop) {
+          ends = true;
+          break;
+        }
+        v.pos = std::fmod(v.pos, lenD);
+      }
+      float l, r;
+      if (whole) {
+        size_t p = static_cast<size_t>(v.pos);
+        l = src[2 * p];
+        r = src[2 * p + 1];
+      } else {
+        size_t p = static_cast<size_t>(v.pos);
+        float t = static_cast<float>(v.pos - static_cast<double>(p));
+        size_t q = p + 1;
+        if (q >= len) q = v.loop ? 0 : p;
+        l = src[2 * p] + (src[2 * q] - src[2 * p]) * t;
+        r = src[2 * p + 1] + (src[2 * q + 1] - src[2 * p + 1]) * t;
+      }
+      float g = v.gain;
+      if (v.rampLeft > 0) {
+        g += v.step;
+        if (--v.rampLeft == 0) g = v.target;
+        v.gain = g;
+      }
+      out[2 * i] += l * g * panL;
+      out[2 * i + 1] += r * g * panR;
+      v.pos += speed;
+    }
+    if (v.stopLeft >= 0) v.stopLeft -= static_cast<int64_t>(std::min(n, frames));
+    if (ends || v.stopLeft == 0) endVoice(slot);
+  }
+  for (size_t i = 0; i < frames * 2; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
+  _activeVoices.store(active, std::memory_order_relaxed);
+}
+
+}  // namespace engine::audio
