@@ -541,7 +541,9 @@ void Canvas::drawVertices(const Vertices& vx, BlendMode colorMode, const Paint& 
       for (int k = 0; k < 3; ++k) std::copy(cols[idx[k]].begin(), cols[idx[k]].end(), col[k]);
       switch (pass) {
         case BlendMode::plus:
-          fillTriangle(v, r, pts, col, [](uint32_t s, uint32_t d) { return plusPixel(s, d); });
+          fillTriangle(v, r, pts, col, [](uint32_t s, uint32_t d) {
+            return uint32_t(_mm_cvtsi128_si32(_mm_adds_epu8(_mm_cvtsi32_si128(int(s)), _mm_cvtsi32_si128(int(d)))));
+          });
           break;
         case BlendMode::srcOver:
           fillTriangle(v, r, pts, col, [](uint32_t s, uint32_t d) { return srcOverPixel(s, d); });

@@ -86,6 +86,15 @@ void mixRow(const uint32_t* near, const uint32_t* far, int w, uint16_t* mix) {
   }
 }
 
+bool clearRow(const uint32_t* row, int w) {
+  __m128i any = _mm_setzero_si128();
+  int i = 0;
+  for (; i + 4 <= w; i += 4) any = _mm_or_si128(any, _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i)));
+  uint32_t rest = 0;
+  for (; i < w; ++i) rest |= row[i];
+  return rest == 0 && _mm_movemask_epi8(_mm_cmpeq_epi32(any, _mm_setzero_si128())) == 0xFFFF;
+}
+
 // Device column c (from the image's left) of a mixed row: 3 of its own
 // source pixel and 1 of the neighbour on its side, in sixteenths.
 inline uint32_t sampleAt(const uint16_t* mix, int c) {
@@ -107,7 +116,11 @@ void doubleRows(const PixelView& v, const DevRect& r, const uint32_t* src, int s
   for (int y = r.y0; y < r.y1; ++y) {
     const int u = y - oy, j = u >> 1;
     const int jn = std::clamp((u & 1) ? j + 1 : j - 1, 0, h - 1);
-    mixRow(src + size_t(j) * size_t(stride), src + size_t(jn) * size_t(stride), w, mix);
+    const uint32_t* nearRow = src + size_t(j) * size_t(stride);
+    const uint32_t* farRow = src + size_t(jn) * size_t(stride);
+    // Rows with nothing drawn in either source row leave the target as it is.
+    if (clearRow(nearRow, w) && clearRow(farRow, w)) continue;
+    mixRow(nearRow, farRow, w, mix);
     uint32_t* d = v.row(y, r.x0) - c0;
     const auto one = [&](int c) {
       const uint32_t px = detail::scalePixel(sampleAt(mix, c), alpha);
