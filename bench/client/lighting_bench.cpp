@@ -6,7 +6,9 @@
 // a scorching land, a forest at noon. p50 and p95 of the thread's CPU time.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "components/game/lighting/enhanced_lighting_layer.h"
@@ -87,8 +89,20 @@ struct LitScene {
     layer->onMount();
     layer->setFloorMood(floor);
   }
-  void run(benchmark::State& state) {
+  // An opaque ground of tile-sized squares under the light, as the map
+  // lies under it in the game.
+  static engine::gfx::Image groundImage() {
+    engine::gfx::Image img = engine::gfx::Image::create(1280, 720);
+    engine::gfx::Canvas c(img);
+    for (int y = 0; y < 720; y += 48)
+      for (int x = 0; x < 1280; x += 48)
+        c.drawRect(Rect::fromLTWH(x, y, 48, 48),
+                   engine::gfx::Paint::fill(engine::gfx::Color(((x + y) / 48) % 2 ? 0xFF5A7A48 : 0xFF6E8C58)));
+    return img;
+  }
+  void run(benchmark::State& state, const char* shotName) {
     engine::gfx::Image target = engine::gfx::Image::create(1280, 720);
+    const engine::gfx::Image base = groundImage();
     std::vector<double> samples;
     for (auto _ : state) {
       const double t0 = bench_frame_timing::threadMs();
@@ -96,12 +110,16 @@ struct LitScene {
       layer->update(1.0 / 60);
       for (auto* e : extras) e->update(1.0 / 60);
       engine::gfx::Canvas canvas(target);
+      canvas.drawImage(base, {0, 0}, engine::gfx::Paint{});
       canvas.scale(kZoom);
       sfx.renderForView(canvas, view);
       layer->render(canvas);
       for (auto* e : extras) e->render(canvas);
       samples.push_back(bench_frame_timing::threadMs() - t0);
     }
+    // VORTHUNE_BENCH_SHOTS=<folder>: the last frame of each scene as a PNG.
+    if (const char* dir = std::getenv("VORTHUNE_BENCH_SHOTS"))
+      target.writePng(std::string(dir) + "/lit_frame_" + shotName + ".png");
     layer->onRemove();
     if (!samples.empty()) {
       state.counters["p50_ms"] = bench_frame_timing::percentile(samples, 50);
@@ -115,7 +133,7 @@ void BM_LitFrame_SurfaceNight(benchmark::State& state) {
   scene.sfx.setFloorLighting(1.0);
   scene.lights(20);
   scene.mount({std::string("cave"), std::nullopt, -3, false, true, false});
-  scene.run(state);
+  scene.run(state, "surface_night");
 }
 BENCHMARK(BM_LitFrame_SurfaceNight)->Name("BM_LitFrame/surface_night")->Unit(benchmark::kMillisecond);
 
@@ -140,7 +158,7 @@ void BM_LitFrame_Cave(benchmark::State& state) {
   scene.layer->update(1.0 / 60);
   cave.setFloor(true, -3, scene.layer->mood());
   scene.extras = {&cave, &fog};
-  scene.run(state);
+  scene.run(state, "cave");
   cave.onRemove();
 }
 BENCHMARK(BM_LitFrame_Cave)->Name("BM_LitFrame/cave")->Unit(benchmark::kMillisecond);
@@ -152,7 +170,7 @@ void BM_LitFrame_RainScorch(benchmark::State& state) {
   scene.raining = true;
   scene.lights(10);
   scene.mount({std::nullopt, std::nullopt, 200, false, false, false});
-  scene.run(state);
+  scene.run(state, "rain_scorch");
 }
 BENCHMARK(BM_LitFrame_RainScorch)->Name("BM_LitFrame/rain_scorch")->Unit(benchmark::kMillisecond);
 
@@ -175,7 +193,7 @@ void BM_LitFrame_ForestNoon(benchmark::State& state) {
   floor.setFloor(true, DaylightTone::normal());
   sky.setFloor(true, DaylightTone::normal());
   scene.extras = {&floor, &sky};
-  scene.run(state);
+  scene.run(state, "forest_noon");
 }
 BENCHMARK(BM_LitFrame_ForestNoon)->Name("BM_LitFrame/forest_noon")->Unit(benchmark::kMillisecond);
 

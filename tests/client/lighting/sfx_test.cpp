@@ -10,9 +10,11 @@
 
 #include "components/game/sfx/light_disc_cache.h"
 #include "components/game/sfx/light_effect.h"
+#include "components/game/sfx/rect_batch.h"
 #include "components/game/sfx/sfx.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/image.h"
+#include "platform/gfx/picture.h"
 
 namespace vorthune {
 namespace {
@@ -234,6 +236,40 @@ TEST_F(DiscCache, TwentyFourBakesAFrameAndLeastRecentEvicted) {
   EXPECT_EQ(cache.size(), 512u);
   EXPECT_TRUE(cache.holds(false, 0, 0));
   EXPECT_FALSE(cache.holds(false, 1, 0));  // the least recent went
+}
+
+// A batch draws 16,000 rectangles a draw (40,000 take three), each pixel
+// as a plain fill of it would, and clear colours not at all.
+TEST(RectBatchFlush, SixteenThousandADrawWithThePixelsOfFills) {
+  for (const auto& [queued, draws] : {std::pair{0, 0}, {1, 1}, {16000, 1}, {16001, 2}, {40000, 3}}) {
+    RectBatch batch;
+    for (int i = 0; i < queued; ++i) batch.add(0xFF102030u + uint32_t(i % 7), i % 200, i / 200, 1, 1);
+    engine::gfx::PictureRecorder rec;
+    batch.flush(rec.beginRecording(), engine::gfx::Paint{});
+    EXPECT_EQ(rec.endRecording().opCount(), size_t(draws)) << queued;
+    EXPECT_EQ(batch.size(), 0u);
+  }
+  Image batched = Image::create(32, 32), filled = Image::create(32, 32);
+  const struct {
+    uint32_t argb;
+    double x, y, w, h;
+  } rects[] = {{0xFFFF0000, 2, 2, 5, 3}, {0x80FFFFFF, 4, 3, 6, 6}, {0x00FFFFFF, 0, 0, 32, 32}, {0x4000FF00, 20, 1, 1, 30}};
+  RectBatch batch;
+  for (const auto& r : rects) batch.add(r.argb, r.x, r.y, r.w, r.h);
+  {
+    Canvas c(batched);
+    c.scale(2);
+    batch.flush(c, engine::gfx::Paint{});
+  }
+  {
+    Canvas c(filled);
+    c.scale(2);
+    for (const auto& r : rects)
+      if (r.argb >> 24) c.drawRect(Rect::fromLTWH(r.x, r.y, r.w, r.h), engine::gfx::Paint::fill(engine::gfx::Color(r.argb)));
+  }
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x)
+      ASSERT_EQ(batched.premultipliedPixel(x, y), filled.premultipliedPixel(x, y)) << x << "," << y;
 }
 
 }  // namespace

@@ -1238,6 +1238,42 @@ TEST(CharacterStatusClock, GreatLightWidensTheHoleTheHeroCutsIntoTheDark) {
   EXPECT_LT(alphaAt(96), 200u) << "great light reaches six tiles";
 }
 
+// The dead cast no light: the dark closes over the fallen hero, and each way
+// back to life (the authority's revival, a respawn) lights it again with
+// what its light became meanwhile, through the same registered light.
+TEST(CharacterDeath, TheHerosLightGoesOutAtDeathAndComesBackWithLife) {
+  HeroRig r;
+  const engine::gfx::Rect view{0, 0, 384, 384};
+  Sfx sfx([view] { return view; });
+  sfx.setFloorLighting(1.0);
+  const std::shared_ptr<LightEffect> light = r.hero->light();
+  sfx.registerLightSource(light);
+  auto alphaAtHero = [&] {
+    auto image = engine::gfx::Image::create(384, 384);
+    {
+      engine::gfx::Canvas canvas(image);
+      sfx.renderForView(canvas, view);
+    }
+    return image.pixel(int(r.hero->x() + 8), int(r.hero->y() + 8)).value >> 24;
+  };
+  ASSERT_LT(alphaAtHero(), 16u);
+  r.hero->beginDeath(nullptr);
+  EXPECT_EQ(light->radius, 0);
+  EXPECT_GE(alphaAtHero(), 250u) << "dark over the body";
+  r.hero->setLightRadiusCap(3);  // a floor's cap met while dead stays dark
+  EXPECT_EQ(light->radius, 0);
+  r.hero->reviveFromAuthority(50, 0, 100, 0, r.hero->gridPosition.x(), r.hero->gridPosition.y());
+  EXPECT_EQ(r.hero->light(), light) << "the registered light is kept";
+  EXPECT_DOUBLE_EQ(light->radius, 3);
+  EXPECT_LT(alphaAtHero(), 16u);
+  r.hero->setLightRadiusCap(std::nullopt);
+  r.hero->beginDeath(nullptr);
+  EXPECT_EQ(light->radius, 0);
+  r.hero->respawn();
+  EXPECT_DOUBLE_EQ(light->radius, 4);
+  EXPECT_LT(alphaAtHero(), 16u);
+}
+
 TEST(CharacterStatusClock, TheLightDiscFollowsRadiusAndGround) {
   HeroRig r;
   EXPECT_DOUBLE_EQ(r.hero->ownLight().innerStop, 0.28);

@@ -1,11 +1,13 @@
 #include "components/game/lighting/enhanced_lighting_layer.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "components/game/effects/glow_port.h"
 #include "components/game/sfx/light_math.h"
 #include "components/game/sfx/sfx.h"
+#include "platform/gfx/solid_fills.h"
 #include "platform/gfx/vertices.h"
 #include "sim/cached_floor_map.h"
 
@@ -380,25 +382,23 @@ void EnhancedLightingLayer::render(Canvas& canvas) {
   if (!atlas) return;
   const int level = std::clamp(watchdog.level, 0, 3);
   const bool soft = _state.mood()->soft;
-  if (soft) {
-    // Soft moods blend their lights by screen at a quarter strength.
-    Paint layer = blendPaint(BlendMode::screen);
-    layer.colorFilter = engine::gfx::ColorFilter::matrix(
-        {1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0.25f, 0});
-    canvas.saveLayer(_view, layer);
+  // The ambient wash, the mesh tint and the halos add soft light: together
+  // at half resolution, added back doubled; soft moods blend them by screen
+  // at a quarter strength.
+  if (Canvas* lit = _light.begin(canvas, _view, soft ? BlendMode::screen : BlendMode::plus, soft ? 0.25 : 1)) {
+    if (_state.mood()->ambientStrength > 0 && (_state.mood()->ambientArgb & 0xFFFFFF) != 0) {
+      Paint p = Paint::fill(Color(_state.mood()->ambientArgb).withOpacity(clamp01(_envStrength * 0.1)));
+      p.blendMode = BlendMode::plus;
+      lit->drawRect(_view, p);
+    }
+    drawMesh(*lit, _mesh.tintColors, BlendMode::plus);
+    _batch.clear();
+    collectHalos(_view);
+    collectStains(_view, level);
+    collectFlashes();
+    flushWithBloom(*lit, *atlas, level);
+    _light.end(canvas);
   }
-  if (_state.mood()->ambientStrength > 0 && (_state.mood()->ambientArgb & 0xFFFFFF) != 0) {
-    Paint p = Paint::fill(Color(_state.mood()->ambientArgb).withOpacity(clamp01(_envStrength * 0.1)));
-    p.blendMode = BlendMode::plus;
-    canvas.drawRect(_view, p);
-  }
-  drawMesh(canvas, _mesh.tintColors, BlendMode::plus);
-  _batch.clear();
-  collectHalos(_view);
-  collectStains(_view, level);
-  collectFlashes();
-  flushWithBloom(canvas, *atlas, level);
-  if (soft) canvas.restore();
   renderGlowFx(canvas, *atlas, level);
   _batch.clear();
   collectAuras(_view);
@@ -539,9 +539,8 @@ void EnhancedLightingLayer::renderMoodPulse(Canvas& canvas) {
   const uint32_t colour = mood.pulseArgb;
   const double night = clamp01(_ports.nightFactor ? _ports.nightFactor() : 0);
   const auto fill = [&](double opacity, BlendMode mode) {
-    Paint p = Paint::fill(Color(colour).withOpacity(clamp01(opacity)));
-    p.blendMode = mode;
-    canvas.drawRect(_view, p);
+    const engine::gfx::SolidFill wash[] = {{Color(colour).withOpacity(clamp01(opacity)), mode}};
+    engine::gfx::drawSolidFills(canvas, _view, wash);
   };
   switch (mood.pulse) {
     case MoodPulse::breathe:
@@ -598,10 +597,8 @@ void EnhancedLightingLayer::renderGlowFx(Canvas& canvas, const engine::gfx::Imag
 // ---- weather
 
 namespace {
-void weatherFill(Canvas& canvas, const Rect& view, uint32_t argb, double opacity, BlendMode mode) {
-  Paint p = Paint::fill(Color(argb).withOpacity(clamp01(opacity)));
-  p.blendMode = mode;
-  canvas.drawRect(view, p);
+engine::gfx::SolidFill washOf(uint32_t argb, double opacity, BlendMode mode) {
+  return {Color(argb).withOpacity(clamp01(opacity)), mode};
 }
 }  // namespace
 
@@ -620,15 +617,15 @@ void WeatherPasses::render(Canvas& canvas, const Rect& view, bool snow, double n
   if (!(a > 0)) return;
   const double n = clamp01(nightFactor);
   if (snow) {
-    weatherFill(canvas, view, 0xFF8C9AB4, 0.45 * a, BlendMode::multiply);
-    renderClimate(canvas, view, {0xFFB8D4F4, 0xFFFFFFFF, 0.3 * a, 0.6, 0.22, 90}, n, time, softMood);
+    const engine::gfx::SolidFill before[] = {washOf(0xFF8C9AB4, 0.45 * a, BlendMode::multiply)};
+    renderClimate(canvas, view, {0xFFB8D4F4, 0xFFFFFFFF, 0.3 * a, 0.6, 0.22, 90}, n, time, softMood, before);
     if (!skipFlakes) renderFlakes(canvas, particles, rects);
     return;
   }
   const double b = (1 - 0.5 * n) * a;
-  weatherFill(canvas, view, 0xFF5C6E9A, 0.6 * b, BlendMode::multiply);
-  weatherFill(canvas, view, 0xFF0E1A40, 0.22 * b, BlendMode::srcOver);
-  renderClimate(canvas, view, {0xFF3C5288, 0xFF8EA4D0, 0.5 * a, 0.6, 0.2, 60}, n, time, softMood);
+  const engine::gfx::SolidFill before[] = {washOf(0xFF5C6E9A, 0.6 * b, BlendMode::multiply),
+                                           washOf(0xFF0E1A40, 0.22 * b, BlendMode::srcOver)};
+  renderClimate(canvas, view, {0xFF3C5288, 0xFF8EA4D0, 0.5 * a, 0.6, 0.2, 60}, n, time, softMood, before);
   renderRainParticles(canvas, particles, a * (1 - 0.45 * n));
 }
 
@@ -680,16 +677,29 @@ void WeatherPasses::renderFlakes(Canvas& canvas, const EnhancedParticleField& f,
 }
 
 void WeatherPasses::renderClimate(Canvas& canvas, const Rect& view, const ClimateWash& wash, double nightFactor,
-                                  double time, bool softMood) {
+                                  double time, bool softMood, std::span<const engine::gfx::SolidFill> before) {
+  // The washes over the whole view, the ones given first, in one pass.
+  std::array<engine::gfx::SolidFill, 6> fills;
+  size_t n = 0;
+  for (const auto& f : before)
+    if (n < fills.size() && f.color.alpha() > 0) fills[n++] = f;
   const double strength = finiteOr(wash.strength, 0);
   const double day = 1 - clamp01(nightFactor) * (1 - clamp01(wash.nightFloor));
-  if (day <= 0.01 || !(strength > 0)) return;
+  if (day <= 0.01 || !(strength > 0)) {
+    engine::gfx::drawSolidFills(canvas, view, std::span(fills.data(), n));
+    return;
+  }
   const double t = finiteOr(time, 0);
-  weatherFill(canvas, view, wash.tint, 0.6 * strength * day, BlendMode::softLight);
-  if (!softMood) weatherFill(canvas, view, wash.tint, 0.08 * strength * day, BlendMode::plus);
+  fills[n++] = washOf(wash.tint, 0.6 * strength * day, BlendMode::softLight);
+  if (!softMood) fills[n++] = washOf(wash.tint, 0.08 * strength * day, BlendMode::plus);
+  engine::gfx::drawSolidFills(canvas, view, std::span(fills.data(), n));
   const double width = view.width(), height = view.height();
   const double span = width + 448;
   if (!(span > 0)) return;
+  // The veils are soft: drawn at half resolution, laid over doubled.
+  thread_local engine::gfx::HalfResLayer veils;
+  Canvas* target = veils.begin(canvas, view);
+  if (!target) return;
   for (int i = 0; i < 5; ++i) {
     double mx = std::fmod(211.0 * i + (3.0 * i + finiteOr(wash.veilSpeed, 16)) * t, span);
     if (mx < 0) mx += span;
@@ -702,12 +712,13 @@ void WeatherPasses::renderClimate(Canvas& canvas, const Rect& view, const Climat
     Paint p;
     p.shader = engine::gfx::Shader::radialGradient(
         {0, 0}, 112, {Color(wash.veilArgb).withOpacity(opacity), Color(wash.veilArgb).withOpacity(0)});
-    canvas.save();
-    canvas.translate(cx, cy);
-    canvas.scale(1, 0.25);
-    canvas.drawCircle({0, 0}, 112, p);
-    canvas.restore();
+    target->save();
+    target->translate(cx, cy);
+    target->scale(1, 0.25);
+    target->drawCircle({0, 0}, 112, p);
+    target->restore();
   }
+  veils.end(canvas);
 }
 
 }  // namespace vorthune

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -26,7 +27,9 @@
 #include "core/rng.h"
 #include "platform/engine2d/component.h"
 #include "platform/gfx/canvas.h"
+#include "platform/gfx/half_res_layer.h"
 #include "platform/gfx/path.h"
+#include "platform/gfx/solid_fills.h"
 #include "platform/gfx/vertices.h"
 
 namespace vorthune {
@@ -63,8 +66,10 @@ class WeatherPasses {
   void render(engine::gfx::Canvas& canvas, const engine::gfx::Rect& view, bool snow, double nightFactor,
               double time, bool softMood, const EnhancedParticleField& particles, RectBatch& rects,
               bool skipFlakes);
+  // `before`: whole-view washes to lay first, fused with the climate's own.
   static void renderClimate(engine::gfx::Canvas& canvas, const engine::gfx::Rect& view, const ClimateWash& wash,
-                            double nightFactor, double time, bool softMood);
+                            double nightFactor, double time, bool softMood,
+                            std::span<const engine::gfx::SolidFill> before = {});
   // Every flake of the field as a pixel square over its shadow.
   static void renderFlakes(engine::gfx::Canvas& canvas, const EnhancedParticleField& particles, RectBatch& rects);
   // Streaks drawn by the last rain pass.
@@ -236,6 +241,7 @@ class EnhancedLightingLayer : public engine::e2d::Component {
   RectBatch _rects;
   engine::gfx::Path _caustic;
   WeatherPasses _weather;
+  engine::gfx::HalfResLayer _light;  // ambient wash, mesh tint and halos
 };
 
 }  // namespace vorthune

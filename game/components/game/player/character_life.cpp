@@ -31,6 +31,7 @@ void Character::beginDeath(Creature* /*killer*/) {
   const int64_t floor = _deathFloorId.value_or(0);
   if (showsDeadBodyOn(floor)) spawnBloodStain();
   setPriority(-10);
+  _pushLight();
   playerDeath().markDead();
   if (onDeath) onDeath();
 }
@@ -142,6 +143,7 @@ void Character::_returnToLife(int64_t x, int64_t y) {
   const GridPosition t = GridPosition::fromXY(x, y);
   setGridPositionAndWorldPosition(t, t.absPos());
   setPriority(0);
+  _pushLight();
   onEquipmentChange();
   _publishProgress();
 }

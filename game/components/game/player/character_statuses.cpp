@@ -282,7 +282,8 @@ void Character::_pushLight() {
   const std::shared_ptr<LightEffect> held = _lightEffect.lock();
   if (!held) return;
   LightEffect& l = *held;
-  l.radius = _light.radius;
+  // The dead cast no light; coming back to life lights the hero again.
+  l.radius = _dead ? 0 : _light.radius;
   l.baseColor = _light.colour;
   l.applyHue = false;
   l.coreStop = _light.innerStop;

@@ -1,31 +1,39 @@
 #include "components/game/sfx/rect_batch.h"
 
 #include <algorithm>
-#include <unordered_map>
+
+#include "platform/gfx/vertices.h"
 
 namespace vorthune {
 
-namespace rect_batch_detail {
-// One 1 x 1 image per colour: a rectangle becomes a nearest-neighbour blit,
-// which the canvas draws on its direct pixel path.
-const engine::gfx::Image& pixelOf(uint32_t argb) {
-  static std::unordered_map<uint32_t, engine::gfx::Image> cache;
-  auto it = cache.find(argb);
-  if (it != cache.end()) return it->second;
-  const uint8_t px[4] = {uint8_t(argb >> 16), uint8_t(argb >> 8), uint8_t(argb), uint8_t(argb >> 24)};
-  return cache.emplace(argb, engine::gfx::Image::fromRgba(px, 1, 1)).first->second;
+namespace {
+// Two triangles per quad, shared by every batch; it only grows.
+const std::vector<uint16_t>& sharedIndices(size_t quads) {
+  static std::vector<uint16_t> indices;
+  if (indices.size() < 6 * quads)
+    fillQuadIndices(indices, std::min(std::max(2 * quads, size_t(64)), RectBatch::kMaxPerDraw));
+  return indices;
 }
-}  // namespace rect_batch_detail
+}  // namespace
 
 void RectBatch::flush(engine::gfx::Canvas& canvas, const engine::gfx::Paint& paint) {
-  engine::gfx::Paint p = paint;
-  p.antiAlias = false;
-  p.filterQuality = engine::gfx::FilterQuality::none;
-  p.color = engine::gfx::Color(0xFF000000);
-  static const engine::gfx::Rect kSrc = engine::gfx::Rect::fromLTWH(0, 0, 1, 1);
-  for (const Entry& e : _rects)
-    canvas.drawImageRect(rect_batch_detail::pixelOf(e.argb), kSrc,
-                         engine::gfx::Rect::fromLTWH(e.left, e.top, e.width, e.height), p);
+  // One vertex draw per 16,000 rectangles: 64,000 corners stay within
+  // 16-bit indices.
+  for (size_t offset = 0; offset < _rects.size(); offset += kMaxPerDraw) {
+    const size_t n = std::min(_rects.size() - offset, kMaxPerDraw);
+    _draw.positions.resize(8 * n);
+    _draw.colors.resize(4 * n);
+    for (size_t i = 0; i < n; ++i) {
+      const Entry& e = _rects[offset + i];
+      const float l = float(e.left), t = float(e.top), r = float(e.left + e.width), b = float(e.top + e.height);
+      const float corners[] = {l, t, r, t, l, b, r, b};
+      std::copy(std::begin(corners), std::end(corners), _draw.positions.begin() + std::ptrdiff_t(8 * i));
+      std::fill_n(_draw.colors.begin() + std::ptrdiff_t(4 * i), 4, e.argb);
+    }
+    const std::vector<uint16_t>& indices = sharedIndices(n);
+    _draw.indices.assign(indices.begin(), indices.begin() + std::ptrdiff_t(6 * n));
+    canvas.drawVertices(_draw, engine::gfx::BlendMode::dst, paint);
+  }
   _rects.clear();
 }
 

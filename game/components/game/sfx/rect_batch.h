@@ -1,12 +1,13 @@
 #pragma once
 // Many small solid rectangles of a frame, queued and drawn together at the
-// flush, each as a blit of a cached pixel of its colour.
+// flush: one vertex draw of two triangles a rectangle per 16,000 of them.
 #include <algorithm>
 #include <cstdint>
 #include <vector>
 
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/paint.h"
+#include "platform/gfx/vertices.h"
 
 namespace vorthune {
 
@@ -46,6 +47,7 @@ class RectBatch {
 
  private:
   std::vector<Entry> _rects;  // keeps its capacity between frames
+  engine::gfx::Vertices _draw;
 };
 
 }  // namespace vorthune

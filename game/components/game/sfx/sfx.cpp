@@ -110,11 +110,16 @@ void Sfx::compositePierceableNight(const ViewPainter& afterLights, Canvas& canva
                                    const Rect& view) {
   if (!(alpha > 0.001)) return;
   canvas.saveLayer(view, Paint{});
+  pierceNight(afterLights, canvas, color, lights, alpha, view);
+  canvas.restore();
+}
+
+void Sfx::pierceNight(const ViewPainter& afterLights, Canvas& canvas, uint32_t color,
+                      const std::vector<std::shared_ptr<LightEffect>>& lights, double alpha, const Rect& view) {
   nightFill(canvas, view, color, alpha);
   for (size_t i = 0; i < lights.size(); ++i)
     if (lights[i] && lights[i]->affectsRect(view)) lights[i]->render(canvas);
   if (afterLights) afterLights(canvas, view);
-  canvas.restore();
 }
 
 void Sfx::renderForView(Canvas& canvas, const Rect& view) {
@@ -128,50 +133,57 @@ void Sfx::renderForView(Canvas& canvas, const Rect& view) {
   if (_ambientTint && _ambientTintAlpha > 0 && _regions.empty())
     canvas.drawRect(view, Paint::fill(Color(*_ambientTint).withOpacity(_ambientTintAlpha)));
 
+  // The darkness and its light holes are soft: drawn at half resolution.
   if (_underwaterNavyShadow && !shadows.empty()) {
-    canvas.saveLayer(view, Paint{});
     ++_layers;
-    drawShadows(canvas);
-    lightPass(canvas, view);
-    canvas.restore();
+    if (Canvas* dark = _dark.begin(canvas, view)) {
+      drawShadows(*dark);
+      lightPass(*dark, view);
+      _dark.end(canvas);
+    }
   } else if (_floorShadowed) {
-    canvas.saveLayer(view, Paint{});
     ++_layers;
-    const bool clip = !_visibleRegions.empty();
-    if (clip) {
-      canvas.save();
-      for (const Rect& r : _visibleRegions) canvas.clipRect(r, engine::gfx::ClipOp::difference, false);
+    if (Canvas* dark = _dark.begin(canvas, view)) {
+      const bool clip = !_visibleRegions.empty();
+      if (clip) {
+        dark->save();
+        for (const Rect& r : _visibleRegions) dark->clipRect(r, engine::gfx::ClipOp::difference, false);
+      }
+      drawShadows(*dark);
+      const double lift = finiteOr(shadowLift, 0);
+      if (lift > 0) {
+        Paint p = Paint::fill(Color::black().withAlpha(int(std::clamp(nearest(lift * 252), 0.0, 252.0))));
+        p.blendMode = BlendMode::dstOut;
+        dark->drawRect(view, p);
+      }
+      nightFill(*dark, view, nightColor, _nightAlpha);
+      lightPass(*dark, view);
+      if (clip) dark->restore();
+      _dark.end(canvas);
     }
-    drawShadows(canvas);
-    const double lift = finiteOr(shadowLift, 0);
-    if (lift > 0) {
-      Paint p = Paint::fill(Color::black().withAlpha(int(std::clamp(nearest(lift * 252), 0.0, 252.0))));
-      p.blendMode = BlendMode::dstOut;
-      canvas.drawRect(view, p);
-    }
-    nightFill(canvas, view, nightColor, _nightAlpha);
-    lightPass(canvas, view);
-    if (clip) canvas.restore();
-    canvas.restore();
   } else if (!_underwaterNavyShadow && _nightAlpha > 0.001) {
     ++_layers;
-    compositePierceableNight(paintHolePiercingLights, canvas, nightColor, _frameLights, _nightAlpha, view);
+    if (Canvas* dark = _dark.begin(canvas, view)) {
+      pierceNight(paintHolePiercingLights, *dark, nightColor, _frameLights, _nightAlpha, view);
+      _dark.end(canvas);
+    }
   }
 
   if (!_underwaterNavyShadow && !_visibleRegions.empty()) {
     for (const Rect& r : _visibleRegions) canvas.drawRect(r, Paint::fill(Color(kSeaWash).withOpacity(0.3)));
-    canvas.saveLayer(view, Paint{});
     ++_layers;
-    Paint murk = Paint::fill(Color(kNavy).withOpacity(0.95));
-    murk.antiAlias = false;
-    for (const Rect& r : _visibleRegions) canvas.drawRect(r, murk);
-    canvas.save();
-    engine::gfx::Path path;
-    for (const Rect& r : _visibleRegions) path.addRect(r);
-    canvas.clipPath(path, false);
-    lightPass(canvas, view);
-    canvas.restore();
-    canvas.restore();
+    if (Canvas* dark = _dark.begin(canvas, view)) {
+      Paint murk = Paint::fill(Color(kNavy).withOpacity(0.95));
+      murk.antiAlias = false;
+      for (const Rect& r : _visibleRegions) dark->drawRect(r, murk);
+      dark->save();
+      _regionPath.reset();
+      for (const Rect& r : _visibleRegions) _regionPath.addRect(r);
+      dark->clipPath(_regionPath, false);
+      lightPass(*dark, view);
+      dark->restore();
+      _dark.end(canvas);
+    }
   }
 }
 

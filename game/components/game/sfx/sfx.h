@@ -5,7 +5,8 @@
 // fill that eases with the day; dark floors (underground, the event floor)
 // a near-opaque shadow; underwater floors a cyan wash and a navy shadow; dry
 // floors with underwater pockets get the wash and the navy murk in the
-// pockets alone. A frame opens at most two offscreen layers.
+// pockets alone. A frame opens at most two offscreen layers, each drawn at
+// half resolution and doubled back.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "components/game/sfx/light_effect.h"
 #include "platform/engine2d/component.h"
 #include "platform/gfx/canvas.h"
+#include "platform/gfx/half_res_layer.h"
 #include "platform/gfx/path.h"
 
 namespace vorthune {
@@ -87,6 +89,9 @@ class Sfx : public engine::e2d::Component, public LightSources {
   uint32_t nightColor = kNavy;
 
  private:
+  static void pierceNight(const ViewPainter& afterLights, engine::gfx::Canvas& canvas, uint32_t color,
+                          const std::vector<std::shared_ptr<LightEffect>>& lights, double alpha,
+                          const engine::gfx::Rect& view);
   void lightPass(engine::gfx::Canvas& canvas, const engine::gfx::Rect& view);
   void drawShadows(engine::gfx::Canvas& canvas);
 
@@ -101,6 +106,8 @@ class Sfx : public engine::e2d::Component, public LightSources {
   std::vector<std::shared_ptr<LightEffect>> _frameLights;
   int64_t _frame = 0;
   int _layers = 0;
+  engine::gfx::HalfResLayer _dark;  // the darkness layer, at half resolution
+  engine::gfx::Path _regionPath;
 };
 
 }  // namespace vorthune

@@ -6,6 +6,7 @@
 #include "components/ui/game_ui_settings.h"
 #include "sim/protocol/event_social.h"
 #include "components/game/sfx/daylight/daylight.h"
+#include "sim/world_map_atlas.h"
 
 #include <boost/json/parse.hpp>
 #include <boost/json/value.hpp>
@@ -494,7 +495,24 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
   CaveFogPorts fog;
   fog.enabled = [] { return gameUiSettings().lightingEffect(LightingEffect::fog); };
   fog.daylight = [this] { return _floorKind.surface ? Daylight::strengthAt(worldHour()) : 0.0; };
-  fog.huntingGrounds = [] { return std::vector<engine::e2d::Vector2>{}; };
+  // On surface floors fog gathers round the floor's hunting grounds; the
+  // points are gathered again only when the floor or the catalog changes.
+  struct GroundPoints {
+    int64_t floor = -1;
+    size_t catalogSize = 0;
+    std::vector<engine::e2d::Vector2> points;
+  };
+  fog.huntingGrounds = [this, cache = std::make_shared<GroundPoints>()] {
+    const HuntingGroundCatalog& catalog = HuntingGroundCatalog::instance();
+    const int64_t floor = floorId();
+    if (cache->floor != floor || cache->catalogSize != catalog.all().size()) {
+      cache->floor = floor;
+      cache->catalogSize = catalog.all().size();
+      cache->points.clear();
+      for (const HuntingGround& g : catalog.onFloor(floor)) cache->points.push_back({double(g.x), double(g.y)});
+    }
+    return cache->points;
+  };
   fog.playerLight = [h = _hero.get()] { return h->light(); };
   fog.playerPosition = [h = _hero.get()] { return h->position; };
   _caveFog = std::make_shared<CaveFogLayer>(*_lighting, std::move(fog));

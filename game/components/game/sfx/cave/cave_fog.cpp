@@ -141,7 +141,11 @@ void CaveFogLayer::render(engine::gfx::Canvas& canvas) {
   _vertices.positions = mesh.positions;
   _vertices.colors = _fogColors;
   _vertices.indices = mesh.indices;
-  canvas.drawVertices(_vertices, engine::gfx::BlendMode::dst, engine::gfx::Paint{});
+  // Fog is soft: drawn at half resolution, laid over the scene doubled.
+  if (engine::gfx::Canvas* fog = _half.begin(canvas, _lighting.view())) {
+    fog->drawVertices(_vertices, engine::gfx::BlendMode::dst, engine::gfx::Paint{});
+    _half.end(canvas);
+  }
 }
 
 }  // namespace vorthune

@@ -12,6 +12,7 @@
 #include "components/game/sfx/light_effect.h"
 #include "platform/engine2d/component.h"
 #include "platform/engine2d/vector2.h"
+#include "platform/gfx/half_res_layer.h"
 #include "platform/gfx/vertices.h"
 
 namespace vorthune {
@@ -60,6 +61,7 @@ class CaveFogLayer : public engine::e2d::Component {
   std::vector<uint32_t> _fogColors;
   int _fogCells = 0;
   engine::gfx::Vertices _vertices;
+  engine::gfx::HalfResLayer _half;
 };
 
 }  // namespace vorthune

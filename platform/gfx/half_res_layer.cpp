@@ -1,0 +1,195 @@
+#include "platform/gfx/half_res_layer.h"
+
+#include <emmintrin.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "platform/gfx/detail/canvas_impl.h"
+#include "platform/gfx/detail/image_data.h"
+#include "platform/gfx/detail/pixels.h"
+
+namespace engine::gfx {
+
+HalfResLayer::HalfResLayer() = default;
+HalfResLayer::~HalfResLayer() = default;
+
+Canvas* HalfResLayer::begin(Canvas& target, const Rect& bounds, BlendMode mode, double opacity) {
+  _open = false;
+  _halved = false;
+  _mode = mode == BlendMode::plus || mode == BlendMode::screen ? mode : BlendMode::srcOver;
+  _alpha = uint32_t(std::lround(std::isnan(opacity) ? 0.0 : std::clamp(opacity, 0.0, 1.0) * 255));
+  const Matrix m = target.getTransform();
+  const bool plain = m.b == 0 && m.c == 0 && m.a > 0 && m.d > 0;
+  if (target.isRecording() || target.isDigesting() || target.muted() || !plain) {
+    Paint layer;
+    layer.blendMode = _mode;
+    layer.color = Color::black().withAlpha(int(_alpha));
+    target.saveLayer(bounds, layer);
+    _open = true;
+    return &target;
+  }
+  const DevRect dev = DevRect::roundOut(m.mapRect(bounds)).intersect(DevRect::roundOut(target.getDeviceClipBounds()));
+  if (dev.empty()) return nullptr;
+  _at = {dev.x0, dev.y0, dev.width(), dev.height()};
+  const int w = (dev.width() + 1) / 2, h = (dev.height() + 1) / 2;
+  if (!_image || _image.width() != w || _image.height() != h) _image = Image::create(w, h);
+  _canvas = std::make_unique<Canvas>(_image);
+  _canvas->drawColor(Color(0), BlendMode::src);
+  _canvas->setTransform({m.a / 2, 0, 0, m.d / 2, (m.e - dev.x0) / 2, (m.f - dev.y0) / 2});
+  _open = _halved = true;
+  return _canvas.get();
+}
+
+namespace {
+// The pixel blends of pixels.h, two channels a multiply and inlined here.
+inline uint32_t overPixel(uint32_t s, uint32_t d) {
+  const uint32_t ia = 255 - (s >> 24);
+  if (ia == 0) return s;
+  if (ia == 255) return d;
+  uint32_t lo = (d & 0x00FF00FFu) * ia + 0x00800080u;
+  lo = ((lo + ((lo >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+  uint32_t hi = ((d >> 8) & 0x00FF00FFu) * ia + 0x00800080u;
+  hi = (hi + ((hi >> 8) & 0x00FF00FFu)) & 0xFF00FF00u;
+  return s + (hi | lo);
+}
+inline uint32_t screenPixel(uint32_t s, uint32_t d) {
+  uint32_t out = 0;
+  for (int k = 0; k < 32; k += 8) {
+    const uint32_t a = (s >> k) & 0xFF, b = (d >> k) & 0xFF;
+    out |= (a + b - detail::mul255(a, b)) << k;
+  }
+  return out;
+}
+inline uint32_t addPixel(uint32_t s, uint32_t d) {
+  return uint32_t(_mm_cvtsi128_si32(_mm_adds_epu8(_mm_cvtsi32_si128(int(s)), _mm_cvtsi32_si128(int(d)))));
+}
+
+// One row of the half image mixed down the column: 16-bit channels of
+// 3 near + far, with a copy of each end pixel beyond it (index -1 and w).
+void mixRow(const uint32_t* near, const uint32_t* far, int w, uint16_t* mix) {
+  const __m128i zero = _mm_setzero_si128();
+  int i = 0;
+  for (; i + 2 <= w; i += 2) {
+    const __m128i n = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(near + i)), zero);
+    const __m128i f = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(far + i)), zero);
+    const __m128i m = _mm_add_epi16(_mm_add_epi16(n, _mm_add_epi16(n, n)), f);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(mix + 4 * (i + 1)), m);
+  }
+  for (; i < w; ++i)
+    for (int k = 0; k < 4; ++k)
+      mix[4 * (i + 1) + k] = uint16_t(3 * ((near[i] >> (8 * k)) & 0xFF) + ((far[i] >> (8 * k)) & 0xFF));
+  for (int k = 0; k < 4; ++k) {
+    mix[k] = mix[4 + k];
+    mix[4 * (w + 1) + k] = mix[4 * w + k];
+  }
+}
+
+bool clearRow(const uint32_t* row, int w) {
+  __m128i any = _mm_setzero_si128();
+  int i = 0;
+  for (; i + 4 <= w; i += 4) any = _mm_or_si128(any, _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i)));
+  uint32_t rest = 0;
+  for (; i < w; ++i) rest |= row[i];
+  return rest == 0 && _mm_movemask_epi8(_mm_cmpeq_epi32(any, _mm_setzero_si128())) == 0xFFFF;
+}
+
+// Device column c (from the image's left) of a mixed row: 3 of its own
+// source pixel and 1 of the neighbour on its side, in sixteenths.
+inline uint32_t sampleAt(const uint16_t* mix, int c) {
+  const int i = c >> 1, n = (c & 1) ? i + 1 : i - 1;
+  uint32_t px = 0;
+  for (int k = 0; k < 4; ++k)
+    px |= uint32_t((3 * mix[4 * (i + 1) + k] + mix[4 * (n + 1) + k] + 8) >> 4) << (8 * k);
+  return px;
+}
+
+template <BlendMode Mode>
+void doubleRows(const PixelView& v, const DevRect& r, const uint32_t* src, int stride, int w, int h, int ox, int oy,
+                uint32_t alpha, std::vector<uint16_t>& mixBuffer) {
+  const __m128i k = _mm_set1_epi16(short(alpha));
+  const int c0 = r.x0 - ox, c1 = r.x1 - ox;
+  const __m128i eight = _mm_set1_epi16(8), k128 = _mm_set1_epi16(128), k255 = _mm_set1_epi16(255);
+  const __m128i zero = _mm_setzero_si128();
+  uint16_t* mix = mixBuffer.data();
+  for (int y = r.y0; y < r.y1; ++y) {
+    const int u = y - oy, j = u >> 1;
+    const int jn = std::clamp((u & 1) ? j + 1 : j - 1, 0, h - 1);
+    const uint32_t* nearRow = src + size_t(j) * size_t(stride);
+    const uint32_t* farRow = src + size_t(jn) * size_t(stride);
+    // Rows with nothing drawn in either source row leave the target as it is.
+    if (clearRow(nearRow, w) && clearRow(farRow, w)) continue;
+    mixRow(nearRow, farRow, w, mix);
+    uint32_t* d = v.row(y, r.x0) - c0;
+    const auto one = [&](int c) {
+      const uint32_t px = detail::scalePixel(sampleAt(mix, c), alpha);
+      if (px == 0) return;
+      if (Mode == BlendMode::plus) d[c] = addPixel(px, d[c]);
+      else if (Mode == BlendMode::screen) d[c] = screenPixel(px, d[c]);
+      else d[c] = overPixel(px, d[c]);
+    };
+    // a * b / 255 rounded, as mul255, in 16-bit lanes.
+    const auto mul = [&](__m128i a, __m128i b) {
+      const __m128i t = _mm_add_epi16(_mm_mullo_epi16(a, b), k128);
+      return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+    };
+    int c = c0;
+    if (c & 1) one(c++);
+    // Two device pixels (2i, 2i + 1) from source pixel i and its neighbours.
+    for (; c + 2 <= c1; c += 2) {
+      const int i = c >> 1;
+      const __m128i self = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(mix + 4 * (i + 1)));
+      const __m128i a = _mm_unpacklo_epi64(self, self);
+      const __m128i b = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(mix + 4 * i)),
+                                           _mm_loadl_epi64(reinterpret_cast<const __m128i*>(mix + 4 * (i + 2))));
+      __m128i s = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_add_epi16(a, _mm_add_epi16(a, a)), b), eight), 4);
+      if (alpha < 255) s = mul(s, k);
+      __m128i* at = reinterpret_cast<__m128i*>(d + c);
+      const __m128i dst = _mm_loadl_epi64(at);
+      if (Mode == BlendMode::plus) {
+        _mm_storel_epi64(at, _mm_adds_epu8(_mm_packus_epi16(s, zero), dst));
+      } else if (Mode == BlendMode::screen) {
+        const __m128i d16 = _mm_unpacklo_epi8(dst, zero);
+        _mm_storel_epi64(at, _mm_packus_epi16(_mm_sub_epi16(_mm_add_epi16(s, d16), mul(s, d16)), zero));
+      } else {
+        // s plus d * (255 - alpha of s) / 255.
+        const __m128i sa = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xFF), 0xFF);
+        const __m128i t = mul(_mm_unpacklo_epi8(dst, zero), _mm_sub_epi16(k255, sa));
+        _mm_storel_epi64(at, _mm_packus_epi16(_mm_add_epi16(s, t), zero));
+      }
+    }
+    if (c < c1) one(c);
+  }
+}
+}  // namespace
+
+void HalfResLayer::end(Canvas& target) {
+  if (!_open) return;
+  _open = false;
+  if (!_halved) {
+    target.restore();
+    return;
+  }
+  _canvas.reset();  // finishes the drawing into the image
+  cairo_surface_t* s = detail::surfaceOf(_image);
+  cairo_surface_flush(s);
+  const uint32_t* src = detail::pixelsOf(s);
+  const int stride = detail::strideWordsOf(s), w = _image.width(), h = _image.height();
+  const int ox = _at.left, oy = _at.top;
+  const BlendMode mode = _mode;
+  const uint32_t alpha = _alpha;
+  // Device pixel u of the covered rectangle samples the half image at
+  // u / 2 - 1/4: the nearer source pixel weighs 3/4, the other 1/4, the
+  // same down the rows (weights 9, 3, 3, 1 in sixteenths). Rows are mixed
+  // first, then across.
+  std::vector<uint16_t> mix(size_t(4) * size_t(w + 2));
+  const DevRect at{ox, oy, ox + _at.width, oy + _at.height};
+  target.impl().withPixels(at, [&](const PixelView& v, const DevRect& r) {
+    if (mode == BlendMode::plus) doubleRows<BlendMode::plus>(v, r, src, stride, w, h, ox, oy, alpha, mix);
+    else if (mode == BlendMode::screen) doubleRows<BlendMode::screen>(v, r, src, stride, w, h, ox, oy, alpha, mix);
+    else doubleRows<BlendMode::srcOver>(v, r, src, stride, w, h, ox, oy, alpha, mix);
+  });
+}
+
+}  // namespace engine::gfx

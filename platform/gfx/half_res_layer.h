@@ -1,0 +1,45 @@
+#pragma once
+// A layer drawn at half the target's resolution and composited back doubled
+// with bilinear smoothing: for wide, soft passes (darkness with its light
+// holes, additive light tints and halos) whose pixels cost more than their
+// detail is worth. Drawing into it costs a quarter; the doubling is one pass
+// over the covered pixels. A flat area comes back exactly as drawn.
+//
+// On a recording or digesting canvas, or under a turn or skew, `begin`
+// gives the target itself inside an ordinary layer, so the commands (and a
+// frame's digest) are those of a full-resolution draw.
+#include <memory>
+
+#include "platform/gfx/canvas.h"
+#include "platform/gfx/image.h"
+
+namespace engine::gfx {
+
+class HalfResLayer {
+ public:
+  HalfResLayer();
+  ~HalfResLayer();
+  HalfResLayer(const HalfResLayer&) = delete;
+  HalfResLayer& operator=(const HalfResLayer&) = delete;
+
+  // Opens the layer over `bounds` (the target's local units) and returns the
+  // canvas to draw into, with the target's transform; none when nothing of
+  // `bounds` is visible. `end` composites it by `mode` (plus, screen, or
+  // srcOver for any other) at `opacity`. Every `begin` is closed by `end`
+  // before the target is drawn again.
+  Canvas* begin(Canvas& target, const Rect& bounds, BlendMode mode = BlendMode::srcOver, double opacity = 1);
+  void end(Canvas& target);
+
+  // Whether the last `begin` drew at half resolution.
+  bool halved() const { return _halved; }
+
+ private:
+  Image _image;
+  std::unique_ptr<Canvas> _canvas;
+  IRect _at;  // device rectangle covered, in target pixels
+  BlendMode _mode = BlendMode::srcOver;
+  uint32_t _alpha = 255;
+  bool _open = false, _halved = false;
+};
+
+}  // namespace engine::gfx

@@ -1,0 +1,126 @@
+#include "platform/gfx/solid_fills.h"
+
+#include <array>
+#include <cmath>
+#include <vector>
+
+#include "platform/gfx/detail/canvas_impl.h"
+#include "platform/gfx/detail/pixels.h"
+#include "platform/gfx/image_pixels.h"
+
+namespace engine::gfx {
+
+namespace {
+
+bool separable(BlendMode m) {
+  switch (m) {
+    case BlendMode::srcOver:
+    case BlendMode::plus:
+    case BlendMode::multiply:
+    case BlendMode::screen:
+    case BlendMode::overlay:
+    case BlendMode::darken:
+    case BlendMode::lighten:
+    case BlendMode::colorDodge:
+    case BlendMode::colorBurn:
+    case BlendMode::hardLight:
+    case BlendMode::softLight:
+    case BlendMode::difference:
+    case BlendMode::exclusion:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void drawEach(Canvas& canvas, const Rect& rect, std::span<const SolidFill> fills) {
+  for (const SolidFill& f : fills) {
+    Paint p = Paint::fill(f.color);
+    p.blendMode = f.mode;
+    canvas.drawRect(rect, p);
+  }
+}
+
+struct Tables {
+  std::vector<SolidFill> fills;
+  std::array<uint8_t, 256> r{}, g{}, b{};
+};
+
+bool sameFills(std::span<const SolidFill> a, std::span<const SolidFill> b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (a[i].color.value != b[i].color.value || a[i].mode != b[i].mode) return false;
+  return true;
+}
+
+// The chain drawn onto the 256 opaque grey levels.
+const Tables& tablesFor(std::span<const SolidFill> fills) {
+  thread_local Tables last;
+  thread_local bool built = false;
+  if (built && sameFills(last.fills, fills)) return last;
+  Image ramp = Image::create(256, 1);
+  std::vector<uint32_t> grey(256);
+  for (uint32_t i = 0; i < 256; ++i) grey[i] = 0xFF000000u | i << 16 | i << 8 | i;
+  writePremultiplied(ramp, grey);
+  {
+    Canvas c(ramp);
+    drawEach(c, Rect::fromLTWH(0, 0, 256, 1), fills);
+  }
+  const std::vector<uint32_t> out = premultipliedPixels(ramp);
+  for (size_t i = 0; i < 256; ++i) {
+    last.r[i] = uint8_t(out[i] >> 16);
+    last.g[i] = uint8_t(out[i] >> 8);
+    last.b[i] = uint8_t(out[i]);
+  }
+  last.fills.assign(fills.begin(), fills.end());
+  built = true;
+  return last;
+}
+
+}  // namespace
+
+void drawSolidFills(Canvas& canvas, const Rect& rect, std::span<const SolidFill> fills) {
+  if (fills.empty()) return;
+  const Matrix m = canvas.getTransform();
+  bool fused = !canvas.isRecording() && !canvas.isDigesting() && !canvas.muted() && m.b == 0 && m.c == 0 &&
+               canvas.impl().st().clipSimple;
+  for (const SolidFill& f : fills) fused = fused && separable(f.mode);
+  DevRect area;
+  if (fused) {
+    const Rect dev = m.mapRect(rect);
+    const auto whole = [](double v) { return std::isfinite(v) && std::abs(v - std::round(v)) < 1e-6; };
+    fused = whole(dev.left) && whole(dev.top) && whole(dev.right) && whole(dev.bottom);
+    if (fused) area = DevRect::roundOut(dev);
+  }
+  if (!fused) {
+    drawEach(canvas, rect, fills);
+    return;
+  }
+  // Every pixel must be opaque for the tables to hold.
+  bool opaque = true;
+  canvas.impl().withPixels(area, [&](const PixelView& v, const DevRect& r) {
+    for (int y = r.y0; y < r.y1 && opaque; ++y) {
+      const uint32_t* row = v.row(y, r.x0);
+      uint32_t all = 0xFF000000u;
+      for (int x = 0; x < r.width(); ++x) all &= row[x];
+      opaque = (all & 0xFF000000u) == 0xFF000000u;
+    }
+  });
+  if (!opaque) {
+    drawEach(canvas, rect, fills);
+    return;
+  }
+  const Tables& t = tablesFor(fills);
+  canvas.impl().withPixels(area, [&](const PixelView& v, const DevRect& r) {
+    for (int y = r.y0; y < r.y1; ++y) {
+      uint32_t* row = v.row(y, r.x0);
+      for (int x = 0; x < r.width(); ++x) {
+        const uint32_t p = row[x];
+        row[x] = 0xFF000000u | uint32_t(t.r[(p >> 16) & 0xFF]) << 16 | uint32_t(t.g[(p >> 8) & 0xFF]) << 8 |
+                 t.b[p & 0xFF];
+      }
+    }
+  });
+}
+
+}  // namespace engine::gfx

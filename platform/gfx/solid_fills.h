@@ -1,0 +1,23 @@
+#pragma once
+// Solid colour fills of one rectangle, one after the other, each by its own
+// blend mode: the wash passes of weather and moods, each over the whole
+// view. On opaque pixels every separable blend of a solid colour maps each
+// channel through a function of that channel alone, so the whole chain is
+// three tables of 256 levels, computed by drawing the chain onto a ramp
+// (the very pixels the fills would give) and applied in one pass. Anything
+// else (a recording or digesting canvas, a turn or skew, edges off whole
+// pixels, a shaped clip, a pixel not opaque) draws the fills one by one.
+#include <span>
+
+#include "platform/gfx/canvas.h"
+
+namespace engine::gfx {
+
+struct SolidFill {
+  Color color;
+  BlendMode mode = BlendMode::srcOver;
+};
+
+void drawSolidFills(Canvas& canvas, const Rect& rect, std::span<const SolidFill> fills);
+
+}  // namespace engine::gfx

@@ -1,0 +1,136 @@
+// Soft passes at half resolution: a flat area comes back exactly as drawn
+// directly, soft content within a few levels, in each compositing mode; a
+// digesting canvas gets a plain layer (so a still frame folds the same);
+// and the fused solid washes give the very pixels of drawing them one by one.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/gfx/frame_digest.h"
+#include "platform/gfx/half_res_layer.h"
+#include "platform/gfx/image_pixels.h"
+#include "platform/gfx/solid_fills.h"
+#include "gfx_test_util.h"
+
+namespace {
+
+using namespace engine::gfx;
+using gfxtest::maxDiff;
+using gfxtest::samePixels;
+
+Image opaqueBackground(int side) {
+  std::vector<uint32_t> v = gfxtest::busyBackground(side);
+  for (uint32_t& p : v) p |= 0xFF000000u;  // opaque, channels still below alpha
+  Image img = Image::create(side, side);
+  writePremultiplied(img, v);
+  return img;
+}
+
+// What a pass draws: a flat wash, or a soft radial glow.
+void flat(Canvas& c, const Rect& view) { c.drawRect(view, Paint::fill(Color(0x99203040))); }
+void glow(Canvas& c, const Rect&) {
+  Paint p;
+  p.shader = Shader::radialGradient({20, 20}, 18, {Color(0xFFFFC080), Color(0x00FFC080)});
+  c.drawCircle({20, 20}, 18, p);
+}
+
+TEST(HalfResLayer, ComesBackAsDrawnDirectlyInEachMode) {
+  struct Case {
+    void (*draw)(Canvas&, const Rect&);
+    BlendMode mode;
+    double opacity;
+    int tolerance;
+  };
+  const Case cases[] = {
+      {flat, BlendMode::srcOver, 1, 0},  {flat, BlendMode::plus, 1, 0},    {flat, BlendMode::screen, 0.25, 1},
+      {glow, BlendMode::srcOver, 1, 6},  {glow, BlendMode::plus, 1, 6},    {glow, BlendMode::screen, 0.25, 2},
+  };
+  const Rect view = Rect::fromLTWH(0, 0, 40, 40);
+  for (const Case& k : cases) {
+    Image direct = opaqueBackground(120), halved = opaqueBackground(120);
+    {
+      Canvas c(direct);
+      c.scale(3);
+      Paint layer;
+      layer.blendMode = k.mode;
+      layer.color = Color::black().withOpacity(k.opacity);
+      c.saveLayer(view, layer);
+      k.draw(c, view);
+      c.restore();
+    }
+    HalfResLayer half;
+    {
+      Canvas c(halved);
+      c.scale(3);
+      Canvas* into = half.begin(c, view, k.mode, k.opacity);
+      ASSERT_NE(into, nullptr);
+      k.draw(*into, view);
+      half.end(c);
+    }
+    EXPECT_TRUE(half.halved());
+    EXPECT_LE(maxDiff(direct, halved), k.tolerance) << int(k.mode) << " " << k.opacity;
+  }
+}
+
+TEST(HalfResLayer, DigestsAsAPlainLayerAndSkipsWhatIsNotSeen) {
+  const Rect view = Rect::fromLTWH(0, 0, 40, 40);
+  const auto fold = [&](Color wash) {
+    FrameDigest d;
+    Canvas c(d, 120, 120);
+    c.scale(3);
+    HalfResLayer half;
+    Canvas* into = half.begin(c, view);
+    EXPECT_EQ(into, &c);
+    EXPECT_FALSE(half.halved());
+    into->drawRect(view, Paint::fill(wash));
+    half.end(c);
+    return d.value();
+  };
+  EXPECT_EQ(fold(Color(0x80000000)), fold(Color(0x80000000)));
+  EXPECT_NE(fold(Color(0x80000000)), fold(Color(0x81000000)));
+  Image img = Image::create(64, 64);
+  Canvas c(img);
+  HalfResLayer half;
+  EXPECT_EQ(half.begin(c, Rect::fromLTWH(100, 100, 10, 10)), nullptr);
+  half.end(c);  // nothing open: nothing happens
+}
+
+TEST(SolidFills, GiveThePixelsOfDrawingEachFill) {
+  const std::vector<std::vector<SolidFill>> chains = {
+      {{Color(0x995C6E9A), BlendMode::multiply}, {Color(0x380E1A40), BlendMode::srcOver},
+       {Color(0x993C5288), BlendMode::softLight}, {Color(0x143C5288), BlendMode::plus}},
+      {{Color(0x40FFFFFF), BlendMode::screen}},
+      {{Color(0x80402010), BlendMode::multiply}},
+  };
+  for (bool opaque : {true, false}) {
+    for (const auto& chain : chains) {
+      Image fused, each;
+      if (opaque) {
+        fused = opaqueBackground(90), each = opaqueBackground(90);
+      } else {
+        // Clear patches: the tables do not hold, each fill is drawn.
+        fused = Image::create(90, 90), each = Image::create(90, 90);
+        writePremultiplied(fused, gfxtest::busyBackground(90));
+        writePremultiplied(each, gfxtest::busyBackground(90));
+      }
+      const Rect view = Rect::fromLTWH(0, 0, 30, 30);
+      {
+        Canvas c(fused);
+        c.scale(3);
+        drawSolidFills(c, view, chain);
+      }
+      {
+        Canvas c(each);
+        c.scale(3);
+        for (const SolidFill& f : chain) {
+          Paint p = Paint::fill(f.color);
+          p.blendMode = f.mode;
+          c.drawRect(view, p);
+        }
+      }
+      EXPECT_TRUE(samePixels(fused, each)) << chain.size() << (opaque ? " opaque" : " clear patches");
+    }
+  }
+}
+
+}  // namespace
