@@ -25,6 +25,7 @@
 #include "sim/protocol/event_quest.h"
 #include "sim/protocol/intent_quest.h"
 #include "sim/quests/dialogue_catalog.h"
+#include "sim/quests/quest_directions.h"
 #include "sim/quests/quest_rules.h"
 
 namespace vorthune {
@@ -155,6 +156,9 @@ NpcServiceCardContent SoloWorld::npcCardContent(const std::string& npcId) const 
     const StoryContext context{flag, &hero.questLog, hero.level};
     for (const DialogueObjectiveAnswer& a : g->objectiveAnswers(npcId, context))
       c.talks.push_back({a.nodeId, a.choiceId, a.label, a.questId});
+    if (const DialogueNode* opening = g->openingNode(context))
+      for (const DialogueChoice& a : QuestDirections::choicesWithAsk(*opening, npcId, context))
+        if (a.id == "where" && a.next) c.askWayNodeId = *a.next;
   }
   if (!vendorOf(_options.story->cityNpcs(), npcId).empty()) c.shop = cardShop(hero, floorId());
   return c;
@@ -234,6 +238,20 @@ void SoloWorld::wireNpcCard() {
     return shown ? buyFromCard(vendorOf(_options.story->cityNpcs(), shown->npcId), itemId) : std::string();
   };
   card.ports.sell = [this](int64_t slot) { return sellFromCard(slot); };
+  card.ports.direction = [this](const std::string& npcId,
+                                const std::string& nodeId) -> std::optional<NpcServiceCardDirection> {
+    if (!_hero) return std::nullopt;
+    const Character& hero = *_hero;
+    const StoryContext context{[&hero](const std::string& f) { return hero.storyFlags.isTrue(f); }, &hero.questLog,
+                               hero.level};
+    const std::optional<DialogueNode> node = QuestDirections::node(nodeId, npcId, context);
+    if (!node) return std::nullopt;
+    NpcServiceCardDirection way{node->id, node->text, std::nullopt};
+    for (const DialogueChoice& a : node->choices)
+      if (a.id == "more") way.nextNodeId = a.next;
+    logLine("[play] npc way " + node->id);
+    return way;
+  };
   // The offer glyph over a giver's head: its main-line quests only.
   if (_hud)
     _hud->questNpcIdsLookup = [this] {
