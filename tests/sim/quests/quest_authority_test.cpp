@@ -2,7 +2,11 @@
 #include "quest_fixture.h"
 
 #include "sim/protocol/event_items.h"
+#include "sim/combat/world_combat_ports.h"
 #include "sim/quests/forge_craft_quest.h"
+#include "sim/protocol/intent_shop.h"
+#include "sim/step/mutable_world_sim.h"
+#include "sim/step/world_step_rules.h"
 #include "sim/quests/quest_rules.h"
 
 namespace vorthune {
@@ -187,6 +191,54 @@ TEST_F(CraftQuestTest, TheQuestItemAndThePatternMustFitTogether) {
   player().inventory.pop_back();
   fillBag(1, kSword);
   EXPECT_EQ(accept("both").size(), 2u) << "the recipe already known: only the missing quest item comes, in the one free row";
+}
+
+// The world step hands each successful forge craft to the quests, under
+// the world's own port: a forge that reports crafts counts them, and a
+// refused craft or another world's port counts nothing.
+TEST_F(QuestAuthorityTest, TheWorldStepCountsTheCraftsTheForgeReports) {
+  quests(R"({"quests": [{"id": "forge", "board": "quest", "objective": "craft", "craftCategory": "weapon",
+     "craftGroup": 3, "count": 3, "rewardGold": 1}]})");
+  struct ReportingForge final : StepForgeRules {
+    bool succeed = true;
+    SimEvents apply(const SimIntent& intent, HeadlessDungeonState&) override {
+      const auto* craft = intentAs<ForgeCraftIntent>(intent);
+      if (!craft) return {};
+      ForgeCraftResultEvent e;
+      e.actorId = craft->actorId;
+      e.action = "craft";
+      e.success = succeed;
+      e.recipeItemId = kPattern;
+      return {makeEvent(std::move(e))};
+    }
+  } forge;
+  BuiltWorldStepRules rules;
+  rules.ruleSets().craftQuests.recipeFacts = [](int64_t id) -> std::optional<ForgeRecipeFacts> {
+    if (id == kPattern) return ForgeRecipeFacts{true, 2, "weapon"};
+    return std::nullopt;
+  };
+  WorldStepFamilies families = rules.families();
+  families.forge = &forge;
+  HeadlessWorldCombatPorts ports(w);
+  MutableWorldSim sim(w, ports, families);
+  player().questLog.set("forge", QuestProgressEntry(QuestProgress{true, 0, false, false}.toJson()));
+  const auto craft = [&] {
+    ForgeCraftIntent i;
+    i.actorId = "p";
+    sim.submitIntent(makeIntent(i));
+    int64_t kills = -1;
+    for (auto& e : only<QuestProgressEvent>(sim._takeEvents())) kills = e->kills;
+    return kills;
+  };
+  EXPECT_EQ(craft(), 1);
+  forge.succeed = false;
+  EXPECT_EQ(craft(), -1) << "a refused craft";
+  forge.succeed = true;
+  EXPECT_EQ(craft(), 2);
+  ForgeCraftQuestPort none;
+  ForgeCraftQuestPort::Scope outside(none);
+  EXPECT_EQ(craft(), 3) << "the world's own port, whatever the thread holds";
+  EXPECT_EQ(craft(), -1) << "at the count";
 }
 
 TEST_F(QuestAuthorityTest, ARewardLandsExactlyOnce) {
