@@ -712,24 +712,34 @@ CityNpcEntry cityNpc(const std::string& id) {
   fail("no " + id + " in the city");
 }
 
-// Walks to the NPC's approach tile and taps its home tile and the ring
-// around it in turn (it strolls) until its card opens; the card's log line.
+// Walks to the NPC's approach tile and taps it where the game last logged
+// it standing (it strolls about its home tile), a few times, until its card
+// opens; the card's log line.
 std::string openNpcCard(Driver& d, const CityNpcEntry& npc) {
   if (!d.walkTo(npc.approach.x, npc.approach.y, 0, framesOf(300))) fail("could not walk to " + npc.name);
+  const std::regex standsAt("\\[play\\] npc " + npc.id + " at (\\d+),(\\d+)");
+  const auto whereNow = [&] {
+    TileXY at = npc.spawn;
+    std::smatch m;
+    for (const std::string& l : d.lines())
+      if (std::regex_search(l, m, standsAt)) at = {std::stoll(m[1]), std::stoll(m[2])};
+    return at;
+  };
   d.skipRead();
   const std::regex cardLine("\\[play\\] npc card " + npc.id + "( .*)?");
   std::string line;
   bool open = false;
-  for (int64_t dy = -1; dy <= 1 && !open; ++dy)
-    for (int64_t dx = -1; dx <= 1 && !open; ++dx) {
-      const Rest at = d.rest();
-      d.clickTile(at.x, at.y, npc.spawn.x + dx, npc.spawn.y + dy);
-      const int64_t until = d.frame() + framesOf(3);
-      while (!open && d.frame() < until) {
-        d.frames(6);
-        open = d.next(cardLine, line);
-      }
+  for (int tap = 1; tap <= 8 && !open; ++tap) {
+    const Rest at = d.rest();
+    const TileXY npcAt = whereNow();
+    if (std::getenv("VORTHUNE_SHOTS_TAPS")) d.shot("tap_" + npc.id + "_" + std::to_string(tap));
+    d.clickTile(at.x, at.y, npcAt.x, npcAt.y);
+    const int64_t until = d.frame() + framesOf(3);
+    while (!open && d.frame() < until) {
+      d.frames(6);
+      open = d.next(cardLine, line);
     }
+  }
   if (!open) fail(npc.name + "'s card did not open");
   d.frames(framesOf(1));
   return line;
