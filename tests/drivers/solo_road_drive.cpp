@@ -717,12 +717,19 @@ CityNpcEntry cityNpc(const std::string& id) {
 // opens; the card's log line.
 std::string openNpcCard(Driver& d, const CityNpcEntry& npc) {
   if (!d.walkTo(npc.approach.x, npc.approach.y, 0, framesOf(300))) fail("could not walk to " + npc.name);
-  const std::regex standsAt("\\[play\\] npc " + npc.id + " at (\\d+),(\\d+)");
+  // Its last step, and the frame it began on: a step takes half a second,
+  // and a tap on the tile it is still walking to misses the figure.
+  const std::regex standsAt("\\[frame (\\d+)\\] \\[play\\] npc " + npc.id + " at (\\d+),(\\d+)");
   const auto whereNow = [&] {
     TileXY at = npc.spawn;
+    int64_t since = 0;
     std::smatch m;
     for (const std::string& l : d.lines())
-      if (std::regex_search(l, m, standsAt)) at = {std::stoll(m[1]), std::stoll(m[2])};
+      if (std::regex_search(l, m, standsAt)) {
+        since = std::stoll(m[1]);
+        at = {std::stoll(m[2]), std::stoll(m[3])};
+      }
+    if (d.frame() - since < framesOf(0.8)) d.frames(framesOf(0.8) - (d.frame() - since));
     return at;
   };
   d.skipRead();
@@ -864,6 +871,7 @@ int questShots(Driver& d) {
   d.frames(framesOf(1));
   d.key("c");
   d.frames(framesOf(1));
+  d.shot("character_panel");
   d.click(at("STORYTAB", 1030, 23));
   d.frames(framesOf(1.5));
   d.shot("story_tab");
