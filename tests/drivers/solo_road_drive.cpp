@@ -872,7 +872,7 @@ int questShots(Driver& d) {
   d.key("c");
   d.frames(framesOf(1));
   d.shot("character_panel");
-  d.click(at("STORYTAB", 1145, 117));
+  d.click(at("STORYTAB", 937, 117));
   d.frames(framesOf(1.5));
   d.shot("story_tab");
   d.close();
