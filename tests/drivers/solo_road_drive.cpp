@@ -625,7 +625,10 @@ class Driver {
     // goes around them (a narrow pass), the way may cross them.
     const std::set<std::pair<int64_t, int64_t>> npcTiles = npcGround(floorId);
     bool aroundNpcs = true;
+    // The goal itself is never avoided: an NPC's approach tile lies in the
+    // ring around it, and a way that kept off it only paced beside it.
     auto avoid = [&](int64_t ax, int64_t ay) {
+      if (ax == gx && ay == gy) return false;
       return blocked.count({ax, ay}) != 0 || stairs.count({ax, ay}) != 0 ||
              (aroundNpcs && npcTiles.count({ax, ay}) != 0);
     };
@@ -703,29 +706,56 @@ std::array<Spot, 3> ulfSpots() {
   return out;
 }
 
-void shopAtUlf(Driver& d) {
-  const auto [closeSpot, buySpot, sellSpot] = ulfSpots();
-  CityNpcEntry ulf;
+CityNpcEntry cityNpc(const std::string& id) {
   for (const CityNpcEntry& n : WorldStoryContent().cityNpcs())
-    if (n.id == "ulf") ulf = n;
-  if (ulf.id.empty()) fail("no Ulf in the city");
-  if (!d.walkTo(ulf.approach.x, ulf.approach.y, 0, framesOf(300))) fail("could not walk to Ulf");
+    if (n.id == id) return n;
+  fail("no " + id + " in the city");
+}
+
+// Walks to the NPC's approach tile and taps it where the game last logged
+// it standing (it strolls about its home tile), a few times, until its card
+// opens; the card's log line.
+std::string openNpcCard(Driver& d, const CityNpcEntry& npc) {
+  if (!d.walkTo(npc.approach.x, npc.approach.y, 0, framesOf(300))) fail("could not walk to " + npc.name);
+  // Its last step, and the frame it began on: a step takes half a second,
+  // and a tap on the tile it is still walking to misses the figure.
+  const std::regex standsAt("\\[frame (\\d+)\\] \\[play\\] npc " + npc.id + " at (\\d+),(\\d+)");
+  const auto whereNow = [&] {
+    TileXY at = npc.spawn;
+    int64_t since = 0;
+    std::smatch m;
+    for (const std::string& l : d.lines())
+      if (std::regex_search(l, m, standsAt)) {
+        since = std::stoll(m[1]);
+        at = {std::stoll(m[2]), std::stoll(m[3])};
+      }
+    if (d.frame() - since < framesOf(0.8)) d.frames(framesOf(0.8) - (d.frame() - since));
+    return at;
+  };
   d.skipRead();
-  const std::regex cardLine(R"(\[play\] npc card ulf)");
+  const std::regex cardLine("\\[play\\] npc card " + npc.id + "( .*)?");
   std::string line;
   bool open = false;
-  for (int64_t dy = -1; dy <= 1 && !open; ++dy)
-    for (int64_t dx = -1; dx <= 1 && !open; ++dx) {
-      const Rest at = d.rest();
-      d.clickTile(at.x, at.y, ulf.spawn.x + dx, ulf.spawn.y + dy);
-      const int64_t until = d.frame() + framesOf(3);
-      while (!open && d.frame() < until) {
-        d.frames(6);
-        open = d.next(cardLine, line);
-      }
+  for (int tap = 1; tap <= 8 && !open; ++tap) {
+    const Rest at = d.rest();
+    const TileXY npcAt = whereNow();
+    if (std::getenv("VORTHUNE_SHOTS_TAPS")) d.shot("tap_" + npc.id + "_" + std::to_string(tap));
+    d.clickTile(at.x, at.y, npcAt.x, npcAt.y);
+    const int64_t until = d.frame() + framesOf(3);
+    while (!open && d.frame() < until) {
+      d.frames(6);
+      open = d.next(cardLine, line);
     }
-  if (!open) fail("Ulf's card did not open");
+  }
+  if (!open) fail(npc.name + "'s card did not open");
   d.frames(framesOf(1));
+  return line;
+}
+
+void shopAtUlf(Driver& d) {
+  const auto [closeSpot, buySpot, sellSpot] = ulfSpots();
+  openNpcCard(d, cityNpc("ulf"));
+  std::string line;
   d.shot("ulf_card");
   // A young hunter comes with what the meadow gave: the first bag row he
   // takes is sold, and the cheapest good bought when the purse allows it.
@@ -781,24 +811,20 @@ void newHero(Driver& d, const std::string& name, bool shots) {
   d.frames(framesOf(2));
 }
 
-// The errand of the square in pictures: Zezavu's card, the quest taken, the
-// word passed to Ulf, the quest handed in, and the Story tab after it.
+// The errand of the square in pictures: Zezavu's card, the quests taken
+// (the rat hunt's counter on the HUD), her directions, the word passed to
+// Ulf, the quest handed in, and the Story tab after it. Each step waits for
+// the world's answer in the log, so a button that missed fails the run.
 int questShots(Driver& d) {
   d.start("quests");
   newHero(d, "eowyn", false);
   if (!d.walkTo(80, 116, 0, framesOf(300))) fail("could not walk to the stair to Vyre Watch");
   d.waitFor("Vyre Watch", framesOf(300), [&] { return d.rest().floor == 100; });
   d.frames(framesOf(1.5));
-  const std::regex cardLine(R"(\[play\] npc card (\w+))");
-  const auto talkTo = [&](int64_t approachX, int64_t approachY, int64_t npcX, int64_t npcY, const std::string& name) {
-    if (!d.walkTo(approachX, approachY, 0, framesOf(300))) fail("could not walk to " + name);
-    d.frames(framesOf(1));
-    d.skipRead();
-    const Rest r = d.rest();
-    d.clickTile(r.x, r.y, npcX, npcY);
-    const std::string line = d.waitLine(name + "'s card", cardLine, framesOf(120));
+  const auto talkTo = [&](const std::string& id) {
+    const std::string line = openNpcCard(d, cityNpc(id));
     std::cout << line << std::endl;
-    d.frames(framesOf(1));
+    return line;
   };
   const auto at = [](const char* name, int fallbackX, int fallbackY) {
     // Where a card's button stands; the caller may move it (VORTHUNE_SHOTS_<NAME>=x,y).
@@ -806,27 +832,47 @@ int questShots(Driver& d) {
     if (const char* v = std::getenv((std::string("VORTHUNE_SHOTS_") + name).c_str())) std::sscanf(v, "%d,%d", &s.x, &s.y);
     return s;
   };
-  talkTo(99, 96, 100, 95, "Zezavu");
+  const auto expectLine = [&](const std::string& what, const std::string& pattern) {
+    const std::string line = d.waitLine(what, std::regex(pattern), framesOf(30));
+    std::cout << line << std::endl;
+    return line;
+  };
+  // A button, the world's answer to it in the log, a moment to draw, a picture.
+  const auto press = [&](Spot spot, const std::string& what, const std::string& answer, double settle,
+                         const std::string& picture) {
+    d.click(spot);
+    expectLine(what, answer);
+    d.frames(framesOf(settle));
+    if (!picture.empty()) d.shot(picture);
+  };
+  const std::string first = talkTo("zezavu");
+  if (!first.ends_with("offers meet_ulf first_blood_rats")) fail("Zezavu offers other quests: " + first);
   d.shot("zezavu_card");
-  d.click(at("ACCEPT", 820, 330));
-  d.frames(framesOf(1.5));
-  d.shot("quest_taken");
-  d.click(at("CLOSE", 640, 470));
-  talkTo(113, 97, 110, 97, "Ulf");
+  // Her card stands centred on the 720-high window, 58 to a row of buttons:
+  // two offers; then "Where do I go?" and the second offer; then the
+  // question alone.
+  press(at("ACCEPT", 810, 313), "meet_ulf accepted", R"(\[play\] quest accepted meet_ulf)", 0.5, "");
+  press(at("ACCEPT2", 810, 371), "first_blood_rats accepted", R"(\[play\] quest accepted first_blood_rats)", 1.5,
+        "quests_taken");
+  press(at("ASK", 810, 342), "the way to the first quest", R"(\[play\] npc way where:0)", 1, "directions");
+  // The reminder and its two answers stand centred on the window; the last
+  // reminder has "Thank you." alone.
+  press(at("MORE", 640, 373), "the way to the second quest", R"(\[play\] npc way where:1)", 1, "directions_more");
+  d.click(at("THANKS", 640, 403));
+  d.frames(framesOf(1));
+  talkTo("ulf");
   d.shot("ulf_card");
-  d.click(at("SAY", 820, 330));
-  d.frames(framesOf(1.5));
-  d.shot("word_passed");
-  d.click(at("CLOSE", 640, 470));
-  talkTo(99, 96, 100, 95, "Zezavu");
-  d.shot("turn_in_card");
-  d.click(at("TURNIN", 820, 330));
-  d.frames(framesOf(2));
-  d.shot("handed_in");
-  d.click(at("CLOSE", 640, 470));
+  // His card (his shop beneath) runs from the top: the one row of words,
+  // then the same row handing the quest in, then Close alone above the goods.
+  press(at("SAY", 1050, 97), "the word for Ulf", R"(\[play\] quest progress meet_ulf 1/1)", 1.5, "word_passed");
+  press(at("TURNIN", 1050, 97), "meet_ulf handed in at Ulf", R"(\[play\] quest reward meet_ulf exp \d+ gold \d+)", 2,
+        "handed_in");
+  d.click(at("CLOSE", kUlfCardClose.x, kUlfCardClose.y));
+  d.frames(framesOf(1));
   d.key("c");
   d.frames(framesOf(1));
-  d.click(at("STORYTAB", 1030, 23));
+  d.shot("character_panel");
+  d.click(at("STORYTAB", 937, 117));
   d.frames(framesOf(1.5));
   d.shot("story_tab");
   d.close();

@@ -4,7 +4,7 @@
 # keyring daemon joins that session, so that the key sealing the save
 # outlives the first start and the second start can read the character.
 # Arguments: the program, the screenshot tool, the window tool, the driver,
-# the screenshot folder.
+# the screenshot folder, and "quests" for the quest pictures alone.
 set -u
 prog="$1"
 shot="$2"
@@ -26,7 +26,7 @@ keyring_pid="${GNOME_KEYRING_PID:-}"
 # The daemon is the keyring here, not the in-memory one run-test picks for
 # other tests: the key must outlive the first start.
 unset VORTHUNE_SECURE_STORAGE
-VORTHUNE_BUNDLE="$(dirname "$prog")" "$drive" "$prog" "$shot" "$window" "$shots"
+VORTHUNE_BUNDLE="$(dirname "$prog")" "$drive" "$prog" "$shot" "$window" "$shots" ${6:+"$6"}
 rc=$?
 [ -n "$keyring_pid" ] && kill "$keyring_pid" 2>/dev/null
 exit $rc

@@ -17,7 +17,7 @@ constexpr const char* kCapabilityNames[] = {
 std::vector<NpcCatalogEntry> buildTable() {
   using C = NpcCapability;
   return {
-      {"ulf", 100, 110, 97, 113, 97, 900, C::shopUlf, "Ulf", "", "dwarf_outfit", std::nullopt, false, std::nullopt},
+      {"ulf", 100, 110, 97, 112, 97, 900, C::shopUlf, "Ulf", "", "dwarf_outfit", std::nullopt, false, std::nullopt},
       {"zezavu", 100, 100, 95, 99, 96, 901, C::questBoard, "Zezavu", "Quest Master", "knight_outfit", std::nullopt, false, std::nullopt},
       {"salvage_goblin", 100, 92, 109, 92, 108, 1147, C::salvageMachine, "Greedy Goblin", "", "", std::nullopt, false, std::nullopt},
       {"arena_master", 102, 100, 100, 101, 101, 901, C::arenaMaster, "Arena Master", "", "warrior", std::nullopt, false, std::nullopt},

@@ -11,6 +11,7 @@
 #include "sim/progression/experience_rules.h"
 #include "sim/protocol/event_items.h"
 #include "sim/protocol/event_quest.h"
+#include "sim/quests/forge_craft_quest.h"
 #include "sim/quests/passage_catalog.h"
 #include "sim/quests/quest_rules.h"
 #include "sim/quests/story_authority.h"
@@ -128,9 +129,9 @@ QuestAuthority::Events QuestAuthority::applyAcceptQuest(const AcceptQuestIntent&
       return {};
   }
   // Both the quest item and the pattern recipe must fit before either is
-  // given; no recipe rules exist yet, so a craft quest is refused here.
-  if (q->objective == QuestObjective::craft) return {};
+  // given, so a full bag refuses the accept with nothing handed out.
   const StoryFlagTest flag = [&](const std::string& f) { return _ports.storyFlag(actorId, f); };
+  InsertionOrderedMap<int64_t, int64_t> grants;
   bool grantItem = false;
   if (q->questItemId) {
     if (!actor) return {};
@@ -138,12 +139,19 @@ QuestAuthority::Events QuestAuthority::applyAcceptQuest(const AcceptQuestIntent&
     const bool foundLore = std::any_of(q->targetLoreIds.begin(), q->targetLoreIds.end(),
                                        [&](const std::string& lore) { return flag(StoryAuthority::loreFlag(lore)); });
     if (!foundLore && items::InventoryRowLookup::heldUnits(actor->inventory, *q->questItemId) < 1) {
-      InsertionOrderedMap<int64_t, int64_t> one;
-      one.set(*q->questItemId, 1);
-      if (!_ports.canFitRewardQuantities(actorId, one)) return {};
+      grants[*q->questItemId] += 1;
       grantItem = true;
     }
   }
+  int64_t recipe = 0;
+  if (q->objective == QuestObjective::craft) {
+    if (!actor) return {};
+    const ForgeQuestRecipe pattern = ForgeCraftQuest::recipeOnAccept(*_world, actorId, *q);
+    if (pattern.refused) return {};
+    recipe = pattern.itemClassId;
+    if (recipe > 0) grants[recipe] += 1;
+  }
+  if (!grants.empty() && !_ports.canFitRewardQuantities(actorId, grants)) return {};
   // Signs already read and NPCs already spoken to count from the start.
   const int64_t start = std::max(old ? old->kills : 0,
                                  StoryAuthority::flagTrackedObjectiveProgress(*q, flag).value_or(0));
@@ -155,6 +163,7 @@ QuestAuthority::Events QuestAuthority::applyAcceptQuest(const AcceptQuestIntent&
   out.push_back(accepted);
   if (start > 0) out.push_back(progressEvent(actorId, *q, start));
   if (grantItem && _world->grantItemToActor(actorId, *q->questItemId, 1) > 0) out.push_back(bagChangedEvent(*actor));
+  if (recipe > 0 && _world->grantItemToActor(actorId, recipe, 1) > 0) out.push_back(bagChangedEvent(*actor));
   return out;
 }
 
@@ -208,6 +217,20 @@ QuestAuthority::Events QuestAuthority::noteKill(const std::string& actorId, int6
     e->activityId = activity->id;
     e->message = activity->notice;
     out.push_back(e);
+  }
+  return out;
+}
+
+QuestAuthority::Events QuestAuthority::noteCraft(const std::string& actorId, int64_t recipeItemId) {
+  Events out;
+  for (const auto& [id, q] : QuestCatalog::byId()) {
+    if (!ForgeCraftQuest::craftCounts(q, recipeItemId)) continue;
+    const std::optional<QuestProgress> old = entry(actorId, id);
+    if (!old || !old->accepted || old->kills >= q.count) continue;
+    QuestProgress next = *old;
+    next.kills = std::min(old->kills + 1, q.count);
+    store(actorId, id, next);
+    out.push_back(progressEvent(actorId, q, next.kills));
   }
   return out;
 }

@@ -39,8 +39,9 @@ class QuestAuthority {
   Events applyCancelQuest(const CancelQuestIntent& intent);
   // `spriteId` of the slain creature; `pocketId` of the hidden pocket the actor is in.
   Events noteKill(const std::string& actorId, int64_t spriteId, const std::optional<std::string>& pocketId);
-  // No recipe rules yet: a craft credits nothing.
-  Events noteCraft(const std::string& /*actorId*/, int64_t /*recipeItemId*/) { return {}; }
+  // A successful forge craft of `recipeItemId` (the forge's port says which
+  // craft quests it counts for).
+  Events noteCraft(const std::string& actorId, int64_t recipeItemId);
   Events applyTurnInQuest(const TurnInQuestIntent& intent, bool objectiveWaived = false,
                           const GrantMap* pendingGrants = nullptr);
 

@@ -66,6 +66,11 @@ SimEvents StepQuestRulesFromQuests::noteKill(HeadlessDungeonState& w, const std:
   return QuestAuthority(w.questAuthorityPorts(), &w, w.random).noteKill(actorId, spriteId, pocketId);
 }
 
+SimEvents StepQuestRulesFromQuests::noteCraft(HeadlessDungeonState& w, const std::string& actorId,
+                                              int64_t recipeItemId) {
+  return QuestAuthority(w.questAuthorityPorts(), &w, w.random).noteCraft(actorId, recipeItemId);
+}
+
 SimEvents StepQuestRulesFromQuests::tickNpcs(HeadlessDungeonState& w, double dt) {
   registerNpcs(w);
   return NpcAuthority::tick(w, dt);

@@ -1,6 +1,7 @@
 #pragma once
 // The quest family of the world step: NPC interactions and the roaming
-// tick, accepting, cancelling and turning in quests, and kill credit. The
+// tick, accepting, cancelling and turning in quests, and kill and craft
+// credit. The
 // arena, Zorer Iziru and the story activities keep their neutral answers.
 #include "sim/step/world_step_families.h"
 
@@ -11,6 +12,7 @@ class StepQuestRulesFromQuests final : public StepQuestRules {
   SimEvents apply(const SimIntent& intent, HeadlessDungeonState& state) override;
   SimEvents noteKill(HeadlessDungeonState& state, const std::string& actorId, int64_t spriteId,
                      const std::optional<std::string>& pocketId) override;
+  SimEvents noteCraft(HeadlessDungeonState& state, const std::string& actorId, int64_t recipeItemId) override;
   SimEvents tickNpcs(HeadlessDungeonState& state, double dt) override;
 };
 

@@ -6,6 +6,7 @@
 #include "sim/character_build/build_authorities.h"
 #include "sim/character_build/unique_item_rules.h"
 #include "sim/items/item_ports.h"
+#include "sim/quests/forge_craft_quest.h"
 
 namespace vorthune {
 
@@ -13,6 +14,7 @@ struct WorldRuleSets {
   items::ItemPorts items;
   BuildForgePort forge;
   BuildQuestPort quest;
+  ForgeCraftQuestPort craftQuests;
 };
 
 // For the length of one call into a world: its rule sets in force on this
@@ -22,12 +24,14 @@ class WorldRulesInForce {
   explicit WorldRulesInForce(WorldRuleSets* sets)
       : _items(sets ? &sets->items : nullptr),
         _forge(sets ? &sets->forge : nullptr),
-        _quest(sets ? &sets->quest : nullptr) {}
+        _quest(sets ? &sets->quest : nullptr),
+        _craftQuests(sets ? &sets->craftQuests : nullptr) {}
 
  private:
   items::ItemPorts::Scope _items;
   BuildForgePort::Scope _forge;
   BuildQuestPort::Scope _quest;
+  ForgeCraftQuestPort::Scope _craftQuests;
 };
 
 }  // namespace vorthune

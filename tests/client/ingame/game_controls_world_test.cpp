@@ -40,13 +40,13 @@ namespace {
 
 // The game screen over the start floor, from the entry page.
 struct WorldScreen {
-  Tester t{{1920, 1080}};
+  Tester t;
   shelltest::FreshSettings settings;
   std::shared_ptr<AssetSource> previous;  // may be none: nothing was installed before
   bool bundled = false;
   bool ready = false;
 
-  WorldScreen() {
+  explicit WorldScreen(engine::ui::Size window = {1920, 1080}) : t(window) {
     auto root = map_scene::bundleRoot();
     if (!root) return;
     ingametest::resetInGameStates();
@@ -300,6 +300,24 @@ TEST(GameControlsWorld, TheCharacterWindowReachesItsSixTabs) {
   t.pumpFor(engine::milliseconds(300));
   EXPECT_TRUE(t.exists(find::byKey("character-offense")));
   EXPECT_FALSE(t.exists(find::byKey("story-node-card")));
+}
+
+// In the 1280x720 window the six tabs share the window's width: none
+// spills over the right pane, where its taps went to the minimap.
+TEST(GameControlsWorld, TheCharacterTabsFitASmallWindow) {
+  WorldScreen w({1280, 720});
+  if (!w.bundled) GTEST_SKIP() << "no drawn bundle beside the test binary";
+  ASSERT_TRUE(w.ready) << "the world did not bind its hero";
+  Tester& t = w.t;
+  w.tapKey('c');
+  t.pumpFor(engine::milliseconds(300));
+  ASSERT_TRUE(t.exists(find::byKey("character-tab-story")));
+  ASSERT_TRUE(t.exists(find::byKey("right-pane-minimap")));
+  EXPECT_LE(t.rectOf(find::byKey("character-tab-story")).right, t.rectOf(find::byKey("right-pane-minimap")).left)
+      << "the last tab ends short of the right pane";
+  t.tap(find::byKey("character-tab-story"));
+  t.pumpFor(engine::milliseconds(300));
+  EXPECT_TRUE(t.exists(find::byKey("story-node-card")));
 }
 
 // The right pane's minimap shows the start floor about the hero, with the

@@ -113,4 +113,52 @@ TEST(NpcServiceCard, AnNpcWithNothingSaysSoAndAnUnnamedOneShowsItsId) {
   EXPECT_TRUE(h.card.shown());
 }
 
+// "Where do I go?" steps through the giver's quests under way; a node the
+// world no longer answers (the quest was finished meanwhile) shows the
+// card's rows again, and "Thank you." closes the card.
+TEST(NpcServiceCard, DirectionsStepThroughTheQuestsUnderWay) {
+  CardHost h;
+  std::vector<std::string> pending{"Ulf keeps the provisions stall on the square. Tell him Zezavu sent you.",
+                                   "Rats are chewing through the east meadow of the Heights. Thin them out."};
+  h.card.ports.contentOf = [&](const std::string&) {
+    NpcServiceCardContent c;
+    c.name = "Zezavu";
+    c.offers = h.offers;
+    if (!pending.empty()) c.askWayNodeId = "where:0";
+    return c;
+  };
+  h.card.ports.direction = [&](const std::string&, const std::string& node) -> std::optional<NpcServiceCardDirection> {
+    const size_t i = size_t(std::stoi(node.substr(6)));
+    if (i >= pending.size()) return std::nullopt;
+    NpcServiceCardDirection d{node, pending[i], std::nullopt};
+    if (i + 1 < pending.size()) d.nextNodeId = "where:" + std::to_string(i + 1);
+    return d;
+  };
+  h.card.open("zezavu");
+  h.t.pump();
+  const std::filesystem::path shots = std::filesystem::path(VORTHUNE_BUILD_DIR) / "screenshots";
+  std::filesystem::create_directories(shots);
+  h.t.screenshot((shots / "overlay_npc_card_ask.png").string());
+  h.t.tap(find::byKey("npc-card-ask-way"));
+  h.t.pump();
+  EXPECT_TRUE(h.t.exists(find::text(pending[0])));
+  h.t.screenshot((shots / "overlay_npc_card_way.png").string());
+  EXPECT_FALSE(h.t.exists(find::byKey("npc-card-accept-meet_ulf"))) << "the reminder stands alone";
+  pending.pop_back();  // the rats are done before the second question
+  h.t.tap(find::byKey("npc-card-way-more"));
+  h.t.pump();
+  EXPECT_FALSE(h.card.direction());
+  EXPECT_TRUE(h.t.exists(find::byKey("npc-card-accept-meet_ulf")));
+  h.t.tap(find::byKey("npc-card-ask-way"));
+  h.t.pump();
+  EXPECT_FALSE(h.t.exists(find::byKey("npc-card-way-more"))) << "one quest left: no other contract";
+  h.t.tap(find::byKey("npc-card-way-thanks"));
+  h.t.pump();
+  EXPECT_FALSE(h.card.shown());
+  pending.clear();
+  h.card.open("zezavu");
+  h.t.pump();
+  EXPECT_FALSE(h.t.exists(find::byKey("npc-card-ask-way"))) << "nothing under way: no question";
+}
+
 }  // namespace

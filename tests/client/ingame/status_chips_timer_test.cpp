@@ -108,3 +108,27 @@ TEST(StatusChipsTimer, AnEmptyGroupTakesNoSpace) {
   EXPECT_EQ(cc.width(), stun.width() + 8) << "one chip and the trailing gap";
   EXPECT_EQ(t.rectOf(find::byKey("buffs")).width(), 0);
 }
+
+// The task row: a chip per accepted kill quest, counted as it rises, kept
+// at its count until the hand-in, and no room at all without one.
+TEST(StatusChipsTimer, TaskChipsFollowTheQuestLog) {
+  ChipsReaderScope scope;
+  Tester t({400, 120});
+  namespace ui = engine::ui;
+  t.mount(ui::align(ui::Alignment::topLeft(), ui::row({ui::keyed("tasks", taskProgressHud(true))})));
+  t.pump();
+  EXPECT_EQ(t.rectOf(find::byKey("tasks")).width(), 0);
+  scope.readout.questChips = {{"rat_scavenger", 0, 5}, {"cave_bat", 2, 3}};
+  t.pump(engine::milliseconds(250));
+  EXPECT_TRUE(t.exists(find::text("0/5")));
+  EXPECT_TRUE(t.exists(find::text("2/3")));
+  EXPECT_EQ(paintedOverASecond(t), 0) << "the same counts draw nothing";
+  scope.readout.questChips = {{"rat_scavenger", 5, 5}};
+  t.pump(engine::milliseconds(250));
+  EXPECT_TRUE(t.exists(find::text("5/5")));
+  EXPECT_FALSE(t.exists(find::byKey("task-chip-1")));
+  scope.readout.questChips.clear();
+  t.pump(engine::milliseconds(250));
+  EXPECT_FALSE(t.exists(find::byKey("task-chip-0")));
+  EXPECT_EQ(t.rectOf(find::byKey("tasks")).width(), 0);
+}

@@ -145,6 +145,13 @@ TEST(BridgeMoves, OnlyTheLocalPlayersOwnRejectionsMoveIt) {
                                           .reason = "level_required:25"})});
   EXPECT_EQ(r.character.snaps, (std::vector<std::string>{"200:4,5 level_required:25"}));
   EXPECT_EQ(r.hud.banners, (std::vector<std::string>{"Level 25 required"}));
+  // A way a quest master has not opened yet names its keeper.
+  for (const char* reason : {"passage_sealed:passage.warp_rift", "passage_sealed:passage.elsewhere"})
+    r.b().applyEvents({ev(MoveRejectedEvent{.actorId = "local", .floorId = 200, .tileX = 4, .tileY = 5,
+                                            .reason = reason})});
+  EXPECT_EQ(r.hud.banners, (std::vector<std::string>{"Level 25 required",
+                                                     "Moss has not opened the Warp Rift for you yet.",
+                                                     "This way is sealed."}));
 }
 
 TEST(BridgeMoves, OnlyTheLocalPlayerPulledOnTheViewedFloorSlides) {

@@ -5,6 +5,7 @@
 #include "solo_run.h"
 
 #include "sim/quests/story_graph.h"
+#include "components/ui/ingame/status_chips.h"
 
 using solo_world_test::SoloRun;
 
@@ -204,6 +205,23 @@ TEST(SoloWorld, ATapOnZezavuWalksOverTalksAndHerCardTakesAQuest) {
     offered = ids(card.shown()->offers);
     EXPECT_EQ(std::find(offered.begin(), offered.end(), id), offered.end()) << id << " is no longer offered";
   }
+  // Both under way: she reminds the hunter of each, the story quest first.
+  ASSERT_EQ(card.shown()->askWayNodeId, std::optional<std::string>("where:0"));
+  card.askWay("where:0");
+  ASSERT_TRUE(card.direction());
+  EXPECT_EQ(card.direction()->text, QuestCatalog::questById("meet_ulf")->description);
+  ASSERT_EQ(card.direction()->nextNodeId, std::optional<std::string>("where:1"));
+  r.shot("solo_zezavu_directions");
+  card.askWay("where:1");
+  ASSERT_TRUE(card.direction());
+  EXPECT_EQ(card.direction()->text, QuestCatalog::questById("first_blood_rats")->description);
+  EXPECT_FALSE(card.direction()->nextNodeId);
+  card.askWay("where:2");
+  EXPECT_FALSE(card.direction()) << "no third quest: back to the card's rows";
+  // The rat hunt counts on the HUD from the accept on.
+  const std::optional<HudStatusReadout> hud = readHudStatus();
+  ASSERT_TRUE(hud);
+  EXPECT_EQ(hud->questChips, (std::vector<quest_rules::QuestHudChip>{{"rat_scavenger", 0, 5}}));
   card.close();
   EXPECT_FALSE(card.shown());
 
@@ -719,3 +737,4 @@ TEST(SoloWorld, UlfsCardBuysAndSellsThroughTheWorld) {
   EXPECT_EQ(held(288), potionsBefore);
   card.close();
 }
+

@@ -4,6 +4,7 @@
 #include "sim/combat/death_marker.h"
 #include "sim/combat/entity_combat_authority.h"
 #include "sim/combat/healing_authority.h"
+#include "sim/combat/reputation_authority.h"
 #include "sim/items/ground_loot.h"
 #include "sim/protocol/sim_event_wire.h"
 
@@ -93,6 +94,58 @@ TEST_F(DeathTest, ATwoHandedWeaponIsOneCandidate) {
   D::_unequipDropped(*v(), 1, candidates[0].second);
   EXPECT_FALSE(v()->equipment.contains(1));
   EXPECT_FALSE(v()->equipment.contains(3));
+}
+
+TEST_F(DeathTest, OnlyAHostilePlayerKilledByAnotherInTheOpenWorldDropsGear) {
+  const auto hoursAgo = [this](int64_t h) { return codec::WireTime::fromEpochMs(w.utcNowMs() - h * 3600 * 1000); };
+  struct Case {
+    const char* name;
+    std::optional<std::string> killer;
+    int64_t killHoursAgo;  // -1: never killed a player
+    bool virtualKiller, asleep, arena, drops;
+  } cases[] = {
+      {"a hostile player killed by a player", "k", 1, false, false, false, true},
+      {"the kill 13 hours ago: neutral", "k", 13, false, false, false, false},
+      {"never killed: peaceful", "k", -1, false, false, false, false},
+      {"killed by a monster", std::nullopt, 1, false, false, false, false},
+      {"an empty killer id", "", 1, false, false, false, false},
+      {"killed by themself", "v", 1, false, false, false, false},
+      {"a killer not in the world", "ghost", 1, false, false, false, false},
+      {"killed by a bot", "k", 1, true, false, false, false},
+      {"asleep in offline hunting", "k", 1, false, true, false, false},
+      {"in an arena match", "k", 1, false, false, true, false},
+  };
+  player("v", 2, 2);
+  player("k", 3, 2);
+  for (const Case& c : cases) {
+    HeadlessActor& v = actor("v");
+    v.lastPlayerKillAt = c.killHoursAgo < 0 ? std::nullopt : std::optional(hoursAgo(c.killHoursAgo));
+    v.lastPlayerAttackAt = v.lastPlayerKillAt;
+    w.virtualPlayerIds.clear();
+    if (c.virtualKiller) w.virtualPlayerIds.add("k");
+    w.isAsleepInAutoHunt = [&c](const std::string& id) { return c.asleep && id == "v"; };
+    const ReputationAuthority::ArenaTest arena = [&c](const HeadlessDungeonState&, const std::string&) {
+      return c.arena;
+    };
+    EXPECT_EQ(ReputationAuthority::shouldDropHostileEquipment(c.killer, v, w, arena), c.drops) << c.name;
+  }
+
+  // Through the death rules: the hostile victim loses its one piece of gear.
+  w.isAsleepInAutoHunt = nullptr;
+  w.virtualPlayerIds.clear();
+  HeadlessActor& v = actor("v");
+  v.lastPlayerKillAt = hoursAgo(1);
+  v.rebirths = 1;  // a hunter never reborn loses nothing at death
+  equip(v, 1, kSword);
+  DeathRules rules;
+  rules.shouldDropHostileEquipment = [](const HeadlessDungeonState& world, const std::optional<std::string>& killer,
+                                        const HeadlessActor& victim) {
+    return ReputationAuthority::shouldDropHostileEquipment(killer, victim, world);
+  };
+  const SimEvents events = D::applyNormalPlayerDeath(w, v, std::string("k"), rules);
+  EXPECT_FALSE(actor("v").equipment.contains(1));
+  EXPECT_TRUE(first<EquipmentChangedEvent>(events));
+  EXPECT_EQ(w.lootOnFloor(kFloor).size(), 1u) << "the sword lies where the hunter fell";
 }
 
 using HealingTest = CombatWorld;

@@ -130,6 +130,10 @@ TEST_F(ShippedWorld, NpcTilesRespawnPointsAndFixedSpotsAreWalkable) {
   for (const auto& npc : shippedNpcs()) {
     EXPECT_TRUE(walkable(npc.floor, npc.x, npc.y)) << npc.id << " stands on a blocked tile";
     EXPECT_TRUE(walkable(npc.floor, npc.approachX, npc.approachY)) << npc.id << " cannot be approached";
+    // It strolls a tile about its home: from its approach tile it must stay
+    // within talk range (3) wherever it stands, or a tap there says nothing.
+    EXPECT_LE(std::max(std::abs(npc.approachX - npc.x), std::abs(npc.approachY - npc.y)) + 1, 3)
+        << npc.id << " strolls out of talk range of its approach tile";
   }
   for (const auto& s : fixedSpots()) EXPECT_TRUE(walkable(s.floor, s.x, s.y)) << s.what;
   // The ritual site must be clear ground, not merely passable.

@@ -117,7 +117,7 @@ TEST_F(NpcRulesTest, PlacementsOverrideOnlyWholeValidEntries) {
   EXPECT_EQ(zezavu.spawnTile(), (TileXY{90, 90}));
   EXPECT_EQ(zezavu.approachTile(), (TileXY{91, 90}));
   EXPECT_EQ(ulf.spawnTile(), (TileXY{110, 97}));
-  EXPECT_EQ(ulf.approachTile(), (TileXY{113, 97}));
+  EXPECT_EQ(ulf.approachTile(), (TileXY{112, 97}));
   NpcAuthority::ensureCatalogRegistered(w);
   EXPECT_EQ(w.npcs.find("zezavu")->tileX, 90) << "registration reads the placement";
 }

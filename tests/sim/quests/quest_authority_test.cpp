@@ -2,6 +2,11 @@
 #include "quest_fixture.h"
 
 #include "sim/protocol/event_items.h"
+#include "sim/combat/world_combat_ports.h"
+#include "sim/quests/forge_craft_quest.h"
+#include "sim/protocol/intent_shop.h"
+#include "sim/step/mutable_world_sim.h"
+#include "sim/step/world_step_rules.h"
 #include "sim/quests/quest_rules.h"
 
 namespace vorthune {
@@ -89,11 +94,11 @@ TEST_F(QuestAuthorityTest, KillCredit) {
   EXPECT_TRUE(kill(77).empty()) << "a creature without a class";
 }
 
-TEST_F(QuestAuthorityTest, AQuestItemNeedsRoomAndCraftQuestsWaitForTheirRecipes) {
+TEST_F(QuestAuthorityTest, AQuestItemNeedsRoomAndCraftQuestsWaitForTheForge) {
   quests(R"({"quests": [
     {"id": "deliver", "board": "quest", "objective": "deliver", "questItemId": 9004, "rewardGold": 1},
     {"id": "forge", "board": "quest", "objective": "craft", "craftCategory": "weapon", "rewardGold": 1}]})");
-  EXPECT_TRUE(accept("forge").empty());
+  EXPECT_TRUE(accept("forge").empty()) << "no forge rules: no recipe to give";
   fillBag(25, test::QuestWorldFixture::kSword);
   EXPECT_TRUE(accept("deliver").empty()) << "no room for the quest item";
   EXPECT_FALSE(inLog("deliver"));
@@ -104,6 +109,136 @@ TEST_F(QuestAuthorityTest, AQuestItemNeedsRoomAndCraftQuestsWaitForTheirRecipes)
   ASSERT_EQ(cancel("deliver").size(), 1u);
   EXPECT_TRUE(only<EquipmentChangedEvent>(accept("deliver")).empty()) << "already held: not given twice";
   EXPECT_EQ(player().inventory.size(), 25u);
+}
+
+// A forge that knows two patterns: 9005 the weapon pattern of gear group 2,
+// 9004 an armour pattern of the same group.
+struct CraftQuestTest : QuestAuthorityTest {
+  CraftQuestTest() {
+    port.recipeFacts = [](int64_t id) -> std::optional<ForgeRecipeFacts> {
+      if (id == kPattern) return ForgeRecipeFacts{true, 2, "weapon"};
+      if (id == kRelic) return ForgeRecipeFacts{true, 2, "armor"};
+      if (id == kSword) return ForgeRecipeFacts{false, 2, "weapon"};
+      return std::nullopt;
+    };
+    port.patternRecipeFor = [this](const HeadlessDungeonState& world, const std::string& actor,
+                                   const QuestBalanceEntry&) {
+      if (!world.actorState(actor)) return ForgeQuestRecipe{};
+      return ForgeQuestRecipe{false, known ? 0 : kPattern};
+    };
+  }
+  SimEvents craft(int64_t recipe) { return keep(authority().noteCraft("p", recipe)); }
+  ForgeCraftQuestPort port;
+  ForgeCraftQuestPort::Scope inForce{port};
+  bool known = false;
+};
+
+TEST_F(CraftQuestTest, TheGearGroupTableReadsTheQuestsCraftGroup) {
+  const std::pair<int64_t, int64_t> cases[] = {{-3, 0}, {0, 0}, {1, 1}, {2, 1}, {3, 2}, {5, 3},
+                                               {6, 4}, {9, 6}, {11, 8}, {12, 8}, {40, 8}};
+  for (auto [craftGroup, gearGroup] : cases) {
+    QuestBalanceEntry q;
+    q.craftGroup = craftGroup;
+    EXPECT_EQ(ForgeCraftQuest::gearGroupOf(q), gearGroup) << "craftGroup " << craftGroup;
+  }
+}
+
+TEST_F(CraftQuestTest, AcceptGivesThePatternAndCraftsOfItsGroupAndCategoryCount) {
+  quests(R"({"quests": [
+    {"id": "forge", "board": "quest", "objective": "craft", "craftCategory": "weapon", "craftGroup": 3, "count": 2,
+     "rewardGold": 1},
+    {"id": "other", "board": "side", "objective": "craft", "craftCategory": "weapon", "craftGroup": 6, "rewardGold": 1}]})");
+  const SimEvents taken = accept("forge");
+  ASSERT_EQ(only<QuestAcceptedEvent>(taken).size(), 1u);
+  EXPECT_EQ(only<EquipmentChangedEvent>(taken).size(), 1u);
+  EXPECT_EQ(items::InventoryRowLookup::heldUnits(player().inventory, kPattern), 1);
+  ASSERT_EQ(only<QuestAcceptedEvent>(accept("other")).size(), 1u);
+
+  const auto progress = [](const SimEvents& events) {
+    std::vector<std::pair<std::string, int64_t>> out;
+    for (auto& e : only<QuestProgressEvent>(events)) out.emplace_back(e->questId, e->kills);
+    return out;
+  };
+  using P = std::vector<std::pair<std::string, int64_t>>;
+  EXPECT_EQ(progress(craft(kRelic)), P{}) << "an armour pattern";
+  EXPECT_EQ(progress(craft(kSword)), P{}) << "not a base pattern";
+  EXPECT_EQ(progress(craft(77)), P{}) << "unknown to the forge";
+  EXPECT_EQ(progress(craft(kPattern)), (P{{"forge", 1}})) << "group 3 reads gear group 2; 6 reads 4";
+  EXPECT_EQ(progress(craft(kPattern)), (P{{"forge", 2}}));
+  EXPECT_EQ(progress(craft(kPattern)), P{}) << "at the count: no event";
+  EXPECT_EQ(entry("forge").kills, 2);
+  ForgeCraftQuestPort none;
+  ForgeCraftQuestPort::Scope withoutForge(none);
+  ASSERT_EQ(cancel("forge").size(), 1u);
+  EXPECT_TRUE(accept("forge").empty()) << "no forge rules in force";
+}
+
+TEST_F(CraftQuestTest, TheQuestItemAndThePatternMustFitTogether) {
+  quests(R"({"quests": [{"id": "both", "board": "quest", "objective": "craft", "craftCategory": "weapon",
+     "questItemId": 9004, "rewardGold": 1}]})");
+  fillBag(24, kSword);
+  const auto before = player().inventory;
+  EXPECT_TRUE(accept("both").empty()) << "one free row for two new items";
+  EXPECT_EQ(player().inventory, before) << "neither was given";
+  EXPECT_FALSE(inLog("both"));
+  player().inventory.pop_back();
+  const SimEvents taken = accept("both");
+  EXPECT_EQ(only<EquipmentChangedEvent>(taken).size(), 2u);
+  EXPECT_EQ(player().inventory.size(), 25u);
+  ASSERT_EQ(cancel("both").size(), 1u);
+  known = true;
+  player().inventory.pop_back();
+  player().inventory.pop_back();
+  fillBag(1, kSword);
+  EXPECT_EQ(accept("both").size(), 2u) << "the recipe already known: only the missing quest item comes, in the one free row";
+}
+
+// The world step hands each successful forge craft to the quests, under
+// the world's own port: a forge that reports crafts counts them, and a
+// refused craft or another world's port counts nothing.
+TEST_F(QuestAuthorityTest, TheWorldStepCountsTheCraftsTheForgeReports) {
+  quests(R"({"quests": [{"id": "forge", "board": "quest", "objective": "craft", "craftCategory": "weapon",
+     "craftGroup": 3, "count": 3, "rewardGold": 1}]})");
+  struct ReportingForge final : StepForgeRules {
+    bool succeed = true;
+    SimEvents apply(const SimIntent& intent, HeadlessDungeonState&) override {
+      const auto* craft = intentAs<ForgeCraftIntent>(intent);
+      if (!craft) return {};
+      ForgeCraftResultEvent e;
+      e.actorId = craft->actorId;
+      e.action = "craft";
+      e.success = succeed;
+      e.recipeItemId = kPattern;
+      return {makeEvent(std::move(e))};
+    }
+  } forge;
+  BuiltWorldStepRules rules;
+  rules.ruleSets().craftQuests.recipeFacts = [](int64_t id) -> std::optional<ForgeRecipeFacts> {
+    if (id == kPattern) return ForgeRecipeFacts{true, 2, "weapon"};
+    return std::nullopt;
+  };
+  WorldStepFamilies families = rules.families();
+  families.forge = &forge;
+  HeadlessWorldCombatPorts ports(w);
+  MutableWorldSim sim(w, ports, families);
+  player().questLog.set("forge", QuestProgressEntry(QuestProgress{true, 0, false, false}.toJson()));
+  const auto craft = [&] {
+    ForgeCraftIntent i;
+    i.actorId = "p";
+    sim.submitIntent(makeIntent(i));
+    int64_t kills = -1;
+    for (auto& e : only<QuestProgressEvent>(sim._takeEvents())) kills = e->kills;
+    return kills;
+  };
+  EXPECT_EQ(craft(), 1);
+  forge.succeed = false;
+  EXPECT_EQ(craft(), -1) << "a refused craft";
+  forge.succeed = true;
+  EXPECT_EQ(craft(), 2);
+  ForgeCraftQuestPort none;
+  ForgeCraftQuestPort::Scope outside(none);
+  EXPECT_EQ(craft(), 3) << "the world's own port, whatever the thread holds";
+  EXPECT_EQ(craft(), -1) << "at the count";
 }
 
 TEST_F(QuestAuthorityTest, ARewardLandsExactlyOnce) {

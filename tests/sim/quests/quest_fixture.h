@@ -21,7 +21,7 @@
 namespace vorthune::test {
 
 struct QuestWorldFixture : ::testing::Test {
-  static constexpr int64_t kSword = 9001, kPotion = 9002, kTail = 9003, kRelic = 9004;
+  static constexpr int64_t kSword = 9001, kPotion = 9002, kTail = 9003, kRelic = 9004, kPattern = 9005;
   static constexpr int64_t kRat = 5, kBat = 6;
 
   QuestWorldFixture() {
@@ -30,7 +30,8 @@ struct QuestWorldFixture : ::testing::Test {
       {"id": 9001, "name": "Test Sword", "kind": "weapon"},
       {"id": 9002, "name": "Small Potion", "kind": "healing", "healHp": 50},
       {"id": 9003, "name": "Rat Tail", "kind": "generic", "stackSize": 100},
-      {"id": 9004, "name": "Old Relic", "kind": "generic"}]})"));
+      {"id": 9004, "name": "Old Relic", "kind": "generic"},
+      {"id": 9005, "name": "Sword Pattern", "kind": "generic"}]})"));
     CreatureBalanceData::loadFromDecoded(boost::json::parse(
         R"({"creatures": [{"id": 5, "class_name": "rat_scavenger", "hp": 20}, {"id": 6, "class_name": "cave_bat", "hp": 20}]})"));
     LayerMap layers{{"obstacles", LayerMatrix(130, 120)}};

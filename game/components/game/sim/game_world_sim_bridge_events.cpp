@@ -14,6 +14,7 @@
 #include "components/game/map/map_layer.h"
 #include "components/game/sim/game_world_sim_bridge.h"
 #include "core/game_ids.h"
+#include "sim/quests/passage_catalog.h"
 #include "sim/actor_healed_apply.h"
 #include "sim/combat/combat_timers.h"
 #include "sim/items/bag_rules.h"
@@ -269,6 +270,8 @@ void GameWorldSimBridge::applyLocalMoveRejected(const MoveRejectedEvent& e) {
     banner("Cannot change zones while fight status is active.");
   } else if (r == "activity_item_required") {
     banner("You need the required item to start this activity.");
+  } else if (std::optional<std::string> sealed = PassageCatalog::sealedMessage(r)) {
+    banner(*sealed);
   }
   const int64_t now = _ports.nowMicros ? _ports.nowMicros() : 0;
   if (_deadRejectGuard.note(c->hitPoints(), c->dying(), now, r)) {

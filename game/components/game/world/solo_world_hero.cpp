@@ -129,6 +129,7 @@ HudStatusReadout soloWorldHeroStatus(const Character& hero) {
     r.rings.push_back({std::nullopt, def ? double(def->row.wearDurationSeconds) : 0, ring->wearRemainingSeconds});
   }
   r.passiveCooldowns = hero.passiveCooldowns.active();
+  r.questChips = quest_rules::activeQuestHudChips(hero.questLog);
   return r;
 }
 

@@ -4,6 +4,7 @@
 
 #include "components/game/appearance/worn_figure_gear.h"
 #include "components/ui/game_ui_settings.h"
+#include "sim/protocol/event_quest.h"
 #include "sim/protocol/event_social.h"
 #include "components/game/sfx/daylight/daylight.h"
 #include "sim/world_map_atlas.h"
@@ -650,6 +651,14 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
         std::string floors;
         for (int64_t f : o.floorIds) floors += (floors.empty() ? "" : ",") + std::to_string(f);
         logLine("[play] instance " + o.classId + " seed " + std::to_string(o.seed) + " floors " + floors);
+      } else if (const auto* a = eventAs<QuestAcceptedEvent>(*e); a && _bridge && _bridge->isLocalActor(a->actorId)) {
+        logLine("[play] quest accepted " + a->questId);
+      } else if (const auto* q = eventAs<QuestProgressEvent>(*e); q && _bridge && _bridge->isLocalActor(q->actorId)) {
+        logLine("[play] quest progress " + q->questId + " " + std::to_string(q->kills) + "/" +
+                std::to_string(q->count));
+      } else if (const auto* r = eventAs<QuestRewardEvent>(*e); r && _bridge && _bridge->isLocalActor(r->actorId)) {
+        logLine("[play] quest reward " + r->questId + " exp " + std::to_string(r->gainedExperience) + " gold " +
+                std::to_string(r->gainedGold));
       }
     }
   };

@@ -4,6 +4,7 @@
 // vendor's card buys and sells through the world, which prices both).
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -25,6 +26,7 @@
 #include "sim/protocol/event_quest.h"
 #include "sim/protocol/intent_quest.h"
 #include "sim/quests/dialogue_catalog.h"
+#include "sim/quests/quest_directions.h"
 #include "sim/quests/quest_rules.h"
 
 namespace vorthune {
@@ -33,18 +35,28 @@ namespace {
 
 // What the bridge holds of a mounted proxy: snapshots reach the proxy only
 // while it stands in the world; one that was taken down hears nothing.
+// Each tile it moves to makes one log line, for whoever drives the real
+// window and must tap a strolling NPC where it stands.
 class SoloNpcLink final : public BridgeNpcProxy {
  public:
-  explicit SoloNpcLink(std::shared_ptr<NpcPresentationProxy> p) : _id(p->npcId), _proxy(p) {}
+  SoloNpcLink(std::shared_ptr<NpcPresentationProxy> p, std::function<void(const std::string&)> log)
+      : _id(p->npcId), _proxy(p), _log(std::move(log)) {}
   std::string npcId() const override { return _id; }
   void applySnapshot(const NpcSnapshotEvent& e) override {
     auto p = _proxy.lock();
-    if (p && p->isMounted()) p->applySnapshot(e);
+    if (!p || !p->isMounted()) return;
+    p->applySnapshot(e);
+    if (_log && (e.tileX != _tileX || e.tileY != _tileY))
+      _log("[play] npc " + _id + " at " + std::to_string(e.tileX) + "," + std::to_string(e.tileY));
+    _tileX = e.tileX;
+    _tileY = e.tileY;
   }
 
  private:
   std::string _id;
   std::weak_ptr<NpcPresentationProxy> _proxy;
+  std::function<void(const std::string&)> _log;
+  int64_t _tileX = -1, _tileY = -1;
 };
 
 // The vendor a city NPC's capability names ("" for none).
@@ -121,7 +133,9 @@ void SoloWorld::mountCityNpcs(const std::vector<CityNpcEntry>& npcs) {
     proxy->walker.actionQueue = &hero->functionQueue;
     proxy->walker.clickMoveTo = [hero](GridPosition tile) { return hero->clickMoveTo(tile); };
     _creatures->addCreature(proxy);
-    if (_bridge) _bridge->registerNpcProxy(std::make_shared<SoloNpcLink>(proxy));
+    if (_bridge)
+      _bridge->registerNpcProxy(
+          std::make_shared<SoloNpcLink>(proxy, [this](const std::string& line) { logLine(line); }));
     _cityNpcProxies.emplace(id, std::move(proxy));
   }
 }
@@ -155,6 +169,9 @@ NpcServiceCardContent SoloWorld::npcCardContent(const std::string& npcId) const 
     const StoryContext context{flag, &hero.questLog, hero.level};
     for (const DialogueObjectiveAnswer& a : g->objectiveAnswers(npcId, context))
       c.talks.push_back({a.nodeId, a.choiceId, a.label, a.questId});
+    if (const DialogueNode* opening = g->openingNode(context))
+      for (const DialogueChoice& a : QuestDirections::choicesWithAsk(*opening, npcId, context))
+        if (a.id == "where" && a.next) c.askWayNodeId = *a.next;
   }
   if (!vendorOf(_options.story->cityNpcs(), npcId).empty()) c.shop = cardShop(hero, floorId());
   return c;
@@ -234,6 +251,20 @@ void SoloWorld::wireNpcCard() {
     return shown ? buyFromCard(vendorOf(_options.story->cityNpcs(), shown->npcId), itemId) : std::string();
   };
   card.ports.sell = [this](int64_t slot) { return sellFromCard(slot); };
+  card.ports.direction = [this](const std::string& npcId,
+                                const std::string& nodeId) -> std::optional<NpcServiceCardDirection> {
+    if (!_hero) return std::nullopt;
+    const Character& hero = *_hero;
+    const StoryContext context{[&hero](const std::string& f) { return hero.storyFlags.isTrue(f); }, &hero.questLog,
+                               hero.level};
+    const std::optional<DialogueNode> node = QuestDirections::node(nodeId, npcId, context);
+    if (!node) return std::nullopt;
+    NpcServiceCardDirection way{node->id, node->text, std::nullopt};
+    for (const DialogueChoice& a : node->choices)
+      if (a.id == "more") way.nextNodeId = a.next;
+    logLine("[play] npc way " + node->id);
+    return way;
+  };
   // The offer glyph over a giver's head: its main-line quests only.
   if (_hud)
     _hud->questNpcIdsLookup = [this] {

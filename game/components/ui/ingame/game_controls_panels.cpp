@@ -197,16 +197,18 @@ void GameControlsMount::_mountPanels() {
       auto tab = [current, select](int64_t i, const std::string& key, const std::string& label) {
         ButtonOptions o;
         o.color = Color(current == i ? 0xFFD4A84B : 0xFFC4B49A);
-        // Equal widths; the open tab is underlined in gold.
+        // Equal widths, 156 at most: a narrow window shares its width out,
+        // so no tab spills over the panes beside the window and loses its
+        // taps. The open tab is underlined in gold.
         const bool open = current == i;
-        return sizedBox(156, 38,
+        return flexible(sizedBox(156, 38,
                         column({expanded(center(keyed(key, textButton(label, GameSfx::withClick([current, select, i] {
                                                                         if (current != i) GameSfx::ui("ui/tab_switch");
                                                                         select(i);
                                                                       }),
                                                                       o)))),
                                 coloredBox(Color(open ? 0xFFD4A84B : 0x00000000), sizedBox(112, 2))},
-                               {MainAxisAlignment::start, CrossAxisAlignment::center, MainAxisSize::max}));
+                               {MainAxisAlignment::start, CrossAxisAlignment::center, MainAxisSize::max})));
       };
       // The strip follows the hero's refreshes: points left to spend light
       // the Skills tab.

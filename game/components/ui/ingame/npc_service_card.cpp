@@ -10,7 +10,10 @@ using namespace engine::ui;
 using engine::gfx::Color;
 
 void NpcServiceCardState::open(const std::string& npcId) {
-  if (!_shown || _shown->npcId != npcId) _shopLine.clear();
+  if (!_shown || _shown->npcId != npcId) {
+    _shopLine.clear();
+    _direction.reset();
+  }
   NpcServiceCardContent c;
   if (ports.contentOf) c = ports.contentOf(npcId);
   c.npcId = npcId;
@@ -22,6 +25,7 @@ void NpcServiceCardState::open(const std::string& npcId) {
 void NpcServiceCardState::close() {
   if (!_shown) return;
   _shown.reset();
+  _direction.reset();
   _shopLine.clear();
   notifyListeners();
 }
@@ -57,6 +61,12 @@ void NpcServiceCardState::buy(int64_t itemId) {
 void NpcServiceCardState::sell(int64_t slot) {
   if (!_shown || !_shown->shop) return;
   if (ports.sell) _shopLine = ports.sell(slot);
+  refresh();
+}
+
+void NpcServiceCardState::askWay(const std::string& nodeId) {
+  if (!_shown) return;
+  _direction = ports.direction ? ports.direction(_shown->npcId, nodeId) : std::nullopt;
   refresh();
 }
 
@@ -127,6 +137,16 @@ V npcServiceCardOverlay() {
     if (!shown) return emptyBox();
     std::vector<V> rows{keyed("npc-card-name", overlayText(shown->name, 22, 800, kOverlayGold, false)),
                         sizedBox(0, 12)};
+    if (const auto& way = state->direction()) {
+      rows.push_back(keyed("npc-card-direction", overlayText(way->text, 15, 500, Color(0xFFEDE3D0), false)));
+      rows.push_back(sizedBox(0, 14));
+      if (way->nextNodeId)
+        rows.push_back(overlayButton("And the other contract?", [state, next = *way->nextNodeId] { state->askWay(next); },
+                                     "npc-card-way-more"));
+      rows.push_back(sizedBox(0, 8));
+      rows.push_back(overlayButton("Thank you.", [state] { state->close(); }, "npc-card-way-thanks"));
+      return keyed("npc-card", overlayScrim(overlayPopupScroll(overlayCard(rows, "npc-card-frame"), 460), 0.4));
+    }
     for (const NpcServiceCardTalk& t : shown->talks) {
       rows.push_back(questLine({t.questId, "\u201C" + t.label + "\u201D"}, "Say", "npc-card-say-",
                                [state, t] { state->say(t); }));
@@ -136,11 +156,21 @@ V npcServiceCardOverlay() {
       rows.push_back(questLine(q, "Turn in", "npc-card-turn-in-", [state, id = q.questId] { state->turnIn(id); }));
       rows.push_back(sizedBox(0, 6));
     }
+    // Where the dialogue would offer it: just before the quest board.
+    if (shown->askWayNodeId) {
+      rows.push_back(row({expanded(overlayText("\u201CWhere do I go?\u201D", 16, 600, Color(0xFFEDE3D0), false)),
+                          sizedBox(12, 0),
+                          overlayButton("Ask", [state, node = *shown->askWayNodeId] { state->askWay(node); },
+                                        "npc-card-ask-way", 14)},
+                         {MainAxisAlignment::start, CrossAxisAlignment::center, MainAxisSize::max}));
+      rows.push_back(sizedBox(0, 6));
+    }
     for (const NpcServiceCardQuest& q : shown->offers) {
       rows.push_back(questLine(q, "Accept", "npc-card-accept-", [state, id = q.questId] { state->accept(id); }));
       rows.push_back(sizedBox(0, 6));
     }
-    if (shown->offers.empty() && shown->turnIns.empty() && shown->talks.empty() && !shown->shop)
+    if (shown->offers.empty() && shown->turnIns.empty() && shown->talks.empty() && !shown->shop &&
+        !shown->askWayNodeId)
       rows.push_back(overlayText("Nothing for you right now.", 15, 500, kOverlayMuted));
     // A vendor's list runs long: its Close stands above the goods.
     rows.push_back(sizedBox(0, 14));

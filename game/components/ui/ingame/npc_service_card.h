@@ -3,7 +3,8 @@
 // and the shop have their own screens: the NPC's name, the answers that
 // complete a quest's errand here with Say, the quests it offers the player
 // with Accept, those handed in to it with Turn in, a vendor's goods with Buy
-// and the bag's rows it would take with Sell, and Close. The world fills it
+// and the bag's rows it would take with Sell, "Where do I go?" while a quest
+// it gave is under way, and Close. The world fills it
 // and answers its buttons; the card decides no price.
 #include <cstdint>
 #include <functional>
@@ -55,8 +56,18 @@ struct NpcServiceCardShop {
   std::vector<NpcServiceCardSellable> sellables;
 };
 
+// A giver's reminder of a quest it gave that is still under way: what the
+// quest asks, and the node of the next such quest when there is one.
+struct NpcServiceCardDirection {
+  std::string nodeId, text;
+  std::optional<std::string> nextNodeId;
+  bool operator==(const NpcServiceCardDirection&) const = default;
+};
+
 struct NpcServiceCardContent {
   std::string npcId, name;
+  // The node "Where do I go?" leads to; none while nothing is under way.
+  std::optional<std::string> askWayNodeId;
   std::vector<NpcServiceCardQuest> offers, turnIns;
   std::vector<NpcServiceCardTalk> talks;
   std::optional<NpcServiceCardShop> shop;
@@ -73,6 +84,8 @@ class NpcServiceCardState : public ChangeNotifier {
     // One purchase of a good, one sale of a row; the line to show after it.
     std::function<std::string(int64_t itemId)> buy;
     std::function<std::string(int64_t slot)> sell;
+    std::function<std::optional<NpcServiceCardDirection>(const std::string& npcId, const std::string& nodeId)>
+        direction;
     // The world that set these: a world going away clears only its own.
     const void* owner = nullptr;
   };
@@ -87,6 +100,11 @@ class NpcServiceCardState : public ChangeNotifier {
   void say(const NpcServiceCardTalk& talk);
   void buy(int64_t itemId);
   void sell(int64_t slot);
+  // "Where do I go?" and "And the other contract?": the direction of that
+  // node, or the card's rows again when the node is gone (the quest was
+  // finished meanwhile); "Thank you." closes the card.
+  void askWay(const std::string& nodeId);
+  const std::optional<NpcServiceCardDirection>& direction() const { return _direction; }
   // The world's line about the last purchase or sale ("" before any).
   void setShopLine(std::string line);
   const std::string& shopLine() const { return _shopLine; }
@@ -96,6 +114,7 @@ class NpcServiceCardState : public ChangeNotifier {
 
  private:
   std::optional<NpcServiceCardContent> _shown;
+  std::optional<NpcServiceCardDirection> _direction;
   std::string _shopLine;
 };
 NpcServiceCardState& npcServiceCardState();

@@ -518,8 +518,35 @@ V crowdControlHud(bool trailingGap) {
   });
 }
 
+V taskProgressHud(bool trailingGap) {
+  auto digest = []() -> uint64_t {
+    auto r = readHudStatus();
+    if (!r) return 0;
+    StatusChipsDigest d;
+    for (const quest_rules::QuestHudChip& c : r->questChips) d.add(c.label).add(c.progress).add(c.count);
+    return d.value();
+  };
+  return make<StatusChipsTimed>(250, digest, [trailingGap]() -> V {
+    auto r = readHudStatus();
+    if (!r || r->questChips.empty()) return emptyBox();
+    std::vector<V> views;
+    for (size_t i = 0; i < r->questChips.size(); ++i) {
+      const quest_rules::QuestHudChip& c = r->questChips[i];
+      std::string name = c.label;
+      std::replace(name.begin(), name.end(), '_', ' ');
+      if (!name.empty()) name[0] = char(std::toupper(static_cast<unsigned char>(name[0])));
+      const std::string count = L10n::render(std::to_string(c.progress) + "/" + std::to_string(c.count));
+      views.push_back(tooltip(L10n::render(name),
+                              statusChipsLabelChip(icon("target", 13, Color(0xFFE8C27A)), count,
+                                                   "task-chip-" + std::to_string(i))));
+    }
+    return statusChipsGroup(std::move(views), 8, trailingGap);
+  });
+}
+
 V hudStatusChipRow() {
-  return row({crowdControlHud(true), activeBuffHud(true), fightStatusHud(), sizedBox(4, 0), combatStatusHud(false)},
+  return row({crowdControlHud(true), activeBuffHud(true), taskProgressHud(true), fightStatusHud(), sizedBox(4, 0),
+              combatStatusHud(false)},
              {MainAxisAlignment::end, CrossAxisAlignment::center, MainAxisSize::min});
 }
 

@@ -14,6 +14,7 @@
 #include "platform/gfx/image.h"
 #include "platform/ui/element.h"
 #include "sim/progression/unique_proc_state.h"
+#include "sim/quests/quest_rules.h"
 
 namespace vorthune {
 
@@ -76,6 +77,8 @@ struct HudStatusReadout {
   double finalTrapSeconds = 0;
   std::vector<HudRiteChip> rites;
   std::vector<PassiveCooldownStatus> passiveCooldowns;
+  // The accepted kill quests' counters (`activeQuestHudChips` of the log).
+  std::vector<quest_rules::QuestHudChip> questChips;
 };
 
 // The reader the world sets once it has a local character. Unset, or a
@@ -143,6 +146,9 @@ engine::ui::V crowdControlHud(bool trailingGap);
 // The four buff and status groups and the effect chips in one row, as the
 // top-right HUD row shows them.
 engine::ui::V hudStatusChipRow();
+// One chip per accepted kill quest: the hunt's mark and "progress/count"
+// (finished counts stay until the quest is handed in); none takes no room.
+engine::ui::V taskProgressHud(bool trailingGap);
 
 // A buff icon's spell name and picture; the spells layer fills it.
 struct ActiveBuffPresentation {

@@ -104,7 +104,7 @@ V dockedStatusCard() {
                      align(Alignment::topLeft(),
                            hudScaledBox(t * 1.5 * 0.75,
                                         wrap({ammoHud(), fightStatusHud(), combatStatusHud(false),
-                                              activeBuffHud(false), crowdControlHud(false)},
+                                              activeBuffHud(false), crowdControlHud(false), taskProgressHud(false)},
                                              {4, 4, WrapAlignment::start}))),
                      "docked-status-card");
 }
