@@ -16,9 +16,8 @@ namespace {
 using engine::e2d::Vector2;
 using repltest::remotePose;
 
+// The floor starts detached: the client settles heals and raises itself.
 struct HealFixture : SpellFixture {
-  // A detached world: the client settles heals and raises itself.
-  void detach() { f->world->clientRuntime = nullptr; }
   std::shared_ptr<RemotePlayerSim> player(const std::string& id, int64_t tileX, int64_t tileY, int64_t hp,
                                           int64_t maxHp = 300) {
     auto sim = std::make_shared<RemotePlayerSim>(f->creatures.get(), id,
@@ -34,7 +33,6 @@ struct HealFixture : SpellFixture {
 // ---- friend healing and its pin -----------------------------------------------------------
 
 TEST_F(HealFixture, FriendHealingWithoutTargetArmsAndAPinnedMemberFarAwayRefuses) {
-  detach();
   hero->hitPoints = 10;
   const SpellDef& heal = spell(spell_ids::kFriendHealing);
   EXPECT_TRUE(Spells::_castFriendHealing(*hero, heal));
@@ -49,7 +47,6 @@ TEST_F(HealFixture, FriendHealingWithoutTargetArmsAndAPinnedMemberFarAwayRefuses
 }
 
 TEST_F(HealFixture, APinAimsFriendHealingPastTheTarget) {
-  detach();
   auto wounded = player("p-2", 6, 5, 40);
   auto other = player("p-3", 7, 5, 40);
   hero->setTarget(other.get());
@@ -69,7 +66,6 @@ TEST_F(HealFixture, APinAimsFriendHealingPastTheTarget) {
 }
 
 TEST_F(HealFixture, AFullHealthAllyTakesBreathButNotFriendHealing) {
-  detach();
   auto ally = player("p-2", 6, 5, 300);
   EXPECT_FALSE(Spells::_applyFriendHeal(*hero, spell(spell_ids::kFriendHealing), *ally));
   EXPECT_EQ(hero->heroMana, 1000);
@@ -79,7 +75,6 @@ TEST_F(HealFixture, AFullHealthAllyTakesBreathButNotFriendHealing) {
 }
 
 TEST_F(HealFixture, LightHealingAtLevelTenWithoutBalanceHealsFifty) {
-  detach();
   hero->heroLevel = 10;
   hero->hitPoints = 10;
   hero->maxHitPoints = 500;
@@ -114,7 +109,6 @@ TEST(FriendHealPinTest, TogglesRetainsAndUnpinsAndNotifiesOnlyOnChange) {
 // ---- breath of the forest -----------------------------------------------------------------
 
 TEST_F(HealFixture, ABreathPulsesTenTimesAndARecastRestartsInsteadOfStacking) {
-  detach();
   auto rat = monster(6, 5, 100000);
   rat->hitPoints = 1;
   const SpellDef& breath = spell(spell_ids::kBreathOfForest);
@@ -142,7 +136,6 @@ TEST_F(HealFixture, ABreathPulsesTenTimesAndARecastRestartsInsteadOfStacking) {
 }
 
 TEST_F(HealFixture, ABreathStopsOnDeathAndIsNotTickedWhileTheSimulationHeals) {
-  detach();
   auto rat = monster(6, 5, 1000);
   rat->hitPoints = 10;
   ASSERT_TRUE(Spells::_applyBreathOfForest(*hero, spell(spell_ids::kBreathOfForest), *rat));
@@ -151,7 +144,7 @@ TEST_F(HealFixture, ABreathStopsOnDeathAndIsNotTickedWhileTheSimulationHeals) {
   EXPECT_EQ(rat->breathOfForest.secondsLeft, 0);
   EXPECT_EQ(rat->breathOfForest.healPerPulse, 0);
 
-  f->world->clientRuntime = ClientRuntime::local([](const SimIntentPtr&) {});
+  f->recordIntents();
   auto other = monster(7, 5, 1000);
   other->hitPoints = 10;
   readyAgain();
@@ -183,7 +176,6 @@ TEST_F(HealFixture, AGroundTapBetweenTwoFallenPlayersPicksTheNearerCentre) {
 }
 
 TEST_F(HealFixture, ARevivePaysAndChannelsOnlyWithAnActorIdInRange) {
-  detach();
   auto fallen = player("p-2", 7, 5, 0);
   const SpellDef& revive = spell(spell_ids::kRevive);
   const Vector2 at = Spells::creatureCenter(*fallen);
@@ -199,14 +191,20 @@ TEST_F(HealFixture, ARevivePaysAndChannelsOnlyWithAnActorIdInRange) {
   EXPECT_EQ(hero->channelTarget, fallen.get());
   EXPECT_EQ(hero->channelActorId, "p-2");
   EXPECT_DOUBLE_EQ(hero->channelSeconds, revive.buffDurationSeconds);
-  EXPECT_TRUE(casts().empty()) << "the cast intent waits for the channel's end";
   readyAgain();
   EXPECT_FALSE(Spells::_castReviveOnTarget(*hero, revive, fallen.get(), at, std::string("p-2")))
       << "one channel at a time";
+
+  hero->channel.reset();
+  hero->heroMana = 1000;
+  f->recordIntents();
+  ASSERT_TRUE(Spells::_castReviveOnTarget(*hero, revive, fallen.get(), at, std::string("p-2")));
+  EXPECT_TRUE(casts().empty()) << "the cast intent waits for the channel's end";
+  EXPECT_EQ(hero->heroMana, 1000) << "nothing paid or predicted before it";
+  EXPECT_FALSE(Spells::isOnCooldown(spell_ids::kRevive));
 }
 
 TEST_F(HealFixture, LaunchOnAFallenTargetStartsTheChannelAndDisarms) {
-  detach();
   auto fallen = player("p-2", 7, 5, 0);
   ASSERT_TRUE(Spells::_castRevive(*hero, spell(spell_ids::kRevive)));
   ASSERT_EQ(Spells::launchSpellId(), spell_ids::kRevive);
@@ -227,7 +225,6 @@ TEST_F(HealFixture, LaunchOnAFallenTargetStartsTheChannelAndDisarms) {
 }
 
 TEST_F(HealFixture, ATapOnAFallenFigureDownsItsCounterpartAndChannels) {
-  detach();
   auto sim = player("p-2", 7, 5, 100);
   auto proxy = std::make_shared<NetPlayerProxy>("Bryn", "p-2", f->world.get());
   proxy->applyPose(remotePose("p-2", 112, 80, 1, 0, 300), true);
@@ -255,7 +252,6 @@ TEST_F(HealFixture, ATapOnAFallenFigureDownsItsCounterpartAndChannels) {
 }
 
 TEST_F(HealFixture, AChannelEndRaisesLocallyOnlyAStillFallenTarget) {
-  detach();
   auto fallen = player("p-2", 7, 5, 0);
   fallen->reviveFromDenyDeath();  // raised by someone else meanwhile
   hero->relayed.clear();
@@ -278,6 +274,7 @@ TEST_F(HealFixture, AChannelEndRaisesLocallyOnlyAStillFallenTarget) {
 }
 
 TEST_F(HealFixture, WithTheSimulationTheChannelEndAsksItEvenWithoutACreature) {
+  f->recordIntents();
   Spells::finishReviveChannel(*hero, nullptr, std::string());
   EXPECT_TRUE(casts().empty()) << "no actor id: nobody to raise";
   Spells::finishReviveChannel(*hero, nullptr, std::string("p-7"));

@@ -8,6 +8,7 @@
 #include "components/game/creatures/net_player_proxy.h"
 #include "components/game/creatures/net_presence_layer.h"
 #include "components/game/creatures/remote_player_sim.h"
+#include "components/game/effects/status_marks.h"
 #include "components/game/map/world_manager.h"
 #include "components/game/spells/friend_heal_pin.h"
 #include "components/game/spells/remote_follow_fx.h"
@@ -189,15 +190,21 @@ bool _applyBreathOfForest(SpellCaster& character, const SpellDef& spell, Creatur
     target.hitPoints = std::clamp<int64_t>(target.hitPoints + b.healPerPulse, 0, target.maxHitPoints);
   // The aura holds while seconds are left; with the simulation healing
   // nothing counts them down here, so it shows for the breath's duration.
-  std::weak_ptr<engine::e2d::Component> watched = target.weak_from_this();
-  const bool ticked = !hasIntentSubmitter(character);
-  const int64_t until = RemoteFollowFx::nowMicros() + int64_t(std::llround(seconds * 1e6));
-  Creature* raw = &target;
-  character.spellFx().followEffect(target, "breath", false, 1, [watched, raw, ticked, until] {
-    if (watched.expired() || raw->dead()) return false;
-    if (ticked) return raw->breathOfForest.secondsLeft > 0;
-    return RemoteFollowFx::nowMicros() < until;
-  });
+  if (CreatureManager* m = character.body().manager) {
+    auto shared = std::dynamic_pointer_cast<engine::e2d::PositionComponent>(target.weak_from_this().lock());
+    std::weak_ptr<engine::e2d::Component> watched = shared;
+    const bool ticked = !hasIntentSubmitter(character);
+    const int64_t until = RemoteFollowFx::nowMicros() + int64_t(std::llround(seconds * 1e6));
+    Creature* raw = &target;
+    const std::optional<int64_t> floor = target.fxFloorId();
+    OrbitAuraEffect::ensure([m, floor](const std::shared_ptr<FxComponent>& fx) { m->addFx(fx, floor); },
+                            [watched, raw, ticked, until] {
+                              if (watched.expired() || raw->dead()) return false;
+                              if (ticked) return raw->breathOfForest.secondsLeft > 0;
+                              return RemoteFollowFx::nowMicros() < until;
+                            },
+                            shared, OrbitAuraStyle::breathHelix, nullptr);
+  }
   if (isPlayerOrSelf(character, target)) {
     RemoteFollowFx::Send send;
     send.seconds = seconds;
