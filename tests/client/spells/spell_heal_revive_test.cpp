@@ -106,6 +106,27 @@ TEST(FriendHealPinTest, TogglesRetainsAndUnpinsAndNotifiesOnlyOnChange) {
   EXPECT_EQ(notes, 5);
 }
 
+TEST_F(HealFixture, AGroundTapWithAHealArmedHealsTheWoundedAllyUnderIt) {
+  auto rat = monster(7, 5, 1000);
+  rat->hitPoints = 10;
+  const Vector2 onRat = Spells::creatureCenter(*rat);
+  Spells::_enterLaunchMode(*hero, spell_ids::kFriendHealing);
+  EXPECT_TRUE(Spells::tryGroundCast(*hero, {250, 250})) << "the tap is taken";
+  EXPECT_EQ(Spells::launchSpellId(), spell_ids::kFriendHealing) << "nobody there: still armed";
+  EXPECT_TRUE(Spells::tryGroundCast(*hero, onRat));
+  EXPECT_GT(rat->hitPoints, 10);
+  EXPECT_EQ(Spells::launchSpellId(), std::nullopt);
+
+  rat->hitPoints = rat->maxHitPoints;
+  readyAgain();
+  Spells::_enterLaunchMode(*hero, spell_ids::kFriendHealing);
+  Spells::tryGroundCast(*hero, onRat);
+  EXPECT_EQ(Spells::launchSpellId(), spell_ids::kFriendHealing) << "a full ally takes no friend healing";
+  Spells::_enterLaunchMode(*hero, spell_ids::kBreathOfForest);
+  EXPECT_TRUE(Spells::tryGroundCast(*hero, onRat));
+  EXPECT_GT(rat->breathOfForest.secondsLeft, 0) << "but breath of the forest";
+}
+
 // ---- breath of the forest -----------------------------------------------------------------
 
 TEST_F(HealFixture, ABreathPulsesTenTimesAndARecastRestartsInsteadOfStacking) {
