@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "client/player/hero_rig.h"
+#include "client/replication/replication_fixture.h"
+#include "components/game/creatures/remote_player_sim.h"
 #include "components/game/effects/enemy_pull_slide.h"
+#include "components/game/spells/remote_follow_fx.h"
+#include "net/client/net_spell_fx.h"
 #include "core/spell_ids.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/image.h"
@@ -993,6 +997,128 @@ TEST(CharacterConsumeSoul, HoldsItsVictimUntilTheHeroMovesOrTheVictimFalls) {
   walk.hero->onTap(GridPosition::fromXY(14, 14).absPos());
   walk.hero->update(0.1);
   EXPECT_FALSE(walk.hero->isChannellingConsumeSoul()) << "walking away breaks it";
+}
+
+}  // namespace
+}  // namespace vorthune::hero_test
+
+namespace vorthune::hero_test {
+namespace {
+
+// ---- the revive channel ----------------------------------------------------------------------
+
+// Records the channel ends the hero hands to the spell layer.
+struct ChannelEnds : CharacterSpellPort {
+  struct End {
+    Creature* target;
+    std::optional<std::string> actorId;
+  };
+  std::vector<End> ends;
+  void finishReviveChannel(Character&, Creature* target, const std::optional<std::string>& actorId) override {
+    ends.push_back({target, actorId});
+  }
+};
+
+struct ReviveRig : ChannelRig {
+  ReviveRig() {
+    f.world->clientRuntime = nullptr;
+    fallen = std::make_shared<RemotePlayerSim>(f.creatures.get(), "p-2", repltest::remotePose("p-2", 12 * 16, 160, 1, 0, 300),
+                                               f.world.get());
+    f.creatures->addCreature(fallen);
+    RemoteFollowFx::_resetForTests();  // no throttle left from another test
+    hero->ports.spells = &spells;
+    hero->ports.relaySpellFx = [this](const NetSpellFx& fx) { relayed.push_back(fx); };
+  }
+  std::vector<std::string> relayedKinds() const {
+    std::vector<std::string> out;
+    for (const NetSpellFx& fx : relayed) out.push_back(fx.kind);
+    return out;
+  }
+  std::shared_ptr<RemotePlayerSim> fallen;
+  ChannelEnds spells;
+  std::vector<NetSpellFx> relayed;
+};
+
+TEST(CharacterReviveChannel, StartingOneStopsLifeDrainAndItsEndHandsOverTheTarget) {
+  ReviveRig r;
+  r.hero->startLifeDrain(*r.rat);
+  ASSERT_EQ(r.hero->lifeDrainTarget(), r.rat.get());
+  r.hero->startSpellChannel(r.fallen.get(), std::string("p-2"), 10);
+  EXPECT_EQ(r.hero->lifeDrainTarget(), nullptr) << "a spell channel stops life drain";
+  EXPECT_EQ(r.hero->channelSpellId, spell_ids::kRevive);
+  EXPECT_EQ(r.hero->channelTarget(), r.fallen.get());
+  ASSERT_FALSE(r.relayed.empty());
+  EXPECT_EQ(r.relayed.back().kind, "revive_channel");
+
+  for (int i = 0; i < 9; ++i) r.hero->update(1.0);
+  EXPECT_TRUE(r.spells.ends.empty());
+  EXPECT_NEAR(r.hero->channelRemainingSeconds, 1, 1e-9);
+  r.hero->update(1.0);
+  ASSERT_EQ(r.spells.ends.size(), 1u);
+  EXPECT_EQ(r.spells.ends[0].target, r.fallen.get());
+  EXPECT_EQ(r.spells.ends[0].actorId, "p-2");
+  EXPECT_EQ(r.hero->channelSpellId, std::nullopt);
+  EXPECT_EQ(r.hero->channelTargetActorId, std::nullopt);
+  EXPECT_EQ(r.relayedKinds(), (std::vector<std::string>{"life_drain", "life_drain", "revive_channel", "revive_channel"}))
+      << "drain start and end, channel start and end";
+  EXPECT_DOUBLE_EQ(r.relayed[2].radius, 10) << "the channel is relayed for its seconds";
+  r.hero->update(1.0);
+  EXPECT_EQ(r.spells.ends.size(), 1u) << "finishes once";
+}
+
+TEST(CharacterReviveChannel, WhatBreaksItBeforeItFinishes) {
+  struct Case {
+    const char* what;
+    std::function<void(ReviveRig&)> act;
+  };
+  const Case cases[] = {
+      {"a step of one tile", [](ReviveRig& r) { r.hero->onTap(GridPosition::fromXY(10, 11).absPos()); }},
+      {"a stun", [](ReviveRig& r) { r.hero->applyStun(5); }},
+      {"the target raised by someone else", [](ReviveRig& r) { r.fallen->reviveFromDenyDeath(); }},
+      {"the target out of range", [](ReviveRig& r) { r.fallen->position.x += 16 * 20; }},
+      {"the hero's death", [](ReviveRig& r) { r.hero->beginDeath(nullptr); }},
+      {"online, no actor id", [](ReviveRig& r) {
+         r.hero->ports.remoteSessionConnected = [] { return true; };
+         r.hero->channelTargetActorId = std::string();
+       }},
+  };
+  for (const Case& c : cases) {
+    ReviveRig r;
+    r.hero->startSpellChannel(r.fallen.get(), std::string("p-2"), 10);
+    c.act(r);
+    r.hero->update(0.1);
+    r.hero->update(0.1);
+    EXPECT_EQ(r.hero->channelSpellId, std::nullopt) << c.what;
+    EXPECT_TRUE(r.spells.ends.empty()) << c.what;
+    EXPECT_EQ(r.relayedKinds().back(), "revive_channel") << c.what;
+    EXPECT_EQ(r.relayed.back().radius, 0) << c.what << ": an end carries no seconds";
+  }
+
+  // Online the simulation holds the target: its actor id alone keeps it.
+  ReviveRig online;
+  online.hero->ports.remoteSessionConnected = [] { return true; };
+  online.hero->startSpellChannel(nullptr, std::string("p-9"), 1);
+  online.hero->update(1.0);
+  ASSERT_EQ(online.spells.ends.size(), 1u);
+  EXPECT_EQ(online.spells.ends[0].target, nullptr);
+  EXPECT_EQ(online.spells.ends[0].actorId, "p-9");
+}
+
+TEST(CharacterReviveChannel, ARevivedHeroStandsOnItsDeathTileWithFullVitals) {
+  ReviveRig r;
+  r.hero->reviveFromDenyDeath();
+  EXPECT_FALSE(r.hero->dead()) << "a living hero is left alone";
+  r.hero->applyBloodAura(3, 20);
+  r.hero->beginDeath(nullptr);
+  r.hero->mana = 3;
+  r.place(14, 14);  // the body slid meanwhile
+  r.hero->reviveFromDenyDeath();
+  EXPECT_FALSE(r.hero->dead());
+  EXPECT_FALSE(r.hero->deniableDeath());
+  EXPECT_EQ(r.hero->hitPoints, r.hero->maxHitPoints);
+  EXPECT_EQ(r.hero->mana, r.hero->maxMana);
+  EXPECT_EQ(r.tile(), GridPosition::fromXY(10, 10));
+  EXPECT_EQ(r.hero->bloodAuraRemainingSeconds, 0);
 }
 
 }  // namespace

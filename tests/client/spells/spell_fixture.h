@@ -13,6 +13,7 @@
 #include "../creatures/creature_fixture.h"
 #include "components/game/spells/spell_cast_road.h"
 #include "components/game/spells/spell_caster.h"
+#include "components/game/spells/friend_heal_pin.h"
 #include "components/game/spells/spell_cooldowns.h"
 #include "components/game/spells/spells.h"
 #include "imports/spell_balance.h"
@@ -81,6 +82,14 @@ class SpellHero : public creature_test::TestCharacter, public SpellCaster {
   void applyBloodAura(int64_t, double seconds) override { auraSeconds = seconds; }
   void startLifeDrain(Creature& victim) override { drained = &victim; }
   void startConsumeSoul(Creature& victim) override { consumed = &victim; }
+  void startSpellChannel(Creature* target, std::optional<std::string> actorId, double seconds) override {
+    channel = 9037;
+    channelTarget = target;
+    channelActorId = std::move(actorId);
+    channelSeconds = seconds;
+  }
+  void reviveFromDenyDeath() override { ++selfRevives; }
+  bool remoteSessionConnected() const override { return connected; }
   bool hasRangedWeapon() const override { return bow; }
   int64_t rangedShotDamage() const override { return shotDamage; }
   bool hasMagicWallRune(int64_t) const override { return runes > 0; }
@@ -104,6 +113,12 @@ class SpellHero : public creature_test::TestCharacter, public SpellCaster {
   double lightSeconds = 0, auraSeconds = 0;
   std::vector<std::pair<int64_t, int64_t>> leaps;
   Creature *drained = nullptr, *consumed = nullptr;
+  // The revive channel it was asked to start, and raises of itself.
+  Creature* channelTarget = nullptr;
+  std::optional<std::string> channelActorId;
+  double channelSeconds = 0;
+  int64_t selfRevives = 0;
+  bool connected = false;
 };
 
 // Each test starts from the built-in catalogue, no balance data, no
@@ -113,6 +128,7 @@ inline void resetSpellState() {
   Spells::resetCatalogue();
   Spells::_cooldowns() = Spells::CooldownState{};
   Spells::_resetLaunchMode();
+  friendHealPin().unpin();
 }
 
 struct SpellFixture : ::testing::Test {

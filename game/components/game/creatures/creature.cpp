@@ -222,11 +222,7 @@ void Creature::clearBleeding() {
   _bleedingSource.reset();
 }
 
-void Creature::stopBreathOfForest() {
-  _breathSeconds = 0;
-  _breathTickTimer = 0;
-  _breathTicks = 0;
-}
+void Creature::stopBreathOfForest() { breathOfForest = BreathOfForest{}; }
 
 void Creature::releasePlayerEngagement() {
   if (Creature* t = target(); t && t->kind() == CreatureKind::remotePlayerSim) setTarget(nullptr);

@@ -85,6 +85,14 @@ class Creature : public Movable, public ReflectableBody, public StageActor, publ
   void clearStun();
   void clearCrowdControl();
   void clearBleeding();
+  // Breath of the forest on this creature: seconds left, the pulse clock,
+  // the heal of each pulse and the actor id its pulses are relayed with.
+  struct BreathOfForest {
+    double secondsLeft = 0, accumulator = 0;
+    int64_t healPerPulse = 0;
+    std::optional<std::string> relayActorId;
+  };
+  BreathOfForest breathOfForest;
   void stopBreathOfForest();
   bool isFrozen() const { return _frozen && _stunSeconds > 0; }
   bool isStunned() const { return _stunSeconds > 0; }
@@ -228,8 +236,6 @@ class Creature : public Movable, public ReflectableBody, public StageActor, publ
   std::weak_ptr<engine::e2d::Component> _bleedingSource;
   std::weak_ptr<engine::e2d::Component> _target;
   double _stunSeconds = 0;
-  double _breathSeconds = 0, _breathTickTimer = 0;
-  int64_t _breathTicks = 0;
   bool _confused = false, _frozen = false;
   double _snareSeconds = 0;
   double _tauntSeconds = 0;

@@ -110,10 +110,11 @@ void Character::update(double dt) {
   _tickGreatLight(dt);
   _tickLifeDrain(dt);
   _tickConsumeSoul(dt);
+  _tickSpellChannel(dt);
   if (denyDeathImmunitySeconds > 0) denyDeathImmunitySeconds = std::max(0.0, denyDeathImmunitySeconds - dt);
   _tickReportedStatuses(dt);
   _tickFinalTrap(dt);
-  if (manager) spells.tickBreathOfForest(*manager);
+  if (manager) spells.tickBreathOfForest(*manager, dt);
   _tickFollowPeer(dt);
   _unstickFromRemotePlayers();
   notifySpatialPositionChangedIfMoved(px, py);

@@ -271,6 +271,18 @@ class Character : public Creature, public CharacterCombat, public engine::e2d::K
   void stopConsumeSoul() override;
   bool isChannellingConsumeSoul() const override { return consumeSoulTarget() != nullptr; }
   static constexpr double kChannelSeconds = 10;
+  // ---- the spell channel: the revive, held while the hero stands still
+  // over a fallen player; starting one stops life drain
+  std::optional<int64_t> channelSpellId;
+  double channelRemainingSeconds = 0;
+  Creature* channelTarget() const { return _channelTarget.lock().get(); }
+  std::optional<std::string> channelTargetActorId;
+  void startSpellChannel(Creature* target, std::optional<std::string> targetActorId, double seconds);
+  void cancelSpellChannel();
+  bool spellChannelRunning() const { return channelSpellId.has_value() && channelRemainingSeconds > 0; }
+  // A revive channel on this fallen hero completed: back on its feet where
+  // it fell, with full vitals and a clean slate.
+  void reviveFromDenyDeath();
   // ---- blood aura: a square of pulses around the hero, once a second,
   // healing it from what they dealt (dealt here only in a detached world)
   double bloodAuraRemainingSeconds = 0;
@@ -546,8 +558,11 @@ class Character : public Creature, public CharacterCombat, public engine::e2d::K
   double _lifeDrainTickClock = 0;
   void _tickLifeDrain(double dt);
   void _tickConsumeSoul(double dt);
-  void _relayChannel(std::string_view kind, const Creature* victim, bool end);
+  void _relayChannel(std::string_view kind, const Creature* victim, bool end, double seconds = kChannelSeconds);
   void _showChannel(const std::shared_ptr<Creature>& victim, bool consumeSoul);
+  std::weak_ptr<Creature> _channelTarget;
+  void _tickSpellChannel(double dt);
+  void _completeSpellChannel();
   std::optional<GridPosition> _leapFromTile, _leapToTile;
   engine::e2d::Vector2 _leapFromPixel, _leapToPixel;
   std::function<void()> _onLeapLanded;

@@ -9,6 +9,7 @@
 #include "components/game/player/character.h"
 #include "components/game/spells/remote_follow_fx.h"
 #include "components/game/spells/spell_cast_road.h"
+#include "components/game/spells/spell_casts.h"
 #include "components/game/spells/spells.h"
 #include "core/spell_ids.h"
 #include "imports/spell_balance.h"
@@ -88,11 +89,11 @@ std::shared_ptr<Creature> sharedCreature(Creature& c) {
 engine::e2d::Vector2 centreOf(const Creature& c) { return c.position + c.size / 2; }
 }  // namespace
 
-void Character::_relayChannel(std::string_view kind, const Creature* victim, bool end) {
+void Character::_relayChannel(std::string_view kind, const Creature* victim, bool end, double seconds) {
   if (!ports.relaySpellFx) return;
   RemoteFollowFx::Send s;
   s.end = end;
-  s.seconds = end ? 0 : kChannelSeconds;
+  s.seconds = end ? 0 : seconds;
   if (victim) s.to = centreOf(*victim);
   RemoteFollowFx::broadcast(kind, centreOf(*this), manager ? manager->viewedFloor().value_or(0) : 0, s,
                             ports.relaySpellFx);
@@ -139,7 +140,7 @@ void Character::_tickLifeDrain(double dt) {
     return;
   }
   const MapLayer* obstacles = worldManager ? worldManager->getObstaclesLayer().get() : nullptr;
-  if (dead() || isStunned() || isFrozen() || v->dead() || v->hitPoints < 1 ||
+  if (dead() || isStunned() || isFrozen() || spellChannelRunning() || v->dead() || v->hitPoints < 1 ||
       (manager && !manager->pvpAllowsHarm(*v)) || !Spells::targetInSpellRange(*this, *v, Spells::lifeDrain().range) ||
       !Spells::_creatureProjectileLineClear(*this, *v, obstacles))
     return stopLifeDrain();
@@ -198,10 +199,75 @@ void Character::_tickConsumeSoul(double dt) {
     if (!_consumeSoulVictim.expired() || consumeSoulElapsed > 0) stopConsumeSoul();
     return;
   }
-  if (dead() || isStunned() || isFrozen() || moving() || moveQueue.isNotEmpty() || v->dead() || v->hitPoints < 1 ||
+  if (dead() || isStunned() || isFrozen() || moving() || moveQueue.isNotEmpty() || spellChannelRunning() ||
+      v->dead() || v->hitPoints < 1 ||
       !Spells::targetInSpellRange(*this, *v, Spells::consumeSoul().range))
     return stopConsumeSoul();
   consumeSoulElapsed += dt;
+}
+
+// ---- the spell channel (revive) ----------------------------------------------------------
+
+void Character::startSpellChannel(Creature* target, std::optional<std::string> targetActorId, double seconds) {
+  stopLifeDrain();
+  channelSpellId = spell_ids::kRevive;
+  channelRemainingSeconds = std::max(0.0, seconds);
+  _channelTarget = target ? sharedCreature(*target) : std::shared_ptr<Creature>();
+  channelTargetActorId = std::move(targetActorId);
+  if (target) {
+    auto self = std::static_pointer_cast<Character>(weak_from_this().lock());
+    if (manager && self) {
+      // The stream lasts while this channel holds the same target.
+      std::weak_ptr<Character> me = self;
+      std::weak_ptr<Creature> watched = _channelTarget;
+      auto runs = [me, watched] {
+        auto hero = me.lock();
+        auto t = watched.lock();
+        return hero && t && hero->spellChannelRunning() && hero->channelTarget() == t.get();
+      };
+      manager->addFx(std::make_shared<ReviveChannelEffect>(self, _channelTarget.lock(), std::nullopt, runs),
+                     fxFloorId());
+    }
+    _relayChannel("revive_channel", target, false, channelRemainingSeconds);
+  }
+  if (ports.notifyEquipmentUI) ports.notifyEquipmentUI();
+}
+
+void Character::cancelSpellChannel() {
+  if (!channelSpellId) return;
+  _relayChannel("revive_channel", channelTarget(), true);
+  channelSpellId.reset();
+  channelRemainingSeconds = 0;
+  _channelTarget.reset();
+  channelTargetActorId.reset();
+  if (ports.notifyEquipmentUI) ports.notifyEquipmentUI();
+}
+
+void Character::_tickSpellChannel(double dt) {
+  if (!spellChannelRunning()) return;
+  if (dead() || isStunned() || isFrozen() || moving() || moveQueue.isNotEmpty()) return cancelSpellChannel();
+  if (*channelSpellId == spell_ids::kRevive) {
+    const bool remote = ports.remoteSessionConnected && ports.remoteSessionConnected();
+    if (remote) {
+      if (!channelTargetActorId || channelTargetActorId->empty()) return cancelSpellChannel();
+    } else {
+      Creature* t = channelTarget();
+      if (!t || !Spells::isReviveTarget(*t) || !Spells::targetInSpellRange(*this, *t, Spells::revive().range))
+        return cancelSpellChannel();
+    }
+  }
+  channelRemainingSeconds -= dt;
+  if (channelRemainingSeconds <= 0) _completeSpellChannel();
+}
+
+void Character::_completeSpellChannel() {
+  const std::optional<int64_t> id = channelSpellId;
+  Creature* target = channelTarget();
+  // Held across the cancel, which drops the weak hold and the id.
+  const std::shared_ptr<Creature> held = _channelTarget.lock();
+  const std::optional<std::string> actorId = channelTargetActorId;
+  cancelSpellChannel();
+  if (id == spell_ids::kRevive && ports.spells) ports.spells->finishReviveChannel(*this, target, actorId);
 }
 
 }  // namespace vorthune

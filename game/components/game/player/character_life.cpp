@@ -184,6 +184,24 @@ void Character::reviveFromAuthority(int64_t hp, int64_t manaNow, int64_t maxHp, 
   LowLevelDeathNotice::showOnRespawn(rebirths);
 }
 
+void Character::reviveFromDenyDeath() {
+  if (!_dead || !_deniableDeath || !_deathTile) return;
+  const GridPosition spot = *_deathTile;
+  _deniableDeath = false;
+  _deathTile.reset();
+  _deathFloorId.reset();
+  _dead = false;
+  _deathFinished = false;
+  hitPoints = maxHitPoints;
+  mana = maxMana;
+  cancelSpellChannel();
+  clearGreatLight();
+  clearBloodAura();
+  _returnToLife(spot.x(), spot.y());
+  playerDeath().clear();
+  if (ports.notifyEquipmentUI) ports.notifyEquipmentUI();
+}
+
 // ---- money --------------------------------------------------------------------------------
 
 void Character::addGold(int64_t amount) {

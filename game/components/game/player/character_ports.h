@@ -25,6 +25,7 @@ struct NetSpellFx;
 
 class Character;
 class CreatureManager;
+class Creature;
 class SimEvent;
 
 // The hero's only door to the client spell layer: its per-frame ticks and
@@ -34,7 +35,11 @@ class CharacterSpellPort {
  public:
   virtual ~CharacterSpellPort() = default;
   virtual void tick(double /*dt*/) {}
-  virtual void tickBreathOfForest(CreatureManager& /*creatures*/) {}
+  virtual void tickBreathOfForest(CreatureManager& /*creatures*/, double /*dt*/) {}
+  // The hero's revive channel completed on a fallen player (the creature
+  // when one is known, and its actor id).
+  virtual void finishReviveChannel(Character& /*caster*/, Creature* /*target*/,
+                                   const std::optional<std::string>& /*targetActorId*/) {}
   // A spell waits in launch mode for a point on the ground.
   virtual bool isPointTargetLaunch() const { return false; }
   // True when the tap was taken (a ground cast, or a channel or leap runs).

@@ -3,6 +3,7 @@
 #include "components/game/items/item.h"
 #include "components/game/items/weapon.h"
 #include "components/game/spells/spell_cast_road.h"
+#include "components/game/spells/spell_casts.h"
 #include "components/game/spells/spell_cooldowns.h"
 #include "components/game/spells/spells.h"
 #include "core/spell_ids.h"
@@ -23,6 +24,16 @@ bool CharacterSpells::tryGroundCast(Character& caster, engine::e2d::Vector2 worl
   // Only the hero this door belongs to casts through it.
   if (&caster != &_hero || !Spells::launchSpellId()) return false;
   return Spells::tryGroundCast(*this, worldPoint);
+}
+
+void CharacterSpells::tickBreathOfForest(CreatureManager& creatures, double dt) {
+  Spells::tickBreathOfForest(*this, creatures, dt);
+}
+
+void CharacterSpells::finishReviveChannel(Character& caster, Creature* target,
+                                          const std::optional<std::string>& targetActorId) {
+  if (&caster != &_hero) return;
+  Spells::finishReviveChannel(*this, target, targetActorId);
 }
 
 const SkillLoadout& CharacterSpells::skillLoadout() const {

@@ -32,6 +32,9 @@ class CharacterSpells final : public SpellCaster, public CharacterSpellPort {
   void tick(double dt) override;
   bool isPointTargetLaunch() const override;
   bool tryGroundCast(Character& caster, engine::e2d::Vector2 worldPoint) override;
+  void tickBreathOfForest(CreatureManager& creatures, double dt) override;
+  void finishReviveChannel(Character& caster, Creature* target,
+                           const std::optional<std::string>& targetActorId) override;
 
   // ---- SpellCaster
   Creature& body() override { return _hero; }
@@ -73,6 +76,15 @@ class CharacterSpells final : public SpellCaster, public CharacterSpellPort {
   bool hasConsumeSoulTarget() const override { return _hero.consumeSoulTarget() != nullptr; }
   void startLifeDrain(Creature& victim) override { _hero.startLifeDrain(victim); }
   void startConsumeSoul(Creature& victim) override { _hero.startConsumeSoul(victim); }
+  std::optional<int64_t> channelSpellId() const override { return _hero.channelSpellId; }
+  double channelRemainingSeconds() const override { return _hero.channelRemainingSeconds; }
+  void startSpellChannel(Creature* target, std::optional<std::string> targetActorId, double seconds) override {
+    _hero.startSpellChannel(target, std::move(targetActorId), seconds);
+  }
+  void reviveFromDenyDeath() override { _hero.reviveFromDenyDeath(); }
+  bool remoteSessionConnected() const override {
+    return _hero.ports.remoteSessionConnected && _hero.ports.remoteSessionConnected();
+  }
   double bloodAuraSeconds() const override { return _hero.bloodAuraRemainingSeconds; }
   void applyBloodAura(int64_t radiusTiles, double seconds) override { _hero.applyBloodAura(radiusTiles, seconds); }
   double nightDashSeconds() const override { return _hero.nightDashRemainingSeconds; }

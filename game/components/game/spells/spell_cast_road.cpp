@@ -156,7 +156,7 @@ bool _isAutoTargetForSpell(const SpellCaster& character, int64_t spellId, const 
     return player && _isFriendHealTarget(character, creature);
   }
   if (spellId == spell_ids::kBreathOfForest) return _isBreathTarget(character, creature);
-  if (spellId == spell_ids::kRevive) return _isReviveTarget(character, creature);
+  if (spellId == spell_ids::kRevive) return &creature != &character.body() && isReviveTarget(creature);
   if (creature.dead() || creature.hitPoints <= 0 || creature.isUntargetable()) return false;
   const CreatureManager* m = character.body().manager;
   return m ? m->pvpAllowsTarget(creature) : PvpPolicy::canTarget(creature);
@@ -318,7 +318,7 @@ bool tryLaunchOnTarget(SpellCaster& character) {
   const int64_t id = armed->id, spellId = armed->spellId;
   const SpellDef* spell = def(spellId);
   if (!spell) return false;
-  if (spellId == spell_ids::kRevive) return _launchReviveOnTarget(character, *spell);
+  if (spellId == spell_ids::kRevive) return _tryLaunchReviveOnTarget(character);
   Creature* target = activeTarget(character);
   if (!target) return false;
   const bool ready = !isOnCooldown(spellId) && canAfford(character, *spell);

@@ -108,6 +108,14 @@ class SpellCaster {
   virtual void applyNightDash(double /*seconds*/) {}
   virtual void startLifeDrain(Creature& /*victim*/) {}
   virtual void startConsumeSoul(Creature& /*victim*/) {}
+  // The revive channel over a fallen player (the creature when one is
+  // known); dropping it relays its end.
+  virtual void startSpellChannel(Creature* /*target*/, std::optional<std::string> /*targetActorId*/,
+                                 double /*seconds*/) {}
+  // Raises the caster itself after a revive channel on it completed.
+  virtual void reviveFromDenyDeath() {}
+  // A remote world's session is connected (its simulation decides).
+  virtual bool remoteSessionConnected() const { return false; }
   // The archer's bow or crossbow: whether one is worn, and the damage of
   // its shot (ammunition plus the weapon's effective damage).
   virtual bool hasRangedWeapon() const { return false; }

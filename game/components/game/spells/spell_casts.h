@@ -19,8 +19,11 @@ class Component;
 
 namespace vorthune {
 
+class CreatureManager;
 class Creature;
 class MapLayer;
+class NetPlayerProxy;
+class NetPresenceLayer;
 class SpellCaster;
 struct SpellDef;
 struct NetSpellFx;
@@ -223,14 +226,46 @@ int64_t breathOfForestHealAmount(int64_t level, double earthProficiency);
 bool isAllyHealTarget(const Creature& creature, bool needsMissingHealth);
 bool _isFriendHealTarget(const SpellCaster& character, const Creature& creature);
 bool _isBreathTarget(const SpellCaster& character, const Creature& creature);
-bool _isReviveTarget(const SpellCaster& character, const Creature& creature);
 bool _castLightHealing(SpellCaster& character, const SpellDef& spell);
 bool _castFriendHealing(SpellCaster& character, const SpellDef& spell);
 bool _castBreathOfForest(SpellCaster& character, const SpellDef& spell);
 bool _castRevive(SpellCaster& character, const SpellDef& spell);
 bool _applyFriendHeal(SpellCaster& character, const SpellDef& spell, Creature& target);
 bool _applyBreathOfForest(SpellCaster& character, const SpellDef& spell, Creature& target);
-bool _launchReviveOnTarget(SpellCaster& character, const SpellDef& spell);
+bool _castFriendHealingAtPoint(SpellCaster& character, const SpellDef& spell, engine::e2d::Vector2 point);
+bool _castBreathOfForestAtPoint(SpellCaster& character, const SpellDef& spell, engine::e2d::Vector2 point);
+// The caster first, then the creatures within a tile of the point: the ally
+// under the point whose centre is nearest (the earlier on a tie).
+Creature* _pickAllyHealTarget(SpellCaster& character, engine::e2d::Vector2 point, bool needsMissingHealth);
+// The party member friend healing is pinned to, when it is near.
+Creature* pinnedFriendHealTarget(SpellCaster& character);
+double breathOfForestDurationSeconds();
+double breathOfForestPulseSeconds();
+// Once a frame, in a detached world only: the hero's breath first, then
+// every other creature's.
+void tickBreathOfForest(SpellCaster& character, CreatureManager& creatures, double dt);
+void _pulseBreathOfForest(SpellCaster& character, CreatureManager& creatures, Creature& creature);
+
+// ---- revive
+// The local hero or another player's counterpart, dead and lying fallen.
+bool isReviveTarget(const Creature& creature);
+struct RevivePick {
+  Creature* creature = nullptr;  // none when only the player's figure is known
+  engine::e2d::Vector2 point;
+  std::optional<std::string> actorId;
+};
+std::optional<std::string> _reviveTargetActorId(const SpellCaster& character, const Creature& creature);
+NetPresenceLayer* _netPresenceLayer(const SpellCaster& character);
+RevivePick _revivePickFromProxy(SpellCaster& character, NetPlayerProxy& proxy);
+bool tryReviveOnNetProxy(SpellCaster& character, NetPlayerProxy& proxy);
+bool _tryLaunchReviveOnTarget(SpellCaster& character);
+bool _castReviveOnTarget(SpellCaster& character, const SpellDef& spell, Creature* creature, engine::e2d::Vector2 point,
+                         const std::optional<std::string>& actorId);
+std::optional<RevivePick> _pickReviveTarget(SpellCaster& character, engine::e2d::Vector2 point);
+bool _castReviveAtPoint(SpellCaster& character, const SpellDef& spell, engine::e2d::Vector2 point);
+// The revive channel completed: a detached world raises the player here,
+// otherwise the simulation is asked to.
+void finishReviveChannel(SpellCaster& character, Creature* creature, const std::optional<std::string>& actorId);
 
 }  // namespace Spells
 }  // namespace vorthune

@@ -138,6 +138,9 @@ std::optional<bool> _groundCastFamily(SpellCaster& character, int64_t armedId, c
   if (armedId == spell_ids::kMagicWall) return _castMagicWallAtPoint(character, spell, point);
   if (RuneSpells::isMagicWallRune(armedId)) return castMagicWallFromRune(character, point, armedId);
   if (_isGroundAimSpell(armedId)) return _castGroundFieldAtPoint(character, spell, point);
+  if (armedId == spell_ids::kFriendHealing) return _castFriendHealingAtPoint(character, spell, point);
+  if (armedId == spell_ids::kBreathOfForest) return _castBreathOfForestAtPoint(character, spell, point);
+  if (armedId == spell_ids::kRevive) return _castReviveAtPoint(character, spell, point);
   return std::nullopt;
 }
 

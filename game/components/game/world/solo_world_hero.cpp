@@ -2,6 +2,7 @@
 // publishers, the HUD's status readout, the respawn and the loot filter.
 
 #include "components/game/world/solo_world.h"
+#include "net/client/sim_session.h"
 #include "components/game/world/solo_world_parts.h"
 
 #include "components/game/appearance/worn_figure_gear.h"
@@ -160,6 +161,8 @@ CharacterPorts SoloWorld::heroPorts() {
   p.isSimAuthority = [this] { return isSimAuthority(); };
   p.enhanceGlowShown = [] { return gameUiSettings().showEnhanceGlow; };
   p.barkSkin = [this] { return _spells && _spells->skillLoadout().barkSkin(); };
+  // Online, the revive channel holds on the target's actor id alone.
+  p.remoteSessionConnected = [] { return simSession().isConnected(); };
   p.relaySpellFx = [this](const NetSpellFx& fx) {
     if (_spells) _spells->broadcastSpellFx(fx);
   };

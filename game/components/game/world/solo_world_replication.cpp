@@ -10,6 +10,7 @@
 #include "components/game/map/world_manager.h"
 #include "components/game/sim/game_world_sim_bridge.h"
 #include "components/game/spells/spell_cast_road.h"
+#include "components/game/spells/spell_casts.h"
 #include "components/game/world/solo_world.h"
 #include "components/ui/game_ui_settings.h"
 #include "components/ui/ingame/arena_panel.h"
@@ -135,6 +136,7 @@ void SoloWorld::buildReplication(MyWorld& world) {
     if (_spells) Spells::clearLaunchMode(*_spells);
   };
   pp.groundCast = [this](Vector2 point) { return _spells && _hero && _spells->tryGroundCast(*_hero, point); };
+  pp.reviveOnProxy = [this](NetPlayerProxy& proxy) { return _spells && Spells::tryReviveOnNetProxy(*_spells, proxy); };
   pp.addFx = [this](const std::shared_ptr<FxComponent>& fx, int64_t floor) {
     if (_creatures) _creatures->addFx(fx, floor);
   };
