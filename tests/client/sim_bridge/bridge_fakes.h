@@ -230,7 +230,7 @@ struct FakeShownMap : BridgeShownMap {
   std::shared_ptr<MapLayer> overlayLayer() const override { return overlay; }
   std::shared_ptr<MapLayer> obstaclesLayer() const override { return obstacles; }
   std::set<std::pair<int64_t, int64_t>> stashTiles;
-  int64_t stashGidAt(int64_t x, int64_t y) const override { return stashTiles.count({x, y}) ? 1 : 0; }
+  int64_t stashGidAt(int64_t x, int64_t y) const override { return stashTiles.count({x, y}) ? 6109 : 0; }
 };
 
 struct FakeSession : BridgeSession {
