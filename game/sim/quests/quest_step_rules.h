@@ -1,7 +1,8 @@
 #pragma once
 // The quest family of the world step: NPC interactions and the roaming
-// tick, accepting, cancelling and turning in quests, and kill credit. The
-// arena, Zorer Iziru and the story activities keep their neutral answers.
+// tick, accepting, cancelling and turning in quests, kill credit and the
+// training-doll tutorial. The arena, Zorer Iziru and the story activities
+// keep their neutral answers.
 #include "sim/step/world_step_families.h"
 
 namespace vorthune {
@@ -12,6 +13,8 @@ class StepQuestRulesFromQuests final : public StepQuestRules {
   SimEvents noteKill(HeadlessDungeonState& state, const std::string& actorId, int64_t spriteId,
                      const std::optional<std::string>& pocketId) override;
   SimEvents tickNpcs(HeadlessDungeonState& state, double dt) override;
+  SimEvents observeEvents(HeadlessDungeonState& state, const SimEvents& events) override;
+  SimEvents syncStart(HeadlessDungeonState& state, const std::string& actorId) override;
 };
 
 }  // namespace vorthune

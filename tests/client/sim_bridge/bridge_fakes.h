@@ -94,6 +94,7 @@ struct FakeCharacter : BridgeCharacter, CrowdControlLog {
   void clearMagicShield() override { shield = false; }
   const SkillPointMap& skillPoints() const override { return skills; }
   const StoryFlags& storyFlags() const override { return flags; }
+  void replaceStoryFlags(const StoryFlags& f) override { flags = f; }
   Inventory& inventory() override { return bag; }
   Equipment& equipment() override { return gear; }
   void beginDeath() override {

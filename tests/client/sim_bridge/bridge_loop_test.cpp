@@ -311,6 +311,27 @@ TEST(BridgeSubmit, SoloStashChangesReachTheSaveAndSurviveARestart) {
   ItemImport::reset();
 }
 
+// A new character's doll tutorial starts with the first step of the world
+// that holds it, once; the done flag it earns stays with the character.
+TEST(BridgeTick, TheDollTutorialStartsForANewCharacterAndEndsOnDone) {
+  SoloRig r;
+  r.b().tick(0.05);
+  EXPECT_TRUE(r.character.flags.isTrue("tutorial.training_doll.started"));
+  const HeadlessActor* local = r.b().world().state().actorState("local");
+  ASSERT_TRUE(local);
+  EXPECT_TRUE(local->storyFlags.isTrue("tutorial.training_doll.started"));
+  DollTutorialDoneIntent done;
+  done.actorId = "local";
+  r.b().submitAndApply(makeIntent(std::move(done)));
+  EXPECT_TRUE(r.character.flags.isTrue("tutorial.training_doll.done"));
+  // A trained character is never enrolled.
+  SoloRig veteran;
+  veteran.character.combat.setXp(CombatSkill::sword, 10);
+  veteran.b().tick(0.05);
+  veteran.b().tick(0.05);
+  EXPECT_FALSE(veteran.character.flags.isTrue("tutorial.training_doll.started"));
+}
+
 // ---- the local actor and monster sync -------------------------------------------------
 
 TEST(BridgeSync, DeadCharacterIsWrittenWithZeroHitPointsAndEqualSkillsKeepTheirMap) {

@@ -11,6 +11,7 @@
 #include "components/game/map/map_layer.h"
 #include "sim/items/item_ports.h"
 #include "sim/items/stash_authority.h"
+#include "sim/quests/doll_tutorial.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
 #include "net/client/net_spell_fx.h"
@@ -98,6 +99,12 @@ void GameWorldSimBridge::tick(double dt) {
   if (!due) return;
   syncLocalActorFromCharacter();
   applyEvents(_world.step());
+  // A new character's doll tutorial starts once the world holds it.
+  if (!_dollTutorialSynced && !connected() && _world.state().actorState(kBridgeLocal)) {
+    _dollTutorialSynced = true;
+    exchangeCombatSkills(true);  // a trained character is never enrolled
+    applyEvents(DollTutorial::syncStart(_world.state(), kBridgeLocal));
+  }
   // Focus grows and lingers in the world; the hero only shows it.
   if (_ports.character && !connected())
     if (std::optional<LocalStalkFocus> focus = _world.localStalkFocus())

@@ -281,6 +281,7 @@ class GameWorldSimBridge : public SoloClientView {
   std::optional<ElementProgression> _combatSkillsSeen;
   void exchangeCombatSkills(bool fromCharacter);
   std::optional<AccountStashSnapshot> _soloStashSnapshot;
+  bool _dollTutorialSynced = false;
   double _walletRefreshSeconds = 0;
   bool _walletRefreshing = false;
   bool _walletRefreshQueued = false;
