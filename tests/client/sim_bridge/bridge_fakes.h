@@ -259,6 +259,10 @@ struct FakeAccount : BridgeAccount {
   std::shared_ptr<GambleRollLedger> ledger;
   std::shared_ptr<AccountVyreWallet> vyreWallet() override { return wallet; }
   std::shared_ptr<GambleRollLedger> gambleLedger() override { return ledger; }
+  AdminVyreGrant::GrantOperation grant;
+  AdminVyreGrant::GrantOperation adminVyreGrant() override { return grant; }
+  bool admin = false;
+  bool isAdmin() const override { return admin; }
 };
 
 struct FakeSave : BridgeSave {

@@ -189,6 +189,7 @@ class GameWorldSimBridge : public SoloClientView {
   // Coin purchases and gamble rolls of the signed-in account while this
   // program hosts the world: through the account's wallet and ledger.
   bool submitToAccountCoordinators(const SimIntentPtr& intent);
+  bool submitAdminVyreGrant(const SimIntentPtr& intent);
   AccountStashSnapshot soloStash();
   // The dispatch: one row per event class, reached by the event's kind.
   // Each family keeps its rows in a file of its own (bridge_rows_*.cpp).
