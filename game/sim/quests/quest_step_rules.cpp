@@ -1,6 +1,7 @@
 #include "sim/quests/quest_step_rules.h"
 
 #include "sim/npcs/npc_authority.h"
+#include "sim/quests/doll_tutorial.h"
 #include "sim/quests/quest_authority.h"
 #include "sim/quests/story_authority.h"
 #include "sim/story_activities.h"
@@ -45,6 +46,8 @@ SimEvents StepQuestRulesFromQuests::apply(const SimIntent& intent, HeadlessDunge
       return NpcAuthority::applyInteract(
           static_cast<const InteractNpcIntent&>(intent), w,
           [&w](const HeadlessActor& a, const std::string& giver) { return activityCooldownLeft(w, a, giver); });
+    case SimIntentKind::dollTutorialDone:
+      return DollTutorial::applyDone(static_cast<const DollTutorialDoneIntent&>(intent), w);
     case SimIntentKind::storyChoice:
       return StoryAuthority::applyChoice(static_cast<const StoryChoiceIntent&>(intent), w);
     case SimIntentKind::acceptQuest:
@@ -69,6 +72,14 @@ SimEvents StepQuestRulesFromQuests::noteKill(HeadlessDungeonState& w, const std:
 SimEvents StepQuestRulesFromQuests::noteCraft(HeadlessDungeonState& w, const std::string& actorId,
                                               int64_t recipeItemId) {
   return QuestAuthority(w.questAuthorityPorts(), &w, w.random).noteCraft(actorId, recipeItemId);
+}
+
+SimEvents StepQuestRulesFromQuests::observeEvents(HeadlessDungeonState& w, const SimEvents& events) {
+  return DollTutorial::observeEvents(w, events);
+}
+
+SimEvents StepQuestRulesFromQuests::syncStart(HeadlessDungeonState& w, const std::string& actorId) {
+  return DollTutorial::syncStart(w, actorId);
 }
 
 SimEvents StepQuestRulesFromQuests::tickNpcs(HeadlessDungeonState& w, double dt) {

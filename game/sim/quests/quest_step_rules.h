@@ -1,8 +1,8 @@
 #pragma once
 // The quest family of the world step: NPC interactions and the roaming
-// tick, accepting, cancelling and turning in quests, and kill and craft
-// credit. The
-// arena, Zorer Iziru and the story activities keep their neutral answers.
+// tick, accepting, cancelling and turning in quests, kill and craft credit
+// and the training-doll tutorial. The arena, Zorer Iziru and the story
+// activities keep their neutral answers.
 #include "sim/step/world_step_families.h"
 
 namespace vorthune {
@@ -14,6 +14,8 @@ class StepQuestRulesFromQuests final : public StepQuestRules {
                      const std::optional<std::string>& pocketId) override;
   SimEvents noteCraft(HeadlessDungeonState& state, const std::string& actorId, int64_t recipeItemId) override;
   SimEvents tickNpcs(HeadlessDungeonState& state, double dt) override;
+  SimEvents observeEvents(HeadlessDungeonState& state, const SimEvents& events) override;
+  SimEvents syncStart(HeadlessDungeonState& state, const std::string& actorId) override;
 };
 
 }  // namespace vorthune

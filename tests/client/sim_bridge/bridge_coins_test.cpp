@@ -13,6 +13,7 @@
 #include "sim/items/bag_rules.h"
 #include "sim/protocol/event_economy.h"
 #include "sim/protocol/intent_shop.h"
+#include "sim/protocol/intent_social.h"
 #include "sim/world/headless_dungeon_state.h"
 
 namespace vorthune::bridge_test {
@@ -81,6 +82,42 @@ TEST(BridgeCoins, SignedOutTheCartStaysWithTheWorldStep) {
   r.buy("r1");
   EXPECT_EQ(r.wallet->spends, 0);
   EXPECT_EQ(r.wingsInWorld(), 0) << "no account coins to pay with";
+}
+
+// "/grantvyre" in a world this program hosts goes to the account service;
+// a grant to the admin's own account shows the new balance at once.
+TEST(BridgeAdminVyreGrant, TheCommandReachesTheAccountServiceAndOwnCoinsShow) {
+  BridgeRig r;
+  r.account.id = "acc-me";
+  r.account.admin = true;
+  std::vector<AdminVyreGrant::Request> asked;
+  std::string target = "acc-me";
+  r.account.grant = [&](const AdminVyreGrant::Request& q, AdminVyreGrant::Done done) {
+    asked.push_back(q);
+    done(AdminVyreGrantReceipt{target, q.characterName, q.amount, 500 + q.amount}, nullptr);
+  };
+  r.b().tick(0.05);
+  auto say = [&](const char* text) {
+    ChatIntent c;
+    c.actorId = "local";
+    c.text = text;
+    r.b().submitAndApply(makeIntent(c));
+  };
+  say("  /GRANTVYRE Hero 50");
+  ASSERT_EQ(asked.size(), 1u) << "the command in capitals";
+  EXPECT_EQ(asked[0].characterName, "Hero");
+  EXPECT_EQ(r.character.coins, 550);
+  target = "acc-other";
+  say("/grantvyre Someone 5");
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_EQ(r.character.coins, 550) << "another account's coins are not ours";
+  say("/grantvyres Hero 5");
+  EXPECT_EQ(asked.size(), 2u) << "a longer first word is no grant";
+  // Without the service the grant is refused, never applied.
+  r.account.grant = nullptr;
+  say("/grantvyre Hero 5");
+  EXPECT_EQ(asked.size(), 2u);
+  EXPECT_EQ(r.character.coins, 550);
 }
 
 }  // namespace

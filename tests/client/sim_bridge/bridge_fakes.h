@@ -94,6 +94,7 @@ struct FakeCharacter : BridgeCharacter, CrowdControlLog {
   void clearMagicShield() override { shield = false; }
   const SkillPointMap& skillPoints() const override { return skills; }
   const StoryFlags& storyFlags() const override { return flags; }
+  void replaceStoryFlags(const StoryFlags& f) override { flags = f; }
   Inventory& inventory() override { return bag; }
   Equipment& equipment() override { return gear; }
   void beginDeath() override {
@@ -230,7 +231,7 @@ struct FakeShownMap : BridgeShownMap {
   std::shared_ptr<MapLayer> overlayLayer() const override { return overlay; }
   std::shared_ptr<MapLayer> obstaclesLayer() const override { return obstacles; }
   std::set<std::pair<int64_t, int64_t>> stashTiles;
-  int64_t stashGidAt(int64_t x, int64_t y) const override { return stashTiles.count({x, y}) ? 1 : 0; }
+  int64_t stashGidAt(int64_t x, int64_t y) const override { return stashTiles.count({x, y}) ? 6109 : 0; }
 };
 
 struct FakeSession : BridgeSession {
@@ -258,6 +259,10 @@ struct FakeAccount : BridgeAccount {
   std::shared_ptr<GambleRollLedger> ledger;
   std::shared_ptr<AccountVyreWallet> vyreWallet() override { return wallet; }
   std::shared_ptr<GambleRollLedger> gambleLedger() override { return ledger; }
+  AdminVyreGrant::GrantOperation grant;
+  AdminVyreGrant::GrantOperation adminVyreGrant() override { return grant; }
+  bool admin = false;
+  bool isAdmin() const override { return admin; }
 };
 
 struct FakeSave : BridgeSave {

@@ -4,6 +4,9 @@
 #include <cmath>
 #include <limits>
 
+#include "components/catalogs/item_import.h"
+#include "components/game/items/item_factory.h"
+#include "components/game/items/stash_state_manager.h"
 #include "sim/cached_floor_map.h"
 #include "sim/protocol/events.h"
 #include "sim/protocol/intents.h"
@@ -177,7 +180,8 @@ TEST(BridgeSubmit, OpeningTheSoloStashAnswersItWithoutWritingTheSave) {
 }
 
 // A stash request names its place and amounts itself: each is checked
-// against the local actor before the stash rules run.
+// against the local actor by the stash rules; every access failure reads
+// "notNearStash".
 TEST(BridgeSubmit, StashRequestsAreCheckedAgainstTheActor) {
   SoloRig r;
   r.map.stashTiles = {{5, 5}};
@@ -193,12 +197,12 @@ TEST(BridgeSubmit, StashRequestsAreCheckedAgainstTheActor) {
   };
   const Case cases[] = {
       {"at the stash", makeIntent(OpenStashIntent{{"local", 200, 5, 5, "a"}}), std::nullopt},
-      {"another floor", makeIntent(OpenStashIntent{{"local", 201, 5, 5, "b"}}), "wrongFloor"},
-      {"no stash there", makeIntent(OpenStashIntent{{"local", 200, 6, 5, "c"}}), "noStashTile"},
+      {"another floor", makeIntent(OpenStashIntent{{"local", 201, 5, 5, "b"}}), "notNearStash"},
+      {"no stash there", makeIntent(OpenStashIntent{{"local", 200, 6, 5, "c"}}), "notNearStash"},
       {"another actor's name changes nothing", makeIntent(OpenStashIntent{{"someone", 200, 5, 5, "d"}}),
        std::nullopt},
       {"more gold than carried", makeIntent(StashGoldDepositIntent{{"local", 200, 5, 5, "e"}, 41}), "insufficientGold"},
-      {"no gold at all", makeIntent(StashGoldDepositIntent{{"local", 200, 5, 5, "f"}, 0}), "invalidItem"},
+      {"no gold at all", makeIntent(StashGoldDepositIntent{{"local", 200, 5, 5, "f"}, 0}), "insufficientGold"},
       {"gold the stash does not hold", makeIntent(StashGoldWithdrawIntent{{"local", 200, 5, 5, "g"}, 1}),
        "insufficientGold"},
   };
@@ -225,6 +229,107 @@ TEST(BridgeSubmit, StashRequestsAreCheckedAgainstTheActor) {
   r.b().submitAndApply(makeIntent(OpenStashIntent{{"local", 200, 5, 5, "a"}}));
   EXPECT_EQ(r.hud.stashUpdates.size(), 1u);
   EXPECT_TRUE(r.hud.stashErrors.empty());
+}
+
+// Vyre Watch's stash in solo play: an item and gold go in and come back, a
+// row goes in at once, and the stash a restarted program loads from the save
+// is the one it held; a request from another tile changes nothing.
+TEST(BridgeSubmit, SoloStashChangesReachTheSaveAndSurviveARestart) {
+  ItemImport::reset();
+  ItemImport::ingestJsonString(R"({"items":[
+      {"id":502,"name":"Club","kind":"weapon","damage":10,"group":0},
+      {"id":436,"name":"Arrow","kind":"ammo","damage":2,"stackSize":100},
+      {"id":700,"name":"Ring","kind":"ring"}]})",
+                               false);
+  FakeSave kept;
+  {
+    SoloRig r;
+    r.map.stashTiles = {{5, 5}};
+    r.character.x = 6 * 16;
+    r.character.y = 5 * 16;
+    r.character.goldCount = 100;
+    r.character.bag.addItem(ItemFactory::create(502, false, {}));
+    r.character.bag.addItem(ItemFactory::create(436, false, {.count = 10}));
+    r.character.bag.addItem(ItemFactory::create(700, false, {}));
+    r.b().tick(0.05);
+    auto send = [&](auto intent) {
+      intent.actorId = "local";
+      intent.floorId = 200;
+      intent.tileX = 5;
+      intent.tileY = 5;
+      r.hud.stashErrors.clear();
+      r.b().submitAndApply(makeIntent(std::move(intent)));
+      return r.hud.stashErrors;
+    };
+    StashDepositIntent club;
+    club.inventoryIndex = 0;
+    club.stashSlot = 0;
+    EXPECT_TRUE(send(club).empty());
+    StashGoldDepositIntent gold;
+    gold.amount = 50;
+    EXPECT_TRUE(send(gold).empty());
+    EXPECT_EQ(r.character.goldCount, 50);
+    ASSERT_EQ(r.character.bag.items.size(), 2u);
+    EXPECT_EQ(r.save.writes, 2);
+    StashWithdrawIntent back;
+    back.stashSlot = 0;
+    EXPECT_TRUE(send(back).empty());
+    StashGoldWithdrawIntent goldBack;
+    goldBack.amount = 20;
+    EXPECT_TRUE(send(goldBack).empty());
+    EXPECT_EQ(r.character.goldCount, 70);
+    EXPECT_EQ(r.character.bag.items.size(), 3u);
+    StashDepositAllIntent weapons;
+    weapons.category = ItemCategory::weapons;
+    EXPECT_TRUE(send(weapons).empty());
+    ASSERT_EQ(r.character.bag.items.size(), 1u) << "the ring is no weapon";
+    EXPECT_EQ(r.character.bag.items[0]->classId, 700);
+    // Standing two tiles off, nothing changes.
+    r.character.x = 8 * 16;
+    r.b().tick(0.05);
+    const int writes = r.save.writes;
+    EXPECT_EQ(send(StashDepositIntent{}), (std::vector<std::string>{"notNearStash"}));
+    EXPECT_EQ(r.save.writes, writes);
+    kept.saved = r.save.saved;
+  }
+  SoloRig again;
+  again.save.saved = kept.saved;
+  again.map.stashTiles = {{5, 5}};
+  again.character.x = 6 * 16;
+  again.character.y = 5 * 16;
+  again.b().tick(0.05);
+  again.b().submitAndApply(makeIntent(OpenStashIntent{{"local", 200, 5, 5, "open"}}));
+  ASSERT_TRUE(again.b().soloStashSnapshot());
+  const std::vector<StashTabSnapshot> tabs = stashTabsOf(*again.b().soloStashSnapshot());
+  ASSERT_EQ(tabs.size(), 1u);
+  ASSERT_TRUE(tabs[0].slots[0] && tabs[0].slots[1]);
+  // The withdrawn club came back at the bag's end, so the arrows went in first.
+  EXPECT_EQ(tabs[0].slots[0]->itemClassId, 436);
+  EXPECT_EQ(tabs[0].slots[0]->count, 10);
+  EXPECT_EQ(tabs[0].slots[1]->itemClassId, 502);
+  EXPECT_EQ(stashGoldOf(*again.b().soloStashSnapshot()), 30);
+  ItemImport::reset();
+}
+
+// A new character's doll tutorial starts with the first step of the world
+// that holds it, once; the done flag it earns stays with the character.
+TEST(BridgeTick, TheDollTutorialStartsForANewCharacterAndEndsOnDone) {
+  SoloRig r;
+  r.b().tick(0.05);
+  EXPECT_TRUE(r.character.flags.isTrue("tutorial.training_doll.started"));
+  const HeadlessActor* local = r.b().world().state().actorState("local");
+  ASSERT_TRUE(local);
+  EXPECT_TRUE(local->storyFlags.isTrue("tutorial.training_doll.started"));
+  DollTutorialDoneIntent done;
+  done.actorId = "local";
+  r.b().submitAndApply(makeIntent(std::move(done)));
+  EXPECT_TRUE(r.character.flags.isTrue("tutorial.training_doll.done"));
+  // A trained character is never enrolled.
+  SoloRig veteran;
+  veteran.character.combat.setXp(CombatSkill::sword, 10);
+  veteran.b().tick(0.05);
+  veteran.b().tick(0.05);
+  EXPECT_FALSE(veteran.character.flags.isTrue("tutorial.training_doll.started"));
 }
 
 // ---- the local actor and monster sync -------------------------------------------------

@@ -480,6 +480,8 @@ TEST(SoloWorld, AHeroStandingStillDrawsTheSameFrameAgain) {
     r.game().renderTree(canvas);
     return d.value();
   };
+  // A new character's doll guide bobs on every frame: this hero is past it.
+  r.hero().storyFlags.setTrue("tutorial.training_doll.done");
   r.frames(120);
   int same = 0;
   uint64_t last = digest();

@@ -3,6 +3,7 @@
 // the city. Screenshots of each stage go to build/screenshots.
 
 #include "solo_run.h"
+#include "sim/protocol/events.h"
 
 using solo_world_test::SoloRun;
 
@@ -19,9 +20,12 @@ TEST(SoloWorld, WithoutASaveTheHeroStartsOnTheHeightsAndTheWorldIsDrawn) {
   ASSERT_TRUE(r.hero().equipment.at(Character::kWeaponSlot));
   EXPECT_EQ(r.hero().equipment.at(Character::kWeaponSlot)->classId, Character::kStarterBowClass);
   EXPECT_EQ(r.hero().level, 1);
-  // The game shows the training-doll guide over the world.
+  // The game shows the training-doll guide over the world, and a new
+  // character's tutorial has started (a story flag, saved with it).
   ASSERT_NE(r.game().dollGuide(), nullptr);
   EXPECT_TRUE(r.game().dollGuide()->isMounted());
+  r.frames(3);
+  EXPECT_TRUE(r.hero().storyFlags.isTrue("tutorial.training_doll.started"));
   EXPECT_EQ(r.solo().chatLines().front(), "Chat ready (solo). Enter to talk.");
   // The map, the stage and the overlay hang in the world in their order.
   std::vector<int> priorities;
@@ -129,6 +133,12 @@ TEST(SoloWorld, ServerPlayWindowAndThreatArrowsAreDrawnOverTheWorld) {
   a.settings->offscreenAttackArrows = true;
   a.frames(2);
   a.shot("solo_threat_arrows");
+  // A killed monster's arrow goes at once, not after its four seconds.
+  EntityKilledEvent killed;
+  killed.entityId = 7;
+  a.solo().bridge()->applyEvents({makeEvent(std::move(killed))});
+  EXPECT_FALSE(offscreenThreats().threats().contains(7));
+  EXPECT_TRUE(offscreenThreats().threats().contains(8));
 }
 
 TEST(SoloWorld, AnUnknownSavedFloorStartsInTheCityAndMissingArtIsAPlaceholder) {

@@ -4,6 +4,7 @@
 
 #include "components/game/world/world_states.h"
 #include "sim/items/bag_rules.h"
+#include "sim/items/stash_authority.h"
 #include "sim/protocol/event_economy.h"
 #include "sim/protocol/events.h"
 #include "sim/protocol/intents.h"
@@ -22,15 +23,7 @@ StashStateManager& stashStateManager() {
 namespace {
 
 int64_t stashIntOf(const boost::json::object& o, const char* key, int64_t fallback) {
-  const boost::json::value* v = o.if_contains(key);
-  if (!v) return fallback;
-  if (v->is_int64()) return v->as_int64();
-  if (v->is_uint64()) return v->as_uint64() > uint64_t(INT64_MAX) ? fallback : int64_t(v->as_uint64());
-  if (v->is_double()) {
-    const double d = v->as_double();
-    return d == d && d > -9.0e18 && d < 9.0e18 ? static_cast<int64_t>(d) : fallback;
-  }
-  return fallback;
+  return StashAuthority::numberOf(o, key, fallback);
 }
 
 std::optional<StashTabSnapshot> stashTabFrom(const boost::json::value& v) {
@@ -77,29 +70,12 @@ int64_t stashGoldOf(const AccountStashSnapshot& stash) { return stashIntOf(stash
 
 int64_t maxWithdrawCount(const std::vector<HeadlessInventoryEntry>& bag, int64_t inventorySize,
                          const HeadlessInventoryEntry& entry, std::optional<int64_t> inventoryIndex) {
-  if (entry.itemClassId <= 0 || entry.count <= 0) return 0;
-  int64_t allowance = entry.count;
-  if (auto kind = items::InventoryPotionPolicy::carryKindFor(entry.itemClassId))
-    allowance = std::min(allowance, std::max<int64_t>(0, items::kPotionCap -
-                                                             items::InventoryPotionPolicy::carriedCount(bag, *kind)));
-  const int64_t rows = static_cast<int64_t>(bag.size());
-  const bool stacks = items::headlessStackableItem(entry.itemClassId);
-  auto joins = [&](const HeadlessInventoryEntry& row) { return stacks && row.itemClassId == entry.itemClassId; };
-  if (inventoryIndex) {
-    const int64_t i = *inventoryIndex;
-    if (i < 0 || i >= inventorySize) return 0;
-    if (i >= rows) return rows < inventorySize ? allowance : 0;
-    return joins(bag[static_cast<size_t>(i)]) ? allowance : 0;
-  }
-  if (rows < inventorySize || std::any_of(bag.begin(), bag.end(), joins)) return allowance;
-  return 0;
+  if (entry.itemClassId <= 0) return 0;
+  return StashAuthority::maxWithdrawCount(bag, inventorySize, entry, inventoryIndex);
 }
 
 std::optional<int64_t> nextStashExpansionCost(const AccountStashSnapshot& stash) {
-  static constexpr int64_t kCosts[] = {50'000, 200'000, 500'000, 1'000'000, 5'000'000};
-  const auto tabs = static_cast<int64_t>(stashTabsOf(stash).size());
-  if (tabs < 1 || tabs > 5) return std::nullopt;
-  return kCosts[tabs - 1];
+  return StashAuthority::nextExpansionCost(static_cast<int64_t>(stashTabsOf(stash).size()));
 }
 
 std::string stashExpansionButtonLabel(int64_t cost) {
@@ -118,20 +94,7 @@ std::string stashExpansionButtonLabel(int64_t cost) {
 
 std::optional<StashSlotRef> findStackTarget(const HeadlessInventoryEntry& entry, const AccountStashSnapshot& stash,
                                             std::optional<int64_t> preferredTabId) {
-  if (entry.itemClassId <= 0 || !items::headlessStackableItem(entry.itemClassId)) return std::nullopt;
-  std::vector<StashTabSnapshot> tabs = stashTabsOf(stash);
-  if (preferredTabId)
-    std::stable_partition(tabs.begin(), tabs.end(), [&](const StashTabSnapshot& t) { return t.tabId == *preferredTabId; });
-  for (const auto& t : tabs) {
-    const int64_t n = std::min<int64_t>(t.width * t.height, static_cast<int64_t>(t.slots.size()));
-    for (int64_t i = 0; i < n; ++i) {
-      const auto& s = t.slots[static_cast<size_t>(i)];
-      if (s && s->itemClassId == entry.itemClassId && s->enhanceLevel == entry.enhanceLevel &&
-          s->materialTier == entry.materialTier && s->attackElement == entry.attackElement)
-        return StashSlotRef{t.tabId, i};
-    }
-  }
-  return std::nullopt;
+  return StashAuthority::findStackTarget(items::headlessStackableItem, entry, stash, preferredTabId);
 }
 
 // ---- the manager ----------------------------------------------------------------------------

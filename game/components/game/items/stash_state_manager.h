@@ -16,6 +16,7 @@
 #include "sim/protocol/event_payloads.h"
 #include "sim/protocol/intent.h"
 #include "sim/protocol/intent_records.h"
+#include "sim/items/stash_authority.h"
 #include "sim/protocol/inventory_entry.h"
 #include "utils/change_notifier.h"
 
@@ -32,7 +33,8 @@ std::vector<StashTabSnapshot> stashTabsOf(const AccountStashSnapshot& stash);
 std::optional<StashTabSnapshot> stashTabById(const AccountStashSnapshot& stash, int64_t tabId);
 int64_t stashGoldOf(const AccountStashSnapshot& stash);
 
-// The stash rules the panels need before the stash authority takes them.
+// The stash rules the panels need to pick a slot and an amount (the stash
+// authority's own, so that what the panel offers is what the rules allow).
 // How many units of a stash stack fit into the bag (or into one bag row):
 // potions keep their carry cap; a stack needs a row of its class or a free row.
 int64_t maxWithdrawCount(const std::vector<HeadlessInventoryEntry>& bag, int64_t inventorySize,
@@ -40,11 +42,6 @@ int64_t maxWithdrawCount(const std::vector<HeadlessInventoryEntry>& bag, int64_t
 // The gold price of the next tab by the tab count; none at six tabs.
 std::optional<int64_t> nextStashExpansionCost(const AccountStashSnapshot& stash);
 std::string stashExpansionButtonLabel(int64_t cost);  // "Expand for 50k"
-struct StashSlotRef {
-  int64_t tabId = 0;
-  int64_t slot = 0;
-  bool operator==(const StashSlotRef&) const = default;
-};
 // The first stack a stackable entry can join, the preferred tab first.
 std::optional<StashSlotRef> findStackTarget(const HeadlessInventoryEntry& entry, const AccountStashSnapshot& stash,
                                             std::optional<int64_t> preferredTabId = std::nullopt);

@@ -19,6 +19,7 @@
 #include "components/game/items/client_bag.h"
 #include "core/codec/wire_time.h"
 #include "core/game_ids.h"
+#include "sim/admin/admin_vyre_grant.h"
 #include "sim/items/equipped_wear.h"
 #include "sim/monsters/monster_world_records.h"
 #include "sim/progression/combat_skills.h"
@@ -246,6 +247,8 @@ class BridgeAccount {
   // world go through them.
   virtual std::shared_ptr<AccountVyreWallet> vyreWallet() { return nullptr; }
   virtual std::shared_ptr<GambleRollLedger> gambleLedger() { return nullptr; }
+  // The account service's "/grantvyre" call; none: the grant is unavailable.
+  virtual AdminVyreGrant::GrantOperation adminVyreGrant() { return nullptr; }
 };
 
 // The current save's world record: the solo stash.

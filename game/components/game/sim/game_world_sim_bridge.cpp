@@ -10,6 +10,10 @@
 #include "components/game/items/weapon.h"
 #include "components/game/map/map_layer.h"
 #include "sim/items/item_ports.h"
+#include "sim/items/stash_authority.h"
+#include "sim/quests/doll_tutorial.h"
+#include "sim/world/headless_actor.h"
+#include "sim/world/headless_dungeon_state.h"
 #include "net/client/net_spell_fx.h"
 #include "sim/protocol/events.h"
 #include "sim/protocol/intents.h"
@@ -21,16 +25,6 @@ namespace {
 constexpr const char* kBridgeLocal = "local";
 
 }  // namespace
-
-SoloStashRules::Candidate SoloStashRules::apply(const SimIntent& intent, const std::vector<HeadlessInventoryEntry>& bag,
-                                                const AccountStashSnapshot& stash, int64_t /*bagSize*/, int64_t gold) {
-  Candidate c;
-  c.bag = bag;
-  c.stash = stash;
-  c.gold = gold;
-  c.code = intent.kind() == SimIntentKind::openStash ? StashResultCode::ok : StashResultCode::invalidItem;
-  return c;
-}
 
 GameWorldSimBridge::GameWorldSimBridge(Ports ports, uint64_t seed) : _ports(std::move(ports)), _world(*this, seed) {
   if (_ports.ground) {
@@ -105,6 +99,12 @@ void GameWorldSimBridge::tick(double dt) {
   if (!due) return;
   syncLocalActorFromCharacter();
   applyEvents(_world.step());
+  // A new character's doll tutorial starts once the world holds it.
+  if (!_dollTutorialSynced && !connected() && _world.state().actorState(kBridgeLocal)) {
+    _dollTutorialSynced = true;
+    exchangeCombatSkills(true);  // a trained character is never enrolled
+    applyEvents(DollTutorial::syncStart(_world.state(), kBridgeLocal));
+  }
   // Focus grows and lingers in the world; the hero only shows it.
   if (_ports.character && !connected())
     if (std::optional<LocalStalkFocus> focus = _world.localStalkFocus())
@@ -157,7 +157,7 @@ AccountStashSnapshot GameWorldSimBridge::soloStash() {
 }
 
 void GameWorldSimBridge::submitSoloStash(const SimIntent& intent) {
-  std::optional<LocalActorReadback> actor = _world.localActor();
+  const HeadlessActor* actor = _world.state().actorState(kBridgeLocal);
   if (!actor) return;
   // The request acts for the local actor whatever its actor field says; a
   // request id already answered is answered again, never applied twice.
@@ -167,28 +167,22 @@ void GameWorldSimBridge::submitSoloStash(const SimIntent& intent) {
     return;
   }
   const AccountStashSnapshot current = soloStash();
-  const StashActorPlace place{actor->floorId, tileOfWorld(actor->worldX), tileOfWorld(actor->worldY)};
   const int64_t shownFloor = currentFloorId();
-  const StashRequestGuard::StashGidAt stashGid = [this, shownFloor](int64_t floor, int64_t x, int64_t y) -> int64_t {
+  const StashAuthority::TileGid stashGid = [this, shownFloor](int64_t floor, int64_t x, int64_t y) -> int64_t {
     return floor == shownFloor && _ports.shownMap ? _ports.shownMap->stashGidAt(x, y) : 0;
   };
-  const std::optional<StashResultCode> refusal =
-      StashRequestGuard::precheck(request, place, stashGid, actor->gold, stashGoldOf(current));
-  SoloStashRules& rules = _ports.stashRules ? *_ports.stashRules : _neutralStash;
-  const int64_t bagSize = _ports.character ? _ports.character->inventory().capacity : 25;
-  SoloStashRules::Candidate c;
-  if (refusal) c.code = *refusal;
-  else c = rules.apply(intent, actor->bag, current, bagSize, actor->gold);
+  const int64_t bagSize = items::BackpackUpgrade::sizeFor(actor->storyFlags);
+  StashMutationCandidate c = StashAuthority::applyIntent(*actor, request, bagSize, current, stashGid);
   SimEventPtr event;
   if (c.code == StashResultCode::ok) {
-    boost::json::object stash = c.stash.object.object();
+    boost::json::object stash = c.snapshot.object.object();
     const boost::json::value* oldVersion = current.object.object().if_contains("version");
-    if (c.version) stash["version"] = *c.version;
+    if (c.nextVersion) stash["version"] = *c.nextVersion;
     else if (oldVersion) stash["version"] = *oldVersion;
     AccountStashSnapshot next;
     next.object = OpaqueJsonObject(std::move(stash));
     _soloStashSnapshot = next;
-    _world.replaceLocalBag(c.bag);
+    _world.replaceLocalBag(c.inventory);
     if (c.gold) _world.setLocalGold(*c.gold);
     // Opening only reads the stash: the save is written by real changes.
     if (intent.kind() != SimIntentKind::openStash && _ports.save) _ports.save->persistSoloStash(next);
@@ -196,7 +190,7 @@ void GameWorldSimBridge::submitSoloStash(const SimIntent& intent) {
     u.actorId = kBridgeLocal;
     u.code = StashResultCode::ok;
     u.stash = next;
-    for (const auto& entry : c.bag) u.inventory.push_back(SheetInventoryRow{entry});
+    for (const auto& entry : c.inventory) u.inventory.push_back(SheetInventoryRow{entry});
     u.gold = c.gold ? *c.gold : actor->gold;
     event = makeEvent(std::move(u));
   } else {

@@ -59,24 +59,6 @@ struct ItemShardAppliedEvent;
 struct HiddenPocketEvent;
 struct NetSpellFx;
 
-// The solo stash's rules: the outcome of one stash intent on the bag and the
-// stash (the account stash rules plug in here once they exist).
-class SoloStashRules {
- public:
-  struct Candidate {
-    StashResultCode code = StashResultCode::invalidItem;
-    std::vector<HeadlessInventoryEntry> bag;
-    AccountStashSnapshot stash;
-    std::optional<int64_t> version;
-    std::optional<int64_t> gold;
-  };
-  virtual ~SoloStashRules() = default;
-  // Neutral rules: opening answers the stash as it is; any other operation
-  // is refused as not possible yet, so nothing changes.
-  virtual Candidate apply(const SimIntent& intent, const std::vector<HeadlessInventoryEntry>& bag,
-                          const AccountStashSnapshot& stash, int64_t bagSize, int64_t gold);
-};
-
 class GameWorldSimBridge : public SoloClientView {
  public:
   struct Ports {
@@ -90,7 +72,6 @@ class GameWorldSimBridge : public SoloClientView {
     GroundItemsPort* ground = nullptr;
     BridgeUi* ui = nullptr;
     BridgeWorldHooks hooks;
-    SoloStashRules* stashRules = nullptr;  // none: the neutral rules
     std::function<int64_t()> currentFloorId;
     std::function<void(int64_t floorId, int64_t x, int64_t y)> changeFloor;
     // Monotonic microseconds (the dead-rejection window).
@@ -208,6 +189,7 @@ class GameWorldSimBridge : public SoloClientView {
   // Coin purchases and gamble rolls of the signed-in account while this
   // program hosts the world: through the account's wallet and ledger.
   bool submitToAccountCoordinators(const SimIntentPtr& intent);
+  bool submitAdminVyreGrant(const SimIntentPtr& intent);
   AccountStashSnapshot soloStash();
   // The dispatch: one row per event class, reached by the event's kind.
   // Each family keeps its rows in a file of its own (bridge_rows_*.cpp).
@@ -281,7 +263,6 @@ class GameWorldSimBridge : public SoloClientView {
 
   Ports _ports;
   const RowTable& _rows = rowTable();
-  SoloStashRules _neutralStash;
   StashRequestGuard _stashGuard;
   std::unique_ptr<HostedVyrePurchaseCoordinator> _coinPurchases;
   std::unique_ptr<GambleCoordinator> _gambler;
@@ -301,6 +282,7 @@ class GameWorldSimBridge : public SoloClientView {
   std::optional<ElementProgression> _combatSkillsSeen;
   void exchangeCombatSkills(bool fromCharacter);
   std::optional<AccountStashSnapshot> _soloStashSnapshot;
+  bool _dollTutorialSynced = false;
   double _walletRefreshSeconds = 0;
   bool _walletRefreshing = false;
   bool _walletRefreshQueued = false;

@@ -26,6 +26,8 @@ class OffscreenThreatTracker {
   const std::map<int64_t, OffscreenThreat>& threats() const { return _threats; }
   bool empty() const { return _threats.empty(); }
   void clear() { _threats.clear(); }
+  // A killed monster threatens no more: its arrow goes at once.
+  void remove(int64_t monsterEntityId) { _threats.erase(monsterEntityId); }
   double clock() const { return _clock; }
 
  private:

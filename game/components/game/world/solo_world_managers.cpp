@@ -155,6 +155,7 @@ class SoloWorld::SoloUi final : public BridgeUi {
     if (_w._spells) Spells::resetAllCooldowns(_w._spells->ui);
   }
   void noteOffscreenThreat(int64_t entityId, double x, double y) override { offscreenThreats().note(entityId, x, y); }
+  void removeOffscreenThreat(int64_t entityId) override { offscreenThreats().remove(entityId); }
   void setLandRaining(const std::string& landId, bool raining) override {
     if (raining)
       _w._rainingLands.insert(landId);
