@@ -10,6 +10,7 @@
 #include "audio/audio_log.h"
 #include "audio/game_sfx.h"
 #include "audio/sfx_event_mapper.h"
+#include "audio/sfx_ui.h"
 #include "platform/runtime/executor.h"
 #include "sim/protocol/events.h"
 
@@ -60,7 +61,8 @@ struct GameSfxEventsTest : ::testing::Test {
       {"id": "step/sand", "file": "audio/sfx/sand.wav", "durationMs": 300},
       {"id": "step/grass", "file": "audio/sfx/grass.wav", "durationMs": 300},
       {"id": "player/level_up", "file": "audio/sfx/level.wav", "durationMs": 300},
-      {"id": "player/low_health", "file": "audio/sfx/heart.wav", "durationMs": 900}
+      {"id": "player/low_health", "file": "audio/sfx/heart.wav", "durationMs": 900},
+      {"id": "monster/boss_intro", "file": "audio/sfx/boss.wav", "durationMs": 900}
     ]})");
     gameSfx().useBackend(backend);
     gameSfx().catalogLoaded();
@@ -124,4 +126,48 @@ TEST_F(GameSfxEventsTest, TheHeartbeatRunsBelowAQuarterAndTheLevelUpAfterARise) 
   GameSfx::leaveWorld();
   GameSfx::sampleLocalPlayer({4, 100, 100, false});
   EXPECT_EQ(backend->played.size(), 1u) << "the first sample after leaving is silent";
+}
+
+TEST_F(GameSfxEventsTest, TheBossIntroPlaysOncePerBossFightAndAgainForAnotherBoss) {
+  // What the hero targets, sample by sample (500 ms apart).
+  struct Step {
+    std::optional<int64_t> boss;
+    bool inCombat;
+    int intros;  // boss intros heard so far
+  };
+  const std::vector<Step> steps = {
+      {std::nullopt, true, 0}, {7001, true, 1}, {7001, true, 1}, {std::nullopt, true, 1},
+      {7001, true, 1},  // the same fight goes on: the director keeps its boss
+      {7002, true, 2}, {std::nullopt, false, 2},
+  };
+  std::optional<GameAudio::PlayerSample> sample = GameAudio::PlayerSample{100, 10, 10, false, std::nullopt};
+  GameAudio::enterWorld([&] { return sample; });
+  auto intros = [&] {
+    int n = 0;
+    for (const std::string& id : backend->played) n += id == "monster/boss_intro";
+    return n;
+  };
+  for (const Step& step : steps) {
+    sample->bossId = step.boss;
+    sample->inCombat = step.inCombat;
+    ex.advance(engine::milliseconds(500));
+    EXPECT_EQ(intros(), step.intros) << "boss " << step.boss.value_or(0);
+  }
+  ex.advance(engine::milliseconds(10000));  // the fight is over
+  sample->bossId = 7001, sample->inCombat = true;
+  ex.advance(engine::milliseconds(500));
+  EXPECT_EQ(intros(), 3) << "a new fight with the first boss";
+  GameAudio::leaveWorld();
+}
+
+TEST(SfxRisingEdge, APresentValueThatDiffersIsAnEdge) {
+  SfxRisingEdge<int64_t> edge;
+  EXPECT_FALSE(edge.update(std::nullopt));
+  EXPECT_TRUE(edge.update(4));
+  EXPECT_FALSE(edge.update(4));
+  EXPECT_TRUE(edge.update(5));
+  EXPECT_FALSE(edge.update(std::nullopt));
+  EXPECT_TRUE(edge.update(5)) << "after an absent value";
+  edge.forget();
+  EXPECT_TRUE(edge.update(5));
 }

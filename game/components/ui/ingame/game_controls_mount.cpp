@@ -22,6 +22,7 @@
 #include "components/game/spells/spell_cooldowns.h"
 #include "components/game/spells/spells.h"
 #include "components/game/creatures/creature_manager.h"
+#include "components/game/creatures/monster.h"
 #include "components/game/world/solo_sfx_view.h"
 #include "components/game/world/solo_world.h"
 #include "components/ui/controls/automation_views.h"
@@ -86,7 +87,12 @@ GameControlsMount::GameControlsMount(SoloWorld& world, std::function<const engin
     Character* hero = world.hero();
     if (!hero || !hero->viewedFloorId()) return std::nullopt;
     auto tile = hero->claimedVisualOccupancyTile();
-    return GameAudio::PlayerSample{*hero->viewedFloorId(), tile.x(), tile.y(), hero->combatStatusShown};
+    GameAudio::PlayerSample sample{*hero->viewedFloorId(), tile.x(), tile.y(), hero->combatStatusShown};
+    // A living boss monster the hero targets sets the boss track.
+    auto* target = dynamic_cast<Monster*>(hero->target());
+    if (target && !target->dead() && target->hitPoints > 0 && GameAudio::isBossCreature(target->creatureId))
+      sample.bossId = target->creatureId;
+    return sample;
   });
   // The event sounds read this world; the hero's level and health are sampled.
   GameSfx::attachWorld(makeSoloSfxView(world));
