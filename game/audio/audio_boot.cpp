@@ -5,6 +5,9 @@
 
 #include "audio/ambience_director.h"
 #include "audio/audio_log.h"
+#include "audio/game_sfx.h"
+#include "audio/sfx_ui.h"
+#include "imports/creature_balance.h"
 #include "audio/music_director.h"
 #include "components/ui/game_ui_settings.h"
 #include "components/ui/shell_services.h"
@@ -96,12 +99,17 @@ engine::Timer& samplingTimer() {
   static engine::Timer t;
   return t;
 }
+SfxRisingEdge<int64_t>& bossIntro() {
+  static SfxRisingEdge<int64_t> edge;
+  return edge;
+}
 }  // namespace
 
 void GameAudio::enterWorld(Sampler sampler) {
   gameMusic().enterWorld();
   gameAmbience().enterWorld();
   samplingTimer().cancel();
+  bossIntro().forget();
   samplingTimer() = engine::Executor::current().addPeriodicTimer(engine::milliseconds(500), [sampler] {
     // A sample that fails changes nothing; the next one tries again.
     try {
@@ -111,14 +119,22 @@ void GameAudio::enterWorld(Sampler sampler) {
       gameAmbience().setCombat(s->inCombat);
       gameAmbience().setMusicResting(gameMusic().resting());
       gameAmbience().updateWorld(s->floorId, s->x, s->y);
-      gameMusic().setCombat(std::nullopt, s->inCombat);
+      gameMusic().setCombat(s->bossId, s->inCombat);
+      // Once per boss fight, and again for a different boss.
+      if (bossIntro().update(gameMusic().combatBossId())) GameSfx::ui("monster/boss_intro");
     } catch (...) {
     }
   });
 }
 
+bool GameAudio::isBossCreature(int64_t creatureId) {
+  const CreatureBalanceEntry* row = CreatureBalanceData::entryFor(creatureId);
+  return row && row->role == CreatureProgressionRole::boss;
+}
+
 void GameAudio::leaveWorld() {
   samplingTimer().cancel();
+  bossIntro().forget();
   samplingTimer() = engine::Timer();
   gameMusic().setEventTrack(std::nullopt);
   gameMusic().showMenu();

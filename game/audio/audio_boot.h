@@ -37,7 +37,11 @@ struct GameAudio {
     int64_t floorId = 0;
     int64_t x = 0, y = 0;
     bool inCombat = false;
+    // The creature id of the living boss the hero targets.
+    std::optional<int64_t> bossId;
   };
+  // The creature balance gives the creature the boss role.
+  static bool isBossCreature(int64_t creatureId);
   using Sampler = std::function<std::optional<PlayerSample>()>;
   static void enterWorld(Sampler sampler);
   static void leaveWorld();

@@ -6,10 +6,25 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "sim/protocol/event.h"
 
 namespace vorthune {
+
+class ClientSfxWorldView;
+enum class WeaponFamily;
+
+// What the 200 ms sampler reads of the local character.
+struct SfxLocalVitals {
+  int64_t level = 1;
+  int64_t hp = 0;
+  int64_t maxHp = 0;
+  bool dead = false;
+};
 
 class UiSoundSink {
  public:
@@ -45,6 +60,22 @@ struct GameSfx {
   static std::function<void(bool)> withToggle(std::function<void(bool)> onChanged);
   // "ui/slider_tick" unless one played less than 70 ms before.
   static void sliderTick();
+
+  // The client world the event sounds read; a new view gets a new mapper.
+  static void attachWorld(std::shared_ptr<const ClientSfxWorldView> view);
+  static void detachWorld();
+  // Maps a batch, before it is applied, to cues and plays them in order.
+  // A failing event ends the batch's sounds with one line.
+  static void onSimEvents(const std::vector<SimEventPtr>& events);
+  static void localStep(int64_t floorId, int64_t x, int64_t y);
+  static void localAttack(WeaponFamily family);
+  static void localWandShot(std::string_view element);
+  static void remoteShot(std::string_view kind, int64_t floorId, double x, double y);
+  // Starts the 200 ms sampler over what `vitals` reads (none: skip a tick).
+  static void enterWorld(std::function<std::optional<SfxLocalVitals>()> vitals);
+  static void leaveWorld();
+  // One tick of the sampler: the level-up cue and the low-health heartbeat.
+  static void sampleLocalPlayer(const SfxLocalVitals& vitals);
 
  private:
   static void clickUnless(int64_t before);

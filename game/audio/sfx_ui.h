@@ -22,4 +22,24 @@ struct SfxUi {
   static std::optional<std::string> panelChange(const SfxPanelSet& previous, const SfxPanelSet& current);
 };
 
+// Reports a value that is present and differs from the last one seen; an
+// absent value is remembered and never an edge.
+template <class T>
+class SfxRisingEdge {
+ public:
+  bool update(const std::optional<T>& value) {
+    if (!value) {
+      _last.reset();
+      return false;
+    }
+    bool edge = _last != value;
+    _last = value;
+    return edge;
+  }
+  void forget() { _last.reset(); }
+
+ private:
+  std::optional<T> _last;
+};
+
 }  // namespace vorthune

@@ -257,6 +257,11 @@ void Character::dealDamage() {
   }
   // The simulation rolls its own hit; the roll travels only in a detached world.
   manager->dealDamage(*t, rolled, this, o);
+  if (ports.attackSound) {
+    bool wand = usesWandAttack();
+    ports.attackSound(equipment.heldWeaponFamily(),
+                      wand ? std::optional<std::string>(damage_element::name(o.element)) : std::nullopt);
+  }
   elapsed = 0;
   onEquipmentChange();
 }

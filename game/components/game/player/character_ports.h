@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "components/game/appearance/layered_character_sheets.h"
+#include "imports/item_services.h"
 #include "components/game/player/character_input_rules.h"
 #include "platform/engine2d/keyboard.h"
 #include "platform/engine2d/vector2.h"
@@ -133,6 +134,8 @@ struct CharacterPorts {
   std::function<std::vector<MapSign>()> signs;
   // The local step sound.
   std::function<void(int64_t floorId, int64_t x, int64_t y)> stepSound;
+  // The local swing or shot: the held family, and a wand's element name.
+  std::function<void(WeaponFamily family, std::optional<std::string> wandElement)> attackSound;
   // The layered sheets of a look (none when they cannot be had).
   SheetLoad loadSheets;
   // The "Enhancement glow" setting; unset shows the glows.

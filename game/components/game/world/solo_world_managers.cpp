@@ -30,6 +30,7 @@
 #include "components/game/map/map_overlay_layer.h"
 #include "components/game/map/path_finder.h"
 #include "components/game/map/minimap_cache.h"
+#include "audio/game_sfx.h"
 #include "components/game/map/world_manager.h"
 #include "components/game/map/y_sorted_stage.h"
 #include "components/game/creatures/monster.h"
@@ -294,6 +295,8 @@ class SoloWorld::Ports final : public BridgeSession, public BridgeSave, public B
   void notifyVitals() override { equipmentStateManager().notifyVitals(); }
   void notifyStatus() override { equipmentStateManager().notifyStatus(); }
   void shopPurchaseResult(const SimEvent& ev) override { _w.shopAnswered(ev); }
+  // Each solo batch is heard before it is applied.
+  void playSounds(const std::vector<SimEventPtr>& events) override { GameSfx::onSimEvents(events); }
 
   std::shared_ptr<MapLayer> itemsLayer() const override {
     return _w._worldManager ? _w._worldManager->getItemsMapLayer() : nullptr;

@@ -22,6 +22,8 @@
 #include "components/game/spells/spell_cooldowns.h"
 #include "components/game/spells/spells.h"
 #include "components/game/creatures/creature_manager.h"
+#include "components/game/creatures/monster.h"
+#include "components/game/world/solo_sfx_view.h"
 #include "components/game/world/solo_world.h"
 #include "components/ui/controls/automation_views.h"
 #include "components/ui/entry/character_cards.h"
@@ -85,7 +87,19 @@ GameControlsMount::GameControlsMount(SoloWorld& world, std::function<const engin
     Character* hero = world.hero();
     if (!hero || !hero->viewedFloorId()) return std::nullopt;
     auto tile = hero->claimedVisualOccupancyTile();
-    return GameAudio::PlayerSample{*hero->viewedFloorId(), tile.x(), tile.y(), hero->combatStatusShown};
+    GameAudio::PlayerSample sample{*hero->viewedFloorId(), tile.x(), tile.y(), hero->combatStatusShown};
+    // A living boss monster the hero targets sets the boss track.
+    auto* target = dynamic_cast<Monster*>(hero->target());
+    if (target && !target->dead() && target->hitPoints > 0 && GameAudio::isBossCreature(target->creatureId))
+      sample.bossId = target->creatureId;
+    return sample;
+  });
+  // The event sounds read this world; the hero's level and health are sampled.
+  GameSfx::attachWorld(makeSoloSfxView(world));
+  GameSfx::enterWorld([&world]() -> std::optional<SfxLocalVitals> {
+    Character* hero = world.hero();
+    if (!hero || gameBootState().active()) return std::nullopt;
+    return SfxLocalVitals{hero->level, hero->hitPoints, hero->maxHitPoints, hero->dead()};
   });
   actionBarState().notify();
 }
@@ -173,6 +187,11 @@ void GameControlsMount::_wireHero() {
   if (hero) {
     wireActionBarToCharacter(bar, hero->ports);
     hero->ports.hotkeysSuspended = [] { return hudControlPorts().hotkeysSuspended; };
+    hero->ports.stepSound = [](int64_t floorId, int64_t x, int64_t y) { GameSfx::localStep(floorId, x, y); };
+    hero->ports.attackSound = [](WeaponFamily family, std::optional<std::string> wandElement) {
+      if (wandElement) GameSfx::localWandShot(*wandElement);
+      else GameSfx::localAttack(family);
+    };
     hero->ports.panelOpen = [] { return hudControlPorts().panelOpen; };
     hero->ports.autoFollowOnAttack = [] { return gameUiSettings().autoFollowOnAttack; };
     hero->ports.setAutoFollowOnAttack = [](bool on) { gameUiSettings().setAutoFollowOnAttack(on); };
@@ -442,6 +461,8 @@ void GameControlsMount::_wireAutoHunt() {
 
 GameControlsMount::~GameControlsMount() {
   GameAudio::leaveWorld();
+  GameSfx::leaveWorld();
+  GameSfx::detachWorld();
   containerTransferStateManager().clear();
   stashStateManager().close();
   stashStateManager().runtime = nullptr;
