@@ -11,6 +11,7 @@
 #include "components/game/effects/frost_effects.h"
 #include "components/game/effects/kill_burst.h"
 #include "components/game/effects/status_marks.h"
+#include "components/game/sfx/ground_shadow.h"
 #include "l10n/l10n.h"
 #include "platform/gfx/canvas.h"
 #include "sim/combat/combat_math.h"
@@ -419,18 +420,7 @@ std::string Creature::nameplateText() const { return L10n::render(displayName); 
 
 void Creature::render(Canvas& canvas) {
   if (!_dead) {
-    // Ground shadow under the body.
-    const double w = visualWidth();
-    const double opacity = 0.28 * std::clamp(paint.color.opacity(), 0.0, 1.0);
-    if (w != _shadowWidth || opacity != _shadowOpacity) {
-      _shadowWidth = w;
-      _shadowOpacity = opacity;
-      _shadow.invalidate();
-    }
-    const Rect oval = Rect::fromLTWH(8 - w * 0.3, 12.5, w * 0.6, 3);
-    _shadow.paint(canvas, {0, 0}, oval.inflate(1), [&](Canvas& c, engine::gfx::Offset at) {
-      c.drawOval(oval.shift(at), Paint::fill(Color(0xFF000000).withOpacity(opacity)));
-    });
+    GroundShadow::paintUnderBody(canvas, size.x, visualWidth(), paint.color.opacity());
     renderBody(canvas);
   }
   renderHitSplashes(canvas);
