@@ -420,7 +420,24 @@ std::string Creature::nameplateText() const { return L10n::render(displayName); 
 
 void Creature::render(Canvas& canvas) {
   if (!_dead) {
-    GroundShadow::paintUnderBody(canvas, size.x, visualWidth(), paint.color.opacity());
+    // Ground shadow under the body, kept as one image while its size and
+    // opacity stay: a blit costs less than its rows drawn each frame.
+    const double w = visualWidth(), s = size.x;
+    const double opacity = paint.color.opacity();
+    if (w != _shadowWidth || opacity != _shadowOpacity) {
+      _shadowWidth = w;
+      _shadowOpacity = opacity;
+      _shadow.invalidate();
+    }
+    const double centre = w / 2 - std::clamp(w - s, 0.0, 4 * s), rows = GroundShadow::rowsFor(0.75 * w);
+    const Rect box = Rect::fromLTWH(std::floor(centre - 0.375 * w) - 1, s - rows, 0.75 * w + 3, rows + 2);
+    // Only `this` captured: the painter fits std::function without a heap cell.
+    _shadow.paint(canvas, {0, 0}, box, [this](Canvas& c, engine::gfx::Offset at) {
+      c.save();
+      c.translate(at.x, at.y);
+      GroundShadow::paintUnderBody(c, size.x, _shadowWidth, _shadowOpacity);
+      c.restore();
+    });
     renderBody(canvas);
   }
   renderHitSplashes(canvas);

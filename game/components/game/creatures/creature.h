@@ -233,6 +233,9 @@ class Creature : public Movable, public ReflectableBody, public StageActor, publ
   bool _confused = false, _frozen = false;
   double _snareSeconds = 0;
   double _tauntSeconds = 0;
+  // The ground shadow, kept while its width and opacity stay.
+  SnappedRaster _shadow;
+  double _shadowWidth = -1, _shadowOpacity = -1;
   // The health bar, kept while hit points, maximum and shield stay.
   mutable SnappedRaster _healthBar;
   mutable int64_t _barHitPoints = -1, _barMaxHitPoints = -1, _barShield = -1;
