@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "components/game/sfx/heat/heat_haze.h"
+#include "platform/gfx/image.h"
 
 namespace vorthune {
 namespace {
@@ -68,6 +69,49 @@ TEST(GroundGlareWalk, TamesOnlyBrightGround) {
   EXPECT_EQ(GroundGlare{0.6}.tame({1.2, 0.1, 0.97}).brightness, 1.2);  // 0.72 is not too bright
   EXPECT_EQ(mild.bloomGain, 0.1);
   EXPECT_EQ(mild.bloomThreshold, 0.97);
+}
+
+// A tile's luminance comes from its nearly opaque pixels only; a missing,
+// empty, undecodable or fully clear image is 0; each gid is decoded once.
+TEST(GroundLumaOfTiles, OpaquePixelsOnlyAndEachGidOnce) {
+  const auto png = [](std::vector<std::pair<uint32_t, int>> pixels) {
+    std::vector<uint8_t> rgba;
+    for (const auto& [argb, times] : pixels)
+      for (int i = 0; i < times; ++i)
+        rgba.insert(rgba.end(), {uint8_t(argb >> 16), uint8_t(argb >> 8), uint8_t(argb), uint8_t(argb >> 24)});
+    return engine::gfx::Image::fromRgba(rgba, int(rgba.size() / 4), 1).encodePng();
+  };
+  const struct {
+    std::vector<uint8_t> bytes;
+    double luma;
+  } cases[] = {
+      {png({{0xFFFFFFFF, 4}}), 1.0},
+      {png({{0xFF00FF00, 2}, {0xFF000000, 2}}), 0.7152 / 2},
+      {png({{0xC8FF0000, 1}, {0xC7FFFFFF, 3}}), 0.2126},  // alpha 199 is left out
+      {png({{0x80FFFFFF, 4}}), 0.0},
+      {{1, 2, 3, 4, 5}, 0.0},
+  };
+  for (const auto& c : cases) EXPECT_NEAR(GroundLuma::lumaOfPng(c.bytes), c.luma, 1e-3) << c.luma;
+
+  int asked = 0;
+  GroundLuma luma;
+  luma.tilePng = [&](int64_t gid) -> std::optional<std::vector<uint8_t>> {
+    ++asked;
+    if (gid == 1) return png({{0xFFFFFFFF, 2}});
+    if (gid == 2) return std::vector<uint8_t>{};
+    return std::nullopt;
+  };
+  EXPECT_NEAR(luma(1), 1.0, 1e-3);
+  EXPECT_EQ(luma(2), 0.0);
+  EXPECT_EQ(luma(3), 0.0);
+  EXPECT_NEAR(luma(1), 1.0, 1e-3);
+  EXPECT_EQ(luma(3), 0.0);
+  EXPECT_EQ(asked, 3);
+  // A bright floor walks to the white tile and reads as bright ground.
+  std::vector<int64_t> cells(1000, 3);
+  cells.insert(cells.end(), 40, 1);
+  EXPECT_TRUE(GroundGlare::forGround(cells, std::ref(luma)).bright());
+  EXPECT_EQ(asked, 3);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "components/game/sfx/light_effect.h"
 #include "components/game/sfx/rect_batch.h"
 #include "components/game/sfx/sfx.h"
+#include "components/game/sfx/transient_light.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/image.h"
 #include "platform/gfx/picture.h"
@@ -270,6 +271,32 @@ TEST(RectBatchFlush, SixteenThousandADrawWithThePixelsOfFills) {
   for (int y = 0; y < 32; ++y)
     for (int x = 0; x < 32; ++x)
       ASSERT_EQ(batched.premultipliedPixel(x, y), filled.premultipliedPixel(x, y)) << x << "," << y;
+}
+
+// A transient light shrinks towards 55 % of its radius and fades as it ages,
+// and leaves the light list when it goes; a broken radius lights nothing.
+TEST(TransientLightAge, ShrinksAndFadesThenLeavesTheList) {
+  Frame f;
+  auto light = std::make_shared<TransientLight>(0xC8FF8040u, &f.sfx, engine::e2d::Vector2{40, 40}, 0.5, 2.6, false);
+  light->onMount();
+  ASSERT_EQ(f.sfx.lights().size(), 1u);
+  const auto effect = light->light();
+  light->update(0.25);
+  EXPECT_NEAR(effect->radius, 2.015, 1e-12);
+  EXPECT_EQ(effect->baseColor, 0x64FF8040u);  // half of alpha 200
+  light->update(0.25);
+  EXPECT_NEAR(effect->radius, 2.6 * 0.55, 1e-12);
+  EXPECT_EQ(effect->baseColor >> 24, 0u);
+  light->onRemove();
+  EXPECT_TRUE(f.sfx.lights().empty());
+
+  for (double radius : {kNaN, kInf, -3.0}) {
+    auto broken = std::make_shared<TransientLight>(0xFFFFFFFFu, &f.sfx, engine::e2d::Vector2{40, 40}, kNaN, radius, false);
+    broken->onMount();
+    broken->update(0.1);
+    EXPECT_EQ(broken->light()->radius, 0) << radius;
+    broken->onRemove();
+  }
 }
 
 }  // namespace

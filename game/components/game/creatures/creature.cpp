@@ -11,6 +11,7 @@
 #include "components/game/effects/frost_effects.h"
 #include "components/game/effects/kill_burst.h"
 #include "components/game/effects/status_marks.h"
+#include "components/game/sfx/ground_shadow.h"
 #include "l10n/l10n.h"
 #include "platform/gfx/canvas.h"
 #include "sim/combat/combat_math.h"
@@ -415,17 +416,23 @@ std::string Creature::nameplateText() const { return L10n::render(displayName); 
 
 void Creature::render(Canvas& canvas) {
   if (!_dead) {
-    // Ground shadow under the body.
-    const double w = visualWidth();
-    const double opacity = 0.28 * std::clamp(paint.color.opacity(), 0.0, 1.0);
+    // Ground shadow under the body, kept as one image while its size and
+    // opacity stay: a blit costs less than its rows drawn each frame.
+    const double w = visualWidth(), s = size.x;
+    const double opacity = paint.color.opacity();
     if (w != _shadowWidth || opacity != _shadowOpacity) {
       _shadowWidth = w;
       _shadowOpacity = opacity;
       _shadow.invalidate();
     }
-    const Rect oval = Rect::fromLTWH(8 - w * 0.3, 12.5, w * 0.6, 3);
-    _shadow.paint(canvas, {0, 0}, oval.inflate(1), [&](Canvas& c, engine::gfx::Offset at) {
-      c.drawOval(oval.shift(at), Paint::fill(Color(0xFF000000).withOpacity(opacity)));
+    const double centre = w / 2 - std::clamp(w - s, 0.0, 4 * s), rows = GroundShadow::rowsFor(0.75 * w);
+    const Rect box = Rect::fromLTWH(std::floor(centre - 0.375 * w) - 1, s - rows, 0.75 * w + 3, rows + 2);
+    // Only `this` captured: the painter fits std::function without a heap cell.
+    _shadow.paint(canvas, {0, 0}, box, [this](Canvas& c, engine::gfx::Offset at) {
+      c.save();
+      c.translate(at.x, at.y);
+      GroundShadow::paintUnderBody(c, size.x, _shadowWidth, _shadowOpacity);
+      c.restore();
     });
     renderBody(canvas);
   }

@@ -10,6 +10,7 @@
 #include "components/game/creatures/loot_bat.h"
 #include "components/game/creatures/movable.h"
 #include "components/game/creatures/nameplate_badges.h"
+#include "components/game/sfx/ground_shadow.h"
 #include "components/game/creatures/player_corpse.h"
 #include "components/game/creatures/remote_player_sim.h"
 #include "components/game/effects/character_auras.h"
@@ -433,6 +434,7 @@ void NetPlayerProxy::render(engine::gfx::Canvas& canvas) {
       Paint layer = Paint::fill(Color::white().withAlpha(13));
       canvas.saveLayer(std::nullopt, layer);
     }
+    GroundShadow::paintUnderBody(canvas, 16, visualWidth());
     renderBody(canvas);
     if (faded) {
       canvas.restore();

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "components/game/effects/glow_port.h"
+#include "components/game/lighting/biome_ground_ambient.h"
 #include "components/game/sfx/light_math.h"
 #include "components/game/sfx/sfx.h"
 #include "platform/gfx/solid_fills.h"
@@ -314,6 +315,7 @@ void EnhancedLightingLayer::seedSteadyLight() {
   }
   ++_steadyBuilds;
   g.clear();
+  seedGroundAmbient();
   for (const TileLight& t : _tileLights) {
     if (t.glow.flicker > 0 || std::isnan(t.glow.flicker)) continue;
     g.addLight(double(t.x - g.originX), double(t.y - g.originY), 0.7, t.glow.radius,
@@ -324,6 +326,68 @@ void EnhancedLightingLayer::seedSteadyLight() {
   _steadyBlue = g.blue;
   _steadyWalls = g.walls;
   _steadyKey = key;
+}
+
+void EnhancedLightingLayer::seedGroundAmbient() {
+  LightGrid& g = *_grid;
+  const std::array<int64_t, 4> key{g.originX, g.originY, g.width(), g.height()};
+  if (!_ambientKey || *_ambientKey != key || _ambientMood != _state.mood()) {
+    _ambientKey = key;
+    _ambientMood = _state.mood();
+    fillGroundAmbient();
+  }
+  if (!_hasGroundAmbient) return;
+  const float k = float(_envStrength);
+  for (size_t i = 0; i < g.red.size(); ++i) {
+    g.red[i] += _ambientRed[i] * k;
+    g.green[i] += _ambientGreen[i] * k;
+    g.blue[i] += _ambientBlue[i] * k;
+  }
+}
+
+void EnhancedLightingLayer::fillGroundAmbient() {
+  LightGrid& g = *_grid;
+  const size_t cells = g.red.size();
+  _ambientRed.assign(cells, 0.f);
+  _ambientGreen.assign(cells, 0.f);
+  _ambientBlue.assign(cells, 0.f);
+  _hasGroundAmbient = false;
+  if (!_ports.tileLayers) return;
+  const std::vector<const LayerMatrix*> layers = _ports.tileLayers();
+  const MoodRef& mood = _ambientMood;
+  const auto& table = BiomeGroundAmbient::table(_moods);
+  // A later layer's tile overwrites an earlier one's on the same cell.
+  const auto fill = [&](int64_t x0, int64_t y0, int64_t x1, int64_t y1, auto&& ambientOf) {
+    for (const LayerMatrix* layer : layers) {
+      if (!layer) continue;
+      const int64_t ys = std::max<int64_t>(y0, 0), ye = std::min(y1, layer->height() - 1);
+      const int64_t xs = std::max<int64_t>(x0, 0), xe = std::min(x1, layer->width() - 1);
+      for (int64_t y = ys; y <= ye; ++y)
+        for (int64_t x = xs; x <= xe; ++x) {
+          GroundAmbient* a = ambientOf(layer->cell(x, y));
+          if (!a) continue;
+          BiomeGroundAmbient::writeShimmer(*a, x, y, _ambientRed.data(), _ambientGreen.data(), _ambientBlue.data(),
+                                           size_t(g.index(int(x - g.originX), int(y - g.originY))));
+          _hasGroundAmbient = true;
+        }
+    }
+  };
+  const int64_t wx1 = g.originX + g.width() - 1, wy1 = g.originY + g.height() - 1;
+  // Tiles of the floor's own biome add nothing.
+  fill(g.originX, g.originY, wx1, wy1, [&](int64_t gid) -> GroundAmbient* {
+    GroundAmbient* a = gid >= 0 && gid < int64_t(table.size()) ? table[size_t(gid)].get() : nullptr;
+    return a && (!mood || a->key != mood->id) ? a : nullptr;
+  });
+  if (!mood) return;
+  for (size_t i = 0; i < mood->glowAreas.size(); ++i) {
+    const GlowArea& area = mood->glowAreas[i];
+    if (!area.hasAmbient()) continue;
+    const int64_t x0 = std::max(area.minX, int64_t(g.originX)), y0 = std::max(area.minY, int64_t(g.originY));
+    const int64_t x1 = std::min(area.maxX, wx1), y1 = std::min(area.maxY, wy1);
+    if (x0 > x1 || y0 > y1) continue;
+    const BiomeGroundAmbient::Ref ambient = BiomeGroundAmbient::forArea(mood, i);
+    fill(x0, y0, x1, y1, [&](int64_t gid) { return area.terrain(gid) ? ambient.get() : nullptr; });
+  }
 }
 
 void EnhancedLightingLayer::buildLightGrid(const Rect& view) {

@@ -7,6 +7,7 @@
 // underwater floors. The mood's ambient strength lifts the shadow. One
 // setting switches it all; the frame watchdog lowers its quality level
 // when frames run slow.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -208,6 +209,8 @@ class EnhancedLightingLayer : public engine::e2d::Component {
   void renderCaustics(engine::gfx::Canvas& canvas, uint32_t colour, double x);
   double random() { return _random.nextDouble(); }
   void seedSteadyLight();
+  void seedGroundAmbient();
+  void fillGroundAmbient();
   void paintEnvironmentLights(engine::gfx::Canvas& canvas, const engine::gfx::Rect& view);
   void updateGlowFx(double dt);
   void renderGlowFx(engine::gfx::Canvas& canvas, const engine::gfx::Image& atlas, int level);
@@ -235,6 +238,11 @@ class EnhancedLightingLayer : public engine::e2d::Component {
   std::optional<SteadyKey> _steadyKey;
   std::vector<float> _steadyRed, _steadyGreen, _steadyBlue, _steadyWalls;
   int64_t _steadyBuilds = 0;
+  // Foreign biome tiles' ground ambient per cell, kept for a window and mood.
+  std::optional<std::array<int64_t, 4>> _ambientKey;
+  MoodRef _ambientMood;
+  std::vector<float> _ambientRed, _ambientGreen, _ambientBlue;
+  bool _hasGroundAmbient = false;
   engine::gfx::Vertices _vertices;
   std::vector<std::shared_ptr<GlowFx>> _glowFx;
   GlowBatch _batch;

@@ -27,6 +27,7 @@
 #include "components/game/sfx/cave/cave_fog.h"
 #include "components/game/sfx/cave/cave_light.h"
 #include "components/game/sfx/daylight/daylight_layers.h"
+#include "components/game/sfx/heat/heat_haze.h"
 #include "components/game/sfx/sfx.h"
 #include "core/rng.h"
 #include "components/game/player/character.h"
@@ -341,6 +342,8 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   std::shared_ptr<EnhancedLightingLayer> _lighting;
   std::shared_ptr<CaveFogLayer> _caveFog;
   std::shared_ptr<CaveLightLayer> _caveLight;
+  // Tile image luminance by gid for the ground glare, decoded once a world.
+  GroundLuma _groundLuma;
   std::shared_ptr<DaylightLayer> _daylight;
   std::shared_ptr<DaylightGroundLayer> _daylightGround;
   std::shared_ptr<GameMap> _map;

@@ -252,7 +252,21 @@ void SoloWorld::applyFloorAtmosphere(const DungeonFloor& floor) {
       classId = inst->classDef.id;
       tileTheme = inst->classDef.tileTheme;
     }
-    _lighting->setFloorMood(floorMoodQuery(floor.id, _floorKind, classId, tileTheme));
+    // Very bright ground (sand, snow, white stone) takes the mood's soft lights.
+    bool brightGround = false;
+    if (const LayerMatrix* ground = _map ? _map->rowsOf("ground") : nullptr) {
+      if (!_groundLuma.tilePng) {
+        _groundLuma.tilePng = [this](int64_t gid) -> std::optional<std::vector<uint8_t>> {
+          const TileSet* set = _map ? _map->tileSet().get() : nullptr;
+          if (!set || !set->spriteRawImages) return std::nullopt;
+          const auto it = set->spriteRawImages->find(gid);
+          if (it == set->spriteRawImages->end() || !it->second) return std::nullopt;
+          return *it->second;
+        };
+      }
+      brightGround = GroundGlare::forGround(ground->cells(), std::ref(_groundLuma)).bright();
+    }
+    _lighting->setFloorMood(floorMoodQuery(floor.id, _floorKind, classId, tileTheme), brightGround);
     if (_caveLight) _caveLight->setFloor(_lighting->inCave(), floor.id, _lighting->mood());
   }
   const DaylightTone tone = daylightToneFor(_floorKind.haunted);

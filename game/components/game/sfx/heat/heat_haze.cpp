@@ -1,5 +1,8 @@
 #include "components/game/sfx/heat/heat_haze.h"
 
+#include "platform/gfx/codec.h"
+#include "platform/gfx/image.h"
+
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -87,6 +90,33 @@ ScreenGrade GroundGlare::tame(const ScreenGrade& grade) const {
   out.bloomGain = std::min(grade.bloomGain, 0.15);
   out.bloomThreshold = std::max(grade.bloomThreshold, 0.95);
   return out;
+}
+
+double GroundLuma::operator()(int64_t gid) {
+  if (auto it = _cache.find(gid); it != _cache.end()) return it->second;
+  std::optional<std::vector<uint8_t>> bytes = tilePng ? tilePng(gid) : std::nullopt;
+  const double luma = bytes && !bytes->empty() ? lumaOfPng(*bytes) : 0;
+  _cache.emplace(gid, luma);
+  return luma;
+}
+
+double GroundLuma::lumaOfPng(std::span<const uint8_t> bytes) {
+  engine::gfx::Image img;
+  try {
+    img = engine::gfx::decodeImage(bytes);
+  } catch (const std::exception&) {
+    return 0;
+  }
+  if (!img) return 0;
+  const std::vector<uint8_t> rgba = img.toRgba();
+  double sum = 0;
+  size_t counted = 0;
+  for (size_t i = 0; i + 3 < rgba.size(); i += 4) {
+    if (rgba[i + 3] < 200) continue;
+    sum += 0.2126 * rgba[i] + 0.7152 * rgba[i + 1] + 0.0722 * rgba[i + 2];
+    ++counted;
+  }
+  return counted ? sum / double(counted) / 255 : 0;
 }
 
 }  // namespace vorthune

@@ -5,7 +5,11 @@
 // the filter is none and the first floor that wants haze logs one line.
 #include <functional>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "components/game/lighting/biome_light_mood.h"
 #include "platform/gfx/paint.h"
@@ -44,6 +48,19 @@ struct GroundGlare {
   static GroundGlare forGround(const std::vector<int64_t>& cells, const std::function<double(int64_t gid)>& luminance);
   ScreenGrade tame(const ScreenGrade& grade) const;
   bool bright() const { return level >= kBright; }
+};
+
+// The luminance of tile images by gid, each decoded once: the average of
+// 0.2126 R + 0.7152 G + 0.0722 B over its nearly opaque pixels (alpha 200
+// and up), 0..1. A missing or undecodable image counts as 0.
+struct GroundLuma {
+  std::function<std::optional<std::vector<uint8_t>>(int64_t gid)> tilePng;
+
+  double operator()(int64_t gid);
+  static double lumaOfPng(std::span<const uint8_t> bytes);
+
+ private:
+  std::unordered_map<int64_t, double> _cache;
 };
 
 }  // namespace vorthune
