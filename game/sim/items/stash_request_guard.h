@@ -1,7 +1,7 @@
 #pragma once
 // A stash request id already answered for an actor is answered again instead
 // of applied twice (the place and amounts are the stash rules' checks,
-// sim/items/stash_authority.h).
+// sim/shops/stash_authority.h).
 #include <cstdint>
 #include <functional>
 #include <optional>

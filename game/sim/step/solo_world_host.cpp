@@ -14,6 +14,8 @@
 #include "sim/items/loot_authority.h"
 #include "sim/monsters/saved_monster.h"
 #include "sim/world/world_ports.h"
+#include "sim/quests/doll_tutorial.h"
+#include "sim/items/bag_rules.h"
 
 namespace vorthune {
 
@@ -412,6 +414,21 @@ void SoloWorldHost::setLocalGold(int64_t gold) {
 }
 void SoloWorldHost::replaceLocalBag(std::vector<HeadlessInventoryEntry> bag) {
   if (HeadlessActor* a = _state->actorState(kLocalActorId)) a->inventory = std::move(bag);
+}
+
+const HeadlessActor* SoloWorldHost::localActorState() const { return _state->actorState(kLocalActorId); }
+
+std::optional<SimEvents> SoloWorldHost::startLocalDollTutorial() {
+  if (!_state->actorState(kLocalActorId)) return std::nullopt;
+  return DollTutorial::syncStart(*_state, kLocalActorId);
+}
+
+std::optional<SoloWorldHost::LocalStashOutcome> SoloWorldHost::applyLocalStashIntent(
+    const StashIntent& intent, const AccountStashSnapshot& current, const StashAuthority::TileGid& gidAt) const {
+  const HeadlessActor* actor = _state->actorState(kLocalActorId);
+  if (!actor) return std::nullopt;
+  const int64_t bagSize = items::BackpackUpgrade::sizeFor(actor->storyFlags);
+  return LocalStashOutcome{StashAuthority::applyIntent(*actor, intent, bagSize, current, gidAt), actor->gold};
 }
 
 void SoloWorldHost::clearLocalActivityStarts() {

@@ -28,6 +28,7 @@
 #include "sim/items/equipped_wear.h"
 #include "sim/items/ground_loot.h"
 #include "sim/items/offer_altars.h"
+#include "sim/shops/stash_authority.h"
 #include "sim/protocol/event.h"
 #include "sim/protocol/intent.h"
 #include "sim/protocol/inventory_entry.h"
@@ -41,6 +42,7 @@ namespace items {
 class MapChestLedger;
 }
 class HeadlessDungeonState;
+class HeadlessActor;
 class MutableWorldSim;
 class CachedFloorMap;
 struct LevelGate;
@@ -204,6 +206,19 @@ class SoloWorldHost {
   void setLocalVyreCoins(int64_t coins);
   void setLocalGold(int64_t gold);
   void replaceLocalBag(std::vector<HeadlessInventoryEntry> bag);
+  // The local actor as the admin commands read it (none before it joins).
+  const HeadlessActor* localActorState() const;
+  // The local actor's training-doll tutorial, started once the world holds
+  // it (none before).
+  std::optional<SimEvents> startLocalDollTutorial();
+  // A stash request of the local actor checked and carried out on copies by
+  // the stash rules, with the actor's gold then; none without a local actor.
+  struct LocalStashOutcome {
+    StashMutationCandidate candidate;
+    int64_t gold = 0;
+  };
+  std::optional<LocalStashOutcome> applyLocalStashIntent(const StashIntent& intent, const AccountStashSnapshot& current,
+                                                         const StashAuthority::TileGid& gidAt) const;
   // Mirrors of what the client applied to its character (nothing without a local actor).
   void clearLocalActivityStarts();
   std::optional<codec::WireTime> localActivityStart(const std::string& giver) const;

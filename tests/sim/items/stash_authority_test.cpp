@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "item_catalogue_fixture.h"
-#include "sim/items/stash_authority.h"
+#include "sim/shops/stash_authority.h"
 #include "sim/protocol/intents.h"
 #include "sim/world/headless_actor.h"
 

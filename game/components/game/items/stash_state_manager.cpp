@@ -4,7 +4,7 @@
 
 #include "components/game/world/world_states.h"
 #include "sim/items/bag_rules.h"
-#include "sim/items/stash_authority.h"
+#include "sim/shops/stash_authority.h"
 #include "sim/protocol/event_economy.h"
 #include "sim/protocol/events.h"
 #include "sim/protocol/intents.h"

@@ -16,7 +16,7 @@
 #include "sim/protocol/event_payloads.h"
 #include "sim/protocol/intent.h"
 #include "sim/protocol/intent_records.h"
-#include "sim/items/stash_authority.h"
+#include "sim/shops/stash_authority.h"
 #include "sim/protocol/inventory_entry.h"
 #include "utils/change_notifier.h"
 

@@ -10,10 +10,8 @@
 #include "components/game/items/weapon.h"
 #include "components/game/map/map_layer.h"
 #include "sim/items/item_ports.h"
-#include "sim/items/stash_authority.h"
+#include "sim/shops/stash_authority.h"
 #include "sim/quests/doll_tutorial.h"
-#include "sim/world/headless_actor.h"
-#include "sim/world/headless_dungeon_state.h"
 #include "net/client/net_spell_fx.h"
 #include "sim/protocol/events.h"
 #include "sim/protocol/intents.h"
@@ -100,10 +98,10 @@ void GameWorldSimBridge::tick(double dt) {
   syncLocalActorFromCharacter();
   applyEvents(_world.step());
   // A new character's doll tutorial starts once the world holds it.
-  if (!_dollTutorialSynced && !connected() && _world.state().actorState(kBridgeLocal)) {
+  if (!_dollTutorialSynced && !connected() && _world.localActor()) {
     _dollTutorialSynced = true;
     exchangeCombatSkills(true);  // a trained character is never enrolled
-    applyEvents(DollTutorial::syncStart(_world.state(), kBridgeLocal));
+    if (auto started = _world.startLocalDollTutorial()) applyEvents(*started);
   }
   // Focus grows and lingers in the world; the hero only shows it.
   if (_ports.character && !connected())
@@ -157,8 +155,7 @@ AccountStashSnapshot GameWorldSimBridge::soloStash() {
 }
 
 void GameWorldSimBridge::submitSoloStash(const SimIntent& intent) {
-  const HeadlessActor* actor = _world.state().actorState(kBridgeLocal);
-  if (!actor) return;
+  if (!_world.localActor()) return;
   // The request acts for the local actor whatever its actor field says; a
   // request id already answered is answered again, never applied twice.
   const auto& request = static_cast<const StashIntent&>(intent);
@@ -171,8 +168,9 @@ void GameWorldSimBridge::submitSoloStash(const SimIntent& intent) {
   const StashAuthority::TileGid stashGid = [this, shownFloor](int64_t floor, int64_t x, int64_t y) -> int64_t {
     return floor == shownFloor && _ports.shownMap ? _ports.shownMap->stashGidAt(x, y) : 0;
   };
-  const int64_t bagSize = items::BackpackUpgrade::sizeFor(actor->storyFlags);
-  StashMutationCandidate c = StashAuthority::applyIntent(*actor, request, bagSize, current, stashGid);
+  std::optional<SoloWorldHost::LocalStashOutcome> outcome = _world.applyLocalStashIntent(request, current, stashGid);
+  if (!outcome) return;
+  StashMutationCandidate& c = outcome->candidate;
   SimEventPtr event;
   if (c.code == StashResultCode::ok) {
     boost::json::object stash = c.snapshot.object.object();
@@ -191,7 +189,7 @@ void GameWorldSimBridge::submitSoloStash(const SimIntent& intent) {
     u.code = StashResultCode::ok;
     u.stash = next;
     for (const auto& entry : c.inventory) u.inventory.push_back(SheetInventoryRow{entry});
-    u.gold = c.gold ? *c.gold : actor->gold;
+    u.gold = c.gold ? *c.gold : outcome->gold;
     event = makeEvent(std::move(u));
   } else {
     StashErrorEvent err;

@@ -21,7 +21,7 @@ bool GameWorldSimBridge::submitAdminVyreGrant(const SimIntentPtr& intent) {
   std::weak_ptr<bool> alive = _alive;
   const std::optional<std::string> ownAccount = _ports.account ? _ports.account->accountId() : std::nullopt;
   AdminVyreGrant::GrantOperation grant = _ports.account ? _ports.account->adminVyreGrant() : nullptr;
-  AdminVyreGrant::run(_world.state().actorState("local"), grant, *chat,
+  AdminVyreGrant::run(_world.localActorState(), grant, *chat,
                       [this, alive, ownAccount](AdminVyreGrant::Result result) {
                         if (auto a = alive.lock(); !a || !*a) return;
                         SimEvents events = std::move(result.events);

@@ -1,4 +1,4 @@
-#include "sim/items/stash_authority.h"
+#include "sim/shops/stash_authority.h"
 
 #include <algorithm>
 #include <boost/json.hpp>
