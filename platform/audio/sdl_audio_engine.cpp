@@ -92,6 +92,9 @@ bool SdlAudioEngine::isInitialized() const { return _impl->open; }
 Future<void> SdlAudioEngine::init() {
   if (_impl->open) return Future<void>::value();
   try {
+    // SDL would otherwise take SIGINT and SIGTERM and turn them into quit
+    // events nobody reads here: the program would no longer end on them.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) throw std::runtime_error(std::string("no audio: ") + SDL_GetError());
     if (Mix_OpenAudio(48000, AUDIO_F32SYS, 2, 1024) != 0) {
       std::string why = Mix_GetError();

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -119,6 +120,12 @@ TEST(SdlAudioEngine, StartsLoadsPlaysAndStopsOnTheDummyDevice) {
   ASSERT_TRUE(opened);
   ASSERT_TRUE(eng.isInitialized());
   ASSERT_NE(eng.mixer(), nullptr);
+  // Opening the device leaves the process's signals alone: SIGTERM still ends it.
+  for (int sig : {SIGTERM, SIGINT}) {
+    struct sigaction now {};
+    ASSERT_EQ(::sigaction(sig, nullptr, &now), 0);
+    EXPECT_EQ(now.sa_handler, SIG_DFL) << "signal " << sig;
+  }
   eng.setMaxActiveVoices(48);
 
   SourceId id = 0;
