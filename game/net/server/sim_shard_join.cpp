@@ -124,6 +124,8 @@ SimShard::SimShard(SimShardConfig config) : _config(std::move(config)), _simEpoc
                : std::make_unique<HeadlessDungeonState>(HeadlessDungeonState::Options{.neighbours = neighbours});
   _world->setWorldRates(_config.worldRates);
   _harness = std::make_unique<HeadlessWorldSimHarness>(*_world, _rules->families());
+  // The same hit, heal, tick and death rules as a solo world: one rule set.
+  _rules->installRuleHooks(*_world, _harness->combatPorts());
   if (_config.servicesForWorld) {
     _ownServices = _config.servicesForWorld(*_world);
     _config.services = _ownServices.get();

@@ -22,6 +22,7 @@ class HeadlessWorldSimHarness {
 
   HeadlessDungeonState& state() { return _state; }
   MutableWorldSim& worldStep() { return _step; }
+  CombatAuthorityPortsBase& combatPorts() { return _ports; }
 
  private:
   HeadlessDungeonState& _state;

@@ -12,6 +12,7 @@
 
 #include "sim/character_build/build_rule_hooks.h"
 #include "sim/combat/combat_state.h"
+#include "sim/combat/death_marker.h"
 #include "sim/items/equipped_wear.h"
 #include "sim/items/loot_authority.h"
 #include "sim/items/pets.h"
@@ -153,6 +154,8 @@ namespace vorthune {
 void BuiltWorldStepRules::installRuleHooks(HeadlessDungeonState& world, CombatAuthorityPortsBase& ports) {
   BuildRuleHooks::install(world.rules);
   if (CombatWorldState* combat = ports.combatState()) BuildRuleHooks::install(combat->uniques);
+  // What a player's death costs and where the skull lies.
+  installDeathRules(world);
 }
 
 // ---- buying and selling ----------------------------------------------------------------

@@ -397,6 +397,12 @@ TEST(GameControlsWorld, APanelLeavesTheTopBarAndThePanesDrawnAndUsable) {
     t.pumpFor(engine::milliseconds(300));
     ASSERT_TRUE(t.exists(find::byKey(c.shows)));
     const auto now = t.renderImage();
+    if (kept(now, bar) <= 0.9) {
+      auto dir = std::filesystem::path(VORTHUNE_BUILD_DIR) / "screenshots";
+      std::filesystem::create_directories(dir);
+      before.writePng((dir / "top_bar_before.png").string());
+      now.writePng((dir / (std::string("top_bar_after_") + c.key + ".png")).string());
+    }
     EXPECT_GT(kept(now, bar), 0.9) << "the top bar is drawn over the open panel";
     EXPECT_GT(kept(now, left), 0.9) << "the bag pane";
     EXPECT_GT(kept(now, right), 0.9) << "the right pane";

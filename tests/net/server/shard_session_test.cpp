@@ -159,6 +159,33 @@ TEST_F(ShardSessionTest, ASecondLoginTakesTheCharacterOver) {
   EXPECT_EQ(leases.stored("c1")->fencingToken, 1);
 }
 
+// A shard's world runs the rules a solo world runs: a reborn player's
+// death there costs experience and a tenth of the purse, and the worn-item
+// answers of the hit and heal rules are in place.
+TEST_F(ShardSessionTest, AShardWorldRunsTheSoloWorldsDeathAndItemRules) {
+  Client c = join("c1");
+  HeadlessDungeonState& w = shard->world();
+  ASSERT_TRUE(w.rules.applyNormalPlayerDeath);
+  ASSERT_TRUE(w.rules.recordDeathMarker);
+  EXPECT_TRUE(w.rules.lastStand);
+  EXPECT_TRUE(w.rules.scaleHealingReceived);
+  HeadlessActor* a = actor("c1");
+  ASSERT_TRUE(a);
+  a->rebirths = 1;
+  a->experience = 50000;
+  a->gold = 1000;
+  const SimEvents events = w.rules.applyNormalPlayerDeath(w, *a, std::nullopt);
+  bool lost = false, dropped = false;
+  for (const auto& e : events) {
+    lost |= eventAs<ExperienceLostEvent>(e) != nullptr;
+    dropped |= eventAs<GoldDroppedOnDeathEvent>(e) != nullptr;
+  }
+  EXPECT_TRUE(lost);
+  EXPECT_TRUE(dropped);
+  EXPECT_LT(a->experience, 50000);
+  EXPECT_EQ(a->gold, 900);
+}
+
 TEST_F(ShardSessionTest, AFullWorldQueuesNewAccountsButNeverATakeover) {
   std::vector<Client> clients;
   for (const char* id : {"a", "b", "c", "d"}) clients.push_back(join(id));
