@@ -292,6 +292,15 @@ void SoloWorldHost::setFloorAltars(int64_t floorId, const boost::json::object& z
   loadFloorAltars(*_state, floorId, zoneDocument);
 }
 
+void SoloWorldHost::setFloorSigns(int64_t floorId, std::vector<MapSign> signs) {
+  _state->setSigns(floorId, std::move(signs));
+}
+
+std::vector<MapSign> SoloWorldHost::floorSigns(int64_t floorId) const {
+  const auto* list = _state->signsByFloor.find(floorId);
+  return list ? *list : std::vector<MapSign>{};
+}
+
 std::vector<items::OfferAltair> SoloWorldHost::offerAltairsOn(int64_t floorId) const {
   const auto* list = _state->offerAltairsByFloor.find(floorId);
   return list ? *list : std::vector<items::OfferAltair>{};

@@ -28,6 +28,7 @@
 #include "sim/items/equipped_wear.h"
 #include "sim/items/ground_loot.h"
 #include "sim/items/offer_altars.h"
+#include "sim/map_signs.h"
 #include "sim/shops/stash_authority.h"
 #include "sim/protocol/event.h"
 #include "sim/protocol/intent.h"
@@ -178,6 +179,10 @@ class SoloWorldHost {
   // The floor's offer and summon altars from its zone document; a broken
   // list throws items::OfferAltarParseError and keeps what the floor had.
   void setFloorAltars(int64_t floorId, const boost::json::object& zoneDocument);
+  // The floor's readable signs, replacing what it had: read on a tap from
+  // beside one, and once on stepping next to one.
+  void setFloorSigns(int64_t floorId, std::vector<MapSign> signs);
+  std::vector<MapSign> floorSigns(int64_t floorId) const;
   // The altar records the world answers offerings at (the client's cards
   // read their lists; the world re-checks every offering).
   std::vector<items::OfferAltair> offerAltairsOn(int64_t floorId) const;

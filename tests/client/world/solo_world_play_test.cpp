@@ -5,7 +5,9 @@
 #include "solo_run.h"
 
 #include "sim/quests/story_graph.h"
+#include "components/ui/ingame/hud_info_popup.h"
 #include "components/ui/ingame/status_chips.h"
+#include "sim/protocol/intent_movement.h"
 
 using solo_world_test::SoloRun;
 
@@ -466,6 +468,35 @@ TEST(SoloWorld, TheLootFilterFromTheSettingsDecidesWhatQTakes) {
   r.frames(10);
   EXPECT_FALSE(state.lootByKey("filter-test-gold")) << "gold let back in is taken";
   EXPECT_EQ(r.hero().gold, goldBefore + pile.gold);
+}
+
+// The start area's signs reach the in-process world with its zones: a tap
+// from beside one shows its text, from two tiles off nothing.
+TEST(SoloWorld, TheFloorsSignsReachTheWorldAndATapBesideOneShowsIt) {
+  SoloRun r;
+  if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+  SoloWorldHost& world = r.solo().bridge()->world();
+  const std::vector<MapSign> signs = world.floorSigns(101);
+  ASSERT_EQ(signs.size(), 2u);
+  const auto meadow = std::find_if(signs.begin(), signs.end(), [](const MapSign& s) { return s.x == 111 && s.y == 104; });
+  ASSERT_NE(meadow, signs.end());
+  EXPECT_EQ(meadow->message, "East meadow: rats in the grass. Keep your blade ready.");
+  hudInfoPopupState().reset();
+  auto tapFrom = [&](int64_t x, int64_t y) {
+    world.state().upsertActorPose("local", 101, double(x * 16), double(y * 16));
+    auto tap = std::make_shared<ReadSignIntent>();
+    tap->actorId = "local";
+    tap->floorId = 101;
+    tap->tileX = 111;
+    tap->tileY = 104;
+    r.solo().bridge()->applyEvents(world.submit(tap));
+  };
+  tapFrom(113, 104);
+  EXPECT_FALSE(hudInfoPopupState().text()) << "two tiles off";
+  tapFrom(112, 104);
+  ASSERT_TRUE(hudInfoPopupState().text());
+  EXPECT_EQ(*hudInfoPopupState().text(), meadow->message);
+  hudInfoPopupState().reset();
 }
 
 // A hero standing still in a quiet corner of the Heights: once the world

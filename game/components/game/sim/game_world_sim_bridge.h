@@ -158,6 +158,9 @@ class GameWorldSimBridge : public SoloClientView {
 
 
   SoloWorldHost& world() { return _world; }
+  // A floor's signs for the in-process world (read on a tap or an approach;
+  // what it reports comes back as a SignReadEvent).
+  void setSigns(int64_t floorId, std::vector<MapSign> signs);
   ClientDynamicCollisionIndex& collisionIndex() { return _collisionIndex; }
   GroundLootProjection& groundLootProjection() { return *_groundLoot; }
   const InsertionOrderedMap<std::string, int64_t>& doorOverlays() const { return _doorOverlays; }

@@ -334,6 +334,10 @@ void GameWorldSimBridge::applyTeleportStoneState(const std::string& actorId, con
   notifyUI();
 }
 
+void GameWorldSimBridge::setSigns(int64_t floorId, std::vector<MapSign> signs) {
+  _world.setFloorSigns(floorId, std::move(signs));
+}
+
 void GameWorldSimBridge::applySignRead(const SignReadEvent& e) {
   if (!isLocalActor(e.actorId)) return;
   if (e.loreId && _ports.ui && _ports.ui->openLorePage(*e.loreId)) return;

@@ -42,6 +42,7 @@
 #include "components/ui/travel/altar_overlays.h"
 #include "components/ui/travel/travel_overlay.h"
 #include "components/game/sim/game_world_sim_bridge.h"
+#include "sim/map_signs.h"
 #include "sim/client_runtime.h"
 #include "sim/progression/skill_loadout.h"
 #include "components/game/items/equipment_state_manager.h"
@@ -176,7 +177,8 @@ void SoloWorld::wireFloorSim() {
     if (_spawner && !path.empty()) _spawner->loadZones(path);
     co_return;
   };
-  // The floor's altars come with its zone document, read once per prepared floor.
+  // The floor's altars and signs come with its zone document, read once per
+  // prepared floor.
   s.syncFloorSigns = [this](int64_t id) { handSimTheAltars(id); };
   s.spawnGroup = [this](int64_t floorId, SpawnCentre at, bool topUp) -> engine::Future<void> {
     if (!_spawner) co_return;
@@ -232,6 +234,7 @@ void SoloWorld::handSimTheAltars(int64_t id) {
   } catch (const std::exception& e) {
     logLine(std::string("[play] altars not loaded: ") + e.what());
   }
+  _bridge->setSigns(id, parseMapSigns(doc));
 }
 
 void SoloWorld::applyFloorAtmosphere(const DungeonFloor& floor) {
