@@ -6,7 +6,9 @@
 // bars). Each frame is the bridge step, the world's update and render and the
 // HUD's, painted. Reports the p50 and p95 over 600 frames in the thread's CPU
 // time and in wall time, and the allocations per frame of the first and the
-// second 300 frames (flat when they match). Goal: p95 <= 14 ms on one core.
+// second 300 frames (flat when they match). Goal: p95 <= 14 ms on one core,
+// and the same with the audio booted (BM_SoloPlayFrameWithAudio: SDL's dummy
+// device mixing on its own thread, every hit mapped to its cues).
 #include <benchmark/benchmark.h>
 
 #include "frame_timing.h"
@@ -15,10 +17,14 @@
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <thread>
 #include <unistd.h>
 
 #include "../../tests/client/map/map_render_scene.h"
 #include "assets/bundle_asset_source.h"
+#include "audio/ambience_director.h"
+#include "audio/audio_boot.h"
+#include "audio/music_director.h"
 #include "components/catalogs/dungeon_floors.h"
 #include "components/game/creatures/creature_manager.h"
 #include "real_creature_sheets.h"
@@ -38,6 +44,7 @@
 #include "platform/testing/tester.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/theme.h"
+#include "sim/protocol/event_quest.h"
 #include "sim/protocol/events.h"
 
 int64_t benchAllocationCount();
@@ -68,8 +75,11 @@ struct SoloFightFrame {
   std::vector<SimEventPtr> hits;
   bool ready = false;
 
-  // Without rats: the hero stands in a quiet spot and nothing is hit.
-  explicit SoloFightFrame(bool withRats = true) {
+  bool audio = false;
+
+  // Without rats: the hero stands in a quiet spot and nothing is hit. With
+  // audio: the game's audio is booted over SDL's dummy device first.
+  explicit SoloFightFrame(bool withRats = true, bool withAudio = false) : audio(withAudio) {
     auto root = map_scene::bundleRoot();
     if (!root) return;
     map_scene::loadBundle(t.executor(), *root);
@@ -81,6 +91,7 @@ struct SoloFightFrame {
     auto* p = prefs.get();
     resetGameUiSettings([p] { return engine::Future<engine::Preferences*>::value(p); });
     t.executor().runUntilIdle();
+    if (withAudio && !bootAudio()) return;
     t.mount(engine::ui::theme(MyAppTheme::data(), engine::ui::make<engine::ui::Navigator>([this, withRats](engine::ui::BuildContext&) {
       GameScreenOptions o;
       o.characterName = "Aragorn";
@@ -103,6 +114,12 @@ struct SoloFightFrame {
       t.pump(kFrame);
     if (!session || !session->solo->bootstrapped()) return;
     if (!withRats) {
+      // A player past the doll tutorial: its bobbing guide arrow is an
+      // animation, not the idle screen this measures.
+      StoryFlagsEvent done;
+      done.actorId = "local";
+      done.flags = {"tutorial.training_doll.done"};
+      session->solo->bridge()->applyEvents({makeEvent(done)});
       for (int i = 0; i < 120; ++i) t.pump(kFrame);  // the boot's last fades settle
       ready = true;
       return;
@@ -116,10 +133,33 @@ struct SoloFightFrame {
   ~SoloFightFrame() {
     t.mount(engine::ui::sizedBox(1, 1));
     t.executor().runUntilIdle();
+    if (audio) {
+      // The boot is once a process: the benchmarks after this one run silent.
+      // The music's stop, asked when the world left, completes first.
+      for (int i = 0; i < 50; ++i) {
+        t.pump(kFrame);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      gameSfx().useBackend(nullptr);
+      gameMusic().useBackend(nullptr);
+      gameAmbience().useBackend(nullptr);
+    }
     DungeonFloors::reset();
     CatalogAssets::install(previousAssets);
     sheets.reset();
     fs::remove_all(folder);
+  }
+  bool bootAudio() {
+    ::setenv("SDL_AUDIODRIVER", "dummy", 0);
+    GameAudio::install();
+    bool booted = false;
+    GameAudio::boot().then([&] { booted = true; });
+    // The catalogue and the preloads decode on the worker: real time.
+    for (int i = 0; i < 3000 && !booted; ++i) {
+      t.pump(kFrame);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return booted;
   }
   void placeRats() {
     SoloWorld& solo = *session->solo;
@@ -158,8 +198,8 @@ struct SoloFightFrame {
   }
 };
 
-void BM_SoloPlayFrame(benchmark::State& state) {
-  SoloFightFrame f;
+void soloPlayFrame(benchmark::State& state, bool withAudio) {
+  SoloFightFrame f(true, withAudio);
   if (!f.ready) {
     state.SkipWithError("no drawn bundle, or the world or its rats did not load");
     return;
@@ -188,8 +228,14 @@ void BM_SoloPlayFrame(benchmark::State& state) {
   state.counters["allocs_per_frame_last300"] = double(secondHalf) / halves;
   state.counters["painted_share"] = double(painted) / double(std::max<int64_t>(1, frames));
   state.counters["rats"] = double(f.rats.size());
+  if (withAudio) state.counters["sfx_play_requests"] = double(gameSfx().playRequests());
 }
+
+void BM_SoloPlayFrame(benchmark::State& state) { soloPlayFrame(state, false); }
 BENCHMARK(BM_SoloPlayFrame)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_SoloPlayFrameWithAudio(benchmark::State& state) { soloPlayFrame(state, true); }
+BENCHMARK(BM_SoloPlayFrameWithAudio)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The same screen with the hero standing still and nothing near: a frame
 // whose world draws what the last one drew is ticked and folded into a

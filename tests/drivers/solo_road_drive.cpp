@@ -24,11 +24,13 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -184,6 +186,43 @@ class Program {
   std::vector<std::string> _lines;
   pid_t _pid = -1;
   mutable int _status = 0;
+};
+
+// What the program's sound device plays, through SDL's disk driver into a
+// FIFO read here: the count of bytes other than zero so far, over every
+// start (silence is all zero bytes in any sample format). The reader lives
+// to the end of the process; the device waits for it, never the game.
+class SoundTap {
+ public:
+  // `folder` is the tap's own: it goes with the tap.
+  explicit SoundTap(const fs::path& folder) : _state(new State{folder / "sound.fifo", {0}}) {
+    fs::remove(_state->fifo);
+    if (::mkfifo(_state->fifo.c_str(), 0600) != 0) fail("could not make the sound FIFO");
+    ::setenv("SDL_AUDIODRIVER", "disk", 1);
+    ::setenv("SDL_DISKAUDIOFILE", _state->fifo.c_str(), 1);
+    std::thread([s = _state] {
+      std::vector<unsigned char> buf(1 << 16);
+      for (;;) {
+        const int fd = ::open(s->fifo.c_str(), O_RDONLY);  // until a start opens its device
+        if (fd < 0) return;
+        for (ssize_t n; (n = ::read(fd, buf.data(), buf.size())) > 0;)
+          s->heard += std::count_if(buf.begin(), buf.begin() + n, [](unsigned char c) { return c != 0; });
+        ::close(fd);
+      }
+    }).detach();
+  }
+  ~SoundTap() {
+    std::error_code ec;
+    fs::remove_all(_state->fifo.parent_path(), ec);
+  }
+  int64_t heard() const { return _state->heard.load(); }
+
+ private:
+  struct State {
+    fs::path fifo;
+    std::atomic<int64_t> heard;
+  };
+  State* _state;  // never freed: the reader may still block on the FIFO at exit
 };
 
 // The hero where it last came to rest, as the game logs it.
@@ -888,6 +927,25 @@ int drive(int argc, char** argv) {
   d.loadMaps();
   if (argc == 6) return questShots(d);
 
+  // The sound as a player hears it: music off, so what is heard in the
+  // fight and on the stair is the world's own sound.
+  // Its FIFO in a folder of its own, out of the home the road searches.
+  std::string scratch = (fs::temp_directory_path() / "vorthune-sound.XXXXXX").string();
+  if (!::mkdtemp(scratch.data())) fail("could not make a folder for the sound FIFO");
+  SoundTap sound(scratch);
+  {
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    if (!config) fail("no XDG_CONFIG_HOME: the road needs a settings folder of its own");
+    fs::create_directories(fs::path(config) / "vorthune");
+    std::ofstream(fs::path(config) / "vorthune" / "preferences.json") << R"({"audio_music_volume_v1":0})";
+  }
+  // Sound reaches the device a buffer or so after its frame: a stretch is
+  // heard once some of it has been read, given a few seconds.
+  auto heardSince = [&](int64_t before) {
+    for (int i = 0; i < 50 && sound.heard() <= before; ++i) pause(100);
+    return sound.heard() > before;
+  };
+
   // ---- the first start: a new hunter
   d.start("first");
   newHero(d, "aragorn", true);
@@ -905,6 +963,7 @@ int drive(int argc, char** argv) {
   // only after a long while without a kill (Space picks the nearest anew, and
   // switching targets spreads the arrows over the pack).
   int64_t lastSpace = -framesOf(3600);
+  const int64_t beforeFight = sound.heard();
   d.waitFor("a kill", framesOf(300), [&] {
     if (!d._program->alive()) fail("the program ended in the fight");
     if (d.next(killLine, holder)) return true;
@@ -913,6 +972,7 @@ int drive(int argc, char** argv) {
     return false;
   });
   d.shot("kill");
+  if (!heardSince(beforeFight)) fail("silent in the fight on floor 101");
   const std::regex pileLine(R"(\[play\] pile on floor 101 at (\d+),(\d+))");
   const std::string pileText = d.waitLine("its pile", pileLine, framesOf(120));
   std::smatch pile;
@@ -959,9 +1019,11 @@ int drive(int argc, char** argv) {
       }
     }
     if (!d.walkTo(130, 101, 0, framesOf(300))) fail("could not walk to the cellar stair");
+    const int64_t beforeStair = sound.heard();
     d.waitFor("the cellars", framesOf(300), [&] { return d.rest().floor != 100; });
     const int64_t cellars = d.rest().floor;
     if (cellars == 101) continue;  // fell in the city
+    if (!heardSince(beforeStair)) fail("silent on the stair to the cellars");
     // The way across the city passes the stair it came by; a step back onto
     // it would send the rest of the road to the wrong floor.
     if (cellars != -1) fail("the hero left Vyre Watch for floor " + std::to_string(cellars) + ", not the cellars");
@@ -1030,6 +1092,7 @@ int drive(int argc, char** argv) {
   // hit points to find again are those the leave's save took.
   d.key("Escape");
   d.frames(framesOf(1.5));
+  d.shot("settings_sound");  // its top: the music and effects volumes
   d.scroll(kSheetMiddle, 40);
   d.shot("settings");
   d.click(kExitButton);
