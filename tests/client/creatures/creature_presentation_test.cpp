@@ -320,6 +320,34 @@ TEST_F(HudFixture, ExpiredBubblesAreNeitherDrawnNorTappable) {
   EXPECT_TRUE(bubbles.hits().empty());
 }
 
+// A bubble is drawn once at the view's scale and copied in later frames:
+// the copy shows the same pixels, and a new scale draws it anew.
+TEST_F(HudFixture, ABubbleIsDrawnOnceAndCopiedInLaterFrames) {
+  bubbles.speak("local", "Hello there", 10);
+  auto frame = [&](double scale) {
+    engine::gfx::Image img = engine::gfx::Image::create(240, 120);
+    engine::gfx::Canvas canvas(img);
+    canvas.scale(scale);
+    canvas.translate(20, 30);
+    over->_renderSpeechBubble(canvas, "local", bubbles.aliveBubble("local"), {20, 30});
+    return img;
+  };
+  const engine::gfx::Image first = frame(3), second = frame(3);
+  const SpeechBubbles::Layout layout = bubbles.layoutBubble(*bubbles.aliveBubble("local"));
+  ASSERT_TRUE(layout.raster);
+  EXPECT_EQ(layout.raster->rasterCount(), 1);
+  int parchment = 0, differ = 0;
+  for (int y = 0; y < 120; ++y)
+    for (int x = 0; x < 240; ++x) {
+      parchment += (first.pixel(x, y).value >> 24) == 0xF0;  // the fill over a clear image
+      differ += first.pixel(x, y) != second.pixel(x, y);
+    }
+  EXPECT_EQ(differ, 0);
+  EXPECT_GT(parchment, 200) << "the bubble's fill is drawn";
+  frame(2);
+  EXPECT_EQ(layout.raster->rasterCount(), 2);
+}
+
 TEST(NpcProxy, BubbleKeysAndRequestIds) {
   EXPECT_EQ(NpcBubbleKeys::forNpc("ulf"), "town_peddler");
   EXPECT_EQ(NpcBubbleKeys::forNpc("hob_tallow"), "hob_tallow");

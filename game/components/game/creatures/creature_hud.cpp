@@ -69,7 +69,7 @@ SpeechBubbles::Layout SpeechBubbles::layoutBubble(const Bubble& b) {
   }
   const engine::gfx::TextLayout& text = *found->layout;
   const double w = text.longestLine() + 4, h = text.height() + 3;
-  return {Rect::fromLTWH((16 - w) / 2, -8.8 - h, w, h), found->truncated, &text};
+  return {Rect::fromLTWH((16 - w) / 2, -8.8 - h, w, h), found->truncated, &text, found->raster.get()};
 }
 
 void SpeechBubbles::registerBubbleHit(const std::string& key, Vector2 origin, const Layout& layout) {
@@ -259,11 +259,18 @@ void CreatureHudOverlay::_renderSpeechBubble(Canvas& canvas, const std::string& 
   _bubbles->registerBubbleHit(key, origin, layout);
   static const Paint fill = Paint::fill(Color(0xF0EDE3D0));
   static const Paint stroke = Paint::stroke(Color(0xFF6B5340), 0.6);
-  const Rect& r = layout.rect;
-  const auto rr = engine::gfx::RRect::fromRectXY(r, 2, 2);
-  canvas.drawRRect(rr, fill);
-  canvas.drawRRect(rr, stroke);
-  canvas.drawText(*layout.text, {r.left + 2, r.top + 1.5});
+  const Rect r = layout.rect;
+  const engine::gfx::TextLayout& text = *layout.text;
+  const auto paintAt = [&r, &text](Canvas& c, engine::gfx::Offset o) {
+    const auto rr = engine::gfx::RRect::fromRectXY(r.shift(o), 2, 2);
+    c.drawRRect(rr, fill);
+    c.drawRRect(rr, stroke);
+    c.drawText(text, {r.left + o.x + 2, r.top + o.y + 1.5});
+  };
+  // The stroke reaches half its width past the box.
+  const Rect bounds = r.inflate(0.5);
+  if (layout.raster) layout.raster->paint(canvas, {0, 0}, bounds, paintAt);
+  else paintAt(canvas, {0, 0});
 }
 
 std::optional<std::string> CreatureHudOverlay::bubbleKeyOf(const Creature& c) const {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "components/game/creatures/snapped_raster.h"
 #include "platform/engine2d/component.h"
 #include "platform/gfx/geometry.h"
 
@@ -38,6 +39,9 @@ class SpeechBubbles {
     engine::gfx::Rect rect;  // relative to the speaker's anchor
     bool truncated = false;
     const engine::gfx::TextLayout* text = nullptr;
+    // The drawn bubble, kept with its layout: a frame copies it rather than
+    // stroking the box and the glyphs again.
+    SnappedRaster* raster = nullptr;
   };
   struct Hit {
     std::string key;
@@ -77,6 +81,7 @@ class SpeechBubbles {
     bool expanded;
     std::unique_ptr<engine::gfx::TextLayout> layout;
     bool truncated;
+    std::unique_ptr<SnappedRaster> raster = std::make_unique<SnappedRaster>();
   };
   std::vector<std::pair<std::string, Bubble>> _bubbles;
   std::deque<Cached> _layouts;
