@@ -216,6 +216,38 @@ TEST_F(KeyFixture, ModifiersRepeatsAndTypingAreLeftAlone) {
   EXPECT_FALSE(m->hasOverlayOpen());
 }
 
+// Shift+Up and Shift+Down in the chat input walk the lines sent, and past
+// the newest bring back what was being typed; plain arrows are the field's.
+TEST_F(KeyFixture, ShiftArrowsInTheChatInputRecallTheLinesSent) {
+  auto& chat = chatState();
+  chat.history = ChatInputHistory{};
+  chat.history.add("first");
+  chat.history.add("second");
+  chat.focusInput();
+  t.pump();
+  chat.input.setText("half typ");
+  auto shifted = [&](uint32_t keyval) {
+    auto e = keyDown(keyval);
+    e.shift = true;
+    return handleGameKey(c, e);
+  };
+  EXPECT_FALSE(press(keys::arrowUp.keyval)) << "without Shift the key is the field's";
+  EXPECT_EQ(chat.input.text(), "half typ");
+  const std::pair<uint32_t, const char*> steps[] = {{keys::arrowUp.keyval, "second"},
+                                                    {keys::arrowUp.keyval, "first"},
+                                                    {keys::arrowUp.keyval, "first"},  // the oldest stays
+                                                    {keys::arrowDown.keyval, "second"},
+                                                    {keys::arrowDown.keyval, "half typ"}};
+  for (const auto& [key, want] : steps) {
+    EXPECT_TRUE(shifted(key));
+    EXPECT_EQ(chat.input.text(), want);
+  }
+  chat.inputFocus.unfocus();
+  t.pump();
+  EXPECT_FALSE(shifted(keys::arrowUp.keyval)) << "only while the input has the focus";
+  chat.history = ChatInputHistory{};
+}
+
 TEST_F(KeyFixture, SpaceRunsTheCharactersActionOnlyWhileTheGameLacksTheFocus) {
   int spaces = 0;
   hudControlPorts().handleSpaceAction = [&] {

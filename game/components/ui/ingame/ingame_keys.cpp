@@ -73,6 +73,13 @@ bool handleGameKey(const GameKeyContext& c, const engine::KeyEvent& e) {
         return true;
     }
   }
+  // Shift+Up and Shift+Down in the chat's input recall the lines sent.
+  if (chat.inputFocus.hasFocus() && e.shift && !e.control && !e.alt && (key == keys::arrowUp || key == keys::arrowDown)) {
+    const std::optional<std::string> line =
+        key == keys::arrowUp ? chat.history.older(chat.input.text()) : chat.history.newer();
+    if (line) chat.input.setText(*line);
+    return true;
+  }
   if (typing) return false;
   if (e.control || e.meta) return false;
 
