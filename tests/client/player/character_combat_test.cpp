@@ -6,6 +6,7 @@
 
 #include <set>
 
+#include "audio/game_sfx.h"
 #include "client/player/hero_rig.h"
 #include "components/game/creatures/creature_effects.h"
 #include "components/game/creatures/player_corpse.h"
@@ -95,17 +96,28 @@ TEST(CharacterTargeting, SpaceWalksTheTargetsNearestFirst) {
   EXPECT_EQ(picks, (std::vector<Creature*>{a.get(), b.get(), c.get(), a.get()}));
 }
 
+// A new target is heard ("ui/target"); Space clearing it is not.
 TEST(CharacterTargeting, AfterATapSpacePicksAnotherAndALoneTargetToggles) {
+  struct Sink : UiSoundSink {
+    std::vector<std::string> cues;
+    void play(std::string_view cue) override { cues.emplace_back(cue); }
+  };
+  auto sink = std::make_shared<Sink>();
+  GameSfx::setSink(sink);
   HeroRig r(10, 10);
   auto a = addRat(r, 160 + 32, 160), b = addRat(r, 160 + 48, 160);
   r.hero->setTarget(a.get());  // chosen by a tap
   r.hero->handleSpaceAction();
   EXPECT_EQ(r.hero->target(), b.get());
+  EXPECT_EQ(sink->cues, (std::vector<std::string>{"ui/target"}));
   r.f.creatures->removeCreature(*a);
   r.hero->handleSpaceAction();
   EXPECT_EQ(r.hero->target(), nullptr) << "only the current target is left: Space clears it";
+  EXPECT_EQ(sink->cues.size(), 1u);
   r.hero->handleSpaceAction();
   EXPECT_EQ(r.hero->target(), b.get());
+  EXPECT_EQ(sink->cues.size(), 2u);
+  GameSfx::setSink(nullptr);
 }
 
 // Space answers the fight: the rat biting the hero before a nearer one, and

@@ -484,6 +484,8 @@ class Character : public Creature, public CharacterCombat, public engine::e2d::K
   void notifyEquipmentUI() override {
     if (ports.notifyEquipmentUI) ports.notifyEquipmentUI();
   }
+  // A new target picked by Space or a tap.
+  void playTargetSound() override;
 
   // Selling from a bag slot: one unit (or the whole row of a one-off item),
   // or a whole stack. With a simulation only the sale intent goes out.

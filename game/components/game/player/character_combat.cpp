@@ -11,6 +11,8 @@
 #include "components/game/map/world_manager.h"
 #include "components/game/player/character.h"
 
+#include "audio/game_sfx.h"
+
 #include "components/game/effects/buff_effects.h"
 #include "components/game/effects/channel_effects.h"
 #include "components/game/world/doll_tutorial_guide.h"
@@ -102,6 +104,8 @@ bool Character::isSpaceTargetable(const Creature& c) const {
   if (manager && manager->isLocalOwnedSummon(c)) return false;
   return retainsTarget(c);
 }
+
+void Character::playTargetSound() { GameSfx::ui("ui/target"); }
 
 void Character::targetNearestMonster() {
   if (!manager) return;
