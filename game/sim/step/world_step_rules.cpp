@@ -12,7 +12,9 @@
 
 #include "sim/character_build/build_rule_hooks.h"
 #include "sim/combat/combat_state.h"
+#include "sim/combat/death_consequences.h"
 #include "sim/combat/death_marker.h"
+#include "sim/combat/reputation_authority.h"
 #include "sim/items/equipped_wear.h"
 #include "sim/items/loot_authority.h"
 #include "sim/items/pets.h"
@@ -154,8 +156,14 @@ namespace vorthune {
 void BuiltWorldStepRules::installRuleHooks(HeadlessDungeonState& world, CombatAuthorityPortsBase& ports) {
   BuildRuleHooks::install(world.rules);
   if (CombatWorldState* combat = ports.combatState()) BuildRuleHooks::install(combat->uniques);
-  // What a player's death costs and where the skull lies.
-  installDeathRules(world);
+  // What a player's death costs and where the skull lies; a hostile player
+  // killed by another one also loses a piece of equipment.
+  DeathRules death;
+  death.shouldDropHostileEquipment = [](const HeadlessDungeonState& w, const std::optional<std::string>& killer,
+                                        const HeadlessActor& victim) {
+    return ReputationAuthority::shouldDropHostileEquipment(killer, victim, w);
+  };
+  installDeathRules(world, std::move(death));
 }
 
 // ---- buying and selling ----------------------------------------------------------------
