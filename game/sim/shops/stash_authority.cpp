@@ -55,8 +55,8 @@ class Grid {
       if (!o) continue;
       Tab t;
       t.tabId = StashAuthority::numberOf(*o, "tabId", 0);
-      t.width = std::clamp<int64_t>(StashAuthority::numberOf(*o, "width", 10), 0, 100);
-      t.height = std::clamp<int64_t>(StashAuthority::numberOf(*o, "height", 10), 0, 100);
+      t.width = std::clamp<int64_t>(StashAuthority::numberOf(*o, "width", 10), 1, 10);
+      t.height = std::clamp<int64_t>(StashAuthority::numberOf(*o, "height", 10), 1, 10);
       t.stored = i;
       if (const json::value* s = o->if_contains("slots"); s && s->is_array()) {
         for (const json::value& row : s->as_array()) {
