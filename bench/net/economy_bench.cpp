@@ -79,8 +79,8 @@ void BM_TradeOfferUpdateWith100OpenTrades(benchmark::State& state) {
     const std::string a = "i" + std::to_string(t), b = "p" + std::to_string(t);
     // Each pair on a tile of its own, the two side by side.
     world.addActor(HeadlessActor(a, 100, t * 80.0, 0, HeadlessActorOptions{.accountId = "acc-" + a}));
-    HeadlessActor& ia = *world.actorState(a);
     world.addActor(HeadlessActor(b, 100, t * 80.0 + 16, 0, HeadlessActorOptions{.accountId = "acc-" + b}));
+    HeadlessActor& ia = *world.actorState(a);  // taken after both: adding moves the actors
     std::vector<TradeOfferLine> lines;
     for (int i = 0; i < 10; ++i) {
       ia.inventory.push_back(HeadlessInventoryEntry::instantiate(kSword, {}));
