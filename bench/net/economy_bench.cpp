@@ -110,7 +110,7 @@ void BM_TradeOfferUpdateWith100OpenTrades(benchmark::State& state) {
   for (auto _ : state) {
     TradeSession* s = trades.sessionFor("i100");
     u.expectedRevision = s->offerRevision;
-    const TradeResultCode c = trades.updateOffer(u, trades.reservedInstanceIds(s->tradeId), world);
+    const TradeResultCode c = trades.updateOffer(u, world);
     if (c != TradeResultCode::ok) state.SkipWithError("offer refused");
     benchmark::DoNotOptimize(c);
   }

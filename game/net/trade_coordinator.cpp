@@ -153,9 +153,7 @@ TradeCoordinator::SimEvents TradeCoordinator::handleImmediate(const std::string&
             cancelled(was.partnerActorId, "cancelled", was.tradeId)};
   }
   if (const auto* u = intentAs<UpdateTradeOfferIntent>(intent)) {
-    const TradeSession* s = _trades.sessionFor(actorId);
-    const auto reserved = _trades.reservedInstanceIds(s ? std::optional(s->tradeId) : std::nullopt);
-    const TradeResultCode c = _trades.updateOffer(*u, reserved, _world);
+    const TradeResultCode c = _trades.updateOffer(*u, _world);
     if (c != TradeResultCode::ok) return {tradeError(actorId, c)};
     return sessionEvents(false);
   }

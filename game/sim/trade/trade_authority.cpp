@@ -216,6 +216,28 @@ TradeResultCode TradeAuthority::setReady(const SetTradeReadyIntent& intent, cons
 
 TradeResultCode TradeAuthority::updateOffer(const UpdateTradeOfferIntent& intent, const std::set<std::string>& reserved,
                                             const HeadlessDungeonState& world) {
+  return updateOfferWith(intent, [&](const std::string& id) { return reserved.contains(id); }, world);
+}
+
+TradeResultCode TradeAuthority::updateOffer(const UpdateTradeOfferIntent& intent, const HeadlessDungeonState& world) {
+  const TradeSession* own = sessionFor(intent.actorId);
+  const std::string ownId = own ? own->tradeId : std::string();
+  return updateOfferWith(
+      intent,
+      [&](const std::string& id) {
+        auto it = _offeredIn.find(id);
+        return it != _offeredIn.end() && it->second != ownId;
+      },
+      world);
+}
+
+void TradeAuthority::unindex(const TradeSideState& side) {
+  for (const TradeOfferLine& line : side.items) _offeredIn.erase(line.itemInstanceId);
+}
+
+TradeResultCode TradeAuthority::updateOfferWith(const UpdateTradeOfferIntent& intent,
+                                                const std::function<bool(const std::string&)>& reserved,
+                                                const HeadlessDungeonState& world) {
   TradeSession* s = sessionFor(intent.actorId);
   if (!s) return TradeResultCode::notInTrade;
   s->lastActivityAtUs = now();
@@ -235,7 +257,7 @@ TradeResultCode TradeAuthority::updateOffer(const UpdateTradeOfferIntent& intent
   for (const TradeOfferLine& line : intent.items) {
     if (!items::ItemInstanceIds::isValid(line.itemInstanceId)) return TradeResultCode::foreignItem;
     if (!seen.insert(line.itemInstanceId).second) return TradeResultCode::duplicateItem;
-    if (reserved.contains(line.itemInstanceId)) return TradeResultCode::duplicateItem;
+    if (reserved(line.itemInstanceId)) return TradeResultCode::duplicateItem;
     if (line.quantity < 1) return TradeResultCode::invalidQuantity;
     const Entry* row = rowWithId(me->inventory, line.itemInstanceId);
     if (!row) return TradeResultCode::foreignItem;
@@ -252,8 +274,10 @@ TradeResultCode TradeAuthority::updateOffer(const UpdateTradeOfferIntent& intent
     built.materialTier = row->materialTier;
     lines.push_back(std::move(built));
   }
+  unindex(mine);
   mine.gold = intent.gold;
   mine.items = std::move(lines);
+  for (const TradeOfferLine& line : mine.items) _offeredIn[line.itemInstanceId] = s->tradeId;
   mine.ready = mine.confirmed = theirs.ready = theirs.confirmed = false;
   s->offerRevision += 1;
   return TradeResultCode::ok;
@@ -385,6 +409,8 @@ void TradeAuthority::clearSession(const std::string& tradeId) {
   if (it == _sessions.end()) return;
   _tradeByActor.erase(it->second.initiatorActorId);
   _tradeByActor.erase(it->second.partnerActorId);
+  unindex(it->second.initiator);
+  unindex(it->second.partner);
   _sessions.erase(it);
 }
 

@@ -105,6 +105,9 @@ class TradeAuthority {
   TradeResultCode setReady(const SetTradeReadyIntent& intent, const HeadlessDungeonState& world);
   TradeResultCode updateOffer(const UpdateTradeOfferIntent& intent, const std::set<std::string>& reserved,
                               const HeadlessDungeonState& world);
+  // The same, with the ids other sessions offer looked up in the
+  // authority's own index instead of a set built for every change.
+  TradeResultCode updateOffer(const UpdateTradeOfferIntent& intent, const HeadlessDungeonState& world);
   // Records the confirmation and, once both confirmed, tries the exchange on
   // copies of the live bags and gold against the loaded sheets and stashes.
   TradeCommitCandidate buildCommitCandidate(const ConfirmTradeIntent& intent,
@@ -128,7 +131,12 @@ class TradeAuthority {
 
  private:
   int64_t now() const;
+  TradeResultCode updateOfferWith(const UpdateTradeOfferIntent& intent,
+                                  const std::function<bool(const std::string&)>& reserved,
+                                  const HeadlessDungeonState& world);
+  void unindex(const TradeSideState& side);
   std::map<std::string, TradeSession> _sessions;
+  std::map<std::string, std::string> _offeredIn;  // offered instance id -> trade id
   std::map<std::string, std::string> _tradeByActor;
   std::map<std::string, std::string> _pendingByTarget;  // target -> requester
   std::set<std::string> _committing;

@@ -175,6 +175,28 @@ TEST_F(TradeTest, ConfirmMarksAndTheCommitCheck) {
   EXPECT_FALSE(trades.sessionFor("a"));
 }
 
+TEST_F(TradeTest, AnIdOfferedInAnotherTradeIsRefusedUntilThatTradeEnds) {
+  const Entry potions = row(kPotion, 5);
+  actor("a").inventory = {potions};
+  world.add("c", kFloor, 20, 20, HeadlessActorOptions{.accountId = "acc-c"});
+  world.add("d", kFloor, 21, 20, HeadlessActorOptions{.accountId = "acc-d"});
+  actor("c").inventory = {potions};  // the same instance in a second bag
+  open();
+  ASSERT_EQ(offer("a", {line(potions, 1)}), TradeResultCode::ok);
+  ASSERT_EQ(request("c", "d"), TradeResultCode::ok);
+  ASSERT_EQ(accept("d"), TradeResultCode::ok);
+  UpdateTradeOfferIntent u;
+  u.actorId = "c";
+  u.requestId = "o";
+  u.items = {line(potions, 1)};
+  EXPECT_EQ(trades.updateOffer(u, *world.w), TradeResultCode::duplicateItem);
+  EXPECT_EQ(offer("c", {line(potions, 1)}), TradeResultCode::duplicateItem);
+  // a's own offer may name it again; once a's trade ends, c may offer it.
+  EXPECT_EQ(offer("a", {line(potions, 2)}), TradeResultCode::ok);
+  ASSERT_EQ(trades.cancelTrade("a"), TradeResultCode::ok);
+  EXPECT_EQ(trades.updateOffer(u, *world.w), TradeResultCode::ok);
+}
+
 boost::json::object sheetOf(const std::vector<Entry>& bag, int64_t gold, int64_t revision) {
   return boost::json::object{{"inventory", items::inventoryToSheet(bag)}, {"gold", gold}, {"sheetRevision", revision}};
 }
