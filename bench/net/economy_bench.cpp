@@ -9,7 +9,7 @@
 #include "sim/items/item_row.h"
 #include "sim/protocol/intents.h"
 #include "sim/shops/stash_authority.h"
-#include "sim/trade/trade_authority.h"
+#include "sim/shops/trade_authority.h"
 #include "sim/world/headless_dungeon_state.h"
 
 using namespace vorthune;

@@ -22,7 +22,7 @@
 #include "platform/runtime/future.h"
 #include "sim/protocol/event.h"
 #include "sim/protocol/intent.h"
-#include "sim/trade/trade_authority.h"
+#include "sim/shops/trade_authority.h"
 
 namespace vorthune {
 

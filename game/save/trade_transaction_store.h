@@ -14,7 +14,7 @@
 
 #include "platform/runtime/future.h"
 #include "save/coded_store_error.h"
-#include "sim/trade/trade_authority.h"
+#include "sim/shops/trade_authority.h"
 
 namespace vorthune {
 

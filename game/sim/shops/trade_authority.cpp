@@ -1,4 +1,4 @@
-#include "sim/trade/trade_authority.h"
+#include "sim/shops/trade_authority.h"
 
 #include <algorithm>
 #include <boost/json.hpp>
@@ -93,8 +93,6 @@ int64_t potionUnits(const Bag& bag, items::PotionCarryKind kind) {
 
 }  // namespace trade_rules
 
-using namespace trade_rules;
-
 TradeSideState& TradeSession::sideFor(const std::string& id) {
   return const_cast<TradeSideState&>(std::as_const(*this).sideFor(id));
 }
@@ -131,12 +129,12 @@ bool TradeAuthority::inTradeRange(const HeadlessActor& a, const HeadlessActor& b
 TradeResultCode TradeAuthority::requestTrade(const RequestTradeIntent& intent,
                                              const TradeParticipantLookup& participants, bool targetConnected,
                                              const HeadlessDungeonState& world) {
-  if (blank(intent.requestId)) return TradeResultCode::invalidRequest;
+  if (trade_rules::blank(intent.requestId)) return TradeResultCode::invalidRequest;
   if (_tradeByActor.contains(intent.actorId)) return TradeResultCode::notAvailable;
-  const HeadlessActor* me = alive(world, intent.actorId);
+  const HeadlessActor* me = trade_rules::alive(world, intent.actorId);
   if (!me) return TradeResultCode::actorDead;
   if (intent.targetActorId == intent.actorId) return TradeResultCode::cannotTradeSelf;
-  const HeadlessActor* target = alive(world, intent.targetActorId);
+  const HeadlessActor* target = trade_rules::alive(world, intent.targetActorId);
   if (!target) return TradeResultCode::unknownTarget;
   if (!targetConnected) return TradeResultCode::targetUnavailable;
   if (_tradeByActor.contains(intent.targetActorId)) return TradeResultCode::targetUnavailable;
@@ -151,13 +149,13 @@ TradeResultCode TradeAuthority::requestTrade(const RequestTradeIntent& intent,
 TradeResultCode TradeAuthority::acceptTrade(const AcceptTradeIntent& intent,
                                             const TradeParticipantLookup& participants, bool requesterConnected,
                                             bool accepterConnected, const HeadlessDungeonState& world) {
-  if (blank(intent.requestId)) return TradeResultCode::invalidRequest;
+  if (trade_rules::blank(intent.requestId)) return TradeResultCode::invalidRequest;
   auto pending = _pendingByTarget.find(intent.actorId);
   if (pending == _pendingByTarget.end()) return TradeResultCode::noPendingRequest;
-  const HeadlessActor* accepter = alive(world, intent.actorId);
+  const HeadlessActor* accepter = trade_rules::alive(world, intent.actorId);
   if (!accepter) return TradeResultCode::actorDead;
   const std::string requesterId = pending->second;
-  const HeadlessActor* requester = alive(world, requesterId);
+  const HeadlessActor* requester = trade_rules::alive(world, requesterId);
   if (!requester) return TradeResultCode::noPendingRequest;
   if (!requesterConnected || !accepterConnected) return TradeResultCode::targetUnavailable;
   if (_tradeByActor.contains(requesterId) || _tradeByActor.contains(intent.actorId))
@@ -183,7 +181,7 @@ TradeResultCode TradeAuthority::acceptTrade(const AcceptTradeIntent& intent,
 }
 
 TradeResultCode TradeAuthority::declineTrade(const DeclineTradeIntent& intent) {
-  if (blank(intent.requestId)) return TradeResultCode::invalidRequest;
+  if (trade_rules::blank(intent.requestId)) return TradeResultCode::invalidRequest;
   if (!_pendingByTarget.erase(intent.actorId)) return TradeResultCode::noPendingRequest;
   return TradeResultCode::ok;
 }
@@ -242,11 +240,11 @@ TradeResultCode TradeAuthority::updateOfferWith(const UpdateTradeOfferIntent& in
   if (!s) return TradeResultCode::notInTrade;
   s->lastActivityAtUs = now();
   if (intent.expectedRevision != s->offerRevision) return TradeResultCode::staleRevision;
-  const HeadlessActor* me = alive(world, intent.actorId);
+  const HeadlessActor* me = trade_rules::alive(world, intent.actorId);
   if (!me) return TradeResultCode::actorDead;
   TradeSideState& mine = s->sideFor(intent.actorId);
   TradeSideState& theirs = s->otherSide(intent.actorId);
-  const HeadlessActor* partner = alive(world, theirs.actorId);
+  const HeadlessActor* partner = trade_rules::alive(world, theirs.actorId);
   if (!partner) return TradeResultCode::targetUnavailable;
   if (!inTradeRange(*me, *partner)) return TradeResultCode::tooFar;
   if (intent.gold < 0 || intent.gold > me->gold) return TradeResultCode::insufficientGold;
@@ -259,10 +257,10 @@ TradeResultCode TradeAuthority::updateOfferWith(const UpdateTradeOfferIntent& in
     if (!seen.insert(line.itemInstanceId).second) return TradeResultCode::duplicateItem;
     if (reserved(line.itemInstanceId)) return TradeResultCode::duplicateItem;
     if (line.quantity < 1) return TradeResultCode::invalidQuantity;
-    const Entry* row = rowWithId(me->inventory, line.itemInstanceId);
+    const HeadlessInventoryEntry* row = trade_rules::rowWithId(me->inventory, line.itemInstanceId);
     if (!row) return TradeResultCode::foreignItem;
     if (row->count < line.quantity) return TradeResultCode::invalidQuantity;
-    if (isCoinClass(row->itemClassId)) return TradeResultCode::invalidQuantity;
+    if (trade_rules::isCoinClass(row->itemClassId)) return TradeResultCode::invalidQuantity;
     if (!ItemBalanceData::entryFor(row->itemClassId)) return TradeResultCode::foreignItem;
     if (UniqueItemRules::isBoundEntry(*row)) return TradeResultCode::foreignItem;
     TradeOfferLine built;
@@ -324,30 +322,30 @@ TradeCommitCandidate TradeAuthority::buildCommitCandidate(
   } catch (const std::exception&) {
     return reject(TradeResultCode::mergeFailed);
   }
-  const Bag iBag = ia->inventory, pBag = pa->inventory;
-  if (TradeResultCode c = checkOffer(s->initiator, iBag, ia->gold); c != TradeResultCode::ok) return reject(c);
-  if (TradeResultCode c = checkOffer(s->partner, pBag, pa->gold); c != TradeResultCode::ok) return reject(c);
-  const Bag toInitiator = trade_bags::cloneOfferEntries(s->partner.items, pBag);
-  const Bag toPartner = trade_bags::cloneOfferEntries(s->initiator.items, iBag);
-  const Bag iNew = trade_bags::finalizeBag(iBag, toInitiator, s->initiator.items, false);
-  const Bag pNew = trade_bags::finalizeBag(pBag, toPartner, s->partner.items, false);
+  const std::vector<HeadlessInventoryEntry> iBag = ia->inventory, pBag = pa->inventory;
+  if (TradeResultCode c = trade_rules::checkOffer(s->initiator, iBag, ia->gold); c != TradeResultCode::ok) return reject(c);
+  if (TradeResultCode c = trade_rules::checkOffer(s->partner, pBag, pa->gold); c != TradeResultCode::ok) return reject(c);
+  const std::vector<HeadlessInventoryEntry> toInitiator = trade_bags::cloneOfferEntries(s->partner.items, pBag);
+  const std::vector<HeadlessInventoryEntry> toPartner = trade_bags::cloneOfferEntries(s->initiator.items, iBag);
+  const std::vector<HeadlessInventoryEntry> iNew = trade_bags::finalizeBag(iBag, toInitiator, s->initiator.items, false);
+  const std::vector<HeadlessInventoryEntry> pNew = trade_bags::finalizeBag(pBag, toPartner, s->partner.items, false);
   if (int64_t(iNew.size()) > items::BackpackUpgrade::sizeFor(ia->storyFlags) ||
       int64_t(pNew.size()) > items::BackpackUpgrade::sizeFor(pa->storyFlags))
     return reject(TradeResultCode::inventoryFull);
-  const auto iGold = goldAfter(ia->gold, s->partner.gold, s->initiator.gold);
-  const auto pGold = goldAfter(pa->gold, s->initiator.gold, s->partner.gold);
+  const auto iGold = trade_rules::goldAfter(ia->gold, s->partner.gold, s->initiator.gold);
+  const auto pGold = trade_rules::goldAfter(pa->gold, s->initiator.gold, s->partner.gold);
   if (!iGold || !pGold) return reject(TradeResultCode::goldOverflow);
   if (*iGold < 0 || *pGold < 0) return reject(TradeResultCode::insufficientGold);
   std::vector<std::string> ids;
-  bagIds(iNew, ids);
-  bagIds(pNew, ids);
-  equipmentIds(ia->equipment, ids);
-  equipmentIds(pa->equipment, ids);
-  if (!allDistinct(ids)) return reject(TradeResultCode::duplicateItem);
+  trade_rules::bagIds(iNew, ids);
+  trade_rules::bagIds(pNew, ids);
+  trade_rules::equipmentIds(ia->equipment, ids);
+  trade_rules::equipmentIds(pa->equipment, ids);
+  if (!trade_rules::allDistinct(ids)) return reject(TradeResultCode::duplicateItem);
   std::set<std::string> held(ids.begin(), ids.end());
   for (const auto& [account, stash] : stashesByAccount) {
     std::vector<std::string> stored;
-    stashIds(stash, stored);
+    trade_rules::stashIds(stash, stored);
     for (const std::string& id : stored)
       if (held.contains(id)) return reject(TradeResultCode::duplicateItem);
   }
@@ -420,7 +418,7 @@ std::vector<HeadlessInventoryEntry> cloneOfferEntries(const std::vector<TradeOff
                                                       const std::vector<HeadlessInventoryEntry>& giverBag) {
   std::vector<HeadlessInventoryEntry> out;
   for (const TradeOfferLine& line : lines) {
-    const Entry* row = rowWithId(giverBag, line.itemInstanceId);
+    const HeadlessInventoryEntry* row = trade_rules::rowWithId(giverBag, line.itemInstanceId);
     if (!row) continue;
     if (line.quantity == row->count) {
       out.push_back(*row);
@@ -443,14 +441,14 @@ std::vector<HeadlessInventoryEntry> finalizeBag(const std::vector<HeadlessInvent
                                                 const std::vector<TradeOfferLine>& ownLines, bool matchShards) {
   std::vector<HeadlessInventoryEntry> out = bag;
   for (const TradeOfferLine& line : ownLines) {
-    auto it = std::find_if(out.begin(), out.end(), [&](const Entry& e) { return e.itemInstanceId == line.itemInstanceId; });
+    auto it = std::find_if(out.begin(), out.end(), [&](const HeadlessInventoryEntry& e) { return e.itemInstanceId == line.itemInstanceId; });
     if (it == out.end()) continue;
     if (line.quantity < it->count) it->count -= line.quantity;
     else out.erase(it);
   }
-  for (const Entry& row : received) {
+  for (const HeadlessInventoryEntry& row : received) {
     if (items::headlessStackableItem(row.itemClassId)) {
-      auto it = std::find_if(out.begin(), out.end(), [&](const Entry& e) {
+      auto it = std::find_if(out.begin(), out.end(), [&](const HeadlessInventoryEntry& e) {
         return e.itemClassId == row.itemClassId && e.enhanceLevel == row.enhanceLevel &&
                e.materialTier == row.materialTier && e.attackElement == row.attackElement &&
                (!matchShards || e.appliedShardClassIds == row.appliedShardClassIds);
@@ -504,7 +502,7 @@ TradeCommitResult TradeCommitLogic::apply(const Side& initiator, const Side& par
     throw TradeCommitValidationException("initiator revision conflict");
   if (revision(partner.sheet) != partner.expectedRevision)
     throw TradeCommitValidationException("partner revision conflict");
-  Bag iBag, pBag;
+  std::vector<HeadlessInventoryEntry> iBag, pBag;
   EquipmentMap iEq, pEq;
   try {
     iBag = items::inventoryFromSheet(initiator.sheet);
@@ -514,33 +512,33 @@ TradeCommitResult TradeCommitLogic::apply(const Side& initiator, const Side& par
   } catch (const std::exception& e) {
     throw TradeCommitValidationException(std::string("sheet unreadable: ") + e.what());
   }
-  const int64_t iGoldStored = truncatedNumber(initiator.sheet, "gold", 0);
-  const int64_t pGoldStored = truncatedNumber(partner.sheet, "gold", 0);
-  validateStoredOffer("initiator", initiator.offer, iBag, iGoldStored);
-  validateStoredOffer("partner", partner.offer, pBag, pGoldStored);
-  const Bag toInitiator = trade_bags::cloneOfferEntries(partner.offer.items, pBag);
-  const Bag toPartner = trade_bags::cloneOfferEntries(initiator.offer.items, iBag);
-  const Bag iNew = trade_bags::finalizeBag(iBag, toInitiator, initiator.offer.items, true);
-  const Bag pNew = trade_bags::finalizeBag(pBag, toPartner, partner.offer.items, true);
-  const auto iGold = goldAfter(iGoldStored, partner.offer.gold, initiator.offer.gold);
-  const auto pGold = goldAfter(pGoldStored, initiator.offer.gold, partner.offer.gold);
+  const int64_t iGoldStored = trade_rules::truncatedNumber(initiator.sheet, "gold", 0);
+  const int64_t pGoldStored = trade_rules::truncatedNumber(partner.sheet, "gold", 0);
+  trade_rules::validateStoredOffer("initiator", initiator.offer, iBag, iGoldStored);
+  trade_rules::validateStoredOffer("partner", partner.offer, pBag, pGoldStored);
+  const std::vector<HeadlessInventoryEntry> toInitiator = trade_bags::cloneOfferEntries(partner.offer.items, pBag);
+  const std::vector<HeadlessInventoryEntry> toPartner = trade_bags::cloneOfferEntries(initiator.offer.items, iBag);
+  const std::vector<HeadlessInventoryEntry> iNew = trade_bags::finalizeBag(iBag, toInitiator, initiator.offer.items, true);
+  const std::vector<HeadlessInventoryEntry> pNew = trade_bags::finalizeBag(pBag, toPartner, partner.offer.items, true);
+  const auto iGold = trade_rules::goldAfter(iGoldStored, partner.offer.gold, initiator.offer.gold);
+  const auto pGold = trade_rules::goldAfter(pGoldStored, initiator.offer.gold, partner.offer.gold);
   if (!iGold || !pGold) throw TradeCommitValidationException("gold overflow");
   if (*iGold < 0 || *pGold < 0) throw TradeCommitValidationException("insufficient gold");
-  if (int64_t(iNew.size()) > truncatedNumber(initiator.sheet, "inventorySize", 25))
+  if (int64_t(iNew.size()) > trade_rules::truncatedNumber(initiator.sheet, "inventorySize", 25))
     throw TradeCommitValidationException("initiator inventory full");
-  if (int64_t(pNew.size()) > truncatedNumber(partner.sheet, "inventorySize", 25))
+  if (int64_t(pNew.size()) > trade_rules::truncatedNumber(partner.sheet, "inventorySize", 25))
     throw TradeCommitValidationException("partner inventory full");
-  assertPotionCaps("initiator", iNew);
-  assertPotionCaps("partner", pNew);
+  trade_rules::assertPotionCaps("initiator", iNew);
+  trade_rules::assertPotionCaps("partner", pNew);
   std::vector<std::string> ids;
-  bagIds(iNew, ids);
-  bagIds(pNew, ids);
-  equipmentIds(iEq, ids);
-  equipmentIds(pEq, ids);
-  stashIds(initiator.stash, ids);
+  trade_rules::bagIds(iNew, ids);
+  trade_rules::bagIds(pNew, ids);
+  trade_rules::equipmentIds(iEq, ids);
+  trade_rules::equipmentIds(pEq, ids);
+  trade_rules::stashIds(initiator.stash, ids);
   // Both characters of one account share one stash: it counts once.
-  if (!(partner.stash == initiator.stash)) stashIds(partner.stash, ids);
-  if (!allDistinct(ids)) throw TradeCommitValidationException("duplicate item instance id");
+  if (!(partner.stash == initiator.stash)) trade_rules::stashIds(partner.stash, ids);
+  if (!trade_rules::allDistinct(ids)) throw TradeCommitValidationException("duplicate item instance id");
   TradeCommitResult out;
   out.initiatorSheet = initiator.sheet;
   out.partnerSheet = partner.sheet;

@@ -8,7 +8,7 @@
 #include "sim/items/inventory_sync.h"
 #include "sim/items/item_catalogue_fixture.h"
 #include "sim/items/item_row.h"
-#include "sim/trade/trade_authority.h"
+#include "sim/shops/trade_authority.h"
 
 namespace vorthune {
 namespace trade_authority_test {
