@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <boost/json.hpp>
+#include <set>
 
 #include "net/trade_coordinator.h"
 #include "platform/runtime/executor.h"
@@ -37,6 +38,7 @@ struct TradeCoordinatorTest : items::test::ItemCatalogueTest {
   MemoryTradeTransactionStore store{&sheetStore.sheets(), &sheetStore.owners()};
   int64_t nowUs = 1'800'000'000'000'000;
   std::map<std::string, bool> connected{{"a", true}, {"b", true}};
+  std::set<std::string> withoutToken;
   std::function<void()> duringCheckpoint;
   std::unique_ptr<TradeCoordinator> trades;
 
@@ -54,7 +56,10 @@ struct TradeCoordinatorTest : items::test::ItemCatalogueTest {
       if (!connected.contains(id)) return std::nullopt;
       return TradeParticipant{"acc-" + id, "chr-" + id, connected[id]};
     };
-    ports.sessionToken = [](const std::string&) -> std::optional<std::string> { return "tok"; };
+    ports.sessionToken = [this](const std::string& characterId) -> std::optional<std::string> {
+      if (withoutToken.contains(characterId)) return std::nullopt;
+      return "tok";
+    };
     // The live actor written into its stored sheet, one revision on.
     ports.checkpoint = [this](const std::string& id) {
       if (duringCheckpoint) std::exchange(duringCheckpoint, nullptr)();
@@ -205,6 +210,13 @@ TEST_F(TradeCoordinatorTest, StoreRefusalsLeaveSheetsAndActorsAsTheyWere) {
   const auto mismatch = send("b", ConfirmTradeIntent{}, "cb2");
   ASSERT_EQ(errorOf(mismatch), TradeResultCode::mergeFailed);
   EXPECT_EQ(eventAs<TradeErrorEvent>(mismatch[0])->message, "character account mismatch");
+  // A character whose connection has no session token: no message.
+  sheetStore.owners()["chr-b"] = "acc-b";
+  withoutToken.insert("chr-b");
+  const auto tokenless = send("b", ConfirmTradeIntent{}, "cb3");
+  ASSERT_EQ(errorOf(tokenless), TradeResultCode::mergeFailed);
+  EXPECT_FALSE(eventAs<TradeErrorEvent>(tokenless[0])->message);
+  EXPECT_EQ(units("a", kPotion), 1);
   // A cancel arriving during a commit would report a trade that completes.
   trades->authority().beginTradeCommit(trades->authority().sessionFor("a")->tradeId);
   EXPECT_EQ(errorOf(send("a", CancelTradeIntent{})), TradeResultCode::notAvailable);
