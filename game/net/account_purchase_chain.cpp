@@ -38,7 +38,7 @@ void AccountPurchaseChain::discardExpired(int64_t now) {
   while (!_order.empty() && now - _order.front().first > kRememberMs) {
     auto it = _remembered.find(_order.front().second);
     // A key remembered again later keeps its newer time.
-    if (it != _remembered.end() && it->second == _order.front().first) _remembered.erase(it);
+    if (it != _remembered.end() && it->second.at == _order.front().first) _remembered.erase(it);
     _order.pop_front();
   }
 }
@@ -48,9 +48,16 @@ bool AccountPurchaseChain::remembered(const std::string& key) {
   return _remembered.contains(key);
 }
 
-void AccountPurchaseChain::remember(const std::string& key) {
+std::optional<AccountPurchaseChain::SimEvents> AccountPurchaseChain::recall(const std::string& key) {
+  discardExpired(now());
+  auto it = _remembered.find(key);
+  if (it == _remembered.end()) return std::nullopt;
+  return it->second.events;
+}
+
+void AccountPurchaseChain::remember(const std::string& key, SimEvents events) {
   const int64_t t = now();
-  _remembered[key] = t;
+  _remembered[key] = Remembered{t, std::move(events)};
   _order.emplace_back(t, key);
   discardExpired(t);
 }
@@ -67,6 +74,11 @@ engine::Future<AccountPurchaseChain::SimEvents> AccountPurchaseChain::submit(
 
 engine::Future<AccountPurchaseChain::SimEvents> AccountPurchaseChain::run(
     const std::string& accountId, const std::string& actorId, std::function<engine::Future<SimEvents>()> work) {
+  return runChained(accountId, {actorId}, std::move(work));
+}
+
+engine::Future<AccountPurchaseChain::SimEvents> AccountPurchaseChain::runChained(
+    const std::string& accountId, std::vector<std::string> actorIds, std::function<engine::Future<SimEvents>()> work) {
   auto gate = std::make_shared<engine::Completer<void>>();
   engine::Future<void> previous = engine::Future<void>::value();
   if (auto it = _tails.find(accountId); it != _tails.end()) previous = it->second.done;
@@ -74,11 +86,11 @@ engine::Future<AccountPurchaseChain::SimEvents> AccountPurchaseChain::run(
   // The gate completes only after this operation, which itself waited for
   // the previous tail: the gate alone stands for both.
   _tails[accountId] = Tail{seq, gate->future()};
-  return queued(accountId, actorId, seq, std::move(previous), std::move(gate), std::move(work));
+  return queued(accountId, std::move(actorIds), seq, std::move(previous), std::move(gate), std::move(work));
 }
 
 engine::Future<AccountPurchaseChain::SimEvents> AccountPurchaseChain::queued(
-    std::string accountId, std::string actorId, uint64_t seq, engine::Future<void> previous,
+    std::string accountId, std::vector<std::string> actorIds, uint64_t seq, engine::Future<void> previous,
     std::shared_ptr<engine::Completer<void>> gate, std::function<engine::Future<SimEvents>()> work) {
   try {
     co_await previous;
@@ -86,9 +98,8 @@ engine::Future<AccountPurchaseChain::SimEvents> AccountPurchaseChain::queued(
   }
   SimEvents out;
   std::exception_ptr failed;
-  std::vector<std::string> lockIds{actorId};
   try {
-    out = co_await _locks.withLocks<SimEvents>(std::move(lockIds), std::move(work));
+    out = co_await _locks.withLocks<SimEvents>(std::move(actorIds), std::move(work));
   } catch (...) {
     failed = std::current_exception();
   }

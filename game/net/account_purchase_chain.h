@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "net/actor_lock_table.h"
 #include "platform/runtime/future.h"
@@ -50,11 +51,17 @@ class AccountPurchaseChain {
   int64_t now() const;
   // Discards expired keys first.
   bool remembered(const std::string& key);
-  void remember(const std::string& key);
+  // The events remembered with the key (empty when none were given).
+  std::optional<SimEvents> recall(const std::string& key);
+  void remember(const std::string& key, SimEvents events = {});
   // Runs `work` after the account's earlier operations and under the actor's
   // lock; a failed operation does not block the next.
   engine::Future<SimEvents> run(const std::string& accountId, const std::string& actorId,
                                 std::function<engine::Future<SimEvents>()> work);
+  // The same over any chain key (a trade's pair of characters) and the
+  // locks of several actors, taken together.
+  engine::Future<SimEvents> runChained(const std::string& chainKey, std::vector<std::string> actorIds,
+                                       std::function<engine::Future<SimEvents>()> work);
   // The common door: an invalid caller is "invalid_purchase_request", a
   // remembered key "duplicate_request"; else `work` (given the key) runs.
   engine::Future<SimEvents> submit(bool valid, const std::string& accountId, const std::string& actorId,
@@ -64,13 +71,17 @@ class AccountPurchaseChain {
 
  private:
   void discardExpired(int64_t now);
-  engine::Future<SimEvents> queued(std::string accountId, std::string actorId, uint64_t seq,
+  engine::Future<SimEvents> queued(std::string accountId, std::vector<std::string> actorIds, uint64_t seq,
                                    engine::Future<void> previous, std::shared_ptr<engine::Completer<void>> gate,
                                    std::function<engine::Future<SimEvents>()> work);
 
   ActorLockTable& _locks;
   std::function<int64_t()> _nowMs;
-  std::map<std::string, int64_t> _remembered;
+  struct Remembered {
+    int64_t at = 0;
+    SimEvents events;
+  };
+  std::map<std::string, Remembered> _remembered;
   std::deque<std::pair<int64_t, std::string>> _order;
   struct Tail {
     uint64_t seq = 0;

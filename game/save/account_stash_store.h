@@ -21,24 +21,16 @@
 #include <vector>
 
 #include "platform/runtime/future.h"
+#include "save/coded_store_error.h"
 #include "sim/protocol/event_payloads.h"
 
 namespace vorthune {
 
-class StashStoreException : public std::runtime_error {
+class StashStoreException : public CodedStoreError {
  public:
   StashStoreException(std::string message, std::optional<int> code = std::nullopt)
-      : std::runtime_error("StashStoreException(" + (code ? std::to_string(*code) : std::string("null")) +
-                           "): " + message),
-        _message(std::move(message)),
-        _code(code) {}
-  const std::string& message() const { return _message; }
-  std::optional<int> code() const { return _code; }
+      : CodedStoreError("StashStoreException", std::move(message), code) {}
   static StashStoreException versionConflict() { return StashStoreException("stash version conflict", 409); }
-
- private:
-  std::string _message;
-  std::optional<int> _code;
 };
 
 // The coin part of a commit: the signed change of the account's balance.

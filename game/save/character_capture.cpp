@@ -15,6 +15,7 @@
 #include "sim/items/starting_weapons.h"
 #include "sim/progression/character_progress.h"
 #include "sim/quests/quest_catalog.h"
+#include "sim/shops/stash_authority.h"
 
 namespace vorthune {
 
@@ -300,7 +301,7 @@ RestorePlan planRestore(CharacterSave& save, const RestoreContext& ctx) {
 std::vector<SavedItem> stashLeftovers(CharacterWorldState& world, const std::vector<SavedItem>& leftovers) {
   std::vector<SavedItem> kept;
   if (leftovers.empty()) return kept;
-  boost::json::object stash = (world.soloStash ? *world.soloStash : AccountStashSnapshot()).object.object();
+  AccountStashSnapshot stash = world.soloStash ? *world.soloStash : AccountStashSnapshot();
   bool placed = false;
   for (const SavedItem& item : leftovers) {
     HeadlessInventoryEntry::Init init;
@@ -312,14 +313,10 @@ std::vector<SavedItem> stashLeftovers(CharacterWorldState& world, const std::vec
     if (item.crafted) init.craft = items::CraftedItemData::fromJson(boost::json::value(*item.crafted));
     HeadlessInventoryEntry row = HeadlessInventoryEntry::instantiate(item.classId, init);
     row.appliedShardClassIds = item.appliedShardClassIds;
-    if (placeInSoloStash(stash, row)) placed = true;
+    if (StashAuthority::placeInStash(stash, row)) placed = true;
     else kept.push_back(item);
   }
-  if (placed) {
-    AccountStashSnapshot snapshot;
-    snapshot.object = OpaqueJsonObject(std::move(stash));
-    world.soloStash = std::move(snapshot);
-  }
+  if (placed) world.soloStash = std::move(stash);
   return kept;
 }
 

@@ -7,6 +7,7 @@
 #include "core/numbers.h"
 #include "sim/items/bag_rules.h"
 #include "sim/items/crystal_sockets.h"
+#include "sim/shops/stash_authority.h"
 #include "sim/sheet/server_sheet_codec.h"
 
 namespace vorthune {
@@ -50,41 +51,10 @@ boost::json::object storyFlagsToJson(const StoryFlags& flags) {
   return out;
 }
 
-bool placeInSoloStash(boost::json::object& stash, const HeadlessInventoryEntry& row) {
-  boost::json::value* tabs = stash.if_contains("tabs");
-  if (!tabs || !tabs->is_array()) return false;
-  // A matching stack first: same class, nothing that makes the rows differ.
-  for (auto& tab : tabs->as_array()) {
-    boost::json::value* slots = tab.is_object() ? tab.as_object().if_contains("slots") : nullptr;
-    if (!slots || !slots->is_array()) continue;
-    for (auto& slot : slots->as_array()) {
-      auto held = HeadlessInventoryEntry::fromWire(&slot);
-      if (!held || held->itemClassId != row.itemClassId || held->enhanceLevel != row.enhanceLevel ||
-          held->materialTier != row.materialTier || held->craft || !held->appliedShardClassIds.empty()) {
-        continue;
-      }
-      held->count = held->count > std::numeric_limits<int64_t>::max() - row.count ? held->count : held->count + row.count;
-      slot = held->toWire();
-      return true;
-    }
-  }
-  for (auto& tab : tabs->as_array()) {
-    boost::json::value* slots = tab.is_object() ? tab.as_object().if_contains("slots") : nullptr;
-    if (!slots || !slots->is_array()) continue;
-    for (auto& slot : slots->as_array()) {
-      if (slot.is_null()) {
-        slot = row.toWire();
-        return true;
-      }
-    }
-  }
-  return false;
-}
-
 bool migrateCrystalSlotsInSave(CharacterSave& save) {
   CharacterWorldState& w = save.world;
   const int64_t capacity = items::BackpackUpgrade::sizeFor(storyFlagsFromJson(w.storyFlags));
-  std::optional<boost::json::object> stashCopy;
+  std::optional<AccountStashSnapshot> stashCopy;
   bool stashUsed = false;
   bool changed = false;
 
@@ -104,8 +74,8 @@ bool migrateCrystalSlotsInSave(CharacterSave& save) {
     return true;
   };
   auto toStash = [&](int64_t crystal) {
-    if (!stashCopy) stashCopy = (w.soloStash ? *w.soloStash : AccountStashSnapshot()).object.object();
-    if (!placeInSoloStash(*stashCopy, items::CrystalSlotMigration::crystalRow(crystal))) return false;
+    if (!stashCopy) stashCopy = w.soloStash ? *w.soloStash : AccountStashSnapshot();
+    if (!StashAuthority::placeInStash(*stashCopy, items::CrystalSlotMigration::crystalRow(crystal))) return false;
     stashUsed = true;
     return true;
   };
@@ -132,15 +102,11 @@ bool migrateCrystalSlotsInSave(CharacterSave& save) {
     changed = true;
   }
   if (stashUsed) {
-    const boost::json::value* version = stashCopy->if_contains("version");
-    const int64_t v = version && (version->is_int64() || version->is_uint64() || version->is_double())
-                          ? (version->is_int64() ? version->as_int64()
-                                                 : version->is_uint64() ? clampToInt(version->as_uint64())
-                                                                        : truncateToInt(version->as_double()))
-                          : 1;
-    (*stashCopy)["version"] = v < std::numeric_limits<int64_t>::max() ? v + 1 : v;
+    boost::json::object stash = stashCopy->object.object();
+    const int64_t v = StashAuthority::numberOf(stash, "version", 1);
+    stash["version"] = v < std::numeric_limits<int64_t>::max() ? v + 1 : v;
     AccountStashSnapshot snapshot;
-    snapshot.object = OpaqueJsonObject(std::move(*stashCopy));
+    snapshot.object = OpaqueJsonObject(std::move(stash));
     w.soloStash = std::move(snapshot);
   }
   return changed;

@@ -26,8 +26,4 @@ StoryFlags storyFlagsFromJson(const boost::json::object& flags);
 // The save form of the flags, in their order; a number that is not finite is left out.
 boost::json::object storyFlagsToJson(const StoryFlags& flags);
 
-// Puts a row onto a matching stack or into the first free slot of the first
-// tab with room; false when the stash is full. `stash` is the stash JSON.
-bool placeInSoloStash(boost::json::object& stash, const HeadlessInventoryEntry& row);
-
 }  // namespace vorthune

@@ -10,6 +10,7 @@ ShardEconomyServices::ShardEconomyServices(HeadlessDungeonState& world, AccountS
     : _stashes(stashes),
       _shop(_locks, world, stashes, options.nowMs),
       _nightReign(_locks, world, stashes, options.schedule, options.nowMs),
+      _stash(_locks, world, stashes, {}, options.nowMs),
       _gambleLedger(std::move(options.gambleLedger)),
       _gamble(world,
               [this]() -> std::shared_ptr<GambleRollLedger> {
@@ -19,6 +20,10 @@ ShardEconomyServices::ShardEconomyServices(HeadlessDungeonState& world, AccountS
 
 engine::Future<int64_t> ShardEconomyServices::loadVyreCoins(const std::string& accountId) {
   return _stashes.load(accountId).then([](AccountStashSnapshot s) { return stash_fields::vyreCoins(s); });
+}
+
+engine::Future<SimEvents> ShardEconomyServices::stash(const ShardCaller& caller, const SimIntentPtr& intent) {
+  return _stash.handle(caller.accountId, caller.actorId, caller.characterId, intent);
 }
 
 engine::Future<SimEvents> ShardEconomyServices::personalShop(const ShardCaller& caller, const SimIntentPtr& intent) {

@@ -1,9 +1,9 @@
 #pragma once
 // The account services of one shard's world that are built: the personal
 // shop and the Zorer Iziru call against the account stash store, the gamble
-// rolls against the account's ledger, and the coin balance a joining
-// character gets. The stash, market and trade coordinators are not here
-// yet: those requests are answered with nothing, as before.
+// rolls against the account's ledger, the account stash requests, and the
+// coin balance a joining character gets. The market and trade coordinators
+// are not here yet: those requests are answered with nothing, as before.
 //
 // One per world (a restarted shard builds a new one over its new world);
 // the stash store is shared by every shard of the process.
@@ -16,6 +16,7 @@
 #include "net/night_reign_purchase_coordinator.h"
 #include "net/server/shard_services.h"
 #include "net/shop_purchase_coordinator.h"
+#include "net/stash_coordinator.h"
 
 namespace vorthune {
 
@@ -35,6 +36,7 @@ class ShardEconomyServices final : public UnavailableShardServices {
   ShardEconomyServices(HeadlessDungeonState& world, AccountStashStore& stashes, Options options);
 
   engine::Future<int64_t> loadVyreCoins(const std::string& accountId) override;
+  engine::Future<SimEvents> stash(const ShardCaller& caller, const SimIntentPtr& intent) override;
   engine::Future<SimEvents> personalShop(const ShardCaller& caller, const SimIntentPtr& intent) override;
   bool gambleHandles(const SimIntent& intent) const override;
   engine::Future<SimEvents> gamble(const ShardCaller& caller, const SimIntentPtr& intent) override;
@@ -45,6 +47,7 @@ class ShardEconomyServices final : public UnavailableShardServices {
   ActorLockTable _locks;
   ShopPurchaseCoordinator _shop;
   NightReignPurchaseCoordinator _nightReign;
+  StashCoordinator _stash;
   std::function<std::shared_ptr<GambleRollLedger>(const ShardCaller&)> _gambleLedger;
   // The caller whose roll is being handed to the gambler: its ledger is
   // taken synchronously at the start of `handle`.

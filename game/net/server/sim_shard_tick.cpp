@@ -6,6 +6,7 @@
 
 #include "core/world_sim_log.h"
 #include "net/server/sim_shard.h"
+#include "sim/protocol/event_economy.h"
 #include "sim/protocol/event_presence.h"
 #include "sim/protocol/event_social.h"
 #include "sim/protocol/intent_policy.h"
@@ -28,21 +29,6 @@ bool isMarketplaceIntent(SimIntentKind k) {
     case SimIntentKind::cancelMarketplaceOffer:
     case SimIntentKind::fillMarketplaceOffer:
     case SimIntentKind::collectMarketplaceInbox:
-      return true;
-    default:
-      return false;
-  }
-}
-
-bool isTradeIntent(SimIntentKind k) {
-  switch (k) {
-    case SimIntentKind::requestTrade:
-    case SimIntentKind::acceptTrade:
-    case SimIntentKind::declineTrade:
-    case SimIntentKind::cancelTrade:
-    case SimIntentKind::updateTradeOffer:
-    case SimIntentKind::setTradeReady:
-    case SimIntentKind::confirmTrade:
       return true;
     default:
       return false;
@@ -187,7 +173,16 @@ void SimShard::handleIntentGuarded(const SimConnectionPtr& conn, const bj::objec
   const ShardCaller caller{conn->accountId, conn->actorId, conn->characterId, conn->token};
   ShardAccountServices& services = *_config.services;
   if (isStashIntent(kind)) {
-    runPlayerOperation(conn, services.stash(caller, intent), false, "stash");
+    // A committed stash change saves the sheet at once, so that the bag the
+    // items left or joined is stored soon after the stash itself.
+    std::weak_ptr<SimShard> weak = weak_from_this();
+    const bool opening = kind == SimIntentKind::openStash;
+    auto saved = services.stash(caller, intent).then([weak, conn, opening](SimEvents events) {
+      const bool changed = !opening && !events.empty() && eventAs<StashUpdatedEvent>(*events[0]);
+      if (auto self = weak.lock(); self && changed) (void)self->_checkpoint(conn);
+      return events;
+    });
+    runPlayerOperation(conn, std::move(saved), false, "stash");
     return;
   }
   if (kind == SimIntentKind::shopBuyCart && intentAs<ShopBuyCartIntent>(*intent)->vendorId == "personal") {

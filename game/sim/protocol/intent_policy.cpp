@@ -150,6 +150,21 @@ SimIntentPtr sanitizeClientCombatIntent(const SimIntentPtr& intent, const Intent
   }
 }
 
+bool isTradeIntent(SimIntentKind k) {
+  switch (k) {
+    case SimIntentKind::requestTrade:
+    case SimIntentKind::acceptTrade:
+    case SimIntentKind::declineTrade:
+    case SimIntentKind::cancelTrade:
+    case SimIntentKind::updateTradeOffer:
+    case SimIntentKind::setTradeReady:
+    case SimIntentKind::confirmTrade:
+      return true;
+    default:
+      return false;
+  }
+}
+
 bool isStashIntent(SimIntentKind k) {
   switch (k) {
     case SimIntentKind::openStash:

@@ -59,5 +59,6 @@ SimIntentPtr sanitizeClientCombatIntent(const SimIntentPtr& intent, const Intent
 
 // The intents that act on the account stash (served by the account service).
 bool isStashIntent(SimIntentKind k);
+bool isTradeIntent(SimIntentKind k);
 
 }  // namespace vorthune

@@ -55,8 +55,8 @@ class Grid {
       if (!o) continue;
       Tab t;
       t.tabId = StashAuthority::numberOf(*o, "tabId", 0);
-      t.width = std::clamp<int64_t>(StashAuthority::numberOf(*o, "width", 10), 0, 100);
-      t.height = std::clamp<int64_t>(StashAuthority::numberOf(*o, "height", 10), 0, 100);
+      t.width = std::clamp<int64_t>(StashAuthority::numberOf(*o, "width", 10), 1, 10);
+      t.height = std::clamp<int64_t>(StashAuthority::numberOf(*o, "height", 10), 1, 10);
       t.stored = i;
       if (const json::value* s = o->if_contains("slots"); s && s->is_array()) {
         for (const json::value& row : s->as_array()) {
@@ -171,11 +171,19 @@ class Grid {
 
 bool sameBinding(const Entry& a, const Entry& b) { return a.boundPlayerName == b.boundPlayerName; }
 
-// Adds the row to the first stack of the list it may join.
+// Whether a row can join or take a stack at all: tested once per row, so
+// that a stash full of swords is not compared pair by pair.
+bool mayStack(const Entry& e) {
+  return !e.craft && stashStacks(e.itemClassId) && !UniqueItemRules::isUniqueClass(e.itemClassId);
+}
+
+// Adds the row to the first stack of the list it may join; the list holds
+// only rows that may stack.
 bool foldInto(std::vector<Entry*>& stacks, const Entry& row) {
-  if (row.craft) return false;
+  if (!mayStack(row)) return false;
   for (Entry* s : stacks)
-    if (!s->craft && sameBinding(*s, row) && StashAuthority::canMergeInto(*s, row, stashStacks)) {
+    if (s->itemClassId == row.itemClassId && sameBinding(*s, row) &&
+        StashAuthority::canMergeInto(*s, row, stashStacks)) {
       s->count = items::addCounts(s->count, row.count);
       return true;
     }
@@ -440,7 +448,7 @@ void StashAuthority::mergeSplitStacks(Bag& bag, AccountStashSnapshot& stash) {
     for (const Entry& row : bag) {
       if (stash_rules::foldInto(stacks, row)) continue;
       joined.push_back(row);
-      stacks.push_back(&joined.back());
+      if (stash_rules::mayStack(row)) stacks.push_back(&joined.back());
     }
   }
   bag = std::move(joined);
@@ -455,7 +463,7 @@ void StashAuthority::mergeSplitStacks(Bag& bag, AccountStashSnapshot& stash) {
         // The stack that took the units is somewhere in this grid: mark it.
         stash_rules::Grid::put(s, std::nullopt);
         changed = true;
-      } else {
+      } else if (stash_rules::mayStack(*s.row)) {
         stacks.push_back(&*s.row);
       }
     }

@@ -9,11 +9,14 @@
 
 namespace vorthune {
 
+inline items::ItemActorRef itemRefOf(HeadlessActor& a) {
+  return items::ItemActorRef{a.name, a.accountId, a.inventory, a.equipment, a.storyFlags};
+}
+
 inline std::optional<items::EquipActorRef> equipRefOf(HeadlessDungeonState& world, const std::string& actorId) {
   HeadlessActor* a = world.actorState(actorId);
   if (!a) return std::nullopt;
-  return items::EquipActorRef{items::ItemActorRef{a->name, a->accountId, a->inventory, a->equipment, a->storyFlags},
-                              a->hunterClassId, a->quickEquipRotation};
+  return items::EquipActorRef{itemRefOf(*a), a->hunterClassId, a->quickEquipRotation};
 }
 
 inline items::EquipActorLookup equipLookupOf(HeadlessDungeonState& world) {

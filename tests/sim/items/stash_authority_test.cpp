@@ -4,6 +4,7 @@
 
 #include <boost/json.hpp>
 #include <cstdio>
+#include <tuple>
 
 #include "item_catalogue_fixture.h"
 #include "sim/shops/stash_authority.h"
@@ -183,6 +184,23 @@ TEST_F(StashAuthorityTest, MovesInsideATab) {
   EXPECT_EQ(move(0, 0, 100).code, StashResultCode::invalidSlot);
   EXPECT_EQ(move(0, -1, 1).code, StashResultCode::invalidSlot);
   EXPECT_EQ(move(0, 50, 1).code, StashResultCode::emptySource);
+
+  // A stored tab claiming more than 10 by 10 (or nothing) is read as at
+  // most 10 by 10, at least 1 by 1: its further slots are never reached.
+  for (const auto& [w, h, last] : {std::tuple{500, 500, 99}, std::tuple{0, -3, 0}}) {
+    json::object o = stash.object.object();
+    json::object& tab = o["tabs"].as_array()[0].as_object();
+    tab["width"] = w;
+    tab["height"] = h;
+    AccountStashSnapshot odd;
+    odd.object = OpaqueJsonObject(o);
+    StashMoveIntent m = at(StashMoveIntent{});
+    m.fromSlot = 0;
+    m.toSlot = last + 1;
+    EXPECT_EQ(apply(m, odd).code, StashResultCode::invalidSlot) << w;
+    m.toSlot = last;
+    EXPECT_EQ(apply(m, odd).code, StashResultCode::ok) << w;
+  }
 }
 
 TEST_F(StashAuthorityTest, DepositsFindTheirStackAndRefuseWhatMayNotEnter) {
