@@ -10,7 +10,7 @@
 #include "components/game/sfx/enhanced/glow/field_glow.h"
 #include "components/game/sfx/enhanced/glow/glow_spawners.h"
 #include "components/game/sfx/enhanced/glow/trail_glow.h"
-#include "tests/client/glow/glow_fixture.h"
+#include "client/glow/glow_fixture.h"
 
 namespace vorthune {
 namespace {
@@ -53,23 +53,23 @@ TEST(BlastGlow, OpeningSpraysCountByElement) {
 }
 
 TEST(BlastGlow, CollapseAndImplodeSparksFireOnceWhenAFrameStepsOverThem) {
+  // The pool is not aged here, so every spark shed is still counted.
   GlowStepper s;
   BlastGlowFx portal(0, 0, DamageElement::death, 20, BlastGlowShape::portal, 0.3);
-  s.step(portal, 0.29);
-  const size_t before = s.pool.countOf(GlowKind::spark);
-  s.step(portal, 0.2);  // steps over 0.3
-  const size_t after = s.pool.countOf(GlowKind::spark);
-  EXPECT_EQ(after - before, 10u);
-  s.step(portal, 0.01);
-  EXPECT_EQ(s.pool.countOf(GlowKind::spark), after);
+  portal.update(s.context(), 0.29);
+  EXPECT_EQ(s.pool.countOf(GlowKind::spark), 0u);
+  portal.update(s.context(), 0.2);  // steps over 0.3
+  EXPECT_EQ(s.pool.countOf(GlowKind::spark), 10u);
+  portal.update(s.context(), 0.01);
+  EXPECT_EQ(s.pool.countOf(GlowKind::spark), 10u);
 
   GlowStepper t;
   BlastGlowFx implode(0, 0, DamageElement::ice, 20, BlastGlowShape::implode);
-  t.step(implode, 0.1);
+  implode.update(t.context(), 0.1);
   EXPECT_EQ(t.pool.countOf(GlowKind::spark), 0u);
-  t.step(implode, 0.5);
+  implode.update(t.context(), 0.5);
   EXPECT_EQ(t.pool.countOf(GlowKind::spark), 8u);
-  t.step(implode, 0.01);
+  implode.update(t.context(), 0.01);
   EXPECT_EQ(t.pool.countOf(GlowKind::spark), 8u);
 }
 

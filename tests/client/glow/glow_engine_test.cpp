@@ -19,7 +19,7 @@
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/image.h"
 #include "sim/content/bundle_support.h"
-#include "tests/client/glow/glow_fixture.h"
+#include "client/glow/glow_fixture.h"
 
 namespace vorthune {
 namespace {
@@ -114,7 +114,7 @@ TEST(GlowPalettes, RampsCoresAndChannelMixing) {
   EXPECT_EQ(fire.at(1), 0xFFB01A08u);
   EXPECT_EQ(fire.at(-1), fire.at(0));
   EXPECT_EQ(fire.at(2), fire.at(1));
-  EXPECT_NEAR(GlowPalette::death().coreColor(1).opacity(), 0.45, 1e-9);
+  EXPECT_NEAR(GlowPalette::death().coreColor(1).opacity(), 0.45, 0.5 / 255);  // a byte of alpha
   EXPECT_DOUBLE_EQ(fire.colorAt(0.2, 1.7).opacity(), 1);
   EXPECT_EQ(glow_palette::lerpArgb(0x00000000, 0xFFFFFFFF, 0.5), 0x80808080u);
   EXPECT_EQ(&GlowPalette::forElement(DamageElement::ice), &GlowPalette::ice());
@@ -155,7 +155,7 @@ TEST(GlowParticles, FullPoolRefusesUntilOneExpires) {
 TEST(GlowParticles, ShardsBounceOnTheirFloorAndRest) {
   GlowParticleField pool(4);
   pool.spawn(GlowKind::shard, GlowPalette::fire(), 5, 0, 99.9, 1, 10, 100, {0, 100, 0, 0xFF8040});
-  pool.spawn(GlowKind::shard, GlowPalette::fire(), 5, 0, 99.9, 1, 10, 30, {0, 100, 200, 0xFF8040});
+  pool.spawn(GlowKind::shard, GlowPalette::fire(), 5, 0, 99.9, 1, 10, 29, {0, 100, 50, 0xFF8040});
   pool.update(0.01, -1000, -1000, 1000, 1000);
   EXPECT_NEAR(pool.vy[0], -38, 1e-9);
   EXPECT_NEAR(pool.vx[0], 10 * (1 - 0.8 * 0.01) * 0.55, 1e-9);

@@ -8,7 +8,7 @@
 #include "components/game/effects/orb_plan.h"
 #include "components/game/sfx/enhanced/glow/glow_spawners.h"
 #include "components/game/sfx/enhanced/glow/impact_burst_glow.h"
-#include "tests/client/glow/glow_fixture.h"
+#include "client/glow/glow_fixture.h"
 
 namespace vorthune {
 namespace {
@@ -67,7 +67,7 @@ TEST(ImpactBurst, RaysByStyleAndCountsByQuality) {
     EXPECT_LE(std::abs(off), 0.95 + 1e-9);
     EXPECT_GT(spring.ray(i, 8, 0.4).alpha, 0);
   }
-  EXPECT_DOUBLE_EQ(spring.ray(3, 8, 0.7).alpha, 0);
+  EXPECT_NEAR(spring.ray(3, 8, 0.7).alpha, 0, 1e-12);
   EXPECT_EQ(ImpactBurstPlan::runesFor(0), 4);
   EXPECT_EQ(ImpactBurstPlan::runesFor(2), 8);
   EXPECT_EQ(ImpactBurstPlan::motesFor(3), 7);

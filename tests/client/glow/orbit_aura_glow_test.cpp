@@ -3,7 +3,7 @@
 
 #include "components/game/sfx/enhanced/glow/glow_spawners.h"
 #include "components/game/sfx/enhanced/glow/orbit_aura_glow.h"
-#include "tests/client/glow/glow_fixture.h"
+#include "client/glow/glow_fixture.h"
 
 namespace vorthune {
 namespace {
@@ -25,7 +25,9 @@ TEST(OrbitAuraPlans, LaysOutTwoToTwentyFourOrbs) {
     for (int64_t i = 0; i < 6; ++i) {
       drip.sample(i, 0, head, t);
       drip.sample(i, 3, ghost, t);
-      if (ghost.alpha > 0) EXPECT_LE(ghost.y, head.y + 1e-9) << t;
+      if (ghost.alpha > 0) {
+        EXPECT_LE(ghost.y, head.y + 1e-9) << t;
+      }
     }
 }
 

@@ -4,7 +4,7 @@
 
 #include "components/game/sfx/enhanced/glow/glow_spawners.h"
 #include "components/game/sfx/enhanced/glow/status_mark_glow.h"
-#include "tests/client/glow/glow_fixture.h"
+#include "client/glow/glow_fixture.h"
 
 namespace vorthune {
 namespace {
@@ -37,7 +37,9 @@ TEST(StatusMarkPlans, SnareBandsRestAt8And11AndWeightsNeverWrap) {
       slow.sample(i, 0, head, t);
       slow.sample(i, 2, ghost, t);
       // A ghost drawn below the head would be the end of the last fall.
-      if (ghost.alpha > 0) EXPECT_LE(ghost.y, head.y + 1e-9) << t;
+      if (ghost.alpha > 0) {
+        EXPECT_LE(ghost.y, head.y + 1e-9) << t;
+      }
     }
   }
   // No ripple before a weight first lands.
