@@ -1,10 +1,14 @@
 #include "save/character_save.h"
 
 #include <boost/json.hpp>
+#include <charconv>
 #include <chrono>
+#include <cstdlib>
+#include <string_view>
 
 #include "save/world_state_json.h"
 #include "sim/character_build/outfit_wardrobe.h"
+#include "sim/progression/character_progress.h"
 
 namespace vorthune {
 
@@ -48,6 +52,45 @@ std::string CharacterSave::localIdFor(codec::WireTime t) {
   return std::to_string(ms) + "_" + std::to_string(micros);
 }
 
+#ifdef VORTHUNE_TEST_SEAMS
+namespace {
+// VORTHUNE_DEBUG_HERO=<level>:<id>,<id>,... (builds with test seams): a new
+// character starts at that level with those spells on its bar, so the
+// screenshot drivers can fight with them at once. Anything malformed leaves
+// the character as it was made.
+void applyDebugHero(CharacterWorldState& world) {
+  const char* raw = std::getenv("VORTHUNE_DEBUG_HERO");
+  if (!raw || !*raw) return;
+  const std::string_view text(raw);
+  const size_t colon = text.find(':');
+  const auto number = [](std::string_view part) -> std::optional<int64_t> {
+    int64_t v = 0;
+    const auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), v);
+    if (ec != std::errc() || end != part.data() + part.size()) return std::nullopt;
+    return v;
+  };
+  const std::optional<int64_t> level = number(text.substr(0, colon));
+  if (!level || *level < 1 || *level > CharacterProgress::kMaxLevel) return;
+  std::vector<std::optional<int64_t>> bar;
+  if (colon != std::string_view::npos) {
+    std::string_view rest = text.substr(colon + 1);
+    while (!rest.empty() && bar.size() < 10) {
+      const size_t comma = rest.find(',');
+      const std::optional<int64_t> id = number(rest.substr(0, comma));
+      if (!id || *id <= 0) return;
+      bar.push_back(id);
+      rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+    }
+  }
+  world.experience = CharacterProgress::experienceForLevel(*level);
+  if (!bar.empty()) {
+    bar.resize(10);
+    world.hotbarItemIds = bar;
+  }
+}
+}  // namespace
+#endif
+
 CharacterSave CharacterSave::createNew(std::string_view name, const NewOptions& options) {
   return createNew(name, options, wallClockNow());
 }
@@ -68,6 +111,9 @@ CharacterSave CharacterSave::createNew(std::string_view rawName, const NewOption
   if (s.appearance.bodyId == "blue_swordsman_outfit") OutfitProgressRules::setSex(s.world.outfits, CharacterSex::male);
   if (s.appearance.bodyId == "red_mage_outfit") OutfitProgressRules::setSex(s.world.outfits, CharacterSex::female);
   s.spriteId = s.appearance.spriteId();
+#ifdef VORTHUNE_TEST_SEAMS
+  applyDebugHero(s.world);
+#endif
   return s;
 }
 

@@ -198,7 +198,10 @@ TEST_F(BuffEffectsGallery, EffectsAtAndPastTheCanvasEdgeDrawOnlyWhatShows) {
         handed = engine::gfx::detail::fastFillsTaken() - before;
       }
       EXPECT_LE(gfxtest::maxChannelDifference(now, whole), row.tolerance);
-      if (p.shows) {
+      // The stone shell's orbs circle 15 to 22 px out: with the rat's centre
+      // in the corner they may all lie off the canvas.
+      const bool mayMiss = row.name == std::string("stance") && p.y < 4;
+      if (p.shows && !mayMiss) {
         EXPECT_GT(gfxtest::maxChannelDifference(whole, fxGround(64, 64)), 20) << "it shows";
       } else {
         EXPECT_EQ(now.toRgba(), fxGround(64, 64).toRgba());

@@ -43,9 +43,9 @@ struct CountingGlows : GlowSpawners {
     glows.push_back(g);
     return g;
   }
-  bool blast(engine::e2d::Vector2, DamageElement, double, BlastShape s, std::optional<double>) override {
+  bool blast(engine::e2d::Vector2, DamageElement, double, std::optional<BlastShape> s, std::optional<double>) override {
     ++blasts;
-    blastShapes.push_back(s);
+    blastShapes.push_back(s.value_or(BlastShape::burst));
     return true;
   }
   GlowPtr buffBloom(GlowAnchor, BloomKind k, const GlowPalette& p, double, bool) override {

@@ -121,8 +121,14 @@ TEST(EffectsGallery, EachEffectShowsAtThreeAges) {
         s.pump(rows[r].ages[col]);
         canvas.save();
         canvas.translate(fx->position.x - fx->size.x * fx->anchor.x, fx->position.y - fx->size.y * fx->anchor.y);
-        // Drops and sparks may leave the box: draw with room around it.
-        auto cellImage = fxDraw(*fx, int(fx->size.x) + 32, int(fx->size.y) + 32);
+        // Drops, sparks and marks over the head may leave the box: draw with
+        // room round it on every side.
+        auto cellImage = engine::gfx::Image::create(int(fx->size.x) + 64, int(fx->size.y) + 64);
+        {
+          engine::gfx::Canvas room(cellImage);
+          room.translate(32, 32);
+          fx->render(room);
+        }
         EXPECT_TRUE(fxAnyInk(cellImage) || fx->size.x == 0) << rows[r].name << " at " << rows[r].ages[col];
         fx->render(canvas);
         canvas.restore();

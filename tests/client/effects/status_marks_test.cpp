@@ -38,7 +38,14 @@ TEST_F(StatusFixture, ConfusionHidesTheStunStars) {
   auto marks = onLayer<StatusMarkEffect>();
   ASSERT_EQ(marks.size(), 1u);
   EXPECT_EQ(marks[0]->style(), StatusMarkStyle::stunStars);
-  EXPECT_TRUE(fxAnyInk(fxDraw(*marks[0], 32, 32)));
+  // The stars circle over the head, above the mark's box: draw with room.
+  auto drawn = engine::gfx::Image::create(64, 64);
+  {
+    engine::gfx::Canvas room(drawn);
+    room.translate(16, 40);
+    marks[0]->render(room);
+  }
+  EXPECT_TRUE(fxAnyInk(drawn));
   rat->applyConfusionStun(2);  // the stars end at their next update
   s.pump(0.01);
   s.pump(0.01);

@@ -149,7 +149,7 @@ struct CountedGlow : GlowFx {
     --life;
     level = c.level;
   }
-  bool done() const override { return life <= 0; }
+  bool finished() const override { return life <= 0; }
   void collectAdditive(GlowBatch& b, double) override { b.push(2, 2, 4, engine::gfx::Color(0xFF204060)); }
   int life;
   int level = -1;
@@ -174,21 +174,23 @@ TEST(EnhancedLighting, HostsGlowEffectsUntilDoneAndAtMost256) {
   f.layer->update(1.0 / 60);
   EXPECT_TRUE(f.layer->glowFx().empty());  // dropped once done
 
-  // Full: a finished one goes first, else the oldest.
+  // Full: the newest is dropped and says so, so its owner paints instead.
   std::vector<std::shared_ptr<CountedGlow>> many;
   for (size_t i = 0; i < 256; ++i) {
-    many.push_back(std::make_shared<CountedGlow>(i == 100 ? 0 : 50));
+    many.push_back(std::make_shared<CountedGlow>(50));
     f.layer->addGlowFx(many.back());
   }
-  f.layer->addGlowFx(std::make_shared<CountedGlow>(50));
+  auto extra = std::make_shared<CountedGlow>(50);
+  f.layer->addGlowFx(extra);
   EXPECT_EQ(f.layer->glowFx().size(), 256u);
-  EXPECT_EQ(std::count(f.layer->glowFx().begin(), f.layer->glowFx().end(), many[100]), 0);
-  f.layer->addGlowFx(std::make_shared<CountedGlow>(50));
-  EXPECT_EQ(f.layer->glowFx().front(), many[1]);
-  // Switched off, every hosted effect goes at once.
+  EXPECT_TRUE(extra->done());
+  EXPECT_EQ(f.layer->glowFx().front(), many[0]);
+  // Switched off, every hosted effect goes at once and reports done.
   f.on = false;
   f.layer->update(1.0 / 60);
   EXPECT_TRUE(f.layer->glowFx().empty());
+  EXPECT_TRUE(many[7]->done());
+  EXPECT_EQ(many[7]->life, 50);  // no call after the drop
 }
 
 TEST(FrameWatchdogDrops, SlowWorkDropsOnceAnnouncedThenWaits) {

@@ -127,7 +127,7 @@ void DragonBreathConeEffect::update(double dt) {
 }
 
 void DragonBreathConeEffect::render(Canvas& canvas) {
-  if (_glow) return;
+  if (glowShown()) return;
   const double t = std::clamp(_age / kDuration, 0.0, 1.0);
   const double r = double(_range) * 16 * fxEaseOut(t);
   const double a = std::clamp(1 - 0.85 * t, 0.0, 1.0);

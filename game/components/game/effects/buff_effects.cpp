@@ -60,7 +60,7 @@ const GlowPalette& shieldBlue() {
   static const GlowPalette p{{0xFFD0E4FF, 0xFF7CB0FF, 0xFF3C78F0, 0xFF3030B8, 0xFF10243E}, 1.0};
   return p;
 }
-const GlowPalette& perseverance() { return GlowPalette::healing(); }
+const GlowPalette& perseverance() { return GlowPalette::heal(); }
 }  // namespace buff_palette
 
 bool fxFollowedTargetGone(const PositionComponent* target) {
@@ -179,7 +179,7 @@ void PotionEffect::update(double dt) {
 }
 
 void PotionEffect::render(Canvas& canvas) {
-  if (_glow) return;
+  if (glowShown()) return;
   const double t = std::clamp(_age / kDuration, 0.0, 1.0), f = 1 - t;
   static Paint paint;
   const FxVisible visible(canvas);
@@ -263,7 +263,7 @@ void HasteEffect::update(double dt) {
 }
 
 void HasteEffect::render(Canvas& canvas) {
-  if (_glow) return;
+  if (glowShown()) return;
   const double t = std::clamp(_age / kDuration, 0.0, 1.0);
   static Paint paint;
   paint.style = PaintingStyle::fill;
@@ -325,7 +325,7 @@ void GreatLightEffect::update(double dt) {
 }
 
 void GreatLightEffect::render(Canvas& canvas) {
-  if (_glow) return;
+  if (glowShown()) return;
   const double t = std::clamp(_age / kDuration, 0.0, 1.0), f = 1 - t;
   static Paint paint;
   paint.color = Color::fromARGB(fxByte(90 * f), 170, 130, 255);
@@ -377,7 +377,7 @@ void CastFlourishEffect::update(double dt) {
 }
 
 void CastFlourishEffect::render(Canvas& canvas) {
-  if (_glow) return;
+  if (glowShown()) return;
   const double p = std::clamp(_age / _duration, 0.0, 1.0), k = 1 - p;
   static Paint ring = Paint::stroke(Color(0), 1.2);
   ring.color = Color(_palette.stops[2]).withOpacity(0.5 * k);
@@ -425,7 +425,7 @@ void PerseverancePulseEffect::update(double dt) {
 }
 
 void PerseverancePulseEffect::render(Canvas& canvas) {
-  if (_glow) return;
+  if (glowShown()) return;
   const double p = std::clamp(_age / kDuration, 0.0, 1.0), k = 1 - p;
   static Paint outer = Paint::stroke(Color(0), 1.2), inner = Paint::stroke(Color(0), 0.8), fill;
   outer.color = Color(0xFF78D282).withAlpha(fxByte(28 * k));

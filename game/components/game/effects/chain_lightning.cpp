@@ -91,7 +91,7 @@ void ChainLightningEffect::update(double dt) {
 }
 
 void ChainLightningEffect::render(engine::gfx::Canvas& canvas) {
-  if (_glow) return;
+  if (glowShown()) return;
   static engine::gfx::Path path;
   static Paint stroke = [] {
     Paint p = Paint::stroke(Color::white(), 1);

@@ -105,7 +105,7 @@ void DenyDeathActivateEffect::update(double dt) {
 }
 
 void DenyDeathActivateEffect::render(Canvas& canvas) {
-  if (_glow) return;
+  if (glowShown()) return;
   const double t = std::clamp(_age / kDuration, 0.0, 1.0), d = 1 - t;
   const Vector2 c{8, 8.8};
   static Paint fill, stroke = Paint::stroke(Color(0), 2.2);
@@ -160,7 +160,7 @@ void DenyDeathProcEffect::update(double dt) {
 }
 
 void DenyDeathProcEffect::render(Canvas& canvas) {
-  if (_glow) return;
+  if (glowShown()) return;
   const double t = std::clamp(_age / kDuration, 0.0, 1.0);
   static Paint fill, stroke = Paint::stroke(Color(0), 2.0);
   const double r = (0.4 + 0.9 * t) * 16;

@@ -57,6 +57,9 @@ class ClassicEffect : public FxComponent {
   double age() const { return _age; }
   bool unclipped() const { return _unclipped; }
   bool hasGlow() const { return static_cast<bool>(_glow); }
+  // A glow draws this effect now; once it is done (ended, or let go by the
+  // lighting) the effect paints its own picture again.
+  bool glowShown() const { return _glow && !_glow->done(); }
   // Wall-clock time of construction (the ensure rule's 3 s).
   double createdAt() const { return _createdAt; }
   void onRemove() override;

@@ -54,7 +54,7 @@ void ConfusionAuraEffect::animate(double dt) {
 }
 
 void ConfusionAuraEffect::render(Canvas& canvas) {
-  if (_glow) return;
+  if (glowShown()) return;
   const double t = std::clamp(_age / duration(), 0.0, 1.0);
   const double k = fadeAt(t);
   static Paint fill, line = Paint::stroke(Color(0), 0.9);

@@ -344,7 +344,7 @@ bool DeathWaveEffect::_ringInView(double cx, double cy, double outer, double inn
 }
 
 void DeathWaveEffect::render(engine::gfx::Canvas& canvas) {
-  if (_glow) return;
+  if (glowShown()) return;
   _syncFrame();
   // Only what reaches the view is built and drawn: a long wave's rays run
   // far past the screen.
@@ -447,7 +447,7 @@ void DeathWaveImpactEffect::_drawShard(engine::gfx::Canvas& canvas, Offset p, do
 }
 
 void DeathWaveImpactEffect::render(engine::gfx::Canvas& canvas) {
-  if (_glow) return;
+  if (glowShown()) return;
   const double t = _age;
   const double life = std::clamp(t / kLifetime, 0.0, 1.0);
   const double g = std::clamp(t / 0.16, 0.0, 1.0);

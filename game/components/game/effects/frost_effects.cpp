@@ -168,7 +168,7 @@ void HailstormBurstEffect::update(double dt) {
 }
 
 void HailstormBurstEffect::render(Canvas& canvas) {
-  if (_glow) return;
+  if (glowShown()) return;
   const double r = 16.0 * double(_tiles);
   const double t = std::clamp(_age / kDuration, 0.0, 1.0);
   const Vector2 c = size / 2;

@@ -48,6 +48,9 @@ class GlowHandle {
  public:
   virtual ~GlowHandle() = default;
   virtual void stop() = 0;
+  // Ended, stopped or let go by the lighting (switched off): the owner
+  // draws its canvas picture again.
+  virtual bool done() const { return false; }
   // Status marks tell their glow every frame whether they are on the viewed floor.
   virtual void setShown(bool /*shown*/) {}
 };
@@ -88,7 +91,8 @@ class GlowSpawners {
 
   // Each spawner is only called through `GlowGate::forSpellFx`, which has
   // already checked the gate and `enhancedActive`.
-  virtual bool blast(engine::e2d::Vector2 /*point*/, DamageElement, double /*size*/, BlastShape,
+  // No shape: a portal for death, else a burst.
+  virtual bool blast(engine::e2d::Vector2 /*point*/, DamageElement, double /*size*/, std::optional<BlastShape>,
                      std::optional<double> /*collapseAt*/) {
     return false;
   }

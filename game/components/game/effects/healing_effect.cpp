@@ -87,7 +87,7 @@ void ExuraEffect::update(double dt) {
 }
 
 void ExuraEffect::render(engine::gfx::Canvas& canvas) {
-  if (_glow) return;
+  if (glowShown()) return;
   const double b = 1 - std::clamp(_age / kDuration, 0.0, 1.0);
   const int g = healAlpha(220 * b);
   static Paint paint;

@@ -21,7 +21,7 @@ class ExuraEffect : public ClassicEffect {
 
   explicit ExuraEffect(std::shared_ptr<engine::e2d::PositionComponent> target,
                        engine::gfx::Color bloomColor = engine::gfx::Color(0xFF5ADC78),
-                       const GlowPalette& glowPalette = GlowPalette::healing(),
+                       const GlowPalette& glowPalette = GlowPalette::heal(),
                        engine::gfx::Color sparkColor = engine::gfx::Color(0xFF78FF96));
   static std::shared_ptr<ExuraEffect> summon(std::shared_ptr<engine::e2d::PositionComponent> target);
 

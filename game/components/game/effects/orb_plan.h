@@ -1,12 +1,10 @@
 #pragma once
-// Where the orbs of a status mark or an orbit aura are at a time: shared by
-// the canvas versions here and the glow versions of the lighting, so both
-// show the same orbs.
+// The orb vocabulary the marks, auras and glows share: one sampled orb
+// (offset from an anchor, depth, size, alpha, colour) and the cyclic colour
+// ramp they are coloured from. The plans that place orbs live beside the
+// glows (components/game/sfx/).
 #include <cstdint>
-#include <optional>
 #include <vector>
-
-#include "components/game/effects/glow_port.h"
 
 namespace vorthune {
 
@@ -15,34 +13,8 @@ struct OrbSample {
   uint32_t color = 0xFFFFFFFF;
 };
 
-class OrbPlan {
- public:
-  int64_t orbCount() const { return int64_t(_orbs.size()); }
-  // All orbs at quality 2 and above, two thirds at 1, half at 0.
-  int64_t orbsFor(int64_t quality) const;
-  // Orb i, trail step n (0 the head; later steps lag behind), at time t;
-  // x and y relative to the anchor centre.
-  void sample(int64_t i, int64_t trailStep, OrbSample& out, double t) const;
-
- protected:
-  struct Orb {
-    double phase, speed;
-  };
-  OrbPlan(int64_t count, uint64_t seed, double radius, double lift, double flatten, double orbSize,
-          std::vector<uint32_t> colors);
-  std::vector<Orb> _orbs;
-  double _radius, _lift, _flatten, _size;
-  std::vector<uint32_t> _colors;
-};
-
-class StatusMarkPlan : public OrbPlan {
- public:
-  explicit StatusMarkPlan(StatusMarkStyle style);
-};
-
-class OrbitAuraPlan : public OrbPlan {
- public:
-  explicit OrbitAuraPlan(OrbitAuraStyle style, std::optional<int64_t> orbs = std::nullopt);
-};
+// The position wraps at 1, the stops lie evenly spaced and the last blends
+// back into the first; the stops' alpha is ignored and the result is opaque.
+uint32_t orbitHueAt(const std::vector<uint32_t>& hues, double position);
 
 }  // namespace vorthune

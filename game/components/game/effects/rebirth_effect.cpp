@@ -237,7 +237,7 @@ void RebirthHolyEffect::buildFrame() {
 }
 
 void RebirthHolyEffect::render(engine::gfx::Canvas& canvas) {
-  if (_glow) return;
+  if (glowShown()) return;
   if (int64_t(std::floor(_age * 12)) != _builtStep) buildFrame();
   drawFrame(canvas);
 }

@@ -90,7 +90,7 @@ void MagicMissileProjectile::update(double dt) {
 }
 
 void MagicMissileProjectile::render(engine::gfx::Canvas& canvas) {
-  if (_glow) return;
+  if (glowShown()) return;
   const Offset c{size.x / 2, size.y / 2};
   static Paint p;
   p.color = _color;
@@ -156,7 +156,7 @@ void HeavyMissileProjectile::update(double dt) {
 }
 
 void HeavyMissileProjectile::render(engine::gfx::Canvas& canvas) {
-  if (_glow) return;
+  if (glowShown()) return;
   const Offset c{size.x / 2, size.y / 2};
   static Paint streak = [] {
     Paint p = Paint::stroke(Color::white(), 1.1);

@@ -40,7 +40,8 @@ Paint& additivePaint() {
   return p;
 }
 
-void drawOrbs(engine::gfx::Canvas& canvas, const OrbPlan& plan, double t, double haloAlpha, bool skipFaint) {
+template <class Plan>
+void drawOrbs(engine::gfx::Canvas& canvas, const Plan& plan, double t, double haloAlpha, bool skipFaint) {
   OrbSample s;
   Paint& p = additivePaint();
   const FxVisible visible(canvas);
@@ -260,7 +261,7 @@ void BleedingAuraEffect::update(double dt) {
 }
 
 void BleedingAuraEffect::render(engine::gfx::Canvas& canvas) {
-  if (_glow) return;
+  if (glowShown()) return;
   static Paint p;
   for (const auto& d : _drops) {
     p.color = Color::fromARGB(markAlpha(std::clamp(1 - d.phase, 0.2, 1.0) * 180), 200, 20, 40);

@@ -11,6 +11,8 @@
 
 #include "components/game/effects/classic_effect.h"
 #include "components/game/effects/orb_plan.h"
+#include "components/game/sfx/orbit_aura_plan.h"
+#include "components/game/sfx/status_mark_plan.h"
 
 namespace vorthune {
 

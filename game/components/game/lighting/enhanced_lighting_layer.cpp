@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cmath>
 
 #include "components/game/effects/glow_port.h"
@@ -49,29 +50,54 @@ EnhancedLightingLayer* EnhancedLightingLayer::forSpellFx() {
 
 void EnhancedLightingLayer::addGlowFx(const std::shared_ptr<GlowFx>& effect) {
   if (!effect || UnclippedFxGate::value()) return;
-  if (std::find(_glowFx.begin(), _glowFx.end(), effect) != _glowFx.end()) return;
-  if (_glowFx.size() >= kMaxGlowFx) {
-    auto finished = std::find_if(_glowFx.begin(), _glowFx.end(), [](const auto& e) { return e->done(); });
-    _glowFx.erase(finished != _glowFx.end() ? finished : _glowFx.begin());
+  // Drawing must not change the list it walks.
+  assert(!_collectingGlowFx);
+  if (_collectingGlowFx) {
+    effect->markDropped();
+    return;
   }
-  _glowFx.push_back(effect);
+  if (std::find(_glowFx.begin(), _glowFx.end(), effect) != _glowFx.end()) return;
+  if (std::find(_addedDuringWalk.begin(), _addedDuringWalk.end(), effect) != _addedDuringWalk.end()) return;
+  if (_glowFx.size() + _addedDuringWalk.size() >= kMaxGlowFx) {
+    effect->markDropped();
+    return;
+  }
+  if (_updatingGlowFx)
+    _addedDuringWalk.push_back(effect);
+  else
+    _glowFx.push_back(effect);
+}
+
+GlowFxContext EnhancedLightingLayer::glowContext() {
+  return GlowFxContext{&_glowParticles, &_glowRandom, std::clamp(watchdog.level, 0, 3)};
+}
+
+void EnhancedLightingLayer::dropGlowFx() {
+  for (const auto& e : _glowFx) e->markDropped();
+  for (const auto& e : _addedDuringWalk) e->markDropped();
+  _glowFx.clear();
+  _addedDuringWalk.clear();
+  _glowParticles.clear();
 }
 
 void EnhancedLightingLayer::updateGlowFx(double dt) {
-  if (_glowFx.empty()) return;
-  const GlowFxContext context{watchdog.level};
-  // From the last to the first by index: effects added while this runs land
-  // at the end and are first updated on the next frame.
-  for (size_t i = _glowFx.size(); i-- > 0;) {
-    if (i >= _glowFx.size()) continue;
-    const std::shared_ptr<GlowFx> effect = _glowFx[i];
-    if (!effect->done()) effect->update(context, dt);
-    if (effect->done()) {
-      auto it = std::find(_glowFx.begin(), _glowFx.end(), effect);
-      if (it != _glowFx.end()) _glowFx.erase(it);
+  _lightClock += dt;
+  if (!_glowFx.empty()) {
+    const GlowFxContext context = glowContext();
+    _updatingGlowFx = true;
+    // From the last to the first; removal keeps the order of the others.
+    for (size_t i = _glowFx.size(); i-- > 0;) {
+      GlowFx& effect = *_glowFx[i];
+      if (!effect.done()) effect.update(context, dt);
+      if (effect.done()) _glowFx.erase(_glowFx.begin() + std::ptrdiff_t(i));
     }
+    _updatingGlowFx = false;
+    for (auto& e : _addedDuringWalk) _glowFx.push_back(std::move(e));
+    _addedDuringWalk.clear();
   }
+  if (_glowParticles.count() > 0) _glowParticles.update(dt, _view.left, _view.top, _view.right, _view.bottom);
 }
+
 bool EnhancedLightingLayer::enhancedActive() { return currentLayer() && currentLayer()->active(); }
 
 bool EnhancedLightingLayer::enabled() const { return !_ports.enabled || _ports.enabled(); }
@@ -90,7 +116,7 @@ void EnhancedLightingLayer::onRemove() {
     _sfx.environmentLightOwner = nullptr;
   }
   _sfx.shadowLift = 0;
-  _glowFx.clear();
+  dropGlowFx();
 }
 
 void EnhancedLightingLayer::setFloorMood(const MoodFloorQuery& floor, bool softLights) {
@@ -121,7 +147,7 @@ void EnhancedLightingLayer::update(double dt) {
       _particles.clear();
       _state.clearMarks();
     }
-    _glowFx.clear();
+    dropGlowFx();
     if (_wasActive) releaseEnvironment();
     _wasActive = false;
     return;
@@ -472,6 +498,7 @@ void EnhancedLightingLayer::render(Canvas& canvas) {
   flush(canvas, *atlas, blendPaint(BlendMode::plus));
   _batch.clear();
   collectParticles(true);
+  _glowParticles.collectDark(_batch);
   flush(canvas, *atlas, blendPaint(BlendMode::multiply));
   renderBubbles(canvas);
   const bool pulseShown = _state.mood()->pulse != MoodPulse::none && (level == 3 || _state.mood()->essential);
@@ -647,15 +674,21 @@ void EnhancedLightingLayer::renderCaustics(Canvas& canvas, uint32_t colour, doub
 }
 
 void EnhancedLightingLayer::renderGlowFx(Canvas& canvas, const engine::gfx::Image& atlas, int level) {
-  // The hosted effects may change the list while they collect: walk a copy.
-  if (_glowFx.empty()) return;
-  const std::vector<std::shared_ptr<GlowFx>> hosted = _glowFx;
-  _batch.clear();
-  for (const auto& e : hosted) e->collectDark(_batch, _state.time);
-  flush(canvas, atlas, blendPaint(BlendMode::multiply));
-  _batch.clear();
-  for (const auto& e : hosted) e->collectAdditive(_batch, _state.time);
-  flushWithBloom(canvas, atlas, level);
+  if (!_glowFx.empty()) {
+    _collectingGlowFx = true;
+    _batch.clear();
+    for (const auto& e : _glowFx) e->collectDark(_batch, _lightClock);
+    flush(canvas, atlas, blendPaint(BlendMode::multiply));
+    _batch.clear();
+    for (const auto& e : _glowFx) e->collectAdditive(_batch, _lightClock);
+    _collectingGlowFx = false;
+    flushWithBloom(canvas, atlas, level);
+  }
+  if (_glowParticles.count() > 0) {
+    _batch.clear();
+    _glowParticles.collectAdditive(_batch);
+    flush(canvas, atlas, blendPaint(BlendMode::plus));
+  }
 }
 
 // ---- weather

@@ -24,6 +24,7 @@
 #include "components/game/lighting/light_grid.h"
 #include "components/game/sfx/enhanced/glow/glow_batch.h"
 #include "components/game/sfx/enhanced/glow/glow_fx.h"
+#include "components/game/sfx/enhanced/glow/glow_particles.h"
 #include "components/game/sfx/rect_batch.h"
 #include "core/rng.h"
 #include "platform/engine2d/component.h"
@@ -128,10 +129,24 @@ class EnhancedLightingLayer : public engine::e2d::Component {
   // The layer mounted now (effect code reaches it without a reference).
   // Hosts a glow effect until it is done; one already hosted, or any while
   // the unclipped-effects gate is set, is ignored. At most 256 are hosted:
-  // a new one first pushes out the oldest finished, else the oldest.
+  // beyond that the newest is dropped (it reports done, so its owner draws
+  // its canvas picture). Effects added while the list is updated join after
+  // the walk; the draw walks must not add any.
   static constexpr size_t kMaxGlowFx = 256;
   void addGlowFx(const std::shared_ptr<GlowFx>& effect);
   const std::vector<std::shared_ptr<GlowFx>>& glowFx() const { return _glowFx; }
+  // The particles every glow effect sheds, and the clock their draws read
+  // (seconds of active time).
+  GlowParticleField& glowParticles() { return _glowParticles; }
+  const GlowParticleField& glowParticles() const { return _glowParticles; }
+  double lightClock() const { return _lightClock; }
+  // The context the next update hands the hosted effects.
+  GlowFxContext glowContext();
+  // The glow half of a frame (called by update and render; public for the
+  // benchmarks): the walk of the hosted effects and the particle step, then
+  // their dark, additive and particle passes.
+  void updateGlowFx(double dt);
+  void renderGlowFx(engine::gfx::Canvas& canvas, const engine::gfx::Image& atlas, int level);
 
   // A short spell light at (x, y): a burst of sparks and, at levels 2 and 3,
   // a fading stain. Nothing while off or while the unclipped gate is set.
@@ -212,8 +227,6 @@ class EnhancedLightingLayer : public engine::e2d::Component {
   void seedGroundAmbient();
   void fillGroundAmbient();
   void paintEnvironmentLights(engine::gfx::Canvas& canvas, const engine::gfx::Rect& view);
-  void updateGlowFx(double dt);
-  void renderGlowFx(engine::gfx::Canvas& canvas, const engine::gfx::Image& atlas, int level);
   void drawMesh(engine::gfx::Canvas& canvas, const std::vector<uint32_t>& colors, engine::gfx::BlendMode mode);
 
   Sfx& _sfx;
@@ -245,6 +258,12 @@ class EnhancedLightingLayer : public engine::e2d::Component {
   bool _hasGroundAmbient = false;
   engine::gfx::Vertices _vertices;
   std::vector<std::shared_ptr<GlowFx>> _glowFx;
+  std::vector<std::shared_ptr<GlowFx>> _addedDuringWalk;
+  bool _updatingGlowFx = false, _collectingGlowFx = false;
+  GlowParticleField _glowParticles;
+  Rng _glowRandom{0x610F};
+  double _lightClock = 0;
+  void dropGlowFx();
   GlowBatch _batch;
   RectBatch _rects;
   engine::gfx::Path _caustic;

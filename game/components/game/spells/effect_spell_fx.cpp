@@ -168,6 +168,17 @@ void EffectSpellFx::launchProjectile(ProjectileLook look, std::string_view eleme
   if (!place(fx) && onArrive) onArrive(to);
 }
 
+bool EffectSpellFx::startGlow(std::string_view effect, Vector2, Vector2 to, double radius, double collapseAt) {
+  GlowSpawners* glows = GlowGate::forSpellFx(_creatures ? _creatures->glows : nullptr);
+  if (!glows) return false;
+  for (std::string_view prefix : {std::string_view("heavy_missile_blast_"), std::string_view("area_ball_blast_")}) {
+    if (!effect.starts_with(prefix)) continue;
+    const DamageElement element = damage_element::fromName(effect.substr(prefix.size()));
+    return glows->blast(to, element, fxSane(radius, 0, 512, 13), std::nullopt, collapseAt);
+  }
+  return false;
+}
+
 void EffectSpellFx::playImpact(std::string_view element, bool steelLook, Vector2 at) {
   const Color tint = steelLook ? Color(0xFFB0BEC5) : effectSpellFxTint(element);
   place(std::make_shared<SpellBurstEffect>(tint, Color(0xFFFFFFFF), at, 0.35, 10));

@@ -22,6 +22,10 @@ class EffectSpellFx final : public SpellFxPort {
   using ObstaclesLayer = std::function<std::shared_ptr<const MapLayer>()>;
   EffectSpellFx(CreatureManager* creatures, ObstaclesLayer obstacles);
 
+  // The blasts of heavy missiles and area balls ("heavy_missile_blast_fire",
+  // "area_ball_blast_death"); false when no glow started.
+  bool startGlow(std::string_view effect, engine::e2d::Vector2 from, engine::e2d::Vector2 to, double radius,
+                 double collapseAt) override;
   void launchProjectile(ProjectileLook look, std::string_view element, engine::e2d::Vector2 from,
                         engine::e2d::Vector2 to, Creature* target, Arrival onArrive) override;
   void playImpact(std::string_view element, bool steelLook, engine::e2d::Vector2 at) override;

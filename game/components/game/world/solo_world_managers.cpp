@@ -7,6 +7,7 @@
 #include "sim/protocol/event_quest.h"
 #include "sim/protocol/event_social.h"
 #include "components/game/sfx/daylight/daylight.h"
+#include "components/game/sfx/enhanced/glow/glow_spawners.h"
 #include "sim/world_map_atlas.h"
 
 #include <boost/json/parse.hpp>
@@ -561,7 +562,8 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
   co_await world.add(_hud);
   bootStep(boot);
   // Most effects hang here, above the lighting and below the creature HUD.
-  _combatFx = std::make_shared<CombatFxLayer>();
+  _combatFx = std::make_shared<CombatFxLayer>(&EnhancedGlowSpawners::shared());
+  _creatures->glows = &EnhancedGlowSpawners::shared();
   _creatures->combatFxLayer = _combatFx.get();
   co_await world.add(_combatFx);
   bootStep(boot);

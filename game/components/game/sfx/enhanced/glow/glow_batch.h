@@ -25,10 +25,23 @@ class GlowAtlas {
 
 class GlowBatch {
  public:
-  // `size` is half the drawn width in pixels; sprites of size <= 0 or alpha
-  // at most 0.002 are dropped.
+  // At most this many sprites a pass; later ones are dropped (a flood of
+  // relayed casts must not stall the frame).
+  static constexpr size_t kMaxSprites = 8192;
+  // The crisp square inside the white cell.
+  static constexpr engine::gfx::Rect kPixel{272, 16, 304, 48};
+
+  // `size` is half the drawn width in pixels; sprites of size <= 0, alpha
+  // at most 0.002 or any number not finite are dropped.
   void push(double x, double y, double size, engine::gfx::Color colour,
             const engine::gfx::Rect& sprite = GlowAtlas::kSoft);
+  // The streak cell with its bright head at (x, y), its faint end one
+  // `length` back along `angle`.
+  void pushStreak(double x, double y, engine::gfx::Color colour, double length, double angle);
+  // The ring cell sized so its brightest circle lies at `radius`.
+  void pushRing(double x, double y, double radius, engine::gfx::Color colour);
+  // A crisp square of `size`, its corner on whole pixels.
+  void pushPixel(engine::gfx::Color colour, double x, double y, double size = 1);
   // One atlas draw of everything queued, each sprite modulated by its
   // colour; the batch keeps its sprites.
   void flush(engine::gfx::Canvas& canvas, const engine::gfx::Image& atlas, const engine::gfx::Paint& paint,
@@ -38,8 +51,12 @@ class GlowBatch {
   size_t size() const { return _transforms.size(); }
   // The box round every queued sprite (empty when none).
   engine::gfx::Rect bounds() const { return _bounds; }
+  const std::vector<engine::gfx::RSTransform>& transforms() const { return _transforms; }
+  const std::vector<engine::gfx::Rect>& sources() const { return _sources; }
+  const std::vector<engine::gfx::Color>& colours() const { return _colours; }
 
  private:
+  void add(const engine::gfx::RSTransform& t, const engine::gfx::Rect& source, engine::gfx::Color colour);
   std::vector<engine::gfx::RSTransform> _transforms;
   std::vector<engine::gfx::Rect> _sources;
   std::vector<engine::gfx::Color> _colours;

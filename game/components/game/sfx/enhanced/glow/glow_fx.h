@@ -3,23 +3,66 @@
 // layer updates every hosted effect each frame, drops it once it is done,
 // and draws all of them in two passes (their dark parts, then their light
 // parts added on top) into the shared glow sprite batch.
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+
+#include "components/game/sfx/light_math.h"
+#include "core/rng.h"
 
 namespace vorthune {
 
 class GlowBatch;
+class GlowParticleField;
 
 struct GlowFxContext {
+  GlowParticleField* particles = nullptr;
+  Rng* random = nullptr;
   int level = 3;  // the lighting quality, 3 full .. 0
+
+  // The share of their particles emitting effects may shed this frame: by
+  // quality 1, 0.75, 0.45, 0.25, falling to 0 from 70 % pool fill to full.
+  double emitScale() const;
+  double nextRandom() const { return random ? random->nextDouble() : 0.5; }
 };
 
 class GlowFx {
  public:
   virtual ~GlowFx() = default;
   virtual void update(const GlowFxContext& context, double dt) = 0;
-  virtual bool done() const = 0;
+  // Finished by itself, stopped, or dropped by the host: an owner that sees
+  // it done draws its own canvas picture again.
+  bool done() const { return _dropped || finished(); }
+  // The host let go of it without drawing it to its end (lighting switched
+  // off, or a full list).
+  void markDropped() {
+    _dropped = true;
+    onDropped();
+  }
+  bool dropped() const { return _dropped; }
   virtual void collectDark(GlowBatch& /*batch*/, double /*time*/) {}
   virtual void collectAdditive(GlowBatch& /*batch*/, double /*time*/) {}
+
+ protected:
+  virtual bool finished() const = 0;
+  virtual void onDropped() {}
+
+ private:
+  bool _dropped = false;
 };
+
+// Both curves clamp their input to 0..1 first (NaN gives 0).
+namespace glow_ease {
+inline double easeOut(double c) {
+  c = clamp01(c);
+  return 1 - (1 - c) * (1 - c);
+}
+inline double smooth(double c) {
+  c = clamp01(c);
+  return c * c * (3 - 2 * c);
+}
+// A particle count: the nearest whole number, halves away from zero.
+inline int64_t wholeCount(double v) { return std::isfinite(v) ? int64_t(std::llround(v)) : 0; }
+}  // namespace glow_ease
 
 }  // namespace vorthune

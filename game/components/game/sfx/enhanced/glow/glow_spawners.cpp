@@ -1,0 +1,90 @@
+#include "components/game/sfx/enhanced/glow/glow_spawners.h"
+
+#include "components/game/lighting/enhanced_lighting_layer.h"
+#include "components/game/sfx/enhanced/glow/blast_glow.h"
+#include "components/game/sfx/enhanced/glow/impact_burst_glow.h"
+#include "components/game/sfx/enhanced/glow/orbit_aura_glow.h"
+#include "components/game/sfx/enhanced/glow/status_mark_glow.h"
+#include "components/game/sfx/enhanced/glow/trail_glow.h"
+#include "platform/engine2d/position_component.h"
+
+namespace vorthune {
+
+namespace {
+BlastGlowShape glowShape(BlastShape s) {
+  switch (s) {
+    case BlastShape::burst: return BlastGlowShape::burst;
+    case BlastShape::implode: return BlastGlowShape::implode;
+    case BlastShape::portal: return BlastGlowShape::portal;
+  }
+  return BlastGlowShape::burst;
+}
+
+template <class Fx>
+GlowPtr hostOrNone(EnhancedLightingLayer* layer, std::shared_ptr<Fx> fx) {
+  layer->addGlowFx(fx);
+  if (fx->dropped()) return nullptr;
+  return fx;
+}
+}  // namespace
+
+EnhancedGlowSpawners& EnhancedGlowSpawners::shared() {
+  static EnhancedGlowSpawners spawners;
+  return spawners;
+}
+
+EnhancedLightingLayer* EnhancedGlowSpawners::host() {
+  EnhancedLightingLayer* layer = EnhancedLightingLayer::forSpellFx();
+  return layer && layer->active() ? layer : nullptr;
+}
+
+bool EnhancedGlowSpawners::lightingLayerExists() const { return EnhancedLightingLayer::forSpellFx() != nullptr; }
+
+bool EnhancedGlowSpawners::enhancedActive() const { return EnhancedLightingLayer::enhancedActive(); }
+
+bool EnhancedGlowSpawners::blast(engine::e2d::Vector2 point, DamageElement element, double size,
+                                 std::optional<BlastShape> shape, std::optional<double> collapseAt) {
+  EnhancedLightingLayer* layer = host();
+  if (!layer || !std::isfinite(point.x) || !std::isfinite(point.y)) return false;
+  const std::optional<BlastGlowShape> named = shape ? std::optional(glowShape(*shape)) : std::nullopt;
+  auto fx = std::make_shared<BlastGlowFx>(point.x, point.y, element, size, BlastGlowFx::shapeFor(element, named),
+                                          collapseAt);
+  layer->addGlowFx(fx);
+  return !fx->dropped();
+}
+
+GlowPtr EnhancedGlowSpawners::trail(std::weak_ptr<engine::e2d::PositionComponent> projectile, DamageElement element,
+                                    double width, const std::vector<uint32_t>& hues) {
+  EnhancedLightingLayer* layer = host();
+  if (!layer || projectile.expired()) return nullptr;
+  // A weak hold: a removed or destroyed projectile answers nothing.
+  TrailGlowFx::Position position = [projectile]() -> std::optional<engine::e2d::Vector2> {
+    auto p = projectile.lock();
+    if (!p || !p->isMounted() || p->isRemoving()) return std::nullopt;
+    return p->position;
+  };
+  return hostOrNone(layer, std::make_shared<TrailGlowFx>(std::move(position), element, width, hues));
+}
+
+GlowPtr EnhancedGlowSpawners::statusMark(GlowAlive alive, GlowAnchor anchor, StatusMarkStyle style) {
+  EnhancedLightingLayer* layer = host();
+  if (!layer) return nullptr;
+  return hostOrNone(layer, std::make_shared<StatusMarkGlowFx>(std::move(alive), std::move(anchor), style));
+}
+
+GlowPtr EnhancedGlowSpawners::orbitAura(GlowAlive alive, GlowAnchor anchor, int64_t orbs, OrbitAuraStyle style,
+                                        std::function<double()> strength) {
+  EnhancedLightingLayer* layer = host();
+  if (!layer) return nullptr;
+  return hostOrNone(layer, std::make_shared<OrbitAuraGlowFx>(std::move(alive), std::move(anchor), style,
+                                                              orbs > 0 ? std::optional(orbs) : std::nullopt,
+                                                              std::move(strength)));
+}
+
+GlowPtr EnhancedGlowSpawners::impactBurst(ImpactBurstStyle style, double x, double y, std::optional<int64_t> seed) {
+  EnhancedLightingLayer* layer = host();
+  if (!layer || !std::isfinite(x) || !std::isfinite(y)) return nullptr;
+  return hostOrNone(layer, std::make_shared<ImpactBurstGlowFx>(style, x, y, seed));
+}
+
+}  // namespace vorthune

@@ -1,0 +1,43 @@
+// The screenshot drivers' seam: VORTHUNE_DEBUG_HERO gives a new character a
+// level and a bar of spells in builds with test seams; malformed values
+// leave the new character as it is made.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "save/character_save.h"
+#include "sim/progression/character_progress.h"
+
+using namespace vorthune;
+
+#ifdef VORTHUNE_TEST_SEAMS
+TEST(DebugHeroSeam, NewCharactersTakeTheLevelAndBar) {
+  struct Case {
+    const char* value;
+    int64_t level;
+    std::vector<std::optional<int64_t>> bar;  // empty: the default bar
+  };
+  const std::vector<std::optional<int64_t>> none;
+  const Case cases[] = {
+      {"40:9058,9048,9001", 40, {9058, 9048, 9001}},
+      {"12", 12, none},
+      {"0:9001", 1, none},       // level out of range: ignored
+      {"30:90x1", 1, none},      // a bad id: ignored
+      {"abc", 1, none},
+  };
+  const CharacterSave plain = CharacterSave::createNew("Plain", {}, codec::WireTime{1734100000000000});
+  for (const Case& c : cases) {
+    ::setenv("VORTHUNE_DEBUG_HERO", c.value, 1);
+    const CharacterSave s = CharacterSave::createNew("Hero", {}, codec::WireTime{1734100000000000});
+    EXPECT_EQ(s.world.experience, CharacterProgress::experienceForLevel(c.level)) << c.value;
+    if (c.bar.empty()) {
+      EXPECT_EQ(s.world.hotbarItemIds, plain.world.hotbarItemIds) << c.value;
+    } else {
+      ASSERT_EQ(s.world.hotbarItemIds.size(), 10u);
+      for (size_t i = 0; i < c.bar.size(); ++i) EXPECT_EQ(s.world.hotbarItemIds[i], c.bar[i]) << c.value;
+      EXPECT_FALSE(s.world.hotbarItemIds[9].has_value());
+    }
+  }
+  ::unsetenv("VORTHUNE_DEBUG_HERO");
+}
+#endif
