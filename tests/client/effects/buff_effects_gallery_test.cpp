@@ -199,9 +199,10 @@ TEST_F(BuffEffectsGallery, EffectsAtAndPastTheCanvasEdgeDrawOnlyWhatShows) {
       }
       EXPECT_LE(gfxtest::maxChannelDifference(now, whole), row.tolerance);
       // The stone shell's orbs circle 15 to 22 px out: with the rat's centre
-      // in the corner they may all lie off the canvas.
+      // in the corner they may all lie off the canvas, or some may not.
       const bool mayMiss = row.name == std::string("stance") && p.y < 4;
-      if (p.shows && !mayMiss) {
+      if (mayMiss) continue;
+      if (p.shows) {
         EXPECT_GT(gfxtest::maxChannelDifference(whole, fxGround(64, 64)), 20) << "it shows";
       } else {
         EXPECT_EQ(now.toRgba(), fxGround(64, 64).toRgba());
