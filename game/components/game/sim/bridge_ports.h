@@ -156,6 +156,8 @@ class BridgeMonster : public CrowdControlTarget {
  public:
   virtual int64_t entityId() const = 0;
   virtual bool dead() const = 0;
+  // Its death has run to the end (the visual left the world).
+  virtual bool deathFinished() const { return dead(); }
   virtual int64_t hitPoints() const = 0;
   virtual int64_t maxHitPoints() const = 0;
   virtual void setVitals(int64_t hp, int64_t maxHp) = 0;

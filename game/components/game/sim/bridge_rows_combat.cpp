@@ -25,8 +25,8 @@ void GameWorldSimBridge::applyRow<ActorDamagedEvent>(const SimEvent& ev) {
 
 template <>
 void GameWorldSimBridge::applyRow<EntityDamagedEvent>(const SimEvent& ev) {
-  const bool offline = !connected();
-  if (offline) applyEntityDamaged(static_cast<const EntityDamagedEvent&>(ev));
+  // Online the monster is a proxy of the server's; the lookup finds it alike.
+  applyEntityDamaged(static_cast<const EntityDamagedEvent&>(ev));
 }
 
 template <>

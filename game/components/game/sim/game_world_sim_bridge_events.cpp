@@ -7,6 +7,7 @@
 #include <typeinfo>
 
 #include "components/game/creatures/actor_damaged_crowd_control.h"
+#include "components/game/creatures/monster_visual_sync.h"
 #include "components/game/items/gold_pile.h"
 #include "components/game/items/inventory_sync.h"
 #include "components/game/items/item_factory.h"
@@ -190,9 +191,8 @@ void GameWorldSimBridge::applyMonsterHealed(const MonsterHealedEvent& e) {
     m->beginDeath();
     return;
   }
-  const int64_t maxHp = std::max<int64_t>(1, e.maxHp);
-  const int64_t hp = std::clamp<int64_t>(e.hp, 0, maxHp);
-  const int64_t amount = std::max<int64_t>(0, hp - m->hitPoints());
+  const auto [hp, maxHp] = authoritativeMonsterVitals(e.hp, e.maxHp);
+  const int64_t amount = monsterHealPresentationAmount(e.hp, e.maxHp, m->hitPoints());
   m->setVitals(hp, maxHp);
   if (m->floorId() == currentFloorId()) m->presentHeal(amount);
 }
@@ -223,9 +223,11 @@ void GameWorldSimBridge::applyActorRevived(const ActorRevivedEvent& e) {
 }
 
 void GameWorldSimBridge::applyLethalMonsterDeath(BridgeMonster& m) {
-  if (m.dead()) return;
-  if (m.dying()) m.finishDeath();
-  else m.beginDeath();
+  switch (lethalMonsterDeathAction(m.dying(), m.deathFinished())) {
+    case LethalMonsterDeathAction::beginDeath: m.beginDeath(); break;
+    case LethalMonsterDeathAction::retryFinishDeath: m.finishDeath(); break;
+    case LethalMonsterDeathAction::ignore: break;
+  }
 }
 
 void GameWorldSimBridge::applyEntitySnapshot(const EntitySnapshotEvent& e) {
@@ -248,8 +250,8 @@ void GameWorldSimBridge::applyEntitySnapshot(const EntitySnapshotEvent& e) {
     m->finishDeath();
     return;
   }
-  const int64_t maxHp = std::max<int64_t>(1, e.maxHp);
-  m->setVitals(std::clamp<int64_t>(e.hp, 0, maxHp), maxHp);
+  const auto [hp, maxHp] = authoritativeMonsterVitals(e.hp, e.maxHp);
+  m->setVitals(hp, maxHp);
   const bool stepped = e.fromX && e.fromY && e.moving && m->floorId() == e.floorId;
   if (m->floorId() != e.floorId || m->worldX() != e.worldX || m->worldY() != e.worldY)
     m->moveTo(e.floorId, e.worldX, e.worldY, stepped);
