@@ -297,11 +297,12 @@ class Player {
     say("arrived tile=" + tileText(hero().position));
   }
 
-  // The hero fights as a tap on the monster makes it: the proxy becomes its
-  // target, and the hero closes in and attacks by itself.
+  // The hero fights as a player makes it: it walks up to the nearest
+  // monster proxy, which becomes its target, and attacks by itself.
   void hunt() {
     NetWorldSync* sync = _session->solo->netWorldSync();
     if (!sync) fail("no replication");
+    frames(60);  // every monster of the floor reported
     std::shared_ptr<NetMonsterProxy> prey;
     waitFor(
         [&] {
@@ -315,13 +316,21 @@ class Player {
         },
         "no monster to hunt", 60);
     say("hunting id=" + std::to_string(prey->netEntityId.value_or(0)));
+    CreatureManager& creatures = *_session->solo->creatureManager();
+    int64_t frame = 0;
     waitFor(
         [&] {
-          if (!prey->dead() && hero().target() != prey.get()) _session->solo->creatureManager()->setCharactersTarget(*prey);
           reportMonsters();
-          return prey->dead();
+          if (prey->dead()) return _monsters[prey->netEntityId.value_or(0)].killed;
+          // Twice a second: close in while out of reach, and aim again.
+          if (frame++ % 30 == 0) {
+            if (hero().target() != prey.get()) creatures.setCharactersTarget(*prey);
+            if (!hero().targetInRange() && !hero().moving() && hero().moveQueue.isEmpty())
+              creatures.findPathAndMoveNearby(prey->gridPosition, hero(), nullptr, 2, 3, 1);
+          }
+          return false;
         },
-        "the monster never died", 120);
+        "the monster never died", 150);
   }
 
   void reportMonsters() {
@@ -330,13 +339,16 @@ class Player {
     for (const auto& [id, proxy] : sync->monsterProxies()) {
       Watched& w = _monsters[id];
       if (proxy->dead()) {
-        if (!w.killed && w.seen) {
+        // The marks mount with the next frames: told on the third one.
+        if (w.seen && !w.killed && ++w.framesDead == 3) {
           w.killed = true;
           int stains = 0, bursts = 0;
-          for (const auto& c : _session->solo->creatureManager()->children()) {
-            if (dynamic_cast<BloodStain*>(c.get())) ++stains;
-            if (dynamic_cast<KillBurst*>(c.get())) ++bursts;
-          }
+          CreatureManager& m = *_session->solo->creatureManager();
+          for (engine::e2d::Component* layer : {static_cast<engine::e2d::Component*>(&m), m.combatFxLayer})
+            for (const auto& c : layer ? layer->children() : std::vector<engine::e2d::Component::Ptr>{}) {
+              if (dynamic_cast<BloodStain*>(c.get())) ++stains;
+              if (dynamic_cast<KillBurst*>(c.get())) ++bursts;
+            }
           say("killed id=" + std::to_string(id) + " stains=" + std::to_string(stains) +
               " bursts=" + std::to_string(bursts));
         }
@@ -427,6 +439,7 @@ class Player {
     std::string line;
     std::set<uint64_t> numbers;
     bool seen = false, killed = false;
+    int framesDead = 0;
   };
   std::map<int64_t, Watched> _monsters;
   ConnectionLostNotice _notice;
