@@ -272,8 +272,15 @@ void GameWorldSimBridge::applyLocalMoveRejected(const MoveRejectedEvent& e) {
     banner("Cannot change zones while fight status is active.");
   } else if (r == "activity_item_required") {
     banner("You need the required item to start this activity.");
+  } else if (r == "instance_cooldown") {
+    banner("That dungeon is not ready yet.");
   } else if (std::optional<std::string> sealed = PassageCatalog::sealedMessage(r)) {
     banner(*sealed);
+  }
+  // Online the hero may stand on the wrong floor: it goes where the server has it.
+  if (connected() && e.floorId != currentFloorId()) {
+    if (_ports.changeFloor) _ports.changeFloor(e.floorId, e.tileX, e.tileY);
+    return;
   }
   const int64_t now = _ports.nowMicros ? _ports.nowMicros() : 0;
   if (_deadRejectGuard.note(c->hitPoints(), c->dying(), now, r)) {
