@@ -36,9 +36,29 @@ using bench_frame_timing::threadMs;
 constexpr int kWalkers = 50;
 constexpr double kPosesPerSecond = 1000;
 
-struct WalkersFrame : bench_support::BenchSoloSession {
+// A solo session drawn at 1280 x 720 with the real creature sheets; each
+// frame ticks, draws and advances the virtual clock by 1/60 s.
+struct DrawnFrame : bench_support::BenchSoloSession {
   engine::gfx::Image target = engine::gfx::Image::create(1280, 720);
-  std::unique_ptr<bench_support::RealCreatureSheets> sheets;
+  std::unique_ptr<bench_support::RealCreatureSheets> sheets = std::make_unique<bench_support::RealCreatureSheets>();
+  ~DrawnFrame() {
+    session.reset();
+    ex.runUntilIdle();
+    sheets.reset();
+  }
+  void drawAndAdvance() {
+    session->game->tick(1.0 / 60);
+    {
+      engine::gfx::Canvas canvas(target);
+      canvas.drawColor(engine::gfx::Color(0xFF000000));
+      session->game->renderTree(canvas);
+    }
+    ex.advance(engine::Duration(16667));
+    ex.runUntilIdle();
+  }
+};
+
+struct WalkersFrame : DrawnFrame {
   bool ready = false;
   TileXY centre;
   double owedPoses = 0, clock = 0;
@@ -47,7 +67,6 @@ struct WalkersFrame : bench_support::BenchSoloSession {
   int64_t posesTimed = 0;
 
   WalkersFrame() {
-    sheets = std::make_unique<bench_support::RealCreatureSheets>();
     if (!loadBundle("vorthune-replication-bench")) return;
     settings->viewZoomPercent = 100;  // zoom 3 at 1280 x 720
     if (!start(100, {100, 110}, [this] { frame(); })) return;
@@ -55,11 +74,6 @@ struct WalkersFrame : bench_support::BenchSoloSession {
     for (int i = 0; i < kWalkers; ++i) feed(i, true);
     for (int i = 0; i < 30; ++i) frame();
     ready = session->solo->netPresence() && session->solo->netPresence()->proxies().size() == size_t(kWalkers);
-  }
-  ~WalkersFrame() {
-    session.reset();
-    ex.runUntilIdle();
-    sheets.reset();
   }
   // Virtual players ("vp-") get their counterparts without a world server.
   static std::string idOf(int64_t i) { return "vp-" + std::to_string(i); }
@@ -113,14 +127,7 @@ struct WalkersFrame : bench_support::BenchSoloSession {
         }
     }
     clock += 1.0 / 60;
-    session->game->tick(1.0 / 60);
-    {
-      engine::gfx::Canvas canvas(target);
-      canvas.drawColor(engine::gfx::Color(0xFF000000));
-      session->game->renderTree(canvas);
-    }
-    ex.advance(engine::Duration(16667));
-    ex.runUntilIdle();
+    drawAndAdvance();
   }
 };
 
@@ -159,9 +166,7 @@ BENCHMARK(BM_RemotePlayers)->Iterations(1)->Unit(benchmark::kMillisecond);
 constexpr int kProxies = 300, kLocals = 200;
 constexpr double kEntityPosesPerSecond = 3000, kDamagePerSecond = 200;
 
-struct FightFrame : bench_support::BenchSoloSession {
-  engine::gfx::Image target = engine::gfx::Image::create(1280, 720);
-  std::unique_ptr<bench_support::RealCreatureSheets> sheets;
+struct FightFrame : DrawnFrame {
   bool ready = false;
   TileXY centre;
   double owedPoses = 0, owedHits = 0;
@@ -169,7 +174,6 @@ struct FightFrame : bench_support::BenchSoloSession {
   double replicationMs = 0;
 
   FightFrame() {
-    sheets = std::make_unique<bench_support::RealCreatureSheets>();
     if (!loadBundle("vorthune-online-fight-bench")) return;
     settings->viewZoomPercent = 100;
     if (!start(100, {100, 110}, [this] { frame(); })) return;
@@ -187,11 +191,6 @@ struct FightFrame : bench_support::BenchSoloSession {
     session->solo->netWorldSync()->applyMonsterPoses(all, true);
     for (int i = 0; i < 30; ++i) frame();
     ready = session->solo->netWorldSync()->monsterProxies().size() == size_t(kProxies);
-  }
-  ~FightFrame() {
-    session.reset();
-    ex.runUntilIdle();
-    sheets.reset();
   }
   static int64_t entityOf(int64_t i) { return 50000 + i; }
   NetEntityPose pose(int64_t i, bool stepping) const {
@@ -235,14 +234,7 @@ struct FightFrame : bench_support::BenchSoloSession {
       if (!hits.empty()) session->solo->bridge()->applyEvents(hits);
       replicationMs = threadMs() - c0;
     }
-    session->game->tick(1.0 / 60);
-    {
-      engine::gfx::Canvas canvas(target);
-      canvas.drawColor(engine::gfx::Color(0xFF000000));
-      session->game->renderTree(canvas);
-    }
-    ex.advance(engine::Duration(16667));
-    ex.runUntilIdle();
+    drawAndAdvance();
   }
 };
 
