@@ -123,6 +123,25 @@ TEST(BridgeCombat, LocalPlayerDeathOnTheLastHitAndItsClaimGoes) {
   EXPECT_EQ(r.b().collisionIndex().claimOf("actor:local"), nullptr);
 }
 
+// Online a lethal hit of the revive's batch or older is stale; a later one kills.
+TEST(BridgeCombat, OnlineALethalHitAtOrBeforeTheLastReviveIsIgnored) {
+  BridgeRig r;
+  r.session.isConnectedFlag = true;
+  r.session.id = "a-1";
+  r.session.tick = 50;
+  r.b().applyEvents({ev(ActorDamagedEvent{.actorId = "a-1", .damageDealt = 30, .hp = 70, .maxHp = 100})});
+  EXPECT_EQ(r.character.hp, 70) << "online the server's hits reach the hero";
+  r.b().applyEvents({ev(ActorRevivedEvent{.actorId = "a-1", .hp = 100, .maxHp = 100, .floorId = 200})});
+  r.b().applyEvents({ev(ActorDamagedEvent{.actorId = "a-1", .damageDealt = 100, .hp = 0, .maxHp = 100})});
+  r.session.tick = 49;
+  r.b().applyEvents({ev(ActorDamagedEvent{.actorId = "a-1", .damageDealt = 100, .hp = 0, .maxHp = 100})});
+  EXPECT_EQ(r.character.deaths, 0);
+  EXPECT_EQ(r.character.hp, 100);
+  r.session.tick = 51;
+  r.b().applyEvents({ev(ActorDamagedEvent{.actorId = "a-1", .damageDealt = 100, .hp = 0, .maxHp = 100})});
+  EXPECT_EQ(r.character.deaths, 1);
+}
+
 // ---- rejected moves ------------------------------------------------------------------
 
 TEST(BridgeMoves, ThreeDeadRejectionsWithinTheWindowKillTheCharacter) {

@@ -237,6 +237,8 @@ struct FakeShownMap : BridgeShownMap {
 struct FakeSession : BridgeSession {
   bool authority = true, isConnectedFlag = false;
   std::optional<std::string> id;
+  int64_t tick = 0;
+  int64_t batchTick() const override { return tick; }
   bool isSimAuthority() const override { return authority; }
   bool isConnected() const override { return isConnectedFlag; }
   std::optional<std::string> actorId() const override { return id; }

@@ -228,6 +228,8 @@ class BridgeSession {
   virtual bool isSimAuthority() const = 0;
   virtual bool isConnected() const = 0;
   virtual std::optional<std::string> actorId() const = 0;
+  // The simulation tick of the batch being applied (0 offline).
+  virtual int64_t batchTick() const { return 0; }
   // Sends a spell effect to the other players of the world ("sim_spell_fx");
   // asked only while connected. A session without peers sends nothing.
   virtual void publishSpellFx(const NetSpellFx& /*fx*/) {}

@@ -128,6 +128,10 @@ void GameWorldSimBridge::applyActorDamaged(const ActorDamagedEvent& e) {
   if (shouldApplyStunProtectionFromActorDamage(e, actorIdForLocal()))
     c->raiseStunProtection(std::min(30.0, std::max(0.0, e.statusSeconds) + 4.0));
   if (c->dying()) return;
+  // A lethal hit from the batch of the last revive or before it is stale.
+  if (connected() && e.hp <= 0 && c->hitPoints() > 0 && _ports.session && _localReviveTick &&
+      _ports.session->batchTick() <= *_localReviveTick)
+    return;
   c->setHitPoints(std::clamp<int64_t>(e.hp, 0, std::max<int64_t>(0, c->maxHitPoints())));
   if (e.mana) c->setMana(std::clamp<int64_t>(*e.mana, 0, std::max<int64_t>(0, c->maxMana())));
   if (e.magicShieldActive && !*e.magicShieldActive) c->clearMagicShield();
