@@ -12,6 +12,10 @@
 #include <algorithm>
 
 #include "bench_solo_session.h"
+#include "components/catalogs/creature_import.h"
+#include "components/game/creatures/creature_manager.h"
+#include "components/game/creatures/monster.h"
+#include "components/game/creatures/net_monster_proxy.h"
 #include "components/game/creatures/net_presence_layer.h"
 #include "components/game/creatures/net_world_sync.h"
 #include "components/game/creatures/remote_player_sim.h"
@@ -19,6 +23,8 @@
 #include "net/client/net_records.h"
 #include "platform/gfx/canvas.h"
 #include "real_creature_sheets.h"
+#include "components/game/sim/game_world_sim_bridge.h"
+#include "sim/protocol/event_combat.h"
 #include "sim/protocol/event_presence.h"
 
 namespace replication_bench_detail {
@@ -30,9 +36,29 @@ using bench_frame_timing::threadMs;
 constexpr int kWalkers = 50;
 constexpr double kPosesPerSecond = 1000;
 
-struct WalkersFrame : bench_support::BenchSoloSession {
+// A solo session drawn at 1280 x 720 with the real creature sheets; each
+// frame ticks, draws and advances the virtual clock by 1/60 s.
+struct DrawnFrame : bench_support::BenchSoloSession {
   engine::gfx::Image target = engine::gfx::Image::create(1280, 720);
-  std::unique_ptr<bench_support::RealCreatureSheets> sheets;
+  std::unique_ptr<bench_support::RealCreatureSheets> sheets = std::make_unique<bench_support::RealCreatureSheets>();
+  ~DrawnFrame() {
+    session.reset();
+    ex.runUntilIdle();
+    sheets.reset();
+  }
+  void drawAndAdvance() {
+    session->game->tick(1.0 / 60);
+    {
+      engine::gfx::Canvas canvas(target);
+      canvas.drawColor(engine::gfx::Color(0xFF000000));
+      session->game->renderTree(canvas);
+    }
+    ex.advance(engine::Duration(16667));
+    ex.runUntilIdle();
+  }
+};
+
+struct WalkersFrame : DrawnFrame {
   bool ready = false;
   TileXY centre;
   double owedPoses = 0, clock = 0;
@@ -41,7 +67,6 @@ struct WalkersFrame : bench_support::BenchSoloSession {
   int64_t posesTimed = 0;
 
   WalkersFrame() {
-    sheets = std::make_unique<bench_support::RealCreatureSheets>();
     if (!loadBundle("vorthune-replication-bench")) return;
     settings->viewZoomPercent = 100;  // zoom 3 at 1280 x 720
     if (!start(100, {100, 110}, [this] { frame(); })) return;
@@ -49,11 +74,6 @@ struct WalkersFrame : bench_support::BenchSoloSession {
     for (int i = 0; i < kWalkers; ++i) feed(i, true);
     for (int i = 0; i < 30; ++i) frame();
     ready = session->solo->netPresence() && session->solo->netPresence()->proxies().size() == size_t(kWalkers);
-  }
-  ~WalkersFrame() {
-    session.reset();
-    ex.runUntilIdle();
-    sheets.reset();
   }
   // Virtual players ("vp-") get their counterparts without a world server.
   static std::string idOf(int64_t i) { return "vp-" + std::to_string(i); }
@@ -107,14 +127,7 @@ struct WalkersFrame : bench_support::BenchSoloSession {
         }
     }
     clock += 1.0 / 60;
-    session->game->tick(1.0 / 60);
-    {
-      engine::gfx::Canvas canvas(target);
-      canvas.drawColor(engine::gfx::Color(0xFF000000));
-      session->game->renderTree(canvas);
-    }
-    ex.advance(engine::Duration(16667));
-    ex.runUntilIdle();
+    drawAndAdvance();
   }
 };
 
@@ -142,5 +155,113 @@ void BM_RemotePlayers(benchmark::State& state) {
   state.counters["counterparts"] = double(f.session->solo->netWorldSync()->remoteSimCount());
 }
 BENCHMARK(BM_RemotePlayers)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A fight of online play: 300 monster proxies of the world server among
+// 500 creatures (200 monsters of the program's own world beside them), fed
+// 3,000 entity poses a second (one step each) and 200 monster damage
+// events a second through the bridge's one dispatch, on the virtual clock.
+// Reports the replication work per frame (poses and damage) and the whole
+// frame, p50 and p95 over 600 frames in the thread's CPU time. Goals:
+// replication <= 2 ms p95 and the frame <= 14 ms p95 on one core.
+constexpr int kProxies = 300, kLocals = 200;
+constexpr double kEntityPosesPerSecond = 3000, kDamagePerSecond = 200;
+
+struct FightFrame : DrawnFrame {
+  bool ready = false;
+  TileXY centre;
+  double owedPoses = 0, owedHits = 0;
+  int64_t nextPose = 0, nextHit = 0, step = 0;
+  double replicationMs = 0;
+
+  FightFrame() {
+    if (!loadBundle("vorthune-online-fight-bench")) return;
+    settings->viewZoomPercent = 100;
+    if (!start(100, {100, 110}, [this] { frame(); })) return;
+    centre = {session->solo->hero()->gridPosition.x(), session->solo->hero()->gridPosition.y()};
+    CreatureManager& creatures = *session->solo->creatureManager();
+    const CreatureData* rat = CreatureImport::byId(1001);
+    for (int i = 0; rat && i < kLocals; ++i) {
+      auto m = Monster::fromData(*rat, &creatures, session->solo->worldManager(), centre.x - 30 + i % 20,
+                                 centre.y + 12 + i / 20);
+      m->simFloorId(100);
+      creatures.addCreature(m);
+    }
+    std::vector<NetEntityPose> all;
+    for (int i = 0; i < kProxies; ++i) all.push_back(pose(i, false));
+    session->solo->netWorldSync()->applyMonsterPoses(all, true);
+    for (int i = 0; i < 30; ++i) frame();
+    ready = session->solo->netWorldSync()->monsterProxies().size() == size_t(kProxies);
+  }
+  static int64_t entityOf(int64_t i) { return 50000 + i; }
+  NetEntityPose pose(int64_t i, bool stepping) const {
+    NetEntityPose p;
+    p.id = entityOf(i);
+    p.spriteId = 1001;
+    p.name = "Rat";
+    p.floorId = 100;
+    const int64_t x = centre.x - 10 + i % 20, y = centre.y - 8 + i / 20;
+    const int64_t shift = (step + i) % 2;
+    p.x = double(x + shift) * 16;
+    p.y = double(y) * 16;
+    p.hp = 20;
+    p.maxHp = 24;
+    if (stepping) {
+      p.fromX = double(x + 1 - shift) * 16;
+      p.fromY = p.y;
+      p.moving = true;
+      p.speed = 40;
+      p.facingX = shift ? 1 : -1;
+    }
+    return p;
+  }
+  void frame() {
+    if (NetWorldSync* sync = session->solo->netWorldSync(); sync && !sync->monsterProxies().empty()) {
+      const double c0 = threadMs();
+      owedPoses += kEntityPosesPerSecond / 60;
+      for (; owedPoses >= 1; owedPoses -= 1) {
+        const int64_t i = nextPose++ % kProxies;
+        if (i == 0) ++step;
+        sync->applyMonsterPoses({pose(i, true)}, false);
+      }
+      owedHits += kDamagePerSecond / 60;
+      std::vector<SimEventPtr> hits;
+      for (; owedHits >= 1; owedHits -= 1) {
+        EntityDamagedEvent e;
+        e.entityId = entityOf(nextHit++ % kProxies);
+        e.damageDealt = 3;
+        hits.push_back(std::make_shared<EntityDamagedEvent>(e));
+      }
+      if (!hits.empty()) session->solo->bridge()->applyEvents(hits);
+      replicationMs = threadMs() - c0;
+    }
+    drawAndAdvance();
+  }
+};
+
+void BM_OnlineFight(benchmark::State& state) {
+  FightFrame f;
+  if (!f.ready) {
+    state.SkipWithError("no drawn bundle or the world did not load");
+    return;
+  }
+  std::vector<double> cpu, replication;
+  for (auto _ : state) {
+    cpu.clear();
+    replication.clear();
+    for (int i = 0; i < 600; ++i) {
+      const double c0 = threadMs();
+      f.frame();
+      cpu.push_back(threadMs() - c0);
+      replication.push_back(f.replicationMs);
+    }
+  }
+  state.counters["p50_cpu_ms"] = percentile(cpu, 50);
+  state.counters["p95_cpu_ms"] = percentile(cpu, 95);
+  state.counters["replication_p50_ms"] = percentile(replication, 50);
+  state.counters["replication_p95_ms"] = percentile(replication, 95);
+  state.counters["proxies"] = double(f.session->solo->netWorldSync()->monsterProxies().size());
+  state.counters["creatures"] = double(f.session->solo->creatureManager()->members().size());
+}
+BENCHMARK(BM_OnlineFight)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace replication_bench_detail

@@ -15,6 +15,8 @@
 // Commands:
 //   walk <dx> <dy> <tiles>  tap the tile that many tiles away in that
 //                           direction and wait until the hero stands there
+//   hunt                    target the nearest living monster proxy and
+//                           fight it until its proxy dies
 //   leave                   log out through the session and end
 // Lines written:
 //   welcome actor=<id> tile=<x>,<y>
@@ -22,6 +24,11 @@
 //   proxy actor=<id> name=<name> level=<n> sprite=<n> hair=<rgb|none> floor=<n> tile=<x>,<y>
 //                           (each time what is shown of another player changes)
 //   gone actor=<id>
+//   monster id=<n> sprite=<n> hp=<hp>/<max> floor=<n> tile=<x>,<y>
+//                           (each time a monster proxy of the floor changes)
+//   number id=<n> amount=<n> (each damage number a monster proxy shows)
+//   killed id=<n> stains=<n> bursts=<n>
+//                           (a monster proxy died; the marks on the floor now)
 //   overlay <line>|<line>...  the reconnect overlay came up, with its lines
 //   overlay hidden            it went again
 //   rejoined welcome=<n>      the session is back after a recovery (the
@@ -38,6 +45,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -48,7 +56,11 @@
 #include "client/map/map_render_scene.h"
 #include "components/catalogs/creature_import.h"
 #include "components/catalogs/dungeon_floors.h"
+#include "components/game/creatures/net_monster_proxy.h"
 #include "components/game/creatures/net_presence_layer.h"
+#include "components/game/creatures/net_world_sync.h"
+#include "components/game/effects/blood_stain.h"
+#include "components/game/effects/kill_burst.h"
 #include "components/game/map/world_manager.h"
 #include "components/game/world/my_game.h"
 #include "components/game/world/solo_play_page.h"
@@ -149,6 +161,7 @@ class Player {
       if (auto line = pollLine(input)) command(*line);
       frame();
       reportProxies();
+      reportMonsters();
       reportConnection();
     }
     _session.reset();
@@ -262,6 +275,8 @@ class Player {
       int64_t dx = 0, dy = 0, tiles = 0;
       in >> dx >> dy >> tiles;
       walk(dx, dy, tiles);
+    } else if (verb == "hunt") {
+      hunt();
     } else if (verb == "leave") {
       leave();
     } else if (!verb.empty()) {
@@ -280,6 +295,75 @@ class Player {
     waitFor([&] { return !hero().moving() && hero().moveQueue.isEmpty(); }, "the hero never stopped", 30);
     frames(10);
     say("arrived tile=" + tileText(hero().position));
+  }
+
+  // The hero fights as a player makes it: it walks up to the nearest
+  // monster proxy, which becomes its target, and attacks by itself.
+  void hunt() {
+    NetWorldSync* sync = _session->solo->netWorldSync();
+    if (!sync) fail("no replication");
+    frames(60);  // every monster of the floor reported
+    std::shared_ptr<NetMonsterProxy> prey;
+    waitFor(
+        [&] {
+          double best = 1e18;
+          for (const auto& [id, proxy] : sync->monsterProxies()) {
+            if (proxy->dead() || !proxy->showOnThisFloor() || proxy->isUntargetable() || proxy->isFriendly()) continue;
+            const double d = (proxy->position - hero().position).length();
+            if (d < best) best = d, prey = proxy;
+          }
+          return prey != nullptr;
+        },
+        "no monster to hunt", 60);
+    say("hunting id=" + std::to_string(prey->netEntityId.value_or(0)));
+    CreatureManager& creatures = *_session->solo->creatureManager();
+    int64_t frame = 0;
+    waitFor(
+        [&] {
+          reportMonsters();
+          if (prey->dead()) return _monsters[prey->netEntityId.value_or(0)].killed;
+          // Twice a second: close in while out of reach, and aim again.
+          if (frame++ % 30 == 0) {
+            if (hero().target() != prey.get()) creatures.setCharactersTarget(*prey);
+            if (!hero().targetInRange() && !hero().moving() && hero().moveQueue.isEmpty())
+              creatures.findPathAndMoveNearby(prey->gridPosition, hero(), nullptr, 2, 3, 1);
+          }
+          return false;
+        },
+        "the monster never died", 150);
+  }
+
+  void reportMonsters() {
+    NetWorldSync* sync = _session->solo->netWorldSync();
+    if (!sync) return;
+    for (const auto& [id, proxy] : sync->monsterProxies()) {
+      Watched& w = _monsters[id];
+      if (proxy->dead()) {
+        // The marks mount with the next frames: told on the third one.
+        if (w.seen && !w.killed && ++w.framesDead == 3) {
+          w.killed = true;
+          int stains = 0, bursts = 0;
+          CreatureManager& m = *_session->solo->creatureManager();
+          for (engine::e2d::Component* layer : {static_cast<engine::e2d::Component*>(&m), m.combatFxLayer})
+            for (const auto& c : layer ? layer->children() : std::vector<engine::e2d::Component::Ptr>{}) {
+              if (dynamic_cast<BloodStain*>(c.get())) ++stains;
+              if (dynamic_cast<KillBurst*>(c.get())) ++bursts;
+            }
+          say("killed id=" + std::to_string(id) + " stains=" + std::to_string(stains) +
+              " bursts=" + std::to_string(bursts));
+        }
+        continue;
+      }
+      if (!proxy->showOnThisFloor()) continue;
+      w.seen = true;
+      const std::string text = "monster id=" + std::to_string(id) + " sprite=" + std::to_string(proxy->creatureId) +
+                               " hp=" + std::to_string(proxy->hitPoints) + "/" + std::to_string(proxy->maxHitPoints) +
+                               " floor=" + std::to_string(proxy->floorId) + " tile=" + tileText(proxy->targetPosition());
+      if (text != w.line) say(w.line = text);
+      for (const auto& n : proxy->damageNumbers)
+        if (w.numbers.insert(n.id()).second)
+          say("number id=" + std::to_string(id) + " amount=" + std::to_string(n.amount()));
+    }
   }
 
   void leave() {
@@ -351,6 +435,13 @@ class Player {
   std::unique_ptr<GameUiSettings> _settings;
   std::unique_ptr<SoloGameSession> _session;
   std::map<std::string, std::string> _shown;
+  struct Watched {
+    std::string line;
+    std::set<uint64_t> numbers;
+    bool seen = false, killed = false;
+    int framesDead = 0;
+  };
+  std::map<int64_t, Watched> _monsters;
   ConnectionLostNotice _notice;
   std::string _overlay = "hidden";
   bool _recovered = true;

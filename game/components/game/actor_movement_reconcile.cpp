@@ -7,6 +7,14 @@ bool replication_delta::snapshotReasonIsFullReplace(std::optional<std::string_vi
          *reason == "manual_refresh";
 }
 
+bool replication_delta::snapshotReasonAppliesToGameplay(std::optional<std::string_view> reason) {
+  return !reason || *reason != "online_roster";
+}
+
+bool replication_delta::snapshotReasonReplacesMonsters(std::optional<std::string_view> reason) {
+  return snapshotReasonIsFullReplace(reason) || *reason == "floor_interest_changed" || *reason == "teleport";
+}
+
 TileXY actor_movement_reconcile::authoritativeTileFromWorld(double worldX, double worldY) {
   return {tileOfPixel(worldX), tileOfPixel(worldY)};
 }

@@ -12,6 +12,10 @@ namespace vorthune {
 namespace replication_delta {
 // Full snapshots: no reason, "login", "reconnect", "recovery", "manual_refresh".
 bool snapshotReasonIsFullReplace(std::optional<std::string_view> reason);
+// Every reason but the roster refresh ("online_roster").
+bool snapshotReasonAppliesToGameplay(std::optional<std::string_view> reason);
+// Full snapshots, "floor_interest_changed" and "teleport" bring the monsters.
+bool snapshotReasonReplacesMonsters(std::optional<std::string_view> reason);
 }  // namespace replication_delta
 
 namespace actor_movement_reconcile {

@@ -66,6 +66,7 @@ struct ReplicationFixture : ::testing::Test {
       ++arenaLeaves;
       arenaForced = false;
     };
+    addPorts(n);
     sync = std::make_unique<NetWorldSync>(std::move(n));
     sync->load();
 
@@ -96,6 +97,9 @@ struct ReplicationFixture : ::testing::Test {
     session.reset();
     floor.ex.runReady();
   }
+
+  // What a derived fixture adds to the hub's ports before it is built.
+  virtual void addPorts(NetWorldSyncPorts&) {}
 
   void wire() { sync->wireNetPresence(layer.get()); }
 

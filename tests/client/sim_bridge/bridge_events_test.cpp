@@ -29,6 +29,26 @@ TEST(BridgeDispatch, MonsterDamageIsShownBeforeItsKill) {
   EXPECT_EQ(r.creatures.journal, (std::vector<std::string>{"damage 7", "damage 8", "kill 7"}));
 }
 
+// Online the same rows run; the server's monster poses, despawns and closed
+// floors go to the replication instead of the local monsters.
+TEST(BridgeDispatch, OnlineTheMonstersRowsHandTheServersWorldToTheReplication) {
+  BridgeRig r;
+  r.session.isConnectedFlag = true;
+  r.session.id = "a-1";
+  std::vector<std::string> handed;
+  auto& h = r.b().hooks();
+  h.onlineEntitySnapshot = [&](const EntitySnapshotEvent& e) { handed.push_back("pose " + std::to_string(e.entityId)); };
+  h.onlineEntityDespawned = [&](int64_t id) { handed.push_back("gone " + std::to_string(id)); };
+  h.onlineInstanceClosed = [&](const std::vector<int64_t>& f) { handed.push_back("closed " + std::to_string(f.size())); };
+  r.creatures.add(7, 200, 16, 16);
+  r.b().applyEvents({ev(EntityKilledEvent{.entityId = 7}), ev(EntityDamagedEvent{.entityId = 7, .damageDealt = 3}),
+                     ev(EntitySnapshotEvent{.entityId = 9, .floorId = 200, .worldX = 16, .worldY = 16, .hp = 5}),
+                     ev(EntityDespawnedEvent{.entityId = 7}), ev(InstanceClosedEvent{.floorIds = {5, 6}})});
+  EXPECT_EQ(r.creatures.journal, (std::vector<std::string>{"damage 7", "kill 7"}));
+  EXPECT_EQ(handed, (std::vector<std::string>{"pose 9", "gone 7", "closed 2"}));
+  EXPECT_TRUE(r.creatures.findMonster(7)) << "the replication removes what it made";
+}
+
 TEST(BridgeDispatch, DrainNoticesByRemainingSeconds) {
   const std::pair<int64_t, const char*> cases[] = {
       {300, "This world is closing in 5 minutes. You will be moved to another world."},
@@ -103,6 +123,25 @@ TEST(BridgeCombat, LocalPlayerDeathOnTheLastHitAndItsClaimGoes) {
   EXPECT_EQ(r.b().collisionIndex().claimOf("actor:local"), nullptr);
 }
 
+// Online a lethal hit of the revive's batch or older is stale; a later one kills.
+TEST(BridgeCombat, OnlineALethalHitAtOrBeforeTheLastReviveIsIgnored) {
+  BridgeRig r;
+  r.session.isConnectedFlag = true;
+  r.session.id = "a-1";
+  r.session.tick = 50;
+  r.b().applyEvents({ev(ActorDamagedEvent{.actorId = "a-1", .damageDealt = 30, .hp = 70, .maxHp = 100})});
+  EXPECT_EQ(r.character.hp, 70) << "online the server's hits reach the hero";
+  r.b().applyEvents({ev(ActorRevivedEvent{.actorId = "a-1", .hp = 100, .maxHp = 100, .floorId = 200})});
+  r.b().applyEvents({ev(ActorDamagedEvent{.actorId = "a-1", .damageDealt = 100, .hp = 0, .maxHp = 100})});
+  r.session.tick = 49;
+  r.b().applyEvents({ev(ActorDamagedEvent{.actorId = "a-1", .damageDealt = 100, .hp = 0, .maxHp = 100})});
+  EXPECT_EQ(r.character.deaths, 0);
+  EXPECT_EQ(r.character.hp, 100);
+  r.session.tick = 51;
+  r.b().applyEvents({ev(ActorDamagedEvent{.actorId = "a-1", .damageDealt = 100, .hp = 0, .maxHp = 100})});
+  EXPECT_EQ(r.character.deaths, 1);
+}
+
 // ---- rejected moves ------------------------------------------------------------------
 
 TEST(BridgeMoves, ThreeDeadRejectionsWithinTheWindowKillTheCharacter) {
@@ -152,6 +191,21 @@ TEST(BridgeMoves, OnlyTheLocalPlayersOwnRejectionsMoveIt) {
   EXPECT_EQ(r.hud.banners, (std::vector<std::string>{"Level 25 required",
                                                      "Moss has not opened the Warp Rift for you yet.",
                                                      "This way is sealed."}));
+}
+
+TEST(BridgeMoves, OnlineARefusalOnAnotherFloorTakesTheHeroThere) {
+  BridgeRig r;
+  const std::vector<std::string>& changes = r.floorChanges;
+  r.b().applyEvents({ev(MoveRejectedEvent{.actorId = "local", .floorId = 201, .tileX = 4, .tileY = 4,
+                                          .reason = "instance_cooldown"})});
+  EXPECT_TRUE(changes.empty()) << "offline the hero stands where this program put it";
+  EXPECT_EQ(r.hud.banners, (std::vector<std::string>{"That dungeon is not ready yet."}));
+  r.session.isConnectedFlag = true;
+  r.session.id = "a-1";
+  r.b().applyEvents({ev(MoveRejectedEvent{.actorId = "a-1", .floorId = 201, .tileX = 4, .tileY = 6,
+                                          .reason = "occupied"})});
+  EXPECT_EQ(changes, (std::vector<std::string>{"201:4,6"}));
+  EXPECT_TRUE(r.character.snaps.empty());
 }
 
 TEST(BridgeMoves, OnlyTheLocalPlayerPulledOnTheViewedFloorSlides) {

@@ -237,6 +237,8 @@ struct FakeShownMap : BridgeShownMap {
 struct FakeSession : BridgeSession {
   bool authority = true, isConnectedFlag = false;
   std::optional<std::string> id;
+  int64_t tick = 0;
+  int64_t batchTick() const override { return tick; }
   bool isSimAuthority() const override { return authority; }
   bool isConnected() const override { return isConnectedFlag; }
   std::optional<std::string> actorId() const override { return id; }
@@ -327,6 +329,7 @@ struct BridgeRig {
   FakeGround ground;
   int64_t floor = 200;
   int64_t nowMicros = 0;
+  std::vector<std::string> floorChanges;  // "floor:x,y"
   std::unique_ptr<GameWorldSimBridge> bridge;
 
   // `hero` stands in for the fake character when given (the real hero's adapter).
@@ -349,6 +352,9 @@ struct BridgeRig {
     p.ground = &ground;
     p.currentFloorId = [this] { return floor; };
     p.nowMicros = [this] { return nowMicros; };
+    p.changeFloor = [this](int64_t f, int64_t x, int64_t y) {
+      floorChanges.push_back(std::to_string(f) + ":" + std::to_string(x) + "," + std::to_string(y));
+    };
     bridge = std::make_unique<GameWorldSimBridge>(p, 7);
   }
   ~BridgeRig() {

@@ -57,11 +57,16 @@ TEST(FloorLoot, ItemsLeaveWithTheFloorAndComeBackWhereTheyLay) {
   EXPECT_EQ(a->position, (engine::e2d::Vector2{32, 48}));
   EXPECT_EQ(store.keptCount(101), 0u) << "taken, not copied";
 
-  // Re-stashing replaces what the floor kept; other floors are untouched.
+  // A second stash before any return (a floor change cut short) adds to
+  // what the floor kept: nothing of the first is lost, nothing is doubled.
   stashFloorLoot(*f.world, nullptr, store, 101);
   f.drop(302, 64, 64);
   stashFloorLoot(*f.world, nullptr, store, 101);
-  EXPECT_EQ(store.keptCount(101), 1u);
+  stashFloorLoot(*f.world, nullptr, store, 101);
+  EXPECT_EQ(store.keptCount(101), 3u);
+  restoreFloorLoot(*f.world, nullptr, store, 101);
+  EXPECT_EQ(f.world->groundItems.size(), 3u);
+  stashFloorLoot(*f.world, nullptr, store, 101);
   restoreFloorLoot(*f.world, nullptr, store, 100);
   EXPECT_TRUE(f.world->groundItems.empty());
   store.drop({101});

@@ -20,6 +20,7 @@
 #include <functional>
 #include <random>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -305,6 +306,49 @@ TEST_F(TwoPlayersTest, TwoNewCharactersOfOneChosenLandMeetThere) {
   EXPECT_EQ(a.wait(), 0) << playerLog("a");
 }
 
+
+// A hunts a monster of the heights while B stands by: both draw the
+// server's monster as a proxy, show the same damage numbers on it, and see
+// it fall with one kill burst each.
+TEST_F(TwoPlayersTest, BothSeeTheSameHitsOnOneMonsterAndItsFall) {
+  startServer();
+  ASSERT_GT(wsPort, 0);
+  startPlayer(a, "a");
+  ASSERT_TRUE(a.until(R"(^welcome actor=)")) << a.transcript() << playerLog("a");
+  startPlayer(b, "b");
+  ASSERT_TRUE(b.until(R"(^welcome actor=)")) << b.transcript() << playerLog("b");
+  ASSERT_TRUE(a.until(R"(^monster id=)")) << a.transcript() << playerLog("a") << serverLog();
+
+  a.send("hunt");
+  auto hunting = a.until(R"(^hunting id=(\d+))");
+  ASSERT_TRUE(hunting) << a.transcript() << playerLog("a");
+  const std::string id = (*hunting)[1];
+  const std::string killed = "^killed id=" + id + " stains=(\\d+) bursts=(\\d+)";
+  auto fallA = a.until(killed, std::chrono::seconds(150));
+  ASSERT_TRUE(fallA) << a.transcript() << playerLog("a") << serverLog();
+  auto fallB = b.until(killed);
+  ASSERT_TRUE(fallB) << b.transcript() << playerLog("b");
+  EXPECT_EQ((*fallA)[2], "1");
+  EXPECT_EQ((*fallB)[2], "1");
+  EXPECT_GE(std::stoi((*fallB)[1]), 1);
+
+  // Every hit A's proxy of the monster showed, B's showed too.
+  auto numbers = [&](const Child& c) {
+    std::multiset<std::string> out;
+    const std::string prefix = "number id=" + id + " amount=";
+    for (const auto& l : c.seen)
+      if (l.rfind(prefix, 0) == 0) out.insert(l.substr(prefix.size()));
+    return out;
+  };
+  EXPECT_FALSE(numbers(a).empty()) << a.transcript();
+  EXPECT_EQ(numbers(a), numbers(b)) << a.transcript() << "----\n" << b.transcript();
+
+  for (Child* c : {&a, &b}) {
+    c->send("leave");
+    ASSERT_TRUE(c->until("^left")) << c->transcript();
+    EXPECT_EQ(c->wait(), 0);
+  }
+}
 
 // The world server goes down under SIGTERM with both players in it: each
 // game puts up the reconnect overlay once the grace is over and keeps

@@ -24,6 +24,7 @@
 namespace vorthune {
 
 class FxComponent;
+class BridgeMonster;
 
 class CreatureManager;
 class Creature;
@@ -155,6 +156,9 @@ class Creature : public Movable, public ReflectableBody, public StageActor, publ
   virtual std::optional<std::string> nameplateGuildTag() const { return std::nullopt; }
   virtual int64_t nameplateRebirthCount() const { return 0; }
   virtual std::string nameplateText() const;
+  // What the simulation bridge reaches a monster or monster proxy
+  // through; none for other creatures.
+  virtual BridgeMonster* bridgeMonster() { return nullptr; }
   // The actor id of a remote player's combat proxy; none for others.
   virtual std::optional<std::string> remoteActorId() const { return std::nullopt; }
   // ---- PvpSubject

@@ -50,12 +50,15 @@ void CreatureManager::addCreature(const CreaturePtr& creature) {
       k != CreatureKind::character && !c->netEntityId)
     c->netEntityId = allocNetId();
   if (k == CreatureKind::monster && c->netEntityId) _monsterByEntity[*c->netEntityId] = static_cast<Monster*>(c);
+  if (k == CreatureKind::netMonsterProxy && c->netEntityId) _proxyByEntity[*c->netEntityId] = c;
 }
 
 void CreatureManager::unindexEntity(Creature& c) {
   if (!c.netEntityId) return;
   auto it = _monsterByEntity.find(*c.netEntityId);
   if (it != _monsterByEntity.end() && it->second == static_cast<void*>(&c)) _monsterByEntity.erase(it);
+  auto p = _proxyByEntity.find(*c.netEntityId);
+  if (p != _proxyByEntity.end() && p->second == &c) _proxyByEntity.erase(p);
 }
 
 void CreatureManager::removeCreature(Creature& creature) {
@@ -348,6 +351,9 @@ void CreatureManager::submitCombatTarget(Creature* target) {
 BridgeMonster* CreatureManager::findMonster(int64_t entityId) {
   auto it = _monsterByEntity.find(entityId);
   if (it != _monsterByEntity.end() && it->second->netEntityId == entityId) return &it->second->bridge();
+  // A world server's monster: its proxy, by the same id.
+  auto p = _proxyByEntity.find(entityId);
+  if (p != _proxyByEntity.end() && p->second->netEntityId == entityId) return p->second->bridgeMonster();
   // An id given after the monster joined: find it once and index it.
   for (auto& c : _members)
     if (c->kind() == CreatureKind::monster && c->netEntityId == entityId) {
@@ -360,7 +366,10 @@ BridgeMonster* CreatureManager::findMonster(int64_t entityId) {
 
 std::shared_ptr<Creature> CreatureManager::monsterCreature(int64_t entityId) {
   if (!findMonster(entityId)) return nullptr;
-  return std::dynamic_pointer_cast<Creature>(_monsterByEntity[entityId]->shared_from_this());
+  auto it = _monsterByEntity.find(entityId);
+  Creature* c = it != _monsterByEntity.end() && it->second->netEntityId == entityId ? static_cast<Creature*>(it->second)
+                                                                                   : _proxyByEntity[entityId];
+  return std::dynamic_pointer_cast<Creature>(c->shared_from_this());
 }
 
 namespace {

@@ -237,6 +237,7 @@ class CreatureManager : public engine::e2d::Component, public BridgeCreatures, p
   std::vector<CreaturePtr> _members;
   std::unordered_map<const Creature*, size_t> _memberIndex;
   std::unordered_map<int64_t, Monster*> _monsterByEntity;
+  std::unordered_map<int64_t, Creature*> _proxyByEntity;
   std::unordered_map<int64_t, std::vector<Monster*>> _monstersByFloor;
   // The visit lists of forEachMonster, one per nesting depth, kept for their
   // capacity (a visit may remove monsters, so it walks a snapshot).

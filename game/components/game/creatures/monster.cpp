@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "components/game/creatures/creature_manager.h"
+#include "components/game/creatures/creature_monster_view.h"
 #include "components/game/map/world_manager.h"
 #include "components/catalogs/creature_import.h"
 
@@ -10,51 +11,13 @@ namespace vorthune {
 
 namespace {
 
-// The bridge's view of one monster.
-class MonsterBridgeView final : public BridgeMonster {
+// The bridge's view of one monster of this program's simulation.
+class MonsterBridgeView final : public CreatureMonsterView {
  public:
-  explicit MonsterBridgeView(Monster& m) : _m(m) {}
-  bool dying() const override { return _m.dead(); }
-  double remainingStunSeconds() const override { return _m.stunSeconds(); }
-  void applyFreeze(double s) override { _m.applyFreeze(s); }
-  void applyStun(double s) override { _m.applyStun(s); }
-  void applyResolvedStun(double s, bool confusion) override { _m.applyResolvedStun(s, confusion); }
-  void applyConfusionStun(double s) override { _m.applyConfusionStun(s); }
-  void applySlow(double s, double factor) override { _m.applySlow(s, factor); }
-  void applySnare(double s) override { _m.applySnare(s); }
-  void applyBleeding(double s) override { _m.applyBleeding(&_m, s); }
-  void clearCrowdControl() override { _m.clearCrowdControl(); }
-
-  int64_t entityId() const override { return _m.netEntityId.value_or(0); }
-  bool dead() const override { return _m.dead(); }
-  int64_t hitPoints() const override { return _m.hitPoints; }
-  int64_t maxHitPoints() const override { return _m.maxHitPoints; }
-  void setVitals(int64_t hp, int64_t maxHp) override {
-    _m.maxHitPoints = maxHp;
-    _m.hitPoints = hp;
-  }
+  explicit MonsterBridgeView(Monster& m) : CreatureMonsterView(m), _m(m) {}
   int64_t floorId() const override { return _m.simFloor(); }
-  double worldX() const override { return _m.position.x; }
-  double worldY() const override { return _m.position.y; }
-  int64_t tileX() const override { return _m.gridPosition.x(); }
-  int64_t tileY() const override { return _m.gridPosition.y(); }
-  std::optional<std::pair<int64_t, int64_t>> reservedTile() const override {
-    if (auto r = _m.reservedDestination()) return std::pair{r->x(), r->y()};
-    return std::nullopt;
-  }
-  int64_t spriteId() const override { return _m.creatureId; }
   std::optional<std::string> spawnNodeKey() const override { return _m.spawnNodeKey; }
   std::optional<MonsterDisposition> disposition() const override { return _m.stats.disposition; }
-  bool frozen() const override { return _m.isFrozen(); }
-  void beginDeath() override { _m.beginDeath(_m.manager ? _m.manager->character() : nullptr); }
-  void finishDeath() override { _m.finishDeath(); }
-  void presentDamage(int64_t amount, const std::string& element, bool crit) override {
-    if (_m.manager) _m.manager->presentEntityDamageOnMonster(crit, amount, element, entityId(), &_m);
-  }
-  void presentHeal(int64_t amount) override {
-    if (_m.manager) _m.manager->presentMonsterHeal(amount, _m);
-  }
-  void endFreezeWithShatter() override { _m.presentIceShatterOnDamageHit(); }
   void moveTo(int64_t floorId, double x, double y, bool stepped) override {
     _m.simFloorId(floorId);
     if (!std::isfinite(x) || !std::isfinite(y)) return;

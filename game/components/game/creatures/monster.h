@@ -58,6 +58,7 @@ class Monster : public Creature {
 
   // What the simulation bridge reaches a monster through.
   BridgeMonster& bridge() { return *_bridge; }
+  BridgeMonster* bridgeMonster() override { return _bridge.get(); }
 
   Stats stats;
   std::optional<std::string> spawnNodeKey;

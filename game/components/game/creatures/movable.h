@@ -109,7 +109,7 @@ class Movable : public engine::e2d::PositionComponent {
 
   // ---- facing
   void setDirection(GridPosition d);
-  bool faceLeft() const;
+  virtual bool faceLeft() const;
   GridPosition currentDirection() const { return _direction; }
 
   // ---- notifications

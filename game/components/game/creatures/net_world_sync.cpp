@@ -3,7 +3,9 @@
 #include <cmath>
 #include <iostream>
 
+#include "components/game/actor_movement_reconcile.h"
 #include "components/game/creatures/creature_manager.h"
+#include "components/game/creatures/net_monster_proxy.h"
 #include "components/game/creatures/net_presence_layer.h"
 #include "components/game/creatures/remote_player_sim.h"
 #include "core/codec/wire_error.h"
@@ -146,6 +148,7 @@ void NetWorldSync::remove() {
   if (_ports.clearAllActorOccupancy) _ports.clearAllActorOccupancy();
   clearMmoPlayers();
   clearRemoteSims();
+  clearClientMonsterVisuals();
   _layer = nullptr;
 }
 
@@ -183,9 +186,17 @@ void NetWorldSync::onEventBatch(const std::vector<SimEventPtr>& events) {
 }
 
 void NetWorldSync::onSimSnapshot(const SimWorldSnapshot& snapshot) {
-  _presence->applySnapshotPlayers(snapshot.players, true,
+  std::optional<std::string_view> reason;
+  if (snapshot.snapshotReason) reason = *snapshot.snapshotReason;
+  if (!replication_delta::snapshotReasonAppliesToGameplay(reason)) return;
+  _presence->applySnapshotPlayers(snapshot.players, actor_movement_reconcile::snapshotReasonSnapsRemotePlayerProxy(reason),
                                   snapshot.hasOnlinePlayers ? &snapshot.onlinePlayers : nullptr);
+  // The world is the server's only while connected, and never from a
+  // baseline older than the batches applied.
+  const bool current = connected() && _ports.session->canProjectSnapshotOccupancy(snapshot.baselineSeq);
+  if (current) applyLocalActorFromSnapshot(snapshot);
   publishLocalPresence();
+  if (current) applySnapshotWorldProjection(snapshot);
 }
 
 void NetWorldSync::onSessionChanged() {
@@ -204,6 +215,7 @@ void NetWorldSync::onDisconnected() {
   releaseArenaPvpIfOffline();
   if (_ports.onDisconnectCleanup) _ports.onDisconnectCleanup();
   clearMmoPlayers();
+  clearClientMonsterVisuals();
   if (_ports.clearAllActorOccupancy) _ports.clearAllActorOccupancy();
 }
 

@@ -13,10 +13,12 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "components/game/creatures/mmo_client_presence.h"
+#include "net/client/net_records.h"
 #include "net/client/sim_world_snapshot.h"
 #include "platform/ui/notifier.h"
 #include "sim/client_runtime.h"
@@ -28,6 +30,8 @@ class CreatureManager;
 class WorldManager;
 class NetPresenceLayer;
 class RemotePlayerSim;
+class NetMonsterProxy;
+struct EntitySnapshotEvent;
 
 struct NetWorldSyncPorts {
   SimSession* session = nullptr;
@@ -51,6 +55,12 @@ struct NetWorldSyncPorts {
   std::function<void()> clearAllActorOccupancy;
   // The rest of a disconnect's clean-up the world owns (combat display, walk speed).
   std::function<void()> onDisconnectCleanup;
+  // The floors of the current and of every open dungeon instance.
+  std::function<std::vector<int64_t>()> instanceFloorIds;
+  // Starts a change of the hero's floor to that tile (not waited for).
+  std::function<void(int64_t floorId, int64_t tileX, int64_t tileY)> requestFloorChange;
+  // Stands the dead hero up on the server's word, on its floor and tile.
+  std::function<void(int64_t floorId, int64_t hp, int64_t maxHp, int64_t tileX, int64_t tileY)> reviveLocal;
 };
 
 class NetWorldSync {
@@ -80,6 +90,30 @@ class NetWorldSync {
   RemotePlayerSim* remoteSim(const std::string& actorId) const;
   size_t remoteSimCount() const { return _remoteSims.size(); }
 
+  // ---- the world server's monsters, NPCs and summons
+  // `prune`: the list is all the server has on the floors concerned
+  // (`scopeFloorIds` when given), so proxies it does not name go.
+  void applyMonsterPoses(const std::vector<NetEntityPose>& poses, bool prune,
+                         const std::optional<std::set<int64_t>>& scopeFloorIds = std::nullopt);
+  // Throws codec::WireError for a value of the wrong kind; nothing is applied then.
+  void applyMmoEntityMaps(const std::vector<boost::json::object>& maps, bool prune,
+                          const std::optional<std::set<int64_t>>& scopeFloorIds = std::nullopt);
+  static NetEntityPose poseFromEntityMap(const boost::json::object& map);
+  static NetEntityPose poseFromEntitySnapshot(const EntitySnapshotEvent& e);
+  // Before the hero leaves its floor: no proxy shows until a pose says so.
+  void hideMonsterProxies();
+  // After the hero changed floor while connected.
+  void resyncMmoMonstersForFloor();
+  void sweepUntrackedMonsterVisuals();
+  void clearClientMonsterVisuals();
+  // The bridge's rows hand these over while connected.
+  void onEntitySnapshot(const EntitySnapshotEvent& e);
+  void onEntityDespawned(int64_t entityId);
+  void onInstanceClosed(const std::vector<int64_t>& floorIds);
+  NetMonsterProxy* monsterProxy(int64_t entityId) const;
+  const std::map<int64_t, std::shared_ptr<NetMonsterProxy>>& monsterProxies() const { return _monsterProxies; }
+  const std::map<int64_t, NetEntityPose>& monsterPoses() const { return _monsterPoses; }
+
   // ---- session inputs (the installed hooks call these)
   void onEventBatch(const std::vector<SimEventPtr>& events);
   void onSimSnapshot(const SimWorldSnapshot& snapshot);
@@ -98,12 +132,22 @@ class NetWorldSync {
   void clearRemoteSims();
   void onTravel(const TravelEvent& e);
   void publishLocalPresence();
+  bool onlinePlay() const;
+  void presentSummonArrival(NetMonsterProxy& proxy);
+  void removeMonsterProxy(int64_t entityId);
+  void applyLocalActorFromSnapshot(const SimWorldSnapshot& snapshot);
+  void maybeReconcileLocalActorPose(const SimWorldSnapshot& snapshot, const boost::json::object& actor);
+  void applySnapshotWorldProjection(const SimWorldSnapshot& snapshot);
 
   NetWorldSyncPorts _ports;
   std::shared_ptr<ClientRuntime> _runtime;
   std::unique_ptr<MmoClientPresenceSync> _presence;
   NetPresenceLayer* _layer = nullptr;
   std::map<std::string, std::shared_ptr<RemotePlayerSim>> _remoteSims;
+  std::map<int64_t, std::shared_ptr<NetMonsterProxy>> _monsterProxies;
+  std::map<int64_t, NetEntityPose> _monsterPoses;
+  // Scratch of one pose application, kept for its capacity.
+  std::vector<int64_t> _pruneScratch;
   bool _loaded = false;
   // What the session held before this hub's hooks went in.
   std::function<void(const std::vector<SimEventPtr>&)> _priorEvents;

@@ -12,6 +12,7 @@
 #include "components/game/spells/spell_casts.h"
 #include "components/game/spells/spells.h"
 #include "core/spell_ids.h"
+#include "net/client/net_spell_fx.h"
 #include "imports/spell_balance.h"
 #include "sim/combat/combat_math.h"
 #include "sim/spells/spell_tuning.h"

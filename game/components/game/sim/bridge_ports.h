@@ -156,6 +156,8 @@ class BridgeMonster : public CrowdControlTarget {
  public:
   virtual int64_t entityId() const = 0;
   virtual bool dead() const = 0;
+  // Its death has run to the end (the visual left the world).
+  virtual bool deathFinished() const { return dead(); }
   virtual int64_t hitPoints() const = 0;
   virtual int64_t maxHitPoints() const = 0;
   virtual void setVitals(int64_t hp, int64_t maxHp) = 0;
@@ -226,6 +228,8 @@ class BridgeSession {
   virtual bool isSimAuthority() const = 0;
   virtual bool isConnected() const = 0;
   virtual std::optional<std::string> actorId() const = 0;
+  // The simulation tick of the batch being applied (0 offline).
+  virtual int64_t batchTick() const { return 0; }
   // Sends a spell effect to the other players of the world ("sim_spell_fx");
   // asked only while connected. A session without peers sends nothing.
   virtual void publishSpellFx(const NetSpellFx& /*fx*/) {}

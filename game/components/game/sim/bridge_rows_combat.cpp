@@ -20,13 +20,14 @@ void GameWorldSimBridge::applyRow<ActorDamagedEvent>(const SimEvent& ev) {
   // A dead actor blocks nothing, the local player included.
   if (e.hp < 1) _collisionIndex.removeActor(e.actorId);
   refreshLocalFightStatusFromPvpHit(e);
-  if (offline) applyActorDamaged(e);
+  // Online the local player's hits are the server's to tell as well.
+  if (offline || isLocalActor(e.actorId)) applyActorDamaged(e);
 }
 
 template <>
 void GameWorldSimBridge::applyRow<EntityDamagedEvent>(const SimEvent& ev) {
-  const bool offline = !connected();
-  if (offline) applyEntityDamaged(static_cast<const EntityDamagedEvent&>(ev));
+  // Online the monster is a proxy of the server's; the lookup finds it alike.
+  applyEntityDamaged(static_cast<const EntityDamagedEvent&>(ev));
 }
 
 template <>
@@ -45,7 +46,8 @@ void GameWorldSimBridge::applyRow<ActorRevivedEvent>(const SimEvent& ev) {
   const bool offline = !connected();
   const auto& e = static_cast<const ActorRevivedEvent&>(ev);
   claimActor(e.actorId, e.floorId, e.tileX, e.tileY);
-  if (offline) applyActorRevived(e);
+  if (!offline && isLocalActor(e.actorId) && _ports.session) _localReviveTick = _ports.session->batchTick();
+  if (offline || isLocalActor(e.actorId)) applyActorRevived(e);
 }
 
 template <>

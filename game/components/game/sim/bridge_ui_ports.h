@@ -115,6 +115,8 @@ class BridgeUi {
 };
 
 // The world's hooks (MyWorld and the replication set them); unset ones are skipped.
+struct EntitySnapshotEvent;
+
 struct BridgeWorldHooks {
   std::function<void(const SimEvent&)> instanceOpened, instanceCapacity, instanceCompleted;
   std::function<void(std::optional<std::string>)> instanceClosed;
@@ -128,6 +130,11 @@ struct BridgeWorldHooks {
   std::function<void(int64_t floorId, int64_t x, int64_t y)> teleportStoneWarp;
   std::function<void(const NetInstanceOpen&, int64_t floorId, int64_t x, int64_t y)> activitySummonAccepted;
   std::function<void()> refreshTeleportStoneVisuals;
+  // While a world server plays, the replication keeps its monster proxies:
+  // poses, despawns and the floors of a closed instance go to it.
+  std::function<void(const EntitySnapshotEvent&)> onlineEntitySnapshot;
+  std::function<void(int64_t entityId)> onlineEntityDespawned;
+  std::function<void(const std::vector<int64_t>& floorIds)> onlineInstanceClosed;
 };
 
 }  // namespace vorthune

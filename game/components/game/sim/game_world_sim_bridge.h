@@ -270,6 +270,8 @@ class GameWorldSimBridge : public SoloClientView {
   std::unique_ptr<HostedVyrePurchaseCoordinator> _coinPurchases;
   std::unique_ptr<GambleCoordinator> _gambler;
   DeadRejectGuard _deadRejectGuard;
+  // The batch tick of the local player's last revive from the server.
+  std::optional<int64_t> _localReviveTick;
   ClientDynamicCollisionIndex _collisionIndex;
   SoloWorldHost _world;
   std::unique_ptr<GroundLootProjection> _groundLoot;

@@ -7,6 +7,7 @@
 #include <typeinfo>
 
 #include "components/game/creatures/actor_damaged_crowd_control.h"
+#include "components/game/creatures/monster_visual_sync.h"
 #include "components/game/items/gold_pile.h"
 #include "components/game/items/inventory_sync.h"
 #include "components/game/items/item_factory.h"
@@ -127,6 +128,10 @@ void GameWorldSimBridge::applyActorDamaged(const ActorDamagedEvent& e) {
   if (shouldApplyStunProtectionFromActorDamage(e, actorIdForLocal()))
     c->raiseStunProtection(std::min(30.0, std::max(0.0, e.statusSeconds) + 4.0));
   if (c->dying()) return;
+  // A lethal hit from the batch of the last revive or before it is stale.
+  if (connected() && e.hp <= 0 && c->hitPoints() > 0 && _ports.session && _localReviveTick &&
+      _ports.session->batchTick() <= *_localReviveTick)
+    return;
   c->setHitPoints(std::clamp<int64_t>(e.hp, 0, std::max<int64_t>(0, c->maxHitPoints())));
   if (e.mana) c->setMana(std::clamp<int64_t>(*e.mana, 0, std::max<int64_t>(0, c->maxMana())));
   if (e.magicShieldActive && !*e.magicShieldActive) c->clearMagicShield();
@@ -190,9 +195,8 @@ void GameWorldSimBridge::applyMonsterHealed(const MonsterHealedEvent& e) {
     m->beginDeath();
     return;
   }
-  const int64_t maxHp = std::max<int64_t>(1, e.maxHp);
-  const int64_t hp = std::clamp<int64_t>(e.hp, 0, maxHp);
-  const int64_t amount = std::max<int64_t>(0, hp - m->hitPoints());
+  const auto [hp, maxHp] = authoritativeMonsterVitals(e.hp, e.maxHp);
+  const int64_t amount = monsterHealPresentationAmount(e.hp, e.maxHp, m->hitPoints());
   m->setVitals(hp, maxHp);
   if (m->floorId() == currentFloorId()) m->presentHeal(amount);
 }
@@ -223,9 +227,11 @@ void GameWorldSimBridge::applyActorRevived(const ActorRevivedEvent& e) {
 }
 
 void GameWorldSimBridge::applyLethalMonsterDeath(BridgeMonster& m) {
-  if (m.dead()) return;
-  if (m.dying()) m.finishDeath();
-  else m.beginDeath();
+  switch (lethalMonsterDeathAction(m.dying(), m.deathFinished())) {
+    case LethalMonsterDeathAction::beginDeath: m.beginDeath(); break;
+    case LethalMonsterDeathAction::retryFinishDeath: m.finishDeath(); break;
+    case LethalMonsterDeathAction::ignore: break;
+  }
 }
 
 void GameWorldSimBridge::applyEntitySnapshot(const EntitySnapshotEvent& e) {
@@ -248,8 +254,8 @@ void GameWorldSimBridge::applyEntitySnapshot(const EntitySnapshotEvent& e) {
     m->finishDeath();
     return;
   }
-  const int64_t maxHp = std::max<int64_t>(1, e.maxHp);
-  m->setVitals(std::clamp<int64_t>(e.hp, 0, maxHp), maxHp);
+  const auto [hp, maxHp] = authoritativeMonsterVitals(e.hp, e.maxHp);
+  m->setVitals(hp, maxHp);
   const bool stepped = e.fromX && e.fromY && e.moving && m->floorId() == e.floorId;
   if (m->floorId() != e.floorId || m->worldX() != e.worldX || m->worldY() != e.worldY)
     m->moveTo(e.floorId, e.worldX, e.worldY, stepped);
@@ -270,8 +276,15 @@ void GameWorldSimBridge::applyLocalMoveRejected(const MoveRejectedEvent& e) {
     banner("Cannot change zones while fight status is active.");
   } else if (r == "activity_item_required") {
     banner("You need the required item to start this activity.");
+  } else if (r == "instance_cooldown") {
+    banner("That dungeon is not ready yet.");
   } else if (std::optional<std::string> sealed = PassageCatalog::sealedMessage(r)) {
     banner(*sealed);
+  }
+  // Online the hero may stand on the wrong floor: it goes where the server has it.
+  if (connected() && e.floorId != currentFloorId()) {
+    if (_ports.changeFloor) _ports.changeFloor(e.floorId, e.tileX, e.tileY);
+    return;
   }
   const int64_t now = _ports.nowMicros ? _ports.nowMicros() : 0;
   if (_deadRejectGuard.note(c->hitPoints(), c->dying(), now, r)) {

@@ -1,6 +1,7 @@
 #include "components/game/world/floor_loot.h"
 
 #include <algorithm>
+#include <set>
 
 #include "components/game/effects/blood_stain.h"
 #include "components/game/creatures/loot_bat.h"
@@ -12,9 +13,18 @@ namespace vorthune {
 
 void FloorLootStore::keep(int64_t floorId, const std::vector<ItemPtr>& items,
                           const std::function<bool(const ClientItem&)>& tracked) {
+  // Merged with what the floor kept already: a floor change that was cut
+  // short before its return stashes the floor again, and a replace would
+  // lose the items of the first stash.
   std::vector<ItemPtr> own;
+  if (const auto* prior = _kept.find(floorId)) own = *prior;
+  const std::set<const ClientItem*> known = [&] {
+    std::set<const ClientItem*> k;
+    for (const auto& i : own) k.insert(i.get());
+    return k;
+  }();
   for (const auto& item : items)
-    if (item && !(tracked && tracked(*item))) own.push_back(item);
+    if (item && !(tracked && tracked(*item)) && !known.count(item.get())) own.push_back(item);
   _kept.erase(floorId);
   _kept.set(floorId, std::move(own));
 }

@@ -20,6 +20,7 @@
 #include "components/game/creatures/creature_hud.h"
 #include "components/game/creatures/creature_manager.h"
 #include "components/game/creatures/loot_bat.h"
+#include "components/game/creatures/net_world_sync.h"
 #include "components/game/creatures/wild_monster_spawner.h"
 #include "components/game/ground_loot/ground_loot_projection.h"
 #include "components/game/map/client_floor_runtime.h"
@@ -316,6 +317,7 @@ void SoloWorld::leaveFloor(int64_t previousFloorId) {
     stashFloorLoot(*_worldManager, _bridge ? &_bridge->groundLootProjection() : nullptr, _loot, previousFloorId);
   // The simulation keeps the left floor's monsters; the client keeps them parked.
   if (_parked) _parked->parkFloor(previousFloorId);
+  if (_netSync) _netSync->hideMonsterProxies();
   clearBloodStains({_creatures.get(), _world});
 }
 

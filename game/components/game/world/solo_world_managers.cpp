@@ -277,6 +277,7 @@ class SoloWorld::Ports final : public BridgeSession, public BridgeSave, public B
   }
   bool isConnected() const override { return simSession().isConnected(); }
   std::optional<std::string> actorId() const override { return simSession().actorId; }
+  int64_t batchTick() const override { return simSession().serverTick; }
   void publishSpellFx(const NetSpellFx& fx) override { simSession().publishSpellFx(fx); }
 
   std::optional<AccountStashSnapshot> savedSoloStash() const override { return stash; }

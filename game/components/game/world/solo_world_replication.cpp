@@ -9,6 +9,7 @@
 #include "components/game/creatures/remote_player_sim.h"
 #include "components/game/map/world_manager.h"
 #include "components/game/sim/game_world_sim_bridge.h"
+#include "components/game/world/dungeon_instance.h"
 #include "components/game/spells/spell_cast_road.h"
 #include "components/game/spells/spell_casts.h"
 #include "components/game/world/solo_world.h"
@@ -46,6 +47,8 @@ bool SoloWorld::remotePlayerLongPress(Vector2 world) {
 void SoloWorld::refreshRemotePlayersFloor() {
   if (_netSync) _netSync->presence().refreshLocalFloorVisibility();
   if (_presence) _presence->refreshLocalFloorVisibility();
+  // The server's monsters of the new floor, from the poses kept.
+  if (_netSync && simSession().isConnected()) _netSync->resyncMmoMonstersForFloor();
 }
 
 namespace {
@@ -104,8 +107,44 @@ void SoloWorld::buildReplication(MyWorld& world) {
   n.onDisconnectCleanup = [this] {
     if (_hero) _hero->clearAuthoritativeWalkSpeed();
   };
+  n.instanceFloorIds = [] {
+    std::vector<int64_t> floors;
+    for (const auto& instance : DungeonInstanceService::instances())
+      if (instance) floors.insert(floors.end(), instance->floorIds.begin(), instance->floorIds.end());
+    if (auto current = DungeonInstanceService::current())
+      floors.insert(floors.end(), current->floorIds.begin(), current->floorIds.end());
+    return floors;
+  };
+  auto alive = _alive;
+  n.requestFloorChange = [this, alive](int64_t f, int64_t x, int64_t y) {
+    if (*alive && _world) _world->travel().changeFloor(f, x, y).onComplete([] {});
+  };
+  n.reviveLocal = [this, alive](int64_t f, int64_t hp, int64_t maxHp, int64_t x, int64_t y) {
+    if (!*alive || !_hero || !_hero->dead()) return;
+    auto standUp = [this, alive, hp, maxHp, x, y] {
+      // A revival by an event in the meantime is not repeated.
+      if (*alive && _hero && _hero->dead()) _hero->reviveFromAuthority(hp, _hero->maxMana, maxHp, _hero->maxMana, x, y);
+    };
+    if (f != floorId() && _world)
+      _world->travel().changeFloor(f, x, y).onComplete(standUp);
+    else
+      standUp();
+  };
   _netSync = std::make_unique<NetWorldSync>(std::move(n));
   _netSync->load();
+  // The world server's monsters reach the replication through the bridge's rows.
+  if (_bridge) {
+    BridgeWorldHooks& h = _bridge->hooks();
+    h.onlineEntitySnapshot = [this](const EntitySnapshotEvent& e) {
+      if (_netSync) _netSync->onEntitySnapshot(e);
+    };
+    h.onlineEntityDespawned = [this](int64_t id) {
+      if (_netSync) _netSync->onEntityDespawned(id);
+    };
+    h.onlineInstanceClosed = [this](const std::vector<int64_t>& floors) {
+      if (_netSync) _netSync->onInstanceClosed(floors);
+    };
+  }
   _runtime = _netSync->clientRuntime();
 
   _presence = std::make_shared<NetPresenceLayer>(
