@@ -10,10 +10,13 @@
 #include "sim/protocol/event_social.h"
 #include "sim/protocol/intent_combat.h"
 #include "sim/protocol/intent_movement.h"
+#include "sim/step/mutable_world_sim.h"
+#include "sim/step/world_step_rules.h"
 
 namespace vorthune {
 namespace {
 
+using monster_test::all;
 using monster_test::kFloor;
 
 class VirtualPlayers : public monster_test::MonsterWorld {
@@ -336,6 +339,73 @@ TEST_F(VirtualPlayers, LevelOneSpawnsALevelThreeBrawlerWithItsClub) {
   EXPECT_EQ(b.hunterClassId, "brawler");
   EXPECT_TRUE(b.equipment.empty());
   EXPECT_TRUE(b.inventory.empty());
+}
+
+}  // namespace
+}  // namespace vorthune
+
+namespace vorthune {
+namespace {
+
+using monster_test::all;
+
+// Bots through the world step: the chat's spawn intent joins two bots that
+// then trade blows every tick; a shared world refuses a stranger's spawn.
+TEST_F(VirtualPlayers, TheWorldStepSpawnsBotsThatSpar) {
+  openFloor(12, 12);
+  player("local", 5, 5);
+  BuiltWorldStepRules rules;
+  rules.bots().spawnPolicy().soloWorld = true;
+  MutableWorldSim sim(w, ports, rules.families());
+  for (int k = 0; k < 2; ++k) sim.submitIntent(makeIntent(SpawnVirtualPlayerIntent{.actorId = "local", .classId = "tank"}));
+  ASSERT_EQ(all<ActorJoinedEvent>(sim._takeEvents()).size(), 2u);
+  SimEvents out;
+  for (int i = 0; i < 60; ++i) {
+    sim._tick(0.05);
+    SimEvents e = sim._takeEvents();
+    out.insert(out.end(), e.begin(), e.end());
+  }
+  const auto hits = all<ActorDamagedEvent>(out);
+  ASSERT_FALSE(hits.empty());
+  for (const auto& h : hits) EXPECT_TRUE(VirtualPlayerAuthority::isVirtualPlayerId(h->actorId)) << h->actorId;
+
+  reset();
+  openFloor(12, 12);
+  player("p1", 5, 5);
+  BuiltWorldStepRules server;  // a new family serves a shared world
+  MutableWorldSim shared(w, ports, server.families());
+  shared.submitIntent(makeIntent(SpawnVirtualPlayerIntent{.actorId = "p1", .classId = "tank"}));
+  const auto refused = all<ChatRejectedEvent>(shared._takeEvents());
+  ASSERT_EQ(refused.size(), 1u);
+  EXPECT_EQ(refused.front()->reason, "virtual_player_not_allowed");
+}
+
+// In a live arena match a bot with no foe wanders one tile at a time and
+// never leaves the arena's rectangle.
+TEST_F(VirtualPlayers, ArenaBotsRoamInsideTheArena) {
+  openFloor(112, 112, VirtualPlayerBrain::kArenaFloorId);
+  w.addActor(HeadlessActor("vp-1", VirtualPlayerBrain::kArenaFloorId, 77 * 16, 87 * 16));
+  w.syncActorOccupancy("vp-1");
+  w.registerVirtualPlayer("vp-1", "nobody", "nobody");
+  VirtualPlayerArenaPort arena;
+  arena.inLiveMatch = [](const HeadlessDungeonState&, const std::string&) { return true; };
+  arena.onBotTeam = [](const HeadlessDungeonState&, const std::string&) { return true; };
+  arena.pvpPairAllowed = [](const HeadlessDungeonState&, const std::string&, const std::string&) { return false; };
+  const VirtualPlayerBrainContext context{&arena, true};
+  for (int i = 0; i < 40; ++i) {
+    w.simClockSeconds = 0.5 * i;
+    HeadlessActor& b = actor("vp-1");
+    const SimIntentPtr step = VirtualPlayerBrain::decide(b, budget, 96, w, context);
+    ASSERT_TRUE(step);
+    ASSERT_EQ(step->kind(), SimIntentKind::moveStart);
+    const auto m = std::static_pointer_cast<const MoveStartIntent>(step);
+    EXPECT_EQ(std::abs(m->dirX) + std::abs(m->dirY), 1);
+    const int64_t x = b.tileX() + m->dirX, y = b.tileY() + m->dirY;
+    ASSERT_TRUE(x >= 77 && x <= 108 && y >= 87 && y <= 109) << x << "," << y;
+    b.worldX = double(x * 16);
+    b.worldY = double(y * 16);
+    w.syncActorOccupancy("vp-1");
+  }
 }
 
 }  // namespace

@@ -2,6 +2,10 @@
 // clean-up of a spawn request.
 #include <gtest/gtest.h>
 
+#include <boost/json/parse.hpp>
+
+#include "imports/creature_balance.h"
+
 #include "sim/bots/virtual_player_chat_command.h"
 #include "sim/bots/virtual_player_profile.h"
 #include "sim/protocol/intent_policy.h"
@@ -117,6 +121,30 @@ TEST(VirtualPlayerProfile, ServerCleanUpClampsAClientsSpawn) {
   EXPECT_FALSE(out.summonCreatureId);
   in.classId = "wizard";
   EXPECT_EQ(sanitizeSpawnVirtualPlayerIntent(in, known).classId, "");
+}
+
+// Creature ids the catalogue holds, the goblins' own names, then names and
+// class names whole or (for keys of three letters or more) in part.
+TEST(VirtualPlayerChatCommand, SummonNamesResolveThroughTheCatalogue) {
+  CreatureBalanceData::loadFromDecoded(boost::json::parse(R"({"creatures":[
+      {"id":12,"class_name":"rat","display_name":"Cave Rat"},
+      {"id":40,"class_name":"infected_mouse","display_name":"Infected Mouse"},
+      {"id":41,"class_name":"mouse_king","display_name":"Mouse King"}]})"));
+  struct Case {
+    std::string_view text;
+    std::optional<int64_t> id;
+  };
+  const Case cases[] = {
+      {"40", 40},          {"0x28", 40},           {"goblin", 1148},    {"Goblin-Fighter", 1148},
+      {"occultist", 1149}, {"infected mouse", 40}, {"MOUSE_KING", 41},  {"mouse", 40},
+      {"cave rat", 12},    {"rat", 12},            {"ra", std::nullopt}, {"999", std::nullopt},
+      {"creature_41", 41}, {"  ", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(resolveSummonCreatureId(c.text), c.id) << c.text;
+  const auto bad = parseVirtualPlayerChatCommand("/spawn necro 70 100 4 dragon lord");
+  ASSERT_TRUE(bad);
+  EXPECT_EQ(bad->message, "Unknown summon \"dragon lord\". Use a creature id or name (e.g. goblin, 1148, infected mouse).");
+  CreatureBalanceData::loadFromDecoded(boost::json::parse(R"({"creatures":[]})"));
 }
 
 }  // namespace
