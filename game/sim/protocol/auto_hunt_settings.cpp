@@ -127,4 +127,90 @@ std::optional<AutoHuntBasePoint> AutoHuntBasePoint::fromJson(const value& v) {
   return AutoHuntBasePoint{*fi, *xi, *yi};
 }
 
+namespace {
+
+std::vector<int64_t> huntPriority(const std::optional<int64_t>& chosen, const std::vector<int64_t>& fallbacks) {
+  std::vector<int64_t> out;
+  out.reserve(fallbacks.size() + 1);
+  if (chosen) out.push_back(*chosen);
+  out.insert(out.end(), fallbacks.begin(), fallbacks.end());
+  return out;
+}
+
+void huntMix(size_t& h, uint64_t v) {
+  // SplitMix64's finaliser over the running value: cheap and well spread.
+  uint64_t z = h ^ (v + 0x9E3779B97F4A7C15ull + (uint64_t(h) << 6) + (uint64_t(h) >> 2));
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  h = size_t(z ^ (z >> 31));
+}
+
+void huntMixOptional(size_t& h, const std::optional<int64_t>& v) {
+  huntMix(h, v ? 1 : 0);
+  if (v) huntMix(h, uint64_t(*v));
+}
+
+void huntMixList(size_t& h, const std::vector<int64_t>& ids) {
+  huntMix(h, ids.size());
+  for (int64_t id : ids) huntMix(h, uint64_t(id));
+}
+
+template <class T>
+void huntTake(T& field, const std::optional<T>& change) {
+  if (change) field = *change;
+}
+
+}  // namespace
+
+AutoHuntSettings AutoHuntSettings::copyWith(const Change& c) const {
+  AutoHuntSettings s = *this;
+  huntTake(s.targetRangeTiles, c.targetRangeTiles);
+  huntTake(s.followTargets, c.followTargets);
+  huntTake(s.returnAfterSeconds, c.returnAfterSeconds);
+  huntTake(s.hpPotionPercent, c.hpPotionPercent);
+  huntTake(s.mpPotionPercent, c.mpPotionPercent);
+  huntTake(s.healSpellId, c.healSpellId);
+  huntTake(s.selfHealFallbackSpellIds, c.selfHealFallbackSpellIds);
+  huntTake(s.healHpPercent, c.healHpPercent);
+  huntTake(s.singleTargetSpellId, c.singleTargetSpellId);
+  huntTake(s.areaSpellId, c.areaSpellId);
+  huntTake(s.singleTargetFallbackSpellIds, c.singleTargetFallbackSpellIds);
+  huntTake(s.areaFallbackSpellIds, c.areaFallbackSpellIds);
+  huntTake(s.areaEnemyThreshold, c.areaEnemyThreshold);
+  huntTake(s.countRangeTiles, c.countRangeTiles);
+  huntTake(s.keepActiveSpellIds, c.keepActiveSpellIds);
+  huntTake(s.autoAcceptPartyInvites, c.autoAcceptPartyInvites);
+  huntTake(s.healPartyMembers, c.healPartyMembers);
+  huntTake(s.healPartySpellIds, c.healPartySpellIds);
+  huntTake(s.healPartyHpPercent, c.healPartyHpPercent);
+  return s;
+}
+
+std::vector<int64_t> AutoHuntSettings::selfHealPriority() const { return huntPriority(healSpellId, selfHealFallbackSpellIds); }
+std::vector<int64_t> AutoHuntSettings::singleTargetPriority() const {
+  return huntPriority(singleTargetSpellId, singleTargetFallbackSpellIds);
+}
+std::vector<int64_t> AutoHuntSettings::areaPriority() const { return huntPriority(areaSpellId, areaFallbackSpellIds); }
+
+size_t AutoHuntSettings::hash() const {
+  size_t h = 0;
+  for (int64_t v : {targetRangeTiles, int64_t(followTargets), returnAfterSeconds, hpPotionPercent, mpPotionPercent})
+    huntMix(h, uint64_t(v));
+  huntMixOptional(h, healSpellId);
+  huntMixList(h, selfHealFallbackSpellIds);
+  huntMix(h, uint64_t(healHpPercent));
+  huntMixOptional(h, singleTargetSpellId);
+  huntMixOptional(h, areaSpellId);
+  huntMixList(h, singleTargetFallbackSpellIds);
+  huntMixList(h, areaFallbackSpellIds);
+  huntMix(h, uint64_t(areaEnemyThreshold));
+  huntMix(h, uint64_t(countRangeTiles));
+  huntMixList(h, keepActiveSpellIds);
+  huntMix(h, uint64_t(autoAcceptPartyInvites));
+  huntMix(h, uint64_t(healPartyMembers));
+  huntMixList(h, healPartySpellIds);
+  huntMix(h, uint64_t(healPartyHpPercent));
+  return h;
+}
+
 }  // namespace vorthune

@@ -149,3 +149,43 @@ TEST(VirtualPlayerChatCommand, SummonNamesResolveThroughTheCatalogue) {
 
 }  // namespace
 }  // namespace vorthune
+
+#include <boost/json/serialize.hpp>
+
+#include "sim/protocol/auto_hunt_settings.h"
+
+namespace vorthune {
+namespace {
+
+// The hunt settings' derived lists, copies and hash: lists keep their order,
+// equal settings hash alike, a changed order is another setting.
+TEST(AutoHuntSettingsRecord, PrioritiesCopiesAndHash) {
+  const AutoHuntSettings defaults;
+  EXPECT_EQ(defaults.toJson().size(), 8u);
+  EXPECT_TRUE(defaults.selfHealPriority().empty());
+
+  const AutoHuntSettings s = defaults.copyWith({.healSpellId = std::optional<int64_t>(9010),
+                                                .selfHealFallbackSpellIds = std::vector<int64_t>{9035, 9036},
+                                                .singleTargetSpellId = std::optional<int64_t>(9014),
+                                                .areaFallbackSpellIds = std::vector<int64_t>{9008, 9012},
+                                                .healPartyHpPercent = 40});
+  EXPECT_EQ(s.selfHealPriority(), (std::vector<int64_t>{9010, 9035, 9036}));
+  EXPECT_EQ(s.singleTargetPriority(), (std::vector<int64_t>{9014}));
+  EXPECT_EQ(s.areaPriority(), (std::vector<int64_t>{9008, 9012}));
+  EXPECT_EQ(s.healPartyHpPercent, 40);
+  EXPECT_EQ(s.targetRangeTiles, 5);  // untouched fields stay
+
+  // An inner none clears a chosen spell.
+  EXPECT_FALSE(s.copyWith({.healSpellId = std::optional<int64_t>()}).healSpellId);
+
+  const AutoHuntSettings roundTrip = AutoHuntSettings::fromJson(boost::json::value(s.toJson()));
+  EXPECT_EQ(roundTrip, s);
+  EXPECT_EQ(roundTrip.hash(), s.hash());
+  const AutoHuntSettings swapped = s.copyWith({.areaFallbackSpellIds = std::vector<int64_t>{9012, 9008}});
+  EXPECT_NE(swapped, s);
+  EXPECT_NE(swapped.hash(), s.hash());
+  EXPECT_NE(defaults.hash(), defaults.copyWith({.followTargets = false}).hash());
+}
+
+}  // namespace
+}  // namespace vorthune
