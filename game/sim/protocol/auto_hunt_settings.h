@@ -30,39 +30,6 @@ struct AutoHuntSettings {
   int64_t healPartyHpPercent = 60;
   bool operator==(const AutoHuntSettings&) const = default;
 
-  // The fields a copy replaces; unset ones keep their value. The three
-  // single spell ids take an inner none to clear them. Nothing is clamped:
-  // the settings panel keeps its values in bounds.
-  struct Change {
-    std::optional<int64_t> targetRangeTiles;
-    std::optional<bool> followTargets;
-    std::optional<int64_t> returnAfterSeconds;
-    std::optional<int64_t> hpPotionPercent;
-    std::optional<int64_t> mpPotionPercent;
-    std::optional<std::optional<int64_t>> healSpellId;
-    std::optional<std::vector<int64_t>> selfHealFallbackSpellIds;
-    std::optional<int64_t> healHpPercent;
-    std::optional<std::optional<int64_t>> singleTargetSpellId;
-    std::optional<std::optional<int64_t>> areaSpellId;
-    std::optional<std::vector<int64_t>> singleTargetFallbackSpellIds;
-    std::optional<std::vector<int64_t>> areaFallbackSpellIds;
-    std::optional<int64_t> areaEnemyThreshold;
-    std::optional<int64_t> countRangeTiles;
-    std::optional<std::vector<int64_t>> keepActiveSpellIds;
-    std::optional<bool> autoAcceptPartyInvites;
-    std::optional<bool> healPartyMembers;
-    std::optional<std::vector<int64_t>> healPartySpellIds;
-    std::optional<int64_t> healPartyHpPercent;
-  };
-  AutoHuntSettings copyWith(const Change& change) const;
-
-  // The chosen spell (when set) ahead of its fallbacks, built anew each time.
-  std::vector<int64_t> selfHealPriority() const;
-  std::vector<int64_t> singleTargetPriority() const;
-  std::vector<int64_t> areaPriority() const;
-  // Every field, each list by its contents in order: equal settings hash alike.
-  size_t hash() const;
-
   boost::json::object toJson() const;
   static AutoHuntSettings fromJson(const boost::json::value& v);
 };
