@@ -10,6 +10,9 @@
 // BM_WorldStepBusyWorld: 64 players on 16 of 20 floors, 2,000 monsters,
 // intents in turn moves, attacks, casts and heartbeats. Budget: 1 ms mean,
 // 2 ms p99 on one core.
+// BM_WorldStepBusyWorldWithBots: the same world with 32 bots, four for each
+// of 8 players, sparring. Budget: 2.5 ms mean on one core; the bots' path
+// expansions per tick are counted (at most the tick's 384).
 // BM_WorldStepScale/players:P/monsters:M: P players on 20 floors, each
 // sending a move or an attack a tick in turn, M monsters. Budget at 512 and
 // 10,000: 12.5 ms mean and 25 ms p99; each doubling at most 2.1 times.
@@ -91,7 +94,10 @@ struct StepScene {
   int64_t tick = 0;
   int64_t monstersPlaced = 0;
 
-  StepScene(int64_t players, int64_t playerFloors, int64_t monsters, Mix mix) {
+  int64_t botsSpawned = 0;
+  int64_t botExpansions = 0, botExpansionsMax = 0;
+
+  StepScene(int64_t players, int64_t playerFloors, int64_t monsters, Mix mix, int64_t botOwners = 0) {
     Rng rng(42);
     std::vector<std::vector<TileXY>> free(kFloors);
     for (int64_t f = 0; f < kFloors; ++f) {
@@ -175,7 +181,22 @@ struct StepScene {
       fullInARow = 0;
       spawn(f, *t);
     }
+    // Four bots of mixed classes for each owner; owners are world admins,
+    // the ones a shared world lets spawn them.
+    static constexpr const char* kBotClasses[] = {"fireMage", "swordsman", "archer", "brawler"};
+    for (int64_t p = 0; p < botOwners; ++p) {
+      const std::string id = "p" + std::to_string(p);
+      HeadlessActor* owner = w.actorState(id);
+      if (!owner) continue;
+      owner->admin = true;
+      for (const char* cls : kBotClasses) {
+        step.submitIntent(makeIntent(SpawnVirtualPlayerIntent{.actorId = id, .classId = cls}));
+        for (const auto& e : step._takeEvents())
+          if (e->kind() == SimEventKind::actorJoined) ++botsSpawned;
+      }
+    }
     for (int i = 0; i < kWarmTicks; ++i) runTick();
+    botExpansions = botExpansionsMax = 0;
   }
 
   void runTick() {
@@ -185,6 +206,9 @@ struct StepScene {
     }
     step._tick(0.05);
     benchmark::DoNotOptimize(step._takeEvents());
+    const int64_t spent = rules.bots().lastPassExpansions();
+    botExpansions += spent;
+    botExpansionsMax = std::max(botExpansionsMax, spent);
     ++tick;
   }
 };
@@ -218,6 +242,11 @@ void measureTicks(benchmark::State& state, StepScene& scene) {
   state.counters["p99_us"] = micros.empty() ? 0 : micros[std::min(n - 1, n * 99 / 100)];
   state.counters["allocs_per_tick"] = benchmark::Counter(double(allocations) / double(n));
   state.counters["monsters"] = double(scene.monstersPlaced);
+  if (scene.botsSpawned > 0) {
+    state.counters["bots"] = double(scene.botsSpawned);
+    state.counters["bot_expansions_mean"] = double(scene.botExpansions) / double(n);
+    state.counters["bot_expansions_max"] = double(scene.botExpansionsMax);
+  }
 }
 
 void BM_WorldStepBusyWorld(benchmark::State& state) {
@@ -225,6 +254,12 @@ void BM_WorldStepBusyWorld(benchmark::State& state) {
   measureTicks(state, scene);
 }
 BENCHMARK(BM_WorldStepBusyWorld)->Apply(fixedTicks)->Unit(benchmark::kMillisecond);
+
+void BM_WorldStepBusyWorldWithBots(benchmark::State& state) {
+  StepScene scene(64, 16, 2000, StepScene::Mix::busy, 8);
+  measureTicks(state, scene);
+}
+BENCHMARK(BM_WorldStepBusyWorldWithBots)->Apply(fixedTicks)->Unit(benchmark::kMillisecond);
 
 void BM_WorldStepScale(benchmark::State& state) {
   StepScene scene(state.range(0), kFloors, state.range(1), StepScene::Mix::moveOrAttack);

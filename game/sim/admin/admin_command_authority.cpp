@@ -429,6 +429,7 @@ std::optional<std::string> chatRejectionLine(std::string_view reason) {
        "Usage: /spawn necromancer <level> <proficiency> <gearGroup> <summon>  e.g. /spawn necro 70 100 4 goblin"},
       {"virtual_player_too_many", "You already have the maximum number of bots spawned."},
       {"virtual_player_no_tile", "Could not spawn the bot \u2014 no walkable tile nearby."},
+      {"virtual_player_not_allowed", "Bots are not allowed on this world."},
       {"arena_clear_need_master", "Stand near the Arena Master to reset the arena cooldown."},
       {"admin_no_actor", "Your character is not in this world, so the command did not run."},
       {"admin_only", "That command requires an admin account."},

@@ -11,47 +11,6 @@
 namespace vorthune {
 namespace {
 
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
-struct RosterClass {
-  std::string_view id;
-  std::string_view displayName;
-};
-constexpr std::array<RosterClass, 12> kRoster = {{
-    {"fireMage", "Fire Mage"},
-    {"iceMage", "Ice Mage"},
-    {"deathMage", "Death Mage"},
-    {"natureMage", "Nature Mage"},
-    {"energyMage", "Energy Mage"},
-    {"swordsman", "Swordsman"},
-    {"axeman", "Axeman"},
-    {"brawler", "Brawler"},
-    {"archer", "Archer"},
-    {"stalker", "Stalker"},
-    {"necromancer", "Necromancer"},
-    {"vampire", "Vampire"},
-}};
-
-constexpr std::array<std::pair<std::string_view, std::string_view>, 13> kAliases = {{
-    {"tank", "brawler"},
-    {"mauler", "brawler"},
-    {"club", "brawler"},
-    {"fire", "fireMage"},
-    {"ice", "iceMage"},
-    {"death", "deathMage"},
-    {"nature", "natureMage"},
-    {"energy", "energyMage"},
-    {"sword", "swordsman"},
-    {"axe", "axeman"},
-    {"bow", "archer"},
-    {"necro", "necromancer"},
-    {"vamp", "vampire"},
-}};
-
 int64_t clampInt(int64_t v, int64_t lo, int64_t hi) { return std::clamp(v, lo, hi); }
 
 }  // namespace
@@ -84,31 +43,6 @@ UseRuneIntent CombatIntentAuthority::sanitizeClientUseRune(const UseRuneIntent& 
   UseRuneIntent out = intent;
   out.element = "physical";
   return out;
-}
-
-std::optional<std::string> VirtualPlayerProfile::resolveRosterClass(const std::optional<std::string>& classText) {
-  if (!classText) return std::nullopt;
-  const std::string_view text = codec::trimWhiteSpace(*classText);
-  if (text.empty()) return std::nullopt;
-  const std::string lowered = lower(text);
-  for (const auto& c : kRoster) {
-    if (text == c.id || lowered == lower(c.id)) return std::string(c.id);
-  }
-  std::string key;
-  for (char ch : lowered) {
-    if (!std::isspace(static_cast<unsigned char>(ch)) && ch != '_' && ch != '-') key.push_back(ch);
-  }
-  for (const auto& [alias, id] : kAliases) {
-    if (key == alias) return std::string(id);
-  }
-  for (const auto& c : kRoster) {
-    std::string name;
-    for (char ch : c.displayName) {
-      if (ch != ' ') name.push_back(ch);
-    }
-    if (key == lower(name)) return std::string(c.id);
-  }
-  return std::nullopt;
 }
 
 SpawnVirtualPlayerIntent sanitizeSpawnVirtualPlayerIntent(const SpawnVirtualPlayerIntent& intent,

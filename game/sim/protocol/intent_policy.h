@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "sim/bots/virtual_player_profile.h"
 #include "sim/protocol/intent_combat.h"
 #include "sim/protocol/intent_items.h"
 
@@ -37,12 +38,6 @@ struct CombatIntentAuthority {
   static std::string authoritativeSpellElement(std::optional<int64_t> spellId);
   static std::optional<std::string> authoritativeWeaponFamily(const std::string& actorId,
                                                               const HeadlessDungeonState* world);
-};
-
-struct VirtualPlayerProfile {
-  // The roster hunter class a class text names (by class id, alias or display
-  // name), or none.
-  static std::optional<std::string> resolveRosterClass(const std::optional<std::string>& classText);
 };
 
 // What the clean-up asks of the catalogues.

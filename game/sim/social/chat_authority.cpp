@@ -14,12 +14,6 @@ namespace vorthune {
 
 namespace {
 
-SimEvents chatRefusal(const std::string& actorId, std::string reason) {
-  ChatRejectedEvent e;
-  e.actorId = actorId;
-  e.reason = std::move(reason);
-  return {makeEvent(std::move(e))};
-}
 
 bool isChannel(std::string_view c) { return c == "say" || c == "yell" || c == "whisper" || c == "guild"; }
 
@@ -33,6 +27,13 @@ int64_t roundedTile(double pixels) { return static_cast<int64_t>(std::round(pixe
 
 }  // namespace
 
+SimEvents ChatAuthority::refusal(const std::string& actorId, std::string reason) {
+  ChatRejectedEvent e;
+  e.actorId = actorId;
+  e.reason = std::move(reason);
+  return {makeEvent(std::move(e))};
+}
+
 SimEvents ChatAuthority::apply(const ChatIntent& intent, const HeadlessDungeonState& world) {
   return apply(intent, world, ContentFilter::shared());
 }
@@ -40,25 +41,25 @@ SimEvents ChatAuthority::apply(const ChatIntent& intent, const HeadlessDungeonSt
 SimEvents ChatAuthority::apply(const ChatIntent& intent, const HeadlessDungeonState& world,
                                const ContentFilter& filter) {
   const std::string channel = chat_text::lowerAscii(codec::trimWhiteSpace(intent.channel));
-  if (!isChannel(channel)) return chatRefusal(intent.actorId, "invalid_channel");
+  if (!isChannel(channel)) return ChatAuthority::refusal(intent.actorId, "invalid_channel");
   // Bounded before any work on the text.
-  if (intent.text.size() > kMaxIntentBytes) return chatRefusal(intent.actorId, "too_long");
+  if (intent.text.size() > kMaxIntentBytes) return ChatAuthority::refusal(intent.actorId, "too_long");
   const std::string cleaned = chat_text::clean(intent.text);
   std::string text(codec::trimWhiteSpace(cleaned));
-  if (text.empty()) return chatRefusal(intent.actorId, "empty");
-  if (chat_text::utf16Length(text) > kMaxTextUnits) return chatRefusal(intent.actorId, "too_long");
+  if (text.empty()) return ChatAuthority::refusal(intent.actorId, "empty");
+  if (chat_text::utf16Length(text) > kMaxTextUnits) return ChatAuthority::refusal(intent.actorId, "too_long");
   const HeadlessActor* sender = world.actorState(intent.actorId);
   if (!sender) return {};
-  if (isCommandWord(text)) return chatRefusal(intent.actorId, "unknown_command");
+  if (isCommandWord(text)) return ChatAuthority::refusal(intent.actorId, "unknown_command");
   if (channel == "guild" && (!sender->guildId || sender->guildId->empty())) {
-    return chatRefusal(intent.actorId, "not_in_guild");
+    return ChatAuthority::refusal(intent.actorId, "not_in_guild");
   }
   std::optional<std::string> toActorId, toName;
   if (channel == "whisper") {
     const std::string target(codec::trimWhiteSpace(chat_text::clean(intent.whisperTarget.value_or(""))));
-    if (target.empty()) return chatRefusal(intent.actorId, "empty");
+    if (target.empty()) return ChatAuthority::refusal(intent.actorId, "empty");
     const HeadlessActor* to = resolveActorByName(intent.actorId, target, world);
-    if (!to) return chatRefusal(intent.actorId, "unknown_player");
+    if (!to) return ChatAuthority::refusal(intent.actorId, "unknown_player");
     toActorId = to->id;
     toName = to->name;
   }

@@ -30,6 +30,8 @@ struct ChatAuthority {
   // No events (sender not in the world), one `ChatEvent` or one
   // `ChatRejectedEvent`. Changes nothing.
   static SimEvents apply(const ChatIntent& intent, const HeadlessDungeonState& world);
+  // One "chat_rejected" for the actor: how chat and chat commands refuse.
+  static SimEvents refusal(const std::string& actorId, std::string reason);
   static SimEvents apply(const ChatIntent& intent, const HeadlessDungeonState& world, const ContentFilter& filter);
 
   static bool visibleToListener(std::string_view channel, const std::optional<std::string>& entityBubbleKey,

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vorthune::chat_text {
 
@@ -16,5 +17,7 @@ std::string clean(std::string_view text);
 size_t utf16Length(std::string_view text);
 // ASCII letters lower-cased, every other byte kept: names compare so.
 std::string lowerAscii(std::string_view text);
+// The words of a typed line, split at every run of white space.
+std::vector<std::string_view> words(std::string_view text);
 
 }  // namespace vorthune::chat_text

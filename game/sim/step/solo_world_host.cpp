@@ -217,6 +217,8 @@ SoloWorldHost::SoloWorldHost(SoloClientView& client, uint64_t seed)
   _overrides->chests = _chests.get();
   // The unique-item, shard and tree answers of the hit, heal and tick rules.
   _built->installRuleHooks(*_state, *_ports);
+  // The one player of a solo world may spawn bots.
+  _built->bots().spawnPolicy().soloWorld = true;
 }
 
 SoloWorldHost::~SoloWorldHost() = default;

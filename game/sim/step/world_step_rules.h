@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/ordered_map.h"
+#include "sim/bots/bot_step_rules.h"
 #include "sim/character_build/build_step_rules.h"
 #include "sim/monsters/monster_spell_seam.h"
 #include "sim/quests/lore_catalog.h"
@@ -91,6 +92,7 @@ class BuiltWorldStepRules {
     f.shop = &_shop;
     f.quests = &_quests;
     f.social = &_social;
+    f.bots = &_bots;
     addBuildFamilies(f);
     f.rules = &_ruleSets;
     return f;
@@ -98,6 +100,8 @@ class BuiltWorldStepRules {
   // This world's item, forge and quest hooks, in force for each call into its
   // step; empty hooks answer neutrally.
   WorldRuleSets& ruleSets() { return _ruleSets; }
+  // Bots: who may spawn them on this world, and the arena's answers.
+  StepBotRulesFromBots& bots() { return _bots; }
   // Hand to the world model, so its sheets, level caps and vitals follow the build.
   WorldNeighbours& worldNeighbours() { return _buildNeighbours; }
   // Fills the world model's rule ports and the attack rules' unique hooks
@@ -112,6 +116,7 @@ class BuiltWorldStepRules {
   StepShopRulesFromShops _shop;
   StepQuestRulesFromQuests _quests;
   StepSocialRulesFromSocial _social;
+  StepBotRulesFromBots _bots;
   // The character build: skill tree, rebirth, kill experience, enhancement.
   void addBuildFamilies(WorldStepFamilies& f) {
     f.build = &_build;

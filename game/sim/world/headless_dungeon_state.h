@@ -722,8 +722,10 @@ class HeadlessDungeonState : public WorldMonsterPart, public WorldLootPart, publ
   std::function<bool(const std::string& actorId)> isAsleepInAutoHunt;
   std::function<bool(const std::string& actorId)> protectsFromOpenWorldPvp;
   HeadlessRulePorts rules;
- private:
+ // Safe ground of quest masters and sanctuary doors (the spawn rules keep bots off it).
   bool inSanctuary(int64_t floorId, int64_t x, int64_t y) const;
+
+ private:
   int64_t redirectToSharedFateGuardian(HeadlessActor& actor, int64_t damage, int64_t sourceEntityId);
   int64_t shareDamageWithGuardian(const std::string& guardianId, int64_t damage, int64_t sourceEntityId);
   const HeadlessActor* sharedFateGuardianForSummon(const HeadlessMonsterSnapshot& monster) const;

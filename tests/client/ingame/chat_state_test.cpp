@@ -3,6 +3,7 @@
 #include "components/ui/ingame/chat_state.h"
 #include "platform/runtime/executor.h"
 #include "sim/protocol/event_social.h"
+#include "sim/protocol/intent_items.h"
 #include "sim/protocol/intent_social.h"
 
 using namespace vorthune;
@@ -250,6 +251,48 @@ TEST(ChatMessageTest, LinesReadBySenderAndChannel) {
   EXPECT_EQ((ChatMessage{ChatChannelType::yell, "hi", "Ann"}).formattedLine(), "Ann yells: hi");
   EXPECT_EQ((ChatMessage{ChatChannelType::whisper, "hi", "Me", "Bo", 0, 0, true}).formattedLine(), "To Bo: hi");
   EXPECT_EQ((ChatMessage{ChatChannelType::guild, "hi", "Ann"}).formattedLine(), "[Guild] Ann: hi");
+}
+
+// The bot lines go to this program's world (or a connected one) as intents;
+// a usage line only explains itself.
+TEST(ChatBotCommands, SpawnAndDespawnReachTheWorld) {
+  ChatState chat;
+  chat.clockMs = [] { return int64_t(1'000); };
+  std::vector<SimIntentPtr> sent;
+  bool authority = true;
+  chat.ports.submitIntent = [&](const SimIntentPtr& i) { sent.push_back(i); };
+  chat.ports.simConnected = [] { return false; };
+  chat.ports.runsSimAuthority = [&] { return authority; };
+  auto last = [&] {
+    auto lines = chat.systemLines();
+    return lines.empty() ? std::string() : lines.back();
+  };
+
+  chat.sendRaw("/spawn tank 70 100 4");
+  ASSERT_EQ(sent.size(), 1u);
+  ASSERT_EQ(sent[0]->kind(), SimIntentKind::spawnVirtualPlayer);
+  const auto& spawn = static_cast<const SpawnVirtualPlayerIntent&>(*sent[0]);
+  EXPECT_EQ(spawn.actorId, "local");
+  EXPECT_EQ(spawn.classId, "brawler");
+  EXPECT_EQ(spawn.level, 70);
+  EXPECT_EQ(spawn.weaponProficiency, 100);
+  EXPECT_EQ(spawn.equipmentGroup, 4);
+  EXPECT_TRUE(chat.messages().empty() || chat.messages().back().channel == ChatChannelType::system);
+
+  chat.sendRaw("/despawn");
+  ASSERT_EQ(sent.size(), 2u);
+  ASSERT_EQ(sent[1]->kind(), SimIntentKind::despawnVirtualPlayer);
+  EXPECT_EQ(static_cast<const DespawnVirtualPlayerIntent&>(*sent[1]).actorId, "");
+  EXPECT_EQ(last(), "Despawned your virtual players");
+
+  chat.sendRaw("/spawn tank 70 100 10");
+  EXPECT_EQ(sent.size(), 2u);
+  EXPECT_EQ(last().rfind("Gear group must be 1", 0), 0u);
+
+  authority = false;  // a remote world that is not connected
+  chat.sendRaw("/spawn fire");
+  EXPECT_EQ(sent.size(), 2u);
+  EXPECT_EQ(last(), "Connect to the world sim, or play local solo, to spawn bots.");
 }
 
 }  // namespace chat_state_test

@@ -17,6 +17,7 @@
 #include "components/game/world/offscreen_threats.h"
 #include "components/game/world/solo_play_page.h"
 #include "components/game/world/solo_world.h"
+#include "components/ui/ingame/chat_state.h"
 #include "components/ui/ingame/game_boot_state.h"
 #include "components/game/items/equipment_state_manager.h"
 #include "components/ui/ingame/ingame_states.h"
@@ -40,19 +41,38 @@ namespace find = engine::testing::find;
 
 namespace {
 
+// The bundle's catalogues and its creatures with their sheets, as the
+// program loads them (the doll and monsters drawn, not placeholder boxes),
+// for one test; the world leaves before its assets are put back.
+struct BundleWorld {
+  Tester& t;
+  shelltest::FreshSettings settings;
+  std::shared_ptr<AssetSource> previous;
+  BundleWorld(Tester& tester, const std::filesystem::path& root) : t(tester) {
+    ingametest::resetInGameStates();
+    map_scene::loadBundle(t.executor(), root);
+    previous = CatalogAssets::install(std::make_shared<BundleAssetSource>(engine::AssetBundle::root()));
+    DungeonFloors::reset();
+    CreatureImport::setImageLoader(std::make_shared<CreatureSheetLoader>());
+    CreatureImport::reset();
+  }
+  ~BundleWorld() {
+    t.mount(engine::ui::sizedBox(1, 1));
+    t.executor().runUntilIdle();
+    offscreenThreats().clear();
+    DungeonFloors::reset();
+    CreatureImport::setImageLoader(nullptr);
+    CreatureImport::reset();
+    CatalogAssets::install(previous);
+    ingametest::resetInGameStates();
+  }
+};
+
 TEST(GameScreenWorld, StartFloorUnderTheHud) {
   auto root = map_scene::bundleRoot();
   if (!root) GTEST_SKIP() << "no drawn bundle beside the test binary";
   Tester t({1920, 1080});
-  shelltest::FreshSettings settings;
-  ingametest::resetInGameStates();
-  map_scene::loadBundle(t.executor(), *root);
-  auto previous = CatalogAssets::install(std::make_shared<BundleAssetSource>(engine::AssetBundle::root()));
-  DungeonFloors::reset();
-  // The creatures with their sheets, as the program loads them: the start
-  // floor's doll and monsters drawn, not placeholder boxes.
-  CreatureImport::setImageLoader(std::make_shared<CreatureSheetLoader>());
-  CreatureImport::reset();
+  BundleWorld bundle(t, *root);
   t.mount(shelltest::hostPage([] { return engine::ui::keyed("entry-page", engine::ui::text("entry")); }));
   GameScreenOptions o;
   o.characterName = "Mira";
@@ -103,14 +123,6 @@ TEST(GameScreenWorld, StartFloorUnderTheHud) {
   EXPECT_TRUE(t.exists(find::byKey("game-top-bar")));
   EXPECT_TRUE(t.exists(find::byKey("docked-right-pane")));
   EXPECT_TRUE(t.screenshot((dir / "ingame_world_start_floor.png").string()));
-  t.mount(engine::ui::sizedBox(1, 1));  // the world leaves before its assets
-  t.executor().runUntilIdle();
-  offscreenThreats().clear();
-  DungeonFloors::reset();
-  CreatureImport::setImageLoader(nullptr);
-  CreatureImport::reset();
-  CatalogAssets::install(previous);
-  ingametest::resetInGameStates();
 }
 
 TEST(GameScreenWorld, AFailedAutosaveShowsALastingNoticeUntilTheNextGoodOne) {
@@ -219,6 +231,46 @@ TEST(GameScreenWorld, AFailedAutosaveShowsALastingNoticeUntilTheNextGoodOne) {
   CatalogAssets::install(previous);
   ingametest::resetInGameStates();
   fs::remove_all(dir);
+}
+
+// "/spawn" typed into chat joins a bot beside the hero, the chat says so,
+// and two bots, drawn as the other players are, spar. Writes
+// build/screenshots/ingame_bots_sparring.png.
+TEST(GameScreenWorld, ChatSpawnedBotsSparBesideTheHero) {
+  auto root = map_scene::bundleRoot();
+  if (!root) GTEST_SKIP() << "no drawn bundle beside the test binary";
+  Tester t({1280, 720});
+  BundleWorld bundle(t, *root);
+  t.mount(shelltest::hostPage([] { return engine::ui::keyed("entry-page", engine::ui::text("entry")); }));
+  GameScreenOptions o;
+  o.characterName = "Mira";
+  o.makeSession = [] {
+    SoloWorldOptions w;
+    w.worldHour = [] { return 12.0; };
+    return std::make_unique<SoloGameSession>(gameUiSettings(), std::move(w));
+  };
+  openGameScreen(t.find(find::byKey("entry-page")), o);
+  // Maps are parsed on the background worker: give it real time.
+  for (int i = 0; i < 3000 && !equipmentStateManager().hudCharacter(); ++i) {
+    t.pump(engine::milliseconds(16));
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(equipmentStateManager().hudCharacter()) << "the world did not bind its hero";
+  for (int i = 0; i < 10; ++i) t.pump(engine::milliseconds(16));
+
+  chatState().sendRaw("/spawn tank 70 100 4");
+  chatState().sendRaw("/spawn sword 70 100 4");
+  for (int i = 0; i < 180; ++i) t.pump(engine::milliseconds(16));
+  const auto lines = chatState().systemLines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "Spawned [Bot] Brawler"), lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "Spawned [Bot] Swordsman"), lines.end());
+  auto dir = std::filesystem::path(VORTHUNE_BUILD_DIR) / "screenshots";
+  std::filesystem::create_directories(dir);
+  EXPECT_TRUE(t.screenshot((dir / "ingame_bots_sparring.png").string()));
+
+  chatState().sendRaw("/despawn");
+  for (int i = 0; i < 5; ++i) t.pump(engine::milliseconds(16));
+  EXPECT_EQ(chatState().systemLines().back(), "Despawned your virtual players");
 }
 
 }  // namespace

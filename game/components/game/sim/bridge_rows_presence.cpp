@@ -1,6 +1,7 @@
 // The dispatch rows of actors, presence and movement: tile claims, doors, the world's clock,
 // weather and notices.
 #include "components/game/sim/bridge_rows.h"
+#include "sim/bots/virtual_player_authority.h"
 
 namespace vorthune {
 
@@ -38,7 +39,10 @@ void GameWorldSimBridge::applyRow<ActorPassThroughEvent>(const SimEvent& ev) {
 
 template <>
 void GameWorldSimBridge::applyRow<ActorLeftEvent>(const SimEvent& ev) {
-  _collisionIndex.removeActor(static_cast<const ActorLeftEvent&>(ev).actorId);
+  const auto& e = static_cast<const ActorLeftEvent&>(ev);
+  _collisionIndex.removeActor(e.actorId);
+  if (!connected() && _ports.ui && VirtualPlayerAuthority::isVirtualPlayerId(e.actorId))
+    _ports.ui->virtualPlayerLeft(e.actorId);
 }
 
 template <>
@@ -46,12 +50,17 @@ void GameWorldSimBridge::applyRow<ActorJoinedEvent>(const SimEvent& ev) {
   const auto& e = static_cast<const ActorJoinedEvent&>(ev);
   claimActor(e.actorId, e.floorId, e.toX, e.toY);
   if (e.name.rfind("[Bot]", 0) == 0 && _ports.hud) _ports.hud->chat("Spawned " + e.name);
+  if (!connected() && _ports.ui && VirtualPlayerAuthority::isVirtualPlayerId(e.actorId))
+    _ports.ui->virtualPlayerJoined(e.actorId, e.name, e.floorId, e.toX, e.toY,
+                                   e.appearance ? &*e.appearance : nullptr);
 }
 
 template <>
 void GameWorldSimBridge::applyRow<MoveStartedEvent>(const SimEvent& ev) {
   const auto& e = static_cast<const MoveStartedEvent&>(ev);
   claimActor(e.actorId, e.floorId, e.toX, e.toY);
+  if (!connected() && _ports.ui && VirtualPlayerAuthority::isVirtualPlayerId(e.actorId))
+    _ports.ui->virtualPlayerMoved(e);
 }
 
 template <>

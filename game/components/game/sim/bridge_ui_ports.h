@@ -17,6 +17,8 @@ namespace vorthune {
 
 struct SpellCastEvent;
 struct MonsterRangedCastEvent;
+struct MoveStartedEvent;
+struct CharacterPieceAppearance;
 struct NpcSnapshotEvent;
 
 // The Zorer Iziru routing's callbacks into the client, in their fixed order.
@@ -103,6 +105,12 @@ class BridgeUi {
   virtual void applyLocalCast(const SpellCastEvent&) {}
   virtual void applyLocalCastRejected(const SpellCastEvent&) {}
   virtual void applyVirtualPlayerCastFx(const SpellCastEvent&) {}
+  // A bot of this program's world joined (tile given), stepped or left: it
+  // is drawn as a remote player.
+  virtual void virtualPlayerJoined(const std::string& /*actorId*/, const std::string& /*name*/, int64_t /*floorId*/,
+                                   int64_t /*tileX*/, int64_t /*tileY*/, const CharacterPieceAppearance*) {}
+  virtual void virtualPlayerMoved(const MoveStartedEvent&) {}
+  virtual void virtualPlayerLeft(const std::string& /*actorId*/) {}
   virtual void applyFinalTrapCast(const SpellCastEvent&) {}
   virtual void applyMonsterRangedCastFx(const MonsterRangedCastEvent&) {}
   // The local actor's basic ranged shot hit this monster (its arrow's flight).

@@ -122,6 +122,26 @@ class SoloWorld::SoloUi final : public BridgeUi {
     if (auto m = c->monsterCreature(e.entityId)) from = Spells::creatureCenter(*m);
     c->runFxOnFloor(e.floorId, [&] { Spells::applyMonsterRangedCastFx(e, *_w._spellFx, from); });
   }
+  // The world's bots, drawn by the presence layer as the other players are.
+  void virtualPlayerJoined(const std::string& actorId, const std::string& name, int64_t floorId, int64_t tileX,
+                           int64_t tileY, const CharacterPieceAppearance* look) override {
+    if (!_w._presence) return;
+    NetPose pose;
+    pose.peerId = actorId;
+    pose.name = name;
+    pose.floorId = floorId;
+    pose.x = double(tileX * 16);
+    pose.y = double(tileY * 16);
+    pose.hp = pose.maxHp = 1;
+    if (look) pose.appearance = *look;
+    _w._presence->applySimActorPose(pose, true);
+  }
+  void virtualPlayerMoved(const MoveStartedEvent& e) override {
+    if (_w._presence) _w._presence->applyMoveStarted(e, std::nullopt);
+  }
+  void virtualPlayerLeft(const std::string& actorId) override {
+    if (_w._presence) _w._presence->removeSimActor(actorId);
+  }
   // The accepted casts of the world's virtual players.
   void applyVirtualPlayerCastFx(const SpellCastEvent& e) override {
     CreatureManager* c = _w._creatures.get();

@@ -8,6 +8,8 @@
 #include "l10n/l10n.h"
 #include "platform/runtime/executor.h"
 #include "sim/admin/admin_command_authority.h"
+#include "sim/bots/virtual_player_chat_command.h"
+#include "sim/protocol/intent_items.h"
 #include "sim/protocol/event_social.h"
 #include "sim/protocol/intent_social.h"
 #include "sim/social/chat_authority.h"
@@ -375,6 +377,10 @@ void ChatState::sendRaw(const std::string& line) {
     if (ports.partyCommand) ports.partyCommand(*party);
     return;
   }
+  if (auto bot = parseVirtualPlayerChatCommand(line)) {
+    sendVirtualPlayerCommand(*bot);
+    return;
+  }
   ChatSendInput in = resolveSendInput(line);
   const std::string trimmedLine = trimmed(line);
   const bool whisperCommand = startsWith(trimmedLine, "/w ") || startsWith(trimmedLine, "/whisper ");
@@ -420,6 +426,33 @@ void ChatState::sendRaw(const std::string& line) {
   push(m);
   if (in.channel != ChatChannelType::guild) showBubble(in.channel, "local", in.message);
   submitChatIntent(in.channel, in.message, in.whisperTarget);
+}
+
+void ChatState::sendVirtualPlayerCommand(const VirtualPlayerChatCommand& command) {
+  if (command.kind == VirtualPlayerChatKind::usage) {
+    addSystem(command.message.value_or(std::string(kVirtualPlayerUsage)));
+    return;
+  }
+  const bool authority = ports.runsSimAuthority && ports.runsSimAuthority();
+  if (!ports.submitIntent || (!authority && !connected())) {
+    addSystem("Connect to the world sim, or play local solo, to spawn bots.");
+    return;
+  }
+  if (command.kind == VirtualPlayerChatKind::despawn) {
+    DespawnVirtualPlayerIntent intent;
+    intent.requestingActorId = localActorId();
+    ports.submitIntent(makeIntent(std::move(intent)));
+    addSystem("Despawned your virtual players");
+    return;
+  }
+  SpawnVirtualPlayerIntent intent;
+  intent.actorId = localActorId();
+  intent.classId = command.classId.value_or("brawler");
+  intent.level = command.level;
+  intent.weaponProficiency = command.weaponProficiency;
+  intent.equipmentGroup = command.equipmentGroup;
+  intent.summonCreatureId = command.summonCreatureId;
+  ports.submitIntent(makeIntent(std::move(intent)));
 }
 
 ChatState& chatState() {

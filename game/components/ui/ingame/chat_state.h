@@ -18,6 +18,8 @@
 
 namespace vorthune {
 
+struct VirtualPlayerChatCommand;
+
 struct ChatEvent;
 struct ChatRejectedEvent;
 
@@ -78,6 +80,8 @@ struct ChatPorts {
   // Sends an intent; none while no world is loaded (then nothing is sent).
   std::function<void(const SimIntentPtr&)> submitIntent;
   std::function<bool()> simConnected;
+  // This client runs the simulation itself (solo play, a co-op host).
+  std::function<bool()> runsSimAuthority;
   std::function<std::optional<std::string>()> simActorId;
   std::function<ChatSenderContext()> senderContext;
   // The names of the players the session's last snapshot holds.
@@ -164,6 +168,8 @@ class ChatState : public ChangeNotifier {
   void ensurePrivateTab(const std::string& name, bool activate);
   void showIncomingPrivateNotice(const std::string& name, const std::string& text);
   void submitChatIntent(ChatChannelType channel, const std::string& text, const std::optional<std::string>& target);
+  // A "/spawn" or "/despawn" line: its usage text, or the intent for the world.
+  void sendVirtualPlayerCommand(const VirtualPlayerChatCommand& command);
   std::vector<std::string> tabWhisperNames() const;
 
   bool _shown = false;

@@ -362,6 +362,7 @@ void GameControlsMount::_wireChat() {
     if (p->runtime()) p->runtime()->submitIntent(intent);
   };
   c.simConnected = [] { return simSession().isConnected(); };
+  c.runsSimAuthority = [p] { return p->runtime() && p->runtime()->runsAuthority(); };
   c.simActorId = [] { return simSession().actorId; };
   c.senderContext = [p] {
     ChatSenderContext me;

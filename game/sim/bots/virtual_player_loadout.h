@@ -1,0 +1,31 @@
+#pragma once
+// Turns a fresh bot actor into a fighter of its class and level: class and
+// skill points, experience, combat skills from a proficiency rating, the
+// class look and full vitals.
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "sim/progression/combat_skills.h"
+#include "sim/protocol/event_records.h"
+
+namespace vorthune {
+
+class HeadlessActor;
+class HeadlessDungeonState;
+
+struct VirtualPlayerLoadout {
+  static constexpr int64_t kDefaultLevel = 20;
+
+  static void equip(HeadlessActor& bot, HeadlessDungeonState& world, std::string_view classId,
+                    std::optional<int64_t> gearGroup, int64_t level, std::optional<int64_t> summonCreatureId,
+                    std::optional<int64_t> weaponProficiency);
+  // The gear group a level fights with: 1 below 30 .. 9 from 1000.
+  static int64_t defaultGearGroup(int64_t level);
+  // The rating over 5, rounded up; 0 for no rating.
+  static int64_t skillLevelForProficiencyRating(int64_t rating);
+  static CharacterPieceAppearance appearanceFor(std::string_view classId);
+  static CombatSkill equippedWeaponSkill(std::string_view classId);
+};
+
+}  // namespace vorthune
