@@ -90,6 +90,10 @@ constexpr Spot kUlfFirstBuy{617, 245};
 constexpr Spot kUlfFirstSell{1072, 245};
 constexpr int64_t kUlfCheapestGood = 25;
 constexpr Spot kClassContinue{640, 426};
+// The dialogue window's one answer when it has one (the window centred on
+// the world under the top bar), and the distance between two answers.
+constexpr Spot kDialogueLastAnswer{640, 420};
+constexpr int kDialogueAnswerPitch = 44;
 
 // The log of the start being driven: its last lines go with a failure, as
 // the game's own account of what held the road up.
@@ -712,6 +716,33 @@ CityNpcEntry cityNpc(const std::string& id) {
   fail("no " + id + " in the city");
 }
 
+// The answer ids of a "[play] npc dialogue" line, in the window's order.
+std::vector<std::string> answersOf(const std::string& line) {
+  std::vector<std::string> out;
+  std::stringstream in(line.substr(line.find(" answers") + 8));
+  for (std::string id; in >> id;) out.push_back(id);
+  return out;
+}
+
+// Where the first of `wanted` among the answers stands. The window sits in
+// the middle of the world's area under the top bar; its answers run down
+// from the bottom of the frame, kDialogueAnswerPitch apart.
+// VORTHUNE_ROAD_DIALOGUE="x,bottom,pitch" stands in while it is measured.
+Spot dialogueAnswerSpot(const std::vector<std::string>& answers, std::initializer_list<const char*> wanted,
+                        const std::string& who) {
+  int x = kDialogueLastAnswer.x, bottom = kDialogueLastAnswer.y, pitch = kDialogueAnswerPitch;
+  if (const char* v = std::getenv("VORTHUNE_ROAD_DIALOGUE")) std::sscanf(v, "%d,%d,%d", &x, &bottom, &pitch);
+  for (const char* w : wanted)
+    for (size_t i = 0; i < answers.size(); ++i)
+      if (answers[i] == w) {
+        // The frame grows both ways about the centre: half a pitch a row.
+        const int rows = int(answers.size());
+        const int last = bottom + (rows - 1) * pitch / 2;
+        return {x, last - (rows - 1 - int(i)) * pitch};
+      }
+  fail(who + " offers no way to the service");
+}
+
 // Walks to the NPC's approach tile and taps it where the game last logged
 // it standing (it strolls about its home tile), a few times, until its card
 // opens; the card's log line.
@@ -734,6 +765,7 @@ std::string openNpcCard(Driver& d, const CityNpcEntry& npc) {
   };
   d.skipRead();
   const std::regex cardLine("\\[play\\] npc card " + npc.id + "( .*)?");
+  const std::regex talkLine("\\[play\\] npc dialogue " + npc.id + " \\S+ answers(( \\S+)*)");
   std::string line;
   bool open = false;
   for (int tap = 1; tap <= 8 && !open; ++tap) {
@@ -745,6 +777,15 @@ std::string openNpcCard(Driver& d, const CityNpcEntry& npc) {
     while (!open && d.frame() < until) {
       d.frames(6);
       open = d.next(cardLine, line);
+      if (!open && d.next(talkLine, line)) {
+        // The NPC speaks first: its answer that opens the shop or the
+        // board hands over to the card.
+        d.frames(framesOf(0.5));
+        d.shot(npc.id + "_dialogue");
+        d.click(dialogueAnswerSpot(answersOf(line), {"board", "shop"}, npc.name));
+        line = d.waitLine(npc.name + "'s card", cardLine, framesOf(5));
+        open = true;
+      }
     }
   }
   if (!open) fail(npc.name + "'s card did not open");

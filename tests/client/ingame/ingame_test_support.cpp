@@ -26,13 +26,14 @@ class IngameSoundSink : public UiSoundSink {
 void resetInGameStates() {
   for (OverlayOpenState* s :
        {(OverlayOpenState*)&arenaOverlayStateManager(), (OverlayOpenState*)&chronicleOverlayStateManager(),
-        &dialogueOverlayStateManager(), &exchangeOverlayState(), (OverlayOpenState*)&highForgeOverlayStateManager(),
+        &exchangeOverlayState(), (OverlayOpenState*)&highForgeOverlayStateManager(),
         &inventoryTransferStateManager(), &marketplaceOverlayStateManager(), &occultistOverlayStateManager(),
         &questOverlayStateManager(), &salvageOverlayStateManager(), &shipVoyageOverlayState(),
         &shopOverlayStateManager(), &stashOverlayState()})
     resetOpen(*s);
   highForgeOverlayStateManager().lastCraftResult.reset();
   highForgeOverlayStateManager().craftMessage.reset();
+  dialogueOverlayStateManager().reset();
   nightReignState().closePopup();
   playerTradeState().setWindowOpen(false);
   playerTradeState().cancelIntentsSent = 0;

@@ -65,7 +65,6 @@ bool OpenRequestState::takeOpenRequest() { return std::exchange(_requested, fals
   }
 VORTHUNE_WORLD_STATE(ArenaOverlayStateManager, arenaOverlayStateManager)
 VORTHUNE_WORLD_STATE(ChronicleOverlayState, chronicleOverlayStateManager)
-VORTHUNE_WORLD_STATE(OverlayOpenState, dialogueOverlayStateManager)
 VORTHUNE_WORLD_STATE(OverlayOpenState, exchangeOverlayState)
 VORTHUNE_WORLD_STATE(HighForgeOverlayState, highForgeOverlayStateManager)
 VORTHUNE_WORLD_STATE(OverlayOpenState, inventoryTransferStateManager)

@@ -80,7 +80,7 @@ void TopOverlayStateManager::follow() {
     bool popup = nightReignState().popupOpen();
     if (popup != isOpen(GamePanel::nightReign)) popup ? open(GamePanel::nightReign) : close(GamePanel::nightReign);
   });
-  auto openOrClosed = [this](OverlayOpenState& state, GamePanel p) {
+  auto openOrClosed = [this](auto& state, GamePanel p) {
     if (state.isOpen() && !isOpen(p)) open(p);
     else if (!state.isOpen() && isOpen(p)) closedByState(p);
   };
