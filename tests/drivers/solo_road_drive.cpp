@@ -90,9 +90,10 @@ constexpr Spot kUlfFirstBuy{617, 245};
 constexpr Spot kUlfFirstSell{1072, 245};
 constexpr int64_t kUlfCheapestGood = 25;
 constexpr Spot kClassContinue{640, 426};
-// The dialogue window's one answer when it has one (the window centred on
-// the world under the top bar), and the distance between two answers.
-constexpr Spot kDialogueLastAnswer{640, 420};
+// Where the dialogue window's middle answer stands on a one-line greeting
+// (the window is centred on the world under the top bar), and the distance
+// between two answers.
+constexpr Spot kDialogueMiddle{640, 446};
 constexpr int kDialogueAnswerPitch = 44;
 
 // The log of the start being driven: its last lines go with a failure, as
@@ -280,6 +281,7 @@ class Driver {
     _program = std::make_unique<Program>(_exe, currentLog);
     _seen = 0;
     _cards = 0;
+    _questCards = 0;
     _wid.clear();
     const auto until = Clock::now() + std::chrono::seconds(240);
     while (_wid.empty()) {
@@ -380,8 +382,17 @@ class Driver {
   }
   // The class card holds the screen (the world runs on behind it) until its
   // Continue is pressed, as a player does once it shows.
+  // A handed-in quest's reward card the same, by Enter.
   void tend() {
-    if (!_program || countLines("[play] card class") <= _cards) return;
+    if (!_program) return;
+    if (countLines("[play] card quest") > _questCards) {
+      ++_questCards;
+      frames(framesOf(1));
+      shot("quest_card_" + std::to_string(_questCards));
+      key("Return");
+      frames(framesOf(0.5));
+    }
+    if (countLines("[play] card class") <= _cards) return;
     ++_cards;
     frames(framesOf(1));
     shot("class_card");
@@ -684,6 +695,7 @@ class Driver {
   int64_t _lastHeal = -1000000;
   int _stuckShots = 0;
   size_t _cards = 0;
+  size_t _questCards = 0;
   Clock::time_point _began = Clock::now();
   engine::VirtualExecutor _ex;
   std::shared_ptr<TileSet> _tiles;
@@ -726,18 +738,18 @@ std::vector<std::string> answersOf(const std::string& line) {
 
 // Where the first of `wanted` among the answers stands. The window sits in
 // the middle of the world's area under the top bar; its answers run down
-// from the bottom of the frame, kDialogueAnswerPitch apart.
-// VORTHUNE_ROAD_DIALOGUE="x,bottom,pitch" stands in while it is measured.
+// about its middle, kDialogueAnswerPitch apart.
+// VORTHUNE_ROAD_DIALOGUE="x,middle,pitch" stands in while it is measured.
 Spot dialogueAnswerSpot(const std::vector<std::string>& answers, std::initializer_list<const char*> wanted,
                         const std::string& who) {
-  int x = kDialogueLastAnswer.x, bottom = kDialogueLastAnswer.y, pitch = kDialogueAnswerPitch;
-  if (const char* v = std::getenv("VORTHUNE_ROAD_DIALOGUE")) std::sscanf(v, "%d,%d,%d", &x, &bottom, &pitch);
+  int x = kDialogueMiddle.x, middle = kDialogueMiddle.y, pitch = kDialogueAnswerPitch;
+  if (const char* v = std::getenv("VORTHUNE_ROAD_DIALOGUE")) std::sscanf(v, "%d,%d,%d", &x, &middle, &pitch);
   for (const char* w : wanted)
     for (size_t i = 0; i < answers.size(); ++i)
       if (answers[i] == w) {
         // The frame grows both ways about the centre: half a pitch a row.
         const int rows = int(answers.size());
-        const int last = bottom + (rows - 1) * pitch / 2;
+        const int last = middle + (rows - 1) * pitch / 2;
         return {x, last - (rows - 1 - int(i)) * pitch};
       }
   fail(who + " offers no way to the service");
@@ -908,6 +920,8 @@ int questShots(Driver& d) {
   press(at("SAY", 1050, 97), "the word for Ulf", R"(\[play\] quest progress meet_ulf 1/1)", 1.5, "word_passed");
   press(at("TURNIN", 1050, 97), "meet_ulf handed in at Ulf", R"(\[play\] quest reward meet_ulf exp \d+ gold \d+)", 2,
         "handed_in");
+  // The reward's card over his: continued first.
+  d.tend();
   d.click(at("CLOSE", kUlfCardClose.x, kUlfCardClose.y));
   d.frames(framesOf(1));
   d.key("c");

@@ -45,6 +45,9 @@
 #include "components/ui/controls/controls_wiring.h"
 #include "components/ui/travel/altar_overlays.h"
 #include "components/ui/travel/travel_overlay.h"
+#include "components/ui/quest/quest_complete.h"
+#include "sim/quests/quest_catalog.h"
+#include "sim/quests/quest_rules.h"
 #include "components/game/sim/game_world_sim_bridge.h"
 #include "sim/client_runtime.h"
 #include "components/game/creatures/net_presence_layer.h"
@@ -104,6 +107,18 @@ using namespace solo_world_parts;
 class SoloWorld::SoloUi final : public BridgeUi {
  public:
   explicit SoloUi(SoloWorld& w) : _w(w) {}
+  // The card names whoever took the quest back, as the board said.
+  void showQuestReward(const QuestRewardEvent& e) override {
+    std::string giver;
+    if (const QuestBalanceEntry* q = QuestCatalog::byId().find(e.questId)) {
+      const std::string npcId = quest_rules::questTurnInNpcId(*q);
+      giver = npcId;
+      for (const CityNpcEntry& n : _w._options.story->cityNpcs())
+        if (n.id == npcId) giver = n.name;
+    }
+    questCompleteState().show(QuestCompleteReward::fromEvent(e, giver));
+    _w.logLine("[play] card quest " + e.questId);
+  }
   std::optional<std::string> storyActivityGiver(const std::string& classId) const override {
     auto story = _w._options.story->storyDungeon(classId);
     return story ? std::optional<std::string>(story->giverNpcId) : std::nullopt;

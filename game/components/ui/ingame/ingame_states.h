@@ -146,7 +146,6 @@ HighForgeOverlayState& highForgeOverlayStateManager();
 OverlayOpenState& inventoryTransferStateManager();
 OverlayOpenState& marketplaceOverlayStateManager();
 OverlayOpenState& occultistOverlayStateManager();
-OverlayOpenState& questOverlayStateManager();
 OverlayOpenState& salvageOverlayStateManager();
 OverlayOpenState& shipVoyageOverlayState();
 OverlayOpenState& shopOverlayStateManager();
