@@ -46,6 +46,8 @@
 #include "components/ui/travel/altar_overlays.h"
 #include "components/ui/travel/travel_overlay.h"
 #include "components/ui/quest/quest_complete.h"
+#include "components/ui/dialogue/dialogue_overlay_state.h"
+#include "sim/quests/lore_catalog.h"
 #include "sim/quests/quest_catalog.h"
 #include "sim/quests/quest_rules.h"
 #include "components/game/sim/game_world_sim_bridge.h"
@@ -257,6 +259,21 @@ class SoloWorld::SoloUi final : public BridgeUi {
   }
   void showInfoPopup(const std::string& text, double seconds) override {
     hudInfoPopupState().show(text, engine::milliseconds(int64_t(std::max(0.0, seconds) * 1000)));
+  }
+  // A lore sign's page opens in the dialogue window; one the hero may not
+  // read yet says what it needs instead.
+  bool openLorePage(const std::string& loreId) override {
+    const LoreEntry* entry = LoreCatalog::entry(loreId);
+    if (!entry) return false;
+    DialogueOverlayStateManager& talk = dialogueOverlayStateManager();
+    if (!entry->readableBy(talk.context())) {
+      if (entry->needText.empty()) return false;
+      showInfoPopup(entry->needText, GameWorldSimBridge::signPopupSeconds(entry->needText));
+      return true;
+    }
+    talk.openLorePage(*entry);
+    _w.logLine("[play] lore page " + loreId);
+    return true;
   }
   void teleportStoneUnlocked(const std::string& stoneId) override { showTeleportStoneUnlockFor(stoneId); }
   // The hit is the simulation's and already shown; the arrow only flies.
