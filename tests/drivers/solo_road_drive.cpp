@@ -92,6 +92,11 @@ constexpr Spot kUlfFirstBuy{617, 245};
 constexpr Spot kUlfFirstSell{1072, 245};
 constexpr int64_t kUlfCheapestGood = 25;
 constexpr Spot kClassContinue{640, 426};
+// Where the dialogue window's middle answer stands on a one-line greeting
+// (the window is centred on the world under the top bar), and the distance
+// between two answers.
+constexpr Spot kDialogueMiddle{640, 446};
+constexpr int kDialogueAnswerPitch = 44;
 
 // The log of the start being driven: its last lines go with a failure, as
 // the game's own account of what held the road up.
@@ -315,6 +320,7 @@ class Driver {
     _program = std::make_unique<Program>(_exe, currentLog);
     _seen = 0;
     _cards = 0;
+    _questCards = 0;
     _wid.clear();
     const auto until = Clock::now() + std::chrono::seconds(240);
     while (_wid.empty()) {
@@ -415,8 +421,17 @@ class Driver {
   }
   // The class card holds the screen (the world runs on behind it) until its
   // Continue is pressed, as a player does once it shows.
+  // A handed-in quest's reward card the same, by Enter.
   void tend() {
-    if (!_program || countLines("[play] card class") <= _cards) return;
+    if (!_program) return;
+    if (countLines("[play] card quest") > _questCards) {
+      ++_questCards;
+      frames(framesOf(1));
+      shot("quest_card_" + std::to_string(_questCards));
+      key("Return");
+      frames(framesOf(0.5));
+    }
+    if (countLines("[play] card class") <= _cards) return;
     ++_cards;
     frames(framesOf(1));
     shot("class_card");
@@ -719,6 +734,7 @@ class Driver {
   int64_t _lastHeal = -1000000;
   int _stuckShots = 0;
   size_t _cards = 0;
+  size_t _questCards = 0;
   Clock::time_point _began = Clock::now();
   engine::VirtualExecutor _ex;
   std::shared_ptr<TileSet> _tiles;
@@ -751,6 +767,33 @@ CityNpcEntry cityNpc(const std::string& id) {
   fail("no " + id + " in the city");
 }
 
+// The answer ids of a "[play] npc dialogue" line, in the window's order.
+std::vector<std::string> answersOf(const std::string& line) {
+  std::vector<std::string> out;
+  std::stringstream in(line.substr(line.find(" answers") + 8));
+  for (std::string id; in >> id;) out.push_back(id);
+  return out;
+}
+
+// Where the first of `wanted` among the answers stands. The window sits in
+// the middle of the world's area under the top bar; its answers run down
+// about its middle, kDialogueAnswerPitch apart.
+// VORTHUNE_ROAD_DIALOGUE="x,middle,pitch" stands in while it is measured.
+Spot dialogueAnswerSpot(const std::vector<std::string>& answers, std::initializer_list<const char*> wanted,
+                        const std::string& who) {
+  int x = kDialogueMiddle.x, middle = kDialogueMiddle.y, pitch = kDialogueAnswerPitch;
+  if (const char* v = std::getenv("VORTHUNE_ROAD_DIALOGUE")) std::sscanf(v, "%d,%d,%d", &x, &middle, &pitch);
+  for (const char* w : wanted)
+    for (size_t i = 0; i < answers.size(); ++i)
+      if (answers[i] == w) {
+        // The frame grows both ways about the centre: half a pitch a row.
+        const int rows = int(answers.size());
+        const int last = middle + (rows - 1) * pitch / 2;
+        return {x, last - (rows - 1 - int(i)) * pitch};
+      }
+  fail(who + " offers no way to the service");
+}
+
 // Walks to the NPC's approach tile and taps it where the game last logged
 // it standing (it strolls about its home tile), a few times, until its card
 // opens; the card's log line.
@@ -773,6 +816,7 @@ std::string openNpcCard(Driver& d, const CityNpcEntry& npc) {
   };
   d.skipRead();
   const std::regex cardLine("\\[play\\] npc card " + npc.id + "( .*)?");
+  const std::regex talkLine("\\[play\\] npc dialogue " + npc.id + " \\S+ answers(( \\S+)*)");
   std::string line;
   bool open = false;
   for (int tap = 1; tap <= 8 && !open; ++tap) {
@@ -784,6 +828,15 @@ std::string openNpcCard(Driver& d, const CityNpcEntry& npc) {
     while (!open && d.frame() < until) {
       d.frames(6);
       open = d.next(cardLine, line);
+      if (!open && d.next(talkLine, line)) {
+        // The NPC speaks first: its answer that opens the shop or the
+        // board hands over to the card.
+        d.frames(framesOf(0.5));
+        d.shot(npc.id + "_dialogue");
+        d.click(dialogueAnswerSpot(answersOf(line), {"board", "shop"}, npc.name));
+        line = d.waitLine(npc.name + "'s card", cardLine, framesOf(5));
+        open = true;
+      }
     }
   }
   if (!open) fail(npc.name + "'s card did not open");
@@ -906,6 +959,8 @@ int questShots(Driver& d) {
   press(at("SAY", 1050, 97), "the word for Ulf", R"(\[play\] quest progress meet_ulf 1/1)", 1.5, "word_passed");
   press(at("TURNIN", 1050, 97), "meet_ulf handed in at Ulf", R"(\[play\] quest reward meet_ulf exp \d+ gold \d+)", 2,
         "handed_in");
+  // The reward's card over his: continued first.
+  d.tend();
   d.click(at("CLOSE", kUlfCardClose.x, kUlfCardClose.y));
   d.frames(framesOf(1));
   d.key("c");

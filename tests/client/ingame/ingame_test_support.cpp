@@ -1,5 +1,7 @@
 #include "ingame_test_support.h"
 
+#include "components/ui/quest/quest_board_state.h"
+
 #include "components/ui/ingame/ingame_overlays.h"
 #include "components/ui/travel/altar_overlays.h"
 
@@ -26,13 +28,17 @@ class IngameSoundSink : public UiSoundSink {
 void resetInGameStates() {
   for (OverlayOpenState* s :
        {(OverlayOpenState*)&arenaOverlayStateManager(), (OverlayOpenState*)&chronicleOverlayStateManager(),
-        &dialogueOverlayStateManager(), &exchangeOverlayState(), (OverlayOpenState*)&highForgeOverlayStateManager(),
+        &exchangeOverlayState(), (OverlayOpenState*)&highForgeOverlayStateManager(),
         &inventoryTransferStateManager(), &marketplaceOverlayStateManager(), &occultistOverlayStateManager(),
-        &questOverlayStateManager(), &salvageOverlayStateManager(), &shipVoyageOverlayState(),
+        &salvageOverlayStateManager(), &shipVoyageOverlayState(),
         &shopOverlayStateManager(), &stashOverlayState()})
     resetOpen(*s);
   highForgeOverlayStateManager().lastCraftResult.reset();
   highForgeOverlayStateManager().craftMessage.reset();
+  dialogueOverlayStateManager().reset();
+  questOverlayStateManager().closeBoard();
+  questOverlayStateManager().clearCooldowns();
+  questOverlayStateManager().openActivity = nullptr;
   nightReignState().closePopup();
   playerTradeState().setWindowOpen(false);
   playerTradeState().cancelIntentsSent = 0;

@@ -5,12 +5,30 @@
 #include "solo_run.h"
 
 #include "sim/quests/story_graph.h"
+#include "components/ui/dialogue/dialogue_overlay_state.h"
 #include "components/ui/ingame/hud_info_popup.h"
 #include "components/ui/ingame/status_chips.h"
 #include "sim/protocol/intent_movement.h"
 
 using solo_world_test::SoloRun;
 
+namespace solo_world_test {
+// An NPC with a line speaks first: the answer that opens its shop or board
+// hands over to its card. Counts the conversations passed this way.
+int dialoguesPassed = 0;
+void answerTowardsService() {
+  DialogueOverlayStateManager& talk = dialogueOverlayStateManager();
+  if (!talk.isOpen()) return;
+  for (const DialogueChoice& a : talk.choices())
+    if (a.action == DialogueAction::quests || a.action == DialogueAction::open) {
+      ++dialoguesPassed;
+      talk.choose(a);
+      return;
+    }
+}
+}  // namespace solo_world_test
+using solo_world_test::answerTowardsService;
+using solo_world_test::dialoguesPassed;
 namespace solo_world_test {
 
 // What the boot screen showed while the world loaded: one row for each
@@ -181,9 +199,14 @@ TEST(SoloWorld, ATapOnZezavuWalksOverTalksAndHerCardTakesAQuest) {
   // Where she stands now: the roster's NPCs stroll about their home tiles.
   const GridPosition at = r.solo().cityNpcProxy("zezavu")->gridPosition;
   r.tapWorld({double(at.x()) * 16 + 8, double(at.y()) * 16 + 8});
-  ASSERT_TRUE(r.until([&] { return card.shown().has_value(); }, 1200))
+  dialoguesPassed = 0;
+  ASSERT_TRUE(r.until([&] {
+    answerTowardsService();
+    return card.shown().has_value();
+  }, 1200))
       << "hero at " << r.tile().x << "," << r.tile().y << ", talks " << talks.size();
   EXPECT_EQ(r.tile(), zezavu.approach) << "the hero walked to her approach tile";
+  EXPECT_EQ(dialoguesPassed, 1) << "she greets the hero before her card opens";
   ASSERT_EQ(talks.size(), 1u);
   EXPECT_EQ(talks[0].npcId, "zezavu");
   EXPECT_EQ(talks[0].actorId, "local");
@@ -257,7 +280,10 @@ TEST(SoloWorld, TheWordForUlfIsSaidAndHandedInOnHisCard) {
     // On the figure where it is drawn: a strolling NPC's tile runs ahead.
     const auto* npc = r.solo().cityNpcProxy(id);
     r.tapWorld({npc->position.x + npc->size.x / 2, npc->position.y + npc->size.y - 8});
-    return r.until([&] { return card.shown() && card.shown()->npcId == id; }, 1200);
+    return r.until([&] {
+      answerTowardsService();
+      return card.shown() && card.shown()->npcId == id;
+    }, 1200);
   };
   const auto entry = [&] { return quest_rules::entryIn(r.hero().questLog, "meet_ulf"); };
 
@@ -718,7 +744,10 @@ TEST(SoloWorld, UlfsCardBuysAndSellsThroughTheWorld) {
   NpcServiceCardState& card = npcServiceCardState();
   const auto* ulf = r.solo().cityNpcProxy("ulf");
   r.tapWorld({ulf->position.x + ulf->size.x / 2, ulf->position.y + ulf->size.y - 8});
-  ASSERT_TRUE(r.until([&] { return card.shown().has_value(); }, 1200));
+  ASSERT_TRUE(r.until([&] {
+    answerTowardsService();
+    return card.shown().has_value();
+  }, 1200));
   ASSERT_EQ(card.shown()->npcId, "ulf");
   ASSERT_TRUE(card.shown()->shop);
   const NpcServiceCardShop& shop = *card.shown()->shop;

@@ -20,6 +20,7 @@ struct MonsterRangedCastEvent;
 struct MoveStartedEvent;
 struct CharacterPieceAppearance;
 struct NpcSnapshotEvent;
+struct QuestRewardEvent;
 
 // The Zorer Iziru routing's callbacks into the client, in their fixed order.
 struct NightReignEventSink {
@@ -67,6 +68,8 @@ class BridgeUi {
   virtual void setQuestCooldownRemaining(const std::string& /*giver*/, double /*seconds*/) {}
   virtual void queueRebirthReward(int64_t) {}
   virtual void showClassUnlock(const std::string& /*hunterClassId*/) {}
+  // A quest handed in by the local player whose reward the hero took.
+  virtual void showQuestReward(const QuestRewardEvent&) {}
 
   // Catalogue answers the rows need (quests, quest masters, activities).
   virtual bool questRequiresUnlock(const std::string& /*questId*/) const { return false; }

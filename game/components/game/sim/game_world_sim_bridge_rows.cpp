@@ -475,6 +475,7 @@ void GameWorldSimBridge::applyQuestEvent(const SimEvent& ev) {
       const auto& e = static_cast<const QuestRewardEvent&>(ev);
       if (!isLocalActor(e.actorId) || !c) return;
       c->applyQuestReward(e);
+      if (_ports.ui) _ports.ui->showQuestReward(e);
       if (auto entry = c->questEntry(e.questId)) _world.setLocalQuestProgress(e.questId, *entry);
       else _world.clearLocalQuestProgress(e.questId);
       return;

@@ -284,6 +284,8 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   void wireNpcCard();
   void unwireNpcCard();
   void openNpcCard(const SimEvent& ev);
+  void showNpcCard(const std::string& npcId);
+  void wireDialogue();
   // The card's Buy and Sell: one purchase of a vendor's good through the
   // world, one sale of a bag row; each gives the line the card shows.
   std::string buyFromCard(const std::string& vendorId, int64_t itemId);

@@ -46,6 +46,11 @@
 #include "components/ui/controls/controls_wiring.h"
 #include "components/ui/travel/altar_overlays.h"
 #include "components/ui/travel/travel_overlay.h"
+#include "components/ui/quest/quest_complete.h"
+#include "components/ui/dialogue/dialogue_overlay_state.h"
+#include "sim/quests/lore_catalog.h"
+#include "sim/quests/quest_catalog.h"
+#include "sim/quests/quest_rules.h"
 #include "components/game/sim/game_world_sim_bridge.h"
 #include "sim/client_runtime.h"
 #include "components/game/creatures/net_presence_layer.h"
@@ -105,6 +110,18 @@ using namespace solo_world_parts;
 class SoloWorld::SoloUi final : public BridgeUi {
  public:
   explicit SoloUi(SoloWorld& w) : _w(w) {}
+  // The card names whoever took the quest back, as the board said.
+  void showQuestReward(const QuestRewardEvent& e) override {
+    std::string giver;
+    if (const QuestBalanceEntry* q = QuestCatalog::byId().find(e.questId)) {
+      const std::string npcId = quest_rules::questTurnInNpcId(*q);
+      giver = npcId;
+      for (const CityNpcEntry& n : _w._options.story->cityNpcs())
+        if (n.id == npcId) giver = n.name;
+    }
+    questCompleteState().show(QuestCompleteReward::fromEvent(e, giver));
+    _w.logLine("[play] card quest " + e.questId);
+  }
   std::optional<std::string> storyActivityGiver(const std::string& classId) const override {
     auto story = _w._options.story->storyDungeon(classId);
     return story ? std::optional<std::string>(story->giverNpcId) : std::nullopt;
@@ -263,6 +280,21 @@ class SoloWorld::SoloUi final : public BridgeUi {
   }
   void showInfoPopup(const std::string& text, double seconds) override {
     hudInfoPopupState().show(text, engine::milliseconds(int64_t(std::max(0.0, seconds) * 1000)));
+  }
+  // A lore sign's page opens in the dialogue window; one the hero may not
+  // read yet says what it needs instead.
+  bool openLorePage(const std::string& loreId) override {
+    const LoreEntry* entry = LoreCatalog::entry(loreId);
+    if (!entry) return false;
+    DialogueOverlayStateManager& talk = dialogueOverlayStateManager();
+    if (!entry->readableBy(talk.context())) {
+      if (entry->needText.empty()) return false;
+      showInfoPopup(entry->needText, GameWorldSimBridge::signPopupSeconds(entry->needText));
+      return true;
+    }
+    talk.openLorePage(*entry);
+    _w.logLine("[play] lore page " + loreId);
+    return true;
   }
   void teleportStoneUnlocked(const std::string& stoneId) override { showTeleportStoneUnlockFor(stoneId); }
   // The hit is the simulation's and already shown; the arrow only flies.

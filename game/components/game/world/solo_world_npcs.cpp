@@ -17,6 +17,8 @@
 #include "components/game/items/held_units.h"
 #include "components/game/sim/game_world_sim_bridge.h"
 #include "components/game/world/solo_world.h"
+#include "components/ui/dialogue/dialogue_overlay_state.h"
+#include "components/ui/ingame/ingame_states.h"
 #include "components/ui/ingame/npc_service_card.h"
 #include "sim/client_runtime.h"
 #include "sim/lands.h"
@@ -24,6 +26,7 @@
 #include "sim/protocol/intent_shop.h"
 #include "sim/world_sales.h"
 #include "sim/protocol/event_quest.h"
+#include "sim/protocol/intent_movement.h"
 #include "sim/protocol/intent_quest.h"
 #include "sim/quests/dialogue_catalog.h"
 #include "sim/quests/quest_directions.h"
@@ -231,6 +234,7 @@ void SoloWorld::shopAnswered(const SimEvent& ev) {
 }
 
 void SoloWorld::wireNpcCard() {
+  wireDialogue();
   NpcServiceCardState& card = npcServiceCardState();
   card.close();
   card.ports.owner = this;
@@ -281,6 +285,7 @@ void SoloWorld::wireNpcCard() {
 void SoloWorld::unwireNpcCard() {
   NpcServiceCardState& card = npcServiceCardState();
   if (card.ports.owner != this) return;
+  dialogueOverlayStateManager().reset();
   card.close();
   card.ports = {};
 }
@@ -288,10 +293,28 @@ void SoloWorld::unwireNpcCard() {
 void SoloWorld::openNpcCard(const SimEvent& ev) {
   const auto* e = eventAs<NpcInteractAcceptedEvent>(ev);
   if (!e) return;
+  std::string name;
+  for (const CityNpcEntry& n : _options.story->cityNpcs())
+    if (n.id == e->npcId) name = n.name;
+  // The card stands in for the NPC's own service screens: the shop and
+  // the quest board both open it.
+  const auto card = [this, npcId = e->npcId] { showNpcCard(npcId); };
+  DialogueOverlayStateManager& talk = dialogueOverlayStateManager();
+  if (!talk.openNpc(name, e->npcId, card, card)) {
+    showNpcCard(e->npcId);
+    return;
+  }
+  // The answers offered, for whoever drives the real window.
+  std::string line = "[play] npc dialogue " + e->npcId + " " + (talk.node() ? talk.node()->id : "") + " answers";
+  for (const DialogueChoice& a : talk.choices()) line += " " + a.id;
+  logLine(line);
+}
+
+void SoloWorld::showNpcCard(const std::string& npcId) {
   NpcServiceCardState& card = npcServiceCardState();
-  card.open(e->npcId);
+  card.open(npcId);
   // What the card offers, for whoever reads the log (the road driver).
-  std::string line = "[play] npc card " + e->npcId;
+  std::string line = "[play] npc card " + npcId;
   const auto list = [&line](const char* what, const auto& rows) {
     line += std::string(" ") + what;
     for (const auto& r : rows) line += " " + r.questId;
@@ -302,6 +325,31 @@ void SoloWorld::openNpcCard(const SimEvent& ev) {
     list("offers", card.shown()->offers);
   }
   logLine(line);
+}
+
+void SoloWorld::wireDialogue() {
+  DialogueOverlayStateManager& talk = dialogueOverlayStateManager();
+  talk.contextProvider = [this]() -> std::optional<StoryContext> {
+    if (!_hero) return std::nullopt;
+    const Character* hero = _hero.get();
+    return StoryContext{[hero](const std::string& f) { return hero->storyFlags.isTrue(f); }, &hero->questLog,
+                        hero->level};
+  };
+  talk.nameProvider = [this]() -> std::optional<std::string> {
+    if (!_hero) return std::nullopt;
+    return _hero->displayName;
+  };
+  talk.choiceSubmitter = [this](const StoryChoiceIntent& choice) {
+    if (!_runtime) return;
+    StoryChoiceIntent sent = choice;
+    sent.actorId = "local";
+    logLine("[play] npc answer " + sent.npcId + " " + sent.nodeId + " " + sent.choiceId);
+    _runtime->submitIntent(makeIntent(std::move(sent)));
+  };
+  talk.chronicleOpener = [](std::optional<std::string>) { chronicleOverlayStateManager().openWithoutArc(); };
+  talk.waygateHandler = [this](const std::string& npcId, const std::string& leg) {
+    if (_runtime) _runtime->submitIntent(makeIntent(WaygateTravelIntent{.actorId = "local", .npcId = npcId, .leg = leg}));
+  };
 }
 
 }  // namespace vorthune

@@ -11,6 +11,7 @@
 #include "components/ui/ingame/npc_service_card.h"
 #include "components/ui/ingame/overlay_frame.h"
 #include "components/ui/ingame/reconnect_screen.h"
+#include "components/ui/quest/quest_complete.h"
 #include "components/ui/travel/altar_overlays.h"
 #include "components/ui/travel/travel_overlay.h"
 #include "platform/ui/layout.h"
@@ -68,7 +69,7 @@ GameScreenOverlayLayers gameScreenOverlayLayers(const GameScreenLayout&) {
               deathOverlay(), classUnlockOverlay(), teleportStoneUnlockOverlay(),
               offerAltairOverlay(), summonAltairOverlay(),
               arenaVictoryOverlay(), spellUnlockOverlay(), upgradeSuccessOverlay(), rebirthRewardOverlay(),
-              dungeonCompletionOverlay(), npcServiceCardOverlay(), playerActionCard()})
+              dungeonCompletionOverlay(), npcServiceCardOverlay(), questCompleteOverlay(), playerActionCard()})
     out.belowBanner.push_back(positionedFill(v));
   out.top.push_back(positionedFill(connectionLostOverlay()));
   return out;
@@ -88,6 +89,7 @@ void resetOverlayStates() {
   arena.cooldownRemainingSeconds = 0;
   hudInfoPopupState().reset();
   npcServiceCardState().close();
+  questCompleteState().dismiss();
   playerActionMenuState().close();
 }
 

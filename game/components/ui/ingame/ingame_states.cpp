@@ -65,13 +65,11 @@ bool OpenRequestState::takeOpenRequest() { return std::exchange(_requested, fals
   }
 VORTHUNE_WORLD_STATE(ArenaOverlayStateManager, arenaOverlayStateManager)
 VORTHUNE_WORLD_STATE(ChronicleOverlayState, chronicleOverlayStateManager)
-VORTHUNE_WORLD_STATE(OverlayOpenState, dialogueOverlayStateManager)
 VORTHUNE_WORLD_STATE(OverlayOpenState, exchangeOverlayState)
 VORTHUNE_WORLD_STATE(HighForgeOverlayState, highForgeOverlayStateManager)
 VORTHUNE_WORLD_STATE(OverlayOpenState, inventoryTransferStateManager)
 VORTHUNE_WORLD_STATE(OverlayOpenState, marketplaceOverlayStateManager)
 VORTHUNE_WORLD_STATE(OverlayOpenState, occultistOverlayStateManager)
-VORTHUNE_WORLD_STATE(OverlayOpenState, questOverlayStateManager)
 VORTHUNE_WORLD_STATE(OverlayOpenState, salvageOverlayStateManager)
 VORTHUNE_WORLD_STATE(OverlayOpenState, shipVoyageOverlayState)
 VORTHUNE_WORLD_STATE(OverlayOpenState, shopOverlayStateManager)

@@ -20,6 +20,7 @@
 #include "platform/ui/layer_link.h"
 #include "net/client/net_combat_sheet.h"
 #include "components/ui/ingame/chat_state.h"
+#include "components/ui/dialogue/dialogue_overlay_state.h"
 #include "utils/change_notifier.h"
 
 namespace vorthune {
@@ -140,13 +141,11 @@ class DollTutorialState : public OpenRequestState {
 
 ArenaOverlayStateManager& arenaOverlayStateManager();
 ChronicleOverlayState& chronicleOverlayStateManager();
-OverlayOpenState& dialogueOverlayStateManager();
 OverlayOpenState& exchangeOverlayState();
 HighForgeOverlayState& highForgeOverlayStateManager();
 OverlayOpenState& inventoryTransferStateManager();
 OverlayOpenState& marketplaceOverlayStateManager();
 OverlayOpenState& occultistOverlayStateManager();
-OverlayOpenState& questOverlayStateManager();
 OverlayOpenState& salvageOverlayStateManager();
 OverlayOpenState& shipVoyageOverlayState();
 OverlayOpenState& shopOverlayStateManager();

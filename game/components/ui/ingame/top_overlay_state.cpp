@@ -4,6 +4,7 @@
 
 #include "audio/game_sfx.h"
 #include "components/ui/ingame/ingame_states.h"
+#include "components/ui/quest/quest_board_state.h"
 #include "platform/runtime/executor.h"
 
 namespace vorthune {
@@ -60,7 +61,10 @@ void TopOverlayStateManager::follow() {
   add(shopOverlayStateManager(), [this] {
     if (shopOverlayStateManager().isOpen()) openShop(ShopVendor::ulf);
   });
-  add(questOverlayStateManager(), [=] { openWhenOpen(questOverlayStateManager(), GamePanel::questBoard); });
+  // A later cooldown report never reopens a closed board: only an open one shows.
+  add(questOverlayStateManager().notifier, [this] {
+    if (questOverlayStateManager().isOpen()) open(GamePanel::questBoard);
+  });
   add(highForgeOverlayStateManager(), [=] { openWhenOpen(highForgeOverlayStateManager(), GamePanel::highForge); });
   add(occultistOverlayStateManager(), [=] { openWhenOpen(occultistOverlayStateManager(), GamePanel::occultist); });
   add(salvageOverlayStateManager(), [=] { openOrClosedAgain(salvageOverlayStateManager(), GamePanel::salvage); });
@@ -80,7 +84,7 @@ void TopOverlayStateManager::follow() {
     bool popup = nightReignState().popupOpen();
     if (popup != isOpen(GamePanel::nightReign)) popup ? open(GamePanel::nightReign) : close(GamePanel::nightReign);
   });
-  auto openOrClosed = [this](OverlayOpenState& state, GamePanel p) {
+  auto openOrClosed = [this](auto& state, GamePanel p) {
     if (state.isOpen() && !isOpen(p)) open(p);
     else if (!state.isOpen() && isOpen(p)) closedByState(p);
   };
@@ -199,7 +203,7 @@ void TopOverlayStateManager::closeWork(GamePanel p) {
     case GamePanel::exchange: exchangeOverlayState().close(); break;
     case GamePanel::dialogue: dialogueOverlayStateManager().close(); break;
     case GamePanel::chronicle: chronicleOverlayStateManager().close(); break;
-    case GamePanel::questBoard: questOverlayStateManager().clearOpenQuietly(); break;
+    case GamePanel::questBoard: questOverlayStateManager().closeBoard(); break;
     case GamePanel::stash: stashOverlayState().close(); break;
     default: break;
   }

@@ -1,0 +1,78 @@
+#pragma once
+// The quest board's state: whether it was asked to open, whose board it is,
+// the pane a dialogue answer asked for, and the activity cooldown each giver
+// last reported (kept as a deadline on one clock, so it counts down between
+// reports). Also the texts of a contract the board shows: its objective
+// with the player's progress and why it cannot be taken yet.
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "components/ui/inventory_notifier.h"
+#include "sim/quests/quest_rules.h"
+
+namespace vorthune {
+
+struct NpcCatalogEntry;
+
+class QuestOverlayStateManager {
+ public:
+  using Clock = std::function<std::chrono::system_clock::time_point()>;
+
+  InventoryNotifier notifier;
+  Clock clock = [] { return std::chrono::system_clock::now(); };
+  // Opens a giver's private hunt; completes with "" when it opened, else
+  // the refusal to show. Installed by the running world.
+  std::function<std::string(const std::string& classId, int64_t levelCount, bool teleportPlayer, int64_t goldCost)>
+      openActivity;
+
+  bool isOpen() const { return _open; }
+  const std::string& giverId() const { return _giverId; }
+  const std::optional<std::string>& pane() const { return _pane; }
+  // The pane request is read once by the board it opened.
+  std::optional<std::string> takePane() { return std::exchange(_pane, std::nullopt); }
+
+  void openWithCooldown(const std::string& giverId, double seconds, std::optional<std::string> pane = std::nullopt);
+  void open(const std::string& giverId) { openWithCooldown(giverId, 0); }
+  void setCooldownRemaining(const std::string& giverId, double seconds);
+  double cooldownRemainingSeconds(const std::string& giverId) const;
+  void clearCooldowns();
+  // The board closed (the game screen's close).
+  void closeBoard();
+  // The catalogue's entry of the giver; Zezavu's for one it does not know.
+  const NpcCatalogEntry* giver() const;
+
+ private:
+  void setDeadline(const std::string& giverId, double seconds);
+  bool _open = false;
+  std::string _giverId = "zezavu";
+  std::optional<std::string> _pane;
+  std::map<std::string, std::chrono::system_clock::time_point> _deadlines;
+};
+QuestOverlayStateManager& questOverlayStateManager();
+
+// Names the board's texts use; each falls back to the id when unknown.
+struct QuestBoardNames {
+  std::function<std::string(const std::string& npcId)> npc;
+  std::function<std::optional<std::string>(int64_t itemClassId)> item;
+  std::function<std::string(const std::string& className)> creature;
+  // The catalogues' names.
+  static QuestBoardNames fromCatalogues();
+};
+
+// The objective with the player's progress ("Speak with Ulf and Sigrid",
+// "Collect: 1 / 3 Herb, 2 / 2 Pelt", "3 / 5 Rat").
+std::string questObjectiveLabel(const QuestBalanceEntry& q, const std::optional<QuestProgress>& entry,
+                                const HeldCountLookup& held, const QuestBoardNames& names);
+std::string forgeCraftObjectiveLabel(const QuestBalanceEntry& q, int64_t done);
+// "Requires level 6" while the player is below the quest's level.
+std::optional<std::string> questLevelLockMessage(const QuestBalanceEntry& q, std::optional<int64_t> level);
+// Why the story flags keep the quest shut, none when they do not.
+std::optional<std::string> questFlagLockMessage(const QuestBalanceEntry& q, const StoryFlagTest& flag);
+std::optional<std::string> questLockMessage(const QuestBalanceEntry& q, std::optional<int64_t> level,
+                                            const StoryFlagTest& flag);
+
+}  // namespace vorthune
