@@ -304,6 +304,35 @@ TEST(GameControlsWorld, TheCharacterWindowReachesItsSixTabs) {
   EXPECT_FALSE(t.exists(find::byKey("story-node-card")));
 }
 
+// A trainer's reset offer brings the window up on Skills, pulls an open
+// window over to Skills, and ends when Skills is left.
+TEST(GameControlsWorld, AResetOfferShowsTheSkillsTab) {
+  WorldScreen w;
+  if (!w.bundled) GTEST_SKIP() << "no drawn bundle beside the test binary";
+  ASSERT_TRUE(w.ready) << "the world did not bind its hero";
+  Tester& t = w.t;
+  w.tapKey('c');
+  t.pumpFor(engine::milliseconds(300));
+  t.tap(find::byKey("character-tab-rites"));
+  t.pumpFor(engine::milliseconds(300));
+  skillTreeState().openReset("npc_trainer", "Master Orlen");
+  t.pumpFor(engine::milliseconds(300));
+  EXPECT_TRUE(t.exists(find::byKey("skills-no-class"))) << "the offer switched Rites to Skills";
+  t.tap(find::byKey("character-tab-stats"));
+  t.pumpFor(engine::milliseconds(300));
+  EXPECT_FALSE(skillTreeState().resetNpcId) << "leaving Skills ends the offer";
+  // Closed, then an offer: the window opens on Skills.
+  w.tapKey('c');
+  t.pumpFor(engine::milliseconds(300));
+  ASSERT_FALSE(t.exists(find::byKey("character-tab-stats")));
+  skillTreeState().openReset("npc_trainer", "Master Orlen");
+  t.pumpFor(engine::milliseconds(300));
+  EXPECT_TRUE(t.exists(find::byKey("skills-no-class")));
+  w.tapKey('c');
+  t.pumpFor(engine::milliseconds(300));
+  EXPECT_FALSE(skillTreeState().resetNpcId) << "closing the window on Skills ends the offer";
+}
+
 // In the 1280x720 window the six tabs share the window's width: none
 // spills over the right pane, where its taps went to the minimap.
 TEST(GameControlsWorld, TheCharacterTabsFitASmallWindow) {

@@ -201,3 +201,48 @@ TEST(CharacterStatsTab, RebirthNeedsTwoTapsWithinSixSeconds) {
 }
 
 }  // namespace stats_tab_test
+
+#include "components/ui/ingame/ingame_states.h"
+#include "components/ui/shell_services.h"
+#include "sim/protocol/intent_combat.h"
+
+namespace stats_tab_test {
+
+TEST(SkillTreeState, ResetOfferOpensOnceAndEndsWithTheReset) {
+  SkillTreeState& s = skillTreeState();
+  s.resetForTest();
+  int notified = 0;
+  const auto id = s.addListener([&] { ++notified; });
+  // Before the world binds nothing is sent and nothing is raised.
+  s.confirmReset();
+  s.reincarnate();
+  s.closeReset();
+  EXPECT_EQ(notified, 0) << "closing no offer says nothing";
+
+  std::vector<SimIntentPtr> sent;
+  s.submit = [&](const SimIntentPtr& i) { sent.push_back(i); };
+  s.confirmReset();
+  EXPECT_TRUE(sent.empty()) << "no offer, no reset";
+  s.openReset("npc_trainer", "");
+  EXPECT_EQ(notified, 1);
+  EXPECT_EQ(s.resetNpcName, "");
+  EXPECT_TRUE(s.takeOpenRequest());
+  EXPECT_FALSE(s.takeOpenRequest());
+  s.confirmReset();
+  ASSERT_EQ(sent.size(), 1u);
+  auto reset = intentAs<ResetSkillTreeIntent>(sent[0]);
+  ASSERT_TRUE(reset);
+  EXPECT_EQ(reset->npcId, "npc_trainer");
+  EXPECT_TRUE(s.resetNpcId) << "the offer waits for the answer";
+
+  s.applyEvent("", true);
+  EXPECT_FALSE(s.resetNpcId);
+  EXPECT_EQ(gameBannerState().message().value_or(""), "Your skills are unlearned. Every point is yours to spend again.");
+  const int before = notified;
+  s.applyEvent("", false);
+  EXPECT_EQ(notified, before + 1) << "every event notifies once";
+  s.removeListener(id);
+  s.resetForTest();
+}
+
+}  // namespace stats_tab_test

@@ -28,7 +28,6 @@
 #include "l10n/l10n.h"
 #include "save/save_session.h"
 #include "sim/client_runtime.h"
-#include "sim/protocol/intent_actor_id.h"
 #include "sim/protocol/intent_combat.h"
 #include "sim/character_build/outfit_wardrobe.h"
 #include "platform/ui/gestures.h"
@@ -67,12 +66,28 @@ class CharacterTabsView : public engine::ui::StatefulView {
 
 class CharacterTabsState : public engine::ui::ViewState<CharacterTabsView> {
  public:
+  void initState() override {
+    // A trainer's offer opens on Skills, unless the doll step holds Stats.
+    if (skillTreeState().resetNpcId && !dollTutorialState().active()) _tab = kCharacterTabSkills;
+    _offer = skillTreeState().addListener([this] {
+      if (skillTreeState().resetNpcId && _tab != kCharacterTabSkills) setState([&] { _tab = kCharacterTabSkills; });
+    });
+  }
+  void dispose() override {
+    skillTreeState().removeListener(_offer);
+    // An offer lasts only while the Skills tab shows.
+    if (_tab == kCharacterTabSkills) skillTreeState().closeReset();
+  }
   engine::ui::V build(engine::ui::BuildContext& c) override {
-    return view().body(c, _tab, [this](int64_t i) { setState([&] { _tab = i; }); });
+    return view().body(c, _tab, [this](int64_t i) {
+      if (_tab == kCharacterTabSkills && i != _tab) skillTreeState().closeReset();
+      setState([&] { _tab = i; });
+    });
   }
 
  private:
   int64_t _tab = kCharacterTabStats;
+  engine::ui::ListenerId _offer{};
 };
 
 std::unique_ptr<engine::ui::ViewStateBase> CharacterTabsView::createState() const {
@@ -86,8 +101,7 @@ namespace {
 
 // The Stats tab read from the hero as it stands; the offense card stands in
 // the doll step's spotlight, its first bar under the arrow.
-CharacterStatsInputs characterStatsInputs(const Character* hero, std::optional<CharacterOffense> offense,
-                                          const ClientRuntime* runtime) {
+CharacterStatsInputs characterStatsInputs(const Character* hero, std::optional<CharacterOffense> offense) {
   CharacterStatsInputs in;
   in.offense = std::move(offense);
   if (!hero) return in;
@@ -110,12 +124,7 @@ CharacterStatsInputs characterStatsInputs(const Character* hero, std::optional<C
     in.resistances.push_back({e, hero->resistancePercentFor(e)});
   in.passives = hero->passiveAbilityDescriptions();
   // The simulation checks the level again; the button only asks.
-  in.reincarnate = [runtime] {
-    if (!runtime) return;
-    auto intent = std::make_shared<ReincarnateIntent>();
-    intent->actorId = std::string(kLocalActorId);
-    runtime->submitIntent(intent);
-  };
+  in.reincarnate = [] { skillTreeState().reincarnate(); };
   return in;
 }
 
@@ -125,6 +134,10 @@ CharacterStatsInputs characterStatsInputs(const Character* hero, std::optional<C
 // the character window with its tabs.
 void GameControlsMount::_mountPanels() {
   Wiring* p = _p.get();
+  // The skill tree's requests go to this world's simulation; none before it binds.
+  skillTreeState().submit = [p](const SimIntentPtr& intent) {
+    if (const ClientRuntime* runtime = p->runtime()) runtime->submitIntent(intent);
+  };
   setHudPanelView(GamePanel::spellbook, [this](BuildContext&, std::function<void()> close) {
     return spellbookPanel(spellbookPort(std::move(close)));
   });
@@ -178,7 +191,15 @@ void GameControlsMount::_mountPanels() {
     t.banner = [](const std::string& text, double seconds) {
       gameBannerState().show(text, engine::milliseconds(int64_t(seconds * 1000)));
     };
-    return collectionTab(make<CharacterSkillsTab>(std::move(t)), std::move(close));
+    t.resetOffer = []() -> std::optional<std::string> {
+      if (!skillTreeState().resetNpcId) return std::nullopt;
+      return skillTreeState().resetNpcName;
+    };
+    t.gold = [p] { return p->hero() ? p->hero()->gold : int64_t(0); };
+    t.confirmReset = [] { skillTreeState().confirmReset(); };
+    return collectionTab(
+        listenableBuilder(&skillTreeState(), [t](BuildContext&) { return make<CharacterSkillsTab>(t); }),
+        std::move(close));
   };
   // Rites and Skins read what the forge rules will hand them; none of those
   // catalogues ships yet, so their ports answer nothing and the tabs show
@@ -213,7 +234,7 @@ void GameControlsMount::_mountPanels() {
     V body = listenableBuilder(&equipmentStateManager().notifier, [p](BuildContext&) -> V {
       return listenableBuilder(&p->offenseChanged, [p](BuildContext&) -> V {
         const bool step = dollTutorialState().active();
-        return make<CharacterStatsTab>(characterStatsInputs(p->hero(), p->offense(step), p->runtime()));
+        return make<CharacterStatsTab>(characterStatsInputs(p->hero(), p->offense(step)));
       });
     });
     return collectionTab(std::move(body), std::move(close));
