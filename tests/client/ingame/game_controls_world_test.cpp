@@ -7,6 +7,8 @@
 // Writes build/screenshots/ingame_world_controls_*.png.
 #include <gtest/gtest.h>
 
+#include "platform/ui/text.h"
+
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -276,7 +278,7 @@ TEST(GameControlsWorld, TheCharacterWindowReachesItsSixTabs) {
   };
   const Case cases[] = {{"rites", "character-rites-hint"},    {"skins", "character-skins-empty"},
                         {"story", "story-node-card"},         {"appearance", "appearance-color-hair"},
-                        {"skills", "skills-no-class"},        {"stats", "character-offense"}};
+                        {"skills", "skills-no-class"},        {"stats", "character-rebirth"}};
   for (const Case& c : cases) {
     t.tap(find::byKey(std::string("character-tab-") + c.tab));
     t.pumpFor(engine::milliseconds(300));
@@ -298,8 +300,37 @@ TEST(GameControlsWorld, TheCharacterWindowReachesItsSixTabs) {
   EXPECT_FALSE(t.exists(find::byKey("character-tab-story")));
   w.tapKey('c');
   t.pumpFor(engine::milliseconds(300));
-  EXPECT_TRUE(t.exists(find::byKey("character-offense")));
+  EXPECT_TRUE(t.exists(find::byKey("character-stats")));
   EXPECT_FALSE(t.exists(find::byKey("story-node-card")));
+}
+
+// A trainer's reset offer brings the window up on Skills, pulls an open
+// window over to Skills, and ends when Skills is left.
+TEST(GameControlsWorld, AResetOfferShowsTheSkillsTab) {
+  WorldScreen w;
+  if (!w.bundled) GTEST_SKIP() << "no drawn bundle beside the test binary";
+  ASSERT_TRUE(w.ready) << "the world did not bind its hero";
+  Tester& t = w.t;
+  w.tapKey('c');
+  t.pumpFor(engine::milliseconds(300));
+  t.tap(find::byKey("character-tab-rites"));
+  t.pumpFor(engine::milliseconds(300));
+  skillTreeState().openReset("npc_trainer", "Master Orlen");
+  t.pumpFor(engine::milliseconds(300));
+  EXPECT_TRUE(t.exists(find::byKey("skills-no-class"))) << "the offer switched Rites to Skills";
+  t.tap(find::byKey("character-tab-stats"));
+  t.pumpFor(engine::milliseconds(300));
+  EXPECT_FALSE(skillTreeState().resetNpcId) << "leaving Skills ends the offer";
+  // Closed, then an offer: the window opens on Skills.
+  w.tapKey('c');
+  t.pumpFor(engine::milliseconds(300));
+  ASSERT_FALSE(t.exists(find::byKey("character-tab-stats")));
+  skillTreeState().openReset("npc_trainer", "Master Orlen");
+  t.pumpFor(engine::milliseconds(300));
+  EXPECT_TRUE(t.exists(find::byKey("skills-no-class")));
+  w.tapKey('c');
+  t.pumpFor(engine::milliseconds(300));
+  EXPECT_FALSE(skillTreeState().resetNpcId) << "closing the window on Skills ends the offer";
 }
 
 // In the 1280x720 window the six tabs share the window's width: none
@@ -315,6 +346,13 @@ TEST(GameControlsWorld, TheCharacterTabsFitASmallWindow) {
   ASSERT_TRUE(t.exists(find::byKey("right-pane-minimap")));
   EXPECT_LE(t.rectOf(find::byKey("character-tab-story")).right, t.rectOf(find::byKey("right-pane-minimap")).left)
       << "the last tab ends short of the right pane";
+  // Every label is whole: a button's wide padding once cut "Appearance" to "Appea...".
+  for (const char* label : {"Stats", "Skills", "Rites", "Skins", "Appearance", "Story"}) {
+    auto* paragraph = dynamic_cast<engine::ui::RenderParagraph*>(t.find(find::text(label)).renderBox());
+    ASSERT_NE(paragraph, nullptr) << label;
+    EXPECT_FALSE(paragraph->didOverflow()) << label << " is cut short";
+  }
+  w.shot("character_tabs_1280");
   t.tap(find::byKey("character-tab-story"));
   t.pumpFor(engine::milliseconds(300));
   EXPECT_TRUE(t.exists(find::byKey("story-node-card")));
@@ -421,11 +459,11 @@ TEST(GameControlsWorld, APanelLeavesTheTopBarAndThePanesDrawnAndUsable) {
     EXPECT_TRUE(t.exists(find::byKey("hud-automation"))) << "the HUD over the world is back";
   }
 
-  // C: the window's own bag sits under its tab strip, which stays tappable.
+  // C: the Stats tab sits under the window's tab strip, which stays tappable.
   w.tapKey('c');
   t.pumpFor(engine::milliseconds(300));
   ASSERT_TRUE(t.exists(find::byKey("character-tab-skills")));
-  EXPECT_GE(t.rectOf(find::byKey("inventory-panel")).top, t.rectOf(find::byKey("character-tab-skills")).bottom);
+  EXPECT_GE(t.rectOf(find::byKey("character-stats")).top, t.rectOf(find::byKey("character-tab-skills")).bottom);
   EXPECT_GE(t.rectOf(find::byKey("character-tab-stats")).top, bar.bottom);
   t.tap(find::byKey("character-tab-skills"));
   t.pumpFor(engine::milliseconds(300));

@@ -345,4 +345,56 @@ TEST(CharacterSkillsTab, TheCardDocksAwayFromItsNodeAsTheTreeScrolls) {
   EXPECT_LT(t.rectOf(find::byKey("skill-detail-card")).bottom, middle) << "docked at the top";
 }
 
+// The trainer's reset bar: two presses reset, a block takes the presses away.
+TEST(CharacterSkillsTab, ResetOfferNeedsTwoPressesAndEnoughGold) {
+  SkillPointMap twelve;
+  twelve.set("ice_root", 12);
+  auto face = SkillResetOfferFace::of("Master Orlen", 200'000, twelve, false);
+  EXPECT_EQ(face.text, "Master Orlen will unlearn all your skills for 120,000 gold.");
+  EXPECT_EQ(face.button, "Unlearn all");
+  EXPECT_TRUE(face.enabled);
+  face = SkillResetOfferFace::of("Master Orlen", 200'000, twelve, true);
+  EXPECT_EQ(face.text, "Every point comes back and 120,000 gold is gone for good. Press again to confirm.");
+  EXPECT_EQ(face.button, "Confirm");
+  // Too little gold: blocked, and an armed bar comes out disarmed.
+  face = SkillResetOfferFace::of("Master Orlen", 100'000, twelve, true);
+  EXPECT_FALSE(face.enabled);
+  EXPECT_FALSE(face.armed);
+  EXPECT_EQ(face.text.rfind("Master Orlen: ", 0), 0u) << face.text;
+  EXPECT_NE(face.text.find(" Unlearning costs 120,000 gold."), std::string::npos) << face.text;
+  // An unknown trainer has no name; nothing spent costs 0.
+  face = SkillResetOfferFace::of("", 500, SkillPointMap{}, false);
+  EXPECT_FALSE(face.enabled);
+  EXPECT_EQ(face.text.rfind(": ", 0), 0u) << face.text;
+  EXPECT_NE(face.text.find("costs 0 gold."), std::string::npos) << face.text;
+
+  // In the tab: one press arms, the second confirms once.
+  SkillsHost h;
+  h.points = twelve;
+  int64_t gold = 200'000;
+  int confirmed = 0;
+  auto ports = [&] {
+    auto p = h.ports();
+    p.resetOffer = [] { return std::optional<std::string>("Master Orlen"); };
+    p.gold = [&] { return gold; };
+    p.confirmReset = [&] { ++confirmed; };
+    return p;
+  };
+  Tester t({560, 900});
+  t.mount(skillsTabInNavigator([&] { return ui::make<CharacterSkillsTab>(ports()); }));
+  t.pumpFor(engine::milliseconds(300));
+  ASSERT_TRUE(t.exists(find::byKey("skill-reset-offer")));
+  t.tap(find::byKey("skill-reset-button"));
+  t.pumpFor(engine::milliseconds(100));
+  EXPECT_EQ(confirmed, 0);
+  EXPECT_EQ(t.textOf(find::byKey("skill-reset-text")),
+            "Every point comes back and 120,000 gold is gone for good. Press again to confirm.");
+  std::filesystem::create_directories(std::filesystem::path(VORTHUNE_BUILD_DIR) / "screenshots");
+  EXPECT_TRUE(t.screenshot((std::filesystem::path(VORTHUNE_BUILD_DIR) / "screenshots" / "skills_reset_armed.png").string()));
+  t.tap(find::byKey("skill-reset-button"));
+  t.pumpFor(engine::milliseconds(100));
+  EXPECT_EQ(confirmed, 1);
+  EXPECT_EQ(t.textOf(find::byKey("skill-reset-text")), "Master Orlen will unlearn all your skills for 120,000 gold.");
+}
+
 }  // namespace skills_tab_test

@@ -1,12 +1,14 @@
 #include "components/game/creatures/nameplate_badges.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 
 #include "components/game/creatures/combat_hud_name_label.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/paint.h"
+#include "platform/gfx/picture.h"
 #include "sim/combat/heal_math.h"
 #include "platform/runtime/frame_pacing.h"
 
@@ -29,27 +31,193 @@ const Paint& overhealBorderPaint() {
   static const Paint p = Paint::stroke(Color(0xAA000000), 0.6);
   return p;
 }
-// Emblem colours by tier: bronze, silver, gold, then the animated ones.
-constexpr uint32_t kEmblemColors[] = {0xFFB87333, 0xFFC0C0C8, 0xFFFFD21F, 0xFF7FE0FF, 0xFFE07FFF};
 }  // namespace
 
-std::optional<int64_t> rebirthEmblemTier(int64_t rebirths) {
+namespace rebirth_emblem_tier {
+std::optional<RebirthEmblemTier> forRebirths(int64_t rebirths) {
   if (rebirths < 1) return std::nullopt;
-  if (rebirths < 5) return 0;
-  if (rebirths < 10) return 1;
-  if (rebirths < 25) return 2;
-  if (rebirths < 50) return 3;
-  return 4;
+  if (rebirths < 2) return RebirthEmblemTier::bronze;
+  if (rebirths < 5) return RebirthEmblemTier::silver;
+  if (rebirths < 10) return RebirthEmblemTier::gold;
+  if (rebirths < 20) return RebirthEmblemTier::vyre;
+  if (rebirths < 50) return RebirthEmblemTier::phoenix;
+  return RebirthEmblemTier::eternal;
+}
+int coreRadius(RebirthEmblemTier t) { return t >= RebirthEmblemTier::vyre ? 3 : 2; }
+}  // namespace rebirth_emblem_tier
+
+namespace {
+
+constexpr int kTiers = 6;
+
+std::vector<RebirthEmblemPixel> buildEmblem(RebirthEmblemTier tier, int frame) {
+  using namespace rebirth_emblem_tier;
+  using Ink = RebirthEmblemInk;
+  // Cells in first-written order; a rewrite changes the ink in place.
+  std::vector<RebirthEmblemPixel> cells;
+  auto find = [&](int x, int y) -> RebirthEmblemPixel* {
+    for (auto& c : cells)
+      if (c.x == x && c.y == y) return &c;
+    return nullptr;
+  };
+  auto put = [&](Ink ink, int x, int y) {
+    if (auto* c = find(x, y)) c->ink = ink;
+    else cells.push_back({ink, x, y});
+  };
+  const int r = coreRadius(tier);
+  if (hasWings(tier))
+    for (int i = 1; i <= 4; ++i) {
+      const int h = i / 2;
+      for (int y = -i - 1; y <= 1 - h; ++y) {
+        const Ink ink = y < -h ? Ink::wing : Ink::wingShade;
+        put(ink, -(r + i), y);
+        put(ink, r + i, y);
+      }
+    }
+  for (int y = -r; y <= r; ++y)
+    for (int x = -r; x <= r; ++x) {
+      if (std::abs(x) + std::abs(y) > r) continue;
+      const int s = x + y;
+      put(s <= -2 ? Ink::light : s >= 2 ? Ink::shade : Ink::base, x, y);
+    }
+  if (hasSpikes(tier))
+    for (int i = 1; i <= r; ++i) {
+      put(Ink::light, 0, -(r + i));
+      put(Ink::light, -(r + i), 0);
+      put(Ink::shade, r + i, 0);
+      put(Ink::shade, 0, r + i);
+    }
+  if (hasGem(tier)) {
+    put(Ink::gem, 0, 0);
+    if (r >= 3 || hasSpikes(tier)) {
+      put(Ink::gem, -1, 0);
+      put(Ink::gem, 1, 0);
+      put(Ink::gem, 0, 1);
+    }
+    put(Ink::gemLight, 0, -1);
+  }
+  {
+    const size_t inked = cells.size();
+    for (size_t i = 0; i < inked; ++i) {
+      const int x = cells[i].x, y = cells[i].y;
+      for (auto [dx, dy] : {std::pair{-1, 0}, std::pair{1, 0}, std::pair{0, -1}, std::pair{0, 1}})
+        if (!find(x + dx, y + dy)) cells.push_back({Ink::outline, x + dx, y + dy});
+    }
+  }
+  if (animates(tier)) {
+    const int y0 = -(r + 4);
+    constexpr int kSway[] = {0, 1, 0, -1};
+    const int s = kSway[frame];
+    put(Ink::flameCore, 0, y0);
+    put(Ink::flame, -1, y0);
+    put(Ink::flame, 1, y0);
+    put(Ink::flameCore, 0, y0 - 1);
+    put(Ink::flame, s == 0 ? -1 : s, y0 - 1);
+    put(Ink::flame, s, y0 - 2);
+    if (frame % 2 == 0) put(Ink::flame, s, y0 - 3);
+  }
+  if (hasSparks(tier)) {
+    constexpr std::pair<int, int> kCorners[] = {{-6, -4}, {6, -4}, {6, 3}, {-6, 3}};
+    for (int i = 0; i < 2; ++i) {
+      const auto [x, y] = kCorners[(frame + 2 * i) % 4];
+      put(Ink::spark, x, y);
+    }
+  }
+  return cells;
 }
 
-double rebirthEmblemSize(int64_t /*tier*/, double pixel) { return 9 * pixel; }
+}  // namespace
 
-int64_t rebirthEmblemFrameAt(int64_t epochMs) { return (epochMs * 6 / 1000) % 4; }
+const std::vector<RebirthEmblemPixel>& RebirthEmblemArt::pixels(RebirthEmblemTier tier, int64_t frame) {
+  static std::array<std::array<std::optional<std::vector<RebirthEmblemPixel>>, 4>, kTiers> cache;
+  const int f = int(((frame % 4) + 4) % 4);
+  auto& slot = cache[size_t(tier)][size_t(f)];
+  if (!slot) slot = buildEmblem(tier, f);
+  return *slot;
+}
+
+RebirthEmblemArt::Bounds RebirthEmblemArt::bounds(RebirthEmblemTier tier) {
+  Bounds b;
+  for (int f = 0; f < 4; ++f)
+    for (const auto& p : pixels(tier, f)) {
+      b.maxX = std::max(b.maxX, p.x);
+      b.maxY = std::max(b.maxY, p.y);
+      b.minX = std::min(b.minX, p.x);
+      b.minY = std::min(b.minY, p.y);
+    }
+  return b;
+}
+
+RebirthEmblemPainter::Size RebirthEmblemPainter::sizeOf(RebirthEmblemTier tier, double pixel) {
+  const auto b = RebirthEmblemArt::bounds(tier);
+  return {double(b.maxX - b.minX + 1) * pixel, double(b.maxY - b.minY + 1) * pixel};
+}
+
+int64_t RebirthEmblemPainter::frameAt(int64_t epochMs) { return (epochMs * 6 / 1000) % 4; }
+
+uint32_t RebirthEmblemPainter::colorOf(RebirthEmblemTier tier, RebirthEmblemInk ink) {
+  // Columns: bronze, silver, gold and vyre, phoenix, eternal.
+  static constexpr uint32_t kPalette[11][5] = {
+      {0xFF140A06, 0xFF140A06, 0xFF140A06, 0xFF140A06, 0xFF140A06},
+      {0xFFE8A86A, 0xFFF4F7FA, 0xFFFFF0A0, 0xFFFFE680, 0xFFFFFFFF},
+      {0xFFB8733A, 0xFFB9C3CC, 0xFFF2C230, 0xFFFF9A2A, 0xFFFFEFB8},
+      {0xFF7A4520, 0xFF6E7A86, 0xFFA8700E, 0xFFB4400E, 0xFFC9A04A},
+      {0xFFB8733A, 0xFF2F6BFF, 0xFFD8142E, 0xFFD8142E, 0xFF9B3DFF},
+      {0xFFE8A86A, 0xFF9CC2FF, 0xFFFF8A8A, 0xFFFF8A8A, 0xFFE2B8FF},
+      {0xFFFF7A1A, 0xFFFF7A1A, 0xFFFF7A1A, 0xFFFF7A1A, 0xFFB46CFF},
+      {0xFFFFE27A, 0xFFFFE27A, 0xFFFFE27A, 0xFFFFE27A, 0xFFFFE27A},
+      {0xFFFF6A1A, 0xFFFF6A1A, 0xFFFF6A1A, 0xFFFF6A1A, 0xFFE9D8FF},
+      {0xFFB02A0A, 0xFFB02A0A, 0xFFB02A0A, 0xFFB02A0A, 0xFF9B7AD8},
+      {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF},
+  };
+  static constexpr int kColumn[kTiers] = {0, 1, 2, 2, 3, 4};
+  return kPalette[size_t(ink)][kColumn[size_t(tier)]];
+}
+
+void RebirthEmblemPainter::paint(engine::gfx::Canvas& canvas, RebirthEmblemTier tier, int64_t frame, double x,
+                                 double y, double pixel) {
+  const int f = int(((frame % 4) + 4) % 4);
+  const Size size = sizeOf(tier, pixel);
+  if (rebirth_emblem_tier::animates(tier)) {
+    const double k = 0.5 * std::sin(2 * M_PI * f / 4) + 0.5;
+    Color glow(colorOf(tier, RebirthEmblemInk::flame));
+    canvas.drawCircle({x + size.width / 2, y + size.height / 2},
+                      std::min(size.width, size.height) * (0.4 + 0.06 * k),
+                      Paint::fill(glow.withOpacity(0.14 + 0.1 * k)));
+  }
+  // Pictures per tier, frame and pixel size; nameplates use one or two sizes.
+  struct Recorded {
+    RebirthEmblemTier tier;
+    int frame;
+    double pixel;
+    engine::gfx::Picture picture;
+  };
+  static std::vector<Recorded> pictures;
+  const Recorded* hit = nullptr;
+  for (const auto& r : pictures)
+    if (r.tier == tier && r.frame == f && r.pixel == pixel) hit = &r;
+  if (!hit) {
+    const auto b = RebirthEmblemArt::bounds(tier);
+    engine::gfx::PictureRecorder recorder;
+    engine::gfx::Canvas& c = recorder.beginRecording();
+    for (const auto& p : RebirthEmblemArt::pixels(tier, f)) {
+      Paint paint = Paint::fill(Color(colorOf(tier, p.ink)));
+      paint.antiAlias = false;
+      c.drawRect(Rect::fromLTWH(double(p.x - b.minX) * pixel, double(p.y - b.minY) * pixel, pixel, pixel), paint);
+    }
+    pictures.push_back({tier, f, pixel, recorder.endRecording()});
+    hit = &pictures.back();
+  }
+  canvas.save();
+  canvas.translate(x, y);
+  canvas.drawPicture(hit->picture);
+  canvas.restore();
+}
 
 void paintNameplateBadges(engine::gfx::Canvas& canvas, CombatHudNameLabel& label,
                           const std::optional<std::string>& guildTag, int64_t rebirths, double centreX,
                           double nameTop) {
-  const std::optional<int64_t> tier = rebirthEmblemTier(rebirths);
+  const std::optional<RebirthEmblemTier> tier = rebirth_emblem_tier::forRebirths(rebirths);
   const bool hasTag = guildTag && !guildTag->empty();
   if (!tier && !hasTag) return;
   double tagW = 0, tagH = 0;
@@ -58,20 +226,16 @@ void paintNameplateBadges(engine::gfx::Canvas& canvas, CombatHudNameLabel& label
     tagW = label.width();
     tagH = label.height();
   }
-  const double emblem = tier ? rebirthEmblemSize(*tier) : 0;
+  const RebirthEmblemPainter::Size emblem = tier ? RebirthEmblemPainter::sizeOf(*tier) : RebirthEmblemPainter::Size{};
   const double gap = hasTag && tier ? 0.8 : 0;
-  const double rowH = std::max(tagH, emblem);
-  const double left = centreX - (tagW + gap + emblem) / 2;
+  const double rowH = std::max(tagH, emblem.height);
+  const double left = centreX - (tagW + gap + emblem.width) / 2;
   const double base = nameTop - 0.3;
   if (hasTag) label.paint(canvas, {left, base - (tagH + rowH) / 2});
   if (tier) {
-    const int64_t now =
-        engine::FramePacing::epochMillis();
-    const int64_t frame = *tier > 2 ? rebirthEmblemFrameAt(now) : 0;
-    const double ex = left + tagW + gap, ey = base - (rowH + emblem) / 2;
-    Color c(kEmblemColors[std::clamp<int64_t>(*tier, 0, 4)]);
-    if (frame == 3) c = Color(0xFFFFFFFF);
-    canvas.drawRect(Rect::fromLTWH(ex, ey, emblem, emblem), Paint::fill(c));
+    const int64_t frame =
+        rebirth_emblem_tier::animates(*tier) ? RebirthEmblemPainter::frameAt(engine::FramePacing::epochMillis()) : 0;
+    RebirthEmblemPainter::paint(canvas, *tier, frame, left + tagW + gap, base - (rowH + emblem.height) / 2);
   }
 }
 

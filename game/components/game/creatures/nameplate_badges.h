@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "sim/player_reputation.h"
 
@@ -23,12 +24,51 @@ void paintNameplateBadges(engine::gfx::Canvas& canvas, CombatHudNameLabel& label
                           const std::optional<std::string>& guildTag, int64_t rebirths, double centreX,
                           double nameTop);
 
-// The emblem tier of a rebirth count (none below one rebirth), and its size
-// in world pixels at an art pixel size.
-std::optional<int64_t> rebirthEmblemTier(int64_t rebirths);
-double rebirthEmblemSize(int64_t tier, double pixel = 0.3);
-// The emblem's frame now: 6 frames a second over 4.
-int64_t rebirthEmblemFrameAt(int64_t epochMs);
+// The rebirth emblem's tiers in order; each earns more of the badge: a gem,
+// spikes, a flame (and the animation), wings and sparks.
+enum class RebirthEmblemTier { bronze, silver, gold, vyre, phoenix, eternal };
+namespace rebirth_emblem_tier {
+// The last tier whose threshold (1, 2, 5, 10, 20, 50) the count reaches.
+std::optional<RebirthEmblemTier> forRebirths(int64_t rebirths);
+int coreRadius(RebirthEmblemTier t);
+inline bool hasGem(RebirthEmblemTier t) { return t >= RebirthEmblemTier::silver; }
+inline bool hasSpikes(RebirthEmblemTier t) { return t >= RebirthEmblemTier::gold; }
+inline bool animates(RebirthEmblemTier t) { return t >= RebirthEmblemTier::vyre; }
+inline bool hasWings(RebirthEmblemTier t) { return t >= RebirthEmblemTier::phoenix; }
+inline bool hasSparks(RebirthEmblemTier t) { return t == RebirthEmblemTier::eternal; }
+}  // namespace rebirth_emblem_tier
+
+enum class RebirthEmblemInk { outline, light, base, shade, gem, gemLight, flame, flameCore, wing, wingShade, spark };
+
+struct RebirthEmblemPixel {
+  RebirthEmblemInk ink;
+  int x, y;  // cells about the centre, y down
+};
+
+// The badge's pixels follow from a few rules per tier; built once per tier
+// and frame and kept for the run.
+struct RebirthEmblemArt {
+  static const std::vector<RebirthEmblemPixel>& pixels(RebirthEmblemTier tier, int64_t frame);
+  struct Bounds {
+    int maxX = 0, maxY = 0, minX = 0, minY = 0;
+  };
+  // Over all four frames, so every frame has the same size and origin.
+  static Bounds bounds(RebirthEmblemTier tier);
+};
+
+struct RebirthEmblemPainter {
+  struct Size {
+    double width = 0, height = 0;
+  };
+  static Size sizeOf(RebirthEmblemTier tier, double pixel = 0.3);
+  // Six frames a second over four.
+  static int64_t frameAt(int64_t epochMs);
+  static uint32_t colorOf(RebirthEmblemTier tier, RebirthEmblemInk ink);
+  // Top-left at (x, y): a glow from the flame tiers on, then the tier's
+  // recorded picture (one per tier, frame and pixel size, kept for the run).
+  static void paint(engine::gfx::Canvas& canvas, RebirthEmblemTier tier, int64_t frame, double x, double y,
+                    double pixel = 0.3);
+};
 
 struct OverheadOverhealShieldBar {
   // Draws nothing for a shield or maximum below 1.

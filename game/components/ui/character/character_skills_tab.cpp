@@ -1,5 +1,7 @@
 #include "components/ui/character/character_skills_tab.h"
 
+#include "utils/currency_format.h"
+
 #include <algorithm>
 #include <cctype>
 #include <memory>
@@ -205,6 +207,61 @@ class SkillLearnFlashPainter : public CustomPainter {
 
 constexpr int64_t kSkillHoldRest = 1048576;
 
+// The trainer's offer under the header: two presses reset, the first arms.
+class SkillResetOfferBar : public StatefulView {
+ public:
+  SkillResetOfferBar(std::string name, int64_t gold, SkillPointMap points, std::function<void()> confirm)
+      : name(std::move(name)), gold(gold), points(std::move(points)), confirm(std::move(confirm)) {}
+  std::string name;
+  int64_t gold;
+  SkillPointMap points;
+  std::function<void()> confirm;
+  std::unique_ptr<ViewStateBase> createState() const override;
+};
+
+class SkillResetOfferBarState : public ViewState<SkillResetOfferBar> {
+ public:
+  V build(BuildContext&) override {
+    const auto face = SkillResetOfferFace::of(view().name, view().gold, view().points, _armed);
+    // A block that appears after arming disarms: the next press after it
+    // goes must arm again, not confirm.
+    _armed = face.armed;
+    TextStyle ts;
+    ts.fontSize = 12;
+    ts.color = Color(0xFFF2DCD0);
+    ButtonOptions o;
+    o.color = Color(!face.enabled ? 0xFF4A3A36 : _armed ? 0xFFE0302A : 0xFF7A1C18);
+    o.textStyle.color = Color(face.enabled ? 0xFFFFFFFF : 0xFF9A8A84);
+    std::function<void()> press;
+    if (face.enabled)
+      press = GameSfx::withClick([this] {
+        if (_armed) {
+          setState([&] { _armed = false; });
+          if (view().confirm) view().confirm();
+        } else {
+          setState([&] { _armed = true; });
+        }
+      });
+    BoxDecoration d;
+    d.color = Color(0xFF2A0E0C);
+    return keyed("skill-reset-offer",
+                 decoratedBox(d, column({padding(EdgeInsets::all(8),
+                                                 row({expanded(keyed("skill-reset-text", text(face.text, ts))),
+                                                      sizedBox(8, 0),
+                                                      keyed("skill-reset-button", filledButton(face.button, press, o))},
+                                                     {MainAxisAlignment::start, CrossAxisAlignment::center})),
+                                         coloredBox(Color(0xFFB0282A), sizedBox(NAN, 2))},
+                                        {MainAxisAlignment::start, CrossAxisAlignment::stretch, MainAxisSize::min})));
+  }
+
+ private:
+  bool _armed = false;
+};
+
+std::unique_ptr<ViewStateBase> SkillResetOfferBar::createState() const {
+  return std::make_unique<SkillResetOfferBarState>();
+}
+
 class CharacterSkillsTabState : public ViewState<CharacterSkillsTab> {
  public:
   void initState() override { _flash = std::make_unique<AnimationController>(engine::milliseconds(700), 1.0); }
@@ -244,8 +301,12 @@ class CharacterSkillsTabState : public ViewState<CharacterSkillsTab> {
                       SkillTreeRules::planPath(cls, level, selected->id, points, rebirths, 1));
     else
       _card = nullptr;
-    std::vector<V> body{_header(c, *tree, available, spent, skillNextPointLevel(level, rebirths)), sizedBox(NAN, 8),
-                        expanded(_treeArea(*tree, points, available))};
+    std::vector<V> body{_header(c, *tree, available, spent, skillNextPointLevel(level, rebirths)), sizedBox(NAN, 8)};
+    if (const auto offer = p.resetOffer ? p.resetOffer() : std::nullopt) {
+      body.push_back(make<SkillResetOfferBar>(*offer, p.gold ? p.gold() : 0, points, p.confirmReset));
+      body.push_back(sizedBox(NAN, 8));
+    }
+    body.push_back(expanded(_treeArea(*tree, points, available)));
     return padding(EdgeInsets::all(14),
                    column(body, {MainAxisAlignment::start, CrossAxisAlignment::stretch, MainAxisSize::max}));
   }
@@ -534,6 +595,24 @@ class CharacterSkillsTabState : public ViewState<CharacterSkillsTab> {
 };
 
 }  // namespace
+
+SkillResetOfferFace SkillResetOfferFace::of(const std::string& npcName, int64_t gold, const SkillPointMap& points,
+                                            bool armed) {
+  SkillResetOfferFace f;
+  const int64_t cost = SkillTreeRules::resetCostGold(points);
+  const auto block = SkillTreeRules::resetBlockFor(gold, points);
+  f.enabled = !block;
+  f.armed = armed && !block;
+  if (block)
+    f.text = npcName + ": " + std::string(skill_block::message(*block)) + " Unlearning costs " +
+             formatExactCurrency(cost) + " gold.";
+  else if (f.armed)
+    f.text = "Every point comes back and " + formatExactCurrency(cost) + " gold is gone for good. Press again to confirm.";
+  else
+    f.text = npcName + " will unlearn all your skills for " + formatExactCurrency(cost) + " gold.";
+  f.button = f.armed ? "Confirm" : "Unlearn all";
+  return f;
+}
 
 std::unique_ptr<ViewStateBase> CharacterSkillsTab::createState() const {
   return std::make_unique<CharacterSkillsTabState>();

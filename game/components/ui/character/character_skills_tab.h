@@ -58,6 +58,21 @@ struct CharacterSkillsTabPorts {
   const ClientRuntime* runtime = nullptr;
   // A blocked path's reason, shown for a few seconds.
   std::function<void(const std::string& text, double seconds)> banner;
+  // The trainer's name while a reset offer is open (empty for an unknown
+  // trainer), none without an offer; the gold it is paid from; the
+  // confirmed reset.
+  std::function<std::optional<std::string>()> resetOffer;
+  std::function<int64_t()> gold;
+  std::function<void()> confirmReset;
+};
+
+// What the reset offer bar shows: its text, the button's label and whether
+// the button takes presses. A block disarms it.
+struct SkillResetOfferFace {
+  std::string text, button;
+  bool enabled = false;
+  bool armed = false;
+  static SkillResetOfferFace of(const std::string& npcName, int64_t gold, const SkillPointMap& points, bool armed);
 };
 
 // The request for `count` points on the node, checked by the same rules as

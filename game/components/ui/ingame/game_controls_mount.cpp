@@ -470,6 +470,7 @@ GameControlsMount::~GameControlsMount() {
   setHudPanelView(GamePanel::spellbook, nullptr);
   setHudPanelView(GamePanel::inventory, nullptr);
   setHudPanelView(GamePanel::character, nullptr);
+  skillTreeState().submit = nullptr;
   auto& ports = hudControlPorts();
   ports.actionBar = nullptr;
   ports.spellsGrid = nullptr;

@@ -16,6 +16,7 @@
 #include "components/ui/character/character_rites_tab.h"
 #include "components/ui/character/character_skills_tab.h"
 #include "components/ui/character/character_skins_tab.h"
+#include "components/ui/character/character_stats_tab.h"
 #include "components/ui/character/character_story_tab.h"
 #include "components/ui/character/offense_card.h"
 #include "components/ui/character/skill_points_glow.h"
@@ -26,11 +27,15 @@
 #include "components/ui/inventory/inventory_panel.h"
 #include "l10n/l10n.h"
 #include "save/save_session.h"
+#include "sim/client_runtime.h"
+#include "sim/protocol/intent_combat.h"
 #include "sim/character_build/outfit_wardrobe.h"
+#include "platform/ui/gestures.h"
 #include "platform/ui/kit.h"
 #include "platform/ui/layout.h"
 #include "platform/ui/painting.h"
 #include "platform/ui/scroll.h"
+#include "platform/ui/text.h"
 
 namespace vorthune {
 
@@ -61,12 +66,28 @@ class CharacterTabsView : public engine::ui::StatefulView {
 
 class CharacterTabsState : public engine::ui::ViewState<CharacterTabsView> {
  public:
+  void initState() override {
+    // A trainer's offer opens on Skills, unless the doll step holds Stats.
+    if (skillTreeState().resetNpcId && !dollTutorialState().active()) _tab = kCharacterTabSkills;
+    _offer = skillTreeState().addListener([this] {
+      if (skillTreeState().resetNpcId && _tab != kCharacterTabSkills) setState([&] { _tab = kCharacterTabSkills; });
+    });
+  }
+  void dispose() override {
+    skillTreeState().removeListener(_offer);
+    // An offer lasts only while the Skills tab shows.
+    if (_tab == kCharacterTabSkills) skillTreeState().closeReset();
+  }
   engine::ui::V build(engine::ui::BuildContext& c) override {
-    return view().body(c, _tab, [this](int64_t i) { setState([&] { _tab = i; }); });
+    return view().body(c, _tab, [this](int64_t i) {
+      if (_tab == kCharacterTabSkills && i != _tab) skillTreeState().closeReset();
+      setState([&] { _tab = i; });
+    });
   }
 
  private:
   int64_t _tab = kCharacterTabStats;
+  engine::ui::ListenerId _offer{};
 };
 
 std::unique_ptr<engine::ui::ViewStateBase> CharacterTabsView::createState() const {
@@ -78,23 +99,33 @@ using namespace engine::ui;
 
 namespace {
 
-// The Stats tab: the offense card beside the bag and gear. In the doll step
-// the card stands in the spotlight, its first bar under the arrow.
-V characterStatsBody(Listenable* changed, std::function<std::optional<CharacterOffense>(bool anchor)> offenseOf,
-                     V bagPanel) {
-  V card = listenableBuilder(changed, [offenseOf](BuildContext&) -> V {
-    const bool step = dollTutorialState().active();
-    const auto offense = offenseOf(step);
-    if (!offense) return emptyBox();
-    V c = characterOffenseCard(*offense);
-    return step ? dollTutorialSpotlight(c) : c;
-  });
-  BoxDecoration d;
-  d.color = Color(0xE6120E0B);
-  V side = keyed("character-offense",
-                 sizedBox(300, NAN, decoratedBox(d, scrollView(padding(EdgeInsets::all(12), card)))));
-  return row({side, expanded(std::move(bagPanel))},
-             {MainAxisAlignment::start, CrossAxisAlignment::stretch, MainAxisSize::max});
+// The Stats tab read from the hero as it stands; the offense card stands in
+// the doll step's spotlight, its first bar under the arrow.
+CharacterStatsInputs characterStatsInputs(const Character* hero, std::optional<CharacterOffense> offense) {
+  CharacterStatsInputs in;
+  in.offense = std::move(offense);
+  if (!hero) return in;
+  in.className = hunterClassTitle(hero->hunterClassId);
+  in.level = hero->level;
+  in.experience = hero->experience;
+  in.rebirths = hero->rebirths;
+  in.hitPoints = hero->hitPoints;
+  in.maxHitPoints = hero->maxHitPoints;
+  in.mana = hero->mana;
+  in.maxMana = hero->maxMana;
+  in.gold = hero->gold;
+  in.damage = hero->equipment.equippedDamage();
+  in.armor = hero->equipment.equippedArmor();
+  in.attackSpeedBonusPercent = hero->totalAttackSpeedBonusPercent();
+  in.cooldownGeneral = hero->spellCooldownReductionPercentFor(false);
+  in.cooldownOffensive = hero->spellCooldownReductionPercentFor(true);
+  for (DamageElement e : {DamageElement::physical, DamageElement::blood, DamageElement::fire, DamageElement::ice,
+                          DamageElement::lightning, DamageElement::earth, DamageElement::death})
+    in.resistances.push_back({e, hero->resistancePercentFor(e)});
+  in.passives = hero->passiveAbilityDescriptions();
+  // The simulation checks the level again; the button only asks.
+  in.reincarnate = [] { skillTreeState().reincarnate(); };
+  return in;
 }
 
 }  // namespace
@@ -103,6 +134,10 @@ V characterStatsBody(Listenable* changed, std::function<std::optional<CharacterO
 // the character window with its tabs.
 void GameControlsMount::_mountPanels() {
   Wiring* p = _p.get();
+  // The skill tree's requests go to this world's simulation; none before it binds.
+  skillTreeState().submit = [p](const SimIntentPtr& intent) {
+    if (const ClientRuntime* runtime = p->runtime()) runtime->submitIntent(intent);
+  };
   setHudPanelView(GamePanel::spellbook, [this](BuildContext&, std::function<void()> close) {
     return spellbookPanel(spellbookPort(std::move(close)));
   });
@@ -156,7 +191,15 @@ void GameControlsMount::_mountPanels() {
     t.banner = [](const std::string& text, double seconds) {
       gameBannerState().show(text, engine::milliseconds(int64_t(seconds * 1000)));
     };
-    return collectionTab(make<CharacterSkillsTab>(std::move(t)), std::move(close));
+    t.resetOffer = []() -> std::optional<std::string> {
+      if (!skillTreeState().resetNpcId) return std::nullopt;
+      return skillTreeState().resetNpcName;
+    };
+    t.gold = [p] { return p->hero() ? p->hero()->gold : int64_t(0); };
+    t.confirmReset = [] { skillTreeState().confirmReset(); };
+    return collectionTab(
+        listenableBuilder(&skillTreeState(), [t](BuildContext&) { return make<CharacterSkillsTab>(t); }),
+        std::move(close));
   };
   // Rites and Skins read what the forge rules will hand them; none of those
   // catalogues ships yet, so their ports answer nothing and the tabs show
@@ -187,28 +230,46 @@ void GameControlsMount::_mountPanels() {
     t.tabSound = [] { GameSfx::ui("ui/tab_switch"); };
     return collectionTab(make<CharacterStoryTab>(std::move(t)), std::move(close));
   };
+  auto statsTab = [p, collectionTab](std::function<void()> close) -> V {
+    V body = listenableBuilder(&equipmentStateManager().notifier, [p](BuildContext&) -> V {
+      return listenableBuilder(&p->offenseChanged, [p](BuildContext&) -> V {
+        const bool step = dollTutorialState().active();
+        return make<CharacterStatsTab>(characterStatsInputs(p->hero(), p->offense(step)));
+      });
+    });
+    return collectionTab(std::move(body), std::move(close));
+  };
   // The character window: its six tabs over the open one's body.
-  setHudPanelView(GamePanel::character, [p, inventoryPanel, appearanceTab, skillsTab, ritesTab, skinsTab,
-                                         storyTab](BuildContext&, std::function<void()> close) {
+  setHudPanelView(GamePanel::character, [p, appearanceTab, skillsTab, ritesTab, skinsTab, storyTab,
+                                         statsTab](BuildContext&, std::function<void()> close) {
     // Each opening starts on Stats (where the doll step's card is): the
     // open tab lives with the window.
-    return make<CharacterTabsView>([p, inventoryPanel, appearanceTab, skillsTab, ritesTab, skinsTab, storyTab, close](
-                                       BuildContext& c, int64_t current, const std::function<void(int64_t)>& select) -> V {
+    return make<CharacterTabsView>([p, appearanceTab, skillsTab, ritesTab, skinsTab, storyTab, statsTab, close](
+                                       BuildContext&, int64_t current, const std::function<void(int64_t)>& select) -> V {
       auto tab = [current, select](int64_t i, const std::string& key, const std::string& label) {
-        ButtonOptions o;
-        o.color = Color(current == i ? 0xFFD4A84B : 0xFFC4B49A);
         // Equal widths, 156 at most: a narrow window shares its width out,
         // so no tab spills over the panes beside the window and loses its
-        // taps. The open tab is underlined in gold.
+        // taps. The label keeps a slim margin of its own (a button's wide
+        // padding cut "Appearance" short at 1280x720). The open tab is gold,
+        // bold and underlined on a lighter ground.
         const bool open = current == i;
-        return flexible(sizedBox(156, 38,
-                        column({expanded(center(keyed(key, textButton(label, GameSfx::withClick([current, select, i] {
-                                                                        if (current != i) GameSfx::ui("ui/tab_switch");
-                                                                        select(i);
-                                                                      }),
-                                                                      o)))),
-                                coloredBox(Color(open ? 0xFFD4A84B : 0x00000000), sizedBox(112, 2))},
-                               {MainAxisAlignment::start, CrossAxisAlignment::center, MainAxisSize::max})));
+        TextOptions to;
+        to.style.fontSize = 13;
+        to.style.fontWeight = open ? 700 : 400;
+        to.style.color = Color(open ? 0xFFD4A84B : 0xFFA89A82);
+        to.maxLines = 1;
+        to.overflow = TextOverflow::ellipsis;
+        to.align = TextAlign::center;
+        GestureCallbacks g;
+        g.onTap = GameSfx::withClick([current, select, i] {
+          if (current != i) GameSfx::ui("ui/tab_switch");
+          select(i);
+        });
+        V face = coloredBox(Color(open ? 0xFF2A211A : 0xFF15100C),
+                            column({expanded(center(padding(EdgeInsets::symmetric(4, 0), text(label, to)))),
+                                    coloredBox(Color(open ? 0xFFD4A84B : 0x00000000), sizedBox(NAN, 2))},
+                                   {MainAxisAlignment::start, CrossAxisAlignment::stretch, MainAxisSize::max}));
+        return flexible(sizedBox(156, 38, keyed(key, gestureDetector(face, g, HitBehavior::opaque))));
       };
       // The strip follows the hero's refreshes: points left to spend light
       // the Skills tab.
@@ -235,8 +296,7 @@ void GameControlsMount::_mountPanels() {
         case kCharacterTabAppearance: body = appearanceTab(close); break;
         case kCharacterTabStory: body = storyTab(close); break;
         default:
-          body = characterStatsBody(&p->offenseChanged, [p](bool anchor) { return p->offense(anchor); },
-                                    inventoryPanel(c, close));
+          body = statsTab(close);
       }
       return column({coloredBox(Color(0xCC120E0B), padding(EdgeInsets::all(4), strip)), expanded(body)},
                     {MainAxisAlignment::start, CrossAxisAlignment::stretch, MainAxisSize::max});

@@ -1,4 +1,6 @@
 #include "components/ui/ingame/ingame_states.h"
+#include "sim/protocol/intent_actor_id.h"
+#include "sim/protocol/intent_combat.h"
 
 #include <algorithm>
 #include <cmath>
@@ -58,6 +60,52 @@ void OpenRequestState::request() {
 
 bool OpenRequestState::takeOpenRequest() { return std::exchange(_requested, false); }
 
+void SkillTreeState::openReset(const std::string& npcId, const std::string& npcName) {
+  resetNpcId = npcId;
+  resetNpcName = npcName;
+  request();
+}
+
+void SkillTreeState::closeReset() {
+  if (!resetNpcId) return;
+  resetNpcId.reset();
+  resetNpcName.clear();
+  notifyListeners();
+}
+
+void SkillTreeState::confirmReset() {
+  if (!resetNpcId || !submit) return;
+  auto intent = std::make_shared<ResetSkillTreeIntent>();
+  intent->actorId = std::string(kLocalActorId);
+  intent->npcId = *resetNpcId;
+  submit(intent);
+}
+
+void SkillTreeState::reincarnate() {
+  if (!submit) return;
+  auto intent = std::make_shared<ReincarnateIntent>();
+  intent->actorId = std::string(kLocalActorId);
+  submit(intent);
+}
+
+void SkillTreeState::applyEvent(const std::string& notice, bool reset) {
+  if (!notice.empty()) gameBannerState().show(notice, engine::milliseconds(4000));
+  if (reset) {
+    resetNpcId.reset();
+    resetNpcName.clear();
+    gameBannerState().show("Your skills are unlearned. Every point is yours to spend again.",
+                           engine::milliseconds(5000));
+  }
+  notifyListeners();
+}
+
+void SkillTreeState::resetForTest() {
+  resetNpcId.reset();
+  resetNpcName.clear();
+  takeOpenRequest();
+  submit = nullptr;
+}
+
 #define VORTHUNE_WORLD_STATE(Type, name)  \
   Type& name() {                         \
     static const WorldStateSlot<Type> s; \
@@ -76,7 +124,7 @@ VORTHUNE_WORLD_STATE(OverlayOpenState, shopOverlayStateManager)
 VORTHUNE_WORLD_STATE(OverlayOpenState, stashOverlayState)
 VORTHUNE_WORLD_STATE(NightReignState, nightReignState)
 VORTHUNE_WORLD_STATE(PlayerTradeState, playerTradeState)
-VORTHUNE_WORLD_STATE(OpenRequestState, skillTreeState)
+VORTHUNE_WORLD_STATE(SkillTreeState, skillTreeState)
 VORTHUNE_WORLD_STATE(DollTutorialState, dollTutorialState)
 VORTHUNE_WORLD_STATE(WorldMapOverlayState, worldMapOverlayState)
 VORTHUNE_WORLD_STATE(SpellUnlockState, spellUnlockState)

@@ -1,0 +1,93 @@
+#pragma once
+// The Stats tab of the character window: the class title block (class,
+// level, rebirths, experience, the two-press rebirth button), then the
+// cards of the character's numbers: class passives, offense, vitals and
+// resistances. Every figure is read when the tab is built; the window
+// rebuilds it on the hero's refreshes. The helpers below are the rules the
+// tab writes its numbers by, kept apart so the offense card shares them.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "components/ui/character/offense_card.h"
+#include "platform/ui/element.h"
+
+namespace vorthune {
+
+// Widths of `count` stat tiles in a grid `width` wide: three columns from
+// 420 on, else two; a last, incomplete row spreads over the full width.
+std::vector<double> statTileWidths(int64_t count, double width);
+// One decimal when the number is not whole (12.5), none when it is (12).
+std::string fmtPercent(double value);
+// A resistance raised by the tempering bonus, at most 75; no bonus, no change.
+double temperedPercent(double value, double bonus);
+// "20%", or "20% / 35%" when the offensive spells' figure differs by 0.05 or more.
+std::string cooldownLine(double general, double offensive);
+// "+0%", "+12%", "-12.5%".
+std::string healingReceivedText(double percent);
+// The right side of the experience track: "0 / 1200 XP to next".
+std::string experienceTrackText(int64_t experience, int64_t level);
+
+// The rebirth button's face for a level and rebirth count.
+struct RebirthButtonFace {
+  int64_t cap = 0;
+  bool ready = false;
+  std::string label;
+  static RebirthButtonFace of(int64_t level, int64_t rebirths, bool armed);
+};
+
+// "Fire Mage" for the class id "fireMage"; "Hunter" without a class.
+std::string hunterClassTitle(const std::optional<std::string>& classId);
+
+// Element dot colours of the tiles and rows.
+uint32_t elementColor(DamageElement element);
+
+struct CharacterStatsInputs {
+  std::string className = "Hunter";
+  int64_t level = 1;
+  int64_t experience = 0;
+  int64_t rebirths = 0;
+  int64_t hitPoints = 0, maxHitPoints = 0;
+  int64_t mana = 0, maxMana = 0;
+  int64_t gold = 0;
+  int64_t damage = 0;
+  int64_t armor = 0;
+  double attackSpeedBonusPercent = 0;
+  double cooldownGeneral = 0, cooldownOffensive = 0;
+  // Resistance percents by element, physical first, as the character holds them.
+  std::vector<std::pair<DamageElement, double>> resistances;
+  double temperingBonus = 0;
+  std::vector<std::string> passives;
+  std::optional<CharacterOffense> offense;
+  // The second press of the rebirth button; null sends nothing.
+  std::function<void()> reincarnate;
+};
+
+// The text of each vitals chip in order, with the tooltip it carries: what
+// the card shows for these inputs.
+struct StatChipLine {
+  std::string label, value, tooltip;
+  bool wide = false, accent = false;
+};
+std::vector<StatChipLine> characterVitalsChips(const CharacterStatsInputs& in);
+
+class CharacterStatsTab : public engine::ui::StatelessView {
+ public:
+  explicit CharacterStatsTab(CharacterStatsInputs in) : inputs(std::move(in)) {}
+  CharacterStatsInputs inputs;
+  engine::ui::V build(engine::ui::BuildContext& context) const override;
+};
+
+// Two presses within 6 seconds send the rebirth; the first shows the offer.
+class RebirthButton : public engine::ui::StatefulView {
+ public:
+  RebirthButton(int64_t level, int64_t rebirths, std::function<void()> reincarnate)
+      : level(level), rebirths(rebirths), reincarnate(std::move(reincarnate)) {}
+  int64_t level, rebirths;
+  std::function<void()> reincarnate;
+  std::unique_ptr<engine::ui::ViewStateBase> createState() const override;
+};
+
+}  // namespace vorthune

@@ -1,0 +1,68 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "components/game/creatures/nameplate_badges.h"
+
+namespace rebirth_emblem_test {
+
+using namespace vorthune;
+using T = RebirthEmblemTier;
+
+TEST(RebirthEmblem, TiersFollowTheRebirthCount) {
+  EXPECT_EQ(rebirth_emblem_tier::forRebirths(0), std::nullopt);
+  EXPECT_EQ(rebirth_emblem_tier::forRebirths(-3), std::nullopt);
+  const std::pair<int64_t, T> cases[] = {{1, T::bronze},   {4, T::silver},   {9, T::gold},    {10, T::vyre},
+                                         {49, T::phoenix}, {50, T::eternal}, {1000, T::eternal}};
+  for (const auto& [n, want] : cases) EXPECT_EQ(rebirth_emblem_tier::forRebirths(n), want) << n;
+}
+
+TEST(RebirthEmblem, ArtSizesAndCellCounts) {
+  struct Case {
+    T tier;
+    double w, h;
+  };
+  const Case sizes[] = {{T::bronze, 7, 7},  {T::silver, 7, 7},   {T::gold, 11, 11},
+                        {T::vyre, 15, 18},  {T::phoenix, 17, 18}, {T::eternal, 17, 18}};
+  for (const Case& c : sizes) {
+    const auto s = RebirthEmblemPainter::sizeOf(c.tier, 1);
+    EXPECT_EQ(s.width, c.w) << int(c.tier);
+    EXPECT_EQ(s.height, c.h) << int(c.tier);
+  }
+  EXPECT_NEAR(RebirthEmblemPainter::sizeOf(T::bronze).width, 2.1, 1e-9);
+  EXPECT_EQ(RebirthEmblemPainter::sizeOf(T::eternal, 2).width, 34);
+  EXPECT_EQ(RebirthEmblemPainter::sizeOf(T::eternal, 2).height, 36);
+
+  // Bronze: 13 core cells and 12 of outline; silver only adds the gem.
+  const auto& bronze = RebirthEmblemArt::pixels(T::bronze, 0);
+  EXPECT_EQ(bronze.size(), 25u);
+  size_t outline = 0;
+  for (const auto& p : bronze) outline += p.ink == RebirthEmblemInk::outline;
+  EXPECT_EQ(outline, 12u);
+  const auto& silver = RebirthEmblemArt::pixels(T::silver, 0);
+  ASSERT_EQ(silver.size(), bronze.size());
+  for (size_t i = 0; i < silver.size(); ++i) {
+    const auto& s = silver[i];
+    if (s.x == 0 && s.y == 0) EXPECT_EQ(s.ink, RebirthEmblemInk::gem);
+    else if (s.x == 0 && s.y == -1) EXPECT_EQ(s.ink, RebirthEmblemInk::gemLight);
+    else EXPECT_EQ(s.ink, bronze[i].ink) << s.x << "," << s.y;
+  }
+  // The flame's tip comes and goes with the frame.
+  for (int f = 0; f < 4; ++f) EXPECT_EQ(RebirthEmblemArt::pixels(T::vyre, f).size(), f % 2 == 0 ? 83u : 82u) << f;
+  // No cell twice in any tier or frame.
+  for (int t = 0; t < 6; ++t)
+    for (int f = 0; f < 4; ++f) {
+      std::set<std::pair<int, int>> seen;
+      for (const auto& p : RebirthEmblemArt::pixels(T(t), f)) EXPECT_TRUE(seen.insert({p.x, p.y}).second);
+    }
+}
+
+TEST(RebirthEmblem, FramesRunSixASecond) {
+  EXPECT_EQ(RebirthEmblemPainter::frameAt(1000), 2);
+  EXPECT_EQ(RebirthEmblemPainter::frameAt(1166), 2);
+  EXPECT_EQ(RebirthEmblemPainter::frameAt(1167), 3);
+  EXPECT_EQ(RebirthEmblemPainter::frameAt(0), 0);
+  EXPECT_EQ(RebirthEmblemArt::pixels(T::eternal, 5).size(), RebirthEmblemArt::pixels(T::eternal, 1).size());
+}
+
+}  // namespace rebirth_emblem_test

@@ -1,0 +1,248 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <vector>
+
+#include "components/ui/character/character_stats_tab.h"
+#include "platform/testing/tester.h"
+#include "platform/ui/navigator.h"
+#include "sim/progression/character_progress.h"
+
+namespace stats_tab_test {
+
+using namespace vorthune;
+namespace ui = engine::ui;
+using engine::testing::Tester;
+namespace find = engine::testing::find;
+
+TEST(CharacterStatsTab, NumbersAreWrittenAsTheSheetShowsThem) {
+  EXPECT_EQ(fmtPercent(12), "12");
+  EXPECT_EQ(fmtPercent(12.5), "12.5");
+  EXPECT_EQ(fmtPercent(12.04), "12.0");
+  EXPECT_EQ(healingReceivedText(-12.5), "-12.5%");
+  EXPECT_EQ(healingReceivedText(0), "+0%");
+  EXPECT_EQ(cooldownLine(20, 20.04), "20%");
+  EXPECT_EQ(cooldownLine(20, 35), "20% / 35%");
+  // Tempering 5 lifts every element to at least 5 and never past 75.
+  for (double v : {0.0, 3.0, 40.0, 72.0, 75.0, 90.0}) {
+    const double t = temperedPercent(v, 5);
+    EXPECT_GE(t, 5) << v;
+    EXPECT_LE(t, 75) << v;
+  }
+  EXPECT_EQ(temperedPercent(90, 0), 90) << "no bonus, no cap";
+  EXPECT_EQ(temperedPercent(-4, -1), -4);
+  EXPECT_EQ(hunterClassTitle(std::string("fireMage")), "Fire Mage");
+  EXPECT_EQ(hunterClassTitle(std::nullopt), "Hunter");
+  EXPECT_EQ(hunterClassTitle(std::string("no-such-class")), "Hunter");
+}
+
+TEST(CharacterStatsTab, TileWidthsSpreadTheLastRowOverTheWidth) {
+  struct Case {
+    int64_t count;
+    double width;
+    std::vector<double> want;
+  };
+  const double third = (500.0 - 16) / 3;
+  const Case cases[] = {
+      {4, 400, {196, 196, 196, 196}},
+      {5, 500, {third, third, third, 246, 246}},
+      {1, 300, {300}},
+      {3, 300, {146, 146, 300}},
+      {6, 420, {(420.0 - 16) / 3, (420.0 - 16) / 3, (420.0 - 16) / 3, (420.0 - 16) / 3, (420.0 - 16) / 3,
+                (420.0 - 16) / 3}},
+      {0, 400, {}},
+  };
+  for (const Case& c : cases) {
+    const auto got = statTileWidths(c.count, c.width);
+    ASSERT_EQ(got.size(), c.want.size()) << c.count << " in " << c.width;
+    for (size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], c.want[i], 1e-9) << c.count << " tile " << i;
+  }
+}
+
+TEST(CharacterStatsTab, VitalsChipsAndGold) {
+  CharacterStatsInputs in;
+  in.gold = 1'250'000;
+  auto chips = characterVitalsChips(in);
+  EXPECT_LE(chips.size(), 10u) << "without a combat sheet at most ten chips";
+  const auto gold = std::find_if(chips.begin(), chips.end(), [](const StatChipLine& c) { return c.label == "Gold"; });
+  ASSERT_NE(gold, chips.end());
+  EXPECT_EQ(gold->value, "1.2kk");
+  EXPECT_EQ(gold->tooltip, "1,250,000 gold");
+  auto has = [&](const char* label) {
+    return std::any_of(chips.begin(), chips.end(), [&](const StatChipLine& c) { return c.label == label; });
+  };
+  EXPECT_FALSE(has("Defense")) << "no physical resistance, no Defense chip";
+  in.resistances.push_back({DamageElement::physical, 12.5});
+  chips = characterVitalsChips(in);
+  EXPECT_TRUE(has("Defense"));
+}
+
+TEST(CharacterStatsTab, RebirthButtonFaceFollowsTheCap) {
+  struct Case {
+    int64_t level, rebirths;
+    bool armed;
+    int64_t cap;
+    const char* label;
+  };
+  const Case cases[] = {
+      {299, 0, false, 300, "Rebirth at level 300"},
+      {300, 0, false, 300, "Be reborn"},
+      {300, 0, true, 300, "Tap again to be reborn"},
+      {340, 12, false, 350, "Rebirth at level 350"},
+      {1000, 140, false, 1000, "Be reborn"},
+      {999, 500, false, 1000, "Rebirth at level 1000"},
+  };
+  for (const Case& c : cases) {
+    const auto f = RebirthButtonFace::of(c.level, c.rebirths, c.armed);
+    EXPECT_EQ(f.cap, c.cap) << c.rebirths;
+    EXPECT_EQ(f.label, c.label) << c.level << "/" << c.rebirths;
+  }
+  // Experience below the level's start (after a loss) reads 0.
+  const int64_t start = CharacterProgress::experienceForLevel(40);
+  EXPECT_EQ(experienceTrackText(start - 500, 40).substr(0, 4), "0 / ");
+}
+
+struct StatsHost {
+  CharacterStatsInputs in;
+  int sent = 0;
+  StatsHost() {
+    in.className = "Fire Mage";
+    in.level = 300;
+    in.experience = CharacterProgress::experienceForLevel(300);
+    in.rebirths = 23;
+    in.hitPoints = 840;
+    in.maxHitPoints = 900;
+    in.mana = 310;
+    in.maxMana = 420;
+    in.gold = 1'250'000;
+    in.resistances = {{DamageElement::physical, 18},
+                      {DamageElement::fire, 30},
+                      {DamageElement::ice, 12.5},
+                      {DamageElement::death, 4}};
+    in.passives = {"Fire spells burn 10% longer.", "Regain 2% mana on each kill."};
+    in.reincarnate = [this] { ++sent; };
+  }
+  ui::V view() {
+    return ui::make<ui::Navigator>([this](ui::BuildContext&) { return ui::make<CharacterStatsTab>(in); });
+  }
+};
+
+void shot(Tester& t, const std::string& name) {
+  auto dir = std::filesystem::path(VORTHUNE_BUILD_DIR) / "screenshots";
+  std::filesystem::create_directories(dir);
+  EXPECT_TRUE(t.screenshot((dir / ("character_stats_" + name + ".png")).string()));
+}
+
+TEST(CharacterStatsTab, ShowsTheClassBlockAndTheCards) {
+  StatsHost h;
+  Tester t({548, 900});
+  t.mount(h.view());
+  t.pumpFor(engine::milliseconds(300));
+  EXPECT_EQ(t.textOf(find::byKey("character-rebirths")), "Grand Rebirths: 2, Rebirths: 3");
+  EXPECT_TRUE(t.exists(find::byKey("character-passives")));
+  EXPECT_TRUE(t.exists(find::byKey("character-resistances")));
+  EXPECT_TRUE(t.exists(find::byKey("character-resist-physical")));
+  for (const char* e : {"fire", "ice", "death"})
+    EXPECT_TRUE(t.exists(find::byKey(std::string("character-resist-") + e))) << e;
+  EXPECT_FALSE(t.exists(find::byKey("character-resist-blood"))) << "a 0% element is dropped";
+  shot(t, "full");
+
+  // No class lines and no resistances: neither card.
+  StatsHost bare;
+  bare.in.passives.clear();
+  bare.in.resistances.clear();
+  bare.in.rebirths = 0;
+  Tester t2({548, 900});
+  t2.mount(bare.view());
+  t2.pumpFor(engine::milliseconds(300));
+  EXPECT_FALSE(t2.exists(find::byKey("character-passives")));
+  EXPECT_FALSE(t2.exists(find::byKey("character-resistances")));
+  EXPECT_FALSE(t2.exists(find::byKey("character-rebirths")));
+  EXPECT_FALSE(t2.exists(find::byKey("character-stat-Defense")));
+}
+
+TEST(CharacterStatsTab, RebirthNeedsTwoTapsWithinSixSeconds) {
+  StatsHost h;
+  h.in.rebirths = 0;
+  Tester t({548, 900});
+  t.mount(h.view());
+  t.pumpFor(engine::milliseconds(300));
+  EXPECT_FALSE(t.exists(find::byKey("character-rebirth-offer")));
+  // 5 seconds apart: one intent, and the button disarms.
+  t.tap(find::byKey("character-rebirth"));
+  t.pumpFor(engine::milliseconds(100));
+  EXPECT_TRUE(t.exists(find::byKey("character-rebirth-offer"))) << "armed shows the offer";
+  shot(t, "rebirth_armed");
+  t.pumpFor(engine::milliseconds(4900));
+  t.tap(find::byKey("character-rebirth"));
+  t.pumpFor(engine::milliseconds(100));
+  EXPECT_EQ(h.sent, 1);
+  EXPECT_FALSE(t.exists(find::byKey("character-rebirth-offer")));
+  // 7 seconds apart: the first arming ran out, so the second tap arms again.
+  t.tap(find::byKey("character-rebirth"));
+  t.pumpFor(engine::milliseconds(7000));
+  EXPECT_FALSE(t.exists(find::byKey("character-rebirth-offer"))) << "the arming runs out";
+  t.tap(find::byKey("character-rebirth"));
+  t.pumpFor(engine::milliseconds(100));
+  EXPECT_EQ(h.sent, 1);
+  EXPECT_TRUE(t.exists(find::byKey("character-rebirth-offer")));
+
+  // Below the cap the button takes no taps.
+  StatsHost low;
+  low.in.level = 299;
+  low.in.rebirths = 0;
+  Tester t2({548, 900});
+  t2.mount(low.view());
+  t2.pumpFor(engine::milliseconds(300));
+  t2.tap(find::byKey("character-rebirth"));
+  t2.pumpFor(engine::milliseconds(100));
+  EXPECT_FALSE(t2.exists(find::byKey("character-rebirth-offer")));
+  EXPECT_EQ(low.sent, 0);
+}
+
+}  // namespace stats_tab_test
+
+#include "components/ui/ingame/ingame_states.h"
+#include "components/ui/shell_services.h"
+#include "sim/protocol/intent_combat.h"
+
+namespace stats_tab_test {
+
+TEST(SkillTreeState, ResetOfferOpensOnceAndEndsWithTheReset) {
+  SkillTreeState& s = skillTreeState();
+  s.resetForTest();
+  int notified = 0;
+  const auto id = s.addListener([&] { ++notified; });
+  // Before the world binds nothing is sent and nothing is raised.
+  s.confirmReset();
+  s.reincarnate();
+  s.closeReset();
+  EXPECT_EQ(notified, 0) << "closing no offer says nothing";
+
+  std::vector<SimIntentPtr> sent;
+  s.submit = [&](const SimIntentPtr& i) { sent.push_back(i); };
+  s.confirmReset();
+  EXPECT_TRUE(sent.empty()) << "no offer, no reset";
+  s.openReset("npc_trainer", "");
+  EXPECT_EQ(notified, 1);
+  EXPECT_EQ(s.resetNpcName, "");
+  EXPECT_TRUE(s.takeOpenRequest());
+  EXPECT_FALSE(s.takeOpenRequest());
+  s.confirmReset();
+  ASSERT_EQ(sent.size(), 1u);
+  auto reset = intentAs<ResetSkillTreeIntent>(sent[0]);
+  ASSERT_TRUE(reset);
+  EXPECT_EQ(reset->npcId, "npc_trainer");
+  EXPECT_TRUE(s.resetNpcId) << "the offer waits for the answer";
+
+  s.applyEvent("", true);
+  EXPECT_FALSE(s.resetNpcId);
+  EXPECT_EQ(gameBannerState().message().value_or(""), "Your skills are unlearned. Every point is yours to spend again.");
+  const int before = notified;
+  s.applyEvent("", false);
+  EXPECT_EQ(notified, before + 1) << "every event notifies once";
+  s.removeListener(id);
+  s.resetForTest();
+}
+
+}  // namespace stats_tab_test
