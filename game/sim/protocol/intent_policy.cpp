@@ -1,5 +1,7 @@
 #include "sim/protocol/intent_policy.h"
 
+#include "sim/bots/virtual_player_profile.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>

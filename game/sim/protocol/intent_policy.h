@@ -8,7 +8,6 @@
 #include <string>
 #include <string_view>
 
-#include "sim/bots/virtual_player_profile.h"
 #include "sim/protocol/intent_combat.h"
 #include "sim/protocol/intent_items.h"
 
