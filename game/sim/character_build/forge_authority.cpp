@@ -5,12 +5,14 @@
 
 #include "core/rng.h"
 #include "core/world_sim_log.h"
+#include "imports/creature_balance.h"
 #include "imports/item_balance.h"
 #include "sim/character_build/unique_item_rules.h"
 #include "sim/items/bag_rules.h"
 #include "sim/items/equip_authority.h"
 #include "sim/items/gear_tiers.h"
 #include "sim/items/item_row.h"
+#include "sim/lands.h"
 #include "sim/npcs/npc_authority.h"
 #include "sim/protocol/event_items.h"
 #include "sim/world/headless_dungeon_state.h"
@@ -368,6 +370,34 @@ SimEvents ForgeCraftingAuthority::finish(HeadlessDungeonState& world, HeadlessAc
   e.attempts = n;
   e.forged = n > 1 ? forged : 0;
   return {makeEvent(std::move(e)), equipmentEvent(a)};
+}
+
+std::string ForgeCraftingAuthority::riteDropLand(int64_t floorId) {
+  const Land* land = Lands::landOf(floorId);
+  if (!land) return "mainland";
+  if (land->id == "haunted_arena") return "hallowmere";
+  for (std::string_view l : {"mainland", "kemet", "niflheim", "hallowmere"})
+    if (land->id == l) return std::string(l);
+  return "mainland";
+}
+
+std::vector<int64_t> ForgeCraftingAuthority::rollRecipeDrops(HeadlessDungeonState& world, const HeadlessActor& actor,
+                                                             const CreatureBalanceEntry* creature, int64_t floorId) {
+  std::vector<int64_t> out;
+  if (!creature) return out;
+  const std::optional<int64_t> group = ForgeDrops::dropGroup(creature->group);
+  if (!group || *group <= 0) return out;
+  const ForgeDrops::NextDouble nextDouble = [&world] { return world.random.nextDouble(); };
+  const ForgeDrops::NextInt nextInt = [&world](int64_t n) { return world.random.nextInt(n); };
+  const Codex excluded = excludedRecipes(actor);
+  const bool boss = creature->role == CreatureProgressionRole::boss;
+  if (auto pattern = ForgeDrops::rollBaseRecipe(boss, excluded, *group, nextDouble, nextInt)) out.push_back(*pattern);
+  if (boss && !creature->riteGroups.empty()) {
+    for (int64_t rite :
+         ForgeDrops::rollSigilBossRites(excluded, riteDropLand(floorId), nextDouble, nextInt, creature->riteGroups))
+      out.push_back(rite);
+  }
+  return out;
 }
 
 SimEvents StepForgeRulesFromForge::apply(const SimIntent& intent, HeadlessDungeonState& world) {

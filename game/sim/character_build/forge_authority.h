@@ -17,6 +17,7 @@
 
 namespace vorthune {
 
+struct CreatureBalanceEntry;
 class HeadlessActor;
 class HeadlessDungeonState;
 struct HeadlessInventoryEntry;
@@ -64,6 +65,11 @@ class ForgeCraftingAuthority {
   static std::set<int64_t> excludedRecipes(const HeadlessActor& actor);
   static SimEventPtr codexEvent(const HeadlessActor& actor, int64_t learned = 0);
   static bool actorMayUseHolyForge(const HeadlessDungeonState& world, const HeadlessActor& actor);
+  // The patterns and sigil-boss rites one rewarded player finds on a kill
+  // (the world's loot step reserves them for that player).
+  static std::vector<int64_t> rollRecipeDrops(HeadlessDungeonState& world, const HeadlessActor& actor,
+                                              const CreatureBalanceEntry* creature, int64_t floorId);
+  static std::string riteDropLand(int64_t floorId);
   static bool fitsAfterSpending(const std::vector<HeadlessInventoryEntry>& bag, int64_t bagSize,
                                 const ForgeCost& cost, int64_t rows = 1);
 

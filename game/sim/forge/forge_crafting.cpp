@@ -572,6 +572,92 @@ int64_t ForgeCrucibleCraft::forgedArt(int64_t templateClassId, int64_t lookClass
   return stored > 0 ? stored : templateClassId;
 }
 
+// ---- drops ------------------------------------------------------------------
+
+std::optional<int64_t> ForgeDrops::dropGroup(std::optional<int64_t> g) {
+  if (!g) return std::nullopt;
+  if (*g > 14) return 11;
+  if (*g >= 10) return 10;
+  return *g;
+}
+
+std::vector<int64_t> ForgeDrops::baseRecipesForGroup(int64_t gearGroup) {
+  std::vector<int64_t> out;
+  for (const auto& c : ForgeCraftClass::all())
+    if (auto id = ForgeCrafting::baseRecipeId(c.key, gearGroup)) out.push_back(*id);
+  return out;
+}
+
+std::optional<int64_t> ForgeDrops::rollBaseRecipe(bool boss, const Codex& excluded, int64_t group,
+                                                  const NextDouble& nextDouble, const NextInt& nextInt) {
+  static constexpr std::array<double, 12> kChance = {0.0,   0.08,  0.072, 0.064, 0.052, 0.048,
+                                                     0.042, 0.034, 0.03,  0.028, 0.026, 0.024};
+  if (group < 1 || group > 11) return std::nullopt;
+  const double chance = boss ? 1.0 : kChance[size_t(group)];
+  if (nextDouble() >= chance) return std::nullopt;
+  const int64_t g = ForgeCrafting::gearGroupOfGroup(group);
+  std::vector<int64_t> candidates;
+  for (int64_t id : baseRecipesForGroup(g)) {
+    const ForgeRecipeDef* d = ForgeCrafting::recipeFor(id);
+    if (!ForgeCrafting::knowsBasePattern(excluded, d->craftClass.value_or(""), g)) candidates.push_back(id);
+  }
+  if (candidates.empty()) return std::nullopt;
+  return candidates[size_t(std::clamp<int64_t>(nextInt(int64_t(candidates.size())), 0,
+                                               int64_t(candidates.size()) - 1))];
+}
+
+double ForgeDrops::passiveRecipeChance(int64_t a, bool champion) {
+  if (a >= 4 && a <= 6) return 0.4;
+  if (a >= 10) {
+    if (champion) return 0.04;
+    return a == 10 ? 0.1 : 0.08;
+  }
+  static constexpr std::array<int64_t, 12> c = {1, 1, 10, 8, 7, 6, 4, 3, 2, 1, 1, 1};
+  const int64_t b = std::clamp<int64_t>(a, 1, 9);
+  return std::min(1.0, double(c[size_t(b)]) * 12.0 * double(10 - b) / 100.0);
+}
+
+std::vector<int64_t> ForgeDrops::passiveRecipesForGroup(int64_t group) {
+  std::vector<int64_t> out;
+  for (const auto& [id, e] : ItemBalanceData::byId()) {
+    const auto& d = e.forgeRecipe;
+    if (d && d->type == ForgeRecipeType::passive && !d->legacy && d->group == group) out.push_back(id);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+std::string ForgeDrops::riteLand(int64_t recipeId) {
+  const ForgeRecipeDef* d = ForgeCrafting::recipeFor(recipeId);
+  if (!d || !d->land) return "mainland";
+  static constexpr std::array<std::string_view, 4> kLands = {"mainland", "kemet", "niflheim", "hallowmere"};
+  for (auto l : kLands)
+    if (*d->land == l) return std::string(l);
+  return "mainland";
+}
+
+std::vector<int64_t> ForgeDrops::rollSigilBossRites(const Codex& excluded, std::string_view land,
+                                                    const NextDouble& nextDouble, const NextInt& nextInt,
+                                                    std::vector<int64_t> groups) {
+  std::sort(groups.begin(), groups.end());
+  groups.erase(std::unique(groups.begin(), groups.end()), groups.end());
+  std::vector<int64_t> picked;
+  for (int64_t g : groups) {
+    std::vector<int64_t> rites;
+    for (int64_t id : passiveRecipesForGroup(g))
+      if (riteLand(id) == land) rites.push_back(id);
+    if (rites.empty()) continue;
+    if (nextDouble() >= std::clamp(2.0 * passiveRecipeChance(g), 0.0, 1.0)) continue;
+    std::vector<int64_t> left;
+    for (int64_t id : rites)
+      if (!ForgeCrafting::knowsRecipe(excluded, id) && std::find(picked.begin(), picked.end(), id) == picked.end())
+        left.push_back(id);
+    if (left.empty()) continue;
+    picked.push_back(left[size_t(std::clamp<int64_t>(nextInt(int64_t(left.size())), 0, int64_t(left.size()) - 1))]);
+  }
+  return picked;
+}
+
 bool HolyForgeAccess::placeAllows(int64_t floorId, double worldX, double worldY) {
   return floorId == CityOutdoors::kFloorId &&
          CityOutdoors::isNearHolyForge(tileOfPixel(worldX), tileOfPixel(worldY));

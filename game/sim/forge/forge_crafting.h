@@ -98,6 +98,24 @@ struct ForgeCrafting {
                                                    std::string_view name, int64_t recipeId, int64_t templateId);
 };
 
+// Patterns and rites found on kills. The draws come from the world's source.
+struct ForgeDrops {
+  using NextDouble = std::function<double()>;
+  using NextInt = std::function<int64_t(int64_t bound)>;
+  // A creature group as the drop tables read it: 10..14 as 10, above as 11.
+  static std::optional<int64_t> dropGroup(std::optional<int64_t> creatureGroup);
+  static std::vector<int64_t> baseRecipesForGroup(int64_t gearGroup);
+  static std::optional<int64_t> rollBaseRecipe(bool boss, const Codex& excluded, int64_t dropGroup,
+                                               const NextDouble& nextDouble, const NextInt& nextInt);
+  static double passiveRecipeChance(int64_t group, bool champion = false);
+  static std::vector<int64_t> passiveRecipesForGroup(int64_t group);
+  // One rite per distinct group at most, never the same rite twice.
+  static std::vector<int64_t> rollSigilBossRites(const Codex& excluded, std::string_view land,
+                                                 const NextDouble& nextDouble, const NextInt& nextInt,
+                                                 std::vector<int64_t> riteGroups);
+  static std::string riteLand(int64_t recipeId);
+};
+
 struct ForgeCruciblePlan {
   int64_t amount = 1;
   std::optional<ForgeCraftBlock> block;

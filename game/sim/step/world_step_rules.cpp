@@ -152,6 +152,7 @@ namespace vorthune {
 
 void BuiltWorldStepRules::installRuleHooks(HeadlessDungeonState& world, CombatAuthorityPortsBase& ports) {
   BuildRuleHooks::install(world.rules);
+  world.rollForgeRecipeDrops = ForgeCraftingAuthority::rollRecipeDrops;
   if (CombatWorldState* combat = ports.combatState()) BuildRuleHooks::install(combat->uniques);
 }
 

@@ -6,9 +6,15 @@
 
 #include "core/json.h"
 #include "core/world_sim_log.h"
+#include <boost/json.hpp>
+
+#include "imports/creature_balance.h"
 #include "imports/item_balance.h"
 #include "imports/item_catalog_load.h"
 #include "sim/character_build/forge_authority.h"
+#include "imports/item_services.h"
+#include "sim/forge/forge_material_drops.h"
+#include "sim/forge/forge_texts.h"
 #include "sim/items/item_row.h"
 #include "sim/protocol/event_items.h"
 #include "sim/world/headless_dungeon_state.h"
@@ -376,6 +382,107 @@ TEST_F(ForgeTest, TheEntropySourceDoesNotRepeatItsFirstDraw) {
   const double b = forgeEntropyRandom().nextDouble();
   const double c = forgeEntropyRandom().nextDouble();
   EXPECT_FALSE(a == b && b == c);
+}
+
+TEST_F(ForgeTest, PatternDropsSkipWhatThePlayerKnowsOrCarries) {
+  auto never = [](int64_t) { return int64_t{0}; };
+  // 8 % at group 1: a draw of 0.079 drops, 0.08 does not; a boss always drops.
+  EXPECT_TRUE(ForgeDrops::rollBaseRecipe(false, {}, 1, [] { return 0.079; }, never));
+  EXPECT_FALSE(ForgeDrops::rollBaseRecipe(false, {}, 1, [] { return 0.08; }, never));
+  EXPECT_TRUE(ForgeDrops::rollBaseRecipe(true, {}, 1, [] { return 0.999; }, never));
+  // Group 1 holds the sword, wand and ring patterns (600 stands for 601 too).
+  EXPECT_EQ(ForgeDrops::baseRecipesForGroup(1), (std::vector<int64_t>{600, 603, 604}));
+  EXPECT_EQ(ForgeDrops::rollBaseRecipe(true, {601, 603}, 1, [] { return 0.0; }, never), 604);
+  EXPECT_EQ(ForgeDrops::rollBaseRecipe(true, {600, 603, 604}, 1, [] { return 0.0; }, never), std::nullopt);
+  EXPECT_EQ(ForgeDrops::dropGroup(12), 10);
+  EXPECT_EQ(ForgeDrops::dropGroup(20), 11);
+  EXPECT_EQ(ForgeDrops::passiveRecipeChance(4), 0.4);
+  EXPECT_DOUBLE_EQ(ForgeDrops::passiveRecipeChance(8), 0.48);
+  EXPECT_EQ(ForgeDrops::passiveRecipeChance(15, true), 0.04);
+
+  // The loot hook: the bag counts like the codex.
+  HeadlessActor& a = smith();
+  a.forgeCodex = {600, 603};
+  a.inventory.push_back(row(604, 1));
+  CreatureBalanceEntry boss;
+  boss.group = 1;
+  boss.role = CreatureProgressionRole::boss;
+  EXPECT_TRUE(ForgeCraftingAuthority::rollRecipeDrops(world, a, &boss, 100).empty());
+  a.inventory.clear();
+  EXPECT_EQ(ForgeCraftingAuthority::rollRecipeDrops(world, a, &boss, 100), (std::vector<int64_t>{604}));
+}
+
+TEST_F(ForgeTest, SigilBossRollsEachGroupOnceWithoutRepeats) {
+  ItemBalanceData::ingestDecoded(*json::parse(R"({"items": [
+    {"id": 800, "name": "Rite A", "kind": "scroll", "forgeRecipe": {"type": "passive", "group": 4, "rite": "a"}},
+    {"id": 801, "name": "Rite B", "kind": "scroll", "forgeRecipe": {"type": "passive", "group": 4, "rite": "b"}},
+    {"id": 802, "name": "Rite C", "kind": "scroll", "forgeRecipe": {"type": "passive", "group": 6, "rite": "c"}},
+    {"id": 803, "name": "Rite D", "kind": "scroll",
+     "forgeRecipe": {"type": "passive", "group": 6, "rite": "d", "land": "kemet"}}]})"));
+  int doubles = 0;
+  const auto got = ForgeDrops::rollSigilBossRites(
+      {}, "mainland", [&] { ++doubles; return 0.79; }, [](int64_t) { return int64_t{0}; }, {4, 4, 6});
+  EXPECT_EQ(got, (std::vector<int64_t>{800, 802}));
+  EXPECT_EQ(doubles, 2);
+  EXPECT_TRUE(ForgeDrops::rollSigilBossRites({}, "mainland", [] { return 0.8; }, [](int64_t) { return int64_t{0}; },
+                                             {4, 6})
+                  .empty());
+}
+
+TEST_F(ForgeTest, SkinOrderFileDropsBadEntriesAndRoundTrips) {
+  EXPECT_TRUE(ForgeSkinOrder::fromJsonString("[1, 2]").empty());
+  EXPECT_TRUE(ForgeSkinOrder::fromJsonString("{broken").empty());
+  const ForgeSkinOrder o = ForgeSkinOrder::fromJsonString(
+      R"({"lines": {"light:5": [9416, "x", 9417.9], "empty:1": []},
+          "moved": {"light:5": {"9416": {"1": 9417, "2": "no"}, "nine": {"1": 5}}}})");
+  EXPECT_EQ(o.lines, (std::map<std::string, std::vector<int64_t>>{{"light:5", {9416, 9417}}}));
+  EXPECT_EQ(o.moved.at("light:5"), (std::map<int64_t, std::map<int64_t, int64_t>>{{9416, {{1, 9417}}}}));
+  const std::string written = o.toJsonString();
+  EXPECT_EQ(json::parse(written)->as_object().at("configVersion").as_int64(), 1);
+  EXPECT_EQ(ForgeSkinOrder::fromJsonString(written), o);
+  EXPECT_EQ(ForgeSkinOrder{}.toJsonString(), R"({"configVersion":1,"lines":{},"moved":{}})");
+}
+
+TEST_F(ForgeTest, MaterialRowsTakeTheCreaturesBand) {
+  auto rewrite = [](const char* rows, bool boss, std::optional<int64_t> group) {
+    return ForgeMaterialDrops::rewriteLootRows(json::parse(rows)->as_array(), boss, group);
+  };
+  const char* mainland = R"([{"itemId": 10001, "chance": 0.5, "minCount": 4, "maxCount": 9}, {"itemId": 288, "chance": 1}])";
+  EXPECT_EQ(rewrite(mainland, false, 12)[0].as_object().at("itemId").as_int64(), 10003);
+  EXPECT_EQ(rewrite(mainland, false, 20)[0].as_object().at("itemId").as_int64(), 11000);
+  EXPECT_EQ(rewrite(mainland, false, 0), json::parse(mainland)->as_array());
+  EXPECT_EQ(rewrite(mainland, false, std::nullopt), json::parse(mainland)->as_array());
+  // A group-6 common row keeps no counts; other rows pass through.
+  const auto six = rewrite(mainland, false, 6);
+  EXPECT_FALSE(six[0].as_object().contains("minCount"));
+  EXPECT_DOUBLE_EQ(six[0].as_object().at("chance").as_double(), 0.008);
+  EXPECT_EQ(six[1], json::parse(mainland)->as_array()[1]);
+  const auto essence = rewrite(R"([{"itemId": 10014, "chance": 0.5, "minCount": 3}])", false, 7);
+  EXPECT_EQ(essence[0].as_object().at("itemId").as_int64(), 10015);
+  EXPECT_DOUBLE_EQ(essence[0].as_object().at("chance").as_double(), 0.0001);
+  EXPECT_EQ(essence[0].as_object().at("minCount").as_int64(), 3);
+  const auto boss = rewrite(mainland, true, 13)[0].as_object();
+  EXPECT_EQ(boss.at("minCount").as_int64(), 3);
+  EXPECT_EQ(boss.at("maxCount").as_int64(), 7);
+  EXPECT_DOUBLE_EQ(rewrite(R"([{"itemId": 10011}])", true, 8)[0].as_object().at("chance").as_double(), 0.205);
+}
+
+TEST_F(ForgeTest, ForgeTexts) {
+  EXPECT_EQ(ForgeTexts::reasonMessage("no_such_code"), "The forge refused");
+  EXPECT_EQ(ForgeTexts::reasonMessage("bagFull"), "Your satchel is full");
+  EXPECT_EQ(ForgeTexts::reasonMessage("already_known"), "You already know that recipe");
+  ForgeCraftResultEvent e;
+  e.action = "craft";
+  e.success = true;
+  e.attempts = 3;
+  e.forged = 2;
+  EXPECT_EQ(ForgeTexts::resultMessage(e), "Forged 2 of 3 items");
+  e.success = false;
+  e.reason = "missingMaterials";
+  e.missing = {{600, 2}, {500, 1}};
+  EXPECT_EQ(ForgeTexts::resultMessage(e), "Missing materials\nIron Sword: 1 more needed\nSword Pattern: 2 more needed");
+  EXPECT_EQ(ForgeTexts::stripRitePrefix("Rite: Iron Will"), "Iron Will");
+  EXPECT_EQ(ForgeTexts::stripRitePrefix("No prefix"), "No prefix");
 }
 
 }  // namespace
