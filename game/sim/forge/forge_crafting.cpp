@@ -76,9 +76,19 @@ const ForgeCraftClass* ForgeCraftClass::ofItem(int64_t itemClassId) {
   if (!e) return nullptr;
   switch (e->kind) {
     case ItemKind::weapon: {
-      // The family as the combat rules resolve it: named, or read from the item's name.
-      const auto f = items::WeaponFamilies::resolve(e->name, ItemBalanceData::twoHanded(itemClassId), e->usesAmmo,
-                                                    e->weaponFamily);
+      // A named family wins; then the weapon sheet cell the item draws from,
+      // then the item's name.
+      std::optional<WeaponFamily> f;
+      if (e->weaponFamily) f = items::WeaponFamilies::tryParse(*e->weaponFamily);
+      if (!f) {
+        const auto row = items::ItemBalanceDerivation::resolvedWeaponSheetRow(*e);
+        const auto col = items::ItemBalanceDerivation::resolvedWeaponSheetCol(*e);
+        if (row && col)
+          if (auto sheet = WeaponSheetCatalog::classify(*col, *row))
+            f = items::WeaponFamilies::applyHandedness(sheet->family, sheet->twoHanded);
+      }
+      if (!f) f = items::WeaponFamilies::resolve(e->name, ItemBalanceData::twoHanded(itemClassId), e->usesAmmo,
+                                                 e->weaponFamily);
       return f ? byKey(weapon_family::name(*f)) : nullptr;
     }
     case ItemKind::armor: return e->armorSubclass ? byKey(*e->armorSubclass) : nullptr;
