@@ -8,13 +8,16 @@
 #include "imports/creature_balance.h"
 #include "imports/item_balance.h"
 #include "sim/character_build/unique_item_rules.h"
+#include "sim/character_build/elemental_shards.h"
 #include "sim/items/bag_rules.h"
+#include "sim/items/crystal_sockets.h"
 #include "sim/items/equip_authority.h"
 #include "sim/items/gear_tiers.h"
 #include "sim/items/item_row.h"
 #include "sim/lands.h"
 #include "sim/npcs/npc_authority.h"
 #include "sim/protocol/event_items.h"
+#include "sim/protocol/intent_items.h"
 #include "sim/world/headless_dungeon_state.h"
 
 namespace vorthune {
@@ -372,6 +375,66 @@ SimEvents ForgeCraftingAuthority::finish(HeadlessDungeonState& world, HeadlessAc
   return {makeEvent(std::move(e)), equipmentEvent(a)};
 }
 
+SimEvents ShardForgeAuthority::applyShard(const ApplyShardIntent& in, HeadlessDungeonState& world) {
+  HeadlessActor* a = world.actorState(in.actorId);
+  if (!a || !items::ItemInstanceIds::isValid(in.shardItemInstanceId) ||
+      !items::ItemInstanceIds::isValid(in.targetItemInstanceId) ||
+      !ForgeCraftingAuthority::actorMayUseHolyForge(world, *a)) {
+    return {};
+  }
+  const int64_t si = in.shardInventoryIndex;
+  if (si < 0 || si >= int64_t(a->inventory.size())) return {};
+  {
+    const auto& shard = a->inventory[size_t(si)];
+    if (shard.itemInstanceId != in.shardItemInstanceId || !ElementalShardCatalog::isSalvageableShardId(shard.itemClassId) ||
+        shard.count <= 0) {
+      return {};
+    }
+  }
+  if (in.targetInventoryIndex.has_value() == in.targetSlotIndex.has_value()) return {};
+  HeadlessInventoryEntry* target = nullptr;
+  if (in.targetSlotIndex) {
+    auto it = a->equipment.find(*in.targetSlotIndex);
+    if (it != a->equipment.end() && it->second.itemInstanceId == in.targetItemInstanceId) target = &it->second;
+  } else {
+    const int64_t ti = *in.targetInventoryIndex;
+    if (ti >= 0 && ti < int64_t(a->inventory.size()) && ti != si &&
+        a->inventory[size_t(ti)].itemInstanceId == in.targetItemInstanceId)
+      target = &a->inventory[size_t(ti)];
+  }
+  if (!target || !UniqueItemRules::actorOwnsBinding(*a, *target)) return {};
+  const int64_t shardId = a->inventory[size_t(si)].itemClassId;
+  if (!items::CrystalSlotRules::canSocket(shardId, target->appliedShardClassIds, target->itemClassId)) return {};
+  const ItemBalanceEntry* row = ItemBalanceData::entryFor(target->itemClassId);
+  const int64_t price = ElementalShardCatalog::applyGoldCostForRegularShard(shardId, row ? row->group : 0);
+  if (price <= 0) return {};
+
+  ItemShardAppliedEvent e;
+  e.actorId = a->id;
+  e.goldSpent = price;
+  e.shardClassId = shardId;
+  e.targetInventoryIndex = in.targetInventoryIndex;
+  e.targetSlotIndex = in.targetSlotIndex;
+  e.itemClassId = target->itemClassId;
+  e.itemInstanceId = target->itemInstanceId;
+  if (a->gold < price) {
+    e.reason = "insufficient_gold";
+    e.goldAfter = a->gold;
+    return {makeEvent(std::move(e))};
+  }
+  a->gold -= price;
+  target->appliedShardClassIds = ElementalShardCatalog::withShardSocketed(target->appliedShardClassIds, shardId);
+  // The shard goes last: erasing its row moves the rows behind it, the target among them.
+  auto& shard = a->inventory[size_t(si)];
+  if (--shard.count <= 0) {
+    a->inventory.erase(a->inventory.begin() + si);
+    e.shardConsumed = true;
+  }
+  e.success = true;
+  e.goldAfter = a->gold;
+  return {makeEvent(std::move(e)), equipmentEvent(*a)};
+}
+
 std::string ForgeCraftingAuthority::riteDropLand(int64_t floorId) {
   const Land* land = Lands::landOf(floorId);
   if (!land) return "mainland";
@@ -409,6 +472,8 @@ SimEvents StepForgeRulesFromForge::apply(const SimIntent& intent, HeadlessDungeo
     // No panel sends a direct forging, and it would skip the crucible's roll,
     // stat roll and template draw: a client's request is dropped.
     case SimIntentKind::forgeCraft: return {};
+    case SimIntentKind::applyShard:
+      return ShardForgeAuthority::applyShard(static_cast<const ApplyShardIntent&>(intent), world);
     default: return _build.apply(intent, world);
   }
 }

@@ -45,6 +45,13 @@ struct HolyForgeCookResolution {
                                                                         const HeadlessActor& actor);
 };
 
+struct ApplyShardIntent;
+
+// Binding a crystal shard into a socket at the holy forge, for gold.
+struct ShardForgeAuthority {
+  static SimEvents applyShard(const ApplyShardIntent& intent, HeadlessDungeonState& world);
+};
+
 class ForgeCraftingAuthority {
  public:
   static constexpr double kForgingSeconds = 1.75;

@@ -17,6 +17,7 @@
 #include "sim/forge/forge_texts.h"
 #include "sim/items/item_row.h"
 #include "sim/protocol/event_items.h"
+#include "sim/protocol/intent_items.h"
 #include "sim/world/headless_dungeon_state.h"
 
 namespace vorthune {
@@ -135,6 +136,13 @@ class ForgeTest : public ::testing::Test {
       SimEvents e = forge.tickForgings(world, 0.05);
       out.insert(out.end(), e.begin(), e.end());
     }
+    return out;
+  }
+  template <class E>
+  static std::vector<std::shared_ptr<const E>> eventsOfKind(const SimEvents& events) {
+    std::vector<std::shared_ptr<const E>> out;
+    for (const auto& e : events)
+      if (auto p = eventAs<E>(e)) out.push_back(std::move(p));
     return out;
   }
   static std::shared_ptr<const ForgeCraftResultEvent> resultOf(const SimEvents& events) {
@@ -465,6 +473,37 @@ TEST_F(ForgeTest, MaterialRowsTakeTheCreaturesBand) {
   EXPECT_EQ(boss.at("minCount").as_int64(), 3);
   EXPECT_EQ(boss.at("maxCount").as_int64(), 7);
   EXPECT_DOUBLE_EQ(rewrite(R"([{"itemId": 10011}])", true, 8)[0].as_object().at("chance").as_double(), 0.205);
+}
+
+TEST_F(ForgeTest, ShardForgeSocketsForGoldAndRefusesOnlyALackOfIt) {
+  HeadlessActor& a = smith(0);
+  a.inventory.push_back(row(9600, 1));
+  a.inventory.push_back(row(501, 1));
+  ApplyShardIntent in;
+  in.actorId = "p";
+  in.shardInventoryIndex = 0;
+  in.shardItemInstanceId = *a.inventory[0].itemInstanceId;
+  in.targetItemInstanceId = *a.inventory[1].itemInstanceId;
+  in.targetInventoryIndex = 1;
+  in.targetSlotIndex = 3;
+  EXPECT_TRUE(ShardForgeAuthority::applyShard(in, world).empty());  // two targets
+  in.targetSlotIndex.reset();
+  const auto poor = eventsOfKind<ItemShardAppliedEvent>(ShardForgeAuthority::applyShard(in, world));
+  ASSERT_EQ(poor.size(), 1u);
+  const int64_t price = poor[0]->goldSpent;
+  ASSERT_GT(price, 0);
+  EXPECT_EQ(poor[0]->reason, "insufficient_gold");
+  a.gold = price - 1;
+  EXPECT_EQ(eventsOfKind<ItemShardAppliedEvent>(ShardForgeAuthority::applyShard(in, world)).at(0)->goldAfter,
+            price - 1);
+  a.gold = price;
+  const auto done = eventsOfKind<ItemShardAppliedEvent>(ShardForgeAuthority::applyShard(in, world));
+  ASSERT_EQ(done.size(), 1u);
+  EXPECT_TRUE(done[0]->success);
+  EXPECT_TRUE(done[0]->shardConsumed);
+  EXPECT_EQ(done[0]->goldAfter, 0);
+  ASSERT_EQ(a.inventory.size(), 1u);
+  EXPECT_EQ(a.inventory[0].appliedShardClassIds, (std::vector<int64_t>{9600}));
 }
 
 TEST_F(ForgeTest, ForgeTexts) {
