@@ -134,7 +134,7 @@ std::string rollLine(const std::string& actorId, const ForgeCruciblePlan& plan, 
   char r[32];
   std::snprintf(r, sizeof r, "%.4f", roll);
   return "forge roll actorId=" + actorId + " group=" + std::to_string(plan.group) + " class=" + classKey +
-         " rarity=" + std::string(forgeSkinRarityName(plan.rarity)) + " roll=" + r +
+         " rarity=" + std::string(forgeSkinRarityKey(plan.rarity)) + " roll=" + r +
          " success=" + (success ? "true" : "false");
 }
 

@@ -44,7 +44,7 @@ bool isLookOnly(const ItemBalanceEntry& e) { return e.isLook || e.unused; }
 
 std::string_view forgeCraftBlockName(ForgeCraftBlock b) { return kBlockNames[static_cast<size_t>(b)]; }
 
-std::string_view forgeSkinRarityName(ForgeSkinRarity r) {
+std::string_view forgeSkinRarityKey(ForgeSkinRarity r) {
   static constexpr std::array<std::string_view, 5> names = {"common", "uncommon", "rare", "epic", "legendary"};
   return names[static_cast<size_t>(r)];
 }

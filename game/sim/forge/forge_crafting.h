@@ -43,7 +43,8 @@ enum class ForgeCraftBlock {
 std::string_view forgeCraftBlockName(ForgeCraftBlock b);
 
 enum class ForgeSkinRarity { common, uncommon, rare, epic, legendary };
-std::string_view forgeSkinRarityName(ForgeSkinRarity r);
+// "common" .. "legendary", as the forge's log writes it.
+std::string_view forgeSkinRarityKey(ForgeSkinRarity r);
 
 using HeldCount = std::function<int64_t(int64_t itemClassId)>;
 using FitsAfter = std::function<bool(const ForgeCost&)>;

@@ -7,6 +7,7 @@
 #include "l10n/l10n.h"
 #include "platform/ui/kit.h"
 #include "platform/ui/layout.h"
+#include "platform/ui/painting.h"
 #include "platform/ui/pointer_events.h"
 #include "platform/ui/text.h"
 #include "sim/character_build/elemental_shards.h"
@@ -134,7 +135,10 @@ void installHighForgeStandIn(HighForgeBag bag, HighForgeSubmit submit) {
                                column(std::move(lines),
                                       {MainAxisAlignment::start, CrossAxisAlignment::center, MainAxisSize::min}),
                                420);
-      return absorbPointer(coloredBox(Color(0x66000000), center(card)));
+      // The backdrop takes the taps meant for the world; the card's own
+      // buttons stand above it (an absorbing box hides its children too).
+      return stack({positionedFill(absorbPointer(coloredBox(Color(0x66000000), emptyBox()))), center(card)},
+                   {Alignment::topLeft(), StackFit::expand});
     });
   });
 }
