@@ -141,6 +141,9 @@ class ForgeSkinOrder {
   // Never fails: anything unreadable gives the empty order.
   static ForgeSkinOrder fromJsonString(std::string_view text);
   static ForgeSkinOrder& current();
+  // The order file's form: "configVersion" 1 and both maps, keys ascending.
+  std::string toJsonString() const;
+  bool operator==(const ForgeSkinOrder&) const = default;
 };
 
 }  // namespace vorthune

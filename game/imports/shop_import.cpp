@@ -58,6 +58,9 @@ void ShopBalanceData::mergeSellGroupOffers(InsertionOrderedMap<int64_t, ShopOffe
                                            const std::vector<ShopGroupPriceRule>& rules) {
   for (const auto& rule : rules) {
     for (int64_t id : ItemBalanceData::idsInGroup(rule.itemGroup)) {
+      // Unique rows are forged or earned, never stock of a group rule.
+      const ItemBalanceEntry* e = ItemBalanceData::entryFor(id);
+      if (e && e->unique) continue;
       if (!offers.contains(id)) offers.set(id, ShopOffer{id, rule.price, 1, ShopCurrency::gold, std::nullopt});
     }
   }

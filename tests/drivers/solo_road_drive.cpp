@@ -975,12 +975,44 @@ int questShots(Driver& d) {
   return 0;
 }
 
+// The holy forge of Vyre Watch in pictures: the hero walks up to it, Space
+// opens the high forge card, and the crucible is kindled with what the bag
+// holds (a young hunter carries no tier mineral yet, and the card says so).
+int forgeShots(Driver& d) {
+  d.start("forge");
+  newHero(d, "brokk", false);
+  if (!d.walkTo(80, 116, 0, framesOf(300))) fail("could not walk to the stair to Vyre Watch");
+  d.waitFor("Vyre Watch", framesOf(300), [&] { return d.rest().floor == 100; });
+  d.frames(framesOf(1.5));
+  if (!d.walkTo(88, 93, 1, framesOf(300))) fail("could not walk to the holy forge");
+  d.frames(framesOf(1));
+  d.key("space");
+  d.frames(framesOf(1.5));
+  d.shot("high_forge");
+  const auto at = [](const char* name, int fallbackX, int fallbackY) {
+    Spot s{fallbackX, fallbackY};
+    if (const char* v = std::getenv((std::string("VORTHUNE_SHOTS_") + name).c_str())) std::sscanf(v, "%d,%d", &s.x, &s.y);
+    return s;
+  };
+  d.click(at("KINDLE", 640, 400));
+  d.frames(framesOf(2));
+  d.shot("high_forge_kindled");
+  d.key("Escape");
+  d.frames(framesOf(1));
+  d.close();
+  if (d._program->wait(60) != 0) fail("the program did not end cleanly after the forge");
+  std::cout << "solo road ok to the holy forge" << std::endl;
+  return 0;
+}
+
 int drive(int argc, char** argv) {
-  if (argc != 5 && !(argc == 6 && std::string(argv[5]) == "quests"))
-    fail("usage: solo_road_drive <program> <screenshot tool> <window tool> <screenshot folder> [quests]");
+  const std::string mode = argc == 6 ? argv[5] : "";
+  if (argc != 5 && !(argc == 6 && (mode == "quests" || mode == "forge")))
+    fail("usage: solo_road_drive <program> <screenshot tool> <window tool> <screenshot folder> [quests|forge]");
   Driver d(argv[1], argv[2], argv[3], argv[4]);
   d.loadMaps();
-  if (argc == 6) return questShots(d);
+  if (mode == "quests") return questShots(d);
+  if (mode == "forge") return forgeShots(d);
 
   // The sound as a player hears it: music off, so what is heard in the
   // fight and on the stair is the world's own sound.

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "imports/monster_services.h"
+#include "sim/forge/forge_material_drops.h"
 #include "sim/items/pets.h"
 
 namespace vorthune::items {
@@ -31,6 +33,7 @@ std::optional<WeaponSheetClass> classifyWeaponSheetCell(int64_t col, int64_t row
 void installItemCatalogueHooks() {
   WeaponSheetCatalog::install(classifyWeaponSheetCell);
   installPetFoodDrops();
+  forge_material_drops::install(ForgeMaterialDrops::rewriteLootRows);
 }
 
 }  // namespace vorthune::items

@@ -155,6 +155,7 @@ namespace vorthune {
 
 void BuiltWorldStepRules::installRuleHooks(HeadlessDungeonState& world, CombatAuthorityPortsBase& ports) {
   BuildRuleHooks::install(world.rules);
+  world.rollForgeRecipeDrops = ForgeCraftingAuthority::rollRecipeDrops;
   if (CombatWorldState* combat = ports.combatState()) BuildRuleHooks::install(combat->uniques);
   // What a player's death costs and where the skull lies; a hostile player
   // killed by another one also loses a piece of equipment.

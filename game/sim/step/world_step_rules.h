@@ -12,6 +12,7 @@
 #include "core/ordered_map.h"
 #include "sim/bots/bot_step_rules.h"
 #include "sim/character_build/build_step_rules.h"
+#include "sim/character_build/forge_authority.h"
 #include "sim/monsters/monster_spell_seam.h"
 #include "sim/quests/lore_catalog.h"
 #include "sim/quests/quest_step_rules.h"
@@ -123,7 +124,7 @@ class BuiltWorldStepRules {
     f.forge = &_forge;
   }
   StepBuildRulesFromBuild _build;
-  StepForgeRulesFromBuild _forge;
+  StepForgeRulesFromForge _forge;
   BuildWorldNeighbours _buildNeighbours;
 };
 

@@ -73,6 +73,7 @@
 #include "components/ui/ingame/celebration_cards.h"
 #include "components/ui/ingame/death_overlay.h"
 #include "components/ui/ingame/game_boot_state.h"
+#include "components/ui/ingame/high_forge_stand_in.h"
 #include "components/ui/ingame/hud_info_popup.h"
 #include "components/ui/ingame/status_chips.h"
 #include "components/ui/shell_services.h"
@@ -217,6 +218,9 @@ class SoloWorld::SoloUi final : public BridgeUi {
       offerAltairOverlayState().applyResult(static_cast<const OfferAltairResultEvent&>(ev));
     if (ev.kind() == SummonAltairResultEvent::kKind)
       summonAltairOverlayState().apply(static_cast<const SummonAltairResultEvent&>(ev));
+    // The forge's answers: the high forge card records them, the banner shows them.
+    if (ev.kind() == ForgeCraftResultEvent::kKind)
+      return applyHighForgeResult(static_cast<const ForgeCraftResultEvent&>(ev));
     if (ev.kind() == UniquePassiveCooldownEvent::kKind && _w._hero) {
       const auto& e = static_cast<const UniquePassiveCooldownEvent&>(ev);
       _w._hero->passiveCooldowns.apply(e.passive, e.remainingSeconds, e.totalSeconds);

@@ -14,6 +14,7 @@
 
 #include "platform/gfx/color.h"
 #include "platform/ui/element.h"
+#include "sim/forge/forge_crafting.h"
 
 namespace engine::ui {
 class Listenable;
@@ -21,7 +22,6 @@ class Listenable;
 
 namespace vorthune {
 
-enum class ForgeSkinRarity { common, uncommon, rare, epic, legendary };
 engine::gfx::Color forgeSkinRarityColor(ForgeSkinRarity r);
 std::string forgeSkinRarityName(ForgeSkinRarity r);
 

@@ -31,6 +31,7 @@
 #include "components/ui/game_ui_settings.h"
 #include "components/ui/ingame/celebration_cards.h"
 #include "components/ui/ingame/game_boot_state.h"
+#include "components/ui/ingame/high_forge_stand_in.h"
 #include "components/ui/ingame/hud_widgets.h"
 #include "components/ui/ingame/loot_pickup.h"
 #include "components/ui/ingame/ingame_states.h"
@@ -202,6 +203,21 @@ void GameControlsMount::_wireHero() {
     hero->ports.openLootFilter = [] { presentLootFilterDialog(); };
     // A tapped stash tile opens the stash panel; its requests go to the world.
     hero->ports.openStash = inventory_ui::openStashOverlayAt;
+    // The holy forge tile opens the high forge panel.
+    hero->ports.openHighForge = [] { highForgeOverlayStateManager().open(); };
+    installHighForgeStandIn(
+        [p] {
+          std::vector<HighForgeBagRow> rows;
+          Character* h = p->hero();
+          if (!h) return rows;
+          for (int64_t i = 0; i < h->inventory.len(); ++i)
+            if (const ItemPtr& item = h->inventory.items[size_t(i)])
+              rows.push_back({i, item->classId, item->count(), item->instanceId});
+          return rows;
+        },
+        [p](SimIntentPtr intent) {
+          if (p->runtime()) p->runtime()->submitIntent(std::move(intent));
+        });
     stashStateManager().runtime = p->runtime();
     // A tapped altar opens its card once the hero stands at it; the card
     // lists the bag and sends as the local actor, and the world checks the
@@ -499,6 +515,8 @@ GameControlsMount::~GameControlsMount() {
     hero->ports.physicalKeys = nullptr;
     hero->ports.openLootFilter = nullptr;
     hero->ports.openStash = nullptr;
+    hero->ports.openHighForge = nullptr;
+    installHighForgeStandIn({}, {});
     hero->ports.openOfferAltar = nullptr;
     hero->ports.openSummonAltar = nullptr;
     hero->ports.tapGroundLoot = nullptr;

@@ -1,0 +1,113 @@
+#pragma once
+// The forge on the world model: learning recipes, forging from patterns and
+// the timed crucible forgings of the holy forge. Refusals change nothing;
+// costs are spent only once every gate passed.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sim/character_build/build_step_rules.h"
+#include "sim/forge/forge_crafting.h"
+#include "sim/protocol/event.h"
+#include "sim/protocol/intent_shop.h"
+
+namespace vorthune {
+
+struct CreatureBalanceEntry;
+class HeadlessActor;
+class HeadlessDungeonState;
+struct HeadlessInventoryEntry;
+
+// The draws of one forging. Production takes them from the process's
+// entropy-seeded source; tests inject their own.
+struct ForgeRandom {
+  std::function<double()> nextDouble;
+  std::function<int64_t(int64_t bound)> nextInt;
+};
+using ForgeRandomFactory = std::function<ForgeRandom()>;
+ForgeRandom forgeEntropyRandom();
+
+// One offered bag row, re-found by instance id whenever rows may have moved.
+struct ForgeIngredient {
+  int64_t inventoryIndex = 0;
+  int64_t itemClassId = 0;
+  std::string itemInstanceId;
+  int64_t count = 0;
+};
+
+struct HolyForgeCookResolution {
+  // The offered rows against the bag: none when stale or malformed.
+  static std::optional<std::vector<ForgeIngredient>> resolveIngredients(const HolyForgeCookIntent& intent,
+                                                                        const HeadlessActor& actor);
+};
+
+struct ApplyShardIntent;
+
+// Binding a crystal shard into a socket at the holy forge, for gold.
+struct ShardForgeAuthority {
+  static SimEvents applyShard(const ApplyShardIntent& intent, HeadlessDungeonState& world);
+};
+
+class ForgeCraftingAuthority {
+ public:
+  static constexpr double kForgingSeconds = 1.75;
+
+  explicit ForgeCraftingAuthority(ForgeRandomFactory random = {});
+
+  SimEvents learn(const ForgeLearnRecipeIntent& intent, HeadlessDungeonState& world);
+  // Forging straight from a pattern, with no roll. Only a trusted in-process
+  // caller may use it; the world step refuses it silently.
+  SimEvents craft(const ForgeCraftIntent& intent, HeadlessDungeonState& world);
+  // The crucible: access, resolution, then a running forging (no events
+  // until it finishes) or a refusal.
+  SimEvents cook(const HolyForgeCookIntent& intent, HeadlessDungeonState& world);
+  SimEvents tickForgings(HeadlessDungeonState& world, double dt);
+
+  bool forging(const std::string& actorId) const { return _running.count(actorId) != 0; }
+  // Recipes not to hand out again: the codex and the recipes in the bag.
+  static std::set<int64_t> excludedRecipes(const HeadlessActor& actor);
+  static SimEventPtr codexEvent(const HeadlessActor& actor, int64_t learned = 0);
+  static bool actorMayUseHolyForge(const HeadlessDungeonState& world, const HeadlessActor& actor);
+  // The patterns and sigil-boss rites one rewarded player finds on a kill
+  // (the world's loot step reserves them for that player).
+  static std::vector<int64_t> rollRecipeDrops(HeadlessDungeonState& world, const HeadlessActor& actor,
+                                              const CreatureBalanceEntry* creature, int64_t floorId);
+  static std::string riteDropLand(int64_t floorId);
+  static bool fitsAfterSpending(const std::vector<HeadlessInventoryEntry>& bag, int64_t bagSize,
+                                const ForgeCost& cost, int64_t rows = 1);
+
+ private:
+  struct Forging {
+    HolyForgeCookIntent intent;
+    double remaining = kForgingSeconds;
+  };
+  SimEvents finish(HeadlessDungeonState& world, HeadlessActor& actor, const HolyForgeCookIntent& intent,
+                   ForgeRandom& random);
+  std::optional<ForgeCruciblePlan> planFor(const HeadlessActor& actor, const HolyForgeCookIntent& intent,
+                                           const std::vector<ForgeIngredient>& ingredients) const;
+
+  ForgeRandomFactory _random;
+  // Running forgings of this world, by actor id; an actor that left the
+  // world takes its forging with it.
+  std::map<std::string, Forging> _running;
+};
+
+// The world step's forge: learning and the crucible here, enhancement and
+// salvage by the build.
+class StepForgeRulesFromForge final : public StepForgeRules {
+ public:
+  explicit StepForgeRulesFromForge(ForgeRandomFactory random = {}) : _authority(std::move(random)) {}
+  SimEvents apply(const SimIntent& intent, HeadlessDungeonState& world) override;
+  SimEvents tickForgings(HeadlessDungeonState& world, double dt) override;
+  ForgeCraftingAuthority& authority() { return _authority; }
+
+ private:
+  StepForgeRulesFromBuild _build;
+  ForgeCraftingAuthority _authority;
+};
+
+}  // namespace vorthune

@@ -1,0 +1,116 @@
+#include "sim/forge/forge_texts.h"
+
+#include <array>
+
+#include "imports/item_balance.h"
+
+namespace vorthune {
+
+namespace {
+
+constexpr std::array<std::string_view, 20> kBlockMessages = {
+    "The forge does not know that recipe",
+    "Learn that recipe first",
+    "Pick a base item for the stats",
+    "That look is not available for this group",
+    "Only wands can be forged with an element",
+    "Pick an element for the wand",
+    "Names need 3-32 letters, digits, spaces, ' or -",
+    "Only crafted items take unique passives",
+    "That item is bound to another account",
+    "This item holds no more rites. A one-handed weapon holds 3 rites, a two-handed weapon 6, an armor piece, "
+    "ring or necklace 3.",
+    "The item already has that rite",
+    "The item already has a rite of that kind",
+    "An item holds only one pact",
+    "That rite does not go on this item. Offensive rites go on weapons, Defensive rites on armor, helmets, "
+    "trousers and boots, Utility rites on rings and necklaces.",
+    "The rite is stronger than the item can hold",
+    "Not enough gold",
+    "Missing materials",
+    "Part of the offering does not belong in this forging",
+    "Your satchel is full",
+    "That skin is not unlocked yet. Bosses unlock skins."};
+
+std::string withLines(std::string message, const std::string& lines) {
+  if (lines.empty()) return message;
+  return message + "\n" + lines;
+}
+
+}  // namespace
+
+std::string ForgeTexts::itemName(int64_t id) {
+  const ItemBalanceEntry* e = ItemBalanceData::entryFor(id);
+  if (e && !e->name.empty()) return e->name;
+  return "Item " + std::to_string(id);
+}
+
+std::string ForgeTexts::blockMessage(ForgeCraftBlock b) { return std::string(kBlockMessages[size_t(b)]); }
+
+std::string ForgeTexts::reasonMessage(std::string_view reason) {
+  static constexpr std::pair<std::string_view, std::string_view> kReasons[] = {
+      {"already_known", "You already know that recipe"},
+      {"not_at_forge", "You are too far from the forge. Step up to it and try again."},
+      {"stale_offering", "Your satchel changed. Empty the crucible and offer the items again."},
+      {"forge_failed", "The forging failed. The flame consumed the offering."},
+      {"already_forging", "The forge is still working on your last offering."},
+      {"not_a_forging", "The forge cannot make gear from this offering. Offer only forge materials."}};
+  for (const auto& [code, text] : kReasons)
+    if (code == reason) return std::string(text);
+  for (size_t i = 0; i < kBlockMessages.size(); ++i)
+    if (forgeCraftBlockName(ForgeCraftBlock(i)) == reason) return std::string(kBlockMessages[i]);
+  return "The forge refused";
+}
+
+std::string ForgeTexts::missingLines(const std::map<int64_t, int64_t>& missing) {
+  std::string out;
+  for (const auto& [id, n] : missing) {
+    if (!out.empty()) out += "\n";
+    out += itemName(id) + ": " + std::to_string(n) + " more needed";
+  }
+  return out;
+}
+
+std::string ForgeTexts::crucibleBlockMessage(ForgeCraftBlock b, const ForgeCraftClass& c,
+                                             const std::map<int64_t, int64_t>& missing) {
+  const std::string label(c.label);
+  switch (b) {
+    case ForgeCraftBlock::recipeNotLearned: return "Pattern not learned: " + label + " of this tier.";
+    case ForgeCraftBlock::missingMaterials:
+      return withLines("Not enough material for a " + label + ".", missingLines(missing));
+    case ForgeCraftBlock::elementRequired: return "A wand needs runes of one element.";
+    case ForgeCraftBlock::unknownRecipe: return "No " + label + " can be forged at this strength.";
+    default: return blockMessage(b);
+  }
+}
+
+std::string ForgeTexts::resultMessage(const ForgeCraftResultEvent& e) {
+  if (!e.success) return withLines(reasonMessage(e.reason.value_or("")), missingLines(e.missing));
+  if (e.action == "craft" && e.attempts > 1)
+    return "Forged " + std::to_string(e.forged) + " of " + std::to_string(e.attempts) + " items";
+  if (e.action == "learn") return "Learned: " + itemName(e.recipeItemId);
+  if (e.action == "craft") return "Forged " + (e.name ? *e.name : itemName(e.itemClassId));
+  if (e.action == "infuse") return e.name.value_or("The item") + " takes the rite " + itemName(e.recipeItemId);
+  return "The forge answers";
+}
+
+std::string ForgeTexts::stripRitePrefix(std::string_view title) {
+  // Up to and including the first ':' or full-width colon, then the blanks.
+  static constexpr std::string_view kWide = "\xEF\xBC\x9A";
+  size_t cut = std::string_view::npos, len = 0;
+  const size_t ascii = title.find(':');
+  const size_t wide = title.find(kWide);
+  if (ascii != std::string_view::npos && (wide == std::string_view::npos || ascii < wide)) {
+    cut = ascii;
+    len = 1;
+  } else if (wide != std::string_view::npos) {
+    cut = wide;
+    len = kWide.size();
+  }
+  if (cut == std::string_view::npos) return std::string(title);
+  size_t at = cut + len;
+  while (at < title.size() && (title[at] == ' ' || title[at] == '\t')) ++at;
+  return std::string(title.substr(at));
+}
+
+}  // namespace vorthune

@@ -1,0 +1,27 @@
+#pragma once
+// The English lines of the forge: refusals, results and the crucible's
+// block messages. The forge panels and the banner show them.
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "sim/forge/forge_crafting.h"
+#include "sim/protocol/event_items.h"
+
+namespace vorthune {
+
+struct ForgeTexts {
+  static std::string reasonMessage(std::string_view reason);
+  static std::string blockMessage(ForgeCraftBlock b);
+  static std::string crucibleBlockMessage(ForgeCraftBlock b, const ForgeCraftClass& c,
+                                          const std::map<int64_t, int64_t>& missing);
+  // One line per missing item, ids ascending: "<name>: <n> more needed".
+  static std::string missingLines(const std::map<int64_t, int64_t>& missing);
+  static std::string resultMessage(const ForgeCraftResultEvent& e);
+  static std::string itemName(int64_t id);
+  // A translated rite title without its "<prefix>: ".
+  static std::string stripRitePrefix(std::string_view title);
+};
+
+}  // namespace vorthune

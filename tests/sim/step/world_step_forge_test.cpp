@@ -1,0 +1,120 @@
+// The forge through the world step with the shipped catalogue: a pattern
+// learned from the bag, a crucible forging kindled at Vyre Watch's holy forge
+// and finished 35 steps later, and the patterns and templates every craft
+// class needs at the first gear group.
+#include <gtest/gtest.h>
+
+#include "../content/bundle_support.h"
+#include "../dungeon_state/world_fixture.h"
+#include "core/rng.h"
+#include "imports/item_balance.h"
+#include "sim/forge/forge_crafting.h"
+#include "sim/items/item_row.h"
+#include "sim/items/weapon_sheet_regions.h"
+#include "sim/npcs/npc_authority.h"
+#include "sim/protocol/event_items.h"
+#include "sim/step/headless_world_sim_harness.h"
+#include "sim/step/world_step_rules.h"
+
+namespace vorthune {
+namespace {
+
+using test::WorldFixture;
+
+struct ForgeStepTest : ::testing::Test {
+  ForgeStepTest() {
+    items::installItemCatalogueHooks();  // the weapon sheet tells daggers and two-handed swords
+    ItemBalanceData::byId().clear();
+    ItemBalanceData::ingestDecoded(content_test::readJson("assets/import/items.json"));
+    ItemBalanceData::ingestDecoded(content_test::readJson("assets/import/armor_items.json"));
+    world.floor(100, 130);
+    NpcAuthority::ensureCatalogRegistered(*world.w);
+    HeadlessActor& a = world.add("a", 100, 88, 93);
+    a.gold = 1000;
+  }
+  ~ForgeStepTest() override { ItemBalanceData::byId().clear(); }
+  HeadlessActor& actor() { return world.actor("a"); }
+  void give(int64_t classId, int64_t count) {
+    actor().inventory.push_back(HeadlessInventoryEntry::instantiate(classId, {.count = count}));
+  }
+
+  WorldFixture world;
+  BuiltWorldStepRules rules;
+  HeadlessWorldSimHarness harness{*world.w, rules.families()};
+};
+
+TEST_F(ForgeStepTest, EveryCraftClassHasPatternsAndFirstGroupTemplates) {
+  for (const auto& c : ForgeCraftClass::all()) {
+    SCOPED_TRACE(std::string(c.key));
+    EXPECT_TRUE(ForgeCrafting::baseRecipeId(c.key, 1));
+    EXPECT_FALSE(ForgeCrafting::templatesFor(c, 1).empty());
+    EXPECT_EQ(ForgeCrafting::patternGearGroup(*ForgeCrafting::baseRecipeId(c.key, 1)), 1);
+  }
+  EXPECT_EQ(ItemBalanceData::entryFor(ForgeCost::kSoulShardItemId)->name, "Soul Shard");
+  for (std::string_view el : {"blood", "fire", "ice", "lightning", "earth", "death"})
+    EXPECT_TRUE(ForgeCrafting::runeIdFor(el)) << el;
+  for (int64_t id = 10021; id <= 10033; ++id) EXPECT_TRUE(ItemBalanceData::entryFor(id)) << id;
+  for (int64_t id : {10001, 10009, 10011, 10019, 11000, 11002, 11003, 11005}) {
+    const ItemBalanceEntry* e = ItemBalanceData::entryFor(id);
+    ASSERT_TRUE(e && e->forgeMaterial) << id;
+    EXPECT_EQ(e->forgeMaterial->essence, ForgeCrafting::isEssenceId(id)) << id;
+  }
+}
+
+TEST_F(ForgeStepTest, LearnThenForgeAtTheHolyForge) {
+  give(10100, 1);  // Novice Sword Pattern
+  for (int64_t id : {10021, 10001, 10004, 10007}) give(id, 7);
+  ForgeLearnRecipeIntent learn;
+  learn.actorId = "a";
+  learn.inventoryIndex = 0;
+  learn.itemInstanceId = *actor().inventory[0].itemInstanceId;
+  const SimEvents learned = harness.submit(makeIntent(learn));
+  ASSERT_TRUE(test::first<ForgeCodexEvent>(learned));
+  EXPECT_EQ(actor().forgeCodex, (std::set<int64_t>{10100}));
+  ASSERT_EQ(actor().inventory.size(), 4u);
+
+  // A seed whose first draw succeeds: the forging's source is the process's.
+  uint64_t seed = 1;
+  for (;; ++seed) {
+    Rng probe(seed);
+    if (probe.nextDouble() >= 0.5) break;
+  }
+  Rng::unseeded().reseed(seed);
+
+  const int64_t templateId = ForgeCrafting::templatesFor(*ForgeCraftClass::byKey("sword"), 1).front();
+  HolyForgeCookIntent cook;
+  cook.actorId = "a";
+  for (size_t i = 0; i < actor().inventory.size(); ++i) {
+    cook.inventoryIndices.push_back(int64_t(i));
+    cook.itemInstanceIds.push_back(*actor().inventory[i].itemInstanceId);
+    cook.counts.push_back(actor().inventory[i].count);
+  }
+  cook.craft = ForgeCraftChoice{1, "sword", templateId, "Ember Edge", 0};
+  EXPECT_FALSE(test::first<ForgeCraftResultEvent>(harness.submit(makeIntent(cook))));
+  std::shared_ptr<const ForgeCraftResultEvent> result;
+  int steps = 0;
+  while (!result && steps < 100) {
+    ++steps;
+    result = test::first<ForgeCraftResultEvent>(harness.tickStep(0.05));
+  }
+  EXPECT_EQ(steps, 35);
+  ASSERT_TRUE(result);
+  EXPECT_TRUE(result->success) << result->reason.value_or("");
+  EXPECT_EQ(actor().gold, 750);
+  ASSERT_EQ(actor().inventory.size(), 1u);
+  EXPECT_EQ(actor().inventory[0].itemClassId, templateId);
+  ASSERT_TRUE(actor().inventory[0].craft);
+  EXPECT_EQ(actor().inventory[0].craft->name, "Ember Edge");
+
+  // A client's direct forging is dropped by the step.
+  ForgeCraftIntent direct;
+  direct.actorId = "a";
+  direct.recipeItemId = 10100;
+  direct.templateClassId = templateId;
+  direct.name = "Ember Edge";
+  EXPECT_FALSE(test::first<ForgeCraftResultEvent>(harness.submit(makeIntent(direct))));
+  EXPECT_EQ(actor().inventory.size(), 1u);
+}
+
+}  // namespace
+}  // namespace vorthune
