@@ -2,6 +2,7 @@
 
 #include "sim/npcs/npc_authority.h"
 #include "sim/quests/doll_tutorial.h"
+#include "sim/quests/night_reign_authority.h"
 #include "sim/quests/quest_authority.h"
 #include "sim/quests/story_authority.h"
 #include "sim/story_activities.h"
@@ -46,6 +47,12 @@ SimEvents StepQuestRulesFromQuests::apply(const SimIntent& intent, HeadlessDunge
       return NpcAuthority::applyInteract(
           static_cast<const InteractNpcIntent&>(intent), w,
           [&w](const HeadlessActor& a, const std::string& giver) { return activityCooldownLeft(w, a, giver); });
+    case SimIntentKind::nightReignEnlist:
+      return NightReignAuthority::applyEnlist(static_cast<const NightReignEnlistIntent&>(intent), w);
+    case SimIntentKind::nightReignCancel:
+      return NightReignAuthority::applyCancel(static_cast<const NightReignCancelIntent&>(intent), w);
+    case SimIntentKind::nightReignStatus:
+      return NightReignAuthority::applyStatusRequest(static_cast<const RequestNightReignStatusIntent&>(intent), w);
     case SimIntentKind::dollTutorialDone:
       return DollTutorial::applyDone(static_cast<const DollTutorialDoneIntent&>(intent), w);
     case SimIntentKind::storyChoice:
@@ -80,6 +87,10 @@ SimEvents StepQuestRulesFromQuests::observeEvents(HeadlessDungeonState& w, const
 
 SimEvents StepQuestRulesFromQuests::syncStart(HeadlessDungeonState& w, const std::string& actorId) {
   return DollTutorial::syncStart(w, actorId);
+}
+
+SimEvents StepQuestRulesFromQuests::tickNightReign(HeadlessDungeonState& w, double dt) {
+  return NightReignAuthority::tick(w, dt);
 }
 
 SimEvents StepQuestRulesFromQuests::tickNpcs(HeadlessDungeonState& w, double dt) {

@@ -1,7 +1,7 @@
 #pragma once
 // The quest family of the world step: NPC interactions and the roaming
-// tick, accepting, cancelling and turning in quests, kill and craft credit
-// and the training-doll tutorial. The arena, Zorer Iziru and the story
+// tick, accepting, cancelling and turning in quests, kill and craft credit,
+// the training-doll tutorial and the Zorer Iziru. The arena and the story
 // activities keep their neutral answers.
 #include "sim/step/world_step_families.h"
 
@@ -14,6 +14,7 @@ class StepQuestRulesFromQuests final : public StepQuestRules {
                      const std::optional<std::string>& pocketId) override;
   SimEvents noteCraft(HeadlessDungeonState& state, const std::string& actorId, int64_t recipeItemId) override;
   SimEvents tickNpcs(HeadlessDungeonState& state, double dt) override;
+  SimEvents tickNightReign(HeadlessDungeonState& state, double dt) override;
   SimEvents observeEvents(HeadlessDungeonState& state, const SimEvents& events) override;
   SimEvents syncStart(HeadlessDungeonState& state, const std::string& actorId) override;
 };
