@@ -2,8 +2,10 @@
 
 #include "sim/npcs/npc_authority.h"
 #include "sim/quests/doll_tutorial.h"
+#include "sim/quests/heartborn_authority.h"
 #include "sim/quests/night_reign_authority.h"
 #include "sim/quests/quest_authority.h"
+#include "sim/quests/quest_master_utilities.h"
 #include "sim/quests/story_authority.h"
 #include "sim/story_activities.h"
 #include "sim/world/headless_dungeon_state.h"
@@ -53,6 +55,10 @@ SimEvents StepQuestRulesFromQuests::apply(const SimIntent& intent, HeadlessDunge
       return NightReignAuthority::applyCancel(static_cast<const NightReignCancelIntent&>(intent), w);
     case SimIntentKind::nightReignStatus:
       return NightReignAuthority::applyStatusRequest(static_cast<const RequestNightReignStatusIntent&>(intent), w);
+    case SimIntentKind::readChart:
+      return HeartbornAuthority::applyReadChart(static_cast<const ReadChartIntent&>(intent), w);
+    case SimIntentKind::questMasterUtility:
+      return QuestMasterUtilityAuthority::apply(static_cast<const QuestMasterUtilityIntent&>(intent), w);
     case SimIntentKind::dollTutorialDone:
       return DollTutorial::applyDone(static_cast<const DollTutorialDoneIntent&>(intent), w);
     case SimIntentKind::storyChoice:
