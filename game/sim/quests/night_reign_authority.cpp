@@ -73,10 +73,6 @@ std::optional<int64_t> nightReignSpawn(HeadlessDungeonState& w, const CreatureBa
   return id;
 }
 
-void nightReignAppend(SimEvents& out, SimEvents more) {
-  out.insert(out.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
-}
-
 // Drops the ids of missing or dead monsters, unregistering the dead.
 void nightReignPruneDead(HeadlessDungeonState& w, std::set<int64_t>& ids) {
   for (auto it = ids.begin(); it != ids.end();) {
@@ -349,10 +345,10 @@ SimEvents NightReignAuthority::start(HeadlessDungeonState& w, Rng& rng) {
     for (const std::string& id : ids) {
       const HeadlessActor* a = w.actorState(id);
       if (floorThere && a && a->hp > 0 && !nightReignIsBot(w, id)) admitted.push_back(id);
-      else nightReignAppend(out, refund(w, id, taken.at(id).feePaid));
+      else append(out, refund(w, id, taken.at(id).feePaid));
     }
     if (admitted.empty()) continue;
-    if (s.runs.contains(tier)) nightReignAppend(out, endRun(w, tier, std::string("timeout")));
+    if (s.runs.contains(tier)) append(out, endRun(w, tier, std::string("timeout")));
     const FloorWalkIndexes walk = w.walkIndexes(NightReignRules::kFloorId);
     const auto tiles = NightReignRoster::spreadTiles(
         static_cast<int64_t>(admitted.size()), NightReignRules::interiorRect(tier), rng,
@@ -361,7 +357,7 @@ SimEvents NightReignAuthority::start(HeadlessDungeonState& w, Rng& rng) {
     for (size_t j = 0; j < admitted.size(); ++j) {
       const std::string& id = admitted[j];
       if (j >= tiles.size()) {
-        nightReignAppend(out, refund(w, id, taken.at(id).feePaid));
+        append(out, refund(w, id, taken.at(id).feePaid));
         continue;
       }
       HeadlessActor& a = *w.actorState(id);
@@ -369,7 +365,7 @@ SimEvents NightReignAuthority::start(HeadlessDungeonState& w, Rng& rng) {
       FightStatusEvent fight;
       fight.actorId = id;
       out.push_back(makeEvent(std::move(fight)));
-      nightReignAppend(out, w.relocateActor(a, NightReignRules::kFloorId, tiles[j].first, tiles[j].second));
+      append(out, w.relocateActor(a, NightReignRules::kFloorId, tiles[j].first, tiles[j].second));
       // The fee is spent: the sheet no longer holds it for the player.
       if (HeadlessActor* moved = w.actorState(id)) {
         nightReignHold(*moved, -taken.at(id).feePaid);
@@ -379,8 +375,8 @@ SimEvents NightReignAuthority::start(HeadlessDungeonState& w, Rng& rng) {
     }
     if (placed.empty()) continue;
     NightReignRun& run = s.runs.set(tier, NightReignRun(tier, placed));
-    nightReignAppend(out, spawnWave(w, run, rng));
-    nightReignAppend(out, runEvents(*s.runs.find(tier)));
+    append(out, spawnWave(w, run, rng));
+    append(out, runEvents(*s.runs.find(tier)));
   }
   return out;
 }
@@ -430,9 +426,9 @@ SimEvents NightReignAuthority::endRun(HeadlessDungeonState& w, int64_t tierIndex
     HeadlessActor* a = w.actorState(id);
     if (!a || a->hp <= 0) continue;
     const RespawnDestination home = RespawnDestinationAuthority::home(a->storyFlags);
-    nightReignAppend(out, w.relocateActor(*a, home.floorId, home.x, home.y));
+    append(out, w.relocateActor(*a, home.floorId, home.x, home.y));
   }
-  nightReignAppend(out, clearQuadrant(w, tierIndex));
+  append(out, clearQuadrant(w, tierIndex));
   return out;
 }
 
@@ -473,13 +469,13 @@ SimEvents nightReignTickRun(HeadlessDungeonState& w, int64_t tier, double dt, Rn
     }
   }
   if (run->participants.empty()) {
-    nightReignAppend(out, A::endRun(w, tier, std::nullopt));
+    append(out, A::endRun(w, tier, std::nullopt));
     return out;
   }
   if (run->phase == NightReignRunPhase::victoryLinger) {
     run->phaseSecondsLeft -= dt;
     if (run->phaseSecondsLeft <= 0) {
-      nightReignAppend(out, A::endRun(w, tier, std::nullopt));
+      append(out, A::endRun(w, tier, std::nullopt));
       return out;
     }
   } else {
@@ -491,15 +487,15 @@ SimEvents nightReignTickRun(HeadlessDungeonState& w, int64_t tier, double dt, Rn
       if (run->monstersLeft() == 0 && run->waveSpawned) run->phaseSecondsLeft = 0;
       if (!run->waveWarned && run->phaseSecondsLeft <= kNightReignWarnSeconds) {
         run->waveWarned = true;
-        nightReignAppend(out, nightReignWaveIncoming(*run));
+        append(out, nightReignWaveIncoming(*run));
       }
       if (run->phaseSecondsLeft <= 0) {
         if (A::waveSize(run->playerCount(), run->wave + 1) + run->monstersLeft() > NightReignRules::kMaxMonsters) {
-          nightReignAppend(out, A::endRun(w, tier, std::string("overrun")));
+          append(out, A::endRun(w, tier, std::string("overrun")));
           return out;
         }
-        nightReignAppend(out, A::spawnWave(w, *run, rng));
-        nightReignAppend(out, A::runEvents(*run));
+        append(out, A::spawnWave(w, *run, rng));
+        append(out, A::runEvents(*run));
         run->runEventSeconds = 0;
       }
     } else if (run->monstersLeft() == 0) {
@@ -513,18 +509,18 @@ SimEvents nightReignTickRun(HeadlessDungeonState& w, int64_t tier, double dt, Rn
         // the fallen fought to the last and do.
         if (!a || nightReignIsBot(w, id) || run->departed.contains(id)) continue;
         const int64_t bonus = A::victoryBonus(w, *a);
-        nightReignAppend(out, w.grantExperience(id, bonus, bonus));
+        append(out, w.grantExperience(id, bonus, bonus));
         out.push_back(A::result(*run, id, "victory", bonus));
       }
     } else if (run->phaseSecondsLeft <= 0) {
-      nightReignAppend(out, A::endRun(w, tier, std::string("timeout")));
+      append(out, A::endRun(w, tier, std::string("timeout")));
       return out;
     }
   }
   run->runEventSeconds += dt;
   if (run->runEventSeconds >= 1) {
     run->runEventSeconds = 0;
-    nightReignAppend(out, A::runEvents(*run));
+    append(out, A::runEvents(*run));
   }
   run->markerSeconds += dt;
   if (run->markerSeconds >= 2) {
@@ -558,13 +554,13 @@ SimEvents NightReignAuthority::tick(HeadlessDungeonState& w, double dt) {
   SimEvents out;
   NightReignScheduleState sched = schedule(s, now);
   if (s.armedStartMs && now >= *s.armedStartMs) {
-    nightReignAppend(out, start(w, w.random));
+    append(out, start(w, w.random));
     sched = schedule(s, now);
   }
   s.armedStartMs = sched.startsAtMs;
-  nightReignAppend(out, nightReignBroadcast(s, sched));
+  append(out, nightReignBroadcast(s, sched));
   for (int64_t tier : s.runs.keys())
-    if (s.runs.contains(tier)) nightReignAppend(out, nightReignTickRun(w, tier, dt, w.random));
+    if (s.runs.contains(tier)) append(out, nightReignTickRun(w, tier, dt, w.random));
   // Gold a sheet says the event holds but this world never took (it was
   // stopped after the enlistment) is owed back.
   for (const auto& [id, a] : w.actors) {
@@ -579,7 +575,7 @@ SimEvents NightReignAuthority::tick(HeadlessDungeonState& w, double dt) {
       const HeadlessActor* a = w.actorState(id);
       if (!a || !a->ready) continue;
       const int64_t amount = *s.pendingRefunds.take(id);
-      nightReignAppend(out, refund(w, id, amount));
+      append(out, refund(w, id, amount));
     }
   }
   return out;

@@ -11,6 +11,7 @@
 #include "sim/protocol/events.h"
 #include "sim/protocol/intents.h"
 #include "sim/quests/night_reign_authority.h"
+#include "sim/server/night_reign_delivery.h"
 #include "sim/sheet/server_sheet_codec.h"
 #include "../dungeon_state/world_fixture.h"
 
@@ -410,6 +411,41 @@ TEST_F(NightReignWorld, ARefundWaitsForAReadyPlayerAndSurvivesARestart) {
   EXPECT_EQ(restarted.actor("late").gold, 100000);
   EXPECT_EQ(restarted.actor("late").nightReignGoldHeld, 0);
   EXPECT_FALSE(ServerSheetCodec::sheetFromActor(restarted.actor("late")).contains("nightReignGoldHeld"));
+}
+
+}  // namespace night_reign_test
+}  // namespace vorthune
+
+namespace vorthune {
+namespace night_reign_test {
+
+TEST_F(NightReignWorld, DeliveryKeepsRunEventsToTheirActorAndMarkersToTheirQuadrant) {
+  world.add("q2", kFloor, 50, 150);   // quadrant 2
+  world.add("q3", kFloor, 150, 150);  // quadrant 3
+  world.add("home", 101, 10, 10);
+  NightReignRunEvent run;
+  run.actorId = "q2";
+  NightReignMarkersEvent markers;
+  markers.tierIndex = 2;
+  markers.floorId = kFloor;
+  EntitySnapshotEvent onEvent, elsewhere;
+  onEvent.floorId = kFloor;
+  elsewhere.floorId = 101;
+  const SimEvents batch{makeEvent(run), makeEvent(markers), makeEvent(onEvent), makeEvent(elsewhere),
+                        makeEvent(NightReignStatusEvent{})};
+  auto plan = NightReignDeliveryPlan::forBatch(batch, w);
+  ASSERT_TRUE(plan);
+  auto kinds = [&](const std::string& id) {
+    std::vector<std::string> out;
+    for (const auto& e : plan->filter(batch, id)) out.emplace_back(e->type());
+    return out;
+  };
+  EXPECT_EQ(kinds("q2"), (std::vector<std::string>{"night_reign_run", "night_reign_markers", "entity_snapshot",
+                                                   "night_reign_status"}));
+  EXPECT_EQ(kinds("q3"), (std::vector<std::string>{"entity_snapshot", "night_reign_status"}));
+  EXPECT_EQ(kinds("home"), (std::vector<std::string>{"entity_snapshot", "night_reign_status"}));
+  EXPECT_EQ(plan->filter(batch, "home")[0], batch[3]) << "the other floor's snapshot";
+  EXPECT_FALSE(NightReignDeliveryPlan::forBatch({makeEvent(NightReignStatusEvent{})}, w)) << "no rule, no plan";
 }
 
 }  // namespace night_reign_test
