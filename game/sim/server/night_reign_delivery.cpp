@@ -1,5 +1,7 @@
 #include "sim/server/night_reign_delivery.h"
 
+#include <algorithm>
+
 #include "sim/protocol/events.h"
 #include "sim/quests/night_reign_rules.h"
 #include "sim/world/headless_dungeon_state.h"
@@ -40,41 +42,56 @@ std::optional<NightReignDeliveryPlan> NightReignDeliveryPlan::forBatch(const std
   return plan;
 }
 
-bool NightReignDeliveryPlan::allows(size_t index, const std::string& actorId) const {
-  if (index >= _rules.size() || !_rules[index]) return true;
-  const Rule& r = *_rules[index];
-  if (r.kind == Kind::actor) return r.actorId == actorId;
-  const HeadlessActor* a = _world->actorState(actorId);
-  const bool onFloor = a && a->floorId == NightReignRules::kFloorId;
-  switch (r.kind) {
+namespace {
+
+// Where a receiver stands, looked up once per receiver and batch.
+struct NightReignReceiver {
+  bool onFloor = false;
+  std::optional<int64_t> quadrant;
+};
+
+NightReignReceiver nightReignReceiverOf(const HeadlessDungeonState& world, const std::string& actorId) {
+  const HeadlessActor* a = world.actorState(actorId);
+  NightReignReceiver r;
+  r.onFloor = a && a->floorId == NightReignRules::kFloorId;
+  if (r.onFloor) r.quadrant = NightReignRules::quadrantOf(a->tileX(), a->tileY());
+  return r;
+}
+
+}  // namespace
+
+bool NightReignDeliveryPlan::decide(const Rule& rule, const std::string& actorId, bool onFloor,
+                                    std::optional<int64_t> quadrant) {
+  switch (rule.kind) {
+    case Kind::actor: return rule.actorId == actorId;
     case Kind::onEventFloor: return onFloor;
     case Kind::offEventFloor: return !onFloor;
-    case Kind::quadrant: return onFloor && NightReignRules::quadrantOf(a->tileX(), a->tileY()) == r.quadrant;
-    case Kind::actor: break;
+    case Kind::quadrant: return onFloor && quadrant == rule.quadrant;
   }
   return false;
 }
 
+bool NightReignDeliveryPlan::allows(size_t index, const std::string& actorId) const {
+  if (index >= _rules.size() || !_rules[index]) return true;
+  const NightReignReceiver r = nightReignReceiverOf(*_world, actorId);
+  return decide(*_rules[index], actorId, r.onFloor, r.quadrant);
+}
+
 void NightReignDeliveryPlan::keepAllowed(const std::string& actorId, std::vector<uint8_t>& keep) const {
+  const NightReignReceiver r = nightReignReceiverOf(*_world, actorId);
   for (size_t i = 0; i < keep.size() && i < _rules.size(); ++i)
-    if (keep[i] && !allows(i, actorId)) keep[i] = 0;
+    if (keep[i] && _rules[i] && !decide(*_rules[i], actorId, r.onFloor, r.quadrant)) keep[i] = 0;
 }
 
 std::vector<SimEventPtr> NightReignDeliveryPlan::filter(const std::vector<SimEventPtr>& events,
                                                         const std::string& actorId) const {
+  std::vector<uint8_t> keep(events.size(), 1);
+  keepAllowed(actorId, keep);
+  if (std::find(keep.begin(), keep.end(), 0) == keep.end()) return events;
   std::vector<SimEventPtr> out;
-  bool copied = false;
-  for (size_t i = 0; i < events.size(); ++i) {
-    if (allows(i, actorId)) {
-      if (copied) out.push_back(events[i]);
-      continue;
-    }
-    if (!copied) {
-      out.assign(events.begin(), events.begin() + static_cast<std::ptrdiff_t>(i));
-      copied = true;
-    }
-  }
-  return copied ? out : events;
+  for (size_t i = 0; i < events.size(); ++i)
+    if (keep[i]) out.push_back(events[i]);
+  return out;
 }
 
 }  // namespace vorthune

@@ -33,6 +33,8 @@ class NightReignDeliveryPlan {
     int64_t quadrant = -1;
   };
   explicit NightReignDeliveryPlan(const HeadlessDungeonState& world) : _world(&world) {}
+  // `onFloor` and `quadrant` tell where the receiver stands.
+  static bool decide(const Rule& rule, const std::string& actorId, bool onFloor, std::optional<int64_t> quadrant);
   const HeadlessDungeonState* _world;
   std::vector<std::optional<Rule>> _rules;
 };
