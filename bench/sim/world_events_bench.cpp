@@ -7,6 +7,7 @@
 
 #include "imports/creature_balance.h"
 #include "sim/protocol/events.h"
+#include "sim/protocol/intents.h"
 #include "sim/quests/night_reign_authority.h"
 #include "sim/server/night_reign_delivery.h"
 #include "sim/tile_collision.h"
@@ -67,7 +68,8 @@ void BM_NightReignTickFourFullRuns(benchmark::State& state) {
   size_t monsters = 0;
   for (const auto& [tier, run] : world.w.nightReign.runs) monsters += size_t(run.monstersLeft());
   for (auto _ : state) {
-    world.nowMs += 50;
+    // The waves stay in their middle: a timer that ran out would end the runs.
+    for (auto&& [tier, run] : world.w.nightReign.runs) run.phaseSecondsLeft = 100;
     benchmark::DoNotOptimize(NightReignAuthority::tick(world.w, 0.05));
   }
   state.counters["runs"] = double(world.w.nightReign.runs.size());
