@@ -1,5 +1,6 @@
 #include "sim/quests/quest_step_rules.h"
 
+#include "imports/creature_balance.h"
 #include "sim/npcs/npc_authority.h"
 #include "sim/quests/doll_tutorial.h"
 #include "sim/quests/heartborn_authority.h"
@@ -85,6 +86,14 @@ SimEvents StepQuestRulesFromQuests::noteKill(HeadlessDungeonState& w, const std:
 SimEvents StepQuestRulesFromQuests::noteCraft(HeadlessDungeonState& w, const std::string& actorId,
                                               int64_t recipeItemId) {
   return QuestAuthority(w.questAuthorityPorts(), &w, w.random).noteCraft(actorId, recipeItemId);
+}
+
+SimEvents StepQuestRulesFromQuests::noteMonsterDeath(HeadlessDungeonState& w, int64_t spriteId, int64_t floorId,
+                                                     int64_t tileX, int64_t tileY,
+                                                     const std::vector<std::string>& participants) {
+  const std::optional<std::string> cls = CreatureBalanceData::classNameFor(spriteId);
+  if (!cls) return {};
+  return HeartbornAuthority::rollTraceDrops(*cls, floorId, tileX, tileY, participants, w);
 }
 
 SimEvents StepQuestRulesFromQuests::observeEvents(HeadlessDungeonState& w, const SimEvents& events) {

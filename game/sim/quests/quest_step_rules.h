@@ -13,6 +13,8 @@ class StepQuestRulesFromQuests final : public StepQuestRules {
   SimEvents noteKill(HeadlessDungeonState& state, const std::string& actorId, int64_t spriteId,
                      const std::optional<std::string>& pocketId) override;
   SimEvents noteCraft(HeadlessDungeonState& state, const std::string& actorId, int64_t recipeItemId) override;
+  SimEvents noteMonsterDeath(HeadlessDungeonState& state, int64_t spriteId, int64_t floorId, int64_t tileX,
+                             int64_t tileY, const std::vector<std::string>& participants) override;
   SimEvents tickNpcs(HeadlessDungeonState& state, double dt) override;
   SimEvents tickNightReign(HeadlessDungeonState& state, double dt) override;
   SimEvents observeEvents(HeadlessDungeonState& state, const SimEvents& events) override;

@@ -450,3 +450,38 @@ TEST_F(NightReignWorld, DeliveryKeepsRunEventsToTheirActorAndMarkersToTheirQuadr
 
 }  // namespace night_reign_test
 }  // namespace vorthune
+
+namespace vorthune {
+namespace night_reign_test {
+
+TEST_F(NightReignWorld, VictoryPaysTheFallenButNotTheLeaverThenTheLingerEnds) {
+  for (const char* id : {"a", "b", "c"}) ASSERT_EQ(reasonOf(enlist(player(id).id, 0)), "");
+  startNow();
+  NightReignRun* run = w.nightReign.runs.find(0);
+  ASSERT_TRUE(run);
+  // The sixth wave cleared: every monster of the run dead.
+  for (int64_t id : run->regularEntityIds) w.monster(id)->hp = 0;
+  for (int64_t id : run->bossEntityIds) w.monster(id)->hp = 0;
+  run->wave = 6;
+  run->phaseSecondsLeft = 300;
+  world.actor("b").hp = 0;                         // fell: fought to the last
+  w.relocateActor(world.actor("c"), 101, 50, 50);  // walked out
+  auto won = NightReignAuthority::tick(w, 0.05);
+  EXPECT_EQ(outcomes(won), (std::vector<std::string>{"b:fallen", "c:left", "a:victory", "b:victory"}));
+  run = w.nightReign.runs.find(0);
+  ASSERT_TRUE(run);
+  EXPECT_EQ(run->phase, NightReignRunPhase::victoryLinger);
+  EXPECT_EQ(run->wavesCleared, 6);
+  for (const auto& e : won) {
+    if (auto r = eventAs<NightReignResultEvent>(e); r && r->outcome == "victory") {
+      EXPECT_GE(r->bonusExperience, 1);
+    }
+  }
+  auto last = NightReignAuthority::tick(w, 60);
+  EXPECT_FALSE(w.nightReign.runs.contains(0)) << "the linger is over";
+  EXPECT_TRUE(outcomes(last).empty());
+  EXPECT_EQ(world.actor("a").floorId, RespawnDestinationAuthority::home(world.actor("a").storyFlags).floorId);
+}
+
+}  // namespace night_reign_test
+}  // namespace vorthune
