@@ -138,10 +138,6 @@ int64_t NightReignRules::regularCount(int64_t players, int64_t wave) {
   return static_cast<int64_t>(std::llround(n));
 }
 
-bool NightReignRules::blocksLightSpell(int64_t floorId, int64_t spellId) {
-  return floorId == kFloorId && (spellId == 9007 || spellId == 9047);
-}
-
 std::string NightReignRules::formatCountdown(double seconds) {
   if (!(seconds > 0)) return "0s";
   const double c = std::ceil(seconds);

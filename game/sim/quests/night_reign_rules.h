@@ -3,6 +3,8 @@
 // their brackets, the quadrants of the event floor, wave lengths and sizes,
 // the wave rosters and the tile pickers, and the state one world carries for
 // the event. All functions here are pure but for the random source they take.
+// The darkness that blocks the light spells on floor 104 is the spell rules'
+// (NightReignSpellGate).
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -114,7 +116,6 @@ struct NightReignRules {
   static std::optional<int64_t> quadrantOf(int64_t x, int64_t y);
   static double waveSeconds(int64_t wave);
   static int64_t regularCount(int64_t players, int64_t wave);
-  static bool blocksLightSpell(int64_t floorId, int64_t spellId);
   // The HUD's short countdown: "0s", "45s", "2m".
   static std::string formatCountdown(double seconds);
 };

@@ -76,9 +76,6 @@ TEST(NightReignRulesTest, BracketsWavesAndCountdowns) {
   EXPECT_EQ(NightReignRules::quadrantOf(99, 100), 2);
   EXPECT_EQ(NightReignRules::quadrantOf(200, 5), std::nullopt);
   EXPECT_EQ(NightReignRules::interiorRect(3), (NightReignRect{106, 106, 193, 193}));
-  EXPECT_TRUE(NightReignRules::blocksLightSpell(104, 9047));
-  EXPECT_FALSE(NightReignRules::blocksLightSpell(103, 9007));
-  EXPECT_FALSE(NightReignRules::blocksLightSpell(104, 9001));
 }
 
 CreatureBalanceEntry creature(int64_t id, int64_t group, int64_t hp, int64_t damage,
