@@ -43,6 +43,22 @@ engine::Future<NightReignPurchaseCoordinator::SimEvents> NightReignPurchaseCoord
   if (balance < kPrice) co_return SimEvents{rejected(actorId, intent.requestId, "insufficient_vyre_coins", balance)};
   // Asked again: the world went on during the load.
   if (auto blocker = _schedule->reserveShopStart()) co_return SimEvents{rejected(actorId, intent.requestId, *blocker)};
+  // Every way out that does not commit gives the reservation back, a throw
+  // or a dropped coroutine included: a stuck reservation would block every
+  // later call for the life of the world.
+  struct Reservation {
+    NightReignShopSchedule* schedule;
+    bool open = true;
+    ~Reservation() { release(); }
+    void release() {
+      if (open) schedule->releaseShopReservation();
+      open = false;
+    }
+    void commit() {
+      open = false;
+      schedule->commitShopStart();
+    }
+  } reservation{_schedule};
 
   const HeadlessActor* caller = _world.actorState(actorId);
   const std::vector<HeadlessInventoryEntry> bag = caller ? caller->inventory : std::vector<HeadlessInventoryEntry>{};
@@ -59,7 +75,7 @@ engine::Future<NightReignPurchaseCoordinator::SimEvents> NightReignPurchaseCoord
   } catch (...) {
     other = std::current_exception();
   }
-  if (failure || other || committed.replayed) _schedule->releaseShopReservation();
+  if (failure || other || committed.replayed) reservation.release();
   if (other) std::rethrow_exception(other);
   if (failure) {
     if (*failure == 409 && retryOnConflict)
@@ -70,7 +86,7 @@ engine::Future<NightReignPurchaseCoordinator::SimEvents> NightReignPurchaseCoord
   const int64_t after = stash_fields::vyreCoins(committed.snapshot);
   if (HeadlessActor* a = _world.actorState(actorId)) a->vyreCoins = after;
   if (committed.replayed) co_return SimEvents{rejected(actorId, intent.requestId, "duplicate_request", after)};
-  _schedule->commitShopStart();
+  reservation.commit();
   _chain.remember(key);
   ShopPurchaseEvent out;
   out.actorId = actorId;

@@ -29,10 +29,38 @@ QuestMasterEntry questMaster(std::string npcId, std::string landId, std::string 
   return e;
 }
 
+// Each master's service and what its information services report on.
+std::vector<QuestMasterEntry> withServices(std::vector<QuestMasterEntry> entries) {
+  using K = QuestMasterUtilityKind;
+  static const std::pair<const char*, K> kUtilities[] = {
+      {"nib_greywhisker", K::sense},       {"grizzle_ashtooth", K::unbind},   {"wren_halloway", K::cache},
+      {"maelis_of_the_tide", K::respec},   {"moss_sporewarden", K::waygate},  {"meritamun", K::cache},
+      {"inpu_the_lesser", K::respec},      {"nebet", K::waygate},             {"ipuwer", K::exchange},
+      {"ratatosk", K::whisper},            {"hrafna_the_oathkept", K::cache}, {"thorvald_half_hand", K::respec},
+      {"modgud", K::waygate},              {"quartermaster_penhallow", K::cache}, {"sister_agathe", K::sense},
+      {"wick", K::respec},                 {"corvin", K::whisper},            {"the_unnamed_adept", K::waygate},
+  };
+  for (QuestMasterEntry& e : entries) {
+    for (const auto& [id, kind] : kUtilities)
+      if (e.npcId == id) e.utility = kind;
+    if (e.npcId == "nib_greywhisker") e.senseFloors = {-2};
+    if (e.npcId == "sister_agathe") e.senseFloors = {403};
+    if (e.npcId == "ratatosk") {
+      e.whisperSpawns = {{300, 1353}, {300, 1358}, {300, 1363}, {300, 1369}};
+      e.whisperBosses = {1493, 1494, 1495};
+    }
+    if (e.npcId == "corvin") {
+      e.whisperSpawns = {{405, 1525}};
+      e.whisperBosses = {1590, 1591};
+    }
+  }
+  return entries;
+}
+
 }  // namespace
 
 const QuestMasterTable& QuestMasterTable::shipped() {
-  static const QuestMasterTable table({
+  static const QuestMasterTable table(withServices({
       questMaster("nib_greywhisker", "mainland", "zezavu", -1, 125, 64, 0, std::nullopt, "qm_nib_a_talking_rat",
                   "qm_nib_digging_from_below", {"qm_nib_the_crumb_trail", "qm_nib_the_kings_larder"}, std::nullopt),
       questMaster("grizzle_ashtooth", "mainland", "zezavu", -1, 135, 161, 0, std::nullopt, "qm_nib_digging_from_below",
@@ -87,8 +115,30 @@ const QuestMasterTable& QuestMasterTable::shipped() {
       questMaster("the_unnamed_adept", "hallowmere", "brannoc", -304, 79, 140, 550,
                   WaygateSpec{"Unwritten Road", 800, -305, 100, 193, 575, -304}, "qm_adept_the_blank_page",
                   "qm_adept_a_key_for_the_court", {"qm_adept_a_name_to_borrow", "qm_adept_what_he_ate"}, std::nullopt),
-  });
+  }));
   return table;
+}
+
+namespace {
+constexpr std::pair<QuestMasterUtilityKind, std::string_view> kUtilityNames[] = {
+    {QuestMasterUtilityKind::cache, "cache"},     {QuestMasterUtilityKind::unbind, "unbind"},
+    {QuestMasterUtilityKind::supply, "supply"},   {QuestMasterUtilityKind::whisper, "whisper"},
+    {QuestMasterUtilityKind::sense, "sense"},     {QuestMasterUtilityKind::exchange, "exchange"},
+    {QuestMasterUtilityKind::waygate, "waygate"}, {QuestMasterUtilityKind::respec, "respec"},
+    {QuestMasterUtilityKind::gamble, "gamble"},
+};
+}  // namespace
+
+std::optional<QuestMasterUtilityKind> QuestMasterUtilityKinds::parse(std::string_view text) {
+  for (const auto& [kind, name] : kUtilityNames)
+    if (name == text) return kind;
+  return std::nullopt;
+}
+
+std::string_view QuestMasterUtilityKinds::name(QuestMasterUtilityKind kind) {
+  for (const auto& [k, name] : kUtilityNames)
+    if (k == kind) return name;
+  return "cache";
 }
 
 std::string QuestMasterTable::mainGiverOf(const std::string& npcId) const {

@@ -36,6 +36,13 @@ struct WaygateSpec {
   std::optional<int64_t> gateFloorId;  // default: hopFloorId
 };
 
+// The one service a quest master offers, in table order of the names.
+enum class QuestMasterUtilityKind { cache, unbind, supply, whisper, sense, exchange, waygate, respec, gamble };
+struct QuestMasterUtilityKinds {
+  static std::optional<QuestMasterUtilityKind> parse(std::string_view text);
+  static std::string_view name(QuestMasterUtilityKind kind);
+};
+
 struct QuestMasterEntry {
   std::string npcId;
   std::string landId;
@@ -51,6 +58,10 @@ struct QuestMasterEntry {
   std::string oathQuestId;
   std::vector<std::string> finalContracts;
   std::optional<std::pair<int64_t, int64_t>> cacheTile;
+  QuestMasterUtilityKind utility = QuestMasterUtilityKind::cache;
+  std::vector<int64_t> senseFloors;  // searched besides the master's own floor
+  std::vector<std::pair<int64_t, int64_t>> whisperSpawns;  // floor id, creature id
+  std::vector<int64_t> whisperBosses;                      // altar-summoned bosses' sprite ids
 
   std::string metFlag() const { return "story.met_" + npcId; }
 };

@@ -10,6 +10,8 @@
 #include "imports/item_balance.h"
 #include "imports/shop_import.h"
 #include "net/night_reign_purchase_coordinator.h"
+#include "net/world_night_reign_schedule.h"
+#include "sim/quests/night_reign_rules.h"
 #include "net/night_reign_schedule_fake.h"
 #include "net/shop_purchase_coordinator.h"
 #include "platform/runtime/executor.h"
@@ -253,6 +255,37 @@ TEST_F(CoinPurchaseTest, AFailedCallCommitReleasesTheReservation) {
   const int loads = store.loads;
   EXPECT_EQ(reasonOf(call("c-3")), "night_reign_running");
   EXPECT_EQ(store.loads, loads);
+}
+
+TEST_F(CoinPurchaseTest, AThrowDuringTheCallCommitReleasesTheReservation) {
+  store.duringCommit = [] { throw std::runtime_error("store gone"); };
+  auto f = reign.handle("acc", "a", "c1", BuyNightReignIntent{.actorId = "a", .requestId = "c-1"});
+  ex.runUntilIdle();
+  ASSERT_TRUE(f.isReady());
+  EXPECT_THROW(f.get(), std::runtime_error);
+  EXPECT_FALSE(schedule.pending) << "the next buyer is not blocked";
+  EXPECT_FALSE(schedule.startsAt);
+}
+
+// The world's own event answers the coordinator: a bought call schedules
+// the world's start five minutes on.
+TEST_F(CoinPurchaseTest, TheWorldsScheduleTakesTheCall) {
+  int64_t utc = 1'800'000'000'000 - 1'800'000'000'000 % NightReignRules::kPeriodMs + 60000;
+  test::WorldFixture own([&utc] {
+    HeadlessDungeonState::Options o;
+    o.utcClock = [&utc] { return utc; };
+    return o;
+  }());
+  own.floor(100, 20);
+  own.add("a", 100, 5, 5);
+  WorldNightReignShopSchedule worldSchedule(*own.w);
+  NightReignPurchaseCoordinator coordinator{locks, *own.w, store, &worldSchedule, [this] { return now; }};
+  auto f = coordinator.handle("acc", "a", "c1", BuyNightReignIntent{.actorId = "a", .requestId = "w-1"});
+  ex.runUntilIdle();
+  ASSERT_TRUE(eventAs<ShopPurchaseEvent>(f.get()[0]));
+  EXPECT_EQ(own.w->nightReign.adminStartMs, utc + 300000);
+  EXPECT_FALSE(own.w->nightReign.shopReservationPending);
+  EXPECT_EQ(worldSchedule.shopPurchaseBlocker(), "night_reign_scheduled");
 }
 
 TEST_F(CoinPurchaseTest, ARepeatedCallIsNeverScheduledTwice) {

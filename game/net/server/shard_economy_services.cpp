@@ -8,8 +8,9 @@ namespace vorthune {
 
 ShardEconomyServices::ShardEconomyServices(HeadlessDungeonState& world, AccountStashStore& stashes, Options options)
     : _stashes(stashes),
+      _worldSchedule(world),
       _shop(_locks, world, stashes, options.nowMs),
-      _nightReign(_locks, world, stashes, options.schedule, options.nowMs),
+      _nightReign(_locks, world, stashes, options.schedule ? options.schedule : &_worldSchedule, options.nowMs),
       _stash(_locks, world, stashes, {}, options.nowMs),
       _gambleLedger(std::move(options.gambleLedger)),
       _gamble(world,

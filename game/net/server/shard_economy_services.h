@@ -17,6 +17,7 @@
 #include "net/server/shard_services.h"
 #include "net/shop_purchase_coordinator.h"
 #include "net/stash_coordinator.h"
+#include "net/world_night_reign_schedule.h"
 
 namespace vorthune {
 
@@ -27,7 +28,7 @@ class ShardEconomyServices final : public UnavailableShardServices {
  public:
   struct Options {
     std::function<int64_t()> nowMs;             // none: the UTC wall clock
-    NightReignShopSchedule* schedule = nullptr;  // none: no call to buy
+    NightReignShopSchedule* schedule = nullptr;  // none: the world's own event
     // The account ledger a caller's rolls are claimed on (the account
     // service, with the caller's session); none: gambling stays with the
     // world step.
@@ -45,6 +46,7 @@ class ShardEconomyServices final : public UnavailableShardServices {
  private:
   AccountStashStore& _stashes;
   ActorLockTable _locks;
+  WorldNightReignShopSchedule _worldSchedule;
   ShopPurchaseCoordinator _shop;
   NightReignPurchaseCoordinator _nightReign;
   StashCoordinator _stash;

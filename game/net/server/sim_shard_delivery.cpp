@@ -17,6 +17,7 @@
 #include "sim/protocol/sim_event_wire.h"
 #include "sim/server/admin_invisibility.h"
 #include "sim/server/floor_interest_delivery.h"
+#include "sim/server/night_reign_delivery.h"
 #include "sim/server/relayed_pose.h"
 #include "sim/sheet/server_sheet_codec.h"
 #include "sim/social/chat_authority.h"
@@ -129,6 +130,7 @@ void SimShard::deliverEvents(const SimEvents& events, std::optional<int64_t> ski
   const std::vector<EncodedSimEvent> encoded = encodeAll(present);
   const EncodedEvents all = pointersTo(encoded);
   auto interest = FloorInterestDeliveryPlan::forBatch(present, *_world);
+  const auto reign = NightReignDeliveryPlan::forBatch(present, *_world);
   // The hidden actor each event is cut for (only its own client keeps it):
   // found once per batch, so a receiver's filter is a pass over flags.
   const std::set<std::string>& hidden = AdminInvisibility::hiddenActorIds(*_world);
@@ -148,9 +150,10 @@ void SimShard::deliverEvents(const SimEvents& events, std::optional<int64_t> ski
   for (const auto& conn : *receivers) {
     if (skipClientId && conn->clientId == *skipClientId) continue;
     size_t kept = all.size();
-    if (interest || anyHidden) {
+    if (interest || reign || anyHidden) {
       keep.assign(all.size(), 1);
       if (interest) interest->keepAllowed(conn->actorId, keep);
+      if (reign) reign->keepAllowed(conn->actorId, keep);
       kept = 0;
       for (size_t i = 0; i < all.size(); ++i) {
         if (keep[i] && hiddenOwner[i] && *hiddenOwner[i] != conn->actorId) keep[i] = 0;
@@ -340,6 +343,8 @@ void SimShard::sendCatchupByTick(const SimConnectionPtr& conn, int64_t tick) {
     if (entry.actorId && *entry.actorId != conn->actorId) continue;
     gathered.insert(gathered.end(), entry.events.begin(), entry.events.end());
   }
+  if (const auto reign = NightReignDeliveryPlan::forBatch(gathered, *_world))
+    gathered = reign->filter(gathered, conn->actorId);
   if (gathered.empty()) return;
   safeSend(conn, R"({"t":"sim_catchup","fromTick":)" + std::to_string(tick) + R"(,"tick":)" + std::to_string(_tick) +
                      R"(,"events":)" + simEventsToWireText(gathered) + "}");

@@ -14,6 +14,7 @@
 #include "imports/item_balance.h"
 #include "sim/admin/admin_vyre_grant.h"
 #include "sim/day_night_cycle.h"
+#include "sim/quests/night_reign_authority.h"
 #include "sim/items/bag_rules.h"
 #include "sim/items/item_row.h"
 #include "sim/items/retired_items.h"
@@ -160,6 +161,15 @@ SimEvents delegated(Context& c, HeadlessActor& admin) {
   return reject(admin.id, "admin_command_unavailable");
 }
 
+// "/nightreign [seconds]": 120 s when bare; fewer than 35 would leave no
+// time to enlist.
+SimEvents nightReign(Context& c, HeadlessActor& admin) {
+  std::optional<int64_t> seconds = c.args.empty() ? std::optional<int64_t>(120) : std::nullopt;
+  if (c.args.size() == 1) seconds = parseInt(c.args[0]);
+  if (!seconds || *seconds < 35 || *seconds > 31536000) return reject(admin.id, "admin_nightreign_usage");
+  return {applied(admin, c.command, NightReignAuthority::scheduleAdminStart(c.world, *seconds))};
+}
+
 using Handler = Command*;
 struct Entry {
   const char* name;
@@ -168,7 +178,7 @@ struct Entry {
 
 // In dispatch order; the two clear commands come first and match whole lines.
 constexpr Entry kHandlers[] = {
-    {"/nightreign", delegated}, {"/time", time},
+    {"/nightreign", nightReign}, {"/time", time},
     {"/rain", rain},
     {"/item", itemGrant},       {"/rites", delegated},
     {"/skins", delegated},      {"/commands", commandList},

@@ -387,6 +387,8 @@ SimEvents CombatAuthority::_hitActorEvents(AttackerHitContext& c, const std::str
     combat_hits::appendIf(out, FinalTrapAuthority::registerHit(world, kind, attackerId, f.fromPaidSpell, intent.spellId,
                                                                "actor:" + targetId));
   }
+  if (world && landed >= 1 && uniques && uniques->creditOpenWorldHit)
+    append(out, uniques->creditOpenWorldHit(*world, attackerId, target && target->hp < 1, targetId));
   if (world && landed >= 1) append(out, applyOnHitResourceRestore(attackerId, landed, world, uniques));
   if (world && reflected > 0 && uniques && uniques->reflectSpell) {
     append(out, uniques->reflectSpell(*world, reflected, attackerId, damage_element::name(element), targetId));

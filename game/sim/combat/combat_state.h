@@ -106,6 +106,10 @@ struct CombatUniqueRules {
   std::function<std::vector<SimEventPtr>(HeadlessDungeonState&, const std::string& attackerId,
                                          const std::string& victimId)>
       creditOpenWorldAttackAttempt;
+  // A hit that landed on a player, and whether it killed (none: no stamp).
+  std::function<std::vector<SimEventPtr>(HeadlessDungeonState&, const std::string& attackerId, bool killed,
+                                         const std::string& victimId)>
+      creditOpenWorldHit;
   // The rite stack counters an attacker sees (void marks, every-Nth procs,
   // kindle): stacks, max stacks, seconds the display lasts.
   std::function<void(HeadlessDungeonState&, const std::string& actorId, std::string_view stack, int64_t stacks,

@@ -1,8 +1,12 @@
 #include "sim/quests/quest_step_rules.h"
 
+#include "imports/creature_balance.h"
 #include "sim/npcs/npc_authority.h"
 #include "sim/quests/doll_tutorial.h"
+#include "sim/quests/heartborn_authority.h"
+#include "sim/quests/night_reign_authority.h"
 #include "sim/quests/quest_authority.h"
+#include "sim/quests/quest_master_utilities.h"
 #include "sim/quests/story_authority.h"
 #include "sim/story_activities.h"
 #include "sim/world/headless_dungeon_state.h"
@@ -46,6 +50,16 @@ SimEvents StepQuestRulesFromQuests::apply(const SimIntent& intent, HeadlessDunge
       return NpcAuthority::applyInteract(
           static_cast<const InteractNpcIntent&>(intent), w,
           [&w](const HeadlessActor& a, const std::string& giver) { return activityCooldownLeft(w, a, giver); });
+    case SimIntentKind::nightReignEnlist:
+      return NightReignAuthority::applyEnlist(static_cast<const NightReignEnlistIntent&>(intent), w);
+    case SimIntentKind::nightReignCancel:
+      return NightReignAuthority::applyCancel(static_cast<const NightReignCancelIntent&>(intent), w);
+    case SimIntentKind::nightReignStatus:
+      return NightReignAuthority::applyStatusRequest(static_cast<const RequestNightReignStatusIntent&>(intent), w);
+    case SimIntentKind::readChart:
+      return HeartbornAuthority::applyReadChart(static_cast<const ReadChartIntent&>(intent), w);
+    case SimIntentKind::questMasterUtility:
+      return QuestMasterUtilityAuthority::apply(static_cast<const QuestMasterUtilityIntent&>(intent), w);
     case SimIntentKind::dollTutorialDone:
       return DollTutorial::applyDone(static_cast<const DollTutorialDoneIntent&>(intent), w);
     case SimIntentKind::storyChoice:
@@ -74,12 +88,24 @@ SimEvents StepQuestRulesFromQuests::noteCraft(HeadlessDungeonState& w, const std
   return QuestAuthority(w.questAuthorityPorts(), &w, w.random).noteCraft(actorId, recipeItemId);
 }
 
+SimEvents StepQuestRulesFromQuests::noteMonsterDeath(HeadlessDungeonState& w, int64_t spriteId, int64_t floorId,
+                                                     int64_t tileX, int64_t tileY,
+                                                     const std::vector<std::string>& participants) {
+  const std::optional<std::string> cls = CreatureBalanceData::classNameFor(spriteId);
+  if (!cls) return {};
+  return HeartbornAuthority::rollTraceDrops(*cls, floorId, tileX, tileY, participants, w);
+}
+
 SimEvents StepQuestRulesFromQuests::observeEvents(HeadlessDungeonState& w, const SimEvents& events) {
   return DollTutorial::observeEvents(w, events);
 }
 
 SimEvents StepQuestRulesFromQuests::syncStart(HeadlessDungeonState& w, const std::string& actorId) {
   return DollTutorial::syncStart(w, actorId);
+}
+
+SimEvents StepQuestRulesFromQuests::tickNightReign(HeadlessDungeonState& w, double dt) {
+  return NightReignAuthority::tick(w, dt);
 }
 
 SimEvents StepQuestRulesFromQuests::tickNpcs(HeadlessDungeonState& w, double dt) {

@@ -1,7 +1,7 @@
 #pragma once
 // The quest family of the world step: NPC interactions and the roaming
-// tick, accepting, cancelling and turning in quests, kill and craft credit
-// and the training-doll tutorial. The arena, Zorer Iziru and the story
+// tick, accepting, cancelling and turning in quests, kill and craft credit,
+// the training-doll tutorial and the Zorer Iziru. The arena and the story
 // activities keep their neutral answers.
 #include "sim/step/world_step_families.h"
 
@@ -13,7 +13,10 @@ class StepQuestRulesFromQuests final : public StepQuestRules {
   SimEvents noteKill(HeadlessDungeonState& state, const std::string& actorId, int64_t spriteId,
                      const std::optional<std::string>& pocketId) override;
   SimEvents noteCraft(HeadlessDungeonState& state, const std::string& actorId, int64_t recipeItemId) override;
+  SimEvents noteMonsterDeath(HeadlessDungeonState& state, int64_t spriteId, int64_t floorId, int64_t tileX,
+                             int64_t tileY, const std::vector<std::string>& participants) override;
   SimEvents tickNpcs(HeadlessDungeonState& state, double dt) override;
+  SimEvents tickNightReign(HeadlessDungeonState& state, double dt) override;
   SimEvents observeEvents(HeadlessDungeonState& state, const SimEvents& events) override;
   SimEvents syncStart(HeadlessDungeonState& state, const std::string& actorId) override;
 };

@@ -218,6 +218,7 @@ boost::json::object ServerSheetCodec::sheetFromActor(const HeadlessActor& a) {
   if (a.lastPlayerKillAt) s["lastPlayerKillAt"] = codec::formatWireTime(*a.lastPlayerKillAt);
   if (!a.passiveCooldownReadyAt.empty()) s["passiveCooldownReadyAt"] = PassiveCooldownSave::encode(a.passiveCooldownReadyAt);
   if (!a.pvpWeeklyKills.empty()) s["pvpWeeklyKills"] = a.pvpWeeklyKills.toWire();
+  if (a.nightReignGoldHeld > 0) s["nightReignGoldHeld"] = a.nightReignGoldHeld;
   s["leaderboard"] = leaderboardStatsFor(a);
   return s;
 }
@@ -352,6 +353,7 @@ HeadlessActor ServerSheetCodec::actorFromSheet(const std::string& actorId, const
   const auto mana = number(sheet, "mana");
   a.mana = mana ? std::clamp<int64_t>(*mana, 0, a.maxMana) : std::min<int64_t>(a.maxMana, 50 + 10 * (level - 1));
   // The admin right comes from the account's role when the actor joins.
+  a.nightReignGoldHeld = std::max<int64_t>(0, number(sheet, "nightReignGoldHeld").value_or(0));
   a.admin = false;
   return a;
 }
@@ -364,7 +366,8 @@ void ServerSheetCodec::mergeActorIntoSheet(boost::json::object& stored, const He
   };
   for (const char* key : {"hotbarHealthPotionItemId", "hotbarManaPotionItemId", "arenaLastMatchAt", "deathMarker",
                           "lastPlayerAttackAt", "lastPlayerKillAt", "activityStartedAtByGiver",
-                          "zezavuTaskStartTimes", "passiveCooldownReadyAt", "skillPoints", "pvpWeeklyKills"}) {
+                          "zezavuTaskStartTimes", "passiveCooldownReadyAt", "skillPoints", "pvpWeeklyKills",
+                          "nightReignGoldHeld"}) {
     dropWhenAbsent(key);
   }
   stored.erase("activityLastStartedAt");

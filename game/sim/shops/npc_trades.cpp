@@ -8,6 +8,7 @@
 #include "sim/npcs/npc_catalog.h"
 #include "sim/npcs/seasonal_events.h"
 #include "sim/protocol/event_quest.h"
+#include "sim/quests/quest_master_utilities.h"
 #include "sim/world/headless_dungeon_state.h"
 
 namespace vorthune {
@@ -150,38 +151,6 @@ NpcTrade ipuwerTrade(const char* id, int64_t give, int64_t get, const char* need
   t.needText = need;
   t.doneText = "Ipuwer weighs them, sighs, and makes the trade.";
   return t;
-}
-
-bool isQuestMasterExchange(const std::string& id) { return id.rfind("qm_exchange_", 0) == 0; }
-
-// The weekly limit of the quest master's exchanges: five a Monday-based UTC
-// week, each recorded as "exchange.<week>.<n>".
-struct ExchangeGate {
-  std::string flag;
-  std::string suffix;
-  std::optional<std::string> refusal;
-  std::vector<std::string> stale;
-};
-
-std::optional<ExchangeGate> exchangeGate(const HeadlessActor& actor, const NpcTrade& trade) {
-  if (!isQuestMasterExchange(trade.id)) return std::nullopt;
-  constexpr int64_t kPerWeek = 5;
-  const int64_t days = int64_t(std::floor(double(SeasonalEvents::now().epochMs()) / 86400000.0));
-  const int64_t week = int64_t(std::floor(double(days - 4) / 7.0));
-  const std::string prefix = "exchange." + std::to_string(week) + ".";
-  ExchangeGate gate;
-  for (const std::string& key : actor.storyFlags.keys())
-    if (key.rfind("exchange.", 0) == 0 && key.rfind(prefix, 0) != 0) gate.stale.push_back(key);
-  for (int64_t n = 1; n <= kPerWeek; ++n) {
-    if (actor.storyFlags.isTrue(prefix + std::to_string(n))) continue;
-    gate.flag = prefix + std::to_string(n);
-    gate.suffix = n == kPerWeek ? "That was the last one this week." : std::to_string(kPerWeek - n) + " more this week.";
-    return gate;
-  }
-  const NpcCatalogEntry* npc = NpcCatalog::byId(trade.npcId);
-  gate.refusal = (npc ? npc->name : trade.npcId) + " has traded enough with you this week (" +
-                 std::to_string(kPerWeek) + " exchanges). Come back next week.";
-  return gate;
 }
 
 SimEventPtr tradeNotice(const std::string& actorId, std::string message, std::vector<std::string> set = {},
@@ -356,8 +325,10 @@ std::vector<SimEventPtr> NpcTradeAuthority::apply(HeadlessDungeonState& world, c
   for (const auto& [id, n] : trade->cost) cost.set(id, n * times);
   for (const auto& [id, n] : trade->reward) reward.set(id, n * times);
   if (!trade->isAvailable()) return {tradeNotice(actorId, "This offer has ended for the season.")};
-  const std::optional<ExchangeGate> gate = exchangeGate(*actor, *trade);
-  if (gate && gate->refusal) return {tradeNotice(actorId, *gate->refusal)};
+  // The quest master's weekly exchanges: its gate (range, rank) and limit.
+  const std::optional<QuestMasterExchangeGate> gate =
+      QuestMasterUtilityAuthority::exchangeGate(world, *actor, *trade, SeasonalEvents::now().epochMs());
+  if (gate && gate->message) return {tradeNotice(actorId, *gate->message)};
   for (const std::string& f : trade->requiresFlags)
     if (!actor->storyFlags.isTrue(f)) return {};
   if (trade->doneFlag && actor->storyFlags.isTrue(*trade->doneFlag)) return {};
@@ -390,7 +361,7 @@ std::vector<SimEventPtr> NpcTradeAuthority::apply(HeadlessDungeonState& world, c
   if (gate) {
     actor->storyFlags.setTrue(gate->flag);
     set.push_back(gate->flag);
-    for (const std::string& f : gate->stale)
+    for (const std::string& f : gate->staleFlags)
       if (actor->storyFlags.remove(f)) cleared.push_back(f);
   }
   if (trade->outfitStat) {
@@ -399,7 +370,7 @@ std::vector<SimEventPtr> NpcTradeAuthority::apply(HeadlessDungeonState& world, c
       if (actor->storyFlags.isTrue(*t->doneFlag)) ++carved;
     OutfitAchievementAuthority::raise(world, actorId, *trade->outfitStat, carved);
   }
-  std::string message = gate ? trade->doneText + " " + gate->suffix : trade->textFor(trade->doneText, times);
+  std::string message = gate ? trade->doneText + " " + gate->note : trade->textFor(trade->doneText, times);
   std::vector<SimEventPtr> out{tradeNotice(actorId, std::move(message), std::move(set), std::move(cleared))};
   out.push_back(makeEvent(items::EquipAuthority::equipmentChangedEvent(
       actorId, items::ItemActorRef{actor->name, actor->accountId, actor->inventory, actor->equipment,

@@ -218,6 +218,11 @@ void MutableWorldSim::processKill(const EntityKilledEvent& kill) {
     (void)_world.takeMonsterHitDamage(kill.entityId);
     return;
   }
+  struct Fell {
+    int64_t floorId = 0, tileX = 0, tileY = 0;
+  };
+  const std::optional<Fell> fell =
+      monster ? std::optional<Fell>(Fell{monster->floorId, monster->tileX(), monster->tileY()}) : std::nullopt;
   const auto damage = _world.takeMonsterHitDamage(kill.entityId);
   std::vector<std::pair<std::string, int64_t>> dealt;
   dealt.reserve(damage.size());
@@ -242,6 +247,8 @@ void MutableWorldSim::processKill(const EntityKilledEvent& kill) {
   }
   const std::set<std::string> creditedSet(credited.begin(), credited.end());
   queue(_world.applyMonsterDeathLoot(kill, damage, creditedSet));
+  if (fell)
+    queue(_families.quests->noteMonsterDeath(_world, kill.spriteId, fell->floorId, fell->tileX, fell->tileY, credited));
   for (const auto& actorId : credited) {
     std::optional<std::string> pocket;
     if (const HiddenPocketVisit* visit = _world.hiddenPocketVisits.find(actorId)) pocket = visit->pocketId;

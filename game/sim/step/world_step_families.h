@@ -123,6 +123,13 @@ class StepQuestRules {
   virtual SimEvents noteCraft(HeadlessDungeonState&, const std::string& /*actorId*/, int64_t /*recipeItemId*/) {
     return {};
   }
+  // A monster fell at a tile; `participants` are the actors credited with it
+  // (the Heartborn charts it leaves).
+  virtual SimEvents noteMonsterDeath(HeadlessDungeonState&, int64_t /*spriteId*/, int64_t /*floorId*/,
+                                     int64_t /*tileX*/, int64_t /*tileY*/,
+                                     const std::vector<std::string>& /*participants*/) {
+    return {};
+  }
   virtual bool arenaHolds(const HeadlessDungeonState&, const std::string& /*actorId*/) const { return false; }
   virtual bool anyArenaMatchRunning(const HeadlessDungeonState&) const { return false; }
   virtual SimEvents tickArenaMatches(HeadlessDungeonState&, double /*dt*/) { return {}; }

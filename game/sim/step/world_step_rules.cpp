@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "sim/combat/reputation_authority.h"
+#include "sim/quests/sylvara_truce.h"
 #include "sim/npcs/npc_authority.h"
 #include "sim/protocol/event_economy.h"
 #include "sim/shops/shop_authority.h"
@@ -66,6 +68,11 @@ MonsterSpellSeam::SummonLifecycle MonsterSpellSeamFromSpells::tickSummonLifecycl
 SimEvents MonsterSpellSeamFromSpells::followOwner(HeadlessDungeonState& state, HeadlessMonsterSnapshot& summon,
                                                   PathFrameBudget& budget, int64_t share) {
   return SummonAuthority::followOwner(state, summon, &budget, share);
+}
+
+bool MonsterSpellSeamFromSpells::tickTruce(HeadlessDungeonState& state, HeadlessMonsterSnapshot& monster,
+                                           SimEvents& events, double dt) {
+  return SylvaraTruce::tick(state, monster, events, dt);
 }
 
 bool MonsterSpellSeamFromSpells::onWildGrowth(const HeadlessDungeonState& state, int64_t floorId, int64_t x,
@@ -156,13 +163,34 @@ namespace vorthune {
 void BuiltWorldStepRules::installRuleHooks(HeadlessDungeonState& world, CombatAuthorityPortsBase& ports) {
   BuildRuleHooks::install(world.rules);
   world.rollForgeRecipeDrops = ForgeCraftingAuthority::rollRecipeDrops;
-  if (CombatWorldState* combat = ports.combatState()) BuildRuleHooks::install(combat->uniques);
-  // What a player's death costs and where the skull lies; a hostile player
-  // killed by another one also loses a piece of equipment.
+  // Open-world standing: peaceful players are shielded, attackers stamped;
+  // the arena's own fights count for nothing.
+  StepQuestRules* quests = &_quests;
+  const ReputationAuthority::ArenaTest inArena = [quests](const HeadlessDungeonState& w, const std::string& id) {
+    return quests->arenaHolds(w, id);
+  };
+  world.protectsFromOpenWorldPvp = [&world, inArena](const std::string& id) {
+    return ReputationAuthority::protectsFromOpenWorldPvp(world, id, inArena);
+  };
+  if (CombatWorldState* combat = ports.combatState()) {
+    BuildRuleHooks::install(combat->uniques);
+    combat->uniques.creditOpenWorldAttackAttempt = [inArena](HeadlessDungeonState& w, const std::string& attacker,
+                                                             const std::string& victim) {
+      return ReputationAuthority::creditOpenWorldAttackAttempt(w, attacker, victim, inArena);
+    };
+    combat->uniques.creditOpenWorldHit = [inArena](HeadlessDungeonState& w, const std::string& attacker, bool killed,
+                                                   const std::string& victim) {
+      return ReputationAuthority::creditOpenWorldHit(w, attacker, killed, victim, inArena);
+    };
+  }
+  // What a player's death costs and where the skull lies: nothing in an
+  // arena match; a hostile player killed by another one also loses a piece
+  // of equipment.
   DeathRules death;
-  death.shouldDropHostileEquipment = [](const HeadlessDungeonState& w, const std::optional<std::string>& killer,
-                                        const HeadlessActor& victim) {
-    return ReputationAuthority::shouldDropHostileEquipment(killer, victim, w);
+  death.arenaMatchActive = [inArena](const HeadlessDungeonState& w, const HeadlessActor& a) { return inArena(w, a.id); };
+  death.shouldDropHostileEquipment = [inArena](const HeadlessDungeonState& w, const std::optional<std::string>& killer,
+                                               const HeadlessActor& victim) {
+    return ReputationAuthority::shouldDropHostileEquipment(killer, victim, w, inArena);
   };
   installDeathRules(world, std::move(death));
 }

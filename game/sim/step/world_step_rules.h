@@ -44,6 +44,9 @@ class MonsterSpellSeamFromSpells final : public MonsterSpellSeam {
   SimEvents followOwner(HeadlessDungeonState& state, HeadlessMonsterSnapshot& summon, PathFrameBudget& budget,
                         int64_t share) override;
   bool onWildGrowth(const HeadlessDungeonState& state, int64_t floorId, int64_t x, int64_t y) const override;
+  // The Thornqueen's truce.
+  bool tickTruce(HeadlessDungeonState& state, HeadlessMonsterSnapshot& monster, SimEvents& events,
+                 double dt) override;
 };
 
 class StepMonsterRulesFromMonsters final : public StepMonsterRules {

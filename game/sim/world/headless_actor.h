@@ -187,6 +187,9 @@ class HeadlessActor {
   std::optional<UtcTime> lastPlayerKillAt;
   InsertionOrderedMap<std::string, UtcTime> passiveCooldownReadyAt;
   PvpWeeklyKills pvpWeeklyKills;
+  // Zorer Iziru fees and refunds the event still owes back (saved, so a
+  // world stopped before the start repays them on the next login).
+  int64_t nightReignGoldHeld = 0;
   std::optional<DeathMarker> deathMarker;
   items::QuickEquipRotation quickEquipRotation;  // which hand or ring slot the next quick equip uses
 

@@ -200,10 +200,7 @@ HeadlessInstanceShard& HeadlessDungeonState::activateGeneratedInstance(const Act
   st.bossKilled = act.bossKilled;
   st.timeLimitSeconds = def.timeoutSeconds;
   st = HeadlessInstanceState::make(st);
-  st.remainingSeconds = st.timeLimitSeconds == 0
-                            ? 0
-                            : std::clamp(act.timeoutRemainingSeconds.value_or(static_cast<double>(st.timeLimitSeconds)),
-                                         0.0, static_cast<double>(st.timeLimitSeconds));
+  st.remainingSeconds = DungeonTimerAuthority::initialRemaining(act.timeoutRemainingSeconds, st.timeLimitSeconds);
   shard.shard.state = st;
   shard.shard.openedByActorId = act.openedByActorId;
   _lastGeneratedFloors = std::move(floors);

@@ -53,6 +53,7 @@
 #include "sim/protocol/world_outcomes.h"
 #include "sim/travel_actor.h"
 #include "sim/weather.h"
+#include "sim/quests/night_reign_rules.h"
 
 namespace vorthune {
 
@@ -499,6 +500,8 @@ class HeadlessDungeonState : public WorldMonsterPart, public WorldLootPart, publ
   Rng combatRandom;
   // Rain per land (seeded from the world's seed when one is given).
   WeatherState weather;
+  // The Zorer Iziru of this world (in memory; see NightReignAuthority).
+  NightReignState nightReign;
 
   // Per-floor tables: this world's own copies of the shared ones.
   PerFloor<items::OfferAltair> offerAltairsByFloor;

@@ -1,6 +1,7 @@
 #include "sim/world/instance_mini_shard.h"
 
 #include <algorithm>
+#include <cmath>
 #include <unordered_set>
 
 #include "imports/dungeon_class_import.h"
@@ -101,6 +102,15 @@ bool InstanceEntranceAuthority::actorCanUseStoryTeleport(int64_t actorFloorId, i
 
 bool InstanceEntranceAuthority::placesCityEntryPortal(std::string_view classId, const StoryDungeonCatalog& story) {
   return !story.isStoryDungeon(classId);
+}
+
+double DungeonTimerAuthority::initialRemaining(std::optional<double> remaining, int64_t timeLimitSeconds) {
+  const int64_t limit = std::clamp<int64_t>(timeLimitSeconds, 0, HeadlessInstanceState::kMaxTimeLimitSeconds);
+  if (limit == 0) return 0;
+  const double start = remaining.value_or(static_cast<double>(limit));
+  // A broken save (NaN) starts the whole limit rather than none.
+  if (std::isnan(start)) return static_cast<double>(limit);
+  return std::clamp(start, 0.0, static_cast<double>(limit));
 }
 
 }  // namespace vorthune

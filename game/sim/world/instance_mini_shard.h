@@ -51,6 +51,12 @@ struct HeadlessInstanceState {
   static HeadlessInstanceState make(HeadlessInstanceState s);
 };
 
+// The starting time of a timed instance: the saved remaining time, or the
+// whole limit, within 0 .. limit; 0 for an untimed one (limit 0 or less).
+struct DungeonTimerAuthority {
+  static double initialRemaining(std::optional<double> remaining, int64_t timeLimitSeconds);
+};
+
 class InstanceMiniShard {
  public:
   static constexpr int64_t kMaxLevels = 16;

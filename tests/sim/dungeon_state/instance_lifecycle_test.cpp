@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "imports/dungeon_class_import.h"
 #include "sim/protocol/event_instance.h"
 #include "sim/protocol/event_presence.h"
@@ -189,3 +191,21 @@ TEST_F(InstanceLifecycleTest, TimersCountDownShowWholeSecondsAndClose) {
 }
 
 }  // namespace instance_lifecycle_test
+
+namespace dungeon_timer_test {
+
+TEST(DungeonTimerStart, TheSavedTimeWithinTheLimit) {
+  struct Case {
+    std::optional<double> saved;
+    int64_t limit;
+    double start;
+  };
+  for (const Case& c : {Case{std::nullopt, 600, 600}, Case{900, 600, 600}, Case{-5, 600, 0}, Case{250.5, 600, 250.5},
+                        Case{std::nullopt, 40000000, 31536000}, Case{100, 0, 0}, Case{100, -3, 0},
+                        Case{std::nan(""), 600, 600}}) {
+    EXPECT_EQ(DungeonTimerAuthority::initialRemaining(c.saved, c.limit), c.start)
+        << (c.saved ? *c.saved : -1) << " of " << c.limit;
+  }
+}
+
+}  // namespace dungeon_timer_test

@@ -67,7 +67,16 @@ class KillNotes : public StepQuestRules {
     credited.push_back(actorId + ":" + std::to_string(spriteId));
     return {};
   }
+  SimEvents noteMonsterDeath(HeadlessDungeonState&, int64_t spriteId, int64_t floorId, int64_t tileX, int64_t tileY,
+                             const std::vector<std::string>& participants) override {
+    std::string line = std::to_string(spriteId) + "@" + std::to_string(floorId) + ":" + std::to_string(tileX) + "," +
+                       std::to_string(tileY);
+    for (const std::string& p : participants) line += " " + p;
+    deaths.push_back(line);
+    return {};
+  }
   std::vector<std::string> credited;
+  std::vector<std::string> deaths;
 };
 
 class WorldStepTest : public CombatWorld {
@@ -136,6 +145,8 @@ TEST_F(WorldStepTest, KillByTwoActorsGrantsInAscendingIdOrderAndCreditsBoth) {
   EXPECT_GT(actor("zed").experience, actor("amy").experience);
   // Damage dealers in the order they hit, the killer among them.
   EXPECT_EQ(quests.credited, (std::vector<std::string>{"zed:77", "amy:77"}));
+  // Its fall at its tile, for the charts a heartborn leaves.
+  EXPECT_EQ(quests.deaths, (std::vector<std::string>{"77@" + std::to_string(kFloor) + ":2,3 zed amy"}));
   // The damage record was taken: a second kill report credits nobody twice.
   EXPECT_TRUE(w.takeMonsterHitDamage(m).empty());
 }

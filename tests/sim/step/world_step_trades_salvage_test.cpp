@@ -14,6 +14,7 @@
 #include "sim/protocol/event_items.h"
 #include "sim/protocol/event_quest.h"
 #include "sim/quests/dialogue_catalog.h"
+#include "sim/quests/quest_catalog.h"
 #include "sim/salvage.h"
 #include "sim/shops/salvage_authority.h"
 #include "sim/step/headless_world_sim_harness.h"
@@ -53,9 +54,24 @@ struct TradeSalvageTest : ::testing::Test {
   ~TradeSalvageTest() override {
     SeasonalEvents::setClock(nullptr);
     DialogueCatalog::clear();
+    QuestCatalog::clear();
     ItemBalanceData::byId().clear();
   }
   HeadlessActor& actor() { return world.actor("a"); }
+  // Ipuwer's whole band done, and the player beside it with an open talk.
+  void swearToIpuwer() {
+    QuestCatalog::loadFromJsonString(R"({"quests": [
+      {"id": "qm_ipuwer_the_priest_who_stayed", "board": "quest", "giver": "ipuwer"},
+      {"id": "qm_ipuwer_the_scales_still_balance", "board": "quest", "giver": "ipuwer"},
+      {"id": "qm_ipuwer_senmuts_other_letter", "board": "quest", "giver": "ipuwer"},
+      {"id": "qm_ipuwer_the_blue_lamp", "board": "quest", "giver": "ipuwer"}]})");
+    for (const auto& [id, q] : QuestCatalog::byId())
+      actor().questLog.set(id, QuestProgressEntry(QuestProgress{false, 0, true, true}.toJson()));
+    world.floor(-102, 200);
+    NpcAuthority::ensureCatalogRegistered(*world.w);
+    world.w->relocateActorTo("a", -102, 151, 166);
+    actor().npcAccessRemaining.set("ipuwer", NpcAuthority::kGrantSeconds);
+  }
   void give(int64_t classId, int64_t count, int64_t enhance = 0) {
     actor().inventory.push_back(
         HeadlessInventoryEntry::instantiate(classId, {.count = count, .enhanceLevel = enhance}));
@@ -150,10 +166,13 @@ TEST_F(TradeSalvageTest, TradeLimitsTheCostAndAFullBag) {
   EXPECT_EQ(units(8505), 0);
   EXPECT_EQ(units(8504), 999);
 
-  // The last row pays first.
+  // The last row pays first. Ipuwer trades only with the sworn who stand by it.
   actor().inventory.clear();
   give(9764, 3);
   give(9764, 2);
+  EXPECT_EQ(message(NpcTradeAuthority::apply(*world.w, "a", "ipuwer", 1, "qm_exchange_fangs_for_feather")),
+            "Move closer to talk.");
+  swearToIpuwer();
   out = NpcTradeAuthority::apply(*world.w, "a", "ipuwer", 1, "qm_exchange_fangs_for_feather");
   EXPECT_EQ(message(out), "Ipuwer weighs them, sighs, and makes the trade. 4 more this week.");
   ASSERT_EQ(actor().inventory.size(), 2u);
