@@ -23,7 +23,7 @@ bool nightReignIsBot(const HeadlessDungeonState& w, const std::string& id) { ret
 
 int64_t nightReignTileOf(double worldUnits) { return static_cast<int64_t>(std::trunc(worldUnits / 16.0)); }
 
-SimEventPtr nightReignEnlistmentEvent(const NightReignState& s, const HeadlessActor& a, int64_t goldDelta = 0,
+SimEventPtr nightReignEnlistmentEvent(const NightReignWorldState& s, const HeadlessActor& a, int64_t goldDelta = 0,
                                       std::string reason = "") {
   NightReignEnlistmentEvent e;
   e.actorId = a.id;
@@ -35,7 +35,7 @@ SimEventPtr nightReignEnlistmentEvent(const NightReignState& s, const HeadlessAc
   return makeEvent(std::move(e));
 }
 
-SimEventPtr nightReignStatusEvent(const NightReignState& s, const NightReignScheduleState& sched) {
+SimEventPtr nightReignStatusEvent(const NightReignWorldState& s, const NightReignScheduleState& sched) {
   NightReignStatusEvent e;
   e.phase = nightReignPhaseName(sched.phase);
   e.secondsUntilStart = sched.secondsUntilStart;
@@ -122,7 +122,7 @@ SimEventPtr nightReignMarkers(const HeadlessDungeonState& w, const NightReignRun
 
 bool NightReignAuthority::isLosslessDeath(const HeadlessActor& a) { return a.floorId == NightReignRules::kFloorId; }
 
-NightReignScheduleState NightReignAuthority::schedule(NightReignState& s, int64_t nowMs) {
+NightReignScheduleState NightReignAuthority::schedule(NightReignWorldState& s, int64_t nowMs) {
   if (s.adminStartMs) {
     if (nowMs < *s.adminStartMs) return NightReignRules::scheduleFor(nowMs, *s.adminStartMs);
     s.adminStartMs.reset();
@@ -137,7 +137,7 @@ SimEventPtr NightReignAuthority::statusAt(HeadlessDungeonState& w) {
 SimEvents NightReignAuthority::applyEnlist(const NightReignEnlistIntent& intent, HeadlessDungeonState& w) {
   HeadlessActor* a = w.actorState(intent.actorId);
   if (!a || nightReignIsBot(w, a->id)) return {};
-  NightReignState& s = w.nightReign;
+  NightReignWorldState& s = w.nightReign;
   const NightReignScheduleState sched = schedule(s, w.utcNowMs());
   const NightReignTier* tier = NightReignTier::of(intent.tierIndex);
   std::string reason;
@@ -159,7 +159,7 @@ SimEvents NightReignAuthority::applyEnlist(const NightReignEnlistIntent& intent,
 SimEvents NightReignAuthority::applyCancel(const NightReignCancelIntent& intent, HeadlessDungeonState& w) {
   HeadlessActor* a = w.actorState(intent.actorId);
   if (!a) return {};
-  NightReignState& s = w.nightReign;
+  NightReignWorldState& s = w.nightReign;
   const NightReignScheduleState sched = schedule(s, w.utcNowMs());
   const NightReignEnlistment* en = s.enlistments.find(a->id);
   std::string reason;
@@ -192,7 +192,7 @@ std::string NightReignAuthority::scheduleAdminStart(HeadlessDungeonState& w, int
 
 std::optional<std::string> NightReignAuthority::shopPurchaseBlocker(HeadlessDungeonState& w,
                                                                     std::optional<int64_t> nowMs) {
-  NightReignState& s = w.nightReign;
+  NightReignWorldState& s = w.nightReign;
   if (!s.runs.empty()) return "night_reign_running";
   const NightReignScheduleState sched = schedule(s, nowMs.value_or(w.utcNowMs()));
   if (sched.phase != NightReignPhase::idle || s.adminStartMs) return "night_reign_scheduled";
@@ -330,7 +330,7 @@ SimEvents NightReignAuthority::spawnWave(HeadlessDungeonState& w, NightReignRun&
 }
 
 SimEvents NightReignAuthority::start(HeadlessDungeonState& w, Rng& rng) {
-  NightReignState& s = w.nightReign;
+  NightReignWorldState& s = w.nightReign;
   if (s.enlistments.empty()) return {};
   InsertionOrderedMap<std::string, NightReignEnlistment> taken = std::move(s.enlistments);
   s.enlistments.clear();
@@ -532,7 +532,7 @@ SimEvents nightReignTickRun(HeadlessDungeonState& w, int64_t tier, double dt, Rn
 
 // The status goes out while the event is near, once per shown second and on
 // every phase change; the change back to idle is told once.
-SimEvents nightReignBroadcast(NightReignState& s, const NightReignScheduleState& sched) {
+SimEvents nightReignBroadcast(NightReignWorldState& s, const NightReignScheduleState& sched) {
   if (sched.phase == NightReignPhase::idle) {
     if (s.lastBroadcastPhase == NightReignPhase::idle) return {};
     s.lastBroadcastPhase = NightReignPhase::idle;
@@ -549,7 +549,7 @@ SimEvents nightReignBroadcast(NightReignState& s, const NightReignScheduleState&
 }  // namespace
 
 SimEvents NightReignAuthority::tick(HeadlessDungeonState& w, double dt) {
-  NightReignState& s = w.nightReign;
+  NightReignWorldState& s = w.nightReign;
   const int64_t now = w.utcNowMs();
   SimEvents out;
   NightReignScheduleState sched = schedule(s, now);

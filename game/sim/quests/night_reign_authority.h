@@ -45,7 +45,7 @@ struct NightReignAuthority {
   static void releaseShopReservation(HeadlessDungeonState& w);
 
   // The effective schedule; reaching an explicit start clears it for good.
-  static NightReignScheduleState schedule(NightReignState& s, int64_t nowMs);
+  static NightReignScheduleState schedule(NightReignWorldState& s, int64_t nowMs);
 
   // One world step.
   static SimEvents tick(HeadlessDungeonState& w, double dt);

@@ -72,21 +72,21 @@ double NightReignRun::secondsLeft() const {
   return -1;
 }
 
-std::vector<int64_t> NightReignState::enlistedPerTier() const {
+std::vector<int64_t> NightReignWorldState::enlistedPerTier() const {
   std::vector<int64_t> out(4, 0);
   for (const auto& [id, e] : enlistments)
     if (e.tierIndex >= 0 && e.tierIndex <= 3) ++out[static_cast<size_t>(e.tierIndex)];
   return out;
 }
 
-const NightReignRun* NightReignState::activeRunFor(const std::string& actorId) const {
+const NightReignRun* NightReignWorldState::activeRunFor(const std::string& actorId) const {
   for (const auto& [tier, run] : runs)
     if (run.participants.contains(actorId)) return &run;
   return nullptr;
 }
 
-NightReignRun* NightReignState::activeRunFor(const std::string& actorId) {
-  return const_cast<NightReignRun*>(static_cast<const NightReignState&>(*this).activeRunFor(actorId));
+NightReignRun* NightReignWorldState::activeRunFor(const std::string& actorId) {
+  return const_cast<NightReignRun*>(static_cast<const NightReignWorldState&>(*this).activeRunFor(actorId));
 }
 
 NightReignScheduleState NightReignRules::scheduleAt(int64_t nowMs) {

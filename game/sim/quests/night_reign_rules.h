@@ -81,10 +81,12 @@ struct NightReignRun {
   double secondsLeft() const;
 };
 
-// One world's event state, held in memory: the mend of this system keeps
+// One world's event state (named apart from the client's view of the
+// event, `NightReignState`, which a client source may include beside it),
+// held in memory: the mend of this system keeps
 // the gold it holds for players on their character sheets as well
 // (`HeadlessActor::nightReignGoldHeld`), so a restart loses no fee.
-struct NightReignState {
+struct NightReignWorldState {
   InsertionOrderedMap<std::string, NightReignEnlistment> enlistments;
   InsertionOrderedMap<std::string, int64_t> pendingRefunds;
   InsertionOrderedMap<int64_t, NightReignRun> runs;

@@ -501,7 +501,7 @@ class HeadlessDungeonState : public WorldMonsterPart, public WorldLootPart, publ
   // Rain per land (seeded from the world's seed when one is given).
   WeatherState weather;
   // The Zorer Iziru of this world (in memory; see NightReignAuthority).
-  NightReignState nightReign;
+  NightReignWorldState nightReign;
 
   // Per-floor tables: this world's own copies of the shared ones.
   PerFloor<items::OfferAltair> offerAltairsByFloor;
