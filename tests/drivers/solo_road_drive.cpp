@@ -1105,8 +1105,10 @@ int drive(int argc, char** argv) {
         return 0;
       }
     }
-    if (!d.walkTo(130, 101, 0, framesOf(300))) fail("could not walk to the cellar stair");
+    // Heard from the walk to the stair on: the stair's own cue may be the
+    // first of its kind, which only starts its load and plays next time.
     const int64_t beforeStair = sound.heard();
+    if (!d.walkTo(130, 101, 0, framesOf(300))) fail("could not walk to the cellar stair");
     d.waitFor("the cellars", framesOf(300), [&] { return d.rest().floor != 100; });
     const int64_t cellars = d.rest().floor;
     if (cellars == 101) continue;  // fell in the city

@@ -40,8 +40,10 @@ class ShardDeliveryGoldenTest : public ShardFixture {
     capacity = 8;
     SimShardConfig c = config();
     c.dungeonFactory = [this](WorldNeighbours* neighbours) {
-      auto w = std::make_unique<HeadlessDungeonState>(
-          HeadlessDungeonState::Options{.randomSeed = 3, .combatRandomSeed = 5, .neighbours = neighbours});
+      // The world's clock pinned too: the Zorer Iziru's schedule follows it,
+      // and its status would join the batches in an enlistment window.
+      auto w = std::make_unique<HeadlessDungeonState>(HeadlessDungeonState::Options{
+          .randomSeed = 3, .combatRandomSeed = 5, .neighbours = neighbours, .utcClock = [this] { return nowMs; }});
       w->ensureFloorMap(101, *openFloor(200), {}, &table);
       w->ensureFloorMap(102, *openFloor(200), {}, &table);
       for (int64_t i = 0; i < 12; ++i) {
