@@ -1,0 +1,153 @@
+// The weather veils and their rain and snow particles.
+#include "components/game/lighting/enhanced_lighting_layer.h"
+
+#include <algorithm>
+#include <array>
+#include <cassert>
+#include <cmath>
+
+#include "components/game/effects/glow_port.h"
+#include "components/game/lighting/biome_ground_ambient.h"
+#include "components/game/sfx/light_math.h"
+#include "components/game/sfx/sfx.h"
+#include "platform/gfx/solid_fills.h"
+#include "platform/gfx/vertices.h"
+#include "sim/cached_floor_map.h"
+
+namespace vorthune {
+
+using engine::gfx::BlendMode;
+using engine::gfx::Canvas;
+using engine::gfx::Color;
+using engine::gfx::Paint;
+using engine::gfx::Rect;
+
+
+// ---- weather
+
+namespace {
+engine::gfx::SolidFill washOf(uint32_t argb, double opacity, BlendMode mode) {
+  return {Color(argb).withOpacity(clamp01(opacity)), mode};
+}
+}  // namespace
+
+void WeatherPasses::update(bool raining, double dt) {
+  const double target = raining ? 1 : 0;
+  const double step = _snap ? 1 : clampFinite(dt, 0, 1) / kFadeSeconds;
+  _snap = false;
+  if (_weather < target) _weather = std::min(target, _weather + step);
+  if (_weather > target) _weather = std::max(target, _weather - step);
+}
+
+void WeatherPasses::render(Canvas& canvas, const Rect& view, bool snow, double nightFactor, double time,
+                           bool softMood, const EnhancedParticleField& particles, RectBatch& rects, bool skipFlakes) {
+  _streakCount = 0;
+  const double a = _weather;
+  if (!(a > 0)) return;
+  const double n = clamp01(nightFactor);
+  if (snow) {
+    const engine::gfx::SolidFill before[] = {washOf(0xFF8C9AB4, 0.45 * a, BlendMode::multiply)};
+    renderClimate(canvas, view, {0xFFB8D4F4, 0xFFFFFFFF, 0.3 * a, 0.6, 0.22, 90}, n, time, softMood, before);
+    if (!skipFlakes) renderFlakes(canvas, particles, rects);
+    return;
+  }
+  const double b = (1 - 0.5 * n) * a;
+  const engine::gfx::SolidFill before[] = {washOf(0xFF5C6E9A, 0.6 * b, BlendMode::multiply),
+                                           washOf(0xFF0E1A40, 0.22 * b, BlendMode::srcOver)};
+  renderClimate(canvas, view, {0xFF3C5288, 0xFF8EA4D0, 0.5 * a, 0.6, 0.2, 60}, n, time, softMood, before);
+  renderRainParticles(canvas, particles, a * (1 - 0.45 * n));
+}
+
+void WeatherPasses::renderRainParticles(Canvas& canvas, const EnhancedParticleField& f, double a) {
+  _streaks.reset();
+  _mist.clear();
+  const Color drop(0xFFA8C0EC);
+  for (size_t i = 0; i < f.count(); ++i) {
+    if (f.kindOf(i) != MoodParticle::rain) continue;
+    const double x = f.x[i], y = f.y[i], vx = f.vx[i], vy = f.vy[i];
+    if (vy != 0) {
+      const double sx = x - 0.025 * vx, sy = y - 0.025 * vy;
+      _streaks.moveTo(sx, sy);
+      _streaks.lineTo(x, y);
+      ++_streakCount;
+      for (int l = 0; l < 3; ++l) {
+        const double u = 7 * f.phase[i] + std::floor(30 * f.age[i]) + 2.4 * l;
+        const double h = 2 + 4 * (0.5 + 0.5 * std::sin(1.7 * u));
+        _mist.push_back({sx - vx / vy * h + 2.2 * std::sin(u), sy - h});
+      }
+    } else {
+      const double b = f.brightness(i);
+      if (!(b > 0.02)) continue;
+      const double w = f.size[i] * (1 + 2.6 * (1 - b));
+      Paint ring = Paint::stroke(drop.withOpacity(clamp01(0.55 * b * a)), 0.8);
+      canvas.drawOval(Rect::fromCenter({x, y}, 2 * w, 1.1 * w), ring);
+    }
+  }
+  if (_streakCount == 0) return;
+  Paint streak = Paint::stroke(drop.withOpacity(clamp01(0.75 * a)), 1.1);
+  streak.strokeCap = engine::gfx::StrokeCap::round;
+  canvas.drawPath(_streaks, streak);
+  streak.color = drop.withOpacity(clamp01(0.6 * a));
+  canvas.drawPoints(_mist, streak);
+}
+
+void WeatherPasses::renderFlakes(Canvas& canvas, const EnhancedParticleField& f, RectBatch& rects) {
+  rects.clear();
+  for (size_t i = 0; i < f.count(); ++i) {
+    if (f.kindOf(i) != MoodParticle::flake) continue;
+    const double b = f.brightness(i);
+    if (!(b > 0.05)) continue;
+    const double s = nearest(clampFinite(1.4 * f.size[i], 1, 3));
+    const double px = nearest(f.x[i]), py = nearest(f.y[i]);
+    rects.add(0x506A8Cu | (byteOf(clamp01(0.45 * b) * 255) << 24), px, py + 1, s, s);
+    rects.add(0xFFFFFFu | (byteOf(clamp01(0.95 * b) * 255) << 24), px, py, s, s);
+  }
+  rects.flush(canvas, Paint{});
+}
+
+void WeatherPasses::renderClimate(Canvas& canvas, const Rect& view, const ClimateWash& wash, double nightFactor,
+                                  double time, bool softMood, std::span<const engine::gfx::SolidFill> before) {
+  // The washes over the whole view, the ones given first, in one pass.
+  std::array<engine::gfx::SolidFill, 6> fills;
+  size_t n = 0;
+  for (const auto& f : before)
+    if (n < fills.size() && f.color.alpha() > 0) fills[n++] = f;
+  const double strength = finiteOr(wash.strength, 0);
+  const double day = 1 - clamp01(nightFactor) * (1 - clamp01(wash.nightFloor));
+  if (day <= 0.01 || !(strength > 0)) {
+    engine::gfx::drawSolidFills(canvas, view, std::span(fills.data(), n));
+    return;
+  }
+  const double t = finiteOr(time, 0);
+  fills[n++] = washOf(wash.tint, 0.6 * strength * day, BlendMode::softLight);
+  if (!softMood) fills[n++] = washOf(wash.tint, 0.08 * strength * day, BlendMode::plus);
+  engine::gfx::drawSolidFills(canvas, view, std::span(fills.data(), n));
+  const double width = view.width(), height = view.height();
+  const double span = width + 448;
+  if (!(span > 0)) return;
+  // The veils are soft: drawn at half resolution, laid over doubled.
+  thread_local engine::gfx::HalfResLayer veils;
+  Canvas* target = veils.begin(canvas, view);
+  if (!target) return;
+  for (int i = 0; i < 5; ++i) {
+    double mx = std::fmod(211.0 * i + (3.0 * i + finiteOr(wash.veilSpeed, 16)) * t, span);
+    if (mx < 0) mx += span;
+    const double fy = 0.37 * i + 0.11 - std::floor(0.37 * i + 0.11);
+    const double cx = view.left - 224 + mx;
+    const double cy = view.top + fy * height + 16 * std::sin(1.7 * i + 0.3 * t);
+    const double opacity = clamp01(wash.veilAlpha * strength * day * (0.6 + 0.4 * std::sin(2.3 * i + 0.4 * t)));
+    if (opacity <= 0) continue;
+    // A disc of radius 112 squashed to a quarter of its height about its centre.
+    Paint p;
+    p.shader = engine::gfx::Shader::radialGradient(
+        {0, 0}, 112, {Color(wash.veilArgb).withOpacity(opacity), Color(wash.veilArgb).withOpacity(0)});
+    target->save();
+    target->translate(cx, cy);
+    target->scale(1, 0.25);
+    target->drawCircle({0, 0}, 112, p);
+    target->restore();
+  }
+  veils.end(canvas);
+}
+
+}  // namespace vorthune
