@@ -600,6 +600,8 @@ class Character : public Creature, public CharacterCombat, public engine::e2d::K
   std::optional<int64_t> _deathFloorId;
   std::optional<GridPosition> _deathTile;
   void _returnToLife(int64_t x, int64_t y);
+  // Alive again: no death tile, floor or deniable death left.
+  void _clearDeathState();
   void _dropTargetInputAndBuffs();
   Rng _rng{0x5eed4e20};
   double _hpRegenClock = 0, _manaRegenClock = 0, _hpRegenCarry = 0, _manaRegenCarry = 0;

@@ -156,12 +156,16 @@ void Character::respawn() {
   respawnAt(10, 10);
 }
 
-void Character::respawnAt(int64_t x, int64_t y) {
+void Character::_clearDeathState() {
   _deniableDeath = false;
   _deathTile.reset();
   _deathFloorId.reset();
   _dead = false;
   _deathFinished = false;
+}
+
+void Character::respawnAt(int64_t x, int64_t y) {
+  _clearDeathState();
   hitPoints = maxHitPoints;
   mana = maxMana;
   _returnToLife(x, y);
@@ -170,11 +174,7 @@ void Character::respawnAt(int64_t x, int64_t y) {
 
 void Character::reviveFromAuthority(int64_t hp, int64_t manaNow, int64_t maxHp, int64_t maxManaNow, int64_t tileX,
                                     int64_t tileY) {
-  _deniableDeath = false;
-  _deathTile.reset();
-  _deathFloorId.reset();
-  _dead = false;
-  _deathFinished = false;
+  _clearDeathState();
   maxHitPoints = maxHp > 0 ? maxHp : 1;
   hitPoints = std::clamp<int64_t>(hp, 0, maxHitPoints);
   if (maxManaNow > 0) maxMana = maxManaNow;
@@ -187,11 +187,7 @@ void Character::reviveFromAuthority(int64_t hp, int64_t manaNow, int64_t maxHp, 
 void Character::reviveFromDenyDeath() {
   if (!_dead || !_deniableDeath || !_deathTile) return;
   const GridPosition spot = *_deathTile;
-  _deniableDeath = false;
-  _deathTile.reset();
-  _deathFloorId.reset();
-  _dead = false;
-  _deathFinished = false;
+  _clearDeathState();
   hitPoints = maxHitPoints;
   mana = maxMana;
   cancelSpellChannel();
