@@ -287,17 +287,33 @@ void SimShard::handleAdminVyreGrant(const SimConnectionPtr& conn, const SimInten
   const int64_t clientId = conn->clientId;
   // The account service answers later; the result goes to the admin only if
   // it is still connected, and the world step never sees the command.
+  const std::string head = "admin grantvyre accountId=" + conn->accountId + " actorId=" + conn->actorId +
+                           " command=" + bj::serialize(bj::string(chat.text));
   AdminVyreGrant::run(_world->actorState(conn->actorId), _config.vyreGrant, chat,
-                      [weak, conn, clientId](AdminVyreGrant::Result result) {
+                      [weak, conn, clientId, head](AdminVyreGrant::Result result) {
+                        std::string outcome = "unknown";
+                        if (result.receipt) {
+                          outcome = "granted to " + result.receipt->targetAccountId;
+                        } else {
+                          for (const auto& e : result.events)
+                            if (auto r = eventAs<ChatRejectedEvent>(e)) {
+                              outcome = r->reason;
+                              break;
+                            }
+                        }
+                        // The audit line is written whether or not the admin is still here.
+                        WorldSimLog::info(head + " outcome=" + outcome);
                         auto self = weak.lock();
                         if (!self || !conn->open || !self->isRegistered(conn)) return;
                         if (result.receipt) {
                           // A grant to a character in this world shows at once.
                           for (const auto& c : self->connections()) {
                             if (c->accountId != result.receipt->targetAccountId) continue;
-                            if (auto* target = self->_world->actorState(c->actorId)) {
-                              target->vyreCoins = result.receipt->vyreCoins;
-                            }
+                            auto* target = self->_world->actorState(c->actorId);
+                            if (!target) continue;
+                            target->vyreCoins = result.receipt->vyreCoins;
+                            self->deliverIntentEvents({AdminVyreGrant::grantedEvent(c->actorId, *result.receipt)},
+                                                      c->clientId);
                           }
                         }
                         self->deliverIntentEvents(result.events, clientId);

@@ -72,6 +72,8 @@ inline constexpr const char* kRainLands[] = {"mainland", "hallowmere", "niflheim
 Command rain, time, monsterSpawn, unlockWarps;
 // Item grants (admin_item_commands.cpp).
 Command itemGrant, forgeKit;
+// Story commands (admin_quest_commands.cpp).
+Command questLine, questAdvance, questComplete;
 
 }  // namespace admin_command_detail
 }  // namespace vorthune

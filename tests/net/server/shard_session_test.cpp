@@ -1,6 +1,9 @@
 // Sessions on a shard through in-process links: the dispatch before and
 // after a hello, admission, intents, delivery by audience, catch-up,
 // invisibility, logout and checkpoints.
+#include <algorithm>
+
+#include "core/world_sim_log.h"
 #include "net/server/shard_fixture.h"
 
 #include "sim/protocol/event_combat.h"
@@ -804,6 +807,10 @@ TEST_F(ShardAdminTest, AVyreGrantGoesToTheAccountServiceOnlyForAnAdmin) {
   Client a = join("a");
   Client b = join("b");
   a.inbox->clear();
+  std::vector<std::string> lines;
+  auto previous = WorldSimLog::setSink([&](const std::string& line) {
+    if (line.find("admin grantvyre") != std::string::npos) lines.push_back(line);
+  });
   const bj::object grant = intent({{"type", "chat"}, {"text", "/grantvyre Hero 25"}});
   a.send(grant);
   ex.runUntilIdle();
@@ -819,6 +826,14 @@ TEST_F(ShardAdminTest, AVyreGrantGoesToTheAccountServiceOnlyForAnAdmin) {
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(actor("b")->vyreCoins, 525);
   EXPECT_FALSE(a.inbox->eventTypes().empty());
+  // The receiving player is told at once.
+  const auto bTypes = b.inbox->eventTypes();
+  EXPECT_NE(std::find(bTypes.begin(), bTypes.end(), "vyre_coins_granted"), bTypes.end());
+  WorldSimLog::setSink(previous);
+  // One audit line per try, with the outcome; the text is quoted as JSON.
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_NE(lines[0].find("command=\"/grantvyre Hero 25\" outcome=admin_only"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[1].find("outcome=granted to acc-b"), std::string::npos) << lines[1];
 }
 
 TEST_F(ShardAdminTest, InvisibilityIsAnnouncedToTheOthersOnly) {
