@@ -10,7 +10,10 @@
 #include "core/json.h"
 #include "core/world_sim_log.h"
 #include "net/server/sim_shard.h"
+#include "sim/bots/virtual_player_authority.h"
+#include "sim/combat/reputation_authority.h"
 #include "sim/items/ground_loot_snapshot.h"
+#include "sim/player_reputation.h"
 #include "sim/protocol/event_presence.h"
 #include "sim/protocol/event_social.h"
 #include "sim/protocol/intents.h"
@@ -374,10 +377,18 @@ bj::object SimShard::snapshotPayload(const std::string& actorId, const std::stri
     if (conn->actorId == actorId || !conn->ready) continue;
     const HeadlessActor* other = _world->actorState(conn->actorId);
     if (!other || other->invisible) continue;
-    roster.push_back(bj::object{{"actorId", conn->actorId},
-                                {"name", conn->name},
-                                {"level", _world->level(conn->actorId)},
-                                {"accountId", conn->accountId}});
+    bj::object entry{{"actorId", conn->actorId},
+                     {"name", conn->name},
+                     {"level", _world->level(conn->actorId)},
+                     {"accountId", conn->accountId},
+                     {"appearance", other->appearance.toJson()}};
+    // The roster's look: the weapon and the armour's layers, when worn.
+    bj::object look;
+    RelayedPose::putPresenceLoadout(look, *other);
+    for (const char* key : {"weaponItemId", "armorLayers", "chestLayer"}) {
+      if (const auto* v = look.if_contains(key); v && !v->is_null()) entry[key] = *v;
+    }
+    roster.push_back(std::move(entry));
   }
   bj::object o;
   o["t"] = "sim_snapshot";
@@ -474,17 +485,32 @@ bj::object SimShard::snapshotPayload(const std::string& actorId, const std::stri
     visibleFloors.insert(actor->floorId);
     for (int64_t f : _world->seeThroughLowerFloorIdsFor(actor->floorId)) visibleFloors.insert(f);
   }
+  const codec::WireTime now = codec::WireTime::fromEpochMs(_world->utcNowMs());
+  const auto addPlayer = [&](const std::string& id, const std::string& name) {
+    const HeadlessActor* p = _world->actorState(id);
+    if (!p || p->invisible) return;
+    if (actor && !visibleFloors.count(p->floorId)) return;
+    bj::object entry{{"actorId", id},         {"name", name},         {"level", _world->level(id)},
+                     {"floorId", p->floorId}, {"worldX", p->worldX}, {"worldY", p->worldY},
+                     {"hp", p->hp},           {"maxHp", p->maxHp}};
+    if (p->rebirths > 0) entry["rebirths"] = p->rebirths;
+    entry["appearance"] = p->appearance.toJson();
+    RelayedPose::putPresenceLoadout(entry, *p);
+    entry["stalk"] = p->stalk;
+    entry["nightDash"] = p->nightDashRemaining > 0;
+    if (_world->isAsleepInAutoHunt && _world->isAsleepInAutoHunt(id)) entry["asleep"] = true;
+    if (p->passThrough) entry["passThrough"] = true;
+    entry["reputation"] = playerReputationWire(ReputationAuthority::statusOf(*p, now));
+    players.push_back(std::move(entry));
+  };
   for (const auto& [id, conn] : _connections) {
     if (conn->actorId == actorId || !conn->ready) continue;
-    const HeadlessActor* p = _world->actorState(conn->actorId);
-    if (!p || p->invisible) continue;
-    if (actor && !visibleFloors.count(p->floorId)) continue;
-    bj::object entry{{"actorId", conn->actorId}, {"name", conn->name},       {"level", _world->level(conn->actorId)},
-                     {"floorId", p->floorId},     {"worldX", p->worldX},      {"worldY", p->worldY},
-                     {"hp", p->hp},               {"maxHp", p->maxHp}};
-    if (p->rebirths > 0) entry["rebirths"] = p->rebirths;
-    if (p->passThrough) entry["passThrough"] = true;
-    players.push_back(std::move(entry));
+    addPlayer(conn->actorId, conn->name);
+  }
+  // The world's bots stand beside the players, under their own names.
+  for (const auto& [id, bot] : _world->actors) {
+    if (id == actorId || !VirtualPlayerAuthority::isVirtualPlayerId(id)) continue;
+    addPlayer(id, bot.name.empty() ? std::string("[Bot]") : bot.name);
   }
   o["players"] = std::move(players);
   o["onlinePlayers"] = std::move(roster);

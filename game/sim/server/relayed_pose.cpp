@@ -1,6 +1,7 @@
 #include "sim/server/relayed_pose.h"
 
 #include "imports/item_balance.h"
+#include "sim/character_build/unique_item_rules.h"
 #include "sim/items/armor_looks.h"
 #include "sim/items/gear_classes.h"
 #include "sim/world/headless_actor.h"
@@ -44,19 +45,7 @@ void putItem(boost::json::object& pose, const char* key, const HeadlessInventory
 }
 }  // namespace
 
-void RelayedPose::stamp(boost::json::object& pose, const HeadlessActor& actor, const std::string& actorId,
-                        const std::string& name, int64_t level) {
-  pose["peerId"] = actorId;
-  if (!name.empty()) pose["name"] = name;
-  pose["floorId"] = actor.floorId;
-  pose["x"] = actor.worldX;
-  pose["y"] = actor.worldY;
-  pose["hp"] = actor.hp;
-  pose["maxHp"] = actor.maxHp;
-  pose["level"] = level;
-  pose["appearance"] = actor.appearance.toJson();
-  pose["nightDash"] = actor.nightDashRemaining > 0;
-  pose["stalk"] = actor.stalk;
+void RelayedPose::putPresenceLoadout(boost::json::object& pose, const HeadlessActor& actor) {
   // Main hand first (slot 3), then the other hand (slot 1), weapons only.
   putWeapon(pose, weaponAt(actor, items::EquipSlot::rightHand), "weaponItemId", "weaponAttackElement",
             "weaponEnhanceLevel", "weaponMaterialTier");
@@ -75,6 +64,33 @@ void RelayedPose::stamp(boost::json::object& pose, const HeadlessActor& actor, c
     pose["chestLayer"] = chest->wireId();
   else
     pose.erase("chestLayer");
+  pose["headEnhanceLevel"] = 0;
+  bool uniqueArmor = false;
+  for (const auto& row : actor.inventory) uniqueArmor = uniqueArmor || UniqueItemRules::isUniqueArmorClass(row.itemClassId);
+  int64_t uniques = 0;
+  for (const auto& [slot, row] : actor.equipment) {
+    if (row.itemClassId <= 0) continue;
+    uniqueArmor = uniqueArmor || UniqueItemRules::isUniqueArmorClass(row.itemClassId);
+    if (UniqueItemRules::isUniqueItem(row.itemClassId, row.craft ? &*row.craft : nullptr)) ++uniques;
+  }
+  pose["uniqueArmorCarried"] = uniqueArmor;
+  pose["uniqueEquippedCount"] = uniques;
+}
+
+void RelayedPose::stamp(boost::json::object& pose, const HeadlessActor& actor, const std::string& actorId,
+                        const std::string& name, int64_t level) {
+  pose["peerId"] = actorId;
+  if (!name.empty()) pose["name"] = name;
+  pose["floorId"] = actor.floorId;
+  pose["x"] = actor.worldX;
+  pose["y"] = actor.worldY;
+  pose["hp"] = actor.hp;
+  pose["maxHp"] = actor.maxHp;
+  pose["level"] = level;
+  pose["appearance"] = actor.appearance.toJson();
+  pose["nightDash"] = actor.nightDashRemaining > 0;
+  pose["stalk"] = actor.stalk;
+  putPresenceLoadout(pose, actor);
   pose.erase("reputation");
   pose.erase("spriteId");
   pose.erase("admin");

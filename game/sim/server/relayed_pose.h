@@ -17,6 +17,9 @@ struct RelayedPose {
   // Overwrites the claimed pose in place with the actor's values.
   static void stamp(boost::json::object& pose, const HeadlessActor& actor, const std::string& actorId,
                     const std::string& name, int64_t level);
+  // What others see the actor carry: the weapons' looks, elements and
+  // grades, pet, wings, armour layers and the unique counts.
+  static void putPresenceLoadout(boost::json::object& pose, const HeadlessActor& actor);
 };
 
 }  // namespace vorthune

@@ -782,6 +782,46 @@ TEST_F(ShardLifecycleTest, ReadyAnnouncesThePlayerToTheOthers) {
   EXPECT_EQ(snap.at("players").as_array()[0].as_object().at("actorId").as_string(), "chr-a");
 }
 
+TEST_F(ShardLifecycleTest, SnapshotsShowOthersLookAndLoadoutAndTheWorldsBots) {
+  Client a = join("a");
+  Client b = join("b");
+  HeadlessActor bot(std::string(HeadlessDungeonState::kVirtualPlayerPrefix) + "1", actor("a")->floorId,
+                    actor("a")->worldX + 16, actor("a")->worldY);
+  bot.name.clear();
+  shard->world().addActor(bot);
+  actor("b")->invisible = true;
+  a.inbox->clear();
+  a.send(bj::object{{"t", "sim_refresh"}, {"snapshotReason", "manual_refresh"}});
+  ex.runUntilIdle();
+  const auto snap = a.inbox->ofType("sim_snapshot").back();
+  // The invisible player is left out of both lists; the bot is named "[Bot]".
+  ASSERT_EQ(snap.at("players").as_array().size(), 1u);
+  const auto& shown = snap.at("players").as_array()[0].as_object();
+  EXPECT_EQ(shown.at("actorId").as_string(), bot.id);
+  EXPECT_EQ(shown.at("name").as_string(), "[Bot]");
+  EXPECT_TRUE(snap.at("onlinePlayers").as_array().empty());
+
+  actor("b")->invisible = false;
+  a.inbox->clear();
+  a.send(bj::object{{"t", "sim_refresh"}, {"snapshotReason", "manual_refresh"}});
+  tick(12);  // a second refresh of the kind is served a few ticks later
+  ASSERT_FALSE(a.inbox->ofType("sim_snapshot").empty());
+  const auto again = a.inbox->ofType("sim_snapshot").back();
+  ASSERT_EQ(again.at("players").as_array().size(), 2u);
+  const auto& player = again.at("players").as_array()[0].as_object();
+  EXPECT_EQ(player.at("actorId").as_string(), "chr-b");
+  for (const char* key : {"appearance", "weaponItemId", "secondaryWeaponItemId", "headEnhanceLevel",
+                          "bodyEnhanceLevel", "uniqueArmorCarried", "uniqueEquippedCount", "stalk", "nightDash",
+                          "reputation"}) {
+    EXPECT_TRUE(player.contains(key)) << key;
+  }
+  EXPECT_TRUE(player.at("weaponItemId").is_null()) << "an empty hand";
+  EXPECT_EQ(player.at("reputation").as_string(), "peaceful");
+  const auto& listed = again.at("onlinePlayers").as_array()[0].as_object();
+  EXPECT_TRUE(listed.contains("appearance"));
+  EXPECT_FALSE(listed.contains("weaponItemId")) << "the roster names only what is worn";
+}
+
 }  // namespace shard_lifecycle_test
 
 namespace shard_admin_test {
