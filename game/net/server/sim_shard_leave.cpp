@@ -13,6 +13,7 @@
 #include "sim/protocol/event_social.h"
 #include "sim/protocol/intents.h"
 #include "sim/sheet/server_sheet_codec.h"
+#include "sim/spells/monster_spell_hooks.h"
 #include "sim/step/headless_world_sim_harness.h"
 #include "sim/world/headless_dungeon_state.h"
 
@@ -109,6 +110,12 @@ engine::Future<CheckpointOutcome> SimShard::unregisterNow(SimConnectionPtr conn,
   releaseLease(characterId, lease, "lease release failed");
   SimEvents leaving;
   bool removed = false;
+  try {
+    // A summon never outlives its owner's stay in the world.
+    leaving = SummonAuthority::revokeSummon(actorId, *_world);
+  } catch (const std::exception& e) {
+    logCleanupFailure(*conn, "summon cleanup", e.what());
+  }
   try {
     for (SimEventPtr& e : _harness->worldStep().detachActorFromParty(actorId)) {
       if (const auto* party = e ? eventAs<PartyUpdatedEvent>(*e) : nullptr) {

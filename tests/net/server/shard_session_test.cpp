@@ -491,6 +491,29 @@ TEST_F(ShardSessionTest, AnInvisibleAdminIsHiddenFromOthersButItsChatIsNot) {
   EXPECT_TRUE(other.inbox->ofType("sim_pose").empty());
 }
 
+TEST_F(ShardSessionTest, ALeavingPlayersSummonLeavesWithIt) {
+  Client owner = join("s1");
+  Client other = join("s2");
+  HeadlessActor& a = *actor("s1");
+  HeadlessDungeonState::MonsterSpawn spawn;
+  spawn.floorId = a.floorId;
+  spawn.tileX = int64_t(a.worldX / 16) + 1;
+  spawn.tileY = int64_t(a.worldY / 16);
+  spawn.disposition.ownerActorId = a.id;
+  spawn.disposition.summonId = "goblin_fighter";
+  const int64_t goblin = shard->world().spawnMonster(spawn);
+  shard->world().summons.set(a.id, goblin);
+  other.inbox->clear();
+  owner.send(bj::object{{"t", "sim_logout"}});
+  ex.runUntilIdle();
+  EXPECT_FALSE(shard->world().monsters.find(goblin));
+  EXPECT_FALSE(shard->world().summons.find("chr-s1"));
+  const auto types = other.inbox->eventTypes();
+  ASSERT_GE(types.size(), 2u);
+  EXPECT_EQ(types.back(), "actor_left") << "the summon goes first, then its owner";
+  EXPECT_NE(std::find(types.begin(), types.end(), "entity_despawned"), types.end());
+}
+
 TEST_F(ShardSessionTest, LogoutIsRefusedInAFightAndAcknowledgedAfter) {
   Client c = join("c1");
   actor("c1")->fightStatusRemaining = 5;
