@@ -13,6 +13,7 @@
 #include "sim/quests/lore_catalog.h"
 #include "sim/quests/quest_catalog.h"
 #include "sim/quests/quest_markers.h"
+#include "sim/quests/sylvara_truce.h"
 #include "sim/waygate_authority.h"
 
 namespace vorthune {
@@ -158,6 +159,41 @@ TEST_F(ShippedQuests, DialoguesNameTheirNpcsNodesAndQuests) {
         }
       }
   }
+}
+
+// The truce needs all four pieces to agree: the quest hands out the token the
+// Thornqueen looks for, she spawns where her NPC row stands, and her answer
+// both completes the quest and raises the truce flag.
+TEST_F(ShippedQuests, TheThornqueenCanBeParleyedWith) {
+  const QuestBalanceEntry* quest = QuestCatalog::questById(SylvaraTruce::kQuestId);
+  ASSERT_TRUE(quest);
+  EXPECT_EQ(quest->questItemId, std::optional<int64_t>(SylvaraTruce::kTokenItemId));
+  EXPECT_EQ(quest->talkTargetNpcIds(), std::vector<std::string>{"thornqueen_sylvara"});
+  const NpcCatalogEntry* npc = NpcCatalog::byId("thornqueen_sylvara");
+  ASSERT_TRUE(npc);
+  bool spawns = false;
+  for (const FloorFile& f : shippedFloors()) {
+    if (f.id != npc->floorId) continue;
+    const boost::json::value zones = readJson(f.zones);
+    for (const auto& s : *json::getArray(zones, "spawns"))
+      spawns = spawns || (json::getInt(s, "creatureId") == SylvaraTruce::kCreatureId &&
+                          std::max(std::abs(json::getInt(s, "x") - npc->defaultTileX),
+                                   std::abs(json::getInt(s, "y") - npc->defaultTileY)) < 4);
+  }
+  EXPECT_TRUE(spawns) << "no Thornqueen spawns beside her NPC row";
+  bool sworn = false;
+  const DialogueGraph* g = DialogueCatalog::graphFor("thornqueen_sylvara");
+  ASSERT_TRUE(g);
+  for (const auto& [id, node] : g->nodes)
+    for (const DialogueChoice& c : node.choices) {
+      bool completes = false, flags = false;
+      for (const DialogueEffect& e : c.effects) {
+        completes = completes || (e.kind == DialogueEffectKind::completeObjective && e.value == SylvaraTruce::kQuestId);
+        flags = flags || (e.kind == DialogueEffectKind::setFlag && e.value == SylvaraTruce::kFlag);
+      }
+      sworn = sworn || (completes && flags);
+    }
+  EXPECT_TRUE(sworn);
 }
 
 TEST_F(ShippedQuests, EverySignHasItsLoreEntry) {
