@@ -134,6 +134,11 @@ CharacterWorldState captureWorldState(const CharacterSnapshot& c, const CaptureC
     // Emptied chests stay empty when no world answered this capture.
     w.takenChestItems = save->world.takenChestItems;
   }
+  if (ctx.soloPlay && ctx.nightReignGoldHeld) {
+    w.nightReignGoldHeld = std::max<int64_t>(0, *ctx.nightReignGoldHeld);
+  } else if (save) {
+    w.nightReignGoldHeld = save->world.nightReignGoldHeld;
+  }
   if (ctx.soloPlay) {
     w.xpMultiplier = std::max<int64_t>(1, c.xpMultiplier);
     w.dropRateMultiplier = std::max<int64_t>(1, c.dropRateMultiplier);

@@ -82,6 +82,8 @@ struct CaptureContext {
   int64_t nowEpochMs = 0;
   // Solo play with the world's hook set; none keeps the current save's list.
   std::optional<std::vector<std::string>> takenChestItems;
+  // Solo play with the world's hook set; none keeps the current save's amount.
+  std::optional<int64_t> nightReignGoldHeld;
 };
 
 CharacterWorldState captureWorldState(const CharacterSnapshot& character, const CaptureContext& context);

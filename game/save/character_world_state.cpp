@@ -212,6 +212,7 @@ boost::json::object CharacterWorldState::toJson() const {
     for (const auto& k : takenChestItems) taken.emplace_back(k);
     o["takenChestItems"] = std::move(taken);
   }
+  if (nightReignGoldHeld > 0) o["nightReignGoldHeld"] = nightReignGoldHeld;
   if (arenaLastMatchAt) o["arenaLastMatchAt"] = codec::formatWireTime(*arenaLastMatchAt);
   if (deathMarker) o["deathMarker"] = deathMarker->toWire();
   if (!activityStartedAtByGiver.empty())
@@ -604,6 +605,7 @@ CharacterWorldState CharacterWorldState::fromJson(const boost::json::object& jso
     std::sort(s.takenChestItems.begin(), s.takenChestItems.end());
     s.takenChestItems.erase(std::unique(s.takenChestItems.begin(), s.takenChestItems.end()), s.takenChestItems.end());
   }
+  s.nightReignGoldHeld = std::max<int64_t>(0, numberOrNull(json, "nightReignGoldHeld").value_or(0));
   s.arenaLastMatchAt = timeAt(json, "arenaLastMatchAt");
   s.lastPlayerAttackAt = timeAt(json, "lastPlayerAttackAt");
   s.lastPlayerKillAt = timeAt(json, "lastPlayerKillAt");

@@ -106,6 +106,9 @@ struct CharacterWorldState {
   PvpWeeklyKills pvpWeeklyKills;
   // Solo play: the loot keys of what was taken from the map chests, sorted.
   std::vector<std::string> takenChestItems;
+  // Solo play: Zorer Iziru fees paid and not yet spent or refunded; the
+  // world gives them back when the run they paid for never happens.
+  int64_t nightReignGoldHeld = 0;
 
   struct FreshOptions {
     int64_t startingWeaponIndex = 0;

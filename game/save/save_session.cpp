@@ -100,6 +100,7 @@ void SaveSession::captureWorldSnapshot() {
     if (ctx.soloPlay && captureMonsterWorld) ctx.monsterWorld = captureMonsterWorld();
     if (captureActiveInstance) ctx.activeInstance = captureActiveInstance();
     if (ctx.soloPlay && captureTakenChestItems) ctx.takenChestItems = captureTakenChestItems();
+    if (ctx.soloPlay && captureNightReignGoldHeld) ctx.nightReignGoldHeld = captureNightReignGoldHeld();
     ctx.nowEpochMs = wallClockNow().epochMs();
     CharacterWorldState world = captureWorldState(live, ctx);
     _save->appearance = live.appearance;

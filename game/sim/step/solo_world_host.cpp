@@ -344,6 +344,8 @@ bool SoloWorldHost::hasLocalActor() const { return _state->actorState(kLocalActo
 
 void SoloWorldHost::upsertLocalPose(int64_t floorId, double worldX, double worldY) {
   _state->upsertActorPose(kLocalActorId, floorId, worldX, worldY);
+  // A save read before the character entered the world hands its fees over now.
+  if (_heldGoldToRestore) restoreNightReignGoldHeld(*_heldGoldToRestore);
 }
 
 bool SoloWorldHost::writeLocalActor(const LocalActorValues& v) {
@@ -428,6 +430,19 @@ void SoloWorldHost::replaceLocalBag(std::vector<HeadlessInventoryEntry> bag) {
 }
 
 const HeadlessActor* SoloWorldHost::localActorState() const { return _state->actorState(kLocalActorId); }
+
+int64_t SoloWorldHost::nightReignGoldHeld() const {
+  const HeadlessActor* a = localActorState();
+  return a ? a->nightReignGoldHeld : _heldGoldToRestore.value_or(0);
+}
+
+void SoloWorldHost::restoreNightReignGoldHeld(int64_t gold) {
+  _heldGoldToRestore = std::max<int64_t>(0, gold);
+  if (HeadlessActor* a = _state->actorState(kLocalActorId)) {
+    a->nightReignGoldHeld = *_heldGoldToRestore;
+    _heldGoldToRestore.reset();
+  }
+}
 
 std::optional<SimEvents> SoloWorldHost::startLocalDollTutorial() {
   if (!_state->actorState(kLocalActorId)) return std::nullopt;

@@ -260,6 +260,9 @@ class SoloWorldHost {
   // that list brought back from a save.
   std::vector<std::string> takenMapChestItems() const;
   void restoreTakenMapChestItems(const std::vector<std::string>& lootKeys);
+  // The local character's held Zorer Iziru fees, for the save and back.
+  int64_t nightReignGoldHeld() const;
+  void restoreNightReignGoldHeld(int64_t gold);
 
   // Doors the world model knows on a floor: (gid, x, y).
   std::vector<std::array<int64_t, 3>> doorsOnFloor(int64_t floorId) const;
@@ -273,6 +276,8 @@ class SoloWorldHost {
   // The rule families come first: the world model holds their neighbours.
   std::unique_ptr<BuiltWorldStepRules> _built;
   class Overrides;
+  // Held fees read from a save before the local actor existed.
+  std::optional<int64_t> _heldGoldToRestore;
   std::unique_ptr<HeadlessDungeonState> _state;
   std::unique_ptr<Overrides> _overrides;
   std::unique_ptr<Ports> _ports;

@@ -79,6 +79,26 @@ TEST_F(CaptureTest, EmptiedChestsStayEmptyWhenNoWorldAnswers) {
   EXPECT_EQ(captureWorldState(c, online).takenChestItems, save.world.takenChestItems);
 }
 
+TEST_F(CaptureTest, HeldZorerIziruFeesSurviveASaveAndARestart) {
+  CharacterSave save = CharacterSave::createNew("Ann", {}, codec::WireTime{1});
+  save.world.nightReignGoldHeld = 250;
+  auto c = liveCharacter();
+  EXPECT_EQ(captureWorldState(c, {.currentSave = &save}).nightReignGoldHeld, 250) << "no world: kept";
+  CaptureContext solo{.currentSave = &save};
+  solo.nightReignGoldHeld = 400;
+  const CharacterWorldState w = captureWorldState(c, solo);
+  EXPECT_EQ(w.nightReignGoldHeld, 400);
+  CaptureContext online = solo;
+  online.soloPlay = false;
+  EXPECT_EQ(captureWorldState(c, online).nightReignGoldHeld, 250) << "the world server keeps its own";
+  // The amount is written and read back; a broken one reads as none.
+  boost::json::object written = w.toJson();
+  EXPECT_EQ(written.at("nightReignGoldHeld").as_int64(), 400);
+  EXPECT_EQ(CharacterWorldState::fromJson(written).nightReignGoldHeld, 400);
+  written["nightReignGoldHeld"] = -5;
+  EXPECT_EQ(CharacterWorldState::fromJson(written).nightReignGoldHeld, 0);
+}
+
 TEST_F(CaptureTest, ElementsAndEquipmentKeys) {
   auto c = liveCharacter();
   SavedItem wand = item(8715);

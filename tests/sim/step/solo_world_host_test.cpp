@@ -37,5 +37,20 @@ TEST(SoloWorldHostTest, TheWorldModelAsksTheBuildRules) {
   EXPECT_DOUBLE_EQ(w.rules.sharedFateTakenPercent(*w.actorState(SoloWorldHost::kLocalActorId)), 50);
 }
 
+TEST(SoloWorldHostTest, HeldFeesFromASaveReachTheCharacterWhenItEnters) {
+  StillClient client;
+  SoloWorldHost host(client);
+  // The save is read before the character stands in the world.
+  host.restoreNightReignGoldHeld(300);
+  EXPECT_EQ(host.nightReignGoldHeld(), 300) << "a save taken now keeps them";
+  host.upsertLocalPose(100, 32, 32);
+  HeadlessActor* local = host.state().actorState(SoloWorldHost::kLocalActorId);
+  ASSERT_TRUE(local);
+  EXPECT_EQ(local->nightReignGoldHeld, 300);
+  local->nightReignGoldHeld = 0;  // refunded by the world
+  host.upsertLocalPose(100, 48, 32);
+  EXPECT_EQ(host.nightReignGoldHeld(), 0) << "handed over once, never again";
+}
+
 }  // namespace solo_world_host_test
 }  // namespace vorthune

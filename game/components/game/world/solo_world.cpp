@@ -246,6 +246,8 @@ engine::Future<void> SoloWorld::loadStages(MyWorld& world, GameBootState* boot) 
     if (startFloor.clearActiveInstance) save.world.activeInstance.reset();
     // What the hero took from the map chests stays taken.
     if (_bridge) _bridge->world().restoreTakenMapChestItems(save.world.takenChestItems);
+    // Fees held for a run that never came are refunded by the world's tick.
+    if (_bridge) _bridge->world().restoreNightReignGoldHeld(save.world.nightReignGoldHeld);
     bindSaveSession();
     // Saved monsters return before the floor's first population, which
     // then only tops the floors they were saved on up.

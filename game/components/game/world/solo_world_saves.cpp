@@ -100,6 +100,10 @@ void SoloWorld::bindSaveSession() {
     if (_bridge) return _bridge->world().takenMapChestItems();
     return session->save() ? session->save()->world.takenChestItems : std::vector<std::string>{};
   };
+  session->captureNightReignGoldHeld = [this, session]() -> int64_t {
+    if (_bridge) return _bridge->world().nightReignGoldHeld();
+    return session->save() ? session->save()->world.nightReignGoldHeld : 0;
+  };
   // Every save's place and hit points, as it took them (a leave saves
   // through the session directly): what a driver checks a restart against.
   session->onCaptured = [this](const CharacterWorldState& w) {
