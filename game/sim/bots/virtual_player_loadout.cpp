@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "sim/character_build/combat_sheet_authority.h"
+#include "sim/items/gear_classes.h"
 #include "sim/progression/character_progress.h"
 #include "sim/progression/hunter_class.h"
 #include "sim/progression/skill_loadout.h"
@@ -50,9 +51,22 @@ CombatSkill VirtualPlayerLoadout::equippedWeaponSkill(std::string_view classId) 
   return favoured.empty() ? CombatSkill::bareHanded : favoured.front();
 }
 
+BalanceStage VirtualPlayerLoadout::stageForLevel(int64_t level, std::optional<int64_t> gearGroup) {
+  BalanceStage s;
+  s.group = gearGroup.value_or(defaultGearGroup(level));
+  s.label = "virtual-player";
+  s.levelSeedMin = s.levelSeedMax = level;
+  s.targetMinutesPerLevel = 10;
+  s.equipmentGroup = s.group;
+  s.benchmark.classId = "swordsman";
+  s.benchmark.level = level;
+  return s;
+}
+
 void VirtualPlayerLoadout::equip(HeadlessActor& bot, HeadlessDungeonState& world, std::string_view classId,
-                                 std::optional<int64_t> /*gearGroup*/, int64_t level,
-                                 std::optional<int64_t> summonCreatureId, std::optional<int64_t> weaponProficiency) {
+                                 std::optional<int64_t> gearGroup, int64_t level,
+                                 std::optional<int64_t> summonCreatureId, std::optional<int64_t> weaponProficiency,
+                                 const BotGearOptions& gear) {
   const int64_t l = std::clamp<int64_t>(level, 3, 10000);
   bot.hunterClassId = std::string(classId);
   bot.skillPoints = SkillTrees::trunkPoints(classId);
@@ -69,9 +83,38 @@ void VirtualPlayerLoadout::equip(HeadlessActor& bot, HeadlessDungeonState& world
   progress.setLevel(equippedWeaponSkill(classId), s);
   bot.combatSkills = progress;
 
-  // A bot carries nothing of its own: no bag and no gear a death could drop.
+  // The class's best gear of the stage; a stage that offers neither armour
+  // nor a usable weapon falls back to the first gear group.
+  BalanceStage stage = stageForLevel(l, gearGroup);
+  ClassBuildSelection pick = BalanceClassBuild::forClass(gear.allowUniqueGear, classId, stage);
+  if (!pick.armorClassId && (pick.fightsBareHanded || (!pick.mainWeaponClassId && !pick.wandClassId))) {
+    stage = stageForLevel(l, 1);
+    pick = BalanceClassBuild::forClass(gear.allowUniqueGear, classId, stage);
+  }
+  if (gear.armorEquipmentGroup && *gear.armorEquipmentGroup != stage.group) {
+    const ClassBuildSelection armour =
+        BalanceClassBuild::forClass(gear.allowUniqueGear, classId, stageForLevel(l, *gear.armorEquipmentGroup));
+    if (armour.armorClassId) pick.armorClassId = armour.armorClassId;
+  }
+  // A bot carries nothing else: no bag and no gear but what it fights with.
   bot.equipment.clear();
   bot.inventory.clear();
+  const int64_t group = gearGroup.value_or(stage.group);
+  HeadlessInventoryEntry::Init grade;
+  grade.enhanceLevel = gear.gearEnhanceLevel.value_or(group >= 8 ? 20 : 0);
+  grade.materialTier = gear.gearMaterialTier.value_or(0);
+  const auto wear = [&](items::EquipSlot slot, std::optional<int64_t> classId) {
+    if (classId) bot.equipment[int64_t(slot)] = HeadlessInventoryEntry::instantiate(*classId, grade);
+  };
+  if (!pick.fightsBareHanded)
+    wear(items::EquipSlot::leftHand, pick.mainWeaponClassId ? pick.mainWeaponClassId : pick.wandClassId);
+  wear(items::EquipSlot::rightHand, pick.offHandClassId);
+  wear(items::EquipSlot::armor, pick.armorClassId);
+  if (pick.ammoClassId && (pick.weaponFamilyName == "distance" || classId == "archer")) {
+    HeadlessInventoryEntry::Init quiver;
+    quiver.count = kAmmoStack;
+    bot.equipment[int64_t(items::EquipSlot::ammo)] = HeadlessInventoryEntry::instantiate(*pick.ammoClassId, quiver);
+  }
 
   if (classId == "necromancer" && summonCreatureId) {
     bot.capturedSummonCreatureId = summonCreatureId;
