@@ -1,6 +1,8 @@
 #pragma once
 // The world step's bot family: spawn and despawn of bots and their
-// per-tick decisions, under the spawn policy of the world that runs them.
+// per-tick decisions, under the spawn policy of the world that runs them,
+// and the worn pets that fetch loot for their owners.
+#include "sim/bots/bat_pet_authority.h"
 #include "sim/bots/virtual_player_authority.h"
 #include "sim/step/world_step_families.h"
 
@@ -10,6 +12,8 @@ class StepBotRulesFromBots final : public StepBotRules {
  public:
   SimEvents apply(const SimIntent& intent, HeadlessDungeonState& world) override;
   std::vector<SimIntentPtr> decideVirtualPlayers(HeadlessDungeonState& world, PathFrameBudget& budget) override;
+  void notePlayerDrops(const SimEvents& events) override { _pets.notePlayerDrops(events); }
+  SimEvents tickBatPets(HeadlessDungeonState& world, double dt) override { return _pets.tick(world, dt); }
 
   // A new family serves a shared world; the solo host and the co-op host say so.
   VirtualPlayerSpawnPolicy& spawnPolicy() { return _policy; }
@@ -22,6 +26,7 @@ class StepBotRulesFromBots final : public StepBotRules {
   VirtualPlayerSpawnPolicy _policy;
   const VirtualPlayerArenaPort* _arena = nullptr;
   int64_t _lastPassExpansions = 0;
+  BatPetAuthority _pets;
 };
 
 }  // namespace vorthune

@@ -195,6 +195,24 @@ std::vector<LootOutcome> LootAuthority::applyPullLoot(const PullLootIntent& in) 
   return pickupInOrder(in.actorId, piles);
 }
 
+std::vector<SimEventPtr> lootEvents(std::vector<LootOutcome> outcomes) {
+  std::vector<SimEventPtr> out;
+  out.reserve(outcomes.size());
+  for (LootOutcome& o : outcomes) {
+    if (const auto* grant = std::get_if<LootGrant>(&o)) {
+      out.push_back(makeEvent(lootGrantedEvent(*grant)));
+    } else if (const auto* gone = std::get_if<LootRemoval>(&o)) {
+      LootRemovedFromGroundEvent e;
+      e.lootKey = gone->lootKey;
+      e.floorId = gone->floorId;
+      e.tileX = gone->tileX;
+      e.tileY = gone->tileY;
+      out.push_back(makeEvent(std::move(e)));
+    }
+  }
+  return out;
+}
+
 std::vector<LootOutcome> LootAuthority::pickupInOrder(const std::string& actorId,
                                                       const std::vector<const GroundLootSnapshot*>& piles) const {
   auto filter = _ports.lootFilterFor(actorId);

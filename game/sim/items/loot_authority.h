@@ -52,6 +52,9 @@ using LootOutcome = std::variant<LootGrant, LootRemoval, RecipeLearntFromLoot>;
 
 // The event that carries a grant to the world step and the client.
 LootGrantedEvent lootGrantedEvent(const LootGrant& grant);
+// The events of pickup outcomes: each grant and each pile leaving the ground.
+// A recipe learnt from a pile is the forge's to announce.
+std::vector<SimEventPtr> lootEvents(std::vector<LootOutcome> outcomes);
 
 struct LootActorView {
   int64_t floorId = 0;
@@ -96,13 +99,15 @@ class LootAuthority {
   static int64_t chebyshevTiles(int64_t ax, int64_t ay, int64_t bx, int64_t by);
 
   LootGrant grantFor(const std::string& actorId, const GroundLootSnapshot& pile) const;
+  // Takes the piles in the given order, skipping what the filter, a
+  // reservation or the bag refuses.
+  std::vector<LootOutcome> pickupInOrder(const std::string& actorId,
+                                         const std::vector<const GroundLootSnapshot*>& piles) const;
 
  private:
   bool passesFilter(const std::string& actorId, const GroundLootSnapshot& pile, const LootFilterConfig& f) const;
   bool autoRead(const std::string& actorId, const GroundLootSnapshot& pile, const LootFilterConfig& f,
                 std::vector<LootOutcome>& out) const;
-  std::vector<LootOutcome> pickupInOrder(const std::string& actorId,
-                                         const std::vector<const GroundLootSnapshot*>& piles) const;
   LootAuthorityPorts _ports;
 };
 

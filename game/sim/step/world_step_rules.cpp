@@ -85,32 +85,9 @@ SimEvents StepMonsterRulesFromMonsters::tick(HeadlessDungeonState& state, Combat
   return MonsterAuthority::tick(state, ports, watched, budget, dt, _spells);
 }
 
-namespace step_items_detail {
-
-SimEvents lootEvents(std::vector<items::LootOutcome> outcomes) {
-  SimEvents out;
-  out.reserve(outcomes.size());
-  for (items::LootOutcome& o : outcomes) {
-    if (const auto* grant = std::get_if<items::LootGrant>(&o)) {
-      out.push_back(makeEvent(items::lootGrantedEvent(*grant)));
-    } else if (const auto* gone = std::get_if<items::LootRemoval>(&o)) {
-      LootRemovedFromGroundEvent e;
-      e.lootKey = gone->lootKey;
-      e.floorId = gone->floorId;
-      e.tileX = gone->tileX;
-      e.tileY = gone->tileY;
-      out.push_back(makeEvent(std::move(e)));
-    }
-    // A recipe learnt from a pile is the forge's to announce; the world's
-    // loot ports learn none until the forge rules join the step.
-  }
-  return out;
-}
-
-}  // namespace step_items_detail
 
 SimEvents StepItemRulesFromItems::apply(const SimIntent& intent, HeadlessDungeonState& state) {
-  using step_items_detail::lootEvents;
+  using items::lootEvents;
   switch (intent.kind()) {
     case SimIntentKind::pickupLoot:
       return lootEvents(items::LootAuthority(state.lootAuthorityPorts())
