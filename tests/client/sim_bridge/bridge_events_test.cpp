@@ -49,6 +49,19 @@ TEST(BridgeDispatch, OnlineTheMonstersRowsHandTheServersWorldToTheReplication) {
   EXPECT_TRUE(r.creatures.findMonster(7)) << "the replication removes what it made";
 }
 
+TEST(BridgeDispatch, AMonsterTurnsAsItsSnapshotSaysAndKeepsItsFacingWithoutOne) {
+  BridgeRig r;
+  FakeMonster& m = r.creatures.add(7, 200, 16, 16);
+  m.sprite = 5;
+  r.b().applyEvents({ev(EntitySnapshotEvent{.entityId = 7, .floorId = 200, .worldX = 16, .worldY = 16, .hp = 5,
+                                            .maxHp = 10, .alive = true, .spriteId = 5, .dirX = -1, .dirY = 0})});
+  EXPECT_EQ(m.facing, (std::pair<int64_t, int64_t>{-1, 0}));
+  r.b().applyEvents({ev(EntitySnapshotEvent{.entityId = 7, .floorId = 200, .worldX = 32, .worldY = 16, .hp = 5,
+                                            .maxHp = 10, .alive = true, .spriteId = 5})});
+  EXPECT_EQ(m.facing, (std::pair<int64_t, int64_t>{-1, 0})) << "no direction: the last one stays";
+  EXPECT_DOUBLE_EQ(m.x, 32);
+}
+
 TEST(BridgeDispatch, DrainNoticesByRemainingSeconds) {
   const std::pair<int64_t, const char*> cases[] = {
       {300, "This world is closing in 5 minutes. You will be moved to another world."},

@@ -180,6 +180,8 @@ struct FakeMonster : BridgeMonster, CrowdControlLog {
     x = nx;
     y = ny;
   }
+  void faceGrid(int64_t dx, int64_t dy) override { facing = {dx, dy}; }
+  std::pair<int64_t, int64_t> facing{0, 0};
 };
 
 struct FakeCreatures : BridgeCreatures {

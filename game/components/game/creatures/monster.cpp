@@ -18,6 +18,7 @@ class MonsterBridgeView final : public CreatureMonsterView {
   int64_t floorId() const override { return _m.simFloor(); }
   std::optional<std::string> spawnNodeKey() const override { return _m.spawnNodeKey; }
   std::optional<MonsterDisposition> disposition() const override { return _m.stats.disposition; }
+  void faceGrid(int64_t dirX, int64_t dirY) override { _m.setDirection(GridPosition::fromXY(dirX, dirY)); }
   void moveTo(int64_t floorId, double x, double y, bool stepped) override {
     _m.simFloorId(floorId);
     if (!std::isfinite(x) || !std::isfinite(y)) return;

@@ -177,6 +177,8 @@ class BridgeMonster : public CrowdControlTarget {
   virtual void presentHeal(int64_t amount) = 0;
   virtual void endFreezeWithShatter() = 0;
   virtual void moveTo(int64_t floorId, double worldX, double worldY, bool stepped) = 0;
+  // Turns to a grid direction; a proxy keeps the facing of its own poses.
+  virtual void faceGrid(int64_t /*dirX*/, int64_t /*dirY*/) {}
 };
 
 // The creature manager: the client's creatures of the loaded world.

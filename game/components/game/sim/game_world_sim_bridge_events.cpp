@@ -256,6 +256,8 @@ void GameWorldSimBridge::applyEntitySnapshot(const EntitySnapshotEvent& e) {
   }
   const auto [hp, maxHp] = authoritativeMonsterVitals(e.hp, e.maxHp);
   m->setVitals(hp, maxHp);
+  // A monster that turned without a step (to swing, or when it stops) shows it.
+  if (e.dirX != 0 || e.dirY != 0) m->faceGrid(e.dirX, e.dirY);
   const bool stepped = e.fromX && e.fromY && e.moving && m->floorId() == e.floorId;
   if (m->floorId() != e.floorId || m->worldX() != e.worldX || m->worldY() != e.worldY)
     m->moveTo(e.floorId, e.worldX, e.worldY, stepped);
