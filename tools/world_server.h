@@ -173,6 +173,8 @@ class WorldServer {
   UnavailableShardServices _services;
   // Account stashes and Vyre coin balances beside the sheets.
   std::unique_ptr<SqliteAccountStashStore> _stashes;
+  // The auction house of every world, settled in the sheets and stashes.
+  std::unique_ptr<MarketplaceStore> _market;
   std::unique_ptr<SimServer> _sim;
   std::vector<std::weak_ptr<Connection>> _connections;
   CoopTicker _ticker;

@@ -17,7 +17,11 @@ ShardEconomyServices::ShardEconomyServices(HeadlessDungeonState& world, AccountS
               [this]() -> std::shared_ptr<GambleRollLedger> {
                 return _gambleLedger && _rollingCaller ? _gambleLedger(*_rollingCaller) : nullptr;
               },
-              GambleCoordinator::Options{.actorLocks = &_locks, .nowMs = options.nowMs}) {}
+              GambleCoordinator::Options{.actorLocks = &_locks, .nowMs = options.nowMs}) {
+  if (options.market && options.sheets)
+    _market = std::make_unique<MarketplaceCoordinator>(_locks, world, *options.market, *options.sheets, stashes,
+                                                       options.nowMs);
+}
 
 engine::Future<int64_t> ShardEconomyServices::loadVyreCoins(const std::string& accountId) {
   return _stashes.load(accountId).then([](AccountStashSnapshot s) { return stash_fields::vyreCoins(s); });
@@ -51,6 +55,17 @@ engine::Future<SimEvents> ShardEconomyServices::nightReignPurchase(const ShardCa
   const auto* call = intent ? intentAs<BuyNightReignIntent>(*intent) : nullptr;
   if (!call) return none();
   return _nightReign.handle(caller.accountId, caller.actorId, caller.characterId, *call);
+}
+
+}  // namespace vorthune
+
+namespace vorthune {
+
+engine::Future<SimEvents> ShardEconomyServices::marketplace(const ShardCaller& caller, const SimIntentPtr& intent,
+                                                            std::function<engine::Future<bool>()> checkpoint) {
+  if (!_market) return none();
+  return _market->handle(caller.accountId, caller.actorId, caller.characterId, intent, std::move(checkpoint),
+                         caller.sessionToken);
 }
 
 }  // namespace vorthune
