@@ -273,7 +273,8 @@ TEST(EventWriteRules, ConditionalKeysAndNoNonFiniteNumbers) {
   market.inbox = {MarketplaceInboxEntry{.id = "o", .ownerId = "A", .ownerAccountId = "acc", .gold = 5}};
   const std::string text = bj::serialize(simEventToJson(market));
   EXPECT_EQ(text.find("ownerAccountId"), std::string::npos);
-  const bj::object& publicOffer = simEventToJson(market).at("offers").as_array().at(0).as_object();
+  const bj::object written = simEventToJson(market);
+  const bj::object& publicOffer = written.at("offers").as_array().at(0).as_object();
   for (const char* key : {"ownerId", "escrowItems", "escrowGold", "escrowVyreCoins"})
     EXPECT_FALSE(publicOffer.contains(key)) << key;
 
