@@ -70,7 +70,8 @@ int CoopTicker::fire(int64_t nowMicros, const std::function<void()>& step) {
 CoopAccountService::CoopAccountService(CoopCharacterSheetStore::SavedCallback onSaved, const std::string& sheetFile)
     : _auth(std::make_unique<AccountAuth>(auth_text::randomAlphanumeric(48))),
       _sheets(sheetFile.empty() ? std::make_unique<CoopCharacterSheetStore>(std::move(onSaved))
-                                : std::make_unique<CoopCharacterSheetStore>(sheetFile, std::move(onSaved))) {
+                                : std::make_unique<CoopCharacterSheetStore>(sheetFile, std::move(onSaved))),
+      _trades(std::make_unique<SheetTradeTransactionStore>(*_sheets)) {
   if (sheetFile.empty()) {
     _stashes = std::make_unique<MemoryAccountStashStore>();
     _market = std::make_unique<MemoryMarketplaceStore>(*_sheets, *_stashes);
@@ -183,7 +184,10 @@ void CoopWorldHost::start() {
     return std::make_unique<ShardEconomyServices>(
         world, _accounts.stashes(),
         ShardEconomyServices::Options{
-            .nowMs = _options.now, .market = &_accounts.marketplace(), .sheets = &_accounts.sheets()});
+            .nowMs = _options.now,
+            .market = &_accounts.marketplace(),
+            .sheets = &_accounts.sheets(),
+            .trades = &_accounts.trades()});
   };
   c.worldRates = _rates;
   c.crystalReturnsToStash = false;  // co-op crystals overflow into the bag

@@ -17,7 +17,11 @@ ShardEconomyServices::ShardEconomyServices(HeadlessDungeonState& world, AccountS
               [this]() -> std::shared_ptr<GambleRollLedger> {
                 return _gambleLedger && _rollingCaller ? _gambleLedger(*_rollingCaller) : nullptr;
               },
-              GambleCoordinator::Options{.actorLocks = &_locks, .nowMs = options.nowMs}) {
+              GambleCoordinator::Options{.actorLocks = &_locks, .nowMs = options.nowMs}),
+      _world(world),
+      _sheets(options.sheets),
+      _tradeStore(options.trades),
+      _nowMs(options.nowMs) {
   if (options.market && options.sheets)
     _market = std::make_unique<MarketplaceCoordinator>(_locks, world, *options.market, *options.sheets, stashes,
                                                        options.nowMs);
@@ -66,6 +70,36 @@ engine::Future<SimEvents> ShardEconomyServices::marketplace(const ShardCaller& c
   if (!_market) return none();
   return _market->handle(caller.accountId, caller.actorId, caller.characterId, intent, std::move(checkpoint),
                          caller.sessionToken);
+}
+
+void ShardEconomyServices::attachShard(ShardPresence presence) {
+  if (!_sheets || !_tradeStore) return;
+  TradeCoordinator::Ports ports;
+  ports.participants = [live = presence.liveCaller](const std::string& actorId) -> std::optional<TradeParticipant> {
+    std::optional<ShardCaller> c = live ? live(actorId) : std::nullopt;
+    if (!c) return std::nullopt;
+    return TradeParticipant{c->accountId, c->characterId, true};
+  };
+  ports.sessionToken = [this, live = presence.liveCaller](const std::string& characterId) -> std::optional<std::string> {
+    if (!live) return std::nullopt;
+    for (const auto& [id, actor] : _world.actors) {
+      std::optional<ShardCaller> c = live(id);
+      if (c && c->characterId == characterId) return c->sessionToken;
+    }
+    return std::nullopt;
+  };
+  ports.checkpoint = presence.checkpoint;
+  if (_nowMs) ports.nowUs = [now = _nowMs] { return now() * 1000; };
+  _trade = std::make_unique<TradeCoordinator>(_locks, _world, *_sheets, _stashes, *_tradeStore, std::move(ports));
+}
+
+engine::Future<SimEvents> ShardEconomyServices::trade(const ShardCaller& caller, const SimIntentPtr& intent) {
+  if (!_trade) return none();
+  return _trade->handle(caller.accountId, caller.actorId, intent);
+}
+
+SimEvents ShardEconomyServices::cancelTradesOf(const std::string& actorId) {
+  return _trade ? _trade->cancelForDisconnected(actorId) : SimEvents{};
 }
 
 }  // namespace vorthune

@@ -3,8 +3,8 @@
 // shop and the Zorer Iziru call against the account stash store, the gamble
 // rolls against the account's ledger, the account stash requests, and the
 // coin balance a joining character gets, and, given a market store and the
-// sheet store, the auction house. Trades are not here yet: those requests
-// are answered with nothing, as before.
+// sheet store, the auction house, and given a trade store, face-to-face
+// trades between the shard's players.
 //
 // One per world (a restarted shard builds a new one over its new world);
 // the stash store is shared by every shard of the process.
@@ -19,6 +19,7 @@
 #include "net/server/shard_services.h"
 #include "net/shop_purchase_coordinator.h"
 #include "net/stash_coordinator.h"
+#include "net/trade_coordinator.h"
 #include "net/world_night_reign_schedule.h"
 
 namespace vorthune {
@@ -27,6 +28,7 @@ class AccountStashStore;
 class CharacterSheetStore;
 class HeadlessDungeonState;
 class MarketplaceStore;
+class TradeTransactionStore;
 
 class ShardEconomyServices final : public UnavailableShardServices {
  public:
@@ -41,6 +43,8 @@ class ShardEconomyServices final : public UnavailableShardServices {
     // either none: market requests are answered with nothing.
     MarketplaceStore* market = nullptr;
     CharacterSheetStore* sheets = nullptr;
+    // Where finished trades are written (with `sheets`); none: no trades.
+    TradeTransactionStore* trades = nullptr;
   };
   ShardEconomyServices(HeadlessDungeonState& world, AccountStashStore& stashes, Options options);
 
@@ -52,6 +56,9 @@ class ShardEconomyServices final : public UnavailableShardServices {
   engine::Future<SimEvents> nightReignPurchase(const ShardCaller& caller, const SimIntentPtr& intent) override;
   engine::Future<SimEvents> marketplace(const ShardCaller& caller, const SimIntentPtr& intent,
                                         std::function<engine::Future<bool>()> checkpoint) override;
+  void attachShard(ShardPresence presence) override;
+  engine::Future<SimEvents> trade(const ShardCaller& caller, const SimIntentPtr& intent) override;
+  SimEvents cancelTradesOf(const std::string& actorId) override;
 
  private:
   AccountStashStore& _stashes;
@@ -66,6 +73,11 @@ class ShardEconomyServices final : public UnavailableShardServices {
   const ShardCaller* _rollingCaller = nullptr;
   GambleCoordinator _gamble;
   std::unique_ptr<MarketplaceCoordinator> _market;
+  HeadlessDungeonState& _world;
+  CharacterSheetStore* _sheets;
+  TradeTransactionStore* _tradeStore;
+  std::function<int64_t()> _nowMs;
+  std::unique_ptr<TradeCoordinator> _trade;  // once the shard is attached
 };
 
 }  // namespace vorthune
