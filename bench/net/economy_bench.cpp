@@ -11,6 +11,7 @@
 #include "sim/protocol/intents.h"
 #include "save/marketplace_store.h"
 #include "sim/npcs/npc_authority.h"
+#include "sim/protocol/event_economy.h"
 #include "sim/protocol/sim_event_wire.h"
 #include "sim/shops/marketplace_authority.h"
 #include "sim/shops/stash_authority.h"
@@ -159,7 +160,8 @@ void BM_MarketFillOver5000ActiveOffers(benchmark::State& state) {
     } else {
       o.escrowItems = {HeadlessInventoryEntry::instantiate(o.key.itemClassId, {.count = 3, .enhanceLevel = o.key.enhanceLevel})};
     }
-    stored.offers.set(o.id, std::move(o));
+    const std::string id = o.id;  // not o.id: the move below empties it first
+    stored.offers.set(id, std::move(o));
   }
   int64_t bytes = 0;
   int64_t n = 0;
@@ -173,7 +175,11 @@ void BM_MarketFillOver5000ActiveOffers(benchmark::State& state) {
     fill.offerId = "mkt_" + std::to_string(n % 5'000);
     fill.quantity = 1;
     const std::vector<SimEventPtr> out = rules.apply(fill, world, "acc-b", "chr-buyer");
-    if (out.empty() || out.front()->kind() != SimEventKind::marketplaceSnapshot) state.SkipWithError("fill refused");
+    if (out.empty() || out.front()->kind() != SimEventKind::marketplaceSnapshot) {
+      const auto* r = out.empty() ? nullptr : eventAs<MarketplaceRejectedEvent>(*out.front());
+      state.SkipWithError(("fill refused: " + (r ? r->reason : std::string("nothing"))).c_str());
+      break;
+    }
     benchmark::DoNotOptimize(out);
     if (n == 1) bytes = int64_t(boost::json::serialize(simEventToJson(*out.front())).size());
   }
