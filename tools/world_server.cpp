@@ -9,6 +9,7 @@
 #include "net/account/account_api_base.h"
 #include "net/server/shard_economy_services.h"
 #include "save/sqlite_account_stash_store.h"
+#include "save/sqlite_marketplace_store.h"
 #include "save/sqlite_sheet_store.h"
 #include "sim/server/character_lease_store.h"
 #include "sim/step/fixed_step_accumulator.h"
@@ -169,6 +170,11 @@ engine::Future<void> WorldSheetStore::save(const std::string& accountId, const s
   return _file.save(accountId, characterId, expectedRevision, sheet);
 }
 
+engine::Future<void> WorldSheetStore::saveBoth(Write first, Write second) {
+  return _file.saveAll({{first.accountId, first.characterId, first.expectedRevision, first.sheet},
+                        {second.accountId, second.characterId, second.expectedRevision, second.sheet}});
+}
+
 engine::Future<std::optional<CharacterSheetStore::Sheet>> WorldSheetStore::load(const std::string& accountId,
                                                                                 const std::string& characterId,
                                                                                 const std::string& sessionToken) {
@@ -268,6 +274,8 @@ WorldServer::WorldServer(Options options, std::string secret, std::function<int6
   _sheets = std::make_unique<WorldSheetStore>(*_file, _options.accountOrigin);
   _social = std::make_unique<SqliteSocialStore>(file + ".social");
   _stashes = std::make_unique<SqliteAccountStashStore>(file + ".stash");
+  _market = std::make_unique<SqliteMarketplaceStore>(file + ".market", *_sheets, *_stashes);
+  _trades = std::make_unique<SheetTradeTransactionStore>(*_sheets);
   std::vector<std::string> ids;
   for (const auto& w : _options.worlds) ids.push_back(w.id);
   auto allowlist = std::make_shared<ShardAllowlist>(ids);
@@ -287,7 +295,10 @@ WorldServer::WorldServer(Options options, std::string secret, std::function<int6
     c.social = _social.get();
     c.services = &_services;
     c.servicesForWorld = [this, nowMs](HeadlessDungeonState& world) -> std::unique_ptr<ShardAccountServices> {
-      return std::make_unique<ShardEconomyServices>(world, *_stashes, ShardEconomyServices::Options{.nowMs = nowMs});
+      return std::make_unique<ShardEconomyServices>(
+          world, *_stashes,
+          ShardEconomyServices::Options{
+              .nowMs = nowMs, .market = _market.get(), .sheets = _sheets.get(), .trades = _trades.get()});
     };
     c.allowlist = allowlist;
     c.now = nowMs;

@@ -96,6 +96,7 @@ class WorldSheetStore final : public CharacterSheetStore {
                                             const std::string& sessionToken) override;
   engine::Future<void> save(const std::string& accountId, const std::string& characterId, int64_t expectedRevision,
                             const Sheet& sheet) override;
+  engine::Future<void> saveBoth(Write first, Write second) override;
 
  private:
   engine::Future<std::optional<Sheet>> firstSheet(std::string accountId, std::string characterId,
@@ -173,6 +174,9 @@ class WorldServer {
   UnavailableShardServices _services;
   // Account stashes and Vyre coin balances beside the sheets.
   std::unique_ptr<SqliteAccountStashStore> _stashes;
+  // The auction house of every world, settled in the sheets and stashes.
+  std::unique_ptr<MarketplaceStore> _market;
+  std::unique_ptr<TradeTransactionStore> _trades;
   std::unique_ptr<SimServer> _sim;
   std::vector<std::weak_ptr<Connection>> _connections;
   CoopTicker _ticker;

@@ -1,6 +1,7 @@
 // The player economy's rules under load: a stash deposit that searches six
-// full tabs for its stack, and a trade offer change while 100 other trades
-// are open (its ids tested against every offered id of the shard).
+// full tabs for its stack, a trade offer change while 100 other trades are
+// open (its ids tested against every offered id of the shard), and a market
+// fill over 5,000 active and 100,000 finished offers.
 #include <benchmark/benchmark.h>
 
 #include <boost/json.hpp>
@@ -8,6 +9,11 @@
 #include "imports/item_balance.h"
 #include "sim/items/item_row.h"
 #include "sim/protocol/intents.h"
+#include "save/marketplace_store.h"
+#include "sim/npcs/npc_authority.h"
+#include "sim/protocol/event_economy.h"
+#include "sim/protocol/sim_event_wire.h"
+#include "sim/shops/marketplace_authority.h"
 #include "sim/shops/stash_authority.h"
 #include "sim/shops/trade_authority.h"
 #include "sim/world/headless_dungeon_state.h"
@@ -116,5 +122,69 @@ void BM_TradeOfferUpdateWith100OpenTrades(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_TradeOfferUpdateWith100OpenTrades)->Unit(benchmark::kMicrosecond);
+
+// What a shard's market request costs on the main thread: the working copy
+// (active offers, own parcels) out of a store of 5,000 active and 100,000
+// finished offers, the rules' fill, and the snapshot it answers with.
+void BM_MarketFillOver5000ActiveOffers(benchmark::State& state) {
+  loadCatalogue();
+  HeadlessDungeonState world;
+  LayerMatrix ground(120, 120), obstacles(120, 120);
+  for (int64_t y = 0; y < 120; ++y)
+    for (int64_t x = 0; x < 120; ++x) ground.set(x, y, 1);
+  LayerMap layers;
+  layers[std::string(layer_names::ground)] = ground;
+  layers[std::string(layer_names::obstacles)] = obstacles;
+  static const TileCollision kNoOverrides;
+  world.ensureFloorMap(101, CachedFloorMap(120, 120, std::move(layers)), {}, &kNoOverrides);
+  NpcAuthority::ensureCatalogRegistered(world);
+  world.addActor(HeadlessActor("buyer", 101, 101 * 16, 100 * 16, HeadlessActorOptions{.accountId = "acc-b"}));
+  HeadlessActor& buyer = *world.actorState("buyer");
+  buyer.npcAccessRemaining.set("auctioneer", 1e12);
+
+  MarketplaceState stored;
+  const codec::WireTime created{int64_t(1'800'000'000) * 1'000'000};
+  for (int i = 0; i < 105'000; ++i) {
+    MarketplaceOffer o;
+    o.id = "mkt_" + std::to_string(i);
+    o.ownerId = "chr-" + std::to_string(i % 500);
+    o.ownerAccountId = "acc-" + std::to_string(i % 500);
+    o.key = MarketplaceItemKey::item(i % 2 ? kSword : kPotion, std::nullopt, i % 7);
+    o.unitPriceGold = 10 + i % 90;
+    o.remainingQuantity = o.originalQuantity = 3;
+    o.createdAt = created;
+    o.expiresAt = codec::WireTime{created.epochMicros + kMarketplaceOfferLifetimeMicros};
+    if (i >= 5'000) {
+      o.status = MarketplaceOfferStatus::filled;
+      o.remainingQuantity = 0;
+    } else {
+      o.escrowItems = {HeadlessInventoryEntry::instantiate(o.key.itemClassId, {.count = 3, .enhanceLevel = o.key.enhanceLevel})};
+    }
+    const std::string id = o.id;  // not o.id: the move below empties it first
+    stored.offers.set(id, std::move(o));
+  }
+  int64_t bytes = 0;
+  int64_t n = 0;
+  for (auto _ : state) {
+    MarketplaceState working = MarketplaceCommitRule::loadFor(stored, "chr-buyer");
+    buyer.gold = 1'000'000;
+    MarketplaceAuthority rules(working, [created] { return created; });
+    FillMarketplaceOfferIntent fill;
+    fill.actorId = "buyer";
+    fill.requestId = "fill-" + std::to_string(++n);
+    fill.offerId = "mkt_" + std::to_string(n % 5'000);
+    fill.quantity = 1;
+    const std::vector<SimEventPtr> out = rules.apply(fill, world, "acc-b", "chr-buyer");
+    if (out.empty() || out.front()->kind() != SimEventKind::marketplaceSnapshot) {
+      const auto* r = out.empty() ? nullptr : eventAs<MarketplaceRejectedEvent>(*out.front());
+      state.SkipWithError(("fill refused: " + (r ? r->reason : std::string("nothing"))).c_str());
+      break;
+    }
+    benchmark::DoNotOptimize(out);
+    if (n == 1) bytes = int64_t(boost::json::serialize(simEventToJson(*out.front())).size());
+  }
+  state.counters["snapshot_bytes"] = double(bytes);
+}
+BENCHMARK(BM_MarketFillOver5000ActiveOffers)->Unit(benchmark::kMillisecond);
 
 }  // namespace

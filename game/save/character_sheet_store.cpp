@@ -42,11 +42,7 @@ std::optional<CharacterSheetStore::Sheet> MemoryCharacterSheetStore::loadNow(con
 
 void MemoryCharacterSheetStore::saveNow(const std::string& accountId, const std::string& characterId,
                                         int64_t expectedRevision, const Sheet& sheet) {
-  auto owner = _owners.find(characterId);
-  if (owner != _owners.end() && owner->second != accountId) throw SheetStoreException::foreignSheet();
-  auto it = _sheets.find(characterId);
-  const int64_t current = it == _sheets.end() ? 0 : items::sheetRevisionFrom(it->second);
-  if (expectedRevision != current) throw SheetStoreException::revisionConflict();
+  checkWrite(accountId, characterId, expectedRevision);
   _sheets[characterId] = sheet;
   _owners[characterId] = accountId;
 }
@@ -54,6 +50,26 @@ void MemoryCharacterSheetStore::saveNow(const std::string& accountId, const std:
 engine::Future<std::optional<CharacterSheetStore::Sheet>> MemoryCharacterSheetStore::loadAsService(
     const std::string& accountId, const std::string& characterId) {
   return engine::Future<std::optional<Sheet>>::value(loadNow(accountId, characterId));
+}
+
+engine::Future<void> CharacterSheetStore::saveBoth(Write, Write) {
+  return engine::Future<void>::error(
+      std::make_exception_ptr(SheetStoreException("this store cannot commit two sheets at once", 500)));
+}
+
+engine::Future<void> MemoryCharacterSheetStore::saveBoth(Write first, Write second) {
+  try {
+    if (first.characterId == second.characterId) throw SheetStoreException("one sheet written twice", 500);
+    checkWrite(first.accountId, first.characterId, first.expectedRevision);
+    checkWrite(second.accountId, second.characterId, second.expectedRevision);
+  } catch (...) {
+    return engine::Future<void>::error(std::current_exception());
+  }
+  for (const Write* w : {&first, &second}) {
+    _sheets[w->characterId] = w->sheet;
+    _owners[w->characterId] = w->accountId;
+  }
+  return engine::Future<void>::value();
 }
 
 engine::Future<void> MemoryCharacterSheetStore::save(const std::string& accountId, const std::string& characterId,
@@ -115,12 +131,13 @@ void CoopCharacterSheetStore::notifySaved(const std::string& characterId) {
   _onSaved(characterId, vorthune::json::parse(vorthune::json::serialize(it->second))->as_object());
 }
 
-void CoopCharacterSheetStore::checkWrite(const Write& w) const {
-  auto owner = _owners.find(w.characterId);
-  if (owner != _owners.end() && owner->second != w.accountId) throw SheetStoreException::foreignSheet();
-  auto it = _sheets.find(w.characterId);
+void MemoryCharacterSheetStore::checkWrite(const std::string& accountId, const std::string& characterId,
+                                           int64_t expectedRevision) const {
+  auto owner = _owners.find(characterId);
+  if (owner != _owners.end() && owner->second != accountId) throw SheetStoreException::foreignSheet();
+  auto it = _sheets.find(characterId);
   const int64_t current = it == _sheets.end() ? 0 : items::sheetRevisionFrom(it->second);
-  if (w.expectedRevision != current) throw SheetStoreException::revisionConflict();
+  if (expectedRevision != current) throw SheetStoreException::revisionConflict();
 }
 
 engine::Future<void> CoopCharacterSheetStore::save(const std::string& accountId, const std::string& characterId,
@@ -135,7 +152,7 @@ engine::Future<void> CoopCharacterSheetStore::save(const std::string& accountId,
     return engine::Future<void>::value();
   }
   try {
-    checkWrite({accountId, characterId, expectedRevision, sheet});
+    checkWrite(accountId, characterId, expectedRevision);
   } catch (...) {
     return engine::Future<void>::error(std::current_exception());
   }
@@ -150,8 +167,8 @@ engine::Future<void> CoopCharacterSheetStore::save(const std::string& accountId,
 
 engine::Future<void> CoopCharacterSheetStore::saveBoth(Write first, Write second) {
   try {
-    checkWrite(first);
-    checkWrite(second);
+    checkWrite(first.accountId, first.characterId, first.expectedRevision);
+    checkWrite(second.accountId, second.characterId, second.expectedRevision);
   } catch (...) {
     return engine::Future<void>::error(std::current_exception());
   }

@@ -57,6 +57,14 @@ class CharacterSheetStore {
   // another account's sheet; the writer has put expected + 1 into the sheet.
   virtual engine::Future<void> save(const std::string& accountId, const std::string& characterId,
                                     int64_t expectedRevision, const Sheet& sheet) = 0;
+  struct Write {
+    std::string accountId, characterId;
+    int64_t expectedRevision = 0;
+    Sheet sheet;
+  };
+  // Two sheets compare-and-set in one commit (a trade): both or neither. A
+  // store that cannot write two at once refuses (500) rather than write one.
+  virtual engine::Future<void> saveBoth(Write first, Write second);
 };
 
 class MemoryCharacterSheetStore : public CharacterSheetStore {
@@ -65,8 +73,11 @@ class MemoryCharacterSheetStore : public CharacterSheetStore {
                                                      const std::string& characterId) override;
   engine::Future<void> save(const std::string& accountId, const std::string& characterId, int64_t expectedRevision,
                             const Sheet& sheet) override;
+  engine::Future<void> saveBoth(Write first, Write second) override;
 
  protected:
+  // Throws what `saveNow` would, writing nothing.
+  void checkWrite(const std::string& accountId, const std::string& characterId, int64_t expectedRevision) const;
   // The synchronous forms the futures wrap.
   std::optional<Sheet> loadNow(const std::string& accountId, const std::string& characterId) const;
   void saveNow(const std::string& accountId, const std::string& characterId, int64_t expectedRevision,
@@ -99,13 +110,8 @@ class CoopCharacterSheetStore : public MemoryCharacterSheetStore {
   void notifySaved(const std::string& characterId);
   engine::Future<void> save(const std::string& accountId, const std::string& characterId, int64_t expectedRevision,
                             const Sheet& sheet) override;
-  // Two sheets compare-and-set in one commit (a trade): both or neither.
-  struct Write {
-    std::string accountId, characterId;
-    int64_t expectedRevision = 0;
-    Sheet sheet;
-  };
-  engine::Future<void> saveBoth(Write first, Write second);
+  // Two sheets in one commit; with a file, both land in one transaction.
+  engine::Future<void> saveBoth(Write first, Write second) override;
   // Resolves once every write handed to the file has landed.
   engine::Future<void> flushed();
   // Stored sheets that cannot be played, with the character's name and why.
@@ -120,7 +126,6 @@ class CoopCharacterSheetStore : public MemoryCharacterSheetStore {
   void refuse(const std::string& characterId, const std::string& name, const std::string& reason);
 
  private:
-  void checkWrite(const Write& w) const;
   SavedCallback _onSaved;
   std::unique_ptr<SqliteCharacterSheetStore> _file;
   engine::Future<void> _lastWrite;

@@ -18,6 +18,8 @@
 
 namespace vorthune {
 
+class CharacterSheetStore;
+
 class TradeStoreException : public CodedStoreError {
  public:
   TradeStoreException(std::string message, std::optional<int> code = std::nullopt)
@@ -36,6 +38,21 @@ class TradeTransactionStore {
   // a refused commit ("character account mismatch", the commit rules' texts).
   virtual engine::Future<TradeCommitResult> commitTransaction(const Side& initiator, const Side& partner,
                                                               const std::string& transactionId) = 0;
+
+ protected:
+  // A transaction committed before, answered again (as a replay) only to
+  // the same two characters.
+  std::optional<TradeCommitResult> replayOf(const std::string& transactionId, const Side& initiator,
+                                            const Side& partner) const;
+  void remember(const std::string& transactionId, const Side& initiator, const Side& partner,
+                const TradeCommitResult& result);
+
+ private:
+  struct Remembered {
+    std::string initiatorCharacterId, partnerCharacterId;
+    TradeCommitResult result;
+  };
+  std::map<std::string, Remembered> _committed;
 };
 
 // Over sheets held in memory (or the maps of a sheet store it shares).
@@ -54,15 +71,23 @@ class MemoryTradeTransactionStore : public TradeTransactionStore {
   Accounts& accounts() { return *_accounts; }
 
  private:
-  struct Remembered {
-    std::string initiatorCharacterId, partnerCharacterId;
-    TradeCommitResult result;
-  };
   Sheets _ownSheets;
   Accounts _ownAccounts;
   Sheets* _sheets;
   Accounts* _accounts;
-  std::map<std::string, Remembered> _committed;
+};
+
+// Over a character sheet store that writes two sheets in one commit (the
+// co-op host's, the world server's): both read, checked and written together.
+class SheetTradeTransactionStore final : public TradeTransactionStore {
+ public:
+  explicit SheetTradeTransactionStore(CharacterSheetStore& sheets) : _sheets(sheets) {}
+  engine::Future<TradeCommitResult> commitTransaction(const Side& initiator, const Side& partner,
+                                                      const std::string& transactionId) override;
+
+ private:
+  engine::Future<TradeCommitResult> _commit(Side initiator, Side partner, std::string transactionId);
+  CharacterSheetStore& _sheets;
 };
 
 }  // namespace vorthune

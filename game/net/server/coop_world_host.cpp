@@ -6,6 +6,7 @@
 #include "core/world_sim_log.h"
 #include "net/server/shard_economy_services.h"
 #include "save/sqlite_account_stash_store.h"
+#include "save/sqlite_marketplace_store.h"
 #include "sim/server/coop_world_dungeon.h"
 #include "sim/sheet/server_sheet_codec.h"
 #include "sim/world/headless_actor.h"
@@ -69,12 +70,15 @@ int CoopTicker::fire(int64_t nowMicros, const std::function<void()>& step) {
 CoopAccountService::CoopAccountService(CoopCharacterSheetStore::SavedCallback onSaved, const std::string& sheetFile)
     : _auth(std::make_unique<AccountAuth>(auth_text::randomAlphanumeric(48))),
       _sheets(sheetFile.empty() ? std::make_unique<CoopCharacterSheetStore>(std::move(onSaved))
-                                : std::make_unique<CoopCharacterSheetStore>(sheetFile, std::move(onSaved))) {
+                                : std::make_unique<CoopCharacterSheetStore>(sheetFile, std::move(onSaved))),
+      _trades(std::make_unique<SheetTradeTransactionStore>(*_sheets)) {
   if (sheetFile.empty()) {
     _stashes = std::make_unique<MemoryAccountStashStore>();
+    _market = std::make_unique<MemoryMarketplaceStore>(*_sheets, *_stashes);
     return;
   }
   _stashes = std::make_unique<SqliteAccountStashStore>(sheetFile + ".stash");
+  _market = std::make_unique<SqliteMarketplaceStore>(sheetFile + ".market", *_sheets, *_stashes);
   // A stored sheet that cannot become an actor is refused alone, here, so
   // that the rest of the world opens and plays.
   std::vector<CoopCharacterSheetStore::Refused> unplayable;
@@ -177,8 +181,13 @@ void CoopWorldHost::start() {
   c.sheets = &_accounts.sheets();
   c.services = &_accounts.services();
   c.servicesForWorld = [this](HeadlessDungeonState& world) -> std::unique_ptr<ShardAccountServices> {
-    return std::make_unique<ShardEconomyServices>(world, _accounts.stashes(),
-                                                  ShardEconomyServices::Options{.nowMs = _options.now});
+    return std::make_unique<ShardEconomyServices>(
+        world, _accounts.stashes(),
+        ShardEconomyServices::Options{
+            .nowMs = _options.now,
+            .market = &_accounts.marketplace(),
+            .sheets = &_accounts.sheets(),
+            .trades = &_accounts.trades()});
   };
   c.worldRates = _rates;
   c.crystalReturnsToStash = false;  // co-op crystals overflow into the bag

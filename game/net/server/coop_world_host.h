@@ -25,6 +25,8 @@
 #include "platform/runtime/executor.h"
 #include "save/account_stash_store.h"
 #include "save/character_sheet_store.h"
+#include "save/marketplace_store.h"
+#include "save/trade_transaction_store.h"
 #include "sim/step/fixed_step_accumulator.h"
 
 namespace vorthune {
@@ -70,6 +72,10 @@ class CoopAccountService {
   // The world's account stashes and coin balances: beside the sheet file,
   // or in memory with the sheets.
   AccountStashStore& stashes() { return *_stashes; }
+  // The world's auction house, settled in the sheets and stashes above.
+  MarketplaceStore& marketplace() { return *_market; }
+  // Finished trades, both sheets in one commit.
+  TradeTransactionStore& trades() { return *_trades; }
 
  private:
   std::unique_ptr<AccountAuth> _auth;
@@ -77,6 +83,8 @@ class CoopAccountService {
   MemoryCharacterLeaseStore _leases;
   UnavailableShardServices _services;
   std::unique_ptr<AccountStashStore> _stashes;
+  std::unique_ptr<MarketplaceStore> _market;
+  std::unique_ptr<TradeTransactionStore> _trades;
 };
 
 // One co-op player's link: a hello must name the character registered for

@@ -17,7 +17,15 @@ ShardEconomyServices::ShardEconomyServices(HeadlessDungeonState& world, AccountS
               [this]() -> std::shared_ptr<GambleRollLedger> {
                 return _gambleLedger && _rollingCaller ? _gambleLedger(*_rollingCaller) : nullptr;
               },
-              GambleCoordinator::Options{.actorLocks = &_locks, .nowMs = options.nowMs}) {}
+              GambleCoordinator::Options{.actorLocks = &_locks, .nowMs = options.nowMs}),
+      _world(world),
+      _sheets(options.sheets),
+      _tradeStore(options.trades),
+      _nowMs(options.nowMs) {
+  if (options.market && options.sheets)
+    _market = std::make_unique<MarketplaceCoordinator>(_locks, world, *options.market, *options.sheets, stashes,
+                                                       options.nowMs);
+}
 
 engine::Future<int64_t> ShardEconomyServices::loadVyreCoins(const std::string& accountId) {
   return _stashes.load(accountId).then([](AccountStashSnapshot s) { return stash_fields::vyreCoins(s); });
@@ -51,6 +59,47 @@ engine::Future<SimEvents> ShardEconomyServices::nightReignPurchase(const ShardCa
   const auto* call = intent ? intentAs<BuyNightReignIntent>(*intent) : nullptr;
   if (!call) return none();
   return _nightReign.handle(caller.accountId, caller.actorId, caller.characterId, *call);
+}
+
+}  // namespace vorthune
+
+namespace vorthune {
+
+engine::Future<SimEvents> ShardEconomyServices::marketplace(const ShardCaller& caller, const SimIntentPtr& intent,
+                                                            std::function<engine::Future<bool>()> checkpoint) {
+  if (!_market) return none();
+  return _market->handle(caller.accountId, caller.actorId, caller.characterId, intent, std::move(checkpoint),
+                         caller.sessionToken);
+}
+
+void ShardEconomyServices::attachShard(ShardPresence presence) {
+  if (!_sheets || !_tradeStore) return;
+  TradeCoordinator::Ports ports;
+  ports.participants = [live = presence.liveCaller](const std::string& actorId) -> std::optional<TradeParticipant> {
+    std::optional<ShardCaller> c = live ? live(actorId) : std::nullopt;
+    if (!c) return std::nullopt;
+    return TradeParticipant{c->accountId, c->characterId, true};
+  };
+  ports.sessionToken = [this, live = presence.liveCaller](const std::string& characterId) -> std::optional<std::string> {
+    if (!live) return std::nullopt;
+    for (const auto& [id, actor] : _world.actors) {
+      std::optional<ShardCaller> c = live(id);
+      if (c && c->characterId == characterId) return c->sessionToken;
+    }
+    return std::nullopt;
+  };
+  ports.checkpoint = presence.checkpoint;
+  if (_nowMs) ports.nowUs = [now = _nowMs] { return now() * 1000; };
+  _trade = std::make_unique<TradeCoordinator>(_locks, _world, *_sheets, _stashes, *_tradeStore, std::move(ports));
+}
+
+engine::Future<SimEvents> ShardEconomyServices::trade(const ShardCaller& caller, const SimIntentPtr& intent) {
+  if (!_trade) return none();
+  return _trade->handle(caller.accountId, caller.actorId, intent);
+}
+
+SimEvents ShardEconomyServices::cancelTradesOf(const std::string& actorId) {
+  return _trade ? _trade->cancelForDisconnected(actorId) : SimEvents{};
 }
 
 }  // namespace vorthune

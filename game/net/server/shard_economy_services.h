@@ -2,8 +2,9 @@
 // The account services of one shard's world that are built: the personal
 // shop and the Zorer Iziru call against the account stash store, the gamble
 // rolls against the account's ledger, the account stash requests, and the
-// coin balance a joining character gets. The market and trade coordinators
-// are not here yet: those requests are answered with nothing, as before.
+// coin balance a joining character gets, and, given a market store and the
+// sheet store, the auction house, and given a trade store, face-to-face
+// trades between the shard's players.
 //
 // One per world (a restarted shard builds a new one over its new world);
 // the stash store is shared by every shard of the process.
@@ -13,16 +14,21 @@
 #include "net/account/account_wallet.h"
 #include "net/actor_lock_table.h"
 #include "net/gamble_coordinator.h"
+#include "net/marketplace_coordinator.h"
 #include "net/night_reign_purchase_coordinator.h"
 #include "net/server/shard_services.h"
 #include "net/shop_purchase_coordinator.h"
 #include "net/stash_coordinator.h"
+#include "net/trade_coordinator.h"
 #include "net/world_night_reign_schedule.h"
 
 namespace vorthune {
 
 class AccountStashStore;
+class CharacterSheetStore;
 class HeadlessDungeonState;
+class MarketplaceStore;
+class TradeTransactionStore;
 
 class ShardEconomyServices final : public UnavailableShardServices {
  public:
@@ -33,6 +39,12 @@ class ShardEconomyServices final : public UnavailableShardServices {
     // service, with the caller's session); none: gambling stays with the
     // world step.
     std::function<std::shared_ptr<GambleRollLedger>(const ShardCaller&)> gambleLedger;
+    // The process's market and the sheets it settles gold and bags in;
+    // either none: market requests are answered with nothing.
+    MarketplaceStore* market = nullptr;
+    CharacterSheetStore* sheets = nullptr;
+    // Where finished trades are written (with `sheets`); none: no trades.
+    TradeTransactionStore* trades = nullptr;
   };
   ShardEconomyServices(HeadlessDungeonState& world, AccountStashStore& stashes, Options options);
 
@@ -42,6 +54,11 @@ class ShardEconomyServices final : public UnavailableShardServices {
   bool gambleHandles(const SimIntent& intent) const override;
   engine::Future<SimEvents> gamble(const ShardCaller& caller, const SimIntentPtr& intent) override;
   engine::Future<SimEvents> nightReignPurchase(const ShardCaller& caller, const SimIntentPtr& intent) override;
+  engine::Future<SimEvents> marketplace(const ShardCaller& caller, const SimIntentPtr& intent,
+                                        std::function<engine::Future<bool>()> checkpoint) override;
+  void attachShard(ShardPresence presence) override;
+  engine::Future<SimEvents> trade(const ShardCaller& caller, const SimIntentPtr& intent) override;
+  SimEvents cancelTradesOf(const std::string& actorId) override;
 
  private:
   AccountStashStore& _stashes;
@@ -55,6 +72,12 @@ class ShardEconomyServices final : public UnavailableShardServices {
   // taken synchronously at the start of `handle`.
   const ShardCaller* _rollingCaller = nullptr;
   GambleCoordinator _gamble;
+  std::unique_ptr<MarketplaceCoordinator> _market;
+  HeadlessDungeonState& _world;
+  CharacterSheetStore* _sheets;
+  TradeTransactionStore* _tradeStore;
+  std::function<int64_t()> _nowMs;
+  std::unique_ptr<TradeCoordinator> _trade;  // once the shard is attached
 };
 
 }  // namespace vorthune

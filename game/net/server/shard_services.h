@@ -7,6 +7,7 @@
 // the world runs and no request reaches a half-built store.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,9 +23,19 @@ struct ShardCaller {
   std::string accountId, actorId, characterId, sessionToken;
 };
 
+// What a shard tells the services it built of its players: the caller
+// behind a live connection of an actor (none when it has none), and the
+// checkpoint of that connection's sheet (false when saving failed).
+struct ShardPresence {
+  std::function<std::optional<ShardCaller>(const std::string& actorId)> liveCaller;
+  std::function<engine::Future<bool>(const std::string& actorId)> checkpoint;
+};
+
 class ShardAccountServices {
  public:
   virtual ~ShardAccountServices() = default;
+  // Called once by the shard that owns these services; they die with it.
+  virtual void attachShard(ShardPresence) {}
   // The account's Vyre coin balance (the stash snapshot's).
   virtual engine::Future<int64_t> loadVyreCoins(const std::string& accountId) = 0;
   virtual engine::Future<SimEvents> stash(const ShardCaller& caller, const SimIntentPtr& intent) = 0;

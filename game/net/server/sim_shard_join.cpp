@@ -129,6 +129,22 @@ SimShard::SimShard(SimShardConfig config) : _config(std::move(config)), _simEpoc
   if (_config.servicesForWorld) {
     _ownServices = _config.servicesForWorld(*_world);
     _config.services = _ownServices.get();
+    // The services are the shard's own: they never outlive `this`.
+    _ownServices->attachShard(ShardPresence{
+        .liveCaller = [this](const std::string& actorId) -> std::optional<ShardCaller> {
+          for (const auto& [id, conn] : _connections)
+            if (conn->actorId == actorId && conn->live())
+              return ShardCaller{conn->accountId, conn->actorId, conn->characterId, conn->token};
+          return std::nullopt;
+        },
+        .checkpoint = [this](const std::string& actorId) -> engine::Future<bool> {
+          for (const auto& [id, conn] : _connections)
+            if (conn->actorId == actorId && conn->live())
+              return _checkpoint(conn).then(
+                  [](CheckpointOutcome o) { return o != CheckpointOutcome::persistenceFailed; });
+          return engine::Future<bool>::value(false);
+        },
+    });
   }
 }
 

@@ -12,6 +12,7 @@
 
 #include "core/game_ids.h"
 #include "sim/protocol/inventory_entry.h"
+#include "sim/protocol/marketplace_records.h"
 #include "sim/protocol/world_outcomes.h"  // HiddenPocketPhase
 
 namespace vorthune {
@@ -93,27 +94,5 @@ struct AccountStashSnapshot {
   static std::optional<AccountStashSnapshot> fromWire(const boost::json::value* v);
 };
 AccountStashSnapshot emptyAccountStash();
-
-// Marketplace records, kept whole for the marketplace rules. Records naming
-// their owner's account never carry "ownerAccountId" to clients.
-struct MarketplaceCatalogSummary {
-  OpaqueJsonObject object;
-  bool operator==(const MarketplaceCatalogSummary&) const = default;
-  boost::json::value toWire() const;
-  static std::optional<MarketplaceCatalogSummary> fromWire(const boost::json::value* v);
-};
-struct MarketplaceOffer {
-  OpaqueJsonObject object;
-  bool operator==(const MarketplaceOffer&) const = default;
-  boost::json::value toWire() const;          // the full form without "ownerAccountId"
-  boost::json::object toCatalogJson() const;  // the public view: no owner, no escrow
-  static std::optional<MarketplaceOffer> fromWire(const boost::json::value* v);
-};
-struct MarketplaceInboxEntry {
-  OpaqueJsonObject object;
-  bool operator==(const MarketplaceInboxEntry&) const = default;
-  boost::json::value toWire() const;  // without "ownerAccountId"
-  static std::optional<MarketplaceInboxEntry> fromWire(const boost::json::value* v);
-};
 
 }  // namespace vorthune

@@ -36,11 +36,6 @@ const std::shared_ptr<const boost::json::object>& emptyObject() {
 const boost::json::object* objectOf(const boost::json::value* v) {
   return v && v->is_object() ? &v->get_object() : nullptr;
 }
-boost::json::object without(const boost::json::object& o, std::initializer_list<std::string_view> keys) {
-  boost::json::object out = o;
-  for (std::string_view k : keys) out.erase(k);
-  return out;
-}
 }  // namespace
 
 OpaqueJsonObject::OpaqueJsonObject() : _o(emptyObject()) {}
@@ -192,30 +187,6 @@ std::optional<AccountStashSnapshot> AccountStashSnapshot::fromWire(const boost::
   AccountStashSnapshot s;
   s.object = OpaqueJsonObject(*o);
   return s;
-}
-
-boost::json::value MarketplaceCatalogSummary::toWire() const { return object.object(); }
-std::optional<MarketplaceCatalogSummary> MarketplaceCatalogSummary::fromWire(const boost::json::value* v) {
-  const boost::json::object* o = objectOf(v);
-  if (!o) return std::nullopt;
-  return MarketplaceCatalogSummary{OpaqueJsonObject(*o)};
-}
-
-boost::json::value MarketplaceOffer::toWire() const { return without(object.object(), {"ownerAccountId"}); }
-boost::json::object MarketplaceOffer::toCatalogJson() const {
-  return without(object.object(), {"ownerId", "ownerAccountId", "escrowItems", "escrowGold", "escrowVyreCoins"});
-}
-std::optional<MarketplaceOffer> MarketplaceOffer::fromWire(const boost::json::value* v) {
-  const boost::json::object* o = objectOf(v);
-  if (!o) return std::nullopt;
-  return MarketplaceOffer{OpaqueJsonObject(without(*o, {"ownerAccountId"}))};
-}
-
-boost::json::value MarketplaceInboxEntry::toWire() const { return without(object.object(), {"ownerAccountId"}); }
-std::optional<MarketplaceInboxEntry> MarketplaceInboxEntry::fromWire(const boost::json::value* v) {
-  const boost::json::object* o = objectOf(v);
-  if (!o) return std::nullopt;
-  return MarketplaceInboxEntry{OpaqueJsonObject(without(*o, {"ownerAccountId"}))};
 }
 
 // ---- coins, codes and lenient numbers -----------------------------------------

@@ -194,7 +194,19 @@ void StepShopRulesFromShops::notePurchase(const HeadlessDungeonState& state, con
   if (ids->size() > kRememberedPurchases) ids->pop_front();
 }
 
+StepShopRulesFromShops::StepShopRulesFromShops()
+    : _marketRules(std::make_unique<MarketplaceAuthority>(_market, [this] {
+        return codec::WireTime::fromEpochMs(_marketWorld ? _marketWorld->utcNowMs() : 0);
+      })) {}
+
 SimEvents StepShopRulesFromShops::apply(const SimIntent& intent, HeadlessDungeonState& state) {
+  if (isMarketplaceIntentKind(intent.kind())) {
+    _marketWorld = &state;
+    SimEvents out = _marketRules->apply(static_cast<const MarketplaceIntent&>(intent), state);
+    _marketRules->pruneFinishedOffers(codec::WireTime::fromEpochMs(state.utcNowMs()));
+    _marketWorld = nullptr;
+    return out;
+  }
   if (intent.kind() == SimIntentKind::shopBuyCart) {
     const auto& cart = static_cast<const ShopBuyCartIntent&>(intent);
     // A resent cart is answered, not bought again.

@@ -7,6 +7,7 @@
 // the world model's buff tick. Families not listed here keep their neutral answers until their
 // rules exist.
 #include <deque>
+#include <memory>
 #include <string>
 
 #include "core/ordered_map.h"
@@ -16,6 +17,7 @@
 #include "sim/monsters/monster_spell_seam.h"
 #include "sim/quests/lore_catalog.h"
 #include "sim/quests/quest_step_rules.h"
+#include "sim/shops/marketplace_authority.h"
 #include "sim/social/social_step_rules.h"
 #include "sim/step/world_rule_sets.h"
 #include "sim/step/world_step_families.h"
@@ -70,14 +72,20 @@ class StepItemRulesFromItems final : public StepItemRules {
 
 // The shop family: gold carts at Ulf and sales from the bag, both at a
 // shopkeeper. A cart's request id is remembered per actor, so a resend is
-// answered "duplicate_request" and never buys twice. The marketplace keeps
-// its neutral answers until its rules join.
+// answered "duplicate_request" and never buys twice. The solo market lives
+// here for the life of the world, on the world's clock.
 class StepShopRulesFromShops final : public StepShopRules {
  public:
   static constexpr size_t kRememberedPurchases = 64;
+  StepShopRulesFromShops();
   SimEvents apply(const SimIntent& intent, HeadlessDungeonState& state) override;
+  MarketplaceState& marketplace() { return _market; }
 
  private:
+  MarketplaceState _market;
+  std::unique_ptr<MarketplaceAuthority> _marketRules;
+  const HeadlessDungeonState* _marketWorld = nullptr;  // whose clock the market reads
+
   bool seenPurchase(const std::string& actorId, const std::string& requestId) const;
   void notePurchase(const HeadlessDungeonState& state, const std::string& actorId, const std::string& requestId);
   InsertionOrderedMap<std::string, std::deque<std::string>> _purchaseIds;

@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <boost/json.hpp>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
@@ -423,6 +424,46 @@ TEST_F(CoopCoinShopTest, CoinsSpentOnAWorldFileSurviveAKilledHost) {
   ex.runUntilIdle();
   host.reset();
   fs::remove_all(dir);
+}
+
+// Two players of one co-op world trade over the host's links: the trade
+// runs on the shard, and both sheets change in one commit.
+TEST_F(CoopHostTest, TwoGuestsTradeGoldAndBothSheetsChangeTogether) {
+  Player* a = join("local", "ann");
+  Player* b = join("guest-1", "bob");
+  auto send = [this](Player& p, bj::object intent) {
+    p.link->receive(bj::object{{"t", "sim_intent"}, {"intent", std::move(intent)}});
+    ex.runUntilIdle();
+    host->server().tickActiveShards(0.05);
+    ex.runUntilIdle();
+  };
+  auto typesOf = [](const Player& p) {
+    std::vector<std::string> out;
+    for (const auto& batch : p.inbox->ofType("sim_events"))
+      for (const auto& e : batch.at("events").as_array()) out.emplace_back(e.as_object().at("type").as_string());
+    return out;
+  };
+  send(*a, {{"type", "request_trade"}, {"actorId", "chr-ann"}, {"requestId", "t1"}, {"targetActorId", "chr-bob"}});
+  send(*b, {{"type", "accept_trade"}, {"actorId", "chr-bob"}, {"requestId", "t2"}});
+  send(*a, {{"type", "update_trade_offer"},
+            {"actorId", "chr-ann"},
+            {"requestId", "t3"},
+            {"expectedRevision", 0},
+            {"gold", 3},
+            {"items", bj::array{}}});
+  for (Player* p : {a, b}) {
+    const std::string id = p == a ? "chr-ann" : "chr-bob";
+    send(*p, {{"type", "set_trade_ready"}, {"actorId", id}, {"requestId", "r-" + id}, {"ready", true}});
+  }
+  send(*a, {{"type", "confirm_trade"}, {"actorId", "chr-ann"}, {"requestId", "c1"}});
+  send(*b, {{"type", "confirm_trade"}, {"actorId", "chr-bob"}, {"requestId", "c2"}});
+  const auto seen = typesOf(*b);
+  ASSERT_NE(std::find(seen.begin(), seen.end(), "trade_completed"), seen.end()) << ::testing::PrintToString(seen);
+  HeadlessDungeonState& world = host->server().shard()->world();
+  EXPECT_EQ(world.actorState("chr-ann")->gold, 2);
+  EXPECT_EQ(world.actorState("chr-bob")->gold, 8);
+  EXPECT_EQ(host->accounts().sheets().stored("ann")->at("gold").as_int64(), 2);
+  EXPECT_EQ(host->accounts().sheets().stored("bob")->at("gold").as_int64(), 8);
 }
 
 }  // namespace coop_host_test

@@ -78,17 +78,15 @@ std::vector<EventRow> economyEventRows() {
        makeEvent(MarketplaceRejectedEvent{.actorId = "A", .reason = "offer_limit"}),
        R"({"type":"marketplace_rejected","actorId":"","reason":""})", {}, A::origin},
       {"marketplace_snapshot",
-       R"({"type":"marketplace_snapshot","actorId":"A","goldAfter":1000,"vyreCoinsAfter":5,"goldBurned":300,"mySellCount":1,"myBuyCount":2,"summaries":[{"key":{"kind":"item","itemClassId":301},"sellQuantity":4}],"offers":[{"id":"o1","side":"sell","unitPriceGold":50}],"myOffers":[{"id":"o2","ownerId":"A","side":"buy","escrowGold":100}],"inbox":[{"id":"p1","ownerId":"A","gold":20}],"inventory":[{"itemClassId":301,"count":1,"enhanceLevel":0,"materialTier":0}]})",
+       R"({"type":"marketplace_snapshot","actorId":"A","goldAfter":1000,"vyreCoinsAfter":5,"goldBurned":300,"mySellCount":1,"myBuyCount":2,"summaries":[{"key":{"kind":"item","itemClassId":301,"enhanceLevel":0,"materialTier":0},"sellQuantity":4,"buyQuantity":0}],"offers":[{"id":"o1","side":"sell","key":{"kind":"item","itemClassId":301,"enhanceLevel":0,"materialTier":0},"unitPriceGold":50,"remainingQuantity":0,"originalQuantity":0,"status":"active","createdAt":"1970-01-01T00:00:00.000Z","expiresAt":"1970-01-01T00:00:00.000Z"}],"myOffers":[{"id":"o2","ownerId":"A","side":"buy","key":{"kind":"vyreCoins","itemClassId":0,"enhanceLevel":0,"materialTier":0},"unitPriceGold":0,"remainingQuantity":0,"originalQuantity":0,"status":"active","escrowItems":[],"escrowGold":100,"escrowVyreCoins":0,"createdAt":"1970-01-01T00:00:00.000Z","expiresAt":"1970-01-01T00:00:00.000Z"}],"inbox":[{"id":"p1","ownerId":"A","gold":20,"vyreCoins":0,"items":[],"createdAt":"1970-01-01T00:00:00.000Z","reason":"sale_proceeds"}],"inventory":[{"itemClassId":301,"count":1,"enhanceLevel":0,"materialTier":0}]})",
        makeEvent(MarketplaceSnapshotEvent{
            .actorId = "A", .goldAfter = 1000, .vyreCoinsAfter = 5, .goldBurned = 300, .mySellCount = 1,
            .myBuyCount = 2,
-           .summaries = {MarketplaceCatalogSummary{OpaqueJsonObject(bj::object{
-               {"key", bj::object{{"kind", "item"}, {"itemClassId", 301}}}, {"sellQuantity", 4}})}},
-           .offers = {MarketplaceOffer{
-               OpaqueJsonObject(bj::object{{"id", "o1"}, {"side", "sell"}, {"unitPriceGold", 50}})}},
-           .myOffers = {MarketplaceOffer{OpaqueJsonObject(
-               bj::object{{"id", "o2"}, {"ownerId", "A"}, {"side", "buy"}, {"escrowGold", 100}})}},
-           .inbox = {MarketplaceInboxEntry{OpaqueJsonObject(bj::object{{"id", "p1"}, {"ownerId", "A"}, {"gold", 20}})}},
+           .summaries = {MarketplaceCatalogSummary{.key = MarketplaceItemKey::item(301), .sellQuantity = 4}},
+           .offers = {MarketplaceOffer{.id = "o1", .key = MarketplaceItemKey::item(301), .unitPriceGold = 50}},
+           .myOffers = {MarketplaceOffer{.id = "o2", .ownerId = "A", .side = MarketplaceSide::buy,
+                                         .key = MarketplaceItemKey::vyreCoins(), .escrowGold = 100}},
+           .inbox = {MarketplaceInboxEntry{.id = "p1", .ownerId = "A", .gold = 20, .reason = "sale_proceeds"}},
            .inventory = {InventoryEntrySnapshot{.itemClassId = 301}}}),
        R"({"type":"marketplace_snapshot","actorId":"","goldAfter":0,"vyreCoinsAfter":0,"goldBurned":0,"mySellCount":0,"myBuyCount":0,"summaries":[],"offers":[],"myOffers":[],"inbox":[],"inventory":[]})",
        {}, A::origin},

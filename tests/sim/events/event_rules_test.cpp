@@ -268,13 +268,15 @@ TEST(EventWriteRules, ConditionalKeysAndNoNonFiniteNumbers) {
 
   // Private account ids never leave in marketplace records.
   MarketplaceSnapshotEvent market;
-  const bj::object full{{"id", "o"}, {"ownerId", "A"}, {"ownerAccountId", "acc"}, {"escrowGold", 5}};
-  market.offers = {MarketplaceOffer{OpaqueJsonObject(full)}};
+  market.offers = {MarketplaceOffer{.id = "o", .ownerId = "A", .ownerAccountId = "acc", .escrowGold = 5}};
   market.myOffers = market.offers;
-  market.inbox = {MarketplaceInboxEntry{OpaqueJsonObject(full)}};
+  market.inbox = {MarketplaceInboxEntry{.id = "o", .ownerId = "A", .ownerAccountId = "acc", .gold = 5}};
   const std::string text = bj::serialize(simEventToJson(market));
   EXPECT_EQ(text.find("ownerAccountId"), std::string::npos);
-  EXPECT_EQ(bj::serialize(simEventToJson(market).at("offers")), R"([{"id":"o"}])");
+  const bj::object written = simEventToJson(market);
+  const bj::object& publicOffer = written.at("offers").as_array().at(0).as_object();
+  for (const char* key : {"ownerId", "escrowItems", "escrowGold", "escrowVyreCoins"})
+    EXPECT_FALSE(publicOffer.contains(key)) << key;
 
   const double nan = std::nan("");
   for (const SimEventPtr& e :
