@@ -2,6 +2,11 @@
 
 #include "components/game/lighting/enhanced_lighting_layer.h"
 #include "components/game/sfx/enhanced/glow/blast_glow.h"
+#include "components/game/sfx/enhanced/glow/bolt_glow.h"
+#include "components/game/sfx/enhanced/glow/buff_bloom_glow.h"
+#include "components/game/sfx/enhanced/glow/channel_glow.h"
+#include "components/game/sfx/enhanced/glow/ice_arrow_glow.h"
+#include "components/game/sfx/enhanced/glow/radial_wave_glow.h"
 #include "components/game/sfx/enhanced/glow/impact_burst_glow.h"
 #include "components/game/sfx/enhanced/glow/orbit_aura_glow.h"
 #include "components/game/sfx/enhanced/glow/status_mark_glow.h"
@@ -85,6 +90,61 @@ GlowPtr EnhancedGlowSpawners::impactBurst(ImpactBurstStyle style, double x, doub
   EnhancedLightingLayer* layer = host();
   if (!layer || !std::isfinite(x) || !std::isfinite(y)) return nullptr;
   return hostOrNone(layer, std::make_shared<ImpactBurstGlowFx>(style, x, y, seed));
+}
+
+GlowPtr EnhancedGlowSpawners::buffBloom(GlowAnchor anchor, BloomKind kind, const GlowPalette& palette, double duration,
+                                        bool rainbow) {
+  EnhancedLightingLayer* layer = host();
+  if (!layer || !anchor) return nullptr;
+  return hostOrNone(layer, std::make_shared<BuffBloomGlowFx>(std::move(anchor), kind, palette, duration, rainbow));
+}
+
+GlowPtr EnhancedGlowSpawners::bolt(GlowAlive alive, const GlowPalette& palette,
+                                   std::function<BoltProgress(int64_t)> progress,
+                                   const std::vector<std::vector<engine::e2d::Vector2>>& bolts) {
+  EnhancedLightingLayer* layer = host();
+  if (!layer || !alive || !progress) return nullptr;
+  return hostOrNone(layer, std::make_shared<BoltGlowFx>(std::move(alive), palette, std::move(progress), bolts));
+}
+
+void EnhancedGlowSpawners::lightningHop(engine::gfx::Color colour, engine::e2d::Vector2 point) {
+  EnhancedLightingLayer* layer = host();
+  if (!layer || !std::isfinite(point.x) || !std::isfinite(point.y)) return;
+  layer->addGlowFx(std::make_shared<HopFlashGlowFx>(point.x, point.y, colour.value));
+  const int sparks = layer->watchdog.level < 1 ? 6 : 14;
+  for (int i = 0; i < sparks; ++i)
+    layer->glowParticles().spark(30, GlowPalette::lightning(), 110, point.x, point.y, 0.35, 1);
+}
+
+GlowPtr EnhancedGlowSpawners::radialWave(GlowAlive alive, engine::e2d::Vector2 centre, const GlowPalette& palette,
+                                         std::function<const std::vector<WaveRayView>&()> views) {
+  EnhancedLightingLayer* layer = host();
+  if (!layer || !alive || !views || !std::isfinite(centre.x) || !std::isfinite(centre.y)) return nullptr;
+  return hostOrNone(layer, std::make_shared<RadialWaveGlowFx>(std::move(alive), centre, palette, std::move(views)));
+}
+
+bool EnhancedGlowSpawners::iceShatter(engine::e2d::Vector2 point) {
+  EnhancedLightingLayer* layer = host();
+  if (!layer || !std::isfinite(point.x) || !std::isfinite(point.y)) return false;
+  auto fx = std::make_shared<IceShatterGlowFx>(point.x, point.y);
+  layer->addGlowFx(fx);
+  return !fx->dropped();
+}
+
+GlowPtr EnhancedGlowSpawners::footstepRipple(engine::e2d::Vector2 point) {
+  EnhancedLightingLayer* layer = host();
+  if (!layer || !std::isfinite(point.x) || !std::isfinite(point.y)) return nullptr;
+  return hostOrNone(layer, std::make_shared<FootstepRippleGlowFx>(point.x, point.y));
+}
+
+GlowPtr EnhancedGlowSpawners::channel(GlowAlive alive, GlowAnchor source, const GlowPalette& palette,
+                                      GlowAnchor destination) {
+  // Made whenever a layer exists: the drain draws its canvas stream while
+  // the glow is let go.
+  EnhancedLightingLayer* layer = EnhancedLightingLayer::forSpellFx();
+  if (!layer || !alive || !source || !destination) return nullptr;
+  return hostOrNone(layer, std::make_shared<ChannelGlowFx>(std::move(alive), std::move(source), std::move(destination),
+                                                           palette));
 }
 
 }  // namespace vorthune

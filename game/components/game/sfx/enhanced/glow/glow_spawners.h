@@ -13,6 +13,9 @@ class EnhancedGlowSpawners final : public GlowSpawners {
  public:
   // The one set of starters; it follows whichever layer is mounted.
   static EnhancedGlowSpawners& shared();
+  // The mounted layer while its enhanced lighting is on and the unclipped
+  // gate is unset, else none: every glow starter asks it first.
+  static EnhancedLightingLayer* host();
 
   bool lightingLayerExists() const override;
   bool enhancedActive() const override;
@@ -24,9 +27,19 @@ class EnhancedGlowSpawners final : public GlowSpawners {
   GlowPtr orbitAura(GlowAlive alive, GlowAnchor anchor, int64_t orbs, OrbitAuraStyle style,
                     std::function<double()> strength) override;
   GlowPtr impactBurst(ImpactBurstStyle style, double x, double y, std::optional<int64_t> seed) override;
+  GlowPtr buffBloom(GlowAnchor anchor, BloomKind kind, const GlowPalette& palette, double duration,
+                    bool rainbow) override;
+  GlowPtr bolt(GlowAlive alive, const GlowPalette& palette, std::function<BoltProgress(int64_t)> progress,
+               const std::vector<std::vector<engine::e2d::Vector2>>& bolts) override;
+  // A flash and a spray of sparks where a hop strikes; nothing while the
+  // lighting is off or the unclipped gate is set.
+  void lightningHop(engine::gfx::Color colour, engine::e2d::Vector2 point) override;
+  GlowPtr radialWave(GlowAlive alive, engine::e2d::Vector2 centre, const GlowPalette& palette,
+                     std::function<const std::vector<WaveRayView>&()> views) override;
+  bool iceShatter(engine::e2d::Vector2 point) override;
+  GlowPtr footstepRipple(engine::e2d::Vector2 point) override;
+  GlowPtr channel(GlowAlive alive, GlowAnchor source, const GlowPalette& palette, GlowAnchor destination) override;
 
- private:
-  static EnhancedLightingLayer* host();
 };
 
 }  // namespace vorthune
