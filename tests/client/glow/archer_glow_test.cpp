@@ -158,19 +158,19 @@ TEST(ArrowRainVolley, LitDrawsOnlyShadowsAndUnlitDrawsShaftsWithoutThePicture) {
   EXPECT_EQ(ops(false), shadows);
   EXPECT_GT(ops(true), shadows);
 
-  // Without the picture: the volley's middle arrow, 62 px above the caster,
-  // pointing up; its shaft runs 2 to 14 px below its point.
+  // Without the picture: the volley's middle arrow, 62 px above the caster
+  // at (100, 38), pointing up; its shaft runs 2 to 14 px below its point.
   ArrowRainVolley v(true, true, plan);
   v.update(0.1);
   auto image = engine::gfx::Image::create(200, 200);
   engine::gfx::Canvas canvas(image);
   v.render(canvas);
-  const engine::gfx::Color c = image.pixel(100, 96);
+  const engine::gfx::Color c = image.pixel(100, 46);
   EXPECT_GT(c.alpha(), 100);
   EXPECT_NEAR(c.red(), 0xE8, 3);
   EXPECT_NEAR(c.green(), 0xDC, 3);
   EXPECT_NEAR(c.blue(), 0xC0, 3);
-  EXPECT_EQ(image.pixel(100, 80).alpha(), 0);
+  EXPECT_EQ(image.pixel(100, 30).alpha(), 0);
 }
 
 TEST(ArcherSkillFx, PacksAtMostEightPointsAndUnpacksPairs) {

@@ -5,8 +5,12 @@
 #include "components/game/sfx/enhanced/glow/bolt_glow.h"
 #include "components/game/sfx/enhanced/glow/buff_bloom_glow.h"
 #include "components/game/sfx/enhanced/glow/channel_glow.h"
+#include "components/game/sfx/enhanced/glow/cone_glow.h"
+#include "components/game/sfx/enhanced/glow/holy_pillar_glow.h"
 #include "components/game/sfx/enhanced/glow/ice_arrow_glow.h"
+#include "components/game/sfx/enhanced/glow/revive_glow.h"
 #include "components/game/sfx/enhanced/glow/radial_wave_glow.h"
+#include "components/game/sfx/enhanced/glow/rune_field_glow.h"
 #include "components/game/sfx/enhanced/glow/impact_burst_glow.h"
 #include "components/game/sfx/enhanced/glow/orbit_aura_glow.h"
 #include "components/game/sfx/enhanced/glow/status_mark_glow.h"
@@ -145,6 +149,37 @@ GlowPtr EnhancedGlowSpawners::channel(GlowAlive alive, GlowAnchor source, const 
   if (!layer || !alive || !source || !destination) return nullptr;
   return hostOrNone(layer, std::make_shared<ChannelGlowFx>(std::move(alive), std::move(source), std::move(destination),
                                                            palette));
+}
+
+GlowPtr EnhancedGlowSpawners::cone(engine::e2d::Vector2 origin, const GlowPalette& palette, double dirX, double dirY,
+                                   double halfAngle, double reach) {
+  EnhancedLightingLayer* layer = host();
+  if (!layer || !std::isfinite(origin.x) || !std::isfinite(origin.y) || !std::isfinite(halfAngle) ||
+      !std::isfinite(reach))
+    return nullptr;
+  return hostOrNone(layer, std::make_shared<ConeGlowFx>(origin, palette, dirX, dirY, halfAngle, reach));
+}
+
+GlowPtr EnhancedGlowSpawners::runeField(int64_t elements, RuneFieldStyle style, double duration, double radius,
+                                        engine::e2d::Vector2 centre, double strength) {
+  EnhancedLightingLayer* layer = host();
+  if (!layer || !std::isfinite(centre.x) || !std::isfinite(centre.y) || !std::isfinite(radius) ||
+      std::isnan(duration))
+    return nullptr;
+  return hostOrNone(layer,
+                    std::make_shared<RuneFieldGlowFx>(elements, style, duration, radius, centre.x, centre.y, strength));
+}
+
+GlowPtr EnhancedGlowSpawners::holyPillar(bool arrival, engine::e2d::Vector2 foot) {
+  EnhancedLightingLayer* layer = host();
+  if (!layer || !std::isfinite(foot.x) || !std::isfinite(foot.y)) return nullptr;
+  return hostOrNone(layer, std::make_shared<HolyPillarGlowFx>(arrival, foot));
+}
+
+GlowPtr EnhancedGlowSpawners::revive(GlowAlive alive, GlowAnchor source, GlowAnchor target) {
+  EnhancedLightingLayer* layer = host();
+  if (!layer || !alive || !source || !target) return nullptr;
+  return hostOrNone(layer, std::make_shared<ReviveGlowFx>(std::move(alive), std::move(source), std::move(target)));
 }
 
 }  // namespace vorthune

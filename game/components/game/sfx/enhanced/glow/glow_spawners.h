@@ -39,6 +39,12 @@ class EnhancedGlowSpawners final : public GlowSpawners {
   bool iceShatter(engine::e2d::Vector2 point) override;
   GlowPtr footstepRipple(engine::e2d::Vector2 point) override;
   GlowPtr channel(GlowAlive alive, GlowAnchor source, const GlowPalette& palette, GlowAnchor destination) override;
+  GlowPtr runeField(int64_t elements, RuneFieldStyle style, double duration, double radius, engine::e2d::Vector2 centre,
+                    double strength) override;
+  GlowPtr holyPillar(bool arrival, engine::e2d::Vector2 foot) override;
+  GlowPtr revive(GlowAlive alive, GlowAnchor source, GlowAnchor target) override;
+  GlowPtr cone(engine::e2d::Vector2 origin, const GlowPalette& palette, double dirX, double dirY, double halfAngle,
+               double reach) override;
 
 };
 
