@@ -1,6 +1,7 @@
 #include "components/game/sfx/enhanced/glow/glow_spawners.h"
 
 #include "components/game/lighting/enhanced_lighting_layer.h"
+#include "components/game/sfx/enhanced/glow/afterimage_glow.h"
 #include "components/game/sfx/enhanced/glow/blast_glow.h"
 #include "components/game/sfx/enhanced/glow/bolt_glow.h"
 #include "components/game/sfx/enhanced/glow/buff_bloom_glow.h"
@@ -15,6 +16,8 @@
 #include "components/game/sfx/enhanced/glow/orbit_aura_glow.h"
 #include "components/game/sfx/enhanced/glow/status_mark_glow.h"
 #include "components/game/sfx/enhanced/glow/trail_glow.h"
+#include "components/game/sfx/enhanced/glow/unique_gear_glow_fx.h"
+#include "components/game/sfx/enhanced/glow/ward_channel_glow.h"
 #include "platform/engine2d/position_component.h"
 
 namespace vorthune {
@@ -180,6 +183,32 @@ GlowPtr EnhancedGlowSpawners::revive(GlowAlive alive, GlowAnchor source, GlowAnc
   EnhancedLightingLayer* layer = host();
   if (!layer || !alive || !source || !target) return nullptr;
   return hostOrNone(layer, std::make_shared<ReviveGlowFx>(std::move(alive), std::move(source), std::move(target)));
+}
+
+GlowPtr EnhancedGlowSpawners::wardChannel(GlowAlive alive, GlowAnchor anchor, std::function<double()> progress) {
+  EnhancedLightingLayer* layer = host();
+  if (!layer || !alive || !anchor) return nullptr;
+  return hostOrNone(layer, std::make_shared<WardChannelGlowFx>(std::move(alive), std::move(anchor), std::move(progress)));
+}
+
+GlowPtr EnhancedGlowSpawners::afterimage(GlowAlive alive, std::weak_ptr<engine::e2d::PositionComponent> target) {
+  EnhancedLightingLayer* layer = host();
+  if (!layer || !alive || target.expired()) return nullptr;
+  // A weak hold on the target: gone or unmounted, the anchor answers none.
+  GlowAnchor anchor = [target]() -> std::optional<engine::e2d::Vector2> {
+    auto t = target.lock();
+    if (!t || !t->isMounted()) return std::nullopt;
+    return t->position + t->size / 2;
+  };
+  return hostOrNone(layer, std::make_shared<AfterimageGlowFx>(std::move(alive), std::move(anchor)));
+}
+
+GlowPtr EnhancedGlowSpawners::startUniqueGearGlow(UniqueGearKind kind, GlowAlive alive, GlowAnchor anchor,
+                                                  std::function<std::optional<int64_t>()> uniques) {
+  EnhancedLightingLayer* layer = host();
+  if (!layer || !alive || !anchor) return nullptr;
+  return hostOrNone(layer, std::make_shared<UniqueGearGlowFx>(std::move(alive), std::move(anchor), kind,
+                                                               std::move(uniques)));
 }
 
 }  // namespace vorthune

@@ -3,13 +3,14 @@
 // starter asks the mounted lighting layer, builds its glow and hands it over.
 #include <string_view>
 
+#include "components/game/appearance/unique_gear_glow.h"
 #include "components/game/effects/glow_port.h"
 
 namespace vorthune {
 
 class EnhancedLightingLayer;
 
-class EnhancedGlowSpawners final : public GlowSpawners {
+class EnhancedGlowSpawners final : public GlowSpawners, public UniqueGearGlowPort {
  public:
   // The one set of starters; it follows whichever layer is mounted.
   static EnhancedGlowSpawners& shared();
@@ -43,6 +44,10 @@ class EnhancedGlowSpawners final : public GlowSpawners {
                     double strength) override;
   GlowPtr holyPillar(bool arrival, engine::e2d::Vector2 foot) override;
   GlowPtr revive(GlowAlive alive, GlowAnchor source, GlowAnchor target) override;
+  GlowPtr wardChannel(GlowAlive alive, GlowAnchor anchor, std::function<double()> progress) override;
+  GlowPtr afterimage(GlowAlive alive, std::weak_ptr<engine::e2d::PositionComponent> target) override;
+  GlowPtr startUniqueGearGlow(UniqueGearKind kind, GlowAlive alive, GlowAnchor anchor,
+                              std::function<std::optional<int64_t>()> uniques) override;
   GlowPtr cone(engine::e2d::Vector2 origin, const GlowPalette& palette, double dirX, double dirY, double halfAngle,
                double reach) override;
 
