@@ -21,8 +21,8 @@ namespace vorthune {
 namespace {
 
 using engine::e2d::Vector2;
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kRainNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kRainInf = std::numeric_limits<double>::infinity();
 
 std::vector<std::pair<double, double>> pointsAround(int n, double x, double y) {
   std::vector<std::pair<double, double>> out;
@@ -188,8 +188,8 @@ TEST(ArcherSkillFx, PacksAtMostEightPointsAndUnpacksPairs) {
     std::vector<double> numbers;
     size_t points;
   };
-  for (const Case& c : {Case{{}, 0}, Case{{1}, 0}, Case{{1, 2, 3, 4, 5}, 2}, Case{{kNaN, 1, 2, 3}, 1},
-                        Case{{1, kInf, 2, 3, -kInf, 0}, 1}, Case{{1e300, 1}, 0}}) {
+  for (const Case& c : {Case{{}, 0}, Case{{1}, 0}, Case{{1, 2, 3, 4, 5}, 2}, Case{{kRainNaN, 1, 2, 3}, 1},
+                        Case{{1, kRainInf, 2, 3, -kRainInf, 0}, 1}, Case{{1e300, 1}, 0}}) {
     const auto points = ArcherSkillFx::unpackTargets(c.numbers);
     EXPECT_EQ(points.size(), c.points);
     for (const auto& p : points) EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y));

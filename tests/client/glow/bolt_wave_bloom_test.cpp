@@ -104,14 +104,14 @@ TEST(HopFlashGlow, TheHostFlashesAndSparksOnlyWhileLit) {
   EXPECT_TRUE(f.layer->glowFx().empty());
 }
 
-std::vector<WaveRayView> wave(size_t n, double front, double tail) {
+std::vector<WaveRayView> waveOf(size_t n, double front, double tail) {
   std::vector<WaveRayView> out;
   for (size_t i = 0; i < n; ++i) out.push_back({6.283185307179586 * double(i) / double(n), front, tail, 1});
   return out;
 }
 
 TEST(RadialWaveGlow, StridesByQualityAndAStreakNeverPast26) {
-  std::vector<WaveRayView> views = wave(24, 200, 0);
+  std::vector<WaveRayView> views = waveOf(24, 200, 0);
   RadialWaveGlowFx fx([] { return true; }, {100, 100}, GlowPalette::death(), [&]() -> const auto& { return views; }, 3);
   GlowStepper s(4000);
   struct Case {
@@ -161,10 +161,10 @@ TEST(RadialWaveGlow, EmptyViewsShowOnlyTheCentreAndShortRaysThrowNoSparks) {
   s.step(fx, 0.05);
   EXPECT_EQ(s.additive(fx), 3u);  // flash halo, flash core, ring
   EXPECT_EQ(s.pool.count(), 0u);
-  views = wave(8, 3, 0);  // fronts within 4 px throw no sparks
+  views = waveOf(8, 3, 0);  // fronts within 4 px throw no sparks
   for (int i = 0; i < 60; ++i) fx.update(s.context(), 1.0 / 60);
   EXPECT_EQ(s.pool.count(), 0u);
-  views = wave(8, 40, 0);
+  views = waveOf(8, 40, 0);
   for (int i = 0; i < 60; ++i) fx.update(s.context(), 1.0 / 60);
   EXPECT_NEAR(double(s.pool.count()), 14, 1);
   bool alive = false;

@@ -22,7 +22,7 @@ namespace vorthune {
 namespace {
 
 using engine::e2d::Vector2;
-constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kEndless = std::numeric_limits<double>::infinity();
 
 size_t countOfSource(const GlowBatch& b, const engine::gfx::Rect& cell) {
   size_t n = 0;
@@ -146,7 +146,7 @@ TEST(RuneFieldGlow, TrapCountsFadeStrengthVisibilityAndStop) {
   trap.setShown(true);
   EXPECT_GT(s.additive(trap), 0u);
   // An endless portal lives until `stop`.
-  RuneFieldGlowFx portal(7, RuneFieldStyle::portal, kInf, 10, 0, 0, 1, 2);
+  RuneFieldGlowFx portal(7, RuneFieldStyle::portal, kEndless, 10, 0, 0, 1, 2);
   s.step(portal, 1000);
   EXPECT_FALSE(portal.done());
   EXPECT_NEAR(portal.fade(), 1, 1e-12);
