@@ -12,6 +12,7 @@
 #include "components/game/sfx/enhanced/glow/cone_glow.h"
 #include "components/game/sfx/enhanced/glow/glow_spawners.h"
 #include "components/game/sfx/enhanced/glow/holy_pillar_glow.h"
+#include "components/game/sfx/enhanced/glow/nature_field_glow.h"
 #include "components/game/sfx/enhanced/glow/revive_glow.h"
 #include "components/game/sfx/enhanced/glow/rune_field_glow.h"
 #include "components/game/sfx/enhanced/glow/unique_gear_glow_fx.h"
@@ -344,6 +345,72 @@ TEST(UniqueGearGlow, TheTrackerKeysWeaponsApartAndEndsAfterTheLastNote) {
   EXPECT_FALSE(UniqueGearGlow::note(port, UniqueGearKind::armor, wearer, {}, 0, 0));
   EXPECT_EQ(UniqueGearGlow::wearerCount(), 0u);
   UniqueGearGlow::reset();
+}
+
+}  // namespace
+}  // namespace vorthune
+
+namespace vorthune {
+namespace {
+
+std::shared_ptr<std::vector<NatureSpot>> natureSpots(int n) {
+  auto spots = std::make_shared<std::vector<NatureSpot>>();
+  for (int i = 0; i < n; ++i) spots->push_back({40.0 + 16 * (i % 3), 40.0 + 16 * (i / 3), 0.3 * i, 0, 0});
+  return spots;
+}
+
+TEST(NatureFieldGlow, PulseDecayStridesAndTheBurstFiresOnce) {
+  auto spots = natureSpots(9);
+  NatureFieldGlowFx field(1, spots, 56, 56, 10, {}, 1);
+  GlowStepper s(8000);
+  // Frames of 8 ms still burst once.
+  for (int i = 0; i < 3; ++i) field.update(s.context(), 0.008);
+  EXPECT_EQ(s.pool.countOf(GlowKind::spark), 16u);
+  (*spots)[4].pulse = 1;
+  field.update(s.context(), 1.0 / 3);
+  EXPECT_NEAR((*spots)[4].pulse, 0, 1e-9);
+  // Level 0: blots for spots 0, 3 and 6.
+  s.level = 0;
+  s.step(field, 0.5);
+  s.batch.clear();
+  field.collectDark(s.batch, 0);
+  ASSERT_EQ(s.batch.size(), 3u);
+  for (size_t i = 0; i < 3; ++i)
+    EXPECT_NEAR(s.batch.transforms()[i].ty + s.batch.transforms()[i].scos * 32, (*spots)[3 * i].y + 3, 1e-9);
+  // Hidden: nothing drawn, no wisps, the pulse still decays.
+  field.setShown(false);
+  (*spots)[0].pulse = 1;
+  const size_t wisps = s.pool.countOf(GlowKind::wisp);
+  field.update(s.context(), 0.2);
+  EXPECT_EQ(s.pool.countOf(GlowKind::wisp), wisps);
+  EXPECT_NEAR((*spots)[0].pulse, 0.4, 1e-9);
+  EXPECT_EQ(s.additive(field), 0u);
+  // No spots: nothing, but it still ends at its duration.
+  NatureFieldGlowFx bare(1, natureSpots(0), 0, 0, 2, {}, 2);
+  GlowStepper e;
+  e.step(bare, 0.1);
+  EXPECT_EQ(e.additive(bare), 0u);
+  EXPECT_EQ(e.pool.count(), 0u);
+  e.step(bare, 1.9);
+  EXPECT_TRUE(bare.done());
+}
+
+TEST(NatureFieldGlow, APulseBrightensAndWidensTheSpire) {
+  auto calm = natureSpots(1), flaring = natureSpots(1);
+  (*flaring)[0].pulse = 1;
+  NatureFieldGlowFx a(0, calm, 40, 40, 10, {}, 3), b(0, flaring, 40, 40, 10, {}, 3);
+  GlowStepper sa, sb;
+  // Past the flourish, without updates in between so the pulse holds.
+  GlowFxContext ca = sa.context(), cb = sb.context();
+  a.update(ca, 0.8);
+  (*flaring)[0].pulse = 0;
+  b.update(cb, 0.8);
+  (*flaring)[0].pulse = 1;
+  sa.additive(a);
+  sb.additive(b);
+  ASSERT_EQ(sa.batch.size(), sb.batch.size());
+  // The last sprite is the tip's core: 1.4 larger at a full pulse.
+  EXPECT_NEAR((sb.batch.transforms().back().scos - sa.batch.transforms().back().scos) * 32, 1.4, 1e-9);
 }
 
 }  // namespace
