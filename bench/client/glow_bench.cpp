@@ -11,13 +11,18 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <memory>
 #include <vector>
 
 #include "../common/allocation_counter.h"
 #include "components/game/lighting/enhanced_lighting_layer.h"
+#include "components/game/sfx/archer/arrow_rain_glow.h"
 #include "components/game/sfx/enhanced/glow/blast_glow.h"
+#include "components/game/sfx/enhanced/glow/bolt_glow.h"
+#include "components/game/sfx/enhanced/glow/radial_wave_glow.h"
+#include "components/game/sfx/enhanced/glow/rune_field_glow.h"
 #include "components/game/sfx/enhanced/glow/field_glow.h"
 #include "components/game/sfx/enhanced/glow/impact_burst_glow.h"
 #include "components/game/sfx/enhanced/glow/orbit_aura_glow.h"
@@ -84,6 +89,15 @@ struct GlowFight {
     for (int i = 0; pool.count() < 300; ++i)
       pool.spark(60, GlowPalette::fire(), 30, 40 + (i * 37) % 340, 30 + (i * 53) % 180, 50, 1.2);
   }
+  // One lit frame at a quality level onto a fresh 1280 x 720 canvas.
+  void frame(engine::gfx::Image& target, int level) {
+    layer->watchdog.level = level;
+    layer->update(1.0 / 60);
+    engine::gfx::Canvas canvas(target);
+    canvas.drawColor(engine::gfx::Color(0xFF406030), engine::gfx::BlendMode::src);
+    canvas.scale(kZoom);
+    layer->render(canvas);
+  }
   void keepBurning() {
     if (impact->done()) {
       impact = std::make_shared<ImpactBurstGlowFx>(ImpactBurstStyle::deathBrand, 320, 160, 9);
@@ -107,12 +121,7 @@ void runFight(benchmark::State& state, bool glows) {
     const double t0 = bench_frame_timing::threadMs();
     fight.clock += 1.0 / 60;
     if (glows) fight.keepBurning();
-    fight.layer->watchdog.level = int(state.range(0));
-    fight.layer->update(1.0 / 60);
-    engine::gfx::Canvas canvas(target);
-    canvas.drawColor(engine::gfx::Color(0xFF406030), engine::gfx::BlendMode::src);
-    canvas.scale(GlowFight::kZoom);
-    fight.layer->render(canvas);
+    fight.frame(target, int(state.range(0)));
     samples.push_back(bench_frame_timing::threadMs() - t0);
   }
   // VORTHUNE_BENCH_SHOTS=<folder>: the last frame as a PNG.
@@ -176,5 +185,114 @@ void BM_GlowSprites(benchmark::State& state) {
 BENCHMARK(BM_GlowSprites)
     ->ArgsProduct({{0, 1, 2}, {4, 12, 40, 120}, {0, 1}})
     ->Unit(benchmark::kMicrosecond);
+
+// A busy fight: 4 auras, a rain of 22 arrows at its peak, a hailstorm, a
+// 4-hop bolt, a 24-ray wave, 10 trails, two fields and the pool 80 % full
+// (target: <= 8 ms at quality 2, <= 12 ms at 3, one core).
+struct GlowBusy : GlowFight {
+  std::shared_ptr<ArrowRainGlowFx> rain;
+  std::vector<WaveRayView> rays;
+  std::vector<std::vector<engine::e2d::Vector2>> hops;
+  explicit GlowBusy(int level) : GlowFight(level) {
+    for (int i = 0; i < 24; ++i) rays.push_back({6.283185307179586 * i / 24, 70, 30, 1});
+    engine::e2d::Vector2 from{60, 60};
+    for (int h = 0; h < 4; ++h) {
+      std::vector<engine::e2d::Vector2> hop;
+      const engine::e2d::Vector2 to{from.x + 70, from.y + (h % 2 ? -30 : 40)};
+      for (int k = 0; k <= 10; ++k)
+        hop.push_back({from.x + (to.x - from.x) * k / 10 + (k % 2 ? 3 : -3), from.y + (to.y - from.y) * k / 10});
+      hops.push_back(hop);
+      from = to;
+    }
+  }
+  void startRain() {
+    std::vector<std::pair<double, double>> struck;
+    for (int i = 0; i < 8; ++i) struck.emplace_back(250 + 9 * i, 110 + (i % 3) * 8);
+    auto plan = std::make_shared<const ArrowRainPlan>(ArrowRainPlan::build(3, struck, 270, 120, 160, 140, 112, 11));
+    rain = std::make_shared<ArrowRainGlowFx>(plan);
+    rain->update(layer->glowContext(), 0.5);  // near the peak: most arrows falling or struck
+    layer->addGlowFx(rain);
+  }
+  void stageBusy() {
+    const auto at = [](double x, double y) { return [x, y] { return std::optional(engine::e2d::Vector2{x, y}); }; };
+    const auto always = [] { return true; };
+    const OrbitAuraStyle styles[] = {OrbitAuraStyle::rageVyres, OrbitAuraStyle::frostShell,
+                                     OrbitAuraStyle::wardShell, OrbitAuraStyle::bloodShell};
+    for (int i = 0; i < 4; ++i)
+      layer->addGlowFx(std::make_shared<OrbitAuraGlowFx>(always, at(60 + 90 * i, 200), styles[i], 7,
+                                                         std::function<double()>{}, 20 + i));
+    startRain();
+    layer->addGlowFx(std::make_shared<RuneFieldGlowFx>(36, RuneFieldStyle::hailstorm,
+                                                       std::numeric_limits<double>::infinity(), 64, 330, 60, 1, 30));
+    layer->addGlowFx(std::make_shared<BoltGlowFx>(always, GlowPalette::lightning(),
+                                                  [this](int64_t i) {
+                                                    return BoltProgress{int64_t(hops[size_t(i)].size()), 1};
+                                                  },
+                                                  hops));
+    layer->addGlowFx(std::make_shared<RadialWaveGlowFx>(always, engine::e2d::Vector2{200, 120}, GlowPalette::death(),
+                                                        [this]() -> const std::vector<WaveRayView>& { return rays; },
+                                                        31));
+    for (int i = 0; i < 10; ++i)
+      layer->addGlowFx(std::make_shared<TrailGlowFx>(
+          [this, i]() -> std::optional<engine::e2d::Vector2> {
+            const double a = 2 * clock + i * 0.63;
+            return engine::e2d::Vector2{210 + 150 * std::cos(a), 120 + 80 * std::sin(a)};
+          },
+          i % 2 ? DamageElement::ice : DamageElement::fire, 4.5));
+    layer->addGlowFx(std::make_shared<FieldGlowFx>([] { return engine::e2d::Vector2{150, 200}; }, [] { return 1.0; },
+                                                   GlowPalette::fire(), FieldStyle::fire, 3.5, 1, 8));
+    topUpPool();
+  }
+  void topUpPool() {
+    GlowParticleField& pool = layer->glowParticles();
+    const size_t want = pool.capacity() * 8 / 10;
+    for (int i = 0; pool.count() < want; ++i)
+      pool.spark(0, GlowPalette::fire(), 20, 40 + (i * 37) % 340, 30 + (i * 53) % 180, 50, 1.2);
+  }
+};
+
+void BM_GlowBusy(benchmark::State& state) {
+  GlowBusy fight(int(state.range(0)));
+  fight.stageBusy();
+  engine::gfx::Image target = engine::gfx::Image::create(1280, 720);
+  std::vector<double> samples;
+  GlowBatch probe;
+  for (auto _ : state) {
+    const double t0 = bench_frame_timing::threadMs();
+    fight.clock += 1.0 / 60;
+    // A new rain, begun near its peak, follows each one that ends: p95
+    // holds the peak, p50 the rest of the cycle.
+    if (fight.rain->done()) fight.startRain();
+    fight.topUpPool();
+    fight.frame(target, int(state.range(0)));
+    samples.push_back(bench_frame_timing::threadMs() - t0);
+  }
+  if (const char* dir = std::getenv("VORTHUNE_BENCH_SHOTS"))
+    target.writePng(std::string(dir) + "/glow_busy_q" + std::to_string(state.range(0)) + ".png");
+  // The sprites of one frame's passes, for the record.
+  size_t additive = 0, dark = 0;
+  for (const auto& fx : fight.layer->glowFx()) {
+    probe.clear();
+    fx->collectAdditive(probe, fight.layer->lightClock());
+    additive += probe.size();
+    probe.clear();
+    fx->collectDark(probe, fight.layer->lightClock());
+    dark += probe.size();
+  }
+  probe.clear();
+  fight.layer->glowParticles().collectAdditive(probe);
+  additive += probe.size();
+  probe.clear();
+  fight.layer->glowParticles().collectDark(probe);
+  dark += probe.size();
+  if (!samples.empty()) {
+    state.counters["p50_ms"] = bench_frame_timing::percentile(samples, 50);
+    state.counters["p95_ms"] = bench_frame_timing::percentile(samples, 95);
+    state.counters["effects"] = double(fight.layer->glowFx().size());
+    state.counters["additive_sprites"] = double(additive);
+    state.counters["dark_sprites"] = double(dark);
+  }
+}
+BENCHMARK(BM_GlowBusy)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace glow_bench_detail

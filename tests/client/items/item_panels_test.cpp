@@ -20,6 +20,7 @@
 #include "platform/ui/keys.h"
 #include "platform/ui/layout.h"
 #include "platform/ui/navigator.h"
+#include "sim/items/pets.h"
 #include "sim/protocol/intents.h"
 #include "sim/client_runtime.h"
 

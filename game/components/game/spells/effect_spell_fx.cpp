@@ -5,10 +5,14 @@
 #include <string>
 
 #include "components/game/creatures/creature_manager.h"
+#include "components/game/effects/arrow_projectile.h"
 #include "components/game/effects/chain_lightning.h"
 #include "components/game/effects/healing_effect.h"
 #include "components/game/effects/spell_burst.h"
 #include "components/game/effects/spell_projectiles.h"
+#include "components/game/sfx/archer/archer_skill_fx.h"
+#include "components/game/spells/spell_casts.h"
+#include "components/game/spells/spells.h"
 #include "components/game/spells/remote_spell_fx.h"
 #include "components/game/spells/spell_presentation.h"
 #include "sim/tile_geometry.h"
@@ -238,10 +242,29 @@ void EffectSpellFx::groundField(GroundFieldLook look, Vector2 at, double radiusP
 }
 
 void EffectSpellFx::arrowRain(Vector2 from, Vector2 at, const std::vector<Vector2>& victims, double radiusPixels) {
-  (void)from;
-  burst(at, 0xFF8D6E63, 0xFFE8DCC8, 0.45, std::clamp(radiusPixels / 4, 8.0, 48.0), 12);
-  // Each arrow falls from above its victim.
-  for (const Vector2& v : victims) launchMagicMissile(0xFFE8DCC8, 420, {v.x, v.y - 96}, v, nullptr, {});
+  if (!_creatures) return;
+  // A relayed record without a usable radius takes the rain's own.
+  if (!std::isfinite(radiusPixels) || !(radiusPixels > 0))
+    radiusPixels = double(Spells::rainOfArrowsRadiusTiles(Spells::rainOfArrows())) * 16;
+  ArcherSkillFx::playArrowRain(at, from, *_creatures, victims, radiusPixels);
+}
+
+void EffectSpellFx::iceArrow(Vector2 from, Vector2 to, Creature* target, Arrival onArrive) {
+  if (!_creatures) {
+    if (onArrive) onArrive(to);
+    return;
+  }
+  ArcherSkillFx::IceArrowOptions o;
+  if (target) o.target = std::dynamic_pointer_cast<Creature>(target->weak_from_this().lock());
+  if (!o.target) o.to = to;
+  o.onArrive = onArrive;
+  auto arrow = ArcherSkillFx::launchIceArrow(from, *_creatures, _obstacles ? _obstacles() : nullptr, std::move(o));
+  // An arrow the manager did not take still lands, so the cast's rules run.
+  if (arrow->parent()) {
+    ++_placed;
+  } else if (onArrive) {
+    onArrive(to);
+  }
 }
 
 std::vector<DeathWaveRay> EffectSpellFx::rays(RadialWaveLook look, Vector2 origin) const {

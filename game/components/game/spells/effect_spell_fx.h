@@ -52,6 +52,7 @@ class EffectSpellFx final : public SpellFxPort {
   void groundField(GroundFieldLook look, engine::e2d::Vector2 at, double radiusPixels, double seconds) override;
   void arrowRain(engine::e2d::Vector2 from, engine::e2d::Vector2 at, const std::vector<engine::e2d::Vector2>& victims,
                  double radiusPixels) override;
+  void iceArrow(engine::e2d::Vector2 from, engine::e2d::Vector2 to, Creature* target, Arrival onArrive) override;
 
   // The caster whose tile a wave never strikes (the local hero).
   std::function<const Creature*()> waveCaster;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "components/game/sfx/archer/archer_skill_fx.h"
 #include "components/game/spells/remote_follow_fx.h"
 #include "components/game/spells/spell_casts.h"
 #include "components/game/spells/spell_fx_port.h"
@@ -101,11 +102,11 @@ void playRelayedStrikeFx(const NetSpellFx& fx, SpellFxPort& port) {
                                                     : RadialWaveLook::death;
     port.spawnRadialWave(look, from, {}, {});
   } else if (k == "rain_of_arrows") {
-    std::vector<Vector2> victims;
-    for (size_t i = 0; i + 1 < fx.points.size(); i += 2) victims.push_back(relayPoint(fx.points, i / 2));
-    port.arrowRain(from, to, victims, fx.radius);
-  } else if (k == "achilles_heel" || k == "arrow") {
-    port.launchMagicMissile(k == "arrow" ? 0xFFE8DCC8 : 0xFF9AD8FF, 240, from, to, nullptr, {});
+    port.arrowRain(from, to, ArcherSkillFx::unpackTargets(fx.points), fx.radius);
+  } else if (k == "achilles_heel") {
+    port.iceArrow(from, to, nullptr, {});
+  } else if (k == "arrow") {
+    port.launchMagicMissile(0xFFE8DCC8, 240, from, to, nullptr, {});
   } else if (k == "enemy_push" || k == "enemy_pull") {
     const double r = fx.radius * 16;
     const bool pull = k == "enemy_pull";

@@ -75,6 +75,12 @@ class SpellFxPort {
   // The archer's arrows falling over each victim centre.
   virtual void arrowRain(engine::e2d::Vector2 /*from*/, engine::e2d::Vector2 /*at*/,
                          const std::vector<engine::e2d::Vector2>& /*victims*/, double /*radiusPixels*/) {}
+  // The frost arrow at `target` (followed while it lives) or to `to`;
+  // `onArrive` runs once, at once when nothing is drawn.
+  virtual void iceArrow(engine::e2d::Vector2 /*from*/, engine::e2d::Vector2 to, Creature* /*target*/,
+                        Arrival onArrive) {
+    if (onArrive) onArrive(to);
+  }
   // A follow effect on its wearer (a stance's visuals, an aura, a potion,
   // a rune flash...); `active` holds while a lasting one should stay.
   virtual void followEffect(engine::e2d::Component& /*wearer*/, std::string_view /*kind*/, bool /*barkSkin*/,

@@ -9,6 +9,7 @@
 #include "components/game/items/item.h"
 #include "components/game/map/map_layer.h"
 #include "components/game/map/world_manager.h"
+#include "components/game/sfx/archer/archer_skill_fx.h"
 #include "components/game/spells/remote_follow_fx.h"
 #include "components/game/spells/spell_cast_road.h"
 #include "components/game/spells/spell_caster.h"
@@ -27,9 +28,6 @@ namespace vorthune::Spells {
 namespace {
 
 using engine::e2d::Vector2;
-
-constexpr size_t kArrowRainRelayedVictims = 8;
-constexpr uint32_t kIceArrowColor = 0xFF9AD8FF;
 
 int64_t groundTile(double px) { return int64_t(std::floor(px / 16.0)); }
 
@@ -112,10 +110,7 @@ bool _castRainOfArrowsAt(SpellCaster& character, const SpellDef& spell, Creature
   for (Creature* v : _rainOfArrowsVictims(character, primary, r)) centres.push_back(creatureCenter(*v));
   const Vector2 from = creatureCenter(character.body()), to = creatureCenter(primary);
   NetSpellFx fx = _spellFxRecord(character, "rain_of_arrows", from, to, double(r) * 16);
-  for (size_t i = 0; i < centres.size() && i < kArrowRainRelayedVictims; ++i) {
-    fx.points.push_back(centres[i].x);
-    fx.points.push_back(centres[i].y);
-  }
+  fx.points = ArcherSkillFx::packTargets(centres);
   _broadcastSpellFx(character, fx);
   character.spellFx().arrowRain(from, to, centres, double(r) * 16);
   return true;
@@ -149,8 +144,8 @@ bool _castCutAchillesHeelAt(SpellCaster& character, const SpellDef& spell, Creat
   _broadcastSpellFx(character, _spellFxRecord(character, "achilles_heel", from, to));
   const double slow = spell.buffDurationSeconds;
   std::weak_ptr<engine::e2d::Component> victimRef = victim.weak_from_this();
-  character.spellFx().launchMagicMissile(
-      kIceArrowColor, 240, from, to, &victim, [caster = CasterRef(character), victimRef, damage, slow](Vector2) {
+  character.spellFx().iceArrow(
+      from, to, &victim, [caster = CasterRef(character), victimRef, damage, slow](Vector2) {
         SpellCaster* alive = caster.get();
         auto v = std::dynamic_pointer_cast<Creature>(victimRef.lock());
         if (!alive || !v) return;

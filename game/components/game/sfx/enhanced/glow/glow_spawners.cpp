@@ -1,11 +1,23 @@
 #include "components/game/sfx/enhanced/glow/glow_spawners.h"
 
 #include "components/game/lighting/enhanced_lighting_layer.h"
+#include "components/game/sfx/enhanced/glow/afterimage_glow.h"
 #include "components/game/sfx/enhanced/glow/blast_glow.h"
+#include "components/game/sfx/enhanced/glow/bolt_glow.h"
+#include "components/game/sfx/enhanced/glow/buff_bloom_glow.h"
+#include "components/game/sfx/enhanced/glow/channel_glow.h"
+#include "components/game/sfx/enhanced/glow/cone_glow.h"
+#include "components/game/sfx/enhanced/glow/holy_pillar_glow.h"
+#include "components/game/sfx/enhanced/glow/ice_arrow_glow.h"
+#include "components/game/sfx/enhanced/glow/revive_glow.h"
+#include "components/game/sfx/enhanced/glow/radial_wave_glow.h"
+#include "components/game/sfx/enhanced/glow/rune_field_glow.h"
 #include "components/game/sfx/enhanced/glow/impact_burst_glow.h"
 #include "components/game/sfx/enhanced/glow/orbit_aura_glow.h"
 #include "components/game/sfx/enhanced/glow/status_mark_glow.h"
 #include "components/game/sfx/enhanced/glow/trail_glow.h"
+#include "components/game/sfx/enhanced/glow/unique_gear_glow_fx.h"
+#include "components/game/sfx/enhanced/glow/ward_channel_glow.h"
 #include "platform/engine2d/position_component.h"
 
 namespace vorthune {
@@ -85,6 +97,118 @@ GlowPtr EnhancedGlowSpawners::impactBurst(ImpactBurstStyle style, double x, doub
   EnhancedLightingLayer* layer = host();
   if (!layer || !std::isfinite(x) || !std::isfinite(y)) return nullptr;
   return hostOrNone(layer, std::make_shared<ImpactBurstGlowFx>(style, x, y, seed));
+}
+
+GlowPtr EnhancedGlowSpawners::buffBloom(GlowAnchor anchor, BloomKind kind, const GlowPalette& palette, double duration,
+                                        bool rainbow) {
+  EnhancedLightingLayer* layer = host();
+  if (!layer || !anchor) return nullptr;
+  return hostOrNone(layer, std::make_shared<BuffBloomGlowFx>(std::move(anchor), kind, palette, duration, rainbow));
+}
+
+GlowPtr EnhancedGlowSpawners::bolt(GlowAlive alive, const GlowPalette& palette,
+                                   std::function<BoltProgress(int64_t)> progress,
+                                   const std::vector<std::vector<engine::e2d::Vector2>>& bolts) {
+  EnhancedLightingLayer* layer = host();
+  if (!layer || !alive || !progress) return nullptr;
+  return hostOrNone(layer, std::make_shared<BoltGlowFx>(std::move(alive), palette, std::move(progress), bolts));
+}
+
+void EnhancedGlowSpawners::lightningHop(engine::gfx::Color colour, engine::e2d::Vector2 point) {
+  EnhancedLightingLayer* layer = host();
+  if (!layer || !std::isfinite(point.x) || !std::isfinite(point.y)) return;
+  layer->addGlowFx(std::make_shared<HopFlashGlowFx>(point.x, point.y, colour.value));
+  const int sparks = layer->watchdog.level < 1 ? 6 : 14;
+  for (int i = 0; i < sparks; ++i)
+    layer->glowParticles().spark(30, GlowPalette::lightning(), 110, point.x, point.y, 0.35, 1);
+}
+
+GlowPtr EnhancedGlowSpawners::radialWave(GlowAlive alive, engine::e2d::Vector2 centre, const GlowPalette& palette,
+                                         std::function<const std::vector<WaveRayView>&()> views) {
+  EnhancedLightingLayer* layer = host();
+  if (!layer || !alive || !views || !std::isfinite(centre.x) || !std::isfinite(centre.y)) return nullptr;
+  return hostOrNone(layer, std::make_shared<RadialWaveGlowFx>(std::move(alive), centre, palette, std::move(views)));
+}
+
+bool EnhancedGlowSpawners::iceShatter(engine::e2d::Vector2 point) {
+  EnhancedLightingLayer* layer = host();
+  if (!layer || !std::isfinite(point.x) || !std::isfinite(point.y)) return false;
+  auto fx = std::make_shared<IceShatterGlowFx>(point.x, point.y);
+  layer->addGlowFx(fx);
+  return !fx->dropped();
+}
+
+GlowPtr EnhancedGlowSpawners::footstepRipple(engine::e2d::Vector2 point) {
+  EnhancedLightingLayer* layer = host();
+  if (!layer || !std::isfinite(point.x) || !std::isfinite(point.y)) return nullptr;
+  return hostOrNone(layer, std::make_shared<FootstepRippleGlowFx>(point.x, point.y));
+}
+
+GlowPtr EnhancedGlowSpawners::channel(GlowAlive alive, GlowAnchor source, const GlowPalette& palette,
+                                      GlowAnchor destination) {
+  // Made whenever a layer exists: the drain draws its canvas stream while
+  // the glow is let go.
+  EnhancedLightingLayer* layer = EnhancedLightingLayer::forSpellFx();
+  if (!layer || !alive || !source || !destination) return nullptr;
+  return hostOrNone(layer, std::make_shared<ChannelGlowFx>(std::move(alive), std::move(source), std::move(destination),
+                                                           palette));
+}
+
+GlowPtr EnhancedGlowSpawners::cone(engine::e2d::Vector2 origin, const GlowPalette& palette, double dirX, double dirY,
+                                   double halfAngle, double reach) {
+  EnhancedLightingLayer* layer = host();
+  if (!layer || !std::isfinite(origin.x) || !std::isfinite(origin.y) || !std::isfinite(halfAngle) ||
+      !std::isfinite(reach))
+    return nullptr;
+  return hostOrNone(layer, std::make_shared<ConeGlowFx>(origin, palette, dirX, dirY, halfAngle, reach));
+}
+
+GlowPtr EnhancedGlowSpawners::runeField(int64_t elements, RuneFieldStyle style, double duration, double radius,
+                                        engine::e2d::Vector2 centre, double strength) {
+  EnhancedLightingLayer* layer = host();
+  if (!layer || !std::isfinite(centre.x) || !std::isfinite(centre.y) || !std::isfinite(radius) ||
+      std::isnan(duration))
+    return nullptr;
+  return hostOrNone(layer,
+                    std::make_shared<RuneFieldGlowFx>(elements, style, duration, radius, centre.x, centre.y, strength));
+}
+
+GlowPtr EnhancedGlowSpawners::holyPillar(bool arrival, engine::e2d::Vector2 foot) {
+  EnhancedLightingLayer* layer = host();
+  if (!layer || !std::isfinite(foot.x) || !std::isfinite(foot.y)) return nullptr;
+  return hostOrNone(layer, std::make_shared<HolyPillarGlowFx>(arrival, foot));
+}
+
+GlowPtr EnhancedGlowSpawners::revive(GlowAlive alive, GlowAnchor source, GlowAnchor target) {
+  EnhancedLightingLayer* layer = host();
+  if (!layer || !alive || !source || !target) return nullptr;
+  return hostOrNone(layer, std::make_shared<ReviveGlowFx>(std::move(alive), std::move(source), std::move(target)));
+}
+
+GlowPtr EnhancedGlowSpawners::wardChannel(GlowAlive alive, GlowAnchor anchor, std::function<double()> progress) {
+  EnhancedLightingLayer* layer = host();
+  if (!layer || !alive || !anchor) return nullptr;
+  return hostOrNone(layer, std::make_shared<WardChannelGlowFx>(std::move(alive), std::move(anchor), std::move(progress)));
+}
+
+GlowPtr EnhancedGlowSpawners::afterimage(GlowAlive alive, std::weak_ptr<engine::e2d::PositionComponent> target) {
+  EnhancedLightingLayer* layer = host();
+  if (!layer || !alive || target.expired()) return nullptr;
+  // A weak hold on the target: gone or unmounted, the anchor answers none.
+  GlowAnchor anchor = [target]() -> std::optional<engine::e2d::Vector2> {
+    auto t = target.lock();
+    if (!t || !t->isMounted()) return std::nullopt;
+    return t->position + t->size / 2;
+  };
+  return hostOrNone(layer, std::make_shared<AfterimageGlowFx>(std::move(alive), std::move(anchor)));
+}
+
+GlowPtr EnhancedGlowSpawners::startUniqueGearGlow(UniqueGearKind kind, GlowAlive alive, GlowAnchor anchor,
+                                                  std::function<std::optional<int64_t>()> uniques) {
+  EnhancedLightingLayer* layer = host();
+  if (!layer || !alive || !anchor) return nullptr;
+  return hostOrNone(layer, std::make_shared<UniqueGearGlowFx>(std::move(alive), std::move(anchor), kind,
+                                                               std::move(uniques)));
 }
 
 }  // namespace vorthune

@@ -1,0 +1,54 @@
+#pragma once
+// The lit rain of arrows: bolts loosed upward from the caster, a marker
+// turning round the aimed point, each arrow a falling bolt ending in a
+// flash with a small pillar and rays, and a closing burst with three
+// pillars. Every landing and the finale burst their particles once.
+#include <array>
+#include <memory>
+#include <vector>
+
+#include "components/game/sfx/archer/arrow_rain_plan.h"
+#include "components/game/sfx/enhanced/glow/glow_fx.h"
+#include "core/rng.h"
+#include "platform/gfx/color.h"
+
+namespace vorthune {
+
+struct GlowPalette;
+
+namespace archer_glow {
+// A fan of rays at (x, y), each four streaks pointing back to the centre,
+// the innermost in `inner`, fading outward.
+void pushRays(GlowBatch& batch, const double* angles, const double* lengths, size_t count, engine::gfx::Color colour,
+              engine::gfx::Color inner, double x, double y, double lengthScale, double angleOffset);
+// A burst count: `k x scale` to the nearest whole, held to lo..hi.
+int64_t burstCount(double k, double scale, int64_t lo, int64_t hi);
+}  // namespace archer_glow
+
+class ArrowRainGlowFx : public GlowFx {
+ public:
+  explicit ArrowRainGlowFx(std::shared_ptr<const ArrowRainPlan> plan);
+  void update(const GlowFxContext& context, double dt) override;
+  void collectAdditive(GlowBatch& batch, double time) override;
+  double age() const { return _age; }
+  const ArrowRainPlan& plan() const { return *_plan; }
+
+ protected:
+  bool finished() const override { return _age >= _plan->lastLanding() + 0.75; }
+
+ private:
+  void pushBolt(GlowBatch& batch, double x, double y, double angle, double alpha) const;
+  void pushPillar(GlowBatch& batch, double x, double y, double height, double fade, double strength) const;
+
+  std::shared_ptr<const ArrowRainPlan> _plan;
+  const GlowPalette& _palette;
+  Rng _random;
+  std::vector<bool> _landed;
+  std::array<double, 12> _finaleAngles{}, _finaleLengths{};
+  std::array<double, 6> _impactAngles{}, _impactLengths{};
+  double _age = 0;
+  bool _finaleFired = false;
+  double _wispCarry = 0;
+};
+
+}  // namespace vorthune
