@@ -31,8 +31,15 @@ void resetInGameStates() {
         &exchangeOverlayState(), (OverlayOpenState*)&highForgeOverlayStateManager(),
         &inventoryTransferStateManager(), &marketplaceOverlayStateManager(), &occultistOverlayStateManager(),
         &salvageOverlayStateManager(), &shipVoyageOverlayState(),
-        &shopOverlayStateManager(), &stashOverlayState()})
+        (OverlayOpenState*)&shopOverlayStateManager(), &stashOverlayState()})
     resetOpen(*s);
+  shopOverlayStateManager().title = "Ulf";
+  shopOverlayStateManager().landId.reset();
+  shopOverlayStateManager().onlyItemIds.reset();
+  shopOverlayStateManager().shopResultListener = nullptr;
+  shopOverlayStateManager().saleListener = nullptr;
+  nightReignState().phase = NightReignPhase::idle;
+  nightReignState().run = false;
   highForgeOverlayStateManager().lastCraftResult.reset();
   highForgeOverlayStateManager().craftMessage.reset();
   dialogueOverlayStateManager().reset();

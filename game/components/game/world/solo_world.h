@@ -282,6 +282,9 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   bool tapCityNpc(Vector2 world);
   NpcServiceCardContent npcCardContent(const std::string& npcId) const;
   void wireNpcCard();
+  // The shop panel buys and sells through the hero and the runtime.
+  void wireShopPanel();
+  void openShopOf(const std::string& npcId);
   void unwireNpcCard();
   void openNpcCard(const SimEvent& ev);
   void showNpcCard(const std::string& npcId);

@@ -353,6 +353,7 @@ class SoloWorld::Ports final : public BridgeSession, public BridgeSave, public B
   void notifyVitals() override { equipmentStateManager().notifyVitals(); }
   void notifyStatus() override { equipmentStateManager().notifyStatus(); }
   void shopPurchaseResult(const SimEvent& ev) override { _w.shopAnswered(ev); }
+  void shopSaleResult(int64_t gold) override { shopOverlayStateManager().deliverSale(gold); }
   // Each solo batch is heard before it is applied.
   void playSounds(const std::vector<SimEventPtr>& events) override { GameSfx::onSimEvents(events); }
 

@@ -30,6 +30,14 @@ void OverlayOpenState::close() {
   notifyListeners();
 }
 
+void ShopOverlayStateManager::open(std::optional<std::string> land, std::string shopTitle,
+                                   std::optional<std::vector<int64_t>> only) {
+  title = std::move(shopTitle);
+  landId = std::move(land);
+  onlyItemIds = std::move(only);
+  OverlayOpenState::open();
+}
+
 void NightReignState::openPopup() {
   if (_popup) return;
   _popup = true;
@@ -120,7 +128,7 @@ VORTHUNE_WORLD_STATE(OverlayOpenState, marketplaceOverlayStateManager)
 VORTHUNE_WORLD_STATE(OverlayOpenState, occultistOverlayStateManager)
 VORTHUNE_WORLD_STATE(OverlayOpenState, salvageOverlayStateManager)
 VORTHUNE_WORLD_STATE(OverlayOpenState, shipVoyageOverlayState)
-VORTHUNE_WORLD_STATE(OverlayOpenState, shopOverlayStateManager)
+VORTHUNE_WORLD_STATE(ShopOverlayStateManager, shopOverlayStateManager)
 VORTHUNE_WORLD_STATE(OverlayOpenState, stashOverlayState)
 VORTHUNE_WORLD_STATE(NightReignState, nightReignState)
 VORTHUNE_WORLD_STATE(PlayerTradeState, playerTradeState)

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "components/ui/ingame/hud_minimap.h"
@@ -21,6 +22,7 @@
 #include "net/client/net_combat_sheet.h"
 #include "components/ui/ingame/chat_state.h"
 #include "components/ui/dialogue/dialogue_overlay_state.h"
+#include "sim/quests/night_reign_rules.h"
 #include "utils/change_notifier.h"
 
 namespace vorthune {
@@ -58,12 +60,55 @@ class HighForgeOverlayState : public OverlayOpenState {
   std::optional<std::string> craftMessage;
 };
 
+class SimEvent;
+
+// A shop NPC's talk, carried to the game screen: who serves (the title),
+// in which land and, for a quest master's supply, which items only. The
+// world gives the ports the shop panel buys and sells through, and hands it
+// every shop answer of the local character.
+class ShopOverlayStateManager : public OverlayOpenState {
+ public:
+  std::string title = "Ulf";
+  std::optional<std::string> landId;
+  std::optional<std::vector<int64_t>> onlyItemIds;
+  void open(std::optional<std::string> land, std::string shopTitle,
+            std::optional<std::vector<int64_t>> only = std::nullopt);
+  using OverlayOpenState::open;
+
+  struct Ports {
+    // The world's simulation submitter; unset while no simulation runs.
+    std::function<void(const std::shared_ptr<const SimIntent>&)> submit;
+    std::function<int64_t()> vyreCoins;
+    // The character's own purchase and sales (Character::buyShopCart,
+    // sellInventorySlot, sellAllInInventorySlot).
+    std::function<bool(const std::vector<std::pair<int64_t, int64_t>>& cart)> buyLocally;
+    std::function<bool(int64_t slot, bool wholeSlot)> sell;
+    std::function<void()> refreshWallet;
+    const void* owner = nullptr;
+  };
+  Ports ports;
+  // The shown panel's listeners; a result with none set reaches no panel.
+  std::function<void(const SimEvent&)> shopResultListener;
+  std::function<void(int64_t goldGained)> saleListener;
+  void deliverShopResult(const SimEvent& e) {
+    if (auto l = shopResultListener) l(e);
+  }
+  void deliverSale(int64_t goldGained) {
+    if (auto l = saleListener) l(goldGained);
+  }
+};
+
 class NightReignState : public ChangeNotifier {
  public:
   bool popupOpen() const { return _popup; }
   void openPopup();
   void closePopup();
   std::optional<int> countdown;
+  // Idle while no Zorer Iziru is scheduled; enlisting and locked (its last
+  // 30 seconds) while one is.
+  NightReignPhase phase = NightReignPhase::idle;
+  // Set while run snapshots keep coming (at most 5 s apart).
+  bool run = false;
 
  private:
   bool _popup = false;
@@ -148,7 +193,7 @@ OverlayOpenState& marketplaceOverlayStateManager();
 OverlayOpenState& occultistOverlayStateManager();
 OverlayOpenState& salvageOverlayStateManager();
 OverlayOpenState& shipVoyageOverlayState();
-OverlayOpenState& shopOverlayStateManager();
+ShopOverlayStateManager& shopOverlayStateManager();
 OverlayOpenState& stashOverlayState();
 NightReignState& nightReignState();
 PlayerTradeState& playerTradeState();
