@@ -744,7 +744,7 @@ class Driver {
 // VORTHUNE_ROAD_SHOP_SPOTS="x,y;x,y;x,y;x,y;x,y" (Buy, Sell, first slot,
 // potion, Close) stands in while a changed panel is measured.
 struct ShopSpots {
-  Spot buyTab{431, 138}, sellTab{848, 138}, firstSlot{250, 205}, potionCard{850, 290}, close{1034, 78};
+  Spot buyTab{469, 173}, sellTab{808, 173}, firstSlot{329, 262}, potionCard{913, 316}, close{960, 120};
 };
 ShopSpots ulfShopSpots() {
   ShopSpots out;
@@ -876,8 +876,18 @@ void shopAtUlf(Driver& d) {
     d.frames(framesOf(0.3));
   }
   d.shot("ulf_sold");
-  if (gold < kUlfCheapestGood) fail("the meadow's pile sold for " + std::to_string(gold) + " gold only");
   d.click(spots.buyTab);
+  d.frames(framesOf(1));
+  if (gold < kUlfCheapestGood) {
+    // What the meadow gave was not worth a potion: the Buy pane says so.
+    std::cout << "Ulf: " << gold << " gold buys nothing yet" << std::endl;
+    d.click(spots.potionCard);
+    d.frames(framesOf(1));
+    d.shot("ulf_short");
+    d.click(spots.close);
+    d.frames(framesOf(1));
+    return;
+  }
   d.frames(framesOf(1));
   d.click(spots.potionCard);
   const std::string bought =

@@ -30,9 +30,11 @@ void resetInGameStates() {
        {(OverlayOpenState*)&arenaOverlayStateManager(), (OverlayOpenState*)&chronicleOverlayStateManager(),
         &exchangeOverlayState(), (OverlayOpenState*)&highForgeOverlayStateManager(),
         &inventoryTransferStateManager(), &marketplaceOverlayStateManager(), &occultistOverlayStateManager(),
-        &salvageOverlayStateManager(), &shipVoyageOverlayState(),
+        (OverlayOpenState*)&salvageOverlayStateManager(), &shipVoyageOverlayState(),
         (OverlayOpenState*)&shopOverlayStateManager(), &stashOverlayState()})
     resetOpen(*s);
+  salvageOverlayStateManager().clearCompletedBatch();
+  salvageOverlayStateManager().npcId = "salvage_goblin";
   shopOverlayStateManager().title = "Ulf";
   shopOverlayStateManager().landId.reset();
   shopOverlayStateManager().onlyItemIds.reset();

@@ -218,6 +218,7 @@ class SoloWorld::SoloUi final : public BridgeUi {
       offerAltairOverlayState().applyResult(static_cast<const OfferAltairResultEvent&>(ev));
     if (ev.kind() == SummonAltairResultEvent::kKind)
       summonAltairOverlayState().apply(static_cast<const SummonAltairResultEvent&>(ev));
+    if (ev.kind() == ItemSalvagedEvent::kKind) _w.salvageAnswered(static_cast<const ItemSalvagedEvent&>(ev));
     // The forge's answers: the high forge card records them, the banner shows them.
     if (ev.kind() == ForgeCraftResultEvent::kKind)
       return applyHighForgeResult(static_cast<const ForgeCraftResultEvent&>(ev));

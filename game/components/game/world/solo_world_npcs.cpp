@@ -22,7 +22,10 @@
 #include "components/ui/ingame/npc_service_card.h"
 #include "sim/client_runtime.h"
 #include "sim/lands.h"
+#include "components/ui/shell_services.h"
 #include "sim/protocol/event_economy.h"
+#include "sim/protocol/event_items.h"
+#include "sim/salvage.h"
 #include "sim/protocol/intent_shop.h"
 #include "sim/world_sales.h"
 #include "sim/protocol/event_quest.h"
@@ -235,6 +238,12 @@ void SoloWorld::shopAnswered(const SimEvent& ev) {
 }
 
 void SoloWorld::wireShopPanel() {
+  SalvageOverlayStateManager& salvage = salvageOverlayStateManager();
+  salvage.owner = this;
+  salvage.submit = nullptr;
+  if (_runtime) salvage.submit = [this](const SimIntentPtr& intent) {
+    if (_runtime) _runtime->submitIntent(intent);
+  };
   ShopOverlayStateManager& shop = shopOverlayStateManager();
   ShopOverlayStateManager::Ports& p = shop.ports;
   p = {};
@@ -257,6 +266,25 @@ void SoloWorld::wireShopPanel() {
               std::to_string(_hero->gold - goldBefore));
     return ok;
   };
+}
+
+void SoloWorld::salvageAnswered(const ItemSalvagedEvent& e) {
+  SalvageOverlayStateManager& s = salvageOverlayStateManager();
+  logLine("[play] salvage " + std::string(e.success ? "took" : "refused") + " item " +
+          std::to_string(e.itemClassId.value_or(0)) + " x" + std::to_string(e.consumedCount) + " gold " +
+          std::to_string(e.goldGained));
+  if (!e.batchId && !s.batchId) {
+    const salvage::SalvageClientResult r = salvage::salvageClientResult(e.goldGained, e.grantClassIds, e.group, e.success);
+    if (r.unworthy) {
+      s.close();
+      gameBannerState().show("Unworthy, I chewed it up for sport.", engine::milliseconds(3000));
+      return;
+    }
+    s.notifyListeners();
+    return;
+  }
+  s.reportBatchItem(e.batchId, e.consumedCount, e.goldGained, e.grantClassIds, e.itemClassId, e.success,
+                    e.failureReason);
 }
 
 void SoloWorld::openShopOf(const std::string& npcId) {
@@ -321,6 +349,10 @@ void SoloWorld::wireNpcCard() {
 
 void SoloWorld::unwireNpcCard() {
   NpcServiceCardState& card = npcServiceCardState();
+  if (salvageOverlayStateManager().owner == this) {
+    salvageOverlayStateManager().submit = nullptr;
+    salvageOverlayStateManager().owner = nullptr;
+  }
   if (shopOverlayStateManager().ports.owner == this) {
     shopOverlayStateManager().ports = {};
     shopOverlayStateManager().shopResultListener = nullptr;
@@ -342,10 +374,21 @@ void SoloWorld::openNpcCard(const SimEvent& ev) {
   const bool vendor = !vendorOf(_options.story->cityNpcs(), e->npcId).empty();
   const auto card = [this, npcId = e->npcId] { showNpcCard(npcId); };
   // A quest errand or hand-in here still goes through the card first.
-  const auto service = [this, npcId = e->npcId, vendor] {
+  std::string capability;
+  for (const CityNpcEntry& n : _options.story->cityNpcs())
+    if (n.id == e->npcId) capability = n.capability;
+  const NpcServicePanel panel = npcServicePanelFor(capability);
+  const auto service = [this, npcId = e->npcId, vendor, panel] {
     const NpcServiceCardContent c = npcCardContent(npcId);
-    if (vendor && c.talks.empty() && c.turnIns.empty()) openShopOf(npcId);
-    else showNpcCard(npcId);
+    const bool errand = !c.talks.empty() || !c.turnIns.empty();
+    if (vendor && !errand) {
+      openShopOf(npcId);
+    } else if (panel == NpcServicePanel::salvage && !errand) {
+      salvageOverlayStateManager().open(npcId);
+      logLine("[play] salvage open " + npcId);
+    } else {
+      showNpcCard(npcId);
+    }
   };
   DialogueOverlayStateManager& talk = dialogueOverlayStateManager();
   if (!talk.openNpc(name, e->npcId, service, card)) {

@@ -98,6 +98,49 @@ class ShopOverlayStateManager : public OverlayOpenState {
   }
 };
 
+// What a finished salvage batch took and paid; frozen when its last answer
+// came or its wait ran out.
+struct SalvageBatchSummary {
+  std::vector<int64_t> itemClassIds, grantClassIds;  // one entry per unit
+  int64_t succeededCount = 0, failedCount = 0, goldGained = 0, unanswered = 0;
+  std::vector<std::pair<std::string, int64_t>> failureReasons;  // in order of first report
+};
+
+// The salvager's overlay: open at which NPC, and the batch the panel runs,
+// one answer per request, from the simulation's events or the local salvage.
+class SalvageOverlayStateManager : public OverlayOpenState {
+ public:
+  static constexpr int64_t kBatchTimeoutMs = 8000;
+  using OverlayOpenState::open;
+  void open(const std::string& salvagerNpcId);
+  void beginBatch(const std::string& id, int64_t expected);
+  void reportBatchItem(const std::optional<std::string>& id, int64_t consumed, int64_t gold,
+                       const std::vector<int64_t>& grants, std::optional<int64_t> itemClassId, bool success,
+                       const std::optional<std::string>& failureReason = std::nullopt);
+  void expireBatch(const std::string& id);
+  void clearCompletedBatch();
+
+  std::optional<SalvageBatchSummary> completedSummary;
+  std::optional<std::string> batchId;
+  int64_t expectedCount = 0, answeredCount = 0;
+  std::string npcId = "salvage_goblin";
+
+  // The world's route for salvage intents; unset: the panel salvages locally.
+  std::function<void(const std::shared_ptr<const SimIntent>&)> submit;
+  // The local salvage of a bag row: success, units taken, gold, granted class ids.
+  struct LocalAnswer {
+    bool success = false;
+    int64_t consumed = 0, gold = 0;
+    std::vector<int64_t> grants;
+  };
+  std::function<LocalAnswer(int64_t index, bool salvageAll)> salvageLocally;
+  const void* owner = nullptr;
+
+ private:
+  void completeBatch(int64_t unanswered);
+  SalvageBatchSummary _running;
+};
+
 class NightReignState : public ChangeNotifier {
  public:
   bool popupOpen() const { return _popup; }
@@ -191,7 +234,7 @@ HighForgeOverlayState& highForgeOverlayStateManager();
 OverlayOpenState& inventoryTransferStateManager();
 OverlayOpenState& marketplaceOverlayStateManager();
 OverlayOpenState& occultistOverlayStateManager();
-OverlayOpenState& salvageOverlayStateManager();
+SalvageOverlayStateManager& salvageOverlayStateManager();
 OverlayOpenState& shipVoyageOverlayState();
 ShopOverlayStateManager& shopOverlayStateManager();
 OverlayOpenState& stashOverlayState();

@@ -45,14 +45,7 @@ constexpr uint32_t kInk = 0xFFEDE3D0;
 
 V shopLine(const std::string& s, double size, uint32_t color, int weight = 500, int lines = 1,
            TextAlign align = TextAlign::start) {
-  TextOptions o;
-  o.style.fontSize = size;
-  o.style.fontWeight = weight;
-  o.style.color = Color(color);
-  o.maxLines = lines;
-  o.overflow = TextOverflow::ellipsis;
-  o.align = align;
-  return text(L10n::render(s), o);
+  return shopTextLine(s, size, color, weight, lines, align);
 }
 
 const char* currencyWord(ShopCurrency c) { return c == ShopCurrency::vyreCoins ? "Vyre Coins" : "gold"; }
@@ -79,6 +72,17 @@ TextStyle style(double size, uint32_t color, int weight = 500) {
 }  // namespace
 
 // ---------------------------------------------------------------- texts
+
+V shopTextLine(const std::string& s, double size, uint32_t color, int weight, int lines, TextAlign align) {
+  TextOptions o;
+  o.style.fontSize = size;
+  o.style.fontWeight = weight;
+  o.style.color = Color(color);
+  o.maxLines = lines;
+  o.overflow = TextOverflow::ellipsis;
+  o.align = align;
+  return text(L10n::render(s), o);
+}
 
 std::string shopRejectionMessage(const std::string& reason) {
   static const std::map<std::string, std::string, std::less<>> texts{

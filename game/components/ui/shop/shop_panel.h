@@ -18,6 +18,7 @@
 #include "platform/runtime/future.h"
 #include "platform/runtime/executor.h"
 #include "platform/ui/element.h"
+#include "platform/ui/text.h"
 
 namespace vorthune {
 
@@ -47,6 +48,9 @@ std::optional<std::string> nightReignDisabledReason(const NightReignState& state
 // land (and only its `onlyItemIds` when set); every personal offer.
 std::vector<ShopOffer> shopPanelOffers(ShopVendor vendor, ShopCategory category, const ShopOverlayStateManager& shop);
 const char* shopCategoryLabel(ShopCategory category);
+// One translated line of the shop and salvage panels, cut with an ellipsis.
+engine::ui::V shopTextLine(const std::string& s, double size, uint32_t color, int weight = 500, int lines = 1,
+                           engine::ui::TextAlign align = engine::ui::TextAlign::start);
 
 // A step control that steps once on press, then every 80 ms after 400 ms
 // held, while it stays enabled.

@@ -8,6 +8,7 @@
 #include "components/catalogs/shop_catalog.h"
 #include "components/game/items/equipment_state_manager.h"
 #include "components/ui/ingame/ingame_states.h"
+#include "components/ui/shop/shop_panel.h"
 #include "components/ui/inventory/item_cells.h"
 #include "l10n/l10n.h"
 #include "platform/ui/gestures.h"
@@ -30,14 +31,7 @@ int64_t ulfSellPrice(const Item& item) {
 namespace {
 
 V sellLine(const std::string& s, double size, uint32_t color, int weight = 500, TextAlign align = TextAlign::start) {
-  TextOptions o;
-  o.style.fontSize = size;
-  o.style.fontWeight = weight;
-  o.style.color = Color(color);
-  o.maxLines = 1;
-  o.overflow = TextOverflow::ellipsis;
-  o.align = align;
-  return text(L10n::render(s), o);
+  return shopTextLine(s, size, color, weight, 1, align);
 }
 
 class UlfSellViewState : public ViewState<UlfSellView> {
