@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include "assets/tile_set.h"
+#include "bench_bag_holder.h"
 #include "components/game/items/equipment_state_manager.h"
 #include "components/game/items/item_factory.h"
 #include "components/game/items/weapon.h"
@@ -23,8 +24,6 @@ namespace {
 using namespace vorthune;
 using engine::testing::Tester;
 
-struct BenchHolder : InventoryHolder {
-  Inventory bag{105};
   Equipment gear;
   Inventory& inventory() override { return bag; }
   Equipment& equipment() override { return gear; }
@@ -73,7 +72,7 @@ struct PanelBench {
   LightSources sfx;
   std::unique_ptr<GameMap> map;
   std::unique_ptr<WorldManager> world;
-  BenchHolder holder;
+  bench::BenchBagHolder holder;
   EquipmentStateManager manager;
   Tester t;  // last: the mounted panel goes before the manager it listens to
 };

@@ -9,6 +9,7 @@
 #include "components/ui/ingame/hud_info_popup.h"
 #include "components/ui/ingame/status_chips.h"
 #include "components/ui/ingame/npc_service_card.h"
+#include "components/ui/ingame/ingame_states.h"
 #include "components/ui/shop/shop_panel.h"
 #include "sim/protocol/intent_shop.h"
 #include "sim/protocol/intent_movement.h"

@@ -238,6 +238,12 @@ void SoloWorld::shopAnswered(const SimEvent& ev) {
 }
 
 void SoloWorld::wireShopPanel() {
+  OccultistOverlayStateManager& occultist = occultistOverlayStateManager();
+  occultist.owner = this;
+  occultist.submit = nullptr;
+  if (_runtime) occultist.submit = [this](const SimIntentPtr& intent) {
+    if (_runtime) _runtime->submitIntent(intent);
+  };
   SalvageOverlayStateManager& salvage = salvageOverlayStateManager();
   salvage.owner = this;
   salvage.submit = nullptr;
@@ -349,6 +355,10 @@ void SoloWorld::wireNpcCard() {
 
 void SoloWorld::unwireNpcCard() {
   NpcServiceCardState& card = npcServiceCardState();
+  if (occultistOverlayStateManager().owner == this) {
+    occultistOverlayStateManager().submit = nullptr;
+    occultistOverlayStateManager().owner = nullptr;
+  }
   if (salvageOverlayStateManager().owner == this) {
     salvageOverlayStateManager().submit = nullptr;
     salvageOverlayStateManager().owner = nullptr;
@@ -386,6 +396,12 @@ void SoloWorld::openNpcCard(const SimEvent& ev) {
     } else if (panel == NpcServicePanel::salvage && !errand) {
       salvageOverlayStateManager().open(npcId);
       logLine("[play] salvage open " + npcId);
+    } else if ((panel == NpcServicePanel::temperer || panel == NpcServicePanel::occultist) && !errand) {
+      std::string title;
+      for (const CityNpcEntry& n : _options.story->cityNpcs())
+        if (n.id == npcId) title = n.name;
+      occultistOverlayStateManager().open(title, panel == NpcServicePanel::temperer);
+      logLine("[play] occultist open " + npcId);
     } else {
       showNpcCard(npcId);
     }

@@ -141,6 +141,24 @@ class SalvageOverlayStateManager : public OverlayOpenState {
   SalvageBatchSummary _running;
 };
 
+// The occultist's services asked for: whose, and which view (temper wins
+// over unbind; neither is infusion).
+class OccultistOverlayStateManager : public OverlayOpenState {
+ public:
+  std::string title = "Occultist";
+  bool temper = false, unbind = false;
+  using OverlayOpenState::open;
+  void open(std::string npcTitle, bool temperGear, bool unbindRite = false) {
+    title = npcTitle.empty() ? "Occultist" : std::move(npcTitle);
+    temper = temperGear;
+    unbind = unbindRite;
+    OverlayOpenState::open();
+  }
+  // The forge's intents go here; unset while no world takes them.
+  std::function<void(const std::shared_ptr<const SimIntent>&)> submit;
+  const void* owner = nullptr;
+};
+
 class NightReignState : public ChangeNotifier {
  public:
   bool popupOpen() const { return _popup; }
@@ -233,7 +251,7 @@ OverlayOpenState& exchangeOverlayState();
 HighForgeOverlayState& highForgeOverlayStateManager();
 OverlayOpenState& inventoryTransferStateManager();
 OverlayOpenState& marketplaceOverlayStateManager();
-OverlayOpenState& occultistOverlayStateManager();
+OccultistOverlayStateManager& occultistOverlayStateManager();
 SalvageOverlayStateManager& salvageOverlayStateManager();
 OverlayOpenState& shipVoyageOverlayState();
 ShopOverlayStateManager& shopOverlayStateManager();

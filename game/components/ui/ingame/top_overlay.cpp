@@ -21,6 +21,7 @@
 #include "components/ui/inventory/inventory_panel.h"
 #include "components/ui/ingame/ingame_states.h"
 #include "components/ui/settings_sheet.h"
+#include "components/ui/shop/occultist_panel.h"
 #include "components/ui/shop/salvage_panel.h"
 #include "components/ui/shop/shop_panel.h"
 #include "l10n/l10n.h"
@@ -237,6 +238,8 @@ V gamePanelView(BuildContext& c, TopOverlayStateManager& m, GamePanel panel) {
     if (V p = shopOverlayPanel(m)) return keyed("panel-shop", p);
   if (panel == GamePanel::salvage)
     if (V p = salvageOverlayPanel(m)) return keyed("panel-salvage", p);
+  if (panel == GamePanel::occultist)
+    if (V p = occultistOverlayPanel(m)) return keyed("panel-occultist", p);
   if (panel == GamePanel::social) return coopSocialCard([&m] { m.close(GamePanel::social); });
   if (panel == GamePanel::dialogue) return dialoguePanel([&m] { m.close(GamePanel::dialogue); });
   std::string name = gamePanelName(panel);
