@@ -29,16 +29,6 @@ namespace {
 using namespace vorthune;
 using engine::testing::Tester;
 
-  Equipment gear;
-  Inventory& inventory() override { return bag; }
-  Equipment& equipment() override { return gear; }
-  std::optional<std::string> hunterClassId() const override { return std::string("swordsman"); }
-  void onEquipmentChange() override {}
-  double worldX() const override { return 80; }
-  double worldY() const override { return 80; }
-  int64_t gold() const override { return 98765; }
-};
-
 struct ShopBench {
   ShopBench() {
     ItemImport::reset();
