@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include "assets/tile_set.h"
+#include "bench_bag_holder.h"
 #include "components/game/items/equipment_state_manager.h"
 #include "components/game/items/item_factory.h"
 #include "components/game/items/weapon.h"
@@ -22,18 +23,6 @@ namespace {
 
 using namespace vorthune;
 using engine::testing::Tester;
-
-struct BenchHolder : InventoryHolder {
-  Inventory bag{105};
-  Equipment gear;
-  Inventory& inventory() override { return bag; }
-  Equipment& equipment() override { return gear; }
-  std::optional<std::string> hunterClassId() const override { return std::string("swordsman"); }
-  void onEquipmentChange() override {}
-  double worldX() const override { return 80; }
-  double worldY() const override { return 80; }
-  int64_t gold() const override { return 98765; }
-};
 
 struct PanelBench {
   PanelBench() {
@@ -73,7 +62,7 @@ struct PanelBench {
   LightSources sfx;
   std::unique_ptr<GameMap> map;
   std::unique_ptr<WorldManager> world;
-  BenchHolder holder;
+  bench::BenchBagHolder holder;
   EquipmentStateManager manager;
   Tester t;  // last: the mounted panel goes before the manager it listens to
 };

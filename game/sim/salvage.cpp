@@ -273,3 +273,31 @@ SalvageClientResult salvageClientResult(int64_t goldGained, const std::vector<in
 }
 
 }  // namespace vorthune::salvage
+
+namespace vorthune::salvage {
+
+std::vector<SalvageBatchRequest> salvageBatchRequests(std::vector<SalvageSelectionRecord> records) {
+  std::stable_sort(records.begin(), records.end(),
+                   [](const SalvageSelectionRecord& a, const SalvageSelectionRecord& b) { return a.index > b.index; });
+  const auto whole = [](const SalvageSelectionRecord& r) { return r.stackCount > 1 && r.selected >= r.stackCount; };
+  std::vector<int64_t> takenWhole;
+  for (const SalvageSelectionRecord& r : records)
+    if (whole(r) && std::find(takenWhole.begin(), takenWhole.end(), r.itemClassId) == takenWhole.end())
+      takenWhole.push_back(r.itemClassId);
+  std::vector<SalvageBatchRequest> out;
+  std::vector<int64_t> sent;
+  for (const SalvageSelectionRecord& r : records) {
+    const bool classWhole = std::find(takenWhole.begin(), takenWhole.end(), r.itemClassId) != takenWhole.end();
+    if (classWhole) {
+      // One whole-stack request takes every row of its class.
+      if (!whole(r) || std::find(sent.begin(), sent.end(), r.itemClassId) != sent.end()) continue;
+      sent.push_back(r.itemClassId);
+    }
+    out.push_back({r.index, r.itemClassId, r.itemInstanceId, whole(r)});
+  }
+  return out;
+}
+
+std::string salvageStackHoldLabel() { return "0.375 seconds"; }
+
+}  // namespace vorthune::salvage

@@ -98,6 +98,28 @@ std::string salvageMaterialName(int64_t classId, int64_t count);
 // selection of (class id, units); none when no jewel is selected.
 std::optional<std::string> salvageJewelSelectionSummary(const std::vector<std::pair<int64_t, int64_t>>& selection);
 
+// One bag row the player picked for a salvage batch, and the request it becomes.
+struct SalvageSelectionRecord {
+  int64_t index = 0;
+  int64_t itemClassId = 0;
+  std::optional<std::string> itemInstanceId;
+  int64_t selected = 1;
+  int64_t stackCount = 1;
+};
+struct SalvageBatchRequest {
+  int64_t index = 0;
+  int64_t itemClassId = 0;
+  std::optional<std::string> itemInstanceId;
+  bool salvageAll = false;
+  friend bool operator==(const SalvageBatchRequest&, const SalvageBatchRequest&) = default;
+};
+// Highest row first, so a row that goes never shifts one still to come; a
+// whole stack of a class already taken whole is left out, since taking one
+// row of a class whole takes its other rows too.
+std::vector<SalvageBatchRequest> salvageBatchRequests(std::vector<SalvageSelectionRecord> records);
+// "0.375 seconds".
+std::string salvageStackHoldLabel();
+
 // How the client reads one salvage outcome of an `ItemSalvagedEvent`.
 bool isUnworthySalvage(int64_t gold, const std::vector<SalvageGrant>& grants, int64_t group);
 std::string salvageSuccessMessage(int64_t group, const std::vector<SalvageGrant>& grants, int64_t gold);

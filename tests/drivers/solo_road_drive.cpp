@@ -84,12 +84,9 @@ constexpr Spot kExitButton{640, 670};
 constexpr Spot kFirstCard{800, 274};
 constexpr Spot kSheetMiddle{640, 400};
 // "Continue" on the card of the hunter's class, shown on reaching level 3.
-// Ulf's card in the 1280x720 window: its Close above the goods, the first
-// good's Buy (the cheapest, his health potion) on the left, the first bag
-// row's Sell on the right.
+// Ulf's card in the 1280x720 window (his errand's words): its Close; and
+// the price of his health potion, which the shop buys.
 constexpr Spot kUlfCardClose{640, 111};
-constexpr Spot kUlfFirstBuy{617, 245};
-constexpr Spot kUlfFirstSell{1072, 245};
 constexpr int64_t kUlfCheapestGood = 25;
 constexpr Spot kClassContinue{640, 426};
 // Where the dialogue window's middle answer stands on a one-line greeting
@@ -742,25 +739,29 @@ class Driver {
   std::vector<std::shared_ptr<ClientFloorRuntime>> _runtimes;
 };
 
-// ---- Ulf's shop: a tap on him walks the hero over and opens his card; Sell
-// gives the first bag row for gold and Buy takes a potion for gold, both
-// through the world, and each answer is logged. He strolls about his home tile,
-// so each tile of it and its ring is tapped in turn until his card opens.
-// VORTHUNE_ROAD_ULF_SPOTS="x,y;x,y;x,y" (Close, first Buy, first Sell)
-// stands in for the spots above while a changed card is measured.
-std::array<Spot, 3> ulfSpots() {
-  std::array<Spot, 3> out{kUlfCardClose, kUlfFirstBuy, kUlfFirstSell};
-  const char* given = std::getenv("VORTHUNE_ROAD_ULF_SPOTS");
+// Ulf's shop panel in the 1280x720 window: its tabs, the first bag tile of
+// the Sell pane, the health potion's card of the Buy pane and its close.
+// VORTHUNE_ROAD_SHOP_SPOTS="x,y;x,y;x,y;x,y;x,y" (Buy, Sell, first slot,
+// potion, Close) stands in while a changed panel is measured.
+struct ShopSpots {
+  Spot buyTab{469, 173}, sellTab{808, 173}, firstSlot{329, 262}, potionCard{913, 316}, close{960, 120};
+};
+ShopSpots ulfShopSpots() {
+  ShopSpots out;
+  const char* given = std::getenv("VORTHUNE_ROAD_SHOP_SPOTS");
   if (!given) return out;
   std::stringstream in(given);
-  for (Spot& s : out) {
+  for (Spot* s : {&out.buyTab, &out.sellTab, &out.firstSlot, &out.potionCard, &out.close}) {
     char comma = 0, semi = 0;
-    in >> s.x >> comma >> s.y;
+    in >> s->x >> comma >> s->y;
     in >> semi;
   }
   return out;
 }
 
+// ---- Ulf's shop: a tap on him walks the hero over and opens his shop.
+// He strolls about his home tile, so each tile of it and its ring is tapped
+// in turn until it opens.
 CityNpcEntry cityNpc(const std::string& id) {
   for (const CityNpcEntry& n : WorldStoryContent().cityNpcs())
     if (n.id == id) return n;
@@ -815,7 +816,8 @@ std::string openNpcCard(Driver& d, const CityNpcEntry& npc) {
     return at;
   };
   d.skipRead();
-  const std::regex cardLine("\\[play\\] npc card " + npc.id + "( .*)?");
+  // A vendor without an errand here opens its shop panel instead of the card.
+  const std::regex cardLine("\\[play\\] (npc card|shop open) " + npc.id + "( .*)?");
   const std::regex talkLine("\\[play\\] npc dialogue " + npc.id + " \\S+ answers(( \\S+)*)");
   std::string line;
   bool open = false;
@@ -845,39 +847,56 @@ std::string openNpcCard(Driver& d, const CityNpcEntry& npc) {
 }
 
 void shopAtUlf(Driver& d) {
-  const auto [closeSpot, buySpot, sellSpot] = ulfSpots();
+  const ShopSpots spots = ulfShopSpots();
   openNpcCard(d, cityNpc("ulf"));
   std::string line;
-  d.shot("ulf_card");
-  // A young hunter comes with what the meadow gave: the first bag row he
-  // takes is sold, and the cheapest good bought when the purse allows it.
+  d.shot("ulf_shop");
+  // A young hunter comes with what the meadow gave: the Sell pane takes the
+  // bag's first row again and again until the purse holds a potion's price,
+  // and the Buy pane's potion card buys one.
   const Rest at = d.rest();
   int64_t gold = at.gold;
   const std::regex soldLine(R"(\[play\] shop sold item \d+ gold (\d+))");
-  if (at.items > 0) {
-    d.click(sellSpot);
-    const int64_t until = d.frame() + framesOf(3);
-    while (d.frame() < until && !d.next(soldLine, line)) d.frames(6);
-    std::smatch sold;
-    if (std::regex_search(line, sold, soldLine)) {
-      std::cout << line << std::endl;
-      gold += std::stoll(sold[1]);
-      d.frames(framesOf(1));
-      d.shot("ulf_sold");
+  d.click(spots.sellTab);
+  d.frames(framesOf(1));
+  bool shotSell = false;
+  for (int sale = 0; sale < 30 && gold < kUlfCheapestGood; ++sale) {
+    if (!shotSell) {
+      d.shot("ulf_sell_pane");
+      shotSell = true;
     }
+    d.click(spots.firstSlot);
+    const int64_t until = d.frame() + framesOf(3);
+    bool sold = false;
+    while (d.frame() < until && !(sold = d.next(soldLine, line))) d.frames(6);
+    if (!sold) break;
+    std::smatch m;
+    if (std::regex_search(line, m, soldLine)) gold += std::stoll(m[1]);
+    std::cout << line << std::endl;
+    d.frames(framesOf(0.3));
   }
-  if (gold >= kUlfCheapestGood) {
-    d.click(buySpot);
-    const std::string bought =
-        d.waitLine("Ulf's answer", std::regex(R"(\[play\] shop (bought item \d+|refused \w+))"), framesOf(30));
-    std::cout << bought << std::endl;
-    if (bought.find("bought") == std::string::npos) fail("Ulf refused the purchase: " + bought);
-    d.frames(framesOf(1));
-    d.shot("ulf_bought");
-  } else {
+  d.shot("ulf_sold");
+  d.click(spots.buyTab);
+  d.frames(framesOf(1));
+  if (gold < kUlfCheapestGood) {
+    // What the meadow gave was not worth a potion: the Buy pane says so.
     std::cout << "Ulf: " << gold << " gold buys nothing yet" << std::endl;
+    d.click(spots.potionCard);
+    d.frames(framesOf(1));
+    d.shot("ulf_short");
+    d.click(spots.close);
+    d.frames(framesOf(1));
+    return;
   }
-  d.click(closeSpot);
+  d.frames(framesOf(1));
+  d.click(spots.potionCard);
+  const std::string bought =
+      d.waitLine("Ulf's answer", std::regex(R"(\[play\] shop (bought item \d+|refused \w+))"), framesOf(30));
+  std::cout << bought << std::endl;
+  if (bought.find("bought") == std::string::npos) fail("Ulf refused the purchase: " + bought);
+  d.frames(framesOf(1));
+  d.shot("ulf_bought");
+  d.click(spots.close);
   d.frames(framesOf(1));
 }
 

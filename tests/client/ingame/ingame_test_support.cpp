@@ -29,10 +29,19 @@ void resetInGameStates() {
   for (OverlayOpenState* s :
        {(OverlayOpenState*)&arenaOverlayStateManager(), (OverlayOpenState*)&chronicleOverlayStateManager(),
         &exchangeOverlayState(), (OverlayOpenState*)&highForgeOverlayStateManager(),
-        &inventoryTransferStateManager(), &marketplaceOverlayStateManager(), &occultistOverlayStateManager(),
-        &salvageOverlayStateManager(), &shipVoyageOverlayState(),
-        &shopOverlayStateManager(), &stashOverlayState()})
+        &inventoryTransferStateManager(), &marketplaceOverlayStateManager(), (OverlayOpenState*)&occultistOverlayStateManager(),
+        (OverlayOpenState*)&salvageOverlayStateManager(), &shipVoyageOverlayState(),
+        (OverlayOpenState*)&shopOverlayStateManager(), &stashOverlayState()})
     resetOpen(*s);
+  salvageOverlayStateManager().clearCompletedBatch();
+  salvageOverlayStateManager().npcId = "salvage_goblin";
+  shopOverlayStateManager().title = "Ulf";
+  shopOverlayStateManager().landId.reset();
+  shopOverlayStateManager().onlyItemIds.reset();
+  shopOverlayStateManager().shopResultListener = nullptr;
+  shopOverlayStateManager().saleListener = nullptr;
+  nightReignState().phase = NightReignPhase::idle;
+  nightReignState().run = false;
   highForgeOverlayStateManager().lastCraftResult.reset();
   highForgeOverlayStateManager().craftMessage.reset();
   dialogueOverlayStateManager().reset();

@@ -8,6 +8,10 @@
 #include "components/ui/dialogue/dialogue_overlay_state.h"
 #include "components/ui/ingame/hud_info_popup.h"
 #include "components/ui/ingame/status_chips.h"
+#include "components/ui/ingame/npc_service_card.h"
+#include "components/ui/ingame/ingame_states.h"
+#include "components/ui/shop/shop_panel.h"
+#include "sim/protocol/intent_shop.h"
 #include "sim/protocol/intent_movement.h"
 
 using solo_world_test::SoloRun;
@@ -728,10 +732,10 @@ TEST(SoloWorld, EveryStartingWeaponIsHeldByItsHandle) {
   }
 }
 
-// Ulf's card is his shop: a tap walks the hero over and the card lists his
-// goods and the bag rows he would take; Buy and Sell go through the world,
-// which prices and commits them, and the card shows the answer.
-TEST(SoloWorld, UlfsCardBuysAndSellsThroughTheWorld) {
+// A tap on Ulf walks the hero over and opens his shop panel; the ports the
+// world gives it buy and sell through the world, which prices and commits
+// both, and hand the panel each answer.
+TEST(SoloWorld, UlfsShopBuysAndSellsThroughTheWorld) {
   WorldSaveStart save;
   save.floorId = 100;
   save.tile = {108, 99};
@@ -741,25 +745,20 @@ TEST(SoloWorld, UlfsCardBuysAndSellsThroughTheWorld) {
   ASSERT_EQ(r.solo().floorId(), DungeonFloors::cityFloorId());
   r.hero().gold = 1000;
   r.frames(3);
-  NpcServiceCardState& card = npcServiceCardState();
+  ShopOverlayStateManager& shop = shopOverlayStateManager();
   const auto* ulf = r.solo().cityNpcProxy("ulf");
   r.tapWorld({ulf->position.x + ulf->size.x / 2, ulf->position.y + ulf->size.y - 8});
   ASSERT_TRUE(r.until([&] {
     answerTowardsService();
-    return card.shown().has_value();
+    return shop.isOpen();
   }, 1200));
-  ASSERT_EQ(card.shown()->npcId, "ulf");
-  ASSERT_TRUE(card.shown()->shop);
-  const NpcServiceCardShop& shop = *card.shown()->shop;
-  EXPECT_EQ(shop.gold, 1000);
-  const auto good = [&](int64_t id) -> const NpcServiceCardGood* {
-    for (const NpcServiceCardGood& g : card.shown()->shop->goods)
-      if (g.itemId == id) return &g;
-    return nullptr;
-  };
-  ASSERT_TRUE(good(288)) << "his health potions";
-  EXPECT_EQ(good(288)->price, 25);
-  EXPECT_EQ(good(288)->maxPurchases, 40);
+  EXPECT_EQ(shop.title, "Ulf");
+  EXPECT_FALSE(npcServiceCardState().shown()) << "no errand waits here: the shop, not the card";
+  ASSERT_TRUE(shop.ports.submit);
+  std::vector<std::string> answers;
+  shop.shopResultListener = [&](const SimEvent& e) { answers.push_back(shopResultMessage(e)); };
+  std::vector<int64_t> sales;
+  shop.saleListener = [&](int64_t gold) { sales.push_back(gold); };
   const auto held = [&](int64_t classId) {
     int64_t n = 0;
     for (const auto& i : r.hero().inventory.items)
@@ -767,36 +766,40 @@ TEST(SoloWorld, UlfsCardBuysAndSellsThroughTheWorld) {
     return n;
   };
   const int64_t potionsBefore = held(288);
+  const auto buy = [&](const std::string& id) {
+    auto cart = std::make_shared<ShopBuyCartIntent>();
+    cart->actorId = "local";
+    cart->vendorId = "ulf";
+    cart->requestId = id;
+    cart->quantities[288] = 1;
+    shop.ports.submit(cart);
+  };
 
-  card.buy(288);
-  EXPECT_EQ(card.shopLine(), "Bought 1 " + ItemDisplay::nameForId(288) + " for 25 gold.");
+  buy("shop-1-1");
+  EXPECT_EQ(answers, (std::vector<std::string>{"Bought 1 item for 25 gold"})) << "answered inside the submit";
   EXPECT_EQ(r.hero().gold, 975);
   EXPECT_EQ(held(288), potionsBefore + 1);
-  EXPECT_EQ(card.shown()->shop->gold, 975) << "the card shows the new balance";
   EXPECT_EQ(r.solo().bridge()->world().localActor()->gold, 975) << "the world holds the same gold";
-  r.frames(3);
-  r.shot("solo_ulf_card_bought");
 
-  // Selling the potion back: the world pays what the card said.
-  int64_t slot = -1, price = 0;
-  for (const NpcServiceCardSellable& s : card.shown()->shop->sellables)
-    if (s.itemClassId == 288) slot = s.slot, price = s.price;
-  ASSERT_GE(slot, 0) << "the potion is on the sell list";
-  ASSERT_GT(price, 0);
-  card.sell(slot);
-  EXPECT_EQ(r.hero().gold, 975 + price);
+  // Selling the potion back: the world pays and says how much.
+  int64_t slot = -1;
+  for (size_t i = 0; i < r.hero().inventory.items.size(); ++i)
+    if (r.hero().inventory.items[i]->classId == 288) slot = int64_t(i);
+  ASSERT_GE(slot, 0);
+  ASSERT_TRUE(shop.ports.sell(slot, false));
+  ASSERT_EQ(sales.size(), 1u) << "the sale's answer";
+  EXPECT_GT(sales[0], 0);
+  EXPECT_EQ(r.hero().gold, 975 + sales[0]);
   EXPECT_EQ(held(288), potionsBefore);
-  EXPECT_NE(card.shopLine().find("Sold"), std::string::npos) << card.shopLine();
 
   // More than the purse holds: refused by the world, nothing changes.
   r.hero().gold = 10;
   r.frames(3);
-  card.refresh();
-  EXPECT_EQ(good(288)->maxPurchases, 0) << "Buy is off";
-  card.buy(288);
-  EXPECT_EQ(card.shopLine(), "You do not have enough gold.");
+  buy("shop-1-2");
+  EXPECT_EQ(answers.back(), "Purchase rejected: not enough gold");
   EXPECT_EQ(r.hero().gold, 10);
   EXPECT_EQ(held(288), potionsBefore);
-  card.close();
+  shop.shopResultListener = nullptr;
+  shop.saleListener = nullptr;
 }
 

@@ -52,6 +52,14 @@ void ShopPurchaseRequestCorrelator::onAuthoritativeResult(const SimEvent& event,
   if (callback) callback(event);
 }
 
+bool ShopPurchaseRequestCorrelator::expire(const std::string& requestId) {
+  const std::string id = trimmed(requestId);
+  const Slot* slot = _slots.find(id);
+  if (!slot || !slot->submitFinished || slot->status) return false;
+  _slots.erase(id);
+  return true;
+}
+
 bool ShopPurchaseRequestCorrelator::isWaiting(const std::string& requestId) const {
   return _slots.find(trimmed(requestId)) != nullptr;
 }

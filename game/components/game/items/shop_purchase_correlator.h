@@ -4,7 +4,8 @@
 // the request id, submits, asks `finishSubmit`, and hands every shop answer
 // that reaches the client to `onAuthoritativeResult`. Each answer is told
 // once: by `finishSubmit` when it came during the submit, else through the
-// callback. No timers: an unanswered request keeps its slot.
+// callback. The correlator keeps no timers: its owner expires a request
+// that stayed unanswered too long, and a later answer then reaches no one.
 #include <functional>
 #include <optional>
 #include <string>
@@ -25,6 +26,8 @@ class ShopPurchaseRequestCorrelator {
   ShopBuySubmitStatus finishSubmit(const std::string& requestId);
   void onAuthoritativeResult(const SimEvent& event, const std::function<void(const SimEvent&)>& callback);
   bool isWaiting(const std::string& requestId) const;
+  // Drops a submitted request still without an answer; false when there is none.
+  bool expire(const std::string& requestId);
 
  private:
   struct Slot {

@@ -281,6 +281,8 @@ class BridgeHud {
   virtual void stashUpdated(const SimEvent&) {}
   virtual void stashError(const std::string&) {}
   virtual void shopPurchaseResult(const SimEvent&) {}
+  // The gold a sale of the local character brought.
+  virtual void shopSaleResult(int64_t /*goldGained*/) {}
   virtual void uiSound(const std::string& /*soundKey*/) {}
 };
 

@@ -28,6 +28,7 @@ void GameWorldSimBridge::applyRow<ShopSellEvent>(const SimEvent& ev) {
   if (!isLocalActor(e.actorId) || !c) return;
   c->setGold(c->gold() + e.goldGained);
   notifyUI();
+  if (_ports.hud) _ports.hud->shopSaleResult(e.goldGained);
 }
 
 template <>

@@ -57,6 +57,7 @@ class Executor;
 namespace vorthune {
 
 class TileSet;
+struct ItemSalvagedEvent;
 class GameMap;
 class WorldManager;
 class CreatureManager;
@@ -282,6 +283,12 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   bool tapCityNpc(Vector2 world);
   NpcServiceCardContent npcCardContent(const std::string& npcId) const;
   void wireNpcCard();
+  // The shop panel buys and sells through the hero and the runtime.
+  void wireShopPanel();
+  void openShopOf(const std::string& npcId);
+  // A salvage answer: one item of the panel's batch, or an unworthy
+  // salvage that closes the overlay with the goblin's line.
+  void salvageAnswered(const ItemSalvagedEvent& e);
   void unwireNpcCard();
   void openNpcCard(const SimEvent& ev);
   void showNpcCard(const std::string& npcId);

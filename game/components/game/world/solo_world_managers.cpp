@@ -218,6 +218,7 @@ class SoloWorld::SoloUi final : public BridgeUi {
       offerAltairOverlayState().applyResult(static_cast<const OfferAltairResultEvent&>(ev));
     if (ev.kind() == SummonAltairResultEvent::kKind)
       summonAltairOverlayState().apply(static_cast<const SummonAltairResultEvent&>(ev));
+    if (ev.kind() == ItemSalvagedEvent::kKind) _w.salvageAnswered(static_cast<const ItemSalvagedEvent&>(ev));
     // The forge's answers: the high forge card records them, the banner shows them.
     if (ev.kind() == ForgeCraftResultEvent::kKind)
       return applyHighForgeResult(static_cast<const ForgeCraftResultEvent&>(ev));
@@ -353,6 +354,7 @@ class SoloWorld::Ports final : public BridgeSession, public BridgeSave, public B
   void notifyVitals() override { equipmentStateManager().notifyVitals(); }
   void notifyStatus() override { equipmentStateManager().notifyStatus(); }
   void shopPurchaseResult(const SimEvent& ev) override { _w.shopAnswered(ev); }
+  void shopSaleResult(int64_t gold) override { shopOverlayStateManager().deliverSale(gold); }
   // Each solo batch is heard before it is applied.
   void playSounds(const std::vector<SimEventPtr>& events) override { GameSfx::onSimEvents(events); }
 

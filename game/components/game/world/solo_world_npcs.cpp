@@ -22,7 +22,10 @@
 #include "components/ui/ingame/npc_service_card.h"
 #include "sim/client_runtime.h"
 #include "sim/lands.h"
+#include "components/ui/shell_services.h"
 #include "sim/protocol/event_economy.h"
+#include "sim/protocol/event_items.h"
+#include "sim/salvage.h"
 #include "sim/protocol/intent_shop.h"
 #include "sim/world_sales.h"
 #include "sim/protocol/event_quest.h"
@@ -225,6 +228,7 @@ void SoloWorld::shopAnswered(const SimEvent& ev) {
   } else if (const auto* refused = eventAs<ShopPurchaseRejectedEvent>(ev)) {
     logLine("[play] shop refused " + refused->reason);
   }
+  shopOverlayStateManager().deliverShopResult(ev);
   _shopRequests.onAuthoritativeResult(ev, [this](const SimEvent& later) {
     NpcServiceCardState& card = npcServiceCardState();
     if (card.ports.owner != this) return;
@@ -233,8 +237,75 @@ void SoloWorld::shopAnswered(const SimEvent& ev) {
   });
 }
 
+void SoloWorld::wireShopPanel() {
+  OccultistOverlayStateManager& occultist = occultistOverlayStateManager();
+  occultist.owner = this;
+  occultist.submit = nullptr;
+  if (_runtime) occultist.submit = [this](const SimIntentPtr& intent) {
+    if (_runtime) _runtime->submitIntent(intent);
+  };
+  SalvageOverlayStateManager& salvage = salvageOverlayStateManager();
+  salvage.owner = this;
+  salvage.submit = nullptr;
+  if (_runtime) salvage.submit = [this](const SimIntentPtr& intent) {
+    if (_runtime) _runtime->submitIntent(intent);
+  };
+  ShopOverlayStateManager& shop = shopOverlayStateManager();
+  ShopOverlayStateManager::Ports& p = shop.ports;
+  p = {};
+  p.owner = this;
+  if (_runtime) p.submit = [this](const SimIntentPtr& intent) {
+    if (_runtime) _runtime->submitIntent(intent);
+  };
+  p.vyreCoins = [this]() -> int64_t { return _hero ? _hero->vyreCoins : 0; };
+  p.buyLocally = [this](const std::vector<std::pair<int64_t, int64_t>>& cart) {
+    return _hero && _hero->buyShopCart(cart, ShopCatalog::offersForVendor(ShopVendor::ulf, std::nullopt));
+  };
+  p.sell = [this](int64_t slot, bool wholeSlot) {
+    if (!_hero) return false;
+    const ItemPtr item = _hero->inventory.at(slot);
+    const int64_t goldBefore = _hero->gold;
+    const bool ok = wholeSlot ? _hero->sellAllInInventorySlot(slot) : _hero->sellInventorySlot(slot);
+    // One line a driver of the real window waits on: ids and amounts only.
+    if (ok && item && _hero->gold > goldBefore)
+      logLine("[play] shop sold item " + std::to_string(item->classId) + " gold " +
+              std::to_string(_hero->gold - goldBefore));
+    return ok;
+  };
+}
+
+void SoloWorld::salvageAnswered(const ItemSalvagedEvent& e) {
+  SalvageOverlayStateManager& s = salvageOverlayStateManager();
+  logLine("[play] salvage " + std::string(e.success ? "took" : "refused") + " item " +
+          std::to_string(e.itemClassId.value_or(0)) + " x" + std::to_string(e.consumedCount) + " gold " +
+          std::to_string(e.goldGained));
+  if (!e.batchId && !s.batchId) {
+    const salvage::SalvageClientResult r = salvage::salvageClientResult(e.goldGained, e.grantClassIds, e.group, e.success);
+    if (r.unworthy) {
+      s.close();
+      gameBannerState().show("Unworthy, I chewed it up for sport.", engine::milliseconds(3000));
+      return;
+    }
+    s.notifyListeners();
+    return;
+  }
+  s.reportBatchItem(e.batchId, e.consumedCount, e.goldGained, e.grantClassIds, e.itemClassId, e.success,
+                    e.failureReason);
+}
+
+void SoloWorld::openShopOf(const std::string& npcId) {
+  std::string title;
+  for (const CityNpcEntry& n : _options.story->cityNpcs())
+    if (n.id == npcId) title = n.name;
+  const Land* land = Lands::landOf(floorId());
+  shopOverlayStateManager().open(land ? std::optional<std::string>(std::string(land->id)) : std::nullopt,
+                                 title.empty() ? "Ulf" : title);
+  logLine("[play] shop open " + npcId);
+}
+
 void SoloWorld::wireNpcCard() {
   wireDialogue();
+  wireShopPanel();
   NpcServiceCardState& card = npcServiceCardState();
   card.close();
   card.ports.owner = this;
@@ -284,6 +355,18 @@ void SoloWorld::wireNpcCard() {
 
 void SoloWorld::unwireNpcCard() {
   NpcServiceCardState& card = npcServiceCardState();
+  if (occultistOverlayStateManager().owner == this) {
+    occultistOverlayStateManager().submit = nullptr;
+    occultistOverlayStateManager().owner = nullptr;
+  }
+  if (salvageOverlayStateManager().owner == this) {
+    salvageOverlayStateManager().submit = nullptr;
+    salvageOverlayStateManager().owner = nullptr;
+  }
+  if (shopOverlayStateManager().ports.owner == this) {
+    shopOverlayStateManager().ports = {};
+    shopOverlayStateManager().shopResultListener = nullptr;
+  }
   if (card.ports.owner != this) return;
   dialogueOverlayStateManager().reset();
   card.close();
@@ -296,12 +379,36 @@ void SoloWorld::openNpcCard(const SimEvent& ev) {
   std::string name;
   for (const CityNpcEntry& n : _options.story->cityNpcs())
     if (n.id == e->npcId) name = n.name;
-  // The card stands in for the NPC's own service screens: the shop and
-  // the quest board both open it.
+  // A vendor's service is its shop panel; the card stands in for the
+  // other NPCs' service screens and holds the quests of all of them.
+  const bool vendor = !vendorOf(_options.story->cityNpcs(), e->npcId).empty();
   const auto card = [this, npcId = e->npcId] { showNpcCard(npcId); };
+  // A quest errand or hand-in here still goes through the card first.
+  std::string capability;
+  for (const CityNpcEntry& n : _options.story->cityNpcs())
+    if (n.id == e->npcId) capability = n.capability;
+  const NpcServicePanel panel = npcServicePanelFor(capability);
+  const auto service = [this, npcId = e->npcId, vendor, panel] {
+    const NpcServiceCardContent c = npcCardContent(npcId);
+    const bool errand = !c.talks.empty() || !c.turnIns.empty();
+    if (vendor && !errand) {
+      openShopOf(npcId);
+    } else if (panel == NpcServicePanel::salvage && !errand) {
+      salvageOverlayStateManager().open(npcId);
+      logLine("[play] salvage open " + npcId);
+    } else if ((panel == NpcServicePanel::temperer || panel == NpcServicePanel::occultist) && !errand) {
+      std::string title;
+      for (const CityNpcEntry& n : _options.story->cityNpcs())
+        if (n.id == npcId) title = n.name;
+      occultistOverlayStateManager().open(title, panel == NpcServicePanel::temperer);
+      logLine("[play] occultist open " + npcId);
+    } else {
+      showNpcCard(npcId);
+    }
+  };
   DialogueOverlayStateManager& talk = dialogueOverlayStateManager();
-  if (!talk.openNpc(name, e->npcId, card, card)) {
-    showNpcCard(e->npcId);
+  if (!talk.openNpc(name, e->npcId, service, card)) {
+    service();
     return;
   }
   // The answers offered, for whoever drives the real window.

@@ -21,6 +21,9 @@
 #include "components/ui/inventory/inventory_panel.h"
 #include "components/ui/ingame/ingame_states.h"
 #include "components/ui/settings_sheet.h"
+#include "components/ui/shop/occultist_panel.h"
+#include "components/ui/shop/salvage_panel.h"
+#include "components/ui/shop/shop_panel.h"
 #include "l10n/l10n.h"
 #include "platform/ui/kit.h"
 #include "platform/ui/layout.h"
@@ -231,6 +234,12 @@ V gamePanelView(BuildContext& c, TopOverlayStateManager& m, GamePanel panel) {
     if (V p = inventory_ui::stashOverlayPanel([&m] { m.close(GamePanel::stash); })) return p;
   if (panel == GamePanel::inventoryTransfer)
     if (V p = inventory_ui::containerTransferOverlayPanel([&m] { m.close(GamePanel::inventoryTransfer); })) return p;
+  if (panel == GamePanel::shop)
+    if (V p = shopOverlayPanel(m)) return keyed("panel-shop", p);
+  if (panel == GamePanel::salvage)
+    if (V p = salvageOverlayPanel(m)) return keyed("panel-salvage", p);
+  if (panel == GamePanel::occultist)
+    if (V p = occultistOverlayPanel(m)) return keyed("panel-occultist", p);
   if (panel == GamePanel::social) return coopSocialCard([&m] { m.close(GamePanel::social); });
   if (panel == GamePanel::dialogue) return dialoguePanel([&m] { m.close(GamePanel::dialogue); });
   std::string name = gamePanelName(panel);
