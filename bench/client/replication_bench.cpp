@@ -284,6 +284,9 @@ void BM_OnlineFight(benchmark::State& state) {
   state.counters["replication_p95_ms"] = percentile(replication, 95);
   state.counters["proxies"] = double(f.session->solo->netWorldSync()->monsterProxies().size());
   state.counters["creatures"] = double(f.session->solo->creatureManager()->members().size());
+  // The effects alive at the end, relayed ones among them.
+  const auto* fx = f.session->solo->creatureManager()->combatFxLayer;
+  state.counters["effects"] = double(fx ? fx->children().size() : 0);
 }
 BENCHMARK(BM_OnlineFight)->Iterations(1)->Unit(benchmark::kMillisecond);
 
