@@ -21,6 +21,7 @@
 #include "components/game/creatures/remote_player_sim.h"
 #include "components/game/world/my_game.h"
 #include "net/client/net_records.h"
+#include "net/client/net_spell_fx.h"
 #include "platform/gfx/canvas.h"
 #include "real_creature_sheets.h"
 #include "components/game/sim/game_world_sim_bridge.h"
@@ -158,19 +159,20 @@ BENCHMARK(BM_RemotePlayers)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // A fight of online play: 300 monster proxies of the world server among
 // 500 creatures (200 monsters of the program's own world beside them), fed
-// 3,000 entity poses a second (one step each) and 200 monster damage
-// events a second through the bridge's one dispatch, on the virtual clock.
+// 3,000 entity poses a second (one step each), 200 monster damage events
+// a second through the bridge's one dispatch and 20 relayed spell effects
+// a second of another player among them, on the virtual clock.
 // Reports the replication work per frame (poses and damage) and the whole
 // frame, p50 and p95 over 600 frames in the thread's CPU time. Goals:
 // replication <= 2 ms p95 and the frame <= 14 ms p95 on one core.
 constexpr int kProxies = 300, kLocals = 200;
-constexpr double kEntityPosesPerSecond = 3000, kDamagePerSecond = 200;
+constexpr double kEntityPosesPerSecond = 3000, kDamagePerSecond = 200, kEffectsPerSecond = 20;
 
 struct FightFrame : DrawnFrame {
   bool ready = false;
   TileXY centre;
-  double owedPoses = 0, owedHits = 0;
-  int64_t nextPose = 0, nextHit = 0, step = 0;
+  double owedPoses = 0, owedHits = 0, owedEffects = 0;
+  int64_t nextPose = 0, nextHit = 0, nextEffect = 0, step = 0;
   double replicationMs = 0;
 
   FightFrame() {
@@ -214,6 +216,22 @@ struct FightFrame : DrawnFrame {
     }
     return p;
   }
+  // A bolt, a ball, a chain, a field and a worn effect in turn, cast at the monsters.
+  NetSpellFx effect(int64_t n) const {
+    static const char* const kinds[] = {"wand_fire", "gfb", "chain", "hailstorm", "haste"};
+    NetSpellFx fx;
+    fx.kind = kinds[n % 5];
+    fx.floorId = 100;
+    fx.peerId = "vp-caster";
+    fx.fromX = double(centre.x) * 16;
+    fx.fromY = double(centre.y) * 16;
+    const NetEntityPose at = pose(n % kProxies, false);
+    fx.toX = at.x + 8;
+    fx.toY = at.y + 8;
+    fx.radius = fx.kind == "haste" ? 2 : 0;
+    if (fx.kind == "chain") fx.points = {fx.toX, fx.toY, fx.toX + 32, fx.toY};
+    return fx;
+  }
   void frame() {
     if (NetWorldSync* sync = session->solo->netWorldSync(); sync && !sync->monsterProxies().empty()) {
       const double c0 = threadMs();
@@ -232,6 +250,11 @@ struct FightFrame : DrawnFrame {
         hits.push_back(std::make_shared<EntityDamagedEvent>(e));
       }
       if (!hits.empty()) session->solo->bridge()->applyEvents(hits);
+      owedEffects += kEffectsPerSecond / 60;
+      for (; owedEffects >= 1; owedEffects -= 1) {
+        const NetSpellFx fx = effect(nextEffect++);
+        session->solo->creatureManager()->runFxOnFloor(fx.floorId, [&] { sync->playSpellFx(fx); });
+      }
       replicationMs = threadMs() - c0;
     }
     drawAndAdvance();
@@ -261,6 +284,9 @@ void BM_OnlineFight(benchmark::State& state) {
   state.counters["replication_p95_ms"] = percentile(replication, 95);
   state.counters["proxies"] = double(f.session->solo->netWorldSync()->monsterProxies().size());
   state.counters["creatures"] = double(f.session->solo->creatureManager()->members().size());
+  // The effects alive at the end, relayed ones among them.
+  const auto* fx = f.session->solo->creatureManager()->combatFxLayer;
+  state.counters["effects"] = double(fx ? fx->children().size() : 0);
 }
 BENCHMARK(BM_OnlineFight)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -15,8 +15,13 @@
 // Commands:
 //   walk <dx> <dy> <tiles>  tap the tile that many tiles away in that
 //                           direction and wait until the hero stands there
-//   hunt                    target the nearest living monster proxy and
-//                           fight it until its proxy dies
+//   hunt [<png>]            target the nearest living monster proxy and
+//                           fight it until its proxy dies; with a path, the
+//                           screen is written there at the first hit on it
+//   shot <png>              write what the screen shows now
+//   pvp                     switch player-versus-player on
+//   cast <actor id>         relay a rock throw at that player, as a cast
+//                           relays its visual to the others
 //   leave                   log out through the session and end
 // Lines written:
 //   welcome actor=<id> tile=<x>,<y>
@@ -33,6 +38,11 @@
 //   overlay hidden            it went again
 //   rejoined welcome=<n>      the session is back after a recovery (the
 //                             proxy lines that follow say who stands now)
+//   hp=<hp>/<max>             the hero's hit points changed
+//   relayed actor=<id> effects=<n>
+//                             that player's own visuals arrived; the
+//                             effects this screen has placed so far
+//   shot path=<png>
 //   left
 //   error <text>            (and the program ends with 1)
 #include <poll.h>
@@ -41,6 +51,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -62,6 +73,9 @@
 #include "components/game/effects/blood_stain.h"
 #include "components/game/effects/kill_burst.h"
 #include "components/game/map/world_manager.h"
+#include "components/game/player/character_spells.h"
+#include "components/game/spells/effect_spell_fx.h"
+#include "components/game/spells/spell_casts.h"
 #include "components/game/world/my_game.h"
 #include "components/game/world/solo_play_page.h"
 #include "components/game/world/solo_world.h"
@@ -73,6 +87,9 @@
 #include "net/client/sim_routes.h"
 #include "net/client/sim_session.h"
 #include "net/public_origin.h"
+#include "platform/gfx/canvas.h"
+#include "platform/gfx/codec.h"
+#include "platform/gfx/image.h"
 #include "platform/runtime/asset_bundle.h"
 #include "platform/store/preferences.h"
 #include "platform/embed/app_root.h"
@@ -162,6 +179,7 @@ class Player {
       frame();
       reportProxies();
       reportMonsters();
+      reportVitals();
       reportConnection();
     }
     _session.reset();
@@ -276,7 +294,23 @@ class Player {
       in >> dx >> dy >> tiles;
       walk(dx, dy, tiles);
     } else if (verb == "hunt") {
-      hunt();
+      std::string png;
+      in >> png;
+      hunt(png);
+    } else if (verb == "shot") {
+      std::string png;
+      in >> png;
+      shot(png);
+    } else if (verb == "pvp") {
+      _settings->setPvpEnabled(true);
+      gameUiSettings().pvpEnabled = true;  // what the targeting rules read
+      simSession().setPvpEnabled(true);
+      frames(10);
+      say("pvp on");
+    } else if (verb == "cast") {
+      std::string actor;
+      in >> actor;
+      cast(actor);
     } else if (verb == "leave") {
       leave();
     } else if (!verb.empty()) {
@@ -299,7 +333,21 @@ class Player {
 
   // The hero fights as a player makes it: it walks up to the nearest
   // monster proxy, which becomes its target, and attacks by itself.
-  void hunt() {
+  // The frame as the window would show it, as a PNG.
+  void shot(const std::string& png) {
+    engine::gfx::Image image = engine::gfx::Image::create(1280, 720);
+    {
+      engine::gfx::Canvas canvas(image);
+      canvas.drawColor(engine::gfx::Color(0xFF000000));
+      _session->game->renderTree(canvas);
+    }
+    const std::vector<uint8_t> bytes = engine::gfx::encodePng(image);
+    fs::create_directories(fs::path(png).parent_path());
+    std::ofstream(png, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    say("shot path=" + png);
+  }
+
+  void hunt(const std::string& png = {}) {
     NetWorldSync* sync = _session->solo->netWorldSync();
     if (!sync) fail("no replication");
     frames(60);  // every monster of the floor reported
@@ -318,10 +366,15 @@ class Player {
     say("hunting id=" + std::to_string(prey->netEntityId.value_or(0)));
     CreatureManager& creatures = *_session->solo->creatureManager();
     int64_t frame = 0;
+    bool shotTaken = false;
     waitFor(
         [&] {
           reportMonsters();
           if (prey->dead()) return _monsters[prey->netEntityId.value_or(0)].killed;
+          if (!png.empty() && !shotTaken && !prey->damageNumbers.empty()) {
+            shotTaken = true;
+            shot(png);
+          }
           // Twice a second: close in while out of reach, and aim again.
           if (frame++ % 30 == 0) {
             if (hero().target() != prey.get()) creatures.setCharactersTarget(*prey);
@@ -331,6 +384,37 @@ class Player {
           return false;
         },
         "the monster never died", 150);
+  }
+
+  NetPlayerProxy& proxyOf(const std::string& actor) {
+    NetPlayerProxy* proxy = nullptr;
+    waitFor(
+        [&] {
+          proxy = _session->solo->netWorldSync()->proxyForActor(actor);
+          return proxy != nullptr;
+        },
+        "no proxy of " + actor, 60);
+    return *proxy;
+  }
+
+  // What a cast of the hero sends the others besides its intent.
+  void cast(const std::string& actor) {
+    const NetPlayerProxy& at = proxyOf(actor);
+    const Vector2 from = hero().position + hero().size * 0.5, to = at.position + at.size * 0.5;
+    _session->solo->spells()->broadcastSpellFx(Spells::_spellFxRecord(*_session->solo->spells(), "rock_throw", from, to, 0));
+    say("cast at=" + actor);
+  }
+
+  void reportVitals() {
+    const std::string text = "hp=" + std::to_string(hero().hitPoints) + "/" + std::to_string(hero().maxHitPoints);
+    if (text != _vitals) say(_vitals = text);
+    NetWorldSync* sync = _session->solo->netWorldSync();
+    NetPresenceLayer* layer = _session->solo->netPresence();
+    if (!sync || !layer) return;
+    for (NetPlayerProxy* proxy : layer->proxies())
+      if (sync->castVfxPolicy().relaysOwnFx(proxy->peerId) && _relaying.insert(proxy->peerId).second)
+        say("relayed actor=" + proxy->peerId +
+            " effects=" + std::to_string(_session->solo->spellFx() ? _session->solo->spellFx()->effectsPlaced() : 0));
   }
 
   void reportMonsters() {
@@ -435,6 +519,8 @@ class Player {
   std::unique_ptr<GameUiSettings> _settings;
   std::unique_ptr<SoloGameSession> _session;
   std::map<std::string, std::string> _shown;
+  std::string _vitals;
+  std::set<std::string> _relaying;
   struct Watched {
     std::string line;
     std::set<uint64_t> numbers;

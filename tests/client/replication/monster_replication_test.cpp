@@ -32,19 +32,13 @@ NetEntityPose entity(int64_t id, double x, double y, int64_t floor = 1) {
 }
 
 struct MonsterFixture : ReplicationFixture {
-  std::shared_ptr<TestCharacter> hero;
   std::shared_ptr<engine::e2d::Game> game = std::make_shared<engine::e2d::Game>();
-  std::vector<int64_t> ghosts;
   std::vector<std::tuple<int64_t, int64_t, int64_t>> floorChanges;
   std::vector<std::tuple<int64_t, int64_t, int64_t>> revives;  // floor, hp, max
 
   void SetUp() override {
     ReplicationFixture::SetUp();
-    hero = std::make_shared<TestCharacter>(floor.creatures.get(), floor.world.get(), 2, 3);
-    floor.creatures->setCharacter(hero.get(), hero.get());
-    floor.creatures->addCreature(hero);
-    floor.creatures->viewFloorId = [this]() -> std::optional<int64_t> { return floorId; };
-    floor.creatures->lowerGhostFloorIds = [this] { return ghosts; };
+    addHero();
   }
   void addPorts(NetWorldSyncPorts& n) override {
     n.requestFloorChange = [this](int64_t f, int64_t x, int64_t y) { floorChanges.emplace_back(f, x, y); };

@@ -98,6 +98,18 @@ struct ReplicationFixture : ::testing::Test {
     floor.ex.runReady();
   }
 
+  // The hero on the floor, the floor on view its own, and the floors seen
+  // through holes below it `ghosts`.
+  std::shared_ptr<creature_test::TestCharacter> hero;
+  std::vector<int64_t> ghosts;
+  void addHero() {
+    hero = std::make_shared<creature_test::TestCharacter>(floor.creatures.get(), floor.world.get(), 2, 3);
+    floor.creatures->setCharacter(hero.get(), hero.get());
+    floor.creatures->addCreature(hero);
+    floor.creatures->viewFloorId = [this]() -> std::optional<int64_t> { return floorId; };
+    floor.creatures->lowerGhostFloorIds = [this] { return ghosts; };
+  }
+
   // What a derived fixture adds to the hub's ports before it is built.
   virtual void addPorts(NetWorldSyncPorts&) {}
 

@@ -227,19 +227,31 @@ class TwoPlayersTest : public ::testing::Test {
     c.start(build("net_play_drive"), std::move(args), dir / ("home-" + who), dir / ("player-" + who + ".err"), true);
   }
   std::string playerLog(const std::string& who) const { return slurp(dir / ("player-" + who + ".err")); }
+  // The server up and both players in, A first; their actor ids.
+  std::pair<std::string, std::string> bothIn() {
+    startServer();
+    EXPECT_GT(wsPort, 0);
+    startPlayer(a, "a");
+    auto welcomeA = a.until(R"(^welcome actor=(\S+))");
+    EXPECT_TRUE(welcomeA) << a.transcript() << playerLog("a");
+    startPlayer(b, "b");
+    auto welcomeB = b.until(R"(^welcome actor=(\S+))");
+    EXPECT_TRUE(welcomeB) << b.transcript() << playerLog("b");
+    if (!welcomeA || !welcomeB) return {};
+    return {(*welcomeA)[1], (*welcomeB)[1]};
+  }
+  void bothLeave() {
+    for (Child* c : {&a, &b}) {
+      c->send("leave");
+      ASSERT_TRUE(c->until("^left")) << c->transcript();
+      EXPECT_EQ(c->wait(), 0);
+    }
+  }
 };
 
 TEST_F(TwoPlayersTest, OneWalksAndTheOtherSeesItOnItsTileThenLeavesAndItGoes) {
-  startServer();
-  ASSERT_GT(wsPort, 0);
-  startPlayer(a, "a");
-  auto welcomeA = a.until(R"(^welcome actor=(\S+) tile=(\d+),(\d+))");
-  ASSERT_TRUE(welcomeA) << a.transcript() << playerLog("a");
-  const std::string actorA = (*welcomeA)[1];
-  startPlayer(b, "b");
-  auto welcomeB = b.until(R"(^welcome actor=(\S+))");
-  ASSERT_TRUE(welcomeB) << b.transcript() << playerLog("b");
-  const std::string actorB = (*welcomeB)[1];
+  const auto [actorA, actorB] = bothIn();
+  ASSERT_FALSE(actorA.empty());
   ASSERT_NE(actorA, actorB);
 
   // Each sees the other where it stands, with its name.
@@ -319,10 +331,15 @@ TEST_F(TwoPlayersTest, BothSeeTheSameHitsOnOneMonsterAndItsFall) {
   ASSERT_TRUE(b.until(R"(^welcome actor=)")) << b.transcript() << playerLog("b");
   ASSERT_TRUE(a.until(R"(^monster id=)")) << a.transcript() << playerLog("a") << serverLog();
 
-  a.send("hunt");
+  // Each screen mid-fight, written where the display tests leave theirs.
+  const std::string shots = std::string(VORTHUNE_BUILD_DIR) + "/screenshots/";
+  a.send("hunt " + shots + "online_fight_hunter.png");
   auto hunting = a.until(R"(^hunting id=(\d+))");
   ASSERT_TRUE(hunting) << a.transcript() << playerLog("a");
   const std::string id = (*hunting)[1];
+  ASSERT_TRUE(a.until("^shot path=", std::chrono::seconds(150))) << a.transcript() << playerLog("a");
+  b.send("shot " + shots + "online_fight_watcher.png");
+  ASSERT_TRUE(b.until("^shot path=")) << b.transcript() << playerLog("b");
   const std::string killed = "^killed id=" + id + " stains=(\\d+) bursts=(\\d+)";
   auto fallA = a.until(killed, std::chrono::seconds(150));
   ASSERT_TRUE(fallA) << a.transcript() << playerLog("a") << serverLog();
@@ -348,6 +365,27 @@ TEST_F(TwoPlayersTest, BothSeeTheSameHitsOnOneMonsterAndItsFall) {
     ASSERT_TRUE(c->until("^left")) << c->transcript();
     EXPECT_EQ(c->wait(), 0);
   }
+}
+
+// With player-versus-player on for both, B's cast reaches A through the
+// world server as B's own relayed visual, and A draws it.
+TEST_F(TwoPlayersTest, WithPvpOnBsCastReachesAAsItsOwnRelayedVisual) {
+  const auto [actorA, actorB] = bothIn();
+  ASSERT_FALSE(actorA.empty());
+  ASSERT_TRUE(b.until("^proxy actor=" + actorA)) << b.transcript() << playerLog("b") << serverLog();
+  ASSERT_TRUE(a.until("^proxy actor=" + actorB)) << a.transcript() << playerLog("a");
+  for (Child* c : {&a, &b}) {
+    c->send("pvp");
+    ASSERT_TRUE(c->until("^pvp on")) << c->transcript();
+  }
+
+  b.send("cast " + actorA);
+  ASSERT_TRUE(b.until("^cast at=")) << b.transcript() << playerLog("b");
+  auto relayed = a.until("^relayed actor=" + actorB + " effects=(\\d+)");
+  ASSERT_TRUE(relayed) << a.transcript() << playerLog("a") << serverLog();
+  // The rock flew on A's screen: at least the projectile and its light.
+  EXPECT_GE(std::stoi((*relayed)[1]), 1) << a.transcript();
+  bothLeave();
 }
 
 // The world server goes down under SIGTERM with both players in it: each

@@ -117,6 +117,10 @@ void NetWorldSync::load() {
       std::cerr << "sim_pose refused: " << e.what() << "\n";
     }
   }};
+  _priorSpellFx = session->onSpellFx;
+  session->onSpellFx = HubHook<const NetSpellFx&>{this, [this, alive](const NetSpellFx& fx) {
+    if (!alive.expired() && _loaded) onSpellFx(fx);
+  }};
   _priorDisconnected = session->onDisconnected;
   session->onDisconnected = HubHook<>{this, [this, alive, prior = _priorDisconnected] {
     // The hook found here runs whatever this one's part does, a throw too.
@@ -141,6 +145,7 @@ void NetWorldSync::remove() {
     restoreHook(s->onEvents, _priorEvents, this);
     restoreHook(s->onSnapshot, _priorSnapshot, this);
     restoreHook(s->onPose, _priorPose, this);
+    restoreHook(s->onSpellFx, _priorSpellFx, this);
     restoreHook(s->onDisconnected, _priorDisconnected, this);
     if (_listener) s->changes().removeListener(*_listener);
     _listener.reset();

@@ -18,10 +18,16 @@
 #include <vector>
 
 #include "components/game/creatures/mmo_client_presence.h"
+#include "components/game/sim/remote_cast_vfx_policy.h"
+#include "components/game/spells/remote_spell_fx.h"
 #include "net/client/net_records.h"
 #include "net/client/sim_world_snapshot.h"
 #include "platform/ui/notifier.h"
 #include "sim/client_runtime.h"
+
+namespace engine::e2d {
+class Component;
+}
 
 namespace vorthune {
 
@@ -31,7 +37,11 @@ class WorldManager;
 class NetPresenceLayer;
 class RemotePlayerSim;
 class NetMonsterProxy;
+class NetPlayerProxy;
+class Creature;
+class SpellFxPort;
 struct EntitySnapshotEvent;
+struct NetSpellFx;
 
 struct NetWorldSyncPorts {
   SimSession* session = nullptr;
@@ -61,6 +71,14 @@ struct NetWorldSyncPorts {
   std::function<void(int64_t floorId, int64_t tileX, int64_t tileY)> requestFloorChange;
   // Stands the dead hero up on the server's word, on its floor and tile.
   std::function<void(int64_t floorId, int64_t hp, int64_t maxHp, int64_t tileX, int64_t tileY)> reviveLocal;
+  // Where other players' spells are drawn (unset: nowhere), whether the
+  // window is hidden (unset: the app's visibility), and the sound of a
+  // shot at a tile (unset: silent).
+  SpellFxPort* spellFx = nullptr;
+  std::function<bool()> appHidden;
+  std::function<void(std::string_view kind, int64_t floorId, double tileX, double tileY)> shotSound;
+  // A player's extraction stance went on or off (the drain sparkles' state).
+  std::function<void(const std::string& actorId, bool on)> noteRemoteExtraction;
 };
 
 class NetWorldSync {
@@ -90,6 +108,12 @@ class NetWorldSync {
   RemotePlayerSim* remoteSim(const std::string& actorId) const;
   size_t remoteSimCount() const { return _remoteSims.size(); }
 
+  // Another player's hit, heal or shield from the server (the local
+  // player's are the bridge's).
+  void onRemotePlayerEvent(const SimEvent& e);
+  void applyRemoteActorDamaged(const ActorDamagedEvent& e);
+  void applyRemoteActorHealed(const ActorHealedEvent& e);
+
   // ---- the world server's monsters, NPCs and summons
   // `prune`: the list is all the server has on the floors concerned
   // (`scopeFloorIds` when given), so proxies it does not name go.
@@ -113,6 +137,27 @@ class NetWorldSync {
   NetMonsterProxy* monsterProxy(int64_t entityId) const;
   const std::map<int64_t, std::shared_ptr<NetMonsterProxy>>& monsterProxies() const { return _monsterProxies; }
   const std::map<int64_t, NetEntityPose>& monsterPoses() const { return _monsterPoses; }
+
+  // ---- other players' spells
+  // A relayed effect from the session; drawn when its floor is on view.
+  void onSpellFx(const NetSpellFx& fx);
+  // Draws one effect, already inside its floor; the player's own plays nothing.
+  void playSpellFx(const NetSpellFx& fx);
+  // Another player's accepted cast that player does not relay (a server
+  // bot, an older client), drawn from the server's event.
+  void onRemoteSpellCast(const SpellCastEvent& e);
+  // A hit on one of the server's monsters: the shot of the player who made it.
+  void onEntityDamaged(const EntityDamagedEvent& e);
+  // The shot of another player's ranged hit on a monster at `hitPoint`.
+  void playAuthorityShot(const EntityDamagedEvent& e, int64_t floorId, engine::e2d::Vector2 hitPoint);
+  // The drawn proxy of a player on this floor with a pose, or none.
+  NetPlayerProxy* proxyForActor(const std::string& actorId) const;
+  std::optional<engine::e2d::Vector2> virtualCasterCenter(const std::string& actorId) const;
+  // The living creature whose centre is nearest, closer than 16 px.
+  Creature* creatureNear(engine::e2d::Vector2 point) const;
+  // A fallen player other than the caster within three tiles of the point.
+  NetPlayerProxy* deadProxyNear(engine::e2d::Vector2 point, const std::string& casterId) const;
+  RemoteCastVfxPolicy& castVfxPolicy() { return _castVfxPolicy; }
 
   // ---- session inputs (the installed hooks call these)
   void onEventBatch(const std::vector<SimEventPtr>& events);
@@ -138,6 +183,12 @@ class NetWorldSync {
   void applyLocalActorFromSnapshot(const SimWorldSnapshot& snapshot);
   void maybeReconcileLocalActorPose(const SimWorldSnapshot& snapshot, const boost::json::object& actor);
   void applySnapshotWorldProjection(const SimWorldSnapshot& snapshot);
+  Creature* remoteHitAttacker(int64_t sourceEntityId, const std::optional<std::string>& sourceActorId) const;
+  SpellFxPort& fxPort() const;
+  void playFollowFx(const NetSpellFx& fx, engine::e2d::Vector2 start, engine::e2d::Vector2 end);
+  engine::e2d::Component* fxTarget(const NetSpellFx& fx) const;
+  NetPlayerProxy* remoteFollow(const NetSpellFx& fx) const;
+  std::optional<engine::e2d::Vector2> viewTileCenter(const std::string& actorId) const;
 
   NetWorldSyncPorts _ports;
   std::shared_ptr<ClientRuntime> _runtime;
@@ -150,6 +201,9 @@ class NetWorldSync {
   std::vector<int64_t> _pruneScratch;
   bool _loaded = false;
   // What the session held before this hub's hooks went in.
+  RemoteSpellFxGate _fxGate;
+  RemoteCastVfxPolicy _castVfxPolicy;
+  std::function<void(const NetSpellFx&)> _priorSpellFx;
   std::function<void(const std::vector<SimEventPtr>&)> _priorEvents;
   std::function<void(const SimWorldSnapshot&)> _priorSnapshot;
   std::function<void(const boost::json::object&)> _priorPose;

@@ -22,18 +22,23 @@ void GameWorldSimBridge::applyRow<ActorDamagedEvent>(const SimEvent& ev) {
   refreshLocalFightStatusFromPvpHit(e);
   // Online the local player's hits are the server's to tell as well.
   if (offline || isLocalActor(e.actorId)) applyActorDamaged(e);
+  else if (_ports.hooks.onlineRemotePlayerEvent) _ports.hooks.onlineRemotePlayerEvent(e);
 }
 
 template <>
 void GameWorldSimBridge::applyRow<EntityDamagedEvent>(const SimEvent& ev) {
   // Online the monster is a proxy of the server's; the lookup finds it alike.
-  applyEntityDamaged(static_cast<const EntityDamagedEvent&>(ev));
+  const auto& e = static_cast<const EntityDamagedEvent&>(ev);
+  applyEntityDamaged(e);
+  if (connected() && _ports.hooks.onlineEntityDamaged) _ports.hooks.onlineEntityDamaged(e);
 }
 
 template <>
 void GameWorldSimBridge::applyRow<ActorHealedEvent>(const SimEvent& ev) {
   const bool offline = !connected();
-  if (offline) applyLocalActorHealed(static_cast<const ActorHealedEvent&>(ev));
+  const auto& e = static_cast<const ActorHealedEvent&>(ev);
+  if (offline) applyLocalActorHealed(e);
+  else if (!isLocalActor(e.actorId) && _ports.hooks.onlineRemotePlayerEvent) _ports.hooks.onlineRemotePlayerEvent(e);
 }
 
 template <>
@@ -76,7 +81,10 @@ void GameWorldSimBridge::applyRow<ActorShieldEvent>(const SimEvent& ev) {
   BridgeCharacter* c = _ports.character;
   const bool offline = !connected();
   const auto& e = static_cast<const ActorShieldEvent&>(ev);
-  if (!offline) return;
+  if (!offline) {
+    if (!isLocalActor(e.actorId) && _ports.hooks.onlineRemotePlayerEvent) _ports.hooks.onlineRemotePlayerEvent(e);
+    return;
+  }
   if (isLocalActor(e.actorId)) {
     if (c) c->setShieldPoints(e.shield);
     if (_ports.hud) _ports.hud->notifyVitals();

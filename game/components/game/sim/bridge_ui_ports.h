@@ -127,6 +127,8 @@ class BridgeUi {
 
 // The world's hooks (MyWorld and the replication set them); unset ones are skipped.
 struct EntitySnapshotEvent;
+struct SpellCastEvent;
+struct EntityDamagedEvent;
 
 struct BridgeWorldHooks {
   std::function<void(const SimEvent&)> instanceOpened, instanceCapacity, instanceCompleted;
@@ -146,6 +148,12 @@ struct BridgeWorldHooks {
   std::function<void(const EntitySnapshotEvent&)> onlineEntitySnapshot;
   std::function<void(int64_t entityId)> onlineEntityDespawned;
   std::function<void(const std::vector<int64_t>& floorIds)> onlineInstanceClosed;
+  // Another player's cast, and a hit on a server monster: the replication
+  // draws what that player does not relay.
+  std::function<void(const SpellCastEvent&)> onlineRemoteSpellCast;
+  std::function<void(const EntityDamagedEvent&)> onlineEntityDamaged;
+  // Another player's hit, heal or shield while online.
+  std::function<void(const SimEvent&)> onlineRemotePlayerEvent;
 };
 
 }  // namespace vorthune

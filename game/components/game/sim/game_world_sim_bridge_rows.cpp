@@ -373,7 +373,10 @@ void GameWorldSimBridge::applyAuthoritativeCombatState(const CombatStateEvent& e
 }
 
 void GameWorldSimBridge::applySpellCast(const SpellCastEvent& e) {
-  if (connected()) return;  // the replication presents casts while online
+  if (connected()) {  // the replication presents casts while online
+    if (!isLocalActor(e.actorId) && _ports.hooks.onlineRemoteSpellCast) _ports.hooks.onlineRemoteSpellCast(e);
+    return;
+  }
   BridgeCharacter* c = _ports.character;
   BridgeUi* ui = _ports.ui;
   if (ui) ui->applyFinalTrapCast(e);

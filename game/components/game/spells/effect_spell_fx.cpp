@@ -6,6 +6,7 @@
 
 #include "components/game/creatures/creature_manager.h"
 #include "components/game/effects/arrow_projectile.h"
+#include "components/game/effects/blood_aura.h"
 #include "components/game/effects/chain_lightning.h"
 #include "components/game/effects/healing_effect.h"
 #include "components/game/effects/spell_burst.h"
@@ -195,9 +196,24 @@ void EffectSpellFx::illuminate(Vector2 at, uint32_t argb, double seconds, double
                                            std::clamp(lightRadius / 4, 6.0, 48.0)));
 }
 
-void EffectSpellFx::healingEffect(Creature& on) {
-  auto body = std::static_pointer_cast<engine::e2d::PositionComponent>(on.weak_from_this().lock());
+void EffectSpellFx::healingEffect(Creature& on) { healingOn(on); }
+
+void EffectSpellFx::healingOn(engine::e2d::Component& wearer) {
+  auto body = std::dynamic_pointer_cast<engine::e2d::PositionComponent>(wearer.weak_from_this().lock());
   if (body) place(ExuraEffect::summon(body));
+}
+
+void EffectSpellFx::bloodAuraOn(engine::e2d::Component& caster, int64_t radiusTiles, double seconds) {
+  auto body = std::dynamic_pointer_cast<engine::e2d::PositionComponent>(caster.weak_from_this().lock());
+  if (body && seconds > 0 && std::isfinite(seconds))
+    place(std::make_shared<BloodAuraEffect>(body, std::clamp<int64_t>(radiusTiles, 1, BloodAuraEffect::kMaxRadiusTiles),
+                                            std::min(seconds, 3600.0)));
+}
+
+engine::e2d::Component* EffectSpellFx::anchorAt(Vector2 point, double seconds) {
+  if (!(seconds > 0) || !std::isfinite(seconds)) return nullptr;
+  auto anchor = std::make_shared<FxAnchor>(point, std::min(seconds, 3600.0));
+  return place(anchor) ? anchor.get() : nullptr;
 }
 
 void EffectSpellFx::burst(Vector2 at, uint32_t color, uint32_t coreColor, double seconds, double radiusPixels,

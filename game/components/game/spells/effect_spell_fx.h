@@ -43,6 +43,10 @@ class EffectSpellFx final : public SpellFxPort {
   void followChannel(engine::e2d::Component& wearer, std::string_view kind, double seconds,
                      engine::e2d::Component* partner) override;
 
+  void healingOn(engine::e2d::Component& wearer) override;
+  void bloodAuraOn(engine::e2d::Component& caster, int64_t radiusTiles, double seconds) override;
+  engine::e2d::Component* anchorAt(engine::e2d::Vector2 point, double seconds) override;
+
   void burst(engine::e2d::Vector2 at, uint32_t color, uint32_t coreColor, double seconds, double radiusPixels,
              int sparks, bool implode = false) override;
   void chainBolt(engine::e2d::Vector2 origin, const std::vector<engine::e2d::Vector2>& points, double hopSeconds,

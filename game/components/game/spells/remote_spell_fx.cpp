@@ -200,8 +200,10 @@ bool RemoteSpellFxGate::knownKind(std::string_view kind) {
   for (std::string_view k : kRelayPlainKinds)
     if (k == kind) return true;
   if (kind == "hmm" || kind == "gfb") return true;
-  if (relayStartsWith(kind, "hmm_") || relayStartsWith(kind, "gfb_") || relayStartsWith(kind, "wand_"))
+  if (relayStartsWith(kind, "hmm_") || relayStartsWith(kind, "gfb_"))
     return relayElementName(kind.substr(kind.find('_') + 1));
+  // A wand whose rest names no element still flies, in the physical colour.
+  if (relayStartsWith(kind, "wand_")) return kind.size() <= 32;
   return RemoteFollowFx::handles(kind);
 }
 

@@ -91,6 +91,14 @@ class SpellFxPort {
   // other end (the drained or revived creature), none when not on screen.
   virtual void followChannel(engine::e2d::Component& /*wearer*/, std::string_view /*kind*/, double /*seconds*/,
                              engine::e2d::Component* /*partner*/) {}
+  // The healing sparkles on any wearer (a creature or another player's
+  // drawn proxy).
+  virtual void healingOn(engine::e2d::Component& /*wearer*/) {}
+  // The blood aura's rings following their caster for `seconds`.
+  virtual void bloodAuraOn(engine::e2d::Component& /*caster*/, int64_t /*radiusTiles*/, double /*seconds*/) {}
+  // An invisible point a follow effect can stay at, gone after `seconds`;
+  // none when nothing can be placed.
+  virtual engine::e2d::Component* anchorAt(engine::e2d::Vector2 /*point*/, double /*seconds*/) { return nullptr; }
 };
 
 // Tests derive from it to record the one effect they look at.

@@ -2,6 +2,7 @@
 // players, and the layer that draws them and publishes the hero's pose.
 #include <cmath>
 
+#include "audio/game_sfx.h"
 #include "components/game/creatures/creature_manager.h"
 #include "components/game/creatures/net_presence_layer.h"
 #include "components/game/creatures/net_world_sync.h"
@@ -130,6 +131,8 @@ void SoloWorld::buildReplication(MyWorld& world) {
     else
       standUp();
   };
+  n.spellFx = _spellFx.get();
+  n.shotSound = [](std::string_view kind, int64_t floor, double x, double y) { GameSfx::remoteShot(kind, floor, x, y); };
   _netSync = std::make_unique<NetWorldSync>(std::move(n));
   _netSync->load();
   // The world server's monsters reach the replication through the bridge's rows.
@@ -143,6 +146,15 @@ void SoloWorld::buildReplication(MyWorld& world) {
     };
     h.onlineInstanceClosed = [this](const std::vector<int64_t>& floors) {
       if (_netSync) _netSync->onInstanceClosed(floors);
+    };
+    h.onlineRemoteSpellCast = [this](const SpellCastEvent& e) {
+      if (_netSync) _netSync->onRemoteSpellCast(e);
+    };
+    h.onlineEntityDamaged = [this](const EntityDamagedEvent& e) {
+      if (_netSync) _netSync->onEntityDamaged(e);
+    };
+    h.onlineRemotePlayerEvent = [this](const SimEvent& e) {
+      if (_netSync) _netSync->onRemotePlayerEvent(e);
     };
   }
   _runtime = _netSync->clientRuntime();

@@ -1,0 +1,76 @@
+// Other players' hits, heals and shields while a world server plays: the
+// server decided every number; their combat counterparts and drawn proxies
+// show them.
+#include <algorithm>
+
+#include "components/game/creatures/creature_manager.h"
+#include "components/game/creatures/net_monster_proxy.h"
+#include "components/game/creatures/net_player_proxy.h"
+#include "components/game/creatures/net_presence_layer.h"
+#include "components/game/creatures/net_world_sync.h"
+#include "components/game/creatures/remote_player_sim.h"
+#include "imports/item_services.h"
+#include "sim/protocol/event_combat.h"
+
+namespace vorthune {
+
+namespace {
+// The number of a hit the mana shield paid for.
+constexpr uint32_t kManaPaidColour = 0xFF2A5098;
+}  // namespace
+
+void NetWorldSync::onRemotePlayerEvent(const SimEvent& ev) {
+  if (!connected()) return;
+  switch (ev.kind()) {
+    case ActorDamagedEvent::kKind: applyRemoteActorDamaged(static_cast<const ActorDamagedEvent&>(ev)); return;
+    case ActorHealedEvent::kKind: applyRemoteActorHealed(static_cast<const ActorHealedEvent&>(ev)); return;
+    case ActorShieldEvent::kKind: {
+      const auto& e = static_cast<const ActorShieldEvent&>(ev);
+      if (RemotePlayerSim* sim = remoteSim(e.actorId)) sim->shield = std::max<int64_t>(0, e.shield);
+      if (NetPlayerProxy* p = _layer ? _layer->proxyForPeer(e.actorId) : nullptr) p->applyOverhealShield(e.shield);
+      return;
+    }
+    default: return;
+  }
+}
+
+Creature* NetWorldSync::remoteHitAttacker(int64_t sourceEntityId, const std::optional<std::string>& sourceActorId) const {
+  if (sourceEntityId != 0)
+    if (NetMonsterProxy* m = monsterProxy(sourceEntityId)) return m;
+  if (sourceActorId && !sourceActorId->empty())
+    if (RemotePlayerSim* s = remoteSim(*sourceActorId)) return s;
+  return _ports.creatures ? _ports.creatures->character() : nullptr;
+}
+
+void NetWorldSync::applyRemoteActorDamaged(const ActorDamagedEvent& e) {
+  if (e.actorId.empty()) return;
+  if (const auto own = sessionActorId(); own && *own == e.actorId) return;  // the bridge's
+  RemotePlayerSim* sim = remoteSim(e.actorId);
+  if (!sim) return;
+  // A lethal event whose damage does not cover what the counterpart has left is stale.
+  if (!sim->dead() && e.hp <= 0 && sim->hitPoints > 0 && e.damageDealt < sim->hitPoints) return;
+  const int64_t maxHp = std::max<int64_t>(1, e.maxHp);
+  const int64_t hp = std::clamp<int64_t>(e.hp, 0, maxHp);
+  sim->applyAuthorityVitals(hp, maxHp);
+  const int64_t here = _ports.currentFloorId ? _ports.currentFloorId() : 0;
+  if (e.damageDealt > 0 && sim->floorId == here) {
+    std::optional<engine::gfx::Color> colour;
+    if (e.manaPaid >= 1) colour = engine::gfx::Color(kManaPaidColour);
+    sim->applyConfirmedDamage(e.damageDealt, damage_element::fromName(e.element), colour);
+  }
+  if ((hp <= 0 || sim->hitPoints <= 0) && !e.denyDeathProc) sim->beginDeath(remoteHitAttacker(e.sourceEntityId, e.sourceActorId));
+  if (NetPlayerProxy* p = _layer ? _layer->proxyForPeer(e.actorId) : nullptr) p->applyVitals(e.hp, e.maxHp);
+}
+
+void NetWorldSync::applyRemoteActorHealed(const ActorHealedEvent& e) {
+  if (e.actorId.empty()) return;
+  if (const auto own = sessionActorId(); own && *own == e.actorId) return;
+  RemotePlayerSim* sim = remoteSim(e.actorId);
+  if (!sim) return;
+  const int64_t maxHp = std::max<int64_t>(1, e.maxHp);
+  sim->applyAuthorityVitals(std::clamp<int64_t>(e.hp, 0, maxHp), maxHp);
+  if (NetPlayerProxy* p = _layer ? _layer->proxyForPeer(e.actorId) : nullptr) p->applyVitals(e.hp, e.maxHp);
+  if (e.clearCrowdControl) sim->clearCrowdControl();
+}
+
+}  // namespace vorthune
