@@ -479,6 +479,8 @@ SimEvents StepForgeRulesFromForge::apply(const SimIntent& intent, HeadlessDungeo
 }
 
 SimEvents StepForgeRulesFromForge::tickForgings(HeadlessDungeonState& world, double dt) {
+  // The rites' cooldowns, cuts, wards and stacks wear off with the step.
+  _rites.tick(world, dt);
   return _authority.tickForgings(world, dt);
 }
 

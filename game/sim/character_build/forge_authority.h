@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "sim/character_build/build_step_rules.h"
+#include "sim/character_build/forge_rite_procs.h"
 #include "sim/forge/forge_crafting.h"
 #include "sim/protocol/event.h"
 #include "sim/protocol/intent_shop.h"
@@ -104,10 +105,13 @@ class StepForgeRulesFromForge final : public StepForgeRules {
   SimEvents apply(const SimIntent& intent, HeadlessDungeonState& world) override;
   SimEvents tickForgings(HeadlessDungeonState& world, double dt) override;
   ForgeCraftingAuthority& authority() { return _authority; }
+  // The memory of this world's rites in fights.
+  ForgeRiteProcs& rites() { return _rites; }
 
  private:
   StepForgeRulesFromBuild _build;
   ForgeCraftingAuthority _authority;
+  ForgeRiteProcs _rites;
 };
 
 }  // namespace vorthune
