@@ -51,18 +51,11 @@ void tickCooldowns(Map& m, double dt, const Present& present) {
 
 // ---------------------------------------------------------------- rite stacks
 
-const std::vector<std::string_view>& RiteStacks::keys() {
-  static const std::vector<std::string_view> k = {"tempering", "block",       "vengeance", "void_mark",
-                                                  "kindle",    "frostbite",   "shockwave", "thunderclap",
-                                                  "ward",      "drought",     "wither"};
-  return k;
-}
-
-void RiteStacks::notify(HeadlessDungeonState& world, const std::string& actorId, std::string_view rite,
-                        int64_t stacks, int64_t maxStacks, double value, double remainingSeconds) {
+void RiteStacks::notify(HeadlessDungeonState& world, const std::string& actorId, RiteStack rite, int64_t stacks,
+                        int64_t maxStacks, double value, double remainingSeconds) {
   RiteStackStatusEvent e;
   e.actorId = actorId;
-  e.rite = rite == "voidMark" ? std::string("void_mark") : std::string(rite);
+  e.rite = std::string(RiteStacksText::key(rite));
   e.stacks = stacks;
   e.maxStacks = maxStacks;
   e.value = std::isfinite(value) ? value : 0;
@@ -101,7 +94,7 @@ bool ForgeRiteProcs::blocksHit(HeadlessDungeonState& world, HeadlessActor& a) {
     return false;
   }
   const bool blocked = countBlockHit(a.id, n);
-  RiteStacks::notify(world, a.id, "block", _blockCounts[a.id], n, 0, 10.0);
+  RiteStacks::notify(world, a.id, RiteStack::block, _blockCounts[a.id], n, 0, 10.0);
   return blocked;
 }
 
@@ -233,7 +226,7 @@ void ForgeRiteProcs::applyWither(HeadlessDungeonState& world, const HeadlessActo
   } else {
     _withers.apply(targetId, s->witherPercent, s->witherSeconds);
   }
-  RiteStacks::notify(world, targetId, "wither", 0, 0, _withers.percentFor(targetId), _withers.remainingFor(targetId));
+  RiteStacks::notify(world, targetId, RiteStack::wither, 0, 0, _withers.percentFor(targetId), _withers.remainingFor(targetId));
 }
 
 int64_t ForgeRiteProcs::vengeanceCap(const HeadlessActor& a) { return roundHalfAwayInt(double(a.maxHp) * 0.25); }
@@ -252,14 +245,14 @@ void ForgeRiteProcs::storeVengeance(HeadlessDungeonState& world, HeadlessActor& 
   if (!(pct > 0)) return;
   const int64_t amount = roundHalfAwayInt(double(damage) * pct / 100);
   if (amount > 0) _vengeance[a.id].emplace_back(0.0, amount);
-  RiteStacks::notify(world, a.id, "vengeance", 0, 0, double(std::min(storedVengeance(a.id), vengeanceCap(a))),
+  RiteStacks::notify(world, a.id, RiteStack::vengeance, 0, 0, double(std::min(storedVengeance(a.id), vengeanceCap(a))),
                      kVengeanceSeconds);
 }
 
 int64_t ForgeRiteProcs::releaseVengeance(HeadlessDungeonState& world, const HeadlessActor& a) {
   const int64_t stored = storedVengeance(a.id);
   if (stored <= 0) return 0;
-  RiteStacks::notify(world, a.id, "vengeance");
+  RiteStacks::notify(world, a.id, RiteStack::vengeance);
   _vengeance.erase(a.id);
   if (!(U::worn(a).strongest(PF::vengeance) > 0)) return 0;
   const int64_t cap = vengeanceCap(a);
@@ -273,7 +266,7 @@ void ForgeRiteProcs::applyDrought(HeadlessDungeonState& world, const HeadlessAct
   const std::optional<RegenCut> cut = U::regenCutForActor(attacker);
   if (!cut) return;
   _playerCuts.apply(targetId, cut->percent, cut->seconds);
-  RiteStacks::notify(world, targetId, "drought", 0, 0, _playerCuts.percentFor(targetId),
+  RiteStacks::notify(world, targetId, RiteStack::drought, 0, 0, _playerCuts.percentFor(targetId),
                      _playerCuts.remainingFor(targetId));
 }
 
@@ -309,7 +302,7 @@ void ForgeRiteProcs::restoreTempering(HeadlessDungeonState& world, HeadlessActor
   a.resistances = it->second.baseResistances;
   a.physicalResistancePercent = it->second.basePhysicalDefense;
   _tempering.erase(it);
-  RiteStacks::notify(world, a.id, "tempering");
+  RiteStacks::notify(world, a.id, RiteStack::tempering);
 }
 
 void ForgeRiteProcs::temperOnHitTaken(HeadlessDungeonState& world, HeadlessActor& a) {
@@ -328,7 +321,7 @@ void ForgeRiteProcs::temperOnHitTaken(HeadlessDungeonState& world, HeadlessActor
   t.stacks = t.stacks < s->temperingMaxStacks ? t.stacks + 1 : s->temperingMaxStacks;
   t.idleSeconds = 0;
   applyTempering(world, a, t);
-  RiteStacks::notify(world, a.id, "tempering", t.stacks, s->temperingMaxStacks,
+  RiteStacks::notify(world, a.id, RiteStack::tempering, t.stacks, s->temperingMaxStacks,
                      temperingPercent(worn.list(), t.stacks), kTemperingIdleSeconds);
 }
 
@@ -337,7 +330,7 @@ void ForgeRiteProcs::onSheetRebuilt(HeadlessDungeonState& world, HeadlessActor& 
   if (it == _tempering.end()) return;
   if (!U::worn(a).strongestAbility(PF::tempering)) {
     _tempering.erase(it);
-    RiteStacks::notify(world, a.id, "tempering");
+    RiteStacks::notify(world, a.id, RiteStack::tempering);
     return;
   }
   it->second.baseResistances = a.resistances;
@@ -385,7 +378,7 @@ int64_t ForgeRiteProcs::absorbWithWard(HeadlessDungeonState& world, HeadlessActo
   w.absorbed += take;
   w.idle = 0;
   w.refill = s->wardRefillSeconds;
-  RiteStacks::notify(world, a.id, "ward", 0, c, double(wardRemaining(a.id, c)), s->wardRefillSeconds);
+  RiteStacks::notify(world, a.id, RiteStack::ward, 0, c, double(wardRemaining(a.id, c)), s->wardRefillSeconds);
   return d - take;
 }
 
@@ -485,7 +478,9 @@ void ForgeRiteProcs::install(BuildForgePort& port, HeadlessDungeonState& world, 
     combat->uniques.notifyRiteStacks = [](HeadlessDungeonState& world, const std::string& actorId,
                                           std::string_view stack, int64_t stacks, int64_t maxStacks,
                                           double remainingSeconds) {
-      RiteStacks::notify(world, actorId, stack, stacks, maxStacks, 0, remainingSeconds);
+      // The attack rules name their counters as the rites are named.
+      if (const std::optional<RiteStack> r = RiteStacksText::byName(stack))
+        RiteStacks::notify(world, actorId, *r, stacks, maxStacks, 0, remainingSeconds);
     };
     installStealCaps(combat->uniques, world);
   }

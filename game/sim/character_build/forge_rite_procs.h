@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "imports/monster_services.h"
+#include "sim/forge/rite_stack_tracker.h"
 #include "sim/progression/unique_weapon_ability.h"
 #include "sim/protocol/event.h"
 
@@ -27,12 +28,9 @@ struct HeadlessRulePorts;
 struct CombatUniqueRules;
 
 struct RiteStacks {
-  // The wire keys of the rite stacks, in display order.
-  static const std::vector<std::string_view>& keys();
-  // Queues one status on the world's proc events. A key named as the attack
-  // rules name it ("voidMark") is sent under its wire key ("void_mark").
-  static void notify(HeadlessDungeonState& world, const std::string& actorId, std::string_view rite,
-                     int64_t stacks = 0, int64_t maxStacks = 0, double value = 0, double remainingSeconds = 0);
+  // Queues one status on the world's proc events.
+  static void notify(HeadlessDungeonState& world, const std::string& actorId, RiteStack rite, int64_t stacks = 0,
+                     int64_t maxStacks = 0, double value = 0, double remainingSeconds = 0);
 };
 
 // The healing that arrives through a cut of `percent`.
