@@ -69,6 +69,8 @@ class ForgeCraftingAuthority {
   SimEvents tickForgings(HeadlessDungeonState& world, double dt);
 
   bool forging(const std::string& actorId) const { return _running.count(actorId) != 0; }
+  // A draw source for one roll of this world's forge (tempering up too).
+  ForgeRandom random() const { return _random(); }
   // Recipes not to hand out again: the codex and the recipes in the bag.
   static std::set<int64_t> excludedRecipes(const HeadlessActor& actor);
   static SimEventPtr codexEvent(const HeadlessActor& actor, int64_t learned = 0);
