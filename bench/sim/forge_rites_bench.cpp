@@ -4,6 +4,7 @@
 // rites each, through the world's own hit path.
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <string>
 
 #include "imports/item_balance.h"
@@ -78,7 +79,8 @@ void wearEleven(HeadlessActor& a) {
 
 void BM_RiteProcsStepThousandPlayersFiveThousandMonsters(benchmark::State& state) {
   loadRiteRecipes();
-  HeadlessDungeonState w;
+  auto world = std::make_unique<HeadlessDungeonState>();
+  HeadlessDungeonState& w = *world;
   for (int i = 0; i < 1000; ++i) {
     HeadlessActor a("p" + std::to_string(i), 100, double(16 * (i % 200)), double(16 * (i / 200)));
     a.hp = a.maxHp = 100000;
@@ -99,7 +101,7 @@ void BM_RiteProcsStepThousandPlayersFiveThousandMonsters(benchmark::State& state
   ForgeRiteProcs procs;
   for (int64_t m : monsters) procs.applyDroughtToMonster(attacker, m);
   std::vector<HeadlessActor*> players;
-  for (auto& [id, a] : w.actors) players.push_back(&a);
+  for (auto&& [id, a] : w.actors) players.push_back(&a);
   for (auto _ : state) {
     for (HeadlessActor* a : players) {
       procs.blocksHit(w, *a);
@@ -115,11 +117,13 @@ BENCHMARK(BM_RiteProcsStepThousandPlayersFiveThousandMonsters)->Unit(benchmark::
 
 void BM_OneHitElevenForgedPieces(benchmark::State& state) {
   loadRiteRecipes();
-  HeadlessDungeonState w;
-  HeadlessWorldCombatPorts ports{w};
-  BuiltWorldStepRules rules;
-  rules.installRuleHooks(w, ports);
-  WorldRulesInForce inForce(&rules.ruleSets());
+  // The world and its rules are large: on the heap, not the stack.
+  auto world = std::make_unique<HeadlessDungeonState>();
+  HeadlessDungeonState& w = *world;
+  auto ports = std::make_unique<HeadlessWorldCombatPorts>(w);
+  auto rules = std::make_unique<BuiltWorldStepRules>();
+  rules->installRuleHooks(w, *ports);
+  WorldRulesInForce inForce(&rules->ruleSets());
   HeadlessActor a("p", 100, 32, 32);
   a.hp = a.maxHp = 1000000000;
   a.mana = a.maxMana = 1000;

@@ -66,7 +66,8 @@ void RiteStacks::notify(HeadlessDungeonState& world, const std::string& actorId,
 int64_t riteCutAmountFor(int64_t amount, double percent) {
   if (!(percent > 0) || amount < 1) return amount;
   if (percent >= 100) return 0;
-  return roundHalfAwayInt(double(amount) * (1 - percent / 100));
+  // (100 - p) / 100 rather than 1 - p / 100: 67.5 % of 100 must leave 32.5.
+  return roundHalfAwayInt(double(amount) * (100 - percent) / 100);
 }
 
 // ---------------------------------------------------------------- defensive rites
@@ -487,6 +488,13 @@ void ForgeRiteProcs::install(BuildForgePort& port, HeadlessDungeonState& world, 
 }
 
 void ForgeRiteProcs::installHealingCuts(HeadlessRulePorts& rules) {
+  rules.manaRegenTick = [this](const HeadlessActor& a, int64_t gain) {
+    // A Well of 20 restores 5 % of max mana on every tick.
+    const double well = U::worn(a).strongest(PF::well);
+    if (well > 0 && a.maxMana > 0) gain += roundHalfAwayInt(double(a.maxMana) * well / 4 / 100);
+    return cutAmount(a.id, gain);
+  };
+  rules.cutMonsterHeal = [this](int64_t entityId, int64_t amount) { return cutMonsterAmount(entityId, amount); };
   rules.scaleHealingReceived = [this, before = std::move(rules.scaleHealingReceived)](const HeadlessActor& a,
                                                                                       int64_t amount) {
     const double wither = _withers.percentFor(a.id);

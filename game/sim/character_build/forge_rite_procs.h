@@ -75,7 +75,8 @@ class ForgeRiteProcs {
   // answers of this object for `world`; both must outlive the world's steps.
   void install(BuildForgePort& port, HeadlessDungeonState& world, CombatAuthorityPortsBase& ports);
   void installStealCaps(CombatUniqueRules& uniques, HeadlessDungeonState& world);
-  // Healing received after the wither and the drought on top of `before`.
+  // Healing received after the wither and the drought on top of `before`;
+  // the Well and the drought on mana regeneration; the drought on monster heals.
   void installHealingCuts(HeadlessRulePorts& rules);
 
   // --- Defensive rites.

@@ -310,6 +310,32 @@ TEST_F(RiteFight, DroughtCutsPlayersAndMonstersHarder) {
   EXPECT_EQ(procs().monsterDroughtPercent(m), 0);
 }
 
+TEST_F(RiteFight, WellAndDroughtOnManaRegenerationAndMonsterHeals) {
+  auto regenGain = [&](std::vector<std::string_view> rites) {
+    HeadlessActor& a = actor("a");
+    a.equipment.erase(2);
+    if (!rites.empty()) wear(a, rites);
+    a.mana = 0;
+    a.manaRegenAccumulator = a.manaRegenFraction = 0;
+    w.tickSpellBuffs(4.0);
+    return actor("a").mana;
+  };
+  HeadlessActor& a = fighter("a", 2, 2, 1000);
+  a.hp = 500;
+  a.maxMana = 1000;
+  const int64_t plain = regenGain({});
+  EXPECT_EQ(regenGain({"soulwell"}), plain + 50) << "5 % of max mana a tick";
+  fighter("x", 4, 2);
+  wear(actor("x"), {"drought"});
+  procs().applyDrought(w, actor("x"), "a");
+  EXPECT_EQ(regenGain({"soulwell"}), riteCutAmountFor(plain + 50, 45));
+
+  const int64_t m = monster(6, 2, 1000);
+  w.monster(m)->hp = 100;
+  procs().applyDroughtToMonster(actor("x"), m);
+  EXPECT_EQ(w.healMonster(m, 100), 133) << "67.5 % of 100 cut";
+}
+
 TEST_F(RiteFight, TemperingStacksRaiseResistancesUntilFifteenIdleSeconds) {
   HeadlessActor& a = fighter("a", 2, 2, 100000);
   wear(a, {"pyreTempering"});
