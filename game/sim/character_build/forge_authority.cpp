@@ -1,4 +1,5 @@
 #include "sim/character_build/forge_authority.h"
+#include "sim/character_build/temper_desk.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -474,11 +475,16 @@ SimEvents StepForgeRulesFromForge::apply(const SimIntent& intent, HeadlessDungeo
     case SimIntentKind::forgeCraft: return {};
     case SimIntentKind::applyShard:
       return ShardForgeAuthority::applyShard(static_cast<const ApplyShardIntent&>(intent), world);
+    case SimIntentKind::temper: return TemperAuthority::apply(static_cast<const TemperIntent&>(intent), world);
+    case SimIntentKind::temperUp:
+      return TemperAuthority::applyRise(static_cast<const TemperUpIntent&>(intent), world, _authority.random());
     default: return _build.apply(intent, world);
   }
 }
 
 SimEvents StepForgeRulesFromForge::tickForgings(HeadlessDungeonState& world, double dt) {
+  // The rites' cooldowns, cuts, wards and stacks wear off with the step.
+  _rites.tick(world, dt);
   return _authority.tickForgings(world, dt);
 }
 

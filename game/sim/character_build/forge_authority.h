@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "sim/character_build/build_step_rules.h"
+#include "sim/character_build/forge_rite_procs.h"
 #include "sim/forge/forge_crafting.h"
 #include "sim/protocol/event.h"
 #include "sim/protocol/intent_shop.h"
@@ -68,6 +69,8 @@ class ForgeCraftingAuthority {
   SimEvents tickForgings(HeadlessDungeonState& world, double dt);
 
   bool forging(const std::string& actorId) const { return _running.count(actorId) != 0; }
+  // A draw source for one roll of this world's forge (tempering up too).
+  ForgeRandom random() const { return _random(); }
   // Recipes not to hand out again: the codex and the recipes in the bag.
   static std::set<int64_t> excludedRecipes(const HeadlessActor& actor);
   static SimEventPtr codexEvent(const HeadlessActor& actor, int64_t learned = 0);
@@ -104,10 +107,13 @@ class StepForgeRulesFromForge final : public StepForgeRules {
   SimEvents apply(const SimIntent& intent, HeadlessDungeonState& world) override;
   SimEvents tickForgings(HeadlessDungeonState& world, double dt) override;
   ForgeCraftingAuthority& authority() { return _authority; }
+  // The memory of this world's rites in fights.
+  ForgeRiteProcs& rites() { return _rites; }
 
  private:
   StepForgeRulesFromBuild _build;
   ForgeCraftingAuthority _authority;
+  ForgeRiteProcs _rites;
 };
 
 }  // namespace vorthune

@@ -1,4 +1,5 @@
 #include "sim/character_build/unique_item_rules.h"
+#include "sim/forge/forge_rites.h"
 
 #include <algorithm>
 #include <cmath>
@@ -96,6 +97,15 @@ AbilityRef UniqueItemRules::accessoryAbilityFor(int64_t classId) {
   return f ? f(classId) : unique_ability_tables::accessory(classId);
 }
 
+// The forge's rite and facet recipes, unless the composition root (or a
+// test) gave others. The answers are built once per recipe.
+AbilityRef UniqueItemRules::passiveAbilityFor(int64_t recipeId) {
+  const auto& f = BuildForgePort::current().passiveAbility;
+  if (f) return f(recipeId);
+  thread_local ForgeRecipeAbilities recipes;
+  return recipes.forRecipe(recipeId);
+}
+
 AbilityRef UniqueItemRules::abilityFor(int64_t classId) {
   if (AbilityRef a = weaponAbilityFor(classId)) return a;
   return accessoryAbilityFor(classId);
@@ -108,11 +118,8 @@ AbilityRef UniqueItemRules::ringAttributeAbility(int64_t abilityId) {
 std::vector<AbilityRef> UniqueItemRules::craftedAbilities(const items::CraftedItemData& craft, int64_t itemClassId,
                                                           int64_t enhanceLevel) {
   std::vector<AbilityRef> out;
-  const auto& rite = BuildForgePort::current().passiveAbility;
-  if (rite) {
-    for (int64_t id : craft.passives) {
-      if (AbilityRef a = rite(id)) out.push_back(std::move(a));
-    }
+  for (int64_t id : craft.passives) {
+    if (AbilityRef a = passiveAbilityFor(id)) out.push_back(std::move(a));
   }
   if (AbilityRef ring = uniqueRingRecord(items::CraftedRingAttributes::abilityOf(&craft, enhanceLevel, itemClassId))) {
     out.push_back(std::move(ring));
@@ -145,12 +152,11 @@ std::vector<AbilityRef> UniqueItemRules::equippedAbilities(const HeadlessActor& 
 
 std::vector<AbilityRef> UniqueItemRules::abilitiesForItemClassIds(const std::vector<int64_t>& ids) {
   std::vector<AbilityRef> out;
-  const auto& rite = BuildForgePort::current().passiveAbility;
   for (int64_t id : ids) {
     AbilityRef a = SkillAbilityIds::lookup(id);
     if (!a) a = ringAttributeAbility(id);
     if (!a) a = abilityFor(id);
-    if (!a && rite) a = rite(id);
+    if (!a) a = passiveAbilityFor(id);
     if (a) out.push_back(std::move(a));
   }
   return out;

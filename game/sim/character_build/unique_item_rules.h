@@ -147,6 +147,8 @@ struct UniqueItemRules {
   static AbilityRef weaponAbilityFor(int64_t classId);
   static AbilityRef accessoryAbilityFor(int64_t classId);
   static AbilityRef abilityFor(int64_t classId);
+  // A passive forge recipe's rite (or its facet of a unique), none for others.
+  static AbilityRef passiveAbilityFor(int64_t recipeId);
   static std::vector<AbilityRef> craftedAbilities(const items::CraftedItemData& craft, int64_t itemClassId = 0,
                                                   int64_t enhanceLevel = 0);
   static std::vector<AbilityRef> equippedAbilities(const HeadlessActor& actor, bool includeSkills = true);

@@ -170,6 +170,8 @@ void BuiltWorldStepRules::installRuleHooks(HeadlessDungeonState& world, CombatAu
     return ReputationAuthority::shouldDropHostileEquipment(killer, victim, w, inArena);
   };
   installDeathRules(world, std::move(death));
+  // The forged rites of this world's fights answer its forge port.
+  _forge.rites().install(_ruleSets.forge, world, ports);
 }
 
 // ---- buying and selling ----------------------------------------------------------------

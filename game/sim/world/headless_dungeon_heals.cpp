@@ -78,6 +78,7 @@ int64_t HeadlessDungeonState::healMonster(int64_t entityId, int64_t amount) {
   HeadlessMonsterSnapshot* m = monsters.find(entityId);
   if (!m) return 0;
   if (!m->alive || amount < 1) return m->hp;
+  if (rules.cutMonsterHeal) amount = rules.cutMonsterHeal(entityId, amount);
   m->hp = std::clamp<int64_t>(m->hp + amount, 0, std::max<int64_t>(m->maxHp, 0));
   return m->hp;
 }

@@ -128,7 +128,8 @@ SimEvents HeadlessDungeonState::tickActorRegen(HeadlessActor& a, double dt) {
       value += a.manaRegenFraction;
       const int64_t gain = std::max<int64_t>(truncateToInt(std::floor(value + 0.5)), 0);
       a.manaRegenFraction = value - double(gain);
-      a.mana = std::clamp<int64_t>(a.mana + gain, 0, std::max<int64_t>(a.maxMana, 0));
+      const int64_t given = rules.manaRegenTick ? rules.manaRegenTick(a, gain) : gain;
+      a.mana = std::clamp<int64_t>(a.mana + given, 0, std::max<int64_t>(a.maxMana, 0));
       if (a.hp >= a.maxHp && a.mana >= a.maxMana) {
         resetActorRegen(a);
         break;

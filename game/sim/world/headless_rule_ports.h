@@ -34,6 +34,10 @@ struct HeadlessRulePorts {
   ActorPercent manaRegenSpeedPercent;       // none: 0
   // Healing received after the unique and rite cuts (none: unchanged).
   std::function<int64_t(const HeadlessActor&, int64_t)> scaleHealingReceived;
+  // The mana of one regeneration tick after the rites (a Well adds, a
+  // drought cuts), and a monster's heal after a drought (none: unchanged).
+  std::function<int64_t(const HeadlessActor&, int64_t gain)> manaRegenTick;
+  std::function<int64_t(int64_t entityId, int64_t amount)> cutMonsterHeal;
 
   std::function<LastStandValues(const HeadlessActor&)> lastStand;
 

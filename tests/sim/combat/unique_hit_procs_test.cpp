@@ -466,8 +466,9 @@ TEST_F(ForgeRitePortTest, FightsFeedTheOutfitCountersWithWhatWasRestoredOrReflec
   sheet.totalDamage = 200;
   sheet.equippedWeaponDamage = 200;
   w.setCombatSheet("a", sheet);
-  actor("a").hp = 90;
-  actor("a").maxHp = 100;
+  // Max HP large enough that the steal cap (5 % of it) is not what limits.
+  actor("a").hp = 990;
+  actor("a").maxHp = 1000;
   actor("a").mana = 0;
   actor("a").maxMana = 1000;
   const int64_t m = monster(2, 2, 1000000);
@@ -478,7 +479,7 @@ TEST_F(ForgeRitePortTest, FightsFeedTheOutfitCountersWithWhatWasRestoredOrReflec
   const int64_t stolen = combat_math::restoreFromDamageDealtPercent(hit[0]->damageDealt, 50.0);
   ASSERT_GT(stolen, 0);
   EXPECT_EQ(statOf("a", OutfitStat::lifeLeeched), std::min<int64_t>(stolen, 10)) << "only what the full bar let in";
-  EXPECT_EQ(actor("a").hp, 90 + std::min<int64_t>(stolen, 10));
+  EXPECT_EQ(actor("a").hp, 990 + std::min<int64_t>(stolen, 10));
   EXPECT_EQ(statOf("a", OutfitStat::manaLeeched), actor("a").mana);
   EXPECT_GT(actor("a").mana, 0);
 

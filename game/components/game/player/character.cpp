@@ -93,6 +93,7 @@ void Character::update(double dt) {
   if (protectionSeconds > 0) protectionSeconds = std::max(0.0, protectionSeconds - dt);
   if (_lootHold) _lootHold->advanceFrame(dt);
   passiveCooldowns.tick(dt);
+  riteStacks.tick(dt);
   if (_clickRoute) _clickRoute->tick(dt);
   clearTargetIfLost();
   Creature::update(dt);

@@ -32,6 +32,7 @@
 #include "components/game/player/vitals_hold.h"
 #include "sim/game_difficulty.h"
 #include "sim/items/equipped_wear.h"
+#include "sim/forge/rite_stack_tracker.h"
 #include "sim/items/ring_regen.h"
 #include "imports/item_services.h"
 #include "sim/progression/combat_skills.h"
@@ -446,6 +447,8 @@ class Character : public Creature, public CharacterCombat, public engine::e2d::K
   StoryFlags storyFlags;
   // The unique passives' running cooldowns as the simulation reported them.
   PassiveCooldownTracker passiveCooldowns;
+  // The forged rites' stacks and cuts the simulation reports for this character.
+  RiteStackTracker riteStacks;
   // The quest log as the simulation's quest events leave it.
   InsertionOrderedMap<std::string, QuestProgressEntry> questLog;
   // The quest road without a simulation, through `ports.quests` (inert

@@ -129,6 +129,8 @@ HudStatusReadout soloWorldHeroStatus(const Character& hero) {
     const ItemData* def = ItemImport::byId(ring->classId);
     r.rings.push_back({std::nullopt, def ? double(def->row.wearDurationSeconds) : 0, ring->wearRemainingSeconds});
   }
+  for (const RiteStackStatus& s : hero.riteStacks.active())
+    r.rites.push_back({std::string(RiteStacksText::name(s.rite)), s.chip(), s.tooltip()});
   r.passiveCooldowns = hero.passiveCooldowns.active();
   r.questChips = quest_rules::activeQuestHudChips(hero.questLog);
   return r;

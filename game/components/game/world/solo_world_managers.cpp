@@ -226,6 +226,10 @@ class SoloWorld::SoloUi final : public BridgeUi {
       const auto& e = static_cast<const UniquePassiveCooldownEvent&>(ev);
       _w._hero->passiveCooldowns.apply(e.passive, e.remainingSeconds, e.totalSeconds);
     }
+    if (ev.kind() == RiteStackStatusEvent::kKind && _w._hero) {
+      const auto& e = static_cast<const RiteStackStatusEvent&>(ev);
+      _w._hero->riteStacks.apply(e.rite, e.stacks, e.maxStacks, e.value, e.remainingSeconds);
+    }
     return std::nullopt;
   }
   // What waits for the simulation's yes: the leap to the tile it names, and

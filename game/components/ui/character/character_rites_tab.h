@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/ui/element.h"
+#include "sim/forge/forge_rites.h"
 
 namespace engine::ui {
 class Listenable;
@@ -18,7 +19,7 @@ class Listenable;
 
 namespace vorthune {
 
-enum class RiteCategory { offensive, defensive, utility };
+// The categories are the forge's (`RiteCategory`); these are their texts.
 const char* riteCategoryName(RiteCategory c);         // "offensive"
 const char* riteCategoryLabel(RiteCategory c);        // "Offensive"
 const char* riteCategoryDescription(RiteCategory c);  // "weapons"

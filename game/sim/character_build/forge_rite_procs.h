@@ -1,0 +1,171 @@
+#pragma once
+// The forged rites that act inside a fight and remember something between
+// hits: Block counts, the Bulwark and Mana Rebound cooldowns of an account,
+// the withers, mirrors and stored vengeance of PvP, the healing cuts of
+// Drought, the tempering stacks and the wards. One `ForgeRiteProcs` belongs
+// to one world and answers that world's forge port; every change a player
+// should see is reported as a rite stack status on the world's proc events.
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "imports/monster_services.h"
+#include "sim/forge/rite_stack_tracker.h"
+#include "sim/progression/unique_weapon_ability.h"
+#include "sim/protocol/event.h"
+
+namespace vorthune {
+
+class HeadlessActor;
+class HeadlessDungeonState;
+class CombatAuthorityPortsBase;
+struct BuildForgePort;
+struct HeadlessRulePorts;
+struct CombatUniqueRules;
+
+struct RiteStacks {
+  // Queues one status on the world's proc events.
+  static void notify(HeadlessDungeonState& world, const std::string& actorId, RiteStack rite, int64_t stacks = 0,
+                     int64_t maxStacks = 0, double value = 0, double remainingSeconds = 0);
+};
+
+// The healing that arrives through a cut of `percent`.
+int64_t riteCutAmountFor(int64_t amount, double percent);
+
+// A timed cut per target: one for players, one for monsters.
+template <class Key>
+class RegenCutState {
+ public:
+  double percentFor(const Key& k) const {
+    auto it = _cuts.find(k);
+    return it == _cuts.end() ? 0 : it->second.first;
+  }
+  double remainingFor(const Key& k) const {
+    auto it = _cuts.find(k);
+    return it == _cuts.end() ? 0 : it->second.second;
+  }
+  void apply(const Key& k, double percent, double seconds) {
+    if (percent > 0 && seconds > 0) _cuts[k] = {percent, seconds};
+  }
+  template <class Present>
+  void tick(const Present& present, double dt) {
+    if (!(dt > 0)) return;
+    for (auto it = _cuts.begin(); it != _cuts.end();) {
+      it->second.second -= dt;
+      if (!(it->second.second > 0) || !present(it->first)) {
+        it = _cuts.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  bool empty() const { return _cuts.empty(); }
+
+ private:
+  std::map<Key, std::pair<double, double>> _cuts;  // percent, seconds left
+};
+
+class ForgeRiteProcs {
+ public:
+  // Fills the port (and the attack rules' counters and steal caps) with the
+  // answers of this object for `world`; both must outlive the world's steps.
+  void install(BuildForgePort& port, HeadlessDungeonState& world, CombatAuthorityPortsBase& ports);
+  void installStealCaps(CombatUniqueRules& uniques, HeadlessDungeonState& world);
+  // Healing received after the wither and the drought on top of `before`;
+  // the Well and the drought on mana regeneration; the drought on monster heals.
+  void installHealingCuts(HeadlessRulePorts& rules);
+
+  // --- Defensive rites.
+  static int64_t blockEveryHitsForActor(const HeadlessActor& a);
+  bool countBlockHit(const std::string& actorId, int64_t n);
+  bool blocksHit(HeadlessDungeonState& world, HeadlessActor& a);
+  void raiseBulwark(HeadlessDungeonState& world, HeadlessActor& a);
+  static int64_t manaReboundAmountFor(int64_t maxMana, double percent);
+  void manaRebound(HeadlessDungeonState& world, HeadlessActor& a, CombatAuthorityPortsBase* ports);
+  void breakDrainedMagicShield(HeadlessDungeonState& world, HeadlessActor& a, CombatAuthorityPortsBase* ports);
+  bool bulwarkReady(const std::string& accountKey) const { return !positive(_bulwarkCooldowns, accountKey); }
+  bool manaReboundReady(const std::string& accountKey) const {
+    return !positive(_manaReboundCooldowns, accountKey);
+  }
+
+  // --- PvP rites.
+  static bool otherPlayerNear(const HeadlessDungeonState& world, const HeadlessActor& a, const std::string& targetId);
+  static int64_t applyDuelistsOath(const HeadlessDungeonState& world, const HeadlessActor& attacker, int64_t d,
+                                   const std::string& targetId);
+  int64_t burnMana(HeadlessDungeonState& world, const HeadlessActor& attacker, int64_t d, HeadlessActor& target,
+                   CombatAuthorityPortsBase* ports);
+  // {taken, reflected}.
+  std::pair<int64_t, int64_t> spellMirrorSplit(HeadlessDungeonState& world, int64_t d, HeadlessActor& target);
+  static std::vector<SimEventPtr> reflectSpell(HeadlessDungeonState& world, int64_t amount, const std::string& casterId,
+                                               std::string_view element, const std::string& ownerId);
+  void applyWither(HeadlessDungeonState& world, const HeadlessActor& attacker, const std::string& targetId);
+  double witherPercent(const std::string& id) const { return _withers.percentFor(id); }
+  double witherRemaining(const std::string& id) const { return _withers.remainingFor(id); }
+  void storeVengeance(HeadlessDungeonState& world, HeadlessActor& a, int64_t damage);
+  int64_t storedVengeance(const std::string& id) const;
+  int64_t releaseVengeance(HeadlessDungeonState& world, const HeadlessActor& a);
+  static int64_t vengeanceCap(const HeadlessActor& a);
+
+  // --- Drought.
+  void applyDrought(HeadlessDungeonState& world, const HeadlessActor& attacker, const std::string& targetId);
+  void applyDroughtToMonster(const HeadlessActor& attacker, int64_t entityId);
+  int64_t cutAmount(const std::string& actorId, int64_t amount) const {
+    return riteCutAmountFor(amount, _playerCuts.percentFor(actorId));
+  }
+  int64_t cutMonsterAmount(int64_t entityId, int64_t amount) const {
+    return riteCutAmountFor(amount, _monsterCuts.percentFor(entityId));
+  }
+  double droughtPercent(const std::string& actorId) const { return _playerCuts.percentFor(actorId); }
+  double monsterDroughtPercent(int64_t entityId) const { return _monsterCuts.percentFor(entityId); }
+
+  // --- Tempering.
+  static double temperingPercent(const std::vector<const UniqueWeaponAbility*>& abilities, int64_t stacks);
+  void temperOnHitTaken(HeadlessDungeonState& world, HeadlessActor& a);
+  void onSheetRebuilt(HeadlessDungeonState& world, HeadlessActor& a);
+  int64_t temperingStacks(const std::string& id) const;
+
+  // --- Scaling rites and the ward.
+  static int64_t bonusFor(int64_t base, double percent, bool vsPlayer = false);
+  static int64_t applyOutgoing(const HeadlessActor& a, bool basicHit, int64_t d, bool paidSpellHit, double areaScale,
+                               bool vsPlayer);
+  int64_t absorbWithWard(HeadlessDungeonState& world, HeadlessActor& a, int64_t d);
+  int64_t wardRemaining(const std::string& id, int64_t capacity) const;
+
+  // One step: cooldowns, cuts, withers, vengeance, wards and tempering.
+  void tick(HeadlessDungeonState& world, double dt);
+
+ private:
+  struct Tempering {
+    int64_t stacks = 0;
+    double idleSeconds = 0;
+    CreatureResistanceSheet baseResistances;
+    double basePhysicalDefense = 0;
+  };
+  struct Ward {
+    int64_t absorbed = 0;
+    double idle = 0;
+    double refill = 0;
+  };
+  static bool positive(const std::map<std::string, double>& m, const std::string& k) {
+    auto it = m.find(k);
+    return it != m.end() && it->second > 0;
+  }
+  void applyTempering(HeadlessDungeonState& world, HeadlessActor& a, const Tempering& t);
+  void restoreTempering(HeadlessDungeonState& world, HeadlessActor& a);
+
+  std::map<std::string, int64_t> _blockCounts;
+  std::map<std::string, double> _bulwarkCooldowns, _manaReboundCooldowns;  // by account key
+  RegenCutState<std::string> _withers;
+  std::map<std::string, double> _mirrorCooldowns;
+  std::map<std::string, std::vector<std::pair<double, int64_t>>> _vengeance;  // age, amount
+  RegenCutState<std::string> _playerCuts;
+  RegenCutState<int64_t> _monsterCuts;
+  std::map<std::string, Tempering> _tempering;
+  std::map<std::string, Ward> _wards;
+};
+
+}  // namespace vorthune

@@ -1,0 +1,64 @@
+#pragma once
+// The temperer's desk: tempering takes gear below +9 straight to +9 for a
+// fixed price in gems and gold by the item's group, always successfully;
+// tempering up raises gear from +9 one level at a time, up to +20, with a
+// chance to fail and drop a level. `TemperDesk` is pure and shared with the
+// client's temper views; `TemperAuthority` applies the two intents.
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "sim/character_build/forge_authority.h"
+#include "sim/protocol/event.h"
+
+namespace vorthune {
+
+struct TemperIntent;
+struct TemperUpIntent;
+
+enum class TemperBlock { notHere, notGear, notOwner, alreadyTempered, missingGems, notEnoughGold, tooLow, maxLevel };
+std::string_view temperBlockName(TemperBlock b);
+
+// The holy forge's temper numbers, by enhance level and balance group.
+struct HolyForgeRites {
+  static double temperChance(int64_t level);
+  static int64_t temperFailureLevel(int64_t level);
+  static int64_t temperGoldCost(int64_t level, int64_t group);
+  static int64_t temperGemCost(int64_t level, int64_t group);
+  // Gear that takes enhance levels: no worn-out timer, and a kind that wears them.
+  static bool supportsEnhance(int64_t itemClassId);
+};
+
+struct TemperRise {
+  int64_t enhanceLevel = 0;
+  bool unique = false;  // needs the count in each gem, not in any mix
+  int64_t gems = 0;
+  int64_t gold = 0;
+  double chance = 0;
+  int64_t failureLevel = 0;
+};
+
+struct TemperDesk {
+  // The two gems: 8504 (13 to temper, counted first in a mix) and 8505 (11).
+  static constexpr int64_t kFirstGem = 8504, kSecondGem = 8505;
+  static constexpr int64_t kFirstGemsToTemper = 13, kSecondGemsToTemper = 11;
+
+  static int64_t groupOf(int64_t itemClassId);
+  static int64_t goldFor(int64_t itemClassId);
+  static std::optional<TemperBlock> block(int64_t secondGems, int64_t enhanceLevel, int64_t gold,
+                                          int64_t itemClassId, bool ownsBinding, int64_t firstGems);
+  static std::optional<TemperRise> riseFor(int64_t itemClassId, int64_t enhanceLevel);
+  static std::optional<TemperBlock> riseBlock(int64_t secondGems, int64_t enhanceLevel, int64_t gold,
+                                              int64_t itemClassId, bool ownsBinding, int64_t firstGems);
+  static std::string reasonMessage(std::string_view reason);
+  static std::string riseNeedMessage(const TemperRise& rise);
+};
+
+struct TemperAuthority {
+  static SimEvents apply(const TemperIntent& intent, HeadlessDungeonState& world);
+  static SimEvents applyRise(const TemperUpIntent& intent, HeadlessDungeonState& world, ForgeRandom random);
+};
+
+}  // namespace vorthune
