@@ -22,38 +22,12 @@ using namespace items_test;
 using engine::testing::Tester;
 namespace find = engine::testing::find;
 
-TEST(TemperRulesTest, RefusalsInTheirOrderAndTheRiseTexts) {
-  temperDeskPort() = {};
-  temperDeskPort().goldFor = [](int64_t) { return int64_t(5000); };
-  ItemCatalogueFixture items;
-  struct Case {
-    const char* name;
-    int64_t soul, level, gold, classId, blessed;
-    std::optional<TemperBlock> block;
-  };
-  const Case nine[] = {
-      {"a ring takes no temper", 99, 3, 99999, kRing, 99, TemperBlock::notGear},
-      {"+9 already", 99, 9, 99999, kSword, 99, TemperBlock::alreadyTempered},
-      {"12 Blessed and 30 Soul", 30, 8, 99999, kSword, 12, TemperBlock::missingGems},
-      {"gems but no gold", 11, 8, 4999, kSword, 13, TemperBlock::notEnoughGold},
-      {"all there", 11, 0, 5000, kSword, 13, std::nullopt},
-  };
-  for (const Case& c : nine)
-    EXPECT_EQ(temperNineBlock(c.soul, c.level, c.gold, c.classId, true, c.blessed), c.block) << c.name;
+// The refusals and prices are the world's temper desk (tested with it);
+// the panel adds its own lines.
+TEST(TemperRulesTest, ThePanelsOwnLines) {
   EXPECT_EQ(temperBlockText(TemperBlock::missingGems), "You need 13 Blessed Gems and 11 Soul Gems.");
-
-  const TemperRise plain{.level = 12, .unique = false, .gems = 6, .gold = 100, .chance = 0.8, .fallLevel = 11};
-  TemperRise unique = plain;
-  unique.unique = true;
-  EXPECT_EQ(temperRiseBlock(1, 12, 100, kSword, true, 5, plain), std::nullopt) << "any mix of the two gems";
-  EXPECT_EQ(temperRiseBlock(0, 12, 100, kSword, true, 12, unique), TemperBlock::missingGems) << "each kind counts";
-  EXPECT_EQ(temperRiseBlock(6, 8, 100, kSword, true, 6, plain), TemperBlock::tooLow);
-  EXPECT_EQ(temperRiseBlock(6, 20, 100, kSword, true, 6, std::nullopt), TemperBlock::maxLevel);
-  EXPECT_EQ(temperRiseNeedMessage(unique), "You need 6 Soul Gems and 6 Blessed Gems.");
-  EXPECT_EQ(temperRiseNeedMessage(plain), "You need 6 gems (Soul or Blessed).");
-  EXPECT_EQ(temperOddsLine({.level = 19, .chance = 0.6, .fallLevel = 18}),
+  EXPECT_EQ(temperOddsLine({.enhanceLevel = 19, .chance = 0.6, .failureLevel = 18}),
             "+19 \u2192 +20: 60% to succeed; on failure it falls to +18.");
-  temperDeskPort() = {};
 }
 
 struct TemperHero : bridge_test::FakeCharacter {
@@ -67,12 +41,6 @@ struct TemperWorld : ItemCatalogueFixture, OpenFloorFixture {
       {"id":8504,"name":"Blessed Gem","kind":"scroll","blessedEnhance":true},
       {"id":8505,"name":"Soul Gem","kind":"scroll","blessedEnhance":true}]})",
                                  false);
-    temperDeskPort() = {};
-    temperDeskPort().goldFor = [](int64_t) { return int64_t(5000); };
-    temperDeskPort().riseFor = [](int64_t, int64_t level) -> std::optional<TemperRise> {
-      if (level < 9 || level >= 20) return std::nullopt;
-      return TemperRise{.level = level, .gems = 4, .gold = 900, .chance = 0.9, .fallLevel = level - 1};
-    };
     buildFloor();
     hero.bag = vorthune::Inventory(25);
     hero.goldCount = 99999;
@@ -91,7 +59,6 @@ struct TemperWorld : ItemCatalogueFixture, OpenFloorFixture {
     t.pump();
     occultistOverlayStateManager().submit = nullptr;
     equipmentStateManager().clear();
-    temperDeskPort() = {};
   }
   static int64_t kBlessedGem8504() { return 8504; }
   // Ids the simulation accepts, each naming its item.

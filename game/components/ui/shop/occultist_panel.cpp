@@ -37,49 +37,6 @@ constexpr uint32_t kTemperRefusal = 0xFFFFAB40;
 constexpr uint32_t kTemperRed = 0xFFC45C5C;
 }  // namespace
 
-TemperDeskPort& temperDeskPort() {
-  static const WorldStateSlot<TemperDeskPort> slot;
-  return slot.get();
-}
-
-bool temperSupportsEnhance(int64_t classId) {
-  if (const auto& f = temperDeskPort().supportsEnhance) return f(classId);
-  const ItemData* d = ItemImport::byId(classId);
-  if (!d) return false;
-  switch (d->row.kind) {
-    case ItemKind::weapon:
-    case ItemKind::helmet:
-    case ItemKind::armor:
-    case ItemKind::trousers:
-    case ItemKind::boots: return true;
-    default: return false;
-  }
-}
-
-std::optional<TemperBlock> temperNineBlock(int64_t heldSoul, int64_t level, int64_t gold, int64_t classId, bool owner,
-                                           int64_t heldBlessed) {
-  if (!temperSupportsEnhance(classId)) return TemperBlock::notGear;
-  if (!owner) return TemperBlock::notOwner;
-  if (level >= 9) return TemperBlock::alreadyTempered;
-  if (heldBlessed < kTemperNineBlessed || heldSoul < kTemperNineSoul) return TemperBlock::missingGems;
-  const auto& goldFor = temperDeskPort().goldFor;
-  if (!goldFor || gold < goldFor(classId)) return TemperBlock::notEnoughGold;
-  return std::nullopt;
-}
-
-std::optional<TemperBlock> temperRiseBlock(int64_t heldSoul, int64_t level, int64_t gold, int64_t classId, bool owner,
-                                           int64_t heldBlessed, const std::optional<TemperRise>& rise) {
-  if (!temperSupportsEnhance(classId)) return TemperBlock::notGear;
-  if (!owner) return TemperBlock::notOwner;
-  if (level < 9) return TemperBlock::tooLow;
-  if (!rise) return TemperBlock::maxLevel;
-  const bool short_ = rise->unique ? heldBlessed < rise->gems || heldSoul < rise->gems
-                                   : heldBlessed + heldSoul < rise->gems;
-  if (short_) return TemperBlock::missingGems;
-  if (gold < rise->gold) return TemperBlock::notEnoughGold;
-  return std::nullopt;
-}
-
 std::string temperBlockText(TemperBlock b) {
   switch (b) {
     case TemperBlock::notHere: return "Move closer to talk.";
@@ -95,16 +52,10 @@ std::string temperBlockText(TemperBlock b) {
   return "";
 }
 
-std::string temperRiseNeedMessage(const TemperRise& r) {
-  const std::string n = std::to_string(r.gems);
-  return r.unique ? "You need " + n + " Soul Gems and " + n + " Blessed Gems."
-                  : "You need " + n + " gems (Soul or Blessed).";
-}
-
 std::string temperOddsLine(const TemperRise& r) {
   const int64_t pct = int64_t(std::round(r.chance * 100));
-  return "+" + std::to_string(r.level) + " \u2192 +" + std::to_string(r.level + 1) + ": " + std::to_string(pct) +
-         "% to succeed; on failure it falls to +" + std::to_string(r.fallLevel) + ".";
+  return "+" + std::to_string(r.enhanceLevel) + " \u2192 +" + std::to_string(r.enhanceLevel + 1) + ": " + std::to_string(pct) +
+         "% to succeed; on failure it falls to +" + std::to_string(r.failureLevel) + ".";
 }
 
 namespace {
@@ -167,14 +118,13 @@ class TemperTabState : public ViewState<TemperTab> {
         const int64_t lvl = o.item->enhanceLevel;
         std::string subtitle;
         if (rise) {
-          const auto& riseFor = temperDeskPort().riseFor;
-          const std::optional<TemperRise> r = riseFor ? riseFor(o.item->classId, lvl) : std::nullopt;
+          const std::optional<TemperRise> r = TemperDesk::riseFor(o.item->classId, lvl);
           if (lvl < 9 || lvl >= 20) continue;
           subtitle = r ? "+" + std::to_string(lvl) + " \u2192 +" + std::to_string(lvl + 1) + " \u00b7 " +
                              std::to_string(int64_t(std::round(r->chance * 100))) + "%"
                        : "+" + std::to_string(lvl);
         } else {
-          if (!temperSupportsEnhance(o.item->classId) || lvl >= 9) continue;
+          if (!HolyForgeRites::supportsEnhance(o.item->classId) || lvl >= 9) continue;
           subtitle = "+" + std::to_string(lvl) + " \u2192 +9";
         }
         if (o.worn) subtitle += " \u00b7 equipped";
@@ -225,20 +175,18 @@ class TemperTabState : public ViewState<TemperTab> {
   }
 
   V nineFooter(const Item& item) {
-    const int64_t blessed = heldInBag(kTemperBlessedGem), soul = heldInBag(kTemperSoulGem);
+    const int64_t blessed = heldInBag(TemperDesk::kFirstGem), soul = heldInBag(TemperDesk::kSecondGem);
     EquipmentStateManager& e = equipmentStateManager();
     const int64_t gold = e.bound() ? e.character().gold() : 0;
-    const auto& goldFor = temperDeskPort().goldFor;
+    const int64_t price = TemperDesk::goldFor(item.classId);
     std::vector<V> rows{temperHeading(upperCased(ItemDisplay::nameForId(item.classId, item.enhanceLevel))), sizedBox(0, 8),
                         temperHeading("PRICE"),
-                        costRow("13 Blessed Gems", blessed, kTemperNineBlessed, "forge-temper-cost-blessed"),
-                        costRow("11 Soul Gems", soul, kTemperNineSoul, "forge-temper-cost-soul"),
-                        goldFor ? costRow(formatExactCurrency(goldFor(item.classId)) + " gold", gold,
-                                          goldFor(item.classId), "forge-temper-cost-gold")
-                                : temperHint("The temperer has not named a price yet."),
+                        costRow("13 Blessed Gems", blessed, TemperDesk::kFirstGemsToTemper, "forge-temper-cost-blessed"),
+                        costRow("11 Soul Gems", soul, TemperDesk::kSecondGemsToTemper, "forge-temper-cost-soul"),
+                        costRow(formatExactCurrency(price) + " gold", gold, price, "forge-temper-cost-gold"),
                         sizedBox(0, 8)};
     const std::optional<TemperBlock> block =
-        temperNineBlock(soul, item.enhanceLevel, gold, item.classId, true, blessed);
+        TemperDesk::block(soul, item.enhanceLevel, gold, item.classId, true, blessed);
     if (block) {
       rows.push_back(keyed("forge-temper-refusal", temperHint(temperBlockText(*block), kTemperRefusal)));
       rows.push_back(sizedBox(0, 8));
@@ -251,14 +199,13 @@ class TemperTabState : public ViewState<TemperTab> {
   }
 
   V riseFooter(const Item& item) {
-    const auto& riseFor = temperDeskPort().riseFor;
-    const std::optional<TemperRise> rise = riseFor ? riseFor(item.classId, item.enhanceLevel) : std::nullopt;
-    const int64_t blessed = heldInBag(kTemperBlessedGem), soul = heldInBag(kTemperSoulGem);
+    const std::optional<TemperRise> rise = TemperDesk::riseFor(item.classId, item.enhanceLevel);
+    const int64_t blessed = heldInBag(TemperDesk::kFirstGem), soul = heldInBag(TemperDesk::kSecondGem);
     EquipmentStateManager& e = equipmentStateManager();
     const int64_t gold = e.bound() ? e.character().gold() : 0;
     std::vector<V> rows{temperHeading(upperCased(ItemDisplay::nameForId(item.classId, item.enhanceLevel))), sizedBox(0, 6)};
     if (!rise) {
-      rows.push_back(temperHint(riseFor ? "" : "The temperer has not named the odds yet."));
+      rows.push_back(temperHint(temperBlockText(TemperBlock::maxLevel)));
       return column(std::move(rows), FlexOptions{MainAxisAlignment::start, CrossAxisAlignment::stretch, MainAxisSize::min});
     }
     rows.push_back(keyed("forge-rise-odds", temperHint(temperOddsLine(*rise), kTemperInk)));
@@ -276,10 +223,10 @@ class TemperTabState : public ViewState<TemperTab> {
     }
     rows.push_back(sizedBox(0, 8));
     const std::optional<TemperBlock> block =
-        temperRiseBlock(soul, item.enhanceLevel, gold, item.classId, true, blessed, rise);
+        TemperDesk::riseBlock(soul, item.enhanceLevel, gold, item.classId, true, blessed);
     if (block) {
       rows.push_back(keyed("forge-rise-refusal",
-                           temperHint(*block == TemperBlock::missingGems ? temperRiseNeedMessage(*rise) : temperBlockText(*block),
+                           temperHint(*block == TemperBlock::missingGems ? TemperDesk::riseNeedMessage(*rise) : temperBlockText(*block),
                                 kTemperRefusal)));
       rows.push_back(sizedBox(0, 8));
     }
