@@ -39,6 +39,11 @@ void resetInGameStates() {
   questOverlayStateManager().closeBoard();
   questOverlayStateManager().clearCooldowns();
   questOverlayStateManager().openActivity = nullptr;
+  questOverlayStateManager().player = nullptr;
+  questOverlayStateManager().acceptQuest = nullptr;
+  questOverlayStateManager().cancelQuest = nullptr;
+  questOverlayStateManager().turnInQuest = nullptr;
+  questOverlayStateManager().takePane();
   nightReignState().closePopup();
   playerTradeState().setWindowOpen(false);
   playerTradeState().cancelIntentsSent = 0;

@@ -283,6 +283,8 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   NpcServiceCardContent npcCardContent(const std::string& npcId) const;
   void wireNpcCard();
   void unwireNpcCard();
+  void wireQuestBoard();
+  void openQuestBoard(const std::string& npcId, double cooldownSeconds, std::optional<std::string> pane);
   void openNpcCard(const SimEvent& ev);
   void showNpcCard(const std::string& npcId);
   void wireDialogue();

@@ -20,6 +20,7 @@
 #include "components/ui/dialogue/dialogue_overlay_state.h"
 #include "components/ui/ingame/ingame_states.h"
 #include "components/ui/ingame/npc_service_card.h"
+#include "components/ui/quest/quest_board_panel.h"
 #include "sim/client_runtime.h"
 #include "sim/lands.h"
 #include "sim/protocol/event_economy.h"
@@ -269,6 +270,7 @@ void SoloWorld::wireNpcCard() {
     logLine("[play] npc way " + node->id);
     return way;
   };
+  wireQuestBoard();
   // The offer glyph over a giver's head: its main-line quests only.
   if (_hud)
     _hud->questNpcIdsLookup = [this] {
@@ -282,10 +284,50 @@ void SoloWorld::wireNpcCard() {
     };
 }
 
+void SoloWorld::wireQuestBoard() {
+  QuestOverlayStateManager& board = questOverlayStateManager();
+  board.player = [this]() -> std::optional<QuestBoardPlayer> {
+    if (!_hero) return std::nullopt;
+    const Character* hero = _hero.get();
+    return QuestBoardPlayer{hero->questLog, hero->storyFlags, hero->level,
+                            [hero](int64_t classId) { return heldUnits(hero->inventory, classId); }};
+  };
+  // The simulation re-checks every one; the board only asks.
+  board.acceptQuest = [this](const std::string& questId) {
+    if (_runtime) _runtime->submitIntent(makeIntent(AcceptQuestIntent{.actorId = "local", .questId = questId}));
+  };
+  board.cancelQuest = [this](const std::string& questId) {
+    if (_runtime) _runtime->submitIntent(makeIntent(CancelQuestIntent{.actorId = "local", .questId = questId}));
+  };
+  board.turnInQuest = [this](const std::string& questId) -> std::optional<std::string> {
+    if (_runtime) _runtime->submitIntent(makeIntent(TurnInQuestIntent{.actorId = "local", .questId = questId}));
+    return std::nullopt;
+  };
+}
+
+void SoloWorld::openQuestBoard(const std::string& npcId, double cooldownSeconds, std::optional<std::string> pane) {
+  npcServiceCardState().close();
+  QuestOverlayStateManager& board = questOverlayStateManager();
+  board.openWithCooldown(npcId, cooldownSeconds, pane);
+  // What the board lists, for whoever drives the real window.
+  std::string line = "[play] quest board " + npcId;
+  if (_hero)
+    for (BoardPane p : {BoardPane::tasks, BoardPane::quests}) {
+      line += p == BoardPane::tasks ? " tasks" : " quests";
+      for (const QuestBalanceEntry* q : questsForPane(p, npcId, _hero->questLog)) line += " " + q->id;
+    }
+  logLine(line);
+}
+
 void SoloWorld::unwireNpcCard() {
   NpcServiceCardState& card = npcServiceCardState();
   if (card.ports.owner != this) return;
   dialogueOverlayStateManager().reset();
+  QuestOverlayStateManager& board = questOverlayStateManager();
+  board.player = nullptr;
+  board.acceptQuest = nullptr;
+  board.cancelQuest = nullptr;
+  board.turnInQuest = nullptr;
   card.close();
   card.ports = {};
 }
@@ -296,12 +338,18 @@ void SoloWorld::openNpcCard(const SimEvent& ev) {
   std::string name;
   for (const CityNpcEntry& n : _options.story->cityNpcs())
     if (n.id == e->npcId) name = n.name;
-  // The card stands in for the NPC's own service screens: the shop and
-  // the quest board both open it.
-  const auto card = [this, npcId = e->npcId] { showNpcCard(npcId); };
+  // A giver's service is its quest board; every other NPC's is its card
+  // (its shop, its words for an errand).
+  std::function<void()> service = [this, npcId = e->npcId] { showNpcCard(npcId); };
+  std::function<void()> quests = service;
+  if (e->capability == "questBoard") {
+    const double cooldown = e->activityCooldownRemainingSeconds;
+    service = [this, npcId = e->npcId, cooldown] { openQuestBoard(npcId, cooldown, std::nullopt); };
+    quests = [this, npcId = e->npcId, cooldown] { openQuestBoard(npcId, cooldown, "quests"); };
+  }
   DialogueOverlayStateManager& talk = dialogueOverlayStateManager();
-  if (!talk.openNpc(name, e->npcId, card, card)) {
-    showNpcCard(e->npcId);
+  if (!talk.openNpc(name, e->npcId, service, quests)) {
+    service();
     return;
   }
   // The answers offered, for whoever drives the real window.

@@ -96,7 +96,16 @@ class OpenRequestState : public ChangeNotifier {
 class ChronicleOverlayState : public OverlayOpenState {
  public:
   // Opens the chronicle without an arc.
-  void openWithoutArc() { open(); }
+  void openWithoutArc() {
+    arcId.reset();
+    open();
+  }
+  // Opens it on one arc's page ("mainland", "kemet", ...).
+  void openOnArc(std::string arc) {
+    arcId = std::move(arc);
+    open();
+  }
+  std::optional<std::string> arcId;
 };
 
 // The Arena Master's panel: open flag, the last refusal and the cooldown.

@@ -1,6 +1,7 @@
 #include "components/ui/ingame/top_overlay.h"
 
 #include "components/ui/dialogue/dialogue_panel.h"
+#include "components/ui/quest/quest_board_panel.h"
 
 #include "audio/game_sfx.h"
 #include "components/game/items/equipment_state_manager.h"
@@ -233,6 +234,7 @@ V gamePanelView(BuildContext& c, TopOverlayStateManager& m, GamePanel panel) {
     if (V p = inventory_ui::containerTransferOverlayPanel([&m] { m.close(GamePanel::inventoryTransfer); })) return p;
   if (panel == GamePanel::social) return coopSocialCard([&m] { m.close(GamePanel::social); });
   if (panel == GamePanel::dialogue) return dialoguePanel([&m] { m.close(GamePanel::dialogue); });
+  if (panel == GamePanel::questBoard) return questBoardPanel([&m] { m.close(GamePanel::questBoard); });
   std::string name = gamePanelName(panel);
   auto card = hudFramedBox(Color(0xF2161210), Color(0xFFD4A84B), 10, EdgeInsets::all(24), column({gameUiText(name, true, paneStyle(20, 700, Color(0xFFD4A84B))), sizedBox(0, 16),
                                    keyed("panel-close", filledButton(L10n::render("Close"), [&m, panel] { m.close(panel); }))},
