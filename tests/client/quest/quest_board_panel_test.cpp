@@ -309,7 +309,7 @@ TEST(QuestBoardPanel, ChronicleTabOpensTheGiversArc) {
   h.t.pump();
   EXPECT_EQ(h.closes, 1);
   EXPECT_TRUE(chronicleOverlayStateManager().isOpen());
-  EXPECT_EQ(chronicleOverlayStateManager().arcId, "mainland");
+  EXPECT_EQ(chronicleOverlayStateManager().arc, "mainland");
 }
 
 }  // namespace

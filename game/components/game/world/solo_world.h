@@ -284,6 +284,7 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   void wireNpcCard();
   void unwireNpcCard();
   void wireQuestBoard();
+  void logDialogueNode();
   void openQuestBoard(const std::string& npcId, double cooldownSeconds, std::optional<std::string> pane);
   void openNpcCard(const SimEvent& ev);
   void showNpcCard(const std::string& npcId);

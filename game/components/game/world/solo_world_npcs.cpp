@@ -352,8 +352,14 @@ void SoloWorld::openNpcCard(const SimEvent& ev) {
     service();
     return;
   }
-  // The answers offered, for whoever drives the real window.
-  std::string line = "[play] npc dialogue " + e->npcId + " " + (talk.node() ? talk.node()->id : "") + " answers";
+  logDialogueNode();
+}
+
+// The line shown and the answers offered, for whoever drives the real window.
+void SoloWorld::logDialogueNode() {
+  DialogueOverlayStateManager& talk = dialogueOverlayStateManager();
+  if (!talk.isOpen() || !talk.npcId()) return;
+  std::string line = "[play] npc dialogue " + *talk.npcId() + " " + (talk.node() ? talk.node()->id : "") + " answers";
   for (const DialogueChoice& a : talk.choices()) line += " " + a.id;
   logLine(line);
 }
@@ -395,6 +401,7 @@ void SoloWorld::wireDialogue() {
     _runtime->submitIntent(makeIntent(std::move(sent)));
   };
   talk.chronicleOpener = [](std::optional<std::string>) { chronicleOverlayStateManager().openWithoutArc(); };
+  talk.nodeShown = [this] { logDialogueNode(); };
   talk.waygateHandler = [this](const std::string& npcId, const std::string& leg) {
     if (_runtime) _runtime->submitIntent(makeIntent(WaygateTravelIntent{.actorId = "local", .npcId = npcId, .leg = leg}));
   };

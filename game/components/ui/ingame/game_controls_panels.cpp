@@ -25,6 +25,8 @@
 #include "components/ui/ingame/hud_widgets.h"
 #include "components/ui/ingame/top_overlay.h"
 #include "components/ui/inventory/inventory_panel.h"
+#include "components/ui/travel/warp_points.h"
+#include "sim/protocol/intent_movement.h"
 #include "l10n/l10n.h"
 #include "save/save_session.h"
 #include "sim/client_runtime.h"
@@ -150,6 +152,27 @@ void GameControlsMount::_mountPanels() {
     return make<inventory_ui::Inventory>(equipmentStateManager(), o);
   };
   setHudPanelView(GamePanel::inventory, inventoryPanel);
+  // The found stones of the hero's land; a row asks the simulation to warp.
+  warpPointsPorts().player = [p]() -> std::optional<WarpPointsPlayer> {
+    const Character* h = p->hero();
+    if (!h) return std::nullopt;
+    WarpPointsPlayer w;
+    w.gold = h->gold;
+    w.floorId = p->world.floorId();
+    w.discoveredStoneIds = {h->discoveredTeleportStoneIds.begin(), h->discoveredTeleportStoneIds.end()};
+    w.fightStatusSeconds = h->fightStatusRemainingSeconds;
+    w.monstersTargeting = h->combatStatusTargeted;
+    w.combatStatus = h->combatStatusRemainingSeconds > 0;
+    return w;
+  };
+  warpPointsPorts().warp = [p](const std::string& stoneId) {
+    const ClientRuntime* runtime = p->runtime();
+    if (!runtime) return false;
+    runtime->submitIntent(makeIntent(WarpTeleportStoneIntent{.actorId = "local", .stoneId = stoneId}));
+    return true;
+  };
+  setHudPanelView(GamePanel::warpPoints,
+                  [](BuildContext&, std::function<void()> close) { return warpPointsLayer(std::move(close)); });
   auto appearanceTab = [p](std::function<void()> close) -> V {
     CharacterAppearanceTabPorts t;
     t.look = [p] { return p->hero() ? p->hero()->appearance : CharacterPieceAppearance{}; };

@@ -95,17 +95,20 @@ class OpenRequestState : public ChangeNotifier {
 
 class ChronicleOverlayState : public OverlayOpenState {
  public:
-  // Opens the chronicle without an arc.
-  void openWithoutArc() {
-    arcId.reset();
+  // Opens the chronicle on the arc chosen last ("mainland" at first).
+  void openWithoutArc() { open(); }
+  // Opens it on one arc ("mainland", "kemet", "niflheim", "vyre", "heartborn").
+  void openOnArc(std::string arcId) {
+    arc = std::move(arcId);
     open();
   }
-  // Opens it on one arc's page ("mainland", "kemet", ...).
-  void openOnArc(std::string arc) {
-    arcId = std::move(arc);
-    open();
+  // Another arc shown; the same one tells no one.
+  void select(const std::string& arcId) {
+    if (arcId == arc) return;
+    arc = arcId;
+    notifyListeners();
   }
-  std::optional<std::string> arcId;
+  std::string arc = "mainland";
 };
 
 // The Arena Master's panel: open flag, the last refusal and the cooldown.
