@@ -949,15 +949,15 @@ int questShots(Driver& d) {
     fail("Zezavu's board lists other quests: " + first);
   d.frames(framesOf(1));
   d.shot("zezavu_board");
-  // The board stands between the side panes under the top bar: the first
-  // card's Accept on the right; the tabs above the list.
-  press(at("ACCEPT", 860, 213), "meet_ulf accepted", R"(\[play\] quest accepted meet_ulf)", 1, "zezavu_board_taken");
-  d.click(at("TASKS", 342, 137));
+  // The board stands between the side panes under the top bar, narrow
+  // there: each card's Accept runs under it, the tabs above the list.
+  press(at("ACCEPT", 640, 398), "meet_ulf accepted", R"(\[play\] quest accepted meet_ulf)", 1, "zezavu_board_taken");
+  d.click(at("TASKS", 326, 164));
   d.frames(framesOf(1));
   d.shot("zezavu_tasks");
-  press(at("ACCEPT2", 860, 213), "first_blood_rats accepted", R"(\[play\] quest accepted first_blood_rats)", 1.5,
+  press(at("ACCEPT2", 640, 431), "first_blood_rats accepted", R"(\[play\] quest accepted first_blood_rats)", 1.5,
         "quests_taken");
-  d.click(at("BOARDCLOSE", 909, 83));
+  d.click(at("BOARDCLOSE", 960, 120));
   d.frames(framesOf(1));
   // Her directions: she speaks first again, now with "Where do I go?".
   const std::string way = openNpcCard(d, cityNpc("zezavu"), {"where"},
