@@ -27,6 +27,7 @@
 #include "components/ui/inventory/inventory_panel.h"
 #include "components/ui/travel/warp_points.h"
 #include "sim/protocol/intent_movement.h"
+#include "sim/protocol/intent_quest.h"
 #include "l10n/l10n.h"
 #include "save/save_session.h"
 #include "sim/client_runtime.h"
@@ -171,6 +172,21 @@ void GameControlsMount::_mountPanels() {
     runtime->submitIntent(makeIntent(WarpTeleportStoneIntent{.actorId = "local", .stoneId = stoneId}));
     return true;
   };
+  // The Zorer Iziru panel's requests; each answers whether it went out.
+  auto& reign = nightReignPanelPorts();
+  const auto send = [p](SimIntentPtr intent) {
+    const ClientRuntime* runtime = p->runtime();
+    if (!runtime) return false;
+    runtime->submitIntent(intent);
+    return true;
+  };
+  reign.enlist = [send](int64_t tier) {
+    return send(makeIntent(NightReignEnlistIntent{.actorId = "local", .tierIndex = tier}));
+  };
+  reign.cancel = [send] { return send(makeIntent(NightReignCancelIntent{.actorId = "local"})); };
+  reign.requestStatus = [send] { return send(makeIntent(RequestNightReignStatusIntent{.actorId = "local"})); };
+  reign.gold = [p] { return p->hero() ? p->hero()->gold : int64_t(0); };
+  reign.rebirths = [p] { return p->hero() ? p->hero()->rebirths : int64_t(1); };
   setHudPanelView(GamePanel::warpPoints,
                   [](BuildContext&, std::function<void()> close) { return warpPointsLayer(std::move(close)); });
   auto appearanceTab = [p](std::function<void()> close) -> V {

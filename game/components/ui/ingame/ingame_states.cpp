@@ -30,18 +30,6 @@ void OverlayOpenState::close() {
   notifyListeners();
 }
 
-void NightReignState::openPopup() {
-  if (_popup) return;
-  _popup = true;
-  notifyListeners();
-}
-
-void NightReignState::closePopup() {
-  if (!_popup) return;
-  _popup = false;
-  notifyListeners();
-}
-
 void PlayerTradeState::setWindowOpen(bool open) {
   _window = open;
   notifyListeners();

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "components/ui/ingame/hud_minimap.h"
+#include "components/ui/ingame/night_reign_client.h"
 #include "platform/ui/editable_text.h"
 #include "platform/ui/element.h"
 #include "platform/ui/focus.h"
@@ -56,17 +57,6 @@ class HighForgeOverlayState : public OverlayOpenState {
  public:
   std::optional<std::string> lastCraftResult;
   std::optional<std::string> craftMessage;
-};
-
-class NightReignState : public ChangeNotifier {
- public:
-  bool popupOpen() const { return _popup; }
-  void openPopup();
-  void closePopup();
-  std::optional<int> countdown;
-
- private:
-  bool _popup = false;
 };
 
 class PlayerTradeState : public ChangeNotifier {

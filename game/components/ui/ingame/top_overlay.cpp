@@ -109,7 +109,8 @@ V dockedStatusCard() {
                      align(Alignment::topLeft(),
                            hudScaledBox(t * 1.5 * 0.75,
                                         wrap({ammoHud(), fightStatusHud(), combatStatusHud(false),
-                                              activeBuffHud(false), crowdControlHud(false), taskProgressHud(false)},
+                                              activeBuffHud(false), crowdControlHud(false), taskProgressHud(false),
+                                              nightReignHudChip()},
                                              {4, 4, WrapAlignment::start}))),
                      "docked-status-card");
 }
@@ -242,6 +243,7 @@ V gamePanelView(BuildContext& c, TopOverlayStateManager& m, GamePanel panel) {
   if (panel == GamePanel::dialogue) return dialoguePanel([&m] { m.close(GamePanel::dialogue); });
   if (panel == GamePanel::questBoard) return questBoardPanel([&m] { m.close(GamePanel::questBoard); });
   if (panel == GamePanel::chronicle) return chroniclePanel([&m] { m.close(GamePanel::chronicle); });
+  if (panel == GamePanel::nightReign) return nightReignPanel([&m] { m.close(GamePanel::nightReign); });
   std::string name = gamePanelName(panel);
   auto card = hudFramedBox(Color(0xF2161210), Color(0xFFD4A84B), 10, EdgeInsets::all(24), column({gameUiText(name, true, paneStyle(20, 700, Color(0xFFD4A84B))), sizedBox(0, 16),
                                    keyed("panel-close", filledButton(L10n::render("Close"), [&m, panel] { m.close(panel); }))},
@@ -372,6 +374,8 @@ V TopOverlayState::buildHud(BuildContext&, bool underPanel) {
     if (!rightPane && !underPanel) {
       leftColumn.push_back(hudScaledBox(1.5 * t, ammoHud()));
       statusRow.push_back(flexible(hudScaledBox(1.5 * t, hudStatusChipRow())));
+      statusRow.push_back(nightReignHudChip());
+      statusRow.push_back(sizedBox(6, 0));
       if (warpButton) {
         statusRow.push_back(warpButton);
         statusRow.push_back(sizedBox(6, 0));
