@@ -1002,17 +1002,6 @@ int questShots(Driver& d) {
   d.shot("warp_points");
   d.key("t");
   d.frames(framesOf(1));
-  // A Zorer Iziru called in two minutes: its chip under the status opens
-  // its panel.
-  d.key("Return");
-  d.frames(framesOf(0.5));
-  d.type("/nightreign");
-  d.key("Return");
-  d.frames(framesOf(2));
-  d.shot("night_reign_chip");
-  d.click(at("REIGNCHIP", 1054, 376));
-  d.frames(framesOf(1.5));
-  d.shot("night_reign_panel");
   d.close();
   d._program->wait(60);
   std::cout << "quest shots ok" << std::endl;

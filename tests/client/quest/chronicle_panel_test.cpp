@@ -75,6 +75,7 @@ TEST(ChronicleState, ReopeningKeepsTheArcAndOnlyChangesNotify) {
   ingametest::resetInGameStates();
 }
 
+// The bundle's quests and lore, as a booted world has them.
 struct ChronicleHost {
   engine::testing::Tester t{ui::Size{1280, 720}};
   StoryFlags flags;
@@ -101,8 +102,6 @@ struct ChronicleHost {
     t.mount(ui::sizedBox(1, 1));
     t.pump();
     ingametest::resetInGameStates();
-    QuestCatalog::clear();
-    LoreCatalog::clear();
   }
 };
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "../ingame/ingame_test_support.h"
 #include "components/ui/ingame/ingame_states.h"
@@ -55,9 +56,14 @@ QuestLog logWith(std::initializer_list<std::pair<const char*, QuestProgress>> en
   return log;
 }
 
+// The fixture's quests for one test; the bundle's again after it, as the
+// rest of the binary finds them once a world has booted.
 struct Catalogue {
   Catalogue() { QuestCatalog::loadFromJsonString(kQuests); }
-  ~Catalogue() { QuestCatalog::clear(); }
+  ~Catalogue() {
+    std::ifstream in(std::filesystem::path(VORTHUNE_BUILD_DIR) / "assets" / "import" / "quests.json");
+    QuestCatalog::loadFromJsonString(std::string(std::istreambuf_iterator<char>(in), {}));
+  }
 };
 
 TEST(QuestBoardPanes, EachPaneListsTheGiversQuestsInBoardOrder) {
