@@ -1,12 +1,19 @@
 // The first paint of the quest panels at 1280x720, headless: the dialogue
-// window over a greeting with five answers and the reward card of a quest
-// with experience, gold and two item rows. Each iteration mounts the panel
-// afresh and draws its first frame.
+// window over a greeting with five answers, the reward card of a quest
+// with experience, gold and two item rows, a giver's board of 20 contracts
+// and 6 hunts, the chronicle, the warp dropdown of 8 stones and the Zorer
+// Iziru panel. Each iteration mounts the panel afresh and draws its first
+// frame.
 #include <benchmark/benchmark.h>
 
 #include "components/ui/dialogue/dialogue_overlay_state.h"
 #include "components/ui/dialogue/dialogue_panel.h"
+#include "components/ui/ingame/ingame_states.h"
+#include "components/ui/quest/chronicle_panel.h"
+#include "components/ui/quest/quest_board_panel.h"
 #include "components/ui/quest/quest_complete.h"
+#include "components/ui/travel/warp_points.h"
+#include "sim/story_activities.h"
 #include "platform/testing/tester.h"
 #include "platform/ui/layout.h"
 #include "platform/ui/painting.h"
@@ -63,5 +70,95 @@ void BM_QuestRewardCardFirstPaint(benchmark::State& state) {
   questCompleteState().dismiss();
 }
 BENCHMARK(BM_QuestRewardCardFirstPaint)->Unit(benchmark::kMillisecond);
+
+// Mounts `panel` afresh each iteration and paints its first frame.
+template <class Make>
+void firstPaintLoop(benchmark::State& state, Tester& t, Make panel) {
+  for (auto _ : state) {
+    t.mount(panelsBenchScreen(panel()));
+    t.pump();
+    state.PauseTiming();
+    t.mount(ui::sizedBox(1, 1));
+    t.pump();
+    state.ResumeTiming();
+  }
+}
+
+// Twenty contracts of the bench giver on one pane, and every hunt unlocked.
+std::string panelsBenchQuests() {
+  std::string out = R"({"quests": [)";
+  for (int i = 0; i < 20; ++i) {
+    if (i) out += ",";
+    out += R"({"id": "bench_task_)" + std::to_string(i) + R"(", "title": "Contract )" + std::to_string(i) +
+           R"(", "description": "Thin out the rats of the east meadow before they reach the square.",
+              "objective": "kill", "targetClassNames": ["rat_scavenger"], "count": 5, "board": "quest",
+              "giver": "zezavu", "rewardExperience": )" + std::to_string(10 + i) +
+           R"(, "rewardGold": 50, "rewardStacks": [{"itemClassId": 288, "count": 5}]})";
+  }
+  return out + "]}";
+}
+
+void BM_QuestBoardFirstPaint(benchmark::State& state) {
+  QuestCatalog::loadFromJsonString(panelsBenchQuests());
+  Tester t{ui::Size{1280, 720}};
+  QuestOverlayStateManager& board = questOverlayStateManager();
+  board.player = [] {
+    QuestBoardPlayer p;
+    p.level = 20;
+    for (const ZezavuStoryActivity& a : ZezavuStoryActivities::all()) p.storyFlags.setTrue(a.id);
+    return std::optional<QuestBoardPlayer>(p);
+  };
+  board.openWithCooldown("zezavu", 0, state.range(0) ? std::optional<std::string>("quests") : std::nullopt);
+  firstPaintLoop(state, t, [&board, &state] {
+    board.openWithCooldown("zezavu", 0, state.range(0) ? std::optional<std::string>("quests") : std::nullopt);
+    return questBoardPanel([] {});
+  });
+  board.player = nullptr;
+  board.closeBoard();
+  QuestCatalog::clear();
+}
+// 1: the Quests pane of 20 contracts.
+BENCHMARK(BM_QuestBoardFirstPaint)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_ChronicleFirstPaint(benchmark::State& state) {
+  Tester t{ui::Size{1280, 720}};
+  chronicleOverlayStateManager().openOnArc("mainland");
+  firstPaintLoop(state, t, [] { return chroniclePanel([] {}); });
+  chronicleOverlayStateManager().close();
+}
+BENCHMARK(BM_ChronicleFirstPaint)->Unit(benchmark::kMillisecond);
+
+void BM_WarpDropdownFirstPaint(benchmark::State& state) {
+  Tester t{ui::Size{1280, 720}};
+  std::vector<TeleportStone> stones;
+  WarpPointsPlayer player;
+  player.gold = 400;
+  player.floorId = Lands::floorIdFor(Lands::mainland());
+  for (int i = 0; i < 8; ++i) {
+    stones.push_back({"bench_" + std::to_string(i), "Stone " + std::to_string(i), 100 * i, player.floorId, 10, 10});
+    player.discoveredStoneIds.insert("bench_" + std::to_string(i));
+  }
+  TeleportStoneCatalog::setStones(stones);
+  warpPointsPorts().player = [player] { return std::optional<WarpPointsPlayer>(player); };
+  firstPaintLoop(state, t, [] {
+    return ui::stack({ui::positioned({1100, 40, NAN, NAN, NAN, NAN}, warpPointsButton(true, [] {})),
+                      ui::positionedFill(warpPointsLayer([] {}))},
+                     {ui::Alignment::topLeft(), ui::StackFit::expand});
+  });
+  warpPointsPorts() = {};
+  TeleportStoneCatalog::setStones({});
+}
+BENCHMARK(BM_WarpDropdownFirstPaint)->Unit(benchmark::kMillisecond);
+
+void BM_NightReignPanelFirstPaint(benchmark::State& state) {
+  Tester t{ui::Size{1280, 720}};
+  nightReignState().applyStatus({3, 1, 4, 0}, "enlisting", 600);
+  nightReignPanelPorts().gold = [] { return int64_t(50000); };
+  nightReignPanelPorts().rebirths = [] { return int64_t(25); };
+  firstPaintLoop(state, t, [] { return nightReignPanel([] {}); });
+  nightReignPanelPorts() = {};
+  nightReignState().reset();
+}
+BENCHMARK(BM_NightReignPanelFirstPaint)->Unit(benchmark::kMillisecond);
 
 }  // namespace

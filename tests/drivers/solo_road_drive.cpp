@@ -797,8 +797,12 @@ Spot dialogueAnswerSpot(const std::vector<std::string>& answers, std::initialize
 
 // Walks to the NPC's approach tile and taps it where the game last logged
 // it standing (it strolls about its home tile), a few times, until its card
-// opens; the card's log line.
-std::string openNpcCard(Driver& d, const CityNpcEntry& npc) {
+// (or a giver's quest board) opens; that log line. When the NPC speaks
+// first, the first of `wanted` among its answers is tapped and `after` is
+// the line waited for.
+std::string openNpcCard(Driver& d, const CityNpcEntry& npc,
+                        std::initializer_list<const char*> wanted = {"board", "shop"},
+                        std::optional<std::regex> after = std::nullopt) {
   if (!d.walkTo(npc.approach.x, npc.approach.y, 0, framesOf(300))) fail("could not walk to " + npc.name);
   // Its last step, and the frame it began on: a step takes half a second,
   // and a tap on the tile it is still walking to misses the figure.
@@ -816,8 +820,9 @@ std::string openNpcCard(Driver& d, const CityNpcEntry& npc) {
     return at;
   };
   d.skipRead();
-  // A vendor without an errand here opens its shop panel instead of the card.
-  const std::regex cardLine("\\[play\\] (npc card|shop open) " + npc.id + "( .*)?");
+  // A vendor without an errand here opens its shop panel, a giver its board.
+  const std::regex cardLine("\\[play\\] (npc card|shop open|quest board) " + npc.id + "( .*)?");
+  const std::regex awaited = after ? *after : cardLine;
   const std::regex talkLine("\\[play\\] npc dialogue " + npc.id + " \\S+ answers(( \\S+)*)");
   std::string line;
   bool open = false;
@@ -829,14 +834,14 @@ std::string openNpcCard(Driver& d, const CityNpcEntry& npc) {
     const int64_t until = d.frame() + framesOf(3);
     while (!open && d.frame() < until) {
       d.frames(6);
-      open = d.next(cardLine, line);
+      open = !after && d.next(cardLine, line);
       if (!open && d.next(talkLine, line)) {
         // The NPC speaks first: its answer that opens the shop or the
-        // board hands over to the card.
+        // board hands over to its service.
         d.frames(framesOf(0.5));
         d.shot(npc.id + "_dialogue");
-        d.click(dialogueAnswerSpot(answersOf(line), {"board", "shop"}, npc.name));
-        line = d.waitLine(npc.name + "'s card", cardLine, framesOf(5));
+        d.click(dialogueAnswerSpot(answersOf(line), wanted, npc.name));
+        line = d.waitLine(npc.name + "'s answer", awaited, framesOf(5));
         open = true;
       }
     }
@@ -922,7 +927,7 @@ void newHero(Driver& d, const std::string& name, bool shots) {
   d.frames(framesOf(2));
 }
 
-// The errand of the square in pictures: Zezavu's card, the quests taken
+// The errand of the square in pictures: Zezavu's board, the quests taken
 // (the rat hunt's counter on the HUD), her directions, the word passed to
 // Ulf, the quest handed in, and the Story tab after it. Each step waits for
 // the world's answer in the log, so a button that missed fails the run.
@@ -956,20 +961,35 @@ int questShots(Driver& d) {
     d.frames(framesOf(settle));
     if (!picture.empty()) d.shot(picture);
   };
+  // Her "What work is there?" opens her board on its Quests pane; the
+  // log line lists both panes.
   const std::string first = talkTo("zezavu");
-  if (!first.ends_with("offers meet_ulf first_blood_rats")) fail("Zezavu offers other quests: " + first);
-  d.shot("zezavu_card");
-  // Her card stands centred on the 720-high window, 58 to a row of buttons:
-  // two offers; then "Where do I go?" and the second offer; then the
-  // question alone.
-  press(at("ACCEPT", 810, 313), "meet_ulf accepted", R"(\[play\] quest accepted meet_ulf)", 0.5, "");
-  press(at("ACCEPT2", 810, 371), "first_blood_rats accepted", R"(\[play\] quest accepted first_blood_rats)", 1.5,
+  if (first.find(" quests meet_ulf") == std::string::npos || first.find("first_blood_rats") == std::string::npos)
+    fail("Zezavu's board lists other quests: " + first);
+  d.frames(framesOf(1));
+  d.shot("zezavu_board");
+  // The board stands between the side panes under the top bar, narrow
+  // there: each card's Accept runs under it, the tabs above the list.
+  press(at("ACCEPT", 640, 398), "meet_ulf accepted", R"(\[play\] quest accepted meet_ulf)", 1, "zezavu_board_taken");
+  d.click(at("TASKS", 326, 164));
+  d.frames(framesOf(1));
+  d.shot("zezavu_tasks");
+  press(at("ACCEPT2", 640, 431), "first_blood_rats accepted", R"(\[play\] quest accepted first_blood_rats)", 1.5,
         "quests_taken");
-  press(at("ASK", 810, 342), "the way to the first quest", R"(\[play\] npc way where:0)", 1, "directions");
-  // The reminder and its two answers stand centred on the window; the last
-  // reminder has "Thank you." alone.
-  press(at("MORE", 640, 373), "the way to the second quest", R"(\[play\] npc way where:1)", 1, "directions_more");
-  d.click(at("THANKS", 640, 403));
+  d.click(at("BOARDCLOSE", 960, 120));
+  d.frames(framesOf(1));
+  // Her directions: she speaks first again, now with "Where do I go?".
+  const std::string way = openNpcCard(d, cityNpc("zezavu"), {"where"},
+                                      std::regex(R"(\[play\] npc dialogue zezavu where:0 answers.*)"));
+  std::cout << way << std::endl;
+  d.frames(framesOf(1));
+  d.shot("directions");
+  d.click(dialogueAnswerSpot(answersOf(way), {"more"}, "Zezavu"));
+  const std::string more =
+      expectLine("the way to the second quest", R"(\[play\] npc dialogue zezavu where:1 answers.*)");
+  d.frames(framesOf(1));
+  d.shot("directions_more");
+  d.click(dialogueAnswerSpot(answersOf(more), {"thanks"}, "Zezavu"));
   d.frames(framesOf(1));
   talkTo("ulf");
   d.shot("ulf_card");
@@ -988,6 +1008,19 @@ int questShots(Driver& d) {
   d.click(at("STORYTAB", 937, 117));
   d.frames(framesOf(1.5));
   d.shot("story_tab");
+  d.key("c");
+  d.frames(framesOf(1));
+  // The chronicle on J and the warp points on T, each closed by its key.
+  d.key("j");
+  d.frames(framesOf(1.5));
+  d.shot("chronicle");
+  d.key("j");
+  d.frames(framesOf(1));
+  d.key("t");
+  d.frames(framesOf(1.5));
+  d.shot("warp_points");
+  d.key("t");
+  d.frames(framesOf(1));
   d.close();
   d._program->wait(60);
   std::cout << "quest shots ok" << std::endl;

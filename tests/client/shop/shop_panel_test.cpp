@@ -449,14 +449,14 @@ TEST(ShopPanelTest, ZorerIziruAsksOnlyWhenItMayBeCalledAndPaid) {
   ASSERT_EQ(f.sent.size(), 1u);
   EXPECT_EQ(intentAs<BuyNightReignIntent>(*f.sent[0])->requestId, "shop-1700000000000000-1");
 
-  nightReignState().phase = NightReignPhase::enlisting;
+  nightReignState().applyStatus({}, "enlisting", 600);
   nightReignState().notifyListeners();
   f.t.pump();
   f.t.tap(find::byKey("shop-night-reign"));
   f.t.pump();
   EXPECT_FALSE(f.t.exists(find::byKey("shop-night-reign-dialog"))) << "a disabled card takes no tap";
   EXPECT_TRUE(f.t.exists(find::text("Zorer Iziru is already scheduled")));
-  nightReignState().phase = NightReignPhase::idle;
+  nightReignState().reset();
 }
 
 TEST(ShopPanelTest, WithoutASimulationUlfSellsFromTheBagAndTheCoinShopRefuses) {

@@ -10,6 +10,7 @@
 #include "components/ui/ingame/status_chips.h"
 #include "components/ui/ingame/npc_service_card.h"
 #include "components/ui/ingame/ingame_states.h"
+#include "components/ui/quest/quest_board_panel.h"
 #include "components/ui/shop/shop_panel.h"
 #include "sim/protocol/intent_shop.h"
 #include "sim/protocol/intent_movement.h"
@@ -166,9 +167,9 @@ TEST(SoloWorld, CityNpcsComeFromTheStoryContentAndNoneIsQuiet) {
 
 // The road to the first quest in the city: the roster's Zezavu and Ulf stand
 // on their tiles; a tap on Zezavu walks the hero to her approach tile and
-// asks to talk through the client runtime; her answer opens her card, whose
-// Accept puts the quest in the hero's log and takes it off the card.
-TEST(SoloWorld, ATapOnZezavuWalksOverTalksAndHerCardTakesAQuest) {
+// asks to talk through the client runtime; her answer opens her board, whose
+// Accept puts the quest in the hero's log and shows it under way.
+TEST(SoloWorld, ATapOnZezavuWalksOverTalksAndHerBoardTakesAQuest) {
   WorldSaveStart save;
   save.floorId = 100;
   save.tile = {100, 101};
@@ -204,37 +205,42 @@ TEST(SoloWorld, ATapOnZezavuWalksOverTalksAndHerCardTakesAQuest) {
   const GridPosition at = r.solo().cityNpcProxy("zezavu")->gridPosition;
   r.tapWorld({double(at.x()) * 16 + 8, double(at.y()) * 16 + 8});
   dialoguesPassed = 0;
+  QuestOverlayStateManager& board = questOverlayStateManager();
   ASSERT_TRUE(r.until([&] {
     answerTowardsService();
-    return card.shown().has_value();
+    return board.isOpen();
   }, 1200))
       << "hero at " << r.tile().x << "," << r.tile().y << ", talks " << talks.size();
   EXPECT_EQ(r.tile(), zezavu.approach) << "the hero walked to her approach tile";
-  EXPECT_EQ(dialoguesPassed, 1) << "she greets the hero before her card opens";
+  EXPECT_EQ(dialoguesPassed, 1) << "she greets the hero before her board opens";
   ASSERT_EQ(talks.size(), 1u);
   EXPECT_EQ(talks[0].npcId, "zezavu");
   EXPECT_EQ(talks[0].actorId, "local");
-  EXPECT_EQ(card.shown()->name, "Zezavu");
-  const auto ids = [](const std::vector<NpcServiceCardQuest>& qs) {
-    std::vector<std::string> out;
-    for (const auto& q : qs) out.push_back(q.questId);
-    return out;
+  EXPECT_EQ(board.giverId(), "zezavu");
+  EXPECT_FALSE(card.shown()) << "a giver's service is her board, not the card";
+  QuestBoardSession session(board, [&board] { board.closeBoard(); });
+  const auto listed = [&](BoardPane pane, const std::string& id) {
+    for (const QuestBalanceEntry* q : questsForPane(pane, "zezavu", r.hero().questLog))
+      if (q->id == id) return true;
+    return false;
   };
-  std::vector<std::string> offered = ids(card.shown()->offers);
-  for (const char* id : {"meet_ulf", "first_blood_rats"})
-    EXPECT_NE(std::find(offered.begin(), offered.end(), id), offered.end()) << id;
-  EXPECT_TRUE(card.shown()->turnIns.empty());
-  r.shot("solo_zezavu_card");
+  EXPECT_TRUE(listed(BoardPane::quests, "meet_ulf"));
+  EXPECT_TRUE(listed(BoardPane::tasks, "first_blood_rats"));
 
   for (const char* id : {"meet_ulf", "first_blood_rats"}) {
-    card.accept(id);
-    const auto entry = quest_rules::entryIn(r.hero().questLog, id);
-    ASSERT_TRUE(entry) << id << " is in the log";
-    EXPECT_TRUE(entry->accepted) << id;
-    offered = ids(card.shown()->offers);
-    EXPECT_EQ(std::find(offered.begin(), offered.end(), id), offered.end()) << id << " is no longer offered";
+    session.accept(id);
+    EXPECT_EQ(session.message(), "Quest accepted") << id;
+    ASSERT_TRUE(r.until([&] { return quest_rules::entryIn(r.hero().questLog, id).has_value(); }, 120))
+        << id << " is in the log";
+    const std::optional<QuestBoardPlayer> player = session.player();
+    ASSERT_TRUE(player);
+    const QuestBoardContract c =
+        questBoardContract(*QuestCatalog::questById(id), &*player, nullptr, QuestBoardNames::fromCatalogues());
+    EXPECT_EQ(c.actionLabel(), "Cancel") << id << " is under way";
   }
+  board.closeBoard();
   // Both under way: she reminds the hunter of each, the story quest first.
+  card.open("zezavu");
   ASSERT_EQ(card.shown()->askWayNodeId, std::optional<std::string>("where:0"));
   card.askWay("where:0");
   ASSERT_TRUE(card.direction());
@@ -258,12 +264,12 @@ TEST(SoloWorld, ATapOnZezavuWalksOverTalksAndHerCardTakesAQuest) {
   // the tile just above where she is drawn, where her head shows.
   r.tapWorld({double(zezavu.spawn.x + 2) * 16 + 8, double(zezavu.spawn.y + 3) * 16 + 8});
   r.frames(120);
-  EXPECT_FALSE(card.shown());
+  EXPECT_FALSE(board.isOpen());
   EXPECT_EQ(talks.size(), 1u);
   const Vector2 drawn = r.solo().cityNpcProxy("zezavu")->position;
   r.tapWorld({drawn.x + 8, drawn.y - 8});
   r.frames(120);
-  EXPECT_FALSE(card.shown()) << "the tile above her is ground";
+  EXPECT_FALSE(board.isOpen()) << "the tile above her is ground";
   EXPECT_EQ(talks.size(), 1u);
 }
 
@@ -279,21 +285,23 @@ TEST(SoloWorld, TheWordForUlfIsSaidAndHandedInOnHisCard) {
   SoloRun r(save);
   if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
   NpcServiceCardState& card = npcServiceCardState();
+  QuestOverlayStateManager& board = questOverlayStateManager();
   const auto tapNpc = [&](const std::string& id) {
     card.close();
+    board.closeBoard();
     // On the figure where it is drawn: a strolling NPC's tile runs ahead.
     const auto* npc = r.solo().cityNpcProxy(id);
     r.tapWorld({npc->position.x + npc->size.x / 2, npc->position.y + npc->size.y - 8});
     return r.until([&] {
       answerTowardsService();
-      return card.shown() && card.shown()->npcId == id;
+      return (card.shown() && card.shown()->npcId == id) || (board.isOpen() && board.giverId() == id);
     }, 1200);
   };
   const auto entry = [&] { return quest_rules::entryIn(r.hero().questLog, "meet_ulf"); };
 
   ASSERT_TRUE(tapNpc("zezavu"));
-  EXPECT_TRUE(card.shown()->talks.empty()) << "nothing to say to her yet";
-  card.accept("meet_ulf");
+  ASSERT_TRUE(board.isOpen()) << "her service is her board";
+  QuestBoardSession(board, [&board] { board.closeBoard(); }).accept("meet_ulf");
   ASSERT_TRUE(r.until([&] { return entry() && entry()->accepted; }, 120));
 
   ASSERT_TRUE(tapNpc("ulf"));

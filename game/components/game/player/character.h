@@ -445,6 +445,8 @@ class Character : public Creature, public CharacterCombat, public engine::e2d::K
   }
   SkillPointMap skillPoints;
   StoryFlags storyFlags;
+  // The teleport stones found, as the simulation last reported them.
+  std::vector<std::string> discoveredTeleportStoneIds;
   // The unique passives' running cooldowns as the simulation reported them.
   PassiveCooldownTracker passiveCooldowns;
   // The forged rites' stacks and cuts the simulation reports for this character.

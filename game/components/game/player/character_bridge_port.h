@@ -116,6 +116,9 @@ class CharacterBridgePort final : public BridgeCharacter {
     _hero.questLog.set(questId, entry);
   }
   void removeQuestEntry(const std::string& questId) override { _hero.questLog.erase(questId); }
+  void setDiscoveredTeleportStones(const std::vector<std::string>& ids) override {
+    _hero.discoveredTeleportStoneIds = ids;
+  }
   void replaceStoryFlags(const StoryFlags& flags) override { _hero.storyFlags = flags; }
   // Points learned announce the spells they open; points applied otherwise
   // (a load, an echo) only mark them.

@@ -290,6 +290,9 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   // salvage that closes the overlay with the goblin's line.
   void salvageAnswered(const ItemSalvagedEvent& e);
   void unwireNpcCard();
+  void wireQuestBoard();
+  void logDialogueNode();
+  void openQuestBoard(const std::string& npcId, double cooldownSeconds, std::optional<std::string> pane);
   void openNpcCard(const SimEvent& ev);
   void showNpcCard(const std::string& npcId);
   void wireDialogue();

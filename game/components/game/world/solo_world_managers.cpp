@@ -123,6 +123,9 @@ class SoloWorld::SoloUi final : public BridgeUi {
     questCompleteState().show(QuestCompleteReward::fromEvent(e, giver));
     _w.logLine("[play] card quest " + e.questId);
   }
+  void applyNightReignEvent(const SimEvent& ev, NightReignEventSink& sink) override {
+    vorthune::applyNightReignEvent(ev, sink, nightReignState());
+  }
   std::optional<std::string> storyActivityGiver(const std::string& classId) const override {
     auto story = _w._options.story->storyDungeon(classId);
     return story ? std::optional<std::string>(story->giverNpcId) : std::nullopt;

@@ -20,6 +20,7 @@
 #include "components/ui/dialogue/dialogue_overlay_state.h"
 #include "components/ui/ingame/ingame_states.h"
 #include "components/ui/ingame/npc_service_card.h"
+#include "components/ui/quest/quest_board_panel.h"
 #include "sim/client_runtime.h"
 #include "sim/lands.h"
 #include "components/ui/shell_services.h"
@@ -340,6 +341,7 @@ void SoloWorld::wireNpcCard() {
     logLine("[play] npc way " + node->id);
     return way;
   };
+  wireQuestBoard();
   // The offer glyph over a giver's head: its main-line quests only.
   if (_hud)
     _hud->questNpcIdsLookup = [this] {
@@ -351,6 +353,41 @@ void SoloWorld::wireNpcCard() {
         out.insert(std::move(id));
       return out;
     };
+}
+
+void SoloWorld::wireQuestBoard() {
+  QuestOverlayStateManager& board = questOverlayStateManager();
+  board.player = [this]() -> std::optional<QuestBoardPlayer> {
+    if (!_hero) return std::nullopt;
+    const Character* hero = _hero.get();
+    return QuestBoardPlayer{hero->questLog, hero->storyFlags, hero->level,
+                            [hero](int64_t classId) { return heldUnits(hero->inventory, classId); }};
+  };
+  // The simulation re-checks every one; the board only asks.
+  board.acceptQuest = [this](const std::string& questId) {
+    if (_runtime) _runtime->submitIntent(makeIntent(AcceptQuestIntent{.actorId = "local", .questId = questId}));
+  };
+  board.cancelQuest = [this](const std::string& questId) {
+    if (_runtime) _runtime->submitIntent(makeIntent(CancelQuestIntent{.actorId = "local", .questId = questId}));
+  };
+  board.turnInQuest = [this](const std::string& questId) -> std::optional<std::string> {
+    if (_runtime) _runtime->submitIntent(makeIntent(TurnInQuestIntent{.actorId = "local", .questId = questId}));
+    return std::nullopt;
+  };
+}
+
+void SoloWorld::openQuestBoard(const std::string& npcId, double cooldownSeconds, std::optional<std::string> pane) {
+  npcServiceCardState().close();
+  QuestOverlayStateManager& board = questOverlayStateManager();
+  board.openWithCooldown(npcId, cooldownSeconds, pane);
+  // What the board lists, for whoever drives the real window.
+  std::string line = "[play] quest board " + npcId;
+  if (_hero)
+    for (BoardPane p : {BoardPane::tasks, BoardPane::quests}) {
+      line += p == BoardPane::tasks ? " tasks" : " quests";
+      for (const QuestBalanceEntry* q : questsForPane(p, npcId, _hero->questLog)) line += " " + q->id;
+    }
+  logLine(line);
 }
 
 void SoloWorld::unwireNpcCard() {
@@ -369,6 +406,11 @@ void SoloWorld::unwireNpcCard() {
   }
   if (card.ports.owner != this) return;
   dialogueOverlayStateManager().reset();
+  QuestOverlayStateManager& board = questOverlayStateManager();
+  board.player = nullptr;
+  board.acceptQuest = nullptr;
+  board.cancelQuest = nullptr;
+  board.turnInQuest = nullptr;
   card.close();
   card.ports = {};
 }
@@ -379,16 +421,17 @@ void SoloWorld::openNpcCard(const SimEvent& ev) {
   std::string name;
   for (const CityNpcEntry& n : _options.story->cityNpcs())
     if (n.id == e->npcId) name = n.name;
-  // A vendor's service is its shop panel; the card stands in for the
-  // other NPCs' service screens and holds the quests of all of them.
+  // A vendor's service is its shop panel, a giver's its quest board; the
+  // card stands in for the other NPCs' service screens and holds the quests
+  // of all of them.
   const bool vendor = !vendorOf(_options.story->cityNpcs(), e->npcId).empty();
-  const auto card = [this, npcId = e->npcId] { showNpcCard(npcId); };
+  std::function<void()> quests = [this, npcId = e->npcId] { showNpcCard(npcId); };
   // A quest errand or hand-in here still goes through the card first.
   std::string capability;
   for (const CityNpcEntry& n : _options.story->cityNpcs())
     if (n.id == e->npcId) capability = n.capability;
   const NpcServicePanel panel = npcServicePanelFor(capability);
-  const auto service = [this, npcId = e->npcId, vendor, panel] {
+  std::function<void()> service = [this, npcId = e->npcId, vendor, panel] {
     const NpcServiceCardContent c = npcCardContent(npcId);
     const bool errand = !c.talks.empty() || !c.turnIns.empty();
     if (vendor && !errand) {
@@ -406,13 +449,24 @@ void SoloWorld::openNpcCard(const SimEvent& ev) {
       showNpcCard(npcId);
     }
   };
+  if (e->capability == "questBoard") {
+    const double cooldown = e->activityCooldownRemainingSeconds;
+    service = [this, npcId = e->npcId, cooldown] { openQuestBoard(npcId, cooldown, std::nullopt); };
+    quests = [this, npcId = e->npcId, cooldown] { openQuestBoard(npcId, cooldown, "quests"); };
+  }
   DialogueOverlayStateManager& talk = dialogueOverlayStateManager();
-  if (!talk.openNpc(name, e->npcId, service, card)) {
+  if (!talk.openNpc(name, e->npcId, service, quests)) {
     service();
     return;
   }
-  // The answers offered, for whoever drives the real window.
-  std::string line = "[play] npc dialogue " + e->npcId + " " + (talk.node() ? talk.node()->id : "") + " answers";
+  logDialogueNode();
+}
+
+// The line shown and the answers offered, for whoever drives the real window.
+void SoloWorld::logDialogueNode() {
+  DialogueOverlayStateManager& talk = dialogueOverlayStateManager();
+  if (!talk.isOpen() || !talk.npcId()) return;
+  std::string line = "[play] npc dialogue " + *talk.npcId() + " " + (talk.node() ? talk.node()->id : "") + " answers";
   for (const DialogueChoice& a : talk.choices()) line += " " + a.id;
   logLine(line);
 }
@@ -454,6 +508,7 @@ void SoloWorld::wireDialogue() {
     _runtime->submitIntent(makeIntent(std::move(sent)));
   };
   talk.chronicleOpener = [](std::optional<std::string>) { chronicleOverlayStateManager().openWithoutArc(); };
+  talk.nodeShown = [this] { logDialogueNode(); };
   talk.waygateHandler = [this](const std::string& npcId, const std::string& leg) {
     if (_runtime) _runtime->submitIntent(makeIntent(WaygateTravelIntent{.actorId = "local", .npcId = npcId, .leg = leg}));
   };

@@ -89,6 +89,7 @@ void DialogueOverlayStateManager::choose(const DialogueChoice& given) {
       if (next->speaker) _title = *next->speaker;
       _node = std::move(*next);
       notify();
+      if (nodeShown) nodeShown();
       return;
     }
   }
@@ -151,6 +152,7 @@ void DialogueOverlayStateManager::reset() {
   chronicleOpener = nullptr;
   utilityHandler = nullptr;
   waygateHandler = nullptr;
+  nodeShown = nullptr;
 }
 
 }  // namespace vorthune

@@ -28,6 +28,8 @@ class DialogueOverlayStateManager : public InventoryNotifier {
   std::function<void(std::optional<std::string> arcId)> chronicleOpener;
   std::function<void(const std::string& npcId, bool gamble)> utilityHandler;
   std::function<void(const std::string& npcId, const std::string& leg)> waygateHandler;
+  // An answer moved the talk on to another line.
+  std::function<void()> nodeShown;
 
   // Starts a conversation when the NPC has an opening line for the player;
   // false (and nothing changes) otherwise, so the caller opens its service.

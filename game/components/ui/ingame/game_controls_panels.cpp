@@ -25,6 +25,9 @@
 #include "components/ui/ingame/hud_widgets.h"
 #include "components/ui/ingame/top_overlay.h"
 #include "components/ui/inventory/inventory_panel.h"
+#include "components/ui/travel/warp_points.h"
+#include "sim/protocol/intent_movement.h"
+#include "sim/protocol/intent_quest.h"
 #include "l10n/l10n.h"
 #include "save/save_session.h"
 #include "sim/client_runtime.h"
@@ -150,6 +153,42 @@ void GameControlsMount::_mountPanels() {
     return make<inventory_ui::Inventory>(equipmentStateManager(), o);
   };
   setHudPanelView(GamePanel::inventory, inventoryPanel);
+  // The found stones of the hero's land; a row asks the simulation to warp.
+  warpPointsPorts().player = [p]() -> std::optional<WarpPointsPlayer> {
+    const Character* h = p->hero();
+    if (!h) return std::nullopt;
+    WarpPointsPlayer w;
+    w.gold = h->gold;
+    w.floorId = p->world.floorId();
+    w.discoveredStoneIds = {h->discoveredTeleportStoneIds.begin(), h->discoveredTeleportStoneIds.end()};
+    w.fightStatusSeconds = h->fightStatusRemainingSeconds;
+    w.monstersTargeting = h->combatStatusTargeted;
+    w.combatStatus = h->combatStatusRemainingSeconds > 0;
+    return w;
+  };
+  warpPointsPorts().warp = [p](const std::string& stoneId) {
+    const ClientRuntime* runtime = p->runtime();
+    if (!runtime) return false;
+    runtime->submitIntent(makeIntent(WarpTeleportStoneIntent{.actorId = "local", .stoneId = stoneId}));
+    return true;
+  };
+  // The Zorer Iziru panel's requests; each answers whether it went out.
+  auto& reign = nightReignPanelPorts();
+  const auto send = [p](SimIntentPtr intent) {
+    const ClientRuntime* runtime = p->runtime();
+    if (!runtime) return false;
+    runtime->submitIntent(intent);
+    return true;
+  };
+  reign.enlist = [send](int64_t tier) {
+    return send(makeIntent(NightReignEnlistIntent{.actorId = "local", .tierIndex = tier}));
+  };
+  reign.cancel = [send] { return send(makeIntent(NightReignCancelIntent{.actorId = "local"})); };
+  reign.requestStatus = [send] { return send(makeIntent(RequestNightReignStatusIntent{.actorId = "local"})); };
+  reign.gold = [p] { return p->hero() ? p->hero()->gold : int64_t(0); };
+  reign.rebirths = [p] { return p->hero() ? p->hero()->rebirths : int64_t(1); };
+  setHudPanelView(GamePanel::warpPoints,
+                  [](BuildContext&, std::function<void()> close) { return warpPointsLayer(std::move(close)); });
   auto appearanceTab = [p](std::function<void()> close) -> V {
     CharacterAppearanceTabPorts t;
     t.look = [p] { return p->hero() ? p->hero()->appearance : CharacterPieceAppearance{}; };

@@ -97,18 +97,6 @@ void SalvageOverlayStateManager::clearCompletedBatch() {
   batchId.reset();
 }
 
-void NightReignState::openPopup() {
-  if (_popup) return;
-  _popup = true;
-  notifyListeners();
-}
-
-void NightReignState::closePopup() {
-  if (!_popup) return;
-  _popup = false;
-  notifyListeners();
-}
-
 void PlayerTradeState::setWindowOpen(bool open) {
   _window = open;
   notifyListeners();

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "components/ui/ingame/hud_minimap.h"
+#include "components/ui/ingame/night_reign_client.h"
 #include "platform/ui/editable_text.h"
 #include "platform/ui/element.h"
 #include "platform/ui/focus.h"
@@ -159,22 +160,6 @@ class OccultistOverlayStateManager : public OverlayOpenState {
   const void* owner = nullptr;
 };
 
-class NightReignState : public ChangeNotifier {
- public:
-  bool popupOpen() const { return _popup; }
-  void openPopup();
-  void closePopup();
-  std::optional<int> countdown;
-  // Idle while no Zorer Iziru is scheduled; enlisting and locked (its last
-  // 30 seconds) while one is.
-  NightReignPhase phase = NightReignPhase::idle;
-  // Set while run snapshots keep coming (at most 5 s apart).
-  bool run = false;
-
- private:
-  bool _popup = false;
-};
-
 class PlayerTradeState : public ChangeNotifier {
  public:
   bool windowOpen() const { return _window; }
@@ -201,8 +186,20 @@ class OpenRequestState : public ChangeNotifier {
 
 class ChronicleOverlayState : public OverlayOpenState {
  public:
-  // Opens the chronicle without an arc.
+  // Opens the chronicle on the arc chosen last ("mainland" at first).
   void openWithoutArc() { open(); }
+  // Opens it on one arc ("mainland", "kemet", "niflheim", "vyre", "heartborn").
+  void openOnArc(std::string arcId) {
+    arc = std::move(arcId);
+    open();
+  }
+  // Another arc shown; the same one tells no one.
+  void select(const std::string& arcId) {
+    if (arcId == arc) return;
+    arc = arcId;
+    notifyListeners();
+  }
+  std::string arc = "mainland";
 };
 
 // The Arena Master's panel: open flag, the last refusal and the cooldown.

@@ -1,6 +1,9 @@
 #include "components/ui/ingame/top_overlay.h"
 
 #include "components/ui/dialogue/dialogue_panel.h"
+#include "components/ui/quest/chronicle_panel.h"
+#include "components/ui/quest/quest_board_panel.h"
+#include "components/ui/travel/warp_points.h"
 
 #include "audio/game_sfx.h"
 #include "components/game/items/equipment_state_manager.h"
@@ -109,7 +112,8 @@ V dockedStatusCard() {
                      align(Alignment::topLeft(),
                            hudScaledBox(t * 1.5 * 0.75,
                                         wrap({ammoHud(), fightStatusHud(), combatStatusHud(false),
-                                              activeBuffHud(false), crowdControlHud(false), taskProgressHud(false)},
+                                              activeBuffHud(false), crowdControlHud(false), taskProgressHud(false),
+                                              nightReignHudChip()},
                                              {4, 4, WrapAlignment::start}))),
                      "docked-status-card");
 }
@@ -128,14 +132,18 @@ V gearStatusRow(V gear, double gearWidth, double gearHeight) {
   });
 }
 
-V rightDockPane(bool withSpells) {
+V rightDockPane(bool withSpells, V warpButton) {
   return layoutBuilder([=](BuildContext&, const Constraints& c) -> V {
     double w = std::max(c.maxWidth - 12, 0.0), h = std::max(c.maxHeight - 12, 0.0);
     RightPaneMetrics m(w, h);
     double slot = DockSlots::slotSize(std::max(w - 14, 0.0));
     double map = m.paneMapSize(withSpells);
     std::vector<V> items{
-        keyed("right-pane-map", align(Alignment::topRight(), minimapBox(map, "right-pane-minimap"))),
+        keyed("right-pane-map",
+              align(Alignment::topRight(),
+                    row({warpButton ? warpButton : emptyBox(), sizedBox(warpButton ? 6 : 0, 0),
+                         minimapBox(map, "right-pane-minimap")},
+                        {MainAxisAlignment::end, CrossAxisAlignment::start, MainAxisSize::min}))),
         sizedBox(0, 6),
         gearStatusRow(sizedBox(m.gearWidth(), m.gearHeight(),
                                hudControlPorts().dockedGear
@@ -242,6 +250,9 @@ V gamePanelView(BuildContext& c, TopOverlayStateManager& m, GamePanel panel) {
     if (V p = occultistOverlayPanel(m)) return keyed("panel-occultist", p);
   if (panel == GamePanel::social) return coopSocialCard([&m] { m.close(GamePanel::social); });
   if (panel == GamePanel::dialogue) return dialoguePanel([&m] { m.close(GamePanel::dialogue); });
+  if (panel == GamePanel::questBoard) return questBoardPanel([&m] { m.close(GamePanel::questBoard); });
+  if (panel == GamePanel::chronicle) return chroniclePanel([&m] { m.close(GamePanel::chronicle); });
+  if (panel == GamePanel::nightReign) return nightReignPanel([&m] { m.close(GamePanel::nightReign); });
   std::string name = gamePanelName(panel);
   auto card = hudFramedBox(Color(0xF2161210), Color(0xFFD4A84B), 10, EdgeInsets::all(24), column({gameUiText(name, true, paneStyle(20, 700, Color(0xFFD4A84B))), sizedBox(0, 16),
                                    keyed("panel-close", filledButton(L10n::render("Close"), [&m, panel] { m.close(panel); }))},
@@ -359,9 +370,25 @@ V TopOverlayState::buildHud(BuildContext&, bool underPanel) {
     // The chips, the countdowns and the minimap belong to the world's view,
     // so an open panel, which takes the world's place, covers them too.
     std::vector<V> leftColumn, statusRow;
+    // The warp points' trigger stands beside the minimap.
+    const V warpButton = hasHudPanelView(GamePanel::warpPoints)
+                             ? warpPointsButton(m->isOpen(GamePanel::warpPoints),
+                                                [m] {
+                                                  if (m->isOpen(GamePanel::warpPoints))
+                                                    m->close(GamePanel::warpPoints);
+                                                  else
+                                                    m->open(GamePanel::warpPoints);
+                                                })
+                             : nullptr;
     if (!rightPane && !underPanel) {
       leftColumn.push_back(hudScaledBox(1.5 * t, ammoHud()));
       statusRow.push_back(flexible(hudScaledBox(1.5 * t, hudStatusChipRow())));
+      statusRow.push_back(nightReignHudChip());
+      statusRow.push_back(sizedBox(6, 0));
+      if (warpButton) {
+        statusRow.push_back(warpButton);
+        statusRow.push_back(sizedBox(6, 0));
+      }
       statusRow.push_back(minimapBox(120, "hud-minimap"));
     }
     auto topBlock = column(
@@ -398,7 +425,8 @@ V TopOverlayState::buildHud(BuildContext&, bool underPanel) {
                                 : sectionCard("Bag", slotGrid(cols, 6, slot, "bag-slots"), "docked-bag");
         layers.push_back(dockedPanel(*layout->leftPaneRect, padding(EdgeInsets::all(6), bag), "docked-backpack"));
       }
-      if (rightPane) layers.push_back(dockedPanel(*rightPane, rightDockPane(fitsSpells), "docked-right-pane"));
+      if (rightPane)
+        layers.push_back(dockedPanel(*rightPane, rightDockPane(fitsSpells, warpButton), "docked-right-pane"));
     };
     // Under an open panel only the bar and the panes show; the rest sits
     // where the panel is.

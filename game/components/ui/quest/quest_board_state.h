@@ -12,11 +12,23 @@
 #include <string>
 
 #include "components/ui/inventory_notifier.h"
+#include "sim/protocol/story_flags.h"
 #include "sim/quests/quest_rules.h"
 
 namespace vorthune {
 
 struct NpcCatalogEntry;
+
+// What the board reads of the local character, taken afresh each build.
+struct QuestBoardPlayer {
+  QuestLog questLog;
+  StoryFlags storyFlags;
+  int64_t level = 1;
+  HeldCountLookup held;
+  StoryFlagTest flagTest() const {
+    return [this](const std::string& f) { return storyFlags.isTrue(f); };
+  }
+};
 
 class QuestOverlayStateManager {
  public:
@@ -28,6 +40,14 @@ class QuestOverlayStateManager {
   // the refusal to show. Installed by the running world.
   std::function<std::string(const std::string& classId, int64_t levelCount, bool teleportPlayer, int64_t goldCost)>
       openActivity;
+  // The local character; none while it is not bound (the board then reads
+  // an empty log). Installed by the running world.
+  std::function<std::optional<QuestBoardPlayer>()> player;
+  // The world's quest road: intents to the simulation while one runs, the
+  // character's own rule otherwise. A hand-in answers the refusal to show,
+  // none when it went out.
+  std::function<void(const std::string& questId)> acceptQuest, cancelQuest;
+  std::function<std::optional<std::string>(const std::string& questId)> turnInQuest;
 
   bool isOpen() const { return _open; }
   const std::string& giverId() const { return _giverId; }

@@ -133,8 +133,8 @@ int shopGridColumns(double width, bool narrow) {
 }
 
 std::optional<std::string> nightReignDisabledReason(const NightReignState& s) {
-  if (s.phase != NightReignPhase::idle) return std::string("Zorer Iziru is already scheduled");
-  if (s.run) return std::string("Zorer Iziru is already running");
+  if (s.phase() != NightReignPhase::idle) return std::string("Zorer Iziru is already scheduled");
+  if (s.run()) return std::string("Zorer Iziru is already running");
   return std::nullopt;
 }
 

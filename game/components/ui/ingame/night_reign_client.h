@@ -1,0 +1,113 @@
+#pragma once
+// The client's picture of the Zorer Iziru: the last status with the phase
+// the local clock moves on from it (locked 30 s before the start, idle at
+// it), the tier the player is enlisted in, a request under way, the last
+// refusal and the player's run. Countdowns are stored with the monotonic
+// clock reading at receipt and count down from there.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/ui/element.h"
+#include "sim/quests/night_reign_rules.h"
+#include "utils/change_notifier.h"
+
+namespace vorthune {
+
+class SimEvent;
+struct NightReignEventSink;
+
+enum class NightReignAnnouncement { enlistmentOpen, started };
+
+// The run as the client shows it; `secondsLeft` below 0: no countdown.
+struct NightReignClientRun {
+  int64_t wave = 0, totalWaves = 0, monstersLeft = 0;
+  double secondsLeft = -1;
+  bool looting = false;
+  bool operator==(const NightReignClientRun&) const = default;
+};
+
+class NightReignState : public ChangeNotifier {
+ public:
+  // A request without an answer gives up after this long, so a send that
+  // never arrived does not freeze the rows.
+  static constexpr double kPendingGiveUpSeconds = 10;
+  // Seconds on one monotonic clock; the executor's by default.
+  std::function<double()> clock;
+
+  bool popupOpen() const { return _popup; }
+  // Opening clears an old refusal.
+  void openPopup();
+  void closePopup();
+
+  std::optional<NightReignAnnouncement> applyStatus(const std::vector<int64_t>& enlistedPerTier,
+                                                    const std::string& phaseName, double secondsUntilStart);
+  void applyEnlistment(const std::string& reason, int64_t tierIndex);
+  void applyRun(const NightReignClientRun& run);
+  void applyResult();
+  // After the request went out only.
+  void markPending();
+
+  double secondsUntilStart() const;
+  NightReignPhase phase() const;
+  bool isOpen() const { return phase() != NightReignPhase::idle; }
+  // The run while its last report is at most 5 s old.
+  std::optional<NightReignClientRun> run() const;
+  std::optional<double> runSecondsLeft() const;
+  bool pending() const;
+  int64_t enlistedTier() const { return _enlistedTier; }
+  const std::array<int64_t, 4>& enlistedPerTier() const { return _perTier; }
+  const std::optional<std::string>& rejectReason() const { return _reject; }
+  bool hasStatus() const { return _hasStatus; }
+
+  void reset();
+
+ private:
+  double now() const;
+  bool _popup = false;
+  NightReignPhase _statusPhase = NightReignPhase::idle;
+  double _statusSeconds = 0, _statusAt = 0;
+  bool _hasStatus = false;
+  std::optional<NightReignPhase> _announced;
+  std::array<int64_t, 4> _perTier{0, 0, 0, 0};
+  int64_t _enlistedTier = -1;
+  std::optional<std::string> _reject;
+  std::optional<double> _pendingSince;
+  std::optional<NightReignClientRun> _lastRun;
+  double _runAt = 0;
+};
+
+// Takes one of the six Zorer Iziru events into the state (banners, chat
+// lines, sounds and gold through the sink); false for any other event.
+bool applyNightReignEvent(const SimEvent& ev, NightReignEventSink& sink, NightReignState& state);
+
+std::optional<std::string> nightReignResultMessage(const std::string& outcome, int64_t bonusExperience);
+std::string nightReignWaveIncomingMessage(int64_t wave, double seconds);
+std::string nightReignRejectMessage(const std::string& reason);
+
+// What a tier row offers.
+enum class NightReignRowAction { enlist, enlistDisabled, cancel, cancelDisabled };
+NightReignRowAction nightReignRowAction(int64_t enlistedTier, bool pending, NightReignPhase phase, int64_t gold,
+                                        int64_t rebirths, const NightReignTier& tier);
+// The line under the rules: the countdown, the wave or the idle note.
+std::string nightReignStatusLine(const NightReignState& s);
+
+// The panel; its intents go out through `submit` (false: nothing went out).
+struct NightReignPanelPorts {
+  std::function<bool(int64_t tierIndex)> enlist;
+  std::function<bool()> cancel;
+  std::function<bool()> requestStatus;
+  std::function<int64_t()> gold;
+  std::function<int64_t()> rebirths;
+};
+NightReignPanelPorts& nightReignPanelPorts();
+engine::ui::V nightReignPanel(std::function<void()> onClose);
+// The HUD chip's text: "Zorer Iziru 12m", "Wave 6/6 - 09:12", "Loot 00:42";
+// none while nothing is open or running.
+std::optional<std::string> nightReignHudLabel(const NightReignState& s);
+// The HUD chip that opens the panel; nothing while there is no label.
+engine::ui::V nightReignHudChip();
+
+}  // namespace vorthune

@@ -1,0 +1,206 @@
+// The client's Zorer Iziru: the phase its own clock moves on from a status,
+// the events it takes for the local player only, the rows' actions, the
+// status line, and the panel's requests (pending only once one went out,
+// and never for longer than ten seconds).
+#include "components/ui/ingame/night_reign_client.h"
+
+#include <gtest/gtest.h>
+
+#include "components/game/sim/bridge_ui_ports.h"
+#include "components/ui/ingame/ingame_states.h"
+#include "ingame_test_support.h"
+#include "platform/testing/tester.h"
+#include "platform/ui/layout.h"
+#include "sim/protocol/event_quest.h"
+
+using namespace vorthune;
+namespace find = engine::testing::find;
+namespace ui = engine::ui;
+
+namespace {
+
+struct ReignHost {
+  engine::testing::Tester t{ui::Size{1280, 720}};
+  NightReignState& s = nightReignState();
+  double now = 1000;
+  std::vector<std::string> chat, banners, sounds;
+  int64_t gold = -1;
+  NightReignEventSink sink;
+  ReignHost() {
+    ingametest::resetInGameStates();
+    s.reset();
+    s.clock = [this] { return now; };
+    sink.isLocalActor = [](const std::string& id) { return id == "me"; };
+    sink.setGold = [this](int64_t g) { gold = g; };
+    sink.banner = [this](const std::string& text, std::optional<double>) { banners.push_back(text); };
+    sink.chat = [this](const std::string& text) { chat.push_back(text); };
+    sink.uiSound = [this](const std::string& key) { sounds.push_back(key); };
+  }
+  ~ReignHost() {
+    t.mount(ui::sizedBox(1, 1));
+    t.pump();
+    s.reset();
+    s.clock = nullptr;
+    nightReignPanelPorts() = {};
+    ingametest::resetInGameStates();
+  }
+  void status(const std::string& phase, double seconds, std::vector<int64_t> perTier = {}) {
+    NightReignStatusEvent e;
+    e.phase = phase;
+    e.secondsUntilStart = seconds;
+    e.enlistedPerTier = std::move(perTier);
+    EXPECT_TRUE(applyNightReignEvent(e, sink, s));
+  }
+};
+
+TEST(NightReignClient, ThePhaseMovesOnByTheLocalClock) {
+  ReignHost h;
+  EXPECT_EQ(nightReignHudLabel(h.s), std::nullopt);
+  h.status("enlisting", 600);
+  EXPECT_EQ(nightReignHudLabel(h.s), "Zorer Iziru 10m");
+  h.status("enlisting", 90, {1, 2});
+  EXPECT_EQ(h.s.phase(), NightReignPhase::enlisting);
+  EXPECT_EQ(h.chat, (std::vector<std::string>{"Zorer Iziru enlistment is open. Tap Zorer Iziru under your status to join."}));
+  EXPECT_EQ(h.s.enlistedPerTier(), (std::array<int64_t, 4>{1, 2, 0, 0}));
+  h.now += 61;
+  EXPECT_EQ(h.s.phase(), NightReignPhase::locked);
+  EXPECT_NEAR(h.s.secondsUntilStart(), 29, 1e-9);
+  EXPECT_EQ(nightReignStatusLine(h.s), "Starting in " + NightReignRules::formatCountdown(29) + " - enlistment closed");
+  h.now += 30;
+  EXPECT_EQ(h.s.phase(), NightReignPhase::idle);
+  // The idle status at the start: "begun", once.
+  h.status("idle", 0);
+  EXPECT_EQ(h.banners, (std::vector<std::string>{"Zorer Iziru has begun!"}));
+  h.status("idle", 0);
+  EXPECT_EQ(h.banners.size(), 1u);
+}
+
+TEST(NightReignClient, EventsOfOtherPlayersChangeNothingAndRunsCountDown) {
+  ReignHost h;
+  h.status("enlisting", 300);
+  NightReignEnlistmentEvent other;
+  other.actorId = "someone";
+  other.tierIndex = 2;
+  other.goldDelta = -500;
+  other.goldAfter = 10;
+  applyNightReignEvent(other, h.sink, h.s);
+  EXPECT_EQ(h.s.enlistedTier(), -1);
+  EXPECT_EQ(h.gold, -1);
+
+  NightReignEnlistmentEvent mine = other;
+  mine.actorId = "me";
+  applyNightReignEvent(mine, h.sink, h.s);
+  EXPECT_EQ(h.s.enlistedTier(), 2);
+  EXPECT_EQ(h.gold, 10);
+  EXPECT_EQ(h.chat.back().rfind("Enlisted in Zorer Iziru (", 0), 0u) << h.chat.back();
+  // A refund with no enlistment known: the gold, no line.
+  const size_t lines = h.chat.size();
+  NightReignEnlistmentEvent refund = mine;
+  refund.tierIndex = -1;
+  refund.goldDelta = 500;
+  h.s.applyResult();
+  applyNightReignEvent(refund, h.sink, h.s);
+  EXPECT_EQ(h.chat.size(), lines);
+
+  NightReignRunEvent run;
+  run.actorId = "me";
+  run.wave = 6;
+  run.totalWaves = 6;
+  run.monstersLeft = 37;
+  run.secondsLeft = 492;
+  applyNightReignEvent(run, h.sink, h.s);
+  EXPECT_EQ(nightReignStatusLine(h.s), "Wave 6/6 - 37 monsters left - 08:12");
+  EXPECT_EQ(nightReignHudLabel(h.s), "Wave 6/6 - 08:12");
+  h.now += 5.5;  // no run report for more than 5 s: the run is gone
+  EXPECT_FALSE(h.s.run());
+  run.secondsLeft = -1;
+  applyNightReignEvent(run, h.sink, h.s);
+  EXPECT_FALSE(h.s.runSecondsLeft());
+
+  NightReignResultEvent left;
+  left.actorId = "me";
+  left.outcome = "left";
+  applyNightReignEvent(left, h.sink, h.s);
+  EXPECT_FALSE(h.s.run());
+  EXPECT_TRUE(h.banners.empty());
+  EXPECT_TRUE(h.sounds.size() == 1u && h.sounds[0] == "world/night_reign_call");  // only the opening call
+}
+
+TEST(NightReignClient, RowActionsFollowBracketGoldPhaseAndPending) {
+  const NightReignTier& two = *NightReignTier::of(2);
+  const NightReignTier& one = *NightReignTier::of(1);
+  const int64_t rebirths = 25;
+  ASSERT_EQ(NightReignRules::bracketForRebirths(rebirths), 2);
+  struct Case {
+    const char* name;
+    const NightReignTier& tier;
+    int64_t enlisted;
+    bool pending;
+    NightReignPhase phase;
+    int64_t gold;
+    NightReignRowAction want;
+  };
+  const std::vector<Case> cases{
+      {"own bracket, fee paid", two, -1, false, NightReignPhase::enlisting, two.feeGold, NightReignRowAction::enlist},
+      {"one gold short", two, -1, false, NightReignPhase::enlisting, two.feeGold - 1, NightReignRowAction::enlistDisabled},
+      {"another bracket", one, -1, false, NightReignPhase::enlisting, 1 << 30, NightReignRowAction::enlistDisabled},
+      {"enlisted here", two, 2, false, NightReignPhase::enlisting, 0, NightReignRowAction::cancel},
+      {"enlisted, locked", two, 2, false, NightReignPhase::locked, 0, NightReignRowAction::cancelDisabled},
+      {"enlisted elsewhere", two, 1, false, NightReignPhase::enlisting, 1 << 30, NightReignRowAction::enlistDisabled},
+      {"request under way", two, -1, true, NightReignPhase::enlisting, 1 << 30, NightReignRowAction::enlistDisabled},
+  };
+  for (const Case& k : cases)
+    EXPECT_EQ(nightReignRowAction(k.enlisted, k.pending, k.phase, k.gold, rebirths, k.tier), k.want) << k.name;
+  EXPECT_EQ(nightReignRejectMessage("wrong_tier"), "You can only enlist in the bracket for your rebirths.");
+  EXPECT_EQ(nightReignRejectMessage("???"), "Zorer Iziru refused that request.");
+  EXPECT_EQ(nightReignWaveIncomingMessage(6, 2.1), "Final wave incoming in 3s!");
+  EXPECT_EQ(nightReignResultMessage("victory", 40), "Zorer Iziru cleared! +40 XP");
+}
+
+TEST(NightReignPanel, EnlistGoesPendingOnlyAfterASendAndGivesUpAfterTenSeconds) {
+  ReignHost h;
+  const NightReignTier& two = *NightReignTier::of(2);
+  int sends = 0;
+  bool delivered = false;
+  auto& ports = nightReignPanelPorts();
+  ports.gold = [&two] { return two.feeGold; };
+  ports.rebirths = [] { return int64_t(25); };
+  ports.enlist = [&](int64_t) {
+    ++sends;
+    return delivered;
+  };
+  h.status("enlisting", 600);
+  h.s.openPopup();
+  h.t.mount(ui::stack({ui::positionedFill(nightReignPanel([&h] { h.s.closePopup(); }))},
+                      {ui::Alignment::topLeft(), ui::StackFit::expand}));
+  h.t.pump();
+  EXPECT_TRUE(h.t.exists(find::text("Your bracket")));
+
+  // No world took it: the rows stay usable.
+  h.t.tap(find::byKey("night-reign-enlist-2"));
+  EXPECT_EQ(sends, 1);
+  EXPECT_FALSE(h.s.pending());
+  delivered = true;
+  h.t.pump();
+  h.t.tap(find::byKey("night-reign-enlist-2"));
+  EXPECT_EQ(sends, 2);
+  EXPECT_TRUE(h.s.pending());
+  h.t.pump();
+  h.t.tap(find::byKey("night-reign-enlist-2"));
+  EXPECT_EQ(sends, 2);  // disabled while it waits
+  h.now += NightReignState::kPendingGiveUpSeconds;
+  EXPECT_FALSE(h.s.pending());
+
+  // A refusal shows under the rows; reopening clears it.
+  NightReignEnlistmentEvent refused;
+  refused.actorId = "me";
+  refused.reason = "insufficient_gold";
+  applyNightReignEvent(refused, h.sink, h.s);
+  h.t.pump();
+  EXPECT_TRUE(h.t.exists(find::text("You do not have enough gold to enlist.")));
+  h.s.closePopup();
+  h.s.openPopup();
+  EXPECT_FALSE(h.s.rejectReason());
+}
+
+}  // namespace
