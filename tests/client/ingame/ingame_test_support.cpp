@@ -51,7 +51,7 @@ void resetInGameStates() {
   questOverlayStateManager().cancelQuest = nullptr;
   questOverlayStateManager().turnInQuest = nullptr;
   questOverlayStateManager().takePane();
-  nightReignState().closePopup();
+  nightReignState().reset();
   playerTradeState().setWindowOpen(false);
   playerTradeState().cancelIntentsSent = 0;
   skillTreeState().takeOpenRequest();
