@@ -171,11 +171,13 @@ TEST(ShopTextsTest, RefusalCodesResultLinesAndRequestIds) {
 
 TEST(ShopTextsTest, ZorerIziruCardReasons) {
   NightReignState s;
+  s.clock = [] { return 100.0; };
   EXPECT_EQ(nightReignDisabledReason(s), std::nullopt);
-  s.phase = NightReignPhase::locked;
-  s.run = true;
+  s.applyStatus({}, "locked", 20);
+  s.applyRun(NightReignClientRun{.wave = 1, .totalWaves = 6});
   EXPECT_EQ(nightReignDisabledReason(s), "Zorer Iziru is already scheduled") << "a scheduled one is named first";
-  s.phase = NightReignPhase::idle;
+  s.applyStatus({}, "idle", 0);
+  s.applyRun(NightReignClientRun{.wave = 1, .totalWaves = 6});
   EXPECT_EQ(nightReignDisabledReason(s), "Zorer Iziru is already running");
 }
 
