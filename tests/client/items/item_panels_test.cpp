@@ -22,6 +22,7 @@
 #include "platform/ui/navigator.h"
 #include "sim/protocol/intents.h"
 #include "sim/client_runtime.h"
+#include "sim/items/pets.h"
 
 namespace vorthune::item_panels_test {
 namespace {
