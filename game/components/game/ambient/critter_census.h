@@ -18,6 +18,16 @@
 
 namespace vorthune {
 
+// The colour's RGB at an alpha of 0..1 (clamped, rounded to a byte).
+inline uint32_t argbAtAlpha(uint32_t argb, double alpha) {
+  const double a = alpha > 0 ? (alpha < 1 ? alpha : 1) : 0;
+  return (argb & 0x00FFFFFFu) | (uint32_t(a * 255 + 0.5) << 24);
+}
+// Inside the rectangle, its edges included.
+inline bool withinRect(const engine::gfx::Rect& r, double x, double y) {
+  return x >= r.left && x <= r.right && y >= r.top && y <= r.bottom;
+}
+
 // Also the dispatch order of the swarm's motion step.
 enum class CritterMotion { burrow, hop, flyBy, trot, scurry, flutter };
 

@@ -21,14 +21,10 @@ constexpr int swKBeat[4] = {0, 1, 2, 1};
 
 double swClamp01(double v) { return std::clamp(v, 0.0, 1.0); }
 Offset swCentreOf(const TileXY& t) { return {(double(t.x) + 0.5) * 16, (double(t.y) + 0.5) * 16}; }
-bool swInsideView(const Rect& r, double x, double y) { return x >= r.left && x <= r.right && y >= r.top && y <= r.bottom; }
 double swWrapAngle(double a) {
   a = std::fmod(a + M_PI, 2 * M_PI);
   if (a < 0) a += 2 * M_PI;
   return a - M_PI;
-}
-uint32_t swWithAlpha(uint32_t argb, double alpha) {
-  return (argb & 0x00FFFFFFu) | (uint32_t(std::lround(swClamp01(alpha) * 255)) << 24);
 }
 
 struct swSoundRow {
@@ -134,7 +130,7 @@ void CritterSwarm::update(int quality, Offset player, const Rect& view, double d
       case CritterMotion::scurry: moveSalamander(c, view, dt); break;
       case CritterMotion::flutter: moveButterfly(c, view, dt); break;
     }
-    const bool outside = !swInsideView(wide, c.x, c.y);
+    const bool outside = !withinRect(wide, c.x, c.y);
     bool drop = false;
     if (c.kind->motion == CritterMotion::burrow) {
       drop = c.state == CritterState::dig && c.digDepth >= 16;
@@ -246,7 +242,7 @@ std::optional<Offset> CritterSwarm::haunt(const CritterKind& kind, const Rect& v
   double keptScore = 0;
   for (int i = 0; i < 10; ++i) {
     const Offset p = swCentreOf(cells[size_t(_random.nextInt(int64_t(cells.size())))]);
-    if (!swInsideView(inner, p.x, p.y) || isBlocked(kind, p.x, p.y)) continue;
+    if (!withinRect(inner, p.x, p.y) || isBlocked(kind, p.x, p.y)) continue;
     if (avoid && (p - (*avoid + Offset{8, 8})).distance() < 56) continue;
     if (!near) return p;
     const double score = std::abs((p - *near).distance() - 48);
@@ -414,7 +410,7 @@ void CritterSwarm::puff(Offset at, int count, uint32_t argb) {
 void CritterSwarm::glow(Critter& c, double darkness) {
   if (!c.light || !c.lightAnchor || !c.kind->glowArgb) return;
   c.lightAnchor->position = {c.x - 8, c.y - 8};
-  c.light->baseColor = swWithAlpha(*c.kind->glowArgb, darkness * 0.3 * (0.85 + 0.15 * std::sin(3 * c.age + c.phase)));
+  c.light->baseColor = argbAtAlpha(*c.kind->glowArgb, darkness * 0.3 * (0.85 + 0.15 * std::sin(3 * c.age + c.phase)));
 }
 
 void CritterSwarm::dropLight(Critter& c) {
@@ -663,7 +659,7 @@ void CritterSwarm::renderGround(Canvas& canvas, const Rect& view) {
   const Rect cull = view.inflate(16);
   const Paint plain = Paint::fill(Color::white());
   for (const Critter& c : critters) {
-    if (!swInsideView(cull, c.x, c.y)) continue;
+    if (!withinRect(cull, c.x, c.y)) continue;
     switch (c.kind->motion) {
       case CritterMotion::flyBy: GroundShadow::paint(canvas, 0.16, c.y, c.x, 5); break;
       case CritterMotion::flutter: break;
@@ -685,7 +681,7 @@ void CritterSwarm::renderGround(Canvas& canvas, const Rect& view) {
   for (size_t i = 0; i < particles.count(); ++i) {
     const double b = particles.brightness(i);
     if (b <= 0.02) continue;
-    _batch.add(swWithAlpha(particles.argb[i], b * 0.9), std::floor(particles.x[i]), std::floor(particles.y[i]), 1, 1);
+    _batch.add(argbAtAlpha(particles.argb[i], b * 0.9), std::floor(particles.x[i]), std::floor(particles.y[i]), 1, 1);
   }
   _batch.flush(canvas, plain);
 }
@@ -693,7 +689,7 @@ void CritterSwarm::renderGround(Canvas& canvas, const Rect& view) {
 void CritterSwarm::renderSky(Canvas& canvas, const Rect& view) {
   const Rect cull = view.inflate(16);
   for (const Critter& c : critters)
-    if (c.kind->flies() && swInsideView(cull, c.x, c.y)) drawSprite(canvas, c, false);
+    if (c.kind->flies() && withinRect(cull, c.x, c.y)) drawSprite(canvas, c, false);
 }
 
 }  // namespace vorthune
