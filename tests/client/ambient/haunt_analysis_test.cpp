@@ -3,6 +3,7 @@
 // haunted layer's flames, draughts, storms and eyes.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 
 #include "components/game/ambient/hallowmere_fog_layer.h"
@@ -433,6 +434,10 @@ TEST(HallowmereLayer, ANightInTheRainDrawsEveryPass) {
   canvas.translate(-h.view.left, -h.view.top);
   h.layer->render(canvas);
   EXPECT_GT(img.pixel(200, 120).alpha(), 0);  // the flash lights the whole view
+#ifdef VORTHUNE_BUILD_DIR
+  std::filesystem::create_directories(std::string(VORTHUNE_BUILD_DIR) + "/screenshots");
+  img.writePng(std::string(VORTHUNE_BUILD_DIR) + "/screenshots/hallowmere_night_rain_passes.png");
+#endif
   EXPECT_GT(h.layer->beamCapacity(), 0u);
 }
 

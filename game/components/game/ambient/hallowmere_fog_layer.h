@@ -11,6 +11,7 @@
 #include "components/game/ambient/haunt_analysis.h"
 #include "platform/engine2d/component.h"
 #include "platform/gfx/geometry.h"
+#include "platform/gfx/half_res_layer.h"
 #include "platform/gfx/image.h"
 #include "platform/gfx/paint.h"
 
@@ -64,6 +65,8 @@ class HallowmereFogLayer : public engine::e2d::Component {
   std::vector<engine::gfx::Rect> _sources;
   std::vector<engine::gfx::Color> _colors;
   int64_t _placements = 0;
+  // Soft fog loses nothing at half resolution and costs a quarter.
+  engine::gfx::HalfResLayer _half;
 };
 
 }  // namespace vorthune

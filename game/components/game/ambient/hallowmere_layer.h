@@ -19,6 +19,7 @@
 #include "components/game/sfx/light_effect.h"
 #include "components/game/sfx/rect_batch.h"
 #include "platform/engine2d/component.h"
+#include "platform/gfx/half_res_layer.h"
 #include "platform/gfx/vertices.h"
 
 namespace vorthune {
@@ -171,6 +172,8 @@ class HallowmereLayer : public engine::e2d::Component {
   WispSwarm _swarm;
 
   GlowBatch _glows;
+  // The wide soft glows are drawn at half resolution.
+  engine::gfx::HalfResLayer _halfGlows;
   RectBatch _pixels;
   engine::gfx::Vertices _beams;
   size_t _beamCapacity = 0;

@@ -290,8 +290,11 @@ void HallowmereFogLayer::render(Canvas& canvas) {
       _t);
   if (_transforms.empty()) return;
   const Rect cull = view.inflate(64);
-  canvas.drawAtlas(*img, _transforms, _sources, _colors, engine::gfx::BlendMode::modulate, &cull,
-                   Paint::fill(Color::white()));
+  if (Canvas* c = _half.begin(canvas, view)) {
+    c->drawAtlas(*img, _transforms, _sources, _colors, engine::gfx::BlendMode::modulate, &cull,
+                 Paint::fill(Color::white()));
+    _half.end(canvas);
+  }
 }
 
 // ---- the haunted layer
@@ -705,7 +708,10 @@ void HallowmereLayer::drawGlows(Canvas& canvas, const Rect& view, double darknes
   if (_glows.isEmpty()) return;
   Paint add = Paint::fill(Color::white());
   add.blendMode = engine::gfx::BlendMode::plus;
-  _glows.flush(canvas, *atlas, add, cull);
+  if (Canvas* c = _halfGlows.begin(canvas, view, engine::gfx::BlendMode::plus)) {
+    _glows.flush(*c, *atlas, add, cull);
+    _halfGlows.end(canvas);
+  }
 }
 
 void HallowmereLayer::render(Canvas& canvas) {
