@@ -23,6 +23,7 @@
 #include "sim/items/pets.h"
 #include "sim/protocol/intents.h"
 #include "sim/client_runtime.h"
+#include "sim/items/pets.h"
 
 namespace vorthune::item_panels_test {
 namespace {

@@ -551,6 +551,13 @@ TEST(SoloWorld, AHeroStandingStillDrawsTheSameFrameAgain) {
   };
   // A new character's doll guide bobs on every frame: this hero is past it.
   r.hero().storyFlags.setTrue("tutorial.training_doll.done");
+  // Critters and wisps live on their own; with them switched off nothing
+  // else of a still scene moves.
+  struct WildlifeOff {
+    bool was = gameUiSettings().lightingEffect(LightingEffect::wildlife);
+    WildlifeOff() { gameUiSettings().setLightingEffect(LightingEffect::wildlife, false); }
+    ~WildlifeOff() { gameUiSettings().setLightingEffect(LightingEffect::wildlife, was); }
+  } wildlifeOff;
   r.frames(120);
   int same = 0;
   uint64_t last = digest();
@@ -561,6 +568,31 @@ TEST(SoloWorld, AHeroStandingStillDrawsTheSameFrameAgain) {
     last = now;
   }
   EXPECT_GE(same, 45) << "of 60 still frames, " << same << " matched the one before";
+}
+
+// The world hands its living layers the floor: critters and wisps on the
+// start meadow by day, no haunts there; the census follows the camera.
+TEST(SoloWorld, TheLivingLayersTakeTheFloorOnView) {
+  SoloRun r(std::nullopt, false, {1280, 720}, [](SoloWorldOptions& o) { o.worldHour = [] { return 12.0; }; });
+  if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+  ASSERT_EQ(r.solo().floorId(), 101);
+  AmbientCrittersLayer& critters = *r.solo().critters();
+  // Birds cross the meadow now and then: some flock shows within a minute.
+  size_t seen = 0;
+  for (int i = 0; i < 60 * 60 && seen == 0; ++i) {
+    r.frames(1);
+    seen = critters.swarm().critters.size();
+  }
+  EXPECT_EQ(critters.floorId(), std::optional<int64_t>(101));
+  EXPECT_TRUE(critters.isActive());
+  EXPECT_GE(critters.censusCount(), 1);
+  EXPECT_EQ(critters.darkness(), 0);
+  EXPECT_GT(seen, 0u) << "a minute of noon on the meadow brings some life";
+  r.shot("solo_living_meadow_noon");
+  EXPECT_FALSE(r.solo().hallowmereHaunts()->isActive());
+  EXPECT_FALSE(r.solo().hallowmereFog()->isActive());
+  EXPECT_TRUE(r.solo().nightWisps()->isActive());
+  EXPECT_TRUE(r.solo().nightWisps()->swarm().wisps.empty());  // none by day
 }
 
 namespace solo_world_test {

@@ -22,6 +22,11 @@
 
 #include <boost/json/object.hpp>
 
+#include "components/game/ambient/ambient_critters_layer.h"
+#include "components/game/ambient/foot_fx_layer.h"
+#include "components/game/ambient/hallowmere_fog_layer.h"
+#include "components/game/ambient/hallowmere_layer.h"
+#include "components/game/ambient/night_wisps.h"
 #include "components/game/items/shop_purchase_correlator.h"
 #include "components/game/lighting/enhanced_lighting_layer.h"
 #include "components/game/sfx/cave/cave_fog.h"
@@ -211,6 +216,11 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   CaveLightLayer* caveLight() const { return _caveLight.get(); }
   DaylightLayer* daylight() const { return _daylight.get(); }
   DaylightGroundLayer* daylightGround() const { return _daylightGround.get(); }
+  AmbientCrittersLayer* critters() const { return _critters.get(); }
+  NightWispsLayer* nightWisps() const { return _wisps.get(); }
+  FootFxLayer* footFx() const { return _footFx.get(); }
+  HallowmereFogLayer* hallowmereFog() const { return _hallowFog.get(); }
+  HallowmereLayer* hallowmereHaunts() const { return _haunts.get(); }
   bool veiled() const { return _veiled; }
   int64_t saves() const { return _saves; }
   // The save session of the character in play, or none.
@@ -321,6 +331,8 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   void wireTravelProps(TravelFixtures::Ports& f);
   void addTravelProp(std::vector<std::shared_ptr<FxComponent>>& list, std::shared_ptr<FxComponent> prop);
   void applyFloorAtmosphere(const DungeonFloor& floor);
+  // The floor's monster spawn nodes, clamped to it, for the critters' lairs.
+  std::vector<AmbientSpawnNode> critterNodesOf(const DungeonFloor& floor) const;
   void bindSaveSession();
   void unbindSaveSession();
   // ---- dungeon instances (solo_world_instances.cpp)
@@ -358,6 +370,11 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   GroundLuma _groundLuma;
   std::shared_ptr<DaylightLayer> _daylight;
   std::shared_ptr<DaylightGroundLayer> _daylightGround;
+  std::shared_ptr<AmbientCrittersLayer> _critters;
+  std::shared_ptr<NightWispsLayer> _wisps;
+  std::shared_ptr<FootFxLayer> _footFx;
+  std::shared_ptr<HallowmereFogLayer> _hallowFog;
+  std::shared_ptr<HallowmereLayer> _haunts;
   std::shared_ptr<GameMap> _map;
   std::unique_ptr<FloorRuntimePool> _pool;
   std::shared_ptr<WorldManager> _worldManager;

@@ -238,6 +238,21 @@ void SoloWorld::handSimTheAltars(int64_t id) {
   _bridge->setSigns(id, parseMapSigns(doc));
 }
 
+std::vector<AmbientSpawnNode> SoloWorld::critterNodesOf(const DungeonFloor& floor) const {
+  std::vector<AmbientSpawnNode> nodes;
+  const auto read = WildMonsterSpawner::spawnNodesForZones(floor.zones);
+  if (!read) return nodes;
+  // A zone file may place nodes past the floor's edge: they count at its edge.
+  const LayerMatrix* ground = _map ? _map->rowsOf(layer_names::ground) : nullptr;
+  const int64_t w = ground ? ground->width() : 0, h = ground ? ground->height() : 0;
+  nodes.reserve(read->size());
+  for (const MapSpawnNode& n : *read) {
+    if (w <= 0 || h <= 0) break;
+    nodes.push_back({n.creatureId, std::clamp<int64_t>(n.x, 0, w - 1), std::clamp<int64_t>(n.y, 0, h - 1)});
+  }
+  return nodes;
+}
+
 void SoloWorld::applyFloorAtmosphere(const DungeonFloor& floor) {
   FloorKindInputs in;
   in.floorId = floor.id;
@@ -272,6 +287,18 @@ void SoloWorld::applyFloorAtmosphere(const DungeonFloor& floor) {
     }
     _lighting->setFloorMood(floorMoodQuery(floor.id, _floorKind, classId, tileTheme), brightGround);
     if (_caveLight) _caveLight->setFloor(_lighting->inCave(), floor.id, _lighting->mood());
+  }
+  if (_critters && _wisps) {
+    const CritterFlags flags = critterFlagsFor(_floorKind);
+    _wisps->setFloor(NightWispsLayer::landFor(floor.id, flags.surface), floor.id < 0);
+    _critters->setFloor(flags.openAir, floor.id, flags.surface, flags.underground);
+    std::vector<AmbientSpawnNode> nodes = critterNodesOf(floor);
+    _wisps->setNodes(nodes);
+    if (flags.openAir) _critters->setNodes(std::move(nodes));
+  }
+  if (_hallowFog && _haunts) {
+    _hallowFog->setFloor(_floorKind.haunted, floor.id < 0);
+    _haunts->setFloor(_floorKind.haunted, floor.id < 0);
   }
   const DaylightTone tone = daylightToneFor(_floorKind.haunted);
   if (_daylight) _daylight->setFloor(_floorKind.surface, tone);

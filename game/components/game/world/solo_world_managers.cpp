@@ -21,7 +21,9 @@
 #include "assets/sprites.h"
 #include "assets/tile_animation.h"
 #include "assets/tile_set.h"
+#include "components/game/creatures/creature.h"
 #include "components/game/creatures/creature_hud.h"
+#include "components/game/creatures/net_player_proxy.h"
 #include "components/game/creatures/creature_manager.h"
 #include "components/game/creatures/loot_bat.h"
 #include "components/game/creatures/wild_monster_spawner.h"
@@ -31,6 +33,7 @@
 #include "components/game/map/map_overlay_layer.h"
 #include "components/game/map/path_finder.h"
 #include "components/game/map/minimap_cache.h"
+#include "audio/audio_boot.h"
 #include "audio/game_sfx.h"
 #include "components/game/map/world_manager.h"
 #include "components/game/map/y_sorted_stage.h"
@@ -565,7 +568,10 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
   // The hero's own light: radius 4 until great light widens it.
   _sfx->registerLightSource(_hero->light());
   CaveFogPorts fog;
-  fog.enabled = [] { return gameUiSettings().lightingEffect(LightingEffect::fog); };
+  // The haunted lands' own fog stands in for the cave fog while it shows.
+  fog.enabled = [this] {
+    return gameUiSettings().lightingEffect(LightingEffect::fog) && !(_hallowFog && _hallowFog->isActive());
+  };
   fog.daylight = [this] { return _floorKind.surface ? Daylight::strengthAt(worldHour()) : 0.0; };
   // On surface floors fog gathers round the floor's hunting grounds; the
   // points are gathered again only when the floor or the catalog changes.
@@ -609,6 +615,81 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
   // view can let such slow motion skip frames.
   _daylightGround = std::make_shared<DaylightGroundLayer>(daylight);
   _daylight = std::make_shared<DaylightLayer>(std::move(daylight));
+  AmbientCrittersPorts critters;
+  critters.view = [camera]() -> engine::gfx::Rect { return camera ? camera->visibleWorldRect() : engine::gfx::Rect{}; };
+  critters.enabled = [] { return gameUiSettings().lightingEffect(LightingEffect::wildlife); };
+  critters.quality = [l = _lighting.get()] { return l->watchdog.level; };
+  critters.ground = [map = _map.get()] { return map->rowsOf(layer_names::ground); };
+  critters.items = [map = _map.get()] { return map->rowsOf(layer_names::items); };
+  critters.water = [map = _map.get()] { return map->rowsOf(layer_names::water); };
+  critters.obstacles = [map = _map.get()] { return map->rowsOf(layer_names::obstacles); };
+  critters.player = [h = _hero.get()] { return engine::gfx::Offset{h->position.x, h->position.y}; };
+  critters.nightFactor = [this] { return nightFactor(); };
+  critters.play = [](const SfxCue& cue) { gameSfx().play(cue); };
+  critters.sfx = _sfx.get();
+  // Its own draws, so the critters never move the monsters' seed.
+  critters.seed = 0xC2177E5;
+  NightWispsPorts wisps;
+  wisps.view = [camera]() -> engine::gfx::Rect { return camera ? camera->visibleWorldRect() : engine::gfx::Rect{}; };
+  wisps.enabled = [] { return gameUiSettings().lightingEffect(LightingEffect::wildlife); };
+  wisps.quality = [l = _lighting.get()] { return l->watchdog.level; };
+  wisps.ground = [map = _map.get()] { return map->rowsOf(layer_names::ground); };
+  wisps.water = [map = _map.get()] { return map->rowsOf(layer_names::water); };
+  wisps.player = [h = _hero.get()] { return engine::gfx::Offset{h->position.x, h->position.y}; };
+  wisps.nightFactor = [this] { return nightFactor(); };
+  wisps.sfx = _sfx.get();
+  wisps.seed = 0x3715;
+  _wisps = std::make_shared<NightWispsLayer>(std::move(wisps));
+  co_await world.add(_wisps);
+  _critters = std::make_shared<AmbientCrittersLayer>(std::move(critters));
+  co_await world.add(_critters);
+  co_await world.add(_critters->sky());
+  FootFxPorts feet;
+  feet.visitBodies = [stage = _stage.get(), camera](const std::function<void(const FootBody&)>& visit) {
+    if (!camera) return;
+    const auto each = [&](StageActor& a) {
+      if (const auto* c = dynamic_cast<const Creature*>(&a); c && !c->showsBody()) return;
+      if (const auto* p = dynamic_cast<const NetPlayerProxy*>(&a); p && !p->showsBody()) return;
+      const engine::gfx::Rect box = a.stageBox();
+      visit({&a, box.left, box.top, box.width(), box.height()});
+    };
+    stage->forEachVisibleActor(camera->visibleWorldRect(), each, each);
+  };
+  feet.level = [l = _lighting.get()] { return l->watchdog.level; };
+  feet.enabled = [] { return gameUiSettings().lightingEffect(LightingEffect::footsteps); };
+  feet.ground = [map = _map.get()] { return map->rowsOf(layer_names::ground); };
+  feet.items = [map = _map.get()] { return map->rowsOf(layer_names::items); };
+  feet.water = [map = _map.get()] { return map->rowsOf(layer_names::water); };
+  feet.seed = 0xF007;
+  _footFx = std::make_shared<FootFxLayer>(std::move(feet));
+  co_await world.add(_footFx);
+  HallowmereFogPorts haze;
+  haze.view = [camera]() -> engine::gfx::Rect { return camera ? camera->visibleWorldRect() : engine::gfx::Rect{}; };
+  haze.enabled = [] { return gameUiSettings().lightingEffect(LightingEffect::fog); };
+  haze.ground = [map = _map.get()] { return map->rowsOf(layer_names::ground); };
+  haze.water = [map = _map.get()] { return map->rowsOf(layer_names::water); };
+  haze.level = [l = _lighting.get()] { return l->watchdog.level; };
+  haze.nightFactor = [this] { return nightFactor(); };
+  _hallowFog = std::make_shared<HallowmereFogLayer>(std::move(haze));
+  co_await world.add(_hallowFog);
+  HallowmerePorts haunts;
+  haunts.view = [camera]() -> engine::gfx::Rect { return camera ? camera->visibleWorldRect() : engine::gfx::Rect{}; };
+  haunts.enabled = [] { return gameUiSettings().lightingEffect(LightingEffect::haunts); };
+  haunts.ground = [map = _map.get()] { return map->rowsOf(layer_names::ground); };
+  haunts.items = [map = _map.get()] { return map->rowsOf(layer_names::items); };
+  haunts.overlay = [map = _map.get()] { return map->rowsOf(layer_names::overlay); };
+  haunts.water = [map = _map.get()] { return map->rowsOf(layer_names::water); };
+  haunts.level = [l = _lighting.get()] { return l->watchdog.level; };
+  haunts.player = [h = _hero.get()] { return engine::gfx::Offset{h->position.x, h->position.y}; };
+  haunts.thunder = [] { GameSfx::ui("world/thunder"); };
+  haunts.rainShown = [this] { return rainShownHere(); };
+  haunts.nightFactor = [this] { return nightFactor(); };
+  haunts.drift = &HallowmereFogLayer::forEachDrifting;
+  haunts.sfx = _sfx.get();
+  haunts.seed = 0x4A11;
+  _haunts = std::make_shared<HallowmereLayer>(std::move(haunts));
+  co_await world.add(_haunts);
+  _overlay->setLightGutter([h = _haunts.get()](int64_t x, int64_t y) { return h->lanternGutter(x, y); });
   _overlay->rebuildLights();
   applyFloorAtmosphere(floor);
   bootStep(boot);

@@ -1,6 +1,7 @@
 #include "components/ui/entry/character_select_page.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "audio/game_sfx.h"
 #include "components/ui/audio_controls.h"
@@ -48,6 +49,20 @@ WorldEntryServices& CharacterSelectPageState::services() const {
 void CharacterSelectPageState::initState() { _reload(); }
 
 namespace {
+
+// The hour a world is entered at: before dawn, or (builds with test seams)
+// VORTHUNE_WORLD_HOUR=<0..24>, so screenshots of the day and the night are
+// taken at hours they choose.
+double entryHour() {
+#ifdef VORTHUNE_TEST_SEAMS
+  if (const char* raw = std::getenv("VORTHUNE_WORLD_HOUR"); raw && *raw) {
+    char* end = nullptr;
+    const double h = std::strtod(raw, &end);
+    if (end && *end == 0 && h >= 0 && h <= 24) return h;
+  }
+#endif
+  return 4.5;
+}
 
 codec::WireTime characterSelectNow() {
   using namespace std::chrono;
@@ -269,7 +284,7 @@ engine::Future<void> CharacterSelectPageState::_enterSoloWorld(std::shared_ptr<C
       co_return;
     }
     s.serverPlay->clear();
-    DayNightCycle::alignNowToHour(4.5);
+    DayNightCycle::alignNowToHour(entryHour());
     auto started = s.saveSession->start(save);
     co_await started;
     if (!*mounted) {

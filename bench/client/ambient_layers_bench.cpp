@@ -1,0 +1,276 @@
+// The living world's layers at 1280 x 720, map zoom 3, quality 3: a
+// floor-101 dusk (darkness 0.3) with every habitat in view, its critters,
+// wisps with trails and a full pool of foot effects, updated and drawn
+// (target: 1.5 ms); Hallowmere's shore at night in rain: flames, lanterns,
+// lamps, graves, bogs and sea fog (3 ms), and its sync after a tile-window
+// change (2 ms); a census rebuild after a tile-window change (0.5 ms);
+// the layers with the options off or nothing in view (0.05 ms, no draw).
+// p50 and p95 of the thread's CPU time.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+#include "audio/sfx_sounds.h"
+#include "components/game/ambient/ambient_critters_layer.h"
+#include "components/game/ambient/foot_fx_layer.h"
+#include "components/game/ambient/hallowmere_fog_layer.h"
+#include "components/game/ambient/hallowmere_layer.h"
+#include "components/game/ambient/night_wisps.h"
+#include "frame_timing.h"
+#include "platform/gfx/canvas.h"
+#include "platform/gfx/image.h"
+#include "sim/cached_floor_map.h"
+
+namespace ambient_layers_bench_detail {
+
+using namespace vorthune;
+using engine::gfx::Offset;
+using engine::gfx::Rect;
+
+int64_t gidOf(std::string_view surface) {
+  for (int64_t g = 1; g < 20000; ++g) {
+    const auto s = FootstepSurface::forGround(g);
+    if (g != 3200 && g != 3906 && s && *s == surface) return g;
+  }
+  return 1;
+}
+
+// 120 x 80 tiles of grass, with sand, snow, a marsh with mud banks, a pond,
+// lava and flowers, all inside the view at the map's middle.
+struct Dusk {
+  LayerMatrix ground{120, 80}, items{120, 80}, water{120, 80}, obstacles{120, 80};
+  LightSources lights;
+  bool enabled = true;
+  Rect view = Rect::fromLTWH(60 * 16 - 213, 40 * 16 - 120, 1280 / 3.0, 720 / 3.0);
+  std::vector<FootBody> bodies;
+  std::unique_ptr<AmbientCrittersLayer> critters;
+  std::unique_ptr<NightWispsLayer> wisps;
+  std::unique_ptr<FootFxLayer> feet;
+  engine::gfx::Image image = engine::gfx::Image::create(1280, 720);
+  std::unique_ptr<engine::gfx::Canvas> canvas;
+  int frame = 0;
+
+  Dusk() {
+    const int64_t grass = gidOf("grass"), sand = gidOf("sand"), snow = gidOf("snow");
+    for (int64_t y = 0; y < 80; ++y)
+      for (int64_t x = 0; x < 120; ++x) {
+        int64_t g = grass;
+        if (x < 55) g = sand;
+        else if (x >= 66 && y < 40) g = snow;
+        ground.set(x, y, g);
+      }
+    for (int64_t y = 41; y < 46; ++y)
+      for (int64_t x = 56; x < 62; ++x) water.set(x, y, 5980);  // a marsh
+    for (int64_t y = 34; y < 37; ++y)
+      for (int64_t x = 56; x < 60; ++x) water.set(x, y, 5800);  // a pond
+    for (int64_t x = 62; x < 66; ++x) ground.set(x, 44, 3907);
+    for (int64_t x = 56; x < 66; x += 2) items.set(x, 38, 4150);
+    AmbientCrittersPorts c;
+    c.view = [this] { return view; };
+    c.enabled = [this] { return enabled; };
+    c.quality = [] { return 3; };
+    c.ground = [this] { return &ground; };
+    c.items = [this] { return &items; };
+    c.water = [this] { return &water; };
+    c.obstacles = [this] { return &obstacles; };
+    c.player = [] { return Offset{-9999, -9999}; };
+    c.nightFactor = [] { return 0.3; };
+    c.play = [](const SfxCue&) {};
+    c.sfx = &lights;
+    c.seed = 1;
+    critters = std::make_unique<AmbientCrittersLayer>(std::move(c));
+    critters->setFloor(true, 101, true, false);
+    NightWispsPorts w;
+    w.view = [this] { return view; };
+    w.enabled = [this] { return enabled; };
+    w.quality = [] { return 3; };
+    w.ground = [this] { return &ground; };
+    w.water = [this] { return &water; };
+    w.player = [] { return Offset{-9999, -9999}; };
+    w.nightFactor = [] { return 0.3; };
+    w.sfx = &lights;
+    w.seed = 2;
+    wisps = std::make_unique<NightWispsLayer>(std::move(w));
+    wisps->setFloor("mainland", false);
+    FootFxPorts f;
+    f.visitBodies = [this](const std::function<void(const FootBody&)>& visit) {
+      for (const FootBody& b : bodies) visit(b);
+    };
+    f.level = [] { return 3; };
+    f.enabled = [this] { return enabled; };
+    f.ground = [this] { return &ground; };
+    f.items = [this] { return &items; };
+    f.water = [this] { return &water; };
+    f.seed = 3;
+    feet = std::make_unique<FootFxLayer>(std::move(f));
+    bodies.resize(60);
+    canvas = std::make_unique<engine::gfx::Canvas>(image);
+    canvas->scale(3);
+    canvas->translate(-view.left, -view.top);
+  }
+  void update(double dt) {
+    ++frame;
+    // Sixty walkers each cross a tile every few frames: the pool stays full.
+    for (size_t i = 0; i < bodies.size(); ++i)
+      bodies[i] = {&bodies[i], view.left + double((i * 37 + size_t(frame) * 5) % 400),
+                   view.top + double((i * 53) % 220), 16, 16};
+    critters->update(dt);
+    wisps->update(dt);
+    feet->update(dt);
+  }
+  void render() {
+    critters->render(*canvas);
+    feet->render(*canvas);
+    critters->sky()->render(*canvas);
+    wisps->render(*canvas);
+  }
+};
+
+void report(benchmark::State& state, std::vector<double>& samples) {
+  if (samples.empty()) return;
+  state.counters["p50_ms"] = bench_frame_timing::percentile(samples, 50);
+  state.counters["p95_ms"] = bench_frame_timing::percentile(samples, 95);
+}
+
+void BM_AmbientLayers_Dusk(benchmark::State& state) {
+  Dusk d;
+  for (int i = 0; i < 60 * 120; ++i) d.update(1.0 / 60);  // two minutes in: every kind about
+  std::vector<double> samples;
+  for (auto _ : state) {
+    const double t0 = bench_frame_timing::threadMs();
+    d.update(1.0 / 60);
+    d.render();
+    samples.push_back(bench_frame_timing::threadMs() - t0);
+  }
+  state.counters["critters"] = double(d.critters->swarm().critters.size());
+  state.counters["puffs"] = double(d.critters->swarm().particles.count());
+  state.counters["wisps"] = double(d.wisps->swarm().wisps.size());
+  state.counters["trail"] = double(d.wisps->swarm().particles.count());
+  state.counters["feet"] = double(d.feet->live());
+  report(state, samples);
+}
+BENCHMARK(BM_AmbientLayers_Dusk)->Unit(benchmark::kMicrosecond);
+
+void BM_AmbientLayers_CensusRebuild(benchmark::State& state) {
+  Dusk d;
+  const TileWindow w = TileWindow::around(d.view, 3);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(
+        CritterCensus::take(101, &d.ground, &d.items, &d.water, w, {}, true, false).of(critterKinds()[0]).size());
+  }
+}
+BENCHMARK(BM_AmbientLayers_CensusRebuild)->Unit(benchmark::kMicrosecond);
+
+void BM_AmbientLayers_Off(benchmark::State& state) {
+  Dusk d;
+  for (int i = 0; i < 600; ++i) d.update(1.0 / 60);
+  d.enabled = false;
+  d.bodies.clear();
+  for (int i = 0; i < 120; ++i) d.update(1.0 / 60);  // what was in flight is gone
+  std::vector<double> samples;
+  for (auto _ : state) {
+    const double t0 = bench_frame_timing::threadMs();
+    d.update(1.0 / 60);
+    d.render();
+    samples.push_back(bench_frame_timing::threadMs() - t0);
+  }
+  report(state, samples);
+}
+BENCHMARK(BM_AmbientLayers_Off)->Unit(benchmark::kMicrosecond);
+
+// Hallowmere's shore at night in rain: graves and fog on the land, bogs,
+// open sea to the east, 20 soul flames, 12 jack-o'-lanterns, 8 lamps and
+// watchers, all in view.
+struct Shore {
+  LayerMatrix ground{120, 80}, items{120, 80}, overlay{120, 80}, water{120, 80};
+  LightSources lights;
+  Rect view = Rect::fromLTWH(60 * 16 - 213, 40 * 16 - 120, 1280 / 3.0, 720 / 3.0);
+  std::unique_ptr<HallowmereFogLayer> fog;
+  std::unique_ptr<HallowmereLayer> haunts;
+  engine::gfx::Image image = engine::gfx::Image::create(1280, 720);
+  std::unique_ptr<engine::gfx::Canvas> canvas;
+
+  Shore() {
+    for (int64_t y = 0; y < 80; ++y)
+      for (int64_t x = 0; x < 120; ++x) {
+        ground.set(x, y, x < 58 ? 14000 + (x * 7 + y) % 55 : 13001);
+        if (x >= 66) water.set(x, y, 5800);
+        else if (x >= 60 && y > 40) water.set(x, y, 13185 + (x + y) % 55);
+      }
+    for (int i = 0; i < 20; ++i) items.set(50 + (i % 10), 34 + i / 10 * 6, 13062);
+    for (int i = 0; i < 12; ++i) overlay.set(48 + i, 38, 13030);
+    for (int i = 0; i < 8; ++i) overlay.set(50 + 2 * i, 42, 13035);
+    for (int i = 0; i < 6; ++i) items.set(52 + i, 45, 13042);
+    HallowmereFogPorts f;
+    f.view = [this] { return view; };
+    f.enabled = [] { return true; };
+    f.ground = [this] { return &ground; };
+    f.water = [this] { return &water; };
+    f.level = [] { return 3; };
+    f.nightFactor = [] { return 1.0; };
+    fog = std::make_unique<HallowmereFogLayer>(std::move(f));
+    fog->setFloor(true, false);
+    HallowmerePorts h;
+    h.view = [this] { return view; };
+    h.enabled = [] { return true; };
+    h.ground = [this] { return &ground; };
+    h.items = [this] { return &items; };
+    h.overlay = [this] { return &overlay; };
+    h.water = [this] { return &water; };
+    h.level = [] { return 3; };
+    h.player = [] { return Offset{-9999, -9999}; };
+    h.thunder = [] {};
+    h.rainShown = [] { return true; };
+    h.nightFactor = [] { return 1.0; };
+    h.drift = &HallowmereFogLayer::forEachDrifting;
+    h.sfx = &lights;
+    h.seed = 4;
+    haunts = std::make_unique<HallowmereLayer>(std::move(h));
+    haunts->setFloor(true, false);
+    canvas = std::make_unique<engine::gfx::Canvas>(image);
+    canvas->scale(3);
+    canvas->translate(-view.left, -view.top);
+  }
+  void frame(double dt) {
+    fog->update(dt);
+    haunts->update(dt);
+    fog->render(*canvas);
+    haunts->render(*canvas);
+  }
+};
+
+void BM_AmbientLayers_HallowmereNight(benchmark::State& state) {
+  Shore s;
+  for (int i = 0; i < 60 * 30; ++i) s.frame(1.0 / 60);
+  std::vector<double> samples;
+  for (auto _ : state) {
+    const double t0 = bench_frame_timing::threadMs();
+    s.frame(1.0 / 60);
+    samples.push_back(bench_frame_timing::threadMs() - t0);
+  }
+  state.counters["particles"] = double(s.haunts->particles().count());
+  state.counters["lights"] = double(s.lights.lights().size());
+  state.counters["fog"] = double(s.fog->patches().size());
+  report(state, samples);
+}
+BENCHMARK(BM_AmbientLayers_HallowmereNight)->Unit(benchmark::kMicrosecond);
+
+// The scans, the fog field, the patches and the flame lights of one new tile
+// window, for both haunted layers.
+void BM_AmbientLayers_HauntedSync(benchmark::State& state) {
+  Shore s;
+  int step = 0;
+  std::vector<double> samples;
+  for (auto _ : state) {
+    s.view = s.view.shift({(++step % 2) ? 16.0 : -16.0, 0});
+    const double t0 = bench_frame_timing::threadMs();
+    s.fog->update(1.0 / 60);
+    s.haunts->update(1.0 / 60);
+    samples.push_back(bench_frame_timing::threadMs() - t0);
+  }
+  report(state, samples);
+}
+BENCHMARK(BM_AmbientLayers_HauntedSync)->Unit(benchmark::kMicrosecond);
+
+}  // namespace ambient_layers_bench_detail
