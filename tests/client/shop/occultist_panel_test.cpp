@@ -44,7 +44,7 @@ struct TemperWorld : ItemCatalogueFixture, OpenFloorFixture {
     buildFloor();
     hero.bag = vorthune::Inventory(25);
     hero.goldCount = 99999;
-    for (int64_t level : {8, 9, 20}) hero.bag.addItem(named(weapon(kSword), level, "s" + std::to_string(level)));
+    for (int64_t level : {8, 9, 20}) hero.bag.addItem(named(weapon(kSheetSword), level, "s" + std::to_string(level)));
     hero.bag.addItem(item(kBlessedGem8504(), 12));
     hero.bag.addItem(item(8505, 30));
     hero.gear.slots[2] = named(item(kHelmet), 3, "helm");
