@@ -1,0 +1,76 @@
+// The solo world's screen feedback as the world wires it: the post-process
+// on the camera, the floor's grade, the status tints in the HUD pass, hits
+// felt through the bridge and the boss chests of the state.
+#include "client/world/solo_run.h"
+
+#include "components/game/sfx/boss_chest_mark.h"
+#include "components/game/sfx/screen/impact_feedback.h"
+#include "components/ui/ingame/boss_chest_state.h"
+#include "sim/protocol/event_combat.h"
+
+using solo_world_test::SoloRun;
+
+TEST(SoloScreenFx, TheWorldInstallsItsPostProcessGradeTintsAndFeedback) {
+  WorldSaveStart save;
+  save.floorId = 101;
+  SoloRun r(save);
+  if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+  ASSERT_TRUE(r.solo().bootstrapped());
+  ScreenFx* fx = r.solo().screenFx();
+  ASSERT_NE(fx, nullptr);
+  EXPECT_EQ(r.game().camera().postProcess(), fx);
+  EXPECT_EQ(ScreenFx::live().get(), fx);
+  // The first floor's grade is set at once, not eased in from the default.
+  EXPECT_EQ(fx->currentGrade(), fx->targetGrade());
+
+  // The tints follow the creature HUD, in their order, all in the HUD pass.
+  std::vector<int> priorities;
+  for (const auto& c : r.session->world->children())
+    if (c->priority() >= kScreenHudPriority) priorities.push_back(c->priority());
+  EXPECT_EQ(priorities, (std::vector<int>{106, 107, 108, 109}));
+
+  r.settings->setEnhancedLightning(true);
+  r.settings->setLightingEffect(LightingEffect::impact, true);
+  const int64_t maxHp = r.hero().maxHitPoints;
+  ActorDamagedEvent hit;
+  hit.actorId = "local";
+  hit.damageDealt = maxHp / 2;
+  hit.hp = maxHp - maxHp / 2;
+  hit.maxHp = maxHp;
+  r.solo().bridge()->applyEvents({makeEvent(hit)});
+  EXPECT_NEAR(fx->shakeAmount(), 0.75, 1e-9);
+  EXPECT_GT(fx->freezeLeft(), 0);
+  r.frames(3);  // the frozen picture is drawn and held
+  EXPECT_TRUE(fx->frameHeld());
+
+  r.settings->setLightingEffect(LightingEffect::impact, false);
+  const double shake = fx->shakeAmount();
+  r.solo().bridge()->applyEvents({makeEvent(hit)});
+  EXPECT_EQ(fx->shakeAmount(), shake) << "the impact option off";
+}
+
+TEST(SoloScreenFx, StandingOnABossChestAsksTheSimulationToOpenIt) {
+  WorldSaveStart save;
+  save.floorId = 101;
+  SoloRun r(save);
+  if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+  ASSERT_TRUE(r.solo().bootstrapped());
+  std::vector<std::string> asked;
+  r.solo().onIntent = [&](const SimIntentPtr& i) {
+    if (i->kind() == OpenBossChestIntent::kKind) asked.push_back(static_cast<const OpenBossChestIntent&>(*i).chestKey);
+  };
+  const GridPosition at = r.hero().gridPosition;
+  BossChestEvent chest;
+  chest.actorId = "local";
+  chest.chestKey = "boss-1";
+  chest.floorId = r.solo().floorId();
+  chest.tileX = at.x();
+  chest.tileY = at.y();
+  chest.eligible = true;
+  chest.itemCount = 2;
+  chest.secondsRemaining = 60;
+  r.solo().bridge()->applyEvents({makeEvent(chest)});
+  ASSERT_EQ(bossChestState().onFloor(r.solo().floorId()).size(), 1u);
+  r.frames(2);
+  EXPECT_EQ(asked, std::vector<std::string>{"boss-1"});
+}
