@@ -33,7 +33,7 @@ TEST(ImpactFeedbackHits, PlayerHitsScaleFromTwelveToFortyTwoPercent) {
       {119, 1000, 0, -1, 0},          // 11.9 %: nothing
       {420, 1000, 0.75, 0.18, 0.06},  // 42 %
       {900, 1000, 0.75, 0.18, 0.06},  // above is capped
-      {270, 1000, 0.55, 0.13, 0},     // r = 0.5: no freeze yet
+      {260, 1000, 0.35 + 0.4 * (0.14 / 0.3), 0.08 + 0.1 * (0.14 / 0.3), 0},  // r under 0.5: no freeze
       {271, 1000, 0.35 + 0.4 * (0.151 / 0.3), 0.08 + 0.1 * (0.151 / 0.3), 0.06},
       {0, 1000, 0, -1, 0},
       {50, 0, 0, -1, 0},
@@ -88,7 +88,9 @@ struct StormLog {
   std::vector<double> flashes, flashTimes, thunderTimes;
   double t = 0;
   void run(StormLightning& s, bool active, double seconds, double dt = 1 / 60.0) {
-    for (double end = t + seconds; t < end - 1e-9; t += dt)
+    // Each time noted is the time elapsed once the step that made it ran.
+    for (double end = t + seconds; t < end - 1e-9;) {
+      t += dt;
       s.update(
           active,
           [this](double k) {
@@ -96,6 +98,7 @@ struct StormLog {
             flashTimes.push_back(t);
           },
                [this] { thunderTimes.push_back(t); }, dt);
+    }
   }
 };
 

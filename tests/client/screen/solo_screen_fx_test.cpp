@@ -29,8 +29,36 @@ TEST(SoloScreenFx, TheWorldInstallsItsPostProcessGradeTintsAndFeedback) {
     if (c->priority() >= kScreenHudPriority) priorities.push_back(c->priority());
   EXPECT_EQ(priorities, (std::vector<int>{106, 107, 108, 109}));
 
-  r.settings->setEnhancedLightning(true);
-  r.settings->setLightingEffect(LightingEffect::impact, true);
+  // The world reads the process-wide settings; they are put back after.
+  GameUiSettings& settings = gameUiSettings();
+  struct Restore {
+    GameUiSettings& s;
+    bool lightning = s.enhancedLightning, impact = s.lightingEffectChoice(LightingEffect::impact),
+         grade = s.lightingEffectChoice(LightingEffect::colorGrade);
+    ~Restore() {
+      s.setEnhancedLightning(lightning);
+      s.setLightingEffect(LightingEffect::impact, impact);
+      s.setLightingEffect(LightingEffect::colorGrade, grade);
+    }
+  } restore{settings};
+  settings.setEnhancedLightning(true);
+  settings.setLightingEffect(LightingEffect::impact, true);
+  settings.setLightingEffect(LightingEffect::colorGrade, true);
+  r.frames(2);
+  const engine::gfx::Image graded = r.shot("screen_floor101_graded");
+  EXPECT_NE(fx->lastRoute(), ScreenFx::FrameRoute::plain);
+  // A frozen hero's view is rimmed in ice blue.
+  r.hero().applyFreeze(5);
+  r.frames(20);
+  const engine::gfx::Image frozen = r.shot("screen_frozen_vignette");
+  // Just inside the left edge of what the camera shows.
+  const engine::gfx::Rect view = r.game().camera().visibleWorldRect();
+  const Vector2 edge = r.game().camera().worldToScreen({view.left + 1, (view.top + view.bottom) / 2});
+  const engine::gfx::Color before = graded.pixel(int(edge.x) + 2, int(edge.y));
+  const engine::gfx::Color after = frozen.pixel(int(edge.x) + 2, int(edge.y));
+  EXPECT_GT(after.blue() - after.red(), before.blue() - before.red() + 20);
+  r.hero().clearStun();
+  r.frames(40);
   const int64_t maxHp = r.hero().maxHitPoints;
   ActorDamagedEvent hit;
   hit.actorId = "local";
@@ -40,10 +68,12 @@ TEST(SoloScreenFx, TheWorldInstallsItsPostProcessGradeTintsAndFeedback) {
   r.solo().bridge()->applyEvents({makeEvent(hit)});
   EXPECT_NEAR(fx->shakeAmount(), 0.75, 1e-9);
   EXPECT_GT(fx->freezeLeft(), 0);
-  r.frames(3);  // the frozen picture is drawn and held
+  r.frames(1);
+  r.shot("screen_hit_freeze");  // the frozen picture is drawn and held
   EXPECT_TRUE(fx->frameHeld());
+  EXPECT_TRUE(fx->heldFrame());
 
-  r.settings->setLightingEffect(LightingEffect::impact, false);
+  settings.setLightingEffect(LightingEffect::impact, false);
   const double shake = fx->shakeAmount();
   r.solo().bridge()->applyEvents({makeEvent(hit)});
   EXPECT_EQ(fx->shakeAmount(), shake) << "the impact option off";

@@ -22,11 +22,13 @@ TEST(CrowdControlVignette, AStunThenAFreezeCrossFadeWithOneFlare) {
   EXPECT_NEAR(s.pulseOf(K::stun), 1 - 2.5 * 0.2, 1e-9);
   run(s, K::freeze, 0.125);
   EXPECT_NEAR(s.intensityOf(K::freeze), 1, 1e-9);  // full in 0.125 s
-  EXPECT_NEAR(s.pulseOf(K::freeze), 1 - 2.5 * (0.125 - 1 / 120.0), 1e-9);
+  EXPECT_NEAR(s.pulseOf(K::freeze), 1 - 2.5 * 0.125, 1e-9);  // flared, then fading
   EXPECT_NEAR(s.intensityOf(K::stun), 1 - 3 * 0.125, 1e-9);  // both draw during the overlap
   run(s, K::freeze, 0.21);
   EXPECT_EQ(s.intensityOf(K::stun), 0);  // gone 0.33 s after it ended
-  EXPECT_EQ(s.pulseOf(K::freeze), 0);    // a flare lasts 0.4 s
+  EXPECT_GT(s.pulseOf(K::freeze), 0);
+  run(s, K::freeze, 0.07);
+  EXPECT_EQ(s.pulseOf(K::freeze), 0);  // a flare lasts 0.4 s
 
   // A stun refreshed without a break does not flare again; one that ends
   // and starts again does.

@@ -81,8 +81,13 @@ void ScreenFx::update(double dt) {
   if (!std::isfinite(dt) || dt < 0) dt = 0;
   _clock = std::fmod(_clock + dt, 3600.0);
   _current = ScreenGrade::lerp(_current, _target, 1 - std::exp(-dt / (4.0 / 15.0)));
+  // Frame times that add up to a shake's or freeze's length end it, whatever
+  // rounding the sum of the steps leaves behind.
+  constexpr double kResidue = 1e-9;
   _shake = std::max(0.0, _shake - 2.4 * dt);
+  if (_shake < kResidue) _shake = 0;
   _freeze = std::max(0.0, _freeze - dt);
+  if (_freeze < kResidue) _freeze = 0;
   if (_freeze == 0) _frameHeld = false;
   for (Flash& f : _flashes) f.age += dt;
   std::erase_if(_flashes, [](const Flash& f) { return f.age >= f.duration; });
