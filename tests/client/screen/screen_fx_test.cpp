@@ -6,6 +6,7 @@
 
 #include "components/game/sfx/screen/screen_fx.h"
 #include "platform/gfx/canvas.h"
+#include "platform/gfx/frame_digest.h"
 #include "platform/gfx/image.h"
 
 namespace vorthune {
@@ -137,8 +138,12 @@ TEST(ScreenPostProcess, QualityDecidesHowTheSceneIsDrawn) {
     f.in.grade = c.grade;
     f.draw();
     EXPECT_EQ(f.fx.lastRoute(), c.route) << c.quality << " " << c.grade;
-    // The scene, then the HUD on top; the pass is back to all afterwards.
-    EXPECT_EQ(f.fx.passes, (std::vector<ScreenPass>{ScreenPass::scene, ScreenPass::hud}));
+    // The scene, then the HUD on top; with nothing to lay between them (no
+    // grade, no vignette, no flash) one plain walk draws both. The pass is
+    // back to all afterwards.
+    const std::vector<ScreenPass> walks = c.grade ? std::vector<ScreenPass>{ScreenPass::scene, ScreenPass::hud}
+                                                  : std::vector<ScreenPass>{ScreenPass::all};
+    EXPECT_EQ(f.fx.passes, walks);
     EXPECT_EQ(ScreenFx::pass, ScreenPass::all);
     EXPECT_EQ(f.target.pixel(1, 1), Color::white()) << "the HUD is never graded";
   }
@@ -231,6 +236,51 @@ TEST(ScreenPostProcess, TheLetterboxIsTheFrameAndNothingDrawsOutsideIt) {
   f.draw();
   EXPECT_EQ(f.target.pixel(2, 30).alpha(), 0) << "the scene is clipped to the window";
   EXPECT_GT(f.target.pixel(30, 30).blue(), 0x80);
+}
+
+// The game view repaints only when a frame's digest changes: a still graded
+// and bloomed world must describe itself the same way every frame, and the
+// describing walk must neither rasterize nor take or drop the held picture.
+TEST(ScreenPostProcess, ADigestDescribesTheFrameWithoutTouchingItsState) {
+  Frame f;  // quality 3, surface grade: each paint rasterizes
+  auto digestOf = [&] {
+    engine::gfx::FrameDigest d;
+    {
+      Canvas c(d, 64, 48);
+      f.fx.postProcess({64, 48}, c);
+    }
+    return d.value();
+  };
+  const uint64_t still = digestOf();
+  f.fx.update(1 / 60.0);
+  EXPECT_EQ(digestOf(), still);
+  EXPECT_EQ(f.fx.rasterizations(), 0);
+  EXPECT_FALSE(f.fx.heldFrame());
+
+  f.fx.freeze(0.5);
+  f.draw();
+  const Image held = f.fx.heldFrame();
+  const uint64_t frozen = digestOf();
+  f.fx.update(1 / 60.0);
+  EXPECT_EQ(digestOf(), frozen);
+  EXPECT_TRUE(f.fx.heldFrame().sameAs(held));
+  EXPECT_EQ(f.fx.rasterizations(), 1);
+
+  f.fx.flash(0xFFFFFFFF, 0.5, 1);
+  EXPECT_NE(digestOf(), frozen);
+  Frame g;
+  g.fx.setGrade(ScreenGrade::forMood("lava", false), true);
+  EXPECT_NE(
+      [&] {
+        engine::gfx::FrameDigest d;
+        {
+          Canvas c(d, 64, 48);
+          g.fx.postProcess({64, 48}, c);
+        }
+        return d.value();
+      }(),
+      still)
+      << "another grade describes another frame";
 }
 
 TEST(ScreenPostProcess, AFailingSceneLeavesThePassAtAll) {

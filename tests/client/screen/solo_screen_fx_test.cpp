@@ -29,18 +29,17 @@ TEST(SoloScreenFx, TheWorldInstallsItsPostProcessGradeTintsAndFeedback) {
     if (c->priority() >= kScreenHudPriority) priorities.push_back(c->priority());
   EXPECT_EQ(priorities, (std::vector<int>{106, 107, 108, 109}));
 
-  // The world reads the process-wide settings; they are put back after.
-  GameUiSettings& settings = gameUiSettings();
-  struct Restore {
-    GameUiSettings& s;
-    bool lightning = s.enhancedLightning, impact = s.lightingEffectChoice(LightingEffect::impact),
-         grade = s.lightingEffectChoice(LightingEffect::colorGrade);
-    ~Restore() {
-      s.setEnhancedLightning(lightning);
-      s.setLightingEffect(LightingEffect::impact, impact);
-      s.setLightingEffect(LightingEffect::colorGrade, grade);
+  // The world reads the process-wide settings: a store of its own for this
+  // test (kept in memory), given up again at the end.
+  struct MemorySettings {
+    MemorySettings() { reset(); }
+    ~MemorySettings() { reset(); }
+    static void reset() {
+      resetGameUiSettings([] { return engine::Future<engine::Preferences*>::value(nullptr); });
     }
-  } restore{settings};
+  } memory;
+  r.ex.runUntilIdle();
+  GameUiSettings& settings = gameUiSettings();
   settings.setEnhancedLightning(true);
   settings.setLightingEffect(LightingEffect::impact, true);
   settings.setLightingEffect(LightingEffect::colorGrade, true);

@@ -14,11 +14,16 @@ void SoloWorld::buildScreenFx(MyWorld& world) {
   GameCamera* camera = world.camera;
   ScreenFxSources s;
   s.active = [] { return gameUiSettings().enhancedLightning; };
-  s.quality = [l = _lighting.get()] { return l ? l->watchdog.level : 3; };
+  // Held weakly: the camera may keep drawing through this after the world.
+  s.quality = [l = std::weak_ptr<EnhancedLightingLayer>(_lighting)] {
+    const auto layer = l.lock();
+    return layer ? layer->watchdog.level : 3;
+  };
   s.zoom = [camera] { return camera ? camera->zoom() : 1.0; };
   s.screenWindow = [camera] { return camera ? camera->screenWindow() : std::nullopt; };
   s.gradeEnabled = [] { return gameUiSettings().lightingEffect(LightingEffect::colorGrade); };
-  s.lowHealth = [h = _hero.get()] {
+  s.lowHealth = [weak = std::weak_ptr<Character>(_hero)] {
+    const auto h = weak.lock();
     if (!h || !gameUiSettings().lightingEffect(LightingEffect::lowHealth)) return 0.0;
     return lowHealthLevel(h->dying(), double(h->hitPoints), double(h->maxHitPoints));
   };

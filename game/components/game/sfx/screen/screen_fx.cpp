@@ -144,9 +144,12 @@ void ScreenFx::dropHeldFrame() {
 }
 
 void ScreenFx::postProcess(Vector2 size, Canvas& canvas) {
+  // The game view first asks whether the frame changed by drawing it into a
+  // digest: that walk describes the frame and keeps every state as it is.
+  const bool describing = canvas.isDigesting();
   const bool active = _sources.active && _sources.active();
   if (!active) {
-    dropHeldFrame();
+    if (!describing) dropHeldFrame();
     renderAll(canvas);
     return;
   }
@@ -158,7 +161,7 @@ void ScreenFx::postProcess(Vector2 size, Canvas& canvas) {
   const double ratio = pixelRatio();
   const std::optional<RasterSize> raster = rasterSize(frame, ratio);
   if (!raster) {
-    dropHeldFrame();
+    if (!describing) dropHeldFrame();
     renderAll(canvas);
     return;
   }
@@ -170,9 +173,27 @@ void ScreenFx::postProcess(Vector2 size, Canvas& canvas) {
   const bool bloom = quality >= 2 && grade.bloom > 0.01;
   const bool frozen = _freeze > 0;
 
+  // Nothing to lay between the scene and the HUD: one plain walk of the
+  // world draws the same pixels (the camera clips to the viewport already).
+  const bool overlays = !_flashes.empty() || grade.vignette > 0.01 || _lowHealth > 0.01;
+  if (!applyGrade && !bloom && !frozen && !overlays && frame == Rect::fromLTWH(0, 0, size.x, size.y)) {
+    if (!describing) dropHeldFrame();
+    pass = ScreenPass::all;
+    canvas.save();
+    canvas.translate(shake.x, shake.y);
+    renderWorld(canvas);
+    canvas.restore();
+    _lastRoute = FrameRoute::direct;
+    return;
+  }
+
   PassReset reset;
   pass = ScreenPass::scene;
-  if (bloom || frozen) {
+  if (describing) {
+    const bool reuse = frozen && _frameHeld && _heldFrame && _heldFrame.width() == raster->width &&
+                       _heldFrame.height() == raster->height;
+    describeScene(canvas, frame, ratio, grade, applyGrade, bloom, reuse, shake);
+  } else if (bloom || frozen) {
     const bool reuse = frozen && _frameHeld && _heldFrame && _heldFrame.width() == raster->width &&
                        _heldFrame.height() == raster->height;
     if (!reuse) rasterize(frame, ratio, *raster, shake, canvas);
@@ -201,6 +222,35 @@ void ScreenFx::postProcess(Vector2 size, Canvas& canvas) {
   canvas.save();
   canvas.translate(shake.x, shake.y);
   renderWorld(canvas);
+  canvas.restore();
+}
+
+void ScreenFx::describeScene(Canvas& canvas, const Rect& frame, double ratio, const ScreenGrade& grade,
+                             bool applyGrade, bool bloom, bool reuse, Vector2 shake) {
+  // Stands for the image the paint would make: the scene's own calls (or the
+  // held picture) under a layer whose paint names the grade and the bloom,
+  // so that the digest changes exactly when the painted frame would.
+  Paint p;
+  if (applyGrade) p.colorFilter = ColorFilter::matrix(grade.colorMatrix());
+  if (bloom) {
+    const double zoom = _sources.zoom ? _sources.zoom() : 1;
+    const double sigma = zoom * ratio * 4.8;
+    p.imageFilter = ImageFilter::compose(ImageFilter::blur(sigma, sigma, engine::gfx::TileMode::decal),
+                                         ImageFilter::colorFilter(ColorFilter::matrix(grade.brightPassMatrix())));
+  }
+  if (applyGrade || bloom)
+    canvas.saveLayer(frame, p);
+  else
+    canvas.save();
+  canvas.clipRect(frame);
+  if (reuse) {
+    canvas.translate(frame.left, frame.top);
+    canvas.scale(1 / ratio);
+    canvas.drawImage(_heldFrame, Offset{0, 0}, _framePaint);
+  } else {
+    canvas.translate(shake.x, shake.y);
+    renderWorld(canvas);
+  }
   canvas.restore();
 }
 

@@ -94,6 +94,8 @@ class ScreenFx : public engine::e2d::PostProcess {
  private:
   void renderAll(engine::gfx::Canvas& canvas);
   void dropHeldFrame();
+  void describeScene(engine::gfx::Canvas& canvas, const engine::gfx::Rect& frame, double ratio,
+                     const ScreenGrade& grade, bool applyGrade, bool bloom, bool reuse, engine::e2d::Vector2 shake);
   void rasterize(const engine::gfx::Rect& frame, double ratio, RasterSize raster, engine::e2d::Vector2 shake,
                  engine::gfx::Canvas& canvas);
   void drawFrame(engine::gfx::Canvas& canvas, const engine::gfx::Rect& frame, double ratio,
