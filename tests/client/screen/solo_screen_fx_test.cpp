@@ -29,17 +29,22 @@ TEST(SoloScreenFx, TheWorldInstallsItsPostProcessGradeTintsAndFeedback) {
     if (c->priority() >= kScreenHudPriority) priorities.push_back(c->priority());
   EXPECT_EQ(priorities, (std::vector<int>{106, 107, 108, 109}));
 
-  // The world reads the process-wide settings: a store of its own for this
-  // test (kept in memory), given up again at the end.
-  struct MemorySettings {
-    MemorySettings() { reset(); }
-    ~MemorySettings() { reset(); }
-    static void reset() {
-      resetGameUiSettings([] { return engine::Future<engine::Preferences*>::value(nullptr); });
-    }
-  } memory;
+  // The world reads the process-wide settings. An earlier test may have left
+  // them writing to a store it has freed: these get one of their own, kept
+  // in memory, and are put back to its defaults at the end.
+  resetGameUiSettings([] { return engine::Future<engine::Preferences*>::value(nullptr); });
   r.ex.runUntilIdle();
   GameUiSettings& settings = gameUiSettings();
+  struct Defaults {
+    GameUiSettings& s;
+    bool lightning = s.enhancedLightning, impact = s.lightingEffectChoice(LightingEffect::impact),
+         grade = s.lightingEffectChoice(LightingEffect::colorGrade);
+    ~Defaults() {
+      s.setEnhancedLightning(lightning);
+      s.setLightingEffect(LightingEffect::impact, impact);
+      s.setLightingEffect(LightingEffect::colorGrade, grade);
+    }
+  } defaults{settings};
   settings.setEnhancedLightning(true);
   settings.setLightingEffect(LightingEffect::impact, true);
   settings.setLightingEffect(LightingEffect::colorGrade, true);

@@ -19,11 +19,6 @@ FreshSettings::FreshSettings() {
   vorthune::resetGameUiSettings([p] { return engine::Future<engine::Preferences*>::value(p); });
 }
 
-FreshSettings::~FreshSettings() {
-  // The process-wide settings must not outlive the store they write to: a
-  // later test that changes a setting would write into freed memory.
-  vorthune::resetGameUiSettings([] { return engine::Future<engine::Preferences*>::value(nullptr); });
-  std::filesystem::remove_all(folder);
-}
+FreshSettings::~FreshSettings() { std::filesystem::remove_all(folder); }
 
 }  // namespace shelltest
