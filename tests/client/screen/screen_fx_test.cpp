@@ -297,6 +297,9 @@ TEST(ScreenPostProcess, GradeEasesTowardItsTargetUnlessSnapped) {
   EXPECT_EQ(f.fx.currentGrade(), ScreenGrade::surface());
   f.fx.update(4.0 / 15.0);
   EXPECT_NEAR(f.fx.currentGrade().vignette, 0.2 + (0.42 - 0.2) * (1 - std::exp(-1.0)), 1e-9);
+  // The ease lands on its target within a few seconds and stays there.
+  for (int i = 0; i < 600 && !(f.fx.currentGrade() == cave); ++i) f.fx.update(1 / 60.0);
+  EXPECT_EQ(f.fx.currentGrade(), cave);
   f.fx.setGrade(ScreenGrade::neutral(), true);
   EXPECT_EQ(f.fx.currentGrade(), ScreenGrade::neutral());
   EXPECT_EQ(ScreenFx::bloomDownsample(3.0), 3);

@@ -53,6 +53,8 @@ ScreenFx::ScreenFx(ScreenFxSources sources) : _sources(std::move(sources)) {
   _bloomDownsamplePaint.filterQuality = FilterQuality::low;
   _flashPaint.blendMode = BlendMode::plus;
   _blackPaint.color = Color::black();
+  _vignetteBlitPaint.antiAlias = false;
+  _vignetteBlitPaint.filterQuality = FilterQuality::none;
 }
 
 ScreenFx::~ScreenFx() = default;
@@ -81,6 +83,9 @@ void ScreenFx::update(double dt) {
   if (!std::isfinite(dt) || dt < 0) dt = 0;
   _clock = std::fmod(_clock + dt, 3600.0);
   _current = ScreenGrade::lerp(_current, _target, 1 - std::exp(-dt / (4.0 / 15.0)));
+  // An ease never quite arrives: once no field is a visible step away the
+  // grade lands, so a still world stops describing a new frame each frame.
+  if (ScreenGrade::closeTo(_current, _target, 1e-4)) _current = _target;
   // Frame times that add up to a shake's or freeze's length end it, whatever
   // rounding the sum of the steps leaves behind.
   constexpr double kResidue = 1e-9;
@@ -325,35 +330,64 @@ void ScreenFx::drawFlashes(Canvas& canvas, const Rect& frame) {
   }
 }
 
+// A vignette is the same gradient frame after frame: it is painted once
+// into an image of the frame's device pixels and then laid with a plain
+// blit, far cheaper than filling the gradient anew.
+Image ScreenFx::paintVignette(const Rect& frame, double ratio, const Paint& gradient) {
+  const std::optional<RasterSize> raster = rasterSize(frame, ratio);
+  if (!raster) return Image();
+  Image img = Image::create(raster->width, raster->height);
+  Canvas c(img);
+  c.scale(ratio);
+  c.translate(-frame.left, -frame.top);
+  c.drawRect(frame, gradient);
+  return img;
+}
+
+void ScreenFx::blitVignette(Canvas& canvas, const Rect& frame, double ratio, const Image& img, int alpha) {
+  if (!img) return;
+  _vignetteBlitPaint.color = Color::black().withAlpha(alpha);
+  canvas.save();
+  canvas.translate(frame.left, frame.top);
+  canvas.scale(1 / ratio);
+  canvas.drawImage(img, Offset{0, 0}, _vignetteBlitPaint);
+  canvas.restore();
+}
+
 void ScreenFx::drawGradeVignette(Canvas& canvas, const Rect& frame, double strength) {
   if (!(strength > 0.01)) return;
-  if (!_vignettePaint.shader || !(frame == _vignetteCacheRect) ||
+  const double ratio = pixelRatio();
+  if (!_vignetteImage || !(frame == _vignetteCacheRect) || ratio != _vignetteCacheRatio ||
       std::abs(strength - _vignetteCacheStrength) > 0.005) {
     const int v = int(std::round(std::clamp(strength, 0.0, 1.0) * 255));
     const double radius = std::hypot(frame.width(), frame.height()) / 2;
     _vignettePaint.shader = Shader::radialGradient(
         frame.center(), radius, {Color::transparent(), Color::black().withAlpha(v / 3), Color::black().withAlpha(v)},
         {0.55, 0.8, 1.0});
+    _vignetteImage = paintVignette(frame, ratio, _vignettePaint);
     _vignetteCacheRect = frame;
+    _vignetteCacheRatio = ratio;
     _vignetteCacheStrength = strength;
   }
-  canvas.drawRect(frame, _vignettePaint);
+  blitVignette(canvas, frame, ratio, _vignetteImage, 255);
 }
 
 void ScreenFx::drawHeartbeat(Canvas& canvas, const Rect& frame) {
   if (!(_lowHealth > 0.01)) return;
-  if (!_heartbeatPaint.shader || !(frame == _heartbeatCacheRect)) {
+  const double ratio = pixelRatio();
+  if (!_heartbeatImage || !(frame == _heartbeatCacheRect) || ratio != _heartbeatCacheRatio) {
     const double radius = std::hypot(frame.width(), frame.height()) / 2;
     _heartbeatPaint.shader = Shader::radialGradient(frame.center(), radius,
                                                     {Color::transparent(), Color(0x55300000), Color(0xD0400000)},
                                                     {0.45, 0.75, 1.0});
+    _heartbeatImage = paintVignette(frame, ratio, _heartbeatPaint);
     _heartbeatCacheRect = frame;
+    _heartbeatCacheRatio = ratio;
   }
   const double raw = std::round(_lowHealth * (0.35 + 0.65 * heartbeat(_heartbeatPhase)) * 255);
   const int alpha = int(std::clamp(raw, 0.0, 255.0));
   if (alpha == 0) return;
-  _heartbeatPaint.color = Color::black().withAlpha(alpha);
-  canvas.drawRect(frame, _heartbeatPaint);
+  blitVignette(canvas, frame, ratio, _heartbeatImage, alpha);
 }
 
 }  // namespace vorthune

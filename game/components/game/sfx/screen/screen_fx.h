@@ -104,6 +104,10 @@ class ScreenFx : public engine::e2d::PostProcess {
   void drawFlashes(engine::gfx::Canvas& canvas, const engine::gfx::Rect& frame);
   void drawGradeVignette(engine::gfx::Canvas& canvas, const engine::gfx::Rect& frame, double strength);
   void drawHeartbeat(engine::gfx::Canvas& canvas, const engine::gfx::Rect& frame);
+  static engine::gfx::Image paintVignette(const engine::gfx::Rect& frame, double ratio,
+                                          const engine::gfx::Paint& gradient);
+  void blitVignette(engine::gfx::Canvas& canvas, const engine::gfx::Rect& frame, double ratio,
+                    const engine::gfx::Image& img, int alpha);
 
   ScreenFxSources _sources;
   ScreenGrade _current = ScreenGrade::surface();
@@ -126,9 +130,14 @@ class ScreenFx : public engine::e2d::PostProcess {
   engine::gfx::Paint _blackPaint;
   engine::gfx::Paint _heartbeatPaint;
 
+  // The two vignettes, painted once per frame rect (and strength within
+  // 0.005) and blitted after.
+  engine::gfx::Paint _vignetteBlitPaint;
+  engine::gfx::Image _vignetteImage, _heartbeatImage;
   engine::gfx::Rect _heartbeatCacheRect;
   engine::gfx::Rect _vignetteCacheRect;
   double _vignetteCacheStrength = -1;
+  double _vignetteCacheRatio = 0, _heartbeatCacheRatio = 0;
 
   FrameRoute _lastRoute = FrameRoute::plain;
   int64_t _rasterizations = 0;

@@ -1,6 +1,7 @@
 #include "components/game/sfx/screen/screen_grade.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <string>
 
@@ -67,6 +68,16 @@ ScreenGrade ScreenGrade::lerp(const ScreenGrade& a, const ScreenGrade& b, double
           mix(a.redGain, b.redGain),       mix(a.greenGain, b.greenGain), mix(a.blueGain, b.blueGain),
           mix(a.redLift, b.redLift),       mix(a.greenLift, b.greenLift), mix(a.blueLift, b.blueLift),
           mix(a.vignette, b.vignette),     mix(a.bloom, b.bloom),         mix(a.bloomThreshold, b.bloomThreshold)};
+}
+
+bool ScreenGrade::closeTo(const ScreenGrade& a, const ScreenGrade& b, double e) {
+  const double fa[] = {a.saturation, a.contrast, a.exposure, a.redGain, a.greenGain, a.blueGain,
+                       a.redLift,    a.greenLift, a.blueLift, a.vignette, a.bloom,    a.bloomThreshold};
+  const double fb[] = {b.saturation, b.contrast, b.exposure, b.redGain, b.greenGain, b.blueGain,
+                       b.redLift,    b.greenLift, b.blueLift, b.vignette, b.bloom,    b.bloomThreshold};
+  for (size_t i = 0; i < 12; ++i)
+    if (!(std::abs(fa[i] - fb[i]) <= e)) return false;
+  return true;
 }
 
 ScreenGrade ScreenGrade::copyWith(double newBloom, double newThreshold, double newExposure) const {

@@ -29,6 +29,8 @@ struct ScreenGrade {
 
   // Every field a + (b - a) t; t is not clamped.
   static ScreenGrade lerp(const ScreenGrade& a, const ScreenGrade& b, double t);
+  // Every field within `epsilon` of the other grade's.
+  static bool closeTo(const ScreenGrade& a, const ScreenGrade& b, double epsilon);
   ScreenGrade copyWith(double bloom, double bloomThreshold, double exposure) const;
   // Saturation times (1 - clamp(amount, 0, 1)).
   ScreenGrade desaturated(double amount) const;
