@@ -24,26 +24,33 @@ namespace fs = std::filesystem;
 
 constexpr double kZoom = 3;
 
-// The start area's frame, drawn once; none without a drawn bundle.
+// The start area's frame, drawn once; none without a drawn bundle. Kept
+// for the process, with the scene and loop that drew it.
+struct FloorFrame {
+  engine::VirtualExecutor ex;
+  std::unique_ptr<map_scene::Scene> scene;
+  engine::gfx::Image image;
+};
+
 const engine::gfx::Image* floorFrame() {
-  static engine::gfx::Image* frame = [] {
-    auto* ex = new engine::VirtualExecutor();
+  static FloorFrame* held = [] {
+    auto* f = new FloorFrame();
     const auto root = map_scene::bundleRoot();
-    if (!root) return static_cast<engine::gfx::Image*>(nullptr);
-    auto tiles = map_scene::loadBundle(*ex, *root);
+    if (!root) return f;
+    auto tiles = map_scene::loadBundle(f->ex, *root);
     auto map = map_scene::loadMap(*root, "assets/maps/start_area.json");
-    if (!tiles || !map) return static_cast<engine::gfx::Image*>(nullptr);
-    auto* scene = new map_scene::Scene(tiles, *map, 101);
+    if (!tiles || !map) return f;
+    f->scene = std::make_unique<map_scene::Scene>(tiles, *map, 101);
     const Rect view = Rect::fromLTWH(101 * 16 - 640 / kZoom, 107 * 16 - 360 / kZoom, 1280 / kZoom, 720 / kZoom);
-    scene->placeActors(12, scene->map.visibleTileBounds(view));
-    auto* img = new engine::gfx::Image(engine::gfx::Image::create(1280, 720));
+    f->scene->placeActors(12, f->scene->map.visibleTileBounds(view));
+    f->image = engine::gfx::Image::create(1280, 720);
     for (int i = 0; i < 30; ++i) {
-      scene->render(*img, view, kZoom);
-      ex->runUntilIdle();
+      f->scene->render(f->image, view, kZoom);
+      f->ex.runUntilIdle();
     }
-    return img;
+    return f;
   }();
-  return frame;
+  return held->image ? &held->image : nullptr;
 }
 
 struct Inputs {
