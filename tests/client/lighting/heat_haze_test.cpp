@@ -58,16 +58,19 @@ TEST(GroundGlareWalk, StopsAtTwoPercentOrThreeHundredCells) {
 }
 
 TEST(GroundGlareWalk, TamesOnlyBrightGround) {
-  const ScreenGrade grade{1.0, 0.4, 0.8};
+  const ScreenGrade grade = ScreenGrade::surface();  // exposure 1, bloom 0.4, threshold 0.8
   EXPECT_EQ(GroundGlare{0.5}.tame(grade), grade);
   const ScreenGrade tamed = GroundGlare{0.9}.tame(grade);
-  EXPECT_NEAR(tamed.brightness, 0.8333, 1e-4);
-  EXPECT_EQ(tamed.bloomGain, 0.15);
+  EXPECT_NEAR(tamed.exposure, 0.8333, 1e-4);
+  EXPECT_EQ(tamed.bloom, 0.15);
   EXPECT_EQ(tamed.bloomThreshold, 0.95);
-  const ScreenGrade mild = GroundGlare{0.7}.tame({1.2, 0.1, 0.97});
-  EXPECT_NEAR(mild.brightness, 0.75 / 0.7, 1e-12);
-  EXPECT_EQ(GroundGlare{0.6}.tame({1.2, 0.1, 0.97}).brightness, 1.2);  // 0.72 is not too bright
-  EXPECT_EQ(mild.bloomGain, 0.1);
+  EXPECT_EQ(tamed.saturation, grade.saturation);  // the rest of the grade is kept
+  EXPECT_EQ(tamed.vignette, grade.vignette);
+  const ScreenGrade soft = ScreenGrade::surface().copyWith(0.1, 0.97, 1.2);
+  const ScreenGrade mild = GroundGlare{0.7}.tame(soft);
+  EXPECT_NEAR(mild.exposure, 0.75 / 0.7, 1e-12);
+  EXPECT_EQ(GroundGlare{0.6}.tame(soft).exposure, 1.2);  // 0.72 is not too bright
+  EXPECT_EQ(mild.bloom, 0.1);
   EXPECT_EQ(mild.bloomThreshold, 0.97);
 }
 

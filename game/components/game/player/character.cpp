@@ -113,6 +113,7 @@ void Character::update(double dt) {
   _tickConsumeSoul(dt);
   _tickSpellChannel(dt);
   if (denyDeathImmunitySeconds > 0) denyDeathImmunitySeconds = std::max(0.0, denyDeathImmunitySeconds - dt);
+  if (denyDeathGlow > 0) denyDeathGlow = std::max(0.0, denyDeathGlow - 0.85 * dt);
   _tickReportedStatuses(dt);
   _tickFinalTrap(dt);
   if (manager) spells.tickBreathOfForest(*manager, dt);

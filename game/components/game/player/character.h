@@ -360,6 +360,17 @@ class Character : public Creature, public CharacterCombat, public engine::e2d::K
   void applyFightStatus(double seconds) { fightStatusRemainingSeconds = _clampedSeconds(seconds, 900); }
   bool denyDeathActive = false;
   double denyDeathImmunitySeconds = 0;
+  // 1 when deny-death is switched on, fading by 0.85 a second: the screen's
+  // violet rim flares and settles.
+  double denyDeathGlow = 0;
+  void applyDenyDeathActive() {
+    denyDeathActive = true;
+    denyDeathGlow = 1;
+  }
+  void clearDenyDeath() {
+    denyDeathActive = false;
+    denyDeathGlow = 0;
+  }
   // Filled by the class skills once they join; 0 keeps stuns whole.
   double passiveStunDurationReductionPercent = 0;
   double effectiveIncomingStunDuration(double seconds) const;

@@ -122,7 +122,7 @@ void Character::_cancelLeap() {
 void Character::_dropTargetInputAndBuffs() {
   setTarget(nullptr);
   _clearFollowPeer();
-  denyDeathActive = false;
+  clearDenyDeath();
   _keyboardWalkDirection.reset();
   _joystickWalkDirection.reset();
   functionQueue.clear();

@@ -60,7 +60,7 @@ void CharacterSpells::applyToggle(int64_t id) {
   switch (id) {
     case spell_ids::kMagicShield: _hero.applyMagicShield(); break;
     case spell_ids::kStalk: _hero.applyStalk(); break;
-    case spell_ids::kDenyDeath: _hero.denyDeathActive = true; break;
+    case spell_ids::kDenyDeath: _hero.applyDenyDeathActive(); break;
     case spell_ids::kPerseverance: _hero.applyPerseverance(); break;
     case spell_ids::kStoneSkin: _hero.applyStoneSkin(); break;
     case spell_ids::kExtraction: _hero.applyExtraction(); break;
@@ -73,7 +73,7 @@ void CharacterSpells::clearToggle(int64_t id) {
   switch (id) {
     case spell_ids::kMagicShield: _hero.clearMagicShield(); break;
     case spell_ids::kStalk: _hero.clearStalk(); break;
-    case spell_ids::kDenyDeath: _hero.denyDeathActive = false; break;
+    case spell_ids::kDenyDeath: _hero.clearDenyDeath(); break;
     case spell_ids::kPerseverance: _hero.clearPerseverance(); break;
     case spell_ids::kStoneSkin: _hero.clearStoneSkin(); break;
     case spell_ids::kExtraction: _hero.clearExtraction(); break;

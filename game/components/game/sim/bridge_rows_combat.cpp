@@ -1,6 +1,7 @@
 // The dispatch rows of combat: hits, healing, casts, deaths, the character's timed states and what
 // a fight costs or gives.
 #include "components/game/sim/bridge_rows.h"
+#include "components/ui/ingame/death_marker_state.h"
 
 namespace vorthune {
 
@@ -172,7 +173,9 @@ template <>
 void GameWorldSimBridge::applyRow<DeathMarkerEvent>(const SimEvent& ev) {
   BridgeCharacter* c = _ports.character;
   const auto& e = static_cast<const DeathMarkerEvent&>(ev);
-  if (isLocalActor(e.actorId) && c) c->setDeathMarker(e.marker);
+  if (!isLocalActor(e.actorId)) return;
+  if (c) c->setDeathMarker(e.marker);
+  deathMarkerState().set(e.marker);
 }
 
 template <>

@@ -13,6 +13,7 @@
 #include "components/game/items/item_factory.h"
 #include "components/game/items/weapon.h"
 #include "components/game/map/map_layer.h"
+#include "components/game/sfx/screen/impact_feedback.h"
 #include "components/game/sim/game_world_sim_bridge.h"
 #include "core/game_ids.h"
 #include "sim/quests/passage_catalog.h"
@@ -135,7 +136,11 @@ void GameWorldSimBridge::applyActorDamaged(const ActorDamagedEvent& e) {
   c->setHitPoints(std::clamp<int64_t>(e.hp, 0, std::max<int64_t>(0, c->maxHitPoints())));
   if (e.mana) c->setMana(std::clamp<int64_t>(*e.mana, 0, std::max<int64_t>(0, c->maxMana())));
   if (e.magicShieldActive && !*e.magicShieldActive) c->clearMagicShield();
-  if (e.damageDealt > 0) c->showDamage(e.damageDealt, e.element, e.manaPaid >= 1);
+  if (e.damageDealt > 0) {
+    c->showDamage(e.damageDealt, e.element, e.manaPaid >= 1);
+    const int64_t maxHp = c->maxHitPoints();
+    ImpactFeedback::playerHit(std::clamp<int64_t>(e.damageDealt, 0, std::max<int64_t>(0, maxHp)), maxHp);
+  }
   if (e.hp < 1 || c->hitPoints() < 1) c->beginDeath();
   applyCrowdControlFromActorDamagedEvent(*c, e);
   if (_ports.hud) {
@@ -153,6 +158,8 @@ void GameWorldSimBridge::refreshLocalFightStatusFromPvpHit(const ActorDamagedEve
 
 void GameWorldSimBridge::applyEntityDamaged(const EntityDamagedEvent& e) {
   BridgeMonster* m = _ports.creatures ? _ports.creatures->findMonster(e.entityId) : nullptr;
+  if (e.damageDealt > 0 && (!m || m->floorId() == currentFloorId()))
+    ImpactFeedback::monsterHit(e.sourceActorId && isLocalActor(*e.sourceActorId), e.crit);
   if (!m || m->dead()) return;
   if (m->floorId() == currentFloorId()) {
     if (e.shotKind && *e.shotKind == "ranged" && e.sourceActorId && isLocalActor(*e.sourceActorId) && _ports.ui)

@@ -11,6 +11,7 @@
 #include "components/game/creatures/monster.h"
 #include "components/game/map/map_layer.h"
 #include "components/game/map/world_manager.h"
+#include "components/game/sfx/screen/impact_feedback.h"
 #include "components/game/spells/remote_follow_fx.h"
 #include "components/game/spells/spell_cast_road.h"
 #include "components/game/spells/spell_caster.h"
@@ -104,7 +105,10 @@ bool _castGroundSlam(SpellCaster& character, const SpellDef& spell) {
   const double radius = double(areaRadiusTilesFor(&character, spell)) * 16;
   _broadcastSpellFx(character, supportRecordWithPeer(character, "ground_slam", at, radius));
   character.startHop([caster = CasterRef(character), at, radius] {
-    if (SpellCaster* alive = caster.get()) supportSlamBurst(alive->spellFx(), at, radius);
+    if (SpellCaster* alive = caster.get()) {
+      ImpactFeedback::groundSlam();  // the local player's own slam is felt
+      supportSlamBurst(alive->spellFx(), at, radius);
+    }
   });
   return true;
 }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "components/game/sfx/screen/screen_fx.h"
 #include "platform/engine2d/hitbox.h"
 #include "platform/runtime/timeline.h"
 
@@ -24,8 +25,20 @@ void MyWorld::renderTree(engine::gfx::Canvas&) {}
 
 void MyWorld::renderFromCamera(engine::gfx::Canvas& canvas) {
   engine::TimelineSpan span("MyWorld.renderTree");
-  render(canvas);
-  renderChildren(canvas);
+  const ScreenPass pass = ScreenFx::pass;
+  if (pass == ScreenPass::all) {
+    render(canvas);
+    renderChildren(canvas);
+    return;
+  }
+  // The post-process draws the graded scene and the HUD-like children in
+  // two walks over the direct children.
+  if (pass == ScreenPass::scene) render(canvas);
+  for (const auto& child : children()) {
+    if (!child->isMounted() || !child->rendersWithParent()) continue;
+    const bool hud = child->priority() >= kScreenHudPriority;
+    if (hud == (pass == ScreenPass::hud)) child->renderTree(canvas);
+  }
 }
 
 void MyWorld::update(double dt) {

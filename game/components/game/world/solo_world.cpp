@@ -374,6 +374,7 @@ void SoloWorld::unloadWorld(MyWorld&) {
   // a world built after this one holds its own states and hook.
   if (&WorldStates::current() == &_states.states()) equipmentStateManager().ports.useMagicWallRune = nullptr;
   if (_creatures) _creatures->combatFxLayer = nullptr;
+  dropScreenFx();
   _travelPads.clear();
   _stonePads.clear();
   // A veil left up by a change the unload cut short would cover the next screen.

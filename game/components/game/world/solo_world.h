@@ -33,6 +33,9 @@
 #include "components/game/sfx/cave/cave_light.h"
 #include "components/game/sfx/daylight/daylight_layers.h"
 #include "components/game/sfx/heat/heat_haze.h"
+#include "components/game/sfx/screen/impact_feedback.h"
+#include "components/game/sfx/screen/screen_fx.h"
+#include "components/game/sfx/screen/status_overlays.h"
 #include "components/game/sfx/sfx.h"
 #include "core/rng.h"
 #include "components/game/player/character.h"
@@ -148,6 +151,8 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   void updateParkedMonsters(double dt) override;
   void tickOffViewFloors(double dt) override;
   void syncNight(int64_t floorId) override;
+  // Lightning over mainland rain, with its thunder.
+  void updateStorm(double dt) override;
   void persistSave() override;
   // Asks the replication hub's runtime: solo play until a world connects.
   bool isSimAuthority() const override;
@@ -203,6 +208,10 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   WorldManager* worldManager() const { return _worldManager.get(); }
   CreatureManager* creatureManager() const { return _creatures.get(); }
   CombatFxLayer* combatFxLayer() const { return _combatFx.get(); }
+  // The world's post-process, installed on the camera (none before the load).
+  ScreenFx* screenFx() const { return _screenFx.get(); }
+  const StormLightning& storm() const { return _storm; }
+  CrowdControlVignetteOverlay* crowdControlOverlay() const { return _ccOverlay.get(); }
   GameWorldSimBridge* bridge() const { return _bridge.get(); }
   TravelFixtures* fixtures() const { return _fixtures.get(); }
   ClientFloorSim* floorSim() const { return _floorSim.get(); }
@@ -333,6 +342,12 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   void applyFloorAtmosphere(const DungeonFloor& floor);
   // The floor's monster spawn nodes, clamped to it, for the critters' lairs.
   std::vector<AmbientSpawnNode> critterNodesOf(const DungeonFloor& floor) const;
+  // ---- screen feedback (solo_world_screen.cpp)
+  void buildScreenFx(MyWorld& world);
+  void applyScreenGrade(int64_t floorId, const GroundGlare& glare);
+  void dropScreenFx();
+  // The boss chests of the floor on view, opened by stepping on them.
+  std::shared_ptr<engine::e2d::Component> makeBossChestMark();
   void bindSaveSession();
   void unbindSaveSession();
   // ---- dungeon instances (solo_world_instances.cpp)
@@ -437,6 +452,14 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   std::string _lastShopAnswer;
   int64_t _shopRequestSeq = 0;
   std::set<std::string> _rainingLands;  // as the simulation last said
+  // ---- screen feedback
+  std::shared_ptr<ScreenFx> _screenFx;
+  StormLightning _storm;
+  // Only the first floor lighting after the world was made snaps its grade.
+  bool _gradeSnap = true;
+  std::shared_ptr<NightDashPerceptionOverlay> _nightDashOverlay;
+  std::shared_ptr<DenyDeathClimateOverlay> _denyDeathOverlay;
+  std::shared_ptr<CrowdControlVignetteOverlay> _ccOverlay;
   std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 

@@ -272,7 +272,7 @@ void SoloWorld::applyFloorAtmosphere(const DungeonFloor& floor) {
       tileTheme = inst->classDef.tileTheme;
     }
     // Very bright ground (sand, snow, white stone) takes the mood's soft lights.
-    bool brightGround = false;
+    GroundGlare glare;
     if (const LayerMatrix* ground = _map ? _map->rowsOf("ground") : nullptr) {
       if (!_groundLuma.tilePng) {
         _groundLuma.tilePng = [this](int64_t gid) -> std::optional<std::vector<uint8_t>> {
@@ -283,9 +283,10 @@ void SoloWorld::applyFloorAtmosphere(const DungeonFloor& floor) {
           return *it->second;
         };
       }
-      brightGround = GroundGlare::forGround(ground->cells(), std::ref(_groundLuma)).bright();
+      glare = GroundGlare::forGround(ground->cells(), std::ref(_groundLuma));
     }
-    _lighting->setFloorMood(floorMoodQuery(floor.id, _floorKind, classId, tileTheme), brightGround);
+    _lighting->setFloorMood(floorMoodQuery(floor.id, _floorKind, classId, tileTheme), glare.bright());
+    applyScreenGrade(floor.id, glare);
     if (_caveLight) _caveLight->setFloor(_lighting->inCave(), floor.id, _lighting->mood());
   }
   if (_critters && _wisps) {

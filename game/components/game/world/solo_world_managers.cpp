@@ -103,6 +103,7 @@
 #include "sim/tile_collision.h"
 #include "sim/walk_speed.h"
 #include "platform/runtime/frame_pacing.h"
+#include "components/ui/ingame/boss_chest_state.h"
 
 namespace vorthune {
 
@@ -114,6 +115,9 @@ using namespace solo_world_parts;
 class SoloWorld::SoloUi final : public BridgeUi {
  public:
   explicit SoloUi(SoloWorld& w) : _w(w) {}
+  std::optional<int64_t> bossChestOpenableItems(const std::string& chestKey) const override {
+    return bossChestState().openableItems(chestKey);
+  }
   // The card names whoever took the quest back, as the board said.
   void showQuestReward(const QuestRewardEvent& e) override {
     std::string giver;
@@ -215,6 +219,7 @@ class SoloWorld::SoloUi final : public BridgeUi {
     if (ev.kind() == ChatEvent::kKind) chatState().applySimChat(static_cast<const ChatEvent&>(ev));
     if (ev.kind() == ChatRejectedEvent::kKind) chatState().applyChatRejected(static_cast<const ChatRejectedEvent&>(ev));
     stashStateManager().applyEvent(ev);
+    bossChestState().apply(ev);
     // The simulation's cleaned hotbar wins over the local edit that asked
     // for it; applying it sends and stores nothing. The bridge passes only
     // the local actor's.
@@ -543,6 +548,7 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
   co_await world.add(_stage);
   co_await _stage->add(_obstacles);
   co_await _stage->add(_creatures);
+  co_await _creatures->add(makeBossChestMark());
   co_await world.add(_overlay);
   bootEnter(boot, GameBootStage::lighting, 3);
   _sfx->setView([camera]() -> engine::gfx::Rect {
@@ -565,6 +571,7 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
   lighting.nightFactor = [this] { return nightFactor(); };
   _lighting = std::make_shared<EnhancedLightingLayer>(*_sfx, std::move(lighting));
   co_await world.add(_lighting);
+  buildScreenFx(world);
   // The hero's own light: radius 4 until great light widens it.
   _sfx->registerLightSource(_hero->light());
   CaveFogPorts fog;
@@ -707,6 +714,13 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
   _hud->viewRect = hudView;
   _hud->monsterPlates = _hpUnderlay.get();
   co_await world.add(_hud);
+  // The status tints draw in the post-process's HUD pass, over the scene.
+  _nightDashOverlay = std::make_shared<NightDashPerceptionOverlay>(camera, _hero);
+  _denyDeathOverlay = std::make_shared<DenyDeathClimateOverlay>(camera, _hero);
+  _ccOverlay = std::make_shared<CrowdControlVignetteOverlay>(camera, _hero);
+  co_await world.add(_nightDashOverlay);
+  co_await world.add(_denyDeathOverlay);
+  co_await world.add(_ccOverlay);
   bootStep(boot);
   // Most effects hang here, above the lighting and below the creature HUD.
   _combatFx = std::make_shared<CombatFxLayer>(&EnhancedGlowSpawners::shared());

@@ -5,6 +5,8 @@
 
 #include "components/catalogs/dungeon_floors.h"
 #include "components/game/map/minimap_cache.h"
+#include "components/game/sfx/death_skull_mark.h"
+#include "components/ui/ingame/death_marker_state.h"
 #include "platform/runtime/executor.h"
 #include "platform/ui/layout.h"
 #include "platform/ui/painting.h"
@@ -33,6 +35,7 @@ class HudMinimapState : public ViewState<HudMinimap> {
  public:
   void initState() override {
     _cacheSub = Subscription(&MinimapCache::instance(), [this] { setState(); });
+    _deathSub = Subscription(&deathMarkerState(), [this] { setState(); });
     _focus = view().focus ? view().focus() : std::nullopt;
     // The hero walks a tile in a fraction of a second: a few looks a second
     // keep the dot on it without a rebuild every frame.
@@ -44,6 +47,7 @@ class HudMinimapState : public ViewState<HudMinimap> {
   void dispose() override {
     _poll.cancel();
     _cacheSub.cancel();
+    _deathSub.cancel();
   }
 
   V build(BuildContext&) override {
@@ -54,8 +58,10 @@ class HudMinimapState : public ViewState<HudMinimap> {
       if (const DungeonFloor* floor = DungeonFloors::byId(_focus->floorId))
         for (const auto& s : floor->stairs) stairs.emplace_back(double(s.x), double(s.y));
     const std::optional<MinimapFocus> focus = _focus;
+    std::optional<DeathMarker> death = deathMarkerState().activeAt(DeathMarkerState::nowEpochMs());
+    if (death && (!focus || death->floorId != focus->floorId)) death.reset();
     return customPaint(
-        [snap, focus, stairs, side](engine::gfx::Canvas& canvas, Size) {
+        [snap, focus, stairs, side, death](engine::gfx::Canvas& canvas, Size) {
           engine::gfx::Paint fill;
           fill.color = kMinimapFill;
           canvas.drawRect(Rect{0, 0, side, side}, fill);
@@ -82,6 +88,9 @@ class HudMinimapState : public ViewState<HudMinimap> {
             const Offset c = at(s.x, s.y);
             canvas.drawRect(Rect{c.x - mark, c.y - mark, c.x + mark, c.y + mark}, stair);
           }
+          if (death && death->tileX >= w.left && death->tileY >= w.top && death->tileX < w.left + w.width &&
+              death->tileY < w.top + w.height)
+            paintDeathSkull(canvas, at(double(death->tileX), double(death->tileY)), std::max(2.2 * scale, 13.0));
           const Offset hero = at(double(focus->tileX), double(focus->tileY));
           engine::gfx::Paint ring;
           ring.color = kHeroRing;
@@ -95,7 +104,7 @@ class HudMinimapState : public ViewState<HudMinimap> {
 
  private:
   std::optional<MinimapFocus> _focus;
-  Subscription _cacheSub;
+  Subscription _cacheSub, _deathSub;
   engine::Timer _poll;
 };
 

@@ -85,11 +85,8 @@ GroundGlare GroundGlare::forGround(const std::vector<int64_t>& cells, const std:
 
 ScreenGrade GroundGlare::tame(const ScreenGrade& grade) const {
   if (!(level >= kBright)) return grade;
-  ScreenGrade out = grade;
-  if (level * grade.brightness > 0.75) out.brightness = 0.75 / level;
-  out.bloomGain = std::min(grade.bloomGain, 0.15);
-  out.bloomThreshold = std::max(grade.bloomThreshold, 0.95);
-  return out;
+  const double exposure = level * grade.exposure > 0.75 ? 0.75 / level : grade.exposure;
+  return grade.copyWith(std::min(grade.bloom, 0.15), std::max(grade.bloomThreshold, 0.95), exposure);
 }
 
 double GroundLuma::operator()(int64_t gid) {

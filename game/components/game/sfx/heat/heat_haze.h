@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "components/game/lighting/biome_light_mood.h"
+#include "components/game/sfx/screen/screen_grade.h"
 #include "platform/gfx/paint.h"
 
 namespace vorthune {
@@ -29,14 +30,6 @@ struct HeatHaze {
   static std::function<void(const std::string&)>& log();
   // Tests start over.
   static void resetForTest();
-};
-
-// The colour grade's three values the ground glare tames.
-struct ScreenGrade {
-  double brightness = 1;
-  double bloomGain = 0;
-  double bloomThreshold = 1;
-  bool operator==(const ScreenGrade&) const = default;
 };
 
 // How bright a floor's ground is: the luminance of its brightest cells

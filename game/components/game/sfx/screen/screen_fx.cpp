@@ -1,0 +1,393 @@
+#include "components/game/sfx/screen/screen_fx.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "components/game/effects/damage_numbers.h"
+#include "platform/gfx/picture.h"
+
+namespace vorthune {
+
+using engine::e2d::Vector2;
+using engine::gfx::BlendMode;
+using engine::gfx::Canvas;
+using engine::gfx::Color;
+using engine::gfx::ColorFilter;
+using engine::gfx::FilterQuality;
+using engine::gfx::Image;
+using engine::gfx::ImageFilter;
+using engine::gfx::Offset;
+using engine::gfx::Paint;
+using engine::gfx::Rect;
+using engine::gfx::Shader;
+
+ScreenPass ScreenFx::pass = ScreenPass::all;
+
+namespace {
+
+std::weak_ptr<ScreenFx>& liveSlot() {
+  static std::weak_ptr<ScreenFx> slot;
+  return slot;
+}
+
+// Sets the pass back to `all` however the drawing ends.
+struct PassReset {
+  ~PassReset() { ScreenFx::pass = ScreenPass::all; }
+};
+
+Rect frameRectOf(Vector2 size, const std::optional<Rect>& window) {
+  Rect r = Rect::fromLTWH(0, 0, size.x, size.y);
+  if (window) r = r.intersect(*window);
+  return r;
+}
+
+}  // namespace
+
+ScreenFx::ScreenFx(ScreenFxSources sources) : _sources(std::move(sources)) {
+  _gradeLayerPaint.blendMode = BlendMode::srcOver;
+  _framePaint.blendMode = BlendMode::srcOver;
+  _framePaint.filterQuality = FilterQuality::none;
+  _bloomPaint.blendMode = BlendMode::plus;
+  _bloomPaint.filterQuality = FilterQuality::low;
+  _bloomDownsamplePaint.blendMode = BlendMode::srcOver;
+  _bloomDownsamplePaint.filterQuality = FilterQuality::low;
+  _flashPaint.blendMode = BlendMode::plus;
+  _blackPaint.color = Color::black();
+  _vignetteBlitPaint.antiAlias = false;
+  _vignetteBlitPaint.filterQuality = FilterQuality::none;
+}
+
+ScreenFx::~ScreenFx() = default;
+
+std::shared_ptr<ScreenFx> ScreenFx::live() { return liveSlot().lock(); }
+void ScreenFx::setLive(const std::shared_ptr<ScreenFx>& fx) { liveSlot() = fx; }
+
+void ScreenFx::flash(uint32_t argb, double strength, double duration) {
+  _flashes.push_back({argb, strength, duration, 0});
+}
+
+void ScreenFx::shake(double amount) { _shake = std::clamp(_shake + amount, 0.0, 1.0); }
+
+void ScreenFx::freeze(double seconds) {
+  // A running freeze keeps its picture and is never shortened.
+  if (_freeze <= 0) _frameHeld = false;
+  _freeze = std::max(_freeze, seconds);
+}
+
+void ScreenFx::setGrade(const ScreenGrade& grade, bool snap) {
+  _target = grade;
+  if (snap) _current = grade;
+}
+
+void ScreenFx::update(double dt) {
+  if (!std::isfinite(dt) || dt < 0) dt = 0;
+  _clock = std::fmod(_clock + dt, 3600.0);
+  _current = ScreenGrade::lerp(_current, _target, 1 - std::exp(-dt / (4.0 / 15.0)));
+  // An ease never quite arrives: once no field is a visible step away the
+  // grade lands, so a still world stops describing a new frame each frame.
+  if (ScreenGrade::closeTo(_current, _target, 1e-4)) _current = _target;
+  // Frame times that add up to a shake's or freeze's length end it, whatever
+  // rounding the sum of the steps leaves behind.
+  constexpr double kResidue = 1e-9;
+  _shake = std::max(0.0, _shake - 2.4 * dt);
+  if (_shake < kResidue) _shake = 0;
+  _freeze = std::max(0.0, _freeze - dt);
+  if (_freeze < kResidue) _freeze = 0;
+  if (_freeze == 0) _frameHeld = false;
+  for (Flash& f : _flashes) f.age += dt;
+  std::erase_if(_flashes, [](const Flash& f) { return f.age >= f.duration; });
+  double source = _sources.lowHealth ? _sources.lowHealth() : 0;
+  if (!std::isfinite(source)) source = 0;
+  _lowHealth += (std::clamp(source, 0.0, 1.0) - _lowHealth) * (1 - std::exp(-dt / 0.35));
+  if (_lowHealth < 0.002) _lowHealth = 0;
+  _heartbeatPhase = std::fmod(_heartbeatPhase + dt * (1.1 + 0.6 * _lowHealth), 1.0);
+}
+
+double ScreenFx::liveDevicePixelRatio() {
+  const double r = DamageLabelCache::firstViewPixelRatio();
+  return std::isfinite(r) && r > 0 ? r : 1;
+}
+
+std::optional<ScreenFx::RasterSize> ScreenFx::rasterSize(const Rect& rect, double ratio) {
+  const double w = std::ceil(rect.width() * ratio), h = std::ceil(rect.height() * ratio);
+  if (!std::isfinite(w) || !std::isfinite(h)) return std::nullopt;
+  if (w < 1 || h < 1 || w > 8192 || h > 8192) return std::nullopt;
+  return RasterSize{int(w), int(h)};
+}
+
+int ScreenFx::bloomDownsample(double x) {
+  if (!std::isfinite(x)) return x > 0 ? 4 : 1;
+  return int(std::clamp(std::floor(x), 1.0, 4.0));
+}
+
+double ScreenFx::heartbeat(double p) {
+  const double a = (p - 0.08) / 0.07, b = (p - 0.3) / 0.07;
+  return std::min(1.0, std::exp(-a * a) + 0.6 * std::exp(-b * b));
+}
+
+Vector2 ScreenFx::shakeOffset() const {
+  if (_shake <= 0) return {0, 0};
+  const double zoom = _sources.zoom ? _sources.zoom() : 1;
+  const double a = 1.8 * zoom * _shake * _shake;
+  const double t = _clock * 50;
+  const double dx = (0.6 * std::sin(t) + 0.4 * std::sin(2.3 * t + 1.7)) * a;
+  const double dy = (0.6 * std::sin(1.3 * t + 4.1) + 0.4 * std::sin(2.9 * t + 0.4)) * a;
+  const double ratio = pixelRatio();
+  auto snap = [ratio](double v) { return std::isfinite(v) ? std::round(v * ratio) / ratio : 0.0; };
+  return {snap(dx), snap(dy)};
+}
+
+void ScreenFx::renderAll(Canvas& canvas) {
+  pass = ScreenPass::all;
+  renderWorld(canvas);
+  _lastRoute = FrameRoute::plain;
+}
+
+void ScreenFx::dropHeldFrame() {
+  _heldFrame = Image();
+  _frameHeld = false;
+}
+
+void ScreenFx::postProcess(Vector2 size, Canvas& canvas) {
+  // The game view first asks whether the frame changed by drawing it into a
+  // digest: that walk describes the frame and keeps every state as it is.
+  const bool describing = canvas.isDigesting();
+  const bool active = _sources.active && _sources.active();
+  if (!active) {
+    if (!describing) dropHeldFrame();
+    renderAll(canvas);
+    return;
+  }
+  const Rect frame = frameRectOf(size, _sources.screenWindow ? _sources.screenWindow() : std::nullopt);
+  if (!(frame.left < frame.right) || !(frame.top < frame.bottom)) {
+    renderAll(canvas);  // the held frame stays
+    return;
+  }
+  const double ratio = pixelRatio();
+  const std::optional<RasterSize> raster = rasterSize(frame, ratio);
+  if (!raster) {
+    if (!describing) dropHeldFrame();
+    renderAll(canvas);
+    return;
+  }
+  const int quality = _sources.quality ? _sources.quality() : 3;
+  ScreenGrade grade = _sources.gradeEnabled && _sources.gradeEnabled() ? _current : ScreenGrade::neutral();
+  if (_lowHealth > 0) grade = grade.desaturated(_lowHealth * 0.6);
+  const Vector2 shake = shakeOffset();
+  const bool applyGrade = quality >= 1 && !grade.colourIsIdentity();
+  const bool bloom = quality >= 2 && grade.bloom > 0.01;
+  const bool frozen = _freeze > 0;
+
+  // Nothing to lay between the scene and the HUD: one plain walk of the
+  // world draws the same pixels (the camera clips to the viewport already).
+  const bool overlays = !_flashes.empty() || grade.vignette > 0.01 || _lowHealth > 0.01;
+  if (!applyGrade && !bloom && !frozen && !overlays && frame == Rect::fromLTWH(0, 0, size.x, size.y)) {
+    if (!describing) dropHeldFrame();
+    pass = ScreenPass::all;
+    canvas.save();
+    canvas.translate(shake.x, shake.y);
+    renderWorld(canvas);
+    canvas.restore();
+    _lastRoute = FrameRoute::direct;
+    return;
+  }
+
+  PassReset reset;
+  pass = ScreenPass::scene;
+  if (describing) {
+    const bool reuse = frozen && _frameHeld && _heldFrame && _heldFrame.width() == raster->width &&
+                       _heldFrame.height() == raster->height;
+    describeScene(canvas, frame, ratio, grade, applyGrade, bloom, reuse, shake);
+  } else if (bloom || frozen) {
+    const bool reuse = frozen && _frameHeld && _heldFrame && _heldFrame.width() == raster->width &&
+                       _heldFrame.height() == raster->height;
+    if (!reuse) rasterize(frame, ratio, *raster, shake, canvas);
+    if (frozen) _frameHeld = true;
+    drawFrame(canvas, frame, ratio, grade, applyGrade, bloom);
+    _lastRoute = reuse ? FrameRoute::reused : FrameRoute::rasterized;
+  } else {
+    dropHeldFrame();
+    if (applyGrade) {
+      _gradeLayerPaint.colorFilter = ColorFilter::matrix(grade.colorMatrix());
+      canvas.saveLayer(frame, _gradeLayerPaint);
+    } else {
+      canvas.save();
+    }
+    canvas.clipRect(frame);
+    canvas.translate(shake.x, shake.y);
+    renderWorld(canvas);
+    canvas.restore();
+    _lastRoute = applyGrade ? FrameRoute::gradedLayer : FrameRoute::direct;
+  }
+  drawFlashes(canvas, frame);
+  drawGradeVignette(canvas, frame, grade.vignette);
+  drawHeartbeat(canvas, frame);
+
+  pass = ScreenPass::hud;
+  canvas.save();
+  canvas.translate(shake.x, shake.y);
+  renderWorld(canvas);
+  canvas.restore();
+}
+
+void ScreenFx::describeScene(Canvas& canvas, const Rect& frame, double ratio, const ScreenGrade& grade,
+                             bool applyGrade, bool bloom, bool reuse, Vector2 shake) {
+  // Stands for the image the paint would make: the scene's own calls (or the
+  // held picture) under a layer whose paint names the grade and the bloom,
+  // so that the digest changes exactly when the painted frame would.
+  Paint p;
+  if (applyGrade) p.colorFilter = ColorFilter::matrix(grade.colorMatrix());
+  if (bloom) {
+    const double zoom = _sources.zoom ? _sources.zoom() : 1;
+    const double sigma = zoom * ratio * 4.8;
+    p.imageFilter = ImageFilter::compose(ImageFilter::blur(sigma, sigma, engine::gfx::TileMode::decal),
+                                         ImageFilter::colorFilter(ColorFilter::matrix(grade.brightPassMatrix())));
+  }
+  if (applyGrade || bloom)
+    canvas.saveLayer(frame, p);
+  else
+    canvas.save();
+  canvas.clipRect(frame);
+  if (reuse) {
+    canvas.translate(frame.left, frame.top);
+    canvas.scale(1 / ratio);
+    canvas.drawImage(_heldFrame, Offset{0, 0}, _framePaint);
+  } else {
+    canvas.translate(shake.x, shake.y);
+    renderWorld(canvas);
+  }
+  canvas.restore();
+}
+
+void ScreenFx::rasterize(const Rect& frame, double ratio, RasterSize raster, Vector2 shake, Canvas&) {
+  engine::gfx::PictureRecorder recorder;
+  Canvas& rc = recorder.beginRecording(Rect::fromLTWH(0, 0, raster.width, raster.height));
+  rc.scale(ratio);
+  rc.translate(-frame.left, -frame.top);
+  rc.clipRect(frame);
+  rc.translate(shake.x, shake.y);
+  renderWorld(rc);
+  engine::gfx::Picture picture = recorder.endRecording();
+  Image image = picture.toImageSync(raster.width, raster.height);
+  _heldFrame = std::move(image);
+  ++_rasterizations;
+}
+
+void ScreenFx::drawFrame(Canvas& canvas, const Rect& frame, double ratio, const ScreenGrade& grade, bool applyGrade,
+                         bool bloom) {
+  if (!_heldFrame) return;
+  canvas.save();
+  canvas.clipRect(frame);
+  canvas.translate(frame.left, frame.top);
+  canvas.scale(1 / ratio);
+  if (applyGrade)
+    _framePaint.colorFilter = ColorFilter::matrix(grade.colorMatrix());
+  else
+    _framePaint.colorFilter.reset();
+  canvas.drawImage(_heldFrame, Offset{0, 0}, _framePaint);
+  if (bloom) drawBloom(canvas, grade, ratio);
+  canvas.restore();
+}
+
+void ScreenFx::drawBloom(Canvas& canvas, const ScreenGrade& grade, double ratio) {
+  const double zoom = _sources.zoom ? _sources.zoom() : 1;
+  const double z = zoom * ratio;
+  const int d = bloomDownsample(z);
+  const ColorFilter brightPass = ColorFilter::matrix(grade.brightPassMatrix());
+  const double sigma = z * 4.8 / d;
+  const int w = _heldFrame.width(), h = _heldFrame.height();
+  if (d > 1) {
+    _bloomDownsamplePaint.colorFilter = brightPass;
+    const int sw = int(std::ceil(double(w) / d)), sh = int(std::ceil(double(h) / d));
+    engine::gfx::PictureRecorder recorder;
+    Canvas& rc = recorder.beginRecording(Rect::fromLTWH(0, 0, sw, sh));
+    rc.drawImageRect(_heldFrame, Rect::fromLTWH(0, 0, w, h), Rect::fromLTWH(0, 0, double(w) / d, double(h) / d),
+                     _bloomDownsamplePaint);
+    engine::gfx::Picture picture = recorder.endRecording();
+    Image small = picture.toImageSync(sw, sh);
+    _bloomPaint.imageFilter = ImageFilter::blur(sigma, sigma, engine::gfx::TileMode::decal);
+    _bloomPaint.colorFilter.reset();
+    canvas.save();
+    canvas.scale(d);
+    canvas.drawImage(small, Offset{0, 0}, _bloomPaint);
+    canvas.restore();
+  } else {
+    _bloomPaint.colorFilter.reset();
+    _bloomPaint.imageFilter = ImageFilter::compose(ImageFilter::blur(sigma, sigma, engine::gfx::TileMode::decal),
+                                                   ImageFilter::colorFilter(brightPass));
+    canvas.drawImage(_heldFrame, Offset{0, 0}, _bloomPaint);
+  }
+}
+
+void ScreenFx::drawFlashes(Canvas& canvas, const Rect& frame) {
+  for (const Flash& f : _flashes) {
+    const double k = 1 - std::clamp(f.duration > 0 ? f.age / f.duration : 1.0, 0.0, 1.0);
+    const double raw = std::round(f.strength * k * k * 255);
+    const int alpha = std::isfinite(raw) ? int(std::clamp(raw, 0.0, 255.0)) : 0;
+    if (alpha == 0) continue;
+    _flashPaint.color = Color((f.argb & 0x00FFFFFFu) | (uint32_t(alpha) << 24));
+    canvas.drawRect(frame, _flashPaint);
+  }
+}
+
+// A vignette is the same gradient frame after frame: it is painted once
+// into an image of the frame's device pixels and then laid with a plain
+// blit, far cheaper than filling the gradient anew.
+Image ScreenFx::paintVignette(const Rect& frame, double ratio, const Paint& gradient) {
+  const std::optional<RasterSize> raster = rasterSize(frame, ratio);
+  if (!raster) return Image();
+  Image img = Image::create(raster->width, raster->height);
+  Canvas c(img);
+  c.scale(ratio);
+  c.translate(-frame.left, -frame.top);
+  c.drawRect(frame, gradient);
+  return img;
+}
+
+void ScreenFx::blitVignette(Canvas& canvas, const Rect& frame, double ratio, const Image& img, int alpha) {
+  if (!img) return;
+  _vignetteBlitPaint.color = Color::black().withAlpha(alpha);
+  canvas.save();
+  canvas.translate(frame.left, frame.top);
+  canvas.scale(1 / ratio);
+  canvas.drawImage(img, Offset{0, 0}, _vignetteBlitPaint);
+  canvas.restore();
+}
+
+void ScreenFx::drawGradeVignette(Canvas& canvas, const Rect& frame, double strength) {
+  if (!(strength > 0.01)) return;
+  const double ratio = pixelRatio();
+  if (!_vignetteImage || !(frame == _vignetteCacheRect) || ratio != _vignetteCacheRatio ||
+      std::abs(strength - _vignetteCacheStrength) > 0.005) {
+    const int v = int(std::round(std::clamp(strength, 0.0, 1.0) * 255));
+    const double radius = std::hypot(frame.width(), frame.height()) / 2;
+    _vignettePaint.shader = Shader::radialGradient(
+        frame.center(), radius, {Color::transparent(), Color::black().withAlpha(v / 3), Color::black().withAlpha(v)},
+        {0.55, 0.8, 1.0});
+    _vignetteImage = paintVignette(frame, ratio, _vignettePaint);
+    _vignetteCacheRect = frame;
+    _vignetteCacheRatio = ratio;
+    _vignetteCacheStrength = strength;
+  }
+  blitVignette(canvas, frame, ratio, _vignetteImage, 255);
+}
+
+void ScreenFx::drawHeartbeat(Canvas& canvas, const Rect& frame) {
+  if (!(_lowHealth > 0.01)) return;
+  const double ratio = pixelRatio();
+  if (!_heartbeatImage || !(frame == _heartbeatCacheRect) || ratio != _heartbeatCacheRatio) {
+    const double radius = std::hypot(frame.width(), frame.height()) / 2;
+    _heartbeatPaint.shader = Shader::radialGradient(frame.center(), radius,
+                                                    {Color::transparent(), Color(0x55300000), Color(0xD0400000)},
+                                                    {0.45, 0.75, 1.0});
+    _heartbeatImage = paintVignette(frame, ratio, _heartbeatPaint);
+    _heartbeatCacheRect = frame;
+    _heartbeatCacheRatio = ratio;
+  }
+  const double raw = std::round(_lowHealth * (0.35 + 0.65 * heartbeat(_heartbeatPhase)) * 255);
+  const int alpha = int(std::clamp(raw, 0.0, 255.0));
+  if (alpha == 0) return;
+  blitVignette(canvas, frame, ratio, _heartbeatImage, alpha);
+}
+
+}  // namespace vorthune

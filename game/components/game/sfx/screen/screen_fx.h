@@ -1,0 +1,146 @@
+#pragma once
+// The post-process of the game view: how the world picture reaches the
+// screen each frame. It grades, blooms and may freeze the scene (the world's
+// children below priority 106), lays flashes and vignettes over it and then
+// draws the HUD-like children (106 and up) shaken but never graded. It never
+// changes game state.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "components/game/sfx/screen/screen_grade.h"
+#include "platform/engine2d/camera.h"
+#include "platform/gfx/canvas.h"
+#include "platform/gfx/image.h"
+#include "platform/gfx/paint.h"
+
+namespace vorthune {
+
+// Which of the world's children a world render draws.
+enum class ScreenPass { all, scene, hud };
+
+// The first draw priority of the HUD pass.
+inline constexpr int kScreenHudPriority = 106;
+
+struct ScreenFxSources {
+  std::function<bool()> active;     // the enhanced-lightning setting
+  std::function<int()> quality;     // 0..3, the frame watchdog's level
+  std::function<double()> zoom;     // the world camera's zoom
+  std::function<std::optional<engine::gfx::Rect>()> screenWindow;  // the letterbox, viewport coordinates
+  std::function<bool()> gradeEnabled;
+  std::function<double()> lowHealth;
+};
+
+class ScreenFx : public engine::e2d::PostProcess {
+ public:
+  struct Flash {
+    uint32_t argb = 0;  // only the low 24 bits are used
+    double strength = 0;
+    double duration = 0;
+    double age = 0;
+  };
+  // What the last postProcess did, for tests and benchmarks.
+  enum class FrameRoute { plain, direct, gradedLayer, rasterized, reused };
+
+  explicit ScreenFx(ScreenFxSources sources);
+  ~ScreenFx() override;
+
+  // The current pass; `all` except while postProcess runs.
+  static ScreenPass pass;
+  // The most recently created instance, held weakly: a world that is gone
+  // leaves no dangling effect behind.
+  static std::shared_ptr<ScreenFx> live();
+  static void setLive(const std::shared_ptr<ScreenFx>& fx);
+
+  void flash(uint32_t argb, double strength, double duration);
+  void shake(double amount);
+  void freeze(double seconds);
+  void setGrade(const ScreenGrade& grade, bool snap);
+
+  void update(double dt) override;
+  void postProcess(engine::e2d::Vector2 size, engine::gfx::Canvas& canvas) override;
+
+  double pixelRatio() const { return liveDevicePixelRatio(); }
+  static double liveDevicePixelRatio();
+  struct RasterSize {
+    int width = 0, height = 0;
+    bool operator==(const RasterSize&) const = default;
+  };
+  static std::optional<RasterSize> rasterSize(const engine::gfx::Rect& rect, double ratio);
+  static int bloomDownsample(double x);
+  static double heartbeat(double phase);
+  engine::e2d::Vector2 shakeOffset() const;
+
+  // ---- read by tests and the benchmark
+  const ScreenGrade& currentGrade() const { return _current; }
+  const ScreenGrade& targetGrade() const { return _target; }
+  double clock() const { return _clock; }
+  double shakeAmount() const { return _shake; }
+  double freezeLeft() const { return _freeze; }
+  const std::vector<Flash>& flashes() const { return _flashes; }
+  double lowHealthLevel() const { return _lowHealth; }
+  double heartbeatPhase() const { return _heartbeatPhase; }
+  const engine::gfx::Image& heldFrame() const { return _heldFrame; }
+  bool frameHeld() const { return _frameHeld; }
+  FrameRoute lastRoute() const { return _lastRoute; }
+  int64_t rasterizations() const { return _rasterizations; }
+
+ protected:
+  // Draws the world through the camera; a test stands in its own world.
+  virtual void renderWorld(engine::gfx::Canvas& canvas) { renderSubtree(canvas); }
+
+ private:
+  void renderAll(engine::gfx::Canvas& canvas);
+  void dropHeldFrame();
+  void describeScene(engine::gfx::Canvas& canvas, const engine::gfx::Rect& frame, double ratio,
+                     const ScreenGrade& grade, bool applyGrade, bool bloom, bool reuse, engine::e2d::Vector2 shake);
+  void rasterize(const engine::gfx::Rect& frame, double ratio, RasterSize raster, engine::e2d::Vector2 shake,
+                 engine::gfx::Canvas& canvas);
+  void drawFrame(engine::gfx::Canvas& canvas, const engine::gfx::Rect& frame, double ratio,
+                 const ScreenGrade& grade, bool applyGrade, bool bloom);
+  void drawBloom(engine::gfx::Canvas& canvas, const ScreenGrade& grade, double ratio);
+  void drawFlashes(engine::gfx::Canvas& canvas, const engine::gfx::Rect& frame);
+  void drawGradeVignette(engine::gfx::Canvas& canvas, const engine::gfx::Rect& frame, double strength);
+  void drawHeartbeat(engine::gfx::Canvas& canvas, const engine::gfx::Rect& frame);
+  static engine::gfx::Image paintVignette(const engine::gfx::Rect& frame, double ratio,
+                                          const engine::gfx::Paint& gradient);
+  void blitVignette(engine::gfx::Canvas& canvas, const engine::gfx::Rect& frame, double ratio,
+                    const engine::gfx::Image& img, int alpha);
+
+  ScreenFxSources _sources;
+  ScreenGrade _current = ScreenGrade::surface();
+  ScreenGrade _target = ScreenGrade::surface();
+  double _clock = 0;
+  double _shake = 0;
+  double _freeze = 0;
+  std::vector<Flash> _flashes;
+  double _lowHealth = 0;
+  double _heartbeatPhase = 0;
+  engine::gfx::Image _heldFrame;
+  bool _frameHeld = false;
+
+  engine::gfx::Paint _gradeLayerPaint;
+  engine::gfx::Paint _framePaint;
+  engine::gfx::Paint _bloomPaint;
+  engine::gfx::Paint _bloomDownsamplePaint;
+  engine::gfx::Paint _flashPaint;
+  engine::gfx::Paint _vignettePaint;
+  engine::gfx::Paint _blackPaint;
+  engine::gfx::Paint _heartbeatPaint;
+
+  // The two vignettes, painted once per frame rect (and strength within
+  // 0.005) and blitted after.
+  engine::gfx::Paint _vignetteBlitPaint;
+  engine::gfx::Image _vignetteImage, _heartbeatImage;
+  engine::gfx::Rect _heartbeatCacheRect;
+  engine::gfx::Rect _vignetteCacheRect;
+  double _vignetteCacheStrength = -1;
+  double _vignetteCacheRatio = 0, _heartbeatCacheRatio = 0;
+
+  FrameRoute _lastRoute = FrameRoute::plain;
+  int64_t _rasterizations = 0;
+};
+
+}  // namespace vorthune

@@ -1,0 +1,51 @@
+#pragma once
+// The boss chests the local player knows of, as the simulation's chest
+// events tell them: where each lies, whether the player may open it, how
+// many items it still holds and when it fades. The chest mark draws them and
+// opens the one the player stands on; panels read it too.
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "utils/change_notifier.h"
+
+namespace vorthune {
+
+class SimEvent;
+
+struct BossChestView {
+  std::string chestKey;
+  int64_t floorId = 0;
+  int64_t tileX = 0, tileY = 0;
+  bool openable = false;
+  int64_t itemCount = 0;
+  // Microseconds of the executor's clock.
+  int64_t expiresAtMicros = 0;
+};
+
+class BossChestState : public ChangeNotifier {
+ public:
+  // Takes the chest events (announced, opened, expiring, removed); others
+  // are ignored. True when the event was a chest event.
+  bool apply(const SimEvent& ev);
+  std::vector<BossChestView> onFloor(int64_t floorId) const;
+  // The key of the first chest of the floor on exactly that tile that may be
+  // opened and holds an item, unless that key was answered less than three
+  // whole seconds ago; the answer is remembered.
+  std::optional<std::string> chestToOpen(int64_t floorId, int64_t tileX, int64_t tileY);
+  // The items of a chest the player may open; none for an unknown or sealed one.
+  std::optional<int64_t> openableItems(const std::string& chestKey) const;
+  void clear();
+
+  static int64_t nowMicros();
+
+ private:
+  // In the order the chests were first announced.
+  std::vector<BossChestView> _chests;
+  std::map<std::string, int64_t> _lastAsked;
+};
+BossChestState& bossChestState();
+
+}  // namespace vorthune

@@ -1,0 +1,322 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "components/game/sfx/screen/screen_fx.h"
+#include "platform/gfx/canvas.h"
+#include "platform/gfx/frame_digest.h"
+#include "platform/gfx/image.h"
+
+namespace vorthune {
+namespace {
+
+using engine::gfx::Canvas;
+using engine::gfx::Color;
+using engine::gfx::Image;
+using engine::gfx::Paint;
+using engine::gfx::Rect;
+
+// The six sources, set by each test.
+struct Inputs {
+  bool active = true;
+  int quality = 3;
+  double zoom = 1;
+  std::optional<Rect> window;
+  bool grade = true;
+  double lowHealth = 0;
+};
+
+// A post-process over a stand-in world: a grey scene and a white HUD
+// square, each drawn only in its pass; every render is noted.
+class TestScreenFx : public ScreenFx {
+ public:
+  explicit TestScreenFx(Inputs& in)
+      : ScreenFx({[&in] { return in.active; }, [&in] { return in.quality; }, [&in] { return in.zoom; },
+                  [&in] { return in.window; }, [&in] { return in.grade; }, [&in] { return in.lowHealth; }}) {}
+  std::vector<ScreenPass> passes;
+  bool throwInScene = false;
+
+ protected:
+  void renderWorld(Canvas& canvas) override {
+    passes.push_back(ScreenFx::pass);
+    if (ScreenFx::pass != ScreenPass::hud) {
+      if (throwInScene) throw std::runtime_error("scene");
+      canvas.drawRect(Rect::fromLTWH(0, 0, 64, 48), Paint::fill(Color(0xFF808080)));
+    }
+    if (ScreenFx::pass != ScreenPass::scene) canvas.drawRect(Rect::fromLTWH(0, 0, 4, 4), Paint::fill(Color::white()));
+  }
+};
+
+struct Frame {
+  Inputs in;
+  TestScreenFx fx{in};
+  Image target = Image::create(64, 48);
+  void draw(engine::e2d::Vector2 size = {64, 48}) {
+    Canvas canvas(target);
+    fx.postProcess(size, canvas);
+  }
+};
+
+TEST(ScreenPostProcess, SettingOffAgesEverythingUnseenAndHoldsNoPicture) {
+  Frame f;
+  f.in.active = false;
+  f.fx.flash(0xFFFF0000, 1, 0.5);
+  f.fx.shake(1);
+  f.fx.freeze(0.3);
+  f.draw();
+  EXPECT_EQ(f.fx.lastRoute(), ScreenFx::FrameRoute::plain);
+  EXPECT_EQ(f.fx.passes, std::vector<ScreenPass>{ScreenPass::all});
+  EXPECT_FALSE(f.fx.heldFrame());
+  EXPECT_FALSE(f.fx.frameHeld());
+  EXPECT_EQ(f.target.pixel(30, 30), Color(0xFF808080));  // no red flash, no vignette
+  f.fx.update(0.2);
+  EXPECT_NEAR(f.fx.shakeAmount(), 1 - 0.48, 1e-12);
+  EXPECT_NEAR(f.fx.freezeLeft(), 0.1, 1e-12);
+  EXPECT_NEAR(f.fx.flashes().front().age, 0.2, 1e-12);
+  // A frozen picture taken while on is let go once the setting goes off.
+  f.in.active = true;
+  f.draw();
+  EXPECT_TRUE(f.fx.heldFrame());
+  f.in.active = false;
+  f.draw();
+  EXPECT_FALSE(f.fx.heldFrame());
+}
+
+TEST(ScreenPostProcess, OverlappingFreezesShareOnePictureAndEndTogether) {
+  Frame f;
+  f.in.quality = 1;  // no bloom: only the freeze needs an image
+  f.fx.freeze(0.06);
+  f.draw();
+  EXPECT_EQ(f.fx.lastRoute(), ScreenFx::FrameRoute::rasterized);
+  const Image held = f.fx.heldFrame();
+  f.fx.update(0.03);
+  f.fx.freeze(0.05);  // already running: neither shortened nor captured anew
+  f.draw();
+  EXPECT_EQ(f.fx.lastRoute(), ScreenFx::FrameRoute::reused);
+  EXPECT_TRUE(f.fx.heldFrame().sameAs(held));
+  EXPECT_NEAR(f.fx.freezeLeft(), 0.05, 1e-12);  // ends 0.08 s after the first call
+  f.fx.update(0.049);
+  f.draw();
+  EXPECT_TRUE(f.fx.heldFrame().sameAs(held));
+  f.fx.update(0.001);
+  EXPECT_EQ(f.fx.freezeLeft(), 0);
+  EXPECT_FALSE(f.fx.frameHeld());
+  f.draw();  // quality 1 needs no image once the freeze is over
+  EXPECT_EQ(f.fx.lastRoute(), ScreenFx::FrameRoute::gradedLayer);
+  EXPECT_FALSE(f.fx.heldFrame());
+  EXPECT_EQ(f.fx.rasterizations(), 1);
+}
+
+TEST(ScreenPostProcess, ANewRasterSizeDuringAFreezeTakesAFreshPicture) {
+  Frame f;
+  f.in.quality = 0;
+  f.fx.freeze(1);
+  f.draw({64, 48});
+  f.draw({32, 48});
+  EXPECT_EQ(f.fx.heldFrame().width(), 32);
+  EXPECT_EQ(f.fx.rasterizations(), 2);
+}
+
+TEST(ScreenPostProcess, QualityDecidesHowTheSceneIsDrawn) {
+  struct Case {
+    int quality;
+    bool grade;
+    ScreenFx::FrameRoute route;
+  };
+  const Case cases[] = {
+      {3, true, ScreenFx::FrameRoute::rasterized},   // the surface bloom of 0.4 needs the picture
+      {2, true, ScreenFx::FrameRoute::rasterized},
+      {1, true, ScreenFx::FrameRoute::gradedLayer},  // colour only, straight through one layer
+      {0, true, ScreenFx::FrameRoute::direct},
+      {3, false, ScreenFx::FrameRoute::direct},      // neutral: no matrix, no bloom
+  };
+  for (const Case& c : cases) {
+    Frame f;
+    f.in.quality = c.quality;
+    f.in.grade = c.grade;
+    f.draw();
+    EXPECT_EQ(f.fx.lastRoute(), c.route) << c.quality << " " << c.grade;
+    // The scene, then the HUD on top; with nothing to lay between them (no
+    // grade, no vignette, no flash) one plain walk draws both. The pass is
+    // back to all afterwards.
+    const std::vector<ScreenPass> walks = c.grade ? std::vector<ScreenPass>{ScreenPass::scene, ScreenPass::hud}
+                                                  : std::vector<ScreenPass>{ScreenPass::all};
+    EXPECT_EQ(f.fx.passes, walks);
+    EXPECT_EQ(ScreenFx::pass, ScreenPass::all);
+    EXPECT_EQ(f.target.pixel(1, 1), Color::white()) << "the HUD is never graded";
+  }
+}
+
+TEST(ScreenPostProcess, FlashesAddUpAndFadeWithTheSquareOfTheTimeLeft) {
+  Frame f;
+  f.in.quality = 0;
+  f.in.grade = false;
+  f.fx.flash(0xFF400000, 0.1, 1);
+  f.fx.flash(0xFF400000, 0.1, 1);
+  f.draw();
+  const Color two = f.target.pixel(32, 24);
+  Frame g;
+  g.in.quality = 0;
+  g.in.grade = false;
+  g.fx.flash(0xFF400000, 0.1, 1);
+  g.draw();
+  const Color one = g.target.pixel(32, 24);
+  EXPECT_GT(two.red(), one.red());
+  EXPECT_GT(one.red(), 0x80);
+  EXPECT_EQ(one.green(), 0x80);  // additive red only
+
+  Frame h;
+  h.fx.flash(0xFFFF2A1A, 0.5, 0.22);
+  h.fx.update(0.11);
+  EXPECT_EQ(h.fx.flashes().size(), 1u);
+  h.fx.update(0.11);
+  EXPECT_TRUE(h.fx.flashes().empty());  // gone in the update whose age reaches 0.22
+}
+
+TEST(ScreenPostProcess, ShakeDecaysLowHealthFloorsAndTheHeartbeatCurve) {
+  Frame f;
+  f.fx.shake(0.7);
+  f.fx.shake(0.7);
+  EXPECT_EQ(f.fx.shakeAmount(), 1);  // clamped
+  for (int i = 0; i < 10; ++i) f.fx.update(1 / 24.0);
+  EXPECT_EQ(f.fx.shakeAmount(), 0);
+  EXPECT_EQ(f.fx.shakeOffset().x, 0);
+
+  f.in.lowHealth = 0.001;
+  for (int i = 0; i < 120; ++i) f.fx.update(1 / 60.0);
+  EXPECT_EQ(f.fx.lowHealthLevel(), 0);
+  f.in.lowHealth = 2;  // clamped to 1
+  for (int i = 0; i < 600; ++i) f.fx.update(1 / 60.0);
+  EXPECT_NEAR(f.fx.lowHealthLevel(), 1, 1e-6);
+
+  EXPECT_NEAR(ScreenFx::heartbeat(0.08), 1, 1e-9);
+  EXPECT_NEAR(ScreenFx::heartbeat(0.3), 0.6, 1e-3);
+  EXPECT_LT(ScreenFx::heartbeat(0.7), 1e-6);
+}
+
+TEST(ScreenPostProcess, LowHealthDesaturatesAndDarkensTheRim) {
+  Frame f;
+  f.in.quality = 1;
+  f.in.grade = false;
+  f.in.lowHealth = 1;
+  for (int i = 0; i < 300; ++i) f.fx.update(1 / 60.0);
+  f.draw();
+  EXPECT_EQ(f.fx.lastRoute(), ScreenFx::FrameRoute::gradedLayer);  // the desaturation needs the matrix
+  EXPECT_LT(f.target.pixel(0, 47).red() + f.target.pixel(0, 47).green(), 0x80 * 2);  // the red-black rim
+}
+
+TEST(ScreenPostProcess, OversizedOrEmptyFramesDrawThePlainWorld) {
+  Frame f;
+  f.fx.freeze(1);
+  f.draw();
+  ASSERT_TRUE(f.fx.heldFrame());
+  f.draw({8193, 48});
+  EXPECT_EQ(f.fx.lastRoute(), ScreenFx::FrameRoute::plain);
+  EXPECT_FALSE(f.fx.heldFrame());
+  EXPECT_FALSE(ScreenFx::rasterSize(Rect::fromLTWH(0, 0, 8193, 10), 1));
+  EXPECT_EQ(ScreenFx::rasterSize(Rect::fromLTWH(0, 0, 8192, 10.2), 1), (ScreenFx::RasterSize{8192, 11}));
+  EXPECT_FALSE(ScreenFx::rasterSize(Rect::fromLTWH(0, 0, 0.0, 10), 1));
+
+  f.fx.freeze(1);
+  f.draw();
+  f.in.window = Rect::fromLTWH(100, 100, 10, 10);  // outside the viewport: an empty frame
+  f.draw();
+  EXPECT_EQ(f.fx.lastRoute(), ScreenFx::FrameRoute::plain);
+  EXPECT_TRUE(f.fx.heldFrame()) << "an empty frame keeps the held picture";
+}
+
+TEST(ScreenPostProcess, TheLetterboxIsTheFrameAndNothingDrawsOutsideIt) {
+  Frame f;
+  f.in.quality = 0;
+  f.in.grade = false;
+  f.in.window = Rect::fromLTWH(16, 0, 32, 48);
+  f.fx.flash(0xFF0000FF, 1, 1);
+  f.draw();
+  EXPECT_EQ(f.target.pixel(2, 30).alpha(), 0) << "the scene is clipped to the window";
+  EXPECT_GT(f.target.pixel(30, 30).blue(), 0x80);
+}
+
+// The game view repaints only when a frame's digest changes: a still graded
+// and bloomed world must describe itself the same way every frame, and the
+// describing walk must neither rasterize nor take or drop the held picture.
+TEST(ScreenPostProcess, ADigestDescribesTheFrameWithoutTouchingItsState) {
+  Frame f;  // quality 3, surface grade: each paint rasterizes
+  auto digestOf = [&] {
+    engine::gfx::FrameDigest d;
+    {
+      Canvas c(d, 64, 48);
+      f.fx.postProcess({64, 48}, c);
+    }
+    return d.value();
+  };
+  const uint64_t still = digestOf();
+  f.fx.update(1 / 60.0);
+  EXPECT_EQ(digestOf(), still);
+  EXPECT_EQ(f.fx.rasterizations(), 0);
+  EXPECT_FALSE(f.fx.heldFrame());
+
+  f.fx.freeze(0.5);
+  f.draw();
+  const Image held = f.fx.heldFrame();
+  const uint64_t frozen = digestOf();
+  f.fx.update(1 / 60.0);
+  EXPECT_EQ(digestOf(), frozen);
+  EXPECT_TRUE(f.fx.heldFrame().sameAs(held));
+  EXPECT_EQ(f.fx.rasterizations(), 1);
+
+  f.fx.flash(0xFFFFFFFF, 0.5, 1);
+  EXPECT_NE(digestOf(), frozen);
+  Frame g;
+  g.fx.setGrade(ScreenGrade::forMood("lava", false), true);
+  EXPECT_NE(
+      [&] {
+        engine::gfx::FrameDigest d;
+        {
+          Canvas c(d, 64, 48);
+          g.fx.postProcess({64, 48}, c);
+        }
+        return d.value();
+      }(),
+      still)
+      << "another grade describes another frame";
+}
+
+TEST(ScreenPostProcess, AFailingSceneLeavesThePassAtAll) {
+  Frame f;
+  f.fx.throwInScene = true;
+  EXPECT_THROW(f.draw(), std::runtime_error);
+  EXPECT_EQ(ScreenFx::pass, ScreenPass::all);
+}
+
+TEST(ScreenPostProcess, GradeEasesTowardItsTargetUnlessSnapped) {
+  Frame f;
+  const ScreenGrade& cave = ScreenGrade::underground();
+  f.fx.setGrade(cave, false);
+  EXPECT_EQ(f.fx.currentGrade(), ScreenGrade::surface());
+  f.fx.update(4.0 / 15.0);
+  EXPECT_NEAR(f.fx.currentGrade().vignette, 0.2 + (0.42 - 0.2) * (1 - std::exp(-1.0)), 1e-9);
+  // The ease lands on its target within a few seconds and stays there.
+  for (int i = 0; i < 600 && !(f.fx.currentGrade() == cave); ++i) f.fx.update(1 / 60.0);
+  EXPECT_EQ(f.fx.currentGrade(), cave);
+  f.fx.setGrade(ScreenGrade::neutral(), true);
+  EXPECT_EQ(f.fx.currentGrade(), ScreenGrade::neutral());
+  EXPECT_EQ(ScreenFx::bloomDownsample(3.0), 3);
+  EXPECT_EQ(ScreenFx::bloomDownsample(0.5), 1);
+  EXPECT_EQ(ScreenFx::bloomDownsample(9), 4);
+}
+
+TEST(ScreenPostProcess, TheLiveSlotHoldsTheNewestWithoutKeepingItAlive) {
+  Inputs in;
+  auto a = std::make_shared<TestScreenFx>(in);
+  auto b = std::make_shared<TestScreenFx>(in);
+  ScreenFx::setLive(a);
+  ScreenFx::setLive(b);
+  EXPECT_EQ(ScreenFx::live(), b);
+  b.reset();
+  EXPECT_EQ(ScreenFx::live(), nullptr);
+}
+
+}  // namespace
+}  // namespace vorthune
