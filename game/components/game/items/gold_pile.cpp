@@ -25,10 +25,12 @@ void GoldPile::ensureAnimation() {
   if (!engine::Executor::currentOrNull()) return;
   std::weak_ptr<Item> self = weak_from_this();
   auto load = CurrencyAnimations::loadAll();
-  load.onComplete([self, load] {
+  // The callback must not hold its own future: a load that never finishes
+  // (a loop stopped first) would keep both alive for good.
+  load.onComplete([self] {
     auto item = std::static_pointer_cast<GoldPile>(self.lock());
     // A failed load leaves the pile on its static icon.
-    if (!item || item->_animation || load.hasError() || !CurrencyAnimations::isLoaded()) return;
+    if (!item || item->_animation || !CurrencyAnimations::isLoaded()) return;
     item->_animation = CurrencyAnimations::cloneFor(item->metal);
   });
 }
