@@ -17,13 +17,16 @@ class InventoryNotifier : public ChangeNotifier {
   InventoryNotifier& operator=(const InventoryNotifier&) = delete;
 
   void notify() {
-    if (pending()) return;
+    // A callback waiting on another loop (one a finished test or a closed
+    // world left without running it) is not this loop's next frame.
+    if (pending() && _postedOn == engine::Executor::currentOrNull()) return;
     // The pending notification lives as long as the callback that carries
     // it: an executor torn down before its next frame (a closed world, a
     // finished test) drops the callback, and the next notify posts anew
     // instead of waiting forever on a frame that never comes.
     auto token = std::make_shared<char>(0);
     _pending = token;
+    _postedOn = &engine::Executor::current();
     std::weak_ptr<InventoryNotifier*> self = _alive;
     engine::Executor::current().addPostFrameCallback([self, token](engine::Duration) {
       auto p = self.lock();
@@ -38,6 +41,7 @@ class InventoryNotifier : public ChangeNotifier {
 
  private:
   std::weak_ptr<char> _pending;
+  const engine::Executor* _postedOn = nullptr;
   std::shared_ptr<InventoryNotifier*> _alive;
 };
 
