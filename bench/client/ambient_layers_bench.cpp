@@ -133,9 +133,17 @@ void report(benchmark::State& state, std::vector<double>& samples) {
   state.counters["p95_ms"] = bench_frame_timing::percentile(samples, 95);
 }
 
+// The sanitized test build runs each benchmark once to see it work, not to
+// measure: a short warm-up is enough there.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kWarmUpDivisor = 30;
+#else
+constexpr int kWarmUpDivisor = 1;
+#endif
+
 void BM_AmbientLayers_Dusk(benchmark::State& state) {
   Dusk d;
-  for (int i = 0; i < 60 * 120; ++i) d.update(1.0 / 60);  // two minutes in: every kind about
+  for (int i = 0; i < 60 * 120 / kWarmUpDivisor; ++i) d.update(1.0 / 60);  // two minutes in: every kind about
   std::vector<double> samples;
   for (auto _ : state) {
     const double t0 = bench_frame_timing::threadMs();
@@ -242,7 +250,7 @@ struct Shore {
 
 void BM_AmbientLayers_HallowmereNight(benchmark::State& state) {
   Shore s;
-  for (int i = 0; i < 60 * 30; ++i) s.frame(1.0 / 60);
+  for (int i = 0; i < 60 * 30 / kWarmUpDivisor; ++i) s.frame(1.0 / 60);
   std::vector<double> samples;
   for (auto _ : state) {
     const double t0 = bench_frame_timing::threadMs();
