@@ -1,0 +1,338 @@
+#pragma once
+// The solo world's answer port of the simulation bridge, used only by the
+// manager wiring (solo_world_managers.cpp).
+#include "components/game/world/solo_world.h"
+#include "components/game/world/solo_world_parts.h"
+#include "components/game/appearance/worn_figure_gear.h"
+#include "components/ui/game_ui_settings.h"
+#include "sim/protocol/event_quest.h"
+#include "sim/protocol/event_social.h"
+#include "components/game/sfx/daylight/daylight.h"
+#include "components/game/sfx/enhanced/glow/glow_spawners.h"
+#include "sim/world_map_atlas.h"
+#include <boost/json/parse.hpp>
+#include <boost/json/value.hpp>
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <iostream>
+#include <stdexcept>
+#include "assets/sprites.h"
+#include "assets/tile_animation.h"
+#include "assets/tile_set.h"
+#include "components/game/creatures/creature.h"
+#include "components/game/creatures/creature_hud.h"
+#include "components/game/creatures/net_player_proxy.h"
+#include "components/game/creatures/creature_manager.h"
+#include "components/game/creatures/loot_bat.h"
+#include "components/game/creatures/wild_monster_spawner.h"
+#include "components/game/ground_loot/ground_loot_projection.h"
+#include "components/game/map/client_floor_runtime.h"
+#include "components/game/map/game_map.h"
+#include "components/game/map/map_overlay_layer.h"
+#include "components/game/map/path_finder.h"
+#include "components/game/map/minimap_cache.h"
+#include "audio/audio_boot.h"
+#include "audio/game_sfx.h"
+#include "components/game/map/world_manager.h"
+#include "components/game/map/y_sorted_stage.h"
+#include "components/game/creatures/monster.h"
+#include "components/game/creatures/player_corpse.h"
+#include "components/game/creatures/player_corpse_art.h"
+#include "components/game/spells/spell_taunt_marks.h"
+#include "components/game/world/parked_monsters.h"
+#include "components/game/player/character_save_port.h"
+#include "components/game/world/monster_world_capture.h"
+#include "components/game/effects/arrow_projectile.h"
+#include "components/game/effects/classic_effect.h"
+#include "components/ui/controls/controls_wiring.h"
+#include "components/ui/travel/altar_overlays.h"
+#include "components/ui/travel/travel_overlay.h"
+#include "components/ui/quest/quest_complete.h"
+#include "components/ui/dialogue/dialogue_overlay_state.h"
+#include "sim/quests/lore_catalog.h"
+#include "sim/quests/quest_catalog.h"
+#include "sim/quests/quest_rules.h"
+#include "components/game/sim/game_world_sim_bridge.h"
+#include "sim/client_runtime.h"
+#include "components/game/creatures/net_presence_layer.h"
+#include "components/game/creatures/net_world_sync.h"
+#include "sim/progression/skill_loadout.h"
+#include "components/game/items/equipment_state_manager.h"
+#include "components/game/items/stash_state_manager.h"
+#include "components/game/spells/spell_cast_road.h"
+#include "components/game/spells/spell_casts.h"
+#include "components/game/spells/spell_cooldowns.h"
+#include "components/game/spells/spell_presentation.h"
+#include "components/game/spells/spells.h"
+#include "components/game/world/dungeon_instance.h"
+#include "components/game/items/item_factory.h"
+#include "components/ui/inventory/inventory_overlays.h"
+#include "sim/protocol/intent_items.h"
+#include "components/game/world/offscreen_threats.h"
+#include "components/ui/ingame/arena_panel.h"
+#include "components/ui/ingame/ingame_states.h"
+#include "components/ui/ingame/celebration_cards.h"
+#include "components/ui/ingame/death_overlay.h"
+#include "components/ui/ingame/game_boot_state.h"
+#include "components/ui/ingame/high_forge_stand_in.h"
+#include "components/ui/ingame/hud_info_popup.h"
+#include "components/ui/ingame/status_chips.h"
+#include "components/ui/shell_services.h"
+#include "core/error_text.h"
+#include "imports/async.h"
+#include "components/catalogs/catalog_bootstrap.h"
+#include "components/catalogs/creature_import.h"
+#include "components/catalogs/dungeon_floors.h"
+#include "imports/dungeon_class_import.h"
+#include "components/catalogs/item_import.h"
+#include "platform/runtime/asset_bundle.h"
+#include "platform/runtime/executor.h"
+#include "save/save_session.h"
+#include "sim/cached_floor_map.h"
+#include "sim/protocol/event_combat.h"
+#include "sim/protocol/event_instance.h"
+#include "sim/protocol/event_presence.h"
+#include "components/game/items/equipment_state_manager.h"
+#include "sim/protocol/event_items.h"
+#include "sim/protocol/event_world.h"
+#include "sim/protocol/intent_movement.h"
+#include "sim/protocol/intent_quest.h"
+#include "sim/protocol/intents.h"
+#include "sim/tile_collision.h"
+#include "sim/walk_speed.h"
+#include "platform/runtime/frame_pacing.h"
+#include "components/ui/ingame/boss_chest_state.h"
+
+namespace vorthune {
+
+using namespace solo_world_parts;
+
+// What the simulation's answers reach beyond the hero in solo play: the
+// hero's spell layer (cooldowns, refusal texts, the cast's presentation) and
+// the off-screen threat arrows.
+class SoloWorld::SoloUi final : public BridgeUi {
+ public:
+  explicit SoloUi(SoloWorld& w) : _w(w) {}
+  std::optional<int64_t> bossChestOpenableItems(const std::string& chestKey) const override {
+    return bossChestState().openableItems(chestKey);
+  }
+  // The card names whoever took the quest back, as the board said.
+  void showQuestReward(const QuestRewardEvent& e) override {
+    std::string giver;
+    if (const QuestBalanceEntry* q = QuestCatalog::byId().find(e.questId)) {
+      const std::string npcId = quest_rules::questTurnInNpcId(*q);
+      giver = npcId;
+      for (const CityNpcEntry& n : _w._options.story->cityNpcs())
+        if (n.id == npcId) giver = n.name;
+    }
+    questCompleteState().show(QuestCompleteReward::fromEvent(e, giver));
+    _w.logLine("[play] card quest " + e.questId);
+  }
+  void applyNightReignEvent(const SimEvent& ev, NightReignEventSink& sink) override {
+    vorthune::applyNightReignEvent(ev, sink, nightReignState());
+  }
+  std::optional<std::string> storyActivityGiver(const std::string& classId) const override {
+    auto story = _w._options.story->storyDungeon(classId);
+    return story ? std::optional<std::string>(story->giverNpcId) : std::nullopt;
+  }
+  void applyLocalCast(const SpellCastEvent& e) override {
+    if (!_w._spells) return;
+    Spells::applySpellCastEvent(*_w._spells, e);
+    presentAcceptedLocalCast(e);
+  }
+  // A monster's shot, drawn from the monster when it is on screen.
+  void applyMonsterRangedCastFx(const MonsterRangedCastEvent& e) override {
+    CreatureManager* c = _w._creatures.get();
+    if (!_w._spellFx || !c) return;
+    std::optional<Vector2> from;
+    if (auto m = c->monsterCreature(e.entityId)) from = Spells::creatureCenter(*m);
+    c->runFxOnFloor(e.floorId, [&] { Spells::applyMonsterRangedCastFx(e, *_w._spellFx, from); });
+  }
+  // The world's bots, drawn by the presence layer as the other players are.
+  void virtualPlayerJoined(const std::string& actorId, const std::string& name, int64_t floorId, int64_t tileX,
+                           int64_t tileY, const CharacterPieceAppearance* look) override {
+    if (!_w._presence) return;
+    NetPose pose;
+    pose.peerId = actorId;
+    pose.name = name;
+    pose.floorId = floorId;
+    pose.x = double(tileX * 16);
+    pose.y = double(tileY * 16);
+    pose.hp = pose.maxHp = 1;
+    if (look) pose.appearance = *look;
+    _w._presence->applySimActorPose(pose, true);
+  }
+  void virtualPlayerMoved(const MoveStartedEvent& e) override {
+    if (_w._presence) _w._presence->applyMoveStarted(e, std::nullopt);
+  }
+  void virtualPlayerLeft(const std::string& actorId) override {
+    if (_w._presence) _w._presence->removeSimActor(actorId);
+  }
+  // The accepted casts of the world's virtual players.
+  void applyVirtualPlayerCastFx(const SpellCastEvent& e) override {
+    CreatureManager* c = _w._creatures.get();
+    if (!_w._spellFx || !c || !c->shouldPresentFxOnFloor(e.floorId)) return;
+    std::shared_ptr<Creature> caster;
+    for (const auto& m : c->members())
+      if (m->kind() == CreatureKind::remotePlayerSim && m->remoteActorId() == e.actorId) caster = m;
+    if (!caster) return;
+    const Vector2 from = Spells::creatureCenter(*caster);
+    const Vector2 to = e.toTileX && e.toTileY ? Vector2((double(*e.toTileX) + 0.5) * 16, (double(*e.toTileY) + 0.5) * 16)
+                                              : from;
+    // A channel streams to whoever stands on the cast's tile.
+    Creature* onTile = nullptr;
+    if (e.toTileX && e.toTileY)
+      for (const auto& m : c->members())
+        if (m != caster && creatureIsOnPresentationFloor(*m, e.floorId) && m->gridPosition.x() == *e.toTileX &&
+            m->gridPosition.y() == *e.toTileY)
+          onTile = m.get();
+    c->runFxOnFloor(e.floorId, [&] {
+      if (!Spells::playAuthoritativeWornCastVfx(*_w._spellFx, e, *caster, onTile))
+        Spells::playAuthoritativeSpellCastVfx(*_w._spellFx, e.spellId, from, to);
+      // A challenge also marks the monsters it taunted.
+      Spells::markTauntsOfAcceptedChallenge(*c, e, from);
+    });
+  }
+  void applyLocalCastRejected(const SpellCastEvent& e) override {
+    if (_w._spells) Spells::applySpellCastEvent(*_w._spells, e);
+  }
+  void applyAllSpellCooldown(double seconds) override {
+    if (_w._spells) Spells::applyAuthoritativeAllSpellCooldown(seconds, _w._spells->ui);
+  }
+  void resetSpellCooldowns() override {
+    if (_w._spells) Spells::resetAllCooldowns(_w._spells->ui);
+  }
+  void noteOffscreenThreat(int64_t entityId, double x, double y) override { offscreenThreats().note(entityId, x, y); }
+  void removeOffscreenThreat(int64_t entityId) override { offscreenThreats().remove(entityId); }
+  void setLandRaining(const std::string& landId, bool raining) override {
+    if (raining)
+      _w._rainingLands.insert(landId);
+    else
+      _w._rainingLands.erase(landId);
+  }
+  // The HUD's and the cards' states.
+  std::optional<std::string> applyToState(const SimEvent& ev) override {
+    // Other players' lines and the refusals of the local player's (the bridge
+    // passes only those).
+    if (ev.kind() == ChatEvent::kKind) chatState().applySimChat(static_cast<const ChatEvent&>(ev));
+    if (ev.kind() == ChatRejectedEvent::kKind) chatState().applyChatRejected(static_cast<const ChatRejectedEvent&>(ev));
+    stashStateManager().applyEvent(ev);
+    bossChestState().apply(ev);
+    // The simulation's cleaned hotbar wins over the local edit that asked
+    // for it; applying it sends and stores nothing. The bridge passes only
+    // the local actor's.
+    applyHotbarUpdated(actionBarState(), ev, [](const std::string&) { return true; });
+    // The bridge passes only the local actor's altar answers.
+    if (ev.kind() == OfferAltairResultEvent::kKind)
+      offerAltairOverlayState().applyResult(static_cast<const OfferAltairResultEvent&>(ev));
+    if (ev.kind() == SummonAltairResultEvent::kKind)
+      summonAltairOverlayState().apply(static_cast<const SummonAltairResultEvent&>(ev));
+    if (ev.kind() == ItemSalvagedEvent::kKind) _w.salvageAnswered(static_cast<const ItemSalvagedEvent&>(ev));
+    // The forge's answers: the high forge card records them, the banner shows them.
+    if (ev.kind() == ForgeCraftResultEvent::kKind)
+      return applyHighForgeResult(static_cast<const ForgeCraftResultEvent&>(ev));
+    if (ev.kind() == UniquePassiveCooldownEvent::kKind && _w._hero) {
+      const auto& e = static_cast<const UniquePassiveCooldownEvent&>(ev);
+      _w._hero->passiveCooldowns.apply(e.passive, e.remainingSeconds, e.totalSeconds);
+    }
+    if (ev.kind() == RiteStackStatusEvent::kKind && _w._hero) {
+      const auto& e = static_cast<const RiteStackStatusEvent&>(ev);
+      _w._hero->riteStacks.apply(e.rite, e.stacks, e.maxStacks, e.value, e.remainingSeconds);
+    }
+    return std::nullopt;
+  }
+  // What waits for the simulation's yes: the leap to the tile it names, and
+  // the ground fields it places.
+  void presentAcceptedLocalCast(const SpellCastEvent& e) {
+    Character* hero = _w._hero.get();
+    if (!hero || !e.toTileX || !e.toTileY) return;
+    const Vector2 tile((double(*e.toTileX) + 0.5) * 16, (double(*e.toTileY) + 0.5) * 16);
+    if (e.spellId == 9049 && !hero->leaping() && !hero->hopping()) {
+      const std::optional<int64_t> face = hero->target() ? std::optional<int64_t>(hero->target()->gridPosition.x())
+                                                         : std::nullopt;
+      hero->startLeap(face, hero->gridPosition, {}, GridPosition::fromXY(*e.toTileX, *e.toTileY));
+      return;
+    }
+    const SpellDef* spell = Spells::def(e.spellId);
+    if (!spell || !_w._spellFx || !Spells::_isGroundAimSpell(e.spellId)) return;
+    const double radius = (double(spell->areaRadius) + 0.5) * 16;
+    const GroundFieldLook look = e.spellId == 9061 ? GroundFieldLook::frost
+                                 : e.spellId == 9056 ? GroundFieldLook::bloodAura
+                                                     : GroundFieldLook::challenge;
+    _w._spellFx->groundField(look, tile, radius, spell->buffDurationSeconds > 0 ? spell->buffDurationSeconds : 1.5);
+  }
+  bool arenaTimerShown() const override { return arenaTimerState().remainingSeconds.has_value(); }
+  void setArenaTimerSeconds(std::optional<double> s) override {
+    if (s)
+      arenaTimerState().remainingSeconds ? arenaTimerState().timer(*s) : arenaTimerState().start(*s);
+    else
+      arenaTimerState().clear();
+  }
+  void arenaCooldownCleared() override { arenaOverlayStateManager().cooldownCleared(); }
+  void arenaStartRejected(const std::string& reason, std::optional<double> cooldown) override {
+    arenaOverlayStateManager().startRejected(reason, cooldown);
+  }
+  void showArenaVictory(int64_t xp, int64_t gold, int64_t gem) override { arenaVictoryState().show({xp, gold, gem}); }
+  void setDungeonTimer(std::optional<double> s) override { dungeonTimerState().show(s.value_or(0)); }
+  void queueRebirthReward(int64_t amount) override { rebirthRewardState().grant("rebirth", amount); }
+  void showClassUnlock(const std::string& id) override {
+    auto c = hunter_class::fromId(id);
+    if (!c) return;
+    classUnlockState().show(*c);
+    // The card holds the screen until its Continue is pressed: a driver of
+    // the real window waits on this line to press it.
+    _w.logLine("[play] card class " + id);
+  }
+  void showUpgradeSuccess(const SimEvent& ev) override {
+    if (ev.kind() != ItemEnhancedEvent::kKind) return;
+    const auto& e = static_cast<const ItemEnhancedEvent&>(ev);
+    const items::CraftedItemData* crafted = nullptr;
+    if (_w._hero && e.itemInstanceId) {
+      auto match = [&](const ItemPtr& it) { return it && it->instanceId == e.itemInstanceId && it->craft(); };
+      for (const auto& it : _w._hero->inventory.items)
+        if (match(it)) crafted = &*it->craft();
+      for (const auto& it : _w._hero->equipment.slots)
+        if (match(it)) crafted = &*it->craft();
+    }
+    upgradeSuccessState().showFromEvent(e, crafted);
+  }
+  void showInfoPopup(const std::string& text, double seconds) override {
+    hudInfoPopupState().show(text, engine::milliseconds(int64_t(std::max(0.0, seconds) * 1000)));
+  }
+  // A lore sign's page opens in the dialogue window; one the hero may not
+  // read yet says what it needs instead.
+  bool openLorePage(const std::string& loreId) override {
+    const LoreEntry* entry = LoreCatalog::entry(loreId);
+    if (!entry) return false;
+    DialogueOverlayStateManager& talk = dialogueOverlayStateManager();
+    if (!entry->readableBy(talk.context())) {
+      if (entry->needText.empty()) return false;
+      showInfoPopup(entry->needText, GameWorldSimBridge::signPopupSeconds(entry->needText));
+      return true;
+    }
+    talk.openLorePage(*entry);
+    _w.logLine("[play] lore page " + loreId);
+    return true;
+  }
+  void teleportStoneUnlocked(const std::string& stoneId) override { showTeleportStoneUnlockFor(stoneId); }
+  // The hit is the simulation's and already shown; the arrow only flies.
+  void showLocalArrowShot(int64_t entityId) override {
+    CreatureManager* c = _w._creatures.get();
+    Character* hero = _w._hero.get();
+    if (!c || !hero) return;
+    std::shared_ptr<Creature> target = c->monsterCreature(entityId);
+    if (!target) return;
+    ArrowProjectile::Options o;
+    o.target = target;
+    c->addFx(std::make_shared<ArrowProjectile>(hero->position + hero->size / 2,
+                                               _w._worldManager ? _w._worldManager->getObstaclesLayer() : nullptr,
+                                               std::move(o)),
+             _w.floorId());
+  }
+
+ private:
+  SoloWorld& _w;
+};
+
+}  // namespace vorthune
