@@ -10,6 +10,7 @@
 #include "platform/ui/text.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
@@ -411,12 +412,21 @@ TEST(GameControlsWorld, APanelLeavesTheTopBarAndThePanesDrawnAndUsable) {
   const auto left = t.rectOf(find::byKey("docked-backpack"));
   const auto right = t.rectOf(find::byKey("docked-right-pane"));
   const auto before = t.renderImage();
-  // The share of the area's pixels the open panel left as they were.
+  // The share of the area's pixels the open panel left as they were. The
+  // bar's boxes are translucent, so the living world under them (critters,
+  // the light's easing, the panel's dimming) shifts their shade by a step or
+  // two with the wall time the pump took; a panel drawn over the bar changes
+  // it by far more.
   auto kept = [&](const engine::gfx::Image& now, engine::ui::Rect r) {
+    auto near = [](engine::gfx::Color a, engine::gfx::Color b) {
+      constexpr int kShade = 8;
+      return std::abs(a.red() - b.red()) <= kShade && std::abs(a.green() - b.green()) <= kShade &&
+             std::abs(a.blue() - b.blue()) <= kShade;
+    };
     size_t same = 0, all = 0;
     for (int y = int(r.top) + 2; y < int(r.bottom) - 2; y += 3)
       for (int x = int(r.left) + 2; x < int(r.right) - 2; x += 3, ++all)
-        same += now.pixel(x, y) == before.pixel(x, y);
+        same += near(now.pixel(x, y), before.pixel(x, y));
     return all ? double(same) / double(all) : 0.0;
   };
   struct Case {
