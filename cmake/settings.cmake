@@ -51,6 +51,17 @@ elseif(VORTHUNE_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize=null,alignment -fno-omit-frame-pointer
                       -fno-sanitize-recover=undefined -O1 -g1)
   add_link_options(-fsanitize=address,undefined)
+  # The sanitized build is the largest thing on a shared disk: a dozen test
+  # programs link the same libraries. Thin archives name their objects
+  # instead of copying them, and compressed debug sections shrink every
+  # linked program by a third; a symbolizer reads them as they are.
+  foreach(lang C CXX)
+    set(CMAKE_${lang}_ARCHIVE_CREATE "<CMAKE_AR> qcT <TARGET> <LINK_FLAGS> <OBJECTS>")
+    set(CMAKE_${lang}_ARCHIVE_APPEND "<CMAKE_AR> qT <TARGET> <LINK_FLAGS> <OBJECTS>")
+  endforeach()
+  if(VORTHUNE_LLD)
+    add_link_options(-Wl,--compress-debug-sections=zlib)
+  endif()
 endif()
 
 # Our shared libraries export only what they mark.
