@@ -41,13 +41,14 @@ struct Tab {
 };
 
 // The stash as the rules change it; written back into a copy of the stored
-// object, so that keys the rules do not know travel on untouched.
+// object, so that keys the rules do not know travel on untouched. The stored
+// snapshot must outlive the grid: it is read, not copied, until the write.
 class Grid {
  public:
-  explicit Grid(const AccountStashSnapshot& s) : _object(s.object.object()) {
-    gold = std::max<int64_t>(0, StashAuthority::numberOf(_object, "gold", 0));
-    version = StashAuthority::numberOf(_object, "version", 1);
-    const json::value* tabs = _object.if_contains("tabs");
+  explicit Grid(const AccountStashSnapshot& s) : _source(&s.object.object()) {
+    gold = std::max<int64_t>(0, StashAuthority::numberOf(*_source, "gold", 0));
+    version = StashAuthority::numberOf(*_source, "version", 1);
+    const json::value* tabs = _source->if_contains("tabs");
     if (!tabs || !tabs->is_array()) return;
     const json::array& list = tabs->as_array();
     for (size_t i = 0; i < list.size(); ++i) {
@@ -131,11 +132,12 @@ class Grid {
   }
 
   AccountStashSnapshot write() const {
-    json::object out = _object;
+    // The one copy of the stored object; its tabs are changed in place.
+    json::object out = *_source;
     out["gold"] = gold;
-    json::array tabs;
-    const json::value* old = out.if_contains("tabs");
-    if (old && old->is_array()) tabs = old->as_array();
+    json::value& tabsValue = out["tabs"];
+    if (!tabsValue.is_array()) tabsValue = json::array();
+    json::array& tabs = tabsValue.as_array();
     for (const Tab& t : _tabs) {
       if (!t.stored) {
         json::array slots;
@@ -155,7 +157,6 @@ class Grid {
         slots[i] = s.row ? s.row->toWire() : json::value(nullptr);
       }
     }
-    out["tabs"] = std::move(tabs);
     AccountStashSnapshot snap;
     snap.object = OpaqueJsonObject(std::move(out));
     return snap;
@@ -165,7 +166,7 @@ class Grid {
   int64_t version = 1;
 
  private:
-  json::object _object;
+  const json::object* _source;
   std::vector<Tab> _tabs;
 };
 
@@ -190,6 +191,42 @@ bool foldInto(std::vector<Entry*>& stacks, const Entry& row) {
   return false;
 }
 
+// Joins the split stacks of the bag, then those of the stash (each row into
+// the first earlier stack it may join); whether the stash changed. A changed
+// stash has every row marked for writing.
+bool foldSplitStacks(Bag& bag, Grid& grid) {
+  Bag joined;
+  joined.reserve(bag.size());  // no reallocation: the stack pointers stay valid
+  {
+    std::vector<Entry*> stacks;
+    for (const Entry& row : bag) {
+      if (foldInto(stacks, row)) continue;
+      joined.push_back(row);
+      if (mayStack(row)) stacks.push_back(&joined.back());
+    }
+  }
+  bag = std::move(joined);
+  std::vector<Entry*> stacks;
+  bool changed = false;
+  for (Tab& t : grid.tabs())
+    for (int64_t i = 0; i < t.size(); ++i) {
+      Slot& s = t.slots[size_t(i)];
+      if (!s.row) continue;
+      if (foldInto(stacks, *s.row)) {
+        // The stack that took the units is somewhere in this grid: marked below.
+        Grid::put(s, std::nullopt);
+        changed = true;
+      } else if (mayStack(*s.row)) {
+        stacks.push_back(&*s.row);
+      }
+    }
+  if (!changed) return false;
+  for (Tab& t : grid.tabs())
+    for (Slot& s : t.slots)
+      if (s.row) s.dirty = true;
+  return true;
+}
+
 bool placeInBagWith(Bag& bag, const Entry& row, int64_t bagSize, const StackTest& stacks) {
   if (stacks(row.itemClassId))
     for (Entry& b : bag)
@@ -212,6 +249,7 @@ struct Run {
   const AccountStashSnapshot& stash;
   Bag bag;
   Grid grid;
+  bool joinStacks = false;  // split stacks are joined before the write
 
   Run(const HeadlessActor& a, int64_t size, const AccountStashSnapshot& s)
       : actor(a), bagSize(size), stash(s), bag(a.inventory), grid(s) {}
@@ -219,7 +257,8 @@ struct Run {
   StashMutationCandidate reject(StashResultCode code) const {
     return StashMutationCandidate{code, actor.inventory, stash, std::nullopt, std::nullopt};
   }
-  StashMutationCandidate done(std::optional<int64_t> gold = std::nullopt) const {
+  StashMutationCandidate done(std::optional<int64_t> gold = std::nullopt) {
+    if (joinStacks) foldSplitStacks(bag, grid);
     return StashMutationCandidate{StashResultCode::ok, bag, grid.write(), grid.version + 1, gold};
   }
 
@@ -441,37 +480,8 @@ bool StashAuthority::canMergeInto(const Entry& target, const Entry& source, cons
 }
 
 void StashAuthority::mergeSplitStacks(Bag& bag, AccountStashSnapshot& stash) {
-  Bag joined;
-  joined.reserve(bag.size());  // no reallocation: the stack pointers stay valid
-  {
-    std::vector<Entry*> stacks;
-    for (const Entry& row : bag) {
-      if (stash_rules::foldInto(stacks, row)) continue;
-      joined.push_back(row);
-      if (stash_rules::mayStack(row)) stacks.push_back(&joined.back());
-    }
-  }
-  bag = std::move(joined);
   stash_rules::Grid grid(stash);
-  std::vector<Entry*> stacks;
-  bool changed = false;
-  for (stash_rules::Tab& t : grid.tabs())
-    for (int64_t i = 0; i < t.size(); ++i) {
-      stash_rules::Slot& s = t.slots[size_t(i)];
-      if (!s.row) continue;
-      if (stash_rules::foldInto(stacks, *s.row)) {
-        // The stack that took the units is somewhere in this grid: mark it.
-        stash_rules::Grid::put(s, std::nullopt);
-        changed = true;
-      } else if (stash_rules::mayStack(*s.row)) {
-        stacks.push_back(&*s.row);
-      }
-    }
-  if (!changed) return;
-  for (stash_rules::Tab& t : grid.tabs())
-    for (stash_rules::Slot& s : t.slots)
-      if (s.row) s.dirty = true;
-  stash = grid.write();
+  if (stash_rules::foldSplitStacks(bag, grid)) stash = grid.write();
 }
 
 std::optional<StashSlotRef> StashAuthority::findStackTarget(const StackTest& stacks, const Entry& row,
@@ -554,6 +564,8 @@ StashMutationCandidate StashAuthority::applyIntent(const HeadlessActor& actor, c
                                                    int64_t bagSize, const AccountStashSnapshot& stash,
                                                    const TileGid& gidAt) {
   stash_rules::Run run(actor, bagSize, stash);
+  // Joined on the request's own grid: the stash is read and written once.
+  run.joinStacks = stash_rules::joinsSplitStacks(intent.kind());
   if (!canAccessStash(actor, intent.floorId, gidAt, intent.tileX, intent.tileY))
     return run.reject(StashResultCode::notNearStash);
   StashMutationCandidate c = run.reject(StashResultCode::invalidItem);
@@ -566,7 +578,6 @@ StashMutationCandidate StashAuthority::applyIntent(const HeadlessActor& actor, c
   else if (const auto* wd = intentAs<StashWithdrawIntent>(intent)) c = run.withdraw(*wd);
   else if (const auto* da = intentAs<StashDepositAllIntent>(intent)) c = run.depositAll(*da);
   else if (const auto* wa = intentAs<StashWithdrawAllIntent>(intent)) c = run.withdrawAll(*wa);
-  if (c.code == StashResultCode::ok && stash_rules::joinsSplitStacks(intent.kind())) mergeSplitStacks(c.inventory, c.snapshot);
   return c;
 }
 
