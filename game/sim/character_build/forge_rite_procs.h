@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "imports/monster_services.h"
+#include "sim/character_build/worn_abilities_cache.h"
 #include "sim/forge/rite_stack_tracker.h"
 #include "sim/progression/unique_weapon_ability.h"
 #include "sim/protocol/event.h"
@@ -166,6 +167,7 @@ class ForgeRiteProcs {
   RegenCutState<int64_t> _monsterCuts;
   std::map<std::string, Tempering> _tempering;
   std::map<std::string, Ward> _wards;
+  WornAbilitiesCache _worn;
 };
 
 }  // namespace vorthune
