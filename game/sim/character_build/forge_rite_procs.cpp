@@ -293,8 +293,7 @@ int64_t ForgeRiteProcs::temperingStacks(const std::string& id) const {
   return it == _tempering.end() ? 0 : it->second.stacks;
 }
 
-void ForgeRiteProcs::applyTempering(HeadlessDungeonState&, HeadlessActor& a, const Tempering& t) {
-  const double x = temperingPercent(_worn.of(a).list(), t.stacks);
+void ForgeRiteProcs::applyTempering(HeadlessActor& a, const Tempering& t, double x) {
   a.resistances = t.baseResistances.raisedBy(x);
   a.physicalResistancePercent =
       x > 0 ? std::min(t.basePhysicalDefense + x, kResistanceCap) : t.basePhysicalDefense;
@@ -324,22 +323,23 @@ void ForgeRiteProcs::temperOnHitTaken(HeadlessDungeonState& world, HeadlessActor
   }
   t.stacks = t.stacks < s->temperingMaxStacks ? t.stacks + 1 : s->temperingMaxStacks;
   t.idleSeconds = 0;
-  applyTempering(world, a, t);
-  RiteStacks::notify(world, a.id, RiteStack::tempering, t.stacks, s->temperingMaxStacks,
-                     temperingPercent(worn.list(), t.stacks), kTemperingIdleSeconds);
+  const double x = temperingPercent(worn.list(), t.stacks);
+  applyTempering(a, t, x);
+  RiteStacks::notify(world, a.id, RiteStack::tempering, t.stacks, s->temperingMaxStacks, x, kTemperingIdleSeconds);
 }
 
 void ForgeRiteProcs::onSheetRebuilt(HeadlessDungeonState& world, HeadlessActor& a) {
   auto it = _tempering.find(a.id);
   if (it == _tempering.end()) return;
-  if (!_worn.of(a).strongestAbility(PF::tempering)) {
+  const WornAbilities& worn = _worn.of(a);
+  if (!worn.strongestAbility(PF::tempering)) {
     _tempering.erase(it);
     RiteStacks::notify(world, a.id, RiteStack::tempering);
     return;
   }
   it->second.baseResistances = a.resistances;
   it->second.basePhysicalDefense = a.physicalResistancePercent;
-  applyTempering(world, a, it->second);
+  applyTempering(a, it->second, temperingPercent(worn.list(), it->second.stacks));
 }
 
 // ---------------------------------------------------------------- scaling rites and ward
