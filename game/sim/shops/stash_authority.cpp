@@ -23,12 +23,28 @@ namespace json = boost::json;
 bool stashStacks(int64_t classId) { return items::headlessStackableItem(classId); }
 
 // A slot the rules can read. A stored row that no longer reads is kept as
-// it is and counts as taken, so that no operation writes over it.
+// it is and counts as taken, so that no operation writes over it. A stored
+// row is read on first use (`read`); its class is known before, so that a
+// search for a stack reads only the rows of the class it looks for.
 struct Slot {
   std::optional<Entry> row;
+  const json::value* stored = nullptr;  // the stored row, until read
+  int64_t storedClassId = 0;
   bool unreadable = false;
   bool dirty = false;
-  bool empty() const { return !row && !unreadable; }
+  bool empty() const { return !row && !unreadable && !stored; }
+  int64_t classId() const { return stored ? storedClassId : row ? row->itemClassId : 0; }
+  Slot& read() {
+    if (!stored) return *this;
+    try {
+      row = Entry::fromWire(stored);
+    } catch (const std::exception&) {
+      row.reset();
+    }
+    unreadable = !row;
+    stored = nullptr;
+    return *this;
+  }
 };
 
 struct Tab {
@@ -63,12 +79,12 @@ class Grid {
         for (const json::value& row : s->as_array()) {
           Slot slot;
           if (!row.is_null()) {
-            try {
-              slot.row = Entry::fromWire(&row);
-            } catch (const std::exception&) {
-              slot.row.reset();
-            }
-            slot.unreadable = !slot.row;
+            slot.stored = &row;
+            const json::object* o = row.if_object();
+            const json::value* c = o ? o->if_contains("itemClassId") : nullptr;
+            // A class of another form is read at once, as the row reads it.
+            if (c && c->is_int64()) slot.storedClassId = c->get_int64();
+            else slot.read();
           }
           t.slots.push_back(std::move(slot));
         }
@@ -88,6 +104,7 @@ class Grid {
   }
   static void put(Slot& s, std::optional<Entry> row) {
     s.row = std::move(row);
+    s.stored = nullptr;
     s.unreadable = false;
     s.dirty = true;
   }
@@ -109,6 +126,8 @@ class Grid {
     auto search = [&](Tab& t) -> Slot* {
       for (int64_t i = 0; i < t.size(); ++i) {
         Slot& s = t.slots[size_t(i)];
+        if (s.classId() != row.itemClassId) continue;  // no stack of another class
+        s.read();
         if (s.row && s.row->count > 0 && StashAuthority::canMergeInto(*s.row, row, stacks)) {
           if (where) *where = {t.tabId, i};
           return &s;
@@ -211,7 +230,8 @@ bool foldSplitStacks(Bag& bag, Grid& grid) {
   for (Tab& t : grid.tabs())
     for (int64_t i = 0; i < t.size(); ++i) {
       Slot& s = t.slots[size_t(i)];
-      if (!s.row) continue;
+      if (!stashStacks(s.classId())) continue;  // neither joins nor takes a stack
+      if (!s.read().row) continue;
       if (foldInto(stacks, *s.row)) {
         // The stack that took the units is somewhere in this grid: marked below.
         Grid::put(s, std::nullopt);
@@ -223,7 +243,7 @@ bool foldSplitStacks(Bag& bag, Grid& grid) {
   if (!changed) return false;
   for (Tab& t : grid.tabs())
     for (Slot& s : t.slots)
-      if (s.row) s.dirty = true;
+      if (s.read().row) s.dirty = true;
   return true;
 }
 
@@ -297,8 +317,8 @@ struct Run {
       c.nextVersion.reset();
       return c;
     }
-    Slot& from = t->slots[size_t(m.fromSlot)];
-    Slot& to = t->slots[size_t(m.toSlot)];
+    Slot& from = t->slots[size_t(m.fromSlot)].read();
+    Slot& to = t->slots[size_t(m.toSlot)].read();
     if (!from.row) return reject(StashResultCode::emptySource);
     if (to.unreadable) return reject(StashResultCode::invalidSlot);
     if (!to.row) {
@@ -323,7 +343,7 @@ struct Run {
     if (!t->inRange(d.stashSlot)) return reject(StashResultCode::invalidSlot);
     const Entry row = bag[size_t(index)];
     if (auto code = StashAuthority::depositRejection(actor, row)) return reject(*code);
-    Slot& chosen = t->slots[size_t(d.stashSlot)];
+    Slot& chosen = t->slots[size_t(d.stashSlot)].read();
     if (chosen.row && StashAuthority::canMergeInto(*chosen.row, row, stashStacks)) {
       Grid::grow(chosen, row.count);
     } else if (Slot* stack = grid.stackFor(stashStacks, row, d.tabId)) {
@@ -341,7 +361,7 @@ struct Run {
     Tab* t = grid.tab(w.tabId);
     if (!t) return reject(StashResultCode::invalidTab);
     if (!t->inRange(w.stashSlot)) return reject(StashResultCode::invalidSlot);
-    Slot& slot = t->slots[size_t(w.stashSlot)];
+    Slot& slot = t->slots[size_t(w.stashSlot)].read();
     if (!slot.row || slot.row->itemClassId <= 0 || slot.row->count <= 0) return reject(StashResultCode::emptySource);
     const Entry& held = *slot.row;
     const int64_t n = w.count.value_or(held.count);
@@ -410,7 +430,7 @@ struct Run {
     if (!t) return reject(StashResultCode::invalidTab);
     bool moved = false, full = false;
     for (int64_t i = 0; i < t->size(); ++i) {
-      Slot& slot = t->slots[size_t(i)];
+      Slot& slot = t->slots[size_t(i)].read();
       if (!slot.row || slot.row->itemClassId <= 0 || slot.row->count <= 0) continue;
       if (!inCategory(w.category, slot.row->itemClassId)) continue;
       const int64_t n = StashAuthority::maxWithdrawCount(bag, bagSize, *slot.row);
