@@ -249,8 +249,9 @@ engine::Future<MarketplaceCoordinator::SimEvents> MarketplaceCoordinator::_durab
   }
   const AccountStashSnapshot stash = co_await _stashes.load(accountId);
   if (HeadlessActor* a = _world.actorState(actorId)) a->vyreCoins = stash_fields::vyreCoins(stash);
-  MarketplaceState state =
-      co_await _market.load(characterId, MarketplaceLoadScope{.now = codec::WireTime::fromEpochMs(_chain.now())});
+  // Named, not a temporary of the co_await: GCC 12 frees such a temporary twice.
+  const MarketplaceLoadScope scope{.now = codec::WireTime::fromEpochMs(_chain.now())};
+  MarketplaceState state = co_await _market.load(characterId, scope);
   BrowseMarketplaceIntent browse;
   browse.actorId = actorId;
   browse.requestId = requestId;
