@@ -124,8 +124,9 @@ void BM_TradeOfferUpdateWith100OpenTrades(benchmark::State& state) {
 BENCHMARK(BM_TradeOfferUpdateWith100OpenTrades)->Unit(benchmark::kMicrosecond);
 
 // What a shard's market request costs on the main thread: the working copy
-// (active offers, own parcels) out of a store of 5,000 active and 100,000
-// finished offers, the rules' fill, and the snapshot it answers with.
+// (own offers and parcels, the offer filled) out of a store of 5,000 active
+// and 100,000 finished offers, the rules' fill, and the snapshot it answers
+// with, read over the store's listing of the active offers.
 void BM_MarketFillOver5000ActiveOffers(benchmark::State& state) {
   loadCatalogue();
   HeadlessDungeonState world;
@@ -143,6 +144,7 @@ void BM_MarketFillOver5000ActiveOffers(benchmark::State& state) {
   buyer.npcAccessRemaining.set("auctioneer", 1e12);
 
   MarketplaceState stored;
+  MarketplaceOffers listed;
   const codec::WireTime created{int64_t(1'800'000'000) * 1'000'000};
   for (int i = 0; i < 105'000; ++i) {
     MarketplaceOffer o;
@@ -161,19 +163,20 @@ void BM_MarketFillOver5000ActiveOffers(benchmark::State& state) {
       o.escrowItems = {HeadlessInventoryEntry::instantiate(o.key.itemClassId, {.count = 3, .enhanceLevel = o.key.enhanceLevel})};
     }
     const std::string id = o.id;  // not o.id: the move below empties it first
+    if (o.status == MarketplaceOfferStatus::active) listed.set(id, o);
     stored.offers.set(id, std::move(o));
   }
   int64_t bytes = 0;
   int64_t n = 0;
   for (auto _ : state) {
-    MarketplaceState working = MarketplaceCommitRule::loadFor(stored, "chr-buyer");
-    buyer.gold = 1'000'000;
-    MarketplaceAuthority rules(working, [created] { return created; });
     FillMarketplaceOfferIntent fill;
     fill.actorId = "buyer";
     fill.requestId = "fill-" + std::to_string(++n);
     fill.offerId = "mkt_" + std::to_string(n % 5'000);
     fill.quantity = 1;
+    MarketplaceState working = MarketplaceCommitRule::loadFor(listed, stored, "chr-buyer", {fill.offerId, created});
+    buyer.gold = 1'000'000;
+    MarketplaceAuthority rules(working, [created] { return created; }, &listed);
     const std::vector<SimEventPtr> out = rules.apply(fill, world, "acc-b", "chr-buyer");
     if (out.empty() || out.front()->kind() != SimEventKind::marketplaceSnapshot) {
       const auto* r = out.empty() ? nullptr : eventAs<MarketplaceRejectedEvent>(*out.front());

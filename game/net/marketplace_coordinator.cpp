@@ -109,7 +109,12 @@ engine::Future<MarketplaceCoordinator::SimEvents> MarketplaceCoordinator::_handl
 
   MarketplaceState loaded;
   try {
-    loaded = co_await _market.load(characterId);
+    MarketplaceLoadScope scope{.now = codec::WireTime::fromEpochMs(startedMs)};
+    if (intent->kind() == SimIntentKind::fillMarketplaceOffer)
+      scope.offerId = static_cast<const FillMarketplaceOfferIntent&>(request).offerId;
+    else if (intent->kind() == SimIntentKind::cancelMarketplaceOffer)
+      scope.offerId = static_cast<const CancelMarketplaceOfferIntent&>(request).offerId;
+    loaded = co_await _market.load(characterId, scope);
   } catch (const std::exception& e) {
     WorldSimLog::warn("marketplace load failed characterId=" + characterId + ": " + e.what());
     co_return SimEvents{rejected(actorId, "account_service_unavailable")};
@@ -155,7 +160,8 @@ engine::Future<MarketplaceCoordinator::SimEvents> MarketplaceCoordinator::_handl
   MarketplaceState working = loaded;
   SimEvents events;
   {
-    MarketplaceAuthority rules(working, [this] { return codec::WireTime::fromEpochMs(_chain.now()); });
+    MarketplaceAuthority rules(working, [this] { return codec::WireTime::fromEpochMs(_chain.now()); },
+                               &_market.listed());
     events = rules.apply(request, _world, accountId, characterId);
   }
   const int64_t goldAfter = actor->gold, coinsAfter = actor->vyreCoins;
@@ -243,11 +249,14 @@ engine::Future<MarketplaceCoordinator::SimEvents> MarketplaceCoordinator::_durab
   }
   const AccountStashSnapshot stash = co_await _stashes.load(accountId);
   if (HeadlessActor* a = _world.actorState(actorId)) a->vyreCoins = stash_fields::vyreCoins(stash);
-  MarketplaceState state = co_await _market.load(characterId);
+  // Named, not a temporary of the co_await: GCC 12 frees such a temporary twice.
+  const MarketplaceLoadScope scope{.now = codec::WireTime::fromEpochMs(_chain.now())};
+  MarketplaceState state = co_await _market.load(characterId, scope);
   BrowseMarketplaceIntent browse;
   browse.actorId = actorId;
   browse.requestId = requestId;
-  MarketplaceAuthority rules(state, [this] { return codec::WireTime::fromEpochMs(_chain.now()); });
+  MarketplaceAuthority rules(state, [this] { return codec::WireTime::fromEpochMs(_chain.now()); },
+                             &_market.listed());
   co_return rules.apply(browse, _world, accountId, characterId);
 }
 

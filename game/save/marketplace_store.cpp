@@ -54,11 +54,14 @@ void MarketplaceCommitRule::apply(MarketplaceState& stored, const MarketplaceCom
   stored.goldBurned += r.goldBurnedDelta;
 }
 
-MarketplaceState MarketplaceCommitRule::loadFor(const MarketplaceState& stored, const std::string& characterId) {
+MarketplaceState MarketplaceCommitRule::loadFor(const MarketplaceOffers& listed, const MarketplaceState& stored,
+                                               const std::string& characterId, const MarketplaceLoadScope& scope) {
   MarketplaceState out;
   out.goldBurned = stored.goldBurned;
-  for (const auto& [id, o] : stored.offers)
-    if (o.status == MarketplaceOfferStatus::active) out.offers.set(id, o);
+  for (const auto& [id, o] : listed)
+    if (o.status == MarketplaceOfferStatus::active &&
+        (o.ownerId == characterId || o.expiresAt <= scope.now || id == scope.offerId))
+      out.offers.set(id, o);
   for (const auto& [id, p] : stored.inbox)
     if (p.ownerId == characterId) out.inbox.set(id, p);
   return out;
@@ -69,8 +72,15 @@ MarketplaceState MarketplaceCommitRule::loadFor(const MarketplaceState& stored, 
 MarketplaceStoreBase::MarketplaceStoreBase(CharacterSheetStore& sheets, AccountStashStore& stashes)
     : _sheets(sheets), _stashes(stashes) {}
 
-engine::Future<MarketplaceState> MarketplaceStoreBase::load(const std::string& characterId) {
-  return engine::Future<MarketplaceState>::value(MarketplaceCommitRule::loadFor(_state, characterId));
+engine::Future<MarketplaceState> MarketplaceStoreBase::load(const std::string& characterId,
+                                                           const MarketplaceLoadScope& scope) {
+  return engine::Future<MarketplaceState>::value(MarketplaceCommitRule::loadFor(_listed, _state, characterId, scope));
+}
+
+void MarketplaceStoreBase::reindexListed() {
+  _listed.clear();
+  for (const auto& [id, o] : _state.offers)
+    if (o.status == MarketplaceOfferStatus::active) _listed.set(id, o);
 }
 
 engine::Future<bool> MarketplaceStoreBase::isRequestCommitted(const std::string& accountId,
@@ -213,6 +223,11 @@ engine::Future<MarketplaceCommitResult> MarketplaceStoreBase::_commitNow(Marketp
     std::rethrow_exception(failed);
   }
   MarketplaceCommitRule::apply(_state, r);
+  for (const MarketplaceOfferMutation& m : r.offerMutations) {
+    // An offer never becomes active again: the index keeps the listing order.
+    if (m.offer.status == MarketplaceOfferStatus::active) _listed.set(m.offer.id, m.offer);
+    else _listed.erase(m.offer.id);
+  }
   _committed.insert(key);
   co_return MarketplaceCommitResult{};
 }

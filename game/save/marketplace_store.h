@@ -22,6 +22,7 @@
 #include "platform/runtime/future.h"
 #include "save/coded_store_error.h"
 #include "sim/protocol/marketplace_records.h"
+#include "sim/shops/marketplace_authority.h"  // MarketplaceOffers
 
 namespace vorthune {
 
@@ -57,6 +58,13 @@ struct MarketplaceCommitResult {
   bool replayed = false;
 };
 
+// What one request may change besides the character's own offers and
+// parcels: the offer it names and the offers due to expire by `now`.
+struct MarketplaceLoadScope {
+  std::string offerId;
+  codec::WireTime now;
+};
+
 // The market part of a commit, decided over a stored state: `check` throws
 // MarketplaceStoreException and changes nothing; `apply` then cannot fail.
 struct MarketplaceCommitRule {
@@ -66,14 +74,20 @@ struct MarketplaceCommitRule {
   static void checkMalformed(const MarketplaceCommitRequest& r);
   static void check(const MarketplaceState& stored, const MarketplaceCommitRequest& r);
   static void apply(MarketplaceState& stored, const MarketplaceCommitRequest& r);
-  // The state a character works on: every active offer, its own parcels.
-  static MarketplaceState loadFor(const MarketplaceState& stored, const std::string& characterId);
+  // The state a request of a character works on, out of the active offers
+  // (`listed`) and the stored parcels: the character's own active offers and
+  // parcels, and the offers of the scope. The rules read the other active
+  // offers from `listed` (see MarketplaceAuthority).
+  static MarketplaceState loadFor(const MarketplaceOffers& listed, const MarketplaceState& stored,
+                                  const std::string& characterId, const MarketplaceLoadScope& scope);
 };
 
 class MarketplaceStore {
  public:
   virtual ~MarketplaceStore() = default;
-  virtual engine::Future<MarketplaceState> load(const std::string& characterId) = 0;
+  virtual engine::Future<MarketplaceState> load(const std::string& characterId, const MarketplaceLoadScope& scope) = 0;
+  // Every active offer, in listing order; changed only by commits.
+  virtual const MarketplaceOffers& listed() const = 0;
   virtual engine::Future<bool> isRequestCommitted(const std::string& accountId, const std::string& requestId) = 0;
   virtual engine::Future<MarketplaceCommitResult> commit(MarketplaceCommitRequest request) = 0;
 };
@@ -84,7 +98,8 @@ class MarketplaceStore {
 class MarketplaceStoreBase : public MarketplaceStore {
  public:
   MarketplaceStoreBase(CharacterSheetStore& sheets, AccountStashStore& stashes);
-  engine::Future<MarketplaceState> load(const std::string& characterId) override;
+  engine::Future<MarketplaceState> load(const std::string& characterId, const MarketplaceLoadScope& scope) override;
+  const MarketplaceOffers& listed() const override { return _listed; }
   engine::Future<bool> isRequestCommitted(const std::string& accountId, const std::string& requestId) override;
   engine::Future<MarketplaceCommitResult> commit(MarketplaceCommitRequest request) override;
 
@@ -92,7 +107,12 @@ class MarketplaceStoreBase : public MarketplaceStore {
 
  protected:
   virtual void persist(const MarketplaceCommitRequest& request, const std::string& key) = 0;
+  // Builds the active offers' index after `_state` was read whole.
+  void reindexListed();
   MarketplaceState _state;
+  // The active offers of `_state`, kept beside it so that a request reads
+  // them without a scan of every finished offer.
+  MarketplaceOffers _listed;
   std::set<std::string> _committed;
 
  private:

@@ -142,6 +142,7 @@ void SqliteMarketplaceStore::readAll() {
   if (burned.row()) _state.goldBurned = burned.integer(0);
   MarketStatement keys(_db, "SELECT request_key FROM market_requests");
   while (keys.row()) _committed.insert(keys.text(0));
+  reindexListed();
 }
 
 void SqliteMarketplaceStore::persist(const MarketplaceCommitRequest& r, const std::string& key) {

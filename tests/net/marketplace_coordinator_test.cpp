@@ -232,6 +232,39 @@ TEST_F(MarketCoordinatorTest, ARefusedRequestCommitsItsExpiriesButNotItsId) {
   EXPECT_TRUE(store.stored().inbox.empty());
 }
 
+// A request works on its own part of the market, yet answers with the whole
+// of it: every other listed offer, its own changes in their place, and no
+// offer that finished or whose time is up.
+TEST_F(MarketCoordinatorTest, EverySnapshotShowsTheWholeListingWithTheRequestsChanges) {
+  const auto offersOf = [](const SimEvents& out) {
+    std::vector<std::pair<std::string, int64_t>> shown;
+    for (const SimEventPtr& e : out)
+      if (auto s = eventAs<MarketplaceSnapshotEvent>(e))
+        for (const MarketplaceOffer& o : s->offers) shown.emplace_back(o.id, o.remainingQuantity);
+    return shown;
+  };
+  const std::string first = listTenPotions();
+  nowMs += 1000;
+  const std::string second = listTenPotions();
+  ASSERT_NE(second, first);
+  using Shown = std::vector<std::pair<std::string, int64_t>>;
+  EXPECT_EQ(offersOf(run("y", filling("y", second, 3))), (Shown{{first, 10}, {second, 7}}));
+  EXPECT_EQ(offersOf(run("x", intent<BrowseMarketplaceIntent>("x"))), (Shown{{first, 10}, {second, 7}}));
+  EXPECT_EQ(offersOf(run("x", filling("x", first, 10))), (Shown{{second, 7}})) << "a filled offer leaves";
+  EXPECT_EQ(store.listed().size(), 1u);
+
+  // Its week over, the offer is shown to nobody and expired by the next
+  // change anyone makes, though no request names it.
+  nowMs += 604'800'000;
+  EXPECT_EQ(offersOf(run("x", intent<BrowseMarketplaceIntent>("x"))), Shown{});
+  ASSERT_EQ(refusal(run("y", intent<CollectMarketplaceInboxIntent>("y"))), "");
+  EXPECT_EQ(store.stored().offers.find(second)->status, MarketplaceOfferStatus::expired);
+  EXPECT_TRUE(store.listed().empty());
+  bool returned = false;
+  for (const auto& [id, p] : store.stored().inbox) returned |= p.ownerId == "chr-s" && p.reason == "expired";
+  EXPECT_TRUE(returned);
+}
+
 TEST_F(MarketCoordinatorTest, StoreOutagesAnswerUnavailableAndApplyNothing) {
   const std::string offer = listTenPotions();
   checkpointOk = false;

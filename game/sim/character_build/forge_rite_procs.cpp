@@ -89,19 +89,22 @@ bool ForgeRiteProcs::countBlockHit(const std::string& actorId, int64_t n) {
 }
 
 bool ForgeRiteProcs::blocksHit(HeadlessDungeonState& world, HeadlessActor& a) {
-  const int64_t n = blockEveryHitsForActor(a);
+  const auto* s = _worn.of(a).strongestAbility(PF::block);
+  const int64_t n = s ? s->blockEveryHits : 0;
   if (n < 1) {
     _blockCounts.erase(a.id);
     return false;
   }
-  const bool blocked = countBlockHit(a.id, n);
-  RiteStacks::notify(world, a.id, RiteStack::block, _blockCounts[a.id], n, 0, 10.0);
+  int64_t& c = _blockCounts[a.id];
+  const bool blocked = c + 1 >= n;
+  c = blocked ? 0 : c + 1;
+  RiteStacks::notify(world, a.id, RiteStack::block, c, n, 0, 10.0);
   return blocked;
 }
 
 void ForgeRiteProcs::raiseBulwark(HeadlessDungeonState& world, HeadlessActor& a) {
   if (a.hp <= 0 || a.maxHp <= 0 || double(a.hp) >= double(a.maxHp) * kBulwarkHpFraction) return;
-  const auto* s = U::worn(a).strongestAbility(PF::bulwark);
+  const auto* s = _worn.of(a).strongestAbility(PF::bulwark);
   if (!s) return;
   const std::string key = U::accountKey(a);
   if (!bulwarkReady(key)) return;
@@ -118,7 +121,7 @@ int64_t ForgeRiteProcs::manaReboundAmountFor(int64_t maxMana, double percent) {
 
 void ForgeRiteProcs::manaRebound(HeadlessDungeonState& world, HeadlessActor& a, CombatAuthorityPortsBase* ports) {
   if (a.hp <= 0 || a.maxMana <= 0) return;
-  const auto* s = U::worn(a).strongestAbility(PF::manaRebound);
+  const auto* s = _worn.of(a).strongestAbility(PF::manaRebound);
   if (!s) return;
   const std::string key = U::accountKey(a);
   if (!manaReboundReady(key)) return;
@@ -178,7 +181,7 @@ int64_t ForgeRiteProcs::applyDuelistsOath(const HeadlessDungeonState& world, con
 
 int64_t ForgeRiteProcs::burnMana(HeadlessDungeonState& world, const HeadlessActor& attacker, int64_t d,
                                  HeadlessActor& target, CombatAuthorityPortsBase* ports) {
-  const double x = U::worn(attacker).strongest(PF::manaBurn);
+  const double x = _worn.of(attacker).strongest(PF::manaBurn);
   if (d <= 0 || !(x > 0) || target.mana <= 0) return 0;
   const int64_t b = std::min(target.mana, roundHalfAwayInt(double(d) * x / 100));
   if (b <= 0) return 0;
@@ -189,7 +192,7 @@ int64_t ForgeRiteProcs::burnMana(HeadlessDungeonState& world, const HeadlessActo
 
 std::pair<int64_t, int64_t> ForgeRiteProcs::spellMirrorSplit(HeadlessDungeonState& world, int64_t d,
                                                              HeadlessActor& target) {
-  const auto* s = U::worn(target).strongestAbility(PF::spellMirror);
+  const auto* s = _worn.of(target).strongestAbility(PF::spellMirror);
   if (!s || d <= 1 || positive(_mirrorCooldowns, target.id)) return {d, 0};
   const int64_t r =
       std::min(d - 1, roundHalfAwayInt(double(d) * std::clamp(s->spellMirrorPercent, 0.0, 100.0) / 100));
@@ -219,7 +222,7 @@ std::vector<SimEventPtr> ForgeRiteProcs::reflectSpell(HeadlessDungeonState& worl
 
 void ForgeRiteProcs::applyWither(HeadlessDungeonState& world, const HeadlessActor& attacker,
                                  const std::string& targetId) {
-  const auto* s = U::worn(attacker).strongestAbility(PF::wither);
+  const auto* s = _worn.of(attacker).strongestAbility(PF::wither);
   if (!s || !(s->witherPercent > 0) || !(s->witherSeconds > 0)) return;
   const double old = _withers.percentFor(targetId);
   if (old > s->witherPercent) {
@@ -242,7 +245,7 @@ int64_t ForgeRiteProcs::storedVengeance(const std::string& id) const {
 
 void ForgeRiteProcs::storeVengeance(HeadlessDungeonState& world, HeadlessActor& a, int64_t damage) {
   if (damage <= 0 || !a.alive()) return;
-  const double pct = U::worn(a).strongest(PF::vengeance);
+  const double pct = _worn.of(a).strongest(PF::vengeance);
   if (!(pct > 0)) return;
   const int64_t amount = roundHalfAwayInt(double(damage) * pct / 100);
   if (amount > 0) _vengeance[a.id].emplace_back(0.0, amount);
@@ -255,7 +258,7 @@ int64_t ForgeRiteProcs::releaseVengeance(HeadlessDungeonState& world, const Head
   if (stored <= 0) return 0;
   RiteStacks::notify(world, a.id, RiteStack::vengeance);
   _vengeance.erase(a.id);
-  if (!(U::worn(a).strongest(PF::vengeance) > 0)) return 0;
+  if (!(_worn.of(a).strongest(PF::vengeance) > 0)) return 0;
   const int64_t cap = vengeanceCap(a);
   return stored < 1 || cap < 1 ? 0 : std::min(stored, cap);
 }
@@ -290,8 +293,7 @@ int64_t ForgeRiteProcs::temperingStacks(const std::string& id) const {
   return it == _tempering.end() ? 0 : it->second.stacks;
 }
 
-void ForgeRiteProcs::applyTempering(HeadlessDungeonState&, HeadlessActor& a, const Tempering& t) {
-  const double x = temperingPercent(U::worn(a).list(), t.stacks);
+void ForgeRiteProcs::applyTempering(HeadlessActor& a, const Tempering& t, double x) {
   a.resistances = t.baseResistances.raisedBy(x);
   a.physicalResistancePercent =
       x > 0 ? std::min(t.basePhysicalDefense + x, kResistanceCap) : t.basePhysicalDefense;
@@ -307,7 +309,7 @@ void ForgeRiteProcs::restoreTempering(HeadlessDungeonState& world, HeadlessActor
 }
 
 void ForgeRiteProcs::temperOnHitTaken(HeadlessDungeonState& world, HeadlessActor& a) {
-  const WornAbilities worn = U::worn(a);
+  const WornAbilities& worn = _worn.of(a);
   const auto* s = worn.strongestAbility(PF::tempering);
   if (!s || a.hp < 1) {
     restoreTempering(world, a);
@@ -321,22 +323,23 @@ void ForgeRiteProcs::temperOnHitTaken(HeadlessDungeonState& world, HeadlessActor
   }
   t.stacks = t.stacks < s->temperingMaxStacks ? t.stacks + 1 : s->temperingMaxStacks;
   t.idleSeconds = 0;
-  applyTempering(world, a, t);
-  RiteStacks::notify(world, a.id, RiteStack::tempering, t.stacks, s->temperingMaxStacks,
-                     temperingPercent(worn.list(), t.stacks), kTemperingIdleSeconds);
+  const double x = temperingPercent(worn.list(), t.stacks);
+  applyTempering(a, t, x);
+  RiteStacks::notify(world, a.id, RiteStack::tempering, t.stacks, s->temperingMaxStacks, x, kTemperingIdleSeconds);
 }
 
 void ForgeRiteProcs::onSheetRebuilt(HeadlessDungeonState& world, HeadlessActor& a) {
   auto it = _tempering.find(a.id);
   if (it == _tempering.end()) return;
-  if (!U::worn(a).strongestAbility(PF::tempering)) {
+  const WornAbilities& worn = _worn.of(a);
+  if (!worn.strongestAbility(PF::tempering)) {
     _tempering.erase(it);
     RiteStacks::notify(world, a.id, RiteStack::tempering);
     return;
   }
   it->second.baseResistances = a.resistances;
   it->second.basePhysicalDefense = a.physicalResistancePercent;
-  applyTempering(world, a, it->second);
+  applyTempering(a, it->second, temperingPercent(worn.list(), it->second.stacks));
 }
 
 // ---------------------------------------------------------------- scaling rites and ward
@@ -366,20 +369,23 @@ int64_t ForgeRiteProcs::wardRemaining(const std::string& id, int64_t capacity) c
 
 int64_t ForgeRiteProcs::absorbWithWard(HeadlessDungeonState& world, HeadlessActor& a, int64_t d) {
   if (d <= 0) return d;
-  const auto* s = U::worn(a).strongestAbility(PF::ward);
+  const auto* s = _worn.of(a).strongestAbility(PF::ward);
   if (!s) {
     _wards.erase(a.id);
     return d;
   }
   const int64_t c = bonusFor(a.maxHp, s->wardPercent);
-  const int64_t room = wardRemaining(a.id, c);
-  if (c <= 0 || room <= 0) return d;
+  if (c <= 0) return d;
+  auto it = _wards.find(a.id);
+  const int64_t room = it == _wards.end() ? c : std::max<int64_t>(c - it->second.absorbed, 0);
+  if (room <= 0) return d;
   const int64_t take = std::min(d, room);
-  Ward& w = _wards[a.id];
+  Ward& w = it == _wards.end() ? _wards[a.id] : it->second;
   w.absorbed += take;
   w.idle = 0;
   w.refill = s->wardRefillSeconds;
-  RiteStacks::notify(world, a.id, RiteStack::ward, 0, c, double(wardRemaining(a.id, c)), s->wardRefillSeconds);
+  RiteStacks::notify(world, a.id, RiteStack::ward, 0, c, double(std::max<int64_t>(c - w.absorbed, 0)),
+                     s->wardRefillSeconds);
   return d - take;
 }
 
@@ -407,6 +413,8 @@ void ForgeRiteProcs::tick(HeadlessDungeonState& world, double dt) {
     it->second.idle += dt;
     it = it->second.idle >= it->second.refill || !present(it->first) ? _wards.erase(it) : std::next(it);
   }
+  // Entries of actors that left are dropped once they outnumber the world's.
+  if (_worn.size() > world.actors.size()) _worn.prune(present);
   std::vector<std::string> expired;
   for (auto& [id, t] : _tempering) {
     t.idleSeconds += dt;
@@ -490,7 +498,7 @@ void ForgeRiteProcs::install(BuildForgePort& port, HeadlessDungeonState& world, 
 void ForgeRiteProcs::installHealingCuts(HeadlessRulePorts& rules) {
   rules.manaRegenTick = [this](const HeadlessActor& a, int64_t gain) {
     // A Well of 20 restores 5 % of max mana on every tick.
-    const double well = U::worn(a).strongest(PF::well);
+    const double well = _worn.of(a).strongest(PF::well);
     if (well > 0 && a.maxMana > 0) gain += roundHalfAwayInt(double(a.maxMana) * well / 4 / 100);
     return cutAmount(a.id, gain);
   };

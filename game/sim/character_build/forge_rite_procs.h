@@ -10,10 +10,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "imports/monster_services.h"
+#include "sim/character_build/worn_abilities_cache.h"
 #include "sim/forge/rite_stack_tracker.h"
 #include "sim/progression/unique_weapon_ability.h"
 #include "sim/protocol/event.h"
@@ -154,10 +156,12 @@ class ForgeRiteProcs {
     auto it = m.find(k);
     return it != m.end() && it->second > 0;
   }
-  void applyTempering(HeadlessDungeonState& world, HeadlessActor& a, const Tempering& t);
+  // Raises the base resistances by `percent` (the stacks' tempering).
+  static void applyTempering(HeadlessActor& a, const Tempering& t, double percent);
   void restoreTempering(HeadlessDungeonState& world, HeadlessActor& a);
 
-  std::map<std::string, int64_t> _blockCounts;
+  // Asked on every hit, never walked in an order that shows: hashed.
+  std::unordered_map<std::string, int64_t> _blockCounts;
   std::map<std::string, double> _bulwarkCooldowns, _manaReboundCooldowns;  // by account key
   RegenCutState<std::string> _withers;
   std::map<std::string, double> _mirrorCooldowns;
@@ -165,7 +169,8 @@ class ForgeRiteProcs {
   RegenCutState<std::string> _playerCuts;
   RegenCutState<int64_t> _monsterCuts;
   std::map<std::string, Tempering> _tempering;
-  std::map<std::string, Ward> _wards;
+  std::unordered_map<std::string, Ward> _wards;
+  WornAbilitiesCache _worn;
 };
 
 }  // namespace vorthune

@@ -1,4 +1,5 @@
 #include "sim/character_build/unique_item_rules.h"
+#include "sim/character_build/worn_abilities_cache.h"
 #include "sim/forge/forge_rites.h"
 
 #include <algorithm>
@@ -148,6 +149,57 @@ std::vector<AbilityRef> UniqueItemRules::equippedAbilities(const HeadlessActor& 
     }
   }
   return out;
+}
+
+// ---- the cache of worn abilities ---------------------------------------------
+
+WornAbilitiesCache::Gear WornAbilitiesCache::gearOf(const HeadlessActor& actor) {
+  Gear out;
+  const auto take = [&](int64_t slot) {
+    if (auto it = actor.equipment.find(slot); it != actor.equipment.end())
+      out.emplace_back(slot, Piece{it->second.itemClassId, it->second.enhanceLevel, it->second.craft});
+  };
+  for (int64_t slot : kUniqueWeaponSlots) take(slot);
+  for (int64_t slot : kUniqueAccessorySlots) take(slot);
+  for (int64_t slot : kUniqueArmorSlots) take(slot);
+  return out;
+}
+
+bool WornAbilitiesCache::sameGear(const HeadlessActor& actor, const Gear& gear) {
+  // The slots in the order `gearOf` took them: a piece taken off, put on or
+  // changed anywhere shows as a difference.
+  size_t i = 0;
+  const auto same = [&](int64_t slot) {
+    auto it = actor.equipment.find(slot);
+    if (it == actor.equipment.end()) return i >= gear.size() || gear[i].first != slot;
+    if (i >= gear.size() || gear[i].first != slot) return false;
+    const Piece& p = gear[i++].second;
+    return p.itemClassId == it->second.itemClassId && p.enhanceLevel == it->second.enhanceLevel &&
+           p.craft == it->second.craft;
+  };
+  for (int64_t slot : kUniqueWeaponSlots)
+    if (!same(slot)) return false;
+  for (int64_t slot : kUniqueAccessorySlots)
+    if (!same(slot)) return false;
+  for (int64_t slot : kUniqueArmorSlots)
+    if (!same(slot)) return false;
+  return i == gear.size();
+}
+
+const WornAbilities& WornAbilitiesCache::of(const HeadlessActor& actor) {
+  const std::shared_ptr<const SkillLoadout>& skills = actor.skills();
+  auto [it, fresh] = _byActor.try_emplace(actor.id);
+  Entry& e = it->second;
+  if (fresh || e.skills != skills || !sameGear(actor, e.gear)) {
+    e.skills = skills;
+    e.gear = gearOf(actor);
+    e.worn = UniqueItemRules::worn(actor);
+  }
+  return e.worn;
+}
+
+void WornAbilitiesCache::prune(const std::function<bool(const std::string&)>& present) {
+  for (auto it = _byActor.begin(); it != _byActor.end();) it = present(it->first) ? std::next(it) : _byActor.erase(it);
 }
 
 std::vector<AbilityRef> UniqueItemRules::abilitiesForItemClassIds(const std::vector<int64_t>& ids) {

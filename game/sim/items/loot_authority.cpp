@@ -10,8 +10,18 @@
 namespace vorthune::items {
 namespace {
 bool isCurrencyPile(const GroundLootSnapshot& p) { return groundLootIsCurrency(p.isCurrency, p.itemClassId); }
-LootRemoval removalOf(const GroundLootSnapshot& p) { return {p.lootKey, p.floorId, p.tileX, p.tileY}; }
 }  // namespace
+
+LootRemoval removalOf(const GroundLootSnapshot& p) { return {p.lootKey, p.floorId, p.tileX, p.tileY}; }
+
+LootRemovedFromGroundEvent lootRemovedEvent(const LootRemoval& gone) {
+  LootRemovedFromGroundEvent e;
+  e.lootKey = gone.lootKey;
+  e.floorId = gone.floorId;
+  e.tileX = gone.tileX;
+  e.tileY = gone.tileY;
+  return e;
+}
 
 bool canAcceptLootPile(ItemActorRef actor, const GroundLootSnapshot& pile,
                        const std::vector<GroundLootSnapshot>& pending) {
@@ -202,12 +212,7 @@ std::vector<SimEventPtr> lootEvents(std::vector<LootOutcome> outcomes) {
     if (const auto* grant = std::get_if<LootGrant>(&o)) {
       out.push_back(makeEvent(lootGrantedEvent(*grant)));
     } else if (const auto* gone = std::get_if<LootRemoval>(&o)) {
-      LootRemovedFromGroundEvent e;
-      e.lootKey = gone->lootKey;
-      e.floorId = gone->floorId;
-      e.tileX = gone->tileX;
-      e.tileY = gone->tileY;
-      out.push_back(makeEvent(std::move(e)));
+      out.push_back(makeEvent(lootRemovedEvent(*gone)));
     }
   }
   return out;

@@ -52,6 +52,9 @@ using LootOutcome = std::variant<LootGrant, LootRemoval, RecipeLearntFromLoot>;
 
 // The event that carries a grant to the world step and the client.
 LootGrantedEvent lootGrantedEvent(const LootGrant& grant);
+// A pile leaving the ground, and the event that says so.
+LootRemoval removalOf(const GroundLootSnapshot& pile);
+LootRemovedFromGroundEvent lootRemovedEvent(const LootRemoval& gone);
 // The events of pickup outcomes: each grant and each pile leaving the ground.
 // A recipe learnt from a pile is the forge's to announce.
 std::vector<SimEventPtr> lootEvents(std::vector<LootOutcome> outcomes);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "imports/creature_balance.h"
+#include "sim/items/loot_authority.h"
 #include "sim/progression/character_progress.h"
 #include "sim/progression/experience_rules.h"
 #include "sim/protocol/events.h"
@@ -403,12 +404,7 @@ SimEvents NightReignAuthority::clearQuadrant(HeadlessDungeonState& w, int64_t ti
   for (const std::string& key : piles) {
     auto removed = w.groundLoot.remove(key);
     if (!removed) continue;
-    LootRemovedFromGroundEvent e;
-    e.lootKey = key;
-    e.floorId = removed->floorId;
-    e.tileX = removed->tileX;
-    e.tileY = removed->tileY;
-    out.push_back(makeEvent(std::move(e)));
+    out.push_back(makeEvent(items::lootRemovedEvent({key, removed->floorId, removed->tileX, removed->tileY})));
   }
   return out;
 }

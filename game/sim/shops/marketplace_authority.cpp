@@ -106,8 +106,8 @@ std::optional<Bag> takeQuantity(Bag& rows, int64_t quantity) {
 
 // ---- requests ------------------------------------------------------------------------
 
-MarketplaceAuthority::MarketplaceAuthority(MarketplaceState& state, Clock now)
-    : _state(state), _clock(std::move(now)) {}
+MarketplaceAuthority::MarketplaceAuthority(MarketplaceState& state, Clock now, const MarketplaceOffers* listed)
+    : _state(state), _clock(std::move(now)), _listed(listed) {}
 
 codec::WireTime MarketplaceAuthority::_now() const {
   if (_clock) return _clock();
@@ -125,6 +125,7 @@ MarketplaceAuthority::SimEvents MarketplaceAuthority::apply(const MarketplaceInt
   if (!NpcAuthority::actorMayUseCapability(*actor, NpcCapability::marketplace, world))
     return _reject(intent, "npc_not_in_range");
   const codec::WireTime now = _now();
+  _requestAt = now;
   expireDueOffers(now);
   const std::string owner = ownerId.empty() ? intent.actorId : ownerId;
 
@@ -507,6 +508,26 @@ bool keyBefore(const MarketplaceItemKey& a, const MarketplaceItemKey& b) {
 }
 }  // namespace
 
+template <class Visit>
+void MarketplaceAuthority::_forEachActive(const Visit& visit) const {
+  const auto active = [](const MarketplaceOffer& o) { return o.status == MarketplaceOfferStatus::active; };
+  if (!_listed) {
+    for (const auto& [id, o] : _state.offers)
+      if (active(o)) visit(o);
+    return;
+  }
+  // The listing's order; the request's own version of an offer in its place.
+  for (const auto& [id, o] : *_listed) {
+    if (const MarketplaceOffer* mine = _state.offers.find(id)) {
+      if (active(*mine)) visit(*mine);
+    } else if (active(o) && o.expiresAt > _requestAt) {
+      visit(o);
+    }
+  }
+  for (const auto& [id, o] : _state.offers)
+    if (active(o) && !_listed->contains(id)) visit(o);
+}
+
 std::shared_ptr<const SimEvent> MarketplaceAuthority::_snapshot(const std::string& actorId,
                                                                 const HeadlessActor& actor,
                                                                 const std::string& owner) const {
@@ -515,9 +536,9 @@ std::shared_ptr<const SimEvent> MarketplaceAuthority::_snapshot(const std::strin
   e.goldAfter = actor.gold;
   e.vyreCoinsAfter = actor.vyreCoins;
   e.goldBurned = _state.goldBurned;
+  if (_listed) e.offers.reserve(_listed->size());
   std::unordered_map<MarketplaceItemKey, size_t, MarketplaceItemKeyHash> group;
-  for (const auto& [id, o] : _state.offers) {
-    if (o.status != MarketplaceOfferStatus::active) continue;
+  _forEachActive([&](const MarketplaceOffer& o) {
     e.offers.push_back(o.publicCopy());
     if (o.ownerId == owner) {
       e.myOffers.push_back(o.clientOwnerCopy());
@@ -533,7 +554,7 @@ std::shared_ptr<const SimEvent> MarketplaceAuthority::_snapshot(const std::strin
       s.buyQuantity += o.remainingQuantity;
       if (!s.highestBuyPrice || o.unitPriceGold > *s.highestBuyPrice) s.highestBuyPrice = o.unitPriceGold;
     }
-  }
+  });
   std::sort(e.summaries.begin(), e.summaries.end(),
             [](const MarketplaceCatalogSummary& a, const MarketplaceCatalogSummary& b) { return keyBefore(a.key, b.key); });
   for (const auto& [id, p] : _state.inbox)

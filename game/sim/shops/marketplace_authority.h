@@ -4,8 +4,9 @@
 // snapshot every accepted request answers with. The authority changes its
 // market state and the acting player's record in place; a refusal changes
 // neither (what the request's expiry pass did stays). Solo play keeps one
-// authority for the life of the world; a shard builds one per request over a
-// copy of the stored market.
+// authority for the life of the world; a shard builds one per request over
+// the part of the stored market the request may change, and reads the other
+// active offers, for the snapshot only, from the store's listing.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -24,6 +25,9 @@ namespace vorthune {
 
 class HeadlessActor;
 class HeadlessDungeonState;
+
+// Offers by id, in listing order.
+using MarketplaceOffers = InsertionOrderedMap<std::string, MarketplaceOffer>;
 
 struct MarketplaceIds {
   static std::string offer();  // "mkt_" and 32 hex digits, from the secure source
@@ -66,8 +70,11 @@ class MarketplaceAuthority {
   using SimEvents = std::vector<SimEventPtr>;
   using Clock = std::function<codec::WireTime()>;
 
-  // `now` defaults to the system clock.
-  explicit MarketplaceAuthority(MarketplaceState& state, Clock now = {});
+  // `now` defaults to the system clock. `listed` none: `state` holds every
+  // offer. Else `state` holds the offers the request may change, and the
+  // snapshot shows those over the listed ones; a listed offer whose time is
+  // up is not shown (the request that holds it expires it).
+  explicit MarketplaceAuthority(MarketplaceState& state, Clock now = {}, const MarketplaceOffers* listed = nullptr);
 
   // `ownerId` empty: the intent's actor owns what the request makes.
   SimEvents apply(const MarketplaceIntent& intent, HeadlessDungeonState& world, const std::string& accountId = {},
@@ -102,9 +109,13 @@ class MarketplaceAuthority {
                                             const std::string& owner) const;
   codec::WireTime _now() const;
   void _forgetOldReplies(codec::WireTime now);
+  template <class Visit>
+  void _forEachActive(const Visit& visit) const;
 
   MarketplaceState& _state;
   Clock _clock;
+  const MarketplaceOffers* _listed;
+  codec::WireTime _requestAt;  // the time of the request being answered
   struct Reply {
     codec::WireTime at;
     SimEvents events;

@@ -23,12 +23,28 @@ namespace json = boost::json;
 bool stashStacks(int64_t classId) { return items::headlessStackableItem(classId); }
 
 // A slot the rules can read. A stored row that no longer reads is kept as
-// it is and counts as taken, so that no operation writes over it.
+// it is and counts as taken, so that no operation writes over it. A stored
+// row is read on first use (`read`); its class is known before, so that a
+// search for a stack reads only the rows of the class it looks for.
 struct Slot {
   std::optional<Entry> row;
+  const json::value* stored = nullptr;  // the stored row, until read
+  int64_t storedClassId = 0;
   bool unreadable = false;
   bool dirty = false;
-  bool empty() const { return !row && !unreadable; }
+  bool empty() const { return !row && !unreadable && !stored; }
+  int64_t classId() const { return stored ? storedClassId : row ? row->itemClassId : 0; }
+  Slot& read() {
+    if (!stored) return *this;
+    try {
+      row = Entry::fromWire(stored);
+    } catch (const std::exception&) {
+      row.reset();
+    }
+    unreadable = !row;
+    stored = nullptr;
+    return *this;
+  }
 };
 
 struct Tab {
@@ -41,13 +57,14 @@ struct Tab {
 };
 
 // The stash as the rules change it; written back into a copy of the stored
-// object, so that keys the rules do not know travel on untouched.
+// object, so that keys the rules do not know travel on untouched. The stored
+// snapshot must outlive the grid: it is read, not copied, until the write.
 class Grid {
  public:
-  explicit Grid(const AccountStashSnapshot& s) : _object(s.object.object()) {
-    gold = std::max<int64_t>(0, StashAuthority::numberOf(_object, "gold", 0));
-    version = StashAuthority::numberOf(_object, "version", 1);
-    const json::value* tabs = _object.if_contains("tabs");
+  explicit Grid(const AccountStashSnapshot& s) : _source(&s.object.object()) {
+    gold = std::max<int64_t>(0, StashAuthority::numberOf(*_source, "gold", 0));
+    version = StashAuthority::numberOf(*_source, "version", 1);
+    const json::value* tabs = _source->if_contains("tabs");
     if (!tabs || !tabs->is_array()) return;
     const json::array& list = tabs->as_array();
     for (size_t i = 0; i < list.size(); ++i) {
@@ -62,12 +79,12 @@ class Grid {
         for (const json::value& row : s->as_array()) {
           Slot slot;
           if (!row.is_null()) {
-            try {
-              slot.row = Entry::fromWire(&row);
-            } catch (const std::exception&) {
-              slot.row.reset();
-            }
-            slot.unreadable = !slot.row;
+            slot.stored = &row;
+            const json::object* o = row.if_object();
+            const json::value* c = o ? o->if_contains("itemClassId") : nullptr;
+            // A class of another form is read at once, as the row reads it.
+            if (c && c->is_int64()) slot.storedClassId = c->get_int64();
+            else slot.read();
           }
           t.slots.push_back(std::move(slot));
         }
@@ -87,6 +104,7 @@ class Grid {
   }
   static void put(Slot& s, std::optional<Entry> row) {
     s.row = std::move(row);
+    s.stored = nullptr;
     s.unreadable = false;
     s.dirty = true;
   }
@@ -108,6 +126,8 @@ class Grid {
     auto search = [&](Tab& t) -> Slot* {
       for (int64_t i = 0; i < t.size(); ++i) {
         Slot& s = t.slots[size_t(i)];
+        if (s.classId() != row.itemClassId) continue;  // no stack of another class
+        s.read();
         if (s.row && s.row->count > 0 && StashAuthority::canMergeInto(*s.row, row, stacks)) {
           if (where) *where = {t.tabId, i};
           return &s;
@@ -131,11 +151,12 @@ class Grid {
   }
 
   AccountStashSnapshot write() const {
-    json::object out = _object;
+    // The one copy of the stored object; its tabs are changed in place.
+    json::object out = *_source;
     out["gold"] = gold;
-    json::array tabs;
-    const json::value* old = out.if_contains("tabs");
-    if (old && old->is_array()) tabs = old->as_array();
+    json::value& tabsValue = out["tabs"];
+    if (!tabsValue.is_array()) tabsValue = json::array();
+    json::array& tabs = tabsValue.as_array();
     for (const Tab& t : _tabs) {
       if (!t.stored) {
         json::array slots;
@@ -155,7 +176,6 @@ class Grid {
         slots[i] = s.row ? s.row->toWire() : json::value(nullptr);
       }
     }
-    out["tabs"] = std::move(tabs);
     AccountStashSnapshot snap;
     snap.object = OpaqueJsonObject(std::move(out));
     return snap;
@@ -165,7 +185,7 @@ class Grid {
   int64_t version = 1;
 
  private:
-  json::object _object;
+  const json::object* _source;
   std::vector<Tab> _tabs;
 };
 
@@ -190,6 +210,43 @@ bool foldInto(std::vector<Entry*>& stacks, const Entry& row) {
   return false;
 }
 
+// Joins the split stacks of the bag, then those of the stash (each row into
+// the first earlier stack it may join); whether the stash changed. A changed
+// stash has every row marked for writing.
+bool foldSplitStacks(Bag& bag, Grid& grid) {
+  Bag joined;
+  joined.reserve(bag.size());  // no reallocation: the stack pointers stay valid
+  {
+    std::vector<Entry*> stacks;
+    for (const Entry& row : bag) {
+      if (foldInto(stacks, row)) continue;
+      joined.push_back(row);
+      if (mayStack(row)) stacks.push_back(&joined.back());
+    }
+  }
+  bag = std::move(joined);
+  std::vector<Entry*> stacks;
+  bool changed = false;
+  for (Tab& t : grid.tabs())
+    for (int64_t i = 0; i < t.size(); ++i) {
+      Slot& s = t.slots[size_t(i)];
+      if (!stashStacks(s.classId())) continue;  // neither joins nor takes a stack
+      if (!s.read().row) continue;
+      if (foldInto(stacks, *s.row)) {
+        // The stack that took the units is somewhere in this grid: marked below.
+        Grid::put(s, std::nullopt);
+        changed = true;
+      } else if (mayStack(*s.row)) {
+        stacks.push_back(&*s.row);
+      }
+    }
+  if (!changed) return false;
+  for (Tab& t : grid.tabs())
+    for (Slot& s : t.slots)
+      if (s.read().row) s.dirty = true;
+  return true;
+}
+
 bool placeInBagWith(Bag& bag, const Entry& row, int64_t bagSize, const StackTest& stacks) {
   if (stacks(row.itemClassId))
     for (Entry& b : bag)
@@ -212,6 +269,7 @@ struct Run {
   const AccountStashSnapshot& stash;
   Bag bag;
   Grid grid;
+  bool joinStacks = false;  // split stacks are joined before the write
 
   Run(const HeadlessActor& a, int64_t size, const AccountStashSnapshot& s)
       : actor(a), bagSize(size), stash(s), bag(a.inventory), grid(s) {}
@@ -219,7 +277,8 @@ struct Run {
   StashMutationCandidate reject(StashResultCode code) const {
     return StashMutationCandidate{code, actor.inventory, stash, std::nullopt, std::nullopt};
   }
-  StashMutationCandidate done(std::optional<int64_t> gold = std::nullopt) const {
+  StashMutationCandidate done(std::optional<int64_t> gold = std::nullopt) {
+    if (joinStacks) foldSplitStacks(bag, grid);
     return StashMutationCandidate{StashResultCode::ok, bag, grid.write(), grid.version + 1, gold};
   }
 
@@ -258,8 +317,8 @@ struct Run {
       c.nextVersion.reset();
       return c;
     }
-    Slot& from = t->slots[size_t(m.fromSlot)];
-    Slot& to = t->slots[size_t(m.toSlot)];
+    Slot& from = t->slots[size_t(m.fromSlot)].read();
+    Slot& to = t->slots[size_t(m.toSlot)].read();
     if (!from.row) return reject(StashResultCode::emptySource);
     if (to.unreadable) return reject(StashResultCode::invalidSlot);
     if (!to.row) {
@@ -284,7 +343,7 @@ struct Run {
     if (!t->inRange(d.stashSlot)) return reject(StashResultCode::invalidSlot);
     const Entry row = bag[size_t(index)];
     if (auto code = StashAuthority::depositRejection(actor, row)) return reject(*code);
-    Slot& chosen = t->slots[size_t(d.stashSlot)];
+    Slot& chosen = t->slots[size_t(d.stashSlot)].read();
     if (chosen.row && StashAuthority::canMergeInto(*chosen.row, row, stashStacks)) {
       Grid::grow(chosen, row.count);
     } else if (Slot* stack = grid.stackFor(stashStacks, row, d.tabId)) {
@@ -302,7 +361,7 @@ struct Run {
     Tab* t = grid.tab(w.tabId);
     if (!t) return reject(StashResultCode::invalidTab);
     if (!t->inRange(w.stashSlot)) return reject(StashResultCode::invalidSlot);
-    Slot& slot = t->slots[size_t(w.stashSlot)];
+    Slot& slot = t->slots[size_t(w.stashSlot)].read();
     if (!slot.row || slot.row->itemClassId <= 0 || slot.row->count <= 0) return reject(StashResultCode::emptySource);
     const Entry& held = *slot.row;
     const int64_t n = w.count.value_or(held.count);
@@ -371,7 +430,7 @@ struct Run {
     if (!t) return reject(StashResultCode::invalidTab);
     bool moved = false, full = false;
     for (int64_t i = 0; i < t->size(); ++i) {
-      Slot& slot = t->slots[size_t(i)];
+      Slot& slot = t->slots[size_t(i)].read();
       if (!slot.row || slot.row->itemClassId <= 0 || slot.row->count <= 0) continue;
       if (!inCategory(w.category, slot.row->itemClassId)) continue;
       const int64_t n = StashAuthority::maxWithdrawCount(bag, bagSize, *slot.row);
@@ -441,37 +500,8 @@ bool StashAuthority::canMergeInto(const Entry& target, const Entry& source, cons
 }
 
 void StashAuthority::mergeSplitStacks(Bag& bag, AccountStashSnapshot& stash) {
-  Bag joined;
-  joined.reserve(bag.size());  // no reallocation: the stack pointers stay valid
-  {
-    std::vector<Entry*> stacks;
-    for (const Entry& row : bag) {
-      if (stash_rules::foldInto(stacks, row)) continue;
-      joined.push_back(row);
-      if (stash_rules::mayStack(row)) stacks.push_back(&joined.back());
-    }
-  }
-  bag = std::move(joined);
   stash_rules::Grid grid(stash);
-  std::vector<Entry*> stacks;
-  bool changed = false;
-  for (stash_rules::Tab& t : grid.tabs())
-    for (int64_t i = 0; i < t.size(); ++i) {
-      stash_rules::Slot& s = t.slots[size_t(i)];
-      if (!s.row) continue;
-      if (stash_rules::foldInto(stacks, *s.row)) {
-        // The stack that took the units is somewhere in this grid: mark it.
-        stash_rules::Grid::put(s, std::nullopt);
-        changed = true;
-      } else if (stash_rules::mayStack(*s.row)) {
-        stacks.push_back(&*s.row);
-      }
-    }
-  if (!changed) return;
-  for (stash_rules::Tab& t : grid.tabs())
-    for (stash_rules::Slot& s : t.slots)
-      if (s.row) s.dirty = true;
-  stash = grid.write();
+  if (stash_rules::foldSplitStacks(bag, grid)) stash = grid.write();
 }
 
 std::optional<StashSlotRef> StashAuthority::findStackTarget(const StackTest& stacks, const Entry& row,
@@ -554,6 +584,8 @@ StashMutationCandidate StashAuthority::applyIntent(const HeadlessActor& actor, c
                                                    int64_t bagSize, const AccountStashSnapshot& stash,
                                                    const TileGid& gidAt) {
   stash_rules::Run run(actor, bagSize, stash);
+  // Joined on the request's own grid: the stash is read and written once.
+  run.joinStacks = stash_rules::joinsSplitStacks(intent.kind());
   if (!canAccessStash(actor, intent.floorId, gidAt, intent.tileX, intent.tileY))
     return run.reject(StashResultCode::notNearStash);
   StashMutationCandidate c = run.reject(StashResultCode::invalidItem);
@@ -566,7 +598,6 @@ StashMutationCandidate StashAuthority::applyIntent(const HeadlessActor& actor, c
   else if (const auto* wd = intentAs<StashWithdrawIntent>(intent)) c = run.withdraw(*wd);
   else if (const auto* da = intentAs<StashDepositAllIntent>(intent)) c = run.depositAll(*da);
   else if (const auto* wa = intentAs<StashWithdrawAllIntent>(intent)) c = run.withdrawAll(*wa);
-  if (c.code == StashResultCode::ok && stash_rules::joinsSplitStacks(intent.kind())) mergeSplitStacks(c.inventory, c.snapshot);
   return c;
 }
 

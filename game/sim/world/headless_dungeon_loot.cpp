@@ -215,12 +215,7 @@ SimEvents HeadlessDungeonState::tickGroundLootExpiry(double dt) {
       if (pile.floorId == kEventFloorId) lifetime = std::min(lifetime, kEventFloorLifetimeCap);
       if (simClockSeconds - *pile.placedAtSimSeconds < lifetime) continue;
       stale.push_back(key);
-      LootRemovedFromGroundEvent e;
-      e.lootKey = key;
-      e.floorId = pile.floorId;
-      e.tileX = pile.tileX;
-      e.tileY = pile.tileY;
-      out.push_back(makeEvent(std::move(e)));
+      out.push_back(makeEvent(items::lootRemovedEvent({key, pile.floorId, pile.tileX, pile.tileY})));
     }
     for (const std::string& key : stale) groundLoot.remove(key);
     if (!stale.empty()) {

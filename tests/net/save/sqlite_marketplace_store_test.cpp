@@ -84,6 +84,8 @@ TEST_F(SqliteMarketTest, ARestartKeepsTheMarketAndItsKeys) {
   EXPECT_EQ(s.inbox.size(), 2u);
   EXPECT_EQ(s.inbox.find("ibx_s")->gold, 117);
   EXPECT_EQ(s.goldBurned, 3);
+  EXPECT_EQ(store->listed().keys(), (std::vector<std::string>{"mkt_a", "mkt_b"})) << "the active offers, listed";
+  EXPECT_EQ(store->listed().find("mkt_a")->remainingQuantity, 2);
   EXPECT_TRUE(committed(*store, "acc-s", "r1"));
   EXPECT_TRUE(committed(*store, "acc-x", "r1"));
   EXPECT_FALSE(committed(*store, "acc-x", "r2"));
@@ -101,6 +103,7 @@ TEST_F(SqliteMarketTest, ARestartKeepsTheMarketAndItsKeys) {
   store = open();
   EXPECT_EQ(store->stored().offers.find("mkt_b")->status, MarketplaceOfferStatus::cancelled);
   EXPECT_FALSE(store->stored().inbox.contains("ibx_s"));
+  EXPECT_EQ(store->listed().keys(), std::vector<std::string>{"mkt_a"}) << "a finished offer is not listed";
 
   // A week and a day later the finished offer and the old keys are gone.
   store.reset();

@@ -122,6 +122,29 @@ TEST_F(RiteFight, BlockCountsHitsAndStopsEveryFifth) {
   EXPECT_TRUE(statuses("block").empty());
 }
 
+// The rites worn are gathered once and kept per actor: a piece forged anew
+// in place, moved to another slot or taken off counts from the next hit, in
+// the same step.
+TEST_F(RiteFight, AChangeOfWornRitesCountsFromTheNextHit) {
+  HeadlessActor& a = fighter("a", 2, 2);
+  wear(a, {"hollowShieldwall"});
+  const auto blockShown = [&] {
+    w.applyActorHit("a", 10);
+    const auto s = statuses("block");
+    return s.empty() ? int64_t(-1) : s[0]->stacks;
+  };
+  EXPECT_EQ(blockShown(), 1);
+  EXPECT_EQ(blockShown(), 2);
+  actor("a").equipment[2].craft->passives = {recipeOf("hollowWard")};
+  EXPECT_EQ(blockShown(), -1) << "forged anew without the block";
+  actor("a").equipment.erase(2);
+  wear(actor("a"), {"hollowShieldwall"}, 8);
+  EXPECT_EQ(blockShown(), 1) << "worn in another slot, counted afresh";
+  actor("a").equipment[8].itemClassId = 0;
+  actor("a").equipment[8].craft.reset();
+  EXPECT_EQ(blockShown(), -1);
+}
+
 TEST_F(RiteFight, BulwarkBelowThirtyFivePercentOncePerAccount) {
   HeadlessActor& a = fighter("a", 2, 2, 1000);
   wear(a, {"cinderBulwark"});

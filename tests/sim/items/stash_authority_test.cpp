@@ -386,6 +386,31 @@ TEST_F(StashAuthorityTest, SplitStacksJoinAfterAChange) {
   EXPECT_EQ(r.inventory[0].count, 10);
 }
 
+// A deposit that leaves split stacks behind joins them in the same answer:
+// the deposit, the join and the keys the rules do not know all show in one
+// snapshot, and the snapshot asked about stays as it was.
+TEST_F(StashAuthorityTest, ADepositJoinsSplitStacksAndKeepsUnknownKeys) {
+  AccountStashSnapshot stash = stashWith({{1, 7, row(kArrow, 2)}, {0, 40, row(kArrow, 1)}}, 2);
+  json::object extra = stash.object.object();
+  extra["note"] = "kept";
+  stash.object = OpaqueJsonObject(std::move(extra));
+  const AccountStashSnapshot before = stash;
+  actor.inventory = {row(kSword)};
+  StashDepositIntent d = at(StashDepositIntent{});
+  d.inventoryIndex = 0;
+  d.stashSlot = 3;
+  const StashMutationCandidate r = apply(d, stash);
+  ASSERT_EQ(r.code, StashResultCode::ok);
+  EXPECT_EQ(r.nextVersion, 5);
+  EXPECT_TRUE(r.inventory.empty());
+  EXPECT_EQ(slotOf(r.snapshot, 0, 3)->itemClassId, kSword);
+  EXPECT_EQ(countOf(slotOf(r.snapshot, 0, 40)), 3) << "the split arrows joined";
+  EXPECT_FALSE(slotOf(r.snapshot, 1, 7));
+  EXPECT_EQ(r.snapshot.object.object().at("note"), json::value("kept"));
+  EXPECT_EQ(stash, before);
+  EXPECT_EQ(countOf(slotOf(stash, 1, 7)), 2);
+}
+
 TEST_F(StashAuthorityTest, StackTargetsAndPlacementRules) {
   const AccountStashSnapshot stash =
       stashWith({{0, 0, row(kPotion, 0)}, {0, 5, row(kPotion, 2)}, {3, 1, row(kPotion, 4)}, {1, 2, row(kUniqueBlade)}},

@@ -50,13 +50,17 @@ struct MarketTest : items::test::ItemCatalogueTest {
     i.requestId = "req-" + std::to_string(++requests);
     return i;
   }
-  SimEvents sell(const std::string& who, int64_t classId, int64_t quantity, int64_t price, int64_t index = -1) {
+  CreateMarketplaceSellOfferIntent sellIntent(const std::string& who, int64_t classId, int64_t quantity,
+                                              int64_t price, int64_t index = -1) {
     auto i = intent<CreateMarketplaceSellOfferIntent>(who);
     i.itemClassId = classId;
     i.quantity = quantity;
     i.unitPriceGold = price;
     i.inventoryIndex = index;
-    return market.apply(i, *world.w);
+    return i;
+  }
+  SimEvents sell(const std::string& who, int64_t classId, int64_t quantity, int64_t price, int64_t index = -1) {
+    return market.apply(sellIntent(who, classId, quantity, price, index), *world.w);
   }
   SimEvents sellCoins(const std::string& who, int64_t quantity, int64_t price) {
     auto i = intent<CreateMarketplaceSellOfferIntent>(who);
@@ -361,10 +365,7 @@ TEST_F(MarketTest, SummariesSortCoinsFirstThenClassLevelAndTier) {
 
 TEST_F(MarketTest, AResentRequestIsAnsweredAgainPerOwner) {
   actor("s").inventory = {row(kPotion, 5)};
-  auto first = intent<CreateMarketplaceSellOfferIntent>("s");
-  first.itemClassId = kPotion;
-  first.quantity = 2;
-  first.unitPriceGold = 10;
+  const auto first = sellIntent("s", kPotion, 2, 10);
   const SimEvents a = market.apply(first, *world.w);
   ASSERT_EQ(refusal(a), "");
   const SimEvents again = market.apply(first, *world.w);
@@ -427,11 +428,7 @@ TEST_F(MarketTest, FillRefusalsLeaveEverythingAsItWas) {
 TEST_F(MarketTest, TheSoloWorldStepRunsTheMarket) {
   StepShopRulesFromShops shop;
   actor("s").inventory = {row(kPotion, 5)};
-  auto listing = intent<CreateMarketplaceSellOfferIntent>("s");
-  listing.itemClassId = kPotion;
-  listing.quantity = 5;
-  listing.unitPriceGold = 40;
-  const SimEvents out = shop.apply(listing, *world.w);
+  const SimEvents out = shop.apply(sellIntent("s", kPotion, 5, 40), *world.w);
   ASSERT_EQ(refusal(out), "");
   EXPECT_EQ(snapshot(out).myOffers.size(), 1u);
   EXPECT_EQ(test::countOf<EquipmentChangedEvent>(out), 1u);
