@@ -485,22 +485,29 @@ class ShopPanelState : public ViewState<ShopPanel> {
         intent->vendorId = vendor == ShopVendor::personal ? "personal" : "ulf";
         intent->requestId = nextRequestId();
         intent->wandElements = elements;
-        _correlator.registerRequest(intent->requestId);
-        _lastRefusal.reset();
-        shop.ports.submit(intent);
-        switch (_correlator.finishSubmit(intent->requestId)) {
-          case ShopBuySubmitStatus::accepted: notice = bought; break;
-          case ShopBuySubmitStatus::pending:
-            notice = "Purchase submitted";
-            expireLater(intent->requestId);
-            break;
-          case ShopBuySubmitStatus::rejected: notice = _lastRefusal.value_or("Purchase rejected"); break;
-        }
+        notice = submitRequest(intent, intent->requestId, bought);
       }
     } catch (const std::exception&) {
       notice = "Could not buy items";
     }
     if (_alive && *_alive) setState([&] { _notice = notice; });
+  }
+
+  // Sends one request through the shop's port and says what its submit
+  // told: `accepted` when the answer came inside it (solo play), a refusal's
+  // reason, or the wait for a remote answer.
+  std::string submitRequest(const SimIntentPtr& intent, const std::string& requestId, const std::string& accepted) {
+    _correlator.registerRequest(requestId);
+    _lastRefusal.reset();
+    shopOverlayStateManager().ports.submit(intent);
+    switch (_correlator.finishSubmit(requestId)) {
+      case ShopBuySubmitStatus::accepted: return accepted;
+      case ShopBuySubmitStatus::pending:
+        expireLater(requestId);
+        return "Purchase submitted";
+      case ShopBuySubmitStatus::rejected: break;
+    }
+    return _lastRefusal.value_or("Purchase rejected");
   }
 
   // An answer that never comes must not leave "Purchase submitted" up for
@@ -545,17 +552,7 @@ class ShopPanelState : public ViewState<ShopPanel> {
           auto intent = std::make_shared<BuyNightReignIntent>();
           intent->actorId = "local";
           intent->requestId = nextRequestId();
-          _correlator.registerRequest(intent->requestId);
-          _lastRefusal.reset();
-          shop.ports.submit(intent);
-          switch (_correlator.finishSubmit(intent->requestId)) {
-            case ShopBuySubmitStatus::accepted: notice = "Zorer Iziru called for the whole server"; break;
-            case ShopBuySubmitStatus::pending:
-              notice = "Purchase submitted";
-              expireLater(intent->requestId);
-              break;
-            case ShopBuySubmitStatus::rejected: notice = _lastRefusal.value_or("Purchase rejected"); break;
-          }
+          notice = submitRequest(intent, intent->requestId, "Zorer Iziru called for the whole server");
         }
       } catch (const std::exception&) {
         notice = "Could not start Zorer Iziru";
