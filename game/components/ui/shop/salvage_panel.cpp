@@ -307,14 +307,7 @@ class SalvagePanelState : public ViewState<SalvagePanel> {
         tiles.push_back(keyed("salvage-slot-" + std::to_string(slot), V(t)));
       }
     }
-    V grid = layoutBuilder([tiles](BuildContext&, const Constraints& k) -> V {
-      const double w = std::isfinite(k.maxWidth) ? k.maxWidth : 880;
-      GridOptions g;
-      g.columns = std::max(1, int((w + 8) / 64));
-      g.mainSpacing = g.crossSpacing = 8;
-      g.mainAxisExtent = 56;
-      return scrollView(engine::ui::grid(tiles, g));
-    });
+    V grid = shopTileGrid(std::move(tiles), 56, 56, 880);
     ButtonOptions mark;
     mark.icon = "check";
     mark.color = Color(palette::kGold);

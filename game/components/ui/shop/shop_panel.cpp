@@ -59,6 +59,18 @@ V shopTextLine(const std::string& s, double size, uint32_t color, int weight, in
   return text(L10n::render(s), o);
 }
 
+V shopTileGrid(std::vector<V> tiles, double cellWidth, double cellHeight, double fallbackWidth) {
+  return layoutBuilder([tiles = std::move(tiles), cellWidth, cellHeight, fallbackWidth](BuildContext&,
+                                                                                      const Constraints& k) -> V {
+    const double w = std::isfinite(k.maxWidth) ? k.maxWidth : fallbackWidth;
+    GridOptions g;
+    g.columns = std::max(1, int((w + 8) / (cellWidth + 8)));
+    g.mainSpacing = g.crossSpacing = 8;
+    g.mainAxisExtent = cellHeight;
+    return scrollView(engine::ui::grid(tiles, g));
+  });
+}
+
 std::string shopRejectionMessage(const std::string& reason) {
   static const std::map<std::string, std::string, std::less<>> texts{
       {"insufficient_gold", "Purchase rejected: not enough gold"},
