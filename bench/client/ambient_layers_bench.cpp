@@ -67,29 +67,15 @@ struct Dusk {
     for (int64_t x = 62; x < 66; ++x) ground.set(x, 44, 3907);
     for (int64_t x = 56; x < 66; x += 2) items.set(x, 38, 4150);
     AmbientCrittersPorts c;
-    c.view = [this] { return view; };
-    c.enabled = [this] { return enabled; };
-    c.quality = [] { return 3; };
-    c.ground = [this] { return &ground; };
+    shareDusk(c);
     c.items = [this] { return &items; };
-    c.water = [this] { return &water; };
     c.obstacles = [this] { return &obstacles; };
-    c.player = [] { return Offset{-9999, -9999}; };
-    c.nightFactor = [] { return 0.3; };
     c.play = [](const SfxCue&) {};
-    c.sfx = &lights;
     c.seed = 1;
     critters = std::make_unique<AmbientCrittersLayer>(std::move(c));
     critters->setFloor(true, 101, true, false);
     NightWispsPorts w;
-    w.view = [this] { return view; };
-    w.enabled = [this] { return enabled; };
-    w.quality = [] { return 3; };
-    w.ground = [this] { return &ground; };
-    w.water = [this] { return &water; };
-    w.player = [] { return Offset{-9999, -9999}; };
-    w.nightFactor = [] { return 0.3; };
-    w.sfx = &lights;
+    shareDusk(w);
     w.seed = 2;
     wisps = std::make_unique<NightWispsLayer>(std::move(w));
     wisps->setFloor("mainland", false);
@@ -118,6 +104,19 @@ struct Dusk {
     critters->update(dt);
     wisps->update(dt);
     feet->update(dt);
+  }
+  // What the critters and the wisps read alike: this dusk's view, ground and
+  // water, a far player at a fixed night.
+  template <class Ports>
+  void shareDusk(Ports& p) {
+    p.view = [this] { return view; };
+    p.enabled = [this] { return enabled; };
+    p.quality = [] { return 3; };
+    p.ground = [this] { return &ground; };
+    p.water = [this] { return &water; };
+    p.player = [] { return Offset{-9999, -9999}; };
+    p.nightFactor = [] { return 0.3; };
+    p.sfx = &lights;
   }
   void render() {
     critters->render(*canvas);
