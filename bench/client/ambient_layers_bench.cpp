@@ -126,12 +126,6 @@ struct Dusk {
   }
 };
 
-void report(benchmark::State& state, std::vector<double>& samples) {
-  if (samples.empty()) return;
-  state.counters["p50_ms"] = bench_frame_timing::percentile(samples, 50);
-  state.counters["p95_ms"] = bench_frame_timing::percentile(samples, 95);
-}
-
 // The sanitized test build runs each benchmark once to see it work, not to
 // measure: a short warm-up is enough there.
 #if defined(__SANITIZE_ADDRESS__)
@@ -143,19 +137,16 @@ constexpr int kWarmUpDivisor = 1;
 void BM_AmbientLayers_Dusk(benchmark::State& state) {
   Dusk d;
   for (int i = 0; i < 60 * 120 / kWarmUpDivisor; ++i) d.update(1.0 / 60);  // two minutes in: every kind about
-  std::vector<double> samples;
-  for (auto _ : state) {
-    const double t0 = bench_frame_timing::threadMs();
+  const std::vector<double> samples = bench_frame_timing::timeFrames(state, [&d] {
     d.update(1.0 / 60);
     d.render();
-    samples.push_back(bench_frame_timing::threadMs() - t0);
-  }
+  });
   state.counters["critters"] = double(d.critters->swarm().critters.size());
   state.counters["puffs"] = double(d.critters->swarm().particles.count());
   state.counters["wisps"] = double(d.wisps->swarm().wisps.size());
   state.counters["trail"] = double(d.wisps->swarm().particles.count());
   state.counters["feet"] = double(d.feet->live());
-  report(state, samples);
+  bench_frame_timing::reportPercentiles(state, samples);
 }
 BENCHMARK(BM_AmbientLayers_Dusk)->Unit(benchmark::kMicrosecond);
 
@@ -175,14 +166,11 @@ void BM_AmbientLayers_Off(benchmark::State& state) {
   d.enabled = false;
   d.bodies.clear();
   for (int i = 0; i < 120; ++i) d.update(1.0 / 60);  // what was in flight is gone
-  std::vector<double> samples;
-  for (auto _ : state) {
-    const double t0 = bench_frame_timing::threadMs();
+  const std::vector<double> samples = bench_frame_timing::timeFrames(state, [&d] {
     d.update(1.0 / 60);
     d.render();
-    samples.push_back(bench_frame_timing::threadMs() - t0);
-  }
-  report(state, samples);
+  });
+  bench_frame_timing::reportPercentiles(state, samples);
 }
 BENCHMARK(BM_AmbientLayers_Off)->Unit(benchmark::kMicrosecond);
 
@@ -250,16 +238,11 @@ struct Shore {
 void BM_AmbientLayers_HallowmereNight(benchmark::State& state) {
   Shore s;
   for (int i = 0; i < 60 * 30 / kWarmUpDivisor; ++i) s.frame(1.0 / 60);
-  std::vector<double> samples;
-  for (auto _ : state) {
-    const double t0 = bench_frame_timing::threadMs();
-    s.frame(1.0 / 60);
-    samples.push_back(bench_frame_timing::threadMs() - t0);
-  }
+  const std::vector<double> samples = bench_frame_timing::timeFrames(state, [&s] { s.frame(1.0 / 60); });
   state.counters["particles"] = double(s.haunts->particles().count());
   state.counters["lights"] = double(s.lights.lights().size());
   state.counters["fog"] = double(s.fog->patches().size());
-  report(state, samples);
+  bench_frame_timing::reportPercentiles(state, samples);
 }
 BENCHMARK(BM_AmbientLayers_HallowmereNight)->Unit(benchmark::kMicrosecond);
 
@@ -276,7 +259,7 @@ void BM_AmbientLayers_HauntedSync(benchmark::State& state) {
     s.haunts->update(1.0 / 60);
     samples.push_back(bench_frame_timing::threadMs() - t0);
   }
-  report(state, samples);
+  bench_frame_timing::reportPercentiles(state, samples);
 }
 BENCHMARK(BM_AmbientLayers_HauntedSync)->Unit(benchmark::kMicrosecond);
 
