@@ -67,29 +67,15 @@ struct Dusk {
     for (int64_t x = 62; x < 66; ++x) ground.set(x, 44, 3907);
     for (int64_t x = 56; x < 66; x += 2) items.set(x, 38, 4150);
     AmbientCrittersPorts c;
-    c.view = [this] { return view; };
-    c.enabled = [this] { return enabled; };
-    c.quality = [] { return 3; };
-    c.ground = [this] { return &ground; };
+    shareDusk(c);
     c.items = [this] { return &items; };
-    c.water = [this] { return &water; };
     c.obstacles = [this] { return &obstacles; };
-    c.player = [] { return Offset{-9999, -9999}; };
-    c.nightFactor = [] { return 0.3; };
     c.play = [](const SfxCue&) {};
-    c.sfx = &lights;
     c.seed = 1;
     critters = std::make_unique<AmbientCrittersLayer>(std::move(c));
     critters->setFloor(true, 101, true, false);
     NightWispsPorts w;
-    w.view = [this] { return view; };
-    w.enabled = [this] { return enabled; };
-    w.quality = [] { return 3; };
-    w.ground = [this] { return &ground; };
-    w.water = [this] { return &water; };
-    w.player = [] { return Offset{-9999, -9999}; };
-    w.nightFactor = [] { return 0.3; };
-    w.sfx = &lights;
+    shareDusk(w);
     w.seed = 2;
     wisps = std::make_unique<NightWispsLayer>(std::move(w));
     wisps->setFloor("mainland", false);
@@ -119,6 +105,19 @@ struct Dusk {
     wisps->update(dt);
     feet->update(dt);
   }
+  // What the critters and the wisps read alike: this dusk's view, ground and
+  // water, a far player at a fixed night.
+  template <class Ports>
+  void shareDusk(Ports& p) {
+    p.view = [this] { return view; };
+    p.enabled = [this] { return enabled; };
+    p.quality = [] { return 3; };
+    p.ground = [this] { return &ground; };
+    p.water = [this] { return &water; };
+    p.player = [] { return Offset{-9999, -9999}; };
+    p.nightFactor = [] { return 0.3; };
+    p.sfx = &lights;
+  }
   void render() {
     critters->render(*canvas);
     feet->render(*canvas);
@@ -126,12 +125,6 @@ struct Dusk {
     wisps->render(*canvas);
   }
 };
-
-void report(benchmark::State& state, std::vector<double>& samples) {
-  if (samples.empty()) return;
-  state.counters["p50_ms"] = bench_frame_timing::percentile(samples, 50);
-  state.counters["p95_ms"] = bench_frame_timing::percentile(samples, 95);
-}
 
 // The sanitized test build runs each benchmark once to see it work, not to
 // measure: a short warm-up is enough there.
@@ -144,19 +137,16 @@ constexpr int kWarmUpDivisor = 1;
 void BM_AmbientLayers_Dusk(benchmark::State& state) {
   Dusk d;
   for (int i = 0; i < 60 * 120 / kWarmUpDivisor; ++i) d.update(1.0 / 60);  // two minutes in: every kind about
-  std::vector<double> samples;
-  for (auto _ : state) {
-    const double t0 = bench_frame_timing::threadMs();
+  const std::vector<double> samples = bench_frame_timing::timeFrames(state, [&d] {
     d.update(1.0 / 60);
     d.render();
-    samples.push_back(bench_frame_timing::threadMs() - t0);
-  }
+  });
   state.counters["critters"] = double(d.critters->swarm().critters.size());
   state.counters["puffs"] = double(d.critters->swarm().particles.count());
   state.counters["wisps"] = double(d.wisps->swarm().wisps.size());
   state.counters["trail"] = double(d.wisps->swarm().particles.count());
   state.counters["feet"] = double(d.feet->live());
-  report(state, samples);
+  bench_frame_timing::reportPercentiles(state, samples);
 }
 BENCHMARK(BM_AmbientLayers_Dusk)->Unit(benchmark::kMicrosecond);
 
@@ -176,14 +166,11 @@ void BM_AmbientLayers_Off(benchmark::State& state) {
   d.enabled = false;
   d.bodies.clear();
   for (int i = 0; i < 120; ++i) d.update(1.0 / 60);  // what was in flight is gone
-  std::vector<double> samples;
-  for (auto _ : state) {
-    const double t0 = bench_frame_timing::threadMs();
+  const std::vector<double> samples = bench_frame_timing::timeFrames(state, [&d] {
     d.update(1.0 / 60);
     d.render();
-    samples.push_back(bench_frame_timing::threadMs() - t0);
-  }
-  report(state, samples);
+  });
+  bench_frame_timing::reportPercentiles(state, samples);
 }
 BENCHMARK(BM_AmbientLayers_Off)->Unit(benchmark::kMicrosecond);
 
@@ -251,16 +238,11 @@ struct Shore {
 void BM_AmbientLayers_HallowmereNight(benchmark::State& state) {
   Shore s;
   for (int i = 0; i < 60 * 30 / kWarmUpDivisor; ++i) s.frame(1.0 / 60);
-  std::vector<double> samples;
-  for (auto _ : state) {
-    const double t0 = bench_frame_timing::threadMs();
-    s.frame(1.0 / 60);
-    samples.push_back(bench_frame_timing::threadMs() - t0);
-  }
+  const std::vector<double> samples = bench_frame_timing::timeFrames(state, [&s] { s.frame(1.0 / 60); });
   state.counters["particles"] = double(s.haunts->particles().count());
   state.counters["lights"] = double(s.lights.lights().size());
   state.counters["fog"] = double(s.fog->patches().size());
-  report(state, samples);
+  bench_frame_timing::reportPercentiles(state, samples);
 }
 BENCHMARK(BM_AmbientLayers_HallowmereNight)->Unit(benchmark::kMicrosecond);
 
@@ -277,7 +259,7 @@ void BM_AmbientLayers_HauntedSync(benchmark::State& state) {
     s.haunts->update(1.0 / 60);
     samples.push_back(bench_frame_timing::threadMs() - t0);
   }
-  report(state, samples);
+  bench_frame_timing::reportPercentiles(state, samples);
 }
 BENCHMARK(BM_AmbientLayers_HauntedSync)->Unit(benchmark::kMicrosecond);
 

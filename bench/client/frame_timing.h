@@ -22,4 +22,25 @@ inline double percentile(std::vector<double> v, size_t per100) {
   return v[std::min(v.size() - 1, v.size() * per100 / 100)];
 }
 
+// Runs one timed frame per benchmark iteration; the thread's milliseconds
+// of each.
+template <class State, class Frame>
+std::vector<double> timeFrames(State& state, Frame&& frame) {
+  std::vector<double> samples;
+  for (auto _ : state) {
+    const double t0 = threadMs();
+    frame();
+    samples.push_back(threadMs() - t0);
+  }
+  return samples;
+}
+
+// The run's median and 95th percentile frame as counters; none without frames.
+template <class State>
+void reportPercentiles(State& state, const std::vector<double>& samples) {
+  if (samples.empty()) return;
+  state.counters["p50_ms"] = percentile(samples, 50);
+  state.counters["p95_ms"] = percentile(samples, 95);
+}
+
 }  // namespace bench_frame_timing

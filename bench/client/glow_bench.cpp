@@ -129,8 +129,7 @@ void runFight(benchmark::State& state, bool glows) {
     target.writePng(std::string(dir) + "/glow_fight_" + (glows ? "lit_q" : "unlit_q") +
                     std::to_string(state.range(0)) + ".png");
   if (!samples.empty()) {
-    state.counters["p50_ms"] = bench_frame_timing::percentile(samples, 50);
-    state.counters["p95_ms"] = bench_frame_timing::percentile(samples, 95);
+    bench_frame_timing::reportPercentiles(state, samples);
     state.counters["effects"] = double(fight.layer->glowFx().size());
     state.counters["particles"] = double(fight.layer->glowParticles().count());
   }
@@ -286,8 +285,7 @@ void BM_GlowBusy(benchmark::State& state) {
   fight.layer->glowParticles().collectDark(probe);
   dark += probe.size();
   if (!samples.empty()) {
-    state.counters["p50_ms"] = bench_frame_timing::percentile(samples, 50);
-    state.counters["p95_ms"] = bench_frame_timing::percentile(samples, 95);
+    bench_frame_timing::reportPercentiles(state, samples);
     state.counters["effects"] = double(fight.layer->glowFx().size());
     state.counters["additive_sprites"] = double(additive);
     state.counters["dark_sprites"] = double(dark);

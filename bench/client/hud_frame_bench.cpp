@@ -35,7 +35,7 @@ using namespace vorthune;
 
 struct HudBench {
   fs::path folder = fs::temp_directory_path() / ("vorthune-hud-bench-" + std::to_string(::getpid()));
-  std::unique_ptr<engine::Preferences> prefs;
+  std::shared_ptr<engine::Preferences> prefs;
   bench_bar::BarBenchSlots slots;
   Tester t{engine::ui::Size{1920, 1080}};
   HudBench() {
@@ -50,9 +50,8 @@ struct HudBench {
       return actionBar(slots.controls(), o);
     };
     fs::create_directories(folder);
-    prefs = std::make_unique<engine::Preferences>(folder / "prefs.json");
-    auto* p = prefs.get();
-    resetGameUiSettings([p] { return engine::Future<engine::Preferences*>::value(p); });
+    prefs = std::make_shared<engine::Preferences>(folder / "prefs.json");
+    resetGameUiSettings(std::weak_ptr<engine::Preferences>(prefs));
     setSimSession(std::make_shared<SimSession>());
     t.mount(engine::ui::theme(MyAppTheme::data(), engine::ui::make<engine::ui::Navigator>([](engine::ui::BuildContext&) {
       GameScreenOptions o;

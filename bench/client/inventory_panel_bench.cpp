@@ -5,14 +5,11 @@
 // allocate, one moves a drag over the grid.
 #include <benchmark/benchmark.h>
 
-#include "assets/tile_set.h"
+#include "../../tests/client/items/item_catalogue_fixture.h"
 #include "bench_bag_holder.h"
 #include "components/game/items/equipment_state_manager.h"
 #include "components/game/items/item_factory.h"
 #include "components/game/items/weapon.h"
-#include "components/game/map/client_floor_runtime.h"
-#include "components/game/map/game_map.h"
-#include "components/game/map/world_manager.h"
 #include "components/ui/inventory/inventory_panel.h"
 #include "components/catalogs/item_import.h"
 #include "platform/testing/tester.h"
@@ -24,7 +21,7 @@ namespace {
 using namespace vorthune;
 using engine::testing::Tester;
 
-struct PanelBench {
+struct PanelBench : items_test::OpenFloorFixture {
   PanelBench() {
     ItemImport::reset();
     ItemImport::ingestJsonString(R"({"items":[
@@ -36,13 +33,7 @@ struct PanelBench {
       {"id":7402,"name":"Arrow","kind":"ammo","damage":2,"stackSize":100}
     ]})",
                                  false);
-    LayerMap l;
-    for (const char* n : {"ground", "obstacles", "items", "overlay"}) l.emplace(n, LayerMatrix(12, 12));
-    map = std::make_unique<GameMap>(std::make_shared<TileSet>(SpriteSheet{}));
-    runtime.materializeFromCached(CachedFloorMap(12, 12, l), nullptr, map->tileSet(),
-                                  std::make_shared<const TileCollision>());
-    map->bindRuntime(runtime);
-    world = std::make_unique<WorldManager>(*map, &sfx);
+    buildFloor();
     const int64_t kinds[] = {7101, 7301, 7401, 7402, 7202, 7206};
     for (int i = 0; i < 105; ++i) {
       const int64_t id = kinds[i % 6];
@@ -58,10 +49,6 @@ struct PanelBench {
     t.pumpAndSettle();
   }
   ~PanelBench() { ItemImport::reset(); }
-  ClientFloorRuntime runtime{{1, "m"}};
-  LightSources sfx;
-  std::unique_ptr<GameMap> map;
-  std::unique_ptr<WorldManager> world;
   bench::BenchBagHolder holder;
   EquipmentStateManager manager;
   Tester t;  // last: the mounted panel goes before the manager it listens to

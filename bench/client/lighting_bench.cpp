@@ -121,10 +121,7 @@ struct LitScene {
     if (const char* dir = std::getenv("VORTHUNE_BENCH_SHOTS"))
       target.writePng(std::string(dir) + "/lit_frame_" + shotName + ".png");
     layer->onRemove();
-    if (!samples.empty()) {
-      state.counters["p50_ms"] = bench_frame_timing::percentile(samples, 50);
-      state.counters["p95_ms"] = bench_frame_timing::percentile(samples, 95);
-    }
+    bench_frame_timing::reportPercentiles(state, samples);
   }
 };
 

@@ -5,15 +5,12 @@
 
 #include <string>
 
-#include "assets/tile_set.h"
 #include "components/catalogs/item_import.h"
+#include "../../tests/client/items/item_catalogue_fixture.h"
 #include "bench_bag_holder.h"
 #include "components/game/items/equipment_state_manager.h"
 #include "components/game/items/item_factory.h"
 #include "components/game/items/weapon.h"
-#include "components/game/map/client_floor_runtime.h"
-#include "components/game/map/game_map.h"
-#include "components/game/map/world_manager.h"
 #include "components/ui/ingame/ingame_states.h"
 #include "components/ui/ingame/top_overlay_state.h"
 #include "components/ui/shop/salvage_panel.h"
@@ -29,7 +26,7 @@ namespace {
 using namespace vorthune;
 using engine::testing::Tester;
 
-struct ShopBench {
+struct ShopBench : items_test::OpenFloorFixture {
   ShopBench() {
     ItemImport::reset();
     std::string items = R"({"items":[
@@ -51,13 +48,7 @@ struct ShopBench {
     ShopImport::reset();
     ShopImport::loadFromJsonString(R"({"vendors":{"ulf":{"title":"Ulf","categories":true,"offers":[)" + offers +
                                    "]}}}");
-    LayerMap l;
-    for (const char* n : {"ground", "obstacles", "items", "overlay"}) l.emplace(n, LayerMatrix(12, 12));
-    map = std::make_unique<GameMap>(std::make_shared<TileSet>(SpriteSheet{}));
-    runtime.materializeFromCached(CachedFloorMap(12, 12, l), nullptr, map->tileSet(),
-                                  std::make_shared<const TileCollision>());
-    map->bindRuntime(runtime);
-    world = std::make_unique<WorldManager>(*map, &sfx);
+    buildFloor();
     const int64_t kinds[] = {7101, 7301, 7401, 7402, 7202};
     for (int i = 0; i < 105; ++i) {
       const int64_t id = kinds[i % 5];
@@ -79,10 +70,6 @@ struct ShopBench {
     t.mount(engine::ui::make<engine::ui::Navigator>([panel](engine::ui::BuildContext&) { return panel; }));
     t.pump();
   }
-  ClientFloorRuntime runtime{{1, "m"}};
-  LightSources sfx;
-  std::unique_ptr<GameMap> map;
-  std::unique_ptr<WorldManager> world;
   bench::BenchBagHolder holder;
   engine::ui::FocusNode focus{"game"};
   std::unique_ptr<TopOverlayStateManager> manager;

@@ -64,7 +64,7 @@ constexpr double kHitsPerSecond = 200;
 
 struct SoloFightFrame {
   fs::path folder = fs::temp_directory_path() / ("vorthune-solo-frame-bench-" + std::to_string(::getpid()));
-  std::unique_ptr<engine::Preferences> prefs;
+  std::shared_ptr<engine::Preferences> prefs;
   std::shared_ptr<AssetSource> previousAssets;
   std::unique_ptr<bench_support::RealCreatureSheets> sheets;
   engine::testing::Tester t{engine::ui::Size{1280, 720}};
@@ -87,9 +87,8 @@ struct SoloFightFrame {
     previousAssets = CatalogAssets::install(std::make_shared<BundleAssetSource>(engine::AssetBundle::root()));
     DungeonFloors::reset();
     fs::create_directories(folder);
-    prefs = std::make_unique<engine::Preferences>(folder / "prefs.json");
-    auto* p = prefs.get();
-    resetGameUiSettings([p] { return engine::Future<engine::Preferences*>::value(p); });
+    prefs = std::make_shared<engine::Preferences>(folder / "prefs.json");
+    resetGameUiSettings(std::weak_ptr<engine::Preferences>(prefs));
     t.executor().runUntilIdle();
     if (withAudio && !bootAudio()) return;
     t.mount(engine::ui::theme(MyAppTheme::data(), engine::ui::make<engine::ui::Navigator>([this, withRats](engine::ui::BuildContext&) {

@@ -23,13 +23,12 @@ using engine::testing::Tester;
 
 struct WelcomeBench {
   fs::path folder = fs::temp_directory_path() / ("vorthune-bench-" + std::to_string(::getpid()));
-  std::unique_ptr<engine::Preferences> prefs;
+  std::shared_ptr<engine::Preferences> prefs;
   Tester t;
   WelcomeBench() {
     fs::create_directories(folder);
-    prefs = std::make_unique<engine::Preferences>(folder / "prefs.json");
-    auto* p = prefs.get();
-    vorthune::resetGameUiSettings([p] { return engine::Future<engine::Preferences*>::value(p); });
+    prefs = std::make_shared<engine::Preferences>(folder / "prefs.json");
+    vorthune::resetGameUiSettings(std::weak_ptr<engine::Preferences>(prefs));
     // The page reaches the app's services, as under the app.
     t.mount(engine::ui::make<vorthune::ShellServicesScope>(
         std::make_shared<vorthune::ShellServices>(),

@@ -22,6 +22,13 @@ V GoldAmountLabel::build(ui::BuildContext&) const {
   return ui::row({ui::text(L10n::render(text), style), ui::sizedBox(4, 0), ui::make<GoldCoinIcon>(iconSize)}, o);
 }
 
+V vyreCoinAmountLabel(const std::string& text, ui::TextStyle style, double iconSize, bool centred) {
+  V r = ui::row({ui::text(L10n::render(text), std::move(style)), ui::sizedBox(4, 0),
+                 ui::make<VyreCoinAnimation>(iconSize, true)},
+                ui::FlexOptions{ui::MainAxisAlignment::start, ui::CrossAxisAlignment::center, ui::MainAxisSize::min});
+  return centred ? ui::center(r) : r;
+}
+
 std::unique_ptr<ui::ViewStateBase> VyreCoinAnimation::createState() const {
   return std::make_unique<VyreCoinAnimationState>();
 }

@@ -31,6 +31,9 @@ class GoldAmountLabel : public engine::ui::StatelessView {
   engine::ui::V build(engine::ui::BuildContext&) const override;
 };
 
+// The text, a gap of 4 and the turning Vyre coin, as wide as its content.
+engine::ui::V vyreCoinAmountLabel(const std::string& text, engine::ui::TextStyle style, double iconSize, bool centred);
+
 class VyreCoinAnimation : public engine::ui::StatefulView {
  public:
   VyreCoinAnimation(double s, bool a) : size(s), animate(a) {}

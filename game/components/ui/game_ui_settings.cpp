@@ -362,4 +362,9 @@ void resetGameUiSettings(GameUiSettings::PreferencesSource prefs) {
   slot() = std::make_unique<GameUiSettings>(std::move(prefs));
 }
 
+void resetGameUiSettings(std::weak_ptr<engine::Preferences> prefs) {
+  // Read at each load and write, on the loop: none once the owner freed them.
+  resetGameUiSettings([prefs = std::move(prefs)] { return engine::Future<engine::Preferences*>::value(prefs.lock().get()); });
+}
+
 }  // namespace vorthune

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -186,5 +187,8 @@ class GameUiSettings {
 GameUiSettings& gameUiSettings();
 // Tests: replaces the process-wide store.
 void resetGameUiSettings(GameUiSettings::PreferencesSource prefs);
+// Tests: the same over preferences their owner may free first (views of a
+// test can outlive its preferences): from then on the store writes nowhere.
+void resetGameUiSettings(std::weak_ptr<engine::Preferences> prefs);
 
 }  // namespace vorthune

@@ -29,9 +29,8 @@ TEST(SoloScreenFx, TheWorldInstallsItsPostProcessGradeTintsAndFeedback) {
     if (c->priority() >= kScreenHudPriority) priorities.push_back(c->priority());
   EXPECT_EQ(priorities, (std::vector<int>{106, 107, 108, 109}));
 
-  // The world reads the process-wide settings. An earlier test may have left
-  // them writing to a store it has freed: these get one of their own, kept
-  // in memory, and are put back to its defaults at the end.
+  // The world reads the process-wide settings: these get a store of their
+  // own, kept in memory, and are put back to its defaults at the end.
   resetGameUiSettings([] { return engine::Future<engine::Preferences*>::value(nullptr); });
   r.ex.runUntilIdle();
   GameUiSettings& settings = gameUiSettings();

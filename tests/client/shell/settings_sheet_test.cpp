@@ -283,6 +283,27 @@ TEST(SettingsSheet, AccountActionsFollowTheSignInAndTheDeletionIsAnnounced) {
   EXPECT_FALSE(h.t.exists(find::byKey("settings-delete-account")));
 }
 
+// The process-wide settings outlive a test's store: a change after it ends
+// is kept in memory and written nowhere, neither into the freed store nor
+// into its folder.
+TEST(FreshSettingsTest, AChangeAfterTheStoreEndsIsWrittenNowhere) {
+  Tester t;
+  std::string folder;
+  {
+    shelltest::FreshSettings settings;
+    folder = settings.folder;
+    t.executor().runUntilIdle();
+    gameUiSettings().setShowFps(true);
+    t.executor().runUntilIdle();
+    EXPECT_EQ(settings.prefs->getBool("ui_show_fps_v2"), true);
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder));
+  gameUiSettings().setShowFps(false);
+  t.executor().runUntilIdle();
+  EXPECT_FALSE(gameUiSettings().showFps);
+  EXPECT_FALSE(std::filesystem::exists(folder)) << "a late write brought the folder back";
+}
+
 TEST(StepDots, DotsOrABarForTheWidthGiven) {
   StepDots dots(36, 0, 6, 3, 3);
   EXPECT_FALSE(dots.drawsDots(160));

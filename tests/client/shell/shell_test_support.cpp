@@ -14,11 +14,13 @@ FreshSettings::FreshSettings() {
   folder = (std::filesystem::temp_directory_path() / ("vorthune-shell-" + std::to_string(::getpid()))).string();
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
-  prefs = std::make_unique<engine::Preferences>(std::filesystem::path(folder) / "prefs.json");
-  auto* p = prefs.get();
-  vorthune::resetGameUiSettings([p] { return engine::Future<engine::Preferences*>::value(p); });
+  prefs = std::make_shared<engine::Preferences>(std::filesystem::path(folder) / "prefs.json");
+  vorthune::resetGameUiSettings(std::weak_ptr<engine::Preferences>(prefs));
 }
 
-FreshSettings::~FreshSettings() { std::filesystem::remove_all(folder); }
+FreshSettings::~FreshSettings() {
+  prefs.reset();  // its last write goes out first, or it would bring the folder back
+  std::filesystem::remove_all(folder);
+}
 
 }  // namespace shelltest

@@ -82,10 +82,13 @@ inline engine::ui::V hostPage(std::function<engine::ui::V()> page,
 }
 
 // A settings store over an empty preferences file in a temporary folder,
-// created while a Tester (or another test executor) is current.
+// created while a Tester (or another test executor) is current. The
+// process-wide settings keep reading it only while it lives: they outlive it
+// (the views of a tester torn down after it still write through them), and a
+// write after it goes nowhere.
 struct FreshSettings {
   std::string folder;
-  std::unique_ptr<engine::Preferences> prefs;
+  std::shared_ptr<engine::Preferences> prefs;
   FreshSettings();
   ~FreshSettings();
 };

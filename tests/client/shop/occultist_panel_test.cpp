@@ -3,10 +3,7 @@
 // panel's flags choose.
 #include <gtest/gtest.h>
 
-#include "client/ingame/ingame_test_support.h"
-#include "client/items/item_catalogue_fixture.h"
-#include "client/sim_bridge/bridge_fakes.h"
-#include "components/game/items/equipment_state_manager.h"
+#include "client/shop/shop_panel_world.h"
 #include "components/ui/ingame/ingame_states.h"
 #include "components/ui/shop/occultist_panel.h"
 #include "platform/testing/tester.h"
@@ -30,35 +27,23 @@ TEST(TemperRulesTest, ThePanelsOwnLines) {
             "+19 \u2192 +20: 60% to succeed; on failure it falls to +18.");
 }
 
-struct TemperHero : bridge_test::FakeCharacter {
-  void onEquipmentChange() override {}
-};
-
-struct TemperWorld : ItemCatalogueFixture, OpenFloorFixture {
+struct TemperWorld : shop_test::PanelWorld {
   TemperWorld() {
-    ingametest::resetInGameStates();
-    ItemImport::ingestJsonString(R"({"items":[
-      {"id":8504,"name":"Blessed Gem","kind":"scroll","blessedEnhance":true},
-      {"id":8505,"name":"Soul Gem","kind":"scroll","blessedEnhance":true}]})",
-                                 false);
-    buildFloor();
-    hero.bag = vorthune::Inventory(25);
+    addGems();
     hero.goldCount = 99999;
     for (int64_t level : {8, 9, 20}) hero.bag.addItem(named(weapon(kSheetSword), level, "s" + std::to_string(level)));
     hero.bag.addItem(item(kBlessedGem8504(), 12));
     hero.bag.addItem(item(8505, 30));
     hero.gear.slots[2] = named(item(kHelmet), 3, "helm");
-    equipmentStateManager().initState(*world, hero);
+    bindHero();
     occultistOverlayStateManager().submit = [this](const SimIntentPtr& i) { sent.push_back(i); };
     t.mount(engine::ui::make<engine::ui::Navigator>(
         [](engine::ui::BuildContext&) { return engine::ui::V(engine::ui::make<ForgeTemperView>()); }));
     t.pump();
   }
   ~TemperWorld() {
-    t.mount(engine::ui::emptyBox());
-    t.pump();
+    unmount();
     occultistOverlayStateManager().submit = nullptr;
-    equipmentStateManager().clear();
   }
   static int64_t kBlessedGem8504() { return 8504; }
   // Ids the simulation accepts, each naming its item.
@@ -73,9 +58,6 @@ struct TemperWorld : ItemCatalogueFixture, OpenFloorFixture {
     return i;
   }
   std::map<std::string, std::string> ids;
-  TemperHero hero;
-  std::vector<SimIntentPtr> sent;
-  Tester t;
 };
 
 TEST(TemperViewTest, EachTabListsItsLevelsAndTheNineTabForeseesMissingGems) {

@@ -3,12 +3,7 @@
 // (tap, hold, a hold that moves), its intents and its summary, headless.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
-#include "client/ingame/ingame_test_support.h"
-#include "client/items/item_catalogue_fixture.h"
-#include "client/sim_bridge/bridge_fakes.h"
-#include "components/game/items/equipment_state_manager.h"
+#include "client/shop/shop_panel_world.h"
 #include "components/ui/ingame/ingame_states.h"
 #include "components/ui/ingame/top_overlay_state.h"
 #include "components/ui/shop/salvage_panel.h"
@@ -22,7 +17,6 @@
 namespace vorthune::salvage_panel_test {
 namespace {
 
-namespace fs = std::filesystem;
 using namespace items_test;
 using engine::testing::Tester;
 namespace find = engine::testing::find;
@@ -88,24 +82,14 @@ TEST(SalvageBatchTest, ABatchEndsOnItsLastAnswerOrAfterItsWait) {
 
 // ---- the panel ------------------------------------------------------------------------------
 
-struct SalvageHero : bridge_test::FakeCharacter {
-  void onEquipmentChange() override {}
-};
-
-struct SalvageWorld : ItemCatalogueFixture, OpenFloorFixture {
+struct SalvageWorld : shop_test::PanelWorld {
   SalvageWorld() {
-    ingametest::resetInGameStates();
-    ItemImport::ingestJsonString(R"({"items":[
-      {"id":8504,"name":"Blessed Gem","kind":"scroll","blessedEnhance":true},
-      {"id":8505,"name":"Soul Gem","kind":"scroll","blessedEnhance":true}]})",
-                                 false);
-    buildFloor();
-    hero.bag = vorthune::Inventory(25);
+    addGems();
     hero.bag.addItem(weapon(kSword));
     hero.bag.addItem(item(kBlessed, 12));
     hero.bag.addItem(item(kPotion, 3));  // the goblin does not take potions
     hero.bag.addItem(weapon(kSwordB));
-    equipmentStateManager().initState(*world, hero);
+    bindHero();
     m = std::make_unique<TopOverlayStateManager>(&game);
     salvageOverlayStateManager().submit = [this](const SimIntentPtr& i) { sent.push_back(i); };
     salvageOverlayStateManager().open("salvage_goblin");
@@ -118,10 +102,8 @@ struct SalvageWorld : ItemCatalogueFixture, OpenFloorFixture {
     t.pump();
   }
   ~SalvageWorld() {
-    t.mount(engine::ui::emptyBox());
-    t.pump();
+    unmount();
     salvageOverlayStateManager().submit = nullptr;
-    equipmentStateManager().clear();
   }
   std::vector<const SalvageItemIntent*> intents() const {
     std::vector<const SalvageItemIntent*> out;
@@ -129,16 +111,6 @@ struct SalvageWorld : ItemCatalogueFixture, OpenFloorFixture {
       if (const auto* s = intentAs<SalvageItemIntent>(*i)) out.push_back(s);
     return out;
   }
-  void shot(const char* name) {
-    const fs::path dir = fs::path(VORTHUNE_BUILD_DIR) / "screenshots" / "shop";
-    fs::create_directories(dir);
-    EXPECT_TRUE(t.screenshot((dir / name).string())) << name;
-  }
-  engine::ui::FocusNode game{"game"};
-  SalvageHero hero;
-  std::unique_ptr<TopOverlayStateManager> m;
-  std::vector<SimIntentPtr> sent;
-  Tester t;
 };
 
 TEST(SalvagePanelTest, TapPicksOneHoldTakesTheStackAndAMovedHoldIsNeither) {

@@ -4,13 +4,8 @@
 // The panels render their PNGs under the build tree.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include "client/catalogs/client_catalog_reset.h"
-#include "client/ingame/ingame_test_support.h"
-#include "client/items/item_catalogue_fixture.h"
-#include "client/sim_bridge/bridge_fakes.h"
-#include "components/game/items/equipment_state_manager.h"
+#include "client/shop/shop_panel_world.h"
 #include "components/ui/ingame/ingame_states.h"
 #include "components/ui/ingame/top_overlay_state.h"
 #include "components/ui/shop/shop_panel.h"
@@ -26,22 +21,14 @@
 namespace vorthune::shop_panel_test {
 namespace {
 
-namespace fs = std::filesystem;
 using namespace items_test;
 using engine::testing::Tester;
 namespace find = engine::testing::find;
 
-const fs::path kShots = fs::path(VORTHUNE_BUILD_DIR) / "screenshots" / "shop";
-
 constexpr int64_t kWand = 7106;
 
-struct ShopHero : bridge_test::FakeCharacter {
-  void onEquipmentChange() override {}
-};
-
-struct ShopWorld : ItemCatalogueFixture, OpenFloorFixture {
+struct ShopWorld : shop_test::PanelWorld {
   ShopWorld() {
-    ingametest::resetInGameStates();
     ItemImport::ingestJsonString(
         R"({"items":[{"id":7106,"name":"Ash Wand","kind":"weapon","weaponFamily":"wand","manaCost":2,"damage":5},
                      {"id":7107,"name":"Oak Wand","kind":"weapon","weaponFamily":"wand","manaCost":2,"damage":6}]})",
@@ -60,18 +47,14 @@ struct ShopWorld : ItemCatalogueFixture, OpenFloorFixture {
         {"itemId":7106,"price":40},{"itemId":7107,"price":45}]},
       "personal":{"title":"Vyre Shop","offers":[{"itemId":7305,"price":300,"currency":"vyreCoins"}]}
     }})");
-    buildFloor();
-    hero.bag = vorthune::Inventory(25);
-    equipmentStateManager().initState(*world, hero);
+    bindHero();
     m = std::make_unique<TopOverlayStateManager>(&game);
     ShopOverlayStateManager::Ports& p = shopOverlayStateManager().ports;
     p.vyreCoins = [this] { return hero.coins; };
   }
   ~ShopWorld() {
-    t.mount(engine::ui::emptyBox());
-    t.pump();
+    unmount();
     shopOverlayStateManager().ports = {};
-    equipmentStateManager().clear();
     ShopImport::reset();
     for (int64_t id : {kWand, kWand + 1}) ItemBalanceData::byId().erase(id);
   }
@@ -106,10 +89,6 @@ struct ShopWorld : ItemCatalogueFixture, OpenFloorFixture {
       if (const auto* c = intentAs<ShopBuyCartIntent>(**it)) return c;
     return nullptr;
   }
-  void shot(const char* name) {
-    fs::create_directories(kShots);
-    EXPECT_TRUE(t.screenshot((kShots / name).string())) << name;
-  }
   static SimEventPtr bought(const SimIntent& i, int64_t spent) {
     const auto* cart = intentAs<ShopBuyCartIntent>(i);
     auto e = std::make_shared<ShopPurchaseEvent>();
@@ -128,12 +107,6 @@ struct ShopWorld : ItemCatalogueFixture, OpenFloorFixture {
     e->reason = reason;
     return e;
   }
-
-  engine::ui::FocusNode game{"game"};
-  ShopHero hero;
-  std::unique_ptr<TopOverlayStateManager> m;
-  std::vector<SimIntentPtr> sent;
-  Tester t;
 };
 
 // ---- texts ------------------------------------------------------------------------------------

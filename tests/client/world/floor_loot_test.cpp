@@ -3,13 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "assets/tile_set.h"
+#include "client/items/item_catalogue_fixture.h"
 #include "components/game/effects/blood_stain.h"
 #include "components/game/effects/kill_burst.h"
 #include "components/game/creatures/loot_bat.h"
-#include "components/game/map/client_floor_runtime.h"
-#include "components/game/map/game_map.h"
-#include "components/game/map/world_manager.h"
 #include "platform/engine2d/game.h"
 #include "platform/runtime/executor.h"
 #include "sim/protocol/event_items.h"
@@ -18,26 +15,14 @@ using namespace vorthune;
 
 namespace floor_loot_test {
 
-struct LootFloor {
-  LootFloor() {
-    LayerMap l;
-    for (const char* n : {"ground", "obstacles", "items", "overlay"}) l.emplace(n, LayerMatrix(12, 12));
-    map = std::make_unique<GameMap>(std::make_shared<TileSet>(SpriteSheet{}));
-    runtime.materializeFromCached(CachedFloorMap(12, 12, l), nullptr, map->tileSet(),
-                                  std::make_shared<const TileCollision>());
-    map->bindRuntime(runtime);
-    world = std::make_unique<WorldManager>(*map, &sfx);
-  }
+struct LootFloor : items_test::OpenFloorFixture {
+  LootFloor() { buildFloor(); }
   std::shared_ptr<ClientItem> drop(int64_t classId, double x, double y) {
     auto item = std::make_shared<ClientItem>(classId);
     world->putItemOnGround(item, {x, y});
     return item;
   }
   engine::VirtualExecutor ex;
-  ClientFloorRuntime runtime{{1, "m"}};
-  LightSources sfx;
-  std::unique_ptr<GameMap> map;
-  std::unique_ptr<WorldManager> world;
 };
 
 }  // namespace floor_loot_test

@@ -112,9 +112,8 @@ struct RoadProcess {
     }
     previousAssets = CatalogAssets::install(std::make_shared<BundleAssetSource>(engine::AssetBundle::root()));
     DungeonFloors::reset();
-    settingsPrefs = std::make_unique<engine::Preferences>(disk.folder / "settings.json");
-    auto* sp = settingsPrefs.get();
-    resetGameUiSettings([sp] { return engine::Future<engine::Preferences*>::value(sp); });
+    settingsPrefs = std::make_shared<engine::Preferences>(disk.folder / "settings.json");
+    resetGameUiSettings(std::weak_ptr<engine::Preferences>(settingsPrefs));
     prefs = std::make_unique<engine::Preferences>(disk.folder / "prefs.json");
     hotbars = std::make_unique<HotbarLocalStore>(*prefs);
     repo = std::make_unique<SaveRepository>(*prefs, disk.keyring, *hotbars);
@@ -427,7 +426,7 @@ struct RoadProcess {
   bool ownLoader = false;
   engine::testing::Tester t{{1280, 720}};
   std::shared_ptr<AssetSource> previousAssets;
-  std::unique_ptr<engine::Preferences> settingsPrefs;
+  std::shared_ptr<engine::Preferences> settingsPrefs;
   std::unique_ptr<engine::Preferences> prefs;
   std::unique_ptr<HotbarLocalStore> hotbars;
   std::unique_ptr<SaveRepository> repo;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "components/game/sfx/ground_shadow.h"
+#include "components/game/sfx/light_math.h"
 #include "platform/gfx/paint.h"
 
 namespace vorthune {
@@ -19,7 +20,6 @@ using engine::gfx::Rect;
 constexpr uint32_t swKSandPuff = 0xFFD8BC7A;
 constexpr int swKBeat[4] = {0, 1, 2, 1};
 
-double swClamp01(double v) { return std::clamp(v, 0.0, 1.0); }
 Offset swCentreOf(const TileXY& t) { return {(double(t.x) + 0.5) * 16, (double(t.y) + 0.5) * 16}; }
 double swWrapAngle(double a) {
   a = std::fmod(a + M_PI, 2 * M_PI);
@@ -509,7 +509,7 @@ void CritterSwarm::moveFrog(Critter& c, const Rect& view, double dt) {
     return;
   }
   c.frame = 2;
-  const double t = swClamp01(1 - c.timer / 0.32);
+  const double t = clamp01(1 - c.timer / 0.32);
   c.x = c.hopFrom.x + (c.hopTo.x - c.hopFrom.x) * t;
   c.y = c.hopFrom.y + (c.hopTo.y - c.hopFrom.y) * t;
   c.lift = 5 * std::sin(M_PI * t);
@@ -601,7 +601,7 @@ void CritterSwarm::drawSprite(Canvas& canvas, const Critter& c, bool rotate) {
   if (!image) return;
   const double fw = c.kind->frameWidth, fh = c.kind->frameHeight;
   const Rect src = Rect::fromLTWH(c.frame * fw, c.variant * fh, fw, fh);
-  Paint p = Paint::fill(Color::white().withOpacity(swClamp01(c.fade)));
+  Paint p = Paint::fill(Color::white().withOpacity(clamp01(c.fade)));
   p.antiAlias = false;
   canvas.save();
   if (rotate) {

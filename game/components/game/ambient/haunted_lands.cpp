@@ -8,6 +8,7 @@
 
 #include "components/game/lighting/biome_light_mood.h"
 #include "components/game/sfx/daylight/daylight.h"
+#include "components/game/sfx/light_math.h"
 #include "components/game/world/floor_atmosphere.h"
 #include "dungeon/tile_ids.h"
 #include "platform/gfx/canvas.h"
@@ -308,7 +309,6 @@ constexpr SoulFlame kSoulFlames[] = {
     {13736, 8.0, 3.0, 0xFF3CFF9A, 0xFF82BEFA, 2.0},
 };
 bool hlHasFlame(int64_t g) { return HallowmereSpook::soulFlameFor(g) != nullptr; }
-double hlClamp(double v) { return std::clamp(v, 0.0, 1.0); }
 constexpr WispPalette kHauntPalette{0xFF70FFB0, 0xFFD8FFE8};
 
 }  // namespace
@@ -413,7 +413,7 @@ bool HallowmereLayer::isActive() const { return _haunted && _ports.enabled && _p
 
 double HallowmereLayer::darkness() const {
   if (_instance) return 1;
-  return _ports.nightFactor ? hlClamp(_ports.nightFactor()) : 0;
+  return _ports.nightFactor ? clamp01(_ports.nightFactor()) : 0;
 }
 
 void HallowmereLayer::setFloor(bool haunted, bool instance) {
@@ -679,8 +679,8 @@ void HallowmereLayer::drawGlows(Canvas& canvas, const Rect& view, double darknes
     const double s = double(HallowmereHaunt::_hash(c.x, c.y, 11) % 1000) / 1000;
     const double g = _draft.gutterAt(x, y);
     const double l = (0.175 * flicker(s, _t) + 0.975) * (0.7 * darkness + 0.3) * g * g;
-    _glows.push(x, y, 12, Color(0xFFFF9628).withOpacity(hlClamp(0.2 * l)));
-    _glows.push(x, y, 5, Color(0xFFFFD27A).withOpacity(hlClamp(0.28 * l)), GlowAtlas::kCore);
+    _glows.push(x, y, 12, Color(0xFFFF9628).withOpacity(clamp01(0.2 * l)));
+    _glows.push(x, y, 5, Color(0xFFFFD27A).withOpacity(clamp01(0.28 * l)), GlowAtlas::kCore);
   }
   for (const FlameCell& f : _flames) {
     const double x = double(f.at.x) * 16 + f.flame->offsetX, y = double(f.at.y) * 16 + f.flame->offsetY;
@@ -689,22 +689,22 @@ void HallowmereLayer::drawGlows(Canvas& canvas, const Rect& view, double darknes
     const double g = _draft.gutterAt(x, y);
     const double v = (0.175 * flicker(s, _t) + 0.975) * (0.55 * darkness + 0.45) * (1 + 0.5 * (1 - g));
     const double R = f.flame->lightRadius * 16;
-    _glows.push(x, y, 1.4 * R, Color(f.flame->halo).withOpacity(hlClamp(0.26 * v)));
-    _glows.push(x, y, 0.7 * R / 0.78, Color(f.flame->halo).withOpacity(hlClamp(0.22 * v)), GlowAtlas::kRing);
-    _glows.push(x, y, 0.5 * R, Color(f.flame->core).withOpacity(hlClamp(0.42 * v)));
-    _glows.push(x, y - 1, 5, Color(0xFFE6F6FF).withOpacity(hlClamp(0.5 * v)), GlowAtlas::kCore);
+    _glows.push(x, y, 1.4 * R, Color(f.flame->halo).withOpacity(clamp01(0.26 * v)));
+    _glows.push(x, y, 0.7 * R / 0.78, Color(f.flame->halo).withOpacity(clamp01(0.22 * v)), GlowAtlas::kRing);
+    _glows.push(x, y, 0.5 * R, Color(f.flame->core).withOpacity(clamp01(0.42 * v)));
+    _glows.push(x, y - 1, 5, Color(0xFFE6F6FF).withOpacity(clamp01(0.5 * v)), GlowAtlas::kCore);
   }
   const double seaA = 0.05 * darkness;
   if (seaA > 0.002 && _ports.drift)
     _ports.drift(
         _seaFog, view,
         [&](double x, double y, double r, double pulse, const FogPatch& p) {
-          _glows.push(x, y, 1.2 * r, Color(0xFF8FB4AC).withOpacity(hlClamp(seaA * pulse * p.strength)));
+          _glows.push(x, y, 1.2 * r, Color(0xFF8FB4AC).withOpacity(clamp01(seaA * pulse * p.strength)));
         },
         _t);
   if (_eyes.sighting && _eyes.sighting->open() > 0.01)
     _glows.push(_eyes.sighting->x, _eyes.sighting->y, 7,
-                Color(0xFFD6FF7A).withOpacity(hlClamp(0.22 * _eyes.sighting->open() * darkness)));
+                Color(0xFFD6FF7A).withOpacity(clamp01(0.22 * _eyes.sighting->open() * darkness)));
   if (_glows.isEmpty()) return;
   Paint add = Paint::fill(Color::white());
   add.blendMode = engine::gfx::BlendMode::plus;
@@ -760,7 +760,7 @@ void HallowmereLayer::render(Canvas& canvas) {
   const double a = 0.36 * _lightning.flash + 0.06 * _lightning.afterglow;
   if (a > 0.003) {
     Paint flash = add;
-    flash.color = Color(0xFFB8FFF0).withOpacity(hlClamp(a));
+    flash.color = Color(0xFFB8FFF0).withOpacity(clamp01(a));
     canvas.drawRect(view, flash);
   }
 }

@@ -6,6 +6,7 @@
 
 #include "components/game/ambient/haunt_analysis.h"
 #include "components/game/lighting/biome_light_mood.h"
+#include "components/game/sfx/light_math.h"
 #include "dungeon/tile_ids.h"
 #include "platform/gfx/paint.h"
 #include "sim/lands.h"
@@ -19,7 +20,6 @@ using engine::gfx::Offset;
 using engine::gfx::Paint;
 using engine::gfx::Rect;
 
-double nwClamp(double v) { return std::clamp(v, 0.0, 1.0); }
 
 WispDensity nwMake(int count, double interval, double lo, double hi) {
   WispDensity d;
@@ -138,8 +138,8 @@ void WispSwarm::move(const Rect& view, Offset player, double dt, double darkness
       const double speed = 13 * (0.7 + 0.3 * std::sin(2.3 * time + w.phase));
       w.x += std::cos(heading) * speed * dt;
       w.y += std::sin(heading) * speed * dt;
-      const double k = nwClamp(((Offset{w.x, w.y} - centre).distance() / 16 - 2) / 3);
-      const double envelope = std::min(nwClamp(w.age / 1), nwClamp((w.life - w.age) / 2));
+      const double k = clamp01(((Offset{w.x, w.y} - centre).distance() / 16 - 2) / 3);
+      const double envelope = std::min(clamp01(w.age / 1), clamp01((w.life - w.age) / 2));
       w.brightness = k * darkness * (0.85 + 0.15 * std::sin(3.1 * time + w.phase)) * envelope * (1 + 0.6 * boost);
       w.lightAnchor->position = {w.x - 8, w.y + 2 * std::sin(1.3 * time + w.phase) - 8};
       w.light->baseColor = argbAtAlpha(palette.glow, w.brightness * 0.42);
@@ -235,7 +235,7 @@ bool NightWispsLayer::isActive() const { return _ports.enabled && _ports.enabled
 
 double NightWispsLayer::darkness() const {
   if (_underground) return 1;
-  return _ports.nightFactor ? nwClamp(_ports.nightFactor()) : 0;
+  return _ports.nightFactor ? clamp01(_ports.nightFactor()) : 0;
 }
 
 void NightWispsLayer::syncCells(const Rect& view) {

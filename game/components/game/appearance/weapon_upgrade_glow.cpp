@@ -12,6 +12,7 @@
 
 #include "components/game/appearance/glow_silhouette_cache.h"
 #include "components/game/appearance/outfit_colorizer.h"
+#include "components/game/sfx/light_math.h"
 #include "components/ui/item_icon_services.h"
 #include "platform/gfx/image_pixels.h"
 #include "utils/pixel_art_paint.h"
@@ -243,7 +244,6 @@ std::optional<EnhanceBandGradient> enhanceBandGradient(const Rect& rect, const E
   const double n = std::fabs(std::cos(wave.angle)) + std::fabs(std::sin(wave.angle));
   const double ax = std::cos(wave.angle) / n, ay = std::sin(wave.angle) / n;
   const engine::gfx::Offset centre = rect.center();
-  auto clamp01 = [](double v) { return std::clamp(v, 0.0, 1.0); };
   const Color soft = c.withOpacity(c.opacity() * 0.4);
   EnhanceBandGradient g;
   g.from = {centre.x - ax * rect.width() / 2, centre.y - ay * rect.height() / 2};

@@ -4,14 +4,11 @@
 
 #include <algorithm>
 #include <array>
-#include <cassert>
 #include <cmath>
 
-#include "components/game/effects/glow_port.h"
 #include "components/game/lighting/biome_ground_ambient.h"
 #include "components/game/sfx/light_math.h"
 #include "components/game/sfx/sfx.h"
-#include "platform/gfx/solid_fills.h"
 #include "platform/gfx/vertices.h"
 #include "sim/cached_floor_map.h"
 
@@ -22,7 +19,6 @@ using engine::gfx::Canvas;
 using engine::gfx::Color;
 using engine::gfx::Paint;
 using engine::gfx::Rect;
-
 
 void EnhancedLightingLayer::readWalls() {
   const LayerMatrix* rows = _ports.obstacles ? _ports.obstacles() : nullptr;

@@ -1,17 +1,13 @@
 #include "components/game/lighting/enhanced_lighting_layer.h"
 
 #include <algorithm>
-#include <array>
 #include <cassert>
 #include <cmath>
 
 #include "components/game/effects/glow_port.h"
-#include "components/game/lighting/biome_ground_ambient.h"
 #include "components/game/sfx/light_math.h"
 #include "components/game/sfx/sfx.h"
 #include "platform/gfx/solid_fills.h"
-#include "platform/gfx/vertices.h"
-#include "sim/cached_floor_map.h"
 
 namespace vorthune {
 

@@ -4,13 +4,13 @@
 #include <cmath>
 #include <numbers>
 
+#include "components/game/sfx/light_math.h"
 #include "core/rng.h"
 
 namespace vorthune {
 
 namespace {
 constexpr double kMarkPi = std::numbers::pi;
-double markClamp(double v) { return std::isnan(v) ? 0.0 : std::clamp(v, 0.0, 1.0); }
 double markFraction(double v) { return v - std::floor(v); }
 int64_t orbsOfStyle(StatusMarkStyle s) {
   switch (s) {
@@ -63,7 +63,7 @@ int64_t StatusMarkPlan::runesFor(int64_t quality) const {
 }
 
 double StatusMarkPlan::bandScale(double t) {
-  const double k = 1 - markClamp(t / 0.45);
+  const double k = 1 - clamp01(t / 0.45);
   return 1 + 0.8 * k * k;
 }
 

@@ -28,6 +28,8 @@ inline constexpr uint32_t kMuted = 0xFF8A7A66;
 inline constexpr uint32_t kParchment = 0xFFC4B49A;
 inline constexpr uint32_t kUnique = 0xFFB83C73;
 inline constexpr uint32_t kGold = 0xFFD4A84B;
+inline constexpr uint32_t kInk = 0xFFEDE3D0;
+inline constexpr uint32_t kRed = 0xFFC45C5C;
 }  // namespace palette
 engine::ui::TextStyle itemPanelText(double size, uint32_t color, int weight = 400);
 engine::ui::V itemPanelLine(std::string text, engine::ui::TextStyle style);

@@ -28,13 +28,10 @@
 namespace vorthune {
 
 using namespace engine::ui;
+namespace palette = inventory_ui::palette;
 
 namespace {
-constexpr uint32_t kTemperGold = 0xFFD4A84B;
-constexpr uint32_t kTemperInk = 0xFFEDE3D0;
-constexpr uint32_t kTemperMuted = 0xFF8A7A66;
 constexpr uint32_t kTemperRefusal = 0xFFFFAB40;
-constexpr uint32_t kTemperRed = 0xFFC45C5C;
 }  // namespace
 
 std::string temperBlockText(TemperBlock b) {
@@ -60,10 +57,10 @@ std::string temperOddsLine(const TemperRise& r) {
 
 namespace {
 
-V temperHint(const std::string& s, uint32_t color = kTemperMuted, int lines = 3) {
+V temperHint(const std::string& s, uint32_t color = palette::kMuted, int lines = 3) {
   return shopTextLine(s, 13, color, 500, lines);
 }
-V temperHeading(const std::string& s) { return shopTextLine(s, 12, kTemperGold, 700); }
+V temperHeading(const std::string& s) { return shopTextLine(s, 12, palette::kGold, 700); }
 
 std::string upperCased(std::string s) {
   for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
@@ -131,13 +128,13 @@ class TemperTabState : public ViewState<TemperTab> {
         const bool selected = o.item->instanceId && o.item->instanceId == _picked;
         BoxDecoration d;
         d.color = Color(selected ? 0xFF3A2E24 : 0xFF241C16);
-        d.border = BorderSide{Color(selected ? kTemperGold : 0xFF6B5340), 1};
+        d.border = BorderSide{Color(selected ? palette::kGold : 0xFF6B5340), 1};
         d.borderRadius = 6;
         V tile = decoratedBox(
             d, padding(EdgeInsets::all(6),
                        row({sizedBox(36, 36, ItemSprites::icon(o.item->classId)), sizedBox(8, 0),
-                            expanded(column({shopTextLine(ItemDisplay::nameForId(o.item->classId, lvl), 13, kTemperInk, 600),
-                                             shopTextLine(subtitle, 11, kTemperMuted)},
+                            expanded(column({shopTextLine(ItemDisplay::nameForId(o.item->classId, lvl), 13, palette::kInk, 600),
+                                             shopTextLine(subtitle, 11, palette::kMuted)},
                                             FlexOptions{MainAxisAlignment::start, CrossAxisAlignment::start,
                                                         MainAxisSize::min}))},
                            FlexOptions{MainAxisAlignment::start, CrossAxisAlignment::center})));
@@ -169,9 +166,9 @@ class TemperTabState : public ViewState<TemperTab> {
  private:
   static V costRow(const std::string& what, int64_t have, int64_t need, const std::string& key) {
     const bool shortOf = have < need;
-    return keyed(key, row({expanded(shopTextLine(what, 13, kTemperInk)),
+    return keyed(key, row({expanded(shopTextLine(what, 13, palette::kInk)),
                            shopTextLine(shortOf ? std::to_string(need - have) + " more" : "ready", 12,
-                                        shortOf ? kTemperRed : kTemperGold, 600)}));
+                                        shortOf ? palette::kRed : palette::kGold, 600)}));
   }
 
   V nineFooter(const Item& item) {
@@ -208,7 +205,7 @@ class TemperTabState : public ViewState<TemperTab> {
       rows.push_back(temperHint(temperBlockText(TemperBlock::maxLevel)));
       return column(std::move(rows), FlexOptions{MainAxisAlignment::start, CrossAxisAlignment::stretch, MainAxisSize::min});
     }
-    rows.push_back(keyed("forge-rise-odds", temperHint(temperOddsLine(*rise), kTemperInk)));
+    rows.push_back(keyed("forge-rise-odds", temperHint(temperOddsLine(*rise), palette::kInk)));
     rows.push_back(sizedBox(0, 8));
     rows.push_back(temperHeading("PRICE"));
     rows.push_back(costRow(formatExactCurrency(rise->gold) + " gold", gold, rise->gold, "forge-rise-cost-gold"));
@@ -219,7 +216,7 @@ class TemperTabState : public ViewState<TemperTab> {
       rows.push_back(sizedBox(0, 4));
       rows.push_back(keyed("forge-rise-mix", temperHint(std::to_string(rise->gems) + " gems, any mix of Soul and Blessed (you have " +
                                                       std::to_string(blessed + soul) + ").",
-                                                  blessed + soul < rise->gems ? kTemperRed : kTemperMuted)));
+                                                  blessed + soul < rise->gems ? palette::kRed : palette::kMuted)));
     }
     rows.push_back(sizedBox(0, 8));
     const std::optional<TemperBlock> block =
@@ -264,9 +261,9 @@ class ForgeTemperViewState : public ViewState<ForgeTemperView> {
       BoxDecoration d;
       d.border = BorderSide{Color(selected ? 0xFFA8885C : 0xFF6B5340), 1};
       d.borderRadius = 14;
-      if (selected) d.color = Color(kTemperGold).withOpacity(0.18);
+      if (selected) d.color = Color(palette::kGold).withOpacity(0.18);
       V face = decoratedBox(d, padding(EdgeInsets::symmetric(14, 6),
-                                       shopTextLine(label, 13, selected ? kTemperGold : 0xFFC4B49A, selected ? 700 : 500)));
+                                       shopTextLine(label, 13, selected ? palette::kGold : 0xFFC4B49A, selected ? 700 : 500)));
       return keyed(key, tapTarget(face, [this, rise] {
                      if (_rise != rise) setState([&] { _rise = rise; });
                    }, 14));
@@ -302,11 +299,11 @@ V occultistOverlayPanel(TopOverlayStateManager& manager) {
   } else if (s.unbind) {
     frame.subtitle = L10n::render("Burn a rite out of crafted gear, for a fortune in gold.");
     // The unbinding rite's own view comes with the forged rites.
-    body = keyed("occultist-unbind", center(shopTextLine("The occultist is preparing the unbinding.", 14, kTemperMuted)));
+    body = keyed("occultist-unbind", center(shopTextLine("The occultist is preparing the unbinding.", 14, palette::kMuted)));
   } else {
     frame.subtitle = L10n::render("Bind a learned rite into a crafted item.");
     // The infusion view comes with the forged rites.
-    body = keyed("occultist-infuse", center(shopTextLine("The occultist is preparing the infusion.", 14, kTemperMuted)));
+    body = keyed("occultist-infuse", center(shopTextLine("The occultist is preparing the infusion.", 14, palette::kMuted)));
   }
   frame.body = padding(EdgeInsets::all(14), body);
   BoxDecoration scrim;

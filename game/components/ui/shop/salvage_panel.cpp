@@ -32,14 +32,10 @@
 namespace vorthune {
 
 using namespace engine::ui;
+namespace palette = inventory_ui::palette;
 
 namespace {
 
-constexpr uint32_t kSalvageGold = 0xFFD4A84B;
-constexpr uint32_t kSalvageBrown = 0xFF6B5340;
-constexpr uint32_t kSalvageInk = 0xFFEDE3D0;
-constexpr uint32_t kSalvageMuted = 0xFF8A7A66;
-constexpr uint32_t kSalvageRed = 0xFFC45C5C;
 constexpr int64_t kSalvageHoldMs = 375;
 constexpr int64_t kSalvageTickMs = 50;
 
@@ -79,11 +75,11 @@ class SalvageSelectionTileState : public ViewState<SalvageSelectionTile> {
     if (!v.item) return sizedBox(56, 56);
     const bool selected = v.selectedUnits.has_value();
     BoxDecoration d;
-    d.color = Color(inventory_ui::palette::kCell);
+    d.color = Color(palette::kCell);
     d.borderRadius = 6;
-    d.border = BorderSide{selected ? Color(kSalvageGold) : v.salvageable ? Color(kSalvageBrown) : Color(kSalvageBrown).withOpacity(0.4),
+    d.border = BorderSide{selected ? Color(palette::kGold) : v.salvageable ? Color(palette::kCardLine) : Color(palette::kCardLine).withOpacity(0.4),
                           selected ? 2.5 : 1.0};
-    if (selected) d.shadows = {BoxShadow{Color(kSalvageGold).withOpacity(0.35), {0, 0}, 8, 0}};
+    if (selected) d.shadows = {BoxShadow{Color(palette::kGold).withOpacity(0.35), {0, 0}, 8, 0}};
     ItemIconOptions io;
     io.enhanceLevel = v.item->enhanceLevel;
     std::vector<V> layers{positionedFill(padding(EdgeInsets::all(4), ItemSprites::icon(v.item->classId, io)))};
@@ -95,7 +91,7 @@ class SalvageSelectionTileState : public ViewState<SalvageSelectionTile> {
       TextStyle s;
       s.fontSize = 11;
       s.fontWeight = 700;
-      s.color = Color(selected ? kSalvageGold : kSalvageInk);
+      s.color = Color(selected ? palette::kGold : palette::kInk);
       layers.push_back(positioned(PositionedSpec{.right = 3, .bottom = 2},
                                   keyed("salvage-count", make<OutlinedNumberText>(label, s))));
     }
@@ -106,7 +102,7 @@ class SalvageSelectionTileState : public ViewState<SalvageSelectionTile> {
             engine::gfx::Paint p;
             p.style = engine::gfx::PaintingStyle::stroke;
             p.strokeWidth = 3;
-            p.color = Color(kSalvageGold);
+            p.color = Color(palette::kGold);
             canvas.drawArc(engine::gfx::Rect::fromLTWH(1.5, 1.5, 25, 25), -M_PI / 2, 2 * M_PI * progress, false, p);
           },
           Size{28, 28}))));
@@ -197,46 +193,46 @@ V summaryDialog(BuildContext& c, const SalvageBatchSummary& s) {
     std::vector<V> out;
     for (const auto& [id, n] : counts)
       out.push_back(row({sizedBox(30, 30, ItemSprites::icon(id)), sizedBox(8, 0),
-                         expanded(line(ItemDisplay::nameForId(id), 13, kSalvageInk)),
-                         line("\u00d7" + std::to_string(n), material ? 15 : 13, material ? kSalvageGold : kSalvageInk,
+                         expanded(line(ItemDisplay::nameForId(id), 13, palette::kInk)),
+                         line("\u00d7" + std::to_string(n), material ? 15 : 13, material ? palette::kGold : palette::kInk,
                               material ? 700 : 500)},
                         FlexOptions{MainAxisAlignment::start, CrossAxisAlignment::center}));
     return out;
   };
   const auto section = [](const std::string& title, const char* iconName, std::vector<V> body, const std::string& empty,
                           const std::string& key) {
-    std::vector<V> rows{row({icon(iconName, 16, Color(kSalvageGold)), sizedBox(6, 0), line(title, 12, kSalvageGold, 700)})};
-    if (body.empty()) rows.push_back(line(empty, 13, kSalvageMuted));
+    std::vector<V> rows{row({icon(iconName, 16, Color(palette::kGold)), sizedBox(6, 0), line(title, 12, palette::kGold, 700)})};
+    if (body.empty()) rows.push_back(line(empty, 13, palette::kMuted));
     for (V& b : body) rows.push_back(std::move(b));
     return keyed(key, column(std::move(rows), FlexOptions{MainAxisAlignment::start, CrossAxisAlignment::stretch,
                                                           MainAxisSize::min}));
   };
   std::vector<V> body{
-      center(line("SALVAGED SUCCESSFULLY", 11, kSalvageGold, 700)),
-      center(line("Greedy Goblin\u2019s ledger", 18, kSalvageInk, 700)),
+      center(line("SALVAGED SUCCESSFULLY", 11, palette::kGold, 700)),
+      center(line("Greedy Goblin\u2019s ledger", 18, palette::kInk, 700)),
       keyed("salvage-summary-count",
             center(line(std::to_string(s.succeededCount) + " of " + std::to_string(s.succeededCount + s.failedCount) +
                             " items processed",
-                        13, kSalvageInk))),
+                        13, palette::kInk))),
       sizedBox(0, 10),
       section("ITEMS PROCESSED", "search", rows(s.itemClassIds, false), "No items salvaged", "salvage-summary-items"),
       sizedBox(0, 10),
       section("MATERIALS RECOVERED", "sparkle", rows(s.grantClassIds, true), "No materials recovered",
               "salvage-summary-materials"),
       sizedBox(0, 10),
-      keyed("salvage-summary-gold", row({icon("coin", 16, Color(kSalvageGold)), sizedBox(6, 0), expanded(line("Gold earned", 13, kSalvageInk)),
-                                         line("+" + std::to_string(s.goldGained), 14, kSalvageGold, 700)})),
+      keyed("salvage-summary-gold", row({icon("coin", 16, Color(palette::kGold)), sizedBox(6, 0), expanded(line("Gold earned", 13, palette::kInk)),
+                                         line("+" + std::to_string(s.goldGained), 14, palette::kGold, 700)})),
   };
   if (s.unanswered > 0)
     body.push_back(keyed("salvage-summary-unanswered",
                          line(plural(s.unanswered, "1 item got no answer from the goblin. Check your bag.",
                                      " items got no answer from the goblin. Check your bag."),
-                              12, kSalvageRed, 600, TextAlign::center, 3)));
+                              12, palette::kRed, 600, TextAlign::center, 3)));
   if (s.failedCount > 0) {
     std::string note = plural(s.failedCount, "1 item could not be salvaged.", " items could not be salvaged.");
     for (const auto& [code, n] : s.failureReasons)
       if (auto t = salvageFailureText(code)) note += " " + *t;
-    body.push_back(keyed("salvage-summary-failed", line(note, 12, kSalvageRed, 600, TextAlign::center, 4)));
+    body.push_back(keyed("salvage-summary-failed", line(note, 12, palette::kRed, 600, TextAlign::center, 4)));
   }
   DialogFrame f;
   f.title = "";
@@ -311,17 +307,10 @@ class SalvagePanelState : public ViewState<SalvagePanel> {
         tiles.push_back(keyed("salvage-slot-" + std::to_string(slot), V(t)));
       }
     }
-    V grid = layoutBuilder([tiles](BuildContext&, const Constraints& k) -> V {
-      const double w = std::isfinite(k.maxWidth) ? k.maxWidth : 880;
-      GridOptions g;
-      g.columns = std::max(1, int((w + 8) / 64));
-      g.mainSpacing = g.crossSpacing = 8;
-      g.mainAxisExtent = 56;
-      return scrollView(engine::ui::grid(tiles, g));
-    });
+    V grid = shopTileGrid(std::move(tiles), 56, 56, 880);
     ButtonOptions mark;
     mark.icon = "check";
-    mark.color = Color(kSalvageGold);
+    mark.color = Color(palette::kGold);
     V markAll = keyed("salvage-mark-all", outlinedButton(L10n::render("Mark all"),
                                                          _busy ? std::function<void()>() : GameSfx::withClick([this] {
                                                            markAllItems();
@@ -341,12 +330,12 @@ class SalvagePanelState : public ViewState<SalvagePanel> {
                             FlexOptions{MainAxisAlignment::start, CrossAxisAlignment::center})};
     if (auto jewels = jewelRewardLine()) {
       rows.push_back(sizedBox(0, 4));
-      rows.push_back(keyed("salvage-jewels", center(line(*jewels, 12, kSalvageGold, 600))));
+      rows.push_back(keyed("salvage-jewels", center(line(*jewels, 12, palette::kGold, 600))));
     }
     rows.push_back(sizedBox(0, 4));
     rows.push_back(center(line("Tap selects one from a stack. Hold for " + salvage::salvageStackHoldLabel() +
                                    " to select the whole stack.",
-                               11, kSalvageMuted)));
+                               11, palette::kMuted)));
     return column(std::move(rows), FlexOptions{MainAxisAlignment::start, CrossAxisAlignment::stretch});
   }
 

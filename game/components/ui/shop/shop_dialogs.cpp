@@ -35,37 +35,7 @@
 namespace vorthune {
 
 using namespace engine::ui;
-
-namespace shop_dialogs_detail {
-
-constexpr uint32_t kGold = 0xFFD4A84B;
-constexpr uint32_t kParchment = 0xFFC4B49A;
-constexpr uint32_t kMuted = 0xFF8A7A66;
-constexpr uint32_t kInk = 0xFFEDE3D0;
-
-V shopLine(const std::string& s, double size, uint32_t color, int weight = 500, int lines = 1,
-           TextAlign align = TextAlign::start) {
-  return shopTextLine(s, size, color, weight, lines, align);
-}
-
-// The text, a gap of 4 and the turning coin, as wide as its content.
-V vyreCoinAmountLabel(const std::string& s, TextStyle style, double iconSize, bool centred) {
-  V r = row({text(L10n::render(s), style), sizedBox(4, 0), make<VyreCoinAnimation>(iconSize, true)},
-            FlexOptions{MainAxisAlignment::start, CrossAxisAlignment::center, MainAxisSize::min});
-  return centred ? center(r) : r;
-}
-
-TextStyle style(double size, uint32_t color, int weight = 500) {
-  TextStyle s;
-  s.fontSize = size;
-  s.fontWeight = weight;
-  s.color = Color(color);
-  return s;
-}
-
-}  // namespace shop_dialogs_detail
-
-using namespace shop_dialogs_detail;
+namespace palette = inventory_ui::palette;
 
 // ---------------------------------------------------------------- hold to repeat
 
@@ -74,7 +44,7 @@ namespace {
 class HoldStepButtonState : public ViewState<HoldStepButton> {
  public:
   V build(BuildContext&) override {
-    const Color c(view().enabled ? kGold : kMuted);
+    const Color c(view().enabled ? palette::kGold : palette::kMuted);
     V face = padding(EdgeInsets::all(8), icon(view().icon, 28, c));
     if (!view().enabled) return face;
     PointerCallbacks cb;
@@ -142,24 +112,24 @@ class BuyQuantityDialogState : public ViewState<BuyQuantityDialog> {
       pack = " (pack of " + std::to_string(q.offer.count) + ")";
     }
     const bool coins = q.currency == ShopCurrency::vyreCoins;
-    V price = coins ? vyreCoinAmountLabel(formatExactCurrency(q.offer.price) + " each" + pack, style(14, kParchment),
+    V price = coins ? vyreCoinAmountLabel(formatExactCurrency(q.offer.price) + " each" + pack, inventory_ui::itemPanelText(14, palette::kParchment, 500),
                                           18, false)
-                    : shopLine(formatExactCurrency(q.offer.price) + " gold each" + pack, 14, kParchment);
+                    : shopTextLine(formatExactCurrency(q.offer.price) + " gold each" + pack, 14, palette::kParchment);
     auto stepper = row({keyed("shop-qty-minus", make<HoldStepButton>("remove", _qty > 1, [this] { step(-1); })),
-                        sizedBox(56, 0, center(keyed("shop-qty-value", shopLine(std::to_string(_qty), 22, kInk, 700)))),
+                        sizedBox(56, 0, center(keyed("shop-qty-value", shopTextLine(std::to_string(_qty), 22, palette::kInk, 700)))),
                         keyed("shop-qty-plus", make<HoldStepButton>("add", _qty < max, [this] { step(1); }))},
                        FlexOptions{MainAxisAlignment::center, CrossAxisAlignment::center, MainAxisSize::max});
     const std::string maxLabel = "Max (" + std::to_string(max < 1 ? 0 : max) + ")";
     ButtonOptions mo;
     mo.kind = ButtonKind::text;
     mo.label = L10n::render(maxLabel);
-    mo.color = Color(max >= 1 ? kGold : kMuted);
+    mo.color = Color(max >= 1 ? palette::kGold : palette::kMuted);
     if (max >= 1) mo.onPressed = GameSfx::withClick([this] { setMax(); });
     const std::string total = formatExactCurrency(q.offer.price * _qty);
     const std::string available = q.balance >= 1 ? " - " + formatCompactCurrency(q.balance) + " available" : "";
-    V totalLine = coins ? row({shopLine("Total ", 14, kInk), vyreCoinAmountLabel(total + available, style(14, kInk), 18, false)},
+    V totalLine = coins ? row({shopTextLine("Total ", 14, palette::kInk), vyreCoinAmountLabel(total + available, inventory_ui::itemPanelText(14, palette::kInk, 500), 18, false)},
                               FlexOptions{MainAxisAlignment::start, CrossAxisAlignment::center, MainAxisSize::min})
-                        : shopLine("Total " + total + " gold" + available, 14, kInk);
+                        : shopTextLine("Total " + total + " gold" + available, 14, palette::kInk);
     DialogFrame f;
     f.title = L10n::render("Buy " + q.itemName);
     f.maxWidth = 380;
@@ -234,7 +204,7 @@ engine::Future<std::optional<std::string>> showWandElementPicker(BuildContext& c
           dot.borderRadius = 5;
           V pill = sizedBox(NAN, 36, decoratedBox(d, padding(EdgeInsets::symmetric(12, 0),
                                                               row({sizedBox(10, 10, decoratedBox(dot)), sizedBox(7, 0),
-                                                                   shopLine(e.label, 13, e.colour)},
+                                                                   shopTextLine(e.label, 13, e.colour)},
                                                                   FlexOptions{MainAxisAlignment::start,
                                                                               CrossAxisAlignment::center,
                                                                               MainAxisSize::min}))));
@@ -249,7 +219,7 @@ engine::Future<std::optional<std::string>> showWandElementPicker(BuildContext& c
         WrapOptions w;
         w.spacing = 8;
         w.runSpacing = 8;
-        f.content = {sizedBox(320, NAN, column({shopLine(wandName, 14, kInk, 600, 2), sizedBox(0, 10),
+        f.content = {sizedBox(320, NAN, column({shopTextLine(wandName, 14, palette::kInk, 600, 2), sizedBox(0, 10),
                                                  wrap(std::move(buttons), w)},
                                                 FlexOptions{MainAxisAlignment::start, CrossAxisAlignment::start,
                                                             MainAxisSize::min}))};

@@ -34,39 +34,14 @@
 namespace vorthune {
 
 using namespace engine::ui;
+namespace palette = inventory_ui::palette;
 
 namespace {
-
-constexpr uint32_t kGold = 0xFFD4A84B;
-constexpr uint32_t kParchment = 0xFFC4B49A;
-constexpr uint32_t kLine = 0xFF6B5340;
-constexpr uint32_t kMuted = 0xFF8A7A66;
-constexpr uint32_t kInk = 0xFFEDE3D0;
-
-V shopLine(const std::string& s, double size, uint32_t color, int weight = 500, int lines = 1,
-           TextAlign align = TextAlign::start) {
-  return shopTextLine(s, size, color, weight, lines, align);
-}
 
 const char* currencyWord(ShopCurrency c) { return c == ShopCurrency::vyreCoins ? "Vyre Coins" : "gold"; }
 
 std::string boughtText(int64_t count, const std::string& spent) {
   return count == 1 ? "Bought 1 item for " + spent : "Bought " + std::to_string(count) + " items for " + spent;
-}
-
-// The text, a gap of 4 and the turning coin, as wide as its content.
-V vyreCoinAmountLabel(const std::string& s, TextStyle style, double iconSize, bool centred) {
-  V r = row({text(L10n::render(s), style), sizedBox(4, 0), make<VyreCoinAnimation>(iconSize, true)},
-            FlexOptions{MainAxisAlignment::start, CrossAxisAlignment::center, MainAxisSize::min});
-  return centred ? center(r) : r;
-}
-
-TextStyle style(double size, uint32_t color, int weight = 500) {
-  TextStyle s;
-  s.fontSize = size;
-  s.fontWeight = weight;
-  s.color = Color(color);
-  return s;
 }
 
 }  // namespace
@@ -82,6 +57,18 @@ V shopTextLine(const std::string& s, double size, uint32_t color, int weight, in
   o.overflow = TextOverflow::ellipsis;
   o.align = align;
   return text(L10n::render(s), o);
+}
+
+V shopTileGrid(std::vector<V> tiles, double cellWidth, double cellHeight, double fallbackWidth) {
+  return layoutBuilder([tiles = std::move(tiles), cellWidth, cellHeight, fallbackWidth](BuildContext&,
+                                                                                      const Constraints& k) -> V {
+    const double w = std::isfinite(k.maxWidth) ? k.maxWidth : fallbackWidth;
+    GridOptions g;
+    g.columns = std::max(1, int((w + 8) / (cellWidth + 8)));
+    g.mainSpacing = g.crossSpacing = 8;
+    g.mainAxisExtent = cellHeight;
+    return scrollView(engine::ui::grid(tiles, g));
+  });
 }
 
 std::string shopRejectionMessage(const std::string& reason) {
@@ -247,12 +234,12 @@ class ShopPanelState : public ViewState<ShopPanel> {
       }
       const std::vector<ShopOffer> offers = shopPanelOffers(vendor, _category, shopOverlayStateManager());
       if (offers.empty())
-        rows.push_back(expanded(keyed("shop-empty", center(shopLine("Nothing in this category", 14, kParchment)))));
+        rows.push_back(expanded(keyed("shop-empty", center(shopTextLine("Nothing in this category", 14, palette::kParchment)))));
       else
         rows.push_back(expanded(offerGrid(offers, vendor, narrow)));
       if (_notice) {
         rows.push_back(sizedBox(0, 6));
-        rows.push_back(keyed("shop-notice", shopLine(*_notice, 13, kInk, 600)));
+        rows.push_back(keyed("shop-notice", shopTextLine(*_notice, 13, palette::kInk, 600)));
       }
       rows.push_back(sizedBox(0, 6));
       rows.push_back(balanceBar(balance(vendor), currencyOf(vendor)));
@@ -278,11 +265,11 @@ class ShopPanelState : public ViewState<ShopPanel> {
       BoxDecoration d;
       d.color = Color(selected ? 0xFF3A2E24 : 0xFF2A211B);
       std::vector<V> layers{positionedFill(decoratedBox(d)),
-                            positionedFill(center(shopLine(p == ShopPane::buy ? "Buy" : "Sell", 14,
-                                                           selected ? kGold : kParchment, selected ? 700 : 500)))};
+                            positionedFill(center(shopTextLine(p == ShopPane::buy ? "Buy" : "Sell", 14,
+                                                           selected ? palette::kGold : palette::kParchment, selected ? 700 : 500)))};
       if (selected)
         layers.push_back(positioned(PositionedSpec{.left = 0, .right = 0, .bottom = 0, .height = 2},
-                                    coloredBox(Color(kGold))));
+                                    coloredBox(Color(palette::kGold))));
       TopOverlayStateManager* m = view().manager;
       auto choose = GameSfx::withClick([this, m, p] {
         if (m->shopPane() == p) return;
@@ -302,11 +289,11 @@ class ShopPanelState : public ViewState<ShopPanel> {
                              ShopCategory::runes}) {
       const bool selected = cat == _category;
       BoxDecoration d;
-      d.border = BorderSide{Color(selected ? 0xFFA8885C : kLine), 1};
+      d.border = BorderSide{Color(selected ? 0xFFA8885C : palette::kCardLine), 1};
       d.borderRadius = 14;
-      if (selected) d.color = Color(kGold).withOpacity(0.18);
+      if (selected) d.color = Color(palette::kGold).withOpacity(0.18);
       V chip = decoratedBox(d, padding(EdgeInsets::symmetric(12, 6),
-                                       shopLine(shopCategoryLabel(cat), 13, selected ? kGold : kParchment,
+                                       shopTextLine(shopCategoryLabel(cat), 13, selected ? palette::kGold : palette::kParchment,
                                                 selected ? 700 : 500)));
       std::string key = std::string("shop-category-") + shopCategoryLabel(cat);
       std::transform(key.begin(), key.end(), key.begin(), [](unsigned char ch) { return char(std::tolower(ch)); });
@@ -334,15 +321,15 @@ class ShopPanelState : public ViewState<ShopPanel> {
     BoxDecoration d;
     d.color = Color(0xFF241C16);
     d.borderRadius = 8;
-    d.border = BorderSide{!reason && coins > kNightReignCallCoins - 1 ? Color(kGold).withOpacity(0.55) : Color(kLine), 1};
+    d.border = BorderSide{!reason && coins > kNightReignCallCoins - 1 ? Color(palette::kGold).withOpacity(0.55) : Color(palette::kCardLine), 1};
     V face = decoratedBox(
         d, padding(EdgeInsets::all(10),
-                   row({expanded(column({shopLine("Start Zorer Iziru", 15, kGold, 700),
-                                         shopLine(reason ? *reason : "Calls the event for everyone on the server", 12,
-                                                  kParchment)},
+                   row({expanded(column({shopTextLine("Start Zorer Iziru", 15, palette::kGold, 700),
+                                         shopTextLine(reason ? *reason : "Calls the event for everyone on the server", 12,
+                                                  palette::kParchment)},
                                         FlexOptions{MainAxisAlignment::start, CrossAxisAlignment::start,
                                                     MainAxisSize::min})),
-                        vyreCoinAmountLabel(formatCompactCurrency(kNightReignCallCoins), style(14, kInk, 700), 16,
+                        vyreCoinAmountLabel(formatCompactCurrency(kNightReignCallCoins), inventory_ui::itemPanelText(14, palette::kInk, 700), 16,
                                             true)},
                        FlexOptions{MainAxisAlignment::start, CrossAxisAlignment::center})));
     if (reason) return keyed("shop-night-reign", opacity(0.5, face));
@@ -379,23 +366,23 @@ class ShopPanelState : public ViewState<ShopPanel> {
     if (auto badge = shopOfferCountLabel(o.count, def)) {
       BoxDecoration bd;
       bd.color = Color(0xE6161210);
-      bd.border = BorderSide{Color(kLine), 1};
+      bd.border = BorderSide{Color(palette::kCardLine), 1};
       bd.borderRadius = 4;
       iconLayers.push_back(positioned(PositionedSpec{.right = 4, .bottom = 4},
                                       keyed("shop_offer_count_badge",
                                             decoratedBox(bd, padding(EdgeInsets::symmetric(4, 1),
-                                                                     shopLine(*badge, 10, kInk, 700))))));
+                                                                     shopTextLine(*badge, 10, palette::kInk, 700))))));
     }
     std::vector<V> lines{sizedBox(NAN, 56, stack(std::move(iconLayers))),
-                         shopLine(ItemDisplay::nameForId(o.itemId), 12, kInk, 600, 1, TextAlign::center)};
-    if (auto desc = shopOfferDescription(def)) lines.push_back(shopLine(*desc, 10, kMuted, 500, 1, TextAlign::center));
+                         shopTextLine(ItemDisplay::nameForId(o.itemId), 12, palette::kInk, 600, 1, TextAlign::center)};
+    if (auto desc = shopOfferDescription(def)) lines.push_back(shopTextLine(*desc, 10, palette::kMuted, 500, 1, TextAlign::center));
     lines.push_back(spacer());
     lines.push_back(currency == ShopCurrency::vyreCoins
-                        ? vyreCoinAmountLabel(formatCompactCurrency(o.price), style(12, kGold, 700), 18, true)
-                        : shopLine(formatCompactCurrency(o.price) + " gold", 12, kGold, 700, 1, TextAlign::center));
+                        ? vyreCoinAmountLabel(formatCompactCurrency(o.price), inventory_ui::itemPanelText(12, palette::kGold, 700), 18, true)
+                        : shopTextLine(formatCompactCurrency(o.price) + " gold", 12, palette::kGold, 700, 1, TextAlign::center));
     BoxDecoration d;
     d.color = Color(0xFF241C16);
-    d.border = BorderSide{Color(kLine), 1};
+    d.border = BorderSide{Color(palette::kCardLine), 1};
     d.borderRadius = 8;
     V face = decoratedBox(d, padding(EdgeInsets::all(6), column(std::move(lines), FlexOptions{MainAxisAlignment::start,
                                                                                               CrossAxisAlignment::stretch})));
@@ -408,12 +395,12 @@ class ShopPanelState : public ViewState<ShopPanel> {
 
   V balanceBar(int64_t amount, ShopCurrency currency) {
     BoxDecoration d;
-    d.border = BorderSide{Color(kLine), 1};
+    d.border = BorderSide{Color(palette::kCardLine), 1};
     V content = currency == ShopCurrency::vyreCoins
-                    ? vyreCoinAmountLabel("Balance " + formatCompactCurrency(amount) + " ", style(14, kInk, 600), 26,
+                    ? vyreCoinAmountLabel("Balance " + formatCompactCurrency(amount) + " ", inventory_ui::itemPanelText(14, palette::kInk, 600), 26,
                                           false)
-                    : shopLine("Balance " + formatCompactCurrency(amount) + " gold", 14, kInk, 600);
-    return keyed("shop-balance", column({sizedBox(NAN, 1, coloredBox(Color(kLine))),
+                    : shopTextLine("Balance " + formatCompactCurrency(amount) + " gold", 14, palette::kInk, 600);
+    return keyed("shop-balance", column({sizedBox(NAN, 1, coloredBox(Color(palette::kCardLine))),
                                          padding(EdgeInsets::symmetric(4, 6), content)},
                                         FlexOptions{MainAxisAlignment::start, CrossAxisAlignment::stretch,
                                                     MainAxisSize::min}));
@@ -510,22 +497,29 @@ class ShopPanelState : public ViewState<ShopPanel> {
         intent->vendorId = vendor == ShopVendor::personal ? "personal" : "ulf";
         intent->requestId = nextRequestId();
         intent->wandElements = elements;
-        _correlator.registerRequest(intent->requestId);
-        _lastRefusal.reset();
-        shop.ports.submit(intent);
-        switch (_correlator.finishSubmit(intent->requestId)) {
-          case ShopBuySubmitStatus::accepted: notice = bought; break;
-          case ShopBuySubmitStatus::pending:
-            notice = "Purchase submitted";
-            expireLater(intent->requestId);
-            break;
-          case ShopBuySubmitStatus::rejected: notice = _lastRefusal.value_or("Purchase rejected"); break;
-        }
+        notice = submitRequest(intent, intent->requestId, bought);
       }
     } catch (const std::exception&) {
       notice = "Could not buy items";
     }
     if (_alive && *_alive) setState([&] { _notice = notice; });
+  }
+
+  // Sends one request through the shop's port and says what its submit
+  // told: `accepted` when the answer came inside it (solo play), a refusal's
+  // reason, or the wait for a remote answer.
+  std::string submitRequest(const SimIntentPtr& intent, const std::string& requestId, const std::string& accepted) {
+    _correlator.registerRequest(requestId);
+    _lastRefusal.reset();
+    shopOverlayStateManager().ports.submit(intent);
+    switch (_correlator.finishSubmit(requestId)) {
+      case ShopBuySubmitStatus::accepted: return accepted;
+      case ShopBuySubmitStatus::pending:
+        expireLater(requestId);
+        return "Purchase submitted";
+      case ShopBuySubmitStatus::rejected: break;
+    }
+    return _lastRefusal.value_or("Purchase rejected");
   }
 
   // An answer that never comes must not leave "Purchase submitted" up for
@@ -550,9 +544,9 @@ class ShopPanelState : public ViewState<ShopPanel> {
     auto confirmed = showDialogFor<bool>(context(), [](BuildContext& dc) -> V {
       DialogFrame f;
       f.title = L10n::render("Start Zorer Iziru?");
-      f.content = {shopLine("Calls Zorer Iziru for everyone on the server for " +
+      f.content = {shopTextLine("Calls Zorer Iziru for everyone on the server for " +
                                 formatExactCurrency(kNightReignCallCoins) + " Vyre Coins.",
-                            14, kInk, 500, 3)};
+                            14, palette::kInk, 500, 3)};
       f.actions = {keyed("shop-night-reign-cancel", textButton(L10n::render("Cancel"), [&dc] { popRoute(dc, false); })),
                    keyed("shop-night-reign-start", filledButton(L10n::render("Start"), [&dc] { popRoute(dc, true); }))};
       return keyed("shop-night-reign-dialog", dialogFrame(dc, std::move(f)));
@@ -570,17 +564,7 @@ class ShopPanelState : public ViewState<ShopPanel> {
           auto intent = std::make_shared<BuyNightReignIntent>();
           intent->actorId = "local";
           intent->requestId = nextRequestId();
-          _correlator.registerRequest(intent->requestId);
-          _lastRefusal.reset();
-          shop.ports.submit(intent);
-          switch (_correlator.finishSubmit(intent->requestId)) {
-            case ShopBuySubmitStatus::accepted: notice = "Zorer Iziru called for the whole server"; break;
-            case ShopBuySubmitStatus::pending:
-              notice = "Purchase submitted";
-              expireLater(intent->requestId);
-              break;
-            case ShopBuySubmitStatus::rejected: notice = _lastRefusal.value_or("Purchase rejected"); break;
-          }
+          notice = submitRequest(intent, intent->requestId, "Zorer Iziru called for the whole server");
         }
       } catch (const std::exception&) {
         notice = "Could not start Zorer Iziru";

@@ -51,6 +51,9 @@ const char* shopCategoryLabel(ShopCategory category);
 // One translated line of the shop and salvage panels, cut with an ellipsis.
 engine::ui::V shopTextLine(const std::string& s, double size, uint32_t color, int weight = 500, int lines = 1,
                            engine::ui::TextAlign align = engine::ui::TextAlign::start);
+// The bag tiles of the sell and salvage panes, scrolling: as many columns of
+// `cellWidth` (8 between) as the width holds, `fallbackWidth` when unbounded.
+engine::ui::V shopTileGrid(std::vector<engine::ui::V> tiles, double cellWidth, double cellHeight, double fallbackWidth);
 
 // A step control that steps once on press, then every 80 ms after 400 ms
 // held, while it stays enabled.

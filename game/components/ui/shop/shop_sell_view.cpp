@@ -61,14 +61,7 @@ class UlfSellViewState : public ViewState<UlfSellView> {
       const int64_t slots = std::max(bag.capacity, bag.len());
       tiles.reserve(size_t(slots));
       for (int64_t slot = 0; slot < slots; ++slot) tiles.push_back(tile(bag.at(slot), slot));
-      V grid = layoutBuilder([tiles](BuildContext&, const Constraints& k) -> V {
-        const double w = std::isfinite(k.maxWidth) ? k.maxWidth : 800;
-        GridOptions g;
-        g.columns = std::max(1, int((w + 8) / 72));
-        g.mainSpacing = g.crossSpacing = 8;
-        g.mainAxisExtent = 82;
-        return scrollView(engine::ui::grid(tiles, g));
-      });
+      V grid = shopTileGrid(std::move(tiles), 64, 82, 800);
       std::vector<V> rows{keyed("shop-sell-gold", sellLine("Your gold: " + std::to_string(e.character().gold()), 14,
                                                            inventory_ui::palette::kGold, 700)),
                           sizedBox(0, 8), expanded(keyed("shop-sell-grid", grid))};

@@ -8,6 +8,7 @@
 #include "components/game/world/dungeon_instance.h"
 #include "components/game/world/world_states.h"
 #include "components/ui/game_ui_text.h"
+#include "components/ui/ingame/hud_widgets.h"
 #include "l10n/l10n.h"
 #include "platform/ui/gestures.h"
 #include "platform/ui/kit.h"
@@ -85,27 +86,16 @@ V warpText(const std::string& s, double size, Color c, int weight = 500) {
   return t;
 }
 
-V warpBox(Color fill, Color border, double radius, EdgeInsets pad, V child) {
-  BoxDecoration d;
-  d.color = fill;
-  d.border = {border, 1};
-  d.borderRadius = radius;
-  ContainerOptions o;
-  o.decoration = d;
-  o.padding = pad;
-  return container(o, std::move(child));
-}
-
 V destinationRow(const WarpPointListEntry& e, std::function<void()> action) {
   const bool live = bool(action);
-  V place = sizedBox(26, 26, warpBox(live ? kWarpGold.withOpacity(0.2) : kWarpRowFill, live ? kWarpBrown : kWarpMuted,
+  V place = sizedBox(26, 26, hudFramedBox(live ? kWarpGold.withOpacity(0.2) : kWarpRowFill, live ? kWarpBrown : kWarpMuted,
                                      4, EdgeInsets::all(0), center(icon("pin", 14, live ? kWarpGold : kWarpMuted))));
   std::vector<V> parts{place, sizedBox(8, 0),
                        expanded(column({warpText(e.stone.name, 12, live ? kWarpText : kWarpMuted, 700),
                                         warpText(warpRowSubtitle(e), 10, e.affordable ? kWarpMuted : kWarpRed)},
                                        {MainAxisAlignment::start, CrossAxisAlignment::start, MainAxisSize::min}))};
   if (live) parts.push_back(icon("route", 14, kWarpGold));
-  V row = warpBox(live ? Color(0xFF332820) : kWarpRowFill, live ? kWarpBrown : Color(0xFF3A2E24), 6,
+  V row = hudFramedBox(live ? Color(0xFF332820) : kWarpRowFill, live ? kWarpBrown : Color(0xFF3A2E24), 6,
                   EdgeInsets::symmetric(8, 6),
                   engine::ui::row(parts, {MainAxisAlignment::start, CrossAxisAlignment::center}));
   if (!live) row = opacity(0.6, row);
@@ -161,14 +151,14 @@ V dropdown(double maxHeight, std::function<void()> close) {
                   col);
   return keyed("warp-dropdown",
                constrainedBox({kWarpDropdownWidth, kWarpDropdownWidth, 0, maxHeight},
-                              gestureDetector(warpBox(kWarpDark, kWarpBrown, 8, EdgeInsets::all(8), body), {},
+                              gestureDetector(hudFramedBox(kWarpDark, kWarpBrown, 8, EdgeInsets::all(8), body), {},
                                               HitBehavior::opaque)));
 }
 
 }  // namespace
 
 V warpPointsButton(bool open, std::function<void()> toggle) {
-  V face = sizedBox(28, 28, warpBox(open ? kWarpGold.withOpacity(0.3) : Color(0xE6161210), open ? kWarpBrown : Color(0xFF6B4A2E),
+  V face = sizedBox(28, 28, hudFramedBox(open ? kWarpGold.withOpacity(0.3) : Color(0xE6161210), open ? kWarpBrown : Color(0xFF6B4A2E),
                                     6, EdgeInsets::all(0), center(icon("route", 16, open ? kWarpText : kWarpGold))));
   return keyed("warp-points-button",
                make<LayerLinkTarget>(&warpPointsLink(),

@@ -6,6 +6,7 @@
 
 #include "components/game/sfx/enhanced/glow/glow_batch.h"
 #include "components/game/sfx/enhanced/glow/glow_fx.h"
+#include "components/game/sfx/light_math.h"
 
 namespace vorthune {
 
@@ -26,7 +27,6 @@ constexpr ParticleFade kParticleFades[] = {
     {0.15, 0.7},   // frost
     {0.0, 0.7},    // shard
 };
-double particleUnit(double v) { return std::isnan(v) ? 0.0 : std::clamp(v, 0.0, 1.0); }
 }  // namespace
 
 GlowParticleField::GlowParticleField(size_t capacity, uint64_t seed) : _capacity(capacity), _rng(seed) {
@@ -195,7 +195,7 @@ void GlowParticleField::update(double dt, double left, double top, double right,
 }
 
 double GlowParticleField::envelope(size_t i) const {
-  const double p = particleUnit(age[i] / life[i]);
+  const double p = clamp01(age[i] / life[i]);
   const ParticleFade fade = kParticleFades[std::min<size_t>(kind[i], 7)];
   if (p < fade.in) return p / fade.in;
   if (p > fade.out) return (1 - p) / (1 - fade.out);
@@ -212,7 +212,7 @@ void GlowParticleField::collectAdditive(GlowBatch& batch) const {
     if (k == GlowKind::smoke || k == GlowKind::shard) continue;
     const double e = envelope(i);
     if (!(e > 0.01)) continue;
-    const double p = particleUnit(age[i] / life[i]), s = size[i];
+    const double p = clamp01(age[i] / life[i]), s = size[i];
     const GlowPalette& P = *palette[i];
     Color halo, core;
     double r = 0;
@@ -268,7 +268,7 @@ void GlowParticleField::collectDark(GlowBatch& batch) const {
     if (GlowKind(kind[i]) != GlowKind::smoke) continue;
     const double e = envelope(i);
     if (!(e > 0.01)) continue;
-    const double p = particleUnit(age[i] / life[i]);
+    const double p = clamp01(age[i] / life[i]);
     batch.push(x[i], y[i], size[i] * (0.7 + 1.3 * p), palette[i]->smokeColor(0.55 * e * (1 - 0.3 * p)));
   }
 }
@@ -280,7 +280,7 @@ void GlowParticleField::collectSolid(GlowBatch& batch) const {
     if (!(e > 0.01)) continue;
     uint32_t rgb = tint[i] | 0xFF000000u;
     if (age[i] < 0.07) rgb = glow_palette::lerpArgb(rgb, 0xFFFFFFFF, (1 - age[i] / 0.07) * 0.65);
-    batch.pushPixel(Color(rgb).withOpacity(particleUnit(e)), x[i], y[i], size[i]);
+    batch.pushPixel(Color(rgb).withOpacity(clamp01(e)), x[i], y[i], size[i]);
   }
 }
 
