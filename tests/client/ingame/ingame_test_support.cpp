@@ -29,7 +29,7 @@ void resetInGameStates() {
   for (OverlayOpenState* s :
        {(OverlayOpenState*)&arenaOverlayStateManager(), (OverlayOpenState*)&chronicleOverlayStateManager(),
         &exchangeOverlayState(), (OverlayOpenState*)&highForgeOverlayStateManager(),
-        &inventoryTransferStateManager(), &marketplaceOverlayStateManager(), (OverlayOpenState*)&occultistOverlayStateManager(),
+        &inventoryTransferStateManager(), (OverlayOpenState*)&marketplaceOverlayStateManager(), (OverlayOpenState*)&occultistOverlayStateManager(),
         (OverlayOpenState*)&salvageOverlayStateManager(), &shipVoyageOverlayState(),
         (OverlayOpenState*)&shopOverlayStateManager(), &stashOverlayState()})
     resetOpen(*s);
