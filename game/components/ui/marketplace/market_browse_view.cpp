@@ -350,7 +350,7 @@ V bookRow(const MarketplaceOffer& o, bool mine, bool canAct, std::function<void(
   return keyed("market-book-row-" + o.id,
                padding(EdgeInsets::symmetric(0, 2),
                        decoratedBox(d, padding(EdgeInsets::symmetric(10, 6),
-                                               row({sizedBox(64, 0, text(formatExactCurrency(o.remainingQuantity) + "x",
+                                               row({sizedBox(64, NAN, text(formatExactCurrency(o.remainingQuantity) + "x",
                                                                          MarketStyle::plain(13, kInk, 700))),
                                                     expanded(column(std::move(mid), {MainAxisAlignment::center,
                                                                                      CrossAxisAlignment::start,
@@ -406,8 +406,8 @@ V marketItemDetail(const std::optional<MarketplaceItemKey>& key, const std::vect
   const int64_t owned = MarketItemVisuals::ownedCount(*key, marketplaceBag(), marketplaceVyreCoins());
   std::vector<V> col;
   if (onBack)
-    col.push_back(keyed("market-detail-back",
-                        align(Alignment::centerLeft(),
+    col.push_back(align(Alignment::centerLeft(),
+                        keyed("market-detail-back",
                               tapTarget(padding(EdgeInsets::symmetric(0, 4),
                                                 row({icon("undo", 15, Color(kGold)), sizedBox(6, 0),
                                                      text(L10n::render("Back to ledger"), MarketStyle::plain(12.5, kGold, 700))},
