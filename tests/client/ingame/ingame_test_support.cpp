@@ -34,6 +34,7 @@ void resetInGameStates() {
         (OverlayOpenState*)&shopOverlayStateManager(), &stashOverlayState()})
     resetOpen(*s);
   salvageOverlayStateManager().clearCompletedBatch();
+  marketplaceOverlayStateManager().resetForTest();
   salvageOverlayStateManager().npcId = "salvage_goblin";
   shopOverlayStateManager().title = "Ulf";
   shopOverlayStateManager().landId.reset();

@@ -373,5 +373,72 @@ TEST(MarketBrowseViewTest, NoMatchAndEmptyCategoryMessages) {
   EXPECT_TRUE(f.t.exists(find::text("Health Potion"))) << "with Active only off every potion shows";
 }
 
+// A quantity field whose caller keeps the value, as the dialogs do.
+struct QuantityHarness {
+  explicit QuantityHarness(int64_t start, int64_t max) : value(start), max(max) {
+    t.mount(engine::ui::make<engine::ui::Navigator>([this](engine::ui::BuildContext&) {
+      return engine::ui::listenableBuilder(&changed, [this](engine::ui::BuildContext&) -> engine::ui::V {
+        return engine::ui::align(engine::ui::Alignment::topLeft(),
+                                 engine::ui::sizedBox(320, 40, engine::ui::make<MarketQuantityField>(
+                                                                   value, this->max,
+                                                                   [this](int64_t n) {
+                                                                     value = n;
+                                                                     reports.push_back(n);
+                                                                     changed.notifyListeners();
+                                                                   },
+                                                                   "qty")));
+      });
+    }));
+    t.pump();
+  }
+  ~QuantityHarness() {
+    t.mount(engine::ui::emptyBox());
+    t.pump();
+  }
+  void press(const char* key, engine::Duration hold) {
+    const auto at = t.centerOf(find::byKey(key));
+    t.pointerDown(at);
+    t.pumpFor(hold, engine::milliseconds(10));
+    t.pointerUp(at);
+    t.pump();
+  }
+  ChangeNotifier changed;
+  int64_t value, max;
+  std::vector<int64_t> reports;
+  Tester t;
+};
+
+TEST(MarketQuantityFieldTest, PressesStepOnceThenRepeatAfter380Ms) {
+  QuantityHarness q(1, 50);
+  q.press("market-qty-plus", engine::milliseconds(300));
+  EXPECT_EQ(q.value, 2) << "released before 380 ms: one step";
+  q.press("market-qty-plus", engine::milliseconds(380 + 70 * 3 + 5));
+  // One at once; at 380 ms the repeat starts, and it steps every 70 ms.
+  EXPECT_EQ(q.value, 2 + 1 + 3) << "steps at 0, 450, 520 and 590 ms";
+  const size_t before = q.reports.size();
+  q.t.pumpFor(engine::milliseconds(500));
+  EXPECT_EQ(q.reports.size(), before) << "released: the repeat stopped";
+  q.t.enterText(find::byKey("qty"), "");
+  q.t.pump();
+  EXPECT_EQ(q.reports.back(), 0) << "a cleared field reports 0";
+}
+
+TEST(MarketQuantityFieldTest, MaxZeroCapsAtOneAndATypedValueAboveMaxStepsToMax) {
+  QuantityHarness none(1, 0);
+  none.t.tap(find::byKey("market-qty-plus"));
+  none.t.tap(find::byKey("market-qty-max"));
+  none.t.pump();
+  EXPECT_TRUE(none.reports.empty()) << "plus and Max are off with max 0";
+  QuantityHarness typed(1, 5);
+  typed.t.enterText(find::byKey("qty"), "999");
+  typed.t.pump();
+  EXPECT_EQ(typed.value, 999) << "typing is not clamped";
+  typed.press("market-qty-minus", engine::milliseconds(10));
+  EXPECT_EQ(typed.value, 5);
+  typed.t.tap(find::byKey("market-qty-max"));
+  typed.t.pump();
+  EXPECT_EQ(typed.value, 5) << "Max is off at max";
+}
+
 }  // namespace
 }  // namespace vorthune::marketplace_panel_test

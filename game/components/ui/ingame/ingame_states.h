@@ -172,6 +172,12 @@ class MarketplaceOverlayStateManager : public OverlayOpenState {
   // A snapshot becomes the last one and notifies; a refusal only notifies.
   void applyEvent(const SimEvent& event);
   const std::shared_ptr<const MarketplaceSnapshotEvent>& lastSnapshot() const { return _last; }
+  // Forgets the snapshot, the ports and the hook, quietly.
+  void resetForTest() {
+    _last.reset();
+    ports = {};
+    marketEventHook = nullptr;
+  }
 
   struct Ports {
     // The world's simulation submitter; unset: the house is closed.
@@ -182,12 +188,12 @@ class MarketplaceOverlayStateManager : public OverlayOpenState {
     const void* owner = nullptr;
   };
   Ports ports;
-  // The shown panel's; a market answer with none set still becomes the last snapshot.
+  // The shown panel's; while none is set (the panel closed) a market answer
+  // reaches only the character (gold, coins, bag), not the last snapshot.
   std::function<void(const SimEvent&)> marketEventHook;
   // The bridge's hook: what reaches the world for the local actor.
   void deliverMarketEvent(const SimEvent& event) {
     if (auto h = marketEventHook) h(event);
-    else applyEvent(event);
   }
 
  private:
