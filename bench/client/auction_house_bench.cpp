@@ -125,11 +125,11 @@ BENCHMARK(BM_AuctionHouseSearchKeystrokeDrawn)->Unit(benchmark::kMillisecond);
 void BM_AuctionHouseIdleFrame(benchmark::State& state) {
   AuctionBench b;
   b.mountPanel();
-  b.t.pump();
+  b.t.pump(engine::milliseconds(16));
   int64_t allocations = 0, frames = 0;
   for (auto _ : state) {
     const int64_t before = benchAllocationCount();
-    b.t.pump();
+    b.t.pump(engine::milliseconds(16));
     allocations += benchAllocationCount() - before;
     ++frames;
   }
