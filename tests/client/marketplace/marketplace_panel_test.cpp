@@ -75,6 +75,10 @@ struct MarketWorld : ItemCatalogueFixture, OpenFloorFixture {
     }));
     t.pump();
   }
+  // A picture for whoever looks (VORTHUNE_MARKET_SHOTS names the folder).
+  void shot(const std::string& name) {
+    if (const char* dir = std::getenv("VORTHUNE_MARKET_SHOTS")) t.screenshot(std::string(dir) + "/" + name + ".png");
+  }
   void deliver(const SimEvent& e) {
     marketplaceOverlayStateManager().deliverMarketEvent(e);
     t.pump();
@@ -209,6 +213,7 @@ TEST(MarketplacePanelTest, SellingFromTheDetailSendsTheFirstStackAndThePrice) {
   f.t.tap(find::text("Health Potion"));
   f.t.pump();
   EXPECT_EQ(f.t.textOf(find::byKey("market-detail-owned")), "In your bag: 5");
+  f.shot("panel-market-book");
   f.t.tap(find::byKey("market-detail-sell"));
   f.t.pump();
   EXPECT_EQ(f.t.textOf(find::byKey("market-create-price")), "249");
@@ -219,6 +224,7 @@ TEST(MarketplacePanelTest, SellingFromTheDetailSendsTheFirstStackAndThePrice) {
   f.t.tap(find::byKey("market-qty-minus"));
   f.t.pump();
   EXPECT_TRUE(f.t.exists(find::text("291"))) << "3 of 5 at 100: 300, fee 9, you receive 291";
+  f.shot("panel-sell-dialog");
   f.t.tap(find::byKey("market-create-confirm"));
   f.t.pump();
   const auto* sell = intentAs<CreateMarketplaceSellOfferIntent>(*f.sent.back());
@@ -274,6 +280,7 @@ TEST(MarketplacePanelTest, MyOffersSoonestFirstMetersAndTheWithdraw) {
   EXPECT_LT(f.t.rectOf(find::byKey("market-own-soon")).top, f.t.rectOf(find::byKey("market-own-late")).top);
   EXPECT_EQ(f.t.textOf(find::byKey("market-sell-slots-count")), "20/20");
   EXPECT_EQ(f.t.textOf(find::byKey("market-time-soon")), "20h 0m");
+  f.shot("panel-my-offers");
   const size_t before = f.sent.size();
   f.t.tap(find::byKey("market-list-from-bag"));
   f.t.pump();
