@@ -29,11 +29,12 @@ void resetInGameStates() {
   for (OverlayOpenState* s :
        {(OverlayOpenState*)&arenaOverlayStateManager(), (OverlayOpenState*)&chronicleOverlayStateManager(),
         &exchangeOverlayState(), (OverlayOpenState*)&highForgeOverlayStateManager(),
-        &inventoryTransferStateManager(), &marketplaceOverlayStateManager(), (OverlayOpenState*)&occultistOverlayStateManager(),
+        &inventoryTransferStateManager(), (OverlayOpenState*)&marketplaceOverlayStateManager(), (OverlayOpenState*)&occultistOverlayStateManager(),
         (OverlayOpenState*)&salvageOverlayStateManager(), &shipVoyageOverlayState(),
         (OverlayOpenState*)&shopOverlayStateManager(), &stashOverlayState()})
     resetOpen(*s);
   salvageOverlayStateManager().clearCompletedBatch();
+  marketplaceOverlayStateManager().resetForTest();
   salvageOverlayStateManager().npcId = "salvage_goblin";
   shopOverlayStateManager().title = "Ulf";
   shopOverlayStateManager().landId.reset();

@@ -251,6 +251,13 @@ void SoloWorld::wireShopPanel() {
   if (_runtime) salvage.submit = [this](const SimIntentPtr& intent) {
     if (_runtime) _runtime->submitIntent(intent);
   };
+  MarketplaceOverlayStateManager::Ports& market = marketplaceOverlayStateManager().ports;
+  market = {};
+  market.owner = this;
+  if (_runtime) market.submit = [this](const SimIntentPtr& intent) {
+    if (_runtime) _runtime->submitIntent(intent);
+  };
+  market.vyreCoins = [this]() -> int64_t { return _hero ? _hero->vyreCoins : 0; };
   ShopOverlayStateManager& shop = shopOverlayStateManager();
   ShopOverlayStateManager::Ports& p = shop.ports;
   p = {};
@@ -400,6 +407,7 @@ void SoloWorld::unwireNpcCard() {
     salvageOverlayStateManager().submit = nullptr;
     salvageOverlayStateManager().owner = nullptr;
   }
+  if (marketplaceOverlayStateManager().ports.owner == this) marketplaceOverlayStateManager().ports = {};
   if (shopOverlayStateManager().ports.owner == this) {
     shopOverlayStateManager().ports = {};
     shopOverlayStateManager().shopResultListener = nullptr;
@@ -436,6 +444,9 @@ void SoloWorld::openNpcCard(const SimEvent& ev) {
     const bool errand = !c.talks.empty() || !c.turnIns.empty();
     if (vendor && !errand) {
       openShopOf(npcId);
+    } else if (panel == NpcServicePanel::marketplace && !errand) {
+      marketplaceOverlayStateManager().open();
+      logLine("[play] marketplace open " + npcId);
     } else if (panel == NpcServicePanel::salvage && !errand) {
       salvageOverlayStateManager().open(npcId);
       logLine("[play] salvage open " + npcId);

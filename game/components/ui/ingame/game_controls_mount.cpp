@@ -486,6 +486,7 @@ GameControlsMount::~GameControlsMount() {
   setHudPanelView(GamePanel::spellbook, nullptr);
   setHudPanelView(GamePanel::inventory, nullptr);
   setHudPanelView(GamePanel::character, nullptr);
+  setHudPanelView(GamePanel::marketplace, nullptr);
   skillTreeState().submit = nullptr;
   auto& ports = hudControlPorts();
   ports.actionBar = nullptr;

@@ -1,6 +1,7 @@
 // The panels the controls and the bag own: the spellbook, the inventory and
 // the character window, its tabs over the open one's body.
 #include "components/ui/ingame/game_controls_mount.h"
+#include "components/ui/marketplace/marketplace_panel.h"
 
 #include "components/ui/ingame/game_controls_state.h"
 
@@ -187,6 +188,8 @@ void GameControlsMount::_mountPanels() {
   reign.requestStatus = [send] { return send(makeIntent(RequestNightReignStatusIntent{.actorId = "local"})); };
   reign.gold = [p] { return p->hero() ? p->hero()->gold : int64_t(0); };
   reign.rebirths = [p] { return p->hero() ? p->hero()->rebirths : int64_t(1); };
+  setHudPanelView(GamePanel::marketplace,
+                  [](BuildContext&, std::function<void()> close) { return make<MarketplacePanel>(std::move(close)); });
   setHudPanelView(GamePanel::warpPoints,
                   [](BuildContext&, std::function<void()> close) { return warpPointsLayer(std::move(close)); });
   auto appearanceTab = [p](std::function<void()> close) -> V {

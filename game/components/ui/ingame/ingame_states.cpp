@@ -10,6 +10,7 @@
 #include "platform/runtime/executor.h"
 #include "components/ui/shell_services.h"
 #include "sim/protocol/event_combat.h"
+#include "sim/protocol/event_economy.h"
 
 namespace vorthune {
 
@@ -171,7 +172,7 @@ VORTHUNE_WORLD_STATE(ChronicleOverlayState, chronicleOverlayStateManager)
 VORTHUNE_WORLD_STATE(OverlayOpenState, exchangeOverlayState)
 VORTHUNE_WORLD_STATE(HighForgeOverlayState, highForgeOverlayStateManager)
 VORTHUNE_WORLD_STATE(OverlayOpenState, inventoryTransferStateManager)
-VORTHUNE_WORLD_STATE(OverlayOpenState, marketplaceOverlayStateManager)
+VORTHUNE_WORLD_STATE(MarketplaceOverlayStateManager, marketplaceOverlayStateManager)
 VORTHUNE_WORLD_STATE(OccultistOverlayStateManager, occultistOverlayStateManager)
 VORTHUNE_WORLD_STATE(SalvageOverlayStateManager, salvageOverlayStateManager)
 VORTHUNE_WORLD_STATE(OverlayOpenState, shipVoyageOverlayState)
@@ -186,6 +187,15 @@ VORTHUNE_WORLD_STATE(SpellUnlockState, spellUnlockState)
 VORTHUNE_WORLD_STATE(AuthoritativeCombatDisplayState, authoritativeCombatDisplay)
 VORTHUNE_WORLD_STATE(HudControlPorts, hudControlPorts)
 #undef VORTHUNE_WORLD_STATE
+
+void MarketplaceOverlayStateManager::applyEvent(const SimEvent& event) {
+  if (const auto* snap = eventAs<MarketplaceSnapshotEvent>(event)) {
+    _last = std::make_shared<const MarketplaceSnapshotEvent>(*snap);
+    notifyListeners();
+  } else if (eventAs<MarketplaceRejectedEvent>(event)) {
+    notifyListeners();
+  }
+}
 
 void WorldMapOverlayState::show(int64_t floor) {
   shownFloor = floor;
