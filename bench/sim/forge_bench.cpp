@@ -100,4 +100,38 @@ void BM_TickForgingsThousandActors(benchmark::State& state) {
 }
 BENCHMARK(BM_TickForgingsThousandActors);
 
+// A 12-row holy-forge offering (one +12 armour and 11 gem rows) resolved
+// against the bag and matched as a tempering; the price the client saw
+// differs, so the bag stays as it is between rounds.
+void BM_HolyForgeCookTwelveRows(benchmark::State& state) {
+  loadForgeBenchCatalogue();
+  ItemBalanceData::ingestDecoded(*json::parse(R"({"items": [
+    {"id": 8504, "name": "Gem A", "kind": "generic", "stackSize": 100},
+    {"id": 8505, "name": "Gem B", "kind": "generic", "stackSize": 100},
+    {"id": 21000, "name": "Plate", "kind": "armor", "armorSubclass": "heavy", "group": 5}]})"));
+  HeadlessDungeonState world;
+  HeadlessActor a("p", 100, 88 * 16 + 8, 93 * 16 + 8);
+  a.gold = 10000000;
+  a.inventory.push_back(benchRow(21000, 1));
+  a.inventory[0].enhanceLevel = 12;
+  for (int i = 0; i < 11; ++i) a.inventory.push_back(benchRow(i % 2 ? 8504 : 8505, i < 10 ? 1 : 5));
+  world.addActor(std::move(a));
+  const HeadlessActor& p = *world.actorState("p");
+  HolyForgeCookIntent in;
+  in.actorId = "p";
+  for (size_t r = 0; r < p.inventory.size(); ++r) {
+    in.inventoryIndices.push_back(int64_t(r));
+    in.itemInstanceIds.push_back(*p.inventory[r].itemInstanceId);
+    in.counts.push_back(p.inventory[r].count);
+  }
+  in.expectedGoldCost = 1;
+  ForgeCraftingAuthority forge;
+  if (!HolyForgeCrucible::match(*HolyForgeCookResolution::resolveIngredients(in, p))) {
+    state.SkipWithError("the offering forms no tempering");
+    return;
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(forge.cook(in, world));
+}
+BENCHMARK(BM_HolyForgeCookTwelveRows);
+
 }  // namespace

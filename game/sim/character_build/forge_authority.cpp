@@ -1,4 +1,5 @@
 #include "sim/character_build/forge_authority.h"
+#include "sim/character_build/holy_forge_authority.h"
 #include "sim/character_build/temper_desk.h"
 
 #include <algorithm>
@@ -31,9 +32,7 @@ items::ItemActorRef itemRef(HeadlessActor& a) {
   return items::ItemActorRef{a.name, a.accountId, a.inventory, a.equipment, a.storyFlags};
 }
 
-SimEventPtr equipmentEvent(HeadlessActor& a) {
-  return makeEvent(items::EquipAuthority::equipmentChangedEvent(a.id, itemRef(a)));
-}
+SimEventPtr equipmentEvent(HeadlessActor& a) { return forgeEquipmentChanged(a); }
 
 ForgeCraftResultEvent result(const std::string& actorId, std::string action, bool success) {
   ForgeCraftResultEvent e;
@@ -140,6 +139,10 @@ std::string rollLine(const std::string& actorId, const ForgeCruciblePlan& plan, 
 }
 
 }  // namespace
+
+SimEventPtr forgeEquipmentChanged(HeadlessActor& a) {
+  return makeEvent(items::EquipAuthority::equipmentChangedEvent(a.id, itemRef(a)));
+}
 
 ForgeRandom forgeEntropyRandom() {
   return ForgeRandom{[] { return Rng::unseeded().nextDouble(); },
@@ -259,13 +262,13 @@ std::optional<std::vector<ForgeIngredient>> HolyForgeCookResolution::resolveIngr
     if (wanted < 1) return std::nullopt;
     const auto& row = bag[size_t(rows[i])];
     const int64_t first = std::min(wanted, row.count);
-    out.push_back({rows[i], row.itemClassId, *row.itemInstanceId, first});
+    out.push_back(ForgeIngredient::fromEntry(rows[i], row, first));
     int64_t rest = wanted - first;
     for (size_t j = 0; j < bag.size() && rest > 0; ++j) {
       if (used[j] || bag[j].itemClassId != row.itemClassId || bag[j].count <= 0 || !bag[j].itemInstanceId) continue;
       used[j] = true;
       const int64_t take = std::min(rest, bag[j].count);
-      out.push_back({int64_t(j), bag[j].itemClassId, *bag[j].itemInstanceId, take});
+      out.push_back(ForgeIngredient::fromEntry(int64_t(j), bag[j], take));
       rest -= take;
     }
     if (rest > 0) return std::nullopt;
@@ -294,7 +297,11 @@ SimEvents ForgeCraftingAuthority::cook(const HolyForgeCookIntent& intent, Headle
   if (!actorMayUseHolyForge(world, *a)) return intent.craft ? refusal(a->id, "not_at_forge") : SimEvents{};
   auto ingredients = HolyForgeCookResolution::resolveIngredients(intent, *a);
   if (!ingredients) return intent.craft ? refusal(a->id, "stale_offering") : SimEvents{};
-  // No holy-forge recipe is matched yet: every offering goes to crafting.
+  // A holy-forge recipe wins over any crafting choice.
+  if (const auto match = HolyForgeCrucible::match(*ingredients)) {
+    ForgeRandom random = _random();
+    return HolyForgeCookAuthority::applyMatch(intent, world, *a, *match, random);
+  }
   if (!intent.craft) return {};
   if (_running.count(a->id)) return refusal(a->id, "already_forging");
   auto plan = planFor(*a, intent, *ingredients);
@@ -478,6 +485,13 @@ SimEvents StepForgeRulesFromForge::apply(const SimIntent& intent, HeadlessDungeo
     case SimIntentKind::temper: return TemperAuthority::apply(static_cast<const TemperIntent&>(intent), world);
     case SimIntentKind::temperUp:
       return TemperAuthority::applyRise(static_cast<const TemperUpIntent&>(intent), world, _authority.random());
+    case SimIntentKind::holyForgeLifeRings: {
+      ForgeRandom random = _authority.random();
+      return HolyForgeRecipeAuthority::applyLifeRings(static_cast<const HolyForgeLifeRingIntent&>(intent), world,
+                                                      random);
+    }
+    case SimIntentKind::riteUnbind:
+      return RiteUnbindAuthority::apply(static_cast<const RiteUnbindIntent&>(intent), world);
     default: return _build.apply(intent, world);
   }
 }

@@ -12,6 +12,7 @@
 
 #include "sim/character_build/build_step_rules.h"
 #include "sim/character_build/forge_rite_procs.h"
+#include "sim/character_build/holy_forge_crucible.h"
 #include "sim/forge/forge_crafting.h"
 #include "sim/protocol/event.h"
 #include "sim/protocol/intent_shop.h"
@@ -32,13 +33,8 @@ struct ForgeRandom {
 using ForgeRandomFactory = std::function<ForgeRandom()>;
 ForgeRandom forgeEntropyRandom();
 
-// One offered bag row, re-found by instance id whenever rows may have moved.
-struct ForgeIngredient {
-  int64_t inventoryIndex = 0;
-  int64_t itemClassId = 0;
-  std::string itemInstanceId;
-  int64_t count = 0;
-};
+// The actor's equipment-changed event that ends every forge answer.
+SimEventPtr forgeEquipmentChanged(HeadlessActor& actor);
 
 struct HolyForgeCookResolution {
   // The offered rows against the bag: none when stale or malformed.

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "sim/character_build/unique_item_rules.h"
+#include "sim/character_build/wing_catalog.h"
 #include "sim/combat/actor_hit_apply.h"
 #include "sim/combat/combat_ports.h"
 #include "sim/combat/combat_state.h"
@@ -455,6 +456,7 @@ void ForgeRiteProcs::install(BuildForgePort& port, HeadlessDungeonState& world, 
   };
   port.temperOnHitTaken = [this](HeadlessDungeonState& world, HeadlessActor& v) { temperOnHitTaken(world, v); };
   port.onSheetRebuilt = [this, w](HeadlessActor& a) { onSheetRebuilt(*w, a); };
+  port.wingBonuses = [](const HeadlessActor& a) { return WingCatalog::bonusesForActor(a); };
   port.spellMirrorSplit = [this](HeadlessDungeonState& world, int64_t d, HeadlessActor& v) {
     return spellMirrorSplit(world, d, v);
   };

@@ -110,35 +110,12 @@ std::string_view temperBlockName(TemperBlock b) {
   return k[size_t(b)];
 }
 
-// ---------------------------------------------------------------- tuning
-
-double HolyForgeRites::temperChance(int64_t level) {
-  const double c = std::clamp(0.9 - 0.03 * double(std::clamp<int64_t>(level - 9, 0, 20)), 0.0, 1.0);
-  return std::round(c * 1000) / 1000;
-}
-
-int64_t HolyForgeRites::temperFailureLevel(int64_t level) { return std::clamp<int64_t>(level - 1, 0, 20); }
-
-int64_t HolyForgeRites::temperGoldCost(int64_t level, int64_t group) {
-  return salvage::temperGoldPerStep(group) * std::max<int64_t>(group, 1) * level;
-}
-
-int64_t HolyForgeRites::temperGemCost(int64_t level, int64_t group) {
-  return (std::max<int64_t>(group, 1) * level + 3) / 4;
-}
-
-bool HolyForgeRites::supportsEnhance(int64_t itemClassId) {
-  if (!EnhanceAuthority::acceptsEnhancement(itemClassId)) return false;
-  const auto kind = ItemBalanceData::kindFor(itemClassId);
-  if (kind == ItemKind::necklace) return NecklaceRegen::supports(itemClassId);
-  return kind != ItemKind::weapon || EnhanceAuthority::weaponAcceptsEnhancement(itemClassId);
-}
-
 // ---------------------------------------------------------------- desk
 
 int64_t TemperDesk::groupOf(int64_t itemClassId) {
   const ItemBalanceEntry* row = ItemBalanceData::entryFor(itemClassId);
-  return std::clamp<int64_t>(row ? row->group : 1, 1, 11);
+  const int64_t group = HolyForgeRites::wingTemperGroup(itemClassId).value_or(row ? row->group : 1);
+  return std::clamp<int64_t>(group, 1, 11);
 }
 
 int64_t TemperDesk::goldFor(int64_t itemClassId) { return kTemperGold[size_t(groupOf(itemClassId))]; }
@@ -160,8 +137,10 @@ std::optional<TemperRise> TemperDesk::riseFor(int64_t itemClassId, int64_t enhan
   TemperRise r;
   r.enhanceLevel = enhanceLevel;
   r.unique = row->unique;
-  r.gems = HolyForgeRites::temperGemCost(enhanceLevel, row->group);
-  r.gold = HolyForgeRites::temperGoldCost(enhanceLevel, row->group);
+  // A unique item rises by its own group, even when it is wings.
+  const int64_t group = row->unique ? row->group : HolyForgeRites::wingTemperGroup(itemClassId).value_or(row->group);
+  r.gems = HolyForgeRites::temperGemCost(enhanceLevel, group);
+  r.gold = HolyForgeRites::temperGoldCost(enhanceLevel, group);
   r.chance = HolyForgeRites::temperChance(enhanceLevel);
   r.failureLevel = HolyForgeRites::temperFailureLevel(enhanceLevel);
   return r;

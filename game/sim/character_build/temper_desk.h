@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "sim/character_build/forge_authority.h"
+#include "sim/character_build/holy_forge_crucible.h"
 #include "sim/protocol/event.h"
 
 namespace vorthune {
@@ -20,16 +21,6 @@ struct TemperUpIntent;
 
 enum class TemperBlock { notHere, notGear, notOwner, alreadyTempered, missingGems, notEnoughGold, tooLow, maxLevel };
 std::string_view temperBlockName(TemperBlock b);
-
-// The holy forge's temper numbers, by enhance level and balance group.
-struct HolyForgeRites {
-  static double temperChance(int64_t level);
-  static int64_t temperFailureLevel(int64_t level);
-  static int64_t temperGoldCost(int64_t level, int64_t group);
-  static int64_t temperGemCost(int64_t level, int64_t group);
-  // Gear that takes enhance levels: no worn-out timer, and a kind that wears them.
-  static bool supportsEnhance(int64_t itemClassId);
-};
 
 struct TemperRise {
   int64_t enhanceLevel = 0;

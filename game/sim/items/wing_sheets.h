@@ -1,8 +1,8 @@
 #pragma once
-// The bundled wing sheets, the one home of their names: the art generator
-// draws each of them and the worn-gear look hands one to every wings item
-// until the wings catalogue names each item's own sheet. A sheet holds three
-// frames of 56 x 46 pixels side by side.
+// The bundled wing sheets, the one home of their names, in wing item order
+// (12360 onwards): the art generator draws each of them and the wing
+// catalogue hands each wing item its own. A sheet holds three frames of
+// 56 x 46 pixels side by side.
 #include <string_view>
 
 namespace vorthune::items {

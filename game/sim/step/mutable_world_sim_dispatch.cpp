@@ -10,6 +10,7 @@
 #include <set>
 
 #include "sim/admin/admin_command_authority.h"
+#include "sim/character_build/forge_admin_commands.h"
 #include "sim/combat/combat_authority.h"
 #include "sim/combat/combat_ports.h"
 #include "sim/combat/healing_authority.h"
@@ -97,7 +98,8 @@ void MutableWorldSim::dispatch(const SimIntent& intent) {
       return;
     case SimIntentKind::chat: {
       const auto& chat = AS(ChatIntent);
-      if (auto admin = AdminCommandAuthority::tryApply(chat, w, _families.quests)) {
+      static ForgeAdminCommandRules forgeCommands;  // stateless
+      if (auto admin = AdminCommandAuthority::tryApply(chat, w, _families.quests, &forgeCommands)) {
         queue(std::move(*admin));
       } else {
         queue(_families.social->chat(chat, w));

@@ -155,13 +155,11 @@ TEST_F(WornGearLook, OnlyAChangedArmourSetReloadsTheSheets) {
   EXPECT_EQ(asked[2], std::nullopt);
 }
 
-TEST_F(WornGearLook, StandInWingsFollowTheWingsClassesInIdOrder) {
-  const auto first = standInWingsSheetPath(905), second = standInWingsSheetPath(910);
-  ASSERT_TRUE(first && second);
-  EXPECT_NE(*first, *second);
-  EXPECT_EQ(first->rfind("wings/", 0), 0u);
-  EXPECT_EQ(standInWingsSheetPath(100), std::nullopt) << "a helmet has no wings sheet";
-  EXPECT_EQ(standInWingsSheetPath(12345), std::nullopt);
+TEST_F(WornGearLook, EachWingWearsTheSheetTheCatalogueNames) {
+  EXPECT_EQ(wingsSheetPath(12360), "wings/duskbat_wings.png");
+  EXPECT_EQ(wingsSheetPath(12375), "wings/vyreglass_wings.png");
+  EXPECT_EQ(wingsSheetPath(100), std::nullopt) << "a helmet has no wings sheet";
+  EXPECT_EQ(wingsSheetPath(905), std::nullopt) << "a wings class outside the catalogue";
 }
 
 }  // namespace

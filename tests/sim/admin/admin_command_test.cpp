@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "../combat/combat_fixture.h"
+#include "core/json.h"
+#include "imports/item_balance.h"
 #include "sim/admin/admin_command_authority.h"
 #include "sim/admin/admin_vyre_grant.h"
 #include "sim/day_night_cycle.h"
 #include "sim/progression/skill_tree_rules.h"
 #include "sim/protocol/event_economy.h"
+#include "sim/protocol/event_items.h"
 #include "sim/protocol/event_quest.h"
 #include "sim/protocol/event_social.h"
 #include "sim/step/mutable_world_sim.h"
@@ -322,6 +325,34 @@ TEST_F(AdminCommandTest, TheWorldStepOffersChatToTheAdminRulesFirst) {
   EXPECT_EQ(social.lines, (std::vector<std::string>{"/tpx 1 2 3"}));
   ASSERT_EQ(all<ChatRejectedEvent>(events).size(), 1u);
   EXPECT_EQ(all<ChatRejectedEvent>(events)[0]->reason, "admin_only");
+}
+
+TEST_F(AdminCommandTest, RitesMakeEveryPatternAndRiteKnownThroughTheStep) {
+  ItemBalanceData::ingestDecoded(*json::parse(R"({"items": [
+    {"id": 700, "name": "Pattern", "kind": "scroll", "forgeRecipe": {"type": "base", "group": 1, "class": "sword"}},
+    {"id": 701, "name": "Rite", "kind": "scroll", "forgeRecipe": {"type": "passive", "group": 1, "rite": "shieldwall"}},
+    {"id": 702, "name": "Rite", "kind": "scroll", "forgeRecipe": {"type": "passive", "group": 1, "rite": "drought"}}]})"));
+  MutableWorldSim step(w, ports, WorldStepFamilies{});
+  auto say = [&](const std::string& text) {
+    step.submitIntent(makeIntent(ChatIntent{.actorId = "boss", .text = text}));
+    return step._takeEvents();
+  };
+  auto message = [](const SimEvents& events) {
+    auto a = all<AdminCommandAppliedEvent>(events);
+    return a.empty() ? std::string("<none>") : a.back()->message;
+  };
+  admin().forgeCodex = {702};
+  SimEvents events = say("/rites");
+  EXPECT_EQ(message(events), "Unlocked 1 pattern and 1 rite.");
+  EXPECT_EQ(admin().forgeCodex, (std::set<int64_t>{700, 701, 702}));
+  ASSERT_EQ(all<ForgeCodexEvent>(events).size(), 1u);
+  events = say("/rites");
+  EXPECT_EQ(message(events), "All patterns and rites were already unlocked.");
+  EXPECT_EQ(all<ForgeCodexEvent>(events).size(), 1u) << "the codex is sent again";
+  events = say("/rites now");
+  ASSERT_EQ(all<ChatRejectedEvent>(events).size(), 1u);
+  EXPECT_EQ(all<ChatRejectedEvent>(events)[0]->reason, "admin_rites_usage");
+  for (int64_t id : {700, 701, 702}) ItemBalanceData::byId().erase(id);
 }
 
 TEST(ChatRejectionLineTest, EveryRefusalTheCommandsGiveHasItsLine) {

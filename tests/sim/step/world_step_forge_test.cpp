@@ -8,7 +8,10 @@
 #include "../dungeon_state/world_fixture.h"
 #include "core/rng.h"
 #include "imports/item_balance.h"
+#include "sim/character_build/holy_forge_crucible.h"
+#include "sim/character_build/wing_catalog.h"
 #include "sim/forge/forge_crafting.h"
+#include "sim/forge/forge_rites.h"
 #include "sim/items/item_row.h"
 #include "sim/items/weapon_sheet_regions.h"
 #include "sim/npcs/npc_authority.h"
@@ -114,6 +117,74 @@ TEST_F(ForgeStepTest, LearnThenForgeAtTheHolyForge) {
   direct.name = "Ember Edge";
   EXPECT_FALSE(test::first<ForgeCraftResultEvent>(harness.submit(makeIntent(direct))));
   EXPECT_EQ(actor().inventory.size(), 1u);
+}
+
+TEST_F(ForgeStepTest, TheBundleHoldsWingsJewelsShardsSigilsAndARite) {
+  for (int64_t id = 12360; id <= 12375; ++id) {
+    const ItemBalanceEntry* e = ItemBalanceData::entryFor(id);
+    ASSERT_TRUE(e) << id;
+    EXPECT_EQ(e->kind, ItemKind::wings) << id;
+    EXPECT_TRUE(WingCatalog::forItem(id)) << id;
+  }
+  for (int64_t id = 12376; id <= 12378; ++id) EXPECT_TRUE(WingCrafting::jewelTier(id)) << id;
+  for (int64_t id = 9600; id <= 9617; ++id) EXPECT_TRUE(ItemBalanceData::entryFor(id)) << id;
+  EXPECT_EQ(ItemBalanceData::entryFor(9610)->name, "Lightning Shard II");
+  const auto sigils = HolyForgeSigils::recipes();
+  EXPECT_FALSE(sigils.empty());
+  for (const auto& [sigil, def] : sigils)
+    for (const auto& [relic, n] : def.inputs) EXPECT_TRUE(ItemBalanceData::entryFor(relic)) << sigil;
+  bool rite = false;
+  ForgeRecipeAbilities abilities;
+  for (const auto& [id, e] : ItemBalanceData::byId())
+    if (e.forgeRecipe && e.forgeRecipe->type == ForgeRecipeType::passive) rite = rite || abilities.forRecipe(id);
+  EXPECT_TRUE(rite) << "a rite recipe that grants an ability";
+}
+
+TEST_F(ForgeStepTest, TemperingAndASigilThroughTheStep) {
+  // A seed whose first draw is below 0.9: the tempering's source is the process's.
+  uint64_t seed = 1;
+  for (;; ++seed) {
+    Rng probe(seed);
+    if (probe.nextDouble() < 0.9) break;
+  }
+  Rng::unseeded().reseed(seed);
+  actor().inventory.push_back(HeadlessInventoryEntry::instantiate(7833, {.enhanceLevel = 9}));
+  give(8504, 3);
+  give(8505, 2);
+  actor().gold = HolyForgeRites::temperGoldCost(9, 2);
+  HolyForgeCookIntent cook;
+  cook.actorId = "a";
+  for (size_t i = 0; i < actor().inventory.size(); ++i) {
+    cook.inventoryIndices.push_back(int64_t(i));
+    cook.itemInstanceIds.push_back(*actor().inventory[i].itemInstanceId);
+    cook.counts.push_back(actor().inventory[i].count);
+  }
+  cook.expectedGoldCost = actor().gold;
+  const auto enhanced = test::first<ItemEnhancedEvent>(harness.submit(makeIntent(cook)));
+  ASSERT_TRUE(enhanced);
+  EXPECT_TRUE(enhanced->success);
+  ASSERT_EQ(actor().inventory.size(), 1u);
+  EXPECT_EQ(actor().inventory[0].enhanceLevel, 10);
+  EXPECT_EQ(actor().gold, 0);
+
+  const auto sigils = HolyForgeSigils::recipes();
+  const auto& [sigil, def] = *sigils.begin();
+  actor().inventory.clear();
+  cook.inventoryIndices.clear();
+  cook.itemInstanceIds.clear();
+  cook.counts.clear();
+  cook.expectedGoldCost.reset();
+  for (const auto& [relic, n] : def.inputs) {
+    give(relic, n);
+    cook.inventoryIndices.push_back(int64_t(actor().inventory.size()) - 1);
+    cook.itemInstanceIds.push_back(*actor().inventory.back().itemInstanceId);
+    cook.counts.push_back(n);
+  }
+  const auto bound = test::first<HolyForgeRiteEvent>(harness.submit(makeIntent(cook)));
+  ASSERT_TRUE(bound);
+  EXPECT_EQ(bound->rite, "sigilBinding");
+  ASSERT_EQ(actor().inventory.size(), 1u);
+  EXPECT_EQ(actor().inventory[0].itemClassId, sigil);
 }
 
 }  // namespace

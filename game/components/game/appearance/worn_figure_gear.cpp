@@ -9,7 +9,7 @@
 #include "components/game/items/weapon.h"
 #include "imports/item_balance.h"
 #include "sim/character_build/unique_item_rules.h"
-#include "sim/items/wing_sheets.h"
+#include "sim/character_build/wing_catalog.h"
 #include "sim/world_rates.h"
 #include "platform/runtime/frame_pacing.h"
 
@@ -55,15 +55,10 @@ std::optional<items::ArmorLayerSet> WornFigureGear::sheetArmor() const {
   return armor;
 }
 
-std::optional<std::string> standInWingsSheetPath(int64_t wingsItemClassId) {
-  if (ItemBalanceData::kindFor(wingsItemClassId) != ItemKind::wings) return std::nullopt;
-  std::vector<int64_t> ids;
-  for (const auto& [id, entry] : ItemBalanceData::byId())
-    if (entry.kind == ItemKind::wings) ids.push_back(id);
-  std::sort(ids.begin(), ids.end());
-  const auto at = std::lower_bound(ids.begin(), ids.end(), wingsItemClassId);
-  const size_t n = std::size(items::kWingSheets);
-  return std::string(items::kWingSheets[size_t(at - ids.begin()) % n]);
+std::optional<std::string> wingsSheetPath(int64_t wingsItemClassId) {
+  const auto spec = WingCatalog::forItem(wingsItemClassId);
+  if (!spec) return std::nullopt;
+  return std::string(spec->sprite);
 }
 
 // ---- unique gear glows

@@ -39,8 +39,7 @@ struct WornFigureGear {
   std::optional<items::ArmorLayerSet> sheetArmor() const;
 };
 
-// Wings sheets by wings item until the forge rites catalogue is handed in:
-// the n-th wings class (by id) wears the n-th bundled wings sheet.
-std::optional<std::string> standInWingsSheetPath(int64_t wingsItemClassId);
+// The sheet the wing catalogue names for a wings item; none for any other item.
+std::optional<std::string> wingsSheetPath(int64_t wingsItemClassId);
 
 }  // namespace vorthune

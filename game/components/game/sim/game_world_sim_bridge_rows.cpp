@@ -9,6 +9,7 @@
 
 #include "components/game/items/gold_pile.h"
 #include "components/game/items/item_factory.h"
+#include "components/game/items/shard_blessing_texts.h"
 #include "components/game/items/weapon.h"
 #include "components/game/sim/bridge_rows.h"
 #include "components/game/sim/game_world_sim_bridge.h"
@@ -568,10 +569,9 @@ void GameWorldSimBridge::applyItemShardApplied(const ItemShardAppliedEvent& e) {
   const std::string reason = e.reason.value_or("");
   if (reason == "insufficient_gold") {
     const int64_t has = e.goldAfter ? *e.goldAfter : (c ? c->gold() : 0);
-    text = "You need " + std::to_string(e.goldSpent) + " gold (you have " + std::to_string(has) + ").";
+    text = ShardForgeUi::insufficientGoldMessage(has, e.goldSpent);
   } else if (reason == "price_changed") {
-    text = "The forge now asks " + std::to_string(e.goldSpent) +
-           " gold for this. Nothing was spent; kindle again to pay it.";
+    text = ShardForgeUi::priceChangedMessage(e.goldSpent);
   }
   banner(text);
   if (_ports.ui) _ports.ui->reportHighForgeOutcome(false, text, 0, 0);

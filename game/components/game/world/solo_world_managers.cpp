@@ -261,7 +261,7 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
   _start.worldX = double(tile.x) * 16;
   _start.worldY = double(tile.y) * 16;
   // Worn wings draw from the bundled sheets until the wings catalogue lands.
-  WingSprites::useCatalog(standInWingsSheetPath);
+  WingSprites::useCatalog(wingsSheetPath);
   _hero = std::make_shared<Character>(_start.spriteId, _creatures.get(), _options.look, _start.equipStartingKit,
                                       _start.experience, 1, 100, _worldManager.get(), heroPorts());
   _hero->displayName = _start.name;
