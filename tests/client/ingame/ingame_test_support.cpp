@@ -4,6 +4,7 @@
 
 #include "components/ui/ingame/ingame_overlays.h"
 #include "components/ui/social/party_states.h"
+#include "components/ui/social/player_inspect.h"
 #include "components/ui/travel/altar_overlays.h"
 
 namespace ingametest {
@@ -28,6 +29,7 @@ class IngameSoundSink : public UiSoundSink {
 
 void resetInGameStates() {
   resetPartySocialStates();
+  playerInspectState().close();
   for (OverlayOpenState* s :
        {(OverlayOpenState*)&arenaOverlayStateManager(), (OverlayOpenState*)&chronicleOverlayStateManager(),
         &exchangeOverlayState(), (OverlayOpenState*)&highForgeOverlayStateManager(),

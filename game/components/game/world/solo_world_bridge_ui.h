@@ -104,6 +104,7 @@
 #include "platform/runtime/frame_pacing.h"
 #include "components/ui/ingame/boss_chest_state.h"
 #include "components/ui/social/party_states.h"
+#include "components/ui/social/player_inspect.h"
 
 namespace vorthune {
 
@@ -243,6 +244,8 @@ class SoloWorld::SoloUi final : public BridgeUi {
     }
     // The party, its invites and the teleport requests of other players.
     if (auto text = applyPartySocialEvent(ev)) return text;
+    if (ev.kind() == PlayerInspectedEvent::kKind)
+      playerInspectState().apply(static_cast<const PlayerInspectedEvent&>(ev));
     return std::nullopt;
   }
   // What waits for the simulation's yes: the leap to the tile it names, and

@@ -38,6 +38,7 @@
 #include "components/ui/ingame/top_overlay.h"
 #include "components/ui/social/party_hud.h"
 #include "components/ui/social/party_states.h"
+#include "components/ui/social/player_inspect.h"
 #include "components/game/creatures/net_presence_layer.h"
 #include "components/game/creatures/net_player_proxy.h"
 #include "components/ui/inventory/inventory_overlays.h"
@@ -436,6 +437,9 @@ void GameControlsMount::_wireParty() {
     return s;
   };
   hud.canPinFriendHeal = [p] { return p->spells() && Spells::isVisibleForCharacter(*p->spells(), 9034); };
+  PlayerInspectState& inspect = playerInspectState();
+  inspect.viewerInCombat = [p] { return p->hero() && p->hero()->combatStatusShown; };
+  inspect.viewerMoving = [p] { return p->hero() && p->hero()->moving(); };
 }
 
 // The auto-hunt switch and its settings.
@@ -509,6 +513,8 @@ GameControlsMount::~GameControlsMount() {
   skillTreeState().submit = nullptr;
   socialIntentPorts() = {};
   partyHudPorts() = {};
+  playerInspectState().viewerInCombat = nullptr;
+  playerInspectState().viewerMoving = nullptr;
   auto& ports = hudControlPorts();
   ports.actionBar = nullptr;
   ports.spellsGrid = nullptr;
