@@ -205,7 +205,8 @@ V partyHud() { return make<PartyHudView>(); }
 V teleportPromptCard(const std::string& title, const std::string& message, const std::string& note,
                      const std::string& confirmLabel, std::function<void()> decline, std::function<void()> confirm,
                      const std::string& key) {
-  std::vector<V> rows{overlayText(title, 20, 800, kOverlayGold), sizedBox(0, 10), overlayText(message, 15, 500)};
+  std::vector<V> rows{overlayText(title, 20, 800, kOverlayGold), sizedBox(0, 10),
+                      overlayText(message, 15, 500, Color(0xFFEDE3D0), false)};
   if (!note.empty()) {
     rows.push_back(sizedBox(0, 6));
     rows.push_back(overlayText(note, 12, 500, kOverlayMuted));
@@ -224,7 +225,7 @@ V partyInviteOverlay() {
     if (!invite) return emptyBox();
     // The party shares each kill's experience among the members near it,
     // with a bonus for every extra member: never an even split.
-    return teleportPromptCard("Party invite", invite->fromName + " " + L10n::render("invited you to their party."),
+    return teleportPromptCard("Party invite", L10n::trf("{name} invited you to their party.", {{"name", invite->fromName}}),
                               "Nearby members on the same floor share kill XP, +15% per extra member.", "Accept",
                               [] { partyState().declineInvite(); }, [] { partyState().acceptInvite(); },
                               "party-invite-prompt");
@@ -236,8 +237,8 @@ V activitySummonOverlay() {
     const auto& s = activitySummonState().pending();
     if (!s) return emptyBox();
     return teleportPromptCard(s->activityTitle,
-                              s->fromName + " " + L10n::render("started") + " " + s->activityTitle + ". " +
-                                  L10n::render("Teleport to join them?"),
+                              L10n::trf("{name} started {activity}. Teleport to join them?",
+                                        {{"name", s->fromName}, {"activity", s->activityTitle}}),
                               "Joining does not start your own activity cooldown.", "Teleport",
                               [] { activitySummonState().decline(); }, [] { activitySummonState().accept(); },
                               "activity-summon-prompt");
@@ -249,7 +250,7 @@ V friendTeleportOverlay() {
     const auto& r = friendTeleportState().pending();
     if (!r) return emptyBox();
     return teleportPromptCard("Teleport request",
-                              r->requesterName + " " + L10n::render("wants to teleport to you. Let them come?"), "",
+                              L10n::trf("{name} wants to teleport to you. Let them come?", {{"name", r->requesterName}}), "",
                               "Accept", [] { friendTeleportState().decline(); }, [] { friendTeleportState().accept(); },
                               "friend-teleport-prompt");
   });

@@ -194,7 +194,7 @@ class InspectPanelViewState : public ViewState<InspectPanelView> {
     const std::string tip = spec.item ? label + ": " +
                                                      ItemDisplay::name(ItemInstanceView{spec.item->classId, spec.item->enhanceLevel,
                                                                                         spec.item->craft() ? &*spec.item->craft() : nullptr})
-                                      : L10n::render("Empty") + " " + label + " " + L10n::render("slot");
+                                      : L10n::trf("Empty {slot} slot", {{"slot", label}});
     return keyed("player-inspect-slot-" + std::to_string(slot), tooltip(tip, inventory_ui::itemCell(std::move(spec))));
   }
 
