@@ -1,5 +1,5 @@
 // The social panels at 1280x720, headless: the first paint of the party HUD
-// with four members and of an answer prompt, and an unchanged frame of the
+// with four members and of an answer prompt alone, and an unchanged frame of the
 // HUD (its 200 ms refresh compares and paints nothing). Allocations per
 // frame are counted.
 #include <benchmark/benchmark.h>
@@ -50,9 +50,10 @@ void socialBenchDone(Tester& t) {
   partyHudPorts() = {};
 }
 
-ui::V socialBenchScreen(ui::V over) {
+ui::V socialBenchScreen(ui::V over, bool hud = true) {
   return ui::stack({ui::positionedFill(ui::coloredBox(engine::gfx::Color(0xFF203020))),
-                    ui::positioned({10, 120, NAN, NAN, NAN, NAN}, partyHud()), ui::positionedFill(std::move(over))},
+                    hud ? ui::positioned({10, 120, NAN, NAN, NAN, NAN}, partyHud()) : ui::emptyBox(),
+                    ui::positionedFill(std::move(over))},
                    {ui::Alignment::topLeft(), ui::StackFit::expand});
 }
 
@@ -79,7 +80,7 @@ BENCHMARK(BM_SocialPanelsPartyHudFirstPaint)->Unit(benchmark::kMillisecond);
 void BM_SocialPanelsPromptFirstPaint(benchmark::State& state) {
   socialBenchFirstPaints(state, [] {
     partyState().setPendingInvite("A player with a name");
-    return socialBenchScreen(partyInviteOverlay());
+    return socialBenchScreen(partyInviteOverlay(), false);
   });
 }
 BENCHMARK(BM_SocialPanelsPromptFirstPaint)->Unit(benchmark::kMillisecond);

@@ -135,7 +135,7 @@ class PartyHudViewState : public ViewState<PartyHudView> {
       rows.push_back(sizedBox(0, 4));
       rows.push_back(partyMemberRow(m, party, canPin));
     }
-    _signature = partyStatsSignature();
+    _signature = partyStatsDigest();
     return keyed("party-hud",
                  hudFramedBox(Color(0xE0161210), Color(0xFF6B5340), 8, EdgeInsets::all(8),
                               column(std::move(rows), {MainAxisAlignment::start, CrossAxisAlignment::stretch,
@@ -146,14 +146,14 @@ class PartyHudViewState : public ViewState<PartyHudView> {
  private:
   void onRefreshTick() {
     if (!mounted() || _collapsed || !partyState().hasParty()) return;
-    std::string now = partyStatsSignature();
+    const uint64_t now = partyStatsDigest();
     if (_signature && *_signature == now) return;
-    _signature = std::move(now);
+    _signature = now;
     setState();
   }
 
   bool _collapsed = false;
-  std::optional<std::string> _signature;
+  std::optional<uint64_t> _signature;
   Subscription _party, _pin;
   engine::Timer _refresh;
 };
@@ -184,18 +184,21 @@ Color partyHealthColor(PartyHealthTone tone) {
   return Color(0xFF4CAF50);
 }
 
-std::string partyStatsSignature() {
-  std::string out;
+uint64_t partyStatsDigest() {
+  uint64_t h = 0xCBF29CE484222325ull;
+  auto mix = [&h](uint64_t v) {
+    for (int i = 0; i < 8; ++i) {
+      h ^= (v >> (8 * i)) & 0xFF;
+      h *= 0x100000001B3ull;
+    }
+  };
   for (const PartyMemberView& m : partyState().members) {
     const PartyMemberStats s = partyStatsFor(m.actorId);
-    if (!out.empty()) out += '|';
-    out += m.actorId;
-    for (int64_t v : {s.level, s.hitPoints, s.maxHitPoints, s.shield}) {
-      out += ':';
-      out += std::to_string(v);
-    }
+    for (unsigned char c : m.actorId) mix(c);
+    mix(0x7C);  // between members, so "ab"+"c" differs from "a"+"bc"
+    for (int64_t v : {s.level, s.hitPoints, s.maxHitPoints, s.shield}) mix(uint64_t(v));
   }
-  return out;
+  return h;
 }
 
 V partyHud() { return make<PartyHudView>(); }

@@ -30,9 +30,10 @@ enum class PartyHealthTone { empty, low, healthy };
 PartyHealthTone partyHealthTone(int64_t hitPoints, int64_t maxHitPoints);
 engine::gfx::Color partyHealthColor(PartyHealthTone tone);
 
-// "actor:level:hp:max:shield" per member, joined by "|": the refresh
-// rebuilds only when this changes.
-std::string partyStatsSignature();
+// A digest of every member's actor id, level, hit points, maximum and
+// shield, in party order: the refresh rebuilds only when it changes, and
+// taking it allocates nothing.
+uint64_t partyStatsDigest();
 
 // Nothing while the party has fewer than two members.
 engine::ui::V partyHud();
