@@ -3,6 +3,8 @@
 #include "components/ui/quest/quest_board_state.h"
 
 #include "components/ui/ingame/ingame_overlays.h"
+#include "components/ui/social/party_states.h"
+#include "components/ui/social/player_inspect.h"
 #include "components/ui/travel/altar_overlays.h"
 
 namespace ingametest {
@@ -26,6 +28,8 @@ class IngameSoundSink : public UiSoundSink {
 }  // namespace
 
 void resetInGameStates() {
+  resetPartySocialStates();
+  playerInspectState().close();
   for (OverlayOpenState* s :
        {(OverlayOpenState*)&arenaOverlayStateManager(), (OverlayOpenState*)&chronicleOverlayStateManager(),
         &exchangeOverlayState(), (OverlayOpenState*)&highForgeOverlayStateManager(),

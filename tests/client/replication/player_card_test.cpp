@@ -1,4 +1,4 @@
-// The stand-in card of another player, as the game screen stacks it.
+// The card of another player, as the game screen stacks it.
 #include <gtest/gtest.h>
 
 #include "components/game/creatures/net_player_proxy.h"
@@ -12,7 +12,7 @@ namespace {
 using engine::testing::Tester;
 namespace find = engine::testing::find;
 
-TEST(PlayerCard, AttackAndFollowActAndCloseInviteAndInspectAreNotOffered) {
+TEST(PlayerCard, AttackFollowInviteAndInspectAreOfferedAndEachCloses) {
   Tester t({1280, 720});
   t.mount(playerActionCard());
   t.pump();
@@ -29,9 +29,8 @@ TEST(PlayerCard, AttackAndFollowActAndCloseInviteAndInspectAreNotOffered) {
   };
   open();
   EXPECT_TRUE(t.exists(find::text("Bryn")));
-  EXPECT_TRUE(t.exists(find::text("Invite")));
-  EXPECT_FALSE(t.exists(find::byKey("player-card-invite")));
-  EXPECT_FALSE(t.exists(find::byKey("player-card-inspect")));
+  EXPECT_TRUE(t.exists(find::byKey("player-card-invite")));
+  EXPECT_TRUE(t.exists(find::byKey("player-card-inspect")));
   t.tap(find::byKey("player-card-attack"));
   t.pump();
   EXPECT_EQ(attacks, 1);

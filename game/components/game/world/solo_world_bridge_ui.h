@@ -103,6 +103,8 @@
 #include "sim/walk_speed.h"
 #include "platform/runtime/frame_pacing.h"
 #include "components/ui/ingame/boss_chest_state.h"
+#include "components/ui/social/party_states.h"
+#include "components/ui/social/player_inspect.h"
 
 namespace vorthune {
 
@@ -240,6 +242,10 @@ class SoloWorld::SoloUi final : public BridgeUi {
       const auto& e = static_cast<const RiteStackStatusEvent&>(ev);
       _w._hero->riteStacks.apply(e.rite, e.stacks, e.maxStacks, e.value, e.remainingSeconds);
     }
+    // The party, its invites and the teleport requests of other players.
+    if (auto text = applyPartySocialEvent(ev)) return text;
+    if (ev.kind() == PlayerInspectedEvent::kKind)
+      playerInspectState().apply(static_cast<const PlayerInspectedEvent&>(ev));
     return std::nullopt;
   }
   // What waits for the simulation's yes: the leap to the tile it names, and

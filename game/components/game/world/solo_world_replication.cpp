@@ -19,6 +19,7 @@
 #include "components/ui/shell_services.h"
 #include "net/client/sim_session.h"
 #include "sim/client_runtime.h"
+#include "components/ui/social/party_states.h"
 
 namespace vorthune {
 
@@ -107,6 +108,8 @@ void SoloWorld::buildReplication(MyWorld& world) {
   };
   n.onDisconnectCleanup = [this] {
     if (_hero) _hero->clearAuthoritativeWalkSpeed();
+    // The party and the requests of the lost world go with it.
+    resetPartySocialStates();
   };
   n.instanceFloorIds = [] {
     std::vector<int64_t> floors;

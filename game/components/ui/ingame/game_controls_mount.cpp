@@ -36,6 +36,11 @@
 #include "components/ui/ingame/loot_pickup.h"
 #include "components/ui/ingame/ingame_states.h"
 #include "components/ui/ingame/top_overlay.h"
+#include "components/ui/social/party_hud.h"
+#include "components/ui/social/party_states.h"
+#include "components/ui/social/player_inspect.h"
+#include "components/game/creatures/net_presence_layer.h"
+#include "components/game/creatures/net_player_proxy.h"
 #include "components/ui/inventory/inventory_overlays.h"
 #include "components/ui/inventory/inventory_panel.h"
 #include "components/ui/travel/altar_overlays.h"
@@ -397,25 +402,44 @@ void GameControlsMount::_wireChat() {
         if (const auto* n = player.if_contains("name"); n && n->is_string()) names.emplace_back(n->as_string());
     return names;
   };
-  c.partyCommand = [p](const PartyChatCommand& command) {
-    if (!p->runtime()) return;
-    const std::string me = simSession().actorId.value_or("local");
+  // The party's chat commands are the party state's own operations.
+  c.partyCommand = [](const PartyChatCommand& command) {
+    PartyState& party = partyState();
     switch (command.kind) {
-      case PartyChatCommandKind::invite:
-        p->runtime()->submitIntent(makeIntent(InvitePartyIntent{.actorId = me, .targetName = command.name}));
-        break;
-      case PartyChatCommandKind::kick:
-        p->runtime()->submitIntent(makeIntent(KickPartyMemberIntent{.actorId = me, .targetName = command.name}));
-        break;
-      case PartyChatCommandKind::leave: p->runtime()->submitIntent(makeIntent(LeavePartyIntent{.actorId = me})); break;
-      case PartyChatCommandKind::accept:
-        p->runtime()->submitIntent(makeIntent(AcceptPartyInviteIntent{.actorId = me}));
-        break;
-      case PartyChatCommandKind::decline:
-        p->runtime()->submitIntent(makeIntent(DeclinePartyInviteIntent{.actorId = me}));
-        break;
+      case PartyChatCommandKind::invite: party.inviteByName(command.name); break;
+      case PartyChatCommandKind::kick: party.kickByName(command.name); break;
+      case PartyChatCommandKind::leave: party.leave(); break;
+      case PartyChatCommandKind::accept: party.acceptInvite(); break;
+      case PartyChatCommandKind::decline: party.declineInvite(); break;
     }
   };
+  _wireParty();
+}
+
+// The party states' door to the world and the party HUD's live numbers:
+// the hero's own, a remote member's proxy, the defaults out of view.
+void GameControlsMount::_wireParty() {
+  Wiring* p = _p.get();
+  SocialIntentPorts& social = socialIntentPorts();
+  social.submit = [p](const SimIntentPtr& intent) {
+    if (p->runtime()) p->runtime()->submitIntent(intent);
+  };
+  social.localActorId = [] { return simSession().actorId.value_or(""); };
+  PartyHudPorts& hud = partyHudPorts();
+  hud.stats = [p](const std::string& actorId) {
+    PartyMemberStats s;
+    if (socialIntentPorts().isLocal(actorId)) {
+      if (const Character* h = p->hero()) s = {h->level, h->hitPoints, h->maxHitPoints, h->shield};
+    } else if (NetPresenceLayer* presence = p->world.netPresence()) {
+      if (const NetPlayerProxy* proxy = presence->proxyForPeer(actorId))
+        s = {proxy->level, proxy->hp, proxy->maxHp, proxy->shield};
+    }
+    return s;
+  };
+  hud.canPinFriendHeal = [p] { return p->spells() && Spells::isVisibleForCharacter(*p->spells(), 9034); };
+  PlayerInspectState& inspect = playerInspectState();
+  inspect.viewerInCombat = [p] { return p->hero() && p->hero()->combatStatusShown; };
+  inspect.viewerMoving = [p] { return p->hero() && p->hero()->moving(); };
 }
 
 // The auto-hunt switch and its settings.
@@ -488,6 +512,10 @@ GameControlsMount::~GameControlsMount() {
   setHudPanelView(GamePanel::character, nullptr);
   setHudPanelView(GamePanel::marketplace, nullptr);
   skillTreeState().submit = nullptr;
+  socialIntentPorts() = {};
+  partyHudPorts() = {};
+  playerInspectState().viewerInCombat = nullptr;
+  playerInspectState().viewerMoving = nullptr;
   auto& ports = hudControlPorts();
   ports.actionBar = nullptr;
   ports.spellsGrid = nullptr;

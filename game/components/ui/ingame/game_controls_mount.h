@@ -44,6 +44,7 @@ class GameControlsMount {
   void _wireHud();
   void _wireAutoHunt();
   void _wireChat();
+  void _wireParty();
   void _mountPanels();  // game_controls_panels.cpp
 
   struct Wiring;

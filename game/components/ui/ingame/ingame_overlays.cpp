@@ -12,6 +12,9 @@
 #include "components/ui/ingame/overlay_frame.h"
 #include "components/ui/ingame/reconnect_screen.h"
 #include "components/ui/quest/quest_complete.h"
+#include "components/ui/social/party_hud.h"
+#include "components/ui/social/party_states.h"
+#include "components/ui/social/player_inspect.h"
 #include "components/ui/travel/altar_overlays.h"
 #include "components/ui/travel/travel_overlay.h"
 #include "platform/ui/layout.h"
@@ -38,7 +41,7 @@ V ingameStandInCard(Listenable* state, std::function<bool()> shown, std::string 
 }  // namespace
 
 // Another player's card, opened by a long press on its figure: Attack and
-// Follow work; Invite and Inspect wait for the party and inspect panels.
+// Follow, Invite and Inspect work.
 V playerActionCard() {
   auto& menu = playerActionMenuState();
   return listenableBuilder(&menu, [&menu](BuildContext&) -> V {
@@ -53,8 +56,12 @@ V playerActionCard() {
     std::vector<V> rows{overlayText(t->name, 22, 800, kOverlayGold, false), sizedBox(0, 12),
                         overlayButton("Attack", act(t->attack), "player-card-attack"), sizedBox(0, 8),
                         overlayButton("Follow", act(t->follow), "player-card-follow"), sizedBox(0, 8),
-                        overlayText("Invite", 16, 500, kOverlayMuted), sizedBox(0, 8),
-                        overlayText("Inspect", 16, 500, kOverlayMuted), sizedBox(0, 12),
+                        overlayButton("Invite", act([id = t->actorId, name = t->name] { partyState().invite(name, id); }), "player-card-invite"),
+                        sizedBox(0, 8),
+                        overlayButton("Inspect", act([id = t->actorId, name = t->name, moving = t->isMoving] {
+                          playerInspectState().request(id, moving && moving(), name);
+                        }), "player-card-inspect"),
+                        sizedBox(0, 12),
                         overlayButton("Close", [&menu] { menu.close(); }, "player-card-close")};
     return keyed("player-card", overlayScrim(overlayPopupScroll(overlayCard(rows, "player-card-card"), 320)));
   });
@@ -69,7 +76,8 @@ GameScreenOverlayLayers gameScreenOverlayLayers(const GameScreenLayout&) {
               deathOverlay(), classUnlockOverlay(), teleportStoneUnlockOverlay(),
               offerAltairOverlay(), summonAltairOverlay(),
               arenaVictoryOverlay(), spellUnlockOverlay(), upgradeSuccessOverlay(), rebirthRewardOverlay(),
-              dungeonCompletionOverlay(), npcServiceCardOverlay(), questCompleteOverlay(), playerActionCard()})
+              dungeonCompletionOverlay(), npcServiceCardOverlay(), questCompleteOverlay(), playerActionCard(),
+              partyInviteOverlay(), activitySummonOverlay(), friendTeleportOverlay(), playerInspectPanel()})
     out.belowBanner.push_back(positionedFill(v));
   out.top.push_back(positionedFill(connectionLostOverlay()));
   return out;

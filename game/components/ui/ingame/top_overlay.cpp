@@ -15,6 +15,7 @@
 #include "components/ui/ingame/game_top_bar.h"
 #include "components/ui/ingame/arena_panel.h"
 #include "components/ui/ingame/coop_social_card.h"
+#include "components/ui/social/party_hud.h"
 #include "components/ui/ingame/doll_spotlight.h"
 #include "components/ui/ingame/hud_info_popup.h"
 #include "components/ui/ingame/hud_rules.h"
@@ -443,6 +444,9 @@ V TopOverlayState::buildHud(BuildContext&, bool underPanel) {
     if (!touch && ports.automationToggles)
       layers.push_back(positioned({L + 10, gameTopBarHeight().value() + 40, NAN, NAN, NAN, NAN},
                                   keyed("hud-automation", ports.automationToggles())));
+    // The party list under the automation toggles; nothing without a party.
+    layers.push_back(positioned({L + 10, gameTopBarHeight().value() + 84, NAN, NAN, NAN, NAN},
+                                keyed("hud-party", partyHud())));
     addPanes();
     {
       HudInfoPopupPlacement place;

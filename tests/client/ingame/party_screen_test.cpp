@@ -1,0 +1,106 @@
+// The party on the game screen, headless at 1280x720: the player card of a
+// bot invites it through the party state, the HUD shows once the party
+// lists two members, and the invite prompt stands over the game. The
+// screenshots go to build/screenshots.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "client/shell/shell_test_support.h"
+#include "components/game/creatures/net_player_proxy.h"
+#include "components/game/items/equipment_state_manager.h"
+#include "components/ui/ingame/game_boot_state.h"
+#include "components/ui/ingame/main_game_view.h"
+#include "components/ui/social/party_hud.h"
+#include "components/ui/social/party_states.h"
+#include "ingame_test_support.h"
+#include "sim/protocol/intent_social.h"
+
+using namespace vorthune;
+using engine::testing::Tester;
+namespace find = engine::testing::find;
+
+namespace {
+
+struct PartyScreen {
+  Tester t{engine::ui::Size{1280, 720}};
+  shelltest::FreshSettings settings;
+  std::vector<SimIntentPtr> sent;
+
+  PartyScreen() {
+    ingametest::resetInGameStates();
+    t.mount(shelltest::hostPage([] { return engine::ui::keyed("entry-page", engine::ui::text("entry")); }));
+    GameScreenOptions o;
+    o.characterName = "Mira";
+    o.makeSession = [] { return std::unique_ptr<SoloGameSession>(); };
+    o.persist = [] { return engine::Future<void>::value(); };
+    openGameScreen(t.find(find::byKey("entry-page")), o);
+    t.pump();
+    equipmentStateManager().setHudCharacter(LocalCharacterView{});
+    gameBootState().end();
+    for (int i = 0; i < 4; ++i) t.pump(engine::milliseconds(16));
+    socialIntentPorts().submit = [this](const SimIntentPtr& i) { sent.push_back(i); };
+    partyHudPorts().stats = [](const std::string& id) {
+      return id == "local" ? PartyMemberStats{14, 180, 200, 12} : PartyMemberStats{9, 30, 120, 0};
+    };
+  }
+  ~PartyScreen() {
+    t.mount(engine::ui::sizedBox(1, 1));
+    t.pump();
+    ingametest::resetInGameStates();
+    socialIntentPorts() = {};
+    partyHudPorts() = {};
+  }
+  std::string shot(const char* name) {
+    auto dir = std::filesystem::path(VORTHUNE_BUILD_DIR) / "screenshots";
+    std::filesystem::create_directories(dir);
+    const std::string path = (dir / name).string();
+    EXPECT_TRUE(t.screenshot(path));
+    return path;
+  }
+};
+
+}  // namespace
+
+TEST(PartyScreen, ABotsCardInvitesItAndTheHudShowsTheFormedParty) {
+  PartyScreen s;
+  PlayerActionTarget bot;
+  bot.actorId = "vp-7";
+  bot.name = "Bot Seven";
+  playerActionMenuState().open(bot);
+  s.t.pumpAndSettle();
+  s.t.tap(find::byKey("player-card-invite"));
+  s.t.pumpAndSettle();
+  ASSERT_EQ(s.sent.size(), 1u);
+  const auto* invite = intentAs<InvitePartyIntent>(*s.sent[0]);
+  ASSERT_TRUE(invite);
+  EXPECT_EQ(invite->actorId, "local");
+  EXPECT_EQ(invite->targetActorId, "vp-7");
+  EXPECT_EQ(invite->targetName, "Bot Seven");
+  EXPECT_FALSE(s.t.exists(find::byKey("player-card")));
+  EXPECT_FALSE(s.t.exists(find::byKey("party-hud")));
+
+  PartyUpdatedEvent joined;
+  joined.partyId = "party-1";
+  joined.leaderActorId = "local";
+  joined.members = {{"local", "Mira"}, {"vp-7", "Bot Seven"}};
+  joined.reason = "joined";
+  EXPECT_EQ(applyPartySocialEvent(joined), "Party formed.");
+  s.t.pumpAndSettle();
+  ASSERT_TRUE(s.t.exists(find::byKey("party-hud")));
+  EXPECT_TRUE(s.t.exists(find::text("\u2605 Mira")));
+  EXPECT_TRUE(s.t.exists(find::text("Lv 9")));
+  s.shot("ingame_party_hud.png");
+
+  PartyInviteReceivedEvent received;
+  received.fromName = "Ann";
+  received.toActorId = "local";
+  applyPartySocialEvent(received);
+  s.t.pumpAndSettle();
+  ASSERT_TRUE(s.t.exists(find::byKey("party-invite-prompt")));
+  s.shot("ingame_party_invite.png");
+  s.t.tap(find::byKey("party-invite-prompt-decline"));
+  s.t.pumpAndSettle();
+  EXPECT_TRUE(intentAs<DeclinePartyInviteIntent>(*s.sent.back()));
+  EXPECT_FALSE(s.t.exists(find::byKey("party-invite-prompt")));
+}
