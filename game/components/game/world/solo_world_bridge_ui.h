@@ -138,6 +138,11 @@ class SoloWorld::SoloUi final : public BridgeUi {
     auto story = _w._options.story->storyDungeon(classId);
     return story ? std::optional<std::string>(story->giverNpcId) : std::nullopt;
   }
+  // Every trap event of every caster: placements, replacements and ends.
+  void applyFinalTrapCast(const SpellCastEvent& e) override {
+    if (CreatureManager* c = _w._creatures.get())
+      FinalTrapField::applyCastEvent(e, _w.floorId(), c, _w._bridge && _w._bridge->isLocalActor(e.actorId));
+  }
   void applyLocalCast(const SpellCastEvent& e) override {
     if (!_w._spells) return;
     Spells::applySpellCastEvent(*_w._spells, e);
@@ -279,7 +284,6 @@ class SoloWorld::SoloUi final : public BridgeUi {
     CreatureManager* c = _w._creatures.get();
     if (!c) return;
     const int64_t floor = e.floorId != 0 ? e.floorId : _w.floorId();
-    FinalTrapField::applyCastEvent(e, floor, c, own);
     if (const SpellDef* spell = Spells::def(e.spellId)) {
       std::weak_ptr<Creature> caster;
       if (own) {

@@ -296,10 +296,11 @@ void WildGrowthField::render(Canvas& canvas) {
     const int64_t step = std::clamp<int64_t>(std::llround(14 * h), 0, 14);
     const double sway = 0.06 * std::sin(2.1 * _age + t.phase);
     const Rect src = atlas.cell(t.variant, t.phase, step);
-    // The picture's (8 - 16 sway, 8) in tile units turns round the tile's centre.
-    const double ax = src.left + (8 + 8 - 16 * sway) * anchorUnit, ay = src.top + (8 + 8) * anchorUnit;
-    _transforms.push_back(engine::gfx::RSTransform::fromComponents(0.12 * sway, 1.0 / anchorUnit, ax - src.left,
-                                                                   ay - src.top, double(t.x) * 16 + 8,
+    // The sway shifts the picture by 16 sway px; its turn (at most 0.007
+    // rad, under a tenth of a pixel across the tile) is left out, so every
+    // tile takes the atlas's straight blit.
+    const double ax = (8 + 8 - 16 * sway) * anchorUnit, ay = (8 + 8) * anchorUnit;
+    _transforms.push_back(engine::gfx::RSTransform::fromComponents(0, 1.0 / anchorUnit, ax, ay, double(t.x) * 16 + 8,
                                                                    double(t.y) * 16 + 8));
     _sources.push_back(src);
   }
