@@ -392,6 +392,35 @@ TEST(ScorchingEarthField, AnUnlitDrainTickBurstsAndBrandsAnyOtherTickOnlyBursts)
   }
 }
 
+TEST(ScorchingEarthField, ALitDrainTickShowsOnlySparklesAndALitFieldGlows) {
+  Sfx sfx;  // outlives the world the layer hangs in
+  FieldFloor s;
+  EnhancedLightingPorts ports;
+  ports.enabled = [] { return true; };
+  ports.view = [] { return engine::gfx::Rect::fromLTWH(0, 0, 320, 320); };
+  auto layer = std::make_shared<EnhancedLightingLayer>(sfx, ports);
+  s.game->world().add(layer);
+  s.pump(1.0 / 60);
+  ASSERT_TRUE(layer->active());
+  ScorchingEarthField::spawnFromAcceptedCast(true, "d1", nullptr, 1, s.f.creatures.get(), 2, 10, 9056, 5, 5);
+  s.pump(0);
+  const size_t glows = layer->glowFx().size();
+  EXPECT_GE(glows, 1u) << "the field's glow";
+  ASSERT_EQ(layer->shapedLights().size(), 1u);
+  EXPECT_TRUE(layer->replacedByShape(s.f.sfx.lights().at(0).get()));
+  ScorchingEarthField::maybeSpawnTickBurst(4, 1, s.f.creatures.get(), 9056, Vector2(5 * 16 + 8, 6 * 16 + 8));
+  s.pump(0);
+  EXPECT_EQ(layer->glowFx().size(), glows + 1) << "the sparkles";
+  for (const auto& child : s.f.creatures->children()) {
+    EXPECT_FALSE(dynamic_cast<SpellBurstEffect*>(child.get()));
+    EXPECT_FALSE(dynamic_cast<DeathWaveImpactEffect*>(child.get()));
+  }
+  ScorchingEarthField::activeFor("d1")->removeFromParent();
+  s.pump(0);
+  EXPECT_TRUE(layer->shapedLights().empty());
+  EXPECT_TRUE(s.f.sfx.lights().empty());
+}
+
 TEST(FirePillarEffect, RisesBurstsAndLightsFromThreeTenthsToItsEnd) {
   FieldFloor s;
   FirePillarEffect::spawnFromAcceptedCast(true, 1, s.f.creatures.get(), 1, 9069, 10, 10);
