@@ -50,6 +50,7 @@ struct PlaybackRecorder final : SpellFxPort {
   void groundField(GroundFieldLook look, Vector2, double, double) override {
     calls.push_back("field:" + std::to_string(int(look)));
   }
+  void arrow(Vector2, Vector2, Creature*, Arrival) override { calls.push_back("arrow"); }
   bool has(const std::string& c) const { return std::find(calls.begin(), calls.end(), c) != calls.end(); }
 };
 
@@ -98,7 +99,7 @@ TEST(SpellPlayback, MonsterShotLooksFollowTheirPrecedenceAndDropBrokenNumbers) {
     double radius;
     const char* firstCall;
   };
-  for (const Case c : {Case{"arrow over cone", 9002, true, true, 0, "magic"},
+  for (const Case c : {Case{"arrow over cone", 9002, true, true, 0, "arrow"},
                        Case{"cone over chain", 9008, false, true, 0, "burst:"},
                        Case{"chain over radius", 9008, false, false, 48, "chain"},
                        Case{"radius ball", 9003, false, false, 48, "missile:fire"},

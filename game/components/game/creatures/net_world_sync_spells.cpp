@@ -10,6 +10,8 @@
 #include "components/game/creatures/net_player_proxy.h"
 #include "components/game/creatures/net_presence_layer.h"
 #include "components/game/creatures/net_world_sync.h"
+#include "components/game/sfx/fields/final_trap_field.h"
+#include "components/game/sfx/fields/scorching_earth_field.h"
 #include "components/game/creatures/remote_player_sim.h"
 #include "components/game/effects/damage_numbers.h"
 #include "components/game/spells/remote_follow_fx.h"
@@ -255,10 +257,19 @@ void NetWorldSync::onRemoteSpellCast(const SpellCastEvent& e) {
   const auto own = sessionActorId();
   if (!connected() || !own || !_castVfxPolicy.drawsFromAuthority(e, *own)) return;
   if (!e.accepted || e.actorId == *own) return;
-  // The scorching-earth family and the fire pillar draw their fields, not a cast.
-  if (e.spellId == 9055 || e.spellId == 9056 || e.spellId == 9061 || e.spellId == 9069) return;
   CreatureManager* creatures = _ports.creatures;
   const int64_t floor = e.floorId != 0 ? e.floorId : (_ports.currentFloorId ? _ports.currentFloorId() : 0);
+  if (creatures) FinalTrapField::applyCastEvent(e, floor, creatures, false);
+  // The scorching-earth family and the fire pillar draw their fields, not a cast.
+  if (e.spellId == 9055 || e.spellId == 9056 || e.spellId == 9061 || e.spellId == 9069) {
+    if (!creatures) return;
+    if (const SpellDef* d = Spells::def(e.spellId); d && e.spellId != 9069)
+      ScorchingEarthField::spawnFromAcceptedCast(true, e.actorId, nullptr, floor, creatures, d->areaRadius,
+                                                 d->buffDurationSeconds, e.spellId, e.toTileX, e.toTileY);
+    FirePillarEffect::spawnFromAcceptedCast(true, floor, creatures, Spells::firePillar().areaRadius, e.spellId,
+                                            e.toTileX, e.toTileY);
+    return;
+  }
   if (!creatures || !creatures->shouldPresentFxOnFloor(floor)) return;
   std::optional<Vector2> centre = virtualCasterCenter(e.actorId);
   if (!centre) centre = viewTileCenter(e.actorId);

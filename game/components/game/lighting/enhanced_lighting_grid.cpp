@@ -198,14 +198,41 @@ void EnhancedLightingLayer::buildLightGrid(const Rect& view) {
     g.addWorldLight(t.argb, (1 + 0.15 * flicker * std::sin(5 * t.phase + 11 * _state.time)) * 0.7, t.radius,
                     double(t.x) * 16 + 8, double(t.y) * 16 + 8);
   }
+  addShapedLights(g);
   // Hued light sources; plain holes stay the compositor's alone.
   for (const auto& light : _sfx.lights()) {
     if (!light || !light->applyHue || !(light->safeRadius() > 0) || !light->affectsRect(view)) continue;
+    if (!_shapedLights.empty() && replacedByShape(light.get())) continue;
     const auto c = light->centre();
     g.addWorldLight(light->baseColor | 0xFF000000u, std::clamp(Color(light->baseColor).opacity() * 2.5, 0.0, 1.2),
                     light->safeRadius(), c.x, c.y);
   }
   _mesh.build(g);
+}
+
+double ShapedLight::fadeNow() const {
+  const double f = fade ? fade() : 1;
+  return std::isfinite(f) ? f : 0;
+}
+
+void EnhancedLightingLayer::addShapedLights(LightGrid& g) {
+  const double t = _state.time;
+  for (const auto& light : _shapedLights) {
+    const ShapedLight& s = *light;
+    const double fade = s.fadeNow();
+    if (!(fade > 0) || !s.center) continue;
+    const engine::e2d::Vector2 c = s.center();
+    if (!std::isfinite(c.x) || !std::isfinite(c.y)) continue;
+    if (s.coreRadius > 0) g.addWorldLight(s.coreArgb | 0xFF000000u, s.coreIntensity * fade, s.coreRadius, c.x, c.y);
+    for (const LightRing& ring : s.rings) {
+      const int64_t n = std::clamp<int64_t>(ring.count, 0, 64);
+      for (int64_t l = 0; l < n; ++l) {
+        const double angle = 2 * M_PI * double(l) / double(n) + ring.spin * t;
+        g.addWorldLight(ring.argb | 0xFF000000u, ring.intensity * fade, ring.lightRadius,
+                        c.x + std::cos(angle) * ring.radius * 16, c.y + std::sin(angle) * ring.radius * 16);
+      }
+    }
+  }
 }
 
 void EnhancedLightingLayer::drawMesh(Canvas& canvas, const std::vector<uint32_t>& colors, BlendMode mode) {

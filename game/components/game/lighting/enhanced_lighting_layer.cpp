@@ -94,6 +94,49 @@ void EnhancedLightingLayer::updateGlowFx(double dt) {
   if (_glowParticles.count() > 0) _glowParticles.update(dt, _view.left, _view.top, _view.right, _view.bottom);
 }
 
+EnhancedLightingLayer* EnhancedLightingLayer::current() { return currentLayer(); }
+
+void EnhancedLightingLayer::registerShapedLight(const std::shared_ptr<const ShapedLight>& light) {
+  if (!light || std::find(_shapedLights.begin(), _shapedLights.end(), light) != _shapedLights.end()) return;
+  _shapedLights.push_back(light);
+  _shapedSparkClocks.push_back(0);
+}
+
+void EnhancedLightingLayer::removeShapedLight(const std::shared_ptr<const ShapedLight>& light) {
+  auto it = std::find(_shapedLights.begin(), _shapedLights.end(), light);
+  if (it == _shapedLights.end()) return;
+  _shapedSparkClocks.erase(_shapedSparkClocks.begin() + (it - _shapedLights.begin()));
+  _shapedLights.erase(it);
+}
+
+bool EnhancedLightingLayer::replacedByShape(const LightEffect* light) const {
+  if (!light) return false;
+  return std::any_of(_shapedLights.begin(), _shapedLights.end(),
+                     [light](const auto& s) { return s->replaces.get() == light; });
+}
+
+void EnhancedLightingLayer::shedShapedSparks(double dt) {
+  const double t = _state.time;
+  for (size_t i = 0; i < _shapedLights.size(); ++i) {
+    const ShapedLight& s = *_shapedLights[i];
+    const double fade = s.fadeNow();
+    if (!(fade > 0)) continue;
+    double& clock = _shapedSparkClocks[i];
+    for (const LightRing& ring : s.rings) {
+      if (!(ring.sparkRate > 0)) continue;
+      clock += ring.sparkRate * fade * finiteOr(dt, 0);
+      if (clock >= 1 && !s.center) clock = 0;
+      const engine::e2d::Vector2 c = clock >= 1 ? s.center() : engine::e2d::Vector2();
+      while (clock >= 1) {
+        clock -= 1;
+        const double angle = 2 * M_PI * random() + ring.spin * t;
+        const uint32_t colour = hueShiftArgb(ring.argb, (random() - 0.5) * 30);
+        _particles.sourceVyre(colour, c.x + std::cos(angle) * ring.radius * 16, c.y + std::sin(angle) * ring.radius * 16);
+      }
+    }
+  }
+}
+
 bool EnhancedLightingLayer::enhancedActive() { return currentLayer() && currentLayer()->active(); }
 
 bool EnhancedLightingLayer::enabled() const { return !_ports.enabled || _ports.enabled(); }
@@ -157,6 +200,7 @@ void EnhancedLightingLayer::update(double dt) {
   _sfx.shadowLift = _state.mood()->ambientStrength * _envStrength * (level == 0 ? 0.7 : 1);
   scanTileLights(_view, level);
   flickerTileLights();
+  if (level > 0) shedShapedSparks(dt);
   buildLightGrid(_view);
   if (_state.update(dt)) {
     const double radius = std::max(_view.width(), _view.height()) / 16;
@@ -329,6 +373,7 @@ void EnhancedLightingLayer::collectHalos(const Rect& view) {
   const double swell = _state.haloSwell(), t = _state.time;
   for (const auto& light : _sfx.lights()) {
     if (!light || !(light->safeRadius() > 0) || !light->affectsRect(view)) continue;
+    if (!_shapedLights.empty() && replacedByShape(light.get())) continue;
     const auto c = light->centre();
     Color colour(mood.haloArgb);
     if (light->applyHue) colour = Color::lerp(Color(light->baseColor), Color(mood.haloArgb), 0.35);

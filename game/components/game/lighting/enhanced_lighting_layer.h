@@ -22,6 +22,7 @@
 #include "components/game/lighting/enhanced_particle_field.h"
 #include "components/game/lighting/frame_watchdog.h"
 #include "components/game/lighting/light_grid.h"
+#include "components/game/lighting/shaped_light.h"
 #include "components/game/sfx/enhanced/glow/glow_batch.h"
 #include "components/game/sfx/enhanced/glow/glow_fx.h"
 #include "components/game/sfx/enhanced/glow/glow_particles.h"
@@ -154,6 +155,17 @@ class EnhancedLightingLayer : public engine::e2d::Component {
 
   static EnhancedLightingLayer* forSpellFx();
   static bool enhancedActive();
+  // The layer of the world whether or not its lighting is on (fields test
+  // its presence to register their shaped lights).
+  static EnhancedLightingLayer* current();
+
+  // Field lights on the grid, in registration order; one registered twice
+  // stays one entry. The layer never drops one by itself.
+  void registerShapedLight(const std::shared_ptr<const ShapedLight>& light);
+  void removeShapedLight(const std::shared_ptr<const ShapedLight>& light);
+  const std::vector<std::shared_ptr<const ShapedLight>>& shapedLights() const { return _shapedLights; }
+  // A compositor light that a registered shaped light stands in for.
+  bool replacedByShape(const LightEffect* light) const;
 
   bool active() const { return _wasActive; }
   // The visible world rectangle of the last update.
@@ -211,6 +223,8 @@ class EnhancedLightingLayer : public engine::e2d::Component {
   void emitAmbient(const engine::gfx::Rect& view, int level, double dt, double area);
   void updateRain(const engine::gfx::Rect& view, int level, double dt, double area);
   void shedSourceSparks(const engine::gfx::Rect& view);
+  void shedShapedSparks(double dt);
+  void addShapedLights(LightGrid& g);
   bool inSeaFloor(double x, double y) const;
   void collectHalos(const engine::gfx::Rect& view);
   void collectStains(const engine::gfx::Rect& view, int level);
@@ -241,6 +255,8 @@ class EnhancedLightingLayer : public engine::e2d::Component {
   MoodRef _rainMood, _snowMood, _seaMood;
   double _sparkClock = 0;
   Rng _random{0xE11};
+  std::vector<std::shared_ptr<const ShapedLight>> _shapedLights;
+  std::vector<double> _shapedSparkClocks;  // index-aligned with the lights
 
   std::unique_ptr<LightGrid> _grid;
   LightMesh _mesh;

@@ -12,6 +12,9 @@
 #include "components/game/effects/spell_burst.h"
 #include "components/game/effects/spell_projectiles.h"
 #include "components/game/sfx/archer/archer_skill_fx.h"
+#include "components/game/sfx/fields/magic_wall_field.h"
+#include "components/game/sfx/fields/vine_trap_field.h"
+#include "components/game/sfx/fields/wild_growth_field.h"
 #include "components/game/spells/spell_casts.h"
 #include "components/game/spells/spells.h"
 #include "components/game/spells/remote_spell_fx.h"
@@ -254,7 +257,70 @@ void EffectSpellFx::launchMagicMissile(uint32_t color, double speed, Vector2 fro
 
 void EffectSpellFx::groundField(GroundFieldLook look, Vector2 at, double radiusPixels, double seconds) {
   if (!(seconds > 0) || !std::isfinite(radiusPixels) || !std::isfinite(seconds)) return;
+  if (!std::isfinite(at.x) || !std::isfinite(at.y)) return;
+  // A relayed field shows only: it blocks no tile and stings nobody. Its
+  // size and life are held to the spell's own.
+  switch (look) {
+    case GroundFieldLook::wildGrowth: {
+      const double most = Spells::def(9036) ? Spells::def(9036)->buffDurationSeconds : 15;
+      wildGrowth(at, std::clamp<int64_t>(std::llround((radiusPixels - 8) / 16), 0, 12), std::min(seconds, most), false);
+      return;
+    }
+    case GroundFieldLook::magicWall:
+      magicWall(at, std::min(seconds, Spells::magicWall().buffDurationSeconds), false);
+      return;
+    case GroundFieldLook::vineTrap:
+      vineTrap(at, std::clamp<int64_t>(std::llround(radiusPixels / 16), 1, 12), 0, false, nullptr);
+      return;
+    default:
+      break;
+  }
   place(std::make_shared<GroundFieldStandIn>(look, at, std::clamp(radiusPixels, 8.0, 512.0), seconds));
+}
+
+int64_t EffectSpellFx::fieldFloor() const {
+  if (!_creatures) return 0;
+  if (auto f = _creatures->currentFxFloor()) return *f;
+  return _creatures->viewedFloor().value_or(0);
+}
+
+SpellFieldPorts EffectSpellFx::fieldPorts() const {
+  SpellFieldPorts p;
+  p.creatures = _creatures;
+  // The world manager hands its obstacle layer out for the fields' markers.
+  if (_obstacles)
+    p.obstacles = [read = _obstacles] { return std::const_pointer_cast<MapLayer>(read()); };
+  return p;
+}
+
+void EffectSpellFx::wildGrowth(Vector2 at, int64_t sizeTiles, double seconds, bool writesMarkers) {
+  if (!std::isfinite(at.x) || !std::isfinite(at.y) || !std::isfinite(seconds)) return;
+  place(std::make_shared<WildGrowthField>(fieldPorts(), at, fieldFloor(), sizeTiles, seconds, writesMarkers));
+}
+
+void EffectSpellFx::magicWall(Vector2 at, double seconds, bool writesMarkers) {
+  if (!std::isfinite(at.x) || !std::isfinite(at.y) || !std::isfinite(seconds)) return;
+  place(std::make_shared<MagicWallField>(fieldPorts(), at, fieldFloor(), seconds, writesMarkers));
+}
+
+void EffectSpellFx::vineTrap(Vector2 at, int64_t sizeTiles, int64_t damage, bool appliesLocalCombat, Creature* caster) {
+  if (!std::isfinite(at.x) || !std::isfinite(at.y)) return;
+  place(std::make_shared<VineTrapField>(fieldPorts(), at, appliesLocalCombat && caster, fieldFloor(), sizeTiles, damage,
+                                        caster));
+}
+
+void EffectSpellFx::arrow(Vector2 from, Vector2 to, Creature* target, Arrival onHit) {
+  if (!_creatures) {
+    if (onHit) onHit(to);
+    return;
+  }
+  ArrowProjectile::Options o;
+  o.target = effectSpellFxHold(target);
+  if (!o.target) o.to = to;
+  if (onHit) o.onHit = [onHit](Creature& c, int64_t) { onHit(projectile_flight::centreOf(c)); };
+  auto fx = std::make_shared<ArrowProjectile>(from, _obstacles ? _obstacles() : nullptr, std::move(o));
+  // An arrow never shown still lands, so the shot's rules run.
+  if (!place(fx) && onHit) onHit(to);
 }
 
 void EffectSpellFx::arrowRain(Vector2 from, Vector2 at, const std::vector<Vector2>& victims, double radiusPixels) {

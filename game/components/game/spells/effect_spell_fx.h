@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "components/game/effects/death_wave.h"
+#include "components/game/sfx/fields/spell_field.h"
 #include "components/game/spells/spell_fx_port.h"
 
 namespace vorthune {
@@ -57,6 +58,11 @@ class EffectSpellFx final : public SpellFxPort {
   void arrowRain(engine::e2d::Vector2 from, engine::e2d::Vector2 at, const std::vector<engine::e2d::Vector2>& victims,
                  double radiusPixels) override;
   void iceArrow(engine::e2d::Vector2 from, engine::e2d::Vector2 to, Creature* target, Arrival onArrive) override;
+  void wildGrowth(engine::e2d::Vector2 at, int64_t sizeTiles, double seconds, bool writesMarkers) override;
+  void magicWall(engine::e2d::Vector2 at, double seconds, bool writesMarkers) override;
+  void vineTrap(engine::e2d::Vector2 at, int64_t sizeTiles, int64_t damage, bool appliesLocalCombat,
+                Creature* caster) override;
+  void arrow(engine::e2d::Vector2 from, engine::e2d::Vector2 to, Creature* target, Arrival onHit) override;
 
   // The caster whose tile a wave never strikes (the local hero).
   std::function<const Creature*()> waveCaster;
@@ -65,6 +71,9 @@ class EffectSpellFx final : public SpellFxPort {
 
  private:
   bool place(const std::shared_ptr<FxComponent>& fx);
+  // The floor a field lies on: the presenting floor, else the viewed one.
+  int64_t fieldFloor() const;
+  SpellFieldPorts fieldPorts() const;
   std::vector<DeathWaveRay> rays(RadialWaveLook look, engine::e2d::Vector2 origin) const;
 
   CreatureManager* _creatures;

@@ -180,12 +180,11 @@ bool castMonsterRangedAttack(Creature& monster, Creature& target, const MonsterR
   switch (family) {
     case MonsterCastFamily::arrow:
       monsterRelay(ports, monster, "arrow", from, to);
-      fx.launchProjectile(ProjectileLook::heavyMissile, "physical", from, to, &target,
-                          [self, victim, damage](engine::e2d::Vector2) {
-                            auto m = monsterLock(self);
-                            auto v = monsterLock(victim);
-                            if (m && v) monsterHit(*m, *v, damage, "physical");
-                          });
+      fx.arrow(from, to, &target, [self, victim, damage](engine::e2d::Vector2) {
+        auto m = monsterLock(self);
+        auto v = monsterLock(victim);
+        if (m && v) monsterHit(*m, *v, damage, "physical");
+      });
       return true;
     case MonsterCastFamily::deathBolt:
     case MonsterCastFamily::heavyMissile:

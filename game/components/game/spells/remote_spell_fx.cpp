@@ -106,7 +106,7 @@ void playRelayedStrikeFx(const NetSpellFx& fx, SpellFxPort& port) {
   } else if (k == "achilles_heel") {
     port.iceArrow(from, to, nullptr, {});
   } else if (k == "arrow") {
-    port.launchMagicMissile(0xFFE8DCC8, 240, from, to, nullptr, {});
+    port.arrow(from, to, nullptr, {});
   } else if (k == "enemy_push" || k == "enemy_pull") {
     const double r = fx.radius * 16;
     const bool pull = k == "enemy_pull";

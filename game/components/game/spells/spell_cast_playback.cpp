@@ -99,6 +99,20 @@ bool playAuthoritativeWornCastVfx(SpellFxPort& port, const SpellCastEvent& e, en
 }
 
 void playAuthoritativeSpellCastVfx(SpellFxPort& port, int64_t spellId, Vector2 casterCentre, Vector2 target) {
+  // The simulation accepted these: the thicket and the wall block their
+  // tiles here too, which a relayed record never does.
+  if (spellId == spell_ids::kWildGrowth || spellId == spell_ids::kMagicWall) {
+    const SpellDef* d = def(spellId);
+    const Vector2 tile((std::floor(target.x / 16) + 0.5) * 16, (std::floor(target.y / 16) + 0.5) * 16);
+    if (spellId == spell_ids::kMagicWall) {
+      port.magicWall(tile, d ? d->buffDurationSeconds : 15, true);
+      return;
+    }
+    const int64_t r = d ? d->areaRadius : 1;
+    port.burst(target, 0xFF5D4037, 0xFF8BC34A, 0.5, double(r) * 16 + 19.2, 16);
+    port.wildGrowth(tile, r, d ? d->buffDurationSeconds : 15, true);
+    return;
+  }
   if (auto fx = authoritativeCastRecord(spellId, casterCentre, target)) playRelayedSpellFx(*fx, port);
 }
 

@@ -178,7 +178,8 @@ Creature* _pickWildGrowthTarget(SpellCaster& character, engine::e2d::Vector2 poi
 bool _castMagicWall(SpellCaster& character, const SpellDef& spell);
 bool _castMagicWallAtPoint(SpellCaster& character, const SpellDef& spell, engine::e2d::Vector2 point);
 bool _applyMagicWallAt(engine::e2d::Vector2 point, SpellCaster& character, const SpellDef& spell);
-void _spawnMagicWallFx(SpellCaster& character, engine::e2d::Vector2 point);
+// `draw`: raise it here now (else the simulation's acceptance raises it).
+void _spawnMagicWallFx(SpellCaster& character, engine::e2d::Vector2 point, bool draw);
 bool useMagicWallRune(SpellCaster& character, int64_t runeClassId);
 bool castMagicWallFromRune(SpellCaster& character, engine::e2d::Vector2 point, int64_t runeClassId);
 bool _castWildGrowth(SpellCaster& character, const SpellDef& spell);

@@ -72,6 +72,26 @@ class SpellFxPort {
   // A field or ring on the ground for `seconds`.
   virtual void groundField(GroundFieldLook /*look*/, engine::e2d::Vector2 /*at*/, double /*radiusPixels*/,
                            double /*seconds*/) {}
+  // The lasting spell fields. `writesMarkers`: the simulation accepted the
+  // cast (or this client owns combat), so the field may block its tiles on
+  // the client's obstacle layer; a relayed field only shows. A vine field
+  // stings only with `appliesLocalCombat`, as `caster`.
+  virtual void wildGrowth(engine::e2d::Vector2 at, int64_t sizeTiles, double seconds, bool /*writesMarkers*/) {
+    groundField(GroundFieldLook::wildGrowth, at, (double(sizeTiles) + 0.5) * 16, seconds);
+  }
+  virtual void magicWall(engine::e2d::Vector2 at, double seconds, bool /*writesMarkers*/) {
+    groundField(GroundFieldLook::magicWall, at, 8, seconds);
+  }
+  virtual void vineTrap(engine::e2d::Vector2 at, int64_t sizeTiles, int64_t /*damage*/, bool /*appliesLocalCombat*/,
+                        Creature* /*caster*/) {
+    groundField(GroundFieldLook::vineTrap, at, double(sizeTiles) * 16, 10);
+  }
+  // An arrow shot at `target` (followed while it lives) or to `to`; `onHit`
+  // runs once when it reaches a target still there (never when a wall
+  // stops it), at once when nothing is drawn.
+  virtual void arrow(engine::e2d::Vector2 /*from*/, engine::e2d::Vector2 to, Creature* /*target*/, Arrival onHit) {
+    if (onHit) onHit(to);
+  }
   // The archer's arrows falling over each victim centre.
   virtual void arrowRain(engine::e2d::Vector2 /*from*/, engine::e2d::Vector2 /*at*/,
                          const std::vector<engine::e2d::Vector2>& /*victims*/, double /*radiusPixels*/) {}

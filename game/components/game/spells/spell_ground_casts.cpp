@@ -219,13 +219,14 @@ bool _applyMagicWallAt(Vector2 point, SpellCaster& character, const SpellDef& sp
   CastTarget t;
   t.aim = point;
   _payAndLock(character, spell, t);
-  _spawnMagicWallFx(character, point);
+  // With a simulation behind the cast, its acceptance raises the wall.
+  _spawnMagicWallFx(character, point, !hasIntentSubmitter(character));
   return true;
 }
 
-void _spawnMagicWallFx(SpellCaster& character, Vector2 point) {
+void _spawnMagicWallFx(SpellCaster& character, Vector2 point, bool draw) {
   const Vector2 centre((double(groundTile(point.x)) + 0.5) * 16, (double(groundTile(point.y)) + 0.5) * 16);
-  character.spellFx().groundField(GroundFieldLook::magicWall, centre, 8, magicWall().buffDurationSeconds);
+  if (draw) character.spellFx().magicWall(centre, magicWall().buffDurationSeconds, !hasIntentSubmitter(character));
   _broadcastSpellFx(character, _spellFxRecord(character, "magic_wall", point, point));
 }
 
@@ -262,7 +263,7 @@ bool castMagicWallFromRune(SpellCaster& character, Vector2 point, int64_t runeCl
   }
   runeCooldown().start();
   character.spellUi().actionBar();
-  _spawnMagicWallFx(character, point);
+  _spawnMagicWallFx(character, point, true);
   character.combat().notifyEquipmentUI();
   return true;
 }
@@ -326,8 +327,9 @@ bool _applyWildGrowthAt(Vector2 point, SpellCaster& character, const SpellDef& s
   fx.burst(point, 0xFF5D4037, 0xFF8BC34A, 0.5, (1.2 + double(r)) * 16, 16);
   fx.illuminate(point, 0x645C4026, 0.55, 2 + double(r));
   _broadcastSpellFx(character, _spellFxRecord(character, "wild_growth", point, point, double(r) * 16));
-  const Vector2 centre((double(tx) + 0.5) * 16, (double(ty) + 0.5) * 16);
-  fx.groundField(GroundFieldLook::wildGrowth, centre, (double(r) + 0.5) * 16, spell.buffDurationSeconds);
+  // With a simulation behind the cast, its acceptance grows the thicket.
+  if (!hasIntentSubmitter(character))
+    fx.wildGrowth({(double(tx) + 0.5) * 16, (double(ty) + 0.5) * 16}, r, spell.buffDurationSeconds, true);
   return true;
 }
 

@@ -262,12 +262,13 @@ bool _fireForceOfNature(SpellCaster& character, const SpellDef& spell, Vector2 a
 }
 
 void _applyForceOfNatureAt(Vector2 point, SpellCaster& character, const SpellDef& spell, int64_t damage) {
-  (void)damage;  // the vine field's own hits belong to the ground-field layer
   SpellFxPort& fx = character.spellFx();
   fx.burst(point, 0xFF2E7D32, 0xFFC5E1A5, 0.45, 25.6, 18);
   strikeLight(character, point, 0x783CA032, 0.5, 3);
-  const double radius = double(areaRadiusTilesFor(&character, spell)) * 16;
-  fx.groundField(GroundFieldLook::vineTrap, point, radius, std::max(spell.buffDurationSeconds, 4.0));
+  // The vines sting only while this client owns combat; else the simulation's
+  // own field deals the hits.
+  fx.vineTrap(point, areaRadiusTilesFor(&character, spell), damage, !hasIntentSubmitter(character),
+              &character.body());
 }
 
 }  // namespace vorthune::Spells

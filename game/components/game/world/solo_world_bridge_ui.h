@@ -9,6 +9,8 @@
 #include "sim/protocol/event_social.h"
 #include "components/game/sfx/daylight/daylight.h"
 #include "components/game/sfx/enhanced/glow/glow_spawners.h"
+#include "components/game/sfx/fields/final_trap_field.h"
+#include "components/game/sfx/fields/scorching_earth_field.h"
 #include "sim/world_map_atlas.h"
 #include <boost/json/parse.hpp>
 #include <boost/json/value.hpp>
@@ -138,6 +140,11 @@ class SoloWorld::SoloUi final : public BridgeUi {
     auto story = _w._options.story->storyDungeon(classId);
     return story ? std::optional<std::string>(story->giverNpcId) : std::nullopt;
   }
+  // Every trap event of every caster: placements, replacements and ends.
+  void applyFinalTrapCast(const SpellCastEvent& e) override {
+    if (CreatureManager* c = _w._creatures.get())
+      FinalTrapField::applyCastEvent(e, _w.floorId(), c, _w._bridge && _w._bridge->isLocalActor(e.actorId));
+  }
   void applyLocalCast(const SpellCastEvent& e) override {
     if (!_w._spells) return;
     Spells::applySpellCastEvent(*_w._spells, e);
@@ -174,6 +181,7 @@ class SoloWorld::SoloUi final : public BridgeUi {
   // The accepted casts of the world's virtual players.
   void applyVirtualPlayerCastFx(const SpellCastEvent& e) override {
     CreatureManager* c = _w._creatures.get();
+    presentCastFields(e, false);
     if (!_w._spellFx || !c || !c->shouldPresentFxOnFloor(e.floorId)) return;
     std::shared_ptr<Creature> caster;
     for (const auto& m : c->members())
@@ -252,6 +260,7 @@ class SoloWorld::SoloUi final : public BridgeUi {
   // the ground fields it places.
   void presentAcceptedLocalCast(const SpellCastEvent& e) {
     Character* hero = _w._hero.get();
+    presentCastFields(e, true);
     if (!hero || !e.toTileX || !e.toTileY) return;
     const Vector2 tile((double(*e.toTileX) + 0.5) * 16, (double(*e.toTileY) + 0.5) * 16);
     if (e.spellId == 9049 && !hero->leaping() && !hero->hopping()) {
@@ -261,12 +270,43 @@ class SoloWorld::SoloUi final : public BridgeUi {
       return;
     }
     const SpellDef* spell = Spells::def(e.spellId);
-    if (!spell || !_w._spellFx || !Spells::_isGroundAimSpell(e.spellId)) return;
-    const double radius = (double(spell->areaRadius) + 0.5) * 16;
-    const GroundFieldLook look = e.spellId == 9061 ? GroundFieldLook::frost
-                                 : e.spellId == 9056 ? GroundFieldLook::bloodAura
-                                                     : GroundFieldLook::challenge;
-    _w._spellFx->groundField(look, tile, radius, spell->buffDurationSeconds > 0 ? spell->buffDurationSeconds : 1.5);
+    if (!spell || !_w._spellFx || !e.accepted) return;
+    const int64_t floor = e.floorId != 0 ? e.floorId : _w.floorId();
+    // The thicket and the wall wait for the simulation's yes: only then do
+    // they block their tiles here.
+    if (e.spellId == 9036 || e.spellId == 9062) {
+      if (CreatureManager* c = _w._creatures.get())
+        c->runFxOnFloor(floor, [&] {
+          if (e.spellId == 9036)
+            _w._spellFx->wildGrowth(tile, spell->areaRadius, spell->buffDurationSeconds, true);
+          else
+            _w._spellFx->magicWall(tile, spell->buffDurationSeconds, true);
+        });
+    }
+  }
+  // The fields the simulation lays for a cast it accepted: burning ground,
+  // pillars and traps, the hero's own or a virtual player's.
+  void presentCastFields(const SpellCastEvent& e, bool own) {
+    CreatureManager* c = _w._creatures.get();
+    if (!c) return;
+    const int64_t floor = e.floorId != 0 ? e.floorId : _w.floorId();
+    if (const SpellDef* spell = Spells::def(e.spellId)) {
+      std::weak_ptr<Creature> caster;
+      if (own) {
+        if (_w._hero) caster = _w._hero;
+      } else {
+        for (const auto& m : c->members())
+          if (m->kind() == CreatureKind::remotePlayerSim && m->remoteActorId() == e.actorId) caster = m;
+      }
+      auto centre = [caster]() -> std::optional<Vector2> {
+        auto m = caster.lock();
+        return m ? std::optional<Vector2>(Spells::creatureCenter(*m)) : std::nullopt;
+      };
+      ScorchingEarthField::spawnFromAcceptedCast(e.accepted, e.actorId, centre, floor, c, spell->areaRadius,
+                                                 spell->buffDurationSeconds, e.spellId, e.toTileX, e.toTileY);
+    }
+    FirePillarEffect::spawnFromAcceptedCast(e.accepted, floor, c, Spells::firePillar().areaRadius, e.spellId,
+                                            e.toTileX, e.toTileY);
   }
   bool arenaTimerShown() const override { return arenaTimerState().remainingSeconds.has_value(); }
   void setArenaTimerSeconds(std::optional<double> s) override {

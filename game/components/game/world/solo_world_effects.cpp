@@ -9,6 +9,7 @@
 #include "components/game/creatures/creature_manager.h"
 #include "components/game/effects/rebirth_effect.h"
 #include "components/game/effects/teleport_pads.h"
+#include "components/game/sfx/fields/scorching_earth_field.h"
 #include "components/game/sim/game_world_sim_bridge.h"
 #include "components/game/spells/remote_follow_fx.h"
 #include "components/game/spells/spell_casts.h"
@@ -73,6 +74,21 @@ void SoloWorld::presentLocalEvents(const std::vector<SimEventPtr>& events) {
         const auto kind = Spells::authoritativeSpellVfxKind(e.spellId);
         if (kind && (*kind == "haste" || *kind == "strong_haste" || *kind == "light"))
           _spellFx->followEffect(*_hero, *kind, false, 1, nullptr);
+        break;
+      }
+      case EntityDamagedEvent::kKind: {
+        // A burning, draining or frozen ground's tick bursts on the monster it hit.
+        const auto& e = static_cast<const EntityDamagedEvent&>(*ev);
+        if (!_creatures || !e.spellId || e.damageDealt <= 0) break;
+        std::optional<engine::e2d::Vector2> at;
+        std::optional<int64_t> floor;
+        if (auto m = _creatures->monsterCreature(e.entityId)) {
+          at = Spells::creatureCenter(*m);
+          floor = m->simulationFloorId();
+        } else {
+          at = _creatures->lastMonsterHudOrigin(e.entityId);
+        }
+        ScorchingEarthField::maybeSpawnTickBurst(e.damageDealt, floor, _creatures.get(), e.spellId, at);
         break;
       }
       case ReincarnationEvent::kKind:
