@@ -1021,18 +1021,19 @@ int questShots(Driver& d) {
   d.shot("warp_points");
   d.key("t");
   d.frames(framesOf(1));
-  // The world map from a tap on the minimap, closed by Escape.
-  d.click(at("MINIMAP", 1200, 110));
+  // The HUD with its minimap, then the world map from a tap on it, closed
+  // by Escape.
+  d.shot("hud_minimap");
+  d.click(at("MINIMAP", 1205, 130));
   d.frames(framesOf(1.5));
   d.shot("world_map");
   d.key("Escape");
   d.frames(framesOf(1));
   // The players online, from their chip beside the minimap.
-  d.click(at("PLAYERS", 1116, 64));
+  d.click(at("PLAYERS", 1125, 82));
   d.frames(framesOf(1));
   d.shot("online_players");
-  d.key("Escape");
-  d.click(at("PLAYERS", 1116, 64));
+  d.click(at("PLAYERS", 1125, 82));
   d.frames(framesOf(1));
   // Captain Brann at the harbour shows his chart.
   const std::string chart = openNpcCard(d, cityNpc("captain_brann"), {"sail"});
