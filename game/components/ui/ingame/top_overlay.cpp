@@ -111,7 +111,7 @@ V dockedPanel(const Rect& r, V child, const std::string& key) {
   d.color = kPaneFill;
   d.border = {kPaneLine, 1};
   return positioned(PositionedSpec::rect(r),
-                    keyed(key, absorbPointer(repaintBoundary(decoratedBox(d, child)))));
+                    keyed(key, gestureDetector(repaintBoundary(decoratedBox(d, child)), {}, HitBehavior::opaque)));
 }
 
 // With a right pane the chips leave the top row and gather here.
