@@ -2,7 +2,8 @@
 // window over a greeting with five answers, the reward card of a quest
 // with experience, gold and two item rows, a giver's board of 20 contracts
 // and 6 hunts, the chronicle, the warp dropdown of 8 stones and the Zorer
-// Iziru panel. Each iteration mounts the panel afresh and draws its first
+// Iziru panel, the world map of a 200 by 200 floor and the captain's chart
+// 560 wide. Each iteration mounts the panel afresh and draws its first
 // frame.
 #include <benchmark/benchmark.h>
 
@@ -12,7 +13,10 @@
 #include "components/ui/quest/chronicle_panel.h"
 #include "components/ui/quest/quest_board_panel.h"
 #include "components/ui/quest/quest_complete.h"
+#include "components/ui/travel/ship_voyage_panel.h"
 #include "components/ui/travel/warp_points.h"
+#include "components/ui/ingame/world_map_overlay.h"
+#include "components/game/map/minimap_cache.h"
 #include "sim/story_activities.h"
 #include "platform/testing/tester.h"
 #include "platform/ui/layout.h"
@@ -160,5 +164,35 @@ void BM_NightReignPanelFirstPaint(benchmark::State& state) {
   nightReignState().reset();
 }
 BENCHMARK(BM_NightReignPanelFirstPaint)->Unit(benchmark::kMillisecond);
+
+void BM_WorldMapFirstPaint(benchmark::State& state) {
+  engine::testing::Tester t{ui::Size{1280, 720}};
+  MinimapCache& cache = MinimapCache::instance();
+  cache.reset();
+  LayerMap l;
+  l.emplace("ground", LayerMatrix(200, 200));
+  cache.registerFloor(100, CachedFloorMap(200, 200, l), "Bench Meadow");
+  cache.setCurrentFloor(100);
+  t.pump();  // the picture is rasterised on a later turn
+  hudControlPorts().minimapFocus = [] { return std::optional<MinimapFocus>(MinimapFocus{100, 90, 96}); };
+  worldMapOverlayState().open(100);
+  firstPaintLoop(state, t, [] { return worldMapOverlay(); });
+  worldMapOverlayState().close();
+  hudControlPorts().minimapFocus = nullptr;
+  cache.reset();
+}
+BENCHMARK(BM_WorldMapFirstPaint)->Unit(benchmark::kMillisecond);
+
+// 800 high gives the panel its widest, 560 (the chart 492 by 369).
+void BM_ShipVoyagePanelFirstPaint(benchmark::State& state) {
+  engine::testing::Tester t{ui::Size{1280, 800}};
+  shipVoyagePorts().gold = [] { return int64_t(500); };
+  shipVoyagePorts().hasFlag = [](std::string_view) { return true; };
+  shipVoyageOverlayState().openCaptain("Captain Brann");
+  firstPaintLoop(state, t, [] { return shipVoyagePanel([] {}); });
+  shipVoyageOverlayState().close();
+  shipVoyagePorts() = {};
+}
+BENCHMARK(BM_ShipVoyagePanelFirstPaint)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -115,6 +115,7 @@ void GameAudio::enterWorld(Sampler sampler) {
     try {
       auto s = sampler ? sampler() : std::nullopt;
       if (!s) return;
+      gameMusic().setEventTrack(s->eventTrack);
       gameMusic().updateWorld(s->floorId, s->x, s->y);
       gameAmbience().setCombat(s->inCombat);
       gameAmbience().setMusicResting(gameMusic().resting());

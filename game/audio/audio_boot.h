@@ -7,6 +7,7 @@
 // shell (GameMusic).
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "audio/sfx_director.h"
 #include "platform/runtime/future.h"
@@ -39,6 +40,8 @@ struct GameAudio {
     bool inCombat = false;
     // The creature id of the living boss the hero targets.
     std::optional<int64_t> bossId;
+    // A world event's own music on its floor.
+    std::optional<std::string> eventTrack;
   };
   // The creature balance gives the creature the boss role.
   static bool isBossCreature(int64_t creatureId);

@@ -821,7 +821,7 @@ std::string openNpcCard(Driver& d, const CityNpcEntry& npc,
   };
   d.skipRead();
   // A vendor without an errand here opens its shop panel, a giver its board.
-  const std::regex cardLine("\\[play\\] (npc card|shop open|quest board) " + npc.id + "( .*)?");
+  const std::regex cardLine("\\[play\\] (npc card|shop open|quest board|chart open) " + npc.id + "( .*)?");
   const std::regex awaited = after ? *after : cardLine;
   const std::regex talkLine("\\[play\\] npc dialogue " + npc.id + " \\S+ answers(( \\S+)*)");
   std::string line;
@@ -1020,6 +1020,27 @@ int questShots(Driver& d) {
   d.frames(framesOf(1.5));
   d.shot("warp_points");
   d.key("t");
+  d.frames(framesOf(1));
+  // The HUD with its minimap, then the world map from a tap on it, closed
+  // by Escape.
+  d.shot("hud_minimap");
+  d.click(at("MINIMAP", 1205, 130));
+  d.frames(framesOf(1.5));
+  d.shot("world_map");
+  d.key("Escape");
+  d.frames(framesOf(1));
+  // The players online, from their chip beside the minimap.
+  d.click(at("PLAYERS", 1125, 82));
+  d.frames(framesOf(1));
+  d.shot("online_players");
+  d.click(at("PLAYERS", 1125, 82));
+  d.frames(framesOf(1));
+  // Captain Brann at the harbour shows his chart.
+  const std::string chart = openNpcCard(d, cityNpc("captain_brann"), {"sail"});
+  std::cout << chart << std::endl;
+  d.frames(framesOf(1.5));
+  d.shot("captain_chart");
+  d.key("Escape");
   d.frames(framesOf(1));
   d.close();
   d._program->wait(60);

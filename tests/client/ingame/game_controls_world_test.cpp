@@ -381,6 +381,14 @@ TEST(GameControlsWorld, TheMinimapDrawsTheFloorAndTheHero) {
   EXPECT_GT(colours[MinimapSnapshot::kWalkable], 100) << "the floor's walkable ground is drawn";
   EXPECT_GT(hero, 4) << "the hero's dot";
   w.shot("minimap");
+  // A tap on it, inside the docked pane, opens the floor large.
+  t.tap(find::byKey("right-pane-minimap"));
+  t.pump(engine::milliseconds(200));
+  EXPECT_TRUE(worldMapOverlayState().shownFloor.has_value());
+  EXPECT_TRUE(t.exists(find::byKey("world-map-overlay")));
+  w.shot("world_map");
+  worldMapOverlayState().close();
+  t.pump();
 }
 
 // The minimap's window about the hero stays inside the floor.

@@ -83,7 +83,7 @@ TEST_F(KeyFixture, EscapeClosesTheWorldMapAndAltarsFirst) {
   chatState().focusInput();
   t.pump();
   ASSERT_TRUE(chatState().inputFocus.hasFocus());
-  worldMapOverlayState().show(101);
+  worldMapOverlayState().open(101);
   EXPECT_TRUE(press(keys::escape.keyval));
   EXPECT_FALSE(worldMapOverlayState().shownFloor);
   EXPECT_TRUE(chatState().inputFocus.hasFocus());  // only the map closed

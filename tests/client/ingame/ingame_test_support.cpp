@@ -34,9 +34,14 @@ void resetInGameStates() {
        {(OverlayOpenState*)&arenaOverlayStateManager(), (OverlayOpenState*)&chronicleOverlayStateManager(),
         &exchangeOverlayState(), (OverlayOpenState*)&highForgeOverlayStateManager(),
         &inventoryTransferStateManager(), (OverlayOpenState*)&marketplaceOverlayStateManager(), (OverlayOpenState*)&occultistOverlayStateManager(),
-        (OverlayOpenState*)&salvageOverlayStateManager(), &shipVoyageOverlayState(),
+        (OverlayOpenState*)&salvageOverlayStateManager(), (OverlayOpenState*)&shipVoyageOverlayState(),
         (OverlayOpenState*)&shopOverlayStateManager(), &stashOverlayState()})
     resetOpen(*s);
+  shipVoyageOverlayState().sailingToLandId.reset();
+  shipVoyageOverlayState().rejectionReason.reset();
+  shipVoyageOverlayState().chartReading.reset();
+  shipVoyageOverlayState().captainName = ShipVoyageOverlayState::kDefaultCaptainName;
+  worldMapOverlayState().shownFloor.reset();
   salvageOverlayStateManager().clearCompletedBatch();
   marketplaceOverlayStateManager().resetForTest();
   salvageOverlayStateManager().npcId = "salvage_goblin";

@@ -9,6 +9,8 @@
 #include "components/game/sim/bridge_ui_ports.h"
 #include "components/ui/ingame/ingame_states.h"
 #include "ingame_test_support.h"
+#include "platform/gfx/canvas.h"
+#include "platform/gfx/image.h"
 #include "platform/testing/tester.h"
 #include "platform/ui/layout.h"
 #include "sim/protocol/event_quest.h"
@@ -201,6 +203,102 @@ TEST(NightReignPanel, EnlistGoesPendingOnlyAfterASendAndGivesUpAfterTenSeconds) 
   h.s.closePopup();
   h.s.openPopup();
   EXPECT_FALSE(h.s.rejectReason());
+}
+
+// The big number shows only to an enlisted player, from 30, red from 5.
+TEST(NightReignCountdown, ShowsOnlyWhenEnlistedAndTurnsRedAtFive) {
+  ReignHost h;
+  h.s.clock = nullptr;  // the tester's clock, which its pumps move on
+  h.t.mount(ui::stack({ui::positionedFill(nightReignCountdownOverlay())}, {ui::Alignment::topLeft(), ui::StackFit::expand}));
+  h.status("enlisting", 40.5);
+  h.t.pump();
+  h.t.pump(engine::milliseconds(11000));
+  EXPECT_EQ(h.s.countdownMark(), 30);
+  EXPECT_FALSE(h.t.exists(find::byKey("night-reign-countdown-mark"))) << "not enlisted";
+
+  NightReignEnlistmentEvent joined;
+  joined.actorId = "me";
+  joined.tierIndex = 0;
+  applyNightReignEvent(joined, h.sink, h.s);
+  h.t.pump();
+  ASSERT_TRUE(h.t.exists(find::byKey("night-reign-countdown-mark")));
+  EXPECT_EQ(h.t.textOf(find::byKey("night-reign-countdown-mark")), "30");
+  EXPECT_TRUE(h.t.exists(find::text("Zorer Iziru begins soon")));
+  for (int i = 0; i < 5 * 25; ++i) h.t.pump(engine::milliseconds(200));  // 25 s on the overlay's own ticks
+  EXPECT_EQ(h.t.textOf(find::byKey("night-reign-countdown-mark")), "5");
+  EXPECT_EQ(h.s.countdownMark(), 5);
+  for (int i = 0; i < 5 * 6; ++i) h.t.pump(engine::milliseconds(200));
+  EXPECT_FALSE(h.t.exists(find::byKey("night-reign-countdown-mark"))) << "gone at the start";
+}
+
+TEST(NightReignMarkers, OnlyTheQuadrantsMarkersAreKeptAndAResultClearsThem) {
+  ReignHost h;
+  std::optional<int64_t> quadrant = 3;
+  h.sink.localQuadrant = [&] { return quadrant; };
+  NightReignMarkersEvent e;
+  e.tierIndex = 2;
+  e.floorId = NightReignRules::kFloorId;
+  e.tiles = {10, 10};
+  applyNightReignEvent(e, h.sink, h.s);
+  EXPECT_FALSE(h.s.hasMarkersOn(NightReignRules::kFloorId)) << "another quadrant's wave";
+  EXPECT_EQ(h.s.markersRevision.value(), 0);
+  quadrant = 2;
+  applyNightReignEvent(e, h.sink, h.s);
+  EXPECT_TRUE(h.s.hasMarkersOn(NightReignRules::kFloorId));
+  EXPECT_FALSE(h.s.hasMarkersOn(100)) << "drawn on their own floor only";
+  EXPECT_EQ(h.s.markersRevision.value(), 1);
+
+  NightReignResultEvent left;
+  left.actorId = "me";
+  left.outcome = "left";
+  applyNightReignEvent(left, h.sink, h.s);
+  EXPECT_FALSE(h.s.hasMarkersOn(NightReignRules::kFloorId));
+  EXPECT_EQ(h.s.markersRevision.value(), 2);
+  EXPECT_TRUE(h.banners.empty());
+  EXPECT_TRUE(h.sounds.empty());
+}
+
+// 200 by 200 tiles on 100 px at 0.85: dots of 1.36 (the floor of 1.6 x
+// scale over 0.45 of a half-pixel cell) and bosses of 2.89.
+TEST(NightReignMarkers, DotsKeepTheirSmallestSizeAndSkipTilesOffTheFloor) {
+  ReignHost h;
+  h.s.applyMarkers({100, 100, -1, 5, 200, 0}, NightReignRules::kFloorId, 0, {20, 20, 5});
+  engine::gfx::Image img = engine::gfx::Image::create(100, 100);
+  {
+    engine::gfx::Canvas canvas(img);
+    paintNightReignMarkers(canvas, {100, 100}, h.s, NightReignRules::kFloorId, 200, 200, 0.85);
+  }
+  // The monster on (20, 20) sits at (10.25, 10.25).
+  EXPECT_EQ(img.pixel(10, 10), engine::gfx::Color(0xFFE5483B));
+  EXPECT_EQ(img.pixel(12, 10).alpha(), 0) << "1.75 px off the centre is outside 1.36";
+  // The boss on (100, 100) at (50.25, 50.25): filled inside, its ring at
+  // the edge 2.89 out, nothing past it.
+  EXPECT_EQ(img.pixel(51, 50), engine::gfx::Color(0xFFFF2D55));
+  EXPECT_GT(img.pixel(53, 50).alpha(), 0);
+  EXPECT_EQ(img.pixel(54, 50).alpha(), 0);
+  // The pairs off the floor and the trailing number draw nothing.
+  for (int x = 0; x < 100; ++x) EXPECT_EQ(img.pixel(x, 2).alpha(), 0);
+
+  engine::gfx::Image other = engine::gfx::Image::create(100, 100);
+  {
+    engine::gfx::Canvas canvas(other);
+    paintNightReignMarkers(canvas, {100, 100}, h.s, 100, 200, 200, 0.85);
+    paintNightReignMarkers(canvas, {100, 100}, h.s, NightReignRules::kFloorId, 0, 200, 0.85);
+  }
+  EXPECT_EQ(other.pixel(10, 10).alpha(), 0) << "another floor, or a floor without size";
+}
+
+TEST(NightReignMarkers, TheEventFloorsMusicAndSight) {
+  ReignHost h;
+  const int64_t floor = NightReignRules::kFloorId;
+  EXPECT_EQ(nightReignMusicFor(h.s, 100), std::nullopt);
+  EXPECT_EQ(nightReignMusicFor(h.s, floor), "night_reign") << "before the first run status";
+  h.s.applyRun({5, 6, 20, 300, false});
+  EXPECT_EQ(nightReignMusicFor(h.s, floor), "night_reign");
+  h.s.applyRun({6, 6, 37, 492, false});
+  EXPECT_EQ(nightReignMusicFor(h.s, floor), "night_reign_final");
+  EXPECT_EQ(nightReignLightRadiusCapFor(floor), 2.0);
+  EXPECT_EQ(nightReignLightRadiusCapFor(100), std::nullopt);
 }
 
 }  // namespace

@@ -74,6 +74,52 @@ TEST(BossChestOpening, StandingOnAnOpenableChestAsksOnceEveryThreeSeconds) {
   EXPECT_EQ(opened.size(), 2u) << "another floor";
 }
 
+TEST(BossChestOpening, ASecondChestOnTheTileIsNotHeldUpByTheFirstAndAReturnedKeyAsksAtOnce) {
+  engine::VirtualExecutor ex;
+  BossChestState state;
+  state.apply(chest("first", 5, 3, 4, true, 2));
+  state.apply(chest("second", 5, 3, 4, true, 1));
+  EXPECT_EQ(state.chestToOpen(5, 3, 4), "first");
+  EXPECT_EQ(state.chestToOpen(5, 3, 4), "second") << "the first waits out its three seconds";
+  EXPECT_EQ(state.chestToOpen(5, 3, 4), std::nullopt);
+
+  BossChestRemovedEvent removed;
+  removed.chestKey = "first";
+  state.apply(removed);
+  state.apply(chest("first", 5, 3, 4, true, 2));
+  EXPECT_EQ(state.chestToOpen(5, 3, 4), "first") << "a chest announced anew has no old attempt";
+}
+
+TEST(BossChestOpening, AnOpeningsAnswerReadsAsItsMessage) {
+  struct Case {
+    bool ok, expired;
+    std::string reason;
+    int64_t taken, left;
+    std::optional<std::string> text;
+  };
+  const std::vector<Case> cases{
+      {false, false, "bag_full", 0, 2, "Your bag is full. Your loot waits in the boss chest."},
+      {false, false, "sealed", 0, 0, "This chest is sealed for you."},
+      {false, false, "gone", 0, 0, std::nullopt},
+      {false, false, "too_far", 0, 0, std::nullopt},
+      {true, false, "", 0, 0, std::nullopt},
+      {true, false, "", 1, 0, "Boss chest: took 1 item."},
+      {true, false, "", 2, 1, "Boss chest: took 2 items, 1 item left (bag full)."},
+      {false, true, "", 1, 0, "The boss chest faded: 1 item sent to your bag."},
+      {false, true, "", 3, 1, "The boss chest faded: 3 items sent to your bag, 1 item lost (bag full)."},
+  };
+  for (const Case& c : cases) {
+    BossChestOpenedEvent e;
+    e.chestKey = "k";
+    e.ok = c.ok;
+    e.expired = c.expired;
+    e.reason = c.reason;
+    e.takenCount = c.taken;
+    e.remainingCount = c.left;
+    EXPECT_EQ(BossChestState::openedMessage(e), c.text) << c.reason << " " << c.taken << " " << c.left;
+  }
+}
+
 TEST(BossChestOpening, TheStateFollowsOpenedExpiringAndRemovedChests) {
   engine::VirtualExecutor ex;
   BossChestState state;

@@ -66,6 +66,7 @@
 #include "components/ui/ingame/hud_info_popup.h"
 #include "components/ui/ingame/status_chips.h"
 #include "components/ui/shell_services.h"
+#include "components/ui/quest/quest_map_markers.h"
 #include "core/error_text.h"
 #include "imports/async.h"
 #include "components/catalogs/catalog_bootstrap.h"
@@ -190,6 +191,8 @@ engine::Future<void> SoloWorld::loadStages(MyWorld& world, GameBootState* boot) 
   bootStep(boot);
   installInstanceRegistries();
   _instancesInstalled = true;
+  // The maps' quest pins read the floors' zone files once.
+  loadQuestMarkerAtlas(_options.sources.zoneText, [this](const std::string& line) { logLine(line); });
   bootStep(boot);
   SaveSession* session = _options.saveSession;
   // A character saved inside a dungeon finds its floors built again before

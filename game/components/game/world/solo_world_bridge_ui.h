@@ -7,6 +7,7 @@
 #include "components/ui/game_ui_settings.h"
 #include "sim/protocol/event_quest.h"
 #include "sim/protocol/event_social.h"
+#include "sim/protocol/event_world.h"
 #include "components/game/sfx/daylight/daylight.h"
 #include "components/game/sfx/enhanced/glow/glow_spawners.h"
 #include "components/game/sfx/fields/final_trap_field.h"
@@ -118,6 +119,12 @@ using namespace solo_world_parts;
 class SoloWorld::SoloUi final : public BridgeUi {
  public:
   explicit SoloUi(SoloWorld& w) : _w(w) {}
+  // The captain's chart follows the simulation's answers to its voyage.
+  void reportVoyageSailed() override { shipVoyageOverlayState().reportSailed(); }
+  void openChart(int64_t itemClassId, bool legible) override {
+    for (const HeartbornEntry& h : HeartbornCatalog::entries())
+      if (h.chartItemId == itemClassId) return shipVoyageOverlayState().openChart(h, legible);
+  }
   std::optional<int64_t> bossChestOpenableItems(const std::string& chestKey) const override {
     return bossChestState().openableItems(chestKey);
   }
@@ -229,6 +236,10 @@ class SoloWorld::SoloUi final : public BridgeUi {
     if (ev.kind() == ChatRejectedEvent::kKind) chatState().applyChatRejected(static_cast<const ChatRejectedEvent&>(ev));
     stashStateManager().applyEvent(ev);
     bossChestState().apply(ev);
+    if (ev.kind() == ShipVoyageRejectedEvent::kKind)
+      shipVoyageOverlayState().reportRejected(static_cast<const ShipVoyageRejectedEvent&>(ev).reason);
+    if (ev.kind() == BossChestOpenedEvent::kKind)
+      return BossChestState::openedMessage(static_cast<const BossChestOpenedEvent&>(ev));
     // The simulation's cleaned hotbar wins over the local edit that asked
     // for it; applying it sends and stores nothing. The bridge passes only
     // the local actor's.

@@ -88,6 +88,7 @@
 #include "sim/tile_collision.h"
 #include "sim/walk_speed.h"
 #include "platform/runtime/frame_pacing.h"
+#include "components/ui/ingame/night_reign_client.h"
 
 namespace vorthune {
 
@@ -262,6 +263,8 @@ void SoloWorld::applyFloorAtmosphere(const DungeonFloor& floor) {
   _sfx->nightColor = nightOverlayColourFor(_floorKind.haunted);
   const FloorLightingInputs lighting = floorLightingInputs(_floorKind);
   _sfx->setFloorLighting(lighting.darkness, lighting.ambientTint, lighting.ambientTintAlpha, lighting.underwaterShadow);
+  // The Zorer Iziru's floor lets the hero see only a few steps ahead.
+  if (_hero) _hero->setLightRadiusCap(nightReignLightRadiusCapFor(floor.id));
   // Entering a floor shows its night at once, not eased in from the last one.
   const NightOverlayTarget night = nightOverlayTarget(floor.id, _floorKind.underwater, nightFactor(), true);
   _sfx->setNightOverlay(night.target, night.snap);

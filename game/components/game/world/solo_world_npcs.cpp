@@ -31,6 +31,7 @@
 #include "sim/world_sales.h"
 #include "sim/protocol/event_quest.h"
 #include "sim/protocol/intent_movement.h"
+#include "components/ui/travel/ship_voyage_panel.h"
 #include "sim/protocol/intent_quest.h"
 #include "sim/quests/dialogue_catalog.h"
 #include "sim/quests/quest_directions.h"
@@ -349,6 +350,18 @@ void SoloWorld::wireNpcCard() {
     return way;
   };
   wireQuestBoard();
+  // The captain's chart reads the hero and only asks; the simulation
+  // re-checks the fare, the harbour and the fog.
+  ShipVoyagePorts& ship = shipVoyagePorts();
+  ship.gold = [this] { return _hero ? _hero->gold : int64_t(0); };
+  ship.hasFlag = [this](std::string_view f) { return _hero && _hero->storyFlags.isTrue(std::string(f)); };
+  ship.mayVisitGuildIsle = [] { return false; };  // no guild holds the isle without the guild rules
+  ship.sail = [this](const std::string& landId) {
+    if (!_runtime) return false;
+    _runtime->submitIntent(makeIntent(SailShipIntent{.actorId = "local", .landId = landId}));
+    logLine("[play] sail " + landId);
+    return true;
+  };
   // The offer glyph over a giver's head: its main-line quests only.
   if (_hud)
     _hud->questNpcIdsLookup = [this] {
@@ -413,6 +426,7 @@ void SoloWorld::unwireNpcCard() {
     shopOverlayStateManager().shopResultListener = nullptr;
   }
   if (card.ports.owner != this) return;
+  shipVoyagePorts() = {};
   dialogueOverlayStateManager().reset();
   QuestOverlayStateManager& board = questOverlayStateManager();
   board.player = nullptr;
@@ -447,6 +461,12 @@ void SoloWorld::openNpcCard(const SimEvent& ev) {
     } else if (panel == NpcServicePanel::marketplace && !errand) {
       marketplaceOverlayStateManager().open();
       logLine("[play] marketplace open " + npcId);
+    } else if (panel == NpcServicePanel::shipVoyage && !errand) {
+      std::optional<std::string> captain;
+      for (const CityNpcEntry& n : _options.story->cityNpcs())
+        if (n.id == npcId) captain = n.name;
+      shipVoyageOverlayState().openCaptain(captain);
+      logLine("[play] chart open " + npcId);
     } else if (panel == NpcServicePanel::salvage && !errand) {
       salvageOverlayStateManager().open(npcId);
       logLine("[play] salvage open " + npcId);

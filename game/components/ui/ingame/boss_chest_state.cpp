@@ -68,7 +68,7 @@ std::optional<std::string> BossChestState::chestToOpen(int64_t floorId, int64_t 
     if (c.floorId != floorId || c.tileX != tileX || c.tileY != tileY || !c.openable || c.itemCount < 1) continue;
     const int64_t now = nowMicros();
     if (auto it = _lastAsked.find(c.chestKey); it != _lastAsked.end() && (now - it->second) / 1000000 <= 2)
-      return std::nullopt;
+      continue;
     _lastAsked[c.chestKey] = now;
     return c.chestKey;
   }
@@ -79,6 +79,23 @@ std::optional<int64_t> BossChestState::openableItems(const std::string& chestKey
   for (const auto& c : _chests)
     if (c.chestKey == chestKey) return c.openable ? std::optional<int64_t>(c.itemCount) : std::nullopt;
   return std::nullopt;
+}
+
+std::optional<std::string> BossChestState::openedMessage(const BossChestOpenedEvent& e) {
+  auto items = [](int64_t n) { return n == 1 ? std::string("1 item") : std::to_string(n) + " items"; };
+  const int64_t taken = e.takenCount, left = e.remainingCount;
+  if (e.expired)
+    return left <= 0 ? "The boss chest faded: " + items(taken) + " sent to your bag."
+                     : "The boss chest faded: " + items(taken) + " sent to your bag, " + items(left) +
+                           " lost (bag full).";
+  if (!e.ok) {
+    if (e.reason == "bag_full") return std::string("Your bag is full. Your loot waits in the boss chest.");
+    if (e.reason == "sealed") return std::string("This chest is sealed for you.");
+    return std::nullopt;
+  }
+  if (taken <= 0) return std::nullopt;
+  if (left <= 0) return "Boss chest: took " + items(taken) + ".";
+  return "Boss chest: took " + items(taken) + ", " + items(left) + " left (bag full).";
 }
 
 void BossChestState::clear() {

@@ -14,6 +14,7 @@
 namespace vorthune {
 
 class SimEvent;
+struct BossChestOpenedEvent;
 
 struct BossChestView {
   std::string chestKey;
@@ -32,11 +33,15 @@ class BossChestState : public ChangeNotifier {
   bool apply(const SimEvent& ev);
   std::vector<BossChestView> onFloor(int64_t floorId) const;
   // The key of the first chest of the floor on exactly that tile that may be
-  // opened and holds an item, unless that key was answered less than three
-  // whole seconds ago; the answer is remembered.
+  // opened, holds an item and was not answered in the last three whole
+  // seconds (a second chest on the tile is not held up by the first); the
+  // answer is remembered.
   std::optional<std::string> chestToOpen(int64_t floorId, int64_t tileX, int64_t tileY);
   // The items of a chest the player may open; none for an unknown or sealed one.
   std::optional<int64_t> openableItems(const std::string& chestKey) const;
+  // What the player reads of an opening's answer; none for the quiet ones
+  // (the chest went away or the player stepped off).
+  static std::optional<std::string> openedMessage(const BossChestOpenedEvent& e);
   void clear();
 
   static int64_t nowMicros();

@@ -31,6 +31,7 @@
 #include "components/ui/game_ui_settings.h"
 #include "components/ui/ingame/celebration_cards.h"
 #include "components/ui/ingame/game_boot_state.h"
+#include "components/ui/ingame/night_reign_client.h"
 #include "components/ui/ingame/high_forge_stand_in.h"
 #include "components/ui/ingame/hud_widgets.h"
 #include "components/ui/ingame/loot_pickup.h"
@@ -94,6 +95,7 @@ GameControlsMount::GameControlsMount(SoloWorld& world, std::function<const engin
     if (!hero || !hero->viewedFloorId()) return std::nullopt;
     auto tile = hero->claimedVisualOccupancyTile();
     GameAudio::PlayerSample sample{*hero->viewedFloorId(), tile.x(), tile.y(), hero->combatStatusShown};
+    sample.eventTrack = nightReignMusicFor(nightReignState(), sample.floorId);
     // A living boss monster the hero targets sets the boss track.
     auto* target = dynamic_cast<Monster*>(hero->target());
     if (target && !target->dead() && target->hitPoints > 0 && GameAudio::isBossCreature(target->creatureId))
@@ -352,6 +354,10 @@ void GameControlsMount::_wireHud() {
     if (!hero || !p->world.bootstrapped()) return std::nullopt;
     return MinimapFocus{p->world.floorId(), hero->gridPosition.x(), hero->gridPosition.y()};
   };
+  ports.walkToTile = [p](int64_t x, int64_t y) {
+    Character* hero = p->hero();
+    return hero && hero->walkToGridTile(x, y);
+  };
   ports.dockedBag = [p] {
     inventory_ui::Inventory::Options o;
     o.view = inventory_ui::InventoryView::backpack;
@@ -528,6 +534,7 @@ GameControlsMount::~GameControlsMount() {
   ports.clearLaunchMode = nullptr;
   ports.handleSpaceAction = nullptr;
   ports.minimapFocus = nullptr;
+  ports.walkToTile = nullptr;
   if (_p->hunt) _p->hunt->stop();
   ActionBarState& bar = actionBarState();
   bar.autoCast().endAll();

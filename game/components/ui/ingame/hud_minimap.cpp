@@ -7,6 +7,9 @@
 #include "components/game/map/minimap_cache.h"
 #include "components/game/sfx/death_skull_mark.h"
 #include "components/ui/ingame/death_marker_state.h"
+#include "components/ui/ingame/minimap_markers.h"
+#include "components/ui/ingame/night_reign_client.h"
+#include "components/ui/quest/quest_map_markers.h"
 #include "platform/runtime/executor.h"
 #include "platform/ui/layout.h"
 #include "platform/ui/painting.h"
@@ -22,6 +25,8 @@ constexpr Color kMinimapFill{0xFF0E1410};
 constexpr Color kStairMark{0xFF5FC9E6};
 constexpr Color kHeroMark{0xFFFFE08A};
 constexpr Color kHeroRing{0xFF1A1208};
+// The size factor of the marks' smallest sizes on the HUD's map.
+constexpr double kMarkScale = 0.85;
 
 class HudMinimap : public StatefulView {
  public:
@@ -36,18 +41,32 @@ class HudMinimapState : public ViewState<HudMinimap> {
   void initState() override {
     _cacheSub = Subscription(&MinimapCache::instance(), [this] { setState(); });
     _deathSub = Subscription(&deathMarkerState(), [this] { setState(); });
+    _reignSub = Subscription(&nightReignState().markersRevision, [this] { setState(); });
+    _destinationSub = Subscription(&minimapDestination(), [this] { setState(); });
     _focus = view().focus ? view().focus() : std::nullopt;
+    _quests = collectQuestMapMarkers();
     // The hero walks a tile in a fraction of a second: a few looks a second
-    // keep the dot on it without a rebuild every frame.
+    // keep the dot on it without a rebuild every frame. The quest pins move
+    // with the quest log, which the same look finds changed.
     _poll = engine::Executor::current().addPeriodicTimer(engine::milliseconds(150), [this] {
       auto now = view().focus ? view().focus() : std::nullopt;
-      if (now != _focus) setState([&] { _focus = now; });
+      std::vector<QuestMarker> quests = collectQuestMapMarkers();
+      if (now != _focus || quests != _quests)
+        setState([&] {
+          _focus = now;
+          _quests = std::move(quests);
+        });
+      // Arrived where a map tap sent the hero.
+      const auto& dest = minimapDestination().value();
+      if (now && dest && dest->x == now->tileX && dest->y == now->tileY) minimapDestination().setValue(std::nullopt);
     });
   }
   void dispose() override {
     _poll.cancel();
     _cacheSub.cancel();
     _deathSub.cancel();
+    _reignSub.cancel();
+    _destinationSub.cancel();
   }
 
   V build(BuildContext&) override {
@@ -60,8 +79,11 @@ class HudMinimapState : public ViewState<HudMinimap> {
     const std::optional<MinimapFocus> focus = _focus;
     std::optional<DeathMarker> death = deathMarkerState().activeAt(DeathMarkerState::nowEpochMs());
     if (death && (!focus || death->floorId != focus->floorId)) death.reset();
+    std::vector<QuestMarker> pins = focus ? questMarkersOnFloor(_quests, focus->floorId) : std::vector<QuestMarker>{};
+    std::optional<MinimapDestination> dest = minimapDestination().value();
+    if (dest && (!focus || dest->floorId != focus->floorId)) dest.reset();
     return customPaint(
-        [snap, focus, stairs, side, death](engine::gfx::Canvas& canvas, Size) {
+        [snap, focus, stairs, side, death, pins = std::move(pins), dest](engine::gfx::Canvas& canvas, Size) {
           engine::gfx::Paint fill;
           fill.color = kMinimapFill;
           canvas.drawRect(Rect{0, 0, side, side}, fill);
@@ -91,6 +113,16 @@ class HudMinimapState : public ViewState<HudMinimap> {
           if (death && death->tileX >= w.left && death->tileY >= w.top && death->tileX < w.left + w.width &&
               death->tileY < w.top + w.height)
             paintDeathSkull(canvas, at(double(death->tileX), double(death->tileY)), std::max(2.2 * scale, 13.0));
+          // The floor's own marks, drawn in floor space and cut to the window.
+          canvas.save();
+          canvas.clipRect(Rect{ox, oy, ox + double(w.width) * scale, oy + double(w.height) * scale});
+          canvas.translate(ox - double(w.left) * scale, oy - double(w.top) * scale);
+          const MinimapGrid grid{snap->width, snap->height, scale, scale};
+          paintNightReignMarkers(canvas, Size{double(snap->width) * scale, double(snap->height) * scale},
+                                 nightReignState(), focus->floorId, snap->width, snap->height, kMarkScale);
+          paintMinimapQuestMarkers(canvas, grid, pins, kMarkScale);
+          if (dest) paintMinimapDestination(canvas, grid, dest->x, dest->y, kMarkScale);
+          canvas.restore();
           const Offset hero = at(double(focus->tileX), double(focus->tileY));
           engine::gfx::Paint ring;
           ring.color = kHeroRing;
@@ -104,7 +136,8 @@ class HudMinimapState : public ViewState<HudMinimap> {
 
  private:
   std::optional<MinimapFocus> _focus;
-  Subscription _cacheSub, _deathSub;
+  std::vector<QuestMarker> _quests;
+  Subscription _cacheSub, _deathSub, _reignSub, _destinationSub;
   engine::Timer _poll;
 };
 

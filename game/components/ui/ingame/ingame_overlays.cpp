@@ -10,6 +10,7 @@
 #include "components/ui/ingame/ingame_states.h"
 #include "components/ui/ingame/npc_service_card.h"
 #include "components/ui/ingame/overlay_frame.h"
+#include "components/ui/ingame/world_map_overlay.h"
 #include "components/ui/ingame/reconnect_screen.h"
 #include "components/ui/quest/quest_complete.h"
 #include "components/ui/social/party_hud.h"
@@ -22,23 +23,6 @@
 namespace vorthune {
 
 using namespace engine::ui;
-
-namespace {
-
-// The world map keeps its place in the stack with a plain card until its own
-// screen comes; it shows while its state holds a floor, and its button
-// closes it.
-V ingameStandInCard(Listenable* state, std::function<bool()> shown, std::string title, std::function<void()> close,
-                    std::string key) {
-  return listenableBuilder(state, [=](BuildContext&) -> V {
-    if (!shown()) return emptyBox();
-    std::vector<V> rows{overlayText(title, 22, 800, kOverlayGold), sizedBox(0, 16),
-                        overlayButton("Close", close, key + "-close")};
-    return keyed(key, overlayScrim(overlayPopupScroll(overlayCard(rows, key + "-card"), 420)));
-  });
-}
-
-}  // namespace
 
 // Another player's card, opened by a long press on its figure: Attack and
 // Follow, Invite and Inspect work.
@@ -69,11 +53,8 @@ V playerActionCard() {
 
 GameScreenOverlayLayers gameScreenOverlayLayers(const GameScreenLayout&) {
   GameScreenOverlayLayers out;
-  auto& map = worldMapOverlayState();
   // Bottom to top, as the game screen stacks them.
-  for (V v : {ingameStandInCard(&map, [&map] { return map.shownFloor.has_value(); }, "World Map",
-                                [&map] { map.close(); }, "world-map-overlay"),
-              deathOverlay(), classUnlockOverlay(), teleportStoneUnlockOverlay(),
+  for (V v : {worldMapOverlay(), deathOverlay(), classUnlockOverlay(), teleportStoneUnlockOverlay(),
               offerAltairOverlay(), summonAltairOverlay(),
               arenaVictoryOverlay(), spellUnlockOverlay(), upgradeSuccessOverlay(), rebirthRewardOverlay(),
               dungeonCompletionOverlay(), npcServiceCardOverlay(), questCompleteOverlay(), playerActionCard(),

@@ -31,6 +31,44 @@ void OverlayOpenState::close() {
   notifyListeners();
 }
 
+void ShipVoyageOverlayState::openCaptain(std::optional<std::string> name) {
+  captainName = name && !name->empty() ? *name : std::string(kDefaultCaptainName);
+  sailingToLandId.reset();
+  rejectionReason.reset();
+  chartReading.reset();
+  OverlayOpenState::open();
+}
+
+void ShipVoyageOverlayState::openChart(HeartbornEntry entry, bool legible) {
+  sailingToLandId.reset();
+  rejectionReason.reset();
+  chartReading = ShipChartReading{std::move(entry), legible};
+  OverlayOpenState::open();
+}
+
+void ShipVoyageOverlayState::beginVoyage(const std::string& landId) {
+  sailingToLandId = landId;
+  rejectionReason.reset();
+  notifyListeners();
+}
+
+void ShipVoyageOverlayState::reportSailed() {
+  rejectionReason.reset();
+  close();
+}
+
+void ShipVoyageOverlayState::reportRejected(const std::string& reason) {
+  sailingToLandId.reset();
+  rejectionReason = reason;
+  notifyListeners();
+}
+
+void ShipVoyageOverlayState::close() {
+  sailingToLandId.reset();
+  chartReading.reset();
+  OverlayOpenState::close();
+}
+
 void ShopOverlayStateManager::open(std::optional<std::string> land, std::string shopTitle,
                                    std::optional<std::vector<int64_t>> only) {
   title = std::move(shopTitle);
@@ -175,7 +213,7 @@ VORTHUNE_WORLD_STATE(OverlayOpenState, inventoryTransferStateManager)
 VORTHUNE_WORLD_STATE(MarketplaceOverlayStateManager, marketplaceOverlayStateManager)
 VORTHUNE_WORLD_STATE(OccultistOverlayStateManager, occultistOverlayStateManager)
 VORTHUNE_WORLD_STATE(SalvageOverlayStateManager, salvageOverlayStateManager)
-VORTHUNE_WORLD_STATE(OverlayOpenState, shipVoyageOverlayState)
+VORTHUNE_WORLD_STATE(ShipVoyageOverlayState, shipVoyageOverlayState)
 VORTHUNE_WORLD_STATE(ShopOverlayStateManager, shopOverlayStateManager)
 VORTHUNE_WORLD_STATE(OverlayOpenState, stashOverlayState)
 VORTHUNE_WORLD_STATE(NightReignState, nightReignState)
@@ -197,12 +235,19 @@ void MarketplaceOverlayStateManager::applyEvent(const SimEvent& event) {
   }
 }
 
-void WorldMapOverlayState::show(int64_t floor) {
+void WorldMapOverlayState::open(int64_t floor) {
+  shownFloor = floor;
+  notifyListeners();
+}
+
+void WorldMapOverlayState::showFloor(int64_t floor) {
+  if (!shownFloor || *shownFloor == floor) return;
   shownFloor = floor;
   notifyListeners();
 }
 
 void WorldMapOverlayState::close() {
+  if (!shownFloor) return;
   shownFloor.reset();
   notifyListeners();
 }

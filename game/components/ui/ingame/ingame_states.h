@@ -23,6 +23,7 @@
 #include "net/client/net_combat_sheet.h"
 #include "components/ui/ingame/chat_state.h"
 #include "components/ui/dialogue/dialogue_overlay_state.h"
+#include "sim/quests/lore_catalog.h"
 #include "sim/quests/night_reign_rules.h"
 #include "utils/change_notifier.h"
 
@@ -53,6 +54,28 @@ class OverlayOpenState : public ChangeNotifier {
 
  private:
   bool _open = false;
+};
+
+// The captain's chart: a voyage to pick (the captain's name as its title),
+// the one sent and not yet answered, the last refusal; or a Heartborn chart
+// read, which only shows.
+struct ShipChartReading {
+  HeartbornEntry entry;
+  bool legible = true;
+};
+class ShipVoyageOverlayState : public OverlayOpenState {
+ public:
+  static constexpr const char* kDefaultCaptainName = "Captain Brann";
+  std::string captainName = kDefaultCaptainName;
+  std::optional<std::string> sailingToLandId, rejectionReason;
+  std::optional<ShipChartReading> chartReading;
+  void openCaptain(std::optional<std::string> name = std::nullopt);
+  void openChart(HeartbornEntry entry, bool legible = true);
+  void beginVoyage(const std::string& landId);
+  void reportSailed();
+  void reportRejected(const std::string& reason);
+  // Keeps the refusal and the captain's name.
+  void close();
 };
 
 class HighForgeOverlayState : public OverlayOpenState {
@@ -290,7 +313,7 @@ OverlayOpenState& inventoryTransferStateManager();
 MarketplaceOverlayStateManager& marketplaceOverlayStateManager();
 OccultistOverlayStateManager& occultistOverlayStateManager();
 SalvageOverlayStateManager& salvageOverlayStateManager();
-OverlayOpenState& shipVoyageOverlayState();
+ShipVoyageOverlayState& shipVoyageOverlayState();
 ShopOverlayStateManager& shopOverlayStateManager();
 OverlayOpenState& stashOverlayState();
 NightReignState& nightReignState();
@@ -326,7 +349,10 @@ DollTutorialState& dollTutorialState();
 class WorldMapOverlayState : public ChangeNotifier {
  public:
   std::optional<int64_t> shownFloor;
-  void show(int64_t floor);
+  // Shows the floor, telling again when it is shown already.
+  void open(int64_t floor);
+  // Another floor while the map is open; nothing while it is closed.
+  void showFloor(int64_t floor);
   void close();
 };
 WorldMapOverlayState& worldMapOverlayState();
@@ -385,6 +411,8 @@ struct HudControlPorts {
   std::function<engine::ui::V()> automationToggles;
   // Where the minimap looks (the floor on view and the hero's tile).
   std::function<std::optional<MinimapFocus>()> minimapFocus;
+  // Plans the hero's walk to a tile of its floor; false when there is no way.
+  std::function<bool(int64_t x, int64_t y)> walkToTile;
   // Digit, potion and walk keys do nothing while this is set; change it
   // through setHotkeysSuspended so the action bar's held keys follow.
   bool hotkeysSuspended = false;

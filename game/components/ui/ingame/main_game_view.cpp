@@ -19,6 +19,7 @@
 #include "components/ui/ingame/ingame_states.h"
 #include "components/ui/ingame/coop_social_card.h"
 #include "components/ui/ingame/leave_game_scope.h"
+#include "components/ui/ingame/night_reign_client.h"
 #include "components/ui/ingame/top_overlay.h"
 #include "components/ui/travel/travel_overlay.h"
 #include "platform/runtime/window_close.h"
@@ -161,11 +162,12 @@ class GameViewState : public ViewState<GameView> {
                                        autosaveFailureNotice(_session && _session->solo ? &_session->solo->saveFailure()
                                                                                         : nullptr)),
                             positionedFill(travelOverlay()),
+                            positionedFill(nightReignCountdownOverlay()),
                             positionedFill(gameBannerOverlay()),
                             positionedFill(gameBootOverlay())};
       // The full-screen cards under the travel veil, and the connection-lost screen on top.
       auto more = gameScreenOverlayLayers(layout);
-      layers.insert(layers.end() - 3, more.belowBanner.begin(), more.belowBanner.end());
+      layers.insert(layers.end() - 4, more.belowBanner.begin(), more.belowBanner.end());
       layers.insert(layers.end(), more.top.begin(), more.top.end());
       return make<ValueScope<GameScreenLayout>>(layout, stack(layers, {Alignment::topLeft(), StackFit::expand}));
     });

@@ -89,6 +89,7 @@ void NightReignState::applyRun(const NightReignClientRun& run) {
 void NightReignState::applyResult() {
   _lastRun.reset();
   _enlistedTier = -1;
+  clearMarkers();
   notifyListeners();
 }
 
@@ -126,7 +127,36 @@ std::optional<double> NightReignState::runSecondsLeft() const {
   return std::max(r->secondsLeft - (now() - _runAt), 0.0);
 }
 
+std::optional<int64_t> NightReignState::countdownMark() const {
+  if (phase() != NightReignPhase::locked) return std::nullopt;
+  const int64_t mark = int64_t(std::ceil(secondsUntilStart()));
+  if (mark < 1 || double(mark) > NightReignRules::kLockSeconds) return std::nullopt;
+  return mark;
+}
+
+void NightReignState::applyMarkers(std::vector<int64_t> bossTiles, int64_t floorId, int64_t tier,
+                                   std::vector<int64_t> tiles) {
+  _bossTiles = std::move(bossTiles);
+  _markerFloorId = floorId;
+  _markerTier = tier;
+  _markerTiles = std::move(tiles);
+  markersRevision.setValue(markersRevision.value() + 1);
+}
+
+void NightReignState::clearMarkers() {
+  if (_markerTiles.empty() && _bossTiles.empty() && _markerTier < 0) return;
+  _markerTier = _markerFloorId = -1;
+  _markerTiles.clear();
+  _bossTiles.clear();
+  markersRevision.setValue(markersRevision.value() + 1);
+}
+
+bool NightReignState::hasMarkersOn(int64_t floorId) const {
+  return floorId == _markerFloorId && (!_markerTiles.empty() || !_bossTiles.empty());
+}
+
 void NightReignState::reset() {
+  clearMarkers();
   auto keep = clock;
   _popup = false;
   _statusPhase = NightReignPhase::idle;
@@ -206,7 +236,12 @@ bool applyNightReignEvent(const SimEvent& ev, NightReignEventSink& sink, NightRe
     if (local(e->actorId)) state.applyRun({e->wave, e->totalWaves, e->monstersLeft, e->secondsLeft, e->looting});
     return true;
   }
-  if (eventAs<NightReignMarkersEvent>(ev)) return true;  // the minimap's markers are not drawn yet
+  if (const auto* e = eventAs<NightReignMarkersEvent>(ev)) {
+    // Markers of another quadrant's wave are not this player's.
+    const std::optional<int64_t> quadrant = sink.localQuadrant ? sink.localQuadrant() : std::nullopt;
+    if (quadrant && *quadrant == e->tierIndex) state.applyMarkers(e->bossTiles, e->floorId, e->tierIndex, e->tiles);
+    return true;
+  }
   if (const auto* e = eventAs<NightReignWaveIncomingEvent>(ev)) {
     if (!local(e->actorId)) return true;
     banner(nightReignWaveIncomingMessage(e->wave, e->secondsUntil));
@@ -485,5 +520,118 @@ std::unique_ptr<ViewStateBase> NightReignChipView::createState() const { return 
 }  // namespace
 
 V nightReignHudChip() { return make<NightReignChipView>(); }
+
+namespace {
+
+class NightReignCountdownView : public StatefulView {
+ public:
+  std::unique_ptr<ViewStateBase> createState() const override;
+};
+
+class NightReignCountdownState : public ViewState<NightReignCountdownView> {
+ public:
+  void initState() override {
+    _sub = Subscription(&nightReignState(), [this] { sync(); });
+    sync();
+  }
+  void dispose() override {
+    _timer.cancel();
+    _sub.cancel();
+  }
+  V build(BuildContext&) override {
+    if (!_mark) return emptyBox();
+    const Color c = *_mark > 5 ? kReignLavender : kReignRed;
+    return ignorePointer(center(column({keyed("night-reign-countdown-mark", reignText(std::to_string(*_mark), 96, c, 900, true)),
+                                        sizedBox(0, 6), reignText("Zorer Iziru begins soon", 22, kReignLight, 600, true)},
+                                       {MainAxisAlignment::center, CrossAxisAlignment::center, MainAxisSize::min})));
+  }
+
+ private:
+  void sync() {
+    const NightReignState& s = nightReignState();
+    const std::optional<int64_t> mark = s.enlistedTier() >= 0 ? s.countdownMark() : std::nullopt;
+    if (mark != _mark) {
+      if (mounted())
+        setState([&] { _mark = mark; });
+      else
+        _mark = mark;
+    }
+    // Ticks only while the event is open, so an idle screen draws nothing.
+    if (s.isOpen() && !_timer.isActive())
+      _timer = engine::Executor::current().addPeriodicTimer(engine::milliseconds(200), [this] { sync(); });
+    else if (!s.isOpen())
+      _timer.cancel();
+  }
+  std::optional<int64_t> _mark;
+  Subscription _sub;
+  engine::Timer _timer;
+};
+
+std::unique_ptr<ViewStateBase> NightReignCountdownView::createState() const {
+  return std::make_unique<NightReignCountdownState>();
+}
+
+constexpr Color kReignMonsterDot{0xFFE5483B};
+constexpr Color kReignBossDot{0xFFFF2D55};
+constexpr Color kReignBossRing{0xFFFFE0A0};
+
+class NightReignMarkerPainter : public CustomPainter {
+ public:
+  NightReignMarkerPainter(int64_t floorId, int64_t w, int64_t h, double scale, int64_t revision)
+      : floorId(floorId), widthTiles(w), heightTiles(h), revision(revision), scale(scale) {}
+  int64_t floorId, widthTiles, heightTiles, revision;
+  double scale;
+  void paint(engine::gfx::Canvas& canvas, Size size) override {
+    paintNightReignMarkers(canvas, size, nightReignState(), floorId, widthTiles, heightTiles, scale);
+  }
+  bool shouldRepaint(const CustomPainter& old) const override {
+    const auto* o = dynamic_cast<const NightReignMarkerPainter*>(&old);
+    return !o || o->floorId != floorId || o->widthTiles != widthTiles || o->heightTiles != heightTiles ||
+           o->scale != scale || o->revision != revision;
+  }
+};
+
+}  // namespace
+
+V nightReignCountdownOverlay() { return make<NightReignCountdownView>(); }
+
+void paintNightReignMarkers(engine::gfx::Canvas& canvas, Size size, const NightReignState& s, int64_t floorId,
+                            int64_t widthTiles, int64_t heightTiles, double scale) {
+  if (widthTiles <= 0 || heightTiles <= 0 || !s.hasMarkersOn(floorId)) return;
+  const double cw = size.width / double(widthTiles), ch = size.height / double(heightTiles);
+  const double cell = std::min(cw, ch);
+  auto dots = [&](const std::vector<int64_t>& tiles, double radius, const engine::gfx::Paint& fill,
+                  const engine::gfx::Paint* ring) {
+    for (size_t i = 0; i + 1 < tiles.size(); i += 2) {
+      const int64_t x = tiles[i], y = tiles[i + 1];
+      if (x < 0 || y < 0 || x >= widthTiles || y >= heightTiles) continue;
+      const Offset c{(double(x) + 0.5) * cw, (double(y) + 0.5) * ch};
+      canvas.drawCircle(c, radius, fill);
+      if (ring) canvas.drawCircle(c, radius, *ring);
+    }
+  };
+  dots(s.markerTiles(), std::max(0.45 * cell, 1.6 * scale), engine::gfx::Paint::fill(kReignMonsterDot), nullptr);
+  const engine::gfx::Paint ring = engine::gfx::Paint::stroke(kReignBossRing, 1.1 * scale);
+  dots(s.bossTiles(), std::max(0.9 * cell, 3.4 * scale), engine::gfx::Paint::fill(kReignBossDot), &ring);
+}
+
+V nightReignMinimapLayer(int64_t floorId, int64_t widthTiles, int64_t heightTiles, double scale) {
+  // Rebuilt on each new set of markers only; the dots repaint alone.
+  return ignorePointer(valueListenableBuilder<int64_t>(
+      &nightReignState().markersRevision, [=](BuildContext&, const int64_t& revision) -> V {
+        return make<CustomPaint>(
+            std::make_shared<NightReignMarkerPainter>(floorId, widthTiles, heightTiles, scale, revision), Size{});
+      }));
+}
+
+std::optional<std::string> nightReignMusicFor(const NightReignState& s, int64_t floorId) {
+  if (floorId != NightReignRules::kFloorId) return std::nullopt;
+  const std::optional<NightReignClientRun> r = s.run();
+  return std::string(r && r->totalWaves > 0 && r->wave >= r->totalWaves ? "night_reign_final" : "night_reign");
+}
+
+std::optional<double> nightReignLightRadiusCapFor(int64_t floorId) {
+  return floorId == NightReignRules::kFloorId ? std::optional<double>(2.0) : std::nullopt;
+}
 
 }  // namespace vorthune

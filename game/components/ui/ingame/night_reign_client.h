@@ -10,7 +10,9 @@
 #include <optional>
 #include <string>
 
+#include "platform/gfx/canvas.h"
 #include "platform/ui/element.h"
+#include "platform/ui/notifier.h"
 #include "sim/quests/night_reign_rules.h"
 #include "utils/change_notifier.h"
 
@@ -61,6 +63,19 @@ class NightReignState : public ChangeNotifier {
   const std::array<int64_t, 4>& enlistedPerTier() const { return _perTier; }
   const std::optional<std::string>& rejectReason() const { return _reject; }
   bool hasStatus() const { return _hasStatus; }
+  // The whole seconds to the start while locked (30 down to 1); none
+  // otherwise.
+  std::optional<int64_t> countdownMark() const;
+
+  // The wave monsters of the player's quadrant, flat column, row pairs.
+  // `markersRevision` moves on each change; nothing else is told.
+  void applyMarkers(std::vector<int64_t> bossTiles, int64_t floorId, int64_t tier, std::vector<int64_t> tiles);
+  void clearMarkers();
+  bool hasMarkersOn(int64_t floorId) const;
+  const std::vector<int64_t>& markerTiles() const { return _markerTiles; }
+  const std::vector<int64_t>& bossTiles() const { return _bossTiles; }
+  int64_t markerTier() const { return _markerTier; }
+  engine::ui::ValueNotifier<int64_t> markersRevision{0};
 
   void reset();
 
@@ -77,6 +92,8 @@ class NightReignState : public ChangeNotifier {
   std::optional<double> _pendingSince;
   std::optional<NightReignClientRun> _lastRun;
   double _runAt = 0;
+  int64_t _markerTier = -1, _markerFloorId = -1;
+  std::vector<int64_t> _markerTiles, _bossTiles;
 };
 
 // Takes one of the six Zorer Iziru events into the state (banners, chat
@@ -109,5 +126,21 @@ engine::ui::V nightReignPanel(std::function<void()> onClose);
 std::optional<std::string> nightReignHudLabel(const NightReignState& s);
 // The HUD chip that opens the panel; nothing while there is no label.
 engine::ui::V nightReignHudChip();
+
+// The big number over the game in the last 30 s before a start the player
+// enlisted for; taps go through to the game.
+engine::ui::V nightReignCountdownOverlay();
+
+// The wave monsters' dots over a minimap of `floorId` (`widthTiles` by
+// `heightTiles` tiles drawn on `size`); nothing for another floor.
+void paintNightReignMarkers(engine::gfx::Canvas& canvas, engine::ui::Size size, const NightReignState& s,
+                            int64_t floorId, int64_t widthTiles, int64_t heightTiles, double scale);
+// The layer of those dots the minimap stacks over its picture.
+engine::ui::V nightReignMinimapLayer(int64_t floorId, int64_t widthTiles, int64_t heightTiles, double scale);
+
+// The event floor's music ("night_reign", "night_reign_final" in the last
+// wave) and its short sight; none elsewhere.
+std::optional<std::string> nightReignMusicFor(const NightReignState& s, int64_t floorId);
+std::optional<double> nightReignLightRadiusCapFor(int64_t floorId);
 
 }  // namespace vorthune

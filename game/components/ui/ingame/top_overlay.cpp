@@ -3,6 +3,7 @@
 #include "components/ui/dialogue/dialogue_panel.h"
 #include "components/ui/quest/chronicle_panel.h"
 #include "components/ui/quest/quest_board_panel.h"
+#include "components/ui/travel/ship_voyage_panel.h"
 #include "components/ui/travel/warp_points.h"
 
 #include "audio/game_sfx.h"
@@ -21,6 +22,7 @@
 #include "components/ui/ingame/hud_rules.h"
 #include "components/ui/ingame/status_chips.h"
 #include "components/ui/ingame/hud_widgets.h"
+#include "components/ui/ingame/online_players.h"
 #include "components/ui/inventory/inventory_overlays.h"
 #include "components/ui/inventory/inventory_panel.h"
 #include "components/ui/ingame/ingame_states.h"
@@ -29,6 +31,7 @@
 #include "components/ui/shop/salvage_panel.h"
 #include "components/ui/shop/shop_panel.h"
 #include "l10n/l10n.h"
+#include "platform/ui/gestures.h"
 #include "platform/ui/kit.h"
 #include "platform/ui/layout.h"
 #include "platform/ui/navigator.h"
@@ -74,10 +77,16 @@ V minimapBox(double side, const std::string& key) {
   dark.borderRadius = 6;
   const auto& focus = hudControlPorts().minimapFocus;
   if (!focus) return keyed(key, sizedBox(side, side, decoratedBox(dark)));
-  return keyed(key, sizedBox(side, side,
-                             stack({positionedFill(clipRRect(6, hudMinimap(side, focus))),
-                                    positionedFill(ignorePointer(decoratedBox(frame)))},
-                                   {Alignment::topLeft(), StackFit::expand})));
+  // A tap opens the whole floor large.
+  auto openMap = [focus] {
+    if (const std::optional<MinimapFocus> f = focus()) worldMapOverlayState().open(f->floorId);
+  };
+  return keyed(key, tooltip(L10n::render("Full screen map"),
+                            onTap(sizedBox(side, side,
+                                           stack({positionedFill(clipRRect(6, hudMinimap(side, focus))),
+                                                  positionedFill(ignorePointer(decoratedBox(frame)))},
+                                                 {Alignment::topLeft(), StackFit::expand})),
+                                  GameSfx::withClick(openMap))));
 }
 
 // A grid of empty slots standing in for the bag and the gear until their
@@ -103,7 +112,7 @@ V dockedPanel(const Rect& r, V child, const std::string& key) {
   d.color = kPaneFill;
   d.border = {kPaneLine, 1};
   return positioned(PositionedSpec::rect(r),
-                    keyed(key, absorbPointer(repaintBoundary(decoratedBox(d, child)))));
+                    keyed(key, gestureDetector(repaintBoundary(decoratedBox(d, child)), {}, HitBehavior::opaque)));
 }
 
 // With a right pane the chips leave the top row and gather here.
@@ -254,6 +263,7 @@ V gamePanelView(BuildContext& c, TopOverlayStateManager& m, GamePanel panel) {
   if (panel == GamePanel::questBoard) return questBoardPanel([&m] { m.close(GamePanel::questBoard); });
   if (panel == GamePanel::chronicle) return chroniclePanel([&m] { m.close(GamePanel::chronicle); });
   if (panel == GamePanel::nightReign) return nightReignPanel([&m] { m.close(GamePanel::nightReign); });
+  if (panel == GamePanel::shipVoyage) return shipVoyagePanel([&m] { m.close(GamePanel::shipVoyage); });
   std::string name = gamePanelName(panel);
   auto card = hudFramedBox(Color(0xF2161210), Color(0xFFD4A84B), 10, EdgeInsets::all(24), column({gameUiText(name, true, paneStyle(20, 700, Color(0xFFD4A84B))), sizedBox(0, 16),
                                    keyed("panel-close", filledButton(L10n::render("Close"), [&m, panel] { m.close(panel); }))},
@@ -390,6 +400,8 @@ V TopOverlayState::buildHud(BuildContext&, bool underPanel) {
         statusRow.push_back(warpButton);
         statusRow.push_back(sizedBox(6, 0));
       }
+      statusRow.push_back(onlinePlayersButton());
+      statusRow.push_back(sizedBox(6, 0));
       statusRow.push_back(minimapBox(120, "hud-minimap"));
     }
     auto topBlock = column(
@@ -462,6 +474,7 @@ V TopOverlayState::buildHud(BuildContext&, bool underPanel) {
     double chatBottom = metrics.padding.bottom + 24 + lift;
     layers.push_back(positioned({L + 10, NAN, NAN, chatBottom, NAN, NAN}, chatPanel(c)));
     layers.push_back(positionedFill(experienceBar()));
+    layers.push_back(positionedFill(onlinePlayersLayer()));
     // The warp points dropdown is the HUD's own, over the rest of it.
     if (m->isOpen(GamePanel::warpPoints) && hasHudPanelView(GamePanel::warpPoints))
       layers.push_back(positionedFill(gamePanelView(c, *m, GamePanel::warpPoints)));

@@ -279,9 +279,9 @@ V arcTimeline(const ChronicleArc& arc, const Chronicle* heartborn, const std::ve
     std::vector<V> charts;
     for (const HeartbornEntry* h : heartborn->readCharts)
       charts.push_back(loreChip("map", kChronicleDimGold, "View the chart: " + h->name,
-                                [close] {
+                                [close, entry = *h] {
                                   close();
-                                  shipVoyageOverlayState().open();
+                                  shipVoyageOverlayState().openChart(entry);
                                 },
                                 "chronicle-chart-" + h->classId));
     chips("Scorched charts", std::move(charts));

@@ -7,6 +7,7 @@
 #include "components/game/items/equipment_state_manager.h"
 #include "components/game/world/dungeon_instance.h"
 #include "components/game/world/world_states.h"
+#include "components/ui/game_text_style.h"
 #include "components/ui/game_ui_text.h"
 #include "components/ui/ingame/hud_widgets.h"
 #include "l10n/l10n.h"
@@ -75,24 +76,13 @@ constexpr Color kWarpText{0xFFEDE3D0};
 constexpr Color kWarpRed{0xFFE06060};
 constexpr double kWarpDropdownWidth = 210;
 
-V warpText(const std::string& s, double size, Color c, int weight = 500) {
-  TextStyle st;
-  st.fontSize = size;
-  st.fontWeight = weight;
-  st.color = c;
-  auto t = std::make_shared<GameUiText>(s, true, st);
-  t->maxLines = 1;
-  t->overflow = TextOverflow::ellipsis;
-  return t;
-}
-
 V destinationRow(const WarpPointListEntry& e, std::function<void()> action) {
   const bool live = bool(action);
   V place = sizedBox(26, 26, hudFramedBox(live ? kWarpGold.withOpacity(0.2) : kWarpRowFill, live ? kWarpBrown : kWarpMuted,
                                      4, EdgeInsets::all(0), center(icon("pin", 14, live ? kWarpGold : kWarpMuted))));
   std::vector<V> parts{place, sizedBox(8, 0),
-                       expanded(column({warpText(e.stone.name, 12, live ? kWarpText : kWarpMuted, 700),
-                                        warpText(warpRowSubtitle(e), 10, e.affordable ? kWarpMuted : kWarpRed)},
+                       expanded(column({gameUiLine(e.stone.name, 12, live ? kWarpText : kWarpMuted, 700),
+                                        gameUiLine(warpRowSubtitle(e), 10, e.affordable ? kWarpMuted : kWarpRed)},
                                        {MainAxisAlignment::start, CrossAxisAlignment::start, MainAxisSize::min}))};
   if (live) parts.push_back(icon("route", 14, kWarpGold));
   V row = hudFramedBox(live ? Color(0xFF332820) : kWarpRowFill, live ? kWarpBrown : Color(0xFF3A2E24), 6,
@@ -107,8 +97,8 @@ V dropdown(double maxHeight, std::function<void()> close) {
   ButtonOptions x;
   x.semanticLabel = L10n::render("Close");
   std::vector<V> header{icon("route", 16, kWarpGold), sizedBox(6, 0),
-                        expanded(column({warpText("Warp Points", 13, kWarpGold, 700),
-                                         warpText("Travel to discovered stones", 10, kWarpMuted)},
+                        expanded(column({gameUiLine("Warp Points", 13, kWarpGold, 700),
+                                         gameUiLine("Travel to discovered stones", 10, kWarpMuted)},
                                         {MainAxisAlignment::start, CrossAxisAlignment::start, MainAxisSize::min})),
                         keyed("warp-close", iconButton("close", GameSfx::withClick(close), x))};
   std::vector<V> rows;
@@ -126,7 +116,7 @@ V dropdown(double maxHeight, std::function<void()> close) {
                                                                 }()))));
   } else {
     for (const std::string& n : list.notices()) {
-      rows.push_back(warpText(n, 10, kWarpRed, 600));
+      rows.push_back(gameUiLine(n, 10, kWarpRed, 600));
       rows.push_back(sizedBox(0, 4));
     }
     for (const WarpPointListEntry& e : list.entries) {

@@ -1,0 +1,58 @@
+#pragma once
+// What the minimap and the world map draw over a floor's picture: quest
+// pins, the walk-to ring, and the tile under a tap. A grid maps tiles to the
+// canvas, one cell per tile (cells need not be square).
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "platform/gfx/canvas.h"
+#include "platform/ui/notifier.h"
+#include "sim/quests/quest_markers.h"
+#include "sim/world_map_atlas.h"
+
+namespace vorthune {
+
+struct MinimapGrid {
+  int64_t widthTiles = 0, heightTiles = 0;
+  double cellWidth = 0, cellHeight = 0;
+  // The floor's tiles spread over a canvas of that size.
+  static MinimapGrid over(engine::gfx::Size canvas, int64_t widthTiles, int64_t heightTiles);
+  double cell() const { return cellWidth < cellHeight ? cellWidth : cellHeight; }
+  bool contains(int64_t x, int64_t y) const { return x >= 0 && y >= 0 && x < widthTiles && y < heightTiles; }
+  engine::gfx::Offset centre(int64_t x, int64_t y) const {
+    return {(double(x) + 0.5) * cellWidth, (double(y) + 0.5) * cellHeight};
+  }
+};
+
+// The tile under a tap at `local` along an axis `extent` long holding `tiles`
+// tiles; the last pixel is the last tile, never one past it.
+int64_t minimapTileAt(double local, double extent, int64_t tiles);
+
+engine::gfx::Color minimapQuestPinColour(QuestMarkerKind kind);
+// A pin whose tip stands on `tip`, its head 1.75 c above it.
+void paintMinimapQuestPin(engine::gfx::Canvas& canvas, engine::gfx::Offset tip, QuestMarkerKind kind, double c);
+// The markers of the grid's floor (others are the caller's to leave out);
+// those outside the floor are skipped.
+void paintMinimapQuestMarkers(engine::gfx::Canvas& canvas, const MinimapGrid& grid,
+                              const std::vector<QuestMarker>& markers, double scale);
+void paintMinimapDestination(engine::gfx::Canvas& canvas, const MinimapGrid& grid, int64_t x, int64_t y,
+                             double scale);
+
+// Where a walk started from a map tap is headed; the maps draw a ring there
+// until the hero stands on it.
+struct MinimapDestination {
+  int64_t floorId = 0, x = 0, y = 0;
+  bool operator==(const MinimapDestination&) const = default;
+};
+engine::ui::ValueNotifier<std::optional<MinimapDestination>>& minimapDestination();
+
+// A floor's lookups for the maps: its stairs, its name ("Floor <id>" when
+// nothing names it) and the floors of its land with a picture, highest first.
+std::vector<WorldMapStairMarker> minimapStairMarkers(int64_t floorId);
+std::string minimapFloorName(int64_t floorId);
+std::vector<int64_t> minimapFloorStack(int64_t floorId);
+void paintMinimapStairs(engine::gfx::Canvas& canvas, const MinimapGrid& grid,
+                        const std::vector<WorldMapStairMarker>& stairs, double scale);
+
+}  // namespace vorthune

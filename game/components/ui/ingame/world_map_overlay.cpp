@@ -1,0 +1,340 @@
+#include "components/ui/ingame/world_map_overlay.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "audio/game_sfx.h"
+#include "components/game/map/minimap_cache.h"
+#include "components/game/sfx/death_skull_mark.h"
+#include "components/ui/game_text_style.h"
+#include "components/ui/ingame/death_marker_state.h"
+#include "components/ui/ingame/ingame_states.h"
+#include "components/ui/ingame/minimap_markers.h"
+#include "components/ui/ingame/night_reign_client.h"
+#include "components/ui/my_app_theme.h"
+#include "components/ui/quest/quest_board_state.h"
+#include "components/ui/quest/quest_map_markers.h"
+#include "components/ui/shell_services.h"
+#include "l10n/l10n.h"
+#include "platform/gfx/text.h"
+#include "platform/runtime/executor.h"
+#include "platform/ui/gestures.h"
+#include "platform/ui/kit.h"
+#include "platform/ui/layout.h"
+#include "platform/ui/navigator.h"
+#include "platform/ui/painting.h"
+#include "platform/ui/scroll.h"
+#include "platform/ui/text.h"
+#include "sim/lands.h"
+
+namespace vorthune {
+
+using namespace engine::ui;
+
+std::string worldMapPositionText(int64_t x, int64_t y, int64_t z) {
+  return "X " + std::to_string(x) + "  Y " + std::to_string(y) + "  Z " + std::to_string(z);
+}
+
+bool minimapWalkTo(int64_t x, int64_t y) {
+  const auto& walk = hudControlPorts().walkToTile;
+  if (!walk) return false;
+  if (!walk(x, y)) {
+    gameBannerState().show("There is no way");
+    return false;
+  }
+  if (const std::optional<int64_t> floor = MinimapCache::instance().currentFloorId())
+    minimapDestination().setValue(MinimapDestination{*floor, x, y});
+  return true;
+}
+
+namespace {
+
+constexpr Color kMapGold{0xFFD4A84B};
+constexpr Color kMapText{0xFFEDE3D0};
+constexpr Color kMapMuted{0xFF8A7A66};
+constexpr Color kMapBrown{0xFF6B4A2E};
+constexpr double kWorldMapScale = 1.25;
+
+// What the map draws, sampled by the screen.
+struct WorldMapScene {
+  std::shared_ptr<MinimapSnapshot> snap;
+  int64_t floorId = 0;
+  std::vector<WorldMapStairMarker> stairs;
+  std::vector<HuntingGround> grounds;
+  std::vector<QuestMarker> quests;
+  std::optional<DeathMarker> death;
+  std::optional<std::pair<int64_t, int64_t>> player, destination;
+  int64_t playerLevel = 1;
+};
+
+void paintGroundLabel(engine::gfx::Canvas& canvas, engine::gfx::Size size, engine::gfx::Offset at,
+                      const HuntingGround& g, int64_t playerLevel, double scale) {
+  engine::gfx::TextStyle name;
+  name.fontFamilies = MyAppTheme::fontFamilies();
+  name.fontSize = 11 * scale;
+  name.fontWeight = 700;
+  name.color = Color(0xFFEDE3D0);
+  engine::gfx::TextStyle level = name;
+  level.fontSize = 9.5 * scale;
+  level.color = playerLevel < g.level ? Color(0xFFFF9A5C) : Color(0xFF8EE07A);
+  engine::gfx::TextLayout text(std::vector<engine::gfx::TextSpan>{{L10n::render(g.name) + "\n", name},
+                                                                 {L10n::render(g.levelLabel()), level}},
+                               name, {});
+  text.layout(1e6);
+  const double p = 3 * scale, w = text.longestLine() + 2 * p, h = text.height() + 1.4 * p;
+  const double left = std::clamp(at.x - w / 2, 0.0, std::max(0.0, size.width - w));
+  const double top = std::clamp(at.y - h / 2, 0.0, std::max(0.0, size.height - h));
+  const engine::gfx::RRect plate = engine::gfx::RRect::fromRectXY(Rect{left, top, left + w, top + h}, p, p);
+  canvas.drawRRect(plate, engine::gfx::Paint::fill(Color(0xC2120E0B)));
+  canvas.drawRRect(plate, engine::gfx::Paint::stroke(Color(0xFFA8885C).withOpacity(0.7), 0.8 * scale));
+  canvas.drawText(text, {left + p, top + 0.7 * p});
+}
+
+void paintWorldMap(engine::gfx::Canvas& canvas, engine::gfx::Size size, const WorldMapScene& s, double scale) {
+  if (!s.snap || s.snap->width < 1 || s.snap->height < 1) return;
+  const MinimapGrid grid = MinimapGrid::over(size, s.snap->width, s.snap->height);
+  if (s.snap->image) {
+    engine::gfx::Paint pixels;
+    pixels.filterQuality = engine::gfx::FilterQuality::none;
+    canvas.drawImageRect(*s.snap->image, Rect{0, 0, double(s.snap->width), double(s.snap->height)},
+                         Rect{0, 0, size.width, size.height}, pixels);
+  }
+  paintMinimapStairs(canvas, grid, s.stairs, scale);
+  for (const HuntingGround& g : s.grounds)
+    if (grid.contains(g.x, g.y)) paintGroundLabel(canvas, size, grid.centre(g.x, g.y), g, s.playerLevel, scale);
+  paintNightReignMarkers(canvas, size, nightReignState(), s.floorId, s.snap->width, s.snap->height, scale);
+  paintMinimapQuestMarkers(canvas, grid, s.quests, scale);
+  if (s.death && grid.contains(s.death->tileX, s.death->tileY))
+    paintDeathSkull(canvas, grid.centre(s.death->tileX, s.death->tileY), std::max(2.2 * grid.cell(), 13 * scale));
+  if (s.destination) paintMinimapDestination(canvas, grid, s.destination->first, s.destination->second, scale);
+  if (s.player && grid.contains(s.player->first, s.player->second)) {
+    const double r = std::max(0.7 * grid.cell(), 3.6 * scale);
+    const engine::gfx::Offset at = grid.centre(s.player->first, s.player->second);
+    canvas.drawCircle(at, 2.4 * r, engine::gfx::Paint::fill(kMapGold.withOpacity(0.22)));
+    canvas.drawCircle(at, 2.4 * r, engine::gfx::Paint::stroke(kMapGold.withOpacity(0.75), std::max(1.0, scale)));
+    canvas.drawCircle(at, r, engine::gfx::Paint::fill(kMapGold));
+    canvas.drawCircle(at, r, engine::gfx::Paint::stroke(Color(0xFFFFFFFF), std::max(1.0, 0.8 * scale)));
+  }
+}
+
+V legendDot(Color c) {
+  return customPaint(
+      [c](engine::gfx::Canvas& canvas, Size) {
+        canvas.drawCircle({5, 5}, 5, engine::gfx::Paint::fill(c));
+        canvas.drawCircle({5, 5}, 4.5, engine::gfx::Paint::stroke(Color(0xFFFFFFFF), 1));
+      },
+      Size{10, 10});
+}
+
+V legendPin(QuestMarkerKind kind) {
+  return customPaint(
+      [kind](engine::gfx::Canvas& canvas, Size) { paintMinimapQuestPin(canvas, {5.2, 13}, kind, 13 / 2.75); },
+      Size{10.4, 13});
+}
+
+V legendStair(WorldMapStairKind kind) {
+  return customPaint(
+      [kind](engine::gfx::Canvas& canvas, Size) {
+        const MinimapGrid one{1, 1, 12, 12};
+        paintMinimapStairs(canvas, one, {{0, 0, kind}}, 5.0 / 3.2);
+      },
+      Size{12, 12});
+}
+
+V legend(bool onPlayerFloor) {
+  auto entry = [](V symbol, const std::string& text) {
+    return row({symbol, sizedBox(4, 0), gameUiLine(text, 11, kMapText)},
+               {MainAxisAlignment::start, CrossAxisAlignment::center, MainAxisSize::min});
+  };
+  std::vector<V> entries{
+      entry(legendDot(kMapGold), "You"),
+      entry(legendDot(Color(0xFF5EE6A8)), "Party"),
+      entry(legendPin(QuestMarkerKind::hunt), "Quest objective"),
+      entry(legendPin(QuestMarkerKind::turnIn), "Quest ready to turn in"),
+      entry(legendPin(QuestMarkerKind::offer), "Quest available"),
+      entry(customPaint([](engine::gfx::Canvas& c, Size) { paintDeathSkull(c, {6.5, 6.5}, 13); }, Size{13, 13}),
+            "Last death (20 min)"),
+      entry(legendStair(WorldMapStairKind::up), "Stairs up"),
+      entry(legendStair(WorldMapStairKind::down), "Stairs down"),
+      entry(legendStair(WorldMapStairKind::teleport), "Portal"),
+      entry(icon("sell-tag", 13, Color(0xFF8EE07A)), "Hunting ground (recommended level)"),
+      gameUiLine(onPlayerFloor ? "Tap to walk  -  scroll or pinch to zoom" : "Scroll or pinch to zoom", 11, kMapMuted),
+  };
+  return keyed("world-map-legend", wrap(entries, {12, 6, WrapAlignment::start}));
+}
+
+V floorButton(int64_t floor, bool selected, bool current, bool quest) {
+  const std::string label = minimapFloorName(floor);
+  BoxDecoration d;
+  d.color = selected ? Color(0xFF3A2E24) : Color(0xFF1F1814);
+  d.border = {selected ? kMapGold : kMapBrown, 1};
+  d.borderRadius = 6;
+  ContainerOptions o;
+  o.decoration = d;
+  o.padding = EdgeInsets::symmetric(10, 5);
+  std::vector<V> parts;
+  if (current) parts.push_back(icon("person-pin", 14, kMapGold));
+  if (quest) parts.push_back(legendPin(QuestMarkerKind::hunt));
+  if (!parts.empty()) parts.push_back(sizedBox(4, 0));
+  parts.push_back(gameUiLine(label, 12, selected ? kMapText : kMapMuted, selected ? 700 : 500));
+  V face = container(o, row(parts, {MainAxisAlignment::start, CrossAxisAlignment::center, MainAxisSize::min}));
+  return keyed("world-map-floor-" + label,
+               onTap(face, GameSfx::withClick([floor] { worldMapOverlayState().showFloor(floor); })));
+}
+
+class WorldMapScreen : public StatefulView {
+ public:
+  explicit WorldMapScreen(int64_t floor) : floor(floor) {}
+  int64_t floor;
+  std::unique_ptr<ViewStateBase> createState() const override;
+};
+
+class WorldMapScreenState : public ViewState<WorldMapScreen> {
+ public:
+  void initState() override {
+    _cacheSub = Subscription(&MinimapCache::instance(), [this] { setState(); });
+    _destinationSub = Subscription(&minimapDestination(), [this] { setState(); });
+    _reignSub = Subscription(&nightReignState().markersRevision, [this] { setState(); });
+    sample();
+    // Marks move without telling; a look every 100 ms rebuilds only on a change.
+    _timer = engine::Executor::current().addPeriodicTimer(engine::milliseconds(100), [this] {
+      if (!mounted()) return;
+      const auto before = std::make_tuple(_tile, _death, _quests);
+      sample();
+      if (std::make_tuple(_tile, _death, _quests) != before) setState();
+    });
+  }
+  void didUpdateView(const WorldMapScreen& old) override {
+    if (old.floor != view().floor) sample();
+  }
+  void dispose() override {
+    _timer.cancel();
+    _cacheSub.cancel();
+    _destinationSub.cancel();
+    _reignSub.cancel();
+  }
+
+  V build(BuildContext&) override {
+    const int64_t F = view().floor;
+    const std::optional<int64_t> P = MinimapCache::instance().currentFloorId();
+    const bool onPlayerFloor = P && *P == F;
+    WorldMapScene scene;
+    scene.floorId = F;
+    scene.snap = MinimapCache::instance().snapshotFor(F);
+    std::vector<int64_t> floors = minimapFloorStack(P.value_or(F));
+    if (std::find(floors.begin(), floors.end(), F) == floors.end()) floors = minimapFloorStack(F);
+    const Land* land = Lands::landOf(F);
+    const std::string title = land ? std::string(land->name) : minimapFloorName(F);
+    const std::string subtitle =
+        !P || onPlayerFloor ? minimapFloorName(F) : minimapFloorName(F) + "  -  you are on " + minimapFloorName(*P);
+    const std::optional<MinimapDestination> dest = minimapDestination().value();
+    if (onPlayerFloor && dest && dest->floorId == F) scene.destination = std::make_pair(dest->x, dest->y);
+    if (onPlayerFloor) scene.player = _tile;
+    scene.stairs = minimapStairMarkers(F);
+    scene.grounds = HuntingGroundCatalog::instance().onFloor(F);
+    scene.quests = questMarkersOnFloor(_quests, F);
+    scene.death = _death;
+    if (const auto& port = questOverlayStateManager().player)
+      if (const std::optional<QuestBoardPlayer> p = port()) scene.playerLevel = p->level;
+    const std::vector<int64_t> questFloors = questMarkerFloors(_quests);
+
+    std::vector<V> head{icon("map", 18, kMapGold), sizedBox(8, 0),
+                        expanded(column({gameUiLine(title, 16, kMapGold, 800), gameUiLine(subtitle, 11, kMapMuted)},
+                                        {MainAxisAlignment::start, CrossAxisAlignment::start, MainAxisSize::min}))};
+    if (P && _tile)
+      head.push_back(keyed("world-map-player-position",
+                           row({icon("person-pin", 14, kMapGold), sizedBox(4, 0),
+                                gameUiLine(worldMapPositionText(_tile->first, _tile->second, *P), 12, kMapText, 600,
+                                        false)},
+                               {MainAxisAlignment::start, CrossAxisAlignment::center, MainAxisSize::min})));
+    ButtonOptions close;
+    close.semanticLabel = L10n::render("Close map (Esc)");
+    head.push_back(sizedBox(8, 0));
+    head.push_back(keyed("world-map-close",
+                         tooltip(L10n::render("Close map (Esc)"),
+                                 iconButton("close", GameSfx::withClick([] { worldMapOverlayState().close(); }),
+                                            close))));
+
+    std::vector<V> buttons;
+    for (int64_t f : floors) {
+      if (!buttons.empty()) buttons.push_back(sizedBox(6, 0));
+      buttons.push_back(floorButton(f, f == F, P && *P == f,
+                                    std::find(questFloors.begin(), questFloors.end(), f) != questFloors.end()));
+    }
+    ScrollOptions across;
+    across.axis = Axis::horizontal;
+
+    V map;
+    if (scene.snap && scene.snap->width > 0 && scene.snap->height > 0) {
+      const int64_t w = scene.snap->width, h = scene.snap->height;
+      V canvas = customPaint([scene](engine::gfx::Canvas& c, Size size) { paintWorldMap(c, size, scene, kWorldMapScale); });
+      if (onPlayerFloor)
+        canvas = gestureDetector(canvas,
+                                 GestureCallbacks{.onTapUp =
+                                                      [this, w, h](const TapDetails& t) {
+                                                        const Size s = _mapSize;
+                                                        minimapWalkTo(minimapTileAt(t.localPosition.x, s.width, w),
+                                                                      minimapTileAt(t.localPosition.y, s.height, h));
+                                                      }},
+                                 HitBehavior::opaque);
+      map = center(aspectRatio(double(w) / double(h),
+                               layoutBuilder([this, canvas](BuildContext&, const Constraints& c) -> V {
+                                 _mapSize = Size{c.maxWidth, c.maxHeight};
+                                 return keyed("world-map-canvas", canvas);
+                               })));
+    } else {
+      map = center(keyed("world-map-unavailable", gameUiLine("Map not available", 14, kMapMuted)));
+    }
+
+    BoxDecoration backdrop;
+    backdrop.color = Color(0xF50E0B09);
+    const FlexOptions col{MainAxisAlignment::start, CrossAxisAlignment::stretch};
+    return keyed("world-map-overlay",
+                 gestureDetector(decoratedBox(backdrop,
+                                              padding(EdgeInsets::all(16),
+                                                      column({row(head, {MainAxisAlignment::start,
+                                                                         CrossAxisAlignment::center}),
+                                                              sizedBox(0, 10),
+                                                              scrollView(row(buttons, {MainAxisAlignment::start,
+                                                                                       CrossAxisAlignment::center,
+                                                                                       MainAxisSize::min}),
+                                                                         nullptr, across),
+                                                              sizedBox(0, 10), expanded(map), sizedBox(0, 10),
+                                                              legend(onPlayerFloor)},
+                                                             col))),
+                                 {}, HitBehavior::opaque));
+  }
+
+ private:
+  void sample() {
+    const auto& focus = hudControlPorts().minimapFocus;
+    const std::optional<MinimapFocus> f = focus ? focus() : std::nullopt;
+    _tile = f ? std::optional<std::pair<int64_t, int64_t>>(std::make_pair(f->tileX, f->tileY)) : std::nullopt;
+    _quests = collectQuestMapMarkers();
+    _death = deathMarkerState().activeAt(DeathMarkerState::nowEpochMs());
+    if (_death && _death->floorId != view().floor) _death.reset();
+  }
+  std::optional<std::pair<int64_t, int64_t>> _tile;
+  std::vector<QuestMarker> _quests;
+  std::optional<DeathMarker> _death;
+  Size _mapSize;
+  engine::Timer _timer;
+  Subscription _cacheSub, _destinationSub, _reignSub;
+};
+
+std::unique_ptr<ViewStateBase> WorldMapScreen::createState() const { return std::make_unique<WorldMapScreenState>(); }
+
+}  // namespace
+
+V worldMapOverlay() {
+  return listenableBuilder(&worldMapOverlayState(), [](BuildContext&) -> V {
+    const std::optional<int64_t> floor = worldMapOverlayState().shownFloor;
+    if (!floor) return emptyBox();
+    return make<WorldMapScreen>(*floor);
+  });
+}
+
+}  // namespace vorthune

@@ -1,0 +1,23 @@
+#pragma once
+// The full-screen map of one floor: its picture with stairs, hunting
+// grounds, quest pins, the last death, the walk-to ring and the hero, the
+// floors of its land to switch between and a legend. A tap on the hero's own
+// floor walks there.
+#include <cstdint>
+#include <string>
+
+#include "platform/ui/element.h"
+
+namespace vorthune {
+
+// "X 12  Y 40  Z 100".
+std::string worldMapPositionText(int64_t x, int64_t y, int64_t z);
+
+// Sends the hero to a map tile; "There is no way" when it cannot, and an
+// earlier destination stays. True when the walk was planned.
+bool minimapWalkTo(int64_t x, int64_t y);
+
+// Empty while the world map state shows no floor.
+engine::ui::V worldMapOverlay();
+
+}  // namespace vorthune

@@ -1,0 +1,205 @@
+// The maps' shared marks and the world map: tiles to the canvas and back,
+// the quest pins' door, the world map state, and its screen headless at
+// 1280x720 on the hero's floor, on another floor and without a picture.
+#include "components/ui/ingame/world_map_overlay.h"
+
+#include <gtest/gtest.h>
+
+#include "components/catalogs/dungeon_floors.h"
+#include "components/game/map/minimap_cache.h"
+#include "components/game/world/world_states.h"
+#include "components/ui/ingame/hud_minimap.h"
+#include "components/ui/ingame/ingame_states.h"
+#include "components/ui/ingame/minimap_markers.h"
+#include "components/ui/quest/quest_board_state.h"
+#include "components/ui/quest/quest_map_markers.h"
+#include "components/ui/shell_services.h"
+#include "ingame_test_support.h"
+#include "platform/gfx/canvas.h"
+#include "platform/gfx/image.h"
+#include "platform/testing/tester.h"
+#include "platform/ui/layout.h"
+
+using namespace vorthune;
+namespace find = engine::testing::find;
+namespace ui = engine::ui;
+
+namespace {
+
+TEST(MinimapGrid, TilesSpreadOverTheCanvasAndTapsFallOnTheFloor) {
+  const MinimapGrid g = MinimapGrid::over({200, 200}, 100, 50);
+  EXPECT_DOUBLE_EQ(g.cellWidth, 2);
+  EXPECT_DOUBLE_EQ(g.cellHeight, 4);
+  EXPECT_DOUBLE_EQ(g.cell(), 2);
+  EXPECT_EQ(g.centre(0, 0), (engine::gfx::Offset{1, 2}));
+  struct Case {
+    double at, extent;
+    int64_t tiles, tile;
+  };
+  for (const Case& c : std::vector<Case>{{0, 200, 100, 0},
+                                         {1.99, 200, 100, 0},
+                                         {2, 200, 100, 1},
+                                         {199.999, 200, 100, 99},
+                                         {200, 200, 100, 99},  // the last pixel column is the last tile
+                                         {-3, 200, 100, 0},
+                                         {50, 0, 100, 0},
+                                         {50, 200, 0, 0}})
+    EXPECT_EQ(minimapTileAt(c.at, c.extent, c.tiles), c.tile) << c.at << " of " << c.extent;
+}
+
+TEST(MinimapGrid, PinsAndRingsOffTheFloorAreSkipped) {
+  engine::gfx::Image img = engine::gfx::Image::create(40, 40);
+  {
+    engine::gfx::Canvas canvas(img);
+    const MinimapGrid g = MinimapGrid::over({40, 40}, 4, 4);
+    paintMinimapQuestMarkers(canvas, g,
+                             {{"q", std::nullopt, QuestMarkerKind::offer, 1, 1, 3},
+                              {"far", std::nullopt, QuestMarkerKind::hunt, 1, 4, 0},
+                              {"neg", std::nullopt, QuestMarkerKind::hunt, 1, -1, 0}},
+                             1);
+    paintMinimapDestination(canvas, g, 4, 4, 1);
+  }
+  // The offer's red pin head stands 1.75 c above its tile centre (15, 35),
+  // its "!" on the head's centre, red beside it.
+  EXPECT_EQ(img.pixel(15 + 5, 35 - 14), engine::gfx::Color(0xFFFF4B3E));
+  EXPECT_LT(img.pixel(15, 35 - 14).red(), 0x80) << "the glyph's dark ink";
+  for (int x = 0; x < 40; ++x) EXPECT_EQ(img.pixel(x, 2).alpha(), 0) << x;
+}
+
+TEST(WorldMapState, OpenTellsAgainShowFloorNeedsAnOpenMap) {
+  ingametest::resetInGameStates();
+  WorldMapOverlayState& s = worldMapOverlayState();
+  int notes = 0;
+  auto id = s.addListener([&] { ++notes; });
+  s.showFloor(101);
+  s.close();
+  EXPECT_EQ(s.shownFloor, std::nullopt);
+  EXPECT_EQ(notes, 0);
+  s.open(100);
+  s.open(100);
+  EXPECT_EQ(notes, 2);
+  s.showFloor(100);
+  EXPECT_EQ(notes, 2);
+  s.showFloor(101);
+  EXPECT_EQ(s.shownFloor, 101);
+  s.close();
+  EXPECT_EQ(notes, 4);
+  s.removeListener(id);
+  EXPECT_EQ(worldMapPositionText(12, 40, 100), "X 12  Y 40  Z 100");
+}
+
+TEST(QuestMapMarkers, EmptyWithoutAPlayerOrAtlasAndABrokenZoneFileIsTold) {
+  // The atlas is the world's: this one goes with the scope.
+  WorldStatesScope world;
+  ingametest::resetInGameStates();
+  questOverlayStateManager().player = nullptr;
+  EXPECT_TRUE(collectQuestMapMarkers().empty());
+  EXPECT_TRUE(availableQuestNpcIds().empty());
+  EXPECT_FALSE(localForgeQuestPending());
+  EXPECT_TRUE(questMarkerFloors({}).empty());
+
+  questOverlayStateManager().player = [] { return std::optional<QuestBoardPlayer>(QuestBoardPlayer{}); };
+  EXPECT_TRUE(collectQuestMapMarkers().empty()) << "no atlas yet";
+
+  DungeonFloor broken;
+  broken.id = 9901;
+  broken.name = "Broken";
+  broken.zones = "zones/broken_fixture.json";
+  DungeonFloors::registerFloor(broken);
+  std::vector<std::string> told;
+  loadQuestMarkerAtlas([](const std::string& path) -> std::optional<std::string> {
+    if (path == "zones/broken_fixture.json") return std::string("{not json");
+    return std::nullopt;
+  }, [&](const std::string& line) { told.push_back(line); });
+  DungeonFloors::unregisterFloor(9901);
+  EXPECT_TRUE(questMarkerAtlasLoaded());
+  EXPECT_NE(std::find_if(told.begin(), told.end(),
+                         [](const std::string& l) {
+                           return l.rfind("Quest markers: zones zones/broken_fixture.json not loaded: ", 0) == 0;
+                         }),
+            told.end());
+  // A later call does nothing.
+  told.clear();
+  loadQuestMarkerAtlas([](const std::string&) { return std::nullopt; }, [&](const std::string& l) { told.push_back(l); });
+  EXPECT_TRUE(told.empty());
+  EXPECT_EQ(questMarkerFloors({{"a", {}, QuestMarkerKind::talk, 5, 0, 0},
+                               {"b", {}, QuestMarkerKind::talk, 3, 0, 0},
+                               {"c", {}, QuestMarkerKind::talk, 5, 1, 1}}),
+            (std::vector<int64_t>{5, 3}));
+  questOverlayStateManager().player = nullptr;
+  ingametest::resetInGameStates();
+}
+
+// A 100 by 50 floor the hero stands on at (3, 4), and the screen over it.
+struct MapHost {
+  engine::testing::Tester t{ui::Size{1280, 720}};
+  std::vector<std::pair<int64_t, int64_t>> walks;
+  bool walkable = true;
+  MapHost() {
+    ingametest::resetInGameStates();
+    MinimapCache::instance().reset();
+    LayerMap l;
+    l.emplace("ground", LayerMatrix(100, 50));
+    MinimapCache::instance().registerFloor(100, CachedFloorMap(100, 50, l), "Meadow");
+    MinimapCache::instance().setCurrentFloor(100);
+    auto& ports = hudControlPorts();
+    ports.minimapFocus = [] { return std::optional<MinimapFocus>(MinimapFocus{100, 3, 4}); };
+    ports.walkToTile = [this](int64_t x, int64_t y) {
+      walks.emplace_back(x, y);
+      return walkable;
+    };
+    t.mount(ui::stack({ui::positionedFill(worldMapOverlay())}, {ui::Alignment::topLeft(), ui::StackFit::expand}));
+    t.pump();
+  }
+  ~MapHost() {
+    worldMapOverlayState().close();
+    t.mount(ui::sizedBox(1, 1));
+    t.pump();
+    hudControlPorts().minimapFocus = nullptr;
+    hudControlPorts().walkToTile = nullptr;
+    minimapDestination().setValue(std::nullopt);
+    MinimapCache::instance().reset();
+    ingametest::resetInGameStates();
+  }
+};
+
+TEST(WorldMapScreen, OnTheHerosFloorATapWalksAndNoWayKeepsTheDestination) {
+  MapHost h;
+  EXPECT_FALSE(h.t.exists(find::byKey("world-map-overlay")));
+  worldMapOverlayState().open(100);
+  h.t.pump(engine::milliseconds(200));
+  ASSERT_TRUE(h.t.exists(find::byKey("world-map-canvas")));
+  EXPECT_EQ(h.t.textOf(find::byKey("world-map-player-position")), "X 3  Y 4  Z 100");
+  EXPECT_TRUE(h.t.exists(find::text("Tap to walk  -  scroll or pinch to zoom")));
+
+  const ui::Rect map = h.t.rectOf(find::byKey("world-map-canvas"));
+  EXPECT_NEAR(map.width() / map.height(), 2.0, 0.01) << "the floor's own shape";
+  h.t.tapAt({map.right - 0.5, map.top + 1});
+  ASSERT_EQ(h.walks.size(), 1u);
+  EXPECT_EQ(h.walks[0], (std::pair<int64_t, int64_t>{99, 0}));
+  EXPECT_EQ(minimapDestination().value(), (MinimapDestination{100, 99, 0}));
+
+  h.walkable = false;
+  h.t.tapAt({map.left + 1, map.top + 1});
+  EXPECT_EQ(gameBannerState().message(), "There is no way");
+  EXPECT_EQ(minimapDestination().value(), (MinimapDestination{100, 99, 0})) << "the earlier destination stays";
+
+  h.t.tap(find::byKey("world-map-close"));
+  h.t.pump();
+  EXPECT_EQ(worldMapOverlayState().shownFloor, std::nullopt);
+  EXPECT_FALSE(h.t.exists(find::byKey("world-map-overlay")));
+}
+
+TEST(WorldMapScreen, AnotherFloorShowsWhereTheHeroIsAndAFloorWithoutAPictureSaysSo) {
+  MapHost h;
+  worldMapOverlayState().open(7777);
+  h.t.pump(engine::milliseconds(200));
+  EXPECT_TRUE(h.t.exists(find::text("Map not available")));
+  EXPECT_TRUE(h.t.exists(find::byKey("world-map-legend")));
+  EXPECT_TRUE(h.t.exists(find::textContaining("  -  you are on Meadow")));
+  EXPECT_EQ(h.t.textOf(find::byKey("world-map-player-position")), "X 3  Y 4  Z 100") << "Z stays the hero's floor";
+  EXPECT_TRUE(h.t.exists(find::text("Scroll or pinch to zoom")));
+  EXPECT_TRUE(h.walks.empty());
+}
+
+}  // namespace
