@@ -927,6 +927,14 @@ void newHero(Driver& d, const std::string& name, bool shots) {
   d.frames(framesOf(2));
 }
 
+// A button's place in the window: VORTHUNE_SHOTS_<name>="x,y" stands in
+// for the measured one while a changed panel is measured again.
+Spot shotSpot(const char* name, int fallbackX, int fallbackY) {
+  Spot s{fallbackX, fallbackY};
+  if (const char* v = std::getenv((std::string("VORTHUNE_SHOTS_") + name).c_str())) std::sscanf(v, "%d,%d", &s.x, &s.y);
+  return s;
+}
+
 // The errand of the square in pictures: Zezavu's board, the quests taken
 // (the rat hunt's counter on the HUD), her directions, the word passed to
 // Ulf, the quest handed in, and the Story tab after it. Each step waits for
@@ -942,12 +950,7 @@ int questShots(Driver& d) {
     std::cout << line << std::endl;
     return line;
   };
-  const auto at = [](const char* name, int fallbackX, int fallbackY) {
-    // Where a card's button stands; the caller may move it (VORTHUNE_SHOTS_<NAME>=x,y).
-    Spot s{fallbackX, fallbackY};
-    if (const char* v = std::getenv((std::string("VORTHUNE_SHOTS_") + name).c_str())) std::sscanf(v, "%d,%d", &s.x, &s.y);
-    return s;
-  };
+  const auto at = shotSpot;
   const auto expectLine = [&](const std::string& what, const std::string& pattern) {
     const std::string line = d.waitLine(what, std::regex(pattern), framesOf(30));
     std::cout << line << std::endl;
@@ -1041,11 +1044,7 @@ int forgeShots(Driver& d) {
   d.key("space");
   d.frames(framesOf(1.5));
   d.shot("high_forge");
-  const auto at = [](const char* name, int fallbackX, int fallbackY) {
-    Spot s{fallbackX, fallbackY};
-    if (const char* v = std::getenv((std::string("VORTHUNE_SHOTS_") + name).c_str())) std::sscanf(v, "%d,%d", &s.x, &s.y);
-    return s;
-  };
+  const auto at = shotSpot;
   d.click(at("KINDLE", 640, 400));
   d.frames(framesOf(2));
   d.shot("high_forge_kindled");
@@ -1070,11 +1069,7 @@ int arenaShots(Driver& d) {
   d.shot("arena_hall");
   std::cout << openNpcCard(d, cityNpc("arena_master")) << std::endl;
   d.shot("arena_panel");
-  const auto at = [](const char* name, int fallbackX, int fallbackY) {
-    Spot s{fallbackX, fallbackY};
-    if (const char* v = std::getenv((std::string("VORTHUNE_SHOTS_") + name).c_str())) std::sscanf(v, "%d,%d", &s.x, &s.y);
-    return s;
-  };
+  const auto at = shotSpot;
   d.click(at("ARENA_ENTER", 640, 472));
   d.waitFor("the match on floor 103", framesOf(20), [&] { return d.rest().floor == 103; });
   d.frames(framesOf(3));
