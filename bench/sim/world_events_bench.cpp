@@ -1,6 +1,7 @@
 // The Zorer Iziru's per-step costs: one tick of the event with four runs of
 // 250 monsters and twenty players each on floor 104, and the delivery plan
-// of a batch of 1,000 events decided for 50 clients.
+// of a batch of 1,000 events decided for 50 clients; and one arena step of
+// five live matches.
 #include <benchmark/benchmark.h>
 
 #include <boost/json.hpp>
@@ -8,6 +9,7 @@
 #include "imports/creature_balance.h"
 #include "sim/protocol/events.h"
 #include "sim/protocol/intents.h"
+#include "sim/quests/arena_authority.h"
 #include "sim/quests/night_reign_authority.h"
 #include "sim/server/night_reign_delivery.h"
 #include "sim/tile_collision.h"
@@ -119,5 +121,39 @@ void BM_NightReignDeliveryPlanThousandEventsFiftyClients(benchmark::State& state
   state.counters["clients"] = double(clients.size());
 }
 BENCHMARK(BM_NightReignDeliveryPlanThousandEventsFiftyClients)->Unit(benchmark::kMicrosecond);
+
+// Five solo matches on floor 103, their timers held in the middle so no
+// step ends one.
+void BM_ArenaTickFiveMatches(benchmark::State& state) {
+  HeadlessDungeonState w([] {
+    HeadlessDungeonState::Options o;
+    o.randomSeed = 4;
+    o.utcClock = [] { return int64_t{1'800'000'000'000}; };
+    return o;
+  }());
+  LayerMatrix ground(200, 200);
+  for (int64_t y = 0; y < 200; ++y)
+    for (int64_t x = 0; x < 200; ++x) ground.set(x, y, 1);
+  for (int64_t floor : {ArenaConstants::kExitFloorId, ArenaConstants::kMasterFloorId, ArenaConstants::kArenaFloorId}) {
+    LayerMap layers{{"ground", ground}, {"obstacles", LayerMatrix(200, 200)}};
+    w.ensureFloorMap(floor, CachedFloorMap(200, 200, layers), {}, &worldEventsNoOverrides());
+  }
+  for (int i = 0; i < 5; ++i) {
+    const std::string id = "p" + std::to_string(i);
+    w.addActor(HeadlessActor(id, ArenaConstants::kMasterFloorId, double((99 + i) * 16), 101 * 16));
+    w.syncActorOccupancy(id);
+    StartArenaMatchIntent start;
+    start.actorId = id;
+    ArenaAuthority::applyStart(start, w);
+  }
+  std::vector<ArenaMatchPtr> matches;
+  for (const auto& [id, m] : w.arenaMatches) matches.push_back(m);
+  for (auto _ : state) {
+    for (const ArenaMatchPtr& m : matches) m->secondsLeft = 50.5;
+    benchmark::DoNotOptimize(ArenaAuthority::tickMatches(w, 0.05));
+  }
+  state.counters["matches"] = double(matches.size());
+}
+BENCHMARK(BM_ArenaTickFiveMatches)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

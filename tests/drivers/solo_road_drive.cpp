@@ -821,7 +821,7 @@ std::string openNpcCard(Driver& d, const CityNpcEntry& npc,
   };
   d.skipRead();
   // A vendor without an errand here opens its shop panel, a giver its board.
-  const std::regex cardLine("\\[play\\] (npc card|shop open|quest board|chart open) " + npc.id + "( .*)?");
+  const std::regex cardLine("\\[play\\] (npc card|shop open|quest board|chart open|arena open) " + npc.id + "( .*)?");
   const std::regex awaited = after ? *after : cardLine;
   const std::regex talkLine("\\[play\\] npc dialogue " + npc.id + " \\S+ answers(( \\S+)*)");
   std::string line;
@@ -927,6 +927,14 @@ void newHero(Driver& d, const std::string& name, bool shots) {
   d.frames(framesOf(2));
 }
 
+// A button's place in the window: VORTHUNE_SHOTS_<name>="x,y" stands in
+// for the measured one while a changed panel is measured again.
+Spot shotSpot(const char* name, int fallbackX, int fallbackY) {
+  Spot s{fallbackX, fallbackY};
+  if (const char* v = std::getenv((std::string("VORTHUNE_SHOTS_") + name).c_str())) std::sscanf(v, "%d,%d", &s.x, &s.y);
+  return s;
+}
+
 // The errand of the square in pictures: Zezavu's board, the quests taken
 // (the rat hunt's counter on the HUD), her directions, the word passed to
 // Ulf, the quest handed in, and the Story tab after it. Each step waits for
@@ -942,12 +950,7 @@ int questShots(Driver& d) {
     std::cout << line << std::endl;
     return line;
   };
-  const auto at = [](const char* name, int fallbackX, int fallbackY) {
-    // Where a card's button stands; the caller may move it (VORTHUNE_SHOTS_<NAME>=x,y).
-    Spot s{fallbackX, fallbackY};
-    if (const char* v = std::getenv((std::string("VORTHUNE_SHOTS_") + name).c_str())) std::sscanf(v, "%d,%d", &s.x, &s.y);
-    return s;
-  };
+  const auto at = shotSpot;
   const auto expectLine = [&](const std::string& what, const std::string& pattern) {
     const std::string line = d.waitLine(what, std::regex(pattern), framesOf(30));
     std::cout << line << std::endl;
@@ -1062,11 +1065,7 @@ int forgeShots(Driver& d) {
   d.key("space");
   d.frames(framesOf(1.5));
   d.shot("high_forge");
-  const auto at = [](const char* name, int fallbackX, int fallbackY) {
-    Spot s{fallbackX, fallbackY};
-    if (const char* v = std::getenv((std::string("VORTHUNE_SHOTS_") + name).c_str())) std::sscanf(v, "%d,%d", &s.x, &s.y);
-    return s;
-  };
+  const auto at = shotSpot;
   d.click(at("KINDLE", 640, 400));
   d.frames(framesOf(2));
   d.shot("high_forge_kindled");
@@ -1078,14 +1077,44 @@ int forgeShots(Driver& d) {
   return 0;
 }
 
+// The Arena Master's match in pictures (screenshots/arena): her hall, her
+// panel, the match on floor 103 with its countdown, and the way out on the
+// Heights once it is over (won, lost or timed out).
+// VORTHUNE_SHOTS_ARENA_ENTER="x,y" stands in for the panel's "Enter the Arena".
+int arenaShots(Driver& d) {
+  d.start("arena");
+  newHero(d, "ajax", false);
+  if (!d.walkTo(111, 100, 0, framesOf(300))) fail("could not walk to the stair to the Arena Master's hall");
+  d.waitFor("the Arena Master's hall", framesOf(300), [&] { return d.rest().floor == 102; });
+  d.frames(framesOf(1.5));
+  d.shot("arena_hall");
+  std::cout << openNpcCard(d, cityNpc("arena_master")) << std::endl;
+  d.shot("arena_panel");
+  const auto at = shotSpot;
+  d.click(at("ARENA_ENTER", 640, 472));
+  d.waitFor("the match on floor 103", framesOf(20), [&] { return d.rest().floor == 103; });
+  d.frames(framesOf(3));
+  d.shot("arena_match");
+  d.waitFor("the way out on the Heights", framesOf(130), [&] { return d.rest().floor == 101; });
+  d.frames(framesOf(2));
+  d.shot("arena_after");
+  const Rest out = d.rest();
+  if (out.x != 101 || out.y != 107) fail("the match ended elsewhere than the way out of the arena");
+  d.close();
+  if (d._program->wait(60) != 0) fail("the program did not end cleanly after the arena");
+  std::cout << "solo road ok to the arena and back" << std::endl;
+  return 0;
+}
+
 int drive(int argc, char** argv) {
   const std::string mode = argc == 6 ? argv[5] : "";
-  if (argc != 5 && !(argc == 6 && (mode == "quests" || mode == "forge")))
-    fail("usage: solo_road_drive <program> <screenshot tool> <window tool> <screenshot folder> [quests|forge]");
+  if (argc != 5 && !(argc == 6 && (mode == "quests" || mode == "forge" || mode == "arena")))
+    fail("usage: solo_road_drive <program> <screenshot tool> <window tool> <screenshot folder> [quests|forge|arena]");
   Driver d(argv[1], argv[2], argv[3], argv[4]);
   d.loadMaps();
   if (mode == "quests") return questShots(d);
   if (mode == "forge") return forgeShots(d);
+  if (mode == "arena") return arenaShots(d);
 
   // The sound as a player hears it: music off, so what is heard in the
   // fight and on the stair is the world's own sound.

@@ -4,8 +4,8 @@
 # keyring daemon joins that session, so that the key sealing the save
 # outlives the first start and the second start can read the character.
 # Arguments: the program, the screenshot tool, the window tool, the driver,
-# the screenshot folder, and "quests" for the quest pictures alone or
-# "forge" for the holy forge's.
+# the screenshot folder, and "quests" for the quest pictures alone,
+# "forge" for the holy forge's or "arena" for the Arena Master's match.
 set -u
 prog="$1"
 shot="$2"

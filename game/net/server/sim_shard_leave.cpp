@@ -12,10 +12,12 @@
 #include "sim/protocol/event_presence.h"
 #include "sim/protocol/event_social.h"
 #include "sim/protocol/intents.h"
+#include "sim/quests/arena_authority.h"
 #include "sim/sheet/server_sheet_codec.h"
 #include "sim/spells/monster_spell_hooks.h"
 #include "sim/step/headless_world_sim_harness.h"
 #include "sim/world/headless_dungeon_state.h"
+#include "sim/world/world_neighbours.h"
 
 namespace vorthune {
 
@@ -89,6 +91,15 @@ engine::Future<CheckpointOutcome> SimShard::unregisterNow(SimConnectionPtr conn,
   } finish{this, characterId, cleanup};
 
   const std::string actorId = conn->actorId;
+  try {
+    // A match left by logging out is lost, so the sheet saved below holds
+    // the way out and full vitals, never the arena floor.
+    if (!hasLiveOwner(actorId))
+      deliverEvents(_world->neighbours().settleArenaIfEscaping(*_world, actorId, ArenaConstants::kExitFloorId,
+                                                                   ArenaConstants::kExitTileX, ArenaConstants::kExitTileY, "logout"));
+  } catch (const std::exception& e) {
+    logCleanupFailure(*conn, "arena settlement", e.what());
+  }
   try {
     respawnDeadActorIfNeeded(actorId);
   } catch (const std::exception& e) {

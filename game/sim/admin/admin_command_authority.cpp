@@ -14,6 +14,7 @@
 #include "imports/item_balance.h"
 #include "sim/admin/admin_vyre_grant.h"
 #include "sim/day_night_cycle.h"
+#include "sim/quests/arena_authority.h"
 #include "sim/quests/night_reign_authority.h"
 #include "sim/items/bag_rules.h"
 #include "sim/items/item_row.h"
@@ -550,6 +551,7 @@ std::optional<SimEvents> AdminCommandAuthority::tryApply(const ChatIntent& inten
     HeadlessActor* actor = world.actorState(intent.actorId);
     if (!actor) return SimEvents{};
     if (auto refused = rejectUnlessAdmin(*actor)) return refused;
+    if (ArenaAuthority::isClearCommand(whole)) return ArenaAuthority::tryApplyClearCommand(intent, world);
     if (ZezavuActivityCooldown::isClearCommand(whole)) {
       actor->activityStartedAtByGiver.clear();
       ZezavuActivityCooldownClearedEvent cleared;

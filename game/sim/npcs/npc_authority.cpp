@@ -7,6 +7,7 @@
 
 #include "sim/npcs/npc_snapshot.h"
 #include "sim/npcs/seasonal_events.h"
+#include "sim/quests/arena_authority.h"
 #include "sim/world/headless_dungeon_state.h"
 
 namespace vorthune {
@@ -164,6 +165,9 @@ std::vector<SimEventPtr> NpcAuthority::applyInteract(const InteractNpcIntent& in
     e->capability = npcCapabilityName(entry->capability);
     if (entry->capability == NpcCapability::questBoard && activityCooldown)
       e->activityCooldownRemainingSeconds = std::max(0.0, activityCooldown(*actor, entry->id));
+    // The Arena Master's panel shows the time to the next match.
+    if (entry->capability == NpcCapability::arenaMaster)
+      e->arenaCooldownRemainingSeconds = ArenaAuthority::remainingSecondsFor(*actor, w.utcNowMs());
     return std::vector<SimEventPtr>{e};
   };
   if (entry->hidden) {

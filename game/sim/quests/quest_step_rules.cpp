@@ -2,6 +2,7 @@
 
 #include "imports/creature_balance.h"
 #include "sim/npcs/npc_authority.h"
+#include "sim/quests/arena_authority.h"
 #include "sim/quests/doll_tutorial.h"
 #include "sim/quests/heartborn_authority.h"
 #include "sim/quests/night_reign_authority.h"
@@ -56,6 +57,8 @@ SimEvents StepQuestRulesFromQuests::apply(const SimIntent& intent, HeadlessDunge
       return NightReignAuthority::applyCancel(static_cast<const NightReignCancelIntent&>(intent), w);
     case SimIntentKind::nightReignStatus:
       return NightReignAuthority::applyStatusRequest(static_cast<const RequestNightReignStatusIntent&>(intent), w);
+    case SimIntentKind::startArenaMatch:
+      return ArenaAuthority::applyStart(static_cast<const StartArenaMatchIntent&>(intent), w);
     case SimIntentKind::readChart:
       return HeartbornAuthority::applyReadChart(static_cast<const ReadChartIntent&>(intent), w);
     case SimIntentKind::questMasterUtility:
@@ -106,6 +109,18 @@ SimEvents StepQuestRulesFromQuests::syncStart(HeadlessDungeonState& w, const std
 
 SimEvents StepQuestRulesFromQuests::tickNightReign(HeadlessDungeonState& w, double dt) {
   return NightReignAuthority::tick(w, dt);
+}
+
+bool StepQuestRulesFromQuests::arenaHolds(const HeadlessDungeonState& w, const std::string& actorId) const {
+  return ArenaAuthority::activeMatchFor(w, actorId) != nullptr;
+}
+
+bool StepQuestRulesFromQuests::anyArenaMatchRunning(const HeadlessDungeonState& w) const {
+  return !w.arenaMatches.empty();
+}
+
+SimEvents StepQuestRulesFromQuests::tickArenaMatches(HeadlessDungeonState& w, double dt) {
+  return ArenaAuthority::tickMatches(w, dt);
 }
 
 SimEvents StepQuestRulesFromQuests::tickNpcs(HeadlessDungeonState& w, double dt) {

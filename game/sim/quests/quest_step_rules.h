@@ -1,7 +1,7 @@
 #pragma once
 // The quest family of the world step: NPC interactions and the roaming
 // tick, accepting, cancelling and turning in quests, kill and craft credit,
-// the training-doll tutorial and the Zorer Iziru. The arena and the story
+// the training-doll tutorial, the arena and the Zorer Iziru. The story
 // activities keep their neutral answers.
 #include "sim/step/world_step_families.h"
 
@@ -16,6 +16,9 @@ class StepQuestRulesFromQuests final : public StepQuestRules {
   SimEvents noteMonsterDeath(HeadlessDungeonState& state, int64_t spriteId, int64_t floorId, int64_t tileX,
                              int64_t tileY, const std::vector<std::string>& participants) override;
   SimEvents tickNpcs(HeadlessDungeonState& state, double dt) override;
+  bool arenaHolds(const HeadlessDungeonState& state, const std::string& actorId) const override;
+  bool anyArenaMatchRunning(const HeadlessDungeonState& state) const override;
+  SimEvents tickArenaMatches(HeadlessDungeonState& state, double dt) override;
   SimEvents tickNightReign(HeadlessDungeonState& state, double dt) override;
   SimEvents observeEvents(HeadlessDungeonState& state, const SimEvents& events) override;
   SimEvents syncStart(HeadlessDungeonState& state, const std::string& actorId) override;

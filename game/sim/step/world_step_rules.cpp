@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "sim/combat/reputation_authority.h"
+#include "sim/quests/arena_authority.h"
 #include "sim/quests/sylvara_truce.h"
 #include "sim/npcs/npc_authority.h"
 #include "sim/protocol/event_economy.h"
@@ -137,6 +138,34 @@ SimEvents StepItemRulesFromItems::tickEquippedWear(HeadlessDungeonState& state, 
 
 namespace vorthune {
 
+bool BuiltWorldNeighbours::hasActiveArenaMatch(const HeadlessDungeonState& world, const std::string& actorId) const {
+  return ArenaAuthority::activeMatchFor(world, actorId) != nullptr;
+}
+
+bool BuiltWorldNeighbours::arenaBlocksMoveDestination(const HeadlessDungeonState& world, const std::string& actorId,
+                                                      int64_t floorId, int64_t x, int64_t y) const {
+  return ArenaAuthority::blocksMoveDestination(world, actorId, floorId, x, y);
+}
+
+SimEvents BuiltWorldNeighbours::settleArenaIfEscaping(HeadlessDungeonState& world, const std::string& actorId,
+                                                      int64_t floorId, int64_t x, int64_t y, std::string_view reason) {
+  return ArenaAuthority::settleIfEscaping(actorId, floorId, x, y, world, reason);
+}
+
+BuiltWorldStepRules::BuiltWorldStepRules() {
+  _ruleSets.items.isChartItem = HeartbornCatalog::isChartItem;
+  // The bots read the arena's teams: a mirror bot fights its own match only.
+  _arenaPort.inLiveMatch = [](const HeadlessDungeonState& w, const std::string& id) {
+    return ArenaAuthority::activeMatchFor(w, id) != nullptr;
+  };
+  _arenaPort.onBotTeam = [](const HeadlessDungeonState& w, const std::string& id) {
+    const ArenaMatchRecord* m = ArenaAuthority::activeMatchFor(w, id);
+    return m && m->hasBot(id);
+  };
+  _arenaPort.pvpPairAllowed = ArenaAuthority::pvpPairAllowed;
+  _bots.setArenaPort(&_arenaPort);
+}
+
 void BuiltWorldStepRules::installRuleHooks(HeadlessDungeonState& world, CombatAuthorityPortsBase& ports) {
   BuildRuleHooks::install(world.rules);
   world.rollForgeRecipeDrops = ForgeCraftingAuthority::rollRecipeDrops;
@@ -155,6 +184,7 @@ void BuiltWorldStepRules::installRuleHooks(HeadlessDungeonState& world, CombatAu
                                                              const std::string& victim) {
       return ReputationAuthority::creditOpenWorldAttackAttempt(w, attacker, victim, inArena);
     };
+    combat->uniques.pvpPairAllowed = ArenaAuthority::pvpPairAllowed;
     combat->uniques.creditOpenWorldHit = [inArena](HeadlessDungeonState& w, const std::string& attacker, bool killed,
                                                    const std::string& victim) {
       return ReputationAuthority::creditOpenWorldHit(w, attacker, killed, victim, inArena);
@@ -170,6 +200,10 @@ void BuiltWorldStepRules::installRuleHooks(HeadlessDungeonState& world, CombatAu
     return ReputationAuthority::shouldDropHostileEquipment(killer, victim, w, inArena);
   };
   installDeathRules(world, std::move(death));
+  // A fall in a match: the player waits for the match's end, a bot leaves.
+  world.rules.applyLethalHitActivities = [](HeadlessDungeonState& w, HeadlessActor& a) {
+    return ArenaAuthority::applyLethalHit(w, a.id);
+  };
   // The forged rites of this world's fights answer its forge port.
   _forge.rites().install(_ruleSets.forge, world, ports);
 }

@@ -91,11 +91,22 @@ class StepShopRulesFromShops final : public StepShopRules {
   InsertionOrderedMap<std::string, std::deque<std::string>> _purchaseIds;
 };
 
+// The world model's questions answered by the build and by the arena (its
+// matches block moves out of the arena and are lost by leaving it).
+class BuiltWorldNeighbours final : public BuildWorldNeighbours {
+ public:
+  bool hasActiveArenaMatch(const HeadlessDungeonState& world, const std::string& actorId) const override;
+  bool arenaBlocksMoveDestination(const HeadlessDungeonState& world, const std::string& actorId, int64_t floorId,
+                                  int64_t x, int64_t y) const override;
+  SimEvents settleArenaIfEscaping(HeadlessDungeonState& world, const std::string& actorId, int64_t floorId, int64_t x,
+                                  int64_t y, std::string_view reason) override;
+};
+
 // The families of a world that plays by every rule built so far; the object
 // outlives the steps built from `families()`.
 class BuiltWorldStepRules {
  public:
-  BuiltWorldStepRules() { _ruleSets.items.isChartItem = HeartbornCatalog::isChartItem; }
+  BuiltWorldStepRules();
   WorldStepFamilies families() {
     WorldStepFamilies f;
     f.spells = &_spells;
@@ -136,7 +147,8 @@ class BuiltWorldStepRules {
   }
   StepBuildRulesFromBuild _build;
   StepForgeRulesFromForge _forge;
-  BuildWorldNeighbours _buildNeighbours;
+  BuiltWorldNeighbours _buildNeighbours;
+  VirtualPlayerArenaPort _arenaPort;
 };
 
 }  // namespace vorthune

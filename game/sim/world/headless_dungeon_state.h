@@ -53,6 +53,7 @@
 #include "sim/protocol/world_outcomes.h"
 #include "sim/travel_actor.h"
 #include "sim/weather.h"
+#include "sim/quests/arena_match.h"
 #include "sim/quests/night_reign_rules.h"
 
 namespace vorthune {
@@ -502,6 +503,8 @@ class HeadlessDungeonState : public WorldMonsterPart, public WorldLootPart, publ
   WeatherState weather;
   // The Zorer Iziru of this world (in memory; see NightReignAuthority).
   NightReignWorldState nightReign;
+  // Live arena matches by player id (each player of a match keys its record).
+  InsertionOrderedMap<std::string, ArenaMatchPtr> arenaMatches;
 
   // Per-floor tables: this world's own copies of the shared ones.
   PerFloor<items::OfferAltair> offerAltairsByFloor;

@@ -6,6 +6,7 @@
 #include "sim/protocol/event_presence.h"
 #include "sim/spells/spell_cast_gate.h"
 #include "sim/world/headless_dungeon_state.h"
+#include "sim/world/world_neighbours.h"
 
 namespace vorthune {
 
@@ -134,6 +135,9 @@ SimEvents HeadlessDungeonState::applyTravel(const TravelIntent& intent) {
   if (!found) return {};
   HeadlessActor& a = *found;
   const int64_t ax = a.tileX(), ay = a.tileY();
+  // A live match keeps its players inside the arena until it ends.
+  if (neighbours().arenaBlocksMoveDestination(*this, a.id, intent.floorId, intent.toX, intent.toY))
+    return {moveRejected(a, "arena_locked")};
 
   if (auto level = requiredLevelForInstancePortalTravel(a, intent); level && *level > levelOf(a)) {
     return {moveRejected(a, LevelGateRules::rejectionReason(*level))};

@@ -515,7 +515,7 @@ TEST(SoloWorld, TheFloorsSignsReachTheWorldAndATapBesideOneShowsIt) {
   if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
   SoloWorldHost& world = r.solo().bridge()->world();
   const std::vector<MapSign> signs = world.floorSigns(101);
-  ASSERT_EQ(signs.size(), 2u);
+  ASSERT_EQ(signs.size(), 3u);
   const auto meadow = std::find_if(signs.begin(), signs.end(), [](const MapSign& s) { return s.x == 111 && s.y == 104; });
   ASSERT_NE(meadow, signs.end());
   EXPECT_EQ(meadow->message, "East meadow: rats in the grass. Keep your blade ready.");

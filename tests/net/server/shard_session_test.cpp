@@ -10,7 +10,10 @@
 #include "sim/protocol/event_presence.h"
 #include "sim/protocol/event_social.h"
 #include "sim/protocol/events.h"
+#include "sim/protocol/intents.h"
+#include "sim/dungeon_state/world_fixture.h"
 #include "sim/lands.h"
+#include "sim/quests/arena_authority.h"
 #include "sim/residence.h"
 #include "sim/waygate_authority.h"
 
@@ -534,6 +537,33 @@ TEST_F(ShardSessionTest, LogoutIsRefusedInAFightAndAcknowledgedAfter) {
   EXPECT_EQ(saved->at("gold").as_int64(), 4321);
   EXPECT_EQ(saved->at("sheetRevision").as_int64(), 2);
   EXPECT_FALSE(leases.stored("c1"));
+}
+
+// A player who logs out during an arena match loses it: the saved sheet
+// holds the way out and the match's cooldown, and the bot leaves the world.
+TEST_F(ShardSessionTest, ALogoutInAnArenaMatchIsSavedAtTheWayOut) {
+  Client c = join("ar1");
+  HeadlessDungeonState& w = shard->world();
+  for (int64_t f : {ArenaConstants::kExitFloorId, ArenaConstants::kMasterFloorId, ArenaConstants::kArenaFloorId})
+    w.ensureFloorMap(f, vorthune::test::openFloor(200, 200), {}, &vorthune::test::noTileOverrides());
+  HeadlessActor& a = *actor("ar1");
+  const std::string id = a.id;
+  a.floorId = ArenaConstants::kMasterFloorId;
+  a.worldX = a.worldY = 101 * 16;
+  w.syncActorOccupancy(id);
+  const SimEvents started = ArenaAuthority::applyStart(StartArenaMatchIntent{.actorId = id}, w);
+  ASSERT_TRUE(ArenaAuthority::activeMatchFor(w, id)) << started.front()->type();
+  const std::string bot = ArenaAuthority::activeMatchFor(w, id)->botIds.front();
+  c.send(bj::object{{"t", "sim_logout"}});
+  ex.runUntilIdle();
+  EXPECT_EQ(c.inbox->ofType("sim_logout_ack").size(), 1u);
+  EXPECT_FALSE(w.actorState(bot));
+  EXPECT_TRUE(w.arenaMatches.empty());
+  const auto saved = sheets.loadAsService("acc-ar1", "ar1").get();
+  EXPECT_EQ(saved->at("floorId").as_int64(), ArenaConstants::kExitFloorId);
+  EXPECT_EQ(saved->at("gridX").as_int64(), ArenaConstants::kExitTileX);
+  EXPECT_EQ(saved->at("gridY").as_int64(), ArenaConstants::kExitTileY);
+  EXPECT_TRUE(saved->contains("arenaLastMatchAt")) << "the cooldown outlives the session";
 }
 
 TEST_F(ShardSessionTest, HostileClientsEndOnlyTheirOwnSession) {

@@ -57,6 +57,7 @@
 #include "components/game/items/item_factory.h"
 #include "components/ui/inventory/inventory_overlays.h"
 #include "sim/protocol/intent_items.h"
+#include "sim/quests/arena_authority.h"
 #include "components/game/world/offscreen_threats.h"
 #include "components/ui/ingame/arena_panel.h"
 #include "components/ui/ingame/celebration_cards.h"
@@ -163,6 +164,14 @@ void SoloWorld::wireFloorSim() {
   s.loadMapIntoSim = [this](const DungeonFloor& f) -> engine::Future<void> {
     if (!soloWorldCachedMap(f)) co_await GameMap::loadCacheEntry(f.map);
     handSimTheFloor(f);
+    // No stair leads into the arena: the Arena Master's hall brings its
+    // floor along, so a match started there finds its spawn rows.
+    if (f.id != ArenaConstants::kMasterFloorId) co_return;
+    const DungeonFloor* arena = floorById(ArenaConstants::kArenaFloorId);
+    if (!arena) co_return;
+    const DungeonFloor copy = *arena;
+    if (!soloWorldCachedMap(copy)) co_await GameMap::loadCacheEntry(copy.map);
+    handSimTheFloor(copy);
   };
   s.characterPosition = [this] {
     return _hero ? SpawnCentre{_hero->position.x, _hero->position.y} : SpawnCentre{};

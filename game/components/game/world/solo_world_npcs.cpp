@@ -453,7 +453,8 @@ void SoloWorld::openNpcCard(const SimEvent& ev) {
   for (const CityNpcEntry& n : _options.story->cityNpcs())
     if (n.id == e->npcId) capability = n.capability;
   const NpcServicePanel panel = npcServicePanelFor(capability);
-  std::function<void()> service = [this, npcId = e->npcId, vendor, panel] {
+  const double arenaCooldown = e->arenaCooldownRemainingSeconds;
+  std::function<void()> service = [this, npcId = e->npcId, vendor, panel, arenaCooldown] {
     const NpcServiceCardContent c = npcCardContent(npcId);
     const bool errand = !c.talks.empty() || !c.turnIns.empty();
     if (vendor && !errand) {
@@ -476,6 +477,9 @@ void SoloWorld::openNpcCard(const SimEvent& ev) {
         if (n.id == npcId) title = n.name;
       occultistOverlayStateManager().open(title, panel == NpcServicePanel::temperer);
       logLine("[play] occultist open " + npcId);
+    } else if (panel == NpcServicePanel::arena && !errand) {
+      arenaOverlayStateManager().openWithCooldown(arenaCooldown);
+      logLine("[play] arena open " + npcId);
     } else {
       showNpcCard(npcId);
     }

@@ -264,6 +264,8 @@ V gamePanelView(BuildContext& c, TopOverlayStateManager& m, GamePanel panel) {
   if (panel == GamePanel::chronicle) return chroniclePanel([&m] { m.close(GamePanel::chronicle); });
   if (panel == GamePanel::nightReign) return nightReignPanel([&m] { m.close(GamePanel::nightReign); });
   if (panel == GamePanel::shipVoyage) return shipVoyagePanel([&m] { m.close(GamePanel::shipVoyage); });
+  if (panel == GamePanel::arena)
+    return keyed("panel-arena", arenaPanel([&m] { m.close(GamePanel::arena); }));
   std::string name = gamePanelName(panel);
   auto card = hudFramedBox(Color(0xF2161210), Color(0xFFD4A84B), 10, EdgeInsets::all(24), column({gameUiText(name, true, paneStyle(20, 700, Color(0xFFD4A84B))), sizedBox(0, 16),
                                    keyed("panel-close", filledButton(L10n::render("Close"), [&m, panel] { m.close(panel); }))},
