@@ -1,0 +1,273 @@
+// Solo play over the real bundle, what a new player sees: night and day by
+// the world clock, loot piles, legs, targets, clicks during a walk, weapons
+// in the hand and Ulf's shop through the world.
+
+#include "solo_run.h"
+
+#include "sim/quests/story_graph.h"
+#include "components/ui/dialogue/dialogue_overlay_state.h"
+#include "components/ui/ingame/hud_info_popup.h"
+#include "components/ui/ingame/status_chips.h"
+#include "components/ui/ingame/npc_service_card.h"
+#include "components/ui/ingame/ingame_states.h"
+#include "components/ui/quest/quest_board_panel.h"
+#include "components/ui/shop/shop_panel.h"
+#include "sim/protocol/intent_shop.h"
+#include "sim/protocol/intent_movement.h"
+
+using solo_world_test::SoloRun;
+
+namespace solo_world_test {
+// Answers a speaking NPC towards its shop or board (solo_world_play_test.cpp).
+void answerTowardsService();
+}  // namespace solo_world_test
+using solo_world_test::answerTowardsService;
+
+namespace solo_world_test {
+// The mean brightness (0..255) of a box of the frame.
+double meanLuma(const engine::gfx::Image& image, int x0, int y0, int x1, int y1) {
+  double sum = 0;
+  int64_t n = 0;
+  for (int y = y0; y < y1; y += 4)
+    for (int x = x0; x < x1; x += 4) {
+      const uint32_t v = image.pixel(x, y).value;
+      sum += 0.299 * double((v >> 16) & 0xFF) + 0.587 * double((v >> 8) & 0xFF) + 0.114 * double(v & 0xFF);
+      ++n;
+    }
+  return n ? sum / double(n) : 0;
+}
+}  // namespace solo_world_test
+
+// The start floor is lit by the hour of the world clock port alone: at noon
+// no night, at half past four the entered floor is at full night at once
+// with the hero's light cut into it; a later hour eases in, never snaps.
+TEST(SoloWorld, TheWorldClockPortMakesNightAtHalfPastFourAndDayAtNoon) {
+  using solo_world_test::meanLuma;
+  double noonLuma = 0;
+  for (const double hour : {12.0, 4.5}) {
+    SCOPED_TRACE(hour);
+    auto clock = std::make_shared<double>(hour);
+    SoloRun r(std::nullopt, false, {1280, 720}, [clock](SoloWorldOptions& o) { o.worldHour = [clock] { return *clock; }; });
+    if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+    ASSERT_EQ(r.solo().floorId(), 101);
+    const Sfx& sfx = *r.solo().sfx();
+    const auto image = r.shot(hour < 12 ? "solo_clock_0430" : "solo_clock_noon");
+    const double whole = meanLuma(image, 0, 0, 1280, 720);
+    if (hour == 12.0) {
+      EXPECT_EQ(sfx.nightTarget(), 0);
+      EXPECT_EQ(sfx.nightAlpha(), 0);
+      noonLuma = whole;
+      // Turning the port's hour to night eases the fill in from nothing.
+      *clock = 4.5;
+      r.frames(2);
+      EXPECT_DOUBLE_EQ(sfx.nightTarget(), Sfx::kNightMax);
+      EXPECT_GT(sfx.nightAlpha(), 0);
+      EXPECT_LT(sfx.nightAlpha(), 0.05);
+    } else {
+      EXPECT_DOUBLE_EQ(sfx.nightTarget(), Sfx::kNightMax);
+      EXPECT_DOUBLE_EQ(sfx.nightAlpha(), Sfx::kNightMax) << "a floor entered at night is dark at once";
+      EXPECT_LT(whole, 0.5 * noonLuma) << "the night darkens the floor";
+      // The hero's light: round the hero the floor shows, far off it is night.
+      const double middle = meanLuma(image, 600, 320, 680, 400);
+      const double far = meanLuma(image, 40, 280, 200, 440);
+      EXPECT_GT(middle, 2 * far + 4);
+    }
+  }
+}
+
+namespace solo_world_test {
+
+// Pixels of the tile rectangle (world coordinates) that differ between two
+// frames, sampled at every screen pixel.
+int64_t changedInWorldRect(SoloRun& r, const engine::gfx::Image& a, const engine::gfx::Image& b, double left,
+                           double top, double right, double bottom) {
+  const Vector2 tl = r.game().camera().worldToScreen({left, top});
+  const Vector2 br = r.game().camera().worldToScreen({right, bottom});
+  int64_t n = 0;
+  for (int y = int(tl.y); y < int(br.y); ++y)
+    for (int x = int(tl.x); x < int(br.x); ++x) n += a.pixel(x, y).value != b.pixel(x, y).value;
+  return n;
+}
+
+}  // namespace solo_world_test
+
+// A pile the world drops is drawn on its tile, not only kept for a step on it.
+TEST(SoloWorld, APileTheWorldDropsIsDrawnOnItsTile) {
+  SoloRun r;
+  if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+  r.frames(3);
+  const TileXY at{r.tile().x + 2, r.tile().y + 1};
+  const auto before = r.shot("solo_ground_before_pile");
+  GroundLootSpawnedEvent e;
+  e.lootKey = "test-pile";
+  e.floorId = r.solo().floorId();
+  e.tileX = at.x;
+  e.tileY = at.y;
+  e.gold = 25;
+  e.isCurrency = true;
+  r.solo().bridge()->groundLootProjection().applySpawn(e);
+  r.frames(3);
+  const auto after = r.shot("solo_ground_pile");
+  const double x = double(at.x) * 16, y = double(at.y) * 16;
+  EXPECT_GT(solo_world_test::changedInWorldRect(r, before, after, x, y, x + 16, y + 16), 20)
+      << "the coins are drawn on their tile";
+}
+
+// The hero is drawn whole: with the bow put away, its tile (the lower half
+// of the 16 x 32 figure) holds the legs and the boots.
+TEST(SoloWorld, TheHeroIsDrawnWithItsLegs) {
+  SoloRun r;
+  if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+  r.hero().equipment.slots[size_t(Character::kWeaponSlot)] = nullptr;
+  r.hero().equipment.slots[size_t(Equipment::kAmmoSlot)] = nullptr;
+  r.hero().onEquipmentChange();
+  r.frames(30);
+  const auto shown = r.shot("solo_hero_whole");
+  const auto paint = r.hero().paint;
+  r.hero().paint.color = r.hero().paint.color.withAlpha(0);
+  r.frames(1);
+  const auto hidden = r.shot("solo_hero_hidden");
+  r.hero().paint = paint;
+  const double x = r.hero().position.x, y = r.hero().position.y;
+  // Screen pixels a world pixel: the middle 6 columns and the lower 8 rows.
+  const double px = (r.game().camera().worldToScreen({x + 16, y}).x - r.game().camera().worldToScreen({x, y}).x) / 16;
+  const int64_t band = int64_t(px * 6 * px * 8);
+  EXPECT_GT(solo_world_test::changedInWorldRect(r, shown, hidden, x + 5, y + 8, x + 11, y + 16), band / 3)
+      << "legs are drawn below the torso";
+  // A figure squeezed into its tile drew nothing above it.
+  EXPECT_GT(solo_world_test::changedInWorldRect(r, shown, hidden, x + 4, y - 16, x + 12, y - 8), 20)
+      << "and the head above the tile";
+}
+
+// A click on a monster makes it the target, over one chosen before, and the
+// hero stays where it stands (an archer does not walk onto what it shoots).
+TEST(SoloWorld, AClickOnAMonsterRetargetsAndTheHeroStays) {
+  SoloRun r;
+  if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+  auto monsters = [&] { return r.liveMonsters(); };
+  ASSERT_TRUE(r.until([&] { return monsters().size() >= 2; }, 120)) << "the start floor is populated";
+  Monster* first = monsters()[0];
+  Monster* rat = monsters()[1];
+  r.solo().placeCharacterAt(rat->gridPosition.x() - 3, rat->gridPosition.y());
+  r.frames(60);  // the camera settles on the hero
+  r.hero().setTarget(first);
+  const TileXY stood = r.tile();
+  r.tapWorld({rat->position.x + 8, rat->position.y + 8});
+  r.frames(30);
+  EXPECT_EQ(r.hero().target(), rat);
+  EXPECT_EQ(r.tile().x, stood.x);
+  EXPECT_EQ(r.tile().y, stood.y);
+}
+
+// A click made while the camera follows a walk lands on the tile drawn under
+// the pointer at that moment, not where the tile was a frame before.
+TEST(SoloWorld, AClickDuringAFollowedWalkLandsUnderThePointer) {
+  SoloRun r;
+  if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+  r.frames(3);
+  r.tapWorld({90 * 16 + 8, 112 * 16 + 8});
+  ASSERT_TRUE(r.until([&] { return r.hero().moving(); }, 120)) << "the first walk starts";
+  r.frames(20);
+  ASSERT_TRUE(r.hero().moving()) << "the camera is following a walk";
+  const Vector2 goal{96 * 16 + 8, 104 * 16 + 8};
+  r.tapWorld(goal);  // the screen point where the goal is drawn now
+  ASSERT_TRUE(r.until([&] { return !r.hero().moving() && r.tile().x == 96 && r.tile().y == 104; }, 1200))
+      << "stopped at " << r.tile().x << "," << r.tile().y;
+}
+
+// Every starting weapon is held by its handle: the point of its picture that
+// the pose puts in the hand is a pixel of the weapon, not the air beside it.
+TEST(SoloWorld, EveryStartingWeaponIsHeldByItsHandle) {
+  SoloRun r;
+  if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+  std::set<int64_t> ids;
+  for (const StartingWeapon& w : StartingWeapon::all())
+    if (!w.withArrows) ids.insert(w.itemId);  // the bow is held at its middle, by its own pose
+  ASSERT_GE(ids.size(), 6u);
+  for (int64_t id : ids) {
+    auto f = ItemSprites::loadImageAsync(id);
+    ASSERT_TRUE(r.until([&] { return f.isReady(); }, 200)) << id;
+    const std::optional<engine::gfx::Image> picture = f.get();
+    ASSERT_TRUE(picture && *picture) << id << " has a picture";
+    const engine::gfx::Image& img = *picture;
+    const HeldWeaponPose pose = HeldWeaponLayout::poseFor(id, false);
+    const int gx = int(std::lround(pose.gripX)), gy = int(std::lround(pose.gripY));
+    int solid = 0;
+    for (int y = gy - 1; y <= gy + 1; ++y)
+      for (int x = gx - 1; x <= gx + 1; ++x)
+        if (x >= 0 && y >= 0 && x < img.width() && y < img.height()) solid += img.pixel(x, y).alpha() > 0;
+    EXPECT_GE(solid, 3) << ItemImport::byId(id)->row.name << " gripped at " << gx << "," << gy;
+  }
+}
+
+// A tap on Ulf walks the hero over and opens his shop panel; the ports the
+// world gives it buy and sell through the world, which prices and commits
+// both, and hand the panel each answer.
+TEST(SoloWorld, UlfsShopBuysAndSellsThroughTheWorld) {
+  WorldSaveStart save;
+  save.floorId = 100;
+  save.tile = {108, 99};
+  save.name = "Ada";
+  SoloRun r(save);
+  if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+  ASSERT_EQ(r.solo().floorId(), DungeonFloors::cityFloorId());
+  r.hero().gold = 1000;
+  r.frames(3);
+  ShopOverlayStateManager& shop = shopOverlayStateManager();
+  const auto* ulf = r.solo().cityNpcProxy("ulf");
+  r.tapWorld({ulf->position.x + ulf->size.x / 2, ulf->position.y + ulf->size.y - 8});
+  ASSERT_TRUE(r.until([&] {
+    answerTowardsService();
+    return shop.isOpen();
+  }, 1200));
+  EXPECT_EQ(shop.title, "Ulf");
+  EXPECT_FALSE(npcServiceCardState().shown()) << "no errand waits here: the shop, not the card";
+  ASSERT_TRUE(shop.ports.submit);
+  std::vector<std::string> answers;
+  shop.shopResultListener = [&](const SimEvent& e) { answers.push_back(shopResultMessage(e)); };
+  std::vector<int64_t> sales;
+  shop.saleListener = [&](int64_t gold) { sales.push_back(gold); };
+  const auto held = [&](int64_t classId) {
+    int64_t n = 0;
+    for (const auto& i : r.hero().inventory.items)
+      if (i && i->classId == classId) n += i->count();
+    return n;
+  };
+  const int64_t potionsBefore = held(288);
+  const auto buy = [&](const std::string& id) {
+    auto cart = std::make_shared<ShopBuyCartIntent>();
+    cart->actorId = "local";
+    cart->vendorId = "ulf";
+    cart->requestId = id;
+    cart->quantities[288] = 1;
+    shop.ports.submit(cart);
+  };
+
+  buy("shop-1-1");
+  EXPECT_EQ(answers, (std::vector<std::string>{"Bought 1 item for 25 gold"})) << "answered inside the submit";
+  EXPECT_EQ(r.hero().gold, 975);
+  EXPECT_EQ(held(288), potionsBefore + 1);
+  EXPECT_EQ(r.solo().bridge()->world().localActor()->gold, 975) << "the world holds the same gold";
+
+  // Selling the potion back: the world pays and says how much.
+  int64_t slot = -1;
+  for (size_t i = 0; i < r.hero().inventory.items.size(); ++i)
+    if (r.hero().inventory.items[i]->classId == 288) slot = int64_t(i);
+  ASSERT_GE(slot, 0);
+  ASSERT_TRUE(shop.ports.sell(slot, false));
+  ASSERT_EQ(sales.size(), 1u) << "the sale's answer";
+  EXPECT_GT(sales[0], 0);
+  EXPECT_EQ(r.hero().gold, 975 + sales[0]);
+  EXPECT_EQ(held(288), potionsBefore);
+
+  // More than the purse holds: refused by the world, nothing changes.
+  r.hero().gold = 10;
+  r.frames(3);
+  buy("shop-1-2");
+  EXPECT_EQ(answers.back(), "Purchase rejected: not enough gold");
+  EXPECT_EQ(r.hero().gold, 10);
+  EXPECT_EQ(held(288), potionsBefore);
+  shop.shopResultListener = nullptr;
+  shop.saleListener = nullptr;
+}
+

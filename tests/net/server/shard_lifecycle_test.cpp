@@ -1,0 +1,269 @@
+// Shards over their life: a failed shard's hand-over, tokens that stop
+// validating, idle kicks, lingering transports, announcements, snapshots and
+// the admin's grants and invisibility.
+#include <algorithm>
+
+#include "core/world_sim_log.h"
+#include "net/server/shard_fixture.h"
+
+#include "sim/protocol/event_combat.h"
+#include "sim/protocol/event_presence.h"
+#include "sim/protocol/event_social.h"
+#include "sim/protocol/events.h"
+#include "sim/protocol/intents.h"
+#include "sim/dungeon_state/world_fixture.h"
+#include "sim/lands.h"
+#include "sim/quests/arena_authority.h"
+#include "sim/residence.h"
+#include "sim/waygate_authority.h"
+
+namespace shard_handoff_test {
+
+using namespace shard_fixture;
+
+using ShardHandoffTest = ShardFixture;
+
+TEST_F(ShardHandoffTest, AFailedShardIsReplacedAndItsPlayersMoveOver) {
+  bool failNext = false;
+  SimShardConfig c = config();
+  c.crystalReturnsToStash = false;
+  c.beforeWorldStep = [&](SimShard&) {
+    if (std::exchange(failNext, false)) throw std::runtime_error("rule broke");
+  };
+  shard = SimShard::create(c);
+  server = std::make_unique<SimServer>(auth, shard);
+  Client a = join("a");
+  actor("a")->gold = 55;
+  const std::string epoch = shard->simEpoch();
+  auto old = shard;
+  failNext = true;
+  tick();
+  ex.runUntilIdle();
+  auto replacement = server->shard();
+  ASSERT_NE(replacement, old);
+  EXPECT_NE(replacement->simEpoch(), epoch);
+  EXPECT_EQ(replacement->tick(), 0);
+  // A co-op shard's crystals stay in the bag after a restart too: its stash is never saved.
+  EXPECT_FALSE(replacement->config().crystalReturnsToStash);
+  EXPECT_FALSE(server->isFailed("coop"));
+  EXPECT_TRUE(a.link.isClosed());
+  EXPECT_EQ(old->connectedPlayerCount(), 0);
+  // The player comes back on the replacement, from its stored sheet.
+  shard = replacement;
+  Client back = join("a");
+  EXPECT_EQ(back.inbox->ofType("sim_welcome").at(0).at("simEpoch").as_string(), replacement->simEpoch());
+  ASSERT_TRUE(actor("a"));
+  EXPECT_EQ(actor("a")->gold, 10);  // the restart dropped what was never checkpointed
+  tick(3);
+  EXPECT_EQ(replacement->tick(), 3);
+}
+
+}  // namespace shard_handoff_test
+
+namespace shard_lifecycle_test {
+
+using namespace shard_fixture;
+
+using ShardLifecycleTest = ShardFixture;
+
+TEST_F(ShardLifecycleTest, ATokenThatStopsValidatingEndsTheSession) {
+  SimShardConfig c = config();
+  c.validateSessions = true;
+  shard = SimShard::create(c);
+  server = std::make_unique<SimServer>(auth, shard);
+  Client a = join("a");
+  auto heartbeat = [&] { a.send(intent({{"type", "heartbeat"}})); };
+  // Checked once a minute; valid for seven days.
+  for (int i = 0; i < 3; ++i) {
+    nowMs += 59000;
+    heartbeat();
+    tick();
+  }
+  EXPECT_FALSE(a.link.isClosed());
+  nowMs += 604800LL * 1000;
+  heartbeat();
+  tick();
+  EXPECT_TRUE(a.inbox->fatal("signed in on another device or session expired"));
+  EXPECT_TRUE(a.link.isClosed());
+  EXPECT_FALSE(actor("a"));
+  EXPECT_EQ(sheets.loadAsService("acc-a", "a").get()->at("sheetRevision").as_int64(), 2);  // checkpointed on the way out
+}
+
+TEST_F(ShardLifecycleTest, IdlePlayersAreWarnedThenKicked) {
+  Client a = join("a");
+  auto stayAlive = [&](int64_t ms) {
+    for (int64_t t = 0; t < ms; t += 20000) {
+      nowMs += 20000;
+      a.send(intent({{"type", "heartbeat"}}));
+      tick();
+    }
+  };
+  stayAlive(840000);
+  EXPECT_EQ(a.inbox->errors(),
+            std::vector<std::string>{"You will be kicked for inactivity in 1 minute unless you move."});
+  stayAlive(40000);
+  EXPECT_EQ(a.inbox->errors().size(), 1u);  // warned once
+  actor("a")->fightStatusRemaining = 30;
+  stayAlive(40000);
+  EXPECT_FALSE(a.link.isClosed());  // not while fighting
+  actor("a")->fightStatusRemaining = 0;
+  tick();
+  EXPECT_TRUE(a.inbox->fatal("kicked after 15 minutes without moving"));
+  EXPECT_FALSE(actor("a"));
+}
+
+TEST_F(ShardLifecycleTest, AClosedTransportLingersUntilTheSilentExpiry) {
+  Client a = join("a");
+  Client b = join("b");
+  a.link.close();
+  ex.runUntilIdle();
+  ASSERT_TRUE(actor("a"));
+  for (int i = 0; i < 120; ++i) {  // 6 s: lost, not yet expired
+    b.send(intent({{"type", "heartbeat"}}));
+    tick();
+  }
+  EXPECT_TRUE(actor("a")->connectionLost);
+  EXPECT_FALSE(actor("b")->connectionLost);
+  for (int i = 0; i < 500; ++i) {
+    b.send(intent({{"type", "heartbeat"}}));
+    tick();
+  }
+  EXPECT_FALSE(actor("a"));
+  EXPECT_TRUE(actor("b"));
+  // A client that never said hello goes at once.
+  Client c = open("c");
+  c.link.close();
+  ex.runUntilIdle();
+  EXPECT_EQ(shard->connectedPlayerCount(), 1);
+}
+
+TEST_F(ShardLifecycleTest, ReadyAnnouncesThePlayerToTheOthers) {
+  Client a = join("a");
+  Client b = join("b", /*ready=*/false);
+  a.inbox->clear();
+  b.send(bj::object{{"t", "sim_ready"}});
+  ex.runUntilIdle();
+  ASSERT_EQ(a.inbox->eventTypes(), std::vector<std::string>{"actor_joined"});
+  const auto joined = a.inbox->ofType("sim_events")[0].at("events").as_array()[0].as_object();
+  EXPECT_EQ(joined.at("actorId").as_string(), "chr-b");
+  EXPECT_EQ(joined.at("toX").as_int64(), 101);
+  EXPECT_EQ(joined.at("toY").as_int64(), 107);
+  const auto snap = b.inbox->ofType("sim_snapshot").back();
+  EXPECT_EQ(snap.at("snapshotReason").as_string(), "ready");
+  ASSERT_EQ(snap.at("players").as_array().size(), 1u);
+  EXPECT_EQ(snap.at("players").as_array()[0].as_object().at("actorId").as_string(), "chr-a");
+}
+
+TEST_F(ShardLifecycleTest, SnapshotsShowOthersLookAndLoadoutAndTheWorldsBots) {
+  Client a = join("a");
+  Client b = join("b");
+  HeadlessActor bot(std::string(HeadlessDungeonState::kVirtualPlayerPrefix) + "1", actor("a")->floorId,
+                    actor("a")->worldX + 16, actor("a")->worldY);
+  bot.name.clear();
+  shard->world().addActor(bot);
+  actor("b")->invisible = true;
+  a.inbox->clear();
+  a.send(bj::object{{"t", "sim_refresh"}, {"snapshotReason", "manual_refresh"}});
+  ex.runUntilIdle();
+  const auto snap = a.inbox->ofType("sim_snapshot").back();
+  // The invisible player is left out of both lists; the bot is named "[Bot]".
+  ASSERT_EQ(snap.at("players").as_array().size(), 1u);
+  const auto& shown = snap.at("players").as_array()[0].as_object();
+  EXPECT_EQ(shown.at("actorId").as_string(), bot.id);
+  EXPECT_EQ(shown.at("name").as_string(), "[Bot]");
+  EXPECT_TRUE(snap.at("onlinePlayers").as_array().empty());
+
+  actor("b")->invisible = false;
+  a.inbox->clear();
+  a.send(bj::object{{"t", "sim_refresh"}, {"snapshotReason", "manual_refresh"}});
+  tick(12);  // a second refresh of the kind is served a few ticks later
+  ASSERT_FALSE(a.inbox->ofType("sim_snapshot").empty());
+  const auto again = a.inbox->ofType("sim_snapshot").back();
+  ASSERT_EQ(again.at("players").as_array().size(), 2u);
+  const auto& player = again.at("players").as_array()[0].as_object();
+  EXPECT_EQ(player.at("actorId").as_string(), "chr-b");
+  for (const char* key : {"appearance", "weaponItemId", "secondaryWeaponItemId", "headEnhanceLevel",
+                          "bodyEnhanceLevel", "uniqueArmorCarried", "uniqueEquippedCount", "stalk", "nightDash",
+                          "reputation"}) {
+    EXPECT_TRUE(player.contains(key)) << key;
+  }
+  EXPECT_TRUE(player.at("weaponItemId").is_null()) << "an empty hand";
+  EXPECT_EQ(player.at("reputation").as_string(), "peaceful");
+  const auto& listed = again.at("onlinePlayers").as_array()[0].as_object();
+  EXPECT_TRUE(listed.contains("appearance"));
+  EXPECT_FALSE(listed.contains("weaponItemId")) << "the roster names only what is worn";
+}
+
+}  // namespace shard_lifecycle_test
+
+namespace shard_admin_test {
+
+using namespace shard_fixture;
+
+using ShardAdminTest = ShardFixture;
+
+TEST_F(ShardAdminTest, AVyreGrantGoesToTheAccountServiceOnlyForAnAdmin) {
+  int calls = 0;
+  SimShardConfig c = config();
+  c.vyreGrant = [&](const AdminVyreGrant::Request& request, AdminVyreGrant::Done done) {
+    ++calls;
+    AdminVyreGrantReceipt r;
+    r.targetAccountId = "acc-b";
+    r.characterName = "Hero";
+    r.amount = request.amount;
+    r.vyreCoins = 500 + request.amount;
+    done(r, nullptr);
+  };
+  shard = SimShard::create(c);
+  server = std::make_unique<SimServer>(auth, shard);
+  Client a = join("a");
+  Client b = join("b");
+  a.inbox->clear();
+  std::vector<std::string> lines;
+  auto previous = WorldSimLog::setSink([&](const std::string& line) {
+    if (line.find("admin grantvyre") != std::string::npos) lines.push_back(line);
+  });
+  const bj::object grant = intent({{"type", "chat"}, {"text", "/grantvyre Hero 25"}});
+  a.send(grant);
+  ex.runUntilIdle();
+  EXPECT_EQ(calls, 0);  // no admin right: refused before any call
+  ASSERT_EQ(a.inbox->eventTypes(), std::vector<std::string>{"chat_rejected"});
+  EXPECT_EQ(a.inbox->ofType("sim_events")[0].at("events").as_array()[0].as_object().at("reason").as_string(),
+            "admin_only");
+  // Whoever places the actor sets the right; a sheet never can.
+  actor("a")->admin = true;
+  a.inbox->clear();
+  a.send(grant);
+  ex.runUntilIdle();
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(actor("b")->vyreCoins, 525);
+  EXPECT_FALSE(a.inbox->eventTypes().empty());
+  // The receiving player is told at once.
+  const auto bTypes = b.inbox->eventTypes();
+  EXPECT_NE(std::find(bTypes.begin(), bTypes.end(), "vyre_coins_granted"), bTypes.end());
+  WorldSimLog::setSink(previous);
+  // One audit line per try, with the outcome; the text is quoted as JSON.
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_NE(lines[0].find("command=\"/grantvyre Hero 25\" outcome=admin_only"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[1].find("outcome=granted to acc-b"), std::string::npos) << lines[1];
+}
+
+TEST_F(ShardAdminTest, InvisibilityIsAnnouncedToTheOthersOnly) {
+  Client admin = join("adm");
+  Client other = join("o");
+  actor("adm")->admin = true;
+  admin.inbox->clear();
+  other.inbox->clear();
+  admin.send(intent({{"type", "chat"}, {"text", "/invisible"}}));
+  ex.runUntilIdle();
+  ASSERT_TRUE(actor("adm")->invisible);
+  EXPECT_EQ(other.inbox->eventTypes(), std::vector<std::string>{"actor_left"});
+  for (const auto& t : admin.inbox->eventTypes()) EXPECT_NE(t, "actor_left");
+  other.inbox->clear();
+  admin.send(intent({{"type", "chat"}, {"text", "/invisible off"}}));
+  ex.runUntilIdle();
+  EXPECT_FALSE(actor("adm")->invisible);
+  EXPECT_EQ(other.inbox->eventTypes(), std::vector<std::string>{"actor_joined"});
+}
+
+}  // namespace shard_admin_test
