@@ -58,8 +58,7 @@
 
 namespace vorthune {
 
-// Taken and handed out by reference only: their rule families' headers stay
-// with the files that use them.
+// Taken and handed out by reference only: their rule families' headers stay with the files that use them.
 class WalkSpeedCatalog;
 class WorldNeighbours;
 class WorldPortOverrides;
@@ -501,10 +500,8 @@ class HeadlessDungeonState : public WorldMonsterPart, public WorldLootPart, publ
   Rng combatRandom;
   // Rain per land (seeded from the world's seed when one is given).
   WeatherState weather;
-  // The Zorer Iziru of this world (in memory; see NightReignAuthority).
-  NightReignWorldState nightReign;
-  // Live arena matches by player id (each player of a match keys its record).
-  InsertionOrderedMap<std::string, ArenaMatchPtr> arenaMatches;
+  NightReignWorldState nightReign;  // the Zorer Iziru (in memory; see NightReignAuthority)
+  InsertionOrderedMap<std::string, ArenaMatchPtr> arenaMatches;  // live matches by each player's id
 
   // Per-floor tables: this world's own copies of the shared ones.
   PerFloor<items::OfferAltair> offerAltairsByFloor;
