@@ -3,6 +3,7 @@
 
 #include "components/ui/controls/controls_style.h"
 #include "components/ui/controls/controls_views.h"
+#include "components/ui/inventory/item_cells.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/gestures.h"
 #include "platform/ui/kit.h"
@@ -124,13 +125,8 @@ V lootLadder(const std::string& prefix, const std::string& title, const std::str
 }
 
 uint32_t lootWandColour(const std::string& e) {
-  if (e == "blood") return 0xFFD8545C;
-  if (e == "fire") return 0xFFF07A3C;
-  if (e == "ice") return 0xFF8CC8F0;
-  if (e == "lightning") return 0xFFE8D86A;
-  if (e == "earth") return 0xFF9FBF6A;
-  if (e == "death") return 0xFFB08CD8;
-  return 0xFFC4B49A;
+  const uint32_t c = inventory_ui::wandElementColour(e);
+  return c ? c : 0xFFC4B49A;
 }
 
 V lootToggleRow(const std::string& key, const std::string& icon, const std::string& label, const std::string& sub,

@@ -147,6 +147,16 @@ V inventoryItemFace(const Item& item, bool equipped) {
   return stack(std::move(layers));
 }
 
+uint32_t wandElementColour(std::string_view e) {
+  if (e == "blood") return 0xFFD8545C;
+  if (e == "fire") return 0xFFF07A3C;
+  if (e == "ice") return 0xFF8CC8F0;
+  if (e == "lightning") return 0xFFE8D86A;
+  if (e == "earth") return 0xFF9FBF6A;
+  if (e == "death") return 0xFFB08CD8;
+  return 0;
+}
+
 uint32_t petHungerBarColor(double fraction) {
   const double f = std::isnan(fraction) ? 0 : std::clamp(fraction, 0.0, 1.0);
   if (f > 0.5) return 0xFF4CAF50;

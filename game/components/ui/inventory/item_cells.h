@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "components/ui/inventory/inventory_rules.h"
 #include "platform/ui/element.h"
@@ -66,6 +67,8 @@ engine::ui::V stashEntryFace(const HeadlessInventoryEntry& entry);
 // fifth, red below.
 engine::ui::V petHungerBar(double fraction);
 uint32_t petHungerBarColor(double fraction);
+// A wand element's colour ("blood", "fire", ...); 0 for none or physical.
+uint32_t wandElementColour(std::string_view element);
 
 // The item grids' scrollbar: it owns the grid's controller and keeps a gutter
 // right of the grid as wide as the bar and one cell gap, so the bar never

@@ -1,5 +1,7 @@
 #include "components/ui/marketplace/market_model.h"
 
+#include "components/ui/inventory/item_cells.h"
+
 #include <algorithm>
 #include <cctype>
 #include <ctime>
@@ -351,15 +353,6 @@ int64_t MarketItemVisuals::ownedCount(const MarketplaceItemKey& key, const Inven
 
 // ---------------------------------------------------------------- visuals
 
-uint32_t market_colours::elementColour(std::string_view e) {
-  if (e == "blood") return 0xFFD8545C;
-  if (e == "fire") return 0xFFF07A3C;
-  if (e == "ice") return 0xFF8CC8F0;
-  if (e == "lightning") return 0xFFE8D86A;
-  if (e == "earth") return 0xFF9FBF6A;
-  if (e == "death") return 0xFFB08CD8;
-  return 0;
-}
 
 std::string MarketItemVisuals::name(const MarketplaceItemKey& key) {
   if (key.kind == MarketplaceCommodityKind::vyreCoins) return "Vyre Coins";
@@ -368,7 +361,7 @@ std::string MarketItemVisuals::name(const MarketplaceItemKey& key) {
 
 std::optional<uint32_t> MarketItemVisuals::glow(const MarketplaceItemKey& key) {
   if (key.kind == MarketplaceCommodityKind::vyreCoins) return 0xFFF08A4B;
-  if (const uint32_t c = market_colours::elementColour(lowered(key.element()))) return c;
+  if (const uint32_t c = inventory_ui::wandElementColour(lowered(key.element()))) return c;
   if (key.enhanceLevel >= 1) return 0xFFD4A84B;
   return std::nullopt;
 }
@@ -378,7 +371,7 @@ std::vector<MarketItemVisuals::Tag> MarketItemVisuals::tags(const MarketplaceIte
   if (key.kind == MarketplaceCommodityKind::vyreCoins) return out;
   if (key.materialTier > 0) out.push_back({0xFFA8885C, ItemDisplay::materialLabelForId(key.itemClassId, key.materialTier)});
   const std::string e = lowered(key.element());
-  if (const uint32_t c = market_colours::elementColour(e)) {
+  if (const uint32_t c = inventory_ui::wandElementColour(e)) {
     std::string label = e;
     label[0] = char(std::toupper(static_cast<unsigned char>(label[0])));
     out.push_back({c, label});

@@ -110,7 +110,6 @@ inline constexpr uint32_t kRed = 0xFFE05A4F;
 inline constexpr uint32_t kMuted = 0xFF8A7A66;
 inline constexpr uint32_t kInk = 0xFFEDE3D0;
 inline constexpr uint32_t kVyre = 0xFFF08A4B;
-uint32_t elementColour(std::string_view element);  // 0 for none or physical
 }  // namespace market_colours
 
 }  // namespace vorthune

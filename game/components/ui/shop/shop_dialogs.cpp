@@ -182,11 +182,9 @@ engine::Future<std::optional<std::string>> showWandElementPicker(BuildContext& c
   struct Element {
     const char* name;
     const char* label;
-    uint32_t colour;
   };
-  static constexpr Element kElements[] = {{"blood", "Blood", 0xFFD8545C},   {"fire", "Fire", 0xFFF07A3C},
-                                          {"ice", "Ice", 0xFF8CC8F0},       {"lightning", "Lightning", 0xFFE8D86A},
-                                          {"earth", "Earth", 0xFF9FBF6A},   {"death", "Death", 0xFFB08CD8}};
+  static constexpr Element kElements[] = {{"blood", "Blood"}, {"fire", "Fire"},           {"ice", "Ice"},
+                                          {"lightning", "Lightning"}, {"earth", "Earth"}, {"death", "Death"}};
   ModalOptions mo;
   mo.barrierColor = Color(0xCC0C0908);
   return showDialogFor<std::string>(
@@ -194,7 +192,7 @@ engine::Future<std::optional<std::string>> showWandElementPicker(BuildContext& c
       [wandName](BuildContext& dc) -> V {
         std::vector<V> buttons;
         for (const Element& e : kElements) {
-          const Color col(e.colour);
+          const Color col(inventory_ui::wandElementColour(e.name));
           BoxDecoration d;
           d.color = col.withOpacity(0.16);
           d.border = BorderSide{col.withOpacity(0.85), 1};
@@ -204,7 +202,7 @@ engine::Future<std::optional<std::string>> showWandElementPicker(BuildContext& c
           dot.borderRadius = 5;
           V pill = sizedBox(NAN, 36, decoratedBox(d, padding(EdgeInsets::symmetric(12, 0),
                                                               row({sizedBox(10, 10, decoratedBox(dot)), sizedBox(7, 0),
-                                                                   shopTextLine(e.label, 13, e.colour)},
+                                                                   shopTextLine(e.label, 13, col.value)},
                                                                   FlexOptions{MainAxisAlignment::start,
                                                                               CrossAxisAlignment::center,
                                                                               MainAxisSize::min}))));
