@@ -10,6 +10,7 @@
 #include "client/sim_bridge/bridge_fakes.h"
 #include "components/game/items/equipment_state_manager.h"
 #include "components/ui/ingame/ingame_states.h"
+#include "components/ui/marketplace/market_controls.h"
 #include "components/ui/marketplace/marketplace_panel.h"
 #include "platform/testing/tester.h"
 #include "platform/ui/layout.h"
