@@ -821,7 +821,7 @@ std::string openNpcCard(Driver& d, const CityNpcEntry& npc,
   };
   d.skipRead();
   // A vendor without an errand here opens its shop panel, a giver its board.
-  const std::regex cardLine("\\[play\\] (npc card|shop open|quest board|chart open|arena open) " + npc.id + "( .*)?");
+  const std::regex cardLine("\\[play\\] (npc card|shop open|quest board|chart open|arena open|marketplace open) " + npc.id + "( .*)?");
   const std::regex awaited = after ? *after : cardLine;
   const std::regex talkLine("\\[play\\] npc dialogue " + npc.id + " \\S+ answers(( \\S+)*)");
   std::string line;
@@ -1079,7 +1079,8 @@ int forgeShots(Driver& d) {
 
 // The Arena Master's match in pictures (screenshots/arena): her hall, her
 // panel, the match on floor 103 with its countdown, and the way out on the
-// Heights once it is over (won, lost or timed out).
+// Heights once it is over (won, lost or timed out), then the Auction House
+// at the Auctioneer beside it.
 // VORTHUNE_SHOTS_ARENA_ENTER="x,y" stands in for the panel's "Enter the Arena".
 int arenaShots(Driver& d) {
   d.start("arena");
@@ -1100,9 +1101,15 @@ int arenaShots(Driver& d) {
   d.shot("arena_after");
   const Rest out = d.rest();
   if (out.x != 101 || out.y != 107) fail("the match ended elsewhere than the way out of the arena");
+  // The Auctioneer beside the way out opens the Auction House.
+  std::cout << openNpcCard(d, cityNpc("auctioneer")) << std::endl;
+  d.frames(framesOf(1.5));
+  d.shot("auction_house");
+  d.key("Escape");
+  d.frames(framesOf(1));
   d.close();
   if (d._program->wait(60) != 0) fail("the program did not end cleanly after the arena");
-  std::cout << "solo road ok to the arena and back" << std::endl;
+  std::cout << "solo road ok to the arena, back and to the Auction House" << std::endl;
   return 0;
 }
 
