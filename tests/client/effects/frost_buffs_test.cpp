@@ -1,7 +1,6 @@
 // Frost, confusion, potion and haste effects on creatures and the hero.
 #include <cmath>
 
-#include "core/rng.h"
 #include "platform/gfx/gfx_test_util.h"
 #include "client/creatures/creature_fixture.h"
 #include "components/catalogs/creature_import.h"
@@ -96,9 +95,8 @@ TEST_F(CreatureFx, AFrostAuraEndsWithItsCreature) {
 }
 
 TEST_F(CreatureFx, AFrostAuraKeptAndFilledMatchesItsDrawingInPlace) {
-  // The aura rolls its crystals from the process-wide draws: the same
-  // crystals every run, so the bounds below hold or fail alike each time.
-  Rng::unseeded().reseed(0xF057);
+  // The aura rolls its crystals from the rat's number in its manager: the
+  // same crystals every run, so the bounds below hold or fail alike each time.
   rat->applyFreeze(3);
   s.pump(0.1);
   auto auras = onLayer<FrostAuraEffect>();

@@ -62,6 +62,7 @@ Creature::Creature(std::string displayName, int64_t maxHitPoints, CreatureManage
                    WorldManager* worldManager, double walkSpeed, int64_t tileX, int64_t tileY, const Options& options)
     : Movable(options.moveQueueMaxLen, creatureId, worldManager, tileX, tileY, walkSpeed),
       manager(manager),
+      fxSerial(manager ? manager->takeFxSerial() : 0),
       maxHitPoints(maxHitPoints),
       hitPoints(maxHitPoints),
       baseDamage(options.baseDamage),

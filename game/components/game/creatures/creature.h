@@ -202,6 +202,9 @@ class Creature : public Movable, public ReflectableBody, public StageActor, publ
 
   // ---- values
   CreatureManager* manager;
+  // Numbers the creature within its manager (a count, not an address), so
+  // what its effects roll from it is the same on every run.
+  const uint64_t fxSerial;
   std::optional<int64_t> netEntityId;
   int64_t maxHitPoints;
   int64_t hitPoints;

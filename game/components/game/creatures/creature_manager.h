@@ -224,7 +224,11 @@ class CreatureManager : public engine::e2d::Component, public BridgeCreatures, p
   std::function<void(int64_t floorId, const std::shared_ptr<FxComponent>&)> ghostFxSink;
   std::function<std::vector<std::shared_ptr<FxComponent>>()> ghostFxProvider;
 
+  // The next creature's number for its seeded looks (see Creature::fxSerial).
+  uint64_t takeFxSerial() { return ++_fxSerials; }
+
  private:
+  uint64_t _fxSerials = 0;
   void submit(std::shared_ptr<const SimIntent> intent, const Creature& via) const;
   bool hasSubmitter(const Creature& via) const;
   std::optional<int64_t> planningFloor() const { return navigation.floorId ? navigation.floorId : viewedFloor(); }

@@ -60,7 +60,7 @@ void drawOrbs(engine::gfx::Canvas& canvas, const Plan& plan, double t, double ha
 }
 }  // namespace
 
-uint64_t fxCreatureIdentity(const Creature& c) { return uint64_t(std::hash<const void*>()(&c)); }
+uint64_t fxCreatureIdentity(const Creature& c) { return c.fxSerial * 0x9E3779B97F4A7C15ull; }
 
 // ---- status mark ------------------------------------------------------------------------
 

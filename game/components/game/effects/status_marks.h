@@ -106,7 +106,8 @@ class BleedingAuraEffect : public ClassicEffect {
   std::array<Drop, 6> _drops;
 };
 
-// The identity of a creature for seeded looks: stable for its lifetime.
+// The identity of a creature for seeded looks: stable for its lifetime and
+// the same on every run (its number in its manager, spread over the bits).
 uint64_t fxCreatureIdentity(const Creature& c);
 
 }  // namespace vorthune
