@@ -100,9 +100,11 @@ constexpr int kDialogueAnswerPitch = 44;
 fs::path currentLog;
 
 // The game's frames a second under the fixed step, and the last guard over
-// the whole road's wall time.
+// the whole road's wall time: the frames are the same on every machine, so
+// the guard only catches a hang and sits well above a slow, busy machine's
+// road (fifteen minutes of a sanitized program among other tests).
 constexpr int kFps = 60;
-constexpr auto kRoadWallLimit = std::chrono::minutes(18);
+constexpr auto kRoadWallLimit = std::chrono::minutes(38);
 constexpr int64_t framesOf(double seconds) { return int64_t(seconds * kFps + 0.5); }
 const Clock::time_point roadBegan = Clock::now();
 
