@@ -498,7 +498,7 @@ bj::object SimShard::snapshotPayload(const std::string& actorId, const std::stri
     RelayedPose::putPresenceLoadout(entry, *p);
     entry["stalk"] = p->stalk;
     entry["nightDash"] = p->nightDashRemaining > 0;
-    if (_world->isAsleepInAutoHunt && _world->isAsleepInAutoHunt(id)) entry["asleep"] = true;
+    if (_world->asleepInAutoHunt(id)) entry["asleep"] = true;
     if (p->passThrough) entry["passThrough"] = true;
     entry["reputation"] = playerReputationWire(ReputationAuthority::statusOf(*p, now));
     players.push_back(std::move(entry));

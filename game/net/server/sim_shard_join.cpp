@@ -482,6 +482,8 @@ SimConnectionPtr SimShard::resumeClient(const SimConnectionPtr& old, const std::
                                         const std::string& token) {
   old->replaced = true;
   old->open = false;
+  // The player is back: the world's hunt for the character ends.
+  _world->autoHuntSessions.erase(old->actorId);
   dropConnection(old->clientId);
   safeSend(old, bj::object{{"t", "sim_error"},
                            {"message", "character session replaced by another login"},

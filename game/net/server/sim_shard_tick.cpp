@@ -6,6 +6,7 @@
 
 #include "core/world_sim_log.h"
 #include "net/server/sim_shard.h"
+#include "sim/bots/auto_hunt_authority.h"
 #include "sim/protocol/event_economy.h"
 #include "sim/protocol/event_presence.h"
 #include "sim/protocol/event_social.h"
@@ -74,7 +75,9 @@ std::string operationNameOf(const bj::object& message) {
 using namespace shard_tick;
 
 bool SimShard::huntingOffline(const SimClientConnection& conn) const {
-  return conn.huntingOffline && _config.autoHuntSessionFor && _config.autoHuntSessionFor(conn.actorId);
+  if (!conn.huntingOffline) return false;
+  if (_config.autoHuntSessionFor) return _config.autoHuntSessionFor(conn.actorId);
+  return AutoHuntAuthority::hasSession(*_world, conn.actorId);
 }
 
 void SimShard::tickStep(double dt) {
@@ -157,6 +160,11 @@ void SimShard::handleIntentGuarded(const SimConnectionPtr& conn, const bj::objec
     return;
   }
   const SimIntentKind kind = intent->kind();
+  // The player's own action ends the world's hunt before it is applied.
+  if (conn->huntingOffline && AutoHuntAuthority::applyPlayerTakeover(*_world, conn->actorId, *intent)) {
+    WorldSimLog::info("offline auto-hunt taken over by the player clientId=" + std::to_string(conn->clientId) +
+                      " actorId=" + conn->actorId + " intent=" + std::string(simIntentWireType(kind)));
+  }
   if (kind == SimIntentKind::grantExperience || kind == SimIntentKind::syncCombatSheet) {
     sendError(conn, "intent not allowed");
     return;
@@ -324,7 +332,7 @@ void SimShard::endFinishedOfflineHunts() {
   std::vector<int64_t> away;
   for (const auto& conn : connections()) {
     if (!conn->huntingOffline || !conn->live()) continue;
-    if (_config.autoHuntSessionFor && _config.autoHuntSessionFor(conn->actorId)) continue;
+    if (huntingOffline(*conn)) continue;
     conn->huntingOffline = false;
     if (!conn->attached) away.push_back(conn->clientId);
   }

@@ -11,6 +11,11 @@ SimEvents StepBotRulesFromBots::apply(const SimIntent& intent, HeadlessDungeonSt
     case SimIntentKind::despawnVirtualPlayer:
       return VirtualPlayerAuthority::applyDespawn(static_cast<const DespawnVirtualPlayerIntent&>(intent), world,
                                                   _policy);
+    case SimIntentKind::startOfflineAutoHunt:
+      return AutoHuntAuthority::applyStart(static_cast<const StartOfflineAutoHuntIntent&>(intent), world);
+    case SimIntentKind::setAutoAcceptPartyInvites:
+      return AutoHuntAuthority::applySetAutoAcceptPartyInvites(
+          static_cast<const SetAutoAcceptPartyInvitesIntent&>(intent), world);
     default:
       return {};
   }
@@ -19,6 +24,15 @@ SimEvents StepBotRulesFromBots::apply(const SimIntent& intent, HeadlessDungeonSt
 std::vector<SimIntentPtr> StepBotRulesFromBots::decideVirtualPlayers(HeadlessDungeonState& world,
                                                                      PathFrameBudget& budget) {
   return VirtualPlayerAuthority::decideAll(world, budget, _policy, _arena, &_lastPassExpansions);
+}
+
+std::vector<SimIntentPtr> StepBotRulesFromBots::decideAutoHunters(HeadlessDungeonState& world, PathFrameBudget& budget,
+                                                                  const CombatWorldState* combat) {
+  return AutoHuntAuthority::decideAll(world, budget, combat);
+}
+
+SimEvents StepBotRulesFromBots::tickAutoHuntSleep(HeadlessDungeonState& world) {
+  return AutoHuntAuthority::tickSleep(world);
 }
 
 }  // namespace vorthune

@@ -2,6 +2,7 @@
 // The world step's bot family: spawn and despawn of bots and their
 // per-tick decisions, under the spawn policy of the world that runs them,
 // and the worn pets that fetch loot for their owners.
+#include "sim/bots/auto_hunt_authority.h"
 #include "sim/bots/bat_pet_authority.h"
 #include "sim/bots/virtual_player_authority.h"
 #include "sim/step/world_step_families.h"
@@ -12,6 +13,9 @@ class StepBotRulesFromBots final : public StepBotRules {
  public:
   SimEvents apply(const SimIntent& intent, HeadlessDungeonState& world) override;
   std::vector<SimIntentPtr> decideVirtualPlayers(HeadlessDungeonState& world, PathFrameBudget& budget) override;
+  std::vector<SimIntentPtr> decideAutoHunters(HeadlessDungeonState& world, PathFrameBudget& budget,
+                                              const CombatWorldState* combat) override;
+  SimEvents tickAutoHuntSleep(HeadlessDungeonState& world) override;
   void notePlayerDrops(const SimEvents& events) override { _pets.notePlayerDrops(events); }
   SimEvents tickBatPets(HeadlessDungeonState& world, double dt) override { return _pets.tick(world, dt); }
 

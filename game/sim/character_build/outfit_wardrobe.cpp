@@ -221,7 +221,7 @@ void OutfitAchievementAuthority::notePlayerStrike(HeadlessDungeonState& world, c
   // Two distinct present real players, neither in an arena match, the
   // victim awake.
   if (!world.isOpenWorldPlayerPair(attackerId, victimId)) return;
-  if (world.isAsleepInAutoHunt && world.isAsleepInAutoHunt(victimId)) return;
+  if (world.asleepInAutoHunt(victimId)) return;
   if (const auto& arena = BuildQuestPort::current().inArenaMatch;
       arena && (arena(world, attackerId) || arena(world, victimId))) {
     return;

@@ -146,7 +146,7 @@ SimEvents DeathConsequencesAuthority::applyNormalPlayerDeath(HeadlessDungeonStat
   if (!v.ready || w.virtualPlayerIds.contains(v.id)) return {};
   if (rules.arenaMatchActive && rules.arenaMatchActive(w, v)) return {};
   if (v.floorId == kLosslessFloorId) return {};
-  if (w.isAsleepInAutoHunt && w.isAsleepInAutoHunt(v.id)) return {};
+  if (w.asleepInAutoHunt(v.id)) return {};
   if (v.rebirths <= 0) return {};
 
   SimEvents out;

@@ -10,7 +10,7 @@ bool ReputationAuthority::isOpenWorldPlayerPair(const HeadlessDungeonState& worl
                                                 const std::string& victimId, const ArenaTest& inArena) {
   if (!world.isOpenWorldPlayerPair(killerId, victimId)) return false;
   if (inArena && (inArena(world, killerId) || inArena(world, victimId))) return false;
-  return !(world.isAsleepInAutoHunt && world.isAsleepInAutoHunt(victimId));
+  return !world.asleepInAutoHunt(victimId);
 }
 
 PlayerReputation ReputationAuthority::statusOf(const HeadlessActor& actor, codec::WireTime now) {
@@ -44,7 +44,7 @@ bool ReputationAuthority::protectsFromOpenWorldPvp(const HeadlessDungeonState& w
   const HeadlessActor* t = world.actorState(targetId);
   if (!t || world.virtualPlayerIds.contains(targetId)) return false;
   if (inArena && inArena(world, targetId)) return false;
-  if (world.isAsleepInAutoHunt && world.isAsleepInAutoHunt(targetId)) return false;
+  if (world.asleepInAutoHunt(targetId)) return false;
   return statusOf(*t, codec::WireTime::fromEpochMs(world.utcNowMs())) == PlayerReputation::peaceful;
 }
 

@@ -335,7 +335,7 @@ void MutableWorldSim::_tick(double dt) {
 
   PathFrameBudget budget(kPathBudgetPerStep);
   for (const auto& bot : _families.bots->decideVirtualPlayers(w, budget)) submitIntent(bot);
-  for (const auto& hunter : _families.bots->decideAutoHunters(w, budget)) submitIntent(hunter);
+  for (const auto& hunter : _families.bots->decideAutoHunters(w, budget, _combat.combatState())) submitIntent(hunter);
   queueWithKills(_families.bots->tickAutoHuntSleep(w));
   queueWithKills(_families.monsters->tick(w, _combat, anyActor ? &_watched : nullptr, budget, dt));
   queueWithKills(w.tickCombatStatus(dt));

@@ -25,6 +25,7 @@ class HeadlessDungeonState;
 class HeadlessActor;
 class CombatAuthorityPortsBase;
 struct PathFrameBudget;
+struct CombatWorldState;
 struct WorldRuleSets;
 using SimEvents = std::vector<SimEventPtr>;
 
@@ -168,7 +169,11 @@ class StepBotRules {
   virtual ~StepBotRules() = default;
   virtual SimEvents apply(const SimIntent&, HeadlessDungeonState&) { return {}; }
   virtual std::vector<SimIntentPtr> decideVirtualPlayers(HeadlessDungeonState&, PathFrameBudget&) { return {}; }
-  virtual std::vector<SimIntentPtr> decideAutoHunters(HeadlessDungeonState&, PathFrameBudget&) { return {}; }
+  // The combat state tells when a hunter's next swing may start (none: now).
+  virtual std::vector<SimIntentPtr> decideAutoHunters(HeadlessDungeonState&, PathFrameBudget&,
+                                                      const CombatWorldState* /*combat*/) {
+    return {};
+  }
   virtual SimEvents tickAutoHuntSleep(HeadlessDungeonState&) { return {}; }
   virtual void notePlayerDrops(const SimEvents&) {}
   virtual SimEvents tickBatPets(HeadlessDungeonState&, double /*dt*/) { return {}; }

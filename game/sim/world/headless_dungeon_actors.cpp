@@ -25,6 +25,8 @@ void HeadlessDungeonState::addActor(HeadlessActor a) {
 
 void HeadlessDungeonState::removeActor(const std::string& actorId) {
   unregisterVirtualPlayer(actorId);
+  autoHuntSessions.erase(actorId);
+  autoAcceptPartyInviteIds.remove(actorId);
   idlePassThrough.forget(actorId);
   outfitLedger.forgetActor(actorId);
   occupancy.release(actorId);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <boost/json.hpp>
 
+#include "sim/bots/auto_hunt_authority.h"
 #include "dungeon/dungeon_random.h"
 #include "imports/floor_services.h"
 #include "sim/progression/character_progress.h"
@@ -202,7 +203,13 @@ bool HeadlessDungeonState::setActorHp(const std::string& actorId, int64_t hp) {
 
 bool HeadlessDungeonState::autoAcceptsPartyInvites(const std::string& actorId) const {
   if (autoAcceptPartyInviteIds.contains(actorId)) return true;
+  if (const AutoHuntSession* s = autoHuntSessions.find(actorId); s && s->settings.autoAcceptPartyInvites) return true;
   return neighbours().autoHuntAcceptsPartyInvites(*this, actorId);
+}
+
+bool HeadlessDungeonState::asleepInAutoHunt(const std::string& actorId) const {
+  if (isAsleepInAutoHunt) return isAsleepInAutoHunt(actorId);
+  return AutoHuntAuthority::isAsleep(*this, actorId);
 }
 
 double HeadlessDungeonState::totalHealingReceivedPercentForActor(const HeadlessActor& a) const {

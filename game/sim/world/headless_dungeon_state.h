@@ -52,6 +52,7 @@
 #include "sim/travel_authority.h"
 #include "sim/protocol/world_outcomes.h"
 #include "sim/travel_actor.h"
+#include "sim/bots/auto_hunt_session.h"
 #include "sim/weather.h"
 #include "sim/quests/arena_match.h"
 #include "sim/quests/night_reign_rules.h"
@@ -407,6 +408,10 @@ class HeadlessDungeonState : public WorldMonsterPart, public WorldLootPart, publ
   // Earth shards and unique items combined; never below -100.
   double totalHealingReceivedPercentForActor(const HeadlessActor& actor) const;
   InsertionOrderedSet<std::string> autoAcceptPartyInviteIds;
+  // Offline hunts by actor, in start order (a new start replaces in place),
+  // and the hunters announced asleep and not yet woken.
+  InsertionOrderedMap<std::string, AutoHuntSession> autoHuntSessions;
+  InsertionOrderedSet<std::string> autoHuntAsleepIds;
   // Admin operations: the admin command rules check the caller's right first.
   std::pair<SimEvents, int64_t> adminSetLevel(const std::string& actorId, int64_t level);
   std::pair<SimEvents, int64_t> adminGrantLevels(const std::string& actorId, int64_t levels);
@@ -721,7 +726,11 @@ class HeadlessDungeonState : public WorldMonsterPart, public WorldLootPart, publ
   void tickTargets(double dt);
   std::optional<std::string> currentActorTarget(const std::string& actorId);
   std::optional<int64_t> currentMonsterTarget(const std::string& actorId);
-  // Bot and reputation answers (none: nobody sleeps, nobody is peaceful).
+  // Whether the actor's offline hunt has gone on long enough for it to
+  // count as asleep (the hook below, when set, answers instead).
+  bool asleepInAutoHunt(const std::string& actorId) const;
+  // Bot and reputation answers (none: the offline hunts decide who sleeps,
+  // nobody is peaceful).
   std::function<bool(const std::string& actorId)> isAsleepInAutoHunt;
   std::function<bool(const std::string& actorId)> protectsFromOpenWorldPvp;
   HeadlessRulePorts rules;

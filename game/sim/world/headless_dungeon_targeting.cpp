@@ -40,7 +40,7 @@ bool HeadlessDungeonState::actorVsActorHostileAllowed(const std::string& attacke
   hostility::PlayerPair p;
   p.attackerProtected = known.attacker;
   p.victimProtected = known.victim;
-  p.victimAsleepInAutoHunt = isAsleepInAutoHunt && isAsleepInAutoHunt(victimId);
+  p.victimAsleepInAutoHunt = asleepInAutoHunt(victimId);
   p.sameActor = attackerId == victimId;
   p.victimPeacefullyProtected = protectsFromOpenWorldPvp && protectsFromOpenWorldPvp(victimId);
   p.attackerPvpEnabled = attackerPvpEnabled;

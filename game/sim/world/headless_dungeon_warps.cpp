@@ -236,7 +236,7 @@ SimEvents HeadlessDungeonState::applyTeleportToPartyMember(const TeleportToParty
   if (!member) return reject("friend_offline");
   // An asleep hunter cannot let anyone in: a party would be a way to land
   // next to it unasked.
-  if (isAsleepInAutoHunt && isAsleepInAutoHunt(member->id)) return reject("unavailable");
+  if (asleepInAutoHunt(member->id)) return reject("unavailable");
   const FriendTeleportPlan plan = planTeleportToPlayer(*a, *member, name);
   if (plan.reason) return reject(*plan.reason);
   if (!plan.landing) return reject("no_landing");

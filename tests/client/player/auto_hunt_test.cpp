@@ -2,6 +2,7 @@
 // the hand-over of a running hunt to the world server.
 #include <gtest/gtest.h>
 
+#include "client/creatures/creature_fixture.h"
 #include "client/player/hero_rig.h"
 #include "components/game/player/auto_hunt_controller.h"
 
@@ -13,7 +14,7 @@ namespace {
 struct ScriptedBrain : AutoHuntBrainPort {
   std::vector<AutoHuntAction> next;
   int64_t asked = 0;
-  std::vector<AutoHuntAction> decide(const Character&, const AutoHuntSettings&, AutoHuntRunState&) override {
+  std::vector<AutoHuntAction> decide(const Character&, const AutoHuntSettings&, AutoHuntRun&) override {
     ++asked;
     return next;
   }
@@ -37,6 +38,38 @@ TEST(AutoHunt, TheBrainIsAskedEveryFifthOfASecondAndItsWalksAreCarriedOut) {
   h.r.hero->beginDeath(nullptr);
   h.r.f.ex.advanceMs(200);
   EXPECT_FALSE(h.hunt.running()) << "a dead hero stops the hunt";
+}
+
+std::shared_ptr<Monster> rat(HeroRig& r, int64_t entityId, int64_t x, int64_t y, int64_t hp = 50) {
+  auto m = creature_test::makeMonster(*r.f.creatures, r.f.world.get(), x, y, hp);
+  m->simFloorId(r.floorId);
+  m->netEntityId = entityId;
+  r.f.creatures->addCreature(m);
+  m->position = {double(x * 16), double(y * 16)};
+  m->gridPosition = GridPosition::fromXY(x, y);
+  m->notifySpatialPositionChanged();
+  return m;
+}
+
+TEST(AutoHunt, TheSharedBrainTargetsTheNearestRatAndWalksToIt) {
+  HeroRig r;
+  CharacterAutoHuntBrain brain;
+  AutoHuntController hunt{[&r] { return r.hero.get(); }, brain};
+  auto far = rat(r, 41, 15, 10);
+  auto near = rat(r, 42, 10, 13);
+  auto beyond = rat(r, 43, 18, 18);  // 8 tiles: not seen
+  const CharacterAutoHuntView view(*r.hero, 0);
+  ASSERT_EQ(view.monsters().size(), 2u);
+  hunt.start();
+  r.f.ex.advanceMs(200);
+  EXPECT_EQ(r.hero->target(), near.get());
+  ASSERT_TRUE(r.hero->moveQueue.isNotEmpty());
+  EXPECT_LE(std::abs(r.hero->moveQueue.last().y() - 13), 1);
+  // Once the rat is gone the next one is taken.
+  near->hitPoints = 0;
+  r.f.ex.advanceMs(400);
+  EXPECT_EQ(r.hero->target(), far.get());
+  hunt.stop();
 }
 
 TEST(AutoHunt, HandOverAnswers) {

@@ -35,8 +35,9 @@ class BatPetTest : public monster_test::MonsterWorld {
     a.equipment[items::kPetSlot] = pet;
     return a;
   }
-  void gold(const std::string& key, int64_t x, int64_t y) {
+  void gold(const std::string& key, int64_t x, int64_t y, std::optional<std::string> keptFor = std::nullopt) {
     items::GroundLootSnapshot p;
+    p.reservedFor = std::move(keptFor);
     p.lootKey = key;
     p.floorId = kFloor;
     p.tileX = x;
@@ -83,6 +84,18 @@ TEST_F(BatPetTest, ThePetFetchesTheNearestPileAndSweepsItsNeighbours) {
   EXPECT_FALSE(w.groundLoot.find("b"));
   EXPECT_TRUE(w.groundLoot.find("mine"));
   EXPECT_TRUE(w.groundLoot.find("far"));
+}
+
+TEST_F(BatPetTest, PilesKeptForOthersArePassedOverWithoutEndingTheSweep) {
+  owner("p", 10, 10);
+  gold("theirs", 11, 10, "someone-else");  // nearest, but kept for another player
+  gold("ours", 12, 10);
+  gold("theirs2", 13, 10, "someone-else");  // beside "ours", first in the sweep's order
+  gold("ours2", 13, 11);
+  EXPECT_EQ(keysOf<BatPetFetchEvent>(tick(0.05)), std::vector<std::string>{"ours"});
+  EXPECT_EQ(keysOf<LootRemovedFromGroundEvent>(tick(0.4)), (std::vector<std::string>{"ours", "ours2"}));
+  EXPECT_TRUE(w.groundLoot.find("theirs"));
+  EXPECT_TRUE(w.groundLoot.find("theirs2"));
 }
 
 TEST_F(BatPetTest, TwoPetsNeverShareAPileAndNothingIsTakenTwice) {

@@ -4,10 +4,82 @@
 
 #include "components/game/map/world_manager.h"
 #include "components/game/player/character.h"
+#include "sim/bots/virtual_player_brain.h"
+#include "sim/combat/combat_authority.h"
+#include "sim/combat/projectile_los.h"
+#include "sim/items/bag_rules.h"
 #include "sim/protocol/intent_items.h"
 #include "sim/client_runtime.h"
+#include "sim/tile_geometry.h"
 
 namespace vorthune {
+namespace {
+
+// The client drinks through its action bar's potion slots, so the brain is
+// told the slot's kind in place of an item class.
+constexpr int64_t kHealthPotionSlot = -1, kManaPotionSlot = -2;
+
+double executorSeconds() {
+  auto* ex = engine::Executor::currentOrNull();
+  return ex ? std::chrono::duration<double>(ex->now()).count() : 0;
+}
+
+}  // namespace
+
+bool CharacterAutoHuntView::alive() const { return !_hero.dying(); }
+bool CharacterAutoHuntView::incapacitated() const { return _hero.isStunned() || _hero.isFrozen(); }
+int64_t CharacterAutoHuntView::floorId() const { return _hero.viewedFloorId().value_or(0); }
+int64_t CharacterAutoHuntView::tileX() const { return _hero.gridPosition.x(); }
+int64_t CharacterAutoHuntView::tileY() const { return _hero.gridPosition.y(); }
+int64_t CharacterAutoHuntView::hp() const { return _hero.hitPoints; }
+int64_t CharacterAutoHuntView::maxHp() const { return _hero.maxHitPoints; }
+int64_t CharacterAutoHuntView::mana() const { return _hero.mana; }
+int64_t CharacterAutoHuntView::maxMana() const { return _hero.maxMana; }
+
+std::optional<int64_t> CharacterAutoHuntView::potionFor(items::PotionCarryKind kind) const {
+  if (!_hero.ports.drinkPotion) return std::nullopt;
+  if (!items::ItemUseGate::healingAllowed(floorId(), tileX(), tileY())) return std::nullopt;
+  return kind == items::PotionCarryKind::health ? kHealthPotionSlot : kManaPotionSlot;
+}
+
+int64_t CharacterAutoHuntView::spellRangeTiles(int64_t spellId) const {
+  return VirtualPlayerSpellPriority::castRangeTiles(spellId);
+}
+
+std::vector<AutoHuntMonster> CharacterAutoHuntView::monsters() const {
+  std::vector<AutoHuntMonster> out;
+  if (!_hero.manager || _hero.isOnNonPvpGround()) return out;
+  const int64_t x = tileX(), y = tileY();
+  for (const auto& c : _hero.manager->members()) {
+    if (!c || !c->netEntityId || c->hitPoints < 1 || c->dead()) continue;
+    if (c->kind() != CreatureKind::monster && c->kind() != CreatureKind::netMonsterProxy) continue;
+    if (!_hero.retainsTarget(*c)) continue;
+    const int64_t mx = c->gridPosition.x(), my = c->gridPosition.y();
+    if (chebyshevDistance(x, y, mx, my) > kMonsterRangeTiles) continue;
+    out.push_back({*c->netEntityId, mx, my, c->hitPoints});
+  }
+  return out;
+}
+
+bool CharacterAutoHuntView::lineClear(int64_t toX, int64_t toY) const {
+  const auto walls = _hero.worldManager ? _hero.worldManager->getObstaclesLayer() : nullptr;
+  if (!walls) return true;
+  return projectile_los::segmentClear([&](int64_t x, int64_t y) { return walls->blocksProjectileRay(x, y); },
+                                      tileX(), tileY(), toX, toY);
+}
+
+bool CharacterAutoHuntView::onNonPvpGround() const { return _hero.isOnNonPvpGround(); }
+
+int64_t CharacterAutoHuntView::reachTiles() const {
+  const char* kind = _hero.usesWandAttack() ? "wand" : _hero.usesRangedAttack() ? "ranged" : "melee";
+  return CombatAuthority::weaponReachTiles(kind);
+}
+
+std::vector<AutoHuntAction> CharacterAutoHuntBrain::decide(const Character& hero, const AutoHuntSettings& settings,
+                                                           AutoHuntRun& run) {
+  const CharacterAutoHuntView view(hero, executorSeconds());
+  return AutoHuntBrain::decide(view, settings, run);
+}
 
 AutoHuntController::AutoHuntController(std::function<Character*()> hero, AutoHuntBrainPort& brain)
     : _hero(std::move(hero)), _brain(brain), _self(std::make_shared<AutoHuntController*>(this)) {}
@@ -18,17 +90,12 @@ AutoHuntController::~AutoHuntController() {
   _handOverTimer.cancel();
 }
 
-double AutoHuntController::_seconds() const {
-  auto* ex = engine::Executor::currentOrNull();
-  return ex ? std::chrono::duration<double>(ex->now()).count() : 0;
-}
+double AutoHuntController::_seconds() const { return executorSeconds(); }
 
 void AutoHuntController::start() {
   Character* hero = _hero ? _hero() : nullptr;
   if (_run || !hero || hero->dying()) return;
-  AutoHuntRunState run;
-  run.base = {hero->viewedFloorId().value_or(0), hero->gridPosition.x(), hero->gridPosition.y()};
-  _run = run;
+  _run.emplace(AutoHuntBasePoint{hero->viewedFloorId().value_or(0), hero->gridPosition.x(), hero->gridPosition.y()});
   _lastWalkTarget.reset();
   std::weak_ptr<AutoHuntController*> self = _self;
   _timer = engine::Executor::current().addPeriodicTimer(engine::milliseconds(kTickMs), [self] {
@@ -52,6 +119,16 @@ void AutoHuntController::_tick() {
   for (const AutoHuntAction& a : _brain.decide(*hero, settings, *_run)) _execute(*hero, a);
 }
 
+void AutoHuntController::_select(Character& hero, int64_t entityId) {
+  if (!hero.manager) return;
+  for (const auto& c : hero.manager->members()) {
+    if (c->netEntityId == entityId && hero.retainsTarget(*c)) {
+      if (hero.target() != c.get()) hero.manager->setCharactersTarget(*c);
+      return;
+    }
+  }
+}
+
 void AutoHuntController::_execute(Character& hero, const AutoHuntAction& action) {
   std::visit(
       [&](const auto& a) {
@@ -59,31 +136,33 @@ void AutoHuntController::_execute(Character& hero, const AutoHuntAction& action)
         if constexpr (std::is_same_v<A, AutoHuntWalkTo>) {
           if (a.floorId != hero.viewedFloorId().value_or(0) || !hero.manager) return;
           const double now = _seconds();
-          const bool same = _lastWalkTarget && _lastWalkTarget->x == a.x && _lastWalkTarget->y == a.y &&
-                            _lastWalkTarget->radius == a.radius;
+          const bool same = _lastWalkTarget && *_lastWalkTarget == a;
           if (now - _lastWalkAt < kWalkRepeatSeconds && (same || hero.moving())) return;
           _lastWalkTarget = a;
           _lastWalkAt = now;
-          const GridPosition tile = GridPosition::fromXY(a.x, a.y);
-          if (a.radius > 0)
-            hero.manager->findPathAndMoveNearby(tile, hero, nullptr, 2, 3, a.radius);
+          const GridPosition tile = GridPosition::fromXY(a.tileX, a.tileY);
+          if (a.within > 0)
+            hero.manager->findPathAndMoveNearby(tile, hero, nullptr, 2, 3, a.within);
           else
             hero.manager->findPathAndMoveTo(tile, hero);
         } else if constexpr (std::is_same_v<A, AutoHuntSelectTarget>) {
-          if (!hero.manager) return;
-          for (const auto& c : hero.manager->members()) {
-            if (c->netEntityId == a.entityId && hero.retainsTarget(*c)) {
-              if (hero.target() != c.get()) hero.manager->setCharactersTarget(*c);
-              return;
-            }
-          }
-        } else {
+          _select(hero, a.monster.entityId);
+        } else if constexpr (std::is_same_v<A, AutoHuntBasicAttack>) {
+          // The hero's own target loop strikes what it targets in reach.
+          _select(hero, a.monster.entityId);
+        } else if constexpr (std::is_same_v<A, AutoHuntClearTarget>) {
           Creature* t = hero.target();
           if (t && t->netEntityId == a.entityId) {
             hero.setTarget(nullptr);
             if (hero.manager) hero.manager->submitCombatTarget(nullptr);
             _lastWalkTarget.reset();
           }
+        } else if constexpr (std::is_same_v<A, AutoHuntDrinkPotion>) {
+          if (!hero.ports.drinkPotion) return;
+          if (a.itemClassId == kHealthPotionSlot) hero.ports.drinkPotion(character_rules::PotionKey::health);
+          if (a.itemClassId == kManaPotionSlot) hero.ports.drinkPotion(character_rules::PotionKey::mana);
+        } else {
+          // Casts: the client's view allows none yet (`canCast` is false).
         }
       },
       action);

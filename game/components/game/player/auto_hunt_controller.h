@@ -9,38 +9,64 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "platform/runtime/executor.h"
 #include "platform/runtime/future.h"
+#include "sim/bots/auto_hunt_brain.h"
 #include "sim/protocol/auto_hunt_settings.h"
 
 namespace vorthune {
 
 class Character;
 
-// What the brain may ask for.
-struct AutoHuntWalkTo {
-  int64_t floorId = 0, x = 0, y = 0, radius = 0;
-};
-struct AutoHuntSelectTarget {
-  int64_t entityId = 0;
-};
-struct AutoHuntClearTarget {
-  int64_t entityId = 0;
-};
-using AutoHuntAction = std::variant<AutoHuntWalkTo, AutoHuntSelectTarget, AutoHuntClearTarget>;
-
-// The hunt's base and its brain's picture of the hero.
-struct AutoHuntRunState {
-  AutoHuntBasePoint base;
-};
+// The brain behind the controller: the shared hunting rules over the hero
+// (`CharacterAutoHuntBrain`), or a scripted one in tests.
 class AutoHuntBrainPort {
  public:
   virtual ~AutoHuntBrainPort() = default;
   virtual std::vector<AutoHuntAction> decide(const Character& hero, const AutoHuntSettings& settings,
-                                             AutoHuntRunState& run) = 0;
+                                             AutoHuntRun& run) = 0;
+};
+
+// The client's picture of the hero for the shared brain: its vitals, the
+// monsters it sees near it and its floor's walls. It casts no spells and
+// has no party view yet; its strikes are the hero's own target loop.
+class CharacterAutoHuntView final : public AutoHuntView {
+ public:
+  static constexpr int64_t kMonsterRangeTiles = 7;
+  CharacterAutoHuntView(const Character& hero, double now) : _hero(hero), _now(now) {}
+
+  bool alive() const override;
+  double now() const override { return _now; }
+  bool incapacitated() const override;
+  int64_t floorId() const override;
+  int64_t tileX() const override;
+  int64_t tileY() const override;
+  int64_t hp() const override;
+  int64_t maxHp() const override;
+  int64_t mana() const override;
+  int64_t maxMana() const override;
+  std::optional<int64_t> potionFor(items::PotionCarryKind kind) const override;
+  bool canCast(int64_t) const override { return false; }
+  int64_t spellRangeTiles(int64_t spellId) const override;
+  bool toggleActive(int64_t) const override { return false; }
+  std::vector<AutoHuntMonster> monsters() const override;
+  std::vector<AutoHuntAlly> partyMembers() const override { return {}; }
+  bool lineClear(int64_t tileX, int64_t tileY) const override;
+  bool onNonPvpGround() const override;
+  int64_t reachTiles() const override;
+  bool attackReady() const override { return true; }
+
+ private:
+  const Character& _hero;
+  double _now;
+};
+
+class CharacterAutoHuntBrain final : public AutoHuntBrainPort {
+ public:
+  std::vector<AutoHuntAction> decide(const Character& hero, const AutoHuntSettings& settings,
+                                     AutoHuntRun& run) override;
 };
 
 class AutoHuntController {
@@ -67,12 +93,13 @@ class AutoHuntController {
  private:
   void _tick();
   void _execute(Character& hero, const AutoHuntAction& action);
+  void _select(Character& hero, int64_t entityId);
   void _finishHandOver(uint64_t generation, std::optional<std::string> answer);
   double _seconds() const;
 
   std::function<Character*()> _hero;
   AutoHuntBrainPort& _brain;
-  std::optional<AutoHuntRunState> _run;
+  std::optional<AutoHuntRun> _run;
   engine::Timer _timer;
   double _lastWalkAt = -1e300;
   std::optional<AutoHuntWalkTo> _lastWalkTarget;

@@ -33,20 +33,11 @@ inline engine::ui::BuildContext* gameHudContext() {
   return ports.dialogContext;
 }
 
-// A hunt brain that decides nothing: the bot's settings and switch work, and
-// the hero is left to the player, until the hunting rules are in.
-class IdleHuntBrain final : public AutoHuntBrainPort {
- public:
-  std::vector<AutoHuntAction> decide(const Character&, const AutoHuntSettings&, AutoHuntRunState&) override {
-    return {};
-  }
-};
-
 struct GameControlsMount::Wiring {
   SoloWorld& world;
   std::function<const engine::e2d::KeySet&()> physicalKeys;
   std::unique_ptr<CharacterBridgePort> heroBridge;
-  IdleHuntBrain brain;
+  CharacterAutoHuntBrain brain;
   std::unique_ptr<AutoHuntController> hunt;
   engine::ui::ChangeNotifier huntChanged;
   bool huntSetupDone = false;
