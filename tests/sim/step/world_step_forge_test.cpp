@@ -187,5 +187,49 @@ TEST_F(ForgeStepTest, TemperingAndASigilThroughTheStep) {
   EXPECT_EQ(actor().inventory[0].itemClassId, sigil);
 }
 
+// The shipped rite goes onto forged gear at Morwen's, through the step.
+TEST_F(ForgeStepTest, TheShippedRiteIsInfusedAtTheOccultist) {
+  const NpcCatalogEntry* morwen = NpcCatalog::byId("occultist_vyre_watch");
+  const TileXY at = morwen->spawnTile();
+  HeadlessActor& a = world.add("o", morwen->floorId, at.x + 1, at.y);
+  a.gold = 5000;
+  a.npcAccessRemaining.set(morwen->id, NpcAuthority::kGrantSeconds);
+  a.forgeCodex = {10200};
+  ASSERT_EQ(ForgeCrafting::riteCategory(10200), RiteCategory::defensive);
+  const ForgeCraftClass& helmet = *ForgeCraftClass::byKey("helmet");
+  const int64_t templateId = ForgeCrafting::templatesFor(helmet, 1).front();
+  items::CraftedItemData craft;
+  craft.name = "Ember Helm";
+  a.inventory.push_back(HeadlessInventoryEntry::instantiate(templateId, {.count = 1, .craft = craft}));
+  const std::string helm = *a.inventory.back().itemInstanceId;
+  const ForgeCost cost = ForgeCrafting::infusionCostFor(craft, templateId);
+  for (const auto& [id, n] : cost.items())
+    a.inventory.push_back(HeadlessInventoryEntry::instantiate(id, {.count = n}));
+  const std::vector<int64_t> looks = ForgeCrafting::uniqueLooksFor(templateId, craft);
+
+  ForgeInfuseIntent in;
+  in.actorId = "o";
+  in.itemInstanceId = helm;
+  in.recipeItemId = 10200;
+  in.uniqueTemplateClassId = looks.empty() ? 0 : looks.front();
+  const auto result = test::first<ForgeCraftResultEvent>(harness.submit(makeIntent(in)));
+  ASSERT_TRUE(result);
+  EXPECT_TRUE(result->success) << result->reason.value_or("");
+  EXPECT_EQ(a.gold, 5000 - cost.gold);
+  ASSERT_EQ(a.inventory.size(), 1u) << "the cost is spent whole";
+  EXPECT_EQ(a.inventory[0].craft->passives, (std::vector<int64_t>{10200}));
+}
+
+// Every life ring of the fusion chain ships as a timed ring.
+TEST_F(ForgeStepTest, TheLifeRingChainShips) {
+  for (int64_t id : {523, 9657, 9658, 9329, 9674}) {
+    const ItemBalanceEntry* e = ItemBalanceData::entryFor(id);
+    ASSERT_TRUE(e) << id;
+    EXPECT_EQ(e->kind, ItemKind::ring) << id;
+    EXPECT_GT(e->wearDurationSeconds, 0) << id;
+  }
+  for (int64_t id : {523, 9657, 9658, 9329}) EXPECT_TRUE(HolyForgeRecipes::ringFusionFor(id)) << id;
+}
+
 }  // namespace
 }  // namespace vorthune
