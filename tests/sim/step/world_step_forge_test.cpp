@@ -16,6 +16,7 @@
 #include "sim/items/weapon_sheet_regions.h"
 #include "sim/npcs/npc_authority.h"
 #include "sim/protocol/event_items.h"
+#include "sim/protocol/intent_items.h"
 #include "sim/step/headless_world_sim_harness.h"
 #include "sim/step/world_step_rules.h"
 
@@ -229,6 +230,38 @@ TEST_F(ForgeStepTest, TheLifeRingChainShips) {
     EXPECT_GT(e->wearDurationSeconds, 0) << id;
   }
   for (int64_t id : {523, 9657, 9658, 9329}) EXPECT_TRUE(HolyForgeRecipes::ringFusionFor(id)) << id;
+}
+
+// With automatic reading on, a single pattern picked up is learned and
+// leaves the ground; a known one then enters the bag as an item.
+TEST_F(ForgeStepTest, APatternPickedUpIsReadIntoTheCodex) {
+  actor().lootFilter.autoReadRecipes = true;
+  const auto lay = [&] {
+    items::GroundLootSnapshot p;
+    p.floorId = 100;
+    p.tileX = 88;
+    p.tileY = 93;
+    p.itemClassId = 10100;  // Novice Sword Pattern
+    p.lootKey = world.w->nextLootKey();
+    world.w->placeLoot(p);
+  };
+  PickupLootIntent pick;
+  pick.actorId = "a";
+  pick.tileX = 88;
+  pick.tileY = 93;
+  lay();
+  const SimEvents read = harness.submit(makeIntent(pick));
+  const auto codex = test::first<ForgeCodexEvent>(read);
+  ASSERT_TRUE(codex);
+  EXPECT_EQ(codex->learnedRecipeId, 10100);
+  EXPECT_EQ(actor().forgeCodex, (std::set<int64_t>{10100}));
+  EXPECT_TRUE(actor().inventory.empty());
+  EXPECT_TRUE(world.w->lootOnFloor(100).empty());
+
+  lay();
+  const SimEvents again = harness.submit(makeIntent(pick));
+  EXPECT_FALSE(test::first<ForgeCodexEvent>(again));
+  EXPECT_TRUE(test::first<LootGrantedEvent>(again)) << "known: picked up as an item";
 }
 
 }  // namespace
