@@ -71,7 +71,8 @@ std::function<void(bool)> GameSfx::withToggle(std::function<void(bool)> onChange
 void GameSfx::sliderTick() {
   SfxState& s = sfx();
   engine::Duration now = engine::Executor::current().now();
-  if (s.ticked && now - s.lastTick < engine::milliseconds(70)) return;
+  // A clock that started over (a new executor) is no reason to stay silent.
+  if (s.ticked && now >= s.lastTick && now - s.lastTick < engine::milliseconds(70)) return;
   s.ticked = true;
   s.lastTick = now;
   ui("ui/slider_tick");

@@ -823,7 +823,7 @@ std::string openNpcCard(Driver& d, const CityNpcEntry& npc,
   };
   d.skipRead();
   // A vendor without an errand here opens its shop panel, a giver its board.
-  const std::regex cardLine("\\[play\\] (npc card|shop open|quest board|chart open|arena open|marketplace open) " + npc.id + "( .*)?");
+  const std::regex cardLine("\\[play\\] (npc card|shop open|quest board|chart open|arena open|marketplace open|occultist open) " + npc.id + "( .*)?");
   const std::regex awaited = after ? *after : cardLine;
   const std::regex talkLine("\\[play\\] npc dialogue " + npc.id + " \\S+ answers(( \\S+)*)");
   std::string line;
@@ -1055,7 +1055,8 @@ int questShots(Driver& d) {
 
 // The holy forge of Vyre Watch in pictures: the hero walks up to it, Space
 // opens the high forge card, and the crucible is kindled with what the bag
-// holds (a young hunter carries no tier mineral yet, and the card says so).
+// holds (a young hunter carries no tier mineral yet, and the card says so);
+// then Morwen the Occultist opens her infuse view.
 int forgeShots(Driver& d) {
   d.start("forge");
   newHero(d, "brokk", false);
@@ -1071,6 +1072,11 @@ int forgeShots(Driver& d) {
   d.click(at("KINDLE", 640, 400));
   d.frames(framesOf(2));
   d.shot("high_forge_kindled");
+  d.key("Escape");
+  d.frames(framesOf(1));
+  // Morwen beside it binds rites into crafted gear: her infuse view.
+  openNpcCard(d, cityNpc("occultist_vyre_watch"));
+  d.shot("occultist_infuse");
   d.key("Escape");
   d.frames(framesOf(1));
   d.close();

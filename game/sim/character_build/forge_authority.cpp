@@ -16,6 +16,7 @@
 #include "sim/items/equip_authority.h"
 #include "sim/items/gear_tiers.h"
 #include "sim/items/item_row.h"
+#include "sim/items/wand_infusion.h"
 #include "sim/lands.h"
 #include "sim/npcs/npc_authority.h"
 #include "sim/protocol/event_items.h"
@@ -231,6 +232,65 @@ SimEvents ForgeCraftingAuthority::craft(const ForgeCraftIntent& intent, Headless
   ForgeCraftResultEvent done =
       forge(*a, element, 0, intent.name, nullptr, intent.recipeItemId, intent.templateClassId, 0, 0);
   return {makeEvent(std::move(done)), equipmentEvent(*a)};
+}
+
+bool ForgeCraftingAuthority::actorMayUseOccultist(const HeadlessDungeonState& world, const HeadlessActor& actor) {
+  return NpcAuthority::actorMayUseCapability(actor, NpcCapability::occultist, world);
+}
+
+SimEvents ForgeCraftingAuthority::infuse(const ForgeInfuseIntent& intent, HeadlessDungeonState& world) {
+  HeadlessActor* a = world.actorState(intent.actorId);
+  if (!a || !actorMayUseOccultist(world, *a) || !items::ItemInstanceIds::isValid(intent.itemInstanceId)) return {};
+  HeadlessInventoryEntry* row = nullptr;
+  for (auto& r : a->inventory)
+    if (r.itemInstanceId == intent.itemInstanceId) row = &r;
+  for (auto& [slot, r] : a->equipment)
+    if (!row && r.itemInstanceId == intent.itemInstanceId) row = &r;
+  const std::string key = UniqueItemRules::accountKey(*a);
+  // Forged gear carries its maker's key whatever its class.
+  const bool owns = !row || !row->boundPlayerName || row->boundPlayerName->empty() || *row->boundPlayerName == key;
+  const HeldCount held = bagHeld(a->inventory);
+  if (const auto block = ForgeCrafting::infuseBlock(a->forgeCodex, row && row->craft ? &*row->craft : nullptr,
+                                                    a->gold, held, row ? row->itemClassId : 0, owns,
+                                                    intent.recipeItemId, intent.uniqueTemplateClassId))
+    return refusal(a->id, std::string(forgeCraftBlockName(*block)), "infuse", intent.recipeItemId);
+  const std::string instanceId = *row->itemInstanceId;
+  const bool firstRite = row->craft->passives.empty();
+  const ForgeCost cost = ForgeCrafting::infusionCostFor(*row->craft, row->itemClassId);
+  // Spending can erase bag rows and move the item's row; find it again.
+  spend(*a, cost, nullptr);
+  row = nullptr;
+  for (auto& r : a->inventory)
+    if (r.itemInstanceId == instanceId) row = &r;
+  for (auto& [slot, r] : a->equipment)
+    if (!row && r.itemInstanceId == instanceId) row = &r;
+  if (!row) return {forgeEquipmentChanged(*a)};
+  if (firstRite && intent.uniqueTemplateClassId > 0) {
+    const std::optional<std::string> old = row->attackElement;
+    row->itemClassId = intent.uniqueTemplateClassId;
+    row->attackElement = items::SimWandInfusion::resolveElement(row->itemClassId, old);
+  }
+  row->craft = row->craft->withPassive(intent.recipeItemId);
+  row->materialTier = items::GearTiers::forgedTier(row->itemClassId);
+  if (!row->boundPlayerName || row->boundPlayerName->empty()) row->boundPlayerName = key;
+  ForgeCraftResultEvent done = result(a->id, "infuse", true);
+  done.recipeItemId = intent.recipeItemId;
+  done.itemClassId = row->itemClassId;
+  done.itemInstanceId = row->itemInstanceId;
+  done.name = row->craft->name;
+  done.goldAfter = a->gold;
+  return {makeEvent(std::move(done)), equipmentEvent(*a)};
+}
+
+std::optional<SimEvents> ForgeCraftingAuthority::learnFromLoot(HeadlessActor& a, int64_t itemClassId,
+                                                               const std::optional<std::string>& bindingKey) {
+  if (!ForgeCrafting::isRecipeItem(itemClassId)) return std::nullopt;
+  if (bindingKey && !bindingKey->empty() && *bindingKey != UniqueItemRules::accountKey(a)) return std::nullopt;
+  if (ForgeCrafting::knowsRecipe(a.forgeCodex, itemClassId)) return std::nullopt;
+  a.forgeCodex.insert(itemClassId);
+  ForgeCraftResultEvent done = result(a.id, "learn", true);
+  done.recipeItemId = itemClassId;
+  return SimEvents{codexEvent(a, itemClassId), makeEvent(std::move(done))};
 }
 
 std::optional<std::vector<ForgeIngredient>> HolyForgeCookResolution::resolveIngredients(
@@ -480,6 +540,8 @@ SimEvents StepForgeRulesFromForge::apply(const SimIntent& intent, HeadlessDungeo
     // No panel sends a direct forging, and it would skip the crucible's roll,
     // stat roll and template draw: a client's request is dropped.
     case SimIntentKind::forgeCraft: return {};
+    case SimIntentKind::forgeInfuse:
+      return ForgeCraftingAuthority::infuse(static_cast<const ForgeInfuseIntent&>(intent), world);
     case SimIntentKind::applyShard:
       return ShardForgeAuthority::applyShard(static_cast<const ApplyShardIntent&>(intent), world);
     case SimIntentKind::temper: return TemperAuthority::apply(static_cast<const TemperIntent&>(intent), world);

@@ -63,6 +63,14 @@ class ForgeCraftingAuthority {
   // until it finishes) or a refusal.
   SimEvents cook(const HolyForgeCookIntent& intent, HeadlessDungeonState& world);
   SimEvents tickForgings(HeadlessDungeonState& world, double dt);
+  // A rite into a forged item of the bag or the equipment, at the occultist.
+  static SimEvents infuse(const ForgeInfuseIntent& intent, HeadlessDungeonState& world);
+  // A recipe picked up with automatic reading: the codex event and the
+  // result, or none when it is not learned (known, bound to another, no
+  // recipe) and the pickup goes on as usual.
+  static std::optional<SimEvents> learnFromLoot(HeadlessActor& actor, int64_t itemClassId,
+                                                const std::optional<std::string>& bindingKey);
+  static bool actorMayUseOccultist(const HeadlessDungeonState& world, const HeadlessActor& actor);
 
   bool forging(const std::string& actorId) const { return _running.count(actorId) != 0; }
   // A draw source for one roll of this world's forge (tempering up too).

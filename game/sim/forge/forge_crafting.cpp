@@ -292,13 +292,14 @@ bool ForgeCrafting::knowsRecipe(const Codex& codex, int64_t recipeId) {
   return false;
 }
 
-std::vector<int64_t> ForgeCrafting::templatesFor(const ForgeCraftClass& c, int64_t gearGroup) {
-  const bool wantUnique = c.category == ForgeCraftCategory::jewelry;
+namespace {
+// The rows of the class at the gear group with the highest item group.
+std::vector<int64_t> strongestRows(const ForgeCraftClass& c, int64_t gearGroup, bool wantUnique) {
   std::vector<int64_t> ids;
   int64_t top = 0;
   for (const auto& [id, e] : ItemBalanceData::byId()) {
     if (isLookOnly(e) || e.wearDurationSeconds > 0 || e.group <= 0) continue;
-    if (gearGroupOfGroup(e.group) != gearGroup || e.unique != wantUnique) continue;
+    if (ForgeCrafting::gearGroupOfGroup(e.group) != gearGroup || e.unique != wantUnique) continue;
     const ForgeCraftClass* of = ForgeCraftClass::ofItem(id);
     if (!of || of->key != c.key) continue;
     if (e.group > top) {
@@ -309,6 +310,15 @@ std::vector<int64_t> ForgeCrafting::templatesFor(const ForgeCraftClass& c, int64
   }
   std::sort(ids.begin(), ids.end());
   return ids;
+}
+}  // namespace
+
+std::vector<int64_t> ForgeCrafting::templatesFor(const ForgeCraftClass& c, int64_t gearGroup) {
+  return strongestRows(c, gearGroup, c.category == ForgeCraftCategory::jewelry);
+}
+
+std::vector<int64_t> ForgeCrafting::uniqueTemplatesFor(const ForgeCraftClass& c, int64_t gearGroup) {
+  return strongestRows(c, gearGroup, true);
 }
 
 int64_t ForgeCrafting::storedLook(int64_t templateId, int64_t lookId) {

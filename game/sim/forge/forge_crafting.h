@@ -15,9 +15,14 @@
 #include "core/ordered_map.h"
 #include "imports/forge_defs.h"
 #include "sim/forge/forge_cost.h"
+#include "sim/forge/forge_rites.h"
 #include "sim/protocol/intent_records.h"
 
 namespace vorthune {
+
+namespace items {
+struct CraftedItemData;
+}
 
 enum class ForgeCraftCategory { weapon, armor, jewelry };
 
@@ -97,6 +102,33 @@ struct ForgeCrafting {
   static std::optional<ForgeCraftBlock> craftBlock(const Codex& codex, const std::optional<std::string>& element,
                                                    const FitsAfter& fits, int64_t gold, const HeldCount& held,
                                                    std::string_view name, int64_t recipeId, int64_t templateId);
+
+  // --- Rites on forged gear.
+  // Passive recipes that are not legacy, ascending.
+  static std::vector<int64_t> passiveRecipeIds();
+  static int64_t riteGearGroup(int64_t recipeId);
+  static AbilityRef passiveAbility(int64_t recipeId);
+  static std::optional<RiteCategory> riteCategory(int64_t recipeId);
+  static std::optional<RiteCategory> riteCategoryFor(int64_t itemClassId);
+  static bool isPact(int64_t recipeId);
+  // What makes two rites the same rite: "rite:<key>", or "<source>:<facet>"
+  // for each facet the rite takes from its source.
+  static std::set<std::string> passiveKeys(int64_t recipeId);
+  // Rite slots: 3, or the two-handed weapon's 6.
+  static int64_t maxPassivesFor(int64_t itemClassId);
+  // The next rite's cost; only for items that have a craft class.
+  static ForgeCost infusionCostFor(const items::CraftedItemData& data, int64_t itemClassId);
+  static std::vector<int64_t> uniqueTemplatesFor(const ForgeCraftClass& c, int64_t gearGroup);
+  // The unique bases a first rite may turn a non-jewellery item into.
+  static std::vector<int64_t> uniqueLooksFor(int64_t itemClassId, const items::CraftedItemData& data);
+  // The rites the codex can offer to the item, weaker rites of the same
+  // families pushed out by stronger ones the item can hold.
+  static std::vector<int64_t> offeredRites(const Codex& codex, int64_t itemClassId);
+  static std::optional<ForgeCraftBlock> passiveBlock(const items::CraftedItemData& data, int64_t itemClassId,
+                                                     int64_t recipeId);
+  static std::optional<ForgeCraftBlock> infuseBlock(const Codex& codex, const items::CraftedItemData* data,
+                                                    int64_t gold, const HeldCount& held, int64_t itemClassId,
+                                                    bool ownsBinding, int64_t recipeId, int64_t uniqueTemplateId);
 };
 
 // Patterns and rites found on kills. The draws come from the world's source.

@@ -531,6 +531,9 @@ AbilityRef ForgeRecipeAbilities::forRecipe(int64_t recipeId) {
     const std::optional<ForgePassiveFacet> f = ForgePassiveFacets::byKey(*d->facet);
     const AbilityRef unique = d->source > 0 ? UniqueItemRules::abilityFor(d->source) : nullptr;
     if (f && unique) ability = ForgePassiveFacets::project(*f, *unique);
+  } else if (d->legacy && d->source > 0) {
+    // A retired rite forged the source's whole power.
+    ability = UniqueItemRules::abilityFor(d->source);
   }
   _cache[recipeId] = Entry{d->rite, d->facet, d->source, ability};
   return ability;

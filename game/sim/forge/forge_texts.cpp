@@ -3,6 +3,8 @@
 #include <array>
 
 #include "imports/item_balance.h"
+#include "sim/character_build/holy_forge_authority.h"
+#include "sim/character_build/temper_desk.h"
 
 namespace vorthune {
 
@@ -84,13 +86,25 @@ std::string ForgeTexts::crucibleBlockMessage(ForgeCraftBlock b, const ForgeCraft
   }
 }
 
+std::string ForgeTexts::passiveName(int64_t recipeId) {
+  std::string name = itemName(recipeId);
+  if (name.rfind("Rite: ", 0) == 0) name.erase(0, 6);
+  return name;
+}
+
 std::string ForgeTexts::resultMessage(const ForgeCraftResultEvent& e) {
-  if (!e.success) return withLines(reasonMessage(e.reason.value_or("")), missingLines(e.missing));
+  const std::string reason = e.reason.value_or("");
+  if (e.action == "temper")
+    return e.success ? "Tempered to +9." : withLines(TemperDesk::reasonMessage(reason), missingLines(e.missing));
+  if (e.action == "unbind")
+    return e.success ? "The rite " + passiveName(e.recipeItemId) + " is burned out of " + e.name.value_or("the item") + "."
+                     : RiteUnbinding::reasonMessage(reason);
+  if (!e.success) return withLines(reasonMessage(reason), missingLines(e.missing));
   if (e.action == "craft" && e.attempts > 1)
     return "Forged " + std::to_string(e.forged) + " of " + std::to_string(e.attempts) + " items";
   if (e.action == "learn") return "Learned: " + itemName(e.recipeItemId);
   if (e.action == "craft") return "Forged " + (e.name ? *e.name : itemName(e.itemClassId));
-  if (e.action == "infuse") return e.name.value_or("The item") + " takes the rite " + itemName(e.recipeItemId);
+  if (e.action == "infuse") return e.name.value_or("The item") + " takes the rite " + passiveName(e.recipeItemId);
   return "The forge answers";
 }
 
@@ -111,6 +125,14 @@ std::string ForgeTexts::stripRitePrefix(std::string_view title) {
   size_t at = cut + len;
   while (at < title.size() && (title[at] == ' ' || title[at] == '\t')) ++at;
   return std::string(title.substr(at));
+}
+
+bool ForgeTexts::resultBelongsTo(const ForgeCraftResultEvent& e, std::string_view action,
+                                 const std::optional<std::string>& itemInstanceId, std::optional<int64_t> recipeId) {
+  if (e.action != action) return false;
+  const bool itemAction = action == "infuse" || action == "unbind" || action == "temper" || action == "temperUp";
+  if (itemAction && e.itemInstanceId) return e.itemInstanceId == itemInstanceId;
+  return recipeId && *recipeId == e.recipeItemId;
 }
 
 }  // namespace vorthune

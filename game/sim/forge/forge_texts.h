@@ -3,6 +3,7 @@
 // block messages. The forge panels and the banner show them.
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,7 +20,14 @@ struct ForgeTexts {
   // One line per missing item, ids ascending: "<name>: <n> more needed".
   static std::string missingLines(const std::map<int64_t, int64_t>& missing);
   static std::string resultMessage(const ForgeCraftResultEvent& e);
+  // Whether a forge answer is about what a panel shows: the same action and,
+  // for item actions, the same item when the answer names one, else the
+  // same recipe.
+  static bool resultBelongsTo(const ForgeCraftResultEvent& e, std::string_view action,
+                              const std::optional<std::string>& itemInstanceId, std::optional<int64_t> recipeId);
   static std::string itemName(int64_t id);
+  // A rite's item name without its "Rite: ".
+  static std::string passiveName(int64_t recipeId);
   // A translated rite title without its "<prefix>: ".
   static std::string stripRitePrefix(std::string_view title);
 };

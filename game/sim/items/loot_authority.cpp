@@ -98,8 +98,12 @@ bool LootAuthority::passesFilter(const std::string& actorId, const GroundLootSna
 bool LootAuthority::autoRead(const std::string& actorId, const GroundLootSnapshot& pile, const LootFilterConfig& f,
                              std::vector<LootOutcome>& out) const {
   if (!f.autoReadRecipes || !_ports.learnFromLoot || !_ports.actor(actorId)) return false;
-  if (!_ports.learnFromLoot(actorId, pile.itemClassId, pile.boundPlayerName)) return false;
-  out.push_back(RecipeLearntFromLoot{actorId, pile.itemClassId});
+  // Reading takes one recipe; a stack of several goes to the bag whole so
+  // that no copy is lost with the pile.
+  if (pile.count > 1) return false;
+  auto events = _ports.learnFromLoot(actorId, pile.itemClassId, pile.boundPlayerName);
+  if (!events) return false;
+  out.push_back(RecipeLearntFromLoot{actorId, pile.itemClassId, std::move(*events)});
   out.push_back(removalOf(pile));
   return true;
 }
@@ -213,6 +217,8 @@ std::vector<SimEventPtr> lootEvents(std::vector<LootOutcome> outcomes) {
       out.push_back(makeEvent(lootGrantedEvent(*grant)));
     } else if (const auto* gone = std::get_if<LootRemoval>(&o)) {
       out.push_back(makeEvent(lootRemovedEvent(*gone)));
+    } else if (auto* learnt = std::get_if<RecipeLearntFromLoot>(&o)) {
+      for (SimEventPtr& e : learnt->events) out.push_back(std::move(e));
     }
   }
   return out;

@@ -46,6 +46,7 @@ struct LootRemoval {
 struct RecipeLearntFromLoot {
   std::string actorId;
   int64_t itemClassId = 0;
+  std::vector<SimEventPtr> events;  // the forge's answer
   bool operator==(const RecipeLearntFromLoot&) const = default;
 };
 using LootOutcome = std::variant<LootGrant, LootRemoval, RecipeLearntFromLoot>;
@@ -56,7 +57,7 @@ LootGrantedEvent lootGrantedEvent(const LootGrant& grant);
 LootRemoval removalOf(const GroundLootSnapshot& pile);
 LootRemovedFromGroundEvent lootRemovedEvent(const LootRemoval& gone);
 // The events of pickup outcomes: each grant and each pile leaving the ground.
-// A recipe learnt from a pile is the forge's to announce.
+// A recipe learnt from a pile brings the forge's own events, in its place.
 std::vector<SimEventPtr> lootEvents(std::vector<LootOutcome> outcomes);
 
 struct LootActorView {
@@ -76,8 +77,10 @@ struct LootAuthorityPorts {
       canAcceptItem;
   // Bag and equipment of a present actor, for planning instance ids.
   std::function<std::optional<ItemActorRef>(const std::string& actorId)> items;
-  // True when the forge learnt the pile's recipe now (new and not bound to another).
-  std::function<bool(const std::string& actorId, int64_t classId, const std::optional<std::string>& boundName)>
+  // The forge's events when it learnt the pile's recipe now (new and not
+  // bound to another); none when the pile is picked up as usual.
+  std::function<std::optional<std::vector<SimEventPtr>>(const std::string& actorId, int64_t classId,
+                                                        const std::optional<std::string>& boundName)>
       learnFromLoot;
   std::function<double()> lootClock;
 };

@@ -14,6 +14,7 @@
 #include "sim/world/world_ports.h"
 
 #include "sim/character_build/build_rule_hooks.h"
+#include "sim/character_build/forge_authority.h"
 #include "sim/combat/combat_state.h"
 #include "sim/combat/death_consequences.h"
 #include "sim/combat/death_marker.h"
@@ -87,18 +88,37 @@ SimEvents StepMonsterRulesFromMonsters::tick(HeadlessDungeonState& state, Combat
 }
 
 
+namespace {
+// The world's loot ports with the forge's codex: known recipes for the
+// filter, and recipes read on pickup.
+items::LootAuthorityPorts lootPortsWithForge(HeadlessDungeonState& state) {
+  items::LootAuthorityPorts p = state.lootAuthorityPorts();
+  p.knownRecipes = [&state](const std::string& id) {
+    const HeadlessActor* a = state.actorState(id);
+    return a ? a->forgeCodex : std::set<int64_t>{};
+  };
+  p.learnFromLoot = [&state](const std::string& id, int64_t classId,
+                             const std::optional<std::string>& bound) -> std::optional<std::vector<SimEventPtr>> {
+    HeadlessActor* a = state.actorState(id);
+    if (!a) return std::nullopt;
+    return ForgeCraftingAuthority::learnFromLoot(*a, classId, bound);
+  };
+  return p;
+}
+}  // namespace
+
 SimEvents StepItemRulesFromItems::apply(const SimIntent& intent, HeadlessDungeonState& state) {
   using items::lootEvents;
   switch (intent.kind()) {
     case SimIntentKind::pickupLoot:
-      return lootEvents(items::LootAuthority(state.lootAuthorityPorts())
-                            .applyPickupLoot(static_cast<const PickupLootIntent&>(intent)));
+      return lootEvents(
+          items::LootAuthority(lootPortsWithForge(state)).applyPickupLoot(static_cast<const PickupLootIntent&>(intent)));
     case SimIntentKind::pickupNearbyLoot:
-      return lootEvents(items::LootAuthority(state.lootAuthorityPorts())
+      return lootEvents(items::LootAuthority(lootPortsWithForge(state))
                             .applyPickupNearby(static_cast<const PickupNearbyLootIntent&>(intent)));
     case SimIntentKind::pullLoot:
       return lootEvents(
-          items::LootAuthority(state.lootAuthorityPorts()).applyPullLoot(static_cast<const PullLootIntent&>(intent)));
+          items::LootAuthority(lootPortsWithForge(state)).applyPullLoot(static_cast<const PullLootIntent&>(intent)));
     case SimIntentKind::openBossChest: {
       const items::LootAuthority loot(state.lootAuthorityPorts());
       return BossChestAuthority::applyOpen(static_cast<const OpenBossChestIntent&>(intent), state, loot);

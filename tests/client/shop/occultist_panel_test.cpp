@@ -1,15 +1,18 @@
-// The occultist's temper views headless: the refusals they foresee, which
-// gear each tab lists, the price rows and the intents, and which view the
-// panel's flags choose.
+// The occultist's views headless: the temper views' refusals, which gear
+// each tab lists, the price rows and the intents; the infuse and unbind
+// views' picks, refusals and intents; and which view the panel's flags
+// choose.
 #include <gtest/gtest.h>
 
 #include "client/shop/shop_panel_world.h"
+#include "components/catalogs/item_import.h"
 #include "components/ui/ingame/ingame_states.h"
 #include "components/ui/shop/occultist_panel.h"
 #include "platform/testing/tester.h"
 #include "platform/ui/focus.h"
 #include "platform/ui/navigator.h"
 #include "sim/items/item_row.h"
+#include "sim/protocol/event_items.h"
 #include "sim/protocol/intent_shop.h"
 
 namespace vorthune::occultist_panel_test {
@@ -131,6 +134,144 @@ TEST(OccultistPanelTest, TemperWinsOverUnbindAndAPlainOpenInfuses) {
   EXPECT_EQ(s.title, "Occultist");
   m.close(GamePanel::occultist);
   EXPECT_EQ(occultistOverlayPanel(m), nullptr);
+}
+
+// A crafted sword (9501) with its unique base (9504), a crafted ring, and
+// two rites: one of Vyre Watch, one of Kemet.
+constexpr const char* kRiteItems = R"({"items":[
+  {"id":9501,"name":"Steel Sword","kind":"weapon","damage":14,"weaponFamily":"sword","group":2},
+  {"id":9504,"name":"Ember Fang","kind":"weapon","damage":16,"weaponFamily":"sword","group":2,"unique":true},
+  {"id":8536,"name":"Soul Shard","kind":"generic","stackSize":1000},
+  {"id":10014,"name":"Kemet Essence","kind":"generic","stackSize":1000},
+  {"id":10017,"name":"Niflheim Essence","kind":"generic","stackSize":1000},
+  {"id":9800,"name":"Rite: Relentless","kind":"scroll","forgeRecipe":{"type":"passive","group":1,"rite":"relentless"}},
+  {"id":9801,"name":"Rite: Splitshot","kind":"scroll",
+   "forgeRecipe":{"type":"passive","group":1,"rite":"splitshot","land":"kemet"}}]})";
+
+struct RiteWorld : shop_test::PanelWorld {
+  explicit RiteWorld(int64_t gold) {
+    ItemImport::ingestJsonString(kRiteItems, false);
+    hero.goldCount = gold;
+    OccultistForgeNews::reportCodex({9800, 9801});
+    hero.bag.addItem(crafted("sword", {}));
+    hero.bag.addItem(crafted("ranked", {9800}));
+    hero.bag.addItem(item(8536, 5));
+    hero.bag.addItem(item(10014, 3));
+    hero.bag.addItem(item(10017, 3));
+    hero.gear.slots[0] = crafted("worn", {9800});
+    bindHero();
+    occultistOverlayStateManager().submit = [this](const SimIntentPtr& i) { sent.push_back(i); };
+  }
+  ~RiteWorld() {
+    unmount();
+    occultistOverlayStateManager().submit = nullptr;
+    OccultistForgeNews::clear();
+  }
+  template <class View>
+  void mount() {
+    t.mount(engine::ui::make<engine::ui::Navigator>(
+        [](engine::ui::BuildContext&) { return engine::ui::V(engine::ui::make<View>()); }));
+    t.pump();
+  }
+  ItemPtr crafted(const std::string& tag, std::vector<int64_t> rites) {
+    ItemPtr i = item(9501);
+    items::CraftedItemData d;
+    d.name = "Ember Edge";
+    d.passives = std::move(rites);
+    i->setCraft(d);
+    i->instanceId = id(tag);
+    return i;
+  }
+  std::string id(const std::string& tag) {
+    auto& s = ids[tag];
+    if (s.empty()) s = items::ItemInstanceIds::generate();
+    return s;
+  }
+  void tapAndPump(const std::string& key) {
+    t.tap(find::byKey(key));
+    t.pump();
+  }
+  std::map<std::string, std::string> ids;
+};
+
+TEST(ForgeRiteLandsTest, TheTabFollowsTheRitesOfTheItem) {
+  ItemImport::ingestJsonString(kRiteItems, false);
+  EXPECT_EQ(forgeRitesOfLand({9800, 9801}, "mainland"), (std::vector<int64_t>{9800}));
+  EXPECT_EQ(forgeLandTabFor({9801}, "mainland"), "kemet");
+  EXPECT_EQ(forgeLandTabFor({9800, 9801}, "kemet"), "kemet");
+  EXPECT_EQ(forgeLandTabFor({}, "niflheim"), "niflheim");
+}
+
+TEST(InfuseViewTest, PickingTheItemRiteAndLookSendsOneIntent) {
+  RiteWorld f(5000);
+  f.mount<ForgeInfuseView>();
+  EXPECT_TRUE(f.t.exists(find::byKey("forge-infuse-item-" + f.id("worn")))) << "equipped crafted gear is listed";
+  EXPECT_TRUE(f.t.exists(find::textContaining("Pick a crafted item.")));
+  f.tapAndPump("forge-infuse-item-" + f.id("sword"));
+  // Relentless belongs on the sword too, so Vyre Watch keeps the tab.
+  EXPECT_TRUE(f.t.exists(find::byKey("forge-rite-9800")));
+  EXPECT_FALSE(f.t.exists(find::byKey("forge-rite-9801")));
+  f.tapAndPump("forge-infuse-land-kemet");
+  ASSERT_TRUE(f.t.exists(find::byKey("forge-rite-9801")));
+  f.tapAndPump("forge-rite-9801");
+  // The first rite asks for the unique base, picked for the player.
+  EXPECT_TRUE(f.t.exists(find::byKey("forge-infuse-look-9504")));
+  EXPECT_TRUE(f.t.exists(find::text("Unique look (sets the unique stats):")));
+  EXPECT_FALSE(f.t.exists(find::byKey("forge-infuse-refusal")))
+      << f.t.textOf(find::byKey("forge-infuse-refusal"));
+  f.shot("occultist_infuse.png");
+  f.tapAndPump("forge-infuse-button");
+  ASSERT_EQ(f.sent.size(), 1u);
+  const auto* in = intentAs<ForgeInfuseIntent>(*f.sent[0]);
+  ASSERT_TRUE(in);
+  EXPECT_EQ(in->itemInstanceId, f.id("sword"));
+  EXPECT_EQ(in->recipeItemId, 9801);
+  EXPECT_EQ(in->uniqueTemplateClassId, 9504);
+
+  // The answer about this item and rite shows under the button.
+  ForgeCraftResultEvent done;
+  done.actorId = "local";
+  done.action = "infuse";
+  done.success = true;
+  done.recipeItemId = 9801;
+  done.itemInstanceId = f.id("sword");
+  done.name = "Ember Edge";
+  OccultistForgeNews::reportResult(done);
+  f.t.pump();
+  EXPECT_EQ(f.t.textOf(find::byKey("forge-infuse-result")), "Ember Edge takes the rite Splitshot");
+}
+
+TEST(InfuseViewTest, ForeseenRefusalsDisableTheButton) {
+  RiteWorld f(4499);
+  f.mount<ForgeInfuseView>();
+  f.tapAndPump("forge-infuse-item-" + f.id("ranked"));
+  // The rite the item carries is listed dimmed with its reason.
+  EXPECT_TRUE(f.t.exists(find::text("The item already has that rite")));
+  f.tapAndPump("forge-infuse-land-kemet");
+  f.tapAndPump("forge-rite-9801");
+  EXPECT_FALSE(f.t.exists(find::byKey("forge-infuse-look-9504"))) << "only a first rite picks a base";
+  EXPECT_EQ(f.t.textOf(find::byKey("forge-infuse-refusal")), "Not enough gold");
+  f.tapAndPump("forge-infuse-button");
+  EXPECT_TRUE(f.sent.empty());
+}
+
+TEST(UnbindViewTest, ListsBagGearWithRitesAndBurnsThePickedOne) {
+  RiteWorld f(10'000'000);
+  f.mount<ForgeUnbindView>();
+  EXPECT_TRUE(f.t.exists(find::byKey("forge-unbind-item-" + f.id("ranked"))));
+  EXPECT_FALSE(f.t.exists(find::byKey("forge-unbind-item-" + f.id("sword")))) << "no rite to burn";
+  EXPECT_FALSE(f.t.exists(find::byKey("forge-unbind-item-" + f.id("worn")))) << "equipped gear stays out";
+  f.tapAndPump("forge-unbind-item-" + f.id("ranked"));
+  f.tapAndPump("forge-unbind-button");
+  EXPECT_TRUE(f.sent.empty()) << "no rite picked yet";
+  f.tapAndPump("forge-unbind-rite-9800");
+  f.shot("occultist_unbind.png");
+  f.tapAndPump("forge-unbind-button");
+  ASSERT_EQ(f.sent.size(), 1u);
+  const auto* in = intentAs<RiteUnbindIntent>(*f.sent[0]);
+  ASSERT_TRUE(in);
+  EXPECT_EQ(in->itemInstanceId, f.id("ranked"));
+  EXPECT_EQ(in->recipeItemId, 9800);
 }
 
 }  // namespace

@@ -36,8 +36,10 @@ class LootAuthorityTest : public test::ItemCatalogueTest, protected test::TestPl
       if (id != "a") return false;
       return canAcceptLootPile(actor(), pile, pending);
     };
-    p.learnFromLoot = [this](const std::string&, int64_t classId, const std::optional<std::string>&) {
-      return learnable.erase(classId) > 0;
+    p.learnFromLoot = [this](const std::string&, int64_t classId,
+                             const std::optional<std::string>&) -> std::optional<std::vector<SimEventPtr>> {
+      if (learnable.erase(classId) == 0) return std::nullopt;
+      return std::vector<SimEventPtr>{};
     };
     p.lootClock = [this] { return now; };
     return LootAuthority(std::move(p));
@@ -165,6 +167,17 @@ TEST_F(LootAuthorityTest, FilterAndRecipesApplyToManualPickup) {
   known = {1005};
   filter.skipKnownRecipes = true;
   EXPECT_TRUE(authority().applyPickupLoot(pickup("L2")).empty());
+
+  // Reading takes one copy: a stack of three enters the bag whole, so no
+  // copy vanishes with the pile, and nothing is learnt.
+  filter.skipKnownRecipes = false;
+  put("L3", 10, 10, 1005, 3);
+  learnable = {1005};
+  auto stack = authority().applyPickupLoot(pickup("L3"));
+  ASSERT_EQ(stack.size(), 2u);
+  ASSERT_TRUE(std::holds_alternative<LootGrant>(stack[0]));
+  EXPECT_EQ(std::get<LootGrant>(stack[0]).count, 3);
+  EXPECT_EQ(learnable, (std::set<int64_t>{1005}));
 }
 
 TEST_F(LootAuthorityTest, PickupNeedsRoomAndReach) {

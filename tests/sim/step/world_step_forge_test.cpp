@@ -16,6 +16,7 @@
 #include "sim/items/weapon_sheet_regions.h"
 #include "sim/npcs/npc_authority.h"
 #include "sim/protocol/event_items.h"
+#include "sim/protocol/intent_items.h"
 #include "sim/step/headless_world_sim_harness.h"
 #include "sim/step/world_step_rules.h"
 
@@ -185,6 +186,82 @@ TEST_F(ForgeStepTest, TemperingAndASigilThroughTheStep) {
   EXPECT_EQ(bound->rite, "sigilBinding");
   ASSERT_EQ(actor().inventory.size(), 1u);
   EXPECT_EQ(actor().inventory[0].itemClassId, sigil);
+}
+
+// The shipped rite goes onto forged gear at Morwen's, through the step.
+TEST_F(ForgeStepTest, TheShippedRiteIsInfusedAtTheOccultist) {
+  const NpcCatalogEntry* morwen = NpcCatalog::byId("occultist_vyre_watch");
+  const TileXY at = morwen->spawnTile();
+  HeadlessActor& a = world.add("o", morwen->floorId, at.x + 1, at.y);
+  a.gold = 5000;
+  a.npcAccessRemaining.set(morwen->id, NpcAuthority::kGrantSeconds);
+  a.forgeCodex = {10200};
+  ASSERT_EQ(ForgeCrafting::riteCategory(10200), RiteCategory::defensive);
+  const ForgeCraftClass& helmet = *ForgeCraftClass::byKey("helmet");
+  const int64_t templateId = ForgeCrafting::templatesFor(helmet, 1).front();
+  items::CraftedItemData craft;
+  craft.name = "Ember Helm";
+  a.inventory.push_back(HeadlessInventoryEntry::instantiate(templateId, {.count = 1, .craft = craft}));
+  const std::string helm = *a.inventory.back().itemInstanceId;
+  const ForgeCost cost = ForgeCrafting::infusionCostFor(craft, templateId);
+  for (const auto& [id, n] : cost.items())
+    a.inventory.push_back(HeadlessInventoryEntry::instantiate(id, {.count = n}));
+  const std::vector<int64_t> looks = ForgeCrafting::uniqueLooksFor(templateId, craft);
+
+  ForgeInfuseIntent in;
+  in.actorId = "o";
+  in.itemInstanceId = helm;
+  in.recipeItemId = 10200;
+  in.uniqueTemplateClassId = looks.empty() ? 0 : looks.front();
+  const auto result = test::first<ForgeCraftResultEvent>(harness.submit(makeIntent(in)));
+  ASSERT_TRUE(result);
+  EXPECT_TRUE(result->success) << result->reason.value_or("");
+  EXPECT_EQ(a.gold, 5000 - cost.gold);
+  ASSERT_EQ(a.inventory.size(), 1u) << "the cost is spent whole";
+  EXPECT_EQ(a.inventory[0].craft->passives, (std::vector<int64_t>{10200}));
+}
+
+// Every life ring of the fusion chain ships as a timed ring.
+TEST_F(ForgeStepTest, TheLifeRingChainShips) {
+  for (int64_t id : {523, 9657, 9658, 9329, 9674}) {
+    const ItemBalanceEntry* e = ItemBalanceData::entryFor(id);
+    ASSERT_TRUE(e) << id;
+    EXPECT_EQ(e->kind, ItemKind::ring) << id;
+    EXPECT_GT(e->wearDurationSeconds, 0) << id;
+  }
+  for (int64_t id : {523, 9657, 9658, 9329}) EXPECT_TRUE(HolyForgeRecipes::ringFusionFor(id)) << id;
+}
+
+// With automatic reading on, a single pattern picked up is learned and
+// leaves the ground; a known one then enters the bag as an item.
+TEST_F(ForgeStepTest, APatternPickedUpIsReadIntoTheCodex) {
+  actor().lootFilter.autoReadRecipes = true;
+  const auto lay = [&] {
+    items::GroundLootSnapshot p;
+    p.floorId = 100;
+    p.tileX = 88;
+    p.tileY = 93;
+    p.itemClassId = 10100;  // Novice Sword Pattern
+    p.lootKey = world.w->nextLootKey();
+    world.w->placeLoot(p);
+  };
+  PickupLootIntent pick;
+  pick.actorId = "a";
+  pick.tileX = 88;
+  pick.tileY = 93;
+  lay();
+  const SimEvents read = harness.submit(makeIntent(pick));
+  const auto codex = test::first<ForgeCodexEvent>(read);
+  ASSERT_TRUE(codex);
+  EXPECT_EQ(codex->learnedRecipeId, 10100);
+  EXPECT_EQ(actor().forgeCodex, (std::set<int64_t>{10100}));
+  EXPECT_TRUE(actor().inventory.empty());
+  EXPECT_TRUE(world.w->lootOnFloor(100).empty());
+
+  lay();
+  const SimEvents again = harness.submit(makeIntent(pick));
+  EXPECT_FALSE(test::first<ForgeCodexEvent>(again));
+  EXPECT_TRUE(test::first<LootGrantedEvent>(again)) << "known: picked up as an item";
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The dispatch rows of items: loot on the ground and in the bag, gear, boss chests, the forge and
 // salvage.
 #include "components/game/sim/bridge_rows.h"
+#include "components/ui/shop/occultist_panel.h"
 
 namespace vorthune {
 
@@ -154,6 +155,7 @@ void GameWorldSimBridge::applyRow<ForgeCodexEvent>(const SimEvent& ev) {
   const auto& e = static_cast<const ForgeCodexEvent&>(ev);
   if (!isLocalActor(e.actorId)) return;
   if (c) c->learnForgeRecipes(e.recipeIds);
+  OccultistForgeNews::reportCodex(e.recipeIds);
   if (ui) ui->notifyCodex();
   notifyUI();
 }

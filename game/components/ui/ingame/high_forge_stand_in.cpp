@@ -4,6 +4,7 @@
 #include "components/ui/ingame/hud_widgets.h"
 #include "components/ui/ingame/ingame_states.h"
 #include "components/ui/ingame/top_overlay.h"
+#include "components/ui/shop/occultist_panel.h"
 #include "l10n/l10n.h"
 #include "platform/ui/kit.h"
 #include "platform/ui/layout.h"
@@ -95,6 +96,8 @@ std::string applyHighForgeResult(const ForgeCraftResultEvent& e) {
   auto& state = highForgeOverlayStateManager();
   state.lastCraftResult = text;
   state.notifyListeners();
+  // The occultist's views show the answers about their own item.
+  OccultistForgeNews::reportResult(e);
   return text;
 }
 
