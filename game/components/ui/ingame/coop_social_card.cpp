@@ -224,42 +224,42 @@ V CoopSocialCardState::build(BuildContext&) {
     rows.push_back(keyed("social-leaderboard",
                          leaderboardTab(online ? LeaderboardSource::global : LeaderboardSource::device)));
   } else {
-  rows.push_back(friendsSection());
-  rows.push_back(sizedBox(0, 12));
-  rows.push_back(gameUiText("Co-op", true, cardStyle(14, 700, kGold)));
-  rows.push_back(sizedBox(0, 6));
-  const std::string code = _ownCode.value_or("");
-  rows.push_back(_line("social-own-code", L10n::render("Your friend code") + ": " + (code.empty() ? "\u2026" : code),
-                       kText));
-  rows.push_back(sizedBox(0, 6));
-  // The room is named after the own code, so hosting waits until it is known.
-  rows.push_back(keyed("social-coop-host",
-                       filledButton(L10n::render("Host"), idle && !code.empty() ? GameSfx::withClick([this, code] {
-                         (void)_open(CoopRole::host, code);
-                       })
-                                                                               : nullptr)));
-  rows.push_back(sizedBox(0, 8));
-  TextFieldOptions roomField;
-  roomField.label = L10n::render("Room code");
-  rows.push_back(row({expanded(keyed("social-room-code", textField(&_room, roomField))), sizedBox(8, 0),
-                      button("social-coop-join", "Join",
-                             [this] { (void)_open(CoopRole::guest, normalizeFriendCode(_room.text())); })},
-                     {MainAxisAlignment::start, CrossAxisAlignment::end}));
-  if (_coopError) rows.push_back(_line("social-coop-error", *_coopError, kError));
-  rows.push_back(sizedBox(0, 12));
-  TextFieldOptions friendField;
-  friendField.label = L10n::render("Friend code");
-  rows.push_back(row({expanded(keyed("social-friend-code", textField(&_friend, friendField))), sizedBox(8, 0),
-                      button("social-add-friend", "Add friend", [this] { (void)_addFriend(); })},
-                     {MainAxisAlignment::start, CrossAxisAlignment::end}));
-  if (_friendResult) rows.push_back(_line("social-friend-result", *_friendResult, kText));
-  const auto& presenceError = coopSocialPorts().presenceError;
-  if (std::optional<std::string> e = presenceError ? presenceError() : std::nullopt) {
+    rows.push_back(friendsSection());
+    rows.push_back(sizedBox(0, 12));
+    rows.push_back(gameUiText("Co-op", true, cardStyle(14, 700, kGold)));
+    rows.push_back(sizedBox(0, 6));
+    const std::string code = _ownCode.value_or("");
+    rows.push_back(_line("social-own-code", L10n::render("Your friend code") + ": " + (code.empty() ? "\u2026" : code),
+                         kText));
+    rows.push_back(sizedBox(0, 6));
+    // The room is named after the own code, so hosting waits until it is known.
+    rows.push_back(keyed("social-coop-host",
+                         filledButton(L10n::render("Host"), idle && !code.empty() ? GameSfx::withClick([this, code] {
+                           (void)_open(CoopRole::host, code);
+                         })
+                                                                                 : nullptr)));
     rows.push_back(sizedBox(0, 8));
-    rows.push_back(_line("social-presence-error", *e, kError));
+    TextFieldOptions roomField;
+    roomField.label = L10n::render("Room code");
+    rows.push_back(row({expanded(keyed("social-room-code", textField(&_room, roomField))), sizedBox(8, 0),
+                        button("social-coop-join", "Join",
+                               [this] { (void)_open(CoopRole::guest, normalizeFriendCode(_room.text())); })},
+                       {MainAxisAlignment::start, CrossAxisAlignment::end}));
+    if (_coopError) rows.push_back(_line("social-coop-error", *_coopError, kError));
+    rows.push_back(sizedBox(0, 12));
+    TextFieldOptions friendField;
+    friendField.label = L10n::render("Friend code");
+    rows.push_back(row({expanded(keyed("social-friend-code", textField(&_friend, friendField))), sizedBox(8, 0),
+                        button("social-add-friend", "Add friend", [this] { (void)_addFriend(); })},
+                       {MainAxisAlignment::start, CrossAxisAlignment::end}));
+    if (_friendResult) rows.push_back(_line("social-friend-result", *_friendResult, kText));
+    const auto& presenceError = coopSocialPorts().presenceError;
+    if (std::optional<std::string> e = presenceError ? presenceError() : std::nullopt) {
+      rows.push_back(sizedBox(0, 8));
+      rows.push_back(_line("social-presence-error", *e, kError));
+    }
   }
-  }
-  head.push_back(sizedBox(0, 520, scrollView(column(std::move(rows), {MainAxisAlignment::start,
+  head.push_back(sizedBox(0, 400, scrollView(column(std::move(rows), {MainAxisAlignment::start,
                                                                       CrossAxisAlignment::stretch, MainAxisSize::min}))));
   head.push_back(sizedBox(0, 12));
   head.push_back(keyed("panel-close", filledButton(L10n::render("Close"), close)));

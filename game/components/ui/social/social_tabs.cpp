@@ -43,6 +43,10 @@ V tabLine(const std::string& key, const std::string& text, Color color = kTabTex
 
 V tabHeading(const std::string& text) { return gameUiText(text, true, socialTabStyle(14, 700, kTabGold)); }
 
+V fixedWidth(double width, V child) {
+  return constrainedBox(Constraints{width, width, 0, kInfinity}, std::move(child));
+}
+
 V tabColumn(std::vector<V> rows) {
   return column(std::move(rows), {MainAxisAlignment::start, CrossAxisAlignment::stretch, MainAxisSize::min});
 }
@@ -101,8 +105,9 @@ std::vector<FriendRowModel> friendRows(const std::vector<FriendEntry>& list, con
 
 V friendsSection() {
   FriendSocialService& service = friendSocialService();
-  auto sources = std::make_shared<MergedListenable>(std::vector<Listenable*>{&service, &service.repository()});
-  return listenableBuilder(sources.get(), [sources, &service](BuildContext&) -> V {
+  // One for the process: the builder keeps listening to the same object.
+  static MergedListenable sources(std::vector<Listenable*>{&service, &service.repository()});
+  return listenableBuilder(&sources, [&service](BuildContext&) -> V {
     FriendsRepository& repo = service.repository();
     repo.ensureLoaded();
     std::vector<V> rows;
@@ -369,20 +374,30 @@ class LeaderboardTabState : public ViewState<LeaderboardTabView> {
  public:
   void initState() override {
     LeaderboardService::Deps deps;
-    WorldEntryServices& entry = worldEntryServicesFor(context(), nullptr);
-    if (SaveRepository* saves = entry.saves)
-      deps.loadDeviceCandidates = [saves] { return loadDeviceLeaderboardCandidates(*saves); };
-    AccountSession* account = entry.account;
+    // A game screen without the shell's services (a test host) ranks nothing.
+    WorldEntryServices* entry = nullptr;
+    try {
+      entry = &worldEntryServicesFor(context(), nullptr);
+    } catch (const std::exception&) {
+    }
+    SaveRepository* saves = entry ? entry->saves : nullptr;
+    if (saves) deps.loadDeviceCandidates = [saves] { return loadDeviceLeaderboardCandidates(*saves); };
+    AccountSession* account = nullptr;
+    try {
+      if (entry) account = &entry->accountSession();
+    } catch (const std::exception&) {  // this build has no account client
+    }
     deps.signedIn = [account] { return account && account->isSignedIn(); };
-    deps.fetchGlobal = [account](LeaderboardQuery q) { return account->fetchLeaderboard(std::move(q)); };
+    if (account) deps.fetchGlobal = [account](LeaderboardQuery q) { return account->fetchLeaderboard(std::move(q)); };
     deps.nowUtcMicros = [] {
       return std::chrono::duration_cast<std::chrono::microseconds>(
                  std::chrono::system_clock::now().time_since_epoch())
           .count();
     };
     _service = std::make_unique<LeaderboardService>(view().source, std::move(deps));
-    _listener = _service->addListener([this] { setState(); });
+    // The first load starts before the view listens: no rebuild while mounting.
     _service->refresh();
+    _listener = _service->addListener([this] { setState(); });
   }
   void dispose() override {
     _service->removeListener(_listener);
@@ -416,12 +431,12 @@ class LeaderboardTabState : public ViewState<LeaderboardTabView> {
                               : cat == LeaderboardCategory::pvpKillsWeek ? "Kills"
                                                                           : "Gold";
     auto cellsOf = [level](V rank, V name, V grand, V rebirths, V value) {
-      std::vector<V> cells{sizedBox(36, 0, std::move(rank)), expanded(std::move(name))};
+      std::vector<V> cells{fixedWidth(36, std::move(rank)), expanded(std::move(name))};
       if (level) {
-        cells.push_back(sizedBox(40, 0, std::move(grand)));
-        cells.push_back(sizedBox(64, 0, std::move(rebirths)));
+        cells.push_back(fixedWidth(40, std::move(grand)));
+        cells.push_back(fixedWidth(64, std::move(rebirths)));
       }
-      cells.push_back(sizedBox(90, 0, std::move(value)));
+      cells.push_back(fixedWidth(90, std::move(value)));
       return row(std::move(cells), {MainAxisAlignment::start, CrossAxisAlignment::center});
     };
     rows.push_back(cellsOf(tabLine("", "#", kTabDim), tabLine("", L10n::render("Character"), kTabDim),
