@@ -116,3 +116,15 @@ TEST(SocialTabsTest, FoundingChecksTheNameFirstAndBoardTextsFollowTheCategory) {
   q.category = LeaderboardCategory::wealth;
   EXPECT_EQ(leaderboardEmptyText(q), "Nobody holds any gold yet.");
 }
+
+TEST(SocialTabsTest, GuildChatShowsTheNewestThirtyGuildLinesOnly) {
+  std::deque<ChatMessage> log;
+  log.push_back({.channel = ChatChannelType::say, .text = "hi", .senderName = "Ann"});
+  for (int i = 0; i < 31; ++i)
+    log.push_back({.channel = ChatChannelType::guild, .text = "m" + std::to_string(i), .senderName = "Bo"});
+  const auto lines = guildChatLines(log);
+  ASSERT_EQ(lines.size(), 30u);
+  EXPECT_EQ(lines.front(), "Bo: m1");
+  EXPECT_EQ(lines.back(), "Bo: m30");
+  EXPECT_TRUE(guildChatLines({}).empty());
+}

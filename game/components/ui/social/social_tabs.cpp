@@ -9,6 +9,7 @@
 #include "components/ui/game_ui_text.h"
 #include "components/ui/ingame/hud_widgets.h"
 #include "components/ui/social/friend_social_service.h"
+#include "core/ascii_text.h"
 #include "l10n/l10n.h"
 #include "net/account/account_session.h"
 #include "platform/ui/editable_text.h"
@@ -214,6 +215,15 @@ std::optional<std::string> guildFoundError(const std::string& name, const std::s
   return std::nullopt;
 }
 
+std::vector<std::string> guildChatLines(const std::deque<ChatMessage>& log) {
+  constexpr size_t kShown = 30;
+  std::vector<std::string> lines;
+  for (const ChatMessage& m : log)
+    if (m.channel == ChatChannelType::guild) lines.push_back(m.senderName + ": " + m.text);
+  if (lines.size() > kShown) lines.erase(lines.begin(), lines.end() - kShown);
+  return lines;
+}
+
 namespace {
 
 class GuildTabView : public StatefulView {
@@ -227,12 +237,16 @@ class GuildTabState : public ViewState<GuildTabView> {
  public:
   void initState() override {
     _listener = guildState().addListener([this] { setState(); });
+    _chatListener = chatState().addListener([this] { setState(); });
     if (!view().available) return;
     guildState().requestState();
     guildState().requestIsle();
     guildState().requestList();
   }
-  void dispose() override { guildState().removeListener(_listener); }
+  void dispose() override {
+    guildState().removeListener(_listener);
+    chatState().removeListener(_chatListener);
+  }
 
   V build(BuildContext&) override {
     GuildState& g = guildState();
@@ -312,6 +326,23 @@ class GuildTabState : public ViewState<GuildTabView> {
       rows.push_back(keyed("guild-member-" + id, row(std::move(cells), {MainAxisAlignment::start, CrossAxisAlignment::center})));
     }
     rows.push_back(sizedBox(0, 8));
+    rows.push_back(tabHeading("Guild chat"));
+    const std::vector<std::string> chat = guildChatLines(chatState().messages());
+    if (chat.empty()) rows.push_back(tabLine("guild-chat-empty", L10n::render("No guild messages yet."), kTabDim));
+    for (const std::string& l : chat) rows.push_back(tabLine("guild-chat-line", l));
+    TextFieldOptions message;
+    message.label = L10n::render("Message your guild");
+    message.maxLength = 255;
+    rows.push_back(row({expanded(keyed("guild-chat-field", textField(&_chat, message))), sizedBox(6, 0),
+                        tabButton("guild-chat-send", L10n::render("Send"),
+                                  [this] {
+                                    const std::string text(ascii_text::trimBlanks(_chat.text()));
+                                    if (text.empty()) return;
+                                    chatState().sendRaw("/g " + text);
+                                    _chat.clear();
+                                  })},
+                       {MainAxisAlignment::start, CrossAxisAlignment::end}));
+    rows.push_back(sizedBox(0, 8));
     std::vector<V> actions;
     if (m.showLeave) actions.push_back(tabButton("guild-leave", L10n::render("Leave guild"), [] { guildState().leave(); }));
     if (m.showDisband) {
@@ -328,8 +359,8 @@ class GuildTabState : public ViewState<GuildTabView> {
   }
 
  private:
-  ListenerId _listener = 0;
-  TextEditingController _name, _tag, _invite;
+  ListenerId _listener = 0, _chatListener = 0;
+  TextEditingController _name, _tag, _invite, _chat;
   std::optional<std::string> _foundError;
   bool _disbandArmed = false;
 };

@@ -2,10 +2,12 @@
 // The social panel's tabs beside the co-op card: the friends list with its
 // requests, the guild page and the leaderboard. Each draws its client state
 // and redraws when it notifies; the view models are pure so tests read them.
+#include <deque>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "components/ui/ingame/chat_state.h"
 #include "components/ui/social/guild_state.h"
 #include "components/ui/social/leaderboard_service.h"
 #include "platform/ui/element.h"
@@ -47,6 +49,8 @@ struct GuildPageModel {
 GuildPageModel guildPageModel(const GuildState& g, bool available);
 // The found card's check: the error to show, else none and the canonical forms.
 std::optional<std::string> guildFoundError(const std::string& name, const std::string& tag);
+// The guild chat card's lines: "Name: text" of the newest 30 guild lines.
+std::vector<std::string> guildChatLines(const std::deque<ChatMessage>& log);
 engine::ui::V guildTab(bool available);
 
 // ---- leaderboard
