@@ -36,6 +36,8 @@
 #include "platform/runtime/asset_bundle.h"
 #include "platform/runtime/frame_pacing.h"
 #include "sim/day_night_cycle.h"
+#include "sim/social/content_filter.h"
+#include "components/ui/social/friend_social_service.h"
 #include "platform/runtime/future.h"
 #include "platform/ui/ui_root.h"
 #include "utils/app_visibility.h"
@@ -137,6 +139,10 @@ engine::Future<void> main() {
       setSelectedClusterOrigin(std::move(origin));
     };
     account->service().onSignedOut = [] { setSelectedClusterOrigin(std::nullopt); };
+    // The chat hides blocked players' lines and refuses whispers to them.
+    account->service().onBlockedNamesChanged = [](const std::vector<std::string>& names) {
+      chatSafety().replaceBlocked(names);
+    };
     // Presence and co-op rooms reach the relay with this session's token; a
     // refusal as unauthorized is a revoked login.
     std::weak_ptr<AccountServiceShellSession> weak = account;
@@ -153,6 +159,8 @@ engine::Future<void> main() {
   bindInGameAccountWalletToAuth(accountSession(), services);
   // 8. Touching it creates it and starts reading its host.
   wireSimSessionToClient(simSession(), *services->worldEntry);
+  // The friends service takes the session's social answers from the start.
+  (void)friendSocialService();
   // 9.
   appVisibility().attach();
   // 10.

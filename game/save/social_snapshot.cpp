@@ -22,6 +22,93 @@ FriendRequestStatus friendRequestStatusFromWire(std::string_view s) {
   return FriendRequestStatus::pending;
 }
 
+namespace {
+
+// A text member: missing or null reads "", anything but text fails.
+std::string optionalText(const boost::json::object& o, const char* key, const char* what) {
+  const auto* v = o.if_contains(key);
+  if (!v || v->is_null()) return {};
+  if (!v->is_string()) throw SocialJsonTypeError(std::string(what) + " \"" + key + "\" is not text");
+  return std::string(v->get_string());
+}
+
+std::string requiredText(const boost::json::object& o, const char* key, const char* what) {
+  const auto* v = o.if_contains(key);
+  if (!v || !v->is_string()) throw SocialJsonTypeError(std::string(what) + " needs text \"" + key + "\"");
+  return std::string(v->get_string());
+}
+
+// Any number, its fraction dropped; missing or null reads none.
+std::optional<int64_t> optionalNumber(const boost::json::object& o, const char* key, const char* what) {
+  const auto* v = o.if_contains(key);
+  if (!v || v->is_null()) return std::nullopt;
+  if (v->is_int64()) return v->get_int64();
+  if (v->is_uint64()) return int64_t(std::min<uint64_t>(v->get_uint64(), uint64_t(INT64_MAX)));
+  if (v->is_double()) {
+    const double d = v->get_double();
+    // Out of range (or not a number) would be undefined to convert.
+    if (!(d > -9.2e18 && d < 9.2e18)) throw SocialJsonTypeError(std::string(what) + " \"" + key + "\" is out of range");
+    return int64_t(d);
+  }
+  throw SocialJsonTypeError(std::string(what) + " \"" + key + "\" is not a number");
+}
+
+template <class Row>
+std::vector<Row> rowsOf(const boost::json::object& o, const char* key) {
+  std::vector<Row> rows;
+  const auto* v = o.if_contains(key);
+  if (!v || v->is_null()) return rows;
+  if (!v->is_array()) throw SocialJsonTypeError(std::string("social snapshot \"") + key + "\" is not a list");
+  for (const auto& entry : v->get_array())
+    if (entry.is_object()) rows.push_back(Row::fromJson(entry.get_object()));
+  return rows;
+}
+
+}  // namespace
+
+FriendRequest FriendRequest::fromJson(const boost::json::object& o) {
+  FriendRequest r;
+  r.id = requiredText(o, "id", "friend request");
+  r.fromAccountId = requiredText(o, "fromAccountId", "friend request");
+  r.toAccountId = requiredText(o, "toAccountId", "friend request");
+  r.fromDisplayName = optionalText(o, "fromDisplayName", "friend request");
+  r.toDisplayName = optionalText(o, "toDisplayName", "friend request");
+  r.fromFriendCode = optionalText(o, "fromFriendCode", "friend request");
+  const auto* st = o.if_contains("status");
+  r.status = friendRequestStatusFromWire(st && st->is_string() ? std::string_view(st->get_string()) : "");
+  r.createdAtMs = optionalNumber(o, "createdAtMs", "friend request").value_or(0);
+  r.respondedAtMs = optionalNumber(o, "respondedAtMs", "friend request");
+  return r;
+}
+
+SocialFriend SocialFriend::fromJson(const boost::json::object& o) {
+  SocialFriend f;
+  const auto* account = o.if_contains("accountId");
+  f.accountId = optionalText(o, account && !account->is_null() ? "accountId" : "id", "social friend");
+  f.displayName = optionalText(o, "displayName", "social friend");
+  f.friendCode = optionalText(o, "friendCode", "social friend");
+  f.addedAtMs = optionalNumber(o, "addedAtMs", "social friend").value_or(0);
+  const auto* src = o.if_contains("source");
+  const std::string_view source = src && src->is_string() ? std::string_view(src->get_string()) : "";
+  f.source = source == "relay"            ? SocialFriendSource::relay
+             : source == "legacyNameOnly" ? SocialFriendSource::legacyNameOnly
+                                          : SocialFriendSource::mmo;
+  return f;
+}
+
+SocialSnapshot SocialSnapshot::fromJson(const boost::json::object& o) {
+  SocialSnapshot s;
+  s.incoming = rowsOf<FriendRequest>(o, "incoming");
+  s.outgoing = rowsOf<FriendRequest>(o, "outgoing");
+  s.friends = rowsOf<SocialFriend>(o, "friends");
+  if (const auto* v = o.if_contains("onlineAccountIds"); v && !v->is_null()) {
+    if (!v->is_array()) throw SocialJsonTypeError("social snapshot \"onlineAccountIds\" is not a list");
+    for (const auto& id : v->get_array())
+      if (id.is_string()) s.onlineAccountIds.insert(std::string(id.get_string()));
+  }
+  return s;
+}
+
 boost::json::object FriendRequest::toJson() const {
   boost::json::object o;
   o["id"] = id;

@@ -16,6 +16,11 @@ namespace vorthune {
 enum class FriendRequestStatus : uint8_t { pending, accepted, declined, cancelled };
 enum class SocialFriendSource : uint8_t { mmo, relay, legacyNameOnly };
 
+// A reading that found a member of the wrong kind.
+struct SocialJsonTypeError : std::invalid_argument {
+  using std::invalid_argument::invalid_argument;
+};
+
 struct FriendRequest {
   std::string id;
   std::string fromAccountId;
@@ -27,6 +32,9 @@ struct FriendRequest {
   int64_t createdAtMs = 0;
   std::optional<int64_t> respondedAtMs;
   bool operator==(const FriendRequest&) const = default;
+  // "id", "fromAccountId" and "toAccountId" required; a status other than
+  // the three settled words is pending. Throws SocialJsonTypeError.
+  static FriendRequest fromJson(const boost::json::object& o);
   boost::json::object toJson() const;
 };
 
@@ -37,12 +45,10 @@ struct SocialFriend {
   int64_t addedAtMs = 0;
   SocialFriendSource source = SocialFriendSource::mmo;
   bool operator==(const SocialFriend&) const = default;
+  // The account id under "accountId", else "id"; a source other than
+  // "relay" or "legacyNameOnly" is mmo. Throws SocialJsonTypeError.
+  static SocialFriend fromJson(const boost::json::object& o);
   boost::json::object toJson() const;
-};
-
-// A reading that found a member of the wrong kind.
-struct SocialJsonTypeError : std::invalid_argument {
-  using std::invalid_argument::invalid_argument;
 };
 
 // One entry of the device's own friends list: an account friend (id = the
@@ -68,6 +74,10 @@ struct SocialSnapshot {
   std::vector<FriendRequest> outgoing;
   std::vector<SocialFriend> friends;  // by display name, code-unit order
   std::set<std::string> onlineAccountIds;
+  // A list key that is not an array fails the whole reading; entries that
+  // are not objects are skipped. Throws SocialJsonTypeError.
+  static SocialSnapshot fromJson(const boost::json::object& o);
+  bool operator==(const SocialSnapshot&) const = default;
   boost::json::object toJson() const;
   bool isOnline(const std::string& accountId) const { return onlineAccountIds.count(accountId) > 0; }
   int64_t pendingIncomingCount() const;

@@ -223,6 +223,7 @@ engine::Future<void> AccountSession::clearLocalSession(bool clearClientState, bo
   isAdmin = false;
   lastAdminRoleCheckAt.reset();
   blockedNames.clear();
+  if (onBlockedNamesChanged) onBlockedNamesChanged(blockedNames);
   if (onSignedOut) onSignedOut();
   co_await _persistAuth();
   if (clearClientState && clearAccountBoundClientState) co_await clearAccountBoundClientState();

@@ -191,4 +191,9 @@ bool ChatSafety::blocks(std::string_view name) const {
   return !key.empty() && std::binary_search(_blocked.begin(), _blocked.end(), key);
 }
 
+ChatSafety& chatSafety() {
+  static ChatSafety safety;
+  return safety;
+}
+
 }  // namespace vorthune

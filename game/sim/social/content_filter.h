@@ -77,5 +77,8 @@ class ChatSafety {
  private:
   std::vector<std::string> _blocked;  // sorted
 };
+// The signed-in account's list, refilled with its compliance record and
+// emptied on sign-out; the chat reads it.
+ChatSafety& chatSafety();
 
 }  // namespace vorthune

@@ -160,4 +160,32 @@ TEST(CoopSocialCard, AddFriendShowsTheAnswerAndPresenceErrorsFollowTheService) {
   EXPECT_FALSE(h.t.exists(find::byKey("social-presence-error")));
 }
 
+TEST(CoopSocialCard, TabsShowTheFriendsTheGuildAndTheBoardOfThisDevice) {
+  CardHost h;
+  h.openCard();
+  auto dir = std::filesystem::path(VORTHUNE_BUILD_DIR) / "screenshots";
+  std::filesystem::create_directories(dir);
+  EXPECT_TRUE(h.t.exists(find::text("Friends - Co-op - O")));
+  EXPECT_TRUE(h.t.exists(find::byKey("social-friends")));
+
+  // Solo play keeps no guilds: the page says so and asks nothing.
+  h.t.tap(find::byKey("social-tab-guild"));
+  h.t.pumpAndSettle();
+  EXPECT_TRUE(h.t.exists(find::byKey("guild-online-only")));
+  EXPECT_TRUE(h.t.exists(find::text("Guild")));
+  EXPECT_TRUE(h.t.screenshot((dir / "ingame_social_guild.png").string()));
+
+  h.t.tap(find::byKey("social-tab-leaderboard"));
+  h.t.pumpAndSettle();
+  EXPECT_TRUE(h.t.exists(find::byKey("social-leaderboard")));
+  EXPECT_TRUE(h.t.exists(find::byKey("leaderboard-category-wealth")));
+  EXPECT_TRUE(h.t.screenshot((dir / "ingame_social_leaderboard.png").string()));
+
+  // Back on Friends the co-op controls are where they were.
+  h.t.tap(find::byKey("social-tab-friends"));
+  h.t.pumpAndSettle();
+  EXPECT_TRUE(h.t.exists(find::byKey("social-coop-host")));
+  EXPECT_TRUE(h.t.screenshot((dir / "ingame_social_friends.png").string()));
+}
+
 }  // namespace

@@ -167,7 +167,7 @@ std::span<const GameWorldSimBridge::Row> GameWorldSimBridge::socialRows() {
       {GuildIsleStateEvent::kKind, &GameWorldSimBridge::applyRow<GuildIsleStateEvent>},
       {GuildStateEvent::kKind, &GameWorldSimBridge::applyRow<GuildIsleStateEvent>},
       {GuildInviteReceivedEvent::kKind, &GameWorldSimBridge::applyRow<GuildInviteReceivedEvent>},
-      {GuildRejectedEvent::kKind, &GameWorldSimBridge::bannerUiState},
+      {GuildRejectedEvent::kKind, &GameWorldSimBridge::applyRow<GuildInviteReceivedEvent>},
       {PartyActionRejectedEvent::kKind, &GameWorldSimBridge::bannerUiState},
       {PartyUpdatedEvent::kKind, &GameWorldSimBridge::applyRow<PartyUpdatedEvent>},
       {ActivitySummonRejectedEvent::kKind, &GameWorldSimBridge::applyRow<ActivitySummonRejectedEvent>},

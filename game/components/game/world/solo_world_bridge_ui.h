@@ -106,6 +106,7 @@
 #include "sim/walk_speed.h"
 #include "platform/runtime/frame_pacing.h"
 #include "components/ui/ingame/boss_chest_state.h"
+#include "components/ui/social/guild_state.h"
 #include "components/ui/social/party_states.h"
 #include "components/ui/social/player_inspect.h"
 
@@ -263,6 +264,7 @@ class SoloWorld::SoloUi final : public BridgeUi {
     }
     // The party, its invites and the teleport requests of other players.
     if (auto text = applyPartySocialEvent(ev)) return text;
+    if (auto text = applyGuildEvent(ev)) return text;
     if (ev.kind() == PlayerInspectedEvent::kKind)
       playerInspectState().apply(static_cast<const PlayerInspectedEvent&>(ev));
     return std::nullopt;

@@ -31,6 +31,7 @@
 #include "sim/world_sales.h"
 #include "sim/protocol/event_quest.h"
 #include "sim/protocol/intent_movement.h"
+#include "components/ui/social/guild_state.h"
 #include "components/ui/travel/ship_voyage_panel.h"
 #include "sim/protocol/intent_quest.h"
 #include "sim/quests/dialogue_catalog.h"
@@ -355,7 +356,8 @@ void SoloWorld::wireNpcCard() {
   ShipVoyagePorts& ship = shipVoyagePorts();
   ship.gold = [this] { return _hero ? _hero->gold : int64_t(0); };
   ship.hasFlag = [this](std::string_view f) { return _hero && _hero->storyFlags.isTrue(std::string(f)); };
-  ship.mayVisitGuildIsle = [] { return false; };  // no guild holds the isle without the guild rules
+  // Only the guild that holds Crown Isle this week may sail there.
+  ship.mayVisitGuildIsle = [] { return guildState().holdsIsle(); };
   ship.sail = [this](const std::string& landId) {
     if (!_runtime) return false;
     _runtime->submitIntent(makeIntent(SailShipIntent{.actorId = "local", .landId = landId}));

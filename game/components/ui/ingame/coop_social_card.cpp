@@ -7,15 +7,19 @@
 #include "components/ui/game_ui_text.h"
 #include "components/ui/ingame/hud_widgets.h"
 #include "components/ui/ingame/leave_game_scope.h"
+#include "components/ui/shell_services.h"
+#include "components/ui/social/social_tabs.h"
 #include "core/error_text.h"
 #include "l10n/l10n.h"
 #include "net/client/coop_session.h"
 #include "net/client/net_session.h"
+#include "net/client/sim_session.h"
 #include "platform/store/preferences.h"
 #include "platform/ui/editable_text.h"
 #include "platform/ui/kit.h"
 #include "platform/ui/layout.h"
 #include "platform/ui/pointer_events.h"
+#include "platform/ui/scroll.h"
 #include "platform/ui/text.h"
 
 namespace vorthune {
@@ -95,6 +99,7 @@ class CoopSocialCardState : public ViewState<CoopSocialCard> {
 
   std::optional<std::string> _ownCode;
   std::optional<std::string> _coopError, _friendResult;
+  SocialTab _tab = SocialTab::friends;
   bool _busy = false;
   TextEditingController _room, _friend;
   Listenable* _presence = nullptr;
@@ -193,47 +198,75 @@ V CoopSocialCardState::build(BuildContext&) {
   auto button = [&](const std::string& key, const char* label, std::function<void()> action) {
     return keyed(key, filledButton(L10n::render(label), idle ? GameSfx::withClick(std::move(action)) : nullptr));
   };
+  // Online: a server character plays and no co-op room or hosted world is up.
+  const bool online = serverPlaySession().has_value() && !coopSession().roomLink && !coopSession().hostedWorld;
+  std::vector<V> head;
+  head.push_back(gameUiText("Social", true, cardStyle(20, 700, kGold)));
+  head.push_back(keyed("social-subtitle", gameUiText(socialSubtitle(_tab, online, false), true, cardStyle(12, 500, kText))));
+  head.push_back(sizedBox(0, 8));
+  head.push_back(tabs({{"friends", L10n::render("Friends"), ""},
+                       {"guild", L10n::render("Guild"), ""},
+                       {"leaderboard", L10n::render("Leaderboard"), ""}},
+                      std::string(socialTabName(_tab)),
+                      [this](const std::string& id) {
+                        setState([&] {
+                          _tab = id == "guild" ? SocialTab::guild
+                                 : id == "leaderboard" ? SocialTab::leaderboard
+                                                       : SocialTab::friends;
+                        });
+                      },
+                      "social-tab-"));
+  head.push_back(sizedBox(0, 10));
   std::vector<V> rows;
-  rows.push_back(gameUiText("Social", true, cardStyle(20, 700, kGold)));
-  rows.push_back(sizedBox(0, 12));
-  rows.push_back(gameUiText("Co-op", true, cardStyle(14, 700, kGold)));
-  rows.push_back(sizedBox(0, 6));
-  const std::string code = _ownCode.value_or("");
-  rows.push_back(_line("social-own-code", L10n::render("Your friend code") + ": " + (code.empty() ? "\u2026" : code),
-                       kText));
-  rows.push_back(sizedBox(0, 6));
-  // The room is named after the own code, so hosting waits until it is known.
-  rows.push_back(keyed("social-coop-host",
-                       filledButton(L10n::render("Host"), idle && !code.empty() ? GameSfx::withClick([this, code] {
-                         (void)_open(CoopRole::host, code);
-                       })
-                                                                               : nullptr)));
-  rows.push_back(sizedBox(0, 8));
-  TextFieldOptions roomField;
-  roomField.label = L10n::render("Room code");
-  rows.push_back(row({expanded(keyed("social-room-code", textField(&_room, roomField))), sizedBox(8, 0),
-                      button("social-coop-join", "Join",
-                             [this] { (void)_open(CoopRole::guest, normalizeFriendCode(_room.text())); })},
-                     {MainAxisAlignment::start, CrossAxisAlignment::end}));
-  if (_coopError) rows.push_back(_line("social-coop-error", *_coopError, kError));
-  rows.push_back(sizedBox(0, 12));
-  TextFieldOptions friendField;
-  friendField.label = L10n::render("Friend code");
-  rows.push_back(row({expanded(keyed("social-friend-code", textField(&_friend, friendField))), sizedBox(8, 0),
-                      button("social-add-friend", "Add friend", [this] { (void)_addFriend(); })},
-                     {MainAxisAlignment::start, CrossAxisAlignment::end}));
-  if (_friendResult) rows.push_back(_line("social-friend-result", *_friendResult, kText));
-  const auto& presenceError = coopSocialPorts().presenceError;
-  if (std::optional<std::string> e = presenceError ? presenceError() : std::nullopt) {
+  if (_tab == SocialTab::guild) {
+    rows.push_back(keyed("social-guild", guildTab(online && simSession().isConnected())));
+  } else if (_tab == SocialTab::leaderboard) {
+    rows.push_back(keyed("social-leaderboard",
+                         leaderboardTab(online ? LeaderboardSource::global : LeaderboardSource::device)));
+  } else {
+    rows.push_back(friendsSection());
+    rows.push_back(sizedBox(0, 12));
+    rows.push_back(gameUiText("Co-op", true, cardStyle(14, 700, kGold)));
+    rows.push_back(sizedBox(0, 6));
+    const std::string code = _ownCode.value_or("");
+    rows.push_back(_line("social-own-code", L10n::render("Your friend code") + ": " + (code.empty() ? "\u2026" : code),
+                         kText));
+    rows.push_back(sizedBox(0, 6));
+    // The room is named after the own code, so hosting waits until it is known.
+    rows.push_back(keyed("social-coop-host",
+                         filledButton(L10n::render("Host"), idle && !code.empty() ? GameSfx::withClick([this, code] {
+                           (void)_open(CoopRole::host, code);
+                         })
+                                                                                 : nullptr)));
     rows.push_back(sizedBox(0, 8));
-    rows.push_back(_line("social-presence-error", *e, kError));
+    TextFieldOptions roomField;
+    roomField.label = L10n::render("Room code");
+    rows.push_back(row({expanded(keyed("social-room-code", textField(&_room, roomField))), sizedBox(8, 0),
+                        button("social-coop-join", "Join",
+                               [this] { (void)_open(CoopRole::guest, normalizeFriendCode(_room.text())); })},
+                       {MainAxisAlignment::start, CrossAxisAlignment::end}));
+    if (_coopError) rows.push_back(_line("social-coop-error", *_coopError, kError));
+    rows.push_back(sizedBox(0, 12));
+    TextFieldOptions friendField;
+    friendField.label = L10n::render("Friend code");
+    rows.push_back(row({expanded(keyed("social-friend-code", textField(&_friend, friendField))), sizedBox(8, 0),
+                        button("social-add-friend", "Add friend", [this] { (void)_addFriend(); })},
+                       {MainAxisAlignment::start, CrossAxisAlignment::end}));
+    if (_friendResult) rows.push_back(_line("social-friend-result", *_friendResult, kText));
+    const auto& presenceError = coopSocialPorts().presenceError;
+    if (std::optional<std::string> e = presenceError ? presenceError() : std::nullopt) {
+      rows.push_back(sizedBox(0, 8));
+      rows.push_back(_line("social-presence-error", *e, kError));
+    }
   }
-  rows.push_back(sizedBox(0, 16));
-  rows.push_back(keyed("panel-close", filledButton(L10n::render("Close"), close)));
-  V card = hudFramedBox(Color(0xF2161210), kGold, 10, EdgeInsets::all(24),
-                        column(std::move(rows), {MainAxisAlignment::start, CrossAxisAlignment::stretch,
+  head.push_back(sizedBox(0, 400, scrollView(column(std::move(rows), {MainAxisAlignment::start,
+                                                                      CrossAxisAlignment::stretch, MainAxisSize::min}))));
+  head.push_back(sizedBox(0, 12));
+  head.push_back(keyed("panel-close", filledButton(L10n::render("Close"), close)));
+  V card = hudFramedBox(Color(0xF2161210), kGold, 10, EdgeInsets::all(20),
+                        column(std::move(head), {MainAxisAlignment::start, CrossAxisAlignment::stretch,
                                                  MainAxisSize::min}),
-                        420);
+                        560);
   // The shade takes the taps meant for the game below; the card keeps its own.
   return keyed("panel-social", stack({positionedFill(absorbPointer(coloredBox(Color(0x66000000)))), center(card)}));
 }

@@ -37,6 +37,7 @@
 #include "components/ui/ingame/loot_pickup.h"
 #include "components/ui/ingame/ingame_states.h"
 #include "components/ui/ingame/top_overlay.h"
+#include "components/ui/social/guild_state.h"
 #include "components/ui/social/party_hud.h"
 #include "components/ui/social/party_states.h"
 #include "components/ui/social/player_inspect.h"
@@ -54,6 +55,7 @@
 #include "sim/items/ground_loot.h"
 #include "sim/protocol/intent_movement.h"
 #include "sim/protocol/intent_social.h"
+#include "sim/social/content_filter.h"
 #include "net/client/sim_session.h"
 #include "sim/client_runtime.h"
 #include "platform/ui/keys.h"
@@ -401,6 +403,8 @@ void GameControlsMount::_wireChat() {
     }
     return me;
   };
+  c.inGuild = [] { return guildState().guild.has_value(); };
+  c.blocks = [](const std::string& name) { return chatSafety().blocks(name); };
   c.sessionPlayerNames = [] {
     std::vector<std::string> names;
     if (const auto& snap = simSession().lastSnapshot)

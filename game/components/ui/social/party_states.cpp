@@ -4,6 +4,7 @@
 
 #include "components/game/spells/friend_heal_pin.h"
 #include "components/game/world/world_states.h"
+#include "components/ui/social/guild_state.h"
 #include "sim/protocol/intent_actor_id.h"
 #include "sim/protocol/intent_social.h"
 
@@ -252,6 +253,7 @@ void resetPartySocialStates() {
   partyState().reset();
   activitySummonState().reset();
   friendTeleportState().reset();
+  guildState().reset();
 }
 
 }  // namespace vorthune

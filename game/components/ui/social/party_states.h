@@ -141,7 +141,7 @@ FriendTeleportState& friendTeleportState();
 // returns the text the bridge shows; other events give none and change nothing.
 std::optional<std::string> applyPartySocialEvent(const SimEvent& ev);
 
-// What a disconnect clears: the party, the pending prompts.
+// What a disconnect clears: the party, the guild, the pending prompts.
 void resetPartySocialStates();
 
 }  // namespace vorthune

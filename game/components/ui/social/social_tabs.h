@@ -1,0 +1,61 @@
+#pragma once
+// The social panel's tabs beside the co-op card: the friends list with its
+// requests, the guild page and the leaderboard. Each draws its client state
+// and redraws when it notifies; the view models are pure so tests read them.
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "components/ui/ingame/chat_state.h"
+#include "components/ui/social/guild_state.h"
+#include "components/ui/social/leaderboard_service.h"
+#include "platform/ui/element.h"
+#include "save/social_snapshot.h"
+
+namespace vorthune {
+
+enum class SocialTab : uint8_t { friends, guild, leaderboard };
+std::string_view socialTabName(SocialTab tab);
+// The line under the panel's title.
+std::string socialSubtitle(SocialTab tab, bool online, bool touch);
+
+// ---- friends
+struct FriendRowModel {
+  std::string id, name, detail;  // detail: the code, or "Added from current session"
+  bool online = false;
+};
+std::vector<FriendRowModel> friendRows(const std::vector<FriendEntry>& list, const SocialSnapshot& social);
+engine::ui::V friendsSection();
+
+// ---- guild
+struct GuildMemberRowModel {
+  std::string characterId, name, roleLabel;
+  bool online = false, mine = false;
+  bool canPromote = false, canDemote = false, canMakeLeader = false, canKick = false;
+};
+struct GuildPageModel {
+  bool available = false;        // false: only "Guilds are available on online worlds."
+  bool hasGuild = false;
+  std::string title;             // "[TAG] Name"
+  std::string memberCount;       // "3 / 10 members"
+  std::optional<std::string> slotButton;  // none: not the role's to buy
+  bool slotButtonEnabled = false;
+  bool canInvite = false, canChangeTag = false;
+  bool showLeave = false, showDisband = false;
+  std::string onlineLine;        // "Members: 2 online"
+  std::vector<GuildMemberRowModel> members;  // online first, then rank, then join time
+};
+GuildPageModel guildPageModel(const GuildState& g, bool available);
+// The found card's check: the error to show, else none and the canonical forms.
+std::optional<std::string> guildFoundError(const std::string& name, const std::string& tag);
+// The guild chat card's lines: "Name: text" of the newest 30 guild lines.
+std::vector<std::string> guildChatLines(const std::deque<ChatMessage>& log);
+engine::ui::V guildTab(bool available);
+
+// ---- leaderboard
+std::string leaderboardValueText(LeaderboardCategory category, int64_t value);
+std::string leaderboardEmptyText(const LeaderboardQuery& query);
+engine::ui::V leaderboardTab(LeaderboardSource initial);
+
+}  // namespace vorthune
