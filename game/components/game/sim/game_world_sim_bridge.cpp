@@ -257,8 +257,15 @@ void GameWorldSimBridge::syncLocalActorFromCharacter() {
   for (const auto& g : _refusedGrants) v.bag.push_back(g);
   for (int64_t slot = 0; slot < Equipment::kSlotCount; ++slot)
     if (ItemPtr i = gear.at(slot)) v.equipment[slot] = headlessInventoryEntryFromItem(*i);
-  _world.writeLocalActor(v);
+  v.rates = c.worldRates();
+  v.records = c.records();
+  v.teleportStoneIds = c.discoveredTeleportStoneIds();
   exchangeCombatSkills(true);
+  // The skills go in before the sheet is recomputed from them.
+  if (std::optional<LocalActorWriteBack> back = _world.writeLocalActor(v)) {
+    if (back->records) c.adoptRecords(*back->records);
+    c.setMaxHitPoints(back->maxHp);
+  }
 }
 
 void GameWorldSimBridge::exchangeCombatSkills(bool fromCharacter) {
