@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "sim/character_build/combat_sheet_authority.h"
 #include "sim/character_build/outfit_wardrobe.h"
 #include "sim/combat/world_combat_ports.h"
 #include "sim/items/map_chest_rules.h"
@@ -389,10 +388,6 @@ std::optional<LocalActorWriteBack> SoloWorldHost::writeLocalActor(const LocalAct
   }
   a->inventory = v.bag;
   a->equipment = v.equipment;
-  // The sheet follows what was written (gear, class, rank, skills); its
-  // maximum hit points are the character's from now on.
-  CombatSheetAuthority::applyToActor(*a, *_state);
-  back.maxHp = a->maxHp;
   return back;
 }
 

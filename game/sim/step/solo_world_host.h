@@ -116,11 +116,9 @@ struct LocalActorValues {
 };
 
 // What a write hands back to the character: the records with the world's
-// outfit and forge progress merged in, and the maximum hit points of the
-// combat sheet recomputed from everything written.
+// outfit, forge and passive progress merged in.
 struct LocalActorWriteBack {
   std::optional<ActorRecords> records;  // none: nothing of the world's to take in
-  int64_t maxHp = 1;
 };
 
 // The local actor's values the client reads back.

@@ -260,12 +260,9 @@ void GameWorldSimBridge::syncLocalActorFromCharacter() {
   v.rates = c.worldRates();
   v.records = c.records();
   v.teleportStoneIds = c.discoveredTeleportStoneIds();
-  exchangeCombatSkills(true);
-  // The skills go in before the sheet is recomputed from them.
-  if (std::optional<LocalActorWriteBack> back = _world.writeLocalActor(v)) {
+  if (std::optional<LocalActorWriteBack> back = _world.writeLocalActor(v))
     if (back->records) c.adoptRecords(*back->records);
-    c.setMaxHitPoints(back->maxHp);
-  }
+  exchangeCombatSkills(true);
 }
 
 void GameWorldSimBridge::exchangeCombatSkills(bool fromCharacter) {
