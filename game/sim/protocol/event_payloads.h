@@ -80,6 +80,9 @@ struct OutfitProgress {
   bool operator==(const OutfitProgress&) const = default;
   boost::json::value toWire() const;
   static std::optional<OutfitProgress> fromWire(const boost::json::value* v);
+  // Keeps its own sex when set, else takes the other's; the larger value
+  // of each counter; the union of the earned outfits.
+  void mergeFrom(const OutfitProgress& other);
 };
 
 // An account stash ("version", "gold", "vyreCoins", "tabs"), kept whole for the

@@ -159,6 +159,35 @@ ShopPurchaseLine shopPurchaseLineFromJson(const boost::json::object& o) {
 
 // ---- records kept whole ------------------------------------------------------
 
+void OutfitProgress::mergeFrom(const OutfitProgress& source) {
+  namespace bj = boost::json;
+  bj::object merged = object.object();
+  const bj::object& from = source.object.object();
+  const bj::value* sex = merged.if_contains("sex");
+  if ((!sex || sex->is_null()) && from.contains("sex")) merged["sex"] = from.at("sex");
+  if (const bj::value* stats = from.if_contains("stats"); stats && stats->is_object()) {
+    bj::value& into = merged["stats"];
+    if (!into.is_object()) into = bj::object();
+    for (const auto& kv : stats->as_object()) {
+      if (!kv.value().is_number()) continue;
+      bj::value* held = into.as_object().if_contains(kv.key());
+      if (!held || !held->is_number() || held->to_number<double>() < kv.value().to_number<double>()) {
+        into.as_object()[kv.key()] = kv.value();
+      }
+    }
+  }
+  if (const bj::value* earned = from.if_contains("earned"); earned && earned->is_array()) {
+    bj::value& into = merged["earned"];
+    if (!into.is_array()) into = bj::array();
+    for (const bj::value& id : earned->as_array()) {
+      bool present = false;
+      for (const bj::value& have : into.as_array()) present = present || have == id;
+      if (!present) into.as_array().push_back(id);
+    }
+  }
+  object = OpaqueJsonObject(std::move(merged));
+}
+
 boost::json::value OutfitProgress::toWire() const { return object.object(); }
 std::optional<OutfitProgress> OutfitProgress::fromWire(const boost::json::value* v) {
   const boost::json::object* o = objectOf(v);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "sim/character_build/outfit_wardrobe.h"
 #include "sim/combat/world_combat_ports.h"
 #include "sim/items/map_chest_rules.h"
 #include "sim/protocol/event_items.h"
@@ -15,6 +16,7 @@
 #include "sim/monsters/saved_monster.h"
 #include "sim/world/world_ports.h"
 #include "sim/quests/doll_tutorial.h"
+#include "sim/sheet/server_sheet_codec.h"
 #include "sim/items/bag_rules.h"
 
 namespace vorthune {
@@ -348,9 +350,11 @@ void SoloWorldHost::upsertLocalPose(int64_t floorId, double worldX, double world
   if (_heldGoldToRestore) restoreNightReignGoldHeld(*_heldGoldToRestore);
 }
 
-bool SoloWorldHost::writeLocalActor(const LocalActorValues& v) {
+std::optional<LocalActorWriteBack> SoloWorldHost::writeLocalActor(const LocalActorValues& v) {
+  if (v.rates && *v.rates != _state->worldRates()) _state->setWorldRates(*v.rates);
   HeadlessActor* a = _state->actorState(kLocalActorId);
-  if (!a) return false;
+  if (!a) return std::nullopt;
+  LocalActorWriteBack back;
   a->gold = v.gold;
   a->vyreCoins = v.vyreCoins;
   a->admin = v.admin;
@@ -373,9 +377,54 @@ bool SoloWorldHost::writeLocalActor(const LocalActorValues& v) {
   a->maxHp = std::max<int64_t>(1, v.maxHp);
   a->pvpEnabled = v.pvpEnabled;
   a->magicShieldActive = v.magicShieldActive;
+  if (v.records) back.records = writeLocalRecords(*a, *v.records);
+  if (v.teleportStoneIds) {
+    bool found = false;
+    for (const std::string& id : *v.teleportStoneIds) found = a->discoveredTeleportStoneIds.add(id) || found;
+    // The stones counter follows the set; it only ever grows with it.
+    if (found)
+      OutfitAchievementAuthority::raise(*_state, kLocalActorId, OutfitStat::teleportStones,
+                                        int64_t(a->discoveredTeleportStoneIds.size()));
+  }
   a->inventory = v.bag;
   a->equipment = v.equipment;
-  return true;
+  return back;
+}
+
+std::optional<ActorRecords> SoloWorldHost::writeLocalRecords(HeadlessActor& a, const ActorRecords& from) {
+  a.hunterRankId = from.hunterRankId;
+  a.capturedSummonCreatureId = from.capturedSummonCreatureId;
+  a.arenaLastMatchAt = from.arenaLastMatchAt;
+  a.deathMarker = from.deathMarker;
+  // Copied only on a change: a steady step allocates nothing here.
+  if (!ActorRecords::sameTimes(a.activityStartedAtByGiver, from.activityStartedAtByGiver))
+    a.activityStartedAtByGiver = from.activityStartedAtByGiver;
+  if (a.zezavuTaskStartTimes != from.zezavuTaskStartTimes) a.zezavuTaskStartTimes = from.zezavuTaskStartTimes;
+  a.lastPlayerAttackAt = from.lastPlayerAttackAt;
+  a.lastPlayerKillAt = from.lastPlayerKillAt;
+  a.pvpWeeklyKills = from.pvpWeeklyKills;
+  // Progress is merged both ways, never replaced: what either side earned
+  // stays. Steady play finds both equal and copies nothing.
+  const bool sameCooldowns = ActorRecords::sameTimes(a.passiveCooldownReadyAt, from.passiveCooldownReadyAt);
+  const bool sameOutfits = a.outfitProgress == from.outfits;
+  const bool sameForge = a.forgeCodex == from.forgeCodex && a.forgeSkins == from.forgeSkins;
+  if (sameCooldowns && sameOutfits && sameForge) return std::nullopt;
+  ActorRecords merged = from;
+  if (!sameCooldowns) {
+    PassiveCooldownSave::mergeLater(a.passiveCooldownReadyAt, from.passiveCooldownReadyAt);
+    merged.passiveCooldownReadyAt = a.passiveCooldownReadyAt;
+  }
+  if (!sameOutfits) {
+    merged.outfits.mergeFrom(a.outfitProgress);
+    a.outfitProgress.mergeFrom(from.outfits);
+  }
+  if (!sameForge) {
+    merged.forgeCodex.insert(a.forgeCodex.begin(), a.forgeCodex.end());
+    merged.forgeSkins.insert(a.forgeSkins.begin(), a.forgeSkins.end());
+    a.forgeCodex.insert(from.forgeCodex.begin(), from.forgeCodex.end());
+    a.forgeSkins.insert(from.forgeSkins.begin(), from.forgeSkins.end());
+  }
+  return merged;
 }
 
 std::optional<LocalActorReadback> SoloWorldHost::localActor() const {

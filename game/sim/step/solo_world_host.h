@@ -35,6 +35,8 @@
 #include "sim/protocol/inventory_entry.h"
 #include "sim/protocol/story_flags.h"
 #include "sim/step/fixed_step_accumulator.h"
+#include "sim/world/actor_records.h"
+#include "sim/world_rates.h"
 
 namespace vorthune {
 
@@ -107,6 +109,16 @@ struct LocalActorValues {
   StoryFlags storyFlags;
   std::vector<HeadlessInventoryEntry> bag;
   EquipmentMap equipment;
+  // None of these: the world keeps what it holds.
+  std::optional<WorldRates> rates;
+  const ActorRecords* records = nullptr;
+  const std::vector<std::string>* teleportStoneIds = nullptr;
+};
+
+// What a write hands back to the character: the records with the world's
+// outfit, forge and passive progress merged in.
+struct LocalActorWriteBack {
+  std::optional<ActorRecords> records;  // none: nothing of the world's to take in
 };
 
 // The local actor's values the client reads back.
@@ -198,7 +210,11 @@ class SoloWorldHost {
   void upsertLocalPose(int64_t floorId, double worldX, double worldY);
   // Writes the values; the skill points only when they differ, so an equal
   // map keeps the actor's own object. False without a local actor.
-  bool writeLocalActor(const LocalActorValues& values);
+  // None without a local actor.
+  std::optional<LocalActorWriteBack> writeLocalActor(const LocalActorValues& values);
+  // The records into the actor; the character's side after the merges, or
+  // none when the world held nothing new.
+  static std::optional<ActorRecords> writeLocalRecords(HeadlessActor& actor, const ActorRecords& records);
   std::optional<LocalActorReadback> localActor() const;
   // The local actor's trained combat skills (the offense card reads them).
   std::optional<ElementProgression> localCombatSkills() const;

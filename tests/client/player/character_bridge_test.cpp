@@ -2,9 +2,13 @@
 // through its one adapter and it never settles them itself.
 #include <gtest/gtest.h>
 
+#include <boost/json.hpp>
+#include <limits>
+
 #include "client/player/hero_rig.h"
 #include "client/sim_bridge/bridge_fakes.h"
 #include "components/game/player/character_bridge_port.h"
+#include "components/game/player/character_save_port.h"
 #include "components/game/items/item_factory.h"
 #include "components/game/player/character_spells.h"
 #include "components/game/spells/cast_reject_text.h"
@@ -19,6 +23,11 @@
 #include "sim/protocol/event_combat.h"
 #include "sim/protocol/intent_combat.h"
 #include "sim/client_runtime.h"
+#include "save/character_capture.h"
+#include "save/character_save.h"
+#include "sim/character_build/outfit_wardrobe.h"
+#include "sim/protocol/events.h"
+#include "sim/world/headless_dungeon_state.h"
 
 using namespace vorthune;
 using namespace vorthune::hero_test;
@@ -229,6 +238,136 @@ TEST(BridgeSpells, EnableAllUnlocksTheBookButTheWorldStillJudgesClassAndLevel) {
   }
   SpellBalanceData::reset();
   Spells::resetCatalogue();
+}
+
+}  // namespace
+
+// What the world keeps of the hero across sessions: its events leave it on
+// the hero, the sync gives it to the world (progress merged both ways), and
+// the save carries it to the next world.
+namespace {
+
+namespace bj = boost::json;
+
+OutfitProgress outfitStats(bj::object stats) {
+  return OutfitProgress{OpaqueJsonObject(bj::object{{"sex", "male"}, {"stats", std::move(stats)}})};
+}
+
+ActorRecords sampleRecords() {
+  ActorRecords r;
+  r.hunterRankId = "c";
+  r.capturedSummonCreatureId = 42;
+  r.arenaLastMatchAt = codec::WireTime::fromEpochMs(1'000);
+  r.lastPlayerAttackAt = codec::WireTime::fromEpochMs(2'000);
+  r.lastPlayerKillAt = codec::WireTime::fromEpochMs(3'000);
+  r.deathMarker = DeathMarker{7, 4, 5, std::numeric_limits<int64_t>::max() / 4};
+  r.activityStartedAtByGiver.set("zezavu", codec::WireTime::fromEpochMs(4'000));
+  r.passiveCooldownReadyAt.set("mana_rebound", codec::WireTime::fromEpochMs(5'000));
+  r.zezavuTaskStartTimes = {codec::WireTime::fromEpochMs(6'000)};
+  r.pvpWeeklyKills = PvpWeeklyKills{"2026-W51", 3};
+  r.outfits = outfitStats({{"monsterKills", 5}});
+  r.forgeCodex = {3};
+  r.forgeSkins = {11};
+  return r;
+}
+
+TEST(HeroRecords, TheSyncGivesThemToTheWorldAndTakesTheWorldsProgressBack) {
+  BridgedHero h;
+  h.r.hero->records = sampleRecords();
+  h.r.hero->worldXpRate = 3;
+  h.r.hero->difficulty = GameDifficulty::hard;
+  h.r.hero->discoveredTeleportStoneIds = {"stone_city"};
+  h.bridge->syncLocalActorFromCharacter();
+  HeadlessActor* a = h.bridge->world().state().actorState("local");
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->hunterRankId, "c");
+  EXPECT_EQ(a->capturedSummonCreatureId, 42);
+  EXPECT_EQ(a->arenaLastMatchAt, codec::WireTime::fromEpochMs(1'000));
+  EXPECT_EQ(a->deathMarker, h.r.hero->records.deathMarker);
+  EXPECT_TRUE(ActorRecords::sameTimes(a->activityStartedAtByGiver, h.r.hero->records.activityStartedAtByGiver));
+  EXPECT_EQ(a->zezavuTaskStartTimes.size(), 1u);
+  EXPECT_EQ(a->pvpWeeklyKills.kills, 3);
+  EXPECT_TRUE(a->discoveredTeleportStoneIds.contains("stone_city"));
+  EXPECT_EQ(h.bridge->world().state().worldRates().xp(), 3);
+  EXPECT_EQ(h.bridge->world().state().worldRates().difficulty(), GameDifficulty::hard);
+
+  // The world earned more than the hero knows: nothing of either is lost.
+  a->forgeCodex.insert(8);
+  a->outfitProgress = outfitStats({{"monsterKills", 2}, {"arenaWins", 4}});
+  a->passiveCooldownReadyAt.set("mana_rebound", codec::WireTime::fromEpochMs(9'000));
+  h.bridge->syncLocalActorFromCharacter();
+  for (const std::set<int64_t>* codex : {&a->forgeCodex, &h.r.hero->records.forgeCodex})
+    EXPECT_EQ(*codex, (std::set<int64_t>{3, 8}));
+  for (const OutfitProgress* p : {&a->outfitProgress, &h.r.hero->records.outfits}) {
+    EXPECT_EQ(OutfitProgressRules::stat(*p, "monsterKills"), 5) << "the larger count";
+    EXPECT_EQ(OutfitProgressRules::stat(*p, "arenaWins"), 4);
+  }
+  for (const auto* times : {&a->passiveCooldownReadyAt, &h.r.hero->records.passiveCooldownReadyAt})
+    EXPECT_EQ(*times->find("mana_rebound"), codec::WireTime::fromEpochMs(9'000)) << "the later time";
+
+  // What the world tells by its events stays on both sides after the next sync.
+  h.bridge->applyEvents({ev(ForgeCodexEvent{.actorId = "local", .recipeIds = {21}}),
+                         ev(DeathMarkerEvent{.actorId = "local", .marker = std::nullopt}),
+                         ev(CapturedSummonUpdatedEvent{.actorId = "local", .creatureId = 77})});
+  h.bridge->syncLocalActorFromCharacter();
+  EXPECT_TRUE(a->forgeCodex.contains(21));
+  EXPECT_FALSE(a->deathMarker);
+  EXPECT_EQ(a->capturedSummonCreatureId, 77);
+}
+
+TEST(HeroRecords, ASaveCarriesThemToTheNextSession) {
+  HeroRig first;
+  first.hero->records = sampleRecords();
+  first.hero->discoveredTeleportStoneIds = {"stone_city", "stone_kaldvik"};
+  CaptureContext capture;
+  capture.nowEpochMs = 10'000;
+  CharacterSave save = CharacterSave::createNew("Hero", {});
+  save.world = captureWorldState(CharacterSavePort(*first.hero).snapshot(), capture);
+  CharacterSave reread = CharacterSave::fromJson(save.toJson());
+  RestoreContext restore;
+  restore.nowEpochMs = 10'000;
+  HeroRig second;
+  CharacterSavePort(*second.hero).restore(planRestore(reread, restore));
+  const ActorRecords& want = first.hero->records;
+  const ActorRecords& got = second.hero->records;
+  EXPECT_EQ(got.hunterRankId, want.hunterRankId);
+  EXPECT_EQ(got.capturedSummonCreatureId, want.capturedSummonCreatureId);
+  EXPECT_EQ(got.arenaLastMatchAt, want.arenaLastMatchAt);
+  EXPECT_EQ(got.lastPlayerAttackAt, want.lastPlayerAttackAt);
+  EXPECT_EQ(got.lastPlayerKillAt, want.lastPlayerKillAt);
+  EXPECT_EQ(got.deathMarker, want.deathMarker);
+  EXPECT_TRUE(ActorRecords::sameTimes(got.activityStartedAtByGiver, want.activityStartedAtByGiver));
+  EXPECT_TRUE(ActorRecords::sameTimes(got.passiveCooldownReadyAt, want.passiveCooldownReadyAt));
+  EXPECT_EQ(got.zezavuTaskStartTimes, want.zezavuTaskStartTimes);
+  EXPECT_EQ(got.pvpWeeklyKills, want.pvpWeeklyKills);
+  EXPECT_EQ(OutfitProgressRules::stat(got.outfits, "monsterKills"), 5);
+  EXPECT_EQ(got.forgeCodex, want.forgeCodex);
+  EXPECT_EQ(got.forgeSkins, want.forgeSkins);
+  EXPECT_EQ(second.hero->discoveredTeleportStoneIds, first.hero->discoveredTeleportStoneIds);
+}
+
+// The hero's own living summon is known from the world's snapshots, so a
+// recast dismisses it; another player's summon or a dead one is not ours.
+TEST(HeroRecords, TheHerosLivingSummonIsTheActiveOneUntilItLeaves) {
+  BridgedHero h;
+  auto snapshot = [](int64_t id, std::string owner, bool alive) {
+    EntitySnapshotEvent e;
+    e.entityId = id;
+    e.floorId = 7;
+    e.hp = alive ? 10 : 0;
+    e.alive = alive;
+    e.disposition.ownerActorId = std::move(owner);
+    e.disposition.summonId = "s-" + std::to_string(id);
+    return ev(e);
+  };
+  h.bridge->applyEvents({snapshot(501, "vp-2", true), snapshot(502, "local", false)});
+  EXPECT_FALSE(h.r.hero->activeSummonEntityId);
+  h.bridge->applyEvents({snapshot(503, "local", true)});
+  EXPECT_EQ(h.r.hero->activeSummonEntityId, 503);
+  CharacterSpells spells{*h.r.hero};
+  EXPECT_EQ(static_cast<SpellCaster&>(spells).activeSummonEntityId(), 503) << "the cast road reads it";
+  h.bridge->applyEvents({ev(EntityDespawnedEvent{.entityId = 503})});
+  EXPECT_FALSE(h.r.hero->activeSummonEntityId);
 }
 
 }  // namespace

@@ -38,6 +38,7 @@
 #include "sim/progression/combat_skills.h"
 #include "sim/progression/skill_point_map.h"
 #include "sim/protocol/story_flags.h"
+#include "sim/world/actor_records.h"
 #include "components/game/world/function_queue.h"
 #include "core/ordered_map.h"
 #include "core/rng.h"
@@ -464,6 +465,11 @@ class Character : public Creature, public CharacterCombat, public engine::e2d::K
   RiteStackTracker riteStacks;
   // The quest log as the simulation's quest events leave it.
   InsertionOrderedMap<std::string, QuestProgressEntry> questLog;
+  // What the world keeps of the hero beyond vitals, money and bag, as its
+  // events leave it: the save holds it and hands it to the next world.
+  ActorRecords records;
+  // The summon of this hero the world last reported alive.
+  std::optional<int64_t> activeSummonEntityId;
   // The quest road without a simulation, through `ports.quests` (inert
   // until quests join this client).
   bool acceptQuest(const std::string& questId);

@@ -2,6 +2,7 @@
 // The hero as the simulation bridge sees it: every outcome the simulation
 // reports (vitals, money, experience, refusals, death and revival) lands on
 // the hero through this one adapter.
+#include <algorithm>
 #include <cmath>
 
 #include "components/game/player/character.h"
@@ -120,6 +121,51 @@ class CharacterBridgePort final : public BridgeCharacter {
     _hero.discoveredTeleportStoneIds = ids;
   }
   void replaceStoryFlags(const StoryFlags& flags) override { _hero.storyFlags = flags; }
+  const std::vector<std::string>* discoveredTeleportStoneIds() const override {
+    return &_hero.discoveredTeleportStoneIds;
+  }
+  std::optional<WorldRates> worldRates() const override {
+    return WorldRates::sanitized({.xpMultiplier = _hero.worldXpRate,
+                                  .dropRateMultiplier = _hero.worldDropRate,
+                                  .difficulty = _hero.difficulty});
+  }
+
+  // ---- what the world keeps of the hero, as its events leave it
+  const ActorRecords* records() const override { return &_hero.records; }
+  void adoptRecords(const ActorRecords& records) override { _hero.records = records; }
+  void setHunterRankId(const std::optional<std::string>& rank) override { _hero.records.hunterRankId = rank; }
+  void mergeOutfitProgress(const OutfitProgress& progress) override { _hero.records.outfits.mergeFrom(progress); }
+  void setReputationStamps(std::optional<codec::WireTime> lastAttack, std::optional<codec::WireTime> lastKill,
+                           const PvpWeeklyKills& weekly) override {
+    _hero.records.lastPlayerAttackAt = lastAttack;
+    _hero.records.lastPlayerKillAt = lastKill;
+    _hero.records.pvpWeeklyKills = weekly;
+  }
+  void clearActivityStarts() override { _hero.records.activityStartedAtByGiver.clear(); }
+  void setActivityStart(const std::string& giver, codec::WireTime at) override {
+    _hero.records.activityStartedAtByGiver.set(giver, at);
+  }
+  void setArenaLastMatchAt(std::optional<codec::WireTime> at) override { _hero.records.arenaLastMatchAt = at; }
+  void recordZezavuTaskStart(codec::WireTime at) override {
+    auto& starts = _hero.records.zezavuTaskStartTimes;
+    if (std::find(starts.begin(), starts.end(), at) != starts.end()) return;
+    starts.push_back(at);
+    std::sort(starts.begin(), starts.end());
+  }
+  void setPassiveReadyAt(const std::string& passive, codec::WireTime at) override {
+    _hero.records.passiveCooldownReadyAt.set(passive, at);
+  }
+  void setDeathMarker(std::optional<DeathMarker> marker) override { _hero.records.deathMarker = marker; }
+  void setCapturedSummonCreatureId(std::optional<int64_t> id) override { _hero.records.capturedSummonCreatureId = id; }
+  void learnForgeRecipes(const std::vector<int64_t>& ids) override {
+    _hero.records.forgeCodex.insert(ids.begin(), ids.end());
+  }
+  void unlockForgeSkins(const std::vector<int64_t>& ids) override {
+    _hero.records.forgeSkins.insert(ids.begin(), ids.end());
+  }
+  std::optional<int64_t> activeSummonEntityId() const override { return _hero.activeSummonEntityId; }
+  void setActiveSummon(int64_t entityId) override { _hero.activeSummonEntityId = entityId; }
+  void clearActiveSummon() override { _hero.activeSummonEntityId.reset(); }
   // Points learned announce the spells they open; points applied otherwise
   // (a load, an echo) only mark them.
   void setSkillPoints(const SkillPointMap& points, bool learned) override {

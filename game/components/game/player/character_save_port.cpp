@@ -80,6 +80,21 @@ CharacterSnapshot CharacterSavePort::snapshot() const {
   s.combatSkills = h.elementProgress.toJson();
   s.rebirths = h.rebirths;
   s.celebratedSpellUnlockIds.assign(h.celebratedSpellUnlockIds.begin(), h.celebratedSpellUnlockIds.end());
+  s.discoveredTeleportStoneIds = h.discoveredTeleportStoneIds;
+  const ActorRecords& r = h.records;
+  s.hunterRankId = r.hunterRankId;
+  s.capturedSummonCreatureId = r.capturedSummonCreatureId;
+  s.arenaLastMatchAt = r.arenaLastMatchAt;
+  s.lastPlayerAttackAt = r.lastPlayerAttackAt;
+  s.lastPlayerKillAt = r.lastPlayerKillAt;
+  s.deathMarker = r.deathMarker;
+  s.activityStartedAtByGiver = r.activityStartedAtByGiver;
+  s.passiveCooldownReadyAt = r.passiveCooldownReadyAt;
+  s.zezavuTaskStartTimes = r.zezavuTaskStartTimes;
+  s.pvpWeeklyKills = r.pvpWeeklyKills;
+  s.outfits = r.outfits;
+  s.forgeCodex.assign(r.forgeCodex.begin(), r.forgeCodex.end());
+  s.forgeSkins.assign(r.forgeSkins.begin(), r.forgeSkins.end());
   return s;
 }
 
@@ -102,6 +117,21 @@ std::vector<SavedItem> CharacterSavePort::restore(const RestorePlan& plan) {
   h.questLog = QuestCatalog::questLogFromJson(&plan.questLog);
   h.storyFlags = storyFlagsFromJson(plan.storyFlags);
   h.inventory.capacity = std::max<int64_t>(1, plan.bagCapacity);
+  h.discoveredTeleportStoneIds = plan.discoveredTeleportStoneIds;
+  ActorRecords& r = h.records;
+  if (plan.hunterRankId) r.hunterRankId = plan.hunterRankId;
+  r.capturedSummonCreatureId = plan.capturedSummonCreatureId;
+  r.arenaLastMatchAt = plan.arenaLastMatchAt;
+  r.lastPlayerAttackAt = plan.lastPlayerAttackAt;
+  r.lastPlayerKillAt = plan.lastPlayerKillAt;
+  r.deathMarker = plan.deathMarker;
+  r.activityStartedAtByGiver = plan.activityStartedAtByGiver;
+  r.passiveCooldownReadyAt = plan.passiveCooldownReadyAt;
+  r.zezavuTaskStartTimes = plan.zezavuTaskStartTimes;
+  r.pvpWeeklyKills = plan.pvpWeeklyKills;
+  r.outfits = plan.outfits;
+  r.forgeCodex = {plan.forgeCodex.begin(), plan.forgeCodex.end()};
+  r.forgeSkins = {plan.forgeSkins.begin(), plan.forgeSkins.end()};
   h.setAppearance(plan.appearance);
   const GridPosition tile = GridPosition::fromXY(plan.gridX, plan.gridY);
   h.setGridPositionAndWorldPosition(tile, {plan.pixelX, plan.pixelY});

@@ -70,6 +70,7 @@ class CharacterSpells final : public SpellCaster, public CharacterSpellPort {
     _hero.applyHaste(spellId, manaPerSecond, speedBonus, drainPercent);
   }
   bool finalTrapActive() const override { return _hero.finalTrapActive; }
+  std::optional<int64_t> activeSummonEntityId() const override { return _hero.activeSummonEntityId; }
   void clearGreatLight() override { _hero.clearGreatLight(); }
   void applyGreatLight(double seconds, double lightRadius) override { _hero.applyGreatLight(seconds, lightRadius); }
   const Creature* lifeDrainTarget() const override { return _hero.lifeDrainTarget(); }

@@ -30,6 +30,8 @@
 #include "sim/protocol/event_quest.h"
 #include "sim/protocol/event_records.h"
 #include "sim/protocol/story_flags.h"
+#include "sim/world/actor_records.h"
+#include "sim/world_rates.h"
 
 namespace vorthune {
 
@@ -143,7 +145,17 @@ class BridgeCharacter : public CrowdControlTarget {
   virtual void setDeathMarker(std::optional<DeathMarker>) {}
   virtual void setCapturedSummonCreatureId(std::optional<int64_t>) {}
   virtual std::optional<int64_t> activeSummonEntityId() const { return std::nullopt; }
+  virtual void setActiveSummon(int64_t /*entityId*/) {}
   virtual void clearActiveSummon() {}
+  // What the world keeps of the character across sessions (none: a
+  // character that carries none of it, and the world keeps its own).
+  virtual const ActorRecords* records() const { return nullptr; }
+  // The records after the sync merged the world's progress into them.
+  virtual void adoptRecords(const ActorRecords&) {}
+  virtual void setHunterRankId(const std::optional<std::string>&) {}
+  // The rates the character's world runs with (none: the world's stay).
+  virtual std::optional<WorldRates> worldRates() const { return std::nullopt; }
+  virtual const std::vector<std::string>* discoveredTeleportStoneIds() const { return nullptr; }
   // Takes the look and loads its layered sheets.
   virtual void setAppearance(const CharacterPieceAppearance&) {}
   virtual void learnForgeRecipes(const std::vector<int64_t>&) {}

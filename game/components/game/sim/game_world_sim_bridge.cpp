@@ -257,7 +257,11 @@ void GameWorldSimBridge::syncLocalActorFromCharacter() {
   for (const auto& g : _refusedGrants) v.bag.push_back(g);
   for (int64_t slot = 0; slot < Equipment::kSlotCount; ++slot)
     if (ItemPtr i = gear.at(slot)) v.equipment[slot] = headlessInventoryEntryFromItem(*i);
-  _world.writeLocalActor(v);
+  v.rates = c.worldRates();
+  v.records = c.records();
+  v.teleportStoneIds = c.discoveredTeleportStoneIds();
+  if (std::optional<LocalActorWriteBack> back = _world.writeLocalActor(v))
+    if (back->records) c.adoptRecords(*back->records);
   exchangeCombatSkills(true);
 }
 

@@ -244,6 +244,11 @@ void GameWorldSimBridge::applyLethalMonsterDeath(BridgeMonster& m) {
 void GameWorldSimBridge::applyEntitySnapshot(const EntitySnapshotEvent& e) {
   _collisionIndex.reconcileMonster(e.alive && e.hp > 0, e.entityId, e.floorId, tileOfWorld(e.worldX),
                                    tileOfWorld(e.worldY));
+  // The hero's own living summon: a recast of the summon spell then
+  // dismisses it instead of waiting out the cooldown.
+  if (BridgeCharacter* c = _ports.character; c && e.alive && e.disposition.summonId &&
+                                             e.disposition.ownerActorId == actorIdForLocal())
+    c->setActiveSummon(e.entityId);
   if (!_ports.creatures) return;
   BridgeMonster* m = _ports.creatures->findMonster(e.entityId);
   if (!m) {

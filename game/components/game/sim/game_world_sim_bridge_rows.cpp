@@ -433,6 +433,7 @@ void GameWorldSimBridge::applyHunterClassAssigned(const HunterClassAssignedEvent
   if (resolved) {
     const std::string cls(hunter_class::id(*resolved));
     c->applyHunterClass(cls);
+    if (e.hunterRankId) c->setHunterRankId(e.hunterRankId);
     if (!previous) {
       if (_ports.ui) _ports.ui->showClassUnlock(cls);
       chatLine(classUnlockChatLine(*resolved));
