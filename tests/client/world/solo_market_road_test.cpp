@@ -1,7 +1,8 @@
 // The Auction House in solo play, end to end: the real application, the
 // Auctioneer on the Heights, the panel's own buttons, the world step's
 // market rules, the save on disk and a second start over the same files.
-// Pictures go to build/screenshots/road_market_*.png.
+// Pictures go to build/screenshots/road_market_*.png (the order book, the
+// sell dialog, My Offers, the Mailbox and My Offers after the restart).
 #include "solo_play_road.h"
 
 #include <chrono>
@@ -101,6 +102,7 @@ void listPotions(RoadProcess& p, const std::string& price) {
   p.t.enterText(find::byKey("market-create-price"), price);
   p.settle(1);
   p.tapKey("market-qty-max");
+  p.shot("sell_dialog");
   p.tapKey("market-create-confirm");
   p.settle(4);
 }
