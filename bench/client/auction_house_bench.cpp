@@ -77,14 +77,19 @@ struct AuctionBench {
   Tester t;
 };
 
-// Mounting the panel on the Market tab and drawing its first frame.
+// Mounting the panel on the Market tab and drawing its first frame: the
+// build, the layout and the frame's paint of the whole panel, as the window
+// draws it. Taking the panel down again is not timed, and no second paint
+// into an image of its own is either.
 void BM_AuctionHouseFirstPaint(benchmark::State& state) {
   AuctionBench b;
   for (auto _ : state) {
+    b.mountPanel();
+    benchmark::DoNotOptimize(b.t.frameImage());
+    state.PauseTiming();
     b.t.mount(engine::ui::emptyBox());
     b.t.pump();
-    b.mountPanel();
-    benchmark::DoNotOptimize(b.t.renderImage());
+    state.ResumeTiming();
   }
   state.counters["catalogue"] = double(b.catalogue.size());
   state.counters["summaries"] = double(b.summaries.size());
@@ -121,19 +126,28 @@ void BM_AuctionHouseSearchKeystrokeDrawn(benchmark::State& state) {
 }
 BENCHMARK(BM_AuctionHouseSearchKeystrokeDrawn)->Unit(benchmark::kMillisecond);
 
-// A frame with nothing changed: nothing built, nothing allocated.
+// Frames with nothing changed: nothing built, nothing allocated. The
+// balance bar's Vyre coin turns every 120 ms, and the frames that draw its
+// next picture are counted apart from the still ones.
 void BM_AuctionHouseIdleFrame(benchmark::State& state) {
   AuctionBench b;
   b.mountPanel();
   b.t.pump(engine::milliseconds(16));
-  int64_t allocations = 0, frames = 0;
+  int64_t allocations = 0, frames = 0, stillAllocations = 0, stillFrames = 0;
   for (auto _ : state) {
     const int64_t before = benchAllocationCount();
     b.t.pump(engine::milliseconds(16));
-    allocations += benchAllocationCount() - before;
+    const int64_t made = benchAllocationCount() - before;
+    allocations += made;
     ++frames;
+    if (!b.t.lastFramePainted()) {
+      stillAllocations += made;
+      ++stillFrames;
+    }
   }
   state.counters["allocations_per_frame"] = frames ? double(allocations) / double(frames) : 0;
+  state.counters["allocations_per_still_frame"] = stillFrames ? double(stillAllocations) / double(stillFrames) : 0;
+  state.counters["painted_share"] = frames ? double(frames - stillFrames) / double(frames) : 0;
 }
 BENCHMARK(BM_AuctionHouseIdleFrame)->Unit(benchmark::kMicrosecond);
 

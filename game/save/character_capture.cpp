@@ -139,6 +139,14 @@ CharacterWorldState captureWorldState(const CharacterSnapshot& c, const CaptureC
   } else if (save) {
     w.nightReignGoldHeld = save->world.nightReignGoldHeld;
   }
+  if (ctx.soloPlay && ctx.soloMarket) {
+    w.soloMarket = *ctx.soloMarket;
+  } else if (save) {
+    w.soloMarket = save->world.soloMarket;
+  }
+  // What did not read stays with the save whatever the world holds.
+  if (save) w.soloMarketUnread = save->world.soloMarketUnread;
+
   if (ctx.soloPlay) {
     w.xpMultiplier = std::max<int64_t>(1, c.xpMultiplier);
     w.dropRateMultiplier = std::max<int64_t>(1, c.dropRateMultiplier);

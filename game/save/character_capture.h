@@ -84,6 +84,8 @@ struct CaptureContext {
   std::optional<std::vector<std::string>> takenChestItems;
   // Solo play with the world's hook set; none keeps the current save's amount.
   std::optional<int64_t> nightReignGoldHeld;
+  // Solo play with the world's hook set; none keeps the current save's market.
+  std::optional<MarketplaceState> soloMarket;
 };
 
 CharacterWorldState captureWorldState(const CharacterSnapshot& character, const CaptureContext& context);

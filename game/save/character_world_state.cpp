@@ -79,6 +79,52 @@ std::optional<codec::WireTime> timeAt(const boost::json::object& o, const char* 
   return codec::readWireTime(std::string_view(v->as_string()));
 }
 
+// The solo market's save form: offers and parcels in their full form (escrow
+// rows whole), then what did not read at load, unchanged.
+boost::json::object soloMarketToJson(const MarketplaceState& m, const std::vector<boost::json::object>& unread) {
+  boost::json::array offers, parcels;
+  for (const auto& [id, offer] : m.offers) offers.emplace_back(offer.toJson());
+  for (const auto& [id, parcel] : m.inbox) parcels.emplace_back(parcel.toJson());
+  boost::json::object o;
+  o["offers"] = std::move(offers);
+  o["inbox"] = std::move(parcels);
+  if (m.goldBurned != 0) o["goldBurned"] = m.goldBurned;
+  if (!unread.empty()) o["unread"] = boost::json::array(unread.begin(), unread.end());
+  return o;
+}
+
+template <class Entry>
+void readMarketEntries(const boost::json::object& o, const char* key, const char* kind,
+                       InsertionOrderedMap<std::string, Entry>& into, std::vector<boost::json::object>& unread) {
+  const boost::json::value* list = o.if_contains(key);
+  if (!list || !list->is_array()) return;
+  for (const boost::json::value& v : list->as_array()) {
+    if (!v.is_object()) continue;
+    try {
+      Entry e = Entry::fromJson(v.as_object());
+      if (!e.id.empty() && !into.find(e.id)) {
+        std::string id = e.id;
+        into.set(id, std::move(e));
+        continue;
+      }
+    } catch (const std::exception&) {
+    }
+    boost::json::object keep = v.as_object();
+    keep["unreadKind"] = kind;
+    unread.push_back(std::move(keep));
+  }
+}
+
+void soloMarketFromJson(const boost::json::object& o, MarketplaceState& m, std::vector<boost::json::object>& unread) {
+  readMarketEntries(o, "offers", "offer", m.offers, unread);
+  readMarketEntries(o, "inbox", "parcel", m.inbox, unread);
+  if (const boost::json::value* burned = o.if_contains("goldBurned"); burned && burned->is_int64())
+    m.goldBurned = std::max<int64_t>(0, burned->as_int64());
+  if (const boost::json::value* kept = o.if_contains("unread"); kept && kept->is_array())
+    for (const boost::json::value& v : kept->as_array())
+      if (v.is_object()) unread.push_back(v.as_object());
+}
+
 }  // namespace
 
 int64_t CharacterWorldState::level() const { return CharacterProgress::levelFromExperience(experience); }
@@ -213,6 +259,9 @@ boost::json::object CharacterWorldState::toJson() const {
     o["takenChestItems"] = std::move(taken);
   }
   if (nightReignGoldHeld > 0) o["nightReignGoldHeld"] = nightReignGoldHeld;
+  if (!soloMarket.offers.empty() || !soloMarket.inbox.empty() || soloMarket.goldBurned != 0 ||
+      !soloMarketUnread.empty())
+    o["soloMarket"] = soloMarketToJson(soloMarket, soloMarketUnread);
   if (arenaLastMatchAt) o["arenaLastMatchAt"] = codec::formatWireTime(*arenaLastMatchAt);
   if (deathMarker) o["deathMarker"] = deathMarker->toWire();
   if (!activityStartedAtByGiver.empty())
@@ -606,6 +655,8 @@ CharacterWorldState CharacterWorldState::fromJson(const boost::json::object& jso
     s.takenChestItems.erase(std::unique(s.takenChestItems.begin(), s.takenChestItems.end()), s.takenChestItems.end());
   }
   s.nightReignGoldHeld = std::max<int64_t>(0, numberOrNull(json, "nightReignGoldHeld").value_or(0));
+  if (const boost::json::value* market = json.if_contains("soloMarket"); market && market->is_object())
+    soloMarketFromJson(market->as_object(), s.soloMarket, s.soloMarketUnread);
   s.arenaLastMatchAt = timeAt(json, "arenaLastMatchAt");
   s.lastPlayerAttackAt = timeAt(json, "lastPlayerAttackAt");
   s.lastPlayerKillAt = timeAt(json, "lastPlayerKillAt");

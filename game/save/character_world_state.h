@@ -23,6 +23,7 @@
 #include "sim/protocol/event_combat.h"
 #include "sim/protocol/event_payloads.h"
 #include "sim/protocol/event_quest.h"
+#include "sim/protocol/marketplace_records.h"
 #include "sim/world_rates.h"
 
 namespace vorthune {
@@ -109,6 +110,12 @@ struct CharacterWorldState {
   // Solo play: Zorer Iziru fees paid and not yet spent or refunded; the
   // world gives them back when the run they paid for never happens.
   int64_t nightReignGoldHeld = 0;
+  // Solo play: the world's auction house, kept with the bag it took goods
+  // and gold from, so that one write holds both sides of every trade.
+  // Entries that no longer read stay in `soloMarketUnread` and are written
+  // back as they were: they may hold a player's escrow.
+  MarketplaceState soloMarket;
+  std::vector<boost::json::object> soloMarketUnread;
 
   struct FreshOptions {
     int64_t startingWeaponIndex = 0;

@@ -101,6 +101,7 @@ void SaveSession::captureWorldSnapshot() {
     if (captureActiveInstance) ctx.activeInstance = captureActiveInstance();
     if (ctx.soloPlay && captureTakenChestItems) ctx.takenChestItems = captureTakenChestItems();
     if (ctx.soloPlay && captureNightReignGoldHeld) ctx.nightReignGoldHeld = captureNightReignGoldHeld();
+    if (ctx.soloPlay && captureSoloMarket) ctx.soloMarket = captureSoloMarket();
     ctx.nowEpochMs = wallClockNow().epochMs();
     CharacterWorldState world = captureWorldState(live, ctx);
     _save->appearance = live.appearance;

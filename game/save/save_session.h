@@ -70,6 +70,7 @@ class SaveSession {
   std::function<std::optional<boost::json::object>()> captureActiveInstance;
   std::function<std::vector<std::string>()> captureTakenChestItems;
   std::function<int64_t()> captureNightReignGoldHeld;
+  std::function<MarketplaceState()> captureSoloMarket;
   // Told what each capture took, before it is written.
   std::function<void(const CharacterWorldState&)> onCaptured;
   // Called by `clear` after the action bar: day/night, weather, equipment.

@@ -21,7 +21,7 @@ namespace vorthune {
 inline constexpr const char* kSaveLocalSheetKeys[] = {
     "playTimeSeconds", "storyChapter", "celebratedSpellUnlockIds", "cityMapRev", "monsterWorld", "xpMultiplier",
     "dropRateMultiplier", "difficulty", "equipmentSlotSchemaVersion", "hitPoints",
-    "takenChestItems"};
+    "takenChestItems", "soloMarket"};
 
 // The create dialog's result: what a new character is made from, solo or on
 // a server (a server is sent only the look and the weapon).

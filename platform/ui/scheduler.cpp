@@ -62,11 +62,21 @@ void FrameScheduler::remove(Ticker* t) { _tickers.erase(std::remove(_tickers.beg
 
 void FrameScheduler::tickTickers(Duration timestamp) {
   _lastFrame = timestamp;
-  auto copy = _tickers;
+  // The frame's tickers go to a list kept between frames, so that an
+  // animated frame allocates nothing; a tick that ticks a scheduler again
+  // (nested roots) takes a list of its own.
+  thread_local std::vector<Ticker*> kept;
+  thread_local int depth = 0;
+  std::vector<Ticker*> nested;
+  std::vector<Ticker*>& copy = depth == 0 ? kept : nested;
+  ++depth;
+  copy.assign(_tickers.begin(), _tickers.end());
   for (auto* t : copy) {
     // A tick may stop or destroy other tickers.
     if (std::find(_tickers.begin(), _tickers.end(), t) != _tickers.end() && !t->_muted) t->tick(timestamp);
   }
+  copy.clear();
+  --depth;
   if (hasActiveTickers()) requestFrame();
 }
 

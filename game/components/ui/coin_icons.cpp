@@ -45,6 +45,8 @@ void VyreCoinAnimationState::initState() {
       int64_t frameMs = std::clamp<int64_t>(VyreCoinAnimationCache::kFrameMs, 40, 400);
       _controller = std::make_unique<ui::AnimationController>(
           engine::milliseconds(frameMs * int64_t(_frames->size())));
+      _controller->addListener([this] { _shownFrame.setValue(frameIndex()); });
+      _shownFrame.setValue(frameIndex());
       if (view().animate) _controller->repeat();
     });
   });
@@ -84,9 +86,10 @@ V VyreCoinAnimationState::build(ui::BuildContext&) {
         c.drawImageRect(img, engine::gfx::Rect::fromLTWH(0, 0, img.width(), img.height()),
                         engine::gfx::Rect::fromLTWH(0, 0, size.width, size.height), p);
       });
-  // The strip advances without a rebuild.
-  painter->repaint = _controller.get();
-  return ui::make<ui::CustomPaint>(painter, ui::Size{s, s});
+  // The strip advances without a rebuild, and repaints only on a new frame.
+  painter->repaint = &_shownFrame;
+  // Its own layer: a turn of the coin repaints the coin, not the panel.
+  return ui::repaintBoundary(ui::make<ui::CustomPaint>(painter, ui::Size{s, s}));
 }
 
 }  // namespace vorthune

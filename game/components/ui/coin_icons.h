@@ -9,6 +9,7 @@
 #include "platform/gfx/image.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/element.h"
+#include "platform/ui/notifier.h"
 #include "platform/ui/text.h"
 
 namespace vorthune {
@@ -55,6 +56,9 @@ class VyreCoinAnimationState : public engine::ui::ViewState<VyreCoinAnimation> {
  private:
   std::shared_ptr<const std::vector<engine::gfx::Image>> _frames;
   std::unique_ptr<engine::ui::AnimationController> _controller;
+  // The frame index the painter shows: the controller ticks every frame,
+  // the coin repaints only when the strip moves on (every 120 ms).
+  engine::ui::ValueNotifier<int> _shownFrame{-1};
 };
 
 }  // namespace vorthune

@@ -493,6 +493,10 @@ void SoloWorldHost::restoreNightReignGoldHeld(int64_t gold) {
   }
 }
 
+const MarketplaceState& SoloWorldHost::marketplace() const { return _built->shops().marketplace(); }
+void SoloWorldHost::restoreMarketplace(MarketplaceState market) { _built->shops().marketplace() = std::move(market); }
+int64_t SoloWorldHost::marketplaceRequests() const { return _built->shops().marketRequests(); }
+
 std::optional<SimEvents> SoloWorldHost::startLocalDollTutorial() {
   if (!_state->actorState(kLocalActorId)) return std::nullopt;
   return DollTutorial::syncStart(*_state, kLocalActorId);

@@ -33,6 +33,7 @@
 #include "sim/protocol/event.h"
 #include "sim/protocol/intent.h"
 #include "sim/protocol/inventory_entry.h"
+#include "sim/protocol/marketplace_records.h"
 #include "sim/protocol/story_flags.h"
 #include "sim/step/fixed_step_accumulator.h"
 #include "sim/world/actor_records.h"
@@ -279,6 +280,11 @@ class SoloWorldHost {
   // The local character's held Zorer Iziru fees, for the save and back.
   int64_t nightReignGoldHeld() const;
   void restoreNightReignGoldHeld(int64_t gold);
+  // The world's auction house, for the save and back (before any request).
+  const MarketplaceState& marketplace() const;
+  void restoreMarketplace(MarketplaceState market);
+  // Grows with every market request the step answered.
+  int64_t marketplaceRequests() const;
 
   // Doors the world model knows on a floor: (gid, x, y).
   std::vector<std::array<int64_t, 3>> doorsOnFloor(int64_t floorId) const;

@@ -261,6 +261,7 @@ SimEvents StepShopRulesFromShops::apply(const SimIntent& intent, HeadlessDungeon
     SimEvents out = _marketRules->apply(static_cast<const MarketplaceIntent&>(intent), state);
     _marketRules->pruneFinishedOffers(codec::WireTime::fromEpochMs(state.utcNowMs()));
     _marketWorld = nullptr;
+    ++_marketRequests;
     return out;
   }
   if (intent.kind() == SimIntentKind::shopBuyCart) {

@@ -80,9 +80,13 @@ class StepShopRulesFromShops final : public StepShopRules {
   StepShopRulesFromShops();
   SimEvents apply(const SimIntent& intent, HeadlessDungeonState& state) override;
   MarketplaceState& marketplace() { return _market; }
+  // Market requests answered so far: each may have changed the market (an
+  // expiry pass runs even before a refusal), so a save follows each.
+  int64_t marketRequests() const { return _marketRequests; }
 
  private:
   MarketplaceState _market;
+  int64_t _marketRequests = 0;
   std::unique_ptr<MarketplaceAuthority> _marketRules;
   const HeadlessDungeonState* _marketWorld = nullptr;  // whose clock the market reads
 
@@ -125,6 +129,7 @@ class BuiltWorldStepRules {
   WorldRuleSets& ruleSets() { return _ruleSets; }
   // Bots: who may spawn them on this world, and the arena's answers.
   StepBotRulesFromBots& bots() { return _bots; }
+  StepShopRulesFromShops& shops() { return _shop; }
   // Hand to the world model, so its sheets, level caps and vitals follow the build.
   WorldNeighbours& worldNeighbours() { return _buildNeighbours; }
   // Fills the world model's rule ports and the attack rules' unique hooks

@@ -433,6 +433,23 @@ struct RoadProcess {
   std::shared_ptr<ShellServices> shell = std::make_shared<ShellServices>();
 };
 
+// A new "Aragorn" the short way: the welcome page, the create dialog, the
+// land, and the world once its boot has ended.
+inline void enterAsNewHunter(RoadProcess& a) {
+  a.tapKey("welcome-solo-button");
+  ASSERT_TRUE(a.until([&] { return a.shown("character-select-page") && !a.shown("character-select-loading"); }));
+  a.tapKey("character-select-create");
+  ASSERT_TRUE(a.until([&] { return a.shown("create-character-dialog"); }));
+  a.t.enterText(find::byKey("create-name-field"), "aragorn");
+  a.tapKey("create-submit");
+  ASSERT_TRUE(a.until([&] { return a.shown("residency-picker"); }));
+  a.tapKey("residency-card-mainland");
+  a.t.tap(find::byKey("residency-confirm"));
+  ASSERT_TRUE(a.until([&] { return a.inWorld() && !gameBootState().active(); }, 2400)) << "the world did not open";
+  a.settle(4);
+}
+
+
 constexpr uint32_t kKeyD = 'd';
 constexpr uint32_t kKeyI = 'i';
 constexpr uint32_t kKeyQ = 'q';

@@ -380,26 +380,6 @@ TEST(SoloPlayRoad, TheFarRoadFightsCrossesTheCityAndComesBackOnTheDungeonsSecond
   solo_play_road_test::playRoad(true);
 }
 
-namespace solo_play_road_test {
-
-// A new "Aragorn" the short way: the welcome page, the create dialog, the
-// land, and the world once its boot has ended.
-void enterAsNewHunter(RoadProcess& a) {
-  a.tapKey("welcome-solo-button");
-  ASSERT_TRUE(a.until([&] { return a.shown("character-select-page") && !a.shown("character-select-loading"); }));
-  a.tapKey("character-select-create");
-  ASSERT_TRUE(a.until([&] { return a.shown("create-character-dialog"); }));
-  a.t.enterText(find::byKey("create-name-field"), "aragorn");
-  a.tapKey("create-submit");
-  ASSERT_TRUE(a.until([&] { return a.shown("residency-picker"); }));
-  a.tapKey("residency-card-mainland");
-  a.t.tap(find::byKey("residency-confirm"));
-  ASSERT_TRUE(a.until([&] { return a.inWorld() && !gameBootState().active(); }, 2400)) << "the world did not open";
-  a.settle(4);
-}
-
-}  // namespace solo_play_road_test
-
 // The window's close button in play: the close waits for a save of the
 // hero where it stands, and that save is on disk before the process ends
 // (read back here by stores of its own, as the next start would).

@@ -79,6 +79,28 @@ TEST_F(CaptureTest, EmptiedChestsStayEmptyWhenNoWorldAnswers) {
   EXPECT_EQ(captureWorldState(c, online).takenChestItems, save.world.takenChestItems);
 }
 
+// The solo market is the world's when a world answers, the save's when none
+// does and in online play; entries that did not read stay with the save
+// whatever the world holds.
+TEST_F(CaptureTest, TheSoloMarketIsTheWorldsAndWhatDidNotReadStays) {
+  CharacterSave save = CharacterSave::createNew("Ann", {}, codec::WireTime{1});
+  save.world.soloMarket.goldBurned = 12;
+  save.world.soloMarketUnread = {boost::json::object{{"unreadKind", "offer"}, {"unitPriceGold", 5}}};
+  auto c = liveCharacter();
+  const CharacterWorldState kept = captureWorldState(c, {.currentSave = &save});
+  EXPECT_EQ(kept.soloMarket.goldBurned, 12);
+  EXPECT_EQ(kept.soloMarketUnread, save.world.soloMarketUnread);
+  CaptureContext solo{.currentSave = &save};
+  solo.soloMarket = MarketplaceState{};
+  solo.soloMarket->goldBurned = 30;
+  const CharacterWorldState world = captureWorldState(c, solo);
+  EXPECT_EQ(world.soloMarket.goldBurned, 30);
+  EXPECT_EQ(world.soloMarketUnread, save.world.soloMarketUnread);
+  CaptureContext online = solo;
+  online.soloPlay = false;
+  EXPECT_EQ(captureWorldState(c, online).soloMarket.goldBurned, 12);
+}
+
 TEST_F(CaptureTest, HeldZorerIziruFeesSurviveASaveAndARestart) {
   CharacterSave save = CharacterSave::createNew("Ann", {}, codec::WireTime{1});
   save.world.nightReignGoldHeld = 250;

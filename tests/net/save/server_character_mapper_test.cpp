@@ -24,6 +24,7 @@ CharacterSave localHero() {
   s.world.gold = 10;
   s.world.activeInstance = bj::object{{"instanceId", "i-1"}};
   s.world.takenChestItems = {"chest_-1_108_97_0"};
+  s.world.soloMarket.goldBurned = 9;  // the solo Auction House's
   s.appearance.hairStyle = 3;
   return s;
 }
@@ -51,7 +52,7 @@ TEST(ServerCharacterMapper, TheCoopWorldNeverSeesOrOverwritesSaveLocalKeys) {
   EXPECT_TRUE(full.contains("activeInstance"));
   const bj::object world = worldSheetFromCharacterSave(save);
   for (const char* key : {"activeInstance", "monsterWorld", "hitPoints", "playTimeSeconds", "cityMapRev",
-                          "storyChapter", "xpMultiplier", "difficulty", "takenChestItems"})
+                          "storyChapter", "xpMultiplier", "difficulty", "takenChestItems", "soloMarket"})
     EXPECT_FALSE(world.contains(key)) << key;
   EXPECT_EQ(world.at("gold"), 10);
 
@@ -65,6 +66,7 @@ TEST(ServerCharacterMapper, TheCoopWorldNeverSeesOrOverwritesSaveLocalKeys) {
   back["xpMultiplier"] = 1;
   back["difficulty"] = "easy";
   back["takenChestItems"] = bj::array{};
+  back["soloMarket"] = bj::object{{"goldBurned", 1}};
   back.erase("appearance");
   const CharacterSave merged = applyWorldSheetToSave(save, back, kNow);
   EXPECT_EQ(merged.world.gold, 999);
@@ -75,6 +77,7 @@ TEST(ServerCharacterMapper, TheCoopWorldNeverSeesOrOverwritesSaveLocalKeys) {
   EXPECT_EQ(merged.world.xpMultiplier, 4);
   EXPECT_EQ(merged.world.difficulty, GameDifficulty::hard);
   EXPECT_EQ(merged.world.takenChestItems, save.world.takenChestItems);
+  EXPECT_EQ(merged.world.soloMarket.goldBurned, 9);
   EXPECT_EQ(merged.appearance, save.appearance) << "no look in the sheet keeps the save's";
   EXPECT_EQ(merged.id, save.id);
   EXPECT_EQ(merged.createdAt, save.createdAt);

@@ -251,6 +251,11 @@ engine::Future<void> SoloWorld::loadStages(MyWorld& world, GameBootState* boot) 
     if (_bridge) _bridge->world().restoreTakenMapChestItems(save.world.takenChestItems);
     // Fees held for a run that never came are refunded by the world's tick.
     if (_bridge) _bridge->world().restoreNightReignGoldHeld(save.world.nightReignGoldHeld);
+    // The auction house holds what the hero listed and what waits for it.
+    if (_bridge) {
+      _bridge->world().restoreMarketplace(save.world.soloMarket);
+      _marketRequestsSaved = _bridge->world().marketplaceRequests();
+    }
     bindSaveSession();
     // Saved monsters return before the floor's first population, which
     // then only tops the floors they were saved on up.
@@ -329,6 +334,13 @@ void SoloWorld::syncNight(int64_t floorId) {
 }
 
 void SoloWorld::tickBridge(double dt) {
+  // A market request moved goods or gold between the bag and the market:
+  // both are written together now, not at the next autosave. The snapshot
+  // that answered it gave the hero its bag in the last tick.
+  if (_bridge && _bootstrapped && _bridge->world().marketplaceRequests() != _marketRequestsSaved) {
+    _marketRequestsSaved = _bridge->world().marketplaceRequests();
+    persistSave();
+  }
   if (_bridge && _bootstrapped) _bridge->tick(dt);
   logRestTile();
 }

@@ -104,6 +104,10 @@ void SoloWorld::bindSaveSession() {
     if (_bridge) return _bridge->world().nightReignGoldHeld();
     return session->save() ? session->save()->world.nightReignGoldHeld : 0;
   };
+  session->captureSoloMarket = [this, session] {
+    if (_bridge) return _bridge->world().marketplace().copy();
+    return session->save() ? session->save()->world.soloMarket : MarketplaceState{};
+  };
   // Every save's place and hit points, as it took them (a leave saves
   // through the session directly): what a driver checks a restart against.
   session->onCaptured = [this](const CharacterWorldState& w) {
@@ -131,6 +135,8 @@ void SoloWorld::unbindSaveSession() {
   session->captureMonsterWorld = nullptr;
   session->captureActiveInstance = nullptr;
   session->captureTakenChestItems = nullptr;
+  session->captureNightReignGoldHeld = nullptr;
+  session->captureSoloMarket = nullptr;
   session->onCaptured = nullptr;
   _savePort.reset();
 }

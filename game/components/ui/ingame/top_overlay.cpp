@@ -151,8 +151,12 @@ V rightDockPane(bool withSpells, V warpButton) {
     std::vector<V> items{
         keyed("right-pane-map",
               align(Alignment::topRight(),
-                    row({warpButton ? warpButton : emptyBox(), sizedBox(warpButton ? 6 : 0, 0),
-                         minimapBox(map, "right-pane-minimap")},
+                    // The map's controls stand beside it: warp points, then
+                    // the players online, whose chip the top row gives up.
+                    row({column({warpButton ? warpButton : emptyBox(), sizedBox(0, warpButton ? 3 : 0),
+                                 onlinePlayersButton()},
+                                {MainAxisAlignment::start, CrossAxisAlignment::end, MainAxisSize::min}),
+                         sizedBox(6, 0), minimapBox(map, "right-pane-minimap")},
                         {MainAxisAlignment::end, CrossAxisAlignment::start, MainAxisSize::min}))),
         sizedBox(0, 6),
         gearStatusRow(sizedBox(m.gearWidth(), m.gearHeight(),
