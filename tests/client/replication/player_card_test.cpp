@@ -3,6 +3,7 @@
 
 #include "components/game/creatures/net_player_proxy.h"
 #include "components/ui/ingame/ingame_overlays.h"
+#include "components/ui/ingame/chat_state.h"
 #include "components/ui/shell_services.h"
 #include "components/ui/social/party_states.h"
 #include "components/ui/social/player_inspect.h"
@@ -95,6 +96,17 @@ TEST(PlayerCard, TradeTeleportAndInspectRowsHandTheirWorkOn) {
   t.tap(find::byKey("player-card-teleport"));
   t.pump();
   EXPECT_TRUE(intentAs<TeleportToPartyMemberIntent>(*sent.back()));
+
+  // Message opens the private chat with the player, shown and empty.
+  chatState().input.setText("left over");
+  open("b-1");
+  t.tap(find::byKey("player-card-message"));
+  t.pump();
+  EXPECT_TRUE(chatState().shown());
+  EXPECT_EQ(chatState().activePrivateDisplayName(), "Bryn");
+  EXPECT_EQ(chatState().input.text(), "");
+  chatState().closePrivateChat("Bryn");
+  chatState().close();
 
   // Walking dims Inspect; a tap still closes the card and refuses with a text.
   walking = true;

@@ -57,6 +57,9 @@ V playerActionCard() {
                                    act([id = t->actorId] { partyState().teleportTo(id); }), "player-card-teleport"));
       rows.push_back(sizedBox(0, 8));
     }
+    rows.push_back(overlayButton("Message", act([name = t->name] { chatState().beginPrivateMessage(name); }),
+                                 "player-card-message"));
+    rows.push_back(sizedBox(0, 8));
     // Offline the trade state itself says that trading needs a connection.
     rows.push_back(overlayButton("Trade", act([id = t->actorId] { playerTradeState().requestTrade(id); }),
                                  "player-card-trade"));

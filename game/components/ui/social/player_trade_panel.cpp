@@ -62,7 +62,6 @@ V tradeSlot(const TradeSlotView& s, bool offered, bool locked, std::function<voi
     layers.push_back(positioned(PositionedSpec{NAN, NAN, 2, 1, NAN, NAN},
                                 make<OutlinedNumberText>(std::to_string(s.quantity), tradeStyle(10, Color(0xFFFFFFFF), 700))));
   V face = sizedBox(kSlot, kSlot, decoratedBox(d, stack(std::move(layers), {Alignment::topLeft(), StackFit::expand})));
-  face = tooltip(L10n::render("Trade slot ") + std::to_string(s.classId), face);
   if (tap) face = tapTarget(face, GameSfx::withClick(std::move(tap)), 4);
   return keyed(key, face);
 }
