@@ -71,7 +71,8 @@ std::function<void(bool)> GameSfx::withToggle(std::function<void(bool)> onChange
 void GameSfx::sliderTick() {
   SfxState& s = sfx();
   engine::Duration now = engine::Executor::current().now();
-  if (s.ticked && now - s.lastTick < engine::milliseconds(70)) return;
+  // A clock behind the last tick is another executor's (a new run): no wait.
+  if (s.ticked && now >= s.lastTick && now - s.lastTick < engine::milliseconds(70)) return;
   s.ticked = true;
   s.lastTick = now;
   ui("ui/slider_tick");

@@ -159,15 +159,17 @@ V deskBody(const ExchangeDesk& desk, const ExchangeOffer& offer, int64_t give, i
                                          GameSfx::withClick([step, held] { exchangeOverlayState().addAmount(step, held); }))));
   }
   std::vector<V> box{preview, sizedBox(0, 8),
-                     text(std::to_string(cost) + " " + desk.nameOf(give) + L10n::render(" for ") + std::to_string(amount) +
-                              " " + desk.nameOf(get),
+                     text(L10n::trf("{cost} {give} for {amount} {get}", {{"cost", std::to_string(cost)},
+                                                                         {"give", desk.nameOf(give)},
+                                                                         {"amount", std::to_string(amount)},
+                                                                         {"get", desk.nameOf(get)}}),
                           deskStyle(13)),
                      sizedBox(0, 8), steps, sizedBox(0, 8), row(quick, line)};
   const bool affordable = held >= cost;
   if (!affordable) {
     box.push_back(sizedBox(0, 8));
     box.push_back(keyed("exchange-shortage",
-                        text(L10n::render("You have ") + std::to_string(held) + " " + desk.nameOf(give) + ".",
+                        text(L10n::trf("You have {count} {item}.", {{"count", std::to_string(held)}, {"item", desk.nameOf(give)}}),
                              deskStyle(12, kDeskRed, 600))));
   }
   box.push_back(sizedBox(0, 10));

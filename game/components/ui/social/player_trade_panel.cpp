@@ -163,7 +163,7 @@ V goldRow(BuildContext& c, const PlayerTradeState& s) {
                        spacer()};
   if (s.partnerGold > 0)
     items.push_back(keyed("trade-partner-gold",
-                          text(L10n::render("Partner: ") + formatExactCurrency(s.partnerGold), tradeStyle(12, kTradeGold))));
+                          text(L10n::trf("Partner: {gold}", {{"gold", formatExactCurrency(s.partnerGold)}}), tradeStyle(12, kTradeGold))));
   return row(items, {MainAxisAlignment::start, CrossAxisAlignment::center});
 }
 
@@ -186,7 +186,7 @@ V playerTradePanel() {
     close.minHeight = 28;
     close.semanticLabel = "Close trade";
     close.color = kTradeMuted;
-    V title = row({expanded(text(L10n::render("Trade - ") + (s.partnerName ? *s.partnerName : L10n::render("player")),
+    V title = row({expanded(text(L10n::trf("Trade - {name}", {{"name", s.partnerName ? *s.partnerName : L10n::render("player")}}),
                                  TextOptions{.style = tradeStyle(15, kTradeGold, 800), .maxLines = 1,
                                              .overflow = TextOverflow::ellipsis})),
                    keyed("trade-close", iconButton("close", GameSfx::withClick([] { playerTradeState().cancelTrade(); }), close))},
@@ -222,7 +222,7 @@ V playerTradeInviteOverlay() {
     d.borderRadius = 8;
     V strip = decoratedBox(
         d, padding(EdgeInsets::symmetric(12, 8),
-                   row({expanded(text(invite->fromName + L10n::render(" wants to trade"),
+                   row({expanded(text(L10n::trf("{name} wants to trade", {{"name", invite->fromName}}),
                                       TextOptions{.style = tradeStyle(14), .maxLines = 1, .overflow = TextOverflow::ellipsis})),
                         keyed("trade-invite-decline",
                               textButton(L10n::render("Decline"), GameSfx::withClick([] { playerTradeState().declineInvite(); }))),
