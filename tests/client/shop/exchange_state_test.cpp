@@ -7,6 +7,7 @@
 #include "client/ingame/ingame_test_support.h"
 #include "components/ui/ingame/ingame_states.h"
 #include "components/ui/shop/exchange_state.h"
+#include "platform/testing/tester.h"
 
 namespace vorthune::exchange_state_test {
 namespace {
@@ -15,6 +16,8 @@ constexpr const char* kRunes = "rune_trader_vyre_watch";  // rate 3, six runes
 constexpr const char* kJewels = "jewel_broker_vyre_watch";  // rate 2
 
 struct DeskFixture : ::testing::Test {
+  // The game screen's states live on a running loop, as in the game.
+  engine::testing::Tester t;
   ExchangeOverlayState& s = exchangeOverlayState();
   std::vector<StoryChoiceIntent> sent;
   DeskFixture() {
