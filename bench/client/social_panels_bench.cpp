@@ -1,14 +1,24 @@
 // The social panels at 1280x720, headless: the first paint of the party HUD
 // with four members and of an answer prompt alone, and an unchanged frame of the
 // HUD (its 200 ms refresh compares and paints nothing). Allocations per
-// frame are counted.
+// frame are counted. The trade window with 40 bag items and the exchange
+// desk are painted first too, and the trade window also idle.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <functional>
 #include <string>
 
+#include "../../tests/client/items/item_catalogue_fixture.h"
+#include "bench_bag_holder.h"
+#include "components/catalogs/item_import.h"
+#include "components/game/items/equipment_state_manager.h"
+#include "components/game/items/item_factory.h"
+#include "components/ui/ingame/ingame_states.h"
+#include "components/ui/shop/exchange_panel.h"
 #include "components/ui/social/party_hud.h"
+#include "components/ui/social/player_trade.h"
+#include "components/ui/social/player_trade_panel.h"
 #include "components/ui/social/party_states.h"
 #include "platform/testing/tester.h"
 #include "platform/ui/layout.h"
@@ -57,6 +67,18 @@ ui::V socialBenchScreen(ui::V over, bool hud = true) {
                    {ui::Alignment::topLeft(), ui::StackFit::expand});
 }
 
+// Frames in which nothing changes, with what they allocate.
+void socialBenchStillFrames(benchmark::State& state, Tester& t) {
+  int64_t frames = 0, allocations = 0;
+  for (auto _ : state) {
+    const int64_t before = benchAllocationCount();
+    t.pump(kSocialBenchFrame);
+    allocations += benchAllocationCount() - before;
+    ++frames;
+  }
+  state.counters["allocs_per_frame"] = frames ? double(allocations) / double(frames) : 0;
+}
+
 // Mount and first frame, a fresh tree every iteration.
 void socialBenchFirstPaints(benchmark::State& state, const std::function<ui::V()>& screen) {
   socialBenchParty();
@@ -91,16 +113,71 @@ void BM_SocialPanelsPartyHudUnchangedFrame(benchmark::State& state) {
   Tester t{ui::Size{1280, 720}};
   t.mount(socialBenchScreen(ui::emptyBox()));
   t.pumpFor(engine::milliseconds(500));
-  int64_t frames = 0, allocations = 0;
-  for (auto _ : state) {
-    const int64_t before = benchAllocationCount();
-    t.pump(kSocialBenchFrame);
-    allocations += benchAllocationCount() - before;
-    ++frames;
-  }
-  state.counters["allocs_per_frame"] = frames ? double(allocations) / double(frames) : 0;
+  socialBenchStillFrames(state, t);
   socialBenchDone(t);
 }
 BENCHMARK(BM_SocialPanelsPartyHudUnchangedFrame)->Unit(benchmark::kMillisecond);
+
+// A bag of 40 offerable rows (a quarter offered), a partner offer of 12
+// lines, and the jewel desk open.
+struct TradeBench : items_test::OpenFloorFixture {
+  bench::BenchBagHolder holder;
+  TradeBench() {
+    ItemImport::reset();
+    ItemImport::ingestJsonString(R"({"items":[
+      {"id":7301,"name":"Ring","kind":"ring","armor":1},
+      {"id":7401,"name":"Health Potion","kind":"healing","healHp":50},
+      {"id":7402,"name":"Arrow","kind":"ammo","damage":2,"stackSize":100}
+    ]})",
+                                 false);
+    buildFloor();
+    const int64_t kinds[] = {7301, 7401, 7402};
+    for (int i = 0; i < 40; ++i) {
+      ItemPtr it = ItemFactory::create(kinds[i % 3], false, {.count = 1 + i % 5});
+      it->instanceId = "item-" + std::to_string(i);
+      holder.bag.items.push_back(it);
+    }
+    equipmentStateManager().initState(*world, holder);
+    PlayerTradeState& s = playerTradeState();
+    TradeUpdatedEvent u{.actorId = "local", .offerRevision = 3, .selfGold = 1500, .partnerGold = 25000};
+    for (int i = 0; i < 10; ++i) u.selfItems.push_back({.itemInstanceId = "item-" + std::to_string(i * 4), .quantity = 1});
+    for (int i = 0; i < 12; ++i)
+      u.partnerItems.push_back({.itemInstanceId = "p-" + std::to_string(i), .quantity = 3, .itemClassId = 7401});
+    s.applyOpened(TradeOpenedEvent{.actorId = "local", .partnerName = "A partner with a name"});
+    s.applyUpdated(u);
+    exchangeOverlayState().open("jewel_broker_vyre_watch");
+    exchangeOverlayState().setAmount(7);
+  }
+  ~TradeBench() {
+    playerTradeState().reset();
+    exchangeOverlayState().reset();
+    equipmentStateManager().clear();
+    ItemImport::reset();
+  }
+};
+
+void BM_SocialPanelsTradeFirstPaint(benchmark::State& state) {
+  TradeBench b;
+  socialBenchFirstPaints(state, [] { return socialBenchScreen(playerTradePanel(), false); });
+}
+BENCHMARK(BM_SocialPanelsTradeFirstPaint)->Unit(benchmark::kMillisecond);
+
+void BM_SocialPanelsExchangeFirstPaint(benchmark::State& state) {
+  TradeBench b;
+  socialBenchFirstPaints(state, [] { return socialBenchScreen(exchangePanel([] {}), false); });
+}
+BENCHMARK(BM_SocialPanelsExchangeFirstPaint)->Unit(benchmark::kMillisecond);
+
+// The open trade window standing still: nothing rebuilds or allocates.
+void BM_SocialPanelsTradeUnchangedFrame(benchmark::State& state) {
+  TradeBench b;
+  Tester t{ui::Size{1280, 720}};
+  t.mount(socialBenchScreen(playerTradePanel(), false));
+  t.pumpFor(engine::milliseconds(500));
+  socialBenchStillFrames(state, t);
+  t.mount(ui::sizedBox(1, 1));
+  t.pump();
+}
+BENCHMARK(BM_SocialPanelsTradeUnchangedFrame)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,5 +1,13 @@
 #include "ingame_test_support.h"
 
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "client/shell/shell_test_support.h"
+#include "components/game/world/solo_play_page.h"
+#include "components/ui/ingame/main_game_view.h"
+
 #include "components/ui/quest/quest_board_state.h"
 
 #include "components/ui/ingame/ingame_overlays.h"
@@ -32,7 +40,7 @@ void resetInGameStates() {
   playerInspectState().close();
   for (OverlayOpenState* s :
        {(OverlayOpenState*)&arenaOverlayStateManager(), (OverlayOpenState*)&chronicleOverlayStateManager(),
-        &exchangeOverlayState(), (OverlayOpenState*)&highForgeOverlayStateManager(),
+        (OverlayOpenState*)&highForgeOverlayStateManager(),
         &inventoryTransferStateManager(), (OverlayOpenState*)&marketplaceOverlayStateManager(), (OverlayOpenState*)&occultistOverlayStateManager(),
         (OverlayOpenState*)&salvageOverlayStateManager(), (OverlayOpenState*)&shipVoyageOverlayState(),
         (OverlayOpenState*)&shopOverlayStateManager(), &stashOverlayState()})
@@ -62,8 +70,8 @@ void resetInGameStates() {
   questOverlayStateManager().turnInQuest = nullptr;
   questOverlayStateManager().takePane();
   nightReignState().reset();
-  playerTradeState().setWindowOpen(false);
-  playerTradeState().cancelIntentsSent = 0;
+  playerTradeState().reset();
+  exchangeOverlayState().reset();
   skillTreeState().takeOpenRequest();
   dollTutorialState().resetForTest();
   dollTutorialState().submitDone = nullptr;
@@ -94,5 +102,24 @@ void resetInGameStates() {
 
 RecordedSounds::RecordedSounds() { GameSfx::setSink(std::make_shared<IngameSoundSink>(cues)); }
 RecordedSounds::~RecordedSounds() { GameSfx::setSink(nullptr); }
+
+void openBareGameScreen(engine::testing::Tester& t, const std::string& name) {
+  namespace find = engine::testing::find;
+  t.mount(shelltest::hostPage([] { return engine::ui::keyed("entry-page", engine::ui::text("entry")); }));
+  vorthune::GameScreenOptions o;
+  o.characterName = name;
+  o.makeSession = [] { return std::unique_ptr<vorthune::SoloGameSession>(); };
+  o.persist = [] { return engine::Future<void>::value(); };
+  vorthune::openGameScreen(t.find(find::byKey("entry-page")), o);
+  t.pump();
+}
+
+std::string screenshotToBuild(engine::testing::Tester& t, const char* fileName) {
+  auto dir = std::filesystem::path(VORTHUNE_BUILD_DIR) / "screenshots";
+  std::filesystem::create_directories(dir);
+  const std::string path = (dir / fileName).string();
+  EXPECT_TRUE(t.screenshot(path));
+  return path;
+}
 
 }  // namespace ingametest

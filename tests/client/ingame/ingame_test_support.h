@@ -10,10 +10,17 @@
 #include "components/ui/ingame/game_boot_state.h"
 #include "components/ui/ingame/ingame_states.h"
 #include "components/ui/shell_services.h"
+#include "platform/testing/tester.h"
 
 namespace ingametest {
 
 void resetInGameStates();
+
+// The game screen of a character named `name` on the tester, with no
+// session behind it, its HUD shown and the boot over.
+void openBareGameScreen(engine::testing::Tester& t, const std::string& name);
+// A PNG under build/screenshots for whoever looks; its path.
+std::string screenshotToBuild(engine::testing::Tester& t, const char* fileName);
 
 // Records every interface sound while it lives.
 struct RecordedSounds {

@@ -29,13 +29,7 @@ struct PartyScreen {
 
   PartyScreen() {
     ingametest::resetInGameStates();
-    t.mount(shelltest::hostPage([] { return engine::ui::keyed("entry-page", engine::ui::text("entry")); }));
-    GameScreenOptions o;
-    o.characterName = "Mira";
-    o.makeSession = [] { return std::unique_ptr<SoloGameSession>(); };
-    o.persist = [] { return engine::Future<void>::value(); };
-    openGameScreen(t.find(find::byKey("entry-page")), o);
-    t.pump();
+    ingametest::openBareGameScreen(t, "Mira");
     equipmentStateManager().setHudCharacter(LocalCharacterView{});
     gameBootState().end();
     for (int i = 0; i < 4; ++i) t.pump(engine::milliseconds(16));
@@ -51,13 +45,7 @@ struct PartyScreen {
     socialIntentPorts() = {};
     partyHudPorts() = {};
   }
-  std::string shot(const char* name) {
-    auto dir = std::filesystem::path(VORTHUNE_BUILD_DIR) / "screenshots";
-    std::filesystem::create_directories(dir);
-    const std::string path = (dir / name).string();
-    EXPECT_TRUE(t.screenshot(path));
-    return path;
-  }
+  std::string shot(const char* name) { return ingametest::screenshotToBuild(t, name); }
 };
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include "components/ui/ingame/ingame_states.h"
 #include "components/ui/ingame/top_overlay_state.h"
+#include "components/ui/social/party_states.h"
+#include "sim/protocol/intent_trade.h"
 #include "ingame_test_support.h"
 #include "platform/testing/tester.h"
 #include "platform/ui/focus.h"
@@ -81,14 +83,21 @@ TEST_F(PanelFixture, CloseAnyOverlayWalksTheCloseOrder) {
 }
 
 TEST_F(PanelFixture, TradeClosedByEscapeCancelsItClosedByItsStateDoesNot) {
-  playerTradeState().setWindowOpen(true);
+  std::vector<SimIntentPtr> sent;
+  socialIntentPorts().submit = [&](const SimIntentPtr& i) { sent.push_back(i); };
+  playerTradeState().applyOpened(TradeOpenedEvent{.actorId = "local", .partnerName = "Ann"});
   ASSERT_TRUE(m->isOpen(GamePanel::playerTrade));
   EXPECT_TRUE(m->closeAnyOverlay());
-  EXPECT_EQ(playerTradeState().cancelIntentsSent, 1);
-  playerTradeState().setWindowOpen(true);
-  playerTradeState().setWindowOpen(false);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_TRUE(intentAs<CancelTradeIntent>(*sent[0]));
+  // The server's cancellation closes the trade; the panel follows, sending nothing.
+  playerTradeState().applyOpened(TradeOpenedEvent{.actorId = "local", .partnerName = "Ann"});
+  ASSERT_TRUE(m->isOpen(GamePanel::playerTrade));
+  EXPECT_EQ(playerTradeState().applyCancelled(TradeCancelledEvent{.actorId = "local", .reason = "cancelled"}),
+            "Trade cancelled.");
   EXPECT_FALSE(m->isOpen(GamePanel::playerTrade));
-  EXPECT_EQ(playerTradeState().cancelIntentsSent, 1);
+  EXPECT_EQ(sent.size(), 1u);
+  socialIntentPorts() = {};
 }
 
 TEST_F(PanelFixture, NpcShopOpensBehindTheCharacterPanelOnItsBuyPane) {

@@ -109,6 +109,7 @@
 #include "components/ui/social/guild_state.h"
 #include "components/ui/social/party_states.h"
 #include "components/ui/social/player_inspect.h"
+#include "components/ui/social/player_trade.h"
 
 namespace vorthune {
 
@@ -265,6 +266,8 @@ class SoloWorld::SoloUi final : public BridgeUi {
     // The party, its invites and the teleport requests of other players.
     if (auto text = applyPartySocialEvent(ev)) return text;
     if (auto text = applyGuildEvent(ev)) return text;
+    // The two-player trade: its window, its request prompt and its texts.
+    if (auto text = applyPlayerTradeEvent(ev)) return text;
     if (ev.kind() == PlayerInspectedEvent::kKind)
       playerInspectState().apply(static_cast<const PlayerInspectedEvent&>(ev));
     return std::nullopt;

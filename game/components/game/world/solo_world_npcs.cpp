@@ -423,6 +423,10 @@ void SoloWorld::unwireNpcCard() {
     salvageOverlayStateManager().owner = nullptr;
   }
   if (marketplaceOverlayStateManager().ports.owner == this) marketplaceOverlayStateManager().ports = {};
+  if (exchangeOverlayState().owner == this) {
+    exchangeOverlayState().submitHook = nullptr;
+    exchangeOverlayState().owner = nullptr;
+  }
   if (shopOverlayStateManager().ports.owner == this) {
     shopOverlayStateManager().ports = {};
     shopOverlayStateManager().shopResultListener = nullptr;
@@ -479,6 +483,9 @@ void SoloWorld::openNpcCard(const SimEvent& ev) {
         if (n.id == npcId) title = n.name;
       occultistOverlayStateManager().open(title, panel == NpcServicePanel::temperer);
       logLine("[play] occultist open " + npcId);
+    } else if (panel == NpcServicePanel::exchange && !errand) {
+      exchangeOverlayState().open(npcId);
+      logLine("[play] exchange open " + npcId);
     } else if (panel == NpcServicePanel::arena && !errand) {
       arenaOverlayStateManager().openWithCooldown(arenaCooldown);
       logLine("[play] arena open " + npcId);
@@ -542,6 +549,16 @@ void SoloWorld::wireDialogue() {
     StoryChoiceIntent sent = choice;
     sent.actorId = "local";
     logLine("[play] npc answer " + sent.npcId + " " + sent.nodeId + " " + sent.choiceId);
+    _runtime->submitIntent(makeIntent(std::move(sent)));
+  };
+  // The desk's exchange is a story choice of the desk's own dialogue graph.
+  ExchangeOverlayState& desk = exchangeOverlayState();
+  desk.owner = this;
+  desk.submitHook = [this](const StoryChoiceIntent& choice) {
+    if (!_runtime) return;
+    StoryChoiceIntent sent = choice;
+    sent.actorId = "local";
+    logLine("[play] exchange " + sent.npcId + " " + sent.nodeId + " " + sent.choiceId + " x" + std::to_string(sent.times));
     _runtime->submitIntent(makeIntent(std::move(sent)));
   };
   talk.chronicleOpener = [](std::optional<std::string>) { chronicleOverlayStateManager().openWithoutArc(); };

@@ -200,6 +200,13 @@ void ChatState::selectPrivateChat(const std::string& name) {
   notifyListeners();
 }
 
+void ChatState::beginPrivateMessage(const std::string& name) {
+  if (trimmed(name).empty()) return;
+  ensurePrivateTab(name, true);
+  input.clear();
+  focusInput();
+}
+
 void ChatState::closePrivateChat(const std::string& name) {
   const std::string key = nameKey(name);
   if (key.empty()) return;

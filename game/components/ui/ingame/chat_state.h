@@ -128,6 +128,9 @@ class ChatState : public ChangeNotifier {
   std::optional<std::string> activePrivateDisplayName() const;
   void selectPrivateChat(const std::string& name);
   void closePrivateChat(const std::string& name);
+  // A private message to start: that player's tab selected, the chat shown,
+  // the input emptied and focused after the frame. A blank name does nothing.
+  void beginPrivateMessage(const std::string& name);
   // Another player's line from the simulation (never the local player's).
   void applySimChat(const ChatEvent& e);
   void applyChatRejected(const ChatRejectedEvent& e);

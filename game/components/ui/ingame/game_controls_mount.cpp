@@ -435,6 +435,7 @@ void GameControlsMount::_wireParty() {
     if (p->runtime()) p->runtime()->submitIntent(intent);
   };
   social.localActorId = [] { return simSession().actorId.value_or(""); };
+  social.connected = [] { return simSession().isConnected(); };
   PartyHudPorts& hud = partyHudPorts();
   hud.stats = [p](const std::string& actorId) {
     PartyMemberStats s;

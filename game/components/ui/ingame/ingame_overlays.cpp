@@ -16,6 +16,11 @@
 #include "components/ui/social/party_hud.h"
 #include "components/ui/social/party_states.h"
 #include "components/ui/social/player_inspect.h"
+#include "components/ui/social/player_trade.h"
+#include "components/ui/social/player_trade_panel.h"
+#include "components/game/items/equipment_state_manager.h"
+#include "platform/ui/notifier.h"
+#include "platform/ui/painting.h"
 #include "components/ui/travel/altar_overlays.h"
 #include "components/ui/travel/travel_overlay.h"
 #include "platform/ui/layout.h"
@@ -24,11 +29,15 @@ namespace vorthune {
 
 using namespace engine::ui;
 
-// Another player's card, opened by a long press on its figure: Attack and
-// Follow, Invite and Inspect work.
+// Another player's card, opened by a long press on its figure. Each row
+// closes the card and hands its work to the state that owns it; Inspect is
+// dimmed while the local player may not inspect, yet still runs (its
+// refusal says why).
 V playerActionCard() {
   auto& menu = playerActionMenuState();
-  return listenableBuilder(&menu, [&menu](BuildContext&) -> V {
+  auto sources = std::make_shared<MergedListenable>(
+      std::vector<Listenable*>{&menu, &partyState(), &equipmentStateManager().statusNotifier});
+  return listenableBuilder(sources.get(), [&menu, sources](BuildContext&) -> V {
     const auto& t = menu.target();
     if (!t) return emptyBox();
     auto act = [&menu](std::function<void()> f) {
@@ -40,13 +49,28 @@ V playerActionCard() {
     std::vector<V> rows{overlayText(t->name, 22, 800, kOverlayGold, false), sizedBox(0, 12),
                         overlayButton("Attack", act(t->attack), "player-card-attack"), sizedBox(0, 8),
                         overlayButton("Follow", act(t->follow), "player-card-follow"), sizedBox(0, 8),
-                        overlayButton("Invite", act([id = t->actorId, name = t->name] { partyState().invite(name, id); }), "player-card-invite"),
-                        sizedBox(0, 8),
-                        overlayButton("Inspect", act([id = t->actorId, name = t->name, moving = t->isMoving] {
-                          playerInspectState().request(id, moving && moving(), name);
-                        }), "player-card-inspect"),
-                        sizedBox(0, 12),
-                        overlayButton("Close", [&menu] { menu.close(); }, "player-card-close")};
+                        overlayButton("Invite to party", act([id = t->actorId, name = t->name] { partyState().invite(name, id); }),
+                                      "player-card-invite"),
+                        sizedBox(0, 8)};
+    if (partyState().contains(t->actorId)) {
+      rows.push_back(overlayButton("Teleport to party member",
+                                   act([id = t->actorId] { partyState().teleportTo(id); }), "player-card-teleport"));
+      rows.push_back(sizedBox(0, 8));
+    }
+    rows.push_back(overlayButton("Message", act([name = t->name] { chatState().beginPrivateMessage(name); }),
+                                 "player-card-message"));
+    rows.push_back(sizedBox(0, 8));
+    // Offline the trade state itself says that trading needs a connection.
+    rows.push_back(overlayButton("Trade", act([id = t->actorId] { playerTradeState().requestTrade(id); }),
+                                 "player-card-trade"));
+    rows.push_back(sizedBox(0, 8));
+    const bool canInspect = playerInspectState().localCheck() == PlayerInspectResult::ok;
+    rows.push_back(opacity(canInspect ? 1 : 0.45,
+                           overlayButton("Inspect", act([id = t->actorId, name = t->name, moving = t->isMoving] {
+                             playerInspectState().request(id, moving && moving(), name);
+                           }), "player-card-inspect")));
+    rows.push_back(sizedBox(0, 12));
+    rows.push_back(overlayButton("Close", [&menu] { menu.close(); }, "player-card-close"));
     return keyed("player-card", overlayScrim(overlayPopupScroll(overlayCard(rows, "player-card-card"), 320)));
   });
 }
@@ -58,7 +82,7 @@ GameScreenOverlayLayers gameScreenOverlayLayers(const GameScreenLayout&) {
               offerAltairOverlay(), summonAltairOverlay(),
               arenaVictoryOverlay(), spellUnlockOverlay(), upgradeSuccessOverlay(), rebirthRewardOverlay(),
               dungeonCompletionOverlay(), npcServiceCardOverlay(), questCompleteOverlay(), playerActionCard(),
-              partyInviteOverlay(), activitySummonOverlay(), friendTeleportOverlay(), playerInspectPanel()})
+              partyInviteOverlay(), activitySummonOverlay(), friendTeleportOverlay(), playerTradeInviteOverlay(), playerInspectPanel()})
     out.belowBanner.push_back(positionedFill(v));
   out.top.push_back(positionedFill(connectionLostOverlay()));
   return out;

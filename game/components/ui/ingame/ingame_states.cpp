@@ -136,17 +136,6 @@ void SalvageOverlayStateManager::clearCompletedBatch() {
   batchId.reset();
 }
 
-void PlayerTradeState::setWindowOpen(bool open) {
-  _window = open;
-  notifyListeners();
-}
-
-void PlayerTradeState::cancelTrade() {
-  ++cancelIntentsSent;
-  if (sendCancelTradeIntent) sendCancelTradeIntent();
-  if (_window) setWindowOpen(false);
-}
-
 void OpenRequestState::request() {
   _requested = true;
   notifyListeners();
@@ -207,7 +196,7 @@ void SkillTreeState::resetForTest() {
   }
 VORTHUNE_WORLD_STATE(ArenaOverlayStateManager, arenaOverlayStateManager)
 VORTHUNE_WORLD_STATE(ChronicleOverlayState, chronicleOverlayStateManager)
-VORTHUNE_WORLD_STATE(OverlayOpenState, exchangeOverlayState)
+VORTHUNE_WORLD_STATE(ExchangeOverlayState, exchangeOverlayState)
 VORTHUNE_WORLD_STATE(HighForgeOverlayState, highForgeOverlayStateManager)
 VORTHUNE_WORLD_STATE(OverlayOpenState, inventoryTransferStateManager)
 VORTHUNE_WORLD_STATE(MarketplaceOverlayStateManager, marketplaceOverlayStateManager)

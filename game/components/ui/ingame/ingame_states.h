@@ -23,6 +23,8 @@
 #include "net/client/net_combat_sheet.h"
 #include "components/ui/ingame/chat_state.h"
 #include "components/ui/dialogue/dialogue_overlay_state.h"
+#include "components/ui/shop/exchange_state.h"
+#include "components/ui/social/player_trade.h"
 #include "sim/quests/lore_catalog.h"
 #include "sim/quests/night_reign_rules.h"
 #include "utils/change_notifier.h"
@@ -223,19 +225,6 @@ class MarketplaceOverlayStateManager : public OverlayOpenState {
   std::shared_ptr<const MarketplaceSnapshotEvent> _last;
 };
 
-class PlayerTradeState : public ChangeNotifier {
- public:
-  bool windowOpen() const { return _window; }
-  void setWindowOpen(bool open);
-  // Asks the simulation to cancel the trade (a CancelTradeIntent).
-  void cancelTrade();
-  std::function<void()> sendCancelTradeIntent;
-  int cancelIntentsSent = 0;
-
- private:
-  bool _window = false;
-};
-
 // A one-shot open request (the skill tree's, the doll tutorial's).
 class OpenRequestState : public ChangeNotifier {
  public:
@@ -307,7 +296,7 @@ class DollTutorialState : public OpenRequestState {
 
 ArenaOverlayStateManager& arenaOverlayStateManager();
 ChronicleOverlayState& chronicleOverlayStateManager();
-OverlayOpenState& exchangeOverlayState();
+ExchangeOverlayState& exchangeOverlayState();
 HighForgeOverlayState& highForgeOverlayStateManager();
 OverlayOpenState& inventoryTransferStateManager();
 MarketplaceOverlayStateManager& marketplaceOverlayStateManager();
@@ -317,7 +306,6 @@ ShipVoyageOverlayState& shipVoyageOverlayState();
 ShopOverlayStateManager& shopOverlayStateManager();
 OverlayOpenState& stashOverlayState();
 NightReignState& nightReignState();
-PlayerTradeState& playerTradeState();
 class SimIntent;
 
 // The local character's skill tree on the client: the trainer's reset offer

@@ -17,6 +17,8 @@
 #include "components/ui/ingame/arena_panel.h"
 #include "components/ui/ingame/coop_social_card.h"
 #include "components/ui/social/party_hud.h"
+#include "components/ui/social/player_trade_panel.h"
+#include "components/ui/shop/exchange_panel.h"
 #include "components/ui/ingame/doll_spotlight.h"
 #include "components/ui/ingame/hud_info_popup.h"
 #include "components/ui/ingame/hud_rules.h"
@@ -262,6 +264,8 @@ V gamePanelView(BuildContext& c, TopOverlayStateManager& m, GamePanel panel) {
     if (V p = salvageOverlayPanel(m)) return keyed("panel-salvage", p);
   if (panel == GamePanel::occultist)
     if (V p = occultistOverlayPanel(m)) return keyed("panel-occultist", p);
+  if (panel == GamePanel::playerTrade) return playerTradePanel();
+  if (panel == GamePanel::exchange) return exchangePanel([&m] { m.close(GamePanel::exchange); });
   if (panel == GamePanel::social) return coopSocialCard([&m] { m.close(GamePanel::social); });
   if (panel == GamePanel::dialogue) return dialoguePanel([&m] { m.close(GamePanel::dialogue); });
   if (panel == GamePanel::questBoard) return questBoardPanel([&m] { m.close(GamePanel::questBoard); });

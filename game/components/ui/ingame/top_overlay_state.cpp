@@ -93,7 +93,7 @@ void TopOverlayStateManager::follow() {
   add(dialogueOverlayStateManager(), [=] { openOrClosed(dialogueOverlayStateManager(), GamePanel::dialogue); });
   add(chronicleOverlayStateManager(), [=] { openOrClosed(chronicleOverlayStateManager(), GamePanel::chronicle); });
   add(playerTradeState(), [this] {
-    if (playerTradeState().windowOpen()) open(GamePanel::playerTrade);
+    if (playerTradeState().isOpen()) open(GamePanel::playerTrade);
     else if (isOpen(GamePanel::playerTrade)) close(GamePanel::playerTrade);
   });
 }

@@ -27,6 +27,8 @@ class SimEvent;
 struct SocialIntentPorts {
   std::function<void(const SimIntentPtr&)> submit;
   std::function<std::string()> localActorId;
+  // Whether a simulation server is reached (trading needs one); unset: not.
+  std::function<bool()> connected;
   std::string actorId() const;
   bool isLocal(const std::string& id) const { return !id.empty() && id == actorId(); }
   void send(const SimIntentPtr& intent) const {
