@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "components/catalogs/dungeon_floors.h"
 #include "components/game/map/minimap_cache.h"
 #include "components/game/world/world_states.h"
@@ -62,7 +64,12 @@ TEST(MinimapGrid, PinsAndRingsOffTheFloorAreSkipped) {
   // The offer's red pin head stands 1.75 c above its tile centre (15, 35),
   // its "!" on the head's centre, red beside it.
   EXPECT_EQ(img.pixel(15 + 5, 35 - 14), engine::gfx::Color(0xFFFF4B3E));
-  EXPECT_LT(img.pixel(15, 35 - 14).red(), 0x80) << "the glyph's dark ink";
+  // The glyph's stroke falls a pixel either way with the face the families
+  // resolve to (the game's registered fonts or the fallback).
+  int ink = 255;
+  for (int y = 35 - 16; y <= 35 - 12; ++y)
+    for (int x = 14; x <= 16; ++x) ink = std::min(ink, int(img.pixel(x, y).red()));
+  EXPECT_LT(ink, 0x80) << "the glyph's dark ink";
   for (int x = 0; x < 40; ++x) EXPECT_EQ(img.pixel(x, 2).alpha(), 0) << x;
 }
 
