@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <thread>
@@ -219,6 +220,9 @@ void soloPlayFrame(benchmark::State& state, bool withAudio) {
     }
     frames += 600;
   }
+  // VORTHUNE_BENCH_SHOTS=<folder>: the last frame as a PNG.
+  if (const char* dir = std::getenv("VORTHUNE_BENCH_SHOTS"))
+    f.t.frameImage().writePng(std::string(dir) + "/solo_play_frame" + (withAudio ? "_audio" : "") + ".png");
   const double halves = double(std::max<int64_t>(1, frames / 2));
   state.counters["p50_cpu_ms"] = percentile(cpu, 50);
   state.counters["p95_cpu_ms"] = percentile(cpu, 95);

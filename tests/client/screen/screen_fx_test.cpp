@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -147,6 +149,149 @@ TEST(ScreenPostProcess, QualityDecidesHowTheSceneIsDrawn) {
     EXPECT_EQ(ScreenFx::pass, ScreenPass::all);
     EXPECT_EQ(f.target.pixel(1, 1), Color::white()) << "the HUD is never graded";
   }
+}
+
+// A stand-in world for the bloom: a dark floor with a white square the
+// scene pass may move, and nothing in the HUD pass.
+class SquareScreenFx : public ScreenFx {
+ public:
+  explicit SquareScreenFx(Inputs& in)
+      : ScreenFx({[&in] { return in.active; }, [&in] { return in.quality; }, [&in] { return in.zoom; },
+                  [&in] { return in.window; }, [&in] { return in.grade; }, [&in] { return in.lowHealth; }}) {}
+  Rect square = Rect::fromLTWH(76, 52, 40, 40);
+  bool floor = true;
+
+  void drawScene(Canvas& canvas) const {
+    if (floor) canvas.drawRect(Rect::fromLTWH(0, 0, 192, 144), Paint::fill(Color(0xFF101418)));
+    canvas.drawRect(square, Paint::fill(Color::white()));
+  }
+
+ protected:
+  void renderWorld(Canvas& canvas) override {
+    if (ScreenFx::pass != ScreenPass::hud) drawScene(canvas);
+  }
+};
+
+// The bloom is worked out on a downsampled copy and added back through a
+// half-resolution layer; what reaches the screen must be the glow of the
+// whole frame's blur: the bright pass of the scene blurred by 4.8 pixels
+// of the zoom, added over the graded scene.
+TEST(ScreenPostProcess, TheBloomAddsTheBlurredBrightPassOfTheScene) {
+  Inputs in;
+  in.zoom = 3;
+  SquareScreenFx fx(in);
+  auto paint = [&](int quality) {
+    in.quality = quality;
+    Image img = Image::create(192, 144);
+    Canvas c(img);
+    fx.postProcess({192, 144}, c);
+    return img;
+  };
+  const Image bloomed = paint(3);
+  ASSERT_EQ(fx.lastRoute(), ScreenFx::FrameRoute::rasterized);
+  const Image graded = paint(1);
+  ASSERT_EQ(fx.lastRoute(), ScreenFx::FrameRoute::gradedLayer);
+
+  // The reference glow: the scene at full resolution through the bright
+  // pass and one blur of the whole sigma.
+  Image scene = Image::create(192, 144);
+  {
+    Canvas c(scene);
+    fx.drawScene(c);
+  }
+  Image glow = Image::create(192, 144);
+  {
+    Canvas c(glow);
+    Paint p;
+    p.blendMode = engine::gfx::BlendMode::plus;
+    p.imageFilter = engine::gfx::ImageFilter::compose(
+        engine::gfx::ImageFilter::blur(3 * 4.8, 3 * 4.8, engine::gfx::TileMode::decal),
+        engine::gfx::ImageFilter::colorFilter(engine::gfx::ColorFilter::matrix(fx.currentGrade().brightPassMatrix())));
+    c.drawImage(scene, {0, 0}, p);
+  }
+  // Inside the vignette's clear centre the bloomed frame is the graded one
+  // plus the glow, within the rounding of the smaller buffers.
+  int worst = 0, glowSeen = 0;
+  for (int y = 40; y < 104; ++y)
+    for (int x = 64; x < 128; ++x) {
+      const Color b = bloomed.pixel(x, y), g = graded.pixel(x, y), r = glow.pixel(x, y);
+      auto add = [](int u, int v) { return std::min(255, u + v); };
+      worst = std::max({worst, std::abs(b.red() - add(g.red(), r.red())),
+                        std::abs(b.green() - add(g.green(), r.green())), std::abs(b.blue() - add(g.blue(), r.blue()))});
+      glowSeen = std::max(glowSeen, b.green() - g.green());
+    }
+  EXPECT_LE(worst, 6);
+  EXPECT_GE(glowSeen, 20) << "the bright square glows past its edge";
+  EXPECT_EQ(bloomed.pixel(2, 2), graded.pixel(2, 2)) << "no glow far from anything bright";
+}
+
+// The vignette is blitted as bands around its clear centre: every pixel of
+// the rim must come out as the gradient filled over the whole frame would.
+TEST(ScreenPostProcess, TheVignetteDarkensTheWholeRimAndLeavesTheCentre) {
+  Inputs in;
+  in.quality = 0;  // the vignette alone over the plain scene
+  for (const engine::e2d::Vector2 size : {engine::e2d::Vector2{192, 144}, engine::e2d::Vector2{300, 60}}) {
+    SquareScreenFx fx(in);
+    fx.square = Rect::fromLTWH(size.x / 2 - 10, size.y / 2 - 10, 20, 20);
+    const double v = fx.currentGrade().vignette;
+    ASSERT_GT(v, 0.01);
+    Image shown = Image::create(int(size.x), int(size.y));
+    {
+      Canvas c(shown);
+      fx.postProcess(size, c);
+    }
+    Image expected = Image::create(int(size.x), int(size.y));
+    {
+      Canvas c(expected);
+      fx.drawScene(c);
+      const Rect frame = Rect::fromLTWH(0, 0, size.x, size.y);
+      const int a = int(std::round(v * 255));
+      Paint g;
+      g.shader = engine::gfx::Shader::radialGradient(
+          frame.center(), std::hypot(size.x, size.y) / 2,
+          {Color::transparent(), Color::black().withAlpha(a / 3), Color::black().withAlpha(a)}, {0.55, 0.8, 1.0});
+      c.drawRect(frame, g);
+    }
+    int worst = 0;
+    for (int y = 0; y < int(size.y); ++y)
+      for (int x = 0; x < int(size.x); ++x) {
+        const Color s = shown.pixel(x, y), e = expected.pixel(x, y);
+        worst = std::max({worst, std::abs(s.red() - e.red()), std::abs(s.green() - e.green()),
+                          std::abs(s.blue() - e.blue())});
+      }
+    EXPECT_LE(worst, 1) << size.x << " x " << size.y;
+    EXPECT_EQ(shown.pixel(int(size.x) / 2, int(size.y) / 2), Color::white()) << "the centre is untouched";
+  }
+}
+
+// The held picture is painted anew into the same image each frame: what
+// the last frame drew must not show through where this one draws nothing,
+// and a picture someone still holds (a freeze's) is never painted over.
+TEST(ScreenPostProcess, EachFramesPictureStartsClearAndAHeldOneIsKept) {
+  Inputs in;
+  in.zoom = 3;
+  SquareScreenFx fx(in);
+  fx.floor = false;
+  auto draw = [&] {
+    Image img = Image::create(192, 144);
+    Canvas c(img);
+    fx.postProcess({192, 144}, c);
+  };
+  draw();
+  ASSERT_EQ(fx.lastRoute(), ScreenFx::FrameRoute::rasterized);
+  EXPECT_EQ(fx.heldFrame().pixel(90, 70), Color::white());
+  const uint64_t firstImage = fx.heldFrame().uniqueId();
+  fx.square = Rect::fromLTWH(4, 4, 10, 10);
+  draw();  // nothing else holds the image: it is painted again
+  EXPECT_EQ(fx.heldFrame().uniqueId(), firstImage);
+  EXPECT_EQ(fx.heldFrame().pixel(90, 70).alpha(), 0) << "the square of the last frame shows through";
+  EXPECT_EQ(fx.heldFrame().pixel(8, 8), Color::white());
+  const Image kept = fx.heldFrame();
+  fx.square = Rect::fromLTWH(76, 52, 40, 40);
+  draw();
+  EXPECT_FALSE(fx.heldFrame().sameAs(kept)) << "a picture still held elsewhere is painted over";
+  EXPECT_EQ(kept.pixel(8, 8), Color::white());
+  EXPECT_EQ(kept.pixel(90, 70).alpha(), 0);
 }
 
 TEST(ScreenPostProcess, FlashesAddUpAndFadeWithTheSquareOfTheTimeLeft) {

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "components/game/effects/damage_numbers.h"
-#include "platform/gfx/picture.h"
 
 namespace vorthune {
 
@@ -51,6 +50,9 @@ ScreenFx::ScreenFx(ScreenFxSources sources) : _sources(std::move(sources)) {
   _bloomPaint.filterQuality = FilterQuality::low;
   _bloomDownsamplePaint.blendMode = BlendMode::srcOver;
   _bloomDownsamplePaint.filterQuality = FilterQuality::low;
+  _bloomBlurPaint.blendMode = BlendMode::srcOver;
+  _bloomUpscalePaint.blendMode = BlendMode::srcOver;
+  _bloomUpscalePaint.filterQuality = FilterQuality::low;
   _flashPaint.blendMode = BlendMode::plus;
   _blackPaint.color = Color::black();
   _vignetteBlitPaint.antiAlias = false;
@@ -259,18 +261,26 @@ void ScreenFx::describeScene(Canvas& canvas, const Rect& frame, double ratio, co
   canvas.restore();
 }
 
+// The scene is painted straight into the held image, not recorded and
+// played back: a recording canvas turns off the drawing's fast paths (the
+// lighting's half-resolution layers, fused fills, baked sprites), so the
+// recorded frame cost several times the one drawn to the screen. The image
+// is reused while nothing else holds it.
 void ScreenFx::rasterize(const Rect& frame, double ratio, RasterSize raster, Vector2 shake, Canvas&) {
-  engine::gfx::PictureRecorder recorder;
-  Canvas& rc = recorder.beginRecording(Rect::fromLTWH(0, 0, raster.width, raster.height));
+  _heldFrame = reusableImage(std::move(_heldFrame), raster.width, raster.height);
+  Canvas rc(_heldFrame);
+  rc.drawColor(Color::transparent(), BlendMode::src);
   rc.scale(ratio);
   rc.translate(-frame.left, -frame.top);
   rc.clipRect(frame);
   rc.translate(shake.x, shake.y);
   renderWorld(rc);
-  engine::gfx::Picture picture = recorder.endRecording();
-  Image image = picture.toImageSync(raster.width, raster.height);
-  _heldFrame = std::move(image);
   ++_rasterizations;
+}
+
+Image ScreenFx::reusableImage(Image image, int width, int height) {
+  if (image && image.width() == width && image.height() == height && image.data().use_count() == 1) return image;
+  return Image::create(width, height);
 }
 
 void ScreenFx::drawFrame(Canvas& canvas, const Rect& frame, double ratio, const ScreenGrade& grade, bool applyGrade,
@@ -297,20 +307,36 @@ void ScreenFx::drawBloom(Canvas& canvas, const ScreenGrade& grade, double ratio)
   const double sigma = z * 4.8 / d;
   const int w = _heldFrame.width(), h = _heldFrame.height();
   if (d > 1) {
+    // Bright pass and blur both at the downsampled size, in images kept
+    // between frames; only the blurred glow is scaled up, once. Blurring
+    // on the target instead would scale the small picture up to the whole
+    // frame first and then shrink it again for the blur.
     _bloomDownsamplePaint.colorFilter = brightPass;
     const int sw = int(std::ceil(double(w) / d)), sh = int(std::ceil(double(h) / d));
-    engine::gfx::PictureRecorder recorder;
-    Canvas& rc = recorder.beginRecording(Rect::fromLTWH(0, 0, sw, sh));
-    rc.drawImageRect(_heldFrame, Rect::fromLTWH(0, 0, w, h), Rect::fromLTWH(0, 0, double(w) / d, double(h) / d),
-                     _bloomDownsamplePaint);
-    engine::gfx::Picture picture = recorder.endRecording();
-    Image small = picture.toImageSync(sw, sh);
-    _bloomPaint.imageFilter = ImageFilter::blur(sigma, sigma, engine::gfx::TileMode::decal);
-    _bloomPaint.colorFilter.reset();
-    canvas.save();
-    canvas.scale(d);
-    canvas.drawImage(small, Offset{0, 0}, _bloomPaint);
-    canvas.restore();
+    _bloomSmall = reusableImage(std::move(_bloomSmall), sw, sh);
+    {
+      Canvas sc(_bloomSmall);
+      sc.drawColor(Color::transparent(), BlendMode::src);
+      sc.drawImageRect(_heldFrame, Rect::fromLTWH(0, 0, w, h), Rect::fromLTWH(0, 0, double(w) / d, double(h) / d),
+                       _bloomDownsamplePaint);
+    }
+    _bloomBlurred = reusableImage(std::move(_bloomBlurred), sw, sh);
+    {
+      Canvas bc(_bloomBlurred);
+      bc.drawColor(Color::transparent(), BlendMode::src);
+      _bloomBlurPaint.imageFilter = ImageFilter::blur(sigma, sigma, engine::gfx::TileMode::decal);
+      bc.drawImage(_bloomSmall, Offset{0, 0}, _bloomBlurPaint);
+    }
+    // The glow is soft: scaled up into a half-resolution layer that is
+    // added back doubled in one pass, instead of a smoothed additive draw
+    // over every pixel of the frame, which costs several times more.
+    if (Canvas* half = _bloomLayer.begin(canvas, Rect::fromLTWH(0, 0, w, h), BlendMode::plus)) {
+      half->save();
+      half->scale(d);
+      half->drawImage(_bloomBlurred, Offset{0, 0}, _bloomUpscalePaint);
+      half->restore();
+      _bloomLayer.end(canvas);
+    }
   } else {
     _bloomPaint.colorFilter.reset();
     _bloomPaint.imageFilter = ImageFilter::compose(ImageFilter::blur(sigma, sigma, engine::gfx::TileMode::decal),

@@ -13,6 +13,7 @@
 #include "components/game/sfx/screen/screen_grade.h"
 #include "platform/engine2d/camera.h"
 #include "platform/gfx/canvas.h"
+#include "platform/gfx/half_res_layer.h"
 #include "platform/gfx/image.h"
 #include "platform/gfx/paint.h"
 
@@ -100,6 +101,8 @@ class ScreenFx : public engine::e2d::PostProcess {
                  engine::gfx::Canvas& canvas);
   void drawFrame(engine::gfx::Canvas& canvas, const engine::gfx::Rect& frame, double ratio,
                  const ScreenGrade& grade, bool applyGrade, bool bloom);
+  // `image` when it has this size and nothing else holds it, else a new one.
+  static engine::gfx::Image reusableImage(engine::gfx::Image image, int width, int height);
   void drawBloom(engine::gfx::Canvas& canvas, const ScreenGrade& grade, double ratio);
   void drawFlashes(engine::gfx::Canvas& canvas, const engine::gfx::Rect& frame);
   void drawGradeVignette(engine::gfx::Canvas& canvas, const engine::gfx::Rect& frame, double strength);
@@ -125,6 +128,10 @@ class ScreenFx : public engine::e2d::PostProcess {
   engine::gfx::Paint _framePaint;
   engine::gfx::Paint _bloomPaint;
   engine::gfx::Paint _bloomDownsamplePaint;
+  engine::gfx::Paint _bloomBlurPaint;
+  engine::gfx::Paint _bloomUpscalePaint;
+  engine::gfx::HalfResLayer _bloomLayer;
+  engine::gfx::Image _bloomSmall, _bloomBlurred;  // the bright pass and its blur, downsampled
   engine::gfx::Paint _flashPaint;
   engine::gfx::Paint _vignettePaint;
   engine::gfx::Paint _blackPaint;
