@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/gfx/canvas.h"
 #include "platform/ui/element.h"
 #include "sim/ship_travel.h"
 
