@@ -8,6 +8,7 @@
 #include "net/server/sim_shard.h"
 #include "core/world_sim_log.h"
 #include "sim/character_build/combat_sheet_authority.h"
+#include "sim/character_build/forge_authority.h"
 #include "sim/combat/death_marker.h"
 #include "sim/day_night_cycle.h"
 #include "sim/residence.h"
@@ -587,6 +588,9 @@ bool SimShard::handleHello(const SimConnectionPtr& conn, const bj::object& hello
       login.push_back(
           makeEvent(StunProtectionEvent{.actorId = actor->id, .remainingSeconds = actor->stunProtectionRemaining}));
     }
+    // The client keeps no codex of its own: without this its infuse view
+    // would open empty until the next recipe is learned.
+    if (!actor->forgeCodex.empty()) login.push_back(ForgeCraftingAuthority::codexEvent(*actor));
     deliverToClient(conn->clientId, login);
   }
   if (hasNumber(hello, "lastAckedBatchSeq")) {

@@ -165,6 +165,28 @@ TEST_F(ShardSessionTest, ASecondLoginTakesTheCharacterOver) {
   EXPECT_EQ(leases.stored("c1")->fencingToken, 1);
 }
 
+// The client keeps no codex: the login hands back the stored one (without a
+// sound, as no recipe was just learned), and a character that knows none is
+// sent nothing.
+TEST_F(ShardSessionTest, ALoginAnswersTheStoredCodex) {
+  bj::object sheet = sheetAt(1);
+  sheet["forgeCodex"] = bj::array{803, 800};
+  seed("c1", sheet);
+  Client c = join("c1");
+  std::vector<bj::object> codex;
+  for (const auto& b : c.inbox->ofType("sim_events"))
+    for (const auto& e : b.at("events").as_array())
+      if (e.as_object().at("type").as_string() == "forge_codex") codex.push_back(e.as_object());
+  ASSERT_EQ(codex.size(), 1u);
+  EXPECT_EQ(codex[0].at("actorId").as_string(), "chr-c1");
+  EXPECT_EQ(bj::value_to<std::vector<int64_t>>(codex[0].at("recipeIds")), (std::vector<int64_t>{800, 803}));
+  EXPECT_FALSE(codex[0].contains("learnedRecipeId"));
+
+  Client fresh = join("c2");
+  const auto types = fresh.inbox->eventTypes();
+  EXPECT_EQ(std::count(types.begin(), types.end(), "forge_codex"), 0);
+}
+
 // A shard's world runs the rules a solo world runs: a reborn player's
 // death there costs experience and a tenth of the purse, and the worn-item
 // answers of the hit and heal rules are in place.
