@@ -36,7 +36,7 @@
 #include "sim/protocol/marketplace_records.h"
 #include "sim/protocol/story_flags.h"
 #include "sim/step/fixed_step_accumulator.h"
-#include "sim/world/actor_records.h"
+#include "sim/protocol/actor_records.h"
 #include "sim/world_rates.h"
 
 namespace vorthune {

@@ -38,7 +38,7 @@
 #include "sim/progression/combat_skills.h"
 #include "sim/progression/skill_point_map.h"
 #include "sim/protocol/story_flags.h"
-#include "sim/world/actor_records.h"
+#include "sim/protocol/actor_records.h"
 #include "components/game/world/function_queue.h"
 #include "core/ordered_map.h"
 #include "core/rng.h"

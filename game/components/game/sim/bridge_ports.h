@@ -30,7 +30,7 @@
 #include "sim/protocol/event_quest.h"
 #include "sim/protocol/event_records.h"
 #include "sim/protocol/story_flags.h"
-#include "sim/world/actor_records.h"
+#include "sim/protocol/actor_records.h"
 #include "sim/world_rates.h"
 
 namespace vorthune {
