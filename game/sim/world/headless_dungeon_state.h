@@ -41,7 +41,6 @@
 #include "sim/world/world_monster_part.h"
 #include "sim/world/headless_rule_ports.h"
 #include "sim/npcs/npc_snapshot.h"
-#include "sim/items/offer_altars.h"
 #include "sim/protocol/intent_items.h"
 #include "sim/protocol/intent_combat.h"
 #include "sim/combat/actor_hit_apply.h"
@@ -52,7 +51,7 @@
 #include "sim/travel_authority.h"
 #include "sim/protocol/world_outcomes.h"
 #include "sim/travel_actor.h"
-#include "sim/bots/auto_hunt_session.h"
+#include "sim/world/world_hunt_part.h"
 #include "sim/weather.h"
 #include "sim/quests/arena_match.h"
 #include "sim/quests/night_reign_rules.h"
@@ -82,7 +81,7 @@ class CombatAuthorityPortsBase;
 
 // The families' records and fields live in their parts (world_*_part.h);
 // the rules' doors are declared here.
-class HeadlessDungeonState : public WorldMonsterPart, public WorldLootPart, public WorldCombatPart {
+class HeadlessDungeonState : public WorldMonsterPart, public WorldLootPart, public WorldCombatPart, public WorldHuntPart {
  public:
   static constexpr int64_t kFirstEntityId = 1000;
   static constexpr double kInterestRadiusSquared = 589824;  // 48 tiles of 16 units
@@ -407,11 +406,6 @@ class HeadlessDungeonState : public WorldMonsterPart, public WorldLootPart, publ
   bool autoAcceptsPartyInvites(const std::string& actorId) const;
   // Earth shards and unique items combined; never below -100.
   double totalHealingReceivedPercentForActor(const HeadlessActor& actor) const;
-  InsertionOrderedSet<std::string> autoAcceptPartyInviteIds;
-  // Offline hunts by actor, in start order (a new start replaces in place),
-  // and the hunters announced asleep and not yet woken.
-  InsertionOrderedMap<std::string, AutoHuntSession> autoHuntSessions;
-  InsertionOrderedSet<std::string> autoHuntAsleepIds;
   // Admin operations: the admin command rules check the caller's right first.
   std::pair<SimEvents, int64_t> adminSetLevel(const std::string& actorId, int64_t level);
   std::pair<SimEvents, int64_t> adminGrantLevels(const std::string& actorId, int64_t levels);
@@ -727,11 +721,9 @@ class HeadlessDungeonState : public WorldMonsterPart, public WorldLootPart, publ
   std::optional<std::string> currentActorTarget(const std::string& actorId);
   std::optional<int64_t> currentMonsterTarget(const std::string& actorId);
   // Whether the actor's offline hunt has gone on long enough for it to
-  // count as asleep (the hook below, when set, answers instead).
+  // count as asleep (`isAsleepInAutoHunt`, when set, answers instead).
   bool asleepInAutoHunt(const std::string& actorId) const;
-  // Bot and reputation answers (none: the offline hunts decide who sleeps,
-  // nobody is peaceful).
-  std::function<bool(const std::string& actorId)> isAsleepInAutoHunt;
+  // Reputation's answer: none set, nobody is peaceful.
   std::function<bool(const std::string& actorId)> protectsFromOpenWorldPvp;
   HeadlessRulePorts rules;
  // Safe ground of quest masters and sanctuary doors (the spawn rules keep bots off it).

@@ -1,0 +1,23 @@
+#pragma once
+// The world model's offline hunts: who auto-accepts party invites, the hunt
+// each absent player has left running and who of them sleeps.
+// HeadlessDungeonState holds it; the auto-hunt rules reach it through the state.
+#include <functional>
+#include <string>
+
+#include "core/ordered_map.h"
+#include "sim/bots/auto_hunt_session.h"
+
+namespace vorthune {
+
+struct WorldHuntPart {
+  InsertionOrderedSet<std::string> autoAcceptPartyInviteIds;
+  // Offline hunts by actor, in start order (a new start replaces in place),
+  // and the hunters announced asleep and not yet woken.
+  InsertionOrderedMap<std::string, AutoHuntSession> autoHuntSessions;
+  InsertionOrderedSet<std::string> autoHuntAsleepIds;
+  // When set, answers who sleeps in place of the sessions (tests).
+  std::function<bool(const std::string& actorId)> isAsleepInAutoHunt;
+};
+
+}  // namespace vorthune
