@@ -1,5 +1,6 @@
 // The Zorer Iziru's per-step costs: one tick of the event with four runs of
-// 250 monsters and twenty players each on floor 104, and the delivery plan
+// 250 monsters and twenty players each on floor 104 (the hunt included), the
+// hunt's distance field on its own, and the delivery plan
 // of a batch of 1,000 events decided for 50 clients; and one arena step of
 // five live matches.
 #include <benchmark/benchmark.h>
@@ -78,6 +79,23 @@ void BM_NightReignTickFourFullRuns(benchmark::State& state) {
   state.counters["monsters"] = double(monsters);
 }
 BENCHMARK(BM_NightReignTickFourFullRuns)->Unit(benchmark::kMicrosecond);
+
+// The hunt's distance field over one run's 88 by 88 interior with its
+// twenty players, which a run rebuilds every 2 s.
+void BM_NightReignHuntField(benchmark::State& state) {
+  WorldEventsBenchWorld world(20);
+  const NightReignRun* run = world.w.nightReign.runs.find(0);
+  std::vector<NightReignTile> targets;
+  for (const std::string& id : run->participants.values()) {
+    const HeadlessActor* a = world.w.actorState(id);
+    targets.emplace_back(a->tileX(), a->tileY());
+  }
+  const NightReignRect rect = NightReignRules::interiorRect(0);
+  for (auto _ : state) benchmark::DoNotOptimize(NightReignAuthority::huntField(world.w, rect, targets));
+  state.counters["cells"] = double(rect.width() * rect.height());
+  state.counters["targets"] = double(targets.size());
+}
+BENCHMARK(BM_NightReignHuntField)->Unit(benchmark::kMicrosecond);
 
 void BM_NightReignDeliveryPlanThousandEventsFiftyClients(benchmark::State& state) {
   WorldEventsBenchWorld world(12);  // 48 players on floor 104, two more at home

@@ -513,6 +513,10 @@ SimEvents nightReignTickRun(HeadlessDungeonState& w, int64_t tier, double dt, Rn
       return out;
     }
   }
+  run->huntSeconds += dt;
+  const bool refresh = run->huntSeconds >= 2;
+  if (refresh) run->huntSeconds = 0;
+  A::hunt(w, *run, refresh);
   run->runEventSeconds += dt;
   if (run->runEventSeconds >= 1) {
     run->runEventSeconds = 0;

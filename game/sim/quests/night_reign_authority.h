@@ -20,6 +20,7 @@ namespace vorthune {
 
 class HeadlessDungeonState;
 class HeadlessActor;
+struct HeadlessMonsterSnapshot;
 struct NightReignEnlistIntent;
 struct NightReignCancelIntent;
 struct RequestNightReignStatusIntent;
@@ -64,6 +65,16 @@ struct NightReignAuthority {
   // The bonus of a victory: half the level's experience step, at least 1,
   // raised by the grand-rebirth factor from 10 rebirths on.
   static int64_t victoryBonus(const HeadlessDungeonState& w, const HeadlessActor& a);
+  // The hunt: a distance field over a run's interior (-1 where no player
+  // can be reached; 2 a straight step, 3 a diagonal one), up to four steps
+  // down it from a tile, and the per-step steering of the run's monsters
+  // that have no target, rebuilding the field when asked or when missing.
+  static std::vector<int32_t> huntField(const HeadlessDungeonState& w, const NightReignRect& rect,
+                                        const std::vector<NightReignTile>& targets);
+  static std::vector<NightReignTile> huntSteps(const HeadlessDungeonState& w, const HeadlessMonsterSnapshot& monster,
+                                               const std::vector<int32_t>& field, const NightReignRect& rect,
+                                               int64_t x, int64_t y);
+  static void hunt(HeadlessDungeonState& w, NightReignRun& run, bool refresh);
   // A death on the event floor costs nothing; in a run it is a fall.
   static bool isLosslessDeath(const HeadlessActor& a);
 };

@@ -482,3 +482,102 @@ TEST_F(NightReignWorld, VictoryPaysTheFallenButNotTheLeaverThenTheLingerEnds) {
 
 }  // namespace night_reign_test
 }  // namespace vorthune
+
+namespace vorthune::night_reign_test {
+
+// A walled corner of the event floor: the field's costs and walls, and the
+// steps a monster reads from it.
+TEST(NightReignHuntTest, TheFieldCostsTwoStraightThreeDiagonalAndGoesAroundWalls) {
+  test::WorldFixture world;
+  // (13,12) and (12,13) block the straight ways out of the target's corner;
+  // a ring of walls closes (18,18) in.
+  std::vector<TileXY> walls{{13, 12}, {12, 13}, {16, 12}};
+  for (int64_t y = 17; y <= 19; ++y)
+    for (int64_t x = 17; x <= 19; ++x)
+      if (x != 18 || y != 18) walls.push_back({x, y});
+  world.floor(kFloor, 200, walls);
+  HeadlessDungeonState& w = *world.w;
+  const NightReignRect rect{12, 12, 20, 20};
+  const auto field = NightReignAuthority::huntField(w, rect, {{12, 12}, {12, 12}, {5, 5}});
+  ASSERT_EQ(field.size(), 81u);
+  auto at = [&](int64_t x, int64_t y) { return field[size_t((y - 12) * 9 + (x - 12))]; };
+  EXPECT_EQ(at(12, 12), 0);
+  EXPECT_EQ(at(13, 13), 3) << "a diagonal passes two walled straight neighbours";
+  EXPECT_EQ(at(13, 12), -1) << "a wall";
+  EXPECT_EQ(at(14, 13), 5);
+  EXPECT_EQ(at(15, 15), 9);
+  EXPECT_EQ(at(14, 12), 6) << "around the wall: two diagonals";
+  EXPECT_EQ(at(18, 18), -1) << "walled in";
+  EXPECT_EQ(NightReignAuthority::huntField(w, rect, {{5, 5}}), std::vector<int32_t>(81, -1))
+      << "a target outside the rectangle seeds nothing";
+
+  // Steps walk down the field, at most four.
+  HeadlessDungeonState::MonsterSpawn s;
+  s.floorId = kFloor;
+  s.tileX = 16;
+  s.tileY = 16;
+  s.hp = 10;
+  const int64_t hunter = w.spawnMonster(s);
+  const HeadlessMonsterSnapshot& m = *w.monster(hunter);
+  using Steps = std::vector<NightReignTile>;
+  EXPECT_EQ(NightReignAuthority::huntSteps(w, m, field, rect, 16, 16), (Steps{{15, 15}, {14, 14}, {13, 13}, {12, 12}}));
+  EXPECT_EQ(NightReignAuthority::huntSteps(w, m, field, rect, 20, 20).size(), 4u) << "at most four";
+  EXPECT_TRUE(NightReignAuthority::huntSteps(w, m, field, rect, 12, 12).empty()) << "on the target";
+  EXPECT_TRUE(NightReignAuthority::huntSteps(w, m, field, rect, 18, 18).empty()) << "unreachable";
+  EXPECT_TRUE(NightReignAuthority::huntSteps(w, m, field, rect, 30, 30).empty()) << "outside the rectangle";
+  // The first step never goes where another monster stands; later ones follow the field.
+  s.tileX = 15;
+  s.tileY = 15;
+  w.spawnMonster(s);  // the table may move its monsters: look the hunter up again
+  const Steps around = NightReignAuthority::huntSteps(w, *w.monster(hunter), field, rect, 16, 16);
+  ASSERT_EQ(around.size(), 4u);
+  EXPECT_EQ(around.front(), (NightReignTile{16, 15})) << "the earlier of two equal ways";
+  EXPECT_EQ(around.back(), (NightReignTile{13, 13})) << "one step longer, so four end short of the target";
+}
+
+TEST_F(NightReignWorld, TheHuntLeadsUntargetedMonstersToTheNearestPlayerAndLeavesTheRestAlone) {
+  player("a");
+  player("b");
+  enlist("a", 0);
+  enlist("b", 0);
+  startNow();
+  NightReignRun* run = w.nightReign.runs.find(0);
+  ASSERT_TRUE(run);
+  HeadlessActor& a = world.actor("a");
+  HeadlessActor& b = world.actor("b");
+  w.relocateActor(a, kFloor, 20, 20);
+  w.relocateActor(b, kFloor, 80, 80);
+  std::vector<int64_t> ids(run->regularEntityIds.begin(), run->regularEntityIds.end());
+  ASSERT_GE(ids.size(), 2u);
+  for (int64_t id : ids) w.setMonsterTarget(id, std::nullopt);
+  w.setMonsterTarget(ids[1], std::string("b"));
+  const double homeX = w.monster(ids[1])->spawnWorldX;
+  NightReignAuthority::hunt(w, *run, true);
+  for (int64_t id : ids) {
+    const HeadlessMonsterSnapshot& m = *w.monster(id);
+    if (id == ids[1]) {
+      EXPECT_EQ(m.spawnWorldX, homeX) << "a monster with a target is the AI's";
+      continue;
+    }
+    const bool nearA = std::max(std::llabs(m.tileX() - 20), std::llabs(m.tileY() - 20)) <=
+                       std::max(std::llabs(m.tileX() - 80), std::llabs(m.tileY() - 80));
+    EXPECT_EQ(m.spawnWorldX, nearA ? 20 * 16 : 80 * 16) << id;
+    EXPECT_GE(m.noTargetSeconds, 30);
+    if (!m.chaseStepQueue.empty()) {
+      EXPECT_LE(m.chaseStepQueue.size(), 4u);
+      EXPECT_EQ(m.chaseGoalTileX, nearA ? 20 : 80);
+      const auto [sx, sy] = m.chaseStepQueue.front();
+      EXPECT_EQ(std::max(std::llabs(sx - m.tileX()), std::llabs(sy - m.tileY())), 1) << "the first step is adjacent";
+    }
+  }
+  // Steering alone moves no monster; the field is kept until the next refresh.
+  ASSERT_TRUE(run->huntField);
+  const auto kept = *run->huntField;
+  w.relocateActor(a, kFloor, 40, 40);
+  NightReignAuthority::hunt(w, *run, false);
+  EXPECT_EQ(*run->huntField, kept);
+  NightReignAuthority::hunt(w, *run, true);
+  EXPECT_NE(*run->huntField, kept);
+}
+
+}  // namespace vorthune::night_reign_test
