@@ -5,6 +5,9 @@
 // five live matches.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+
 #include <boost/json.hpp>
 
 #include "imports/creature_balance.h"
@@ -70,11 +73,17 @@ void BM_NightReignTickFourFullRuns(benchmark::State& state) {
   WorldEventsBenchWorld world(20);
   size_t monsters = 0;
   for (const auto& [tier, run] : world.w.nightReign.runs) monsters += size_t(run.monstersLeft());
+  std::vector<double> micros;
   for (auto _ : state) {
     // The waves stay in their middle: a timer that ran out would end the runs.
     for (auto&& [tier, run] : world.w.nightReign.runs) run.phaseSecondsLeft = 100;
+    const auto start = std::chrono::steady_clock::now();
     benchmark::DoNotOptimize(NightReignAuthority::tick(world.w, 0.05));
+    micros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
   }
+  // The hunt fields are rebuilt every 2 s (one step in 40): the p99 holds them.
+  std::sort(micros.begin(), micros.end());
+  if (!micros.empty()) state.counters["p99_us"] = micros[std::min(micros.size() - 1, micros.size() * 99 / 100)];
   state.counters["runs"] = double(world.w.nightReign.runs.size());
   state.counters["monsters"] = double(monsters);
 }

@@ -376,6 +376,9 @@ SimEvents NightReignAuthority::start(HeadlessDungeonState& w, Rng& rng) {
     }
     if (placed.empty()) continue;
     NightReignRun& run = s.runs.set(tier, NightReignRun(tier, placed));
+    // The runs start together: their hunt fields are rebuilt half a second
+    // apart, so no step builds all four.
+    run.huntSeconds = 0.5 * static_cast<double>(tier);
     append(out, spawnWave(w, run, rng));
     append(out, runEvents(*s.runs.find(tier)));
   }
