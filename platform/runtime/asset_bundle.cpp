@@ -34,7 +34,13 @@ AssetBundle& AssetBundle::root() {
 }
 
 void AssetBundle::setRoot(fs::path root) {
-  gRoot = std::make_unique<AssetBundle>(std::move(root));
+  // Moved in place: loaders keep `root()` by reference, and a new object
+  // would leave them reading a freed one.
+  if (gRoot) {
+    gRoot->_root = std::move(root);
+  } else {
+    gRoot = std::make_unique<AssetBundle>(std::move(root));
+  }
   ++gRootGeneration;
 }
 

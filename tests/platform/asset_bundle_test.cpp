@@ -54,3 +54,14 @@ TEST_F(AssetBundleTest, SharedImageCacheFollowsTheReplacedBundle) {
   auto& second = engine::gfx::ImageCache::instance();
   EXPECT_THROW(second.loadSync("missing.png"), engine::AssetNotFound);  // reads the live bundle, no dangling use
 }
+
+// A loader that took `root()` before a move reads the new folder, not a freed bundle.
+TEST_F(AssetBundleTest, AHeldRootFollowsAMoveOfTheBundle) {
+  engine::AssetBundle& held = engine::AssetBundle::root();
+  const std::filesystem::path before = held.folder();
+  engine::AssetBundle::setRoot(root / "assets");
+  EXPECT_EQ(&engine::AssetBundle::root(), &held);
+  EXPECT_EQ(held.folder(), root / "assets");
+  EXPECT_FALSE(held.exists("import/none.json"));
+  engine::AssetBundle::setRoot(before);
+}
