@@ -291,8 +291,6 @@ TEST_F(ShippedCatalogues, CreaturesNamedByFloorsClassesNpcsAndSpawnsExist) {
 
   for (const auto& npc : shippedNpcs()) {
     if (npc.id == "thornqueen_sylvara") continue;  // hidden: never shown as a sprite
-    // The arena floor's two camps: their creature art is not drawn yet.
-    if (npc.floor == 103 && (npc.sprite == 1164 || npc.sprite == 1148 || npc.sprite == 1149)) continue;
     EXPECT_TRUE(creatureExists(npc.sprite)) << npc.id << " sprite " << npc.sprite;
   }
 
