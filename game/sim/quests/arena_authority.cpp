@@ -64,19 +64,6 @@ SimEventPtr arenaTravelTo(const std::string& id, int64_t floorId, int64_t x, int
   return makeEvent(std::move(e));
 }
 
-SimEventPtr arenaRevived(const HeadlessActor& a) {
-  ActorRevivedEvent e;
-  e.actorId = a.id;
-  e.hp = a.hp;
-  e.maxHp = a.maxHp;
-  e.mana = a.mana;
-  e.maxMana = a.maxMana;
-  e.floorId = a.floorId;
-  e.tileX = a.tileX();
-  e.tileY = a.tileY();
-  return makeEvent(std::move(e));
-}
-
 // Back on its feet with full vitals, the revival timer and the shots still
 // flying at it dropped.
 void arenaRestore(HeadlessDungeonState& w, HeadlessActor& a) {
@@ -379,7 +366,7 @@ SimEvents ArenaAuthority::settleDefeat(HeadlessDungeonState& w, const ArenaMatch
     defeat.botClassId = match->botClassAt(i);
     defeat.reason = timedOut ? "timeout" : std::string(reason);
     out.push_back(makeEvent(std::move(defeat)));
-    out.push_back(arenaRevived(p));
+    out.push_back(p.revivedEvent());
   });
 }
 
@@ -410,7 +397,7 @@ SimEvents ArenaAuthority::settleVictory(HeadlessDungeonState& w, const ArenaMatc
     setActorAtExit(w, p);
     out.push_back(
         arenaTravelTo(p.id, ArenaConstants::kExitFloorId, ArenaConstants::kExitTileX, ArenaConstants::kExitTileY));
-    if (fallen) out.push_back(arenaRevived(p));
+    if (fallen) out.push_back(p.revivedEvent());
   });
 }
 

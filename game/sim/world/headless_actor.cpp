@@ -164,4 +164,17 @@ void HeadlessActor::clearStepContact() {
   stepFromY.reset();
 }
 
+SimEventPtr HeadlessActor::revivedEvent() const {
+  ActorRevivedEvent e;
+  e.actorId = id;
+  e.hp = hp;
+  e.maxHp = maxHp;
+  e.mana = mana;
+  e.maxMana = maxMana;
+  e.floorId = floorId;
+  e.tileX = tileX();
+  e.tileY = tileY();
+  return makeEvent(std::move(e));
+}
+
 }  // namespace vorthune

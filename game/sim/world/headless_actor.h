@@ -299,6 +299,8 @@ class HeadlessActor {
   // Timers; `mods` carries the actor's unique and skill reductions.
   FightStatusReport armFightStatus(bool lethal = false);
   FightStatusReport clearFightStatus();
+  // The revival as peers are told it: vitals and the tile the actor stands on.
+  SimEventPtr revivedEvent() const;
   std::optional<FightStatusReport> tickFightStatus(double stepSeconds);
   std::optional<CombatStatusReport> applyCombatStatusStep(bool targetedNow, const std::vector<int64_t>& targeterIds,
                                                           double stepSeconds);

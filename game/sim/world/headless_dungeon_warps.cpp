@@ -79,16 +79,7 @@ SimEvents HeadlessDungeonState::applyRespawn(const RespawnIntent& intent) {
   FightStatusEvent status;
   status.actorId = fight.actorId;
   status.remainingSeconds = fight.remainingSeconds;
-  ActorRevivedEvent revived;
-  revived.actorId = id;
-  revived.hp = a->hp;
-  revived.maxHp = a->maxHp;
-  revived.mana = a->mana;
-  revived.maxMana = a->maxMana;
-  revived.floorId = to.floorId;
-  revived.tileX = to.x;
-  revived.tileY = to.y;
-  SimEvents out{makeEvent(std::move(status)), makeEvent(std::move(revived))};
+  SimEvents out{makeEvent(std::move(status)), a->revivedEvent()};
   if (SimEventPtr capacity = recountFocusedCapacity()) out.push_back(std::move(capacity));
   append(out, closeIfInstanceEmpty());
   append(out, interestSnapshotsFor(id));
