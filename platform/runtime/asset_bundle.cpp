@@ -38,6 +38,7 @@ void AssetBundle::setRoot(fs::path root) {
   // would leave them reading a freed one.
   if (gRoot) {
     gRoot->_root = std::move(root);
+    gRoot->_strings.clear();  // what was read came from the old folder
   } else {
     gRoot = std::make_unique<AssetBundle>(std::move(root));
   }

@@ -63,5 +63,14 @@ TEST_F(AssetBundleTest, AHeldRootFollowsAMoveOfTheBundle) {
   EXPECT_EQ(&engine::AssetBundle::root(), &held);
   EXPECT_EQ(held.folder(), root / "assets");
   EXPECT_FALSE(held.exists("import/none.json"));
+  // Nothing read from the old folder is answered from the new one.
+  std::filesystem::create_directories(root / "a");
+  std::filesystem::create_directories(root / "b");
+  std::ofstream(root / "a/k.txt") << "from a";
+  std::ofstream(root / "b/k.txt") << "from b";
+  engine::AssetBundle::setRoot(root / "a");
+  EXPECT_EQ(held.readString("k.txt"), "from a");
+  engine::AssetBundle::setRoot(root / "b");
+  EXPECT_EQ(held.readString("k.txt"), "from b");
   engine::AssetBundle::setRoot(before);
 }
