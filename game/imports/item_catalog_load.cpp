@@ -21,6 +21,7 @@ CatalogLoadGuard& ItemCatalogLoad::_guard() {
 void ItemCatalogLoad::reset() {
   _guard().reset();
   ItemBalanceData::byId().clear();
+  ItemBalanceData::touch();
   ItemBalanceData::dropGearVariants();
   GearSpriteTable::current() = GearSpriteTable{};
   ForgeSkinOrder::current() = ForgeSkinOrder{};
@@ -62,6 +63,7 @@ Async<void> ItemCatalogLoad::_loadFromBundle() {
   const char* reading = path;
   try {
     ItemBalanceData::byId().clear();
+    ItemBalanceData::touch();
     ItemBalanceData::dropGearVariants();
     AssetSource& src = CatalogAssets::current();
     std::string items = co_await src.loadString(path);
