@@ -10,6 +10,8 @@
 #include "imports/gear_sheet_cells.h"
 #include "imports/item_balance.h"
 #include "imports/item_services.h"
+#include "sim/forge/forge_skins.h"
+#include "sim/items/crafted_item_data.h"
 
 namespace vorthune {
 
@@ -25,6 +27,7 @@ void ItemCatalogLoad::reset() {
   ItemBalanceData::dropGearVariants();
   GearSpriteTable::current() = GearSpriteTable{};
   ForgeSkinOrder::current() = ForgeSkinOrder{};
+  items::CraftedItemData::installOwnedArt(nullptr);
 }
 
 void ItemCatalogLoad::ingestJsonString(std::string_view text, bool armor) {
@@ -81,6 +84,8 @@ Async<void> ItemCatalogLoad::_loadFromBundle() {
     } catch (...) {
       ForgeSkinOrder::current() = ForgeSkinOrder{};
     }
+    // From now on a forged piece shows the art of its skin's rarity.
+    items::CraftedItemData::installOwnedArt(ForgeSkins::ownedArt);
     reading = gearSpritesPath;
     try {
       std::string gear = co_await src.loadString(gearSpritesPath);
