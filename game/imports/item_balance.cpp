@@ -115,6 +115,16 @@ InsertionOrderedMap<int64_t, ItemBalanceEntry>& ItemBalanceData::byId() {
   return m;
 }
 
+namespace {
+uint64_t& generationCounter() {
+  static uint64_t n = 0;
+  return n;
+}
+}  // namespace
+
+uint64_t ItemBalanceData::generation() { return generationCounter(); }
+void ItemBalanceData::touch() { ++generationCounter(); }
+
 const json::array* ItemBalanceData::rowsOf(const json::value& doc, bool& look) {
   look = false;
   if (const auto* a = doc.if_array()) return a;
@@ -137,6 +147,7 @@ void ItemBalanceData::ingestDecoded(const json::value& doc) {
   bool look = false;
   const json::array* rows = rowsOf(doc, look);
   if (!rows) return;
+  touch();
   size_t index = 0;
   for (const auto& row : *rows) {
     const auto* r = row.if_object();

@@ -74,6 +74,10 @@ struct ItemBalanceEntry {
 class ItemBalanceData {
  public:
   static InsertionOrderedMap<int64_t, ItemBalanceEntry>& byId();
+  // Counts the reads and clears of the table: caches built from the rows
+  // compare it, so a reload of the same size is still seen.
+  static uint64_t generation();
+  static void touch();
   // Reads the rows of an item document; a mistyped key throws CatalogFormatError.
   static void ingestDecoded(const boost::json::value& doc);
   // The row list of an item document: the first of "items", "looks" and

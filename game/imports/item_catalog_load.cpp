@@ -10,6 +10,8 @@
 #include "imports/gear_sheet_cells.h"
 #include "imports/item_balance.h"
 #include "imports/item_services.h"
+#include "sim/forge/forge_skins.h"
+#include "sim/items/crafted_item_data.h"
 
 namespace vorthune {
 
@@ -21,9 +23,11 @@ CatalogLoadGuard& ItemCatalogLoad::_guard() {
 void ItemCatalogLoad::reset() {
   _guard().reset();
   ItemBalanceData::byId().clear();
+  ItemBalanceData::touch();
   ItemBalanceData::dropGearVariants();
   GearSpriteTable::current() = GearSpriteTable{};
   ForgeSkinOrder::current() = ForgeSkinOrder{};
+  items::CraftedItemData::installOwnedArt(nullptr);
 }
 
 void ItemCatalogLoad::ingestJsonString(std::string_view text, bool armor) {
@@ -62,6 +66,7 @@ Async<void> ItemCatalogLoad::_loadFromBundle() {
   const char* reading = path;
   try {
     ItemBalanceData::byId().clear();
+    ItemBalanceData::touch();
     ItemBalanceData::dropGearVariants();
     AssetSource& src = CatalogAssets::current();
     std::string items = co_await src.loadString(path);
@@ -79,6 +84,8 @@ Async<void> ItemCatalogLoad::_loadFromBundle() {
     } catch (...) {
       ForgeSkinOrder::current() = ForgeSkinOrder{};
     }
+    // From now on a forged piece shows the art of its skin's rarity.
+    items::CraftedItemData::installOwnedArt(ForgeSkins::ownedArt);
     reading = gearSpritesPath;
     try {
       std::string gear = co_await src.loadString(gearSpritesPath);

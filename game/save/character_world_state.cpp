@@ -9,6 +9,7 @@
 #include "imports/floor_catalog_load.h"
 #include "imports/item_services.h"
 #include "save/world_state_json.h"
+#include "sim/forge/forge_skins.h"
 #include "sim/story_activities.h"
 #include "sim/items/crafted_item_data.h"
 #include "sim/items/equip_authority.h"
@@ -682,7 +683,9 @@ CharacterWorldState CharacterWorldState::fromJson(const boost::json::object& jso
         s.forgeSkins.push_back(id);
       }
     }
-    std::sort(s.forgeSkins.begin(), s.forgeSkins.end());
+    // Keys outside gear groups 1..8 or without an art are dropped.
+    const SkinKeys kept = ForgeSkins::sanitize(s.forgeSkins);
+    s.forgeSkins.assign(kept.begin(), kept.end());
   }
   if (const boost::json::value* stash = json.if_contains("soloStash"); stash && stash->is_object()) {
     s.soloStash = AccountStashSnapshot::fromWire(stash);

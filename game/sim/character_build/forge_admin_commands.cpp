@@ -6,6 +6,7 @@
 #include "sim/admin/admin_command_detail.h"
 #include "sim/character_build/forge_authority.h"
 #include "sim/forge/forge_crafting.h"
+#include "sim/forge/forge_skins.h"
 #include "sim/protocol/intent_social.h"
 #include "sim/world/headless_actor.h"
 
@@ -26,10 +27,26 @@ std::vector<int64_t> riteRecipeIds() {
 
 std::optional<SimEvents> ForgeAdminCommandRules::apply(const std::string& command, const ChatIntent& intent,
                                                        HeadlessActor& admin, HeadlessDungeonState&) {
+  if (command == "/skins") {
+    if (!AdminCommandAuthority::arguments(intent.text).empty())
+      return admin_command_detail::reject(admin.id, "admin_skins_usage");
+    return unlockSkins(admin);
+  }
   if (command != "/rites") return std::nullopt;
   if (!AdminCommandAuthority::arguments(intent.text).empty())
     return admin_command_detail::reject(admin.id, "admin_rites_usage");
   return unlockRites(admin);
+}
+
+SimEvents ForgeAdminCommandRules::unlockSkins(HeadlessActor& admin) {
+  int64_t added = 0;
+  for (const ForgeSkinLine& line : ForgeSkins::lines())
+    for (size_t r = 1; r < line.arts.size(); ++r)
+      if (admin.forgeSkins.insert(ForgeSkins::keyOf(line.gearGroup, line.arts[r])).second) ++added;
+  std::string answer = "All forge skins were already unlocked.";
+  if (added == 1) answer = "Unlocked 1 forge skin.";
+  if (added > 1) answer = "Unlocked " + std::to_string(added) + " forge skins.";
+  return {makeEvent(ForgeSkinAuthority::skinsEvent(admin)), admin_command_detail::applied(admin, "/skins", answer)};
 }
 
 SimEvents ForgeAdminCommandRules::unlockRites(HeadlessActor& admin) {

@@ -1,7 +1,7 @@
 #pragma once
 // The admin commands whose rules are the forge's: "/rites" makes every forge
-// pattern and rite known to the typing admin. Other delegated commands are
-// left to the neutral answer.
+// pattern and rite known to the typing admin, "/skins" unlocks every forge
+// skin. Other delegated commands are left to the neutral answer.
 #include "sim/admin/admin_command_authority.h"
 
 namespace vorthune {
@@ -11,6 +11,7 @@ class ForgeAdminCommandRules : public AdminCommandRules {
   std::optional<SimEvents> apply(const std::string& command, const ChatIntent& intent, HeadlessActor& admin,
                                  HeadlessDungeonState& world) override;
   static SimEvents unlockRites(HeadlessActor& admin);
+  static SimEvents unlockSkins(HeadlessActor& admin);
 };
 
 }  // namespace vorthune

@@ -11,6 +11,7 @@
 #include "imports/item_balance.h"
 #include "sim/character_build/unique_item_rules.h"
 #include "sim/character_build/elemental_shards.h"
+#include "sim/forge/forge_skins.h"
 #include "sim/items/bag_rules.h"
 #include "sim/items/crystal_sockets.h"
 #include "sim/items/equip_authority.h"
@@ -527,6 +528,18 @@ std::vector<int64_t> ForgeCraftingAuthority::rollRecipeDrops(HeadlessDungeonStat
     for (int64_t rite :
          ForgeDrops::rollSigilBossRites(excluded, riteDropLand(floorId), nextDouble, nextInt, creature->riteGroups))
       out.push_back(rite);
+  }
+  return out;
+}
+
+SimEvents ForgeCraftingAuthority::rollSkinUnlocks(HeadlessDungeonState& world, HeadlessActor& actor,
+                                                  const CreatureBalanceEntry* boss, bool summoned) {
+  const ForgeSkins::NextDouble nextDouble = [&world] { return world.random.nextDouble(); };
+  const ForgeSkins::NextInt nextInt = [&world](int64_t n) { return world.random.nextInt(n); };
+  SimEvents out;
+  for (ForgeSkinsEvent& e : ForgeSkinAuthority::rollBossKill(actor, boss, nextDouble, nextInt, summoned)) {
+    WorldSimLog::info("forge skin unlocked actorId=" + actor.id + " key=" + std::to_string(e.unlocked));
+    out.push_back(makeEvent(std::move(e)));
   }
   return out;
 }

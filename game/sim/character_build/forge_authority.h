@@ -81,6 +81,9 @@ class ForgeCraftingAuthority {
   static bool actorMayUseHolyForge(const HeadlessDungeonState& world, const HeadlessActor& actor);
   // The patterns and sigil-boss rites one rewarded player finds on a kill
   // (the world's loot step reserves them for that player).
+  // A boss kill's skin rolls for one player, drawn from the world's source.
+  static SimEvents rollSkinUnlocks(HeadlessDungeonState& world, HeadlessActor& actor,
+                                   const CreatureBalanceEntry* boss, bool summoned);
   static std::vector<int64_t> rollRecipeDrops(HeadlessDungeonState& world, const HeadlessActor& actor,
                                               const CreatureBalanceEntry* creature, int64_t floorId);
   static std::string riteDropLand(int64_t floorId);

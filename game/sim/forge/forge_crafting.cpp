@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cmath>
+#include <map>
+#include <set>
 
 #include "imports/item_balance.h"
 #include "sim/character_build/elemental_shards.h"
 #include "sim/items/gear_classes.h"
+#include "sim/forge/forge_skins.h"
 #include "sim/items/gear_tiers.h"
 #include "sim/lands.h"
 #include "sim/tile_geometry.h"
@@ -321,21 +325,112 @@ std::vector<int64_t> ForgeCrafting::uniqueTemplatesFor(const ForgeCraftClass& c,
   return strongestRows(c, gearGroup, true);
 }
 
+std::string ForgeCrafting::lookKey(const ItemBalanceEntry& e) {
+  if (e.weaponSheetRow && e.weaponSheetCol)
+    return "w:" + std::to_string(*e.weaponSheetRow) + ":" + std::to_string(*e.weaponSheetCol);
+  const bool piece = e.kind == ItemKind::armor || e.kind == ItemKind::helmet || e.kind == ItemKind::trousers ||
+                     e.kind == ItemKind::boots;
+  if (piece && e.armorSheetRow && e.armorSheetCol)
+    return std::string(itemKindName(e.kind)) + ":" + std::to_string(*e.armorSheetRow) + ":" +
+           std::to_string(*e.armorSheetCol);
+  if (e.spriteAsset && !e.spriteAsset->empty()) return "p:" + *e.spriteAsset;
+  return "s:" + std::to_string(e.spriteId.value_or(e.id));
+}
+
 int64_t ForgeCrafting::storedLook(int64_t templateId, int64_t lookId) {
   if (lookId < 1 || lookId == templateId) return 0;
   const ItemBalanceEntry* t = ItemBalanceData::entryFor(templateId);
   const ItemBalanceEntry* l = ItemBalanceData::entryFor(lookId);
   if (!t || !l) return lookId;
-  auto key = [](const ItemBalanceEntry& e) {
-    if (e.weaponSheetRow && e.weaponSheetCol)
-      return "w:" + std::to_string(*e.weaponSheetRow) + ":" + std::to_string(*e.weaponSheetCol);
-    if (e.armorSheetRow && e.armorSheetCol)
-      return std::string(itemKindName(e.kind)) + ":" + std::to_string(*e.armorSheetRow) + ":" +
-             std::to_string(*e.armorSheetCol);
-    if (e.spriteAsset && !e.spriteAsset->empty()) return "p:" + *e.spriteAsset;
-    return "s:" + std::to_string(e.spriteId.value_or(e.id));
-  };
-  return key(*t) == key(*l) ? 0 : lookId;
+  return lookKey(*t) == lookKey(*l) ? 0 : lookId;
+}
+
+std::optional<ArmorSubclass> ForgeCrafting::pieceSubclassOf(int64_t itemClassId) {
+  const ItemBalanceEntry* e = ItemBalanceData::entryFor(itemClassId);
+  if (!e || !e->armorSubclass) return std::nullopt;
+  if (e->kind != ItemKind::helmet && e->kind != ItemKind::trousers && e->kind != ItemKind::boots) return std::nullopt;
+  return armorSubclassFromName(*e->armorSubclass);
+}
+
+std::array<int64_t, 9> ForgeCrafting::customLookQuotas(int64_t n) {
+  std::array<int64_t, 9> q{};
+  if (n <= 0) return q;
+  std::array<double, 9> frac{};
+  int64_t given = 0;
+  for (int64_t i = 1; i <= 8; ++i) {
+    const double exact = double(n) * double(i) / 36.0;
+    q[size_t(i)] = int64_t(std::floor(exact));
+    frac[size_t(i)] = exact - double(q[size_t(i)]);
+    given += q[size_t(i)];
+  }
+  for (; given < n; ++given) {
+    int64_t best = 8;
+    for (int64_t i = 7; i >= 1; --i)
+      if (frac[size_t(i)] > frac[size_t(best)]) best = i;
+    ++q[size_t(best)];
+    frac[size_t(best)] = -1;
+  }
+  for (;;) {
+    int64_t empty = 0;
+    for (int64_t i = 1; i <= 8 && !empty; ++i)
+      if (q[size_t(i)] == 0) empty = i;
+    if (!empty) break;
+    int64_t big = 8;
+    for (int64_t i = 7; i >= 1; --i)
+      if (q[size_t(i)] > q[size_t(big)]) big = i;
+    if (q[size_t(big)] < 2) break;
+    --q[size_t(big)];
+    ++q[size_t(empty)];
+  }
+  return q;
+}
+
+InsertionOrderedMap<int64_t, int64_t> ForgeCrafting::lookGroups(const ForgeCraftClass& c) {
+  // Rebuilt per call: the forge skins cache the lines built from it.
+  std::vector<int64_t> members;
+  for (const auto& [id, e] : ItemBalanceData::byId()) {
+    if (e.wearDurationSeconds > 0) continue;
+    const ForgeCraftClass* of = ForgeCraftClass::ofItem(id);
+    if (!of || of->key != c.key) continue;
+    if (c.category != ForgeCraftCategory::jewelry && e.unique) continue;
+    members.push_back(id);
+  }
+  std::sort(members.begin(), members.end());
+  std::map<std::string, std::pair<int64_t, int64_t>> byLook;  // look key -> (id, group)
+  std::vector<std::string> order;
+  for (int64_t id : members) {
+    const ItemBalanceEntry& e = *ItemBalanceData::entryFor(id);
+    if (isLookOnly(e)) continue;
+    const std::string k = lookKey(e);
+    const int64_t g = std::clamp<int64_t>(GearTiers::gearGroupOfItemGroup(e.group), 1, 8);
+    auto it = byLook.find(k);
+    if (it != byLook.end() && it->second.second <= g) continue;
+    if (it == byLook.end()) order.push_back(k);
+    byLook[k] = {id, g};
+  }
+  std::vector<std::pair<int64_t, int64_t>> recorded;
+  for (const std::string& k : order) recorded.push_back(byLook[k]);
+  std::sort(recorded.begin(), recorded.end());
+  std::set<std::string> seenLookOnly;
+  std::vector<int64_t> spread;
+  for (int64_t id : members) {
+    const ItemBalanceEntry& e = *ItemBalanceData::entryFor(id);
+    if (!isLookOnly(e)) continue;
+    const std::string k = lookKey(e);
+    if (byLook.contains(k) || !seenLookOnly.insert(k).second) continue;
+    if (e.forgeGroup)
+      recorded.emplace_back(id, std::clamp<int64_t>(*e.forgeGroup, 1, 8));
+    else
+      spread.push_back(id);
+  }
+  const auto q = customLookQuotas(int64_t(spread.size()));
+  size_t next = 0;
+  for (int64_t g = 1; g <= 8; ++g)
+    for (int64_t i = 0; i < q[size_t(g)] && next < spread.size(); ++i) recorded.emplace_back(spread[next++], g);
+  std::sort(recorded.begin(), recorded.end());
+  InsertionOrderedMap<int64_t, int64_t> out;
+  for (const auto& [id, g] : recorded) out.set(id, g);
+  return out;
 }
 
 std::optional<std::string> ForgeCrafting::normalizeName(std::string_view text) {
@@ -487,10 +582,15 @@ std::optional<std::string> ForgeCrucibleCraft::elementOf(const Materials& materi
   return found;
 }
 
-std::optional<int64_t> ForgeCrucibleCraft::resolveLook(int64_t /*templateClassId*/, int64_t lookClassId,
-                                                       const Codex& /*skins*/) {
-  // No template has a skin line yet: only its own look can be worn.
-  if (lookClassId < 1) return 0;
+std::optional<int64_t> ForgeCrucibleCraft::resolveLook(int64_t templateClassId, int64_t lookClassId,
+                                                       const Codex& skins) {
+  const ForgeSkinLine* line = ForgeSkins::lineFor(templateClassId);
+  if (!line) {
+    if (lookClassId < 1) return 0;
+    return std::nullopt;
+  }
+  if (lookClassId < 1) return line->arts.front();
+  if (line->rankOf(lookClassId) >= 0 && ForgeSkins::isUnlocked(skins, *line, lookClassId)) return lookClassId;
   return std::nullopt;
 }
 
@@ -528,7 +628,9 @@ ForgeCruciblePlan ForgeCrucibleCraft::plan(const ForgeCraftChoice& request, cons
   p.recipeItemId = *recipe;
   const std::optional<int64_t> look = resolveLook(request.templateClassId, request.lookClassId, skins);
   p.lookClassId = look.value_or(0);
-  p.cost = ForgeCrafting::baseCraftCost(*c, p.group, element, request.templateClassId);
+  if (look && *look >= 1) p.rarity = ForgeSkins::rarityOf(request.templateClassId, *look);
+  p.cost = ForgeSkins::cost(ForgeCrafting::baseCraftCost(*c, p.group, element, request.templateClassId), p.group,
+                            p.rarity);
   const auto items = p.cost.items();
   bool stray = false;
   for (const auto& [id, n] : materials) stray |= items.find(id) == nullptr;
@@ -540,6 +642,7 @@ ForgeCruciblePlan ForgeCrucibleCraft::plan(const ForgeCraftChoice& request, cons
     p.block = ForgeCrafting::craftBlock(codex, element, fitsOne, gold, have, request.name, p.recipeItemId,
                                         request.templateClassId);
   }
+  if (!p.block && p.rarity != ForgeSkinRarity::common) p.block = ForgeCrafting::costBlock(p.cost, gold, have);
   const ForgeCost total = p.totalCost();
   if (!p.block && p.amount > 1) {
     p.block = ForgeCrafting::costBlock(total, gold, have);

@@ -3,6 +3,7 @@
 // catalogue, the gates and the crucible planner. Pure functions of the item
 // balance table and their arguments, so the simulation and the forge panels
 // answer every cost and refusal alike.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -19,6 +20,9 @@
 #include "sim/protocol/intent_records.h"
 
 namespace vorthune {
+
+struct ItemBalanceEntry;
+enum class ArmorSubclass;
 
 namespace items {
 struct CraftedItemData;
@@ -95,6 +99,14 @@ struct ForgeCrafting {
   // jewellery, non-unique rows for everything else.
   static std::vector<int64_t> templatesFor(const ForgeCraftClass& c, int64_t gearGroup);
   static int64_t storedLook(int64_t templateId, int64_t lookId);
+  // What makes two rows one look: their sheet cell, sprite path or sprite id.
+  static std::string lookKey(const ItemBalanceEntry& row);
+  // The weight class of a helmet, trousers or boots row; none otherwise.
+  static std::optional<ArmorSubclass> pieceSubclassOf(int64_t itemClassId);
+  // How many look-only rows without a group each gear group 1..8 takes.
+  static std::array<int64_t, 9> customLookQuotas(int64_t count);
+  // Look item id -> gear group 1..8, ids ascending: each distinct look once.
+  static InsertionOrderedMap<int64_t, int64_t> lookGroups(const ForgeCraftClass& c);
   static std::optional<std::string> normalizeName(std::string_view text);
   static std::string suggestedName(const ForgeCraftClass& c, int64_t templateId);
 

@@ -8,6 +8,7 @@
 #include "core/json.h"
 #include "core/numbers.h"
 #include "imports/item_services.h"
+#include "sim/forge/forge_skins.h"
 #include "sim/items/crystal_sockets.h"
 #include "sim/story_activities.h"
 #include "sim/items/equip_authority.h"
@@ -287,7 +288,10 @@ HeadlessActor ServerSheetCodec::actorFromSheet(const std::string& actorId, const
   }
   o.outfitProgress = OutfitProgress::fromWire(sheet.if_contains("outfits"));
   o.forgeCodex = positiveIds(array(sheet, "forgeCodex"), true);
-  o.forgeSkins = positiveIds(array(sheet, "forgeSkins"), false);
+  {
+    const std::set<int64_t> ids = positiveIds(array(sheet, "forgeSkins"), false);
+    o.forgeSkins = ForgeSkins::sanitize({ids.begin(), ids.end()});
+  }
 
   HeadlessActor a(actorId, floorId, double(tileX * 16), double(tileY * 16), std::move(o));
 

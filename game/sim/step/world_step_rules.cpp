@@ -189,6 +189,7 @@ BuiltWorldStepRules::BuiltWorldStepRules() {
 void BuiltWorldStepRules::installRuleHooks(HeadlessDungeonState& world, CombatAuthorityPortsBase& ports) {
   BuildRuleHooks::install(world.rules);
   world.rollForgeRecipeDrops = ForgeCraftingAuthority::rollRecipeDrops;
+  world.rollForgeSkinUnlocks = ForgeCraftingAuthority::rollSkinUnlocks;
   // Open-world standing: peaceful players are shielded, attackers stamped;
   // the arena's own fights count for nothing.
   StepQuestRules* quests = &_quests;

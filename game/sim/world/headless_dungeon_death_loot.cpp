@@ -130,7 +130,6 @@ std::vector<items::GroundLootSnapshot> HeadlessDungeonState::rollBossLootFor(con
                                                                              SimEvents& events,
                                                                              const items::BossSummonRecord* summon,
                                                                              int64_t x, int64_t y) {
-  (void)events;  // forge skin unlocks of a boss kill, once those rules exist
   const CreatureBalanceEntry* entry = CreatureBalanceData::entryFor(m.spriteId);
   const MonsterDrops drops = rollMonsterDrops(m, entry, &actor);
   std::vector<items::GroundLootSnapshot> share;
@@ -142,6 +141,13 @@ std::vector<items::GroundLootSnapshot> HeadlessDungeonState::rollBossLootFor(con
   if (rollForgeRecipeDrops && !virtualPlayerIds.contains(actor.id)) {
     for (int64_t recipe : rollForgeRecipeDrops(*this, actor, entry, m.floorId))
       share.push_back(reservedSnapshot(account, m.floorId, recipe, "", x, y));
+  }
+  // After the player's loot rolls, from the same source.
+  if (rollForgeSkinUnlocks && !virtualPlayerIds.contains(actor.id)) {
+    if (HeadlessActor* a = actors.find(actor.id)) {
+      SimEvents e = rollForgeSkinUnlocks(*this, *a, entry, summon != nullptr);
+      events.insert(events.end(), std::make_move_iterator(e.begin()), std::make_move_iterator(e.end()));
+    }
   }
   if (summon && summon->summonerActorId == actor.id) {
     if (entry) {

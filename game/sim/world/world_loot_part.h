@@ -45,6 +45,9 @@ struct WorldLootPart {
   std::function<std::vector<int64_t>(HeadlessDungeonState&, const HeadlessActor&, const CreatureBalanceEntry*,
                                      int64_t floorId)>
       rollForgeRecipeDrops;
+  // Forge skin unlocks of one player's share of a boss kill (none: no skins).
+  std::function<SimEvents(HeadlessDungeonState&, HeadlessActor&, const CreatureBalanceEntry*, bool summoned)>
+      rollForgeSkinUnlocks;
   // Minions a monster's spell summoned drop nothing (none: no minions).
   std::function<bool(int64_t entityId)> isSpellMinion;
   // The monster whose spell summoned a minion (none: no minions); hits on

@@ -277,7 +277,7 @@ TEST(GameControlsWorld, TheCharacterWindowReachesItsSixTabs) {
     const char* tab;
     const char* shows;
   };
-  const Case cases[] = {{"rites", "character-rites-hint"},    {"skins", "character-skins-empty"},
+  const Case cases[] = {{"rites", "character-rites-hint"},    {"skins", "character-skins-count"},
                         {"story", "story-node-card"},         {"appearance", "appearance-color-hair"},
                         {"skills", "skills-no-class"},        {"stats", "character-rebirth"}};
   for (const Case& c : cases) {

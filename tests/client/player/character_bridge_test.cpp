@@ -267,7 +267,7 @@ ActorRecords sampleRecords() {
   r.pvpWeeklyKills = PvpWeeklyKills{"2026-W51", 3};
   r.outfits = outfitStats({{"monsterKills", 5}});
   r.forgeCodex = {3};
-  r.forgeSkins = {11};
+  r.forgeSkins = {300011};  // gear group 3, art 11
   return r;
 }
 

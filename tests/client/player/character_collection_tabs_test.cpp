@@ -3,9 +3,11 @@
 // the data the forge and story rules will hand them.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <vector>
 
+#include "components/catalogs/item_import.h"
 #include "components/ui/character/character_rites_tab.h"
 #include "components/ui/character/character_skins_tab.h"
 #include "components/ui/character/character_story_tab.h"
@@ -191,6 +193,26 @@ TEST(ForgeSkinTexts, BonusByRarity) {
                                                            {ForgeSkinRarity::legendary, "+30% main stat"}};
   for (auto [r, want] : cases) EXPECT_EQ(forgeSkinsBonusLine(r), want);
   EXPECT_EQ(forgeSkinRarityColor(ForgeSkinRarity::legendary).value, 0xFFF0A030u);
+}
+
+TEST(ForgeSkinTexts, TheGameHandsTheTabTheForgeLinesLabelled) {
+  ItemImport::reset();
+  ItemImport::ingestJsonString(R"({"items":[
+    {"id":7601,"name":"Iron Cap","kind":"helmet","armor":2,"armorSubclass":"heavy","group":3},
+    {"id":7602,"name":"Horned Cap","kind":"helmet","armor":3,"armorSubclass":"heavy","group":3},
+    {"id":7611,"name":"Short Blade","kind":"weapon","damage":8,"weaponFamily":"sword","group":1}]})",
+                               false);
+  std::map<std::string, ForgeSkinLineView> byKey;
+  for (ForgeSkinLineView& v : forgeSkinLineViews()) byKey[v.key] = std::move(v);
+  ASSERT_TRUE(byKey.contains("helmet.heavy:2"));
+  const ForgeSkinLineView& helmets = byKey.at("helmet.heavy:2");
+  EXPECT_EQ(helmets.classLabel, "Helmet (Heavy)");
+  EXPECT_EQ(helmets.arts, (std::vector<int64_t>{7601, 7602}));
+  EXPECT_EQ(helmets.names, (std::vector<std::string>{"Iron Cap", "Horned Cap"}));
+  EXPECT_EQ(helmets.rarityAt(1), ForgeSkinRarity::rare);  // a line of one skin
+  ASSERT_TRUE(byKey.contains("sword:1"));
+  EXPECT_EQ(byKey.at("sword:1").classLabel, "Sword");
+  ItemImport::reset();
 }
 
 // ---------------------------------------------------------------- story

@@ -239,6 +239,12 @@ TEST(InfuseViewTest, PickingTheItemRiteAndLookSendsOneIntent) {
   OccultistForgeNews::reportResult(done);
   f.t.pump();
   EXPECT_EQ(f.t.textOf(find::byKey("forge-infuse-result")), "Ember Edge takes the rite Splitshot");
+
+  // Another character enters: its own saved codex, no answer of the one before.
+  OccultistForgeNews::startCharacter({9800});
+  f.t.pump();
+  EXPECT_FALSE(f.t.exists(find::byKey("forge-infuse-result")));
+  EXPECT_EQ(OccultistForgeNews::codex(), (Codex{9800}));
 }
 
 TEST(InfuseViewTest, ForeseenRefusalsDisableTheButton) {

@@ -6,6 +6,7 @@
 #include "sim/admin/admin_command_authority.h"
 #include "sim/admin/admin_vyre_grant.h"
 #include "sim/day_night_cycle.h"
+#include "sim/forge/forge_skins.h"
 #include "sim/progression/skill_tree_rules.h"
 #include "sim/protocol/event_economy.h"
 #include "sim/protocol/event_items.h"
@@ -353,6 +354,46 @@ TEST_F(AdminCommandTest, RitesMakeEveryPatternAndRiteKnownThroughTheStep) {
   ASSERT_EQ(all<ChatRejectedEvent>(events).size(), 1u);
   EXPECT_EQ(all<ChatRejectedEvent>(events)[0]->reason, "admin_rites_usage");
   for (int64_t id : {700, 701, 702}) ItemBalanceData::byId().erase(id);
+}
+
+TEST_F(AdminCommandTest, SkinsUnlockEveryForgeSkinForTheAdminOnly) {
+  // Three more swords of gear group 1 join the fixture's line.
+  ItemBalanceData::ingestDecoded(*json::parse(R"({"items": [
+    {"id": 710, "name": "Blade", "kind": "weapon", "damage": 5, "weaponFamily": "sword", "group": 1},
+    {"id": 711, "name": "Ember Blade", "kind": "weapon", "damage": 6, "weaponFamily": "sword", "group": 1},
+    {"id": 712, "name": "Dusk Blade", "kind": "weapon", "damage": 7, "weaponFamily": "sword", "group": 1}]})"));
+  MutableWorldSim step(w, ports, WorldStepFamilies{});
+  auto say = [&](const std::string& text, const std::string& who = "boss") {
+    step.submitIntent(makeIntent(ChatIntent{.actorId = who, .text = text}));
+    return step._takeEvents();
+  };
+  auto message = [](const SimEvents& events) {
+    auto a = all<AdminCommandAppliedEvent>(events);
+    return a.empty() ? std::string("<none>") : a.back()->message;
+  };
+  SimEvents events = say("/skins", "pat");
+  ASSERT_EQ(all<ChatRejectedEvent>(events).size(), 1u);
+  EXPECT_EQ(all<ChatRejectedEvent>(events)[0]->reason, "admin_only");
+  EXPECT_TRUE(actor("pat").forgeSkins.empty());
+
+  // Every skin of every line, the combat fixture's weapons among them.
+  std::set<int64_t> every;
+  for (const ForgeSkinLine& line : ForgeSkins::lines())
+    for (size_t r = 1; r < line.arts.size(); ++r) every.insert(ForgeSkins::keyOf(line.gearGroup, line.arts[r]));
+  ASSERT_TRUE(every.contains(100711) && every.contains(100712));
+  admin().forgeSkins = {100711};
+  events = say("/skins");
+  EXPECT_EQ(message(events), "Unlocked " + std::to_string(every.size() - 1) + " forge skins.");
+  EXPECT_EQ(admin().forgeSkins, every);
+  ASSERT_EQ(all<ForgeSkinsEvent>(events).size(), 1u);
+  EXPECT_EQ(all<ForgeSkinsEvent>(events)[0]->skins, (std::vector<int64_t>{every.begin(), every.end()}));
+  events = say("/skins");
+  EXPECT_EQ(message(events), "All forge skins were already unlocked.");
+  EXPECT_EQ(all<ForgeSkinsEvent>(events).size(), 1u) << "the skins are sent again";
+  events = say("/skins all");
+  ASSERT_EQ(all<ChatRejectedEvent>(events).size(), 1u);
+  EXPECT_EQ(all<ChatRejectedEvent>(events)[0]->reason, "admin_skins_usage");
+  for (int64_t id : {710, 711, 712}) ItemBalanceData::byId().erase(id);
 }
 
 TEST(ChatRejectionLineTest, EveryRefusalTheCommandsGiveHasItsLine) {

@@ -214,7 +214,8 @@ TEST_F(ForgeTest, PlannerPicksGroupAndReportsTheFirstBlock) {
   EXPECT_EQ(plan("sword", 501, swordOne).recipeItemId, 600);
   EXPECT_EQ(plan("sword", 501, swordOne, 0).amount, 1);
   EXPECT_EQ(plan("sword", 501, swordOne, 25).amount, 10);
-  EXPECT_EQ(plan("sword", 501, swordOne, 1, 500).block, ForgeCraftBlock::skinLocked);
+  EXPECT_EQ(plan("sword", 501, swordOne, 1, 501).block, ForgeCraftBlock::skinLocked);  // rank 1, not unlocked
+  EXPECT_EQ(plan("sword", 501, swordOne, 1, 9999).block, ForgeCraftBlock::skinLocked);  // not in the line
   EXPECT_EQ(plan("sword", 500, swordOne).block, ForgeCraftBlock::badTemplate);  // not the strongest row
 
   const ForgeCruciblePlan three = plan("sword", 501, swordOne, 3);

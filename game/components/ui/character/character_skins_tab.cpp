@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "audio/game_sfx.h"
+#include "components/catalogs/item_import.h"
 #include "components/ui/game_ui_theme.h"
 #include "components/ui/shell_dialog.h"
 #include "l10n/l10n.h"
@@ -14,6 +15,7 @@
 #include "platform/ui/painting.h"
 #include "platform/ui/scroll.h"
 #include "platform/ui/text.h"
+#include "sim/forge/forge_skins.h"
 
 namespace vorthune {
 
@@ -54,6 +56,26 @@ std::string forgeSkinsBonusLine(ForgeSkinRarity r) {
 std::string forgeSkinsDetailLine(const ForgeSkinLineView& line, ForgeSkinRarity r) {
   return L10n::render(line.classLabel) + " · " + L10n::render("Tier ") + std::to_string(line.gearGroup) + " · " +
          forgeSkinRarityName(r);
+}
+
+std::vector<ForgeSkinLineView> forgeSkinLineViews() {
+  static const char* const kWeight[] = {"Light", "Medium", "Heavy"};
+  std::vector<ForgeSkinLineView> out;
+  for (const ForgeSkinLine& l : ForgeSkins::lines()) {
+    ForgeSkinLineView v;
+    v.key = l.key();
+    const ForgeCraftClass* c = ForgeCraftClass::byKey(l.classKey);
+    v.classLabel = c ? std::string(c->label) : l.classKey;
+    if (l.subclass) v.classLabel += std::string(" (") + kWeight[size_t(*l.subclass)] + ")";
+    v.gearGroup = l.gearGroup;
+    v.arts = l.arts;
+    for (size_t r = 0; r < l.arts.size(); ++r) {
+      v.rarities.push_back(l.rarityAt(int64_t(r)));
+      v.names.push_back(ItemDisplay::nameForId(l.arts[r]));
+    }
+    out.push_back(std::move(v));
+  }
+  return out;
 }
 
 namespace {

@@ -2,8 +2,7 @@
 // The Skins tab of the character window: the forge skin lines of one craft
 // class at a time, one row per tier with every look, which looks are
 // unlocked, and the detail of the tapped look. It only reads the unlocked
-// keys. The lines come through a port: until the forge skin rules land the
-// program's port hands none, and the tab then shows nothing.
+// keys. The lines come through a port (the game hands `forgeSkinLineViews`).
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -46,6 +45,8 @@ int64_t forgeSkinsUnlockedIn(const ForgeSkinLineView& line, const std::set<int64
 std::string forgeSkinsCountLine(int64_t unlocked, int64_t total);
 std::string forgeSkinsBonusLine(ForgeSkinRarity r);
 std::string forgeSkinsDetailLine(const ForgeSkinLineView& line, ForgeSkinRarity r);
+// The forge's skin lines as the tab reads them, labelled and named.
+std::vector<ForgeSkinLineView> forgeSkinLineViews();
 
 struct CharacterSkinsTabPorts {
   std::function<std::vector<ForgeSkinLineView>()> lines;

@@ -37,6 +37,7 @@
 #include "components/ui/ingame/loot_pickup.h"
 #include "components/ui/ingame/ingame_states.h"
 #include "components/ui/ingame/top_overlay.h"
+#include "components/ui/shop/occultist_panel.h"
 #include "components/ui/social/guild_state.h"
 #include "components/ui/social/party_hud.h"
 #include "components/ui/social/party_states.h"
@@ -123,6 +124,9 @@ void GameControlsMount::_bindEquipment() {
   if (hero && world.worldManager()) {
     p->heroBridge = std::make_unique<CharacterBridgePort>(*hero);
     eq.initState(*world.worldManager(), *p->heroBridge);
+    // The occultist's views start from this character's saved codex, with no
+    // forge answer of a character played before.
+    OccultistForgeNews::startCharacter({hero->records.forgeCodex.begin(), hero->records.forgeCodex.end()});
     // The chest view moves items between a chest and this bag.
     containerTransferStateManager().initState(*world.worldManager(), eq.character());
   }

@@ -26,6 +26,7 @@
 #include "components/ui/ingame/hud_widgets.h"
 #include "components/ui/ingame/top_overlay.h"
 #include "components/ui/inventory/inventory_panel.h"
+#include "components/ui/item_icons.h"
 #include "components/ui/travel/warp_points.h"
 #include "sim/protocol/intent_movement.h"
 #include "sim/protocol/intent_quest.h"
@@ -34,6 +35,7 @@
 #include "sim/client_runtime.h"
 #include "sim/protocol/intent_combat.h"
 #include "sim/character_build/outfit_wardrobe.h"
+#include "sim/forge/forge_skins.h"
 #include "platform/ui/gestures.h"
 #include "platform/ui/kit.h"
 #include "platform/ui/layout.h"
@@ -243,18 +245,23 @@ void GameControlsMount::_mountPanels() {
         listenableBuilder(&skillTreeState(), [t](BuildContext&) { return make<CharacterSkillsTab>(t); }),
         std::move(close));
   };
-  // Rites and Skins read what the forge rules will hand them; none of those
-  // catalogues ships yet, so their ports answer nothing and the tabs show
-  // the empty states.
+  // Rites read what the forge rules will hand them; that port answers
+  // nothing yet and the tab shows its empty state. Skins read the lines.
   auto ritesTab = [collectionTab](std::function<void()> close) -> V {
     CharacterRitesTabPorts t;
     t.knownRites = [] { return std::vector<KnownRiteRow>{}; };
     t.totalRites = [] { return int64_t(0); };
     return collectionTab(make<CharacterRitesTab>(std::move(t)), std::move(close));
   };
-  auto skinsTab = [collectionTab](std::function<void()> close) -> V {
+  auto skinsTab = [p, collectionTab](std::function<void()> close) -> V {
     CharacterSkinsTabPorts t;
-    t.lines = [] { return std::vector<ForgeSkinLineView>{}; };
+    t.lines = forgeSkinLineViews;
+    t.unlockedKeys = [p] { return p->hero() ? p->hero()->records.forgeSkins : std::set<int64_t>{}; };
+    t.chance = [](ForgeSkinRarity r) { return ForgeSkins::chanceFor(r, 1.0); };
+    t.icon = [](int64_t art, double size, bool locked) -> V {
+      V sprite = sizedBox(size, size, ItemSprites::icon(art));
+      return locked ? opacity(0.35, sprite) : sprite;
+    };
     return collectionTab(make<CharacterSkinsTab>(std::move(t)), std::move(close));
   };
   auto storyTab = [p, collectionTab](std::function<void()> close) -> V {

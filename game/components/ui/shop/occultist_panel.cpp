@@ -297,6 +297,11 @@ ForgeNews& forgeNews() {
 }
 }  // namespace
 
+void OccultistForgeNews::startCharacter(const std::vector<int64_t>& savedCodex) {
+  forgeNews() = {};
+  reportCodex(savedCodex);
+}
+
 void OccultistForgeNews::reportCodex(const std::vector<int64_t>& recipeIds) {
   forgeNews().codex = {recipeIds.begin(), recipeIds.end()};
   occultistOverlayStateManager().notifyListeners();

@@ -35,6 +35,8 @@ struct ForgeCraftResultEvent;
 // What the forge last told of the local character: its codex and its last
 // answer. The bridge reports both; the occultist's views read them.
 struct OccultistForgeNews {
+  // A character enters: its codex as saved, no answer yet.
+  static void startCharacter(const std::vector<int64_t>& savedCodex);
   static void reportCodex(const std::vector<int64_t>& recipeIds);
   static void reportResult(const ForgeCraftResultEvent& e);
   static const Codex& codex();
