@@ -6,6 +6,8 @@
 #include "components/ui/game_text_style.h"
 #include "components/ui/game_ui_text.h"
 #include "components/ui/ingame/hud_widgets.h"
+#include "components/ui/ingame/ingame_states.h"
+#include "components/ui/ingame/night_reign_client.h"
 #include "components/ui/ingame/leave_game_scope.h"
 #include "components/ui/shell_services.h"
 #include "components/ui/social/social_tabs.h"
@@ -206,12 +208,14 @@ V CoopSocialCardState::build(BuildContext&) {
   head.push_back(sizedBox(0, 8));
   head.push_back(tabs({{"friends", L10n::render("Friends"), ""},
                        {"guild", L10n::render("Guild"), ""},
-                       {"leaderboard", L10n::render("Leaderboard"), ""}},
+                       {"leaderboard", L10n::render("Leaderboard"), ""},
+                       {"events", L10n::render("Events"), ""}},
                       std::string(socialTabName(_tab)),
                       [this](const std::string& id) {
                         setState([&] {
                           _tab = id == "guild" ? SocialTab::guild
                                  : id == "leaderboard" ? SocialTab::leaderboard
+                                 : id == "events"      ? SocialTab::events
                                                        : SocialTab::friends;
                         });
                       },
@@ -220,6 +224,13 @@ V CoopSocialCardState::build(BuildContext&) {
   std::vector<V> rows;
   if (_tab == SocialTab::guild) {
     rows.push_back(keyed("social-guild", guildTab(online && simSession().isConnected())));
+  } else if (_tab == SocialTab::events) {
+    // "Open" leaves the social card for the event's own panel.
+    rows.push_back(keyed("social-events", globalEventsView([close] {
+                           if (close) close();
+                           nightReignState().openPopup();
+                         },
+                                                           false)));
   } else if (_tab == SocialTab::leaderboard) {
     rows.push_back(keyed("social-leaderboard",
                          leaderboardTab(online ? LeaderboardSource::global : LeaderboardSource::device)));
