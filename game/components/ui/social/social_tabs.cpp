@@ -113,11 +113,16 @@ std::vector<FriendRowModel> friendRows(const std::vector<FriendEntry>& list, con
   return rows;
 }
 
-V friendsSection() {
+std::string friendJoinTooltip(bool hasCode, bool inRoom) {
+  if (!hasCode) return "Friend code required to join";
+  return inRoom ? "Leave current session to join" : "Join their hosted world";
+}
+
+V friendsSection(std::function<void(std::string code)> join, bool canJoin, bool inRoom) {
   FriendSocialService& service = friendSocialService();
   // One for the process: the builder keeps listening to the same object.
   static MergedListenable sources(std::vector<Listenable*>{&service, &service.repository()});
-  return listenableBuilder(&sources, [&service](BuildContext&) -> V {
+  return listenableBuilder(&sources, [&service, join, canJoin, inRoom](BuildContext&) -> V {
     FriendsRepository& repo = service.repository();
     repo.ensureLoaded();
     std::vector<V> rows;
@@ -131,12 +136,22 @@ V friendsSection() {
           if (e.id == f.id) return SocialFriend{e.id, e.displayName, e.friendCode, e.addedAtMs, e.source};
         return SocialFriend{};
       }();
-      rows.push_back(keyed("friend-" + f.id,
-                           row({expanded(tabColumn({tabLine("", f.name, f.online ? kTabOnline : kTabText, 13, 700),
-                                                  tabLine("", L10n::render(f.detail), kTabDim, 11)})),
-                                tabButton("friend-remove-" + f.id, L10n::render("Remove"),
-                                       [&service, asFriend] { (void)service.removeFriend(asFriend); })},
-                               {MainAxisAlignment::start, CrossAxisAlignment::center})));
+      std::vector<V> cells{expanded(tabColumn({tabLine("", f.name, f.online ? kTabOnline : kTabText, 13, 700),
+                                               tabLine("", L10n::render(f.detail), kTabDim, 11)}))};
+      if (join) {
+        const std::string code = asFriend.friendCode;
+        ButtonOptions o;
+        o.tooltip = L10n::render(friendJoinTooltip(!code.empty(), inRoom));
+        o.semanticLabel = o.tooltip;
+        const bool enabled = canJoin && !code.empty();
+        cells.push_back(keyed("friend-join-" + f.id,
+                              opacity(inRoom ? 0.45 : 1,
+                                      iconButton("login", enabled ? GameSfx::withClick([join, code] { join(code); }) : nullptr,
+                                                 o))));
+      }
+      cells.push_back(tabButton("friend-remove-" + f.id, L10n::render("Remove"),
+                                [&service, asFriend] { (void)service.removeFriend(asFriend); }));
+      rows.push_back(keyed("friend-" + f.id, row(std::move(cells), {MainAxisAlignment::start, CrossAxisAlignment::center})));
       rows.push_back(sizedBox(0, 4));
     }
     std::vector<FriendRequest> pending;

@@ -26,7 +26,12 @@ struct FriendRowModel {
   bool online = false;
 };
 std::vector<FriendRowModel> friendRows(const std::vector<FriendEntry>& list, const SocialSnapshot& social);
-engine::ui::V friendsSection();
+// `join` (co-op mode only; none online) joins a friend's hosted world by its
+// code; `canJoin` is false while busy or in a room, `inRoom` while in one.
+engine::ui::V friendsSection(std::function<void(std::string code)> join = nullptr, bool canJoin = false,
+                             bool inRoom = false);
+// The join icon's tooltip for an entry.
+std::string friendJoinTooltip(bool hasCode, bool inRoom);
 
 // ---- guild
 struct GuildMemberRowModel {
