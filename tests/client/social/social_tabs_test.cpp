@@ -288,3 +288,21 @@ TEST(SocialTabsTest, TheGuildListPutsTheHolderFirstAndOpensRostersThatRefresh) {
   h.t.pump();
   EXPECT_EQ(h.sentOf<RequestGuildRosterIntent>().size(), 2u);
 }
+
+// Without a signed-in account the global board asks for a sign-in; the
+// rebirth columns belong to the level category only.
+TEST(SocialTabsTest, TheGlobalBoardAsksForASignInAndOnlyLevelShowsRebirths) {
+  engine::testing::Tester t{engine::ui::Size{1280, 720}};
+  t.mount(leaderboardTab(LeaderboardSource::global));
+  t.pumpAndSettle();
+  EXPECT_EQ(t.textOf(find::byKey("leaderboard-error")), "Sign in to see the global leaderboard.");
+  EXPECT_TRUE(t.exists(find::byKey("leaderboard-grand-rebirths-header")));
+  t.tap(find::byKey("leaderboard-category-wealth"));
+  t.pumpAndSettle();
+  EXPECT_FALSE(t.exists(find::byKey("leaderboard-grand-rebirths-header")));
+  t.tap(find::byKey("leaderboard-source-device"));
+  t.pumpAndSettle();
+  EXPECT_FALSE(t.exists(find::byKey("leaderboard-error")));
+  t.mount(engine::ui::sizedBox(1, 1));
+  t.pump();
+}
