@@ -118,11 +118,19 @@ std::string friendJoinTooltip(bool hasCode, bool inRoom) {
   return inRoom ? "Leave current session to join" : "Join their hosted world";
 }
 
-V friendsSection(std::function<void(std::string code)> join, bool canJoin, bool inRoom) {
-  FriendSocialService& service = friendSocialService();
-  // One for the process: the builder keeps listening to the same object.
-  static MergedListenable sources(std::vector<Listenable*>{&service, &service.repository()});
-  return listenableBuilder(&sources, [&service, join, canJoin, inRoom](BuildContext&) -> V {
+V friendsSection(std::function<void(std::string code)> join, bool canJoin, bool inRoom, FriendSocialService* given) {
+  FriendSocialService& service = given ? *given : friendSocialService();
+  Listenable* sources = nullptr;
+  std::shared_ptr<MergedListenable> own;
+  if (given) {
+    own = std::make_shared<MergedListenable>(std::vector<Listenable*>{given, &given->repository()});
+    sources = own.get();
+  } else {
+    // One for the process-wide service: the builder keeps listening to the same object.
+    static MergedListenable processSources(std::vector<Listenable*>{&service, &service.repository()});
+    sources = &processSources;
+  }
+  return listenableBuilder(sources, [&service, join, canJoin, inRoom, own](BuildContext&) -> V {
     FriendsRepository& repo = service.repository();
     repo.ensureLoaded();
     std::vector<V> rows;

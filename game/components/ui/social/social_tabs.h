@@ -15,6 +15,8 @@
 
 namespace vorthune {
 
+class FriendSocialService;
+
 enum class SocialTab : uint8_t { friends, guild, leaderboard, events };
 std::string_view socialTabName(SocialTab tab);
 // The line under the panel's title.
@@ -28,8 +30,9 @@ struct FriendRowModel {
 std::vector<FriendRowModel> friendRows(const std::vector<FriendEntry>& list, const SocialSnapshot& social);
 // `join` (co-op mode only; none online) joins a friend's hosted world by its
 // code; `canJoin` is false while busy or in a room, `inRoom` while in one.
+// `service`: the process-wide one when none (benchmarks give their own).
 engine::ui::V friendsSection(std::function<void(std::string code)> join = nullptr, bool canJoin = false,
-                             bool inRoom = false);
+                             bool inRoom = false, FriendSocialService* service = nullptr);
 // The join icon's tooltip for an entry.
 std::string friendJoinTooltip(bool hasCode, bool inRoom);
 
