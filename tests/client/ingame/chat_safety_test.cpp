@@ -51,6 +51,10 @@ struct SafetyHost {
       return engine::Future<void>::value();
     };
     chatSafetyPorts() = p;
+    // Whatever an earlier test left: its ports and an open private chat.
+    chatState().ports = {};
+    for (const PrivateChatTab& tab : std::vector<PrivateChatTab>(chatState().privateTabs()))
+      chatState().closePrivateChat(tab.name);
     chatState().ports.submitIntent = [this](const SimIntentPtr& i) { sent.push_back(i); };
     chatState().ports.simConnected = [] { return true; };
     chatState().ports.simActorId = [] { return std::optional<std::string>("chr-me"); };
@@ -59,6 +63,7 @@ struct SafetyHost {
     t.mount(ui::sizedBox(1, 1));
     t.pump();
     chatSafetyPorts() = {};
+    chatState().ports = {};
     chatContextLine().clear();
     ingametest::resetInGameStates();
   }
@@ -136,6 +141,7 @@ TEST(ChatSafety, ReportAndBlockFromALinesMenuTellTheirOutcome) {
   chatState().applySimChat(e);
   ASSERT_FALSE(chatState().messages().empty());
   const ChatMessage said = chatState().messages().back();
+  ASSERT_EQ(said.senderName, "Ann");
   h.t.mount(ui::stack({ui::positioned({10, NAN, NAN, 10, NAN, NAN}, ui::builder([](ui::BuildContext& c) {
                          return chatPanel(c);
                        }))},
@@ -144,7 +150,7 @@ TEST(ChatSafety, ReportAndBlockFromALinesMenuTellTheirOutcome) {
   ASSERT_TRUE(h.t.exists(find::byKey("chat-panel")));
   EXPECT_FALSE(h.t.exists(find::byKey("chat-safety")));
   // A right click on the line offers both.
-  const auto r = h.t.rectOf(find::byKey("chat-line-0"));
+  const auto r = h.t.rectOf(find::text(said.formattedLine()));
   h.t.tapAt({r.left + 5, r.top + r.height() / 2}, 2);
   h.t.pump();
   ASSERT_TRUE(h.t.exists(find::text("Report Ann")));

@@ -201,9 +201,9 @@ V chatSafetyStrip(const ChatMessage& line, const std::string& name) {
   small.textStyle = paneStyle(10, 700, Color(0xFFD4A84B));
   return keyed("chat-safety", row({expanded(text(line.formattedLine(), paneStyle(10, 500, Color(0xFFB8AC98)))),
                                    sizedBox(4, 0),
-                                   keyed("chat-report", textButton(L10n::render("Report ") + name,
+                                   keyed("chat-report", textButton(L10n::trf("Report {name}", {{"name", name}}),
                                                                    GameSfx::withClick(act(ChatSafetyAction::report)), small)),
-                                   keyed("chat-block", textButton(L10n::render("Block ") + name,
+                                   keyed("chat-block", textButton(L10n::trf("Block {name}", {{"name", name}}),
                                                                   GameSfx::withClick(act(ChatSafetyAction::block)), small)),
                                    keyed("chat-safety-close", textButton("x", GameSfx::withClick([] {
                                                                            chatContextLine().clear();

@@ -408,10 +408,8 @@ class GuildTabState : public ViewState<GuildTabView> {
   }
 
   void isleCard(std::vector<V>& rows, const GuildState& g) {
-    rows.push_back(tabHeading("Crown Isle"));
-    rows.push_back(tabLine("", L10n::render("Each week the guilds give gold for Crown Isle. The guild that gives the most "
-                                            "holds the isle and its castle for the next 7 days. All gold given is gone, "
-                                            "win or lose."),
+    rows.push_back(tabHeading(L10n::render("Crown Isle")));
+    rows.push_back(tabLine("", L10n::render("Each week the guilds give gold for Crown Isle. The guild that gives the most holds the isle and its castle for the next 7 days. All gold given is gone, win or lose."),
                            kTabDim, 11));
     const std::optional<GuildIsleState>& isle = g.isle;
     rows.push_back(tabLine("guild-isle-holder",
@@ -491,10 +489,13 @@ class GuildTabState : public ViewState<GuildTabView> {
       }
       name.push_back(expanded(tabLine("", guildTagLabel(s.tag, s.name), holder ? kTabGold : kTabText, 13, 700)));
       std::vector<V> right{tabLine("guild-list-members-" + s.id,
-                                   std::to_string(s.members) + "/" + std::to_string(s.memberSlots) + " " +
-                                       L10n::render("members"),
+                                   tabFilled(tabFilled(L10n::render("{members}/{slots} members"), "members",
+                                                       std::to_string(s.members)),
+                                             "slots", std::to_string(s.memberSlots)),
                                    kTabDim, 11)};
-      if (s.online > 0) right.push_back(tabLine("", std::to_string(s.online) + " " + L10n::render("online"), kTabOnline, 11));
+      if (s.online > 0)
+        right.push_back(tabLine("", tabFilled(L10n::render("{online} online"), "online", std::to_string(s.online)),
+                                kTabOnline, 11));
       name.push_back(tabColumn(std::move(right)));
       name.push_back(sizedBox(4, 0));
       name.push_back(icon(open ? "arrow-up" : "arrow-down", 16, kTabDim));
@@ -535,7 +536,7 @@ class GuildTabState : public ViewState<GuildTabView> {
     } else {
       for (const GuildMemberView& m : it->second->members) {
         std::string line = (m.online ? "\u25CF " : "\u25CB ") + m.name;
-        if (m.level > 0) line += "  " + L10n::render("Lv") + " " + std::to_string(m.level);
+        if (m.level > 0) line += "  " + L10n::trf("Lv {level}", {{"level", std::to_string(m.level)}});
         line += "  " + L10n::render(guildRoleLabel(m.role));
         lines.push_back(tabLine("guild-list-member-" + m.characterId, line, m.online ? kTabText : kTabDim, 11));
       }
