@@ -154,6 +154,7 @@ TEST(ChatSafety, ReportAndBlockFromALinesMenuTellTheirOutcome) {
   h.t.tapAt({r.left + 5, r.top + r.height() / 2}, 2);
   h.t.pump();
   ASSERT_TRUE(h.t.exists(find::text("Report Ann")));
+  ingametest::screenshotToBuild(h.t, "chat_report_block.png");
   h.t.tap(find::text("Report Ann"));
   h.t.pump();
   EXPECT_EQ(h.reports, std::vector<std::string>{"say|Ann|buy gold at example"});

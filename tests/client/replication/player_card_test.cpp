@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "components/game/creatures/net_player_proxy.h"
+#include "../ingame/ingame_test_support.h"
 #include "components/ui/ingame/ingame_overlays.h"
 #include "components/ui/ingame/chat_state.h"
 #include "components/ui/shell_services.h"
@@ -178,6 +179,7 @@ TEST(PlayerCard, FriendRowRemovesAddsOrOnlyShowsAPendingRequest) {
 
   // Pending: the tap sends nothing and the card stays.
   openCardFor(t, "b-3", "Cato");
+  ingametest::screenshotToBuild(t, "player_card_pending.png");
   t.tap(find::byKey("player-card-friend"));
   t.pump();
   EXPECT_TRUE(sent.empty());

@@ -2,6 +2,7 @@
 // guild page's offered controls by role, and the leaderboard's texts.
 #include <gtest/gtest.h>
 
+#include "../ingame/ingame_test_support.h"
 #include "components/ui/social/guild_state.h"
 #include "components/ui/social/party_states.h"
 #include "components/ui/social/social_tabs.h"
@@ -212,6 +213,7 @@ TEST(SocialTabsTest, TheIsleCardShowsTheWeekAndSendsAConfirmedBid) {
   EXPECT_EQ(h.t.textOf(find::byKey("guild-isle-closes")), "This week's auction closes in 1 d 2 h.");
   EXPECT_TRUE(h.t.exists(find::text("2. [AB1] Alpha")));
   EXPECT_EQ(h.t.textOf(find::byKey("guild-isle-own")), "Your guild gave 150,000 gold this week.");
+  ingametest::screenshotToBuild(h.t, "social_guild_isle.png");
 
   h.t.enterText(find::byKey("guild-isle-bid-field"), "150,000");
   h.t.tap(find::byKey("guild-isle-bid"));
@@ -255,6 +257,7 @@ TEST(SocialTabsTest, TheGuildListPutsTheHolderFirstAndOpensRostersThatRefresh) {
   EXPECT_TRUE(h.t.exists(find::text("Leading guild: holds Crown Isle")));
   EXPECT_LT(h.t.rectOf(find::byKey("guild-list-c")).top, h.t.rectOf(find::byKey("guild-list-a")).top);
   EXPECT_TRUE(h.t.exists(find::text("2 online")));
+  ingametest::screenshotToBuild(h.t, "social_guild_list.png");
 
   h.sent.clear();
   h.t.tap(find::byKey("guild-list-tap-b"));
