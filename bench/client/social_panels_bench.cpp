@@ -2,10 +2,17 @@
 // with four members and of an answer prompt alone, and an unchanged frame of the
 // HUD (its 200 ms refresh compares and paints nothing). Allocations per
 // frame are counted. The trade window with 40 bag items and the exchange
-// desk are painted first too, and the trade window also idle.
+// desk are painted first too, and the trade window also idle; then the chat
+// with 300 lines, the friends list (50 friends, 10 requests), the guild page
+// (50 members, 100 guilds), the events tab, the player card and the inspect
+// panel. Run with VORTHUNE_CONFIG_DIR pointing at a scratch folder: the
+// process-wide services open the preferences store.
 #include <benchmark/benchmark.h>
 
+#include <stdlib.h>
+
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -14,7 +21,17 @@
 #include "components/catalogs/item_import.h"
 #include "components/game/items/equipment_state_manager.h"
 #include "components/game/items/item_factory.h"
+#include "components/game/creatures/net_player_proxy.h"
+#include "components/ui/ingame/chat_state.h"
+#include "components/ui/ingame/ingame_overlays.h"
 #include "components/ui/ingame/ingame_states.h"
+#include "components/ui/ingame/top_overlay.h"
+#include "components/ui/social/friend_social_service.h"
+#include "components/ui/social/guild_state.h"
+#include "components/ui/social/player_inspect.h"
+#include "components/ui/social/social_tabs.h"
+#include "platform/store/preferences.h"
+#include "platform/ui/scroll.h"
 #include "components/ui/shop/exchange_panel.h"
 #include "components/ui/social/party_hud.h"
 #include "components/ui/social/player_trade.h"
@@ -179,5 +196,143 @@ void BM_SocialPanelsTradeUnchangedFrame(benchmark::State& state) {
   t.pump();
 }
 BENCHMARK(BM_SocialPanelsTradeUnchangedFrame)->Unit(benchmark::kMillisecond);
+
+// A card the size the social panel gives its tabs, scrolling.
+ui::V socialBenchCard(ui::V tab) {
+  return ui::center(ui::sizedBox(520, 600, ui::coloredBox(engine::gfx::Color(0xF2161210), ui::scrollView(std::move(tab)))));
+}
+
+void BM_SocialPanelsChatFirstPaint(benchmark::State& state) {
+  ChatState& chat = chatState();
+  for (int i = 0; i < 300; ++i) {
+    ChatEvent e;
+    e.actorId = "chr-" + std::to_string(1 + i % 7);
+    e.fromName = "Player " + std::to_string(1 + i % 7);
+    e.text = "A line of chat number " + std::to_string(i) + " with a few more words in it";
+    chat.applySimChat(e);
+  }
+  chat.focusInput();
+  socialBenchFirstPaints(state, [] {
+    return socialBenchScreen(ui::positioned({10, NAN, NAN, 12, NAN, NAN}, ui::builder([](ui::BuildContext& c) {
+                               return chatPanel(c);
+                             })),
+                             false);
+  });
+  chat.close();
+}
+BENCHMARK(BM_SocialPanelsChatFirstPaint)->Unit(benchmark::kMillisecond);
+
+// 50 friends on a scratch preferences file and 10 requests waiting.
+struct FriendsBench {
+  std::filesystem::path dir;
+  std::unique_ptr<engine::Preferences> prefs;
+  std::unique_ptr<FriendsRepository> repo;
+  std::unique_ptr<FriendSocialService> service;
+  FriendsBench() {
+    char pattern[] = "/tmp/vorthune-friends-bench-XXXXXX";
+    dir = mkdtemp(pattern);
+    prefs = std::make_unique<engine::Preferences>(dir / "preferences.json");
+    size_t letter = 0;
+    repo = std::make_unique<FriendsRepository>(*prefs, [letter]() mutable { return letter++ % 24; },
+                                               [] { return int64_t(7); });
+    repo->ensureLoaded();
+    const std::string_view letters = FriendsRepository::kCodeLetters;
+    for (int i = 0; i < 50; ++i) {
+      const std::string code{letters[i % 24], letters[(i / 24) % 24], 'A', 'B'};
+      (void)repo->addVerifiedFriend("Friend with a name " + std::to_string(i), code);
+    }
+    service = std::make_unique<FriendSocialService>(*repo, FriendSocialPorts{});
+    for (int i = 0; i < 10; ++i) {
+      FriendRequest r;
+      r.id = "fr-" + std::to_string(i);
+      r.fromAccountId = "acc-" + std::to_string(i);
+      r.toAccountId = "acc-me";
+      r.fromDisplayName = "Requester " + std::to_string(i);
+      service->social.incoming.push_back(r);
+    }
+  }
+  ~FriendsBench() {
+    service.reset();
+    repo.reset();
+    prefs.reset();
+    std::filesystem::remove_all(dir);
+  }
+};
+
+void BM_SocialPanelsFriendsFirstPaint(benchmark::State& state) {
+  FriendsBench b;
+  FriendSocialService* service = b.service.get();
+  socialBenchFirstPaints(state, [service] {
+    return socialBenchScreen(socialBenchCard(friendsSection([](std::string) {}, true, false, service)), false);
+  });
+}
+BENCHMARK(BM_SocialPanelsFriendsFirstPaint)->Unit(benchmark::kMillisecond);
+
+void BM_SocialPanelsGuildFirstPaint(benchmark::State& state) {
+  GuildState& g = guildState();
+  GuildView v;
+  v.id = "g0";
+  v.name = "Guild Zero";
+  v.tag = "ZERO";
+  v.memberSlots = 50;
+  for (int i = 0; i < 50; ++i) {
+    GuildMemberView m;
+    m.characterId = std::to_string(i);  // "0", the leader, is the local "chr-0"
+    m.name = "Member with a name " + std::to_string(i);
+    m.role = i == 0 ? GuildRole::leader : i < 5 ? GuildRole::officer : GuildRole::member;
+    m.online = i % 3 == 0;
+    m.joinedAtMs = i;
+    m.level = 10 + i;
+    v.members.push_back(m);
+  }
+  g.guild = v;
+  std::vector<GuildSummary> list;
+  for (int i = 0; i < 100; ++i)
+    list.push_back({"g" + std::to_string(i), "Guild number " + std::to_string(i), "G" + std::to_string(i % 100), 10 + i % 40,
+                    50, i % 7, i});
+  g.guildList = list;
+  g.listHolderId = "g7";
+  GuildIsleState isle;
+  isle.weekEndsMs = int64_t(1) << 41;
+  for (int i = 0; i < 5; ++i) isle.standings.push_back({"g" + std::to_string(i), "Guild number " + std::to_string(i), "G", 100000 * (5 - i)});
+  g.isle = isle;
+  socialBenchFirstPaints(state, [] { return socialBenchScreen(socialBenchCard(guildTab(true)), false); });
+  g.reset();
+  socialIntentPorts() = {};
+}
+BENCHMARK(BM_SocialPanelsGuildFirstPaint)->Unit(benchmark::kMillisecond);
+
+void BM_SocialPanelsEventsFirstPaint(benchmark::State& state) {
+  socialBenchFirstPaints(state, [] { return socialBenchScreen(socialBenchCard(globalEventsView([] {}, false)), false); });
+}
+BENCHMARK(BM_SocialPanelsEventsFirstPaint)->Unit(benchmark::kMillisecond);
+
+void BM_SocialPanelsMenuFirstPaint(benchmark::State& state) {
+  socialBenchFirstPaints(state, [] {
+    PlayerActionTarget target;
+    target.actorId = "chr-9";
+    target.name = "A player with a long name";
+    playerActionMenuState().open(target);
+    return socialBenchScreen(playerActionCard(), false);
+  });
+  playerActionMenuState().close();
+}
+BENCHMARK(BM_SocialPanelsMenuFirstPaint)->Unit(benchmark::kMillisecond);
+
+void BM_SocialPanelsInspectFirstPaint(benchmark::State& state) {
+  socialIntentPorts().localActorId = [] { return std::string("chr-0"); };
+  PlayerInspectedEvent e;
+  e.actorId = "chr-0";
+  e.targetActorId = "chr-9";
+  e.targetName = "A player with a name";
+  e.result = PlayerInspectResult::ok;
+  e.rebirths = 23;
+  e.sex = "female";
+  playerInspectState().apply(e);
+  socialBenchFirstPaints(state, [] { return socialBenchScreen(playerInspectPanel(), false); });
+  playerInspectState().close();
+  socialIntentPorts() = {};
+}
+BENCHMARK(BM_SocialPanelsInspectFirstPaint)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -21,6 +21,8 @@ const std::map<std::string, uint32_t>& table() {
     {"backpack", 0xf19c},
     {"bag", 0xf1cc},
     {"bell", 0xe7f4},
+    {"bell-off", 0xe7f6},
+    {"bell-ring", 0xe7f7},
     {"block", 0xe14b},
     {"blurred-dots", 0xe3a5},
     {"bolt", 0xea0b},

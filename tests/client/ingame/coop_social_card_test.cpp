@@ -14,6 +14,8 @@
 #include "components/ui/ingame/game_boot_state.h"
 #include "components/ui/ingame/main_game_view.h"
 #include "components/ui/settings_sheet.h"
+#include "components/ui/social/friend_social_service.h"
+#include "components/ui/ingame/ingame_states.h"
 #include "ingame_test_support.h"
 #include "platform/ui/keys.h"
 
@@ -105,9 +107,11 @@ TEST(CoopSocialCard, JoinTakesTheTypedCodeAndARefusalStaysOnTheCard) {
     std::optional<std::string> shown;  // the error line
   };
   const Case cases[] = {
-      {" qx-ab12 ", std::nullopt, "AB12", std::nullopt},
-      {"zz99", "No host for that room", "ZZ99", "No host for that room"},
-      {"  -- ", std::nullopt, std::nullopt, "Enter the room code"},
+      // The field keeps letters and digits, four at most.
+      {" ab-12 ", std::nullopt, "AB12", std::nullopt},
+      {"zz99x", "No host for that room", "ZZ99", "No host for that room"},
+      {"  -- ", std::nullopt, std::nullopt, "Room code must be 4 letters"},
+      {"ab1", std::nullopt, std::nullopt, "Room code must be 4 letters"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
@@ -186,6 +190,62 @@ TEST(CoopSocialCard, TabsShowTheFriendsTheGuildAndTheBoardOfThisDevice) {
   h.t.pumpAndSettle();
   EXPECT_TRUE(h.t.exists(find::byKey("social-coop-host")));
   EXPECT_TRUE(h.t.screenshot((dir / "ingame_social_friends.png").string()));
+}
+
+// While a friend is being added the card reads "Contacting…" and neither
+// hosts nor joins; a friend's join icon joins by that friend's code.
+TEST(CoopSocialCard, AFriendRequestInFlightLocksHostAndJoinAndAFriendsIconJoins) {
+  CardHost h;
+  FriendsRepository& repo = friendsRepository();
+  repo.ensureLoaded();
+  for (const FriendEntry& e : std::vector<FriendEntry>(repo.friends())) repo.removeLocalEntry(e.id);
+  engine::Completer<FriendAddResult> answer;
+  coopSocialPorts().addFriend = [&](std::string, std::string, std::string) { return answer.future(); };
+  h.openCard();
+  EXPECT_TRUE(h.t.exists(find::text("No friends yet.\nShare your code and add theirs.")));
+
+  h.t.enterText(find::byKey("social-friend-code"), "ZZ11");
+  h.t.tap(find::byKey("social-add-friend"));
+  h.t.pump();
+  EXPECT_TRUE(h.t.exists(find::text("Contacting\u2026")));
+  EXPECT_TRUE(h.t.exists(find::text("Connecting\u2026")));
+  h.t.enterText(find::byKey("social-room-code"), "AB12");
+  h.t.tap(find::byKey("social-coop-join"));
+  h.t.tap(find::byKey("social-coop-host"));
+  h.t.pump();
+  EXPECT_TRUE(h.opened.empty());
+  answer.complete(FriendAddResult{true, "Ann", "ZZ11", std::nullopt});
+  h.t.pumpAndSettle();
+  EXPECT_TRUE(h.t.exists(find::text("Host world")));
+
+  ASSERT_EQ(repo.addVerifiedFriend("Ann", "ZZ11"), std::nullopt);
+  h.t.pumpAndSettle();
+  ASSERT_FALSE(repo.friends().empty());
+  const std::string id = repo.friends().front().id;
+  h.t.tap(find::byKey("friend-join-" + id));
+  h.t.pumpAndSettle();
+  ASSERT_EQ(h.opened.size(), 1u);
+  EXPECT_EQ(h.opened[0], std::make_tuple(CoopRole::guest, std::string("ZZ11"), std::string("Mira")));
+  repo.removeLocalEntry(id);
+}
+
+TEST(CoopSocialCard, TheEventsTabShowsTheZorerIziruRowAndOpensItsPanel) {
+  CardHost h;
+  h.openCard();
+  h.t.tap(find::byKey("social-tab-events"));
+  h.t.pumpAndSettle();
+  EXPECT_TRUE(h.t.exists(find::text("Events")));
+  EXPECT_TRUE(h.t.exists(find::byKey("global-events-mute-future")));
+  EXPECT_TRUE(h.t.exists(find::byKey("global-events-night-reign")));
+  auto dir = std::filesystem::path(VORTHUNE_BUILD_DIR) / "screenshots";
+  std::filesystem::create_directories(dir);
+  EXPECT_TRUE(h.t.screenshot((dir / "ingame_social_events.png").string()));
+  h.t.tap(find::byKey("global-events-night-reign-open"));
+  h.t.pumpAndSettle();
+  EXPECT_FALSE(h.t.exists(find::byKey("panel-social")));
+  EXPECT_TRUE(nightReignState().popupOpen());
+  EXPECT_TRUE(h.t.exists(find::byKey("night-reign-panel")));
+  nightReignState().closePopup();
 }
 
 }  // namespace

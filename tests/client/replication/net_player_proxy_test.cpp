@@ -11,6 +11,8 @@
 #include "components/game/effects/character_auras.h"
 #include "components/game/spells/remote_follow_fx.h"
 #include "components/game/spells/spell_fx_port.h"
+#include "components/ui/social/guild_state.h"
+#include "components/ui/social/party_states.h"
 #include "core/spell_ids.h"
 #include "sim/protocol/event_presence.h"
 
@@ -196,6 +198,26 @@ TEST_F(ProxyTest, StealthHidesTheBodyAndTheNamePlate) {
   p.stalk = false;
   proxy->applyPose(p);
   EXPECT_TRUE(proxy->stalk);
+}
+
+// The plate's tag is the guild state's: another player's known tag, none for
+// an empty or unknown one; the local id shows only its own guild's.
+TEST_F(ProxyTest, TheNamePlateWearsTheGuildTagTheGuildStateKnows) {
+  GuildState& g = guildState();
+  socialIntentPorts().localActorId = [] { return std::string("b-1"); };
+  g.tags = {{"b-1", "OLD"}, {"b-2", "AB1"}, {"b-3", ""}};
+  EXPECT_EQ(proxy->nameplateGuildTag(), std::nullopt) << "the local id outside a guild";
+  GuildView mine;
+  mine.tag = "ME1";
+  g.guild = mine;
+  EXPECT_EQ(proxy->nameplateGuildTag(), "ME1");
+  socialIntentPorts().localActorId = [] { return std::string("chr-me"); };
+  EXPECT_EQ(proxy->nameplateGuildTag(), "OLD");
+  for (const auto& [id, tag] : std::vector<std::pair<std::string, std::optional<std::string>>>{
+           {"b-2", "AB1"}, {"b-3", std::nullopt}, {"b-9", std::nullopt}})
+    EXPECT_EQ(NetPlayerProxy("X", id, nullptr).nameplateGuildTag(), tag) << id;
+  g.reset();
+  socialIntentPorts() = {};
 }
 
 // The magic shield's stars: a new tile while the relayed stance runs, at

@@ -2,9 +2,12 @@
 #include <gtest/gtest.h>
 
 #include "components/game/creatures/net_player_proxy.h"
+#include "../ingame/ingame_test_support.h"
 #include "components/ui/ingame/ingame_overlays.h"
 #include "components/ui/ingame/chat_state.h"
 #include "components/ui/shell_services.h"
+#include "components/ui/social/friend_social_service.h"
+#include "components/ui/social/guild_state.h"
 #include "components/ui/social/party_states.h"
 #include "components/ui/social/player_inspect.h"
 #include "components/ui/social/player_trade.h"
@@ -123,6 +126,156 @@ TEST(PlayerCard, TradeTeleportAndInspectRowsHandTheirWorkOn) {
   resetPartySocialStates();
   playerTradeState().reset();
   playerInspectState().viewerMoving = nullptr;
+  socialIntentPorts() = {};
+}
+
+void openCardFor(Tester& t, const std::string& id, const std::string& name) {
+  PlayerActionTarget target;
+  target.actorId = id;
+  target.name = name;
+  playerActionMenuState().open(target);
+  t.pump();
+}
+
+SocialFriend mmoFriend(std::string id, std::string name) {
+  return SocialFriend{std::move(id), std::move(name), "", 0, SocialFriendSource::mmo};
+}
+
+TEST(PlayerCard, FriendRowRemovesAddsOrOnlyShowsAPendingRequest) {
+  Tester t({1280, 720});
+  FriendSocialService& service = friendSocialService();
+  const FriendSocialPorts saved = service.ports();
+  std::vector<std::pair<std::string, SimSession::SocialTarget>> sent;
+  service.ports().connected = [] { return true; };
+  service.ports().sendSocial = [&](std::string action, std::string, SimSession::SocialTarget target) {
+    sent.emplace_back(action, target);
+    return engine::Future<std::optional<std::string>>::value(std::optional<std::string>());
+  };
+  service.social = {};
+  service.social.friends = {mmoFriend("acc-bryn", "Bryn")};
+  FriendRequest pending;
+  pending.id = "fr-1";
+  pending.fromAccountId = "acc-me";
+  pending.toAccountId = "acc-cato";
+  pending.toDisplayName = " cato ";
+  FriendRequest settled = pending;
+  settled.id = "fr-2";
+  settled.toDisplayName = "Dara";
+  settled.status = FriendRequestStatus::declined;
+  service.social.outgoing = {pending, settled};
+  t.mount(playerActionCard());
+
+  struct Case {
+    const char* name;
+    const char* label;
+  };
+  // Names meet after trimming and case folding; a settled request is no
+  // longer pending.
+  for (const Case c : {Case{"  bRYN ", "Remove from Friends"}, Case{"Cato", "Request pending"},
+                       Case{"Dara", "Add to Friends"}, Case{"Eli", "Add to Friends"}}) {
+    openCardFor(t, "b-1", c.name);
+    EXPECT_TRUE(t.exists(find::text(c.label))) << c.name;
+  }
+
+  // Pending: the tap sends nothing and the card stays.
+  openCardFor(t, "b-3", "Cato");
+  ingametest::screenshotToBuild(t, "player_card_pending.png");
+  t.tap(find::byKey("player-card-friend"));
+  t.pump();
+  EXPECT_TRUE(sent.empty());
+  EXPECT_TRUE(t.exists(find::byKey("player-card")));
+
+  openCardFor(t, "b-4", "Eli");
+  t.tap(find::byKey("player-card-friend"));
+  t.pump();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].first, "send");
+  EXPECT_EQ(sent[0].second.targetActorId, "b-4");
+  EXPECT_EQ(gameBannerState().message(), "Friend request sent to Eli");
+  EXPECT_FALSE(t.exists(find::byKey("player-card")));
+
+  openCardFor(t, "b-1", "bryn");
+  t.tap(find::byKey("player-card-friend"));
+  t.pump();
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[1].first, "remove");
+  EXPECT_EQ(sent[1].second.targetAccountId, "acc-bryn");
+  EXPECT_EQ(gameBannerState().message(), "Removed bryn from Friends");
+
+  // The service's refusal is the banner.
+  service.ports().connected = [] { return false; };
+  openCardFor(t, "b-4", "Eli");
+  t.tap(find::byKey("player-card-friend"));
+  t.pump();
+  EXPECT_EQ(gameBannerState().message(), "Connect to the sim server to send friend requests");
+
+  t.mount(engine::ui::sizedBox(1, 1));
+  t.pump();
+  service.ports() = saved;
+  service.social = {};
+  service.message.reset();
+  service.notice.reset();
+}
+
+TEST(PlayerCard, GuildInviteOnlineForLeadersAndOfficersToUntaggedPlayers) {
+  Tester t({1280, 720});
+  std::vector<SimIntentPtr> sent;
+  bool online = true;
+  socialIntentPorts().submit = [&](const SimIntentPtr& i) { sent.push_back(i); };
+  socialIntentPorts().connected = [&] { return online; };
+  socialIntentPorts().localActorId = [] { return std::string("chr-me"); };
+  GuildState& g = guildState();
+  auto guildAs = [&](GuildRole role) {
+    GuildView v;
+    v.id = "g1";
+    v.name = "Alpha";
+    v.tag = "AB1";
+    GuildMemberView me;
+    me.characterId = "me";
+    me.name = "Mira";
+    me.role = role;
+    v.members = {me};
+    g.guild = v;
+    g.notifyListeners();
+  };
+  g.tags["chr-tagged"] = "ZZZ";
+  g.tags["chr-blank"] = "";
+  t.mount(playerActionCard());
+
+  struct Case {
+    std::optional<GuildRole> role;
+    bool online;
+    const char* target;
+    bool offered;
+  };
+  for (const Case c : {Case{GuildRole::leader, true, "chr-free", true}, Case{GuildRole::officer, true, "chr-free", true},
+                       Case{GuildRole::officer, true, "chr-blank", true},
+                       Case{GuildRole::officer, true, "chr-tagged", false},
+                       Case{GuildRole::member, true, "chr-free", false},
+                       Case{GuildRole::leader, false, "chr-free", false}, Case{std::nullopt, true, "chr-free", false}}) {
+    if (c.role)
+      guildAs(*c.role);
+    else
+      g.guild.reset();
+    online = c.online;
+    openCardFor(t, c.target, "Bryn");
+    EXPECT_EQ(t.exists(find::byKey("player-card-guild-invite")), c.offered) << c.target << " " << c.online;
+  }
+
+  guildAs(GuildRole::officer);
+  online = true;
+  openCardFor(t, "chr-free", "Bryn");
+  t.tap(find::byKey("player-card-guild-invite"));
+  t.pump();
+  ASSERT_EQ(sent.size(), 1u);
+  const auto* invite = intentAs<InviteGuildIntent>(*sent[0]);
+  ASSERT_TRUE(invite);
+  EXPECT_EQ(invite->targetActorId, "chr-free");
+  EXPECT_FALSE(t.exists(find::byKey("player-card")));
+
+  t.mount(engine::ui::sizedBox(1, 1));
+  t.pump();
+  g.reset();
   socialIntentPorts() = {};
 }
 

@@ -2,11 +2,16 @@
 // guild page's offered controls by role, and the leaderboard's texts.
 #include <gtest/gtest.h>
 
+#include "../ingame/ingame_test_support.h"
 #include "components/ui/social/guild_state.h"
 #include "components/ui/social/party_states.h"
 #include "components/ui/social/social_tabs.h"
+#include "platform/testing/tester.h"
+#include "platform/ui/scroll.h"
+#include "sim/protocol/intent_social.h"
 
 using namespace vorthune;
+namespace find = engine::testing::find;
 
 namespace {
 
@@ -127,4 +132,180 @@ TEST(SocialTabsTest, GuildChatShowsTheNewestThirtyGuildLinesOnly) {
   EXPECT_EQ(lines.front(), "Bo: m1");
   EXPECT_EQ(lines.back(), "Bo: m30");
   EXPECT_TRUE(guildChatLines({}).empty());
+}
+
+TEST(SocialTabsTest, AnIsleBidArmsOnItsDigitsAndGoesOnTheSecondPressOfTheSameAmount) {
+  const std::string small = "Give at least 100,000 gold.";
+  struct Case {
+    const char* field;
+    std::optional<int64_t> armed;
+    GuildBidPress press;
+  };
+  for (const Case& c : {
+           Case{"150,000", std::nullopt, {.armed = 150000}},
+           Case{"150,000", 150000, {.send = 150000}},
+           Case{" 150 000 ", 150001, {.armed = 150000}},
+           Case{"99,999", 150000, {.error = small}},
+           Case{"", std::nullopt, {.error = small}},
+           Case{"gold", 150000, {.error = small}},
+           Case{"000100000", std::nullopt, {.armed = 100000}},
+           Case{"9223372036854775807", std::nullopt, {.armed = INT64_MAX}},
+           // Past int64: nobody holds that much, and nothing wraps to a small bid.
+           Case{"9223372036854775808", std::nullopt, {.error = "You do not have enough gold."}},
+           Case{"99999999999999999999999", 150000, {.error = "You do not have enough gold."}},
+       })
+    EXPECT_EQ(guildBidPress(c.field, c.armed), c.press) << c.field;
+
+  const int64_t hour = 3600000;
+  EXPECT_EQ(guildIsleClosesText(1000 + 2 * 24 * hour + 5 * hour + hour / 2, 1000),
+            "This week's auction closes in 2 d 5 h.");
+  EXPECT_EQ(guildIsleClosesText(0, 5000), "This week's auction closes in 0 d 0 h.");
+}
+
+namespace {
+
+struct GuildTabHost : PageRig {
+  engine::testing::Tester t{engine::ui::Size{1280, 2400}};
+  std::vector<SimIntentPtr> sent;
+  GuildTabHost() {
+    socialIntentPorts().submit = [this](const SimIntentPtr& i) { sent.push_back(i); };
+    g.clockMicros = [] { return int64_t(1000) * 1000; };
+  }
+  ~GuildTabHost() {
+    t.mount(engine::ui::sizedBox(1, 1));
+    t.pump();
+    g.clockMicros = nullptr;
+  }
+  template <class I>
+  std::vector<const I*> sentOf() const {
+    std::vector<const I*> out;
+    for (const SimIntentPtr& i : sent)
+      if (const I* x = intentAs<I>(*i)) out.push_back(x);
+    return out;
+  }
+};
+
+GuildSummary summary(std::string id, std::string tag, int64_t online = 0) {
+  GuildSummary s;
+  s.id = id;
+  s.name = "Guild " + id;
+  s.tag = std::move(tag);
+  s.members = 3;
+  s.memberSlots = 10;
+  s.online = online;
+  return s;
+}
+
+}  // namespace
+
+TEST(SocialTabsTest, TheIsleCardShowsTheWeekAndSendsAConfirmedBid) {
+  GuildTabHost h;
+  h.guildWith({member("me", GuildRole::leader)});
+  GuildIsleState isle;
+  isle.weekEndsMs = 1000 + 26 * 3600000;
+  isle.holder = GuildIsleStanding{"g9", "Crowned", "CR", 900000};
+  isle.standings = {{"g9", "Crowned", "CR", 900000}, {"g1", "Alpha", "AB1", 150000}};
+  isle.guildGold = 150000;
+  h.g.isle = isle;
+  h.t.mount(guildTab(true));
+  h.t.pump();
+  EXPECT_EQ(h.t.textOf(find::byKey("guild-isle-holder")), "Held this week by [CR] Crowned.");
+  EXPECT_EQ(h.t.textOf(find::byKey("guild-isle-closes")), "This week's auction closes in 1 d 2 h.");
+  EXPECT_TRUE(h.t.exists(find::text("2. [AB1] Alpha")));
+  EXPECT_EQ(h.t.textOf(find::byKey("guild-isle-own")), "Your guild gave 150,000 gold this week.");
+  ingametest::screenshotToBuild(h.t, "social_guild_isle.png");
+
+  h.t.enterText(find::byKey("guild-isle-bid-field"), "150,000");
+  h.t.tap(find::byKey("guild-isle-bid"));
+  h.t.pump();
+  EXPECT_EQ(h.t.textOf(find::byKey("guild-isle-bid")), "Tap again to give 150,000");
+  // An edit between the presses disarms.
+  h.t.enterText(find::byKey("guild-isle-bid-field"), "150,0000");
+  h.t.pump();
+  EXPECT_EQ(h.t.textOf(find::byKey("guild-isle-bid")), "Give gold");
+  h.t.enterText(find::byKey("guild-isle-bid-field"), "150,000");
+  h.t.tap(find::byKey("guild-isle-bid"));
+  h.t.tap(find::byKey("guild-isle-bid"));
+  h.t.pump();
+  const auto bids = h.sentOf<BidGuildIsleIntent>();
+  ASSERT_EQ(bids.size(), 1u);
+  EXPECT_EQ(bids[0]->amount, 150000);
+  EXPECT_EQ(h.t.textOf(find::byKey("guild-isle-bid")), "Give gold");
+
+  h.t.enterText(find::byKey("guild-isle-bid-field"), "99999999999999999999");
+  h.t.tap(find::byKey("guild-isle-bid"));
+  h.t.pump();
+  EXPECT_EQ(h.t.textOf(find::byKey("guild-isle-bid-error")), "You do not have enough gold.");
+  EXPECT_EQ(h.sentOf<BidGuildIsleIntent>().size(), 1u);
+}
+
+TEST(SocialTabsTest, TheGuildListPutsTheHolderFirstAndOpensRostersThatRefresh) {
+  GuildTabHost h;
+  h.t.mount(guildTab(true));
+  h.t.pump();
+  EXPECT_EQ(h.t.textOf(find::byKey("guild-list-title")), "All guilds");
+  EXPECT_TRUE(h.t.exists(find::text("Loading guilds...")));
+  EXPECT_EQ(h.t.textOf(find::byKey("guild-isle-holder")), "Nobody holds Crown Isle this week.");
+  EXPECT_FALSE(h.t.exists(find::byKey("guild-isle-own"))) << "no guild, no bid";
+
+  h.g.guildList = std::vector<GuildSummary>{summary("a", "AAA"), summary("b", "BBB", 2), summary("c", "CCC")};
+  h.g.listHolderId = "c";
+  h.g.notifyListeners();
+  h.t.pump();
+  EXPECT_EQ(h.t.textOf(find::byKey("guild-list-title")), "All guilds (3)");
+  EXPECT_TRUE(h.t.exists(find::byKey("guild-list-crown")));
+  EXPECT_TRUE(h.t.exists(find::text("Leading guild: holds Crown Isle")));
+  EXPECT_LT(h.t.rectOf(find::byKey("guild-list-c")).top, h.t.rectOf(find::byKey("guild-list-a")).top);
+  EXPECT_TRUE(h.t.exists(find::text("2 online")));
+  ingametest::screenshotToBuild(h.t, "social_guild_list.png");
+
+  h.sent.clear();
+  h.t.tap(find::byKey("guild-list-tap-b"));
+  h.t.pump();
+  ASSERT_EQ(h.sentOf<RequestGuildRosterIntent>().size(), 1u);
+  EXPECT_EQ(h.sentOf<RequestGuildRosterIntent>()[0]->guildId, "b");
+  EXPECT_TRUE(h.t.exists(find::text("Loading members...")));
+  GuildView roster;
+  roster.id = "b";
+  GuildMemberView m = member("x1", GuildRole::officer, true);
+  m.name = "Xan";
+  m.level = 12;
+  roster.members = {m};
+  h.g.rosters["b"] = roster;
+  h.g.notifyListeners();
+  h.t.pump();
+  EXPECT_TRUE(h.t.exists(find::byKey("guild-list-member-x1")));
+
+  // Every 20 s: the list and each open roster again.
+  h.sent.clear();
+  h.t.pump(engine::milliseconds(20000));
+  EXPECT_EQ(h.sentOf<RequestGuildListIntent>().size(), 1u);
+  EXPECT_EQ(h.sentOf<RequestGuildRosterIntent>().size(), 1u);
+  EXPECT_TRUE(h.sentOf<RequestGuildStateIntent>().empty()) << "no guild of its own";
+
+  // Closing it hides the roster; reopening asks again.
+  h.t.tap(find::byKey("guild-list-tap-b"));
+  h.t.pump();
+  EXPECT_FALSE(h.t.exists(find::byKey("guild-list-roster-b")));
+  h.t.tap(find::byKey("guild-list-tap-b"));
+  h.t.pump();
+  EXPECT_EQ(h.sentOf<RequestGuildRosterIntent>().size(), 2u);
+}
+
+// Without a signed-in account the global board asks for a sign-in; the
+// rebirth columns belong to the level category only.
+TEST(SocialTabsTest, TheGlobalBoardAsksForASignInAndOnlyLevelShowsRebirths) {
+  engine::testing::Tester t{engine::ui::Size{1280, 720}};
+  t.mount(leaderboardTab(LeaderboardSource::global));
+  t.pumpAndSettle();
+  EXPECT_EQ(t.textOf(find::byKey("leaderboard-error")), "Sign in to see the global leaderboard.");
+  EXPECT_TRUE(t.exists(find::byKey("leaderboard-grand-rebirths-header")));
+  t.tap(find::byKey("leaderboard-category-wealth"));
+  t.pumpAndSettle();
+  EXPECT_FALSE(t.exists(find::byKey("leaderboard-grand-rebirths-header")));
+  t.tap(find::byKey("leaderboard-source-device"));
+  t.pumpAndSettle();
+  EXPECT_FALSE(t.exists(find::byKey("leaderboard-error")));
+  t.mount(engine::ui::sizedBox(1, 1));
+  t.pump();
 }

@@ -21,6 +21,7 @@
 #include "platform/gfx/canvas.h"
 #include "sim/character_build/unique_item_rules.h"
 #include "sim/protocol/event_presence.h"
+#include "components/ui/social/guild_state.h"
 #include "sim/walk_speed.h"
 #include "utils/config.h"
 #include "utils/pixel_art_paint.h"
@@ -589,8 +590,10 @@ void NetPlayerProxy::renderName(engine::gfx::Canvas& canvas) {
   nameLabel.paint(canvas, {x, y});
   if (RemoteSleepers::isAsleep(peerId))
     SleepyZzzPainter::paint(canvas, {x + nameLabel.width() + 0.8, y + nameLabel.height() * 0.85}, nameLabel.height());
-  paintNameplateBadges(canvas, badgeLabel, std::nullopt, RemoteRebirths::of(peerId), 8, y);
+  paintNameplateBadges(canvas, badgeLabel, nameplateGuildTag(), RemoteRebirths::of(peerId), 8, y);
 }
+
+std::optional<std::string> NetPlayerProxy::nameplateGuildTag() const { return guildState().tagFor(peerId); }
 
 // ---- gestures ---------------------------------------------------------------------------
 

@@ -112,6 +112,8 @@ class NetPlayerProxy : public engine::e2d::PositionComponent, public FollowableP
   void renderBody(engine::gfx::Canvas& canvas) const;
   void renderHp(engine::gfx::Canvas& canvas) const;
   void renderName(engine::gfx::Canvas& canvas);
+  // The guild tag its name plate shows, from the client's guild state.
+  std::optional<std::string> nameplateGuildTag() const;
   // The name plate's top: -4.35 less the text height, one more with a shield.
   double namePlateY(double textHeight) const { return -4.35 - textHeight - (shield >= 1 ? 1 : 0); }
   bool containsLocalPoint(engine::e2d::Vector2 p) const override;

@@ -5,6 +5,7 @@
 
 #include "components/game/creatures/creature_manager.h"
 #include "components/game/creatures/net_player_proxy.h"
+#include "components/ui/social/guild_state.h"
 #include "sim/protocol/event_presence.h"
 
 namespace vorthune {
@@ -40,6 +41,8 @@ void RemotePlayerSim::update(double dt) {
 }
 
 void RemotePlayerSim::render(engine::gfx::Canvas& canvas) { renderHitSplashes(canvas); }
+
+std::optional<std::string> RemotePlayerSim::nameplateGuildTag() const { return guildState().tagFor(peerId); }
 
 void RemotePlayerSim::takePose(const NetPose& pose) {
   displayName = retainRemotePlayerName(pose.name, pose.nameOmitted, displayName);

@@ -30,6 +30,7 @@ class RemotePlayerSim : public Creature {
   std::optional<int64_t> simulationFloorId() const override { return floorId; }
   bool isUntargetable() const override { return untargetable; }
   std::string nameplateText() const override { return displayName; }
+  std::optional<std::string> nameplateGuildTag() const override;
 
   engine::Future<void> onLoad() override;
   void update(double dt) override;

@@ -10,6 +10,7 @@
 #include "components/game/items/item_factory.h"
 #include "core/spell_ids.h"
 #include "components/ui/item_icons.h"
+#include "components/ui/social/guild_state.h"
 #include "components/game/map/world_manager.h"
 #include "sim/protocol/intent_items.h"
 #include "sim/protocol/intent_movement.h"
@@ -485,6 +486,11 @@ bool Character::isEotActive(int64_t spellId) const {
     case kBloodAura: return bloodAuraRemainingSeconds > 0;
     default: return hasteSpellId == spellId;
   }
+}
+
+std::optional<std::string> Character::nameplateGuildTag() const {
+  const GuildState& g = guildState();
+  return g.guild && !g.guild->tag.empty() ? std::optional<std::string>(g.guild->tag) : std::nullopt;
 }
 
 }  // namespace vorthune

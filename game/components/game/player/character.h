@@ -74,6 +74,8 @@ class Character : public Creature, public CharacterCombat, public engine::e2d::K
   ~Character() override;
 
   CreatureKind kind() const override { return CreatureKind::character; }
+  // The own guild's tag, none outside a guild.
+  std::optional<std::string> nameplateGuildTag() const override;
 
   // ---- frame
   void update(double dt) override;

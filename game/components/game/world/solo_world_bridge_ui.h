@@ -5,6 +5,7 @@
 #include "components/game/world/solo_world_parts.h"
 #include "components/game/appearance/worn_figure_gear.h"
 #include "components/ui/game_ui_settings.h"
+#include "components/ui/social/global_event_mutes.h"
 #include "sim/protocol/event_quest.h"
 #include "sim/protocol/event_social.h"
 #include "sim/protocol/event_world.h"
@@ -145,6 +146,8 @@ class SoloWorld::SoloUi final : public BridgeUi {
   void applyNightReignEvent(const SimEvent& ev, NightReignEventSink& sink) override {
     vorthune::applyNightReignEvent(ev, sink, nightReignState());
   }
+  // The player's event mutes keep boss summon notices off the screen too.
+  bool globalEventHidden(const std::string& key) const override { return globalEventMutes().isHidden(key); }
   std::optional<std::string> storyActivityGiver(const std::string& classId) const override {
     auto story = _w._options.story->storyDungeon(classId);
     return story ? std::optional<std::string>(story->giverNpcId) : std::nullopt;

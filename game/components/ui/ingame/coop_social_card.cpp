@@ -1,11 +1,14 @@
 #include "components/ui/ingame/coop_social_card.h"
 
+#include <cctype>
 #include <memory>
 
 #include "audio/game_sfx.h"
 #include "components/ui/game_text_style.h"
 #include "components/ui/game_ui_text.h"
 #include "components/ui/ingame/hud_widgets.h"
+#include "components/ui/ingame/ingame_states.h"
+#include "components/ui/ingame/night_reign_client.h"
 #include "components/ui/ingame/leave_game_scope.h"
 #include "components/ui/shell_services.h"
 #include "components/ui/social/social_tabs.h"
@@ -33,6 +36,13 @@ constexpr Color kText{0xFFEDE3D0};
 constexpr Color kError{0xFFE08A7A};
 
 TextStyle cardStyle(double size, int weight = 500, Color c = kText) { return gameTextStyle(size, weight, c); }
+
+// A room code takes letters and digits only; any other edit is refused.
+TextEditingValue friendCodeCharacters(const TextEditingValue& old, const TextEditingValue& next) {
+  for (unsigned char ch : next.text)
+    if (!std::isalnum(ch)) return old;
+  return next;
+}
 
 engine::Future<std::string> deviceFriendCode() {
   engine::Preferences* prefs = co_await engine::Preferences::getInstance();
@@ -136,8 +146,8 @@ engine::Future<void> CoopSocialCardState::_loadOwnCode() {
 
 engine::Future<void> CoopSocialCardState::_open(CoopRole role, std::string room) {
   if (_busy) co_return;
-  if (room.empty()) {
-    setState([&] { _coopError = L10n::render("Enter the room code"); });
+  if (room.size() != 4) {
+    setState([&] { _coopError = L10n::render("Room code must be 4 letters"); });
     co_return;
   }
   auto mounted = mountedFlag();
@@ -206,12 +216,14 @@ V CoopSocialCardState::build(BuildContext&) {
   head.push_back(sizedBox(0, 8));
   head.push_back(tabs({{"friends", L10n::render("Friends"), ""},
                        {"guild", L10n::render("Guild"), ""},
-                       {"leaderboard", L10n::render("Leaderboard"), ""}},
+                       {"leaderboard", L10n::render("Leaderboard"), ""},
+                       {"events", L10n::render("Events"), ""}},
                       std::string(socialTabName(_tab)),
                       [this](const std::string& id) {
                         setState([&] {
                           _tab = id == "guild" ? SocialTab::guild
                                  : id == "leaderboard" ? SocialTab::leaderboard
+                                 : id == "events"      ? SocialTab::events
                                                        : SocialTab::friends;
                         });
                       },
@@ -220,11 +232,26 @@ V CoopSocialCardState::build(BuildContext&) {
   std::vector<V> rows;
   if (_tab == SocialTab::guild) {
     rows.push_back(keyed("social-guild", guildTab(online && simSession().isConnected())));
+  } else if (_tab == SocialTab::events) {
+    // "Open" leaves the social card for the event's own panel.
+    rows.push_back(keyed("social-events", globalEventsView([close] {
+                           if (close) close();
+                           nightReignState().openPopup();
+                         },
+                                                           false)));
   } else if (_tab == SocialTab::leaderboard) {
     rows.push_back(keyed("social-leaderboard",
                          leaderboardTab(online ? LeaderboardSource::global : LeaderboardSource::device)));
   } else {
-    rows.push_back(friendsSection());
+    // A friend's join icon fills the join code and joins; none while busy
+    // or already in a room.
+    const bool inRoom = coopSession().roomLink || coopSession().hostedWorld;
+    rows.push_back(friendsSection(online ? std::function<void(std::string)>()
+                                         : std::function<void(std::string)>([this](std::string code) {
+                                             _room.setText(code);
+                                             (void)_open(CoopRole::guest, normalizeFriendCode(code));
+                                           }),
+                                  idle && !inRoom, inRoom));
     rows.push_back(sizedBox(0, 12));
     rows.push_back(gameUiText("Co-op", true, cardStyle(14, 700, kGold)));
     rows.push_back(sizedBox(0, 6));
@@ -234,13 +261,16 @@ V CoopSocialCardState::build(BuildContext&) {
     rows.push_back(sizedBox(0, 6));
     // The room is named after the own code, so hosting waits until it is known.
     rows.push_back(keyed("social-coop-host",
-                         filledButton(L10n::render("Host"), idle && !code.empty() ? GameSfx::withClick([this, code] {
+                         filledButton(L10n::render(idle ? "Host world" : "Connecting\u2026"),
+                                      idle && !code.empty() ? GameSfx::withClick([this, code] {
                            (void)_open(CoopRole::host, code);
                          })
                                                                                  : nullptr)));
     rows.push_back(sizedBox(0, 8));
     TextFieldOptions roomField;
-    roomField.label = L10n::render("Room code");
+    roomField.label = L10n::render("Join friend code");
+    roomField.maxLength = 4;
+    roomField.formatters.push_back(friendCodeCharacters);
     rows.push_back(row({expanded(keyed("social-room-code", textField(&_room, roomField))), sizedBox(8, 0),
                         button("social-coop-join", "Join",
                                [this] { (void)_open(CoopRole::guest, normalizeFriendCode(_room.text())); })},
@@ -250,7 +280,7 @@ V CoopSocialCardState::build(BuildContext&) {
     TextFieldOptions friendField;
     friendField.label = L10n::render("Friend code");
     rows.push_back(row({expanded(keyed("social-friend-code", textField(&_friend, friendField))), sizedBox(8, 0),
-                        button("social-add-friend", "Add friend", [this] { (void)_addFriend(); })},
+                        button("social-add-friend", idle ? "Add friend" : "Contacting\u2026", [this] { (void)_addFriend(); })},
                        {MainAxisAlignment::start, CrossAxisAlignment::end}));
     if (_friendResult) rows.push_back(_line("social-friend-result", *_friendResult, kText));
     const auto& presenceError = coopSocialPorts().presenceError;

@@ -4,6 +4,7 @@
 
 #include "components/game/creatures/net_player_proxy.h"
 #include "components/ui/ingame/arena_panel.h"
+#include "core/ascii_text.h"
 #include "components/ui/ingame/celebration_cards.h"
 #include "components/ui/ingame/death_overlay.h"
 #include "components/ui/ingame/hud_info_popup.h"
@@ -13,6 +14,9 @@
 #include "components/ui/ingame/world_map_overlay.h"
 #include "components/ui/ingame/reconnect_screen.h"
 #include "components/ui/quest/quest_complete.h"
+#include "components/ui/shell_services.h"
+#include "components/ui/social/friend_social_service.h"
+#include "components/ui/social/guild_state.h"
 #include "components/ui/social/party_hud.h"
 #include "components/ui/social/party_states.h"
 #include "components/ui/social/player_inspect.h"
@@ -24,10 +28,58 @@
 #include "components/ui/travel/altar_overlays.h"
 #include "components/ui/travel/travel_overlay.h"
 #include "platform/ui/layout.h"
+#include "sim/social/guild_rules.h"
 
 namespace vorthune {
 
 using namespace engine::ui;
+
+namespace {
+
+std::string playerCardNameKey(std::string_view name) {
+  std::string k(ascii_text::trimBlanks(name));
+  std::transform(k.begin(), k.end(), k.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  return k;
+}
+
+// Adds or removes the friend; the banner tells how it went. The card is
+// closed before, so nothing here reaches back into it.
+engine::Future<void> playerCardToggleFriend(std::string actorId, std::string name, std::optional<SocialFriend> mate) {
+  FriendSocialService& service = friendSocialService();
+  std::optional<std::string> error;
+  try {
+    // One await a statement: GCC 12 mis-builds co_await inside ?:.
+    if (mate)
+      error = co_await service.removeFriend(*mate);
+    else
+      error = co_await service.sendToActorId(actorId, name);
+  } catch (const std::exception& e) {
+    error = e.what();
+  }
+  if (error)
+    gameBannerState().show(*error);
+  else
+    gameBannerState().show(mate ? "Removed " + name + " from Friends" : "Friend request sent to " + name);
+}
+
+}  // namespace
+
+PlayerCardFriendRow playerCardFriendRow(const FriendSocialService& service, const std::string& name) {
+  if (service.friendMatchingName(name)) return PlayerCardFriendRow::remove;
+  const std::string key = playerCardNameKey(name);
+  for (const FriendRequest& r : service.social.outgoing)
+    if (r.status == FriendRequestStatus::pending && !key.empty() && playerCardNameKey(r.toDisplayName) == key)
+      return PlayerCardFriendRow::pending;
+  return PlayerCardFriendRow::add;
+}
+
+bool playerCardOffersGuildInvite(const std::string& targetActorId) {
+  const SocialIntentPorts& ports = socialIntentPorts();
+  if (!ports.connected || !ports.connected()) return false;
+  const GuildState& g = guildState();
+  const std::optional<GuildRole> role = g.myRole();
+  return role && GuildRules::canInvite(*role) && !g.tagFor(targetActorId);
+}
 
 // Another player's card, opened by a long press on its figure. Each row
 // closes the card and hands its work to the state that owns it; Inspect is
@@ -36,7 +88,8 @@ using namespace engine::ui;
 V playerActionCard() {
   auto& menu = playerActionMenuState();
   auto sources = std::make_shared<MergedListenable>(
-      std::vector<Listenable*>{&menu, &partyState(), &equipmentStateManager().statusNotifier});
+      std::vector<Listenable*>{&menu, &partyState(), &equipmentStateManager().statusNotifier, &guildState(),
+                               &friendsRepository(), &friendSocialService()});
   return listenableBuilder(sources.get(), [&menu, sources](BuildContext&) -> V {
     const auto& t = menu.target();
     if (!t) return emptyBox();
@@ -52,11 +105,37 @@ V playerActionCard() {
                         overlayButton("Invite to party", act([id = t->actorId, name = t->name] { partyState().invite(name, id); }),
                                       "player-card-invite"),
                         sizedBox(0, 8)};
+    if (playerCardOffersGuildInvite(t->actorId)) {
+      rows.push_back(overlayButton("Invite to guild", act([id = t->actorId] { guildState().invitePlayer(id); }),
+                                   "player-card-guild-invite"));
+      rows.push_back(sizedBox(0, 8));
+    }
     if (partyState().contains(t->actorId)) {
       rows.push_back(overlayButton("Teleport to party member",
                                    act([id = t->actorId] { partyState().teleportTo(id); }), "player-card-teleport"));
       rows.push_back(sizedBox(0, 8));
     }
+    FriendSocialService& friends = friendSocialService();
+    switch (playerCardFriendRow(friends, t->name)) {
+      case PlayerCardFriendRow::remove:
+        rows.push_back(overlayButton("Remove from Friends",
+                                     act([id = t->actorId, name = t->name, mate = friends.friendMatchingName(t->name)] {
+                                       (void)playerCardToggleFriend(id, name, mate);
+                                     }),
+                                     "player-card-friend"));
+        break;
+      case PlayerCardFriendRow::pending:
+        // Only the click: the request is out and the card stays.
+        rows.push_back(overlayButton("Request pending", [] {}, "player-card-friend"));
+        break;
+      case PlayerCardFriendRow::add:
+        rows.push_back(overlayButton("Add to Friends", act([id = t->actorId, name = t->name] {
+                                       (void)playerCardToggleFriend(id, name, std::nullopt);
+                                     }),
+                                     "player-card-friend"));
+        break;
+    }
+    rows.push_back(sizedBox(0, 8));
     rows.push_back(overlayButton("Message", act([name = t->name] { chatState().beginPrivateMessage(name); }),
                                  "player-card-message"));
     rows.push_back(sizedBox(0, 8));

@@ -3,6 +3,8 @@
 // cards (death, celebrations, rewards, arena victory, connection lost), in
 // their stacking order. The chips, countdowns and info popup are the HUD's
 // (top_overlay), so an open panel covers them.
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "components/ui/ingame/game_screen_layout.h"
@@ -21,6 +23,15 @@ GameScreenOverlayLayers gameScreenOverlayLayers(const GameScreenLayout& layout);
 
 // Another player's card while `playerActionMenuState` holds a target.
 engine::ui::V playerActionCard();
+
+class FriendSocialService;
+// The card's friend row for a player of that name: a friend (trimmed, any
+// case) is removed, a pending outgoing request only shown, else added.
+enum class PlayerCardFriendRow : uint8_t { remove, pending, add };
+PlayerCardFriendRow playerCardFriendRow(const FriendSocialService& service, const std::string& name);
+// "Invite to guild": online, the own role may invite and the target wears
+// no guild tag.
+bool playerCardOffersGuildInvite(const std::string& targetActorId);
 
 // Every state these layers follow back to its start (a new game, a test).
 void resetOverlayStates();

@@ -10,6 +10,7 @@
 #include "components/ui/game_ui_text.h"
 #include "components/ui/ingame/ingame_states.h"
 #include "components/ui/ingame/overlay_frame.h"
+#include "components/ui/social/global_event_mutes.h"
 #include "l10n/l10n.h"
 #include "platform/runtime/executor.h"
 #include "platform/ui/gestures.h"
@@ -198,6 +199,35 @@ std::string nightReignRejectMessage(const std::string& r) {
   return "Zorer Iziru refused that request.";
 }
 
+bool nightReignHiddenOnHud(const NightReignState& s, const GlobalEventMutes& mutes) {
+  return !s.run() && mutes.isHidden(GlobalEventMutes::kNightReign);
+}
+
+void setNightReignMuted(bool muted, GlobalEventMutes& mutes, const NightReignState& s) {
+  const int64_t now = mutes.nowMs();
+  const int64_t start = s.phase() == NightReignPhase::idle
+                            ? NightReignRules::scheduleAt(now).startsAtMs
+                            : now + int64_t(std::llround(s.secondsUntilStart() * 1000));
+  if (muted)
+    mutes.muteOccurrence(start);
+  else
+    mutes.showOccurrence(start);
+}
+
+std::string nightReignEventsStatus(const NightReignState& s, int64_t nowMs) {
+  if (s.run()) return nightReignHudLabel(s).value_or("Zorer Iziru");
+  switch (s.phase()) {
+    case NightReignPhase::locked: return "Starting in " + NightReignRules::formatCountdown(s.secondsUntilStart());
+    case NightReignPhase::enlisting:
+      return "Enlistment open - starts in " + NightReignRules::formatCountdown(s.secondsUntilStart());
+    case NightReignPhase::idle: break;
+  }
+  const int64_t secs = (NightReignRules::scheduleAt(nowMs).startsAtMs - nowMs) / 1000;
+  const int64_t minutes = (secs + 59) / 60;
+  if (minutes < 60) return "Next in " + NightReignRules::formatCountdown(double(secs));
+  return "Next in " + std::to_string(minutes / 60) + "h " + std::to_string(minutes % 60) + "m";
+}
+
 bool applyNightReignEvent(const SimEvent& ev, NightReignEventSink& sink, NightReignState& state) {
   const auto local = [&sink](const std::string& id) { return sink.isLocalActor && sink.isLocalActor(id); };
   const auto sound = [&sink](const char* key) {
@@ -208,7 +238,10 @@ bool applyNightReignEvent(const SimEvent& ev, NightReignEventSink& sink, NightRe
   };
   if (const auto* e = eventAs<NightReignStatusEvent>(ev)) {
     const int64_t enlistedBefore = state.enlistedTier();
+    // A muted occurrence announces nothing.
+    const bool hidden = nightReignHiddenOnHud(state, globalEventMutes());
     const std::optional<NightReignAnnouncement> a = state.applyStatus(e->enlistedPerTier, e->phase, e->secondsUntilStart);
+    if (hidden) return true;
     if (a == NightReignAnnouncement::enlistmentOpen) {
       if (sink.chat) sink.chat("Zorer Iziru enlistment is open. Tap Zorer Iziru under your status to join.");
       sound("world/night_reign_call");
@@ -370,7 +403,7 @@ class NightReignPanelState : public ViewState<NightReignPanelView> {
   void initState() override {
     if (const auto& ask = nightReignPanelPorts().requestStatus) ask();
     _sources = std::make_unique<MergedListenable>(
-        std::vector<Listenable*>{&nightReignState(), &equipmentStateManager().notifier});
+        std::vector<Listenable*>{&nightReignState(), &equipmentStateManager().notifier, &globalEventMutes()});
     _sub = Subscription(_sources.get(), [this] { rebuild(); });
     _timer = engine::Executor::current().addPeriodicTimer(engine::milliseconds(1000), [this] { rebuild(); });
   }
@@ -389,8 +422,22 @@ class NightReignPanelState : public ViewState<NightReignPanelView> {
     ButtonOptions x;
     x.tooltip = L10n::render("Close");
     x.semanticLabel = L10n::render("Close");
+    // Mute or show the coming occurrence; a run is never muted. Muting also
+    // closes the panel.
+    V mute = sizedBox(40, 0);
+    if (!s.run()) {
+      const bool hidden = nightReignHiddenOnHud(s, globalEventMutes());
+      ButtonOptions m;
+      m.tooltip = L10n::render(hidden ? "Unmute" : "Mute");
+      m.semanticLabel = m.tooltip;
+      mute = keyed("night-reign-mute", iconButton(hidden ? "bell-ring" : "bell-off", GameSfx::withClick([hidden] {
+                                                    setNightReignMuted(!hidden, globalEventMutes(), nightReignState());
+                                                    if (!hidden) nightReignState().closePopup();
+                                                  }),
+                                                  m));
+    }
     std::vector<V> rows{
-        sizedBox(NAN, 44, row({sizedBox(40, 0), expanded(row({icon("moon", 18, kReignGold), sizedBox(8, 0),
+        sizedBox(NAN, 44, row({sizedBox(40, NAN, mute), expanded(row({icon("moon", 18, kReignGold), sizedBox(8, 0),
                                                                reignText("Zorer Iziru", 20, kReignGold, 800)},
                                                               {MainAxisAlignment::center, CrossAxisAlignment::center})),
                                keyed("night-reign-close", iconButton("close", GameSfx::withClick(close), x))},
@@ -468,7 +515,8 @@ class NightReignChipView : public StatefulView {
 class NightReignChipState : public ViewState<NightReignChipView> {
  public:
   void initState() override {
-    _sub = Subscription(&nightReignState(), [this] { tick(); });
+    _sources = std::make_unique<MergedListenable>(std::vector<Listenable*>{&nightReignState(), &globalEventMutes()});
+    _sub = Subscription(_sources.get(), [this] { tick(); });
     schedule();
   }
   void dispose() override {
@@ -478,7 +526,7 @@ class NightReignChipState : public ViewState<NightReignChipView> {
   V build(BuildContext&) override {
     const NightReignState& s = nightReignState();
     const std::optional<std::string> label = nightReignHudLabel(s);
-    if (!label) return emptyBox();
+    if (!label || nightReignHiddenOnHud(s, globalEventMutes())) return emptyBox();
     const bool locked = !s.run() && s.phase() == NightReignPhase::locked;
     BoxDecoration d;
     d.color = Color(0xEB1F1712);
@@ -511,6 +559,7 @@ class NightReignChipState : public ViewState<NightReignChipView> {
     else if (!live)
       _timer.cancel();
   }
+  std::unique_ptr<MergedListenable> _sources;
   Subscription _sub;
   engine::Timer _timer;
 };
@@ -531,7 +580,8 @@ class NightReignCountdownView : public StatefulView {
 class NightReignCountdownState : public ViewState<NightReignCountdownView> {
  public:
   void initState() override {
-    _sub = Subscription(&nightReignState(), [this] { sync(); });
+    _sources = std::make_unique<MergedListenable>(std::vector<Listenable*>{&nightReignState(), &globalEventMutes()});
+    _sub = Subscription(_sources.get(), [this] { sync(); });
     sync();
   }
   void dispose() override {
@@ -549,7 +599,8 @@ class NightReignCountdownState : public ViewState<NightReignCountdownView> {
  private:
   void sync() {
     const NightReignState& s = nightReignState();
-    const std::optional<int64_t> mark = s.enlistedTier() >= 0 ? s.countdownMark() : std::nullopt;
+    const std::optional<int64_t> mark =
+        s.enlistedTier() >= 0 && !nightReignHiddenOnHud(s, globalEventMutes()) ? s.countdownMark() : std::nullopt;
     if (mark != _mark) {
       if (mounted())
         setState([&] { _mark = mark; });
@@ -563,6 +614,7 @@ class NightReignCountdownState : public ViewState<NightReignCountdownView> {
       _timer.cancel();
   }
   std::optional<int64_t> _mark;
+  std::unique_ptr<MergedListenable> _sources;
   Subscription _sub;
   engine::Timer _timer;
 };

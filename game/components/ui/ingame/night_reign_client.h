@@ -19,6 +19,7 @@
 namespace vorthune {
 
 class SimEvent;
+class GlobalEventMutes;
 struct NightReignEventSink;
 
 enum class NightReignAnnouncement { enlistmentOpen, started };
@@ -124,8 +125,19 @@ engine::ui::V nightReignPanel(std::function<void()> onClose);
 // The HUD chip's text: "Zorer Iziru 12m", "Wave 6/6 - 09:12", "Loot 00:42";
 // none while nothing is open or running.
 std::optional<std::string> nightReignHudLabel(const NightReignState& s);
-// The HUD chip that opens the panel; nothing while there is no label.
+// The HUD chip that opens the panel; nothing while there is no label or
+// the coming occurrence is muted.
 engine::ui::V nightReignHudChip();
+
+// Whether the HUD keeps the event off the screen: the player muted it and
+// no run is shown (a run always shows).
+bool nightReignHiddenOnHud(const NightReignState& s, const GlobalEventMutes& mutes);
+// Mutes or shows the occurrence that comes next (or is open now), so a mute
+// never reaches the one after it.
+void setNightReignMuted(bool muted, GlobalEventMutes& mutes, const NightReignState& s);
+// The events tab's one-line status: the run's label, "Starting in 20s",
+// "Enlistment open - starts in 2m", or "Next in 45s" / "Next in 1h 30m".
+std::string nightReignEventsStatus(const NightReignState& s, int64_t nowMs);
 
 // The big number over the game in the last 30 s before a start the player
 // enlisted for; taps go through to the game.

@@ -15,7 +15,11 @@
 #include "components/ui/ingame/game_screen_layout.h"
 #include "components/ui/ingame/game_top_bar.h"
 #include "components/ui/ingame/arena_panel.h"
+#include "components/ui/ingame/chat_safety.h"
 #include "components/ui/ingame/coop_social_card.h"
+#include "components/ui/entry/world_entry_services.h"
+#include "legal/play_legal.h"
+#include "net/account/account_session.h"
 #include "components/ui/social/party_hud.h"
 #include "components/ui/social/player_trade_panel.h"
 #include "components/ui/shop/exchange_panel.h"
@@ -184,8 +188,34 @@ V rightDockPane(bool withSpells, V warpButton) {
   });
 }
 
+// Report and Block for the line the player opened them on.
+V chatSafetyStrip(const ChatMessage& line, const std::string& name) {
+  auto act = [line, name](ChatSafetyAction a) {
+    return [line, name, a] {
+      chatContextLine().clear();
+      (void)applyChatSafetyAction(line, name, a);
+    };
+  };
+  ButtonOptions small;
+  small.minHeight = 22;
+  small.textStyle = paneStyle(10, 700, Color(0xFFD4A84B));
+  return keyed("chat-safety", row({expanded(text(line.formattedLine(), paneStyle(10, 500, Color(0xFFB8AC98)))),
+                                   sizedBox(4, 0),
+                                   keyed("chat-report", textButton(L10n::trf("Report {name}", {{"name", name}}),
+                                                                   GameSfx::withClick(act(ChatSafetyAction::report)), small)),
+                                   keyed("chat-block", textButton(L10n::trf("Block {name}", {{"name", name}}),
+                                                                  GameSfx::withClick(act(ChatSafetyAction::block)), small)),
+                                   keyed("chat-safety-close", textButton("x", GameSfx::withClick([] {
+                                                                           chatContextLine().clear();
+                                                                         }), small))},
+                                  {MainAxisAlignment::start, CrossAxisAlignment::center}));
+}
+
+}  // namespace
+
 V chatPanel(BuildContext&) {
-  return listenableBuilder(&chatState(), [](BuildContext&) -> V {
+  auto sources = std::make_shared<MergedListenable>(std::vector<Listenable*>{&chatState(), &chatContextLine()});
+  return listenableBuilder(sources.get(), [sources](BuildContext&) -> V {
     auto& chat = chatState();
     if (!chat.shown()) return emptyBox();
     std::vector<V> lines;
@@ -203,8 +233,19 @@ V chatPanel(BuildContext&) {
                         : shown[i].channel == ChatChannelType::yell    ? Color(0xFFFFB070)
                         : shown[i].channel == ChatChannelType::whisper ? Color(0xFFE0A8FF)
                                                                        : Color(0xFFFFF4D8);
-      lines.push_back(text(shown[i].formattedLine(), paneStyle(11, 500, ink)));  // plain text, never markup
+      V line = text(shown[i].formattedLine(), paneStyle(11, 500, ink));  // plain text, never markup
+      // Another player's line opens Report and Block on a right click or a
+      // long press.
+      if (chatReportableName(shown[i])) {
+        GestureCallbacks open;
+        open.onSecondaryTapUp = [m = shown[i]](const TapDetails&) { chatContextLine().set(m); };
+        open.onLongPress = [m = shown[i]] { chatContextLine().set(m); };
+        line = gestureDetector(std::move(line), std::move(open), HitBehavior::opaque);
+      }
+      lines.push_back(keyed("chat-line-" + std::to_string(i - from), std::move(line)));
     }
+    if (const auto& context = chatContextLine().line())
+      if (const auto name = chatReportableName(*context)) lines.push_back(chatSafetyStrip(*context, *name));
     TextFieldOptions o;
     o.hint = "Say something\u2026";
     o.onSubmitted = [](const std::string&) {
@@ -218,6 +259,8 @@ V chatPanel(BuildContext&) {
                                             400));
   });
 }
+
+namespace {
 
 // Where an open panel sits: below the top bar, between the side panes.
 EdgeInsets gamePanelInsets(BuildContext& c) {
@@ -308,7 +351,21 @@ void TopOverlayState::initState() {
   });
   _chatInputListener = chatState().inputFocus.addListener([manager] { onChatInputFocusChanged(*manager); });
   // The panel's send: Enter in the input or on the game.
-  chatState().submitHook = [] { chatState().submitInput(); };
+  // A signed-in account accepts the chat rules before its first line.
+  chatState().submitHook = [] { (void)submitChatWithTerms(); };
+  if (!chatSafetyPorts().bound()) {
+    AccountSession* account = nullptr;
+    try {
+      account = &worldEntryServicesFor(context(), nullptr).accountSession();
+    } catch (const std::exception&) {  // a host without the shell's services, or no account client
+    }
+    auto* ctx = &context();
+    chatSafetyPorts() = chatSafetyPortsOn(account, [ctx, alive = context().mountedFlag()] {
+      if (!*alive) return engine::Future<bool>::value(false);
+      return showChatTermsDialog(*ctx, [] { GameSfx::ui("ui/click"); });
+    });
+    _boundChatSafety = true;
+  }
   _chatLogListener = chatState().logFocus.addListener([this] { onChatLogFocusChanged(*_manager, _focus); });
 }
 
@@ -332,6 +389,8 @@ void TopOverlayState::dispose() {
   chatState().inputFocus.removeListener(_chatInputListener);
   chatState().logFocus.removeListener(_chatLogListener);
   chatState().submitHook = nullptr;
+  if (_boundChatSafety) chatSafetyPorts() = {};
+  chatContextLine().clear();
   _manager->dispose();
 }
 

@@ -38,12 +38,17 @@ class TopOverlayState : public engine::ui::ViewState<TopOverlay> {
   int _keyHandler = 0;
   engine::ui::FocusManager* _focus = nullptr;
   engine::ui::ListenerId _chatInputListener = 0, _chatLogListener = 0;
+  bool _boundChatSafety = false;
 };
 
 // The one way a panel's own code shows it in the game screen: the view of a
 // panel, given the close that goes through the panel manager. A panel opens
 // by its overlay state (stashOverlayState().open() and the like) or by
 // TopOverlayStateManager::open; set an empty view to take the panel back.
+// The chat at the lower left: the last lines, Report and Block on another
+// player's line (a right click or a long press), and the input.
+engine::ui::V chatPanel(engine::ui::BuildContext& c);
+
 using HudPanelView = std::function<engine::ui::V(engine::ui::BuildContext& c, std::function<void()> close)>;
 void setHudPanelView(GamePanel panel, HudPanelView view);
 bool hasHudPanelView(GamePanel panel);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "sim/protocol/event_social.h"
+#include "sim/protocol/intent.h"
 #include "sim/protocol/intent_records.h"
 #include "utils/change_notifier.h"
 
@@ -78,8 +79,9 @@ class GuildState : public ChangeNotifier {
   std::optional<std::string> tagFor(const std::string& actorId) const;
   void reset();
 
- private:
   int64_t nowMicros() const;
+
+ private:
   // Numbers the intent and sends it; before the world loads nothing happens.
   void submit(const std::shared_ptr<GuildIntent>& intent);
 };

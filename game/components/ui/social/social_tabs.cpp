@@ -2,19 +2,26 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
+#include <set>
 
 #include "audio/game_sfx.h"
 #include "components/ui/entry/world_entry_services.h"
 #include "components/ui/game_text_style.h"
 #include "components/ui/game_ui_text.h"
 #include "components/ui/ingame/hud_widgets.h"
+#include "components/ui/ingame/ingame_states.h"
+#include "components/ui/ingame/night_reign_client.h"
 #include "components/ui/social/friend_social_service.h"
+#include "components/ui/social/global_event_mutes.h"
 #include "core/ascii_text.h"
 #include "l10n/l10n.h"
 #include "net/account/account_session.h"
 #include "platform/ui/editable_text.h"
 #include "platform/ui/kit.h"
 #include "platform/ui/layout.h"
+#include "platform/runtime/executor.h"
+#include "platform/ui/painting.h"
 #include "platform/ui/notifier.h"
 #include "platform/ui/scroll.h"
 #include "platform/ui/text.h"
@@ -80,6 +87,7 @@ std::string_view socialTabName(SocialTab tab) {
     case SocialTab::friends: return "friends";
     case SocialTab::guild: return "guild";
     case SocialTab::leaderboard: return "leaderboard";
+    case SocialTab::events: return "events";
   }
   return "friends";
 }
@@ -89,6 +97,7 @@ std::string socialSubtitle(SocialTab tab, bool online, bool touch) {
     case SocialTab::friends: return online ? "Friends - MMO" : touch ? "Friends - Co-op" : "Friends - Co-op - O";
     case SocialTab::guild: return online ? "Guild - MMO" : "Guild";
     case SocialTab::leaderboard: return online ? "Leaderboard - MMO" : "Leaderboard";
+    case SocialTab::events: return "Events";
   }
   return {};
 }
@@ -104,11 +113,24 @@ std::vector<FriendRowModel> friendRows(const std::vector<FriendEntry>& list, con
   return rows;
 }
 
-V friendsSection() {
-  FriendSocialService& service = friendSocialService();
-  // One for the process: the builder keeps listening to the same object.
-  static MergedListenable sources(std::vector<Listenable*>{&service, &service.repository()});
-  return listenableBuilder(&sources, [&service](BuildContext&) -> V {
+std::string friendJoinTooltip(bool hasCode, bool inRoom) {
+  if (!hasCode) return "Friend code required to join";
+  return inRoom ? "Leave current session to join" : "Join their hosted world";
+}
+
+V friendsSection(std::function<void(std::string code)> join, bool canJoin, bool inRoom, FriendSocialService* given) {
+  FriendSocialService& service = given ? *given : friendSocialService();
+  Listenable* sources = nullptr;
+  std::shared_ptr<MergedListenable> own;
+  if (given) {
+    own = std::make_shared<MergedListenable>(std::vector<Listenable*>{given, &given->repository()});
+    sources = own.get();
+  } else {
+    // One for the process-wide service: the builder keeps listening to the same object.
+    static MergedListenable processSources(std::vector<Listenable*>{&service, &service.repository()});
+    sources = &processSources;
+  }
+  return listenableBuilder(sources, [&service, join, canJoin, inRoom, own](BuildContext&) -> V {
     FriendsRepository& repo = service.repository();
     repo.ensureLoaded();
     std::vector<V> rows;
@@ -122,12 +144,22 @@ V friendsSection() {
           if (e.id == f.id) return SocialFriend{e.id, e.displayName, e.friendCode, e.addedAtMs, e.source};
         return SocialFriend{};
       }();
-      rows.push_back(keyed("friend-" + f.id,
-                           row({expanded(tabColumn({tabLine("", f.name, f.online ? kTabOnline : kTabText, 13, 700),
-                                                  tabLine("", L10n::render(f.detail), kTabDim, 11)})),
-                                tabButton("friend-remove-" + f.id, L10n::render("Remove"),
-                                       [&service, asFriend] { (void)service.removeFriend(asFriend); })},
-                               {MainAxisAlignment::start, CrossAxisAlignment::center})));
+      std::vector<V> cells{expanded(tabColumn({tabLine("", f.name, f.online ? kTabOnline : kTabText, 13, 700),
+                                               tabLine("", L10n::render(f.detail), kTabDim, 11)}))};
+      if (join) {
+        const std::string code = asFriend.friendCode;
+        ButtonOptions o;
+        o.tooltip = L10n::render(friendJoinTooltip(!code.empty(), inRoom));
+        o.semanticLabel = o.tooltip;
+        const bool enabled = canJoin && !code.empty();
+        cells.push_back(keyed("friend-join-" + f.id,
+                              opacity(inRoom ? 0.45 : 1,
+                                      iconButton("login", enabled ? GameSfx::withClick([join, code] { join(code); }) : nullptr,
+                                                 o))));
+      }
+      cells.push_back(tabButton("friend-remove-" + f.id, L10n::render("Remove"),
+                                [&service, asFriend] { (void)service.removeFriend(asFriend); }));
+      rows.push_back(keyed("friend-" + f.id, row(std::move(cells), {MainAxisAlignment::start, CrossAxisAlignment::center})));
       rows.push_back(sizedBox(0, 4));
     }
     std::vector<FriendRequest> pending;
@@ -242,8 +274,16 @@ class GuildTabState : public ViewState<GuildTabView> {
     guildState().requestState();
     guildState().requestIsle();
     guildState().requestList();
+    // The page keeps itself fresh while it is open; the isle only on opening.
+    _refresh = engine::Executor::current().addPeriodicTimer(engine::milliseconds(20000), [this] {
+      GuildState& g = guildState();
+      if (g.guild) g.requestState();
+      g.requestList();
+      for (const std::string& id : _openRosters) g.requestRoster(id);
+    });
   }
   void dispose() override {
+    _refresh.cancel();
     guildState().removeListener(_listener);
     chatState().removeListener(_chatListener);
   }
@@ -288,8 +328,18 @@ class GuildTabState : public ViewState<GuildTabView> {
                               guildState().found(*GuildRules::canonicalName(_name.text()),
                                                  *GuildRules::canonicalTag(_tag.text()));
                             }));
-      return tabColumn(std::move(rows));
+    } else {
+      guildCards(rows, m);
     }
+    rows.push_back(sizedBox(0, 12));
+    isleCard(rows, g);
+    rows.push_back(sizedBox(0, 12));
+    listCard(rows, g);
+    return tabColumn(std::move(rows));
+  }
+
+ private:
+  void guildCards(std::vector<V>& rows, const GuildPageModel& m) {
     rows.push_back(tabLine("guild-title", m.title, kTabGold, 16, 700));
     rows.push_back(tabLine("", m.memberCount));
     rows.push_back(tabLine("", L10n::render("Type /g and a message to talk to your guild."), kTabDim, 11));
@@ -355,14 +405,152 @@ class GuildTabState : public ViewState<GuildTabView> {
                                }));
     }
     rows.push_back(row(std::move(actions)));
-    return tabColumn(std::move(rows));
   }
 
- private:
+  void isleCard(std::vector<V>& rows, const GuildState& g) {
+    rows.push_back(tabHeading(L10n::render("Crown Isle")));
+    rows.push_back(tabLine("", L10n::render("Each week the guilds give gold for Crown Isle. The guild that gives the most holds the isle and its castle for the next 7 days. All gold given is gone, win or lose."),
+                           kTabDim, 11));
+    const std::optional<GuildIsleState>& isle = g.isle;
+    rows.push_back(tabLine("guild-isle-holder",
+                           isle && isle->holder
+                               ? tabFilled(L10n::render("Held this week by {guild}."), "guild",
+                                           guildTagLabel(isle->holder->tag, isle->holder->name))
+                               : L10n::render("Nobody holds Crown Isle this week.")));
+    if (g.holdsIsle())
+      rows.push_back(tabLine("", L10n::render("Captain Brann on the Vyre Watch pier sails your guild there."), kTabGold));
+    if (!isle) return;
+    rows.push_back(tabLine("guild-isle-closes", guildIsleClosesText(isle->weekEndsMs, g.nowMicros() / 1000), kTabDim, 11));
+    const std::optional<std::string> mine = g.guild ? std::optional<std::string>(g.guild->id) : std::nullopt;
+    for (size_t i = 0; i < isle->standings.size(); ++i) {
+      const GuildIsleStanding& s = isle->standings[i];
+      const bool own = mine && *mine == s.guildId;
+      const Color ink = own ? kTabGold : kTabText;
+      rows.push_back(keyed("guild-isle-standing-" + s.guildId,
+                           row({expanded(tabLine("", std::to_string(i + 1) + ". " + guildTagLabel(s.tag, s.name), ink, 12,
+                                                 own ? 700 : 500)),
+                                tabLine("", formatExactCurrency(s.gold), ink, 12, own ? 700 : 500)})));
+    }
+    if (!g.guild) return;
+    rows.push_back(tabLine("guild-isle-own", tabFilled(L10n::render("Your guild gave {gold} gold this week."), "gold",
+                                                       formatExactCurrency(isle->guildGold))));
+    TextFieldOptions gold;
+    gold.label = L10n::render("Gold to give");
+    gold.onChanged = [this](const std::string&) {
+      // Any edit disarms, so a changed figure never goes out on one press.
+      if (_armedBid || _bidError) setState([&] {
+        _armedBid.reset();
+        _bidError.reset();
+      });
+    };
+    rows.push_back(keyed("guild-isle-bid-field", textField(&_bid, gold)));
+    rows.push_back(tabButton("guild-isle-bid",
+                             _armedBid ? tabFilled(L10n::render("Tap again to give {gold}"), "gold",
+                                                   formatExactCurrency(*_armedBid))
+                                       : L10n::render("Give gold"),
+                             [this] {
+                               const GuildBidPress p = guildBidPress(_bid.text(), _armedBid);
+                               setState([&] {
+                                 _armedBid = p.armed;
+                                 _bidError = p.error;
+                               });
+                               if (p.send) {
+                                 _bid.clear();
+                                 guildState().bidIsle(*p.send);
+                               }
+                             }));
+    if (_bidError) rows.push_back(tabLine("guild-isle-bid-error", *_bidError, kTabError));
+  }
+
+  void listCard(std::vector<V>& rows, const GuildState& g) {
+    rows.push_back(tabLine("guild-list-title",
+                           g.guildList ? tabFilled(L10n::render("All guilds ({count})"), "count",
+                                                   std::to_string(g.guildList->size()))
+                                       : L10n::render("All guilds"),
+                           kTabGold, 14, 700));
+    rows.push_back(tabLine("", L10n::render("Tap a guild to see who is in it."), kTabDim, 11));
+    if (!g.guildList) {
+      rows.push_back(tabLine("", L10n::render("Loading guilds..."), kTabDim));
+      return;
+    }
+    if (g.guildList->empty()) {
+      rows.push_back(tabLine("guild-list-empty", L10n::render("No guilds on this server yet."), kTabDim));
+      return;
+    }
+    const std::optional<std::string> mine = g.guild ? std::optional<std::string>(g.guild->id) : std::nullopt;
+    for (const GuildSummary& s : g.rankedGuildList()) {
+      const bool holder = g.listHolderId && *g.listHolderId == s.id;
+      const bool own = !holder && mine && *mine == s.id;
+      const bool open = _openRosters.count(s.id) != 0;
+      std::vector<V> name;
+      if (holder) {
+        name.push_back(keyed("guild-list-crown", tooltip(L10n::render("Holds Crown Isle"), icon("crown", 14, kTabGold))));
+        name.push_back(sizedBox(4, 0));
+      }
+      name.push_back(expanded(tabLine("", guildTagLabel(s.tag, s.name), holder ? kTabGold : kTabText, 13, 700)));
+      std::vector<V> right{tabLine("guild-list-members-" + s.id,
+                                   tabFilled(tabFilled(L10n::render("{members}/{slots} members"), "members",
+                                                       std::to_string(s.members)),
+                                             "slots", std::to_string(s.memberSlots)),
+                                   kTabDim, 11)};
+      if (s.online > 0)
+        right.push_back(tabLine("", tabFilled(L10n::render("{online} online"), "online", std::to_string(s.online)),
+                                kTabOnline, 11));
+      name.push_back(tabColumn(std::move(right)));
+      name.push_back(sizedBox(4, 0));
+      name.push_back(icon(open ? "arrow-up" : "arrow-down", 16, kTabDim));
+      std::vector<V> body{row(std::move(name), {MainAxisAlignment::start, CrossAxisAlignment::center})};
+      if (holder) body.push_back(tabLine("guild-list-leading", L10n::render("Leading guild: holds Crown Isle"), kTabGold, 11));
+      if (own) body.push_back(tabLine("", L10n::render("Your guild"), kTabText, 11));
+      BoxDecoration d;
+      d.color = holder ? Color(0x1AD4A84B) : Color(0x00000000);
+      d.border = {holder ? kTabGold : own ? Color(0xFFBFAF94) : Color(0xFF4A3A2C), holder ? 2.0 : 1.0};
+      d.borderRadius = 6;
+      ContainerOptions o;
+      o.decoration = d;
+      o.padding = EdgeInsets::all(8);
+      const std::string id = s.id;
+      rows.push_back(keyed("guild-list-" + id,
+                           keyed("guild-list-tap-" + id, tapTarget(container(o, tabColumn(std::move(body))), [this, id] {
+                             const bool opening = !_openRosters.count(id);
+                             setState([&] {
+                               if (opening)
+                                 _openRosters.insert(id);
+                               else
+                                 _openRosters.erase(id);
+                             });
+                             if (opening) guildState().requestRoster(id);
+                           }))));
+      if (open) rows.push_back(rosterLines(g, id));
+      rows.push_back(sizedBox(0, 6));
+    }
+  }
+
+  static V rosterLines(const GuildState& g, const std::string& id) {
+    std::vector<V> lines;
+    const auto it = g.rosters.find(id);
+    if (it == g.rosters.end()) {
+      lines.push_back(tabLine("", L10n::render("That guild no longer exists."), kTabDim, 11));
+    } else if (!it->second) {
+      lines.push_back(tabLine("", L10n::render("Loading members..."), kTabDim, 11));
+    } else {
+      for (const GuildMemberView& m : it->second->members) {
+        std::string line = (m.online ? "\u25CF " : "\u25CB ") + m.name;
+        if (m.level > 0) line += "  " + L10n::trf("Lv {level}", {{"level", std::to_string(m.level)}});
+        line += "  " + L10n::render(guildRoleLabel(m.role));
+        lines.push_back(tabLine("guild-list-member-" + m.characterId, line, m.online ? kTabText : kTabDim, 11));
+      }
+    }
+    return keyed("guild-list-roster-" + id, padding(EdgeInsets::only(16, 2, 0, 2), tabColumn(std::move(lines))));
+  }
+
   ListenerId _listener = 0, _chatListener = 0;
-  TextEditingController _name, _tag, _invite, _chat;
-  std::optional<std::string> _foundError;
+  TextEditingController _name, _tag, _invite, _chat, _bid;
+  std::optional<std::string> _foundError, _bidError;
+  std::optional<int64_t> _armedBid;
+  std::set<std::string> _openRosters;
   bool _disbandArmed = false;
+  engine::Timer _refresh;
 };
 
 std::unique_ptr<ViewStateBase> GuildTabView::createState() const { return std::make_unique<GuildTabState>(); }
@@ -370,6 +558,46 @@ std::unique_ptr<ViewStateBase> GuildTabView::createState() const { return std::m
 }  // namespace
 
 V guildTab(bool available) { return make<GuildTabView>(available); }
+
+GuildBidPress guildBidPress(const std::string& field, std::optional<int64_t> armed) {
+  std::string digits;
+  for (char ch : field)
+    if (ch >= '0' && ch <= '9') digits.push_back(ch);
+  while (digits.size() > 1 && digits.front() == '0') digits.erase(digits.begin());
+  GuildBidPress out;
+  if (digits.empty()) {
+    out.error = GuildState::rejectMessage("isle_bid_too_small");
+    return out;
+  }
+  // Past int64 no guild can pay it: refused as a lack of gold, never wrapped.
+  int64_t amount = 0;
+  for (char ch : digits) {
+    const int64_t d = ch - '0';
+    if (amount > (INT64_MAX - d) / 10) {
+      out.error = GuildState::rejectMessage("insufficient_gold");
+      return out;
+    }
+    amount = amount * 10 + d;
+  }
+  if (amount < GuildIsleRules::kMinBid) {
+    out.error = GuildState::rejectMessage("isle_bid_too_small");
+    return out;
+  }
+  if (armed && *armed == amount) {
+    out.send = amount;
+    return out;
+  }
+  out.armed = amount;
+  return out;
+}
+
+std::string guildIsleClosesText(int64_t weekEndsMs, int64_t nowMs) {
+  const int64_t left = std::max<int64_t>(0, weekEndsMs - nowMs);
+  const int64_t hours = left / 3600000;
+  return tabFilled(tabFilled(L10n::render("This week's auction closes in {days} d {hours} h."), "days",
+                             std::to_string(hours / 24)),
+                   "hours", std::to_string(hours % 24));
+}
 
 // ---------------------------------------------------------------- leaderboard
 
@@ -509,5 +737,98 @@ std::unique_ptr<ViewStateBase> LeaderboardTabView::createState() const {
 }  // namespace
 
 V leaderboardTab(LeaderboardSource initial) { return make<LeaderboardTabView>(initial); }
+
+// ---------------------------------------------------------------- events
+
+NightReignEventsRowModel nightReignEventsRow(const NightReignState& s, const GlobalEventMutes& mutes) {
+  NightReignEventsRowModel m;
+  m.status = nightReignEventsStatus(s, mutes.nowMs());
+  m.hidden = nightReignHiddenOnHud(s, mutes);
+  if (!s.run()) m.muteButton = m.hidden ? "Show" : "Mute";
+  return m;
+}
+
+namespace {
+
+constexpr Color kEventsViolet{0xFFB48CFF};
+constexpr Color kEventsGrey{0xFF7A7068};
+
+class GlobalEventsTabView : public StatefulView {
+ public:
+  GlobalEventsTabView(std::function<void()> open, bool touch) : open(std::move(open)), touch(touch) {}
+  std::function<void()> open;
+  bool touch;
+  std::unique_ptr<ViewStateBase> createState() const override;
+};
+
+class GlobalEventsTabState : public ViewState<GlobalEventsTabView> {
+ public:
+  void initState() override {
+    _sources = std::make_unique<MergedListenable>(std::vector<Listenable*>{&nightReignState(), &globalEventMutes()});
+    _sub = Subscription(_sources.get(), [this] { redraw(); });
+    // The countdown moves on each second while the tab is shown.
+    _timer = engine::Executor::current().addPeriodicTimer(engine::milliseconds(1000), [this] { redraw(); });
+  }
+  void dispose() override {
+    _timer.cancel();
+    _sub.cancel();
+  }
+  V build(BuildContext&) override {
+    GlobalEventMutes& mutes = globalEventMutes();
+    const NightReignEventsRowModel m = nightReignEventsRow(nightReignState(), mutes);
+    const double side = view().touch ? 10 : 14;
+    std::vector<V> rows;
+    V toggleBox = keyed("global-events-mute-future-switch", toggle(mutes.muteFutureEvents(), GameSfx::withClickOn<bool>([](bool on) {
+      globalEventMutes().setMuteFutureEvents(on);
+    })));
+    rows.push_back(keyed("global-events-mute-future",
+                         row({toggleBox, sizedBox(10, 0),
+                              expanded(tabColumn({tabLine("", L10n::render("Mute future events"), kTabText, 13, 700),
+                                                  tabLine("", L10n::render("Events stay off your screen. Find them here."),
+                                                          kTabDim, 11)}))},
+                             {MainAxisAlignment::start, CrossAxisAlignment::center})));
+    rows.push_back(sizedBox(0, 12));
+    const Color accent = m.hidden ? kEventsGrey : kEventsViolet;
+    std::vector<V> text{tabLine("", L10n::render("Zorer Iziru"), kTabText, 13, 700),
+                        tabLine("global-events-night-reign-status", m.status, kTabText, 12)};
+    if (m.hidden) text.push_back(tabLine("global-events-night-reign-muted", L10n::render("Muted - hidden from your screen"), kTabDim, 11));
+    std::vector<V> line{icon("moon", 20, accent), sizedBox(10, 0), expanded(tabColumn(std::move(text)))};
+    if (m.muteButton) {
+      const bool hidden = m.hidden;
+      line.push_back(sizedBox(8, 0));
+      line.push_back(tabButton("global-events-night-reign-mute", L10n::render(*m.muteButton), [hidden] {
+        setNightReignMuted(!hidden, globalEventMutes(), nightReignState());
+      }));
+    }
+    line.push_back(sizedBox(8, 0));
+    line.push_back(tabButton("global-events-night-reign-open", L10n::render("Open"), view().open));
+    BoxDecoration d;
+    d.color = Color(0xFF1B1520);
+    d.border = {accent, 1};
+    d.borderRadius = 8;
+    ContainerOptions o;
+    o.decoration = d;
+    o.padding = EdgeInsets::all(10);
+    rows.push_back(keyed("global-events-night-reign",
+                         container(o, row(std::move(line), {MainAxisAlignment::start, CrossAxisAlignment::center}))));
+    return padding(EdgeInsets::symmetric(side, 0), tabColumn(std::move(rows)));
+  }
+
+ private:
+  void redraw() {
+    if (mounted()) setState();
+  }
+  std::unique_ptr<MergedListenable> _sources;
+  Subscription _sub;
+  engine::Timer _timer;
+};
+
+std::unique_ptr<ViewStateBase> GlobalEventsTabView::createState() const {
+  return std::make_unique<GlobalEventsTabState>();
+}
+
+}  // namespace
+
+V globalEventsView(std::function<void()> open, bool touch) { return make<GlobalEventsTabView>(std::move(open), touch); }
 
 }  // namespace vorthune

@@ -15,7 +15,9 @@
 
 namespace vorthune {
 
-enum class SocialTab : uint8_t { friends, guild, leaderboard };
+class FriendSocialService;
+
+enum class SocialTab : uint8_t { friends, guild, leaderboard, events };
 std::string_view socialTabName(SocialTab tab);
 // The line under the panel's title.
 std::string socialSubtitle(SocialTab tab, bool online, bool touch);
@@ -26,7 +28,13 @@ struct FriendRowModel {
   bool online = false;
 };
 std::vector<FriendRowModel> friendRows(const std::vector<FriendEntry>& list, const SocialSnapshot& social);
-engine::ui::V friendsSection();
+// `join` (co-op mode only; none online) joins a friend's hosted world by its
+// code; `canJoin` is false while busy or in a room, `inRoom` while in one.
+// `service`: the process-wide one when none (benchmarks give their own).
+engine::ui::V friendsSection(std::function<void(std::string code)> join = nullptr, bool canJoin = false,
+                             bool inRoom = false, FriendSocialService* service = nullptr);
+// The join icon's tooltip for an entry.
+std::string friendJoinTooltip(bool hasCode, bool inRoom);
 
 // ---- guild
 struct GuildMemberRowModel {
@@ -52,10 +60,32 @@ std::optional<std::string> guildFoundError(const std::string& name, const std::s
 // The guild chat card's lines: "Name: text" of the newest 30 guild lines.
 std::vector<std::string> guildChatLines(const std::deque<ChatMessage>& log);
 engine::ui::V guildTab(bool available);
+// The Crown Isle card's "Give gold": the amount now armed, the amount to
+// send, and the error to show. Only the digits of the field count.
+struct GuildBidPress {
+  std::optional<int64_t> armed, send;
+  std::optional<std::string> error;
+  bool operator==(const GuildBidPress&) const = default;
+};
+GuildBidPress guildBidPress(const std::string& field, std::optional<int64_t> armed);
+// "This week's auction closes in 2 d 5 h." from the week's end and now.
+std::string guildIsleClosesText(int64_t weekEndsMs, int64_t nowMs);
 
 // ---- leaderboard
 std::string leaderboardValueText(LeaderboardCategory category, int64_t value);
 std::string leaderboardEmptyText(const LeaderboardQuery& query);
 engine::ui::V leaderboardTab(LeaderboardSource initial);
+
+// ---- events
+class GlobalEventMutes;
+class NightReignState;
+struct NightReignEventsRowModel {
+  std::string status;
+  bool hidden = false;                    // "Muted - hidden from your screen"
+  std::optional<std::string> muteButton;  // "Mute" or "Show"; none while a run is on
+};
+NightReignEventsRowModel nightReignEventsRow(const NightReignState& s, const GlobalEventMutes& mutes);
+// The mute switch and the Zorer Iziru row; `open` shows the event's panel.
+engine::ui::V globalEventsView(std::function<void()> open, bool touch);
 
 }  // namespace vorthune

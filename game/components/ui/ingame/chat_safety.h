@@ -1,0 +1,60 @@
+#pragma once
+// What chat asks of the account service: the one-time acceptance of the chat
+// rules before the first line goes out, and reporting a line or blocking its
+// sender. Signed out, lines go without the rules and reports are refused
+// with a line in the log; every outcome is told as a system line.
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "components/ui/ingame/chat_state.h"
+#include "platform/runtime/future.h"
+#include "utils/change_notifier.h"
+
+namespace vorthune {
+
+class AccountSession;
+
+struct ChatSafetyPorts {
+  std::function<bool()> signedIn;
+  std::function<bool()> termsAccepted;
+  // The chat rules dialog: true when the player agreed.
+  std::function<engine::Future<bool>()> askTerms;
+  std::function<engine::Future<void>()> acceptTerms;
+  std::function<engine::Future<void>(std::string channel, std::string name, std::string text)> report;
+  std::function<engine::Future<void>(std::string name)> block;
+  bool bound() const { return bool(signedIn); }
+};
+// Process-wide; the game screen binds it to its account session while it
+// is shown unless a test bound it first.
+ChatSafetyPorts& chatSafetyPorts();
+// Over an account client (none: signed out) and a dialog.
+ChatSafetyPorts chatSafetyPortsOn(AccountSession* account, std::function<engine::Future<bool>()> askTerms);
+
+// True when the line may go: signed out, already accepted, or agreed now
+// (and the acceptance saved).
+engine::Future<bool> ensureChatTerms();
+// The chat input's send: nothing for a blank line; a refused dialog keeps
+// the line in the input.
+engine::Future<void> submitChatWithTerms();
+
+// The sender a line can be reported or blocked for: none for system lines,
+// the player's own and a blank sender.
+std::optional<std::string> chatReportableName(const ChatMessage& line);
+enum class ChatSafetyAction : uint8_t { report, block };
+engine::Future<void> applyChatSafetyAction(ChatMessage line, std::string name, ChatSafetyAction action);
+
+// The line the player opened Report and Block for (a right click or a long
+// press); the chat panel offers both while it is set.
+class ChatContextLine : public ChangeNotifier {
+ public:
+  const std::optional<ChatMessage>& line() const { return _line; }
+  void set(ChatMessage line);
+  void clear();
+
+ private:
+  std::optional<ChatMessage> _line;
+};
+ChatContextLine& chatContextLine();
+
+}  // namespace vorthune

@@ -1,0 +1,183 @@
+// Chat and the account service: the chat rules asked once before a signed-in
+// account's first line, and Report and Block on another player's line, each
+// outcome told in the log.
+#include "components/ui/ingame/chat_safety.h"
+
+#include <gtest/gtest.h>
+
+#include "components/ui/ingame/top_overlay.h"
+#include "ingame_test_support.h"
+#include "platform/testing/tester.h"
+#include "platform/ui/layout.h"
+#include "sim/protocol/event_social.h"
+
+using namespace vorthune;
+namespace find = engine::testing::find;
+namespace ui = engine::ui;
+
+namespace {
+
+// A fake account behind the ports: signed in or not, the rules accepted or
+// not, and every request it was asked.
+struct SafetyHost {
+  engine::testing::Tester t{ui::Size{1280, 720}};
+  bool signedIn = true, accepted = false, agree = false, failAccept = false, failRequests = false;
+  int dialogs = 0, accepts = 0;
+  std::vector<std::string> reports, blocks;
+  std::vector<SimIntentPtr> sent;
+  SafetyHost() {
+    ingametest::resetInGameStates();
+    ChatSafetyPorts p;
+    p.signedIn = [this] { return signedIn; };
+    p.termsAccepted = [this] { return accepted; };
+    p.askTerms = [this] {
+      ++dialogs;
+      return engine::Future<bool>::value(agree);
+    };
+    p.acceptTerms = [this] {
+      ++accepts;
+      if (failAccept) return engine::Future<void>::error(std::make_exception_ptr(std::runtime_error("503")));
+      accepted = true;
+      return engine::Future<void>::value();
+    };
+    p.report = [this](std::string channel, std::string name, std::string text) {
+      if (failRequests) return engine::Future<void>::error(std::make_exception_ptr(std::runtime_error("500")));
+      reports.push_back(channel + "|" + name + "|" + text);
+      return engine::Future<void>::value();
+    };
+    p.block = [this](std::string name) {
+      if (failRequests) return engine::Future<void>::error(std::make_exception_ptr(std::runtime_error("500")));
+      blocks.push_back(name);
+      return engine::Future<void>::value();
+    };
+    chatSafetyPorts() = p;
+    // Whatever an earlier test left: its ports and an open private chat.
+    chatState().ports = {};
+    for (const PrivateChatTab& tab : std::vector<PrivateChatTab>(chatState().privateTabs()))
+      chatState().closePrivateChat(tab.name);
+    chatState().ports.submitIntent = [this](const SimIntentPtr& i) { sent.push_back(i); };
+    chatState().ports.simConnected = [] { return true; };
+    chatState().ports.simActorId = [] { return std::optional<std::string>("chr-me"); };
+  }
+  ~SafetyHost() {
+    t.mount(ui::sizedBox(1, 1));
+    t.pump();
+    chatSafetyPorts() = {};
+    chatState().ports = {};
+    chatContextLine().clear();
+    ingametest::resetInGameStates();
+  }
+  void submit(const std::string& line) {
+    chatState().input.setText(line);
+    (void)submitChatWithTerms();
+    t.pump();
+  }
+  std::string lastSystemLine() const {
+    for (auto it = chatState().messages().rbegin(); it != chatState().messages().rend(); ++it)
+      if (it->channel == ChatChannelType::system) return it->text;
+    return {};
+  }
+};
+
+TEST(ChatTerms, TheRulesAreAskedOnceAndCancelKeepsTheLine) {
+  SafetyHost h;
+  h.submit("   ");
+  EXPECT_EQ(h.dialogs, 0) << "a blank line asks nothing";
+
+  h.submit("hello");
+  EXPECT_EQ(h.dialogs, 1);
+  EXPECT_TRUE(h.sent.empty());
+  EXPECT_EQ(chatState().input.text(), "hello") << "Cancel keeps the line";
+
+  h.agree = true;
+  h.submit("hello");
+  EXPECT_EQ(h.dialogs, 2);
+  EXPECT_EQ(h.accepts, 1);
+  ASSERT_EQ(h.sent.size(), 1u);
+  EXPECT_EQ(chatState().input.text(), "");
+
+  h.submit("again");
+  EXPECT_EQ(h.dialogs, 2) << "never asked again";
+  EXPECT_EQ(h.sent.size(), 2u);
+}
+
+TEST(ChatTerms, SignedOutSendsWithoutTheRulesAndAFailedSaveKeepsTheLine) {
+  SafetyHost h;
+  h.signedIn = false;
+  h.submit("hello");
+  EXPECT_EQ(h.dialogs, 0);
+  EXPECT_EQ(h.sent.size(), 1u);
+
+  h.signedIn = true;
+  h.agree = true;
+  h.failAccept = true;
+  h.submit("second");
+  EXPECT_EQ(h.sent.size(), 1u);
+  EXPECT_EQ(chatState().input.text(), "second");
+  EXPECT_EQ(h.lastSystemLine(), "Could not save chat rules. Try again.");
+}
+
+TEST(ChatSafety, OnlyAnotherPlayersNamedLineCanBeReported) {
+  struct Case {
+    ChatMessage line;
+    std::optional<std::string> name;
+  };
+  for (const Case& c : {Case{{.channel = ChatChannelType::say, .text = "hi", .senderName = "  Ann "}, "Ann"},
+                        Case{{.channel = ChatChannelType::whisper, .text = "psst", .senderName = "Bo"}, "Bo"},
+                        Case{{.channel = ChatChannelType::system, .text = "Welcome", .senderName = "Ann"}, std::nullopt},
+                        Case{{.channel = ChatChannelType::say, .text = "me", .senderName = "Me", .outgoing = true},
+                             std::nullopt},
+                        Case{{.channel = ChatChannelType::say, .text = "hi", .senderName = "   "}, std::nullopt}})
+    EXPECT_EQ(chatReportableName(c.line), c.name) << c.line.text;
+}
+
+TEST(ChatSafety, ReportAndBlockFromALinesMenuTellTheirOutcome) {
+  SafetyHost h;
+  chatState().focusInput();
+  ChatEvent e;
+  e.actorId = "chr-ann";
+  e.text = "buy gold at example";
+  e.fromName = "Ann";
+  chatState().applySimChat(e);
+  ASSERT_FALSE(chatState().messages().empty());
+  const ChatMessage said = chatState().messages().back();
+  ASSERT_EQ(said.senderName, "Ann");
+  h.t.mount(ui::stack({ui::positioned({10, NAN, NAN, 10, NAN, NAN}, ui::builder([](ui::BuildContext& c) {
+                         return chatPanel(c);
+                       }))},
+                      {ui::Alignment::topLeft(), ui::StackFit::expand}));
+  h.t.pump();
+  ASSERT_TRUE(h.t.exists(find::byKey("chat-panel")));
+  EXPECT_FALSE(h.t.exists(find::byKey("chat-safety")));
+  // A right click on the line offers both.
+  const auto r = h.t.rectOf(find::text(said.formattedLine()));
+  h.t.tapAt({r.left + 5, r.top + r.height() / 2}, 2);
+  h.t.pump();
+  ASSERT_TRUE(h.t.exists(find::text("Report Ann")));
+  ingametest::screenshotToBuild(h.t, "chat_report_block.png");
+  h.t.tap(find::text("Report Ann"));
+  h.t.pump();
+  EXPECT_EQ(h.reports, std::vector<std::string>{"say|Ann|buy gold at example"});
+  EXPECT_EQ(h.lastSystemLine(), "Report sent.");
+  EXPECT_FALSE(h.t.exists(find::byKey("chat-safety"))) << "the menu closes";
+
+  chatContextLine().set(said);
+  h.t.pump();
+  h.t.tap(find::text("Block Ann"));
+  h.t.pump();
+  EXPECT_EQ(h.blocks, std::vector<std::string>{"Ann"});
+  EXPECT_EQ(h.lastSystemLine(), "Blocked Ann.");
+
+  h.failRequests = true;
+  h.t.mount(ui::sizedBox(1, 1));
+  (void)applyChatSafetyAction(said, "Ann", ChatSafetyAction::block);
+  h.t.pump();
+  EXPECT_EQ(h.lastSystemLine(), "Could not update chat safety.");
+  h.signedIn = false;
+  (void)applyChatSafetyAction(said, "Ann", ChatSafetyAction::report);
+  h.t.pump();
+  EXPECT_EQ(h.lastSystemLine(), "Log in to report or block a player.");
+  EXPECT_EQ(h.reports.size(), 1u);
+}
+
+}  // namespace
