@@ -378,7 +378,7 @@ class Floor:
                 elif t == "B":
                     g[y][x] = BLACK_SAND_WRACK if accent.below(7) == 0 else BLACK_SAND
                 elif t == "C":
-                    g[y][x] = COBBLES_MOSSY if accent.below(6) == 0 else COBBLES
+                    g[y][x] = COBBLES_MOSSY if accent.below(14) == 0 else COBBLES
                 elif t == "H":
                     g[y][x] = CHAPEL_FLAGSTONES
                 elif t == "K":
