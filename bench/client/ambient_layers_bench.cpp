@@ -2,7 +2,7 @@
 // floor-101 dusk (darkness 0.3) with every habitat in view, its critters,
 // wisps with trails and a full pool of foot effects, updated and drawn
 // (target: 1.5 ms); Hallowmere's shore at night in rain: flames, lanterns,
-// lamps, graves, bogs and sea fog (3 ms), and its sync after a tile-window
+// lamps, graves, bogs, sea fog and the ward ring's sparks (3 ms), and its sync after a tile-window
 // change (2 ms); a census rebuild after a tile-window change (0.5 ms);
 // the layers with the options off or nothing in view (0.05 ms, no draw).
 // p50 and p95 of the thread's CPU time.
@@ -17,6 +17,7 @@
 #include "components/game/ambient/hallowmere_fog_layer.h"
 #include "components/game/ambient/hallowmere_layer.h"
 #include "components/game/ambient/night_wisps.h"
+#include "components/game/ambient/ward_glyph_layer.h"
 #include "frame_timing.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/image.h"
@@ -176,27 +177,36 @@ BENCHMARK(BM_AmbientLayers_Off)->Unit(benchmark::kMicrosecond);
 
 // Hallowmere's shore at night in rain: graves and fog on the land, bogs,
 // open sea to the east, 20 soul flames, 12 jack-o'-lanterns, 8 lamps and
-// watchers, all in view.
+// watchers, all in view, laid so that the view also holds the north-east
+// corner of the Lanternfall ward ring: its runes, their glow and mask, and a
+// full pool of 96 sparks with their lights (topped up every frame; the view
+// alone would hold fewer).
 struct Shore {
-  LayerMatrix ground{120, 80}, items{120, 80}, overlay{120, 80}, water{120, 80};
+  // The fixture's 120 x 80 tiles start here, so its middle (60, 40) lies at
+  // the ring's corner (170, 90).
+  static constexpr int64_t kOx = 110, kOy = 50;
+  LayerMatrix ground{232, 132}, items{232, 132}, overlay{232, 132}, water{232, 132};
+  // The ring's own view of the floor: nothing covers its glyphs.
+  LayerMatrix wardWater{232, 132}, wardObstacles{232, 132};
   LightSources lights;
-  Rect view = Rect::fromLTWH(60 * 16 - 213, 40 * 16 - 120, 1280 / 3.0, 720 / 3.0);
+  Rect view = Rect::fromLTWH((60 + kOx) * 16 - 213, (40 + kOy) * 16 - 120, 1280 / 3.0, 720 / 3.0);
   std::unique_ptr<HallowmereFogLayer> fog;
   std::unique_ptr<HallowmereLayer> haunts;
+  std::unique_ptr<WardGlyphLayer> ward;
   engine::gfx::Image image = engine::gfx::Image::create(1280, 720);
   std::unique_ptr<engine::gfx::Canvas> canvas;
 
   Shore() {
     for (int64_t y = 0; y < 80; ++y)
       for (int64_t x = 0; x < 120; ++x) {
-        ground.set(x, y, x < 58 ? 14000 + (x * 7 + y) % 55 : 13001);
-        if (x >= 66) water.set(x, y, 5800);
-        else if (x >= 60 && y > 40) water.set(x, y, 13185 + (x + y) % 55);
+        ground.set(kOx + x, kOy + y, x < 58 ? 14000 + (x * 7 + y) % 55 : 13001);
+        if (x >= 66) water.set(kOx + x, kOy + y, 5800);
+        else if (x >= 60 && y > 40) water.set(kOx + x, kOy + y, 13185 + (x + y) % 55);
       }
-    for (int i = 0; i < 20; ++i) items.set(50 + (i % 10), 34 + i / 10 * 6, 13062);
-    for (int i = 0; i < 12; ++i) overlay.set(48 + i, 38, 13030);
-    for (int i = 0; i < 8; ++i) overlay.set(50 + 2 * i, 42, 13035);
-    for (int i = 0; i < 6; ++i) items.set(52 + i, 45, 13042);
+    for (int i = 0; i < 20; ++i) items.set(kOx + 50 + (i % 10), kOy + 34 + i / 10 * 6, 13062);
+    for (int i = 0; i < 12; ++i) overlay.set(kOx + 48 + i, kOy + 38, 13030);
+    for (int i = 0; i < 8; ++i) overlay.set(kOx + 50 + 2 * i, kOy + 42, 13035);
+    for (int i = 0; i < 6; ++i) items.set(kOx + 52 + i, kOy + 45, 13042);
     HallowmereFogPorts f;
     f.view = [this] { return view; };
     f.enabled = [] { return true; };
@@ -223,6 +233,17 @@ struct Shore {
     h.seed = 4;
     haunts = std::make_unique<HallowmereLayer>(std::move(h));
     haunts->setFloor(true, false);
+    WardGlyphPorts w;
+    w.view = [this] { return view; };
+    w.enhanced = [] { return true; };
+    w.water = [this] { return &wardWater; };
+    w.obstacles = [this] { return &wardObstacles; };
+    w.level = [] { return 3; };
+    w.nightFactor = [] { return 1.0; };
+    w.sfx = &lights;
+    w.seed = 5;
+    ward = std::make_unique<WardGlyphLayer>(std::move(w));
+    ward->setFloor(400);
     canvas = std::make_unique<engine::gfx::Canvas>(image);
     canvas->scale(3);
     canvas->translate(-view.left, -view.top);
@@ -230,8 +251,18 @@ struct Shore {
   void frame(double dt) {
     fog->update(dt);
     haunts->update(dt);
+    ward->update(dt);
+    WardSparks& sparks = ward->sparks();
+    const auto& cells = ward->viewCells();
+    for (size_t k = 0; sparks.count() < WardSparks::kCapacity && !cells.empty(); ++k) {
+      const WardCell& c = cells[k % cells.size()];
+      sparks.spawn(c.ring, *ward->rings()[size_t(c.ring)], c.x, c.y);
+    }
+    ward->render(*canvas);
     fog->render(*canvas);
+    ward->paintMask(*canvas, view);
     haunts->render(*canvas);
+    ward->glow()->render(*canvas);
   }
 };
 
@@ -242,6 +273,8 @@ void BM_AmbientLayers_HallowmereNight(benchmark::State& state) {
   state.counters["particles"] = double(s.haunts->particles().count());
   state.counters["lights"] = double(s.lights.lights().size());
   state.counters["fog"] = double(s.fog->patches().size());
+  state.counters["ward_cells"] = double(s.ward->viewCells().size());
+  state.counters["ward_sparks"] = double(s.ward->sparks().count());
   bench_frame_timing::reportPercentiles(state, samples);
 }
 BENCHMARK(BM_AmbientLayers_HallowmereNight)->Unit(benchmark::kMicrosecond);

@@ -51,6 +51,20 @@ TIMBER_WALL_BASE = 7810
 SNOW = 7430
 SNOW_ACCENTS = [7431, 7432, 7433]
 
+# Hallowmere's surface: moor, black sand, cobbles, pier boards and flagstones,
+# with the grave soil, fog bank and pumpkin field blobs on the ground and the
+# bog water blob in the water layer.
+MOOR = 13000
+MOOR_ACCENTS = [13001, 13002, 13003]
+BLACK_SAND, BLACK_SAND_WRACK = 13004, 13005
+COBBLES, COBBLES_MOSSY = 13010, 13011
+CHAPEL_FLAGSTONES = 13013
+PIER_BOARDS = 13014
+GRAVE_SOIL_BASE = 14000
+FOG_BANK_BASE = 13240
+PUMPKIN_FIELD_BASE = 13130
+BOG_WATER_BASE = 13185
+
 # Building wall strip index by 4-neighbour mask of wall cells.
 WALL_STRIP = {
     0: 11,   # lone pillar
@@ -83,6 +97,27 @@ DECOR = {
     "barrel": [(0, 0, "obstacles", 4207)],
     "stalagmite": [(0, 0, "obstacles", 4208)],
     "bones": [(0, 0, "overlay", 4140)],
+    # Hallowmere: graves and watchers stand in "items", where the haunted
+    # layer looks for them; lanterns and lamp heads in "overlay".
+    "headstone": [(0, 0, "items", 13043)],
+    "celtic_cross": [(0, 0, "items", 13044)],
+    "leaning_grave": [(0, 0, "items", 13045)],
+    "open_grave": [(0, 0, "items", 13046)],
+    "coffin": [(0, 0, "items", 13056)],
+    "bone_pile": [(0, 0, "items", 13057)],
+    "scarecrow": [(0, 0, "items", 13042)],
+    "crow_post": [(0, 0, "items", 13060)],
+    "soul_brazier": [(0, 0, "items", 13346)],
+    "spectral_brazier": [(0, 0, "items", 13736)],
+    "dead_tree": [(0, 0, "obstacles", 13047)],
+    "gibbet": [(0, 0, "obstacles", 13052)],
+    "pumpkin": [(0, 0, "obstacles", 13040)],
+    "pumpkin_pile": [(0, 0, "obstacles", 13041)],
+    "bog_reeds": [(0, 0, "obstacles", 13059)],
+    "toadstools": [(0, 0, "obstacles", 13058)],
+    "jack_o_lantern": [(0, 0, "overlay", 13030)],
+    "jack_o_lantern_grin": [(0, 0, "overlay", 13031)],
+    "street_lamp": [(0, 0, "obstacles", 13053), (0, -1, "overlay", 13034)],
 }
 
 FENCE_H = 4110
@@ -104,7 +139,8 @@ def tile_names():
     names.update({FENCE_H: "fence horizontal", FENCE_V: "fence vertical", TORCH: "wall torch",
                   DOOR_CLOSED: "door closed", DOOR_OPEN: "door open", DIRT: "dirt", PLAZA: "sandstone plaza",
                   NON_PVP: "non-PvP ground", CAVE_FLOOR: "cave floor", CAVE_ACCENT: "cave floor accent",
-                  FULL_GRASS: "grass"})
+                  FULL_GRASS: "grass", MOOR: "moor grass", BLACK_SAND: "black sand", COBBLES: "cobbles",
+                  CHAPEL_FLAGSTONES: "chapel flagstones", PIER_BOARDS: "pier boards"})
     for i, offset in enumerate(WALL_STRIP_NAMES):
         names[TIMBER_WALL_BASE + i] = "timber wall " + offset
     return names
@@ -289,7 +325,7 @@ class Floor:
                     raise LayoutError("decor %s at (%d, %d) leaves the map" % (kind, x, y))
                 return False
             if not strict:
-                if layer == "obstacles" and self.near_protected(px, py):
+                if layer in ("obstacles", "items") and self.near_protected(px, py):
                     return False
                 if on is not None and self.terrain[py][px] not in on:
                     return False
@@ -335,8 +371,27 @@ class Floor:
                 if t == "G":
                     g[y][x] = GRASS_BASE + BLOB_OFFSET[self.mask(x, y, "GW", True)]
                 elif t == "W":
-                    g[y][x] = SNOW if self.spec.get("base") == "S" else FULL_GRASS
+                    g[y][x] = {"S": SNOW, "M": MOOR}.get(self.spec.get("base"), FULL_GRASS)
                     wat[y][x] = WATER_BASE + BLOB_OFFSET[self.mask(x, y, "W", True)]
+                elif t == "M":
+                    g[y][x] = MOOR_ACCENTS[accent.below(3)] if accent.below(9) == 0 else MOOR
+                elif t == "B":
+                    g[y][x] = BLACK_SAND_WRACK if accent.below(7) == 0 else BLACK_SAND
+                elif t == "C":
+                    g[y][x] = COBBLES_MOSSY if accent.below(14) == 0 else COBBLES
+                elif t == "H":
+                    g[y][x] = CHAPEL_FLAGSTONES
+                elif t == "K":
+                    g[y][x] = PIER_BOARDS
+                elif t == "Y":
+                    g[y][x] = GRAVE_SOIL_BASE + BLOB_OFFSET[self.mask(x, y, "Y", True)]
+                elif t == "Z":
+                    g[y][x] = FOG_BANK_BASE + BLOB_OFFSET[self.mask(x, y, "Z", True)]
+                elif t == "U":
+                    g[y][x] = PUMPKIN_FIELD_BASE + BLOB_OFFSET[self.mask(x, y, "U", True)]
+                elif t == "O":
+                    g[y][x] = MOOR
+                    wat[y][x] = BOG_WATER_BASE + BLOB_OFFSET[self.mask(x, y, "O", True)]
                 elif t == "S":
                     g[y][x] = SNOW_ACCENTS[accent.below(3)] if accent.below(9) == 0 else SNOW
                 elif t == "D":

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "dungeon/land_tiles.h"
 #include "dungeon/tile_ids.h"
 #include "sim/stairs.h"
 
@@ -89,6 +90,8 @@ bool DungeonFloors::isFixedMapItem(int64_t gid) {
     return true;
   if ((gid >= 6105 && gid <= 6109) || (gid >= 6111 && gid <= 6116)) return true;
   if (OutdoorTiles::isWalkableDecor(gid)) return true;
+  // The lands' own tiles (graves, scarecrows, braziers) are map decor, never items.
+  if (LandTileSets::ownsGid(gid)) return true;
   const auto& t = _fixedTiles;
   return (t.biomeWalkableDecor && t.biomeWalkableDecor(gid)) || (t.worldOverlayDecor && t.worldOverlayDecor(gid)) ||
          (t.landTileSet && t.landTileSet(gid));

@@ -80,6 +80,13 @@ const std::vector<WardRing>& WardGlyphs::all() {
   return rings;
 }
 
+std::vector<const WardRing*> WardGlyphs::onFloor(int64_t floorId) {
+  std::vector<const WardRing*> out;
+  for (const WardRing& r : all())
+    if (r.floorId() == floorId) out.push_back(&r);
+  return out;
+}
+
 bool WardGlyphs::blocksMonster(int64_t floorId, int64_t x, int64_t y) {
   for (const WardRing& r : all()) {
     if (r.floorId() == floorId && r._at(x, y) == 2) return true;

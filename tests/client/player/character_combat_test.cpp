@@ -30,6 +30,7 @@
 #include <boost/json.hpp>
 #include "imports/shop_import.h"
 #include "sim/protocol/intent_shop.h"
+#include "platform/runtime/executor.h"
 #include "sim/client_runtime.h"
 #include "components/game/world/doll_tutorial_guide.h"
 
@@ -889,6 +890,13 @@ TEST(CharacterDeath, TheArenaFloorLeavesNeitherCorpseNorStain) {
 // ---- money ---------------------------------------------------------------------------------
 
 TEST(CharacterMoney, CoinsCountInBaseUnits) {
+  // No loop: a crystal pile would start the coins' shared load on a loop an
+  // earlier test left current, where it would wait for good.
+  struct NoLoop {
+    engine::Executor* previous = engine::Executor::currentOrNull();
+    NoLoop() { engine::Executor::setCurrent(nullptr); }
+    ~NoLoop() { engine::Executor::setCurrent(previous); }
+  } noLoop;
   HeroRig r;
   r.hero->pickupCurrency(3, CurrencyMetal::platinum);
   EXPECT_EQ(r.hero->gold, 300);

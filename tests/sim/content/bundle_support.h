@@ -2,7 +2,7 @@
 // The real asset bundle of the source tree for the content tests, and the
 // facts about it that both the catalogue side and the world side check: the
 // tile sources that can draw a gid, the NPCs and fixed spots of the shipped
-// floors. Only sim-free headers here, so either side can include it.
+// floors. Only headers both test binaries link, so either side can include it.
 #include <boost/json/value.hpp>
 #include <cstdint>
 #include <filesystem>
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/json.h"
+#include "dungeon/land_tiles.h"
 #include "imports/asset_source.h"
 #include "sim/npcs/npc_catalog.h"
 
@@ -125,6 +126,12 @@ inline std::optional<std::string> tileSourceFor(int64_t gid) {
   };
   for (const auto& s : singles)
     if (s.gid == gid) return s.path;
+  // The lands' own tiles and blob sheets (Hallowmere's moor, graves, fog).
+  for (const LandTile& t : LandTileSets::tiles())
+    if (t.gid == gid) return t.assetPath;
+  for (const LandBlobSheet& b : LandTileSets::blobSheets())
+    if (gid >= b.baseGid && gid < b.baseGid + LandBlobSheet::kGidCount)
+      return blobCellFilled(gid - b.baseGid) ? std::optional<std::string>(b.assetPath) : std::nullopt;
   return std::nullopt;
 }
 
@@ -158,6 +165,7 @@ inline const std::vector<FloorFile>& shippedFloors() {
       {-1, "assets/maps/cellar.json", "assets/zones/cellar.json"},
       {200, "assets/maps/kemet_0.json", "assets/zones/kemet_0.json"},
       {300, "assets/maps/niflheim_0.json", "assets/zones/niflheim_0.json"},
+      {400, "assets/maps/hallowmere_0.json", "assets/zones/hallowmere_0.json"},
   };
   return f;
 }
@@ -192,6 +200,7 @@ inline const std::vector<Spot>& fixedSpots() {
       {"ritual site", 100, 99, 97},
       {"Kaldvik residence", 300, 104, 103},
       {"Waset residence", 200, 100, 100},
+      {"Lanternfall harbour", 400, 182, 104},
   };
   return s;
 }

@@ -15,6 +15,7 @@
 #include "dungeon/tile_ids.h"
 #include "sim/world/floor_collision_store.h"
 #include "sim/lands.h"
+#include "sim/monsters/ward_glyphs.h"
 #include "sim/path_search.h"
 #include "sim/stairs.h"
 #include "sim/tile_collision.h"
@@ -234,5 +235,15 @@ TEST_F(ShippedWorld, TheFirstDungeonIsReachableOnFootFromTheStartTile) {
     if (npc.floor != -1) continue;
     EXPECT_EQ(route(-1, {97, 98}, {npc.approachX, npc.approachY}).status, PathStatus::found) << npc.id;
   }
+  // Lanternfall: from the harbour's landing, every NPC of the town, and the
+  // ward ring's glyphs lie on open ground (a rune shows on each).
+  for (const auto& npc : shippedNpcs()) {
+    if (npc.floor != 400) continue;
+    EXPECT_EQ(route(400, {182, 104}, {npc.approachX, npc.approachY}).status, PathStatus::found) << npc.id;
+  }
+  int blockedGlyphs = 0;
+  for (const WardRing* ring : WardGlyphs::onFloor(400))
+    for (const TileXY& c : ring->cells()) blockedGlyphs += !walkable(400, c.x, c.y);
+  EXPECT_EQ(blockedGlyphs, 0);
 }
 }  // namespace world_content_test

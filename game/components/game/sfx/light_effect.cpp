@@ -76,4 +76,22 @@ void LightSources::removeLightSource(const std::shared_ptr<LightEffect>& light) 
   if (it != _lights.end()) _lights.erase(it);
 }
 
+void LightSources::addDarknessMaskPainter(const void* owner, MaskPainter painter) {
+  if (!owner || !painter || hasDarknessMaskPainter(owner)) return;
+  _masks.push_back({owner, std::move(painter)});
+}
+
+void LightSources::removeDarknessMaskPainter(const void* owner) {
+  std::erase_if(_masks, [owner](const Mask& m) { return m.owner == owner; });
+}
+
+bool LightSources::hasDarknessMaskPainter(const void* owner) const {
+  return std::any_of(_masks.begin(), _masks.end(), [owner](const Mask& m) { return m.owner == owner; });
+}
+
+void LightSources::_paintDarknessMasks(engine::gfx::Canvas& canvas, const engine::gfx::Rect& view) const {
+  // A painter never adds or removes painters while it paints.
+  for (size_t i = 0; i < _masks.size(); ++i) _masks[i].paint(canvas, view);
+}
+
 }  // namespace vorthune

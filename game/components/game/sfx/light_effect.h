@@ -4,6 +4,7 @@
 // compositor's darkness layer it removes darkness with a baked white disc
 // (destination-out) and, when hued, tints the hole with a baked colour disc.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -48,6 +49,16 @@ class LightSources {
   void removeLightSource(const std::shared_ptr<LightEffect>& light);
   const std::vector<std::shared_ptr<LightEffect>>& lights() const { return _lights; }
 
+  // Painters that erase the night fill with destination-out drawing (soft
+  // glows round runes, say), called with the view while the fill is drawn.
+  // One entry per owner: adding again replaces nothing and adds nothing.
+  using MaskPainter = std::function<void(engine::gfx::Canvas&, const engine::gfx::Rect&)>;
+  void addDarknessMaskPainter(const void* owner, MaskPainter painter);
+  void removeDarknessMaskPainter(const void* owner);
+  bool hasDarknessMaskPainter(const void* owner) const;
+  size_t darknessMaskPainterCount() const { return _masks.size(); }
+  void _paintDarknessMasks(engine::gfx::Canvas& canvas, const engine::gfx::Rect& view) const;
+
  protected:
   // Copies the list for one frame's drawing: a light added or removed while
   // the frame draws changes the list, never the copy, so it takes effect on
@@ -56,6 +67,11 @@ class LightSources {
 
  private:
   std::vector<std::shared_ptr<LightEffect>> _lights;
+  struct Mask {
+    const void* owner;
+    MaskPainter paint;
+  };
+  std::vector<Mask> _masks;
 };
 
 }  // namespace vorthune

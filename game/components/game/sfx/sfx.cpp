@@ -96,6 +96,7 @@ void Sfx::lightPass(Canvas& canvas, const Rect& view) {
   }
   if (environmentLightPainter) environmentLightPainter(canvas, view);
   if (paintHolePiercingLights) paintHolePiercingLights(canvas, view);
+  _paintDarknessMasks(canvas, view);
 }
 
 namespace {
@@ -165,6 +166,7 @@ void Sfx::renderForView(Canvas& canvas, const Rect& view) {
     ++_layers;
     if (Canvas* dark = _dark.begin(canvas, view)) {
       pierceNight(paintHolePiercingLights, *dark, nightColor, _frameLights, _nightAlpha, view);
+      _paintDarknessMasks(*dark, view);
       _dark.end(canvas);
     }
   }

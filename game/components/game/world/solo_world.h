@@ -26,6 +26,7 @@
 #include "components/game/ambient/foot_fx_layer.h"
 #include "components/game/ambient/hallowmere_fog_layer.h"
 #include "components/game/ambient/hallowmere_layer.h"
+#include "components/game/ambient/ward_glyph_layer.h"
 #include "components/game/ambient/night_wisps.h"
 #include "components/game/items/shop_purchase_correlator.h"
 #include "components/game/lighting/enhanced_lighting_layer.h"
@@ -230,6 +231,7 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   FootFxLayer* footFx() const { return _footFx.get(); }
   HallowmereFogLayer* hallowmereFog() const { return _hallowFog.get(); }
   HallowmereLayer* hallowmereHaunts() const { return _haunts.get(); }
+  WardGlyphLayer* wardGlyphs() const { return _wardGlyphs.get(); }
   bool veiled() const { return _veiled; }
   int64_t saves() const { return _saves; }
   // The save session of the character in play, or none.
@@ -390,6 +392,7 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   std::shared_ptr<FootFxLayer> _footFx;
   std::shared_ptr<HallowmereFogLayer> _hallowFog;
   std::shared_ptr<HallowmereLayer> _haunts;
+  std::shared_ptr<WardGlyphLayer> _wardGlyphs;
   std::shared_ptr<GameMap> _map;
   std::unique_ptr<FloorRuntimePool> _pool;
   std::shared_ptr<WorldManager> _worldManager;

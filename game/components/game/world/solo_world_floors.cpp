@@ -313,6 +313,7 @@ void SoloWorld::applyFloorAtmosphere(const DungeonFloor& floor) {
     _hallowFog->setFloor(_floorKind.haunted, floor.id < 0);
     _haunts->setFloor(_floorKind.haunted, floor.id < 0);
   }
+  if (_wardGlyphs) _wardGlyphs->setFloor(floor.id);
   const DaylightTone tone = daylightToneFor(_floorKind.haunted);
   if (_daylight) _daylight->setFloor(_floorKind.surface, tone);
   if (_daylightGround) _daylightGround->setFloor(_floorKind.surface, tone);

@@ -470,6 +470,18 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
   haunts.seed = 0x4A11;
   _haunts = std::make_shared<HallowmereLayer>(std::move(haunts));
   co_await world.add(_haunts);
+  WardGlyphPorts wards;
+  wards.view = [camera]() -> engine::gfx::Rect { return camera ? camera->visibleWorldRect() : engine::gfx::Rect{}; };
+  wards.enhanced = [] { return gameUiSettings().enhancedLightning; };
+  wards.water = [map = _map.get()] { return map->rowsOf(layer_names::water); };
+  wards.obstacles = [map = _map.get()] { return map->rowsOf(layer_names::obstacles); };
+  wards.level = [l = _lighting.get()] { return l->watchdog.level; };
+  wards.nightFactor = [this] { return nightFactor(); };
+  wards.sfx = _sfx.get();
+  wards.seed = 0x3A2D;
+  _wardGlyphs = std::make_shared<WardGlyphLayer>(std::move(wards));
+  co_await world.add(_wardGlyphs);
+  co_await world.add(_wardGlyphs->glow());
   _overlay->setLightGutter([h = _haunts.get()](int64_t x, int64_t y) { return h->lanternGutter(x, y); });
   _overlay->rebuildLights();
   applyFloorAtmosphere(floor);

@@ -27,6 +27,7 @@
 #include "platform/ui/theme.h"
 #include "platform/ui/ui_root.h"
 #include "save/save_repository.h"
+#include "sim/ship_travel.h"
 #include "save/save_session.h"
 #include "save/server_character_mapper.h"
 #include "save/local_stores.h"
@@ -62,6 +63,26 @@ double entryHour() {
   }
 #endif
   return 4.5;
+}
+
+// Builds with test seams: VORTHUNE_START_SHORE=<land id> puts a new solo
+// character on that land's harbour landing, with the story flag its captains
+// ask for, so a land far along the story is reached (and shot) at once.
+bool applyStartShore(CharacterSave& save) {
+#ifdef VORTHUNE_TEST_SEAMS
+  const char* raw = std::getenv("VORTHUNE_START_SHORE");
+  if (!raw || !*raw) return false;
+  const ShipPort* port = ShipTravel::portFor(raw);
+  if (!port) return false;
+  save.world.floorId = port->floorId();
+  save.world.gridX = port->x;
+  save.world.gridY = port->y;
+  if (port->storyFlag) save.world.storyFlags[std::string(*port->storyFlag)] = true;
+  return true;
+#else
+  (void)save;
+  return false;
+#endif
 }
 
 codec::WireTime characterSelectNow() {
@@ -196,7 +217,8 @@ engine::Future<void> CharacterSelectPageState::_createCharacter() {
     options.xpMultiplier = draft->xpRate;
     auto created = s.saves->createSave(draft->name, options);
     auto save = std::make_shared<CharacterSave>(co_await created);
-    if (land && applyStartingResidence(*save, *land)) {
+    const bool resident = land && applyStartingResidence(*save, *land);
+    if (applyStartShore(*save) || resident) {
       auto stored = s.saves->upsertSave(*save);
       co_await stored;
     }
