@@ -537,7 +537,7 @@ SimEvents ForgeCraftingAuthority::rollSkinUnlocks(HeadlessDungeonState& world, H
   const ForgeSkins::NextDouble nextDouble = [&world] { return world.random.nextDouble(); };
   const ForgeSkins::NextInt nextInt = [&world](int64_t n) { return world.random.nextInt(n); };
   SimEvents out;
-  for (ForgeSkinsEvent& e : ForgeSkinAuthority::rollBossKill(actor, boss, nextDouble, nextInt, summoned)) {
+  for (ForgeSkinsEvent& e : ForgeSkinAuthority::rollBossKill(actor.id, actor.forgeSkins, boss, nextDouble, nextInt, summoned)) {
     WorldSimLog::info("forge skin unlocked actorId=" + actor.id + " key=" + std::to_string(e.unlocked));
     out.push_back(makeEvent(std::move(e)));
   }

@@ -10,7 +10,6 @@
 #include "imports/item_balance.h"
 #include "sim/items/crafted_item_data.h"
 #include "sim/items/gear_tiers.h"
-#include "sim/world/headless_actor.h"
 
 namespace vorthune {
 
@@ -531,7 +530,8 @@ std::string ForgeSkins::unlockNotice(int64_t key) {
          std::to_string(groupOfKey(key)) + ")";
 }
 
-std::vector<ForgeSkinsEvent> ForgeSkinAuthority::rollBossKill(HeadlessActor& actor, const CreatureBalanceEntry* boss,
+std::vector<ForgeSkinsEvent> ForgeSkinAuthority::rollBossKill(const std::string& actorId, SkinKeys& skins,
+                                                              const CreatureBalanceEntry* boss,
                                                               const ForgeSkins::NextDouble& nextDouble,
                                                               const ForgeSkins::NextInt& nextInt, bool summoned) {
   std::vector<ForgeSkinsEvent> out;
@@ -540,18 +540,19 @@ std::vector<ForgeSkinsEvent> ForgeSkinAuthority::rollBossKill(HeadlessActor& act
   if (!group || *group < 1) return out;
   const double m = ForgeSkins::bossMultiplier(boss, summoned);
   for (int roll = 0; roll < 2; ++roll) {
-    const std::optional<int64_t> key = ForgeSkins::rollUnlock(*group, nextDouble, nextInt, actor.forgeSkins, m);
+    const std::optional<int64_t> key = ForgeSkins::rollUnlock(*group, nextDouble, nextInt, skins, m);
     if (!key) continue;
-    ForgeSkins::unlock(actor.forgeSkins, *key);
-    out.push_back(skinsEvent(actor, *key));
+    ForgeSkins::unlock(skins, *key);
+    out.push_back(skinsEvent(actorId, skins, *key));
   }
   return out;
 }
 
-ForgeSkinsEvent ForgeSkinAuthority::skinsEvent(const HeadlessActor& actor, int64_t unlocked) {
+ForgeSkinsEvent ForgeSkinAuthority::skinsEvent(const std::string& actorId, const SkinKeys& skins,
+                                               int64_t unlocked) {
   ForgeSkinsEvent e;
-  e.actorId = actor.id;
-  e.skins.assign(actor.forgeSkins.begin(), actor.forgeSkins.end());
+  e.actorId = actorId;
+  e.skins.assign(skins.begin(), skins.end());
   e.unlocked = unlocked;
   if (unlocked >= 1) e.notice = ForgeSkins::unlockNotice(unlocked);
   return e;

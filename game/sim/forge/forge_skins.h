@@ -18,7 +18,6 @@
 namespace vorthune {
 
 struct CreatureBalanceEntry;
-struct HeadlessActor;
 namespace items {
 struct CraftedItemData;
 }
@@ -84,10 +83,11 @@ struct ForgeSkins {
 struct ForgeSkinAuthority {
   // Two rolls for one player's share of a boss kill; the second sees what
   // the first unlocked. 0 to 2 events.
-  static std::vector<ForgeSkinsEvent> rollBossKill(HeadlessActor& actor, const CreatureBalanceEntry* boss,
+  static std::vector<ForgeSkinsEvent> rollBossKill(const std::string& actorId, SkinKeys& skins,
+                                                   const CreatureBalanceEntry* boss,
                                                    const ForgeSkins::NextDouble& nextDouble,
                                                    const ForgeSkins::NextInt& nextInt, bool summoned);
-  static ForgeSkinsEvent skinsEvent(const HeadlessActor& actor, int64_t unlocked = 0);
+  static ForgeSkinsEvent skinsEvent(const std::string& actorId, const SkinKeys& skins, int64_t unlocked = 0);
 };
 
 }  // namespace vorthune

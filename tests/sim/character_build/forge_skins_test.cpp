@@ -176,7 +176,7 @@ TEST_F(ForgeSkinsTest, BossKillRollsUnlockRankByRank) {
   const CreatureBalanceEntry b = boss(70, 1);
   // Both rolls pick the sword line and succeed: ranks 1 and 2, two events.
   Draws d{{0.1, 0.1}, {0, 0}};
-  const auto events = ForgeSkinAuthority::rollBossKill(actor, &b, d.nextDouble(), d.nextInt(), false);
+  const auto events = ForgeSkinAuthority::rollBossKill(actor.id, actor.forgeSkins, &b, d.nextDouble(), d.nextInt(), false);
   ASSERT_EQ(events.size(), 2u);
   EXPECT_EQ(events[0].unlocked, key(1, 801));
   EXPECT_EQ(events[0].skins, (std::vector<int64_t>{key(1, 801)}));
@@ -187,7 +187,7 @@ TEST_F(ForgeSkinsTest, BossKillRollsUnlockRankByRank) {
 
   // A failed roll unlocks nothing; the second roll may still land (dagger line).
   Draws miss{{0.6, 0.2}, {0, 1}};
-  const auto one = ForgeSkinAuthority::rollBossKill(actor, &b, miss.nextDouble(), miss.nextInt(), false);
+  const auto one = ForgeSkinAuthority::rollBossKill(actor.id, actor.forgeSkins, &b, miss.nextDouble(), miss.nextInt(), false);
   ASSERT_EQ(one.size(), 1u);
   EXPECT_EQ(one[0].unlocked, key(1, 811));
 
@@ -198,12 +198,12 @@ TEST_F(ForgeSkinsTest, BossKillRollsUnlockRankByRank) {
   // Complete lines draw nothing at all.
   actor.forgeSkins.insert({key(1, 805), key(1, 812)});
   Draws none;
-  EXPECT_TRUE(ForgeSkinAuthority::rollBossKill(actor, &b, none.nextDouble(), none.nextInt(), true).empty());
+  EXPECT_TRUE(ForgeSkinAuthority::rollBossKill(actor.id, actor.forgeSkins, &b, none.nextDouble(), none.nextInt(), true).empty());
   EXPECT_EQ(none.taken, 0);
   // A boss without a loot group rolls nothing either.
   CreatureBalanceEntry groupless = boss(71, 1);
   groupless.group.reset();
-  EXPECT_TRUE(ForgeSkinAuthority::rollBossKill(actor, &groupless, none.nextDouble(), none.nextInt(), true).empty());
+  EXPECT_TRUE(ForgeSkinAuthority::rollBossKill(actor.id, actor.forgeSkins, &groupless, none.nextDouble(), none.nextInt(), true).empty());
 }
 
 TEST_F(ForgeSkinsTest, ABossSharesSkinRollsRunInTheWorldsLootRules) {
