@@ -5,6 +5,8 @@
 #include <boost/json.hpp>
 
 #include "core/json.h"
+#include "save/sqlite_file_merge.h"
+#include "save/sqlite_sheet_store.h"
 
 namespace vorthune {
 
@@ -87,11 +89,7 @@ SqliteStashFile::SqliteStashFile(const std::string& path) {
     }
     exec("PRAGMA journal_mode=WAL");
     exec("PRAGMA synchronous=FULL");
-    exec("CREATE TABLE IF NOT EXISTS account_stashes (account_id TEXT PRIMARY KEY, stash TEXT NOT NULL)");
-    exec("CREATE TABLE IF NOT EXISTS stash_requests (request_key TEXT PRIMARY KEY, character_id TEXT NOT NULL)");
-    exec(
-        "CREATE TABLE IF NOT EXISTS stash_character_rows (character_id TEXT PRIMARY KEY, rows TEXT NOT NULL,"
-        " gold INTEGER)");
+    createTables();
   } catch (const StashStoreException& e) {
     sqlite3_close(_db);
     _db = nullptr;
@@ -101,7 +99,26 @@ SqliteStashFile::SqliteStashFile(const std::string& path) {
   }
 }
 
-SqliteStashFile::~SqliteStashFile() { sqlite3_close(_db); }
+void SqliteStashFile::createTables() {
+  exec("CREATE TABLE IF NOT EXISTS account_stashes (account_id TEXT PRIMARY KEY, stash TEXT NOT NULL)");
+  exec("CREATE TABLE IF NOT EXISTS stash_requests (request_key TEXT PRIMARY KEY, character_id TEXT NOT NULL)");
+  exec(
+      "CREATE TABLE IF NOT EXISTS stash_character_rows (character_id TEXT PRIMARY KEY, rows TEXT NOT NULL,"
+      " gold INTEGER)");
+}
+
+SqliteStashFile::SqliteStashFile(sqlite3* shared, const std::string& legacyPath) : _db(shared), _owned(false) {
+  createTables();
+  try {
+    moveInLegacyFile(_db, legacyPath, {"account_stashes", "stash_requests", "stash_character_rows"});
+  } catch (const std::runtime_error& e) {
+    throw StashStoreException(e.what(), 500);
+  }
+}
+
+SqliteStashFile::~SqliteStashFile() {
+  if (_owned) sqlite3_close(_db);
+}
 
 void SqliteStashFile::exec(const char* sql) {
   char* error = nullptr;
@@ -116,18 +133,21 @@ template <class F>
 auto SqliteStashFile::inTransaction(F&& work) -> decltype(work()) {
   // IMMEDIATE takes the write lock before the reads: another process's
   // commit cannot slip in between this one's version test and its write.
-  exec("BEGIN IMMEDIATE");
+  // Inside a transaction already begun (the sheets'), the work joins it and
+  // that transaction commits or rolls back.
+  const bool outer = sqlite3_get_autocommit(_db) != 0;
+  if (outer) exec("BEGIN IMMEDIATE");
   try {
     if constexpr (std::is_void_v<decltype(work())>) {
       work();
-      exec("COMMIT");
+      if (outer) exec("COMMIT");
     } else {
       auto out = work();
-      exec("COMMIT");
+      if (outer) exec("COMMIT");
       return out;
     }
   } catch (...) {
-    sqlite3_exec(_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (outer) sqlite3_exec(_db, "ROLLBACK", nullptr, nullptr, nullptr);
     throw;
   }
 }
@@ -214,36 +234,78 @@ void SqliteStashFile::replaceSnapshot(const std::string& accountId, const Accoun
 // --- on the worker ------------------------------------------------------------------
 
 SqliteAccountStashStore::SqliteAccountStashStore(const std::string& path)
-    : _file(std::make_unique<SqliteStashFile>(path)), _worker(std::make_unique<engine::BackgroundWorker>()) {}
+    : _file(std::make_shared<SqliteStashFile>(path)), _worker(std::make_unique<engine::BackgroundWorker>()) {}
+
+SqliteAccountStashStore::SqliteAccountStashStore(CharacterSheetStore& sheets, const std::string& legacyPath)
+    : _sheets(&sheets) {
+  SqliteCharacterSheetStore* file = sheets.file();
+  if (!file) throw StashStoreException("the stash store needs the sheets' file", 500);
+  try {
+    file->runNow([&](SqliteSheetFile& sheetFile) {
+      _file = std::make_shared<SqliteStashFile>(sheetFile.handle(), legacyPath);
+    });
+  } catch (const SheetStoreException& e) {
+    throw StashStoreException(e.message(), 500);
+  }
+}
 
 SqliteAccountStashStore::~SqliteAccountStashStore() { _worker.reset(); }
 
+template <class T>
+engine::Future<T> SqliteAccountStashStore::onFile(std::function<T(SqliteStashFile&)> work) {
+  if (!_sheets) return _worker->run<T>([file = _file, work = std::move(work)] { return work(*file); });
+  return _sheets->file()->runOnFileThread<T>(
+      [file = _file, work = std::move(work)](SqliteSheetFile&) { return work(*file); });
+}
+
 engine::Future<AccountStashSnapshot> SqliteAccountStashStore::load(const std::string& accountId) {
-  return _worker->run<AccountStashSnapshot>([file = _file.get(), accountId] { return file->load(accountId); });
+  return onFile<AccountStashSnapshot>([accountId](SqliteStashFile& file) { return file.load(accountId); });
 }
 
 engine::Future<StashCommitResult> SqliteAccountStashStore::commitTransaction(
     const std::string& accountId, const std::string& characterId, int64_t expectedVersion,
     std::vector<boost::json::object> rows, const std::string& requestId, const AccountStashSnapshot& next,
     std::optional<VyreCoinCommitMetadata> vyreCoinMutation, std::optional<int64_t> gold) {
-  return _worker->run<StashCommitResult>([file = _file.get(), accountId, characterId, expectedVersion,
-                                          rows = std::move(rows), requestId, next, vyreCoinMutation,
-                                          gold]() mutable {
-    return file->commit(accountId, characterId, expectedVersion, std::move(rows), requestId, next, vyreCoinMutation,
-                        gold);
+  return onFile<StashCommitResult>([accountId, characterId, expectedVersion, rows = std::move(rows), requestId, next,
+                                    vyreCoinMutation, gold](SqliteStashFile& file) mutable {
+    return file.commit(accountId, characterId, expectedVersion, std::move(rows), requestId, next, vyreCoinMutation,
+                       gold);
   });
+}
+
+engine::Future<StashCommitResult> SqliteAccountStashStore::commitWithSheet(
+    const std::string& accountId, const std::string& characterId, int64_t expectedVersion,
+    std::vector<boost::json::object> rows, const std::string& requestId, const AccountStashSnapshot& next,
+    std::optional<int64_t> gold, CharacterSheetStore::Write sheet) {
+  if (!_sheets)
+    return AccountStashStore::commitWithSheet(accountId, characterId, expectedVersion, std::move(rows), requestId,
+                                              next, gold, std::move(sheet));
+  auto out = std::make_shared<StashCommitResult>();
+  auto stash = [file = _file, out, accountId, characterId, expectedVersion, rows = std::move(rows), requestId, next,
+                gold]() mutable {
+    *out = file->commit(accountId, characterId, expectedVersion, std::move(rows), requestId, next, std::nullopt,
+                        gold);
+    return !out->replayed;  // a replay writes no sheet
+  };
+  std::vector<CharacterSheetStore::Write> writes;
+  writes.push_back(std::move(sheet));
+  return _sheets->saveJoined(std::move(writes), std::move(stash))
+      .then([out](bool) { return std::move(*out); })
+      .catchError<SheetStoreException>([](const SheetStoreException& e) -> StashCommitResult {
+        throw StashStoreException(e.message(), e.statusCode());
+      });
 }
 
 engine::Future<void> SqliteAccountStashStore::replaceVyreCoins(const std::string& accountId, int64_t coins,
                                                                std::optional<int64_t> expectedVersion) {
-  return _worker->run<void>([file = _file.get(), accountId, coins, expectedVersion] {
-    file->replaceVyreCoins(accountId, coins, expectedVersion);
+  return onFile<void>([accountId, coins, expectedVersion](SqliteStashFile& file) {
+    file.replaceVyreCoins(accountId, coins, expectedVersion);
   });
 }
 
 engine::Future<void> SqliteAccountStashStore::replaceSnapshot(const std::string& accountId,
                                                               const AccountStashSnapshot& stash) {
-  return _worker->run<void>([file = _file.get(), accountId, stash] { file->replaceSnapshot(accountId, stash); });
+  return onFile<void>([accountId, stash](SqliteStashFile& file) { file.replaceSnapshot(accountId, stash); });
 }
 
 }  // namespace vorthune

@@ -11,7 +11,7 @@ ShardEconomyServices::ShardEconomyServices(HeadlessDungeonState& world, AccountS
       _worldSchedule(world),
       _shop(_locks, world, stashes, options.nowMs),
       _nightReign(_locks, world, stashes, options.schedule ? options.schedule : &_worldSchedule, options.nowMs),
-      _stash(_locks, world, stashes, {}, options.nowMs),
+      _stash(_locks, world, stashes, {}, options.nowMs, options.sheets),
       _gambleLedger(std::move(options.gambleLedger)),
       _gamble(world,
               [this]() -> std::shared_ptr<GambleRollLedger> {

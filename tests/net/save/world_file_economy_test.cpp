@@ -1,0 +1,318 @@
+// Sheets, stashes and the market of a hosted world in its one SQLite file: a
+// commit that touches several of them lands in one transaction, so a host
+// killed in the middle of it leaves every one as it was; a stash request
+// writes the bag and gold it leaves into the sheet with the stash; the
+// separate stash and market files of older worlds are moved in once.
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <boost/json.hpp>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "net/stash_coordinator.h"
+#include "platform/runtime/executor.h"
+#include "save/account_stash_store.h"
+#include "save/character_sheet_store.h"
+#include "save/sqlite_account_stash_store.h"
+#include "save/sqlite_marketplace_store.h"
+#include "save/sqlite_sheet_store.h"
+#include "sim/dungeon_state/world_fixture.h"
+#include "sim/items/item_catalogue_fixture.h"
+#include "sim/items/item_row.h"
+#include "sim/protocol/event_economy.h"
+#include "sim/protocol/intents.h"
+
+namespace vorthune {
+namespace world_file_economy_test {
+
+namespace fs = std::filesystem;
+namespace bj = boost::json;
+
+constexpr int kDied = 86;
+
+// Ends the process on the spot, as a host killed by the system would.
+void dieNow(sqlite3_context*, int, sqlite3_value**) { _exit(kDied); }
+
+struct WorldFileTest : items::test::ItemCatalogueTest {
+  engine::VirtualExecutor ex;
+  fs::path dir;
+  std::unique_ptr<CoopCharacterSheetStore> sheets;
+  std::unique_ptr<SqliteAccountStashStore> stashes;
+  std::unique_ptr<SqliteMarketplaceStore> market;
+  int64_t nowUs = int64_t(1'800'000'000) * 1'000'000;
+
+  void SetUp() override {
+    ItemCatalogueTest::SetUp();
+    char pattern[] = "/tmp/vorthune-world-file-XXXXXX";
+    dir = fs::path(mkdtemp(pattern));
+  }
+  void TearDown() override {
+    close();
+    fs::remove_all(dir);
+  }
+  std::string path() const { return (dir / "world.sqlite").string(); }
+  void open() {
+    close();
+    sheets = std::make_unique<CoopCharacterSheetStore>(path(), nullptr);
+    stashes = std::make_unique<SqliteAccountStashStore>(*sheets, path() + ".stash");
+    market = std::make_unique<SqliteMarketplaceStore>(*sheets, *stashes, path() + ".market", [this] { return nowUs; });
+  }
+  void close() {
+    ex.runUntilIdle();
+    market.reset();
+    stashes.reset();
+    sheets.reset();
+  }
+  template <class T>
+  T await(engine::Future<T> f) {
+    ex.runUntilIdle();
+    EXPECT_TRUE(f.isReady());
+    return f.get();
+  }
+
+  // A buyer with 1000 gold and 500 coins (stash version 2) at sheet revision 1.
+  void seedBuyer() {
+    sheets->seed("acc-b", "chr-b", bj::object{{"sheetRevision", 1}, {"gold", 1000}, {"inventory", bj::array{}}});
+    await(sheets->flushed());
+    await(stashes->replaceVyreCoins("acc-b", 500, std::nullopt));
+  }
+  // The buyer's fill: 200 gold and 100 coins paid, a potion row in the bag,
+  // a new offer and a parcel in the market, 6 gold burned.
+  MarketplaceCommitRequest fill() const {
+    MarketplaceCommitRequest r{.accountId = "acc-b", .characterId = "chr-b", .requestId = "fill-1"};
+    r.expectedSheetRevision = 1;
+    r.expectedStashVersion = 2;
+    r.inventory = std::vector<bj::object>{
+        bj::object{{"itemInstanceId", "itm_00000000000000000000000000000007"}, {"itemClassId", 1004}, {"count", 5}}};
+    r.gold = 800;
+    r.vyreCoins = 400;
+    HeadlessInventoryEntry row{.itemInstanceId = "itm_00000000000000000000000000000009", .itemClassId = 1004,
+                               .count = 3};
+    r.offerMutations = {{MarketplaceOffer{.id = "mkt_b", .ownerId = "chr-b", .ownerAccountId = "acc-b",
+                                          .key = MarketplaceItemKey::item(1004), .unitPriceGold = 40,
+                                          .remainingQuantity = 3, .originalQuantity = 3, .escrowItems = {row},
+                                          .createdAt = codec::WireTime{1}, .expiresAt = codec::WireTime{2}},
+                         std::nullopt}};
+    r.inboxUpserts = {MarketplaceInboxEntry{.id = "ibx_b", .ownerId = "chr-b", .ownerAccountId = "acc-b",
+                                            .gold = 194, .reason = "sale_proceeds"}};
+    r.goldBurnedDelta = 6;
+    return r;
+  }
+  // The code a store refused with (-1: it went through).
+  template <class T>
+  std::optional<int> refusalCode(engine::Future<T> f) {
+    ex.runUntilIdle();
+    try {
+      f.get();
+      return -1;
+    } catch (const CodedStoreError& e) {
+      return e.code();
+    }
+  }
+  bj::object sheet(const std::string& character = "chr-b") { return *sheets->stored(character); }
+  AccountStashSnapshot stash(const std::string& account = "acc-b") { return await(stashes->load(account)); }
+
+  // Runs `work` in a child process whose stores share this world's file and
+  // which dies at the first row `trigger` fires on (an SQL trigger calling
+  // die()): the kill lands inside the transaction, after the writes before
+  // that row. Answers the child's exit status.
+  int killedInside(const std::string& trigger, const std::function<void()>& work) {
+    close();
+    const pid_t child = fork();
+    if (child == 0) {
+      open();
+      sheets->file()->runNow([&](SqliteSheetFile& f) {
+        sqlite3_create_function(f.handle(), "die", 0, SQLITE_UTF8, nullptr, dieNow, nullptr, nullptr);
+        const std::string sql = "CREATE TEMP TRIGGER kill_here " + trigger + " BEGIN SELECT die(); END";
+        if (sqlite3_exec(f.handle(), sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) _exit(2);
+      });
+      work();
+      ex.runUntilIdle();
+      _exit(0);  // not killed: the trigger never fired
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    open();
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+};
+
+TEST_F(WorldFileTest, AFillLandsInSheetStashAndMarketOfTheOneFile) {
+  open();
+  seedBuyer();
+  await(market->commit(fill()));
+  open();
+  EXPECT_EQ(items::sheetRevisionFrom(sheet()), 2);
+  EXPECT_EQ(sheet().at("gold").as_int64(), 800);
+  EXPECT_EQ(sheet().at("inventory").as_array().size(), 1u);
+  EXPECT_EQ(stash_fields::vyreCoins(stash()), 400);
+  EXPECT_TRUE(market->stored().offers.contains("mkt_b"));
+  EXPECT_EQ(market->stored().inbox.find("ibx_b")->gold, 194);
+  EXPECT_EQ(market->stored().goldBurned, 6);
+  EXPECT_TRUE(await(market->isRequestCommitted("acc-b", "fill-1")));
+  EXPECT_FALSE(fs::exists(path() + ".stash"));
+  EXPECT_FALSE(fs::exists(path() + ".market"));
+}
+
+TEST_F(WorldFileTest, AHostKilledInsideAFillLeavesSheetStashAndMarketAsTheyWere) {
+  // Killed after the coins and the market rows were written (at the sheet),
+  // and after the coins alone (at the market's first row).
+  for (const std::string trigger :
+       {"BEFORE UPDATE ON main.character_sheets", "BEFORE INSERT ON main.market_offers"}) {
+    SCOPED_TRACE(trigger);
+    close();
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    open();
+    seedBuyer();
+    ASSERT_EQ(killedInside(trigger, [&] { (void)market->commit(fill()); }), kDied);
+    EXPECT_EQ(items::sheetRevisionFrom(sheet()), 1);
+    EXPECT_EQ(sheet().at("gold").as_int64(), 1000);
+    EXPECT_EQ(stash_fields::vyreCoins(stash()), 500);
+    EXPECT_EQ(stash_fields::version(stash()), 2);
+    EXPECT_TRUE(market->stored().offers.empty());
+    EXPECT_EQ(market->stored().goldBurned, 0);
+    EXPECT_FALSE(await(market->isRequestCommitted("acc-b", "fill-1")));
+    // The same fill then goes through whole.
+    await(market->commit(fill()));
+    EXPECT_EQ(stash_fields::vyreCoins(stash()), 400);
+    EXPECT_EQ(sheet().at("gold").as_int64(), 800);
+  }
+}
+
+TEST_F(WorldFileTest, AStaleSheetRefusesTheWholeFill) {
+  open();
+  seedBuyer();
+  MarketplaceCommitRequest r = fill();
+  r.expectedSheetRevision = 0;
+  EXPECT_EQ(refusalCode(market->commit(r)), 409);
+  EXPECT_EQ(stash_fields::vyreCoins(stash()), 500);
+  EXPECT_EQ(items::sheetRevisionFrom(sheet()), 1);
+  EXPECT_TRUE(market->stored().offers.empty());
+}
+
+// --- stash commits with the sheet ------------------------------------------------
+
+AccountStashSnapshot stashAt(int64_t version, int64_t gold) {
+  return stash_fields::with(emptyAccountStash(), version, gold, 500);  // the coins as seeded
+}
+CharacterSheetStore::Write sheetWrite(int64_t expected, int64_t gold) {
+  return {"acc-b", "chr-b", expected,
+          bj::object{{"sheetRevision", expected + 1}, {"gold", gold}, {"inventory", bj::array{}}}};
+}
+
+TEST_F(WorldFileTest, AStashCommitWritesTheSheetWithItOrNeither) {
+  open();
+  seedBuyer();
+  const std::vector<bj::object> bag{};
+  // Both, and a replay writes no sheet again.
+  StashCommitResult done =
+      await(stashes->commitWithSheet("acc-b", "chr-b", 2, bag, "dep-1", stashAt(3, 300), 700, sheetWrite(1, 700)));
+  EXPECT_FALSE(done.replayed);
+  EXPECT_EQ(stash_fields::gold(stash()), 300);
+  EXPECT_EQ(sheet().at("gold").as_int64(), 700);
+  StashCommitResult again =
+      await(stashes->commitWithSheet("acc-b", "chr-b", 3, bag, "dep-1", stashAt(4, 0), 0, sheetWrite(2, 5)));
+  EXPECT_TRUE(again.replayed);
+  EXPECT_EQ(sheet().at("gold").as_int64(), 700);
+  EXPECT_EQ(items::sheetRevisionFrom(sheet()), 2);
+  // A stale sheet: 409, and the stash is not written either.
+  EXPECT_EQ(refusalCode(stashes->commitWithSheet("acc-b", "chr-b", 3, bag, "dep-2", stashAt(4, 900), 100,
+                                                 sheetWrite(1, 100))),
+            409);
+  EXPECT_EQ(stash_fields::gold(stash()), 300);
+  EXPECT_EQ(stash_fields::version(stash()), 3);
+
+  // Killed at the sheet, after the stash rows: neither is written.
+  ASSERT_EQ(killedInside("BEFORE UPDATE ON main.character_sheets",
+                         [&] {
+                           (void)stashes->commitWithSheet("acc-b", "chr-b", 3, bag, "dep-3", stashAt(4, 0), 1000,
+                                                          sheetWrite(2, 1000));
+                         }),
+            kDied);
+  EXPECT_EQ(stash_fields::gold(stash()), 300);
+  EXPECT_EQ(stash_fields::version(stash()), 3);
+  EXPECT_EQ(sheet().at("gold").as_int64(), 700);
+}
+
+// A deposit at the stash tile through the shard's coordinator: the potions
+// leave the stored sheet's bag in the commit that puts them in the stash.
+TEST_F(WorldFileTest, ADepositTakesThePotionsOutOfTheStoredSheet) {
+  constexpr int64_t kPotion = 1004, kFloor = 100;
+  open();
+  test::WorldFixture world;
+  world.floor(kFloor, 130);
+  world.add("a", kFloor, 50, 50, HeadlessActorOptions{.accountId = "acc-b"});
+  world.actor("a").inventory = {HeadlessInventoryEntry::instantiate(kPotion, {.count = 5})};
+  bj::array bag;
+  for (const auto& row : world.actor("a").inventory) bag.push_back(items::inventoryEntryToSheet(row));
+  sheets->seed("acc-b", "chr-b", bj::object{{"sheetRevision", 4}, {"gold", 10}, {"inventory", bag}});
+  await(sheets->flushed());
+  ActorLockTable locks;
+  StashCoordinator coordinator(
+      locks, *world.w, *stashes,
+      [](int64_t f, int64_t x, int64_t y) -> int64_t {
+        return f == kFloor && x == 51 && y == 50 ? StashAuthority::kStashGid : 0;
+      },
+      [] { return int64_t(1'800'000'000'000); }, sheets.get());
+  auto d = std::make_shared<StashDepositIntent>();
+  d->actorId = "a";
+  d->floorId = kFloor;
+  d->tileX = 51;
+  d->tileY = 50;
+  d->requestId = "dep-1";
+  d->inventoryIndex = 0;
+  d->tabId = 0;
+  d->stashSlot = 0;
+  const auto events = await(coordinator.handle("acc-b", "a", "chr-b", d));
+  ASSERT_FALSE(events.empty());
+  ASSERT_TRUE(eventAs<StashUpdatedEvent>(events[0]));
+  open();
+  EXPECT_EQ(items::sheetRevisionFrom(sheet()), 5);
+  EXPECT_TRUE(sheet().at("inventory").as_array().empty()) << "the potions left the stored bag";
+  EXPECT_EQ(sheet().at("gold").as_int64(), 10);
+  int64_t stored = 0;
+  const AccountStashSnapshot after = stash();
+  for (const auto& tab : after.object.object().at("tabs").as_array())
+    for (const auto& slot : tab.as_object().at("slots").as_array())
+      if (auto e = HeadlessInventoryEntry::fromWire(&slot); e && e->itemClassId == kPotion) stored += e->count;
+  EXPECT_EQ(stored, 5);
+}
+
+// --- older worlds ------------------------------------------------------------------
+
+TEST_F(WorldFileTest, TheStashAndMarketFilesOfAnOlderWorldAreMovedInOnce) {
+  {
+    MemoryCharacterSheetStore memorySheets;
+    SqliteAccountStashStore oldStashes(path() + ".stash");
+    SqliteMarketplaceStore oldMarket(path() + ".market", memorySheets, oldStashes, [this] { return nowUs; });
+    await(oldStashes.replaceVyreCoins("acc-b", 777, std::nullopt));
+    MarketplaceCommitRequest r = fill();
+    r.expectedSheetRevision.reset();
+    r.expectedStashVersion.reset();
+    r.inventory.reset();
+    r.gold.reset();
+    r.vyreCoins.reset();
+    await(oldMarket.commit(r));
+    ex.runUntilIdle();
+  }
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    open();
+    EXPECT_EQ(stash_fields::vyreCoins(stash()), 777);
+    EXPECT_TRUE(market->stored().offers.contains("mkt_b"));
+    EXPECT_EQ(market->stored().goldBurned, 6);
+    EXPECT_TRUE(await(market->isRequestCommitted("acc-b", "fill-1")));
+    EXPECT_FALSE(fs::exists(path() + ".stash"));
+    EXPECT_TRUE(fs::exists(path() + ".stash.moved")) << "the old file is kept";
+    EXPECT_TRUE(fs::exists(path() + ".market.moved"));
+  }
+}
+
+}  // namespace world_file_economy_test
+}  // namespace vorthune
