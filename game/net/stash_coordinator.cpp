@@ -5,7 +5,6 @@
 #include "net/shop_purchase_coordinator.h"
 #include "save/account_stash_store.h"
 #include "sim/items/bag_rules.h"
-#include "sim/items/item_row.h"
 #include "sim/items/equip_authority.h"
 #include "sim/protocol/event_economy.h"
 #include "sim/protocol/intent_policy.h"
@@ -118,13 +117,11 @@ engine::Future<StashCoordinator::SimEvents> StashCoordinator::_handleUnlocked(st
   StashCommitResult committed;
   std::optional<StashStoreException> failure;
   try {
-    committed = co_await _commit(accountId, characterId, stash_fields::version(loaded),
-                                 coin_purchase::sheetRows(proposal.inventory), request.requestId, next, proposal.gold);
+    committed = co_await coin_purchase::commitWithStoredSheet(
+        _store, _sheets, accountId, characterId, stash_fields::version(loaded),
+        coin_purchase::sheetRows(proposal.inventory), request.requestId, next, std::nullopt, proposal.gold);
   } catch (const StashStoreException& e) {
     failure = e;
-  } catch (const SheetStoreException& e) {
-    // An unreadable stored sheet fails the request; it stays as stored.
-    failure = StashStoreException(e.message(), e.statusCode() == 409 ? std::optional<int>(409) : std::nullopt);
   }
   if (failure) {
     if (failure->code() == 409) co_return SimEvents{stashError(actorId, StashResultCode::mergeFailed)};
@@ -166,28 +163,6 @@ engine::Future<StashCoordinator::SimEvents> StashCoordinator::_handleUnlocked(st
   co_return out;
 }
 
-engine::Future<StashCommitResult> StashCoordinator::_commit(std::string accountId, std::string characterId,
-                                                            int64_t version, std::vector<boost::json::object> rows,
-                                                            std::string requestId, AccountStashSnapshot next,
-                                                            std::optional<int64_t> gold) {
-  std::optional<CharacterSheetStore::Sheet> stored;
-  if (_sheets) stored = co_await _sheets->loadAsService(accountId, characterId);
-  if (!stored)
-    co_return co_await _store.commitTransaction(accountId, characterId, version, std::move(rows), requestId, next,
-                                                std::nullopt, gold);
-  // The bag and gold the commit leaves, over the sheet as stored: the rest
-  // of the sheet follows with the character's next save as before.
-  const int64_t revision = items::sheetRevisionFrom(*stored);
-  CharacterSheetStore::Write sheet{accountId, characterId, revision, *stored};
-  boost::json::array bag;
-  for (const boost::json::object& row : rows) bag.push_back(row);
-  sheet.sheet["inventory"] = std::move(bag);
-  if (gold) sheet.sheet["gold"] = *gold;
-  sheet.sheet["sheetRevision"] = revision + 1;
-  co_return co_await _store.commitWithSheet(accountId, characterId, version, std::move(rows), requestId, next, gold,
-                                            std::move(sheet));
-}
-
 engine::Future<bool> StashCoordinator::_undo(std::string accountId, std::string characterId, std::string requestId,
                                              std::vector<boost::json::object> rows, std::optional<int64_t> gold,
                                              AccountStashSnapshot loaded, AccountStashSnapshot committed) {
@@ -198,7 +173,8 @@ engine::Future<bool> StashCoordinator::_undo(std::string accountId, std::string 
                                                        stash_fields::vyreCoins(committed));
   try {
     const std::string undoId = std::string(kUndoPrefix) + requestId;
-    co_await _commit(accountId, characterId, version, std::move(rows), undoId, back, gold);
+    co_await coin_purchase::commitWithStoredSheet(_store, _sheets, accountId, characterId, version, std::move(rows),
+                                                  undoId, back, std::nullopt, gold);
     co_return true;
   } catch (const std::exception& e) {
     WorldSimLog::error("stash undo failed accountId=" + accountId + " requestId=" + requestId, e.what());

@@ -32,7 +32,6 @@ namespace vorthune {
 
 class AccountStashStore;
 class CharacterSheetStore;
-struct StashCommitResult;
 class HeadlessDungeonState;
 
 class StashCoordinator {
@@ -62,10 +61,6 @@ class StashCoordinator {
   engine::Future<bool> _undo(std::string accountId, std::string characterId, std::string requestId,
                              std::vector<boost::json::object> rows, std::optional<int64_t> gold,
                              AccountStashSnapshot loaded, AccountStashSnapshot committed);
-  // The commit, with the character's stored sheet when there is one.
-  engine::Future<StashCommitResult> _commit(std::string accountId, std::string characterId, int64_t version,
-                                            std::vector<boost::json::object> rows, std::string requestId,
-                                            AccountStashSnapshot next, std::optional<int64_t> gold);
   SimEvents _updated(const std::string& actorId, const AccountStashSnapshot& stash, bool withGold,
                      bool itemsMoved) const;
 

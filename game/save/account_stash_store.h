@@ -111,10 +111,11 @@ class AccountStashStore {
   virtual engine::Future<StashCommitResult> commitWithSheet(
       const std::string& accountId, const std::string& characterId, int64_t expectedVersion,
       std::vector<boost::json::object> rows, const std::string& requestId, const AccountStashSnapshot& next,
-      std::optional<int64_t> gold, CharacterSheetStore::Write sheet) {
+      std::optional<VyreCoinCommitMetadata> vyreCoinMutation, std::optional<int64_t> gold,
+      CharacterSheetStore::Write sheet) {
     (void)sheet;
-    return commitTransaction(accountId, characterId, expectedVersion, std::move(rows), requestId, next, std::nullopt,
-                             gold);
+    return commitTransaction(accountId, characterId, expectedVersion, std::move(rows), requestId, next,
+                             vyreCoinMutation, gold);
   }
   // Sets the balance (version + 1); 409 when `expectedVersion` is given and stale.
   virtual engine::Future<void> replaceVyreCoins(const std::string& accountId, int64_t coins,

@@ -276,14 +276,15 @@ engine::Future<StashCommitResult> SqliteAccountStashStore::commitTransaction(
 engine::Future<StashCommitResult> SqliteAccountStashStore::commitWithSheet(
     const std::string& accountId, const std::string& characterId, int64_t expectedVersion,
     std::vector<boost::json::object> rows, const std::string& requestId, const AccountStashSnapshot& next,
-    std::optional<int64_t> gold, CharacterSheetStore::Write sheet) {
+    std::optional<VyreCoinCommitMetadata> vyreCoinMutation, std::optional<int64_t> gold,
+    CharacterSheetStore::Write sheet) {
   if (!_sheets)
     return AccountStashStore::commitWithSheet(accountId, characterId, expectedVersion, std::move(rows), requestId,
-                                              next, gold, std::move(sheet));
+                                              next, vyreCoinMutation, gold, std::move(sheet));
   auto out = std::make_shared<StashCommitResult>();
   auto stash = [file = _file, out, accountId, characterId, expectedVersion, rows = std::move(rows), requestId, next,
-                gold]() mutable {
-    *out = file->commit(accountId, characterId, expectedVersion, std::move(rows), requestId, next, std::nullopt,
+                vyreCoinMutation, gold]() mutable {
+    *out = file->commit(accountId, characterId, expectedVersion, std::move(rows), requestId, next, vyreCoinMutation,
                         gold);
     return !out->replayed;  // a replay writes no sheet
   };

@@ -67,6 +67,7 @@ class SqliteAccountStashStore final : public AccountStashStore {
   engine::Future<StashCommitResult> commitWithSheet(const std::string& accountId, const std::string& characterId,
                                                     int64_t expectedVersion, std::vector<boost::json::object> rows,
                                                     const std::string& requestId, const AccountStashSnapshot& next,
+                                                    std::optional<VyreCoinCommitMetadata> vyreCoinMutation,
                                                     std::optional<int64_t> gold,
                                                     CharacterSheetStore::Write sheet) override;
   // The file of a store kept beside the sheets (its statements join the

@@ -14,6 +14,9 @@
 #include <functional>
 #include <memory>
 
+#include "imports/item_balance.h"
+#include "imports/shop_import.h"
+#include "net/shop_purchase_coordinator.h"
 #include "net/stash_coordinator.h"
 #include "platform/runtime/executor.h"
 #include "save/account_stash_store.h"
@@ -207,33 +210,29 @@ CharacterSheetStore::Write sheetWrite(int64_t expected, int64_t gold) {
 }
 
 TEST_F(WorldFileTest, AStashCommitWritesTheSheetWithItOrNeither) {
+  auto commitStash = [&](int64_t expected, const std::string& id, const AccountStashSnapshot& next, int64_t gold,
+                         CharacterSheetStore::Write sheet) {
+    return stashes->commitWithSheet("acc-b", "chr-b", expected, {}, id, next, std::nullopt, gold, std::move(sheet));
+  };
   open();
   seedBuyer();
-  const std::vector<bj::object> bag{};
   // Both, and a replay writes no sheet again.
-  StashCommitResult done =
-      await(stashes->commitWithSheet("acc-b", "chr-b", 2, bag, "dep-1", stashAt(3, 300), 700, sheetWrite(1, 700)));
+  StashCommitResult done = await(commitStash(2, "dep-1", stashAt(3, 300), 700, sheetWrite(1, 700)));
   EXPECT_FALSE(done.replayed);
   EXPECT_EQ(stash_fields::gold(stash()), 300);
   EXPECT_EQ(sheet().at("gold").as_int64(), 700);
-  StashCommitResult again =
-      await(stashes->commitWithSheet("acc-b", "chr-b", 3, bag, "dep-1", stashAt(4, 0), 0, sheetWrite(2, 5)));
+  StashCommitResult again = await(commitStash(3, "dep-1", stashAt(4, 0), 0, sheetWrite(2, 5)));
   EXPECT_TRUE(again.replayed);
   EXPECT_EQ(sheet().at("gold").as_int64(), 700);
   EXPECT_EQ(items::sheetRevisionFrom(sheet()), 2);
   // A stale sheet: 409, and the stash is not written either.
-  EXPECT_EQ(refusalCode(stashes->commitWithSheet("acc-b", "chr-b", 3, bag, "dep-2", stashAt(4, 900), 100,
-                                                 sheetWrite(1, 100))),
-            409);
+  EXPECT_EQ(refusalCode(commitStash(3, "dep-2", stashAt(4, 900), 100, sheetWrite(1, 100))), 409);
   EXPECT_EQ(stash_fields::gold(stash()), 300);
   EXPECT_EQ(stash_fields::version(stash()), 3);
 
   // Killed at the sheet, after the stash rows: neither is written.
   ASSERT_EQ(killedInside("BEFORE UPDATE ON main.character_sheets",
-                         [&] {
-                           (void)stashes->commitWithSheet("acc-b", "chr-b", 3, bag, "dep-3", stashAt(4, 0), 1000,
-                                                          sheetWrite(2, 1000));
-                         }),
+                         [&] { (void)commitStash(3, "dep-3", stashAt(4, 0), 1000, sheetWrite(2, 1000)); }),
             kDied);
   EXPECT_EQ(stash_fields::gold(stash()), 300);
   EXPECT_EQ(stash_fields::version(stash()), 3);
@@ -282,6 +281,49 @@ TEST_F(WorldFileTest, ADepositTakesThePotionsOutOfTheStoredSheet) {
     for (const auto& slot : tab.as_object().at("slots").as_array())
       if (auto e = HeadlessInventoryEntry::fromWire(&slot); e && e->itemClassId == kPotion) stored += e->count;
   EXPECT_EQ(stored, 5);
+}
+
+// A personal-shop cart: the coins it costs and the wings it buys land in the
+// one commit, or (killed inside it) neither does.
+TEST_F(WorldFileTest, ACoinPurchasePaysAndFillsTheStoredBagInOneCommit) {
+  constexpr int64_t kWings = 7706;
+  ItemBalanceData::byId().clear();
+  ItemBalanceData::ingestDecoded(bj::parse(R"({"items":[{"id":7706,"name":"wi","kind":"wings"}]})"));
+  ShopBalanceData::loadFromDecoded(bj::parse(R"({"vendors":{"personal":{"offers":[{"itemId":7706,"price":300}]}}})"));
+  test::WorldFixture world;
+  world.floor(100, 130);
+  world.add("a", 100, 50, 50, HeadlessActorOptions{.accountId = "acc-b"});
+  ActorLockTable locks;
+  ShopBuyCartIntent cart;
+  cart.actorId = "a";
+  cart.vendorId = "personal";
+  cart.requestId = "buy-1";
+  cart.quantities = {{kWings, 1}};
+  auto buy = [&] {
+    ShopPurchaseCoordinator shop(locks, *world.w, *stashes, [] { return int64_t(1'800'000'000'000); }, sheets.get());
+    return await(shop.handle("acc-b", "a", "chr-b", cart));
+  };
+  auto storedWings = [&] {
+    int64_t n = 0;
+    const bj::object stored = sheet();
+    for (const auto& row : stored.at("inventory").as_array())
+      if (row.as_object().at("itemClassId").to_number<int64_t>() == kWings) ++n;
+    return n;
+  };
+  open();
+  seedBuyer();
+  ASSERT_EQ(killedInside("BEFORE UPDATE ON main.character_sheets", [&] { (void)buy(); }), kDied);
+  EXPECT_EQ(stash_fields::vyreCoins(stash()), 500);
+  EXPECT_EQ(storedWings(), 0);
+  const auto events = buy();
+  ASSERT_EQ(events.size(), 1u);
+  ASSERT_TRUE(eventAs<ShopPurchaseEvent>(events[0]));
+  open();
+  EXPECT_EQ(stash_fields::vyreCoins(stash()), 200);
+  EXPECT_EQ(storedWings(), 1);
+  EXPECT_EQ(items::sheetRevisionFrom(sheet()), 2);
+  ShopBalanceData::reset();
+  ItemBalanceData::byId().clear();
 }
 
 // --- older worlds ------------------------------------------------------------------
