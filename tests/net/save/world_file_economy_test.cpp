@@ -13,9 +13,11 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <set>
 
 #include "imports/item_balance.h"
 #include "imports/shop_import.h"
+#include "net/marketplace_coordinator.h"
 #include "net/shop_purchase_coordinator.h"
 #include "net/stash_coordinator.h"
 #include "platform/runtime/executor.h"
@@ -26,7 +28,9 @@
 #include "save/sqlite_sheet_store.h"
 #include "sim/dungeon_state/world_fixture.h"
 #include "sim/items/item_catalogue_fixture.h"
+#include "sim/items/inventory_sync.h"
 #include "sim/items/item_row.h"
+#include "sim/npcs/npc_authority.h"
 #include "sim/protocol/event_economy.h"
 #include "sim/protocol/intents.h"
 
@@ -37,9 +41,16 @@ namespace fs = std::filesystem;
 namespace bj = boost::json;
 
 constexpr int kDied = 86;
+constexpr int64_t kHeights = 101;  // the Auctioneer's floor
 
-// Ends the process on the spot, as a host killed by the system would.
-void dieNow(sqlite3_context*, int, sqlite3_value**) { _exit(kDied); }
+// The row write die() ends the process at (1: the first it is called at).
+int gDieAt = 1;
+// Ends the process on the spot at the gDieAt-th call, as a host killed by
+// the system would.
+void dieNow(sqlite3_context*, int, sqlite3_value**) {
+  static int calls = 0;
+  if (++calls >= gDieAt) _exit(kDied);
+}
 
 struct WorldFileTest : items::test::ItemCatalogueTest {
   engine::VirtualExecutor ex;
@@ -121,18 +132,23 @@ struct WorldFileTest : items::test::ItemCatalogueTest {
   AccountStashSnapshot stash(const std::string& account = "acc-b") { return await(stashes->load(account)); }
 
   // Runs `work` in a child process whose stores share this world's file and
-  // which dies at the first row `trigger` fires on (an SQL trigger calling
-  // die()): the kill lands inside the transaction, after the writes before
-  // that row. Answers the child's exit status.
-  int killedInside(const std::string& trigger, const std::function<void()>& work) {
+  // which dies at the `dieAt`-th row the `triggers` fire on (SQL triggers
+  // calling die()): the kill lands inside a transaction, after the writes
+  // before that row. Answers the child's exit status.
+  int killedInside(const std::vector<std::string>& triggers, int dieAt, const std::function<void()>& work) {
     close();
     const pid_t child = fork();
     if (child == 0) {
+      gDieAt = dieAt;
       open();
       sheets->file()->runNow([&](SqliteSheetFile& f) {
         sqlite3_create_function(f.handle(), "die", 0, SQLITE_UTF8, nullptr, dieNow, nullptr, nullptr);
-        const std::string sql = "CREATE TEMP TRIGGER kill_here " + trigger + " BEGIN SELECT die(); END";
-        if (sqlite3_exec(f.handle(), sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) _exit(2);
+        int n = 0;
+        for (const std::string& trigger : triggers) {
+          const std::string sql =
+              "CREATE TEMP TRIGGER kill_" + std::to_string(++n) + " " + trigger + " BEGIN SELECT die(); END";
+          if (sqlite3_exec(f.handle(), sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) _exit(2);
+        }
       });
       work();
       ex.runUntilIdle();
@@ -142,6 +158,9 @@ struct WorldFileTest : items::test::ItemCatalogueTest {
     waitpid(child, &status, 0);
     open();
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  int killedInside(const std::string& trigger, const std::function<void()>& work) {
+    return killedInside(std::vector<std::string>{trigger}, 1, work);
   }
 };
 
@@ -324,6 +343,168 @@ TEST_F(WorldFileTest, ACoinPurchasePaysAndFillsTheStoredBagInOneCommit) {
   EXPECT_EQ(items::sheetRevisionFrom(sheet()), 2);
   ShopBalanceData::reset();
   ItemBalanceData::byId().clear();
+}
+
+// --- a host killed over and over ----------------------------------------------
+
+// Two players at the Auctioneer beside the stash: each lists potions and the
+// other buys some, both collect their parcels, B stashes a row and some gold
+// and takes a row back, round after round. Each round's host is killed at another row
+// write; after every restart each item instance exists once, the potions are
+// all there and the gold of sheets, stashes, escrow, parcels and the burned
+// total sums to the start.
+TEST_F(WorldFileTest, AHostKilledAtEveryWriteNeitherLosesNorMakesAnything) {
+  constexpr int64_t kPotion = 1004, kStartGold = 2000, kStartPotions = 40;
+  constexpr int kRounds = 200, kKillPoints = 13;
+  open();
+  for (const char* who : {"a", "b"}) {
+    bj::object sheet{{"sheetRevision", 1}, {"gold", 1000}};
+    std::vector<HeadlessInventoryEntry> bag;
+    if (std::string(who) == "a") bag.push_back(HeadlessInventoryEntry::instantiate(kPotion, {.count = kStartPotions}));
+    sheet["inventory"] = items::inventoryToSheet(bag);
+    sheets->seed(std::string("acc-") + who, std::string("chr-") + who, sheet);
+  }
+  await(sheets->flushed());
+
+  int64_t nowMs = 1'800'000'000'000;
+  auto playRound = [&](int round) {
+    test::WorldFixture world;
+    world.floor(kHeights, 120);
+    NpcAuthority::ensureCatalogRegistered(*world.w);
+    for (const char* who : {"a", "b"}) {
+      HeadlessActor& a = world.add(who, kHeights, 101, 100,
+                                   HeadlessActorOptions{.accountId = std::string("acc-") + who});
+      a.npcAccessRemaining.set("auctioneer", 1e9);
+      const bj::object stored = sheet(std::string("chr-") + who);
+      a.gold = stored.at("gold").to_number<int64_t>();
+      a.inventory = items::inventoryFromSheet(stored);
+    }
+    ActorLockTable locks;
+    auto clock = [&] { return nowMs; };
+    MarketplaceCoordinator marketplace(locks, *world.w, *market, *sheets, *stashes, clock);
+    StashCoordinator stashing(
+        locks, *world.w, *stashes,
+        [](int64_t f, int64_t x, int64_t y) -> int64_t {
+          return f == kHeights && x == 102 && y == 100 ? StashAuthority::kStashGid : 0;
+        },
+        clock, sheets.get());
+    int n = 0;
+    auto id = [&] { return "r" + std::to_string(round) + "-" + std::to_string(++n); };
+    auto trade = [&](const std::string& who, auto intent) {
+      intent->actorId = who;
+      intent->requestId = id();
+      (void)await(marketplace.handle("acc-" + who, who, "chr-" + who, intent,
+                                     [] { return engine::Future<bool>::value(true); }, "token-" + who));
+    };
+    auto stashAt = [&](const std::string& who, auto intent) {
+      intent->actorId = who;
+      intent->floorId = kHeights;
+      intent->tileX = 102;
+      intent->tileY = 100;
+      intent->requestId = id();
+      (void)await(stashing.handle("acc-" + who, who, "chr-" + who, intent));
+    };
+    // Each sells to the other, so the potions keep going round.
+    auto sellAndBuy = [&](const std::string& seller, const std::string& buyer) {
+      if (!world.actor(seller).inventory.empty()) {
+        auto list = std::make_shared<CreateMarketplaceSellOfferIntent>();
+        list->itemClassId = kPotion;
+        list->quantity = 2;
+        list->unitPriceGold = 40;
+        trade(seller, list);
+      }
+      for (const auto& [offerId, offer] : market->listed())
+        if (offer.ownerId == "chr-" + seller) {
+          auto fill = std::make_shared<FillMarketplaceOfferIntent>();
+          fill->offerId = offerId;
+          fill->quantity = 1;
+          trade(buyer, fill);
+          break;
+        }
+    };
+    auto marketOps = [&] {
+      sellAndBuy("a", "b");
+      sellAndBuy("b", "a");
+      trade("a", std::make_shared<CollectMarketplaceInboxIntent>());
+      trade("b", std::make_shared<CollectMarketplaceInboxIntent>());
+    };
+    auto stashOps = [&] {
+      if (!world.actor("b").inventory.empty()) {
+        auto deposit = std::make_shared<StashDepositIntent>();
+        deposit->inventoryIndex = 0;
+        deposit->stashSlot = round % 5;
+        stashAt("b", deposit);
+      }
+      auto gold = std::make_shared<StashGoldDepositIntent>();
+      gold->amount = 15;
+      stashAt("b", gold);
+      if (round % 3 == 0) {
+        auto withdraw = std::make_shared<StashWithdrawIntent>();
+        withdraw->stashSlot = (round + 2) % 5;
+        stashAt("b", withdraw);
+        auto back = std::make_shared<StashGoldWithdrawIntent>();
+        back->amount = 40;
+        stashAt("b", back);
+      }
+    };
+    // Odd rounds stash first, so the kills land in either.
+    if (round % 2) {
+      stashOps();
+      marketOps();
+    } else {
+      marketOps();
+      stashOps();
+    }
+  };
+
+  const std::vector<std::string> writes{
+      "BEFORE UPDATE ON main.character_sheets", "BEFORE INSERT ON main.account_stashes",
+      "BEFORE UPDATE ON main.account_stashes", "BEFORE INSERT ON main.market_offers",
+      "BEFORE UPDATE ON main.market_offers",   "BEFORE INSERT ON main.market_parcels",
+      "BEFORE DELETE ON main.market_parcels",  "BEFORE INSERT ON main.market_requests"};
+  int killed = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    // Every tenth round runs to its end; the others die at another write.
+    const int dieAt = round % 10 == 9 ? 1'000'000 : 1 + (round * 7) % kKillPoints;
+    const int status = killedInside(writes, dieAt, [&] { playRound(round); });
+    ASSERT_TRUE(status == kDied || status == 0) << status;
+    killed += status == kDied;
+    nowMs += 60'000;
+
+    int64_t gold = market->stored().goldBurned, potions = 0;
+    std::set<std::string> ids;
+    auto count = [&](const HeadlessInventoryEntry& row) {
+      if (row.itemInstanceId) {
+        EXPECT_TRUE(ids.insert(*row.itemInstanceId).second) << *row.itemInstanceId << " exists twice";
+      }
+      if (row.itemClassId == kPotion) potions += row.count;
+    };
+    for (const char* who : {"a", "b"}) {
+      const bj::object stored = sheet(std::string("chr-") + who);
+      gold += stored.at("gold").to_number<int64_t>();
+      for (const HeadlessInventoryEntry& row : items::inventoryFromSheet(stored)) count(row);
+      const AccountStashSnapshot kept = stash(std::string("acc-") + who);
+      gold += stash_fields::gold(kept);
+      for (const auto& tab : kept.object.object().at("tabs").as_array())
+        for (const auto& slot : tab.as_object().at("slots").as_array())
+          if (auto row = HeadlessInventoryEntry::fromWire(&slot)) count(*row);
+    }
+    for (const auto& [offerId, offer] : market->stored().offers) {
+      if (offer.status != MarketplaceOfferStatus::active) continue;
+      gold += offer.escrowGold;
+      for (const HeadlessInventoryEntry& row : offer.escrowItems) count(row);
+    }
+    for (const auto& [parcelId, parcel] : market->stored().inbox) {
+      gold += parcel.gold;
+      for (const HeadlessInventoryEntry& row : parcel.items) count(row);
+    }
+    ASSERT_EQ(gold, kStartGold);
+    ASSERT_EQ(potions, kStartPotions);
+  }
+  EXPECT_GT(killed, kRounds / 2) << "most rounds were killed inside a commit";
+  EXPECT_GT(market->stored().goldBurned, 0) << "fills went through between the kills";
+  EXPECT_GT(stash_fields::gold(stash("acc-b")), 0) << "gold reached the stash between the kills";
 }
 
 // --- older worlds ------------------------------------------------------------------
