@@ -23,7 +23,8 @@ std::vector<boost::json::object> sheetRows(const std::vector<HeadlessInventoryEn
   return rows;
 }
 
-engine::Future<StashCommitResult> commitWithStoredSheet(AccountStashStore& store, CharacterSheetStore* sheets,
+namespace {
+engine::Future<StashCommitResult> commitOverStoredSheet(AccountStashStore& store, CharacterSheetStore& sheets,
                                                         std::string accountId, std::string characterId,
                                                         int64_t version, std::vector<boost::json::object> rows,
                                                         std::string requestId, AccountStashSnapshot next,
@@ -32,7 +33,7 @@ engine::Future<StashCommitResult> commitWithStoredSheet(AccountStashStore& store
   std::optional<CharacterSheetStore::Sheet> stored;
   std::optional<StashStoreException> unreadable;
   try {
-    if (sheets) stored = co_await sheets->loadAsService(accountId, characterId);
+    stored = co_await sheets.loadAsService(accountId, characterId);
   } catch (const SheetStoreException& e) {
     // An unreadable stored sheet fails the request; it stays as stored.
     unreadable = StashStoreException(e.message(), 500);
@@ -52,6 +53,19 @@ engine::Future<StashCommitResult> commitWithStoredSheet(AccountStashStore& store
   sheet.sheet["sheetRevision"] = revision + 1;
   co_return co_await store.commitWithSheet(accountId, characterId, version, std::move(rows), requestId, next, coins,
                                            gold, std::move(sheet));
+}
+}  // namespace
+
+engine::Future<StashCommitResult> commitWithStoredSheet(AccountStashStore& store, CharacterSheetStore* sheets,
+                                                        std::string accountId, std::string characterId,
+                                                        int64_t version, std::vector<boost::json::object> rows,
+                                                        std::string requestId, AccountStashSnapshot next,
+                                                        std::optional<VyreCoinCommitMetadata> coins,
+                                                        std::optional<int64_t> gold) {
+  if (!sheets)
+    return store.commitTransaction(accountId, characterId, version, std::move(rows), requestId, next, coins, gold);
+  return commitOverStoredSheet(store, *sheets, std::move(accountId), std::move(characterId), version, std::move(rows),
+                               std::move(requestId), std::move(next), coins, gold);
 }
 
 }  // namespace coin_purchase
