@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <boost/json.hpp>
+#include <chrono>
 
 #include "core/json.h"
 #include "save/sqlite_file_merge.h"
@@ -70,7 +71,7 @@ std::optional<std::vector<boost::json::object>> stashRowsFromText(const std::str
 
 using namespace sqlite_stash_detail;
 
-SqliteStashFile::SqliteStashFile(const std::string& path) {
+SqliteStashFile::SqliteStashFile(const std::string& path, Clock nowMicros) : _nowMicros(std::move(nowMicros)) {
   if (sqlite3_open_v2(path.c_str(), &_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                       nullptr) != SQLITE_OK) {
     StashStoreException e = stashDiskError(_db, "stash store cannot open " + path);
@@ -90,6 +91,7 @@ SqliteStashFile::SqliteStashFile(const std::string& path) {
     exec("PRAGMA journal_mode=WAL");
     exec("PRAGMA synchronous=FULL");
     createTables();
+    pruneKeys();
   } catch (const StashStoreException& e) {
     sqlite3_close(_db);
     _db = nullptr;
@@ -101,19 +103,44 @@ SqliteStashFile::SqliteStashFile(const std::string& path) {
 
 void SqliteStashFile::createTables() {
   exec("CREATE TABLE IF NOT EXISTS account_stashes (account_id TEXT PRIMARY KEY, stash TEXT NOT NULL)");
-  exec("CREATE TABLE IF NOT EXISTS stash_requests (request_key TEXT PRIMARY KEY, character_id TEXT NOT NULL)");
+  exec(
+      "CREATE TABLE IF NOT EXISTS stash_requests (request_key TEXT PRIMARY KEY, character_id TEXT NOT NULL,"
+      " committed_at INTEGER NOT NULL DEFAULT 0)");
   exec(
       "CREATE TABLE IF NOT EXISTS stash_character_rows (character_id TEXT PRIMARY KEY, rows TEXT NOT NULL,"
       " gold INTEGER)");
+  // Files of older versions keep their keys without a date.
+  StashStatement dated(_db, "SELECT COUNT(*) FROM pragma_table_info('stash_requests') WHERE name = 'committed_at'");
+  if (dated.row() && dated.integer(0).value_or(0) == 0)
+    exec("ALTER TABLE stash_requests ADD COLUMN committed_at INTEGER NOT NULL DEFAULT 0");
 }
 
-SqliteStashFile::SqliteStashFile(sqlite3* shared, const std::string& legacyPath) : _db(shared), _owned(false) {
+int64_t SqliteStashFile::now() const {
+  if (_nowMicros) return _nowMicros();
+  using namespace std::chrono;
+  return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+void SqliteStashFile::pruneKeys() {
+  const int64_t at = now();
+  // A key of unknown age is kept a week from now.
+  StashStatement stamp(_db, "UPDATE stash_requests SET committed_at = ?1 WHERE committed_at = 0");
+  stamp.bind(1, at);
+  stamp.run();
+  StashStatement prune(_db, "DELETE FROM stash_requests WHERE committed_at < ?1");
+  prune.bind(1, at - kKeepKeysMicros);
+  prune.run();
+}
+
+SqliteStashFile::SqliteStashFile(sqlite3* shared, const std::string& legacyPath, Clock nowMicros)
+    : _db(shared), _owned(false), _nowMicros(std::move(nowMicros)) {
   createTables();
   try {
     moveInLegacyFile(_db, legacyPath, {"account_stashes", "stash_requests", "stash_character_rows"});
   } catch (const std::runtime_error& e) {
     throw StashStoreException(e.what(), 500);
   }
+  pruneKeys();
 }
 
 SqliteStashFile::~SqliteStashFile() {
@@ -200,9 +227,11 @@ StashCommitResult SqliteStashFile::commit(const std::string& accountId, const st
     if (!d.write) return std::move(d.result);
     putStash(accountId, d.write->stash);
     {
-      StashStatement s(_db, "INSERT INTO stash_requests (request_key, character_id) VALUES (?1, ?2)");
+      StashStatement s(_db,
+                       "INSERT INTO stash_requests (request_key, character_id, committed_at) VALUES (?1, ?2, ?3)");
       s.bind(1, d.write->requestKey);
       s.bind(2, characterId);
+      s.bind(3, now());
       s.run();
     }
     {
@@ -233,16 +262,17 @@ void SqliteStashFile::replaceSnapshot(const std::string& accountId, const Accoun
 
 // --- on the worker ------------------------------------------------------------------
 
-SqliteAccountStashStore::SqliteAccountStashStore(const std::string& path)
-    : _file(std::make_shared<SqliteStashFile>(path)), _worker(std::make_unique<engine::BackgroundWorker>()) {}
+SqliteAccountStashStore::SqliteAccountStashStore(const std::string& path, SqliteStashFile::Clock nowMicros)
+    : _file(std::make_shared<SqliteStashFile>(path, std::move(nowMicros))), _worker(std::make_unique<engine::BackgroundWorker>()) {}
 
-SqliteAccountStashStore::SqliteAccountStashStore(CharacterSheetStore& sheets, const std::string& legacyPath)
+SqliteAccountStashStore::SqliteAccountStashStore(CharacterSheetStore& sheets, const std::string& legacyPath,
+                                                 SqliteStashFile::Clock nowMicros)
     : _sheets(&sheets) {
   SqliteCharacterSheetStore* file = sheets.file();
   if (!file) throw StashStoreException("the stash store needs the sheets' file", 500);
   try {
     file->runNow([&](SqliteSheetFile& sheetFile) {
-      _file = std::make_shared<SqliteStashFile>(sheetFile.handle(), legacyPath);
+      _file = std::make_shared<SqliteStashFile>(sheetFile.handle(), legacyPath, std::move(nowMicros));
     });
   } catch (const SheetStoreException& e) {
     throw StashStoreException(e.message(), 500);

@@ -49,7 +49,22 @@ void moveInLegacyFile(sqlite3* db, const std::string& legacyPath, const std::vec
     try {
       for (const std::string& table : tables) {
         if (std::find(present.begin(), present.end(), table) == present.end()) continue;
-        run(db, "INSERT OR IGNORE INTO main." + table + " SELECT * FROM legacy_file." + table);
+        // The old file's own columns, by name: a column added since takes
+        // its default.
+        std::string columns;
+        sqlite3_stmt* s = nullptr;
+        const std::string info = "SELECT name FROM pragma_table_info('" + table + "', 'legacy_file')";
+        if (sqlite3_prepare_v2(db, info.c_str(), -1, &s, nullptr) != SQLITE_OK)
+          throw std::runtime_error("moving in " + legacyPath + " failed: " + sqlite3_errmsg(db));
+        while (sqlite3_step(s) == SQLITE_ROW) {
+          std::string name = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+          for (size_t at = name.find('"'); at != std::string::npos; at = name.find('"', at + 2)) name.insert(at, "\"");
+          columns += (columns.empty() ? "\"" : ", \"") + name + "\"";
+        }
+        sqlite3_finalize(s);
+        if (columns.empty()) continue;
+        run(db, "INSERT OR IGNORE INTO main." + table + " (" + columns + ") SELECT " + columns + " FROM legacy_file." +
+                    table);
       }
       run(db, "COMMIT");
     } catch (...) {

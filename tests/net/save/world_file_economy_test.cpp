@@ -523,6 +523,17 @@ TEST_F(WorldFileTest, TheStashAndMarketFilesOfAnOlderWorldAreMovedInOnce) {
     r.vyreCoins.reset();
     await(oldMarket.commit(r));
     ex.runUntilIdle();
+    await(oldStashes.commitTransaction("acc-b", "chr-b", 2, {}, "dep-1",
+                                       stash_fields::with(emptyAccountStash(), 3, 0, 777), std::nullopt,
+                                       std::nullopt));
+  }
+  {
+    // The stash file of a version that kept its keys without a date.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((path() + ".stash").c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, "ALTER TABLE stash_requests DROP COLUMN committed_at", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
   }
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
@@ -534,6 +545,11 @@ TEST_F(WorldFileTest, TheStashAndMarketFilesOfAnOlderWorldAreMovedInOnce) {
     EXPECT_FALSE(fs::exists(path() + ".stash"));
     EXPECT_TRUE(fs::exists(path() + ".stash.moved")) << "the old file is kept";
     EXPECT_TRUE(fs::exists(path() + ".market.moved"));
+    const StashCommitResult again =
+        await(stashes->commitTransaction("acc-b", "chr-b", 3, {}, "dep-1",
+                                         stash_fields::with(emptyAccountStash(), 4, 0, 777), std::nullopt,
+                                         std::nullopt));
+    EXPECT_TRUE(again.replayed) << "the old file's key came along";
   }
 }
 
