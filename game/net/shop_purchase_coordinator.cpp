@@ -30,29 +30,38 @@ engine::Future<StashCommitResult> commitOverStoredSheet(AccountStashStore& store
                                                         std::string requestId, AccountStashSnapshot next,
                                                         std::optional<VyreCoinCommitMetadata> coins,
                                                         std::optional<int64_t> gold) {
-  std::optional<CharacterSheetStore::Sheet> stored;
-  std::optional<StashStoreException> unreadable;
-  try {
-    stored = co_await sheets.loadAsService(accountId, characterId);
-  } catch (const SheetStoreException& e) {
-    // An unreadable stored sheet fails the request; it stays as stored.
-    unreadable = StashStoreException(e.message(), 500);
+  // A save of the character (its checkpoint) landing between the sheet's
+  // load and the commit moves the revision on: read once more and commit
+  // again. A stash changed meanwhile stays a conflict.
+  for (int attempt = 0;; ++attempt) {
+    std::optional<CharacterSheetStore::Sheet> stored;
+    std::optional<StashStoreException> unreadable;
+    try {
+      stored = co_await sheets.loadAsService(accountId, characterId);
+    } catch (const SheetStoreException& e) {
+      // An unreadable stored sheet fails the request; it stays as stored.
+      unreadable = StashStoreException(e.message(), 500);
+    }
+    if (unreadable) throw *unreadable;
+    if (!stored)
+      co_return co_await store.commitTransaction(accountId, characterId, version, std::move(rows), requestId, next,
+                                                 coins, gold);
+    // The bag and gold the commit leaves, over the sheet as stored: the rest
+    // of the sheet follows with the character's next save as before.
+    const int64_t revision = items::sheetRevisionFrom(*stored);
+    CharacterSheetStore::Write sheet{accountId, characterId, revision, *stored};
+    boost::json::array bag;
+    for (const boost::json::object& row : rows) bag.push_back(row);
+    sheet.sheet["inventory"] = std::move(bag);
+    if (gold) sheet.sheet["gold"] = *gold;
+    sheet.sheet["sheetRevision"] = revision + 1;
+    try {
+      co_return co_await store.commitWithSheet(accountId, characterId, version, rows, requestId, next, coins, gold,
+                                               std::move(sheet));
+    } catch (const StashStoreException& e) {
+      if (e.code() != 409 || attempt > 0) throw;
+    }
   }
-  if (unreadable) throw *unreadable;
-  if (!stored)
-    co_return co_await store.commitTransaction(accountId, characterId, version, std::move(rows), requestId, next,
-                                               coins, gold);
-  // The bag and gold the commit leaves, over the sheet as stored: the rest
-  // of the sheet follows with the character's next save as before.
-  const int64_t revision = items::sheetRevisionFrom(*stored);
-  CharacterSheetStore::Write sheet{accountId, characterId, revision, *stored};
-  boost::json::array bag;
-  for (const boost::json::object& row : rows) bag.push_back(row);
-  sheet.sheet["inventory"] = std::move(bag);
-  if (gold) sheet.sheet["gold"] = *gold;
-  sheet.sheet["sheetRevision"] = revision + 1;
-  co_return co_await store.commitWithSheet(accountId, characterId, version, std::move(rows), requestId, next, coins,
-                                           gold, std::move(sheet));
 }
 }  // namespace
 

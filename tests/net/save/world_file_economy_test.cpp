@@ -128,6 +128,27 @@ struct WorldFileTest : items::test::ItemCatalogueTest {
       return e.code();
     }
   }
+  // A shard's stash requests over this world's stores, the stash tile at
+  // (102, 100) of the Heights; the sheets are those the commits write into.
+  std::unique_ptr<StashCoordinator> stashCoordinator(ActorLockTable& locks, test::WorldFixture& world,
+                                                     CharacterSheetStore* sheetStore, std::function<int64_t()> clock) {
+    return std::make_unique<StashCoordinator>(
+        locks, *world.w, *stashes,
+        [](int64_t f, int64_t x, int64_t y) -> int64_t {
+          return f == kHeights && x == 102 && y == 100 ? StashAuthority::kStashGid : 0;
+        },
+        std::move(clock), sheetStore);
+  }
+  // `intent` sent by `who` from beside that tile.
+  template <class I>
+  static std::shared_ptr<I> atStash(std::shared_ptr<I> intent, const std::string& who, const std::string& id) {
+    intent->actorId = who;
+    intent->floorId = kHeights;
+    intent->tileX = 102;
+    intent->tileY = 100;
+    intent->requestId = id;
+    return intent;
+  }
   bj::object sheet(const std::string& character = "chr-b") { return *sheets->stored(character); }
   AccountStashSnapshot stash(const std::string& account = "acc-b") { return await(stashes->load(account)); }
 
@@ -261,33 +282,23 @@ TEST_F(WorldFileTest, AStashCommitWritesTheSheetWithItOrNeither) {
 // A deposit at the stash tile through the shard's coordinator: the potions
 // leave the stored sheet's bag in the commit that puts them in the stash.
 TEST_F(WorldFileTest, ADepositTakesThePotionsOutOfTheStoredSheet) {
-  constexpr int64_t kPotion = 1004, kFloor = 100;
+  constexpr int64_t kPotion = 1004;
   open();
   test::WorldFixture world;
-  world.floor(kFloor, 130);
-  world.add("a", kFloor, 50, 50, HeadlessActorOptions{.accountId = "acc-b"});
+  world.floor(kHeights, 120);
+  world.add("a", kHeights, 101, 100, HeadlessActorOptions{.accountId = "acc-b"});
   world.actor("a").inventory = {HeadlessInventoryEntry::instantiate(kPotion, {.count = 5})};
   bj::array bag;
   for (const auto& row : world.actor("a").inventory) bag.push_back(items::inventoryEntryToSheet(row));
   sheets->seed("acc-b", "chr-b", bj::object{{"sheetRevision", 4}, {"gold", 10}, {"inventory", bag}});
   await(sheets->flushed());
   ActorLockTable locks;
-  StashCoordinator coordinator(
-      locks, *world.w, *stashes,
-      [](int64_t f, int64_t x, int64_t y) -> int64_t {
-        return f == kFloor && x == 51 && y == 50 ? StashAuthority::kStashGid : 0;
-      },
-      [] { return int64_t(1'800'000'000'000); }, sheets.get());
-  auto d = std::make_shared<StashDepositIntent>();
-  d->actorId = "a";
-  d->floorId = kFloor;
-  d->tileX = 51;
-  d->tileY = 50;
-  d->requestId = "dep-1";
+  auto coordinator = stashCoordinator(locks, world, sheets.get(), [] { return int64_t(1'800'000'000'000); });
+  auto d = atStash(std::make_shared<StashDepositIntent>(), "a", "dep-1");
   d->inventoryIndex = 0;
   d->tabId = 0;
   d->stashSlot = 0;
-  const auto events = await(coordinator.handle("acc-b", "a", "chr-b", d));
+  const auto events = await(coordinator->handle("acc-b", "a", "chr-b", d));
   ASSERT_FALSE(events.empty());
   ASSERT_TRUE(eventAs<StashUpdatedEvent>(events[0]));
   open();
@@ -382,12 +393,7 @@ TEST_F(WorldFileTest, AHostKilledAtEveryWriteNeitherLosesNorMakesAnything) {
     ActorLockTable locks;
     auto clock = [&] { return nowMs; };
     MarketplaceCoordinator marketplace(locks, *world.w, *market, *sheets, *stashes, clock);
-    StashCoordinator stashing(
-        locks, *world.w, *stashes,
-        [](int64_t f, int64_t x, int64_t y) -> int64_t {
-          return f == kHeights && x == 102 && y == 100 ? StashAuthority::kStashGid : 0;
-        },
-        clock, sheets.get());
+    auto stashing = stashCoordinator(locks, world, sheets.get(), clock);
     int n = 0;
     auto id = [&] { return "r" + std::to_string(round) + "-" + std::to_string(++n); };
     auto trade = [&](const std::string& who, auto intent) {
@@ -397,12 +403,7 @@ TEST_F(WorldFileTest, AHostKilledAtEveryWriteNeitherLosesNorMakesAnything) {
                                      [] { return engine::Future<bool>::value(true); }, "token-" + who));
     };
     auto stashAt = [&](const std::string& who, auto intent) {
-      intent->actorId = who;
-      intent->floorId = kHeights;
-      intent->tileX = 102;
-      intent->tileY = 100;
-      intent->requestId = id();
-      (void)await(stashing.handle("acc-" + who, who, "chr-" + who, intent));
+      (void)await(stashing->handle("acc-" + who, who, "chr-" + who, atStash(intent, who, id())));
     };
     // Each sells to the other, so the potions keep going round.
     auto sellAndBuy = [&](const std::string& seller, const std::string& buyer) {
@@ -505,6 +506,51 @@ TEST_F(WorldFileTest, AHostKilledAtEveryWriteNeitherLosesNorMakesAnything) {
   EXPECT_GT(killed, kRounds / 2) << "most rounds were killed inside a commit";
   EXPECT_GT(market->stored().goldBurned, 0) << "fills went through between the kills";
   EXPECT_GT(stash_fields::gold(stash("acc-b")), 0) << "gold reached the stash between the kills";
+}
+
+// The character's checkpoint lands between the stash request's sheet load
+// and its commit: the request reads the sheet again and goes through.
+TEST_F(WorldFileTest, ACheckpointBetweenTheSheetLoadAndTheCommitIsReadAgain) {
+  struct CheckpointAfterFirstLoad final : CharacterSheetStore {
+    CoopCharacterSheetStore& inner;
+    bool pending = true;
+    explicit CheckpointAfterFirstLoad(CoopCharacterSheetStore& s) : inner(s) {}
+    engine::Future<std::optional<Sheet>> loadAsService(const std::string& a, const std::string& c) override {
+      return inner.loadAsService(a, c).then([this, a, c](const std::optional<Sheet>& sheet) {
+        if (pending && sheet) {
+          pending = false;
+          Sheet saved = *sheet;
+          saved["sheetRevision"] = items::sheetRevisionFrom(*sheet) + 1;
+          (void)inner.save(a, c, items::sheetRevisionFrom(*sheet), saved);
+        }
+        return sheet;
+      });
+    }
+    engine::Future<void> save(const std::string& a, const std::string& c, int64_t r, const Sheet& s) override {
+      return inner.save(a, c, r, s);
+    }
+    engine::Future<bool> saveJoined(std::vector<Write> w, std::function<bool()> f) override {
+      return inner.saveJoined(std::move(w), std::move(f));
+    }
+    SqliteCharacterSheetStore* file() override { return inner.file(); }
+  };
+  open();
+  seedBuyer();
+  CheckpointAfterFirstLoad racing(*sheets);
+  test::WorldFixture world;
+  world.floor(kHeights, 120);
+  world.add("a", kHeights, 101, 100, HeadlessActorOptions{.accountId = "acc-b"}).gold = 1000;
+  ActorLockTable locks;
+  auto coordinator = stashCoordinator(locks, world, &racing, [] { return int64_t(1'800'000'000'000); });
+  auto gold = atStash(std::make_shared<StashGoldDepositIntent>(), "a", "g-1");
+  gold->amount = 300;
+  const auto events = await(coordinator->handle("acc-b", "a", "chr-b", gold));
+  ASSERT_EQ(events.size(), 1u);
+  ASSERT_TRUE(eventAs<StashUpdatedEvent>(events[0])) << "answered with a stash error";
+  EXPECT_FALSE(racing.pending) << "the checkpoint landed";
+  EXPECT_EQ(items::sheetRevisionFrom(sheet()), 3) << "the checkpoint's revision, then the request's";
+  EXPECT_EQ(sheet().at("gold").as_int64(), 700);
+  EXPECT_EQ(stash_fields::gold(stash()), 300);
 }
 
 // --- older worlds ------------------------------------------------------------------
