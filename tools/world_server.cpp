@@ -175,6 +175,12 @@ engine::Future<void> WorldSheetStore::saveBoth(Write first, Write second) {
                         {second.accountId, second.characterId, second.expectedRevision, second.sheet}});
 }
 
+engine::Future<bool> WorldSheetStore::saveJoined(std::vector<Write> writes, std::function<bool()> first) {
+  std::vector<SqliteSheetFile::Write> rows;
+  for (Write& w : writes) rows.push_back({w.accountId, w.characterId, w.expectedRevision, std::move(w.sheet)});
+  return _file.saveJoined(std::move(rows), std::move(first));
+}
+
 engine::Future<std::optional<CharacterSheetStore::Sheet>> WorldSheetStore::load(const std::string& accountId,
                                                                                 const std::string& characterId,
                                                                                 const std::string& sessionToken) {
@@ -273,8 +279,11 @@ WorldServer::WorldServer(Options options, std::string secret, std::function<int6
   _file = std::make_unique<SqliteCharacterSheetStore>(file);
   _sheets = std::make_unique<WorldSheetStore>(*_file, _options.accountOrigin);
   _social = std::make_unique<SqliteSocialStore>(file + ".social");
-  _stashes = std::make_unique<SqliteAccountStashStore>(file + ".stash");
-  _market = std::make_unique<SqliteMarketplaceStore>(file + ".market", *_sheets, *_stashes);
+  // Stashes and market in the sheets' own file: a commit touching sheets,
+  // stash and market is one transaction there (the files of older servers
+  // are moved in once).
+  _stashes = std::make_unique<SqliteAccountStashStore>(*_sheets, file + ".stash");
+  _market = std::make_unique<SqliteMarketplaceStore>(*_sheets, *_stashes, file + ".market");
   _trades = std::make_unique<SheetTradeTransactionStore>(*_sheets);
   std::vector<std::string> ids;
   for (const auto& w : _options.worlds) ids.push_back(w.id);

@@ -97,6 +97,8 @@ class WorldSheetStore final : public CharacterSheetStore {
   engine::Future<void> save(const std::string& accountId, const std::string& characterId, int64_t expectedRevision,
                             const Sheet& sheet) override;
   engine::Future<void> saveBoth(Write first, Write second) override;
+  engine::Future<bool> saveJoined(std::vector<Write> writes, std::function<bool()> first) override;
+  SqliteCharacterSheetStore* file() override { return &_file; }
 
  private:
   engine::Future<std::optional<Sheet>> firstSheet(std::string accountId, std::string characterId,

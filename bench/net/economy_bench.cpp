@@ -1,15 +1,21 @@
 // The player economy's rules under load: a stash deposit that searches six
 // full tabs for its stack, a trade offer change while 100 other trades are
 // open (its ids tested against every offered id of the shard), and a market
-// fill over 5,000 active and 100,000 finished offers.
+// fill over 5,000 active and 100,000 finished offers, and that fill's commit
+// into a hosted world's SQLite file.
 #include <benchmark/benchmark.h>
 
 #include <boost/json.hpp>
+#include <filesystem>
 
 #include "imports/item_balance.h"
 #include "sim/items/item_row.h"
 #include "sim/protocol/intents.h"
+#include "platform/runtime/executor.h"
+#include "save/character_sheet_store.h"
 #include "save/marketplace_store.h"
+#include "save/sqlite_account_stash_store.h"
+#include "save/sqlite_marketplace_store.h"
 #include "sim/npcs/npc_authority.h"
 #include "sim/protocol/event_economy.h"
 #include "sim/protocol/sim_event_wire.h"
@@ -189,5 +195,59 @@ void BM_MarketFillOver5000ActiveOffers(benchmark::State& state) {
   state.counters["snapshot_bytes"] = double(bytes);
 }
 BENCHMARK(BM_MarketFillOver5000ActiveOffers)->Unit(benchmark::kMillisecond);
+
+// One market fill made durable in a hosted world's file: the buyer's coins,
+// its sheet (gold and bag) and the market rows (the offer, a parcel, the
+// burned total, the request key) in one transaction, synced in full, from
+// the request to its answer. The world file lives in a temporary folder.
+void BM_SqliteFillCommitOfSheetStashAndMarket(benchmark::State& state) {
+  engine::VirtualExecutor ex;
+  char pattern[] = "/tmp/vorthune-bench-world-XXXXXX";
+  const std::filesystem::path dir(mkdtemp(pattern));
+  const std::string file = (dir / "world.sqlite").string();
+  {
+    CoopCharacterSheetStore sheets(file, nullptr);
+    SqliteAccountStashStore stashes(sheets, file + ".stash");
+    SqliteMarketplaceStore market(sheets, stashes, file + ".market");
+    const HeadlessInventoryEntry potion = HeadlessInventoryEntry::instantiate(kPotion, {.count = 5});
+    boost::json::object sheet{{"sheetRevision", 1}, {"gold", int64_t(1) << 40}, {"inventory", boost::json::array{}}};
+    sheets.seed("acc-b", "chr-b", sheet);
+    (void)stashes.replaceVyreCoins("acc-b", int64_t(1) << 40, std::nullopt);
+    ex.runUntilIdle();
+    int64_t n = 0;
+    for (auto _ : state) {
+      ++n;
+      MarketplaceCommitRequest r{.accountId = "acc-b", .characterId = "chr-b", .requestId = "fill-" + std::to_string(n)};
+      r.expectedSheetRevision = n;
+      r.expectedStashVersion = n + 1;
+      r.inventory = std::vector<boost::json::object>{items::inventoryEntryToSheet(potion)};
+      r.gold = (int64_t(1) << 40) - n * 40;
+      r.vyreCoins = (int64_t(1) << 40) - n;
+      MarketplaceOffer o;
+      o.id = "mkt_" + std::to_string(n);
+      o.ownerId = "chr-b";
+      o.ownerAccountId = "acc-b";
+      o.key = MarketplaceItemKey::item(kPotion);
+      o.unitPriceGold = 40;
+      o.remainingQuantity = o.originalQuantity = 1;
+      o.escrowItems = {potion};
+      r.offerMutations = {{o, std::nullopt}};
+      r.inboxUpserts = {MarketplaceInboxEntry{.id = "ibx_" + std::to_string(n), .ownerId = "chr-b",
+                                              .ownerAccountId = "acc-b", .gold = 39, .reason = "sale_proceeds"}};
+      r.goldBurnedDelta = 1;
+      auto done = market.commit(std::move(r));
+      ex.runUntilIdle();
+      if (!done.isReady() || done.hasError()) {
+        state.SkipWithError("the commit failed");
+        break;
+      }
+    }
+  }
+  std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_SqliteFillCommitOfSheetStashAndMarket)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "core/world_sim_log.h"
 #include "save/account_stash_store.h"
+#include "sim/items/item_row.h"
 #include "sim/protocol/event_economy.h"
 #include "sim/protocol/event_payloads.h"
 #include "sim/shops/shop_authority.h"
@@ -20,6 +21,60 @@ std::vector<boost::json::object> sheetRows(const std::vector<HeadlessInventoryEn
     if (v.is_object()) rows.push_back(std::move(v.as_object()));
   }
   return rows;
+}
+
+namespace {
+engine::Future<StashCommitResult> commitOverStoredSheet(AccountStashStore& store, CharacterSheetStore& sheets,
+                                                        std::string accountId, std::string characterId,
+                                                        int64_t version, std::vector<boost::json::object> rows,
+                                                        std::string requestId, AccountStashSnapshot next,
+                                                        std::optional<VyreCoinCommitMetadata> coins,
+                                                        std::optional<int64_t> gold) {
+  // A save of the character (its checkpoint) landing between the sheet's
+  // load and the commit moves the revision on: read once more and commit
+  // again. A stash changed meanwhile stays a conflict.
+  for (int attempt = 0;; ++attempt) {
+    std::optional<CharacterSheetStore::Sheet> stored;
+    std::optional<StashStoreException> unreadable;
+    try {
+      stored = co_await sheets.loadAsService(accountId, characterId);
+    } catch (const SheetStoreException& e) {
+      // An unreadable stored sheet fails the request; it stays as stored.
+      unreadable = StashStoreException(e.message(), 500);
+    }
+    if (unreadable) throw *unreadable;
+    if (!stored)
+      co_return co_await store.commitTransaction(accountId, characterId, version, std::move(rows), requestId, next,
+                                                 coins, gold);
+    // The bag and gold the commit leaves, over the sheet as stored: the rest
+    // of the sheet follows with the character's next save as before.
+    const int64_t revision = items::sheetRevisionFrom(*stored);
+    CharacterSheetStore::Write sheet{accountId, characterId, revision, *stored};
+    boost::json::array bag;
+    for (const boost::json::object& row : rows) bag.push_back(row);
+    sheet.sheet["inventory"] = std::move(bag);
+    if (gold) sheet.sheet["gold"] = *gold;
+    sheet.sheet["sheetRevision"] = revision + 1;
+    try {
+      co_return co_await store.commitWithSheet(accountId, characterId, version, rows, requestId, next, coins, gold,
+                                               std::move(sheet));
+    } catch (const StashStoreException& e) {
+      if (e.code() != 409 || attempt > 0) throw;
+    }
+  }
+}
+}  // namespace
+
+engine::Future<StashCommitResult> commitWithStoredSheet(AccountStashStore& store, CharacterSheetStore* sheets,
+                                                        std::string accountId, std::string characterId,
+                                                        int64_t version, std::vector<boost::json::object> rows,
+                                                        std::string requestId, AccountStashSnapshot next,
+                                                        std::optional<VyreCoinCommitMetadata> coins,
+                                                        std::optional<int64_t> gold) {
+  if (!sheets)
+    return store.commitTransaction(accountId, characterId, version, std::move(rows), requestId, next, coins, gold);
+  return commitOverStoredSheet(store, *sheets, std::move(accountId), std::move(characterId), version, std::move(rows),
+                               std::move(requestId), std::move(next), coins, gold);
 }
 
 }  // namespace coin_purchase
@@ -41,8 +96,9 @@ std::optional<std::string> firstRefusal(const std::vector<SimEventPtr>& events) 
 }  // namespace
 
 ShopPurchaseCoordinator::ShopPurchaseCoordinator(ActorLockTable& locks, HeadlessDungeonState& world,
-                                                 AccountStashStore& store, std::function<int64_t()> nowMs)
-    : _world(world), _store(store), _chain(locks, std::move(nowMs)) {}
+                                                 AccountStashStore& store, std::function<int64_t()> nowMs,
+                                                 CharacterSheetStore* sheets)
+    : _world(world), _store(store), _sheets(sheets), _chain(locks, std::move(nowMs)) {}
 
 engine::Future<ShopPurchaseCoordinator::SimEvents> ShopPurchaseCoordinator::handle(const std::string& accountId,
                                                                                    const std::string& actorId,
@@ -82,11 +138,10 @@ engine::Future<ShopPurchaseCoordinator::SimEvents> ShopPurchaseCoordinator::_han
   StashCommitResult committed;
   std::optional<int> failure;  // the store's code, 0 for none
   try {
-    committed = co_await _store.commitTransaction(
-        accountId, characterId, version, coin_purchase::sheetRows(*offer->inventory), intent.requestId,
-        stash_fields::with(stash, version + 1, stash_fields::gold(stash), balance - spent),
-        VyreCoinCommitMetadata{-spent},
-        std::nullopt);
+    committed = co_await coin_purchase::commitWithStoredSheet(
+        _store, _sheets, accountId, characterId, version, coin_purchase::sheetRows(*offer->inventory),
+        intent.requestId, stash_fields::with(stash, version + 1, stash_fields::gold(stash), balance - spent),
+        VyreCoinCommitMetadata{-spent}, std::nullopt);
   } catch (const StashStoreException& e) {
     failure = e.code().value_or(0);
   }
@@ -140,8 +195,9 @@ engine::Future<ShopPurchaseCoordinator::SimEvents> ShopPurchaseCoordinator::_ref
       const int64_t version = stash_fields::version(stash);
       const HeadlessActor* buyer = _world.actorState(intent.actorId);
       const std::vector<HeadlessInventoryEntry> bag = buyer ? buyer->inventory : std::vector<HeadlessInventoryEntry>{};
-      done = co_await _store.commitTransaction(
-          accountId, characterId, version, coin_purchase::sheetRows(bag), refundId, stash_fields::with(stash, version + 1, stash_fields::gold(stash), stash_fields::vyreCoins(stash)),
+      done = co_await coin_purchase::commitWithStoredSheet(
+          _store, _sheets, accountId, characterId, version, coin_purchase::sheetRows(bag), refundId,
+          stash_fields::with(stash, version + 1, stash_fields::gold(stash), stash_fields::vyreCoins(stash)),
           VyreCoinCommitMetadata{coins}, std::nullopt);
     } catch (const StashStoreException& e) {
       failure = e.code().value_or(0);

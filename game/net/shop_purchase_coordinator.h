@@ -24,19 +24,35 @@
 namespace vorthune {
 
 class AccountStashStore;
+class CharacterSheetStore;
 class HeadlessDungeonState;
+struct AccountStashSnapshot;
+struct StashCommitResult;
+struct VyreCoinCommitMetadata;
 struct HeadlessInventoryEntry;
 
 namespace coin_purchase {
 // The character-sheet rows of a bag, as the store keeps them.
 std::vector<boost::json::object> sheetRows(const std::vector<HeadlessInventoryEntry>& bag);
+// A stash commit whose bag `rows` and `gold` (when given) also go into the
+// character's stored sheet in the same commit, when `sheets` holds one
+// (AccountStashStore::commitWithSheet): a host that stops after the commit
+// keeps what it paid and what it got together. Fails with
+// StashStoreException (a stale or unreadable sheet too: 409, else 500).
+engine::Future<StashCommitResult> commitWithStoredSheet(AccountStashStore& store, CharacterSheetStore* sheets,
+                                                        std::string accountId, std::string characterId,
+                                                        int64_t version, std::vector<boost::json::object> rows,
+                                                        std::string requestId, AccountStashSnapshot next,
+                                                        std::optional<VyreCoinCommitMetadata> coins,
+                                                        std::optional<int64_t> gold);
 }  // namespace coin_purchase
 
 class ShopPurchaseCoordinator {
  public:
   using SimEvents = std::vector<SimEventPtr>;
+  // `sheets`: the characters' stored sheets, written with each commit.
   ShopPurchaseCoordinator(ActorLockTable& locks, HeadlessDungeonState& world, AccountStashStore& store,
-                          std::function<int64_t()> nowMs = {});
+                          std::function<int64_t()> nowMs = {}, CharacterSheetStore* sheets = nullptr);
 
   // Exactly one event: the purchase or its refusal.
   engine::Future<SimEvents> handle(const std::string& accountId, const std::string& actorId,
@@ -50,6 +66,7 @@ class ShopPurchaseCoordinator {
 
   HeadlessDungeonState& _world;
   AccountStashStore& _store;
+  CharacterSheetStore* _sheets;
   AccountPurchaseChain _chain;
 };
 

@@ -39,9 +39,11 @@ bool movesItems(SimIntentKind k) {
 }  // namespace
 
 StashCoordinator::StashCoordinator(ActorLockTable& locks, HeadlessDungeonState& world, AccountStashStore& store,
-                                   StashAuthority::TileGid gidAt, std::function<int64_t()> nowMs)
+                                   StashAuthority::TileGid gidAt, std::function<int64_t()> nowMs,
+                                   CharacterSheetStore* sheets)
     : _world(world),
       _store(store),
+      _sheets(sheets),
       _gidAt(gidAt ? std::move(gidAt)
                    : StashAuthority::TileGid([&world](int64_t f, int64_t x, int64_t y) {
                        return world.stashGidAt(f, x, y);
@@ -115,9 +117,9 @@ engine::Future<StashCoordinator::SimEvents> StashCoordinator::_handleUnlocked(st
   StashCommitResult committed;
   std::optional<StashStoreException> failure;
   try {
-    committed = co_await _store.commitTransaction(accountId, characterId, stash_fields::version(loaded),
-                                                  coin_purchase::sheetRows(proposal.inventory), request.requestId,
-                                                  next, std::nullopt, proposal.gold);
+    committed = co_await coin_purchase::commitWithStoredSheet(
+        _store, _sheets, accountId, characterId, stash_fields::version(loaded),
+        coin_purchase::sheetRows(proposal.inventory), request.requestId, next, std::nullopt, proposal.gold);
   } catch (const StashStoreException& e) {
     failure = e;
   }
@@ -149,7 +151,9 @@ engine::Future<StashCoordinator::SimEvents> StashCoordinator::_handleUnlocked(st
     // The rows the store keeps for the character are its live bag: nothing
     // of it was taken.
     co_await _undo(accountId, characterId, request.requestId,
-                   coin_purchase::sheetRows(live ? live->inventory : bagBefore), loaded, committed.snapshot);
+                   coin_purchase::sheetRows(live ? live->inventory : bagBefore),
+                   withGold ? std::optional<int64_t>(live ? live->gold : goldBefore) : std::nullopt, loaded,
+                   committed.snapshot);
     co_return SimEvents{stashError(actorId, StashResultCode::mergeFailed)};
   }
   HeadlessDungeonState::replaceActorInventory(*live, install->inventory);
@@ -160,8 +164,8 @@ engine::Future<StashCoordinator::SimEvents> StashCoordinator::_handleUnlocked(st
 }
 
 engine::Future<bool> StashCoordinator::_undo(std::string accountId, std::string characterId, std::string requestId,
-                                             std::vector<boost::json::object> rows, AccountStashSnapshot loaded,
-                                             AccountStashSnapshot committed) {
+                                             std::vector<boost::json::object> rows, std::optional<int64_t> gold,
+                                             AccountStashSnapshot loaded, AccountStashSnapshot committed) {
   // Only this request's own change is taken back: the stash as loaded, under
   // the next version, and only while nothing else has written it since.
   const int64_t version = stash_fields::version(committed);
@@ -169,10 +173,10 @@ engine::Future<bool> StashCoordinator::_undo(std::string accountId, std::string 
                                                        stash_fields::vyreCoins(committed));
   try {
     const std::string undoId = std::string(kUndoPrefix) + requestId;
-    co_await _store.commitTransaction(accountId, characterId, version, std::move(rows), undoId, back, std::nullopt,
-                                      std::nullopt);
+    co_await coin_purchase::commitWithStoredSheet(_store, _sheets, accountId, characterId, version, std::move(rows),
+                                                  undoId, back, std::nullopt, gold);
     co_return true;
-  } catch (const StashStoreException& e) {
+  } catch (const std::exception& e) {
     WorldSimLog::error("stash undo failed accountId=" + accountId + " requestId=" + requestId, e.what());
   }
   co_return false;

@@ -31,6 +31,7 @@
 namespace vorthune {
 
 class AccountStashStore;
+class CharacterSheetStore;
 class HeadlessDungeonState;
 
 class StashCoordinator {
@@ -41,8 +42,13 @@ class StashCoordinator {
   static constexpr std::string_view kUndoPrefix = "#undo#";
 
   // `gidAt` none: the world's stash tiles. `nowMs` none: the UTC wall clock.
+  // `sheets`, when given, holds the characters' stored sheets: each commit
+  // writes the bag and gold it leaves into the sheet with the stash (in one
+  // transaction where the store keeps its stashes beside the sheets), so a
+  // host that stops between the two neither copies nor loses an item.
   StashCoordinator(ActorLockTable& locks, HeadlessDungeonState& world, AccountStashStore& store,
-                   StashAuthority::TileGid gidAt = {}, std::function<int64_t()> nowMs = {});
+                   StashAuthority::TileGid gidAt = {}, std::function<int64_t()> nowMs = {},
+                   CharacterSheetStore* sheets = nullptr);
 
   // A "stash_updated" first (with "equipment_changed" after an item move),
   // or one "stash_error".
@@ -53,13 +59,14 @@ class StashCoordinator {
   engine::Future<SimEvents> _handleUnlocked(std::string accountId, std::string actorId, std::string characterId,
                                             std::string key, SimIntentPtr intent);
   engine::Future<bool> _undo(std::string accountId, std::string characterId, std::string requestId,
-                             std::vector<boost::json::object> rows, AccountStashSnapshot loaded,
-                             AccountStashSnapshot committed);
+                             std::vector<boost::json::object> rows, std::optional<int64_t> gold,
+                             AccountStashSnapshot loaded, AccountStashSnapshot committed);
   SimEvents _updated(const std::string& actorId, const AccountStashSnapshot& stash, bool withGold,
                      bool itemsMoved) const;
 
   HeadlessDungeonState& _world;
   AccountStashStore& _store;
+  CharacterSheetStore* _sheets;
   StashAuthority::TileGid _gidAt;
   AccountPurchaseChain _chain;
 };

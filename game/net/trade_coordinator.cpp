@@ -17,6 +17,12 @@ namespace vorthune {
 
 namespace {
 
+// The key a confirmation's reply is kept under: account, character (its
+// actor on the shard) and request id.
+std::string replyKey(const std::string& accountId, const std::string& actorId, const std::string& requestId) {
+  return AccountPurchaseChain::requestKey(accountId, actorId + ":" + requestId);
+}
+
 SimEventPtr tradeError(const std::string& actorId, TradeResultCode code,
                        std::optional<std::string> message = std::nullopt) {
   return makeEvent(TradeErrorEvent{.actorId = actorId, .code = code, .message = std::move(message)});
@@ -110,7 +116,9 @@ engine::Future<TradeCoordinator::SimEvents> TradeCoordinator::handle(const std::
   (void)_trades.expireTimedOut(now());
   if (intent->kind() != SimIntentKind::confirmTrade)
     return engine::Future<SimEvents>::value(handleImmediate(actorId, *intent));
-  if (std::optional<SimEvents> kept = _chain.recall(AccountPurchaseChain::requestKey(accountId, trade->requestId)))
+  // Per account and character: the account's other character sending the
+  // same id runs its own confirmation, never answered with this one's.
+  if (std::optional<SimEvents> kept = _chain.recall(replyKey(accountId, actorId, trade->requestId)))
     return engine::Future<SimEvents>::value(std::move(*kept));
   return handleConfirm(accountId, actorId, intent);
 }
@@ -269,7 +277,7 @@ engine::Future<TradeCoordinator::SimEvents> TradeCoordinator::confirmUnlocked(st
                                                 .tradeId = committing.tradeId,
                                                 .inventory = items::inventoryFromSheet(*sheet),
                                                 .gold = sheetGold(*sheet)}));
-  _chain.remember(AccountPurchaseChain::requestKey(accountId, confirm.requestId), out);
+  _chain.remember(replyKey(accountId, actorId, confirm.requestId), out);
   co_return out;
 }
 

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/runtime/future.h"
+#include "save/character_sheet_store.h"
 #include "save/coded_store_error.h"
 #include "sim/protocol/event_payloads.h"
 
@@ -101,6 +102,21 @@ class AccountStashStore {
       std::vector<boost::json::object> rows, const std::string& requestId, const AccountStashSnapshot& next,
       std::optional<VyreCoinCommitMetadata> vyreCoinMutation = std::nullopt,
       std::optional<int64_t> gold = std::nullopt) = 0;
+  // A commit together with the character's sheet holding the bag and gold
+  // it leaves (`sheet`, compare-and-set on its revision): a store kept
+  // beside the sheets writes both in one transaction, or neither (a stale
+  // sheet is a 409, the stash unchanged), and a replay writes no sheet. A
+  // store in memory commits the stash alone; the sheet follows with the
+  // character's next save.
+  virtual engine::Future<StashCommitResult> commitWithSheet(
+      const std::string& accountId, const std::string& characterId, int64_t expectedVersion,
+      std::vector<boost::json::object> rows, const std::string& requestId, const AccountStashSnapshot& next,
+      std::optional<VyreCoinCommitMetadata> vyreCoinMutation, std::optional<int64_t> gold,
+      CharacterSheetStore::Write sheet) {
+    (void)sheet;
+    return commitTransaction(accountId, characterId, expectedVersion, std::move(rows), requestId, next,
+                             vyreCoinMutation, gold);
+  }
   // Sets the balance (version + 1); 409 when `expectedVersion` is given and stale.
   virtual engine::Future<void> replaceVyreCoins(const std::string& accountId, int64_t coins,
                                                 std::optional<int64_t> expectedVersion = std::nullopt) = 0;

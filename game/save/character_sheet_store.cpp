@@ -190,6 +190,35 @@ engine::Future<void> CoopCharacterSheetStore::saveBoth(Write first, Write second
   return written.then(commit);
 }
 
+engine::Future<bool> CharacterSheetStore::saveJoined(std::vector<Write>, std::function<bool()>) {
+  return engine::Future<bool>::error(
+      std::make_exception_ptr(SheetStoreException("this sheet store keeps no file to join", 500)));
+}
+
+engine::Future<bool> CoopCharacterSheetStore::saveJoined(std::vector<Write> writes, std::function<bool()> first) {
+  if (!_file) return CharacterSheetStore::saveJoined(std::move(writes), std::move(first));
+  std::vector<SqliteSheetFile::Write> rows;
+  try {
+    for (const Write& w : writes) {
+      checkWrite(w.accountId, w.characterId, w.expectedRevision);
+      rows.push_back({w.accountId, w.characterId, w.expectedRevision, w.sheet});
+    }
+  } catch (...) {
+    return engine::Future<bool>::error(std::current_exception());
+  }
+  auto written = _file->saveJoined(std::move(rows), std::move(first));
+  _lastWrite = written.then([](bool) {});
+  return written.then([this, writes = std::move(writes)](bool wrote) {
+    if (!wrote) return false;
+    for (const Write& w : writes) {
+      _sheets[w.characterId] = w.sheet;
+      _owners[w.characterId] = w.accountId;
+    }
+    for (const Write& w : writes) notifySaved(w.characterId);
+    return true;
+  });
+}
+
 engine::Future<void> CoopCharacterSheetStore::flushed() {
   if (!_file || !_lastWrite.valid()) return engine::Future<void>::value();
   engine::Completer<void> done;

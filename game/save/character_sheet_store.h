@@ -15,10 +15,13 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "platform/runtime/future.h"
 
 namespace vorthune {
+
+class SqliteCharacterSheetStore;
 
 class SheetStoreException : public std::runtime_error {
  public:
@@ -65,6 +68,15 @@ class CharacterSheetStore {
   // Two sheets compare-and-set in one commit (a trade): both or neither. A
   // store that cannot write two at once refuses (500) rather than write one.
   virtual engine::Future<void> saveBoth(Write first, Write second);
+  // The writes and the statements of a store kept in the same file (the
+  // stash, the market), in one transaction: `first` runs first, on the
+  // file's thread, and answers whether the writes are made; a throw from it
+  // or a refused write leaves everything as it was. True when the writes
+  // were made. A store that keeps no file refuses (500) and writes nothing.
+  virtual engine::Future<bool> saveJoined(std::vector<Write> writes, std::function<bool()> first);
+  // The file the sheets are kept in, for the stores kept beside them; none
+  // for a store in memory.
+  virtual SqliteCharacterSheetStore* file() { return nullptr; }
 };
 
 class MemoryCharacterSheetStore : public CharacterSheetStore {
@@ -112,6 +124,8 @@ class CoopCharacterSheetStore : public MemoryCharacterSheetStore {
                             const Sheet& sheet) override;
   // Two sheets in one commit; with a file, both land in one transaction.
   engine::Future<void> saveBoth(Write first, Write second) override;
+  engine::Future<bool> saveJoined(std::vector<Write> writes, std::function<bool()> first) override;
+  SqliteCharacterSheetStore* file() override { return _file.get(); }
   // Resolves once every write handed to the file has landed.
   engine::Future<void> flushed();
   // Stored sheets that cannot be played, with the character's name and why.

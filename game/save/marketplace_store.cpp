@@ -170,6 +170,20 @@ engine::Future<MarketplaceCommitResult> MarketplaceStoreBase::_commitNow(Marketp
     next["sheetRevision"] = revision + 1;
   }
 
+  if (joined()) {
+    std::optional<CharacterSheetStore::Write> sheet;
+    if (touchesSheet) sheet = CharacterSheetStore::Write{r.accountId, r.characterId, revision, next};
+    try {
+      co_await persistJoined(r, key, std::move(sheet));
+    } catch (const MarketplaceStoreException&) {
+      throw;
+    } catch (...) {
+      rethrowAsMarketError();
+    }
+    _applyCommitted(r, key);
+    co_return MarketplaceCommitResult{};
+  }
+
   // The writes; a failure puts back what was written before it.
   auto restoreStash = [&]() -> engine::Future<void> {
     if (stashBefore) {
@@ -222,6 +236,11 @@ engine::Future<MarketplaceCommitResult> MarketplaceStoreBase::_commitNow(Marketp
     co_await restoreStash();
     std::rethrow_exception(failed);
   }
+  _applyCommitted(r, key);
+  co_return MarketplaceCommitResult{};
+}
+
+void MarketplaceStoreBase::_applyCommitted(const MarketplaceCommitRequest& r, const std::string& key) {
   MarketplaceCommitRule::apply(_state, r);
   for (const MarketplaceOfferMutation& m : r.offerMutations) {
     // An offer never becomes active again: the index keeps the listing order.
@@ -229,7 +248,6 @@ engine::Future<MarketplaceCommitResult> MarketplaceStoreBase::_commitNow(Marketp
     else _listed.erase(m.offer.id);
   }
   _committed.insert(key);
-  co_return MarketplaceCommitResult{};
 }
 
 }  // namespace vorthune

@@ -20,6 +20,7 @@
 #include <boost/json/object.hpp>
 
 #include "platform/runtime/future.h"
+#include "save/character_sheet_store.h"
 #include "save/coded_store_error.h"
 #include "sim/protocol/marketplace_records.h"
 #include "sim/shops/marketplace_authority.h"  // MarketplaceOffers
@@ -107,6 +108,15 @@ class MarketplaceStoreBase : public MarketplaceStore {
 
  protected:
   virtual void persist(const MarketplaceCommitRequest& request, const std::string& key) = 0;
+  // A store kept beside the sheets and the stashes writes a commit's coins,
+  // its sheet (`sheet`, when it changes one) and its market rows in one
+  // transaction here, nothing when it fails; the others write them one by
+  // one (stash, sheet, `persist`), putting back what a later failure undid.
+  virtual bool joined() const { return false; }
+  virtual engine::Future<void> persistJoined(const MarketplaceCommitRequest&, const std::string&,
+                                             std::optional<CharacterSheetStore::Write>) {
+    return engine::Future<void>::value();
+  }
   // Builds the active offers' index after `_state` was read whole.
   void reindexListed();
   MarketplaceState _state;
@@ -120,6 +130,8 @@ class MarketplaceStoreBase : public MarketplaceStore {
                                                         engine::Future<void> previous,
                                                         std::shared_ptr<engine::Completer<void>> gate);
   engine::Future<MarketplaceCommitResult> _commitNow(MarketplaceCommitRequest request);
+  // The committed request in memory, once it is durable.
+  void _applyCommitted(const MarketplaceCommitRequest& request, const std::string& key);
   CharacterSheetStore& _sheets;
   AccountStashStore& _stashes;
   engine::Future<void> _tail;

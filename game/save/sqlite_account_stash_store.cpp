@@ -3,8 +3,11 @@
 #include <sqlite3.h>
 
 #include <boost/json.hpp>
+#include <chrono>
 
 #include "core/json.h"
+#include "save/sqlite_file_merge.h"
+#include "save/sqlite_sheet_store.h"
 
 namespace vorthune {
 
@@ -68,7 +71,7 @@ std::optional<std::vector<boost::json::object>> stashRowsFromText(const std::str
 
 using namespace sqlite_stash_detail;
 
-SqliteStashFile::SqliteStashFile(const std::string& path) {
+SqliteStashFile::SqliteStashFile(const std::string& path, Clock nowMicros) : _nowMicros(std::move(nowMicros)) {
   if (sqlite3_open_v2(path.c_str(), &_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                       nullptr) != SQLITE_OK) {
     StashStoreException e = stashDiskError(_db, "stash store cannot open " + path);
@@ -87,11 +90,8 @@ SqliteStashFile::SqliteStashFile(const std::string& path) {
     }
     exec("PRAGMA journal_mode=WAL");
     exec("PRAGMA synchronous=FULL");
-    exec("CREATE TABLE IF NOT EXISTS account_stashes (account_id TEXT PRIMARY KEY, stash TEXT NOT NULL)");
-    exec("CREATE TABLE IF NOT EXISTS stash_requests (request_key TEXT PRIMARY KEY, character_id TEXT NOT NULL)");
-    exec(
-        "CREATE TABLE IF NOT EXISTS stash_character_rows (character_id TEXT PRIMARY KEY, rows TEXT NOT NULL,"
-        " gold INTEGER)");
+    createTables();
+    pruneKeys();
   } catch (const StashStoreException& e) {
     sqlite3_close(_db);
     _db = nullptr;
@@ -101,7 +101,51 @@ SqliteStashFile::SqliteStashFile(const std::string& path) {
   }
 }
 
-SqliteStashFile::~SqliteStashFile() { sqlite3_close(_db); }
+void SqliteStashFile::createTables() {
+  exec("CREATE TABLE IF NOT EXISTS account_stashes (account_id TEXT PRIMARY KEY, stash TEXT NOT NULL)");
+  exec(
+      "CREATE TABLE IF NOT EXISTS stash_requests (request_key TEXT PRIMARY KEY, character_id TEXT NOT NULL,"
+      " committed_at INTEGER NOT NULL DEFAULT 0)");
+  exec(
+      "CREATE TABLE IF NOT EXISTS stash_character_rows (character_id TEXT PRIMARY KEY, rows TEXT NOT NULL,"
+      " gold INTEGER)");
+  // Files of older versions keep their keys without a date.
+  StashStatement dated(_db, "SELECT COUNT(*) FROM pragma_table_info('stash_requests') WHERE name = 'committed_at'");
+  if (dated.row() && dated.integer(0).value_or(0) == 0)
+    exec("ALTER TABLE stash_requests ADD COLUMN committed_at INTEGER NOT NULL DEFAULT 0");
+}
+
+int64_t SqliteStashFile::now() const {
+  if (_nowMicros) return _nowMicros();
+  using namespace std::chrono;
+  return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+void SqliteStashFile::pruneKeys() {
+  const int64_t at = now();
+  // A key of unknown age is kept a week from now.
+  StashStatement stamp(_db, "UPDATE stash_requests SET committed_at = ?1 WHERE committed_at = 0");
+  stamp.bind(1, at);
+  stamp.run();
+  StashStatement prune(_db, "DELETE FROM stash_requests WHERE committed_at < ?1");
+  prune.bind(1, at - kKeepKeysMicros);
+  prune.run();
+}
+
+SqliteStashFile::SqliteStashFile(sqlite3* shared, const std::string& legacyPath, Clock nowMicros)
+    : _db(shared), _owned(false), _nowMicros(std::move(nowMicros)) {
+  createTables();
+  try {
+    moveInLegacyFile(_db, legacyPath, {"account_stashes", "stash_requests", "stash_character_rows"});
+  } catch (const std::runtime_error& e) {
+    throw StashStoreException(e.what(), 500);
+  }
+  pruneKeys();
+}
+
+SqliteStashFile::~SqliteStashFile() {
+  if (_owned) sqlite3_close(_db);
+}
 
 void SqliteStashFile::exec(const char* sql) {
   char* error = nullptr;
@@ -116,18 +160,21 @@ template <class F>
 auto SqliteStashFile::inTransaction(F&& work) -> decltype(work()) {
   // IMMEDIATE takes the write lock before the reads: another process's
   // commit cannot slip in between this one's version test and its write.
-  exec("BEGIN IMMEDIATE");
+  // Inside a transaction already begun (the sheets'), the work joins it and
+  // that transaction commits or rolls back.
+  const bool outer = sqlite3_get_autocommit(_db) != 0;
+  if (outer) exec("BEGIN IMMEDIATE");
   try {
     if constexpr (std::is_void_v<decltype(work())>) {
       work();
-      exec("COMMIT");
+      if (outer) exec("COMMIT");
     } else {
       auto out = work();
-      exec("COMMIT");
+      if (outer) exec("COMMIT");
       return out;
     }
   } catch (...) {
-    sqlite3_exec(_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (outer) sqlite3_exec(_db, "ROLLBACK", nullptr, nullptr, nullptr);
     throw;
   }
 }
@@ -180,9 +227,11 @@ StashCommitResult SqliteStashFile::commit(const std::string& accountId, const st
     if (!d.write) return std::move(d.result);
     putStash(accountId, d.write->stash);
     {
-      StashStatement s(_db, "INSERT INTO stash_requests (request_key, character_id) VALUES (?1, ?2)");
+      StashStatement s(_db,
+                       "INSERT INTO stash_requests (request_key, character_id, committed_at) VALUES (?1, ?2, ?3)");
       s.bind(1, d.write->requestKey);
       s.bind(2, characterId);
+      s.bind(3, now());
       s.run();
     }
     {
@@ -213,37 +262,81 @@ void SqliteStashFile::replaceSnapshot(const std::string& accountId, const Accoun
 
 // --- on the worker ------------------------------------------------------------------
 
-SqliteAccountStashStore::SqliteAccountStashStore(const std::string& path)
-    : _file(std::make_unique<SqliteStashFile>(path)), _worker(std::make_unique<engine::BackgroundWorker>()) {}
+SqliteAccountStashStore::SqliteAccountStashStore(const std::string& path, SqliteStashFile::Clock nowMicros)
+    : _file(std::make_shared<SqliteStashFile>(path, std::move(nowMicros))), _worker(std::make_unique<engine::BackgroundWorker>()) {}
+
+SqliteAccountStashStore::SqliteAccountStashStore(CharacterSheetStore& sheets, const std::string& legacyPath,
+                                                 SqliteStashFile::Clock nowMicros)
+    : _sheets(&sheets) {
+  SqliteCharacterSheetStore* file = sheets.file();
+  if (!file) throw StashStoreException("the stash store needs the sheets' file", 500);
+  try {
+    file->runNow([&](SqliteSheetFile& sheetFile) {
+      _file = std::make_shared<SqliteStashFile>(sheetFile.handle(), legacyPath, std::move(nowMicros));
+    });
+  } catch (const SheetStoreException& e) {
+    throw StashStoreException(e.message(), 500);
+  }
+}
 
 SqliteAccountStashStore::~SqliteAccountStashStore() { _worker.reset(); }
 
+template <class T>
+engine::Future<T> SqliteAccountStashStore::onFile(std::function<T(SqliteStashFile&)> work) {
+  if (!_sheets) return _worker->run<T>([file = _file, work = std::move(work)] { return work(*file); });
+  return _sheets->file()->runOnFileThread<T>(
+      [file = _file, work = std::move(work)](SqliteSheetFile&) { return work(*file); });
+}
+
 engine::Future<AccountStashSnapshot> SqliteAccountStashStore::load(const std::string& accountId) {
-  return _worker->run<AccountStashSnapshot>([file = _file.get(), accountId] { return file->load(accountId); });
+  return onFile<AccountStashSnapshot>([accountId](SqliteStashFile& file) { return file.load(accountId); });
 }
 
 engine::Future<StashCommitResult> SqliteAccountStashStore::commitTransaction(
     const std::string& accountId, const std::string& characterId, int64_t expectedVersion,
     std::vector<boost::json::object> rows, const std::string& requestId, const AccountStashSnapshot& next,
     std::optional<VyreCoinCommitMetadata> vyreCoinMutation, std::optional<int64_t> gold) {
-  return _worker->run<StashCommitResult>([file = _file.get(), accountId, characterId, expectedVersion,
-                                          rows = std::move(rows), requestId, next, vyreCoinMutation,
-                                          gold]() mutable {
-    return file->commit(accountId, characterId, expectedVersion, std::move(rows), requestId, next, vyreCoinMutation,
-                        gold);
+  return onFile<StashCommitResult>([accountId, characterId, expectedVersion, rows = std::move(rows), requestId, next,
+                                    vyreCoinMutation, gold](SqliteStashFile& file) mutable {
+    return file.commit(accountId, characterId, expectedVersion, std::move(rows), requestId, next, vyreCoinMutation,
+                       gold);
   });
+}
+
+engine::Future<StashCommitResult> SqliteAccountStashStore::commitWithSheet(
+    const std::string& accountId, const std::string& characterId, int64_t expectedVersion,
+    std::vector<boost::json::object> rows, const std::string& requestId, const AccountStashSnapshot& next,
+    std::optional<VyreCoinCommitMetadata> vyreCoinMutation, std::optional<int64_t> gold,
+    CharacterSheetStore::Write sheet) {
+  if (!_sheets)
+    return AccountStashStore::commitWithSheet(accountId, characterId, expectedVersion, std::move(rows), requestId,
+                                              next, vyreCoinMutation, gold, std::move(sheet));
+  auto out = std::make_shared<StashCommitResult>();
+  auto stash = [file = _file, out, accountId, characterId, expectedVersion, rows = std::move(rows), requestId, next,
+                vyreCoinMutation, gold]() mutable {
+    *out = file->commit(accountId, characterId, expectedVersion, std::move(rows), requestId, next, vyreCoinMutation,
+                        gold);
+    return !out->replayed;  // a replay writes no sheet
+  };
+  std::vector<CharacterSheetStore::Write> writes;
+  writes.push_back(std::move(sheet));
+  return _sheets->saveJoined(std::move(writes), std::move(stash))
+      .then([out](bool) { return std::move(*out); })
+      .catchError<SheetStoreException>([](const SheetStoreException& e) -> StashCommitResult {
+        throw StashStoreException(e.message(), e.statusCode());
+      });
 }
 
 engine::Future<void> SqliteAccountStashStore::replaceVyreCoins(const std::string& accountId, int64_t coins,
                                                                std::optional<int64_t> expectedVersion) {
-  return _worker->run<void>([file = _file.get(), accountId, coins, expectedVersion] {
-    file->replaceVyreCoins(accountId, coins, expectedVersion);
+  return onFile<void>([accountId, coins, expectedVersion](SqliteStashFile& file) {
+    file.replaceVyreCoins(accountId, coins, expectedVersion);
   });
 }
 
 engine::Future<void> SqliteAccountStashStore::replaceSnapshot(const std::string& accountId,
                                                               const AccountStashSnapshot& stash) {
-  return _worker->run<void>([file = _file.get(), accountId, stash] { file->replaceSnapshot(accountId, stash); });
+  return onFile<void>([accountId, stash](SqliteStashFile& file) { file.replaceSnapshot(accountId, stash); });
 }
 
 }  // namespace vorthune

@@ -7,6 +7,9 @@
 
 #include "core/codec/wire_error.h"
 #include "core/json.h"
+#include "save/sqlite_account_stash_store.h"
+#include "save/sqlite_file_merge.h"
+#include "save/sqlite_sheet_store.h"
 
 namespace vorthune {
 
@@ -80,12 +83,7 @@ SqliteMarketplaceStore::SqliteMarketplaceStore(const std::string& path, Characte
     }
     exec("PRAGMA journal_mode=WAL");
     exec("PRAGMA synchronous=FULL");
-    exec("CREATE TABLE IF NOT EXISTS market_offers (id TEXT PRIMARY KEY, seq INTEGER NOT NULL, status TEXT NOT NULL,"
-         " finished_at INTEGER, offer TEXT NOT NULL)");
-    exec("CREATE TABLE IF NOT EXISTS market_parcels (id TEXT PRIMARY KEY, seq INTEGER NOT NULL, parcel TEXT NOT NULL)");
-    exec("CREATE TABLE IF NOT EXISTS market_meta (key TEXT PRIMARY KEY, value INTEGER NOT NULL)");
-    exec("CREATE TABLE IF NOT EXISTS market_requests (request_key TEXT PRIMARY KEY, committed_at INTEGER NOT NULL)");
-    readAll();
+    open({});
   } catch (...) {
     sqlite3_close(_db);
     _db = nullptr;
@@ -93,7 +91,43 @@ SqliteMarketplaceStore::SqliteMarketplaceStore(const std::string& path, Characte
   }
 }
 
-SqliteMarketplaceStore::~SqliteMarketplaceStore() { sqlite3_close(_db); }
+SqliteMarketplaceStore::SqliteMarketplaceStore(CharacterSheetStore& sheets, SqliteAccountStashStore& stashes,
+                                               const std::string& legacyPath, std::function<int64_t()> nowMicros)
+    : MarketplaceStoreBase(sheets, stashes),
+      _owned(false),
+      _nowMicros(std::move(nowMicros)),
+      _joinedSheets(&sheets),
+      _joinedStashes(stashes.joinedFile()) {
+  SqliteCharacterSheetStore* file = sheets.file();
+  if (!file || !_joinedStashes)
+    throw MarketplaceStoreException("the marketplace store needs the sheets' file with the stashes in it", 500);
+  try {
+    file->runNow([&](SqliteSheetFile& sheetFile) {
+      _db = sheetFile.handle();
+      open(legacyPath);
+    });
+  } catch (const SheetStoreException& e) {
+    throw MarketplaceStoreException(e.message(), 500);
+  }
+}
+
+void SqliteMarketplaceStore::open(const std::string& legacyPath) {
+  exec("CREATE TABLE IF NOT EXISTS market_offers (id TEXT PRIMARY KEY, seq INTEGER NOT NULL, status TEXT NOT NULL,"
+       " finished_at INTEGER, offer TEXT NOT NULL)");
+  exec("CREATE TABLE IF NOT EXISTS market_parcels (id TEXT PRIMARY KEY, seq INTEGER NOT NULL, parcel TEXT NOT NULL)");
+  exec("CREATE TABLE IF NOT EXISTS market_meta (key TEXT PRIMARY KEY, value INTEGER NOT NULL)");
+  exec("CREATE TABLE IF NOT EXISTS market_requests (request_key TEXT PRIMARY KEY, committed_at INTEGER NOT NULL)");
+  try {
+    moveInLegacyFile(_db, legacyPath, {"market_offers", "market_parcels", "market_meta", "market_requests"});
+  } catch (const std::runtime_error& e) {
+    throw MarketplaceStoreException(e.what(), 500);
+  }
+  readAll();
+}
+
+SqliteMarketplaceStore::~SqliteMarketplaceStore() {
+  if (_owned) sqlite3_close(_db);
+}
 
 int64_t SqliteMarketplaceStore::now() const {
   if (_nowMicros) return _nowMicros();
@@ -145,10 +179,10 @@ void SqliteMarketplaceStore::readAll() {
   reindexListed();
 }
 
-void SqliteMarketplaceStore::persist(const MarketplaceCommitRequest& r, const std::string& key) {
-  exec("BEGIN IMMEDIATE");
-  try {
-    const int64_t at = now();
+namespace sqlite_market_detail {
+// The market rows of one commit, inside a transaction begun by the caller.
+void writeMarketRows(sqlite3* _db, const MarketplaceCommitRequest& r, const std::string& key, int64_t at) {
+  {
     MarketStatement seq(_db, "SELECT COALESCE(MAX(seq), 0) FROM market_offers");
     int64_t next = seq.row() ? seq.integer(0) : 0;
     MarketStatement offer(_db,
@@ -187,11 +221,32 @@ void SqliteMarketplaceStore::persist(const MarketplaceCommitRequest& r, const st
     committed.bind(1, key);
     committed.bind(2, at);
     committed.run();
+  }
+}
+}  // namespace sqlite_market_detail
+
+void SqliteMarketplaceStore::persist(const MarketplaceCommitRequest& r, const std::string& key) {
+  exec("BEGIN IMMEDIATE");
+  try {
+    writeMarketRows(_db, r, key, now());
     exec("COMMIT");
   } catch (...) {
     sqlite3_exec(_db, "ROLLBACK", nullptr, nullptr, nullptr);
     throw;
   }
+}
+
+engine::Future<void> SqliteMarketplaceStore::persistJoined(const MarketplaceCommitRequest& r, const std::string& key,
+                                                           std::optional<CharacterSheetStore::Write> sheet) {
+  std::vector<CharacterSheetStore::Write> writes;
+  if (sheet) writes.push_back(std::move(*sheet));
+  // On the sheets' thread: what it uses is copied or outlives the jobs there.
+  auto market = [db = _db, stashes = _joinedStashes, r, key, at = now()] {
+    if (r.vyreCoins) stashes->replaceVyreCoins(r.accountId, *r.vyreCoins, r.expectedStashVersion);
+    writeMarketRows(db, r, key, at);
+    return true;
+  };
+  return _joinedSheets->saveJoined(std::move(writes), std::move(market)).then([](bool) {});
 }
 
 }  // namespace vorthune

@@ -170,13 +170,19 @@ void SqliteSheetFile::save(const std::string& accountId, const std::string& char
   saveAll({Write{accountId, characterId, expectedRevision, sheet}});
 }
 
-void SqliteSheetFile::saveAll(const std::vector<Write>& writes) {
-  exec("BEGIN IMMEDIATE");
+void SqliteSheetFile::saveAll(const std::vector<Write>& writes) { saveJoined(writes, {}); }
+
+bool SqliteSheetFile::saveJoined(const std::vector<Write>& writes, const std::function<bool()>& first) {
+  const bool outer = sqlite3_get_autocommit(_db) != 0;
+  if (outer) exec("BEGIN IMMEDIATE");
   try {
-    for (const auto& w : writes) writeRow(w);
-    exec("COMMIT");
+    const bool write = first ? first() : true;
+    if (write)
+      for (const auto& w : writes) writeRow(w);
+    if (outer) exec("COMMIT");
+    return write;
   } catch (...) {
-    sqlite3_exec(_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (outer) sqlite3_exec(_db, "ROLLBACK", nullptr, nullptr, nullptr);
     throw;
   }
 }
@@ -316,6 +322,27 @@ engine::Future<void> SqliteCharacterSheetStore::saveAll(std::vector<SqliteSheetF
 engine::Future<void> SqliteCharacterSheetStore::put(const std::string& accountId, const std::string& characterId,
                                                     const Sheet& sheet) {
   return runOnFile([accountId, characterId, sheet](SqliteSheetFile& file) { file.put(accountId, characterId, sheet); });
+}
+
+engine::Future<bool> SqliteCharacterSheetStore::saveJoined(std::vector<SqliteSheetFile::Write> writes,
+                                                           std::function<bool()> first) {
+  return runOnFileThread<bool>([writes = std::move(writes), first = std::move(first)](SqliteSheetFile& file) {
+    return file.saveJoined(writes, first);
+  });
+}
+
+void SqliteCharacterSheetStore::runNow(const std::function<void(SqliteSheetFile&)>& work) {
+  std::promise<void> result;
+  auto answer = result.get_future();
+  enqueue([this, &result, &work] {
+    try {
+      work(*_file);
+      result.set_value();
+    } catch (...) {
+      result.set_exception(std::current_exception());
+    }
+  });
+  answer.get();
 }
 
 std::vector<SqliteSheetFile::Stored> SqliteCharacterSheetStore::loadAllNow(

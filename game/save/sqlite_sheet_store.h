@@ -47,6 +47,15 @@ class SqliteSheetFile {
   };
   // Several compare-and-set writes in one transaction: all or none.
   void saveAll(const std::vector<Write>& writes);
+  // The writes and the statements of another store kept in this file, in
+  // one transaction: `first` runs before the writes and answers whether
+  // they are made at all (false: only what it did commits). A throw from
+  // either rolls everything back. Inside a transaction already begun, the
+  // work joins it.
+  bool saveJoined(const std::vector<Write>& writes, const std::function<bool()>& first);
+  // The file's connection, for the stores that keep their tables beside the
+  // sheets; used only on the thread that uses this file.
+  sqlite3* handle() const { return _db; }
   // Stores a sheet and its owner whatever was there (registration).
   void put(const std::string& accountId, const std::string& characterId, const boost::json::object& sheet);
   struct Stored {
@@ -80,6 +89,15 @@ class SqliteCharacterSheetStore : public CharacterSheetStore {
                             const Sheet& sheet) override;
   engine::Future<void> saveAll(std::vector<SqliteSheetFile::Write> writes);
   engine::Future<void> put(const std::string& accountId, const std::string& characterId, const Sheet& sheet);
+  // `SqliteSheetFile::saveJoined` on the file's thread: true when the writes were made.
+  engine::Future<bool> saveJoined(std::vector<SqliteSheetFile::Write> writes, std::function<bool()> first);
+  // Runs `work` on the file's thread and answers its result (or its error);
+  // the stores kept beside the sheets use the file only this way.
+  template <class T>
+  engine::Future<T> runOnFileThread(std::function<T(SqliteSheetFile&)> work);
+  // Runs `work` on the file's thread and waits for it on the calling one:
+  // for start-up only.
+  void runNow(const std::function<void(SqliteSheetFile&)>& work);
   // Waits (on the calling thread) for every stored sheet: for start-up only.
   std::vector<SqliteSheetFile::Stored> loadAllNow(std::vector<SqliteSheetFile::Refused>* refused = nullptr);
 
@@ -94,5 +112,16 @@ class SqliteCharacterSheetStore : public CharacterSheetStore {
   bool _stop = false;
   std::thread _thread;
 };
+
+template <class T>
+engine::Future<T> SqliteCharacterSheetStore::runOnFileThread(std::function<T(SqliteSheetFile&)> work) {
+  if constexpr (std::is_void_v<T>) {
+    return runOnFile(std::move(work));
+  } else {
+    auto out = std::make_shared<std::optional<T>>();
+    return runOnFile([out, work = std::move(work)](SqliteSheetFile& file) { out->emplace(work(file)); })
+        .then([out] { return std::move(**out); });
+  }
+}
 
 }  // namespace vorthune

@@ -142,8 +142,17 @@ TEST_F(TradeCoordinatorTest, TwoConfirmationsCommitOnceAndARepeatReplays) {
   EXPECT_EQ(units("b", kPotion), 3);
   EXPECT_EQ(sheetStore.sheets()["chr-b"], stored);
 
-  // Another account sending b's request id gets its own answer.
+  // Another account sending b's request id gets its own answer, and so does
+  // b's account's other character; b's replay still answers b.
   EXPECT_EQ(errorOf(send("a", ConfirmTradeIntent{}, "cb")), TradeResultCode::notInTrade);
+  world.add("b2", kFloor, 12, 10, HeadlessActorOptions{.accountId = "acc-b"});
+  auto other = trades->handle("acc-b", "b2", confirmOf("b2", "cb"));
+  ex.runUntilIdle();
+  ASSERT_TRUE(other.isReady());
+  EXPECT_EQ(errorOf(other.get()), TradeResultCode::notInTrade);
+  const auto replay = send("b", ConfirmTradeIntent{}, "cb");
+  ASSERT_EQ(replay.size(), done.size());
+  for (size_t i = 0; i < done.size(); ++i) EXPECT_EQ(*replay[i], *done[i]);
 }
 
 TEST_F(TradeCoordinatorTest, AnOfferChangedDuringTheLoadsIsNotCommitted) {

@@ -77,8 +77,12 @@ CoopAccountService::CoopAccountService(CoopCharacterSheetStore::SavedCallback on
     _market = std::make_unique<MemoryMarketplaceStore>(*_sheets, *_stashes);
     return;
   }
-  _stashes = std::make_unique<SqliteAccountStashStore>(sheetFile + ".stash");
-  _market = std::make_unique<SqliteMarketplaceStore>(sheetFile + ".market", *_sheets, *_stashes);
+  // Stashes and market in the sheets' own file: a commit touching sheets,
+  // stash and market is one transaction there (the files of older worlds
+  // are moved in once).
+  auto stashes = std::make_unique<SqliteAccountStashStore>(*_sheets, sheetFile + ".stash");
+  _market = std::make_unique<SqliteMarketplaceStore>(*_sheets, *stashes, sheetFile + ".market");
+  _stashes = std::move(stashes);
   // A stored sheet that cannot become an actor is refused alone, here, so
   // that the rest of the world opens and plays.
   std::vector<CoopCharacterSheetStore::Refused> unplayable;

@@ -9,9 +9,9 @@ namespace vorthune {
 ShardEconomyServices::ShardEconomyServices(HeadlessDungeonState& world, AccountStashStore& stashes, Options options)
     : _stashes(stashes),
       _worldSchedule(world),
-      _shop(_locks, world, stashes, options.nowMs),
+      _shop(_locks, world, stashes, options.nowMs, options.sheets),
       _nightReign(_locks, world, stashes, options.schedule ? options.schedule : &_worldSchedule, options.nowMs),
-      _stash(_locks, world, stashes, {}, options.nowMs),
+      _stash(_locks, world, stashes, {}, options.nowMs, options.sheets),
       _gambleLedger(std::move(options.gambleLedger)),
       _gamble(world,
               [this]() -> std::shared_ptr<GambleRollLedger> {

@@ -222,6 +222,52 @@ TEST(SqliteStashFileTest, AFileThatIsNoDatabaseIsRefusedUntouched) {
   fs::remove_all(dir);
 }
 
+// A committed key is kept a week: a resend within it is a replay, one after
+// it (the key pruned on open) commits anew; keys of a file written before
+// keys were dated count their week from the first open that dates them.
+TEST(SqliteStashKeysTest, KeysArePrunedAWeekAfterTheirCommit) {
+  engine::VirtualExecutor ex;
+  char pattern[] = "/tmp/vorthune-stash-XXXXXX";
+  const fs::path dir(mkdtemp(pattern));
+  const std::string path = (dir / "stash.db").string();
+  int64_t nowUs = int64_t(1'800'000'000) * 1'000'000;
+  auto commit = [&](SqliteAccountStashStore& store, int64_t expected, const std::string& requestId) {
+    auto f = store.commitTransaction("acc", "c1", expected, rows(1), requestId, stash(expected + 1, 0, 0),
+                                     std::nullopt, std::nullopt);
+    ex.runUntilIdle();
+    return f.get().replayed;
+  };
+  {
+    SqliteAccountStashStore store(path, [&] { return nowUs; });
+    EXPECT_FALSE(commit(store, 1, "dep-1"));
+  }
+  nowUs += SqliteStashFile::kKeepKeysMicros - 1;
+  {
+    SqliteAccountStashStore store(path, [&] { return nowUs; });
+    EXPECT_TRUE(commit(store, 2, "dep-1")) << "six days and more: still a replay";
+  }
+  nowUs += 2;
+  {
+    SqliteAccountStashStore store(path, [&] { return nowUs; });
+    EXPECT_FALSE(commit(store, 2, "dep-1")) << "a week on, the key is gone";
+  }
+  // An older file's undated key.
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "UPDATE stash_requests SET committed_at = 0", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+  {
+    SqliteAccountStashStore store(path, [&] { return nowUs; });
+    EXPECT_TRUE(commit(store, 3, "dep-1")) << "an undated key is kept";
+  }
+  nowUs += SqliteStashFile::kKeepKeysMicros + 1;
+  {
+    SqliteAccountStashStore store(path, [&] { return nowUs; });
+    EXPECT_FALSE(commit(store, 3, "dep-1")) << "a week after it was dated";
+  }
+  fs::remove_all(dir);
+}
+
 INSTANTIATE_TEST_SUITE_P(Disk, SqliteStashStoreTest, ::testing::Values(true));
 
 }  // namespace account_stash_store_test
