@@ -144,7 +144,9 @@ TEST(InsertionOrderedMap, IntegerKeysMatchAModelThroughEraseGrowthAndCompaction)
       const auto it = at(probe);
       const int64_t* v = m.find(probe);
       ASSERT_EQ(v != nullptr, it != model.end()) << "find " << probe << " at step " << step;
-      if (v) EXPECT_EQ(*v, it->second);
+      if (v) {
+        EXPECT_EQ(*v, it->second);
+      }
     }
   }
   const InsertionOrderedMap<int64_t, int64_t> copy = m;

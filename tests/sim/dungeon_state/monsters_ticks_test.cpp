@@ -111,7 +111,7 @@ TEST(MonsterRecordsTest, CombatStatusCountsEachPlayersOwnShotsInListOrder) {
                                    {1000, "a", 1}, {1001, "a", 1}};
   std::map<std::string, std::vector<int64_t>> heard;
   for (const auto& e : w.tickCombatStatus(0.05))
-    if (const auto* s = eventAs<CombatStatusEvent>(e)) heard[s->actorId] = s->targeterEntityIds;
+    if (const auto s = eventAs<CombatStatusEvent>(e)) heard[s->actorId] = s->targeterEntityIds;
   EXPECT_EQ(heard["a"], (std::vector<int64_t>{1001, 1000}));
   EXPECT_EQ(heard["b"], (std::vector<int64_t>{1004, 1002, 1000}));
   EXPECT_EQ(heard.count("c"), 0u);
