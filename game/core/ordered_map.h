@@ -3,6 +3,7 @@
 // again moves it to the end. Lookups are O(1); erase is O(1) (tombstones are
 // compacted when they outnumber live entries).
 #include <atomic>
+#include <cstdint>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -12,6 +13,112 @@
 #include <vector>
 
 namespace vorthune {
+
+namespace ordered_map_detail {
+
+// Where each key's slot lies. Integer keys (entity ids, floor ids) sit in a
+// flat table probed linearly: one cache line per lookup instead of a bucket
+// and a node, and the world step asks for monsters by id thousands of times
+// a tick. Other keys use the standard map.
+template <class K, class Hash, bool Flat = std::is_integral_v<K> && std::is_same_v<Hash, std::hash<K>>>
+class SlotIndex {
+ public:
+  const size_t* find(const K& k) const {
+    auto it = _map.find(k);
+    return it == _map.end() ? nullptr : &it->second;
+  }
+  size_t* find(const K& k) { return const_cast<size_t*>(static_cast<const SlotIndex&>(*this).find(k)); }
+  void insert(const K& k, size_t slot) { _map.emplace(k, slot); }
+  void assign(const K& k, size_t slot) { _map[k] = slot; }
+  bool erase(const K& k) { return _map.erase(k) != 0; }
+  size_t size() const { return _map.size(); }
+  bool empty() const { return _map.empty(); }
+  void clear() { _map.clear(); }
+
+ private:
+  std::unordered_map<K, size_t, Hash> _map;
+};
+
+template <class K, class Hash>
+class SlotIndex<K, Hash, true> {
+  static constexpr size_t kEmpty = ~size_t{0};
+  struct Cell {
+    K key{};
+    size_t slot = kEmpty;
+  };
+
+ public:
+  const size_t* find(const K& k) const {
+    if (_cells.empty()) return nullptr;
+    for (size_t i = home(k);; i = (i + 1) & _mask) {
+      const Cell& c = _cells[i];
+      if (c.slot == kEmpty) return nullptr;
+      if (c.key == k) return &c.slot;
+    }
+  }
+  size_t* find(const K& k) { return const_cast<size_t*>(static_cast<const SlotIndex&>(*this).find(k)); }
+  // The key must be absent.
+  void insert(const K& k, size_t slot) {
+    if ((_size + 1) * 2 > _cells.size()) grow();
+    size_t i = home(k);
+    while (_cells[i].slot != kEmpty) i = (i + 1) & _mask;
+    _cells[i] = Cell{k, slot};
+    ++_size;
+  }
+  void assign(const K& k, size_t slot) {
+    if (size_t* s = find(k)) *s = slot;
+    else insert(k, slot);
+  }
+  bool erase(const K& k) {
+    if (_cells.empty()) return false;
+    size_t i = home(k);
+    for (;; i = (i + 1) & _mask) {
+      if (_cells[i].slot == kEmpty) return false;
+      if (_cells[i].key == k) break;
+    }
+    // Backward shift: no tombstones, so a miss still stops at the first hole.
+    _cells[i].slot = kEmpty;
+    for (size_t j = (i + 1) & _mask; _cells[j].slot != kEmpty; j = (j + 1) & _mask) {
+      const size_t h = home(_cells[j].key);
+      const bool stays = i <= j ? (h > i && h <= j) : (h > i || h <= j);
+      if (stays) continue;
+      _cells[i] = _cells[j];
+      _cells[j].slot = kEmpty;
+      i = j;
+    }
+    --_size;
+    return true;
+  }
+  size_t size() const { return _size; }
+  bool empty() const { return _size == 0; }
+  void clear() {
+    _cells.clear();
+    _mask = 0;
+    _size = 0;
+  }
+
+ private:
+  size_t home(const K& k) const {
+    return size_t((uint64_t(k) * 0x9E3779B97F4A7C15ULL) >> _shift) & _mask;
+  }
+  void grow() {
+    std::vector<Cell> old = std::move(_cells);
+    const size_t n = old.empty() ? 16 : old.size() * 2;
+    _cells.assign(n, Cell{});
+    _mask = n - 1;
+    _shift = 64;
+    for (size_t b = n; b > 1; b >>= 1) --_shift;
+    _size = 0;
+    for (const Cell& c : old)
+      if (c.slot != kEmpty) insert(c.key, c.slot);
+  }
+  std::vector<Cell> _cells;
+  size_t _mask = 0;
+  unsigned _shift = 60;
+  size_t _size = 0;
+};
+
+}  // namespace ordered_map_detail
 
 template <class K, class V, class Hash = std::hash<K>>
 class InsertionOrderedMap {
@@ -76,19 +183,18 @@ class InsertionOrderedMap {
         if (s.value && s.key == k) return &*s.value;
       }
     }
-    auto it = _index.find(k);
-    if (it == _index.end()) return nullptr;
-    if constexpr (std::is_same_v<K, std::string>) _lastFound.at.store(it->second, std::memory_order_relaxed);
-    return &*_slots[it->second].value;
+    const size_t* at = _index.find(k);
+    if (!at) return nullptr;
+    if constexpr (std::is_same_v<K, std::string>) _lastFound.at.store(*at, std::memory_order_relaxed);
+    return &*_slots[*at].value;
   }
   V& at(const K& k) { return *find(k); }
   const V& at(const K& k) const { return *find(k); }
 
   // Inserts or overwrites; an existing key keeps its place.
   V& set(const K& k, V v) {
-    auto it = _index.find(k);
-    if (it != _index.end()) return *(_slots[it->second].value = std::move(v));
-    _index.emplace(k, _slots.size());
+    if (const size_t* at = _index.find(k)) return *(_slots[*at].value = std::move(v));
+    _index.insert(k, _slots.size());
     _slots.push_back(Slot{k, std::move(v)});
     return *_slots.back().value;
   }
@@ -102,17 +208,17 @@ class InsertionOrderedMap {
     return set(k, std::move(v));
   }
   bool erase(const K& k) {
-    auto it = _index.find(k);
-    if (it == _index.end()) return false;
-    _slots[it->second].value.reset();
-    _index.erase(it);
+    const size_t* at = _index.find(k);
+    if (!at) return false;
+    _slots[*at].value.reset();
+    _index.erase(k);
     if (_slots.size() > 32 && _slots.size() > 2 * _index.size()) compact();
     return true;
   }
   std::optional<V> take(const K& k) {
-    auto it = _index.find(k);
-    if (it == _index.end()) return std::nullopt;
-    std::optional<V> out = std::move(_slots[it->second].value);
+    const size_t* at = _index.find(k);
+    if (!at) return std::nullopt;
+    std::optional<V> out = std::move(_slots[*at].value);
     erase(k);
     return out;
   }
@@ -138,14 +244,14 @@ class InsertionOrderedMap {
     live.reserve(_index.size());
     for (auto& s : _slots) {
       if (s.value) {
-        _index[s.key] = live.size();
+        _index.assign(s.key, live.size());
         live.push_back(std::move(s));
       }
     }
     _slots = std::move(live);
   }
   std::vector<Slot> _slots;
-  std::unordered_map<K, size_t, Hash> _index;
+  ordered_map_detail::SlotIndex<K, Hash> _index;
   // Where find last found a text key (a hint only: checked before use).
   // Atomic because const readers on several threads may share a table; a
   // copy starts without a hint.

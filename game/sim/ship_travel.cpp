@@ -85,7 +85,7 @@ std::string ShipTravel::rejectMessage(std::string_view code) {
 }
 
 bool ShipTravel::inHarbourSanctuary(int64_t floorId, int64_t x, int64_t y) {
-  if (floorId != 400) return false;
+  if (floorId != kHarbourSanctuaryFloorId) return false;
   return (x >= 175 && x <= 188 && y >= 102 && y <= 106) || (x >= 183 && x <= 188 && y >= 101 && y <= 107);
 }
 

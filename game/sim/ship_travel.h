@@ -39,6 +39,8 @@ struct ShipTravel {
   static std::optional<std::string> rejectionFor(const Land* travellerLand, int64_t gold, const FlagTest& hasFlag,
                                                  bool mayVisitGuildIsle, bool inCombat, const ShipPort& port);
   static std::string rejectMessage(std::string_view code);
+  // The harbour's sanctuary lies on this floor only.
+  static constexpr int64_t kHarbourSanctuaryFloorId = 400;
   static bool inHarbourSanctuary(int64_t floorId, int64_t x, int64_t y);
 };
 

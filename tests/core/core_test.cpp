@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -94,6 +96,64 @@ TEST(InsertionOrderedMap, ARepeatedTextLookupFollowsEraseReinsertAndCompaction) 
   EXPECT_EQ(valueOf(copy, "k36"), -1);
   EXPECT_EQ(&m.at("k36"), m.find("k36"));
   EXPECT_NE(static_cast<const void*>(copy.find("k36")), static_cast<const void*>(m.find("k36")));
+}
+
+// Integer keys sit in a flat probed table whose erase shifts later keys
+// back: a random run of sets, erases, takes and re-adds over clustered and
+// far-apart ids (negatives, ids a power of two apart, the extremes) must
+// find exactly what a plain model holds, in insertion order, through
+// growth and compaction, and a copy must answer alike.
+TEST(InsertionOrderedMap, IntegerKeysMatchAModelThroughEraseGrowthAndCompaction) {
+  InsertionOrderedMap<int64_t, int64_t> m;
+  std::vector<std::pair<int64_t, int64_t>> model;  // insertion order
+  Rng rng(7);
+  const int64_t extremes[] = {std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max(), 0, -1};
+  auto pick = [&]() -> int64_t {
+    switch (rng.nextInt(4)) {
+      case 0: return rng.nextInt(64) - 32;                // a dense cluster
+      case 1: return rng.nextInt(40) << 20;               // equal low bits
+      case 2: return extremes[rng.nextInt(4)];
+      default: return int64_t(rng.nextU64() % 5000);      // spread
+    }
+  };
+  auto at = [&](int64_t k) {
+    return std::find_if(model.begin(), model.end(), [&](const auto& e) { return e.first == k; });
+  };
+  for (int step = 0; step < 20000; ++step) {
+    const int64_t k = pick();
+    const int op = int(rng.nextInt(3));
+    if (op == 0) {
+      m.set(k, step);
+      if (auto it = at(k); it != model.end()) it->second = step;
+      else model.emplace_back(k, step);
+    } else if (op == 1) {
+      const bool had = at(k) != model.end();
+      ASSERT_EQ(m.erase(k), had) << "erase " << k << " at step " << step;
+      if (had) model.erase(at(k));
+    } else {
+      const std::optional<int64_t> got = m.take(k);
+      const auto it = at(k);
+      ASSERT_EQ(got.has_value(), it != model.end()) << "take " << k << " at step " << step;
+      if (got) {
+        EXPECT_EQ(*got, it->second);
+        model.erase(it);
+      }
+    }
+    ASSERT_EQ(m.size(), model.size());
+    for (int64_t probe : {k, pick()}) {
+      const auto it = at(probe);
+      const int64_t* v = m.find(probe);
+      ASSERT_EQ(v != nullptr, it != model.end()) << "find " << probe << " at step " << step;
+      if (v) {
+        EXPECT_EQ(*v, it->second);
+      }
+    }
+  }
+  const InsertionOrderedMap<int64_t, int64_t> copy = m;
+  std::vector<std::pair<int64_t, int64_t>> walked;
+  for (auto [k, v] : copy) walked.emplace_back(k, v);
+  EXPECT_EQ(walked, model);
+  for (const auto& [k, v] : model) ASSERT_NE(copy.find(k), nullptr) << k;
 }
 
 TEST(InsertionOrderedSet, AddRemoveReadd) {

@@ -23,6 +23,11 @@ bool doorTilesAreSanctuaryOn(int64_t floorId) {
   return floorId == GauntletIsle::floorId() || floorId == HauntedArena::floorId();
 }
 
+bool floorMayHoldSanctuary(int64_t floorId) {
+  return floorId == ShipTravel::kHarbourSanctuaryFloorId || floorId == GauntletIsle::floorId() ||
+         floorId == HauntedArena::floorId();
+}
+
 bool actorVsActorHostileAllowed(const PlayerPair& p, bool ignorePeacefulProtection) {
   if (p.attackerProtected || p.victimProtected) return false;
   if (p.victimAsleepInAutoHunt) return !p.sameActor;

@@ -18,6 +18,10 @@ bool isSanctuaryTile(int64_t floorId, int64_t x, int64_t y, bool onDoorTile,
 // Whether a door tile is a sanctuary on the floor (the door flag above is
 // read on no other floor, so a caller may skip looking it up).
 bool doorTilesAreSanctuaryOn(int64_t floorId);
+// Whether any tile of the floor can be a sanctuary apart from the quest
+// masters' (false: isSanctuaryTile holds only where those say so). The walk
+// test of every monster step asks, and most floors hold none.
+bool floorMayHoldSanctuary(int64_t floorId);
 
 struct PlayerPair {
   bool attackerProtected = false;

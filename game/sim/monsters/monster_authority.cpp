@@ -325,6 +325,8 @@ void tickActorStepCooldowns(HeadlessDungeonState& s, double dt) {
 struct StepScratch {
   std::unordered_map<int64_t, FloorIndex> floors;
   std::vector<int64_t> stepList;
+  // The records of the step list, read while the table's layout holds.
+  std::vector<HeadlessMonsterSnapshot*> stepRecords;
   std::vector<int64_t> watched;
   std::vector<std::pair<int64_t, HeadlessActor*>> candidates;
 };
@@ -344,9 +346,8 @@ bool nearProtectedGround(const HeadlessDungeonState& s, const HeadlessMonsterSna
   return false;
 }
 
-void stepWildMonster(Context& c, int64_t id, int64_t share) {
-  HeadlessMonsterSnapshot* m = c.state.monsters.find(id);
-  if (!m) return;
+void stepWildMonster(Context& c, HeadlessMonsterSnapshot* m, int64_t share) {
+  const int64_t id = m->entityId;
   const double dt = c.dt;
   const bool wasTalking = m->talkRemainingSeconds > 0;
   const bool talking = c.seam.tickTruce(c.state, *m, c.events, dt);
@@ -408,9 +409,8 @@ void stepWildMonster(Context& c, int64_t id, int64_t share) {
   applyCurrentTargetCombat(c, id, share, rooted);
 }
 
-void stepOwnedSummon(Context& c, int64_t id, int64_t share) {
-  HeadlessMonsterSnapshot* m = c.state.monsters.find(id);
-  if (!m) return;
+void stepOwnedSummon(Context& c, HeadlessMonsterSnapshot* m, int64_t share) {
+  const int64_t id = m->entityId;
   const std::string owner = *m->disposition.ownerActorId;
   if (!c.state.actors.contains(owner)) {
     if (const int64_t* summonId = c.state.summons.find(owner)) {
@@ -445,6 +445,7 @@ SimEvents MonsterAuthority::tick(HeadlessDungeonState& state, CombatAuthorityPor
   StepScratch& sc = scratch();
   for (auto& [floorId, f] : sc.floors) f.clear();
   sc.stepList.clear();
+  sc.stepRecords.clear();
   sc.watched.clear();
 
   // 1. Watched floors, with their actors in table order.
@@ -465,7 +466,10 @@ SimEvents MonsterAuthority::tick(HeadlessDungeonState& state, CombatAuthorityPor
   tickActorStepCooldowns(state, dt);
   spells.tickTaunts(state, dt);
 
-  // 4. Rosters and the step list.
+  // 4. Rosters and the step list. Each stepped monster is read in step 5
+  // through the record found here while no step has moved or dropped a
+  // record: a lookup by id per monster was a tenth of a crowded step.
+  const uint64_t layout = state.monsters.layoutStamp();
   for (auto [id, m] : state.monsters) {
     if (!m.alive) continue;
     if (m.targetActorId) {
@@ -484,7 +488,10 @@ SimEvents MonsterAuthority::tick(HeadlessDungeonState& state, CombatAuthorityPor
       f.roster.push_back(id);
       if (owned) f.summons.push_back(id);
     }
-    if (owned || watchedFloor || ticksWhenFloorUnobserved(m)) sc.stepList.push_back(id);
+    if (owned || watchedFloor || ticksWhenFloorUnobserved(m)) {
+      sc.stepList.push_back(id);
+      sc.stepRecords.push_back(&m);
+    }
   }
 
   // 5. Each monster with its share of what the budget has left.
@@ -492,12 +499,13 @@ SimEvents MonsterAuthority::tick(HeadlessDungeonState& state, CombatAuthorityPor
   for (size_t i = 0; i < n; ++i) {
     const int64_t share = pathShare(budget.remaining, int64_t(n - i));
     const int64_t id = sc.stepList[i];
-    const HeadlessMonsterSnapshot* m = state.monsters.find(id);
+    HeadlessMonsterSnapshot* m =
+        state.monsters.layoutStamp() == layout ? sc.stepRecords[i] : state.monsters.find(id);
     if (!m || !m->alive) continue;
     if (m->isOwnedSummon()) {
-      stepOwnedSummon(c, id, share);
+      stepOwnedSummon(c, m, share);
     } else {
-      stepWildMonster(c, id, share);
+      stepWildMonster(c, m, share);
     }
   }
 

@@ -127,9 +127,8 @@ void tryHealing(Context& c, int64_t healerId, const std::vector<MonsterHealingSp
   }
 }
 
-void healOne(Context& c, int64_t id) {
+void healOne(Context& c, int64_t id, const HeadlessMonsterSnapshot* m) {
   HeadlessDungeonState& s = c.state;
-  const HeadlessMonsterSnapshot* m = s.monsters.find(id);
   if (!m || !m->alive || m->hp <= 0 || !c.watched(m->floorId)) return;
   const std::vector<MonsterHealingSpell>* spells = &m->healingSpells;
   if (spells->empty()) {
@@ -171,13 +170,12 @@ int64_t monsterHealAmountForSpell(int64_t spellId, double multiplier) {
 void runHealPass(Context& c, const std::vector<int64_t>* healMonsterIds) {
   using namespace monster_heal_detail;
   if (healMonsterIds) {
-    for (int64_t id : *healMonsterIds) healOne(c, id);
+    for (int64_t id : *healMonsterIds) healOne(c, id, c.state.monsters.find(id));
     return;
   }
-  for (auto [id, m] : c.state.monsters) {
-    (void)m;
-    healOne(c, id);
-  }
+  // The walk hands each record on: a heal changes hit points only, so no
+  // record moves while it runs, and a lookup by id per monster was a miss.
+  for (auto [id, m] : c.state.monsters) healOne(c, id, &m);
 }
 
 }  // namespace vorthune::monster_step

@@ -4,6 +4,7 @@
 // player whether monsters are after it.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "core/numbers.h"
 #include "core/spell_ids.h"
@@ -361,6 +362,18 @@ SimEvents HeadlessDungeonState::tickDeathRevival(double dt) {
 
 SimEvents HeadlessDungeonState::tickCombatStatus(double dt) {
   SimEvents out;
+  // The shots in flight by the actor they fly at, in list order, found once
+  // a step: asking every shot for every actor grew with their product.
+  static thread_local std::vector<std::pair<const HeadlessActor*, size_t>> shotsAt;
+  shotsAt.clear();
+  for (size_t i = 0; i < pendingMonsterRangedImpacts.size(); ++i) {
+    const std::string& target = pendingMonsterRangedImpacts[i].targetActorId;
+    if (target.empty()) continue;
+    if (const HeadlessActor* t = actors.find(target)) shotsAt.emplace_back(t, i);
+  }
+  std::sort(shotsAt.begin(), shotsAt.end(), [](const auto& l, const auto& r) {
+    return std::less<const HeadlessActor*>()(l.first, r.first) || (l.first == r.first && l.second < r.second);
+  });
   for (auto [id, a] : actors) {
     // Monsters that target the player on its floor, then shots in flight at it.
     _targeterScratch.clear();
@@ -370,8 +383,11 @@ SimEvents HeadlessDungeonState::tickCombatStatus(double dt) {
         if (m.alive && m.hp > 0 && m.floorId == floorId) _targeterScratch.push_back(m.entityId);
       });
     }
-    for (const PendingMonsterRangedImpact& shot : pendingMonsterRangedImpacts) {
-      if (shot.targetActorId.empty() || shot.targetActorId != id) continue;
+    auto atActor = std::lower_bound(shotsAt.begin(), shotsAt.end(), &a, [](const auto& e, const HeadlessActor* p) {
+      return std::less<const HeadlessActor*>()(e.first, p);
+    });
+    for (; atActor != shotsAt.end() && atActor->first == &a; ++atActor) {
+      const PendingMonsterRangedImpact& shot = pendingMonsterRangedImpacts[atActor->second];
       const HeadlessMonsterSnapshot* m = monsters.find(shot.entityId);
       if (!m || !m->alive || m->hp <= 0 || m->floorId != a.floorId) continue;
       if (std::find(_targeterScratch.begin(), _targeterScratch.end(), m->entityId) == _targeterScratch.end()) {

@@ -70,22 +70,21 @@ void MonsterTable::moveToFloor(int64_t id, int64_t floorId) {
 
 void MonsterTable::reindex(int64_t id) {
   const HeadlessMonsterSnapshot* m = _records.find(id);
-  auto it = _indexed.find(id);
-  if (m && it != _indexed.end() && it->second.floorId == m->floorId && it->second.target == m->targetActorId &&
-      it->second.nodeKey == m->spawnNodeKey) {
+  const Indexed* it = _indexed.find(id);
+  if (m && it && it->floorId == m->floorId && it->target == m->targetActorId && it->nodeKey == m->spawnNodeKey) {
     notePosition(id);
     return;
   }
-  if (!m || it == _indexed.end() || it->second.floorId != m->floorId) ++_layout;
+  if (!m || !it || it->floorId != m->floorId) ++_layout;
   unindex(id);
   if (m) index(id, *m);
 }
 
 void MonsterTable::notePosition(int64_t id) {
   const HeadlessMonsterSnapshot* m = _records.find(id);
-  auto it = _indexed.find(id);
-  if (!m || it == _indexed.end()) return;
-  if (it->second.floorId != m->floorId) {
+  Indexed* it = _indexed.find(id);
+  if (!m || !it) return;
+  if (it->floorId != m->floorId) {
     // A new floor: the record leaves the old floor's lists for the new one's.
     ++_layout;
     unindex(id);
@@ -93,10 +92,10 @@ void MonsterTable::notePosition(int64_t id) {
     return;
   }
   const AreaKey now = areaOf(*m);
-  if (now == it->second.area) return;
-  dropFromArea(id, it->second.area);
-  fileInArea({id, it->second.floorSeq}, now);
-  it->second.area = now;
+  if (now == it->area) return;
+  dropFromArea(id, it->area);
+  fileInArea({id, it->floorSeq}, now);
+  it->area = now;
 }
 
 MonsterTable::AreaKey MonsterTable::areaOf(const HeadlessMonsterSnapshot& m) {
@@ -210,7 +209,7 @@ const std::vector<HeadlessMonsterSnapshot*>& MonsterTable::floorRecords(int64_t 
 void MonsterTable::index(int64_t id, const HeadlessMonsterSnapshot& m) {
   const AreaKey area = areaOf(m);
   const uint64_t seq = ++_floorSeq;
-  _indexed[id] = Indexed{m.floorId, m.targetActorId, m.spawnNodeKey, area, seq};
+  _indexed.set(id, Indexed{m.floorId, m.targetActorId, m.spawnNodeKey, area, seq});
   fileInArea({id, seq}, area);
   if (m.spawnNodeKey) _byNodeKey[*m.spawnNodeKey].add(id);
   _byFloor[m.floorId].add(id);
@@ -218,29 +217,29 @@ void MonsterTable::index(int64_t id, const HeadlessMonsterSnapshot& m) {
 }
 
 void MonsterTable::unindex(int64_t id) {
-  auto it = _indexed.find(id);
-  if (it == _indexed.end()) return;
-  dropFromArea(id, it->second.area);
-  auto f = _byFloor.find(it->second.floorId);
+  const Indexed* it = _indexed.find(id);
+  if (!it) return;
+  dropFromArea(id, it->area);
+  auto f = _byFloor.find(it->floorId);
   if (f != _byFloor.end()) {
     f->second.remove(id);
     if (f->second.empty()) _byFloor.erase(f);
   }
-  if (it->second.target) {
-    auto t = _byTarget.find(*it->second.target);
+  if (it->target) {
+    auto t = _byTarget.find(*it->target);
     if (t != _byTarget.end()) {
       t->second.remove(id);
       if (t->second.empty()) _byTarget.erase(t);
     }
   }
-  if (it->second.nodeKey) {
-    auto k = _byNodeKey.find(*it->second.nodeKey);
+  if (it->nodeKey) {
+    auto k = _byNodeKey.find(*it->nodeKey);
     if (k != _byNodeKey.end()) {
       k->second.remove(id);
       if (k->second.empty()) _byNodeKey.erase(k);
     }
   }
-  _indexed.erase(it);
+  _indexed.erase(id);
 }
 
 }  // namespace vorthune

@@ -37,6 +37,10 @@ class MonsterTable {
   HeadlessMonsterSnapshot* find(int64_t id) { return lookup(id); }
   const HeadlessMonsterSnapshot* find(int64_t id) const { return lookup(id); }
   std::vector<int64_t> keys() const { return _records.keys(); }
+  // Changes whenever a record may have moved in memory or left the table
+  // (set, erase, take, clear, a change of floor): a caller may keep record
+  // pointers while it holds.
+  uint64_t layoutStamp() const { return _layout; }
 
   // Inserts or replaces the record (a replaced record keeps its place).
   HeadlessMonsterSnapshot& set(int64_t id, HeadlessMonsterSnapshot record);
@@ -197,7 +201,8 @@ class MonsterTable {
   // Bumped whenever record addresses or floor memberships may change.
   uint64_t _layout = 0;
   FloorRecordCache _floorRecords;
-  std::unordered_map<int64_t, Indexed> _indexed;
+  // By id in a flat table: every move of a monster asks it (notePosition).
+  InsertionOrderedMap<int64_t, Indexed> _indexed;
   uint64_t _floorSeq = 0;
   std::unordered_map<AreaKey, std::vector<AreaEntry>, AreaKeyHash> _byArea;
   std::vector<std::pair<uint64_t, HeadlessMonsterSnapshot*>> _areaScratch;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <map>
 
 #include <boost/json.hpp>
 
@@ -90,6 +91,30 @@ TEST(MonsterRecordsTest, PocketBonusAndFloorAndTargetIndexes) {
   EXPECT_EQ(eventAs<CombatStatusEvent>(status[0])->targeterEntityIds, (std::vector<int64_t>{1001}));
   EXPECT_EQ(w.drainReadyMonsterRangedImpacts(0.05).size(), 1u);
   EXPECT_FALSE(w.monsterTargetsActor("p"));
+}
+
+// Several players under fire at once: each hears the monsters that target
+// it, then the shooters of its own shots in flight in list order, each once,
+// and never a shot at someone else, at no one, or from a monster that died
+// or left the floor.
+TEST(MonsterRecordsTest, CombatStatusCountsEachPlayersOwnShotsInListOrder) {
+  HeadlessDungeonState w;
+  for (int64_t x = 1; x <= 6; ++x) w.spawnMonster(spawnAt(x, 1));  // 1000 .. 1005
+  w.addActor(HeadlessActor("a", kFloor, 32, 32));
+  w.addActor(HeadlessActor("b", kFloor, 64, 64));
+  w.addActor(HeadlessActor("c", kFloor, 96, 96));
+  w.setMonsterTarget(1004, std::string("b"));
+  w.monster(1005)->alive = false;
+  w.monsters.moveToFloor(1003, 200);
+  w.pendingMonsterRangedImpacts = {{1002, "b", 1}, {1001, "a", 1}, {1000, "b", 1}, {1004, "b", 1},
+                                   {1005, "a", 1}, {1003, "a", 1}, {1000, "", 1},  {1001, "gone", 1},
+                                   {1000, "a", 1}, {1001, "a", 1}};
+  std::map<std::string, std::vector<int64_t>> heard;
+  for (const auto& e : w.tickCombatStatus(0.05))
+    if (const auto s = eventAs<CombatStatusEvent>(e)) heard[s->actorId] = s->targeterEntityIds;
+  EXPECT_EQ(heard["a"], (std::vector<int64_t>{1001, 1000}));
+  EXPECT_EQ(heard["b"], (std::vector<int64_t>{1004, 1002, 1000}));
+  EXPECT_EQ(heard.count("c"), 0u);
 }
 
 // A world of its own stores: the floor never reaches the shared ones.
