@@ -32,6 +32,7 @@
 #include "components/game/creatures/monster.h"
 #include "components/game/items/equipment_state_manager.h"
 #include "components/game/map/world_manager.h"
+#include "components/game/player/character.h"
 #include "components/game/sim/game_world_sim_bridge.h"
 #include "components/game/world/my_game.h"
 #include "components/game/world/solo_play_page.h"
@@ -186,9 +187,12 @@ struct SoloFightFrame {
         }
   }
   // The rats strike back through the simulation; the hero's hit points are
-  // filled again each frame so that the fight, not a death screen, is what
-  // the run measures.
+  // filled again each frame, on the hero and in the simulation the bridge
+  // hands them to, so that the fight, not a death screen, is what the run
+  // measures.
   void keepHeroStanding() {
+    Character& hero = *session->solo->hero();
+    hero.hitPoints = hero.maxHitPoints;
     GameWorldSimBridge& bridge = *session->solo->bridge();
     if (HeadlessActor* a = bridge.world().state().actorState(bridge.actorIdForLocal())) a->hp = a->maxHp;
   }
