@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <string>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -149,6 +151,32 @@ TEST(RuneFieldGlow, TheSummonGateClosesSpiralsInAndBurstsOnce) {
   EXPECT_EQ(figure(1.45), std::pair(size_t(1), size_t(0)));
   st.step(fx, 0.3);
   EXPECT_TRUE(fx.done());
+}
+
+// Hosted on the lit layer, the gate lights the ground round its centre at
+// the height of its burst and is gone after 1.7 s. With VORTHUNE_FX_GALLERY
+// set the burst frame is kept as runes_summon_gate.png.
+TEST(RuneFieldGlow, TheHostedSummonGateLightsItsGroundThenLeaves) {
+  GlowHostFixture f;
+  auto gate = EnhancedGlowSpawners::shared().runeField(8, RuneFieldStyle::summonGate, 1.7, 14.4, {160, 160}, 1);
+  ASSERT_NE(gate, nullptr);
+  for (int i = 0; i < 60; ++i) f.frame();
+  {
+    engine::gfx::Canvas c(f.image);
+    c.drawColor(engine::gfx::Color(0xFF101018), engine::gfx::BlendMode::src);
+  }
+  f.frame();
+  const auto lit = [&](int x, int y) {
+    const auto p = f.image.pixel(x, y);
+    return int(p.red()) + int(p.green()) + int(p.blue()) > 3 * 0x18;
+  };
+  EXPECT_TRUE(lit(160, 160));
+  EXPECT_FALSE(lit(10, 10));
+  if (const char* dir = std::getenv("VORTHUNE_FX_GALLERY")) {
+    EXPECT_TRUE(f.image.writePng(std::string(dir) + "/runes_summon_gate.png"));
+  }
+  for (int i = 0; i < 50; ++i) f.frame();
+  EXPECT_TRUE(gate->done());
 }
 
 TEST(RuneFieldGlow, TrapCountsFadeStrengthVisibilityAndStop) {
