@@ -32,6 +32,7 @@
 #include "components/game/creatures/monster.h"
 #include "components/game/items/equipment_state_manager.h"
 #include "components/game/map/world_manager.h"
+#include "components/game/player/character.h"
 #include "components/game/sim/game_world_sim_bridge.h"
 #include "components/game/world/my_game.h"
 #include "components/game/world/solo_play_page.h"
@@ -47,6 +48,9 @@
 #include "platform/ui/theme.h"
 #include "sim/protocol/event_quest.h"
 #include "sim/protocol/events.h"
+#include "sim/step/solo_world_host.h"
+#include "sim/world/headless_actor.h"
+#include "sim/world/headless_dungeon_state.h"
 
 int64_t benchAllocationCount();
 
@@ -182,8 +186,24 @@ struct SoloFightFrame {
           ++placed;
         }
   }
+  // The rats strike back through the simulation; the hero's hit points are
+  // filled again each frame, on the hero and in the simulation the bridge
+  // hands them to, so that the fight, not a death screen, is what the run
+  // measures.
+  void keepHeroStanding() {
+    Character& hero = *session->solo->hero();
+    hero.hitPoints = hero.maxHitPoints;
+    GameWorldSimBridge& bridge = *session->solo->bridge();
+    if (HeadlessActor* a = bridge.world().state().actorState(bridge.actorIdForLocal())) a->hp = a->maxHp;
+  }
+  bool heroStanding() {
+    GameWorldSimBridge& bridge = *session->solo->bridge();
+    const HeadlessActor* a = bridge.world().state().actorState(bridge.actorIdForLocal());
+    return a && a->alive() && !session->solo->hero()->dead();
+  }
   // One 60 Hz frame with its share of the 200 hits a second.
   void frame() {
+    keepHeroStanding();
     owedHits += kHitsPerSecond * 1e-6 * double(kFrame.count());
     hits.clear();
     for (; owedHits >= 1; owedHits -= 1) {
@@ -231,6 +251,7 @@ void soloPlayFrame(benchmark::State& state, bool withAudio) {
   state.counters["allocs_per_frame_last300"] = double(secondHalf) / halves;
   state.counters["painted_share"] = double(painted) / double(std::max<int64_t>(1, frames));
   state.counters["rats"] = double(f.rats.size());
+  state.counters["hero_standing"] = f.heroStanding() ? 1 : 0;
   if (withAudio) state.counters["sfx_play_requests"] = double(gameSfx().playRequests());
 }
 

@@ -7,12 +7,14 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <unordered_map>
 
 #include "platform/runtime/lru_cache.h"
 #include "platform/gfx/detail/canvas_digest.h"
 #include "platform/gfx/detail/canvas_impl.h"
 #include "platform/gfx/detail/image_data.h"
 #include "platform/gfx/detail/pixels.h"
+#include "platform/gfx/detail/transformed_image_switch.h"
 
 namespace engine::gfx {
 
@@ -90,6 +92,9 @@ struct PlusOp {
 struct SrcOverOp {
   uint32_t operator()(uint32_t s, uint32_t d) const { return srcOverFast(s, d); }
 };
+struct MultiplyOp {
+  uint32_t operator()(uint32_t s, uint32_t d) const { return multiplyPixel(s, d); }
+};
 struct AnyOp {
   BlendMode mode;
   uint32_t operator()(uint32_t s, uint32_t d) const { return blendPixel(mode, s, d); }
@@ -112,6 +117,32 @@ void modulatePlusRow(uint32_t* d, const uint32_t* s, int n, uint32_t color) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), _mm_adds_epu8(_mm_packus_epi16(lo, hi), dp));
   }
   for (; x < n; ++x) d[x] = plusPixel(modulatePixel(color, s[x]), d[x]);
+}
+
+// modulatePlusRow eight pixels a step, the same sums; the SSE2 row takes
+// what is left.
+__attribute__((target("avx2"))) void modulatePlusRowWide(uint32_t* d, const uint32_t* s, int n, uint32_t color) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i c16 = _mm256_unpacklo_epi8(_mm256_set1_epi32(int(color)), zero);
+  const __m256i round = _mm256_set1_epi16(128);
+  // A lambda would not take the function's target: a macro of the steps.
+#define MODULATE_PLUS_MUL(a, out)                                                  \
+  do {                                                                             \
+    const __m256i p_ = _mm256_add_epi16(_mm256_mullo_epi16((a), c16), round);     \
+    (out) = _mm256_srli_epi16(_mm256_add_epi16(p_, _mm256_srli_epi16(p_, 8)), 8); \
+  } while (0)
+  int x = 0;
+  for (; x + 8 <= n; x += 8) {
+    const __m256i sp = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + x));
+    if (_mm256_testz_si256(sp, sp)) continue;  // clear: the pixels stay
+    __m256i lo, hi;
+    MODULATE_PLUS_MUL(_mm256_unpacklo_epi8(sp, zero), lo);
+    MODULATE_PLUS_MUL(_mm256_unpackhi_epi8(sp, zero), hi);
+    __m256i* at = reinterpret_cast<__m256i*>(d + x);
+    _mm256_storeu_si256(at, _mm256_adds_epu8(_mm256_packus_epi16(lo, hi), _mm256_loadu_si256(at)));
+  }
+#undef MODULATE_PLUS_MUL
+  modulatePlusRow(d + x, s + x, n - x, color);
 }
 
 // One row of a sprite. `color` already carries the paint's alpha.
@@ -171,6 +202,165 @@ __attribute__((target("avx2"))) void overRowAlphaWide(uint32_t* d, const uint32_
     if (left >= 8) _mm256_storeu_si256(at, out);
     else _mm256_maskstore_epi32(reinterpret_cast<int*>(at), mask, out);
   }
+}
+
+}  // namespace
+
+// Turned, mirrored or fractionally scaled cells (streaks of sparks and
+// arrows by the thousand): sampled straight from the atlas into the
+// layer's rows, each device pixel mapped back into the cell, instead of a
+// copy of the cell and a library draw per sprite. Sampling is the
+// library's: bilinear with 7-bit weights (or nearest) about pixel centres,
+// the cell's edge pixels repeated past it, the cell's rectangle covering
+// the pixels its edges cross by about the part inside (a cell opaque to its
+// rim differs there by a few levels; the glow cells are clear at their
+// rims). Modulating colours apply to the sample, not to each cell pixel
+// before it (within a level).
+bool& detail::turnedSpritesSampled() {
+  static thread_local bool on = true;
+  return on;
+}
+
+namespace {
+
+struct TurnedSprite {
+  Matrix toCell;  // device to atlas coordinates
+  Offset corners[4];  // the cell's corners on the device
+  int cx0, cy0, cx1, cy1;  // the cell in the atlas
+  double left, top, right, bottom;  // the source rect in the atlas
+  double sx, sy;  // atlas units per device pixel along the cell's axes
+  uint32_t color;  // premultiplied, the paint's alpha folded in
+  bool hasColor, smooth, plus;
+  // Where samples can be other than clear, in atlas coordinates: the
+  // cell's visible pixels and the reach of a sample about them (to the
+  // rect's edge where they touch it, which repeats them).
+  double reach[4];
+};
+
+// The box of a cell's visible pixels, per atlas and its generation; kept
+// for the cells a few batches use.
+struct ContentKey {
+  uint64_t image, generation;
+  int x0, y0, x1, y1;
+  bool operator==(const ContentKey&) const = default;
+};
+struct ContentKeyHash {
+  size_t operator()(const ContentKey& k) const {
+    uint64_t h = k.image * 0x9E3779B97F4A7C15ull ^ k.generation;
+    for (int v : {k.x0, k.y0, k.x1, k.y1}) h = (h ^ uint64_t(uint32_t(v))) * 0x100000001B3ull;
+    return size_t(h);
+  }
+};
+
+DevRect cellContent(const ContentKey& k, const uint32_t* px, size_t stride) {
+  static thread_local std::unordered_map<ContentKey, DevRect, ContentKeyHash> kept;
+  if (auto it = kept.find(k); it != kept.end()) return it->second;
+  DevRect box{k.x1, k.y1, k.x0, k.y0};
+  for (int y = k.y0; y < k.y1; ++y)
+    for (int x = k.x0; x < k.x1; ++x)
+      if (px[size_t(y) * stride + size_t(x)]) {
+        box.x0 = std::min(box.x0, x); box.x1 = std::max(box.x1, x + 1);
+        box.y0 = std::min(box.y0, y); box.y1 = std::max(box.y1, y + 1);
+      }
+  if (kept.size() >= 256) kept.clear();
+  kept.emplace(k, box);
+  return box;
+}
+
+
+__attribute__((always_inline)) inline uint32_t bilinearAt(const uint32_t* px, size_t stride, int cx0, int cy0, int cx1,
+                                                          int cy1, double u, double v) {
+  // Pixel centres sit on the half: the four about (u, v), clamped to the cell.
+  const double fu = u - 0.5, fv = v - 0.5;
+  const double bu = std::floor(fu), bv = std::floor(fv);
+  const int wx = int((fu - bu) * 128), wy = int((fv - bv) * 128);
+  const int x0 = int(bu), y0 = int(bv);
+  const int xa = std::clamp(x0, cx0, cx1 - 1), xb = std::clamp(x0 + 1, cx0, cx1 - 1);
+  const int ya = std::clamp(y0, cy0, cy1 - 1), yb = std::clamp(y0 + 1, cy0, cy1 - 1);
+  const uint32_t tl = px[size_t(ya) * stride + size_t(xa)], tr = px[size_t(ya) * stride + size_t(xb)];
+  const uint32_t bl = px[size_t(yb) * stride + size_t(xa)], br = px[size_t(yb) * stride + size_t(xb)];
+  if ((tl | tr | bl | br) == 0) return 0;
+  const uint32_t w00 = uint32_t((128 - wx) * (128 - wy)), w10 = uint32_t(wx * (128 - wy));
+  const uint32_t w01 = uint32_t((128 - wx) * wy), w11 = uint32_t(wx * wy);
+  auto ch = [&](int shift) {
+    const uint32_t sum = ((tl >> shift) & 255) * w00 + ((tr >> shift) & 255) * w10 + ((bl >> shift) & 255) * w01 +
+                         ((br >> shift) & 255) * w11;
+    return (sum + 8192) >> 14;
+  };
+  return pack(ch(24), ch(16), ch(8), ch(0));
+}
+
+void drawTurnedSprite(Canvas::Impl& im, const uint32_t* atlasPixels, size_t atlasStride, const TurnedSprite& t) {
+  double minX = t.corners[0].x, maxX = minX, minY = t.corners[0].y, maxY = minY;
+  for (const Offset& c : t.corners) {
+    minX = std::min(minX, c.x); maxX = std::max(maxX, c.x);
+    minY = std::min(minY, c.y); maxY = std::max(maxY, c.y);
+  }
+  const DevRect box{int(std::floor(minX)), int(std::floor(minY)), int(std::ceil(maxX)), int(std::ceil(maxY))};
+  struct Ctx {
+    const TurnedSprite* t;
+    const uint32_t* px;
+    size_t stride;
+  } ctx{&t, atlasPixels, atlasStride};
+  im.withPixels(box, [c = &ctx](const PixelView& v, const DevRect& r) {
+    const TurnedSprite& t = *c->t;
+    const Matrix& m = t.toCell;
+    // Distances to the source rect's edges, in device pixels, at a pixel
+    // centre: the part of the pixel inside along each edge.
+    const double iu = 1 / t.sx, iv = 1 / t.sy;
+    // Pixels whose centres lie this far inside are covered whole.
+    const double inner[4] = {t.left + 0.5 * t.sx, t.top + 0.5 * t.sy, t.right - 0.5 * t.sx, t.bottom - 0.5 * t.sy};
+    for (int y = r.y0; y < r.y1; ++y) {
+      uint32_t* row = v.row(y, r.x0) - r.x0;
+      const double py = y + 0.5;
+      // Where the row's pixels can take something: within reach of the
+      // cell's visible pixels and half a pixel of the rect.
+      double lo = r.x0, hi = r.x1 - 1;
+      bool none = false;
+      const double base[2] = {m.c * py + m.e, m.d * py + m.f};  // u, v at px = 0
+      const double slope[2] = {m.a, m.b};
+      const double minEdge[2] = {t.reach[0], t.reach[1]};
+      const double maxEdge[2] = {t.reach[2], t.reach[3]};
+      for (int k = 0; k < 2 && !none; ++k) {
+        if (std::abs(slope[k]) < 1e-12) {
+          if (base[k] <= minEdge[k] || base[k] >= maxEdge[k]) none = true;
+          continue;
+        }
+        double a = (minEdge[k] - base[k]) / slope[k] - 0.5, b = (maxEdge[k] - base[k]) / slope[k] - 0.5;
+        if (a > b) std::swap(a, b);
+        lo = std::max(lo, std::floor(a));
+        hi = std::min(hi, std::ceil(b));
+      }
+      if (none || lo > hi) continue;
+      double u = m.a * (lo + 0.5) + base[0], vv = m.b * (lo + 0.5) + base[1];
+      for (int x = int(lo); x <= int(hi); ++x, u += m.a, vv += m.b) {
+        uint32_t s;
+        const bool inside = u >= inner[0] && vv >= inner[1] && u <= inner[2] && vv <= inner[3];
+        if (t.smooth) {
+          s = bilinearAt(c->px, c->stride, t.cx0, t.cy0, t.cx1, t.cy1, u, vv);
+        } else {
+          const int sx = std::clamp(int(std::floor(u)), t.cx0, t.cx1 - 1);
+          const int sy = std::clamp(int(std::floor(vv)), t.cy0, t.cy1 - 1);
+          s = c->px[size_t(sy) * c->stride + size_t(sx)];
+        }
+        if (s == 0) continue;
+        if (inside) {
+          s = modulatePixel(t.color, s);
+          row[x] = t.plus ? plusFast(s, row[x]) : srcOverPixel(s, row[x]);
+          continue;
+        }
+        const double cover = std::clamp((u - t.left) * iu + 0.5, 0.0, 1.0) *
+                             std::clamp((t.right - u) * iu + 0.5, 0.0, 1.0) *
+                             std::clamp((vv - t.top) * iv + 0.5, 0.0, 1.0) *
+                             std::clamp((t.bottom - vv) * iv + 0.5, 0.0, 1.0);
+        if (!(cover > 0)) continue;
+        s = modulatePixel(t.color, s);
+        if (cover < 1) s = scalePixel(s, uint32_t(cover * 255 + 0.5));
+        if (s == 0) continue;
+        row[x] = t.plus ? plusFast(s, row[x]) : srcOverPixel(s, row[x]);
+      }
+    }
+  });
 }
 
 }  // namespace
@@ -238,9 +428,13 @@ static void blitSprites(Canvas::Impl& im, cairo_surface_t* src, const std::vecto
         int n = sr.width();
         switch (pass) {
           case BlendMode::plus:
-            if (!hasColor) modulatePlusRow(d, sp, n, pack(alpha, alpha, alpha, alpha));
-            else if (colorMode == BlendMode::modulate) modulatePlusRow(d, sp, n, color);
-            else blitRow(d, sp, n, color, colorMode, hasColor, white, alpha, PlusOp{});
+            if (!hasColor || colorMode == BlendMode::modulate) {
+              const uint32_t by = hasColor ? color : pack(alpha, alpha, alpha, alpha);
+              if (wide) modulatePlusRowWide(d, sp, n, by);
+              else modulatePlusRow(d, sp, n, by);
+            } else {
+              blitRow(d, sp, n, color, colorMode, hasColor, white, alpha, PlusOp{});
+            }
             break;
           case BlendMode::srcOver:
             // No colour, or a grey one modulating (white at some alpha: a
@@ -252,6 +446,9 @@ static void blitSprites(Canvas::Impl& im, cairo_surface_t* src, const std::vecto
             } else {
               blitRow(d, sp, n, color, colorMode, hasColor, white, alpha, SrcOverOp{});
             }
+            break;
+          case BlendMode::multiply:
+            blitRow(d, sp, n, color, colorMode, hasColor, white, alpha, MultiplyOp{});
             break;
           default: blitRow(d, sp, n, color, colorMode, hasColor, white, alpha, AnyOp{pass});
         }
@@ -311,6 +508,13 @@ void Canvas::drawAtlas(const Image& atlas, std::span<const RSTransform> transfor
   // Kept with its room: a batch drawn every frame allocates nothing.
   static thread_local std::vector<FastSprite> run;
   run.clear();
+  // Turned cells are sampled in our own loop where the pass adds or lays
+  // over and a colour, if any, modulates; other modes keep the library's.
+  const bool sampleTurned = detail::turnedSpritesSampled() && (im.st().clipSimple || im.st().region) &&
+                            (p.blendMode == BlendMode::plus || p.blendMode == BlendMode::srcOver) &&
+                            (!hasColor || colorMode == BlendMode::modulate);
+  const uint32_t* atlasPixels = pixelsOf(src);
+  const size_t atlasStride = size_t(strideWordsOf(src));
   for (size_t i = 0; i < n; ++i) {
     const Rect& s = sources[i];
     uint32_t color = hasColor ? colors[i].premultiplied() : 0;
@@ -342,6 +546,39 @@ void Canvas::drawAtlas(const Image& atlas, std::span<const RSTransform> transfor
     int cx0 = std::clamp(int(std::floor(s.left)), 0, aw), cy0 = std::clamp(int(std::floor(s.top)), 0, ah);
     int cx1 = std::clamp(int(std::ceil(s.right)), 0, aw), cy1 = std::clamp(int(std::ceil(s.bottom)), 0, ah);
     if (cx1 <= cx0 || cy1 <= cy0) continue;
+    if (sampleTurned && intSrc) {
+      TurnedSprite ts;
+      const Matrix dev = t * Matrix::translation(-s.left, -s.top);
+      const double sxLen = std::hypot(dev.a, dev.b), syLen = std::hypot(dev.c, dev.d);
+      if (dev.invert(ts.toCell) && std::isfinite(dev.a + dev.b + dev.c + dev.d + dev.e + dev.f) && sxLen > 1e-6 &&
+          syLen > 1e-6 && std::abs(dev.e) < 1e7 && std::abs(dev.f) < 1e7 && sxLen * s.width() < 4096 &&
+          syLen * s.height() < 4096) {
+        ts.corners[0] = dev.apply({s.left, s.top});
+        ts.corners[1] = dev.apply({s.right, s.top});
+        ts.corners[2] = dev.apply({s.left, s.bottom});
+        ts.corners[3] = dev.apply({s.right, s.bottom});
+        ts.cx0 = cx0; ts.cy0 = cy0; ts.cx1 = cx1; ts.cy1 = cy1;
+        ts.left = s.left; ts.top = s.top; ts.right = s.right; ts.bottom = s.bottom;
+        ts.sx = 1 / sxLen;
+        ts.sy = 1 / syLen;
+        ts.color = scalePixel(hasColor ? color : 0xFFFFFFFFu, alpha);
+        ts.hasColor = hasColor;
+        ts.smooth = smooth;
+        ts.plus = p.blendMode == BlendMode::plus;
+        const DevRect content =
+            cellContent({atlas.uniqueId(), atlas.generation(), cx0, cy0, cx1, cy1}, atlasPixels, atlasStride);
+        if (!content.empty()) {
+          const double edge[4] = {s.left - 0.5 * ts.sx, s.top - 0.5 * ts.sy, s.right + 0.5 * ts.sx,
+                                  s.bottom + 0.5 * ts.sy};
+          ts.reach[0] = content.x0 > cx0 ? std::max(edge[0], content.x0 - 1.0) : edge[0];
+          ts.reach[1] = content.y0 > cy0 ? std::max(edge[1], content.y0 - 1.0) : edge[1];
+          ts.reach[2] = content.x1 < cx1 ? std::min(edge[2], content.x1 + 1.0) : edge[2];
+          ts.reach[3] = content.y1 < cy1 ? std::min(edge[3], content.y1 + 1.0) : edge[3];
+          drawTurnedSprite(im, atlasPixels, atlasStride, ts);
+        }
+      }
+      continue;
+    }
     cairo_surface_t* cell = newSurface(cx1 - cx0, cy1 - cy0);
     {
       uint32_t* cp = pixelsOf(cell);

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "platform/gfx/detail/canvas_impl.h"
 #include "platform/gfx/detail/fast_fill_switch.h"
@@ -78,9 +79,12 @@ long& detail::fastBlitsTaken() {
 bool Canvas::Impl::blitImageOneToOne(const Image& img, const Rect& src, const Rect& dst, const Paint& p) {
   using namespace fast_blit_detail;
   if (recording || layers.empty() || !fastBlitsEnabled()) return false;
-  if (p.blendMode != BlendMode::srcOver || p.imageFilter || p.maskFilter ||
-      (p.colorFilter && !p.colorFilter->isIdentity()))
-    return false;
+  if (p.blendMode != BlendMode::srcOver || p.imageFilter || p.maskFilter) return false;
+  // A colour filter at full opacity (a graded frame) is applied row by row
+  // to a copy of the source and the row laid over: the general path filters
+  // a copy of the whole image and composites it the same way.
+  const ColorFilter* filter = p.colorFilter && !p.colorFilter->isIdentity() ? &*p.colorFilter : nullptr;
+  if (filter && p.color.alpha() != 255) return false;
   // A shaped clip would blend its edge pixels once more than a direct draw.
   if (!(st().clipSimple || st().region)) return false;
   const Matrix& m = st().m;
@@ -100,17 +104,27 @@ bool Canvas::Impl::blitImageOneToOne(const Image& img, const Rect& src, const Re
   if (alpha == 0) return true;
   cairo_surface_t* s = surfaceOf(img);
   cairo_surface_flush(s);
+  // Kept with its room: a filtered blit drawn every frame allocates nothing.
+  static thread_local std::vector<uint32_t> filtered;
+  if (filter && filtered.size() < size_t(w)) filtered.resize(size_t(w));
   struct Blit {
     const uint32_t* pixels;
     int stride, sx, sy, dx, dy;
     uint32_t alpha;
     bool wide;
-  } blit{pixelsOf(s), strideWordsOf(s), sx, sy, dx, dy, alpha, hasWideRegisters()};
+    const ColorFilter* filter;
+    uint32_t* filtered;
+  } blit{pixelsOf(s), strideWordsOf(s), sx, sy, dx, dy, alpha, hasWideRegisters(), filter, filtered.data()};
   // One pointer of captures keeps the callable in std::function's own
   // storage: a blit allocates nothing.
   withPixels(DevRect{dx, dy, dx + w, dy + h}, [b = &blit](const PixelView& v, const DevRect& r) {
     for (int y = r.y0; y < r.y1; ++y) {
       const uint32_t* srow = b->pixels + size_t(b->sy + y - b->dy) * size_t(b->stride) + (b->sx + r.x0 - b->dx);
+      if (b->filter) {
+        std::memcpy(b->filtered, srow, size_t(r.width()) * 4);
+        applyColorFilter(b->filtered, r.width(), 1, r.width(), *b->filter);
+        srow = b->filtered;
+      }
       if (b->wide) blitRowOverWide(v.row(y, r.x0), srow, r.width(), b->alpha);
       else overRowAlpha(v.row(y, r.x0), srow, r.width(), b->alpha);
     }

@@ -333,10 +333,19 @@ bool Canvas::Impl::fillSolidRect(const Rect& rect, const Paint& p) {
     // Additive dots (sparkles, glints): a saturating add of the colour.
     const uint32_t px = cairoPremultiplied(p.color);
     if (px == 0) return true;
+    // Flashes add over the whole view: four pixels a step, the same
+    // saturating sums.
     withPixels(area, [px](const PixelView& v, const DevRect& r) {
+      const __m128i add = _mm_set1_epi32(int(px));
       for (int y = r.y0; y < r.y1; ++y) {
         uint32_t* row = v.row(y, r.x0);
-        for (int x = 0; x < r.width(); ++x) row[x] = plusFast(px, row[x]);
+        const int n = r.width();
+        int x = 0;
+        for (; x + 4 <= n; x += 4) {
+          __m128i* at = reinterpret_cast<__m128i*>(row + x);
+          _mm_storeu_si128(at, _mm_adds_epu8(_mm_loadu_si128(at), add));
+        }
+        for (; x < n; ++x) row[x] = plusFast(px, row[x]);
       }
     });
     return true;

@@ -1,6 +1,7 @@
 #include "platform/gfx/half_res_layer.h"
 
 #include <emmintrin.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <cmath>
@@ -105,6 +106,43 @@ inline uint32_t sampleAt(const uint16_t* mix, int c) {
   return px;
 }
 
+// The loop below four device pixels a step (source pixels i and i + 1
+// with their neighbours), the same sums; returns where it stopped.
+#define HALF_RES_MUL(a, b)                                                                   \
+  _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16((a), (b)), k128),   \
+                                     _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16((a), (b)), k128), 8)), \
+                    8)
+template <BlendMode Mode>
+__attribute__((target("avx2"))) int doubleRowWide(uint32_t* d, const uint16_t* mix, int c, int c1, uint32_t alpha) {
+  const __m256i k = _mm256_set1_epi16(short(alpha)), eight = _mm256_set1_epi16(8);
+  const __m256i k128 = _mm256_set1_epi16(128), k255 = _mm256_set1_epi16(255), zero = _mm256_setzero_si256();
+  for (; c + 4 <= c1; c += 4) {
+    const int i = c >> 1;
+    // Mixed entries i - 1 .. i + 2 of the source (the buffer is one ahead).
+    const __m256i m = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mix + 4 * i));
+    const __m256i a = _mm256_permute4x64_epi64(m, 0xA5);  // i, i, i + 1, i + 1
+    const __m256i b = _mm256_permute4x64_epi64(m, 0xD8);  // i - 1, i + 1, i, i + 2
+    __m256i sv = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(_mm256_add_epi16(a, _mm256_add_epi16(a, a)), b), eight), 4);
+    if (alpha < 255) sv = HALF_RES_MUL(sv, k);
+    __m128i* at = reinterpret_cast<__m128i*>(d + c);
+    const __m256i dst = _mm256_cvtepu8_epi16(_mm_loadu_si128(at));
+    __m256i out;
+    if (Mode == BlendMode::plus) {
+      out = _mm256_add_epi16(sv, dst);
+    } else if (Mode == BlendMode::screen) {
+      out = _mm256_sub_epi16(_mm256_add_epi16(sv, dst), HALF_RES_MUL(sv, dst));
+    } else {
+      const __m256i sa = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(sv, 0xFF), 0xFF);
+      out = _mm256_add_epi16(sv, HALF_RES_MUL(dst, _mm256_sub_epi16(k255, sa)));
+    }
+    // Saturated to bytes, the two halves back in order.
+    const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(out, zero), 0x08);
+    _mm_storeu_si128(at, _mm256_castsi256_si128(packed));
+  }
+  return c;
+}
+#undef HALF_RES_MUL
+
 template <BlendMode Mode>
 void doubleRows(const PixelView& v, const DevRect& r, const uint32_t* src, int stride, int w, int h, int ox, int oy,
                 uint32_t alpha, std::vector<uint16_t>& mixBuffer) {
@@ -113,6 +151,7 @@ void doubleRows(const PixelView& v, const DevRect& r, const uint32_t* src, int s
   const __m128i eight = _mm_set1_epi16(8), k128 = _mm_set1_epi16(128), k255 = _mm_set1_epi16(255);
   const __m128i zero = _mm_setzero_si128();
   uint16_t* mix = mixBuffer.data();
+  const bool wide = detail::hasWideRegisters();
   for (int y = r.y0; y < r.y1; ++y) {
     const int u = y - oy, j = u >> 1;
     const int jn = std::clamp((u & 1) ? j + 1 : j - 1, 0, h - 1);
@@ -136,6 +175,7 @@ void doubleRows(const PixelView& v, const DevRect& r, const uint32_t* src, int s
     };
     int c = c0;
     if (c & 1) one(c++);
+    if (wide) c = doubleRowWide<Mode>(d, mix, c, c1, alpha);
     // Two device pixels (2i, 2i + 1) from source pixel i and its neighbours.
     for (; c + 2 <= c1; c += 2) {
       const int i = c >> 1;

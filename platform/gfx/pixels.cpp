@@ -238,18 +238,30 @@ void boxLine(const uint32_t* in, uint32_t* out, int n, int r) {
     return;
   }
   const uint64_t inv = (uint64_t(1) << 32) / uint64_t(2 * r + 1);
-  uint64_t sa = 0, sr = 0, sg = 0, sb = 0;
-  auto add = [&](uint32_t p) { sa += chA(p); sr += chR(p); sg += chG(p); sb += chB(p); };
-  auto sub = [&](uint32_t p) { sa -= chA(p); sr -= chR(p); sg -= chG(p); sb -= chB(p); };
-  for (int i = 0; i <= r && i < n; ++i) add(in[i]);
-  const uint64_t half = uint64_t(1) << 31;
+  // The four channel sums in the 32-bit lanes of one register (b, g, r, a
+  // from the lowest, as in the pixel word); each average is the sum times
+  // `inv` in 64 bits, rounded, as one channel at a time would make it.
+  // The sums stay below 2^32: a line is at most a few thousand pixels.
+  const __m128i zero = _mm_setzero_si128();
+  const auto lanes = [zero](uint32_t p) {
+    return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(p)), zero), zero);
+  };
+  const __m128i invv = _mm_set1_epi64x(int64_t(inv)), half = _mm_set1_epi64x(int64_t(1) << 31);
+  __m128i sums = zero;
+  for (int i = 0; i <= r && i < n; ++i) sums = _mm_add_epi32(sums, lanes(in[i]));
   for (int i = 0; i < n; ++i) {
-    uint32_t a = uint32_t((sa * inv + half) >> 32);
-    auto c = [&](uint64_t s) { return std::min(uint32_t((s * inv + half) >> 32), a); };
-    out[i] = pack(std::min(a, 255u), c(sr), c(sg), c(sb));
-    int addIdx = i + r + 1, subIdx = i - r;
-    if (addIdx < n) add(in[addIdx]);
-    if (subIdx >= 0) sub(in[subIdx]);
+    const __m128i even = _mm_srli_epi64(_mm_add_epi64(_mm_mul_epu32(sums, invv), half), 32);
+    const __m128i odd = _mm_srli_epi64(_mm_add_epi64(_mm_mul_epu32(_mm_srli_epi64(sums, 32), invv), half), 32);
+    __m128i avg = _mm_or_si128(even, _mm_slli_epi64(odd, 32));
+    // Every channel at most the alpha (lane 3), the alpha at most 255: all
+    // below 2^16, so 16-bit minimums do.
+    const __m128i alpha = _mm_shuffle_epi32(avg, 0xFF);
+    avg = _mm_min_epi16(avg, alpha);
+    avg = _mm_min_epi16(avg, _mm_set1_epi32(255));
+    out[i] = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(avg, zero), zero)));
+    const int addIdx = i + r + 1, subIdx = i - r;
+    if (addIdx < n) sums = _mm_add_epi32(sums, lanes(in[addIdx]));
+    if (subIdx >= 0) sums = _mm_sub_epi32(sums, lanes(in[subIdx]));
   }
 }
 

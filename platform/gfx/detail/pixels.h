@@ -3,6 +3,7 @@
 #include <emmintrin.h>
 #include <immintrin.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -166,6 +167,28 @@ inline uint32_t cairoPremultiplied(Color c) {
 
 // Any mode: src over dst, both premultiplied.
 uint32_t blendPixel(BlendMode mode, uint32_t src, uint32_t dst);
+
+// blendPixel(BlendMode::multiply, ...) with the mode fixed, the same float
+// steps in the same order: the same pixels without the switch and call
+// (dark glows multiply whole sprites a frame).
+__attribute__((always_inline)) inline uint32_t multiplyPixel(uint32_t src, uint32_t dst) {
+  const float sa = chA(src) / 255.f, da = chA(dst) / 255.f;
+  const float s[3] = {chR(src) / 255.f, chG(src) / 255.f, chB(src) / 255.f};
+  const float d[3] = {chR(dst) / 255.f, chG(dst) / 255.f, chB(dst) / 255.f};
+  const float oa = sa + da - sa * da;
+  const auto byte = [](float v) -> uint32_t {
+    if (!(v > 0)) return 0;
+    if (v >= 1) return 255;
+    return uint32_t(v * 255.0f + 0.5f);
+  };
+  const uint32_t a = byte(oa);
+  uint32_t out[3];
+  for (int i = 0; i < 3; ++i) {
+    const float cs = sa > 0 ? s[i] / sa : 0, cb = da > 0 ? d[i] / da : 0;
+    out[i] = std::min(byte((1 - da) * s[i] + (1 - sa) * d[i] + sa * da * (cs * cb)), a);
+  }
+  return pack(a, out[0], out[1], out[2]);
+}
 
 // Applies a colour filter to premultiplied pixels in place.
 void applyColorFilter(uint32_t* px, int width, int height, int strideWords, const ColorFilter& f);

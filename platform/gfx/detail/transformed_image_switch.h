@@ -9,5 +9,8 @@ bool& transformedImagesKept();
 // Draws kept by this thread, and forgetting them (and what was seen once).
 size_t keptTransformedImages();
 void clearKeptTransformedImages();
+// Turns off sampling turned atlas cells in our own loop for this thread: a
+// batch then draws them through the library, for a test to compare.
+bool& turnedSpritesSampled();
 
 }  // namespace engine::gfx::detail

@@ -127,6 +127,8 @@ TEST(DamageNumbers, ADyingMonstersNumbersFinishAtItsSpotAndLateDamageJoinsThem) 
   f.creatures->presentEntityDamageOnMonster(false, 3, "fire", id, rat.get());
   rat->damageNumbers.front().animateFrame(0.05);
   const auto origin = rat->absoluteTopLeftPosition();
+  const auto centre = rat->position + rat->size / 2;
+  EXPECT_EQ(f.creatures->hitPoint(id), std::optional(std::pair{centre.x, centre.y})) << "a living monster: its centre";
   f.creatures->detachFloatingDamage(*rat);
   EXPECT_TRUE(rat->damageNumbers.empty());
   f.creatures->removeCreature(*rat);
@@ -137,6 +139,9 @@ TEST(DamageNumbers, ADyingMonstersNumbersFinishAtItsSpotAndLateDamageJoinsThem) 
   ASSERT_EQ(group.numbers.size(), 2u);
   EXPECT_EQ(group.numbers[1].stackIndex(), 1);  // stacked above the fresh one
   EXPECT_TRUE(group.numbers[1].crit());
+  // A hit on the gone monster shows where its numbers last stood.
+  EXPECT_EQ(f.creatures->hitPoint(id), std::optional(std::pair{origin.x, origin.y}));
+  EXPECT_EQ(f.creatures->hitPoint(999), std::nullopt);
   // An entity never seen has no origin: nothing is shown.
   f.creatures->presentEntityDamageOnMonster(false, 9, "", 999, nullptr);
   EXPECT_EQ(f.creatures->detachedDamageHuds().size(), 1u);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <string>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -95,7 +97,7 @@ TEST(RuneFieldPlan, MoteAndRuneCountsByLookAndQuality) {
     int64_t runes3, runes0;
   };
   for (const Case& c : {Case{RuneFieldStyle::arcaneWall, 6, 3}, Case{RuneFieldStyle::portal, 8, 4},
-                        Case{RuneFieldStyle::stonePortal, 6, 3}}) {
+                        Case{RuneFieldStyle::stonePortal, 6, 3}, Case{RuneFieldStyle::summonGate, 10, 5}}) {
     const RuneFieldPlan p(c.style, 5, 10, 1);
     EXPECT_EQ(p.runesFor(3), c.runes3);
     EXPECT_EQ(p.runesFor(0), c.runes0);
@@ -110,6 +112,71 @@ TEST(RuneFieldPlan, MoteAndRuneCountsByLookAndQuality) {
   EXPECT_EQ(s.alpha, 1);
   hail.sample(3, 0, s, d + 0.35);
   EXPECT_EQ(s.alpha, 0);
+}
+
+// The summon gate: its rune ring closes to 40 % over 1.1 s, its motes fade
+// in over 0.125 s and out over the last 15 % of the spiral, and its burst
+// (a column, a soft light and a widening ring) shows from 0.88 s to 1.38 s.
+TEST(RuneFieldGlow, TheSummonGateClosesSpiralsInAndBurstsOnce) {
+  const RuneFieldPlan gate(RuneFieldStyle::summonGate, 8, 14.4, 1);
+  OrbSample s;
+  gate.rune(0, 10, s, 0);
+  EXPECT_NEAR(std::hypot(s.x, 2 * s.y), 14.4, 1e-9);
+  gate.rune(0, 10, s, 1.1);
+  EXPECT_NEAR(std::hypot(s.x, 2 * s.y), 0.4 * 14.4, 1e-9);
+  gate.rune(1, 10, s, 3);
+  EXPECT_NEAR(std::hypot(s.x, 2 * s.y), 0.4 * 0.86 * 14.4, 1e-9);
+  struct Mote {
+    double t, alpha;
+  };
+  for (const Mote& m : {Mote{0, 0}, Mote{0.0625, 0.5}, Mote{0.5, 1}, Mote{1.1, 0}, Mote{2, 0}}) {
+    gate.sample(2, 0, s, m.t);
+    EXPECT_NEAR(s.alpha, m.alpha, 1e-9) << m.t;
+  }
+  // The trail lags: step 2 at 0.5 s is 0.12 s behind, a fifth dimmer.
+  gate.sample(2, 2, s, 0.5);
+  EXPECT_NEAR(s.alpha, 0.6, 1e-9);
+
+  RuneFieldGlowFx fx(8, RuneFieldStyle::summonGate, 1.7, 14.4, 40, 40, 1, 2);
+  GlowStepper st;
+  const auto figure = [&](double age) {
+    while (st.time < age - 1e-9) st.step(fx, std::min(1.0 / 60, age - st.time));
+    st.additive(fx);
+    return std::pair{countOfSource(st.batch, GlowAtlas::kRing), countOfSource(st.batch, GlowAtlas::kStreak)};
+  };
+  EXPECT_EQ(figure(0.5), std::pair(size_t(1), size_t(0))) << "before the burst: the closing ring only";
+  const auto burst = figure(1.0);
+  EXPECT_EQ(burst.first, 2u);
+  EXPECT_GT(burst.second, 0u) << "the column";
+  EXPECT_EQ(figure(1.45), std::pair(size_t(1), size_t(0)));
+  st.step(fx, 0.3);
+  EXPECT_TRUE(fx.done());
+}
+
+// Hosted on the lit layer, the gate lights the ground round its centre at
+// the height of its burst and is gone after 1.7 s. With VORTHUNE_FX_GALLERY
+// set the burst frame is kept as runes_summon_gate.png.
+TEST(RuneFieldGlow, TheHostedSummonGateLightsItsGroundThenLeaves) {
+  GlowHostFixture f;
+  auto gate = EnhancedGlowSpawners::shared().runeField(8, RuneFieldStyle::summonGate, 1.7, 14.4, {160, 160}, 1);
+  ASSERT_NE(gate, nullptr);
+  for (int i = 0; i < 60; ++i) f.frame();
+  {
+    engine::gfx::Canvas c(f.image);
+    c.drawColor(engine::gfx::Color(0xFF101018), engine::gfx::BlendMode::src);
+  }
+  f.frame();
+  const auto lit = [&](int x, int y) {
+    const auto p = f.image.pixel(x, y);
+    return int(p.red()) + int(p.green()) + int(p.blue()) > 3 * 0x18;
+  };
+  EXPECT_TRUE(lit(160, 160));
+  EXPECT_FALSE(lit(10, 10));
+  if (const char* dir = std::getenv("VORTHUNE_FX_GALLERY")) {
+    EXPECT_TRUE(f.image.writePng(std::string(dir) + "/runes_summon_gate.png"));
+  }
+  for (int i = 0; i < 50; ++i) f.frame();
+  EXPECT_TRUE(gate->done());
 }
 
 TEST(RuneFieldGlow, TrapCountsFadeStrengthVisibilityAndStop) {

@@ -5,10 +5,12 @@
 #include <boost/json.hpp>
 #include <limits>
 
+#include "client/glow/glow_fixture.h"
 #include "client/player/hero_rig.h"
 #include "client/sim_bridge/bridge_fakes.h"
 #include "components/game/player/character_bridge_port.h"
 #include "components/game/player/character_save_port.h"
+#include "components/game/sfx/drain_presentation.h"
 #include "components/game/items/item_factory.h"
 #include "components/game/player/character_spells.h"
 #include "components/game/spells/cast_reject_text.h"
@@ -68,6 +70,39 @@ TEST(CharacterBridge, DamageFromTheSimulationIsShownNotRecomputed) {
   EXPECT_EQ(h.r.hero->hitPoints, 75);
   EXPECT_EQ(h.r.hero->mana, 20);
   EXPECT_FALSE(h.r.hero->damageNumbers.empty());
+}
+
+// The road of one drain hit in solo play: the hit starts a swarm at the
+// monster keyed by the local actor, the leech heal that follows is set at
+// once but stays off the shown bar until the swarm lands, and the landing
+// rebuilds the vitals views. Unlit, the same heal shows at once.
+TEST(CharacterBridge, ALeechHealShowsWhenItsSwarmLands) {
+  for (const bool lit : {true, false}) {
+    GlowHostFixture glow;
+    glow.on = lit;
+    glow.frame();
+    BridgedHero h;
+    h.r.hero->extractionActive = true;
+    h.r.hero->maxHitPoints = 100;
+    h.r.hero->hitPoints = 40;
+    h.rig.creatures.add(5, 7, 200, 160);
+    h.bridge->applyEvents(
+        {ev(EntityDamagedEvent{.entityId = 5, .damageDealt = 6, .element = "fire", .sourceActorId = "local"})});
+    auto swarm = ManaSparklesFx::pendingFor("local");
+    EXPECT_EQ(swarm != nullptr, lit);
+    h.bridge->applyEvents({ev(ActorHealedEvent{.actorId = "local", .hp = 46, .maxHp = 100, .sourceActorId = "local"})});
+    EXPECT_EQ(h.r.hero->hitPoints, 46);
+    if (!lit) {
+      EXPECT_EQ(h.r.hero->displayHitPoints(), 46);
+      continue;
+    }
+    EXPECT_EQ(h.r.hero->displayHitPoints(), 40);
+    const int notes = h.rig.hud.vitalsNotes;
+    for (int i = 0; i < 200 && !swarm->landed(); ++i) glow.frame();
+    ASSERT_TRUE(swarm->landed());
+    EXPECT_EQ(h.r.hero->displayHitPoints(), 46);
+    EXPECT_EQ(h.rig.hud.vitalsNotes, notes + 1);
+  }
 }
 
 }  // namespace

@@ -5,11 +5,14 @@
 
 #include <boost/json.hpp>
 
+#include "client/glow/glow_fixture.h"
 #include "client/replication/replication_fixture.h"
 #include "components/game/creatures/net_monster_proxy.h"
 #include "components/game/effects/blood_stain.h"
 #include "components/game/effects/kill_burst.h"
 #include "components/game/effects/spell_burst.h"
+#include "components/game/sfx/enhanced/glow/glow_spawners.h"
+#include "components/game/sfx/enhanced/glow/rune_field_glow.h"
 #include "core/codec/wire_error.h"
 #include "platform/engine2d/game.h"
 
@@ -254,6 +257,29 @@ TEST_F(MonsterFixture, ASummonArrivesWithABurstOnlyOnTheLocalFloor) {
   game->tick(0.016);
   EXPECT_EQ(countFx<SpellBurstEffect>(), 1);
   EXPECT_TRUE(sync->monsterProxy(4)->isFriendly());
+}
+
+// Lit, the arrival is a closing rune gate at the newcomer's feet instead.
+TEST_F(MonsterFixture, ALitSummonArrivesThroughARuneGate) {
+  GlowHostFixture glow;
+  floor.creatures->glows = &EnhancedGlowSpawners::shared();
+  connect();
+  mount();
+  NetEntityPose here = entity(4, 32, 48, 1);
+  here.summonId = "wolf";
+  here.ownerActorId = "b-1";
+  const size_t before = glow.layer->glowFx().size();
+  sync->applyMonsterPoses({here}, false);
+  floor.ex.runUntilIdle();
+  game->tick(0.016);
+  EXPECT_EQ(countFx<SpellBurstEffect>(), 0);
+  ASSERT_EQ(glow.layer->glowFx().size(), before + 1);
+  auto gate = std::dynamic_pointer_cast<RuneFieldGlowFx>(glow.layer->glowFx().back());
+  ASSERT_NE(gate, nullptr);
+  EXPECT_EQ(gate->plan().style(), RuneFieldStyle::summonGate);
+  EXPECT_EQ(gate->plan().motes(), 8);
+  EXPECT_DOUBLE_EQ(gate->plan().size(), 14.4);
+  floor.creatures->glows = nullptr;
 }
 
 TEST_F(MonsterFixture, ALeftoverLocalMonsterGoesOnlineAndStaysInSolo) {

@@ -225,6 +225,51 @@ TEST(ScreenPostProcess, TheBloomAddsTheBlurredBrightPassOfTheScene) {
   EXPECT_EQ(bloomed.pixel(2, 2), graded.pixel(2, 2)) << "no glow far from anything bright";
 }
 
+// A frozen picture is graded once and laid again frame after frame: each
+// frame of the freeze shows the very pixels of the scene graded afresh,
+// and a new grade during the freeze grades the held picture again.
+TEST(ScreenPostProcess, AFrozenPictureShowsTheSceneGradedAsItIsNow) {
+  Inputs in;
+  in.quality = 1;  // colour only: unfrozen, the scene goes through one graded layer
+  SquareScreenFx fx(in);
+  auto paint = [&] {
+    Image img = Image::create(192, 144);
+    Canvas c(img);
+    fx.postProcess({192, 144}, c);
+    return img;
+  };
+  auto differ = [](const Image& a, const Image& b) {
+    int worst = 0;
+    for (int y = 0; y < a.height(); ++y)
+      for (int x = 0; x < a.width(); ++x) {
+        const Color p = a.pixel(x, y), q = b.pixel(x, y);
+        worst = std::max({worst, std::abs(p.red() - q.red()), std::abs(p.green() - q.green()),
+                          std::abs(p.blue() - q.blue()), std::abs(p.alpha() - q.alpha())});
+      }
+    return worst;
+  };
+  for (const ScreenGrade* grade : {&ScreenGrade::surface(), &ScreenGrade::underground()}) {
+    fx.setGrade(*grade, true);
+    const Image live = paint();
+    ASSERT_EQ(fx.lastRoute(), ScreenFx::FrameRoute::gradedLayer);
+    fx.freeze(1);
+    const Image first = paint();
+    ASSERT_EQ(fx.lastRoute(), ScreenFx::FrameRoute::rasterized);
+    fx.update(1.0 / 60);
+    const Image again = paint();
+    ASSERT_EQ(fx.lastRoute(), ScreenFx::FrameRoute::reused);
+    EXPECT_EQ(differ(first, live), 0);
+    EXPECT_EQ(differ(again, live), 0);
+    // Graded anew, not the picture of the grade before.
+    fx.setGrade(grade == &ScreenGrade::surface() ? ScreenGrade::underground() : ScreenGrade::surface(), true);
+    const Image regraded = paint();
+    EXPECT_EQ(fx.lastRoute(), ScreenFx::FrameRoute::reused);
+    fx.update(2);
+    EXPECT_EQ(differ(regraded, paint()), 0);
+    EXPECT_GT(differ(regraded, live), 4);
+  }
+}
+
 // The vignette is blitted as bands around its clear centre: every pixel of
 // the rim must come out as the gradient filled over the whole frame would.
 TEST(ScreenPostProcess, TheVignetteDarkensTheWholeRimAndLeavesTheCentre) {

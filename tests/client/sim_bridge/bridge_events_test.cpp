@@ -116,6 +116,66 @@ TEST(BridgeCombat, MonsterHitAppliesOnlySlowsFreezesAndStuns) {
   }
 }
 
+// Every shown hit on a monster asks the character's drains, with the
+// monster's spot, or its last origin once it is gone; hits off the viewed
+// floor or dealing nothing do not.
+TEST(BridgeCombat, ShownMonsterHitsReachTheDrainsWithTheirPoint) {
+  BridgeRig r;
+  r.creatures.add(7, 200, 40, 24);
+  r.creatures.add(8, 300, 10, 10);
+  r.creatures.lastOrigins[9] = {64, 80};
+  r.b().applyEvents({ev(EntityDamagedEvent{.entityId = 7, .damageDealt = 4, .element = "blood", .spellId = 9010,
+                                           .sourceActorId = "someone"}),
+                     ev(EntityDamagedEvent{.entityId = 8, .damageDealt = 4}),
+                     ev(EntityDamagedEvent{.entityId = 7, .damageDealt = 0}),
+                     ev(EntityDamagedEvent{.entityId = 9, .damageDealt = 2, .element = "fire"}),
+                     ev(EntityDamagedEvent{.entityId = 10, .damageDealt = 2})});
+  EXPECT_EQ(r.character.drainHits,
+            (std::vector<std::string>{"local blood 9010 40,24", "local fire - 64,80", "local physical - -"}));
+}
+
+// Only the player's own leech heal is held for its swarm, with the gains of
+// this heal; the landing notifies the vitals views.
+TEST(BridgeCombat, OwnLeechHealsAreHeldUntilTheSwarmLands) {
+  struct Case {
+    std::optional<std::string> source;
+    std::optional<int64_t> spell, item;
+    bool held;
+  };
+  for (const Case& c : {Case{"local", std::nullopt, std::nullopt, true}, Case{"local", 9010, std::nullopt, true},
+                        Case{"local", 9060, std::nullopt, true}, Case{"local", 9045, std::nullopt, true},
+                        Case{"local", 9056, std::nullopt, true}, Case{"local", 9001, std::nullopt, false},
+                        Case{"other", 9010, std::nullopt, false}, Case{std::nullopt, std::nullopt, std::nullopt, false},
+                        Case{"local", std::nullopt, 301, false}}) {
+    BridgeRig r;
+    r.character.hp = 40;
+    r.character.mp = 10;
+    r.b().applyEvents({ev(ActorHealedEvent{.actorId = "local", .hp = 55, .maxHp = 100, .mana = 13, .maxMana = 50,
+                                           .sourceActorId = c.source, .spellId = c.spell, .itemClassId = c.item})});
+    const std::string what = c.source.value_or("-") + " " + std::to_string(c.spell.value_or(0));
+    EXPECT_EQ(r.character.hp, 55) << what << ": the true value is set at once";
+    if (!c.held) {
+      EXPECT_TRUE(r.character.leechHolds.empty()) << what;
+      continue;
+    }
+    EXPECT_EQ(r.character.leechHolds, (std::vector<std::string>{"local 15 3"})) << what;
+    const int before = r.hud.vitalsNotes;
+    ASSERT_TRUE(r.character.leechRelease);
+    r.character.leechRelease();
+    EXPECT_EQ(r.hud.vitalsNotes, before + 1) << what;
+  }
+  // A landing after the bridge is gone touches nothing.
+  std::function<void()> late;
+  {
+    BridgeRig r;
+    r.b().applyEvents({ev(ActorHealedEvent{.actorId = "local", .hp = 100, .maxHp = 100, .sourceActorId = "local"})});
+    late = r.character.leechRelease;
+    r.bridge.reset();
+  }
+  ASSERT_TRUE(late);
+  late();
+}
+
 TEST(BridgeCombat, AHealNeverLowersTheMaximumsAndKeepsManaItDoesNotCarry) {
   BridgeRig r;
   r.character.hp = 10;

@@ -120,6 +120,21 @@ struct FakeCharacter : BridgeCharacter, CrowdControlLog {
   void applyExperience(int64_t total) override { exp = total; }
   void onEquipmentChange() override {}
   void showDamage(int64_t, const std::string&, bool) override {}
+  // Every drain hit as "actor element spell x,y" ("-" for none), and every
+  // leech hold as "key hp mana"; holds are taken while `holding`.
+  std::vector<std::string> drainHits, leechHolds;
+  bool holding = true;
+  std::function<void()> leechRelease;
+  void noteDrainHit(const std::string& actor, const std::string& element, std::optional<int64_t> spell,
+                    std::optional<std::pair<double, double>> at) override {
+    drainHits.push_back(actor + " " + element + " " + (spell ? std::to_string(*spell) : "-") + " " +
+                        (at ? num(at->first) + "," + num(at->second) : "-"));
+  }
+  bool holdLeechGain(const std::string& key, int64_t hpGain, int64_t manaGain, std::function<void()> release) override {
+    leechHolds.push_back(key + " " + std::to_string(hpGain) + " " + std::to_string(manaGain));
+    leechRelease = std::move(release);
+    return holding;
+  }
   void syncStalkFocus(double bonus, double linger) override { stalkFocus.emplace_back(bonus, linger); }
   std::vector<std::pair<double, double>> stalkFocus;  // every copy, in order
   const ElementProgression* combatSkills() const override { return &combat; }
@@ -206,6 +221,13 @@ struct FakeCreatures : BridgeCreatures {
     auto it = byId.find(id);
     return it == byId.end() ? nullptr : it->second;
   }
+  // A known monster's hit point is its spot; a gone one's, its last origin.
+  std::map<int64_t, std::pair<double, double>> lastOrigins;
+  std::optional<std::pair<double, double>> hitPoint(int64_t id) override {
+    if (auto it = byId.find(id); it != byId.end()) return std::pair{it->second->x, it->second->y};
+    if (auto it = lastOrigins.find(id); it != lastOrigins.end()) return it->second;
+    return std::nullopt;
+  }
   void forEachMonster(const std::function<void(BridgeMonster&)>& visit) override {
     for (auto& m : monsters) visit(*m);
   }
@@ -288,6 +310,8 @@ struct FakeHud : BridgeHud {
     chats.push_back(text);
   }
   void chat(const std::string& text) override { chats.push_back(text); }
+  int vitalsNotes = 0;
+  void notifyVitals() override { ++vitalsNotes; }
   void playSounds(const std::vector<SimEventPtr>& events) override { sounds.push_back(events); }
   std::vector<std::string> stashErrors;
   void stashUpdated(const SimEvent& e) override { stashUpdates.push_back(e.kind()); }

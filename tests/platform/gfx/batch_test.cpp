@@ -7,6 +7,8 @@
 
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/detail/fast_fill_switch.h"
+#include "platform/gfx/detail/pixels.h"
+#include "platform/gfx/detail/transformed_image_switch.h"
 #include "platform/gfx/image_pixels.h"
 #include "gfx_test_util.h"
 
@@ -154,6 +156,113 @@ TEST(Atlas, FadedSpritesAtTheirOwnSizeDrawAsTheirCells) {
   batched(after, atlas, 1, true);
   EXPECT_LE(gfxtest::maxDiff(after, oneByOne(atlas, 1)), 1);
   EXPECT_GT(gfxtest::maxDiff(after, before), 100);
+}
+
+// Turned, mirrored and fractionally scaled cells (streaks, sparks) are
+// sampled in our own loop: over a busy background, added and laid over,
+// tinted or faded by the paint, smoothed or not, they make the library's
+// pixels within 2 levels but on the crossed edges of an opaque cell (under
+// 1 % of the pixels here, within 16 levels: two roundings of coverage); a colour
+// mode other than modulate, or a blend of another kind, keeps the library.
+TEST(Atlas, TurnedSpritesDrawAsTheLibraryDoes) {
+  constexpr int kSide = 96;
+  Image atlas = Image::create(64, 32);
+  {
+    Canvas cv(atlas);
+    Paint soft;
+    soft.shader = Shader::radialGradient({16, 16}, 16, {0xFFFFFFFF, 0x80FFE0A0, 0x00FFFFFF}, {0, 0.5, 1});
+    cv.drawRect(Rect::fromLTWH(0, 0, 32, 32), soft);
+    // Opaque to its edges: the cell's own border shows.
+    cv.drawRect(Rect::fromLTWH(32, 8, 32, 16), Paint::fill(Color(0xFF3080F0)));
+    cv.drawRect(Rect::fromLTWH(40, 12, 16, 8), Paint::fill(Color(0xC0F0F040)));
+  }
+  const Rect soft = Rect::fromLTWH(0, 0, 32, 32), bar = Rect::fromLTWH(32, 8, 32, 16);
+  std::vector<RSTransform> places;
+  std::vector<Rect> cells;
+  std::vector<Color> tints;
+  for (int i = 0; i < 14; ++i) {
+    const double angle = 0.37 * i + (i % 3 == 0 ? 0 : 0.11), scale = 0.35 + 0.19 * (i % 6);
+    places.push_back(RSTransform::fromComponents(angle, scale, 16, 8, 8 + (i * 29) % 80, 6 + (i * 41) % 84));
+    cells.push_back(i % 2 ? soft : bar);
+    tints.push_back(Color(i % 3 ? 0xFFFFC060 : 0x9040A0FF));
+  }
+  // A mirror and a fraction of a pixel off the axes.
+  places.push_back({-1.3, 0, 70, 20});
+  cells.push_back(bar);
+  tints.push_back(Color(0xFFFFFFFF));
+  places.push_back({0.7, 0, 10.4, 60.3});
+  cells.push_back(soft);
+  tints.push_back(Color(0xC0FFFFFF));
+  auto draw = [&](bool sampled, BlendMode pass, bool tinted, bool smooth, BlendMode colours) {
+    Image img = Image::create(kSide, kSide);
+    EXPECT_TRUE(writePremultiplied(img, gfxtest::busyBackground(kSide)));
+    engine::gfx::detail::turnedSpritesSampled() = sampled;
+    {
+      Canvas cv(img);
+      cv.scale(1.25);
+      Paint p;
+      p.blendMode = pass;
+      p.filterQuality = smooth ? FilterQuality::low : FilterQuality::none;
+      if (!tinted) p.color = Color::white().withAlpha(150);
+      cv.drawAtlas(atlas, places, cells, tinted ? std::span<const Color>(tints) : std::span<const Color>(), colours,
+                   nullptr, p);
+    }
+    engine::gfx::detail::turnedSpritesSampled() = true;
+    return img;
+  };
+  for (BlendMode pass : {BlendMode::plus, BlendMode::srcOver})
+    for (bool tinted : {true, false})
+      for (bool smooth : {true, false}) {
+        SCOPED_TRACE(testing::Message() << (pass == BlendMode::plus ? "plus" : "over") << (tinted ? " tinted" : "")
+                                        << (smooth ? " smooth" : " nearest"));
+        const Image ours = draw(true, pass, tinted, smooth, BlendMode::modulate);
+        const Image library = draw(false, pass, tinted, smooth, BlendMode::modulate);
+        // Interior pixels within the rounding of the two samplings; the
+        // edges of the opaque cell within what two coverage roundings make.
+        int off = 0;
+        for (int y = 0; y < kSide; ++y)
+          for (int x = 0; x < kSide; ++x) {
+            const uint32_t a = ours.premultipliedPixel(x, y), b = library.premultipliedPixel(x, y);
+            int m = 0;
+            for (int sh = 0; sh < 32; sh += 8) m = std::max(m, std::abs(int((a >> sh) & 255) - int((b >> sh) & 255)));
+            off += m > 2;
+          }
+        EXPECT_LE(off, kSide * kSide / 100);
+        EXPECT_LE(gfxtest::maxDiff(ours, library), 16);
+        Image background = Image::create(kSide, kSide);
+        EXPECT_TRUE(writePremultiplied(background, gfxtest::busyBackground(kSide)));
+        EXPECT_GT(gfxtest::maxDiff(ours, background), 60);  // the sprites show
+      }
+  // Another colour mode: the library draws it, as before.
+  EXPECT_EQ(gfxtest::maxDiff(draw(true, BlendMode::plus, true, true, BlendMode::srcIn),
+                             draw(false, BlendMode::plus, true, true, BlendMode::srcIn)),
+            0);
+}
+
+// Dark glows multiply whole sprites through a copy of the general blend
+// with the mode fixed: over premultiplied pixels of every kind (clear,
+// opaque, translucent, extreme channels) it gives the very same words.
+TEST(Atlas, MultiplyBlendMatchesTheGeneralOne) {
+  uint64_t seed = 0x2545F4914F6CDD1Dull;
+  auto next = [&seed] {
+    seed ^= seed << 13;
+    seed ^= seed >> 7;
+    seed ^= seed << 17;
+    return uint32_t(seed >> 11);
+  };
+  auto pixel = [&](uint32_t r) {
+    const uint32_t pick = r & 7;
+    const uint32_t a = pick == 0 ? 0 : pick == 1 ? 255 : (r >> 3) & 255;
+    auto ch = [&](uint32_t v) { return pick == 2 ? a : a == 0 ? 0 : v % (a + 1); };
+    return (a << 24) | (ch(next()) << 16) | (ch(next()) << 8) | ch(next());
+  };
+  int mismatches = 0;
+  for (int i = 0; i < 200000; ++i) {
+    const uint32_t src = pixel(next()), dst = pixel(next());
+    if (engine::gfx::detail::multiplyPixel(src, dst) != engine::gfx::detail::blendPixel(BlendMode::multiply, src, dst))
+      ++mismatches;
+  }
+  EXPECT_EQ(mismatches, 0);
 }
 
 TEST(Vertices, GridHasNoSeamsAndCutsHoles) {

@@ -178,6 +178,7 @@ class CreatureManager : public engine::e2d::Component, public BridgeCreatures, p
 
   // ---- BridgeCreatures
   BridgeMonster* findMonster(int64_t entityId) override;
+  std::optional<std::pair<double, double>> hitPoint(int64_t entityId) override;
   // The monster creature of a simulation entity id, through the same index.
   std::shared_ptr<Creature> monsterCreature(int64_t entityId);
   void forEachMonster(const std::function<void(BridgeMonster&)>& visit) override;

@@ -267,6 +267,15 @@ void CreatureManager::detachFloatingDamage(Creature& creature) {
     _detachedHuds.push_back(DetachedDamageHud::takeFrom(origin, creature.damageNumbers, creature.damageHudLift()));
 }
 
+std::optional<std::pair<double, double>> CreatureManager::hitPoint(int64_t entityId) {
+  if (auto c = monsterCreature(entityId); c && !c->deathFinished() && !c->isRemoving()) {
+    const Vector2 centre = c->position + c->size / 2;
+    return std::pair{centre.x, centre.y};
+  }
+  if (const auto origin = lastMonsterHudOrigin(entityId)) return std::pair{origin->x, origin->y};
+  return std::nullopt;
+}
+
 std::optional<Vector2> CreatureManager::lastMonsterHudOrigin(int64_t entityId) const {
   auto it = _lastHudOrigins.find(entityId);
   if (it == _lastHudOrigins.end()) return std::nullopt;

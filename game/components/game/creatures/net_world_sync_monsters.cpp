@@ -201,7 +201,10 @@ void NetWorldSync::sweepUntrackedMonsterVisuals() {
 void NetWorldSync::presentSummonArrival(NetMonsterProxy& proxy) {
   if (!_ports.creatures) return;
   const engine::e2d::Vector2 at(proxy.position.x + proxy.size.x / 2, proxy.position.y + proxy.size.y * 0.8);
-  // With enhanced lighting on the burst hands its look to a glow at mount.
+  // Lit, a rune gate closes under the newcomer; otherwise the classic burst.
+  if (GlowSpawners* g = _ports.creatures->glowSpawners();
+      g && g->runeField(8, RuneFieldStyle::summonGate, 1.7, 14.4, at, 1))
+    return;
   _ports.creatures->addFx(std::make_shared<SpellBurstEffect>(engine::gfx::Color(0xFFB074FF),
                                                              engine::gfx::Color(0xFF6CE8FF), at, 0.5, 22.4, false, 12),
                           proxy.floorId);

@@ -60,7 +60,7 @@ enum class BloomKind { radiant, rise, gather, cross, speed, arrows };
 enum class BlastShape { burst, implode, portal };
 enum class ImpactBurstStyle { deathBrand, trapSpring };
 enum class StatusMarkStyle { slowWeight, snareBands, stunStars, tauntMark };
-enum class RuneFieldStyle { portal, stonePortal, hailstorm, arcaneWall, trap };
+enum class RuneFieldStyle { portal, stonePortal, hailstorm, arcaneWall, trap, summonGate };
 enum class UniqueGearKind { weapon, armor };
 enum class OrbitAuraStyle {
   frostShell, bloodShell, confusionHelix, wardShell, barkShell, hasteWind, shadowMotes, twinBlades,

@@ -323,7 +323,7 @@ void EnhancedLightingLayer::render(Canvas& canvas) {
     collectHalos(_view);
     collectStains(_view, level);
     collectFlashes();
-    flushWithBloom(*lit, *atlas, level);
+    flushWithBloom(*lit, *atlas, level, false);
     _light.end(canvas);
   }
   renderGlowFx(canvas, *atlas, level);
@@ -352,7 +352,7 @@ void EnhancedLightingLayer::flush(Canvas& canvas, const engine::gfx::Image& atla
   _batch.flush(canvas, atlas, paint, cull);
 }
 
-void EnhancedLightingLayer::flushWithBloom(Canvas& canvas, const engine::gfx::Image& atlas, int level) {
+void EnhancedLightingLayer::flushWithBloom(Canvas& canvas, const engine::gfx::Image& atlas, int level, bool halve) {
   if (_batch.isEmpty()) return;
   const Paint plus = blendPaint(BlendMode::plus);
   if (level == 3) {
@@ -360,9 +360,17 @@ void EnhancedLightingLayer::flushWithBloom(Canvas& canvas, const engine::gfx::Im
     if (!r.isEmpty()) {
       Paint bloom = plus;
       bloom.imageFilter = engine::gfx::ImageFilter::blur(7, 7);
-      canvas.saveLayer(r, bloom);
-      flush(canvas, atlas, plus);
-      canvas.restore();
+      // The bloom is a blur of seven units: drawn and blurred in a layer of
+      // a quarter of the pixels and added back doubled, it looks the same
+      // for a quarter of the work. Inside the light layer (already halved)
+      // it stays as it is.
+      engine::gfx::Canvas* into = halve ? _bloom.begin(canvas, r, BlendMode::plus) : &canvas;
+      if (into) {
+        into->saveLayer(r, bloom);
+        flush(*into, atlas, plus);
+        into->restore();
+        if (halve) _bloom.end(canvas);
+      }
     }
   }
   flush(canvas, atlas, plus);
@@ -520,7 +528,7 @@ void EnhancedLightingLayer::renderGlowFx(Canvas& canvas, const engine::gfx::Imag
     _batch.clear();
     for (const auto& e : _glowFx) e->collectAdditive(_batch, _lightClock);
     _collectingGlowFx = false;
-    flushWithBloom(canvas, atlas, level);
+    flushWithBloom(canvas, atlas, level, true);
   }
   if (_glowParticles.count() > 0) {
     _batch.clear();

@@ -232,7 +232,7 @@ class EnhancedLightingLayer : public engine::e2d::Component {
   void collectAuras(const engine::gfx::Rect& view);
   void collectParticles(bool dark);
   void flush(engine::gfx::Canvas& canvas, const engine::gfx::Image& atlas, const engine::gfx::Paint& paint);
-  void flushWithBloom(engine::gfx::Canvas& canvas, const engine::gfx::Image& atlas, int level);
+  void flushWithBloom(engine::gfx::Canvas& canvas, const engine::gfx::Image& atlas, int level, bool halve);
   void renderBubbles(engine::gfx::Canvas& canvas);
   void renderMoodPulse(engine::gfx::Canvas& canvas);
   void renderCaustics(engine::gfx::Canvas& canvas, uint32_t colour, double x);
@@ -285,6 +285,7 @@ class EnhancedLightingLayer : public engine::e2d::Component {
   engine::gfx::Path _caustic;
   WeatherPasses _weather;
   engine::gfx::HalfResLayer _light;  // ambient wash, mesh tint and halos
+  engine::gfx::HalfResLayer _bloom;  // the glows' bloom at level 3
 };
 
 }  // namespace vorthune

@@ -1,5 +1,7 @@
 #include "components/game/player/character_bridge_port.h"
 
+#include "components/game/sfx/drain_presentation.h"
+
 namespace vorthune {
 
 void CharacterBridgePort::syncCombatSkills(const ElementProgression& skills) {
@@ -20,6 +22,19 @@ void CharacterBridgePort::showDamage(int64_t amount, const std::string& element,
       paidFromMana ? std::optional<engine::gfx::Color>(engine::gfx::Color(0xFF2A5098)) : std::nullopt;
   _hero.damageNumbers.emplace_back(amount, damageStackIndex(_hero.damageNumbers),
                                    damage_element::fromName(element), colour);
+}
+
+void CharacterBridgePort::noteDrainHit(const std::string& localActorId, const std::string& element,
+                                       std::optional<int64_t> spellId,
+                                       std::optional<std::pair<double, double>> point) {
+  std::optional<engine::e2d::Vector2> at;
+  if (point) at = engine::e2d::Vector2{point->first, point->second};
+  DrainPresentation::noteHit(localActorId, _hero, element, spellId, at);
+}
+
+bool CharacterBridgePort::holdLeechGain(const std::string& key, int64_t hpGain, int64_t manaGain,
+                                        std::function<void()> onRelease) {
+  return DrainPresentation::onSelfLeech(key, _hero, hpGain, manaGain, std::move(onRelease));
 }
 
 }  // namespace vorthune

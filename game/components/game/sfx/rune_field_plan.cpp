@@ -16,13 +16,14 @@ const std::vector<uint32_t>& runeHues(RuneFieldStyle s) {
   static const std::vector<uint32_t> wall{0xFF7CC8FF, 0xFFB074FF, 0xFFE8F4FF, 0xFF4C94FF},
       trap{0xFFFFD060, 0xFFFFA020, 0xFFFFF0B0, 0xFFE08020},
       hail{0xFFBFEFFF, 0xFFF4FDFF, 0xFF6CC8FF, 0xFFB09CFF}, portal{0xFF5CE8FF, 0xFF3B82F6, 0xFFB074FF, 0xFFE0F6FF},
-      stone{0xFF6CB4FF, 0xFF4C8CFF, 0xFFB0E4FF, 0xFF8C7CFF};
+      stone{0xFF6CB4FF, 0xFF4C8CFF, 0xFFB0E4FF, 0xFF8C7CFF}, gate{0xFFB074FF, 0xFF6CE8FF, 0xFFE8D8FF, 0xFFFF6CC8};
   switch (s) {
     case RuneFieldStyle::arcaneWall: return wall;
     case RuneFieldStyle::trap: return trap;
     case RuneFieldStyle::hailstorm: return hail;
     case RuneFieldStyle::portal: return portal;
     case RuneFieldStyle::stonePortal: return stone;
+    case RuneFieldStyle::summonGate: return gate;
   }
   return wall;
 }
@@ -41,6 +42,7 @@ int64_t RuneFieldPlan::runesFor(int level) const {
   int64_t n = 6;
   switch (_style) {
     case RuneFieldStyle::portal: n = 8; break;
+    case RuneFieldStyle::summonGate: n = 10; break;
     case RuneFieldStyle::hailstorm: n = std::clamp<int64_t>(int64_t(nearest(clampFinite(_size / 5, 0, 1e6))), 8, 16); break;
     default: break;
   }
@@ -62,8 +64,14 @@ double RuneFieldPlan::glint(double t) {
 
 void RuneFieldPlan::rune(int64_t i, int64_t n, OrbSample& s, double t) const {
   const double sign = i % 2 ? -1 : 1;
-  const double w = _style == RuneFieldStyle::portal ? 1.8 : _style == RuneFieldStyle::stonePortal ? 1.1 : 0.9;
-  const double r = i % 2 ? _size * 0.86 : _size;
+  const bool gate = _style == RuneFieldStyle::summonGate;
+  const double w = gate                                    ? 2.2
+                   : _style == RuneFieldStyle::portal      ? 1.8
+                   : _style == RuneFieldStyle::stonePortal ? 1.1
+                                                           : 0.9;
+  double r = i % 2 ? _size * 0.86 : _size;
+  // The gate's ring closes in over its first 1.1 s.
+  if (gate) r *= 1 - 0.6 * std::pow(clamp01(t / 1.1), 2);
   const double theta = 2 * kRunePi * double(i) / double(n) + sign * t * w;
   s.x = r * std::cos(theta);
   s.y = 0.5 * r * std::sin(theta);
@@ -101,6 +109,17 @@ void RuneFieldPlan::sample(int64_t i, int64_t step, OrbSample& s, double t) cons
       s.size = 1.2 * e;
       s.alpha = std::sin(kRunePi * m) * c;
       s.color = hue(p + 0.15 * tp);
+      return;
+    }
+    case RuneFieldStyle::summonGate: {
+      const double g = clamp01(tp / 1.1), a = 6.28 * p + 5 * tp * sign;
+      const double l = (1 - 0.9 * g) * size * (0.2 * std::sin(1.7 * double(i)) + 0.8);
+      s.x = l * std::cos(a);
+      s.y = 0.5 * l * std::sin(a) - 1.4 * size * g * g;
+      s.size = 1.8 * e;
+      // In over 0.125 s, out over the last 15 % of the spiral.
+      s.alpha = clamp01(clamp01(8 * tp) * (1 - std::max(0.0, (g - 0.85) / 0.15)) * c);
+      s.color = hue(p + 0.4 * tp);
       return;
     }
     case RuneFieldStyle::portal:

@@ -102,6 +102,16 @@ class BridgeCharacter : public CrowdControlTarget {
   virtual void applyExperience(int64_t experienceTotal) = 0;
   virtual void onEquipmentChange() = 0;
   virtual void showDamage(int64_t amount, const std::string& element, bool paidFromMana) = 0;
+  // A hit that the local character's drains feed starts a swarm from the
+  // point to the character; nothing without lighting or a point.
+  virtual void noteDrainHit(const std::string& /*localActorId*/, const std::string& /*element*/,
+                            std::optional<int64_t> /*spellId*/, std::optional<std::pair<double, double>> /*point*/) {}
+  // Keeps a leech gain off the shown bars until the swarm keyed `key` lands,
+  // then runs `onRelease`; false when the gain shows at once.
+  virtual bool holdLeechGain(const std::string& /*key*/, int64_t /*hpGain*/, int64_t /*manaGain*/,
+                             std::function<void()> /*onRelease*/) {
+    return false;
+  }
   // The world's stalk focus of the local actor, copied after every step.
   virtual void syncStalkFocus(double /*bonus*/, double /*lingerSeconds*/) {}
   // The world's clocks of the worn rings and pet, copied after every step:
@@ -209,6 +219,9 @@ class BridgeCreatures {
       if (m.floorId() == floorId) visit(m);
     });
   }
+  // Where a hit on a monster shows: its centre, or where its damage numbers
+  // last stood once it is gone or done dying; none when neither is known.
+  virtual std::optional<std::pair<double, double>> hitPoint(int64_t /*entityId*/) { return std::nullopt; }
   virtual void removeMonster(int64_t entityId) = 0;
   // Spawns a monster that a snapshot shows on the current floor (solo play).
   virtual void spawnMonsterFromSnapshot(const SimEvent& entitySnapshot) = 0;

@@ -226,6 +226,8 @@ class GameWorldSimBridge : public SoloClientView {
   void applyEntityDamaged(const EntityDamagedEvent& e);
   void refreshLocalFightStatusFromPvpHit(const ActorDamagedEvent& e);
   void applyLocalActorHealed(const ActorHealedEvent& e);
+  // The local player's own leech heal, which its drain swarm carries home.
+  bool isOwnLeechHeal(const ActorHealedEvent& e) const;
   void applyMonsterHealed(const MonsterHealedEvent& e);
   void applyActorRevived(const ActorRevivedEvent& e);
   void applyEntitySnapshot(const EntitySnapshotEvent& e);

@@ -13,6 +13,7 @@
 #include "components/game/items/item_factory.h"
 #include "components/game/items/weapon.h"
 #include "components/game/map/map_layer.h"
+#include "components/game/sfx/drain_presentation.h"
 #include "components/game/sfx/screen/impact_feedback.h"
 #include "components/game/sim/game_world_sim_bridge.h"
 #include "core/game_ids.h"
@@ -158,8 +159,12 @@ void GameWorldSimBridge::refreshLocalFightStatusFromPvpHit(const ActorDamagedEve
 
 void GameWorldSimBridge::applyEntityDamaged(const EntityDamagedEvent& e) {
   BridgeMonster* m = _ports.creatures ? _ports.creatures->findMonster(e.entityId) : nullptr;
-  if (e.damageDealt > 0 && (!m || m->floorId() == currentFloorId()))
+  if (e.damageDealt > 0 && (!m || m->floorId() == currentFloorId())) {
     ImpactFeedback::monsterHit(e.sourceActorId && isLocalActor(*e.sourceActorId), e.crit);
+    // The local character's drain state decides, whoever landed the hit.
+    if (_ports.character && _ports.creatures)
+      _ports.character->noteDrainHit(actorIdForLocal(), e.element, e.spellId, _ports.creatures->hitPoint(e.entityId));
+  }
   if (!m || m->dead()) return;
   if (m->floorId() == currentFloorId()) {
     if (e.shotKind && *e.shotKind == "ranged" && e.sourceActorId && isLocalActor(*e.sourceActorId) && _ports.ui)
@@ -170,15 +175,36 @@ void GameWorldSimBridge::applyEntityDamaged(const EntityDamagedEvent& e) {
   applyCrowdControlFromEntityDamagedEvent(*m, e);
 }
 
+bool GameWorldSimBridge::isOwnLeechHeal(const ActorHealedEvent& e) const {
+  if (!e.sourceActorId || !isLocalActor(*e.sourceActorId) || (e.itemClassId && *e.itemClassId > 0)) return false;
+  if (!e.spellId) return true;
+  switch (*e.spellId) {
+    case DrainPresentation::kLifeDrain:
+    case DrainPresentation::kConsumeSoul:
+    case DrainPresentation::kBloodAura:
+    case DrainPresentation::kManaDrainField: return true;
+    default: return false;
+  }
+}
+
 void GameWorldSimBridge::applyLocalActorHealed(const ActorHealedEvent& e) {
   BridgeCharacter* c = _ports.character;
   if (!c || !isLocalActor(e.actorId)) return;
   const HealedVitals v =
       resolveActorHealedVitals(c->mana(), c->maxHitPoints(), c->maxMana(), e.hp, e.mana, e.maxHp, e.maxMana);
+  const int64_t hpBefore = c->hitPoints(), manaBefore = c->mana();
   c->setMaxHitPoints(v.maxHp);
   c->setHitPoints(v.hp);
   c->setMaxMana(v.maxMana);
   c->setMana(v.mana);
+  if (isOwnLeechHeal(e)) {
+    // The swarm's landing shows the gain; the views rebuild then, if the
+    // bridge (and with it its hud) still lives.
+    std::weak_ptr<bool> alive = _alive;
+    c->holdLeechGain(actorIdForLocal(), v.hp - hpBefore, v.mana - manaBefore, [this, alive] {
+      if (alive.lock() && _ports.hud) _ports.hud->notifyVitals();
+    });
+  }
   if (e.clearCrowdControl) c->clearCrowdControl();
   if (e.itemClassId && *e.itemClassId > 0) {
     std::vector<std::pair<int64_t, int64_t>> stacks;

@@ -55,7 +55,8 @@ ScreenFx::ScreenFx(ScreenFxSources sources) : _sources(std::move(sources)) {
   _bloomUpscalePaint.filterQuality = FilterQuality::low;
   _flashPaint.blendMode = BlendMode::plus;
   _blackPaint.color = Color::black();
-  _vignetteBlitPaint.antiAlias = false;
+  // One image pixel on one device pixel: the blit skips the vignette's
+  // clear middle eight pixels a step.
   _vignetteBlitPaint.filterQuality = FilterQuality::none;
 }
 
@@ -147,6 +148,7 @@ void ScreenFx::renderAll(Canvas& canvas) {
 
 void ScreenFx::dropHeldFrame() {
   _heldFrame = Image();
+  _gradedFrame = Image();
   _frameHeld = false;
 }
 
@@ -290,11 +292,28 @@ void ScreenFx::drawFrame(Canvas& canvas, const Rect& frame, double ratio, const 
   canvas.clipRect(frame);
   canvas.translate(frame.left, frame.top);
   canvas.scale(1 / ratio);
-  if (applyGrade)
-    _framePaint.colorFilter = ColorFilter::matrix(grade.colorMatrix());
-  else
-    _framePaint.colorFilter.reset();
-  canvas.drawImage(_heldFrame, Offset{0, 0}, _framePaint);
+  _framePaint.colorFilter.reset();
+  if (applyGrade && _freeze > 0) {
+    // A frozen picture comes back frame after frame: it is graded once into
+    // an image of its own, laid after with a plain blit, until the picture
+    // or the grade changes.
+    const ColorFilter matrix = ColorFilter::matrix(grade.colorMatrix());
+    if (!_gradedFrame || _gradedFrom != _rasterizations || !(_gradedMatrix == matrix)) {
+      _gradedFrame = reusableImage(std::move(_gradedFrame), _heldFrame.width(), _heldFrame.height());
+      Canvas gc(_gradedFrame);
+      gc.drawColor(Color::transparent(), BlendMode::src);
+      Paint graded;
+      graded.filterQuality = FilterQuality::none;
+      graded.colorFilter = matrix;
+      gc.drawImage(_heldFrame, Offset{0, 0}, graded);
+      _gradedFrom = _rasterizations;
+      _gradedMatrix = matrix;
+    }
+    canvas.drawImage(_gradedFrame, Offset{0, 0}, _framePaint);
+  } else {
+    if (applyGrade) _framePaint.colorFilter = ColorFilter::matrix(grade.colorMatrix());
+    canvas.drawImage(_heldFrame, Offset{0, 0}, _framePaint);
+  }
   if (bloom) drawBloom(canvas, grade, ratio);
   canvas.restore();
 }

@@ -123,6 +123,11 @@ class ScreenFx : public engine::e2d::PostProcess {
   double _heartbeatPhase = 0;
   engine::gfx::Image _heldFrame;
   bool _frameHeld = false;
+  // The held picture graded while frozen: of rasterization `_gradedFrom`
+  // under `_gradedMatrix`.
+  engine::gfx::Image _gradedFrame;
+  int64_t _gradedFrom = -1;
+  engine::gfx::ColorFilter _gradedMatrix;
 
   engine::gfx::Paint _gradeLayerPaint;
   engine::gfx::Paint _framePaint;

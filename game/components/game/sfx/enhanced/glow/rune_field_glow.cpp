@@ -25,6 +25,7 @@ DarkLook darkLook(RuneFieldStyle s) {
     case RuneFieldStyle::hailstorm: return {0xFF10284A, 1.1, 0.4};
     case RuneFieldStyle::portal: return {0xFF14143A, 1.25, 0.5};
     case RuneFieldStyle::stonePortal: return {0xFF101C3A, 1.15, 0.45};
+    case RuneFieldStyle::summonGate: return {0xFF2A1048, 1.2, 0.55};
   }
   return {0xFF141C40, 1.3, 0.5};
 }
@@ -76,6 +77,7 @@ void RuneFieldGlowFx::collectAdditive(GlowBatch& b, double) {
     case RuneFieldStyle::hailstorm: hail(b, f, motes); break;
     case RuneFieldStyle::portal:
     case RuneFieldStyle::stonePortal: portal(b, f); break;
+    case RuneFieldStyle::summonGate: gate(b, f); break;
   }
 }
 
@@ -118,6 +120,17 @@ void RuneFieldGlowFx::hail(GlowBatch& b, double f, int64_t n) const {
     b.pushRing(_x + sx, _y + sy, (1 - (1 - h) * (1 - h)) * 6 + 1.5, hueAt(p, 0.5 * (1 - h) * f));
     if (h < 0.3) b.push(_x + sx, _y + sy, 2.2, hueAt(p + 0.2, 0.8 * (1 - h / 0.3) * f), GlowAtlas::kCore);
   }
+}
+
+void RuneFieldGlowFx::gate(GlowBatch& b, double f) const {
+  const double t = _age, c = std::min(1.0, (t / 1.1) * (t / 1.1));
+  b.pushRing(_x, _y, (1 - 0.6 * c) * _size, hueAt(0.2, (0.2 * std::sin(9 * t) + 0.8) * 0.3 * f));
+  // The burst as the summoned one steps through, 0.88 s to 1.38 s.
+  const double a = (t - 0.88) / 0.5;
+  if (!(a > 0 && a < 1)) return;
+  pillar(b, _x, _y, 42 * easeOut(2 * a), 0.4 * (1 - a) * f, 0.9);
+  b.push(_x, _y, 8, hueAt(0.5, 0.25 * (1 - a) * f));
+  b.pushRing(_x, _y, 1.4 * _size * easeOut(a) + 4, hueAt(0.4, 0.3 * (1 - a) * f));
 }
 
 void RuneFieldGlowFx::portal(GlowBatch& b, double f) const {

@@ -32,6 +32,7 @@ class RuneFieldGlowFx : public HandledGlowFx {
   void wall(GlowBatch& b, double f) const;
   void trap(GlowBatch& b, double f) const;
   void hail(GlowBatch& b, double f, int64_t n) const;
+  void gate(GlowBatch& b, double f) const;
   void portal(GlowBatch& b, double f) const;
 
   RuneFieldStyle _style;
