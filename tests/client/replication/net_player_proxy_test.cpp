@@ -239,10 +239,28 @@ TEST_F(ProxyTest, ThePetIsWornFromTheLoadoutAndHidesWithTheBody) {
   NetPose p = remotePose("b-1", 32, 48);
   proxy->applyPose(p, true);
   EXPECT_FALSE(proxy->pet->wornPet());
-  p.petItemId = 5001;
-  proxy->applyPose(p);
-  ASSERT_TRUE(proxy->pet->wornPet());
-  EXPECT_EQ(proxy->pet->wornPet()->sheetPath, LootBatLook::defaultBat().sheetPath);
+  // Each pet of the table wears its own strip; an id the table does not
+  // know wears the bat.
+  const struct {
+    int64_t item;
+    const char* sheet;
+    int64_t w, h;
+    bool mirrors;
+  } looks[] = {{11461, "critters/bat_pet.png", 15, 9, false},
+               {11462, "critters/owl_pet.png", 15, 11, false},
+               {11464, "critters/wyvern_pet.png", 24, 11, true},
+               {11472, "critters/great_death_wyvern_pet.png", 34, 15, true},
+               {5001, "critters/bat_pet.png", 15, 9, false}};
+  for (const auto& k : looks) {
+    p.petItemId = k.item;
+    proxy->applyPose(p);
+    const std::optional<LootBatLook> look = proxy->pet->wornPet();
+    ASSERT_TRUE(look) << k.item;
+    EXPECT_EQ(look->sheetPath, k.sheet) << k.item;
+    EXPECT_EQ(look->frameWidth, k.w) << k.item;
+    EXPECT_EQ(look->frameHeight, k.h) << k.item;
+    EXPECT_EQ(look->mirrors, k.mirrors) << k.item;
+  }
   EXPECT_EQ(proxy->pet->ownerPosition(), std::optional(engine::e2d::Vector2{32, 48}));
   EXPECT_TRUE(proxy->pet->ownerShowsBody());
   p.stalk = true;

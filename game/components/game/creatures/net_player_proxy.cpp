@@ -388,7 +388,7 @@ void NetPlayerProxy::onMount() {
   pet->ownerShowsBody = [this] { return showsBody(); };
   pet->wornPet = [this]() -> std::optional<LootBatLook> {
     if (!gear.petItemId) return std::nullopt;
-    return LootBatLook::defaultBat();
+    return LootBatLook::forPet(*gear.petItemId);
   };
   add(pet);
 }
