@@ -1,7 +1,10 @@
 // The hub's routing of intents and its reaction to the connection.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "client/replication/replication_fixture.h"
+#include "components/ui/game_ui_settings.h"
 #include "sim/protocol/event_presence.h"
 #include "sim/protocol/intent_combat.h"
 #include "sim/protocol/intents.h"
@@ -178,6 +181,61 @@ TEST_F(SyncTest, RemovingAnOlderHubKeepsTheNewerHubsHooks) {
   newer.reset();
   if (session->onSnapshot) session->onSnapshot(s);
   EXPECT_TRUE(sync->presence().pendingPoses.empty());
+}
+
+
+// The world's bots stand in a snapshot's players beside the real ones: on
+// another player's screen each is a figure under its own name and level,
+// walked by the moves the server tells, with a combat counterpart that a
+// tap picks once PvP is on.
+TEST_F(SyncTest, AWorldsBotIsDrawnWalksAndIsTargetedOnAnotherPlayersScreen) {
+  addHero();
+  layer->proxyPorts.target = [this](RemotePlayerSim& sim) { floor.creatures->setCharactersTarget(sim); };
+  wire();
+  ASSERT_TRUE(connect());
+  ASSERT_TRUE(session->onSnapshot);
+  SimWorldSnapshot s;
+  s.players.push_back(boost::json::object{{"actorId", "vp-3"}, {"name", "[Bot] Brawler"}, {"level", 70},
+                                          {"floorId", 1},        {"worldX", 80},               {"worldY", 48},
+                                          {"hp", 900},           {"maxHp", 1000}});
+  session->onSnapshot(s);
+  NetPlayerProxy* bot = sync->proxyForActor("vp-3");
+  ASSERT_NE(bot, nullptr);
+  EXPECT_EQ(bot->name, "[Bot] Brawler");
+  EXPECT_EQ(bot->level, 70);
+  EXPECT_EQ(bot->hp, 900);
+  EXPECT_EQ(bot->position, (engine::e2d::Vector2{80, 48}));
+  EXPECT_TRUE(bot->onLocalFloor);
+
+  // It walks one tile east as the server says.
+  auto step = std::make_shared<MoveStartedEvent>();
+  step->actorId = "vp-3";
+  step->floorId = 1;
+  step->fromX = 5;
+  step->fromY = 3;
+  step->toX = 6;
+  step->toY = 3;
+  step->dirX = 1;
+  step->speed = 64;
+  ASSERT_TRUE(session->onEvents);
+  session->onEvents({step});
+  EXPECT_EQ(bot->authPosition.x, 96);
+  for (int i = 0; i < 10; ++i) bot->update(0.05);
+  EXPECT_EQ(bot->position.x, 96);
+  EXPECT_EQ(bot->facingX, 1);
+
+  // A tap picks its counterpart as the hero's target only with PvP on.
+  bot->onTapDown();
+  bot->onTapUp();
+  EXPECT_EQ(hero->target(), nullptr);
+  pvp = true;
+  const bool wasOn = std::exchange(gameUiSettings().pvpEnabled, true);  // what the targeting rule reads
+  bot->onTapDown();
+  bot->onTapUp();
+  gameUiSettings().pvpEnabled = wasOn;
+  ASSERT_NE(sync->remoteSim("vp-3"), nullptr);
+  EXPECT_EQ(hero->target(), static_cast<Creature*>(sync->remoteSim("vp-3")));
+  hero->setTarget(nullptr);
 }
 
 }  // namespace
