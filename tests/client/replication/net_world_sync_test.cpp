@@ -1,6 +1,7 @@
 // The hub's routing of intents and its reaction to the connection.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <utility>
 
 #include "client/replication/replication_fixture.h"
@@ -236,6 +237,39 @@ TEST_F(SyncTest, AWorldsBotIsDrawnWalksAndIsTargetedOnAnotherPlayersScreen) {
   ASSERT_NE(sync->remoteSim("vp-3"), nullptr);
   EXPECT_EQ(hero->target(), static_cast<Creature*>(sync->remoteSim("vp-3")));
   hero->setTarget(nullptr);
+}
+
+
+// The ground loot filter goes to a world once after each welcome, with the
+// welcome's first snapshot: never again for later snapshots, again after a
+// new welcome, and not at all when the player never set one.
+struct LootFilterSyncTest : ReplicationFixture {
+  std::optional<LootFilterConfig> filter;
+  void addPorts(NetWorldSyncPorts& n) override {
+    n.lootFilter = [this] { return filter; };
+  }
+  static int64_t filtersSent(const simtest::FakeRelayTransport& t) {
+    const auto types = t.intentTypes();
+    return std::count(types.begin(), types.end(), "set_loot_filter");
+  }
+};
+
+TEST_F(LootFilterSyncTest, TheFilterGoesOnceAfterEachWelcome) {
+  auto t = connect();
+  ASSERT_TRUE(t);
+  ASSERT_TRUE(session->onSnapshot);
+  session->onSnapshot(SimWorldSnapshot{});
+  EXPECT_EQ(filtersSent(*t), 0) << "no filter set, none sent";
+
+  filter = LootFilterConfig{};
+  session->welcomeCount += 1;  // a new welcome
+  for (int i = 0; i < 3; ++i) session->onSnapshot(SimWorldSnapshot{});
+  EXPECT_EQ(filtersSent(*t), 1);
+  t->deliver(simtest::simWelcome());
+  floor.ex.runReady();
+  session->onSnapshot(SimWorldSnapshot{});
+  session->onSnapshot(SimWorldSnapshot{});
+  EXPECT_EQ(filtersSent(*t), 2);
 }
 
 }  // namespace

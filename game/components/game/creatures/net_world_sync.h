@@ -24,6 +24,7 @@
 #include "net/client/sim_world_snapshot.h"
 #include "platform/ui/notifier.h"
 #include "sim/client_runtime.h"
+#include "sim/protocol/loot_filter_config.h"
 
 namespace engine::e2d {
 class Component;
@@ -79,6 +80,9 @@ struct NetWorldSyncPorts {
   std::function<void(std::string_view kind, int64_t floorId, double tileX, double tileY)> shotSound;
   // A player's extraction stance went on or off (the drain sparkles' state).
   std::function<void(const std::string& actorId, bool on)> noteRemoteExtraction;
+  // The player's ground loot filter (none: never set); a world learns it
+  // once after each welcome.
+  std::function<std::optional<LootFilterConfig>()> lootFilter;
 };
 
 class NetWorldSync {
@@ -169,6 +173,8 @@ class NetWorldSync {
   bool wasConnected = false;
 
  private:
+  void publishLootFilterOnce();
+  std::optional<int64_t> _lootFilterWelcome;
   bool connected() const;
   bool sessionActive() const;
   std::optional<std::string> sessionActorId() const;

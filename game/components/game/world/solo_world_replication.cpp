@@ -135,6 +135,7 @@ void SoloWorld::buildReplication(MyWorld& world) {
       standUp();
   };
   n.spellFx = _spellFx.get();
+  n.lootFilter = [this] { return _lootFilter; };
   n.shotSound = [](std::string_view kind, int64_t floor, double x, double y) { GameSfx::remoteShot(kind, floor, x, y); };
   _netSync = std::make_unique<NetWorldSync>(std::move(n));
   _netSync->load();
