@@ -6,6 +6,7 @@
 #include "sim/protocol/events.h"
 #include "components/game/creatures/loot_bat.h"
 #include "components/game/items/item_factory.h"
+#include "net/client/sim_session.h"
 #include "sim/items/pets.h"
 
 using solo_world_test::SoloRun;
@@ -471,3 +472,22 @@ TEST(SoloWorld, TheHerosWornPetCirclesItInItsOwnLookUntilItStarves) {
   EXPECT_FALSE(bat->flight().lastPose());
 }
 
+
+// While the world's link is frozen a step start sends nothing; once it
+// thaws the steps go out again.
+TEST(SoloWorld, AStepStartWhileTheLinkIsFrozenPublishesNothing) {
+  SoloRun r;
+  if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+  simSession().frozen = true;
+  r.key('d', true);
+  r.frames(30);
+  r.key('d', false);
+  r.frames(20);
+  simSession().frozen = false;
+  EXPECT_TRUE(r.moves.empty()) << r.moves.size() << " step starts left a frozen link";
+  r.key('d', true);
+  r.frames(30);
+  r.key('d', false);
+  r.frames(20);
+  EXPECT_FALSE(r.moves.empty());
+}
