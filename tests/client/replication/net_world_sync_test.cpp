@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <utility>
 
 #include "client/replication/replication_fixture.h"
@@ -270,6 +271,91 @@ TEST_F(LootFilterSyncTest, TheFilterGoesOnceAfterEachWelcome) {
   session->onSnapshot(SimWorldSnapshot{});
   session->onSnapshot(SimWorldSnapshot{});
   EXPECT_EQ(filtersSent(*t), 2);
+}
+
+
+// The floor-interest window: what the world keeps of floors outside it, and
+// the one request each floor change makes of the world server.
+struct InterestSyncTest : ReplicationFixture {
+  std::vector<std::pair<std::set<int64_t>, bool>> lootPrunes;
+  void SetUp() override {
+    ReplicationFixture::SetUp();
+    addHero();
+  }
+  void addPorts(NetWorldSyncPorts& n) override {
+    n.pruneFloorLoot = [this](const std::set<int64_t>& w, bool active) { lootPrunes.emplace_back(w, active); };
+    n.floorMapPath = [](int64_t id) -> std::optional<std::string> {
+      if (id >= 100) return std::nullopt;  // not a client floor
+      return "maps/f" + std::to_string(id) + ".json";
+    };
+  }
+  static NetEntityPose monsterOn(int64_t id, int64_t floorId) {
+    NetEntityPose p;
+    p.id = id;
+    p.floorId = floorId;
+    p.x = 32;
+    p.y = 32;
+    p.hp = p.maxHp = 10;
+    return p;
+  }
+  static std::vector<boost::json::object> interestRequests(const simtest::FakeRelayTransport& t) {
+    return t.sentOf("sim_floor_interest");
+  }
+};
+
+TEST_F(InterestSyncTest, TheWindowDropsProxiesOfOtherFloorsAndPrunesLootOnlyOnline) {
+  ghosts = {2, 5};  // floors seen through holes: their monsters have proxies
+  sync->applyMonsterPoses({monsterOn(1, 1), monsterOn(2, 2), monsterOn(3, 5)}, false);
+  ASSERT_EQ(sync->monsterProxies().size(), 3u);
+
+  sync->refreshFloorInterestWindow(1, {2});
+  EXPECT_EQ(sync->interestFloorIds(), (std::set<int64_t>{1, 2}));
+  EXPECT_TRUE(sync->monsterProxy(1) && sync->monsterProxy(2));
+  EXPECT_FALSE(sync->monsterProxy(3)) << "floor 5 is outside the window";
+  ASSERT_EQ(lootPrunes.size(), 1u);
+  EXPECT_EQ(lootPrunes[0].first, (std::set<int64_t>{1, 2}));
+  EXPECT_FALSE(lootPrunes[0].second) << "solo play keeps every floor's parked loot";
+
+  // The hero's own floor stays even when the window leaves it out.
+  session->wanted = true;
+  sync->refreshFloorInterestWindow(4, {});
+  EXPECT_EQ(sync->interestFloorIds(), (std::set<int64_t>{4}));
+  EXPECT_TRUE(sync->monsterProxy(1));
+  EXPECT_FALSE(sync->monsterProxy(2));
+  ASSERT_EQ(lootPrunes.size(), 2u);
+  EXPECT_TRUE(lootPrunes[1].second);
+  session->wanted = false;
+}
+
+TEST_F(InterestSyncTest, EachFloorChangeAsksTheServerOnce) {
+  // Offline nothing is asked and no floor awaits reconciliation.
+  sync->beginFloorInterestReconciliation(1, "maps/f1.json", 3);
+  sync->onLocalFloorChanged();
+  EXPECT_FALSE(sync->reconcileFloorId());
+
+  auto t = connect();
+  ASSERT_TRUE(t);
+  const size_t before = interestRequests(*t).size();
+  floorId = 3;
+  sync->beginFloorInterestReconciliation(3, "maps/f3.json", 4);
+  sync->onLocalFloorChanged();
+  auto sent = interestRequests(*t);
+  ASSERT_EQ(sent.size(), before + 1) << "the reconciliation's request is the change's one";
+  EXPECT_EQ(sent.back().at("floorId").as_int64(), 3);
+  EXPECT_EQ(sent.back().at("runtimeRevision").as_int64(), 4);
+  EXPECT_EQ(sync->reconcileFloorId(), 3);
+
+  // A change whose runtime asked nothing asks for the shown map, no revision.
+  sync->onLocalFloorChanged();
+  sent = interestRequests(*t);
+  ASSERT_EQ(sent.size(), before + 2);
+  EXPECT_EQ(sent.back().at("mapPath").as_string(), "maps/f3.json");
+  EXPECT_FALSE(sent.back().contains("runtimeRevision"));
+
+  // A floor that is not a client floor asks nothing.
+  floorId = 140;
+  sync->onLocalFloorChanged();
+  EXPECT_EQ(interestRequests(*t).size(), before + 2);
 }
 
 }  // namespace
