@@ -22,6 +22,10 @@
 //   pvp                     switch player-versus-player on
 //   cast <actor id>         relay a rock throw at that player, as a cast
 //                           relays its visual to the others
+//   strike <actor id> [<s>] tap that player's figure, as a player picks a
+//                           foe, and fight it until the server has taken
+//                           hit points from it; with seconds, fight that
+//                           long whatever comes of it, then let go
 //   leave                   log out through the session and end
 // Lines written:
 //   welcome actor=<id> tile=<x>,<y>
@@ -39,6 +43,8 @@
 //   rejoined welcome=<n>      the session is back after a recovery (the
 //                             proxy lines that follow say who stands now)
 //   hp=<hp>/<max>             the hero's hit points changed
+//   struck actor=<id> hp=<hp>/<max>
+//                             the server took that player's hit points down
 //   relayed actor=<id> effects=<n>
 //                             that player's own visuals arrived; the
 //                             effects this screen has placed so far
@@ -70,6 +76,7 @@
 #include "components/game/creatures/net_monster_proxy.h"
 #include "components/game/creatures/net_presence_layer.h"
 #include "components/game/creatures/net_world_sync.h"
+#include "components/game/creatures/remote_player_sim.h"
 #include "components/game/effects/blood_stain.h"
 #include "components/game/effects/kill_burst.h"
 #include "components/game/map/world_manager.h"
@@ -311,6 +318,11 @@ class Player {
       std::string actor;
       in >> actor;
       cast(actor);
+    } else if (verb == "strike") {
+      std::string actor;
+      double seconds = 0;
+      in >> actor >> seconds;
+      strike(actor, seconds);
     } else if (verb == "leave") {
       leave();
     } else if (!verb.empty()) {
@@ -403,6 +415,37 @@ class Player {
     const Vector2 from = hero().position + hero().size * 0.5, to = at.position + at.size * 0.5;
     _session->solo->spells()->broadcastSpellFx(Spells::_spellFxRecord(*_session->solo->spells(), "rock_throw", from, to, 0));
     say("cast at=" + actor);
+  }
+
+  // A tap on the other player's figure picks its combat counterpart as the
+  // target (PvP on); the hero then closes in and attacks by itself, and the
+  // server's hits come back as the figure's hit points.
+  void strike(const std::string& actor, double seconds) {
+    NetPlayerProxy& foe = proxyOf(actor);
+    NetWorldSync& sync = *_session->solo->netWorldSync();
+    CreatureManager& creatures = *_session->solo->creatureManager();
+    const int64_t before = foe.hp;
+    const auto until = Clock::now() + std::chrono::milliseconds(int64_t(seconds * 1000));
+    int64_t frame = 0;
+    waitFor(
+        [&] {
+          if (seconds > 0 ? Clock::now() >= until : foe.hp < before) return true;
+          if (frame++ % 30 == 0) {
+            RemotePlayerSim* sim = sync.remoteSim(actor);
+            if (!sim || hero().target() != static_cast<Creature*>(sim)) {
+              foe.onTapDown();
+              foe.onTapUp();
+            }
+            if (!hero().targetInRange() && !hero().moving() && hero().moveQueue.isEmpty())
+              creatures.findPathAndMoveNearby(GridPosition::fromAbs(foe.position.x + 8, foe.position.y + 8), hero(),
+                                               nullptr, 2, 3, 1);
+          }
+          return false;
+        },
+        "the server never took hit points from " + actor,
+        90);
+    hero().setTarget(nullptr);
+    say("struck actor=" + actor + " hp=" + std::to_string(foe.hp) + "/" + std::to_string(foe.maxHp));
   }
 
   void reportVitals() {

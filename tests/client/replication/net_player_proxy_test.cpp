@@ -5,7 +5,9 @@
 #include "client/appearance/appearance_fixture.h"
 #include "client/replication/replication_fixture.h"
 #include "components/game/appearance/unique_gear_glow.h"
+#include "components/game/creatures/creature_sheet_loader.h"
 #include "components/game/creatures/loot_bat.h"
+#include "components/game/creatures/movable.h"
 #include "components/game/creatures/net_player_proxy.h"
 #include "components/game/creatures/remote_player_sim.h"
 #include "components/game/effects/character_auras.h"
@@ -13,7 +15,9 @@
 #include "components/game/spells/spell_fx_port.h"
 #include "components/ui/social/guild_state.h"
 #include "components/ui/social/party_states.h"
+#include "components/catalogs/creature_import.h"
 #include "core/spell_ids.h"
+#include "sim/imports/fake_assets.h"
 #include "sim/protocol/event_presence.h"
 
 namespace vorthune::repltest {
@@ -261,10 +265,28 @@ TEST_F(ProxyTest, ThePetIsWornFromTheLoadoutAndHidesWithTheBody) {
   NetPose p = remotePose("b-1", 32, 48);
   proxy->applyPose(p, true);
   EXPECT_FALSE(proxy->pet->wornPet());
-  p.petItemId = 5001;
-  proxy->applyPose(p);
-  ASSERT_TRUE(proxy->pet->wornPet());
-  EXPECT_EQ(proxy->pet->wornPet()->sheetPath, LootBatLook::defaultBat().sheetPath);
+  // Each pet of the table wears its own strip; an id the table does not
+  // know wears the bat.
+  const struct {
+    int64_t item;
+    const char* sheet;
+    int64_t w, h;
+    bool mirrors;
+  } looks[] = {{11461, "critters/bat_pet.png", 15, 9, false},
+               {11462, "critters/owl_pet.png", 15, 11, false},
+               {11464, "critters/wyvern_pet.png", 24, 11, true},
+               {11472, "critters/great_death_wyvern_pet.png", 34, 15, true},
+               {5001, "critters/bat_pet.png", 15, 9, false}};
+  for (const auto& k : looks) {
+    p.petItemId = k.item;
+    proxy->applyPose(p);
+    const std::optional<LootBatLook> look = proxy->pet->wornPet();
+    ASSERT_TRUE(look) << k.item;
+    EXPECT_EQ(look->sheetPath, k.sheet) << k.item;
+    EXPECT_EQ(look->frameWidth, k.w) << k.item;
+    EXPECT_EQ(look->frameHeight, k.h) << k.item;
+    EXPECT_EQ(look->mirrors, k.mirrors) << k.item;
+  }
   EXPECT_EQ(proxy->pet->ownerPosition(), std::optional(engine::e2d::Vector2{32, 48}));
   EXPECT_TRUE(proxy->pet->ownerShowsBody());
   p.stalk = true;
@@ -674,6 +696,76 @@ TEST_F(CounterpartTest, WithoutAProxyTheMovementEntriesDoNothing) {
   RemoteMovementPresentation::applyMoveStarted(e, 1, nullptr);
   RemoteMovementPresentation::warpToAuthority(1, 1, 1, 1, nullptr, 0, 0);
   SUCCEED();
+}
+
+
+// Until another player's layered sheets are in, its figure walks in the
+// catalogue creature's strip of its sprite id: the walk cycle picks the
+// frame, standing shows the first, and a left-facing figure is mirrored.
+TEST(ProxyCreatureStrip, TheWalkCyclePicksTheFrameAndLeftFacingMirrors) {
+  catalog_test::AssetScope scope;
+  scope.assets->files[CreatureImport::path] =
+      R"({"creatures":[{"id":7,"class_name":"ghost","animation_metadata":{"width":16,"height":32}}]})";
+  scope.assets->files[CreatureImport::monsterSpellsPath] = R"({"monster_spells":[]})";
+  // Four frames of 16 x 32: frame k is red k*60 + 30, its left half bright.
+  auto strip = [] {
+    std::vector<uint8_t> px(size_t(64 * 32 * 4));
+    for (int y = 0; y < 32; ++y)
+      for (int x = 0; x < 64; ++x) {
+        uint8_t* p = &px[(size_t(y) * 64 + size_t(x)) * 4];
+        p[0] = uint8_t((x / 16) * 60 + 30);
+        p[1] = x % 16 < 8 ? 200 : 0;
+        p[3] = 255;
+      }
+    return engine::gfx::Image::fromRgba(px, 64, 32);
+  };
+  auto loader = std::make_shared<CreatureSheetLoader>([&](const std::string& path) {
+    if (path == "animations/ghost_animation.png") return strip();
+    return engine::gfx::Image::create(256, 256);  // the tile set the player strips are cut from
+  });
+  CreatureImport::reset();
+  CreatureImport::setImageLoader(loader);
+  auto loaded = CreatureImport::load();
+  ASSERT_TRUE(loaded.isDone());
+  ASSERT_EQ(catalog_test::failureOf(loaded), "");
+
+  auto proxy = std::make_shared<NetPlayerProxy>("Bryn", "b-1", nullptr);
+  proxy->applyPose(remotePose("b-1", 0, 0), true);
+  proxy->spriteId = 7;
+  proxy->layeredSheets.reset();  // the sheets not in yet
+  const ActorSprite* s = proxy->creatureStrip();
+  ASSERT_NE(s, nullptr);
+  ASSERT_EQ(s->frameCount, 4);
+  EXPECT_EQ(proxy->visualHeight(), 32);
+  // The body's pixel at (x, y) of its 16 x 32 box, the box standing on the
+  // tile (low enough to miss the name plate).
+  auto body = [&](int64_t walkCycle, int64_t facing, int x, int y) {
+    proxy->walkCycle = walkCycle;
+    proxy->facingX = facing;
+    engine::gfx::Image img = engine::gfx::Image::create(64, 80);
+    {
+      engine::gfx::Canvas c(img);
+      c.translate(24, 40);
+      proxy->render(c);
+    }
+    return img.pixel(24 + x, 40 - 16 + y);
+  };
+  const struct {
+    int64_t walkCycle;
+    int red;
+  } frames[] = {{0, 30}, {24, 30}, {25, 90}, {50, 150}, {99, 210}};
+  for (const auto& k : frames) {
+    EXPECT_EQ(body(k.walkCycle, 1, 4, 26).red(), k.red) << k.walkCycle;
+    EXPECT_EQ(body(k.walkCycle, 1, 4, 26).green(), 200) << k.walkCycle;
+  }
+  // Facing left: the bright half is on the right.
+  EXPECT_EQ(body(0, -1, 4, 26).green(), 0);
+  EXPECT_EQ(body(0, -1, 12, 26).green(), 200);
+  // A sprite id the catalogue does not hold has no strip.
+  proxy->spriteId = 8;
+  EXPECT_EQ(proxy->creatureStrip(), nullptr);
+  CreatureImport::reset();
+  CreatureImport::setImageLoader(nullptr);
 }
 
 }  // namespace

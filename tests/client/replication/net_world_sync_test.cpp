@@ -1,7 +1,12 @@
 // The hub's routing of intents and its reaction to the connection.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+#include <utility>
+
 #include "client/replication/replication_fixture.h"
+#include "components/ui/game_ui_settings.h"
 #include "sim/protocol/event_presence.h"
 #include "sim/protocol/intent_combat.h"
 #include "sim/protocol/intents.h"
@@ -178,6 +183,179 @@ TEST_F(SyncTest, RemovingAnOlderHubKeepsTheNewerHubsHooks) {
   newer.reset();
   if (session->onSnapshot) session->onSnapshot(s);
   EXPECT_TRUE(sync->presence().pendingPoses.empty());
+}
+
+
+// The world's bots stand in a snapshot's players beside the real ones: on
+// another player's screen each is a figure under its own name and level,
+// walked by the moves the server tells, with a combat counterpart that a
+// tap picks once PvP is on.
+TEST_F(SyncTest, AWorldsBotIsDrawnWalksAndIsTargetedOnAnotherPlayersScreen) {
+  addHero();
+  layer->proxyPorts.target = [this](RemotePlayerSim& sim) { floor.creatures->setCharactersTarget(sim); };
+  wire();
+  ASSERT_TRUE(connect());
+  ASSERT_TRUE(session->onSnapshot);
+  SimWorldSnapshot s;
+  s.players.push_back(boost::json::object{{"actorId", "vp-3"}, {"name", "[Bot] Brawler"}, {"level", 70},
+                                          {"floorId", 1},        {"worldX", 80},               {"worldY", 48},
+                                          {"hp", 900},           {"maxHp", 1000}});
+  session->onSnapshot(s);
+  NetPlayerProxy* bot = sync->proxyForActor("vp-3");
+  ASSERT_NE(bot, nullptr);
+  EXPECT_EQ(bot->name, "[Bot] Brawler");
+  EXPECT_EQ(bot->level, 70);
+  EXPECT_EQ(bot->hp, 900);
+  EXPECT_EQ(bot->position, (engine::e2d::Vector2{80, 48}));
+  EXPECT_TRUE(bot->onLocalFloor);
+
+  // It walks one tile east as the server says.
+  auto step = std::make_shared<MoveStartedEvent>();
+  step->actorId = "vp-3";
+  step->floorId = 1;
+  step->fromX = 5;
+  step->fromY = 3;
+  step->toX = 6;
+  step->toY = 3;
+  step->dirX = 1;
+  step->speed = 64;
+  ASSERT_TRUE(session->onEvents);
+  session->onEvents({step});
+  EXPECT_EQ(bot->authPosition.x, 96);
+  for (int i = 0; i < 10; ++i) bot->update(0.05);
+  EXPECT_EQ(bot->position.x, 96);
+  EXPECT_EQ(bot->facingX, 1);
+
+  // A tap picks its counterpart as the hero's target only with PvP on.
+  bot->onTapDown();
+  bot->onTapUp();
+  EXPECT_EQ(hero->target(), nullptr);
+  pvp = true;
+  const bool wasOn = std::exchange(gameUiSettings().pvpEnabled, true);  // what the targeting rule reads
+  bot->onTapDown();
+  bot->onTapUp();
+  gameUiSettings().pvpEnabled = wasOn;
+  ASSERT_NE(sync->remoteSim("vp-3"), nullptr);
+  EXPECT_EQ(hero->target(), static_cast<Creature*>(sync->remoteSim("vp-3")));
+  hero->setTarget(nullptr);
+}
+
+
+// The ground loot filter goes to a world once after each welcome, with the
+// welcome's first snapshot: never again for later snapshots, again after a
+// new welcome, and not at all when the player never set one.
+struct LootFilterSyncTest : ReplicationFixture {
+  std::optional<LootFilterConfig> filter;
+  void addPorts(NetWorldSyncPorts& n) override {
+    n.lootFilter = [this] { return filter; };
+  }
+  static int64_t filtersSent(const simtest::FakeRelayTransport& t) {
+    const auto types = t.intentTypes();
+    return std::count(types.begin(), types.end(), "set_loot_filter");
+  }
+};
+
+TEST_F(LootFilterSyncTest, TheFilterGoesOnceAfterEachWelcome) {
+  auto t = connect();
+  ASSERT_TRUE(t);
+  ASSERT_TRUE(session->onSnapshot);
+  session->onSnapshot(SimWorldSnapshot{});
+  EXPECT_EQ(filtersSent(*t), 0) << "no filter set, none sent";
+
+  filter = LootFilterConfig{};
+  session->welcomeCount += 1;  // a new welcome
+  for (int i = 0; i < 3; ++i) session->onSnapshot(SimWorldSnapshot{});
+  EXPECT_EQ(filtersSent(*t), 1);
+  t->deliver(simtest::simWelcome());
+  floor.ex.runReady();
+  session->onSnapshot(SimWorldSnapshot{});
+  session->onSnapshot(SimWorldSnapshot{});
+  EXPECT_EQ(filtersSent(*t), 2);
+}
+
+
+// The floor-interest window: what the world keeps of floors outside it, and
+// the one request each floor change makes of the world server.
+struct InterestSyncTest : ReplicationFixture {
+  std::vector<std::pair<std::set<int64_t>, bool>> lootPrunes;
+  void SetUp() override {
+    ReplicationFixture::SetUp();
+    addHero();
+  }
+  void addPorts(NetWorldSyncPorts& n) override {
+    n.pruneFloorLoot = [this](const std::set<int64_t>& w, bool active) { lootPrunes.emplace_back(w, active); };
+    n.floorMapPath = [](int64_t id) -> std::optional<std::string> {
+      if (id >= 100) return std::nullopt;  // not a client floor
+      return "maps/f" + std::to_string(id) + ".json";
+    };
+  }
+  static NetEntityPose monsterOn(int64_t id, int64_t floorId) {
+    NetEntityPose p;
+    p.id = id;
+    p.floorId = floorId;
+    p.x = 32;
+    p.y = 32;
+    p.hp = p.maxHp = 10;
+    return p;
+  }
+  static std::vector<boost::json::object> interestRequests(const simtest::FakeRelayTransport& t) {
+    return t.sentOf("sim_floor_interest");
+  }
+};
+
+TEST_F(InterestSyncTest, TheWindowDropsProxiesOfOtherFloorsAndPrunesLootOnlyOnline) {
+  ghosts = {2, 5};  // floors seen through holes: their monsters have proxies
+  sync->applyMonsterPoses({monsterOn(1, 1), monsterOn(2, 2), monsterOn(3, 5)}, false);
+  ASSERT_EQ(sync->monsterProxies().size(), 3u);
+
+  sync->refreshFloorInterestWindow(1, {2});
+  EXPECT_EQ(sync->interestFloorIds(), (std::set<int64_t>{1, 2}));
+  EXPECT_TRUE(sync->monsterProxy(1) && sync->monsterProxy(2));
+  EXPECT_FALSE(sync->monsterProxy(3)) << "floor 5 is outside the window";
+  ASSERT_EQ(lootPrunes.size(), 1u);
+  EXPECT_EQ(lootPrunes[0].first, (std::set<int64_t>{1, 2}));
+  EXPECT_FALSE(lootPrunes[0].second) << "solo play keeps every floor's parked loot";
+
+  // The hero's own floor stays even when the window leaves it out.
+  session->wanted = true;
+  sync->refreshFloorInterestWindow(4, {});
+  EXPECT_EQ(sync->interestFloorIds(), (std::set<int64_t>{4}));
+  EXPECT_TRUE(sync->monsterProxy(1));
+  EXPECT_FALSE(sync->monsterProxy(2));
+  ASSERT_EQ(lootPrunes.size(), 2u);
+  EXPECT_TRUE(lootPrunes[1].second);
+  session->wanted = false;
+}
+
+TEST_F(InterestSyncTest, EachFloorChangeAsksTheServerOnce) {
+  // Offline nothing is asked and no floor awaits reconciliation.
+  sync->beginFloorInterestReconciliation(1, "maps/f1.json", 3);
+  sync->onLocalFloorChanged();
+  EXPECT_FALSE(sync->reconcileFloorId());
+
+  auto t = connect();
+  ASSERT_TRUE(t);
+  const size_t before = interestRequests(*t).size();
+  floorId = 3;
+  sync->beginFloorInterestReconciliation(3, "maps/f3.json", 4);
+  sync->onLocalFloorChanged();
+  auto sent = interestRequests(*t);
+  ASSERT_EQ(sent.size(), before + 1) << "the reconciliation's request is the change's one";
+  EXPECT_EQ(sent.back().at("floorId").as_int64(), 3);
+  EXPECT_EQ(sent.back().at("runtimeRevision").as_int64(), 4);
+  EXPECT_EQ(sync->reconcileFloorId(), 3);
+
+  // A change whose runtime asked nothing asks for the shown map, no revision.
+  sync->onLocalFloorChanged();
+  sent = interestRequests(*t);
+  ASSERT_EQ(sent.size(), before + 2);
+  EXPECT_EQ(sent.back().at("mapPath").as_string(), "maps/f3.json");
+  EXPECT_FALSE(sent.back().contains("runtimeRevision"));
+
+  // A floor that is not a client floor asks nothing.
+  floorId = 140;
+  sync->onLocalFloorChanged();
+  EXPECT_EQ(interestRequests(*t).size(), before + 2);
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "client/creatures/creature_fixture.h"
+#include "client/effects/effects_fixture.h"
+#include "components/game/spells/remote_follow_fx.h"
 #include "platform/engine2d/game.h"
 #include "components/game/effects/death_wave.h"
 #include "components/game/effects/spell_projectiles.h"
@@ -164,6 +166,36 @@ TEST(EffectSpellFx, AHealShowsItsSparksOnTheHealedCreature) {
   EXPECT_EQ(s.fxp->effectsPlaced(), 1);
   s.fxp->playImpact("ice", false, {40, 40});
   EXPECT_EQ(s.fxp->effectsPlaced(), 2);
+}
+
+// Another player's relayed rage: with enhanced lighting the glow layer
+// draws it round the wearer once, until it runs out; without, nothing is
+// placed (the figure paints its own aura).
+TEST(EffectSpellFx, ARelayedRageGlowsRoundItsWearerWhileItLasts) {
+  FxFloor s;
+  fx_test::CountingGlows glows;
+  s.f.creatures->glows = &glows;
+  int64_t nowUs = 1'000'000;
+  RemoteFollowFx::setClock([&] { return nowUs; });
+  auto rat = s.monster(7, 5);
+  RemoteFollowFx::play(*rat, "rage", *s.fxp, false, 5, 0.6);
+  RemoteFollowFx::play(*rat, "rage", *s.fxp, false, 5, 0.6);  // a resend: still one aura
+  s.pump(0.016);
+  ASSERT_EQ(glows.orbitStyles, std::vector<OrbitAuraStyle>{OrbitAuraStyle::rageVyres});
+  ASSERT_EQ(glows.glows.size(), 1u);
+  s.pump(0.016);
+  EXPECT_EQ(glows.glows[0]->stops, 0);
+  nowUs += 5'000'000;
+  s.pump(0.016);
+  s.pump(0.016);
+  EXPECT_GE(glows.glows[0]->stops, 1) << "the glow outlived the rage";
+
+  glows.on = false;
+  RemoteFollowFx::play(*rat, "rage", *s.fxp, false, 5, 1);
+  s.pump(0.016);
+  EXPECT_EQ(glows.orbitStyles.size(), 1u);
+  s.f.creatures->glows = nullptr;
+  RemoteFollowFx::_resetForTests();
 }
 
 }  // namespace

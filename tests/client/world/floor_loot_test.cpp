@@ -6,6 +6,8 @@
 #include "client/items/item_catalogue_fixture.h"
 #include "components/game/effects/blood_stain.h"
 #include "components/game/effects/kill_burst.h"
+#include "components/game/ground_loot/ground_loot_projection.h"
+#include "sim/protocol/events.h"
 #include "components/game/creatures/loot_bat.h"
 #include "platform/engine2d/game.h"
 #include "platform/runtime/executor.h"
@@ -56,6 +58,60 @@ TEST(FloorLoot, ItemsLeaveWithTheFloorAndComeBackWhereTheyLay) {
   EXPECT_TRUE(f.world->groundItems.empty());
   store.drop({101});
   EXPECT_EQ(store.keptCount(101), 0u);
+
+  // A world's interest window: floors outside it lose what they kept.
+  store.keep(5, {std::make_shared<ClientItem>(1)}, nullptr);
+  store.keep(6, {std::make_shared<ClientItem>(2)}, nullptr);
+  store.keepOnly({6, 7});
+  EXPECT_EQ(store.keptCount(5), 0u);
+  EXPECT_EQ(store.keptCount(6), 1u);
+}
+
+// A floor left with two items of its own and one the simulation projects:
+// the projection parks its one, the store the other two, and a return puts
+// all three back where they lay, also when the first change was cut short
+// and the floor was left twice before the return.
+TEST(FloorLoot, ThreeItemsOneProjectedComeBackAcrossFloorChanges) {
+  floor_loot_test::LootFloor f;
+  items_test::ItemCatalogueFixture catalogue;
+  int64_t shown = 101;
+  WorldManagerGroundItems ground(*f.world);
+  GroundLootProjection projection([] { return std::vector<std::string>{"local"}; }, [&] { return shown; }, ground);
+  FloorLootStore store;
+  f.drop(items_test::kRing, 32, 48);
+  f.drop(items_test::kPotion, 80, 16);
+  GroundLootSpawnedEvent spawn;
+  spawn.lootKey = "k1";
+  spawn.floorId = 101;
+  spawn.tileX = 6;
+  spawn.tileY = 6;
+  spawn.itemClassId = items_test::kSword;
+  projection.applySpawn(spawn);
+  ASSERT_EQ(f.world->groundItems.size(), 3u);
+
+  const auto classesOnGround = [&] {
+    std::multiset<int64_t> out;
+    for (const auto& [tile, item] : f.world->groundItems) out.insert(item->classId);
+    return out;
+  };
+  const std::multiset<int64_t> all{items_test::kRing, items_test::kPotion, items_test::kSword};
+  for (int interrupted = 0; interrupted < 2; ++interrupted) {
+    SCOPED_TRACE(interrupted ? "the first change cut short" : "one change each way");
+    stashFloorLoot(*f.world, &projection, store, 101);
+    EXPECT_TRUE(f.world->groundItems.empty());
+    EXPECT_EQ(store.keptCount(101), 2u) << "the projected item is the projection's to keep";
+    EXPECT_EQ(projection.vaultKeys(101), std::vector<std::string>{"k1"});
+    if (interrupted) stashFloorLoot(*f.world, &projection, store, 101);
+    shown = 100;
+    restoreFloorLoot(*f.world, &projection, store, 100);
+    EXPECT_TRUE(f.world->groundItems.empty()) << "another floor's items stay parked";
+    stashFloorLoot(*f.world, &projection, store, 100);
+    shown = 101;
+    restoreFloorLoot(*f.world, &projection, store, 101);
+    EXPECT_EQ(classesOnGround(), all);
+    EXPECT_EQ(f.world->getItem(GridPosition::fromXY(2, 3))->classId, items_test::kRing);
+    EXPECT_EQ(f.world->getItem(GridPosition::fromXY(6, 6))->classId, items_test::kSword);
+  }
 }
 
 TEST(FloorLoot, ItemsTheSimulationTracksAreNotKeptTwice) {

@@ -4,6 +4,10 @@
 
 #include "solo_run.h"
 #include "sim/protocol/events.h"
+#include "components/game/creatures/loot_bat.h"
+#include "components/game/items/item_factory.h"
+#include "net/client/sim_session.h"
+#include "sim/items/pets.h"
 
 using solo_world_test::SoloRun;
 
@@ -437,4 +441,53 @@ TEST(SoloWorld, AHeroFallingOnTheWayIntoTheDungeonWakesAtHomeAndGoesInAgain) {
     ASSERT_TRUE(walker);
     EXPECT_EQ(walker->floorId, r.solo().floorId()) << "killed after " << killAfter;
   }
+}
+
+// The hero's own worn pet circles it in its own strip, read from the bundle,
+// and goes when it is taken off or starves.
+TEST(SoloWorld, TheHerosWornPetCirclesItInItsOwnLookUntilItStarves) {
+  SoloRun r;
+  if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+  LootBat* bat = nullptr;
+  for (const auto& c : r.hero().children())
+    if (auto* b = dynamic_cast<LootBat*>(c.get())) bat = b;
+  ASSERT_NE(bat, nullptr);
+  ASSERT_TRUE(bat->wornPet);
+  EXPECT_FALSE(bat->wornPet()) << "no pet worn";
+  ItemPtr owl = ItemFactory::create(11462, false);
+  ASSERT_TRUE(owl);
+  r.hero().equipment.slots[size_t(items::kPetSlot)] = owl;
+  ASSERT_TRUE(bat->wornPet());
+  EXPECT_EQ(bat->wornPet()->sheetPath, "critters/owl_pet.png");
+  r.frames(3);
+  ASSERT_TRUE(bat->flight().lastPose()) << "the worn pet does not fly";
+  const engine::gfx::Image* sheet = LootBat::sheetFor("critters/owl_pet.png");
+  ASSERT_NE(sheet, nullptr) << "the owl's strip is not in the bundle";
+  EXPECT_EQ(sheet->width(), 15 * 4);
+  EXPECT_EQ(sheet->height(), 11);
+  EXPECT_EQ(LootBat::sheetFor("critters/no_such_pet.png"), nullptr);
+  owl->wearRemainingSeconds = 0;
+  EXPECT_FALSE(bat->wornPet()) << "a starved pet still circles";
+  r.frames(1);
+  EXPECT_FALSE(bat->flight().lastPose());
+}
+
+
+// While the world's link is frozen a step start sends nothing; once it
+// thaws the steps go out again.
+TEST(SoloWorld, AStepStartWhileTheLinkIsFrozenPublishesNothing) {
+  SoloRun r;
+  if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+  simSession().frozen = true;
+  r.key('d', true);
+  r.frames(30);
+  r.key('d', false);
+  r.frames(20);
+  simSession().frozen = false;
+  EXPECT_TRUE(r.moves.empty()) << r.moves.size() << " step starts left a frozen link";
+  r.key('d', true);
+  r.frames(30);
+  r.key('d', false);
+  r.frames(20);
+  EXPECT_FALSE(r.moves.empty());
 }

@@ -7,6 +7,9 @@
 #include "core/json.h"
 #include "net/client/coop_session.h"
 #include "net/client/relay_loop.h"
+#include "net/server/sim_server.h"
+#include "net/server/sim_shard.h"
+#include "sim/world/headless_dungeon_state.h"
 #include "net/server/coop_world_fixture.h"
 
 namespace coop_session_test {
@@ -85,6 +88,21 @@ class CoopSessionTest : public ::testing::Test {
     Player* raw = &p;
     p.transport->onMessage([raw](const bj::object& m) { raw->received.push_back(m); });
     p.transport->onClosed([raw] { ++raw->transportCloses; });
+  }
+  // The host's world running, the guest registered in it and its tunnel
+  // open; `login` the guest's login.
+  void joinHostsWorld(Player& host, Player& guest, std::optional<CoopLogin>& login) {
+    ASSERT_EQ(open(host, CoopRole::host), std::nullopt);
+    ASSERT_EQ(open(guest, CoopRole::guest), std::nullopt);
+    auto hostLogin = host.session->startHost(saveNamed("Hana", "h-1"));
+    settle();
+    ASSERT_FALSE(hostLogin.hasError()) << errorOf(hostLogin);
+    auto guestLogin = guest.session->startGuest(saveNamed("Gil", "g-1"));
+    settle();
+    ASSERT_TRUE(guestLogin.isReady());
+    ASSERT_FALSE(guestLogin.hasError()) << errorOf(guestLogin);
+    login = guestLogin.get();
+    connectSim(guest, *login);
   }
   void hello(Player& p, const CoopLogin& login) {
     p.transport->send({{"t", "sim_hello"},
@@ -250,14 +268,8 @@ TEST_F(CoopSessionTest, TheHostAnswersAnUnregisteredTunnelWithAFatalError) {
 TEST_F(CoopSessionTest, AHostWhoDropsOffTellsTheGuestBeforeItsTunnelCloses) {
   Player& host = player();
   Player& guest = player();
-  ASSERT_EQ(open(host, CoopRole::host), std::nullopt);
-  ASSERT_EQ(open(guest, CoopRole::guest), std::nullopt);
-  auto hostLogin = host.session->startHost(saveNamed("Hana", "h-1"));
-  settle();
-  auto guestLogin = guest.session->startGuest(saveNamed("Gil", "g-1"));
-  settle();
-  ASSERT_FALSE(guestLogin.hasError()) << errorOf(guestLogin);
-  connectSim(guest, guestLogin.get());
+  std::optional<CoopLogin> guestLogin;
+  ASSERT_NO_FATAL_FAILURE(joinHostsWorld(host, guest, guestLogin));
   std::vector<std::string> order;
   guest.transport->onMessage([&](const bj::object& m) { order.push_back(json::asString(json::field(m, "message")).value_or("")); });
   guest.transport->onClosed([&] { order.push_back("closed"); });
@@ -265,7 +277,7 @@ TEST_F(CoopSessionTest, AHostWhoDropsOffTellsTheGuestBeforeItsTunnelCloses) {
   loop.dropConnection(std::static_pointer_cast<relay_loop::LoopTransport>(loop.made.front()));
   settle();
   EXPECT_EQ(order, (std::vector<std::string>{"Host left the co-op world", "closed"}));
-  auto again = (*guestLogin.get().connector)("ignored", engine::milliseconds(8000));
+  auto again = (*guestLogin->connector)("ignored", engine::milliseconds(8000));
   settle();
   ASSERT_TRUE(again.hasError());
   try {
@@ -278,27 +290,73 @@ TEST_F(CoopSessionTest, AHostWhoDropsOffTellsTheGuestBeforeItsTunnelCloses) {
 TEST_F(CoopSessionTest, AGuestWhoseRelayDropsReopensTheRoomAndResumes) {
   Player& host = player();
   Player& guest = player();
-  ASSERT_EQ(open(host, CoopRole::host), std::nullopt);
-  ASSERT_EQ(open(guest, CoopRole::guest), std::nullopt);
-  auto hostLogin = host.session->startHost(saveNamed("Hana", "h-1"));
-  settle();
-  auto guestLogin = guest.session->startGuest(saveNamed("Gil", "g-1"));
-  settle();
-  ASSERT_FALSE(guestLogin.hasError()) << errorOf(guestLogin);
-  connectSim(guest, guestLogin.get());
+  std::optional<CoopLogin> guestLogin;
+  ASSERT_NO_FATAL_FAILURE(joinHostsWorld(host, guest, guestLogin));
   loop.dropConnection(std::static_pointer_cast<relay_loop::LoopTransport>(loop.made[1]));
   settle();
   EXPECT_EQ(guest.transportCloses, 1);
   EXPECT_TRUE(guest.received.empty());  // no error: only the connection went
   EXPECT_EQ(guest.session->lastError, "Disconnected from relay");
 
-  connectSim(guest, guestLogin.get());
+  connectSim(guest, *guestLogin);
   ASSERT_TRUE(guest.transport->isConnected());
   const auto regs = registrations();
   ASSERT_EQ(regs.size(), 2u);
   EXPECT_EQ(regs[1].at("resume"), true);
-  hello(guest, guestLogin.get());
+  hello(guest, *guestLogin);
   EXPECT_TRUE(got(guest, "sim_welcome"));
+}
+
+// A monster of the host's world hunts the guest: the guest's tunnel carries
+// the monster's spawn and then its steps toward it, as the host's shard
+// tells them, so the guest's game draws the host's monster walking.
+TEST_F(CoopSessionTest, AGuestSeesTheHostsMonsterWalkTowardIt) {
+  Player& host = player();
+  Player& guest = player();
+  std::optional<CoopLogin> guestLogin;
+  ASSERT_NO_FATAL_FAILURE(joinHostsWorld(host, guest, guestLogin));
+  hello(guest, *guestLogin);
+  ASSERT_TRUE(got(guest, "sim_welcome"));
+  std::string actorId;
+  for (const auto& m : guest.received)
+    if (json::asString(json::field(m, "t")).value_or("") == "sim_welcome")
+      actorId = json::asString(json::field(m, "actorId")).value_or("");
+  ASSERT_FALSE(actorId.empty());
+
+  HeadlessDungeonState& world = host.session->hostedWorld->server().shard()->world();
+  const HeadlessActor* gil = world.actorState(actorId);
+  ASSERT_NE(gil, nullptr);
+  HeadlessDungeonState::MonsterSpawn spawn;
+  spawn.name = "Goblin";
+  spawn.spriteId = 5;
+  spawn.hp = 500;
+  spawn.damage = 1;
+  spawn.speed = 64;
+  spawn.floorId = gil->floorId;
+  spawn.tileX = int64_t(gil->worldX / 16) + 6;
+  spawn.tileY = int64_t(gil->worldY / 16);
+  const int64_t goblin = world.spawnMonster(spawn);
+  const double startX = double(spawn.tileX) * 16;
+  guest.received.clear();
+  settle(4000);
+
+  // Every place the guest was told the monster stands or steps to.
+  std::vector<double> xs;
+  bool spawned = false;
+  for (const auto& m : guest.received) {
+    if (json::asString(json::field(m, "t")).value_or("") != "sim_events") continue;
+    for (const auto& ev : m.at("events").as_array()) {
+      const bj::object& e = ev.as_object();
+      if (json::asInt(json::field(e, "entityId")).value_or(-1) != goblin) continue;
+      const std::string type = json::asString(json::field(e, "type")).value_or("");
+      if (type == "entity_spawned" || type == "entity_snapshot") spawned = true;
+      for (const char* key : {"worldX", "toX"})
+        if (auto x = json::asDouble(json::field(e, key))) xs.push_back(*x);
+    }
+  }
+  EXPECT_TRUE(spawned) << "the guest never heard of the host's monster";
+  ASSERT_FALSE(xs.empty());
+  EXPECT_LT(xs.back(), startX - 16) << "the guest never saw the monster walk";
 }
 
 }  // namespace coop_session_test

@@ -368,8 +368,12 @@ TEST_F(TwoPlayersTest, BothSeeTheSameHitsOnOneMonsterAndItsFall) {
 }
 
 // With player-versus-player on for both, B's cast reaches A through the
-// world server as B's own relayed visual, and A draws it.
-TEST_F(TwoPlayersTest, WithPvpOnBsCastReachesAAsItsOwnRelayedVisual) {
+// world server as B's own relayed visual, and A draws it. Off the start's
+// non-PvP tiles A then fights B,
+// who is peaceful and so shielded: the server refuses the hits, but A is
+// an attacker now. B taps A's figure and fights back: the server's hit
+// lowers A's own hit points, and B's figure of A shows the same.
+TEST_F(TwoPlayersTest, WithPvpOnBsCastReachesAAndBsHitLowersAsHitPoints) {
   const auto [actorA, actorB] = bothIn();
   ASSERT_FALSE(actorA.empty());
   ASSERT_TRUE(b.until("^proxy actor=" + actorA)) << b.transcript() << playerLog("b") << serverLog();
@@ -385,6 +389,36 @@ TEST_F(TwoPlayersTest, WithPvpOnBsCastReachesAAsItsOwnRelayedVisual) {
   ASSERT_TRUE(relayed) << a.transcript() << playerLog("a") << serverLog();
   // The rock flew on A's screen: at least the projectile and its light.
   EXPECT_GE(std::stoi((*relayed)[1]), 1) << a.transcript();
+
+  // A's hit points as its hero last showed them, before any hit.
+  std::smatch full;
+  const std::regex hpLine(R"(^hp=(\d+)/(\d+)$)");
+  std::string lastHp;
+  for (const auto& l : a.seen)
+    if (std::regex_match(l, hpLine)) lastHp = l;
+  ASSERT_TRUE(std::regex_match(lastHp, full, hpLine)) << a.transcript();
+  const int fullHp = std::stoi(full[1]);
+  EXPECT_EQ(full[1], full[2]);
+
+  // Out of the start's sanctuary, each its own way.
+  a.send("walk 1 0 3");
+  ASSERT_TRUE(a.until("^arrived tile=104,107")) << a.transcript() << playerLog("a");
+  b.send("walk 0 1 2");
+  ASSERT_TRUE(b.until("^arrived tile=101,109")) << b.transcript() << playerLog("b");
+  a.send("strike " + actorB + " 3");
+  auto shielded = a.until("^struck actor=" + actorB + " hp=(\\d+)/(\\d+)", std::chrono::seconds(60));
+  ASSERT_TRUE(shielded) << a.transcript() << playerLog("a");
+  EXPECT_EQ((*shielded)[1], (*shielded)[2]) << "a peaceful player took an attacker's hit";
+
+  b.send("strike " + actorA);
+  auto struck = b.until("^struck actor=" + actorA + " hp=(\\d+)/(\\d+)", std::chrono::seconds(150));
+  ASSERT_TRUE(struck) << b.transcript() << playerLog("b") << serverLog();
+  EXPECT_LT(std::stoi((*struck)[1]), fullHp);
+  EXPECT_EQ((*struck)[2], full[2].str()) << "B's figure of A shows another maximum";
+  // A's own hero took the hit: its hit points fall below the full ones.
+  auto hurt = a.until(R"(^hp=(\d+)/(\d+)$)");
+  ASSERT_TRUE(hurt) << a.transcript() << playerLog("a") << serverLog();
+  EXPECT_LT(std::stoi((*hurt)[1]), fullHp) << a.transcript();
   bothLeave();
 }
 

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <numbers>
 
+#include "assets/image_assets.h"
 #include "core/rng.h"
+#include "sim/items/pets.h"
 #include "platform/gfx/canvas.h"
 
 namespace vorthune {
@@ -96,6 +98,27 @@ std::map<std::string, std::shared_ptr<const engine::gfx::Image>>& LootBat::sheet
   return cache;
 }
 
+LootBatLook LootBatLook::forPet(int64_t petItemId) {
+  const items::PetSpec* spec = items::PetCatalog::forItem(petItemId);
+  if (!spec) return defaultBat();
+  return {spec->spriteAsset, spec->frameWidth, spec->frameHeight, spec->flipsWithHeading};
+}
+
+const engine::gfx::Image* LootBat::sheetFor(const std::string& path) {
+  auto& cache = sheetCache();
+  auto it = cache.find(path);
+  if (it == cache.end()) {
+    std::shared_ptr<const engine::gfx::Image> sheet;
+    try {
+      engine::gfx::Image image = ImageAssets::loadImage(path);
+      if (image.width() > 0) sheet = std::make_shared<const engine::gfx::Image>(std::move(image));
+    } catch (const std::exception&) {
+    }
+    it = cache.emplace(path, std::move(sheet)).first;
+  }
+  return it->second.get();
+}
+
 void LootBat::update(double dt) {
   const auto owner = ownerPosition ? ownerPosition() : std::nullopt;
   if (!owner) return;
@@ -115,8 +138,8 @@ void LootBat::render(engine::gfx::Canvas& canvas) {
   const auto& pose = _flight.lastPose();
   if (!owner || !pet || !pose) return;
   if (ownerShowsBody && !ownerShowsBody()) return;
-  auto sheet = sheetCache().find(pet->sheetPath);
-  if (sheet == sheetCache().end() || !sheet->second) return;
+  const engine::gfx::Image* sheet = sheetFor(pet->sheetPath);
+  if (!sheet) return;
   static const Paint shadow = Paint::fill(Color(0x40000000));
   static const Paint glint = Paint::fill(Color(0xFFFFE08A));
   const double w = double(pet->frameWidth), h = double(pet->frameHeight);
@@ -132,7 +155,7 @@ void LootBat::render(engine::gfx::Canvas& canvas) {
   const int64_t frame = int64_t(std::floor(_animClock)) % 4;
   Paint art = Paint::fill(Color::white());
   art.antiAlias = false;
-  canvas.drawImageRect(*sheet->second, Rect::fromLTWH(double(frame) * w, 0, w, h),
+  canvas.drawImageRect(*sheet, Rect::fromLTWH(double(frame) * w, 0, w, h),
                        Rect::fromLTWH(dx - double(pet->frameWidth / 2), top, w, h), art);
   canvas.restore();
   if (pose->carrying) canvas.drawRect(Rect::fromLTWH(dx - 1, top + h, 2, 2), glint);

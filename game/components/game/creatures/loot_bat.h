@@ -50,6 +50,9 @@ struct LootBatLook {
   int64_t frameWidth = 15, frameHeight = 9;
   bool mirrors = false;
   static LootBatLook defaultBat() { return {"critters/bat_pet.png", 15, 9, false}; }
+  // The pet table's strip for a worn pet item; an id the table does not
+  // know draws the bat (ids only pick table rows, never a path).
+  static LootBatLook forPet(int64_t petItemId);
 };
 
 class LootBat : public engine::e2d::Component {
@@ -62,8 +65,10 @@ class LootBat : public engine::e2d::Component {
   // Whether the owner's body is shown (a hidden or remote-proxy owner draws no bat).
   std::function<bool()> ownerShowsBody;
 
-  // Process-wide sheets by path; a sheet missing here draws nothing.
+  // Process-wide sheets by path, read from the bundle the first time a
+  // look names one; a sheet that failed to read stays empty and draws nothing.
   static std::map<std::string, std::shared_ptr<const engine::gfx::Image>>& sheetCache();
+  static const engine::gfx::Image* sheetFor(const std::string& path);
 
   void fetch(int64_t col, int64_t row) { _flight.fetch(double(col) * 16 + 8, double(row) * 16 + 12); }
   void update(double dt) override;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "components/catalogs/creature_import.h"
 #include "components/catalogs/item_import.h"
 #include "assets/sprites.h"
 #include "components/game/creatures/creature.h"
@@ -389,7 +390,7 @@ void NetPlayerProxy::onMount() {
   pet->ownerShowsBody = [this] { return showsBody(); };
   pet->wornPet = [this]() -> std::optional<LootBatLook> {
     if (!gear.petItemId) return std::nullopt;
-    return LootBatLook::defaultBat();
+    return LootBatLook::forPet(*gear.petItemId);
   };
   add(pet);
 }
@@ -460,9 +461,37 @@ void NetPlayerProxy::renderBody(engine::gfx::Canvas& canvas) const {
   canvas.restore();
 }
 
-// Until the sheets are in, the creature sprite of the look's sprite id; a
-// sprite the sheet does not hold draws the placeholder box.
+const ActorSprite* NetPlayerProxy::creatureStrip() const {
+  const CreatureData* d = CreatureImport::byId(spriteId);
+  const auto* a = d ? dynamic_cast<const ActorSpriteAnimation*>(d->animation.get()) : nullptr;
+  return a && a->sprite.sheet ? &a->sprite : nullptr;
+}
+
+// The walk cycle picks the frame (it is 0 while standing); the strip never
+// runs on a clock of its own.
+int64_t NetPlayerProxy::creatureStripFrame() const {
+  const ActorSprite* strip = creatureStrip();
+  if (!strip || strip->frameCount <= 0) return 0;
+  return (walkCycle * strip->frameCount / 100) % strip->frameCount;
+}
+
+// Until the sheets are in, the creature's walk strip of the look's sprite
+// id, else its still sprite; a sprite the sheet does not hold draws the
+// placeholder box.
 void NetPlayerProxy::renderSpriteBody(engine::gfx::Canvas& canvas) const {
+  if (const ActorSprite* strip = creatureStrip()) {
+    const double w = visualWidth(), h = visualHeight();
+    canvas.save();
+    canvas.translate(0, -visualOverhang());
+    if (strip->mirrorAtDraw && facingX < 0) {
+      canvas.translate(w, 0);
+      canvas.scale(-1, 1);
+    }
+    canvas.drawImageRect(*strip->sheet, actorFrameSource(*strip, creatureStripFrame()), Rect::fromLTWH(0, 0, w, h),
+                         pixelArtPaint());
+    canvas.restore();
+    return;
+  }
   const std::optional<engine::e2d::Sprite> sprite = spriteId >= 1 ? SpriteUtil::getSprite(spriteId - 1) : std::nullopt;
   if (!sprite) {
     canvas.drawRect(Rect::fromLTWH(0, 0, 16, 16), Paint::fill(Color(0xFF6EB0FF)));

@@ -28,6 +28,7 @@ class WorldManager;
 class RemotePlayerSim;
 class FxComponent;
 class LootBat;
+struct ActorSprite;
 struct MoveStartedEvent;
 struct ActorPulledEvent;
 
@@ -149,6 +150,10 @@ class NetPlayerProxy : public engine::e2d::PositionComponent, public FollowableP
   double visualWidth() const;
   double visualHeight() const;
   double visualOverhang() const;
+  // Before the layered sheets are in: the catalogue creature's walk strip
+  // for `spriteId` (none: the still sprite draws), and its frame in use.
+  const ActorSprite* creatureStrip() const;
+  int64_t creatureStripFrame() const;
   bool showsBody() const { return onLocalFloor && _hasPose && hp > 0 && !nightDash && !stalk; }
 
   // ---- state

@@ -11,6 +11,7 @@
 #include "core/codec/wire_error.h"
 #include "net/client/sim_session.h"
 #include "sim/protocol/event_presence.h"
+#include "sim/protocol/intent_items.h"
 
 namespace vorthune {
 
@@ -190,7 +191,23 @@ void NetWorldSync::onEventBatch(const std::vector<SimEventPtr>& events) {
   if (_runtime) _runtime->reconcile(events);
 }
 
+// A new world (or the same after a drop) starts without the player's
+// filter: it is sent once per welcome, with that welcome's first snapshot.
+void NetWorldSync::publishLootFilterOnce() {
+  if (!connected() || !_ports.lootFilter || !_runtime) return;
+  const int64_t welcome = _ports.session->welcomeCount;
+  if (_lootFilterWelcome == welcome) return;
+  _lootFilterWelcome = welcome;
+  const std::optional<LootFilterConfig> filter = _ports.lootFilter();
+  if (!filter) return;
+  SetLootFilterIntent intent;
+  intent.actorId = "local";
+  intent.filter = *filter;
+  _runtime->submitIntent(makeIntent(std::move(intent)));
+}
+
 void NetWorldSync::onSimSnapshot(const SimWorldSnapshot& snapshot) {
+  publishLootFilterOnce();
   std::optional<std::string_view> reason;
   if (snapshot.snapshotReason) reason = *snapshot.snapshotReason;
   if (!replication_delta::snapshotReasonAppliesToGameplay(reason)) return;

@@ -24,6 +24,7 @@
 #include "net/client/sim_world_snapshot.h"
 #include "platform/ui/notifier.h"
 #include "sim/client_runtime.h"
+#include "sim/protocol/loot_filter_config.h"
 
 namespace engine::e2d {
 class Component;
@@ -79,6 +80,15 @@ struct NetWorldSyncPorts {
   std::function<void(std::string_view kind, int64_t floorId, double tileX, double tileY)> shotSound;
   // A player's extraction stance went on or off (the drain sparkles' state).
   std::function<void(const std::string& actorId, bool on)> noteRemoteExtraction;
+  // The player's ground loot filter (none: never set); a world learns it
+  // once after each welcome.
+  std::function<std::optional<LootFilterConfig>()> lootFilter;
+  // A refreshed interest window: while a world session is active the ground
+  // loot parked for floors outside it (the projection's and the world's own)
+  // goes. Unset: nothing is parked.
+  std::function<void(const std::set<int64_t>& window, bool sessionActive)> pruneFloorLoot;
+  // The map path of a registered client floor (none: not one; unset: none).
+  std::function<std::optional<std::string>(int64_t floorId)> floorMapPath;
 };
 
 class NetWorldSync {
@@ -138,6 +148,19 @@ class NetWorldSync {
   const std::map<int64_t, std::shared_ptr<NetMonsterProxy>>& monsterProxies() const { return _monsterProxies; }
   const std::map<int64_t, NetEntityPose>& monsterPoses() const { return _monsterPoses; }
 
+  // ---- floor interest
+  // The shown floor and the neighbours kept: what the world keeps of other
+  // floors (parked loot online, monster proxies always) goes.
+  void refreshFloorInterestWindow(int64_t floorId, const std::vector<int64_t>& neighbourFloorIds);
+  // A floor's runtime is loaded while connected: its interest is asked with
+  // the revision of the doors it has.
+  void beginFloorInterestReconciliation(int64_t floorId, const std::string& mapPath, int64_t runtimeRevision);
+  // The floor change is presented: remote presence, the kept monster poses
+  // and, when the change asked none yet, the floor's interest.
+  void onLocalFloorChanged();
+  const std::set<int64_t>& interestFloorIds() const { return _interestFloorIds; }
+  std::optional<int64_t> reconcileFloorId() const { return _reconcileFloorId; }
+
   // ---- other players' spells
   // A relayed effect from the session; drawn when its floor is on view.
   void onSpellFx(const NetSpellFx& fx);
@@ -169,6 +192,14 @@ class NetWorldSync {
   bool wasConnected = false;
 
  private:
+  void publishLootFilterOnce();
+  void requestFloorInterestForLocalMap();
+  void pruneStaleFloorProjections();
+  std::set<int64_t> _interestFloorIds;
+  std::optional<int64_t> _reconcileFloorId;
+  // The floor this change already asked the interest of: one request per change.
+  std::optional<int64_t> _interestAskedFor;
+  std::optional<int64_t> _lootFilterWelcome;
   bool connected() const;
   bool sessionActive() const;
   std::optional<std::string> sessionActorId() const;

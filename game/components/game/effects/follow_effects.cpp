@@ -1,6 +1,7 @@
 // The effect layer's side of the follow effects: what each named kind
 // shows on its wearer. Lasting channels need their seconds and are started
 // by their own callers (DenyDeathChannelEffect::selfChannel and the drains).
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "components/game/effects/channel_effects.h"
 #include "components/game/effects/gain_popups.h"
 #include "components/game/effects/stance_visuals.h"
+#include "components/game/effects/status_marks.h"
 #include "components/game/effects/teleport_pads.h"
 #include "components/game/spells/effect_spell_fx.h"
 
@@ -40,6 +42,20 @@ void EffectSpellFx::followEffect(engine::e2d::Component& wearer, std::string_vie
     const auto* body = dynamic_cast<const Creature*>(target.get());
     if (*look == CastFlourishLook::levelUp && (!body || body->kind() != CreatureKind::character))
       RemoteLevelUpPopups::show([this](const std::shared_ptr<FxComponent>& fx) { place(fx); }, target);
+    return;
+  }
+  if (kind == "rage") {
+    // With enhanced lighting the glow layer draws a relayed rage round its
+    // wearer for as long as it lasts; without it the figure paints its own.
+    if (!OrbitAuraEffect::glows(_creatures->glowSpawners())) return;
+    std::weak_ptr<const engine::e2d::Component> worn = target;
+    auto strength = [worn] {
+      auto w = worn.lock();
+      const double s = w ? RemoteFollowFx::auraStrength(*w).value_or(0) : 0;
+      return std::clamp(s, 0.0, 1.0);
+    };
+    OrbitAuraEffect::ensure([this](const std::shared_ptr<FxComponent>& fx) { place(fx); },
+                            [strength] { return strength() > 0; }, target, OrbitAuraStyle::rageVyres, strength);
     return;
   }
   const std::string k(kind);

@@ -41,6 +41,13 @@ void FloorLootStore::drop(const std::set<int64_t>& floorIds) {
   for (int64_t id : floorIds) _kept.erase(id);
 }
 
+void FloorLootStore::keepOnly(const std::set<int64_t>& floorIds) {
+  std::vector<int64_t> gone;
+  for (const auto& floor : _kept.keys())
+    if (!floorIds.count(floor)) gone.push_back(floor);
+  for (int64_t id : gone) _kept.erase(id);
+}
+
 size_t FloorLootStore::keptCount(int64_t floorId) const {
   const auto* kept = _kept.find(floorId);
   return kept ? kept->size() : 0;

@@ -33,6 +33,8 @@ class FloorLootStore {
   std::vector<ItemPtr> take(int64_t floorId);
   // Floors that are gone for good (a purged instance).
   void drop(const std::set<int64_t>& floorIds);
+  // Floors a world's interest window no longer holds.
+  void keepOnly(const std::set<int64_t>& floorIds);
   size_t keptCount(int64_t floorId) const;
 
  private:

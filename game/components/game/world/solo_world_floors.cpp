@@ -369,6 +369,10 @@ engine::Future<void> SoloWorld::loadFloor(const DungeonFloor& floor) {
   handSimTheFloor(floor);
   MinimapCache::instance().setCurrentFloor(floor.id);
   if (_bridge) _bridge->applyLiveDoorsToCurrentMap(floor.id);
+  if (_netSync && simSession().isConnected()) {
+    const auto runtime = _pool->runtimeFor(FloorRuntimePool::keyForFloor(floor));
+    _netSync->beginFloorInterestReconciliation(floor.id, floor.map, runtime ? runtime->revision : 0);
+  }
 }
 
 void SoloWorld::enteredFloor(int64_t id, TileXY landing) {
@@ -378,8 +382,15 @@ void SoloWorld::enteredFloor(int64_t id, TileXY landing) {
 }
 
 engine::Future<void> SoloWorld::presentFloor(const DungeonFloor& floor, TileXY) {
+  if (_netSync && _pool) {
+    std::vector<int64_t> neighbours;
+    for (const DungeonFloor* n : _pool->neighborFloors(floor))
+      if (n) neighbours.push_back(n->id);
+    _netSync->refreshFloorInterestWindow(floor.id, neighbours);
+  }
   if (_worldManager)
     restoreFloorLoot(*_worldManager, _bridge ? &_bridge->groundLootProjection() : nullptr, _loot, floor.id);
+  if (_netSync) _netSync->onLocalFloorChanged();
   applyFloorAtmosphere(floor);
   bindChestTaps();
   if (_bossExit) _bossExit->refreshBossFloorStairVisual();

@@ -185,8 +185,11 @@ void SoloWorld::wireHero() {
   // The hero's pose follows each step start and arrival at once: the others
   // see it set off and stop without waiting for the next beat.
   _worldManager->publishSimMoveStart =
-      [this, moveStart = makeMoveStartPublisher(*_worldManager, [this] { return _world && _world->floorChangeInFlight(); })](
-          int64_t floorId, int64_t fromX, int64_t fromY, int64_t dx, int64_t dy, double speed, int64_t issue) {
+      // A frozen link takes no step starts: the server would only refuse
+      // them late and pull the hero back.
+      [this, moveStart = makeMoveStartPublisher(*_worldManager, [this] {
+         return simSession().frozen || (_world && _world->floorChangeInFlight());
+       })](int64_t floorId, int64_t fromX, int64_t fromY, int64_t dx, int64_t dy, double speed, int64_t issue) {
         moveStart(floorId, fromX, fromY, dx, dy, speed, issue);
         if (_presence) _presence->publishStepPose();
       };

@@ -61,6 +61,7 @@
 #include "sim/progression/skill_loadout.h"
 #include "components/game/items/equipment_state_manager.h"
 #include "components/game/items/stash_state_manager.h"
+#include "sim/items/pets.h"
 #include "components/game/spells/spell_cast_road.h"
 #include "components/game/spells/spell_casts.h"
 #include "components/game/spells/spell_cooldowns.h"
@@ -293,6 +294,13 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
   _heroBat = std::make_shared<LootBat>();
   _heroBat->ownerPosition = [h = _hero.get()]() -> std::optional<Vector2> { return h->position; };
   _heroBat->ownerShowsBody = [h = _hero.get()] { return h->showsBody(); };
+  // A hungry pet stops fetching, so it stops circling too.
+  _heroBat->wornPet = [h = _hero.get()]() -> std::optional<LootBatLook> {
+    const ItemPtr pet = h->equipment.at(items::kPetSlot);
+    if (!pet || !items::PetCatalog::forItem(pet->classId) || items::PetCatalog::isHungry(pet->wearRemainingSeconds))
+      return std::nullopt;
+    return LootBatLook::forPet(pet->classId);
+  };
   _hero->add(_heroBat);
 
   // The stage draws the obstacle rows with the creatures between them.

@@ -3,7 +3,9 @@
 #include <cmath>
 
 #include "audio/game_sfx.h"
+#include "components/catalogs/dungeon_floors.h"
 #include "components/game/creatures/creature_manager.h"
+#include "components/game/ground_loot/ground_loot_projection.h"
 #include "components/game/creatures/net_presence_layer.h"
 #include "components/game/creatures/net_world_sync.h"
 #include "components/game/creatures/player_corpse.h"
@@ -49,8 +51,8 @@ bool SoloWorld::remotePlayerLongPress(Vector2 world) {
 void SoloWorld::refreshRemotePlayersFloor() {
   if (_netSync) _netSync->presence().refreshLocalFloorVisibility();
   if (_presence) _presence->refreshLocalFloorVisibility();
-  // The server's monsters of the new floor, from the poses kept.
-  if (_netSync && simSession().isConnected()) _netSync->resyncMmoMonstersForFloor();
+  // The server's monsters of the new floor come once the floor is presented
+  // (the hub's onLocalFloorChanged).
 }
 
 namespace {
@@ -135,6 +137,15 @@ void SoloWorld::buildReplication(MyWorld& world) {
       standUp();
   };
   n.spellFx = _spellFx.get();
+  n.lootFilter = [this] { return _lootFilter; };
+  n.pruneFloorLoot = [this](const std::set<int64_t>& window, bool active) {
+    if (_bridge) _bridge->groundLootProjection().pruneFloors(window, active);
+    if (active) _loot.keepOnly(window);
+  };
+  n.floorMapPath = [](int64_t id) -> std::optional<std::string> {
+    const DungeonFloor* f = DungeonFloors::byId(id);
+    return f ? std::optional<std::string>(f->map) : std::nullopt;
+  };
   n.shotSound = [](std::string_view kind, int64_t floor, double x, double y) { GameSfx::remoteShot(kind, floor, x, y); };
   _netSync = std::make_unique<NetWorldSync>(std::move(n));
   _netSync->load();
