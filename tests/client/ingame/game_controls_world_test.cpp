@@ -305,6 +305,38 @@ TEST(GameControlsWorld, TheCharacterWindowReachesItsSixTabs) {
   EXPECT_FALSE(t.exists(find::byKey("story-node-card")));
 }
 
+// The window is one 560x520 frame titled "Character" over a scrim: a tap on
+// the scrim closes it, and the chronicle button leaves it closed with the
+// chronicle open.
+TEST(GameControlsWorld, TheCharacterWindowIsOneFrameOverAScrim) {
+  WorldScreen w;
+  if (!w.bundled) GTEST_SKIP() << "no drawn bundle beside the test binary";
+  ASSERT_TRUE(w.ready) << "the world did not bind its hero";
+  Tester& t = w.t;
+  w.tapKey('c');
+  t.pumpFor(engine::milliseconds(300));
+  ASSERT_TRUE(t.exists(find::byKey("inventory-panel")));
+  const auto frame = t.rectOf(find::byKey("inventory-panel"));
+  EXPECT_NEAR(frame.width(), 560, 0.5);
+  EXPECT_NEAR(frame.height(), 520, 0.5);
+  EXPECT_TRUE(t.exists(find::text("Character")));
+  EXPECT_GE(t.rectOf(find::byKey("character-tab-stats")).top, frame.top);
+  EXPECT_LE(t.rectOf(find::byKey("character-tab-story")).right, frame.right + 0.5);
+  // A tap beside the frame lands on the scrim.
+  t.tapAt({frame.left - 20, frame.top + 40});
+  t.pumpFor(engine::milliseconds(300));
+  EXPECT_FALSE(t.exists(find::byKey("character-tab-stats"))) << "the scrim closes the window";
+
+  w.tapKey('c');
+  t.pumpFor(engine::milliseconds(300));
+  ASSERT_TRUE(t.exists(find::byKey("character-chronicle")));
+  t.tap(find::byKey("character-chronicle"));
+  t.pumpFor(engine::milliseconds(300));
+  EXPECT_FALSE(t.exists(find::byKey("character-tab-stats")));
+  EXPECT_TRUE(chronicleOverlayStateManager().isOpen()) << "the chronicle opens in its place";
+  w.shot("character_chronicle_opened");
+}
+
 // A trainer's reset offer brings the window up on Skills, pulls an open
 // window over to Skills, and ends when Skills is left.
 TEST(GameControlsWorld, AResetOfferShowsTheSkillsTab) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "sim/protocol/event_social.h"
+#include "sim/protocol/intent.h"
 #include "sim/protocol/intent_records.h"
 #include "utils/change_notifier.h"
 
