@@ -7,6 +7,8 @@
 // Writes build/screenshots/ingame_world_controls_*.png.
 #include <gtest/gtest.h>
 
+#include "audio/game_sfx.h"
+
 #include "platform/ui/text.h"
 
 #include <chrono>
@@ -335,6 +337,38 @@ TEST(GameControlsWorld, TheCharacterWindowIsOneFrameOverAScrim) {
   EXPECT_FALSE(t.exists(find::byKey("character-tab-stats")));
   EXPECT_TRUE(chronicleOverlayStateManager().isOpen()) << "the chronicle opens in its place";
   w.shot("character_chronicle_opened");
+}
+
+// Choosing another tab plays the tab sound, choosing the open one only
+// clicks, and a trainer's offer pulls Rites over to Skills in silence.
+TEST(GameControlsWorld, TabSoundsFollowWhatChanged) {
+  struct Recorder : UiSoundSink {
+    std::vector<std::string> cues;
+    void play(std::string_view cue) override { cues.emplace_back(cue); }
+  };
+  WorldScreen w;
+  if (!w.bundled) GTEST_SKIP() << "no drawn bundle beside the test binary";
+  ASSERT_TRUE(w.ready) << "the world did not bind its hero";
+  Tester& t = w.t;
+  auto rec = std::make_shared<Recorder>();
+  GameSfx::setSink(rec);
+  w.tapKey('c');
+  t.pumpFor(engine::milliseconds(300));
+  rec->cues.clear();
+  t.tap(find::byKey("character-tab-stats"));
+  t.pumpFor(engine::milliseconds(100));
+  EXPECT_EQ(rec->cues, (std::vector<std::string>{"ui/click"})) << "the open tab again: a click only";
+  rec->cues.clear();
+  t.tap(find::byKey("character-tab-rites"));
+  t.pumpFor(engine::milliseconds(100));
+  EXPECT_EQ(rec->cues, (std::vector<std::string>{"ui/tab_switch"}));
+  rec->cues.clear();
+  skillTreeState().openReset("npc_trainer", "Master Orlen");
+  t.pumpFor(engine::milliseconds(300));
+  EXPECT_TRUE(t.exists(find::byKey("skills-no-class"))) << "the offer switched Rites to Skills";
+  EXPECT_TRUE(rec->cues.empty()) << "no tab sound for the offer's switch";
+  skillTreeState().closeReset();
+  GameSfx::setSink(nullptr);
 }
 
 // A trainer's reset offer brings the window up on Skills, pulls an open

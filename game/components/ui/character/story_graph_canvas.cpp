@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <numbers>
+#include <tuple>
 
 #include "components/ui/character/character_story_tab.h"
 #include "components/ui/my_app_theme.h"
@@ -115,17 +117,30 @@ void link(gfx::Canvas& c, const StoryGraphLayout& l, const StoryNode& from, cons
   c.drawPath(path, lit ? Paint::stroke(color, 2.5) : Paint::stroke(Color(kUnlit), 1.5));
 }
 
+// The marks are few ("?" and "!" in a handful of colours and three sizes):
+// each is shaped once and kept for the run, so a repaint shapes no text.
+const gfx::TextLayout& markLayout(const std::string& mark, Color color, double size) {
+  static std::map<std::tuple<std::string, uint32_t, double>, gfx::TextLayout> cache;
+  const auto key = std::make_tuple(mark, color.value, size);
+  auto it = cache.find(key);
+  if (it == cache.end()) {
+    gfx::TextStyle s;
+    s.fontFamilies = MyAppTheme::fontFamilies();
+    s.color = color;
+    s.fontSize = size;
+    s.fontWeight = 700;
+    s.height = 1.0;
+    gfx::ParagraphStyle para;
+    para.maxLines = 1;
+    gfx::TextLayout t(mark, s, para);
+    t.layout();
+    it = cache.emplace(key, std::move(t)).first;
+  }
+  return it->second;
+}
+
 void centredMark(gfx::Canvas& c, const std::string& mark, Color color, double r, Offset at) {
-  gfx::TextStyle s;
-  s.fontFamilies = MyAppTheme::fontFamilies();
-  s.color = color;
-  s.fontSize = 1.25 * r;
-  s.fontWeight = 700;
-  s.height = 1.0;
-  gfx::ParagraphStyle para;
-  para.maxLines = 1;
-  gfx::TextLayout t(mark, s, para);
-  t.layout();
+  const gfx::TextLayout& t = markLayout(mark, color, 1.25 * r);
   c.drawText(t, {at.x - t.longestLine() / 2, at.y - t.height() / 2});
 }
 
