@@ -24,6 +24,7 @@
 #include "components/ui/controls/action_bar_state.h"
 #include "components/ui/game_ui_settings.h"
 #include "components/ui/ingame/game_boot_state.h"
+#include "components/game/world/doll_tutorial_guide.h"
 #include "components/ui/ingame/ingame_states.h"
 #include "components/ui/ingame/main_game_view.h"
 #include "components/ui/ingame/top_overlay.h"
@@ -369,6 +370,31 @@ TEST(GameControlsWorld, TabSoundsFollowWhatChanged) {
   EXPECT_TRUE(rec->cues.empty()) << "no tab sound for the offer's switch";
   skillTreeState().closeReset();
   GameSfx::setSink(nullptr);
+}
+
+// The doll step holds the window on Stats even with a trainer's offer
+// pending, and a tap anywhere on the open window closes it.
+TEST(GameControlsWorld, TheDollStepOpensOnStatsAndATapCloses) {
+  WorldScreen w;
+  if (!w.bundled) GTEST_SKIP() << "no drawn bundle beside the test binary";
+  ASSERT_TRUE(w.ready) << "the world did not bind its hero";
+  Tester& t = w.t;
+  int doneRequests = 0;
+  dollTutorialState().submitDone = [&doneRequests] { ++doneRequests; };
+  skillTreeState().openReset("npc_trainer", "Master Orlen");
+  static int stepHero = 0;
+  dollTutorialState().sync(&stepHero, DollTutorialPhase::showProficiency);
+  t.pumpFor(engine::milliseconds(300));
+  ASSERT_TRUE(t.exists(find::byKey("character-tab-stats")));
+  EXPECT_TRUE(t.exists(find::byKey("character-stats"))) << "Stats, not the offer's Skills";
+  EXPECT_FALSE(t.exists(find::byKey("skills-no-class")));
+  t.tap(find::byKey("character-vitals"));
+  t.pumpFor(engine::milliseconds(300));
+  EXPECT_FALSE(t.exists(find::byKey("character-tab-stats"))) << "the tap closed the window";
+  EXPECT_FALSE(dollTutorialState().active());
+  EXPECT_EQ(doneRequests, 1);
+  dollTutorialState().submitDone = nullptr;
+  skillTreeState().closeReset();
 }
 
 // A trainer's reset offer brings the window up on Skills, pulls an open

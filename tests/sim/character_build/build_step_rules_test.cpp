@@ -67,7 +67,7 @@ TEST_F(BuildStepTest, TheWorldChecksATrainersResetAtTheRespecMaster) {
   NpcAuthority::ensureCatalogRegistered(world);
   const QuestMasterEntry* wick = QuestMasterTable::shipped().byNpcId("wick");
   ASSERT_TRUE(wick);
-  HeadlessActor near("p", wick->floorId, wick->x + 1, wick->y);
+  HeadlessActor near("p", wick->floorId, double((wick->x + 1) * 16), double(wick->y * 16));
   near.skillPoints.set("a", 12);
   near.gold = 200'000;
   world.addActor(std::move(near));
@@ -87,7 +87,7 @@ TEST_F(BuildStepTest, TheWorldChecksATrainersResetAtTheRespecMaster) {
   };
   const Case refusals[] = {
       {"nobody", [] {}, "Nothing happens."},
-      {"ratatosk", [] {}, "Nothing happens."},  // a quest master, but no respec
+      {"ratatosk", [] {}, "The Quest Master does not offer that."},
       {"wick", [] {}, "Move closer to talk."},   // never spoken to
       {"wick", [&] { a.npcAccessRemaining.set("wick", NpcAuthority::kGrantSeconds); },
        "The Quest Master does not trust you with that yet. Turn in more of the band's contracts."},
