@@ -183,6 +183,12 @@ BuiltWorldStepRules::BuiltWorldStepRules() {
     if (!master) return "unknown_quest_master";
     return QuestMasterUtilityAuthority::rejectionFor(w, a, *master, QuestMasterUtilityKind::respec);
   };
+  // Outfit task credit counts by a land's main giver, and no swift kill is
+  // credited inside an arena match: both read the world's own tables.
+  _ruleSets.quest.mainGiverOf = [](const std::string& giver) { return QuestMasterTable::shipped().mainGiverOf(giver); };
+  _ruleSets.quest.inArenaMatch = [](const HeadlessDungeonState& w, const std::string& id) {
+    return ArenaAuthority::activeMatchFor(w, id) != nullptr;
+  };
   // The bots read the arena's teams: a mirror bot fights its own match only.
   _arenaPort.inLiveMatch = [](const HeadlessDungeonState& w, const std::string& id) {
     return ArenaAuthority::activeMatchFor(w, id) != nullptr;
