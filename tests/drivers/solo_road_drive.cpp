@@ -1010,7 +1010,11 @@ int questShots(Driver& d) {
   d.key("c");
   d.frames(framesOf(1));
   d.shot("character_panel");
-  d.click(at("STORYTAB", 937, 117));
+  // The window's frame holds its tab strip: Skills, then Story.
+  d.click(at("SKILLSTAB", 464, 159));
+  d.frames(framesOf(1.5));
+  d.shot("skills_tab");
+  d.click(at("STORYTAB", 932, 159));
   d.frames(framesOf(1.5));
   d.shot("story_tab");
   d.key("c");

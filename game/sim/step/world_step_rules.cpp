@@ -7,6 +7,7 @@
 
 #include "sim/combat/reputation_authority.h"
 #include "sim/quests/arena_authority.h"
+#include "sim/quests/quest_master_utilities.h"
 #include "sim/quests/sylvara_truce.h"
 #include "sim/npcs/npc_authority.h"
 #include "sim/protocol/event_economy.h"
@@ -174,6 +175,20 @@ SimEvents BuiltWorldNeighbours::settleArenaIfEscaping(HeadlessDungeonState& worl
 
 BuiltWorldStepRules::BuiltWorldStepRules() {
   _ruleSets.items.isChartItem = HeartbornCatalog::isChartItem;
+  // A trainer's reset is checked as the respec service is: a respec master
+  // of the shipped table, the player alive, talking to it, and met.
+  _ruleSets.quest.respecRejection = [](const HeadlessDungeonState& w, const HeadlessActor& a,
+                                       const std::string& npcId) -> std::optional<std::string> {
+    const QuestMasterEntry* master = QuestMasterTable::shipped().byNpcId(npcId);
+    if (!master) return "unknown_quest_master";
+    return QuestMasterUtilityAuthority::rejectionFor(w, a, *master, QuestMasterUtilityKind::respec);
+  };
+  // Outfit task credit counts by a land's main giver, and no swift kill is
+  // credited inside an arena match: both read the world's own tables.
+  _ruleSets.quest.mainGiverOf = [](const std::string& giver) { return QuestMasterTable::shipped().mainGiverOf(giver); };
+  _ruleSets.quest.inArenaMatch = [](const HeadlessDungeonState& w, const std::string& id) {
+    return ArenaAuthority::activeMatchFor(w, id) != nullptr;
+  };
   // The bots read the arena's teams: a mirror bot fights its own match only.
   _arenaPort.inLiveMatch = [](const HeadlessDungeonState& w, const std::string& id) {
     return ArenaAuthority::activeMatchFor(w, id) != nullptr;

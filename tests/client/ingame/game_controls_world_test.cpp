@@ -7,6 +7,8 @@
 // Writes build/screenshots/ingame_world_controls_*.png.
 #include <gtest/gtest.h>
 
+#include "audio/game_sfx.h"
+
 #include "platform/ui/text.h"
 
 #include <chrono>
@@ -22,6 +24,7 @@
 #include "components/ui/controls/action_bar_state.h"
 #include "components/ui/game_ui_settings.h"
 #include "components/ui/ingame/game_boot_state.h"
+#include "components/game/world/doll_tutorial_guide.h"
 #include "components/ui/ingame/ingame_states.h"
 #include "components/ui/ingame/main_game_view.h"
 #include "components/ui/ingame/top_overlay.h"
@@ -303,6 +306,95 @@ TEST(GameControlsWorld, TheCharacterWindowReachesItsSixTabs) {
   t.pumpFor(engine::milliseconds(300));
   EXPECT_TRUE(t.exists(find::byKey("character-stats")));
   EXPECT_FALSE(t.exists(find::byKey("story-node-card")));
+}
+
+// The window is one 560x520 frame titled "Character" over a scrim: a tap on
+// the scrim closes it, and the chronicle button leaves it closed with the
+// chronicle open.
+TEST(GameControlsWorld, TheCharacterWindowIsOneFrameOverAScrim) {
+  WorldScreen w;
+  if (!w.bundled) GTEST_SKIP() << "no drawn bundle beside the test binary";
+  ASSERT_TRUE(w.ready) << "the world did not bind its hero";
+  Tester& t = w.t;
+  w.tapKey('c');
+  t.pumpFor(engine::milliseconds(300));
+  ASSERT_TRUE(t.exists(find::byKey("inventory-panel")));
+  const auto frame = t.rectOf(find::byKey("inventory-panel"));
+  EXPECT_NEAR(frame.width(), 560, 0.5);
+  EXPECT_NEAR(frame.height(), 520, 0.5);
+  EXPECT_TRUE(t.exists(find::text("Character")));
+  EXPECT_GE(t.rectOf(find::byKey("character-tab-stats")).top, frame.top);
+  EXPECT_LE(t.rectOf(find::byKey("character-tab-story")).right, frame.right + 0.5);
+  // A tap beside the frame lands on the scrim.
+  t.tapAt({frame.left - 20, frame.top + 40});
+  t.pumpFor(engine::milliseconds(300));
+  EXPECT_FALSE(t.exists(find::byKey("character-tab-stats"))) << "the scrim closes the window";
+
+  w.tapKey('c');
+  t.pumpFor(engine::milliseconds(300));
+  ASSERT_TRUE(t.exists(find::byKey("character-chronicle")));
+  t.tap(find::byKey("character-chronicle"));
+  t.pumpFor(engine::milliseconds(300));
+  EXPECT_FALSE(t.exists(find::byKey("character-tab-stats")));
+  EXPECT_TRUE(chronicleOverlayStateManager().isOpen()) << "the chronicle opens in its place";
+  w.shot("character_chronicle_opened");
+}
+
+// Choosing another tab plays the tab sound, choosing the open one only
+// clicks, and a trainer's offer pulls Rites over to Skills in silence.
+TEST(GameControlsWorld, TabSoundsFollowWhatChanged) {
+  struct Recorder : UiSoundSink {
+    std::vector<std::string> cues;
+    void play(std::string_view cue) override { cues.emplace_back(cue); }
+  };
+  WorldScreen w;
+  if (!w.bundled) GTEST_SKIP() << "no drawn bundle beside the test binary";
+  ASSERT_TRUE(w.ready) << "the world did not bind its hero";
+  Tester& t = w.t;
+  auto rec = std::make_shared<Recorder>();
+  GameSfx::setSink(rec);
+  w.tapKey('c');
+  t.pumpFor(engine::milliseconds(300));
+  rec->cues.clear();
+  t.tap(find::byKey("character-tab-stats"));
+  t.pumpFor(engine::milliseconds(100));
+  EXPECT_EQ(rec->cues, (std::vector<std::string>{"ui/click"})) << "the open tab again: a click only";
+  rec->cues.clear();
+  t.tap(find::byKey("character-tab-rites"));
+  t.pumpFor(engine::milliseconds(100));
+  EXPECT_EQ(rec->cues, (std::vector<std::string>{"ui/tab_switch"}));
+  rec->cues.clear();
+  skillTreeState().openReset("npc_trainer", "Master Orlen");
+  t.pumpFor(engine::milliseconds(300));
+  EXPECT_TRUE(t.exists(find::byKey("skills-no-class"))) << "the offer switched Rites to Skills";
+  EXPECT_TRUE(rec->cues.empty()) << "no tab sound for the offer's switch";
+  skillTreeState().closeReset();
+  GameSfx::setSink(nullptr);
+}
+
+// The doll step holds the window on Stats even with a trainer's offer
+// pending, and a tap anywhere on the open window closes it.
+TEST(GameControlsWorld, TheDollStepOpensOnStatsAndATapCloses) {
+  WorldScreen w;
+  if (!w.bundled) GTEST_SKIP() << "no drawn bundle beside the test binary";
+  ASSERT_TRUE(w.ready) << "the world did not bind its hero";
+  Tester& t = w.t;
+  int doneRequests = 0;
+  dollTutorialState().submitDone = [&doneRequests] { ++doneRequests; };
+  skillTreeState().openReset("npc_trainer", "Master Orlen");
+  static int stepHero = 0;
+  dollTutorialState().sync(&stepHero, DollTutorialPhase::showProficiency);
+  t.pumpFor(engine::milliseconds(300));
+  ASSERT_TRUE(t.exists(find::byKey("character-tab-stats")));
+  EXPECT_TRUE(t.exists(find::byKey("character-stats"))) << "Stats, not the offer's Skills";
+  EXPECT_FALSE(t.exists(find::byKey("skills-no-class")));
+  t.tap(find::byKey("character-vitals"));
+  t.pumpFor(engine::milliseconds(300));
+  EXPECT_FALSE(t.exists(find::byKey("character-tab-stats"))) << "the tap closed the window";
+  EXPECT_FALSE(dollTutorialState().active());
+  EXPECT_EQ(doneRequests, 1);
+  dollTutorialState().submitDone = nullptr;
+  skillTreeState().closeReset();
 }
 
 // A trainer's reset offer brings the window up on Skills, pulls an open

@@ -397,4 +397,36 @@ TEST(CharacterSkillsTab, ResetOfferNeedsTwoPressesAndEnoughGold) {
   EXPECT_EQ(t.textOf(find::byKey("skill-reset-text")), "Master Orlen will unlearn all your skills for 120,000 gold.");
 }
 
+// Reopening the tab on an unchanged tree draws the kept pixels, the same as
+// the first opening; a learned point or a scroll by a fraction of a pixel
+// draws the tree afresh, never a stale one.
+TEST(CharacterSkillsTab, TheDrawnTreeIsKeptBetweenOpeningsUntilItsStateChanges) {
+  SkillsHost h;
+  Tester t({560, 700});
+  SkillTreePictureCache& kept = SkillTreePictureCache::shared();
+  auto open = [&] {
+    t.mount(ui::sizedBox(1, 1));
+    t.pump();
+    t.mount(skillsTabInNavigator([&] { return ui::make<CharacterSkillsTab>(h.ports()); }));
+    t.pumpFor(engine::milliseconds(50));
+    return t.renderImage().toRgba();
+  };
+  const auto first = open();
+  const int64_t recorded = kept.recordings, rasterised = kept.rasterisations;
+  EXPECT_EQ(open(), first) << "the kept pixels differ from the first opening";
+  EXPECT_EQ(kept.recordings, recorded);
+  EXPECT_EQ(kept.rasterisations, rasterised);
+
+  h.points = SkillPointMap{{"arcane_wellspring", 1}};
+  const auto learned = open();
+  EXPECT_EQ(kept.recordings, recorded + 1) << "a learned point must record the tree afresh";
+  EXPECT_NE(learned, first);
+
+  const auto area = t.rectOf(find::byKey("skills-scroll"));
+  const int64_t before = kept.rasterisations;
+  t.scrollAt({(area.left + area.right) / 2, (area.top + area.bottom) / 2}, -40.5);
+  t.pumpFor(engine::milliseconds(100));
+  EXPECT_GT(kept.rasterisations, before) << "a new fraction of a pixel must lay the pixels again";
+}
+
 }  // namespace skills_tab_test

@@ -161,6 +161,70 @@ TEST(CharacterStatsTab, ShowsTheClassBlockAndTheCards) {
   EXPECT_FALSE(t2.exists(find::byKey("character-stat-Defense")));
 }
 
+// The sheet's four chips follow the chips every character has, and thorns
+// show only with a thorns source.
+TEST(CharacterStatsTab, SheetChipsAndThorns) {
+  CharacterStatsInputs in;
+  auto labels = [&] {
+    std::vector<std::string> out;
+    for (const StatChipLine& c : characterVitalsChips(in)) out.push_back(c.label);
+    return out;
+  };
+  const auto base = labels();
+  EXPECT_EQ(std::count(base.begin(), base.end(), "Thorns"), 0);
+  in.thornsTreePercent = 30;
+  in.thornsItemPercent = 25;
+  const auto thorns = characterVitalsChips(in);
+  const auto t = std::find_if(thorns.begin(), thorns.end(), [](const StatChipLine& c) { return c.label == "Thorns"; });
+  ASSERT_NE(t, thorns.end());
+  EXPECT_EQ(t->value, "55% (PvP 45%)") << "players take at most 45";
+  EXPECT_LE(thorns.size(), 10u) << "without a combat sheet at most ten chips";
+
+  in.sheet = CharacterStatsInputs::SheetFigures{12.5, 3, -12.5, 20};
+  const auto chips = characterVitalsChips(in);
+  ASSERT_EQ(chips.size(), thorns.size() + 4);
+  const std::pair<const char*, const char*> tail[] = {
+      {"Life Steal", "12.5%"}, {"Mana Leech", "3%"}, {"Healing Received", "-12.5%"}, {"Stun Resistance", "20%"}};
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(chips[thorns.size() + i].label, tail[i].first);
+    EXPECT_EQ(chips[thorns.size() + i].value, tail[i].second);
+  }
+}
+
+// The standing and its countdown: peaceful without attacks; hostile after a
+// kill, counting down each second while the line shows.
+TEST(CharacterStatsTab, ReputationCountsDownAndTheChronicleButtonOpens) {
+  EXPECT_EQ(reputationName(PlayerReputation::neutral), "Neutral");
+  EXPECT_EQ(chronicleButtonText(3, 12), "Chronicle  ·  3 / 12 chapters");
+  StatsHost h;
+  int64_t nowMs = 1'900'000'000'000;
+  h.in.utcNow = [&nowMs] { return codec::WireTime::fromEpochMs(nowMs); };
+  int opened = 0;
+  h.in.openChronicle = [&opened] { ++opened; };
+  h.in.chronicleDone = 2;
+  h.in.chronicleTotal = 9;
+  {
+    Tester t({548, 900});
+    t.mount(h.view());
+    t.pump();
+    EXPECT_EQ(t.textOf(find::byKey("character-reputation")), "Peaceful");
+    EXPECT_EQ(t.textOf(find::byKey("character-reputation-next")), "Highest standing");
+    EXPECT_EQ(t.textOf(find::byKey("character-chronicle")), "Chronicle  ·  2 / 9 chapters");
+    t.tap(find::byKey("character-chronicle"));
+    EXPECT_EQ(opened, 1);
+  }
+  // Killed a player three hours ago: hostile, 9 h to Neutral.
+  h.in.lastPlayerKillAt = codec::WireTime::fromEpochMs(nowMs - 3 * 3600 * 1000);
+  Tester t({548, 900});
+  t.mount(h.view());
+  t.pump();
+  EXPECT_EQ(t.textOf(find::byKey("character-reputation")), "Hostile");
+  EXPECT_EQ(t.textOf(find::byKey("character-reputation-next")), "9h until Neutral");
+  nowMs += 61'000;
+  t.pump(engine::milliseconds(1000));
+  EXPECT_EQ(t.textOf(find::byKey("character-reputation-next")), "8h 58m until Neutral") << "the line ticks each second";
+}
+
 TEST(CharacterStatsTab, RebirthNeedsTwoTapsWithinSixSeconds) {
   StatsHost h;
   h.in.rebirths = 0;

@@ -2,6 +2,10 @@
 // forge: each row's local test, its texts and what it hands to the ports.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "sim/npcs/npc_catalog.h"
+
 #include "client/sim_bridge/bridge_fakes.h"
 #include "components/catalogs/item_import.h"
 #include "sim/protocol/events.h"
@@ -51,6 +55,9 @@ struct FakeUi : BridgeUi {
     log.push_back("vp fx " + std::to_string(e.spellId));
   }
   void noteOffscreenThreat(int64_t id, double, double) override { log.push_back("threat " + std::to_string(id)); }
+  void openSkillReset(const std::string& npcId, const std::string& name) override {
+    log.push_back("reset " + npcId + " '" + name + "'");
+  }
   void applyNightReignEvent(const SimEvent&, NightReignEventSink& sink) override {
     log.push_back(sink.isLocalActor("local") ? "night reign local" : "night reign");
   }
@@ -140,6 +147,24 @@ TEST(BridgeRows, RowsNamingLocalDoNothingForAnotherPlayer) {
   EXPECT_FALSE(r.flagTrue("x"));
   EXPECT_TRUE(r.hud.banners.empty());
   EXPECT_TRUE(r.travel.empty());
+}
+
+// A granted respec opens the trainer's offer under its catalogue name; a
+// refusal, another player's answer or another service opens none.
+TEST(BridgeRows, AGrantedRespecOpensTheResetOffer) {
+  RowsRig r;
+  const NpcCatalogEntry* wick = NpcCatalog::byId("wick");
+  ASSERT_TRUE(wick);
+  r.apply(ev(QuestMasterUtilityEvent{.actorId = "local", .npcId = "wick", .kind = "respec", .reason = "rank_required"}));
+  r.apply(ev(QuestMasterUtilityEvent{.actorId = "p2", .npcId = "wick", .kind = "respec"}));
+  r.apply(ev(QuestMasterUtilityEvent{.actorId = "local", .npcId = "ratatosk", .kind = "whisper"}));
+  EXPECT_TRUE(std::none_of(r.ui.log.begin(), r.ui.log.end(), [](const std::string& l) { return l.starts_with("reset"); }));
+  r.apply(ev(QuestMasterUtilityEvent{.actorId = "local", .npcId = "wick", .kind = "respec"}));
+  r.apply(ev(QuestMasterUtilityEvent{.actorId = "local", .npcId = "no_such_npc", .kind = "respec"}));
+  std::vector<std::string> resets;
+  for (const std::string& l : r.ui.log)
+    if (l.starts_with("reset")) resets.push_back(l);
+  EXPECT_EQ(resets, (std::vector<std::string>{"reset wick '" + wick->name + "'", "reset no_such_npc ''"}));
 }
 
 TEST(BridgeRows, TimedStatesAreClamped) {

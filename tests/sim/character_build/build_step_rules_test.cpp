@@ -8,6 +8,8 @@
 #include "sim/character_build/build_step_rules.h"
 #include "sim/character_build/outfit_wardrobe.h"
 #include "sim/combat/world_combat_ports.h"
+#include "sim/npcs/npc_authority.h"
+#include "sim/quests/quest_master_utilities.h"
 #include "sim/step/mutable_world_sim.h"
 #include "sim/step/world_step_rules.h"
 #include "sim/combat/combat_state.h"
@@ -57,6 +59,53 @@ TEST_F(BuildStepTest, TheWorldStepHandsBuildIntentsToTheBuild) {
   const auto tree = eventsOf<SkillTreeEvent>(sim._takeEvents());
   ASSERT_EQ(tree.size(), 1u);
   EXPECT_EQ(tree[0]->notice, "Reach level 300 to be reborn.");
+}
+
+// The built world checks a trainer's reset against the respec master
+// named: unknown, out of talk, not met yet, then paid at 10,000 a point.
+TEST_F(BuildStepTest, TheWorldChecksATrainersResetAtTheRespecMaster) {
+  NpcAuthority::ensureCatalogRegistered(world);
+  const QuestMasterEntry* wick = QuestMasterTable::shipped().byNpcId("wick");
+  ASSERT_TRUE(wick);
+  HeadlessActor near("p", wick->floorId, double((wick->x + 1) * 16), double(wick->y * 16));
+  near.skillPoints.set("a", 12);
+  near.gold = 200'000;
+  world.addActor(std::move(near));
+  HeadlessActor& a = *world.actorState("p");
+  HeadlessWorldCombatPorts ports(world);
+  BuiltWorldStepRules rules;
+  MutableWorldSim sim(world, ports, rules.families());
+  auto reset = [&](const std::string& npc) {
+    sim.submitIntent(makeIntent(ResetSkillTreeIntent{.actorId = "p", .npcId = npc}));
+    const auto tree = eventsOf<SkillTreeEvent>(sim._takeEvents());
+    return tree.empty() ? std::shared_ptr<const SkillTreeEvent>() : tree.front();
+  };
+  struct Case {
+    const char* npc;
+    std::function<void()> setUp;
+    const char* notice;
+  };
+  const Case refusals[] = {
+      {"nobody", [] {}, "Nothing happens."},
+      {"ratatosk", [] {}, "The Quest Master does not offer that."},
+      {"wick", [] {}, "Move closer to talk."},   // never spoken to
+      {"wick", [&] { a.npcAccessRemaining.set("wick", NpcAuthority::kGrantSeconds); },
+       "The Quest Master does not trust you with that yet. Turn in more of the band's contracts."},
+  };
+  for (const Case& c : refusals) {
+    c.setUp();
+    const auto t = reset(c.npc);
+    ASSERT_TRUE(t) << c.npc;
+    EXPECT_EQ(t->notice, c.notice) << c.npc;
+    EXPECT_FALSE(t->reset);
+    EXPECT_EQ(a.gold, 200'000) << "a refusal takes nothing";
+  }
+  a.storyFlags.setTrue("story.met_wick");
+  const auto done = reset("wick");
+  ASSERT_TRUE(done);
+  EXPECT_TRUE(done->reset) << done->notice;
+  EXPECT_EQ(a.gold, 80'000);
+  EXPECT_TRUE(a.skillPoints.empty());
 }
 
 TEST_F(BuildStepTest, TheBuiltFamilyCountsKillsAndTheStepAnswersLookChanges) {

@@ -359,5 +359,19 @@ TEST(QuestTurnInTexts, EveryCodeReads) {
     EXPECT_EQ(QuestTurnInRejection::message(c.code), c.text);
 }
 
+// The world's rule sets answer the build's quest questions from its own
+// tables: outfit task credit by the land's main giver, no arena match in a
+// world without one.
+TEST(WorldQuestPorts, TheBuiltWorldInstallsMainGiverAndArenaMatch) {
+  BuiltWorldStepRules rules;
+  const BuildQuestPort& q = rules.ruleSets().quest;
+  ASSERT_TRUE(q.mainGiverOf);
+  ASSERT_TRUE(q.inArenaMatch);
+  EXPECT_EQ(q.mainGiverOf("ratatosk"), "sigrid");
+  EXPECT_EQ(q.mainGiverOf("ulf"), "ulf") << "a giver with no master stands for itself";
+  HeadlessDungeonState w;
+  EXPECT_FALSE(q.inArenaMatch(w, "p"));
+}
+
 }  // namespace
 }  // namespace vorthune

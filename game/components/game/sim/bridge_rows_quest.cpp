@@ -1,4 +1,5 @@
 // The dispatch rows of quests, story, NPCs, reputation, Zorer Iziru and the arena.
+#include "sim/npcs/npc_catalog.h"
 #include "components/game/sim/bridge_rows.h"
 
 namespace vorthune {
@@ -156,6 +157,12 @@ void GameWorldSimBridge::applyRow<QuestMasterUtilityEvent>(const SimEvent& ev) {
     banner(e.lines.empty() ? std::string("The Quest Master has heard nothing.") : questJoinLines(e.lines), 8);
   } else if (e.reason.empty() && e.kind == "sense") {
     if (ui) ui->addSensedLore(e.loreIds);
+  }
+  // A granted respec opens the trainer's reset offer; an unknown trainer
+  // gives an empty name.
+  if (e.reason.empty() && e.kind == "respec" && ui) {
+    const NpcCatalogEntry* npc = NpcCatalog::byId(e.npcId);
+    ui->openSkillReset(e.npcId, npc ? npc->name : std::string());
   }
 }
 

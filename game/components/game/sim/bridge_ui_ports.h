@@ -96,6 +96,9 @@ class BridgeUi {
   virtual void notifyCodex() {}
   virtual void notifyActionBar() {}
   virtual void addSensedLore(const std::vector<std::string>&) {}
+  // A trainer agreed to unlearn the hero's skills: the offer opens on the
+  // Skills tab, named by the trainer's display name.
+  virtual void openSkillReset(const std::string& /*npcId*/, const std::string& /*npcName*/) {}
 
   // Forge panels.
   virtual void reportHighForgeOutcome(bool /*success*/, const std::string& /*text*/, int64_t /*itemClassId*/,

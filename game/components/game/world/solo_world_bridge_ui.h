@@ -124,6 +124,9 @@ class SoloWorld::SoloUi final : public BridgeUi {
   explicit SoloUi(SoloWorld& w) : _w(w) {}
   // The captain's chart follows the simulation's answers to its voyage.
   void reportVoyageSailed() override { shipVoyageOverlayState().reportSailed(); }
+  void openSkillReset(const std::string& npcId, const std::string& npcName) override {
+    skillTreeState().openReset(npcId, npcName);
+  }
   void openChart(int64_t itemClassId, bool legible) override {
     for (const HeartbornEntry& h : HeartbornCatalog::entries())
       if (h.chartItemId == itemClassId) return shipVoyageOverlayState().openChart(h, legible);

@@ -3,6 +3,7 @@
 #include "utils/currency_format.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cctype>
 #include <memory>
 
@@ -179,7 +180,13 @@ class SkillTreePicturePainter : public CustomPainter {
   SkillTreePicturePainter(engine::gfx::Picture p, std::string k) : picture(std::move(p)), key(std::move(k)) {}
   engine::gfx::Picture picture;
   std::string key;
-  void paint(engine::gfx::Canvas& canvas, Size) override { canvas.drawPicture(picture); }
+  void paint(engine::gfx::Canvas& canvas, Size size) override {
+    SkillTreePictureCache& kept = SkillTreePictureCache::shared();
+    if (kept.key == key)
+      kept.draw(canvas, key, size);
+    else
+      canvas.drawPicture(picture);
+  }
   bool shouldRepaint(const CustomPainter& old) const override {
     const auto* o = dynamic_cast<const SkillTreePicturePainter*>(&old);
     return !o || o->key != key;
@@ -331,14 +338,19 @@ class CharacterSkillsTabState : public ViewState<CharacterSkillsTab> {
     key = layout.tree().classId() + "|" + std::to_string(size.width) + "x" + std::to_string(size.height) + "|" +
           std::to_string(available) + "|" + _selected.value_or("");
     for (const SkillNode& node : layout.tree().nodes()) key += "," + std::to_string(points.get(node.id));
-    if (key != _pictureKey || !_picture) {
+    // The tab is built afresh each time the window opens on it; the picture
+    // outlives it so that reopening on an unchanged tree records nothing.
+    SkillTreePictureCache& kept = SkillTreePictureCache::shared();
+    if (key != kept.key || !kept.picture) {
       engine::gfx::PictureRecorder recorder;
       engine::gfx::Canvas& canvas = recorder.beginRecording(engine::gfx::Rect{0, 0, size.width, size.height});
       paintSkillTree(canvas, SkillTreeScene{layout, points, available, _selected ? &*_selected : nullptr});
-      _picture = recorder.endRecording();
-      _pictureKey = key;
+      kept.picture = recorder.endRecording();
+      kept.key = key;
+      kept.pixels = {};
+      ++kept.recordings;
     }
-    return _picture;
+    return kept.picture;
   }
 
   V _treeArea(const SkillTree& tree, const SkillPointMap& points, int64_t available) {
@@ -585,8 +597,6 @@ class CharacterSkillsTabState : public ViewState<CharacterSkillsTab> {
   std::unique_ptr<ScrollController> _scroll;
   Subscription _scrollSub;
   engine::Timer _hold;
-  engine::gfx::Picture _picture;
-  std::string _pictureKey;
   V _card;
   Size _area, _content;
   double _selectedY = 0;
@@ -612,6 +622,38 @@ SkillResetOfferFace SkillResetOfferFace::of(const std::string& npcName, int64_t 
     f.text = npcName + " will unlearn all your skills for " + formatExactCurrency(cost) + " gold.";
   f.button = f.armed ? "Confirm" : "Unlearn all";
   return f;
+}
+
+SkillTreePictureCache& SkillTreePictureCache::shared() {
+  static SkillTreePictureCache cache;
+  return cache;
+}
+
+void SkillTreePictureCache::draw(engine::gfx::Canvas& canvas, const std::string& k, Size size) {
+  const engine::gfx::Matrix m = canvas.getTransform();
+  if (k != key || m.a != 1 || m.b != 0 || m.c != 0 || m.d != 1 || canvas.isDigesting()) {
+    canvas.drawPicture(picture);
+    return;
+  }
+  // The scroll offset is seldom whole: the pixels are laid at its fraction,
+  // so the blit lands on whole device pixels as the playback would.
+  const double ex = std::floor(m.e), ey = std::floor(m.f);
+  const Offset phase{m.e - ex, m.f - ey};
+  const int w = int(std::ceil(size.width)) + 1, h = int(std::ceil(size.height)) + 1;
+  if (!pixels || pixels.width() != w || pixels.height() != h || phase.x != pixelsPhase.x ||
+      phase.y != pixelsPhase.y) {
+    engine::gfx::PictureRecorder recorder;
+    engine::gfx::Canvas& at = recorder.beginRecording(engine::gfx::Rect{0, 0, double(w), double(h)});
+    at.translate(phase.x, phase.y);
+    at.drawPicture(picture);
+    pixels = recorder.endRecording().toImageSync(w, h);
+    pixelsPhase = phase;
+    ++rasterisations;
+  }
+  canvas.save();
+  canvas.setTransform(engine::gfx::Matrix::translation(ex, ey));
+  canvas.drawImage(pixels, {0, 0}, engine::gfx::Paint{});
+  canvas.restore();
 }
 
 std::unique_ptr<ViewStateBase> CharacterSkillsTab::createState() const {

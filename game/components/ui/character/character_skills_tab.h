@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/gfx/image.h"
+#include "platform/gfx/picture.h"
 #include "platform/ui/element.h"
 #include "sim/progression/skill_tree.h"
 #include "sim/progression/skill_tree_rules.h"
@@ -84,6 +86,25 @@ std::optional<AllocateSkillPointIntent> skillLearnRequest(const CharacterSkillsT
                                                           const std::string& nodeId, int64_t count,
                                                           std::string* refusal = nullptr,
                                                           const SkillPointMap* against = nullptr);
+
+// The last recorded picture of the tree, kept across openings of the tab
+// (UI thread only). `key` names the state it shows: class, area, points to
+// spend, selection and every node's points; another key records afresh.
+// The pixels are rasterised once per key (and fraction of a pixel the
+// scroll leaves) and blitted where the canvas is unscaled, also into a
+// repaint boundary's recording; elsewhere, and for a digest, the picture is
+// played back.
+struct SkillTreePictureCache {
+  std::string key;
+  engine::gfx::Picture picture;
+  engine::gfx::Image pixels;
+  engine::gfx::Offset pixelsPhase;
+  int64_t recordings = 0;
+  int64_t rasterisations = 0;
+  static SkillTreePictureCache& shared();
+  // Draws the kept tree of `key`, `size` large, at the canvas's origin.
+  void draw(engine::gfx::Canvas& canvas, const std::string& key, engine::gfx::Size size);
+};
 
 class CharacterSkillsTab : public engine::ui::StatefulView {
  public:

@@ -1,10 +1,12 @@
 #include "components/ui/character/character_stats_tab.h"
 
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 
 #include "audio/game_sfx.h"
+#include "components/game/creatures/nameplate_badges.h"
 #include "components/ui/game_ui_text.h"
 #include "components/ui/ingame/doll_spotlight.h"
 #include "components/ui/ingame/hud_widgets.h"
@@ -17,6 +19,7 @@
 #include "platform/ui/painting.h"
 #include "platform/ui/scroll.h"
 #include "platform/ui/text.h"
+#include "sim/combat/combat_authority.h"
 #include "sim/progression/character_progress.h"
 #include "sim/progression/experience_rules.h"
 #include "utils/currency_format.h"
@@ -81,6 +84,28 @@ std::string hunterClassTitle(const std::optional<std::string>& classId) {
     else out += ch;
   }
   return out;
+}
+
+std::string reputationName(PlayerReputation r) {
+  switch (r) {
+    case PlayerReputation::peaceful: return "Peaceful";
+    case PlayerReputation::neutral: return "Neutral";
+    case PlayerReputation::hostile: return "Hostile";
+  }
+  return "Peaceful";
+}
+
+uint32_t reputationColor(PlayerReputation r) {
+  switch (r) {
+    case PlayerReputation::peaceful: return 0xFFE8DCC0;
+    case PlayerReputation::neutral: return 0xFFFFD54F;
+    case PlayerReputation::hostile: return 0xFFFF8A80;
+  }
+  return 0xFFE8DCC0;
+}
+
+std::string chronicleButtonText(int64_t done, int64_t total) {
+  return "Chronicle  ·  " + std::to_string(done) + " / " + std::to_string(total) + " chapters";
 }
 
 uint32_t elementColor(DamageElement element) {
@@ -155,6 +180,31 @@ std::vector<StatChipLine> characterVitalsChips(const CharacterStatsInputs& in) {
                  "Class passive and equipped Cooldown Reduction passives (they add up to 50%), at most 80% in all. "
                  "With Endless Alacrity the second figure is for offensive spells",
                  true, false});
+  if (in.thornsItemPercent > 0 || in.thornsTreePercent > 0) {
+    const double pve = ThornsMath::pvePercent(in.thornsTreePercent, in.thornsItemPercent);
+    const double pvp = ThornsMath::pvpPercent(in.thornsTreePercent, in.thornsItemPercent);
+    out.push_back({"Thorns", ThornsMath::label(pve, pvp),
+                   "Damage taken reflected at the attacker: class passive and equipped Thorns passives. Up to 100% "
+                   "against monsters and 45% against players. Thorns never kill a player",
+                   true, false});
+  }
+  if (in.sheet) {
+    const auto& s = *in.sheet;
+    out.push_back({"Life Steal", fmtPercent(s.lifeStealPercent) + "%",
+                   "Damage dealt restored as HP: class passive, rites, items and weapon shards (capped at 50%)", false,
+                   false});
+    out.push_back({"Mana Leech", fmtPercent(s.manaLeechPercent) + "%",
+                   "Damage dealt restored as mana: class passive, rites, items, Leech Sigils and weapon shards (capped "
+                   "at 50%)",
+                   false, false});
+    out.push_back({"Healing Received", healingReceivedText(s.healingReceivedPercent),
+                   "Bonus to every heal and to mana leech: Mending rites, items and earth weapon shards. Pacts lower it",
+                   false, false});
+    out.push_back({"Stun Resistance", fmtPercent(s.stunResistancePercent) + "%",
+                   "How much shorter stuns and confusion last on you: class passive, then items, rites and skill tree "
+                   "nodes (those cap at 75%)",
+                   true, false});
+  }
   return out;
 }
 
@@ -176,6 +226,25 @@ V CharacterStatsTab::build(BuildContext&) const {
                     {MainAxisAlignment::start, CrossAxisAlignment::center}));
   col.push_back(sizedBox(0, 6));
   col.push_back(progressBar(CharacterProgress::levelProgress(in.experience, in.level), 10, Color(kGold)));
+  col.push_back(sizedBox(0, 10));
+  col.push_back(make<LiveReputationLine>(in.lastPlayerAttackAt, in.lastPlayerKillAt, in.utcNow));
+  col.push_back(sizedBox(0, 10));
+  {
+    ButtonOptions o;
+    o.kind = ButtonKind::outlined;
+    o.icon = "book";
+    o.iconSize = 16;
+    // Border and book in the chronicle's orange.
+    o.color = Color(0xFFFF9A3C);
+    o.textStyle = style(13, 600, kText);
+    std::function<void()> open = in.openChronicle;
+    col.push_back(center(keyed("character-chronicle",
+                               outlinedButton(chronicleButtonText(in.chronicleDone, in.chronicleTotal),
+                                              GameSfx::withClick([open] {
+                                                if (open) open();
+                                              }),
+                                              o))));
+  }
   col.push_back(sizedBox(0, 8));
   col.push_back(center(make<RebirthButton>(in.level, in.rebirths, in.reincarnate)));
   col.push_back(sizedBox(0, 8));
@@ -266,6 +335,33 @@ V CharacterStatsTab::build(BuildContext&) const {
 
 namespace {
 
+class LiveReputationLineState : public ViewState<LiveReputationLine> {
+ public:
+  void initState() override {
+    _timer = engine::Executor::current().addPeriodicTimer(engine::milliseconds(1000), [this] { setState([] {}); });
+  }
+  ~LiveReputationLineState() override { _timer.cancel(); }
+  V build(BuildContext&) override {
+    const codec::WireTime now =
+        view().now ? view().now()
+                   : codec::WireTime{std::chrono::duration_cast<std::chrono::microseconds>(
+                                         std::chrono::system_clock::now().time_since_epoch())
+                                         .count()};
+    const PlayerReputation r = ReputationTiming::statusAt(view().lastAttack, view().lastKill, now);
+    const double left = ReputationTiming::secondsUntilHigherRank(view().lastAttack, view().lastKill, now);
+    return column({row({expanded(text("Reputation", style(13, 600, kText))),
+                        keyed("character-reputation", text(reputationName(r), style(15, 700, reputationColor(r))))},
+                       {MainAxisAlignment::start, CrossAxisAlignment::center}),
+                   sizedBox(0, 4),
+                   keyed("character-reputation-next",
+                         text(ReputationNameplate::untilHigherRankText(left, r), style(13, 400, kMuted)))},
+                  {MainAxisAlignment::start, CrossAxisAlignment::stretch, MainAxisSize::min});
+  }
+
+ private:
+  engine::Timer _timer;
+};
+
 class RebirthButtonState : public ViewState<RebirthButton> {
  public:
   ~RebirthButtonState() override { _timer.cancel(); }
@@ -307,6 +403,10 @@ class RebirthButtonState : public ViewState<RebirthButton> {
 };
 
 }  // namespace
+
+std::unique_ptr<ViewStateBase> LiveReputationLine::createState() const {
+  return std::make_unique<LiveReputationLineState>();
+}
 
 std::unique_ptr<ViewStateBase> RebirthButton::createState() const { return std::make_unique<RebirthButtonState>(); }
 

@@ -13,6 +13,7 @@
 
 #include "components/ui/character/offense_card.h"
 #include "platform/ui/element.h"
+#include "sim/player_reputation.h"
 
 namespace vorthune {
 
@@ -29,6 +30,23 @@ std::string cooldownLine(double general, double offensive);
 std::string healingReceivedText(double percent);
 // The right side of the experience track: "0 / 1200 XP to next".
 std::string experienceTrackText(int64_t experience, int64_t level);
+
+// "Peaceful", "Neutral", "Hostile" and the colour each is written in.
+std::string reputationName(PlayerReputation r);
+uint32_t reputationColor(PlayerReputation r);
+// "Chronicle  ·  3 / 12 chapters".
+std::string chronicleButtonText(int64_t done, int64_t total);
+
+// The standing and its countdown, rebuilt every second while shown.
+class LiveReputationLine : public engine::ui::StatefulView {
+ public:
+  LiveReputationLine(std::optional<codec::WireTime> lastAttack, std::optional<codec::WireTime> lastKill,
+                     std::function<codec::WireTime()> now)
+      : lastAttack(lastAttack), lastKill(lastKill), now(std::move(now)) {}
+  std::optional<codec::WireTime> lastAttack, lastKill;
+  std::function<codec::WireTime()> now;
+  std::unique_ptr<engine::ui::ViewStateBase> createState() const override;
+};
 
 // The rebirth button's face for a level and rebirth count.
 struct RebirthButtonFace {
@@ -60,7 +78,22 @@ struct CharacterStatsInputs {
   std::vector<std::pair<DamageElement, double>> resistances;
   double temperingBonus = 0;
   std::vector<std::string> passives;
+  // The class tree's passive thorns and the equipped items' thorns, percent.
+  double thornsTreePercent = 0, thornsItemPercent = 0;
+  // The four figures only the authority's combat sheet tells.
+  struct SheetFigures {
+    double lifeStealPercent = 0, manaLeechPercent = 0, healingReceivedPercent = 0, stunResistancePercent = 0;
+  };
+  std::optional<SheetFigures> sheet;
   std::optional<CharacterOffense> offense;
+  // The hero's own reputation stamps, read against `utcNow` (the wall clock
+  // when unset) each second while the line shows.
+  std::optional<codec::WireTime> lastPlayerAttackAt, lastPlayerKillAt;
+  std::function<codec::WireTime()> utcNow;
+  // Chronicle chapters done and in all, over the land arcs and the Vyre arc.
+  int64_t chronicleDone = 0, chronicleTotal = 0;
+  // Closes the window and opens the chronicle; null does nothing.
+  std::function<void()> openChronicle;
   // The second press of the rebirth button; null sends nothing.
   std::function<void()> reincarnate;
 };

@@ -1,9 +1,13 @@
 #include "components/ui/character/character_story_tab.h"
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "audio/game_sfx.h"
+#include "components/ui/character/story_graph_canvas.h"
 #include "components/ui/game_ui_theme.h"
+#include "platform/runtime/executor.h"
 #include "components/ui/shell_dialog.h"
 #include "l10n/l10n.h"
 #include "platform/ui/gestures.h"
@@ -130,7 +134,8 @@ class CharacterStoryTabState : public ViewState<CharacterStoryTab> {
  public:
   V build(BuildContext&) override {
     const auto& p = view().ports;
-    const StoryGraph graph = p.graph ? p.graph() : StoryGraph{};
+    auto shared = std::make_shared<const StoryGraph>(p.graph ? p.graph() : StoryGraph{});
+    const StoryGraph& graph = *shared;
     std::optional<std::string> id = _selected;
     if (!id)
       if (const StoryNode* n = graph.current()) id = n->id;
@@ -153,41 +158,82 @@ class CharacterStoryTabState : public ViewState<CharacterStoryTab> {
                        row(headers, {MainAxisAlignment::start, CrossAxisAlignment::start, MainAxisSize::max}));
       }));
     }
-    body.push_back(expanded(keyed("story-graph", scrollView(padding(EdgeInsets::symmetric(14, 8), _nodes(graph, id))))));
+    body.push_back(expanded(keyed("story-graph", _graphArea(shared, id))));
     body.push_back(coloredBox(Color(0xFF4A3B2F), sizedBox(NAN, 1)));
     body.push_back(_card(graph, selected, lore));
     return column(body, {MainAxisAlignment::start, CrossAxisAlignment::stretch, MainAxisSize::max});
   }
 
  private:
-  // Every node as a tap target under its path's title, in the graph's order.
-  V _nodes(const StoryGraph& graph, const std::optional<std::string>& id) {
-    std::vector<V> rows;
-    if (!graph.empty()) rows.push_back(keyed("story-gate-label", storyText(storyGateLabel(graph), 12, Color(kStoryGold), 500)));
-    for (const StoryNode* n : graph.nodes()) {
-      const Color color = storyPathColor(n->key);
-      const bool picked = id && *id == n->id;
-      BoxDecoration d;
-      d.color = picked ? Color(0xFF3A2E24) : Color(0xFF1E1814);
-      d.border = BorderSide{picked ? Color(kParchmentText) : color.withOpacity(n->discovered() ? 0.9 : 0.35), 1};
-      d.borderRadius = 4;
-      const Color label = n->status == StoryNodeStatus::done ? Color(kMutedText) : Color(kParchmentText);
-      V disc = sizedBox(10, 10, decoratedBox(BoxDecoration{color, {}, BorderSide{}, 5, false}));
-      std::vector<V> line{disc, sizedBox(8, 0)};
-      if (n->discovered()) line.push_back(expanded(keyed("story-label-" + n->id, storyText(L10n::render(n->title), 11, label, 400, 2))));
-      else line.push_back(expanded(storyText("?", 11, Color(0xFF8A7A66))));
-      const StoryNode node = *n;
-      rows.push_back(sizedBox(NAN, 3));
-      rows.push_back(keyed("story-node-" + n->id,
-                           onTap(decoratedBox(d, padding(EdgeInsets::symmetric(8, 4),
-                                                         row(line, {MainAxisAlignment::start, CrossAxisAlignment::center,
-                                                                    MainAxisSize::max}))),
-                                 [this, node] {
-                                   if (view().ports.tabSound) view().ports.tabSound();
-                                   setState([&] { _selected = node.id; });
-                                 })));
-    }
-    return column(rows, {MainAxisAlignment::start, CrossAxisAlignment::stretch, MainAxisSize::min});
+  // The drawn graph, scrolled to the selection on its first layout, with a
+  // tap target (and a label where there is room) over every disc.
+  V _graphArea(std::shared_ptr<const StoryGraph> graph, const std::optional<std::string>& id) {
+    return layoutBuilder([this, graph, id](BuildContext&, const Constraints& k) -> V {
+      const double M = std::isfinite(k.maxWidth) ? k.maxWidth : 560;
+      const double H = std::isfinite(k.maxHeight) ? k.maxHeight : 400;
+      std::shared_ptr<const StoryGraphLayout> layout = StoryGraphLayout::compute(*graph, std::max(0.0, M - 28));
+      if (!_scrolledIntoView) {
+        _scrolledIntoView = true;
+        if (const Offset* at = id ? layout->positionOf(*id) : nullptr) {
+          const double target = at->y - H / 2;
+          std::weak_ptr<bool> alive = _alive;
+          engine::Executor::current().post([this, alive, target] {
+            if (alive.expired() || !_scroll.hasExtents()) return;
+            _scroll.jumpTo(std::clamp(target, 0.0, _scroll.maxExtent()));
+          });
+        }
+      }
+      std::vector<V> layers{positionedFill(make<CustomPaint>(std::make_shared<StoryGraphPainter>(graph, layout, id),
+                                                             layout->size))};
+      if (!graph->central.nodes.empty())
+        if (const Offset* gate = layout->positionOf(graph->central.nodes.front().id)) {
+          TextOptions o;
+          o.style.fontSize = 12;
+          o.style.letterSpacing = 1.4;
+          o.style.color = Color(kStoryGold);
+          o.style.fontWeight = 500;
+          o.align = TextAlign::center;
+          o.maxLines = 1;
+          layers.push_back(positioned(PositionedSpec{0, gate->y - 38, NAN, NAN, layout->size.width, NAN},
+                                      keyed("story-gate-label", text(storyGateLabel(*graph), o))));
+        }
+      for (const StoryNode* n : graph->nodes()) {
+        const Offset* at = layout->positionOf(n->id);
+        if (!at) continue;
+        const double r = StoryGraphLayout::radiusOf(*n);
+        const bool labelled = n->discovered() && (layout->wide || n->key == StoryGraph::kCrossingKey ||
+                                                  n->key == graph->central.id);
+        const double left = at->x - r - 4;
+        double width = 2 * r + 8;
+        std::vector<V> face;
+        if (labelled) {
+          double right = layout->size.width;
+          for (size_t j = 0; j < graph->landPaths.size() && j < layout->columns.size(); ++j)
+            if (graph->landPaths[j].id == n->key) right = layout->columns[j].left + layout->columns[j].width;
+          width = std::max(width, right - left);
+          const double labelLeft = StoryGraphLayout::labelOffset(*n) + r + 4;
+          TextOptions o;
+          o.style.fontSize = 11;
+          o.style.height = 1.1;
+          o.style.color = Color(n->status == StoryNodeStatus::done ? 0xFFC4B49A : 0xFFEDE3D0);
+          o.maxLines = 2;
+          o.overflow = TextOverflow::ellipsis;
+          face.push_back(positioned(PositionedSpec{labelLeft, 0, 0, 0, NAN, NAN},
+                                    align(Alignment::centerLeft(),
+                                          keyed("story-label-" + n->id, text(L10n::render(n->title), o)))));
+        }
+        const StoryNode node = *n;
+        V box = sizedBox(width, 2 * r + 8, stack(face, {Alignment::topLeft(), StackFit::expand}));
+        layers.push_back(positioned(PositionedSpec{left, at->y - r - 4, NAN, NAN, width, 2 * r + 8},
+                                    keyed("story-node-" + n->id, onTap(box, [this, node] {
+                                            if (view().ports.tabSound) view().ports.tabSound();
+                                            setState([&] { _selected = node.id; });
+                                          }))));
+      }
+      V content = sizedBox(layout->size.width, layout->size.height,
+                           stack(layers, {Alignment::topLeft(), StackFit::expand}));
+      return scrollView(padding(EdgeInsets::symmetric(14, 0), content), &_scroll);
+    });
   }
 
   V _card(const StoryGraph& graph, const StoryNode* node, const std::vector<std::string>& lore) {
@@ -216,6 +262,9 @@ class CharacterStoryTabState : public ViewState<CharacterStoryTab> {
   }
 
   std::optional<std::string> _selected;
+  ScrollController _scroll;
+  bool _scrolledIntoView = false;
+  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 
 }  // namespace

@@ -28,6 +28,8 @@
 #include "components/ui/inventory/inventory_panel.h"
 #include "components/ui/item_icons.h"
 #include "components/ui/travel/warp_points.h"
+#include "sim/progression/skill_loadout.h"
+#include "sim/quests/chronicle.h"
 #include "sim/protocol/intent_movement.h"
 #include "sim/protocol/intent_quest.h"
 #include "l10n/l10n.h"
@@ -105,6 +107,15 @@ using namespace engine::ui;
 
 namespace {
 
+// The hero's story state as the story rules read it: flags, quest log, level.
+StoryContext heroStoryContext(const Character& hero) {
+  StoryContext c;
+  c.flag = [&hero](const std::string& f) { return hero.storyFlags.isTrue(f); };
+  c.questLog = &hero.questLog;
+  c.level = hero.level;
+  return c;
+}
+
 // The Stats tab read from the hero as it stands; the offense card stands in
 // the doll step's spotlight, its first bar under the arrow.
 CharacterStatsInputs characterStatsInputs(const Character* hero, std::optional<CharacterOffense> offense) {
@@ -129,6 +140,24 @@ CharacterStatsInputs characterStatsInputs(const Character* hero, std::optional<C
                           DamageElement::lightning, DamageElement::earth, DamageElement::death})
     in.resistances.push_back({e, hero->resistancePercentFor(e)});
   in.passives = hero->passiveAbilityDescriptions();
+  if (const auto loadout = SkillTrees::loadout(hero->hunterClassId, hero->skillPoints))
+    in.thornsTreePercent = loadout->passiveThornsPercent();
+  if (const auto& sheet = authoritativeCombatDisplay().sheet)
+    in.sheet = CharacterStatsInputs::SheetFigures{sheet->lifeStealPercent, sheet->manaLeechPercent,
+                                                  sheet->healingReceivedPercent, sheet->stunResistancePercent};
+  in.lastPlayerAttackAt = hero->records.lastPlayerAttackAt;
+  in.lastPlayerKillAt = hero->records.lastPlayerKillAt;
+  {
+    const Chronicle chronicle = Chronicle::build(heroStoryContext(*hero));
+    for (const ChronicleArc* arc : {&chronicle.vyreArc}) {
+      in.chronicleDone += arc->done;
+      in.chronicleTotal += arc->total;
+    }
+    for (const ChronicleArc& arc : chronicle.landArcs) {
+      in.chronicleDone += arc.done;
+      in.chronicleTotal += arc.total;
+    }
+  }
   // The simulation checks the level again; the button only asks.
   in.reincarnate = [] { skillTreeState().reincarnate(); };
   return in;
@@ -209,22 +238,12 @@ void GameControlsMount::_mountPanels() {
     };
     t.apply.notifyUI = [] { equipmentStateManager().notifyUI(); };
     t.apply.persist = [p](const CharacterPieceAppearance&) { p->world.persistSave(); };
-    auto card = hudFramedBox(Color(0xF2161210), Color(0xFFD4A84B), 10, EdgeInsets::all(16),
-                             column({sizedBox(720, 440, make<CharacterAppearanceTab>(std::move(t))), sizedBox(0, 12),
-                                     keyed("panel-close", filledButton(L10n::render("Close"), std::move(close)))},
-                                    {MainAxisAlignment::start, CrossAxisAlignment::center, MainAxisSize::min}),
-                             760);
-    return absorbPointer(coloredBox(Color(0x66000000), center(card)));
+    (void)close;
+    return padding(EdgeInsets::all(6), make<CharacterAppearanceTab>(std::move(t)));
   };
-  // The framed card a tab's body sits in, over the dimmed world.
-  auto collectionTab = [](V body, std::function<void()> close) -> V {
-    auto card = hudFramedBox(Color(0xF2161210), Color(0xFFD4A84B), 10, EdgeInsets::all(6),
-                             column({sizedBox(548, 470, std::move(body)), sizedBox(0, 8),
-                                     keyed("panel-close", filledButton(L10n::render("Close"), std::move(close)))},
-                                    {MainAxisAlignment::start, CrossAxisAlignment::center, MainAxisSize::min}),
-                             560);
-    return absorbPointer(coloredBox(Color(0x66000000), center(card)));
-  };
+  // A tab's body fills the window's frame below the strip; the frame's own
+  // close button closes it.
+  auto collectionTab = [](V body, std::function<void()>) -> V { return body; };
   auto skillsTab = [p, collectionTab](std::function<void()> close) -> V {
     CharacterSkillsTabPorts t;
     t.classId = [p] { return p->hero() ? p->hero()->hunterClassId : std::nullopt; };
@@ -270,20 +289,24 @@ void GameControlsMount::_mountPanels() {
     t.graph = [p] {
       const Character* hero = p->hero();
       if (!hero) return StoryGraph::build(StoryContext{[](const std::string&) { return false; }, nullptr, 1});
-      StoryContext c;
-      c.flag = [hero](const std::string& f) { return hero->storyFlags.isTrue(f); };
-      c.questLog = &hero->questLog;
-      c.level = hero->level;
-      return StoryGraph::build(c, [hero](int64_t classId) { return heldUnits(hero->inventory, classId); });
+      return StoryGraph::build(heroStoryContext(*hero), [hero](int64_t classId) { return heldUnits(hero->inventory, classId); });
     };
     t.tabSound = [] { GameSfx::ui("ui/tab_switch"); };
     return collectionTab(make<CharacterStoryTab>(std::move(t)), std::move(close));
   };
   auto statsTab = [p, collectionTab](std::function<void()> close) -> V {
-    V body = listenableBuilder(&equipmentStateManager().notifier, [p](BuildContext&) -> V {
-      return listenableBuilder(&p->offenseChanged, [p](BuildContext&) -> V {
-        const bool step = dollTutorialState().active();
-        return make<CharacterStatsTab>(characterStatsInputs(p->hero(), p->offense(step)));
+    V body = listenableBuilder(&equipmentStateManager().notifier, [p, close](BuildContext&) -> V {
+      return listenableBuilder(&authoritativeCombatDisplay(), [p, close](BuildContext&) -> V {
+        return listenableBuilder(&p->offenseChanged, [p, close](BuildContext&) -> V {
+          const bool step = dollTutorialState().active();
+          CharacterStatsInputs in = characterStatsInputs(p->hero(), p->offense(step));
+          // The chronicle opens on the arc chosen last, the window closed.
+          in.openChronicle = [close] {
+            close();
+            chronicleOverlayStateManager().openWithoutArc();
+          };
+          return make<CharacterStatsTab>(std::move(in));
+        });
       });
     });
     return collectionTab(std::move(body), std::move(close));
@@ -335,20 +358,42 @@ void GameControlsMount::_mountPanels() {
         return row(buttons, {MainAxisAlignment::center, CrossAxisAlignment::center, MainAxisSize::max});
       });
       V body;
-      switch (current) {
-        case kCharacterTabSkills:
-          body = listenableBuilder(&equipmentStateManager().notifier,
-                                   [skillsTab, close](BuildContext&) { return skillsTab(close); });
-          break;
-        case kCharacterTabRites: body = ritesTab(close); break;
-        case kCharacterTabSkins: body = skinsTab(close); break;
-        case kCharacterTabAppearance: body = appearanceTab(close); break;
-        case kCharacterTabStory: body = storyTab(close); break;
-        default:
-          body = statsTab(close);
+      if (!p->hero()) {
+        body = keyed("character-none", center(text(L10n::render("No character loaded"), TextOptions{})));
+      } else {
+        switch (current) {
+          case kCharacterTabSkills:
+            body = listenableBuilder(&equipmentStateManager().notifier,
+                                     [skillsTab, close](BuildContext&) { return skillsTab(close); });
+            break;
+          case kCharacterTabRites: body = ritesTab(close); break;
+          case kCharacterTabSkins: body = skinsTab(close); break;
+          case kCharacterTabAppearance: body = appearanceTab(close); break;
+          case kCharacterTabStory: body = storyTab(close); break;
+          default:
+            body = statsTab(close);
+        }
+        body = column({coloredBox(Color(0xFF120E0B),
+                                  column({strip, coloredBox(Color(0xFF3A2E24), sizedBox(NAN, 1))},
+                                         {MainAxisAlignment::start, CrossAxisAlignment::stretch, MainAxisSize::min})),
+                       expanded(body)},
+                      {MainAxisAlignment::start, CrossAxisAlignment::stretch, MainAxisSize::max});
       }
-      return column({coloredBox(Color(0xCC120E0B), padding(EdgeInsets::all(4), strip)), expanded(body)},
-                    {MainAxisAlignment::start, CrossAxisAlignment::stretch, MainAxisSize::max});
+      // One docked frame over a dimming scrim; a tap on the scrim closes.
+      inventory_ui::InventoryPanel frame;
+      frame.title = L10n::render("Character");
+      frame.onClose = close;
+      frame.body = std::move(body);
+      frame.width = 560;
+      frame.height = 520;
+      frame.mobileScheme = gameUiSettings().scheme == ControlScheme::mobile;
+      BoxDecoration scrim;
+      scrim.color = Color(0x99000000);
+      return stack({positionedFill(keyed("character-scrim",
+                                         gestureDetector(decoratedBox(scrim), GestureCallbacks{.onTap = close},
+                                                         HitBehavior::opaque))),
+                    positionedFill(keyed("character-frame", make<inventory_ui::InventoryPanel>(std::move(frame))))},
+                   {Alignment::topLeft(), StackFit::expand});
     });
   });
 }
