@@ -4,6 +4,7 @@
 #include "client/creatures/creature_fixture.h"
 #include "components/game/effects/spell_burst.h"
 #include "components/game/effects/spell_projectiles.h"
+#include "core/rng.h"
 #include "effects_fixture.h"
 
 using namespace vorthune;
@@ -118,6 +119,9 @@ TEST(SpellBurst, BakedSparkDotsCoverWhatFilledOnesWould) {
     int sparks;
     std::vector<double> ages;
   };
+  // The sparks roll from the process-wide draws, which earlier tests move
+  // on: the same sparks every run, or the worst pixel is a roll of the dice.
+  Rng::unseeded().reseed(17);
   for (const Case& k : {Case{20, 60, {0.05}}, Case{48, 512, {0.02, 0.1, 0.2, 0.3, 0.4, 0.5}}}) {
     SpellBurstEffect b(0xFF2A6BFF, 0xFFB8F7FF, {40, 40}, 0.6, k.radius, false, k.sparks);
     double age = 0;

@@ -12,9 +12,11 @@
 #include "components/ui/marketplace/marketplace_panel.h"
 #include "l10n/l10n.h"
 #include "platform/ui/gestures.h"
+#include "platform/ui/kit.h"
 #include "platform/ui/layout.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/painting.h"
+#include "platform/ui/scroll.h"
 #include "utils/currency_format.h"
 
 namespace vorthune {
