@@ -96,7 +96,8 @@ class ThrowAwayCluster {
     }
   }
   std::string conninfo() const {
-    return "host=127.0.0.1 port=" + std::to_string(port) + " user=" + user + " dbname=postgres";
+    return "host=127.0.0.1 port=" + std::to_string(port) + " user=" + user +
+           " dbname=postgres options='-c client_min_messages=warning'";
   }
 
  private:
@@ -193,6 +194,7 @@ TEST_F(PostgresMarketTest, TwoShardsFillingOneOfferGetOneFillAndOneConflict) {
   EXPECT_EQ(c->stored().inbox.find("ibx_y"), nullptr);
   MarketplaceCommitRequest again = fill("y", 7, 3);
   again.requestId = "fill-2";
+  again.expectedSheetRevision = sheetsB.stored("chr-y").at("sheetRevision").as_int64();
   EXPECT_EQ(codeOf(commit(*b, again)), 0);
   auto d = open(sheetsB, stashesB);
   EXPECT_EQ(d->stored().offers.find("mkt_a")->remainingQuantity, 4);
