@@ -106,6 +106,22 @@ void BM_NightReignHuntField(benchmark::State& state) {
 }
 BENCHMARK(BM_NightReignHuntField)->Unit(benchmark::kMicrosecond);
 
+// The same field as a run rebuilds it every 2 s: the passable cells are kept
+// on the run while the floor's doors stand.
+void BM_NightReignHuntFieldOfARun(benchmark::State& state) {
+  WorldEventsBenchWorld world(20);
+  NightReignRun* run = world.w.nightReign.runs.find(0);
+  std::vector<NightReignTile> targets;
+  for (const std::string& id : run->participants.values()) {
+    const HeadlessActor* a = world.w.actorState(id);
+    targets.emplace_back(a->tileX(), a->tileY());
+  }
+  const NightReignRect rect = NightReignRules::interiorRect(0);
+  for (auto _ : state) benchmark::DoNotOptimize(NightReignAuthority::huntField(world.w, rect, targets, run));
+  state.counters["cells"] = double(rect.width() * rect.height());
+}
+BENCHMARK(BM_NightReignHuntFieldOfARun)->Unit(benchmark::kMicrosecond);
+
 void BM_NightReignDeliveryPlanThousandEventsFiftyClients(benchmark::State& state) {
   WorldEventsBenchWorld world(12);  // 48 players on floor 104, two more at home
   world.w.addActor(HeadlessActor("home1", 101, 16, 16));

@@ -69,8 +69,10 @@ struct NightReignAuthority {
   // can be reached; 2 a straight step, 3 a diagonal one), up to four steps
   // down it from a tile, and the per-step steering of the run's monsters
   // that have no target, rebuilding the field when asked or when missing.
+  // With a run, its passable cells are read from the run's copy while the
+  // floor's revision stands, else worked out again and kept there.
   static std::vector<int32_t> huntField(const HeadlessDungeonState& w, const NightReignRect& rect,
-                                        const std::vector<NightReignTile>& targets);
+                                        const std::vector<NightReignTile>& targets, NightReignRun* run = nullptr);
   static std::vector<NightReignTile> huntSteps(const HeadlessDungeonState& w, const HeadlessMonsterSnapshot& monster,
                                                const std::vector<int32_t>& field, const NightReignRect& rect,
                                                int64_t x, int64_t y);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "sim/quests/night_reign_authority.h"
+#include "sim/world/floor_authority_map.h"
 #include "sim/world/headless_dungeon_state.h"
 
 namespace vorthune {
@@ -32,7 +33,7 @@ int64_t huntTileOf(double worldUnits) { return static_cast<int64_t>(worldUnits /
 }  // namespace
 
 std::vector<int32_t> NightReignAuthority::huntField(const HeadlessDungeonState& w, const NightReignRect& rect,
-                                                    const std::vector<NightReignTile>& targets) {
+                                                    const std::vector<NightReignTile>& targets, NightReignRun* run) {
   if (rect.width() <= 0 || rect.height() <= 0) return {};
   // Walked on a grid with a closed border of one cell, so no neighbour needs
   // a bounds test; costs are 2 or 3, so four buckets taken in turn hold
@@ -40,11 +41,17 @@ std::vector<int32_t> NightReignAuthority::huntField(const HeadlessDungeonState& 
   const int64_t pw = rect.width() + 2, ph = rect.height() + 2;
   const size_t padded = static_cast<size_t>(pw * ph);
   std::vector<int32_t> grid(padded, -1);
-  std::vector<uint8_t> passable(padded, 0);
-  for (int64_t y = rect.minY; y <= rect.maxY; ++y) {
-    uint8_t* row = passable.data() + (y - rect.minY + 1) * pw + 1;
-    for (int64_t x = rect.minX; x <= rect.maxX; ++x)
-      row[x - rect.minX] = w.canMonsterCornerCutTile(NightReignRules::kFloorId, x, y) ? 1 : 0;
+  const int64_t revision = w.authority().floorRevision(NightReignRules::kFloorId);
+  std::vector<uint8_t> own;
+  std::vector<uint8_t>& passable = run ? run->huntPassable : own;
+  if (!run || run->huntPassableRevision != revision || passable.size() != padded) {
+    passable.assign(padded, 0);
+    for (int64_t y = rect.minY; y <= rect.maxY; ++y) {
+      uint8_t* row = passable.data() + (y - rect.minY + 1) * pw + 1;
+      for (int64_t x = rect.minX; x <= rect.maxX; ++x)
+        row[x - rect.minX] = w.canMonsterCornerCutTile(NightReignRules::kFloorId, x, y) ? 1 : 0;
+    }
+    if (run) run->huntPassableRevision = revision;
   }
   int64_t offsets[8];
   int32_t costs[8];
@@ -125,7 +132,7 @@ void NightReignAuthority::hunt(HeadlessDungeonState& w, NightReignRun& run, bool
   }
   if (targets.empty()) return;
   const NightReignRect rect = NightReignRules::interiorRect(run.tierIndex);
-  if (refresh || !run.huntField || run.huntField->empty()) run.huntField = huntField(w, rect, targets);
+  if (refresh || !run.huntField || run.huntField->empty()) run.huntField = huntField(w, rect, targets, &run);
   const std::vector<int32_t>& field = *run.huntField;
   auto steer = [&](int64_t id) {
     HeadlessMonsterSnapshot* m = w.monster(id);

@@ -74,6 +74,10 @@ struct NightReignRun {
   double runEventSeconds = 0;
   double huntSeconds = 0;
   std::optional<std::vector<int32_t>> huntField;
+  // Which cells of the interior a monster may cross, kept while the floor's
+  // revision (its doors) stands: the walls, wards and sanctuaries stay put.
+  std::vector<uint8_t> huntPassable;
+  int64_t huntPassableRevision = -1;
   double markerSeconds = 0;
 
   int64_t playerCount() const { return static_cast<int64_t>(roster.size()); }

@@ -13,6 +13,7 @@
 #include "sim/quests/night_reign_authority.h"
 #include "sim/server/night_reign_delivery.h"
 #include "sim/sheet/server_sheet_codec.h"
+#include "sim/world/floor_authority_map.h"
 #include "../dungeon_state/world_fixture.h"
 
 namespace vorthune {
@@ -510,6 +511,15 @@ TEST(NightReignHuntTest, TheFieldCostsTwoStraightThreeDiagonalAndGoesAroundWalls
   EXPECT_EQ(at(18, 18), -1) << "walled in";
   EXPECT_EQ(NightReignAuthority::huntField(w, rect, {{5, 5}}), std::vector<int32_t>(81, -1))
       << "a target outside the rectangle seeds nothing";
+  // A run keeps the passable cells while the floor's revision stands and
+  // reads the same field from them.
+  NightReignRun run(0, {});
+  EXPECT_EQ(NightReignAuthority::huntField(w, rect, {{12, 12}}, &run), field);
+  EXPECT_EQ(run.huntPassableRevision, w.authority().floorRevision(kFloor));
+  run.huntPassable.assign(run.huntPassable.size(), 0);  // as if every cell were walled
+  EXPECT_NE(NightReignAuthority::huntField(w, rect, {{12, 12}}, &run), field) << "the kept cells are read";
+  run.huntPassableRevision = -7;  // a door moved since
+  EXPECT_EQ(NightReignAuthority::huntField(w, rect, {{12, 12}}, &run), field) << "a new revision works them out again";
 
   // Steps walk down the field, at most four.
   HeadlessDungeonState::MonsterSpawn s;
