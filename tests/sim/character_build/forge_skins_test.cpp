@@ -208,12 +208,16 @@ TEST_F(ForgeSkinsTest, BossKillRollsUnlockRankByRank) {
 
 TEST_F(ForgeSkinsTest, ABossSharesSkinRollsRunInTheWorldsLootRules) {
   // A sigil boss (x2.5): uncommon next ranks unlock with certainty, twice.
+  // The dagger line is complete, so both rolls land on the sword line: the
+  // dagger's last rank is rarer and would make the second roll a gamble.
   CreatureBalanceEntry row = boss(90, 1);
   row.riteGroups = {1};
   CreatureBalanceData::byId().set(90, row);
   HeadlessDungeonState world;
   world.rollForgeSkinUnlocks = ForgeCraftingAuthority::rollSkinUnlocks;
-  world.addActor(HeadlessActor("p", 100, 0, 0));
+  HeadlessActor hunter("p", 100, 0, 0);
+  hunter.forgeSkins = {key(1, 811), key(1, 812)};
+  world.addActor(std::move(hunter));
   HeadlessMonsterSnapshot m;
   m.spriteId = 90;
   m.floorId = 100;
@@ -223,8 +227,10 @@ TEST_F(ForgeSkinsTest, ABossSharesSkinRollsRunInTheWorldsLootRules) {
   for (const SimEventPtr& e : events)
     if (e->kind() == SimEventKind::forgeSkins) skins.push_back(static_cast<const ForgeSkinsEvent*>(e.get()));
   ASSERT_EQ(skins.size(), 2u);
-  EXPECT_EQ(world.actorState("p")->forgeSkins.size(), 2u);
-  EXPECT_EQ(skins[1]->skins.size(), 2u);
+  EXPECT_EQ(skins[0]->unlocked, key(1, 801));
+  EXPECT_EQ(skins[1]->unlocked, key(1, 802));
+  EXPECT_EQ(world.actorState("p")->forgeSkins.size(), 4u);
+  EXPECT_EQ(skins[1]->skins.size(), 4u);
   for (const ForgeSkinsEvent* e : skins) EXPECT_EQ(ForgeSkins::rarityOfKey(e->unlocked), ForgeSkinRarity::uncommon);
 }
 
