@@ -107,7 +107,9 @@ engine::Future<CheckpointOutcome> SimShard::unregisterNow(SimConnectionPtr conn,
   }
   if (hasLiveOwner(actorId)) {
     // A new login already took the actor over: only this session's sheet.
-    co_return checkpoint ? co_await _checkpoint(conn) : CheckpointOutcome::skipped;
+    // Not a co_await inside ?: (g++ 12 mis-compiles a suspended conditional).
+    if (!checkpoint) co_return CheckpointOutcome::skipped;
+    co_return co_await _checkpoint(conn);
   }
   try {
     deliverEvents(_config.services->cancelTradesOf(actorId));

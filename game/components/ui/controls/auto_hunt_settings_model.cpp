@@ -189,7 +189,9 @@ engine::Future<void> autoHuntToggleTap(AutoHuntTogglePort port) {
     if (port.stop) port.stop();
     co_return;
   }
-  const bool prompt = port.takeFirstSetupPrompt ? co_await port.takeFirstSetupPrompt() : false;
+  // Not a co_await inside ?: (g++ 12 mis-compiles a suspended conditional).
+  bool prompt = false;
+  if (port.takeFirstSetupPrompt) prompt = co_await port.takeFirstSetupPrompt();
   if (!prompt) {
     if (port.start) port.start();
     co_return;
