@@ -216,6 +216,33 @@ TEST_F(PostgresWorldStoresTest, AStaleStashVersionInAMarketCommitWritesNothing) 
   EXPECT_EQ(reread->market->stored().inbox.find("ibx_x"), nullptr);
 }
 
+// A serialisation failure anywhere in a commit (here raised by a trigger on
+// its last market row) answers 409 and rolls back its coins and its sheet.
+TEST_F(PostgresWorldStoresTest, ASerialisationFailureAnswers409AndWritesNothing) {
+  auto s = shard();
+  listOffer(*s);
+  buyer(*s, "x");
+  PGconn* db = PQconnectdb(conninfo.c_str());
+  ASSERT_EQ(PQstatus(db), CONNECTION_OK);
+  PQclear(PQexec(db,
+                 "CREATE FUNCTION refuse() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'busy' USING ERRCODE = '40001';"
+                 " END $$ LANGUAGE plpgsql;"
+                 "CREATE TRIGGER refuse BEFORE INSERT ON market_requests FOR EACH ROW EXECUTE FUNCTION refuse()"));
+  EXPECT_EQ(refusal(s->market->commit(fill("x", 10, 3))), 409);
+  EXPECT_EQ(sheet(*s, "x").at("gold").as_int64(), 1000);
+  EXPECT_EQ(stash_fields::vyreCoins(await(s->stashes->load("acc-x"))), 500);
+  EXPECT_EQ(s->market->stored().offers.find("mkt_a")->remainingQuantity, 10);
+
+  PQclear(PQexec(db, "DROP TRIGGER refuse ON market_requests"));
+  PQclear(PQexec(db, "CREATE TRIGGER refuse BEFORE UPDATE ON character_sheets FOR EACH ROW EXECUTE FUNCTION refuse()"));
+  EXPECT_EQ(refusal(s->sheets->save("acc-x", "chr-x", 1, sheetOf(2, 5))), 409);
+  EXPECT_EQ(sheet(*s, "x").at("gold").as_int64(), 1000);
+  PQclear(PQexec(db, "DROP TRIGGER refuse ON character_sheets"));
+  PQfinish(db);
+  EXPECT_EQ(refusal(s->market->commit(fill("x", 10, 3))), -1) << "once the writers are out of the way it commits";
+  EXPECT_EQ(sheet(*s, "x").at("gold").as_int64(), 880);
+}
+
 TEST_F(PostgresWorldStoresTest, AnUnreadableStoredStashFailsItsLoadAndStaysAsStored) {
   auto s = shard();
   PGconn* db = PQconnectdb(conninfo.c_str());
