@@ -1,6 +1,12 @@
 #include "save/trade_transaction_store.h"
 
+#include <sqlite3.h>
+
+#include <chrono>
+
+#include "core/json.h"
 #include "save/character_sheet_store.h"
+#include "save/sqlite_sheet_store.h"
 #include "sim/protocol/event_payloads.h"
 
 namespace vorthune {
@@ -16,9 +22,9 @@ std::optional<TradeCommitResult> TradeTransactionStore::replayOf(const std::stri
   return replay;
 }
 
-void TradeTransactionStore::remember(const std::string& transactionId, const Side& initiator, const Side& partner,
-                                     const TradeCommitResult& result) {
-  _committed[transactionId] = Remembered{initiator.characterId, partner.characterId, result};
+void TradeTransactionStore::remember(const std::string& transactionId, const std::string& initiatorCharacterId,
+                                     const std::string& partnerCharacterId, const TradeCommitResult& result) {
+  _committed[transactionId] = Remembered{initiatorCharacterId, partnerCharacterId, result};
 }
 
 MemoryTradeTransactionStore::MemoryTradeTransactionStore(Sheets* sheets, Accounts* accounts)
@@ -63,8 +69,98 @@ TradeCommitResult MemoryTradeTransactionStore::commitNow(const Side& initiator, 
   }
   (*_sheets)[initiator.characterId] = result.initiatorSheet;
   (*_sheets)[partner.characterId] = result.partnerSheet;
-  remember(transactionId, initiator, partner, result);
+  remember(transactionId, initiator.characterId, partner.characterId, result);
   return result;
+}
+
+namespace trade_store_detail {
+
+int64_t nowMicros() {
+  using namespace std::chrono;
+  return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+// One statement of the kept transactions; a refusal is the sheets' 500, so
+// that the commit it runs in rolls back and answers as a failed save.
+class Kept {
+ public:
+  Kept(sqlite3* db, const char* sql) : _db(db) {
+    if (sqlite3_prepare_v2(db, sql, -1, &_s, nullptr) != SQLITE_OK) fail();
+  }
+  ~Kept() { sqlite3_finalize(_s); }
+  Kept(const Kept&) = delete;
+  Kept& operator=(const Kept&) = delete;
+  void bind(int i, const std::string& text) {
+    sqlite3_bind_text(_s, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+  }
+  void bind(int i, int64_t v) { sqlite3_bind_int64(_s, i, v); }
+  bool row() {
+    const int rc = sqlite3_step(_s);
+    if (rc == SQLITE_ROW) return true;
+    if (rc != SQLITE_DONE) fail();
+    return false;
+  }
+  std::string text(int c) const {
+    const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(_s, c));
+    return t ? std::string(t, static_cast<size_t>(sqlite3_column_bytes(_s, c))) : std::string();
+  }
+
+ private:
+  [[noreturn]] void fail() const {
+    throw SheetStoreException(std::string("trade transactions: ") + sqlite3_errmsg(_db), 500);
+  }
+  sqlite3* _db;
+  sqlite3_stmt* _s = nullptr;
+};
+
+std::string resultText(const TradeCommitResult& r) {
+  return json::serialize(boost::json::object{{"initiatorSheet", r.initiatorSheet},
+                                             {"partnerSheet", r.partnerSheet},
+                                             {"initiatorRevision", r.initiatorRevision},
+                                             {"partnerRevision", r.partnerRevision}});
+}
+
+std::optional<TradeCommitResult> resultFromText(const std::string& text) {
+  auto v = json::parseStored(text);
+  const boost::json::object* o = v ? v->if_object() : nullptr;
+  if (!o) return std::nullopt;
+  const boost::json::value* a = o->if_contains("initiatorSheet");
+  const boost::json::value* b = o->if_contains("partnerSheet");
+  if (!a || !a->is_object() || !b || !b->is_object()) return std::nullopt;
+  TradeCommitResult r;
+  r.initiatorSheet = a->as_object();
+  r.partnerSheet = b->as_object();
+  r.initiatorRevision = json::getInt(*o, "initiatorRevision", 0);
+  r.partnerRevision = json::getInt(*o, "partnerRevision", 0);
+  return r;
+}
+
+}  // namespace trade_store_detail
+
+using namespace trade_store_detail;
+
+SheetTradeTransactionStore::SheetTradeTransactionStore(CharacterSheetStore& sheets) : _sheets(sheets) {
+  SqliteCharacterSheetStore* file = sheets.file();
+  if (!file) return;
+  try {
+    file->runNow([&](SqliteSheetFile& f) {
+      _file = f.handle();
+      Kept(_file,
+           "CREATE TABLE IF NOT EXISTS trade_transactions (transaction_id TEXT PRIMARY KEY,"
+           " initiator_character_id TEXT NOT NULL, partner_character_id TEXT NOT NULL, result TEXT NOT NULL,"
+           " committed_at INTEGER NOT NULL)")
+          .row();
+      Kept prune(_file, "DELETE FROM trade_transactions WHERE committed_at < ?1");
+      prune.bind(1, nowMicros() - kKeepMicros);
+      prune.row();
+      Kept kept(_file,
+                "SELECT transaction_id, initiator_character_id, partner_character_id, result FROM trade_transactions");
+      while (kept.row())
+        if (auto r = resultFromText(kept.text(3))) remember(kept.text(0), kept.text(1), kept.text(2), *r);
+    });
+  } catch (const SheetStoreException& e) {
+    throw TradeStoreException(e.message(), 500);
+  }
 }
 
 engine::Future<TradeCommitResult> SheetTradeTransactionStore::commitTransaction(const Side& initiator,
@@ -96,14 +192,36 @@ engine::Future<TradeCommitResult> SheetTradeTransactionStore::_commit(Side initi
                                    result.initiatorSheet};
   CharacterSheetStore::Write second{partner.accountId, partner.characterId, partner.expectedRevision,
                                     result.partnerSheet};
-  engine::Future<void> written = _sheets.saveBoth(std::move(first), std::move(second));
+  engine::Future<void> written;
+  if (_file) {
+    // The transaction is kept with the two sheets, in their transaction.
+    std::vector<CharacterSheetStore::Write> writes;
+    writes.push_back(std::move(first));
+    writes.push_back(std::move(second));
+    auto keep = [db = _file, transactionId, a = initiator.characterId, b = partner.characterId,
+                 text = resultText(result), at = nowMicros()] {
+      Kept insert(db,
+                  "INSERT INTO trade_transactions (transaction_id, initiator_character_id, partner_character_id,"
+                  " result, committed_at) VALUES (?1, ?2, ?3, ?4, ?5)");
+      insert.bind(1, transactionId);
+      insert.bind(2, a);
+      insert.bind(3, b);
+      insert.bind(4, text);
+      insert.bind(5, at);
+      insert.row();
+      return true;
+    };
+    written = _sheets.saveJoined(std::move(writes), std::move(keep)).then([](bool) {});
+  } else {
+    written = _sheets.saveBoth(std::move(first), std::move(second));
+  }
   try {
     co_await written;
   } catch (const SheetStoreException& e) {
     refused = TradeStoreException(e.message(), e.statusCode() == 409 ? std::optional<int>(409) : std::nullopt);
   }
   if (refused) throw *refused;
-  remember(transactionId, initiator, partner, result);
+  remember(transactionId, initiator.characterId, partner.characterId, result);
   co_return result;
 }
 

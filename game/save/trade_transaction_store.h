@@ -16,6 +16,8 @@
 #include "save/coded_store_error.h"
 #include "sim/shops/trade_authority.h"
 
+struct sqlite3;
+
 namespace vorthune {
 
 class CharacterSheetStore;
@@ -44,8 +46,8 @@ class TradeTransactionStore {
   // the same two characters.
   std::optional<TradeCommitResult> replayOf(const std::string& transactionId, const Side& initiator,
                                             const Side& partner) const;
-  void remember(const std::string& transactionId, const Side& initiator, const Side& partner,
-                const TradeCommitResult& result);
+  void remember(const std::string& transactionId, const std::string& initiatorCharacterId,
+                const std::string& partnerCharacterId, const TradeCommitResult& result);
 
  private:
   struct Remembered {
@@ -79,15 +81,23 @@ class MemoryTradeTransactionStore : public TradeTransactionStore {
 
 // Over a character sheet store that writes two sheets in one commit (the
 // co-op host's, the world server's): both read, checked and written together.
+// Beside sheets kept in a SQLite file, each committed transaction is kept in
+// that file in the sheets' own transaction (a week, pruned on open), so a
+// resend after a restart is answered as the replay it is.
 class SheetTradeTransactionStore final : public TradeTransactionStore {
  public:
-  explicit SheetTradeTransactionStore(CharacterSheetStore& sheets) : _sheets(sheets) {}
+  static constexpr int64_t kKeepMicros = int64_t(604800) * 1000000;
+  // Reads the transactions kept in the sheets' file; one that does not read
+  // is left there and skipped. Throws TradeStoreException (500) when the
+  // file refuses the table.
+  explicit SheetTradeTransactionStore(CharacterSheetStore& sheets);
   engine::Future<TradeCommitResult> commitTransaction(const Side& initiator, const Side& partner,
                                                       const std::string& transactionId) override;
 
  private:
   engine::Future<TradeCommitResult> _commit(Side initiator, Side partner, std::string transactionId);
   CharacterSheetStore& _sheets;
+  sqlite3* _file = nullptr;  // the sheets' file, used only on its thread
 };
 
 }  // namespace vorthune
