@@ -65,6 +65,10 @@ bool inTransaction(pg_conn* db) {
   return s == PQTRANS_INTRANS || s == PQTRANS_INERROR;
 }
 
+void reconnectIfLost(pg_conn* db) {
+  if (PQstatus(db) == CONNECTION_BAD) PQreset(db);
+}
+
 void rollback(pg_conn* db) { PQclear(PQexec(db, "ROLLBACK")); }
 
 }  // namespace vorthune::pg

@@ -61,6 +61,10 @@ Result run(pg_conn* db, const char* sql, std::initializer_list<Param> params = {
 
 // Whether a transaction is open on the connection.
 bool inTransaction(pg_conn* db);
+// Connects again when the link was lost (the server restarted, a proxy
+// dropped it): the request that met the loss failed, the next one runs.
+// Only between transactions.
+void reconnectIfLost(pg_conn* db);
 // Rolls back what is open, ignoring a failure (the link may be gone).
 void rollback(pg_conn* db);
 
@@ -71,6 +75,7 @@ void rollback(pg_conn* db);
 template <class F>
 auto serializable(pg_conn* db, F&& work) -> decltype(work()) {
   if (inTransaction(db)) return work();
+  reconnectIfLost(db);
   run(db, "BEGIN ISOLATION LEVEL SERIALIZABLE");
   try {
     if constexpr (std::is_void_v<decltype(work())>) {

@@ -100,6 +100,7 @@ void PostgresMarketplaceStore::readAll() {
   MarketplaceState state;
   std::set<std::string> committed;
   // One snapshot, so the offers, parcels and keys agree with each other.
+  pg::reconnectIfLost(_db);
   run(_db, "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
   try {
     pg::Result offers = run(_db, "SELECT offer FROM market_offers ORDER BY seq");

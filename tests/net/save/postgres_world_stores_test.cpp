@@ -243,6 +243,21 @@ TEST_F(PostgresWorldStoresTest, ASerialisationFailureAnswers409AndWritesNothing)
   EXPECT_EQ(sheet(*s, "x").at("gold").as_int64(), 880);
 }
 
+// A lost link (the database restarted, a proxy dropped it) fails the
+// request that meets it; the next one connects again and goes through.
+TEST_F(PostgresWorldStoresTest, AStoreConnectsAgainAfterItsLinkWasLost) {
+  auto s = shard();
+  seed(*s, "a", 100);
+  PGconn* db = PQconnectdb(conninfo.c_str());
+  ASSERT_EQ(PQstatus(db), CONNECTION_OK);
+  PQclear(PQexec(db, "SELECT pg_terminate_backend(pid) FROM pg_stat_activity"
+                     " WHERE datname = current_database() AND pid <> pg_backend_pid()"));
+  PQfinish(db);
+  (void)refusal(s->sheets->loadAsService("acc-a", "chr-a"));  // may meet the loss
+  EXPECT_EQ(refusal(s->sheets->save("acc-a", "chr-a", 1, sheetOf(2, 90))), -1);
+  EXPECT_EQ(sheet(*s, "a").at("gold").as_int64(), 90);
+}
+
 TEST_F(PostgresWorldStoresTest, AnUnreadableStoredStashFailsItsLoadAndStaysAsStored) {
   auto s = shard();
   PGconn* db = PQconnectdb(conninfo.c_str());
