@@ -297,6 +297,7 @@ WorldServer::WorldServer(Options options, std::string secret, std::function<int6
   const std::string file = _options.sheetFile.empty() ? defaultSheetFile() : _options.sheetFile;
   std::error_code ec;
   std::filesystem::create_directories(std::filesystem::path(file).parent_path(), ec);
+  std::unique_ptr<TradeTransactionLedger> tradeLedger;  // none: the sheets' file keeps one
   if (_options.postgresFile.empty()) {
     _file = std::make_unique<SqliteCharacterSheetStore>(file);
     _sheets = std::make_unique<WorldSheetStore>(*_file, _options.accountOrigin);
@@ -316,6 +317,7 @@ WorldServer::WorldServer(Options options, std::string secret, std::function<int6
     } catch (const MarketplaceStoreException& e) {
       throw SheetStoreException(e.message(), e.code().value_or(500));
     }
+    tradeLedger = std::make_unique<PostgresTradeLedger>(*sheets);
     _file = std::move(sheets);
     _stashes = std::move(stashes);
     _sheets = std::make_unique<WorldSheetStore>(*_file, _options.accountOrigin);
@@ -323,7 +325,11 @@ WorldServer::WorldServer(Options options, std::string secret, std::function<int6
   }
   // Friendships stay in a file beside the server.
   _social = std::make_unique<SqliteSocialStore>(file + ".social");
-  _trades = std::make_unique<SheetTradeTransactionStore>(*_sheets);
+  try {
+    _trades = std::make_unique<SheetTradeTransactionStore>(*_sheets, std::move(tradeLedger));
+  } catch (const TradeStoreException& e) {
+    throw SheetStoreException(e.message(), 500);
+  }
   std::vector<std::string> ids;
   for (const auto& w : _options.worlds) ids.push_back(w.id);
   auto allowlist = std::make_shared<ShardAllowlist>(ids);

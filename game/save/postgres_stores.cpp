@@ -167,6 +167,10 @@ PostgresCharacterSheetStore::PostgresCharacterSheetStore(const std::string& conn
               "CREATE TABLE IF NOT EXISTS stash_requests (request_key TEXT PRIMARY KEY, character_id TEXT NOT NULL,"
               " committed_at BIGINT NOT NULL)");
       pg::run(_db,
+              "CREATE TABLE IF NOT EXISTS trade_transactions (transaction_id TEXT PRIMARY KEY,"
+              " initiator_character_id TEXT NOT NULL, partner_character_id TEXT NOT NULL, result TEXT NOT NULL,"
+              " committed_at BIGINT NOT NULL)");
+      pg::run(_db,
               "CREATE TABLE IF NOT EXISTS stash_character_rows (character_id TEXT PRIMARY KEY, rows TEXT NOT NULL,"
               " gold BIGINT)");
     });
@@ -283,6 +287,39 @@ engine::Future<void> PostgresAccountStashStore::replaceSnapshot(const std::strin
                                                                 const AccountStashSnapshot& stash) {
   return _sheets.onConnection<void>(
       [accountId, stash](pg_conn* db) { stashTransaction(db, [&] { putStash(db, accountId, stash); }); });
+}
+
+// --- trade transactions ----------------------------------------------------------
+
+std::vector<TradeTransactionLedger::Kept> PostgresTradeLedger::recent() {
+  std::vector<Kept> out;
+  const std::string cutoff = std::to_string(nowMicros() - kKeepMicros);
+  _sheets.runNow([&](pg_conn* db) {
+    sheetTransaction(db, [&] {
+      pg::run(db, "DELETE FROM trade_transactions WHERE committed_at < $1::bigint", {cutoff});
+      pg::Result r = pg::run(db,
+                             "SELECT transaction_id, initiator_character_id, partner_character_id, result"
+                             " FROM trade_transactions");
+      for (int i = 0; i < r.rows(); ++i)
+        if (auto result = resultFromText(r.text(i, 3)))
+          out.push_back({r.text(i, 0), r.text(i, 1), r.text(i, 2), *result});
+    });
+  });
+  return out;
+}
+
+std::function<bool()> PostgresTradeLedger::keep(Kept k) {
+  std::string text = resultText(k.result);
+  return [db = _sheets.connectionOnItsThread(), k = std::move(k), text = std::move(text),
+          at = std::to_string(nowMicros())] {
+    sheetTransaction(db, [&] {
+      pg::run(db,
+              "INSERT INTO trade_transactions (transaction_id, initiator_character_id, partner_character_id, result,"
+              " committed_at) VALUES ($1, $2, $3, $4, $5::bigint)",
+              {k.transactionId, k.initiatorCharacterId, k.partnerCharacterId, text, at});
+    });
+    return true;
+  };
 }
 
 }  // namespace vorthune

@@ -16,6 +16,7 @@
 #include "platform/runtime/worker.h"
 #include "save/account_stash_store.h"
 #include "save/character_sheet_store.h"
+#include "save/trade_transaction_store.h"
 
 struct pg_conn;
 
@@ -87,6 +88,17 @@ class PostgresAccountStashStore final : public AccountStashStore {
   int64_t now() const;
   PostgresCharacterSheetStore& _sheets;
   Clock _nowMicros;
+};
+
+// The committed trade transactions beside the sheets, in their database.
+class PostgresTradeLedger final : public TradeTransactionLedger {
+ public:
+  explicit PostgresTradeLedger(PostgresCharacterSheetStore& sheets) : _sheets(sheets) {}
+  std::vector<Kept> recent() override;
+  std::function<bool()> keep(Kept kept) override;
+
+ private:
+  PostgresCharacterSheetStore& _sheets;
 };
 
 }  // namespace vorthune

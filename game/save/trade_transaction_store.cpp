@@ -75,21 +75,17 @@ TradeCommitResult MemoryTradeTransactionStore::commitNow(const Side& initiator, 
 
 namespace trade_store_detail {
 
-int64_t nowMicros() {
-  using namespace std::chrono;
-  return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
-}
 
 // One statement of the kept transactions; a refusal is the sheets' 500, so
 // that the commit it runs in rolls back and answers as a failed save.
-class Kept {
+class LedgerStatement {
  public:
-  Kept(sqlite3* db, const char* sql) : _db(db) {
+  LedgerStatement(sqlite3* db, const char* sql) : _db(db) {
     if (sqlite3_prepare_v2(db, sql, -1, &_s, nullptr) != SQLITE_OK) fail();
   }
-  ~Kept() { sqlite3_finalize(_s); }
-  Kept(const Kept&) = delete;
-  Kept& operator=(const Kept&) = delete;
+  ~LedgerStatement() { sqlite3_finalize(_s); }
+  LedgerStatement(const LedgerStatement&) = delete;
+  LedgerStatement& operator=(const LedgerStatement&) = delete;
   void bind(int i, const std::string& text) {
     sqlite3_bind_text(_s, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
   }
@@ -113,14 +109,70 @@ class Kept {
   sqlite3_stmt* _s = nullptr;
 };
 
-std::string resultText(const TradeCommitResult& r) {
+// The ledger in the sheets' SQLite file, on its connection.
+class SqliteTradeLedger final : public TradeTransactionLedger {
+ public:
+  explicit SqliteTradeLedger(SqliteCharacterSheetStore& file) : _sheets(file) {
+    _sheets.runNow([&](SqliteSheetFile& f) {
+      _db = f.handle();
+      LedgerStatement(_db,
+           "CREATE TABLE IF NOT EXISTS trade_transactions (transaction_id TEXT PRIMARY KEY,"
+           " initiator_character_id TEXT NOT NULL, partner_character_id TEXT NOT NULL, result TEXT NOT NULL,"
+           " committed_at INTEGER NOT NULL)")
+          .row();
+    });
+  }
+  std::vector<TradeTransactionLedger::Kept> recent() override {
+    std::vector<TradeTransactionLedger::Kept> out;
+    _sheets.runNow([&](SqliteSheetFile&) {
+      LedgerStatement prune(_db, "DELETE FROM trade_transactions WHERE committed_at < ?1");
+      prune.bind(1, nowMicros() - kKeepMicros);
+      prune.row();
+      LedgerStatement kept(_db,
+                "SELECT transaction_id, initiator_character_id, partner_character_id, result FROM trade_transactions");
+      while (kept.row())
+        if (auto r = resultFromText(kept.text(3))) out.push_back({kept.text(0), kept.text(1), kept.text(2), *r});
+    });
+    return out;
+  }
+  std::function<bool()> keep(TradeTransactionLedger::Kept k) override {
+    std::string text = resultText(k.result);
+    return [db = _db, k = std::move(k), text = std::move(text), at = nowMicros()] {
+      LedgerStatement insert(db,
+                  "INSERT INTO trade_transactions (transaction_id, initiator_character_id, partner_character_id,"
+                  " result, committed_at) VALUES (?1, ?2, ?3, ?4, ?5)");
+      insert.bind(1, k.transactionId);
+      insert.bind(2, k.initiatorCharacterId);
+      insert.bind(3, k.partnerCharacterId);
+      insert.bind(4, text);
+      insert.bind(5, at);
+      insert.row();
+      return true;
+    };
+  }
+
+ private:
+  SqliteCharacterSheetStore& _sheets;
+  sqlite3* _db = nullptr;  // used only on the file's thread
+};
+
+}  // namespace trade_store_detail
+
+using namespace trade_store_detail;
+
+int64_t TradeTransactionLedger::nowMicros() {
+  using namespace std::chrono;
+  return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+std::string TradeTransactionLedger::resultText(const TradeCommitResult& r) {
   return json::serialize(boost::json::object{{"initiatorSheet", r.initiatorSheet},
                                              {"partnerSheet", r.partnerSheet},
                                              {"initiatorRevision", r.initiatorRevision},
                                              {"partnerRevision", r.partnerRevision}});
 }
 
-std::optional<TradeCommitResult> resultFromText(const std::string& text) {
+std::optional<TradeCommitResult> TradeTransactionLedger::resultFromText(const std::string& text) {
   auto v = json::parseStored(text);
   const boost::json::object* o = v ? v->if_object() : nullptr;
   if (!o) return std::nullopt;
@@ -135,29 +187,14 @@ std::optional<TradeCommitResult> resultFromText(const std::string& text) {
   return r;
 }
 
-}  // namespace trade_store_detail
-
-using namespace trade_store_detail;
-
-SheetTradeTransactionStore::SheetTradeTransactionStore(CharacterSheetStore& sheets) : _sheets(sheets) {
-  SqliteCharacterSheetStore* file = sheets.file();
-  if (!file) return;
+SheetTradeTransactionStore::SheetTradeTransactionStore(CharacterSheetStore& sheets,
+                                                       std::unique_ptr<TradeTransactionLedger> ledger)
+    : _sheets(sheets), _ledger(std::move(ledger)) {
   try {
-    file->runNow([&](SqliteSheetFile& f) {
-      _file = f.handle();
-      Kept(_file,
-           "CREATE TABLE IF NOT EXISTS trade_transactions (transaction_id TEXT PRIMARY KEY,"
-           " initiator_character_id TEXT NOT NULL, partner_character_id TEXT NOT NULL, result TEXT NOT NULL,"
-           " committed_at INTEGER NOT NULL)")
-          .row();
-      Kept prune(_file, "DELETE FROM trade_transactions WHERE committed_at < ?1");
-      prune.bind(1, nowMicros() - kKeepMicros);
-      prune.row();
-      Kept kept(_file,
-                "SELECT transaction_id, initiator_character_id, partner_character_id, result FROM trade_transactions");
-      while (kept.row())
-        if (auto r = resultFromText(kept.text(3))) remember(kept.text(0), kept.text(1), kept.text(2), *r);
-    });
+    if (!_ledger)
+      if (SqliteCharacterSheetStore* file = sheets.file()) _ledger = std::make_unique<SqliteTradeLedger>(*file);
+    if (_ledger)
+      for (auto& k : _ledger->recent()) remember(k.transactionId, k.initiatorCharacterId, k.partnerCharacterId, k.result);
   } catch (const SheetStoreException& e) {
     throw TradeStoreException(e.message(), 500);
   }
@@ -193,24 +230,12 @@ engine::Future<TradeCommitResult> SheetTradeTransactionStore::_commit(Side initi
   CharacterSheetStore::Write second{partner.accountId, partner.characterId, partner.expectedRevision,
                                     result.partnerSheet};
   engine::Future<void> written;
-  if (_file) {
+  if (_ledger) {
     // The transaction is kept with the two sheets, in their transaction.
     std::vector<CharacterSheetStore::Write> writes;
     writes.push_back(std::move(first));
     writes.push_back(std::move(second));
-    auto keep = [db = _file, transactionId, a = initiator.characterId, b = partner.characterId,
-                 text = resultText(result), at = nowMicros()] {
-      Kept insert(db,
-                  "INSERT INTO trade_transactions (transaction_id, initiator_character_id, partner_character_id,"
-                  " result, committed_at) VALUES (?1, ?2, ?3, ?4, ?5)");
-      insert.bind(1, transactionId);
-      insert.bind(2, a);
-      insert.bind(3, b);
-      insert.bind(4, text);
-      insert.bind(5, at);
-      insert.row();
-      return true;
-    };
+    auto keep = _ledger->keep({transactionId, initiator.characterId, partner.characterId, result});
     written = _sheets.saveJoined(std::move(writes), std::move(keep)).then([](bool) {});
   } else {
     written = _sheets.saveBoth(std::move(first), std::move(second));

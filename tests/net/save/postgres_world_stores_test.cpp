@@ -178,6 +178,27 @@ TEST_F(PostgresWorldStoresTest, TwoSheetsOfATradeAreWrittenBothOrNeither) {
   EXPECT_EQ(sheet(*s, "b").at("gold").as_int64(), 200);
 }
 
+TEST_F(PostgresWorldStoresTest, ATradeCommittedBeforeARestartIsAnsweredAsItsReplay) {
+  auto s = shard();
+  seed(*s, "a", 100);
+  seed(*s, "b", 0);
+  const TradeTransactionStore::Side a{"acc-a", "chr-a", 1, TradeSideOffer{.gold = 40}};
+  const TradeTransactionStore::Side b{"acc-b", "chr-b", 1, TradeSideOffer{}};
+  TradeCommitResult first;
+  {
+    SheetTradeTransactionStore trades(*s->sheets, std::make_unique<PostgresTradeLedger>(*s->sheets));
+    first = await(trades.commitTransaction(a, b, "trd_1:n7:3"));
+  }
+  ASSERT_FALSE(first.replayed);
+  s = shard();  // the shard restarted
+  SheetTradeTransactionStore trades(*s->sheets, std::make_unique<PostgresTradeLedger>(*s->sheets));
+  const TradeCommitResult again = await(trades.commitTransaction(a, b, "trd_1:n7:3"));
+  EXPECT_TRUE(again.replayed);
+  EXPECT_EQ(again.partnerSheet, first.partnerSheet);
+  EXPECT_EQ(sheet(*s, "a").at("gold").as_int64(), 60) << "nothing moved twice";
+  EXPECT_EQ(sheet(*s, "b").at("gold").as_int64(), 40);
+}
+
 TEST_F(PostgresWorldStoresTest, AStaleMarketRowRollsBackTheCoinsAndTheSheetOfItsCommit) {
   auto a = shard();
   listOffer(*a);
