@@ -11,6 +11,10 @@
 #include "save/sqlite_account_stash_store.h"
 #include "save/sqlite_marketplace_store.h"
 #include "save/sqlite_sheet_store.h"
+#ifdef VORTHUNE_HAS_POSTGRES
+#include "save/postgres_marketplace_store.h"
+#include "save/postgres_stores.h"
+#endif
 #include "sim/server/character_lease_store.h"
 #include "sim/step/fixed_step_accumulator.h"
 
@@ -77,7 +81,8 @@ std::string usage() {
   return "usage: vorthune-world-server --secret-file FILE [--worlds world-1,world-2]\n"
          "  [--capacity WORLD=N]... [--release WORLD=VERSION]... [--address 127.0.0.1]\n"
          "  [--tcp-port 8790] [--ws-port 8791] [--tls-port 8792] [--cert FILE --key FILE]\n"
-         "  [--sheets FILE] [--account-service http://127.0.0.1:8780] [--bundle DIR | --empty-worlds]\n"
+         "  [--sheets FILE] [--postgres CONNINFO-FILE] [--account-service http://127.0.0.1:8780]\n"
+         "  [--bundle DIR | --empty-worlds]\n"
          "test only: [--test-only-drop-connections-after-ms N] [--test-only-stall-outgoing-after-ms N]\n"
          "  [--test-only-restart-new-epoch-after-ms N] [--test-only-announce-migrate-after-ms N]\n"
          "  [--test-only-fill-world WORLD]...\n";
@@ -105,6 +110,7 @@ Options parseFlags(const std::vector<std::string>& args) {
     else if (flag == "--key") o.keyFile = value();
     else if (flag == "--secret-file") o.secretFile = value();
     else if (flag == "--sheets") o.sheetFile = value();
+    else if (flag == "--postgres") o.postgresFile = value();
     else if (flag == "--account-service") o.accountOrigin = value();
     else if (flag == "--bundle") o.bundleDir = value();
     else if (flag == "--empty-worlds") o.emptyWorlds = true;
@@ -135,6 +141,9 @@ Options parseFlags(const std::vector<std::string>& args) {
   if (o.secretFile.empty()) throw FlagError("--secret-file is required");
   if (o.certFile.empty() != o.keyFile.empty()) throw FlagError("--cert and --key go together");
   if (o.emptyWorlds && !o.bundleDir.empty()) throw FlagError("--bundle and --empty-worlds exclude each other");
+#ifndef VORTHUNE_HAS_POSTGRES
+  if (!o.postgresFile.empty()) throw FlagError("--postgres: this server was built without PostgreSQL (libpq)");
+#endif
   if (!o.accountOrigin.empty() && !parseOrigin(o.accountOrigin)) {
     throw FlagError("--account-service needs an http or https origin");
   }
@@ -149,10 +158,19 @@ std::string defaultSheetFile() {
   return (base / "vorthune" / "world-server" / "sheets.sqlite").string();
 }
 
+std::string postgresConnectionString(const std::string& path) {
+  // Kept as a secret is: it may hold a password.
+  try {
+    return AccountAuth::secretFromFile(path);
+  } catch (const std::runtime_error& e) {
+    throw SheetStoreException(std::string("PostgreSQL connection: ") + e.what(), 500);
+  }
+}
+
 // --- sheets --------------------------------------------------------------------
 
-WorldSheetStore::WorldSheetStore(SqliteCharacterSheetStore& file, std::string accountOrigin)
-    : _file(file), _accountOrigin(std::move(accountOrigin)) {
+WorldSheetStore::WorldSheetStore(CharacterSheetStore& file, std::string accountOrigin)
+    : _file(file), _sqlite(dynamic_cast<SqliteCharacterSheetStore*>(&file)), _accountOrigin(std::move(accountOrigin)) {
   if (!_accountOrigin.empty()) {
     engine::HttpClientOptions o;
     o.plainHttpToPrivateLiterals = true;  // still only to loopback and private literals
@@ -171,14 +189,17 @@ engine::Future<void> WorldSheetStore::save(const std::string& accountId, const s
 }
 
 engine::Future<void> WorldSheetStore::saveBoth(Write first, Write second) {
-  return _file.saveAll({{first.accountId, first.characterId, first.expectedRevision, first.sheet},
-                        {second.accountId, second.characterId, second.expectedRevision, second.sheet}});
+  // The SQLite file writes several sheets through its own calls.
+  if (!_sqlite) return _file.saveBoth(std::move(first), std::move(second));
+  return _sqlite->saveAll({{first.accountId, first.characterId, first.expectedRevision, first.sheet},
+                           {second.accountId, second.characterId, second.expectedRevision, second.sheet}});
 }
 
 engine::Future<bool> WorldSheetStore::saveJoined(std::vector<Write> writes, std::function<bool()> first) {
+  if (!_sqlite) return _file.saveJoined(std::move(writes), std::move(first));
   std::vector<SqliteSheetFile::Write> rows;
   for (Write& w : writes) rows.push_back({w.accountId, w.characterId, w.expectedRevision, std::move(w.sheet)});
-  return _file.saveJoined(std::move(rows), std::move(first));
+  return _sqlite->saveJoined(std::move(rows), std::move(first));
 }
 
 engine::Future<std::optional<CharacterSheetStore::Sheet>> WorldSheetStore::load(const std::string& accountId,
@@ -276,15 +297,39 @@ WorldServer::WorldServer(Options options, std::string secret, std::function<int6
   const std::string file = _options.sheetFile.empty() ? defaultSheetFile() : _options.sheetFile;
   std::error_code ec;
   std::filesystem::create_directories(std::filesystem::path(file).parent_path(), ec);
-  _file = std::make_unique<SqliteCharacterSheetStore>(file);
-  _sheets = std::make_unique<WorldSheetStore>(*_file, _options.accountOrigin);
+  std::unique_ptr<TradeTransactionLedger> tradeLedger;  // none: the sheets' file keeps one
+  if (_options.postgresFile.empty()) {
+    _file = std::make_unique<SqliteCharacterSheetStore>(file);
+    _sheets = std::make_unique<WorldSheetStore>(*_file, _options.accountOrigin);
+    // Stashes and market in the sheets' own file: a commit touching sheets,
+    // stash and market is one transaction there (the files of older servers
+    // are moved in once).
+    auto stashes = std::make_unique<SqliteAccountStashStore>(*_sheets, file + ".stash");
+    _market = std::make_unique<SqliteMarketplaceStore>(*_sheets, *stashes, file + ".market");
+    _stashes = std::move(stashes);
+  } else {
+#ifdef VORTHUNE_HAS_POSTGRES
+    const std::string conninfo = postgresConnectionString(_options.postgresFile);
+    auto sheets = std::make_unique<PostgresCharacterSheetStore>(conninfo);
+    auto stashes = std::make_unique<PostgresAccountStashStore>(*sheets);
+    try {
+      _market = std::make_unique<PostgresMarketplaceStore>(conninfo, *sheets, *stashes);
+    } catch (const MarketplaceStoreException& e) {
+      throw SheetStoreException(e.message(), e.code().value_or(500));
+    }
+    tradeLedger = std::make_unique<PostgresTradeLedger>(*sheets);
+    _file = std::move(sheets);
+    _stashes = std::move(stashes);
+    _sheets = std::make_unique<WorldSheetStore>(*_file, _options.accountOrigin);
+#endif
+  }
+  // Friendships stay in a file beside the server.
   _social = std::make_unique<SqliteSocialStore>(file + ".social");
-  // Stashes and market in the sheets' own file: a commit touching sheets,
-  // stash and market is one transaction there (the files of older servers
-  // are moved in once).
-  _stashes = std::make_unique<SqliteAccountStashStore>(*_sheets, file + ".stash");
-  _market = std::make_unique<SqliteMarketplaceStore>(*_sheets, *_stashes, file + ".market");
-  _trades = std::make_unique<SheetTradeTransactionStore>(*_sheets);
+  try {
+    _trades = std::make_unique<SheetTradeTransactionStore>(*_sheets, std::move(tradeLedger));
+  } catch (const TradeStoreException& e) {
+    throw SheetStoreException(e.message(), 500);
+  }
   std::vector<std::string> ids;
   for (const auto& w : _options.worlds) ids.push_back(w.id);
   auto allowlist = std::make_shared<ShardAllowlist>(ids);
@@ -329,6 +374,10 @@ WorldServer::~WorldServer() {
       c->_stallTimer.cancel();
     }
   }
+}
+
+std::string WorldServer::storeLine() const {
+  return _options.postgresFile.empty() ? "store sqlite" : "store postgres";
 }
 
 std::vector<std::string> WorldServer::worldLines() const {

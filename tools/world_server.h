@@ -25,9 +25,9 @@
 #include "platform/runtime/future.h"
 
 namespace vorthune {
-class SqliteCharacterSheetStore;
-class SqliteAccountStashStore;
+class AccountStashStore;
 class MemoryCharacterLeaseStore;
+class SqliteCharacterSheetStore;
 }  // namespace vorthune
 
 namespace vorthune::world_server {
@@ -46,6 +46,11 @@ struct Options {
   std::string certFile, keyFile;  // both or neither; neither: a fresh self-signed pair
   std::string secretFile;
   std::string sheetFile;  // empty: the user's data folder
+  // A file holding the libpq connection string of the PostgreSQL database
+  // that keeps the sheets, stashes and market instead of the sheet file, so
+  // that servers on several machines share them (empty: the SQLite file).
+  // The string is read once and never logged: it may hold a password.
+  std::string postgresFile;
   // The account service a character's first sheet comes from (its
   // "/characters" for the player's token); empty: only sheets on file play.
   std::string accountOrigin;
@@ -75,6 +80,11 @@ std::string usage();
 // The sheet file an operator gets without --sheets: under XDG_DATA_HOME
 // (else HOME/.local/share), "vorthune/world-server/sheets.sqlite".
 std::string defaultSheetFile();
+// The libpq connection string an operator keeps in `path` (--postgres),
+// read as the account secret is (trimmed, bounded). A file that cannot be
+// read or is empty is a SheetStoreException (500) naming the file, never
+// its content.
+std::string postgresConnectionString(const std::string& path);
 
 // How a transport reaches its far end: one message out, and the end of it.
 // Both are dropped (with whatever they hold) once the connection ends.
@@ -83,13 +93,14 @@ struct Transport {
   std::function<void()> close;
 };
 
-// The world server's sheets: the SQLite file, and for a character it has
+// The world server's sheets: the SQLite file (or the PostgreSQL database),
+// and for a character it has
 // never seen, the sheet the account service holds for it (asked with the
 // player's own token, so only that player's characters are found), stored
 // as the character's first revision.
 class WorldSheetStore final : public CharacterSheetStore {
  public:
-  WorldSheetStore(SqliteCharacterSheetStore& file, std::string accountOrigin);
+  WorldSheetStore(CharacterSheetStore& file, std::string accountOrigin);
   engine::Future<std::optional<Sheet>> loadAsService(const std::string& accountId,
                                                      const std::string& characterId) override;
   engine::Future<std::optional<Sheet>> load(const std::string& accountId, const std::string& characterId,
@@ -98,12 +109,13 @@ class WorldSheetStore final : public CharacterSheetStore {
                             const Sheet& sheet) override;
   engine::Future<void> saveBoth(Write first, Write second) override;
   engine::Future<bool> saveJoined(std::vector<Write> writes, std::function<bool()> first) override;
-  SqliteCharacterSheetStore* file() override { return &_file; }
+  SqliteCharacterSheetStore* file() override { return _sqlite; }
 
  private:
   engine::Future<std::optional<Sheet>> firstSheet(std::string accountId, std::string characterId,
                                                   std::string sessionToken);
-  SqliteCharacterSheetStore& _file;
+  CharacterSheetStore& _file;
+  SqliteCharacterSheetStore* _sqlite;  // `_file` when it is the SQLite file
   std::string _accountOrigin;
   std::shared_ptr<engine::HttpClient> _http;
 };
@@ -161,6 +173,8 @@ class WorldServer {
   AccountAuth& auth() { return *_auth; }
   const Options& options() const { return _options; }
   size_t connectionCount() const { return _connections.size(); }
+  // "store sqlite" or "store postgres", for the start-up report.
+  std::string storeLine() const;
   // "world <id> release <r> capacity <n>" per world, for the start-up report.
   std::vector<std::string> worldLines() const;
 
@@ -168,14 +182,15 @@ class WorldServer {
   engine::Future<void> stopNow();
   Options _options;
   std::unique_ptr<AccountAuth> _auth;
-  std::unique_ptr<SqliteCharacterSheetStore> _file;
+  // The SQLite file or the PostgreSQL database.
+  std::unique_ptr<CharacterSheetStore> _file;
   std::unique_ptr<WorldSheetStore> _sheets;
   // Account friendships beside the sheets, so a restart keeps them.
   std::unique_ptr<SqliteSocialStore> _social;
   std::unique_ptr<MemoryCharacterLeaseStore> _leases;
   UnavailableShardServices _services;
   // Account stashes and Vyre coin balances beside the sheets.
-  std::unique_ptr<SqliteAccountStashStore> _stashes;
+  std::unique_ptr<AccountStashStore> _stashes;
   // The auction house of every world, settled in the sheets and stashes.
   std::unique_ptr<MarketplaceStore> _market;
   std::unique_ptr<TradeTransactionStore> _trades;

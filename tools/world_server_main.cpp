@@ -131,6 +131,7 @@ int main(int argc, char** argv) {
     std::cerr << "vorthune-world-server: " << e.what() << "\n";
     return 1;
   }
+  std::cout << server->storeLine() << "\n";
   for (const auto& line : server->worldLines()) std::cout << line << "\n";
   if (options.anyTestBehaviour()) {
     std::cerr << "vorthune-world-server: TEST BEHAVIOURS ON: not for players\n";

@@ -1,6 +1,12 @@
 #include "save/trade_transaction_store.h"
 
+#include <sqlite3.h>
+
+#include <chrono>
+
+#include "core/json.h"
 #include "save/character_sheet_store.h"
+#include "save/sqlite_sheet_store.h"
 #include "sim/protocol/event_payloads.h"
 
 namespace vorthune {
@@ -16,9 +22,9 @@ std::optional<TradeCommitResult> TradeTransactionStore::replayOf(const std::stri
   return replay;
 }
 
-void TradeTransactionStore::remember(const std::string& transactionId, const Side& initiator, const Side& partner,
-                                     const TradeCommitResult& result) {
-  _committed[transactionId] = Remembered{initiator.characterId, partner.characterId, result};
+void TradeTransactionStore::remember(const std::string& transactionId, const std::string& initiatorCharacterId,
+                                     const std::string& partnerCharacterId, const TradeCommitResult& result) {
+  _committed[transactionId] = Remembered{initiatorCharacterId, partnerCharacterId, result};
 }
 
 MemoryTradeTransactionStore::MemoryTradeTransactionStore(Sheets* sheets, Accounts* accounts)
@@ -63,8 +69,135 @@ TradeCommitResult MemoryTradeTransactionStore::commitNow(const Side& initiator, 
   }
   (*_sheets)[initiator.characterId] = result.initiatorSheet;
   (*_sheets)[partner.characterId] = result.partnerSheet;
-  remember(transactionId, initiator, partner, result);
+  remember(transactionId, initiator.characterId, partner.characterId, result);
   return result;
+}
+
+namespace trade_store_detail {
+
+
+// One statement of the kept transactions; a refusal is the sheets' 500, so
+// that the commit it runs in rolls back and answers as a failed save.
+class LedgerStatement {
+ public:
+  LedgerStatement(sqlite3* db, const char* sql) : _db(db) {
+    if (sqlite3_prepare_v2(db, sql, -1, &_s, nullptr) != SQLITE_OK) fail();
+  }
+  ~LedgerStatement() { sqlite3_finalize(_s); }
+  LedgerStatement(const LedgerStatement&) = delete;
+  LedgerStatement& operator=(const LedgerStatement&) = delete;
+  void bind(int i, const std::string& text) {
+    sqlite3_bind_text(_s, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+  }
+  void bind(int i, int64_t v) { sqlite3_bind_int64(_s, i, v); }
+  bool row() {
+    const int rc = sqlite3_step(_s);
+    if (rc == SQLITE_ROW) return true;
+    if (rc != SQLITE_DONE) fail();
+    return false;
+  }
+  std::string text(int c) const {
+    const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(_s, c));
+    return t ? std::string(t, static_cast<size_t>(sqlite3_column_bytes(_s, c))) : std::string();
+  }
+
+ private:
+  [[noreturn]] void fail() const {
+    throw SheetStoreException(std::string("trade transactions: ") + sqlite3_errmsg(_db), 500);
+  }
+  sqlite3* _db;
+  sqlite3_stmt* _s = nullptr;
+};
+
+// The ledger in the sheets' SQLite file, on its connection.
+class SqliteTradeLedger final : public TradeTransactionLedger {
+ public:
+  explicit SqliteTradeLedger(SqliteCharacterSheetStore& file) : _sheets(file) {
+    _sheets.runNow([&](SqliteSheetFile& f) {
+      _db = f.handle();
+      LedgerStatement(_db,
+           "CREATE TABLE IF NOT EXISTS trade_transactions (transaction_id TEXT PRIMARY KEY,"
+           " initiator_character_id TEXT NOT NULL, partner_character_id TEXT NOT NULL, result TEXT NOT NULL,"
+           " committed_at INTEGER NOT NULL)")
+          .row();
+    });
+  }
+  std::vector<TradeTransactionLedger::Kept> recent() override {
+    std::vector<TradeTransactionLedger::Kept> out;
+    _sheets.runNow([&](SqliteSheetFile&) {
+      LedgerStatement prune(_db, "DELETE FROM trade_transactions WHERE committed_at < ?1");
+      prune.bind(1, nowMicros() - kKeepMicros);
+      prune.row();
+      LedgerStatement kept(_db,
+                "SELECT transaction_id, initiator_character_id, partner_character_id, result FROM trade_transactions");
+      while (kept.row())
+        if (auto r = resultFromText(kept.text(3))) out.push_back({kept.text(0), kept.text(1), kept.text(2), *r});
+    });
+    return out;
+  }
+  std::function<bool()> keep(TradeTransactionLedger::Kept k) override {
+    std::string text = resultText(k.result);
+    return [db = _db, k = std::move(k), text = std::move(text), at = nowMicros()] {
+      LedgerStatement insert(db,
+                  "INSERT INTO trade_transactions (transaction_id, initiator_character_id, partner_character_id,"
+                  " result, committed_at) VALUES (?1, ?2, ?3, ?4, ?5)");
+      insert.bind(1, k.transactionId);
+      insert.bind(2, k.initiatorCharacterId);
+      insert.bind(3, k.partnerCharacterId);
+      insert.bind(4, text);
+      insert.bind(5, at);
+      insert.row();
+      return true;
+    };
+  }
+
+ private:
+  SqliteCharacterSheetStore& _sheets;
+  sqlite3* _db = nullptr;  // used only on the file's thread
+};
+
+}  // namespace trade_store_detail
+
+using namespace trade_store_detail;
+
+int64_t TradeTransactionLedger::nowMicros() {
+  using namespace std::chrono;
+  return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+std::string TradeTransactionLedger::resultText(const TradeCommitResult& r) {
+  return json::serialize(boost::json::object{{"initiatorSheet", r.initiatorSheet},
+                                             {"partnerSheet", r.partnerSheet},
+                                             {"initiatorRevision", r.initiatorRevision},
+                                             {"partnerRevision", r.partnerRevision}});
+}
+
+std::optional<TradeCommitResult> TradeTransactionLedger::resultFromText(const std::string& text) {
+  auto v = json::parseStored(text);
+  const boost::json::object* o = v ? v->if_object() : nullptr;
+  if (!o) return std::nullopt;
+  const boost::json::value* a = o->if_contains("initiatorSheet");
+  const boost::json::value* b = o->if_contains("partnerSheet");
+  if (!a || !a->is_object() || !b || !b->is_object()) return std::nullopt;
+  TradeCommitResult r;
+  r.initiatorSheet = a->as_object();
+  r.partnerSheet = b->as_object();
+  r.initiatorRevision = json::getInt(*o, "initiatorRevision", 0);
+  r.partnerRevision = json::getInt(*o, "partnerRevision", 0);
+  return r;
+}
+
+SheetTradeTransactionStore::SheetTradeTransactionStore(CharacterSheetStore& sheets,
+                                                       std::unique_ptr<TradeTransactionLedger> ledger)
+    : _sheets(sheets), _ledger(std::move(ledger)) {
+  try {
+    if (!_ledger)
+      if (SqliteCharacterSheetStore* file = sheets.file()) _ledger = std::make_unique<SqliteTradeLedger>(*file);
+    if (_ledger)
+      for (auto& k : _ledger->recent()) remember(k.transactionId, k.initiatorCharacterId, k.partnerCharacterId, k.result);
+  } catch (const SheetStoreException& e) {
+    throw TradeStoreException(e.message(), 500);
+  }
 }
 
 engine::Future<TradeCommitResult> SheetTradeTransactionStore::commitTransaction(const Side& initiator,
@@ -96,14 +229,24 @@ engine::Future<TradeCommitResult> SheetTradeTransactionStore::_commit(Side initi
                                    result.initiatorSheet};
   CharacterSheetStore::Write second{partner.accountId, partner.characterId, partner.expectedRevision,
                                     result.partnerSheet};
-  engine::Future<void> written = _sheets.saveBoth(std::move(first), std::move(second));
+  engine::Future<void> written;
+  if (_ledger) {
+    // The transaction is kept with the two sheets, in their transaction.
+    std::vector<CharacterSheetStore::Write> writes;
+    writes.push_back(std::move(first));
+    writes.push_back(std::move(second));
+    auto keep = _ledger->keep({transactionId, initiator.characterId, partner.characterId, result});
+    written = _sheets.saveJoined(std::move(writes), std::move(keep)).then([](bool) {});
+  } else {
+    written = _sheets.saveBoth(std::move(first), std::move(second));
+  }
   try {
     co_await written;
   } catch (const SheetStoreException& e) {
     refused = TradeStoreException(e.message(), e.statusCode() == 409 ? std::optional<int>(409) : std::nullopt);
   }
   if (refused) throw *refused;
-  remember(transactionId, initiator, partner, result);
+  remember(transactionId, initiator.characterId, partner.characterId, result);
   co_return result;
 }
 

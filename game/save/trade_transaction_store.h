@@ -7,7 +7,9 @@
 // no client can make two trades share one.
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
+#include <vector>
 #include <string>
 
 #include <boost/json/object.hpp>
@@ -44,8 +46,8 @@ class TradeTransactionStore {
   // the same two characters.
   std::optional<TradeCommitResult> replayOf(const std::string& transactionId, const Side& initiator,
                                             const Side& partner) const;
-  void remember(const std::string& transactionId, const Side& initiator, const Side& partner,
-                const TradeCommitResult& result);
+  void remember(const std::string& transactionId, const std::string& initiatorCharacterId,
+                const std::string& partnerCharacterId, const TradeCommitResult& result);
 
  private:
   struct Remembered {
@@ -77,17 +79,46 @@ class MemoryTradeTransactionStore : public TradeTransactionStore {
   Accounts* _accounts;
 };
 
+// Where committed trade transactions are kept beside the sheets: read once
+// at start, each written inside the transaction of its two sheets.
+class TradeTransactionLedger {
+ public:
+  static constexpr int64_t kKeepMicros = int64_t(604800) * 1000000;  // pruned after a week
+  struct Kept {
+    std::string transactionId, initiatorCharacterId, partnerCharacterId;
+    TradeCommitResult result;
+  };
+  virtual ~TradeTransactionLedger() = default;
+  // The transactions of the last week; one that does not read is skipped
+  // (and left as stored). Throws SheetStoreException.
+  virtual std::vector<Kept> recent() = 0;
+  // The work that writes `kept`, run by the sheets' joined commit on their
+  // thread; it throws SheetStoreException when the store refuses.
+  virtual std::function<bool()> keep(Kept kept) = 0;
+
+  static std::string resultText(const TradeCommitResult& result);
+  static std::optional<TradeCommitResult> resultFromText(const std::string& text);
+  static int64_t nowMicros();
+};
+
 // Over a character sheet store that writes two sheets in one commit (the
 // co-op host's, the world server's): both read, checked and written together.
+// With a ledger (sheets kept in a SQLite file have one of their own), each
+// committed transaction is kept with its sheets, so a resend after a restart
+// is answered as the replay it is.
 class SheetTradeTransactionStore final : public TradeTransactionStore {
  public:
-  explicit SheetTradeTransactionStore(CharacterSheetStore& sheets) : _sheets(sheets) {}
+  // Reads the transactions kept; throws TradeStoreException (500) when the
+  // store refuses.
+  explicit SheetTradeTransactionStore(CharacterSheetStore& sheets,
+                                      std::unique_ptr<TradeTransactionLedger> ledger = nullptr);
   engine::Future<TradeCommitResult> commitTransaction(const Side& initiator, const Side& partner,
                                                       const std::string& transactionId) override;
 
  private:
   engine::Future<TradeCommitResult> _commit(Side initiator, Side partner, std::string transactionId);
   CharacterSheetStore& _sheets;
+  std::unique_ptr<TradeTransactionLedger> _ledger;
 };
 
 }  // namespace vorthune

@@ -176,6 +176,37 @@ TEST_F(StashCoordinatorTest, StoreFailuresLeaveTheCharacterAsItWas) {
   EXPECT_EQ(stored(kPotion), 0);
 }
 
+// The stored stash is read by type: a negative gold reads as none, a number
+// field holding text makes the stash unreadable, and then no request
+// changes it or the character.
+TEST_F(StashCoordinatorTest, AStoredStashReadsItsNumbersByType) {
+  auto stored = [&](const char* text) {
+    const boost::json::value v = boost::json::parse(text);
+    (void)store.inner.replaceSnapshot("acc", *AccountStashSnapshot::fromWire(&v));
+  };
+  stored(R"({"version": 3, "gold": -5, "tabs": [{"tabId": 0, "slots": []}]})");
+  const auto events = run(goldDeposit("g-1", 100));
+  ASSERT_EQ(events.size(), 1u);
+  ASSERT_TRUE(eventAs<StashUpdatedEvent>(events[0]));
+  EXPECT_EQ(stash_fields::gold(store.inner.load("acc").get()), 100) << "-5 read as 0";
+
+  const std::vector<const char*> unreadable = {
+      R"({"version": 3, "gold": "many", "tabs": [{"tabId": 0}]})",
+      R"({"version": "3", "tabs": [{"tabId": 0}]})",
+      R"({"version": 3, "tabs": [{"tabId": 0, "width": "wide"}]})",
+  };
+  for (const char* text : unreadable) {
+    stored(text);
+    const AccountStashSnapshot before = store.inner.load("acc").get();
+    const auto bag = actor().inventory;
+    EXPECT_EQ(errorOf(run(deposit(std::string("d-") + text))), StashResultCode::invalidItem) << text;
+    EXPECT_EQ(errorOf(run(goldDeposit(std::string("g-") + text, 10))), StashResultCode::invalidItem) << text;
+    EXPECT_EQ(store.inner.load("acc").get(), before) << "the stash stays as stored: " << text;
+    EXPECT_EQ(actor().inventory, bag);
+    EXPECT_EQ(actor().gold, 900);
+  }
+}
+
 TEST_F(StashCoordinatorTest, AnotherCharacterSendingTheSameIdGetsItsOwnAnswer) {
   const auto mine = run(deposit("same"), "a", "c1");
   ASSERT_EQ(mine.size(), 2u);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <boost/json.hpp>
 #include <cmath>
+#include <initializer_list>
 
 #include "imports/item_balance.h"
 #include "sim/character_build/unique_item_rules.h"
@@ -62,6 +63,7 @@ struct Tab {
 class Grid {
  public:
   explicit Grid(const AccountStashSnapshot& s) : _source(&s.object.object()) {
+    malformed = !numbersOnly(*_source, {"version", "gold", "vyreCoins"});
     gold = std::max<int64_t>(0, StashAuthority::numberOf(*_source, "gold", 0));
     version = StashAuthority::numberOf(*_source, "version", 1);
     const json::value* tabs = _source->if_contains("tabs");
@@ -71,6 +73,7 @@ class Grid {
       const json::object* o = list[i].if_object();
       if (!o) continue;
       Tab t;
+      malformed = malformed || !numbersOnly(*o, {"tabId", "width", "height"});
       t.tabId = StashAuthority::numberOf(*o, "tabId", 0);
       t.width = std::clamp<int64_t>(StashAuthority::numberOf(*o, "width", 10), 1, 10);
       t.height = std::clamp<int64_t>(StashAuthority::numberOf(*o, "height", 10), 1, 10);
@@ -94,6 +97,15 @@ class Grid {
         t.slots.resize(static_cast<size_t>(t.width * t.height));
       _tabs.push_back(std::move(t));
     }
+  }
+
+  // Whether a number field of the stash or of a tab holds something else
+  // ("gold": "many"): such a stash does not read, and no request changes it.
+  bool malformed = false;
+  static bool numbersOnly(const json::object& o, std::initializer_list<const char*> keys) {
+    for (const char* k : keys)
+      if (const json::value* v = o.if_contains(k); v && !v->is_null() && !v->is_number()) return false;
+    return true;
   }
 
   std::vector<Tab>& tabs() { return _tabs; }
@@ -588,6 +600,7 @@ StashMutationCandidate StashAuthority::applyIntent(const HeadlessActor& actor, c
   run.joinStacks = stash_rules::joinsSplitStacks(intent.kind());
   if (!canAccessStash(actor, intent.floorId, gidAt, intent.tileX, intent.tileY))
     return run.reject(StashResultCode::notNearStash);
+  if (run.grid.malformed) return run.reject(StashResultCode::invalidItem);
   StashMutationCandidate c = run.reject(StashResultCode::invalidItem);
   if (intentAs<OpenStashIntent>(intent)) c = StashMutationCandidate{StashResultCode::ok, actor.inventory, stash, {}, {}};
   else if (const auto* d = intentAs<StashGoldDepositIntent>(intent)) c = run.goldDeposit(d->amount);

@@ -4,107 +4,19 @@
 // and two stores on two connections stand for two shard processes.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <pwd.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <boost/json.hpp>
-#include <cstdlib>
-#include <filesystem>
 
 #include "platform/runtime/executor.h"
 #include "save/account_stash_store.h"
 #include "save/character_sheet_store.h"
 #include "save/postgres_marketplace_store.h"
+#include "postgres_cluster.h"
 
 namespace vorthune {
 namespace postgres_market_test {
 
-namespace fs = std::filesystem;
-
-std::string serverBinaries() {
-  std::error_code ec;
-  for (const auto& e : fs::directory_iterator("/usr/lib/postgresql", ec))
-    if (fs::exists(e.path() / "bin" / "initdb") && fs::exists(e.path() / "bin" / "pg_ctl"))
-      return (e.path() / "bin").string();
-  return {};
-}
-
-int freeLoopbackPort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t n = sizeof a;
-  int port = 0;
-  if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-      getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n) == 0)
-    port = ntohs(a.sin_port);
-  close(fd);
-  return port;
-}
-
-// A cluster in a folder of its own, run as `nobody` when the tests run as
-// root (the server refuses root); stopped and deleted at the end.
-class ThrowAwayCluster {
- public:
-  bool start(std::string& why) {
-    bin = serverBinaries();
-    if (bin.empty()) {
-      why = "no PostgreSQL server binaries under /usr/lib/postgresql";
-      return false;
-    }
-    char pattern[] = "/tmp/vorthune-pg-XXXXXX";
-    dir = mkdtemp(pattern);
-    std::string as;
-    if (geteuid() == 0) {
-      const passwd* nobody = getpwnam("nobody");
-      if (!nobody || chown(dir.c_str(), nobody->pw_uid, nobody->pw_gid) != 0) {
-        why = "cannot hand the cluster's folder to nobody";
-        return false;
-      }
-      as = "runuser -u nobody -- ";
-      user = "nobody";
-    } else {
-      const passwd* me = getpwuid(geteuid());
-      user = me ? me->pw_name : "postgres";
-    }
-    port = freeLoopbackPort();
-    const std::string data = dir + "/data";
-    if (std::system((as + bin + "/initdb -A trust -U " + user + " -D " + data + " >" + dir + "/initdb.log 2>&1")
-                        .c_str()) != 0) {
-      why = "initdb failed (see " + dir + "/initdb.log)";
-      return false;
-    }
-    started = std::system((as + bin + "/pg_ctl -D " + data + " -l " + dir + "/server.log -w -o \"-p " +
-                           std::to_string(port) + " -k " + dir + " -c listen_addresses=127.0.0.1 -c fsync=off\" start" +
-                           " >/dev/null 2>&1")
-                              .c_str()) == 0;
-    if (!started) why = "the cluster did not start (see " + dir + "/server.log)";
-    return started;
-  }
-  ~ThrowAwayCluster() {
-    if (started)
-      (void)std::system(((geteuid() == 0 ? "runuser -u nobody -- " : "") + bin + "/pg_ctl -D " + dir +
-                         "/data -m immediate -w stop >/dev/null 2>&1")
-                            .c_str());
-    if (!dir.empty()) {
-      std::error_code ec;
-      fs::remove_all(dir, ec);
-    }
-  }
-  std::string conninfo() const {
-    return "host=127.0.0.1 port=" + std::to_string(port) + " user=" + user +
-           " dbname=postgres options='-c client_min_messages=warning'";
-  }
-
- private:
-  std::string bin, dir, user;
-  int port = 0;
-  bool started = false;
-};
+using pg_test::freeLoopbackPort;
+using pg_test::ThrowAwayCluster;
 
 class SheetsOfOneShard final : public MemoryCharacterSheetStore {
  public:

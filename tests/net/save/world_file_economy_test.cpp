@@ -26,6 +26,7 @@
 #include "save/sqlite_account_stash_store.h"
 #include "save/sqlite_marketplace_store.h"
 #include "save/sqlite_sheet_store.h"
+#include "save/trade_transaction_store.h"
 #include "sim/dungeon_state/world_fixture.h"
 #include "sim/items/item_catalogue_fixture.h"
 #include "sim/items/inventory_sync.h"
@@ -554,6 +555,36 @@ TEST_F(WorldFileTest, ACheckpointBetweenTheSheetLoadAndTheCommitIsReadAgain) {
 }
 
 // --- older worlds ------------------------------------------------------------------
+
+// A trade's transaction is kept with its two sheets: a resend after the host
+// restarted is answered as the replay, with the result of the commit, and
+// moves nothing twice (forgotten, it would meet stale revisions: a 409).
+TEST_F(WorldFileTest, ATradeCommittedBeforeARestartIsAnsweredAsItsReplay) {
+  open();
+  sheets->seed("acc-a", "chr-a", bj::object{{"sheetRevision", 1}, {"gold", 100}, {"inventory", bj::array{}}});
+  sheets->seed("acc-b", "chr-b", bj::object{{"sheetRevision", 1}, {"gold", 0}, {"inventory", bj::array{}}});
+  await(sheets->flushed());
+  const TradeTransactionStore::Side a{"acc-a", "chr-a", 1, TradeSideOffer{.gold = 40}};
+  const TradeTransactionStore::Side b{"acc-b", "chr-b", 1, TradeSideOffer{}};
+  auto trades = std::make_unique<SheetTradeTransactionStore>(*sheets);
+  const TradeCommitResult first = await(trades->commitTransaction(a, b, "trd_1:n7:3"));
+  ASSERT_FALSE(first.replayed);
+  EXPECT_EQ(sheet("chr-b").at("gold").as_int64(), 40);
+
+  trades.reset();
+  open();  // the host restarted
+  trades = std::make_unique<SheetTradeTransactionStore>(*sheets);
+  const TradeCommitResult again = await(trades->commitTransaction(a, b, "trd_1:n7:3"));
+  EXPECT_TRUE(again.replayed);
+  EXPECT_EQ(again.partnerSheet, first.partnerSheet);
+  EXPECT_EQ(again.initiatorRevision, first.initiatorRevision);
+  EXPECT_EQ(sheet("chr-a").at("gold").as_int64(), 60) << "nothing moved twice";
+  EXPECT_EQ(sheet("chr-b").at("sheetRevision").as_int64(), 2);
+  // The id answers only its own two characters.
+  const TradeTransactionStore::Side other{"acc-b", "chr-b", 2, TradeSideOffer{}};
+  EXPECT_EQ(refusalCode(trades->commitTransaction(other, a, "trd_1:n7:3")), 409);
+  trades.reset();
+}
 
 TEST_F(WorldFileTest, TheStashAndMarketFilesOfAnOlderWorldAreMovedInOnce) {
   {

@@ -381,6 +381,7 @@ TEST(WorldServerFlagsTest, BadFlagsNameWhatIsWrong) {
       {{"--secret-file", "s", "--tcp-port", "-1"}, "--tcp-port needs a whole number"},
       {{"--secret-file", "s", "--cert", "c.pem"}, "--cert and --key go together"},
       {{"--secret-file"}, "--secret-file needs a value"},
+      {{"--secret-file", "s", "--postgres"}, "--postgres needs a value"},
       {{"--secret-file", "s", "--drop"}, "unknown flag: --drop"},
       // A secret never goes on the command line.
       {{"--secret", "hunter2"}, "unknown flag: --secret"},

@@ -1,0 +1,104 @@
+#pragma once
+// Character sheets and account stashes in a PostgreSQL database, so that
+// shards on several machines share them (and the market beside them: see
+// PostgresMarketplaceStore). Each commit is one SERIALIZABLE transaction on
+// one connection: a stash commit with its sheet, a trade's two sheets, a
+// market commit with its coins and its sheet. A serialisation failure is
+// answered 409, as a stale revision or version is, and nothing is written.
+//
+// The connection lives on a worker thread of its own, so no world tick
+// waits on the database; the stashes' and the market's joined statements
+// run on that thread too. Built only with VORTHUNE_POSTGRES (libpq).
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/runtime/worker.h"
+#include "save/account_stash_store.h"
+#include "save/character_sheet_store.h"
+#include "save/trade_transaction_store.h"
+
+struct pg_conn;
+
+namespace vorthune {
+
+class PostgresCharacterSheetStore final : public CharacterSheetStore {
+ public:
+  // Connects and makes the sheets' and stashes' tables. A database that
+  // cannot be reached is a SheetStoreException (500) naming the reason, never
+  // the connection string.
+  explicit PostgresCharacterSheetStore(const std::string& conninfo);
+  ~PostgresCharacterSheetStore() override;
+
+  engine::Future<std::optional<Sheet>> loadAsService(const std::string& accountId,
+                                                     const std::string& characterId) override;
+  engine::Future<void> save(const std::string& accountId, const std::string& characterId, int64_t expectedRevision,
+                            const Sheet& sheet) override;
+  engine::Future<void> saveBoth(Write first, Write second) override;
+  engine::Future<bool> saveJoined(std::vector<Write> writes, std::function<bool()> first) override;
+
+  // Runs `work` on the connection's thread (inside a joined commit's
+  // transaction when called from its `first`); the stores kept beside the
+  // sheets use the connection only this way.
+  template <class T>
+  engine::Future<T> onConnection(std::function<T(pg_conn*)> work) {
+    return _worker->run<T>([db = _db, work = std::move(work)] { return work(db); });
+  }
+  // Runs `work` on the connection's thread and waits: for start-up only.
+  void runNow(const std::function<void(pg_conn*)>& work);
+  // The connection, for the work of a joined commit's `first` (which runs on
+  // the connection's thread); never used on any other thread.
+  pg_conn* connectionOnItsThread() const { return _db; }
+
+ private:
+  pg_conn* _db = nullptr;
+  // Joined before the connection closes.
+  std::unique_ptr<engine::BackgroundWorker> _worker;
+};
+
+class PostgresAccountStashStore final : public AccountStashStore {
+ public:
+  using Clock = std::function<int64_t()>;  // microseconds since the epoch (none: the system clock)
+  static constexpr int64_t kKeepKeysMicros = int64_t(604800) * 1000000;
+  // Beside `sheets`, on its connection; prunes the keys older than a week.
+  explicit PostgresAccountStashStore(PostgresCharacterSheetStore& sheets, Clock nowMicros = {});
+
+  engine::Future<AccountStashSnapshot> load(const std::string& accountId) override;
+  engine::Future<StashCommitResult> commitTransaction(const std::string& accountId, const std::string& characterId,
+                                                      int64_t expectedVersion, std::vector<boost::json::object> rows,
+                                                      const std::string& requestId, const AccountStashSnapshot& next,
+                                                      std::optional<VyreCoinCommitMetadata> vyreCoinMutation,
+                                                      std::optional<int64_t> gold) override;
+  engine::Future<StashCommitResult> commitWithSheet(const std::string& accountId, const std::string& characterId,
+                                                    int64_t expectedVersion, std::vector<boost::json::object> rows,
+                                                    const std::string& requestId, const AccountStashSnapshot& next,
+                                                    std::optional<VyreCoinCommitMetadata> vyreCoinMutation,
+                                                    std::optional<int64_t> gold,
+                                                    CharacterSheetStore::Write sheet) override;
+  engine::Future<void> replaceVyreCoins(const std::string& accountId, int64_t coins,
+                                        std::optional<int64_t> expectedVersion) override;
+  engine::Future<void> replaceSnapshot(const std::string& accountId, const AccountStashSnapshot& stash) override;
+
+  // The coin replacement of a market commit, inside its transaction on the
+  // sheets' thread; throws StashStoreException.
+  static void replaceVyreCoinsOn(pg_conn* db, const std::string& accountId, int64_t coins,
+                                 std::optional<int64_t> expectedVersion);
+
+ private:
+  int64_t now() const;
+  PostgresCharacterSheetStore& _sheets;
+  Clock _nowMicros;
+};
+
+// The committed trade transactions beside the sheets, in their database.
+class PostgresTradeLedger final : public TradeTransactionLedger {
+ public:
+  explicit PostgresTradeLedger(PostgresCharacterSheetStore& sheets) : _sheets(sheets) {}
+  std::vector<Kept> recent() override;
+  std::function<bool()> keep(Kept kept) override;
+
+ private:
+  PostgresCharacterSheetStore& _sheets;
+};
+
+}  // namespace vorthune
