@@ -1,8 +1,8 @@
 // Glowing fights on the enhanced lighting layer at 1280 x 720, camera
 // factor 3: a fight's glows (2 blasts kept burning, 2 flying trails, 2
-// status marks, 2 auras of 7 orbs, an impact burst kept burning, a 1.5-tile
-// fire field, 300 pooled particles) updated, collected and flushed at
-// quality 2 and 3, next
+// status marks, 2 auras of 7 orbs, an impact burst, a challenge and a leap
+// kept going, a 1.5-tile fire field, 300 pooled particles) updated,
+// collected and flushed at quality 2 and 3, next
 // to the same lit frame with no glow, whose cost the glows add to (target:
 // the glows' share <= 4 ms at quality 2, <= 6 ms at 3); an idle host's glow
 // step (<= 0.02 ms, no allocation); and glow sprites by cell and radius,
@@ -26,6 +26,7 @@
 #include "components/game/sfx/enhanced/glow/field_glow.h"
 #include "components/game/sfx/enhanced/glow/impact_burst_glow.h"
 #include "components/game/sfx/enhanced/glow/orbit_aura_glow.h"
+#include "components/game/sfx/enhanced/glow/skill_burst_glow.h"
 #include "components/game/sfx/enhanced/glow/status_mark_glow.h"
 #include "components/game/sfx/enhanced/glow/glow_batch.h"
 #include "components/game/sfx/enhanced/glow/glow_particles.h"
@@ -46,6 +47,8 @@ struct GlowFight {
   Sfx sfx{[this] { return view; }};
   std::unique_ptr<EnhancedLightingLayer> layer;
   std::vector<std::shared_ptr<BlastGlowFx>> blasts;
+  std::shared_ptr<SkillBurstGlowFx> challenge;
+  std::shared_ptr<LeapGlowFx> leap;
   std::shared_ptr<ImpactBurstGlowFx> impact;
   double clock = 0;
 
@@ -84,6 +87,10 @@ struct GlowFight {
                                                    GlowPalette::fire(), FieldStyle::fire, 1.5, 1, 8));
     impact = std::make_shared<ImpactBurstGlowFx>(ImpactBurstStyle::deathBrand, 320, 160, 9);
     layer->addGlowFx(impact);
+    challenge = std::make_shared<SkillBurstGlowFx>(240, 60, SkillBurstKind::challenge, 40, 1.0);
+    layer->addGlowFx(challenge);
+    leap = std::make_shared<LeapGlowFx>(60, 60, 140, 110, false, 2.0);
+    layer->addGlowFx(leap);
     // Keep the pool near 300 live particles.
     GlowParticleField& pool = layer->glowParticles();
     for (int i = 0; pool.count() < 300; ++i)
@@ -99,6 +106,14 @@ struct GlowFight {
     layer->render(canvas);
   }
   void keepBurning() {
+    if (challenge->done()) {
+      challenge = std::make_shared<SkillBurstGlowFx>(240, 60, SkillBurstKind::challenge, 40, 1.0);
+      layer->addGlowFx(challenge);
+    }
+    if (leap->done()) {
+      leap = std::make_shared<LeapGlowFx>(60, 60, 140, 110, false, 2.0);
+      layer->addGlowFx(leap);
+    }
     if (impact->done()) {
       impact = std::make_shared<ImpactBurstGlowFx>(ImpactBurstStyle::deathBrand, 320, 160, 9);
       layer->addGlowFx(impact);

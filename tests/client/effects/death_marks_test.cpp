@@ -172,17 +172,19 @@ TEST(KillBurst, PieceCountAndSizeFactorFollowTheCreaturesArea) {
     EXPECT_EQ(KillBurst::pixelsFor(r), c.pieces) << c.w << "x" << c.h;
     EXPECT_NEAR(KillBurst::sizeFactorFor(r), c.factor, 1e-9);
     KillBurst b(r, BurstPalette::defaultPalette(), 100 + c.h - 3);
-    EXPECT_EQ(b.shards().size(), size_t(c.pieces + KillBurst::kSparks));
-    EXPECT_LE(b.shards().size(), KillBurst::kCapacity);
-    for (const auto& s : b.shards()) {
-      EXPECT_LE(s.y, s.ground);  // nothing starts below its own ground line
-      EXPECT_GE(s.ground, 100 + c.h - 3);
-      EXPECT_LT(s.ground, 100 + c.h + 1);
+    const GlowParticleField& pool = b.pool();
+    EXPECT_EQ(pool.count(), size_t(c.pieces + KillBurst::kSparks));
+    EXPECT_EQ(pool.countOf(GlowKind::shard), pool.count());
+    EXPECT_EQ(pool.capacity(), KillBurst::kCapacity);
+    for (size_t i = 0; i < pool.count(); ++i) {
+      EXPECT_LE(pool.y[i], pool.ay[i]);  // nothing starts below its own ground line
+      EXPECT_GE(pool.ay[i], 100 + c.h - 3);
+      EXPECT_LT(pool.ay[i], 100 + c.h + 1);
     }
   }
   // An empty palette is never indexed.
   KillBurst empty(Rect::fromLTWH(0, 0, 16, 16), {}, 13);
-  EXPECT_EQ(empty.shards().size(), 59u);
+  EXPECT_EQ(empty.pool().count(), 59u);
 }
 
 TEST(KillBurst, ShardsBounceWithThirtyEightPercentAndRestWhenSlow) {
@@ -192,29 +194,23 @@ TEST(KillBurst, ShardsBounceWithThirtyEightPercentAndRestWhenSlow) {
   const double dt = 0.01;
   for (const Case c : {Case{200, -0.38 * (200 + 3), 10 * (1 - 0.008) * 0.55, 300},
                        Case{25, 0, 10 * (1 - 0.008) * 0.55, 0}}) {
-    KillBurst::Shard s;
-    s.y = 99.9;
-    s.ground = 100;
-    s.vy = c.vy;
-    s.vx = 10;
-    s.gravity = 300;
-    KillBurst::stepShard(s, dt);
-    EXPECT_NEAR(s.vy, c.vyAfter, 1e-9) << c.vy;
-    EXPECT_NEAR(s.vx, c.vxAfter, 1e-9) << c.vy;
-    EXPECT_DOUBLE_EQ(s.gravity, c.gravityAfter) << c.vy;
+    GlowParticleField pool(KillBurst::kCapacity);
+    ASSERT_TRUE(pool.spawn(GlowKind::shard, GlowPalette::physical(), 1, 0, 99.9, 1, 10, c.vy,
+                           {0, 100, KillBurst::kGravity, 0xFF000000}));
+    pool.update(dt, -1e6, -1e6, 1e6, 1e6);
+    EXPECT_NEAR(pool.vy[0], c.vyAfter, 1e-9) << c.vy;
+    EXPECT_NEAR(pool.vx[0], c.vxAfter, 1e-9) << c.vy;
+    EXPECT_DOUBLE_EQ(pool.extra[0], c.gravityAfter) << c.vy;
   }
   // Fading over the last 30 % of the life; the first 0.07 s lean to white.
-  KillBurst::Shard f;
-  f.life = 1;
-  f.tint = 0xFF000000;
-  f.age = 0.5;
-  EXPECT_DOUBLE_EQ(KillBurst::shardAlpha(f), 1);
-  f.age = 0.85;
-  EXPECT_NEAR(KillBurst::shardAlpha(f), 0.5, 1e-9);
-  f.age = 0;
-  EXPECT_EQ(KillBurst::shardTint(f) & 0xFF, uint32_t(std::lround(0.65 * 255)));
-  f.age = 0.07;
-  EXPECT_EQ(KillBurst::shardTint(f), 0xFF000000u);
+  GlowParticleField f(1);
+  ASSERT_TRUE(f.spawn(GlowKind::shard, GlowPalette::physical(), 1, 0, 0, 1, 0, 0, {0, 10, 0, 0xFF000000}));
+  f.age[0] = 0.5;
+  EXPECT_DOUBLE_EQ(f.envelope(0), 1);
+  f.age[0] = 0.85;
+  EXPECT_NEAR(f.envelope(0), 0.5, 1e-9);
+  EXPECT_EQ(GlowParticleField::shardTint(0xFF000000, 0) & 0xFF, uint32_t(std::lround(0.65 * 255)));
+  EXPECT_EQ(GlowParticleField::shardTint(0xFF000000, 0.07), 0xFF000000u);
 }
 
 TEST(KillBurst, DrawsInThePaletteAndRemovesItselfWithinOnePointFourSeconds) {
@@ -234,7 +230,7 @@ TEST(KillBurst, DrawsInThePaletteAndRemovesItselfWithinOnePointFourSeconds) {
     }
   EXPECT_TRUE(green_seen);
   for (int i = 0; i < 15; ++i) s.pump(0.1);
-  EXPECT_TRUE(burst->shards().empty());
+  EXPECT_EQ(burst->pool().count(), 0u);
   EXPECT_FALSE(burst->isMounted());
 }
 
@@ -271,9 +267,11 @@ TEST_F(DeathFixture, AKillLeavesOneStainUnderTheCreaturesAndOneBurstInTheEffectL
   const auto bursts = childrenOf<KillBurst>(*s.layer);
   ASSERT_EQ(bursts.size(), 1u);
   // The ground line lies 3 px above the lower edge of the rat's tile.
-  for (const auto& shard : bursts[0]->shards()) {
-    EXPECT_GE(shard.ground, 6 * 16 + 13);
-    EXPECT_LT(shard.ground, 6 * 16 + 17);
+  const GlowParticleField& pool = bursts[0]->pool();
+  ASSERT_GT(pool.count(), 0u);
+  for (size_t i = 0; i < pool.count(); ++i) {
+    EXPECT_GE(pool.ay[i], 6 * 16 + 13);
+    EXPECT_LT(pool.ay[i], 6 * 16 + 17);
   }
 }
 

@@ -9,11 +9,13 @@
 #include "client/replication/replication_fixture.h"
 #include "components/game/creatures/net_monster_proxy.h"
 #include "components/game/effects/blood_stain.h"
+#include "components/game/effects/death_wave.h"
 #include "components/game/effects/kill_burst.h"
 #include "components/game/effects/spell_burst.h"
 #include "components/game/sfx/enhanced/glow/glow_spawners.h"
 #include "components/game/sfx/enhanced/glow/rune_field_glow.h"
 #include "core/codec/wire_error.h"
+#include "sim/protocol/event_combat.h"
 #include "platform/engine2d/game.h"
 
 namespace vorthune::repltest {
@@ -165,6 +167,28 @@ TEST_F(MonsterFixture, ADeathPoseLeavesOneStainOneBurstAndRemovesTheProxy) {
   game->tick(0.016);
   EXPECT_EQ(countFx<BloodStain>(), 1);
   EXPECT_EQ(countFx<KillBurst>(), 1);
+}
+
+TEST_F(MonsterFixture, AServerReportedFieldTickBurstsOnTheMonsterItHit) {
+  connect();
+  mount();
+  sync->applyMonsterPoses({entity(42, 96, 64)}, false);
+  ASSERT_TRUE(sync->monsterProxy(42));
+  const int bursts = countFx<SpellBurstEffect>(), brands = countFx<DeathWaveImpactEffect>();
+  EntityDamagedEvent tick;
+  tick.entityId = 42;
+  tick.damageDealt = 4;
+  tick.spellId = 9056;  // draining ground, unlit: a burst and a brand
+  tick.sourceActorId = "b-1";
+  sync->onEntityDamaged(tick);
+  tick.damageDealt = 0;  // nothing dealt, nothing shown
+  sync->onEntityDamaged(tick);
+  tick.damageDealt = 3;
+  tick.spellId.reset();  // not a field's tick
+  sync->onEntityDamaged(tick);
+  mount();
+  EXPECT_EQ(countFx<SpellBurstEffect>(), bursts + 1);
+  EXPECT_EQ(countFx<DeathWaveImpactEffect>(), brands + 1);
 }
 
 TEST_F(MonsterFixture, HidingTheTargetClearsItAndTalkersAreNotTargets) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "components/game/effects/damage_numbers.h"
+
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
@@ -395,6 +397,36 @@ TEST(ScreenPostProcess, LowHealthDesaturatesAndDarkensTheRim) {
   f.draw();
   EXPECT_EQ(f.fx.lastRoute(), ScreenFx::FrameRoute::gradedLayer);  // the desaturation needs the matrix
   EXPECT_LT(f.target.pixel(0, 47).red() + f.target.pixel(0, 47).green(), 0x80 * 2);  // the red-black rim
+}
+
+TEST(ScreenPostProcess, AHigherPixelRatioRastersInDevicePixels) {
+  Frame plain;
+  plain.in.quality = 1;
+  plain.fx.freeze(0.2);
+  plain.draw();
+  // The ratio of the first view, as a 2x screen reports it.
+  struct Ratio {
+    double before = DamageLabelCache::firstViewPixelRatio();
+    Ratio() { DamageLabelCache::firstViewPixelRatio() = 2; }
+    ~Ratio() { DamageLabelCache::firstViewPixelRatio() = before; }
+  } ratio;
+  Frame f;
+  f.in.quality = 1;
+  f.fx.freeze(0.2);
+  f.draw();
+  EXPECT_EQ(f.fx.lastRoute(), ScreenFx::FrameRoute::rasterized);
+  ASSERT_TRUE(f.fx.heldFrame());
+  EXPECT_EQ(f.fx.heldFrame().width(), 128);  // 64 x 48 logical pixels at 2
+  EXPECT_EQ(f.fx.heldFrame().height(), 96);
+  EXPECT_EQ(f.target.pixel(30, 30), plain.target.pixel(30, 30)) << "drawn back at the logical size";
+  f.draw();
+  EXPECT_EQ(f.fx.lastRoute(), ScreenFx::FrameRoute::reused);
+  // 4097 logical pixels are 8194 device pixels: too wide, drawn plain.
+  f.draw({4097, 48});
+  EXPECT_EQ(f.fx.lastRoute(), ScreenFx::FrameRoute::plain);
+  EXPECT_FALSE(f.fx.heldFrame());
+  EXPECT_EQ(ScreenFx::rasterSize(Rect::fromLTWH(0, 0, 4096, 10.2), 2), (ScreenFx::RasterSize{8192, 21}));
+  EXPECT_FALSE(ScreenFx::rasterSize(Rect::fromLTWH(0, 0, 4096.5, 10), 2));
 }
 
 TEST(ScreenPostProcess, OversizedOrEmptyFramesDrawThePlainWorld) {

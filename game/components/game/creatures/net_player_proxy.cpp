@@ -15,6 +15,7 @@
 #include "components/game/creatures/player_corpse.h"
 #include "components/game/creatures/remote_player_sim.h"
 #include "components/game/effects/character_auras.h"
+#include "components/game/effects/glow_port.h"
 #include "components/game/effects/status_marks.h"
 #include "components/game/spells/remote_follow_fx.h"
 #include "components/game/spells/spell_cast_road.h"
@@ -268,6 +269,13 @@ void NetPlayerProxy::warpToAuthority(int64_t floor, std::optional<int64_t> newHp
 }
 
 void NetPlayerProxy::playLeapArc(Vector2 from, Vector2 to) {
+  beginArc(from, to);
+  // Only a leap on the floor in view glows.
+  if (GlowSpawners* g = onLocalFloor ? GlowGate::forSpellFx(ports.glowSpawners ? ports.glowSpawners() : nullptr) : nullptr)
+    g->leap(from + Vector2{8, 8}, to + Vector2{8, 8}, false);
+}
+
+void NetPlayerProxy::beginArc(Vector2 from, Vector2 to) {
   leaping = true;
   hopping = false;
   leapElapsed = 0;
@@ -282,9 +290,11 @@ void NetPlayerProxy::playLeapArc(Vector2 from, Vector2 to) {
 }
 
 void NetPlayerProxy::playHopArc(Vector2 from, std::function<void()> landed, Vector2 to) {
-  playLeapArc(from, to);
+  beginArc(from, to);
   hopping = true;
   onHopLanded = std::move(landed);
+  if (GlowSpawners* g = onLocalFloor ? GlowGate::forSpellFx(ports.glowSpawners ? ports.glowSpawners() : nullptr) : nullptr)
+    g->skillBurst(from + Vector2{8, 8}, SkillBurstKind::slamWindup, 16);
 }
 
 void NetPlayerProxy::tickLeap(double dt) {

@@ -210,6 +210,8 @@ class NetPlayerProxy : public engine::e2d::PositionComponent, public FollowableP
   void applyWalkPose(const AuthoritativeMotionPose& p);
   void advancePullSlide(double dt);
   void tickLeap(double dt);
+  // The arc's motion, shared by the leap and the slam's hop.
+  void beginArc(engine::e2d::Vector2 from, engine::e2d::Vector2 to);
   void updateWalkAnim(bool animating, double dt);
   void loadLook();
   void renderLayeredBody(engine::gfx::Canvas& canvas) const;

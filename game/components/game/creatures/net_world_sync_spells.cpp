@@ -302,6 +302,10 @@ void NetWorldSync::onEntityDamaged(const EntityDamagedEvent& e) {
   const std::optional<Vector2> hit =
       creature && !creature->deathFinished() ? std::optional(boxCentre(*creature)) : hudOrigin;
   if (floor && hit) playAuthorityShot(e, *floor, *hit);
+  // A burning, draining or frozen ground's tick bursts on the monster it hit,
+  // as in solo play.
+  if (e.spellId && e.damageDealt > 0)
+    ScorchingEarthField::maybeSpawnTickBurst(e.damageDealt, floor, _ports.creatures, e.spellId, hit);
 }
 
 void NetWorldSync::playAuthorityShot(const EntityDamagedEvent& e, int64_t floorId, Vector2 hitPoint) {

@@ -59,6 +59,7 @@ using GlowPtr = std::shared_ptr<GlowHandle>;
 enum class BloomKind { radiant, rise, gather, cross, speed, arrows };
 enum class BlastShape { burst, implode, portal };
 enum class ImpactBurstStyle { deathBrand, trapSpring };
+enum class SkillBurstKind { challenge, pull, push, slam, slamWindup };
 enum class StatusMarkStyle { slowWeight, snareBands, stunStars, tauntMark };
 enum class RuneFieldStyle { portal, stonePortal, hailstorm, arcaneWall, trap, summonGate };
 enum class UniqueGearKind { weapon, armor };
@@ -118,6 +119,14 @@ class GlowSpawners {
   virtual GlowPtr impactBurst(ImpactBurstStyle, double /*x*/, double /*y*/, std::optional<int64_t> /*seed*/) {
     return nullptr;
   }
+  // A challenge, pull, push, slam or slam wind-up at a point; true when a
+  // glow shows it (one of the same kind under 8 px away and under 0.3 s old
+  // counts), else the caller draws its classic burst.
+  virtual bool skillBurst(engine::e2d::Vector2 /*centre*/, SkillBurstKind, double /*radius*/) { return false; }
+  // A leap from a point to a target (only its landing when `landingOnly`);
+  // true when a glow shows it (one to the same target under 0.3 s old, or a
+  // landing still running there, counts).
+  virtual bool leap(engine::e2d::Vector2 /*from*/, engine::e2d::Vector2 /*to*/, bool /*landingOnly*/) { return false; }
   // The hop flash of a chain lightning; the layer draws it only while it is on.
   virtual void lightningHop(engine::gfx::Color, engine::e2d::Vector2) {}
   // A field of runes around a point (element count 1..48, duration may be

@@ -206,7 +206,6 @@ KillBurst::KillBurst(Rect visual, BurstColours palette, double groundY)
     : FxComponent({0, 0}, {0, 0}, engine::e2d::Anchor::topLeft(), kPriority) {
   if (palette.empty()) palette = BurstPalette::defaultPalette();
   _drawArea = visual.inflate(160);
-  _shards.reserve(kCapacity);
   emit(visual, palette, groundY);
 }
 
@@ -220,83 +219,49 @@ void KillBurst::emit(const Rect& visual, const BurstColours& palette, double gro
   const double s = sizeFactorFor(visual);
   const double big = s >= 1.5 ? 0.45 : 0.25;
   const int n = pixelsFor(visual);
+  const GlowPalette& plain = GlowPalette::physical();  // not read: shards draw in their own tint
   for (int i = 0; i < n; ++i) {
-    Shard p;
-    p.x = cx + (u() - 0.5) * w * 0.7;
-    p.y = cy + (u() - 0.5) * h * 0.7;
-    const double dir = std::atan2(p.y - cy, p.x - cx) + (u() - 0.5) * 1.4;
+    const double x = cx + (u() - 0.5) * w * 0.7;
+    double y = cy + (u() - 0.5) * h * 0.7;
+    const double dir = std::atan2(y - cy, x - cx) + (u() - 0.5) * 1.4;
     const double speed = (70 * u() + 28) * (0.2 * s + 0.8);
-    p.vx = std::cos(dir) * speed;
-    p.vy = std::sin(dir) * speed * 0.6 - (60 * u() + 45);
-    p.tint = pick();
-    p.size = u() < big ? 2 : 1;
-    p.ground = groundY + 4 * u();
-    if (p.y > p.ground) p.y = p.ground;
-    p.life = 0.6 * u() + 0.8;
-    p.gravity = kGravity;
-    _shards.push_back(p);
+    const double vx = std::cos(dir) * speed;
+    const double vy = std::sin(dir) * speed * 0.6 - (60 * u() + 45);
+    const uint32_t tint = pick();
+    const double size = u() < big ? 2 : 1;
+    const double ground = groundY + 4 * u();
+    if (y > ground) y = ground;
+    const double life = 0.6 * u() + 0.8;
+    _pool.spawn(GlowKind::shard, plain, life, x, y, size, vx, vy, {0, ground, kGravity, tint});
   }
   for (int i = 0; i < kSparks; ++i) {
-    Shard p;
-    p.spark = true;
     const double angle = -(0.1 + 0.8 * u()) * pi;
     const double speed = 60 * u() + 90;
-    p.vx = std::cos(angle) * speed;
-    p.vy = std::sin(angle) * speed;
-    p.ground = groundY + 4 * u();
-    p.x = cx;
-    p.y = std::min(cy, p.ground);
-    p.tint = glow_palette::lerpArgb(pick(), 0xFFFFFFFF, 0.6);
-    p.life = 0.25 * u() + 0.35;
-    p.size = 1;
-    p.gravity = kGravity;
-    _shards.push_back(p);
+    const double ground = groundY + 4 * u();
+    const uint32_t tint = glow_palette::lerpArgb(pick(), 0xFFFFFFFF, 0.6);
+    const double life = 0.25 * u() + 0.35;
+    _pool.spawn(GlowKind::shard, plain, life, cx, std::min(cy, ground), 1, std::cos(angle) * speed,
+                std::sin(angle) * speed, {0, ground, kGravity, tint});
   }
-}
-
-void KillBurst::stepShard(Shard& s, double dt) {
-  s.age += dt;
-  s.vy += s.gravity * dt;
-  s.vx *= (1 - 0.8 * dt);
-  if (s.vy > 0 && s.y + s.vy * dt >= s.ground) {
-    s.y = s.ground;
-    s.vy = s.vy > 30 ? -0.38 * s.vy : 0;
-    s.vx *= 0.55;
-    if (s.vy == 0) s.gravity = 0;
-  }
-  s.x += s.vx * dt;
-  s.y += s.vy * dt;
-}
-
-double KillBurst::shardAlpha(const Shard& s) {
-  const double t = s.life > 0 ? s.age / s.life : 1;
-  if (t <= 0.7) return 1;
-  return std::clamp(1 - (t - 0.7) / 0.3, 0.0, 1.0);
-}
-
-uint32_t KillBurst::shardTint(const Shard& s) {
-  if (s.age >= 0.07) return s.tint;
-  return glow_palette::lerpArgb(s.tint, 0xFFFFFFFF, (1 - s.age / 0.07) * 0.65);
 }
 
 void KillBurst::update(double dt) {
   if (!(dt >= 0) || !std::isfinite(dt)) dt = 0;
-  for (Shard& s : _shards) stepShard(s, dt);
-  std::erase_if(_shards, [](const Shard& s) { return s.age >= s.life; });
-  if (_shards.empty() && parent() && !isRemoving()) removeFromParent();
+  // The pool lets a piece go 64 beyond the rectangle it is given: the draw area.
+  _pool.update(dt, _drawArea.left + 64, _drawArea.top + 64, _drawArea.right - 64, _drawArea.bottom - 64);
+  if (_pool.count() == 0 && parent() && !isRemoving()) removeFromParent();
 }
 
 void KillBurst::render(engine::gfx::Canvas& canvas) {
-  if (_shards.empty()) return;
   // Solid squares on whole pixels, so the burst looks the same with or
   // without the enhanced lighting.
-  for (const Shard& s : _shards) {
-    const double a = shardAlpha(s);
+  for (size_t i = 0; i < _pool.count(); ++i) {
+    const double a = _pool.envelope(i);
     if (a <= 0.01) continue;
-    const double left = std::floor(s.x - s.size / 2), top = std::floor(s.y - s.size / 2);
-    const Rect sq = Rect::fromLTWH(left, top, s.size, s.size);
-    if (!_drawArea.contains({sq.left, sq.top})) continue;
-    canvas.drawRect(sq, Paint::fill(engine::gfx::Color(shardTint(s)).withOpacity(a)));
+    const double size = _pool.size[i];
+    const Rect sq = Rect::fromLTWH(std::floor(_pool.x[i] - size / 2), std::floor(_pool.y[i] - size / 2), size, size);
+    const uint32_t tint = GlowParticleField::shardTint(_pool.tint[i], _pool.age[i]);
+    canvas.drawRect(sq, Paint::fill(engine::gfx::Color(tint).withOpacity(a)));
   }
 }
 

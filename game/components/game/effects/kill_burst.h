@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "components/game/creatures/creature_effects.h"
+#include "components/game/sfx/enhanced/glow/glow_particles.h"
 #include "platform/gfx/geometry.h"
 #include "platform/gfx/image.h"
 
@@ -52,22 +53,15 @@ class KillBurstPalettes {
   static std::unordered_set<int64_t>& sampling();
 };
 
+// The pieces live in a glow particle pool of 148 slots, as solid shards:
+// each falls under its own gravity to its own ground line (a little below
+// the monster's feet), bounces at 38 % while fast and rests when slow.
 class KillBurst : public FxComponent {
  public:
   static constexpr int kPriority = 50;
   static constexpr size_t kCapacity = 148;
   static constexpr int kSparks = 8;
   static constexpr double kGravity = 300;
-
-  struct Shard {
-    double x = 0, y = 0, vx = 0, vy = 0;
-    double age = 0, life = 1;
-    double ground = 0;   // its own ground line
-    double gravity = 0;  // 0 once it rests
-    double size = 1;
-    uint32_t tint = 0xFFFFFFFF;
-    bool spark = false;
-  };
 
   KillBurst(engine::gfx::Rect visual, BurstColours palette, double groundY);
   static int pixelsFor(const engine::gfx::Rect& r);
@@ -76,17 +70,13 @@ class KillBurst : public FxComponent {
 
   void update(double dt) override;
   void render(engine::gfx::Canvas& canvas) override;
-  const std::vector<Shard>& shards() const { return _shards; }
+  // The pieces: `ay` is a piece's ground line, `extra` its gravity (0 at rest).
+  const GlowParticleField& pool() const { return _pool; }
   const engine::gfx::Rect& drawArea() const { return _drawArea; }
-  // One motion step of a shard (gravity, drag, bounce, rest).
-  static void stepShard(Shard& s, double dt);
-  // The alpha and tint a shard is drawn with (alpha <= 0.01 is skipped).
-  static double shardAlpha(const Shard& s);
-  static uint32_t shardTint(const Shard& s);
 
  private:
   void emit(const engine::gfx::Rect& visual, const BurstColours& palette, double groundY);
-  std::vector<Shard> _shards;
+  GlowParticleField _pool{kCapacity};
   engine::gfx::Rect _drawArea;
 };
 

@@ -10,6 +10,8 @@
 #include "sim/items/bag_rules.h"
 #include "components/game/player/character.h"
 #include "components/game/effects/enemy_pull_slide.h"
+#include "components/game/effects/glow_port.h"
+#include "components/game/creatures/creature_manager.h"
 #include "components/ui/ingame/death_overlay.h"
 #include "components/game/items/item.h"
 #include "sim/protocol/intent_shop.h"
@@ -54,6 +56,8 @@ void Character::startLeap(std::optional<int64_t> faceTowardX, GridPosition fromT
   if (faceTowardX && *faceTowardX != fromTile.x())
     setDirection(GridPosition::fromXY(*faceTowardX > fromTile.x() ? 1 : -1, 0));
   position = _leapFromPixel;
+  if (GlowSpawners* glows = GlowGate::forSpellFx(manager ? manager->glows : nullptr))
+    glows->leap(_leapFromPixel + engine::e2d::Vector2{8, 8}, _leapToPixel + engine::e2d::Vector2{8, 8}, false);
 }
 
 void Character::startHop(std::function<void()> onLanded) {
@@ -65,6 +69,8 @@ void Character::startHop(std::function<void()> onLanded) {
   _onLeapLanded = std::move(onLanded);
   _leapLift = 0;
   position = _leapFromPixel;
+  if (GlowSpawners* glows = GlowGate::forSpellFx(manager ? manager->glows : nullptr))
+    glows->skillBurst(_leapFromPixel + engine::e2d::Vector2{8, 8}, SkillBurstKind::slamWindup, 16);
 }
 
 void Character::_tickLeap(double dt) {

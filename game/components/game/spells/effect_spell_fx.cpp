@@ -278,6 +278,23 @@ void EffectSpellFx::groundField(GroundFieldLook look, Vector2 at, double radiusP
   place(std::make_shared<GroundFieldStandIn>(look, at, std::clamp(radiusPixels, 8.0, 512.0), seconds));
 }
 
+bool EffectSpellFx::skillBurst(GroundFieldLook look, Vector2 at, double radiusPixels) {
+  GlowSpawners* glows = GlowGate::forSpellFx(_creatures ? _creatures->glows : nullptr);
+  if (!glows) return false;
+  switch (look) {
+    case GroundFieldLook::challenge: return glows->skillBurst(at, SkillBurstKind::challenge, radiusPixels);
+    case GroundFieldLook::pull: return glows->skillBurst(at, SkillBurstKind::pull, radiusPixels);
+    case GroundFieldLook::push: return glows->skillBurst(at, SkillBurstKind::push, radiusPixels);
+    case GroundFieldLook::groundSlam: return glows->skillBurst(at, SkillBurstKind::slam, radiusPixels);
+    default: return false;
+  }
+}
+
+bool EffectSpellFx::leapLanding(Vector2 at) {
+  GlowSpawners* glows = GlowGate::forSpellFx(_creatures ? _creatures->glows : nullptr);
+  return glows && glows->leap(at, at, true);
+}
+
 int64_t EffectSpellFx::fieldFloor() const {
   if (!_creatures) return 0;
   if (auto f = _creatures->currentFxFloor()) return *f;

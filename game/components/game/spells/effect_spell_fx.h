@@ -55,6 +55,8 @@ class EffectSpellFx final : public SpellFxPort {
   void launchMagicMissile(uint32_t color, double speed, engine::e2d::Vector2 from, engine::e2d::Vector2 to,
                           Creature* target, Arrival onArrive) override;
   void groundField(GroundFieldLook look, engine::e2d::Vector2 at, double radiusPixels, double seconds) override;
+  bool skillBurst(GroundFieldLook look, engine::e2d::Vector2 at, double radiusPixels) override;
+  bool leapLanding(engine::e2d::Vector2 at) override;
   void arrowRain(engine::e2d::Vector2 from, engine::e2d::Vector2 at, const std::vector<engine::e2d::Vector2>& victims,
                  double radiusPixels) override;
   void iceArrow(engine::e2d::Vector2 from, engine::e2d::Vector2 to, Creature* target, Arrival onArrive) override;

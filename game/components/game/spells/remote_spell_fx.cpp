@@ -110,21 +110,27 @@ void playRelayedStrikeFx(const NetSpellFx& fx, SpellFxPort& port) {
   } else if (k == "enemy_push" || k == "enemy_pull") {
     const double r = fx.radius * 16;
     const bool pull = k == "enemy_pull";
-    port.burst(to, pull ? 0xFF26A69A : 0xFFD4A017, pull ? 0xFF7E57C2 : 0xFF6B8E23, 0.5, r, 20, pull);
-    port.groundField(pull ? GroundFieldLook::pull : GroundFieldLook::push, to, r, 0.55);
+    const GroundFieldLook look = pull ? GroundFieldLook::pull : GroundFieldLook::push;
+    if (!port.skillBurst(look, to, r)) {
+      port.burst(to, pull ? 0xFF26A69A : 0xFFD4A017, pull ? 0xFF7E57C2 : 0xFF6B8E23, 0.5, r, 20, pull);
+      port.groundField(look, to, r, 0.55);
+    }
   } else if (k == "challenge") {
     // Radius in tiles; a record without one takes the challenge's own.
     const double tiles = fx.radius > 0 ? std::round(fx.radius) : double(Spells::challenge().areaRadius);
     const double r = (tiles + 1.5) * 16;
-    port.burst(to, 0xFFC45C26, 0xFFFFE0B2, 0.55, r, 24);
-    port.groundField(GroundFieldLook::challenge, to, r, 0.65);
+    if (!port.skillBurst(GroundFieldLook::challenge, to, r)) {
+      port.burst(to, 0xFFC45C26, 0xFFFFE0B2, 0.55, r, 24);
+      port.groundField(GroundFieldLook::challenge, to, r, 0.65);
+    }
   } else if (k == "blood_aura") {
     port.groundField(GroundFieldLook::bloodAura, to, fx.radius * 16, 20);
   } else if (k == "ground_slam") {
     port.burst(to, 0xFF786048, 0xFFD7C4A0, 0.55, fx.radius, 28);
-    port.groundField(GroundFieldLook::groundSlam, to, fx.radius, 0.45);
+    if (!port.skillBurst(GroundFieldLook::groundSlam, to, fx.radius))
+      port.groundField(GroundFieldLook::groundSlam, to, fx.radius, 0.45);
   } else if (k == "leap") {
-    port.burst(to, 0xFF8E44AD, 0xFFE1BEE7, 0.45, 28.8, 18);
+    if (!port.leapLanding(to)) port.burst(to, 0xFF8E44AD, 0xFFE1BEE7, 0.45, 28.8, 18);
   }
 }
 

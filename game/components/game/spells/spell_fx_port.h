@@ -69,6 +69,13 @@ class SpellFxPort {
                                   engine::e2d::Vector2 to, Creature* /*target*/, Arrival onArrive) {
     if (onArrive) onArrive(to);
   }
+  // The glowing burst of a challenge, pull, push or ground slam; false when
+  // none shows it (the caller draws the classic burst and ground ring).
+  virtual bool skillBurst(GroundFieldLook /*look*/, engine::e2d::Vector2 /*at*/, double /*radiusPixels*/) {
+    return false;
+  }
+  // The glowing landing of a leap at a point; false when none shows it.
+  virtual bool leapLanding(engine::e2d::Vector2 /*at*/) { return false; }
   // A field or ring on the ground for `seconds`.
   virtual void groundField(GroundFieldLook /*look*/, engine::e2d::Vector2 /*at*/, double /*radiusPixels*/,
                            double /*seconds*/) {}

@@ -39,26 +39,34 @@ NetSpellFx supportRecordWithPeer(const SpellCaster& character, std::string kind,
 }
 
 void supportPushVfx(SpellFxPort& fx, Vector2 at, double radiusTiles) {
-  fx.burst(at, 0xFFD4A017, 0xFF6B8E23, 0.5, radiusTiles * 16, 20);
-  fx.groundField(GroundFieldLook::push, at, radiusTiles * 16, 0.55);
+  if (!fx.skillBurst(GroundFieldLook::push, at, radiusTiles * 16)) {
+    fx.burst(at, 0xFFD4A017, 0xFF6B8E23, 0.5, radiusTiles * 16, 20);
+    fx.groundField(GroundFieldLook::push, at, radiusTiles * 16, 0.55);
+  }
   fx.illuminate(at, 0x6ED4A017, 0.55, radiusTiles);
 }
 
 void supportPullVfx(SpellFxPort& fx, Vector2 at, double radiusTiles) {
-  fx.burst(at, 0xFF26A69A, 0xFF7E57C2, 0.5, radiusTiles * 16, 20, true);
-  fx.groundField(GroundFieldLook::pull, at, radiusTiles * 16, 0.55);
+  if (!fx.skillBurst(GroundFieldLook::pull, at, radiusTiles * 16)) {
+    fx.burst(at, 0xFF26A69A, 0xFF7E57C2, 0.5, radiusTiles * 16, 20, true);
+    fx.groundField(GroundFieldLook::pull, at, radiusTiles * 16, 0.55);
+  }
   fx.illuminate(at, 0x6E50C8BE, 0.55, radiusTiles);
 }
 
 void supportChallengeVfx(SpellFxPort& fx, Vector2 at, double radiusTiles) {
-  fx.burst(at, 0xFFC45C26, 0xFFFFE0B2, 0.55, (radiusTiles + 1.5) * 16, 24);
-  fx.groundField(GroundFieldLook::challenge, at, (radiusTiles + 1.5) * 16, 0.65);
+  if (!fx.skillBurst(GroundFieldLook::challenge, at, (radiusTiles + 1.5) * 16)) {
+    fx.burst(at, 0xFFC45C26, 0xFFFFE0B2, 0.55, (radiusTiles + 1.5) * 16, 24);
+    fx.groundField(GroundFieldLook::challenge, at, (radiusTiles + 1.5) * 16, 0.65);
+  }
   fx.illuminate(at, 0x78FF8C3C, 0.65, radiusTiles + 0.5);
 }
 
 void supportSlamBurst(SpellFxPort& fx, Vector2 at, double radiusPixels) {
+  // The rock chips fly whether or not the slam glows.
   fx.burst(at, 0xFF786048, 0xFFD7C4A0, 0.55, radiusPixels, 28);
-  fx.groundField(GroundFieldLook::groundSlam, at, radiusPixels, 0.45);
+  if (!fx.skillBurst(GroundFieldLook::groundSlam, at, radiusPixels))
+    fx.groundField(GroundFieldLook::groundSlam, at, radiusPixels, 0.45);
   fx.illuminate(at, 0x82786048, 0.45, radiusPixels / 16);
 }
 

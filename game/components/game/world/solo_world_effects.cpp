@@ -12,6 +12,7 @@
 #include "components/game/sfx/fields/scorching_earth_field.h"
 #include "components/game/sim/game_world_sim_bridge.h"
 #include "components/game/spells/remote_follow_fx.h"
+#include "components/game/spells/spell_cast_road.h"
 #include "components/game/spells/spell_casts.h"
 #include "components/game/spells/spell_presentation.h"
 #include "components/game/world/dungeon_instance.h"

@@ -7,6 +7,7 @@
 #include "components/game/map/minimap_cache.h"
 #include "components/game/sfx/death_skull_mark.h"
 #include "components/ui/ingame/death_marker_state.h"
+#include "components/ui/ingame/ingame_states.h"
 #include "components/ui/ingame/minimap_markers.h"
 #include "components/ui/ingame/night_reign_client.h"
 #include "components/ui/quest/quest_map_markers.h"

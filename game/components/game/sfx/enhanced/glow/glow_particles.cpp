@@ -202,6 +202,11 @@ double GlowParticleField::envelope(size_t i) const {
   return 1;
 }
 
+uint32_t GlowParticleField::shardTint(uint32_t tint, double age) {
+  if (!(age < 0.07)) return tint;
+  return glow_palette::lerpArgb(tint, 0xFFFFFFFF, (1 - std::max(age, 0.0) / 0.07) * 0.65);
+}
+
 size_t GlowParticleField::countOf(GlowKind k) const {
   return size_t(std::count(kind.begin(), kind.begin() + std::ptrdiff_t(_count), uint8_t(k)));
 }
@@ -278,9 +283,7 @@ void GlowParticleField::collectSolid(GlowBatch& batch) const {
     if (GlowKind(kind[i]) != GlowKind::shard) continue;
     const double e = envelope(i);
     if (!(e > 0.01)) continue;
-    uint32_t rgb = tint[i] | 0xFF000000u;
-    if (age[i] < 0.07) rgb = glow_palette::lerpArgb(rgb, 0xFFFFFFFF, (1 - age[i] / 0.07) * 0.65);
-    batch.pushPixel(Color(rgb).withOpacity(clamp01(e)), x[i], y[i], size[i]);
+    batch.pushPixel(Color(shardTint(tint[i] | 0xFF000000u, age[i])).withOpacity(clamp01(e)), x[i], y[i], size[i]);
   }
 }
 

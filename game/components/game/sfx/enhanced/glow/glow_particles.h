@@ -55,6 +55,8 @@ class GlowParticleField {
   void collectSolid(GlowBatch& batch) const;
   void clear() { _count = 0; }
   double envelope(size_t i) const;
+  // A shard's colour: its tint, leaning to white over its first 0.07 s.
+  static uint32_t shardTint(uint32_t tint, double age);
   size_t countOf(GlowKind kind) const;
 
   // Read by tests and the owners' drawing.

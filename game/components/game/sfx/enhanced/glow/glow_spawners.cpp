@@ -12,6 +12,7 @@
 #include "components/game/sfx/enhanced/glow/revive_glow.h"
 #include "components/game/sfx/enhanced/glow/radial_wave_glow.h"
 #include "components/game/sfx/enhanced/glow/rune_field_glow.h"
+#include "components/game/sfx/enhanced/glow/skill_burst_glow.h"
 #include "components/game/sfx/enhanced/glow/impact_burst_glow.h"
 #include "components/game/sfx/enhanced/glow/orbit_aura_glow.h"
 #include "components/game/sfx/enhanced/glow/status_mark_glow.h"
@@ -209,6 +210,51 @@ GlowPtr EnhancedGlowSpawners::startUniqueGearGlow(UniqueGearKind kind, GlowAlive
   if (!layer || !alive || !anchor) return nullptr;
   return hostOrNone(layer, std::make_shared<UniqueGearGlowFx>(std::move(alive), std::move(anchor), kind,
                                                                std::move(uniques)));
+}
+
+namespace {
+// Forgets finished, dropped and other layers' effects.
+template <class Started>
+void pruneStarted(std::vector<Started>& list, const EnhancedLightingLayer* layer) {
+  std::erase_if(list, [layer](const Started& s) {
+    auto fx = s.fx.lock();
+    return !fx || fx->done() || s.layer != layer;
+  });
+}
+double skillSeed() { return Rng::unseeded().nextDouble() * 6.28; }
+}  // namespace
+
+bool EnhancedGlowSpawners::skillBurst(engine::e2d::Vector2 centre, SkillBurstKind kind, double radius) {
+  EnhancedLightingLayer* layer = host();
+  if (!layer || !std::isfinite(centre.x) || !std::isfinite(centre.y)) return false;
+  radius = std::isfinite(radius) ? std::clamp(radius, 0.0, 512.0) : 0;
+  pruneStarted(_bursts, layer);
+  const double now = layer->lightClock();
+  for (const Started& s : _bursts)
+    if (s.kind == int(kind) && std::hypot(s.x - centre.x, s.y - centre.y) < 8 && now - s.startClock < 0.3)
+      return true;
+  auto fx = std::make_shared<SkillBurstGlowFx>(centre.x, centre.y, kind, radius, skillSeed());
+  layer->addGlowFx(fx);
+  if (fx->dropped()) return false;
+  _bursts.push_back({fx, layer, now, centre.x, centre.y, int(kind)});
+  return true;
+}
+
+bool EnhancedGlowSpawners::leap(engine::e2d::Vector2 from, engine::e2d::Vector2 to, bool landingOnly) {
+  EnhancedLightingLayer* layer = host();
+  if (!layer || !std::isfinite(from.x) || !std::isfinite(from.y) || !std::isfinite(to.x) || !std::isfinite(to.y))
+    return false;
+  pruneStarted(_leaps, layer);
+  const double now = layer->lightClock();
+  // A target matches within a pixel: the echo of a leap comes back rounded.
+  for (const Started& s : _leaps)
+    if (std::abs(s.x - to.x) <= 1 && std::abs(s.y - to.y) <= 1 && (now - s.startClock < 0.3 || s.kind == 1))
+      return true;
+  auto fx = std::make_shared<LeapGlowFx>(from.x, from.y, to.x, to.y, landingOnly, skillSeed());
+  layer->addGlowFx(fx);
+  if (fx->dropped()) return false;
+  _leaps.push_back({fx, layer, now, to.x, to.y, landingOnly ? 1 : 0});
+  return true;
 }
 
 }  // namespace vorthune

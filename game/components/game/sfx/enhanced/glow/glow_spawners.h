@@ -1,7 +1,9 @@
 #pragma once
 // The glow engine's side of the door the classic effects knock on: each
 // starter asks the mounted lighting layer, builds its glow and hands it over.
+#include <memory>
 #include <string_view>
+#include <vector>
 
 #include "components/game/appearance/unique_gear_glow.h"
 #include "components/game/effects/glow_port.h"
@@ -50,6 +52,21 @@ class EnhancedGlowSpawners final : public GlowSpawners, public UniqueGearGlowPor
                               std::function<std::optional<int64_t>()> uniques) override;
   GlowPtr cone(engine::e2d::Vector2 origin, const GlowPalette& palette, double dirX, double dirY, double halfAngle,
                double reach) override;
+  bool skillBurst(engine::e2d::Vector2 centre, SkillBurstKind kind, double radius) override;
+  bool leap(engine::e2d::Vector2 from, engine::e2d::Vector2 to, bool landingOnly) override;
+
+ private:
+  // The bursts and leaps started here, kept only to fold echoes of one
+  // effect into it: ages run on the layer's light clock, and effects the
+  // layer dropped or finished count for nothing.
+  struct Started {
+    std::weak_ptr<GlowFx> fx;
+    const EnhancedLightingLayer* layer = nullptr;
+    double startClock = 0;
+    double x = 0, y = 0;
+    int kind = 0;  // a burst's kind; for a leap, 1 when landing-only
+  };
+  std::vector<Started> _bursts, _leaps;
 
 };
 
