@@ -91,18 +91,33 @@ TEST(ChatPanel, TheListFollowsNewLinesButALineAtTheCapDoesNotScroll) {
   while (chatState().messages().size() < ChatState::kMaxLog) h.say("Bo", "filler");
   h.settle();
   EXPECT_DOUBLE_EQ(list.offset(), list.maxExtent());
+  EXPECT_FALSE(h.t.exists(find::text("Ann says: line 0"))) << "rows out of view are not built";
+  list.jumpTo(0);
+  h.settle();
   ASSERT_TRUE(h.t.exists(find::text("Ann says: line 0")));
 
   // At the cap the oldest line goes as the new one comes: the count stays,
   // and the reader stays where they were.
-  list.jumpTo(0);
   h.say("Cy", "at the cap");
   h.settle();
   EXPECT_EQ(chatState().messages().size(), ChatState::kMaxLog);
+  EXPECT_EQ(chatState().messages().back().text, "at the cap");
   EXPECT_DOUBLE_EQ(list.offset(), 0);
   EXPECT_FALSE(h.t.exists(find::text("Ann says: line 0"))) << "the oldest line left the list";
   EXPECT_TRUE(h.t.exists(find::text("Ann says: line 1")));
+  list.jumpTo(list.maxExtent());
+  h.settle();
   EXPECT_TRUE(h.t.exists(find::text("Cy says: at the cap")));
+}
+
+TEST(ChatPanel, ALineTooLongForItsRowEndsInAnEllipsisAndKeepsItsText) {
+  ChatPanelHost h;
+  const std::string longText(200, 'w');
+  h.say("Ann", longText);
+  h.settle();
+  // The whole line is the row's text, in one row.
+  ASSERT_TRUE(h.t.exists(find::text("Ann says: " + longText)));
+  EXPECT_LE(h.t.rectOf(find::text("Ann says: " + longText)).height(), 20);
 }
 
 TEST(ChatPanel, TabsShowThePlayersLinesTheServerLogAndEachPrivateChat) {

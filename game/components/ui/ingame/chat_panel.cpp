@@ -3,6 +3,9 @@
 // that scrolls and follows new lines, Report and Block on another player's
 // line, and the input row. The log, tabs and typed text live in chatState();
 // the panel keeps only its scroll positions and the counts it last saw.
+#include <cmath>
+#include <memory>
+
 #include "audio/game_sfx.h"
 #include "components/ui/game_text_style.h"
 #include "components/ui/game_ui_settings.h"
@@ -16,6 +19,7 @@
 #include "platform/ui/gestures.h"
 #include "platform/ui/kit.h"
 #include "platform/ui/layout.h"
+#include "platform/ui/navigator.h"
 #include "platform/ui/painting.h"
 #include "platform/ui/scroll.h"
 #include "platform/ui/text.h"
@@ -186,33 +190,40 @@ class ChatPanelState : public ViewState<ChatPanelView> {
   }
 
   V messageList(ChatState& chat, bool touch, double height) {
-    const std::vector<ChatMessage> shown = chat.messagesForActiveTab();
+    auto shown = std::make_shared<const std::vector<ChatMessage>>(chat.messagesForActiveTab());
     const bool stamps = !chat.activePrivateDisplayName() && chat.viewTab() == ChatViewTab::serverLog;
-    std::vector<V> lines;
-    lines.reserve(shown.size());
-    for (size_t i = 0; i < shown.size(); ++i) {
-      TextStyle style = gameTextStyle(touch ? 11 : 12, 500, chatLineColor(shown[i]));
-      style.height = 1.25;
+    const double fontSize = touch ? 11 : 12;
+    // One row a line, built only while in view: a full log of 300 lines
+    // shapes the few rows the list shows. A line too long for its row ends
+    // in an ellipsis and shows whole in its tooltip.
+    auto row = [shown, stamps, fontSize](BuildContext&, int i) -> V {
+      const ChatMessage& m = (*shown)[size_t(i)];
+      TextOptions o;
+      o.style = gameTextStyle(fontSize, 500, chatLineColor(m));
+      o.style.height = 1.25;
+      o.maxLines = 1;
+      o.overflow = TextOverflow::ellipsis;
+      o.softWrap = false;
+      const std::string formatted = m.formattedLine(stamps);
       // Plain text, never markup.
-      V line = text(shown[i].formattedLine(stamps), style);
+      V line = text(formatted, o);
+      if (formatted.size() > 48) line = tooltip(formatted, std::move(line));
       // Another player's line opens Report and Block on a right click or a
       // long press.
-      if (chatReportableName(shown[i])) {
+      if (chatReportableName(m)) {
         GestureCallbacks open;
-        open.onSecondaryTapUp = [m = shown[i]](const TapDetails&) { chatContextLine().set(m); };
-        open.onLongPress = [m = shown[i]] { chatContextLine().set(m); };
+        open.onSecondaryTapUp = [m](const TapDetails&) { chatContextLine().set(m); };
+        open.onLongPress = [m] { chatContextLine().set(m); };
         line = gestureDetector(std::move(line), std::move(open), HitBehavior::opaque);
       }
-      lines.push_back(keyed("chat-line-" + std::to_string(i), std::move(line)));
-    }
+      return keyed("chat-line-" + std::to_string(i), align(Alignment::centerLeft(), std::move(line)));
+    };
     // Only a count that grew follows the end: at the log's cap the oldest
     // line goes as the new one comes, and a reader scrolled up stays put.
-    if (shown.size() > _linesSeen) scrollToEnd(_listScroll);
-    _linesSeen = shown.size();
-    auto bar = make<Scrollbar>(&_listScroll, scrollView(column(std::move(lines), {MainAxisAlignment::start,
-                                                                                  CrossAxisAlignment::stretch,
-                                                                                  MainAxisSize::min}),
-                                                        &_listScroll));
+    if (shown->size() > _linesSeen) scrollToEnd(_listScroll);
+    _linesSeen = shown->size();
+    auto bar = make<Scrollbar>(&_listScroll,
+                               make<LazyList>(int(shown->size()), std::ceil(fontSize * 1.25) + 2, row, &_listScroll));
     bar->thickness = touch ? 10 : 6;
     return keyed("chat-list", sizedBox(NAN, height, std::move(bar)));
   }
