@@ -120,6 +120,12 @@ struct TextLayout::Impl {
   // units (0 without letter spacing).
   int spacingSlack = 0;
   int naturalWidth = 0;
+  // Whether the lines start at the left edge whatever the width (left or
+  // left-to-right start alignment, not justified).
+  bool leftAligned = true;
+  // The lines' logical width while laid out without a width, in Pango
+  // units; -1 while a width holds them.
+  int unboundedExtent = -1;
   // Names what the layout draws now: a new one with every layout, so a kept
   // shadow of it is never shown for other text or lines.
   uint64_t pictureId = 0;
@@ -206,6 +212,7 @@ void TextLayout::Impl::build() {
     case TextAlign::end: align = rtl ? PANGO_ALIGN_LEFT : PANGO_ALIGN_RIGHT; break;
   }
   pango_layout_set_alignment(layout, align);
+  leftAligned = align == PANGO_ALIGN_LEFT && para.textAlign != TextAlign::justify;
   pango_layout_set_auto_dir(layout, FALSE);
   pango_context_set_base_dir(pango_layout_get_context(layout), rtl ? PANGO_DIRECTION_RTL : PANGO_DIRECTION_LTR);
   if (spacingSlack > 0) {
@@ -222,7 +229,8 @@ void TextLayout::Impl::applyWidth() {
   pictureId = ++pictures;
   const bool finite = std::isfinite(maxWidth) && maxWidth >= 0;
   const bool ellipsis = !para.ellipsis.empty() && finite;
-  if (finite && (para.softWrap || ellipsis)) {
+  const bool bounded = finite && (para.softWrap || ellipsis);
+  if (bounded) {
     int width = int(std::min(maxWidth, 1e6) * PANGO_SCALE);
     // With letter spacing the line break counts a trailing spacing that the
     // measured width leaves out, so text given the width it measured would
@@ -255,6 +263,12 @@ void TextLayout::Impl::applyWidth() {
     pango_layout_iter_free(it);
     visibleHeight = y1 / double(PANGO_SCALE);
   }
+  unboundedExtent = -1;
+  if (!bounded) {
+    PangoRectangle logical;
+    pango_layout_get_extents(layout, nullptr, &logical);
+    unboundedExtent = logical.width;
+  }
 }
 
 TextLayout::TextLayout(std::string text, const TextStyle& style, const ParagraphStyle& paragraph)
@@ -282,6 +296,8 @@ TextLayout::TextLayout(const TextLayout& o) : _impl(std::make_shared<Impl>()) {
   _impl->visibleHeight = o._impl->visibleHeight;
   _impl->spacingSlack = o._impl->spacingSlack;
   _impl->naturalWidth = o._impl->naturalWidth;
+  _impl->leftAligned = o._impl->leftAligned;
+  _impl->unboundedExtent = o._impl->unboundedExtent;
   _impl->layout = pango_layout_copy(o._impl->layout);
   _impl->pictureId = o._impl->pictureId;  // the same picture until laid out again
 }
@@ -294,6 +310,14 @@ TextLayout& TextLayout::operator=(const TextLayout& o) {
 void TextLayout::layout(double maxWidth) {
   if (std::isnan(maxWidth)) maxWidth = std::numeric_limits<double>::infinity();
   _impl->maxWidth = std::max(0.0, maxWidth);
+  // Lines laid out without a width that fit this one, all shown, break and
+  // start the same with it: keep them (and their picture) instead of
+  // shaping the text again. A paragraph lays out unbounded, then at the
+  // width its box takes, which mostly holds the text.
+  const Impl& i = *_impl;
+  if (i.unboundedExtent >= 0 && i.leftAligned && i.visibleLines < 0 && std::isfinite(i.maxWidth) &&
+      int64_t(std::min(i.maxWidth, 1e6) * PANGO_SCALE) >= int64_t(i.unboundedExtent) + i.spacingSlack)
+    return;
   _impl->applyWidth();
 }
 
@@ -318,6 +342,8 @@ double TextLayout::width() const {
 double TextLayout::height() const { return _impl->visibleHeight; }
 
 double TextLayout::maxIntrinsicWidth() const {
+  // Laid out without a width, the lines are the unwrapped ones already.
+  if (_impl->unboundedExtent >= 0) return _impl->unboundedExtent / double(PANGO_SCALE);
   PangoLayout* l = pango_layout_copy(_impl->layout);
   pango_layout_set_width(l, -1);
   pango_layout_set_ellipsize(l, PANGO_ELLIPSIZE_NONE);

@@ -15,9 +15,10 @@
 // Commands:
 //   walk <dx> <dy> <tiles>  tap the tile that many tiles away in that
 //                           direction and wait until the hero stands there
-//   hunt [<png>]            target the nearest living monster proxy and
-//                           fight it until its proxy dies; with a path, the
-//                           screen is written there at the first hit on it
+//   hunt [<png> [<id>]]     target the nearest living monster proxy (or the
+//                           one of that id) and fight it until its proxy
+//                           dies; with a path, the screen is written there at
+//                           the first hit on it
 //   shot <png>              write what the screen shows now
 //   pvp                     switch player-versus-player on
 //   cast <actor id>         relay a rock throw at that player, as a cast
@@ -26,6 +27,9 @@
 //                           foe, and fight it until the server has taken
 //                           hit points from it; with seconds, fight that
 //                           long whatever comes of it, then let go
+//   chat <line>             type the line into the chat and send it, as
+//                           the chat's input does ("/w Name hi", "/p invite
+//                           Name", "/p accept")
 //   leave                   log out through the session and end
 // Lines written:
 //   welcome actor=<id> tile=<x>,<y>
@@ -48,12 +52,21 @@
 //   relayed actor=<id> effects=<n>
 //                             that player's own visuals arrived; the
 //                             effects this screen has placed so far
+//   chat channel=<say|yell|whisper|guild|system> line=<the line as shown>
+//                           (each line the chat's log gains)
+//   tab name=<name> unread=<0|1>
+//                           (each time a private chat's tab comes or changes)
+//   invite from=<name>      a party invitation waits for an answer
+//   party members=<name>,<name>...
+//                           (each time the party's members change; none: no party)
+//   xp=<n>                  the hero's experience changed
 //   shot path=<png>
 //   left
 //   error <text>            (and the program ends with 1)
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -87,7 +100,10 @@
 #include "components/game/world/solo_play_page.h"
 #include "components/game/world/solo_world.h"
 #include "components/ui/game_ui_settings.h"
+#include "components/ui/ingame/chat_state.h"
 #include "components/ui/ingame/game_boot_state.h"
+#include "components/ui/ingame/game_controls_mount.h"
+#include "components/ui/social/party_states.h"
 #include "components/ui/ingame/reconnect_screen.h"
 #include "components/ui/shell_services.h"
 #include "imports/asset_source.h"
@@ -177,7 +193,15 @@ class Player {
     _session = std::make_unique<SoloGameSession>(*_settings, std::move(o), [] { return true; });
     _session->game->attach({1280, 720});
     waitFor([&] { return _session->solo->bootstrapped(); }, "the world never loaded");
+    // The chat, party and HUD wiring the game screen mounts over its hero.
+    std::weak_ptr<MyGame> game = _session->game;
+    _controls = std::make_unique<GameControlsMount>(*_session->solo, [game]() -> const engine::e2d::KeySet& {
+      static const engine::e2d::KeySet none;
+      auto g = game.lock();
+      return g ? g->keysPressed() : none;
+    });
     frames(2);
+    _chatSeen = chatState().messages().size();
     say("welcome actor=" + simSession().actorId.value_or("") + " tile=" + tileText(hero().position));
 
     std::string input;
@@ -188,7 +212,9 @@ class Player {
       reportMonsters();
       reportVitals();
       reportConnection();
+      reportSocial();
     }
+    _controls.reset();
     _session.reset();
     _ex.runUntilIdle();
     if (_saveSession) _saveSession->clear();
@@ -302,8 +328,9 @@ class Player {
       walk(dx, dy, tiles);
     } else if (verb == "hunt") {
       std::string png;
-      in >> png;
-      hunt(png);
+      int64_t id = 0;
+      in >> png >> id;
+      hunt(png, id);
     } else if (verb == "shot") {
       std::string png;
       in >> png;
@@ -323,6 +350,13 @@ class Player {
       double seconds = 0;
       in >> actor >> seconds;
       strike(actor, seconds);
+    } else if (verb == "chat") {
+      std::string rest;
+      std::getline(in, rest);
+      if (!rest.empty() && rest.front() == ' ') rest.erase(0, 1);
+      chatState().input.setText(rest);
+      chatState().submitInput();
+      frames(2);
     } else if (verb == "leave") {
       leave();
     } else if (!verb.empty()) {
@@ -359,7 +393,7 @@ class Player {
     say("shot path=" + png);
   }
 
-  void hunt(const std::string& png = {}) {
+  void hunt(const std::string& png = {}, int64_t only = 0) {
     NetWorldSync* sync = _session->solo->netWorldSync();
     if (!sync) fail("no replication");
     frames(60);  // every monster of the floor reported
@@ -369,6 +403,7 @@ class Player {
           double best = 1e18;
           for (const auto& [id, proxy] : sync->monsterProxies()) {
             if (proxy->dead() || !proxy->showOnThisFloor() || proxy->isUntargetable() || proxy->isFriendly()) continue;
+            if (only && id != only) continue;
             const double d = (proxy->position - hero().position).length();
             if (d < best) best = d, prey = proxy;
           }
@@ -493,6 +528,34 @@ class Player {
     }
   }
 
+  // What the chat, the party and the hero's experience show now.
+  void reportSocial() {
+    const auto& log = chatState().messages();
+    // The log keeps its last 300 lines; a player here never says that many.
+    for (size_t i = std::min(_chatSeen, log.size()); i < log.size(); ++i)
+      say("chat channel=" + std::string(chatChannelName(log[i].channel)) + " line=" + log[i].formattedLine());
+    _chatSeen = log.size();
+    std::string tabs;
+    for (const PrivateChatTab& t : chatState().privateTabs()) {
+      const std::string line = "tab name=" + t.name + " unread=" + (t.unread ? "1" : "0");
+      tabs += line + "\n";
+      if (_tabs.find(line + "\n") == std::string::npos) say(line);
+    }
+    _tabs = tabs;
+    const PartyState& party = partyState();
+    const std::string invite = party.pendingInvite ? party.pendingInvite->fromName : "";
+    if (invite != _invite && !invite.empty()) say("invite from=" + invite);
+    _invite = invite;
+    std::vector<std::string> names;
+    for (const PartyMemberView& m : party.members) names.push_back(m.name);
+    std::sort(names.begin(), names.end());
+    std::string members;
+    for (const auto& n : names) members += (members.empty() ? "" : ",") + n;
+    if (members != _members) say("party members=" + (members.empty() ? std::string("none") : members));
+    _members = members;
+    if (hero().experience != _xp) say("xp=" + std::to_string(_xp = hero().experience));
+  }
+
   void leave() {
     auto done = simSession().disconnect();
     waitFor([&] { return done.isReady(); }, "the logout never ended", 30);
@@ -561,6 +624,10 @@ class Player {
   std::unique_ptr<engine::Preferences> _prefs;
   std::unique_ptr<GameUiSettings> _settings;
   std::unique_ptr<SoloGameSession> _session;
+  std::unique_ptr<GameControlsMount> _controls;
+  size_t _chatSeen = 0;
+  std::string _tabs, _invite, _members;
+  int64_t _xp = -1;
   std::map<std::string, std::string> _shown;
   std::string _vitals;
   std::set<std::string> _relaying;

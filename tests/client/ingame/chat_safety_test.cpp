@@ -146,7 +146,9 @@ TEST(ChatSafety, ReportAndBlockFromALinesMenuTellTheirOutcome) {
                          return chatPanel(c);
                        }))},
                       {ui::Alignment::topLeft(), ui::StackFit::expand}));
+  // The list glides to its newest line (earlier tests' lines stay in the log).
   h.t.pump();
+  h.t.pumpFor(engine::milliseconds(300));
   ASSERT_TRUE(h.t.exists(find::byKey("chat-panel")));
   EXPECT_FALSE(h.t.exists(find::byKey("chat-safety")));
   // A right click on the line offers both.

@@ -19,6 +19,7 @@
 #include "components/game/world/solo_world.h"
 #include "components/ui/ingame/chat_state.h"
 #include "components/ui/ingame/game_boot_state.h"
+#include "components/ui/ingame/hud_minimap.h"
 #include "components/game/items/equipment_state_manager.h"
 #include "components/ui/ingame/ingame_states.h"
 #include "components/ui/ingame/main_game_view.h"
@@ -236,11 +237,9 @@ TEST(GameScreenWorld, AFailedAutosaveShowsALastingNoticeUntilTheNextGoodOne) {
 // "/spawn" typed into chat joins a bot beside the hero, the chat says so,
 // and two bots, drawn as the other players are, spar. Writes
 // build/screenshots/ingame_bots_sparring.png.
-TEST(GameScreenWorld, ChatSpawnedBotsSparBesideTheHero) {
-  auto root = map_scene::bundleRoot();
-  if (!root) GTEST_SKIP() << "no drawn bundle beside the test binary";
-  Tester t({1280, 720});
-  BundleWorld bundle(t, *root);
+// The game screen of "Mira" over the solo world at noon, once its hero is
+// bound (or the wait ran out).
+void enterSoloWorld(Tester& t) {
   t.mount(shelltest::hostPage([] { return engine::ui::keyed("entry-page", engine::ui::text("entry")); }));
   GameScreenOptions o;
   o.characterName = "Mira";
@@ -255,6 +254,14 @@ TEST(GameScreenWorld, ChatSpawnedBotsSparBesideTheHero) {
     t.pump(engine::milliseconds(16));
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
+}
+
+TEST(GameScreenWorld, ChatSpawnedBotsSparBesideTheHero) {
+  auto root = map_scene::bundleRoot();
+  if (!root) GTEST_SKIP() << "no drawn bundle beside the test binary";
+  Tester t({1280, 720});
+  BundleWorld bundle(t, *root);
+  enterSoloWorld(t);
   ASSERT_TRUE(equipmentStateManager().hudCharacter()) << "the world did not bind its hero";
   for (int i = 0; i < 10; ++i) t.pump(engine::milliseconds(16));
 
@@ -271,6 +278,42 @@ TEST(GameScreenWorld, ChatSpawnedBotsSparBesideTheHero) {
   chatState().sendRaw("/despawn");
   for (int i = 0; i < 5; ++i) t.pump(engine::milliseconds(16));
   EXPECT_EQ(chatState().systemLines().back(), "Despawned your virtual players");
+}
+
+// In solo, the HUD's minimap opens from its chip over the start floor and
+// the chat, opened with Enter, takes a typed line: it shows in the list and
+// as a bubble over the hero. Writes build/screenshots/ingame_chat_minimap.png.
+TEST(GameScreenWorld, TheMinimapOpensFromItsChipAndTheChatTakesALine) {
+  auto root = map_scene::bundleRoot();
+  if (!root) GTEST_SKIP() << "no drawn bundle beside the test binary";
+  Tester t({1280, 720});
+  BundleWorld bundle(t, *root);
+  minimapExpanded().setValue(false);
+  gameUiSettings().setSidePanes(false);  // the HUD's own minimap, not the docked one
+  enterSoloWorld(t);
+  ASSERT_TRUE(equipmentStateManager().hudCharacter()) << "the world did not bind its hero";
+  for (int i = 0; i < 30 && !t.exists(find::byKey("minimap-chip")); ++i) t.pump(engine::milliseconds(16));
+  ASSERT_TRUE(t.exists(find::byKey("minimap-chip"))) << "the HUD minimap starts as its chip";
+  t.tap(find::byKey("minimap-chip"));
+  for (int i = 0; i < 10; ++i) t.pump(engine::milliseconds(16));
+  ASSERT_TRUE(t.exists(find::byKey("hud-minimap-map")));
+  EXPECT_DOUBLE_EQ(t.rectOf(find::byKey("hud-minimap-map")).width(),
+                   hudMinimapSide(gameUiSettings().hudScalePercent, gameUiSettings().minimapSizePercent));
+
+  t.pressKey(engine::ui::keys::enter.keyval);
+  for (int i = 0; i < 5; ++i) t.pump(engine::milliseconds(16));
+  ASSERT_TRUE(t.exists(find::byKey("chat-panel")));
+  EXPECT_TRUE(chatState().inputFocus.hasFocus()) << "Enter shows the chat focused";
+  t.typeText("hello");
+  t.pressKey(engine::ui::keys::enter.keyval);
+  for (int i = 0; i < 20; ++i) t.pump(engine::milliseconds(16));
+  EXPECT_TRUE(t.exists(find::textContaining("says: hello")));
+  EXPECT_NE(chatState().bubbles().aliveBubble("local"), nullptr) << "a bubble over the hero";
+  auto dir = std::filesystem::path(VORTHUNE_BUILD_DIR) / "screenshots";
+  std::filesystem::create_directories(dir);
+  EXPECT_TRUE(t.screenshot((dir / "ingame_chat_minimap.png").string()));
+  minimapExpanded().setValue(false);
+  gameUiSettings().setSidePanes(true);
 }
 
 }  // namespace

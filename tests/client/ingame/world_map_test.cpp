@@ -16,6 +16,8 @@
 #include "components/ui/quest/quest_board_state.h"
 #include "components/ui/quest/quest_map_markers.h"
 #include "components/ui/shell_services.h"
+#include "components/ui/social/party_hud.h"
+#include "components/ui/social/party_states.h"
 #include "ingame_test_support.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/image.h"
@@ -195,6 +197,30 @@ TEST(WorldMapScreen, OnTheHerosFloorATapWalksAndNoWayKeepsTheDestination) {
   h.t.pump();
   EXPECT_EQ(worldMapOverlayState().shownFloor, std::nullopt);
   EXPECT_FALSE(h.t.exists(find::byKey("world-map-overlay")));
+}
+
+TEST(WorldMapScreen, APartyMemberOnTheShownFloorIsAMintDotWithItsPlate) {
+  MapHost h;
+  socialIntentPorts().localActorId = [] { return std::string("me"); };
+  partyHudPorts().pose = [](const std::string& id) -> std::optional<MinimapPartyPose> {
+    if (id == "ann") return MinimapPartyPose{100, 50, 25};
+    return std::nullopt;
+  };
+  PartyUpdatedEvent e;
+  e.partyId = "p-1";
+  e.leaderActorId = "ann";
+  e.members = {{"me", "Me"}, {"ann", "Annabel Westbrook-Hale"}};
+  (void)partyState().applyUpdated(e);
+  worldMapOverlayState().open(100);
+  h.t.pump(engine::milliseconds(200));
+  const ui::Rect map = h.t.rectOf(find::byKey("world-map-canvas"));
+  const engine::gfx::Image shot = h.t.renderImage();
+  // The dot's centre: tile (50, 25) of the 100 by 50 floor.
+  const int x = int(map.left + map.width() * 50.5 / 100), y = int(map.top + map.height() * 25.5 / 50);
+  EXPECT_EQ(shot.pixel(x, y), engine::gfx::Color(0xFF5EE6A8));
+  ingametest::screenshotToBuild(h.t, "world_map_party_dot.png");
+  partyHudPorts() = {};
+  socialIntentPorts() = {};
 }
 
 TEST(WorldMapScreen, AnotherFloorShowsWhereTheHeroIsAndAFloorWithoutAPictureSaysSo) {

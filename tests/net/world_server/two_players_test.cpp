@@ -422,6 +422,68 @@ TEST_F(TwoPlayersTest, WithPvpOnBsCastReachesAAndBsHitLowersAsHitPoints) {
   bothLeave();
 }
 
+// Chat and party between two windows, typed as a player types them: a say
+// reaches the other, a whisper opens a private tab for its addressee, and
+// "/p invite" answered with "/p accept" makes a party of both, whose kill of
+// an online monster gives the one who only stood by its share of the XP.
+TEST_F(TwoPlayersTest, AWhisperOpensATabAndAnInvitedPairSharesAKill) {
+  const auto [actorA, actorB] = bothIn();
+  ASSERT_FALSE(actorA.empty());
+  ASSERT_TRUE(b.until("^proxy actor=" + actorA)) << b.transcript() << playerLog("b") << serverLog();
+  ASSERT_TRUE(a.until("^proxy actor=" + actorB)) << a.transcript() << playerLog("a");
+
+  a.send("chat hello neighbour");
+  ASSERT_TRUE(b.until("^chat channel=say line=Annabel says: hello neighbour$")) << b.transcript() << serverLog();
+
+  a.send("chat /w Bertrand meet me by the stone");
+  ASSERT_TRUE(a.until("^chat channel=whisper line=To Bertrand: meet me by the stone$")) << a.transcript();
+  ASSERT_TRUE(b.until("^chat channel=whisper line=Annabel: meet me by the stone$")) << b.transcript() << serverLog();
+  ASSERT_TRUE(b.until("^tab name=Annabel unread=1$")) << b.transcript();
+  ASSERT_TRUE(a.until("^tab name=Bertrand unread=0$")) << a.transcript();
+
+  a.send("chat /p invite Bertrand");
+  ASSERT_TRUE(b.until("^invite from=Annabel$")) << b.transcript() << serverLog();
+  b.send("chat /p accept");
+  ASSERT_TRUE(b.until("^party members=Annabel,Bertrand$")) << b.transcript() << serverLog();
+  ASSERT_TRUE(a.until("^party members=Annabel,Bertrand$")) << a.transcript() << serverLog();
+
+  // Each one's experience before the kill: the last line it said of it.
+  const std::regex xpLine(R"(^xp=(\d+)$)");
+  auto lastXp = [&](const Child& c) {
+    int64_t xp = -1;
+    std::smatch m;
+    for (const auto& l : c.seen)
+      if (std::regex_match(l, m, xpLine)) xp = std::stoll(m[1]);
+    return xp;
+  };
+  const int64_t beforeA = lastXp(a), beforeB = lastXp(b);
+  ASSERT_GE(beforeA, 0) << a.transcript();
+  ASSERT_GE(beforeB, 0) << b.transcript();
+  // Both go for the monster nearest to where they stand together; whoever
+  // lands the last hit, the other one stands by it. Without the party only
+  // the killer would gain.
+  const std::string shots = std::string(VORTHUNE_BUILD_DIR) + "/screenshots/";
+  a.send("hunt " + shots + "party_kill_a.png");
+  auto huntingA = a.until(R"(^hunting id=(\d+))");
+  ASSERT_TRUE(huntingA) << a.transcript();
+  b.send("hunt " + shots + "party_kill_b.png " + (*huntingA)[1]);
+  auto huntingB = b.until(R"(^hunting id=(\d+))");
+  ASSERT_TRUE(huntingB) << b.transcript();
+  ASSERT_EQ((*huntingA)[1], (*huntingB)[1]);
+  for (Child* c : {&a, &b})
+    ASSERT_TRUE(c->until("^killed id=" + (*huntingA)[1], std::chrono::seconds(150)))
+        << c->transcript() << serverLog();
+  for (Child* c : {&a, &b}) c->send("shot " + shots + (c == &a ? "party_after_a.png" : "party_after_b.png"));
+  for (Child* c : {&a, &b}) {
+    ASSERT_TRUE(c->until("^shot path=")) << c->transcript();
+    const int64_t before = c == &a ? beforeA : beforeB;
+    // The experience may come before the fall is told, or just after it.
+    if (lastXp(*c) <= before) c->until(R"(^xp=(\d+)$)", std::chrono::seconds(30));
+    EXPECT_GT(lastXp(*c), before) << "each member by the kill gains its share\n" << c->transcript();
+  }
+  bothLeave();
+}
+
 // The world server goes down under SIGTERM with both players in it: each
 // game puts up the reconnect overlay once the grace is over and keeps
 // trying; the server, started again on the same sheets and port, takes both

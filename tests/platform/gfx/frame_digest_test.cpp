@@ -79,7 +79,9 @@ TEST(FrameDigest, EqualScenesFoldEqualAndEachChangeFoldsApart) {
          s.label = TextLayout("Bat", TextStyle{.color = Color(0xFFFFFFFF), .fontSize = 12});
          s.label.layout();
        }},
-      {"the label laid out to another width", [](Scene& s) { s.label.layout(20); }},
+      // Narrower than the word, so its lines change (a width that holds the
+      // word keeps the lines, and the picture, it had).
+      {"the label laid out to another width", [](Scene& s) { s.label.layout(8); }},
   };
   for (const Case& c : cases) {
     Scene scene;

@@ -248,6 +248,58 @@ TEST(Text, ALineLaidOutAtItsOwnWidthStaysOneLine) {
     }
 }
 
+// A text laid out without a width keeps its lines at a width that holds
+// them; it must read and draw as a layout laid out at that width alone, and
+// a narrower width after it must wrap as usual.
+TEST(Text, LinesKeptAtAWidthThatHoldsThemMatchAFreshLayout) {
+  struct Case {
+    const char* text;
+    ParagraphStyle para;
+    double spacing;
+  };
+  ParagraphStyle plain, centred, rtl, cut, oneLine;
+  centred.textAlign = TextAlign::center;
+  rtl.textDirection = TextDirection::rtl;
+  cut.maxLines = 2;
+  cut.ellipsis = "\u2026";
+  oneLine.softWrap = false;
+  oneLine.ellipsis = "\u2026";
+  const std::vector<Case> cases = {{"Hunter of the old roads", plain, 0},
+                                   {"Two lines\nof text", plain, 0},
+                                   {"Spaced out", plain, 1.5},
+                                   {"Centred words", centred, 0},
+                                   {"Right to left", rtl, 0},
+                                   {"one\ntwo\nthree", cut, 0},
+                                   {"A single line with an ellipsis", oneLine, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    TextStyle s = sans(13);
+    if (c.spacing) s.letterSpacing = c.spacing;
+    TextLayout kept(c.text, s, c.para);
+    kept.layout();
+    const double wide = std::ceil(kept.maxIntrinsicWidth()) + 40;
+    kept.layout(wide);
+    TextLayout fresh(c.text, s, c.para);
+    fresh.layout(wide);
+    EXPECT_EQ(kept.lineCount(), fresh.lineCount());
+    EXPECT_DOUBLE_EQ(kept.height(), fresh.height());
+    EXPECT_DOUBLE_EQ(kept.width(), fresh.width());
+    EXPECT_DOUBLE_EQ(kept.longestLine(), fresh.longestLine());
+    EXPECT_DOUBLE_EQ(kept.maxIntrinsicWidth(), fresh.maxIntrinsicWidth());
+    EXPECT_EQ(kept.didExceedMaxLines(), fresh.didExceedMaxLines());
+    const int w = int(wide) + 8, h = int(std::ceil(fresh.height())) + 8;
+    EXPECT_TRUE(render(kept, w, h).toRgba() == render(fresh, w, h).toRgba()) << "drawn alike";
+    // Narrower than the text: it wraps or cuts as a fresh one does.
+    const double narrow = std::floor(fresh.maxIntrinsicWidth() / 2);
+    kept.layout(narrow);
+    TextLayout fresher(c.text, s, c.para);
+    fresher.layout(narrow);
+    EXPECT_EQ(kept.lineCount(), fresher.lineCount());
+    EXPECT_DOUBLE_EQ(kept.height(), fresher.height());
+    EXPECT_EQ(kept.isEllipsized(), fresher.isEllipsized());
+  }
+}
+
 // A blurred shadow drawn again is composited from what the first draw kept:
 // every redraw must match the same text drawn by a layout never drawn before,
 // whatever moved between the two (offset, transform, clip, line breaks).

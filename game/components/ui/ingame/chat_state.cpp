@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <ctime>
 
 #include "components/game/world/world_states.h"
 #include "core/codec/wire_text.h"
@@ -61,10 +63,21 @@ std::string_view chatChannelName(ChatChannelType channel) {
   return "say";
 }
 
-std::string ChatMessage::formattedLine() const {
+std::string ChatMessage::formatTimestamp(int64_t ms) {
+  const std::time_t seconds = static_cast<std::time_t>(ms / 1000);
+  std::tm local{};
+  if (!localtime_r(&seconds, &local)) return "00:00:00";
+  char out[16];
+  std::snprintf(out, sizeof out, "%02d:%02d:%02d", local.tm_hour, local.tm_min, local.tm_sec);
+  return out;
+}
+
+std::string ChatMessage::formattedLine(bool withTimestamp) const {
   const std::string sender = senderName.empty() ? "Someone" : senderName;
   switch (channel) {
-    case ChatChannelType::system: return text;
+    case ChatChannelType::system:
+      if (withTimestamp && timeMs > 0) return "[" + formatTimestamp(timeMs) + "] " + text;
+      return text;
     case ChatChannelType::whisper:
       if (outgoing && targetName && !targetName->empty()) return "To " + *targetName + ": " + text;
       return sender + ": " + text;
@@ -110,6 +123,7 @@ std::vector<std::string> ChatInputHistory::newestFirst() const { return {_entrie
 
 void ChatState::focusInput() {
   _shown = true;
+  _expanded = true;
   notifyListeners();
   engine::Executor::current().addPostFrameCallback([this](engine::Duration) { inputFocus.requestFocus(); });
 }
@@ -122,7 +136,21 @@ void ChatState::close() {
 
 void ChatState::toggleVisible() {
   _shown = !_shown;
+  if (_shown) _expanded = true;
   if (!_shown) inputFocus.unfocus();
+  notifyListeners();
+}
+
+void ChatState::toggleExpanded() {
+  if (!_shown) return;
+  _expanded = !_expanded;
+  notifyListeners();
+}
+
+void ChatState::setViewTab(ChatViewTab tab) {
+  if (!_activePrivate && tab == _viewTab) return;
+  _activePrivate.reset();
+  _viewTab = tab;
   notifyListeners();
 }
 
@@ -164,6 +192,19 @@ std::vector<ChatMessage> ChatState::defaultViewMessages() const {
   for (const ChatMessage& m : _log)
     if (m.channel != ChatChannelType::system && m.channel != ChatChannelType::whisper) out.push_back(m);
   return out;
+}
+
+std::vector<ChatMessage> ChatState::messagesForTab(ChatViewTab tab) const {
+  if (tab == ChatViewTab::defaultView) return defaultViewMessages();
+  std::vector<ChatMessage> out;
+  for (const ChatMessage& m : _log)
+    if (m.channel == ChatChannelType::system) out.push_back(m);
+  return out;
+}
+
+std::vector<ChatMessage> ChatState::messagesForActiveTab() const {
+  if (auto peer = activePrivateDisplayName()) return messagesForPrivateChat(*peer);
+  return messagesForTab(_viewTab);
 }
 
 std::vector<ChatMessage> ChatState::messagesForPrivateChat(const std::string& name) const {
@@ -235,7 +276,7 @@ void ChatState::noteWhisperTab(const ChatMessage& m) {
   if (trimmed(peer).empty()) return;
   ensurePrivateTab(peer, m.outgoing);
   if (m.outgoing) return;
-  if (_shown && _activePrivate == nameKey(peer)) return;  // being read now
+  if (_shown && _expanded && _activePrivate == nameKey(peer)) return;  // being read now
   for (PrivateChatTab& t : _tabs)
     if (nameKey(t.name) == nameKey(peer)) t.unread = true;
   hasUnreadPrivate = true;

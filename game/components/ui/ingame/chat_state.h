@@ -24,6 +24,8 @@ struct ChatEvent;
 struct ChatRejectedEvent;
 
 enum class ChatChannelType : uint8_t { say, yell, whisper, guild, system };
+// The channel views of the chat: the players' lines, or the system lines.
+enum class ChatViewTab : uint8_t { defaultView, serverLog };
 // The wire name ("say", "yell", "whisper", "guild", "system").
 std::string_view chatChannelName(ChatChannelType channel);
 
@@ -35,8 +37,11 @@ struct ChatMessage {
   int64_t floorId = 0;
   int64_t timeMs = 0;
   bool outgoing = false;
-  // "Ann says: hi", "To Bo: hi", "[Guild] Ann: hi"; system lines as they are.
-  std::string formattedLine() const;
+  // "Ann says: hi", "To Bo: hi", "[Guild] Ann: hi"; system lines as they
+  // are, with the time of day before them when asked ("[09:05:07] ...").
+  std::string formattedLine(bool withTimestamp = false) const;
+  // The local time of day of a time in milliseconds since the epoch.
+  static std::string formatTimestamp(int64_t timeMs);
 };
 
 struct PrivateChatTab {
@@ -109,10 +114,16 @@ class ChatState : public ChangeNotifier {
   std::function<int64_t()> clockMs;
 
   bool shown() const { return _shown; }
+  // Collapsed, the panel keeps only its input row; showing it expands it.
+  bool expanded() const { return _expanded; }
   // Shows the chat and focuses its input after the frame.
   void focusInput();
   void close();
   void toggleVisible();
+  void toggleExpanded();
+  ChatViewTab viewTab() const { return _viewTab; }
+  // Leaves a selected private chat for that channel view.
+  void setViewTab(ChatViewTab tab);
 
   // ---- the log
   const std::deque<ChatMessage>& messages() const { return _log; }
@@ -122,6 +133,10 @@ class ChatState : public ChangeNotifier {
   std::vector<std::string> systemLines() const;
   // Say, yell and guild lines (no whispers, no system lines).
   std::vector<ChatMessage> defaultViewMessages() const;
+  // A channel view's lines: the system lines, or the players' lines.
+  std::vector<ChatMessage> messagesForTab(ChatViewTab tab) const;
+  // The selected private chat's lines, else the view tab's.
+  std::vector<ChatMessage> messagesForActiveTab() const;
   // The whispers with one player, either way.
   std::vector<ChatMessage> messagesForPrivateChat(const std::string& name) const;
   const std::vector<PrivateChatTab>& privateTabs() const { return _tabs; }
@@ -176,6 +191,8 @@ class ChatState : public ChangeNotifier {
   std::vector<std::string> tabWhisperNames() const;
 
   bool _shown = false;
+  bool _expanded = true;
+  ChatViewTab _viewTab = ChatViewTab::defaultView;
   std::deque<ChatMessage> _log;
   std::vector<PrivateChatTab> _tabs;
   std::optional<std::string> _activePrivate;  // the key of the selected tab

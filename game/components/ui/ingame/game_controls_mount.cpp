@@ -451,6 +451,13 @@ void GameControlsMount::_wireParty() {
     }
     return s;
   };
+  hud.pose = [p](const std::string& actorId) -> std::optional<MinimapPartyPose> {
+    NetPresenceLayer* presence = p->world.netPresence();
+    const NetPlayerProxy* proxy = presence ? presence->proxyForPeer(actorId) : nullptr;
+    if (!proxy || !proxy->hasPose()) return std::nullopt;
+    return MinimapPartyPose{proxy->floorId, int64_t(std::floor(proxy->position.x / 16)),
+                            int64_t(std::floor(proxy->position.y / 16))};
+  };
   hud.canPinFriendHeal = [p] { return p->spells() && Spells::isVisibleForCharacter(*p->spells(), 9034); };
   PlayerInspectState& inspect = playerInspectState();
   inspect.viewerInCombat = [p] { return p->hero() && p->hero()->combatStatusShown; };

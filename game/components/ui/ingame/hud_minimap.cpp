@@ -11,7 +11,16 @@
 #include "components/ui/ingame/minimap_markers.h"
 #include "components/ui/ingame/night_reign_client.h"
 #include "components/ui/quest/quest_map_markers.h"
+#include "audio/game_sfx.h"
+#include "components/ui/game_ui_settings.h"
+#include "components/ui/ingame/ingame_states.h"
+#include "components/ui/social/party_states.h"
+#include "l10n/l10n.h"
 #include "platform/runtime/executor.h"
+#include "platform/ui/gestures.h"
+#include "platform/ui/kit.h"
+#include "platform/ui/navigator.h"
+#include "platform/ui/text.h"
 #include "platform/ui/layout.h"
 #include "platform/ui/painting.h"
 
@@ -44,23 +53,31 @@ class HudMinimapState : public ViewState<HudMinimap> {
     _deathSub = Subscription(&deathMarkerState(), [this] { setState(); });
     _reignSub = Subscription(&nightReignState().markersRevision, [this] { setState(); });
     _destinationSub = Subscription(&minimapDestination(), [this] { setState(); });
+    _partySub = Subscription(&partyState(), [this] { refresh(); });
     _focus = view().focus ? view().focus() : std::nullopt;
     _quests = collectQuestMapMarkers();
+    _party = _focus ? collectMinimapPartyMarkers(_focus->floorId) : std::vector<MinimapPartyMarker>{};
     // The hero walks a tile in a fraction of a second: a few looks a second
     // keep the dot on it without a rebuild every frame. The quest pins move
-    // with the quest log, which the same look finds changed.
-    _poll = engine::Executor::current().addPeriodicTimer(engine::milliseconds(150), [this] {
-      auto now = view().focus ? view().focus() : std::nullopt;
-      std::vector<QuestMarker> quests = collectQuestMapMarkers();
-      if (now != _focus || quests != _quests)
-        setState([&] {
-          _focus = now;
-          _quests = std::move(quests);
-        });
-      // Arrived where a map tap sent the hero.
-      const auto& dest = minimapDestination().value();
-      if (now && dest && dest->x == now->tileX && dest->y == now->tileY) minimapDestination().setValue(std::nullopt);
-    });
+    // with the quest log and the party's dots with the other players'
+    // figures, which the same look finds changed.
+    _poll = engine::Executor::current().addPeriodicTimer(engine::milliseconds(100), [this] { refresh(); });
+  }
+  void refresh() {
+    if (!mounted()) return;
+    auto now = view().focus ? view().focus() : std::nullopt;
+    std::vector<QuestMarker> quests = collectQuestMapMarkers();
+    std::vector<MinimapPartyMarker> party =
+        now ? collectMinimapPartyMarkers(now->floorId) : std::vector<MinimapPartyMarker>{};
+    if (now != _focus || quests != _quests || party != _party)
+      setState([&] {
+        _focus = now;
+        _quests = std::move(quests);
+        _party = std::move(party);
+      });
+    // Arrived where a map tap sent the hero.
+    const auto& dest = minimapDestination().value();
+    if (now && dest && dest->x == now->tileX && dest->y == now->tileY) minimapDestination().setValue(std::nullopt);
   }
   void dispose() override {
     _poll.cancel();
@@ -68,6 +85,7 @@ class HudMinimapState : public ViewState<HudMinimap> {
     _deathSub.cancel();
     _reignSub.cancel();
     _destinationSub.cancel();
+    _partySub.cancel();
   }
 
   V build(BuildContext&) override {
@@ -84,7 +102,8 @@ class HudMinimapState : public ViewState<HudMinimap> {
     std::optional<MinimapDestination> dest = minimapDestination().value();
     if (dest && (!focus || dest->floorId != focus->floorId)) dest.reset();
     return customPaint(
-        [snap, focus, stairs, side, death, pins = std::move(pins), dest](engine::gfx::Canvas& canvas, Size) {
+        [snap, focus, stairs, side, death, pins = std::move(pins), dest, party = _party](engine::gfx::Canvas& canvas,
+                                                                                        Size) {
           engine::gfx::Paint fill;
           fill.color = kMinimapFill;
           canvas.drawRect(Rect{0, 0, side, side}, fill);
@@ -123,6 +142,7 @@ class HudMinimapState : public ViewState<HudMinimap> {
                                  nightReignState(), focus->floorId, snap->width, snap->height, kMarkScale);
           paintMinimapQuestMarkers(canvas, grid, pins, kMarkScale);
           if (dest) paintMinimapDestination(canvas, grid, dest->x, dest->y, kMarkScale);
+          paintMinimapPartyMarkers(canvas, grid, party, true, kMarkScale);
           canvas.restore();
           const Offset hero = at(double(focus->tileX), double(focus->tileY));
           engine::gfx::Paint ring;
@@ -138,11 +158,129 @@ class HudMinimapState : public ViewState<HudMinimap> {
  private:
   std::optional<MinimapFocus> _focus;
   std::vector<QuestMarker> _quests;
-  Subscription _cacheSub, _deathSub, _reignSub, _destinationSub;
+  std::vector<MinimapPartyMarker> _party;
+  Subscription _cacheSub, _deathSub, _reignSub, _destinationSub, _partySub;
   engine::Timer _poll;
 };
 
 std::unique_ptr<ViewStateBase> HudMinimap::createState() const { return std::make_unique<HudMinimapState>(); }
+
+constexpr Color kControlGold{0xFFD4A84B};
+constexpr Color kControlLight{0xFFEDE3D0};
+constexpr Color kControlDim{0x668A7A66};
+constexpr Color kLabelParchment{0xFFC4B49A};
+constexpr Color kPlate{0xE0161210};
+
+// A small icon control with its tooltip; without an action it is dimmed
+// and takes no taps.
+V minimapIconButton(const std::string& key, const std::string& label, const char* glyph, double size,
+                    std::function<void()> onTap) {
+  V mark = icon(glyph, size, onTap ? kControlLight : kControlDim);
+  V body = padding(EdgeInsets::all(2), mark);
+  if (onTap) body = tapTarget(std::move(body), GameSfx::withClick(std::move(onTap)), 4);
+  return keyed(key, tooltip(label, std::move(body)));
+}
+
+V minimapPlate(V child, double radius) {
+  BoxDecoration d;
+  d.color = kPlate;
+  d.borderRadius = radius;
+  return decoratedBox(d, child);
+}
+
+// "Larger map" over "Smaller map", each inert at its end of 80..200 %.
+V minimapSizeStepper() {
+  const int64_t size = gameUiSettings().minimapSizePercent;
+  std::function<void()> larger, smaller;
+  if (size < 200) larger = [] { gameUiSettings().adjustMinimapSize(1); };
+  if (size > 80) smaller = [] { gameUiSettings().adjustMinimapSize(-1); };
+  return keyed("minimap-size-stepper",
+               minimapPlate(column({minimapIconButton("minimap-larger", L10n::tr("Larger map"), "add", 16, larger),
+                                    minimapIconButton("minimap-smaller", L10n::tr("Smaller map"), "remove", 16, smaller)},
+                                   {MainAxisAlignment::start, CrossAxisAlignment::center, MainAxisSize::min}),
+                            4));
+}
+
+class HudMinimapControl : public StatefulView {
+ public:
+  explicit HudMinimapControl(std::function<std::optional<MinimapFocus>()> f) : focus(std::move(f)) {}
+  std::function<std::optional<MinimapFocus>()> focus;
+  std::unique_ptr<ViewStateBase> createState() const override;
+};
+
+class HudMinimapControlState : public ViewState<HudMinimapControl> {
+ public:
+  void initState() override {
+    _settings = Subscription(&gameUiSettings().notifier(), [this] {
+      if (mounted()) setState();
+    });
+    _expanded = Subscription(&minimapExpanded(), [this] {
+      if (mounted()) setState();
+    });
+    _cache = Subscription(&MinimapCache::instance(), [this] {
+      if (mounted()) setState();
+    });
+  }
+  void dispose() override {
+    _settings.cancel();
+    _expanded.cancel();
+    _cache.cancel();
+  }
+
+  V build(BuildContext&) override {
+    const auto& focusOf = view().focus;
+    const std::optional<MinimapFocus> focus = focusOf ? focusOf() : std::nullopt;
+    const std::shared_ptr<MinimapSnapshot> snap = focus ? MinimapCache::instance().snapshotFor(focus->floorId) : nullptr;
+    // No picture of the floor: nothing to open, neither chip nor map.
+    if (!snap || snap->width < 1 || snap->height < 1) return keyed("hud-minimap", sizedBox(0, 0));
+    if (!minimapExpanded().value()) {
+      V chip = minimapPlate(padding(EdgeInsets::all(5), icon("map", 16, kControlGold)), 8);
+      return keyed("hud-minimap",
+                   tooltip(L10n::tr("Open map"),
+                           keyed("minimap-chip", tapTarget(chip, GameSfx::withClick([] {
+                                                             minimapExpanded().setValue(true);
+                                                           }),
+                                                           8))));
+    }
+    const auto& settings = gameUiSettings();
+    const double side = hudMinimapSide(settings.hudScalePercent, settings.minimapSizePercent);
+    const int64_t floorId = focus->floorId;
+    TextOptions label;
+    label.style.fontSize = 9;
+    label.style.fontWeight = 700;
+    label.style.color = kLabelParchment;
+    label.maxLines = 1;
+    label.overflow = TextOverflow::ellipsis;
+    label.softWrap = false;
+    auto openFull = [floorId] { worldMapOverlayState().open(floorId); };
+    V labelRow = minimapPlate(
+        padding(EdgeInsets::symmetric(4, 1),
+                row({constrainedBox(Constraints{0, std::max(0.0, side - 56), 0, kInfinity},
+                                    text(L10n::render(minimapFloorName(floorId)), label)),
+                     minimapIconButton("minimap-full-map", L10n::tr("Full screen map"), "fullscreen", 14, openFull),
+                     minimapIconButton("minimap-collapse", L10n::tr("Collapse map"), "unfold-less", 14,
+                                       [] { minimapExpanded().setValue(false); })},
+                    {MainAxisAlignment::start, CrossAxisAlignment::center, MainAxisSize::min})),
+        8);
+    BoxDecoration frame;
+    frame.border = {Color(0xFFA8885C).withOpacity(0.75), 1.5};
+    frame.borderRadius = 8;
+    V map = sizedBox(side, side,
+                     stack({positionedFill(clipRRect(7, onTap(hudMinimap(side, focusOf), GameSfx::withClick(openFull)))),
+                            positionedFill(ignorePointer(decoratedBox(frame))),
+                            positioned({2, 2, NAN, NAN, NAN, NAN}, minimapSizeStepper())},
+                           {Alignment::topLeft(), StackFit::expand}));
+    return keyed("hud-minimap", column({labelRow, sizedBox(0, 2), keyed("hud-minimap-map", map)},
+                                       {MainAxisAlignment::start, CrossAxisAlignment::end, MainAxisSize::min}));
+  }
+
+ private:
+  Subscription _settings, _expanded, _cache;
+};
+
+std::unique_ptr<ViewStateBase> HudMinimapControl::createState() const {
+  return std::make_unique<HudMinimapControlState>();
+}
 
 }  // namespace
 
@@ -158,6 +296,19 @@ MinimapWindow minimapWindowAbout(int64_t floorWidth, int64_t floorHeight, int64_
 
 V hudMinimap(double side, std::function<std::optional<MinimapFocus>()> focus) {
   return make<HudMinimap>(side, std::move(focus));
+}
+
+engine::ui::ValueNotifier<bool>& minimapExpanded() {
+  static ValueNotifier<bool> expanded{false};
+  return expanded;
+}
+
+double hudMinimapSide(int64_t hudScalePercent, int64_t minimapSizePercent) {
+  return 148.0 * double(hudScalePercent) / 100 * double(minimapSizePercent) / 100;
+}
+
+V hudMinimapControl(std::function<std::optional<MinimapFocus>()> focus) {
+  return make<HudMinimapControl>(std::move(focus));
 }
 
 }  // namespace vorthune

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/ui/element.h"
+#include "platform/ui/notifier.h"
 
 namespace vorthune {
 
@@ -31,5 +32,17 @@ MinimapWindow minimapWindowAbout(int64_t floorWidth, int64_t floorHeight, int64_
 // A square minimap `side` pixels wide; `focus` answers none while no hero is
 // on a floor, and the box then stays dark.
 engine::ui::V hudMinimap(double side, std::function<std::optional<MinimapFocus>()> focus);
+
+// Whether the HUD's minimap is open: collapsed into its chip when the program
+// starts, and kept so for the rest of the run (never saved).
+engine::ui::ValueNotifier<bool>& minimapExpanded();
+// The HUD minimap's side: 148 px at 100 % HUD scale and 100 % minimap size.
+double hudMinimapSide(int64_t hudScalePercent, int64_t minimapSizePercent);
+// The HUD's minimap where no right pane holds one: its chip while collapsed;
+// open, the floor's name with "Full screen map" and "Collapse map" over the
+// map (sized by the settings), whose corner holds "Larger map" and "Smaller
+// map". Without a picture of the floor it shows nothing. A tap on the map
+// opens the full screen map too.
+engine::ui::V hudMinimapControl(std::function<std::optional<MinimapFocus>()> focus);
 
 }  // namespace vorthune

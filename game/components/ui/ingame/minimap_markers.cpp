@@ -8,6 +8,8 @@
 #include "components/game/map/minimap_cache.h"
 #include "components/game/world/world_states.h"
 #include "components/ui/my_app_theme.h"
+#include "components/ui/social/party_hud.h"
+#include "components/ui/social/party_states.h"
 #include "platform/gfx/path.h"
 #include "platform/gfx/text.h"
 
@@ -20,6 +22,10 @@ using engine::gfx::Paint;
 namespace {
 constexpr Color kPinInk{0xE6120E0B};
 constexpr Color kDestinationGold{0xE6D4A84B};
+constexpr Color kPartyMint{0xFF5EE6A8};
+constexpr Color kPartyLeaderRing{0xFFD4A84B};
+constexpr Color kPlateFill{0xC2120E0B};
+constexpr Color kPlateText{0xFFEDE3D0};
 }  // namespace
 
 MinimapGrid MinimapGrid::over(engine::gfx::Size canvas, int64_t widthTiles, int64_t heightTiles) {
@@ -141,6 +147,74 @@ void paintMinimapStairs(engine::gfx::Canvas& canvas, const MinimapGrid& grid,
     p.close();
     canvas.drawPath(p, Paint::fill(colour));
     canvas.drawPath(p, Paint::stroke(kPinInk, 0));
+  }
+}
+
+std::vector<MinimapPartyMarker> minimapPartyMarkers(int64_t floorId, const std::optional<std::string>& leaderId,
+                                                    const std::string& localActorId,
+                                                    const std::vector<PartyMemberView>& members,
+                                                    const MinimapPartyPoseLookup& pose) {
+  std::vector<MinimapPartyMarker> out;
+  if (members.size() < 2 || !pose) return out;
+  for (const PartyMemberView& m : members) {
+    if (m.actorId.empty() || m.actorId == localActorId) continue;
+    const std::optional<MinimapPartyPose> at = pose(m.actorId);
+    if (!at || at->floorId != floorId) continue;
+    out.push_back({m.actorId, m.name, at->x, at->y, leaderId && *leaderId == m.actorId});
+  }
+  return out;
+}
+
+std::vector<MinimapPartyMarker> collectMinimapPartyMarkers(int64_t floorId) {
+  const PartyState& party = partyState();
+  if (!party.hasParty()) return {};
+  std::string local = socialIntentPorts().actorId();
+  if (local.empty()) local = "local";
+  return minimapPartyMarkers(floorId, party.leaderActorId, local, party.members, partyHudPorts().pose);
+}
+
+std::string minimapPartyPlateName(const std::string& name) {
+  // Whole code points: a lead byte starts each one.
+  std::vector<size_t> starts;
+  for (size_t i = 0; i < name.size(); ++i)
+    if ((static_cast<unsigned char>(name[i]) & 0xC0) != 0x80) starts.push_back(i);
+  if (starts.size() <= 12) return name;
+  return name.substr(0, starts[11]) + "...";
+}
+
+void paintMinimapPartyMarkers(engine::gfx::Canvas& canvas, const MinimapGrid& grid,
+                              const std::vector<MinimapPartyMarker>& markers, bool names, double scale) {
+  const double r = std::max(0.5 * grid.cell(), 3 * scale);
+  const double stroke = 1.2 * scale;
+  struct Plate {
+    Offset at;
+    std::string name;
+  };
+  std::vector<Plate> plates;
+  for (const MinimapPartyMarker& m : markers) {
+    if (!grid.contains(m.x, m.y)) continue;
+    const Offset at = grid.centre(m.x, m.y);
+    canvas.drawCircle(at, r, Paint::fill(kPartyMint));
+    canvas.drawCircle(at, r, Paint::stroke(m.isLeader ? kPartyLeaderRing : Color(0xFFFFFFFF).withOpacity(0.9), stroke));
+    if (names && !m.name.empty()) plates.push_back({at, minimapPartyPlateName(m.name)});
+  }
+  // Plates over every dot, so no dot hides a name.
+  const double height = double(grid.heightTiles) * grid.cellHeight, width = double(grid.widthTiles) * grid.cellWidth;
+  for (const Plate& p : plates) {
+    engine::gfx::TextStyle st;
+    st.fontFamilies = MyAppTheme::fontFamilies();
+    st.fontSize = std::max(8.0, 9 * scale);
+    st.fontWeight = 700;
+    st.color = kPlateText;
+    engine::gfx::TextLayout text(p.name, st, {});
+    text.layout(1e6);
+    const double pad = 2 * scale, w = text.longestLine() + 2 * pad, h = text.height() + pad;
+    double top = p.at.y + r + 1;
+    if (top + h > height) top = p.at.y - r - 1 - h;  // near the bottom edge: above the dot
+    const double left = std::clamp(p.at.x - w / 2, 0.0, std::max(0.0, width - w));
+    const engine::gfx::RRect plate = engine::gfx::RRect::fromRectXY(engine::gfx::Rect{left, top, left + w, top + h}, pad, pad);
+    canvas.drawRRect(plate, Paint::fill(kPlateFill));
+    canvas.drawText(text, {left + pad, top + pad / 2});
   }
 }
 

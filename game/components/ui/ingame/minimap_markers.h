@@ -3,11 +3,14 @@
 // pins, the walk-to ring, and the tile under a tap. A grid maps tiles to the
 // canvas, one cell per tile (cells need not be square).
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/gfx/canvas.h"
 #include "platform/ui/notifier.h"
+#include "sim/protocol/event_social.h"
 #include "sim/quests/quest_markers.h"
 #include "sim/world_map_atlas.h"
 
@@ -54,5 +57,35 @@ std::string minimapFloorName(int64_t floorId);
 std::vector<int64_t> minimapFloorStack(int64_t floorId);
 void paintMinimapStairs(engine::gfx::Canvas& canvas, const MinimapGrid& grid,
                         const std::vector<WorldMapStairMarker>& stairs, double scale);
+
+// The other members of the player's party where the client shows them: one
+// dot each on the floor they stand on, the leader's with a gold ring.
+struct MinimapPartyMarker {
+  std::string actorId, name;
+  int64_t x = 0, y = 0;
+  bool isLeader = false;
+  bool operator==(const MinimapPartyMarker&) const = default;
+};
+// Where a remote member's figure stands (its floor and tile).
+struct MinimapPartyPose {
+  int64_t floorId = 0, x = 0, y = 0;
+};
+using MinimapPartyPoseLookup = std::function<std::optional<MinimapPartyPose>(const std::string& actorId)>;
+// A party of two or more: every member but the local one whose figure has a
+// pose on that floor, in party order.
+std::vector<MinimapPartyMarker> minimapPartyMarkers(int64_t floorId, const std::optional<std::string>& leaderId,
+                                                    const std::string& localActorId,
+                                                    const std::vector<PartyMemberView>& members,
+                                                    const MinimapPartyPoseLookup& pose);
+// The same over the live party and the figures of the running world; empty
+// before either is there.
+std::vector<MinimapPartyMarker> collectMinimapPartyMarkers(int64_t floorId);
+// What a dot's plate reads: 12 characters at most, a longer name its first
+// 11 and "...".
+std::string minimapPartyPlateName(const std::string& name);
+// The dots (mint, the leader's ring gold, the others' white) and, when
+// asked, a name plate under each (over it near the bottom edge).
+void paintMinimapPartyMarkers(engine::gfx::Canvas& canvas, const MinimapGrid& grid,
+                              const std::vector<MinimapPartyMarker>& markers, bool names, double scale);
 
 }  // namespace vorthune

@@ -188,80 +188,6 @@ V rightDockPane(bool withSpells, V warpButton) {
   });
 }
 
-// Report and Block for the line the player opened them on.
-V chatSafetyStrip(const ChatMessage& line, const std::string& name) {
-  auto act = [line, name](ChatSafetyAction a) {
-    return [line, name, a] {
-      chatContextLine().clear();
-      (void)applyChatSafetyAction(line, name, a);
-    };
-  };
-  ButtonOptions small;
-  small.minHeight = 22;
-  small.textStyle = paneStyle(10, 700, Color(0xFFD4A84B));
-  return keyed("chat-safety", row({expanded(text(line.formattedLine(), paneStyle(10, 500, Color(0xFFB8AC98)))),
-                                   sizedBox(4, 0),
-                                   keyed("chat-report", textButton(L10n::trf("Report {name}", {{"name", name}}),
-                                                                   GameSfx::withClick(act(ChatSafetyAction::report)), small)),
-                                   keyed("chat-block", textButton(L10n::trf("Block {name}", {{"name", name}}),
-                                                                  GameSfx::withClick(act(ChatSafetyAction::block)), small)),
-                                   keyed("chat-safety-close", textButton("x", GameSfx::withClick([] {
-                                                                           chatContextLine().clear();
-                                                                         }), small))},
-                                  {MainAxisAlignment::start, CrossAxisAlignment::center}));
-}
-
-}  // namespace
-
-V chatPanel(BuildContext&) {
-  auto sources = std::make_shared<MergedListenable>(std::vector<Listenable*>{&chatState(), &chatContextLine()});
-  return listenableBuilder(sources.get(), [sources](BuildContext&) -> V {
-    auto& chat = chatState();
-    if (!chat.shown()) return emptyBox();
-    std::vector<V> lines;
-    // The last lines of the log: a selected private chat's, else all but whispers.
-    std::vector<ChatMessage> shown;
-    if (auto peer = chat.activePrivateDisplayName()) {
-      shown = chat.messagesForPrivateChat(*peer);
-    } else {
-      for (const ChatMessage& m : chat.messages())
-        if (m.channel != ChatChannelType::whisper) shown.push_back(m);
-    }
-    const size_t from = shown.size() > 6 ? shown.size() - 6 : 0;
-    for (size_t i = from; i < shown.size(); ++i) {
-      const Color ink = shown[i].channel == ChatChannelType::system   ? Color(0xFFD8CDB8)
-                        : shown[i].channel == ChatChannelType::yell    ? Color(0xFFFFB070)
-                        : shown[i].channel == ChatChannelType::whisper ? Color(0xFFE0A8FF)
-                                                                       : Color(0xFFFFF4D8);
-      V line = text(shown[i].formattedLine(), paneStyle(11, 500, ink));  // plain text, never markup
-      // Another player's line opens Report and Block on a right click or a
-      // long press.
-      if (chatReportableName(shown[i])) {
-        GestureCallbacks open;
-        open.onSecondaryTapUp = [m = shown[i]](const TapDetails&) { chatContextLine().set(m); };
-        open.onLongPress = [m = shown[i]] { chatContextLine().set(m); };
-        line = gestureDetector(std::move(line), std::move(open), HitBehavior::opaque);
-      }
-      lines.push_back(keyed("chat-line-" + std::to_string(i - from), std::move(line)));
-    }
-    if (const auto& context = chatContextLine().line())
-      if (const auto name = chatReportableName(*context)) lines.push_back(chatSafetyStrip(*context, *name));
-    TextFieldOptions o;
-    o.hint = "Say something\u2026";
-    o.onSubmitted = [](const std::string&) {
-      if (chatState().submitHook) chatState().submitHook();
-    };
-    lines.push_back(sizedBox(0, 4));
-    lines.push_back(textField(&chat.input, o, &chat.inputFocus));
-    return keyed("chat-panel", hudFramedBox(Color(0xCC120E0B), kPaneLine, 6, EdgeInsets::all(6),
-                                            column(lines, {MainAxisAlignment::start, CrossAxisAlignment::stretch,
-                                                           MainAxisSize::min}),
-                                            400));
-  });
-}
-
-namespace {
-
 // Where an open panel sits: below the top bar, between the side panes.
 EdgeInsets gamePanelInsets(BuildContext& c) {
   const GameScreenLayout* layout = ValueScope<GameScreenLayout>::maybeOf(c);
@@ -471,7 +397,10 @@ V TopOverlayState::buildHud(BuildContext&, bool underPanel) {
       }
       statusRow.push_back(onlinePlayersButton());
       statusRow.push_back(sizedBox(6, 0));
-      statusRow.push_back(minimapBox(120, "hud-minimap"));
+      if (hudControlPorts().minimapFocus)
+        statusRow.push_back(hudMinimapControl(hudControlPorts().minimapFocus));
+      else
+        statusRow.push_back(minimapBox(120, "hud-minimap"));
     }
     auto topBlock = column(
         {make<TopBarHeightReporter>(

@@ -67,6 +67,7 @@ struct WorldMapScene {
   std::vector<QuestMarker> quests;
   std::optional<DeathMarker> death;
   std::optional<std::pair<int64_t, int64_t>> player, destination;
+  std::vector<MinimapPartyMarker> party;
   int64_t playerLevel = 1;
 };
 
@@ -110,6 +111,7 @@ void paintWorldMap(engine::gfx::Canvas& canvas, engine::gfx::Size size, const Wo
   if (s.death && grid.contains(s.death->tileX, s.death->tileY))
     paintDeathSkull(canvas, grid.centre(s.death->tileX, s.death->tileY), std::max(2.2 * grid.cell(), 13 * scale));
   if (s.destination) paintMinimapDestination(canvas, grid, s.destination->first, s.destination->second, scale);
+  paintMinimapPartyMarkers(canvas, grid, s.party, true, scale);
   if (s.player && grid.contains(s.player->first, s.player->second)) {
     const double r = std::max(0.7 * grid.cell(), 3.6 * scale);
     const engine::gfx::Offset at = grid.centre(s.player->first, s.player->second);
@@ -237,6 +239,7 @@ class WorldMapScreenState : public ViewState<WorldMapScreen> {
     scene.grounds = HuntingGroundCatalog::instance().onFloor(F);
     scene.quests = questMarkersOnFloor(_quests, F);
     scene.death = _death;
+    scene.party = collectMinimapPartyMarkers(F);
     if (const auto& port = questOverlayStateManager().player)
       if (const std::optional<QuestBoardPlayer> p = port()) scene.playerLevel = p->level;
     const std::vector<int64_t> questFloors = questMarkerFloors(_quests);

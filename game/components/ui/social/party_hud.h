@@ -4,8 +4,10 @@
 // party member's activity and a friend's teleport.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
+#include "components/ui/ingame/minimap_markers.h"
 #include "platform/gfx/color.h"
 #include "platform/ui/element.h"
 
@@ -20,6 +22,9 @@ struct PartyMemberStats {
 // for one out of view) and whether the hero casts friend healing.
 struct PartyHudPorts {
   std::function<PartyMemberStats(const std::string& actorId)> stats;
+  // Where a remote member's figure stands; none without one that has a
+  // pose (the maps draw no dot for it).
+  std::function<std::optional<MinimapPartyPose>(const std::string& actorId)> pose;
   std::function<bool()> canPinFriendHeal;
 };
 PartyHudPorts& partyHudPorts();

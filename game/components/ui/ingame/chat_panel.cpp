@@ -1,0 +1,280 @@
+// The chat window at the lower left: a strip of tabs (the two channel views,
+// then one tab per private chat), the lines of the selected view in a list
+// that scrolls and follows new lines, Report and Block on another player's
+// line, and the input row. The log, tabs and typed text live in chatState();
+// the panel keeps only its scroll positions and the counts it last saw.
+#include <cmath>
+#include <memory>
+
+#include "audio/game_sfx.h"
+#include "components/ui/game_text_style.h"
+#include "components/ui/game_ui_settings.h"
+#include "components/ui/game_ui_theme.h"
+#include "components/ui/ingame/chat_safety.h"
+#include "components/ui/ingame/chat_state.h"
+#include "components/ui/ingame/hud_widgets.h"
+#include "components/ui/ingame/top_overlay.h"
+#include "l10n/l10n.h"
+#include "platform/runtime/executor.h"
+#include "platform/ui/gestures.h"
+#include "platform/ui/kit.h"
+#include "platform/ui/layout.h"
+#include "platform/ui/navigator.h"
+#include "platform/ui/painting.h"
+#include "platform/ui/scroll.h"
+#include "platform/ui/text.h"
+#include "sim/social/chat_text.h"
+
+namespace vorthune {
+
+using namespace engine::ui;
+
+namespace {
+
+constexpr Color kChatLine{0xFF6B5340};
+constexpr Color kChatGold{0xFFD4A84B};
+constexpr Color kWhisperTab{0xFFD4A0FF};
+
+Color chatLineColor(const ChatMessage& m) {
+  switch (m.channel) {
+    case ChatChannelType::say: return Color(0xFFE8C872);
+    case ChatChannelType::yell: return Color(0xFFE87878);
+    case ChatChannelType::whisper: return m.outgoing ? Color(0xFFA8C8FF) : Color(0xFFD4A0FF);
+    case ChatChannelType::guild: return Color(0xFF8EDB7A);
+    case ChatChannelType::system: return Color(0xFF9A9080);
+  }
+  return Color(0xFFE8C872);
+}
+
+// Report and Block for the line the player opened them on.
+V chatSafetyStrip(const ChatMessage& line, const std::string& name) {
+  auto act = [line, name](ChatSafetyAction a) {
+    return [line, name, a] {
+      chatContextLine().clear();
+      (void)applyChatSafetyAction(line, name, a);
+    };
+  };
+  ButtonOptions small;
+  small.minHeight = 22;
+  small.textStyle = gameTextStyle(10, 700, kChatGold);
+  return keyed("chat-safety", row({expanded(text(line.formattedLine(), gameTextStyle(10, 500, Color(0xFFB8AC98)))),
+                                   sizedBox(4, 0),
+                                   keyed("chat-report", textButton(L10n::trf("Report {name}", {{"name", name}}),
+                                                                   GameSfx::withClick(act(ChatSafetyAction::report)), small)),
+                                   keyed("chat-block", textButton(L10n::trf("Block {name}", {{"name", name}}),
+                                                                  GameSfx::withClick(act(ChatSafetyAction::block)), small)),
+                                   keyed("chat-safety-close", textButton("x", GameSfx::withClick([] {
+                                                                           chatContextLine().clear();
+                                                                         }), small))},
+                                  {MainAxisAlignment::start, CrossAxisAlignment::center}));
+}
+
+// One tab of the strip; a private one has a close control and, unread, a dot.
+V chatTab(const std::string& key, const std::string& label, bool selected, bool isPrivate, bool unread,
+          std::function<void()> onTap, std::function<void()> onClose) {
+  const Color ink = isPrivate ? kWhisperTab : kChatGold;
+  TextOptions o;
+  o.style = gameTextStyle(11, selected ? 800 : 600, selected ? ink : ink.withAlpha(0xB0));
+  o.maxLines = 1;
+  o.overflow = TextOverflow::ellipsis;
+  o.softWrap = false;
+  std::vector<V> parts{constrainedBox(Constraints{0, 110, 0, kInfinity}, text(label, o))};
+  if (unread) {
+    BoxDecoration dot;
+    dot.color = kWhisperTab;
+    dot.borderRadius = 3;
+    parts.insert(parts.begin(), sizedBox(6, 6, decoratedBox(dot)));
+    parts.insert(parts.begin() + 1, sizedBox(4, 0));
+  }
+  if (onClose) {
+    parts.push_back(sizedBox(4, 0));
+    parts.push_back(keyed(key + "-close", tapTarget(text("x", gameTextStyle(10, 700, ink)), GameSfx::withClick(onClose))));
+  }
+  BoxDecoration d;
+  d.color = selected ? Color(0x40D4A84B) : Color(0x00000000);
+  d.border = BorderSide{selected ? ink : kChatLine, 1};
+  d.borderRadius = 4;
+  return keyed(key, tapTarget(decoratedBox(d, padding(EdgeInsets::symmetric(6, 2),
+                                                      row(std::move(parts), {MainAxisAlignment::start,
+                                                                             CrossAxisAlignment::center,
+                                                                             MainAxisSize::min}))),
+                              std::move(onTap)));
+}
+
+class ChatPanelView : public StatefulView {
+ public:
+  std::unique_ptr<ViewStateBase> createState() const override;
+};
+
+class ChatPanelState : public ViewState<ChatPanelView> {
+ public:
+  void initState() override {
+    _chat = Subscription(&chatState(), [this] {
+      if (mounted()) setState();
+    });
+    _context = Subscription(&chatContextLine(), [this] {
+      if (mounted()) setState();
+    });
+  }
+  void dispose() override {
+    _chat.cancel();
+    _context.cancel();
+  }
+
+  V build(BuildContext&) override {
+    ChatState& chat = chatState();
+    if (!chat.shown()) return emptyBox();
+    const auto& settings = gameUiSettings();
+    const bool touch = settings.scheme == ControlScheme::mobile;
+    const double hudScale = double(settings.hudScalePercent) / 100;
+    std::vector<V> parts;
+    if (chat.expanded()) {
+      parts.push_back(tabStrip(chat));
+      parts.push_back(sizedBox(0, 4));
+      parts.push_back(messageList(chat, touch, (touch ? 96 : 118) * hudScale));
+      if (const auto& context = chatContextLine().line())
+        if (const auto name = chatReportableName(*context)) parts.push_back(chatSafetyStrip(*context, *name));
+      parts.push_back(sizedBox(0, 4));
+    }
+    parts.push_back(inputRow(chat));
+    return keyed("chat-panel", hudFramedBox(Color(0xCC120E0B), kChatLine, 6, EdgeInsets::all(6),
+                                            column(std::move(parts), {MainAxisAlignment::start,
+                                                                      CrossAxisAlignment::stretch, MainAxisSize::min}),
+                                            400));
+  }
+
+ private:
+  V tabStrip(ChatState& chat) {
+    const std::optional<std::string> active = chat.activePrivateDisplayName();
+    std::vector<V> tabs;
+    auto channel = [&](const char* key, const std::string& label, ChatViewTab tab) {
+      const bool selected = !active && chat.viewTab() == tab;
+      tabs.push_back(chatTab(key, label, selected, false, false, [tab] {
+        ChatState& c = chatState();
+        if (c.activePrivateDisplayName() || c.viewTab() != tab) GameSfx::ui("ui/tab_switch");
+        c.setViewTab(tab);
+      }, nullptr));
+      tabs.push_back(sizedBox(4, 0));
+    };
+    channel("chat-tab-default", L10n::tr("Default"), ChatViewTab::defaultView);
+    channel("chat-tab-server-log", L10n::tr("Server Log"), ChatViewTab::serverLog);
+    const std::string activeKey = active ? chat_text::lowerAscii(*active) : std::string();
+    for (const PrivateChatTab& t : chat.privateTabs()) {
+      const bool selected = active && chat_text::lowerAscii(t.name) == activeKey;
+      const std::string name = t.name;
+      tabs.push_back(chatTab("chat-tab-pm-" + chat_text::lowerAscii(name), name, selected, true, t.unread,
+                             [name, selected] {
+                               if (!selected) GameSfx::ui("ui/tab_switch");
+                               chatState().selectPrivateChat(name);
+                             },
+                             [name] { chatState().closePrivateChat(name); }));
+      tabs.push_back(sizedBox(4, 0));
+    }
+    // A new private tab comes into view at the end of the strip.
+    const size_t tabCount = chat.privateTabs().size();
+    if (tabCount > _tabsSeen) scrollToEnd(_tabScroll);
+    _tabsSeen = tabCount;
+    ScrollOptions sideways;
+    sideways.axis = Axis::horizontal;
+    V strip = scrollView(row(std::move(tabs), {MainAxisAlignment::start, CrossAxisAlignment::center,
+                                               MainAxisSize::min}),
+                         &_tabScroll, sideways);
+    V collapse = keyed("chat-collapse", iconButton("expand-more", GameSfx::withClick([] {
+                                                     chatState().toggleExpanded();
+                                                   }),
+                                                   ButtonOptions{.iconSize = 16, .minHeight = 22,
+                                                                 .tooltip = L10n::tr("Collapse chat"),
+                                                                 .semanticLabel = "Collapse chat"}));
+    return sizedBox(NAN, 24, row({expanded(std::move(strip)), collapse},
+                                 {MainAxisAlignment::start, CrossAxisAlignment::center}));
+  }
+
+  V messageList(ChatState& chat, bool touch, double height) {
+    auto shown = std::make_shared<const std::vector<ChatMessage>>(chat.messagesForActiveTab());
+    const bool stamps = !chat.activePrivateDisplayName() && chat.viewTab() == ChatViewTab::serverLog;
+    const double fontSize = touch ? 11 : 12;
+    // One row a line, built only while in view: a full log of 300 lines
+    // shapes the few rows the list shows. A line too long for its row ends
+    // in an ellipsis and shows whole in its tooltip.
+    auto row = [shown, stamps, fontSize](BuildContext&, int i) -> V {
+      const ChatMessage& m = (*shown)[size_t(i)];
+      TextOptions o;
+      o.style = gameTextStyle(fontSize, 500, chatLineColor(m));
+      o.style.height = 1.25;
+      o.maxLines = 1;
+      o.overflow = TextOverflow::ellipsis;
+      o.softWrap = false;
+      const std::string formatted = m.formattedLine(stamps);
+      // Plain text, never markup.
+      V line = text(formatted, o);
+      if (formatted.size() > 48) line = tooltip(formatted, std::move(line));
+      // Another player's line opens Report and Block on a right click or a
+      // long press.
+      if (chatReportableName(m)) {
+        GestureCallbacks open;
+        open.onSecondaryTapUp = [m](const TapDetails&) { chatContextLine().set(m); };
+        open.onLongPress = [m] { chatContextLine().set(m); };
+        line = gestureDetector(std::move(line), std::move(open), HitBehavior::opaque);
+      }
+      return keyed("chat-line-" + std::to_string(i), align(Alignment::centerLeft(), std::move(line)));
+    };
+    // Only a count that grew follows the end: at the log's cap the oldest
+    // line goes as the new one comes, and a reader scrolled up stays put.
+    if (shown->size() > _linesSeen) scrollToEnd(_listScroll);
+    _linesSeen = shown->size();
+    auto bar = make<Scrollbar>(&_listScroll,
+                               make<LazyList>(int(shown->size()), std::ceil(fontSize * 1.25) + 2, row, &_listScroll));
+    bar->thickness = touch ? 10 : 6;
+    return keyed("chat-list", sizedBox(NAN, height, std::move(bar)));
+  }
+
+  V inputRow(ChatState& chat) {
+    TextFieldOptions o;
+    const bool connected = chat.ports.simConnected && chat.ports.simConnected();
+    if (auto pm = chat.activePrivateDisplayName())
+      o.hint = L10n::trf("Message {pm}…", {{"pm", *pm}});
+    else
+      o.hint = connected ? L10n::tr("Say…  /y yell  /w Name  /invite Name") : L10n::tr("Say… (solo)");
+    o.hint = GameUiTheme::sanitizeDisplayText(o.hint);
+    o.onSubmitted = [](const std::string&) {
+      if (chatState().submitHook) chatState().submitHook();
+    };
+    V field = expanded(textField(&chat.input, o, &chat.inputFocus));
+    V send = keyed("chat-send", iconButton("send", GameSfx::withClick([] {
+                                             if (chatState().submitHook) chatState().submitHook();
+                                           }),
+                                           ButtonOptions{.iconSize = 16, .minHeight = 28,
+                                                         .tooltip = L10n::tr("Send"), .semanticLabel = "Send"}));
+    std::vector<V> parts;
+    if (!chat.expanded())
+      parts.push_back(keyed("chat-expand", iconButton("expand-less", GameSfx::withClick([] {
+                                                        chatState().toggleExpanded();
+                                                      }),
+                                                      ButtonOptions{.iconSize = 16, .minHeight = 28,
+                                                                    .tooltip = L10n::tr("Expand chat"),
+                                                                    .semanticLabel = "Expand chat"})));
+    parts.push_back(std::move(field));
+    parts.push_back(send);
+    return row(std::move(parts), {MainAxisAlignment::start, CrossAxisAlignment::center});
+  }
+
+  // After the frame (when the list knows its new extent), glide to the end.
+  void scrollToEnd(ScrollController& controller) {
+    engine::Executor::current().addPostFrameCallback([alive = mountedFlag(), c = &controller](engine::Duration) {
+      if (!*alive || !c->hasExtents() || c->offset() >= c->maxExtent()) return;
+      (void)c->animateTo(c->maxExtent(), engine::milliseconds(120), curves::easeOutCubic);
+    });
+  }
+
+  ScrollController _listScroll, _tabScroll;
+  size_t _linesSeen = 0, _tabsSeen = 0;
+  Subscription _chat, _context;
+};
+
+std::unique_ptr<ViewStateBase> ChatPanelView::createState() const { return std::make_unique<ChatPanelState>(); }
+
+}  // namespace
+
+V chatPanel(BuildContext&) { return make<ChatPanelView>(); }
+
+}  // namespace vorthune

@@ -1,0 +1,220 @@
+// The chat panel: its list follows new lines only while the count grows (a
+// log at its cap does not pull a reader back down), the tabs switch between
+// the players' lines, the system lines and each private chat, and collapsing
+// keeps only the input row.
+#include <gtest/gtest.h>
+
+#include "components/ui/ingame/chat_safety.h"
+#include "components/ui/ingame/chat_state.h"
+#include "components/ui/ingame/top_overlay.h"
+#include "ingame_test_support.h"
+#include "platform/testing/tester.h"
+#include "platform/ui/layout.h"
+#include "platform/ui/scroll.h"
+#include "sim/protocol/event_social.h"
+
+using namespace vorthune;
+namespace find = engine::testing::find;
+namespace ui = engine::ui;
+
+namespace {
+
+struct ChatPanelHost {
+  engine::testing::Tester t{ui::Size{1280, 720}};
+  int64_t clock = 1'000'000;
+  ChatPanelHost() {
+    ingametest::resetInGameStates();
+    chatSafetyPorts() = {};
+    chatState().ports = {};
+    for (const PrivateChatTab& tab : std::vector<PrivateChatTab>(chatState().privateTabs()))
+      chatState().closePrivateChat(tab.name);
+    chatState().setViewTab(ChatViewTab::defaultView);
+    chatState().clockMs = [this] { return clock; };
+    chatState().ports.simActorId = [] { return std::optional<std::string>("chr-me"); };
+    chatState().focusInput();
+    t.mount(ui::stack({ui::positioned({10, NAN, NAN, 10, NAN, NAN}, ui::builder([](ui::BuildContext& c) {
+                         return chatPanel(c);
+                       }))},
+                      {ui::Alignment::topLeft(), ui::StackFit::expand}));
+    settle();
+  }
+  ~ChatPanelHost() {
+    t.mount(ui::sizedBox(1, 1));
+    t.pump();
+    chatState().clockMs = nullptr;
+    chatState().ports = {};
+    ingametest::resetInGameStates();
+  }
+  // Past the list's 120 ms glide.
+  void settle() {
+    t.pump();
+    t.pumpFor(engine::milliseconds(300));
+  }
+  void say(const std::string& from, const std::string& text, const std::string& channel = "say") {
+    ChatEvent e;
+    e.actorId = "chr-" + from;
+    e.fromName = from;
+    e.channel = channel;
+    e.text = text;
+    if (channel == "whisper") {
+      e.toActorId = "chr-me";
+      e.toName = "Me";
+    }
+    chatState().applySimChat(e);
+  }
+  ui::ScrollController& list() {
+    std::vector<ui::RenderBox*> open{t.find(find::byKey("chat-list")).renderBox()};
+    while (!open.empty()) {
+      ui::RenderBox* b = open.back();
+      open.pop_back();
+      if (auto* v = dynamic_cast<ui::RenderViewport*>(b); v && v->controller) return *v->controller;
+      for (ui::RenderBox* c : b->children()) open.push_back(c);
+    }
+    throw engine::testing::TestFailure("no viewport under the chat list");
+  }
+};
+
+TEST(ChatPanel, TheListFollowsNewLinesButALineAtTheCapDoesNotScroll) {
+  ChatPanelHost h;
+  for (int i = 0; i < 40; ++i) h.say("Ann", "line " + std::to_string(i));
+  h.settle();
+  ui::ScrollController& list = h.list();
+  ASSERT_GT(list.maxExtent(), 0) << "40 lines overflow the list";
+  EXPECT_DOUBLE_EQ(list.offset(), list.maxExtent()) << "the newest line is in view";
+
+  // A reader who scrolled up is brought back down by a line that adds one.
+  list.jumpTo(0);
+  h.say("Ann", "one more");
+  h.settle();
+  EXPECT_DOUBLE_EQ(list.offset(), list.maxExtent());
+
+  while (chatState().messages().size() < ChatState::kMaxLog) h.say("Bo", "filler");
+  h.settle();
+  EXPECT_DOUBLE_EQ(list.offset(), list.maxExtent());
+  EXPECT_FALSE(h.t.exists(find::text("Ann says: line 0"))) << "rows out of view are not built";
+  list.jumpTo(0);
+  h.settle();
+  ASSERT_TRUE(h.t.exists(find::text("Ann says: line 0")));
+
+  // At the cap the oldest line goes as the new one comes: the count stays,
+  // and the reader stays where they were.
+  h.say("Cy", "at the cap");
+  h.settle();
+  EXPECT_EQ(chatState().messages().size(), ChatState::kMaxLog);
+  EXPECT_EQ(chatState().messages().back().text, "at the cap");
+  EXPECT_DOUBLE_EQ(list.offset(), 0);
+  EXPECT_FALSE(h.t.exists(find::text("Ann says: line 0"))) << "the oldest line left the list";
+  EXPECT_TRUE(h.t.exists(find::text("Ann says: line 1")));
+  list.jumpTo(list.maxExtent());
+  h.settle();
+  EXPECT_TRUE(h.t.exists(find::text("Cy says: at the cap")));
+}
+
+TEST(ChatPanel, ALineTooLongForItsRowEndsInAnEllipsisAndKeepsItsText) {
+  ChatPanelHost h;
+  const std::string longText(200, 'w');
+  h.say("Ann", longText);
+  h.settle();
+  // The whole line is the row's text, in one row.
+  ASSERT_TRUE(h.t.exists(find::text("Ann says: " + longText)));
+  EXPECT_LE(h.t.rectOf(find::text("Ann says: " + longText)).height(), 20);
+}
+
+TEST(ChatPanel, TabsShowThePlayersLinesTheServerLogAndEachPrivateChat) {
+  ChatPanelHost h;
+  h.say("Ann", "hello all");
+  chatState().addSystem("Welcome back.");
+  h.say("Bo", "psst", "whisper");
+  h.settle();
+  // The players' lines alone; the whisper opened an unread tab.
+  EXPECT_TRUE(h.t.exists(find::text("Ann says: hello all")));
+  EXPECT_FALSE(h.t.exists(find::text("Welcome back.")));
+  EXPECT_FALSE(h.t.exists(find::text("Bo: psst")));
+  ASSERT_TRUE(h.t.exists(find::byKey("chat-tab-pm-bo")));
+  ASSERT_EQ(chatState().privateTabs().size(), 1u);
+  EXPECT_TRUE(chatState().privateTabs()[0].unread);
+
+  h.t.tap(find::byKey("chat-tab-server-log"));
+  h.settle();
+  const std::string stamped = "[" + ChatMessage::formatTimestamp(h.clock) + "] Welcome back.";
+  EXPECT_TRUE(h.t.exists(find::text(stamped))) << "system lines with their time";
+  EXPECT_FALSE(h.t.exists(find::text("Ann says: hello all")));
+
+  h.t.tap(find::byKey("chat-tab-pm-bo"));
+  h.settle();
+  EXPECT_TRUE(h.t.exists(find::text("Bo: psst")));
+  EXPECT_FALSE(h.t.exists(find::text("Ann says: hello all")));
+  EXPECT_FALSE(chatState().privateTabs()[0].unread) << "read once selected";
+  // Read as it comes: no unread mark while the chat is shown on that tab.
+  h.say("Bo", "still there?", "whisper");
+  h.settle();
+  EXPECT_FALSE(chatState().privateTabs()[0].unread);
+  EXPECT_TRUE(h.t.exists(find::text("Bo: still there?")));
+
+  h.t.tap(find::byKey("chat-tab-pm-bo-close"));
+  h.settle();
+  EXPECT_FALSE(h.t.exists(find::byKey("chat-tab-pm-bo")));
+  EXPECT_TRUE(h.t.exists(find::text("Welcome back.")) || h.t.exists(find::text(stamped)) ||
+              h.t.exists(find::text("Ann says: hello all")))
+      << "a channel view takes the closed tab's place";
+}
+
+TEST(ChatPanel, CollapsedItKeepsTheInputAndAWhisperThenCountsUnread) {
+  ChatPanelHost h;
+  h.say("Bo", "first", "whisper");
+  h.settle();
+  h.t.tap(find::byKey("chat-tab-pm-bo"));
+  h.settle();
+  h.t.tap(find::byKey("chat-collapse"));
+  h.settle();
+  EXPECT_FALSE(chatState().expanded());
+  EXPECT_FALSE(h.t.exists(find::byKey("chat-list")));
+  EXPECT_FALSE(h.t.exists(find::byKey("chat-tab-default")));
+  EXPECT_TRUE(h.t.exists(find::byKey("chat-expand")));
+  // Not read while collapsed, even on its own tab.
+  h.say("Bo", "second", "whisper");
+  h.settle();
+  EXPECT_TRUE(chatState().privateTabs()[0].unread);
+  EXPECT_TRUE(chatState().hasUnreadPrivate);
+
+  h.t.tap(find::byKey("chat-expand"));
+  h.settle();
+  EXPECT_TRUE(h.t.exists(find::byKey("chat-list")));
+  EXPECT_TRUE(h.t.exists(find::text("Bo: second")));
+  // Hidden, then shown again: expanded.
+  chatState().toggleExpanded();
+  chatState().toggleVisible();
+  chatState().toggleVisible();
+  EXPECT_TRUE(chatState().expanded());
+}
+
+TEST(ChatPanel, TheHintNamesTheSelectedPrivateChatInPlainCharacters) {
+  ChatPanelHost h;
+  EXPECT_TRUE(h.t.exists(find::text("Say... (solo)")));
+  chatState().ports.simConnected = [] { return true; };
+  chatState().notifyListeners();
+  h.settle();
+  EXPECT_TRUE(h.t.exists(find::text("Say...  /y yell  /w Name  /invite Name")));
+  chatState().beginPrivateMessage("Anna Lee");
+  h.settle();
+  EXPECT_TRUE(h.t.exists(find::text("Message Anna Lee...")));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ChatPanel, ARightClickOnAnotherPlayersLineOpensItsMenuInTheList) {
+  ChatPanelHost h;
+  h.say("Ann", "buy gold");
+  h.settle();
+  const auto r = h.t.rectOf(find::text("Ann says: buy gold"));
+  h.t.tapAt({r.left + 5, r.top + r.height() / 2}, 2);
+  h.t.pump();
+  ASSERT_TRUE(chatContextLine().line().has_value()) << "the line under the click";
+  EXPECT_TRUE(h.t.exists(find::text("Report Ann")));
+  EXPECT_TRUE(h.t.exists(find::text("Block Ann")));
+  chatContextLine().clear();
+}
+
+}  // namespace

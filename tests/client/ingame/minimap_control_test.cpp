@@ -1,0 +1,190 @@
+// The HUD's minimap: its chip and the open map sized by the settings, the
+// size stepper with its ends, and the party's dots and name plates.
+#include <gtest/gtest.h>
+
+#include "components/game/map/minimap_cache.h"
+#include "components/ui/game_ui_settings.h"
+#include "components/ui/ingame/hud_minimap.h"
+#include "components/ui/ingame/ingame_states.h"
+#include "components/ui/ingame/minimap_markers.h"
+#include "components/ui/social/party_hud.h"
+#include "components/ui/social/party_states.h"
+#include "ingame_test_support.h"
+#include "platform/gfx/canvas.h"
+#include "platform/gfx/image.h"
+#include "platform/testing/tester.h"
+#include "platform/ui/layout.h"
+
+using namespace vorthune;
+namespace find = engine::testing::find;
+namespace ui = engine::ui;
+
+namespace {
+
+TEST(HudMinimapSide, FollowsTheHudScaleAndTheMinimapSize) {
+  struct Case {
+    int64_t hud, size;
+    double side;
+  };
+  for (const Case& c : {Case{100, 100, 148}, Case{140, 200, 414.4}, Case{70, 80, 82.88}})
+    EXPECT_NEAR(hudMinimapSide(c.hud, c.size), c.side, 1e-9) << c.hud << " " << c.size;
+}
+
+// A 100 by 50 floor the hero stands on, under the HUD's minimap.
+struct MinimapHost {
+  engine::testing::Tester t{ui::Size{1280, 720}};
+  bool withPicture;
+  explicit MinimapHost(bool picture = true) : withPicture(picture) {
+    ingametest::resetInGameStates();
+    MinimapCache::instance().reset();
+    if (picture) {
+      LayerMap l;
+      l.emplace("ground", LayerMatrix(100, 50));
+      MinimapCache::instance().registerFloor(100, CachedFloorMap(100, 50, l), "Meadow");
+      MinimapCache::instance().setCurrentFloor(100);
+    }
+    gameUiSettings().setHudScalePercent(100);
+    gameUiSettings().setMinimapSizePercent(100);
+    minimapExpanded().setValue(false);
+    mount();
+  }
+  void mount() {
+    t.mount(ui::stack({ui::positioned({NAN, 10, 10, NAN, NAN, NAN}, hudMinimapControl([] {
+                         return std::optional<MinimapFocus>(MinimapFocus{100, 3, 4});
+                       }))},
+                      {ui::Alignment::topLeft(), ui::StackFit::expand}));
+    t.pump();
+  }
+  ~MinimapHost() {
+    t.mount(ui::sizedBox(1, 1));
+    t.pump();
+    minimapExpanded().setValue(false);
+    gameUiSettings().setMinimapSizePercent(100);
+    worldMapOverlayState().close();
+    MinimapCache::instance().reset();
+    ingametest::resetInGameStates();
+  }
+  double side() { return t.rectOf(find::byKey("hud-minimap-map")).width(); }
+};
+
+TEST(HudMinimapControl, StartsAsAChipOpensAtTheSettingsSizeAndCollapsesAgain) {
+  MinimapHost h;
+  ASSERT_TRUE(h.t.exists(find::byKey("minimap-chip")));
+  EXPECT_FALSE(h.t.exists(find::byKey("hud-minimap-map")));
+  h.t.tap(find::byKey("minimap-chip"));
+  h.t.pump();
+  ASSERT_TRUE(h.t.exists(find::byKey("hud-minimap-map")));
+  EXPECT_DOUBLE_EQ(h.side(), 148);
+  EXPECT_TRUE(h.t.exists(find::text("Meadow")));
+  // Built again, it stays open for the rest of the run.
+  h.t.mount(ui::sizedBox(1, 1));
+  h.t.pump();
+  h.mount();
+  EXPECT_TRUE(h.t.exists(find::byKey("hud-minimap-map")));
+
+  h.t.tap(find::byKey("minimap-full-map"));
+  h.t.pump();
+  EXPECT_EQ(worldMapOverlayState().shownFloor, std::optional<int64_t>(100));
+  worldMapOverlayState().close();
+
+  h.t.tap(find::byKey("minimap-collapse"));
+  h.t.pump();
+  EXPECT_FALSE(minimapExpanded().value());
+  EXPECT_TRUE(h.t.exists(find::byKey("minimap-chip")));
+}
+
+TEST(HudMinimapControl, TheStepperRunsFrom100To200By20AndStopsAtBothEnds) {
+  MinimapHost h;
+  minimapExpanded().setValue(true);
+  h.t.pump();
+  std::vector<int64_t> sizes;
+  for (int i = 0; i < 6; ++i) {
+    h.t.tap(find::byKey("minimap-larger"));
+    h.t.pump();
+    sizes.push_back(gameUiSettings().minimapSizePercent);
+  }
+  EXPECT_EQ(sizes, (std::vector<int64_t>{120, 140, 160, 180, 200, 200})) << "inert at 200";
+  EXPECT_NEAR(h.side(), 296, 1e-9);
+  for (int i = 0; i < 7; ++i) {
+    h.t.tap(find::byKey("minimap-smaller"));
+    h.t.pump();
+  }
+  EXPECT_EQ(gameUiSettings().minimapSizePercent, 80) << "inert at 80";
+  EXPECT_NEAR(h.side(), 118.4, 1e-9);
+}
+
+TEST(HudMinimapControl, AFloorWithoutAPictureShowsNeitherChipNorMap) {
+  MinimapHost h(false);
+  EXPECT_FALSE(h.t.exists(find::byKey("minimap-chip")));
+  minimapExpanded().setValue(true);
+  h.t.pump();
+  EXPECT_FALSE(h.t.exists(find::byKey("hud-minimap-map")));
+}
+
+TEST(MinimapPartyMarkers, OnlyOtherMembersWithAPoseOnTheFloorGetADot) {
+  const std::vector<PartyMemberView> three{{"me", "Me"}, {"ann", "Ann"}, {"bo", "Bo"}};
+  std::map<std::string, MinimapPartyPose> poses{{"me", {100, 1, 1}}, {"ann", {100, 5, 6}}, {"bo", {7, 2, 2}}};
+  const MinimapPartyPoseLookup lookup = [&](const std::string& id) -> std::optional<MinimapPartyPose> {
+    auto it = poses.find(id);
+    if (it == poses.end()) return std::nullopt;
+    return it->second;
+  };
+  // Ann on the floor, Bo on another; the local player never.
+  EXPECT_EQ(minimapPartyMarkers(100, std::string("ann"), "me", three, lookup),
+            (std::vector<MinimapPartyMarker>{{"ann", "Ann", 5, 6, true}}));
+  EXPECT_EQ(minimapPartyMarkers(7, std::string("me"), "me", three, lookup),
+            (std::vector<MinimapPartyMarker>{{"bo", "Bo", 2, 2, false}}));
+  // No pose yet: no dot until the first arrives.
+  poses.erase("ann");
+  EXPECT_TRUE(minimapPartyMarkers(100, std::nullopt, "me", three, lookup).empty());
+  // Alone, or no lookup: none.
+  EXPECT_TRUE(minimapPartyMarkers(100, std::nullopt, "me", {{"me", "Me"}}, lookup).empty());
+  EXPECT_TRUE(minimapPartyMarkers(7, std::nullopt, "me", three, nullptr).empty());
+}
+
+TEST(MinimapPartyMarkers, TheLivePartyAndItsFiguresGiveTheDots) {
+  ingametest::resetInGameStates();
+  socialIntentPorts().localActorId = [] { return std::string("me"); };
+  partyHudPorts().pose = [](const std::string& id) -> std::optional<MinimapPartyPose> {
+    if (id == "ann") return MinimapPartyPose{100, 9, 9};
+    return std::nullopt;
+  };
+  PartyUpdatedEvent e;
+  e.partyId = "p-1";
+  e.leaderActorId = "me";
+  e.members = {{"me", "Me"}, {"ann", "Ann"}};
+  (void)partyState().applyUpdated(e);
+  EXPECT_EQ(collectMinimapPartyMarkers(100), (std::vector<MinimapPartyMarker>{{"ann", "Ann", 9, 9, false}}));
+  EXPECT_TRUE(collectMinimapPartyMarkers(101).empty());
+  partyHudPorts() = {};
+  socialIntentPorts() = {};
+  ingametest::resetInGameStates();
+  EXPECT_TRUE(collectMinimapPartyMarkers(100).empty()) << "no party: no dots";
+}
+
+TEST(MinimapPartyMarkers, PlatesCutLongNamesAndDotsRingTheLeaderInGold) {
+  struct Case {
+    std::string name, plate;
+  };
+  for (const Case& c : {Case{"Abcdefghijklmnopqrst", "Abcdefghijk..."}, Case{"Abcdefghijkl", "Abcdefghijkl"},
+                        Case{"Åsa Öberg-Lindqvist", "Åsa Öberg-L..."}, Case{"", ""}})
+    EXPECT_EQ(minimapPartyPlateName(c.name), c.plate) << c.name;
+
+  engine::gfx::Image img = engine::gfx::Image::create(100, 100);
+  {
+    engine::gfx::Canvas canvas(img);
+    const MinimapGrid g = MinimapGrid::over({100, 100}, 10, 10);
+    paintMinimapPartyMarkers(canvas, g, {{"ann", "Ann", 2, 2, true}, {"bo", "Bo", 7, 2, false}, {"cy", "Cy", 12, 2}},
+                             false, 1);
+  }
+  // Discs of radius 5 about (25, 25) and (75, 25): mint inside, the ring
+  // gold for the leader and white for the other.
+  EXPECT_EQ(img.pixel(25, 25), engine::gfx::Color(0xFF5EE6A8));
+  EXPECT_EQ(img.pixel(75, 25), engine::gfx::Color(0xFF5EE6A8));
+  const engine::gfx::Color leaderRing = img.pixel(30, 25), otherRing = img.pixel(80, 25);
+  EXPECT_GT(leaderRing.red(), leaderRing.blue() + 60) << "gold";
+  EXPECT_GT(otherRing.blue(), 0xC0) << "white";
+  EXPECT_EQ(img.pixel(25, 60).alpha(), 0) << "no plates when not asked";
+}
+
+}  // namespace
