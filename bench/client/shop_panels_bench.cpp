@@ -1,6 +1,9 @@
 // The shop and salvage panels at 1280x720, headless: Ulf's shop with 60
 // offers painted the first time and switched from Buy to Sell, the salvage
 // panel over a bag of 105 rows, and the sell view's prices of 105 items.
+// A paint is the frame the window draws (Tester::pump), as in
+// inventory_panel_bench.cpp: a second, fresh render of the image would
+// count every paint twice.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -85,7 +88,6 @@ void BM_ShopFirstPaint(benchmark::State& state) {
     b.t.mount(engine::ui::emptyBox());
     b.t.pump();
     b.mount(engine::ui::make<ShopPanel>(*b.manager));
-    benchmark::DoNotOptimize(b.t.renderImage());
   }
 }
 BENCHMARK(BM_ShopFirstPaint)->Unit(benchmark::kMillisecond);
@@ -101,7 +103,6 @@ void BM_ShopTabSwitch(benchmark::State& state) {
     sell = !sell;
     b.manager->setShopPane(sell ? ShopPane::sell : ShopPane::buy);
     b.t.pump();
-    benchmark::DoNotOptimize(b.t.renderImage());
   }
 }
 BENCHMARK(BM_ShopTabSwitch)->Unit(benchmark::kMillisecond);
@@ -115,7 +116,6 @@ void BM_SalvageFirstPaint(benchmark::State& state) {
     b.t.mount(engine::ui::emptyBox());
     b.t.pump();
     b.mount(engine::ui::make<SalvagePanel>(*b.manager));
-    benchmark::DoNotOptimize(b.t.renderImage());
   }
 }
 BENCHMARK(BM_SalvageFirstPaint)->Unit(benchmark::kMillisecond);

@@ -259,6 +259,8 @@ class RenderGrid : public RenderBox {
   GridOptions options;
   double cellWidth(double width) const;
   double cellHeight(double width) const;
+  // Paints only the cells that reach the clip: a long grid scrolls.
+  void paint(PaintContext& ctx, Offset origin) override;
 
  protected:
   Size performLayout(const Constraints& c) override;

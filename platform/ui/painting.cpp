@@ -127,7 +127,9 @@ void RenderOpacity::paint(PaintContext& ctx, Offset origin) {
   }
   gfx::Paint p;
   p.color = Color::black().withOpacity(opacity);
-  ctx.canvas.saveLayer(std::nullopt, p);
+  // A layer as large as the clip costs a clear and a blend of the whole
+  // clip for every faded tile of a grid: it covers only where the box paints.
+  ctx.canvas.saveLayer(paintReach(origin, size()), p);
   paintChildren(ctx, origin);
   ctx.canvas.restore();
 }

@@ -124,6 +124,11 @@ void RenderBox::collectDamage(std::vector<Rect>& out) const {
 
 void RenderBox::paint(PaintContext& ctx, Offset origin) { paintChildren(ctx, origin); }
 
+Rect RenderBox::paintReach(Offset at, Size size) {
+  const double margin = std::max({size.width, size.height, 32.0});
+  return Rect::fromLTWH(at.x, at.y, size.width, size.height).inflate(margin);
+}
+
 void RenderBox::paintChildren(PaintContext& ctx, Offset origin) {
   for (auto* c : _children) c->paint(ctx, origin + c->offset);
 }

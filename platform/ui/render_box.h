@@ -108,6 +108,10 @@ class RenderBox {
   virtual void collectDamage(std::vector<Rect>& out) const;
   // How far the box may paint outside itself (shadows, glows, focus rings).
   virtual double paintOverflow() const { return 0; }
+  // Where a box of `size` painted at `at` may reach with what overhangs it
+  // (shadows, badges): the box and as much again on every side. Layers and
+  // culling use it instead of the whole clip.
+  static Rect paintReach(Offset at, Size size);
 
   // A repaint boundary keeps what changes below it to itself: a layout
   // request from below stops here (the box is laid out again with the

@@ -324,7 +324,8 @@ void ForgeRiteProcs::temperOnHitTaken(HeadlessDungeonState& world, HeadlessActor
   }
   t.stacks = t.stacks < s->temperingMaxStacks ? t.stacks + 1 : s->temperingMaxStacks;
   t.idleSeconds = 0;
-  const double x = temperingPercent(worn.list(), t.stacks);
+  // `s` is the strongest tempering worn: what `temperingPercent` would find again.
+  const double x = double(t.stacks) * s->temperingPercentPerStack;
   applyTempering(a, t, x);
   RiteStacks::notify(world, a.id, RiteStack::tempering, t.stacks, s->temperingMaxStacks, x, kTemperingIdleSeconds);
 }
@@ -421,6 +422,7 @@ void ForgeRiteProcs::tick(HeadlessDungeonState& world, double dt) {
     t.idleSeconds += dt;
     if (t.idleSeconds >= kTemperingIdleSeconds) expired.push_back(id);
   }
+  std::sort(expired.begin(), expired.end());
   for (const std::string& id : expired) {
     if (HeadlessActor* a = world.actorState(id)) {
       restoreTempering(world, *a);

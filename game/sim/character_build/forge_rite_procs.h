@@ -168,7 +168,8 @@ class ForgeRiteProcs {
   std::map<std::string, std::vector<std::pair<double, int64_t>>> _vengeance;  // age, amount
   RegenCutState<std::string> _playerCuts;
   RegenCutState<int64_t> _monsterCuts;
-  std::map<std::string, Tempering> _tempering;
+  // Touched on every hit taken; its expiries are restored in id order.
+  std::unordered_map<std::string, Tempering> _tempering;
   std::unordered_map<std::string, Ward> _wards;
   WornAbilitiesCache _worn;
 };

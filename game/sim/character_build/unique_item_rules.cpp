@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <map>
 
 #include "imports/item_balance.h"
@@ -153,36 +154,33 @@ std::vector<AbilityRef> UniqueItemRules::equippedAbilities(const HeadlessActor& 
 
 // ---- the cache of worn abilities ---------------------------------------------
 
+namespace {
+// The slots the gathering reads, whatever its order.
+bool gatheredSlot(int64_t slot) {
+  const auto in = [slot](const auto& slots) { return std::find(std::begin(slots), std::end(slots), slot) != std::end(slots); };
+  return in(kUniqueWeaponSlots) || in(kUniqueAccessorySlots) || in(kUniqueArmorSlots);
+}
+}  // namespace
+
 WornAbilitiesCache::Gear WornAbilitiesCache::gearOf(const HeadlessActor& actor) {
+  // In the equipment's own (slot) order, so that one walk of it compares.
   Gear out;
-  const auto take = [&](int64_t slot) {
-    if (auto it = actor.equipment.find(slot); it != actor.equipment.end())
-      out.emplace_back(slot, Piece{it->second.itemClassId, it->second.enhanceLevel, it->second.craft});
-  };
-  for (int64_t slot : kUniqueWeaponSlots) take(slot);
-  for (int64_t slot : kUniqueAccessorySlots) take(slot);
-  for (int64_t slot : kUniqueArmorSlots) take(slot);
+  for (const auto& [slot, e] : actor.equipment)
+    if (gatheredSlot(slot)) out.emplace_back(slot, Piece{e.itemClassId, e.enhanceLevel, e.craft});
   return out;
 }
 
 bool WornAbilitiesCache::sameGear(const HeadlessActor& actor, const Gear& gear) {
-  // The slots in the order `gearOf` took them: a piece taken off, put on or
-  // changed anywhere shows as a difference.
+  // A piece taken off, put on or changed in any gathered slot shows as a
+  // difference; one walk of the equipment rather than a look-up per slot,
+  // as this runs several times in every hit.
   size_t i = 0;
-  const auto same = [&](int64_t slot) {
-    auto it = actor.equipment.find(slot);
-    if (it == actor.equipment.end()) return i >= gear.size() || gear[i].first != slot;
+  for (const auto& [slot, e] : actor.equipment) {
+    if (!gatheredSlot(slot)) continue;
     if (i >= gear.size() || gear[i].first != slot) return false;
     const Piece& p = gear[i++].second;
-    return p.itemClassId == it->second.itemClassId && p.enhanceLevel == it->second.enhanceLevel &&
-           p.craft == it->second.craft;
-  };
-  for (int64_t slot : kUniqueWeaponSlots)
-    if (!same(slot)) return false;
-  for (int64_t slot : kUniqueAccessorySlots)
-    if (!same(slot)) return false;
-  for (int64_t slot : kUniqueArmorSlots)
-    if (!same(slot)) return false;
+    if (p.itemClassId != e.itemClassId || p.enhanceLevel != e.enhanceLevel || p.craft != e.craft) return false;
+  }
   return i == gear.size();
 }
 

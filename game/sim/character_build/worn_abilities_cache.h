@@ -33,7 +33,7 @@ class WornAbilitiesCache {
     int64_t enhanceLevel = 0;
     std::optional<items::CraftedItemData> craft;
   };
-  using Gear = std::vector<std::pair<int64_t, Piece>>;  // the slots the gathering reads, in its order
+  using Gear = std::vector<std::pair<int64_t, Piece>>;  // the slots the gathering reads, in slot order
   struct Entry {
     std::shared_ptr<const SkillLoadout> skills;
     Gear gear;

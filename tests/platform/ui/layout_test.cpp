@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "platform/testing/tester.h"
+#include "platform/ui/kit.h"
 #include "platform/ui/layout.h"
 #include "platform/ui/painting.h"
+#include "platform/ui/scroll.h"
 #include "platform/ui/text.h"
 
 using namespace engine::ui;
@@ -156,4 +158,63 @@ TEST(Layout, HitsFollowTransformsAndSkipOffstage) {
   t.mount(offstage(true, target));
   t.tapAt({50, 50});
   EXPECT_EQ(taps, 1);
+}
+
+// A long grid in a scroll view paints the cells that reach the viewport,
+// not all of them; scrolled, the others paint, and the pixels match a
+// fresh render of the whole tree either way.
+TEST(GridPaint, PaintsOnlyTheCellsThatReachTheClip) {
+  std::vector<int> painted(100, 0);
+  std::vector<V> cells;
+  for (int i = 0; i < 100; ++i)
+    cells.push_back(customPaint(
+        [&painted, i](engine::gfx::Canvas& c, Size s) {
+          ++painted[size_t(i)];
+          engine::gfx::Paint p;
+          p.color = Color(0xFF000000u | uint32_t(0x10101 * (i % 200 + 40)));
+          c.drawRect(Rect::fromLTWH(0, 0, s.width, s.height), p);
+        },
+        Size{40, 40}));
+  GridOptions g;
+  g.columns = 2;
+  g.mainAxisExtent = 40;
+  ScrollController scroll;
+  Tester t({80, 120});
+  t.mount(scrollView(grid(std::move(cells), g), &scroll));
+  t.pump();
+  const auto paintedCells = [&] {
+    std::vector<int> out;
+    for (int i = 0; i < 100; ++i)
+      if (painted[size_t(i)]) out.push_back(i);
+    std::fill(painted.begin(), painted.end(), 0);
+    return out;
+  };
+  std::vector<int> first = paintedCells();
+  // Three rows show; the reach of a cell (one cell more on every side) adds a row.
+  EXPECT_EQ(first, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
+  scroll.jumpTo(scroll.maxExtent());
+  t.pump();
+  std::vector<int> last = paintedCells();
+  ASSERT_FALSE(last.empty());
+  EXPECT_EQ(last.back(), 99);
+  EXPECT_GE(last.front(), 90);
+  const engine::gfx::Image frame = t.frameImage();
+  const engine::gfx::Image fresh = t.renderImage();
+  for (int y = 0; y < 120; ++y)
+    for (int x = 0; x < 80; ++x) ASSERT_EQ(frame.premultipliedPixel(x, y), fresh.premultipliedPixel(x, y)) << x << "," << y;
+}
+
+// A faded box keeps what overhangs it: its layer covers the shadow.
+TEST(OpacityPaint, AFadedBoxKeepsItsOverhangingShadow) {
+  BoxDecoration d;
+  d.color = Color(0xFFFFFFFF);
+  d.shadows = {BoxShadow{Color(0xFFFF0000), {0, 0}, 0, 12}};
+  Tester t({120, 120});
+  t.mount(center(opacity(0.5, sizedBox(40, 40, decoratedBox(d)))));
+  t.pump();
+  const engine::gfx::Image img = t.renderImage();
+  // 10 px outside the 40 x 40 box at (40, 40): the spread shadow, faded.
+  const uint32_t shadow = img.premultipliedPixel(35, 60);
+  EXPECT_GT((shadow >> 16) & 0xFF, 0x40u) << std::hex << shadow;
+  EXPECT_EQ(img.premultipliedPixel(5, 60), img.premultipliedPixel(1, 1)) << "nothing beyond the shadow";
 }
