@@ -131,6 +131,14 @@ class HeadlessDungeonState : public WorldMonsterPart, public WorldLootPart, publ
 
   HeadlessActor* actorState(const std::string& actorId) { return actors.find(actorId); }
   const HeadlessActor* actorState(const std::string& actorId) const { return actors.find(actorId); }
+  // The actor a monster targets, or null: through the monster's slot hint,
+  // since every targeting monster asks each step.
+  HeadlessActor* targetActorOf(const HeadlessMonsterSnapshot& m) {
+    return m.targetActorId ? actors.find(*m.targetActorId, m.targetActorSlot) : nullptr;
+  }
+  const HeadlessActor* targetActorOf(const HeadlessMonsterSnapshot& m) const {
+    return m.targetActorId ? actors.find(*m.targetActorId, m.targetActorSlot) : nullptr;
+  }
   std::optional<ActorSnapshot> actor(const std::string& actorId) const;
 
   int64_t reserveEntityId() { return nextEntityId++; }
