@@ -295,6 +295,7 @@ class HeadlessDungeonState : public WorldMonsterPart, public WorldLootPart, publ
   bool isDoorTileOccupied(int64_t floorId, int64_t x, int64_t y) const;
   bool isDoorHeldByPlayer(int64_t floorId, int64_t x, int64_t y, const std::string& exceptActorId) const;
   int64_t doorGidAt(int64_t floorId, int64_t x, int64_t y) const { return _authority->doorGidAt(floorId, x, y); }
+  bool isDoorTile(int64_t floorId, int64_t x, int64_t y) const { return _authority->isDoorTile(floorId, x, y); }
   std::vector<FloorDoorState> doorsOnFloor(int64_t floorId) const { return _authority->doorsOnFloor(floorId); }
   bool isStairTile(int64_t floorId, int64_t x, int64_t y) const { return _authority->isStairTile(floorId, x, y); }
   int64_t stashGidAt(int64_t floorId, int64_t x, int64_t y) const { return _authority->stashGidAt(floorId, x, y); }
