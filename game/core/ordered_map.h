@@ -188,6 +188,22 @@ class InsertionOrderedMap {
     if constexpr (std::is_same_v<K, std::string>) _lastFound.at.store(*at, std::memory_order_relaxed);
     return &*_slots[*at].value;
   }
+  // The same, trying first the slot `hint` names and leaving in it the slot
+  // found: a caller that asks for one key every step (a monster for its
+  // target) keeps its own hint and hashes the key only when the slot moved.
+  const V* find(const K& k, size_t& hint) const {
+    if (hint < _slots.size()) {
+      const Slot& s = _slots[hint];
+      if (s.value && s.key == k) return &*s.value;
+    }
+    const size_t* at = _index.find(k);
+    if (!at) return nullptr;
+    hint = *at;
+    return &*_slots[*at].value;
+  }
+  V* find(const K& k, size_t& hint) {
+    return const_cast<V*>(static_cast<const InsertionOrderedMap&>(*this).find(k, hint));
+  }
   V& at(const K& k) { return *find(k); }
   const V& at(const K& k) const { return *find(k); }
 

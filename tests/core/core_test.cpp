@@ -98,6 +98,39 @@ TEST(InsertionOrderedMap, ARepeatedTextLookupFollowsEraseReinsertAndCompaction) 
   EXPECT_NE(static_cast<const void*>(copy.find("k36")), static_cast<const void*>(m.find("k36")));
 }
 
+// A caller's own slot hint (a monster's for its target) is checked on use:
+// it never answers for another key that now holds its slot, for an erased
+// key or after a compaction moved every slot, and it follows the key there.
+TEST(InsertionOrderedMap, ACallersSlotHintNeverAnswersForAnotherKey) {
+  InsertionOrderedMap<std::string, int> m;
+  for (int i = 0; i < 40; ++i) m.set("k" + std::to_string(i), i);
+  size_t hint = 0;
+  auto viaHint = [&](const char* k) {
+    const int* v = m.find(k, hint);
+    return v ? std::optional<int>(*v) : std::nullopt;
+  };
+  EXPECT_EQ(viaHint("k7"), 7);
+  EXPECT_EQ(hint, 7u);
+  // The hint names k7's slot; asking for k8 with it hashes and moves it.
+  EXPECT_EQ(viaHint("k8"), 8);
+  EXPECT_EQ(hint, 8u);
+  EXPECT_TRUE(m.erase("k8"));
+  EXPECT_EQ(viaHint("k8"), std::nullopt);
+  m.set("k8", 80);  // back, in a new slot
+  EXPECT_EQ(viaHint("k8"), 80);
+  // Compaction: k39's old slot index now holds nothing or another key.
+  EXPECT_EQ(viaHint("k39"), 39);
+  const size_t before = hint;
+  for (int i = 0; i < 35; ++i) m.erase("k" + std::to_string(i));
+  EXPECT_EQ(viaHint("k39"), 39);
+  EXPECT_LT(hint, before);
+  EXPECT_EQ(&m.at("k39"), m.find("k39", hint));
+  // A hint past the end (a copied record's, say) is only a miss.
+  hint = 1000;
+  EXPECT_EQ(viaHint("k36"), 36);
+  EXPECT_EQ(viaHint("k3"), std::nullopt);
+}
+
 // Integer keys sit in a flat probed table whose erase shifts later keys
 // back: a random run of sets, erases, takes and re-adds over clustered and
 // far-apart ids (negatives, ids a power of two apart, the extremes) must

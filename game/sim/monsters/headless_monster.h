@@ -47,6 +47,8 @@ struct HeadlessMonsterSnapshot {
   double roamIdleSeconds = 0;
   // Change through the world model (it indexes monsters by target).
   std::optional<std::string> targetActorId;
+  // Where the actor table last held the target (a hint, checked on use).
+  mutable size_t targetActorSlot = 0;
   std::optional<int64_t> targetEntityId;
   double stepCooldown = 0;
   std::optional<double> stepFromWorldX;

@@ -207,7 +207,7 @@ void updateTarget(Context& c, HeadlessMonsterSnapshot& m, int64_t share) {
     const int64_t summonD = monster_ai::cheb(mt, tileOf(*summon));
     const Probe p = entityAcquireProbe(c, m, *summon, share);
     if (p.acquirable) {
-      const HeadlessActor* current = m.targetActorId ? c.state.actors.find(*m.targetActorId) : nullptr;
+      const HeadlessActor* current = c.state.targetActorOf(m);
       const bool actorCloser = current && monster_ai::cheb(mt, tileOf(*current)) < summonD;
       if (!m.targetActorId || !actorCloser) {
         setTargetActor(c, m, std::nullopt);
@@ -258,7 +258,7 @@ void updateTarget(Context& c, HeadlessMonsterSnapshot& m, int64_t share) {
   }
   // 6. Keeping an actor target.
   if (m.targetActorId) {
-    const HeadlessActor* a = c.state.actors.find(*m.targetActorId);
+    const HeadlessActor* a = c.state.targetActorOf(m);
     bool keep = a && a->floorId == m.floorId && a->hp > 0 &&
                 !(f ? f->actorProtected(c.state, a) : c.state.isActorProtected(a));
     if (keep) {
@@ -348,6 +348,10 @@ bool nearProtectedGround(const HeadlessDungeonState& s, const HeadlessMonsterSna
 
 void stepWildMonster(Context& c, HeadlessMonsterSnapshot* m, int64_t share) {
   const int64_t id = m->entityId;
+  // The fight below reads the record this step holds instead of finding it
+  // by id again (a twentieth of a crowded step), while no record moved.
+  const uint64_t layout = c.state.monsters.layoutStamp();
+  auto held = [&] { return c.state.monsters.layoutStamp() == layout ? m : nullptr; };
   const double dt = c.dt;
   const bool wasTalking = m->talkRemainingSeconds > 0;
   const bool talking = c.seam.tickTruce(c.state, *m, c.events, dt);
@@ -391,7 +395,7 @@ void stepWildMonster(Context& c, HeadlessMonsterSnapshot* m, int64_t share) {
     return;
   }
   if (m->targetEntityId) {
-    applyCurrentTargetCombat(c, id, share, rooted);
+    applyCurrentTargetCombat(c, id, share, rooted, held());
     return;
   }
   if (!m->targetActorId) {
@@ -406,7 +410,7 @@ void stepWildMonster(Context& c, HeadlessMonsterSnapshot* m, int64_t share) {
     }
     return;
   }
-  applyCurrentTargetCombat(c, id, share, rooted);
+  applyCurrentTargetCombat(c, id, share, rooted, held());
 }
 
 void stepOwnedSummon(Context& c, HeadlessMonsterSnapshot* m, int64_t share) {
@@ -473,7 +477,7 @@ SimEvents MonsterAuthority::tick(HeadlessDungeonState& state, CombatAuthorityPor
   for (auto [id, m] : state.monsters) {
     if (!m.alive) continue;
     if (m.targetActorId) {
-      const HeadlessActor* a = state.actors.find(*m.targetActorId);
+      const HeadlessActor* a = state.targetActorOf(m);
       if (!a || a->hp < 1 || a->floorId != m.floorId) {
         state.monsters.setTarget(id, std::nullopt);
         m.clearChaseStepQueue();

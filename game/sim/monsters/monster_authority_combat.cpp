@@ -156,10 +156,11 @@ void fightMonsterTarget(Context& c, HeadlessMonsterSnapshot& m, int64_t share, b
 
 }  // namespace monster_melee_detail
 
-void applyCurrentTargetCombat(Context& c, int64_t monsterId, int64_t share, bool rooted) {
+void applyCurrentTargetCombat(Context& c, int64_t monsterId, int64_t share, bool rooted,
+                              HeadlessMonsterSnapshot* known) {
   using namespace monster_melee_detail;
   HeadlessDungeonState& s = c.state;
-  HeadlessMonsterSnapshot* mp = s.monsters.find(monsterId);
+  HeadlessMonsterSnapshot* mp = known ? known : s.monsters.find(monsterId);
   if (!mp) return;
   HeadlessMonsterSnapshot& m = *mp;
   bool attacked = false, moved = false;
@@ -167,7 +168,7 @@ void applyCurrentTargetCombat(Context& c, int64_t monsterId, int64_t share, bool
   if (m.targetEntityId) {
     fightMonsterTarget(c, m, share, rooted, attacked, moved, fromX, fromY);
   } else if (m.targetActorId) {
-    HeadlessActor* a = s.actors.find(*m.targetActorId);
+    HeadlessActor* a = s.targetActorOf(m);
     if (!a || a->floorId != m.floorId) return;
     const TileXY mt = tileOf(m), at = tileOf(*a);
     const int64_t d = monster_ai::cheb(mt, at);
@@ -202,7 +203,7 @@ void applyCurrentTargetCombat(Context& c, int64_t monsterId, int64_t share, bool
   int64_t faceX = 0, faceY = 0;
   if (attacked && !moved) {
     const HeadlessMonsterSnapshot* tm = m.targetEntityId ? s.monsters.find(*m.targetEntityId) : nullptr;
-    const HeadlessActor* ta = m.targetActorId ? s.actors.find(*m.targetActorId) : nullptr;
+    const HeadlessActor* ta = s.targetActorOf(m);
     std::optional<TileXY> t = tm ? std::optional<TileXY>(tileOf(*tm)) : ta ? std::optional<TileXY>(tileOf(*ta)) : std::nullopt;
     if (t) {
       faceX = signOf(t->x - m.tileX());

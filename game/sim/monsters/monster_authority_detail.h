@@ -151,7 +151,10 @@ void setStepCooldownAfterMove(HeadlessMonsterSnapshot& m, TileXY from, TileXY to
 void syncChaseQueueTarget(HeadlessMonsterSnapshot& m, TileXY goal);
 
 // Combat.
-void applyCurrentTargetCombat(Context& c, int64_t monsterId, int64_t share, bool rooted);
+// `known` is the monster's record when the caller holds it while the
+// table's layout stamp it was found under still holds (else null).
+void applyCurrentTargetCombat(Context& c, int64_t monsterId, int64_t share, bool rooted,
+                              HeadlessMonsterSnapshot* known = nullptr);
 bool tryOffensiveAttacks(Context& c, HeadlessMonsterSnapshot& m, HeadlessActor& a);
 bool meleeAttack(Context& c, HeadlessMonsterSnapshot& m, HeadlessActor& a);
 // Gives the actor up after two failed chase steps; remembered at acquisition.

@@ -385,14 +385,22 @@ SimEvents MonsterSpecialSpellAuthority::tick(HeadlessDungeonState& s, CombatAuth
   // Reused from step to step; the caster ids come first, since summons add
   // monsters to the table.
   static thread_local std::vector<int64_t> casters;
+  // Their records, read while the table's layout holds (a summon moves it).
+  static thread_local std::vector<HeadlessMonsterSnapshot*> casterRecords;
   static thread_local std::vector<const MonsterSpellDefinition*> spells;
   static thread_local std::vector<int64_t> available;
   casters.clear();
+  casterRecords.clear();
+  const uint64_t layout = s.monsters.layoutStamp();
   for (auto [id, m] : s.monsters) {
-    if (m.alive && m.hp > 0 && !m.isOwnedSummon() && watchedFloor(watched, m.floorId)) casters.push_back(id);
+    if (m.alive && m.hp > 0 && !m.isOwnedSummon() && watchedFloor(watched, m.floorId)) {
+      casters.push_back(id);
+      casterRecords.push_back(&m);
+    }
   }
-  for (int64_t id : casters) {
-    const HeadlessMonsterSnapshot* m = s.monsters.find(id);
+  for (size_t ci = 0; ci < casters.size(); ++ci) {
+    const int64_t id = casters[ci];
+    const HeadlessMonsterSnapshot* m = s.monsters.layoutStamp() == layout ? casterRecords[ci] : s.monsters.find(id);
     if (!m || !m->alive || m->hp <= 0) continue;
     const std::vector<int64_t>* ids = &m->specialSpellIds;
     if (ids->empty()) {
@@ -419,7 +427,7 @@ SimEvents MonsterSpecialSpellAuthority::tick(HeadlessDungeonState& s, CombatAuth
     }
     if (m->talkRemainingSeconds > 0 || m->stunRemainingSeconds > 0 || m->freezeRemainingSeconds > 0) continue;
     if (!m->targetActorId) continue;
-    const HeadlessActor* target = s.actors.find(*m->targetActorId);
+    const HeadlessActor* target = s.targetActorOf(*m);
     if (!target || target->hp < 1 || target->floorId != m->floorId || !s.monsterVsActorHostileAllowed(*target))
       continue;
     available.clear();

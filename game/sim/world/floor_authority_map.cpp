@@ -62,7 +62,8 @@ struct FloorAuthorityMap::Floor {
   }
   void packWalkCell(int64_t x, int64_t y) {
     walk.at(x, y) = static_cast<uint8_t>((obstacles.isWalkable(x, y) ? 0 : FloorWalkCells::kBlocked) |
-                                         (cell(x, y).isStair ? FloorWalkCells::kStair : 0));
+                                         (cell(x, y).isStair ? FloorWalkCells::kStair : 0) |
+                                         (isDoorGid(cell(x, y).doorGid) ? FloorWalkCells::kDoor : 0));
   }
 
   void indexDoors() {
@@ -319,8 +320,8 @@ std::optional<int64_t> FloorAuthorityMap::toggleDoor(int64_t floorId, int64_t x,
   const int64_t next = toggledDoorGid(c.doorGid);
   f->obstacles.setWalkable(x, y, isOpenDoorGid(next));
   c.walkable = f->obstacles.isWalkable(x, y);
-  f->packWalkCell(x, y);
   c.doorGid = static_cast<int16_t>(next);
+  f->packWalkCell(x, y);
   f->revision += 1;
   f->wire.reset();
   if (_collisionStore) _collisionStore->applyDoorGid(floorId, x, y, next);

@@ -44,6 +44,7 @@ struct AuthorityFloorCell {
 struct FloorWalkCells {
   static constexpr uint8_t kBlocked = 1;  // the obstacle layer does not walk here
   static constexpr uint8_t kStair = 2;
+  static constexpr uint8_t kDoor = 4;  // a door stands here, open or closed
   int64_t width = 0;
   int64_t height = 0;
   std::vector<uint8_t> cells;
@@ -89,6 +90,12 @@ class FloorAuthorityMap final : public DoorAuthorityMap {
   const FloorWalkCells* walkCells(int64_t floorId) const {
     if (floorId == _lastId) [[likely]] return _lastWalk;  // no call for the floor asked last
     return walkCellsOf(floorId);
+  }
+  // Whether a door, open or closed, stands on the tile: a byte of the packed
+  // cells instead of a call, for the line tests that ask it of every tile.
+  bool isDoorTile(int64_t floorId, int64_t x, int64_t y) const {
+    const FloorWalkCells* w = walkCells(floorId);
+    return w && w->inBounds(x, y) && (w->at(x, y) & FloorWalkCells::kDoor);
   }
   bool isNonPvpTile(int64_t floorId, int64_t x, int64_t y) const;
   int64_t offerAltairGidAt(int64_t floorId, int64_t x, int64_t y) const;

@@ -130,7 +130,7 @@ bool HeadlessDungeonState::tryMoveMonsterToTile(int64_t entityId, int64_t tileX,
 }
 
 bool HeadlessDungeonState::canMonsterCornerCutTile(int64_t floorId, int64_t x, int64_t y, bool crossesWards) const {
-  if (isDoorGid(doorGidAt(floorId, x, y))) return false;
+  if (isDoorTile(floorId, x, y)) return false;
   if (inSanctuary(floorId, x, y)) return false;
   if (!crossesWards && wardBlocksMonster && wardBlocksMonster(floorId, x, y)) return false;
   return canCornerCutTile(floorId, x, y, false);
@@ -138,7 +138,7 @@ bool HeadlessDungeonState::canMonsterCornerCutTile(int64_t floorId, int64_t x, i
 
 bool HeadlessDungeonState::canMonsterWalkTile(int64_t floorId, int64_t x, int64_t y,
                                               std::optional<int64_t> exceptMonsterId, bool crossesWards) const {
-  if (isDoorGid(doorGidAt(floorId, x, y))) return false;
+  if (isDoorTile(floorId, x, y)) return false;
   if (inSanctuary(floorId, x, y)) return false;
   if (!crossesWards && wardBlocksMonster && wardBlocksMonster(floorId, x, y)) return false;
   WalkExceptions except;

@@ -97,7 +97,7 @@ bool HeadlessDungeonState::lineCrossesFootGap(int64_t floorId, int64_t fromX, in
   bool gap = false;
   projectile_los::forEachSegmentTile(fromX, fromY, toX, toY, [&](TileXY t) {
     if (t.x == toX && t.y == toY) return true;
-    if (isDoorGid(doorGidAt(floorId, t.x, t.y))) return true;
+    if (isDoorTile(floorId, t.x, t.y)) return true;
     // Not the destination and not a door: the monster path test comes down
     // to its corner-cut test past the door (asked once here, not twice; a
     // chasing monster walks this line every step).

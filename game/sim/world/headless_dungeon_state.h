@@ -131,6 +131,14 @@ class HeadlessDungeonState : public WorldMonsterPart, public WorldLootPart, publ
 
   HeadlessActor* actorState(const std::string& actorId) { return actors.find(actorId); }
   const HeadlessActor* actorState(const std::string& actorId) const { return actors.find(actorId); }
+  // The actor a monster targets, or null: through the monster's slot hint,
+  // since every targeting monster asks each step.
+  HeadlessActor* targetActorOf(const HeadlessMonsterSnapshot& m) {
+    return m.targetActorId ? actors.find(*m.targetActorId, m.targetActorSlot) : nullptr;
+  }
+  const HeadlessActor* targetActorOf(const HeadlessMonsterSnapshot& m) const {
+    return m.targetActorId ? actors.find(*m.targetActorId, m.targetActorSlot) : nullptr;
+  }
   std::optional<ActorSnapshot> actor(const std::string& actorId) const;
 
   int64_t reserveEntityId() { return nextEntityId++; }
@@ -287,6 +295,7 @@ class HeadlessDungeonState : public WorldMonsterPart, public WorldLootPart, publ
   bool isDoorTileOccupied(int64_t floorId, int64_t x, int64_t y) const;
   bool isDoorHeldByPlayer(int64_t floorId, int64_t x, int64_t y, const std::string& exceptActorId) const;
   int64_t doorGidAt(int64_t floorId, int64_t x, int64_t y) const { return _authority->doorGidAt(floorId, x, y); }
+  bool isDoorTile(int64_t floorId, int64_t x, int64_t y) const { return _authority->isDoorTile(floorId, x, y); }
   std::vector<FloorDoorState> doorsOnFloor(int64_t floorId) const { return _authority->doorsOnFloor(floorId); }
   bool isStairTile(int64_t floorId, int64_t x, int64_t y) const { return _authority->isStairTile(floorId, x, y); }
   int64_t stashGidAt(int64_t floorId, int64_t x, int64_t y) const { return _authority->stashGidAt(floorId, x, y); }

@@ -13,7 +13,7 @@ constexpr double kTargetMemorySeconds = 5.0;
 
 bool HeadlessDungeonState::inSanctuary(int64_t floorId, int64_t x, int64_t y) const {
   if (!hostility::floorMayHoldSanctuary(floorId)) return questMasterSanctuary && questMasterSanctuary(floorId, x, y);
-  const bool door = hostility::doorTilesAreSanctuaryOn(floorId) && isDoorGid(doorGidAt(floorId, x, y));
+  const bool door = hostility::doorTilesAreSanctuaryOn(floorId) && isDoorTile(floorId, x, y);
   return hostility::isSanctuaryTile(floorId, x, y, door, questMasterSanctuary);
 }
 

@@ -3,6 +3,7 @@
 #include <boost/json.hpp>
 
 #include "core/codec/wire_error.h"
+#include "core/game_ids.h"
 #include "imports/dungeon_floors.h"
 #include "sim/floor_dynamic_delta.h"
 #include "sim/world/floor_authority_map.h"
@@ -194,6 +195,44 @@ TEST(FloorAuthorityMapTest, WireFormIsCachedPerRevision) {
   EXPECT_NE(second, first);
   EXPECT_EQ(second->at("revision").as_int64(), 2);
   EXPECT_EQ(first->at("revision").as_int64(), 1);  // handed-out copies stay as they were
+}
+
+// The line tests read a door from the packed walk cells: on every tile and
+// outside, that byte must say what the door gids say, after registration,
+// toggles, a stair mark and a mirror, and the walk bits must not move.
+TEST(FloorAuthorityMapTest, PackedDoorTilesAgreeWithTheDoorGids) {
+  auto agree = [](const FloorAuthorityMap& map, int64_t floorId) {
+    for (int64_t y = -1; y <= 3; ++y)
+      for (int64_t x = -1; x <= 5; ++x) {
+        SCOPED_TRACE(std::to_string(floorId) + ":" + std::to_string(x) + ":" + std::to_string(y));
+        EXPECT_EQ(map.isDoorTile(floorId, x, y), isDoorGid(map.doorGidAt(floorId, x, y)));
+      }
+  };
+  FloorAuthorityMap map;
+  map.registerFloor(kFloor, sampleMap(), {}, &kNoOverrides);
+  EXPECT_TRUE(map.isDoorTile(kFloor, 1, 1));
+  EXPECT_TRUE(map.isDoorTile(kFloor, 3, 1));
+  EXPECT_FALSE(map.isDoorTile(kFloor, 2, 1));
+  EXPECT_FALSE(map.isDoorTile(99, 1, 1));
+  agree(map, kFloor);
+  ASSERT_EQ(map.toggleDoor(kFloor, 1, 1), 6102);
+  map.markStair(kFloor, 1, 1);
+  agree(map, kFloor);
+  const FloorWalkCells* walk = map.walkCells(kFloor);
+  ASSERT_NE(walk, nullptr);
+  EXPECT_EQ(walk->at(1, 1) & FloorWalkCells::kBlocked, 0);  // open now
+  EXPECT_NE(walk->at(1, 1) & FloorWalkCells::kStair, 0);
+  ASSERT_EQ(map.toggleDoor(kFloor, 1, 1), 6101);
+  EXPECT_NE(map.walkCells(kFloor)->at(1, 1) & FloorWalkCells::kBlocked, 0);
+  agree(map, kFloor);
+
+  FloorCollisionStore store;
+  store.registerFloor(3, sampleMap(), {}, &kNoOverrides);
+  store.applyDoorGid(3, 1, 1, 6102);
+  map.mirrorAllFrom(store);
+  EXPECT_TRUE(map.isDoorTile(3, 1, 1));
+  agree(map, 3);
+  agree(map, kFloor);
 }
 
 }  // namespace floor_authority_map_test
