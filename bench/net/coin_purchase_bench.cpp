@@ -5,6 +5,7 @@
 
 #include <boost/json.hpp>
 
+#include "../common/allocation_counter.h"
 #include "imports/item_balance.h"
 #include "imports/shop_import.h"
 #include "net/actor_lock_table.h"
@@ -23,7 +24,7 @@ void BM_CoordinatorPurchases1000Of100Accounts(benchmark::State& state) {
   ShopBalanceData::loadFromDecoded(
       boost::json::parse(R"({"vendors":{"personal":{"offers":[{"itemId":7706,"price":3}]}}})"));
   engine::VirtualExecutor ex;
-  int64_t bought = 0;
+  int64_t bought = 0, allocations = 0;
   std::vector<engine::Future<std::vector<SimEventPtr>>> answers;
   answers.reserve(1000);
   for (auto _ : state) {
@@ -40,6 +41,7 @@ void BM_CoordinatorPurchases1000Of100Accounts(benchmark::State& state) {
     auto shop = std::make_unique<ShopPurchaseCoordinator>(*locks, *world, *store,
                                                           [] { return int64_t(1'800'000'000'000); });
     state.ResumeTiming();
+    const int64_t allocatedBefore = benchAllocationCount();
     for (int i = 0; i < 1000; ++i) {
       const int a = i % 100;
       ShopBuyCartIntent cart;
@@ -50,6 +52,7 @@ void BM_CoordinatorPurchases1000Of100Accounts(benchmark::State& state) {
       answers.push_back(shop->handle("acc" + std::to_string(a), cart.actorId, "c" + std::to_string(a), cart));
     }
     ex.runUntilIdle();
+    allocations += benchAllocationCount() - allocatedBefore;
     state.PauseTiming();
     for (auto& f : answers) bought += f.isReady() && !f.get().empty();
     answers.clear();
@@ -60,6 +63,9 @@ void BM_CoordinatorPurchases1000Of100Accounts(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.counters["answered"] = benchmark::Counter(double(bought), benchmark::Counter::kAvgIterations);
+  // Heap allocations of one purchase, the cost that dominates it.
+  state.counters["allocs/purchase"] =
+      benchmark::Counter(double(allocations) / 1000.0, benchmark::Counter::kAvgIterations);
   ShopBalanceData::reset();
   ItemBalanceData::byId().clear();
 }

@@ -106,9 +106,11 @@ engine::Future<ShopPurchaseCoordinator::SimEvents> ShopPurchaseCoordinator::hand
                                                                                    const ShopBuyCartIntent& intent) {
   const bool valid = coin_purchase::validCaller(accountId, actorId, characterId, intent.actorId, intent.requestId) &&
                      intent.vendorId == "personal";
+  // Run once: the captured ids and cart move on into the work.
   return _chain.submit(valid, accountId, actorId, intent.requestId,
-                       [this, accountId, actorId, characterId, intent](std::string key) {
-                         return _handleUnlocked(accountId, actorId, characterId, std::move(key), intent, true);
+                       [this, accountId, actorId, characterId, intent](std::string key) mutable {
+                         return _handleUnlocked(std::move(accountId), std::move(actorId), std::move(characterId),
+                                                std::move(key), std::move(intent), true);
                        });
 }
 
@@ -174,6 +176,9 @@ engine::Future<ShopPurchaseCoordinator::SimEvents> ShopPurchaseCoordinator::_han
   buyer->vyreCoins = after;
   HeadlessDungeonState::replaceActorInventory(*buyer, *bought->inventory);
   _chain.remember(key);
+  // The priced event already says what the commit left (the usual case):
+  // sent as it is, without a copy of its bag.
+  if (bought->requestId == intent.requestId && bought->currencyAfter == after) co_return again;
   ShopPurchaseEvent out = *bought;
   out.requestId = intent.requestId;
   out.currencyAfter = after;

@@ -13,12 +13,15 @@ int64_t vyreCoins(const AccountStashSnapshot& stash) { return json::getInt(stash
 int64_t gold(const AccountStashSnapshot& stash) { return json::getInt(stash.object.object(), "gold", 0); }
 
 AccountStashSnapshot with(const AccountStashSnapshot& stash, int64_t version, int64_t gold, int64_t vyreCoins) {
-  boost::json::object o;
-  o["version"] = version;
-  o["gold"] = gold;
-  o["vyreCoins"] = vyreCoins;
+  boost::json::object o(4);
+  o.emplace("version", version);
+  o.emplace("gold", gold);
+  o.emplace("vyreCoins", vyreCoins);
   const boost::json::value* tabs = stash.object.object().if_contains("tabs");
-  o["tabs"] = tabs && tabs->is_array() ? *tabs : boost::json::array{};
+  if (tabs && tabs->is_array())
+    o.emplace("tabs", *tabs);
+  else
+    o.emplace("tabs", boost::json::array{});
   AccountStashSnapshot out;
   out.object = OpaqueJsonObject(std::move(o));
   return out;
@@ -30,7 +33,9 @@ AccountStashCommitRule::Decision AccountStashCommitRule::decide(
     const Stored& stored, const std::string& accountId, const std::string& characterId, int64_t expectedVersion,
     std::vector<boost::json::object> rows, const std::string& requestId, const AccountStashSnapshot& next,
     std::optional<VyreCoinCommitMetadata> vyreCoinMutation, std::optional<int64_t> gold) {
-  const AccountStashSnapshot current = stored.stash.value_or(emptyAccountStash());
+  // Read in place: a copy of the stored stash would cost every commit.
+  std::optional<AccountStashSnapshot> none;
+  const AccountStashSnapshot& current = stored.stash ? *stored.stash : none.emplace(emptyAccountStash());
   if (stored.committedBy) {
     if (*stored.committedBy != characterId) throw StashStoreException("request replay across characters");
     Decision replay;
@@ -61,11 +66,10 @@ AccountStashCommitRule::Decision AccountStashCommitRule::decide(
                 : stash_fields::with(next, stash_fields::version(next), stash_fields::gold(next), coins);
   w.requestKey = requestKey(accountId, requestId);
   w.characterId = characterId;
-  w.rows = rows;
+  w.rows = std::move(rows);
   w.gold = gold;
   d.result.snapshot = w.stash;
   d.result.replayed = false;
-  d.result.inventory = std::move(rows);
   d.result.gold = gold ? gold : stored.lastGold;
   d.write = std::move(w);
   return d;
@@ -95,7 +99,9 @@ engine::Future<StashCommitResult> MemoryAccountStashStore::commitTransaction(
   if (auto it = _stashes.find(accountId); it != _stashes.end()) stored.stash = it->second;
   if (auto it = _committed.find(AccountStashCommitRule::requestKey(accountId, requestId)); it != _committed.end())
     stored.committedBy = it->second;
-  if (auto it = _lastRows.find(characterId); it != _lastRows.end()) stored.lastRows = it->second;
+  // Only a replay answers with the last rows: a fresh commit need not copy them.
+  if (stored.committedBy)
+    if (auto it = _lastRows.find(characterId); it != _lastRows.end()) stored.lastRows = it->second;
   if (auto it = _lastGold.find(characterId); it != _lastGold.end()) stored.lastGold = it->second;
   AccountStashCommitRule::Decision d;
   try {
@@ -105,7 +111,7 @@ engine::Future<StashCommitResult> MemoryAccountStashStore::commitTransaction(
     return engine::Future<StashCommitResult>::error(std::current_exception());
   }
   if (d.write) {
-    _stashes[accountId] = d.write->stash;
+    _stashes[accountId] = std::move(d.write->stash);
     _lastRows[characterId] = std::move(d.write->rows);
     if (d.write->gold) _lastGold[characterId] = *d.write->gold;
     _committed[d.write->requestKey] = characterId;

@@ -42,8 +42,9 @@ struct VyreCoinCommitMetadata {
 struct StashCommitResult {
   AccountStashSnapshot snapshot;  // as stored after the commit (or as stored, for a replay)
   bool replayed = false;
-  // The character's bag rows: those just given, or for a replay those of its
-  // last commit (none when it has none).
+  // For a replay, the character's bag rows of its last commit (none when it
+  // has none). A fresh commit gives none back: the caller holds what it gave,
+  // and a copy of every row would cost each commit.
   std::optional<std::vector<boost::json::object>> inventory;
   std::optional<int64_t> gold;
 };

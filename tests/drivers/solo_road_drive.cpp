@@ -748,16 +748,20 @@ class Driver {
 struct ShopSpots {
   Spot buyTab{469, 173}, sellTab{808, 173}, firstSlot{329, 262}, potionCard{913, 316}, close{960, 120};
 };
-ShopSpots ulfShopSpots() {
-  ShopSpots out;
-  const char* given = std::getenv("VORTHUNE_ROAD_SHOP_SPOTS");
-  if (!given) return out;
+// Measured spots given as "x,y;x,y;..." in `variable`, in the order listed.
+void readSpots(const char* variable, std::initializer_list<Spot*> spots) {
+  const char* given = std::getenv(variable);
+  if (!given) return;
   std::stringstream in(given);
-  for (Spot* s : {&out.buyTab, &out.sellTab, &out.firstSlot, &out.potionCard, &out.close}) {
+  for (Spot* s : spots) {
     char comma = 0, semi = 0;
     in >> s->x >> comma >> s->y;
     in >> semi;
   }
+}
+ShopSpots ulfShopSpots() {
+  ShopSpots out;
+  readSpots("VORTHUNE_ROAD_SHOP_SPOTS", {&out.buyTab, &out.sellTab, &out.firstSlot, &out.potionCard, &out.close});
   return out;
 }
 
@@ -823,7 +827,7 @@ std::string openNpcCard(Driver& d, const CityNpcEntry& npc,
   };
   d.skipRead();
   // A vendor without an errand here opens its shop panel, a giver its board.
-  const std::regex cardLine("\\[play\\] (npc card|shop open|quest board|chart open|arena open|marketplace open|occultist open) " + npc.id + "( .*)?");
+  const std::regex cardLine("\\[play\\] (npc card|shop open|quest board|chart open|arena open|marketplace open|occultist open|salvage open) " + npc.id + "( .*)?");
   const std::regex awaited = after ? *after : cardLine;
   const std::regex talkLine("\\[play\\] npc dialogue " + npc.id + " \\S+ answers(( \\S+)*)");
   std::string line;
@@ -853,7 +857,7 @@ std::string openNpcCard(Driver& d, const CityNpcEntry& npc,
   return line;
 }
 
-void shopAtUlf(Driver& d) {
+void shopAtUlf(Driver& d, bool sellBack = false) {
   const ShopSpots spots = ulfShopSpots();
   openNpcCard(d, cityNpc("ulf"));
   std::string line;
@@ -903,8 +907,72 @@ void shopAtUlf(Driver& d) {
   if (bought.find("bought") == std::string::npos) fail("Ulf refused the purchase: " + bought);
   d.frames(framesOf(1));
   d.shot("ulf_bought");
+  if (sellBack) {
+    // A hunter with nothing else to sell sells the potion back, for less.
+    d.click(spots.sellTab);
+    d.frames(framesOf(1));
+    d.click(spots.firstSlot);
+    const std::string sold = d.waitLine("Ulf's payment for the potion", soldLine, framesOf(10));
+    std::cout << sold << std::endl;
+    d.frames(framesOf(1));
+    d.shot("ulf_sold_back");
+  }
   d.click(spots.close);
   d.frames(framesOf(1));
+}
+
+// The Greedy Goblin's salvage panel in the 1280x720 window: its Mark all
+// and Salvage buttons under the bag grid, the Collect of the summary, its
+// close, and the weapon of the gear column beside it.
+// VORTHUNE_ROAD_SALVAGE_SPOTS="x,y;x,y;x,y;x,y;x,y" stands in while it is measured.
+struct SalvageSpots {
+  Spot markAll{411, 658}, go{754, 658}, collect{640, 475}, close{960, 120}, weapon{1137, 425};
+};
+SalvageSpots goblinSpots() {
+  SalvageSpots out;
+  readSpots("VORTHUNE_ROAD_SALVAGE_SPOTS", {&out.markAll, &out.go, &out.collect, &out.close, &out.weapon});
+  return out;
+}
+
+// ---- the Greedy Goblin: a tap on him opens his salvage panel, with the
+// bag and the gear beside it. A tap on the gear's weapon takes the starting
+// bow off into the bag (once the wait for a second tap is over); Mark all
+// selects it and the goblin pays gold and a gem for it.
+void salvageAtGoblin(Driver& d) {
+  const SalvageSpots spots = goblinSpots();
+  openNpcCard(d, cityNpc("salvage_goblin"));
+  d.shot("goblin_salvage");
+  const Rest before = d.rest();
+  d.click(spots.weapon);
+  d.frames(framesOf(1));
+  d.click(spots.markAll);
+  d.frames(framesOf(0.5));
+  d.shot("goblin_marked");
+  d.click(spots.go);
+  const std::regex answered(R"(\[play\] salvage (took|refused) item \d+ x\d+ gold \d+)");
+  std::string line;
+  int took = 0, refused = 0;
+  for (const int64_t until = d.frame() + framesOf(10); d.frame() < until && took + refused == 0;) {
+    d.frames(6);
+    while (d.next(answered, line)) {
+      std::cout << line << std::endl;
+      (line.find(" took ") != std::string::npos ? took : refused)++;
+    }
+  }
+  d.frames(framesOf(1));
+  d.shot("goblin_salvaged");
+  if (took == 0) fail(refused ? "the goblin refused the bow" : "the goblin never answered");
+  d.click(spots.collect);
+  d.frames(framesOf(1));
+  d.shot("goblin_collected");
+  // Its close, when Collect left it open; a tap on the ground otherwise,
+  // which the next walk overrides.
+  d.click(spots.close);
+  d.frames(framesOf(1));
+  const Rest after = d.rest();
+  std::cout << "salvaged at the goblin: gold " << before.gold << " -> " << after.gold << ", bag rows "
+            << before.items << " -> " << after.items << std::endl;
+  if (after.gold <= before.gold) fail("the salvage paid no gold");
 }
 
 // From the welcome page to a new hunter of the mainland at rest on the
@@ -1060,7 +1128,9 @@ int questShots(Driver& d) {
 // The holy forge of Vyre Watch in pictures: the hero walks up to it, Space
 // opens the high forge card, and the crucible is kindled with what the bag
 // holds (a young hunter carries no tier mineral yet, and the card says so);
-// then Morwen the Occultist opens her infuse view.
+// then Morwen the Occultist opens her infuse view. Last, the Greedy Goblin
+// salvages the starting bow, and Ulf sells a potion for its gold and buys
+// it back.
 int forgeShots(Driver& d) {
   d.start("forge");
   newHero(d, "brokk", false);
@@ -1083,9 +1153,19 @@ int forgeShots(Driver& d) {
   d.shot("occultist_infuse");
   d.key("Escape");
   d.frames(framesOf(1));
+  // The hero's bow goes to the goblin for gold (and a gem, when the roll
+  // gives one); Ulf sells a potion for the gold and buys it back. The bag
+  // and purse after each.
+  salvageAtGoblin(d);
+  shopAtUlf(d, true);
+  d.key("i");
+  d.frames(framesOf(1.5));
+  d.shot("bag_and_gold");
+  d.key("i");
+  d.frames(framesOf(1));
   d.close();
   if (d._program->wait(60) != 0) fail("the program did not end cleanly after the forge");
-  std::cout << "solo road ok to the holy forge" << std::endl;
+  std::cout << "solo road ok to the holy forge, the goblin and Ulf" << std::endl;
   return 0;
 }
 

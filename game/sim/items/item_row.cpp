@@ -1,5 +1,7 @@
 #include "sim/items/item_row.h"
 
+#include <unistd.h>
+
 #include <boost/json/value.hpp>
 #include <charconv>
 #include <limits>
@@ -159,7 +161,29 @@ std::optional<std::string> SimWandInfusion::resolveElement(int64_t classId, cons
   return std::nullopt;
 }
 
-std::string ItemInstanceIds::generate() { return "itm_" + engine::crypto::secureRandomHex(16); }
+std::string ItemInstanceIds::generate() {
+  // Drawn from the secure source 32 ids at a time: one call of it costs more
+  // than the hex of the ids it yields. A forked child draws afresh, so it
+  // never repeats its parent's ids.
+  constexpr size_t kIdBytes = 16, kPerDraw = 32;
+  thread_local engine::crypto::Bytes pool;
+  thread_local size_t used = 0;
+  thread_local pid_t drawnBy = 0;
+  if (used + kIdBytes > pool.size() || drawnBy != ::getpid()) {
+    pool = engine::crypto::secureRandomBytes(kIdBytes * kPerDraw);
+    used = 0;
+    drawnBy = ::getpid();
+  }
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string id = "itm_";
+  id.reserve(4 + 2 * kIdBytes);
+  for (size_t i = used; i < used + kIdBytes; ++i) {
+    id.push_back(kDigits[pool[i] >> 4]);
+    id.push_back(kDigits[pool[i] & 0xF]);
+  }
+  used += kIdBytes;
+  return id;
+}
 
 bool ItemInstanceIds::isValid(std::string_view id) {
   if (id.size() != 36 || id.substr(0, 4) != "itm_") return false;

@@ -1,6 +1,8 @@
 #include "sim/items/item_row.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <set>
 
@@ -22,6 +24,30 @@ TEST(ItemInstanceIds, GeneratedIdsAreWellFormedAndDistinct) {
     seen.insert(id);
   }
   EXPECT_EQ(seen.size(), 50u);
+}
+
+// Ids are drawn ahead in batches: a forked child must not hand out the ids
+// its parent holds in reserve.
+TEST(ItemInstanceIds, AForkedChildNeverRepeatsItsParentsIds) {
+  (void)ItemInstanceIds::generate();  // the parent holds a batch
+  int pipeEnds[2];
+  ASSERT_EQ(::pipe(pipeEnds), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const std::string id = ItemInstanceIds::generate();
+    const bool written = ::write(pipeEnds[1], id.data(), id.size()) == ssize_t(id.size());
+    ::_exit(written ? 0 : 1);
+  }
+  ::close(pipeEnds[1]);
+  std::string childId(36, '\0');
+  const ssize_t got = ::read(pipeEnds[0], childId.data(), childId.size());
+  ::close(pipeEnds[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_EQ(got, 36);
+  EXPECT_TRUE(ItemInstanceIds::isValid(childId)) << childId;
+  EXPECT_NE(childId, ItemInstanceIds::generate()) << "the parent's next id";
 }
 
 TEST(ItemInstanceIds, ValidationIsExact) {
