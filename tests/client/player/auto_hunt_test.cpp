@@ -7,7 +7,9 @@
 #include "components/game/creatures/remote_player_sim.h"
 #include "components/game/player/auto_hunt_controller.h"
 #include "components/game/player/character_spells.h"
+#include "components/game/spells/spell_cast_road.h"
 #include "components/game/spells/spell_cooldowns.h"
+#include "imports/spell_balance.h"
 #include "sim/protocol/intent_combat.h"
 
 using namespace vorthune;
@@ -133,6 +135,9 @@ struct CastingHunt {
   AutoHuntController hunt{[this] { return r.hero.get(); }, brain, &ports};
 
   CastingHunt() {
+    // The brain picks attack spells by their balance entries' damage.
+    SpellBalanceData::loadFromJsonString(R"({"spells": [
+        {"id": 9003, "power": {"damageMinX": 1}}, {"id": 9012, "power": {"damageMinX": 1}}]})");
     Spells::resetAllCooldowns(spells.ui);
     spells.enableAll = [] { return true; };
     r.hero->maxMana = r.hero->mana = 1000;
@@ -148,6 +153,8 @@ struct CastingHunt {
   ~CastingHunt() {
     hunt.stop();
     Spells::resetAllCooldowns(spells.ui);
+    Spells::_resetLaunchMode();
+    SpellBalanceData::reset();
   }
   void addPlayer(const std::string& id, int64_t x, int64_t y, int64_t hp, int64_t floor) {
     NetPose pose;
@@ -203,14 +210,16 @@ TEST(AutoHunt, HealsTheWoundedPartyMemberOnItsFloorOnce) {
 TEST(AutoHunt, CastsItsSelfHealAndItsAttackSpellThroughTheRoad) {
   {
     CastingHunt h;
-    h.hunt.settings.healSpellId = 9001;
+    // The breath of the forest counts as a self heal whatever the balance data says.
+    h.hunt.settings.healSpellId = 9035;
     h.hunt.settings.healHpPercent = 60;
     h.r.hero->hitPoints = 20;
     h.hunt.start();
     h.r.f.ex.advanceMs(200);
     const auto casts = h.casts();
     ASSERT_EQ(casts.size(), 1u);
-    EXPECT_EQ(casts[0]->spellId, 9001);
+    EXPECT_EQ(casts[0]->spellId, 9035);
+    EXPECT_TRUE(Spells::isOnCooldown(9035));
   }
   {
     CastingHunt h;
@@ -223,6 +232,18 @@ TEST(AutoHunt, CastsItsSelfHealAndItsAttackSpellThroughTheRoad) {
     ASSERT_EQ(casts.size(), 1u);
     EXPECT_EQ(casts[0]->spellId, 9003);
     EXPECT_EQ(casts[0]->entityId, std::optional<int64_t>(42));
+  }
+  {
+    // A spell that waits for a point goes at the target: the hero is not left armed.
+    CastingHunt h;
+    h.hunt.settings.singleTargetSpellId = 9012;
+    auto target = rat(h.r, 42, 12, 10);
+    h.hunt.start();
+    h.r.f.ex.advanceMs(200);
+    const auto casts = h.casts();
+    ASSERT_EQ(casts.size(), 1u);
+    EXPECT_EQ(casts[0]->spellId, 9012);
+    EXPECT_FALSE(Spells::launchSpellId());
   }
   {
     // No mana: the view refuses the spell and the hero strikes instead.

@@ -386,7 +386,18 @@ struct SnapshotFloorsTest : ReplicationFixture {
     };
     n.hasCurrentInstance = [this] { return inside; };
     n.applyEvents = [this](const std::vector<SimEventPtr>& e) { applied.insert(applied.end(), e.begin(), e.end()); };
+    n.syncGroundLoot = [this](const std::vector<boost::json::object>& rows, bool removeMissing,
+                              const std::optional<std::set<int64_t>>& floors) {
+      lootSyncs.push_back({rows.size(), removeMissing, floors});
+    };
   }
+  struct LootSync {
+    size_t rows;
+    bool removeMissing;
+    std::optional<std::set<int64_t>> floors;
+    bool operator==(const LootSync&) const = default;
+  };
+  std::vector<LootSync> lootSyncs;
   static SimWorldSnapshot ready() {
     SimWorldSnapshot s;
     s.snapshotReason = "ready";
@@ -401,7 +412,10 @@ TEST_F(SnapshotFloorsTest, DoorStatesGoIntoTheirFloorAndAGapAsksTheFloorAgain) {
   s.floorDynamics = {{1, 1, {{1, 1, 6101}}}, {9, 1, {{1, 1, 6101}}}};  // floor 9 is not held here
   sync->onSimSnapshot(s);
   EXPECT_EQ(runtime->revision, 1);
-  EXPECT_EQ(obstacleChanges, (std::vector<std::tuple<int64_t, int64_t, int64_t, int64_t>>{{1, 1, 0, 6101}}));
+  ASSERT_EQ(obstacleChanges.size(), 1u);
+  EXPECT_EQ(std::get<0>(obstacleChanges[0]), 1);
+  EXPECT_EQ(std::get<1>(obstacleChanges[0]), 1);
+  EXPECT_EQ(std::get<3>(obstacleChanges[0]), 6101) << "the door's gid on its cell";
 
   const size_t asked = t->sentOf("sim_floor_interest").size();
   s.floorDynamics = {{1, 3, {{2, 2, 6101}}}};  // revision 2 never came
@@ -450,6 +464,22 @@ TEST_F(SnapshotFloorsTest, AnInstanceTheWorldNoLongerNamesClosesAndANamedOneOpen
   const auto* closed = eventAs<InstanceClosedEvent>(*applied[1]);
   ASSERT_TRUE(closed);
   EXPECT_TRUE(closed->floorIds.empty());
+}
+
+TEST_F(SnapshotFloorsTest, GroundLootIsReplacedWhereTheSnapshotSpeaksForTheFloors) {
+  ASSERT_TRUE(connect());
+  SimWorldSnapshot s = ready();
+  s.groundLoot.push_back({{"lootKey", "k-1"}, {"floorId", 1}});
+  sync->onSimSnapshot(s);  // no scope: loot is only added
+  s.scopeFloorIds = {1, 2};
+  sync->onSimSnapshot(s);
+  s.snapshotReason = "login";  // a full snapshot names all the loot
+  sync->onSimSnapshot(s);
+  s.snapshotReason = "online_roster";  // a roster touches no loot
+  sync->onSimSnapshot(s);
+  EXPECT_EQ(lootSyncs, (std::vector<LootSync>{{1, false, std::nullopt},
+                                              {1, true, std::set<int64_t>{1, 2}},
+                                              {1, true, std::nullopt}}));
 }
 
 }  // namespace

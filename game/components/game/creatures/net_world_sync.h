@@ -98,6 +98,11 @@ struct NetWorldSyncPorts {
   MapLayer::ChangeHook obstacleTileChanged;
   // Whether the client stands in a dungeon instance (unset: never).
   std::function<bool()> hasCurrentInstance;
+  // A snapshot's ground loot for the projection: the rows, whether loot the
+  // rows do not name goes, and the floors concerned (none: all).
+  std::function<void(const std::vector<boost::json::object>& rows, bool removeMissing,
+                     const std::optional<std::set<int64_t>>& floors)>
+      syncGroundLoot;
 };
 
 class NetWorldSync {

@@ -129,7 +129,15 @@ AutoHuntHeroPorts autoHuntHeroPorts(AutoHuntHeroSources sources) {
   };
   p.cast = [spellsOf](int64_t id) {
     SpellCaster* s = spellsOf();
-    return s && Spells::cast(id, *s);
+    if (!s || !Spells::cast(id, *s)) return false;
+    // A spell that waits for a target or point goes at the hunt's target,
+    // as a tap on it would; the hero is never left armed.
+    if (Spells::launchSpellId() == id) {
+      const bool launched = Spells::tryLaunchOnTarget(*s);
+      if (!launched) Spells::clearLaunchMode(*s);
+      return launched;
+    }
+    return true;
   };
   p.castOnSelf = [spellsOf](int64_t id) {
     SpellCaster* s = spellsOf();

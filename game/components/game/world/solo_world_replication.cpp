@@ -161,6 +161,12 @@ void SoloWorld::buildReplication(MyWorld& world) {
     if (_map) _map->obstacleTileChangedHandler()(x, y, oldGid, newGid);
   };
   n.hasCurrentInstance = [] { return DungeonInstanceService::current() != nullptr; };
+  n.syncGroundLoot = [this](const std::vector<boost::json::object>& rows, bool removeMissing,
+                            const std::optional<std::set<int64_t>>& floors) {
+    if (!_bridge) return;
+    boost::json::array a(rows.begin(), rows.end());
+    _bridge->groundLootProjection().syncFromSnapshot(a, removeMissing, floors);
+  };
   _netSync = std::make_unique<NetWorldSync>(std::move(n));
   _netSync->load();
   // The world server's monsters reach the replication through the bridge's rows.
