@@ -1,5 +1,6 @@
 #include "platform/gfx/solid_fills.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <vector>
@@ -44,7 +45,62 @@ void drawEach(Canvas& canvas, const Rect& rect, std::span<const SolidFill> fills
 struct Tables {
   std::vector<SolidFill> fills;
   std::array<uint8_t, 256> r{}, g{}, b{};
+  // When every channel's table is a saturating add of a constant, or a
+  // product with mul255's rounding, the pass runs four pixels a step.
+  enum class Form { table, add, multiply } form = Form::table;
+  uint8_t kr = 0, kg = 0, kb = 0;
 };
+
+int mul255(int a, int b) {
+  const int t = a * b + 128;
+  return (t + (t >> 8)) >> 8;
+}
+
+void findForm(Tables& t) {
+  const auto adds = [](const std::array<uint8_t, 256>& c) {
+    for (int i = 0; i < 256; ++i)
+      if (c[i] != std::min(255, i + c[0])) return false;
+    return true;
+  };
+  const auto multiplies = [](const std::array<uint8_t, 256>& c) {
+    for (int i = 0; i < 256; ++i)
+      if (c[i] != mul255(i, c[255])) return false;
+    return true;
+  };
+  if (adds(t.r) && adds(t.g) && adds(t.b)) {
+    t.form = Tables::Form::add;
+    t.kr = t.r[0], t.kg = t.g[0], t.kb = t.b[0];
+  } else if (multiplies(t.r) && multiplies(t.g) && multiplies(t.b)) {
+    t.form = Tables::Form::multiply;
+    t.kr = t.r[255], t.kg = t.g[255], t.kb = t.b[255];
+  } else {
+    t.form = Tables::Form::table;
+  }
+}
+
+// One opaque row through the tables; the add and multiply forms take four
+// pixels a step and the table the rest.
+void passRow(const Tables& t, uint32_t* row, int width) {
+  int x = 0;
+  if (t.form == Tables::Form::add) {
+    const __m128i k = _mm_set1_epi32(int(uint32_t(t.kr) << 16 | uint32_t(t.kg) << 8 | t.kb));
+    for (; x + 4 <= width; x += 4) {
+      auto* at = reinterpret_cast<__m128i*>(row + x);
+      _mm_storeu_si128(at, _mm_adds_epu8(_mm_loadu_si128(at), k));
+    }
+  } else if (t.form == Tables::Form::multiply) {
+    const __m128i m = _mm_set_epi16(255, t.kr, t.kg, t.kb, 255, t.kr, t.kg, t.kb);
+    for (; x + 4 <= width; x += 4) {
+      auto* at = reinterpret_cast<__m128i*>(row + x);
+      _mm_storeu_si128(at, detail::scaleQuad255(_mm_loadu_si128(at), m));
+    }
+  }
+  for (; x < width; ++x) {
+    const uint32_t p = row[x];
+    row[x] = 0xFF000000u | uint32_t(t.r[(p >> 16) & 0xFF]) << 16 | uint32_t(t.g[(p >> 8) & 0xFF]) << 8 |
+             t.b[p & 0xFF];
+  }
+}
 
 bool sameFills(std::span<const SolidFill> a, std::span<const SolidFill> b) {
   if (a.size() != b.size()) return false;
@@ -73,6 +129,7 @@ const Tables& tablesFor(std::span<const SolidFill> fills) {
     last.b[i] = uint8_t(out[i]);
   }
   last.fills.assign(fills.begin(), fills.end());
+  findForm(last);
   built = true;
   return last;
 }
@@ -112,14 +169,7 @@ void drawSolidFills(Canvas& canvas, const Rect& rect, std::span<const SolidFill>
   }
   const Tables& t = tablesFor(fills);
   canvas.impl().withPixels(area, [&](const PixelView& v, const DevRect& r) {
-    for (int y = r.y0; y < r.y1; ++y) {
-      uint32_t* row = v.row(y, r.x0);
-      for (int x = 0; x < r.width(); ++x) {
-        const uint32_t p = row[x];
-        row[x] = 0xFF000000u | uint32_t(t.r[(p >> 16) & 0xFF]) << 16 | uint32_t(t.g[(p >> 8) & 0xFF]) << 8 |
-                 t.b[p & 0xFF];
-      }
-    }
+    for (int y = r.y0; y < r.y1; ++y) passRow(t, v.row(y, r.x0), r.width());
   });
 }
 

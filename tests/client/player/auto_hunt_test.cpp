@@ -4,7 +4,13 @@
 
 #include "client/creatures/creature_fixture.h"
 #include "client/player/hero_rig.h"
+#include "components/game/creatures/remote_player_sim.h"
 #include "components/game/player/auto_hunt_controller.h"
+#include "components/game/player/character_spells.h"
+#include "components/game/spells/spell_cast_road.h"
+#include "components/game/spells/spell_cooldowns.h"
+#include "imports/spell_balance.h"
+#include "sim/protocol/intent_combat.h"
 
 using namespace vorthune;
 using namespace vorthune::hero_test;
@@ -113,6 +119,143 @@ TEST(AutoHunt, HandOverAnswers) {
     ASSERT_TRUE(f.isReady());
     EXPECT_FALSE(f.get());
     EXPECT_FALSE(h.hunt.running()) << "the world hunts now";
+  }
+}
+
+// The hunt with the hero's real spells behind its ports: casts go down the
+// cast road as intents, and the cooldown the road starts is what the next
+// decision sees. Other players come as their counterparts, by actor id.
+struct CastingHunt {
+  HeroRig r;
+  CharacterSpells spells{*r.hero};
+  std::vector<std::string> party;
+  std::map<std::string, std::shared_ptr<RemotePlayerSim>> others;
+  AutoHuntHeroPorts ports;
+  CharacterAutoHuntBrain brain{&ports};
+  AutoHuntController hunt{[this] { return r.hero.get(); }, brain, &ports};
+
+  CastingHunt() {
+    // The brain picks attack spells by their balance entries' damage.
+    SpellBalanceData::loadFromJsonString(R"({"spells": [
+        {"id": 9003, "power": {"damageMinX": 1}}, {"id": 9012, "power": {"damageMinX": 1}}]})");
+    Spells::resetAllCooldowns(spells.ui);
+    spells.enableAll = [] { return true; };
+    r.hero->maxMana = r.hero->mana = 1000;
+    AutoHuntHeroSources s;
+    s.spells = [this]() -> SpellCaster* { return &spells; };
+    s.partyActorIds = [this] { return party; };
+    s.counterpart = [this](const std::string& id) -> Creature* {
+      auto it = others.find(id);
+      return it == others.end() ? nullptr : it->second.get();
+    };
+    ports = autoHuntHeroPorts(std::move(s));
+  }
+  ~CastingHunt() {
+    hunt.stop();
+    Spells::resetAllCooldowns(spells.ui);
+    Spells::_resetLaunchMode();
+    SpellBalanceData::reset();
+  }
+  void addPlayer(const std::string& id, int64_t x, int64_t y, int64_t hp, int64_t floor) {
+    NetPose pose;
+    pose.peerId = id;
+    pose.name = "Bryn";
+    pose.floorId = floor;
+    pose.x = double(x * 16);
+    pose.y = double(y * 16);
+    pose.hp = hp;
+    pose.maxHp = 100;
+    auto sim = std::make_shared<RemotePlayerSim>(r.f.creatures.get(), id, pose, r.f.world.get());
+    r.f.creatures->addCreature(sim);
+    others[id] = sim;
+  }
+  std::vector<const CastSpellIntent*> casts() const { return r.f.intentsOf<CastSpellIntent>(); }
+};
+
+TEST(AutoHunt, HealsTheWoundedPartyMemberOnItsFloorOnce) {
+  CastingHunt h;
+  h.hunt.settings.healPartyMembers = true;
+  h.hunt.settings.healPartySpellIds = {9034};
+  h.hunt.settings.healPartyHpPercent = 60;
+  h.addPlayer("vp-stranger", 11, 10, 20, h.r.floorId);  // wounded, but not in the party
+  h.addPlayer("vp-below", 12, 10, 20, h.r.floorId + 1);  // in the party, another floor
+  h.addPlayer("vp-ally", 12, 10, 40, h.r.floorId);
+  h.addPlayer("vp-fine", 11, 11, 90, h.r.floorId);
+  h.party = {"vp-below", "vp-fine", "vp-ally"};
+  const std::vector<AutoHuntAlly> seen = h.ports.partyMembers();
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].actorId, "vp-fine");
+  EXPECT_EQ(seen[1], (AutoHuntAlly{"vp-ally", 12, 10, 40, 100}));
+
+  h.hunt.start();
+  h.r.f.ex.advanceMs(200);
+  auto casts = h.casts();
+  ASSERT_EQ(casts.size(), 1u);
+  EXPECT_EQ(casts[0]->spellId, 9034);
+  EXPECT_EQ(casts[0]->targetActorId, std::optional<std::string>("vp-ally"));
+  ASSERT_TRUE(Spells::isOnCooldown(9034));
+  EXPECT_FALSE(h.ports.canCast(9034));
+  h.r.f.ex.advanceMs(400);
+  EXPECT_EQ(h.casts().size(), 1u) << "the cooldown the road started holds the next heal back";
+
+  // Left alone without the party members' list.
+  CastingHunt solo;
+  solo.hunt.settings = h.hunt.settings;
+  solo.addPlayer("vp-ally", 12, 10, 40, solo.r.floorId);
+  solo.hunt.start();
+  solo.r.f.ex.advanceMs(400);
+  EXPECT_TRUE(solo.casts().empty());
+}
+
+TEST(AutoHunt, CastsItsSelfHealAndItsAttackSpellThroughTheRoad) {
+  {
+    CastingHunt h;
+    // The breath of the forest counts as a self heal whatever the balance data says.
+    h.hunt.settings.healSpellId = 9035;
+    h.hunt.settings.healHpPercent = 60;
+    h.r.hero->hitPoints = 20;
+    h.hunt.start();
+    h.r.f.ex.advanceMs(200);
+    const auto casts = h.casts();
+    ASSERT_EQ(casts.size(), 1u);
+    EXPECT_EQ(casts[0]->spellId, 9035);
+    EXPECT_TRUE(Spells::isOnCooldown(9035));
+  }
+  {
+    CastingHunt h;
+    h.hunt.settings.singleTargetSpellId = 9003;
+    auto target = rat(h.r, 42, 12, 10);
+    h.hunt.start();
+    h.r.f.ex.advanceMs(200);
+    EXPECT_EQ(h.r.hero->target(), target.get());
+    const auto casts = h.casts();
+    ASSERT_EQ(casts.size(), 1u);
+    EXPECT_EQ(casts[0]->spellId, 9003);
+    EXPECT_EQ(casts[0]->entityId, std::optional<int64_t>(42));
+  }
+  {
+    // A spell that waits for a point goes at the target: the hero is not left armed.
+    CastingHunt h;
+    h.hunt.settings.singleTargetSpellId = 9012;
+    auto target = rat(h.r, 42, 12, 10);
+    h.hunt.start();
+    h.r.f.ex.advanceMs(200);
+    const auto casts = h.casts();
+    ASSERT_EQ(casts.size(), 1u);
+    EXPECT_EQ(casts[0]->spellId, 9012);
+    EXPECT_FALSE(Spells::launchSpellId());
+  }
+  {
+    // No mana: the view refuses the spell and the hero strikes instead.
+    CastingHunt h;
+    h.hunt.settings.singleTargetSpellId = 9003;
+    h.r.hero->mana = 0;
+    auto target = rat(h.r, 42, 12, 10);
+    EXPECT_FALSE(h.ports.canCast(9003));
+    h.hunt.start();
+    h.r.f.ex.advanceMs(200);
+    EXPECT_EQ(h.r.hero->target(), target.get());
+    EXPECT_TRUE(h.casts().empty());
   }
 }
 

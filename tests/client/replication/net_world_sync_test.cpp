@@ -3,9 +3,14 @@
 
 #include <algorithm>
 #include <set>
+#include <tuple>
 #include <utility>
 
 #include "client/replication/replication_fixture.h"
+#include "components/game/map/client_floor_runtime.h"
+#include "sim/protocol/event_instance.h"
+#include "sim/cached_floor_map.h"
+#include "sim/tile_collision.h"
 #include "components/ui/game_ui_settings.h"
 #include "sim/protocol/event_presence.h"
 #include "sim/protocol/intent_combat.h"
@@ -356,6 +361,125 @@ TEST_F(InterestSyncTest, EachFloorChangeAsksTheServerOnce) {
   floorId = 140;
   sync->onLocalFloorChanged();
   EXPECT_EQ(interestRequests(*t).size(), before + 2);
+}
+
+// A snapshot's doors and instance: door states go into the pooled copy of
+// their floor (a gap in the revisions asks the floor again), an instance the
+// world no longer names closes here, and a named one opens once.
+struct SnapshotFloorsTest : ReplicationFixture {
+  std::shared_ptr<ClientFloorRuntime> runtime = std::make_shared<ClientFloorRuntime>(FloorRuntimeKey{1, "maps/f1.json"});
+  bool inside = false;
+  std::vector<SimEventPtr> applied;
+  std::vector<std::tuple<int64_t, int64_t, int64_t, int64_t>> obstacleChanges;
+  void SetUp() override {
+    ReplicationFixture::SetUp();
+    LayerMap l;
+    l.emplace("ground", LayerMatrix(4, 4));
+    l.emplace("obstacles", LayerMatrix(4, 4));
+    runtime->materializeFromCached(CachedFloorMap(4, 4, std::move(l)), nullptr, nullptr,
+                                   std::make_shared<const TileCollision>());
+  }
+  void addPorts(NetWorldSyncPorts& n) override {
+    n.floorRuntime = [this](int64_t id) -> ClientFloorRuntime* { return id == 1 ? runtime.get() : nullptr; };
+    n.obstacleTileChanged = [this](int64_t x, int64_t y, int64_t o, int64_t g) {
+      obstacleChanges.emplace_back(x, y, o, g);
+    };
+    n.hasCurrentInstance = [this] { return inside; };
+    n.applyEvents = [this](const std::vector<SimEventPtr>& e) { applied.insert(applied.end(), e.begin(), e.end()); };
+    n.syncGroundLoot = [this](const std::vector<boost::json::object>& rows, bool removeMissing,
+                              const std::optional<std::set<int64_t>>& floors) {
+      lootSyncs.push_back({rows.size(), removeMissing, floors});
+    };
+  }
+  struct LootSync {
+    size_t rows;
+    bool removeMissing;
+    std::optional<std::set<int64_t>> floors;
+    bool operator==(const LootSync&) const = default;
+  };
+  std::vector<LootSync> lootSyncs;
+  static SimWorldSnapshot ready() {
+    SimWorldSnapshot s;
+    s.snapshotReason = "ready";
+    return s;
+  }
+};
+
+TEST_F(SnapshotFloorsTest, DoorStatesGoIntoTheirFloorAndAGapAsksTheFloorAgain) {
+  auto t = connect();
+  ASSERT_TRUE(t);
+  SimWorldSnapshot s = ready();
+  s.floorDynamics = {{1, 1, {{1, 1, 6101}}}, {9, 1, {{1, 1, 6101}}}};  // floor 9 is not held here
+  sync->onSimSnapshot(s);
+  EXPECT_EQ(runtime->revision, 1);
+  ASSERT_EQ(obstacleChanges.size(), 1u);
+  EXPECT_EQ(std::get<0>(obstacleChanges[0]), 1);
+  EXPECT_EQ(std::get<1>(obstacleChanges[0]), 1);
+  EXPECT_EQ(std::get<3>(obstacleChanges[0]), 6101) << "the door's gid on its cell";
+
+  const size_t asked = t->sentOf("sim_floor_interest").size();
+  s.floorDynamics = {{1, 3, {{2, 2, 6101}}}};  // revision 2 never came
+  sync->onSimSnapshot(s);
+  EXPECT_EQ(runtime->revision, 1);
+  EXPECT_EQ(obstacleChanges.size(), 1u);
+  const auto sent = t->sentOf("sim_floor_interest");
+  ASSERT_EQ(sent.size(), asked + 1);
+  EXPECT_EQ(sent.back().at("floorId").as_int64(), 1);
+  EXPECT_EQ(sent.back().at("mapPath").as_string(), "maps/f1.json");
+  EXPECT_EQ(sent.back().at("runtimeRevision").as_int64(), 1);
+
+  // Offline the world's doors are not the server's to set.
+  disconnect();
+  s.floorDynamics = {{1, 2, {{2, 2, 6101}}}};
+  sync->onSimSnapshot(s);
+  EXPECT_EQ(runtime->revision, 1);
+}
+
+TEST_F(SnapshotFloorsTest, AnInstanceTheWorldNoLongerNamesClosesAndANamedOneOpensOnce) {
+  ASSERT_TRUE(connect());
+  SimWorldSnapshot s = ready();
+  sync->onSimSnapshot(s);
+  EXPECT_TRUE(applied.empty()) << "no instance there and none here";
+
+  s.instance = boost::json::object{{"classId", "crypt"}, {"seed", 7}, {"levelCount", 4}};
+  sync->onSimSnapshot(s);
+  ASSERT_EQ(applied.size(), 1u);
+  const auto* open = eventAs<InstanceOpenedEvent>(*applied[0]);
+  ASSERT_TRUE(open);
+  EXPECT_EQ(open->classId, "crypt");
+  EXPECT_EQ(open->seed, 7);
+  EXPECT_EQ(open->levelCount, 4);
+  EXPECT_EQ(open->cityFloorId, 100);
+  EXPECT_EQ(open->cityX, 12);
+  EXPECT_EQ(open->cityY, 14);
+  EXPECT_EQ(open->maxCapacity, 5);
+  EXPECT_TRUE(open->instanceId.empty());
+  inside = true;
+  sync->onSimSnapshot(s);
+  EXPECT_EQ(applied.size(), 1u) << "a repeated instance opens nothing again";
+
+  s.instance.reset();
+  sync->onSimSnapshot(s);
+  ASSERT_EQ(applied.size(), 2u);
+  const auto* closed = eventAs<InstanceClosedEvent>(*applied[1]);
+  ASSERT_TRUE(closed);
+  EXPECT_TRUE(closed->floorIds.empty());
+}
+
+TEST_F(SnapshotFloorsTest, GroundLootIsReplacedWhereTheSnapshotSpeaksForTheFloors) {
+  ASSERT_TRUE(connect());
+  SimWorldSnapshot s = ready();
+  s.groundLoot.push_back({{"lootKey", "k-1"}, {"floorId", 1}});
+  sync->onSimSnapshot(s);  // no scope: loot is only added
+  s.scopeFloorIds = {1, 2};
+  sync->onSimSnapshot(s);
+  s.snapshotReason = "login";  // a full snapshot names all the loot
+  sync->onSimSnapshot(s);
+  s.snapshotReason = "online_roster";  // a roster touches no loot
+  sync->onSimSnapshot(s);
+  EXPECT_EQ(lootSyncs, (std::vector<LootSync>{{1, false, std::nullopt},
+                                              {1, true, std::set<int64_t>{1, 2}},
+                                              {1, true, std::nullopt}}));
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "components/game/creatures/monster.h"
 #include "components/game/items/item_factory.h"
 #include "components/game/player/character_save_port.h"
+#include "components/game/ground_loot/ground_loot_projection.h"
 #include "components/game/sim/game_world_sim_bridge.h"
 #include "components/game/items/container_transfer_state.h"
 #include "components/game/world/dungeon_instance.h"
@@ -543,6 +544,12 @@ TEST(SoloSaveRoad, TheRatKingsDeathOpensTheExitAndTheExitFinishesTheRun) {
   EXPECT_EQ(a.solo().activeInstanceRecord()->at("bossKilled"), true);
   a.shot("save_road_exit_open");
 
+  // The king's drop lies on the floor the hero is about to leave.
+  size_t dropped = 0;
+  for (const auto& item : a.solo().bridge()->groundLootProjection().trackedItems())
+    if (a.solo().bridge()->groundLootProjection().floorFor(*item) == deepest) ++dropped;
+  EXPECT_GT(dropped, 0u);
+
   // Through the exit: the run completes, the simulation closes the
   // dungeon, and the hero stands beside the cellar's stair.
   a.solo().placeCharacterAt(exitTile.x, exitTile.y);
@@ -557,6 +564,8 @@ TEST(SoloSaveRoad, TheRatKingsDeathOpensTheExitAndTheExitFinishesTheRun) {
   EXPECT_FALSE(a.session->save()->world.activeInstance) << "the save holds no dungeon";
   EXPECT_GE(a.hero().experience, expBefore + 120) << "the run's completion bonus";
   EXPECT_EQ(std::count(banners.begin(), banners.end(), std::string("Dungeon has been closed")), 1);
+  // The closed run's floors keep no parked ground: the drop left behind went with them.
+  for (int64_t f : inst->floorIds) EXPECT_EQ(a.solo().parkedLootCount(f), 0u) << "floor " << f;
   EXPECT_FALSE(DungeonFloors::isRegisteredFloor(deepest));
   // The class now waits out its reopen time at the stair.
   EXPECT_GT(DungeonInstanceService::cooldownRemainingFor("rat_warrens"), 290);

@@ -101,6 +101,11 @@ TEST(SolidFills, GiveThePixelsOfDrawingEachFill) {
        {Color(0x993C5288), BlendMode::softLight}, {Color(0x143C5288), BlendMode::plus}},
       {{Color(0x40FFFFFF), BlendMode::screen}},
       {{Color(0x80402010), BlendMode::multiply}},
+      // A single wash adds or multiplies four pixels a step: the same pixels,
+      // a bright one saturating, and the row's last two pixels by the tables.
+      {{Color(0x2EFFC080), BlendMode::plus}},
+      {{Color(0xF0FFE0C0), BlendMode::plus}},
+      {{Color(0xFF9A6E5C), BlendMode::multiply}},
   };
   for (bool opaque : {true, false}) {
     for (const auto& chain : chains) {

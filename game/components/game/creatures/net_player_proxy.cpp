@@ -613,13 +613,20 @@ void NetPlayerProxy::paintHeldWeapon(engine::gfx::Canvas& canvas, const WornHeld
 }
 
 void NetPlayerProxy::renderHp(engine::gfx::Canvas& canvas) const {
-  const double w = 16;
-  const double ratio = combatHpHudRatio(hp, maxHp);
-  const Rect bar = Rect::fromLTWH(0.125 * w, -4, 0.75 * w, 1);
-  canvas.drawRect(bar, Paint::fill(Color(0xFF1A120E)));
-  canvas.drawRect(Rect::fromLTWH(0.125 * w, -4, ratio * 0.75 * w, 1), Paint::fill(interpolateHpColor(ratio)));
-  Paint frame = Paint::stroke(Color(0xAA000000), 0.6);
-  canvas.drawRect(bar, frame);
+  if (hp != _barHp || maxHp != _barMaxHp) {
+    _barHp = hp;
+    _barMaxHp = maxHp;
+    _hpBar.invalidate();
+  }
+  // The bar and its frame's stroke, half the stroke's width around it.
+  _hpBar.paint(canvas, {0, 0}, Rect::fromLTRB(1, -5, 15, -2), [this](engine::gfx::Canvas& c, engine::gfx::Offset at) {
+    const double w = 16;
+    const double ratio = combatHpHudRatio(hp, maxHp);
+    const Rect bar = Rect::fromLTWH(0.125 * w, -4, 0.75 * w, 1).shift(at);
+    c.drawRect(bar, Paint::fill(Color(0xFF1A120E)));
+    c.drawRect(Rect::fromLTWH(0.125 * w, -4, ratio * 0.75 * w, 1).shift(at), Paint::fill(interpolateHpColor(ratio)));
+    c.drawRect(bar, Paint::stroke(Color(0xAA000000), 0.6));
+  });
 }
 
 void NetPlayerProxy::renderName(engine::gfx::Canvas& canvas) {

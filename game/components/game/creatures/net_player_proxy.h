@@ -206,6 +206,9 @@ class NetPlayerProxy : public engine::e2d::PositionComponent, public FollowableP
   CombatHudNameLabel nameLabel, badgeLabel;
 
  private:
+  // The bar drawn once per change of the vitals and copied afterwards.
+  mutable SnappedRaster _hpBar;
+  mutable int64_t _barHp = -1, _barMaxHp = -1;
   void setFacing(int64_t fx, int64_t fy);
   void applyWalkPose(const AuthoritativeMotionPose& p);
   void advancePullSlide(double dt);

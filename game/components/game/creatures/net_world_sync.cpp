@@ -218,7 +218,10 @@ void NetWorldSync::onSimSnapshot(const SimWorldSnapshot& snapshot) {
   const bool current = connected() && _ports.session->canProjectSnapshotOccupancy(snapshot.baselineSeq);
   if (current) applyLocalActorFromSnapshot(snapshot);
   publishLocalPresence();
-  if (current) applySnapshotWorldProjection(snapshot);
+  if (!current) return;
+  applySnapshotInstance(snapshot);
+  applyFloorDynamicsFromSnapshot(snapshot);
+  applySnapshotWorldProjection(snapshot);
 }
 
 void NetWorldSync::onSessionChanged() {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "components/game/creatures/mmo_client_presence.h"
+#include "components/game/map/map_layer.h"
 #include "components/game/sim/remote_cast_vfx_policy.h"
 #include "components/game/spells/remote_spell_fx.h"
 #include "net/client/net_records.h"
@@ -36,6 +37,7 @@ class SimSession;
 class CreatureManager;
 class WorldManager;
 class NetPresenceLayer;
+class ClientFloorRuntime;
 class RemotePlayerSim;
 class NetMonsterProxy;
 class NetPlayerProxy;
@@ -89,6 +91,18 @@ struct NetWorldSyncPorts {
   std::function<void(const std::set<int64_t>& window, bool sessionActive)> pruneFloorLoot;
   // The map path of a registered client floor (none: not one; unset: none).
   std::function<std::optional<std::string>(int64_t floorId)> floorMapPath;
+  // The loaded runtime of a client floor (none: not in the pool), and the
+  // map's hook for obstacle cells a door changes: a snapshot's door states
+  // go into that runtime.
+  std::function<ClientFloorRuntime*(int64_t floorId)> floorRuntime;
+  MapLayer::ChangeHook obstacleTileChanged;
+  // Whether the client stands in a dungeon instance (unset: never).
+  std::function<bool()> hasCurrentInstance;
+  // A snapshot's ground loot for the projection: the rows, whether loot the
+  // rows do not name goes, and the floors concerned (none: all).
+  std::function<void(const std::vector<boost::json::object>& rows, bool removeMissing,
+                     const std::optional<std::set<int64_t>>& floors)>
+      syncGroundLoot;
 };
 
 class NetWorldSync {
@@ -214,6 +228,8 @@ class NetWorldSync {
   void applyLocalActorFromSnapshot(const SimWorldSnapshot& snapshot);
   void maybeReconcileLocalActorPose(const SimWorldSnapshot& snapshot, const boost::json::object& actor);
   void applySnapshotWorldProjection(const SimWorldSnapshot& snapshot);
+  void applySnapshotInstance(const SimWorldSnapshot& snapshot);
+  void applyFloorDynamicsFromSnapshot(const SimWorldSnapshot& snapshot);
   Creature* remoteHitAttacker(int64_t sourceEntityId, const std::optional<std::string>& sourceActorId) const;
   SpellFxPort& fxPort() const;
   void playFollowFx(const NetSpellFx& fx, engine::e2d::Vector2 start, engine::e2d::Vector2 end);

@@ -4,7 +4,10 @@
 #include "components/game/creatures/net_monster_proxy.h"
 #include "components/game/creatures/net_presence_layer.h"
 #include "components/game/creatures/net_world_sync.h"
+#include "components/game/map/client_floor_runtime.h"
+#include "core/codec/wire_values.h"
 #include "net/client/sim_session.h"
+#include "sim/protocol/event_instance.h"
 
 namespace vorthune {
 
@@ -52,6 +55,57 @@ void NetWorldSync::onLocalFloorChanged() {
     if (_interestAskedFor != local) requestFloorInterestForLocalMap();
   }
   _interestAskedFor.reset();
+}
+
+// ---- a snapshot's instance and doors ---------------------------------------------------
+
+void NetWorldSync::applySnapshotInstance(const SimWorldSnapshot& snapshot) {
+  if (!_ports.applyEvents) return;
+  const bool inside = _ports.hasCurrentInstance && _ports.hasCurrentInstance();
+  if (!snapshot.instance) {
+    // The world no longer holds the client in an instance: the one still open here closes.
+    if (inside) _ports.applyEvents({std::make_shared<InstanceClosedEvent>()});
+    return;
+  }
+  // Every snapshot repeats the instance; only the first one opens it here, a
+  // repeat would build the instance's floors again under the player.
+  if (inside) return;
+  const boost::json::object& m = *snapshot.instance;
+  auto num = [&m](std::string_view key, int64_t def) {
+    auto it = m.find(key);
+    return codec::readInt(it == m.end() ? nullptr : &it->value(), def, key);
+  };
+  auto e = std::make_shared<InstanceOpenedEvent>();
+  auto cls = m.find("classId");
+  e->classId = codec::readString(cls == m.end() ? nullptr : &cls->value(), "", "classId");
+  e->seed = num("seed", 0);
+  e->cityFloorId = num("cityFloorId", 100);
+  e->cityX = num("cityX", 12);
+  e->cityY = num("cityY", 14);
+  e->levelCount = num("levelCount", 3);
+  e->playersInside = num("playersInside", 0);
+  e->maxCapacity = num("maxCapacity", 5);
+  _ports.applyEvents({e});
+}
+
+void NetWorldSync::applyFloorDynamicsFromSnapshot(const SimWorldSnapshot& snapshot) {
+  if (snapshot.floorDynamics.empty() || !_ports.floorRuntime) return;
+  const int64_t local = _ports.currentFloorId ? _ports.currentFloorId() : 0;
+  std::optional<int64_t> actorFloor;
+  if (snapshot.actor)
+    if (auto it = snapshot.actor->find("floorId"); it != snapshot.actor->end() && !it->value().is_null())
+      actorFloor = codec::readInt(&it->value(), local, "floorId");
+  const bool actorOnViewedFloor = !actorFloor || *actorFloor == local;
+  for (const FloorDynamicDelta& delta : snapshot.floorDynamics) {
+    ClientFloorRuntime* runtime = _ports.floorRuntime(delta.floorId);
+    // Floors the client holds no ready copy of take their doors when loaded.
+    if (!runtime || !runtime->materialized) continue;
+    const FloorDynamicApplyDecision d =
+        runtime->applyDynamicDelta(delta, delta.floorId == local, _ports.obstacleTileChanged, actorOnViewedFloor);
+    // A gap in the revisions: the floor is asked again from the revision held.
+    if (d == FloorDynamicApplyDecision::needsRecovery && connected())
+      _ports.session->requestFloorInterest(runtime->key.floorId, runtime->key.mapPath, runtime->revision);
+  }
 }
 
 }  // namespace vorthune

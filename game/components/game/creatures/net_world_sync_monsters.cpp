@@ -320,6 +320,14 @@ void NetWorldSync::applySnapshotWorldProjection(const SimWorldSnapshot& snapshot
   }
   std::optional<std::set<int64_t>> scope;
   if (!snapshot.scopeFloorIds.empty()) scope.emplace(snapshot.scopeFloorIds.begin(), snapshot.scopeFloorIds.end());
+  // A full replace names all the ground loot; otherwise only a scope says
+  // which floors the rows cover, and without one loot is only added.
+  if (_ports.syncGroundLoot) {
+    if (replication_delta::snapshotReasonIsFullReplace(reason))
+      _ports.syncGroundLoot(snapshot.groundLoot, true, std::nullopt);
+    else
+      _ports.syncGroundLoot(snapshot.groundLoot, scope.has_value(), scope);
+  }
   if (!replication_delta::snapshotReasonReplacesMonsters(reason)) return;
   if (replication_delta::snapshotReasonIsFullReplace(reason))
     applyMmoEntityMaps(snapshot.entities, true);

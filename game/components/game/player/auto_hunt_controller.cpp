@@ -4,6 +4,10 @@
 
 #include "components/game/map/world_manager.h"
 #include "components/game/player/character.h"
+#include "components/game/spells/spell_caster.h"
+#include "components/game/spells/spell_cast_road.h"
+#include "components/game/spells/spell_cooldowns.h"
+#include "components/game/spells/spells.h"
 #include "sim/bots/virtual_player_brain.h"
 #include "sim/combat/combat_authority.h"
 #include "sim/combat/projectile_los.h"
@@ -46,6 +50,19 @@ int64_t CharacterAutoHuntView::spellRangeTiles(int64_t spellId) const {
   return VirtualPlayerSpellPriority::castRangeTiles(spellId);
 }
 
+bool CharacterAutoHuntView::canCast(int64_t spellId) const {
+  return _ports && _ports->canCast && _ports->canCast(spellId);
+}
+
+bool CharacterAutoHuntView::toggleActive(int64_t spellId) const {
+  return _ports && _ports->toggleActive && _ports->toggleActive(spellId);
+}
+
+std::vector<AutoHuntAlly> CharacterAutoHuntView::partyMembers() const {
+  if (!_ports || !_ports->partyMembers) return {};
+  return _ports->partyMembers();
+}
+
 std::vector<AutoHuntMonster> CharacterAutoHuntView::monsters() const {
   std::vector<AutoHuntMonster> out;
   if (!_hero.manager || _hero.isOnNonPvpGround()) return out;
@@ -77,12 +94,66 @@ int64_t CharacterAutoHuntView::reachTiles() const {
 
 std::vector<AutoHuntAction> CharacterAutoHuntBrain::decide(const Character& hero, const AutoHuntSettings& settings,
                                                            AutoHuntRun& run) {
-  const CharacterAutoHuntView view(hero, executorSeconds());
+  const CharacterAutoHuntView view(hero, executorSeconds(), _ports);
   return AutoHuntBrain::decide(view, settings, run);
 }
 
-AutoHuntController::AutoHuntController(std::function<Character*()> hero, AutoHuntBrainPort& brain)
-    : _hero(std::move(hero)), _brain(brain), _self(std::make_shared<AutoHuntController*>(this)) {}
+AutoHuntHeroPorts autoHuntHeroPorts(AutoHuntHeroSources sources) {
+  auto src = std::make_shared<const AutoHuntHeroSources>(std::move(sources));
+  auto spellsOf = [src]() -> SpellCaster* { return src->spells ? src->spells() : nullptr; };
+  AutoHuntHeroPorts p;
+  // The gate the cast road itself applies, asked before the brain picks a
+  // spell, so that a refused cast does not hold back the next choice.
+  p.canCast = [spellsOf](int64_t id) {
+    SpellCaster* s = spellsOf();
+    if (!s || s->body().dead()) return false;
+    const SpellDef* spell = Spells::def(id);
+    return spell && Spells::isAvailableForCharacter(*s, id) && !Spells::isOnCooldown(id) &&
+           Spells::canAfford(*s, *spell) && !Spells::isBlockedOnFloor(*s, id) && !Spells::isBlockedBySafeZone(*s, id);
+  };
+  p.toggleActive = [spellsOf](int64_t id) {
+    SpellCaster* s = spellsOf();
+    return s && s->toggleActive(id);
+  };
+  p.partyMembers = [src, spellsOf] {
+    std::vector<AutoHuntAlly> out;
+    SpellCaster* s = spellsOf();
+    if (!s || !src->partyActorIds || !src->counterpart) return out;
+    const int64_t floor = Spells::_localFloor(*s);
+    for (const std::string& id : src->partyActorIds()) {
+      const Creature* c = src->counterpart(id);
+      if (!c || c->dead() || c->simulationFloorId() != floor) continue;
+      out.push_back({id, c->gridPosition.x(), c->gridPosition.y(), c->hitPoints, c->maxHitPoints});
+    }
+    return out;
+  };
+  p.cast = [spellsOf](int64_t id) {
+    SpellCaster* s = spellsOf();
+    if (!s || !Spells::cast(id, *s)) return false;
+    // A spell that waits for a target or point goes at the hunt's target,
+    // as a tap on it would; the hero is never left armed.
+    if (Spells::launchSpellId() == id) {
+      const bool launched = Spells::tryLaunchOnTarget(*s);
+      if (!launched) Spells::clearLaunchMode(*s);
+      return launched;
+    }
+    return true;
+  };
+  p.castOnSelf = [spellsOf](int64_t id) {
+    SpellCaster* s = spellsOf();
+    return s && Spells::castOnSelf(id, *s);
+  };
+  p.castOnAlly = [src, spellsOf](int64_t id, const std::string& actorId) {
+    SpellCaster* s = spellsOf();
+    Creature* ally = s && src->counterpart ? src->counterpart(actorId) : nullptr;
+    return ally && Spells::castHealOnAlly(*s, id, *ally);
+  };
+  return p;
+}
+
+AutoHuntController::AutoHuntController(std::function<Character*()> hero, AutoHuntBrainPort& brain,
+                                       const AutoHuntHeroPorts* ports)
+    : _hero(std::move(hero)), _brain(brain), _ports(ports), _self(std::make_shared<AutoHuntController*>(this)) {}
 
 AutoHuntController::~AutoHuntController() {
   *_self = nullptr;
@@ -161,8 +232,14 @@ void AutoHuntController::_execute(Character& hero, const AutoHuntAction& action)
           if (!hero.ports.drinkPotion) return;
           if (a.itemClassId == kHealthPotionSlot) hero.ports.drinkPotion(character_rules::PotionKey::health);
           if (a.itemClassId == kManaPotionSlot) hero.ports.drinkPotion(character_rules::PotionKey::mana);
-        } else {
-          // Casts: the client's view allows none yet (`canCast` is false).
+        } else if constexpr (std::is_same_v<A, AutoHuntCastAt>) {
+          // The road casts at the hero's target, so the monster is taken first.
+          _select(hero, a.monster.entityId);
+          if (_ports && _ports->cast) _ports->cast(a.spellId);
+        } else if constexpr (std::is_same_v<A, AutoHuntCastOnSelf>) {
+          if (_ports && _ports->castOnSelf) _ports->castOnSelf(a.spellId);
+        } else if constexpr (std::is_same_v<A, AutoHuntCastOnAlly>) {
+          if (_ports && _ports->castOnAlly) _ports->castOnAlly(a.spellId, a.ally.actorId);
         }
       },
       action);

@@ -19,6 +19,33 @@
 namespace vorthune {
 
 class Character;
+class SpellCaster;
+class Creature;
+
+// What the hero's spells and party give the hunt. Unset members leave the
+// hunt to strikes and potions (no casts, no party).
+struct AutoHuntHeroPorts {
+  // Learned, affordable, off cooldown and allowed where the hero stands.
+  std::function<bool(int64_t spellId)> canCast;
+  std::function<bool(int64_t spellId)> toggleActive;
+  // The other party members on the hero's floor, with their vitals.
+  std::function<std::vector<AutoHuntAlly>()> partyMembers;
+  // Casts at the hero's current target, or on the hero when it has none
+  // to aim at; true when the cast went out.
+  std::function<bool(int64_t spellId)> cast;
+  std::function<bool(int64_t spellId)> castOnSelf;
+  std::function<bool(int64_t spellId, const std::string& actorId)> castOnAlly;
+};
+
+// Where the ports read the live state: the hero's spells, the party's other
+// actor ids and the counterpart creature of another player (indexed by
+// actor id, so no creature scan).
+struct AutoHuntHeroSources {
+  std::function<SpellCaster*()> spells;
+  std::function<std::vector<std::string>()> partyActorIds;
+  std::function<Creature*(const std::string& actorId)> counterpart;
+};
+AutoHuntHeroPorts autoHuntHeroPorts(AutoHuntHeroSources sources);
 
 // The brain behind the controller: the shared hunting rules over the hero
 // (`CharacterAutoHuntBrain`), or a scripted one in tests.
@@ -30,12 +57,13 @@ class AutoHuntBrainPort {
 };
 
 // The client's picture of the hero for the shared brain: its vitals, the
-// monsters it sees near it and its floor's walls. It casts no spells and
-// has no party view yet; its strikes are the hero's own target loop.
+// monsters it sees near it, its floor's walls, and through the hero ports
+// its spells and party; its strikes are the hero's own target loop.
 class CharacterAutoHuntView final : public AutoHuntView {
  public:
   static constexpr int64_t kMonsterRangeTiles = 7;
-  CharacterAutoHuntView(const Character& hero, double now) : _hero(hero), _now(now) {}
+  CharacterAutoHuntView(const Character& hero, double now, const AutoHuntHeroPorts* ports = nullptr)
+      : _hero(hero), _now(now), _ports(ports) {}
 
   bool alive() const override;
   double now() const override { return _now; }
@@ -48,11 +76,11 @@ class CharacterAutoHuntView final : public AutoHuntView {
   int64_t mana() const override;
   int64_t maxMana() const override;
   std::optional<int64_t> potionFor(items::PotionCarryKind kind) const override;
-  bool canCast(int64_t) const override { return false; }
+  bool canCast(int64_t spellId) const override;
   int64_t spellRangeTiles(int64_t spellId) const override;
-  bool toggleActive(int64_t) const override { return false; }
+  bool toggleActive(int64_t spellId) const override;
   std::vector<AutoHuntMonster> monsters() const override;
-  std::vector<AutoHuntAlly> partyMembers() const override { return {}; }
+  std::vector<AutoHuntAlly> partyMembers() const override;
   bool lineClear(int64_t tileX, int64_t tileY) const override;
   bool onNonPvpGround() const override;
   int64_t reachTiles() const override;
@@ -61,12 +89,18 @@ class CharacterAutoHuntView final : public AutoHuntView {
  private:
   const Character& _hero;
   double _now;
+  const AutoHuntHeroPorts* _ports;
 };
 
 class CharacterAutoHuntBrain final : public AutoHuntBrainPort {
  public:
+  // `ports` (none: no casts and no party) outlives the brain.
+  explicit CharacterAutoHuntBrain(const AutoHuntHeroPorts* ports = nullptr) : _ports(ports) {}
   std::vector<AutoHuntAction> decide(const Character& hero, const AutoHuntSettings& settings,
                                      AutoHuntRun& run) override;
+
+ private:
+  const AutoHuntHeroPorts* _ports;
 };
 
 class AutoHuntController {
@@ -75,7 +109,9 @@ class AutoHuntController {
   static constexpr int64_t kHandOverWaitMs = 8000;
   static constexpr double kWalkRepeatSeconds = 0.35;
 
-  AutoHuntController(std::function<Character*()> hero, AutoHuntBrainPort& brain);
+  // `ports` (none: casts are dropped) outlives the controller.
+  AutoHuntController(std::function<Character*()> hero, AutoHuntBrainPort& brain,
+                     const AutoHuntHeroPorts* ports = nullptr);
   ~AutoHuntController();
 
   void start();
@@ -99,6 +135,7 @@ class AutoHuntController {
 
   std::function<Character*()> _hero;
   AutoHuntBrainPort& _brain;
+  const AutoHuntHeroPorts* _ports;
   std::optional<AutoHuntRun> _run;
   engine::Timer _timer;
   double _lastWalkAt = -1e300;

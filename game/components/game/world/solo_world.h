@@ -206,6 +206,8 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   bool rainShownHere() const;
   Character* hero() const { return _hero.get(); }
   GameMap* gameMap() const { return _map.get(); }
+  // Ground items parked for a floor that is not on view (the world's and the projection's).
+  size_t parkedLootCount(int64_t floorId) const;
   WorldManager* worldManager() const { return _worldManager.get(); }
   CreatureManager* creatureManager() const { return _creatures.get(); }
   CombatFxLayer* combatFxLayer() const { return _combatFx.get(); }
@@ -364,6 +366,7 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   void logRestTile();
   void bindChestTaps();
   void disposeDungeonInstance(const std::optional<std::string>& instanceId);
+  void dropParkedLoot(const std::vector<int64_t>& floorIds);
   // ---- the boss and the exit portal (solo_world_instances.cpp)
   void wireBossExit();
   // The revealed exit of the current instance on its deepest floor, leading

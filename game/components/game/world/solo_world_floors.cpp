@@ -356,6 +356,9 @@ void SoloWorld::leaveFloor(int64_t previousFloorId) {
   if (_hero) _hero->stopHeldWalk();
   if (_worldManager)
     stashFloorLoot(*_worldManager, _bridge ? &_bridge->groundLootProjection() : nullptr, _loot, previousFloorId);
+  // A floor of an instance closed while the hero stood on it is gone: its
+  // ground is not kept for a return that cannot come.
+  if (!DungeonFloors::byId(previousFloorId)) dropParkedLoot({previousFloorId});
   // The simulation keeps the left floor's monsters; the client keeps them parked.
   if (_parked) _parked->parkFloor(previousFloorId);
   if (_netSync) _netSync->hideMonsterProxies();

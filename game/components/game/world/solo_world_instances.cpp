@@ -13,6 +13,7 @@
 #include "components/game/map/map_layer.h"
 #include "components/game/map/world_manager.h"
 #include "components/game/player/character.h"
+#include "components/game/ground_loot/ground_loot_projection.h"
 #include "components/game/sim/game_world_sim_bridge.h"
 #include "components/game/sim/net_instance_open_json.h"
 #include "components/game/world/dungeon_instance.h"
@@ -391,6 +392,18 @@ engine::Future<std::string> SoloWorld::openDungeonActivity(const std::string& cl
   co_return std::string("The entrance has been opened beside me. Step onto the portal when you are ready, hunter.");
 }
 
+// The ground items parked for a closed instance's floors go with them: the
+// floors are never entered again, and an id a later instance reuses must
+// not bring back the old run's loot.
+void SoloWorld::dropParkedLoot(const std::vector<int64_t>& floorIds) {
+  _loot.drop(std::set<int64_t>(floorIds.begin(), floorIds.end()));
+  if (_bridge) _bridge->groundLootProjection().dropVaultFloors(floorIds);
+}
+
+size_t SoloWorld::parkedLootCount(int64_t floorId) const {
+  return _loot.keptCount(floorId) + (_bridge ? _bridge->groundLootProjection().vaultKeys(floorId).size() : 0);
+}
+
 void SoloWorld::disposeDungeonInstance(const std::optional<std::string>& instanceId) {
   DungeonInstanceService::InstancePtr inst = DungeonInstanceService::byInstanceId(instanceId);
   if (!inst) inst = DungeonInstanceService::instanceOwningFloor(floorId());
@@ -401,6 +414,7 @@ void SoloWorld::disposeDungeonInstance(const std::optional<std::string>& instanc
                       std::find(inst->floorIds.begin(), inst->floorIds.end(), floorId()) != inst->floorIds.end();
   for (int64_t f : inst->floorIds)
     if (_floorSim) _floorSim->forget(f);
+  dropParkedLoot(inst->floorIds);
   DungeonInstanceService::closeInstance(inst->instanceId);
   if (!DungeonInstanceService::current()) DungeonFloors::clearCityEntryPortal();
   syncActiveInstanceSave();

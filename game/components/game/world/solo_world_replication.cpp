@@ -10,6 +10,8 @@
 #include "components/game/creatures/net_world_sync.h"
 #include "components/game/creatures/player_corpse.h"
 #include "components/game/creatures/remote_player_sim.h"
+#include "components/game/map/client_floor_runtime.h"
+#include "components/game/map/game_map.h"
 #include "components/game/map/world_manager.h"
 #include "components/game/sim/game_world_sim_bridge.h"
 #include "components/game/world/dungeon_instance.h"
@@ -147,6 +149,24 @@ void SoloWorld::buildReplication(MyWorld& world) {
     return f ? std::optional<std::string>(f->map) : std::nullopt;
   };
   n.shotSound = [](std::string_view kind, int64_t floor, double x, double y) { GameSfx::remoteShot(kind, floor, x, y); };
+  // A snapshot's door states go into the pool's copy of their floor (a
+  // generated instance floor is found by its id among the pooled ones).
+  n.floorRuntime = [this](int64_t id) -> ClientFloorRuntime* {
+    if (!_pool) return nullptr;
+    for (const FloorRuntimeKey& key : _pool->touchOrder())
+      if (key.floorId == id) return _pool->runtimeFor(key).get();
+    return nullptr;
+  };
+  n.obstacleTileChanged = [this](int64_t x, int64_t y, int64_t oldGid, int64_t newGid) {
+    if (_map) _map->obstacleTileChangedHandler()(x, y, oldGid, newGid);
+  };
+  n.hasCurrentInstance = [] { return DungeonInstanceService::current() != nullptr; };
+  n.syncGroundLoot = [this](const std::vector<boost::json::object>& rows, bool removeMissing,
+                            const std::optional<std::set<int64_t>>& floors) {
+    if (!_bridge) return;
+    boost::json::array a(rows.begin(), rows.end());
+    _bridge->groundLootProjection().syncFromSnapshot(a, removeMissing, floors);
+  };
   _netSync = std::make_unique<NetWorldSync>(std::move(n));
   _netSync->load();
   // The world server's monsters reach the replication through the bridge's rows.

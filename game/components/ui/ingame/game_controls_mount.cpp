@@ -44,6 +44,8 @@
 #include "components/ui/social/player_inspect.h"
 #include "components/game/creatures/net_presence_layer.h"
 #include "components/game/creatures/net_player_proxy.h"
+#include "components/game/creatures/net_world_sync.h"
+#include "components/game/creatures/remote_player_sim.h"
 #include "components/ui/inventory/inventory_overlays.h"
 #include "components/ui/inventory/inventory_panel.h"
 #include "components/ui/travel/altar_overlays.h"
@@ -468,7 +470,20 @@ void GameControlsMount::_wireParty() {
 void GameControlsMount::_wireAutoHunt() {
   Wiring* p = _p.get();
   auto& ports = hudControlPorts();
-  p->hunt = std::make_unique<AutoHuntController>([p] { return p->hero(); }, p->brain);
+  AutoHuntHeroSources sources;
+  sources.spells = [p] { return p->spells(); };
+  sources.partyActorIds = [] {
+    std::vector<std::string> ids;
+    for (const PartyMemberView& m : partyState().members)
+      if (!socialIntentPorts().isLocal(m.actorId)) ids.push_back(m.actorId);
+    return ids;
+  };
+  sources.counterpart = [p](const std::string& actorId) -> Creature* {
+    NetWorldSync* sync = p->world.netWorldSync();
+    return sync ? sync->remoteSim(actorId) : nullptr;
+  };
+  p->huntPorts = autoHuntHeroPorts(std::move(sources));
+  p->hunt = std::make_unique<AutoHuntController>([p] { return p->hero(); }, p->brain, &p->huntPorts);
   ports.automationToggles = [p] {
     AutoHuntTogglePort t;
     t.running = [p] { return p->hunt && p->hunt->running(); };

@@ -37,7 +37,9 @@ struct GameControlsMount::Wiring {
   SoloWorld& world;
   std::function<const engine::e2d::KeySet&()> physicalKeys;
   std::unique_ptr<CharacterBridgePort> heroBridge;
-  CharacterAutoHuntBrain brain;
+  // The hunt's casts and party heals read the hero's spells and party.
+  AutoHuntHeroPorts huntPorts;
+  CharacterAutoHuntBrain brain{&huntPorts};
   std::unique_ptr<AutoHuntController> hunt;
   engine::ui::ChangeNotifier huntChanged;
   bool huntSetupDone = false;
