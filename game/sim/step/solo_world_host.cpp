@@ -2,7 +2,11 @@
 
 #include <algorithm>
 
+#include "sim/character_build/combat_sheet_authority.h"
 #include "sim/character_build/outfit_wardrobe.h"
+#include "sim/character_build/unique_passive_cooldowns.h"
+#include "sim/progression/character_progress.h"
+#include "sim/step/world_rule_sets.h"
 #include "sim/combat/world_combat_ports.h"
 #include "sim/items/map_chest_rules.h"
 #include "sim/protocol/event_items.h"
@@ -23,6 +27,18 @@ namespace vorthune {
 
 namespace {
 bool isLocalId(const std::string& id) { return id == SoloWorldHost::kLocalActorId; }
+
+// Entry by entry in order: the log is copied whole only when it moved.
+bool sameQuestLog(const InsertionOrderedMap<std::string, QuestProgressEntry>& a,
+                  const InsertionOrderedMap<std::string, QuestProgressEntry>& b) {
+  if (a.size() != b.size()) return false;
+  auto j = b.begin();
+  for (const auto& [id, entry] : a) {
+    if (id != j.key() || !(entry == j.value())) return false;
+    ++j;
+  }
+  return true;
+}
 }  // namespace
 
 // The world model's answers, except where solo play must ask the live
@@ -355,12 +371,20 @@ std::optional<LocalActorWriteBack> SoloWorldHost::writeLocalActor(const LocalAct
   HeadlessActor* a = _state->actorState(kLocalActorId);
   if (!a) return std::nullopt;
   LocalActorWriteBack back;
+  // What the combat sheet reads: when none of it moved, the sheet the world
+  // holds stands, and a steady step rebuilds nothing.
+  bool sheetInputsMoved = _localSheetStale || a->equipment != v.equipment || a->hunterClassId != v.hunterClassId ||
+                          a->rebirths != v.rebirths || a->maxHp != std::max<int64_t>(1, v.maxHp) ||
+                          CharacterProgress::levelFromExperience(a->experience) !=
+                              CharacterProgress::levelFromExperience(v.experience) ||
+                          (v.records && a->hunterRankId != v.records->hunterRankId);
   a->gold = v.gold;
   a->vyreCoins = v.vyreCoins;
   a->admin = v.admin;
   a->experience = v.experience;
   a->rebirths = v.rebirths;
   a->storyFlags = v.storyFlags;
+  if (v.questLog && !sameQuestLog(a->questLog, *v.questLog)) a->questLog = *v.questLog;
   a->hunterClassId = v.hunterClassId;
   // Replaced only on a real change: rules that hold the map see it stay put.
   bool sameSkills = a->skillPoints.size() == v.skillPoints.size();
@@ -370,14 +394,27 @@ std::optional<LocalActorWriteBack> SoloWorldHost::writeLocalActor(const LocalAct
         sameSkills = false;
         break;
       }
-  if (!sameSkills) a->skillPoints = v.skillPoints;
+  if (!sameSkills) {
+    a->skillPoints = v.skillPoints;
+    sheetInputsMoved = true;
+  }
   a->mana = v.mana;
   a->maxMana = v.maxMana;
   a->hp = v.hp;
   a->maxHp = std::max<int64_t>(1, v.maxHp);
   a->pvpEnabled = v.pvpEnabled;
   a->magicShieldActive = v.magicShieldActive;
-  if (v.records) back.records = writeLocalRecords(*a, *v.records);
+  if (v.records) {
+    const bool cooldownsMoved = !ActorRecords::sameTimes(a->passiveCooldownReadyAt, v.records->passiveCooldownReadyAt);
+    back.records = writeLocalRecords(*a, *v.records);
+    // Saved ready times become running cooldowns; one that passed leaves
+    // the character's saved map too.
+    if (cooldownsMoved) {
+      WorldRulesInForce inForce(_sim->ruleSets());
+      if (UniquePassiveCooldowns::restoreSaved(*_state, *a) && back.records)
+        back.records->passiveCooldownReadyAt = a->passiveCooldownReadyAt;
+    }
+  }
   if (v.teleportStoneIds) {
     bool found = false;
     for (const std::string& id : *v.teleportStoneIds) found = a->discoveredTeleportStoneIds.add(id) || found;
@@ -388,6 +425,14 @@ std::optional<LocalActorWriteBack> SoloWorldHost::writeLocalActor(const LocalAct
   }
   a->inventory = v.bag;
   a->equipment = v.equipment;
+  if (sheetInputsMoved) {
+    // The world's sheet over what the character now wears and knows; its
+    // maximum is the character's from here on.
+    WorldRulesInForce inForce(_sim->ruleSets());
+    CombatSheetAuthority::applyToActor(*a, *_state);
+    _localSheetStale = false;
+    if (a->maxHp != v.maxHp) back.maxHp = a->maxHp;
+  }
   return back;
 }
 
@@ -465,7 +510,10 @@ std::optional<ElementProgression> SoloWorldHost::localCombatSkills() const {
 }
 
 void SoloWorldHost::setLocalCombatSkills(const ElementProgression& skills) {
-  if (HeadlessActor* a = _state->actorState(kLocalActorId)) a->combatSkills = skills;
+  if (HeadlessActor* a = _state->actorState(kLocalActorId)) {
+    a->combatSkills = skills;
+    _localSheetStale = true;
+  }
 }
 
 void SoloWorldHost::setLocalVyreCoins(int64_t coins) {
