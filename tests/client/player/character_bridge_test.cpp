@@ -252,6 +252,11 @@ TEST(BridgeSpells, EnableAllUnlocksTheBookButTheWorldStillJudgesClassAndLevel) {
     SCOPED_TRACE(c.classId);
     RelayedHero h;
     h.r.hero->hunterClassId = c.classId;
+    // The world rebuilds the hero's sheet at each sync: the hero holds its
+    // class's own caps, full.
+    h.r.hero->refreshSkillDerivedStats();
+    h.r.hero->mana = h.r.hero->maxMana;
+    const int64_t full = h.r.hero->mana;
     std::vector<SpellCastEvent> answers;
     h.r.f.world->clientRuntime = ClientRuntime::local([&](const SimIntentPtr& intent) {
       ASSERT_EQ(intent->kind(), SimIntentKind::castSpell);
@@ -268,7 +273,7 @@ TEST(BridgeSpells, EnableAllUnlocksTheBookButTheWorldStillJudgesClassAndLevel) {
     ASSERT_EQ(answers.size(), 1u);
     EXPECT_FALSE(answers[0].accepted);
     EXPECT_EQ(answers[0].reason, c.reason);
-    EXPECT_EQ(h.r.hero->mana, 1000) << "nothing is paid";
+    EXPECT_EQ(h.r.hero->mana, full) << "nothing is paid";
     EXPECT_FALSE(h.r.hero->magicShieldActive);
     EXPECT_FALSE(Spells::isOnCooldown(spell_ids::kMagicShield)) << "a refusal clears the guessed cooldown";
     ASSERT_FALSE(banners.empty());
