@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <list>
+#include <unordered_map>
 #include <unistd.h>
 
 #include "platform/gfx/canvas.h"
@@ -25,6 +27,9 @@ struct FontState {
   PangoContext* ctx = nullptr;
   std::string locale = "en";
   std::vector<std::string> tempFiles;
+  // Bumped whenever laid-out text could come out otherwise (fonts added,
+  // the language changed): a kept layout of an older one is not reused.
+  uint64_t generation = 0;
 
   // Fontconfig reads a registered file until the process ends, so its copy
   // can only go at exit; without this every run left 16 MB in the temp dir.
@@ -49,6 +54,7 @@ struct FontState {
   }
   // Fonts were added: later layouts see them through a fresh font map.
   void refresh() {
+    ++generation;
     if (ctx) g_object_unref(ctx);
     if (map) g_object_unref(map);
     ctx = nullptr;
@@ -113,7 +119,14 @@ struct TextLayout::Impl {
   TextStyle base;
   ParagraphStyle para;
   PangoLayout* layout = nullptr;
+  // The width asked for, and the one the Pango layout holds: a width is put
+  // to Pango only when something reads the lines, so a layout asked for two
+  // widths in a row lays out once.
   double maxWidth = std::numeric_limits<double>::infinity();
+  double appliedWidth = std::numeric_limits<double>::quiet_NaN();
+  // The unwrapped width, read when the layout was built (-1: not known).
+  double intrinsic = -1;
+  uint64_t fontGeneration = 0;
   int visibleLines = -1;  // lines shown when cut without an ellipsis
   double visibleHeight = 0;
   // The widest letter spacing of the spans and the unwrapped width, in Pango
@@ -130,6 +143,12 @@ struct TextLayout::Impl {
 
   void build();
   void applyWidth();
+  void ensure() {
+    if (!(appliedWidth == maxWidth)) {
+      applyWidth();
+      appliedWidth = maxWidth;
+    }
+  }
   double fullHeight() const {
     PangoRectangle logical;
     pango_layout_get_extents(layout, nullptr, &logical);
@@ -214,7 +233,14 @@ void TextLayout::Impl::build() {
     pango_layout_get_extents(layout, nullptr, &logical);
     naturalWidth = logical.width;
   }
-  applyWidth();
+  fontGeneration = fonts().generation;
+  ensure();
+  // Built unwrapped and without an ellipsis: its extents are the intrinsic width.
+  if (pango_layout_get_width(layout) == -1 && pango_layout_get_ellipsize(layout) == PANGO_ELLIPSIZE_NONE) {
+    PangoRectangle logical;
+    pango_layout_get_extents(layout, nullptr, &logical);
+    intrinsic = logical.width / double(PANGO_SCALE);
+  }
 }
 
 void TextLayout::Impl::applyWidth() {
@@ -260,19 +286,120 @@ void TextLayout::Impl::applyWidth() {
 TextLayout::TextLayout(std::string text, const TextStyle& style, const ParagraphStyle& paragraph)
     : TextLayout(std::vector<TextSpan>{TextSpan{std::move(text), {}}}, style, paragraph) {}
 
-TextLayout::TextLayout(std::vector<TextSpan> spans, const TextStyle& base, const ParagraphStyle& paragraph)
-    : _impl(std::make_shared<Impl>()) {
+namespace {
+
+bool sameTextStyle(const TextStyle& a, const TextStyle& b) {
+  return a.color == b.color && a.fontFamilies == b.fontFamilies && a.fontSize == b.fontSize &&
+         a.fontWeight == b.fontWeight && a.italic == b.italic && a.letterSpacing == b.letterSpacing &&
+         a.wordSpacing == b.wordSpacing && a.height == b.height && a.shadows == b.shadows && a.locale == b.locale &&
+         a.underline == b.underline && !a.foreground && !b.foreground;
+}
+
+bool sameParagraph(const ParagraphStyle& a, const ParagraphStyle& b) {
+  return a.textAlign == b.textAlign && a.textDirection == b.textDirection && a.maxLines == b.maxLines &&
+         a.ellipsis == b.ellipsis && a.softWrap == b.softWrap && a.textScale == b.textScale;
+}
+
+bool sameContent(const TextLayout::Impl& kept, const std::vector<TextSpan>& spans, const TextStyle& base,
+                 const ParagraphStyle& para) {
+  if (kept.fontGeneration != fonts().generation || kept.spans.size() != spans.size() ||
+      !sameTextStyle(kept.base, base) || !sameParagraph(kept.para, para))
+    return false;
+  for (size_t i = 0; i < spans.size(); ++i)
+    if (kept.spans[i].text != spans[i].text || !sameTextStyle(kept.spans[i].style, spans[i].style)) return false;
+  return true;
+}
+
+size_t contentHash(const std::vector<TextSpan>& spans, const TextStyle& base) {
+  size_t h = std::hash<double>{}(base.fontSize.value_or(0));
+  for (const auto& s : spans) h = h * 1000003u ^ std::hash<std::string>{}(s.text);
+  return h;
+}
+
+// Layouts of text no view shows any more, shaped and laid out, kept for the
+// next view that shows the same text in the same style: a panel opened
+// again (a tab switched back to) shapes nothing. Each is handed out whole to
+// one layout at a time; the oldest go first past the cap.
+class KeptLayouts {
+ public:
+  static constexpr size_t kMaxKept = 1024;
+  static constexpr size_t kMaxTextBytes = 2048;
+
+  std::shared_ptr<TextLayout::Impl> take(size_t hash, const std::vector<TextSpan>& spans, const TextStyle& base,
+                                         const ParagraphStyle& para) {
+    auto [from, to] = _byHash.equal_range(hash);
+    for (auto it = from; it != to; ++it) {
+      if (!sameContent(*it->second->second, spans, base, para)) continue;
+      std::shared_ptr<TextLayout::Impl> impl = std::move(it->second->second);
+      _order.erase(it->second);
+      _byHash.erase(it);
+      return impl;
+    }
+    return nullptr;
+  }
+
+  void keep(std::shared_ptr<TextLayout::Impl> impl) {
+    if (!impl || !impl->layout || impl->text.size() > kMaxTextBytes || impl->fontGeneration != fonts().generation ||
+        impl->base.foreground)
+      return;
+    for (const auto& s : impl->spans)
+      if (s.style.foreground) return;
+    const size_t hash = contentHash(impl->spans, impl->base);
+    _order.emplace_front(hash, std::move(impl));
+    _byHash.emplace(hash, _order.begin());
+    while (_order.size() > kMaxKept) {
+      auto last = std::prev(_order.end());
+      auto [from, to] = _byHash.equal_range(last->first);
+      for (auto it = from; it != to; ++it)
+        if (it->second == last) {
+          _byHash.erase(it);
+          break;
+        }
+      _order.pop_back();
+    }
+  }
+
+ private:
+  using Entry = std::pair<size_t, std::shared_ptr<TextLayout::Impl>>;
+  std::list<Entry> _order;  // newest first
+  std::unordered_multimap<size_t, std::list<Entry>::iterator> _byHash;
+};
+
+// Pango objects stay on the thread that made them. A layout that outlives
+// its thread's store (one destroyed at exit) is simply freed.
+thread_local bool keptLayoutsAlive = false;
+
+struct KeptLayoutsOfThread : KeptLayouts {
+  KeptLayoutsOfThread() { keptLayoutsAlive = true; }
+  ~KeptLayoutsOfThread() { keptLayoutsAlive = false; }
+};
+
+KeptLayouts& keptLayouts() {
+  static thread_local KeptLayoutsOfThread kept;
+  return kept;
+}
+
+}  // namespace
+
+TextLayout::TextLayout(std::vector<TextSpan> spans, const TextStyle& base, const ParagraphStyle& paragraph) {
+  _impl = keptLayouts().take(contentHash(spans, base), spans, base, paragraph);
+  if (_impl) return;
+  _impl = std::make_shared<Impl>();
   _impl->spans = std::move(spans);
   _impl->base = base;
   _impl->para = paragraph;
   _impl->build();
 }
 
-TextLayout::~TextLayout() = default;
+TextLayout::~TextLayout() {
+  // Only a layout no copy shares goes back; a copy's changes stay its own.
+  if (_impl && _impl.use_count() == 1 && keptLayoutsAlive) keptLayouts().keep(std::move(_impl));
+}
 TextLayout::TextLayout(TextLayout&&) noexcept = default;
 TextLayout& TextLayout::operator=(TextLayout&&) noexcept = default;
 
 TextLayout::TextLayout(const TextLayout& o) : _impl(std::make_shared<Impl>()) {
+  o._impl->ensure();
   _impl->text = o._impl->text;
   _impl->spans = o._impl->spans;
   _impl->base = o._impl->base;
@@ -282,6 +409,9 @@ TextLayout::TextLayout(const TextLayout& o) : _impl(std::make_shared<Impl>()) {
   _impl->visibleHeight = o._impl->visibleHeight;
   _impl->spacingSlack = o._impl->spacingSlack;
   _impl->naturalWidth = o._impl->naturalWidth;
+  _impl->appliedWidth = o._impl->appliedWidth;
+  _impl->intrinsic = o._impl->intrinsic;
+  _impl->fontGeneration = o._impl->fontGeneration;
   _impl->layout = pango_layout_copy(o._impl->layout);
   _impl->pictureId = o._impl->pictureId;  // the same picture until laid out again
 }
@@ -294,10 +424,10 @@ TextLayout& TextLayout::operator=(const TextLayout& o) {
 void TextLayout::layout(double maxWidth) {
   if (std::isnan(maxWidth)) maxWidth = std::numeric_limits<double>::infinity();
   _impl->maxWidth = std::max(0.0, maxWidth);
-  _impl->applyWidth();
 }
 
 double TextLayout::longestLine() const {
+  _impl->ensure();
   double w = 0;
   PangoLayoutIter* it = pango_layout_get_iter(_impl->layout);
   int i = 0;
@@ -315,9 +445,14 @@ double TextLayout::longestLine() const {
 double TextLayout::width() const {
   return std::isfinite(_impl->maxWidth) ? _impl->maxWidth : longestLine();
 }
-double TextLayout::height() const { return _impl->visibleHeight; }
+double TextLayout::height() const {
+  _impl->ensure();
+  return _impl->visibleHeight;
+}
 
 double TextLayout::maxIntrinsicWidth() const {
+  if (_impl->intrinsic >= 0) return _impl->intrinsic;
+  _impl->ensure();
   PangoLayout* l = pango_layout_copy(_impl->layout);
   pango_layout_set_width(l, -1);
   pango_layout_set_ellipsize(l, PANGO_ELLIPSIZE_NONE);
@@ -327,18 +462,29 @@ double TextLayout::maxIntrinsicWidth() const {
   return logical.width / double(PANGO_SCALE);
 }
 
-double TextLayout::alphabeticBaseline() const { return pango_layout_get_baseline(_impl->layout) / double(PANGO_SCALE); }
+double TextLayout::alphabeticBaseline() const {
+  _impl->ensure();
+  return pango_layout_get_baseline(_impl->layout) / double(PANGO_SCALE);
+}
 
 int TextLayout::lineCount() const {
+  _impl->ensure();
   int n = pango_layout_get_line_count(_impl->layout);
   return _impl->visibleLines >= 0 ? std::min(n, _impl->visibleLines) : n;
 }
 
-bool TextLayout::didExceedMaxLines() const { return _impl->visibleLines >= 0 || isEllipsized(); }
-bool TextLayout::isEllipsized() const { return pango_layout_is_ellipsized(_impl->layout); }
+bool TextLayout::didExceedMaxLines() const {
+  _impl->ensure();
+  return _impl->visibleLines >= 0 || isEllipsized();
+}
+bool TextLayout::isEllipsized() const {
+  _impl->ensure();
+  return pango_layout_is_ellipsized(_impl->layout);
+}
 const std::string& TextLayout::text() const { return _impl->text; }
 
 std::vector<LineMetrics> TextLayout::lineMetrics() const {
+  _impl->ensure();
   std::vector<LineMetrics> out;
   PangoLayoutIter* it = pango_layout_get_iter(_impl->layout);
   do {
@@ -361,6 +507,7 @@ std::vector<LineMetrics> TextLayout::lineMetrics() const {
 }
 
 int TextLayout::byteOffsetForPosition(Offset p) const {
+  _impl->ensure();
   int index = 0, trailing = 0;
   pango_layout_xy_to_index(_impl->layout, int(p.x * PANGO_SCALE), int(p.y * PANGO_SCALE), &index, &trailing);
   const char* s = _impl->text.c_str();
@@ -370,6 +517,7 @@ int TextLayout::byteOffsetForPosition(Offset p) const {
 }
 
 Rect TextLayout::caretRect(int byteOffset) const {
+  _impl->ensure();
   byteOffset = std::clamp(byteOffset, 0, int(_impl->text.size()));
   PangoRectangle strong;
   pango_layout_get_cursor_pos(_impl->layout, byteOffset, &strong, nullptr);
@@ -420,7 +568,10 @@ struct TextPaintPass {
 
 void TextLayout::paint(Canvas& canvas, Offset o) const { paintPass(canvas, o, nullptr); }
 
-uint64_t TextLayout::pictureId() const { return _impl->pictureId; }
+uint64_t TextLayout::pictureId() const {
+  _impl->ensure();
+  return _impl->pictureId;
+}
 
 void TextLayout::paintWith(Canvas& canvas, Offset o, const Paint& foreground) const {
   if (canvas.isDigesting()) {
@@ -445,6 +596,7 @@ void TextLayout::paintPass(Canvas& canvas, Offset o, const Paint* override) cons
     return;
   }
   if (canvas.muted()) return;
+  _impl->ensure();
   Canvas::Impl& im = canvas.impl();
   // The merged style's drawing fields (a single span's set fields win), read
   // in place rather than merged into a copy.
@@ -552,6 +704,7 @@ bool FontRegistry::hasFamily(const std::string& family) {
 
 void FontRegistry::setDefaultLocale(const std::string& bcp47) {
   fonts().locale = bcp47.empty() ? "en" : bcp47;
+  ++fonts().generation;
   if (fonts().ctx) pango_context_set_language(fonts().ctx, pango_language_from_string(fonts().locale.c_str()));
 }
 

@@ -248,6 +248,62 @@ TEST(Text, ALineLaidOutAtItsOwnWidthStaysOneLine) {
     }
 }
 
+// Text a view showed before is taken back shaped and laid out when the same
+// text in the same style is shown again; a width asked for is applied only
+// when lines are read, and what it gives matches a fresh layout.
+TEST(Text, TextShownAgainIsTakenBackAsItWasLaidOut) {
+  const std::string words = "The third quest of the mainland, told once more at the gate";
+  auto metrics = [](const TextLayout& t) {
+    std::vector<std::pair<double, double>> out;
+    for (const LineMetrics& m : t.lineMetrics()) out.emplace_back(m.width, m.top);
+    return out;
+  };
+  TextStyle fresh = sans(11);
+  fresh.color = Color(0xFF102030);  // never shown below: always laid out anew
+  TextLayout narrowRef(words, fresh);
+  narrowRef.layout(80);
+  TextLayout wideRef(words, fresh);
+  wideRef.layout(400);
+
+  const TextStyle style = sans(11);
+  uint64_t shown = 0;
+  {
+    TextLayout first(words, style);
+    first.layout();
+    first.layout(80);
+    shown = first.pictureId();
+    EXPECT_EQ(metrics(first), metrics(narrowRef));
+  }
+  TextLayout again(words, style);
+  again.layout();  // as a paragraph measures: unwrapped, then at its width
+  EXPECT_DOUBLE_EQ(again.maxIntrinsicWidth(), wideRef.maxIntrinsicWidth());
+  again.layout(80);
+  EXPECT_EQ(again.pictureId(), shown) << "taken back laid out: nothing shaped again";
+  EXPECT_EQ(metrics(again), metrics(narrowRef));
+  EXPECT_DOUBLE_EQ(again.height(), narrowRef.height());
+  again.layout(400);
+  EXPECT_NE(again.pictureId(), shown);
+  EXPECT_EQ(again.lineCount(), wideRef.lineCount());
+  EXPECT_EQ(metrics(again), metrics(wideRef));
+
+  // Held by a live layout, it is not handed to a second one.
+  TextLayout other(words, style);
+  other.layout(400);
+  EXPECT_NE(other.pictureId(), again.pictureId());
+
+  // Once fonts or the language may have changed, nothing kept is reused.
+  uint64_t before = 0;
+  {
+    TextLayout t("Gate", style);
+    t.layout(60);
+    before = t.pictureId();
+  }
+  FontRegistry::setDefaultLocale(FontRegistry::defaultLocale());
+  TextLayout after("Gate", style);
+  after.layout(60);
+  EXPECT_NE(after.pictureId(), before);
+}
+
 // A blurred shadow drawn again is composited from what the first draw kept:
 // every redraw must match the same text drawn by a layout never drawn before,
 // whatever moved between the two (offset, transform, clip, line breaks).
