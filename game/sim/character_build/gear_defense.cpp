@@ -85,11 +85,18 @@ std::pair<int64_t, int64_t> EquippedDefense::vitalBonusFor(int64_t value, ItemKi
   return {value, 0};
 }
 
+std::pair<int64_t, int64_t> EquippedDefense::wornVitalBonus(const HeadlessInventoryEntry& e, const ItemBalanceEntry& row,
+                                                            const std::optional<std::string>& hunterClassId) {
+  const auto weight = gearWeightClassOf(row);
+  if (weight && !items::ArmorSubclassRules::canWear(hunterClassId, *weight)) return {0, 0};
+  const bool unique = isUniqueGear(row.unique, e.craft ? &*e.craft : nullptr);
+  return vitalBonusFor(scaledArmor(e, row), row.kind, weight, unique);
+}
+
 int64_t EquippedDefense::maxHpBonusFromGear(const HeadlessActor& actor) {
   int64_t sum = 0;
   gearForEachWorn(actor, [&](int64_t, const HeadlessInventoryEntry& e, const ItemBalanceEntry& row) {
-    const bool unique = isUniqueGear(row.unique, e.craft ? &*e.craft : nullptr);
-    sum += vitalBonusFor(scaledArmor(e, row), row.kind, gearWeightClassOf(row), unique).first;
+    sum += wornVitalBonus(e, row, actor.hunterClassId).first;
   });
   return sum;
 }
@@ -97,10 +104,7 @@ int64_t EquippedDefense::maxHpBonusFromGear(const HeadlessActor& actor) {
 int64_t EquippedDefense::maxManaBonusFromGear(const HeadlessActor& actor) {
   int64_t sum = 0;
   gearForEachWorn(actor, [&](int64_t, const HeadlessInventoryEntry& e, const ItemBalanceEntry& row) {
-    const auto weight = gearWeightClassOf(row);
-    if (!weight || !gearMayWear(actor, *weight)) return;
-    const bool unique = isUniqueGear(row.unique, e.craft ? &*e.craft : nullptr);
-    sum += vitalBonusFor(scaledArmor(e, row), row.kind, weight, unique).second;
+    sum += wornVitalBonus(e, row, actor.hunterClassId).second;
   });
   return sum;
 }
@@ -112,14 +116,24 @@ int64_t GearVitals::scaledMaxVital(int64_t value, double percent) {
   return static_cast<int64_t>(std::min(std::round(double(value) * (1 + percent / 100)), 9.0e18));
 }
 
+int64_t GearVitals::hpCapFor(int64_t level, const std::optional<std::string>& hunterClassId,
+                             const SkillPointMap& skillPoints, int64_t gearBonus, double percent) {
+  return scaledMaxVital(CharacterProgress::maxHitPointsFor(level, hunterClassId, skillPoints) + gearBonus, percent);
+}
+
+int64_t GearVitals::manaCapFor(int64_t level, const std::optional<std::string>& hunterClassId,
+                               const SkillPointMap& skillPoints, int64_t gearBonus, double percent) {
+  return scaledMaxVital(CharacterProgress::maxManaFor(hunterClassId, level, skillPoints) + gearBonus, percent);
+}
+
 int64_t GearVitals::hpCap(const HeadlessActor& a) {
-  const int64_t base = CharacterProgress::maxHitPointsFor(worn_gear::levelOf(a), a.hunterClassId, a.skillPoints);
-  return scaledMaxVital(base + EquippedDefense::maxHpBonusFromGear(a), UniqueItemRules::maxHpPercentForActor(a));
+  return hpCapFor(worn_gear::levelOf(a), a.hunterClassId, a.skillPoints, EquippedDefense::maxHpBonusFromGear(a),
+                  UniqueItemRules::maxHpPercentForActor(a));
 }
 
 int64_t GearVitals::manaCap(const HeadlessActor& a) {
-  const int64_t base = CharacterProgress::maxManaFor(a.hunterClassId, worn_gear::levelOf(a), a.skillPoints);
-  return scaledMaxVital(base + EquippedDefense::maxManaBonusFromGear(a), UniqueItemRules::maxManaPercentForActor(a));
+  return manaCapFor(worn_gear::levelOf(a), a.hunterClassId, a.skillPoints, EquippedDefense::maxManaBonusFromGear(a),
+                    UniqueItemRules::maxManaPercentForActor(a));
 }
 
 void GearVitals::refillActorHpToClassCap(HeadlessActor& a) {

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "imports/item_balance.h"
+#include "sim/progression/skill_point_map.h"
 #include "sim/protocol/inventory_entry.h"
 
 namespace vorthune {
@@ -27,6 +28,11 @@ struct EquippedDefense {
   // (HP bonus, mana bonus) of one piece.
   static std::pair<int64_t, int64_t> vitalBonusFor(int64_t value, ItemKind kind,
                                                    std::optional<ArmorSubclass> weightClass, bool isUnique);
+  // (HP bonus, mana bonus) of one worn piece for a wearer of that class: a
+  // piece of a weight class the class may not wear gives nothing, as the
+  // world takes such a piece off before it reads the gear.
+  static std::pair<int64_t, int64_t> wornVitalBonus(const HeadlessInventoryEntry& entry, const ItemBalanceEntry& row,
+                                                    const std::optional<std::string>& hunterClassId);
   static int64_t maxHpBonusFromGear(const HeadlessActor& actor);
   static int64_t maxManaBonusFromGear(const HeadlessActor& actor);
 };
@@ -34,6 +40,13 @@ struct EquippedDefense {
 // The gear-aware class caps and the changes of the actor's vitals.
 struct GearVitals {
   static int64_t scaledMaxVital(int64_t value, double percent);
+  // A cap from its parts: the level, class and tree's base plus the gear's
+  // bonus, scaled by the unique percent. The world's actors and the hero's
+  // own numbers both come from here, so the two maxima agree.
+  static int64_t hpCapFor(int64_t level, const std::optional<std::string>& hunterClassId,
+                          const SkillPointMap& skillPoints, int64_t gearBonus, double percent);
+  static int64_t manaCapFor(int64_t level, const std::optional<std::string>& hunterClassId,
+                            const SkillPointMap& skillPoints, int64_t gearBonus, double percent);
   static int64_t hpCap(const HeadlessActor& actor);
   static int64_t manaCap(const HeadlessActor& actor);
   static void refillActorHpToClassCap(HeadlessActor& actor);

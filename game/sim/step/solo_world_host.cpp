@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "sim/character_build/outfit_wardrobe.h"
+#include "sim/character_build/unique_passive_cooldowns.h"
+#include "sim/step/world_rule_sets.h"
 #include "sim/combat/world_combat_ports.h"
 #include "sim/items/map_chest_rules.h"
 #include "sim/protocol/event_items.h"
@@ -23,6 +25,18 @@ namespace vorthune {
 
 namespace {
 bool isLocalId(const std::string& id) { return id == SoloWorldHost::kLocalActorId; }
+
+// Entry by entry in order: the log is copied whole only when it moved.
+bool sameQuestLog(const InsertionOrderedMap<std::string, QuestProgressEntry>& a,
+                  const InsertionOrderedMap<std::string, QuestProgressEntry>& b) {
+  if (a.size() != b.size()) return false;
+  auto j = b.begin();
+  for (const auto& [id, entry] : a) {
+    if (id != j.key() || !(entry == j.value())) return false;
+    ++j;
+  }
+  return true;
+}
 }  // namespace
 
 // The world model's answers, except where solo play must ask the live
@@ -361,6 +375,7 @@ std::optional<LocalActorWriteBack> SoloWorldHost::writeLocalActor(const LocalAct
   a->experience = v.experience;
   a->rebirths = v.rebirths;
   a->storyFlags = v.storyFlags;
+  if (v.questLog && !sameQuestLog(a->questLog, *v.questLog)) a->questLog = *v.questLog;
   a->hunterClassId = v.hunterClassId;
   // Replaced only on a real change: rules that hold the map see it stay put.
   bool sameSkills = a->skillPoints.size() == v.skillPoints.size();
@@ -377,7 +392,17 @@ std::optional<LocalActorWriteBack> SoloWorldHost::writeLocalActor(const LocalAct
   a->maxHp = std::max<int64_t>(1, v.maxHp);
   a->pvpEnabled = v.pvpEnabled;
   a->magicShieldActive = v.magicShieldActive;
-  if (v.records) back.records = writeLocalRecords(*a, *v.records);
+  if (v.records) {
+    const bool cooldownsMoved = !ActorRecords::sameTimes(a->passiveCooldownReadyAt, v.records->passiveCooldownReadyAt);
+    back.records = writeLocalRecords(*a, *v.records);
+    // Saved ready times become running cooldowns; one that passed leaves
+    // the character's saved map too.
+    if (cooldownsMoved) {
+      WorldRulesInForce inForce(_sim->ruleSets());
+      if (UniquePassiveCooldowns::restoreSaved(*_state, *a) && back.records)
+        back.records->passiveCooldownReadyAt = a->passiveCooldownReadyAt;
+    }
+  }
   if (v.teleportStoneIds) {
     bool found = false;
     for (const std::string& id : *v.teleportStoneIds) found = a->discoveredTeleportStoneIds.add(id) || found;
@@ -465,7 +490,9 @@ std::optional<ElementProgression> SoloWorldHost::localCombatSkills() const {
 }
 
 void SoloWorldHost::setLocalCombatSkills(const ElementProgression& skills) {
-  if (HeadlessActor* a = _state->actorState(kLocalActorId)) a->combatSkills = skills;
+  if (HeadlessActor* a = _state->actorState(kLocalActorId)) {
+    a->combatSkills = skills;
+  }
 }
 
 void SoloWorldHost::setLocalVyreCoins(int64_t coins) {

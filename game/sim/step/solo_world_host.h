@@ -108,6 +108,8 @@ struct LocalActorValues {
   std::optional<std::string> hunterClassId;
   SkillPointMap skillPoints;
   StoryFlags storyFlags;
+  // None: the world keeps the log it holds.
+  const InsertionOrderedMap<std::string, QuestProgressEntry>* questLog = nullptr;
   std::vector<HeadlessInventoryEntry> bag;
   EquipmentMap equipment;
   // None of these: the world keeps what it holds.

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "client/glow/glow_fixture.h"
+#include "client/items/item_catalogue_fixture.h"
 #include "client/player/hero_rig.h"
 #include "client/sim_bridge/bridge_fakes.h"
 #include "components/game/player/character_bridge_port.h"
@@ -28,6 +29,9 @@
 #include "save/character_capture.h"
 #include "save/character_save.h"
 #include "sim/character_build/outfit_wardrobe.h"
+#include "sim/character_build/gear_defense.h"
+#include "sim/character_build/unique_item_rules.h"
+#include "sim/progression/character_progress.h"
 #include "sim/protocol/events.h"
 #include "sim/world/headless_dungeon_state.h"
 
@@ -249,6 +253,11 @@ TEST(BridgeSpells, EnableAllUnlocksTheBookButTheWorldStillJudgesClassAndLevel) {
     SCOPED_TRACE(c.classId);
     RelayedHero h;
     h.r.hero->hunterClassId = c.classId;
+    // The world rebuilds the hero's sheet at each sync: the hero holds its
+    // class's own caps, full.
+    h.r.hero->refreshSkillDerivedStats();
+    h.r.hero->mana = h.r.hero->maxMana;
+    const int64_t full = h.r.hero->mana;
     std::vector<SpellCastEvent> answers;
     h.r.f.world->clientRuntime = ClientRuntime::local([&](const SimIntentPtr& intent) {
       ASSERT_EQ(intent->kind(), SimIntentKind::castSpell);
@@ -265,7 +274,7 @@ TEST(BridgeSpells, EnableAllUnlocksTheBookButTheWorldStillJudgesClassAndLevel) {
     ASSERT_EQ(answers.size(), 1u);
     EXPECT_FALSE(answers[0].accepted);
     EXPECT_EQ(answers[0].reason, c.reason);
-    EXPECT_EQ(h.r.hero->mana, 1000) << "nothing is paid";
+    EXPECT_EQ(h.r.hero->mana, full) << "nothing is paid";
     EXPECT_FALSE(h.r.hero->magicShieldActive);
     EXPECT_FALSE(Spells::isOnCooldown(spell_ids::kMagicShield)) << "a refusal clears the guessed cooldown";
     ASSERT_FALSE(banners.empty());
@@ -308,6 +317,9 @@ ActorRecords sampleRecords() {
 
 TEST(HeroRecords, TheSyncGivesThemToTheWorldAndTakesTheWorldsProgressBack) {
   BridgedHero h;
+  // Ready times twenty minutes ahead of the world's clock: they run on.
+  const int64_t soon = h.bridge->world().state().utcNowMs() + 1'200'000;
+  h.r.hero->records.passiveCooldownReadyAt.set("mana_rebound", codec::WireTime::fromEpochMs(soon));
   h.r.hero->records = sampleRecords();
   h.r.hero->worldXpRate = 3;
   h.r.hero->difficulty = GameDifficulty::hard;
@@ -329,7 +341,7 @@ TEST(HeroRecords, TheSyncGivesThemToTheWorldAndTakesTheWorldsProgressBack) {
   // The world earned more than the hero knows: nothing of either is lost.
   a->forgeCodex.insert(8);
   a->outfitProgress = outfitStats({{"monsterKills", 2}, {"arenaWins", 4}});
-  a->passiveCooldownReadyAt.set("mana_rebound", codec::WireTime::fromEpochMs(9'000));
+  a->passiveCooldownReadyAt.set("mana_rebound", codec::WireTime::fromEpochMs(soon + 300'000));
   h.bridge->syncLocalActorFromCharacter();
   for (const std::set<int64_t>* codex : {&a->forgeCodex, &h.r.hero->records.forgeCodex})
     EXPECT_EQ(*codex, (std::set<int64_t>{3, 8}));
@@ -338,7 +350,7 @@ TEST(HeroRecords, TheSyncGivesThemToTheWorldAndTakesTheWorldsProgressBack) {
     EXPECT_EQ(OutfitProgressRules::stat(*p, "arenaWins"), 4);
   }
   for (const auto* times : {&a->passiveCooldownReadyAt, &h.r.hero->records.passiveCooldownReadyAt})
-    EXPECT_EQ(*times->find("mana_rebound"), codec::WireTime::fromEpochMs(9'000)) << "the later time";
+    EXPECT_EQ(*times->find("mana_rebound"), codec::WireTime::fromEpochMs(soon + 300'000)) << "the later time";
 
   // What the world tells by its events stays on both sides after the next sync.
   h.bridge->applyEvents({ev(ForgeCodexEvent{.actorId = "local", .recipeIds = {21}}),
@@ -403,6 +415,70 @@ TEST(HeroRecords, TheHerosLivingSummonIsTheActiveOneUntilItLeaves) {
   EXPECT_EQ(static_cast<SpellCaster&>(spells).activeSummonEntityId(), 503) << "the cast road reads it";
   h.bridge->applyEvents({ev(EntityDespawnedEvent{.entityId = 503})});
   EXPECT_FALSE(h.r.hero->activeSummonEntityId);
+}
+
+// The hero's own numbers and the world's: the two maxima come from one rule,
+// so the world's actor holds what the hero shows.
+TEST(HeroSheet, TheWorldsMaximumIsTheHerosForGearTheClassMayOrMayNotWear) {
+  items_test::ItemCatalogueFixture catalogue;
+  struct Case {
+    const char* hunterClass;
+    int64_t chestHp;  // the unique plate's bonus for that class
+  } cases[] = {{"brawler", 7}, {"fireMage", 0}};
+  for (const Case& c : cases) {
+    BridgedHero h;
+    Character& hero = *h.r.hero;
+    hero.hunterClassId = c.hunterClass;
+    // Worn from before a class change: the world's rule counts it for nothing.
+    hero.equipment.slots[2] = items_test::item(items_test::kHeavyChest);
+    hero.refreshSkillDerivedStats();
+    const int64_t want = CharacterProgress::maxHitPointsFor(hero.level, hero.hunterClassId, hero.skillPoints) + c.chestHp;
+    EXPECT_EQ(hero.maxHitPoints, want) << c.hunterClass;
+    h.bridge->syncLocalActorFromCharacter();
+    const HeadlessActor* a = h.bridge->world().state().actorState("local");
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->maxHp, want) << c.hunterClass;
+    EXPECT_EQ(GearVitals::hpCap(*a), want) << c.hunterClass << ": the world's own rule agrees";
+  }
+}
+
+TEST(HeroSheet, TheQuestLogIsTheHerosInTheWorld) {
+  BridgedHero h;
+  Character& hero = *h.r.hero;
+  const QuestProgressEntry accepted(boost::json::object{{"accepted", true}, {"kills", 2}});
+  hero.questLog.set("rat_cellar", accepted);
+  hero.questLog.set("lost_ring", QuestProgressEntry(boost::json::object{{"completed", true}}));
+  h.bridge->syncLocalActorFromCharacter();
+  HeadlessActor* a = h.bridge->world().state().actorState("local");
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->questLog.keys(), (std::vector<std::string>{"rat_cellar", "lost_ring"}));
+  ASSERT_TRUE(a->questLog.find("rat_cellar"));
+  EXPECT_TRUE(*a->questLog.find("rat_cellar") == accepted);
+
+  // Cleared, then the hero's: a quest the hero dropped leaves the world too.
+  hero.questLog.erase("rat_cellar");
+  a->questLog.set("stale", accepted);
+  h.bridge->syncLocalActorFromCharacter();
+  EXPECT_EQ(a->questLog.keys(), (std::vector<std::string>{"lost_ring"}));
+}
+
+TEST(HeroSheet, SavedPassiveReadyTimesRunAsCooldownsInTheWorld) {
+  BridgedHero h;
+  Character& hero = *h.r.hero;
+  // Far enough from the world's clock that a slow run reads the same.
+  const int64_t kNow = h.bridge->world().state().utcNowMs();
+  hero.records.passiveCooldownReadyAt.set("rebirth", codec::WireTime::fromEpochMs(kNow + 1'800'000));
+  hero.records.passiveCooldownReadyAt.set("last_stand", codec::WireTime::fromEpochMs(kNow - 60'000));
+  hero.records.passiveCooldownReadyAt.set("static", codec::WireTime::fromEpochMs(kNow - 60'000));
+  h.bridge->syncLocalActorFromCharacter();
+  HeadlessDungeonState& w = h.bridge->world().state();
+  const HeadlessActor* a = w.actorState("local");
+  ASSERT_TRUE(a);
+  const double* readyAt = w.rebirthReadyAt.find(UniqueItemRules::accountKey(*a));
+  ASSERT_TRUE(readyAt);
+  EXPECT_NEAR(*readyAt - w.worldSeconds, 1800, 60) << "the rest of the saved half hour";
+  // The passed one leaves the hero's saved map; what is not a saved passive stays.
+  EXPECT_EQ(hero.records.passiveCooldownReadyAt.keys(), (std::vector<std::string>{"rebirth", "static"}));
 }
 
 }  // namespace

@@ -2,7 +2,11 @@
 #include <gtest/gtest.h>
 
 #include "sim/combat/combat_state.h"
+#include "sim/character_build/unique_item_rules.h"
+#include "sim/character_build/unique_passive_cooldowns.h"
 #include "sim/progression/unique_proc_state.h"
+#include "sim/protocol/event_combat.h"
+#include "sim/world/headless_dungeon_state.h"
 
 namespace vorthune {
 namespace {
@@ -58,3 +62,75 @@ TEST(UniqueProcStateTest, PassiveKeysAndLabels) {
 
 }  // namespace
 }  // namespace vorthune
+
+// Saved ready times of the persistent passives become running cooldowns when
+// a world takes the character over.
+namespace vorthune::unique_passive_cooldowns_test {
+
+constexpr int64_t kNowMs = 1'800'000'000'000;
+
+codec::WireTime inSeconds(double s) { return codec::WireTime::fromEpochMs(kNowMs + int64_t(s * 1000)); }
+
+struct World {
+  HeadlessDungeonState w;
+  HeadlessActor* a = nullptr;
+  std::string key;
+  World() {
+    w.addActor(HeadlessActor("hero", 100, 32, 32));
+    a = w.actorState("hero");
+    key = UniqueItemRules::accountKey(*a);
+    w.rules.rebirthCooldownSeconds = [](const HeadlessActor&) { return 120.0; };
+  }
+};
+
+TEST(UniquePassiveCooldownsTest, SavedTimesRunOnOrAreDropped) {
+  World t;
+  t.w.rebirthReadyAt.set(t.key, t.w.worldSeconds + 50);
+  t.a->passiveCooldownReadyAt.set("rebirth", inSeconds(300));
+  t.a->passiveCooldownReadyAt.set("last_stand", inSeconds(7200));  // no cooldown lasts two hours
+  t.a->passiveCooldownReadyAt.set("mana_rebound", inSeconds(-1));  // passed
+  t.a->passiveCooldownReadyAt.set("static", inSeconds(-1));        // not saved by its rule: left alone
+  t.a->passiveCooldownReadyAt.set("p1", inSeconds(30));            // no passive: left alone
+  EXPECT_TRUE(UniquePassiveCooldowns::restoreSaved(t.w, *t.a, kNowMs));
+  EXPECT_DOUBLE_EQ(*t.w.rebirthReadyAt.find(t.key) - t.w.worldSeconds, 300);
+  EXPECT_TRUE(t.w.uniqueAccessoryProcs.lastStandReady(t.key));
+  EXPECT_EQ(t.a->passiveCooldownReadyAt.keys(), (std::vector<std::string>{"rebirth", "static", "p1"}));
+
+  // The HUD hears of the running one, drawn against the longer of the gear's
+  // length and what is left.
+  ASSERT_EQ(t.w.pendingUniqueProcEvents.size(), 1u);
+  const auto& e = static_cast<const UniquePassiveCooldownEvent&>(*t.w.pendingUniqueProcEvents[0]);
+  EXPECT_EQ(e.passive, "rebirth");
+  EXPECT_DOUBLE_EQ(e.remainingSeconds, 300);
+  EXPECT_DOUBLE_EQ(e.totalSeconds, 300);
+  EXPECT_EQ(e.readyAt, inSeconds(300));
+
+  // A longer running cooldown is never cut by an earlier saved time.
+  t.a->passiveCooldownReadyAt.set("rebirth", inSeconds(20));
+  EXPECT_FALSE(UniquePassiveCooldowns::restoreSaved(t.w, *t.a, kNowMs));
+  EXPECT_DOUBLE_EQ(*t.w.rebirthReadyAt.find(t.key) - t.w.worldSeconds, 300);
+}
+
+TEST(UniquePassiveCooldownsTest, ARestoredRebirthHoldsOffTheNextKillingBlow) {
+  World t;
+  t.a->passiveCooldownReadyAt.set("rebirth", inSeconds(90));
+  UniquePassiveCooldowns::restoreSaved(t.w, *t.a, kNowMs);
+  EXPECT_EQ(t.w.applyActorHit("hero", 500)->hp, 0) << "a restart must not give the rebirth back";
+
+  World fresh;
+  EXPECT_EQ(fresh.w.applyActorHit("hero", 500)->hp, 1) << "with nothing saved it fires";
+}
+
+TEST(UniquePassiveCooldownsTest, LastStandRunsOnItsAccountTimer) {
+  World t;
+  t.a->passiveCooldownReadyAt.set("last_stand", inSeconds(45.5));
+  t.a->passiveCooldownReadyAt.set("mana_rebound", inSeconds(12));  // no world timer: kept saved, untold
+  EXPECT_FALSE(UniquePassiveCooldowns::restoreSaved(t.w, *t.a, kNowMs));
+  EXPECT_DOUBLE_EQ(t.w.uniqueAccessoryProcs.lastStandCooldownRemaining(t.key), 45.5);
+  EXPECT_FALSE(t.w.uniqueAccessoryProcs.lastStandReady(t.key));
+  EXPECT_TRUE(t.a->passiveCooldownReadyAt.contains("mana_rebound"));
+  ASSERT_EQ(t.w.pendingUniqueProcEvents.size(), 1u);
+  EXPECT_EQ(static_cast<const UniquePassiveCooldownEvent&>(*t.w.pendingUniqueProcEvents[0]).passive, "last_stand");
+}
+
+}  // namespace vorthune::unique_passive_cooldowns_test

@@ -113,6 +113,7 @@ class CharacterBridgePort final : public BridgeCharacter {
   }
   void setAppearance(const CharacterPieceAppearance& look) override { _hero.setAppearance(look); }
   void applyQuestReward(const QuestRewardEvent& reward) override { _hero.applyQuestReward(reward); }
+  const InsertionOrderedMap<std::string, QuestProgressEntry>* questLog() const override { return &_hero.questLog; }
   std::optional<QuestProgressEntry> questEntry(const std::string& questId) const override {
     const QuestProgressEntry* e = _hero.questLog.find(questId);
     return e ? std::optional<QuestProgressEntry>(*e) : std::nullopt;

@@ -1,11 +1,13 @@
 // The hero's gear-derived numbers, recomputed whole after every change of
 // level, equipment or a counting status: never stored as a running sum.
+#include "components/game/items/inventory_sync.h"
 #include "components/game/items/weapon.h"
 #include "components/game/player/character.h"
 #include "imports/item_balance.h"
 #include "sim/character_build/element_resistance.h"
 #include "sim/character_build/gear_defense.h"
 #include "sim/character_build/unique_item_rules.h"
+#include "sim/character_build/wing_catalog.h"
 #include "components/catalogs/item_import.h"
 #include "sim/combat/combat_math.h"
 #include "sim/items/gear_classes.h"
@@ -184,17 +186,44 @@ void Character::clearAuthoritativeWalkSpeed() {
   _refreshNaturalWalkSpeed();
 }
 
+namespace {
+
+// The worn wings' share of the unique percents, as the world adds it.
+WingBonuses characterStatsWings(const Equipment& e) {
+  const ItemPtr wings = e.at(WingCatalog::kSlot);
+  return wings ? WingCatalog::bonusesFor(wings->classId, wings->enhanceLevel) : WingBonuses{};
+}
+
+// (HP, mana) the worn gear gives this hero's class, piece by piece by the
+// world's rule: armour the class may not wear gives nothing.
+std::pair<int64_t, int64_t> characterStatsWornVitals(const Character& c) {
+  std::pair<int64_t, int64_t> sum{0, 0};
+  for (const ItemPtr& i : c.equipment.slots) {
+    const ItemData* d = i ? ItemImport::byId(i->classId) : nullptr;
+    if (!d) continue;
+    const auto [hp, mana] = EquippedDefense::wornVitalBonus(headlessInventoryEntryFromItem(*i), d->row, c.hunterClassId);
+    sum.first += hp;
+    sum.second += mana;
+  }
+  return sum;
+}
+
+}  // namespace
+
+// The world's cap rule on the hero's own numbers: the solo world copies its
+// maximum back after every sync, so the two must never differ.
 int64_t Character::classMaxHitPoints() const {
-  const int64_t base = CharacterProgress::maxHitPointsFor(level, hunterClassId, skillPoints) +
-                       equipment.equippedMaxHpBonus();
-  return combat_math::scaledMaxVital(base,
-                                     UniqueItemRules::maxHpPercentForItemClassIds(equipment.equippedAbilityClassIds()));
+  const double percent = UniqueItemRules::maxHpPercentForItemClassIds(equipment.equippedAbilityClassIds()) +
+                         characterStatsWings(equipment).maxHpPercent;
+  return GearVitals::hpCapFor(level, hunterClassId, skillPoints, characterStatsWornVitals(*this).first,
+                              percent);
 }
 
 int64_t Character::classMaxMana() const {
-  const int64_t base = CharacterProgress::maxManaFor(hunterClassId, level, skillPoints) + equipment.equippedMaxManaBonus();
-  return combat_math::scaledMaxVital(
-      base, UniqueItemRules::maxManaPercentForItemClassIds(equipment.equippedAbilityClassIds()));
+  const double percent = UniqueItemRules::maxManaPercentForItemClassIds(equipment.equippedAbilityClassIds()) +
+                         characterStatsWings(equipment).maxManaPercent;
+  return GearVitals::manaCapFor(level, hunterClassId, skillPoints, characterStatsWornVitals(*this).second,
+                                percent);
 }
 
 void Character::_syncMaxHitPointsFromClass() {

@@ -132,6 +132,8 @@ class BridgeCharacter : public CrowdControlTarget {
   virtual void applyHunterClass(const std::string& /*hunterClassId*/) {}
   virtual void celebrateNewSpellUnlocks(bool /*showPopups*/) {}
   virtual void replaceStoryFlags(const StoryFlags&) {}
+  // The whole log, copied into the world's actor before each step (none: the world keeps its own).
+  virtual const InsertionOrderedMap<std::string, QuestProgressEntry>* questLog() const { return nullptr; }
   virtual std::optional<QuestProgressEntry> questEntry(const std::string& /*questId*/) const { return std::nullopt; }
   virtual void setQuestEntry(const std::string& /*questId*/, const QuestProgressEntry&) {}
   virtual void removeQuestEntry(const std::string& /*questId*/) {}

@@ -239,6 +239,7 @@ void GameWorldSimBridge::syncLocalActorFromCharacter() {
   v.hunterClassId = c.hunterClassId();
   v.skillPoints = c.skillPoints();
   v.storyFlags = c.storyFlags();
+  v.questLog = c.questLog();
   Inventory& bag = c.inventory();
   Equipment& gear = c.equipment();
   // Bag first, then slots 0 to 11: the first holder of a repeated id keeps it.
