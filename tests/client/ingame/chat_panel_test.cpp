@@ -29,6 +29,9 @@ struct ChatPanelHost {
     for (const PrivateChatTab& tab : std::vector<PrivateChatTab>(chatState().privateTabs()))
       chatState().closePrivateChat(tab.name);
     chatState().setViewTab(ChatViewTab::defaultView);
+    // Lines earlier tests left (system lines among them) would change how
+    // the default view's count moves at the cap.
+    chatState().clearLog();
     chatState().clockMs = [this] { return clock; };
     chatState().ports.simActorId = [] { return std::optional<std::string>("chr-me"); };
     chatState().focusInput();

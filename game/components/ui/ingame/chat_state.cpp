@@ -176,6 +176,12 @@ void ChatState::push(ChatMessage m) {
   notifyListeners();
 }
 
+void ChatState::clearLog() {
+  if (_log.empty()) return;
+  _log.clear();
+  notifyListeners();
+}
+
 void ChatState::addSystem(const std::string& text) {
   push({ChatChannelType::system, text, "", std::nullopt, 0, nowMs(), false});
 }

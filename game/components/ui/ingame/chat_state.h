@@ -127,6 +127,8 @@ class ChatState : public ChangeNotifier {
 
   // ---- the log
   const std::deque<ChatMessage>& messages() const { return _log; }
+  // Empties the log (the tabs stay): a fresh start for whoever shows it.
+  void clearLog();
   // A system line: plain text, never markup.
   void addSystem(const std::string& text);
   // The system lines' texts, oldest first.
