@@ -1106,11 +1106,11 @@ int questShots(Driver& d) {
   d.shot("world_map");
   d.key("Escape");
   d.frames(framesOf(1));
-  // The players online, from their chip beside the minimap.
-  d.click(at("PLAYERS", 1125, 82));
+  // The players online, from their chip beside the docked pane's minimap.
+  d.click(at("PLAYERS", 1078, 141));
   d.frames(framesOf(1));
   d.shot("online_players");
-  d.click(at("PLAYERS", 1125, 82));
+  d.click(at("PLAYERS", 1078, 141));
   d.frames(framesOf(1));
   // Captain Brann at the harbour shows his chart.
   const std::string chart = openNpcCard(d, cityNpc("captain_brann"), {"sail"});
