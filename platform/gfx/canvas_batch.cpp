@@ -348,6 +348,27 @@ DevRect cellContent(const ContentKey& k, const uint32_t* px, size_t stride) {
 }
 
 
+// Whether every pixel of a cell is white at some alpha, per atlas and its
+// generation: a light's cell drawn every frame is looked at once, not once
+// a draw.
+bool cellWhite(const ContentKey& k, const uint32_t* px, size_t stride) {
+  static thread_local std::unordered_map<ContentKey, bool, ContentKeyHash> kept;
+  if (auto it = kept.find(k); it != kept.end()) return it->second;
+  bool white = true;
+  for (int y = k.y0; y < k.y1 && white; ++y)
+    for (int x = k.x0; x < k.x1; ++x) {
+      const uint32_t p = px[size_t(y) * stride + size_t(x)], a = p >> 24;
+      if (chR(p) != a || chG(p) != a || chB(p) != a) {
+        white = false;
+        break;
+      }
+    }
+  if (kept.size() >= 256) kept.clear();
+  kept.emplace(k, white);
+  return white;
+}
+
+
 __attribute__((always_inline)) inline uint32_t bilinearAt(const uint32_t* px, size_t stride, int cx0, int cy0, int cx1,
                                                           int cy1, double u, double v) {
   // Pixel centres sit on the half: the four about (u, v), clamped to the cell.
@@ -491,17 +512,9 @@ static void blitSprites(Canvas::Impl& im, cairo_surface_t* src, const std::vecto
       // modulating colour that blitRow blends.
       bool white = kept && kept->white;
       if (direct && hasColor && colorMode == BlendMode::modulate && pass != BlendMode::plus &&
-          !(pass == BlendMode::srcOver && grey)) {
-        white = true;
-        for (int y = 0; y < s.key.sh && white; ++y)
-          for (int x = 0; x < s.key.sw; ++x) {
-            const uint32_t p = pixels[size_t(y) * stride + size_t(x)], a = p >> 24;
-            if (chR(p) != a || chG(p) != a || chB(p) != a) {
-              white = false;
-              break;
-            }
-          }
-      }
+          !(pass == BlendMode::srcOver && grey))
+        white = cellWhite({s.key.image, s.key.generation, s.key.sx, s.key.sy, s.key.sx + s.key.sw, s.key.sy + s.key.sh},
+                          atlasPixels, atlasStride);
       for (int y = sr.y0; y < sr.y1; ++y) {
         uint32_t* d = v.row(y, sr.x0);
         const uint32_t* sp = pixels + size_t(y - s.y0) * stride + size_t(sr.x0 - s.x0);

@@ -332,6 +332,29 @@ TEST(Atlas, TintedSpritesCutOutOfALayer) {
   EXPECT_EQ(px(img, 20, 2).a, 255);
 }
 
+// Whether a cell is white is kept per atlas generation: a cell drawn anew
+// in another colour is tinted as its pixels are in the next batch.
+TEST(Atlas, ARepaintedCellIsTintedAsItsNewPixels) {
+  Image atlas = gfxtest::whiteAtlas();
+  auto draw = [&] {
+    Image img = gfxtest::solid(24, 24, 0xFF000000);
+    Canvas cv(img);
+    RSTransform t = RSTransform::fromComponents(0, 1, 0, 0, 4, 4);
+    Rect src = Rect::fromLTWH(0, 0, 16, 16);
+    Color c = 0xC0FF8040;
+    cv.drawAtlas(atlas, {&t, 1}, {&src, 1}, {&c, 1}, BlendMode::modulate, nullptr, Paint{});
+    return img;
+  };
+  const Image white = draw();
+  EXPECT_TRUE(near(px(white, 10, 10), {255, 0xC0, 0x60, 0x30}, 1));
+  {
+    Canvas cv(atlas);
+    cv.drawRect(Rect::fromLTWH(0, 0, 16, 16), Paint::fill(0xFF00FF00));
+  }
+  const Image green = draw();
+  EXPECT_TRUE(near(px(green, 10, 10), {255, 0, 0x60, 0}, 1));
+}
+
 TEST(Vertices, GridHasNoSeamsAndCutsHoles) {
   // Two triangles of one flat additive colour: the shared diagonal must not
   // be counted twice.
