@@ -14,6 +14,7 @@
 #include "platform/gfx/detail/canvas_impl.h"
 #include "platform/gfx/detail/image_data.h"
 #include "platform/gfx/detail/pixels.h"
+#include "platform/gfx/detail/sprite_rows.h"
 #include "platform/gfx/detail/transformed_image_switch.h"
 
 namespace engine::gfx {
@@ -178,33 +179,112 @@ struct FastSprite {
 
 namespace {
 
+// Eight pixels from a row with `left` of them still in it, the rest of the
+// step masked off (neither read nor written).
+__attribute__((target("avx2"), always_inline)) inline __m256i tailMask(int left) {
+  return _mm256_cmpgt_epi32(_mm256_set1_epi32(left), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+}
+__attribute__((target("avx2"), always_inline)) inline __m256i loadStep(const uint32_t* p, int left, __m256i mask) {
+  return left >= 8 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))
+                   : _mm256_maskload_epi32(reinterpret_cast<const int*>(p), mask);
+}
+__attribute__((target("avx2"), always_inline)) inline void storeStep(uint32_t* p, int left, __m256i mask, __m256i v) {
+  if (left >= 8) _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
+  else _mm256_maskstore_epi32(reinterpret_cast<int*>(p), mask, v);
+}
+
 // overRowAlpha eight pixels a step, the last few masked off: the same
 // pixels to the bit. Sprites' rows are a few steps of four (sparks' dots).
 __attribute__((target("avx2"))) void overRowAlphaWide(uint32_t* d, const uint32_t* s, int n, uint32_t m) {
   const __m256i zero = _mm256_setzero_si256(), k255 = _mm256_set1_epi16(255), m16 = _mm256_set1_epi16(short(m));
-  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   for (int i = 0; i < n; i += 8) {
     const int left = n - i;
-    const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(left), lanes);
-    const __m256i sp = left >= 8 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i))
-                                 : _mm256_maskload_epi32(reinterpret_cast<const int*>(s + i), mask);
+    const __m256i mask = tailMask(left);
+    const __m256i sp = loadStep(s + i, left, mask);
     if (_mm256_testz_si256(sp, sp)) continue;  // clear: the pixels stay
     __m256i slo = _mm256_unpacklo_epi8(sp, zero), shi = _mm256_unpackhi_epi8(sp, zero);
     if (m != 255) {
       slo = mul255x16(slo, m16);
       shi = mul255x16(shi, m16);
     }
-    __m256i* at = reinterpret_cast<__m256i*>(d + i);
-    const __m256i dp = left >= 8 ? _mm256_loadu_si256(at) : _mm256_maskload_epi32(reinterpret_cast<const int*>(at), mask);
+    const __m256i dp = loadStep(d + i, left, mask);
     const __m256i dlo = _mm256_add_epi16(slo, mul255x16(_mm256_unpacklo_epi8(dp, zero), _mm256_sub_epi16(k255, alphaLanesWide(slo))));
     const __m256i dhi = _mm256_add_epi16(shi, mul255x16(_mm256_unpackhi_epi8(dp, zero), _mm256_sub_epi16(k255, alphaLanesWide(shi))));
     const __m256i out = _mm256_packus_epi16(dlo, dhi);
-    if (left >= 8) _mm256_storeu_si256(at, out);
-    else _mm256_maskstore_epi32(reinterpret_cast<int*>(at), mask, out);
+    storeStep(d + i, left, mask, out);
   }
 }
 
 }  // namespace
+
+void detail::tintedSpriteRow(BlendMode pass, uint32_t* d, const uint32_t* s, int n, uint32_t color, bool white) {
+  for (int x = 0; x < n; ++x) {
+    uint32_t px;
+    if (white) {
+      const uint32_t a = s[x] >> 24;
+      if (a == 0) continue;
+      px = scaleFast(color, alphaToScale(a));
+    } else {
+      px = modulatePixel(color, s[x]);
+      if (px == 0) continue;
+    }
+    d[x] = pass == BlendMode::srcOver ? srcOverFast(px, d[x]) : scalePixel(d[x], 255 - chA(px));
+  }
+}
+
+namespace {
+
+// tintedSpriteRow eight pixels a step, the last few masked off. Every step
+// is the one-pixel sum per 16-bit lane: a clear source pixel comes out as
+// its destination (scaled by 256/256 or 255/255), so it needs no mask, and
+// premultiplied channels never pass 255 before packing.
+template <bool Over, bool White>
+__attribute__((target("avx2"))) void tintedRowWide(uint32_t* d, const uint32_t* s, int n, uint32_t color) {
+  const __m256i zero = _mm256_setzero_si256(), k255 = _mm256_set1_epi16(255);
+  const __m256i c16 = _mm256_unpacklo_epi8(_mm256_set1_epi32(int(color)), zero);
+  // Source and destination lanes (two pixels a 128-bit half) to the result.
+#define TINTED_ROW_LANES(sp16, dp16, out)                                                                  \
+  do {                                                                                                     \
+    __m256i t_;                                                                                            \
+    if (White) {                                                                                           \
+      const __m256i a_ = alphaLanesWide(sp16);                                                             \
+      t_ = _mm256_srli_epi16(_mm256_mullo_epi16(c16, _mm256_add_epi16(a_, _mm256_srli_epi16(a_, 7))), 8); \
+    } else {                                                                                               \
+      t_ = mul255x16(c16, (sp16));                                                                         \
+    }                                                                                                      \
+    const __m256i ia_ = _mm256_sub_epi16(k255, alphaLanesWide(t_));                                        \
+    if (Over)                                                                                              \
+      (out) = _mm256_add_epi16(                                                                            \
+          t_, _mm256_srli_epi16(_mm256_mullo_epi16((dp16), _mm256_add_epi16(ia_, _mm256_srli_epi16(ia_, 7))), 8)); \
+    else                                                                                                   \
+      (out) = mul255x16((dp16), ia_);                                                                      \
+  } while (0)
+  for (int i = 0; i < n; i += 8) {
+    const int left = n - i;
+    const __m256i mask = tailMask(left);
+    const __m256i sp = loadStep(s + i, left, mask);
+    if (_mm256_testz_si256(sp, sp)) continue;  // clear: the pixels stay
+    const __m256i dp = loadStep(d + i, left, mask);
+    __m256i lo, hi;
+    TINTED_ROW_LANES(_mm256_unpacklo_epi8(sp, zero), _mm256_unpacklo_epi8(dp, zero), lo);
+    TINTED_ROW_LANES(_mm256_unpackhi_epi8(sp, zero), _mm256_unpackhi_epi8(dp, zero), hi);
+    const __m256i out = _mm256_packus_epi16(lo, hi);
+    storeStep(d + i, left, mask, out);
+  }
+#undef TINTED_ROW_LANES
+}
+
+}  // namespace
+
+void detail::tintedSpriteRowWide(BlendMode pass, uint32_t* d, const uint32_t* s, int n, uint32_t color, bool white) {
+  if (pass == BlendMode::srcOver) {
+    if (white) tintedRowWide<true, true>(d, s, n, color);
+    else tintedRowWide<true, false>(d, s, n, color);
+  } else {
+    if (white) tintedRowWide<false, true>(d, s, n, color);
+    else tintedRowWide<false, false>(d, s, n, color);
+  }
+}
 
 // Turned, mirrored or fractionally scaled cells (streaks of sparks and
 // arrows by the thousand): sampled straight from the atlas into the
@@ -265,6 +345,27 @@ DevRect cellContent(const ContentKey& k, const uint32_t* px, size_t stride) {
   if (kept.size() >= 256) kept.clear();
   kept.emplace(k, box);
   return box;
+}
+
+
+// Whether every pixel of a cell is white at some alpha, per atlas and its
+// generation: a light's cell drawn every frame is looked at once, not once
+// a draw.
+bool cellWhite(const ContentKey& k, const uint32_t* px, size_t stride) {
+  static thread_local std::unordered_map<ContentKey, bool, ContentKeyHash> kept;
+  if (auto it = kept.find(k); it != kept.end()) return it->second;
+  bool white = true;
+  for (int y = k.y0; y < k.y1 && white; ++y)
+    for (int x = k.x0; x < k.x1; ++x) {
+      const uint32_t p = px[size_t(y) * stride + size_t(x)], a = p >> 24;
+      if (chR(p) != a || chG(p) != a || chB(p) != a) {
+        white = false;
+        break;
+      }
+    }
+  if (kept.size() >= 256) kept.clear();
+  kept.emplace(k, white);
+  return white;
 }
 
 
@@ -411,17 +512,9 @@ static void blitSprites(Canvas::Impl& im, cairo_surface_t* src, const std::vecto
       // modulating colour that blitRow blends.
       bool white = kept && kept->white;
       if (direct && hasColor && colorMode == BlendMode::modulate && pass != BlendMode::plus &&
-          !(pass == BlendMode::srcOver && grey)) {
-        white = true;
-        for (int y = 0; y < s.key.sh && white; ++y)
-          for (int x = 0; x < s.key.sw; ++x) {
-            const uint32_t p = pixels[size_t(y) * stride + size_t(x)], a = p >> 24;
-            if (chR(p) != a || chG(p) != a || chB(p) != a) {
-              white = false;
-              break;
-            }
-          }
-      }
+          !(pass == BlendMode::srcOver && grey))
+        white = cellWhite({s.key.image, s.key.generation, s.key.sx, s.key.sy, s.key.sx + s.key.sw, s.key.sy + s.key.sh},
+                          atlasPixels, atlasStride);
       for (int y = sr.y0; y < sr.y1; ++y) {
         uint32_t* d = v.row(y, sr.x0);
         const uint32_t* sp = pixels + size_t(y - s.y0) * stride + size_t(sr.x0 - s.x0);
@@ -443,8 +536,20 @@ static void blitSprites(Canvas::Impl& im, cairo_surface_t* src, const std::vecto
               const uint32_t level = hasColor ? chA(color) : alpha;
               if (wide) overRowAlphaWide(d, sp, n, level);
               else overRowAlpha(d, sp, n, level);
+            } else if (colorMode == BlendMode::modulate) {
+              if (wide) tintedSpriteRowWide(pass, d, sp, n, color, white);
+              else tintedSpriteRow(pass, d, sp, n, color, white);
             } else {
               blitRow(d, sp, n, color, colorMode, hasColor, white, alpha, SrcOverOp{});
+            }
+            break;
+          case BlendMode::dstOut:
+            // Light cut out of a dark layer by tinted sprites.
+            if (hasColor && colorMode == BlendMode::modulate) {
+              if (wide) tintedSpriteRowWide(pass, d, sp, n, color, white);
+              else tintedSpriteRow(pass, d, sp, n, color, white);
+            } else {
+              blitRow(d, sp, n, color, colorMode, hasColor, white, alpha, AnyOp{pass});
             }
             break;
           case BlendMode::multiply:

@@ -8,6 +8,7 @@
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/detail/fast_fill_switch.h"
 #include "platform/gfx/detail/pixels.h"
+#include "platform/gfx/detail/sprite_rows.h"
 #include "platform/gfx/detail/transformed_image_switch.h"
 #include "platform/gfx/image_pixels.h"
 #include "gfx_test_util.h"
@@ -239,30 +240,119 @@ TEST(Atlas, TurnedSpritesDrawAsTheLibraryDoes) {
             0);
 }
 
-// Dark glows multiply whole sprites through a copy of the general blend
-// with the mode fixed: over premultiplied pixels of every kind (clear,
-// opaque, translucent, extreme channels) it gives the very same words.
-TEST(Atlas, MultiplyBlendMatchesTheGeneralOne) {
-  uint64_t seed = 0x2545F4914F6CDD1Dull;
-  auto next = [&seed] {
+// Premultiplied pixels of every kind, the same run for a seed: clear,
+// opaque, white at some alpha, translucent with any channels up to alpha.
+struct RandomPixels {
+  uint64_t seed;
+  uint32_t next() {
     seed ^= seed << 13;
     seed ^= seed >> 7;
     seed ^= seed << 17;
     return uint32_t(seed >> 11);
-  };
-  auto pixel = [&](uint32_t r) {
-    const uint32_t pick = r & 7;
+  }
+  uint32_t pixel() {
+    const uint32_t r = next(), pick = r & 7;
     const uint32_t a = pick == 0 ? 0 : pick == 1 ? 255 : (r >> 3) & 255;
     auto ch = [&](uint32_t v) { return pick == 2 ? a : a == 0 ? 0 : v % (a + 1); };
     return (a << 24) | (ch(next()) << 16) | (ch(next()) << 8) | ch(next());
-  };
+  }
+};
+
+// Dark glows multiply whole sprites through a copy of the general blend
+// with the mode fixed: over premultiplied pixels of every kind (clear,
+// opaque, translucent, extreme channels) it gives the very same words.
+TEST(Atlas, MultiplyBlendMatchesTheGeneralOne) {
+  RandomPixels dice{0x2545F4914F6CDD1Dull};
   int mismatches = 0;
   for (int i = 0; i < 200000; ++i) {
-    const uint32_t src = pixel(next()), dst = pixel(next());
+    const uint32_t src = dice.pixel(), dst = dice.pixel();
     if (engine::gfx::detail::multiplyPixel(src, dst) != engine::gfx::detail::blendPixel(BlendMode::multiply, src, dst))
       ++mismatches;
   }
   EXPECT_EQ(mismatches, 0);
+}
+
+// Tinted sprites laid over or cut out of a layer eight pixels a step give
+// the words of the one-pixel loop: rows of every length about the step
+// (the masked tail), clear runs and lone clear pixels among others, white
+// cells and coloured ones, over destinations of every kind.
+TEST(Atlas, WideTintedSpriteRowsMatchTheOnePixelLoop) {
+  if (!engine::gfx::detail::hasWideRegisters()) GTEST_SKIP() << "no wide registers";
+  RandomPixels dice{0x9E3779B97F4A7C15ull};
+  auto pixel = [&](bool white) {
+    const uint32_t p = dice.pixel();
+    return white ? (p >> 24) * 0x01010101u : p;
+  };
+  int mismatches = 0, cases = 0;
+  for (BlendMode pass : {BlendMode::srcOver, BlendMode::dstOut})
+    for (bool white : {true, false})
+      for (int n = 0; n <= 19; ++n)
+        for (int round = 0; round < 200; ++round) {
+          std::vector<uint32_t> src(size_t(n) + 1), dst(size_t(n) + 1);
+          // Some rows clear for a whole step of eight.
+          const bool gap = round % 5 == 0;
+          for (int x = 0; x < n; ++x) src[size_t(x)] = gap && x < 8 ? 0 : pixel(white);
+          for (int x = 0; x <= n; ++x) dst[size_t(x)] = pixel(false);
+          const uint32_t color = round % 7 == 0 ? 0xFFFFFFFFu : pixel(false);
+          std::vector<uint32_t> one = dst, wide = dst;
+          engine::gfx::detail::tintedSpriteRow(pass, one.data(), src.data(), n, color, white);
+          engine::gfx::detail::tintedSpriteRowWide(pass, wide.data(), src.data(), n, color, white);
+          ++cases;
+          if (one != wide) {
+            ++mismatches;
+            ADD_FAILURE() << "pass " << int(pass) << (white ? " white" : " coloured") << " n " << n << " colour "
+                          << std::hex << color;
+            if (mismatches > 5) return;
+          }
+        }
+  EXPECT_EQ(mismatches, 0) << "of " << cases;
+}
+
+// A tinted batch cuts light out of a dark layer: the opaque cell takes the
+// tint's alpha off every pixel, the soft one less towards its rim, and the
+// pixels beside the cells stay.
+TEST(Atlas, TintedSpritesCutOutOfALayer) {
+  Image atlas = gfxtest::whiteAtlas();
+  Image img = gfxtest::solid(48, 24, 0xFF000000);
+  {
+    Canvas cv(img);
+    std::vector<RSTransform> ts = {RSTransform::fromComponents(0, 1, 0, 0, 2, 4),
+                                   RSTransform::fromComponents(0, 1, 0, 0, 24, 4)};
+    std::vector<Rect> srcs = {Rect::fromLTWH(0, 0, 16, 16), Rect::fromLTWH(16, 0, 16, 16)};
+    std::vector<Color> cols = {0x80FFFFFF, 0xFFFFFFFF};
+    Paint cut;
+    cut.blendMode = BlendMode::dstOut;
+    cv.drawAtlas(atlas, ts, srcs, cols, BlendMode::modulate, nullptr, cut);
+  }
+  EXPECT_TRUE(near(px(img, 10, 12), {127, 0, 0, 0}, 1));
+  EXPECT_TRUE(near(px(img, 17, 19), {127, 0, 0, 0}, 1));
+  EXPECT_LE(px(img, 32, 12).a, 40);  // the soft cell's centre, nearly clear
+  EXPECT_GT(px(img, 25, 5).a, 200);  // its clear corner
+  EXPECT_EQ(px(img, 1, 12).a, 255);
+  EXPECT_EQ(px(img, 20, 2).a, 255);
+}
+
+// Whether a cell is white is kept per atlas generation: a cell drawn anew
+// in another colour is tinted as its pixels are in the next batch.
+TEST(Atlas, ARepaintedCellIsTintedAsItsNewPixels) {
+  Image atlas = gfxtest::whiteAtlas();
+  auto draw = [&] {
+    Image img = gfxtest::solid(24, 24, 0xFF000000);
+    Canvas cv(img);
+    RSTransform t = RSTransform::fromComponents(0, 1, 0, 0, 4, 4);
+    Rect src = Rect::fromLTWH(0, 0, 16, 16);
+    Color c = 0xC0FF8040;
+    cv.drawAtlas(atlas, {&t, 1}, {&src, 1}, {&c, 1}, BlendMode::modulate, nullptr, Paint{});
+    return img;
+  };
+  const Image white = draw();
+  EXPECT_TRUE(near(px(white, 10, 10), {255, 0xC0, 0x60, 0x30}, 1));
+  {
+    Canvas cv(atlas);
+    cv.drawRect(Rect::fromLTWH(0, 0, 16, 16), Paint::fill(0xFF00FF00));
+  }
+  const Image green = draw();
+  EXPECT_TRUE(near(px(green, 10, 10), {255, 0, 0x60, 0}, 1));
 }
 
 TEST(Vertices, GridHasNoSeamsAndCutsHoles) {

@@ -1,0 +1,20 @@
+#pragma once
+// Internal: one row of a sprite tinted by a modulating colour, laid over
+// (srcOver) or cut out of (dstOut) the layer. The eight-pixel loops give
+// the very words of the one-pixel ones; a test holds them to it.
+#include <cstdint>
+
+#include "platform/gfx/paint.h"
+
+namespace engine::gfx::detail {
+
+// `color` is premultiplied with the paint's alpha folded in. A `white`
+// sprite (every pixel white at some alpha) takes the colour scaled by its
+// alpha; any other takes the colour times each pixel. `pass` is srcOver or
+// dstOut.
+void tintedSpriteRow(BlendMode pass, uint32_t* d, const uint32_t* s, int n, uint32_t color, bool white);
+// The same eight pixels a step; only where the processor has the wide
+// registers (hasWideRegisters()).
+void tintedSpriteRowWide(BlendMode pass, uint32_t* d, const uint32_t* s, int n, uint32_t color, bool white);
+
+}  // namespace engine::gfx::detail
