@@ -115,12 +115,21 @@ void writeFullBundle(const fs::path& root) {
 }
 
 fs::path freshBundle(const std::string& name) {
-  static const fs::path base = [] {
-    fs::path b = fs::temp_directory_path() / ("vorthune-tileset-" + std::to_string(::getpid()));
-    fs::remove_all(b);
-    writeFullBundle(b / "master");
-    return b;
-  }();
+  // One master bundle per process, removed when the process ends (a test
+  // run leaves nothing of it in the temporary folder).
+  struct Base {
+    fs::path path = fs::temp_directory_path() / ("vorthune-tileset-" + std::to_string(::getpid()));
+    Base() {
+      fs::remove_all(path);
+      writeFullBundle(path / "master");
+    }
+    ~Base() {
+      std::error_code ignored;
+      fs::remove_all(path, ignored);
+    }
+  };
+  static const Base kBase;
+  const fs::path& base = kBase.path;
   fs::path dir = base / name;
   fs::remove_all(dir);
   fs::copy(base / "master", dir, fs::copy_options::recursive);
