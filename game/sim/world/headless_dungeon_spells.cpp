@@ -1,11 +1,14 @@
 // The spell overlays of the world model: magic walls that block walking and
 // projectiles, and thickets that block walking and root monsters, for a few
 // seconds, counted down once per step.
-#include "sim/world/headless_dungeon_state.h"
+#include "sim/world/world_spell_overlay_part.h"
+
+#include <algorithm>
+#include <vector>
 
 namespace vorthune {
 
-void HeadlessDungeonState::applyMagicWallOverlay(int64_t x, int64_t y, int64_t floorId, double seconds) {
+void WorldSpellOverlayPart::applyMagicWallOverlay(int64_t x, int64_t y, int64_t floorId, double seconds) {
   if (!(seconds > 0)) return;
   const FloorTile t{floorId, x, y};
   const double* wall = magicWallOverlays.find(t);
@@ -14,7 +17,7 @@ void HeadlessDungeonState::applyMagicWallOverlay(int64_t x, int64_t y, int64_t f
   walkBlockOverlays.set(t, std::max(seconds, block ? *block : 0.0));
 }
 
-void HeadlessDungeonState::applyWildGrowthOverlay(int64_t x, int64_t y, int64_t floorId, double seconds) {
+void WorldSpellOverlayPart::applyWildGrowthOverlay(int64_t x, int64_t y, int64_t floorId, double seconds) {
   if (!(seconds > 0)) return;
   const FloorTile t{floorId, x, y};
   const double* block = walkBlockOverlays.find(t);
@@ -35,7 +38,7 @@ void countDown(TileOverlayMap<double>& overlays, double dt) {
 }
 }  // namespace world_spell_overlay_detail
 
-void HeadlessDungeonState::tickSpellOverlays(double dt) {
+void WorldSpellOverlayPart::tickSpellOverlays(double dt) {
   world_spell_overlay_detail::countDown(magicWallOverlays, dt);
   world_spell_overlay_detail::countDown(walkBlockOverlays, dt);
   world_spell_overlay_detail::countDown(monsterRootOverlays, dt);

@@ -39,6 +39,7 @@
 #include "sim/world/world_combat_part.h"
 #include "sim/world/world_loot_part.h"
 #include "sim/world/world_monster_part.h"
+#include "sim/world/world_spell_overlay_part.h"
 #include "sim/world/headless_rule_ports.h"
 #include "sim/npcs/npc_snapshot.h"
 #include "sim/protocol/intent_items.h"
@@ -81,7 +82,11 @@ class CombatAuthorityPortsBase;
 
 // The families' records and fields live in their parts (world_*_part.h);
 // the rules' doors are declared here.
-class HeadlessDungeonState : public WorldMonsterPart, public WorldLootPart, public WorldCombatPart, public WorldHuntPart {
+class HeadlessDungeonState : public WorldMonsterPart,
+                             public WorldLootPart,
+                             public WorldCombatPart,
+                             public WorldHuntPart,
+                             public WorldSpellOverlayPart {
  public:
   static constexpr int64_t kFirstEntityId = 1000;
   static constexpr double kInterestRadiusSquared = 589824;  // 48 tiles of 16 units
@@ -265,24 +270,8 @@ class HeadlessDungeonState : public WorldMonsterPart, public WorldLootPart, publ
   // Key of the per-tile overlays; its text is "floor:x:y".
   static FloorTile tileKey(int64_t floorId, int64_t x, int64_t y) { return {floorId, x, y}; }
   static std::string tileKeyText(int64_t floorId, int64_t x, int64_t y) { return FloorTile{floorId, x, y}.text(); }
-  // Tile key -> seconds left.
-  TileOverlayMap<double> walkBlockOverlays;
-  TileOverlayMap<double> magicWallOverlays;
-  // Wild Growth's thicket roots monsters on it.
-  TileOverlayMap<double> monsterRootOverlays;
-  // Blocks the tile for walking and projectiles (a longer block stays).
-  void applyMagicWallOverlay(int64_t x, int64_t y, int64_t floorId, double seconds);
-  // Blocks the tile for walking and roots monsters on it (a longer one stays).
-  void applyWildGrowthOverlay(int64_t x, int64_t y, int64_t floorId, double seconds);
-  bool monsterRootedAt(int64_t floorId, int64_t x, int64_t y) const {
-    return monsterRootOverlays.contains(FloorTile{floorId, x, y});
-  }
-  // Counts the walls, walk blocks and roots down; the world step runs it
-  // after the pending spell impacts.
-  void tickSpellOverlays(double dt);
-  bool magicWallAt(int64_t floorId, int64_t x, int64_t y) const {
-    return magicWallOverlays.contains(FloorTile{floorId, x, y});
-  }
+  // The spell overlays (walk blocks, magic walls, roots) are the
+  // WorldSpellOverlayPart's.
   // A magic wall, else the floor's obstacle layer (a floor without one blocks nothing).
   bool blocksProjectileTile(int64_t floorId, int64_t x, int64_t y) const;
   // A tile between the two (the destination left out, doors passed over)
