@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "dungeon/biome_tiles.h"
 #include "dungeon/land_tiles.h"
 #include "dungeon/tile_ids.h"
 #include "sim/stairs.h"
@@ -16,7 +17,6 @@ std::vector<DungeonFloor>& DungeonFloors::_floors() {
 
 void DungeonFloors::reset() {
   _floors().clear();
-  _fixedTiles = {};
   FloorCatalogLoad::reset();
 }
 
@@ -92,9 +92,7 @@ bool DungeonFloors::isFixedMapItem(int64_t gid) {
   if (OutdoorTiles::isWalkableDecor(gid)) return true;
   // The lands' own tiles (graves, scarecrows, braziers) are map decor, never items.
   if (LandTileSets::ownsGid(gid)) return true;
-  const auto& t = _fixedTiles;
-  return (t.biomeWalkableDecor && t.biomeWalkableDecor(gid)) || (t.worldOverlayDecor && t.worldOverlayDecor(gid)) ||
-         (t.landTileSet && t.landTileSet(gid));
+  return BiomeTiles::isWalkableDecor(gid) || WorldTiles::isOverlayDecor(gid);
 }
 
 Async<void> DungeonFloors::load() {

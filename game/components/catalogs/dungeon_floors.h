@@ -14,11 +14,6 @@
 
 namespace vorthune {
 
-// Tile ids that other tile sets own; the world rules install them.
-struct FixedMapItemTiles {
-  std::function<bool(int64_t)> biomeWalkableDecor, worldOverlayDecor, landTileSet;
-};
-
 class DungeonFloors {
  public:
   static constexpr const char* path = FloorCatalogLoad::path;
@@ -38,7 +33,6 @@ class DungeonFloors {
   static void clearCityEntryPortal();
   static bool hasStaticInstanceEntry(std::string_view instance);
   static bool isFixedMapItem(int64_t gid);
-  static void setFixedMapItemTiles(FixedMapItemTiles t) { _fixedTiles = std::move(t); }
   static int64_t stairDownId() { return FloorCatalogLoad::stairDownId(); }
   static int64_t stairUpId() { return FloorCatalogLoad::stairUpId(); }
   static int64_t cityFloorId() { return FloorCatalogLoad::cityFloorId(); }
@@ -52,7 +46,6 @@ class DungeonFloors {
   static Async<void> _load();
   static std::vector<DungeonFloor>& _floors();
   static DungeonFloor* _city();
-  static inline FixedMapItemTiles _fixedTiles;
 };
 
 

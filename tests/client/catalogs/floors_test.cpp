@@ -5,6 +5,7 @@
 #include "sim/imports/fake_assets.h"
 #include "imports/catalog_json.h"
 #include "components/catalogs/dungeon_floors.h"
+#include "dungeon/biome_tiles.h"
 
 using namespace vorthune;
 using vorthune::catalog_test::AssetScope;
@@ -163,8 +164,11 @@ TEST_F(FloorsFixture, RegistryMigrationPortalsAndFixedItems) {
   DungeonFloors::unregisterFloor(200);
   EXPECT_FALSE(DungeonFloors::isRegisteredFloor(200));
 
-  for (int64_t gid : {2001, 2003, 4805, 6109}) EXPECT_TRUE(DungeonFloors::isFixedMapItem(gid)) << gid;
+  for (int64_t gid : {2001, 2003, 4805, 6109, 6101, 6102, 6100}) EXPECT_TRUE(DungeonFloors::isFixedMapItem(gid)) << gid;
   EXPECT_FALSE(DungeonFloors::isFixedMapItem(5000));
+  // Walkable decor of a biome theme is furniture, never a ground item.
+  for (const BiomeTileTheme& theme : BiomeTiles::themes())
+    for (int64_t gid : theme.decorGids) EXPECT_TRUE(DungeonFloors::isFixedMapItem(gid)) << theme.id << " " << gid;
 
   // A second load empties the registry first.
   DungeonFloor generated;
