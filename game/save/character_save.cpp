@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "imports/item_services.h"
 #include "save/world_state_json.h"
 #include "sim/character_build/outfit_wardrobe.h"
 #include "sim/progression/character_progress.h"
@@ -54,10 +55,11 @@ std::string CharacterSave::localIdFor(codec::WireTime t) {
 
 #ifdef VORTHUNE_TEST_SEAMS
 namespace {
-// VORTHUNE_DEBUG_HERO=<level>:<id>,<id>,... (builds with test seams): a new
-// character starts at that level with those spells on its bar, so the
-// screenshot drivers can fight with them at once. Anything malformed leaves
-// the character as it was made.
+// VORTHUNE_DEBUG_HERO=<level>:<id>,<id>,...[:<class>] (builds with test
+// seams): a new character starts at that level with those spells on its bar
+// (and of that class, whose spells they may need), so the screenshot drivers
+// can fight with them at once. Anything malformed leaves the character as it
+// was made.
 void applyDebugHero(CharacterWorldState& world) {
   const char* raw = std::getenv("VORTHUNE_DEBUG_HERO");
   if (!raw || !*raw) return;
@@ -72,8 +74,15 @@ void applyDebugHero(CharacterWorldState& world) {
   const std::optional<int64_t> level = number(text.substr(0, colon));
   if (!level || *level < 1 || *level > CharacterProgress::kMaxLevel) return;
   std::vector<std::optional<int64_t>> bar;
+  std::optional<std::string> cls;
   if (colon != std::string_view::npos) {
     std::string_view rest = text.substr(colon + 1);
+    if (const size_t second = rest.find(':'); second != std::string_view::npos) {
+      const std::optional<HunterClass> c = hunter_class::fromId(rest.substr(second + 1));
+      if (!c || *c == HunterClass::none) return;
+      cls = std::string(hunter_class::id(*c));
+      rest = rest.substr(0, second);
+    }
     while (!rest.empty() && bar.size() < 10) {
       const size_t comma = rest.find(',');
       const std::optional<int64_t> id = number(rest.substr(0, comma));
@@ -83,6 +92,7 @@ void applyDebugHero(CharacterWorldState& world) {
     }
   }
   world.experience = CharacterProgress::experienceForLevel(*level);
+  if (cls) world.hunterClassId = cls;
   if (!bar.empty()) {
     bar.resize(10);
     world.hotbarItemIds = bar;

@@ -1208,11 +1208,10 @@ int arenaShots(Driver& d) {
 }
 
 // The skill bursts and leaps of a fight in pictures (screenshots/glow): a
-// hero of level 40 with challenge, pull, push, ground slam and leap on keys 1
-// to 5 at the meadow's edge by day, lit; then the same with "Enhanced
-// lightning" switched off in the settings, for the classic pictures.
+// swordsman of level 40 with challenge, pull, ground slam and leap on keys 1
+// to 4, at the meadow's edge by day with "Enhanced lightning" on.
 int glowShots(Driver& d) {
-  ::setenv("VORTHUNE_DEBUG_HERO", "40:9039,9051,9052,9050,9049", 1);
+  ::setenv("VORTHUNE_DEBUG_HERO", "40:9039,9051,9050,9049:swordsman", 1);
   ::setenv("VORTHUNE_WORLD_HOUR", "12", 1);
   d.start("glow");
   newHero(d, "brega", false);
@@ -1231,11 +1230,11 @@ int glowShots(Driver& d) {
   };
   cast("2", 0.15, "glow_pull");
   cast("1", 0.15, "glow_challenge");
-  cast("4", 0.1, "glow_slam");
-  cast("5", 0.1, "glow_leap");
-  d.frames(framesOf(0.5));
+  cast("3", 0.1, "glow_slam");
+  d.key("space");
+  cast("4", 0.15, "glow_leap");
+  d.frames(framesOf(0.4));
   d.shot("glow_leap_landed");
-  cast("3", 0.1, "glow_push");
   d.close();
   if (d._program->wait(60) != 0) fail("the program did not end cleanly after the glow fight");
   std::cout << "solo road ok through the glow fight" << std::endl;
@@ -1246,7 +1245,8 @@ int glowShots(Driver& d) {
 // dusk with its critters and wisps, the city's cats, and a new hero's snow
 // steps on Niflheim's shore.
 int ambientShots(Driver& d) {
-  ::setenv("VORTHUNE_WORLD_HOUR", "19.5", 1);
+  // 18:42, darkness about 0.3: critters still out, wisps starting.
+  ::setenv("VORTHUNE_WORLD_HOUR", "18.7", 1);
   d.start("dusk");
   newHero(d, "fenna", false);
   d.frames(framesOf(4));
@@ -1256,10 +1256,25 @@ int ambientShots(Driver& d) {
   d.shot("dusk_meadow");
   if (!d.walkTo(80, 116, 0, framesOf(300))) fail("could not walk to the stair to Vyre Watch");
   d.waitFor("Vyre Watch", framesOf(300), [&] { return d.rest().floor == 100; });
-  d.frames(framesOf(6));
-  d.shot("city_cats");
+  d.frames(framesOf(2));
+  d.shot("city_dusk");
   d.close();
   if (d._program->wait(60) != 0) fail("the program did not end cleanly after the dusk");
+  // The city by day, where its cats sit and trot among the stones.
+  ::setenv("VORTHUNE_WORLD_HOUR", "11", 1);
+  d.start("cats");
+  d.click(kSoloButton);
+  d.frames(framesOf(3));
+  d.click(kFirstCard);
+  d.waitFor("the hero back in Vyre Watch", framesOf(300), [&] { return d.rest().floor == 100; });
+  d.frames(framesOf(6));
+  d.shot("city_cats");
+  const Rest at = d.rest();
+  d.walkTo(at.x + 6, at.y - 6, 1, framesOf(60));
+  d.frames(framesOf(6));
+  d.shot("city_cats_square");
+  d.close();
+  if (d._program->wait(60) != 0) fail("the program did not end cleanly in the city");
   return 0;
 }
 

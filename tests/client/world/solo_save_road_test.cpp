@@ -769,13 +769,13 @@ TEST(SoloSaveRoad, TheControlsShowTheSavesActionBar) {
   if (!a.bundle) GTEST_SKIP() << "no drawn bundle";
   auto save = solo_save_road_test::createAragorn(a);
   save->world.hotbarItemIds = std::vector<std::optional<int64_t>>(10);
-  save->world.hotbarItemIds[0] = 9039;
+  save->world.hotbarItemIds[0] = 9007;
   save->world.hotbarItemIds[3] = 9051;
   a.play(save);
   ASSERT_TRUE(a.solo().bootstrapped());
   actionBarState().clearForCharacterSession();  // as the last session's end left it
   auto controls = std::make_unique<GameControlsMount>(a.solo(), noKeysHeld);
-  EXPECT_EQ(actionBarState().slots[0], std::optional<int64_t>(9039));
+  EXPECT_EQ(actionBarState().slots[0], std::optional<int64_t>(9007));
   EXPECT_EQ(actionBarState().slots[3], std::optional<int64_t>(9051));
   EXPECT_FALSE(actionBarState().slots[1].has_value()) << "no default spell fills the saved bar's gaps";
   controls.reset();
