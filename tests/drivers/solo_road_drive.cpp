@@ -1208,16 +1208,17 @@ int arenaShots(Driver& d) {
 }
 
 // The skill bursts and leaps of a fight in pictures (screenshots/glow): a
-// swordsman of level 40 with challenge, pull, ground slam and leap on keys 1
-// to 4, at the meadow's edge by day with "Enhanced lightning" on.
-int glowShots(Driver& d) {
-  ::setenv("VORTHUNE_DEBUG_HERO", "40:9039,9051,9050,9049:swordsman", 1);
+// swordsman of level 40 at the meadow's edge by day, "Enhanced lightning"
+// on, with pull and ground slam on keys 1 and 2 ("glow"), or leap on key 1
+// ("leap": the tree gives one of slam and leap).
+int glowShots(Driver& d, bool leap) {
+  ::setenv("VORTHUNE_DEBUG_HERO",
+           leap ? "40:9049:swordsman:leap" : "40:9051,9050:swordsman:ground_slam,enemy_pull", 1);
   ::setenv("VORTHUNE_WORLD_HOUR", "12", 1);
-  d.start("glow");
+  d.start(leap ? "leap" : "glow");
   newHero(d, "brega", false);
   if (!d.walkTo(115, 103, 0, framesOf(300))) fail("could not walk to the meadow's edge");
   d.frames(framesOf(1));
-  d.shot("glow_meadow");
   // Space targets the nearest monster, which pull and leap need.
   d.key("space");
   d.frames(framesOf(0.6));
@@ -1226,15 +1227,25 @@ int glowShots(Driver& d) {
     d.key(key);
     d.frames(framesOf(after));
     d.shot(picture);
-    d.frames(framesOf(1.2));
   };
-  cast("2", 0.15, "glow_pull");
-  cast("1", 0.15, "glow_challenge");
-  cast("3", 0.1, "glow_slam");
-  d.key("space");
-  cast("4", 0.15, "glow_leap");
-  d.frames(framesOf(0.4));
-  d.shot("glow_leap_landed");
+  if (leap) {
+    d.shot("leap_before");
+    cast("1", 0.1, "leap_rising");
+    d.frames(framesOf(0.15));
+    d.shot("leap_high");
+    d.frames(framesOf(0.35));
+    d.shot("leap_landed");
+  } else {
+    d.shot("glow_meadow");
+    cast("1", 0.15, "glow_pull");
+    d.frames(framesOf(0.35));
+    d.shot("glow_pull_late");
+    d.frames(framesOf(1));
+    cast("2", 0.1, "glow_slam");
+    d.frames(framesOf(0.2));
+    d.shot("glow_slam_late");
+  }
+  d.frames(framesOf(1));
   d.close();
   if (d._program->wait(60) != 0) fail("the program did not end cleanly after the glow fight");
   std::cout << "solo road ok through the glow fight" << std::endl;
@@ -1304,15 +1315,15 @@ int snowShots(Driver& d) {
 int drive(int argc, char** argv) {
   const std::string mode = argc == 6 ? argv[5] : "";
   if (argc != 5 && !(argc == 6 && (mode == "quests" || mode == "forge" || mode == "arena" || mode == "glow" ||
-                                    mode == "ambient" || mode == "snow")))
+                                    mode == "leap" || mode == "ambient" || mode == "snow")))
     fail("usage: solo_road_drive <program> <screenshot tool> <window tool> <screenshot folder> "
-         "[quests|forge|arena|glow|ambient|snow]");
+         "[quests|forge|arena|glow|leap|ambient|snow]");
   Driver d(argv[1], argv[2], argv[3], argv[4]);
   d.loadMaps();
   if (mode == "quests") return questShots(d);
   if (mode == "forge") return forgeShots(d);
   if (mode == "arena") return arenaShots(d);
-  if (mode == "glow") return glowShots(d);
+  if (mode == "glow" || mode == "leap") return glowShots(d, mode == "leap");
   if (mode == "ambient") return ambientShots(d);
   if (mode == "snow") return snowShots(d);
 
