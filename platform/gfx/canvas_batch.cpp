@@ -287,6 +287,97 @@ void detail::tintedSpriteRowWide(BlendMode pass, uint32_t* d, const uint32_t* s,
   }
 }
 
+void detail::multipliedSpriteRow(uint32_t* d, const uint32_t* s, int n, uint32_t color, bool white) {
+  for (int x = 0; x < n; ++x) {
+    uint32_t px;
+    if (white) {
+      const uint32_t a = s[x] >> 24;
+      if (a == 0) continue;
+      px = scaleFast(color, alphaToScale(a));
+    } else {
+      px = modulatePixel(color, s[x]);
+      if (px == 0) continue;
+    }
+    d[x] = multiplyPixel(px, d[x]);
+  }
+}
+
+namespace {
+
+// One channel of eight pixels, as a float of 0..255.
+__attribute__((target("avx2"), always_inline)) inline __m256 channelWide(__m256i p, int shift) {
+  return _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(p, shift), _mm256_set1_epi32(255)));
+}
+// multiplyPixel's byte(): 0 unless above 0, 255 from 1, else v * 255 + 0.5 cut.
+__attribute__((target("avx2"), always_inline)) inline __m256i byteWide(__m256 v) {
+  const __m256 one = _mm256_set1_ps(1.0f);
+  const __m256i cut = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(v, _mm256_set1_ps(255.0f)), _mm256_set1_ps(0.5f)));
+  const __m256i full = _mm256_castps_si256(_mm256_cmp_ps(v, one, _CMP_GE_OQ));
+  const __m256i some = _mm256_castps_si256(_mm256_cmp_ps(v, _mm256_setzero_ps(), _CMP_GT_OQ));
+  return _mm256_and_si256(some, _mm256_blendv_epi8(cut, _mm256_set1_epi32(255), full));
+}
+
+// multiplyPixel on eight pixels: the same float operations in the same
+// order (no fused steps), so the same bytes.
+__attribute__((target("avx2"))) __m256i multiplyWide(__m256i src, __m256i dst) {
+  const __m256 k = _mm256_set1_ps(255.0f), one = _mm256_set1_ps(1.0f), zero = _mm256_setzero_ps();
+  const __m256 sa = _mm256_div_ps(channelWide(src, 24), k), da = _mm256_div_ps(channelWide(dst, 24), k);
+  const __m256 oa = _mm256_sub_ps(_mm256_add_ps(sa, da), _mm256_mul_ps(sa, da));
+  const __m256i a = byteWide(oa);
+  const __m256 sHas = _mm256_cmp_ps(sa, zero, _CMP_GT_OQ), dHas = _mm256_cmp_ps(da, zero, _CMP_GT_OQ);
+  const __m256 ida = _mm256_sub_ps(one, da), isa = _mm256_sub_ps(one, sa), both = _mm256_mul_ps(sa, da);
+  __m256i out = _mm256_slli_epi32(a, 24);
+  for (int shift : {16, 8, 0}) {
+    const __m256 sc = _mm256_div_ps(channelWide(src, shift), k), dc = _mm256_div_ps(channelWide(dst, shift), k);
+    const __m256 cs = _mm256_and_ps(sHas, _mm256_div_ps(sc, sa)), cb = _mm256_and_ps(dHas, _mm256_div_ps(dc, da));
+    const __m256 v = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(ida, sc), _mm256_mul_ps(isa, dc)),
+                                   _mm256_mul_ps(both, _mm256_mul_ps(cs, cb)));
+    out = _mm256_or_si256(out, _mm256_slli_epi32(_mm256_min_epi32(byteWide(v), a), shift));
+  }
+  return out;
+}
+
+// The tinted pixels of multipliedSpriteRow, eight a step, and which of them
+// the one-pixel loop would blend.
+template <bool White>
+__attribute__((target("avx2"))) void multipliedRowWide(uint32_t* d, const uint32_t* s, int n, uint32_t color) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i c16 = _mm256_unpacklo_epi8(_mm256_set1_epi32(int(color)), zero);
+#define MULTIPLIED_ROW_TINT(sp16, out)                                                                      \
+  do {                                                                                                     \
+    if (White) {                                                                                           \
+      const __m256i a_ = alphaLanesWide(sp16);                                                             \
+      (out) = _mm256_srli_epi16(_mm256_mullo_epi16(c16, _mm256_add_epi16(a_, _mm256_srli_epi16(a_, 7))), 8); \
+    } else {                                                                                               \
+      (out) = mul255x16(c16, (sp16));                                                                      \
+    }                                                                                                      \
+  } while (0)
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i sp = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
+    if (_mm256_testz_si256(sp, sp)) continue;  // clear: the pixels stay
+    __m256i lo, hi;
+    MULTIPLIED_ROW_TINT(_mm256_unpacklo_epi8(sp, zero), lo);
+    MULTIPLIED_ROW_TINT(_mm256_unpackhi_epi8(sp, zero), hi);
+    const __m256i px = _mm256_packus_epi16(lo, hi);
+    // White cells blend wherever the sprite has alpha; others where the
+    // tinted pixel is not clear.
+    const __m256i skip = White ? _mm256_cmpeq_epi32(_mm256_srli_epi32(sp, 24), zero) : _mm256_cmpeq_epi32(px, zero);
+    __m256i* at = reinterpret_cast<__m256i*>(d + i);
+    const __m256i dp = _mm256_loadu_si256(at);
+    _mm256_storeu_si256(at, _mm256_blendv_epi8(multiplyWide(px, dp), dp, skip));
+  }
+#undef MULTIPLIED_ROW_TINT
+  detail::multipliedSpriteRow(d + i, s + i, n - i, color, White);
+}
+
+}  // namespace
+
+void detail::multipliedSpriteRowWide(uint32_t* d, const uint32_t* s, int n, uint32_t color, bool white) {
+  if (white) multipliedRowWide<true>(d, s, n, color);
+  else multipliedRowWide<false>(d, s, n, color);
+}
+
 // Turned, mirrored or fractionally scaled cells (streaks of sparks and
 // arrows by the thousand): sampled straight from the atlas into the
 // layer's rows, each device pixel mapped back into the cell, instead of a
@@ -554,7 +645,13 @@ static void blitSprites(Canvas::Impl& im, cairo_surface_t* src, const std::vecto
             }
             break;
           case BlendMode::multiply:
-            blitRow(d, sp, n, color, colorMode, hasColor, white, alpha, MultiplyOp{});
+            // The dark glows: tinted sprites multiplied in.
+            if (hasColor && colorMode == BlendMode::modulate) {
+              if (wide) multipliedSpriteRowWide(d, sp, n, color, white);
+              else multipliedSpriteRow(d, sp, n, color, white);
+            } else {
+              blitRow(d, sp, n, color, colorMode, hasColor, white, alpha, MultiplyOp{});
+            }
             break;
           default: blitRow(d, sp, n, color, colorMode, hasColor, white, alpha, AnyOp{pass});
         }
