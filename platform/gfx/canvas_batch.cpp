@@ -393,6 +393,11 @@ bool& detail::turnedSpritesSampled() {
   return on;
 }
 
+bool& detail::turnedSpritesWide() {
+  static thread_local bool on = true;
+  return on;
+}
+
 namespace {
 
 struct TurnedSprite {
@@ -483,6 +488,100 @@ __attribute__((always_inline)) inline uint32_t bilinearAt(const uint32_t* px, si
   return pack(ch(24), ch(16), ch(8), ch(0));
 }
 
+// A sample of a turned cell onto its device pixel: tinted, cut to the part
+// of the pixel the cell's rectangle covers (whole inside it), added or laid
+// over. A clear sample or an uncovered pixel leaves the pixel.
+__attribute__((always_inline)) inline void turnedFinish(uint32_t& d, uint32_t s, bool inside, double cover,
+                                                        const TurnedSprite& t) {
+  if (s == 0) return;
+  if (inside) {
+    s = modulatePixel(t.color, s);
+    d = t.plus ? plusFast(s, d) : srcOverPixel(s, d);
+    return;
+  }
+  if (!(cover > 0)) return;
+  s = modulatePixel(t.color, s);
+  if (cover < 1) s = scalePixel(s, uint32_t(cover * 255 + 0.5));
+  if (s == 0) return;
+  d = t.plus ? plusFast(s, d) : srcOverPixel(s, d);
+}
+
+__attribute__((target("avx2"), always_inline)) inline __m128i turnedChannel(__m128i p, __m128i shift) {
+  return _mm_and_si128(_mm_srl_epi32(p, shift), _mm_set1_epi32(255));
+}
+// std::clamp(a + 0.5, 0, 1) of the one-pixel loop's coverage.
+__attribute__((target("avx2"), always_inline)) inline __m256d turnedPart(__m256d a) {
+  return _mm256_min_pd(_mm256_max_pd(_mm256_add_pd(a, _mm256_set1_pd(0.5)), _mm256_setzero_pd()),
+                       _mm256_set1_pd(1));
+}
+
+// The smooth samples of a turned cell's row, four pixels a step from `x`
+// while four fit before `last`: the places, bilinear weights, taps and
+// coverage of bilinearAt and the one-pixel loop in the same double and
+// integer steps (no fused ones), then each pixel finished as that loop
+// does. Returns where the one-pixel loop takes over.
+__attribute__((target("avx2"))) int turnedRowWide(uint32_t* row, int x, int last, const TurnedSprite& t,
+                                                  const uint32_t* px, size_t stride, const double base[2],
+                                                  const double inner[4], double iu, double iv) {
+  const Matrix& m = t.toCell;
+  const __m256d ma = _mm256_set1_pd(m.a), mb = _mm256_set1_pd(m.b);
+  const __m256d b0 = _mm256_set1_pd(base[0]), b1 = _mm256_set1_pd(base[1]);
+  const __m256d half = _mm256_set1_pd(0.5), k128 = _mm256_set1_pd(128);
+  const __m256d steps = _mm256_setr_pd(0.5, 1.5, 2.5, 3.5);
+  const __m128i lo0 = _mm_set1_epi32(t.cx0), hi0 = _mm_set1_epi32(t.cx1 - 1);
+  const __m128i lo1 = _mm_set1_epi32(t.cy0), hi1 = _mm_set1_epi32(t.cy1 - 1);
+  const __m128i st = _mm_set1_epi32(int(stride)), k128i = _mm_set1_epi32(128), round = _mm_set1_epi32(8192);
+  const __m256d in0 = _mm256_set1_pd(inner[0]), in1 = _mm256_set1_pd(inner[1]), in2 = _mm256_set1_pd(inner[2]),
+                in3 = _mm256_set1_pd(inner[3]);
+  const __m256d L = _mm256_set1_pd(t.left), T = _mm256_set1_pd(t.top), R = _mm256_set1_pd(t.right),
+                B = _mm256_set1_pd(t.bottom), IU = _mm256_set1_pd(iu), IV = _mm256_set1_pd(iv);
+  const auto* atlas = reinterpret_cast<const int*>(px);
+  alignas(32) uint32_t samples[4];
+  alignas(32) double covers[4];
+  alignas(32) int64_t insides[4];
+  for (; x + 3 <= last; x += 4) {
+    const __m256d xs = _mm256_add_pd(_mm256_set1_pd(double(x)), steps);
+    const __m256d u = _mm256_add_pd(_mm256_mul_pd(ma, xs), b0), v = _mm256_add_pd(_mm256_mul_pd(mb, xs), b1);
+    const __m256d fu = _mm256_sub_pd(u, half), fv = _mm256_sub_pd(v, half);
+    const __m256d bu = _mm256_floor_pd(fu), bv = _mm256_floor_pd(fv);
+    const __m128i wx = _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_sub_pd(fu, bu), k128));
+    const __m128i wy = _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_sub_pd(fv, bv), k128));
+    const __m128i x0 = _mm256_cvttpd_epi32(bu), y0 = _mm256_cvttpd_epi32(bv);
+    const __m128i one32 = _mm_set1_epi32(1);
+    const __m128i xa = _mm_min_epi32(_mm_max_epi32(x0, lo0), hi0);
+    const __m128i xb = _mm_min_epi32(_mm_max_epi32(_mm_add_epi32(x0, one32), lo0), hi0);
+    const __m128i ya = _mm_mullo_epi32(_mm_min_epi32(_mm_max_epi32(y0, lo1), hi1), st);
+    const __m128i yb = _mm_mullo_epi32(_mm_min_epi32(_mm_max_epi32(_mm_add_epi32(y0, one32), lo1), hi1), st);
+    const __m128i tl = _mm_i32gather_epi32(atlas, _mm_add_epi32(ya, xa), 4);
+    const __m128i tr = _mm_i32gather_epi32(atlas, _mm_add_epi32(ya, xb), 4);
+    const __m128i bl = _mm_i32gather_epi32(atlas, _mm_add_epi32(yb, xa), 4);
+    const __m128i br = _mm_i32gather_epi32(atlas, _mm_add_epi32(yb, xb), 4);
+    const __m128i iwx = _mm_sub_epi32(k128i, wx), iwy = _mm_sub_epi32(k128i, wy);
+    const __m128i w00 = _mm_mullo_epi32(iwx, iwy), w10 = _mm_mullo_epi32(wx, iwy);
+    const __m128i w01 = _mm_mullo_epi32(iwx, wy), w11 = _mm_mullo_epi32(wx, wy);
+    __m128i sample = _mm_setzero_si128();
+    for (int shift : {24, 16, 8, 0}) {
+      const __m128i sh = _mm_cvtsi32_si128(shift);
+      __m128i sum = _mm_add_epi32(_mm_mullo_epi32(turnedChannel(tl, sh), w00), _mm_mullo_epi32(turnedChannel(tr, sh), w10));
+      sum = _mm_add_epi32(sum, _mm_add_epi32(_mm_mullo_epi32(turnedChannel(bl, sh), w01),
+                                             _mm_mullo_epi32(turnedChannel(br, sh), w11)));
+      sample = _mm_or_si128(sample, _mm_sll_epi32(_mm_srli_epi32(_mm_add_epi32(sum, round), 14), sh));
+    }
+    _mm_store_si128(reinterpret_cast<__m128i*>(samples), sample);
+    if (_mm_testz_si128(sample, sample)) continue;  // all clear: nothing to lay
+    const __m256d inside = _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(u, in0, _CMP_GE_OQ), _mm256_cmp_pd(v, in1, _CMP_GE_OQ)),
+                                         _mm256_and_pd(_mm256_cmp_pd(u, in2, _CMP_LE_OQ), _mm256_cmp_pd(v, in3, _CMP_LE_OQ)));
+    __m256d cover = _mm256_mul_pd(turnedPart(_mm256_mul_pd(_mm256_sub_pd(u, L), IU)),
+                                  turnedPart(_mm256_mul_pd(_mm256_sub_pd(R, u), IU)));
+    cover = _mm256_mul_pd(cover, turnedPart(_mm256_mul_pd(_mm256_sub_pd(v, T), IV)));
+    cover = _mm256_mul_pd(cover, turnedPart(_mm256_mul_pd(_mm256_sub_pd(B, v), IV)));
+    _mm256_store_pd(covers, cover);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(insides), _mm256_castpd_si256(inside));
+    for (int k = 0; k < 4; ++k) turnedFinish(row[x + k], samples[k], insides[k] != 0, covers[k], t);
+  }
+  return x;
+}
+
 void drawTurnedSprite(Canvas::Impl& im, const uint32_t* atlasPixels, size_t atlasStride, const TurnedSprite& t) {
   double minX = t.corners[0].x, maxX = minX, minY = t.corners[0].y, maxY = minY;
   for (const Offset& c : t.corners) {
@@ -494,7 +593,8 @@ void drawTurnedSprite(Canvas::Impl& im, const uint32_t* atlasPixels, size_t atla
     const TurnedSprite* t;
     const uint32_t* px;
     size_t stride;
-  } ctx{&t, atlasPixels, atlasStride};
+    bool wide;
+  } ctx{&t, atlasPixels, atlasStride, hasWideRegisters() && detail::turnedSpritesWide()};
   im.withPixels(box, [c = &ctx](const PixelView& v, const DevRect& r) {
     const TurnedSprite& t = *c->t;
     const Matrix& m = t.toCell;
@@ -525,8 +625,16 @@ void drawTurnedSprite(Canvas::Impl& im, const uint32_t* atlasPixels, size_t atla
         hi = std::min(hi, std::ceil(b));
       }
       if (none || lo > hi) continue;
-      double u = m.a * (lo + 0.5) + base[0], vv = m.b * (lo + 0.5) + base[1];
-      for (int x = int(lo); x <= int(hi); ++x, u += m.a, vv += m.b) {
+      int x = int(lo);
+      // A smooth sample's place in the cell comes from its own x (not
+      // summed along the row), so that four lanes find the very same
+      // places; a nearest one keeps the sum, whose roundings pick the
+      // library's texel where a place falls on a texel's edge.
+      if (t.smooth && c->wide) x = turnedRowWide(row, x, int(hi), t, c->px, c->stride, base, inner, iu, iv);
+      double su = m.a * (lo + 0.5) + base[0], sv = m.b * (lo + 0.5) + base[1];
+      for (; x <= int(hi); ++x, su += m.a, sv += m.b) {
+        const double u = t.smooth ? m.a * (x + 0.5) + base[0] : su;
+        const double vv = t.smooth ? m.b * (x + 0.5) + base[1] : sv;
         uint32_t s;
         const bool inside = u >= inner[0] && vv >= inner[1] && u <= inner[2] && vv <= inner[3];
         if (t.smooth) {
@@ -538,19 +646,14 @@ void drawTurnedSprite(Canvas::Impl& im, const uint32_t* atlasPixels, size_t atla
         }
         if (s == 0) continue;
         if (inside) {
-          s = modulatePixel(t.color, s);
-          row[x] = t.plus ? plusFast(s, row[x]) : srcOverPixel(s, row[x]);
+          turnedFinish(row[x], s, true, 1, t);
           continue;
         }
         const double cover = std::clamp((u - t.left) * iu + 0.5, 0.0, 1.0) *
                              std::clamp((t.right - u) * iu + 0.5, 0.0, 1.0) *
                              std::clamp((vv - t.top) * iv + 0.5, 0.0, 1.0) *
                              std::clamp((t.bottom - vv) * iv + 0.5, 0.0, 1.0);
-        if (!(cover > 0)) continue;
-        s = modulatePixel(t.color, s);
-        if (cover < 1) s = scalePixel(s, uint32_t(cover * 255 + 0.5));
-        if (s == 0) continue;
-        row[x] = t.plus ? plusFast(s, row[x]) : srcOverPixel(s, row[x]);
+        turnedFinish(row[x], s, inside, cover, t);
       }
     }
   });

@@ -162,7 +162,8 @@ TEST(Atlas, FadedSpritesAtTheirOwnSizeDrawAsTheirCells) {
 }
 
 // Turned, mirrored and fractionally scaled cells (streaks, sparks) are
-// sampled in our own loop: over a busy background, added and laid over,
+// sampled in our own loop (four pixels a step where it can, the same words
+// as one at a time): over a busy background, added and laid over,
 // tinted or faded by the paint, smoothed or not, they make the library's
 // pixels within 2 levels but on the crossed edges of an opaque cell (under
 // 1 % of the pixels here, within 16 levels: two roundings of coverage); a colour
@@ -220,6 +221,11 @@ TEST(Atlas, TurnedSpritesDrawAsTheLibraryDoes) {
                                         << (smooth ? " smooth" : " nearest"));
         const Image ours = draw(true, pass, tinted, smooth, BlendMode::modulate);
         const Image library = draw(false, pass, tinted, smooth, BlendMode::modulate);
+        // Four pixels a step or one at a time: the same words.
+        engine::gfx::detail::turnedSpritesWide() = false;
+        const Image onePixel = draw(true, pass, tinted, smooth, BlendMode::modulate);
+        engine::gfx::detail::turnedSpritesWide() = true;
+        EXPECT_EQ(gfxtest::maxDiff(ours, onePixel), 0);
         // Interior pixels within the rounding of the two samplings; the
         // edges of the opaque cell within what two coverage roundings make.
         int off = 0;
