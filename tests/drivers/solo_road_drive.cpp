@@ -1207,19 +1207,17 @@ int arenaShots(Driver& d) {
   return 0;
 }
 
-// The skill bursts and leaps of a fight in pictures (screenshots/glow): a
-// swordsman of level 40 at the meadow's edge by day, "Enhanced lightning"
-// on, with pull and ground slam on keys 1 and 2 ("glow"), or leap on key 1
-// ("leap": the tree gives one of slam and leap).
-int glowShots(Driver& d, bool leap) {
-  ::setenv("VORTHUNE_DEBUG_HERO",
-           leap ? "40:9049:swordsman:leap" : "40:9051,9050:swordsman:ground_slam,enemy_pull", 1);
+// The skill bursts of a fight in pictures (screenshots/glow): a swordsman
+// of level 40 at the meadow's edge by day, "Enhanced lightning" on, with
+// pull and ground slam on keys 1 and 2 cast among its rats.
+int glowShots(Driver& d) {
+  ::setenv("VORTHUNE_DEBUG_HERO", "40:9051,9050:swordsman:ground_slam,enemy_pull", 1);
   ::setenv("VORTHUNE_WORLD_HOUR", "12", 1);
-  d.start(leap ? "leap" : "glow");
+  d.start("glow");
   newHero(d, "brega", false);
   if (!d.walkTo(115, 103, 0, framesOf(300))) fail("could not walk to the meadow's edge");
   d.frames(framesOf(1));
-  // Space targets the nearest monster, which pull and leap need.
+  // Space targets the nearest monster, which the pull needs.
   d.key("space");
   d.frames(framesOf(0.6));
   const auto cast = [&](const std::string& key, double after, const std::string& picture) {
@@ -1228,23 +1226,14 @@ int glowShots(Driver& d, bool leap) {
     d.frames(framesOf(after));
     d.shot(picture);
   };
-  if (leap) {
-    d.shot("leap_before");
-    cast("1", 0.1, "leap_rising");
-    d.frames(framesOf(0.15));
-    d.shot("leap_high");
-    d.frames(framesOf(0.35));
-    d.shot("leap_landed");
-  } else {
-    d.shot("glow_meadow");
-    cast("1", 0.15, "glow_pull");
-    d.frames(framesOf(0.35));
-    d.shot("glow_pull_late");
-    d.frames(framesOf(1));
-    cast("2", 0.1, "glow_slam");
-    d.frames(framesOf(0.2));
-    d.shot("glow_slam_late");
-  }
+  d.shot("glow_meadow");
+  cast("1", 0.15, "glow_pull");
+  d.frames(framesOf(0.35));
+  d.shot("glow_pull_late");
+  d.frames(framesOf(1));
+  cast("2", 0.1, "glow_slam");
+  d.frames(framesOf(0.2));
+  d.shot("glow_slam_late");
   d.frames(framesOf(1));
   d.close();
   if (d._program->wait(60) != 0) fail("the program did not end cleanly after the glow fight");
@@ -1252,9 +1241,8 @@ int glowShots(Driver& d, bool leap) {
   return 0;
 }
 
-// The living world in pictures (screenshots/ambient): the start area at
-// dusk with its critters and wisps, the city's cats, and a new hero's snow
-// steps on Niflheim's shore.
+// The living world in pictures (screenshots/ambient): the start area and
+// the meadow's edge at dusk, then the city by day, where its cats are.
 int ambientShots(Driver& d) {
   // 18:42, darkness about 0.3: critters still out, wisps starting.
   ::setenv("VORTHUNE_WORLD_HOUR", "18.7", 1);
@@ -1289,6 +1277,7 @@ int ambientShots(Driver& d) {
   return 0;
 }
 
+// A new hero's steps in Niflheim's snow by day (screenshots/snow).
 int snowShots(Driver& d) {
   ::setenv("VORTHUNE_WORLD_HOUR", "11", 1);
   ::setenv("VORTHUNE_START_SHORE", "niflheim", 1);
@@ -1298,15 +1287,16 @@ int snowShots(Driver& d) {
   newHero(d, "sigrun", false, port->floorId());
   d.frames(framesOf(1));
   d.shot("snow_shore");
-  // A few steps inland and back: the snow keeps their prints a moment.
-  const Rest at = d.rest();
-  for (int i = 0; i < 6; ++i) {
-    const int64_t gy = at.y - 3 + (i % 2) * 3;
-    d.walkTo(at.x + (i % 3) - 1, gy, 0, framesOf(20));
+  // Walks inland, pictured while the hero is still on its way: each step
+  // kicks up snow that settles within a second.
+  const std::pair<int, int> legs[] = {{0, 4}, {4, 0}, {0, -4}, {-4, 0}};
+  int n = 0;
+  for (const auto& [dx, dy] : legs) {
+    const Rest from = d.rest();
+    d.clickTile(from.x, from.y, from.x + dx, from.y + dy);
+    d.shot("snow_steps_" + std::to_string(++n));
+    d.walkTo(from.x + dx, from.y + dy, 1, framesOf(10));
   }
-  d.shot("snow_steps");
-  d.frames(framesOf(0.3));
-  d.shot("snow_steps_after");
   d.close();
   if (d._program->wait(60) != 0) fail("the program did not end cleanly on Niflheim");
   return 0;
@@ -1315,15 +1305,15 @@ int snowShots(Driver& d) {
 int drive(int argc, char** argv) {
   const std::string mode = argc == 6 ? argv[5] : "";
   if (argc != 5 && !(argc == 6 && (mode == "quests" || mode == "forge" || mode == "arena" || mode == "glow" ||
-                                    mode == "leap" || mode == "ambient" || mode == "snow")))
+                                    mode == "ambient" || mode == "snow")))
     fail("usage: solo_road_drive <program> <screenshot tool> <window tool> <screenshot folder> "
-         "[quests|forge|arena|glow|leap|ambient|snow]");
+         "[quests|forge|arena|glow|ambient|snow]");
   Driver d(argv[1], argv[2], argv[3], argv[4]);
   d.loadMaps();
   if (mode == "quests") return questShots(d);
   if (mode == "forge") return forgeShots(d);
   if (mode == "arena") return arenaShots(d);
-  if (mode == "glow" || mode == "leap") return glowShots(d, mode == "leap");
+  if (mode == "glow") return glowShots(d);
   if (mode == "ambient") return ambientShots(d);
   if (mode == "snow") return snowShots(d);
 
