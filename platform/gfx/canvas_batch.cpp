@@ -515,14 +515,18 @@ __attribute__((target("avx2"), always_inline)) inline __m256d turnedPart(__m256d
                        _mm256_set1_pd(1));
 }
 
-// The smooth samples of a turned cell's row, four pixels a step from `x`
-// while four fit before `last`: the places, bilinear weights, taps and
-// coverage of bilinearAt and the one-pixel loop in the same double and
-// integer steps (no fused ones), then each pixel finished as that loop
-// does. Returns where the one-pixel loop takes over.
+// The samples of a turned cell's row, four pixels a step from `x` while
+// four fit before `last`: the places, taps (gathered; bilinear weights for
+// smooth ones, as bilinearAt) and coverage of the one-pixel loop in the
+// same double and integer steps (no fused ones), then each pixel finished
+// as that loop does. Nearest samples take their places as that loop sums
+// them along the row (`su`, `sv`, moved on past the pixels done), one add a
+// pixel. Returns where the one-pixel loop takes over.
+template <bool Smooth>
 __attribute__((target("avx2"))) int turnedRowWide(uint32_t* row, int x, int last, const TurnedSprite& t,
                                                   const uint32_t* px, size_t stride, const double base[2],
-                                                  const double inner[4], double iu, double iv) {
+                                                  const double inner[4], double iu, double iv, double& su,
+                                                  double& sv) {
   const Matrix& m = t.toCell;
   const __m256d ma = _mm256_set1_pd(m.a), mb = _mm256_set1_pd(m.b);
   const __m256d b0 = _mm256_set1_pd(base[0]), b1 = _mm256_set1_pd(base[1]);
@@ -540,8 +544,25 @@ __attribute__((target("avx2"))) int turnedRowWide(uint32_t* row, int x, int last
   alignas(32) double covers[4];
   alignas(32) int64_t insides[4];
   for (; x + 3 <= last; x += 4) {
-    const __m256d xs = _mm256_add_pd(_mm256_set1_pd(double(x)), steps);
-    const __m256d u = _mm256_add_pd(_mm256_mul_pd(ma, xs), b0), v = _mm256_add_pd(_mm256_mul_pd(mb, xs), b1);
+    __m256d u, v;
+    if (Smooth) {
+      const __m256d xs = _mm256_add_pd(_mm256_set1_pd(double(x)), steps);
+      u = _mm256_add_pd(_mm256_mul_pd(ma, xs), b0);
+      v = _mm256_add_pd(_mm256_mul_pd(mb, xs), b1);
+    } else {
+      const double u0 = su, u1 = u0 + m.a, u2 = u1 + m.a, u3 = u2 + m.a;
+      const double v0 = sv, v1 = v0 + m.b, v2 = v1 + m.b, v3 = v2 + m.b;
+      su = u3 + m.a;
+      sv = v3 + m.b;
+      u = _mm256_setr_pd(u0, u1, u2, u3);
+      v = _mm256_setr_pd(v0, v1, v2, v3);
+    }
+    __m128i sample;
+    if (!Smooth) {
+      const __m128i sx = _mm_min_epi32(_mm_max_epi32(_mm256_cvttpd_epi32(_mm256_floor_pd(u)), lo0), hi0);
+      const __m128i sy = _mm_min_epi32(_mm_max_epi32(_mm256_cvttpd_epi32(_mm256_floor_pd(v)), lo1), hi1);
+      sample = _mm_i32gather_epi32(atlas, _mm_add_epi32(_mm_mullo_epi32(sy, st), sx), 4);
+    } else {
     const __m256d fu = _mm256_sub_pd(u, half), fv = _mm256_sub_pd(v, half);
     const __m256d bu = _mm256_floor_pd(fu), bv = _mm256_floor_pd(fv);
     const __m128i wx = _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_sub_pd(fu, bu), k128));
@@ -559,13 +580,14 @@ __attribute__((target("avx2"))) int turnedRowWide(uint32_t* row, int x, int last
     const __m128i iwx = _mm_sub_epi32(k128i, wx), iwy = _mm_sub_epi32(k128i, wy);
     const __m128i w00 = _mm_mullo_epi32(iwx, iwy), w10 = _mm_mullo_epi32(wx, iwy);
     const __m128i w01 = _mm_mullo_epi32(iwx, wy), w11 = _mm_mullo_epi32(wx, wy);
-    __m128i sample = _mm_setzero_si128();
+    sample = _mm_setzero_si128();
     for (int shift : {24, 16, 8, 0}) {
       const __m128i sh = _mm_cvtsi32_si128(shift);
       __m128i sum = _mm_add_epi32(_mm_mullo_epi32(turnedChannel(tl, sh), w00), _mm_mullo_epi32(turnedChannel(tr, sh), w10));
       sum = _mm_add_epi32(sum, _mm_add_epi32(_mm_mullo_epi32(turnedChannel(bl, sh), w01),
                                              _mm_mullo_epi32(turnedChannel(br, sh), w11)));
       sample = _mm_or_si128(sample, _mm_sll_epi32(_mm_srli_epi32(_mm_add_epi32(sum, round), 14), sh));
+    }
     }
     _mm_store_si128(reinterpret_cast<__m128i*>(samples), sample);
     if (_mm_testz_si128(sample, sample)) continue;  // all clear: nothing to lay
@@ -627,11 +649,13 @@ void drawTurnedSprite(Canvas::Impl& im, const uint32_t* atlasPixels, size_t atla
       if (none || lo > hi) continue;
       int x = int(lo);
       // A smooth sample's place in the cell comes from its own x (not
-      // summed along the row), so that four lanes find the very same
-      // places; a nearest one keeps the sum, whose roundings pick the
-      // library's texel where a place falls on a texel's edge.
-      if (t.smooth && c->wide) x = turnedRowWide(row, x, int(hi), t, c->px, c->stride, base, inner, iu, iv);
+      // summed along the row), so that four lanes find it at once; a
+      // nearest one keeps the sum, whose roundings pick the library's texel
+      // where a place falls on a texel's edge.
       double su = m.a * (lo + 0.5) + base[0], sv = m.b * (lo + 0.5) + base[1];
+      if (c->wide)
+        x = t.smooth ? turnedRowWide<true>(row, x, int(hi), t, c->px, c->stride, base, inner, iu, iv, su, sv)
+                     : turnedRowWide<false>(row, x, int(hi), t, c->px, c->stride, base, inner, iu, iv, su, sv);
       for (; x <= int(hi); ++x, su += m.a, sv += m.b) {
         const double u = t.smooth ? m.a * (x + 0.5) + base[0] : su;
         const double vv = t.smooth ? m.b * (x + 0.5) + base[1] : sv;
