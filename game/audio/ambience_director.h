@@ -40,6 +40,7 @@ class AmbienceDirector {
 
   const AudioEntryPtr& currentBed() const { return _bed; }
   bool playing() const { return _playing; }
+  const MusicVoicePtr& currentVoice() const { return _voice; }
 
  private:
   double volumeFor(const AudioEntry& e) const;

@@ -6,9 +6,11 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "imports/item_services.h"
 #include "save/world_state_json.h"
 #include "sim/character_build/outfit_wardrobe.h"
 #include "sim/progression/character_progress.h"
+#include "sim/progression/skill_tree_rules.h"
 
 namespace vorthune {
 
@@ -54,10 +56,12 @@ std::string CharacterSave::localIdFor(codec::WireTime t) {
 
 #ifdef VORTHUNE_TEST_SEAMS
 namespace {
-// VORTHUNE_DEBUG_HERO=<level>:<id>,<id>,... (builds with test seams): a new
-// character starts at that level with those spells on its bar, so the
-// screenshot drivers can fight with them at once. Anything malformed leaves
-// the character as it was made.
+// VORTHUNE_DEBUG_HERO=<level>:<id>,<id>,...[:<class>[:<node>,<node>,...]]
+// (builds with test seams): a new character starts at that level with those
+// spells on its bar, of that class and with those skill tree nodes learned
+// (each with the way that reaches it), as the skills on its bar may need, so
+// the screenshot drivers can fight with them at once. Anything malformed
+// leaves the character as it was made.
 void applyDebugHero(CharacterWorldState& world) {
   const char* raw = std::getenv("VORTHUNE_DEBUG_HERO");
   if (!raw || !*raw) return;
@@ -72,8 +76,25 @@ void applyDebugHero(CharacterWorldState& world) {
   const std::optional<int64_t> level = number(text.substr(0, colon));
   if (!level || *level < 1 || *level > CharacterProgress::kMaxLevel) return;
   std::vector<std::optional<int64_t>> bar;
+  std::optional<std::string> cls;
+  std::vector<std::string> nodes;
   if (colon != std::string_view::npos) {
     std::string_view rest = text.substr(colon + 1);
+    if (const size_t second = rest.find(':'); second != std::string_view::npos) {
+      std::string_view clsText = rest.substr(second + 1);
+      if (const size_t third = clsText.find(':'); third != std::string_view::npos) {
+        for (std::string_view list = clsText.substr(third + 1); !list.empty();) {
+          const size_t comma = list.find(',');
+          nodes.emplace_back(list.substr(0, comma));
+          list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+        }
+        clsText = clsText.substr(0, third);
+      }
+      const std::optional<HunterClass> c = hunter_class::fromId(clsText);
+      if (!c || *c == HunterClass::none) return;
+      cls = std::string(hunter_class::id(*c));
+      rest = rest.substr(0, second);
+    }
     while (!rest.empty() && bar.size() < 10) {
       const size_t comma = rest.find(',');
       const std::optional<int64_t> id = number(rest.substr(0, comma));
@@ -82,7 +103,18 @@ void applyDebugHero(CharacterWorldState& world) {
       rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
     }
   }
+  SkillPointMap points;
+  for (const std::string& node : nodes) {
+    const SkillPathPlan plan = SkillTreeRules::planPath(cls, *level, node, points, 0, 1);
+    if (plan.points <= 0) return;
+    for (const std::string& step : plan.route) points.add(step, 1);
+    points.add(node, 1);
+  }
   world.experience = CharacterProgress::experienceForLevel(*level);
+  if (cls) world.hunterClassId = cls;
+  if (!nodes.empty()) world.skillPoints = points;
+  // Full vitals at the new level: the restore holds them to its maxima.
+  world.hitPoints = world.mana = CharacterProgress::kMaxLevel * 1000;
   if (!bar.empty()) {
     bar.resize(10);
     world.hotbarItemIds = bar;

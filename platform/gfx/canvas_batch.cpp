@@ -287,6 +287,97 @@ void detail::tintedSpriteRowWide(BlendMode pass, uint32_t* d, const uint32_t* s,
   }
 }
 
+void detail::multipliedSpriteRow(uint32_t* d, const uint32_t* s, int n, uint32_t color, bool white) {
+  for (int x = 0; x < n; ++x) {
+    uint32_t px;
+    if (white) {
+      const uint32_t a = s[x] >> 24;
+      if (a == 0) continue;
+      px = scaleFast(color, alphaToScale(a));
+    } else {
+      px = modulatePixel(color, s[x]);
+      if (px == 0) continue;
+    }
+    d[x] = multiplyPixel(px, d[x]);
+  }
+}
+
+namespace {
+
+// One channel of eight pixels, as a float of 0..255.
+__attribute__((target("avx2"), always_inline)) inline __m256 channelWide(__m256i p, int shift) {
+  return _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(p, shift), _mm256_set1_epi32(255)));
+}
+// multiplyPixel's byte(): 0 unless above 0, 255 from 1, else v * 255 + 0.5 cut.
+__attribute__((target("avx2"), always_inline)) inline __m256i byteWide(__m256 v) {
+  const __m256 one = _mm256_set1_ps(1.0f);
+  const __m256i cut = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(v, _mm256_set1_ps(255.0f)), _mm256_set1_ps(0.5f)));
+  const __m256i full = _mm256_castps_si256(_mm256_cmp_ps(v, one, _CMP_GE_OQ));
+  const __m256i some = _mm256_castps_si256(_mm256_cmp_ps(v, _mm256_setzero_ps(), _CMP_GT_OQ));
+  return _mm256_and_si256(some, _mm256_blendv_epi8(cut, _mm256_set1_epi32(255), full));
+}
+
+// multiplyPixel on eight pixels: the same float operations in the same
+// order (no fused steps), so the same bytes.
+__attribute__((target("avx2"))) __m256i multiplyWide(__m256i src, __m256i dst) {
+  const __m256 k = _mm256_set1_ps(255.0f), one = _mm256_set1_ps(1.0f), zero = _mm256_setzero_ps();
+  const __m256 sa = _mm256_div_ps(channelWide(src, 24), k), da = _mm256_div_ps(channelWide(dst, 24), k);
+  const __m256 oa = _mm256_sub_ps(_mm256_add_ps(sa, da), _mm256_mul_ps(sa, da));
+  const __m256i a = byteWide(oa);
+  const __m256 sHas = _mm256_cmp_ps(sa, zero, _CMP_GT_OQ), dHas = _mm256_cmp_ps(da, zero, _CMP_GT_OQ);
+  const __m256 ida = _mm256_sub_ps(one, da), isa = _mm256_sub_ps(one, sa), both = _mm256_mul_ps(sa, da);
+  __m256i out = _mm256_slli_epi32(a, 24);
+  for (int shift : {16, 8, 0}) {
+    const __m256 sc = _mm256_div_ps(channelWide(src, shift), k), dc = _mm256_div_ps(channelWide(dst, shift), k);
+    const __m256 cs = _mm256_and_ps(sHas, _mm256_div_ps(sc, sa)), cb = _mm256_and_ps(dHas, _mm256_div_ps(dc, da));
+    const __m256 v = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(ida, sc), _mm256_mul_ps(isa, dc)),
+                                   _mm256_mul_ps(both, _mm256_mul_ps(cs, cb)));
+    out = _mm256_or_si256(out, _mm256_slli_epi32(_mm256_min_epi32(byteWide(v), a), shift));
+  }
+  return out;
+}
+
+// The tinted pixels of multipliedSpriteRow, eight a step, and which of them
+// the one-pixel loop would blend.
+template <bool White>
+__attribute__((target("avx2"))) void multipliedRowWide(uint32_t* d, const uint32_t* s, int n, uint32_t color) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i c16 = _mm256_unpacklo_epi8(_mm256_set1_epi32(int(color)), zero);
+#define MULTIPLIED_ROW_TINT(sp16, out)                                                                      \
+  do {                                                                                                     \
+    if (White) {                                                                                           \
+      const __m256i a_ = alphaLanesWide(sp16);                                                             \
+      (out) = _mm256_srli_epi16(_mm256_mullo_epi16(c16, _mm256_add_epi16(a_, _mm256_srli_epi16(a_, 7))), 8); \
+    } else {                                                                                               \
+      (out) = mul255x16(c16, (sp16));                                                                      \
+    }                                                                                                      \
+  } while (0)
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i sp = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
+    if (_mm256_testz_si256(sp, sp)) continue;  // clear: the pixels stay
+    __m256i lo, hi;
+    MULTIPLIED_ROW_TINT(_mm256_unpacklo_epi8(sp, zero), lo);
+    MULTIPLIED_ROW_TINT(_mm256_unpackhi_epi8(sp, zero), hi);
+    const __m256i px = _mm256_packus_epi16(lo, hi);
+    // White cells blend wherever the sprite has alpha; others where the
+    // tinted pixel is not clear.
+    const __m256i skip = White ? _mm256_cmpeq_epi32(_mm256_srli_epi32(sp, 24), zero) : _mm256_cmpeq_epi32(px, zero);
+    __m256i* at = reinterpret_cast<__m256i*>(d + i);
+    const __m256i dp = _mm256_loadu_si256(at);
+    _mm256_storeu_si256(at, _mm256_blendv_epi8(multiplyWide(px, dp), dp, skip));
+  }
+#undef MULTIPLIED_ROW_TINT
+  detail::multipliedSpriteRow(d + i, s + i, n - i, color, White);
+}
+
+}  // namespace
+
+void detail::multipliedSpriteRowWide(uint32_t* d, const uint32_t* s, int n, uint32_t color, bool white) {
+  if (white) multipliedRowWide<true>(d, s, n, color);
+  else multipliedRowWide<false>(d, s, n, color);
+}
+
 // Turned, mirrored or fractionally scaled cells (streaks of sparks and
 // arrows by the thousand): sampled straight from the atlas into the
 // layer's rows, each device pixel mapped back into the cell, instead of a
@@ -298,6 +389,11 @@ void detail::tintedSpriteRowWide(BlendMode pass, uint32_t* d, const uint32_t* s,
 // rims). Modulating colours apply to the sample, not to each cell pixel
 // before it (within a level).
 bool& detail::turnedSpritesSampled() {
+  static thread_local bool on = true;
+  return on;
+}
+
+bool& detail::turnedSpritesWide() {
   static thread_local bool on = true;
   return on;
 }
@@ -392,6 +488,122 @@ __attribute__((always_inline)) inline uint32_t bilinearAt(const uint32_t* px, si
   return pack(ch(24), ch(16), ch(8), ch(0));
 }
 
+// A sample of a turned cell onto its device pixel: tinted, cut to the part
+// of the pixel the cell's rectangle covers (whole inside it), added or laid
+// over. A clear sample or an uncovered pixel leaves the pixel.
+__attribute__((always_inline)) inline void turnedFinish(uint32_t& d, uint32_t s, bool inside, double cover,
+                                                        const TurnedSprite& t) {
+  if (s == 0) return;
+  if (inside) {
+    s = modulatePixel(t.color, s);
+    d = t.plus ? plusFast(s, d) : srcOverPixel(s, d);
+    return;
+  }
+  if (!(cover > 0)) return;
+  s = modulatePixel(t.color, s);
+  if (cover < 1) s = scalePixel(s, uint32_t(cover * 255 + 0.5));
+  if (s == 0) return;
+  d = t.plus ? plusFast(s, d) : srcOverPixel(s, d);
+}
+
+__attribute__((target("avx2"), always_inline)) inline __m128i turnedChannel(__m128i p, __m128i shift) {
+  return _mm_and_si128(_mm_srl_epi32(p, shift), _mm_set1_epi32(255));
+}
+// std::clamp(a + 0.5, 0, 1) of the one-pixel loop's coverage.
+__attribute__((target("avx2"), always_inline)) inline __m256d turnedPart(__m256d a) {
+  return _mm256_min_pd(_mm256_max_pd(_mm256_add_pd(a, _mm256_set1_pd(0.5)), _mm256_setzero_pd()),
+                       _mm256_set1_pd(1));
+}
+
+// The samples of a turned cell's row, four pixels a step from `x` while
+// four fit before `last`: the places, taps (gathered; bilinear weights for
+// smooth ones, as bilinearAt) and coverage of the one-pixel loop in the
+// same double and integer steps (no fused ones), then each pixel finished
+// as that loop does. Nearest samples take their places as that loop sums
+// them along the row (`su`, `sv`, moved on past the pixels done), one add a
+// pixel. Returns where the one-pixel loop takes over.
+template <bool Smooth>
+__attribute__((target("avx2"))) int turnedRowWide(uint32_t* row, int x, int last, const TurnedSprite& t,
+                                                  const uint32_t* px, size_t stride, const double base[2],
+                                                  const double inner[4], double iu, double iv, double& su,
+                                                  double& sv) {
+  const Matrix& m = t.toCell;
+  const __m256d ma = _mm256_set1_pd(m.a), mb = _mm256_set1_pd(m.b);
+  const __m256d b0 = _mm256_set1_pd(base[0]), b1 = _mm256_set1_pd(base[1]);
+  const __m256d half = _mm256_set1_pd(0.5), k128 = _mm256_set1_pd(128);
+  const __m256d steps = _mm256_setr_pd(0.5, 1.5, 2.5, 3.5);
+  const __m128i lo0 = _mm_set1_epi32(t.cx0), hi0 = _mm_set1_epi32(t.cx1 - 1);
+  const __m128i lo1 = _mm_set1_epi32(t.cy0), hi1 = _mm_set1_epi32(t.cy1 - 1);
+  const __m128i st = _mm_set1_epi32(int(stride)), k128i = _mm_set1_epi32(128), round = _mm_set1_epi32(8192);
+  const __m256d in0 = _mm256_set1_pd(inner[0]), in1 = _mm256_set1_pd(inner[1]), in2 = _mm256_set1_pd(inner[2]),
+                in3 = _mm256_set1_pd(inner[3]);
+  const __m256d L = _mm256_set1_pd(t.left), T = _mm256_set1_pd(t.top), R = _mm256_set1_pd(t.right),
+                B = _mm256_set1_pd(t.bottom), IU = _mm256_set1_pd(iu), IV = _mm256_set1_pd(iv);
+  const auto* atlas = reinterpret_cast<const int*>(px);
+  alignas(32) uint32_t samples[4];
+  alignas(32) double covers[4];
+  alignas(32) int64_t insides[4];
+  for (; x + 3 <= last; x += 4) {
+    __m256d u, v;
+    if (Smooth) {
+      const __m256d xs = _mm256_add_pd(_mm256_set1_pd(double(x)), steps);
+      u = _mm256_add_pd(_mm256_mul_pd(ma, xs), b0);
+      v = _mm256_add_pd(_mm256_mul_pd(mb, xs), b1);
+    } else {
+      const double u0 = su, u1 = u0 + m.a, u2 = u1 + m.a, u3 = u2 + m.a;
+      const double v0 = sv, v1 = v0 + m.b, v2 = v1 + m.b, v3 = v2 + m.b;
+      su = u3 + m.a;
+      sv = v3 + m.b;
+      u = _mm256_setr_pd(u0, u1, u2, u3);
+      v = _mm256_setr_pd(v0, v1, v2, v3);
+    }
+    __m128i sample;
+    if (!Smooth) {
+      const __m128i sx = _mm_min_epi32(_mm_max_epi32(_mm256_cvttpd_epi32(_mm256_floor_pd(u)), lo0), hi0);
+      const __m128i sy = _mm_min_epi32(_mm_max_epi32(_mm256_cvttpd_epi32(_mm256_floor_pd(v)), lo1), hi1);
+      sample = _mm_i32gather_epi32(atlas, _mm_add_epi32(_mm_mullo_epi32(sy, st), sx), 4);
+    } else {
+    const __m256d fu = _mm256_sub_pd(u, half), fv = _mm256_sub_pd(v, half);
+    const __m256d bu = _mm256_floor_pd(fu), bv = _mm256_floor_pd(fv);
+    const __m128i wx = _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_sub_pd(fu, bu), k128));
+    const __m128i wy = _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_sub_pd(fv, bv), k128));
+    const __m128i x0 = _mm256_cvttpd_epi32(bu), y0 = _mm256_cvttpd_epi32(bv);
+    const __m128i one32 = _mm_set1_epi32(1);
+    const __m128i xa = _mm_min_epi32(_mm_max_epi32(x0, lo0), hi0);
+    const __m128i xb = _mm_min_epi32(_mm_max_epi32(_mm_add_epi32(x0, one32), lo0), hi0);
+    const __m128i ya = _mm_mullo_epi32(_mm_min_epi32(_mm_max_epi32(y0, lo1), hi1), st);
+    const __m128i yb = _mm_mullo_epi32(_mm_min_epi32(_mm_max_epi32(_mm_add_epi32(y0, one32), lo1), hi1), st);
+    const __m128i tl = _mm_i32gather_epi32(atlas, _mm_add_epi32(ya, xa), 4);
+    const __m128i tr = _mm_i32gather_epi32(atlas, _mm_add_epi32(ya, xb), 4);
+    const __m128i bl = _mm_i32gather_epi32(atlas, _mm_add_epi32(yb, xa), 4);
+    const __m128i br = _mm_i32gather_epi32(atlas, _mm_add_epi32(yb, xb), 4);
+    const __m128i iwx = _mm_sub_epi32(k128i, wx), iwy = _mm_sub_epi32(k128i, wy);
+    const __m128i w00 = _mm_mullo_epi32(iwx, iwy), w10 = _mm_mullo_epi32(wx, iwy);
+    const __m128i w01 = _mm_mullo_epi32(iwx, wy), w11 = _mm_mullo_epi32(wx, wy);
+    sample = _mm_setzero_si128();
+    for (int shift : {24, 16, 8, 0}) {
+      const __m128i sh = _mm_cvtsi32_si128(shift);
+      __m128i sum = _mm_add_epi32(_mm_mullo_epi32(turnedChannel(tl, sh), w00), _mm_mullo_epi32(turnedChannel(tr, sh), w10));
+      sum = _mm_add_epi32(sum, _mm_add_epi32(_mm_mullo_epi32(turnedChannel(bl, sh), w01),
+                                             _mm_mullo_epi32(turnedChannel(br, sh), w11)));
+      sample = _mm_or_si128(sample, _mm_sll_epi32(_mm_srli_epi32(_mm_add_epi32(sum, round), 14), sh));
+    }
+    }
+    _mm_store_si128(reinterpret_cast<__m128i*>(samples), sample);
+    if (_mm_testz_si128(sample, sample)) continue;  // all clear: nothing to lay
+    const __m256d inside = _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(u, in0, _CMP_GE_OQ), _mm256_cmp_pd(v, in1, _CMP_GE_OQ)),
+                                         _mm256_and_pd(_mm256_cmp_pd(u, in2, _CMP_LE_OQ), _mm256_cmp_pd(v, in3, _CMP_LE_OQ)));
+    __m256d cover = _mm256_mul_pd(turnedPart(_mm256_mul_pd(_mm256_sub_pd(u, L), IU)),
+                                  turnedPart(_mm256_mul_pd(_mm256_sub_pd(R, u), IU)));
+    cover = _mm256_mul_pd(cover, turnedPart(_mm256_mul_pd(_mm256_sub_pd(v, T), IV)));
+    cover = _mm256_mul_pd(cover, turnedPart(_mm256_mul_pd(_mm256_sub_pd(B, v), IV)));
+    _mm256_store_pd(covers, cover);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(insides), _mm256_castpd_si256(inside));
+    for (int k = 0; k < 4; ++k) turnedFinish(row[x + k], samples[k], insides[k] != 0, covers[k], t);
+  }
+  return x;
+}
+
 void drawTurnedSprite(Canvas::Impl& im, const uint32_t* atlasPixels, size_t atlasStride, const TurnedSprite& t) {
   double minX = t.corners[0].x, maxX = minX, minY = t.corners[0].y, maxY = minY;
   for (const Offset& c : t.corners) {
@@ -403,7 +615,8 @@ void drawTurnedSprite(Canvas::Impl& im, const uint32_t* atlasPixels, size_t atla
     const TurnedSprite* t;
     const uint32_t* px;
     size_t stride;
-  } ctx{&t, atlasPixels, atlasStride};
+    bool wide;
+  } ctx{&t, atlasPixels, atlasStride, hasWideRegisters() && detail::turnedSpritesWide()};
   im.withPixels(box, [c = &ctx](const PixelView& v, const DevRect& r) {
     const TurnedSprite& t = *c->t;
     const Matrix& m = t.toCell;
@@ -434,8 +647,18 @@ void drawTurnedSprite(Canvas::Impl& im, const uint32_t* atlasPixels, size_t atla
         hi = std::min(hi, std::ceil(b));
       }
       if (none || lo > hi) continue;
-      double u = m.a * (lo + 0.5) + base[0], vv = m.b * (lo + 0.5) + base[1];
-      for (int x = int(lo); x <= int(hi); ++x, u += m.a, vv += m.b) {
+      int x = int(lo);
+      // A smooth sample's place in the cell comes from its own x (not
+      // summed along the row), so that four lanes find it at once; a
+      // nearest one keeps the sum, whose roundings pick the library's texel
+      // where a place falls on a texel's edge.
+      double su = m.a * (lo + 0.5) + base[0], sv = m.b * (lo + 0.5) + base[1];
+      if (c->wide)
+        x = t.smooth ? turnedRowWide<true>(row, x, int(hi), t, c->px, c->stride, base, inner, iu, iv, su, sv)
+                     : turnedRowWide<false>(row, x, int(hi), t, c->px, c->stride, base, inner, iu, iv, su, sv);
+      for (; x <= int(hi); ++x, su += m.a, sv += m.b) {
+        const double u = t.smooth ? m.a * (x + 0.5) + base[0] : su;
+        const double vv = t.smooth ? m.b * (x + 0.5) + base[1] : sv;
         uint32_t s;
         const bool inside = u >= inner[0] && vv >= inner[1] && u <= inner[2] && vv <= inner[3];
         if (t.smooth) {
@@ -447,19 +670,14 @@ void drawTurnedSprite(Canvas::Impl& im, const uint32_t* atlasPixels, size_t atla
         }
         if (s == 0) continue;
         if (inside) {
-          s = modulatePixel(t.color, s);
-          row[x] = t.plus ? plusFast(s, row[x]) : srcOverPixel(s, row[x]);
+          turnedFinish(row[x], s, true, 1, t);
           continue;
         }
         const double cover = std::clamp((u - t.left) * iu + 0.5, 0.0, 1.0) *
                              std::clamp((t.right - u) * iu + 0.5, 0.0, 1.0) *
                              std::clamp((vv - t.top) * iv + 0.5, 0.0, 1.0) *
                              std::clamp((t.bottom - vv) * iv + 0.5, 0.0, 1.0);
-        if (!(cover > 0)) continue;
-        s = modulatePixel(t.color, s);
-        if (cover < 1) s = scalePixel(s, uint32_t(cover * 255 + 0.5));
-        if (s == 0) continue;
-        row[x] = t.plus ? plusFast(s, row[x]) : srcOverPixel(s, row[x]);
+        turnedFinish(row[x], s, inside, cover, t);
       }
     }
   });
@@ -554,7 +772,13 @@ static void blitSprites(Canvas::Impl& im, cairo_surface_t* src, const std::vecto
             }
             break;
           case BlendMode::multiply:
-            blitRow(d, sp, n, color, colorMode, hasColor, white, alpha, MultiplyOp{});
+            // The dark glows: tinted sprites multiplied in.
+            if (hasColor && colorMode == BlendMode::modulate) {
+              if (wide) multipliedSpriteRowWide(d, sp, n, color, white);
+              else multipliedSpriteRow(d, sp, n, color, white);
+            } else {
+              blitRow(d, sp, n, color, colorMode, hasColor, white, alpha, MultiplyOp{});
+            }
             break;
           default: blitRow(d, sp, n, color, colorMode, hasColor, white, alpha, AnyOp{pass});
         }

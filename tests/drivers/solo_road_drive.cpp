@@ -60,6 +60,7 @@
 #include "imports/asset_source.h"
 #include "platform/runtime/asset_bundle.h"
 #include "platform/runtime/executor.h"
+#include "sim/ship_travel.h"
 
 extern char** environ;
 
@@ -977,7 +978,7 @@ void salvageAtGoblin(Driver& d) {
 
 // From the welcome page to a new hunter of the mainland at rest on the
 // Heights; `shots` pictures each page on the way.
-void newHero(Driver& d, const std::string& name, bool shots) {
+void newHero(Driver& d, const std::string& name, bool shots, int64_t floor = 101) {
   if (shots) d.shot("welcome");
   d.click(kSoloButton);
   d.frames(framesOf(3));
@@ -993,7 +994,8 @@ void newHero(Driver& d, const std::string& name, bool shots) {
   d.frames(framesOf(0.8));
   if (shots) d.shot("residency");
   d.click(kResidencyConfirm);
-  d.waitFor("the hero at rest on floor 101", framesOf(300), [&] { return d.rest().floor == 101; });
+  d.waitFor("the hero at rest on floor " + std::to_string(floor), framesOf(300),
+            [&] { return d.rest().floor == floor; });
   d.frames(framesOf(2));
 }
 
@@ -1205,15 +1207,115 @@ int arenaShots(Driver& d) {
   return 0;
 }
 
+// The skill bursts of a fight in pictures (screenshots/glow): a swordsman
+// of level 40 at the meadow's edge by day, "Enhanced lightning" on, with
+// pull and ground slam on keys 1 and 2 cast among its rats.
+int glowShots(Driver& d) {
+  ::setenv("VORTHUNE_DEBUG_HERO", "40:9051,9050:swordsman:ground_slam,enemy_pull", 1);
+  ::setenv("VORTHUNE_WORLD_HOUR", "12", 1);
+  d.start("glow");
+  newHero(d, "brega", false);
+  if (!d.walkTo(115, 103, 0, framesOf(300))) fail("could not walk to the meadow's edge");
+  d.frames(framesOf(1));
+  // Space targets the nearest monster, which the pull needs.
+  d.key("space");
+  d.frames(framesOf(0.6));
+  const auto cast = [&](const std::string& key, double after, const std::string& picture) {
+    run("xdotool keyup w a s d");
+    d.key(key);
+    d.frames(framesOf(after));
+    d.shot(picture);
+  };
+  d.shot("glow_meadow");
+  cast("1", 0.15, "glow_pull");
+  d.frames(framesOf(0.35));
+  d.shot("glow_pull_late");
+  d.frames(framesOf(1));
+  cast("2", 0.1, "glow_slam");
+  d.frames(framesOf(0.2));
+  d.shot("glow_slam_late");
+  d.frames(framesOf(1));
+  d.close();
+  if (d._program->wait(60) != 0) fail("the program did not end cleanly after the glow fight");
+  std::cout << "solo road ok through the glow fight" << std::endl;
+  return 0;
+}
+
+// The living world in pictures (screenshots/ambient): the start area and
+// the meadow's edge at dusk, then the city by day, where its cats are.
+int ambientShots(Driver& d) {
+  // 18:42, darkness about 0.3: critters still out, wisps starting.
+  ::setenv("VORTHUNE_WORLD_HOUR", "18.7", 1);
+  d.start("dusk");
+  newHero(d, "fenna", false);
+  d.frames(framesOf(4));
+  d.shot("dusk_start");
+  if (!d.walkTo(115, 103, 0, framesOf(300))) fail("could not walk to the meadow's edge");
+  d.frames(framesOf(4));
+  d.shot("dusk_meadow");
+  if (!d.walkTo(80, 116, 0, framesOf(300))) fail("could not walk to the stair to Vyre Watch");
+  d.waitFor("Vyre Watch", framesOf(300), [&] { return d.rest().floor == 100; });
+  d.frames(framesOf(2));
+  d.shot("city_dusk");
+  d.close();
+  if (d._program->wait(60) != 0) fail("the program did not end cleanly after the dusk");
+  // The city by day, where its cats sit and trot among the stones.
+  ::setenv("VORTHUNE_WORLD_HOUR", "11", 1);
+  d.start("cats");
+  d.click(kSoloButton);
+  d.frames(framesOf(3));
+  d.click(kFirstCard);
+  d.waitFor("the hero back in Vyre Watch", framesOf(300), [&] { return d.rest().floor == 100; });
+  d.frames(framesOf(6));
+  d.shot("city_cats");
+  const Rest at = d.rest();
+  d.walkTo(at.x + 6, at.y - 6, 1, framesOf(60));
+  d.frames(framesOf(6));
+  d.shot("city_cats_square");
+  d.close();
+  if (d._program->wait(60) != 0) fail("the program did not end cleanly in the city");
+  return 0;
+}
+
+// A new hero's steps in Niflheim's snow by day (screenshots/snow).
+int snowShots(Driver& d) {
+  ::setenv("VORTHUNE_WORLD_HOUR", "11", 1);
+  ::setenv("VORTHUNE_START_SHORE", "niflheim", 1);
+  d.start("snow");
+  const ShipPort* port = ShipTravel::portFor("niflheim");
+  if (!port) fail("no Niflheim harbour");
+  newHero(d, "sigrun", false, port->floorId());
+  d.frames(framesOf(1));
+  d.shot("snow_shore");
+  // Walks inland, pictured while the hero is still on its way: each step
+  // kicks up snow that settles within a second.
+  const std::pair<int, int> legs[] = {{0, 4}, {4, 0}, {0, -4}, {-4, 0}};
+  int n = 0;
+  for (const auto& [dx, dy] : legs) {
+    const Rest from = d.rest();
+    d.clickTile(from.x, from.y, from.x + dx, from.y + dy);
+    d.shot("snow_steps_" + std::to_string(++n));
+    d.walkTo(from.x + dx, from.y + dy, 1, framesOf(10));
+  }
+  d.close();
+  if (d._program->wait(60) != 0) fail("the program did not end cleanly on Niflheim");
+  return 0;
+}
+
 int drive(int argc, char** argv) {
   const std::string mode = argc == 6 ? argv[5] : "";
-  if (argc != 5 && !(argc == 6 && (mode == "quests" || mode == "forge" || mode == "arena")))
-    fail("usage: solo_road_drive <program> <screenshot tool> <window tool> <screenshot folder> [quests|forge|arena]");
+  if (argc != 5 && !(argc == 6 && (mode == "quests" || mode == "forge" || mode == "arena" || mode == "glow" ||
+                                    mode == "ambient" || mode == "snow")))
+    fail("usage: solo_road_drive <program> <screenshot tool> <window tool> <screenshot folder> "
+         "[quests|forge|arena|glow|ambient|snow]");
   Driver d(argv[1], argv[2], argv[3], argv[4]);
   d.loadMaps();
   if (mode == "quests") return questShots(d);
   if (mode == "forge") return forgeShots(d);
   if (mode == "arena") return arenaShots(d);
+  if (mode == "glow") return glowShots(d);
+  if (mode == "ambient") return ambientShots(d);
+  if (mode == "snow") return snowShots(d);
 
   // The sound as a player hears it: music off, so what is heard in the
   // fight and on the stair is the world's own sound.

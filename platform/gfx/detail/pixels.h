@@ -40,7 +40,7 @@ __attribute__((always_inline)) inline uint32_t srcOverPixel(uint32_t s, uint32_t
   return pack(chA(s) + mul255(chA(d), ia), chR(s) + mul255(chR(d), ia), chG(s) + mul255(chG(d), ia),
               chB(s) + mul255(chB(d), ia));
 }
-inline uint32_t modulatePixel(uint32_t s, uint32_t d) {
+__attribute__((always_inline)) inline uint32_t modulatePixel(uint32_t s, uint32_t d) {
   return pack(mul255(chA(s), chA(d)), mul255(chR(s), chR(d)), mul255(chG(s), chG(d)), mul255(chB(s), chB(d)));
 }
 

@@ -17,4 +17,12 @@ void tintedSpriteRow(BlendMode pass, uint32_t* d, const uint32_t* s, int n, uint
 // registers (hasWideRegisters()).
 void tintedSpriteRowWide(BlendMode pass, uint32_t* d, const uint32_t* s, int n, uint32_t color, bool white);
 
+// One row of a sprite tinted by a modulating colour and multiplied into the
+// layer (the dark passes of glows): multiplyPixel of the tinted pixel over
+// each destination pixel. Clear source pixels leave theirs.
+void multipliedSpriteRow(uint32_t* d, const uint32_t* s, int n, uint32_t color, bool white);
+// The same eight pixels a step, in the same float steps; only where the
+// processor has the wide registers.
+void multipliedSpriteRowWide(uint32_t* d, const uint32_t* s, int n, uint32_t color, bool white);
+
 }  // namespace engine::gfx::detail

@@ -12,5 +12,8 @@ void clearKeptTransformedImages();
 // Turns off sampling turned atlas cells in our own loop for this thread: a
 // batch then draws them through the library, for a test to compare.
 bool& turnedSpritesSampled();
+// Turns off the four-pixel steps of that loop for this thread: the samples
+// come one pixel at a time, for a test to compare (the same words).
+bool& turnedSpritesWide();
 
 }  // namespace engine::gfx::detail

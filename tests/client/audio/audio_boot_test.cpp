@@ -85,6 +85,44 @@ TEST(AudioBoot, BootsOnceAndFollowsVolumesMuteAndHiding) {
   EXPECT_FALSE(fake->voices.at(voice->handle).paused);
   EXPECT_FALSE(gameSfx().paused());
 
+  // An ambience bed plays at the effects volume: the music's leaves it be,
+  // the effects' and the mute reach the playing bed, and hiding pauses it.
+  gameUiSettings().setSfxVolumePercent(80);
+  frame();
+  gameAmbience().enterWorld();
+  gameAmbience().setMusicResting(true);  // a bed fills the music's rest at once
+  gameAmbience().updateWorld(101, 100, 100);
+  ex.advanceMs(3000);
+  ex.runUntilIdle();
+  const MusicVoicePtr bed = gameAmbience().currentVoice();
+  ASSERT_NE(bed, nullptr) << "floor 101 has its wind beds in the bundle's catalogue";
+  ASSERT_NE(bed->handle, voice->handle);
+  auto bedHeard = [&] {
+    const FakeAudioEngine::Voice& v = fake->voices.at(bed->handle);
+    return v.fadeTo.value_or(v.volume);
+  };
+  const double bedAt80 = bedHeard();
+  EXPECT_GT(bedAt80, 0);
+  gameUiSettings().setMusicVolumePercent(10);
+  frame();
+  EXPECT_NEAR(bedHeard(), bedAt80, 1e-9) << "the music volume is not the beds'";
+  gameUiSettings().setSfxVolumePercent(20);
+  frame();
+  EXPECT_NEAR(bedHeard(), bedAt80 / 4, 1e-9) << "the effects volume reaches the playing bed";
+  gameUiSettings().setAudioMuted(true);
+  frame();
+  EXPECT_DOUBLE_EQ(bedHeard(), 0);
+  gameUiSettings().setAudioMuted(false);
+  frame();
+  EXPECT_NEAR(bedHeard(), bedAt80 / 4, 1e-9);
+  AppLifecycle::instance().report(AppLifecycleEvent::hide);
+  EXPECT_TRUE(fake->voices.at(bed->handle).paused);
+  AppLifecycle::instance().report(AppLifecycleEvent::show);
+  EXPECT_FALSE(fake->voices.at(bed->handle).paused);
+  gameAmbience().leaveWorld();
+  ex.advanceMs(4000);
+  ex.runUntilIdle();
+
   // Later tests of this process hear nothing of it.
   gameMusic().useBackend(SilentMusicBackend::instance());
   gameAmbience().useBackend(SilentMusicBackend::instance());

@@ -25,6 +25,7 @@
 #include "components/game/items/container_transfer_state.h"
 #include "components/game/world/dungeon_instance.h"
 #include "components/game/world/instance_entry.h"
+#include "components/ui/controls/action_bar_state.h"
 #include "components/ui/ingame/game_controls_mount.h"
 #include "sim/protocol/intent_combat.h"
 #include "sim/protocol/intent_items.h"
@@ -757,4 +758,25 @@ TEST(SoloSaveRoad, TheCellarChestHandsItsAxeOverOnceThroughTheSimulation) {
   EXPECT_EQ(b.bagCount(kTestAxe), 1);
   containerTransferStateManager().close();
   controlsB.reset();
+}
+
+// The bar a save holds is the bar the controls show: an empty bar at the
+// start of play takes the save's slots, and only a save without any gets
+// the default spells.
+TEST(SoloSaveRoad, TheControlsShowTheSavesActionBar) {
+  Disk disk;
+  Process a(disk);
+  if (!a.bundle) GTEST_SKIP() << "no drawn bundle";
+  auto save = solo_save_road_test::createAragorn(a);
+  save->world.hotbarItemIds = std::vector<std::optional<int64_t>>(10);
+  save->world.hotbarItemIds[0] = 9007;
+  save->world.hotbarItemIds[3] = 9051;
+  a.play(save);
+  ASSERT_TRUE(a.solo().bootstrapped());
+  actionBarState().clearForCharacterSession();  // as the last session's end left it
+  auto controls = std::make_unique<GameControlsMount>(a.solo(), noKeysHeld);
+  EXPECT_EQ(actionBarState().slots[0], std::optional<int64_t>(9007));
+  EXPECT_EQ(actionBarState().slots[3], std::optional<int64_t>(9051));
+  EXPECT_FALSE(actionBarState().slots[1].has_value()) << "no default spell fills the saved bar's gaps";
+  controls.reset();
 }

@@ -1,5 +1,5 @@
 // The screenshot drivers' seam: VORTHUNE_DEBUG_HERO gives a new character a
-// level and a bar of spells in builds with test seams; malformed values
+// level, a bar of spells and a class in builds with test seams; malformed values
 // leave the new character as it is made.
 #include <gtest/gtest.h>
 
@@ -7,6 +7,8 @@
 
 #include "save/character_save.h"
 #include "sim/progression/character_progress.h"
+#include "sim/progression/skill_loadout.h"
+#include "sim/spells/skill_spell_mods.h"
 
 using namespace vorthune;
 
@@ -16,6 +18,7 @@ TEST(DebugHeroSeam, NewCharactersTakeTheLevelAndBar) {
     const char* value;
     int64_t level;
     std::vector<std::optional<int64_t>> bar;  // empty: the default bar
+    std::optional<std::string> cls = std::nullopt;
   };
   const std::vector<std::optional<int64_t>> none;
   const Case cases[] = {
@@ -24,12 +27,21 @@ TEST(DebugHeroSeam, NewCharactersTakeTheLevelAndBar) {
       {"0:9001", 1, none},       // level out of range: ignored
       {"30:90x1", 1, none},      // a bad id: ignored
       {"abc", 1, none},
+      {"40:9051,9050:swordsman", 40, {9051, 9050}, "swordsman"},
+      {"40:9051:wizard", 1, none},  // an unknown class: ignored
+      {"40:9051,9050:swordsman:ground_slam,enemy_pull", 40, {9051, 9050}, "swordsman"},
+      {"40:9049:swordsman:no_such_node", 1, none},  // a node the tree lacks: ignored
   };
   const CharacterSave plain = CharacterSave::createNew("Plain", {}, codec::WireTime{1734100000000000});
   for (const Case& c : cases) {
     ::setenv("VORTHUNE_DEBUG_HERO", c.value, 1);
     const CharacterSave s = CharacterSave::createNew("Hero", {}, codec::WireTime{1734100000000000});
     EXPECT_EQ(s.world.experience, CharacterProgress::experienceForLevel(c.level)) << c.value;
+    EXPECT_EQ(s.world.hunterClassId, c.cls ? c.cls : plain.world.hunterClassId) << c.value;
+    const bool learns = std::string_view(c.value).find("enemy_pull") != std::string_view::npos;
+    const SkillLoadout loadout = *SkillTrees::loadout(s.world.hunterClassId, s.world.skillPoints);
+    EXPECT_EQ(SkillSpellMods::spellLearned(9051, loadout), learns) << c.value;
+    EXPECT_EQ(SkillSpellMods::spellLearned(9050, loadout), learns) << c.value;
     if (c.bar.empty()) {
       EXPECT_EQ(s.world.hotbarItemIds, plain.world.hotbarItemIds) << c.value;
     } else {

@@ -1,6 +1,8 @@
 // Atlas sprites and vertex meshes.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <cmath>
 
 #include <vector>
@@ -160,7 +162,8 @@ TEST(Atlas, FadedSpritesAtTheirOwnSizeDrawAsTheirCells) {
 }
 
 // Turned, mirrored and fractionally scaled cells (streaks, sparks) are
-// sampled in our own loop: over a busy background, added and laid over,
+// sampled in our own loop (four pixels a step where it can, the same words
+// as one at a time): over a busy background, added and laid over,
 // tinted or faded by the paint, smoothed or not, they make the library's
 // pixels within 2 levels but on the crossed edges of an opaque cell (under
 // 1 % of the pixels here, within 16 levels: two roundings of coverage); a colour
@@ -218,6 +221,11 @@ TEST(Atlas, TurnedSpritesDrawAsTheLibraryDoes) {
                                         << (smooth ? " smooth" : " nearest"));
         const Image ours = draw(true, pass, tinted, smooth, BlendMode::modulate);
         const Image library = draw(false, pass, tinted, smooth, BlendMode::modulate);
+        // Four pixels a step or one at a time: the same words.
+        engine::gfx::detail::turnedSpritesWide() = false;
+        const Image onePixel = draw(true, pass, tinted, smooth, BlendMode::modulate);
+        engine::gfx::detail::turnedSpritesWide() = true;
+        EXPECT_EQ(gfxtest::maxDiff(ours, onePixel), 0);
         // Interior pixels within the rounding of the two samplings; the
         // edges of the opaque cell within what two coverage roundings make.
         int off = 0;
@@ -272,19 +280,33 @@ TEST(Atlas, MultiplyBlendMatchesTheGeneralOne) {
   EXPECT_EQ(mismatches, 0);
 }
 
-// Tinted sprites laid over or cut out of a layer eight pixels a step give
-// the words of the one-pixel loop: rows of every length about the step
-// (the masked tail), clear runs and lone clear pixels among others, white
-// cells and coloured ones, over destinations of every kind.
+// Tinted sprites laid over, cut out of or multiplied into a layer eight
+// pixels a step give the words of the one-pixel loop: rows of every length
+// about the step (the tail), clear runs and lone clear pixels among others,
+// white cells and coloured ones, over destinations of every kind.
 TEST(Atlas, WideTintedSpriteRowsMatchTheOnePixelLoop) {
   if (!engine::gfx::detail::hasWideRegisters()) GTEST_SKIP() << "no wide registers";
+  using Row = std::function<void(uint32_t*, const uint32_t*, int, uint32_t, bool)>;
+  namespace d = engine::gfx::detail;
+  struct Kind {
+    const char* name;
+    Row one, wide;
+  };
+  const Kind kinds[] = {
+      {"over", [](auto... a) { d::tintedSpriteRow(BlendMode::srcOver, a...); },
+       [](auto... a) { d::tintedSpriteRowWide(BlendMode::srcOver, a...); }},
+      {"cut out", [](auto... a) { d::tintedSpriteRow(BlendMode::dstOut, a...); },
+       [](auto... a) { d::tintedSpriteRowWide(BlendMode::dstOut, a...); }},
+      {"multiplied", [](auto... a) { d::multipliedSpriteRow(a...); },
+       [](auto... a) { d::multipliedSpriteRowWide(a...); }},
+  };
   RandomPixels dice{0x9E3779B97F4A7C15ull};
   auto pixel = [&](bool white) {
     const uint32_t p = dice.pixel();
     return white ? (p >> 24) * 0x01010101u : p;
   };
   int mismatches = 0, cases = 0;
-  for (BlendMode pass : {BlendMode::srcOver, BlendMode::dstOut})
+  for (const Kind& kind : kinds)
     for (bool white : {true, false})
       for (int n = 0; n <= 19; ++n)
         for (int round = 0; round < 200; ++round) {
@@ -293,15 +315,18 @@ TEST(Atlas, WideTintedSpriteRowsMatchTheOnePixelLoop) {
           const bool gap = round % 5 == 0;
           for (int x = 0; x < n; ++x) src[size_t(x)] = gap && x < 8 ? 0 : pixel(white);
           for (int x = 0; x <= n; ++x) dst[size_t(x)] = pixel(false);
-          const uint32_t color = round % 7 == 0 ? 0xFFFFFFFFu : pixel(false);
+          // Clear destinations and clear tints too (a multiply divides by
+          // both alphas).
+          if (round % 11 == 0 && n > 0) dst[0] = 0;
+          const uint32_t color = round % 7 == 0 ? 0xFFFFFFFFu : round % 13 == 0 ? 0u : pixel(false);
           std::vector<uint32_t> one = dst, wide = dst;
-          engine::gfx::detail::tintedSpriteRow(pass, one.data(), src.data(), n, color, white);
-          engine::gfx::detail::tintedSpriteRowWide(pass, wide.data(), src.data(), n, color, white);
+          kind.one(one.data(), src.data(), n, color, white);
+          kind.wide(wide.data(), src.data(), n, color, white);
           ++cases;
           if (one != wide) {
             ++mismatches;
-            ADD_FAILURE() << "pass " << int(pass) << (white ? " white" : " coloured") << " n " << n << " colour "
-                          << std::hex << color;
+            ADD_FAILURE() << kind.name << (white ? " white" : " coloured") << " n " << n << " colour " << std::hex
+                          << color;
             if (mismatches > 5) return;
           }
         }

@@ -190,7 +190,17 @@ void GameControlsMount::_wireActionBar() {
   b.uiSound = [](const std::string& cue) { GameSfx::ui(cue); };
   b.submitIntent = actionBarIntentHook(p->runtime());
   b.simActorId = [] { return std::string("local"); };
-  if (std::all_of(bar.slots.begin(), bar.slots.end(), [](const auto& s) { return !s; })) bar.applyDefaultSpells();
+  // A bar left empty by the last session takes the one the save restored
+  // onto the world; only a save without one gets the default spells.
+  const auto empty = [](const auto& slots) {
+    return std::all_of(slots.begin(), slots.end(), [](const auto& s) { return !s; });
+  };
+  if (empty(bar.slots) && !empty(p->world.actionBar)) {
+    bar.applyAuthoritativeHotbar(bar.healthPotionItemId, bar.manaPotionItemId,
+                                 std::vector<std::optional<int64_t>>(p->world.actionBar.begin(),
+                                                                     p->world.actionBar.end()));
+  }
+  if (empty(bar.slots)) bar.applyDefaultSpells();
   if (CharacterSpells* spells = p->spells()) spells->ui.notifyActionBar = [] { actionBarState().notify(); };
 }
 
