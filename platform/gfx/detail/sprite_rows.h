@@ -25,4 +25,8 @@ void multipliedSpriteRow(uint32_t* d, const uint32_t* s, int n, uint32_t color, 
 // processor has the wide registers.
 void multipliedSpriteRowWide(uint32_t* d, const uint32_t* s, int n, uint32_t color, bool white);
 
+// overRowAlpha (a sprite row laid over at one level of alpha) eight pixels
+// a step; only where the processor has the wide registers.
+void overRowAlphaWide(uint32_t* d, const uint32_t* s, int n, uint32_t m);
+
 }  // namespace engine::gfx::detail

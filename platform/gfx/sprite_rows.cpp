@@ -1,0 +1,215 @@
+// The sprite row kernels: one pixel at a time, and eight a step where the
+// processor has the wide registers, giving the very same words.
+#include <emmintrin.h>
+#include <immintrin.h>
+
+#include "platform/gfx/detail/pixels.h"
+#include "platform/gfx/detail/sprite_rows.h"
+
+namespace engine::gfx {
+
+using namespace detail;
+
+namespace {
+
+// Eight pixels from a row with `left` of them still in it, the rest of the
+// step masked off (neither read nor written).
+__attribute__((target("avx2"), always_inline)) inline __m256i tailMask(int left) {
+  return _mm256_cmpgt_epi32(_mm256_set1_epi32(left), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+}
+__attribute__((target("avx2"), always_inline)) inline __m256i loadStep(const uint32_t* p, int left, __m256i mask) {
+  return left >= 8 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))
+                   : _mm256_maskload_epi32(reinterpret_cast<const int*>(p), mask);
+}
+__attribute__((target("avx2"), always_inline)) inline void storeStep(uint32_t* p, int left, __m256i mask, __m256i v) {
+  if (left >= 8) _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
+  else _mm256_maskstore_epi32(reinterpret_cast<int*>(p), mask, v);
+}
+
+// overRowAlpha eight pixels a step, the last few masked off: the same
+// pixels to the bit. Sprites' rows are a few steps of four (sparks' dots).
+__attribute__((target("avx2"))) void overRowAlphaWideImpl(uint32_t* d, const uint32_t* s, int n, uint32_t m) {
+  const __m256i zero = _mm256_setzero_si256(), k255 = _mm256_set1_epi16(255), m16 = _mm256_set1_epi16(short(m));
+  for (int i = 0; i < n; i += 8) {
+    const int left = n - i;
+    const __m256i mask = tailMask(left);
+    const __m256i sp = loadStep(s + i, left, mask);
+    if (_mm256_testz_si256(sp, sp)) continue;  // clear: the pixels stay
+    __m256i slo = _mm256_unpacklo_epi8(sp, zero), shi = _mm256_unpackhi_epi8(sp, zero);
+    if (m != 255) {
+      slo = mul255x16(slo, m16);
+      shi = mul255x16(shi, m16);
+    }
+    const __m256i dp = loadStep(d + i, left, mask);
+    const __m256i dlo = _mm256_add_epi16(slo, mul255x16(_mm256_unpacklo_epi8(dp, zero), _mm256_sub_epi16(k255, alphaLanesWide(slo))));
+    const __m256i dhi = _mm256_add_epi16(shi, mul255x16(_mm256_unpackhi_epi8(dp, zero), _mm256_sub_epi16(k255, alphaLanesWide(shi))));
+    const __m256i out = _mm256_packus_epi16(dlo, dhi);
+    storeStep(d + i, left, mask, out);
+  }
+}
+
+}  // namespace
+
+void detail::tintedSpriteRow(BlendMode pass, uint32_t* d, const uint32_t* s, int n, uint32_t color, bool white) {
+  for (int x = 0; x < n; ++x) {
+    uint32_t px;
+    if (white) {
+      const uint32_t a = s[x] >> 24;
+      if (a == 0) continue;
+      px = scaleFast(color, alphaToScale(a));
+    } else {
+      px = modulatePixel(color, s[x]);
+      if (px == 0) continue;
+    }
+    d[x] = pass == BlendMode::srcOver ? srcOverFast(px, d[x]) : scalePixel(d[x], 255 - chA(px));
+  }
+}
+
+namespace {
+
+// tintedSpriteRow eight pixels a step, the last few masked off. Every step
+// is the one-pixel sum per 16-bit lane: a clear source pixel comes out as
+// its destination (scaled by 256/256 or 255/255), so it needs no mask, and
+// premultiplied channels never pass 255 before packing.
+template <bool Over, bool White>
+__attribute__((target("avx2"))) void tintedRowWide(uint32_t* d, const uint32_t* s, int n, uint32_t color) {
+  const __m256i zero = _mm256_setzero_si256(), k255 = _mm256_set1_epi16(255);
+  const __m256i c16 = _mm256_unpacklo_epi8(_mm256_set1_epi32(int(color)), zero);
+  // Source and destination lanes (two pixels a 128-bit half) to the result.
+#define TINTED_ROW_LANES(sp16, dp16, out)                                                                  \
+  do {                                                                                                     \
+    __m256i t_;                                                                                            \
+    if (White) {                                                                                           \
+      const __m256i a_ = alphaLanesWide(sp16);                                                             \
+      t_ = _mm256_srli_epi16(_mm256_mullo_epi16(c16, _mm256_add_epi16(a_, _mm256_srli_epi16(a_, 7))), 8); \
+    } else {                                                                                               \
+      t_ = mul255x16(c16, (sp16));                                                                         \
+    }                                                                                                      \
+    const __m256i ia_ = _mm256_sub_epi16(k255, alphaLanesWide(t_));                                        \
+    if (Over)                                                                                              \
+      (out) = _mm256_add_epi16(                                                                            \
+          t_, _mm256_srli_epi16(_mm256_mullo_epi16((dp16), _mm256_add_epi16(ia_, _mm256_srli_epi16(ia_, 7))), 8)); \
+    else                                                                                                   \
+      (out) = mul255x16((dp16), ia_);                                                                      \
+  } while (0)
+  for (int i = 0; i < n; i += 8) {
+    const int left = n - i;
+    const __m256i mask = tailMask(left);
+    const __m256i sp = loadStep(s + i, left, mask);
+    if (_mm256_testz_si256(sp, sp)) continue;  // clear: the pixels stay
+    const __m256i dp = loadStep(d + i, left, mask);
+    __m256i lo, hi;
+    TINTED_ROW_LANES(_mm256_unpacklo_epi8(sp, zero), _mm256_unpacklo_epi8(dp, zero), lo);
+    TINTED_ROW_LANES(_mm256_unpackhi_epi8(sp, zero), _mm256_unpackhi_epi8(dp, zero), hi);
+    const __m256i out = _mm256_packus_epi16(lo, hi);
+    storeStep(d + i, left, mask, out);
+  }
+#undef TINTED_ROW_LANES
+}
+
+}  // namespace
+
+void detail::tintedSpriteRowWide(BlendMode pass, uint32_t* d, const uint32_t* s, int n, uint32_t color, bool white) {
+  if (pass == BlendMode::srcOver) {
+    if (white) tintedRowWide<true, true>(d, s, n, color);
+    else tintedRowWide<true, false>(d, s, n, color);
+  } else {
+    if (white) tintedRowWide<false, true>(d, s, n, color);
+    else tintedRowWide<false, false>(d, s, n, color);
+  }
+}
+
+void detail::multipliedSpriteRow(uint32_t* d, const uint32_t* s, int n, uint32_t color, bool white) {
+  for (int x = 0; x < n; ++x) {
+    uint32_t px;
+    if (white) {
+      const uint32_t a = s[x] >> 24;
+      if (a == 0) continue;
+      px = scaleFast(color, alphaToScale(a));
+    } else {
+      px = modulatePixel(color, s[x]);
+      if (px == 0) continue;
+    }
+    d[x] = multiplyPixel(px, d[x]);
+  }
+}
+
+namespace {
+
+// One channel of eight pixels, as a float of 0..255.
+__attribute__((target("avx2"), always_inline)) inline __m256 channelWide(__m256i p, int shift) {
+  return _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(p, shift), _mm256_set1_epi32(255)));
+}
+// multiplyPixel's byte(): 0 unless above 0, 255 from 1, else v * 255 + 0.5 cut.
+__attribute__((target("avx2"), always_inline)) inline __m256i byteWide(__m256 v) {
+  const __m256 one = _mm256_set1_ps(1.0f);
+  const __m256i cut = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(v, _mm256_set1_ps(255.0f)), _mm256_set1_ps(0.5f)));
+  const __m256i full = _mm256_castps_si256(_mm256_cmp_ps(v, one, _CMP_GE_OQ));
+  const __m256i some = _mm256_castps_si256(_mm256_cmp_ps(v, _mm256_setzero_ps(), _CMP_GT_OQ));
+  return _mm256_and_si256(some, _mm256_blendv_epi8(cut, _mm256_set1_epi32(255), full));
+}
+
+// multiplyPixel on eight pixels: the same float operations in the same
+// order (no fused steps), so the same bytes.
+__attribute__((target("avx2"))) __m256i multiplyWide(__m256i src, __m256i dst) {
+  const __m256 k = _mm256_set1_ps(255.0f), one = _mm256_set1_ps(1.0f), zero = _mm256_setzero_ps();
+  const __m256 sa = _mm256_div_ps(channelWide(src, 24), k), da = _mm256_div_ps(channelWide(dst, 24), k);
+  const __m256 oa = _mm256_sub_ps(_mm256_add_ps(sa, da), _mm256_mul_ps(sa, da));
+  const __m256i a = byteWide(oa);
+  const __m256 sHas = _mm256_cmp_ps(sa, zero, _CMP_GT_OQ), dHas = _mm256_cmp_ps(da, zero, _CMP_GT_OQ);
+  const __m256 ida = _mm256_sub_ps(one, da), isa = _mm256_sub_ps(one, sa), both = _mm256_mul_ps(sa, da);
+  __m256i out = _mm256_slli_epi32(a, 24);
+  for (int shift : {16, 8, 0}) {
+    const __m256 sc = _mm256_div_ps(channelWide(src, shift), k), dc = _mm256_div_ps(channelWide(dst, shift), k);
+    const __m256 cs = _mm256_and_ps(sHas, _mm256_div_ps(sc, sa)), cb = _mm256_and_ps(dHas, _mm256_div_ps(dc, da));
+    const __m256 v = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(ida, sc), _mm256_mul_ps(isa, dc)),
+                                   _mm256_mul_ps(both, _mm256_mul_ps(cs, cb)));
+    out = _mm256_or_si256(out, _mm256_slli_epi32(_mm256_min_epi32(byteWide(v), a), shift));
+  }
+  return out;
+}
+
+// The tinted pixels of multipliedSpriteRow, eight a step, and which of them
+// the one-pixel loop would blend.
+template <bool White>
+__attribute__((target("avx2"))) void multipliedRowWide(uint32_t* d, const uint32_t* s, int n, uint32_t color) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i c16 = _mm256_unpacklo_epi8(_mm256_set1_epi32(int(color)), zero);
+#define MULTIPLIED_ROW_TINT(sp16, out)                                                                      \
+  do {                                                                                                     \
+    if (White) {                                                                                           \
+      const __m256i a_ = alphaLanesWide(sp16);                                                             \
+      (out) = _mm256_srli_epi16(_mm256_mullo_epi16(c16, _mm256_add_epi16(a_, _mm256_srli_epi16(a_, 7))), 8); \
+    } else {                                                                                               \
+      (out) = mul255x16(c16, (sp16));                                                                      \
+    }                                                                                                      \
+  } while (0)
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i sp = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
+    if (_mm256_testz_si256(sp, sp)) continue;  // clear: the pixels stay
+    __m256i lo, hi;
+    MULTIPLIED_ROW_TINT(_mm256_unpacklo_epi8(sp, zero), lo);
+    MULTIPLIED_ROW_TINT(_mm256_unpackhi_epi8(sp, zero), hi);
+    const __m256i px = _mm256_packus_epi16(lo, hi);
+    // White cells blend wherever the sprite has alpha; others where the
+    // tinted pixel is not clear.
+    const __m256i skip = White ? _mm256_cmpeq_epi32(_mm256_srli_epi32(sp, 24), zero) : _mm256_cmpeq_epi32(px, zero);
+    __m256i* at = reinterpret_cast<__m256i*>(d + i);
+    const __m256i dp = _mm256_loadu_si256(at);
+    _mm256_storeu_si256(at, _mm256_blendv_epi8(multiplyWide(px, dp), dp, skip));
+  }
+#undef MULTIPLIED_ROW_TINT
+  detail::multipliedSpriteRow(d + i, s + i, n - i, color, White);
+}
+
+}  // namespace
+
+void detail::multipliedSpriteRowWide(uint32_t* d, const uint32_t* s, int n, uint32_t color, bool white) {
+  if (white) multipliedRowWide<true>(d, s, n, color);
+  else multipliedRowWide<false>(d, s, n, color);
+}
+
+void detail::overRowAlphaWide(uint32_t* d, const uint32_t* s, int n, uint32_t m) { overRowAlphaWideImpl(d, s, n, m); }
+
+}  // namespace engine::gfx
