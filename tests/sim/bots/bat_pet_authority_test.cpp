@@ -146,5 +146,30 @@ TEST_F(BatPetTest, DamageCostsTheMealAndTellsWhenTheShownShareMoves) {
   EXPECT_TRUE(std::any_of(starved.begin(), starved.end(), [](const auto& e) { return eventAs<EquipmentChangedEvent>(e); }));
 }
 
+// The bag fills while the pet flies: it brings nothing and leaves that pile
+// alone for 10 s, even once there is room again.
+TEST_F(BatPetTest, AFullBagAtTheGrabLeavesThePileForTenSeconds) {
+  HeadlessActor& p = owner("p", 10, 10);
+  items::GroundLootSnapshot club;
+  club.lootKey = "club";
+  club.floorId = kFloor;
+  club.tileX = 12;
+  club.tileY = 10;
+  club.itemClassId = 777001;
+  club.count = 1;
+  w.groundLoot.set("club", club);
+  EXPECT_EQ(keysOf<BatPetFetchEvent>(tick(0.05)), std::vector<std::string>{"club"});
+  HeadlessInventoryEntry stone;
+  stone.itemClassId = 777002;
+  while (int64_t(p.inventory.size()) < p.inventorySize()) p.inventory.push_back(stone);
+  EXPECT_TRUE(keysOf<LootRemovedFromGroundEvent>(tick(0.4)).empty());
+  p.inventory.pop_back();
+  double waited = 0;
+  while (w.groundLoot.find("club") && waited < 20) waited += (tick(0.05), 0.05);
+  EXPECT_FALSE(w.groundLoot.find("club"));
+  EXPECT_GE(waited, 9.5) << "taken again before its 10 s";
+  EXPECT_LE(waited, 11.0);
+}
+
 }  // namespace
 }  // namespace vorthune

@@ -410,3 +410,140 @@ TEST_F(VirtualPlayers, ArenaBotsRoamInsideTheArena) {
 
 }  // namespace
 }  // namespace vorthune
+
+#include "imports/spell_balance.h"
+#include "sim/items/gear_classes.h"
+#include "sim/protocol/event_items.h"
+
+namespace vorthune {
+namespace {
+
+// An archer's spells, with the heavy shot stunning, so the brain's order of
+// locks, the self heal and the gap spells shows in one small catalogue.
+class BotSpellChoice : public VirtualPlayers {
+ protected:
+  void SetUp() override {
+    SpellBalanceData::loadFromJsonString(R"({"spells": [
+        {"id": 9001, "range": 1},
+        {"id": 9048, "range": 7, "ccKind": "stun", "ccDurationSeconds": 1},
+        {"id": 9058, "range": 7},
+        {"id": 9052, "range": 7}]})");
+  }
+  void TearDown() override { SpellBalanceData::reset(); }
+  static std::optional<int64_t> castOf(const SimIntentPtr& i) {
+    if (!i || i->kind() != SimIntentKind::castSpell) return std::nullopt;
+    return std::static_pointer_cast<const CastSpellIntent>(i)->spellId;
+  }
+  HeadlessActor& archerAgainstBrawler(int64_t distance) {
+    player("local", 1, 18);
+    bot("vp-1", "archer", 5, 5);
+    bot("vp-2", "brawler", 5 + distance, 5);
+    HeadlessActor& a = actor("vp-1");  // placed last: the map may move its records
+    a.mana = a.maxMana = 1000;
+    return a;
+  }
+};
+
+TEST_F(BotSpellChoice, LowHealthHealsBeforeEverythingButALockOnAFreeFoe) {
+  openFloor(20, 20);
+  HeadlessActor& a = archerAgainstBrawler(2);
+  a.hp = a.maxHp * 34 / 100;
+  EXPECT_EQ(castOf(VirtualPlayerBrain::decide(a, budget, 96, w)), 9048) << "the stun first";
+  actor("vp-2").stunnedSeconds = 1;
+  const SimIntentPtr heal = VirtualPlayerBrain::decide(a, budget, 96, w);
+  ASSERT_EQ(castOf(heal), 9001);
+  EXPECT_EQ(std::static_pointer_cast<const CastSpellIntent>(heal)->targetActorId, "vp-1");
+  a.hp = a.maxHp;  // healthy: the best damage spell on the held foe
+  EXPECT_EQ(castOf(VirtualPlayerBrain::decide(a, budget, 96, w)), 9058);
+}
+
+// The push scores 6 + 40 from two tiles on: over the heavy shot's 16, under
+// the arrow rain's 72; against a neighbour it is never cast.
+TEST_F(BotSpellChoice, ThePushIsAGapSpellNeverCastOnANeighbour) {
+  struct Case {
+    std::string name;
+    int64_t distance;
+    std::vector<int64_t> castable;
+    std::optional<int64_t> cast;
+  };
+  const Case cases[] = {
+      {"push over the shot at 2", 2, {9052, 9048}, 9052},
+      {"rain over the push at 2", 2, {9052, 9058}, 9058},
+      {"shot, not the push, when adjacent", 1, {9052, 9048}, 9048},
+      {"nothing when the push is all there is, adjacent", 1, {9052}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    reset();
+    std::string spells;
+    for (int64_t id : c.castable) spells += std::string(spells.empty() ? "" : ",") + R"({"id": )" + std::to_string(id) + "}";
+    SpellBalanceData::loadFromJsonString(R"({"spells": [)" + spells + "]}");
+    openFloor(20, 20);
+    HeadlessActor& a = archerAgainstBrawler(c.distance);
+    EXPECT_EQ(castOf(VirtualPlayerBrain::decide(a, budget, 96, w)), c.cast);
+  }
+}
+
+TEST_F(BotSpellChoice, WithoutAClearLineNoAttackSpellIsCast) {
+  floor({
+      "..........",
+      "..........",
+      ".....#....",
+      "..........",
+  });
+  player("local", 0, 0);
+  bot("vp-1", "archer", 4, 2);
+  bot("vp-2", "brawler", 6, 2);
+  HeadlessActor& a = actor("vp-1");
+  a.mana = a.maxMana = 1000;
+  const SimIntentPtr i = VirtualPlayerBrain::decide(a, budget, 96, w);
+  EXPECT_FALSE(castOf(i)) << "cast " << castOf(i).value_or(0);
+  a.hp = a.maxHp / 4;  // the self heal needs no line
+  EXPECT_EQ(castOf(VirtualPlayerBrain::decide(a, budget, 96, w)), 9001);
+}
+
+// A bot killed by the hero leaves no pile, gives no experience and no
+// player-kill credit; its owner's world goes on without it.
+TEST_F(VirtualPlayers, ABotsDeathGivesNoLootExperienceOrKill) {
+  openFloor(12, 12);
+  player("local", 5, 5).pvpEnabled = true;
+  actor("local").ready = true;
+  BuiltWorldStepRules rules;
+  rules.bots().spawnPolicy().soloWorld = true;
+  MutableWorldSim sim(w, ports, rules.families());
+  sim.submitIntent(makeIntent(SpawnVirtualPlayerIntent{.actorId = "local", .classId = "swordsman"}));
+  const auto joined = all<ActorJoinedEvent>(sim._takeEvents());
+  ASSERT_EQ(joined.size(), 1u);
+  HeadlessActor& hero = actor("local");
+  HeadlessActor& b = actor("vp-1");
+  HeadlessInventoryEntry sword;
+  sword.itemClassId = 101;
+  b.equipment[int64_t(items::EquipSlot::leftHand)] = sword;  // the gear a catalogue would give
+  b.rebirths = 1;  // a player like it would lose experience to its killer
+  b.hp = 1;
+  b.stunnedSeconds = 30;  // the bot does not strike back
+  const int64_t xp = hero.experience;
+  SimEvents out;
+  for (int i = 0; i < 40 && w.actorState("vp-1") && w.actorState("vp-1")->hp > 0; ++i) {
+    sim.submitIntent(makeIntent(AttackActorIntent{.actorId = "local", .targetActorId = "vp-1"}));
+    sim._tick(0.05);
+    SimEvents e = sim._takeEvents();
+    out.insert(out.end(), e.begin(), e.end());
+    hero.pvpSwingCooldownSeconds = 0;
+  }
+  ASSERT_FALSE(all<ActorDamagedEvent>(out).empty()) << "the hero's blows land";
+  const HeadlessActor* dead = w.actorState("vp-1");
+  EXPECT_TRUE(!dead || dead->hp < 1);
+  for (int i = 0; i < 20; ++i) {
+    sim._tick(0.05);
+    SimEvents e = sim._takeEvents();
+    out.insert(out.end(), e.begin(), e.end());
+  }
+  EXPECT_TRUE(all<GroundLootSpawnedEvent>(out).empty());
+  EXPECT_EQ(w.groundLoot.length(), 0u);
+  EXPECT_EQ(hero.experience, xp);
+  EXPECT_EQ(hero.pvpWeeklyKills.kills, 0);
+}
+
+}  // namespace
+}  // namespace vorthune
