@@ -171,7 +171,8 @@ CharacterWorldState captureWorldState(const CharacterSnapshot& c, const CaptureC
   w.forgeSkins = sorted(c.forgeSkins);
   w.skillPoints = c.skillPoints;
   w.rebirths = c.rebirths;
-  w.soloStash = save ? save->world.soloStash : std::nullopt;
+  if (ctx.soloPlay && ctx.soloStash) w.soloStash = *ctx.soloStash;
+  else w.soloStash = save ? save->world.soloStash : std::nullopt;
   return w;
 }
 

@@ -86,6 +86,8 @@ struct CaptureContext {
   std::optional<int64_t> nightReignGoldHeld;
   // Solo play with the world's hook set; none keeps the current save's market.
   std::optional<MarketplaceState> soloMarket;
+  // Solo play with the world's hook set; none keeps the current save's stash.
+  std::optional<AccountStashSnapshot> soloStash;
 };
 
 CharacterWorldState captureWorldState(const CharacterSnapshot& character, const CaptureContext& context);

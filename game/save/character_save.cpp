@@ -120,6 +120,37 @@ void applyDebugHero(CharacterWorldState& world) {
     world.hotbarItemIds = bar;
   }
 }
+
+// VORTHUNE_DEBUG_BAG=<class>x<count>,... (builds with test seams): a new
+// character carries those rows, so the screenshot drivers can stash or sell
+// them at once. A malformed value, or more rows than a bag holds, leaves
+// the bag as it was made.
+void applyDebugBag(CharacterWorldState& world) {
+  const char* raw = std::getenv("VORTHUNE_DEBUG_BAG");
+  if (!raw || !*raw) return;
+  const auto number = [](std::string_view part) -> std::optional<int64_t> {
+    int64_t v = 0;
+    const auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), v);
+    if (ec != std::errc() || end != part.data() + part.size() || v <= 0) return std::nullopt;
+    return v;
+  };
+  std::vector<std::pair<int64_t, int64_t>> rows;
+  for (std::string_view rest(raw); !rest.empty();) {
+    const size_t comma = rest.find(',');
+    const std::string_view row = rest.substr(0, comma);
+    const size_t x = row.find('x');
+    const std::optional<int64_t> classId = number(row.substr(0, x));
+    const std::optional<int64_t> count =
+        x == std::string_view::npos ? std::optional<int64_t>(1) : number(row.substr(x + 1));
+    if (!classId || !count || rows.size() >= 20) return;
+    rows.emplace_back(*classId, *count);
+    rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+  }
+  for (const auto& [classId, count] : rows) {
+    world.appendBagRow(classId);
+    world.inventoryCounts.back() = count;
+  }
+}
 }  // namespace
 #endif
 
@@ -145,6 +176,7 @@ CharacterSave CharacterSave::createNew(std::string_view rawName, const NewOption
   s.spriteId = s.appearance.spriteId();
 #ifdef VORTHUNE_TEST_SEAMS
   applyDebugHero(s.world);
+  applyDebugBag(s.world);
 #endif
   return s;
 }

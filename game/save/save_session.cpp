@@ -102,6 +102,7 @@ void SaveSession::captureWorldSnapshot() {
     if (ctx.soloPlay && captureTakenChestItems) ctx.takenChestItems = captureTakenChestItems();
     if (ctx.soloPlay && captureNightReignGoldHeld) ctx.nightReignGoldHeld = captureNightReignGoldHeld();
     if (ctx.soloPlay && captureSoloMarket) ctx.soloMarket = captureSoloMarket();
+    if (ctx.soloPlay && captureSoloStash) ctx.soloStash = captureSoloStash();
     ctx.nowEpochMs = wallClockNow().epochMs();
     CharacterWorldState world = captureWorldState(live, ctx);
     _save->appearance = live.appearance;

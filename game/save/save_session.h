@@ -71,6 +71,8 @@ class SaveSession {
   std::function<std::vector<std::string>()> captureTakenChestItems;
   std::function<int64_t()> captureNightReignGoldHeld;
   std::function<MarketplaceState()> captureSoloMarket;
+  // The solo account stash as the world holds it; none: the save's stays.
+  std::function<std::optional<AccountStashSnapshot>()> captureSoloStash;
   // Told what each capture took, before it is written.
   std::function<void(const CharacterWorldState&)> onCaptured;
   // Called by `clear` after the action bar: day/night, weather, equipment.

@@ -1302,12 +1302,73 @@ int snowShots(Driver& d) {
   return 0;
 }
 
+// The account stash of Vyre Watch across a restart (screenshots/stash): a
+// new hunter carrying five potions (VORTHUNE_DEBUG_BAG) walks up to the
+// city's stash chest, opens it by a tap and deposits them all; the window
+// closes (the game saves), the game starts again, the hero opens the stash
+// where it quit, and the five potions are there. Each step waits for the
+// world's answer in the log ("[play] stash units N gold G").
+// VORTHUNE_SHOTS_STASH_DEPOSIT_ALL="x,y" stands in for "Deposit all".
+int stashShots(Driver& d) {
+  const std::regex stashLine(R"(\[play\] stash units (\d+) gold (\d+))");
+  const auto units = [&](const std::string& line) {
+    std::smatch m;
+    return std::regex_search(line, m, stashLine) ? std::stoll(m[1]) : int64_t(-1);
+  };
+  const auto openStash = [&](const char* what) {
+    const Rest at = d.rest();
+    d.skipRead();
+    d.clickTile(at.x, at.y, 130, 98);
+    const std::string line = d.waitLine(what, stashLine, framesOf(20));
+    std::cout << line << std::endl;
+    d.frames(framesOf(1.5));
+    return units(line);
+  };
+  ::setenv("VORTHUNE_DEBUG_BAG", "288x5", 1);
+  d.start("stash");
+  ::unsetenv("VORTHUNE_DEBUG_BAG");
+  newHero(d, "tove", false);
+  if (!d.walkTo(80, 116, 0, framesOf(300))) fail("could not walk to the stair to Vyre Watch");
+  d.waitFor("Vyre Watch", framesOf(300), [&] { return d.rest().floor == 100; });
+  d.frames(framesOf(1.5));
+  if (!d.walkTo(130, 100, 0, framesOf(300))) fail("could not walk to the stash");
+  d.frames(framesOf(1));
+  if (openStash("the stash opened") != 0) fail("a new hunter's stash is not empty");
+  d.shot("stash_open");
+  d.skipRead();
+  d.click(shotSpot("STASH_DEPOSIT_ALL", 815, 241));
+  std::string line = d.waitLine("the potions deposited", stashLine, framesOf(10));
+  std::cout << line << std::endl;
+  if (units(line) != 5) fail("the deposit left " + std::to_string(units(line)) + " units in the stash, not 5");
+  d.frames(framesOf(1));
+  d.shot("stash_deposited");
+  d.key("Escape");
+  d.frames(framesOf(1));
+  d.close();
+  if (d._program->wait(60) != 0) fail("the program did not end cleanly after the deposit");
+
+  d.start("stash_again");
+  d.click(kSoloButton);
+  d.frames(framesOf(3));
+  d.click(kFirstCard);
+  d.waitFor("the hero at rest in Vyre Watch", framesOf(300), [&] { return d.rest().floor == 100; });
+  d.frames(framesOf(2));
+  if (openStash("the stash opened after the restart") != 5) fail("the potions did not survive the restart");
+  d.shot("stash_after_restart");
+  d.key("Escape");
+  d.frames(framesOf(1));
+  d.close();
+  if (d._program->wait(60) != 0) fail("the program did not end cleanly after the restart");
+  std::cout << "solo road ok: five potions in the stash across a restart" << std::endl;
+  return 0;
+}
+
 int drive(int argc, char** argv) {
   const std::string mode = argc == 6 ? argv[5] : "";
   if (argc != 5 && !(argc == 6 && (mode == "quests" || mode == "forge" || mode == "arena" || mode == "glow" ||
-                                    mode == "ambient" || mode == "snow")))
+                                    mode == "ambient" || mode == "snow" || mode == "stash")))
     fail("usage: solo_road_drive <program> <screenshot tool> <window tool> <screenshot folder> "
-         "[quests|forge|arena|glow|ambient|snow]");
+         "[quests|forge|arena|glow|ambient|snow|stash]");
   Driver d(argv[1], argv[2], argv[3], argv[4]);
   d.loadMaps();
   if (mode == "quests") return questShots(d);
@@ -1316,6 +1377,7 @@ int drive(int argc, char** argv) {
   if (mode == "glow") return glowShots(d);
   if (mode == "ambient") return ambientShots(d);
   if (mode == "snow") return snowShots(d);
+  if (mode == "stash") return stashShots(d);
 
   // The sound as a player hears it: music off, so what is heard in the
   // fight and on the stair is the world's own sound.

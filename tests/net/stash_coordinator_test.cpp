@@ -215,6 +215,16 @@ TEST_F(StashCoordinatorTest, AnotherCharacterSendingTheSameIdGetsItsOwnAnswer) {
   EXPECT_EQ(messageOf(theirs), "request replay across characters");
   EXPECT_EQ(carried(kPotion, "b"), 5);
   EXPECT_EQ(stored(kPotion), 5);
+  // Another player's account: its own deposit into its own stash.
+  world.add("z", kFloor, 50, 50, HeadlessActorOptions{.accountId = "acc-z"});
+  actor("z").inventory = {HeadlessInventoryEntry::instantiate(kPotion, {.count = 2})};
+  auto other = stash.handle("acc-z", "z", "cz", deposit("same", 0, 0, "z"));
+  ex.runUntilIdle();
+  ASSERT_TRUE(other.isReady());
+  ASSERT_EQ(other.get().size(), 2u);
+  EXPECT_TRUE(eventAs<StashUpdatedEvent>(other.get()[0]));
+  EXPECT_EQ(carried(kPotion, "z"), 0);
+  EXPECT_EQ(stored(kPotion), 5) << "a's stash is untouched";
   const auto replay = run(deposit("same"), "a", "c1");
   ASSERT_EQ(replay.size(), mine.size());
   EXPECT_EQ(*replay[0], *mine[0]);

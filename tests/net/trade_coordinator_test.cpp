@@ -29,13 +29,24 @@ struct SharedSheets : MemoryCharacterSheetStore {
   std::map<std::string, std::string>& owners() { return _owners; }
 };
 
+// Notes the key of every commit it is asked for.
+struct KeyedTrades : MemoryTradeTransactionStore {
+  using MemoryTradeTransactionStore::MemoryTradeTransactionStore;
+  std::vector<std::string> keys;
+  engine::Future<TradeCommitResult> commitTransaction(const Side& initiator, const Side& partner,
+                                                      const std::string& transactionId) override {
+    keys.push_back(transactionId);
+    return MemoryTradeTransactionStore::commitTransaction(initiator, partner, transactionId);
+  }
+};
+
 struct TradeCoordinatorTest : items::test::ItemCatalogueTest {
   engine::VirtualExecutor ex;
   test::WorldFixture world;
   ActorLockTable locks;
   SharedSheets sheetStore;
   MemoryAccountStashStore stashes;
-  MemoryTradeTransactionStore store{&sheetStore.sheets(), &sheetStore.owners()};
+  KeyedTrades store{&sheetStore.sheets(), &sheetStore.owners()};
   int64_t nowUs = 1'800'000'000'000'000;
   std::map<std::string, bool> connected{{"a", true}, {"b", true}};
   std::set<std::string> withoutToken;
@@ -153,6 +164,46 @@ TEST_F(TradeCoordinatorTest, TwoConfirmationsCommitOnceAndARepeatReplays) {
   const auto replay = send("b", ConfirmTradeIntent{}, "cb");
   ASSERT_EQ(replay.size(), done.size());
   for (size_t i = 0; i < done.size(); ++i) EXPECT_EQ(*replay[i], *done[i]);
+}
+
+// The commit's key is the server's (trade, session, revision), never the
+// request id a player sends: b confirming a later trade of the same pair
+// with the id a's committing confirmation carried commits that trade, and
+// a's own resend is still answered with a's first outcome.
+TEST_F(TradeCoordinatorTest, APartnerSendingTheOthersRequestIdCommitsItsOwnTrade) {
+  actor("a").inventory = {HeadlessInventoryEntry::instantiate(kPotion, {.count = 10})};
+  open();
+  ASSERT_EQ(offer("a", actor("a").inventory[0], 3).size(), 2u);
+  ASSERT_EQ(send("b", ConfirmTradeIntent{}, "b-1").size(), 2u);
+  const auto firstDone = send("a", ConfirmTradeIntent{}, "a-1");
+  ASSERT_EQ(firstDone.size(), 2u);
+  ASSERT_TRUE(eventAs<TradeCompletedEvent>(firstDone[0]));
+  ASSERT_EQ(units("b", kPotion), 3);
+
+  // The same pair again: the trade id repeats, the session does not.
+  open();
+  ASSERT_EQ(offer("a", actor("a").inventory[0], 2).size(), 2u);
+  ASSERT_EQ(send("a", ConfirmTradeIntent{}, "a-2").size(), 2u);
+  const auto secondDone = send("b", ConfirmTradeIntent{}, "a-1");
+  ASSERT_EQ(secondDone.size(), 2u);
+  const auto completed = eventAs<TradeCompletedEvent>(secondDone[1]);
+  ASSERT_TRUE(completed) << "b's confirmation was answered with another's outcome";
+  EXPECT_EQ(completed->actorId, "b");
+  EXPECT_EQ(units("a", kPotion), 5) << "the second trade moved its own potions";
+  EXPECT_EQ(units("b", kPotion), 5);
+  ASSERT_EQ(store.keys.size(), 2u);
+  EXPECT_NE(store.keys[0], store.keys[1]) << "two transactions, neither taken for the other";
+  for (const std::string& key : store.keys) EXPECT_EQ(key.find("a-1"), std::string::npos) << key;
+
+  // b's resend replays b's outcome; a's resend still answers a's first one.
+  const auto bAgain = send("b", ConfirmTradeIntent{}, "a-1");
+  ASSERT_EQ(bAgain.size(), secondDone.size());
+  for (size_t i = 0; i < bAgain.size(); ++i) EXPECT_EQ(*bAgain[i], *secondDone[i]);
+  const auto aAgain = send("a", ConfirmTradeIntent{}, "a-1");
+  ASSERT_EQ(aAgain.size(), firstDone.size());
+  for (size_t i = 0; i < aAgain.size(); ++i) EXPECT_EQ(*aAgain[i], *firstDone[i]);
+  EXPECT_EQ(units("a", kPotion), 5);
+  EXPECT_EQ(units("b", kPotion), 5);
 }
 
 TEST_F(TradeCoordinatorTest, AnOfferChangedDuringTheLoadsIsNotCommitted) {

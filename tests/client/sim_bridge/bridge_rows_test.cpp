@@ -274,6 +274,17 @@ TEST(BridgeRows, TextsFromStateObjectsGoWhereTheRowSays) {
   EXPECT_EQ(r.ui.states, (std::vector<SimEventKind>{SimEventKind::chat}));
 }
 
+// The stash panel learns each answer of the stash rules through the UI
+// state, the local player's only.
+TEST(BridgeRows, StashAnswersReachTheStashPanelsState) {
+  RowsRig r;
+  r.apply(ev(StashUpdatedEvent{.actorId = "local", .code = StashResultCode::ok}));
+  r.apply(ev(StashErrorEvent{.actorId = "local", .code = StashResultCode::stashFull}));
+  r.apply(ev(StashUpdatedEvent{.actorId = "p2", .code = StashResultCode::ok}));
+  r.apply(ev(StashErrorEvent{.actorId = "p2", .code = StashResultCode::stashFull}));
+  EXPECT_EQ(r.ui.states, (std::vector<SimEventKind>{SimEventKind::stashUpdated, SimEventKind::stashError}));
+}
+
 TEST(BridgeRows, BossSummonsHonourTheMute) {
   for (bool muted : {false, true}) {
     RowsRig r;

@@ -52,4 +52,35 @@ TEST(DebugHeroSeam, NewCharactersTakeTheLevelAndBar) {
   }
   ::unsetenv("VORTHUNE_DEBUG_HERO");
 }
+
+TEST(DebugHeroSeam, NewCharactersCarryTheBagRows) {
+  struct Case {
+    const char* value;
+    std::vector<int64_t> ids, counts;  // empty: the bag as made
+  };
+  const Case cases[] = {
+      {"288x5", {288}, {5}},
+      {"288x5,8700", {288, 8700}, {5, 1}},
+      {"288x0", {}, {}},   // no units: ignored
+      {"288x", {}, {}},    // no count: ignored
+      {"x5", {}, {}},
+      {"288x5,", {288}, {5}},
+  };
+  const CharacterSave plain = CharacterSave::createNew("Plain", {}, codec::WireTime{1734100000000000});
+  for (const Case& c : cases) {
+    ::setenv("VORTHUNE_DEBUG_BAG", c.value, 1);
+    const CharacterSave s = CharacterSave::createNew("Hero", {}, codec::WireTime{1734100000000000});
+    if (c.ids.empty()) {
+      EXPECT_EQ(s.world.inventoryItemIds, plain.world.inventoryItemIds) << c.value;
+      continue;
+    }
+    ASSERT_EQ(s.world.inventoryItemIds.size(), plain.world.inventoryItemIds.size() + c.ids.size()) << c.value;
+    const size_t from = plain.world.inventoryItemIds.size();
+    for (size_t i = 0; i < c.ids.size(); ++i) {
+      EXPECT_EQ(s.world.inventoryItemIds[from + i], c.ids[i]) << c.value;
+      EXPECT_EQ(s.world.inventoryCounts[from + i], c.counts[i]) << c.value;
+    }
+  }
+  ::unsetenv("VORTHUNE_DEBUG_BAG");
+}
 #endif

@@ -101,6 +101,31 @@ TEST_F(CaptureTest, TheSoloMarketIsTheWorldsAndWhatDidNotReadStays) {
   EXPECT_EQ(captureWorldState(c, online).soloMarket.goldBurned, 12);
 }
 
+// The solo stash is the world's once its rules have used it, else the
+// save's; online play keeps the save's. It is written and read back, so a
+// deposit survives a restart of the game.
+TEST_F(CaptureTest, TheSoloStashIsTheWorldsAndSurvivesARestart) {
+  CharacterSave save = CharacterSave::createNew("Ann", {}, codec::WireTime{1});
+  auto c = liveCharacter();
+  EXPECT_FALSE(captureWorldState(c, {.currentSave = &save}).soloStash) << "no world, no stash: none";
+  const boost::json::value stored = boost::json::parse(
+      R"({"version": 2, "gold": 7, "tabs": [{"tabId": 0, "slots": [{"itemClassId": 288, "count": 5}]}]})");
+  CaptureContext solo{.currentSave = &save};
+  solo.soloStash = *AccountStashSnapshot::fromWire(&stored);
+  const CharacterWorldState w = captureWorldState(c, solo);
+  ASSERT_TRUE(w.soloStash);
+  EXPECT_EQ(*w.soloStash, *solo.soloStash);
+  const CharacterWorldState back = CharacterWorldState::fromJson(w.toJson());
+  ASSERT_TRUE(back.soloStash);
+  EXPECT_EQ(back.soloStash->toWire(), stored) << "written and read back whole";
+  save.world = back;
+  EXPECT_EQ(captureWorldState(c, {.currentSave = &save}).soloStash, back.soloStash) << "no world: the save's stays";
+  CaptureContext online = solo;
+  online.soloPlay = false;
+  online.soloStash = emptyAccountStash();
+  EXPECT_EQ(captureWorldState(c, online).soloStash, back.soloStash) << "online play keeps the save's";
+}
+
 TEST_F(CaptureTest, HeldZorerIziruFeesSurviveASaveAndARestart) {
   CharacterSave save = CharacterSave::createNew("Ann", {}, codec::WireTime{1});
   save.world.nightReignGoldHeld = 250;

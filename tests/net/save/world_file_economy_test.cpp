@@ -359,15 +359,16 @@ TEST_F(WorldFileTest, ACoinPurchasePaysAndFillsTheStoredBagInOneCommit) {
 
 // --- a host killed over and over ----------------------------------------------
 
-// Two players at the Auctioneer beside the stash: each lists potions and the
-// other buys some, both collect their parcels, B stashes a row and some gold
-// and takes a row back, round after round. Each round's host is killed at another row
+// Two players at the Auctioneer beside the stash: A hands B a potion for
+// gold face to face, each lists potions and the other buys some, both
+// collect their parcels, B stashes a row and some gold and takes a row
+// back, round after round. Each round's host is killed at another row
 // write; after every restart each item instance exists once, the potions are
 // all there and the gold of sheets, stashes, escrow, parcels and the burned
 // total sums to the start.
 TEST_F(WorldFileTest, AHostKilledAtEveryWriteNeitherLosesNorMakesAnything) {
   constexpr int64_t kPotion = 1004, kStartGold = 2000, kStartPotions = 40;
-  constexpr int kRounds = 200, kKillPoints = 13;
+  constexpr int kRounds = 200, kKillPoints = 16;
   open();
   for (const char* who : {"a", "b"}) {
     bj::object sheet{{"sheetRevision", 1}, {"gold", 1000}};
@@ -377,9 +378,25 @@ TEST_F(WorldFileTest, AHostKilledAtEveryWriteNeitherLosesNorMakesAnything) {
     sheets->seed(std::string("acc-") + who, std::string("chr-") + who, sheet);
   }
   await(sheets->flushed());
+  { SheetTradeTransactionStore ledger(*sheets); }  // its table, for the kill trigger on it
 
   int64_t nowMs = 1'800'000'000'000;
+  // Face to face first, into the stored sheets (the players below start
+  // from them): a hands b one potion and b pays 5 gold, one transaction.
+  auto tradeRound = [&](int round) {
+    const bj::object fromA = sheet("chr-a"), fromB = sheet("chr-b");
+    const std::vector<HeadlessInventoryEntry> bagA = items::inventoryFromSheet(fromA);
+    if (bagA.empty() || !bagA.front().itemInstanceId || fromB.at("gold").to_number<int64_t>() < 5) return;
+    const TradeTransactionStore::Side a{
+        "acc-a", "chr-a", fromA.at("sheetRevision").to_number<int64_t>(),
+        TradeSideOffer{.items = {TradeOfferLine{.itemInstanceId = *bagA.front().itemInstanceId, .quantity = 1}}}};
+    const TradeTransactionStore::Side b{"acc-b", "chr-b", fromB.at("sheetRevision").to_number<int64_t>(),
+                                        TradeSideOffer{.gold = 5}};
+    SheetTradeTransactionStore trades(*sheets);
+    (void)refusalCode(trades.commitTransaction(a, b, "trd_" + std::to_string(round) + ":n:1"));
+  };
   auto playRound = [&](int round) {
+    tradeRound(round);
     test::WorldFixture world;
     world.floor(kHeights, 120);
     NpcAuthority::ensureCatalogRegistered(*world.w);
@@ -463,7 +480,8 @@ TEST_F(WorldFileTest, AHostKilledAtEveryWriteNeitherLosesNorMakesAnything) {
       "BEFORE UPDATE ON main.character_sheets", "BEFORE INSERT ON main.account_stashes",
       "BEFORE UPDATE ON main.account_stashes", "BEFORE INSERT ON main.market_offers",
       "BEFORE UPDATE ON main.market_offers",   "BEFORE INSERT ON main.market_parcels",
-      "BEFORE DELETE ON main.market_parcels",  "BEFORE INSERT ON main.market_requests"};
+      "BEFORE DELETE ON main.market_parcels",  "BEFORE INSERT ON main.market_requests",
+      "BEFORE INSERT ON main.trade_transactions"};
   int killed = 0;
   for (int round = 0; round < kRounds; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
@@ -507,6 +525,15 @@ TEST_F(WorldFileTest, AHostKilledAtEveryWriteNeitherLosesNorMakesAnything) {
   EXPECT_GT(killed, kRounds / 2) << "most rounds were killed inside a commit";
   EXPECT_GT(market->stored().goldBurned, 0) << "fills went through between the kills";
   EXPECT_GT(stash_fields::gold(stash("acc-b")), 0) << "gold reached the stash between the kills";
+  EXPECT_GT(sheet("chr-a").at("sheetRevision").as_int64(), 1);
+  int64_t trades = 0;
+  sheets->file()->runNow([&](SqliteSheetFile& f) {
+    sqlite3_stmt* q = nullptr;
+    sqlite3_prepare_v2(f.handle(), "SELECT COUNT(*) FROM trade_transactions", -1, &q, nullptr);
+    if (q && sqlite3_step(q) == SQLITE_ROW) trades = sqlite3_column_int64(q, 0);
+    sqlite3_finalize(q);
+  });
+  EXPECT_GT(trades, 0) << "trades went through between the kills";
 }
 
 // The character's checkpoint lands between the stash request's sheet load

@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "net/world_server/world_server_process.h"
 #include "save/sqlite_sheet_store.h"
 #include "sim/server/account_auth.h"
 
@@ -130,18 +131,7 @@ struct Child {
     for (const auto& l : seen) all += l + "\n";
     return all;
   }
-  int wait(std::chrono::seconds limit = std::chrono::seconds(60)) {
-    const auto deadline = Clock::now() + limit;
-    while (Clock::now() < deadline) {
-      int status = 0;
-      if (waitpid(pid, &status, WNOHANG) == pid) {
-        pid = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return -1;
-  }
+  int wait(std::chrono::seconds limit = std::chrono::seconds(60)) { return vorthune::test::waitForExit(pid, limit); }
   void stop() {
     if (in >= 0) ::close(in);
     if (out >= 0) ::close(out);

@@ -5,10 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -23,23 +21,19 @@
 #include <thread>
 
 #include "../tools/fakes/account_service_fake.h"
+#include "net/world_server/world_server_process.h"
 #include "../../platform/net/socket_pump.h"
 #include "platform/net/stream_socket.h"
 #include "platform/net/websocket_channel.h"
 #include "save/sqlite_sheet_store.h"
 
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
+using vorthune::test::LineClient;
+using vorthune::test::slurp;
 
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 class WorldServerProgramTest : public ::testing::Test {
  protected:
@@ -61,46 +55,10 @@ class WorldServerProgramTest : public ::testing::Test {
   }
 
   void start(std::vector<std::string> args) {
-    const std::string program = std::string(VORTHUNE_BUILD_DIR) + "/vorthune-world-server";
-    args.insert(args.begin(), program);
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    // Only the scratch folder as home: the program never sees the user's.
-    std::vector<std::string> env = {"HOME=" + (dir / "home").string(),
-                                    "XDG_DATA_HOME=" + (dir / "home/data").string(),
-                                    "XDG_CONFIG_HOME=" + (dir / "home/config").string(),
-                                    "XDG_STATE_HOME=" + (dir / "home/state").string()};
-    for (char** e = environ; *e; ++e) {
-      const std::string kv = *e;
-      if (kv.rfind("ASAN_OPTIONS=", 0) == 0 || kv.rfind("UBSAN_OPTIONS=", 0) == 0 ||
-          kv.rfind("LSAN_OPTIONS=", 0) == 0 || kv.rfind("PATH=", 0) == 0)
-        env.push_back(kv);
-    }
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, 1, (dir / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&files, 2, (dir / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ASSERT_EQ(posix_spawn(&pid, program.c_str(), &files, nullptr, argv.data(), envp.data()), 0);
-    posix_spawn_file_actions_destroy(&files);
+    pid = vorthune::test::spawnWorldServer(std::move(args), dir / "home", dir);
+    ASSERT_GT(pid, 0);
   }
-  // The exit code; -1 when the program did not end within the bound (a
-  // generous one: a sanitized start on a loaded machine is slow).
-  int waitForExit() {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < until) {
-      int status = 0;
-      if (waitpid(pid, &status, WNOHANG) == pid) {
-        pid = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return -1;
-  }
+  int waitForExit() { return vorthune::test::waitForExit(pid); }
   std::string err() const { return slurp(dir / "stderr"); }
 };
 
@@ -132,56 +90,6 @@ TEST_F(WorldServerProgramTest, BadStartsEndWithAClearErrorAndNeverShowTheSecret)
   // The damaged file is still what it was.
   EXPECT_EQ(fs::file_size(damaged), 15u + 1u + 4000u);
 }
-
-// A blocking TCP line client with a bound on every wait.
-class LineClient {
- public:
-  explicit LineClient(int port) {
-    _fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in at{};
-    at.sin_family = AF_INET;
-    at.sin_port = htons(uint16_t(port));
-    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    struct timeval tv{30, 0};
-    setsockopt(_fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-    setsockopt(_fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
-    _connected = ::connect(_fd, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0;
-  }
-  ~LineClient() { ::close(_fd); }
-  bool connected() const { return _connected; }
-  bool send(const std::string& bytes) {
-    return ::send(_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == ssize_t(bytes.size());
-  }
-  void sendLine(const boost::json::object& m) { (void)send(boost::json::serialize(m) + "\n"); }
-  // The next message, or none when the server closed (or the bound passed).
-  std::optional<boost::json::object> next() {
-    for (;;) {
-      const size_t nl = _buffer.find('\n');
-      if (nl != std::string::npos) {
-        const std::string line = _buffer.substr(0, nl);
-        _buffer.erase(0, nl + 1);
-        if (line.empty()) continue;
-        return boost::json::parse(line).as_object();
-      }
-      char chunk[65536];
-      const ssize_t n = ::recv(_fd, chunk, sizeof chunk, 0);
-      if (n <= 0) return std::nullopt;
-      _buffer.append(chunk, size_t(n));
-    }
-  }
-  // Messages until one of type `t` (included); none when it never came.
-  std::optional<boost::json::object> until(const std::string& t) {
-    while (auto m = next()) {
-      if (m->at("t").as_string() == t) return m;
-    }
-    return std::nullopt;
-  }
-
- private:
-  int _fd = -1;
-  bool _connected = false;
-  std::string _buffer;
-};
 
 class WorldServerPlayTest : public WorldServerProgramTest {
  protected:

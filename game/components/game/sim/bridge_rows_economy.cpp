@@ -36,6 +36,8 @@ void GameWorldSimBridge::applyRow<StashUpdatedEvent>(const SimEvent& ev) {
   BridgeCharacter* c = _ports.character;
   const auto& e = static_cast<const StashUpdatedEvent&>(ev);
   if (!isLocalActor(e.actorId)) return;
+  // The stash panel's state learns the stash from here, solo and online.
+  uiState(ev);
   if (_ports.hud) _ports.hud->stashUpdated(e);
   if (e.gold && c) c->setGold(*e.gold);
   std::vector<HeadlessInventoryEntry> rows;
@@ -47,8 +49,9 @@ void GameWorldSimBridge::applyRow<StashUpdatedEvent>(const SimEvent& ev) {
 template <>
 void GameWorldSimBridge::applyRow<StashErrorEvent>(const SimEvent& ev) {
   const auto& e = static_cast<const StashErrorEvent&>(ev);
-  if (isLocalActor(e.actorId) && _ports.hud)
-    _ports.hud->stashError(e.message.value_or(std::string(stashResultCodeName(e.code))));
+  if (!isLocalActor(e.actorId)) return;
+  uiState(ev);
+  if (_ports.hud) _ports.hud->stashError(e.message.value_or(std::string(stashResultCodeName(e.code))));
 }
 
 template <>

@@ -6,6 +6,7 @@
 #include "components/game/appearance/worn_figure_gear.h"
 #include "components/ui/game_ui_settings.h"
 #include "components/ui/social/global_event_mutes.h"
+#include "sim/protocol/event_economy.h"
 #include "sim/protocol/event_quest.h"
 #include "sim/protocol/event_social.h"
 #include "sim/protocol/event_world.h"
@@ -243,6 +244,13 @@ class SoloWorld::SoloUi final : public BridgeUi {
     if (ev.kind() == ChatEvent::kKind) chatState().applySimChat(static_cast<const ChatEvent&>(ev));
     if (ev.kind() == ChatRejectedEvent::kKind) chatState().applyChatRejected(static_cast<const ChatRejectedEvent&>(ev));
     stashStateManager().applyEvent(ev);
+    if (const auto* stash = eventAs<StashUpdatedEvent>(ev)) {
+      // What the stash holds, for the drivers that read the log.
+      int64_t units = 0;
+      for (const StashTabSnapshot& tab : stashTabsOf(stash->stash))
+        for (const auto& slot : tab.slots) units += slot ? slot->count : 0;
+      _w.logLine("[play] stash units " + std::to_string(units) + " gold " + std::to_string(stashGoldOf(stash->stash)));
+    }
     bossChestState().apply(ev);
     if (ev.kind() == ShipVoyageRejectedEvent::kKind)
       shipVoyageOverlayState().reportRejected(static_cast<const ShipVoyageRejectedEvent&>(ev).reason);

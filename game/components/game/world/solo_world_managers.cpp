@@ -127,7 +127,12 @@ class SoloWorld::Ports final : public BridgeSession, public BridgeSave, public B
   int64_t batchTick() const override { return simSession().serverTick; }
   void publishSpellFx(const NetSpellFx& fx) override { simSession().publishSpellFx(fx); }
 
-  std::optional<AccountStashSnapshot> savedSoloStash() const override { return stash; }
+  // What the rules stored in this run, else what the save holds.
+  std::optional<AccountStashSnapshot> savedSoloStash() const override {
+    if (stash) return stash;
+    const SaveSession* session = _w._options.saveSession;
+    return session && session->save() ? session->save()->world.soloStash : std::nullopt;
+  }
   void persistSoloStash(const AccountStashSnapshot& s) override { stash = s; }
 
   void banner(const std::string& text, double) override {

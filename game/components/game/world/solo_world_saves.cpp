@@ -108,6 +108,11 @@ void SoloWorld::bindSaveSession() {
     if (_bridge) return _bridge->world().marketplace().copy();
     return session->save() ? session->save()->world.soloMarket : MarketplaceState{};
   };
+  // The stash as the world's rules last left it (none before its first use:
+  // the save's stays as it is).
+  session->captureSoloStash = [this]() -> std::optional<AccountStashSnapshot> {
+    return _bridge ? _bridge->soloStashSnapshot() : std::nullopt;
+  };
   // Every save's place and hit points, as it took them (a leave saves
   // through the session directly): what a driver checks a restart against.
   session->onCaptured = [this](const CharacterWorldState& w) {
@@ -137,6 +142,7 @@ void SoloWorld::unbindSaveSession() {
   session->captureTakenChestItems = nullptr;
   session->captureNightReignGoldHeld = nullptr;
   session->captureSoloMarket = nullptr;
+  session->captureSoloStash = nullptr;
   session->onCaptured = nullptr;
   _savePort.reset();
 }

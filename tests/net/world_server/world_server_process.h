@@ -1,0 +1,131 @@
+#pragma once
+// What the tests of the real vorthune-world-server program share: the
+// program started with a scratch folder as its home, and a blocking TCP
+// line client with a bound on every wait.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <boost/json.hpp>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace vorthune::test {
+
+inline std::string slurp(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The exit code of the child `pid` (then -1), or -1 when it did not end
+// within `limit` (a generous one: a sanitized program on a loaded machine
+// is slow).
+inline int waitForExit(pid_t& pid, std::chrono::seconds limit = std::chrono::seconds(60)) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < until) {
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) {
+      pid = -1;
+      return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return -1;
+}
+
+// Starts the build's world server with `args`, only `home` as its home and
+// XDG folders (it never sees the user's), its output in `dir`/stdout and
+// `dir`/stderr; the child's pid, or -1 when it could not be started.
+inline pid_t spawnWorldServer(std::vector<std::string> args, const std::filesystem::path& home,
+                              const std::filesystem::path& dir) {
+  const std::string program = std::string(VORTHUNE_BUILD_DIR) + "/vorthune-world-server";
+  args.insert(args.begin(), program);
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> env = {"HOME=" + home.string(), "XDG_DATA_HOME=" + (home / "data").string(),
+                                  "XDG_CONFIG_HOME=" + (home / "config").string(),
+                                  "XDG_STATE_HOME=" + (home / "state").string()};
+  for (char** e = environ; *e; ++e) {
+    const std::string kv = *e;
+    for (const char* keep : {"ASAN_OPTIONS=", "UBSAN_OPTIONS=", "LSAN_OPTIONS=", "PATH="})
+      if (kv.rfind(keep, 0) == 0) env.push_back(kv);
+  }
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t files;
+  posix_spawn_file_actions_init(&files);
+  posix_spawn_file_actions_addopen(&files, 1, (dir / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&files, 2, (dir / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, program.c_str(), &files, nullptr, argv.data(), envp.data()) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&files);
+  return pid;
+}
+
+class LineClient {
+ public:
+  explicit LineClient(int port) {
+    _fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(uint16_t(port));
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    struct timeval tv{30, 0};
+    setsockopt(_fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    setsockopt(_fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+    _connected = ::connect(_fd, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0;
+  }
+  ~LineClient() { ::close(_fd); }
+  bool connected() const { return _connected; }
+  bool send(const std::string& bytes) {
+    return ::send(_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == ssize_t(bytes.size());
+  }
+  void sendLine(const boost::json::object& m) { (void)send(boost::json::serialize(m) + "\n"); }
+  // The next message, or none when the server closed (or the bound passed).
+  std::optional<boost::json::object> next() {
+    for (;;) {
+      const size_t nl = _buffer.find('\n');
+      if (nl != std::string::npos) {
+        const std::string line = _buffer.substr(0, nl);
+        _buffer.erase(0, nl + 1);
+        if (line.empty()) continue;
+        return boost::json::parse(line).as_object();
+      }
+      char chunk[65536];
+      const ssize_t n = ::recv(_fd, chunk, sizeof chunk, 0);
+      if (n <= 0) return std::nullopt;
+      _buffer.append(chunk, size_t(n));
+    }
+  }
+  // Messages until one of type `t` (included); none when it never came.
+  std::optional<boost::json::object> until(const std::string& t) {
+    while (auto m = next()) {
+      if (m->at("t").as_string() == t) return m;
+    }
+    return std::nullopt;
+  }
+
+ private:
+  int _fd = -1;
+  bool _connected = false;
+  std::string _buffer;
+};
+
+}  // namespace vorthune::test
