@@ -1363,15 +1363,46 @@ int stashShots(Driver& d) {
   return 0;
 }
 
+// A trainer's skill reset offer in pictures (screenshots/reset): Wick's
+// offer opened at entry through the program's debug seam, as his respec
+// answer opens it, the window on the Skills tab with the bar under the
+// header, and the bar after a press on its button (a hero with no point
+// spent is blocked: the press arms nothing).
+int resetShots(Driver& d) {
+  ::setenv("VORTHUNE_DEBUG_RESET_OFFER", "wick", 1);
+  // Past level 3 the world gives the hero its class, and with it the tree
+  // the bar stands over.
+  ::setenv("VORTHUNE_DEBUG_HERO", "20", 1);
+  d.start("reset");
+  newHero(d, "erkenbrand", false);
+  d.frames(framesOf(1.5));
+  d.shot("reset_offer");
+  const auto at = shotSpot;
+  // The doll step holds the window on Stats; the Skills tab shows the bar.
+  d.click(at("SKILLSTAB", 464, 159));
+  d.frames(framesOf(1.5));
+  d.shot("reset_bar");
+  d.click(at("RESET_BUTTON", 897, 268));
+  d.frames(framesOf(1));
+  d.shot("reset_pressed");
+  d.key("c");
+  d.frames(framesOf(1));
+  d.close();
+  if (d._program->wait(60) != 0) fail("the program did not end cleanly after the reset offer");
+  std::cout << "reset shots ok" << std::endl;
+  return 0;
+}
+
 int drive(int argc, char** argv) {
   const std::string mode = argc == 6 ? argv[5] : "";
   if (argc != 5 && !(argc == 6 && (mode == "quests" || mode == "forge" || mode == "arena" || mode == "glow" ||
-                                    mode == "ambient" || mode == "snow" || mode == "stash")))
+                                    mode == "ambient" || mode == "snow" || mode == "stash" || mode == "reset")))
     fail("usage: solo_road_drive <program> <screenshot tool> <window tool> <screenshot folder> "
-         "[quests|forge|arena|glow|ambient|snow|stash]");
+         "[quests|forge|arena|glow|ambient|snow|stash|reset]");
   Driver d(argv[1], argv[2], argv[3], argv[4]);
   d.loadMaps();
   if (mode == "quests") return questShots(d);
+  if (mode == "reset") return resetShots(d);
   if (mode == "forge") return forgeShots(d);
   if (mode == "arena") return arenaShots(d);
   if (mode == "glow") return glowShots(d);

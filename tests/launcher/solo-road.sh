@@ -5,7 +5,8 @@
 # outlives the first start and the second start can read the character.
 # Arguments: the program, the screenshot tool, the window tool, the driver,
 # the screenshot folder, and "quests" for the quest pictures alone,
-# "forge" for the holy forge's or "arena" for the Arena Master's match.
+# "forge" for the holy forge's, "arena" for the Arena Master's match or
+# "reset" for a trainer's skill reset offer.
 set -u
 prog="$1"
 shot="$2"

@@ -149,6 +149,15 @@ void ForgeRiteProcs::manaRebound(HeadlessDungeonState& world, HeadlessActor& a, 
   world.queueUniqueProcEvents(out);
 }
 
+double ForgeRiteProcs::restoreManaReboundCooldown(const HeadlessActor& a, double seconds) {
+  if (seconds > 0) {
+    double& running = _manaReboundCooldowns[U::accountKey(a)];
+    running = std::max(running, seconds);
+  }
+  const auto* s = _worn.of(a).strongestAbility(PF::manaRebound);
+  return s ? s->manaReboundCooldownSeconds : 0;
+}
+
 void ForgeRiteProcs::breakDrainedMagicShield(HeadlessDungeonState& world, HeadlessActor& a,
                                              CombatAuthorityPortsBase* ports) {
   if (!a.magicShieldActive || a.mana >= 1) return;
@@ -453,6 +462,9 @@ void ForgeRiteProcs::install(BuildForgePort& port, HeadlessDungeonState& world, 
   };
   port.raiseBulwark = [this](HeadlessDungeonState& world, HeadlessActor& v) { raiseBulwark(world, v); };
   port.manaRebound = [this, p](HeadlessDungeonState& world, HeadlessActor& v) { manaRebound(world, v, p); };
+  port.restoreManaReboundCooldown = [this](HeadlessActor& a, double seconds) {
+    return restoreManaReboundCooldown(a, seconds);
+  };
   port.storeVengeance = [this](HeadlessDungeonState& world, HeadlessActor& v, int64_t d) {
     storeVengeance(world, v, d);
   };

@@ -88,6 +88,7 @@ class ForgeRiteProcs {
   void raiseBulwark(HeadlessDungeonState& world, HeadlessActor& a);
   static int64_t manaReboundAmountFor(int64_t maxMana, double percent);
   void manaRebound(HeadlessDungeonState& world, HeadlessActor& a, CombatAuthorityPortsBase* ports);
+  double restoreManaReboundCooldown(const HeadlessActor& a, double seconds);
   void breakDrainedMagicShield(HeadlessDungeonState& world, HeadlessActor& a, CombatAuthorityPortsBase* ports);
   bool bulwarkReady(const std::string& accountKey) const { return !positive(_bulwarkCooldowns, accountKey); }
   bool manaReboundReady(const std::string& accountKey) const {

@@ -73,6 +73,10 @@ struct BuildForgePort {
   // broken magic shield, the stored vengeance and a tempering stack.
   std::function<void(HeadlessDungeonState&, HeadlessActor& victim)> raiseBulwark;
   std::function<void(HeadlessDungeonState&, HeadlessActor& victim)> manaRebound;
+  // A saved Mana Rebound cooldown taken back: it runs for `seconds` unless a
+  // longer one runs. Answers the full cooldown of the strongest worn rite
+  // (0 when none is worn).
+  std::function<double(HeadlessActor&, double seconds)> restoreManaReboundCooldown;
   std::function<void(HeadlessDungeonState&, HeadlessActor& victim, int64_t damage)> storeVengeance;
   std::function<void(HeadlessDungeonState&, HeadlessActor& victim)> temperOnHitTaken;
   // Spell mirror on a paid spell hit: {taken, reflected}, and the events of

@@ -43,6 +43,7 @@ bool UniquePassiveCooldowns::restoreSaved(HeadlessDungeonState& world, HeadlessA
       continue;
     }
     const double r = double(leftMs) / 1000;
+    double manaReboundTotal = 0;
     switch (*p) {
       case UniquePassiveCooldown::rebirth: {
         // The world keeps the rebirth's as the world time it is ready at.
@@ -52,6 +53,14 @@ bool UniquePassiveCooldowns::restoreSaved(HeadlessDungeonState& world, HeadlessA
         break;
       }
       case UniquePassiveCooldown::lastStand: world.uniqueAccessoryProcs.raiseLastStandCooldown(key, r); break;
+      // Its timer lives with the forge's rites; a world without them keeps
+      // the entry saved.
+      case UniquePassiveCooldown::manaRebound: {
+        const auto& restore = BuildForgePort::current().restoreManaReboundCooldown;
+        if (!restore) continue;
+        manaReboundTotal = restore(a, r);
+        break;
+      }
       // The others keep no timer the world could raise: the entry stays saved.
       default: continue;
     }
@@ -59,7 +68,7 @@ bool UniquePassiveCooldowns::restoreSaved(HeadlessDungeonState& world, HeadlessA
     e.actorId = a.id;
     e.passive = name;
     e.remainingSeconds = r;
-    e.totalSeconds = restoredTotal(world, a, *p, r);
+    e.totalSeconds = std::max(restoredTotal(world, a, *p, r), manaReboundTotal);
     e.readyAt = readyAt;
     world.pendingUniqueProcEvents.push_back(makeEvent(std::move(e)));
   }

@@ -33,6 +33,10 @@
 #include "sim/protocol/intent_movement.h"
 #include "components/ui/character/offense_card.h"
 #include "components/ui/ingame/ingame_states.h"
+#include "components/ui/ingame/ingame_overlays.h"
+#include "components/ui/quest/quest_complete.h"
+#include "components/ui/social/party_states.h"
+#include "components/ui/social/player_inspect.h"
 #include "components/ui/ingame/overlay_frame.h"
 #include "platform/ui/ui_root.h"
 
@@ -91,6 +95,46 @@ HudStatusReadout busyReading() {
 }
 
 }  // namespace
+
+// The screen's own stack: a quest's reward lies over the inspect panel
+// (and the party and trade layers under it), so its Continue takes the tap
+// while both show, and the inspected player stays open beneath.
+TEST(OverlayScreens, AQuestRewardCoversAnOpenInspectPanel) {
+  ingametest::resetInGameStates();
+  socialIntentPorts() = {};
+  socialIntentPorts().localActorId = [] { return std::string("chr-a"); };
+  int saves = 0;
+  celebrationPersist() = [&saves] {
+    ++saves;
+    return engine::Future<void>::value();
+  };
+  std::vector<ui::V> layers;
+  for (ui::V v : gameScreenOverlayLayers(GameScreenLayout{}).belowBanner) layers.push_back(v);
+  Tester t{ui::Size{1280, 720}};
+  t.mount(ui::stack(layers, {ui::Alignment::topLeft(), ui::StackFit::expand}));
+  t.pump();
+  PlayerInspectedEvent seen;
+  seen.actorId = "chr-a";
+  seen.targetActorId = "chr-b";
+  seen.targetName = "Bo";
+  seen.result = PlayerInspectResult::ok;
+  playerInspectState().apply(seen);
+  questCompleteState().show({"Rats in the Grass", "Sigrid", 60, {}});
+  t.pumpFor(engine::milliseconds(600));
+  ASSERT_TRUE(t.exists(find::byKey("player-inspect-panel")));
+  ASSERT_TRUE(t.exists(find::byKey("quest-complete-overlay")));
+  t.tap(find::byKey("quest-complete-continue"));
+  t.pumpFor(engine::milliseconds(600));
+  EXPECT_FALSE(t.exists(find::byKey("quest-complete-overlay"))) << "the reward took the tap";
+  EXPECT_EQ(saves, 1);
+  EXPECT_TRUE(playerInspectState().equipment) << "the inspect panel under it stays open";
+  t.mount(ui::sizedBox(1, 1));
+  t.pump();
+  playerInspectState().close();
+  celebrationPersist() = nullptr;
+  socialIntentPorts() = {};
+  ingametest::resetInGameStates();
+}
 
 TEST(OverlayScreens, ChipRowsFollowTheCharacterOnTheirTimers) {
   auto saved = hudStatusReader();

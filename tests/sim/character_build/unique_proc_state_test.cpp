@@ -124,7 +124,7 @@ TEST(UniquePassiveCooldownsTest, ARestoredRebirthHoldsOffTheNextKillingBlow) {
 TEST(UniquePassiveCooldownsTest, LastStandRunsOnItsAccountTimer) {
   World t;
   t.a->passiveCooldownReadyAt.set("last_stand", inSeconds(45.5));
-  t.a->passiveCooldownReadyAt.set("mana_rebound", inSeconds(12));  // no world timer: kept saved, untold
+  t.a->passiveCooldownReadyAt.set("mana_rebound", inSeconds(12));  // no forge rites here: kept saved, untold
   EXPECT_FALSE(UniquePassiveCooldowns::restoreSaved(t.w, *t.a, kNowMs));
   EXPECT_DOUBLE_EQ(t.w.uniqueAccessoryProcs.lastStandCooldownRemaining(t.key), 45.5);
   EXPECT_FALSE(t.w.uniqueAccessoryProcs.lastStandReady(t.key));

@@ -5,6 +5,7 @@
 
 #include "../combat/combat_fixture.h"
 #include "sim/character_build/forge_rite_procs.h"
+#include "sim/character_build/unique_passive_cooldowns.h"
 #include "sim/forge/forge_rites.h"
 #include "sim/protocol/event_combat.h"
 #include "sim/step/world_rule_sets.h"
@@ -181,6 +182,36 @@ TEST_F(RiteFight, ManaReboundWhenTheShieldBreaks) {
   actor("a").mana = 5;
   w.applyActorHit("a", 50);
   EXPECT_EQ(actor("a").mana, 0);
+}
+
+// A saved Mana Rebound ready time runs on as the rite's own cooldown: the
+// shield broken before it passes restores nothing, and after it does.
+TEST_F(RiteFight, ASavedManaReboundCooldownRunsOnAfterARestart) {
+  constexpr int64_t now = 1'800'000'000'000;
+  HeadlessActor& a = fighter("a", 2, 2, 1000);
+  a.mana = 10;
+  a.maxMana = 300;
+  wear(a, {"cinderRebound"});
+  a.passiveCooldownReadyAt.set("mana_rebound", codec::WireTime::fromEpochMs(now + 20'000));
+  w.takePendingUniqueProcEvents();
+  EXPECT_FALSE(UniquePassiveCooldowns::restoreSaved(w, a, now));
+  EXPECT_TRUE(actor("a").passiveCooldownReadyAt.contains("mana_rebound"));
+  const auto events = w.takePendingUniqueProcEvents();
+  ASSERT_EQ(events.size(), 1u);
+  const auto& told = static_cast<const UniquePassiveCooldownEvent&>(*events[0]);
+  EXPECT_EQ(told.passive, "mana_rebound");
+  EXPECT_DOUBLE_EQ(told.remainingSeconds, 20);
+  EXPECT_DOUBLE_EQ(told.totalSeconds, 60) << "drawn against the worn rite's cooldown";
+
+  actor("a").magicShieldActive = true;
+  w.applyActorHit("a", 50);
+  EXPECT_FALSE(actor("a").magicShieldActive);
+  EXPECT_EQ(actor("a").mana, 0) << "the restored cooldown holds the rebound off";
+  step(20.05);
+  actor("a").magicShieldActive = true;
+  actor("a").mana = 10;
+  w.applyActorHit("a", 50);
+  EXPECT_EQ(actor("a").mana, 45) << "ready once the saved time passed";
 }
 
 TEST_F(RiteFight, DuelistsOathAloneAndInACrowd) {

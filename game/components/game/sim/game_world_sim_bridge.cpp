@@ -4,6 +4,7 @@
 #include <boost/json/object.hpp>
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "components/game/items/inventory_sync.h"
 #include "components/game/items/stash_state_manager.h"
@@ -12,6 +13,7 @@
 #include "sim/items/item_ports.h"
 #include "sim/shops/stash_authority.h"
 #include "sim/quests/doll_tutorial.h"
+#include "sim/npcs/npc_catalog.h"
 #include "net/client/net_spell_fx.h"
 #include "sim/protocol/events.h"
 #include "sim/protocol/intents.h"
@@ -102,6 +104,7 @@ void GameWorldSimBridge::tick(double dt) {
     _dollTutorialSynced = true;
     exchangeCombatSkills(true);  // a trained character is never enrolled
     if (auto started = _world.startLocalDollTutorial()) applyEvents(*started);
+    openDebugResetOffer();
   }
   // Focus grows and lingers in the world; the hero only shows it.
   if (_ports.character && !connected())
@@ -112,6 +115,19 @@ void GameWorldSimBridge::tick(double dt) {
   exchangeCombatSkills(false);
   const bool dropped = _collisionIndex.retainLiveMonsters([this](int64_t id) { return _world.monsterAlive(id); });
   if (dropped) syncDynamicCollisionToPresentation();
+}
+
+// Builds with test seams: VORTHUNE_DEBUG_RESET_OFFER=<npc id> opens that
+// trainer's skill reset offer once the hero stands in the world, as a respec
+// master's answer does, so the screenshot drivers reach the reset bar
+// without walking to a master. The world still checks the master on confirm.
+void GameWorldSimBridge::openDebugResetOffer() {
+#ifdef VORTHUNE_TEST_SEAMS
+  const char* id = std::getenv("VORTHUNE_DEBUG_RESET_OFFER");
+  if (!id || !*id || !_ports.ui) return;
+  const NpcCatalogEntry* npc = NpcCatalog::byId(id);
+  _ports.ui->openSkillReset(id, npc ? npc->name : std::string());
+#endif
 }
 
 // ---- submissions ----------------------------------------------------------------------

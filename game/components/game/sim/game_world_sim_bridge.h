@@ -290,6 +290,7 @@ class GameWorldSimBridge : public SoloClientView {
   void exchangeCombatSkills(bool fromCharacter);
   std::optional<AccountStashSnapshot> _soloStashSnapshot;
   bool _dollTutorialSynced = false;
+  void openDebugResetOffer();
   double _walletRefreshSeconds = 0;
   bool _walletRefreshing = false;
   bool _walletRefreshQueued = false;

@@ -156,12 +156,13 @@ V playerActionCard() {
 
 GameScreenOverlayLayers gameScreenOverlayLayers(const GameScreenLayout&) {
   GameScreenOverlayLayers out;
-  // Bottom to top, as the game screen stacks them.
+  // Bottom to top, as the game screen stacks them: a quest's reward covers
+  // the party, trade and inspect layers, the celebrations cover the reward.
   for (V v : {worldMapOverlay(), deathOverlay(), classUnlockOverlay(), teleportStoneUnlockOverlay(),
-              offerAltairOverlay(), summonAltairOverlay(),
+              offerAltairOverlay(), summonAltairOverlay(), partyInviteOverlay(), activitySummonOverlay(),
+              friendTeleportOverlay(), playerTradeInviteOverlay(), playerInspectPanel(), questCompleteOverlay(),
               arenaVictoryOverlay(), spellUnlockOverlay(), upgradeSuccessOverlay(), rebirthRewardOverlay(),
-              dungeonCompletionOverlay(), npcServiceCardOverlay(), questCompleteOverlay(), playerActionCard(),
-              partyInviteOverlay(), activitySummonOverlay(), friendTeleportOverlay(), playerTradeInviteOverlay(), playerInspectPanel()})
+              dungeonCompletionOverlay(), npcServiceCardOverlay(), playerActionCard()})
     out.belowBanner.push_back(positionedFill(v));
   out.top.push_back(positionedFill(connectionLostOverlay()));
   return out;
