@@ -19,7 +19,10 @@
 //                           one of that id) and fight it until its proxy
 //                           dies; with a path, the screen is written there at
 //                           the first hit on it
-//   shot <png>              write what the screen shows now
+//   shot <png>              write what the screen shows now: the world and
+//                           the HUD over it (chat, party, prompts)
+//   open chat [<name>]      open the chat panel, on that player's private
+//                           tab when named
 //   pvp                     switch player-versus-player on
 //   cast <actor id>         relay a rock throw at that player, as a cast
 //                           relays its visual to the others
@@ -103,6 +106,8 @@
 #include "components/ui/ingame/chat_state.h"
 #include "components/ui/ingame/game_boot_state.h"
 #include "components/ui/ingame/game_controls_mount.h"
+#include "components/ui/ingame/top_overlay.h"
+#include "assets/game_fonts.h"
 #include "components/ui/social/party_states.h"
 #include "components/ui/ingame/reconnect_screen.h"
 #include "components/ui/shell_services.h"
@@ -115,6 +120,9 @@
 #include "platform/gfx/image.h"
 #include "platform/runtime/asset_bundle.h"
 #include "platform/store/preferences.h"
+#include "platform/ui/layout.h"
+#include "platform/ui/painting.h"
+#include "platform/ui/ui_root.h"
 #include "platform/embed/app_root.h"
 #include "platform/embed/plugins/secure_storage.h"
 #include "save/local_stores.h"
@@ -200,6 +208,7 @@ class Player {
       auto g = game.lock();
       return g ? g->keysPressed() : none;
     });
+    mountHud();
     frames(2);
     _chatSeen = chatState().messages().size();
     say("welcome actor=" + simSession().actorId.value_or("") + " tile=" + tileText(hero().position));
@@ -214,6 +223,7 @@ class Player {
       reportConnection();
       reportSocial();
     }
+    _hud.reset();
     _controls.reset();
     _session.reset();
     _ex.runUntilIdle();
@@ -282,6 +292,17 @@ class Player {
     }
   }
 
+  // The HUD the game screen stacks over the world, in a UI of its own that
+  // follows the driver's frames and is painted only for a picture.
+  void mountHud() {
+    GameFonts::registerBaseFamilies();
+    _hud = std::make_shared<engine::ui::UiRoot>();
+    _hud->scheduler().onFrameRequested = nullptr;
+    _hud->resize(1280, 720, 1.0);
+    _hud->setView(engine::ui::stack({engine::ui::positionedFill(engine::ui::make<TopOverlay>(&_gameFocus))},
+                                    {engine::ui::Alignment::topLeft(), engine::ui::StackFit::expand}));
+  }
+
   // One frame of as much time as really passed (the world server runs on
   // the real clock, and so do the session's heartbeat and the pose rate).
   void frame() {
@@ -291,6 +312,8 @@ class Player {
     dt = std::clamp(dt, 0.001, 0.05);
     if (_session) _session->game->tick(dt);
     _ex.advance(engine::Duration(int64_t(dt * 1e6)));
+    if (_hud) _hud->frame(dt, _ex.now());
+    _ex.runPostFrameCallbacks(_ex.now());
     _ex.runUntilIdle();
     std::this_thread::sleep_for(std::chrono::milliseconds(8));
   }
@@ -335,6 +358,16 @@ class Player {
       std::string png;
       in >> png;
       shot(png);
+    } else if (verb == "open") {
+      std::string what, name;
+      in >> what;
+      std::getline(in, name);
+      if (!name.empty() && name.front() == ' ') name.erase(0, 1);
+      if (what != "chat") fail("nothing to open: " + line);
+      chatState().focusInput();
+      if (!name.empty()) chatState().selectPrivateChat(name);
+      frames(4);
+      say("opened chat");
     } else if (verb == "pvp") {
       _settings->setPvpEnabled(true);
       gameUiSettings().pvpEnabled = true;  // what the targeting rules read
@@ -386,6 +419,12 @@ class Player {
       engine::gfx::Canvas canvas(image);
       canvas.drawColor(engine::gfx::Color(0xFF000000));
       _session->game->renderTree(canvas);
+      if (_hud) {
+        _hud->buildDirty();
+        _hud->layout();
+        engine::ui::PaintContext ctx{canvas};
+        if (auto* r = _hud->renderRoot()) r->paint(ctx, {0, 0});
+      }
     }
     const std::vector<uint8_t> bytes = engine::gfx::encodePng(image);
     fs::create_directories(fs::path(png).parent_path());
@@ -625,6 +664,8 @@ class Player {
   std::unique_ptr<GameUiSettings> _settings;
   std::unique_ptr<SoloGameSession> _session;
   std::unique_ptr<GameControlsMount> _controls;
+  engine::ui::FocusNode _gameFocus{"game-focus"};
+  std::shared_ptr<engine::ui::UiRoot> _hud;
   size_t _chatSeen = 0;
   std::string _tabs, _invite, _members;
   int64_t _xp = -1;
