@@ -62,7 +62,10 @@ void BoxDecoration::paint(gfx::Canvas& canvas, const Rect& r) const {
   // Under an opaque fill a shadow shows only around the box: it is drawn in
   // four bands about the covered inside, so its blurred picture is blended
   // over a ring instead of the whole card. The pixels are the same.
-  const bool opaqueFill = !gradient && color && color->alpha() == 255 && !circle;
+  const auto opaque = [](Color c) { return c.alpha() == 255; };
+  const bool opaqueFill =
+      !circle && (gradient ? !gradient->colors.empty() && std::all_of(gradient->colors.begin(), gradient->colors.end(), opaque)
+                           : color && opaque(*color));
   const std::optional<Rect> covered =
       opaqueFill && !shadows.empty() && !canvas.isRecording() ? coveredInside(canvas, r, borderRadius) : std::nullopt;
   for (const auto& s : shadows) {

@@ -260,16 +260,22 @@ TEST(ShadowPaint, AnOpaqueBoxsShadowMatchesTheWholeShadowDrawnUnderIt) {
   struct Case {
     double scale, x, y, radius;
     BoxShadow shadow;
+    bool gradient = false;
   };
   const Case cases[] = {
       {1, 40, 40, 0, {Color(0x80000000), {0, 0}, 12, 0}},
       {1, 40.5, 39.25, 12, {Color(0x99102030), {0, 6}, 16, 2}},
       {1.5, 20, 24, 8, {Color(0x66000000), {3, -2}, 10, 0}},
       {0.6, 60, 50, 20, {Color(0xCC400000), {0, 4}, 24, 1}},
+      {1, 30, 30, 14, {Color(0x66D4A84B), {0, 0}, 24, 1}, true},
   };
   for (const Case& c : cases) {
     BoxDecoration d;
     d.color = Color(0xFF2A2018);
+    if (c.gradient) {
+      d.color.reset();
+      d.gradient = Gradient::linear(Alignment::topCenter(), Alignment::bottomCenter(), {Color(0xFF2A2019), Color(0xFF15100C)});
+    }
     d.borderRadius = c.radius;
     d.shadows = {c.shadow};
     const Rect box = Rect::fromLTWH(c.x, c.y, 90, 70);
@@ -288,7 +294,8 @@ TEST(ShadowPaint, AnOpaqueBoxsShadowMatchesTheWholeShadowDrawnUnderIt) {
       const Rect sr{box.left + c.shadow.offset.x - k, box.top + c.shadow.offset.y - k, box.right + c.shadow.offset.x + k,
                     box.bottom + c.shadow.offset.y + k};
       canvas.drawRRect(engine::gfx::RRect::fromRectXY(sr, c.radius, c.radius), s);
-      const engine::gfx::Paint fill = engine::gfx::Paint::fill(*d.color);
+      engine::gfx::Paint fill = engine::gfx::Paint::fill(d.color.value_or(Color::black()));
+      if (d.gradient) fill.shader = d.gradient->shader(box);
       if (c.radius > 0)
         canvas.drawRRect(engine::gfx::RRect::fromRectXY(box, c.radius, c.radius), fill);
       else
