@@ -106,6 +106,7 @@
 #include "components/ui/ingame/chat_state.h"
 #include "components/ui/ingame/game_boot_state.h"
 #include "components/ui/ingame/game_controls_mount.h"
+#include "components/ui/ingame/ingame_overlays.h"
 #include "components/ui/ingame/top_overlay.h"
 #include "assets/game_fonts.h"
 #include "components/ui/social/party_states.h"
@@ -299,8 +300,16 @@ class Player {
     _hud = std::make_shared<engine::ui::UiRoot>();
     _hud->scheduler().onFrameRequested = nullptr;
     _hud->resize(1280, 720, 1.0);
-    _hud->setView(engine::ui::stack({engine::ui::positionedFill(engine::ui::make<TopOverlay>(&_gameFocus))},
-                                    {engine::ui::Alignment::topLeft(), engine::ui::StackFit::expand}));
+    // The layers the game screen stacks: the HUD, then its prompts and cards.
+    GameScreenSettings settings;
+    settings.online = true;
+    const GameScreenLayout layout = resolveGameScreenLayout({1280, 720}, 0, settings);
+    std::vector<engine::ui::V> layers{engine::ui::positionedFill(engine::ui::make<TopOverlay>(&_gameFocus))};
+    auto more = gameScreenOverlayLayers(layout);
+    layers.insert(layers.end(), more.belowBanner.begin(), more.belowBanner.end());
+    layers.insert(layers.end(), more.top.begin(), more.top.end());
+    _hud->setView(engine::ui::make<engine::ui::ValueScope<GameScreenLayout>>(
+        layout, engine::ui::stack(layers, {engine::ui::Alignment::topLeft(), engine::ui::StackFit::expand})));
   }
 
   // One frame of as much time as really passed (the world server runs on
