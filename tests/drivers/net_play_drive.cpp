@@ -321,7 +321,13 @@ class Player {
     dt = std::clamp(dt, 0.001, 0.05);
     if (_session) _session->game->tick(dt);
     _ex.advance(engine::Duration(int64_t(dt * 1e6)));
-    if (_hud) _hud->frame(dt, _ex.now());
+    // The HUD is only looked at in pictures: ten frames a second keep its
+    // timers, tickers and rebuilds current without slowing the player.
+    _hudDt += dt;
+    if (_hud && _hudDt >= 0.1) {
+      _hud->frame(_hudDt, _ex.now());
+      _hudDt = 0;
+    }
     _ex.runPostFrameCallbacks(_ex.now());
     _ex.runUntilIdle();
     std::this_thread::sleep_for(std::chrono::milliseconds(8));
@@ -366,7 +372,7 @@ class Player {
     } else if (verb == "shot") {
       std::string png;
       in >> png;
-      shot(png);
+      shot(png, true);
     } else if (verb == "open") {
       std::string what, name;
       in >> what;
@@ -375,7 +381,7 @@ class Player {
       if (what != "chat") fail("nothing to open: " + line);
       chatState().focusInput();
       if (!name.empty()) chatState().selectPrivateChat(name);
-      frames(4);
+      frames(40);  // the panel opens fully
       say("opened chat");
     } else if (verb == "pvp") {
       _settings->setPvpEnabled(true);
@@ -422,14 +428,18 @@ class Player {
   // The hero fights as a player makes it: it walks up to the nearest
   // monster proxy, which becomes its target, and attacks by itself.
   // The frame as the window would show it, as a PNG.
-  void shot(const std::string& png) {
+  // `settle`: a few HUD frames first, so what just came up (a prompt) has
+  // finished coming in; a hit's picture is taken at once.
+  void shot(const std::string& png, bool settle = false) {
+    if (settle) frames(30);
     engine::gfx::Image image = engine::gfx::Image::create(1280, 720);
     {
       engine::gfx::Canvas canvas(image);
       canvas.drawColor(engine::gfx::Color(0xFF000000));
       _session->game->renderTree(canvas);
       if (_hud) {
-        _hud->buildDirty();
+        _hud->frame(_hudDt, _ex.now());
+        _hudDt = 0;
         _hud->layout();
         engine::ui::PaintContext ctx{canvas};
         if (auto* r = _hud->renderRoot()) r->paint(ctx, {0, 0});
@@ -675,6 +685,7 @@ class Player {
   std::unique_ptr<GameControlsMount> _controls;
   engine::ui::FocusNode _gameFocus{"game-focus"};
   std::shared_ptr<engine::ui::UiRoot> _hud;
+  double _hudDt = 0;  // seconds since the HUD's last frame
   size_t _chatSeen = 0;
   std::string _tabs, _invite, _members;
   int64_t _xp = -1;
