@@ -10,11 +10,14 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <list>
+#include <unordered_map>
 #include <unistd.h>
 
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/detail/canvas_impl.h"
 #include "platform/gfx/detail/glyph_masks.h"
+#include "platform/gfx/detail/text_style_match.h"
 
 namespace engine::gfx {
 
@@ -25,6 +28,9 @@ struct FontState {
   PangoContext* ctx = nullptr;
   std::string locale = "en";
   std::vector<std::string> tempFiles;
+  // Bumped whenever laid-out text could come out otherwise (fonts added,
+  // the language changed): a kept layout of an older one is not reused.
+  uint64_t generation = 0;
 
   // Fontconfig reads a registered file until the process ends, so its copy
   // can only go at exit; without this every run left 16 MB in the temp dir.
@@ -49,6 +55,7 @@ struct FontState {
   }
   // Fonts were added: later layouts see them through a fresh font map.
   void refresh() {
+    ++generation;
     if (ctx) g_object_unref(ctx);
     if (map) g_object_unref(map);
     ctx = nullptr;
@@ -129,6 +136,9 @@ struct TextLayout::Impl {
   // Names what the layout draws now: a new one with every layout, so a kept
   // shadow of it is never shown for other text or lines.
   uint64_t pictureId = 0;
+  uint64_t fontGeneration = 0;
+  // The unwrapped width, read when the layout was built (-1: not known).
+  double intrinsic = -1;
 
   ~Impl() {
     if (layout) g_object_unref(layout);
@@ -221,7 +231,9 @@ void TextLayout::Impl::build() {
     pango_layout_get_extents(layout, nullptr, &logical);
     naturalWidth = logical.width;
   }
+  fontGeneration = fonts().generation;
   applyWidth();
+  if (unboundedExtent >= 0) intrinsic = unboundedExtent / double(PANGO_SCALE);
 }
 
 void TextLayout::Impl::applyWidth() {
@@ -274,15 +286,116 @@ void TextLayout::Impl::applyWidth() {
 TextLayout::TextLayout(std::string text, const TextStyle& style, const ParagraphStyle& paragraph)
     : TextLayout(std::vector<TextSpan>{TextSpan{std::move(text), {}}}, style, paragraph) {}
 
-TextLayout::TextLayout(std::vector<TextSpan> spans, const TextStyle& base, const ParagraphStyle& paragraph)
-    : _impl(std::make_shared<Impl>()) {
+bool sameTextStyle(const TextStyle& a, const TextStyle& b) {
+  return a.color == b.color && a.fontFamilies == b.fontFamilies && a.fontSize == b.fontSize &&
+         a.fontWeight == b.fontWeight && a.italic == b.italic && a.letterSpacing == b.letterSpacing &&
+         a.wordSpacing == b.wordSpacing && a.height == b.height && a.shadows == b.shadows && a.locale == b.locale &&
+         a.underline == b.underline && !a.foreground && !b.foreground;
+}
+
+namespace {
+
+bool sameParagraph(const ParagraphStyle& a, const ParagraphStyle& b) {
+  return a.textAlign == b.textAlign && a.textDirection == b.textDirection && a.maxLines == b.maxLines &&
+         a.ellipsis == b.ellipsis && a.softWrap == b.softWrap && a.textScale == b.textScale;
+}
+
+bool sameContent(const TextLayout::Impl& kept, const std::vector<TextSpan>& spans, const TextStyle& base,
+                 const ParagraphStyle& para) {
+  if (kept.fontGeneration != fonts().generation || kept.spans.size() != spans.size() ||
+      !sameTextStyle(kept.base, base) || !sameParagraph(kept.para, para))
+    return false;
+  for (size_t i = 0; i < spans.size(); ++i)
+    if (kept.spans[i].text != spans[i].text || !sameTextStyle(kept.spans[i].style, spans[i].style)) return false;
+  return true;
+}
+
+size_t contentHash(const std::vector<TextSpan>& spans, const TextStyle& base) {
+  size_t h = std::hash<double>{}(base.fontSize.value_or(0));
+  for (const auto& s : spans) h = h * 1000003u ^ std::hash<std::string>{}(s.text);
+  return h;
+}
+
+// Layouts of text no view shows any more, shaped and laid out, kept for the
+// next view that shows the same text in the same style and paragraph: a
+// panel opened again (a tab switched back to, a list rebuilt) shapes
+// nothing. Each is handed out whole to one layout at a time; the oldest go
+// first past the cap.
+class KeptLayouts {
+ public:
+  static constexpr size_t kMaxKept = 1024;
+  static constexpr size_t kMaxTextBytes = 2048;
+
+  std::shared_ptr<TextLayout::Impl> take(size_t hash, const std::vector<TextSpan>& spans, const TextStyle& base,
+                                         const ParagraphStyle& para) {
+    auto [from, to] = _byHash.equal_range(hash);
+    for (auto it = from; it != to; ++it) {
+      if (!sameContent(*it->second->second, spans, base, para)) continue;
+      std::shared_ptr<TextLayout::Impl> impl = std::move(it->second->second);
+      _order.erase(it->second);
+      _byHash.erase(it);
+      return impl;
+    }
+    return nullptr;
+  }
+
+  void keep(std::shared_ptr<TextLayout::Impl> impl) {
+    if (!impl || !impl->layout || impl->text.size() > kMaxTextBytes || impl->fontGeneration != fonts().generation ||
+        impl->base.foreground)
+      return;
+    for (const auto& s : impl->spans)
+      if (s.style.foreground) return;
+    const size_t hash = contentHash(impl->spans, impl->base);
+    _order.emplace_front(hash, std::move(impl));
+    _byHash.emplace(hash, _order.begin());
+    while (_order.size() > kMaxKept) {
+      auto last = std::prev(_order.end());
+      auto [from, to] = _byHash.equal_range(last->first);
+      for (auto it = from; it != to; ++it)
+        if (it->second == last) {
+          _byHash.erase(it);
+          break;
+        }
+      _order.pop_back();
+    }
+  }
+
+ private:
+  using Entry = std::pair<size_t, std::shared_ptr<TextLayout::Impl>>;
+  std::list<Entry> _order;  // newest first
+  std::unordered_multimap<size_t, std::list<Entry>::iterator> _byHash;
+};
+
+// Pango objects stay on the thread that made them. A layout that outlives
+// its thread's store (one destroyed at exit) is simply freed.
+thread_local bool keptLayoutsAlive = false;
+
+struct KeptLayoutsOfThread : KeptLayouts {
+  KeptLayoutsOfThread() { keptLayoutsAlive = true; }
+  ~KeptLayoutsOfThread() { keptLayoutsAlive = false; }
+};
+
+KeptLayouts& keptLayouts() {
+  static thread_local KeptLayoutsOfThread kept;
+  return kept;
+}
+
+}  // namespace
+
+TextLayout::TextLayout(std::vector<TextSpan> spans, const TextStyle& base, const ParagraphStyle& paragraph) {
+  _impl = keptLayouts().take(contentHash(spans, base), spans, base, paragraph);
+  if (_impl) return;
+  _impl = std::make_shared<Impl>();
   _impl->spans = std::move(spans);
   _impl->base = base;
   _impl->para = paragraph;
   _impl->build();
 }
 
-TextLayout::~TextLayout() = default;
+TextLayout::~TextLayout() {
+  // Only a layout no copy shares goes back; a copy's changes stay its own.
+  if (_impl && _impl.use_count() == 1 && keptLayoutsAlive) keptLayouts().keep(std::move(_impl));
+}
 TextLayout::TextLayout(TextLayout&&) noexcept = default;
 TextLayout& TextLayout::operator=(TextLayout&&) noexcept = default;
 
@@ -298,6 +411,8 @@ TextLayout::TextLayout(const TextLayout& o) : _impl(std::make_shared<Impl>()) {
   _impl->naturalWidth = o._impl->naturalWidth;
   _impl->leftAligned = o._impl->leftAligned;
   _impl->unboundedExtent = o._impl->unboundedExtent;
+  _impl->fontGeneration = o._impl->fontGeneration;
+  _impl->intrinsic = o._impl->intrinsic;
   _impl->layout = pango_layout_copy(o._impl->layout);
   _impl->pictureId = o._impl->pictureId;  // the same picture until laid out again
 }
@@ -309,7 +424,11 @@ TextLayout& TextLayout::operator=(const TextLayout& o) {
 
 void TextLayout::layout(double maxWidth) {
   if (std::isnan(maxWidth)) maxWidth = std::numeric_limits<double>::infinity();
-  _impl->maxWidth = std::max(0.0, maxWidth);
+  maxWidth = std::max(0.0, maxWidth);
+  // The width the lines stand at already (a layout taken back from the
+  // kept ones comes laid out at the width it last had).
+  if (maxWidth == _impl->maxWidth) return;
+  _impl->maxWidth = maxWidth;
   // Lines laid out without a width that fit this one, all shown, break and
   // start the same with it: keep them (and their picture) instead of
   // shaping the text again. A paragraph lays out unbounded, then at the
@@ -344,6 +463,7 @@ double TextLayout::height() const { return _impl->visibleHeight; }
 double TextLayout::maxIntrinsicWidth() const {
   // Laid out without a width, the lines are the unwrapped ones already.
   if (_impl->unboundedExtent >= 0) return _impl->unboundedExtent / double(PANGO_SCALE);
+  if (_impl->intrinsic >= 0) return _impl->intrinsic;
   PangoLayout* l = pango_layout_copy(_impl->layout);
   pango_layout_set_width(l, -1);
   pango_layout_set_ellipsize(l, PANGO_ELLIPSIZE_NONE);
@@ -578,6 +698,7 @@ bool FontRegistry::hasFamily(const std::string& family) {
 
 void FontRegistry::setDefaultLocale(const std::string& bcp47) {
   fonts().locale = bcp47.empty() ? "en" : bcp47;
+  ++fonts().generation;
   if (fonts().ctx) pango_context_set_language(fonts().ctx, pango_language_from_string(fonts().locale.c_str()));
 }
 

@@ -230,19 +230,9 @@ Size RenderStack::performLayout(const Constraints& c) {
 
 // ---------------------------------------------------------------- grid
 
-void RenderGrid::paint(PaintContext& ctx, Offset origin) {
-  // A recording keeps every cell (it may be replayed under another clip),
-  // and so does a muted walk toward a box.
-  if (ctx.canvas.isRecording() || ctx.canvas.muted()) {
-    paintChildren(ctx, origin);
-    return;
-  }
-  const Rect clip = ctx.canvas.getLocalClipBounds();
-  for (RenderBox* c : children()) {
-    const Offset at = origin + c->offset;
-    if (paintReach(at, c->size()).overlaps(clip)) c->paint(ctx, at);
-  }
-}
+void RenderGrid::paint(PaintContext& ctx, Offset origin) { paintChildrenNearClip(ctx, origin); }
+
+void RenderFlex::paint(PaintContext& ctx, Offset origin) { paintChildrenNearClip(ctx, origin); }
 
 double RenderGrid::cellWidth(double width) const {
   int cols = std::max(1, options.columns);

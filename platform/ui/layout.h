@@ -147,6 +147,8 @@ class RenderFlex : public RenderBox {
  public:
   Axis axis = Axis::horizontal;
   FlexOptions options;
+  // Paints only the children that reach the clip: a long column scrolls.
+  void paint(PaintContext& ctx, Offset origin) override;
 
  protected:
   Size performLayout(const Constraints& c) override;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "platform/gfx/paint.h"
 
@@ -37,13 +38,67 @@ double BoxDecoration::shadowReach() const {
   return reach;
 }
 
+namespace {
+
+// The part of an opaque box `r` that its own fill covers whole, in whole
+// device pixels: nothing drawn under it there can show. None when the
+// canvas turns or shrinks the box below half a pixel per unit.
+std::optional<Rect> coveredInside(const gfx::Canvas& canvas, const Rect& r, double radius) {
+  const gfx::Matrix m = canvas.getTransform();
+  if (m.b != 0 || m.c != 0 || !(m.a >= 0.5) || !(m.d >= 0.5)) return std::nullopt;
+  // A rounded corner leaves the box's corner square of 0.3 radius (1 - 1/sqrt 2)
+  // uncovered; two units more keep off the smoothed edge at any scale allowed.
+  const Rect in = r.deflate(0.3 * radius + 2);
+  if (!(in.width() > 0) || !(in.height() > 0)) return std::nullopt;
+  const Rect dev = m.mapRect(in);
+  const Rect whole{std::ceil(dev.left), std::ceil(dev.top), std::floor(dev.right), std::floor(dev.bottom)};
+  if (!(whole.width() > 0) || !(whole.height() > 0)) return std::nullopt;
+  return whole;
+}
+
+}  // namespace
+
 void BoxDecoration::paint(gfx::Canvas& canvas, const Rect& r) const {
+  // Under an opaque fill a shadow shows only around the box: it is drawn in
+  // four bands about the covered inside, so its blurred picture is blended
+  // over a ring instead of the whole card. The pixels are the same.
+  const auto opaque = [](Color c) { return c.alpha() == 255; };
+  const bool opaqueFill =
+      !circle && (gradient ? !gradient->colors.empty() && std::all_of(gradient->colors.begin(), gradient->colors.end(), opaque)
+                           : color && opaque(*color));
+  const std::optional<Rect> covered =
+      opaqueFill && !shadows.empty() && !canvas.isRecording() ? coveredInside(canvas, r, borderRadius) : std::nullopt;
   for (const auto& s : shadows) {
     gfx::Paint p = gfx::Paint::fill(s.color);
     if (s.blurRadius > 0) p.maskFilter = gfx::MaskFilter::blur(gfx::blurRadiusToSigma(s.blurRadius));
     Rect sr{r.left + s.offset.x - s.spreadRadius, r.top + s.offset.y - s.spreadRadius,
             r.right + s.offset.x + s.spreadRadius, r.bottom + s.offset.y + s.spreadRadius};
-    canvas.drawRRect(shape(sr), p);
+    const gfx::Matrix m = canvas.getTransform();
+    const double spread = 3 * gfx::blurRadiusToSigma(s.blurRadius) * std::max(m.a, m.d);
+    const Rect reach = m.mapRect(sr).inflate(spread + 4);
+    // Bands pay off only for a blur the canvas keeps whole (within its
+    // margin and size bounds): any other would be blurred once a band.
+    if (!covered || s.blurRadius <= 0 || spread > 200 || reach.width() * reach.height() > 1e6) {
+      canvas.drawRRect(shape(sr), p);
+      continue;
+    }
+    canvas.save();
+    canvas.setTransform(gfx::Matrix::identity());
+    const Rect o{std::floor(reach.left), std::floor(reach.top), std::ceil(reach.right), std::ceil(reach.bottom)};
+    const Rect& in = *covered;
+    const Rect bands[4] = {{o.left, o.top, o.right, in.top},
+                           {o.left, in.bottom, o.right, o.bottom},
+                           {o.left, in.top, in.left, in.bottom},
+                           {in.right, in.top, o.right, in.bottom}};
+    for (const Rect& band : bands) {
+      if (!(band.width() > 0) || !(band.height() > 0)) continue;
+      canvas.save();
+      canvas.clipRect(band);
+      canvas.setTransform(m);
+      canvas.drawRRect(shape(sr), p);
+      canvas.restore();
+    }
+    canvas.restore();
   }
   if (color || gradient) {
     gfx::Paint p = gfx::Paint::fill(color.value_or(Color::black()));

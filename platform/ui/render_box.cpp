@@ -133,6 +133,20 @@ void RenderBox::paintChildren(PaintContext& ctx, Offset origin) {
   for (auto* c : _children) c->paint(ctx, origin + c->offset);
 }
 
+void RenderBox::paintChildrenNearClip(PaintContext& ctx, Offset origin) {
+  // A recording may be replayed under another clip, and a muted walk
+  // toward a box must reach it.
+  if (ctx.canvas.isRecording() || ctx.canvas.muted()) {
+    paintChildren(ctx, origin);
+    return;
+  }
+  const Rect clip = ctx.canvas.getLocalClipBounds();
+  for (RenderBox* c : _children) {
+    const Offset at = origin + c->offset;
+    if (paintReach(at, c->size()).inflate(c->paintOverflow()).overlaps(clip)) c->paint(ctx, at);
+  }
+}
+
 bool RenderBox::hitTest(HitTestResult& result, Offset local) {
   if (!contains(_size, local)) return false;
   if (hitTestChildren(result, local) || hitTestSelf(local)) {

@@ -102,6 +102,10 @@ class RenderBox {
   // painted again in the next frame.
   virtual void paint(PaintContext& ctx, Offset origin);
   void paintChildren(PaintContext& ctx, Offset origin);
+  // Paints only the children whose reach meets the clip (a long column or
+  // grid in a scroll view paints what shows); a recording or muted canvas
+  // gets every child.
+  void paintChildrenNearClip(PaintContext& ctx, Offset origin);
   void markNeedsPaint();
   // The areas, in this box's coordinates, that a paint request changes:
   // by default the box grown by its paint overflow.

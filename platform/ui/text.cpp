@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "platform/gfx/detail/text_style_match.h"
+
 namespace engine::ui {
 
 namespace {
@@ -32,17 +34,12 @@ bool isIconFamily(const std::vector<std::string>& f) { return !f.empty() && f.fr
 }  // namespace
 
 namespace {
-bool sameStyle(const TextStyle& a, const TextStyle& b) {
-  return a.color == b.color && a.fontFamilies == b.fontFamilies && a.fontSize == b.fontSize &&
-         a.fontWeight == b.fontWeight && a.italic == b.italic && a.letterSpacing == b.letterSpacing &&
-         a.wordSpacing == b.wordSpacing && a.height == b.height && a.shadows == b.shadows && a.locale == b.locale &&
-         a.underline == b.underline && !a.foreground && !b.foreground;
-}
+using gfx::sameTextStyle;
 
 bool sameSpans(const std::vector<TextSpan>& a, const std::vector<TextSpan>& b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if (a[i].text != b[i].text || !sameStyle(a[i].style, b[i].style)) return false;
+    if (a[i].text != b[i].text || !sameTextStyle(a[i].style, b[i].style)) return false;
   return true;
 }
 
@@ -63,7 +60,7 @@ void RenderParagraph::set(std::vector<TextSpan> spans, const TextStyle& given, c
       if (!s.style.fontFamilies.empty() && !isIconFamily(s.style.fontFamilies)) s.style.fontFamilies = pinned();
   }
   // A rebuild with the same text keeps the laid-out paragraph.
-  if (_layout && sameSpans(spans, _spans) && sameStyle(style, _style) && sameOptions(o, _options)) return;
+  if (_layout && sameSpans(spans, _spans) && sameTextStyle(style, _style) && sameOptions(o, _options)) return;
   _spans = std::move(spans);
   _style = std::move(style);
   _options = o;
@@ -80,8 +77,10 @@ Size RenderParagraph::performLayout(const Constraints& c) {
     ps.softWrap = _options.softWrap;
     ps.textScale = _options.textScale;
     if (_options.overflow == TextOverflow::ellipsis) ps.ellipsis = "\u2026";
+    // Built unwrapped, or taken back laid out at the width it last had:
+    // the unwrapped width is known either way, and laying out unwrapped
+    // first would only undo the lines a kept layout brings.
     _layout = std::make_unique<gfx::TextLayout>(_spans, _style, ps);
-    _layout->layout();
     _intrinsic = _layout->maxIntrinsicWidth();
     _laidOutFor = -1;
   }
@@ -109,7 +108,7 @@ void RenderParagraph::paint(PaintContext& ctx, Offset at) {
 }
 
 bool DefaultTextStyle::updateShouldNotify(const InheritedView& old) const {
-  return !sameStyle(static_cast<const DefaultTextStyle&>(old).style, style);
+  return !sameTextStyle(static_cast<const DefaultTextStyle&>(old).style, style);
 }
 
 TextStyle DefaultTextStyle::fallback() {

@@ -19,7 +19,10 @@
 //                           one of that id) and fight it until its proxy
 //                           dies; with a path, the screen is written there at
 //                           the first hit on it
-//   shot <png>              write what the screen shows now
+//   shot <png>              write what the screen shows now: the world and
+//                           the HUD over it (chat, party, prompts)
+//   open chat [<name>]      open the chat panel, on that player's private
+//                           tab when named
 //   pvp                     switch player-versus-player on
 //   cast <actor id>         relay a rock throw at that player, as a cast
 //                           relays its visual to the others
@@ -103,6 +106,9 @@
 #include "components/ui/ingame/chat_state.h"
 #include "components/ui/ingame/game_boot_state.h"
 #include "components/ui/ingame/game_controls_mount.h"
+#include "components/ui/ingame/ingame_overlays.h"
+#include "components/ui/ingame/top_overlay.h"
+#include "assets/game_fonts.h"
 #include "components/ui/social/party_states.h"
 #include "components/ui/ingame/reconnect_screen.h"
 #include "components/ui/shell_services.h"
@@ -115,6 +121,9 @@
 #include "platform/gfx/image.h"
 #include "platform/runtime/asset_bundle.h"
 #include "platform/store/preferences.h"
+#include "platform/ui/layout.h"
+#include "platform/ui/painting.h"
+#include "platform/ui/ui_root.h"
 #include "platform/embed/app_root.h"
 #include "platform/embed/plugins/secure_storage.h"
 #include "save/local_stores.h"
@@ -200,6 +209,7 @@ class Player {
       auto g = game.lock();
       return g ? g->keysPressed() : none;
     });
+    mountHud();
     frames(2);
     _chatSeen = chatState().messages().size();
     say("welcome actor=" + simSession().actorId.value_or("") + " tile=" + tileText(hero().position));
@@ -214,6 +224,7 @@ class Player {
       reportConnection();
       reportSocial();
     }
+    _hud.reset();
     _controls.reset();
     _session.reset();
     _ex.runUntilIdle();
@@ -282,6 +293,25 @@ class Player {
     }
   }
 
+  // The HUD the game screen stacks over the world, in a UI of its own that
+  // follows the driver's frames and is painted only for a picture.
+  void mountHud() {
+    GameFonts::registerBaseFamilies();
+    _hud = std::make_shared<engine::ui::UiRoot>();
+    _hud->scheduler().onFrameRequested = nullptr;
+    _hud->resize(1280, 720, 1.0);
+    // The layers the game screen stacks: the HUD, then its prompts and cards.
+    GameScreenSettings settings;
+    settings.online = true;
+    const GameScreenLayout layout = resolveGameScreenLayout({1280, 720}, 0, settings);
+    std::vector<engine::ui::V> layers{engine::ui::positionedFill(engine::ui::make<TopOverlay>(&_gameFocus))};
+    auto more = gameScreenOverlayLayers(layout);
+    layers.insert(layers.end(), more.belowBanner.begin(), more.belowBanner.end());
+    layers.insert(layers.end(), more.top.begin(), more.top.end());
+    _hud->setView(engine::ui::make<engine::ui::ValueScope<GameScreenLayout>>(
+        layout, engine::ui::stack(layers, {engine::ui::Alignment::topLeft(), engine::ui::StackFit::expand})));
+  }
+
   // One frame of as much time as really passed (the world server runs on
   // the real clock, and so do the session's heartbeat and the pose rate).
   void frame() {
@@ -291,6 +321,14 @@ class Player {
     dt = std::clamp(dt, 0.001, 0.05);
     if (_session) _session->game->tick(dt);
     _ex.advance(engine::Duration(int64_t(dt * 1e6)));
+    // The HUD is only looked at in pictures: ten frames a second keep its
+    // timers, tickers and rebuilds current without slowing the player.
+    _hudDt += dt;
+    if (_hud && _hudDt >= 0.1) {
+      _hud->frame(_hudDt, _ex.now());
+      _hudDt = 0;
+    }
+    _ex.runPostFrameCallbacks(_ex.now());
     _ex.runUntilIdle();
     std::this_thread::sleep_for(std::chrono::milliseconds(8));
   }
@@ -334,7 +372,17 @@ class Player {
     } else if (verb == "shot") {
       std::string png;
       in >> png;
-      shot(png);
+      shot(png, true);
+    } else if (verb == "open") {
+      std::string what, name;
+      in >> what;
+      std::getline(in, name);
+      if (!name.empty() && name.front() == ' ') name.erase(0, 1);
+      if (what != "chat") fail("nothing to open: " + line);
+      chatState().focusInput();
+      if (!name.empty()) chatState().selectPrivateChat(name);
+      frames(40);  // the panel opens fully
+      say("opened chat");
     } else if (verb == "pvp") {
       _settings->setPvpEnabled(true);
       gameUiSettings().pvpEnabled = true;  // what the targeting rules read
@@ -380,12 +428,22 @@ class Player {
   // The hero fights as a player makes it: it walks up to the nearest
   // monster proxy, which becomes its target, and attacks by itself.
   // The frame as the window would show it, as a PNG.
-  void shot(const std::string& png) {
+  // `settle`: a few HUD frames first, so what just came up (a prompt) has
+  // finished coming in; a hit's picture is taken at once.
+  void shot(const std::string& png, bool settle = false) {
+    if (settle) frames(30);
     engine::gfx::Image image = engine::gfx::Image::create(1280, 720);
     {
       engine::gfx::Canvas canvas(image);
       canvas.drawColor(engine::gfx::Color(0xFF000000));
       _session->game->renderTree(canvas);
+      if (_hud) {
+        _hud->frame(_hudDt, _ex.now());
+        _hudDt = 0;
+        _hud->layout();
+        engine::ui::PaintContext ctx{canvas};
+        if (auto* r = _hud->renderRoot()) r->paint(ctx, {0, 0});
+      }
     }
     const std::vector<uint8_t> bytes = engine::gfx::encodePng(image);
     fs::create_directories(fs::path(png).parent_path());
@@ -625,6 +683,9 @@ class Player {
   std::unique_ptr<GameUiSettings> _settings;
   std::unique_ptr<SoloGameSession> _session;
   std::unique_ptr<GameControlsMount> _controls;
+  engine::ui::FocusNode _gameFocus{"game-focus"};
+  std::shared_ptr<engine::ui::UiRoot> _hud;
+  double _hudDt = 0;  // seconds since the HUD's last frame
   size_t _chatSeen = 0;
   std::string _tabs, _invite, _members;
   int64_t _xp = -1;

@@ -433,6 +433,10 @@ TEST_F(TwoPlayersTest, AWhisperOpensATabAndAnInvitedPairSharesAKill) {
 
   a.send("chat /p invite Bertrand");
   ASSERT_TRUE(b.until("^invite from=Annabel$")) << b.transcript() << serverLog();
+  // The prompt as the invited window shows it, over the world.
+  const std::string shots = std::string(VORTHUNE_BUILD_DIR) + "/screenshots/";
+  b.send("shot " + shots + "party_invite_b.png");
+  ASSERT_TRUE(b.until("^shot path=")) << b.transcript();
   b.send("chat /p accept");
   ASSERT_TRUE(b.until("^party members=Annabel,Bertrand$")) << b.transcript() << serverLog();
   ASSERT_TRUE(a.until("^party members=Annabel,Bertrand$")) << a.transcript() << serverLog();
@@ -452,7 +456,6 @@ TEST_F(TwoPlayersTest, AWhisperOpensATabAndAnInvitedPairSharesAKill) {
   // Both go for the monster nearest to where they stand together; whoever
   // lands the last hit, the other one stands by it. Without the party only
   // the killer would gain.
-  const std::string shots = std::string(VORTHUNE_BUILD_DIR) + "/screenshots/";
   a.send("hunt " + shots + "party_kill_a.png");
   auto huntingA = a.until(R"(^hunting id=(\d+))");
   ASSERT_TRUE(huntingA) << a.transcript();
@@ -463,6 +466,11 @@ TEST_F(TwoPlayersTest, AWhisperOpensATabAndAnInvitedPairSharesAKill) {
   for (Child* c : {&a, &b})
     ASSERT_TRUE(c->until("^killed id=" + (*huntingA)[1], std::chrono::seconds(150)))
         << c->transcript() << serverLog();
+  // Both windows after the kill: the party on the HUD, the chat open on
+  // the whisper's tab.
+  a.send("open chat Bertrand");
+  b.send("open chat Annabel");
+  for (Child* c : {&a, &b}) ASSERT_TRUE(c->until("^opened chat$")) << c->transcript();
   for (Child* c : {&a, &b}) c->send("shot " + shots + (c == &a ? "party_after_a.png" : "party_after_b.png"));
   for (Child* c : {&a, &b}) {
     ASSERT_TRUE(c->until("^shot path=")) << c->transcript();

@@ -300,6 +300,69 @@ TEST(Text, LinesKeptAtAWidthThatHoldsThemMatchAFreshLayout) {
   }
 }
 
+// Text a view showed before is taken back shaped and laid out when the same
+// text in the same style is shown again, at the width it last had; laid out
+// at another width it matches a fresh layout, and a live layout is never
+// handed to a second one.
+TEST(Text, TextShownAgainIsTakenBackAsItWasLaidOut) {
+  const std::string words = "The third quest of the mainland, told once more at the gate";
+  auto metrics = [](const TextLayout& t) {
+    std::vector<std::pair<double, double>> out;
+    for (const LineMetrics& m : t.lineMetrics()) out.emplace_back(m.width, m.top);
+    return out;
+  };
+  TextStyle fresh = sans(11);
+  fresh.color = Color(0xFF102030);  // never shown below: always laid out anew
+  TextLayout narrowRef(words, fresh);
+  narrowRef.layout(80);
+  TextLayout wideRef(words, fresh);
+  wideRef.layout(400);
+
+  const TextStyle style = sans(11);
+  uint64_t shown = 0;
+  {
+    TextLayout first(words, style);
+    first.layout(80);
+    shown = first.pictureId();
+    EXPECT_EQ(metrics(first), metrics(narrowRef));
+  }
+  TextLayout again(words, style);
+  EXPECT_EQ(again.pictureId(), shown) << "taken back laid out: nothing shaped again";
+  EXPECT_DOUBLE_EQ(again.maxIntrinsicWidth(), wideRef.maxIntrinsicWidth());
+  again.layout(80);
+  EXPECT_EQ(again.pictureId(), shown);
+  EXPECT_EQ(metrics(again), metrics(narrowRef));
+  EXPECT_DOUBLE_EQ(again.height(), narrowRef.height());
+  again.layout(40);
+  EXPECT_NE(again.pictureId(), shown);
+  again.layout(400);
+  EXPECT_EQ(again.lineCount(), wideRef.lineCount());
+  EXPECT_EQ(metrics(again), metrics(wideRef));
+
+  // Held by a live layout, it is not handed to a second one; another
+  // paragraph style or colour is another text.
+  TextLayout other(words, style);
+  EXPECT_NE(other.pictureId(), again.pictureId());
+  EXPECT_EQ(metrics(other), metrics(wideRef)) << "a fresh one comes unwrapped";
+  {
+    TextLayout centred("Gate", style, ParagraphStyle{.textAlign = TextAlign::center});
+    shown = centred.pictureId();
+  }
+  TextLayout left("Gate", style);
+  EXPECT_NE(left.pictureId(), shown);
+
+  // Once fonts or the language may have changed, nothing kept is reused.
+  uint64_t before = 0;
+  {
+    TextLayout t("Gate", style);
+    t.layout(60);
+    before = t.pictureId();
+  }
+  FontRegistry::setDefaultLocale(FontRegistry::defaultLocale());
+  TextLayout after("Gate", style);
+  EXPECT_NE(after.pictureId(), before);
+}
+
 // A blurred shadow drawn again is composited from what the first draw kept:
 // every redraw must match the same text drawn by a layout never drawn before,
 // whatever moved between the two (offset, transform, clip, line breaks).

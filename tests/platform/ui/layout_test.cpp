@@ -163,10 +163,12 @@ TEST(Layout, HitsFollowTransformsAndSkipOffstage) {
 // A long grid in a scroll view paints the cells that reach the viewport,
 // not all of them; scrolled, the others paint, and the pixels match a
 // fresh render of the whole tree either way.
-TEST(GridPaint, PaintsOnlyTheCellsThatReachTheClip) {
-  std::vector<int> painted(100, 0);
+namespace {
+
+// Cells of one shade each that count their paints in `painted`.
+std::vector<V> countingCells(std::vector<int>& painted, Size size) {
   std::vector<V> cells;
-  for (int i = 0; i < 100; ++i)
+  for (int i = 0; i < int(painted.size()); ++i)
     cells.push_back(customPaint(
         [&painted, i](engine::gfx::Canvas& c, Size s) {
           ++painted[size_t(i)];
@@ -174,7 +176,24 @@ TEST(GridPaint, PaintsOnlyTheCellsThatReachTheClip) {
           p.color = Color(0xFF000000u | uint32_t(0x10101 * (i % 200 + 40)));
           c.drawRect(Rect::fromLTWH(0, 0, s.width, s.height), p);
         },
-        Size{40, 40}));
+        size));
+  return cells;
+}
+
+// The cells painted since the last call.
+std::vector<int> takePainted(std::vector<int>& painted) {
+  std::vector<int> out;
+  for (int i = 0; i < int(painted.size()); ++i)
+    if (painted[size_t(i)]) out.push_back(i);
+  std::fill(painted.begin(), painted.end(), 0);
+  return out;
+}
+
+}  // namespace
+
+TEST(GridPaint, PaintsOnlyTheCellsThatReachTheClip) {
+  std::vector<int> painted(100, 0);
+  std::vector<V> cells = countingCells(painted, Size{40, 40});
   GridOptions g;
   g.columns = 2;
   g.mainAxisExtent = 40;
@@ -182,13 +201,7 @@ TEST(GridPaint, PaintsOnlyTheCellsThatReachTheClip) {
   Tester t({80, 120});
   t.mount(scrollView(grid(std::move(cells), g), &scroll));
   t.pump();
-  const auto paintedCells = [&] {
-    std::vector<int> out;
-    for (int i = 0; i < 100; ++i)
-      if (painted[size_t(i)]) out.push_back(i);
-    std::fill(painted.begin(), painted.end(), 0);
-    return out;
-  };
+  const auto paintedCells = [&] { return takePainted(painted); };
   std::vector<int> first = paintedCells();
   // Three rows show; the reach of a cell (one cell more on every side) adds a row.
   EXPECT_EQ(first, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
@@ -217,4 +230,86 @@ TEST(OpacityPaint, AFadedBoxKeepsItsOverhangingShadow) {
   const uint32_t shadow = img.premultipliedPixel(35, 60);
   EXPECT_GT((shadow >> 16) & 0xFF, 0x40u) << std::hex << shadow;
   EXPECT_EQ(img.premultipliedPixel(5, 60), img.premultipliedPixel(1, 1)) << "nothing beyond the shadow";
+}
+
+// A long column in a scroll view paints the rows that reach the viewport;
+// scrolled to its end, the last ones, and the frame matches a fresh render.
+TEST(FlexPaint, AColumnPaintsOnlyTheRowsThatReachTheClip) {
+  std::vector<int> painted(100, 0);
+  ScrollController scroll;
+  Tester t({20, 60});
+  t.mount(scrollView(column(countingCells(painted, Size{20, 20})), &scroll));
+  t.pump();
+  auto paintedRows = [&] { return takePainted(painted); };
+  // Three rows show; a row's reach (32 px on every side) adds two more.
+  EXPECT_EQ(paintedRows(), (std::vector<int>{0, 1, 2, 3, 4}));
+  scroll.jumpTo(scroll.maxExtent());
+  t.pump();
+  const std::vector<int> last = paintedRows();
+  EXPECT_EQ(last, (std::vector<int>{95, 96, 97, 98, 99}));
+  const engine::gfx::Image frame = t.frameImage();
+  const engine::gfx::Image fresh = t.renderImage();
+  for (int y = 0; y < 60; ++y)
+    for (int x = 0; x < 20; ++x) ASSERT_EQ(frame.premultipliedPixel(x, y), fresh.premultipliedPixel(x, y)) << x << "," << y;
+}
+
+// An opaque box draws its blurred shadow only around itself; the pixels are
+// those of the whole shadow drawn under the box, at any scale, offset,
+// corner radius and shadow offset.
+TEST(ShadowPaint, AnOpaqueBoxsShadowMatchesTheWholeShadowDrawnUnderIt) {
+  struct Case {
+    double scale, x, y, radius;
+    BoxShadow shadow;
+    bool gradient = false;
+  };
+  const Case cases[] = {
+      {1, 40, 40, 0, {Color(0x80000000), {0, 0}, 12, 0}},
+      {1, 40.5, 39.25, 12, {Color(0x99102030), {0, 6}, 16, 2}},
+      {1.5, 20, 24, 8, {Color(0x66000000), {3, -2}, 10, 0}},
+      {0.6, 60, 50, 20, {Color(0xCC400000), {0, 4}, 24, 1}},
+      {1, 30, 30, 14, {Color(0x66D4A84B), {0, 0}, 24, 1}, true},
+  };
+  for (const Case& c : cases) {
+    BoxDecoration d;
+    d.color = Color(0xFF2A2018);
+    if (c.gradient) {
+      d.color.reset();
+      d.gradient = Gradient::linear(Alignment::topCenter(), Alignment::bottomCenter(), {Color(0xFF2A2019), Color(0xFF15100C)});
+    }
+    d.borderRadius = c.radius;
+    d.shadows = {c.shadow};
+    const Rect box = Rect::fromLTWH(c.x, c.y, 90, 70);
+    auto draw = [&](bool whole) {
+      engine::gfx::Image img = engine::gfx::Image::create(200, 180);
+      engine::gfx::Canvas canvas(img);
+      canvas.drawColor(Color(0xFF3060A0));
+      canvas.scale(c.scale);
+      if (!whole) {
+        d.paint(canvas, box);
+        return img;
+      }
+      engine::gfx::Paint s = engine::gfx::Paint::fill(c.shadow.color);
+      s.maskFilter = engine::gfx::MaskFilter::blur(engine::gfx::blurRadiusToSigma(c.shadow.blurRadius));
+      const double k = c.shadow.spreadRadius;
+      const Rect sr{box.left + c.shadow.offset.x - k, box.top + c.shadow.offset.y - k, box.right + c.shadow.offset.x + k,
+                    box.bottom + c.shadow.offset.y + k};
+      canvas.drawRRect(engine::gfx::RRect::fromRectXY(sr, c.radius, c.radius), s);
+      engine::gfx::Paint fill = engine::gfx::Paint::fill(d.color.value_or(Color::black()));
+      if (d.gradient) fill.shader = d.gradient->shader(box);
+      if (c.radius > 0)
+        canvas.drawRRect(engine::gfx::RRect::fromRectXY(box, c.radius, c.radius), fill);
+      else
+        canvas.drawRect(box, fill);
+      return img;
+    };
+    const engine::gfx::Image banded = draw(false), whole = draw(true);
+    int differ = 0;
+    for (int y = 0; y < 180; ++y)
+      for (int x = 0; x < 200; ++x) differ += banded.premultipliedPixel(x, y) != whole.premultipliedPixel(x, y);
+    EXPECT_EQ(differ, 0) << "scale " << c.scale << " radius " << c.radius;
+    // The shadow shows: below the box, darker than the backdrop.
+    const int below = int(std::min(179.0, (box.bottom + c.shadow.offset.y + 4) * c.scale));
+    const int mid = int((box.left + 45) * c.scale);
+    EXPECT_NE(banded.premultipliedPixel(mid, below), banded.premultipliedPixel(1, 1)) << "scale " << c.scale;
+  }
 }
