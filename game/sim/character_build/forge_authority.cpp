@@ -273,7 +273,9 @@ ForgeCraftQuestPort ForgeCraftingAuthority::craftQuestPort() {
         craftQuestClassFor(quest, hunter_class::fromId(actor->hunterClassId), equipped);
     const std::optional<int64_t> recipe =
         key ? ForgeCrafting::baseRecipeId(*key, ForgeCraftQuest::gearGroupOf(quest)) : std::nullopt;
-    if (!recipe || excludedRecipes(*actor).count(*recipe)) return {false, 0};
+    if (!recipe || excludedRecipes(*actor).count(*recipe) ||
+        actor->storyFlags.isTrue(ForgeCraftQuest::grantedPatternFlag(*recipe)))
+      return {false, 0};
     return {false, *recipe};
   };
   return port;

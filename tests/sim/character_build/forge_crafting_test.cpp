@@ -564,6 +564,10 @@ TEST_F(ForgeTest, CraftQuestsCountBasePatternsOfTheirGroupAndGrantOneNotKnown) {
   r = ForgeCraftQuest::recipeOnAccept(world, "p", wands);
   EXPECT_FALSE(r.refused) << "a known pattern grants nothing and still accepts";
   EXPECT_EQ(r.itemClassId, 0);
+  a.forgeCodex.clear();
+  a.storyFlags.setTrue(ForgeCraftQuest::grantedPatternFlag(603));
+  EXPECT_EQ(ForgeCraftQuest::recipeOnAccept(world, "p", wands).itemClassId, 0)
+      << "given once already: a stashed copy does not earn another";
   EXPECT_EQ(ForgeCraftQuest::recipeOnAccept(world, "p", craftQuest("weapon", 0)).itemClassId, 0);
   EXPECT_TRUE(ForgeCraftQuest::recipeOnAccept(world, "nobody", wands).refused);
 }
