@@ -22,6 +22,10 @@
 #include "sim/npcs/npc_authority.h"
 #include "sim/protocol/event_items.h"
 #include "sim/protocol/intent_items.h"
+#include "sim/items/gear_classes.h"
+#include "sim/progression/combat_skills.h"
+#include "sim/progression/hunter_class.h"
+#include "sim/quests/quest_catalog.h"
 #include "sim/world/headless_dungeon_state.h"
 
 namespace vorthune {
@@ -180,6 +184,101 @@ std::set<int64_t> ForgeCraftingAuthority::excludedRecipes(const HeadlessActor& a
   for (const auto& row : actor.inventory)
     if (ForgeCrafting::isRecipeItem(row.itemClassId)) out.insert(row.itemClassId);
   return out;
+}
+
+namespace {
+
+// The pattern key of a weapon skill; none for the elemental ones.
+std::optional<std::string> weaponKeyOfSkill(CombatSkill skill) {
+  switch (skill) {
+    case CombatSkill::dagger: return "dagger";
+    case CombatSkill::sword: return "sword";
+    case CombatSkill::axe: return "axe";
+    case CombatSkill::club:
+    case CombatSkill::staff:
+    case CombatSkill::bareHanded: return "club";
+    case CombatSkill::distance: return "distance";
+    default: return std::nullopt;
+  }
+}
+
+std::optional<std::string> equippedWeaponKey(const std::vector<int64_t>& equippedIds) {
+  for (int64_t id : equippedIds)
+    if (const ForgeCraftClass* c = ForgeCraftClass::ofItem(id); c && c->category == ForgeCraftCategory::weapon)
+      return std::string(c->key);
+  return std::nullopt;
+}
+
+std::string weaponClassFor(std::optional<HunterClass> hunterClass, const std::vector<int64_t>& equippedIds) {
+  const std::optional<std::string> held = equippedWeaponKey(equippedIds);
+  const HunterClass c = hunterClass.value_or(HunterClass::none);
+  if (c != HunterClass::vampire) {
+    const auto favored = hunter_class::favoredSkills(c);
+    for (CombatSkill skill : favored) {
+      const std::optional<std::string> key = weaponKeyOfSkill(skill);
+      if (!key) continue;
+      // A class of the sword holding a two-handed sword forges that.
+      const std::optional<WeaponFamily> family = items::WeaponFamilies::tryParse(held);
+      if (family && combat_skill::forWeaponFamily(*family) == skill) return *held;
+      return *key;
+    }
+    if (!favored.empty()) return "wand";
+  }
+  return held.value_or("sword");
+}
+
+std::string armorClassFor(std::optional<HunterClass> hunterClass) {
+  switch (items::ArmorEligibility::preferredSubclass(hunterClass)) {
+    case ArmorSubclass::heavy: return "heavy";
+    case ArmorSubclass::armor: return "armor";
+    case ArmorSubclass::light: return "light";
+  }
+  return "light";
+}
+
+}  // namespace
+
+std::optional<std::string> ForgeCraftingAuthority::craftQuestClassFor(const QuestBalanceEntry& quest,
+                                                                      std::optional<HunterClass> hunterClass,
+                                                                      const std::vector<int64_t>& equippedIds) {
+  if (quest.craftCategory == std::optional<std::string>("weapon")) return weaponClassFor(hunterClass, equippedIds);
+  if (quest.craftCategory == std::optional<std::string>("armor")) return armorClassFor(hunterClass);
+  return std::nullopt;
+}
+
+ForgeCraftQuestPort ForgeCraftingAuthority::craftQuestPort() {
+  ForgeCraftQuestPort port;
+  port.recipeFacts = [](int64_t recipeItemId) -> std::optional<ForgeRecipeFacts> {
+    const ForgeRecipeDef* def = ForgeCrafting::recipeFor(recipeItemId);
+    if (!def) return std::nullopt;
+    ForgeRecipeFacts facts;
+    facts.basePattern = def->type == ForgeRecipeType::base;
+    facts.gearGroup = ForgeCrafting::patternGearGroup(recipeItemId);
+    const ForgeCraftClass* c = def->craftClass ? ForgeCraftClass::byKey(*def->craftClass) : nullptr;
+    if (!c) {
+      facts.basePattern = false;  // a pattern of no class counts for nothing
+      return facts;
+    }
+    static constexpr const char* kCategories[] = {"weapon", "armor", "jewelry"};
+    facts.craftCategory = kCategories[static_cast<int>(c->category)];
+    return facts;
+  };
+  port.patternRecipeFor = [](const HeadlessDungeonState& world, const std::string& actorId,
+                             const QuestBalanceEntry& quest) -> ForgeQuestRecipe {
+    const HeadlessActor* actor = world.actors.find(actorId);
+    if (!actor) return {};
+    std::vector<int64_t> equipped;
+    for (const auto& [slot, row] : actor->equipment) equipped.push_back(row.itemClassId);
+    const std::optional<std::string> key =
+        craftQuestClassFor(quest, hunter_class::fromId(actor->hunterClassId), equipped);
+    const std::optional<int64_t> recipe =
+        key ? ForgeCrafting::baseRecipeId(*key, ForgeCraftQuest::gearGroupOf(quest)) : std::nullopt;
+    if (!recipe || excludedRecipes(*actor).count(*recipe) ||
+        actor->storyFlags.isTrue(ForgeCraftQuest::grantedPatternFlag(*recipe)))
+      return {false, 0};
+    return {false, *recipe};
+  };
+  return port;
 }
 
 SimEventPtr ForgeCraftingAuthority::codexEvent(const HeadlessActor& actor, int64_t learned) {

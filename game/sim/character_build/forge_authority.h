@@ -16,6 +16,7 @@
 #include "sim/forge/forge_crafting.h"
 #include "sim/protocol/event.h"
 #include "sim/protocol/intent_shop.h"
+#include "sim/quests/forge_craft_quest.h"
 
 namespace vorthune {
 
@@ -23,6 +24,8 @@ struct CreatureBalanceEntry;
 class HeadlessActor;
 class HeadlessDungeonState;
 struct HeadlessInventoryEntry;
+struct QuestBalanceEntry;
+enum class HunterClass;
 
 // The draws of one forging. Production takes them from the process's
 // entropy-seeded source; tests inject their own.
@@ -77,6 +80,14 @@ class ForgeCraftingAuthority {
   ForgeRandom random() const { return _random(); }
   // Recipes not to hand out again: the codex and the recipes in the bag.
   static std::set<int64_t> excludedRecipes(const HeadlessActor& actor);
+  // What the craft quests ask of this forge: which recipes count, and the
+  // base pattern an accepted quest hands over.
+  static ForgeCraftQuestPort craftQuestPort();
+  // The craft class a craft quest's pattern is of, for a hunter class (none
+  // when unknown) wearing these item classes; none for jewellery.
+  static std::optional<std::string> craftQuestClassFor(const QuestBalanceEntry& quest,
+                                                       std::optional<HunterClass> hunterClass,
+                                                       const std::vector<int64_t>& equippedIds);
   static SimEventPtr codexEvent(const HeadlessActor& actor, int64_t learned = 0);
   static bool actorMayUseHolyForge(const HeadlessDungeonState& world, const HeadlessActor& actor);
   // The patterns and sigil-boss rites one rewarded player finds on a kill

@@ -45,6 +45,10 @@ struct ForgeCraftQuest {
   static int64_t gearGroupOf(const QuestBalanceEntry& quest);
   // A craft quest, and a base pattern of its gear group and category.
   static bool craftCounts(const QuestBalanceEntry& quest, int64_t recipeItemId);
+  // The character's flag that a craft quest gave this pattern once.
+  static std::string grantedPatternFlag(int64_t recipeItemId) {
+    return "forge_quest_pattern_" + std::to_string(recipeItemId);
+  }
   static ForgeQuestRecipe recipeOnAccept(const HeadlessDungeonState& world, const std::string& actorId,
                                          const QuestBalanceEntry& quest);
 };

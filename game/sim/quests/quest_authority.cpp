@@ -163,7 +163,11 @@ QuestAuthority::Events QuestAuthority::applyAcceptQuest(const AcceptQuestIntent&
   out.push_back(accepted);
   if (start > 0) out.push_back(progressEvent(actorId, *q, start));
   if (grantItem && _world->grantItemToActor(actorId, *q->questItemId, 1) > 0) out.push_back(bagChangedEvent(*actor));
-  if (recipe > 0 && _world->grantItemToActor(actorId, recipe, 1) > 0) out.push_back(bagChangedEvent(*actor));
+  if (recipe > 0 && _world->grantItemToActor(actorId, recipe, 1) > 0) {
+    // Once per character: a copy put in the stash would not stop another.
+    actor->storyFlags.setTrue(ForgeCraftQuest::grantedPatternFlag(recipe));
+    out.push_back(bagChangedEvent(*actor));
+  }
   return out;
 }
 

@@ -175,6 +175,8 @@ SimEvents BuiltWorldNeighbours::settleArenaIfEscaping(HeadlessDungeonState& worl
 
 BuiltWorldStepRules::BuiltWorldStepRules() {
   _ruleSets.items.isChartItem = HeartbornCatalog::isChartItem;
+  // Craft quests count this forge's crafts and hand out its patterns.
+  _ruleSets.craftQuests = ForgeCraftingAuthority::craftQuestPort();
   // A trainer's reset is checked as the respec service is: a respec master
   // of the shipped table, the player alive, talking to it, and met.
   _ruleSets.quest.respecRejection = [](const HeadlessDungeonState& w, const HeadlessActor& a,

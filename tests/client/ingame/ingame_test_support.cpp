@@ -58,7 +58,8 @@ void resetInGameStates() {
   shopOverlayStateManager().onlyItemIds.reset();
   shopOverlayStateManager().shopResultListener = nullptr;
   shopOverlayStateManager().saleListener = nullptr;
-  highForgeOverlayStateManager().lastCraftResult.reset();
+  highForgeOverlayStateManager().clearCraft();
+  highForgeOverlayStateManager().lastOutcome.reset();
   highForgeOverlayStateManager().craftMessage.reset();
   dialogueOverlayStateManager().reset();
   questOverlayStateManager().closeBoard();

@@ -144,12 +144,12 @@ TEST_F(PanelFixture, WarpPointsHotkeyNeverStacksOnAPanel) {
 }
 
 TEST_F(PanelFixture, OpeningTheOccultistClearsTheForgeResultQuietly) {
-  highForgeOverlayStateManager().lastCraftResult = "sword";
+  highForgeOverlayStateManager().lastCraftMessage = "sword";
   highForgeOverlayStateManager().craftMessage = "done";
   int forgeTold = 0;
   engine::ui::Subscription sub(&highForgeOverlayStateManager(), [&] { ++forgeTold; });
   m->open(GamePanel::occultist);
-  EXPECT_FALSE(highForgeOverlayStateManager().lastCraftResult);
+  EXPECT_FALSE(highForgeOverlayStateManager().lastCraftMessage);
   EXPECT_FALSE(highForgeOverlayStateManager().craftMessage);
   EXPECT_EQ(forgeTold, 0);
 }

@@ -18,6 +18,7 @@
 #include "sim/items/item_row.h"
 #include "sim/protocol/event_items.h"
 #include "sim/protocol/intent_items.h"
+#include "sim/quests/quest_catalog.h"
 #include "sim/world/headless_dungeon_state.h"
 
 namespace vorthune {
@@ -505,6 +506,70 @@ TEST_F(ForgeTest, ShardForgeSocketsForGoldAndRefusesOnlyALackOfIt) {
   EXPECT_EQ(done[0]->goldAfter, 0);
   ASSERT_EQ(a.inventory.size(), 1u);
   EXPECT_EQ(a.inventory[0].appliedShardClassIds, (std::vector<int64_t>{9600}));
+}
+
+QuestBalanceEntry craftQuest(const char* category, int64_t craftGroup) {
+  QuestBalanceEntry q;
+  q.objective = QuestObjective::craft;
+  q.craftCategory = category;
+  q.craftGroup = craftGroup;
+  return q;
+}
+
+TEST_F(ForgeTest, CraftQuestsPickTheClassesPattern) {
+  struct Case {
+    const char* name;
+    const char* category;
+    std::optional<HunterClass> hunter;
+    std::vector<int64_t> equipped;
+    std::optional<std::string> craftClass;
+  };
+  const Case cases[] = {
+      {"a swordsman holding a great sword", "weapon", HunterClass::swordsman, {502}, "sword2h"},
+      {"a swordsman holding a sword", "weapon", HunterClass::swordsman, {500}, "sword"},
+      {"a swordsman holding a wand", "weapon", HunterClass::swordsman, {503}, "sword"},
+      {"a mage whatever it holds", "weapon", HunterClass::fireMage, {502}, "wand"},
+      {"the necromancer", "weapon", HunterClass::necromancer, {}, "wand"},
+      {"a vampire its weapon", "weapon", HunterClass::vampire, {502}, "sword2h"},
+      {"a vampire without one", "weapon", HunterClass::vampire, {}, "sword"},
+      {"no class", "weapon", std::nullopt, {}, "sword"},
+      {"jewellery grants none", "jewelry", HunterClass::swordsman, {500}, std::nullopt},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ForgeCraftingAuthority::craftQuestClassFor(craftQuest(c.category, 1), c.hunter, c.equipped), c.craftClass)
+        << c.name;
+  EXPECT_EQ(ForgeCraftQuest::gearGroupOf(craftQuest("weapon", 12)), 8);
+  EXPECT_EQ(ForgeCraftQuest::gearGroupOf(craftQuest("weapon", 0)), 0);
+}
+
+TEST_F(ForgeTest, CraftQuestsCountBasePatternsOfTheirGroupAndGrantOneNotKnown) {
+  ForgeCraftQuestPort port = ForgeCraftingAuthority::craftQuestPort();
+  ForgeCraftQuestPort::Scope inForce(port);
+  EXPECT_TRUE(ForgeCraftQuest::craftCounts(craftQuest("weapon", 1), 600));
+  EXPECT_FALSE(ForgeCraftQuest::craftCounts(craftQuest("weapon", 5), 600)) << "another gear group";
+  EXPECT_FALSE(ForgeCraftQuest::craftCounts(craftQuest("armor", 1), 600)) << "another category";
+  EXPECT_TRUE(ForgeCraftQuest::craftCounts(craftQuest("jewelry", 1), 604)) << "a ring pattern counts";
+  EXPECT_FALSE(ForgeCraftQuest::craftCounts(craftQuest("weapon", 1), 403)) << "no pattern";
+
+  HeadlessActor& a = smith();
+  a.hunterClassId = "fireMage";
+  const QuestBalanceEntry wands = craftQuest("weapon", 1);
+  ForgeQuestRecipe r = ForgeCraftQuest::recipeOnAccept(world, "p", wands);
+  EXPECT_FALSE(r.refused);
+  EXPECT_EQ(r.itemClassId, 603);
+  a.inventory.push_back(row(603, 1));
+  EXPECT_EQ(ForgeCraftQuest::recipeOnAccept(world, "p", wands).itemClassId, 0) << "one in the bag";
+  a.inventory.clear();
+  a.forgeCodex = {603};
+  r = ForgeCraftQuest::recipeOnAccept(world, "p", wands);
+  EXPECT_FALSE(r.refused) << "a known pattern grants nothing and still accepts";
+  EXPECT_EQ(r.itemClassId, 0);
+  a.forgeCodex.clear();
+  a.storyFlags.setTrue(ForgeCraftQuest::grantedPatternFlag(603));
+  EXPECT_EQ(ForgeCraftQuest::recipeOnAccept(world, "p", wands).itemClassId, 0)
+      << "given once already: a stashed copy does not earn another";
+  EXPECT_EQ(ForgeCraftQuest::recipeOnAccept(world, "p", craftQuest("weapon", 0)).itemClassId, 0);
+  EXPECT_TRUE(ForgeCraftQuest::recipeOnAccept(world, "nobody", wands).refused);
 }
 
 TEST_F(ForgeTest, ForgeTexts) {

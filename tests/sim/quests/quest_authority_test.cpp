@@ -152,6 +152,7 @@ TEST_F(CraftQuestTest, AcceptGivesThePatternAndCraftsOfItsGroupAndCategoryCount)
   ASSERT_EQ(only<QuestAcceptedEvent>(taken).size(), 1u);
   EXPECT_EQ(only<EquipmentChangedEvent>(taken).size(), 1u);
   EXPECT_EQ(items::InventoryRowLookup::heldUnits(player().inventory, kPattern), 1);
+  EXPECT_TRUE(player().storyFlags.isTrue(ForgeCraftQuest::grantedPatternFlag(kPattern))) << "given once per character";
   ASSERT_EQ(only<QuestAcceptedEvent>(accept("other")).size(), 1u);
 
   const auto progress = [](const SimEvents& events) {

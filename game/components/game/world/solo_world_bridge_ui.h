@@ -125,6 +125,12 @@ class SoloWorld::SoloUi final : public BridgeUi {
   explicit SoloUi(SoloWorld& w) : _w(w) {}
   // The captain's chart follows the simulation's answers to its voyage.
   void reportVoyageSailed() override { shipVoyageOverlayState().reportSailed(); }
+  // The forge panels read the holy forge's answers and the codex news here.
+  void reportHighForgeOutcome(bool success, const std::string& text, int64_t itemClassId,
+                              int64_t enhanceLevel) override {
+    highForgeOverlayStateManager().reportOutcome({success, text, itemClassId, enhanceLevel, 0, std::nullopt});
+  }
+  void notifyCodex() override { highForgeOverlayStateManager().notifyCodex(); }
   void openSkillReset(const std::string& npcId, const std::string& npcName) override {
     skillTreeState().openReset(npcId, npcName);
   }

@@ -94,7 +94,7 @@ std::string applyHighForgeResult(const ForgeCraftResultEvent& e) {
   if (e.action == "learn" && e.success) learnedThisSession().insert(e.recipeItemId);
   std::string text = ForgeTexts::resultMessage(e);
   auto& state = highForgeOverlayStateManager();
-  state.lastCraftResult = text;
+  state.reportCraft(e, text);
   state.notifyListeners();
   // The occultist's views show the answers about their own item.
   OccultistForgeNews::reportResult(e);
@@ -117,8 +117,8 @@ void installHighForgeStandIn(HighForgeBag bag, HighForgeSubmit submit) {
                            sizedBox(0, 12)};
       if (state.craftMessage) lines.push_back(keyed("high-forge-message", gameUiText(*state.craftMessage, false,
                                                                                      cardStyle(13, 500, ink))));
-      if (state.lastCraftResult)
-        lines.push_back(keyed("high-forge-result", gameUiText(*state.lastCraftResult, false,
+      if (state.lastCraftMessage)
+        lines.push_back(keyed("high-forge-result", gameUiText(*state.lastCraftMessage, false,
                                                               cardStyle(14, 600, gold))));
       lines.push_back(sizedBox(0, 12));
       lines.push_back(keyed("high-forge-kindle", filledButton(L10n::render("Kindle the crucible"), [bag, submit] {

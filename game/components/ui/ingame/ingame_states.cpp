@@ -11,6 +11,7 @@
 #include "components/ui/shell_services.h"
 #include "sim/protocol/event_combat.h"
 #include "sim/protocol/event_economy.h"
+#include "sim/protocol/event_items.h"
 
 namespace vorthune {
 
@@ -29,6 +30,25 @@ void OverlayOpenState::close() {
   ++closeCalls;
   _open = false;
   notifyListeners();
+}
+
+void HighForgeOverlayState::open() {
+  lastOutcome.reset();
+  clearCraft();
+  OverlayOpenState::open();
+}
+
+void HighForgeOverlayState::reportOutcome(HolyForgeOutcome outcome) {
+  lastOutcome = std::move(outcome);
+  ++outcomeSerial;
+  outcomeNotifier.notify();
+}
+
+void HighForgeOverlayState::reportCraft(const ForgeCraftResultEvent& event, std::string message) {
+  lastCraft = std::make_shared<const ForgeCraftResultEvent>(event);
+  lastCraftMessage = std::move(message);
+  ++craftSerial;
+  craftNotifier.notify();
 }
 
 void ShipVoyageOverlayState::openCaptain(std::optional<std::string> name) {

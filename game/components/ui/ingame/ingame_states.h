@@ -23,6 +23,7 @@
 #include "net/client/net_combat_sheet.h"
 #include "components/ui/ingame/chat_state.h"
 #include "components/ui/dialogue/dialogue_overlay_state.h"
+#include "components/ui/inventory_notifier.h"
 #include "components/ui/shop/exchange_state.h"
 #include "components/ui/social/player_trade.h"
 #include "sim/quests/lore_catalog.h"
@@ -34,6 +35,7 @@ namespace vorthune {
 namespace inventory_ui {
 class InventorySelection;
 }
+struct ForgeCraftResultEvent;
 
 // ---------------------------------------------------------------- chat
 
@@ -80,10 +82,43 @@ class ShipVoyageOverlayState : public OverlayOpenState {
   void close();
 };
 
+// One holy forge result as the forge panels show it.
+struct HolyForgeOutcome {
+  bool success = false;
+  std::string message;
+  int64_t itemClassId = 0;  // the resulting item's class; 0 when none
+  int64_t enhanceLevel = 0;  // the level reached; 0 when no enhancement
+  int64_t artClassId = 0;    // a forged item's art; 0 when none
+  std::optional<int64_t> materialTier;
+};
+
+// The holy forge's overlay: the bridge reports every holy forge outcome and
+// every forge craft result of the local player here. Each notifier fires
+// once after the frame however often it was told, so a listener reads the
+// latest report and compares the serial to know whether any came since.
 class HighForgeOverlayState : public OverlayOpenState {
  public:
-  std::optional<std::string> lastCraftResult;
+  InventoryNotifier outcomeNotifier;
+  InventoryNotifier craftNotifier;
+  std::optional<HolyForgeOutcome> lastOutcome;
+  int64_t outcomeSerial = 0;
+  std::shared_ptr<const ForgeCraftResultEvent> lastCraft;
+  std::optional<std::string> lastCraftMessage;
+  int64_t craftSerial = 0;
+  // The stand-in card's own notice of its last kindling.
   std::optional<std::string> craftMessage;
+
+  // Opens the panel with no stored outcome or craft result; the serials
+  // stay, so a panel already shown does not take the clearing for news.
+  void open();
+  void reportOutcome(HolyForgeOutcome outcome);
+  void reportCraft(const ForgeCraftResultEvent& event, std::string message);
+  // The codex or the unlocked skins changed: the craft listeners redraw.
+  void notifyCodex() { craftNotifier.notify(); }
+  void clearCraft() {
+    lastCraft.reset();
+    lastCraftMessage.reset();
+  }
 };
 
 class SimEvent;

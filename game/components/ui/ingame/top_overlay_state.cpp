@@ -145,7 +145,7 @@ void TopOverlayStateManager::open(GamePanel p) {
   switch (p) {
     case GamePanel::character: authoritativeCombatDisplay().requestRefresh(); break;
     case GamePanel::occultist:
-      highForgeOverlayStateManager().lastCraftResult.reset();
+      highForgeOverlayStateManager().clearCraft();
       highForgeOverlayStateManager().craftMessage.reset();
       break;
     case GamePanel::nightReign: nightReignState().openPopup(); break;

@@ -92,20 +92,26 @@ V InventoryPanel::build(BuildContext&) const {
     }
     BoxDecoration band;
     band.color = Color(kHeaderFill);
+    band.borderRadius = 12;
     BoxDecoration frame;
     frame.color = Color(kPanelFill);
     frame.border = BorderSide{Color(kAccentGold), 1.5};
     frame.borderRadius = 12;
     frame.shadows = {BoxShadow{Color(0x99000000), {0, 6}, 18, 0}};
+    // The band's top corners follow the frame's; its lower ones are cut
+    // away. No rounded clip over the whole panel: under one, every draw of
+    // the body leaves the canvas's fast paths.
     V headerBox = sizedBox(
         NAN, l.headerHeight,
-        decoratedBox(band, padding(EdgeInsets::symmetric(l.compact ? 10 : 16, 0), row(std::move(header)))));
+        clipRect(stack({positioned(PositionedSpec{.left = 0, .top = 0, .right = 0, .height = l.headerHeight + 12},
+                                   decoratedBox(band)),
+                        positionedFill(padding(EdgeInsets::symmetric(l.compact ? 10 : 16, 0), row(std::move(header))))})));
     V rule = sizedBox(NAN, 1, coloredBox(Color(0x80D4A84B)));
     return center(keyed("inventory-panel",
                         sizedBox(l.width, l.height,
-                                 decoratedBox(frame, clipRRect(12, column({headerBox, rule, expanded(self.body)},
-                                                                          FlexOptions{MainAxisAlignment::start,
-                                                                                      CrossAxisAlignment::stretch}))))));
+                                 decoratedBox(frame, column({headerBox, rule, expanded(clipRect(self.body))},
+                                                            FlexOptions{MainAxisAlignment::start,
+                                                                        CrossAxisAlignment::stretch})))));
   });
 }
 

@@ -106,8 +106,8 @@ class SalvageSelectionTileState : public ViewState<SalvageSelectionTile> {
             canvas.drawArc(engine::gfx::Rect::fromLTWH(1.5, 1.5, 25, 25), -M_PI / 2, 2 * M_PI * progress, false, p);
           },
           Size{28, 28}))));
-    V face = sizedBox(56, 56, decoratedBox(d, stack(std::move(layers))));
-    if (!v.salvageable) return opacity(0.3, ignorePointer(face));
+    V face = sizedBox(56, 56, shopCellBox(d, stack(std::move(layers))));
+    if (!v.salvageable) return ignorePointer(shopDimmedTile(face, 0.3, 6));
     PointerCallbacks cb;
     cb.onDown = [this](const engine::PointerEvent& e, Offset) { down(Offset{e.x, e.y}); };
     cb.onMove = [this](const engine::PointerEvent& e, Offset) { move(Offset{e.x, e.y}); };
@@ -291,23 +291,19 @@ class SalvagePanelState : public ViewState<SalvagePanel> {
  private:
   V body(int64_t units) {
     EquipmentStateManager& e = equipmentStateManager();
-    std::vector<V> tiles;
-    if (e.bound()) {
-      const vorthune::Inventory& bag = e.character().inventory();
-      for (int64_t slot = 0; slot < std::max(bag.capacity, bag.len()); ++slot) {
-        auto t = std::make_shared<SalvageSelectionTile>();
-        t->item = bag.at(slot);
-        if (t->item) {
-          t->salvageable = LocalSalvage::canSalvage(*t->item);
-          if (const Picked* p = find(t->item.get())) t->selectedUnits = p->units;
-        }
-        t->enabled = !_busy;
-        t->onTap = [this, slot] { selectSlot(slot, false); };
-        t->onHold = [this, slot] { selectSlot(slot, true); };
-        tiles.push_back(keyed("salvage-slot-" + std::to_string(slot), V(t)));
+    const int64_t slots = e.bound() ? std::max(e.character().inventory().capacity, e.character().inventory().len()) : 0;
+    V grid = shopTileGrid(slots, [this](int64_t slot) -> V {
+      auto t = std::make_shared<SalvageSelectionTile>();
+      t->item = equipmentStateManager().character().inventory().at(slot);
+      if (t->item) {
+        t->salvageable = LocalSalvage::canSalvage(*t->item);
+        if (const Picked* p = find(t->item.get())) t->selectedUnits = p->units;
       }
-    }
-    V grid = shopTileGrid(std::move(tiles), 56, 56, 880);
+      t->enabled = !_busy;
+      t->onTap = [this, slot] { selectSlot(slot, false); };
+      t->onHold = [this, slot] { selectSlot(slot, true); };
+      return keyed("salvage-slot-" + std::to_string(slot), V(t));
+    }, 56, 56, 880);
     ButtonOptions mark;
     mark.icon = "check";
     mark.color = Color(palette::kGold);

@@ -59,16 +59,57 @@ V shopTextLine(const std::string& s, double size, uint32_t color, int weight, in
   return text(L10n::render(s), o);
 }
 
-V shopTileGrid(std::vector<V> tiles, double cellWidth, double cellHeight, double fallbackWidth) {
-  return layoutBuilder([tiles = std::move(tiles), cellWidth, cellHeight, fallbackWidth](BuildContext&,
-                                                                                      const Constraints& k) -> V {
+V shopTileGrid(int64_t count, std::function<V(int64_t)> cell, double cellWidth, double cellHeight,
+                 double fallbackWidth) {
+  auto build = std::make_shared<const std::function<V(int64_t)>>(std::move(cell));
+  return layoutBuilder([count, build, cellWidth, cellHeight, fallbackWidth](BuildContext&, const Constraints& k) -> V {
     const double w = std::isfinite(k.maxWidth) ? k.maxWidth : fallbackWidth;
-    GridOptions g;
-    g.columns = std::max(1, int((w + 8) / (cellWidth + 8)));
-    g.mainSpacing = g.crossSpacing = 8;
-    g.mainAxisExtent = cellHeight;
-    return scrollView(engine::ui::grid(tiles, g));
+    const int columns = std::max(1, int((w + 8) / (cellWidth + 8)));
+    return shopLazyGrid(count, columns, cellHeight, 8, build);
   });
+}
+
+V shopLazyGrid(int64_t count, int columns, double cellHeight, double spacing,
+               std::shared_ptr<const std::function<V(int64_t)>> cell) {
+  // Only the rows in view are built and laid out: a bag or a vendor of a
+  // hundred goods shows a few rows of them.
+  const int rows = int((count + columns - 1) / columns);
+  return make<LazyList>(rows, cellHeight + spacing, [count, columns, cellHeight, spacing, cell](BuildContext&, int r) -> V {
+    std::vector<V> cells;
+    for (int64_t i = int64_t(r) * columns; i < std::min(count, int64_t(r + 1) * columns); ++i) cells.push_back((*cell)(i));
+    GridOptions g;
+    g.columns = columns;
+    g.crossSpacing = spacing;
+    g.mainAxisExtent = cellHeight;
+    return grid(std::move(cells), g);
+  });
+}
+
+V shopCellBox(const BoxDecoration& d, V child) {
+  // The outline is the ring between two fills: a stroked one takes the
+  // canvas's slow road, and a panel draws a hundred of them.
+  const Color fill = d.color.value_or(Color::transparent());
+  const BorderSide& line = d.border;
+  BoxDecoration outer;
+  outer.color = fill.alpha() == 255 ? Color::lerp(fill, line.color.withAlpha(255), line.color.opacity()) : line.color;
+  outer.borderRadius = d.borderRadius;
+  outer.shadows = d.shadows;
+  BoxDecoration inner;
+  inner.color = fill;
+  inner.borderRadius = std::max(0.0, d.borderRadius - line.width);
+  std::vector<V> layers{positionedFill(decoratedBox(outer)),
+                        positionedFill(padding(EdgeInsets::all(line.width), decoratedBox(inner)))};
+  if (child) layers.push_back(positionedFill(child));
+  return stack(std::move(layers));
+}
+
+V shopDimmedTile(V face, double opacity, double radius) {
+  // The panel's own fill laid over the tile looks as the tile faded into
+  // it, without a layer of its own for every dimmed tile.
+  BoxDecoration veil;
+  veil.color = Color(palette::kPanel).withOpacity(1 - opacity);
+  veil.borderRadius = radius;
+  return stack({face, positionedFill(decoratedBox(veil))});
 }
 
 std::string shopRejectionMessage(const std::string& reason) {
@@ -340,14 +381,9 @@ class ShopPanelState : public ViewState<ShopPanel> {
     auto shared = std::make_shared<const std::vector<ShopOffer>>(offers);
     return layoutBuilder([this, shared, vendor, narrow](BuildContext&, const Constraints& k) -> V {
       const int cols = shopGridColumns(k.maxWidth, narrow);
-      std::vector<V> cells;
-      cells.reserve(shared->size());
-      for (const ShopOffer& o : *shared) cells.push_back(shopCard(o, currencyOf(vendor)));
-      GridOptions g;
-      g.columns = cols;
-      g.mainSpacing = g.crossSpacing = 8;
-      g.mainAxisExtent = narrow ? 136 : 148;
-      return keyed("shop-offers", scrollView(grid(std::move(cells), g)));
+      auto card = std::make_shared<const std::function<V(int64_t)>>(
+          [this, shared, vendor](int64_t i) { return shopCard((*shared)[size_t(i)], currencyOf(vendor)); });
+      return keyed("shop-offers", shopLazyGrid(int64_t(shared->size()), cols, narrow ? 136 : 148, 8, card));
     });
   }
 
@@ -384,8 +420,8 @@ class ShopPanelState : public ViewState<ShopPanel> {
     d.color = Color(0xFF241C16);
     d.border = BorderSide{Color(palette::kCardLine), 1};
     d.borderRadius = 8;
-    V face = decoratedBox(d, padding(EdgeInsets::all(6), column(std::move(lines), FlexOptions{MainAxisAlignment::start,
-                                                                                              CrossAxisAlignment::stretch})));
+    V face = shopCellBox(d, padding(EdgeInsets::all(6), column(std::move(lines), FlexOptions{MainAxisAlignment::start,
+                                                                                          CrossAxisAlignment::stretch})));
     GestureCallbacks cb;
     const ShopOffer offer = o;
     cb.onTap = GameSfx::withClick([this, offer] { buyQuantities({{offer.itemId, 1}}); });

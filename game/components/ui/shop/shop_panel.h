@@ -18,6 +18,7 @@
 #include "platform/runtime/future.h"
 #include "platform/runtime/executor.h"
 #include "platform/ui/element.h"
+#include "platform/ui/painting.h"
 #include "platform/ui/text.h"
 
 namespace vorthune {
@@ -53,7 +54,19 @@ engine::ui::V shopTextLine(const std::string& s, double size, uint32_t color, in
                            engine::ui::TextAlign align = engine::ui::TextAlign::start);
 // The bag tiles of the sell and salvage panes, scrolling: as many columns of
 // `cellWidth` (8 between) as the width holds, `fallbackWidth` when unbounded.
-engine::ui::V shopTileGrid(std::vector<engine::ui::V> tiles, double cellWidth, double cellHeight, double fallbackWidth);
+// `cell` (index) builds a tile, only while its row is in view.
+engine::ui::V shopTileGrid(int64_t count, std::function<engine::ui::V(int64_t)> cell, double cellWidth,
+                           double cellHeight, double fallbackWidth);
+// A box of the decoration's colour, border, corners and shadows, as the
+// decoration draws it (its gradient aside), `child` over all.
+engine::ui::V shopCellBox(const engine::ui::BoxDecoration& d, engine::ui::V child);
+// A bag tile shown faded to `opacity` over the panel's fill (the tiles of
+// the sell and salvage panes stand on it), its corners of `radius`.
+engine::ui::V shopDimmedTile(engine::ui::V face, double opacity, double radius);
+// `count` cells in rows of `columns`, each row `cellHeight` tall with
+// `spacing` below it and between cells; rows out of view are not built.
+engine::ui::V shopLazyGrid(int64_t count, int columns, double cellHeight, double spacing,
+                           std::shared_ptr<const std::function<engine::ui::V(int64_t)>> cell);
 
 // A step control that steps once on press, then every 80 ms after 400 ms
 // held, while it stays enabled.

@@ -57,11 +57,10 @@ class UlfSellViewState : public ViewState<UlfSellView> {
       EquipmentStateManager& e = equipmentStateManager();
       if (!e.bound()) return emptyBox();
       const vorthune::Inventory& bag = e.character().inventory();
-      std::vector<V> tiles;
       const int64_t slots = std::max(bag.capacity, bag.len());
-      tiles.reserve(size_t(slots));
-      for (int64_t slot = 0; slot < slots; ++slot) tiles.push_back(tile(bag.at(slot), slot));
-      V grid = shopTileGrid(std::move(tiles), 64, 82, 800);
+      V grid = shopTileGrid(slots, [this](int64_t slot) {
+        return tile(equipmentStateManager().character().inventory().at(slot), slot);
+      }, 64, 82, 800);
       std::vector<V> rows{keyed("shop-sell-gold", sellLine("Your gold: " + std::to_string(e.character().gold()), 14,
                                                            inventory_ui::palette::kGold, 700)),
                           sizedBox(0, 8), expanded(keyed("shop-sell-grid", grid))};
@@ -84,16 +83,16 @@ class UlfSellViewState : public ViewState<UlfSellView> {
     d.border = BorderSide{Color(inventory_ui::palette::kCellLine), 1};
     d.borderRadius = 6;
     const std::string key = "shop-sell-slot-" + std::to_string(slot);
-    if (!item) return keyed(key, column({sizedBox(56, 56, decoratedBox(d))}, FlexOptions{MainAxisAlignment::start,
-                                                                                       CrossAxisAlignment::center}));
+    if (!item) return keyed(key, column({sizedBox(56, 56, shopCellBox(d, nullptr))},
+                                        FlexOptions{MainAxisAlignment::start, CrossAxisAlignment::center}));
     const int64_t price = ulfSellPrice(*item);
     const bool sellable = price > 0;
-    V face = column({sizedBox(56, 56, decoratedBox(d, inventory_ui::inventoryItemFace(*item, false))), sizedBox(0, 3),
+    V face = column({sizedBox(56, 56, shopCellBox(d, inventory_ui::inventoryItemFace(*item, false))), sizedBox(0, 3),
                      sellLine(sellable ? formatCompactCurrency(price) : "\u2014", 11,
                               sellable ? inventory_ui::palette::kGold : inventory_ui::palette::kMuted, 600,
                               TextAlign::center)},
                     FlexOptions{MainAxisAlignment::start, CrossAxisAlignment::center});
-    if (!sellable) return keyed(key, opacity(0.45, face));
+    if (!sellable) return keyed(key, shopDimmedTile(face, 0.45, 6));
     GestureCallbacks cb;
     cb.onTap = GameSfx::withClick([this, slot] { sell(slot, false); });
     cb.onLongPress = [this, slot] { sell(slot, true); };
