@@ -15,7 +15,7 @@
 // Commands:
 //   walk <dx> <dy> <tiles>  tap the tile that many tiles away in that
 //                           direction and wait until the hero stands there
-//   hunt [<png> [<id>]]     target the nearest living monster proxy (or the
+//   hunt [<png> [<id>]]     target the nearest weak living monster proxy (or the
 //                           one of that id) and fight it until its proxy
 //                           dies; with a path, the screen is written there at
 //                           the first hit on it
@@ -462,7 +462,9 @@ class Player {
           for (const auto& [id, proxy] : sync->monsterProxies()) {
             if (proxy->dead() || !proxy->showOnThisFloor() || proxy->isUntargetable() || proxy->isFriendly()) continue;
             if (only && id != only) continue;
-            const double d = (proxy->position - hero().position).length();
+            // Near and weak first: a level-1 hunter's few points a hit take
+            // a strong monster minutes of wall time on a loaded machine.
+            const double d = (proxy->position - hero().position).length() / 16 + double(proxy->maxHitPoints);
             if (d < best) best = d, prey = proxy;
           }
           return prey != nullptr;
