@@ -105,6 +105,13 @@ void SaveSession::captureWorldSnapshot() {
     if (ctx.soloPlay && captureSoloStash) ctx.soloStash = captureSoloStash();
     ctx.nowEpochMs = wallClockNow().epochMs();
     CharacterWorldState world = captureWorldState(live, ctx);
+    // The bar the player edits is the one saved, potion bindings with it.
+    if (_actionBar) {
+      const HotbarLocalSnapshot bar = _actionBar->currentSlots();
+      world.hotbarItemIds = bar.slots;
+      world.hotbarHealthPotionItemId = bar.healthPotionItemId;
+      world.hotbarManaPotionItemId = bar.manaPotionItemId;
+    }
     _save->appearance = live.appearance;
     _save->spriteId = live.appearance.spriteId();
     _save->world = std::move(world);
@@ -170,6 +177,7 @@ void SaveSession::applyToCharacter() {
   ctx.resolveSavedSlot = resolveSavedSlot;
   RestorePlan plan = planRestore(*_save, ctx);
   std::vector<SavedItem> leftovers = _character->restore(plan);
+  if (_actionBar) _actionBar->applySaved(plan.hotbar, plan.healthPotionBind, plan.manaPotionBind);
   // Nothing the save holds is dropped: what neither slot nor bag took waits
   // in the solo stash (and stays listed here if even that is full).
   unplacedItems = stashLeftovers(_save->world, leftovers);

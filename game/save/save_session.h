@@ -4,6 +4,7 @@
 // sends the hotbar and look to the world and asks it for a checkpoint.
 // Saves run one after another in the order they were asked for; a failed one
 // never stops the next, and its caller learns of the failure.
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -53,6 +54,9 @@ class SaveActionBarPort {
   virtual ~SaveActionBarPort() = default;
   virtual HotbarLocalSnapshot currentSlots() const = 0;
   virtual void clearForCharacterSession() = 0;
+  // The save's bar, already past the legacy-layout rule; no sync follows.
+  virtual void applySaved(const std::array<std::optional<int64_t>, 10>& slots, std::optional<int64_t> healthPotion,
+                          std::optional<int64_t> manaPotion) = 0;
 };
 
 class SaveSession {
@@ -100,6 +104,7 @@ class SaveSession {
 
   const std::shared_ptr<CharacterSave>& save() const { return _save; }
   bool hotbarLoaded() const { return _hotbarLoaded; }
+  HotbarLocalStore& hotbars() { return _hotbars; }
   bool soloPlay() const { return !_marker.characterId(); }
 
  private:

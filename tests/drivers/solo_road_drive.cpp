@@ -1250,6 +1250,12 @@ int ambientShots(Driver& d) {
   newHero(d, "fenna", false);
   d.frames(framesOf(4));
   d.shot("dusk_start");
+  // Birds fly in one by one and the first wisp comes out within half a
+  // minute: the hero stands while they do.
+  for (int i = 1; i <= 6; ++i) {
+    d.frames(framesOf(5));
+    d.shot("dusk_start_" + std::to_string(i * 5) + "s");
+  }
   if (!d.walkTo(115, 103, 0, framesOf(300))) fail("could not walk to the meadow's edge");
   d.frames(framesOf(4));
   d.shot("dusk_meadow");
@@ -1294,6 +1300,8 @@ int snowShots(Driver& d) {
   for (const auto& [dx, dy] : legs) {
     const Rest from = d.rest();
     d.clickTile(from.x, from.y, from.x + dx, from.y + dy);
+    // A tile or two on: the puffs of the tiles left still hang.
+    d.frames(framesOf(0.45));
     d.shot("snow_steps_" + std::to_string(++n));
     d.walkTo(from.x + dx, from.y + dy, 1, framesOf(10));
   }

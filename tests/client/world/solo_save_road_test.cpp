@@ -26,6 +26,7 @@
 #include "components/game/world/dungeon_instance.h"
 #include "components/game/world/instance_entry.h"
 #include "components/ui/controls/action_bar_state.h"
+#include "components/ui/controls/controls_wiring.h"
 #include "components/ui/ingame/game_controls_mount.h"
 #include "sim/protocol/intent_combat.h"
 #include "sim/protocol/intent_items.h"
@@ -85,6 +86,7 @@ struct Process {
     hotbars = std::make_unique<HotbarLocalStore>(*prefs);
     repo = std::make_unique<SaveRepository>(*prefs, disk.keyring, *hotbars);
     session = std::make_unique<SaveSession>(*repo, *hotbars, marker);
+    session->setActionBar(&actionBarSavePort());  // as the device's entry wires it
     auto* p = prefs.get();
     settings = std::make_unique<GameUiSettings>([p] { return engine::Future<engine::Preferences*>::value(p); });
     ex.runUntilIdle();
@@ -779,4 +781,59 @@ TEST(SoloSaveRoad, TheControlsShowTheSavesActionBar) {
   EXPECT_EQ(actionBarState().slots[3], std::optional<int64_t>(9051));
   EXPECT_FALSE(actionBarState().slots[1].has_value()) << "no default spell fills the saved bar's gaps";
   controls.reset();
+}
+
+// The player's edits to the bar (a spell dragged onto a slot, a slot
+// cleared, a potion bound) come back after a restart: through the leave's
+// save, and through the store each edit writes when the game is killed
+// before any save.
+TEST(SoloSaveRoad, ActionBarEditsSurviveARestart) {
+  struct Case {
+    const char* name;
+    bool leave;
+  };
+  for (const Case c : {Case{"left through the guarded leave", true}, Case{"killed before any save", false}}) {
+    SCOPED_TRACE(c.name);
+    Disk disk;
+    {
+      Process a(disk);
+      if (!a.bundle) GTEST_SKIP() << "no drawn bundle";
+      a.play(solo_save_road_test::createAragorn(a));
+      ASSERT_TRUE(a.solo().bootstrapped());
+      auto controls = std::make_unique<GameControlsMount>(a.solo(), noKeysHeld);
+      ActionBarState& bar = actionBarState();
+      ASSERT_EQ(bar.slots[0], std::optional<int64_t>(9001)) << "a new hero starts with the default bar";
+      a.await(a.session->persist());  // the first save holds the default bar
+      ASSERT_TRUE(a.hero().addItem(ItemFactory::create(solo_save_road_test::kPotionClass, false, {.count = 3})));
+      bar.bindItem(9007, 4);
+      bar.clearSlot(0);
+      bar.bindPotionItem(solo_save_road_test::kPotionClass, PotionCarryKind::health);
+      a.frames(4);  // the simulation's cleaned echo comes back
+      EXPECT_EQ(bar.slots[4], std::optional<int64_t>(9007));
+      EXPECT_FALSE(bar.slots[0]);
+      controls.reset();
+      if (c.leave) {
+        a.leave();
+        auto saved = a.await(a.repo->listSaves());
+        ASSERT_EQ(saved.size(), 1u);
+        ASSERT_GE(saved[0].world.hotbarItemIds.size(), 5u);
+        EXPECT_EQ(saved[0].world.hotbarItemIds[4], std::optional<int64_t>(9007)) << "the record holds the live bar";
+        EXPECT_EQ(saved[0].world.hotbarHealthPotionItemId, std::optional<int64_t>(solo_save_road_test::kPotionClass));
+      }
+    }
+    EXPECT_TRUE(std::all_of(actionBarState().slots.begin(), actionBarState().slots.end(),
+                            [](const auto& s) { return !s; }))
+        << "the session's end empties the bar";
+    Process b(disk);
+    auto saves = b.await(b.repo->listSaves());
+    ASSERT_EQ(saves.size(), 1u);
+    b.play(std::make_shared<CharacterSave>(saves[0]));
+    ASSERT_TRUE(b.solo().bootstrapped());
+    auto controls = std::make_unique<GameControlsMount>(b.solo(), noKeysHeld);
+    const ActionBarState& bar = actionBarState();
+    EXPECT_EQ(bar.slots[4], std::optional<int64_t>(9007));
+    EXPECT_FALSE(bar.slots[0]) << "the cleared slot stays clear; no default spell comes back";
+    EXPECT_EQ(bar.healthPotionItemId, std::optional<int64_t>(solo_save_road_test::kPotionClass));
+    controls.reset();
+  }
 }

@@ -5,6 +5,9 @@
 #include "solo_run.h"
 
 #include "sim/quests/story_graph.h"
+#include "components/game/ambient/ambient_critters_layer.h"
+#include "components/game/ambient/night_wisps.h"
+#include "components/game/ambient/foot_fx_layer.h"
 #include "components/ui/dialogue/dialogue_overlay_state.h"
 #include "components/ui/ingame/hud_info_popup.h"
 #include "components/ui/ingame/status_chips.h"
@@ -271,3 +274,66 @@ TEST(SoloWorld, UlfsShopBuysAndSellsThroughTheWorld) {
   shop.saleListener = nullptr;
 }
 
+
+// The start area at dusk is lived in: its grass is the birds' habitat and
+// they fly in, and a wisp comes out, within half a minute of the virtual
+// clock (both draw from their own seeded sources).
+TEST(SoloWorld, TheStartAreaAtDuskHasBirdsAndAWisp) {
+  SoloRun r(std::nullopt, false, {1280, 720}, [](SoloWorldOptions& o) { o.worldHour = [] { return 18.7; }; });
+  if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+  ASSERT_EQ(r.solo().floorId(), 101);
+  AmbientCrittersLayer& critters = *r.solo().critters();
+  NightWispsLayer& wisps = *r.solo().nightWisps();
+  ASSERT_TRUE(critters.isActive());
+  ASSERT_TRUE(wisps.isActive());
+  EXPECT_GT(critters.darkness(), 0.2);
+  EXPECT_LT(critters.darkness(), 0.5) << "dusk: the day-only birds are still out";
+  size_t birds = 0, lights = 0;
+  for (int i = 0; i < 600; ++i) {
+    r.frames(1, 0.05);
+    birds = std::max<size_t>(birds, size_t(critters.swarm().aliveOf(critterKind(CritterKindId::bird))));
+    lights = std::max(lights, wisps.swarm().wisps.size());
+  }
+  EXPECT_TRUE(critters.swarm().census.has(critterKind(CritterKindId::bird)));
+  EXPECT_GT(birds, 0u);
+  EXPECT_EQ(lights, 1u) << "the mainland's grass is sparse for wisps: one at a time";
+}
+
+// Niflheim's harbour: the hero's steps over its snow kick snow up, its
+// paving none.
+TEST(SoloWorld, NiflheimsSnowKicksUnderTheFeetAndItsPavingDoesNot) {
+  struct Case {
+    const char* ground;
+    TileXY from;
+    bool kicks;
+  };
+  for (const Case c : {Case{"snow", {93, 106}, true}, Case{"paving", {99, 104}, false}}) {
+    SCOPED_TRACE(c.ground);
+    WorldSaveStart start;
+    start.floorId = 300;
+    start.tile = c.from;
+    start.name = "Sigrun";
+    SoloRun r(start);
+    if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+    ASSERT_EQ(r.solo().floorId(), 300);
+    ASSERT_EQ(r.tile(), c.from);
+    size_t most = 0;
+    r.key('s', true);
+    // Only the hero's column counts: the harbour's folk kick their own.
+    const FootFxLayer& feet = *r.solo().footFx();
+    const double column = double(c.from.x) * 16 + 8;
+    for (int i = 0; i < 60; ++i) {
+      r.frames(1);
+      size_t near = 0;
+      for (size_t p = 0; p < feet.live(); ++p) {
+        const auto& dot = feet.particle(p);
+        near += std::abs(dot.x - column) < 10 && dot.y > c.from.y * 16 && dot.y < (c.from.y + 6) * 16;
+      }
+      most = std::max(most, near);
+    }
+    r.key('s', false);
+    EXPECT_GE(r.tile().y, c.from.y + 3) << "the hero walked";
+    if (c.kicks) EXPECT_GE(most, 3u) << "a puff is three dots";
+    else EXPECT_EQ(most, 0u);
+  }
+}

@@ -8,6 +8,7 @@
 #include "components/game/player/character_ports.h"
 #include "components/ui/controls/action_bar_state.h"
 #include "save/local_stores.h"
+#include "save/save_session.h"
 #include "sim/client_runtime.h"
 #include "sim/protocol/event.h"
 
@@ -24,5 +25,8 @@ bool applyHotbarUpdated(ActionBarState& bar, const SimEvent& event,
 std::function<bool(const SimIntentPtr&)> actionBarIntentHook(const ClientRuntime* runtime);
 // Writes the snapshot under the character in play, not awaited.
 std::function<void(const HotbarLocalSnapshot&)> actionBarLocalStore(HotbarLocalStore& store);
+// The process's bar as the save session reads, clears and restores it:
+// every capture and persist takes its slots and potion bindings.
+SaveActionBarPort& actionBarSavePort();
 
 }  // namespace vorthune

@@ -5,6 +5,7 @@
 #include "components/ui/entry/world_game_view.h"
 #include "components/catalogs/catalog_bootstrap.h"
 #include "components/ui/account_service_session.h"
+#include "components/ui/controls/controls_wiring.h"
 #include "components/ui/shell_services.h"
 #include "l10n/l10n.h"
 #include "net/client/coop_session.h"
@@ -120,6 +121,7 @@ WorldEntryServices* deviceWorldEntryServices() {
   // Entering a world marks world play where the game screen reads it.
   auto* marker = new ServerPlaySession(serverPlaySession());
   auto* session = new SaveSession(*repository, *hotbars, *marker);
+  session->setActionBar(&actionBarSavePort());
   // A hosted co-op world starts from the bundle and saves into this repository.
   wireCoopSessionToClient(coopSession(), *repository);
   auto* s = new WorldEntryServices();

@@ -189,6 +189,9 @@ void GameControlsMount::_wireActionBar() {
   b.banner = [](const std::string& text) { gameBannerState().show(text); };
   b.uiSound = [](const std::string& cue) { GameSfx::ui(cue); };
   b.submitIntent = actionBarIntentHook(p->runtime());
+  // Every edit is written under the character at once, so a killed game
+  // keeps it even before the next autosave.
+  if (SaveSession* saves = p->world.saveSession()) b.saveLocal = actionBarLocalStore(saves->hotbars());
   b.simActorId = [] { return std::string("local"); };
   // A bar left empty by the last session takes the one the save restored
   // onto the world; only a save without one gets the default spells.
