@@ -5,6 +5,7 @@
 #include "solo_run.h"
 #include "sim/protocol/events.h"
 #include "components/game/creatures/loot_bat.h"
+#include "components/game/creatures/net_presence_layer.h"
 #include "components/game/items/item_factory.h"
 #include "net/client/sim_session.h"
 #include "sim/items/pets.h"
@@ -490,4 +491,92 @@ TEST(SoloWorld, AStepStartWhileTheLinkIsFrozenPublishesNothing) {
   r.key('d', false);
   r.frames(20);
   EXPECT_FALSE(r.moves.empty());
+}
+
+// A bot spawned before the hero falls keeps sparring through the "Start
+// over"; bots spawned after it, on the way east, join beside the first. The
+// bots are drawn by the presence layer throughout, and the sanitizers watch
+// the whole road (it once ended in a corrupted heap).
+TEST(SoloWorld, BotsSpawnedAroundAStartOverJoinTheFirstOne) {
+  SoloRun r;
+  if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+  auto spawn = [&](const std::string& classId) {
+    SpawnVirtualPlayerIntent i;
+    i.actorId = "local";
+    i.classId = classId;
+    i.level = 70;
+    i.weaponProficiency = 100;
+    i.equipmentGroup = 4;
+    r.solo().runtime()->submitIntent(makeIntent(std::move(i)));
+  };
+  auto bots = [&] { return r.solo().bridge()->world().state().virtualPlayerIds.values(); };
+  r.frames(10);
+  spawn("tank");
+  ASSERT_TRUE(r.until([&] { return bots().size() == 1; }, 60));
+  r.frames(120);
+
+  // Into the rats of the meadow, until they kill the hero.
+  r.key('d', true);
+  r.frames(330);
+  r.key('d', false);
+  ASSERT_TRUE(r.until([&] { return playerDeath().dead(); }, 60 * 240)) << "the rats never killed the hero";
+  r.frames(60);
+  deathOverlayRespawn()();
+  ASSERT_TRUE(r.until([&] { return !r.session->world->floorChangeInFlight() && !r.hero().dying(); }, 2400));
+  r.frames(10);
+
+  r.key('d', true);
+  r.frames(330);
+  spawn("tank");
+  r.frames(20);
+  spawn("sword");
+  r.frames(10);
+  r.key('d', false);
+  ASSERT_TRUE(r.until([&] { return bots().size() == 3; }, 120));
+  r.frames(240);
+  for (const std::string& id : bots()) {
+    NetPlayerProxy* p = r.solo().netPresence()->proxyForPeer(id);
+    ASSERT_NE(p, nullptr) << id << " is not drawn";
+    EXPECT_EQ(p->floorId, r.solo().floorId()) << id;
+  }
+  r.shot("solo_bots_after_start_over");
+}
+
+// Offline nothing replicates the bots: a hit or a heal of one reaches its
+// figure's vitals from the world's own events, and a lethal hit lays it
+// down as a corpse.
+TEST(SoloWorld, ABotsFigureTakesItsHitsAndHeals) {
+  SoloRun r;
+  if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+  SpawnVirtualPlayerIntent spawn;
+  spawn.actorId = "local";
+  spawn.classId = "tank";
+  r.solo().runtime()->submitIntent(makeIntent(std::move(spawn)));
+  const HeadlessDungeonState& world = r.solo().bridge()->world().state();
+  ASSERT_TRUE(r.until([&] { return world.virtualPlayerIds.size() == 1; }, 60));
+  r.frames(2);
+  const std::string bot = world.virtualPlayerIds.values().front();
+  NetPlayerProxy* figure = r.solo().netPresence()->proxyForPeer(bot);
+  ASSERT_NE(figure, nullptr);
+  auto hit = [&](int64_t hp) {
+    auto e = std::make_shared<ActorDamagedEvent>();
+    e->actorId = bot;
+    e->hp = hp;
+    e->maxHp = 400;
+    e->damageDealt = 25;
+    r.solo().bridge()->applyEvents({e});
+  };
+  hit(375);
+  EXPECT_EQ(figure->hp, 375);
+  EXPECT_EQ(figure->maxHp, 400);
+  auto heal = std::make_shared<ActorHealedEvent>();
+  heal->actorId = bot;
+  heal->hp = 390;
+  heal->maxHp = 400;
+  r.solo().bridge()->applyEvents({heal});
+  EXPECT_EQ(figure->hp, 390);
+  hit(0);
+  EXPECT_EQ(figure->hp, 0);
+  EXPECT_EQ(figure->parent(), static_cast<engine::e2d::Component*>(r.solo().corpseLayer()))
+      << "a fallen bot lies with the corpses";
 }

@@ -2,8 +2,19 @@
 // a fight costs or gives.
 #include "components/game/sim/bridge_rows.h"
 #include "components/ui/ingame/death_marker_state.h"
+#include "sim/bots/virtual_player_authority.h"
 
 namespace vorthune {
+
+namespace {
+
+// Offline no replication draws the world's bots: their figures take their
+// vitals from the hits and heals themselves.
+void presentVirtualPlayerVitals(BridgeUi* ui, bool offline, const std::string& actorId, int64_t hp, int64_t maxHp) {
+  if (offline && ui && VirtualPlayerAuthority::isVirtualPlayerId(actorId)) ui->virtualPlayerVitals(actorId, hp, maxHp);
+}
+
+}  // namespace
 
 template <>
 void GameWorldSimBridge::applyRow<EntityKilledEvent>(const SimEvent& ev) {
@@ -24,6 +35,7 @@ void GameWorldSimBridge::applyRow<ActorDamagedEvent>(const SimEvent& ev) {
   // Online the local player's hits are the server's to tell as well.
   if (offline || isLocalActor(e.actorId)) applyActorDamaged(e);
   else if (_ports.hooks.onlineRemotePlayerEvent) _ports.hooks.onlineRemotePlayerEvent(e);
+  presentVirtualPlayerVitals(_ports.ui, offline, e.actorId, e.hp, e.maxHp);
 }
 
 template <>
@@ -40,6 +52,7 @@ void GameWorldSimBridge::applyRow<ActorHealedEvent>(const SimEvent& ev) {
   const auto& e = static_cast<const ActorHealedEvent&>(ev);
   if (offline) applyLocalActorHealed(e);
   else if (!isLocalActor(e.actorId) && _ports.hooks.onlineRemotePlayerEvent) _ports.hooks.onlineRemotePlayerEvent(e);
+  presentVirtualPlayerVitals(_ports.ui, offline, e.actorId, e.hp, e.maxHp);
 }
 
 template <>

@@ -117,6 +117,8 @@ class BridgeUi {
                                    int64_t /*tileX*/, int64_t /*tileY*/, const CharacterPieceAppearance*) {}
   virtual void virtualPlayerMoved(const MoveStartedEvent&) {}
   virtual void virtualPlayerLeft(const std::string& /*actorId*/) {}
+  // A bot's hit points after a hit or a heal (its figure's bar, its corpse).
+  virtual void virtualPlayerVitals(const std::string& /*actorId*/, int64_t /*hp*/, int64_t /*maxHp*/) {}
   virtual void applyFinalTrapCast(const SpellCastEvent&) {}
   virtual void applyMonsterRangedCastFx(const MonsterRangedCastEvent&) {}
   // The local actor's basic ranged shot hit this monster (its arrow's flight).

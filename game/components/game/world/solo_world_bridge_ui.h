@@ -200,6 +200,9 @@ class SoloWorld::SoloUi final : public BridgeUi {
   void virtualPlayerLeft(const std::string& actorId) override {
     if (_w._presence) _w._presence->removeSimActor(actorId);
   }
+  void virtualPlayerVitals(const std::string& actorId, int64_t hp, int64_t maxHp) override {
+    if (NetPlayerProxy* p = _w._presence ? _w._presence->proxyForPeer(actorId) : nullptr) p->applyVitals(hp, maxHp);
+  }
   // The accepted casts of the world's virtual players.
   void applyVirtualPlayerCastFx(const SpellCastEvent& e) override {
     CreatureManager* c = _w._creatures.get();
