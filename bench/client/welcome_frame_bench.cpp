@@ -92,10 +92,14 @@ void BM_WelcomeWarmStart(benchmark::State& state) {
       if (scene.isReady() && b->t.lastFramePainted()) break;
     }
     ms.push_back(bench_frame_timing::wallMs() - t0);
+    const bool loaded = scene.isReady() && !scene.hasError();
     state.PauseTiming();
-    if (!scene.isReady() || scene.hasError()) state.SkipWithError("the title scene's layers did not load");
     b.reset();  // leaving the page is not part of a start
     state.ResumeTiming();
+    if (!loaded) {
+      state.SkipWithError("the title scene's layers did not load");
+      return;
+    }
   }
   if (ms.empty()) return;
   state.counters["p50_ms"] = bench_frame_timing::percentile(ms, 50);
