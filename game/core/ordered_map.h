@@ -299,6 +299,13 @@ class InsertionOrderedSet {
   void forEach(F f) const {
     for (auto it = _m.begin(); it != _m.end(); ++it) f(it.key());
   }
+  // Whether `p` holds for a key, asked in order up to the first that does.
+  template <class P>
+  bool any(P p) const {
+    for (auto it = _m.begin(); it != _m.end(); ++it)
+      if (p(it.key())) return true;
+    return false;
+  }
 
  private:
   InsertionOrderedMap<K, Unit, Hash> _m;

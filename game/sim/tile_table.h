@@ -1,12 +1,16 @@
 #pragma once
 // A flat hash table keyed by a floor tile (floor id, x, y): no string built,
 // no node allocated. The walk test asks it about every neighbour of every
-// path step, and most tiles hold nothing, so a miss must be cheap: a byte of
-// hash bits per slot, kept at most an eighth full, answers most misses from
-// one byte. Entries sit densely in a vector beside the slots.
+// path step, and most tiles hold nothing, so a miss must be cheap: each slot
+// is one word, seven hash bits beside the entry's index, kept at most an
+// eighth full, so most misses are answered by one word and a hit reads the
+// word and then its key. Keys and values sit densely in two vectors: the key
+// array is a quarter the size of key and value together, so a crowd's
+// thousands of entries stay in cache.
 // Iteration order is the table's own: never let it reach an event or a draw.
 #include <algorithm>
 #include <cstdint>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -22,18 +26,18 @@ struct TileKey3 {
 template <class V>
 class TileTable {
  public:
-  size_t size() const { return _entries.size(); }
-  bool empty() const { return _entries.empty(); }
+  size_t size() const { return _keys.size(); }
+  bool empty() const { return _keys.empty(); }
 
   const V* find(int64_t floorId, int64_t x, int64_t y) const {
-    if (_entries.empty()) return nullptr;
+    if (_keys.empty()) return nullptr;
     const TileKey3 k{floorId, x, y};
     const uint64_t h = hash(k);
     const uint8_t tag = tagOf(h);
     for (size_t i = static_cast<size_t>(h) & _mask;; i = (i + 1) & _mask) {
-      const uint8_t t = _tags[i];
-      if (t == 0) return nullptr;
-      if (t == tag && _entries[_slots[i]].key == k) return &_entries[_slots[i]].value;
+      const uint32_t w = _slots[i];
+      if (w == 0) return nullptr;
+      if (tagOfWord(w) == tag && _keys[entryOf(w)] == k) return &_values[entryOf(w)];
     }
   }
   V* find(int64_t floorId, int64_t x, int64_t y) {
@@ -44,15 +48,15 @@ class TileTable {
   // The tile's value, default-made when the tile had none.
   V& operator()(int64_t floorId, int64_t x, int64_t y) {
     if (V* v = find(floorId, x, y)) return *v;
-    if ((_entries.size() + 1) * 8 > _tags.size()) grow();
+    if ((_keys.size() + 1) * 8 > _slots.size()) grow();
     const TileKey3 k{floorId, x, y};
     const uint64_t h = hash(k);
     size_t i = static_cast<size_t>(h) & _mask;
-    while (_tags[i] != 0) i = (i + 1) & _mask;
-    _tags[i] = tagOf(h);
-    _slots[i] = static_cast<uint32_t>(_entries.size());
-    _entries.push_back({k, V{}});
-    return _entries.back().value;
+    while (_slots[i] != 0) i = (i + 1) & _mask;
+    _slots[i] = wordOf(tagOf(h), _keys.size());
+    _keys.push_back(k);
+    _values.emplace_back();
+    return _values.back();
   }
 
   bool erase(int64_t floorId, int64_t x, int64_t y) {
@@ -65,30 +69,26 @@ class TileTable {
   // Removes every entry `pred(key, value)` holds for.
   template <class Pred>
   void eraseIf(Pred pred) {
-    for (size_t e = 0; e < _entries.size();) {
+    for (size_t e = 0; e < _keys.size();) {
       // Removal moves the last entry into `e`: look at `e` again.
-      if (pred(static_cast<const TileKey3&>(_entries[e].key), _entries[e].value)) eraseSlot(slotOf(_entries[e].key));
+      if (pred(static_cast<const TileKey3&>(_keys[e]), _values[e])) eraseSlot(slotOf(_keys[e]));
       else ++e;
     }
   }
 
   template <class F>
   void forEach(F f) const {
-    for (const Entry& e : _entries) f(e.key, e.value);
+    for (size_t e = 0; e < _keys.size(); ++e) f(_keys[e], _values[e]);
   }
 
   void clear() {
-    _tags.clear();
     _slots.clear();
-    _entries.clear();
+    _keys.clear();
+    _values.clear();
     _mask = 0;
   }
 
  private:
-  struct Entry {
-    TileKey3 key;
-    V value;
-  };
   static constexpr size_t kNone = ~size_t{0};
 
   static uint64_t hash(const TileKey3& k) {
@@ -102,57 +102,66 @@ class TileTable {
   }
   // Seven high hash bits, never 0 (0 marks an empty slot).
   static uint8_t tagOf(uint64_t h) { return static_cast<uint8_t>((h >> 57) | 0x80); }
+  // A used slot: the tag in the top byte (so never 0), the entry below.
+  static constexpr size_t kMostEntries = size_t{1} << 24;
+  static uint32_t wordOf(uint8_t tag, size_t entry) {
+    if (entry >= kMostEntries) throw std::length_error("tile table: too many entries");
+    return static_cast<uint32_t>(tag) << 24 | static_cast<uint32_t>(entry);
+  }
+  static uint8_t tagOfWord(uint32_t w) { return static_cast<uint8_t>(w >> 24); }
+  static uint32_t entryOf(uint32_t w) { return w & (kMostEntries - 1); }
 
   size_t slotOf(const TileKey3& k) const {
-    if (_entries.empty()) return kNone;
+    if (_keys.empty()) return kNone;
     const uint64_t h = hash(k);
     const uint8_t tag = tagOf(h);
     for (size_t i = static_cast<size_t>(h) & _mask;; i = (i + 1) & _mask) {
-      if (_tags[i] == 0) return kNone;
-      if (_tags[i] == tag && _entries[_slots[i]].key == k) return i;
+      const uint32_t w = _slots[i];
+      if (w == 0) return kNone;
+      if (tagOfWord(w) == tag && _keys[entryOf(w)] == k) return i;
     }
   }
 
   void grow() {
-    const size_t n = _tags.empty() ? 64 : _tags.size() * 2;
-    _tags.assign(n, 0);
+    const size_t n = _slots.empty() ? 64 : _slots.size() * 2;
     _slots.assign(n, 0);
     _mask = n - 1;
-    for (uint32_t e = 0; e < _entries.size(); ++e) {
-      const uint64_t h = hash(_entries[e].key);
+    for (uint32_t e = 0; e < _keys.size(); ++e) {
+      const uint64_t h = hash(_keys[e]);
       size_t i = static_cast<size_t>(h) & _mask;
-      while (_tags[i] != 0) i = (i + 1) & _mask;
-      _tags[i] = tagOf(h);
-      _slots[i] = e;
+      while (_slots[i] != 0) i = (i + 1) & _mask;
+      _slots[i] = wordOf(tagOf(h), e);
     }
   }
 
   // Linear probing without tombstones: later slots of the run shift back;
   // the entry vector stays dense by moving its last entry into the gap.
   void eraseSlot(size_t i) {
-    const uint32_t gone = _slots[i];
-    _tags[i] = 0;
-    for (size_t j = (i + 1) & _mask; _tags[j] != 0; j = (j + 1) & _mask) {
-      const size_t home = static_cast<size_t>(hash(_entries[_slots[j]].key)) & _mask;
+    const uint32_t gone = entryOf(_slots[i]);
+    _slots[i] = 0;
+    for (size_t j = (i + 1) & _mask; _slots[j] != 0; j = (j + 1) & _mask) {
+      const size_t home = static_cast<size_t>(hash(_keys[entryOf(_slots[j])])) & _mask;
       // Slot j may fill the hole unless its home lies in (i, j].
       const bool between = i <= j ? (home > i && home <= j) : (home > i || home <= j);
       if (between) continue;
-      _tags[i] = _tags[j];
       _slots[i] = _slots[j];
-      _tags[j] = 0;
+      _slots[j] = 0;
       i = j;
     }
-    const uint32_t last = static_cast<uint32_t>(_entries.size() - 1);
+    const uint32_t last = static_cast<uint32_t>(_keys.size() - 1);
     if (gone != last) {
-      _slots[slotOf(_entries[last].key)] = gone;
-      _entries[gone] = std::move(_entries[last]);
+      const size_t moved = slotOf(_keys[last]);
+      _slots[moved] = wordOf(tagOfWord(_slots[moved]), gone);
+      _keys[gone] = _keys[last];
+      _values[gone] = std::move(_values[last]);
     }
-    _entries.pop_back();
+    _keys.pop_back();
+    _values.pop_back();
   }
 
-  std::vector<uint8_t> _tags;
-  std::vector<uint32_t> _slots;  // entry index of a used slot
-  std::vector<Entry> _entries;
+  std::vector<uint32_t> _slots;  // 0: empty; else the tag and the entry's index (wordOf)
+  std::vector<TileKey3> _keys;  // entry e's key; its value is _values[e]
+  std::vector<V> _values;
   size_t _mask = 0;
 };
 

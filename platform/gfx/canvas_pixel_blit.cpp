@@ -12,6 +12,7 @@
 #include "platform/gfx/detail/canvas_impl.h"
 #include "platform/gfx/detail/image_data.h"
 #include "platform/gfx/detail/pixels.h"
+#include "platform/gfx/detail/transformed_image_switch.h"
 
 namespace engine::gfx {
 
@@ -44,8 +45,8 @@ __attribute__((always_inline)) inline void blendRowOver(uint32_t* d, const uint3
 // arithmetic does; without the nudge, rounding in the mapped edges made one
 // draw take the pixel before it and the same draw shifted elsewhere (a kept
 // raster, a layer) the one after, a column apart.
-inline int nearestSource(double start, double offset, double k, int lo, int hi) {
-  return std::clamp(int(std::floor(start + offset * k + 1e-9)), lo, hi - 1);
+inline int nearestSource(double start, double offset, double k, int lo, int hi, double nudge = 1e-9) {
+  return std::clamp(int(std::floor(start + offset * k + nudge)), lo, hi - 1);
 }
 
 // How a source pixel blends over (no paint alpha): replacing what is below,
@@ -175,8 +176,16 @@ ScaledSpriteCache& scaledSpriteCache() {
 bool Canvas::Impl::blitImageNearest(const Image& img, const Rect& src, const Rect& dst, const Paint& p) {
   const Matrix& m = st().m;
   if (p.filterQuality != FilterQuality::none || p.antiAlias || p.blendMode != BlendMode::srcOver || p.colorFilter ||
-      p.imageFilter || p.maskFilter || !m.isScaleTranslate())
+      p.imageFilter || p.maskFilter)
     return false;
+  // A figure facing left is its sheet mirrored left to right: the same
+  // sampling with the columns taken from the right, in place of the library's
+  // draw, which allocates on every call.
+  // Only opaque paint: the library blends a mirrored draw's paint alpha with
+  // its own rounding.
+  const bool mirror = m.b == 0 && m.c == 0 && m.a < 0 && m.d > 0 && p.color.alpha() == 255 &&
+                      detail::transformedImagesKept();
+  if (!m.isScaleTranslate() && !mirror) return false;
   const int iw = img.width(), ih = img.height();
   const int ix0 = int(std::floor(src.left + 1e-9)), iy0 = int(std::floor(src.top + 1e-9));
   const int ix1 = int(std::ceil(src.right - 1e-9)), iy1 = int(std::ceil(src.bottom - 1e-9));
@@ -199,7 +208,7 @@ bool Canvas::Impl::blitImageNearest(const Image& img, const Rect& src, const Rec
                              std::abs(d.left) < 1e7 && std::abs(d.top) < 1e7;
   const int dl = cornerOnPixel ? int(d.left) : 0, dt = cornerOnPixel ? int(d.top) : 0;
   const int sw = first(d.right) - dl, sh = first(d.bottom) - dt;
-  if (alpha == 256 && ky < 0.75 && cornerOnPixel && sw <= 1024 && sh <= 1024) {
+  if (!mirror && alpha == 256 && ky < 0.75 && cornerOnPixel && sw <= 1024 && sh <= 1024) {
     const ScaledKey key{img.uniqueId(), img.generation(), src.left, src.top, src.right, src.bottom, kx, ky, sw, sh};
     const ScaledSprite* sprite = scaledSpriteCache().get(key, sp, ss, ix0, ix1, iy0, iy1);
     if (sprite && sprite->worthwhile) {
@@ -227,8 +236,13 @@ bool Canvas::Impl::blitImageNearest(const Image& img, const Rect& src, const Rec
   }
   static thread_local std::vector<int> cols;
   cols.resize(size_t(area.width()));
-  for (int x = area.x0; x < area.x1; ++x)  // sampling stays inside the source rect
-    cols[size_t(x - area.x0)] = nearestSource(src.left, x + 0.5 - d.left, kx, ix0, ix1);
+  // Sampling stays inside the source rect. Mirrored, a centre on a source
+  // pixel boundary takes the pixel before it in the source, on both axes, as
+  // the library's draw does.
+  const double nudge = mirror ? -1e-9 : 1e-9;
+  for (int x = area.x0; x < area.x1; ++x)
+    cols[size_t(x - area.x0)] =
+        nearestSource(src.left, mirror ? d.right - (x + 0.5) : x + 0.5 - d.left, kx, ix0, ix1, nudge);
   // One pointer of captures keeps the callable in std::function's own
   // storage: a tile blit allocates nothing.
   // Scaling up repeats each source row: a blended one is gathered once.
@@ -238,11 +252,11 @@ bool Canvas::Impl::blitImageNearest(const Image& img, const Rect& src, const Rec
   struct Ctx {
     const uint32_t* sp;
     int ss, iy0, iy1, ax0;
-    double srcTop, dTop, ky;
+    double srcTop, dTop, ky, nudge;
     uint32_t alpha;
     const int* cols;
     uint32_t* sampled;  // null: rows do not repeat
-  } ctx{sp, ss, iy0, iy1, area.x0, src.top, d.top, ky, alpha, cols.data(), repeats ? sampled.data() : nullptr};
+  } ctx{sp, ss, iy0, iy1, area.x0, src.top, d.top, ky, 1e-9, alpha, cols.data(), repeats ? sampled.data() : nullptr};
   withPixels(area, [c = &ctx](const PixelView& v, const DevRect& r) {
     const int* rowCol = c->cols + (r.x0 - c->ax0);
     const int rowN = r.width();
@@ -259,13 +273,14 @@ bool Canvas::Impl::blitImageNearest(const Image& img, const Rect& src, const Rec
     bool rowSampled = false;
     int skip = 0, n = rowN;
     for (int y = r.y0; y < r.y1; ++y) {
-      int sy = nearestSource(c->srcTop, y + 0.5 - c->dTop, c->ky, c->iy0, c->iy1);
+      int sy = nearestSource(c->srcTop, y + 0.5 - c->dTop, c->ky, c->iy0, c->iy1, c->nudge);
       const uint32_t* srow = c->sp + size_t(sy) * c->ss;
       if (sy != lastSy) {
         lastSy = sy;
         copyFrom = nullptr;
         rowSampled = false;
-        int first = rowCol[0], last = rowCol[rowN - 1];
+        // Columns run in source order, or against it when mirrored.
+        int first = std::min(rowCol[0], rowCol[rowN - 1]), last = std::max(rowCol[0], rowCol[rowN - 1]);
         while (first <= last && (srow[first] >> 24) == 0) ++first;
         while (last >= first && (srow[last] >> 24) == 0) --last;
         if (first > last) {
@@ -275,11 +290,12 @@ bool Canvas::Impl::blitImageNearest(const Image& img, const Rect& src, const Rec
           for (int sx = first; sx <= last; ++sx) all &= srow[sx];
           // A paint alpha below one makes nothing opaque.
           kind = ((all >> 24) == 255 && c->alpha == 256) ? Kind::opaque : Kind::mixed;
-          // Columns are in source order: the visible span is one run of them.
+          // Columns are monotonic: the visible span is one run of them.
+          auto outside = [&](int sx) { return sx < first || sx > last; };
           skip = 0;
-          while (rowCol[skip] < first) ++skip;
+          while (skip < rowN && outside(rowCol[skip])) ++skip;
           int end = rowN;
-          while (rowCol[end - 1] > last) --end;
+          while (end > skip && outside(rowCol[end - 1])) --end;
           n = end - skip;
           // Scaling down can step over every visible pixel of the row.
           if (n <= 0) kind = Kind::clear;

@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstring>
 #include <emmintrin.h>
-#include <unordered_set>
 
 #include "platform/gfx/detail/canvas_impl.h"
 #include "platform/gfx/detail/image_data.h"
@@ -56,35 +55,39 @@ struct TurnedImage {
 };
 
 // Least recently used goes once the bytes pass the bound; per thread, as the
-// canvases are. Keys seen once wait in `_seen`: a draw that moves by a
-// fraction every frame (a walking figure) never pays for a copy it would not
-// use again.
+// canvases are. Keys seen once are noted by their hash in a fixed table: a
+// draw that moves by a fraction every frame (a walking figure) never pays for
+// a copy it would not use again, nor for the note. Two keys sharing a slot at
+// worst keep a copy one sight early; a copy is found by its whole key.
 class TurnedImageCache {
  public:
   static constexpr size_t kMaxBytes = size_t(8) << 20;
-  static constexpr size_t kMaxSeen = 512;
+  static constexpr size_t kSeenSlots = 1024;
 
   const TurnedImage* find(const TurnedKey& k) { return _kept.find(k); }
   // True the first time a key is seen.
   bool firstSight(const TurnedKey& k) {
-    if (_seen.size() >= kMaxSeen) _seen.clear();
-    return _seen.insert(k).second;
+    const size_t h = TurnedKeyHash()(k) | 1;  // 0 marks an empty slot
+    size_t& slot = _seen[h % kSeenSlots];
+    if (slot == h) return false;
+    slot = h;
+    return true;
   }
   // Keeps `e` under `k`, which find has just missed.
   const TurnedImage& add(const TurnedKey& k, TurnedImage e) {
-    _seen.erase(k);
+    _seen[(TurnedKeyHash()(k) | 1) % kSeenSlots] = 0;
     const size_t bytes = e.bytes;
     return _kept.insert(k, std::move(e), bytes);
   }
   void clear() {
     _kept.clear();
-    _seen.clear();
+    _seen.fill(0);
   }
   size_t size() const { return _kept.size(); }
 
  private:
   LruCache<TurnedKey, TurnedImage, TurnedKeyHash> _kept{kMaxBytes};
-  std::unordered_set<TurnedKey, TurnedKeyHash> _seen;
+  std::array<size_t, kSeenSlots> _seen{};
 };
 
 TurnedImageCache& turnedImageCache() {

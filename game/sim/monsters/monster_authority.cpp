@@ -322,6 +322,12 @@ void tickActorStepCooldowns(HeadlessDungeonState& s, double dt) {
   }
 }
 
+// Asks for every cache line of a record (a hint: it changes nothing).
+void prefetchRecord(const HeadlessMonsterSnapshot* m) {
+  const char* p = reinterpret_cast<const char*>(m);
+  for (size_t at = 0; at < sizeof(HeadlessMonsterSnapshot); at += 64) __builtin_prefetch(p + at);
+}
+
 struct StepScratch {
   std::unordered_map<int64_t, FloorIndex> floors;
   std::vector<int64_t> stepList;
@@ -503,8 +509,12 @@ SimEvents MonsterAuthority::tick(HeadlessDungeonState& state, CombatAuthorityPor
   for (size_t i = 0; i < n; ++i) {
     const int64_t share = pathShare(budget.remaining, int64_t(n - i));
     const int64_t id = sc.stepList[i];
-    HeadlessMonsterSnapshot* m =
-        state.monsters.layoutStamp() == layout ? sc.stepRecords[i] : state.monsters.find(id);
+    const bool held = state.monsters.layoutStamp() == layout;
+    HeadlessMonsterSnapshot* m = held ? sc.stepRecords[i] : state.monsters.find(id);
+    // The next record is far from this one and its step reads fields all
+    // over it: ask for all of it now, so that its misses land while this
+    // monster steps instead of stalling the next one.
+    if (held && i + 1 < n) prefetchRecord(sc.stepRecords[i + 1]);
     if (!m || !m->alive) continue;
     if (m->isOwnedSummon()) {
       stepOwnedSummon(c, m, share);

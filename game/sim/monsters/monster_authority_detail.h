@@ -116,9 +116,18 @@ struct Context {
   std::unordered_map<int64_t, FloorIndex>& floors;
   // Reused by target selection (never kept across monsters).
   std::vector<std::pair<int64_t, HeadlessActor*>>& candidates;
+  mutable int64_t lastFloorId = 0;
+  mutable FloorIndex* lastFloor = nullptr;
   FloorIndex* floor(int64_t floorId) const {
+    // Monsters of one floor come in runs, and each asks several times: the
+    // last floor found answers without a hash. Entries stay put for the
+    // step (a map's nodes never move, none is erased), so a hit holds.
+    if (lastFloor && lastFloorId == floorId) return lastFloor;
     auto it = floors.find(floorId);
-    return it == floors.end() ? nullptr : &it->second;
+    if (it == floors.end()) return nullptr;
+    lastFloorId = floorId;
+    lastFloor = &it->second;
+    return lastFloor;
   }
   bool watched(int64_t floorId) const {
     const FloorIndex* f = floor(floorId);

@@ -170,7 +170,15 @@ int64_t monsterHealAmountForSpell(int64_t spellId, double multiplier) {
 void runHealPass(Context& c, const std::vector<int64_t>* healMonsterIds) {
   using namespace monster_heal_detail;
   if (healMonsterIds) {
-    for (int64_t id : *healMonsterIds) healOne(c, id, c.state.monsters.find(id));
+    // Each record is far from the last: the one a few ids ahead is asked
+    // for while this one heals (a hint; the record used is found as before).
+    const std::vector<int64_t>& ids = *healMonsterIds;
+    constexpr size_t kAhead = 4;
+    for (size_t i = 0; i < ids.size(); ++i) {
+      if (i + kAhead < ids.size())
+        if (const HeadlessMonsterSnapshot* ahead = c.state.monsters.find(ids[i + kAhead])) __builtin_prefetch(ahead);
+      healOne(c, ids[i], c.state.monsters.find(ids[i]));
+    }
     return;
   }
   // The walk hands each record on: a heal changes hit points only, so no

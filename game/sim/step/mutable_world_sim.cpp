@@ -311,10 +311,19 @@ void MutableWorldSim::gatherWatchedMonsters() {
     }
   }
   // Entity ids are unique per floor (a monster stands on one floor), so
-  // every id is taken once without a set.
+  // every id is taken once without a set. The floor's living monsters in
+  // its order, as the ports' floor walk gives them, read through the
+  // table's list of the floor's records: a lookup by id per monster of every
+  // watched floor stalled on each record in turn, a few records ahead are
+  // asked for instead.
   for (int64_t floorId : _watchedFloors) {
-    _combat.forEachMonsterOnFloor(floorId,
-                                  [this](HeadlessMonsterSnapshot& m) { _watched.push_back(m.entityId); });
+    const std::vector<HeadlessMonsterSnapshot*>& records = _world.monsters.floorRecords(floorId);
+    constexpr size_t kAhead = 8;
+    for (size_t i = 0; i < records.size(); ++i) {
+      if (i + kAhead < records.size()) __builtin_prefetch(records[i + kAhead]);
+      const HeadlessMonsterSnapshot& m = *records[i];
+      if (m.floorId == floorId && m.alive) _watched.push_back(m.entityId);
+    }
   }
 }
 

@@ -63,7 +63,8 @@ struct FloorAuthorityMap::Floor {
   void packWalkCell(int64_t x, int64_t y) {
     walk.at(x, y) = static_cast<uint8_t>((obstacles.isWalkable(x, y) ? 0 : FloorWalkCells::kBlocked) |
                                          (cell(x, y).isStair ? FloorWalkCells::kStair : 0) |
-                                         (isDoorGid(cell(x, y).doorGid) ? FloorWalkCells::kDoor : 0));
+                                         (isDoorGid(cell(x, y).doorGid) ? FloorWalkCells::kDoor : 0) |
+                                         (obstacles.blocksProjectile(x, y) ? FloorWalkCells::kStopsProjectile : 0));
   }
 
   void indexDoors() {

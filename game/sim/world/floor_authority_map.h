@@ -45,6 +45,9 @@ struct FloorWalkCells {
   static constexpr uint8_t kBlocked = 1;  // the obstacle layer does not walk here
   static constexpr uint8_t kStair = 2;
   static constexpr uint8_t kDoor = 4;  // a door stands here, open or closed
+  // The obstacle layer stops projectiles here: the line tests read this byte
+  // instead of the layer's eight-byte cell (an eighth of the memory per line).
+  static constexpr uint8_t kStopsProjectile = 8;
   int64_t width = 0;
   int64_t height = 0;
   std::vector<uint8_t> cells;

@@ -88,8 +88,10 @@ bool HeadlessDungeonState::canCornerCutTile(int64_t floorId, int64_t x, int64_t 
 
 bool HeadlessDungeonState::blocksProjectileTile(int64_t floorId, int64_t x, int64_t y) const {
   if (magicWallAt(floorId, x, y)) return true;
-  const ObstacleLayer* layer = floorObstacles(floorId);
-  return layer && layer->blocksProjectile(x, y);
+  // The packed cells follow the obstacle layer (a door toggle repacks its
+  // cell); an unknown floor blocks nothing, a tile off a known one blocks.
+  const FloorWalkCells* cells = _authority->walkCells(floorId);
+  return cells && (!cells->inBounds(x, y) || (cells->at(x, y) & FloorWalkCells::kStopsProjectile));
 }
 
 bool HeadlessDungeonState::lineCrossesFootGap(int64_t floorId, int64_t fromX, int64_t fromY, int64_t toX,

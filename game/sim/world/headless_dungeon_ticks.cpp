@@ -374,35 +374,48 @@ SimEvents HeadlessDungeonState::tickCombatStatus(double dt) {
   std::sort(shotsAt.begin(), shotsAt.end(), [](const auto& l, const auto& r) {
     return std::less<const HeadlessActor*>()(l.first, r.first) || (l.first == r.first && l.second < r.second);
   });
+  static const std::vector<int64_t> kNoTargeters;
   for (auto [id, a] : actors) {
-    // Monsters that target the player on its floor, then shots in flight at it.
-    _targeterScratch.clear();
-    if (monsters.anyTargeting(id)) {
-      const int64_t floorId = a.floorId;  // clang 14 cannot capture a structured binding
+    const int64_t floorId = a.floorId;  // clang 14 cannot capture a structured binding
+    const HeadlessActor* self = &a;
+    auto onFloor = [floorId](const HeadlessMonsterSnapshot& m) { return m.alive && m.hp > 0 && m.floorId == floorId; };
+    const auto shots = std::equal_range(shotsAt.begin(), shotsAt.end(), std::pair<const HeadlessActor*, size_t>(self, 0),
+                                        [](const auto& l, const auto& r) {
+                                          return std::less<const HeadlessActor*>()(l.first, r.first);
+                                        });
+    auto shotCounts = [&](const std::pair<const HeadlessActor*, size_t>& e) {
+      const HeadlessMonsterSnapshot* m = monsters.find(pendingMonsterRangedImpacts[e.second].entityId);
+      return m && onFloor(*m);
+    };
+    // Whether anyone targets the player is all the step needs on most
+    // steps: the first monster found says so. Who they are, in order, is
+    // gathered only for a report (a crowd's targeters are thousands of
+    // records a step).
+    const bool targeted =
+        monsters.anyTargetingWhere(id, onFloor) || std::any_of(shots.first, shots.second, shotCounts);
+    auto r = a.applyCombatStatusStep(targeted, kNoTargeters, dt);
+    if (!r) continue;
+    if (r->monstersTargeting) {
+      // Monsters that target the player on its floor, then shots in flight at it.
+      _targeterScratch.clear();
       monsters.forEachTargeting(id, [&](const HeadlessMonsterSnapshot& m) {
-        if (m.alive && m.hp > 0 && m.floorId == floorId) _targeterScratch.push_back(m.entityId);
+        if (onFloor(m)) _targeterScratch.push_back(m.entityId);
       });
-    }
-    auto atActor = std::lower_bound(shotsAt.begin(), shotsAt.end(), &a, [](const auto& e, const HeadlessActor* p) {
-      return std::less<const HeadlessActor*>()(e.first, p);
-    });
-    for (; atActor != shotsAt.end() && atActor->first == &a; ++atActor) {
-      const PendingMonsterRangedImpact& shot = pendingMonsterRangedImpacts[atActor->second];
-      const HeadlessMonsterSnapshot* m = monsters.find(shot.entityId);
-      if (!m || !m->alive || m->hp <= 0 || m->floorId != a.floorId) continue;
-      if (std::find(_targeterScratch.begin(), _targeterScratch.end(), m->entityId) == _targeterScratch.end()) {
-        _targeterScratch.push_back(m->entityId);
+      for (auto at = shots.first; at != shots.second; ++at) {
+        const HeadlessMonsterSnapshot* m = monsters.find(pendingMonsterRangedImpacts[at->second].entityId);
+        if (!m || !onFloor(*m)) continue;
+        if (std::find(_targeterScratch.begin(), _targeterScratch.end(), m->entityId) == _targeterScratch.end()) {
+          _targeterScratch.push_back(m->entityId);
+        }
       }
+      r->targeterEntityIds = _targeterScratch;
     }
-    const bool targeted = !_targeterScratch.empty();
-    if (auto r = a.applyCombatStatusStep(targeted, _targeterScratch, dt)) {
-      CombatStatusEvent e;
-      e.actorId = r->actorId;
-      e.remainingSeconds = r->remainingSeconds;
-      e.monstersTargeting = r->monstersTargeting;
-      e.targeterEntityIds = r->targeterEntityIds;
-      out.push_back(makeEvent(std::move(e)));
-    }
+    CombatStatusEvent e;
+    e.actorId = r->actorId;
+    e.remainingSeconds = r->remainingSeconds;
+    e.monstersTargeting = r->monstersTargeting;
+    e.targeterEntityIds = r->targeterEntityIds;
+    out.push_back(makeEvent(std::move(e)));
   }
   return out;
 }

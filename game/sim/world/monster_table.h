@@ -110,6 +110,18 @@ class MonsterTable {
     });
   }
   bool anyTargeting(const std::string& actorId) const { return _byTarget.count(actorId) != 0; }
+  // Whether a monster whose target is this player passes `pred`, asked in
+  // table order up to the first that does: a crowd's combat status needs to
+  // know only that one does on most steps, not which.
+  template <class P>
+  bool anyTargetingWhere(const std::string& actorId, P&& pred) const {
+    auto it = _byTarget.find(actorId);
+    if (it == _byTarget.end()) return false;
+    return it->second.any([&](int64_t id) {
+      const HeadlessMonsterSnapshot* m = _records.find(id);
+      return m && m->targetActorId && *m->targetActorId == actorId && pred(*m);
+    });
+  }
   // A living monster that carries a spawn node's key.
   bool liveWithNodeKey(const std::string& key) const;
 

@@ -82,7 +82,7 @@ TEST(TransformedImages, KeptCopiesMatchTheGeneralPathExactly) {
     bool mirrorX, mirrorY;
   };
   const Turn turns[] = {{-35, 3, false, false}, {-20, 3, true, false}, {-45, 1, false, false}, {90, 2, false, true},
-                        {0, 3, true, false},     {180, 2.5, false, false}, {-15, 3, true, true}, {33.3, 1.7, false, false}};
+                        {0, 3, true, true},      {180, 2.5, false, false}, {-15, 3, true, true}, {33.3, 1.7, false, false}};
   const double fractions[] = {0, 0.25, 0.5, 0.6667, 0.999};
   const double wholes[] = {0, 37, -3};
   int kept = 0;
@@ -210,6 +210,84 @@ TEST(TransformedImages, ANewFractionOrARedrawIsNeverServedAStaleCopy) {
     return premultipliedPixels(target);
   };
   EXPECT_EQ(differing(redrawn(true), redrawn(false)), 0);
+}
+
+// A figure facing left: its sheet cell mirrored and scaled, sampled straight
+// into the layer. Every walking fraction, scales up and down (where centres
+// land on source pixel edges), part of the sheet, paint opacity, a clip, a
+// layer and the canvas edge leave the general path's pixels to the bit, and
+// nothing is kept for it.
+TEST(TransformedImages, MirroredSpritesMatchTheGeneralPath) {
+  // A sheet of two 16 x 16 cells; the second is the sprite shifted, so
+  // sampling across the cell edge would show.
+  std::vector<uint32_t> px = premultipliedPixels(sprite());
+  std::vector<uint32_t> sheet(size_t(32) * 16, 0xFF2040E0u);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) sheet[size_t(y) * 32 + 16 + size_t(x)] = px[size_t(y) * 16 + size_t((x + 3) % 16)];
+  Image img = Image::create(32, 16);
+  ASSERT_TRUE(writePremultiplied(img, sheet));
+  struct Case {
+    const char* what;
+    double scale, x, y;
+    Rect src;
+    double dw, dh;  // destination size, local units
+    int alpha;
+    std::function<void(Canvas&)> around;  // clip or layer, before the draw
+  };
+  const Rect cell = Rect::fromLTWH(16, 0, 16, 16);
+  const std::vector<Case> cases = {
+      {"three to one", 3, 20, 10, cell, 16, 16, 255, {}},
+      {"two and a half", 2.5, 20.3, 11.7, cell, 16, 16, 255, {}},
+      {"two to one, centres on edges", 2, 30.25, 10.25, cell, 16, 16, 255, {}},
+      {"stretched wider", 3, 15, 5, cell, 20, 12, 255, {}},
+      {"halved", 1, 40, 40, Rect::fromLTWH(0, 0, 32, 16), 16, 8, 255, {}},
+      {"whole sheet, one to one", 1, 50.5, 60, Rect::fromLTWH(0, 0, 32, 16), 32, 16, 255, {}},
+      {"half-transparent", 3, 20, 10, cell, 16, 16, 128, {}},
+      {"clipped", 3, 20, 10, cell, 16, 16, 255,
+       [](Canvas& c) { c.clipRect(Rect::fromLTRB(70, 40, 110, 100)); }},
+      {"in a translucent layer", 3, 20, 10, cell, 16, 16, 255,
+       [](Canvas& c) { c.saveLayer(Rect::fromLTRB(20.5, 0, 150, 150), Paint::fill(Color(0x80FFFFFF))); }},
+      {"past the canvas edge", 3, 47, -2, cell, 16, 16, 255, {}},
+  };
+  const double fractions[] = {0, 0.17, 1.0 / 3, 0.5, 0.8};
+  for (const Case& k : cases)
+    for (double f : fractions) {
+      // The draw moved by (ex, ey) device pixels.
+      const auto drawAt = [&](Canvas& c, double ex, double ey) {
+        if (k.around) k.around(c);
+        c.translate(ex, ey);
+        c.scale(k.scale);
+        c.translate(k.x + f, k.y + f / 2);
+        // As an actor faces left: flip about the cell's width.
+        c.translate(k.dw, 0);
+        c.scale(-1, 1);
+        Paint p = pixelArt();
+        p.color = Color::white().withAlpha(k.alpha);
+        c.drawImageRect(img, k.src, Rect::fromLTWH(0, 0, k.dw, k.dh), p);
+      };
+      const auto drawnAt = [&](double ex, double ey) {
+        return drawn(false, [&](Canvas& c) { drawAt(c, ex, ey); });
+      };
+      const auto general = drawnAt(0, 0);
+      const auto fast = drawn(true, [&](Canvas& c) { drawAt(c, 0, 0); });
+      EXPECT_EQ(engine::gfx::detail::keptTransformedImages(), 0u) << k.what;
+      ASSERT_NE(differing(general, backgroundPixels()), 0) << k.what << " at +" << f;
+      if (differing(fast, general) == 0) continue;
+      // Where a pixel centre falls on a source pixel's edge the library's
+      // fixed-point rounding picks the pixel on one side or the other, row by
+      // row. Every pixel must then be the library's own for the draw placed a
+      // 256th of a pixel away: any real shift or wrong cell shows.
+      std::vector<std::vector<uint32_t>> near;
+      for (double ex : {-1.0, 0.0, 1.0})
+        for (double ey : {-1.0, 0.0, 1.0}) near.push_back(drawnAt(ex / 256, ey / 256));
+      int unexplained = 0;
+      for (size_t i = 0; i < fast.size(); ++i) {
+        bool found = false;
+        for (const auto& n : near) found = found || n[i] == fast[i];
+        unexplained += !found;
+      }
+      EXPECT_EQ(unexplained, 0) << k.what << " at +" << f;
+    }
 }
 
 // Added (plus) overlays on whole pixels: saturating sums as the library's,

@@ -197,15 +197,22 @@ TEST(FloorAuthorityMapTest, WireFormIsCachedPerRevision) {
   EXPECT_EQ(first->at("revision").as_int64(), 1);  // handed-out copies stay as they were
 }
 
-// The line tests read a door from the packed walk cells: on every tile and
-// outside, that byte must say what the door gids say, after registration,
-// toggles, a stair mark and a mirror, and the walk bits must not move.
+// The line tests read a door, and whether a projectile passes, from the
+// packed walk cells: on every tile and outside, that byte must say what the
+// door gids and the obstacle layer say (markers pass, gids and a closed door
+// stop), after registration, toggles, a stair mark and a mirror, and the walk
+// bits must not move.
 TEST(FloorAuthorityMapTest, PackedDoorTilesAgreeWithTheDoorGids) {
   auto agree = [](const FloorAuthorityMap& map, int64_t floorId) {
+    const ObstacleLayer* layer = map.obstacleLayerFor(floorId);
+    ASSERT_NE(layer, nullptr);
     for (int64_t y = -1; y <= 3; ++y)
       for (int64_t x = -1; x <= 5; ++x) {
         SCOPED_TRACE(std::to_string(floorId) + ":" + std::to_string(x) + ":" + std::to_string(y));
         EXPECT_EQ(map.isDoorTile(floorId, x, y), isDoorGid(map.doorGidAt(floorId, x, y)));
+        if (!layer->inBounds(x, y)) continue;
+        const bool packed = map.walkCells(floorId)->at(x, y) & FloorWalkCells::kStopsProjectile;
+        EXPECT_EQ(packed, layer->blocksProjectile(x, y));
       }
   };
   FloorAuthorityMap map;
@@ -215,9 +222,12 @@ TEST(FloorAuthorityMapTest, PackedDoorTilesAgreeWithTheDoorGids) {
   EXPECT_FALSE(map.isDoorTile(kFloor, 2, 1));
   EXPECT_FALSE(map.isDoorTile(99, 1, 1));
   agree(map, kFloor);
+  EXPECT_NE(map.walkCells(kFloor)->at(1, 1) & FloorWalkCells::kStopsProjectile, 0);  // the closed door
+  EXPECT_EQ(map.walkCells(kFloor)->at(0, 0) & FloorWalkCells::kStopsProjectile, 0);  // a marker
   ASSERT_EQ(map.toggleDoor(kFloor, 1, 1), 6102);
   map.markStair(kFloor, 1, 1);
   agree(map, kFloor);
+  EXPECT_EQ(map.walkCells(kFloor)->at(1, 1) & FloorWalkCells::kStopsProjectile, 0);  // opened
   const FloorWalkCells* walk = map.walkCells(kFloor);
   ASSERT_NE(walk, nullptr);
   EXPECT_EQ(walk->at(1, 1) & FloorWalkCells::kBlocked, 0);  // open now

@@ -117,6 +117,36 @@ TEST(MonsterRecordsTest, CombatStatusCountsEachPlayersOwnShotsInListOrder) {
   EXPECT_EQ(heard.count("c"), 0u);
 }
 
+// Whether a player is targeted is decided by the first monster that counts,
+// not the first in the table: one that died and one on another floor come
+// first here. The list is reported only when the status changes (a steady
+// target reports nothing), and losing the last counting targeter reports
+// an empty one.
+TEST(MonsterRecordsTest, CombatStatusLooksPastTargetersThatDoNotCount) {
+  HeadlessDungeonState w;
+  for (int64_t x = 1; x <= 3; ++x) w.spawnMonster(spawnAt(x, 1));  // 1000 .. 1002
+  w.addActor(HeadlessActor("a", kFloor, 32, 32));
+  for (int64_t id : {1000, 1001, 1002}) w.setMonsterTarget(id, std::string("a"));
+  w.monster(1000)->alive = false;
+  w.monsters.moveToFloor(1001, 200);
+  auto reports = [&w] {
+    std::vector<CombatStatusEvent> out;
+    for (const auto& e : w.tickCombatStatus(0.05))
+      if (const auto s = eventAs<CombatStatusEvent>(e)) out.push_back(*s);
+    return out;
+  };
+  const auto first = reports();
+  ASSERT_EQ(first.size(), 1u);
+  EXPECT_TRUE(first[0].monstersTargeting);
+  EXPECT_EQ(first[0].targeterEntityIds, (std::vector<int64_t>{1002}));
+  EXPECT_TRUE(reports().empty());  // still targeted: nothing new to say
+  w.monster(1002)->hp = 0;
+  const auto lost = reports();
+  ASSERT_EQ(lost.size(), 1u);
+  EXPECT_FALSE(lost[0].monstersTargeting);
+  EXPECT_TRUE(lost[0].targeterEntityIds.empty());
+}
+
 // A world of its own stores: the floor never reaches the shared ones.
 HeadlessDungeonState::Options ownStores() {
   HeadlessDungeonState::Options o;
