@@ -204,6 +204,46 @@ TEST(GridPaint, PaintsOnlyTheCellsThatReachTheClip) {
     for (int x = 0; x < 80; ++x) ASSERT_EQ(frame.premultipliedPixel(x, y), fresh.premultipliedPixel(x, y)) << x << "," << y;
 }
 
+// Cards of different heights in a scrolled column: each paints only while
+// its reach meets the view, and what the frame shows is the whole picture.
+TEST(PaintNearClip, PaintsOnlyTheCardsThatReachTheView) {
+  std::vector<int> painted(60, 0);
+  std::vector<V> cards;
+  for (int i = 0; i < 60; ++i)
+    cards.push_back(paintNearClip(customPaint(
+        [&painted, i](engine::gfx::Canvas& c, Size s) {
+          ++painted[size_t(i)];
+          engine::gfx::Paint p;
+          p.color = Color(0xFF000000u | uint32_t(0x10101 * (i * 3 % 200 + 40)));
+          c.drawRect(Rect::fromLTWH(0, 0, s.width, s.height), p);
+        },
+        Size{80, double(20 + i % 3 * 10)})));
+  ScrollController scroll;
+  Tester t({80, 100});
+  t.mount(scrollView(column(std::move(cards), {MainAxisAlignment::start, CrossAxisAlignment::stretch}), &scroll));
+  t.pump();
+  const auto paintedCards = [&] {
+    std::vector<int> out;
+    for (int i = 0; i < 60; ++i)
+      if (painted[size_t(i)]) out.push_back(i);
+    std::fill(painted.begin(), painted.end(), 0);
+    return out;
+  };
+  // Heights 20, 30, 40 from the top: cards 0 to 3 show (90 px) and card 4
+  // starts within the 32 px a card may overhang.
+  EXPECT_EQ(paintedCards(), (std::vector<int>{0, 1, 2, 3, 4}));
+  scroll.jumpTo(scroll.maxExtent());
+  t.pump();
+  const std::vector<int> last = paintedCards();
+  ASSERT_FALSE(last.empty());
+  EXPECT_EQ(last.back(), 59);
+  EXPECT_GE(last.front(), 50);
+  const engine::gfx::Image frame = t.frameImage();
+  const engine::gfx::Image fresh = t.renderImage();
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 80; ++x) ASSERT_EQ(frame.premultipliedPixel(x, y), fresh.premultipliedPixel(x, y)) << x << "," << y;
+}
+
 // A faded box keeps what overhangs it: its layer covers the shadow.
 TEST(OpacityPaint, AFadedBoxKeepsItsOverhangingShadow) {
   BoxDecoration d;
