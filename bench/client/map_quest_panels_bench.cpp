@@ -4,7 +4,7 @@
 // and 6 hunts, the chronicle, the warp dropdown of 8 stones and the Zorer
 // Iziru panel, the world map of a 200 by 200 floor and the captain's chart
 // 560 wide. Each iteration mounts the panel afresh and draws its first
-// frame.
+// frame. Beside them the quest pins of 500 accepted quests.
 #include <benchmark/benchmark.h>
 
 #include "components/ui/dialogue/dialogue_overlay_state.h"
@@ -16,6 +16,12 @@
 #include "components/ui/travel/ship_voyage_panel.h"
 #include "components/ui/travel/warp_points.h"
 #include "components/ui/ingame/world_map_overlay.h"
+#include "components/ui/quest/quest_map_markers.h"
+#include "components/catalogs/dungeon_floors.h"
+#include "components/game/world/world_states.h"
+#include "imports/creature_balance.h"
+#include "platform/runtime/asset_bundle.h"
+#include <boost/json.hpp>
 #include "components/game/map/minimap_cache.h"
 #include "sim/story_activities.h"
 #include "platform/testing/tester.h"
@@ -194,5 +200,67 @@ void BM_ShipVoyagePanelFirstPaint(benchmark::State& state) {
   shipVoyagePorts() = {};
 }
 BENCHMARK(BM_ShipVoyagePanelFirstPaint)->Unit(benchmark::kMillisecond);
+
+// The pins of 500 accepted hunts, each over the spawn nodes of one floor of
+// the bundle's creatures: what the minimap and the world map ask for.
+void BM_CollectQuestMapMarkers(benchmark::State& state) {
+  WorldStatesScope world;
+  engine::AssetBundle& bundle = engine::AssetBundle::root();
+  if (bundle.exists("assets/import/creatures.json"))
+    CreatureBalanceData::loadFromDecoded(boost::json::parse(bundle.readString("assets/import/creatures.json")));
+  std::vector<std::string> classes;
+  std::string spawns;
+  for (const auto& [id, row] : CreatureBalanceData::byId()) {
+    if (classes.size() >= 25) break;
+    classes.push_back(row.className);
+    for (int k = 0; k < 4; ++k) {
+      if (!spawns.empty()) spawns += ",";
+      spawns += R"({"x": )" + std::to_string(10 + 7 * k) + R"(, "y": )" + std::to_string(10 + 3 * int(classes.size())) +
+                R"(, "creatureId": )" + std::to_string(id) + R"(, "fullPack": true})";
+    }
+  }
+  std::string quests = R"({"quests": [)", log = "{";
+  for (int i = 0; i < 500; ++i) {
+    const std::string id = "bench_hunt_" + std::to_string(i);
+    const std::string target = classes.empty() ? "rat_scavenger" : classes[size_t(i) % classes.size()];
+    if (i) {
+      quests += ",";
+      log += ",";
+    }
+    quests += R"({"id": ")" + id + R"(", "title": "Hunt )" + std::to_string(i) +
+              R"(", "objective": "kill", "targetClassNames": [")" + target +
+              R"("], "count": 5, "board": "side", "giver": "zezavu", "rewardExperience": 10})";
+    log += "\"" + id + R"(": {"accepted": true, "kills": 1})";
+  }
+  QuestCatalog::loadFromJsonString(quests + "]}");
+  const boost::json::value logDoc = boost::json::parse(log + "}");
+  QuestBoardPlayer player;
+  player.level = 30;
+  player.questLog = QuestCatalog::questLogFromJson(&logDoc.as_object());
+  player.held = [](int64_t) { return int64_t(0); };
+  questOverlayStateManager().player = [player] { return std::optional<QuestBoardPlayer>(player); };
+  DungeonFloor floor;
+  floor.id = 9811;
+  floor.name = "Bench Meadow";
+  floor.zones = "zones/bench_markers.json";
+  DungeonFloors::registerFloor(floor);
+  const std::string zones = R"({"spawns": [)" + spawns + "]}";
+  loadQuestMarkerAtlas([&zones](const std::string& path) -> std::optional<std::string> {
+    if (path == "zones/bench_markers.json") return zones;
+    return std::nullopt;
+  });
+  DungeonFloors::unregisterFloor(9811);
+  size_t pins = 0;
+  for (auto _ : state) {
+    const std::vector<QuestMarker> markers = collectQuestMapMarkers();
+    pins = markers.size();
+    benchmark::DoNotOptimize(markers.data());
+  }
+  state.counters["quests"] = 500;
+  state.counters["pins"] = double(pins);
+  questOverlayStateManager().player = nullptr;
+  QuestCatalog::clear();
+}
+BENCHMARK(BM_CollectQuestMapMarkers)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -324,7 +324,31 @@ bool Canvas::Impl::drawCachedBlurredRRect(const RRect& r, const Paint& p) {
     const double qs = double(k.sigma) / 256.0;
     auto blur = ImageFilter::blur(qs, qs);
     applyImageFilter(*blur, surf, owned, area, factor, 1.0);
-    e = cache.add(k, surf, factor);
+    // A wide blur ran at a fraction of the size: scale it up once here, so
+    // that every later frame composites it one to one instead of filtering
+    // each pixel again (a panel's shadow cost milliseconds a frame that way).
+    // The samples are the ones the scaled composite would take.
+    cairo_surface_t* full = factor > 1 ? cairo_image_surface_create(CAIRO_FORMAT_ARGB32, k.w, k.h) : nullptr;
+    if (full && cairo_surface_status(full) == CAIRO_STATUS_SUCCESS) {
+      cairo_t* c = cairo_create(full);
+      cairo_pattern_t* pat = cairo_pattern_create_for_surface(surf);
+      cairo_matrix_t pm;
+      cairo_matrix_init_scale(&pm, 1.0 / factor, 1.0 / factor);
+      cairo_pattern_set_matrix(pat, &pm);
+      cairo_pattern_set_filter(pat, CAIRO_FILTER_BILINEAR);
+      cairo_set_source(c, pat);
+      cairo_pattern_destroy(pat);
+      cairo_set_operator(c, CAIRO_OPERATOR_SOURCE);
+      cairo_paint(c);
+      cairo_destroy(c);
+      cairo_surface_flush(full);
+      if (owned) releaseSurface(surf);
+      e = cache.add(k, full, 1);
+      owned = false;
+    } else {
+      e = cache.add(k, surf, factor);
+    }
+    if (full) cairo_surface_destroy(full);
     if (owned) cairo_surface_destroy(surf);
     cairo_surface_destroy(s);
   }

@@ -234,6 +234,15 @@ void RenderGrid::paint(PaintContext& ctx, Offset origin) { paintChildrenNearClip
 
 void RenderFlex::paint(PaintContext& ctx, Offset origin) { paintChildrenNearClip(ctx, origin); }
 
+void RenderPaintNearClip::paint(PaintContext& ctx, Offset origin) {
+  if (!ctx.canvas.isRecording() && !ctx.canvas.muted() &&
+      !Rect::fromLTWH(origin.x, origin.y, size().width, size().height)
+           .inflate(std::max(0.0, overhang))
+           .overlaps(ctx.canvas.getLocalClipBounds()))
+    return;
+  paintChildren(ctx, origin);
+}
+
 double RenderGrid::cellWidth(double width) const {
   int cols = std::max(1, options.columns);
   return std::max(0.0, (width - options.crossSpacing * (cols - 1)) / cols);

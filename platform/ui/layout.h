@@ -277,6 +277,25 @@ class Grid : public MultiChildBoxView {
 };
 inline V grid(std::vector<V> children, GridOptions o) { return make<Grid>(std::move(children), o); }
 
+// Paints its child only when the child, grown by `overhang` on every side
+// (for its shadows and badges), meets the clip: a long column of cards of
+// different heights in a scroll view paints the few in view. A recording or
+// muted canvas gets it all.
+class RenderPaintNearClip : public RenderBox {
+ public:
+  double overhang = 32;
+  void paint(PaintContext& ctx, Offset origin) override;
+};
+
+class PaintNearClip : public SingleChildBoxView {
+ public:
+  PaintNearClip(V c, double overhang) : overhang(overhang) { child = std::move(c); }
+  double overhang;
+  std::unique_ptr<RenderBox> createRenderBox() const override { return std::make_unique<RenderPaintNearClip>(); }
+  void updateRenderBox(RenderBox& b) const override { static_cast<RenderPaintNearClip&>(b).overhang = overhang; }
+};
+inline V paintNearClip(V child, double overhang = 32) { return make<PaintNearClip>(std::move(child), overhang); }
+
 // ---------------------------------------------------------------- fit, ratio
 
 enum class BoxFit { fill, contain, cover, fitWidth, fitHeight, none, scaleDown };

@@ -72,6 +72,28 @@ TEST(MarketRowsTest, AVariantSummaryAddsARowAndThePlainOneFillsItsRow) {
   EXPECT_EQ(marketCategoryOfferCounts(summaries).count(MarketCategory::potions), 0u);
 }
 
+// A snapshot may name a key twice: its first summary speaks for it, and a
+// repeated variant is still one row.
+TEST(MarketRowsTest, ARepeatedKeyKeepsOneRowWithItsFirstSummary) {
+  MarketTable f;
+  const std::vector<MarketplaceCatalogSummary> summaries{
+      MarketTable::summary(MarketplaceItemKey::item(7101, "fire", 3), 500, std::nullopt, 2, 0),
+      MarketTable::summary(MarketplaceItemKey::item(7101, std::string("")), 90, 80, 4, 6),
+      MarketTable::summary(MarketplaceItemKey::item(7101, "fire", 3), 999, 1, 7, 7),
+      MarketTable::summary(MarketplaceItemKey::item(7101), 1, 1, 1, 1),
+      MarketTable::summary(MarketplaceItemKey::vyreCoins(), 200, std::nullopt, 5, 0),
+      MarketTable::summary(MarketplaceItemKey::vyreCoins(), 7, std::nullopt, 9, 0)};
+  const auto rows = buildMarketBrowseRows(f.catalogue, MarketCategory::all, true, "", MarketSort::alphabetical, summaries);
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0].key, MarketplaceItemKey::vyreCoins());
+  EXPECT_EQ(rows[0].lowestAsk, 200);
+  EXPECT_EQ(rows[1].key, MarketplaceItemKey::item(7101)) << "an empty element is the plain goods";
+  EXPECT_EQ(rows[1].lowestAsk, 90);
+  EXPECT_EQ(rows[2].key, MarketplaceItemKey::item(7101, "fire", 3));
+  EXPECT_EQ(rows[2].lowestAsk, 500);
+  EXPECT_EQ(rows[2].supply, 2);
+}
+
 TEST(MarketRowsTest, EachSortPutsRowsWithoutThatPriceLast) {
   MarketTable f;
   const std::vector<MarketplaceCatalogSummary> summaries{

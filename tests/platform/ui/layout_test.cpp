@@ -160,33 +160,50 @@ TEST(Layout, HitsFollowTransformsAndSkipOffstage) {
   EXPECT_EQ(taps, 1);
 }
 
+namespace {
+
+// A box of one grey per index that counts how often it is painted.
+V countedPaint(std::vector<int>& painted, int i, Size size) {
+  return customPaint(
+      [&painted, i](engine::gfx::Canvas& c, Size s) {
+        ++painted[size_t(i)];
+        engine::gfx::Paint p;
+        p.color = Color(0xFF000000u | uint32_t(0x10101 * (i * 3 % 200 + 40)));
+        c.drawRect(Rect::fromLTWH(0, 0, s.width, s.height), p);
+      },
+      size);
+}
+
+// The indices painted since the last call.
+std::vector<int> takePainted(std::vector<int>& painted) {
+  std::vector<int> out;
+  for (size_t i = 0; i < painted.size(); ++i)
+    if (painted[i]) out.push_back(int(i));
+  std::fill(painted.begin(), painted.end(), 0);
+  return out;
+}
+
+// What the screen shows is what a fresh paint of the whole tree gives.
+void expectFrameAsFreshPaint(Tester& t, int width, int height) {
+  const engine::gfx::Image frame = t.frameImage();
+  const engine::gfx::Image fresh = t.renderImage();
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      ASSERT_EQ(frame.premultipliedPixel(x, y), fresh.premultipliedPixel(x, y)) << x << "," << y;
+}
+
+}  // namespace
+
 // A long grid in a scroll view paints the cells that reach the viewport,
 // not all of them; scrolled, the others paint, and the pixels match a
 // fresh render of the whole tree either way.
 namespace {
 
-// Cells of one shade each that count their paints in `painted`.
+// A column's worth of counted boxes, one per entry of `painted`.
 std::vector<V> countingCells(std::vector<int>& painted, Size size) {
   std::vector<V> cells;
-  for (int i = 0; i < int(painted.size()); ++i)
-    cells.push_back(customPaint(
-        [&painted, i](engine::gfx::Canvas& c, Size s) {
-          ++painted[size_t(i)];
-          engine::gfx::Paint p;
-          p.color = Color(0xFF000000u | uint32_t(0x10101 * (i % 200 + 40)));
-          c.drawRect(Rect::fromLTWH(0, 0, s.width, s.height), p);
-        },
-        size));
+  for (int i = 0; i < int(painted.size()); ++i) cells.push_back(countedPaint(painted, i, size));
   return cells;
-}
-
-// The cells painted since the last call.
-std::vector<int> takePainted(std::vector<int>& painted) {
-  std::vector<int> out;
-  for (int i = 0; i < int(painted.size()); ++i)
-    if (painted[size_t(i)]) out.push_back(i);
-  std::fill(painted.begin(), painted.end(), 0);
-  return out;
 }
 
 }  // namespace
@@ -201,20 +218,37 @@ TEST(GridPaint, PaintsOnlyTheCellsThatReachTheClip) {
   Tester t({80, 120});
   t.mount(scrollView(grid(std::move(cells), g), &scroll));
   t.pump();
-  const auto paintedCells = [&] { return takePainted(painted); };
-  std::vector<int> first = paintedCells();
   // Three rows show; the reach of a cell (one cell more on every side) adds a row.
-  EXPECT_EQ(first, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
+  EXPECT_EQ(takePainted(painted), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
   scroll.jumpTo(scroll.maxExtent());
   t.pump();
-  std::vector<int> last = paintedCells();
+  std::vector<int> last = takePainted(painted);
   ASSERT_FALSE(last.empty());
   EXPECT_EQ(last.back(), 99);
   EXPECT_GE(last.front(), 90);
-  const engine::gfx::Image frame = t.frameImage();
-  const engine::gfx::Image fresh = t.renderImage();
-  for (int y = 0; y < 120; ++y)
-    for (int x = 0; x < 80; ++x) ASSERT_EQ(frame.premultipliedPixel(x, y), fresh.premultipliedPixel(x, y)) << x << "," << y;
+  expectFrameAsFreshPaint(t, 80, 120);
+}
+
+// Cards of different heights in a scrolled column: each paints only while
+// its reach meets the view, and what the frame shows is the whole picture.
+TEST(PaintNearClip, PaintsOnlyTheCardsThatReachTheView) {
+  std::vector<int> painted(60, 0);
+  std::vector<V> cards;
+  for (int i = 0; i < 60; ++i) cards.push_back(paintNearClip(countedPaint(painted, i, Size{80, double(20 + i % 3 * 10)})));
+  ScrollController scroll;
+  Tester t({80, 100});
+  t.mount(scrollView(column(std::move(cards), {MainAxisAlignment::start, CrossAxisAlignment::stretch}), &scroll));
+  t.pump();
+  // Heights 20, 30, 40 from the top: cards 0 to 3 show (110 px) and card 4
+  // starts within the 32 px a card may overhang.
+  EXPECT_EQ(takePainted(painted), (std::vector<int>{0, 1, 2, 3, 4}));
+  scroll.jumpTo(scroll.maxExtent());
+  t.pump();
+  const std::vector<int> last = takePainted(painted);
+  ASSERT_FALSE(last.empty());
+  EXPECT_EQ(last.back(), 59);
+  EXPECT_GE(last.front(), 50);
+  expectFrameAsFreshPaint(t, 80, 100);
 }
 
 // A faded box keeps what overhangs it: its layer covers the shadow.

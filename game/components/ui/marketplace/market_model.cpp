@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cctype>
 #include <ctime>
-#include <unordered_map>
 
 #include "components/catalogs/item_import.h"
 #include "components/game/items/client_bag.h"
@@ -107,56 +106,103 @@ std::vector<MarketBrowseRow> buildMarketBrowseRows(const std::vector<MarketCatal
                                                    MarketCategory category, bool activeOnly,
                                                    const std::string& search, MarketSort sort,
                                                    const std::vector<MarketplaceCatalogSummary>& summaries) {
+  // Every keystroke runs this over the whole catalogue and every summary, so
+  // it keeps to flat arrays: no map node per summary, and the order is found
+  // over indices rather than by moving rows.
   const std::string query = lowered(trimmed(search));
-  std::unordered_map<MarketplaceItemKey, const MarketplaceCatalogSummary*, MarketplaceItemKeyHash> byKey;
-  byKey.reserve(summaries.size());
-  for (const auto& s : summaries) byKey.emplace(s.key, &s);
 
-  std::vector<MarketplaceItemKey> keys;
-  keys.reserve(catalogue.size() + 1);
-  keys.push_back(MarketplaceItemKey::vyreCoins());
-  for (const MarketCatalogEntry& e : catalogue) keys.push_back(MarketplaceItemKey::item(e.itemClassId));
-  // Catalogue keys are plain and distinct; only variants can repeat.
-  std::unordered_map<MarketplaceItemKey, bool, MarketplaceItemKeyHash> seenVariant;
-  for (const auto& s : summaries)
-    if (isVariant(s.key) && seenVariant.emplace(s.key, true).second) keys.push_back(s.key);
+  // The first summary of a key speaks for it. Plain keys are found by class
+  // id, the coin apart; a variant is a row of its own, once.
+  const MarketplaceCatalogSummary* coinSummary = nullptr;
+  std::vector<std::pair<int64_t, const MarketplaceCatalogSummary*>> plain;
+  std::vector<const MarketplaceCatalogSummary*> variants;
+  variants.reserve(summaries.size());
+  for (const auto& s : summaries) {
+    if (s.key.kind == MarketplaceCommodityKind::vyreCoins) {
+      if (!coinSummary && s.key == MarketplaceItemKey::vyreCoins()) coinSummary = &s;
+    } else if (isVariant(s.key)) {
+      variants.push_back(&s);
+    } else {
+      plain.emplace_back(s.key.itemClassId, &s);
+    }
+  }
+  // Stable, so the first of equal class ids stays first.
+  std::stable_sort(plain.begin(), plain.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  const auto plainSummary = [&plain](int64_t classId) -> const MarketplaceCatalogSummary* {
+    auto it = std::lower_bound(plain.begin(), plain.end(), classId,
+                               [](const auto& e, int64_t id) { return e.first < id; });
+    return it != plain.end() && it->first == classId ? it->second : nullptr;
+  };
+  // Repeated variant keys: the later ones go (sorted apart, so the list
+  // keeps the order the summaries came in).
+  {
+    const auto keyLess = [](const MarketplaceCatalogSummary* a, const MarketplaceCatalogSummary* b) {
+      const MarketplaceItemKey &x = a->key, &y = b->key;
+      if (x.itemClassId != y.itemClassId) return x.itemClassId < y.itemClassId;
+      if (x.enhanceLevel != y.enhanceLevel) return x.enhanceLevel < y.enhanceLevel;
+      if (x.materialTier != y.materialTier) return x.materialTier < y.materialTier;
+      if (x.element() != y.element()) return x.element() < y.element();
+      return a < b;  // the summaries' own order
+    };
+    std::vector<const MarketplaceCatalogSummary*> byKey = variants;
+    std::sort(byKey.begin(), byKey.end(), keyLess);
+    bool repeats = false;
+    for (size_t i = 1; i < byKey.size(); ++i)
+      if (byKey[i]->key == byKey[i - 1]->key) {
+        repeats = true;
+        break;
+      }
+    if (repeats) {
+      std::vector<const MarketplaceCatalogSummary*> later;
+      for (size_t i = 1; i < byKey.size(); ++i)
+        if (byKey[i]->key == byKey[i - 1]->key) later.push_back(byKey[i]);
+      std::sort(later.begin(), later.end());
+      std::erase_if(variants, [&later](const MarketplaceCatalogSummary* s) {
+        return std::binary_search(later.begin(), later.end(), s);
+      });
+    }
+  }
 
-  // The key with its row, the lower-case name kept for the order.
+  // The row with its lower-case name, kept for the order.
   struct Kept {
     MarketBrowseRow row;
     std::string lower;
     bool coin;
   };
   std::vector<Kept> kept;
-  kept.reserve(keys.size());
-  for (MarketplaceItemKey& key : keys) {
-    const MarketCategory cat = marketCategoryForKey(key);
-    if (category != MarketCategory::all && category != cat) continue;
-    MarketBrowseRow r;
-    r.name = MarketItemVisuals::name(key);
-    r.category = cat;
-    if (auto it = byKey.find(key); it != byKey.end()) {
-      r.highestBid = it->second->highestBuyPrice;
-      r.lowestAsk = it->second->lowestSellPrice;
-      r.supply = it->second->sellQuantity;
-      r.demand = it->second->buyQuantity;
-    }
+  kept.reserve(1 + catalogue.size() + variants.size());
+  const auto consider = [&](const MarketplaceItemKey& key, MarketCategory cat, const MarketplaceCatalogSummary* s) {
+    if (category != MarketCategory::all && category != cat) return;
     const bool coin = key.kind == MarketplaceCommodityKind::vyreCoins;
-    std::string lower = lowered(r.name);
-    if (!query.empty()) {
-      if (lower.find(query) == std::string::npos) continue;
-    } else if (activeOnly && !coin && r.supply + r.demand <= 0) {
-      continue;
+    const int64_t supply = s ? s->sellQuantity : 0, demand = s ? s->buyQuantity : 0;
+    if (query.empty() && activeOnly && !coin && supply + demand <= 0) return;
+    std::string name = MarketItemVisuals::name(key);
+    std::string lower = lowered(name);
+    if (!query.empty() && lower.find(query) == std::string::npos) return;
+    MarketBrowseRow r;
+    r.key = key;
+    r.name = std::move(name);
+    r.category = cat;
+    if (s) {
+      r.highestBid = s->highestBuyPrice;
+      r.lowestAsk = s->lowestSellPrice;
+      r.supply = supply;
+      r.demand = demand;
     }
-    r.key = std::move(key);
     kept.push_back({std::move(r), std::move(lower), coin});
-  }
+  };
+  consider(MarketplaceItemKey::vyreCoins(), MarketCategory::vyreCoins, coinSummary);
+  for (const MarketCatalogEntry& e : catalogue)
+    consider(MarketplaceItemKey::item(e.itemClassId), MarketItemVisuals::categoryFor(e.itemClassId),
+             plainSummary(e.itemClassId));
+  for (const MarketplaceCatalogSummary* s : variants) consider(s->key, marketCategoryForKey(s->key), s);
+
   const auto nameOrder = [](const Kept& a, const Kept& b) {
     if (a.coin != b.coin) return a.coin;
     if (a.row.hasOffers() != b.row.hasOffers()) return a.row.hasOffers();
     return a.lower < b.lower;
   };
-  std::stable_sort(kept.begin(), kept.end(), [&](const Kept& a, const Kept& b) {
+  const auto before = [&](const Kept& a, const Kept& b) {
     switch (sort) {
       case MarketSort::alphabetical: break;
       case MarketSort::bestSell:
@@ -173,10 +219,13 @@ std::vector<MarketBrowseRow> buildMarketBrowseRows(const std::vector<MarketCatal
         break;
     }
     return nameOrder(a, b);
-  });
+  };
+  std::vector<uint32_t> order(kept.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = uint32_t(i);
+  std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return before(kept[a], kept[b]); });
   std::vector<MarketBrowseRow> out;
   out.reserve(kept.size());
-  for (Kept& k : kept) out.push_back(std::move(k.row));
+  for (uint32_t i : order) out.push_back(std::move(kept[i].row));
   return out;
 }
 

@@ -317,8 +317,8 @@ V QuestBoardViewState::paneBody(BoardPane pane, const QuestBoardPlayer* player, 
     const QuestBoardNames names = QuestBoardNames::fromCatalogues();
     for (const ZezavuStoryActivity* a : activities) {
       const bool enabled = cooldown <= 0 && activityHasEntryItem(*a, player);
-      items.push_back(activityCard(*a, activityEntryLabel(*a, player, names), enabled, narrow,
-                                   [this, a] { act([a](QuestBoardSession& s) { s.openActivity(*a); }); }));
+      items.push_back(paintNearClip(activityCard(*a, activityEntryLabel(*a, player, names), enabled, narrow,
+                                                 [this, a] { act([a](QuestBoardSession& s) { s.openActivity(*a); }); })));
       gap(8);
     }
     if (activities.empty()) items.push_back(center(boardText("No activities available.", 13, kBoardMuted)));
@@ -340,7 +340,8 @@ V QuestBoardViewState::paneBody(BoardPane pane, const QuestBoardPlayer* player, 
     a.accept = [this, id] { act([id](QuestBoardSession& s) { s.accept(id); }); };
     a.turnIn = [this, id] { act([id](QuestBoardSession& s) { s.turnIn(id); }); };
     a.cancel = [this, id] { act([id](QuestBoardSession& s) { s.cancel(id); }); };
-    items.push_back(contractCard(contract, narrow, a));
+    // The list scrolls: only the cards near the view are painted.
+    items.push_back(paintNearClip(contractCard(contract, narrow, a)));
     gap(8);
   }
   if (quests.empty())
