@@ -76,7 +76,7 @@ struct SimShardConfig {
   // Runs inside every tick just before the world step: a diagnostic seam,
   // and what tests use to make a step fail as a broken rule would.
   std::function<void(SimShard&)> beforeWorldStep;
-  // The account friendships of the server (none: no friend actions here).
+  // The account friendships of the server (none: the shard keeps its own in memory).
   SqliteSocialStore* social = nullptr;
   // Whether the world holds an offline auto-hunt session for an actor.
   std::function<bool(const std::string& actorId)> autoHuntSessionFor;
@@ -120,6 +120,8 @@ class SimShard : public std::enable_shared_from_this<SimShard> {
   engine::Future<void> handleSocialRequest(SimConnectionPtr conn, boost::json::object message);
   // An account's social snapshot with who of its friends is online now.
   boost::json::object socialJsonFor(SocialSnapshot snapshot) const;
+  // The server's friend store, or the shard's own in-memory one.
+  SqliteSocialStore* socialStore();
   // The store's outcome of a friend request, back on this shard's thread.
   void answerSocialRequest(const SimConnectionPtr& conn, const std::string& clientRequestId,
                            const std::string& requestId, const shard_social::SocialOutcome& outcome);
@@ -249,6 +251,7 @@ class SimShard : public std::enable_shared_from_this<SimShard> {
   void logCleanupFailure(const SimClientConnection& conn, const char* phase, const std::string& error);
 
   SimShardConfig _config;
+  std::shared_ptr<SqliteSocialStore> _ownSocial;  // made at the first friend action without `social`
   std::string _simEpoch;
   std::unique_ptr<BuiltWorldStepRules> _rules;  // before the world, which points into it
   std::unique_ptr<HeadlessDungeonState> _world;

@@ -5,6 +5,7 @@
 // so nothing of the shard is touched, kept or freed on the store's thread.
 #include <boost/json.hpp>
 
+#include "core/world_sim_log.h"
 #include "net/server/sim_shard.h"
 #include "platform/crypto/crypto.h"
 #include "save/sqlite_social_store.h"
@@ -27,6 +28,9 @@ struct SocialAction {
 // What the store did, and both accounts' lists as they are afterwards.
 struct SocialOutcome {
   std::optional<std::string> refusal;
+  // A failure other than the store's own refusal: logged on the shard with
+  // who asked, and answered with the plain "social action failed".
+  std::optional<std::string> failure;
   SocialSnapshot mine;
   std::string otherAccountId;  // whose lists changed too (none when empty)
   SocialSnapshot other;
@@ -57,9 +61,10 @@ SocialOutcome carryOut(SqliteSocialFile& f, const SocialAction& a) {
   } catch (const SocialStoreException& e) {
     out = SocialOutcome{};
     out.refusal = e.what();
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
     out = SocialOutcome{};
     out.refusal = "social action failed";
+    out.failure = e.what();
   }
   return out;
 }
@@ -88,6 +93,14 @@ bj::object SimShard::socialJsonFor(SocialSnapshot snapshot) const {
   return snapshot.toJson();
 }
 
+SqliteSocialStore* SimShard::socialStore() {
+  if (_config.social) return _config.social;
+  // A shard given no store of the server's keeps its friend lists in memory,
+  // as a co-op host does: the friend actions answer all the same.
+  if (!_ownSocial) _ownSocial = std::make_shared<SqliteSocialStore>(":memory:");
+  return _ownSocial.get();
+}
+
 engine::Future<void> SimShard::handleSocialRequest(SimConnectionPtr conn, bj::object message) {
   const std::string clientRequestId = textOf(message, "clientRequestId");
   auto refuse = [&](const std::string& why) {
@@ -106,7 +119,7 @@ engine::Future<void> SimShard::handleSocialRequest(SimConnectionPtr conn, bj::ob
   if (a.action != "send" && a.action != "accept" && a.action != "decline" && a.action != "remove") {
     return refuse("unknown social action");
   }
-  if (!_config.social) return refuse("social action failed");  // this world keeps no friend lists
+  SqliteSocialStore* store = socialStore();
   if (a.action == "send") {
     // The target's account is the server's to find, never the client's word.
     if (!textOf(message, "targetAccountId").empty()) return refuse("targetAccountId is server-derived");
@@ -130,15 +143,26 @@ engine::Future<void> SimShard::handleSocialRequest(SimConnectionPtr conn, bj::ob
     if (a.otherAccountId.empty()) return refuse("targetAccountId required");
   }
   std::function<SocialOutcome(SqliteSocialFile&)> job = [a](SqliteSocialFile& f) { return carryOut(f, a); };
-  engine::Future<SocialOutcome> outcome = _config.social->run<SocialOutcome>(std::move(job));
+  engine::Future<SocialOutcome> outcome = store->run<SocialOutcome>(std::move(job));
   engine::Completer<void> done;
   std::weak_ptr<SimShard> weak = weak_from_this();
   const std::string answered = a.action == "remove" ? std::string() : a.requestId;
-  outcome.onComplete([weak, conn, outcome, clientRequestId, answered, done] {
+  const std::string action = a.action;
+  outcome.onComplete([weak, conn, outcome, clientRequestId, answered, action, done] {
     if (auto self = weak.lock()) {
-      SocialOutcome failed;
-      failed.refusal = "social action failed";  // the store went away first
-      self->answerSocialRequest(conn, clientRequestId, answered, outcome.hasError() ? failed : outcome.get());
+      SocialOutcome answer;
+      if (outcome.hasError()) {
+        answer.refusal = "social action failed";
+        answer.failure = "the social store stopped before it answered";
+      } else {
+        answer = outcome.get();
+      }
+      if (answer.failure) {
+        WorldSimLog::error("social action failed clientId=" + std::to_string(conn->clientId) +
+                               " actorId=" + conn->actorId + " action=" + action,
+                           *answer.failure);
+      }
+      self->answerSocialRequest(conn, clientRequestId, answered, answer);
     }
     done.complete();
   });

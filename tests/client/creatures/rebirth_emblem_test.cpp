@@ -3,6 +3,8 @@
 #include <set>
 
 #include "components/game/creatures/nameplate_badges.h"
+#include "platform/gfx/canvas.h"
+#include "platform/gfx/image.h"
 
 namespace rebirth_emblem_test {
 
@@ -63,6 +65,45 @@ TEST(RebirthEmblem, FramesRunSixASecond) {
   EXPECT_EQ(RebirthEmblemPainter::frameAt(1167), 3);
   EXPECT_EQ(RebirthEmblemPainter::frameAt(0), 0);
   EXPECT_EQ(RebirthEmblemArt::pixels(T::eternal, 5).size(), RebirthEmblemArt::pixels(T::eternal, 1).size());
+}
+
+// The painter draws a badge as merged rectangles of one ink: every tier and
+// frame covers exactly the pixels, in exactly the colours, that its cells
+// drawn one by one do (the flame tiers' glow left out, drawn alike by both).
+TEST(RebirthEmblem, MergedDrawingPaintsEveryCellAndNothingElse) {
+  using engine::gfx::Canvas;
+  using engine::gfx::Image;
+  for (auto tier : {RebirthEmblemTier::bronze, RebirthEmblemTier::silver, RebirthEmblemTier::gold,
+                    RebirthEmblemTier::vyre, RebirthEmblemTier::phoenix, RebirthEmblemTier::eternal})
+    for (int frame = 0; frame < 4; ++frame)
+      for (double pixel : {1.0, 2.0, 3.0}) {
+        const auto b = RebirthEmblemArt::bounds(tier);
+        Image painted = Image::create(80, 80), cells = Image::create(80, 80);
+        {
+          Canvas c(painted);
+          c.drawColor(engine::gfx::Color(0xff000000));
+          RebirthEmblemPainter::paint(c, tier, frame, 5, 7, pixel);
+        }
+        {
+          Canvas c(cells);
+          c.drawColor(engine::gfx::Color(0xff000000));
+          if (rebirth_emblem_tier::animates(tier)) {
+            // The glow under the badge, as the painter lays it.
+            RebirthEmblemPainter::paint(c, tier, frame, 5, 7, pixel);
+          }
+          for (const auto& p : RebirthEmblemArt::pixels(tier, frame)) {
+            auto paint = engine::gfx::Paint::fill(engine::gfx::Color(RebirthEmblemPainter::colorOf(tier, p.ink)));
+            paint.antiAlias = false;
+            c.drawRect(engine::gfx::Rect::fromLTWH(5 + double(p.x - b.minX) * pixel, 7 + double(p.y - b.minY) * pixel,
+                                                   pixel, pixel),
+                       paint);
+          }
+        }
+        int differing = 0;
+        for (int y = 0; y < 80; ++y)
+          for (int x = 0; x < 80; ++x) differing += painted.premultipliedPixel(x, y) != cells.premultipliedPixel(x, y);
+        EXPECT_EQ(differing, 0) << "tier " << int(tier) << " frame " << frame << " pixel " << pixel;
+      }
 }
 
 }  // namespace rebirth_emblem_test

@@ -130,4 +130,39 @@ TEST_F(ShardSocialTest, FriendsSurviveARestartOfTheStore) {
   EXPECT_EQ(kept.friends[0].accountId, "acc-b");
 }
 
+// A shard started with no store of the server's keeps friend lists of its
+// own: the friend actions answer with their refusals and results, never the
+// catch-all failure.
+using ShardWithoutSocialStoreTest = ShardFixture;
+
+TEST_F(ShardWithoutSocialStoreTest, FriendActionsAnswerWithTheirOwnTexts) {
+  Client a = join("a");
+  Client b = join("b");
+  int n = 0;
+  auto answer = [&](Client& c, const char* action, bj::object fields) {
+    fields["t"] = "sim_social_request";
+    fields["action"] = action;
+    fields["clientRequestId"] = "q" + std::to_string(++n);
+    c.send(fields);
+    ex.runUntilIdle();
+    auto frames = c.inbox->ofType("sim_social");
+    if (frames.empty()) return std::string("no answer");
+    const bj::object& last = frames.back();
+    if (last.at("kind").as_string() != "error") return std::string("ok");
+    return std::string(last.at("message").as_string());
+  };
+  EXPECT_EQ(answer(a, "send", {{"targetActorId", "chr-a"}}), "Cannot friend yourself");
+  EXPECT_EQ(answer(a, "send", {{"targetActorId", "chr-nobody"}}), "target not online");
+  ASSERT_EQ(answer(a, "send", {{"targetActorId", "chr-b"}}), "ok");
+  const std::string requestId(a.inbox->ofType("sim_social").back().at("requestId").as_string());
+  EXPECT_EQ(answer(a, "send", {{"targetActorId", "chr-b"}}), "Request already pending");
+  EXPECT_EQ(answer(b, "send", {{"targetActorId", "chr-a"}}), "They already sent you a request");
+  EXPECT_EQ(answer(b, "accept", {{"requestId", "nope"}}), "request not found");
+  ASSERT_EQ(answer(b, "accept", {{"requestId", requestId}}), "ok");
+  EXPECT_EQ(answer(b, "decline", {{"requestId", requestId}}), "Request is no longer pending");
+  EXPECT_EQ(answer(a, "send", {{"targetActorId", "chr-b"}}), "Already friends");
+  ASSERT_EQ(answer(a, "remove", {{"targetAccountId", "acc-b"}}), "ok");
+  EXPECT_EQ(answer(a, "remove", {{"targetAccountId", "acc-b"}}), "not friends");
+}
+
 }  // namespace shard_social_test

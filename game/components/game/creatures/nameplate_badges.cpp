@@ -137,7 +137,11 @@ const std::vector<RebirthEmblemPixel>& RebirthEmblemArt::pixels(RebirthEmblemTie
 }
 
 RebirthEmblemArt::Bounds RebirthEmblemArt::bounds(RebirthEmblemTier tier) {
-  Bounds b;
+  // Asked at every paint (the badge's size): worked out once per tier.
+  static std::array<std::optional<Bounds>, kTiers> cache;
+  auto& slot = cache[size_t(tier)];
+  if (slot) return *slot;
+  Bounds& b = slot.emplace();
   for (int f = 0; f < 4; ++f)
     for (const auto& p : pixels(tier, f)) {
       b.maxX = std::max(b.maxX, p.x);
@@ -197,13 +201,51 @@ void RebirthEmblemPainter::paint(engine::gfx::Canvas& canvas, RebirthEmblemTier 
   for (const auto& r : pictures)
     if (r.tier == tier && r.frame == f && r.pixel == pixel) hit = &r;
   if (!hit) {
+    // Cells of one ink merged into rectangles (runs along a row, then equal
+    // runs down the rows): a badge is a few dozen fills, not a fill a cell.
+    // Each rectangle's edges are the cells' own, so the covered pixels are
+    // the same.
     const auto b = RebirthEmblemArt::bounds(tier);
+    const int w = b.maxX - b.minX + 1, h = b.maxY - b.minY + 1;
+    std::vector<int> inkAt(size_t(w) * size_t(h), -1);
+    for (const auto& p : RebirthEmblemArt::pixels(tier, f))
+      inkAt[size_t(p.y - b.minY) * size_t(w) + size_t(p.x - b.minX)] = int(p.ink);
+    struct Run {
+      int x0, x1, y0, y1, ink;
+    };
+    std::vector<Run> done, open;
+    for (int y = 0; y < h; ++y) {
+      std::vector<Run> row;
+      for (int x = 0; x < w;) {
+        const int ink = inkAt[size_t(y) * size_t(w) + size_t(x)];
+        int end = x + 1;
+        while (end < w && inkAt[size_t(y) * size_t(w) + size_t(end)] == ink) ++end;
+        if (ink >= 0) row.push_back({x, end, y, y + 1, ink});
+        x = end;
+      }
+      std::vector<Run> next;
+      for (Run r : row) {
+        auto above = std::find_if(open.begin(), open.end(), [&](const Run& o) {
+          return o.x0 == r.x0 && o.x1 == r.x1 && o.ink == r.ink && o.y1 == y;
+        });
+        if (above != open.end()) {
+          r.y0 = above->y0;
+          above->ink = -1;  // carried on in `next`
+        }
+        next.push_back(r);
+      }
+      for (const Run& o : open)
+        if (o.ink >= 0) done.push_back(o);
+      open = std::move(next);
+    }
+    done.insert(done.end(), open.begin(), open.end());
     engine::gfx::PictureRecorder recorder;
     engine::gfx::Canvas& c = recorder.beginRecording();
-    for (const auto& p : RebirthEmblemArt::pixels(tier, f)) {
-      Paint paint = Paint::fill(Color(colorOf(tier, p.ink)));
+    for (const Run& r : done) {
+      Paint paint = Paint::fill(Color(colorOf(tier, RebirthEmblemInk(r.ink))));
       paint.antiAlias = false;
-      c.drawRect(Rect::fromLTWH(double(p.x - b.minX) * pixel, double(p.y - b.minY) * pixel, pixel, pixel), paint);
+      c.drawRect(Rect::fromLTRB(double(r.x0) * pixel, double(r.y0) * pixel, double(r.x1) * pixel, double(r.y1) * pixel),
+                 paint);
     }
     pictures.push_back({tier, f, pixel, recorder.endRecording()});
     hit = &pictures.back();
