@@ -7,6 +7,7 @@
 #include "components/catalogs/item_import.h"
 #include "components/ui/ingame/high_forge_stand_in.h"
 #include "components/ui/ingame/ingame_states.h"
+#include "components/ui/shop/occultist_panel.h"
 #include "platform/testing/tester.h"
 #include "sim/forge/forge_crafting.h"
 #include "sim/protocol/event_items.h"
@@ -36,6 +37,7 @@ struct ForgeWorld : shop_test::PanelWorld {
       {"id":600,"name":"Sword Pattern","kind":"scroll","forgeRecipe":{"type":"base","group":1,"class":"sword"}}]})",
                                  false);
     highForgeDraft() = {};
+    OccultistForgeNews::clear();
     add(weapon(kSword));
     if (ore > 0) add(item(kCopper, ore));
     for (int i = 0; i < swords; ++i) add(weapon(kSword));
@@ -47,6 +49,7 @@ struct ForgeWorld : shop_test::PanelWorld {
   ~ForgeWorld() {
     unmount();
     highForgeDraft() = {};
+    OccultistForgeNews::clear();
   }
   void add(ItemPtr it) {
     it->instanceId = idOf(hero.bag.len());
@@ -156,6 +159,31 @@ TEST(HighForgePanelTest, KindlingWaitsForTheForgeAndShowsOnlyItsAnswer) {
   ASSERT_TRUE(f.t.exists(find::byKey("forge-outcome")));
   EXPECT_EQ(f.t.textOf(find::byKey("forge-outcome")), *highForgeOverlayStateManager().lastCraftMessage);
   f.shot("high_forge_outcome.png");
+}
+
+TEST(HighForgePanelTest, TheCodexShowsWhatIsLearnedAndTheCrucibleWhatItForgesInto) {
+  ForgeWorld f;
+  EXPECT_EQ(f.t.textOf(find::byKey("forge-craft-classes")), "No patterns learned.");
+  f.tap("forge-tab-codex");
+  EXPECT_FALSE(f.t.exists(find::byKey("forge-crucible-count")));
+  const auto& classes = ForgeCraftClass::all();
+  const std::string last = std::string(classes.back().key);
+  EXPECT_TRUE(f.t.exists(find::byKey("forge-codex-" + last + "-8"))) << "every class, groups 1..8";
+  EXPECT_FALSE(f.t.exists(find::byKey("forge-codex-" + last + "-9")));
+  EXPECT_EQ(f.t.textOf(find::byKey("forge-codex-sword-1")), "-");
+
+  OccultistForgeNews::reportCodex({600});  // the first-group sword pattern
+  highForgeOverlayStateManager().notifyCodex();
+  highForgeOverlayStateManager().notifyListeners();
+  f.t.pump();
+  EXPECT_EQ(f.t.textOf(find::byKey("forge-codex-sword-1")), "T1");
+  EXPECT_EQ(f.t.textOf(find::byKey("forge-codex-sword-2")), "-");
+  f.shot("high_forge_codex.png");
+
+  f.tap("forge-tab-crucible");
+  EXPECT_EQ(f.t.textOf(find::byKey("forge-craft-classes")),
+            "Forge into: " + std::string(ForgeCraftClass::byKey("sword")->label));
+  EXPECT_EQ(f.count(), "0 / 12");
 }
 
 }  // namespace

@@ -130,6 +130,50 @@ V forgeSlot(const ItemPtr& item, int64_t count, bool offered, double side) {
                                            stack(std::move(layers), {Alignment::topLeft(), StackFit::expand})));
 }
 
+// The classes the codex knows a base pattern of, in class order.
+std::vector<const ForgeCraftClass*> learnedClasses(const Codex& codex) {
+  std::vector<const ForgeCraftClass*> out;
+  for (const auto& c : ForgeCraftClass::all())
+    for (int64_t g = 1; g <= 8; ++g)
+      if (ForgeCrafting::knowsBasePattern(codex, c.key, g)) {
+        out.push_back(&c);
+        break;
+      }
+  return out;
+}
+
+// One row per craft class, one column per gear group; a learned pattern's
+// cell is lit and names its tier, an unknown one shows a dash.
+V codexGrid(const Codex& codex) {
+  const Color gold(0xFFD4A84B), muted(0xFFA89A86);
+  std::vector<V> rows;
+  for (const auto& c : ForgeCraftClass::all()) {
+    std::vector<V> cells{sizedBox(130, 18, gameUiText(std::string(c.label), false, cardStyle(11, 600, muted)))};
+    for (int64_t g = 1; g <= 8; ++g) {
+      const bool known = ForgeCrafting::knowsBasePattern(codex, c.key, g);
+      cells.push_back(sizedBox(4, 0));
+      cells.push_back(keyed("forge-codex-" + std::string(c.key) + "-" + std::to_string(g),
+                            sizedBox(36, 18, coloredBox(Color(known ? 0xFF8A6A2A : 0xFF221E1A),
+                                                        center(gameUiText(known ? "T" + std::to_string(g) : "-", false,
+                                                                          cardStyle(10, 700, known ? gold : muted)))))));
+    }
+    rows.push_back(row(std::move(cells)));
+    rows.push_back(sizedBox(0, 3));
+  }
+  return column(std::move(rows), {MainAxisAlignment::start, CrossAxisAlignment::start, MainAxisSize::min});
+}
+
+V tabButton(const char* key, const char* label, bool selected) {
+  // The shown tab stays lit (an empty action would grey it out) and does nothing.
+  std::function<void()> pick = [] {};
+  if (!selected)
+    pick = [codex = std::string(key) == "forge-tab-codex"] {
+      highForgeDraft().codexTab = codex;
+      highForgeOverlayStateManager().notifyListeners();
+    };
+  return keyed(key, selected ? filledButton(L10n::render(label), pick) : outlinedButton(L10n::render(label), pick));
+}
+
 void kindle(const HighForgeSubmit& submit) {
   auto& draft = highForgeDraft();
   auto& state = highForgeOverlayStateManager();
@@ -195,21 +239,41 @@ V highForgePanelView(HighForgeSubmit submit, std::function<void()> close) {
     }
 
     std::vector<V> lines{gameUiText("Holy Forge", true, cardStyle(20, 700, gold)), sizedBox(0, 6),
-                         gameUiText("Lay tier minerals and land materials in the crucible to forge a learned "
-                                    "pattern. Half of all forgings fail.",
-                                    true, cardStyle(12, 500, muted)),
-                         sizedBox(0, 10), gameUiText("Satchel", false, cardStyle(14, 700, ink)), sizedBox(0, 4)};
-    lines.push_back(keyed("forge-satchel",
-                          satchel.empty() ? gameUiText("Your satchel is empty.", false, cardStyle(12, 500, muted))
-                                          : wrap(std::move(satchel), {.spacing = 6, .runSpacing = 6})));
-    lines.push_back(sizedBox(0, 10));
-    lines.push_back(row({gameUiText("Crucible", false, cardStyle(14, 700, ink)), spacer(),
-                         keyed("forge-crucible-count",
-                               gameUiText(std::to_string(entries.size()) + " / " +
-                                              std::to_string(HighForgeOffering::kCapacity),
-                                          false, cardStyle(13, 600, gold)))}));
-    lines.push_back(sizedBox(0, 4));
-    lines.push_back(keyed("forge-crucible", wrap(std::move(crucible), {.spacing = 6, .runSpacing = 6})));
+                         row({expanded(tabButton("forge-tab-crucible", "Crucible", !draft.codexTab)), sizedBox(8, 0),
+                              expanded(tabButton("forge-tab-codex", "Codex", draft.codexTab))}),
+                         sizedBox(0, 8)};
+    const Codex& codex = OccultistForgeNews::codex();
+    if (draft.codexTab) {
+      lines.push_back(gameUiText(L10n::render("Patterns you have learned."), false, cardStyle(12, 500, muted)));
+      lines.push_back(sizedBox(0, 6));
+      lines.push_back(keyed("forge-codex", codexGrid(codex)));
+    } else {
+      lines.push_back(gameUiText("Lay tier minerals and land materials in the crucible to forge a learned "
+                                 "pattern. Half of all forgings fail.",
+                                 true, cardStyle(12, 500, muted)));
+      lines.push_back(sizedBox(0, 6));
+      const auto classes = learnedClasses(codex);
+      std::string into;
+      for (const ForgeCraftClass* c : classes) into += (into.empty() ? "" : ", ") + std::string(c->label);
+      lines.push_back(keyed("forge-craft-classes",
+                            gameUiText(classes.empty() ? L10n::render("No patterns learned.")
+                                                       : L10n::render("Forge into:") + " " + into,
+                                       true, cardStyle(12, 600, ink))));
+      lines.push_back(sizedBox(0, 10));
+      lines.push_back(gameUiText("Satchel", false, cardStyle(14, 700, ink)));
+      lines.push_back(sizedBox(0, 4));
+      lines.push_back(keyed("forge-satchel",
+                            satchel.empty() ? gameUiText("Your satchel is empty.", false, cardStyle(12, 500, muted))
+                                            : wrap(std::move(satchel), {.spacing = 6, .runSpacing = 6})));
+      lines.push_back(sizedBox(0, 10));
+      lines.push_back(row({gameUiText("Crucible", false, cardStyle(14, 700, ink)), spacer(),
+                           keyed("forge-crucible-count",
+                                 gameUiText(std::to_string(entries.size()) + " / " +
+                                                std::to_string(HighForgeOffering::kCapacity),
+                                            false, cardStyle(13, 600, gold)))}));
+      lines.push_back(sizedBox(0, 4));
+      lines.push_back(keyed("forge-crucible", wrap(std::move(crucible), {.spacing = 6, .runSpacing = 6})));
+    }
     if (draft.toast) {
       lines.push_back(sizedBox(0, 8));
       lines.push_back(keyed("forge-toast", gameUiText(*draft.toast, true, cardStyle(12, 600, Color(0xFFE08A6A)))));

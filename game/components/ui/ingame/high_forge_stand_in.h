@@ -33,10 +33,11 @@ std::string applyHighForgeResult(const ForgeCraftResultEvent& e);
 using HighForgeSubmit = std::function<void(SimIntentPtr)>;
 
 // What the panel holds between frames: the crucible's offering, the last
-// refusal's toast and, while a kindling waits for the forge, the craft
-// serial it was sent at.
+// refusal's toast, while a kindling waits for the forge the craft serial it
+// was sent at, and whether the codex tab is shown.
 struct HighForgeDraft {
   HighForgeOffering offering;
+  bool codexTab = false;
   std::optional<std::string> toast;
   std::optional<int64_t> pendingSerial;
 };
@@ -44,7 +45,8 @@ HighForgeDraft& highForgeDraft();
 
 // The panel: the bag as a satchel (a tap offers, a stack one more each
 // tap), the crucible's twelve places (a tap returns one), the kindle
-// button and the card of the pending kindling or of the forge's answer.
+// button and the card of the pending kindling or of the forge's answer;
+// its codex tab shows which base patterns are learned.
 engine::ui::V highForgePanelView(HighForgeSubmit submit, std::function<void()> close);
 
 // Registers the panel as the high forge's view; an empty port takes it back.
