@@ -234,15 +234,6 @@ void GameControlsMount::_wireHero() {
     // The holy forge tile opens the high forge panel.
     hero->ports.openHighForge = [] { highForgeOverlayStateManager().open(); };
     installHighForgeStandIn(
-        [p] {
-          std::vector<HighForgeBagRow> rows;
-          Character* h = p->hero();
-          if (!h) return rows;
-          for (int64_t i = 0; i < h->inventory.len(); ++i)
-            if (const ItemPtr& item = h->inventory.items[size_t(i)])
-              rows.push_back({i, item->classId, item->count(), item->instanceId});
-          return rows;
-        },
         [p](SimIntentPtr intent) {
           if (p->runtime()) p->runtime()->submitIntent(std::move(intent));
         });
@@ -596,7 +587,7 @@ GameControlsMount::~GameControlsMount() {
     hero->ports.openLootFilter = nullptr;
     hero->ports.openStash = nullptr;
     hero->ports.openHighForge = nullptr;
-    installHighForgeStandIn({}, {});
+    installHighForgeStandIn({});
     hero->ports.openOfferAltar = nullptr;
     hero->ports.openSummonAltar = nullptr;
     hero->ports.tapGroundLoot = nullptr;

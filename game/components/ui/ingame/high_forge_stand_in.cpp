@@ -1,6 +1,8 @@
 #include "components/ui/ingame/high_forge_stand_in.h"
 
+#include "components/game/items/equipment_state_manager.h"
 #include "components/ui/game_ui_text.h"
+#include "components/ui/item_icons.h"
 #include "components/ui/ingame/hud_widgets.h"
 #include "components/ui/ingame/ingame_states.h"
 #include "components/ui/ingame/top_overlay.h"
@@ -8,6 +10,7 @@
 #include "l10n/l10n.h"
 #include "platform/ui/kit.h"
 #include "platform/ui/layout.h"
+#include "platform/ui/notifier.h"
 #include "platform/ui/painting.h"
 #include "platform/ui/pointer_events.h"
 #include "platform/ui/text.h"
@@ -101,48 +104,212 @@ std::string applyHighForgeResult(const ForgeCraftResultEvent& e) {
   return text;
 }
 
-void installHighForgeStandIn(HighForgeBag bag, HighForgeSubmit submit) {
-  if (!bag || !submit) {
+HighForgeDraft& highForgeDraft() {
+  static HighForgeDraft draft;
+  return draft;
+}
+
+namespace {
+
+Listenable& highForgeSources() {
+  static MergedListenable sources(
+      std::vector<Listenable*>{&equipmentStateManager().notifier, &highForgeOverlayStateManager()});
+  return sources;
+}
+
+V forgeSlot(const ItemPtr& item, int64_t count, bool offered, double side) {
+  const Color gold(0xFFD4A84B), edge(0xFF4A3E30);
+  std::vector<V> layers{positionedFill(coloredBox(Color(offered ? 0xFF3A2A14 : 0xFF1E1A16), emptyBox()))};
+  if (item) {
+    layers.push_back(positionedFill(padding(EdgeInsets::all(4), ItemSprites::icon(item->classId))));
+    if (count > 1)
+      layers.push_back(positioned({.right = 3, .bottom = 1},
+                                  gameUiText(std::to_string(count), false, cardStyle(11, 700, gold))));
+  }
+  return sizedBox(side, side, hudFramedBox(Color(0x00000000), offered ? gold : edge, 4, EdgeInsets::all(0),
+                                           stack(std::move(layers), {Alignment::topLeft(), StackFit::expand})));
+}
+
+// The classes the codex knows a base pattern of, in class order.
+std::vector<const ForgeCraftClass*> learnedClasses(const Codex& codex) {
+  std::vector<const ForgeCraftClass*> out;
+  for (const auto& c : ForgeCraftClass::all())
+    for (int64_t g = 1; g <= 8; ++g)
+      if (ForgeCrafting::knowsBasePattern(codex, c.key, g)) {
+        out.push_back(&c);
+        break;
+      }
+  return out;
+}
+
+// One row per craft class, one column per gear group; a learned pattern's
+// cell is lit and names its tier, an unknown one shows a dash.
+V codexGrid(const Codex& codex) {
+  const Color gold(0xFFD4A84B), muted(0xFFA89A86);
+  std::vector<V> rows;
+  for (const auto& c : ForgeCraftClass::all()) {
+    std::vector<V> cells{sizedBox(130, 18, gameUiText(std::string(c.label), false, cardStyle(11, 600, muted)))};
+    for (int64_t g = 1; g <= 8; ++g) {
+      const bool known = ForgeCrafting::knowsBasePattern(codex, c.key, g);
+      cells.push_back(sizedBox(4, 0));
+      cells.push_back(keyed("forge-codex-" + std::string(c.key) + "-" + std::to_string(g),
+                            sizedBox(36, 18, coloredBox(Color(known ? 0xFF8A6A2A : 0xFF221E1A),
+                                                        center(gameUiText(known ? "T" + std::to_string(g) : "-", false,
+                                                                          cardStyle(10, 700, known ? gold : muted)))))));
+    }
+    rows.push_back(row(std::move(cells)));
+    rows.push_back(sizedBox(0, 3));
+  }
+  return column(std::move(rows), {MainAxisAlignment::start, CrossAxisAlignment::start, MainAxisSize::min});
+}
+
+V tabButton(const char* key, const char* label, bool selected) {
+  // The shown tab stays lit (an empty action would grey it out) and does nothing.
+  std::function<void()> pick = [] {};
+  if (!selected)
+    pick = [codex = std::string(key) == "forge-tab-codex"] {
+      highForgeDraft().codexTab = codex;
+      highForgeOverlayStateManager().notifyListeners();
+    };
+  return keyed(key, selected ? filledButton(L10n::render(label), pick) : outlinedButton(L10n::render(label), pick));
+}
+
+void kindle(const HighForgeSubmit& submit) {
+  auto& draft = highForgeDraft();
+  auto& state = highForgeOverlayStateManager();
+  EquipmentStateManager& e = equipmentStateManager();
+  if (!e.bound() || draft.pendingSerial) return;
+  std::vector<HighForgeBagRow> rows;
+  for (const CrucibleEntry& c : draft.offering.resolve(e.character().inventory()))
+    rows.push_back({c.index, c.item->classId, c.count, c.id});
+  SimIntentPtr intent = rows.empty() ? nullptr : highForgeKindleIntent(rows, learnedThisSession());
+  if (!intent) {
+    draft.toast = L10n::render("The flame needs a tier mineral.");
+  } else {
+    // The outcome shown is the one that comes after this kindling.
+    draft.toast.reset();
+    draft.pendingSerial = state.craftSerial;
+    state.clearCraft();
+    submit(intent);
+  }
+  state.notifyListeners();
+}
+
+}  // namespace
+
+V highForgePanelView(HighForgeSubmit submit, std::function<void()> close) {
+  return listenableBuilder(&highForgeSources(), [submit, close](BuildContext&) -> V {
+    auto& state = highForgeOverlayStateManager();
+    auto& draft = highForgeDraft();
+    EquipmentStateManager& e = equipmentStateManager();
+    static const Inventory noBag(0);
+    const Inventory& bag = e.bound() ? e.character().inventory() : noBag;
+    // An item that left the bag leaves the crucible on the next frame.
+    draft.offering.prune(bag);
+    if (draft.pendingSerial && state.craftSerial != *draft.pendingSerial) draft.pendingSerial.reset();
+    const std::vector<CrucibleEntry> entries = draft.offering.resolve(bag);
+    const Color gold(0xFFD4A84B), ink(0xFFEDE3D0), muted(0xFFA89A86);
+    const bool pending = draft.pendingSerial.has_value();
+
+    std::vector<V> satchel;
+    for (int64_t i = 0; i < bag.len(); ++i) {
+      const ItemPtr& item = bag.items[size_t(i)];
+      if (!item) continue;
+      const bool offered = item->instanceId && draft.offering.contains(*item->instanceId);
+      satchel.push_back(keyed("forge-satchel-" + std::to_string(i),
+                              tapTarget(forgeSlot(item, item->count(), offered, 48), [i] {
+                                EquipmentStateManager& em = equipmentStateManager();
+                                if (!em.bound() || highForgeDraft().pendingSerial) return;
+                                highForgeDraft().toast = highForgeDraft().offering.toggle(em.character().inventory(), i);
+                                highForgeOverlayStateManager().notifyListeners();
+                              })));
+    }
+    std::vector<V> crucible;
+    for (size_t n = 0; n < HighForgeOffering::kCapacity; ++n) {
+      const CrucibleEntry* c = n < entries.size() ? &entries[n] : nullptr;
+      V slot = forgeSlot(c ? c->item : nullptr, c ? c->count : 0, c != nullptr, 44);
+      if (c)
+        slot = tapTarget(slot, [id = c->id] {
+          if (highForgeDraft().pendingSerial) return;
+          highForgeDraft().offering.returnOne(id);
+          highForgeDraft().toast.reset();
+          highForgeOverlayStateManager().notifyListeners();
+        });
+      crucible.push_back(keyed("forge-crucible-" + std::to_string(n), slot));
+    }
+
+    std::vector<V> lines{gameUiText("Holy Forge", true, cardStyle(20, 700, gold)), sizedBox(0, 6),
+                         row({expanded(tabButton("forge-tab-crucible", "Crucible", !draft.codexTab)), sizedBox(8, 0),
+                              expanded(tabButton("forge-tab-codex", "Codex", draft.codexTab))}),
+                         sizedBox(0, 8)};
+    const Codex& codex = OccultistForgeNews::codex();
+    if (draft.codexTab) {
+      lines.push_back(gameUiText(L10n::render("Patterns you have learned."), false, cardStyle(12, 500, muted)));
+      lines.push_back(sizedBox(0, 6));
+      lines.push_back(keyed("forge-codex", codexGrid(codex)));
+    } else {
+      lines.push_back(gameUiText("Lay tier minerals and land materials in the crucible to forge a learned "
+                                 "pattern. Half of all forgings fail.",
+                                 true, cardStyle(12, 500, muted)));
+      lines.push_back(sizedBox(0, 6));
+      const auto classes = learnedClasses(codex);
+      std::string into;
+      for (const ForgeCraftClass* c : classes) into += (into.empty() ? "" : ", ") + std::string(c->label);
+      lines.push_back(keyed("forge-craft-classes",
+                            gameUiText(classes.empty() ? L10n::render("No patterns learned.")
+                                                       : L10n::render("Forge into:") + " " + into,
+                                       true, cardStyle(12, 600, ink))));
+      lines.push_back(sizedBox(0, 10));
+      lines.push_back(gameUiText("Satchel", false, cardStyle(14, 700, ink)));
+      lines.push_back(sizedBox(0, 4));
+      lines.push_back(keyed("forge-satchel",
+                            satchel.empty() ? gameUiText("Your satchel is empty.", false, cardStyle(12, 500, muted))
+                                            : wrap(std::move(satchel), {.spacing = 6, .runSpacing = 6})));
+      lines.push_back(sizedBox(0, 10));
+      lines.push_back(row({gameUiText("Crucible", false, cardStyle(14, 700, ink)), spacer(),
+                           keyed("forge-crucible-count",
+                                 gameUiText(std::to_string(entries.size()) + " / " +
+                                                std::to_string(HighForgeOffering::kCapacity),
+                                            false, cardStyle(13, 600, gold)))}));
+      lines.push_back(sizedBox(0, 4));
+      lines.push_back(keyed("forge-crucible", wrap(std::move(crucible), {.spacing = 6, .runSpacing = 6})));
+    }
+    if (draft.toast) {
+      lines.push_back(sizedBox(0, 8));
+      lines.push_back(keyed("forge-toast", gameUiText(*draft.toast, true, cardStyle(12, 600, Color(0xFFE08A6A)))));
+    }
+    if (pending) {
+      lines.push_back(sizedBox(0, 8));
+      lines.push_back(keyed("forge-pending", gameUiText(L10n::render("The crucible is kindled..."), false,
+                                                         cardStyle(13, 600, ink))));
+    } else if (state.lastCraftMessage) {
+      lines.push_back(sizedBox(0, 8));
+      lines.push_back(keyed("forge-outcome", gameUiText(*state.lastCraftMessage, true, cardStyle(14, 600, gold))));
+    }
+    lines.push_back(sizedBox(0, 12));
+    lines.push_back(keyed("forge-kindle", filledButton(L10n::render("Kindle the crucible"),
+                                                       entries.empty() || pending ? std::function<void()>()
+                                                                                  : [submit] { kindle(submit); })));
+    lines.push_back(sizedBox(0, 8));
+    lines.push_back(keyed("panel-close", filledButton(L10n::render("Close"), close)));
+    auto card = hudFramedBox(Color(0xF2161210), gold, 10, EdgeInsets::all(20),
+                             column(std::move(lines),
+                                    {MainAxisAlignment::start, CrossAxisAlignment::stretch, MainAxisSize::min}),
+                             560);
+    // The backdrop takes the taps meant for the world; the card's own
+    // buttons stand above it (an absorbing box hides its children too).
+    return stack({positionedFill(absorbPointer(coloredBox(Color(0x66000000), emptyBox()))), center(card)},
+                 {Alignment::topLeft(), StackFit::expand});
+  });
+}
+
+void installHighForgeStandIn(HighForgeSubmit submit) {
+  if (!submit) {
     setHudPanelView(GamePanel::highForge, {});
     return;
   }
-  setHudPanelView(GamePanel::highForge, [bag, submit](BuildContext&, std::function<void()> close) -> V {
-    return listenableBuilder(&highForgeOverlayStateManager(), [bag, submit, close](BuildContext&) -> V {
-      auto& state = highForgeOverlayStateManager();
-      const Color gold(0xFFD4A84B), ink(0xFFEDE3D0);
-      std::vector<V> lines{gameUiText("Holy Forge", true, cardStyle(20, 700, gold)), sizedBox(0, 8),
-                           gameUiText("Lay tier minerals and land materials in the crucible to forge a learned "
-                                      "pattern. Half of all forgings fail.",
-                                      true, cardStyle(13, 500, ink)),
-                           sizedBox(0, 12)};
-      if (state.craftMessage) lines.push_back(keyed("high-forge-message", gameUiText(*state.craftMessage, false,
-                                                                                     cardStyle(13, 500, ink))));
-      if (state.lastCraftMessage)
-        lines.push_back(keyed("high-forge-result", gameUiText(*state.lastCraftMessage, false,
-                                                              cardStyle(14, 600, gold))));
-      lines.push_back(sizedBox(0, 12));
-      lines.push_back(keyed("high-forge-kindle", filledButton(L10n::render("Kindle the crucible"), [bag, submit] {
-        auto& s = highForgeOverlayStateManager();
-        SimIntentPtr intent = highForgeKindleIntent(bag(), learnedThisSession());
-        if (intent) {
-          s.craftMessage = L10n::render("The crucible is kindled...");
-          submit(intent);
-        } else {
-          s.craftMessage = L10n::render("The flame needs a tier mineral.");
-        }
-        s.notifyListeners();
-      })));
-      lines.push_back(sizedBox(0, 8));
-      lines.push_back(keyed("panel-close", filledButton(L10n::render("Close"), close)));
-      auto card = hudFramedBox(Color(0xF2161210), gold, 10, EdgeInsets::all(24),
-                               column(std::move(lines),
-                                      {MainAxisAlignment::start, CrossAxisAlignment::center, MainAxisSize::min}),
-                               420);
-      // The backdrop takes the taps meant for the world; the card's own
-      // buttons stand above it (an absorbing box hides its children too).
-      return stack({positionedFill(absorbPointer(coloredBox(Color(0x66000000), emptyBox()))), center(card)},
-                   {Alignment::topLeft(), StackFit::expand});
-    });
+  setHudPanelView(GamePanel::highForge, [submit](BuildContext&, std::function<void()> close) -> V {
+    return highForgePanelView(submit, std::move(close));
   });
 }
 

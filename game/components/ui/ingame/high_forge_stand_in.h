@@ -1,12 +1,13 @@
 #pragma once
-// The high forge's stand-in card, until its real panels come: it kindles the
-// crucible with every forge ingredient in the bag and shows the forge's last
-// answer.
+// The high forge panel: the satchel, the crucible and its kindling, and the
+// forge's last answer.
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "components/ui/shop/high_forge_offering.h"
+#include "platform/ui/element.h"
 #include "sim/forge/forge_crafting.h"
 #include "sim/protocol/intent.h"
 
@@ -29,9 +30,26 @@ SimIntentPtr highForgeKindleIntent(const std::vector<HighForgeBagRow>& bag, cons
 // Records a forge answer for the card; the text the banner shows.
 std::string applyHighForgeResult(const ForgeCraftResultEvent& e);
 
-using HighForgeBag = std::function<std::vector<HighForgeBagRow>()>;
 using HighForgeSubmit = std::function<void(SimIntentPtr)>;
-// Registers the card as the high forge panel's view; empty ports take it back.
-void installHighForgeStandIn(HighForgeBag bag, HighForgeSubmit submit);
+
+// What the panel holds between frames: the crucible's offering, the last
+// refusal's toast, while a kindling waits for the forge the craft serial it
+// was sent at, and whether the codex tab is shown.
+struct HighForgeDraft {
+  HighForgeOffering offering;
+  bool codexTab = false;
+  std::optional<std::string> toast;
+  std::optional<int64_t> pendingSerial;
+};
+HighForgeDraft& highForgeDraft();
+
+// The panel: the bag as a satchel (a tap offers, a stack one more each
+// tap), the crucible's twelve places (a tap returns one), the kindle
+// button and the card of the pending kindling or of the forge's answer;
+// its codex tab shows which base patterns are learned.
+engine::ui::V highForgePanelView(HighForgeSubmit submit, std::function<void()> close);
+
+// Registers the panel as the high forge's view; an empty port takes it back.
+void installHighForgeStandIn(HighForgeSubmit submit);
 
 }  // namespace vorthune
