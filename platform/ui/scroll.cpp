@@ -178,22 +178,40 @@ class LazyListState : public ViewState<LazyList> {
   void dispose() override { _sub.cancel(); }
   V build(BuildContext&) override {
     auto* c = ctl();
-    int n = std::max(0, view().itemCount);
-    double extent = std::max(1.0, view().itemExtent);
+    // Rows of one height need no table; rows of their own heights get their
+    // tops summed once per build: row i spans tops[i]..tops[i + 1].
+    std::vector<double> tops;
+    const int n = view().itemExtents.empty() ? std::max(0, view().itemCount) : int(view().itemExtents.size());
+    const double extent = std::max(1.0, view().itemExtent);
+    if (!view().itemExtents.empty()) {
+      tops.reserve(view().itemExtents.size() + 1);
+      tops.push_back(0);
+      for (double e : view().itemExtents) tops.push_back(tops.back() + std::max(0.0, e));
+    }
     auto builderFn = view().itemBuilder;
-    auto body = layoutBuilder([c, n, extent, builderFn](BuildContext& ctx, const Constraints& k) {
-      double h = k.hasBoundedHeight() ? k.maxHeight : extent * 10;
-      int first = std::clamp(int(std::floor(c->offset() / extent)), 0, n);
-      int last = std::clamp(int(std::ceil((c->offset() + h) / extent)), first, n);
+    auto body = layoutBuilder([c, n, extent, tops = std::move(tops), builderFn](BuildContext& ctx, const Constraints& k) {
+      const auto topOf = [&](int i) { return tops.empty() ? i * extent : tops[size_t(i)]; };
+      const double total = topOf(n);
+      const double h = k.hasBoundedHeight() ? k.maxHeight : (tops.empty() || n == 0 ? extent : total / n) * 10;
+      const double from = c->offset(), to = from + h;
+      int first, last;
+      if (tops.empty()) {
+        first = std::clamp(int(std::floor(from / extent)), 0, n);
+        last = std::clamp(int(std::ceil(to / extent)), first, n);
+      } else {
+        // The first row ending below the top, up to the first starting at or past the bottom.
+        first = std::clamp(int(std::upper_bound(tops.begin() + 1, tops.end(), from) - tops.begin()) - 1, 0, n);
+        last = std::clamp(int(std::lower_bound(tops.begin(), tops.end() - 1, to) - tops.begin()), first, n);
+      }
       std::vector<V> rows;
       rows.reserve(size_t(last - first));
       for (int i = first; i < last; ++i) {
         V item = builderFn ? builderFn(ctx, i) : nullptr;
         if (!item) continue;
         rows.push_back(keyed("\x02row-" + std::to_string(i),
-                             positioned({.left = 0, .top = i * extent, .right = 0, .height = extent}, item)));
+                             positioned({.left = 0, .top = topOf(i), .right = 0, .height = topOf(i + 1) - topOf(i)}, item)));
       }
-      return make<ViewportView>(sizedBox(NAN, n * extent, stack(rows)), Axis::vertical, c, false);
+      return make<ViewportView>(sizedBox(NAN, total, stack(rows)), Axis::vertical, c, false);
     });
     return draggable(body, Axis::vertical, c);
   }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "platform/ui/animation.h"
 #include "platform/ui/layout.h"
@@ -79,12 +80,18 @@ inline V scrollView(V child, ScrollController* controller = nullptr, ScrollOptio
 }
 
 // A list of rows of one height, built only while in view (keyed by index).
+// Given a height per row instead, the rows may differ, each height known
+// before the row is built.
 class LazyList : public StatefulView {
  public:
   LazyList(int n, double extent, std::function<V(BuildContext&, int)> b, ScrollController* c = nullptr)
       : itemCount(n), itemExtent(extent), itemBuilder(std::move(b)), controller(c) {}
+  LazyList(std::vector<double> extents, std::function<V(BuildContext&, int)> b, ScrollController* c = nullptr)
+      : itemCount(int(extents.size())), itemExtent(0), itemExtents(std::move(extents)), itemBuilder(std::move(b)),
+        controller(c) {}
   int itemCount;
   double itemExtent;
+  std::vector<double> itemExtents;
   std::function<V(BuildContext&, int)> itemBuilder;
   ScrollController* controller;
   std::unique_ptr<ViewStateBase> createState() const override;

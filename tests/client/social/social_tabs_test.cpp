@@ -292,6 +292,57 @@ TEST(SocialTabsTest, TheGuildListPutsTheHolderFirstAndOpensRostersThatRefresh) {
   EXPECT_EQ(h.sentOf<RequestGuildRosterIntent>().size(), 2u);
 }
 
+// A big guild on a full server: the members and the guild list build only the
+// rows in view of their boxes, scrolling brings the others, and every kind of
+// row fits the height it was given (what the lists place the rows by).
+TEST(SocialTabsTest, TheGuildListsBuildTheRowsInViewAndEachFitsItsHeight) {
+  GuildTabHost h;
+  std::vector<GuildMemberView> members{member("me", GuildRole::leader, true)};
+  for (int i = 1; i < 50; ++i) members.push_back(member("m" + std::to_string(i), GuildRole::member, false, i));
+  h.guildWith(members, 50);
+  std::vector<GuildSummary> list{summary("g1", "AB1", 4)};
+  for (int i = 0; i < 100; ++i) list.push_back(summary("x" + std::to_string(i), "X" + std::to_string(i), i % 2));
+  h.g.guildList = list;
+  h.g.listHolderId = "x0";
+  h.g.rosters["x0"] = std::nullopt;
+  h.t.mount(guildTab(true));
+  h.t.pump();
+
+  EXPECT_TRUE(h.t.exists(find::byKey("guild-member-me")));
+  EXPECT_TRUE(h.t.exists(find::byKey("guild-kick-m7")));
+  EXPECT_FALSE(h.t.exists(find::byKey("guild-member-m49"))) << "out of view, not built";
+  EXPECT_FALSE(h.t.exists(find::byKey("guild-list-x99")));
+  // Held first, then the own guild; one with and one without an online line.
+  EXPECT_TRUE(h.t.exists(find::byKey("guild-list-leading")));
+  EXPECT_TRUE(h.t.exists(find::text("Your guild")));
+  h.t.tap(find::byKey("guild-list-tap-x0"));
+  h.t.pump();
+  EXPECT_TRUE(h.t.exists(find::text("Loading members...")));
+
+  const engine::ui::Rect box = h.t.rectOf(find::byKey("guild-members"));
+  const double row = h.t.rectOf(find::byKey("guild-member-m1")).height();
+  EXPECT_DOUBLE_EQ(h.t.rectOf(find::byKey("guild-kick-m1")).height(), row) << "a row is as tall as its buttons";
+  // Card by card, as a column of them would stand: 6 apart.
+  const std::vector<std::string> cards{"guild-list-g1", "guild-list-x1", "guild-list-x2", "guild-list-x3"};
+  for (size_t i = 0; i + 1 < cards.size(); ++i) {
+    const engine::ui::Rect a = h.t.rectOf(find::byKey(cards[i])), b = h.t.rectOf(find::byKey(cards[i + 1]));
+    EXPECT_NEAR(b.top - a.bottom, 6.0, 1e-6) << cards[i];
+  }
+  const engine::ui::Rect roster = h.t.rectOf(find::byKey("guild-list-roster-x0"));
+  EXPECT_NEAR(h.t.rectOf(find::byKey("guild-list-g1")).top - roster.bottom, 6.0, 1e-6) << "the roster, then the gap";
+  EXPECT_NEAR(roster.top, h.t.rectOf(find::byKey("guild-list-x0")).bottom, 1e-6);
+
+  h.t.scrollAt({box.left + 20, box.top + 20}, 50 * row);
+  h.t.pump();
+  EXPECT_TRUE(h.t.exists(find::byKey("guild-member-m49")));
+  EXPECT_FALSE(h.t.exists(find::byKey("guild-member-me")));
+  const engine::ui::Rect listBox = h.t.rectOf(find::byKey("guild-list-rows"));
+  h.t.scrollAt({listBox.left + 20, listBox.top + 20}, 100000);
+  h.t.pump();
+  EXPECT_TRUE(h.t.exists(find::byKey("guild-list-x99")));
+  EXPECT_FALSE(h.t.exists(find::byKey("guild-list-x0")));
+}
+
 // Without a signed-in account the global board asks for a sign-in; the
 // rebirth columns belong to the level category only.
 TEST(SocialTabsTest, TheGlobalBoardAsksForASignInAndOnlyLevelShowsRebirths) {

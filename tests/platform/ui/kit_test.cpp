@@ -1,3 +1,4 @@
+#include <set>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -254,6 +255,43 @@ TEST(Scroll, ALazyListBuildsOnlyTheRowsInView) {
   EXPECT_FALSE(t.exists(find::text("Item 0")));
   EXPECT_DOUBLE_EQ(t.rectOf(find::text("Item 5000")).top, 0);
   EXPECT_DOUBLE_EQ(c.maxExtent(), 40.0 * 10000 - 200);
+}
+
+// Rows of their own heights: placed one under another, built only while any
+// part of them is in view, and the list as long as their sum.
+TEST(Scroll, ALazyListOfRowsOfTheirOwnHeightsBuildsOnlyThoseInView) {
+  ScrollController c;
+  std::vector<double> heights;
+  for (int i = 0; i < 1000; ++i) heights.push_back(i % 2 ? 10 : 50);  // pairs of 60
+  std::set<int> built;
+  Tester t({300, 200});
+  t.mount(make<LazyList>(heights, [&](BuildContext&, int i) {
+    built.insert(i);
+    return text("Row " + std::to_string(i));
+  }, &c));
+  struct Case {
+    double offset;
+    int first, last;  // the rows in view, both ends included
+    double firstTop;  // where the first sits in the viewport
+  };
+  const Case cases[] = {
+      {0, 0, 6, 0},           // 0..200: rows 0..6 (row 6 starts at 180)
+      {55, 1, 8, -5},         // row 0 ends at 50; row 8 starts at 240, before the bottom at 255
+      {60 * 400, 800, 806, 0},
+      {60 * 500 - 200, 992, 999, -40},  // the end: row 992 ends 10 below the top
+  };
+  for (const Case& k : cases) {
+    if (k.offset != c.offset()) built.clear();  // else nothing rebuilds: what the mount built counts
+    c.jumpTo(k.offset);
+    t.pump();
+    ASSERT_FALSE(built.empty()) << k.offset;
+    EXPECT_EQ(*built.begin(), k.first) << k.offset;
+    EXPECT_EQ(*built.rbegin(), k.last) << k.offset;
+    EXPECT_FALSE(t.exists(find::text("Row " + std::to_string(k.last + 1)))) << k.offset;
+    EXPECT_DOUBLE_EQ(t.rectOf(find::text("Row " + std::to_string(k.first))).top, k.firstTop) << k.offset;
+  }
+  EXPECT_DOUBLE_EQ(c.maxExtent(), 60.0 * 500 - 200);
+  EXPECT_DOUBLE_EQ(t.rectOf(find::text("Row 999")).top, 190);  // 29990 less the offset
 }
 
 TEST(Animation, CurvesHitTheirKnownPoints) {

@@ -219,6 +219,30 @@ class GuildTabView : public StatefulView {
   std::unique_ptr<ViewStateBase> createState() const override;
 };
 
+// The guild page's lists are built only where they show, so each row's
+// height is known before it is built (a test checks the rows fit).
+constexpr double kGuildMemberRowExtent = 36;
+constexpr size_t kGuildMembersInView = 8;
+constexpr double kGuildListRoom = 360;
+constexpr double kGuildGap = 6;
+constexpr double kGuildCardBase = 32;      // padding, a thin border and the name row
+constexpr double kGuildSmallLine = 13;     // a line of 11 px text
+constexpr double kGuildOnlineGrowth = 10;  // the name row with its "online" line under the members
+constexpr double kGuildRosterPadding = 4;
+
+double guildCardExtent(bool holder, bool own, bool online) {
+  // The holder's card: its "Leading guild" line and a thicker border, which
+  // its name row, no taller, leaves room for (measured: 13 in all).
+  return kGuildCardBase + (online ? kGuildOnlineGrowth : 0) + (holder ? kGuildSmallLine : 0) +
+         (own ? kGuildSmallLine : 0);
+}
+
+double guildRosterExtent(const GuildState& g, const std::string& id) {
+  const auto it = g.rosters.find(id);
+  const size_t lines = it == g.rosters.end() || !it->second ? 1 : it->second->members.size();
+  return kGuildRosterPadding + double(lines) * kGuildSmallLine;
+}
+
 class GuildTabState : public ViewState<GuildTabView> {
  public:
   void initState() override {
@@ -313,22 +337,14 @@ class GuildTabState : public ViewState<GuildTabView> {
     }
     rows.push_back(sizedBox(0, 8));
     rows.push_back(tabLine("guild-online-count", m.onlineLine, kTabGold, 13, 700));
-    for (const GuildMemberRowModel& r : m.members) {
-      std::vector<V> cells{expanded(tabLine("", (r.online ? "\u25CF " : "\u25CB ") + r.name, r.online ? kTabOnline : kTabDim)),
-                           tabLine("", L10n::render(r.roleLabel), kTabDim, 11)};
-      const std::string id = r.characterId;
-      if (r.canPromote)
-        cells.push_back(tabButton("guild-promote-" + id, L10n::render("Make officer"),
-                               [id] { guildState().setRole(id, GuildRole::officer); }));
-      if (r.canDemote)
-        cells.push_back(tabButton("guild-demote-" + id, L10n::render("Make member"),
-                               [id] { guildState().setRole(id, GuildRole::member); }));
-      if (r.canMakeLeader)
-        cells.push_back(tabButton("guild-leader-" + id, L10n::render("Make leader"), [id] { guildState().transferLeader(id); }));
-      if (r.canKick)
-        cells.push_back(tabButton("guild-kick-" + id, L10n::render("Remove from guild"), [id] { guildState().kick(id); }));
-      rows.push_back(keyed("guild-member-" + id, row(std::move(cells), {MainAxisAlignment::start, CrossAxisAlignment::center})));
-    }
+    // Rows of one height, built only while in view of their own box.
+    auto members = std::make_shared<const std::vector<GuildMemberRowModel>>(m.members);
+    const size_t shown = std::min<size_t>(members->size(), kGuildMembersInView);
+    rows.push_back(keyed("guild-members",
+                         sizedBox(NAN, double(shown) * kGuildMemberRowExtent,
+                                  make<LazyList>(int(members->size()), kGuildMemberRowExtent,
+                                                 [members](BuildContext&, int i) { return memberRow((*members)[size_t(i)]); },
+                                                 &_membersScroll))));
     rows.push_back(sizedBox(0, 8));
     rows.push_back(tabHeading("Guild chat"));
     const std::vector<std::string> chat = guildChatLines(chatState().messages());
@@ -359,6 +375,23 @@ class GuildTabState : public ViewState<GuildTabView> {
                                }));
     }
     rows.push_back(row(std::move(actions)));
+  }
+
+  static V memberRow(const GuildMemberRowModel& r) {
+    std::vector<V> cells{expanded(tabLine("", (r.online ? "\u25CF " : "\u25CB ") + r.name, r.online ? kTabOnline : kTabDim)),
+                         tabLine("", L10n::render(r.roleLabel), kTabDim, 11)};
+    const std::string id = r.characterId;
+    if (r.canPromote)
+      cells.push_back(tabButton("guild-promote-" + id, L10n::render("Make officer"),
+                                [id] { guildState().setRole(id, GuildRole::officer); }));
+    if (r.canDemote)
+      cells.push_back(tabButton("guild-demote-" + id, L10n::render("Make member"),
+                                [id] { guildState().setRole(id, GuildRole::member); }));
+    if (r.canMakeLeader)
+      cells.push_back(tabButton("guild-leader-" + id, L10n::render("Make leader"), [id] { guildState().transferLeader(id); }));
+    if (r.canKick)
+      cells.push_back(tabButton("guild-kick-" + id, L10n::render("Remove from guild"), [id] { guildState().kick(id); }));
+    return keyed("guild-member-" + id, row(std::move(cells), {MainAxisAlignment::start, CrossAxisAlignment::center}));
   }
 
   void isleCard(std::vector<V>& rows, const GuildState& g) {
@@ -431,53 +464,83 @@ class GuildTabState : public ViewState<GuildTabView> {
       rows.push_back(tabLine("guild-list-empty", L10n::render("No guilds on this server yet."), kTabDim));
       return;
     }
+    // Each card, and each open roster under it, is a row whose height is
+    // known from what it shows; only the rows in view of the box are built.
+    struct Entry {
+      GuildSummary summary;
+      bool holder = false, own = false, open = false, roster = false;
+    };
+    auto entries = std::make_shared<std::vector<Entry>>();
+    std::vector<double> extents;
     const std::optional<std::string> mine = g.guild ? std::optional<std::string>(g.guild->id) : std::nullopt;
-    for (const GuildSummary& s : g.rankedGuildList()) {
-      const bool holder = g.listHolderId && *g.listHolderId == s.id;
-      const bool own = !holder && mine && *mine == s.id;
-      const bool open = _openRosters.count(s.id) != 0;
-      std::vector<V> name;
-      if (holder) {
-        name.push_back(keyed("guild-list-crown", tooltip(L10n::render("Holds Crown Isle"), icon("crown", 14, kTabGold))));
-        name.push_back(sizedBox(4, 0));
+    for (GuildSummary& s : g.rankedGuildList()) {
+      Entry e;
+      e.holder = g.listHolderId && *g.listHolderId == s.id;
+      e.own = !e.holder && mine && *mine == s.id;
+      e.open = _openRosters.count(s.id) != 0;
+      // The gap under a guild follows its roster when that is open.
+      extents.push_back(guildCardExtent(e.holder, e.own, s.online > 0) + (e.open ? 0 : kGuildGap));
+      if (e.open) extents.push_back(guildRosterExtent(g, s.id) + kGuildGap);
+      e.summary = std::move(s);
+      entries->push_back(e);
+      if (e.open) {
+        e.roster = true;
+        entries->push_back(std::move(e));
       }
-      name.push_back(expanded(tabLine("", guildTagLabel(s.tag, s.name), holder ? kTabGold : kTabText, 13, 700)));
-      std::vector<V> right{tabLine("guild-list-members-" + s.id,
-                                   tabFilled(tabFilled(L10n::render("{members}/{slots} members"), "members",
-                                                       std::to_string(s.members)),
-                                             "slots", std::to_string(s.memberSlots)),
-                                   kTabDim, 11)};
-      if (s.online > 0)
-        right.push_back(tabLine("", tabFilled(L10n::render("{online} online"), "online", std::to_string(s.online)),
-                                kTabOnline, 11));
-      name.push_back(tabColumn(std::move(right)));
-      name.push_back(sizedBox(4, 0));
-      name.push_back(icon(open ? "arrow-up" : "arrow-down", 16, kTabDim));
-      std::vector<V> body{row(std::move(name), {MainAxisAlignment::start, CrossAxisAlignment::center})};
-      if (holder) body.push_back(tabLine("guild-list-leading", L10n::render("Leading guild: holds Crown Isle"), kTabGold, 11));
-      if (own) body.push_back(tabLine("", L10n::render("Your guild"), kTabText, 11));
-      BoxDecoration d;
-      d.color = holder ? Color(0x1AD4A84B) : Color(0x00000000);
-      d.border = {holder ? kTabGold : own ? Color(0xFFBFAF94) : Color(0xFF4A3A2C), holder ? 2.0 : 1.0};
-      d.borderRadius = 6;
-      ContainerOptions o;
-      o.decoration = d;
-      o.padding = EdgeInsets::all(8);
-      const std::string id = s.id;
-      rows.push_back(keyed("guild-list-" + id,
-                           keyed("guild-list-tap-" + id, tapTarget(container(o, tabColumn(std::move(body))), [this, id] {
-                             const bool opening = !_openRosters.count(id);
-                             setState([&] {
-                               if (opening)
-                                 _openRosters.insert(id);
-                               else
-                                 _openRosters.erase(id);
-                             });
-                             if (opening) guildState().requestRoster(id);
-                           }))));
-      if (open) rows.push_back(rosterLines(g, id));
-      rows.push_back(sizedBox(0, 6));
     }
+    double total = 0;
+    for (double x : extents) total += x;
+    rows.push_back(keyed("guild-list-rows",
+                         sizedBox(NAN, std::min(total, kGuildListRoom),
+                                  make<LazyList>(std::move(extents),
+                                                 [this, entries](BuildContext&, int i) -> V {
+                                                   const Entry& e = (*entries)[size_t(i)];
+                                                   if (e.roster) return tabColumn({rosterLines(guildState(), e.summary.id)});
+                                                   return tabColumn({guildCard(e.summary, e.holder, e.own, e.open)});
+                                                 },
+                                                 &_listScroll))));
+  }
+
+  V guildCard(const GuildSummary& s, bool holder, bool own, bool open) {
+    std::vector<V> name;
+    if (holder) {
+      name.push_back(keyed("guild-list-crown", tooltip(L10n::render("Holds Crown Isle"), icon("crown", 14, kTabGold))));
+      name.push_back(sizedBox(4, 0));
+    }
+    name.push_back(expanded(tabLine("", guildTagLabel(s.tag, s.name), holder ? kTabGold : kTabText, 13, 700)));
+    std::vector<V> right{tabLine("guild-list-members-" + s.id,
+                                 tabFilled(tabFilled(L10n::render("{members}/{slots} members"), "members",
+                                                     std::to_string(s.members)),
+                                           "slots", std::to_string(s.memberSlots)),
+                                 kTabDim, 11)};
+    if (s.online > 0)
+      right.push_back(tabLine("", tabFilled(L10n::render("{online} online"), "online", std::to_string(s.online)),
+                              kTabOnline, 11));
+    name.push_back(tabColumn(std::move(right)));
+    name.push_back(sizedBox(4, 0));
+    name.push_back(icon(open ? "arrow-up" : "arrow-down", 16, kTabDim));
+    std::vector<V> body{row(std::move(name), {MainAxisAlignment::start, CrossAxisAlignment::center})};
+    if (holder) body.push_back(tabLine("guild-list-leading", L10n::render("Leading guild: holds Crown Isle"), kTabGold, 11));
+    if (own) body.push_back(tabLine("", L10n::render("Your guild"), kTabText, 11));
+    BoxDecoration d;
+    d.color = holder ? Color(0x1AD4A84B) : Color(0x00000000);
+    d.border = {holder ? kTabGold : own ? Color(0xFFBFAF94) : Color(0xFF4A3A2C), holder ? 2.0 : 1.0};
+    d.borderRadius = 6;
+    ContainerOptions o;
+    o.decoration = d;
+    o.padding = EdgeInsets::all(8);
+    const std::string id = s.id;
+    return keyed("guild-list-" + id,
+                 keyed("guild-list-tap-" + id, tapTarget(container(o, tabColumn(std::move(body))), [this, id] {
+                   const bool opening = !_openRosters.count(id);
+                   setState([&] {
+                     if (opening)
+                       _openRosters.insert(id);
+                     else
+                       _openRosters.erase(id);
+                   });
+                   if (opening) guildState().requestRoster(id);
+                 })));
   }
 
   static V rosterLines(const GuildState& g, const std::string& id) {
@@ -503,6 +566,7 @@ class GuildTabState : public ViewState<GuildTabView> {
   std::optional<std::string> _foundError, _bidError;
   std::optional<int64_t> _armedBid;
   std::set<std::string> _openRosters;
+  ScrollController _membersScroll, _listScroll;
   bool _disbandArmed = false;
   engine::Timer _refresh;
 };
