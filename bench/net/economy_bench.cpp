@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "imports/item_balance.h"
+#include "net/stash_coordinator.h"
 #include "sim/items/item_row.h"
 #include "sim/protocol/intents.h"
 #include "platform/runtime/executor.h"
@@ -78,6 +79,45 @@ void BM_StashDepositIntoSixFullTabs(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_StashDepositIntoSixFullTabs)->Unit(benchmark::kMicrosecond);
+
+// The same deposit through a shard's stash coordinator, over a store in
+// memory: the load, the rules, the stash the commit stores and the answer,
+// all on the main thread. Each round starts from the six full tabs again.
+void BM_StashCoordinatorDepositIntoSixFullTabs(benchmark::State& state) {
+  loadCatalogue();
+  engine::VirtualExecutor ex;
+  HeadlessDungeonState world;
+  world.addActor(HeadlessActor("a", 100, 10 * 16, 10 * 16, HeadlessActorOptions{.accountId = "acc"}));
+  ActorLockTable locks;
+  MemoryAccountStashStore store;
+  StashCoordinator coordinator(
+      locks, world, store,
+      [](int64_t, int64_t x, int64_t y) -> int64_t { return x == 11 && y == 10 ? StashAuthority::kStashGid : 0; },
+      [] { return int64_t(1'800'000'000'000); });
+  const AccountStashSnapshot full = sixFullTabs();
+  const HeadlessInventoryEntry potions = HeadlessInventoryEntry::instantiate(kPotion, {.count = 3});
+  int64_t n = 0;
+  for (auto _ : state) {
+    world.actorState("a")->inventory = {potions};
+    (void)store.replaceSnapshot("acc", full);
+    auto deposit = std::make_shared<StashDepositIntent>();
+    deposit->actorId = "a";
+    deposit->floorId = 100;
+    deposit->tileX = 11;
+    deposit->tileY = 10;
+    deposit->requestId = "d" + std::to_string(++n);
+    deposit->inventoryIndex = 0;
+    deposit->tabId = 0;
+    deposit->stashSlot = 0;
+    auto done = coordinator.handle("acc", "a", "c1", deposit);
+    ex.runUntilIdle();
+    if (!done.isReady() || done.hasError() || !eventAs<StashUpdatedEvent>(done.get().front())) {
+      state.SkipWithError("deposit refused");
+      break;
+    }
+  }
+}
+BENCHMARK(BM_StashCoordinatorDepositIntoSixFullTabs)->Unit(benchmark::kMicrosecond);
 
 void BM_TradeOfferUpdateWith100OpenTrades(benchmark::State& state) {
   loadCatalogue();

@@ -12,7 +12,20 @@ int64_t version(const AccountStashSnapshot& stash) { return json::getInt(stash.o
 int64_t vyreCoins(const AccountStashSnapshot& stash) { return json::getInt(stash.object.object(), "vyreCoins", 0); }
 int64_t gold(const AccountStashSnapshot& stash) { return json::getInt(stash.object.object(), "gold", 0); }
 
+namespace {
+bool holds(const boost::json::object& o, const char* key, int64_t value) {
+  const boost::json::value* v = o.if_contains(key);
+  return v && v->is_int64() && v->get_int64() == value;
+}
+}  // namespace
+
 AccountStashSnapshot with(const AccountStashSnapshot& stash, int64_t version, int64_t gold, int64_t vyreCoins) {
+  // A stash that holds these already is shared as it is: the stash rules
+  // write their result at its next version, and a copy of six full tabs
+  // would cost more than the rest of a deposit.
+  const boost::json::object& in = stash.object.object();
+  if (holds(in, "version", version) && holds(in, "gold", gold) && holds(in, "vyreCoins", vyreCoins))
+    if (const boost::json::value* tabs = in.if_contains("tabs"); tabs && tabs->is_array()) return stash;
   boost::json::object o(4);
   o.emplace("version", version);
   o.emplace("gold", gold);
@@ -59,11 +72,7 @@ AccountStashCommitRule::Decision AccountStashCommitRule::decide(
   }
   Decision d;
   Write w;
-  // A stash that already carries the resulting balance is kept as given:
-  // copying its tabs again would only cost time.
-  w.stash = stash_fields::vyreCoins(next) == coins
-                ? next
-                : stash_fields::with(next, stash_fields::version(next), stash_fields::gold(next), coins);
+  w.stash = stash_fields::with(next, stash_fields::version(next), stash_fields::gold(next), coins);
   w.requestKey = requestKey(accountId, requestId);
   w.characterId = characterId;
   w.rows = std::move(rows);

@@ -55,7 +55,8 @@ namespace stash_fields {
 int64_t version(const AccountStashSnapshot& stash);
 int64_t vyreCoins(const AccountStashSnapshot& stash);
 int64_t gold(const AccountStashSnapshot& stash);
-// `stash` with its version, gold and coins set.
+// `stash` with its version, gold and coins set (`stash` itself, shared,
+// when it holds them as integers already).
 AccountStashSnapshot with(const AccountStashSnapshot& stash, int64_t version, int64_t gold, int64_t vyreCoins);
 }  // namespace stash_fields
 

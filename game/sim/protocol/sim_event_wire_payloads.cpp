@@ -58,7 +58,10 @@ OpaqueJsonObject::OpaqueJsonObject(boost::json::object o) : _o(emptyObject()) {
   for (auto& e : o) scrubNonFinite(e.value());
   // Into the default storage: a copy of a parsed object keeps the parse's
   // storage (an arena that goes when the parse is read), and this one stays.
-  _o = std::make_shared<const boost::json::object>(std::move(o), boost::json::storage_ptr());
+  // An arena counted by its objects stays with them (the stash rules write
+  // into one).
+  _o = o.storage().is_shared() ? std::make_shared<const boost::json::object>(std::move(o))
+                               : std::make_shared<const boost::json::object>(std::move(o), boost::json::storage_ptr());
 }
 bool OpaqueJsonObject::empty() const { return _o->empty(); }
 bool OpaqueJsonObject::operator==(const OpaqueJsonObject& other) const {
@@ -209,7 +212,11 @@ AccountStashSnapshot::AccountStashSnapshot() {
   object = kEmpty;
 }
 AccountStashSnapshot emptyAccountStash() { return AccountStashSnapshot(); }
-boost::json::value AccountStashSnapshot::toWire() const { return object.object(); }
+boost::json::value AccountStashSnapshot::toWire() const {
+  // Copied into the default storage: a plain copy would take the stash's
+  // arena, which keeps every block until the stash goes.
+  return boost::json::value(object.object(), boost::json::storage_ptr());
+}
 std::optional<AccountStashSnapshot> AccountStashSnapshot::fromWire(const boost::json::value* v) {
   const boost::json::object* o = objectOf(v);
   if (!o) return std::nullopt;

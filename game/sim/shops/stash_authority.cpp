@@ -162,10 +162,14 @@ class Grid {
     return nullptr;
   }
 
-  AccountStashSnapshot write() const {
-    // The one copy of the stored object; its tabs are changed in place.
-    json::object out = *_source;
+  // `nextVersion` none: the stored version stays.
+  AccountStashSnapshot write(std::optional<int64_t> nextVersion = std::nullopt) const {
+    // The one copy of the stored object; its tabs are changed in place. It
+    // goes into an arena of its own: a stash of six full tabs is thousands of
+    // small blocks, which the arena takes (and gives back) at once.
+    json::object out(*_source, json::make_shared_resource<json::monotonic_resource>());
     out["gold"] = gold;
+    if (nextVersion) out["version"] = *nextVersion;
     json::value& tabsValue = out["tabs"];
     if (!tabsValue.is_array()) tabsValue = json::array();
     json::array& tabs = tabsValue.as_array();
@@ -289,9 +293,12 @@ struct Run {
   StashMutationCandidate reject(StashResultCode code) const {
     return StashMutationCandidate{code, actor.inventory, stash, std::nullopt, std::nullopt};
   }
-  StashMutationCandidate done(std::optional<int64_t> gold = std::nullopt) {
+  // The stash is written under its next version, so that no caller copies
+  // it again to set one; `bump` false keeps the stored version.
+  StashMutationCandidate done(std::optional<int64_t> gold = std::nullopt, bool bump = true) {
     if (joinStacks) foldSplitStacks(bag, grid);
-    return StashMutationCandidate{StashResultCode::ok, bag, grid.write(), grid.version + 1, gold};
+    const std::optional<int64_t> next = bump ? std::optional<int64_t>(grid.version + 1) : std::nullopt;
+    return StashMutationCandidate{StashResultCode::ok, std::move(bag), grid.write(next), next, gold};
   }
 
   StashMutationCandidate goldDeposit(int64_t a) {
@@ -325,9 +332,7 @@ struct Run {
     if (!t) return reject(StashResultCode::invalidTab);
     if (!t->inRange(m.fromSlot) || !t->inRange(m.toSlot)) return reject(StashResultCode::invalidSlot);
     if (m.fromSlot == m.toSlot) {
-      StashMutationCandidate c = done();
-      c.nextVersion.reset();
-      return c;
+      return done(std::nullopt, false);
     }
     Slot& from = t->slots[size_t(m.fromSlot)].read();
     Slot& to = t->slots[size_t(m.toSlot)].read();

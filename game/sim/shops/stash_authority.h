@@ -23,8 +23,8 @@ class HeadlessActor;
 struct StashMutationCandidate {
   StashResultCode code = StashResultCode::ok;
   std::vector<HeadlessInventoryEntry> inventory;  // the whole bag after the change
-  AccountStashSnapshot snapshot;                  // the stash after the change
-  std::optional<int64_t> nextVersion;             // none: nothing to store
+  AccountStashSnapshot snapshot;                  // the stash after the change, at `nextVersion`
+  std::optional<int64_t> nextVersion;             // none: nothing to store (the version as stored)
   std::optional<int64_t> gold;                    // only gold moves and new tabs
 };
 

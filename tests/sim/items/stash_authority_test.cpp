@@ -129,6 +129,7 @@ TEST_F(StashAuthorityTest, GoldMovesAndNewTabs) {
   EXPECT_EQ(r.gold, 59'950);
   EXPECT_EQ(r.snapshot.object.object().at("gold").to_number<int64_t>(), 80);
   EXPECT_EQ(r.nextVersion, 5);
+  EXPECT_EQ(r.snapshot.object.object().at("version").to_number<int64_t>(), 5) << "written at its next version";
   EXPECT_EQ(r.snapshot.object.object().at("vyreCoins").to_number<int64_t>(), 9) << "coins are not the rules' to move";
 
   StashGoldWithdrawIntent withdraw = at(StashGoldWithdrawIntent{});
@@ -180,6 +181,7 @@ TEST_F(StashAuthorityTest, MovesInsideATab) {
   r = move(0, 3, 3);
   EXPECT_EQ(r.code, StashResultCode::ok);
   EXPECT_FALSE(r.nextVersion) << "a move onto its own slot stores nothing";
+  EXPECT_EQ(r.snapshot.object.object().at("version").to_number<int64_t>(), 4) << "and keeps the stored version";
   EXPECT_EQ(move(1, 0, 1).code, StashResultCode::invalidTab);
   EXPECT_EQ(move(0, 0, 100).code, StashResultCode::invalidSlot);
   EXPECT_EQ(move(0, -1, 1).code, StashResultCode::invalidSlot);
@@ -407,6 +409,12 @@ TEST_F(StashAuthorityTest, ADepositJoinsSplitStacksAndKeepsUnknownKeys) {
   EXPECT_EQ(countOf(slotOf(r.snapshot, 0, 40)), 3) << "the split arrows joined";
   EXPECT_FALSE(slotOf(r.snapshot, 1, 7));
   EXPECT_EQ(r.snapshot.object.object().at("note"), json::value("kept"));
+  // The written stash sits in an arena that keeps every block it is given
+  // until the stash goes: what is sent or stored is copied out of it, else
+  // each send would grow the stash kept in memory by a copy of itself.
+  const json::value wire = r.snapshot.toWire();
+  EXPECT_EQ(wire.storage().get(), json::storage_ptr().get());
+  EXPECT_EQ(wire.as_object(), r.snapshot.object.object());
   EXPECT_EQ(stash, before);
   EXPECT_EQ(countOf(slotOf(stash, 1, 7)), 2);
 }
