@@ -236,13 +236,12 @@ bool Canvas::Impl::blitImageNearest(const Image& img, const Rect& src, const Rec
   }
   static thread_local std::vector<int> cols;
   cols.resize(size_t(area.width()));
-  // Sampling stays inside the source rect. Mirrored, a centre on a source
-  // pixel boundary takes the pixel before it in the source, on both axes, as
-  // the library's draw does.
-  const double nudge = mirror ? -1e-9 : 1e-9;
+  // Sampling stays inside the source rect. Mirrored, a column centre on a
+  // source pixel boundary takes the pixel before it in the source, as the
+  // library's draw does; rows keep the unmirrored rule.
   for (int x = area.x0; x < area.x1; ++x)
     cols[size_t(x - area.x0)] =
-        nearestSource(src.left, mirror ? d.right - (x + 0.5) : x + 0.5 - d.left, kx, ix0, ix1, nudge);
+        nearestSource(src.left, mirror ? d.right - (x + 0.5) : x + 0.5 - d.left, kx, ix0, ix1, mirror ? -1e-9 : 1e-9);
   // One pointer of captures keeps the callable in std::function's own
   // storage: a tile blit allocates nothing.
   // Scaling up repeats each source row: a blended one is gathered once.
@@ -252,11 +251,11 @@ bool Canvas::Impl::blitImageNearest(const Image& img, const Rect& src, const Rec
   struct Ctx {
     const uint32_t* sp;
     int ss, iy0, iy1, ax0;
-    double srcTop, dTop, ky, nudge;
+    double srcTop, dTop, ky;
     uint32_t alpha;
     const int* cols;
     uint32_t* sampled;  // null: rows do not repeat
-  } ctx{sp, ss, iy0, iy1, area.x0, src.top, d.top, ky, 1e-9, alpha, cols.data(), repeats ? sampled.data() : nullptr};
+  } ctx{sp, ss, iy0, iy1, area.x0, src.top, d.top, ky, alpha, cols.data(), repeats ? sampled.data() : nullptr};
   withPixels(area, [c = &ctx](const PixelView& v, const DevRect& r) {
     const int* rowCol = c->cols + (r.x0 - c->ax0);
     const int rowN = r.width();
@@ -273,7 +272,7 @@ bool Canvas::Impl::blitImageNearest(const Image& img, const Rect& src, const Rec
     bool rowSampled = false;
     int skip = 0, n = rowN;
     for (int y = r.y0; y < r.y1; ++y) {
-      int sy = nearestSource(c->srcTop, y + 0.5 - c->dTop, c->ky, c->iy0, c->iy1, c->nudge);
+      int sy = nearestSource(c->srcTop, y + 0.5 - c->dTop, c->ky, c->iy0, c->iy1);
       const uint32_t* srow = c->sp + size_t(sy) * c->ss;
       if (sy != lastSy) {
         lastSy = sy;
