@@ -1,0 +1,729 @@
+#pragma once
+// The solo road's driver: the program under a frame gate, its log, its
+// window and the player's hands (keys, clicks, walks over the bundle's
+// maps), shared by the main road (solo_road_drive.cpp), its stops
+// (solo_road_stops.cpp) and its picture modes (solo_road_shots.cpp).
+// GCC 12 reports a false "maybe uninitialized" inside <regex> at -O1.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "assets/bundle_asset_source.h"
+#include "client/map/map_render_scene.h"
+#include "components/catalogs/catalog_bootstrap.h"
+#include "components/catalogs/dungeon_floors.h"
+#include "components/game/map/client_floor_runtime.h"
+#include "components/game/map/path_finder.h"
+#include "components/game/world/dungeon_instance.h"
+#include "components/game/world/world_story_content.h"
+#include "imports/asset_source.h"
+#include "platform/runtime/asset_bundle.h"
+#include "platform/runtime/executor.h"
+#include "sim/ship_travel.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using namespace vorthune;
+using Clock = std::chrono::steady_clock;
+
+namespace solo_road_drive {
+
+// Where the entry's controls stand in the 1280x720 window (the layout of the
+// headless road at the same size).
+struct Spot {
+  int x, y;
+};
+constexpr Spot kSoloButton{640, 392};
+constexpr Spot kCreateButton{640, 182};
+constexpr Spot kNameField{640, 129};
+constexpr Spot kCreateSubmit{850, 645};
+constexpr Spot kMainlandCard{1057, 301};
+constexpr Spot kResidencyConfirm{1141, 670};
+constexpr Spot kExitButton{640, 670};
+constexpr Spot kFirstCard{800, 274};
+constexpr Spot kSheetMiddle{640, 400};
+// "Continue" on the card of the hunter's class, shown on reaching level 3.
+// Ulf's card in the 1280x720 window (his errand's words): its Close; and
+// the price of his health potion, which the shop buys.
+constexpr Spot kUlfCardClose{640, 111};
+constexpr int64_t kUlfCheapestGood = 25;
+constexpr Spot kClassContinue{640, 426};
+// Where the dialogue window's middle answer stands on a one-line greeting
+// (the window is centred on the world under the top bar), and the distance
+// between two answers.
+constexpr Spot kDialogueMiddle{640, 446};
+constexpr int kDialogueAnswerPitch = 44;
+
+// The log of the start being driven: its last lines go with a failure, as
+// the game's own account of what held the road up.
+inline fs::path currentLog;
+
+// The game's frames a second under the fixed step, and the last guard over
+// the whole road's wall time: the frames are the same on every machine, so
+// the guard only catches a hang and sits well above a slow, busy machine's
+// road (fifteen minutes of a sanitized program among other tests).
+constexpr int kFps = 60;
+constexpr auto kRoadWallLimit = std::chrono::minutes(38);
+constexpr int64_t framesOf(double seconds) { return int64_t(seconds * kFps + 0.5); }
+inline const Clock::time_point roadBegan = Clock::now();
+
+[[noreturn]] inline void fail(const std::string& why) {
+  std::cerr << "solo-road: " << why << "\n";
+  if (!currentLog.empty()) {
+    std::ifstream in(currentLog);
+    std::vector<std::string> tail;
+    for (std::string l; std::getline(in, l);) {
+      tail.push_back(l);
+      if (tail.size() > 40) tail.erase(tail.begin());
+    }
+    std::cerr << "solo-road: the last lines of " << currentLog.filename().string() << ":\n";
+    for (const auto& l : tail) std::cerr << "  " << l << "\n";
+  }
+  std::exit(1);
+}
+
+inline void run(const std::string& command) {
+  if (std::system(command.c_str()) != 0) std::cerr << "solo-road: '" << command << "' failed\n";
+}
+inline std::string output(const std::string& command) {
+  std::string out;
+  if (FILE* p = ::popen(command.c_str(), "r")) {
+    char buf[256];
+    while (std::fgets(buf, sizeof buf, p)) out += buf;
+    ::pclose(p);
+  }
+  while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+  return out;
+}
+inline void pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// One start of the program, its standard error in a file the driver reads.
+class Program {
+ public:
+  Program(const std::string& exe, const fs::path& logFile) : _log(logFile) {
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 2, logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    std::vector<char*> argv{const_cast<char*>(exe.c_str()), nullptr};
+    if (posix_spawn(&_pid, exe.c_str(), &fa, nullptr, argv.data(), environ) != 0) fail("could not start " + exe);
+    posix_spawn_file_actions_destroy(&fa);
+  }
+  bool alive() const { return _pid > 0 && ::waitpid(_pid, &_status, WNOHANG) == 0; }
+  int wait(int seconds) {
+    const auto until = Clock::now() + std::chrono::seconds(seconds);
+    while (Clock::now() < until) {
+      if (::waitpid(_pid, &_status, WNOHANG) == _pid) {
+        _pid = -1;
+        return WIFEXITED(_status) ? WEXITSTATUS(_status) : 128 + WTERMSIG(_status);
+      }
+      pause(100);
+    }
+    return -1;
+  }
+  void kill() {
+    if (_pid > 0) ::kill(_pid, SIGKILL), wait(30);
+  }
+  // The log's whole lines so far; each call reads only what was added (the
+  // driver polls it several times a second for minutes).
+  const std::vector<std::string>& lines() {
+    std::ifstream in(_log, std::ios::binary);
+    in.seekg(std::streamoff(_read));
+    char buf[4096];
+    while (in.read(buf, sizeof buf) || in.gcount() > 0) {
+      const auto n = size_t(in.gcount());
+      _read += n;
+      _partial.append(buf, n);
+    }
+    size_t from = 0;
+    for (size_t nl; (nl = _partial.find('\n', from)) != std::string::npos; from = nl + 1)
+      _lines.push_back(_partial.substr(from, nl - from));
+    _partial.erase(0, from);
+    return _lines;
+  }
+
+ private:
+  fs::path _log;
+  size_t _read = 0;
+  std::string _partial;
+  std::vector<std::string> _lines;
+  pid_t _pid = -1;
+  mutable int _status = 0;
+};
+
+// What the program's sound device plays, through SDL's disk driver into a
+// FIFO read here: the count of bytes other than zero so far, over every
+// start (silence is all zero bytes in any sample format). The reader lives
+// to the end of the process; the device waits for it, never the game.
+class SoundTap {
+ public:
+  // `folder` is the tap's own: it goes with the tap.
+  explicit SoundTap(const fs::path& folder) : _state(new State{folder / "sound.fifo", {0}}) {
+    fs::remove(_state->fifo);
+    if (::mkfifo(_state->fifo.c_str(), 0600) != 0) fail("could not make the sound FIFO");
+    ::setenv("SDL_AUDIODRIVER", "disk", 1);
+    ::setenv("SDL_DISKAUDIOFILE", _state->fifo.c_str(), 1);
+    std::thread([s = _state] {
+      std::vector<unsigned char> buf(1 << 16);
+      for (;;) {
+        const int fd = ::open(s->fifo.c_str(), O_RDONLY);  // until a start opens its device
+        if (fd < 0) return;
+        for (ssize_t n; (n = ::read(fd, buf.data(), buf.size())) > 0;)
+          s->heard += std::count_if(buf.begin(), buf.begin() + n, [](unsigned char c) { return c != 0; });
+        ::close(fd);
+      }
+    }).detach();
+  }
+  ~SoundTap() {
+    std::error_code ec;
+    fs::remove_all(_state->fifo.parent_path(), ec);
+  }
+  int64_t heard() const { return _state->heard.load(); }
+
+ private:
+  struct State {
+    fs::path fifo;
+    std::atomic<int64_t> heard;
+  };
+  State* _state;  // never freed: the reader may still block on the FIFO at exit
+};
+
+// The hero where it last came to rest, as the game logs it.
+struct Rest {
+  int64_t floor = 0, x = 0, y = 0, gold = 0, items = 0, hp = 0, exp = 0, maxHp = 0;
+  bool operator==(const Rest&) const = default;
+};
+
+class Driver {
+ public:
+  Driver(std::string exe, std::string shot, std::string window, fs::path shots)
+      : _exe(std::move(exe)), _shot(std::move(shot)), _window(std::move(window)), _shots(std::move(shots)) {
+    fs::create_directories(_shots);
+  }
+
+  // ---- the gate: the frame the program may run to
+  void writeGate(const std::string& text) {
+    const fs::path tmp = _gate.string() + ".new";
+    {
+      std::ofstream out(tmp, std::ios::trunc);
+      out << text << "\n";
+    }
+    fs::rename(tmp, _gate);
+  }
+  // The game runs `n` more frames; returns once it holds there.
+  void frames(int64_t n) {
+    if (n <= 0) return;
+    _target += n;
+    writeGate(std::to_string(_target));
+    static const std::regex held(R"(\[gate\] frame (\d+))");
+    for (;;) {
+      auto& all = lines();
+      for (; _gateSeen < all.size(); ++_gateSeen) {
+        std::smatch m;
+        if (std::regex_search(all[_gateSeen], m, held)) _frame = std::stoll(m[1]);
+      }
+      if (_frame >= _target) return;
+      if (!_program->alive()) fail("the program ended at frame " + std::to_string(_frame));
+      guardWallTime();
+      pause(5);
+    }
+  }
+  // Runs the game on to frame `n` (nothing when it is there already): a
+  // wait that hangs on the X server rather than the game (the first paint)
+  // then ends on the same frame in every run.
+  void frameTo(int64_t n) { frames(n - _target); }
+  // Lets the program run free (its closing save waits on timers).
+  void release() { writeGate("run"); }
+  int64_t frame() const { return _frame; }
+  void guardWallTime() {
+    if (Clock::now() - roadBegan > kRoadWallLimit) fail("the road ran past its wall-time guard at frame " +
+                                                        std::to_string(_frame));
+  }
+  // Input the driver sends lands while the game holds: the game reports each
+  // key and button it received; this waits until `n` more have come and no
+  // more follow.
+  size_t inputCount() {
+    auto& all = lines();
+    for (; _inputSeen < all.size(); ++_inputSeen)
+      if (all[_inputSeen].find("[input] ") != std::string::npos) ++_inputs;
+    return _inputs;
+  }
+  void awaitInput(size_t before, size_t n) {
+    const auto until = Clock::now() + std::chrono::seconds(60);
+    while (inputCount() < before + n) {
+      if (!_program->alive()) fail("the program ended while taking input");
+      if (Clock::now() > until) fail("the program did not take the input sent at frame " + std::to_string(_frame));
+      pause(5);
+    }
+    // Anything more the same command sent (a wheel's extra notches).
+    for (size_t last = inputCount();;) {
+      pause(150);
+      if (inputCount() == last) break;
+      last = inputCount();
+    }
+  }
+
+  // ---- the program and its window
+  void start(const std::string& name) {
+    currentLog = _shots / ("solo_road_" + name + ".log");
+    _gate = _shots / "frame_gate";
+    _target = 0;
+    _frame = 0;
+    _gateSeen = _inputSeen = _inputs = 0;
+    writeGate("0");
+    ::setenv("VORTHUNE_FIXED_FPS", std::to_string(kFps).c_str(), 1);
+    ::setenv("VORTHUNE_FRAME_GATE", _gate.c_str(), 1);
+    // The same floors, monsters and draws every run.
+    ::setenv("VORTHUNE_SIM_SEED", "7", 1);
+    _program = std::make_unique<Program>(_exe, currentLog);
+    _seen = 0;
+    _cards = 0;
+    _questCards = 0;
+    _wid.clear();
+    const auto until = Clock::now() + std::chrono::seconds(240);
+    while (_wid.empty()) {
+      if (!_program->alive()) fail("the program ended before its window appeared");
+      if (Clock::now() > until) fail("no window within 240 s");
+      _wid = output("xdotool search --onlyvisible --name '^Vorthune$' 2>/dev/null | head -n1");
+      if (_wid.empty()) pause(200);
+    }
+    waitFor("its first page", framesOf(60), [&] {
+      return std::system((_window + " painted " + _wid + " >/dev/null 2>&1").c_str()) == 0;
+    });
+    frames(framesOf(1.5));
+    frameTo(framesOf(4));
+  }
+  void shot(const std::string& name) {
+    const fs::path png = _shots / ("solo_road_" + name + ".png");
+    run(_shot + " " + png.string() + " >/dev/null");
+    std::cout << "[" << elapsed() << "] screenshot: " << png.string() << std::endl;
+  }
+  void click(Spot s) {
+    const size_t before = inputCount();
+    run("xdotool mousemove --window " + _wid + " " + std::to_string(s.x) + " " + std::to_string(s.y) + " click 1");
+    awaitInput(before, 2);
+    frames(framesOf(0.4));
+  }
+  // Wheel notches down over a spot.
+  void scroll(Spot s, int notches) {
+    run("xdotool mousemove --window " + _wid + " " + std::to_string(s.x) + " " + std::to_string(s.y));
+    const size_t before = inputCount();
+    run("xdotool click --repeat " + std::to_string(notches) + " --delay 30 5");
+    awaitInput(before, size_t(notches));
+    frames(framesOf(0.8));
+  }
+  void close() {
+    release();
+    run(_window + " close " + _wid);
+  }
+  void key(const std::string& k) {
+    focus();
+    const size_t before = inputCount();
+    run("xdotool key --clearmodifiers " + k);
+    awaitInput(before, 2);
+    frames(framesOf(0.2));
+  }
+  // A key held down for `n` frames.
+  void holdKey(const std::string& k, int64_t n) {
+    focus();
+    size_t before = inputCount();
+    run("xdotool keydown " + k);
+    awaitInput(before, 1);
+    frames(n);
+    before = inputCount();
+    run("xdotool keyup " + k);
+    awaitInput(before, 1);
+  }
+  void type(const std::string& text) {
+    focus();
+    const size_t before = inputCount();
+    run("xdotool type --delay 60 " + text);
+    awaitInput(before, 2 * text.size());
+  }
+  void focus() { run("xdotool windowfocus --sync " + _wid + " 2>/dev/null || xdotool windowfocus " + _wid); }
+
+  // ---- the log
+  const std::vector<std::string>& lines() { return _program->lines(); }
+  // The first unread line that matches, into `line`; it and those before it
+  // are then read.
+  bool next(const std::regex& re, std::string& line) {
+    auto all = lines();
+    for (size_t i = _seen; i < all.size(); ++i)
+      if (std::regex_search(all[i], re)) {
+        _seen = i + 1;
+        line = all[i];
+        return true;
+      }
+    return false;
+  }
+  void skipRead() { _seen = lines().size(); }
+  size_t countLines(const std::string& text) {
+    size_t n = 0;
+    for (const auto& l : lines()) n += l.find(text) != std::string::npos;
+    return n;
+  }
+  // The game's frame and the wall seconds since the driver started, for the
+  // milestones.
+  std::string elapsed() const {
+    return "frame " + std::to_string(_frame) + ", " +
+           std::to_string(std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - _began).count()) + " s";
+  }
+  // Waits for the next line that matches and returns it.
+  std::string waitLine(const std::string& what, const std::regex& re, int64_t frameLimit) {
+    std::string line;
+    waitFor(what, frameLimit, [&] {
+      if (!_program->alive()) fail("the program ended while waiting for " + what);
+      return next(re, line);
+    });
+    return line;
+  }
+  // The class card holds the screen (the world runs on behind it) until its
+  // Continue is pressed, as a player does once it shows.
+  // A handed-in quest's reward card the same, by Enter.
+  void tend() {
+    if (!_program) return;
+    if (countLines("[play] card quest") > _questCards) {
+      ++_questCards;
+      frames(framesOf(1));
+      shot("quest_card_" + std::to_string(_questCards));
+      key("Return");
+      frames(framesOf(0.5));
+    }
+    if (countLines("[play] card class") <= _cards) return;
+    ++_cards;
+    frames(framesOf(1));
+    shot("class_card");
+    click(kClassContinue);
+  }
+  // Runs the game on, a few frames at a time, until `done` holds; more than
+  // `frameLimit` frames fail the road.
+  void waitFor(const std::string& what, int64_t frameLimit, const std::function<bool()>& done) {
+    const int64_t until = _frame + frameLimit;
+    while (!done()) {
+      tend();
+      if (_frame >= until) {
+        shot("timeout");
+        fail("no " + what + " within " + std::to_string(frameLimit) + " frames (at frame " + std::to_string(_frame) +
+             ")");
+      }
+      frames(6);
+    }
+  }
+  static Rest parseRest(const std::string& l) {
+    static const std::regex re(
+        R"(\[play\] rest floor (-?\d+) at (\d+),(\d+) gold (\d+) items (\d+) hp (\d+) exp (\d+) maxhp (\d+))");
+    std::smatch m;
+    if (!std::regex_search(l, m, re)) return {};
+    return {std::stoll(m[1]), std::stoll(m[2]), std::stoll(m[3]), std::stoll(m[4]),
+            std::stoll(m[5]), std::stoll(m[6]), std::stoll(m[7]), std::stoll(m[8])};
+  }
+  // The last rest line of the log (none yet: floor 0); the first with `first`.
+  Rest rest(bool first = false) {
+    Rest r;
+    for (const auto& l : lines())
+      if (l.find("[play] rest floor") != std::string::npos) {
+        r = parseRest(l);
+        if (first) break;
+      }
+    return r;
+  }
+  size_t restCount() { return countLines("[play] rest floor"); }
+
+  // ---- walking, the way a player crosses a floor: a click on a tile a few
+  // steps ahead on the planned way, and the next when the hero comes to rest.
+  // The camera keeps the hero's tile in the middle of the window, 48 px a
+  // tile at the default zoom; a zoom out for threats only shortens or
+  // lengthens a click, and the next is planned from where the hero stopped.
+  // Hurt below half its hit points the hero heals (the spell on key 1) on the
+  // way. A click that moves nothing three times is tried as a key tap, and
+  // a tile that still refuses is planned around.
+  void heal() {
+    const Rest r = rest();
+    if (r.maxHp <= 0 || r.hp * 2 >= r.maxHp || _frame - _lastHeal < framesOf(2.5)) return;
+    key("1");
+    _lastHeal = _frame;
+  }
+  // One heal now, unless the hero has `share` of its hit points or more.
+  void healOnce(double share) {
+    const Rest r = rest();
+    if (r.maxHp <= 0 || double(r.hp) >= share * double(r.maxHp)) return;
+    const size_t before = restCount();
+    key("1");
+    _lastHeal = _frame;
+    const int64_t until = _frame + framesOf(5);
+    while (restCount() == before && _frame < until) frames(3);
+  }
+  void clickTile(int64_t heroX, int64_t heroY, int64_t x, int64_t y) {
+    click({int(640 + (x - heroX) * 48), int(360 + (y - heroY) * 48)});
+  }
+  void tapToward(int64_t x, int64_t y, int64_t nx, int64_t ny) {
+    std::string keys;
+    if (ny < y) keys += "w";
+    if (ny > y) keys += "s";
+    if (nx < x) keys += "a";
+    if (nx > x) keys += "d";
+    focus();
+    size_t before = inputCount();
+    for (char k : keys) run(std::string("xdotool keydown ") + k);
+    awaitInput(before, keys.size());
+    frames(framesOf(0.09));
+    before = inputCount();
+    for (char k : keys) run(std::string("xdotool keyup ") + k);
+    awaitInput(before, keys.size());
+  }
+  // The young hunter does not stop to fight on the way: its arrows barely
+  // scratch a Cellar Spider, and a stand in the Rat Warrens draws the whole
+  // pack onto it. It walks on, healing, and steps back from a goal that
+  // something stands on, so the monsters that follow it leave that tile.
+  // Only a rat or bat that stands in its way in a dungeon corridor is shot
+  // (`fightFloors`): those fall to its arrows.
+  std::set<int64_t> fightFloors;
+  // Space targets the nearest, which is what blocks the step; the bow
+  // shoots it until it falls (Space again only after a long while, as a
+  // second press switches targets).
+  void shootBlocker() {
+    const size_t kills = countLines("[play] kill entity");
+    std::cerr << "solo-road: something stands in the way; shooting it\n";
+    // No direction key may stay down from the taps: a hero that walks
+    // does not shoot.
+    run("xdotool keyup w a s d");
+    key("space");
+    const int64_t until = _frame + framesOf(40);
+    int64_t pressed = _frame;
+    while (_frame < until && countLines("[play] kill entity") == kills) {
+      if (!_program->alive()) fail("the program ended in a fight");
+      tend();
+      heal();
+      if (_frame - pressed > framesOf(15)) key("space"), pressed = _frame;
+      frames(12);
+    }
+  }
+  bool walkTo(int64_t gx, int64_t gy, int near, int64_t frameLimit, const std::function<bool()>& stop = nullptr) {
+    const Rest start = rest();
+    const bool ontoGoal = near == 0;
+    const bool fights = fightFloors.count(start.floor) != 0;
+    std::set<std::pair<int64_t, int64_t>> blocked;
+    // Tiles the hero rested on, to step back to when the goal is held.
+    std::vector<std::pair<int64_t, int64_t>> trail;
+    int stuck = 0, retreats = 0;
+    const int64_t until = _frame + frameLimit;
+    while (_frame < until) {
+      const Rest at = rest();
+      if (at.floor != start.floor) return true;  // a stair on the way took us
+      if (stop && stop()) return true;
+      const int64_t away = std::max(std::abs(at.x - gx), std::abs(at.y - gy));
+      if (away <= near) return true;
+      if (trail.empty() || trail.back() != std::pair{at.x, at.y}) trail.push_back({at.x, at.y});
+      tend();
+      heal();
+      auto path = plan(at.floor, at.x, at.y, gx, gy, blocked);
+      if (path.empty() && !blocked.empty()) {
+        // What blocked those tiles may have moved on.
+        blocked.clear();
+        path = plan(at.floor, at.x, at.y, gx, gy, blocked);
+      }
+      if (path.empty()) {
+        std::cerr << "solo-road: no way from " << at.x << "," << at.y << " to " << gx << "," << gy << " on floor "
+                  << at.floor << "\n";
+        return false;
+      }
+      // Up to four steps ahead, inside the part of the world no panel
+      // covers, and short of a goal the hero steps onto: a click on a stair
+      // or pad plans a way to an open tile beside it, past it, and what
+      // follows the hero then stands on it.
+      const size_t last = ontoGoal ? path.size() - 1 : path.size();
+      size_t ahead = 0;
+      while (ahead + 1 < last && ahead < 3 && std::abs(path[ahead + 1].first - at.x) <= 4 &&
+             std::abs(path[ahead + 1].second - at.y) <= 4)
+        ++ahead;
+      const auto [tx, ty] = path[ahead];
+      const size_t before = restCount();
+      // The last step by key.
+      const bool lastStep = away <= 1;
+      if (stuck >= 3 || lastStep) {
+        tapToward(at.x, at.y, path.front().first, path.front().second);
+      } else {
+        focus();
+        clickTile(at.x, at.y, tx, ty);
+      }
+      // The walk ends on a tile: a new rest line, or none when it was refused.
+      const int64_t stepUntil = _frame + framesOf(20);
+      while (restCount() == before && _frame < stepUntil) frames(3);
+      const Rest now = rest();
+      if (now.x != at.x || now.y != at.y || now.floor != at.floor) {
+        stuck = 0;
+        continue;
+      }
+      if (++stuck == 3 && ++_stuckShots <= 3) {
+        // What holds the hero back shows on the screen, not in the log.
+        std::cerr << "solo-road: stuck at " << at.x << "," << at.y << " on floor " << at.floor << " toward " << gx
+                  << "," << gy << "\n";
+        shot("stuck_" + std::to_string(_stuckShots));
+      }
+      if (fights && stuck == 3 && !lastStep) {
+        shootBlocker();
+        continue;
+      }
+      if (lastStep && ontoGoal && stuck >= 3 && retreats < 8) {
+        // Something stands on the goal: a few steps back draw it off (the
+        // monsters follow the hero), and the walk comes back ahead of them.
+        ++retreats;
+        const auto back = trail.size() > 5 ? trail[trail.size() - 6] : trail.front();
+        std::cerr << "solo-road: the way onto " << gx << "," << gy << " is held; back to " << back.first << ","
+                  << back.second << "\n";
+        walkTo(back.first, back.second, 1, framesOf(60));
+        stuck = 0;
+        continue;
+      }
+      // A tile that refuses six times is planned around (never the goal).
+      if (stuck >= 6 && path.front() != std::pair{gx, gy}) blocked.insert(path.front()), stuck = 0;
+    }
+    return false;
+  }
+
+  // ---- the maps
+  void loadMaps() {
+    auto root = map_scene::bundleRoot();
+    if (!root) fail("no drawn bundle beside the driver");
+    _tiles = map_scene::loadBundle(_ex, *root);
+    CatalogAssets::install(std::make_shared<BundleAssetSource>(engine::AssetBundle::root()));
+    auto loaded = CatalogBootstrap::ensureLoaded();
+    for (int i = 0; i < 60000 && !loaded.isDone(); ++i) {
+      _ex.runUntilIdle();
+      if (!loaded.isDone()) _ex.waitForPosted(std::chrono::milliseconds(5));
+    }
+    if (!loaded.isDone() || loaded.failed()) fail("the catalogues did not load");
+    _root = *root;
+    if (!DungeonFloors::byId(101))
+      for (auto& f : map_scene::catalogueFloors(_root)) DungeonFloors::registerFloor(std::move(f));
+  }
+  // The dungeon the game opened, rebuilt from the same class, seed and floors.
+  void openInstance(const std::string& classId, int64_t seed, const std::vector<int64_t>& floors) {
+    // A dungeon opened again has the same floor ids over new maps.
+    for (int64_t f : floors) _layers.erase(f);
+    DungeonInstanceService::reset();
+    DungeonInstanceService::open(classId, 0, 0, 0, int64_t(floors.size()), floors, std::nullopt, seed);
+  }
+  std::shared_ptr<MapLayer> obstacles(int64_t floorId) {
+    auto& layer = _layers[floorId];
+    if (layer) return layer;
+    const DungeonFloor* f = DungeonFloors::byId(floorId);
+    if (!f) fail("floor " + std::to_string(floorId) + " is not in the floor table");
+    CachedFloorMapPtr map = DefaultDungeonInstanceRegistries::cachedMap(f->map);
+    if (!map) map = map_scene::loadMap(_root, f->map);
+    auto runtime = std::make_shared<ClientFloorRuntime>(FloorRuntimeKey{floorId, "drive"});
+    runtime->materializeFromCached(*map, nullptr, _tiles);
+    _runtimes.push_back(runtime);
+    layer = runtime->obstaclesLayer();
+    return layer;
+  }
+  std::vector<std::pair<int64_t, int64_t>> plan(int64_t floorId, int64_t x, int64_t y, int64_t gx, int64_t gy,
+                                                const std::set<std::pair<int64_t, int64_t>>& blocked) {
+    PathFinder planner(obstacles(floorId));
+    PathFinder::Options o;
+    o.maxExpansions = 400000;
+    o.pathLimit = 100000;
+    o.opensDoors = true;
+    // As the game's own routes do, the way never crosses a stair or pad it
+    // does not mean to take: a click four steps ahead could land on the
+    // stair the hero came by and send it back up.
+    std::set<std::pair<int64_t, int64_t>> stairs;
+    if (const DungeonFloor* f = DungeonFloors::byId(floorId))
+      for (const auto& s : f->stairs)
+        if (s.x != gx || s.y != gy) stairs.insert({s.x, s.y});
+    // A click on a tile an NPC stands on talks to it instead of walking, as
+    // a player's does: the way keeps off every tile the floor's NPCs may
+    // stroll onto (their home tile and the ring around it). Where no way
+    // goes around them (a narrow pass), the way may cross them.
+    const std::set<std::pair<int64_t, int64_t>> npcTiles = npcGround(floorId);
+    bool aroundNpcs = true;
+    // The goal itself is never avoided: an NPC's approach tile lies in the
+    // ring around it, and a way that kept off it only paced beside it.
+    auto avoid = [&](int64_t ax, int64_t ay) {
+      if (ax == gx && ay == gy) return false;
+      return blocked.count({ax, ay}) != 0 || stairs.count({ax, ay}) != 0 ||
+             (aroundNpcs && npcTiles.count({ax, ay}) != 0);
+    };
+    PathFindResult found;
+    // The goal may be no open floor (a stair): a tile beside it does.
+    for (int pass = 0; pass < 2 && found.path.empty(); ++pass, aroundNpcs = false)
+      for (int r = 0; r <= 3 && found.path.empty(); ++r)
+        for (int dy = -r; dy <= r && found.path.empty(); ++dy)
+          for (int dx = -r; dx <= r && found.path.empty(); ++dx)
+            found = planner.findPathResult(x, y, gx + dx, gy + dy, avoid, 10, 14, o);
+    std::vector<std::pair<int64_t, int64_t>> out;
+    for (const auto& p : found.path)
+      if (p.x() != x || p.y() != y) out.push_back({p.x(), p.y()});
+    if (out.empty() && (x != gx || y != gy) && std::max(std::abs(x - gx), std::abs(y - gy)) <= 1)
+      out.push_back({gx, gy});  // the stair itself, one step away
+    return out;
+  }
+  // The tiles of a floor an NPC may stand on: its home tile and the ring
+  // around it it strolls in.
+  std::set<std::pair<int64_t, int64_t>> npcGround(int64_t floorId) {
+    std::set<std::pair<int64_t, int64_t>> out;
+    for (const CityNpcEntry& n : WorldStoryContent().cityNpcs())
+      if (n.floorId == floorId)
+        for (int64_t dy = -1; dy <= 1; ++dy)
+          for (int64_t dx = -1; dx <= 1; ++dx) out.insert({n.spawn.x + dx, n.spawn.y + dy});
+    return out;
+  }
+  std::optional<DungeonStair> stairTo(int64_t floorId, const std::function<bool(const DungeonStair&)>& pick) {
+    if (const DungeonFloor* f = DungeonFloors::byId(floorId))
+      for (const auto& s : f->stairs)
+        if (!s.isTeleport() && pick(s)) return s;
+    return std::nullopt;
+  }
+  std::string floorName(int64_t id) {
+    const DungeonFloor* f = DungeonFloors::byId(id);
+    return f ? f->name : std::string("?");
+  }
+
+  std::unique_ptr<Program> _program;
+
+ private:
+  std::string _exe, _shot, _window;
+  fs::path _shots, _root;
+  std::string _wid;
+  size_t _seen = 0;
+  fs::path _gate;
+  int64_t _target = 0, _frame = 0;
+  size_t _gateSeen = 0, _inputSeen = 0, _inputs = 0;
+  int64_t _lastHeal = -1000000;
+  int _stuckShots = 0;
+  size_t _cards = 0;
+  size_t _questCards = 0;
+  Clock::time_point _began = Clock::now();
+  engine::VirtualExecutor _ex;
+  std::shared_ptr<TileSet> _tiles;
+  std::map<int64_t, std::shared_ptr<MapLayer>> _layers;
+  std::vector<std::shared_ptr<ClientFloorRuntime>> _runtimes;
+};
+
+}  // namespace solo_road_drive

@@ -1,0 +1,402 @@
+// The solo road's picture modes (quests, forge, arena, glow, ambient,
+// snow, stash, reset): each plays its own starts in the real window.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#include "drivers/solo_road_stops.h"
+
+namespace solo_road_drive {
+
+// The errand of the square in pictures: Zezavu's board, the quests taken
+// (the rat hunt's counter on the HUD), her directions, the word passed to
+// Ulf, the quest handed in, and the Story tab after it. Each step waits for
+// the world's answer in the log, so a button that missed fails the run.
+int questShots(Driver& d) {
+  d.start("quests");
+  newHero(d, "eowyn", false);
+  if (!d.walkTo(80, 116, 0, framesOf(300))) fail("could not walk to the stair to Vyre Watch");
+  d.waitFor("Vyre Watch", framesOf(300), [&] { return d.rest().floor == 100; });
+  d.frames(framesOf(1.5));
+  const auto talkTo = [&](const std::string& id) {
+    const std::string line = openNpcCard(d, cityNpc(id));
+    std::cout << line << std::endl;
+    return line;
+  };
+  const auto at = shotSpot;
+  const auto expectLine = [&](const std::string& what, const std::string& pattern) {
+    const std::string line = d.waitLine(what, std::regex(pattern), framesOf(30));
+    std::cout << line << std::endl;
+    return line;
+  };
+  // A button, the world's answer to it in the log, a moment to draw, a picture.
+  const auto press = [&](Spot spot, const std::string& what, const std::string& answer, double settle,
+                         const std::string& picture) {
+    d.click(spot);
+    expectLine(what, answer);
+    d.frames(framesOf(settle));
+    if (!picture.empty()) d.shot(picture);
+  };
+  // Her "What work is there?" opens her board on its Quests pane; the
+  // log line lists both panes.
+  const std::string first = talkTo("zezavu");
+  if (first.find(" quests meet_ulf") == std::string::npos || first.find("first_blood_rats") == std::string::npos)
+    fail("Zezavu's board lists other quests: " + first);
+  d.frames(framesOf(1));
+  d.shot("zezavu_board");
+  // The board stands between the side panes under the top bar, narrow
+  // there: each card's Accept runs under it, the tabs above the list.
+  press(at("ACCEPT", 640, 398), "meet_ulf accepted", R"(\[play\] quest accepted meet_ulf)", 1, "zezavu_board_taken");
+  d.click(at("TASKS", 326, 164));
+  d.frames(framesOf(1));
+  d.shot("zezavu_tasks");
+  press(at("ACCEPT2", 640, 431), "first_blood_rats accepted", R"(\[play\] quest accepted first_blood_rats)", 1.5,
+        "quests_taken");
+  d.click(at("BOARDCLOSE", 960, 120));
+  d.frames(framesOf(1));
+  // Her directions: she speaks first again, now with "Where do I go?".
+  const std::string way = openNpcCard(d, cityNpc("zezavu"), {"where"},
+                                      std::regex(R"(\[play\] npc dialogue zezavu where:0 answers.*)"));
+  std::cout << way << std::endl;
+  d.frames(framesOf(1));
+  d.shot("directions");
+  d.click(dialogueAnswerSpot(answersOf(way), {"more"}, "Zezavu"));
+  const std::string more =
+      expectLine("the way to the second quest", R"(\[play\] npc dialogue zezavu where:1 answers.*)");
+  d.frames(framesOf(1));
+  d.shot("directions_more");
+  d.click(dialogueAnswerSpot(answersOf(more), {"thanks"}, "Zezavu"));
+  d.frames(framesOf(1));
+  talkTo("ulf");
+  d.shot("ulf_card");
+  // His card (his shop beneath) runs from the top: the one row of words,
+  // then the same row handing the quest in, then Close alone above the goods.
+  press(at("SAY", 1050, 97), "the word for Ulf", R"(\[play\] quest progress meet_ulf 1/1)", 1.5, "word_passed");
+  press(at("TURNIN", 1050, 97), "meet_ulf handed in at Ulf", R"(\[play\] quest reward meet_ulf exp \d+ gold \d+)", 2,
+        "handed_in");
+  // The reward's card over his: continued first.
+  d.tend();
+  d.click(at("CLOSE", kUlfCardClose.x, kUlfCardClose.y));
+  d.frames(framesOf(1));
+  d.key("c");
+  d.frames(framesOf(1));
+  d.shot("character_panel");
+  // The window's frame holds its tab strip: Skills, then Story.
+  d.click(at("SKILLSTAB", 464, 159));
+  d.frames(framesOf(1.5));
+  d.shot("skills_tab");
+  d.click(at("STORYTAB", 932, 159));
+  d.frames(framesOf(1.5));
+  d.shot("story_tab");
+  d.key("c");
+  d.frames(framesOf(1));
+  // The chronicle on J and the warp points on T, each closed by its key.
+  d.key("j");
+  d.frames(framesOf(1.5));
+  d.shot("chronicle");
+  d.key("j");
+  d.frames(framesOf(1));
+  d.key("t");
+  d.frames(framesOf(1.5));
+  d.shot("warp_points");
+  d.key("t");
+  d.frames(framesOf(1));
+  // The HUD with its minimap, then the world map from a tap on it, closed
+  // by Escape.
+  d.shot("hud_minimap");
+  d.click(at("MINIMAP", 1205, 130));
+  d.frames(framesOf(1.5));
+  d.shot("world_map");
+  d.key("Escape");
+  d.frames(framesOf(1));
+  // The players online, from their chip beside the docked pane's minimap.
+  d.click(at("PLAYERS", 1078, 141));
+  d.frames(framesOf(1));
+  d.shot("online_players");
+  d.click(at("PLAYERS", 1078, 141));
+  d.frames(framesOf(1));
+  // Captain Brann at the harbour shows his chart.
+  const std::string chart = openNpcCard(d, cityNpc("captain_brann"), {"sail"});
+  std::cout << chart << std::endl;
+  d.frames(framesOf(1.5));
+  d.shot("captain_chart");
+  d.key("Escape");
+  d.frames(framesOf(1));
+  d.close();
+  d._program->wait(60);
+  std::cout << "quest shots ok" << std::endl;
+  return 0;
+}
+
+// The holy forge of Vyre Watch in pictures: the hero walks up to it, Space
+// opens the high forge card, and the crucible is kindled with what the bag
+// holds (a young hunter carries no tier mineral yet, and the card says so);
+// then Morwen the Occultist opens her infuse view. Last, the Greedy Goblin
+// salvages the starting bow, and Ulf sells a potion for its gold and buys
+// it back.
+int forgeShots(Driver& d) {
+  d.start("forge");
+  newHero(d, "brokk", false);
+  if (!d.walkTo(80, 116, 0, framesOf(300))) fail("could not walk to the stair to Vyre Watch");
+  d.waitFor("Vyre Watch", framesOf(300), [&] { return d.rest().floor == 100; });
+  d.frames(framesOf(1.5));
+  if (!d.walkTo(88, 93, 1, framesOf(300))) fail("could not walk to the holy forge");
+  d.frames(framesOf(1));
+  d.key("space");
+  d.frames(framesOf(1.5));
+  d.shot("high_forge");
+  const auto at = shotSpot;
+  d.click(at("KINDLE", 640, 400));
+  d.frames(framesOf(2));
+  d.shot("high_forge_kindled");
+  d.key("Escape");
+  d.frames(framesOf(1));
+  // Morwen beside it binds rites into crafted gear: her infuse view.
+  openNpcCard(d, cityNpc("occultist_vyre_watch"));
+  d.shot("occultist_infuse");
+  d.key("Escape");
+  d.frames(framesOf(1));
+  // The hero's bow goes to the goblin for gold (and a gem, when the roll
+  // gives one); Ulf sells a potion for the gold and buys it back. The bag
+  // and purse after each.
+  salvageAtGoblin(d);
+  shopAtUlf(d, true);
+  d.key("i");
+  d.frames(framesOf(1.5));
+  d.shot("bag_and_gold");
+  d.key("i");
+  d.frames(framesOf(1));
+  d.close();
+  if (d._program->wait(60) != 0) fail("the program did not end cleanly after the forge");
+  std::cout << "solo road ok to the holy forge, the goblin and Ulf" << std::endl;
+  return 0;
+}
+
+// The Arena Master's match in pictures (screenshots/arena): her hall, her
+// panel, the match on floor 103 with its countdown, and the way out on the
+// Heights once it is over (won, lost or timed out), then the Auction House
+// at the Auctioneer beside it.
+// VORTHUNE_SHOTS_ARENA_ENTER="x,y" stands in for the panel's "Enter the Arena".
+int arenaShots(Driver& d) {
+  d.start("arena");
+  newHero(d, "ajax", false);
+  if (!d.walkTo(111, 100, 0, framesOf(300))) fail("could not walk to the stair to the Arena Master's hall");
+  d.waitFor("the Arena Master's hall", framesOf(300), [&] { return d.rest().floor == 102; });
+  d.frames(framesOf(1.5));
+  d.shot("arena_hall");
+  std::cout << openNpcCard(d, cityNpc("arena_master")) << std::endl;
+  d.shot("arena_panel");
+  const auto at = shotSpot;
+  d.click(at("ARENA_ENTER", 640, 472));
+  d.waitFor("the match on floor 103", framesOf(20), [&] { return d.rest().floor == 103; });
+  d.frames(framesOf(3));
+  d.shot("arena_match");
+  d.waitFor("the way out on the Heights", framesOf(130), [&] { return d.rest().floor == 101; });
+  d.frames(framesOf(2));
+  d.shot("arena_after");
+  const Rest out = d.rest();
+  if (out.x != 101 || out.y != 107) fail("the match ended elsewhere than the way out of the arena");
+  // The Auctioneer beside the way out opens the Auction House.
+  std::cout << openNpcCard(d, cityNpc("auctioneer")) << std::endl;
+  d.frames(framesOf(1.5));
+  d.shot("auction_house");
+  d.key("Escape");
+  d.frames(framesOf(1));
+  d.close();
+  if (d._program->wait(60) != 0) fail("the program did not end cleanly after the arena");
+  std::cout << "solo road ok to the arena, back and to the Auction House" << std::endl;
+  return 0;
+}
+
+// The skill bursts of a fight in pictures (screenshots/glow): a swordsman
+// of level 40 at the meadow's edge by day, "Enhanced lightning" on, with
+// pull and ground slam on keys 1 and 2 cast among its rats.
+int glowShots(Driver& d) {
+  ::setenv("VORTHUNE_DEBUG_HERO", "40:9051,9050:swordsman:ground_slam,enemy_pull", 1);
+  ::setenv("VORTHUNE_WORLD_HOUR", "12", 1);
+  d.start("glow");
+  newHero(d, "brega", false);
+  if (!d.walkTo(115, 103, 0, framesOf(300))) fail("could not walk to the meadow's edge");
+  d.frames(framesOf(1));
+  // Space targets the nearest monster, which the pull needs.
+  d.key("space");
+  d.frames(framesOf(0.6));
+  const auto cast = [&](const std::string& key, double after, const std::string& picture) {
+    run("xdotool keyup w a s d");
+    d.key(key);
+    d.frames(framesOf(after));
+    d.shot(picture);
+  };
+  d.shot("glow_meadow");
+  cast("1", 0.15, "glow_pull");
+  d.frames(framesOf(0.35));
+  d.shot("glow_pull_late");
+  d.frames(framesOf(1));
+  cast("2", 0.1, "glow_slam");
+  d.frames(framesOf(0.2));
+  d.shot("glow_slam_late");
+  d.frames(framesOf(1));
+  d.close();
+  if (d._program->wait(60) != 0) fail("the program did not end cleanly after the glow fight");
+  std::cout << "solo road ok through the glow fight" << std::endl;
+  return 0;
+}
+
+// The living world in pictures (screenshots/ambient): the start area and
+// the meadow's edge at dusk, then the city by day, where its cats are.
+int ambientShots(Driver& d) {
+  // 18:42, darkness about 0.3: critters still out, wisps starting.
+  ::setenv("VORTHUNE_WORLD_HOUR", "18.7", 1);
+  d.start("dusk");
+  newHero(d, "fenna", false);
+  d.frames(framesOf(4));
+  d.shot("dusk_start");
+  // Birds fly in one by one and the first wisp comes out within half a
+  // minute: the hero stands while they do.
+  for (int i = 1; i <= 6; ++i) {
+    d.frames(framesOf(5));
+    d.shot("dusk_start_" + std::to_string(i * 5) + "s");
+  }
+  if (!d.walkTo(115, 103, 0, framesOf(300))) fail("could not walk to the meadow's edge");
+  d.frames(framesOf(4));
+  d.shot("dusk_meadow");
+  if (!d.walkTo(80, 116, 0, framesOf(300))) fail("could not walk to the stair to Vyre Watch");
+  d.waitFor("Vyre Watch", framesOf(300), [&] { return d.rest().floor == 100; });
+  d.frames(framesOf(2));
+  d.shot("city_dusk");
+  d.close();
+  if (d._program->wait(60) != 0) fail("the program did not end cleanly after the dusk");
+  // The city by day, where its cats sit and trot among the stones.
+  ::setenv("VORTHUNE_WORLD_HOUR", "11", 1);
+  d.start("cats");
+  d.click(kSoloButton);
+  d.frames(framesOf(3));
+  d.click(kFirstCard);
+  d.waitFor("the hero back in Vyre Watch", framesOf(300), [&] { return d.rest().floor == 100; });
+  d.frames(framesOf(6));
+  d.shot("city_cats");
+  const Rest at = d.rest();
+  d.walkTo(at.x + 6, at.y - 6, 1, framesOf(60));
+  d.frames(framesOf(6));
+  d.shot("city_cats_square");
+  d.close();
+  if (d._program->wait(60) != 0) fail("the program did not end cleanly in the city");
+  return 0;
+}
+
+// A new hero's steps in Niflheim's snow by day (screenshots/snow).
+int snowShots(Driver& d) {
+  ::setenv("VORTHUNE_WORLD_HOUR", "11", 1);
+  ::setenv("VORTHUNE_START_SHORE", "niflheim", 1);
+  d.start("snow");
+  const ShipPort* port = ShipTravel::portFor("niflheim");
+  if (!port) fail("no Niflheim harbour");
+  newHero(d, "sigrun", false, port->floorId());
+  d.frames(framesOf(1));
+  d.shot("snow_shore");
+  // Walks inland, pictured while the hero is still on its way: each step
+  // kicks up snow that settles within a second.
+  const std::pair<int, int> legs[] = {{0, 4}, {4, 0}, {0, -4}, {-4, 0}};
+  int n = 0;
+  for (const auto& [dx, dy] : legs) {
+    const Rest from = d.rest();
+    d.clickTile(from.x, from.y, from.x + dx, from.y + dy);
+    // A tile or two on: the puffs of the tiles left still hang.
+    d.frames(framesOf(0.45));
+    d.shot("snow_steps_" + std::to_string(++n));
+    d.walkTo(from.x + dx, from.y + dy, 1, framesOf(10));
+  }
+  d.close();
+  if (d._program->wait(60) != 0) fail("the program did not end cleanly on Niflheim");
+  return 0;
+}
+
+// The account stash of Vyre Watch across a restart (screenshots/stash): a
+// new hunter carrying five potions (VORTHUNE_DEBUG_BAG) walks up to the
+// city's stash chest, opens it by a tap and deposits them all; the window
+// closes (the game saves), the game starts again, the hero opens the stash
+// where it quit, and the five potions are there. Each step waits for the
+// world's answer in the log ("[play] stash units N gold G").
+// VORTHUNE_SHOTS_STASH_DEPOSIT_ALL="x,y" stands in for "Deposit all".
+int stashShots(Driver& d) {
+  const std::regex stashLine(R"(\[play\] stash units (\d+) gold (\d+))");
+  const auto units = [&](const std::string& line) {
+    std::smatch m;
+    return std::regex_search(line, m, stashLine) ? std::stoll(m[1]) : int64_t(-1);
+  };
+  const auto openStash = [&](const char* what) {
+    const Rest at = d.rest();
+    d.skipRead();
+    d.clickTile(at.x, at.y, 130, 98);
+    const std::string line = d.waitLine(what, stashLine, framesOf(20));
+    std::cout << line << std::endl;
+    d.frames(framesOf(1.5));
+    return units(line);
+  };
+  ::setenv("VORTHUNE_DEBUG_BAG", "288x5", 1);
+  d.start("stash");
+  ::unsetenv("VORTHUNE_DEBUG_BAG");
+  newHero(d, "tove", false);
+  if (!d.walkTo(80, 116, 0, framesOf(300))) fail("could not walk to the stair to Vyre Watch");
+  d.waitFor("Vyre Watch", framesOf(300), [&] { return d.rest().floor == 100; });
+  d.frames(framesOf(1.5));
+  if (!d.walkTo(130, 100, 0, framesOf(300))) fail("could not walk to the stash");
+  d.frames(framesOf(1));
+  if (openStash("the stash opened") != 0) fail("a new hunter's stash is not empty");
+  d.shot("stash_open");
+  d.skipRead();
+  d.click(shotSpot("STASH_DEPOSIT_ALL", 815, 241));
+  std::string line = d.waitLine("the potions deposited", stashLine, framesOf(10));
+  std::cout << line << std::endl;
+  if (units(line) != 5) fail("the deposit left " + std::to_string(units(line)) + " units in the stash, not 5");
+  d.frames(framesOf(1));
+  d.shot("stash_deposited");
+  d.key("Escape");
+  d.frames(framesOf(1));
+  d.close();
+  if (d._program->wait(60) != 0) fail("the program did not end cleanly after the deposit");
+
+  d.start("stash_again");
+  d.click(kSoloButton);
+  d.frames(framesOf(3));
+  d.click(kFirstCard);
+  d.waitFor("the hero at rest in Vyre Watch", framesOf(300), [&] { return d.rest().floor == 100; });
+  d.frames(framesOf(2));
+  if (openStash("the stash opened after the restart") != 5) fail("the potions did not survive the restart");
+  d.shot("stash_after_restart");
+  d.key("Escape");
+  d.frames(framesOf(1));
+  d.close();
+  if (d._program->wait(60) != 0) fail("the program did not end cleanly after the restart");
+  std::cout << "solo road ok: five potions in the stash across a restart" << std::endl;
+  return 0;
+}
+
+// A trainer's skill reset offer in pictures (screenshots/reset): Wick's
+// offer opened at entry through the program's debug seam, as his respec
+// answer opens it, the window on the Skills tab with the bar under the
+// header, and the bar after a press on its button (a hero with no point
+// spent is blocked: the press arms nothing).
+int resetShots(Driver& d) {
+  ::setenv("VORTHUNE_DEBUG_RESET_OFFER", "wick", 1);
+  // Past level 3 the world gives the hero its class, and with it the tree
+  // the bar stands over.
+  ::setenv("VORTHUNE_DEBUG_HERO", "20", 1);
+  d.start("reset");
+  newHero(d, "erkenbrand", false);
+  d.frames(framesOf(1.5));
+  d.shot("reset_offer");
+  const auto at = shotSpot;
+  // The doll step holds the window on Stats; the Skills tab shows the bar.
+  d.click(at("SKILLSTAB", 464, 159));
+  d.frames(framesOf(1.5));
+  d.shot("reset_bar");
+  d.click(at("RESET_BUTTON", 897, 268));
+  d.frames(framesOf(1));
+  d.shot("reset_pressed");
+  d.key("c");
+  d.frames(framesOf(1));
+  d.close();
+  if (d._program->wait(60) != 0) fail("the program did not end cleanly after the reset offer");
+  std::cout << "reset shots ok" << std::endl;
+  return 0;
+}
+
+}  // namespace solo_road_drive

@@ -1,0 +1,48 @@
+#pragma once
+// The solo road's stops (Ulf's shop, the goblin's salvage, a new hero, an
+// NPC's card) and its picture modes, for the main road and one another.
+#include "drivers/solo_road_driver.h"
+
+namespace solo_road_drive {
+
+// Ulf's shop panel in the 1280x720 window: its tabs, the first bag tile of
+// the Sell pane, the health potion's card of the Buy pane and its close.
+// VORTHUNE_ROAD_SHOP_SPOTS="x,y;x,y;x,y;x,y;x,y" (Buy, Sell, first slot,
+// potion, Close) stands in while a changed panel is measured.
+struct ShopSpots {
+  Spot buyTab{469, 173}, sellTab{808, 173}, firstSlot{329, 262}, potionCard{913, 316}, close{960, 120};
+};
+// The Greedy Goblin's salvage panel in the 1280x720 window: its Mark all
+// and Salvage buttons under the bag grid, the Collect of the summary, its
+// close, and the weapon of the gear column beside it.
+// VORTHUNE_ROAD_SALVAGE_SPOTS="x,y;x,y;x,y;x,y;x,y" stands in while it is measured.
+struct SalvageSpots {
+  Spot markAll{411, 658}, go{754, 658}, collect{640, 475}, close{960, 120}, weapon{1137, 425};
+};
+
+void readSpots(const char* variable, std::initializer_list<Spot*> spots);
+ShopSpots ulfShopSpots();
+CityNpcEntry cityNpc(const std::string& id);
+std::vector<std::string> answersOf(const std::string& line);
+Spot dialogueAnswerSpot(const std::vector<std::string>& answers, std::initializer_list<const char*> wanted,
+                        const std::string& who);
+std::string openNpcCard(Driver& d, const CityNpcEntry& npc,
+                        std::initializer_list<const char*> wanted = {"board", "shop"},
+                        std::optional<std::regex> after = std::nullopt);
+void shopAtUlf(Driver& d, bool sellBack = false);
+SalvageSpots goblinSpots();
+void salvageAtGoblin(Driver& d);
+void newHero(Driver& d, const std::string& name, bool shots, int64_t floor = 101);
+Spot shotSpot(const char* name, int fallbackX, int fallbackY);
+
+// The picture modes: each plays its own starts and returns the exit code.
+int questShots(Driver& d);
+int forgeShots(Driver& d);
+int arenaShots(Driver& d);
+int glowShots(Driver& d);
+int ambientShots(Driver& d);
+int snowShots(Driver& d);
+int stashShots(Driver& d);
+int resetShots(Driver& d);
+
+}  // namespace solo_road_drive
