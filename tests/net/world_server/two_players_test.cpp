@@ -60,17 +60,9 @@ struct Child {
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    std::vector<std::string> env = {"HOME=" + home.string(), "XDG_DATA_HOME=" + (home / "data").string(),
-                                    "XDG_CONFIG_HOME=" + (home / "config").string(),
-                                    "XDG_STATE_HOME=" + (home / "state").string(),
-                                    "XDG_CACHE_HOME=" + (home / "cache").string(),
-                                    "VORTHUNE_CONFIG_DIR=" + (home / "vorthune").string()};
-    for (char** e = environ; *e; ++e) {
-      const std::string kv = *e;
-      for (const char* keep : {"ASAN_OPTIONS=", "UBSAN_OPTIONS=", "LSAN_OPTIONS=", "PATH=", "VORTHUNE_BUNDLE=",
-                               "VORTHUNE_SECURE_STORAGE=", "SDL_AUDIODRIVER=", "GSETTINGS_BACKEND="})
-        if (kv.rfind(keep, 0) == 0) env.push_back(kv);
-    }
+    std::vector<std::string> env = vorthune::test::childEnvironment(
+        home, {"VORTHUNE_BUNDLE=", "VORTHUNE_SECURE_STORAGE=", "SDL_AUDIODRIVER=", "GSETTINGS_BACKEND="},
+        {"XDG_CACHE_HOME=" + (home / "cache").string(), "VORTHUNE_CONFIG_DIR=" + (home / "vorthune").string()});
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);

@@ -13,6 +13,7 @@
 
 #include <boost/json.hpp>
 #include <chrono>
+#include <initializer_list>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -48,6 +49,26 @@ inline int waitForExit(pid_t& pid, std::chrono::seconds limit = std::chrono::sec
   return -1;
 }
 
+// The environment of a child the tests start: `home` as its home and XDG
+// folders (never the user's), `extra` variables, and of this process's own
+// only the sanitizers' options, PATH and those starting with one of `keep`.
+inline std::vector<std::string> childEnvironment(const std::filesystem::path& home,
+                                                 std::initializer_list<const char*> keep,
+                                                 std::vector<std::string> extra = {}) {
+  std::vector<std::string> env = {"HOME=" + home.string(), "XDG_DATA_HOME=" + (home / "data").string(),
+                                  "XDG_CONFIG_HOME=" + (home / "config").string(),
+                                  "XDG_STATE_HOME=" + (home / "state").string()};
+  for (std::string& e : extra) env.push_back(std::move(e));
+  for (char** e = environ; *e; ++e) {
+    const std::string kv = *e;
+    bool kept = false;
+    for (const char* k : {"ASAN_OPTIONS=", "UBSAN_OPTIONS=", "LSAN_OPTIONS=", "PATH="}) kept = kept || kv.rfind(k, 0) == 0;
+    for (const char* k : keep) kept = kept || kv.rfind(k, 0) == 0;
+    if (kept) env.push_back(kv);
+  }
+  return env;
+}
+
 // Starts the build's world server with `args`, only `home` as its home and
 // XDG folders (it never sees the user's), its output in `dir`/stdout and
 // `dir`/stderr; the child's pid, or -1 when it could not be started.
@@ -58,14 +79,7 @@ inline pid_t spawnWorldServer(std::vector<std::string> args, const std::filesyst
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  std::vector<std::string> env = {"HOME=" + home.string(), "XDG_DATA_HOME=" + (home / "data").string(),
-                                  "XDG_CONFIG_HOME=" + (home / "config").string(),
-                                  "XDG_STATE_HOME=" + (home / "state").string()};
-  for (char** e = environ; *e; ++e) {
-    const std::string kv = *e;
-    for (const char* keep : {"ASAN_OPTIONS=", "UBSAN_OPTIONS=", "LSAN_OPTIONS=", "PATH="})
-      if (kv.rfind(keep, 0) == 0) env.push_back(kv);
-  }
+  std::vector<std::string> env = childEnvironment(home, {});
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
