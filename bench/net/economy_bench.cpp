@@ -117,7 +117,9 @@ void BM_StashCoordinatorDepositIntoSixFullTabs(benchmark::State& state) {
     }
   }
 }
-BENCHMARK(BM_StashCoordinatorDepositIntoSixFullTabs)->Unit(benchmark::kMicrosecond);
+// Each deposit leaves its answer with the coordinator for ten minutes of
+// the frozen clock, so the run is held to a fixed count.
+BENCHMARK(BM_StashCoordinatorDepositIntoSixFullTabs)->Unit(benchmark::kMicrosecond)->Iterations(500);
 
 void BM_TradeOfferUpdateWith100OpenTrades(benchmark::State& state) {
   loadCatalogue();
