@@ -194,11 +194,12 @@ void GameControlsMount::_wireActionBar() {
   if (SaveSession* saves = p->world.saveSession()) b.saveLocal = actionBarLocalStore(saves->hotbars());
   b.simActorId = [] { return std::string("local"); };
   // A bar left empty by the last session takes the one the save restored
-  // onto the world; only a save without one gets the default spells.
+  // onto the world; only a save without one gets the default spells. A
+  // world server's hero keeps the default until the server's bar comes.
   const auto empty = [](const auto& slots) {
     return std::all_of(slots.begin(), slots.end(), [](const auto& s) { return !s; });
   };
-  if (empty(bar.slots) && !empty(p->world.actionBar)) {
+  if (empty(bar.slots) && !empty(p->world.actionBar) && !playingOnline()) {
     bar.applyAuthoritativeHotbar(bar.healthPotionItemId, bar.manaPotionItemId,
                                  std::vector<std::optional<int64_t>>(p->world.actionBar.begin(),
                                                                      p->world.actionBar.end()));
