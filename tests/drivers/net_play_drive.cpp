@@ -209,7 +209,6 @@ class Player {
       auto g = game.lock();
       return g ? g->keysPressed() : none;
     });
-    mountHud();
     frames(2);
     _chatSeen = chatState().messages().size();
     say("welcome actor=" + simSession().actorId.value_or("") + " tile=" + tileText(hero().position));
@@ -293,8 +292,8 @@ class Player {
     }
   }
 
-  // The HUD the game screen stacks over the world, in a UI of its own that
-  // follows the driver's frames and is painted only for a picture.
+  // The HUD the game screen stacks over the world, in a UI of its own,
+  // mounted for a picture: its state (chat, party, prompts) lives outside it.
   void mountHud() {
     GameFonts::registerBaseFamilies();
     _hud = std::make_shared<engine::ui::UiRoot>();
@@ -321,13 +320,11 @@ class Player {
     dt = std::clamp(dt, 0.001, 0.05);
     if (_session) _session->game->tick(dt);
     _ex.advance(engine::Duration(int64_t(dt * 1e6)));
-    // The HUD is only looked at in pictures: ten frames a second keep its
-    // timers, tickers and rebuilds current without slowing the player.
+    // The HUD is mounted only while a picture is taken (its layers would
+    // otherwise take part in the fight and slow the player's own clock, on
+    // which it fights, on a busy machine), then framed ten times a second.
     _hudDt += dt;
-    if (_hud && _hudDt >= 0.1) {
-      _hud->frame(_hudDt, _ex.now());
-      _hudDt = 0;
-    }
+    if (_hud && _hudDt >= 0.1) frameHud();
     _ex.runPostFrameCallbacks(_ex.now());
     _ex.runUntilIdle();
     std::this_thread::sleep_for(std::chrono::milliseconds(8));
@@ -430,7 +427,18 @@ class Player {
   // The frame as the window would show it, as a PNG.
   // `settle`: a few HUD frames first, so what just came up (a prompt) has
   // finished coming in; a hit's picture is taken at once.
+  // One HUD frame over the time since its last, at most a tenth of a
+  // second: its timers run on the executor, the frame catches its tickers
+  // and rebuilds up.
+  void frameHud() {
+    if (!_hud) return;
+    _hud->frame(std::min(_hudDt, 0.1), _ex.now());
+    _hudDt = 0;
+  }
+
   void shot(const std::string& png, bool settle = false) {
+    mountHud();
+    frameHud();
     if (settle) frames(30);
     engine::gfx::Image image = engine::gfx::Image::create(1280, 720);
     {
@@ -438,8 +446,7 @@ class Player {
       canvas.drawColor(engine::gfx::Color(0xFF000000));
       _session->game->renderTree(canvas);
       if (_hud) {
-        _hud->frame(_hudDt, _ex.now());
-        _hudDt = 0;
+        frameHud();
         _hud->layout();
         engine::ui::PaintContext ctx{canvas};
         if (auto* r = _hud->renderRoot()) r->paint(ctx, {0, 0});
@@ -448,6 +455,7 @@ class Player {
     const std::vector<uint8_t> bytes = engine::gfx::encodePng(image);
     fs::create_directories(fs::path(png).parent_path());
     std::ofstream(png, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    _hud.reset();
     say("shot path=" + png);
   }
 
