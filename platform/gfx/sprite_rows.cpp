@@ -50,17 +50,27 @@ __attribute__((target("avx2"))) void overRowAlphaWideImpl(uint32_t* d, const uin
 
 }  // namespace
 
+namespace {
+
+// A sprite pixel tinted by `color` (a white sprite's by its alpha alone);
+// false where the sprite leaves the layer's pixel as it is.
+inline bool tintPixel(uint32_t color, uint32_t src, bool white, uint32_t& px) {
+  if (white) {
+    const uint32_t a = src >> 24;
+    if (a == 0) return false;
+    px = scaleFast(color, alphaToScale(a));
+    return true;
+  }
+  px = modulatePixel(color, src);
+  return px != 0;
+}
+
+}  // namespace
+
 void detail::tintedSpriteRow(BlendMode pass, uint32_t* d, const uint32_t* s, int n, uint32_t color, bool white) {
   for (int x = 0; x < n; ++x) {
     uint32_t px;
-    if (white) {
-      const uint32_t a = s[x] >> 24;
-      if (a == 0) continue;
-      px = scaleFast(color, alphaToScale(a));
-    } else {
-      px = modulatePixel(color, s[x]);
-      if (px == 0) continue;
-    }
+    if (!tintPixel(color, s[x], white, px)) continue;
     d[x] = pass == BlendMode::srcOver ? srcOverFast(px, d[x]) : scalePixel(d[x], 255 - chA(px));
   }
 }
@@ -122,14 +132,7 @@ void detail::tintedSpriteRowWide(BlendMode pass, uint32_t* d, const uint32_t* s,
 void detail::multipliedSpriteRow(uint32_t* d, const uint32_t* s, int n, uint32_t color, bool white) {
   for (int x = 0; x < n; ++x) {
     uint32_t px;
-    if (white) {
-      const uint32_t a = s[x] >> 24;
-      if (a == 0) continue;
-      px = scaleFast(color, alphaToScale(a));
-    } else {
-      px = modulatePixel(color, s[x]);
-      if (px == 0) continue;
-    }
+    if (!tintPixel(color, s[x], white, px)) continue;
     d[x] = multiplyPixel(px, d[x]);
   }
 }
