@@ -95,6 +95,7 @@ class CoopEconomyKillTest : public items::test::ItemCatalogueTest {
   engine::VirtualExecutor ex;
   fs::path dir;
   int64_t nowMs = 1'800'000'000'000;
+  int64_t burned = 0;  // by the market's fees, as the last restart found
 
   void SetUp() override {
     ItemCatalogueTest::SetUp();
@@ -346,6 +347,7 @@ class CoopEconomyKillTest : public items::test::ItemCatalogueTest {
       kept.push_back(f.get());
     }
     economy_ledger::Totals t = economy_ledger::count(kPotion, stored, kept, market.stored());
+    burned = market.stored().goldBurned;
     ex.runUntilIdle();
     return t;
   }
@@ -364,6 +366,8 @@ TEST_F(CoopEconomyKillTest, AHostKilledAtAnyPointNeitherLosesNorMakesAnything) {
       const Point p = Point(rng.nextInt(kPoints));
       kill = std::pair{p, 1 + rng.nextInt(kReach[p])};
     }
+    SCOPED_TRACE(kill ? "killed at pass " + std::to_string(kill->second) + " of point " + std::to_string(kill->first)
+                      : std::string("not killed"));
     const int status = playKilled(round, kill);
     ASSERT_TRUE(status == kDied || status == 0) << "the round failed on its own: " << status;
     killed += status == kDied;
@@ -377,7 +381,8 @@ TEST_F(CoopEconomyKillTest, AHostKilledAtAnyPointNeitherLosesNorMakesAnything) {
   // Between the kills the round's work went through.
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(worldFile().c_str(), &db), SQLITE_OK);
-  for (const char* table : {"trade_transactions", "market_offers", "stash_requests"}) {
+  EXPECT_GT(burned, 0) << "no fill went through";
+  for (const char* table : {"trade_transactions", "stash_requests"}) {
     sqlite3_stmt* q = nullptr;
     int64_t rows = 0;
     sqlite3_prepare_v2(db, (std::string("SELECT COUNT(*) FROM ") + table).c_str(), -1, &q, nullptr);
