@@ -171,13 +171,7 @@ class CoopEconomyKillTest : public items::test::ItemCatalogueTest {
     ASSERT_TRUE(connected.isReady() && !connected.hasError()) << p.name << " has no link";
     p.transport = connected.get().transport;
     p.transport->onMessage([](const bj::object&) {});
-    p.transport->send({{"t", "sim_hello"},
-                       {"clientSimVersion", 1},
-                       {"name", login.name},
-                       {"shardId", login.shardId},
-                       {"token", login.token},
-                       {"characterId", login.characterId},
-                       {"clientPlatform", "linux"}});
+    p.transport->send(relay_loop::coopHello(login));
     settle(100);
     p.transport->send({{"t", "sim_ready"}});
     settle(100);
