@@ -199,6 +199,13 @@ CharacterSave CharacterSave::fromJson(const boost::json::object& json) {
   const boost::json::value* world = json.if_contains("world");
   if (world && !world->is_null() && !world->is_object()) throw CharacterSaveFormatError("save \"world\" is not an object");
   s.world = CharacterWorldState::fromJson(world && world->is_object() ? world->as_object() : boost::json::object());
+  // A mirror that does not read is none: the save is brought as it is.
+  if (const boost::json::value* m = json.if_contains("coopMirror"); m && m->is_object()) {
+    const boost::json::value* worldId = m->as_object().if_contains("worldId");
+    const boost::json::value* revision = m->as_object().if_contains("sheetRevision");
+    if (worldId && worldId->is_string() && revision && revision->is_int64())
+      s.coopMirror = CoopMirror{std::string(worldId->as_string()), revision->as_int64()};
+  }
   return s;
 }
 
@@ -211,6 +218,7 @@ boost::json::object CharacterSave::toJson() const {
   o["createdAt"] = codec::formatWireTime(createdAt);
   o["lastPlayedAt"] = codec::formatWireTime(lastPlayedAt);
   o["world"] = world.toJson();
+  if (coopMirror) o["coopMirror"] = {{"worldId", coopMirror->worldId}, {"sheetRevision", coopMirror->sheetRevision}};
   return o;
 }
 

@@ -5,6 +5,7 @@
 #include <boost/json/object.hpp>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -35,6 +36,15 @@ struct CharacterSave {
   codec::WireTime createdAt;
   codec::WireTime lastPlayedAt;
   CharacterWorldState world;
+  // The co-op world whose sheet this save last took, at that sheet's
+  // revision: a world holding a newer one (its host died before the save
+  // caught up) plays on from its own copy, which its stash and market match.
+  struct CoopMirror {
+    std::string worldId;
+    int64_t sheetRevision = 0;
+    bool operator==(const CoopMirror&) const = default;
+  };
+  std::optional<CoopMirror> coopMirror;
 
   struct NewOptions {
     CharacterPieceAppearance appearance;

@@ -7,6 +7,7 @@
 #include "core/json.h"
 #include "save/save_migrations.h"
 #include "save/server_character_mapper.h"
+#include "sim/items/item_row.h"
 
 namespace vorthune {
 
@@ -150,8 +151,12 @@ engine::Future<CoopLogin> CoopSession::startHost(CharacterSave hostSave) {
   world->start();
   hostedWorld = world;
   save = hostSave;
-  const CoopRegistration registration =
-      world->registerCharacter(hostSave.id, hostSave.name, "local", worldSheetFromCharacterSave(hostSave));
+  const std::optional<int64_t> mirrored =
+      hostSave.coopMirror && hostSave.coopMirror->worldId == world->accounts().worldId()
+          ? std::optional<int64_t>(hostSave.coopMirror->sheetRevision)
+          : std::nullopt;
+  const CoopRegistration registration = world->registerCharacter(
+      hostSave.id, hostSave.name, "local", worldSheetFromCharacterSave(hostSave), false, mirrored);
   auto pending = std::move(_pendingAccountRequests);
   _pendingAccountRequests.clear();
   for (const auto& [from, message] : pending) _handleAccountRequest(from, message);
@@ -210,6 +215,9 @@ engine::Future<CoopSession::Registered> CoopSession::_register(bool resume) {
                      {"name", save->name},
                      {"sheet", worldSheetFromCharacterSave(*save)}};
   if (resume) message["resume"] = true;
+  if (save->coopMirror) {
+    message["mirror"] = {{"worldId", save->coopMirror->worldId}, {"sheetRevision", save->coopMirror->sheetRevision}};
+  }
   if (roomLink) {
     roomLink->send(*host, {{"c", "a"}, {"m", std::move(message)}});
     roomLink->flush();
@@ -301,7 +309,7 @@ void CoopSession::_onGuestFrame(const std::string&, const bj::object& frame) {
     } else if (op == "sheet") {
       const bj::object* sheet = json::getObject(*m, "sheet");
       const std::optional<std::string> id = json::asString(json::field(*m, "characterId"));
-      if (save && sheet && id == save->id) _queuePersist(*id, *sheet);
+      if (save && sheet && id == save->id) _queuePersist(*id, *sheet, json::getString(*m, "worldId"));
     }
   }
 }
@@ -363,10 +371,16 @@ void CoopSession::_handleAccountRequest(const std::string& from, const bj::objec
   if (!sheet) {
     answer = {{"op", "rejected"}, {"message", "Missing character sheet"}};
   } else {
+    // The revision of this world's sheet the guest's save last took.
+    std::optional<int64_t> mirrored;
+    if (const bj::object* mirror = json::getObject(message, "mirror");
+        mirror && json::getString(*mirror, "worldId") == hostedWorld->accounts().worldId()) {
+      mirrored = json::asInt(json::field(*mirror, "sheetRevision"));
+    }
     try {
       const CoopRegistration r = hostedWorld->registerCharacter(
           json::getString(message, "characterId"), json::getString(message, "name"), from, *sheet,
-          json::asBool(json::field(message, "resume")).value_or(false));
+          json::asBool(json::field(message, "resume")).value_or(false), mirrored);
       answer = {{"op", "registered"}, {"token", r.token}, {"characterId", r.characterId}, {"shardId", "coop"}};
     } catch (const CoopRegistrationException& e) {
       answer = {{"op", "rejected"}, {"message", e.what()}};
@@ -386,19 +400,22 @@ void CoopSession::_onWorldSheetSaved(const std::string& characterId, const bj::o
   if (!hostedWorld) return;
   const std::optional<std::string> owner = hostedWorld->ownerOf(characterId);
   if (!owner) return;
+  const std::string& worldId = hostedWorld->accounts().worldId();
   if (*owner == "local") {
-    _queuePersist(characterId, sheet);
+    _queuePersist(characterId, sheet, worldId);
     return;
   }
-  _queueTo(*owner, {{"c", "a"}, {"m", bj::object{{"op", "sheet"}, {"characterId", characterId}, {"sheet", sheet}}}});
+  _queueTo(*owner, {{"c", "a"},
+                    {"m", bj::object{{"op", "sheet"}, {"characterId", characterId}, {"sheet", sheet},
+                                     {"worldId", worldId}}}});
 }
 
-void CoopSession::_queuePersist(const std::string& characterId, bj::object sheet) {
-  _persistence = _persistStep(_persistence, characterId, std::move(sheet));
+void CoopSession::_queuePersist(const std::string& characterId, bj::object sheet, std::string worldId) {
+  _persistence = _persistStep(_persistence, characterId, std::move(sheet), std::move(worldId));
 }
 
 engine::Future<void> CoopSession::_persistStep(engine::Future<void> previous, std::string characterId,
-                                               bj::object sheet) {
+                                               bj::object sheet, std::string worldId) {
   try {
     co_await previous;
   } catch (...) {
@@ -408,6 +425,7 @@ engine::Future<void> CoopSession::_persistStep(engine::Future<void> previous, st
   std::exception_ptr failure;
   try {
     CharacterSave next = applyWorldSheetToSave(*save, sheet, _c.now());
+    if (!worldId.empty()) next.coopMirror = CharacterSave::CoopMirror{worldId, items::sheetRevisionFrom(sheet)};
     save = next;
     if (_c.writeSave) co_await _c.writeSave(next);
   } catch (...) {

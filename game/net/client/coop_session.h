@@ -97,8 +97,10 @@ class CoopSession : public engine::ui::ChangeNotifier {
   void _onPeerLeft(const std::string& peerId);
   void _onRoomClosed(const std::string& reason, bool hostLeft);
   void _failAccountWaits(const std::string& message);
-  void _queuePersist(const std::string& characterId, boost::json::object sheet);
-  engine::Future<void> _persistStep(engine::Future<void> previous, std::string characterId, boost::json::object sheet);
+  // `worldId`: the world the sheet comes from (empty: unknown).
+  void _queuePersist(const std::string& characterId, boost::json::object sheet, std::string worldId);
+  engine::Future<void> _persistStep(engine::Future<void> previous, std::string characterId, boost::json::object sheet,
+                                    std::string worldId);
   void _queueTo(const std::string& peerId, boost::json::object frame);
   void _log(const std::string& line) const;
 

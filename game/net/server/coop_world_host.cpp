@@ -1,5 +1,7 @@
 #include "net/server/coop_world_host.h"
 
+#include <sqlite3.h>
+
 #include <boost/json.hpp>
 
 #include "core/json.h"
@@ -7,6 +9,8 @@
 #include "net/server/shard_economy_services.h"
 #include "save/sqlite_account_stash_store.h"
 #include "save/sqlite_marketplace_store.h"
+#include "save/sqlite_sheet_store.h"
+#include "sim/items/item_row.h"
 #include "sim/server/coop_world_dungeon.h"
 #include "sim/sheet/server_sheet_codec.h"
 #include "sim/world/headless_actor.h"
@@ -71,7 +75,8 @@ CoopAccountService::CoopAccountService(CoopCharacterSheetStore::SavedCallback on
     : _auth(std::make_unique<AccountAuth>(auth_text::randomAlphanumeric(48))),
       _sheets(sheetFile.empty() ? std::make_unique<CoopCharacterSheetStore>(std::move(onSaved))
                                 : std::make_unique<CoopCharacterSheetStore>(sheetFile, std::move(onSaved))),
-      _trades(std::make_unique<SheetTradeTransactionStore>(*_sheets)) {
+      _trades(std::make_unique<SheetTradeTransactionStore>(*_sheets)),
+      _worldId(auth_text::randomAlphanumeric(24)) {
   if (sheetFile.empty()) {
     _stashes = std::make_unique<MemoryAccountStashStore>();
     _market = std::make_unique<MemoryMarketplaceStore>(*_sheets, *_stashes);
@@ -83,6 +88,21 @@ CoopAccountService::CoopAccountService(CoopCharacterSheetStore::SavedCallback on
   auto stashes = std::make_unique<SqliteAccountStashStore>(*_sheets, sheetFile + ".stash");
   _market = std::make_unique<SqliteMarketplaceStore>(*_sheets, *stashes, sheetFile + ".market");
   _stashes = std::move(stashes);
+  // The world keeps its id for good: saves name it beside the revision they took.
+  _sheets->file()->runNow([this](SqliteSheetFile& f) {
+    sqlite3* db = f.handle();
+    sqlite3_exec(db, "CREATE TABLE IF NOT EXISTS world_meta (key TEXT PRIMARY KEY, value TEXT NOT NULL)", nullptr,
+                 nullptr, nullptr);
+    sqlite3_stmt* q = nullptr;
+    sqlite3_prepare_v2(db, "INSERT OR IGNORE INTO world_meta (key, value) VALUES ('world_id', ?1)", -1, &q, nullptr);
+    sqlite3_bind_text(q, 1, _worldId.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_step(q);
+    sqlite3_finalize(q);
+    q = nullptr;
+    sqlite3_prepare_v2(db, "SELECT value FROM world_meta WHERE key = 'world_id'", -1, &q, nullptr);
+    if (q && sqlite3_step(q) == SQLITE_ROW) _worldId = reinterpret_cast<const char*>(sqlite3_column_text(q, 0));
+    sqlite3_finalize(q);
+  });
   // A stored sheet that cannot become an actor is refused alone, here, so
   // that the rest of the world opens and plays.
   std::vector<CoopCharacterSheetStore::Refused> unplayable;
@@ -102,9 +122,13 @@ CoopAccountService::CoopAccountService(CoopCharacterSheetStore::SavedCallback on
 }
 
 CoopRegistration CoopAccountService::registerCharacter(const std::string& characterId, const std::string& name,
-                                                       bool resume, const bj::object& sheet) {
+                                                       bool resume, const bj::object& sheet,
+                                                       std::optional<int64_t> mirroredRevision) {
   const std::string accountId = accountIdFor(characterId);
   auto stored = _sheets->stored(characterId);
+  // A save behind this world's copy (the host stopped before the save took
+  // the last commit) would undo what the stash and market kept of it.
+  if (stored && mirroredRevision && *mirroredRevision < items::sheetRevisionFrom(*stored)) resume = true;
   if (!stored || !resume) {
     bj::object seeded = vorthune::json::parse(vorthune::json::serialize(sheet))->as_object();
     seeded["name"] = name;
@@ -212,7 +236,8 @@ int CoopWorldHost::fireTicker() {
 }
 
 CoopRegistration CoopWorldHost::registerCharacter(const std::string& characterId, const std::string& name,
-                                                  const std::string& ownerId, const bj::object& sheet, bool resume) {
+                                                  const std::string& ownerId, const bj::object& sheet, bool resume,
+                                                  std::optional<int64_t> mirroredRevision) {
   if (!running()) throw CoopRegistrationException("The co-op world is not running");
   if (!validCharacterId(characterId)) throw CoopRegistrationException("Invalid character id");
   const std::string trimmed = trimmedCoop(name);
@@ -245,7 +270,7 @@ CoopRegistration CoopWorldHost::registerCharacter(const std::string& characterId
       if (conn->characterId == characterId) (void)shard->unregisterClient(conn->clientId, false);
     }
   }
-  auto registration = _accounts.registerCharacter(characterId, trimmed, resume, sheet);
+  auto registration = _accounts.registerCharacter(characterId, trimmed, resume, sheet, mirroredRevision);
   _owners[ownerId] = characterId;
   return registration;
 }

@@ -61,8 +61,13 @@ class CoopAccountService {
   static constexpr size_t kMaxSheetCharacters = 524288;
   // `sheetFile` empty: sheets in memory only.
   CoopAccountService(CoopCharacterSheetStore::SavedCallback onSaved, const std::string& sheetFile);
+  // `mirroredRevision`: the revision of this world's sheet the player's own
+  // save last took; a stored sheet newer than it is kept, as when resuming.
   CoopRegistration registerCharacter(const std::string& characterId, const std::string& name, bool resume,
-                                     const boost::json::object& sheet);
+                                     const boost::json::object& sheet,
+                                     std::optional<int64_t> mirroredRevision = std::nullopt);
+  // This world's own id, kept in its file (a world in memory draws one).
+  const std::string& worldId() const { return _worldId; }
   static std::string accountIdFor(const std::string& characterId) { return "coop-" + characterId; }
 
   AccountAuth& auth() { return *_auth; }
@@ -85,6 +90,7 @@ class CoopAccountService {
   std::unique_ptr<AccountStashStore> _stashes;
   std::unique_ptr<MarketplaceStore> _market;
   std::unique_ptr<TradeTransactionStore> _trades;
+  std::string _worldId;
 };
 
 // One co-op player's link: a hello must name the character registered for
@@ -126,7 +132,7 @@ class CoopWorldHost {
   bool running() const { return _server != nullptr && !_stopping; }
   CoopRegistration registerCharacter(const std::string& characterId, const std::string& name,
                                      const std::string& ownerId, const boost::json::object& sheet,
-                                     bool resume = false);
+                                     bool resume = false, std::optional<int64_t> mirroredRevision = std::nullopt);
   std::shared_ptr<CoopClientLink> connect(std::function<void()> onClosed, const std::string& ownerId, SimSend send);
   std::optional<std::string> characterFor(const std::string& ownerId) const;
   std::optional<std::string> ownerOf(const std::string& characterId) const;

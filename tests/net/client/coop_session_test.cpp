@@ -105,13 +105,7 @@ class CoopSessionTest : public ::testing::Test {
     connectSim(guest, *login);
   }
   void hello(Player& p, const CoopLogin& login) {
-    p.transport->send({{"t", "sim_hello"},
-                       {"clientSimVersion", 1},
-                       {"name", login.name},
-                       {"shardId", login.shardId},
-                       {"token", login.token},
-                       {"characterId", login.characterId},
-                       {"clientPlatform", "linux"}});
+    p.transport->send(relay_loop::coopHello(login));
     settle(300);
   }
   static bool got(const Player& p, const std::string& t) {

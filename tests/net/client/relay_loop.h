@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "../tools/fakes/relay_fake.h"
+#include "net/client/coop_login.h"
 #include "net/client/relay_client.h"
 
 namespace relay_loop {
@@ -13,6 +14,14 @@ namespace relay_loop {
 namespace bj = boost::json;
 
 class RelayLoop;
+
+// The hello a player's client sends with its co-op login.
+inline bj::object coopHello(const vorthune::CoopLogin& login) {
+  return {{"t", "sim_hello"},         {"clientSimVersion", 1},
+          {"name", login.name},       {"shardId", login.shardId},
+          {"token", login.token},     {"characterId", login.characterId},
+          {"clientPlatform", "linux"}};
+}
 
 class LoopTransport : public vorthune::RelayTransport, public std::enable_shared_from_this<LoopTransport> {
  public:

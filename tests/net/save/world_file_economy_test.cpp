@@ -13,11 +13,11 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <set>
 
 #include "imports/item_balance.h"
 #include "imports/shop_import.h"
 #include "net/marketplace_coordinator.h"
+#include "net/save/economy_ledger.h"
 #include "net/shop_purchase_coordinator.h"
 #include "net/stash_coordinator.h"
 #include "platform/runtime/executor.h"
@@ -492,35 +492,11 @@ TEST_F(WorldFileTest, AHostKilledAtEveryWriteNeitherLosesNorMakesAnything) {
     killed += status == kDied;
     nowMs += 60'000;
 
-    int64_t gold = market->stored().goldBurned, potions = 0;
-    std::set<std::string> ids;
-    auto count = [&](const HeadlessInventoryEntry& row) {
-      if (row.itemInstanceId) {
-        EXPECT_TRUE(ids.insert(*row.itemInstanceId).second) << *row.itemInstanceId << " exists twice";
-      }
-      if (row.itemClassId == kPotion) potions += row.count;
-    };
-    for (const char* who : {"a", "b"}) {
-      const bj::object stored = sheet(std::string("chr-") + who);
-      gold += stored.at("gold").to_number<int64_t>();
-      for (const HeadlessInventoryEntry& row : items::inventoryFromSheet(stored)) count(row);
-      const AccountStashSnapshot kept = stash(std::string("acc-") + who);
-      gold += stash_fields::gold(kept);
-      for (const auto& tab : kept.object.object().at("tabs").as_array())
-        for (const auto& slot : tab.as_object().at("slots").as_array())
-          if (auto row = HeadlessInventoryEntry::fromWire(&slot)) count(*row);
-    }
-    for (const auto& [offerId, offer] : market->stored().offers) {
-      if (offer.status != MarketplaceOfferStatus::active) continue;
-      gold += offer.escrowGold;
-      for (const HeadlessInventoryEntry& row : offer.escrowItems) count(row);
-    }
-    for (const auto& [parcelId, parcel] : market->stored().inbox) {
-      gold += parcel.gold;
-      for (const HeadlessInventoryEntry& row : parcel.items) count(row);
-    }
-    ASSERT_EQ(gold, kStartGold);
-    ASSERT_EQ(potions, kStartPotions);
+    const economy_ledger::Totals held = economy_ledger::count(
+        kPotion, {sheet("chr-a"), sheet("chr-b")}, {stash("acc-a"), stash("acc-b")}, market->stored());
+    EXPECT_TRUE(held.twice.empty()) << held.twice.front() << " exists twice";
+    ASSERT_EQ(held.gold, kStartGold);
+    ASSERT_EQ(held.items, kStartPotions);
   }
   EXPECT_GT(killed, kRounds / 2) << "most rounds were killed inside a commit";
   EXPECT_GT(market->stored().goldBurned, 0) << "fills went through between the kills";

@@ -19,6 +19,7 @@
 #include "imports/shop_import.h"
 #include "save/account_stash_store.h"
 #include "save/sqlite_sheet_store.h"
+#include "sim/items/item_row.h"
 
 namespace coop_host_test {
 
@@ -220,6 +221,57 @@ TEST_F(CoopHostTest, StopSavesEverySheetAndTellsTheGuests) {
   // It runs again over the same stores.
   host->start();
   EXPECT_TRUE(host->accounts().sheets().stored("guest"));
+}
+
+// A player's save names the revision of this world's sheet it last took. A
+// world whose copy is newer (its host died after a commit, before the save
+// caught up) keeps its copy; any other brought sheet replaces it as before.
+TEST_F(CoopHostTest, ASaveBehindTheWorldsCopyLeavesTheWorldsCopyInPlay) {
+  const fs::path dir = tempDir();
+  const std::string file = (dir / "world.sqlite").string();
+  auto f = host->stop();
+  ex.runUntilIdle();
+  makeHost(file);
+  const std::string worldId = host->accounts().worldId();
+  // The save took revision r + `taken` of the sheet; the world then
+  // committed revision r + 1.
+  const struct {
+    const char* what;
+    std::optional<int64_t> taken;
+    int64_t gold;
+  } cases[] = {
+      {"a save naming no revision", std::nullopt, 1},
+      {"a save one commit behind", 0, 77},
+      {"a save at the stored revision", 1, 1},
+  };
+  for (const auto& k : cases) {
+    bj::object brought = guestSheet();
+    brought["gold"] = 1;
+    host->registerCharacter("ann", "Ann", "g1", brought);
+    bj::object committed = *host->accounts().sheets().stored("ann");
+    const int64_t r = items::sheetRevisionFrom(committed);
+    committed["sheetRevision"] = r + 1;
+    committed["gold"] = 77;
+    auto saved = host->accounts().sheets().save(CoopAccountService::accountIdFor("ann"), "ann", r, committed);
+    ex.runUntilIdle();
+    ASSERT_FALSE(saved.hasError()) << k.what;
+    std::optional<int64_t> mirrored;
+    if (k.taken) mirrored = r + *k.taken;
+    host->registerCharacter("ann", "Ann", "g1", brought, false, mirrored);
+    EXPECT_EQ(host->accounts().sheets().stored("ann")->at("gold").as_int64(), k.gold) << k.what;
+  }
+  // The id is the world file's: the same after a restart, another world's elsewhere.
+  auto stop = host->stop();
+  ex.runUntilIdle();
+  host.reset();
+  makeHost(file);
+  EXPECT_EQ(host->accounts().worldId(), worldId);
+  CoopWorldHost other(smallWorld(), nullptr, WorldRates::defaults());
+  EXPECT_NE(other.accounts().worldId(), worldId);
+  stop = host->stop();
+  ex.runUntilIdle();
+  host.reset();
+  fs::remove_all(dir);
 }
 
 TEST_F(CoopHostTest, AHostKilledAfterACheckpointResumesFromThatSheet) {
