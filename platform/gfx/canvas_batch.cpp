@@ -315,6 +315,29 @@ __attribute__((target("avx2"), always_inline)) inline __m256d turnedPart(__m256d
                        _mm256_set1_pd(1));
 }
 
+// a*b/255 rounded, as mul255, in each 16-bit lane.
+__attribute__((target("avx2"), always_inline)) inline __m128i turnedMul255(__m128i a, __m128i b) {
+  const __m128i t = _mm_add_epi16(_mm_mullo_epi16(a, b), _mm_set1_epi16(128));
+  return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+}
+// turnedFinish of four added samples at once. A clear sample adds nothing
+// and a pixel inside the rect or covered whole is scaled by 255, which
+// keeps it, so one sum serves every lane.
+__attribute__((target("avx2"), always_inline)) inline void turnedPlusFinish(uint32_t* d, __m128i sample,
+                                                                            __m256d inside, __m256d cover,
+                                                                            __m128i color16) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m256d level = _mm256_blendv_pd(_mm256_add_pd(_mm256_mul_pd(cover, _mm256_set1_pd(255)), _mm256_set1_pd(0.5)),
+                                         _mm256_set1_pd(255), inside);
+  const __m128i k = _mm256_cvttpd_epi32(level);
+  const __m128i k16 = _mm_unpacklo_epi16(_mm_packs_epi32(k, k), _mm_packs_epi32(k, k));  // k0 k0 k1 k1 k2 k2 k3 k3
+  const __m128i klo = _mm_unpacklo_epi32(k16, k16), khi = _mm_unpackhi_epi32(k16, k16);
+  const __m128i lo = turnedMul255(turnedMul255(_mm_unpacklo_epi8(sample, zero), color16), klo);
+  const __m128i hi = turnedMul255(turnedMul255(_mm_unpackhi_epi8(sample, zero), color16), khi);
+  const __m128i dp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_adds_epu8(_mm_packus_epi16(lo, hi), dp));
+}
+
 // The samples of a turned cell's row, four pixels a step from `x` while
 // four fit before `last`: the places, taps (gathered; bilinear weights for
 // smooth ones, as bilinearAt) and coverage of the one-pixel loop in the
@@ -340,6 +363,7 @@ __attribute__((target("avx2"))) int turnedRowWide(uint32_t* row, int x, int last
   const __m256d L = _mm256_set1_pd(t.left), T = _mm256_set1_pd(t.top), R = _mm256_set1_pd(t.right),
                 B = _mm256_set1_pd(t.bottom), IU = _mm256_set1_pd(iu), IV = _mm256_set1_pd(iv);
   const auto* atlas = reinterpret_cast<const int*>(px);
+  const __m128i color16 = _mm_unpacklo_epi8(_mm_set1_epi32(int(t.color)), _mm_setzero_si128());
   alignas(32) uint32_t samples[4];
   alignas(32) double covers[4];
   alignas(32) int64_t insides[4];
@@ -397,6 +421,10 @@ __attribute__((target("avx2"))) int turnedRowWide(uint32_t* row, int x, int last
                                   turnedPart(_mm256_mul_pd(_mm256_sub_pd(R, u), IU)));
     cover = _mm256_mul_pd(cover, turnedPart(_mm256_mul_pd(_mm256_sub_pd(v, T), IV)));
     cover = _mm256_mul_pd(cover, turnedPart(_mm256_mul_pd(_mm256_sub_pd(B, v), IV)));
+    if (t.plus) {
+      turnedPlusFinish(row + x, sample, inside, cover, color16);
+      continue;
+    }
     _mm256_store_pd(covers, cover);
     _mm256_store_si256(reinterpret_cast<__m256i*>(insides), _mm256_castpd_si256(inside));
     for (int k = 0; k < 4; ++k) turnedFinish(row[x + k], samples[k], insides[k] != 0, covers[k], t);

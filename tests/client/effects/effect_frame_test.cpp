@@ -124,6 +124,25 @@ TEST(EffectFrame, AnAnchorEndsAtItsLifetimeAndTheFollowerAtItsNextUpdate) {
   EXPECT_FALSE(heal->isMounted());
 }
 
+TEST(EffectFrame, ARenewedAnchorMovesAndLastsTheLongerOfWhatIsLeftAndTheNewTime) {
+  FxStage s;
+  s.glows.on = false;
+  auto anchor = std::make_shared<FxAnchor>(engine::e2d::Vector2(100, 50), 2.0);
+  s.add(anchor);
+  s.pump(0.5);
+  anchor->renew({40, 30}, 1.0);  // 1.5 s were left: they stay
+  EXPECT_EQ(anchor->position, engine::e2d::Vector2(32, 22));
+  EXPECT_DOUBLE_EQ(anchor->lifetime(), 1.5);
+  EXPECT_DOUBLE_EQ(anchor->age(), 0);
+  s.pump(1.0);
+  anchor->renew({40, 30}, 3.0);  // 0.5 s were left: the new 3 s count
+  EXPECT_DOUBLE_EQ(anchor->lifetime(), 3.0);
+  for (int i = 0; i < 11; ++i) s.pump(0.25);
+  EXPECT_TRUE(anchor->isMounted());
+  s.pump(0.25);
+  EXPECT_FALSE(anchor->isMounted());
+}
+
 struct MarkFixture : ::testing::Test {
   FxStage s;
   creature_test::CreatureFloor floor;

@@ -89,6 +89,15 @@ struct RelayFx : SpellFxPort {
     anchorsMade.push_back(std::make_shared<FxAnchor>(point, seconds));
     return anchorsMade.back().get();
   }
+  // Only anchors this port still holds can be moved.
+  bool renewAnchor(Component& anchor, Vector2 point, double seconds) override {
+    for (const auto& a : anchorsMade) {
+      if (a.get() != &anchor) continue;
+      a->renew(point, seconds);
+      return true;
+    }
+    return false;
+  }
 };
 
 struct Shot {
@@ -353,6 +362,33 @@ TEST_F(RelayFixture, AFollowEffectWithoutAWearerStaysAtAnAnchorOnlyWhenItIsNotAS
   sync->onSpellFx(record("stone_skin", {40, 50}, {0, 0}, 2, std::string("c-9")));
   EXPECT_EQ(fx.anchors.size(), 1u);
   EXPECT_EQ(fx.follows.size(), 1u);
+}
+
+TEST_F(RelayFixture, ACasterNotDrawnHereWearsAStreamOfOneEffectAtOneSpotThatMoves) {
+  wire();
+  connect();
+  // A second of hastes from "c-9", drawn nowhere here, on the move.
+  for (int i = 0; i < 20; ++i) sync->onSpellFx(record("haste", {40.0 + i, 50}, {0, 0}, 2, std::string("c-9")));
+  ASSERT_EQ(fx.anchorsMade.size(), 1u);
+  const FxAnchor* spot = fx.anchorsMade[0].get();
+  ASSERT_EQ(fx.follows.size(), 20u);
+  for (const auto& f : fx.follows) EXPECT_EQ(f.wearer, spot);
+  EXPECT_EQ(spot->position, Vector2(59 - 8, 50 - 8));  // where the latest one was cast
+
+  // Another effect of that caster, and the same effect of another caster,
+  // each have their own spot.
+  sync->onSpellFx(record("light", {40, 50}, {0, 0}, 2, std::string("c-9")));
+  sync->onSpellFx(record("haste", {40, 50}, {0, 0}, 2, std::string("d-4")));
+  ASSERT_EQ(fx.anchorsMade.size(), 3u);
+  EXPECT_NE(fx.follows[20].wearer, spot);
+  EXPECT_NE(fx.follows[21].wearer, fx.follows[20].wearer);
+
+  // Once a spot has ended the next relay gets a new one.
+  fx.anchorsMade.erase(fx.anchorsMade.begin());
+  sync->onSpellFx(record("haste", {10, 10}, {0, 0}, 2, std::string("c-9")));
+  ASSERT_EQ(fx.anchorsMade.size(), 3u);
+  EXPECT_EQ(fx.follows.back().wearer, fx.anchorsMade.back().get());
+  EXPECT_EQ(fx.anchorsMade.back()->position, Vector2(2, 2));
 }
 
 TEST_F(RelayFixture, ALastingAuraRelayedOntoAPlayersProxyKeepsItsStrengthUntilItEnds) {

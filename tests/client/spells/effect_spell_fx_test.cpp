@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "client/creatures/creature_fixture.h"
 #include "client/effects/effects_fixture.h"
 #include "components/game/spells/remote_follow_fx.h"
@@ -166,6 +168,30 @@ TEST(EffectSpellFx, AHealShowsItsSparksOnTheHealedCreature) {
   EXPECT_EQ(s.fxp->effectsPlaced(), 1);
   s.fxp->playImpact("ice", false, {40, 40});
   EXPECT_EQ(s.fxp->effectsPlaced(), 2);
+}
+
+// The spot a relayed effect stays at moves while it lasts; once it has
+// ended, even if something still holds it, it is not brought back.
+TEST(EffectSpellFx, AnAnchorIsRenewedOnlyWhileItIsOnTheFloor) {
+  FxFloor s;
+  engine::e2d::Component* made = s.fxp->anchorAt({40, 40}, 1);
+  ASSERT_NE(made, nullptr);
+  const auto held = std::dynamic_pointer_cast<FxAnchor>(made->shared_from_this());
+  ASSERT_TRUE(held);
+  s.pump(0);
+  s.pump(0.5);
+  ASSERT_TRUE(s.fxp->renewAnchor(*made, {100, 60}, 1));
+  EXPECT_EQ(held->position, Vector2(92, 52));
+  s.pump(0.75);  // 1.25 s after it was made: kept by the renewal
+  EXPECT_TRUE(held->isMounted());
+  for (double bad : {0.0, -1.0, std::nan("")}) EXPECT_FALSE(s.fxp->renewAnchor(*made, {0, 0}, bad)) << bad;
+  EXPECT_FALSE(s.fxp->renewAnchor(*made, {std::nan(""), 0}, 1));
+  EXPECT_EQ(held->position, Vector2(92, 52));
+  s.pump(0.3);
+  ASSERT_FALSE(held->isMounted());
+  EXPECT_FALSE(s.fxp->renewAnchor(*made, {100, 60}, 1));
+  // Anything else is no anchor of this port's.
+  EXPECT_FALSE(s.fxp->renewAnchor(*s.hero, {100, 60}, 1));
 }
 
 // Another player's relayed rage: with enhanced lighting the glow layer

@@ -15,6 +15,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "components/game/creatures/mmo_client_presence.h"
@@ -233,6 +234,7 @@ class NetWorldSync {
   Creature* remoteHitAttacker(int64_t sourceEntityId, const std::optional<std::string>& sourceActorId) const;
   SpellFxPort& fxPort() const;
   void playFollowFx(const NetSpellFx& fx, engine::e2d::Vector2 start, engine::e2d::Vector2 end);
+  engine::e2d::Component* followAnchor(const NetSpellFx& fx, bool atEnd, engine::e2d::Vector2 point, double seconds);
   engine::e2d::Component* fxTarget(const NetSpellFx& fx) const;
   NetPlayerProxy* remoteFollow(const NetSpellFx& fx) const;
   std::optional<engine::e2d::Vector2> viewTileCenter(const std::string& actorId) const;
@@ -251,6 +253,10 @@ class NetWorldSync {
   RemoteSpellFxGate _fxGate;
   RemoteCastVfxPolicy _castVfxPolicy;
   std::function<void(const NetSpellFx&)> _priorSpellFx;
+  // The spot a caster not drawn here wears each relayed effect at, one per
+  // caster, kind and end: a stream of relays moves it instead of leaving
+  // a new one behind each time.
+  std::map<std::tuple<std::string, std::string, bool>, std::weak_ptr<engine::e2d::Component>> _followAnchors;
   std::function<void(const std::vector<SimEventPtr>&)> _priorEvents;
   std::function<void(const SimWorldSnapshot&)> _priorSnapshot;
   std::function<void(const boost::json::object&)> _priorPose;

@@ -179,16 +179,33 @@ void NetWorldSync::playFollowFx(const NetSpellFx& fx, Vector2 start, Vector2 end
   const double seconds = fx.radius;
   const bool stops = !(seconds > 0) && RemoteFollowFx::isLasting(k);
   engine::e2d::Component* anchor = fxTarget(fx);
-  if (!anchor && !stops && !RemoteFollowFx::wornOnAvatar(k)) anchor = port.anchorAt(start, seconds > 0 ? seconds : 1);
+  if (!anchor && !stops && !RemoteFollowFx::wornOnAvatar(k))
+    anchor = followAnchor(fx, false, start, seconds > 0 ? seconds : 1);
   if (!anchor) return;
   engine::e2d::Component* victim = nullptr;
   if (RemoteFollowFx::isChannel(k) && !stops) {
-    victim = k == "revive_channel" ? port.anchorAt(end, seconds) : creatureNear(end);
+    victim = k == "revive_channel" ? followAnchor(fx, true, end, seconds) : creatureNear(end);
     if (!victim) return;
   }
   const bool barkSkin = !fx.points.empty() && fx.points.front() > 0;
   const double strength = fx.points.empty() ? 1.0 : std::clamp(fx.points.front(), 0.0, 1.0);
   RemoteFollowFx::play(*anchor, k, port, barkSkin, seconds, strength, victim);
+}
+
+engine::e2d::Component* NetWorldSync::followAnchor(const NetSpellFx& fx, bool atEnd, Vector2 point,
+                                                   double seconds) {
+  SpellFxPort& port = fxPort();
+  if (!fx.peerId) return port.anchorAt(point, seconds);
+  auto key = std::make_tuple(*fx.peerId, fx.kind, atEnd);
+  if (const auto it = _followAnchors.find(key); it != _followAnchors.end()) {
+    if (const auto held = it->second.lock(); held && port.renewAnchor(*held, point, seconds)) return held.get();
+  }
+  engine::e2d::Component* made = port.anchorAt(point, seconds);
+  if (!made) return nullptr;
+  // Spots whose anchors ended go before a new one is kept.
+  std::erase_if(_followAnchors, [](const auto& e) { return e.second.expired(); });
+  _followAnchors.insert_or_assign(std::move(key), made->weak_from_this());
+  return made;
 }
 
 engine::e2d::Component* NetWorldSync::fxTarget(const NetSpellFx& fx) const {

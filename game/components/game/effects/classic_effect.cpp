@@ -1,5 +1,7 @@
 #include "components/game/effects/classic_effect.h"
 
+#include <algorithm>
+
 #include "platform/engine2d/position_component.h"
 
 namespace vorthune {
@@ -53,6 +55,12 @@ void ClassicEffect::onRemove() {
 FxAnchor::FxAnchor(Vector2 point, double lifetime)
     : FxComponent(point - Vector2(8, 8), {16, 16}, Anchor::topLeft(), fx_priority::anchor),
       _lifetime(fxSane(lifetime, 0, 3600, 0)) {}
+
+void FxAnchor::renew(Vector2 point, double lifetime) {
+  position = point - Vector2(8, 8);
+  _lifetime = std::max(_lifetime - _age, fxSane(lifetime, 0, 3600, 0));
+  _age = 0;
+}
 
 void FxAnchor::update(double dt) {
   _age += dt;

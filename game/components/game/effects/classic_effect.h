@@ -178,6 +178,9 @@ class FxAnchor : public FxComponent {
  public:
   FxAnchor(engine::e2d::Vector2 point, double lifetime);
   void update(double dt) override;
+  // Moves the anchor to `point` and keeps it at least `lifetime` more
+  // seconds, so one spot serves a stream of effects of one source.
+  void renew(engine::e2d::Vector2 point, double lifetime);
   double lifetime() const { return _lifetime; }
   double age() const { return _age; }
 

@@ -219,6 +219,14 @@ engine::e2d::Component* EffectSpellFx::anchorAt(Vector2 point, double seconds) {
   return place(anchor) ? anchor.get() : nullptr;
 }
 
+bool EffectSpellFx::renewAnchor(engine::e2d::Component& anchor, Vector2 point, double seconds) {
+  auto* a = dynamic_cast<FxAnchor*>(&anchor);
+  if (!a || !a->parent() || a->isRemoving() || !(seconds > 0) || !std::isfinite(seconds)) return false;
+  if (!std::isfinite(point.x) || !std::isfinite(point.y)) return false;
+  a->renew(point, seconds);
+  return true;
+}
+
 void EffectSpellFx::burst(Vector2 at, uint32_t color, uint32_t coreColor, double seconds, double radiusPixels,
                           int sparks, bool implode) {
   if (!(seconds > 0) || !std::isfinite(radiusPixels)) return;

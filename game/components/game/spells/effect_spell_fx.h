@@ -47,6 +47,7 @@ class EffectSpellFx final : public SpellFxPort {
   void healingOn(engine::e2d::Component& wearer) override;
   void bloodAuraOn(engine::e2d::Component& caster, int64_t radiusTiles, double seconds) override;
   engine::e2d::Component* anchorAt(engine::e2d::Vector2 point, double seconds) override;
+  bool renewAnchor(engine::e2d::Component& anchor, engine::e2d::Vector2 point, double seconds) override;
 
   void burst(engine::e2d::Vector2 at, uint32_t color, uint32_t coreColor, double seconds, double radiusPixels,
              int sparks, bool implode = false) override;

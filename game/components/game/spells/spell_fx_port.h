@@ -126,6 +126,11 @@ class SpellFxPort {
   // An invisible point a follow effect can stay at, gone after `seconds`;
   // none when nothing can be placed.
   virtual engine::e2d::Component* anchorAt(engine::e2d::Vector2 /*point*/, double /*seconds*/) { return nullptr; }
+  // Moves an anchor this port made to `point` and keeps it at least
+  // `seconds` more; false when it is gone or going.
+  virtual bool renewAnchor(engine::e2d::Component& /*anchor*/, engine::e2d::Vector2 /*point*/, double /*seconds*/) {
+    return false;
+  }
 };
 
 // Tests derive from it to record the one effect they look at.
