@@ -566,6 +566,10 @@ static void blitSprites(Canvas::Impl& im, cairo_surface_t* src, const std::vecto
         uint32_t* d = v.row(y, sr.x0);
         const uint32_t* sp = pixels + size_t(y - s.y0) * stride + size_t(sr.x0 - s.x0);
         int n = sr.width();
+        if (y + kPrefetchRows < sr.y1) {
+          prefetchSpan(v.row(y + kPrefetchRows, sr.x0), n);
+          prefetchSpan(sp + size_t(kPrefetchRows) * stride, n, false);
+        }
         switch (pass) {
           case BlendMode::plus:
             if (!hasColor || colorMode == BlendMode::modulate) {

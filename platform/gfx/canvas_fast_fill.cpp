@@ -483,10 +483,11 @@ bool Canvas::Impl::fastCover(const Path& path, const Paint& p, bool stroke, cons
          opacity, solid};
   const Fill* f = &fill;
   withPixels(area, [f](const PixelView& v, const DevRect& r) {
-    auto row = [&v, f](int y, int x0, const uint8_t* cov, int n, const CoverageRaster::Gap& gap) {
+    auto row = [&v, &r, f](int y, int x0, const uint8_t* cov, int n, const CoverageRaster::Gap& gap) {
       const bool plus = f->plus;
       const uint32_t solid = f->solid, opacity = f->opacity;
       uint32_t* row = v.row(y, x0);
+      if (y + kPrefetchRows < r.y1) prefetchSpan(v.row(y + kPrefetchRows, x0), n);
       const int g0 = gap.x0 - x0, g1 = gap.x1 - x0;
       if (f->shader) {
         const RadialSource& g = *f->radial;

@@ -45,8 +45,14 @@ __attribute__((always_inline)) inline void blendRowOver(uint32_t* d, const uint3
 // arithmetic does; without the nudge, rounding in the mapped edges made one
 // draw take the pixel before it and the same draw shifted elsewhere (a kept
 // raster, a layer) the one after, a column apart.
+// It runs for every column and row of a draw: clamped first, the floor of a
+// place at or past `lo` (never negative) is its truncation, which spares
+// the floor's rounding sequence and gives the same index.
 inline int nearestSource(double start, double offset, double k, int lo, int hi, double nudge = 1e-9) {
-  return std::clamp(int(std::floor(start + offset * k + nudge)), lo, hi - 1);
+  const double v = start + offset * k + nudge;
+  if (!(v >= double(lo))) return lo;
+  if (v >= double(hi - 1)) return hi - 1;
+  return int(v);
 }
 
 // How a source pixel blends over (no paint alpha): replacing what is below,

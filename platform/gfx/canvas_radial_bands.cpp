@@ -402,6 +402,7 @@ bool Canvas::Impl::fastRadialBands(Offset centre, std::span<const Canvas::Radial
       if (lo >= hi) continue;
       // Pixel x of the row at px[x] (the view holds x from r.x0 on).
       uint32_t* px = v.row(y, r.x0) - r.x0;
+      if (y + kPrefetchRows < r.y1) prefetchSpan(v.row(y + kPrefetchRows, lo), hi - lo);
       int nMulti = 0, nOne = 0;
       // Along the row: each edge's pixels of partial coverage (a run), and
       // between runs the pixels inside one edge and outside the next (a

@@ -200,4 +200,21 @@ void gaussianBlur(uint32_t* px, int width, int height, int strideWords, double s
 void downsample(const uint32_t* src, int width, int height, int srcStride, int factor, uint32_t* dst,
                 int dstStride);
 
+// A draw's span of a row is a few cache lines, too short for the processor
+// to stream on its own, and a frame's pixels seldom stay cached between
+// draws: a row loop asks for the span this many rows down while it lays
+// the current one (a shape's rows change little from one to the next).
+constexpr int kPrefetchRows = 2;
+
+// Asks for the cache lines of pixels [0, n) from `p`: to be written (a
+// layer's) or only read (a sprite's source).
+static inline void prefetchSpan(const uint32_t* p, int n, bool written = true) {
+  const char* at = reinterpret_cast<const char*>(p);
+  const char* end = reinterpret_cast<const char*>(p + n);
+  for (at -= reinterpret_cast<uintptr_t>(at) & 63; at < end; at += 64) {
+    if (written) __builtin_prefetch(at, 1);
+    else __builtin_prefetch(at, 0);
+  }
+}
+
 }  // namespace engine::gfx::detail
