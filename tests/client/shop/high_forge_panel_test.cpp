@@ -36,7 +36,7 @@ struct ForgeWorld : shop_test::PanelWorld {
       {"id":500,"name":"Iron Sword","kind":"weapon","damage":10,"weaponFamily":"sword","group":1},
       {"id":600,"name":"Sword Pattern","kind":"scroll","forgeRecipe":{"type":"base","group":1,"class":"sword"}}]})",
                                  false);
-    highForgeDraft() = {};
+    highForgeDraft().reset();
     OccultistForgeNews::clear();
     add(weapon(kSword));
     if (ore > 0) add(item(kCopper, ore));
@@ -48,7 +48,7 @@ struct ForgeWorld : shop_test::PanelWorld {
   }
   ~ForgeWorld() {
     unmount();
-    highForgeDraft() = {};
+    highForgeDraft().reset();
     OccultistForgeNews::clear();
   }
   void add(ItemPtr it) {
@@ -60,6 +60,37 @@ struct ForgeWorld : shop_test::PanelWorld {
     t.pump();
   }
   std::string count() { return t.textOf(find::byKey("forge-crucible-count")); }
+  void redraw() {
+    equipmentStateManager().notifier.notify();
+    t.pump();
+    t.pump();
+  }
+  // The first-group sword's whole cost after the bag's rows, each material
+  // a stack of its own, the ore `extraOre` over; every stack offered
+  // whole. The offered ids in row order.
+  std::vector<std::string> offerSwordCost(int64_t extraOre = 0) {
+    const ForgeCost cost = ForgeCrafting::baseCraftCost(*ForgeCraftClass::byKey("sword"), 1, std::nullopt, 500);
+    EXPECT_EQ(cost.materials.begin().key(), kCopper) << "the ore comes first";
+    std::vector<std::string> ids;
+    for (const auto& [id, n] : cost.materials) {
+      ItemImport::ingestJsonString(R"({"items":[{"id":)" + std::to_string(id) +
+                                       R"(,"name":"Material","kind":"generic","stackSize":1000}]})",
+                                   false);
+      ids.push_back(idOf(hero.bag.len()));
+      add(item(id, id == kCopper ? n + extraOre : n));
+      EXPECT_FALSE(highForgeDraft().offering.offerStack(hero.bag, hero.bag.len() - 1));
+    }
+    redraw();
+    return ids;
+  }
+  static void answer(bool success, std::optional<std::string> reason) {
+    ForgeCraftResultEvent e;
+    e.action = "craft";
+    e.success = success;
+    e.reason = std::move(reason);
+    e.itemClassId = success ? 500 : 0;
+    applyHighForgeResult(e);
+  }
 };
 
 TEST(HighForgePanelTest, SatchelTapsFillTheCrucibleAndItsTapsReturn) {
@@ -150,7 +181,7 @@ TEST(HighForgePanelTest, KindlingWaitsForTheForgeAndShowsOnlyItsAnswer) {
   EXPECT_EQ(highForgeDraft().offering.countOf(ids[0]), counts[0]);
 
   ForgeCraftResultEvent answer;
-  answer.action = "forge";
+  answer.action = "craft";
   answer.success = false;
   answer.reason = "forge_failed";
   applyHighForgeResult(answer);
@@ -181,9 +212,130 @@ TEST(HighForgePanelTest, TheCodexShowsWhatIsLearnedAndTheCrucibleWhatItForgesInt
   f.shot("high_forge_codex.png");
 
   f.tap("forge-tab-crucible");
-  EXPECT_EQ(f.t.textOf(find::byKey("forge-craft-classes")),
-            "Forge into: " + std::string(ForgeCraftClass::byKey("sword")->label));
+  EXPECT_EQ(f.t.textOf(find::byKey("forge-craft-classes")), "Forge into:");
+  EXPECT_EQ(f.t.textOf(find::byKey("forge-craft-class-sword")), ForgeCraftClass::byKey("sword")->label);
   EXPECT_EQ(f.count(), "0 / 12");
+}
+
+// The forge's answer may never come (a dropped link, a lost shard): the
+// panel gives up waiting with the offering as it was, and an answer that
+// comes after all still shows and still takes what it burned.
+TEST(HighForgePanelTest, AnUnansweredKindlingTimesOutAndALateAnswerStillLands) {
+  ForgeWorld f(0, 0);
+  const std::vector<std::string> ids = f.offerSwordCost(3);
+  f.tap("forge-kindle");
+  ASSERT_EQ(f.sent.size(), 1u);
+  ASSERT_TRUE(f.t.exists(find::byKey("forge-pending")));
+
+  EXPECT_EQ(f.t.textOf(find::byKey("holy-forge-forging-stage")), forgingStageCaption(0));
+  f.t.pumpFor(HighForgeDraft::kForging, engine::milliseconds(250));
+  EXPECT_EQ(f.t.textOf(find::byKey("holy-forge-forging-stage")), forgingStageCaption(1))
+      << "the caption follows the forging to its end";
+  f.t.pumpFor(HighForgeDraft::kAnswerTimeout - HighForgeDraft::kForging - engine::milliseconds(250),
+              engine::milliseconds(250));
+  EXPECT_TRUE(f.t.exists(find::byKey("forge-pending"))) << "the timed forging's answer is still in its time";
+  f.t.pumpFor(engine::milliseconds(500), engine::milliseconds(250));
+  EXPECT_FALSE(f.t.exists(find::byKey("forge-pending")));
+  ASSERT_TRUE(f.t.exists(find::byKey("forge-toast")));
+  EXPECT_EQ(f.t.textOf(find::byKey("forge-toast")), "The forge has not answered yet. Try again in a moment.");
+  EXPECT_EQ(highForgeDraft().offering.ids(), ids) << "nothing was taken back out";
+  f.tap("forge-crucible-0");  // edits work again
+  EXPECT_EQ(highForgeDraft().offering.countOf(ids[0]), f.hero.bag.items[1]->count() - 1);
+
+  f.answer(false, "forge_failed");
+  f.t.pump();
+  ASSERT_TRUE(f.t.exists(find::byKey("forge-outcome")));
+  EXPECT_EQ(f.t.textOf(find::byKey("forge-outcome")), *highForgeOverlayStateManager().lastCraftMessage);
+  EXPECT_FALSE(f.t.exists(find::byKey("forge-toast")));
+  EXPECT_EQ(highForgeDraft().offering.ids(), std::vector<std::string>{ids[0]})
+      << "the late answer burned the offering but for the ore over the cost";
+}
+
+// What the flame does to the crucible, by answer: a forging, won or lost,
+// leaves only what the plan did not need; a refusal before the flame leaves
+// every offered item and says why.
+TEST(HighForgePanelTest, TheAnswerDecidesWhatStaysInTheCrucible) {
+  struct Case {
+    const char* name;
+    bool success;
+    std::optional<std::string> reason;
+    bool burned;
+  };
+  for (const Case& c : {Case{"failed in the flame", false, "forge_failed", true},
+                        Case{"forged", true, std::nullopt, true},
+                        Case{"refused", false, "not_at_forge", false}}) {
+    SCOPED_TRACE(c.name);
+    ForgeWorld f(0, 0);
+    const std::vector<std::string> ids = f.offerSwordCost(3);
+    f.tap("forge-kindle");
+    ASSERT_EQ(f.sent.size(), 1u);
+    f.answer(c.success, c.reason);
+    f.t.pump();
+    EXPECT_FALSE(f.t.exists(find::byKey("forge-pending")));
+    const std::string message = *highForgeOverlayStateManager().lastCraftMessage;
+    if (c.burned) {
+      EXPECT_EQ(highForgeDraft().offering.ids(), std::vector<std::string>{ids[0]});
+      EXPECT_EQ(highForgeDraft().offering.countOf(ids[0]), 3) << "the ore over the cost stays";
+      EXPECT_EQ(f.t.textOf(find::byKey("forge-outcome")), message);
+      EXPECT_FALSE(f.t.exists(find::byKey("forge-toast")));
+    } else {
+      EXPECT_EQ(highForgeDraft().offering.ids(), ids) << "nothing was taken";
+      EXPECT_EQ(f.t.textOf(find::byKey("forge-toast")), message);
+      EXPECT_FALSE(f.t.exists(find::byKey("forge-outcome")));
+    }
+    // A second answer of the same kindling changes nothing more.
+    const auto kept = highForgeDraft().offering.ids();
+    f.answer(false, "forge_failed");
+    f.t.pump();
+    EXPECT_EQ(highForgeDraft().offering.ids(), kept);
+  }
+}
+
+TEST(HighForgePanelTest, TheForgingCaptionChangesAtItsThresholds) {
+  const std::string melts = "The offering melts in the flame...", rings = "Hammer rings on glowing metal...",
+                    rises = "The fire rises. A shape is taking hold...", decides = "White heat. The forge decides...";
+  const std::vector<std::pair<double, std::string>> cases{{0.0, melts},    {0.2999, melts}, {0.3, rings},
+                                                          {0.6499, rings}, {0.65, rises},   {0.9199, rises},
+                                                          {0.92, decides}, {1.0, decides}};
+  for (const auto& [t, caption] : cases) EXPECT_EQ(forgingStageCaption(t), caption) << "t=" << t;
+}
+
+// The class chips: one per learned class, the body armours folded into one
+// chip that picks the first of them; a picked chip decides the class the
+// crucible forges, where the offering would have forged another.
+TEST(HighForgePanelTest, AClassChipPicksWhatTheCrucibleForges) {
+  ForgeWorld f(0, 0);
+  ItemImport::ingestJsonString(R"({"items":[
+    {"id":501,"name":"Iron Axe","kind":"weapon","damage":10,"weaponFamily":"axe","group":1},
+    {"id":601,"name":"Axe Pattern","kind":"scroll","forgeRecipe":{"type":"base","group":1,"class":"axe"}},
+    {"id":602,"name":"Heavy Pattern","kind":"scroll","forgeRecipe":{"type":"base","group":1,"class":"heavy"}},
+    {"id":603,"name":"Light Pattern","kind":"scroll","forgeRecipe":{"type":"base","group":2,"class":"light"}}]})",
+                               false);
+  const std::vector<ForgeClassChip> chips = forgeClassChips({600, 601, 602, 603});
+  std::vector<std::string> keys, picks;
+  for (const auto& c : chips) {
+    keys.push_back(c.key);
+    picks.push_back(c.picks);
+  }
+  EXPECT_EQ(keys, (std::vector<std::string>{"sword", "axe", "body"}));
+  EXPECT_EQ(picks, (std::vector<std::string>{"sword", "axe", "light"})) << "the first body armour in class order";
+  EXPECT_EQ(chips.back().label, "Body Armor");
+  EXPECT_EQ(forgeChipKeyOf("heavy"), "body");
+
+  const ForgeCost sword = ForgeCrafting::baseCraftCost(*ForgeCraftClass::byKey("sword"), 1, std::nullopt, 500);
+  ASSERT_EQ(ForgeCrafting::baseCraftCost(*ForgeCraftClass::byKey("axe"), 1, std::nullopt, 501), sword)
+      << "one offering forges either";
+  OccultistForgeNews::reportCodex({600, 601});
+  highForgeOverlayStateManager().notifyCodex();
+  f.offerSwordCost();
+  EXPECT_TRUE(f.t.exists(find::byKey("forge-craft-class-sword")));
+  f.tap("forge-craft-class-axe");
+  EXPECT_EQ(highForgeDraft().classKey, "axe");
+  f.tap("forge-kindle");
+  ASSERT_EQ(f.sent.size(), 1u);
+  const auto* cook = intentAs<HolyForgeCookIntent>(*f.sent[0]);
+  ASSERT_TRUE(cook && cook->craft);
+  EXPECT_EQ(cook->craft->classKey, "axe") << "the sword, first in class order, would have been forged unpicked";
 }
 
 }  // namespace
