@@ -327,10 +327,16 @@ TEST(HighForgePanelTest, AClassChipPicksWhatTheCrucibleForges) {
       << "one offering forges either";
   OccultistForgeNews::reportCodex({600, 601});
   highForgeOverlayStateManager().notifyCodex();
+  f.redraw();
+  EXPECT_FALSE(f.t.exists(find::byKey("forge-power-ring"))) << "an empty crucible stirs nothing";
   f.offerSwordCost();
   EXPECT_TRUE(f.t.exists(find::byKey("forge-craft-class-sword")));
+  ASSERT_TRUE(f.t.exists(find::byKey("forge-power-ring")));
+  EXPECT_EQ(f.t.textOf(find::byKey("holy-forge-recipe-title")), ForgeCraftClass::byKey("sword")->label);
   f.tap("forge-craft-class-axe");
   EXPECT_EQ(highForgeDraft().classKey, "axe");
+  EXPECT_EQ(f.t.textOf(find::byKey("holy-forge-recipe-title")), ForgeCraftClass::byKey("axe")->label);
+  f.shot("high_forge_class_chips.png");
   f.tap("forge-kindle");
   ASSERT_EQ(f.sent.size(), 1u);
   const auto* cook = intentAs<HolyForgeCookIntent>(*f.sent[0]);

@@ -8,6 +8,7 @@
 #include "components/ui/ingame/hud_widgets.h"
 #include "components/ui/ingame/ingame_states.h"
 #include "components/ui/ingame/top_overlay.h"
+#include "components/ui/shop/forge_power_ring.h"
 #include "components/ui/shop/occultist_panel.h"
 #include "l10n/l10n.h"
 #include "platform/ui/kit.h"
@@ -265,6 +266,33 @@ V tabButton(const char* key, const char* label, bool selected) {
   return keyed(key, selected ? filledButton(L10n::render(label), pick) : outlinedButton(L10n::render(label), pick));
 }
 
+// The ring over what the crucible holds, for the picked class or else the
+// first learned one: none before a pattern is learned or with nothing
+// offered of the forge's kind.
+std::optional<V> crucibleRing(const std::vector<CrucibleEntry>& entries, const std::optional<std::string>& picked,
+                              const std::vector<ForgeClassChip>& chips) {
+  const ForgeCraftClass* c = picked ? ForgeCraftClass::byKey(*picked) : nullptr;
+  if (!c && !chips.empty()) c = ForgeCraftClass::byKey(chips.front().picks);
+  if (!c || entries.empty()) return std::nullopt;
+  std::vector<CrucibleRow> rows;
+  for (const CrucibleEntry& e : entries) rows.push_back({e.index, e.item->classId, e.count});
+  const auto materials = ForgeCrucibleCraft::materialsOf(rows);
+  if (!materials) return std::nullopt;
+  const int64_t g = ForgeCrucibleCraft::groupFor(*c, *materials);
+  const ForgeCost need =
+      g > 0 ? ForgeCrafting::baseCraftCost(*c, g, ForgeCrucibleCraft::elementOf(*materials)) : ForgeCost{};
+  const ForgePower power = ForgePower::of(*c, *materials, need);
+  const auto templates = g > 0 ? ForgeCrafting::templatesFor(*c, g) : std::vector<int64_t>{};
+  V icon = templates.empty() ? emptyBox() : ItemSprites::icon(templates.front());
+  const Color gold(0xFFD4A84B), muted(0xFFA89A86);
+  return row({keyed("forge-power-ring", ForgePowerRing::view(power, ForgePowerRing::kSize, std::move(icon))),
+              sizedBox(12, 0),
+              expanded(column({gameUiText(L10n::render("THE FORGE STIRS"), false, cardStyle(11, 600, muted)),
+                               keyed("holy-forge-recipe-title",
+                                     gameUiText(L10n::render(std::string(c->label)), false, cardStyle(16, 700, gold)))},
+                              {MainAxisAlignment::center, CrossAxisAlignment::start, MainAxisSize::min}))});
+}
+
 // The chip of the picked class is lit and does nothing; another picks the
 // first learned class under it for the next kindling.
 V classChips(const std::vector<ForgeClassChip>& chips, const std::optional<std::string>& picked) {
@@ -385,6 +413,10 @@ V highForgePanelView(HighForgeSubmit submit, std::function<void()> close) {
                                             false, cardStyle(13, 600, gold)))}));
       lines.push_back(sizedBox(0, 4));
       lines.push_back(keyed("forge-crucible", wrap(std::move(crucible), {.spacing = 6, .runSpacing = 6})));
+      if (auto ring = crucibleRing(entries, draft.classKey, chips)) {
+        lines.push_back(sizedBox(0, 8));
+        lines.push_back(std::move(*ring));
+      }
     }
     if (draft.toast) {
       lines.push_back(sizedBox(0, 8));
