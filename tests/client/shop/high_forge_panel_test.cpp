@@ -3,8 +3,11 @@
 // forge's answer, and the answer's card.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "client/shop/shop_panel_world.h"
 #include "components/catalogs/item_import.h"
+#include "components/ui/ingame/high_forge_craft_tab.h"
 #include "components/ui/ingame/high_forge_stand_in.h"
 #include "components/ui/ingame/ingame_states.h"
 #include "components/ui/shop/occultist_panel.h"
@@ -83,6 +86,15 @@ struct ForgeWorld : shop_test::PanelWorld {
     redraw();
     return ids;
   }
+  // Learns the patterns and shows the Craft tab with `classKey` picked.
+  void craft(const std::vector<int64_t>& patterns, const std::string& classKey) {
+    OccultistForgeNews::reportCodex(patterns);
+    highForgeOverlayStateManager().notifyCodex();
+    redraw();
+    tap("forge-tab-craft");
+    tap("forge-craft-class-" + std::string(forgeChipKeyOf(classKey)));
+  }
+  std::string text(const std::string& key) { return t.textOf(find::byKey(key)); }
   static void answer(bool success, std::optional<std::string> reason) {
     ForgeCraftResultEvent e;
     e.action = "craft";
@@ -342,6 +354,106 @@ TEST(HighForgePanelTest, AClassChipPicksWhatTheCrucibleForges) {
   const auto* cook = intentAs<HolyForgeCookIntent>(*f.sent[0]);
   ASSERT_TRUE(cook && cook->craft);
   EXPECT_EQ(cook->craft->classKey, "axe") << "the sword, first in class order, would have been forged unpicked";
+}
+
+// Patterns of the Craft tab's fixtures: swords of the first and third gear
+// groups (item groups 1 and 4) and a second-group helmet (item group 3),
+// taken in after the world's own catalogue.
+constexpr int64_t kSwordT3Pattern = 604, kHelmetT2Pattern = 605;
+void ingestCraftPatterns() {
+  ItemImport::ingestJsonString(R"({"items":[
+    {"id":604,"name":"Sword Pattern III","kind":"scroll","forgeRecipe":{"type":"base","group":4,"class":"sword"}},
+    {"id":605,"name":"Helmet Pattern II","kind":"scroll","forgeRecipe":{"type":"base","group":3,"class":"helmet"}}]})",
+                               false);
+}
+
+// The amount steps by one between 1 and 10; at either end its step is
+// off, and a draft outside the range is shown (and kept) clamped. Only the
+// draft changes: nothing goes to the forge.
+TEST(HighForgePanelTest, TheAmountStepsWithinOneToTen) {
+  struct Case {
+    int64_t start;
+    const char* tapped;
+    int64_t after;
+  };
+  for (const Case& c : {Case{1, "forge-craft-amount-minus", 1}, Case{1, "forge-craft-amount-plus", 2},
+                        Case{2, "forge-craft-amount-minus", 1}, Case{9, "forge-craft-amount-plus", 10},
+                        Case{10, "forge-craft-amount-plus", 10}, Case{10, "forge-craft-amount-minus", 9},
+                        Case{0, "forge-craft-amount-minus", 1}, Case{11, "forge-craft-amount-plus", 10},
+                        Case{11, "forge-craft-amount-minus", 9}}) {
+    SCOPED_TRACE(std::to_string(c.start) + " " + c.tapped);
+    ForgeWorld f;
+    highForgeDraft().amount = c.start;
+    f.craft({600}, "sword");
+    EXPECT_EQ(f.text("forge-craft-amount"), std::to_string(std::clamp<int64_t>(c.start, 1, 10)));
+    EXPECT_EQ(highForgeDraft().amount, std::clamp<int64_t>(c.start, 1, 10)) << "the draft keeps the clamped amount";
+    f.tap(c.tapped);
+    EXPECT_EQ(highForgeDraft().amount, c.after);
+    EXPECT_EQ(f.text("forge-craft-amount"), std::to_string(c.after));
+    EXPECT_TRUE(f.sent.empty());
+  }
+}
+
+TEST(HighForgePanelTest, TheCraftTabShowsNoPickersBeforeAClassIsPicked) {
+  ForgeWorld f;
+  f.tap("forge-tab-craft");
+  EXPECT_EQ(f.text("forge-craft-classes"), "No patterns learned.");
+  EXPECT_FALSE(f.t.exists(find::byKey("forge-craft-pickers")));
+  EXPECT_FALSE(f.t.exists(find::byKey("forge-kindle"))) << "the crucible's kindling is not this tab's";
+  OccultistForgeNews::reportCodex({600});
+  highForgeOverlayStateManager().notifyCodex();
+  f.redraw();
+  EXPECT_EQ(f.text("forge-craft-classes"), "Forge into:");
+  EXPECT_FALSE(f.t.exists(find::byKey("forge-craft-pickers")));
+  f.tap("forge-craft-class-sword");
+  EXPECT_TRUE(f.t.exists(find::byKey("forge-craft-pickers")));
+  f.shot("high_forge_craft.png");
+}
+
+// One tier chip per learned group, named by the class's material; a
+// draft tier that is not learned falls to the highest learned one, and a
+// new tier drops the picked base item and look.
+TEST(HighForgePanelTest, TheTierChipsOfferOnlyLearnedGroups) {
+  {
+    ForgeWorld f;
+    ingestCraftPatterns();
+    highForgeDraft().group = 2;  // not learned for swords
+    f.craft({600, kSwordT3Pattern, kHelmetT2Pattern}, "sword");
+    EXPECT_EQ(highForgeDraft().group, 3) << "the highest learned group";
+    EXPECT_EQ(f.text("forge-craft-tier-1"), "T1 Wooden");
+    EXPECT_EQ(f.text("forge-craft-tier-3"), "T3 Copper");
+    EXPECT_FALSE(f.t.exists(find::byKey("forge-craft-tier-2")));
+    highForgeDraft().templateClassId = 500;
+    highForgeDraft().lookClassId = 77;
+    f.tap("forge-craft-tier-3");  // the tier in force: nothing changes
+    EXPECT_EQ(highForgeDraft().templateClassId, 500);
+    f.tap("forge-craft-tier-1");
+    EXPECT_EQ(highForgeDraft().group, 1);
+    EXPECT_EQ(highForgeDraft().templateClassId, 0);
+    EXPECT_EQ(highForgeDraft().lookClassId, 0);
+    f.tap("forge-craft-class-helmet");
+    EXPECT_EQ(highForgeDraft().group, 2) << "the helmet's only learned group";
+    EXPECT_EQ(f.text("forge-craft-tier-2"), "T2 Iron") << "armour names its own material";
+    EXPECT_FALSE(f.t.exists(find::byKey("forge-craft-tier-1")));
+    EXPECT_TRUE(f.sent.empty());
+  }
+  // Jewellery names the armours' materials.
+  EXPECT_EQ(forgeTierLabel(*ForgeCraftClass::byKey("sword"), 8), "T8 Emerald");
+  EXPECT_EQ(forgeTierLabel(*ForgeCraftClass::byKey("ring"), 8), "T8 Adamantine");
+}
+
+// While a kindling waits for the forge's answer the pickers hold, as every
+// other edit of the panel does.
+TEST(HighForgePanelTest, ThePickersHoldWhileAKindlingWaits) {
+  ForgeWorld f;
+  ingestCraftPatterns();
+  f.craft({600, kSwordT3Pattern}, "sword");
+  highForgeDraft().pending = true;
+  f.tap("forge-craft-amount-plus");
+  f.tap("forge-craft-tier-1");
+  EXPECT_EQ(highForgeDraft().amount, 1);
+  EXPECT_EQ(highForgeDraft().group, 3);
+  highForgeDraft().pending = false;
 }
 
 }  // namespace

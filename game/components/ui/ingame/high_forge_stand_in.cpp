@@ -5,6 +5,7 @@
 #include "components/game/items/equipment_state_manager.h"
 #include "components/ui/game_ui_text.h"
 #include "components/ui/item_icons.h"
+#include "components/ui/ingame/high_forge_craft_tab.h"
 #include "components/ui/ingame/hud_widgets.h"
 #include "components/ui/ingame/ingame_states.h"
 #include "components/ui/ingame/top_overlay.h"
@@ -255,12 +256,13 @@ V codexGrid(const Codex& codex) {
   return column(std::move(rows), {MainAxisAlignment::start, CrossAxisAlignment::start, MainAxisSize::min});
 }
 
-V tabButton(const char* key, const char* label, bool selected) {
+V tabButton(const char* key, const char* label, HighForgeDraft::Tab tab) {
   // The shown tab stays lit (an empty action would grey it out) and does nothing.
+  const bool selected = highForgeDraft().tab == tab;
   std::function<void()> pick = [] {};
   if (!selected)
-    pick = [codex = std::string(key) == "forge-tab-codex"] {
-      highForgeDraft().codexTab = codex;
+    pick = [tab] {
+      highForgeDraft().tab = tab;
       highForgeOverlayStateManager().notifyListeners();
     };
   return keyed(key, selected ? filledButton(L10n::render(label), pick) : outlinedButton(L10n::render(label), pick));
@@ -300,17 +302,18 @@ V classChips(const std::vector<ForgeClassChip>& chips, const std::optional<std::
   std::vector<V> out;
   for (const ForgeClassChip& c : chips) {
     const bool selected = c.key == lit;
-    std::function<void()> pick = [] {};
+    std::function<void()> pick;
     if (!selected)
       pick = [classKey = c.picks] {
-        if (highForgeDraft().pending) return;
-        highForgeDraft().classKey = classKey;
-        highForgeDraft().toast.reset();
+        auto& draft = highForgeDraft();
+        if (draft.pending) return;
+        draft.classKey = classKey;
+        draft.templateClassId = 0;
+        draft.lookClassId = 0;
+        draft.toast.reset();
         highForgeOverlayStateManager().notifyListeners();
       };
-    const std::string label = L10n::render(c.label);
-    out.push_back(keyed("forge-craft-class-" + c.key,
-                        selected ? filledButton(label, pick) : outlinedButton(label, pick)));
+    out.push_back(forgeChip("forge-craft-class-" + c.key, L10n::render(c.label), std::move(pick), selected));
   }
   return wrap(std::move(out), {.spacing = 6, .runSpacing = 6});
 }
@@ -378,20 +381,23 @@ V highForgePanelView(HighForgeSubmit submit, std::function<void()> close) {
     }
 
     std::vector<V> lines{gameUiText("Holy Forge", true, cardStyle(20, 700, gold)), sizedBox(0, 6),
-                         row({expanded(tabButton("forge-tab-crucible", "Crucible", !draft.codexTab)), sizedBox(8, 0),
-                              expanded(tabButton("forge-tab-codex", "Codex", draft.codexTab))}),
+                         row({expanded(tabButton("forge-tab-crucible", "Crucible", HighForgeDraft::Tab::crucible)),
+                              sizedBox(8, 0), expanded(tabButton("forge-tab-craft", "Craft", HighForgeDraft::Tab::craft)),
+                              sizedBox(8, 0), expanded(tabButton("forge-tab-codex", "Codex", HighForgeDraft::Tab::codex))}),
                          sizedBox(0, 8)};
     const Codex& codex = OccultistForgeNews::codex();
-    if (draft.codexTab) {
+    const bool craftTab = draft.tab == HighForgeDraft::Tab::craft;
+    const std::vector<ForgeClassChip> chips = forgeClassChips(codex);
+    if (draft.tab == HighForgeDraft::Tab::codex) {
       lines.push_back(gameUiText(L10n::render("Patterns you have learned."), false, cardStyle(12, 500, muted)));
       lines.push_back(sizedBox(0, 6));
       lines.push_back(keyed("forge-codex", codexGrid(codex)));
     } else {
-      lines.push_back(gameUiText("Lay tier minerals and land materials in the crucible to forge a learned "
-                                 "pattern. Half of all forgings fail.",
+      lines.push_back(gameUiText(craftTab ? L10n::render("Pick what to forge. The forge gathers it.")
+                                          : "Lay tier minerals and land materials in the crucible to forge a learned "
+                                            "pattern. Half of all forgings fail.",
                                  true, cardStyle(12, 500, muted)));
       lines.push_back(sizedBox(0, 6));
-      const std::vector<ForgeClassChip> chips = forgeClassChips(codex);
       lines.push_back(keyed("forge-craft-classes",
                             gameUiText(L10n::render(chips.empty() ? "No patterns learned." : "Forge into:"), true,
                                        cardStyle(12, 600, ink))));
@@ -399,6 +405,14 @@ V highForgePanelView(HighForgeSubmit submit, std::function<void()> close) {
         lines.push_back(sizedBox(0, 4));
         lines.push_back(keyed("forge-craft-class-chips", classChips(chips, draft.classKey)));
       }
+    }
+    if (craftTab) {
+      if (auto pickers =
+              forgeCraftPickers(draft, codex, [] { highForgeOverlayStateManager().notifyListeners(); })) {
+        lines.push_back(sizedBox(0, 10));
+        lines.push_back(std::move(*pickers));
+      }
+    } else if (draft.tab == HighForgeDraft::Tab::crucible) {
       lines.push_back(sizedBox(0, 10));
       lines.push_back(gameUiText("Satchel", false, cardStyle(14, 700, ink)));
       lines.push_back(sizedBox(0, 4));
@@ -433,10 +447,13 @@ V highForgePanelView(HighForgeSubmit submit, std::function<void()> close) {
       lines.push_back(keyed("forge-outcome", gameUiText(*draft.outcome, true,
                                                         cardStyle(14, 600, draft.outcomeSucceeded ? gold : failed))));
     }
-    lines.push_back(sizedBox(0, 12));
-    lines.push_back(keyed("forge-kindle", filledButton(L10n::render("Kindle the crucible"),
+    // The Craft tab plans a forging; it kindles nothing of the crucible's.
+    if (!craftTab) {
+      lines.push_back(sizedBox(0, 12));
+      lines.push_back(keyed("forge-kindle", filledButton(L10n::render("Kindle the crucible"),
                                                        entries.empty() || pending ? std::function<void()>()
                                                                                   : [submit] { kindle(submit); })));
+    }
     lines.push_back(sizedBox(0, 8));
     lines.push_back(keyed("panel-close", filledButton(L10n::render("Close"), close)));
     auto card = hudFramedBox(Color(0xF2161210), gold, 10, EdgeInsets::all(20),

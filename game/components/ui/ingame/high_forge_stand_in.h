@@ -72,13 +72,22 @@ struct HighForgeDraft {
   static constexpr engine::Duration kAnswerTimeout = kForging + engine::milliseconds(6000);
   static constexpr const char* kTimedOut = "The forge has not answered yet. Try again in a moment.";
 
+  enum class Tab { crucible, craft, codex };
+
   HighForgeOffering offering;
-  bool codexTab = false;
+  Tab tab = Tab::crucible;
   std::optional<std::string> toast;
   std::optional<std::string> outcome;
   bool outcomeSucceeded = false;
   // The craft class the player picked on a chip; none lets the offering decide.
   std::optional<std::string> classKey;
+  // The Craft tab's choices: the tier (gear group, 0 none), the amount, the
+  // base item and look (0 lets the forge pick). A new class or tier drops
+  // the base item and look.
+  int64_t group = 0;
+  int64_t amount = 1;
+  int64_t templateClassId = 0;
+  int64_t lookClassId = 0;
   // Waiting shown: offering edits and kindling are held.
   bool pending = false;
   std::optional<int64_t> sentAtSerial;

@@ -1,0 +1,118 @@
+#include "components/ui/ingame/high_forge_craft_tab.h"
+
+#include <algorithm>
+
+#include "components/ui/game_ui_text.h"
+#include "components/ui/ingame/high_forge_stand_in.h"
+#include "imports/item_services.h"
+#include "l10n/l10n.h"
+#include "platform/ui/kit.h"
+#include "platform/ui/layout.h"
+#include "sim/world_rates.h"
+
+namespace vorthune {
+
+using namespace engine::ui;
+using engine::gfx::Color;
+
+std::vector<int64_t> ForgeCraftSelection::learnedGroupsOf(const Codex& codex, const ForgeCraftClass& c) {
+  std::vector<int64_t> out;
+  for (int64_t g = 1; g <= 8; ++g)
+    if (ForgeCrafting::knowsBasePattern(codex, c.key, g)) out.push_back(g);
+  return out;
+}
+
+ForgeCraftSelection ForgeCraftSelection::resolve(HighForgeDraft& draft, const Codex& codex) {
+  ForgeCraftSelection s;
+  s.craftClass = draft.classKey ? ForgeCraftClass::byKey(*draft.classKey) : nullptr;
+  if (s.craftClass) {
+    s.learnedGroups = learnedGroupsOf(codex, *s.craftClass);
+    const bool known = std::find(s.learnedGroups.begin(), s.learnedGroups.end(), draft.group) != s.learnedGroups.end();
+    s.group = known ? draft.group : s.learnedGroups.empty() ? 0 : s.learnedGroups.back();
+    draft.group = s.group;
+  }
+  s.amount = WorldRates::clampMultiplier(draft.amount);
+  draft.amount = s.amount;
+  return s;
+}
+
+std::string forgeTierLabel(const ForgeCraftClass& c, int64_t group) {
+  const int64_t tier = std::clamp<int64_t>(group - 1, 0, 7);
+  const std::string_view material = c.category == ForgeCraftCategory::weapon ? weapon_upgrade::materialLabel(tier)
+                                                                              : weapon_upgrade::armorMaterialLabel(tier);
+  return "T" + std::to_string(group) + " " + L10n::render(std::string(material));
+}
+
+V forgeChip(const std::string& key, const std::string& label, std::function<void()> action, bool selected) {
+  // A selected chip stays lit even without an action (an empty action would
+  // grey it out); an unselected one without an action is shown disabled.
+  if (selected) return keyed(key, filledButton(label, action ? std::move(action) : [] {}));
+  return keyed(key, outlinedButton(label, std::move(action)));
+}
+
+namespace {
+
+TextStyle hintStyle() {
+  TextStyle s;
+  s.fontSize = 12;
+  s.fontWeight = 600;
+  s.color = Color(0xFFEDE3D0);
+  return s;
+}
+
+V hint(const char* text) { return gameUiText(L10n::render(text), true, hintStyle()); }
+
+// An edit of the draft, held while a kindling waits for its answer like
+// every other edit of the panel.
+std::function<void()> edit(HighForgeDraft& draft, const std::function<void()>& changed,
+                           std::function<void(HighForgeDraft&)> apply) {
+  return [&draft, changed, apply = std::move(apply)] {
+    if (draft.pending) return;
+    apply(draft);
+    changed();
+  };
+}
+
+}  // namespace
+
+std::optional<V> forgeCraftPickers(HighForgeDraft& draft, const Codex& codex, const std::function<void()>& changed) {
+  const ForgeCraftSelection s = ForgeCraftSelection::resolve(draft, codex);
+  if (!s.craftClass) return std::nullopt;
+  std::vector<V> lines;
+  if (!s.learnedGroups.empty()) {
+    lines.push_back(hint("Tier:"));
+    lines.push_back(sizedBox(0, 4));
+    std::vector<V> tiers;
+    for (int64_t g : s.learnedGroups) {
+      const bool selected = g == s.group;
+      tiers.push_back(forgeChip("forge-craft-tier-" + std::to_string(g), forgeTierLabel(*s.craftClass, g),
+                                selected ? std::function<void()>() : edit(draft, changed, [g](HighForgeDraft& d) {
+                                  d.group = g;
+                                  d.templateClassId = 0;
+                                  d.lookClassId = 0;
+                                }),
+                                selected));
+    }
+    lines.push_back(keyed("forge-craft-tiers", wrap(std::move(tiers), {.spacing = 6, .runSpacing = 6})));
+    lines.push_back(sizedBox(0, 8));
+  }
+  lines.push_back(hint("Amount (each item rolls on its own):"));
+  lines.push_back(sizedBox(0, 4));
+  const int64_t amount = s.amount;
+  lines.push_back(row(
+      {forgeChip("forge-craft-amount-minus", "-",
+                 amount > 1 ? edit(draft, changed, [amount](HighForgeDraft& d) { d.amount = amount - 1; })
+                            : std::function<void()>(),
+                 false),
+       sizedBox(10, 0), keyed("forge-craft-amount", gameUiText(std::to_string(amount), false, hintStyle())),
+       sizedBox(10, 0),
+       forgeChip("forge-craft-amount-plus", "+",
+                 amount < ForgeCraftSelection::kMaxAmount ? edit(draft, changed, [amount](HighForgeDraft& d) { d.amount = amount + 1; })
+                                          : std::function<void()>(),
+                 false)},
+      {MainAxisAlignment::start, CrossAxisAlignment::center, MainAxisSize::min}));
+  return keyed("forge-craft-pickers",
+               column(std::move(lines), {MainAxisAlignment::start, CrossAxisAlignment::start, MainAxisSize::min}));
+}
+
+}  // namespace vorthune
