@@ -442,15 +442,50 @@ TEST(HighForgePanelTest, TheTierChipsOfferOnlyLearnedGroups) {
   EXPECT_EQ(forgeTierLabel(*ForgeCraftClass::byKey("ring"), 8), "T8 Adamantine");
 }
 
+// A wand takes one of the elements that have a rune, in the element order;
+// a draft element without a rune gives way to the first that has one, and
+// another class keeps the wand's choice for when the wand comes back.
+TEST(HighForgePanelTest, TheElementChipsOfferTheRunesElements) {
+  ForgeWorld f;
+  ItemImport::ingestJsonString(R"({"items":[
+    {"id":606,"name":"Wand Pattern","kind":"scroll","forgeRecipe":{"type":"base","group":1,"class":"wand"}},
+    {"id":8606,"name":"Death Rune","kind":"rune","attackElement":"death"},
+    {"id":8602,"name":"Fire Rune","kind":"rune","attackElement":"fire"},
+    {"id":8612,"name":"Great Fire Rune","kind":"rune","attackElement":"fire"}]})",
+                               false);
+  highForgeDraft().element = "blood";  // no blood rune in this catalogue
+  f.craft({600, 606}, "wand");
+  EXPECT_EQ(highForgeDraft().element, "fire");
+  EXPECT_EQ(f.text("forge-craft-element-fire"), "Fire");
+  EXPECT_EQ(f.text("forge-craft-element-death"), "Death");
+  EXPECT_FALSE(f.t.exists(find::byKey("forge-craft-element-blood")));
+  EXPECT_FALSE(f.t.exists(find::byKey("forge-craft-element-physical")));
+  EXPECT_LT(f.t.rectOf(find::byKey("forge-craft-element-fire")).left,
+            f.t.rectOf(find::byKey("forge-craft-element-death")).left)
+      << "fire comes before death";
+  f.shot("high_forge_craft_wand.png");
+
+  f.tap("forge-craft-element-death");
+  EXPECT_EQ(highForgeDraft().element, "death");
+  f.tap("forge-craft-class-sword");
+  EXPECT_FALSE(f.t.exists(find::byKey("forge-craft-elements"))) << "a sword takes no element";
+  EXPECT_EQ(highForgeDraft().element, "death");
+  f.tap("forge-craft-class-wand");
+  EXPECT_EQ(highForgeDraft().element, "death");
+  EXPECT_TRUE(f.sent.empty());
+}
+
 // While a kindling waits for the forge's answer the pickers hold, as every
 // other edit of the panel does.
 TEST(HighForgePanelTest, ThePickersHoldWhileAKindlingWaits) {
   ForgeWorld f;
   ingestCraftPatterns();
-  f.craft({600, kSwordT3Pattern}, "sword");
+  f.craft({600, kSwordT3Pattern, kHelmetT2Pattern}, "sword");
   highForgeDraft().pending = true;
   f.tap("forge-craft-amount-plus");
   f.tap("forge-craft-tier-1");
+  f.tap("forge-craft-class-helmet");
+  EXPECT_EQ(highForgeDraft().classKey, "sword");
   EXPECT_EQ(highForgeDraft().amount, 1);
   EXPECT_EQ(highForgeDraft().group, 3);
   highForgeDraft().pending = false;

@@ -1,6 +1,7 @@
 #include "components/ui/ingame/high_forge_craft_tab.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "components/ui/game_ui_text.h"
 #include "components/ui/ingame/high_forge_stand_in.h"
@@ -8,6 +9,7 @@
 #include "l10n/l10n.h"
 #include "platform/ui/kit.h"
 #include "platform/ui/layout.h"
+#include "sim/items/wand_infusion.h"
 #include "sim/world_rates.h"
 
 namespace vorthune {
@@ -30,6 +32,16 @@ ForgeCraftSelection ForgeCraftSelection::resolve(HighForgeDraft& draft, const Co
     const bool known = std::find(s.learnedGroups.begin(), s.learnedGroups.end(), draft.group) != s.learnedGroups.end();
     s.group = known ? draft.group : s.learnedGroups.empty() ? 0 : s.learnedGroups.back();
     draft.group = s.group;
+    if (s.craftClass->takesElement()) {
+      const auto runes = ForgeCrafting::runeIdsByElement();
+      for (std::string_view e : items::SimWandInfusion::kElements)
+        if (runes.count(std::string(e))) s.elements.emplace_back(e);
+      const bool known =
+          draft.element && std::find(s.elements.begin(), s.elements.end(), *draft.element) != s.elements.end();
+      if (known) s.element = draft.element;
+      else if (!s.elements.empty()) s.element = s.elements.front();
+      draft.element = s.element;
+    }
   }
   s.amount = WorldRates::clampMultiplier(draft.amount);
   draft.amount = s.amount;
@@ -41,6 +53,12 @@ std::string forgeTierLabel(const ForgeCraftClass& c, int64_t group) {
   const std::string_view material = c.category == ForgeCraftCategory::weapon ? weapon_upgrade::materialLabel(tier)
                                                                               : weapon_upgrade::armorMaterialLabel(tier);
   return "T" + std::to_string(group) + " " + L10n::render(std::string(material));
+}
+
+std::string forgeElementLabel(std::string_view element) {
+  std::string label(element);
+  if (!label.empty()) label[0] = char(std::toupper(static_cast<unsigned char>(label[0])));
+  return L10n::render(label);
 }
 
 V forgeChip(const std::string& key, const std::string& label, std::function<void()> action, bool selected) {
@@ -111,6 +129,20 @@ std::optional<V> forgeCraftPickers(HighForgeDraft& draft, const Codex& codex, co
                                           : std::function<void()>(),
                  false)},
       {MainAxisAlignment::start, CrossAxisAlignment::center, MainAxisSize::min}));
+  if (!s.elements.empty()) {
+    lines.push_back(sizedBox(0, 8));
+    lines.push_back(hint("Element:"));
+    lines.push_back(sizedBox(0, 4));
+    std::vector<V> chips;
+    for (const std::string& e : s.elements) {
+      const bool selected = e == s.element;
+      chips.push_back(forgeChip("forge-craft-element-" + e, forgeElementLabel(e),
+                                selected ? std::function<void()>()
+                                         : edit(draft, changed, [e](HighForgeDraft& d) { d.element = e; }),
+                                selected));
+    }
+    lines.push_back(keyed("forge-craft-elements", wrap(std::move(chips), {.spacing = 6, .runSpacing = 6})));
+  }
   return keyed("forge-craft-pickers",
                column(std::move(lines), {MainAxisAlignment::start, CrossAxisAlignment::start, MainAxisSize::min}));
 }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/ui/element.h"
@@ -17,12 +18,18 @@ struct HighForgeDraft;
 
 // The draft's choices as the forge would take them: the learned tiers of the
 // picked class, the tier in force (the draft's when learned, else the
-// highest learned, 0 with none) and the amount clamped to 1..10. Resolving
-// writes the tier and amount in force back into the draft.
+// highest learned, 0 with none), a wand's element in force (the draft's
+// when it has a rune, else the first that has) and the amount clamped to
+// 1..10. Resolving writes the tier, element and amount in force back into
+// the draft.
 struct ForgeCraftSelection {
   const ForgeCraftClass* craftClass = nullptr;
   std::vector<int64_t> learnedGroups;
   int64_t group = 0;
+  // The elements a wand may be forged in (those with a rune), in the
+  // element order; empty for other classes.
+  std::vector<std::string> elements;
+  std::optional<std::string> element;
   int64_t amount = 1;
 
   static constexpr int64_t kMaxAmount = 10;
@@ -33,6 +40,9 @@ struct ForgeCraftSelection {
 
 // "T1 Wooden", "T2 Iron": the tier and the material of its gear group.
 std::string forgeTierLabel(const ForgeCraftClass& c, int64_t group);
+
+// "Fire", "Lightning": an element name as the forge's chips show it.
+std::string forgeElementLabel(std::string_view element);
 
 // The chip of every choice of the forge: selected (lit; a tap does the
 // action, if any), enabled (an action) or disabled (none).

@@ -85,6 +85,8 @@ struct HighForgeDraft {
   // base item and look (0 lets the forge pick). A new class or tier drops
   // the base item and look.
   int64_t group = 0;
+  // A wand's element; none lets the first element with a rune stand.
+  std::optional<std::string> element;
   int64_t amount = 1;
   int64_t templateClassId = 0;
   int64_t lookClassId = 0;
