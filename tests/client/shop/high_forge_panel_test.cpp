@@ -475,6 +475,31 @@ TEST(HighForgePanelTest, TheElementChipsOfferTheRunesElements) {
   EXPECT_TRUE(f.sent.empty());
 }
 
+// The base items of the class's tier are offered; one not offered (a stale
+// pick) gives way to the first, and a tap picks, also once picked.
+TEST(HighForgePanelTest, TheBaseItemChipsPickFromTheTiersTemplates) {
+  ForgeWorld f;
+  ItemImport::ingestJsonString(
+      R"({"items":[{"id":502,"name":"Bronze Sword","kind":"weapon","damage":10,"weaponFamily":"sword","group":1}]})",
+      false);
+  const std::vector<int64_t> templates = ForgeCrafting::templatesFor(*ForgeCraftClass::byKey("sword"), 1);
+  ASSERT_EQ(templates, (std::vector<int64_t>{500, 502}));
+  f.craft({600}, "sword");
+  EXPECT_EQ(f.text("forge-look-500"), "Iron Sword");
+  EXPECT_EQ(f.text("forge-look-502"), "Bronze Sword");
+  EXPECT_EQ(highForgeDraft().templateClassId, 0) << "unpicked, the forge picks";
+  EXPECT_EQ(ForgeCraftSelection::resolve(highForgeDraft(), OccultistForgeNews::codex()).templateClassId, 500);
+  f.tap("forge-look-502");
+  EXPECT_EQ(highForgeDraft().templateClassId, 502);
+  EXPECT_EQ(ForgeCraftSelection::resolve(highForgeDraft(), OccultistForgeNews::codex()).templateClassId, 502);
+  f.tap("forge-look-502");
+  EXPECT_EQ(highForgeDraft().templateClassId, 502);
+  highForgeDraft().templateClassId = 77;  // no sword of this tier
+  EXPECT_EQ(ForgeCraftSelection::resolve(highForgeDraft(), OccultistForgeNews::codex()).templateClassId, 500);
+  f.shot("high_forge_craft_base_items.png");
+  EXPECT_TRUE(f.sent.empty());
+}
+
 // While a kindling waits for the forge's answer the pickers hold, as every
 // other edit of the panel does.
 TEST(HighForgePanelTest, ThePickersHoldWhileAKindlingWaits) {

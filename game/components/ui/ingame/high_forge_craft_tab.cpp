@@ -3,12 +3,16 @@
 #include <algorithm>
 #include <cctype>
 
+#include "components/catalogs/item_import.h"
 #include "components/ui/game_ui_text.h"
+#include "components/ui/ingame/hud_widgets.h"
+#include "components/ui/item_icons.h"
 #include "components/ui/ingame/high_forge_stand_in.h"
 #include "imports/item_services.h"
 #include "l10n/l10n.h"
 #include "platform/ui/kit.h"
 #include "platform/ui/layout.h"
+#include "platform/ui/pointer_events.h"
 #include "sim/items/wand_infusion.h"
 #include "sim/world_rates.h"
 
@@ -42,6 +46,11 @@ ForgeCraftSelection ForgeCraftSelection::resolve(HighForgeDraft& draft, const Co
       else if (!s.elements.empty()) s.element = s.elements.front();
       draft.element = s.element;
     }
+  }
+  if (s.craftClass && s.group > 0 && s.craftClass->picksBaseItem()) {
+    s.templates = ForgeCrafting::templatesFor(*s.craftClass, s.group);
+    const bool offered = std::find(s.templates.begin(), s.templates.end(), draft.templateClassId) != s.templates.end();
+    s.templateClassId = offered ? draft.templateClassId : s.templates.empty() ? 0 : s.templates.front();
   }
   s.amount = WorldRates::clampMultiplier(draft.amount);
   draft.amount = s.amount;
@@ -79,6 +88,23 @@ TextStyle hintStyle() {
 }
 
 V hint(const char* text) { return gameUiText(L10n::render(text), true, hintStyle()); }
+
+// A base item: its icon over its name, lit when it is the one in force; a
+// tap picks it, also when it is already picked.
+V lookChip(int64_t classId, bool selected, std::function<void()> pick) {
+  TextStyle name = hintStyle();
+  name.fontSize = 10;
+  name.fontWeight = 500;
+  V body = padding(EdgeInsets::all(4),
+                   column({sizedBox(36, 36, ItemSprites::icon(classId)), sizedBox(0, 2),
+                           gameUiText(ItemDisplay::nameForId(classId), false, name)},
+                          {MainAxisAlignment::start, CrossAxisAlignment::center, MainAxisSize::min}));
+  return keyed("forge-look-" + std::to_string(classId),
+               tapTarget(hudFramedBox(Color(selected ? 0xFF3A2E24 : 0xFF2A211B),
+                                      Color(selected ? 0xFFD4A84B : 0xFF6B5340), 4, EdgeInsets::all(0),
+                                      std::move(body), 96),
+                         std::move(pick)));
+}
 
 // An edit of the draft, held while a kindling waits for its answer like
 // every other edit of the panel.
@@ -129,6 +155,16 @@ std::optional<V> forgeCraftPickers(HighForgeDraft& draft, const Codex& codex, co
                                           : std::function<void()>(),
                  false)},
       {MainAxisAlignment::start, CrossAxisAlignment::center, MainAxisSize::min}));
+  if (!s.templates.empty()) {
+    lines.push_back(sizedBox(0, 8));
+    lines.push_back(hint("Base item:"));
+    lines.push_back(sizedBox(0, 4));
+    std::vector<V> chips;
+    for (int64_t id : s.templates)
+      chips.push_back(lookChip(id, id == s.templateClassId,
+                               edit(draft, changed, [id](HighForgeDraft& d) { d.templateClassId = id; })));
+    lines.push_back(keyed("forge-craft-base-items", wrap(std::move(chips), {.spacing = 6, .runSpacing = 6})));
+  }
   if (!s.elements.empty()) {
     lines.push_back(sizedBox(0, 8));
     lines.push_back(hint("Element:"));

@@ -30,6 +30,10 @@ struct ForgeCraftSelection {
   // element order; empty for other classes.
   std::vector<std::string> elements;
   std::optional<std::string> element;
+  // The base items on offer (none for jewellery, which the forge draws) and
+  // the one in force: the draft's when offered, else the first.
+  std::vector<int64_t> templates;
+  int64_t templateClassId = 0;
   int64_t amount = 1;
 
   static constexpr int64_t kMaxAmount = 10;
