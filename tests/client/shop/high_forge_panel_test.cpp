@@ -500,6 +500,25 @@ TEST(HighForgePanelTest, TheBaseItemChipsPickFromTheTiersTemplates) {
   EXPECT_TRUE(f.sent.empty());
 }
 
+// The name field keeps at most 32 characters, survives the redraws of
+// other picks and sends nothing.
+TEST(HighForgePanelTest, TheNameFieldKeepsAShortNameAcrossPicks) {
+  ForgeWorld f;
+  ingestCraftPatterns();
+  f.craft({600, kSwordT3Pattern}, "sword");
+  EXPECT_EQ(highForgeDraft().name->text(), "");
+  f.t.enterText(find::byKey("forge-craft-name"), std::string(40, 'a'));
+  f.t.pump();
+  EXPECT_EQ(highForgeDraft().name->text(), std::string(32, 'a'));
+  f.t.enterText(find::byKey("forge-craft-name"), "Ashbringer");
+  f.t.pump();
+  f.tap("forge-craft-tier-1");
+  f.tap("forge-craft-amount-plus");
+  EXPECT_EQ(highForgeDraft().name->text(), "Ashbringer");
+  EXPECT_EQ(f.t.textOf(find::byKey("forge-craft-name")), "Ashbringer");
+  EXPECT_TRUE(f.sent.empty());
+}
+
 // While a kindling waits for the forge's answer the pickers hold, as every
 // other edit of the panel does.
 TEST(HighForgePanelTest, ThePickersHoldWhileAKindlingWaits) {

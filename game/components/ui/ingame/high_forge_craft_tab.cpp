@@ -79,6 +79,8 @@ V forgeChip(const std::string& key, const std::string& label, std::function<void
 
 namespace {
 
+constexpr size_t kMaxNameLength = 32;
+
 TextStyle hintStyle() {
   TextStyle s;
   s.fontSize = 12;
@@ -179,6 +181,15 @@ std::optional<V> forgeCraftPickers(HighForgeDraft& draft, const Codex& codex, co
     }
     lines.push_back(keyed("forge-craft-elements", wrap(std::move(chips), {.spacing = 6, .runSpacing = 6})));
   }
+  lines.push_back(sizedBox(0, 8));
+  lines.push_back(hint("Name"));
+  lines.push_back(sizedBox(0, 4));
+  TextFieldOptions field;
+  field.hint = L10n::render("Name your item");
+  field.maxLength = kMaxNameLength;
+  field.enabled = !draft.pending;
+  field.onChanged = [changed](const std::string&) { changed(); };
+  lines.push_back(keyed("forge-craft-name", textField(draft.name.get(), std::move(field))));
   return keyed("forge-craft-pickers",
                column(std::move(lines), {MainAxisAlignment::start, CrossAxisAlignment::start, MainAxisSize::min}));
 }

@@ -211,7 +211,11 @@ void HighForgeDraft::timeOut() {
 void HighForgeDraft::reset() {
   answerTimer.cancel();
   stageTicker.cancel();
+  // A shown name field keeps pointing at the same controller.
+  auto field = std::move(name);
   *this = HighForgeDraft{};
+  name = std::move(field);
+  name->clear();
 }
 
 namespace {

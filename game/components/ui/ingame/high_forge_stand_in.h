@@ -2,6 +2,7 @@
 // The high forge panel: the satchel, the crucible and its kindling, and the
 // forge's last answer.
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,6 +10,7 @@
 
 #include "components/ui/shop/high_forge_offering.h"
 #include "platform/runtime/executor.h"
+#include "platform/ui/editable_text.h"
 #include "platform/ui/element.h"
 #include "sim/forge/forge_crafting.h"
 #include "sim/protocol/intent.h"
@@ -90,6 +92,10 @@ struct HighForgeDraft {
   int64_t amount = 1;
   int64_t templateClassId = 0;
   int64_t lookClassId = 0;
+  // The forged item's name as the player types it; one field for the
+  // draft's life, so a redraw keeps its text and caret.
+  std::unique_ptr<engine::ui::TextEditingController> name =
+      std::make_unique<engine::ui::TextEditingController>();
   // Waiting shown: offering edits and kindling are held.
   bool pending = false;
   std::optional<int64_t> sentAtSerial;
