@@ -12,6 +12,7 @@
 #include "components/ui/character/character_skins_tab.h"
 #include "components/ui/character/character_story_tab.h"
 #include "components/ui/character/skill_points_glow.h"
+#include "sim/forge/forge_texts.h"
 #include "platform/testing/tester.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/notifier.h"
@@ -193,6 +194,39 @@ TEST(ForgeSkinTexts, BonusByRarity) {
                                                            {ForgeSkinRarity::legendary, "+30% main stat"}};
   for (auto [r, want] : cases) EXPECT_EQ(forgeSkinsBonusLine(r), want);
   EXPECT_EQ(forgeSkinRarityColor(ForgeSkinRarity::legendary).value, 0xFFF0A030u);
+}
+
+TEST(ForgeSkinTexts, ChanceAndPickCaptionByRarity) {
+  const std::pair<ForgeSkinRarity, const char*> cases[] = {{ForgeSkinRarity::common, "0% per boss roll"},
+                                                           {ForgeSkinRarity::uncommon, "50% per boss roll"},
+                                                           {ForgeSkinRarity::rare, "30% per boss roll"},
+                                                           {ForgeSkinRarity::epic, "15% per boss roll"},
+                                                           {ForgeSkinRarity::legendary, "6% per boss roll"}};
+  for (auto [r, want] : cases) EXPECT_EQ(forgeSkinsChanceLine(r), want);
+  ItemImport::reset();
+  ItemImport::ingestJsonString(R"({"items":[{"id":500,"name":"Iron Sword","kind":"weapon","group":1}]})", false);
+  EXPECT_EQ(forgeSkinsPickCaption(500, ForgeSkinRarity::rare), "Iron Sword · Rare · +10% main stat");
+  EXPECT_EQ(forgeSkinsPickCaption(500, ForgeSkinRarity::common), "Iron Sword · Common · Default look: no bonus");
+  ItemImport::reset();
+}
+
+// The extra price of a look over the plain forging: the gold first, then
+// each raised item in the cost's order, an essence the plain cost lacks
+// included, the Soul Shards by name; nothing for the base look.
+TEST(ForgeSkinTexts, TheSkinCostNamesWhatTheLookAdds) {
+  const ForgeCraftClass& sword = *ForgeCraftClass::byKey("sword");
+  EXPECT_EQ(forgeSkinsExtraCostLine(sword, 1, ForgeSkinRarity::common, std::nullopt, 0), "");
+  // A first-group sword is 250 gold, 7 ore and 7 of each land's material;
+  // an uncommon look takes half the gold again, a quarter more of each,
+  // rounded up, and one of each land's first essence.
+  const auto n = [](int64_t id) { return " " + ForgeTexts::itemName(id); };
+  EXPECT_EQ(forgeSkinsExtraCostLine(sword, 1, ForgeSkinRarity::uncommon, std::nullopt, 0),
+            "Skin cost: +125 gold, +2" + n(10021) + ", +2" + n(10001) + ", +2" + n(10004) + ", +2" + n(10007) +
+                ", +1" + n(10011) + ", +1" + n(10014) + ", +1" + n(10017));
+  const std::string legendary = forgeSkinsExtraCostLine(sword, 7, ForgeSkinRarity::legendary, std::nullopt, 0);
+  EXPECT_EQ(legendary.rfind("Skin cost: +", 0), 0u) << legendary;
+  EXPECT_NE(legendary.find(" gold, +"), std::string::npos) << legendary;
+  EXPECT_TRUE(legendary.ends_with(" Soul Shard")) << legendary;
 }
 
 TEST(ForgeSkinTexts, TheGameHandsTheTabTheForgeLinesLabelled) {

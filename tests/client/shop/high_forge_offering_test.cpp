@@ -132,8 +132,10 @@ TEST_F(OverlayStateTest, TwoOutcomesInAFrameNotifyOnceAndTheSerialCountsBoth) {
   HighForgeOverlayState& s = highForgeOverlayStateManager();
   const int64_t before = s.outcomeSerial;
   int outcomes = 0, crafts = 0;
-  s.outcomeNotifier.addListener([&] { ++outcomes; });
-  s.craftNotifier.addListener([&] { ++crafts; });
+  // Subscriptions, not bare listeners: the notifiers outlive this test,
+  // and a later report must not reach its counters.
+  engine::ui::Subscription onOutcome(&s.outcomeNotifier, [&] { ++outcomes; });
+  engine::ui::Subscription onCraft(&s.craftNotifier, [&] { ++crafts; });
   s.reportOutcome({true, "first", 7101, 9, 0, std::nullopt});
   s.reportOutcome({false, "second", 0, 0, 0, std::nullopt});
   EXPECT_EQ(outcomes, 0) << "told after the frame";

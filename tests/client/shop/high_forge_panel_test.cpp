@@ -3,8 +3,11 @@
 // forge's answer, and the answer's card.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "client/shop/shop_panel_world.h"
 #include "components/catalogs/item_import.h"
+#include "components/ui/ingame/high_forge_craft_tab.h"
 #include "components/ui/ingame/high_forge_stand_in.h"
 #include "components/ui/ingame/ingame_states.h"
 #include "components/ui/shop/occultist_panel.h"
@@ -36,7 +39,7 @@ struct ForgeWorld : shop_test::PanelWorld {
       {"id":500,"name":"Iron Sword","kind":"weapon","damage":10,"weaponFamily":"sword","group":1},
       {"id":600,"name":"Sword Pattern","kind":"scroll","forgeRecipe":{"type":"base","group":1,"class":"sword"}}]})",
                                  false);
-    highForgeDraft() = {};
+    highForgeDraft().reset();
     OccultistForgeNews::clear();
     add(weapon(kSword));
     if (ore > 0) add(item(kCopper, ore));
@@ -48,7 +51,7 @@ struct ForgeWorld : shop_test::PanelWorld {
   }
   ~ForgeWorld() {
     unmount();
-    highForgeDraft() = {};
+    highForgeDraft().reset();
     OccultistForgeNews::clear();
   }
   void add(ItemPtr it) {
@@ -60,6 +63,46 @@ struct ForgeWorld : shop_test::PanelWorld {
     t.pump();
   }
   std::string count() { return t.textOf(find::byKey("forge-crucible-count")); }
+  void redraw() {
+    equipmentStateManager().notifier.notify();
+    t.pump();
+    t.pump();
+  }
+  // The first-group sword's whole cost after the bag's rows, each material
+  // a stack of its own, the ore `extraOre` over; every stack offered
+  // whole. The offered ids in row order.
+  std::vector<std::string> offerSwordCost(int64_t extraOre = 0) {
+    const ForgeCost cost = ForgeCrafting::baseCraftCost(*ForgeCraftClass::byKey("sword"), 1, std::nullopt, 500);
+    EXPECT_EQ(cost.materials.begin().key(), kCopper) << "the ore comes first";
+    std::vector<std::string> ids;
+    for (const auto& [id, n] : cost.materials) {
+      ItemImport::ingestJsonString(R"({"items":[{"id":)" + std::to_string(id) +
+                                       R"(,"name":"Material","kind":"generic","stackSize":1000}]})",
+                                   false);
+      ids.push_back(idOf(hero.bag.len()));
+      add(item(id, id == kCopper ? n + extraOre : n));
+      EXPECT_FALSE(highForgeDraft().offering.offerStack(hero.bag, hero.bag.len() - 1));
+    }
+    redraw();
+    return ids;
+  }
+  // Learns the patterns and shows the Craft tab with `classKey` picked.
+  void craft(const std::vector<int64_t>& patterns, const std::string& classKey) {
+    OccultistForgeNews::reportCodex(patterns);
+    highForgeOverlayStateManager().notifyCodex();
+    redraw();
+    tap("forge-tab-craft");
+    tap("forge-craft-class-" + std::string(forgeChipKeyOf(classKey)));
+  }
+  std::string text(const std::string& key) { return t.textOf(find::byKey(key)); }
+  static void answer(bool success, std::optional<std::string> reason) {
+    ForgeCraftResultEvent e;
+    e.action = "craft";
+    e.success = success;
+    e.reason = std::move(reason);
+    e.itemClassId = success ? 500 : 0;
+    applyHighForgeResult(e);
+  }
 };
 
 TEST(HighForgePanelTest, SatchelTapsFillTheCrucibleAndItsTapsReturn) {
@@ -150,7 +193,7 @@ TEST(HighForgePanelTest, KindlingWaitsForTheForgeAndShowsOnlyItsAnswer) {
   EXPECT_EQ(highForgeDraft().offering.countOf(ids[0]), counts[0]);
 
   ForgeCraftResultEvent answer;
-  answer.action = "forge";
+  answer.action = "craft";
   answer.success = false;
   answer.reason = "forge_failed";
   applyHighForgeResult(answer);
@@ -181,9 +224,315 @@ TEST(HighForgePanelTest, TheCodexShowsWhatIsLearnedAndTheCrucibleWhatItForgesInt
   f.shot("high_forge_codex.png");
 
   f.tap("forge-tab-crucible");
-  EXPECT_EQ(f.t.textOf(find::byKey("forge-craft-classes")),
-            "Forge into: " + std::string(ForgeCraftClass::byKey("sword")->label));
+  EXPECT_EQ(f.t.textOf(find::byKey("forge-craft-classes")), "Forge into:");
+  EXPECT_EQ(f.t.textOf(find::byKey("forge-craft-class-sword")), ForgeCraftClass::byKey("sword")->label);
   EXPECT_EQ(f.count(), "0 / 12");
+}
+
+// The forge's answer may never come (a dropped link, a lost shard): the
+// panel gives up waiting with the offering as it was, and an answer that
+// comes after all still shows and still takes what it burned.
+TEST(HighForgePanelTest, AnUnansweredKindlingTimesOutAndALateAnswerStillLands) {
+  ForgeWorld f(0, 0);
+  const std::vector<std::string> ids = f.offerSwordCost(3);
+  f.tap("forge-kindle");
+  ASSERT_EQ(f.sent.size(), 1u);
+  ASSERT_TRUE(f.t.exists(find::byKey("forge-pending")));
+
+  EXPECT_EQ(f.t.textOf(find::byKey("holy-forge-forging-stage")), forgingStageCaption(0));
+  f.t.pumpFor(HighForgeDraft::kForging, engine::milliseconds(250));
+  EXPECT_EQ(f.t.textOf(find::byKey("holy-forge-forging-stage")), forgingStageCaption(1))
+      << "the caption follows the forging to its end";
+  f.t.pumpFor(HighForgeDraft::kAnswerTimeout - HighForgeDraft::kForging - engine::milliseconds(250),
+              engine::milliseconds(250));
+  EXPECT_TRUE(f.t.exists(find::byKey("forge-pending"))) << "the timed forging's answer is still in its time";
+  f.t.pumpFor(engine::milliseconds(500), engine::milliseconds(250));
+  EXPECT_FALSE(f.t.exists(find::byKey("forge-pending")));
+  ASSERT_TRUE(f.t.exists(find::byKey("forge-toast")));
+  EXPECT_EQ(f.t.textOf(find::byKey("forge-toast")), "The forge has not answered yet. Try again in a moment.");
+  EXPECT_EQ(highForgeDraft().offering.ids(), ids) << "nothing was taken back out";
+  f.tap("forge-crucible-0");  // edits work again
+  EXPECT_EQ(highForgeDraft().offering.countOf(ids[0]), f.hero.bag.items[1]->count() - 1);
+
+  f.answer(false, "forge_failed");
+  f.t.pump();
+  ASSERT_TRUE(f.t.exists(find::byKey("forge-outcome")));
+  EXPECT_EQ(f.t.textOf(find::byKey("forge-outcome")), *highForgeOverlayStateManager().lastCraftMessage);
+  EXPECT_FALSE(f.t.exists(find::byKey("forge-toast")));
+  EXPECT_EQ(highForgeDraft().offering.ids(), std::vector<std::string>{ids[0]})
+      << "the late answer burned the offering but for the ore over the cost";
+}
+
+// What the flame does to the crucible, by answer: a forging, won or lost,
+// leaves only what the plan did not need; a refusal before the flame leaves
+// every offered item and says why.
+TEST(HighForgePanelTest, TheAnswerDecidesWhatStaysInTheCrucible) {
+  struct Case {
+    const char* name;
+    bool success;
+    std::optional<std::string> reason;
+    bool burned;
+  };
+  for (const Case& c : {Case{"failed in the flame", false, "forge_failed", true},
+                        Case{"forged", true, std::nullopt, true},
+                        Case{"refused", false, "not_at_forge", false}}) {
+    SCOPED_TRACE(c.name);
+    ForgeWorld f(0, 0);
+    const std::vector<std::string> ids = f.offerSwordCost(3);
+    f.tap("forge-kindle");
+    ASSERT_EQ(f.sent.size(), 1u);
+    f.answer(c.success, c.reason);
+    f.t.pump();
+    EXPECT_FALSE(f.t.exists(find::byKey("forge-pending")));
+    const std::string message = *highForgeOverlayStateManager().lastCraftMessage;
+    if (c.burned) {
+      EXPECT_EQ(highForgeDraft().offering.ids(), std::vector<std::string>{ids[0]});
+      EXPECT_EQ(highForgeDraft().offering.countOf(ids[0]), 3) << "the ore over the cost stays";
+      EXPECT_EQ(f.t.textOf(find::byKey("forge-outcome")), message);
+      EXPECT_FALSE(f.t.exists(find::byKey("forge-toast")));
+    } else {
+      EXPECT_EQ(highForgeDraft().offering.ids(), ids) << "nothing was taken";
+      EXPECT_EQ(f.t.textOf(find::byKey("forge-toast")), message);
+      EXPECT_FALSE(f.t.exists(find::byKey("forge-outcome")));
+    }
+    // A second answer of the same kindling changes nothing more.
+    const auto kept = highForgeDraft().offering.ids();
+    f.answer(false, "forge_failed");
+    f.t.pump();
+    EXPECT_EQ(highForgeDraft().offering.ids(), kept);
+  }
+}
+
+TEST(HighForgePanelTest, TheForgingCaptionChangesAtItsThresholds) {
+  const std::string melts = "The offering melts in the flame...", rings = "Hammer rings on glowing metal...",
+                    rises = "The fire rises. A shape is taking hold...", decides = "White heat. The forge decides...";
+  const std::vector<std::pair<double, std::string>> cases{{0.0, melts},    {0.2999, melts}, {0.3, rings},
+                                                          {0.6499, rings}, {0.65, rises},   {0.9199, rises},
+                                                          {0.92, decides}, {1.0, decides}};
+  for (const auto& [t, caption] : cases) EXPECT_EQ(forgingStageCaption(t), caption) << "t=" << t;
+}
+
+// The class chips: one per learned class, the body armours folded into one
+// chip that picks the first of them; a picked chip decides the class the
+// crucible forges, where the offering would have forged another.
+TEST(HighForgePanelTest, AClassChipPicksWhatTheCrucibleForges) {
+  ForgeWorld f(0, 0);
+  ItemImport::ingestJsonString(R"({"items":[
+    {"id":501,"name":"Iron Axe","kind":"weapon","damage":10,"weaponFamily":"axe","group":1},
+    {"id":601,"name":"Axe Pattern","kind":"scroll","forgeRecipe":{"type":"base","group":1,"class":"axe"}},
+    {"id":602,"name":"Heavy Pattern","kind":"scroll","forgeRecipe":{"type":"base","group":1,"class":"heavy"}},
+    {"id":603,"name":"Light Pattern","kind":"scroll","forgeRecipe":{"type":"base","group":2,"class":"light"}}]})",
+                               false);
+  const std::vector<ForgeClassChip> chips = forgeClassChips({600, 601, 602, 603});
+  std::vector<std::string> keys, picks;
+  for (const auto& c : chips) {
+    keys.push_back(c.key);
+    picks.push_back(c.picks);
+  }
+  EXPECT_EQ(keys, (std::vector<std::string>{"sword", "axe", "body"}));
+  EXPECT_EQ(picks, (std::vector<std::string>{"sword", "axe", "light"})) << "the first body armour in class order";
+  EXPECT_EQ(chips.back().label, "Body Armor");
+  EXPECT_EQ(forgeChipKeyOf("heavy"), "body");
+
+  const ForgeCost sword = ForgeCrafting::baseCraftCost(*ForgeCraftClass::byKey("sword"), 1, std::nullopt, 500);
+  ASSERT_EQ(ForgeCrafting::baseCraftCost(*ForgeCraftClass::byKey("axe"), 1, std::nullopt, 501), sword)
+      << "one offering forges either";
+  OccultistForgeNews::reportCodex({600, 601});
+  highForgeOverlayStateManager().notifyCodex();
+  f.redraw();
+  EXPECT_FALSE(f.t.exists(find::byKey("forge-power-ring"))) << "an empty crucible stirs nothing";
+  f.offerSwordCost();
+  EXPECT_TRUE(f.t.exists(find::byKey("forge-craft-class-sword")));
+  ASSERT_TRUE(f.t.exists(find::byKey("forge-power-ring")));
+  EXPECT_EQ(f.t.textOf(find::byKey("holy-forge-recipe-title")), ForgeCraftClass::byKey("sword")->label);
+  f.tap("forge-craft-class-axe");
+  EXPECT_EQ(highForgeDraft().classKey, "axe");
+  EXPECT_EQ(f.t.textOf(find::byKey("holy-forge-recipe-title")), ForgeCraftClass::byKey("axe")->label);
+  f.shot("high_forge_class_chips.png");
+  f.tap("forge-kindle");
+  ASSERT_EQ(f.sent.size(), 1u);
+  const auto* cook = intentAs<HolyForgeCookIntent>(*f.sent[0]);
+  ASSERT_TRUE(cook && cook->craft);
+  EXPECT_EQ(cook->craft->classKey, "axe") << "the sword, first in class order, would have been forged unpicked";
+}
+
+// Patterns of the Craft tab's fixtures: swords of the first and third gear
+// groups (item groups 1 and 4) and a second-group helmet (item group 3),
+// taken in after the world's own catalogue.
+constexpr int64_t kSwordT3Pattern = 604, kHelmetT2Pattern = 605;
+void ingestCraftPatterns() {
+  ItemImport::ingestJsonString(R"({"items":[
+    {"id":604,"name":"Sword Pattern III","kind":"scroll","forgeRecipe":{"type":"base","group":4,"class":"sword"}},
+    {"id":605,"name":"Helmet Pattern II","kind":"scroll","forgeRecipe":{"type":"base","group":3,"class":"helmet"}}]})",
+                               false);
+}
+
+// The amount steps by one between 1 and 10; at either end its step is
+// off, and a draft outside the range is shown (and kept) clamped. Only the
+// draft changes: nothing goes to the forge.
+TEST(HighForgePanelTest, TheAmountStepsWithinOneToTen) {
+  struct Case {
+    int64_t start;
+    const char* tapped;
+    int64_t after;
+  };
+  for (const Case& c : {Case{1, "forge-craft-amount-minus", 1}, Case{1, "forge-craft-amount-plus", 2},
+                        Case{2, "forge-craft-amount-minus", 1}, Case{9, "forge-craft-amount-plus", 10},
+                        Case{10, "forge-craft-amount-plus", 10}, Case{10, "forge-craft-amount-minus", 9},
+                        Case{0, "forge-craft-amount-minus", 1}, Case{11, "forge-craft-amount-plus", 10},
+                        Case{11, "forge-craft-amount-minus", 9}}) {
+    SCOPED_TRACE(std::to_string(c.start) + " " + c.tapped);
+    ForgeWorld f;
+    highForgeDraft().amount = c.start;
+    f.craft({600}, "sword");
+    EXPECT_EQ(f.text("forge-craft-amount"), std::to_string(std::clamp<int64_t>(c.start, 1, 10)));
+    EXPECT_EQ(highForgeDraft().amount, std::clamp<int64_t>(c.start, 1, 10)) << "the draft keeps the clamped amount";
+    f.tap(c.tapped);
+    EXPECT_EQ(highForgeDraft().amount, c.after);
+    EXPECT_EQ(f.text("forge-craft-amount"), std::to_string(c.after));
+    EXPECT_TRUE(f.sent.empty());
+  }
+}
+
+TEST(HighForgePanelTest, TheCraftTabShowsNoPickersBeforeAClassIsPicked) {
+  ForgeWorld f;
+  f.tap("forge-tab-craft");
+  EXPECT_EQ(f.text("forge-craft-classes"), "No patterns learned.");
+  EXPECT_FALSE(f.t.exists(find::byKey("forge-craft-pickers")));
+  EXPECT_FALSE(f.t.exists(find::byKey("forge-kindle"))) << "the crucible's kindling is not this tab's";
+  OccultistForgeNews::reportCodex({600});
+  highForgeOverlayStateManager().notifyCodex();
+  f.redraw();
+  EXPECT_EQ(f.text("forge-craft-classes"), "Forge into:");
+  EXPECT_FALSE(f.t.exists(find::byKey("forge-craft-pickers")));
+  f.tap("forge-craft-class-sword");
+  EXPECT_TRUE(f.t.exists(find::byKey("forge-craft-pickers")));
+  f.shot("high_forge_craft.png");
+}
+
+// One tier chip per learned group, named by the class's material; a
+// draft tier that is not learned falls to the highest learned one, and a
+// new tier drops the picked base item and look.
+TEST(HighForgePanelTest, TheTierChipsOfferOnlyLearnedGroups) {
+  {
+    ForgeWorld f;
+    ingestCraftPatterns();
+    highForgeDraft().group = 2;  // not learned for swords
+    f.craft({600, kSwordT3Pattern, kHelmetT2Pattern}, "sword");
+    EXPECT_EQ(highForgeDraft().group, 3) << "the highest learned group";
+    EXPECT_EQ(f.text("forge-craft-tier-1"), "T1 Wooden");
+    EXPECT_EQ(f.text("forge-craft-tier-3"), "T3 Copper");
+    EXPECT_FALSE(f.t.exists(find::byKey("forge-craft-tier-2")));
+    highForgeDraft().templateClassId = 500;
+    highForgeDraft().lookClassId = 77;
+    f.tap("forge-craft-tier-3");  // the tier in force: nothing changes
+    EXPECT_EQ(highForgeDraft().templateClassId, 500);
+    f.tap("forge-craft-tier-1");
+    EXPECT_EQ(highForgeDraft().group, 1);
+    EXPECT_EQ(highForgeDraft().templateClassId, 0);
+    EXPECT_EQ(highForgeDraft().lookClassId, 0);
+    f.tap("forge-craft-class-helmet");
+    EXPECT_EQ(highForgeDraft().group, 2) << "the helmet's only learned group";
+    EXPECT_EQ(f.text("forge-craft-tier-2"), "T2 Iron") << "armour names its own material";
+    EXPECT_FALSE(f.t.exists(find::byKey("forge-craft-tier-1")));
+    EXPECT_TRUE(f.sent.empty());
+  }
+  // Jewellery names the armours' materials.
+  EXPECT_EQ(forgeTierLabel(*ForgeCraftClass::byKey("sword"), 8), "T8 Emerald");
+  EXPECT_EQ(forgeTierLabel(*ForgeCraftClass::byKey("ring"), 8), "T8 Adamantine");
+}
+
+// A wand takes one of the elements that have a rune, in the element order;
+// a draft element without a rune gives way to the first that has one, and
+// another class keeps the wand's choice for when the wand comes back.
+TEST(HighForgePanelTest, TheElementChipsOfferTheRunesElements) {
+  ForgeWorld f;
+  ItemImport::ingestJsonString(R"({"items":[
+    {"id":606,"name":"Wand Pattern","kind":"scroll","forgeRecipe":{"type":"base","group":1,"class":"wand"}},
+    {"id":8606,"name":"Death Rune","kind":"rune","attackElement":"death"},
+    {"id":8602,"name":"Fire Rune","kind":"rune","attackElement":"fire"},
+    {"id":8612,"name":"Great Fire Rune","kind":"rune","attackElement":"fire"}]})",
+                               false);
+  highForgeDraft().element = "blood";  // no blood rune in this catalogue
+  f.craft({600, 606}, "wand");
+  EXPECT_EQ(highForgeDraft().element, "fire");
+  EXPECT_EQ(f.text("forge-craft-element-fire"), "Fire");
+  EXPECT_EQ(f.text("forge-craft-element-death"), "Death");
+  EXPECT_FALSE(f.t.exists(find::byKey("forge-craft-element-blood")));
+  EXPECT_FALSE(f.t.exists(find::byKey("forge-craft-element-physical")));
+  EXPECT_LT(f.t.rectOf(find::byKey("forge-craft-element-fire")).left,
+            f.t.rectOf(find::byKey("forge-craft-element-death")).left)
+      << "fire comes before death";
+  f.shot("high_forge_craft_wand.png");
+
+  f.tap("forge-craft-element-death");
+  EXPECT_EQ(highForgeDraft().element, "death");
+  f.tap("forge-craft-class-sword");
+  EXPECT_FALSE(f.t.exists(find::byKey("forge-craft-elements"))) << "a sword takes no element";
+  EXPECT_EQ(highForgeDraft().element, "death");
+  f.tap("forge-craft-class-wand");
+  EXPECT_EQ(highForgeDraft().element, "death");
+  EXPECT_TRUE(f.sent.empty());
+}
+
+// The base items of the class's tier are offered; one not offered (a stale
+// pick) gives way to the first, and a tap picks, also once picked.
+TEST(HighForgePanelTest, TheBaseItemChipsPickFromTheTiersTemplates) {
+  ForgeWorld f;
+  ItemImport::ingestJsonString(
+      R"({"items":[{"id":502,"name":"Bronze Sword","kind":"weapon","damage":10,"weaponFamily":"sword","group":1}]})",
+      false);
+  const std::vector<int64_t> templates = ForgeCrafting::templatesFor(*ForgeCraftClass::byKey("sword"), 1);
+  ASSERT_EQ(templates, (std::vector<int64_t>{500, 502}));
+  f.craft({600}, "sword");
+  EXPECT_EQ(f.text("forge-look-500"), "Iron Sword");
+  EXPECT_EQ(f.text("forge-look-502"), "Bronze Sword");
+  EXPECT_EQ(highForgeDraft().templateClassId, 0) << "unpicked, the forge picks";
+  EXPECT_EQ(ForgeCraftSelection::resolve(highForgeDraft(), OccultistForgeNews::codex()).templateClassId, 500);
+  f.tap("forge-look-502");
+  EXPECT_EQ(highForgeDraft().templateClassId, 502);
+  EXPECT_EQ(ForgeCraftSelection::resolve(highForgeDraft(), OccultistForgeNews::codex()).templateClassId, 502);
+  f.tap("forge-look-502");
+  EXPECT_EQ(highForgeDraft().templateClassId, 502);
+  highForgeDraft().templateClassId = 77;  // no sword of this tier
+  EXPECT_EQ(ForgeCraftSelection::resolve(highForgeDraft(), OccultistForgeNews::codex()).templateClassId, 500);
+  f.shot("high_forge_craft_base_items.png");
+  EXPECT_TRUE(f.sent.empty());
+}
+
+// The name field keeps at most 32 characters, survives the redraws of
+// other picks and sends nothing.
+TEST(HighForgePanelTest, TheNameFieldKeepsAShortNameAcrossPicks) {
+  ForgeWorld f;
+  ingestCraftPatterns();
+  f.craft({600, kSwordT3Pattern}, "sword");
+  EXPECT_EQ(highForgeDraft().name->text(), "");
+  f.t.enterText(find::byKey("forge-craft-name"), std::string(40, 'a'));
+  f.t.pump();
+  EXPECT_EQ(highForgeDraft().name->text(), std::string(32, 'a'));
+  f.t.enterText(find::byKey("forge-craft-name"), "Ashbringer");
+  f.t.pump();
+  f.tap("forge-craft-tier-1");
+  f.tap("forge-craft-amount-plus");
+  EXPECT_EQ(highForgeDraft().name->text(), "Ashbringer");
+  EXPECT_EQ(f.t.textOf(find::byKey("forge-craft-name")), "Ashbringer");
+  EXPECT_TRUE(f.sent.empty());
+}
+
+// While a kindling waits for the forge's answer the pickers hold, as every
+// other edit of the panel does.
+TEST(HighForgePanelTest, ThePickersHoldWhileAKindlingWaits) {
+  ForgeWorld f;
+  ingestCraftPatterns();
+  f.craft({600, kSwordT3Pattern, kHelmetT2Pattern}, "sword");
+  highForgeDraft().pending = true;
+  f.tap("forge-craft-amount-plus");
+  f.tap("forge-craft-tier-1");
+  f.tap("forge-craft-class-helmet");
+  EXPECT_EQ(highForgeDraft().classKey, "sword");
+  EXPECT_EQ(highForgeDraft().amount, 1);
+  EXPECT_EQ(highForgeDraft().group, 3);
+  highForgeDraft().pending = false;
 }
 
 }  // namespace

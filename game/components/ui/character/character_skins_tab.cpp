@@ -16,6 +16,7 @@
 #include "platform/ui/scroll.h"
 #include "platform/ui/text.h"
 #include "sim/forge/forge_skins.h"
+#include "sim/forge/forge_texts.h"
 
 namespace vorthune {
 
@@ -56,6 +57,34 @@ std::string forgeSkinsBonusLine(ForgeSkinRarity r) {
 std::string forgeSkinsDetailLine(const ForgeSkinLineView& line, ForgeSkinRarity r) {
   return L10n::render(line.classLabel) + " · " + L10n::render("Tier ") + std::to_string(line.gearGroup) + " · " +
          forgeSkinRarityName(r);
+}
+
+std::string forgeSkinsChanceLine(ForgeSkinRarity r) {
+  return std::to_string(int64_t(std::round(ForgeSkins::chanceFor(r, 1) * 100))) + L10n::render("% per boss roll");
+}
+
+std::string forgeSkinsPickCaption(int64_t art, ForgeSkinRarity r) {
+  return L10n::render(ForgeTexts::itemName(art)) + " · " + forgeSkinRarityName(r) + " · " + forgeSkinsBonusLine(r);
+}
+
+std::string forgeSkinsExtraCostLine(const ForgeCraftClass& c, int64_t gearGroup, ForgeSkinRarity r,
+                                    const std::optional<std::string>& element, int64_t templateClassId) {
+  if (r == ForgeSkinRarity::common) return "";
+  const ForgeCost base = ForgeCrafting::baseCraftCost(c, gearGroup, element, templateClassId);
+  const ForgeCost skin = ForgeSkins::cost(base, gearGroup, r);
+  std::string parts;
+  const auto add = [&parts](const std::string& part) { parts += (parts.empty() ? "" : ", ") + part; };
+  if (skin.gold > base.gold) add(L10n::render("+" + std::to_string(skin.gold - base.gold) + " gold"));
+  const auto baseItems = base.items();
+  for (const auto& [id, n] : skin.items()) {
+    const int64_t* had = baseItems.find(id);
+    const int64_t more = n - (had ? *had : 0);
+    if (more < 1) continue;
+    const std::string name = id == ForgeCost::kSoulShardItemId ? "Soul Shard" : ForgeTexts::itemName(id);
+    add("+" + std::to_string(more) + " " + L10n::render(name));
+  }
+  if (parts.empty()) return "";
+  return L10n::trf("Skin cost: {parts}", {{"parts", parts}});
 }
 
 std::vector<ForgeSkinLineView> forgeSkinLineViews() {
@@ -225,8 +254,9 @@ class CharacterSkinsTabState : public ViewState<CharacterSkinsTab> {
       const double chance = p.chance ? p.chance(rarity) : 0.0;
       rows.push_back(text(unlockedAt(l, index, keys)
                               ? L10n::render("Unlocked. Pick it in the Holy Forge crucible.")
-                              : L10n::render("Locked. Unlock chance: ") + std::to_string(int64_t(std::round(chance * 100))) +
-                                    L10n::render("% per boss roll") + ".",
+                              : L10n::render("Locked. Unlock chance: ") +
+                                    std::to_string(int64_t(std::round(chance * 100))) + L10n::render("% per boss roll") +
+                                    ".",
                           plain));
     }
     BoxDecoration d;

@@ -45,6 +45,14 @@ int64_t forgeSkinsUnlockedIn(const ForgeSkinLineView& line, const std::set<int64
 std::string forgeSkinsCountLine(int64_t unlocked, int64_t total);
 std::string forgeSkinsBonusLine(ForgeSkinRarity r);
 std::string forgeSkinsDetailLine(const ForgeSkinLineView& line, ForgeSkinRarity r);
+// "<n>% per boss roll": the chance of one boss roll, in whole percent.
+std::string forgeSkinsChanceLine(ForgeSkinRarity r);
+// The forge picker's caption of a look: its name, rarity and bonus.
+std::string forgeSkinsPickCaption(int64_t art, ForgeSkinRarity r);
+// What a look of this rarity adds to the forging's price, "Skin cost: +<n>
+// gold, +<n> <item>, ..."; empty for a common look or when it adds nothing.
+std::string forgeSkinsExtraCostLine(const ForgeCraftClass& c, int64_t gearGroup, ForgeSkinRarity r,
+                                    const std::optional<std::string>& element, int64_t templateClassId);
 // The forge's skin lines as the tab reads them, labelled and named.
 std::vector<ForgeSkinLineView> forgeSkinLineViews();
 

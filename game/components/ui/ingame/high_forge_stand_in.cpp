@@ -1,11 +1,15 @@
 #include "components/ui/ingame/high_forge_stand_in.h"
 
+#include <algorithm>
+
 #include "components/game/items/equipment_state_manager.h"
 #include "components/ui/game_ui_text.h"
 #include "components/ui/item_icons.h"
+#include "components/ui/ingame/high_forge_craft_tab.h"
 #include "components/ui/ingame/hud_widgets.h"
 #include "components/ui/ingame/ingame_states.h"
 #include "components/ui/ingame/top_overlay.h"
+#include "components/ui/shop/forge_power_ring.h"
 #include "components/ui/shop/occultist_panel.h"
 #include "l10n/l10n.h"
 #include "platform/ui/kit.h"
@@ -49,7 +53,8 @@ TextStyle cardStyle(double size, int weight, Color c) {
 
 }  // namespace
 
-SimIntentPtr highForgeKindleIntent(const std::vector<HighForgeBagRow>& bag, const Codex& learned) {
+HighForgeKindling highForgeKindle(const std::vector<HighForgeBagRow>& bag, const Codex& learned,
+                                  std::string_view picked) {
   HolyForgeCookIntent in;
   in.actorId = "local";
   std::vector<CrucibleRow> rows;
@@ -62,10 +67,11 @@ SimIntentPtr highForgeKindleIntent(const std::vector<HighForgeBagRow>& bag, cons
     rows.push_back({r.inventoryIndex, r.itemClassId, r.count});
   }
   const auto materials = ForgeCrucibleCraft::materialsOf(rows);
-  if (!materials || ForgeCrucibleCraft::mineralsOf(*materials).empty()) return nullptr;
+  if (!materials || ForgeCrucibleCraft::mineralsOf(*materials).empty()) return {};
   // A class whose pattern was learned is tried first; otherwise any class
   // the offering can forge, and the forge answers whether it is known.
   std::vector<const ForgeCraftClass*> order;
+  if (const ForgeCraftClass* c = ForgeCraftClass::byKey(picked)) order.push_back(c);
   for (const auto& c : ForgeCraftClass::all()) {
     const int64_t g = ForgeCrucibleCraft::groupFor(c, *materials);
     if (g > 0 && ForgeCrafting::knowsBasePattern(learned, c.key, g)) order.push_back(&c);
@@ -88,9 +94,43 @@ SimIntentPtr highForgeKindleIntent(const std::vector<HighForgeBagRow>& bag, cons
                                                             std::numeric_limits<int64_t>::max(), *materials, {});
     if (plan.block) continue;
     in.craft = std::move(choice);
-    return makeIntent(std::move(in));
+    HighForgeKindling out;
+    // The forge takes the plan's materials from the offered rows, the
+    // highest row of a class first; what it leaves stays in the crucible.
+    std::map<int64_t, int64_t> consumed;
+    for (const auto& [id, n] : plan.totalCost().materials) consumed[id] = n;
+    const auto left = ForgeCrucibleCraft::leftovers(rows, consumed);
+    for (size_t i = 0; i < rows.size(); ++i)
+      if (auto it = left.find(rows[i].inventoryIndex); it != left.end())
+        out.leftovers.emplace_back(in.itemInstanceIds[i], it->second);
+    out.intent = makeIntent(std::move(in));
+    return out;
   }
-  return nullptr;
+  return {};
+}
+
+std::string_view forgeChipKeyOf(std::string_view classKey) {
+  return classKey == "light" || classKey == "armor" || classKey == "heavy" ? std::string_view("body") : classKey;
+}
+
+std::vector<ForgeClassChip> forgeClassChips(const Codex& codex) {
+  std::vector<ForgeClassChip> out;
+  for (const auto& c : ForgeCraftClass::all()) {
+    bool known = false;
+    for (int64_t g = 1; g <= 8 && !known; ++g) known = ForgeCrafting::knowsBasePattern(codex, c.key, g);
+    if (!known) continue;
+    const std::string_view key = forgeChipKeyOf(c.key);
+    if (std::any_of(out.begin(), out.end(), [&](const ForgeClassChip& k) { return k.key == key; })) continue;
+    out.push_back({std::string(key), key == "body" ? "Body Armor" : std::string(c.label), std::string(c.key)});
+  }
+  return out;
+}
+
+const char* forgingStageCaption(double t) {
+  if (t < 0.3) return "The offering melts in the flame...";
+  if (t < 0.65) return "Hammer rings on glowing metal...";
+  if (t < 0.92) return "The fire rises. A shape is taking hold...";
+  return "White heat. The forge decides...";
 }
 
 std::string applyHighForgeResult(const ForgeCraftResultEvent& e) {
@@ -98,6 +138,9 @@ std::string applyHighForgeResult(const ForgeCraftResultEvent& e) {
   std::string text = ForgeTexts::resultMessage(e);
   auto& state = highForgeOverlayStateManager();
   state.reportCraft(e, text);
+  // Taken here, not when the panel next draws: a panel closed meanwhile
+  // (whose opening clears the stored answer) must not wait on for good.
+  highForgeDraft().takeAnswer(state);
   state.notifyListeners();
   // The occultist's views show the answers about their own item.
   OccultistForgeNews::reportResult(e);
@@ -107,6 +150,72 @@ std::string applyHighForgeResult(const ForgeCraftResultEvent& e) {
 HighForgeDraft& highForgeDraft() {
   static HighForgeDraft draft;
   return draft;
+}
+
+void HighForgeDraft::sent(int64_t serial, std::vector<std::pair<std::string, int64_t>> predicted) {
+  toast.reset();
+  outcome.reset();
+  pending = true;
+  sentAtSerial = serial;
+  leftovers = std::move(predicted);
+  kindledAt = engine::Executor::current().now();
+  stageTicker.cancel();
+  // Redraws the caption through the timed forging, then stops.
+  stageTicker = engine::Executor::current().addPeriodicTimer(engine::milliseconds(50), [this] {
+    if (!pending || forgingProgress() >= 1.0) stageTicker.cancel();
+    highForgeOverlayStateManager().notifyListeners();
+  });
+  answerTimer.cancel();
+  answerTimer = engine::Executor::current().addTimer(kAnswerTimeout, [this, serial] {
+    if (!pending || sentAtSerial != serial) return;
+    timeOut();
+    highForgeOverlayStateManager().notifyListeners();
+  });
+}
+
+bool HighForgeDraft::takeAnswer(const HighForgeOverlayState& state) {
+  if (!sentAtSerial || state.craftSerial == *sentAtSerial || !state.lastCraft) return false;
+  const ForgeCraftResultEvent& e = *state.lastCraft;
+  if (e.action != "craft") return false;
+  answerTimer.cancel();
+  stageTicker.cancel();
+  pending = false;
+  sentAtSerial.reset();
+  const std::string message = state.lastCraftMessage.value_or("");
+  if (!e.success && e.reason != "forge_failed") {
+    // Refused before the flame: nothing was taken.
+    leftovers.clear();
+    outcome.reset();
+    toast = message;
+    return true;
+  }
+  toast.reset();
+  outcome = message;
+  outcomeSucceeded = e.success;
+  offering.keepOnly(leftovers);
+  leftovers.clear();
+  return true;
+}
+
+double HighForgeDraft::forgingProgress() const {
+  const double t = double((engine::Executor::current().now() - kindledAt).count()) / double(kForging.count());
+  return std::clamp(t, 0.0, 1.0);
+}
+
+void HighForgeDraft::timeOut() {
+  stageTicker.cancel();
+  pending = false;
+  toast = L10n::render(kTimedOut);
+}
+
+void HighForgeDraft::reset() {
+  answerTimer.cancel();
+  stageTicker.cancel();
+  // A shown name field keeps pointing at the same controller.
+  auto field = std::move(name);
+  *this = HighForgeDraft{};
+  name = std::move(field);
+  name->clear();
 }
 
 namespace {
@@ -130,18 +239,6 @@ V forgeSlot(const ItemPtr& item, int64_t count, bool offered, double side) {
                                            stack(std::move(layers), {Alignment::topLeft(), StackFit::expand})));
 }
 
-// The classes the codex knows a base pattern of, in class order.
-std::vector<const ForgeCraftClass*> learnedClasses(const Codex& codex) {
-  std::vector<const ForgeCraftClass*> out;
-  for (const auto& c : ForgeCraftClass::all())
-    for (int64_t g = 1; g <= 8; ++g)
-      if (ForgeCrafting::knowsBasePattern(codex, c.key, g)) {
-        out.push_back(&c);
-        break;
-      }
-  return out;
-}
-
 // One row per craft class, one column per gear group; a learned pattern's
 // cell is lit and names its tier, an unknown one shows a dash.
 V codexGrid(const Codex& codex) {
@@ -163,34 +260,85 @@ V codexGrid(const Codex& codex) {
   return column(std::move(rows), {MainAxisAlignment::start, CrossAxisAlignment::start, MainAxisSize::min});
 }
 
-V tabButton(const char* key, const char* label, bool selected) {
+V tabButton(const char* key, const char* label, HighForgeDraft::Tab tab) {
   // The shown tab stays lit (an empty action would grey it out) and does nothing.
+  const bool selected = highForgeDraft().tab == tab;
   std::function<void()> pick = [] {};
   if (!selected)
-    pick = [codex = std::string(key) == "forge-tab-codex"] {
-      highForgeDraft().codexTab = codex;
+    pick = [tab] {
+      highForgeDraft().tab = tab;
       highForgeOverlayStateManager().notifyListeners();
     };
   return keyed(key, selected ? filledButton(L10n::render(label), pick) : outlinedButton(L10n::render(label), pick));
+}
+
+// The ring over what the crucible holds, for the picked class or else the
+// first learned one: none before a pattern is learned or with nothing
+// offered of the forge's kind.
+std::optional<V> crucibleRing(const std::vector<CrucibleEntry>& entries, const std::optional<std::string>& picked,
+                              const std::vector<ForgeClassChip>& chips) {
+  const ForgeCraftClass* c = picked ? ForgeCraftClass::byKey(*picked) : nullptr;
+  if (!c && !chips.empty()) c = ForgeCraftClass::byKey(chips.front().picks);
+  if (!c || entries.empty()) return std::nullopt;
+  std::vector<CrucibleRow> rows;
+  for (const CrucibleEntry& e : entries) rows.push_back({e.index, e.item->classId, e.count});
+  const auto materials = ForgeCrucibleCraft::materialsOf(rows);
+  if (!materials) return std::nullopt;
+  const int64_t g = ForgeCrucibleCraft::groupFor(*c, *materials);
+  const ForgeCost need =
+      g > 0 ? ForgeCrafting::baseCraftCost(*c, g, ForgeCrucibleCraft::elementOf(*materials)) : ForgeCost{};
+  const ForgePower power = ForgePower::of(*c, *materials, need);
+  const auto templates = g > 0 ? ForgeCrafting::templatesFor(*c, g) : std::vector<int64_t>{};
+  V icon = templates.empty() ? emptyBox() : ItemSprites::icon(templates.front());
+  const Color gold(0xFFD4A84B), muted(0xFFA89A86);
+  return row({keyed("forge-power-ring", ForgePowerRing::view(power, ForgePowerRing::kSize, std::move(icon))),
+              sizedBox(12, 0),
+              expanded(column({gameUiText(L10n::render("THE FORGE STIRS"), false, cardStyle(11, 600, muted)),
+                               keyed("holy-forge-recipe-title",
+                                     gameUiText(L10n::render(std::string(c->label)), false, cardStyle(16, 700, gold)))},
+                              {MainAxisAlignment::center, CrossAxisAlignment::start, MainAxisSize::min}))});
+}
+
+// The chip of the picked class is lit and does nothing; another picks the
+// first learned class under it for the next kindling.
+V classChips(const std::vector<ForgeClassChip>& chips, const std::optional<std::string>& picked) {
+  const std::string_view lit = picked ? forgeChipKeyOf(*picked) : std::string_view();
+  std::vector<V> out;
+  for (const ForgeClassChip& c : chips) {
+    const bool selected = c.key == lit;
+    std::function<void()> pick;
+    if (!selected)
+      pick = [classKey = c.picks] {
+        auto& draft = highForgeDraft();
+        if (draft.pending) return;
+        draft.classKey = classKey;
+        draft.templateClassId = 0;
+        draft.lookClassId = 0;
+        draft.toast.reset();
+        highForgeOverlayStateManager().notifyListeners();
+      };
+    out.push_back(forgeChip("forge-craft-class-" + c.key, L10n::render(c.label), std::move(pick), selected));
+  }
+  return wrap(std::move(out), {.spacing = 6, .runSpacing = 6});
 }
 
 void kindle(const HighForgeSubmit& submit) {
   auto& draft = highForgeDraft();
   auto& state = highForgeOverlayStateManager();
   EquipmentStateManager& e = equipmentStateManager();
-  if (!e.bound() || draft.pendingSerial) return;
+  if (!e.bound() || draft.pending) return;
   std::vector<HighForgeBagRow> rows;
   for (const CrucibleEntry& c : draft.offering.resolve(e.character().inventory()))
     rows.push_back({c.index, c.item->classId, c.count, c.id});
-  SimIntentPtr intent = rows.empty() ? nullptr : highForgeKindleIntent(rows, learnedThisSession());
-  if (!intent) {
+  HighForgeKindling kindling = rows.empty() ? HighForgeKindling{} : highForgeKindle(rows, learnedThisSession(), draft.classKey.value_or(""));
+  if (!kindling.intent) {
     draft.toast = L10n::render("The flame needs a tier mineral.");
   } else {
-    // The outcome shown is the one that comes after this kindling.
-    draft.toast.reset();
-    draft.pendingSerial = state.craftSerial;
+    // The outcome shown is the one that comes after this kindling; marked
+    // before the submit, since a solo forge may answer inside it.
+    draft.sent(state.craftSerial, std::move(kindling.leftovers));
     state.clearCraft();
-    submit(intent);
+    submit(kindling.intent);
   }
   state.notifyListeners();
 }
@@ -199,17 +347,15 @@ void kindle(const HighForgeSubmit& submit) {
 
 V highForgePanelView(HighForgeSubmit submit, std::function<void()> close) {
   return listenableBuilder(&highForgeSources(), [submit, close](BuildContext&) -> V {
-    auto& state = highForgeOverlayStateManager();
     auto& draft = highForgeDraft();
     EquipmentStateManager& e = equipmentStateManager();
     static const Inventory noBag(0);
     const Inventory& bag = e.bound() ? e.character().inventory() : noBag;
     // An item that left the bag leaves the crucible on the next frame.
     draft.offering.prune(bag);
-    if (draft.pendingSerial && state.craftSerial != *draft.pendingSerial) draft.pendingSerial.reset();
     const std::vector<CrucibleEntry> entries = draft.offering.resolve(bag);
-    const Color gold(0xFFD4A84B), ink(0xFFEDE3D0), muted(0xFFA89A86);
-    const bool pending = draft.pendingSerial.has_value();
+    const Color gold(0xFFD4A84B), ink(0xFFEDE3D0), muted(0xFFA89A86), failed(0xFFC45C5C);
+    const bool pending = draft.pending;
 
     std::vector<V> satchel;
     for (int64_t i = 0; i < bag.len(); ++i) {
@@ -219,7 +365,7 @@ V highForgePanelView(HighForgeSubmit submit, std::function<void()> close) {
       satchel.push_back(keyed("forge-satchel-" + std::to_string(i),
                               tapTarget(forgeSlot(item, item->count(), offered, 48), [i] {
                                 EquipmentStateManager& em = equipmentStateManager();
-                                if (!em.bound() || highForgeDraft().pendingSerial) return;
+                                if (!em.bound() || highForgeDraft().pending) return;
                                 highForgeDraft().toast = highForgeDraft().offering.toggle(em.character().inventory(), i);
                                 highForgeOverlayStateManager().notifyListeners();
                               })));
@@ -230,7 +376,7 @@ V highForgePanelView(HighForgeSubmit submit, std::function<void()> close) {
       V slot = forgeSlot(c ? c->item : nullptr, c ? c->count : 0, c != nullptr, 44);
       if (c)
         slot = tapTarget(slot, [id = c->id] {
-          if (highForgeDraft().pendingSerial) return;
+          if (highForgeDraft().pending) return;
           highForgeDraft().offering.returnOne(id);
           highForgeDraft().toast.reset();
           highForgeOverlayStateManager().notifyListeners();
@@ -239,26 +385,38 @@ V highForgePanelView(HighForgeSubmit submit, std::function<void()> close) {
     }
 
     std::vector<V> lines{gameUiText("Holy Forge", true, cardStyle(20, 700, gold)), sizedBox(0, 6),
-                         row({expanded(tabButton("forge-tab-crucible", "Crucible", !draft.codexTab)), sizedBox(8, 0),
-                              expanded(tabButton("forge-tab-codex", "Codex", draft.codexTab))}),
+                         row({expanded(tabButton("forge-tab-crucible", "Crucible", HighForgeDraft::Tab::crucible)),
+                              sizedBox(8, 0), expanded(tabButton("forge-tab-craft", "Craft", HighForgeDraft::Tab::craft)),
+                              sizedBox(8, 0), expanded(tabButton("forge-tab-codex", "Codex", HighForgeDraft::Tab::codex))}),
                          sizedBox(0, 8)};
     const Codex& codex = OccultistForgeNews::codex();
-    if (draft.codexTab) {
+    const bool craftTab = draft.tab == HighForgeDraft::Tab::craft;
+    const std::vector<ForgeClassChip> chips = forgeClassChips(codex);
+    if (draft.tab == HighForgeDraft::Tab::codex) {
       lines.push_back(gameUiText(L10n::render("Patterns you have learned."), false, cardStyle(12, 500, muted)));
       lines.push_back(sizedBox(0, 6));
       lines.push_back(keyed("forge-codex", codexGrid(codex)));
     } else {
-      lines.push_back(gameUiText("Lay tier minerals and land materials in the crucible to forge a learned "
-                                 "pattern. Half of all forgings fail.",
+      lines.push_back(gameUiText(craftTab ? L10n::render("Pick what to forge. The forge gathers it.")
+                                          : "Lay tier minerals and land materials in the crucible to forge a learned "
+                                            "pattern. Half of all forgings fail.",
                                  true, cardStyle(12, 500, muted)));
       lines.push_back(sizedBox(0, 6));
-      const auto classes = learnedClasses(codex);
-      std::string into;
-      for (const ForgeCraftClass* c : classes) into += (into.empty() ? "" : ", ") + std::string(c->label);
       lines.push_back(keyed("forge-craft-classes",
-                            gameUiText(classes.empty() ? L10n::render("No patterns learned.")
-                                                       : L10n::render("Forge into:") + " " + into,
-                                       true, cardStyle(12, 600, ink))));
+                            gameUiText(L10n::render(chips.empty() ? "No patterns learned." : "Forge into:"), true,
+                                       cardStyle(12, 600, ink))));
+      if (!chips.empty()) {
+        lines.push_back(sizedBox(0, 4));
+        lines.push_back(keyed("forge-craft-class-chips", classChips(chips, draft.classKey)));
+      }
+    }
+    if (craftTab) {
+      if (auto pickers =
+              forgeCraftPickers(draft, codex, [] { highForgeOverlayStateManager().notifyListeners(); })) {
+        lines.push_back(sizedBox(0, 10));
+        lines.push_back(std::move(*pickers));
+      }
+    } else if (draft.tab == HighForgeDraft::Tab::crucible) {
       lines.push_back(sizedBox(0, 10));
       lines.push_back(gameUiText("Satchel", false, cardStyle(14, 700, ink)));
       lines.push_back(sizedBox(0, 4));
@@ -273,6 +431,10 @@ V highForgePanelView(HighForgeSubmit submit, std::function<void()> close) {
                                             false, cardStyle(13, 600, gold)))}));
       lines.push_back(sizedBox(0, 4));
       lines.push_back(keyed("forge-crucible", wrap(std::move(crucible), {.spacing = 6, .runSpacing = 6})));
+      if (auto ring = crucibleRing(entries, draft.classKey, chips)) {
+        lines.push_back(sizedBox(0, 8));
+        lines.push_back(std::move(*ring));
+      }
     }
     if (draft.toast) {
       lines.push_back(sizedBox(0, 8));
@@ -280,16 +442,22 @@ V highForgePanelView(HighForgeSubmit submit, std::function<void()> close) {
     }
     if (pending) {
       lines.push_back(sizedBox(0, 8));
-      lines.push_back(keyed("forge-pending", gameUiText(L10n::render("The crucible is kindled..."), false,
-                                                         cardStyle(13, 600, ink))));
-    } else if (state.lastCraftMessage) {
+      lines.push_back(keyed("forge-pending",
+                            keyed("holy-forge-forging-stage",
+                                  gameUiText(L10n::render(forgingStageCaption(draft.forgingProgress())), false,
+                                             cardStyle(13, 600, ink)))));
+    } else if (draft.outcome) {
       lines.push_back(sizedBox(0, 8));
-      lines.push_back(keyed("forge-outcome", gameUiText(*state.lastCraftMessage, true, cardStyle(14, 600, gold))));
+      lines.push_back(keyed("forge-outcome", gameUiText(*draft.outcome, true,
+                                                        cardStyle(14, 600, draft.outcomeSucceeded ? gold : failed))));
     }
-    lines.push_back(sizedBox(0, 12));
-    lines.push_back(keyed("forge-kindle", filledButton(L10n::render("Kindle the crucible"),
+    // The Craft tab plans a forging; it kindles nothing of the crucible's.
+    if (!craftTab) {
+      lines.push_back(sizedBox(0, 12));
+      lines.push_back(keyed("forge-kindle", filledButton(L10n::render("Kindle the crucible"),
                                                        entries.empty() || pending ? std::function<void()>()
                                                                                   : [submit] { kindle(submit); })));
+    }
     lines.push_back(sizedBox(0, 8));
     lines.push_back(keyed("panel-close", filledButton(L10n::render("Close"), close)));
     auto card = hudFramedBox(Color(0xF2161210), gold, 10, EdgeInsets::all(20),

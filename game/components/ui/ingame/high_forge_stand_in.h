@@ -2,11 +2,15 @@
 // The high forge panel: the satchel, the crucible and its kindling, and the
 // forge's last answer.
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "components/ui/shop/high_forge_offering.h"
+#include "platform/runtime/executor.h"
+#include "platform/ui/editable_text.h"
 #include "platform/ui/element.h"
 #include "sim/forge/forge_crafting.h"
 #include "sim/protocol/intent.h"
@@ -22,24 +26,97 @@ struct HighForgeBagRow {
   std::optional<std::string> instanceId;
 };
 
+// A kindling of the crucible: the intent, none when the offering forges
+// nothing, and what of each offered id the forging is planned to leave.
+struct HighForgeKindling {
+  SimIntentPtr intent;
+  std::vector<std::pair<std::string, int64_t>> leftovers;
+};
+
 // The crucible offering of a bag: every forge ingredient, whole; the choice
-// is the first craft class the offering plans for (a pattern of it learned
-// in this session first). None when the bag holds no tier mineral.
-SimIntentPtr highForgeKindleIntent(const std::vector<HighForgeBagRow>& bag, const Codex& learned);
+// is the first craft class the offering plans for: the one the player
+// picked, then a learned one, then any. No intent when the bag holds no tier
+// mineral.
+HighForgeKindling highForgeKindle(const std::vector<HighForgeBagRow>& bag, const Codex& learned,
+                                  std::string_view picked = {});
+
+// One chip per craft class the codex knows a pattern of, in class order,
+// the three body armours folded into one "Body Armor" chip (key "body"); a
+// tap picks the first learned class under the chip.
+struct ForgeClassChip {
+  std::string key;
+  std::string label;
+  std::string picks;
+};
+std::vector<ForgeClassChip> forgeClassChips(const Codex& codex);
+// The chip a class shows under: "body" for the body armours.
+std::string_view forgeChipKeyOf(std::string_view classKey);
+
+// What the forging's caption says at its progress t (0 at the kindling, 1
+// when the timed forging ends).
+const char* forgingStageCaption(double t);
 
 // Records a forge answer for the card; the text the banner shows.
 std::string applyHighForgeResult(const ForgeCraftResultEvent& e);
 
 using HighForgeSubmit = std::function<void(SimIntentPtr)>;
 
+class HighForgeOverlayState;
+
 // What the panel holds between frames: the crucible's offering, the last
-// refusal's toast, while a kindling waits for the forge the craft serial it
-// was sent at, and whether the codex tab is shown.
+// refusal's toast, the card of the forge's last answer and whether the
+// codex tab is shown. A kindling remembers the craft serial it was sent at
+// and its predicted leftovers until an answer comes, even past the time-out:
+// a late answer still shows and still takes what it consumed.
 struct HighForgeDraft {
+  // The timed forging's 1.75 s, then six seconds for the answer to travel.
+  static constexpr engine::Duration kForging = engine::milliseconds(1750);
+  static constexpr engine::Duration kAnswerTimeout = kForging + engine::milliseconds(6000);
+  static constexpr const char* kTimedOut = "The forge has not answered yet. Try again in a moment.";
+
+  enum class Tab { crucible, craft, codex };
+
   HighForgeOffering offering;
-  bool codexTab = false;
+  Tab tab = Tab::crucible;
   std::optional<std::string> toast;
-  std::optional<int64_t> pendingSerial;
+  std::optional<std::string> outcome;
+  bool outcomeSucceeded = false;
+  // The craft class the player picked on a chip; none lets the offering decide.
+  std::optional<std::string> classKey;
+  // The Craft tab's choices: the tier (gear group, 0 none), the amount, the
+  // base item and look (0 lets the forge pick). A new class or tier drops
+  // the base item and look.
+  int64_t group = 0;
+  // A wand's element; none lets the first element with a rune stand.
+  std::optional<std::string> element;
+  int64_t amount = 1;
+  int64_t templateClassId = 0;
+  int64_t lookClassId = 0;
+  // The forged item's name as the player types it; one field for the
+  // draft's life, so a redraw keeps its text and caret.
+  std::unique_ptr<engine::ui::TextEditingController> name =
+      std::make_unique<engine::ui::TextEditingController>();
+  // Waiting shown: offering edits and kindling are held.
+  bool pending = false;
+  std::optional<int64_t> sentAtSerial;
+  std::vector<std::pair<std::string, int64_t>> leftovers;
+  engine::Timer answerTimer;
+  // The forging's caption follows the time since the kindling.
+  engine::Duration kindledAt{0};
+  engine::Timer stageTicker;
+  double forgingProgress() const;
+
+  // Marks the kindling sent at `serial` and starts the answer's clock.
+  void sent(int64_t serial, std::vector<std::pair<std::string, int64_t>> predicted);
+  // Takes the state's craft answer when one came after the kindling; true
+  // when it did. A forging (won or lost in the flame) leaves only the
+  // predicted leftovers in the crucible; a refusal leaves it as it was and
+  // shows its reason as the toast. Answers of other forge actions are not
+  // this panel's and leave it waiting.
+  bool takeAnswer(const HighForgeOverlayState& state);
+  // The answer's clock ran out: waiting ends, nothing else changes.
+  void timeOut();
+  void reset();
 };
 HighForgeDraft& highForgeDraft();
 
