@@ -12,6 +12,7 @@
 #include "platform/gfx/detail/canvas_impl.h"
 #include "platform/gfx/detail/image_data.h"
 #include "platform/gfx/detail/pixels.h"
+#include "platform/gfx/detail/solid_runs.h"
 #include "platform/gfx/detail/transformed_image_switch.h"
 
 namespace engine::gfx {
@@ -372,18 +373,13 @@ bool Canvas::Impl::fillSolidRect(const Rect& rect, const Paint& p) {
     });
     return true;
   }
-  // A translucent fill (veils and shading bands over map tiles) blends in
-  // place with Cairo's rounding: no path, no pattern, no allocation.
+  // A translucent fill (veils and shading bands over map tiles, a modal's
+  // backdrop over the whole screen) blends in place with Cairo's rounding:
+  // no path, no pattern, no allocation.
   const uint32_t px = cairoPremultiplied(p.color);
   if (px >> 24 == 0) return true;  // a clear source leaves every pixel
-  static constexpr int kRun = 64;
-  uint32_t src[kRun];
-  std::fill_n(src, kRun, px);
-  withPixels(area, [&src](const PixelView& v, const DevRect& r) {
-    for (int y = r.y0; y < r.y1; ++y) {
-      uint32_t* row = v.row(y, r.x0);
-      for (int x = 0; x < r.width(); x += kRun) blendRowOver<true>(row + x, src, nullptr, std::min(kRun, r.width() - x), 256);
-    }
+  withPixels(area, [px](const PixelView& v, const DevRect& r) {
+    for (int y = r.y0; y < r.y1; ++y) solidRun(v.row(y, r.x0), r.width(), px, 255, false);
   });
   return true;
 }
