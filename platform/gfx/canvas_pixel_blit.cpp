@@ -40,6 +40,13 @@ __attribute__((always_inline)) inline void blendRowOver(uint32_t* d, const uint3
       [&](int x) { return alpha != 256 ? scaleFast(at(x), alpha) : at(x); });
 }
 
+// Whether each column samples the source pixel after the one before.
+bool sideBySideColumns(const std::vector<int>& cols) {
+  for (size_t i = 1; i < cols.size(); ++i)
+    if (cols[i] != cols[i - 1] + 1) return false;
+  return true;
+}
+
 // The source pixel a destination pixel centre takes: `offset` is the centre's
 // distance from the destination's edge, `k` source pixels per device pixel.
 // A centre on a source pixel boundary takes the pixel after it, as exact
@@ -256,7 +263,11 @@ bool Canvas::Impl::blitImageNearest(const Image& img, const Rect& src, const Rec
     uint32_t alpha;
     const int* cols;
     uint32_t* sampled;  // null: rows do not repeat
-  } ctx{sp, ss, iy0, iy1, area.x0, src.top, d.top, ky, alpha, cols.data(), repeats ? sampled.data() : nullptr};
+    // One to one: the columns are side by side, and a blended row goes
+    // through the wide loop without gathering.
+    bool sideBySide;
+  } ctx{sp, ss, iy0, iy1, area.x0, src.top, d.top, ky, alpha, cols.data(), repeats ? sampled.data() : nullptr,
+        alpha == 256 && hasWideRegisters() && sideBySideColumns(cols)};
   withPixels(area, [c = &ctx](const PixelView& v, const DevRect& r) {
     const int* rowCol = c->cols + (r.x0 - c->ax0);
     const int rowN = r.width();
@@ -314,7 +325,8 @@ bool Canvas::Impl::blitImageNearest(const Image& img, const Rect& src, const Rec
         continue;
       }
       if (!c->sampled) {
-        blendRowOver(drow, srow, col, n, c->alpha);
+        if (c->sideBySide) overRowWide(drow, srow + col[0], n);
+        else blendRowOver(drow, srow, col, n, c->alpha);
         continue;
       }
       if (!rowSampled) {

@@ -95,4 +95,28 @@ TEST(SolidRows, AScreenWideVeilBlendsEveryPixelAsOnePixelAtATime) {
   }
 }
 
+// A kept raster blitted one to one blends its row eight pixels a step: over
+// mixed destinations, with clear sources whose colour is not premultiplied
+// (they must keep the destination), opaque ones and runs of each.
+TEST(SolidRows, AWideImageRowGivesTheOnePixelRulesPixels) {
+  for (const int n : {1, 7, 8, 9, 16, 31, 300}) {
+    std::vector<uint32_t> src = mixedPixels(size_t(n), uint32_t(n) * 7 + 1);
+    for (size_t i = 0; i < src.size(); ++i) {
+      if (i % 5 == 1) src[i] = 0x00FF8040u;  // clear, colour left in
+      if (i % 19 < 8 && n > 100) src[i] = 0xFF102030u;  // an opaque run
+    }
+    const std::vector<uint32_t> base = mixedPixels(size_t(n), 4242);
+    std::vector<uint32_t> want = base;
+    for (size_t i = 0; i < want.size(); ++i) {
+      const uint32_t a = src[i] >> 24;
+      if (a == 255) want[i] = src[i];
+      else if (a) want[i] = engine::gfx::detail::srcOverPixel(src[i], want[i]);
+    }
+    if (!engine::gfx::detail::hasWideRegisters()) GTEST_SKIP() << "no wide registers";
+    std::vector<uint32_t> got = base;
+    engine::gfx::detail::overRowWide(got.data(), src.data(), n);
+    EXPECT_EQ(differing(got, want), 0) << "length " << n;
+  }
+}
+
 }  // namespace
