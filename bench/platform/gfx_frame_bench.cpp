@@ -116,6 +116,22 @@ void BM_ColorMatrixLayer(benchmark::State& state) {
 }
 BENCHMARK(BM_ColorMatrixLayer)->Unit(benchmark::kMillisecond);
 
+// The backdrop a modal lays over the whole screen on its first paint: one
+// translucent black rectangle blended into every pixel of the frame.
+void BM_ModalVeil1280x720(benchmark::State& state) {
+  Image target = Image::create(1280, 720);
+  {
+    Canvas c(target);
+    c.drawColor(0xFF304050, BlendMode::src);
+  }
+  for (auto _ : state) {
+    Canvas c(target);
+    c.drawRect(Rect::fromLTWH(0, 0, 1280, 720), Paint::fill(0x99000000));
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_ModalVeil1280x720)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 namespace {

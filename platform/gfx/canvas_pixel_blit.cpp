@@ -12,6 +12,7 @@
 #include "platform/gfx/detail/canvas_impl.h"
 #include "platform/gfx/detail/image_data.h"
 #include "platform/gfx/detail/pixels.h"
+#include "platform/gfx/detail/solid_runs.h"
 #include "platform/gfx/detail/transformed_image_switch.h"
 
 namespace engine::gfx {
@@ -37,6 +38,13 @@ __attribute__((always_inline)) inline void blendRowOver(uint32_t* d, const uint3
       },
       [&](__m128i p) { return alpha != 256 ? scaleQuadFast(p, k16) : p; },
       [&](int x) { return alpha != 256 ? scaleFast(at(x), alpha) : at(x); });
+}
+
+// Whether each column samples the source pixel after the one before.
+bool sideBySideColumns(const std::vector<int>& cols) {
+  for (size_t i = 1; i < cols.size(); ++i)
+    if (cols[i] != cols[i - 1] + 1) return false;
+  return true;
 }
 
 // The source pixel a destination pixel centre takes: `offset` is the centre's
@@ -261,7 +269,11 @@ bool Canvas::Impl::blitImageNearest(const Image& img, const Rect& src, const Rec
     uint32_t alpha;
     const int* cols;
     uint32_t* sampled;  // null: rows do not repeat
-  } ctx{sp, ss, iy0, iy1, area.x0, src.top, d.top, ky, alpha, cols.data(), repeats ? sampled.data() : nullptr};
+    // One to one: the columns are side by side, and a blended row goes
+    // through the wide loop without gathering.
+    bool sideBySide;
+  } ctx{sp, ss, iy0, iy1, area.x0, src.top, d.top, ky, alpha, cols.data(), repeats ? sampled.data() : nullptr,
+        alpha == 256 && hasWideRegisters() && sideBySideColumns(cols)};
   withPixels(area, [c = &ctx](const PixelView& v, const DevRect& r) {
     const int* rowCol = c->cols + (r.x0 - c->ax0);
     const int rowN = r.width();
@@ -319,7 +331,8 @@ bool Canvas::Impl::blitImageNearest(const Image& img, const Rect& src, const Rec
         continue;
       }
       if (!c->sampled) {
-        blendRowOver(drow, srow, col, n, c->alpha);
+        if (c->sideBySide) overRowWide(drow, srow + col[0], n);
+        else blendRowOver(drow, srow, col, n, c->alpha);
         continue;
       }
       if (!rowSampled) {
@@ -378,18 +391,13 @@ bool Canvas::Impl::fillSolidRect(const Rect& rect, const Paint& p) {
     });
     return true;
   }
-  // A translucent fill (veils and shading bands over map tiles) blends in
-  // place with Cairo's rounding: no path, no pattern, no allocation.
+  // A translucent fill (veils and shading bands over map tiles, a modal's
+  // backdrop over the whole screen) blends in place with Cairo's rounding:
+  // no path, no pattern, no allocation.
   const uint32_t px = cairoPremultiplied(p.color);
   if (px >> 24 == 0) return true;  // a clear source leaves every pixel
-  static constexpr int kRun = 64;
-  uint32_t src[kRun];
-  std::fill_n(src, kRun, px);
-  withPixels(area, [&src](const PixelView& v, const DevRect& r) {
-    for (int y = r.y0; y < r.y1; ++y) {
-      uint32_t* row = v.row(y, r.x0);
-      for (int x = 0; x < r.width(); x += kRun) blendRowOver<true>(row + x, src, nullptr, std::min(kRun, r.width() - x), 256);
-    }
+  withPixels(area, [px](const PixelView& v, const DevRect& r) {
+    for (int y = r.y0; y < r.y1; ++y) solidRun(v.row(y, r.x0), r.width(), px, 255, false);
   });
   return true;
 }

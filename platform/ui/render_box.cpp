@@ -219,6 +219,14 @@ void BoxElement::replaceChildren(const std::vector<V>& views) {
 }
 
 void BoxElement::unmount() {
+  // The box goes with its children: they let go of it first, so each one
+  // torn down does not erase itself from it and lay out every ancestor up to
+  // the root again. The box's own leaving marks its parent once.
+  if (_box) {
+    for (auto* c : _box->_children)
+      if (c->_parent == _box.get()) c->_parent = nullptr;
+    _box->_children.clear();
+  }
   for (auto& c : _children) c->unmount();
   _children.clear();
   Element::unmount();

@@ -1,8 +1,11 @@
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/path.h"
+#include "platform/ui/layout.h"
+#include "platform/ui/painting.h"
 #include "platform/ui/ui_root.h"
 
 namespace engine::ui {
@@ -23,6 +26,31 @@ void deviceAreas(const std::vector<Rect>& logical, double dpr, double w, double 
     for (const auto& r : out) all = all.expandToInclude(r);
     out.assign(1, all);
   }
+}
+
+// Whether the first thing the tree paints is one opaque colour over the whole
+// frame: down the first children of stacks and placed boxes to a plain
+// decorated box. Its fill replaces every pixel, so clearing the frame first
+// would only be painted over (a modal over a full-screen backdrop).
+bool opensWithOpaqueCover(const RenderBox* root, Size frame) {
+  const RenderBox* b = root;
+  Offset at{0, 0};
+  for (int depth = 0; b && depth < 32; ++depth) {
+    // Exact types: a subclass may paint in its own way.
+    if (typeid(*b) == typeid(RenderDecoratedBox)) {
+      const auto* d = static_cast<const RenderDecoratedBox*>(b);
+      const BoxDecoration& k = d->decoration;
+      const bool plain = !d->foreground && k.color && k.color->alpha() == 255 && !k.gradient && !k.circle &&
+                         k.borderRadius == 0 && k.shadows.empty();
+      return plain && at.x <= 0 && at.y <= 0 && at.x + b->size().width >= frame.width &&
+             at.y + b->size().height >= frame.height;
+    }
+    const bool passes = b == root || typeid(*b) == typeid(RenderStack) || typeid(*b) == typeid(RenderPositioned);
+    if (!passes || b->children().empty()) return false;
+    b = b->children().front();
+    at = {at.x + b->offset.x, at.y + b->offset.y};
+  }
+  return false;
 }
 
 }  // namespace
@@ -166,7 +194,7 @@ bool UiRoot::paintFrame(gfx::Canvas& canvas, bool preserved, Damage* drawn) {
     if (painted) kept->through = frame;
   }
   if (!painted) {
-    canvas.drawColor(gfx::Color::black(), gfx::BlendMode::src);
+    if (!r || !opensWithOpaqueCover(r, _size)) canvas.drawColor(gfx::Color::black(), gfx::BlendMode::src);
     ScreenFramePaint screen(*this, frame, areas, d.full, nullptr);
     PaintContext ctx{canvas, &screen};
     canvas.save();

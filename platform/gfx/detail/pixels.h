@@ -89,6 +89,36 @@ __attribute__((target("avx2"), always_inline)) inline __m256i mul255x16(__m256i 
 __attribute__((target("avx2"), always_inline)) inline __m256i alphaLanesWide(__m256i p) {
   return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(p, 0xFF), 0xFF);
 }
+// d = s over d for a row of premultiplied sources side by side (a kept
+// raster blitted one to one), eight a step: the pixels of overRow's
+// one-pixel rule, a clear source keeping its destination.
+__attribute__((target("avx2"))) inline void overRowWide(uint32_t* d, const uint32_t* s, int n) {
+  const __m256i zero = _mm256_setzero_si256(), k255 = _mm256_set1_epi16(255), a255 = _mm256_set1_epi32(255);
+  int x = 0;
+  for (; x + 8 <= n; x += 8) {
+    const __m256i sp = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + x));
+    const __m256i a = _mm256_srli_epi32(sp, 24);
+    const __m256i clear = _mm256_cmpeq_epi32(a, zero);
+    if (_mm256_movemask_epi8(clear) == -1) continue;
+    __m256i* at = reinterpret_cast<__m256i*>(d + x);
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(a, a255)) == -1) {
+      _mm256_storeu_si256(at, sp);
+      continue;
+    }
+    const __m256i dp = _mm256_loadu_si256(at);
+    const __m256i lo = mul255x16(_mm256_unpacklo_epi8(dp, zero),
+                                 _mm256_sub_epi16(k255, alphaLanesWide(_mm256_unpacklo_epi8(sp, zero))));
+    const __m256i hi = mul255x16(_mm256_unpackhi_epi8(dp, zero),
+                                 _mm256_sub_epi16(k255, alphaLanesWide(_mm256_unpackhi_epi8(sp, zero))));
+    const __m256i out = _mm256_add_epi8(_mm256_packus_epi16(lo, hi), sp);
+    _mm256_storeu_si256(at, _mm256_blendv_epi8(out, dp, clear));
+  }
+  for (; x < n; ++x) {
+    const uint32_t px = s[x], a = px >> 24;
+    if (a == 255) d[x] = px;
+    else if (a) d[x] = srcOverPixel(px, d[x]);
+  }
+}
 // Four pixels times m/255 (0..255, rounded as mul255), or times k/256
 // (0..256, truncated as scaleFast).
 inline __m128i scaleQuad255(__m128i p, __m128i m16) {

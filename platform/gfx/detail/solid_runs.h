@@ -113,6 +113,11 @@ static inline void solidRun(uint32_t* row, int n, uint32_t solid, uint32_t k, bo
     return;
   }
   if (s == 0) return;
+  // Long runs (a modal's veil over the whole screen) take eight a step.
+  if (n >= 16 && hasWideRegisters()) {
+    overSolidRowWide(row, nullptr, n, 0, n, 255, s);
+    return;
+  }
   const __m128i zero = _mm_setzero_si128();
   const __m128i s16 = _mm_unpacklo_epi8(_mm_set1_epi32(int(s)), zero);
   const __m128i ia = _mm_set1_epi16(short(255 - chA(s)));

@@ -284,3 +284,47 @@ TEST(Damage, ABackdropBoundaryPutsBackTheStillScreenBelowIt) {
     EXPECT_GT(belowDraws, belowOnce);
   }
 }
+
+// A torn-down subtree (rows of cells, a boundary of its own inside) lets its
+// survivors lay out again: the cell after it moves up, no pixel of it stays,
+// and inside a boundary of fixed size the redraw stays there.
+TEST(Damage, ATornDownSubtreeLaysOutItsSurvivorsAndLeavesNoPixel) {
+  for (const bool bounded : {true, false}) {
+    SCOPED_TRACE(bounded ? "inside a boundary" : "outside any boundary");
+    ValueNotifier<bool> shown{true};
+    Tester t({400, 300});
+    auto body = valueListenableBuilder<bool>(&shown, [](BuildContext&, const bool& on) -> V {
+      std::vector<V> kids;
+      if (on) {
+        std::vector<V> rows;
+        for (int r = 0; r < 6; ++r) {
+          std::vector<V> cells;
+          for (int c = 0; c < 8; ++c) cells.push_back(colourCell("cell", Color(0xFF000000u | uint32_t(r * 40 << 8 | c * 30)), 20, 10));
+          rows.push_back(row(std::move(cells), {.size = MainAxisSize::min}));
+        }
+        kids.push_back(column({repaintBoundary(column(std::move(rows), {.cross = CrossAxisAlignment::start}))},
+                              {.cross = CrossAxisAlignment::start}));
+      }
+      kids.push_back(colourCell("after", Color(0xFFEEEE00), 50, 20));
+      return column(std::move(kids), {.cross = CrossAxisAlignment::start});
+    });
+    t.mount(column({colourCell("top", Color(0xFF336699), 400, 100), bounded ? sizedBox(400, 150, repaintBoundary(body)) : body},
+                   {.cross = CrossAxisAlignment::start}));
+    t.pump();
+    ASSERT_EQ(t.rectOf(find::byKey("after")).top, 160);
+
+    shown.setValue(false);
+    const auto damage = damageNow(t);
+    EXPECT_EQ(damage.full, !bounded);
+    for (const Rect& r : damage.rects) EXPECT_GE(r.top, 99);
+    t.pump();
+    EXPECT_EQ(t.rectOf(find::byKey("after")).top, 100);
+    EXPECT_EQ(differingPixels(t.frameImage(), t.renderImage()), 0);
+
+    // And back: the survivors take the new subtree in.
+    shown.setValue(true);
+    t.pump();
+    EXPECT_EQ(t.rectOf(find::byKey("after")).top, 160);
+    EXPECT_EQ(differingPixels(t.frameImage(), t.renderImage()), 0);
+  }
+}
