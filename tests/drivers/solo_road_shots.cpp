@@ -1,5 +1,5 @@
 // The solo road's picture modes (quests, forge, arena, glow, ambient,
-// snow, stash, reset): each plays its own starts in the real window.
+// snow, haunts, stash, reset): each plays its own starts in the real window.
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include "drivers/solo_road_stops.h"
 
@@ -396,6 +396,60 @@ int resetShots(Driver& d) {
   d.close();
   if (d._program->wait(60) != 0) fail("the program did not end cleanly after the reset offer");
   std::cout << "reset shots ok" << std::endl;
+  return 0;
+}
+
+
+// Hallowmere's shore at night in rain (screenshots/haunts): a new hero on
+// Lanternfall's pier (VORTHUNE_START_SHORE), the rain begun over the land
+// as the world opens (VORTHUNE_WORLD_RAIN); the sea fog and street lamps at
+// the landing, the ward ring's runes inside the town, the graveyard's fog
+// and soul flames west of it and the lighthouse's beam up the beach. Then
+// the same hero again with "Enhanced lightning" off: none of it.
+int hauntShots(Driver& d) {
+  ::setenv("VORTHUNE_WORLD_HOUR", "23", 1);
+  ::setenv("VORTHUNE_START_SHORE", "hallowmere", 1);
+  ::setenv("VORTHUNE_WORLD_RAIN", "hallowmere", 1);
+  d.start("haunts");
+  const ShipPort* port = ShipTravel::portFor("hallowmere");
+  if (!port) fail("no Hallowmere harbour");
+  newHero(d, "hollis", false, port->floorId());
+  // The rain fades in over five seconds.
+  d.frames(framesOf(6));
+  d.shot("haunt_pier");
+  const std::pair<std::pair<int, int>, const char*> stops[] = {
+      {{158, 104}, "haunt_ward_ring"}, {{126, 104}, "haunt_graves_edge"}, {{112, 101}, "haunt_graves"}};
+  for (const auto& [tile, picture] : stops) {
+    if (!d.walkTo(tile.first, tile.second, 1, framesOf(300))) fail(std::string("could not walk to ") + picture);
+    d.frames(framesOf(3));
+    d.shot(picture);
+  }
+  // Back past the ring to the beach under the northern lighthouse.
+  if (!d.walkTo(186, 70, 2, framesOf(400))) fail("could not walk to the lighthouse");
+  d.frames(framesOf(3));
+  d.shot("haunt_lighthouse");
+  d.close();
+  if (d._program->wait(60) != 0) fail("the program did not end cleanly on Hallowmere");
+  ::unsetenv("VORTHUNE_START_SHORE");
+
+  // The same night with enhanced lighting off.
+  {
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    if (!config) fail("no XDG_CONFIG_HOME: the road needs a settings folder of its own");
+    fs::create_directories(fs::path(config) / "vorthune");
+    std::ofstream(fs::path(config) / "vorthune" / "preferences.json") << R"({"ui_enhanced_lightning_v1":false})";
+  }
+  d.start("haunts_off");
+  d.click(kSoloButton);
+  d.frames(framesOf(3));
+  d.click(kFirstCard);
+  d.waitFor("the hero back on Hallowmere", framesOf(300), [&] { return d.rest().floor == port->floorId(); });
+  d.frames(framesOf(6));
+  d.shot("haunt_lighthouse_off");
+  d.close();
+  if (d._program->wait(60) != 0) fail("the program did not end cleanly with the lighting off");
+  ::unsetenv("VORTHUNE_WORLD_RAIN");
+  std::cout << "haunt shots ok" << std::endl;
   return 0;
 }
 
