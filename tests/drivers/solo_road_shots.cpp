@@ -407,6 +407,15 @@ int resetShots(Driver& d) {
 // and soul flames west of it and the lighthouse's beam up the beach. Then
 // the same hero again with "Enhanced lightning" off: none of it.
 int hauntShots(Driver& d) {
+  // The settings each start reads: a road's own folder, never the user's.
+  const auto lighting = [](bool on) {
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    if (!config) fail("no XDG_CONFIG_HOME: the road needs a settings folder of its own");
+    fs::create_directories(fs::path(config) / "vorthune");
+    std::ofstream(fs::path(config) / "vorthune" / "preferences.json")
+        << (on ? R"({"ui_enhanced_lightning_v1":true})" : R"({"ui_enhanced_lightning_v1":false})");
+  };
+  lighting(true);
   ::setenv("VORTHUNE_WORLD_HOUR", "23", 1);
   ::setenv("VORTHUNE_START_SHORE", "hallowmere", 1);
   ::setenv("VORTHUNE_WORLD_RAIN", "hallowmere", 1);
@@ -418,7 +427,7 @@ int hauntShots(Driver& d) {
   d.frames(framesOf(6));
   d.shot("haunt_pier");
   const std::pair<std::pair<int, int>, const char*> stops[] = {
-      {{158, 104}, "haunt_ward_ring"}, {{126, 104}, "haunt_graves_edge"}, {{112, 101}, "haunt_graves"}};
+      {{158, 104}, "haunt_ward_ring"}, {{128, 104}, "haunt_graves_edge"}, {{116, 103}, "haunt_graves"}};
   for (const auto& [tile, picture] : stops) {
     if (!d.walkTo(tile.first, tile.second, 1, framesOf(300))) fail(std::string("could not walk to ") + picture);
     d.frames(framesOf(3));
@@ -433,12 +442,7 @@ int hauntShots(Driver& d) {
   ::unsetenv("VORTHUNE_START_SHORE");
 
   // The same night with enhanced lighting off.
-  {
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    if (!config) fail("no XDG_CONFIG_HOME: the road needs a settings folder of its own");
-    fs::create_directories(fs::path(config) / "vorthune");
-    std::ofstream(fs::path(config) / "vorthune" / "preferences.json") << R"({"ui_enhanced_lightning_v1":false})";
-  }
+  lighting(false);
   d.start("haunts_off");
   d.click(kSoloButton);
   d.frames(framesOf(3));
