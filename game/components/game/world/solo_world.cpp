@@ -46,7 +46,6 @@
 #include "sim/client_runtime.h"
 #include "sim/day_night_cycle.h"
 #include "sim/weather.h"
-#include "sim/world/headless_dungeon_state.h"
 #include "sim/progression/skill_loadout.h"
 #include "components/game/items/equipment_state_manager.h"
 #include "components/game/items/stash_state_manager.h"
@@ -115,8 +114,7 @@ engine::Future<void> soloWorldAwaitCatalog(Async<void> load) {
 // that land as the world opens, so a shore's storm is pictured at once.
 std::optional<std::string> seamRainLand() {
 #ifdef VORTHUNE_TEST_SEAMS
-  const char* raw = std::getenv("VORTHUNE_WORLD_RAIN");
-  if (raw && LandWeather::rainsIn(raw)) return std::string(raw);
+  if (const char* raw = std::getenv("VORTHUNE_WORLD_RAIN"); raw && *raw) return std::string(raw);
 #endif
   return std::nullopt;
 }
@@ -278,10 +276,8 @@ engine::Future<void> SoloWorld::loadStages(MyWorld& world, GameBootState* boot) 
   _chat.push_back(worldChatGreeting(false));
   chatState().addSystem(_chat.back());
   syncCityNpcs();
-  if (const auto land = seamRainLand(); land && _bridge) {
-    WeatherAuthority::setRain(_bridge->world().state().weather, *land, true, 900.0);
+  if (const auto land = seamRainLand(); land && _bridge && _bridge->world().startRain(*land, 900))
     _rainingLands.insert(*land);
-  }
   _bootstrapped = true;
   // Only now does the world server count the hero in: it sends the floor's
   // snapshot, tells the others that it came, and relays its poses.
