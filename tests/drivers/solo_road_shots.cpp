@@ -281,14 +281,22 @@ int ambientShots(Driver& d) {
   return 0;
 }
 
+// A run `run` at `hour` whose new hero starts on `land`'s harbour landing
+// (VORTHUNE_START_SHORE); the land's harbour.
+const ShipPort& newHeroOnShore(Driver& d, const char* run, const char* land, const char* hour,
+                               const std::string& name) {
+  ::setenv("VORTHUNE_WORLD_HOUR", hour, 1);
+  ::setenv("VORTHUNE_START_SHORE", land, 1);
+  d.start(run);
+  const ShipPort* port = ShipTravel::portFor(land);
+  if (!port) fail(std::string("no harbour on ") + land);
+  newHero(d, name, false, port->floorId());
+  return *port;
+}
+
 // A new hero's steps in Niflheim's snow by day (screenshots/snow).
 int snowShots(Driver& d) {
-  ::setenv("VORTHUNE_WORLD_HOUR", "11", 1);
-  ::setenv("VORTHUNE_START_SHORE", "niflheim", 1);
-  d.start("snow");
-  const ShipPort* port = ShipTravel::portFor("niflheim");
-  if (!port) fail("no Niflheim harbour");
-  newHero(d, "sigrun", false, port->floorId());
+  newHeroOnShore(d, "snow", "niflheim", "11", "sigrun");
   d.frames(framesOf(1));
   d.shot("snow_shore");
   // Walks inland, pictured while the hero is still on its way: each step
@@ -416,13 +424,8 @@ int hauntShots(Driver& d) {
         << (on ? R"({"ui_enhanced_lightning_v1":true})" : R"({"ui_enhanced_lightning_v1":false})");
   };
   lighting(true);
-  ::setenv("VORTHUNE_WORLD_HOUR", "23", 1);
-  ::setenv("VORTHUNE_START_SHORE", "hallowmere", 1);
   ::setenv("VORTHUNE_WORLD_RAIN", "hallowmere", 1);
-  d.start("haunts");
-  const ShipPort* port = ShipTravel::portFor("hallowmere");
-  if (!port) fail("no Hallowmere harbour");
-  newHero(d, "hollis", false, port->floorId());
+  const int64_t floor = newHeroOnShore(d, "haunts", "hallowmere", "23", "hollis").floorId();
   // The rain fades in over five seconds.
   d.frames(framesOf(6));
   d.shot("haunt_pier");
@@ -447,7 +450,7 @@ int hauntShots(Driver& d) {
   d.click(kSoloButton);
   d.frames(framesOf(3));
   d.click(kFirstCard);
-  d.waitFor("the hero back on Hallowmere", framesOf(300), [&] { return d.rest().floor == port->floorId(); });
+  d.waitFor("the hero back on Hallowmere", framesOf(300), [&] { return d.rest().floor == floor; });
   d.frames(framesOf(6));
   d.shot("haunt_lighthouse_off");
   d.close();
