@@ -3,6 +3,10 @@
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include "drivers/solo_road_stops.h"
 
+#include <boost/json/object.hpp>
+#include <boost/json/parse.hpp>
+#include <boost/json/serialize.hpp>
+
 namespace solo_road_drive {
 
 // The errand of the square in pictures: Zezavu's board, the quests taken
@@ -416,12 +420,24 @@ int resetShots(Driver& d) {
 // the same hero again with "Enhanced lightning" off: none of it.
 int hauntShots(Driver& d) {
   // The settings each start reads: a road's own folder, never the user's.
+  // The one key is set among the others: the same file holds the saves, so
+  // writing it alone would lose the hero the second start plays.
   const auto lighting = [](bool on) {
     const char* config = std::getenv("XDG_CONFIG_HOME");
     if (!config) fail("no XDG_CONFIG_HOME: the road needs a settings folder of its own");
-    fs::create_directories(fs::path(config) / "vorthune");
-    std::ofstream(fs::path(config) / "vorthune" / "preferences.json")
-        << (on ? R"({"ui_enhanced_lightning_v1":true})" : R"({"ui_enhanced_lightning_v1":false})");
+    const fs::path file = fs::path(config) / "vorthune" / "preferences.json";
+    fs::create_directories(file.parent_path());
+    boost::json::object prefs;
+    if (std::ifstream in(file); in) {
+      std::stringstream text;
+      text << in.rdbuf();
+      boost::system::error_code failed;
+      boost::json::value read = boost::json::parse(text.str(), failed);
+      if (failed || !read.is_object()) fail("the road's preferences are not a JSON object: " + file.string());
+      prefs = std::move(read.as_object());
+    }
+    prefs["ui_enhanced_lightning_v1"] = on;
+    std::ofstream(file) << boost::json::serialize(prefs);
   };
   lighting(true);
   ::setenv("VORTHUNE_WORLD_RAIN", "hallowmere", 1);
