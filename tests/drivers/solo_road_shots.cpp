@@ -1,7 +1,11 @@
 // The solo road's picture modes (quests, forge, arena, glow, ambient,
-// snow, stash, reset): each plays its own starts in the real window.
+// snow, haunts, stash, reset): each plays its own starts in the real window.
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include "drivers/solo_road_stops.h"
+
+#include <boost/json/object.hpp>
+#include <boost/json/parse.hpp>
+#include <boost/json/serialize.hpp>
 
 namespace solo_road_drive {
 
@@ -281,14 +285,22 @@ int ambientShots(Driver& d) {
   return 0;
 }
 
+// A run `run` at `hour` whose new hero starts on `land`'s harbour landing
+// (VORTHUNE_START_SHORE); the land's harbour.
+const ShipPort& newHeroOnShore(Driver& d, const char* run, const char* land, const char* hour,
+                               const std::string& name) {
+  ::setenv("VORTHUNE_WORLD_HOUR", hour, 1);
+  ::setenv("VORTHUNE_START_SHORE", land, 1);
+  d.start(run);
+  const ShipPort* port = ShipTravel::portFor(land);
+  if (!port) fail(std::string("no harbour on ") + land);
+  newHero(d, name, false, port->floorId());
+  return *port;
+}
+
 // A new hero's steps in Niflheim's snow by day (screenshots/snow).
 int snowShots(Driver& d) {
-  ::setenv("VORTHUNE_WORLD_HOUR", "11", 1);
-  ::setenv("VORTHUNE_START_SHORE", "niflheim", 1);
-  d.start("snow");
-  const ShipPort* port = ShipTravel::portFor("niflheim");
-  if (!port) fail("no Niflheim harbour");
-  newHero(d, "sigrun", false, port->floorId());
+  newHeroOnShore(d, "snow", "niflheim", "11", "sigrun");
   d.frames(framesOf(1));
   d.shot("snow_shore");
   // Walks inland, pictured while the hero is still on its way: each step
@@ -396,6 +408,71 @@ int resetShots(Driver& d) {
   d.close();
   if (d._program->wait(60) != 0) fail("the program did not end cleanly after the reset offer");
   std::cout << "reset shots ok" << std::endl;
+  return 0;
+}
+
+
+// Hallowmere's shore at night in rain (screenshots/haunts): a new hero on
+// Lanternfall's pier (VORTHUNE_START_SHORE), the rain begun over the land
+// as the world opens (VORTHUNE_WORLD_RAIN); the sea fog and street lamps at
+// the landing, the ward ring's runes inside the town, the graveyard's fog
+// and soul flames west of it and the lighthouse's beam up the beach. Then
+// the same hero again with "Enhanced lightning" off: none of it.
+int hauntShots(Driver& d) {
+  // The settings each start reads: a road's own folder, never the user's.
+  // The one key is set among the others: the same file holds the saves, so
+  // writing it alone would lose the hero the second start plays.
+  const auto lighting = [](bool on) {
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    if (!config) fail("no XDG_CONFIG_HOME: the road needs a settings folder of its own");
+    const fs::path file = fs::path(config) / "vorthune" / "preferences.json";
+    fs::create_directories(file.parent_path());
+    boost::json::object prefs;
+    if (std::ifstream in(file); in) {
+      std::stringstream text;
+      text << in.rdbuf();
+      boost::system::error_code failed;
+      boost::json::value read = boost::json::parse(text.str(), failed);
+      if (failed || !read.is_object()) fail("the road's preferences are not a JSON object: " + file.string());
+      prefs = std::move(read.as_object());
+    }
+    prefs["ui_enhanced_lightning_v1"] = on;
+    std::ofstream(file) << boost::json::serialize(prefs);
+  };
+  lighting(true);
+  ::setenv("VORTHUNE_WORLD_RAIN", "hallowmere", 1);
+  const int64_t floor = newHeroOnShore(d, "haunts", "hallowmere", "23", "hollis").floorId();
+  // The rain fades in over five seconds.
+  d.frames(framesOf(6));
+  d.shot("haunt_pier");
+  const std::pair<std::pair<int, int>, const char*> stops[] = {
+      {{158, 104}, "haunt_ward_ring"}, {{128, 104}, "haunt_graves_edge"}, {{116, 103}, "haunt_graves"}};
+  for (const auto& [tile, picture] : stops) {
+    if (!d.walkTo(tile.first, tile.second, 1, framesOf(300))) fail(std::string("could not walk to ") + picture);
+    d.frames(framesOf(3));
+    d.shot(picture);
+  }
+  // Back past the ring to the beach under the northern lighthouse.
+  if (!d.walkTo(186, 70, 2, framesOf(400))) fail("could not walk to the lighthouse");
+  d.frames(framesOf(3));
+  d.shot("haunt_lighthouse");
+  d.close();
+  if (d._program->wait(60) != 0) fail("the program did not end cleanly on Hallowmere");
+  ::unsetenv("VORTHUNE_START_SHORE");
+
+  // The same night with enhanced lighting off.
+  lighting(false);
+  d.start("haunts_off");
+  d.click(kSoloButton);
+  d.frames(framesOf(3));
+  d.click(kFirstCard);
+  d.waitFor("the hero back on Hallowmere", framesOf(300), [&] { return d.rest().floor == floor; });
+  d.frames(framesOf(6));
+  d.shot("haunt_lighthouse_off");
+  d.close();
+  if (d._program->wait(60) != 0) fail("the program did not end cleanly with the lighting off");
+  ::unsetenv("VORTHUNE_WORLD_RAIN");
+  std::cout << "haunt shots ok" << std::endl;
   return 0;
 }
 

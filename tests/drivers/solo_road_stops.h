@@ -42,6 +42,7 @@ int arenaShots(Driver& d);
 int glowShots(Driver& d);
 int ambientShots(Driver& d);
 int snowShots(Driver& d);
+int hauntShots(Driver& d);
 int stashShots(Driver& d);
 int resetShots(Driver& d);
 

@@ -330,7 +330,7 @@ std::optional<std::vector<std::string>> AdminCommandAuthority::parseRainLands(st
   const std::string w = lower(word);
   if (w == "vyre" || w == "vyrewatch" || w == "mainland") return std::vector<std::string>{"mainland"};
   if (w == "hallowmere") return std::vector<std::string>{"hallowmere"};
-  if (w == "all") return std::vector<std::string>(std::begin(kRainLands), std::end(kRainLands));
+  if (w == "all") return std::vector<std::string>(LandWeather::kRainLands.begin(), LandWeather::kRainLands.end());
   return std::nullopt;
 }
 

@@ -67,8 +67,6 @@ using Command = SimEvents(Context& c, HeadlessActor& admin);
 // Character commands (admin_character_commands.cpp).
 Command resetSkills, setRebirths, setLevel, levelUp, invisible, where, teleport, teleportTo;
 // World commands (admin_world_commands.cpp).
-// The lands /rain names, in its order.
-inline constexpr const char* kRainLands[] = {"mainland", "hallowmere", "niflheim"};
 Command rain, time, monsterSpawn, unlockWarps;
 // Item grants (admin_item_commands.cpp).
 Command itemGrant, forgeKit;

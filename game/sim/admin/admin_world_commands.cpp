@@ -39,14 +39,10 @@ std::string landName(std::string_view landId) {
   return land ? std::string(land->name) : std::string(landId);
 }
 
-bool rainsIn(std::string_view landId) {
-  return std::find(std::begin(kRainLands), std::end(kRainLands), landId) != std::end(kRainLands);
-}
-
 SimEvents rain(Context& c, HeadlessActor& admin) {
   if (c.args.empty()) {
     std::string list;
-    for (const char* land : kRainLands) {
+    for (const std::string_view land : LandWeather::kRainLands) {
       if (!list.empty()) list += ", ";
       list += landName(land) + (c.world.weather.isRaining(land) ? " raining" : " dry");
     }
@@ -69,7 +65,7 @@ SimEvents rain(Context& c, HeadlessActor& admin) {
     lands = std::move(*parsed);
   } else {
     const Land* land = Lands::landOf(admin.floorId);
-    if (!land || !rainsIn(land->id)) return reject(admin.id, "admin_rain_land");
+    if (!land || !LandWeather::rainsIn(land->id)) return reject(admin.id, "admin_rain_land");
     lands.emplace_back(land->id);
   }
   SimEvents events;

@@ -10,6 +10,7 @@
 #include "sim/protocol/event_items.h"
 #include "sim/step/mutable_world_sim.h"
 #include "sim/step/world_step_rules.h"
+#include "sim/weather.h"
 #include "sim/world/floor_altar_tables.h"
 #include "sim/world/headless_dungeon_state.h"
 #include "sim/progression/experience_rules.h"
@@ -523,6 +524,12 @@ void SoloWorldHost::restoreNightReignGoldHeld(int64_t gold) {
 const MarketplaceState& SoloWorldHost::marketplace() const { return _built->shops().marketplace(); }
 void SoloWorldHost::restoreMarketplace(MarketplaceState market) { _built->shops().marketplace() = std::move(market); }
 int64_t SoloWorldHost::marketplaceRequests() const { return _built->shops().marketRequests(); }
+
+bool SoloWorldHost::startRain(std::string_view landId, double seconds) {
+  if (!LandWeather::rainsIn(landId)) return false;
+  WeatherAuthority::setRain(_state->weather, landId, true, seconds);
+  return true;
+}
 
 std::optional<SimEvents> SoloWorldHost::startLocalDollTutorial() {
   if (!_state->actorState(kLocalActorId)) return std::nullopt;

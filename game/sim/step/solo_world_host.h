@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/ordered_map.h"
@@ -287,6 +288,9 @@ class SoloWorldHost {
   void restoreMarketplace(MarketplaceState market);
   // Grows with every market request the step answered.
   int64_t marketplaceRequests() const;
+  // Starts the rain over a rain land for `seconds` (a picture's seam);
+  // false for a land it never rains in.
+  bool startRain(std::string_view landId, double seconds);
 
   // Doors the world model knows on a floor: (gid, x, y).
   std::vector<std::array<int64_t, 3>> doorsOnFloor(int64_t floorId) const;

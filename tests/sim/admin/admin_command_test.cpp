@@ -7,12 +7,14 @@
 #include "sim/admin/admin_vyre_grant.h"
 #include "sim/day_night_cycle.h"
 #include "sim/forge/forge_skins.h"
+#include "sim/lands.h"
 #include "sim/progression/skill_tree_rules.h"
 #include "sim/protocol/event_economy.h"
 #include "sim/protocol/event_items.h"
 #include "sim/protocol/event_quest.h"
 #include "sim/protocol/event_social.h"
 #include "sim/step/mutable_world_sim.h"
+#include "sim/weather.h"
 #include "sim/world/headless_event_applier.h"
 
 using namespace vorthune;
@@ -236,6 +238,23 @@ TEST_F(AdminCommandTest, WorldTimeAndRain) {
             "Rain starts over Vyre Watch. It is already raining over Hallowmere. Rain starts over Niflheim.");
   EXPECT_EQ(answer("/rain stop hallowmere"), "Rain stops over Hallowmere.");
   EXPECT_EQ(answer("/rain stop hallowmere"), "It is not raining over Hallowmere.");
+}
+
+// "/rain start" alone names the admin's own land: each rain land starts,
+// Niflheim among them, and a land where rain never falls is refused.
+TEST_F(AdminCommandTest, RainStartsOverTheAdminsOwnLand) {
+  struct Case {
+    const char* land;
+    const char* answer;
+  };
+  for (const Case& c : {Case{"mainland", "Rain starts over Vyre Watch."}, Case{"niflheim", "Rain starts over Niflheim."},
+                        Case{"hallowmere", "Rain starts over Hallowmere."}, Case{"kemet", "reject:admin_rain_land"},
+                        Case{"crown_isle", "reject:admin_rain_land"}}) {
+    WeatherAuthority::setRain(w.weather, c.land, false);
+    admin().floorId = Lands::floorIdFor(*Lands::byId(c.land));
+    EXPECT_EQ(answer("/rain start"), c.answer) << c.land;
+    EXPECT_EQ(w.weather.isRaining(c.land), LandWeather::rainsIn(c.land)) << c.land;
+  }
 }
 
 TEST_F(AdminCommandTest, ItemGrantsAreAllOrNothing) {

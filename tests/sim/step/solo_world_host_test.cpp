@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "sim/step/solo_world_host.h"
+#include "sim/weather.h"
 #include "sim/world/headless_dungeon_state.h"
 #include "sim/world/world_neighbours.h"
 
@@ -50,6 +51,24 @@ TEST(SoloWorldHostTest, HeldFeesFromASaveReachTheCharacterWhenItEnters) {
   local->nightReignGoldHeld = 0;  // refunded by the world
   host.upsertLocalPose(100, 48, 32);
   EXPECT_EQ(host.nightReignGoldHeld(), 0) << "handed over once, never again";
+}
+
+// The picture seam's rain: each rain land starts raining for the time
+// asked; a land it never rains in, or no land, is refused and stays dry.
+TEST(SoloWorldHostTest, StartRainOnlyOverARainLand) {
+  StillClient client;
+  SoloWorldHost host(client);
+  WeatherState& weather = host.state().weather;
+  for (std::string_view land : LandWeather::kRainLands) WeatherAuthority::setRain(weather, land, false);
+  for (const char* land : {"kemet", "crown_isle", "", "Hallowmere"}) {
+    EXPECT_FALSE(host.startRain(land, 900)) << land;
+    EXPECT_TRUE(weather.rainingLands().empty()) << land;
+  }
+  for (std::string_view land : LandWeather::kRainLands) {
+    EXPECT_TRUE(host.startRain(land, 900)) << land;
+    EXPECT_TRUE(weather.isRaining(land)) << land;
+    EXPECT_DOUBLE_EQ(weather.secondsUntilTurn(land), 900) << land;
+  }
 }
 
 }  // namespace solo_world_host_test

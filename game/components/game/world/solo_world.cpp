@@ -10,6 +10,7 @@
 #include <boost/json/value.hpp>
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <stdexcept>
@@ -107,6 +108,15 @@ engine::Future<void> soloWorldAwaitCatalog(Async<void> load) {
       done.complete();
   });
   return done.future();
+}
+
+// Builds with test seams: VORTHUNE_WORLD_RAIN=<land id> starts the rain over
+// that land as the world opens, so a shore's storm is pictured at once.
+std::optional<std::string> seamRainLand() {
+#ifdef VORTHUNE_TEST_SEAMS
+  if (const char* raw = std::getenv("VORTHUNE_WORLD_RAIN"); raw && *raw) return std::string(raw);
+#endif
+  return std::nullopt;
 }
 
 }  // namespace
@@ -266,6 +276,8 @@ engine::Future<void> SoloWorld::loadStages(MyWorld& world, GameBootState* boot) 
   _chat.push_back(worldChatGreeting(false));
   chatState().addSystem(_chat.back());
   syncCityNpcs();
+  if (const auto land = seamRainLand(); land && _bridge && _bridge->world().startRain(*land, 900))
+    _rainingLands.insert(*land);
   _bootstrapped = true;
   // Only now does the world server count the hero in: it sends the floor's
   // snapshot, tells the others that it came, and relays its poses.
