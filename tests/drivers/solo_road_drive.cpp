@@ -27,9 +27,10 @@ namespace solo_road_drive {
 int drive(int argc, char** argv) {
   const std::string mode = argc == 6 ? argv[5] : "";
   if (argc != 5 && !(argc == 6 && (mode == "quests" || mode == "forge" || mode == "arena" || mode == "glow" ||
-                                    mode == "ambient" || mode == "snow" || mode == "stash" || mode == "reset")))
+                                    mode == "ambient" || mode == "snow" || mode == "stash" || mode == "market" ||
+                                    mode == "reset")))
     fail("usage: solo_road_drive <program> <screenshot tool> <window tool> <screenshot folder> "
-         "[quests|forge|arena|glow|ambient|snow|stash|reset]");
+         "[quests|forge|arena|glow|ambient|snow|stash|market|reset]");
   Driver d(argv[1], argv[2], argv[3], argv[4]);
   d.loadMaps();
   if (mode == "quests") return questShots(d);
@@ -40,6 +41,7 @@ int drive(int argc, char** argv) {
   if (mode == "ambient") return ambientShots(d);
   if (mode == "snow") return snowShots(d);
   if (mode == "stash") return stashShots(d);
+  if (mode == "market") return marketShots(d);
 
   // The sound as a player hears it: music off, so what is heard in the
   // fight and on the stair is the world's own sound.

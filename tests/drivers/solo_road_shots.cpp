@@ -1,5 +1,5 @@
 // The solo road's picture modes (quests, forge, arena, glow, ambient,
-// snow, stash, reset): each plays its own starts in the real window.
+// snow, stash, market, reset): each plays its own starts in the real window.
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include "drivers/solo_road_stops.h"
 
@@ -366,6 +366,99 @@ int stashShots(Driver& d) {
   d.close();
   if (d._program->wait(60) != 0) fail("the program did not end cleanly after the restart");
   std::cout << "solo road ok: five potions in the stash across a restart" << std::endl;
+  return 0;
+}
+
+// The Auction House in pictures (screenshots/market): a new hunter carrying
+// five health potions (VORTHUNE_DEBUG_BAG) taps the Auctioneer on the
+// Heights, lists the five at 40 gold each from the bag, sees them in the
+// Market tab's order book and under My Offers, withdraws them into the
+// Mailbox and collects them back into the bag. Each step waits for the
+// world's answer in the log ("[play] market sells S buys B listed N
+// parcels P units U gold G"). The buttons' places in the 1280x720 window
+// stand in VORTHUNE_SHOTS_MARKET_* while a changed panel is measured.
+int marketShots(Driver& d) {
+  const std::regex marketLine(
+      R"(\[play\] market sells (\d+) buys (\d+) listed (\d+) parcels (\d+) units (\d+) gold (\d+))");
+  struct Answer {
+    int64_t sells = -1, listed = -1, parcels = -1, units = -1;
+  };
+  const auto read = [&](const std::string& line) {
+    std::smatch m;
+    Answer a;
+    if (std::regex_search(line, m, marketLine))
+      a = {std::stoll(m[1]), std::stoll(m[3]), std::stoll(m[4]), std::stoll(m[5])};
+    return a;
+  };
+  const auto answer = [&](const std::string& what) {
+    const std::string line = d.waitLine(what, marketLine, framesOf(10));
+    std::cout << line << std::endl;
+    d.frames(framesOf(1));
+    return read(line);
+  };
+  const auto at = shotSpot;
+  ::setenv("VORTHUNE_DEBUG_BAG", "288x5", 1);
+  d.start("market");
+  ::unsetenv("VORTHUNE_DEBUG_BAG");
+  newHero(d, "halvar", false);
+  const Rest before = d.rest();
+  // The panel asks for the market when it opens.
+  std::cout << openNpcCard(d, cityNpc("auctioneer")) << std::endl;
+  const Answer opened = answer("the market's first snapshot");
+  if (opened.sells != 0 || opened.parcels != 0) fail("a new hunter already trades at the Auction House");
+  d.shot("market_open");
+  d.click(at("MARKET_MY_OFFERS", 640, 118));
+  d.frames(framesOf(1));
+  d.shot("market_my_offers_empty");
+  d.click(at("MARKET_LIST_FROM_BAG", 560, 190));
+  d.frames(framesOf(1));
+  d.shot("market_bag_picker");
+  // The potions are the bag's first stack; the dialog starts at the whole
+  // stack, its price field empty with no offer in the book.
+  d.click(at("MARKET_PICK_FIRST", 460, 290));
+  d.frames(framesOf(1));
+  d.click(at("MARKET_PRICE_FIELD", 640, 420));
+  d.type("40");
+  d.frames(framesOf(0.5));
+  d.shot("market_sell_dialog");
+  d.skipRead();
+  d.click(at("MARKET_POST_OFFER", 760, 600));
+  const Answer listed = answer("the sell offer posted");
+  if (listed.sells != 1 || listed.listed != 5) fail("the Auctioneer did not list the five potions");
+  d.shot("market_my_offers");
+  d.click(at("MARKET_MARKET_TAB", 273, 118));
+  d.frames(framesOf(1));
+  d.shot("market_order_book");
+  d.click(at("MARKET_MY_OFFERS", 640, 118));
+  d.frames(framesOf(1));
+  d.click(at("MARKET_WITHDRAW_FIRST", 1090, 270));
+  d.frames(framesOf(1));
+  d.shot("market_withdraw_dialog");
+  d.skipRead();
+  d.click(at("MARKET_WITHDRAW_CONFIRM", 730, 430));
+  const Answer withdrawn = answer("the offer withdrawn");
+  if (withdrawn.sells != 0 || withdrawn.parcels != 1 || withdrawn.units != 5)
+    fail("the withdrawn potions are not waiting in the Mailbox");
+  d.click(at("MARKET_MAILBOX", 1007, 118));
+  d.frames(framesOf(1));
+  d.shot("market_mailbox");
+  d.skipRead();
+  d.click(at("MARKET_COLLECT_ALL", 1080, 190));
+  const Answer collected = answer("the parcel collected");
+  if (collected.parcels != 0) fail("the parcel is still in the Mailbox after Collect All");
+  d.shot("market_collected");
+  d.key("Escape");
+  d.frames(framesOf(1));
+  const Rest after = d.rest();
+  if (after.items != before.items) fail("the bag after the round trip differs from the bag before it");
+  d.key("i");
+  d.frames(framesOf(1.5));
+  d.shot("market_bag_after");
+  d.key("i");
+  d.frames(framesOf(1));
+  d.close();
+  if (d._program->wait(60) != 0) fail("the program did not end cleanly after the Auction House");
+  std::cout << "solo road ok: five potions listed, withdrawn and collected" << std::endl;
   return 0;
 }
 

@@ -43,6 +43,7 @@ int glowShots(Driver& d);
 int ambientShots(Driver& d);
 int snowShots(Driver& d);
 int stashShots(Driver& d);
+int marketShots(Driver& d);
 int resetShots(Driver& d);
 
 }  // namespace solo_road_drive
