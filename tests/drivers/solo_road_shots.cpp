@@ -396,7 +396,17 @@ int marketShots(Driver& d) {
     d.frames(framesOf(1));
     return read(line);
   };
-  const auto at = shotSpot;
+  // A button, a moment to draw, a picture; or a button and the market's answer.
+  const auto tap = [&](const char* name, int x, int y, const std::string& picture) {
+    d.click(shotSpot(name, x, y));
+    d.frames(framesOf(1));
+    if (!picture.empty()) d.shot(picture);
+  };
+  const auto send = [&](const char* name, int x, int y, const std::string& what) {
+    d.skipRead();
+    d.click(shotSpot(name, x, y));
+    return answer(what);
+  };
   ::setenv("VORTHUNE_DEBUG_BAG", "288x5", 1);
   d.start("market");
   ::unsetenv("VORTHUNE_DEBUG_BAG");
@@ -407,47 +417,30 @@ int marketShots(Driver& d) {
   const Answer opened = answer("the market's first snapshot");
   if (opened.sells != 0 || opened.parcels != 0) fail("a new hunter already trades at the Auction House");
   d.shot("market_open");
-  d.click(at("MARKET_MY_OFFERS", 642, 173));
-  d.frames(framesOf(1));
-  d.shot("market_my_offers_empty");
-  d.click(at("MARKET_LIST_FROM_BAG", 687, 231));
-  d.frames(framesOf(1));
-  d.shot("market_bag_picker");
+  tap("MARKET_MY_OFFERS", 642, 173, "market_my_offers_empty");
+  tap("MARKET_LIST_FROM_BAG", 687, 231, "market_bag_picker");
   // The potions are the bag's first stack; the dialog starts at the whole
   // stack, its price field empty with no offer in the book.
-  d.click(at("MARKET_PICK_FIRST", 392, 142));
-  d.frames(framesOf(1));
-  d.click(at("MARKET_PRICE_FIELD", 653, 251));
+  tap("MARKET_PICK_FIRST", 392, 142, "");
+  d.click(shotSpot("MARKET_PRICE_FIELD", 653, 251));
   d.type("40");
   d.frames(framesOf(0.5));
   d.shot("market_sell_dialog");
-  d.skipRead();
-  d.click(at("MARKET_POST_OFFER", 785, 665));
-  const Answer listed = answer("the sell offer posted");
+  const Answer listed = send("MARKET_POST_OFFER", 785, 665, "the sell offer posted");
   if (listed.sells != 1 || listed.listed != 5) fail("the Auctioneer did not list the five potions");
   d.shot("market_my_offers");
-  d.click(at("MARKET_MARKET_TAB", 411, 173));
-  d.frames(framesOf(1));
-  d.shot("market_order_book");
-  d.click(at("MARKET_MY_OFFERS", 642, 173));
+  tap("MARKET_MARKET_TAB", 411, 173, "market_order_book");
+  d.click(shotSpot("MARKET_MY_OFFERS", 642, 173));
   // The posted notice (4 s) pushes the list down while it shows: the
   // withdraw is tapped on the row once it has gone.
   d.frames(framesOf(4.5));
-  d.click(at("MARKET_WITHDRAW_FIRST", 949, 322));
-  d.frames(framesOf(1));
-  d.shot("market_withdraw_dialog");
-  d.skipRead();
-  d.click(at("MARKET_WITHDRAW_CONFIRM", 766, 665));
-  const Answer withdrawn = answer("the offer withdrawn");
+  tap("MARKET_WITHDRAW_FIRST", 949, 322, "market_withdraw_dialog");
+  const Answer withdrawn = send("MARKET_WITHDRAW_CONFIRM", 766, 665, "the offer withdrawn");
   if (withdrawn.sells != 0 || withdrawn.parcels != 1 || withdrawn.units != 5)
     fail("the withdrawn potions are not waiting in the Mailbox");
-  d.click(at("MARKET_MAILBOX", 868, 173));
-  d.frames(framesOf(1));
-  d.shot("market_mailbox");
+  tap("MARKET_MAILBOX", 868, 173, "market_mailbox");
   // Collect All stands under the withdrawn notice, which shows 4 s.
-  d.skipRead();
-  d.click(at("MARKET_COLLECT_ALL", 907, 273));
-  const Answer collected = answer("the parcel collected");
+  const Answer collected = send("MARKET_COLLECT_ALL", 907, 273, "the parcel collected");
   if (collected.parcels != 0) fail("the parcel is still in the Mailbox after Collect All");
   d.shot("market_collected");
   d.key("Escape");
