@@ -289,6 +289,8 @@ void huntUntil(Driver& d, const std::string& what, int64_t floor, std::initializ
       // A second Space before the first target fell would switch targets;
       // a long while without a kill means nothing was in range.
       if (pressed >= 0) walkOn();
+      // A kill on that walk is no reason for a second Space.
+      kills = d.countLines("[play] kill entity");
       d.key("space");
       pressed = d.frame();
     }
