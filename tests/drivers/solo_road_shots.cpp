@@ -1,5 +1,5 @@
 // The solo road's picture modes (quests, forge, arena, glow, ambient,
-// snow, haunts, stash, reset): each plays its own starts in the real window.
+// snow, haunts, stash, market, reset): each plays its own starts in the real window.
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include "drivers/solo_road_stops.h"
 
@@ -8,6 +8,77 @@
 #include <boost/json/serialize.hpp>
 
 namespace solo_road_drive {
+
+// The rat hunt taken at Zezavu, played out: down to the Heights, five Rat
+// Scavengers shot in the east meadow (each counted on the log), back up
+// to her, and the task handed in on her board. The reward is the authored
+// one, to the coin and the potion, and its card is pictured.
+void huntRats(Driver& d) {
+  const QuestBalanceEntry* quest = QuestCatalog::questById("first_blood_rats");
+  if (!quest) fail("the catalogue holds no rat hunt");
+  const auto toHeights = d.stairTo(100, [](const DungeonStair& s) { return s.toFloor == 101; });
+  if (!toHeights) fail("no stair from Vyre Watch to the Heights");
+  if (!d.walkTo(toHeights->x, toHeights->y, 0, framesOf(300))) fail("could not walk to the stair to the Heights");
+  d.waitFor("the Heights", framesOf(300), [&] { return d.rest().floor == 101; });
+  d.frames(framesOf(1.5));
+  d.skipRead();
+  const std::regex counted(R"(\[play\] quest progress first_blood_rats (\d+)/(\d+))");
+  int64_t killed = 0;
+  std::string line;
+  huntUntil(d, "five rats", 101, {{118, 102}, {quest->mapMarkers.at(0).tileX, quest->mapMarkers.at(0).tileY}},
+            framesOf(900), [&] {
+              while (d.next(counted, line)) {
+                std::smatch m;
+                std::regex_search(line, m, counted);
+                std::cout << line << std::endl;
+                if (std::stoll(m[1]) != killed + 1 || std::stoll(m[2]) != quest->count)
+                  fail("the rat hunt counted " + line.substr(line.find("[play]")) + " after " +
+                       std::to_string(killed));
+                killed = std::stoll(m[1]);
+                if (killed == 1) d.shot("rats_first");
+              }
+              return killed == quest->count;
+            });
+  d.frames(framesOf(1));
+  d.shot("rats_done");
+  if (!d.walkTo(80, 116, 0, framesOf(300))) fail("could not walk back to the stair to Vyre Watch");
+  d.waitFor("Vyre Watch again", framesOf(300), [&] { return d.rest().floor == 100; });
+  d.frames(framesOf(1.5));
+  openNpcCard(d, cityNpc("zezavu"));
+  // The task stands where it was taken, its Cancel now its hand-in.
+  d.click(shotSpot("TASKS", 326, 164));
+  d.frames(framesOf(1));
+  d.shot("rats_ready");
+  const Rest before = d.rest();
+  d.skipRead();
+  d.click(shotSpot("TURNIN2", 640, 431));
+  const std::regex paid(R"(\[play\] quest reward first_blood_rats exp (\d+) gold (\d+))");
+  const std::string reward = d.waitLine("the rat hunt's reward", paid, framesOf(30));
+  std::cout << reward << std::endl;
+  std::smatch m;
+  std::regex_search(reward, m, paid);
+  if (std::stoll(m[1]) != quest->rewardExperience || std::stoll(m[2]) != quest->rewardGold)
+    fail("the rat hunt paid " + reward.substr(reward.find("exp")) + ", not its authored reward");
+  // The rest line after the reward: the gold and the potions in the bag.
+  int64_t stacked = 0;
+  for (const QuestRewardStack& s : quest->rewardStacks) stacked += s.count;
+  d.waitFor("the reward in the bag", framesOf(30), [&] {
+    const Rest r = d.rest();
+    return r.gold != before.gold || r.items != before.items;
+  });
+  const Rest after = d.rest();
+  if (after.gold != before.gold + quest->rewardGold || after.items != before.items + stacked)
+    fail("after the reward the hunter holds " + std::to_string(after.gold) + " gold and " +
+         std::to_string(after.items) + " items, from " + std::to_string(before.gold) + " and " +
+         std::to_string(before.items));
+  // The reward's card holds the screen until Enter; tend pictures it.
+  d.waitFor("the rat hunt's card", framesOf(10), [&] { return d.countLines("[play] card quest first_blood_rats") > 0; });
+  d.tend();
+  d.frames(framesOf(1));
+  d.shot("rats_handed_in");
+  d.click(shotSpot("BOARDCLOSE", 960, 120));
+  d.frames(framesOf(1));
+}
 
 // The errand of the square in pictures: Zezavu's board, the quests taken
 // (the rat hunt's counter on the HUD), her directions, the word passed to
@@ -123,6 +194,7 @@ int questShots(Driver& d) {
   d.shot("captain_chart");
   d.key("Escape");
   d.frames(framesOf(1));
+  huntRats(d);
   d.close();
   d._program->wait(60);
   std::cout << "quest shots ok" << std::endl;
@@ -378,6 +450,95 @@ int stashShots(Driver& d) {
   d.close();
   if (d._program->wait(60) != 0) fail("the program did not end cleanly after the restart");
   std::cout << "solo road ok: five potions in the stash across a restart" << std::endl;
+  return 0;
+}
+
+// The Auction House in pictures (screenshots/market): a new hunter carrying
+// five health potions (VORTHUNE_DEBUG_BAG) taps the Auctioneer on the
+// Heights, lists the five at 40 gold each from the bag, sees them in the
+// Market tab's order book and under My Offers, withdraws them into the
+// Mailbox and collects them back into the bag. Each step waits for the
+// world's answer in the log ("[play] market sells S buys B listed N
+// parcels P units U gold G"). The buttons' places in the 1280x720 window
+// stand in VORTHUNE_SHOTS_MARKET_* while a changed panel is measured.
+int marketShots(Driver& d) {
+  const std::regex marketLine(
+      R"(\[play\] market sells (\d+) buys (\d+) listed (\d+) parcels (\d+) units (\d+) gold (\d+))");
+  struct Answer {
+    int64_t sells = -1, listed = -1, parcels = -1, units = -1;
+  };
+  const auto read = [&](const std::string& line) {
+    std::smatch m;
+    Answer a;
+    if (std::regex_search(line, m, marketLine))
+      a = {std::stoll(m[1]), std::stoll(m[3]), std::stoll(m[4]), std::stoll(m[5])};
+    return a;
+  };
+  const auto answer = [&](const std::string& what) {
+    const std::string line = d.waitLine(what, marketLine, framesOf(10));
+    std::cout << line << std::endl;
+    d.frames(framesOf(1));
+    return read(line);
+  };
+  // A button, a moment to draw, a picture; or a button and the market's answer.
+  const auto tap = [&](const char* name, int x, int y, const std::string& picture) {
+    d.click(shotSpot(name, x, y));
+    d.frames(framesOf(1));
+    if (!picture.empty()) d.shot(picture);
+  };
+  const auto send = [&](const char* name, int x, int y, const std::string& what) {
+    d.skipRead();
+    d.click(shotSpot(name, x, y));
+    return answer(what);
+  };
+  ::setenv("VORTHUNE_DEBUG_BAG", "288x5", 1);
+  d.start("market");
+  ::unsetenv("VORTHUNE_DEBUG_BAG");
+  newHero(d, "halvar", false);
+  const Rest before = d.rest();
+  // The panel asks for the market when it opens.
+  std::cout << openNpcCard(d, cityNpc("auctioneer")) << std::endl;
+  const Answer opened = answer("the market's first snapshot");
+  if (opened.sells != 0 || opened.parcels != 0) fail("a new hunter already trades at the Auction House");
+  d.shot("market_open");
+  tap("MARKET_MY_OFFERS", 642, 173, "market_my_offers_empty");
+  tap("MARKET_LIST_FROM_BAG", 687, 231, "market_bag_picker");
+  // The potions are the bag's first stack; the dialog starts at the whole
+  // stack, its price field empty with no offer in the book.
+  tap("MARKET_PICK_FIRST", 392, 142, "");
+  d.click(shotSpot("MARKET_PRICE_FIELD", 653, 251));
+  d.type("40");
+  d.frames(framesOf(0.5));
+  d.shot("market_sell_dialog");
+  const Answer listed = send("MARKET_POST_OFFER", 785, 665, "the sell offer posted");
+  if (listed.sells != 1 || listed.listed != 5) fail("the Auctioneer did not list the five potions");
+  d.shot("market_my_offers");
+  tap("MARKET_MARKET_TAB", 411, 173, "market_order_book");
+  d.click(shotSpot("MARKET_MY_OFFERS", 642, 173));
+  // The posted notice (4 s) pushes the list down while it shows: the
+  // withdraw is tapped on the row once it has gone.
+  d.frames(framesOf(4.5));
+  tap("MARKET_WITHDRAW_FIRST", 949, 322, "market_withdraw_dialog");
+  const Answer withdrawn = send("MARKET_WITHDRAW_CONFIRM", 766, 665, "the offer withdrawn");
+  if (withdrawn.sells != 0 || withdrawn.parcels != 1 || withdrawn.units != 5)
+    fail("the withdrawn potions are not waiting in the Mailbox");
+  tap("MARKET_MAILBOX", 868, 173, "market_mailbox");
+  // Collect All stands under the withdrawn notice, which shows 4 s.
+  const Answer collected = send("MARKET_COLLECT_ALL", 907, 273, "the parcel collected");
+  if (collected.parcels != 0) fail("the parcel is still in the Mailbox after Collect All");
+  d.shot("market_collected");
+  d.key("Escape");
+  d.frames(framesOf(1));
+  const Rest after = d.rest();
+  if (after.items != before.items) fail("the bag after the round trip differs from the bag before it");
+  d.key("i");
+  d.frames(framesOf(1.5));
+  d.shot("market_bag_after");
+  d.key("i");
+  d.frames(framesOf(1));
+  d.close();
+  if (d._program->wait(60) != 0) fail("the program did not end cleanly after the Auction House");
+  std::cout << "solo road ok: five potions listed, withdrawn and collected" << std::endl;
   return 0;
 }
 

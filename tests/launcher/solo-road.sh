@@ -5,8 +5,9 @@
 # outlives the first start and the second start can read the character.
 # Arguments: the program, the screenshot tool, the window tool, the driver,
 # the screenshot folder, and "quests" for the quest pictures alone,
-# "forge" for the holy forge's, "arena" for the Arena Master's match or
-# "reset" for a trainer's skill reset offer.
+# "forge" for the holy forge's, "arena" for the Arena Master's match,
+# "market" for the Auction House's or "reset" for a trainer's skill reset
+# offer.
 set -u
 prog="$1"
 shot="$2"

@@ -593,7 +593,10 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
   // The moments the effects show, then one line for each milestone of play
   // that a driver of the real window waits on: kills, piles, pickups and
   // instance openings. Ids and tiles only.
-  p.hooks.marketEvent = [](const SimEvent& ev) { marketplaceOverlayStateManager().deliverMarketEvent(ev); };
+  p.hooks.marketEvent = [this](const SimEvent& ev) {
+    logMarketAnswer(ev);
+    marketplaceOverlayStateManager().deliverMarketEvent(ev);
+  };
   p.hooks.npcInteractAccepted = [this, alive](const SimEvent& ev) {
     if (*alive) openNpcCard(ev);
   };

@@ -284,6 +284,20 @@ void SoloWorld::wireShopPanel() {
   };
 }
 
+void SoloWorld::logMarketAnswer(const SimEvent& e) {
+  if (const auto* r = eventAs<MarketplaceRejectedEvent>(e)) return logLine("[play] market refused " + r->reason);
+  const auto* s = eventAs<MarketplaceSnapshotEvent>(e);
+  if (!s) return;
+  int64_t listed = 0, parcelUnits = 0;
+  for (const MarketplaceOffer& o : s->myOffers)
+    if (o.status == MarketplaceOfferStatus::active) listed += o.remainingQuantity;
+  for (const MarketplaceInboxEntry& p : s->inbox)
+    for (const HeadlessInventoryEntry& item : p.items) parcelUnits += item.count;
+  logLine("[play] market sells " + std::to_string(s->mySellCount) + " buys " + std::to_string(s->myBuyCount) +
+          " listed " + std::to_string(listed) + " parcels " + std::to_string(s->inbox.size()) + " units " +
+          std::to_string(parcelUnits) + " gold " + std::to_string(s->goldAfter));
+}
+
 void SoloWorld::salvageAnswered(const ItemSalvagedEvent& e) {
   SalvageOverlayStateManager& s = salvageOverlayStateManager();
   logLine("[play] salvage " + std::string(e.success ? "took" : "refused") + " item " +
