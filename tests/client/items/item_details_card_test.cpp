@@ -13,6 +13,7 @@
 #include "components/ui/inventory/item_details_view.h"
 #include "platform/testing/tester.h"
 #include "platform/ui/layout.h"
+#include "platform/ui/navigator.h"
 #include "sim/character_build/unique_item_rules.h"
 #include "sim/client_runtime.h"
 #include "sim/protocol/intents.h"
@@ -325,7 +326,9 @@ TEST(GearSectionTest, TheHintsTooltipSaysWhatATapAndADoubleTapDo) {
   f.world->clientRuntime = ClientRuntime::local([&](const SimIntentPtr& i) { sent.push_back(i); });
   inventory_ui::Inventory::Options o;
   o.onClose = [] {};
-  f.t.mount(engine::ui::make<inventory_ui::Inventory>(f.manager, o));
+  // A tooltip shows in the navigator's overlay, as in the game.
+  f.t.mount(engine::ui::make<engine::ui::Navigator>(
+      [&](engine::ui::BuildContext&) { return engine::ui::make<inventory_ui::Inventory>(f.manager, o); }));
   f.t.pump();
   f.t.hover(f.t.centerOf(find::byKey("gear-drag-hint")));
   f.t.pump(engine::milliseconds(500));

@@ -429,6 +429,33 @@ TEST_F(VirtualPlayers, ALoneBotSparsWithItsPeacefulOwnerButNotWithAPeacefulStran
   EXPECT_GT(hitsOn(run(sim2, 60), "p2"), 0u) << "a stranger who attacked is no longer shielded";
 }
 
+// On protected ground a bot may harm nobody and so picks no target: the
+// chase goes round such ground instead of stopping on it for good, and the
+// blows land once the bot reaches its owner.
+TEST_F(VirtualPlayers, TheChaseGoesRoundProtectedGround) {
+  floor({
+      ".........",
+      "...ooo...",
+      "...ooo...",
+      "...ooo...",
+      ".........",
+  });
+  player("local", 7, 2);
+  BuiltWorldStepRules rules;
+  rules.bots().spawnPolicy().soloWorld = true;
+  rules.installRuleHooks(w, ports);
+  MutableWorldSim sim(w, ports, rules.families());
+  bot("vp-1", "brawler", 1, 2);
+  size_t hits = 0;
+  for (int i = 0; i < 200 && hits == 0; ++i) {
+    sim._tick(0.05);
+    const HeadlessActor& b = actor("vp-1");
+    ASSERT_FALSE(w.isNonPvpTile(kFloor, b.tileX(), b.tileY())) << "stepped onto " << b.tileX() << "," << b.tileY();
+    for (const auto& h : all<ActorDamagedEvent>(sim._takeEvents())) hits += h->actorId == "local";
+  }
+  EXPECT_GT(hits, 0u) << "the bot never reached its owner";
+}
+
 // In a live arena match a bot with no foe wanders one tile at a time and
 // never leaves the arena's rectangle.
 TEST_F(VirtualPlayers, ArenaBotsRoamInsideTheArena) {
