@@ -69,6 +69,9 @@ class SaveSession {
   void setCharacter(SavedCharacterPort* character) { _character = character; }
   void setWorldSession(SaveWorldSessionPort* session) { _world = session; }
   void setActionBar(SaveActionBarPort* bar) { _actionBar = bar; }
+  // The per-character auto-hunt records beside the hotbars (none: kept in memory).
+  void setAutoHunts(AutoHuntLocalStore* store) { _autoHunts = store; }
+  AutoHuntLocalStore* autoHunts() const { return _autoHunts; }
   std::function<std::optional<double>()> captureDungeonTimeoutRemaining;
   std::function<std::optional<SavedMonsterWorld>()> captureMonsterWorld;
   std::function<std::optional<boost::json::object>()> captureActiveInstance;
@@ -118,6 +121,7 @@ class SaveSession {
   SavedCharacterPort* _character = nullptr;
   SaveWorldSessionPort* _world = nullptr;
   SaveActionBarPort* _actionBar = nullptr;
+  AutoHuntLocalStore* _autoHunts = nullptr;
 
   std::shared_ptr<CharacterSave> _save;
   std::optional<codec::WireTime> _sessionStartedAt;

@@ -240,7 +240,16 @@ struct VirtualPlayerMind {
     auto inside = [&](int64_t x, int64_t y) {
       return inArena ? insideArena(x, y) : world.inBoundsTile(bot.floorId, x, y);
     };
-    auto walkable = [&](int64_t x, int64_t y) { return inside(x, y) && walk.canWalk(x, y, except); };
+    // A bot on protected ground may harm nobody and so picks no target: one
+    // that stepped onto it would stand there for good. It keeps off such
+    // ground, and only a bot already on it (placed there) walks over it.
+    auto protectedTile = [&](int64_t x, int64_t y) {
+      return world.isNonPvpTile(bot.floorId, x, y) || world.inSanctuary(bot.floorId, x, y);
+    };
+    const bool onProtected = protectedTile(bot.tileX(), bot.tileY());
+    auto walkable = [&](int64_t x, int64_t y) {
+      return inside(x, y) && walk.canWalk(x, y, except) && (onProtected || !protectedTile(x, y));
+    };
     const TileXY from = botTile(bot), to = botTile(target);
     auto passable = [&](int64_t x, int64_t y) { return (x == to.x && y == to.y) || walkable(x, y); };
 

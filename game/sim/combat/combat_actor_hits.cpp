@@ -200,7 +200,7 @@ SimEvents CombatAuthority::_hitActorEvents(AttackerHitContext& c, const std::str
   }
   if (_rangedAttackRequiresAmmo(kind, f, world) && !_hasRangedAmmo(world, attackerId)) return {};
   if (_wandAttackRequiresMana(kind, f, world) && !_hasWandMana(world, attackerId)) return {};
-  if (world && world->protectsFromOpenWorldPvp && world->protectsFromOpenWorldPvp(targetId)) {
+  if (world && world->peacefullyProtectedFrom(attackerId, targetId)) {
     return uniques && uniques->creditOpenWorldAttackAttempt
                ? uniques->creditOpenWorldAttackAttempt(*world, attackerId, targetId)
                : SimEvents{};

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "sim/character_build/combat_sheet_authority.h"
 #include "sim/character_build/outfit_wardrobe.h"
 #include "sim/character_build/unique_passive_cooldowns.h"
+#include "sim/progression/character_progress.h"
 #include "sim/step/world_rule_sets.h"
 #include "sim/combat/world_combat_ports.h"
 #include "sim/items/map_chest_rules.h"
@@ -370,6 +372,13 @@ std::optional<LocalActorWriteBack> SoloWorldHost::writeLocalActor(const LocalAct
   HeadlessActor* a = _state->actorState(kLocalActorId);
   if (!a) return std::nullopt;
   LocalActorWriteBack back;
+  // What the combat sheet reads: when none of it moved, the sheet the world
+  // holds stands, and a steady step rebuilds nothing.
+  bool sheetInputsMoved = _localSheetStale || a->equipment != v.equipment || a->hunterClassId != v.hunterClassId ||
+                          a->rebirths != v.rebirths || a->maxHp != std::max<int64_t>(1, v.maxHp) ||
+                          CharacterProgress::levelFromExperience(a->experience) !=
+                              CharacterProgress::levelFromExperience(v.experience) ||
+                          (v.records && a->hunterRankId != v.records->hunterRankId);
   a->gold = v.gold;
   a->vyreCoins = v.vyreCoins;
   a->admin = v.admin;
@@ -386,7 +395,10 @@ std::optional<LocalActorWriteBack> SoloWorldHost::writeLocalActor(const LocalAct
         sameSkills = false;
         break;
       }
-  if (!sameSkills) a->skillPoints = v.skillPoints;
+  if (!sameSkills) {
+    a->skillPoints = v.skillPoints;
+    sheetInputsMoved = true;
+  }
   a->mana = v.mana;
   a->maxMana = v.maxMana;
   a->hp = v.hp;
@@ -414,6 +426,14 @@ std::optional<LocalActorWriteBack> SoloWorldHost::writeLocalActor(const LocalAct
   }
   a->inventory = v.bag;
   a->equipment = v.equipment;
+  if (sheetInputsMoved) {
+    // The world's sheet over what the character now wears and knows; its
+    // maximum is the character's from here on.
+    WorldRulesInForce inForce(_sim->ruleSets());
+    CombatSheetAuthority::applyToActor(*a, *_state);
+    _localSheetStale = false;
+    if (a->maxHp != v.maxHp) back.maxHp = a->maxHp;
+  }
   return back;
 }
 
@@ -493,6 +513,7 @@ std::optional<ElementProgression> SoloWorldHost::localCombatSkills() const {
 void SoloWorldHost::setLocalCombatSkills(const ElementProgression& skills) {
   if (HeadlessActor* a = _state->actorState(kLocalActorId)) {
     a->combatSkills = skills;
+    _localSheetStale = true;
   }
 }
 

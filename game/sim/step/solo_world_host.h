@@ -123,6 +123,9 @@ struct LocalActorValues {
 // outfit, forge and passive progress merged in.
 struct LocalActorWriteBack {
   std::optional<ActorRecords> records;  // none: nothing of the world's to take in
+  // The maximum hit points of the world's combat sheet, when it differs from
+  // the character's.
+  std::optional<int64_t> maxHp;
 };
 
 // The local actor's values the client reads back.
@@ -306,6 +309,9 @@ class SoloWorldHost {
   class Overrides;
   // Held fees read from a save before the local actor existed.
   std::optional<int64_t> _heldGoldToRestore;
+  // Set when something the local actor's combat sheet reads was changed
+  // outside a world rule (the combat skills the character brings).
+  bool _localSheetStale = true;
   std::unique_ptr<HeadlessDungeonState> _state;
   std::unique_ptr<Overrides> _overrides;
   std::unique_ptr<Ports> _ports;

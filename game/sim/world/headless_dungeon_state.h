@@ -723,6 +723,8 @@ class HeadlessDungeonState : public WorldMonsterPart,
   bool asleepInAutoHunt(const std::string& actorId) const;
   // Reputation's answer: none set, nobody is peaceful.
   std::function<bool(const std::string& actorId)> protectsFromOpenWorldPvp;
+  // Its answer against this attacker: a sparring bot never spares its owner.
+  bool peacefullyProtectedFrom(const std::string& attackerId, const std::string& victimId) const;
   HeadlessRulePorts rules;
  // Safe ground of quest masters and sanctuary doors (the spawn rules keep bots off it).
   bool inSanctuary(int64_t floorId, int64_t x, int64_t y) const;

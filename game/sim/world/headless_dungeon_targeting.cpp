@@ -43,9 +43,17 @@ bool HeadlessDungeonState::actorVsActorHostileAllowed(const std::string& attacke
   p.victimProtected = known.victim;
   p.victimAsleepInAutoHunt = asleepInAutoHunt(victimId);
   p.sameActor = attackerId == victimId;
-  p.victimPeacefullyProtected = protectsFromOpenWorldPvp && protectsFromOpenWorldPvp(victimId);
+  p.victimPeacefullyProtected = peacefullyProtectedFrom(attackerId, victimId);
   p.attackerPvpEnabled = attackerPvpEnabled;
   return hostility::actorVsActorHostileAllowed(p, ignorePeacefulProtection);
+}
+
+bool HeadlessDungeonState::peacefullyProtectedFrom(const std::string& attackerId, const std::string& victimId) const {
+  if (!protectsFromOpenWorldPvp) return false;
+  // The owner asked for the spar: his standing does not hold his own bot off.
+  const std::string* owner = virtualPlayerOwners.find(attackerId);
+  if (owner && *owner == victimId) return false;
+  return protectsFromOpenWorldPvp(victimId);
 }
 
 bool HeadlessDungeonState::actorVsOwnedSummonAllowed(const std::string& attackerId,

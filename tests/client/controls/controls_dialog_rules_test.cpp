@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -7,6 +9,7 @@
 #include "components/ui/controls/controls_text_rules.h"
 #include "imports/item_balance.h"
 #include "platform/runtime/executor.h"
+#include "platform/store/preferences.h"
 
 using namespace vorthune;
 using engine::e2d::LogicalKey;
@@ -146,6 +149,53 @@ TEST(AutoHuntToggle, FirstTapOpensSetupAndOnlySaveStarts) {
     ex.runUntilIdle();
     EXPECT_EQ(log, (std::vector<std::string>{"dialog", "stop"}));
   }
+}
+
+// The toggle's record is the character's: the setup prompt comes once per
+// character, not once per game, and saved settings come back in the next
+// game, also after the preferences file is read again from disk.
+TEST(AutoHuntToggle, ThePromptAndSavedSettingsArePerCharacterAndOutliveAGame) {
+  engine::VirtualExecutor ex;
+  char pattern[] = "/tmp/vorthune-hunt-record-XXXXXX";
+  const std::filesystem::path dir(mkdtemp(pattern));
+  std::string playing = "save-a";
+  auto characterId = [&] { return playing; };
+  AutoHuntSettings chosen;
+  chosen.targetRangeTiles = 3;
+  chosen.hpPotionPercent = 70;
+  {
+    engine::Preferences prefs(dir / "prefs.json");
+    AutoHuntLocalStore store(prefs);
+    AutoHuntSetupRecord firstGame(&store, characterId);
+    EXPECT_FALSE(firstGame.settings());
+    EXPECT_TRUE(firstGame.takeFirstSetupPrompt());
+    EXPECT_FALSE(firstGame.takeFirstSetupPrompt());
+    AutoHuntSetupRecord secondGame(&store, characterId);
+    EXPECT_FALSE(secondGame.takeFirstSetupPrompt()) << "offered once per character, not per game";
+    secondGame.saveSettings(chosen);
+    playing = "save-b";
+    EXPECT_TRUE(secondGame.takeFirstSetupPrompt()) << "another character has its own prompt";
+    EXPECT_FALSE(secondGame.settings());
+    // Settings stored before the prompt was ever offered hold it back.
+    store.save("save-c", AutoHuntLocalSnapshot{chosen, false, false});
+    playing = "save-c";
+    EXPECT_FALSE(secondGame.takeFirstSetupPrompt());
+    ex.runUntilIdle();
+    prefs.flush();
+    ex.runUntilIdle();
+  }
+  engine::Preferences reread(dir / "prefs.json");
+  AutoHuntLocalStore store(reread);
+  playing = "save-a";
+  AutoHuntSetupRecord afterRestart(&store, characterId);
+  ASSERT_TRUE(afterRestart.settings());
+  EXPECT_EQ(*afterRestart.settings(), chosen);
+  EXPECT_FALSE(afterRestart.takeFirstSetupPrompt());
+  // Without a store the record lasts for this game only.
+  AutoHuntSetupRecord unstored(nullptr, characterId);
+  EXPECT_TRUE(unstored.takeFirstSetupPrompt());
+  EXPECT_FALSE(unstored.takeFirstSetupPrompt());
+  std::filesystem::remove_all(dir);
 }
 
 TEST(LootFilterTexts, LaddersSummariesAndWands) {

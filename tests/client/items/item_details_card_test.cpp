@@ -13,7 +13,10 @@
 #include "components/ui/inventory/item_details_view.h"
 #include "platform/testing/tester.h"
 #include "platform/ui/layout.h"
+#include "platform/ui/navigator.h"
 #include "sim/character_build/unique_item_rules.h"
+#include "sim/client_runtime.h"
+#include "sim/protocol/intents.h"
 #include "sim/items/pets.h"
 #include "sim/spells/spell_power_mana.h"
 #include "utils/currency_format.h"
@@ -311,6 +314,39 @@ TEST(GearSectionTest, EmptySlotsAndTheDragHint) {
   f.t.tap(find::byKey("bag-slot-0"));
   f.t.pump(engine::milliseconds(400));
   EXPECT_EQ(f.t.textOf(find::byKey("gear-drag-hint")), "Drag gem to gear");
+  f.t.mount(engine::ui::emptyBox());
+}
+
+// The hint's tooltip tells the two gestures as the worn tiles answer them:
+// a double tap on the worn ring opens its card and takes nothing off, a
+// single tap sends it back to the bag.
+TEST(GearSectionTest, TheHintsTooltipSaysWhatATapAndADoubleTapDo) {
+  GearPanel f;
+  std::vector<SimIntentPtr> sent;
+  f.world->clientRuntime = ClientRuntime::local([&](const SimIntentPtr& i) { sent.push_back(i); });
+  inventory_ui::Inventory::Options o;
+  o.onClose = [] {};
+  // A tooltip shows in the navigator's overlay, as in the game.
+  f.t.mount(engine::ui::make<engine::ui::Navigator>(
+      [&](engine::ui::BuildContext&) { return engine::ui::make<inventory_ui::Inventory>(f.manager, o); }));
+  f.t.pump();
+  f.t.hover(f.t.centerOf(find::byKey("gear-drag-hint")));
+  f.t.pump(engine::milliseconds(500));
+  EXPECT_TRUE(f.t.exists(find::text("Tap an equipped item to unequip it. Double-tap it for details.")));
+  f.t.hover({4, 4});
+  f.t.pump(engine::milliseconds(400));
+
+  f.t.doubleTap(find::byKey("gear-slot-4"));
+  f.t.pump(engine::milliseconds(400));
+  EXPECT_TRUE(f.t.exists(find::byKey("item-details-card"))) << "a double tap opens the card";
+  EXPECT_TRUE(sent.empty()) << "a double tap takes nothing off";
+  f.t.tap(find::byKey("item-details-close"));
+  f.t.pump(engine::milliseconds(400));
+
+  f.t.tap(find::byKey("gear-slot-4"));
+  f.t.pump(engine::milliseconds(400));  // past the double-tap window
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_TRUE(intentAs<UnequipItemIntent>(*sent[0])) << "a tap unequips";
   f.t.mount(engine::ui::emptyBox());
 }
 

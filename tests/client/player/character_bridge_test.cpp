@@ -29,7 +29,6 @@
 #include "save/character_capture.h"
 #include "save/character_save.h"
 #include "sim/character_build/outfit_wardrobe.h"
-#include "sim/character_build/gear_defense.h"
 #include "sim/character_build/unique_item_rules.h"
 #include "sim/progression/character_progress.h"
 #include "sim/protocol/events.h"
@@ -417,8 +416,8 @@ TEST(HeroRecords, TheHerosLivingSummonIsTheActiveOneUntilItLeaves) {
   EXPECT_FALSE(h.r.hero->activeSummonEntityId);
 }
 
-// The hero's own numbers and the world's: the two maxima come from one rule,
-// so the world's actor holds what the hero shows.
+// The hero's own numbers and the world's sheet: the sync rebuilds the sheet
+// over what the hero wears and the two maxima come from one rule.
 TEST(HeroSheet, TheWorldsMaximumIsTheHerosForGearTheClassMayOrMayNotWear) {
   items_test::ItemCatalogueFixture catalogue;
   struct Case {
@@ -429,7 +428,7 @@ TEST(HeroSheet, TheWorldsMaximumIsTheHerosForGearTheClassMayOrMayNotWear) {
     BridgedHero h;
     Character& hero = *h.r.hero;
     hero.hunterClassId = c.hunterClass;
-    // Worn from before a class change: the world's rule counts it for nothing.
+    // Worn from before a class change: the world takes such a piece off.
     hero.equipment.slots[2] = items_test::item(items_test::kHeavyChest);
     hero.refreshSkillDerivedStats();
     const int64_t want = CharacterProgress::maxHitPointsFor(hero.level, hero.hunterClassId, hero.skillPoints) + c.chestHp;
@@ -437,9 +436,39 @@ TEST(HeroSheet, TheWorldsMaximumIsTheHerosForGearTheClassMayOrMayNotWear) {
     h.bridge->syncLocalActorFromCharacter();
     const HeadlessActor* a = h.bridge->world().state().actorState("local");
     ASSERT_TRUE(a);
-    EXPECT_EQ(a->maxHp, want) << c.hunterClass;
-    EXPECT_EQ(GearVitals::hpCap(*a), want) << c.hunterClass << ": the world's own rule agrees";
+    EXPECT_EQ(a->maxHp, want) << c.hunterClass << ": the world agrees";
+    EXPECT_EQ(hero.maxHitPoints, want) << c.hunterClass;
+    EXPECT_LE(hero.hitPoints, hero.maxHitPoints);
   }
+}
+
+TEST(HeroSheet, GearPutOnByTheHeroReachesTheWorldsSheetAndMaximum) {
+  items_test::ItemCatalogueFixture catalogue;
+  BridgedHero h;
+  Character& hero = *h.r.hero;
+  hero.hunterClassId = "brawler";
+  hero.refreshSkillDerivedStats();
+  h.bridge->syncLocalActorFromCharacter();
+  const HeadlessActor* a = h.bridge->world().state().actorState("local");
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->armor, 0);
+  const int64_t bare = a->maxHp;
+  EXPECT_EQ(hero.maxHitPoints, bare);
+
+  // The hero's bag changes without a world rule in solo play: the next
+  // sync rebuilds the sheet over it.
+  hero.equipment.slots[2] = items_test::item(items_test::kHeavyChest);
+  h.bridge->syncLocalActorFromCharacter();
+  EXPECT_EQ(a->armor, 7);
+  EXPECT_EQ(a->maxHp, bare + 7);
+  EXPECT_EQ(hero.maxHitPoints, bare + 7) << "copied back before the hero's own recompute";
+
+  // A maximum the hero holds above the world's is brought down to it.
+  hero.maxHitPoints = bare + 500;
+  hero.hitPoints = bare + 500;
+  h.bridge->syncLocalActorFromCharacter();
+  EXPECT_EQ(hero.maxHitPoints, bare + 7);
+  EXPECT_EQ(hero.hitPoints, bare + 7);
 }
 
 TEST(HeroSheet, TheQuestLogIsTheHerosInTheWorld) {

@@ -228,7 +228,15 @@ void playRoad(bool farRoad) {
       a.shot("cellar_chest");
       a.tapKey("inventory-close");
       ASSERT_TRUE(a.until([&] { return !a.shown("transfer-panel"); }, 40));
-      ASSERT_TRUE(a.walkTo({158, 136}, 0, 3000)) << "at " << a.tile().x << "," << a.tile().y;
+      // The cellars' spiders and the Rat Warrens bite the young hunter on
+      // its way: below two thirds of its health it casts its heal (the first
+      // bar slot) as it walks, as a player would.
+      int sinceHeal = 100;
+      auto healing = [&] {
+        if (++sinceHeal > 50 && a.hero().hitPoints * 3 < a.hero().maxHitPoints * 2) a.press('1'), sinceHeal = 0;
+        return false;
+      };
+      ASSERT_TRUE(a.walkTo({158, 136}, 0, 3000, healing)) << "at " << a.tile().x << "," << a.tile().y;
       ASSERT_TRUE(a.until([&] { return a.solo().floorId() != cellars && !a.myWorld().floorChangeInFlight(); }, 600));
       a.settle(4);
       a.shot("warren_mouth");
@@ -247,7 +255,9 @@ void playRoad(bool farRoad) {
       // Its stair down leads to the second floor, and back up.
       auto down = a.stairWhere([&](const DungeonStair& st) { return st.toFloor < 0 && st.toFloor != mouth; });
       ASSERT_TRUE(down) << "no stair down on the first floor";
-      ASSERT_TRUE(a.walkTo({down->x, down->y}, 0, 3000)) << "at " << a.tile().x << "," << a.tile().y;
+      // Its corridor holds rats that follow a passer-by and wear a young
+      // hunter down: the hero walks on, healing as it goes.
+      ASSERT_TRUE(a.walkTo({down->x, down->y}, 0, 3000, healing)) << "at " << a.tile().x << "," << a.tile().y;
       ASSERT_TRUE(a.until([&] { return a.solo().floorId() != mouth && !a.myWorld().floorChangeInFlight(); }, 600));
       a.settle(4);
       EXPECT_EQ(a.floorName(), "Gnawed Tunnels");

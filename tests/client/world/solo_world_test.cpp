@@ -580,3 +580,37 @@ TEST(SoloWorld, ABotsFigureTakesItsHitsAndHeals) {
   EXPECT_EQ(figure->parent(), static_cast<engine::e2d::Component*>(r.solo().corpseLayer()))
       << "a fallen bot lies with the corpses";
 }
+
+// A lone bot spars with the new, peaceful hero who spawned it: its blows
+// reach the world's hero and the hero's own bar, and the picture shows the
+// pair at it (screenshots/solo_bot_sparring.png).
+TEST(SoloWorld, ALoneBotSparsWithTheHeroWhoSpawnedIt) {
+  SoloRun r;
+  if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+  const HeadlessDungeonState& world = r.solo().bridge()->world().state();
+  r.frames(10);
+  const int64_t full = r.hero().hitPoints;
+  ASSERT_GT(full, 0);
+  SpawnVirtualPlayerIntent spawn;
+  spawn.actorId = "local";
+  spawn.classId = "tank";
+  r.solo().runtime()->submitIntent(makeIntent(std::move(spawn)));
+  ASSERT_TRUE(r.until([&] { return world.virtualPlayerIds.size() == 1; }, 60));
+  const std::string bot = world.virtualPlayerIds.values().front();
+  // The start tile is protected ground: there the hero is safe from it.
+  r.frames(120);
+  EXPECT_EQ(r.hero().hitPoints, full) << "struck on protected ground";
+  // Two steps east leave the protected patch round the start.
+  r.key('d', true);
+  const bool off = r.until([&] { return r.tile().x >= 104; }, 240);
+  r.key('d', false);
+  ASSERT_TRUE(off) << "at " << r.tile().x << "," << r.tile().y;
+  ASSERT_TRUE(r.until([&] { return r.hero().hitPoints < full; }, 600)) << "the bot never struck the hero";
+  const HeadlessActor* hero = world.actorState("local");
+  ASSERT_TRUE(hero);
+  EXPECT_LT(hero->hp, hero->maxHp) << "the world's hero took the blow";
+  EXPECT_FALSE(hero->lastPlayerAttackAt) << "a spar leaves the hero's standing alone";
+  EXPECT_NE(r.solo().netPresence()->proxyForPeer(bot), nullptr) << "the bot is drawn";
+  r.frames(6);
+  r.shot("solo_bot_sparring");
+}

@@ -380,6 +380,82 @@ TEST_F(VirtualPlayers, TheWorldStepSpawnsBotsThatSpar) {
   EXPECT_EQ(refused.front()->reason, "virtual_player_not_allowed");
 }
 
+// A lone sparring bot goes for the peaceful player who spawned it (his
+// standing shields him from strangers, not from the partner he asked for)
+// and stamps nobody's standing; a peaceful stranger stays shielded until his
+// own attack makes him fair game.
+TEST_F(VirtualPlayers, ALoneBotSparsWithItsPeacefulOwnerButNotWithAPeacefulStranger) {
+  auto run = [&](MutableWorldSim& sim, int ticks) {
+    SimEvents out;
+    for (int i = 0; i < ticks; ++i) {
+      sim._tick(0.05);
+      SimEvents e = sim._takeEvents();
+      out.insert(out.end(), e.begin(), e.end());
+    }
+    return out;
+  };
+  auto hitsOn = [](const SimEvents& out, const std::string& id) {
+    size_t n = 0;
+    for (const auto& h : all<ActorDamagedEvent>(out)) n += h->actorId == id;
+    return n;
+  };
+  openFloor(12, 12);
+  player("local", 5, 5);
+  BuiltWorldStepRules rules;
+  rules.bots().spawnPolicy().soloWorld = true;
+  rules.installRuleHooks(w, ports);
+  ASSERT_TRUE(w.protectsFromOpenWorldPvp && w.protectsFromOpenWorldPvp("local")) << "a new hero is peaceful";
+  MutableWorldSim sim(w, ports, rules.families());
+  sim.submitIntent(makeIntent(SpawnVirtualPlayerIntent{.actorId = "local", .classId = "tank"}));
+  ASSERT_EQ(all<ActorJoinedEvent>(sim._takeEvents()).size(), 1u);
+  const SimEvents spar = run(sim, 60);
+  EXPECT_GT(hitsOn(spar, "local"), 0u) << "the bot never struck its owner";
+  EXPECT_FALSE(actor("local").lastPlayerAttackAt);
+  EXPECT_FALSE(actor("vp-1").lastPlayerAttackAt);
+  EXPECT_TRUE(w.protectsFromOpenWorldPvp("local")) << "the spar leaves the owner peaceful";
+
+  reset();
+  openFloor(12, 12);
+  openFloor(12, 12, kFloor + 1);
+  player("local", 5, 5, kFloor + 1);  // the owner is away: the bot looks round its own floor
+  player("p2", 6, 6);
+  BuiltWorldStepRules rules2;
+  rules2.bots().spawnPolicy().soloWorld = true;  // on a shared world the owner rule alone keeps it off
+  rules2.installRuleHooks(w, ports);
+  MutableWorldSim sim2(w, ports, rules2.families());
+  bot("vp-1", "brawler", 5, 5);
+  EXPECT_EQ(hitsOn(run(sim2, 60), "p2"), 0u) << "a peaceful stranger was struck";
+  actor("p2").lastPlayerAttackAt = UtcTime::fromEpochMs(w.utcNowMs());
+  EXPECT_GT(hitsOn(run(sim2, 60), "p2"), 0u) << "a stranger who attacked is no longer shielded";
+}
+
+// On protected ground a bot may harm nobody and so picks no target: the
+// chase goes round such ground instead of stopping on it for good, and the
+// blows land once the bot reaches its owner.
+TEST_F(VirtualPlayers, TheChaseGoesRoundProtectedGround) {
+  floor({
+      ".........",
+      "...ooo...",
+      "...ooo...",
+      "...ooo...",
+      ".........",
+  });
+  player("local", 7, 2);
+  BuiltWorldStepRules rules;
+  rules.bots().spawnPolicy().soloWorld = true;
+  rules.installRuleHooks(w, ports);
+  MutableWorldSim sim(w, ports, rules.families());
+  bot("vp-1", "brawler", 1, 2);
+  size_t hits = 0;
+  for (int i = 0; i < 200 && hits == 0; ++i) {
+    sim._tick(0.05);
+    const HeadlessActor& b = actor("vp-1");
+    ASSERT_FALSE(w.isNonPvpTile(kFloor, b.tileX(), b.tileY())) << "stepped onto " << b.tileX() << "," << b.tileY();
+    for (const auto& h : all<ActorDamagedEvent>(sim._takeEvents())) hits += h->actorId == "local";
+  }
+  EXPECT_GT(hits, 0u) << "the bot never reached its owner";
+}
+
 // In a live arena match a bot with no foe wanders one tile at a time and
 // never leaves the arena's rectangle.
 TEST_F(VirtualPlayers, ArenaBotsRoamInsideTheArena) {

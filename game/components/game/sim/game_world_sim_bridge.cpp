@@ -277,9 +277,16 @@ void GameWorldSimBridge::syncLocalActorFromCharacter() {
   v.rates = c.worldRates();
   v.records = c.records();
   v.teleportStoneIds = c.discoveredTeleportStoneIds();
-  if (std::optional<LocalActorWriteBack> back = _world.writeLocalActor(v))
-    if (back->records) c.adoptRecords(*back->records);
+  // The skills go in first: the world's sheet, rebuilt by the write, reads them.
   exchangeCombatSkills(true);
+  if (std::optional<LocalActorWriteBack> back = _world.writeLocalActor(v)) {
+    if (back->records) c.adoptRecords(*back->records);
+    // The world's maximum stands: the hero's bar shows what its rules use.
+    if (back->maxHp) {
+      c.setMaxHitPoints(*back->maxHp);
+      if (c.hitPoints() > *back->maxHp) c.setHitPoints(*back->maxHp);
+    }
+  }
 }
 
 void GameWorldSimBridge::exchangeCombatSkills(bool fromCharacter) {

@@ -206,4 +206,42 @@ engine::Future<void> autoHuntToggleLongPress(AutoHuntTogglePort port) {
   if (port.openSettings) co_await port.openSettings();
 }
 
+AutoHuntSetupRecord::AutoHuntSetupRecord(AutoHuntLocalStore* store, std::function<std::string()> characterId)
+    : _store(store), _characterId(std::move(characterId)) {}
+
+AutoHuntLocalSnapshot& AutoHuntSetupRecord::current() {
+  const std::string id = _characterId ? _characterId() : std::string();
+  if (_loadedFor == id) return _snapshot;
+  _loadedFor = id;
+  _snapshot = {};
+  if (_store) {
+    // The store reads the preferences at once; an unready or failed load
+    // leaves the defaults, as an unreadable record does.
+    auto loaded = _store->load(id);
+    if (loaded.isReady() && !loaded.hasError()) _snapshot = loaded.get();
+  }
+  return _snapshot;
+}
+
+std::optional<AutoHuntSettings> AutoHuntSetupRecord::settings() { return current().settings; }
+
+bool AutoHuntSetupRecord::takeFirstSetupPrompt() {
+  AutoHuntLocalSnapshot& s = current();
+  if (s.settings || s.setupOffered) return false;
+  s.setupOffered = true;
+  persist();
+  return true;
+}
+
+void AutoHuntSetupRecord::saveSettings(const AutoHuntSettings& settings) {
+  current().settings = settings;
+  persist();
+}
+
+void AutoHuntSetupRecord::persist() {
+  if (!_store || !_loadedFor) return;
+  // A failed write keeps the record in memory; the next change writes again.
+  _store->save(*_loadedFor, _snapshot).onComplete([] {});
+}
+
 }  // namespace vorthune

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/runtime/future.h"
+#include "save/local_stores.h"
 #include "sim/protocol/auto_hunt_settings.h"
 
 namespace vorthune {
@@ -75,5 +76,29 @@ struct AutoHuntTogglePort {
 engine::Future<void> autoHuntToggleTap(AutoHuntTogglePort port);
 // A long press: the settings, the run neither started nor stopped.
 engine::Future<void> autoHuntToggleLongPress(AutoHuntTogglePort port);
+
+// The character's auto-hunt record behind the toggle and the dialog: its
+// saved settings and whether the first-setup prompt was offered, read from
+// the per-character store (keyed by the save id in play) and written back at
+// each change, so a second start neither prompts again nor forgets what was
+// saved. Without a store it lives for this game only.
+class AutoHuntSetupRecord {
+ public:
+  AutoHuntSetupRecord(AutoHuntLocalStore* store, std::function<std::string()> characterId);
+  // The saved settings of the character in play (none: the defaults).
+  std::optional<AutoHuntSettings> settings();
+  // True exactly once for a character without saved settings.
+  bool takeFirstSetupPrompt();
+  void saveSettings(const AutoHuntSettings& settings);
+
+ private:
+  AutoHuntLocalSnapshot& current();
+  void persist();
+
+  AutoHuntLocalStore* _store;
+  std::function<std::string()> _characterId;
+  std::optional<std::string> _loadedFor;
+  AutoHuntLocalSnapshot _snapshot;
+};
 
 }  // namespace vorthune

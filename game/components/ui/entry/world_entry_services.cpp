@@ -122,6 +122,7 @@ WorldEntryServices* deviceWorldEntryServices() {
   auto* marker = new ServerPlaySession(serverPlaySession());
   auto* session = new SaveSession(*repository, *hotbars, *marker);
   session->setActionBar(&actionBarSavePort());
+  session->setAutoHunts(new AutoHuntLocalStore(prefs));
   // A hosted co-op world starts from the bundle and saves into this repository.
   wireCoopSessionToClient(coopSession(), *repository);
   auto* s = new WorldEntryServices();

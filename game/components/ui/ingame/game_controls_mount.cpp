@@ -489,11 +489,18 @@ void GameControlsMount::_wireAutoHunt() {
   };
   p->huntPorts = autoHuntHeroPorts(std::move(sources));
   p->hunt = std::make_unique<AutoHuntController>([p] { return p->hero(); }, p->brain, &p->huntPorts);
+  SaveSession* saves = p->world.saveSession();
+  p->huntRecord = std::make_unique<AutoHuntSetupRecord>(saves ? saves->autoHunts() : nullptr, [saves] {
+    return saves ? saves->hotbars().activeCharacterId.value_or("") : std::string();
+  });
+  if (auto stored = p->huntRecord->settings()) p->hunt->settings = *stored;
   ports.automationToggles = [p] {
     AutoHuntTogglePort t;
     t.running = [p] { return p->hunt && p->hunt->running(); };
     t.start = [p] {
       if (!p->hunt) return;
+      // The record follows the character in play, which may be set after the mount.
+      if (auto stored = p->huntRecord->settings()) p->hunt->settings = *stored;
       p->hunt->start();
       p->huntChanged.notifyListeners();
     };
@@ -502,7 +509,7 @@ void GameControlsMount::_wireAutoHunt() {
       p->hunt->stop();
       p->huntChanged.notifyListeners();
     };
-    t.takeFirstSetupPrompt = [p] { return engine::Future<bool>::value(!std::exchange(p->huntSetupDone, true)); };
+    t.takeFirstSetupPrompt = [p] { return engine::Future<bool>::value(p->huntRecord->takeFirstSetupPrompt()); };
     t.openSettings = [p]() -> engine::Future<std::optional<AutoHuntSettings>> {
       BuildContext* c = gameHudContext();
       if (!c) return engine::Future<std::optional<AutoHuntSettings>>::value(std::nullopt);
@@ -514,7 +521,7 @@ void GameControlsMount::_wireAutoHunt() {
       d.showExpPerHour = [] { return expPerHourSource().showing && expPerHourSource().showing(); };
       d.saveSettings = [p](const AutoHuntSettings& s) {
         if (p->hunt) p->hunt->settings = s;
-        p->huntSetupDone = true;
+        p->huntRecord->saveSettings(s);
         return engine::Future<void>::value();
       };
       d.visibleSpells = [p] {

@@ -15,6 +15,7 @@
 #include "components/game/spells/spells.h"
 #include "components/game/world/solo_world.h"
 #include "components/ui/character/offense_card.h"
+#include "components/ui/controls/auto_hunt_settings_model.h"
 #include "components/ui/controls/controls_views.h"
 #include "components/ui/ingame/game_controls_mount.h"
 #include "components/ui/ingame/ingame_states.h"
@@ -42,7 +43,8 @@ struct GameControlsMount::Wiring {
   CharacterAutoHuntBrain brain{&huntPorts};
   std::unique_ptr<AutoHuntController> hunt;
   engine::ui::ChangeNotifier huntChanged;
-  bool huntSetupDone = false;
+  // Its saved settings and first-setup prompt, per character.
+  std::unique_ptr<AutoHuntSetupRecord> huntRecord;
   // The HUD's bag selection, else one of its own.
   inventory_ui::InventorySelection ownSelection;
   inventory_ui::InventorySelection* selection() {

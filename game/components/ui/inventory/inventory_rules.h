@@ -82,7 +82,9 @@ std::string gearSlotLabel(int64_t slot);
 std::string gearSlotDescription(int64_t slot, const Item* item, const Item* blocker);
 // The gear card's hint: where an armed gem goes, else how gear is worn.
 inline const char* gearSectionHint(bool gemArmed) { return gemArmed ? "Drag gem to gear" : "Drag to equip"; }
-inline constexpr const char* kGearSectionHintTooltip = "Tap an equipped item for details. Double-tap it to unequip.";
+// A tap on worn gear takes it off and a double tap opens its card, as a tap
+// on a bag item equips or uses it; the tooltip says so.
+inline constexpr const char* kGearSectionHintTooltip = "Tap an equipped item to unequip it. Double-tap it for details.";
 
 // The payload of every item drag.
 struct ItemDragData {
