@@ -45,6 +45,7 @@ bool opensWithOpaqueCover(const RenderBox* root, Size frame) {
       return plain && at.x <= 0 && at.y <= 0 && at.x + b->size().width >= frame.width &&
              at.y + b->size().height >= frame.height;
     }
+    // The root is always the root box, which paints only its child.
     const bool passes = b == root || typeid(*b) == typeid(RenderStack) || typeid(*b) == typeid(RenderPositioned);
     if (!passes || b->children().empty()) return false;
     b = b->children().front();

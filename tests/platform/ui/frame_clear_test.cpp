@@ -46,6 +46,7 @@ TEST(FrameClear, NoPixelOfTheLastFrameShowsUnderAnyFirstBox) {
       {"inset by ten", [&] { return stack({positioned({10, 10, 0, 0, NAN, NAN}, coloredBox(Color(0xFF2020A0)))}); }},
       {"smaller than the frame", [&] { return stack({positioned({0, 0, NAN, NAN, 100, 100}, coloredBox(Color(0xFF2020A0)))}); }},
       {"opaque box at half opacity", [&] { return stack({positionedFill(opacity(0.5, coloredBox(Color(0xFF2020A0))))}); }},
+      {"opaque box under a half-opacity root", [&] { return opacity(0.5, coloredBox(Color(0xFF2020A0))); }},
       {"opaque box beside an empty stack", [&] { return stack({positionedFill(stack({})), positionedFill(coloredBox(veil))}); }},
   };
   for (const Case& c : cases) {
