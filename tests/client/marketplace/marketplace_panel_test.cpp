@@ -254,6 +254,11 @@ TEST(MarketplacePanelTest, ABuyOverTheGoldIsRedAndCannotBePosted) {
   f.t.tap(find::byKey("market-detail-sell"));
   f.t.pump();
   EXPECT_FALSE(f.t.exists(find::byKey("market-create-price"))) << "without the goods Sell does nothing";
+  f.t.hover(f.t.centerOf(find::byKey("market-detail-sell")));
+  f.t.pump(engine::milliseconds(1200));
+  EXPECT_TRUE(f.t.exists(find::text("You have none to sell")));
+  f.t.hover({4, 4});
+  f.t.pump();
   f.t.tap(find::byKey("market-detail-bid"));
   f.t.pump();
   EXPECT_EQ(f.t.textOf(find::byKey("market-create-price")), "91");
@@ -292,6 +297,21 @@ TEST(MarketplacePanelTest, MyOffersSoonestFirstMetersAndTheWithdraw) {
   f.t.pump();
   ASSERT_EQ(f.sent.size(), before + 1);
   EXPECT_EQ(intentAs<CancelMarketplaceOfferIntent>(*f.sent.back())->offerId, "soon");
+}
+
+// One sell slot short of the cap, listing from the bag stays on.
+TEST(MarketplacePanelTest, NineteenSellsLeaveListingFromTheBagOn) {
+  MarketWorld f;
+  f.mountPanel();
+  MarketplaceSnapshotEvent s = f.snapshot();
+  s.mySellCount = 19;
+  f.deliver(s);
+  f.t.tap(find::byKey("market-tab-1"));
+  f.t.pump();
+  EXPECT_EQ(f.t.textOf(find::byKey("market-sell-slots-count")), "19/20");
+  f.t.tap(find::byKey("market-list-from-bag"));
+  f.t.pump();
+  EXPECT_TRUE(f.t.exists(find::byKey("market-pick-0"))) << "19 sells: listing is on";
 }
 
 TEST(MarketplacePanelTest, ADialogAnsweredAfterThePanelClosedSendsNothing) {
@@ -351,6 +371,7 @@ TEST(MarketBrowseViewTest, TheLayoutTurnsAt900And640AndNarrowKeepsTheSelection) 
       f.t.screenshot(std::string(dir) + "/browse-" + std::to_string(int(c.width)) + ".png");
     if (c.width < 640) {
       EXPECT_TRUE(f.t.exists(find::byKey("market-layout-narrow-detail")));
+      EXPECT_TRUE(f.t.exists(find::text("Back to ledger")));
       f.t.tap(find::byKey("market-detail-back"));
       f.t.pump();
       EXPECT_TRUE(f.t.exists(find::byKey("market-layout-narrow")));
