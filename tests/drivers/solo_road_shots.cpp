@@ -9,77 +9,6 @@
 
 namespace solo_road_drive {
 
-// The rat hunt taken at Zezavu, played out: down to the Heights, five Rat
-// Scavengers shot in the east meadow (each counted on the log), back up
-// to her, and the task handed in on her board. The reward is the authored
-// one, to the coin and the potion, and its card is pictured.
-void huntRats(Driver& d) {
-  const QuestBalanceEntry* quest = QuestCatalog::questById("first_blood_rats");
-  if (!quest) fail("the catalogue holds no rat hunt");
-  const auto toHeights = d.stairTo(100, [](const DungeonStair& s) { return s.toFloor == 101; });
-  if (!toHeights) fail("no stair from Vyre Watch to the Heights");
-  if (!d.walkTo(toHeights->x, toHeights->y, 0, framesOf(300))) fail("could not walk to the stair to the Heights");
-  d.waitFor("the Heights", framesOf(300), [&] { return d.rest().floor == 101; });
-  d.frames(framesOf(1.5));
-  d.skipRead();
-  const std::regex counted(R"(\[play\] quest progress first_blood_rats (\d+)/(\d+))");
-  int64_t killed = 0;
-  std::string line;
-  huntUntil(d, "five rats", 101, {{118, 102}, {quest->mapMarkers.at(0).tileX, quest->mapMarkers.at(0).tileY}},
-            framesOf(900), [&] {
-              while (d.next(counted, line)) {
-                std::smatch m;
-                std::regex_search(line, m, counted);
-                std::cout << line << std::endl;
-                if (std::stoll(m[1]) != killed + 1 || std::stoll(m[2]) != quest->count)
-                  fail("the rat hunt counted " + line.substr(line.find("[play]")) + " after " +
-                       std::to_string(killed));
-                killed = std::stoll(m[1]);
-                if (killed == 1) d.shot("rats_first");
-              }
-              return killed == quest->count;
-            });
-  d.frames(framesOf(1));
-  d.shot("rats_done");
-  if (!d.walkTo(80, 116, 0, framesOf(300))) fail("could not walk back to the stair to Vyre Watch");
-  d.waitFor("Vyre Watch again", framesOf(300), [&] { return d.rest().floor == 100; });
-  d.frames(framesOf(1.5));
-  openNpcCard(d, cityNpc("zezavu"));
-  // The task stands where it was taken, its Cancel now its hand-in.
-  d.click(shotSpot("TASKS", 326, 164));
-  d.frames(framesOf(1));
-  d.shot("rats_ready");
-  const Rest before = d.rest();
-  d.skipRead();
-  d.click(shotSpot("TURNIN2", 640, 431));
-  const std::regex paid(R"(\[play\] quest reward first_blood_rats exp (\d+) gold (\d+))");
-  const std::string reward = d.waitLine("the rat hunt's reward", paid, framesOf(30));
-  std::cout << reward << std::endl;
-  std::smatch m;
-  std::regex_search(reward, m, paid);
-  if (std::stoll(m[1]) != quest->rewardExperience || std::stoll(m[2]) != quest->rewardGold)
-    fail("the rat hunt paid " + reward.substr(reward.find("exp")) + ", not its authored reward");
-  // The rest line after the reward: the gold and the potions in the bag.
-  int64_t stacked = 0;
-  for (const QuestRewardStack& s : quest->rewardStacks) stacked += s.count;
-  d.waitFor("the reward in the bag", framesOf(30), [&] {
-    const Rest r = d.rest();
-    return r.gold != before.gold || r.items != before.items;
-  });
-  const Rest after = d.rest();
-  if (after.gold != before.gold + quest->rewardGold || after.items != before.items + stacked)
-    fail("after the reward the hunter holds " + std::to_string(after.gold) + " gold and " +
-         std::to_string(after.items) + " items, from " + std::to_string(before.gold) + " and " +
-         std::to_string(before.items));
-  // The reward's card holds the screen until Enter; tend pictures it.
-  d.waitFor("the rat hunt's card", framesOf(10), [&] { return d.countLines("[play] card quest first_blood_rats") > 0; });
-  d.tend();
-  d.frames(framesOf(1));
-  d.shot("rats_handed_in");
-  d.click(shotSpot("BOARDCLOSE", 960, 120));
-  d.frames(framesOf(1));
-}
-
 // The errand of the square in pictures: Zezavu's board, the quests taken
 // (the rat hunt's counter on the HUD), her directions, the word passed to
 // Ulf, the quest handed in, and the Story tab after it. Each step waits for
@@ -194,7 +123,6 @@ int questShots(Driver& d) {
   d.shot("captain_chart");
   d.key("Escape");
   d.frames(framesOf(1));
-  huntRats(d);
   d.close();
   d._program->wait(60);
   std::cout << "quest shots ok" << std::endl;

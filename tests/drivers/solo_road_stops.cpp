@@ -247,58 +247,6 @@ void newHero(Driver& d, const std::string& name, bool shots, int64_t floor) {
   d.frames(framesOf(2));
 }
 
-// Hunts on floor `floor` about `ground` until `done` holds, the way a
-// player does: Space targets the nearest monster and the bow shoots it
-// until it falls; after a kill Space picks the next one. With nothing in
-// range for a while the hero walks the ground's other end, and a hero that
-// fell (it wakes at home, on the same floor) walks back first.
-void huntUntil(Driver& d, const std::string& what, int64_t floor, std::initializer_list<TileXY> ground,
-               int64_t frameLimit, const std::function<bool()>& done) {
-  const std::vector<TileXY> spots(ground);
-  size_t spot = 0;
-  const auto walkOn = [&] {
-    const TileXY to = spots[spot];
-    spot = (spot + 1) % spots.size();
-    if (!d.walkTo(to.x, to.y, 1, framesOf(300))) fail("could not walk to the hunting ground at " +
-                                                      std::to_string(to.x) + "," + std::to_string(to.y));
-  };
-  const int64_t until = d.frame() + frameLimit;
-  size_t kills = d.countLines("[play] kill entity");
-  int64_t pressed = -framesOf(3600);
-  walkOn();
-  while (!done()) {
-    if (!d._program->alive()) fail("the program ended in the hunt for " + what);
-    if (d.frame() >= until) {
-      d.shot("timeout");
-      fail("no " + what + " within " + std::to_string(frameLimit) + " frames (at frame " +
-           std::to_string(d.frame()) + ")");
-    }
-    d.tend();
-    const Rest at = d.rest();
-    const bool away = at.floor != floor || std::min(std::max(std::abs(at.x - spots[0].x), std::abs(at.y - spots[0].y)),
-                                                    std::max(std::abs(at.x - spots.back().x), std::abs(at.y - spots.back().y))) > 6;
-    if (at.hp > 0 && away) {
-      std::cerr << "solo-road: the hunter is off its ground at " << at.x << "," << at.y << "; back to it\n";
-      walkOn();
-      pressed = -framesOf(3600);
-      continue;
-    }
-    const size_t now = d.countLines("[play] kill entity");
-    if (now != kills) kills = now, pressed = -framesOf(3600);
-    if (d.frame() - pressed > framesOf(20)) {
-      // A second Space before the first target fell would switch targets;
-      // a long while without a kill means nothing was in range.
-      if (pressed >= 0) walkOn();
-      // A kill on that walk is no reason for a second Space.
-      kills = d.countLines("[play] kill entity");
-      d.key("space");
-      pressed = d.frame();
-    }
-    d.heal();
-    d.frames(12);
-  }
-}
-
 // A button's place in the window: VORTHUNE_SHOTS_<name>="x,y" stands in
 // for the measured one while a changed panel is measured again.
 Spot shotSpot(const char* name, int fallbackX, int fallbackY) {

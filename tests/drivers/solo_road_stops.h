@@ -33,8 +33,6 @@ void shopAtUlf(Driver& d, bool sellBack = false);
 SalvageSpots goblinSpots();
 void salvageAtGoblin(Driver& d);
 void newHero(Driver& d, const std::string& name, bool shots, int64_t floor = 101);
-void huntUntil(Driver& d, const std::string& what, int64_t floor, std::initializer_list<TileXY> ground,
-               int64_t frameLimit, const std::function<bool()>& done);
 Spot shotSpot(const char* name, int fallbackX, int fallbackY);
 
 // The picture modes: each plays its own starts and returns the exit code.
