@@ -119,6 +119,24 @@ SqliteSheetFile::~SqliteSheetFile() {
   ::close(_lockFd);  // releases the lock
 }
 
+std::string SqliteSheetFile::keptWorldId(const std::string& fresh) {
+  exec("CREATE TABLE IF NOT EXISTS world_meta (key TEXT PRIMARY KEY, value TEXT NOT NULL)");
+  sqlite3_stmt* q = nullptr;
+  std::string kept = fresh;
+  if (sqlite3_prepare_v2(_db, "INSERT OR IGNORE INTO world_meta (key, value) VALUES ('world_id', ?1)", -1, &q,
+                         nullptr) == SQLITE_OK) {
+    sqlite3_bind_text(q, 1, fresh.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_step(q);
+  }
+  sqlite3_finalize(q);
+  q = nullptr;
+  if (sqlite3_prepare_v2(_db, "SELECT value FROM world_meta WHERE key = 'world_id'", -1, &q, nullptr) == SQLITE_OK &&
+      sqlite3_step(q) == SQLITE_ROW && sqlite3_column_text(q, 0))
+    kept = reinterpret_cast<const char*>(sqlite3_column_text(q, 0));
+  sqlite3_finalize(q);
+  return kept;
+}
+
 void SqliteSheetFile::exec(const char* sql) {
   char* error = nullptr;
   if (sqlite3_exec(_db, sql, nullptr, nullptr, &error) != SQLITE_OK) {

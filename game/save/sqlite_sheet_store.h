@@ -69,6 +69,9 @@ class SqliteSheetFile {
   // Every stored sheet that reads; each row that does not is refused alone
   // (into `refused` when given), so one bad row never closes the world.
   std::vector<Stored> loadAll(std::vector<Refused>* refused = nullptr);
+  // The id this file keeps for its world: `fresh` the first time, the stored
+  // one ever after.
+  std::string keptWorldId(const std::string& fresh);
 
  private:
   void writeRow(const Write& write);

@@ -1,7 +1,5 @@
 #include "net/server/coop_world_host.h"
 
-#include <sqlite3.h>
-
 #include <boost/json.hpp>
 
 #include "core/json.h"
@@ -89,20 +87,7 @@ CoopAccountService::CoopAccountService(CoopCharacterSheetStore::SavedCallback on
   _market = std::make_unique<SqliteMarketplaceStore>(*_sheets, *stashes, sheetFile + ".market");
   _stashes = std::move(stashes);
   // The world keeps its id for good: saves name it beside the revision they took.
-  _sheets->file()->runNow([this](SqliteSheetFile& f) {
-    sqlite3* db = f.handle();
-    sqlite3_exec(db, "CREATE TABLE IF NOT EXISTS world_meta (key TEXT PRIMARY KEY, value TEXT NOT NULL)", nullptr,
-                 nullptr, nullptr);
-    sqlite3_stmt* q = nullptr;
-    sqlite3_prepare_v2(db, "INSERT OR IGNORE INTO world_meta (key, value) VALUES ('world_id', ?1)", -1, &q, nullptr);
-    sqlite3_bind_text(q, 1, _worldId.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_step(q);
-    sqlite3_finalize(q);
-    q = nullptr;
-    sqlite3_prepare_v2(db, "SELECT value FROM world_meta WHERE key = 'world_id'", -1, &q, nullptr);
-    if (q && sqlite3_step(q) == SQLITE_ROW) _worldId = reinterpret_cast<const char*>(sqlite3_column_text(q, 0));
-    sqlite3_finalize(q);
-  });
+  _sheets->file()->runNow([this](SqliteSheetFile& f) { _worldId = f.keptWorldId(_worldId); });
   // A stored sheet that cannot become an actor is refused alone, here, so
   // that the rest of the world opens and plays.
   std::vector<CoopCharacterSheetStore::Refused> unplayable;
