@@ -46,6 +46,7 @@
 #include "platform/testing/tester.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/theme.h"
+#include "sim/day_night_cycle.h"
 #include "sim/protocol/event_quest.h"
 #include "sim/protocol/events.h"
 #include "sim/step/solo_world_host.h"
@@ -84,7 +85,7 @@ struct SoloFightFrame {
 
   // Without rats: the hero stands in a quiet spot and nothing is hit. With
   // audio: the game's audio is booted over SDL's dummy device first.
-  explicit SoloFightFrame(bool withRats = true, bool withAudio = false) : audio(withAudio) {
+  explicit SoloFightFrame(bool withRats = true, bool withAudio = false, bool lit = true) : audio(withAudio) {
     auto root = map_scene::bundleRoot();
     if (!root) return;
     map_scene::loadBundle(t.executor(), *root);
@@ -94,6 +95,11 @@ struct SoloFightFrame {
     fs::create_directories(folder);
     prefs = std::make_shared<engine::Preferences>(folder / "prefs.json");
     resetGameUiSettings(std::weak_ptr<engine::Preferences>(prefs));
+    gameUiSettings().enhancedLightning = lit;
+    // The world's hour follows the wall clock (a day is 24 minutes); each run
+    // starts at the hour a new hero enters, so the figures do not depend on
+    // when they were taken (fireflies, lamps and grading change with it).
+    DayNightCycle::alignNowToHour(4.5);
     t.executor().runUntilIdle();
     if (withAudio && !bootAudio()) return;
     t.mount(engine::ui::theme(MyAppTheme::data(), engine::ui::make<engine::ui::Navigator>([this, withRats](engine::ui::BuildContext&) {
@@ -265,8 +271,8 @@ BENCHMARK(BM_SoloPlayFrameWithAudio)->Iterations(1)->Unit(benchmark::kMillisecon
 // whose world draws what the last one drew is ticked and folded into a
 // digest but not painted. Goal: at 60 frames a second at most a tenth of a
 // core, so a frame's CPU median <= 1.67 ms.
-void BM_SoloPlayStillFrame(benchmark::State& state) {
-  SoloFightFrame f(false);
+void soloPlayStillFrame(benchmark::State& state, bool lit) {
+  SoloFightFrame f(false, false, lit);
   if (!f.ready) {
     state.SkipWithError("no drawn bundle, or the world did not load");
     return;
@@ -292,6 +298,13 @@ void BM_SoloPlayStillFrame(benchmark::State& state) {
   state.counters["painted_share"] = double(painted) / n;
   state.counters["allocs_per_frame"] = double(allocations) / n;
 }
+void BM_SoloPlayStillFrame(benchmark::State& state) { soloPlayStillFrame(state, true); }
 BENCHMARK(BM_SoloPlayStillFrame)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The same with "Enhanced lightning" off: with it on, the lamps flicker and
+// shed sparks, the sky breathes and fireflies drift, so the lit yard is never
+// still and each frame costs a lit frame; without it nothing moves.
+void BM_SoloPlayStillFrameUnlit(benchmark::State& state) { soloPlayStillFrame(state, false); }
+BENCHMARK(BM_SoloPlayStillFrameUnlit)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace solo_play_frame_bench_detail
