@@ -16,6 +16,48 @@ namespace engine::gfx {
 using namespace detail;
 namespace {
 
+// Blends of a premultiplied source pixel onto a destination one, and of
+// four side by side with the same rounding; a clear source keeps its
+// destination.
+struct PlusBlend {
+  uint32_t operator()(uint32_t s, uint32_t d) const {
+    return uint32_t(_mm_cvtsi128_si32(_mm_adds_epu8(_mm_cvtsi32_si128(int(s)), _mm_cvtsi32_si128(int(d)))));
+  }
+  __m128i quad(__m128i s, __m128i d) const { return _mm_adds_epu8(s, d); }
+};
+// Each channel of the destination times k/255 (mul255), k from the
+// source's alpha lanes as `keep` makes them.
+template <class Keep>
+inline __m128i scaleByAlphaOf(__m128i s, __m128i d, Keep keep) {
+  const __m128i zero = _mm_setzero_si128();
+  const auto alpha = [](__m128i p) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(p, 0xFF), 0xFF); };
+  const __m128i lo = mul255x8(_mm_unpacklo_epi8(d, zero), keep(alpha(_mm_unpacklo_epi8(s, zero))));
+  const __m128i hi = mul255x8(_mm_unpackhi_epi8(d, zero), keep(alpha(_mm_unpackhi_epi8(s, zero))));
+  return _mm_packus_epi16(lo, hi);
+}
+inline __m128i inverse255(__m128i a) { return _mm_sub_epi16(_mm_set1_epi16(255), a); }
+struct SrcOverBlend {
+  uint32_t operator()(uint32_t s, uint32_t d) const { return srcOverPixel(s, d); }
+  // s + d × (255 - sa)/255: no channel passes 255 for valid pixels.
+  __m128i quad(__m128i s, __m128i d) const { return _mm_add_epi8(scaleByAlphaOf(s, d, inverse255), s); }
+};
+struct DstOutBlend {
+  uint32_t operator()(uint32_t s, uint32_t d) const { return scalePixel(d, 255 - chA(s)); }
+  __m128i quad(__m128i s, __m128i d) const { return scaleByAlphaOf(s, d, inverse255); }
+};
+struct AnyBlend {
+  BlendMode mode;
+  uint32_t operator()(uint32_t s, uint32_t d) const { return blendPixel(mode, s, d); }
+  __m128i quad(__m128i s, __m128i d) const {
+    alignas(16) uint32_t sp[4], dp[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(sp), s);
+    _mm_store_si128(reinterpret_cast<__m128i*>(dp), d);
+    for (int k = 0; k < 4; ++k)
+      if (sp[k] != 0) dp[k] = blendPixel(mode, sp[k], dp[k]);
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(dp));
+  }
+};
+
 // A triangle's colour as a plane per channel, in the lanes of a pixel word
 // (b, g, r, a from the lowest; the vertex colours come as a, r, g, b),
 // taken from vertex 0 so that far-out meshes keep their precision. Each row
@@ -51,8 +93,14 @@ struct RowPainter {
     uint32_t* row = v.row(y, xs);
     const int n = xe - xs + 1;
     if (flat) {
-      if (flatPx != 0)
-        for (int i = 0; i < n; ++i) row[i] = blend(flatPx, row[i]);
+      if (flatPx == 0) return;
+      const __m128i src = _mm_set1_epi32(int(flatPx));
+      int i = 0;
+      for (; i + 4 <= n; i += 4) {
+        __m128i* at = reinterpret_cast<__m128i*>(row + i);
+        _mm_storeu_si128(at, blend.quad(src, _mm_loadu_si128(at)));
+      }
+      for (; i < n; ++i) row[i] = blend(flatPx, row[i]);
       return;
     }
     const __m128d px = _mm_set1_pd(xs + 0.5 - ox), py = _mm_set1_pd(y + 0.5 - oy);
@@ -62,8 +110,22 @@ struct RowPainter {
                                                                      _mm_mul_pd(_mm_loadu_pd(dy + 2), py)));
     __m128 cv = _mm_movelh_ps(_mm_cvtpd_ps(lo), _mm_cvtpd_ps(hi));
     // Rounded as the flat colour: halves up, clamped to 0..255, colour at
-    // most alpha.
-    for (int i = 0; i < n; ++i, cv = _mm_add_ps(cv, step)) {
+    // most alpha; four pixels a step, their colours stepped one after the
+    // other as the single pixels' are.
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+      const __m128 c1 = _mm_add_ps(cv, step), c2 = _mm_add_ps(c1, step), c3 = _mm_add_ps(c2, step);
+      __m128i q01 = _mm_packs_epi32(_mm_cvttps_epi32(cv), _mm_cvttps_epi32(c1));
+      __m128i q23 = _mm_packs_epi32(_mm_cvttps_epi32(c2), _mm_cvttps_epi32(c3));
+      q01 = _mm_min_epi16(q01, _mm_shufflehi_epi16(_mm_shufflelo_epi16(q01, 0xFF), 0xFF));
+      q23 = _mm_min_epi16(q23, _mm_shufflehi_epi16(_mm_shufflelo_epi16(q23, 0xFF), 0xFF));
+      cv = _mm_add_ps(c3, step);
+      const __m128i src = _mm_packus_epi16(q01, q23);
+      if (_mm_movemask_epi8(_mm_cmpeq_epi32(src, _mm_setzero_si128())) == 0xFFFF) continue;
+      __m128i* at = reinterpret_cast<__m128i*>(row + i);
+      _mm_storeu_si128(at, blend.quad(src, _mm_loadu_si128(at)));
+    }
+    for (; i < n; ++i, cv = _mm_add_ps(cv, step)) {
       const __m128i q = _mm_packs_epi32(_mm_cvttps_epi32(cv), _mm_setzero_si128());
       const __m128i capped = _mm_min_epi16(q, _mm_shufflelo_epi16(q, 0xFF));
       const uint32_t s = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(capped, _mm_setzero_si128())));
@@ -285,19 +347,10 @@ void Canvas::drawVertices(const Vertices& vx, BlendMode colorMode, const Paint& 
       float col[3][4];
       for (int k = 0; k < 3; ++k) std::copy(cols[idx[k]].begin(), cols[idx[k]].end(), col[k]);
       switch (pass) {
-        case BlendMode::plus:
-          fillTriangle(v, r, pts, col, [](uint32_t s, uint32_t d) {
-            return uint32_t(_mm_cvtsi128_si32(_mm_adds_epu8(_mm_cvtsi32_si128(int(s)), _mm_cvtsi32_si128(int(d)))));
-          });
-          break;
-        case BlendMode::srcOver:
-          fillTriangle(v, r, pts, col, [](uint32_t s, uint32_t d) { return srcOverPixel(s, d); });
-          break;
-        case BlendMode::dstOut:
-          fillTriangle(v, r, pts, col, [](uint32_t s, uint32_t d) { return scalePixel(d, 255 - chA(s)); });
-          break;
-        default:
-          fillTriangle(v, r, pts, col, [pass](uint32_t s, uint32_t d) { return blendPixel(pass, s, d); });
+        case BlendMode::plus: fillTriangle(v, r, pts, col, PlusBlend{}); break;
+        case BlendMode::srcOver: fillTriangle(v, r, pts, col, SrcOverBlend{}); break;
+        case BlendMode::dstOut: fillTriangle(v, r, pts, col, DstOutBlend{}); break;
+        default: fillTriangle(v, r, pts, col, AnyBlend{pass});
       }
     }
   });

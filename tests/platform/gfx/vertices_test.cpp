@@ -9,6 +9,7 @@
 #include "gfx_test_util.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/image.h"
+#include "platform/gfx/image_pixels.h"
 
 namespace {
 
@@ -185,6 +186,44 @@ TEST(Vertices, ColoursFollowTheTrianglesPlane) {
   Image whole = countCoverage(32, {0, 0, 1e12f, 0, 0, 1e12f}, {0, 1, 2});
   for (int y = 0; y < 32; ++y)
     for (int x = 0; x < 32; ++x) ASSERT_EQ(px(whole, x, y).a, 1) << x << "," << y;
+}
+
+// Rows are blended four pixels at a time, row ends one by one. Over a
+// background that shows any rounding, each mode lays the same pixels as
+// when every row is cut to one pixel by a one-column clip: exactly for a
+// flat colour, within a level for interpolated ones (each column's start
+// colour is evaluated afresh).
+TEST(Vertices, FourPixelStepsBlendAsSinglePixels) {
+  constexpr int kSide = 48;
+  const std::vector<uint32_t> busy = gfxtest::busyBackground(kSide);
+  const auto draw = [&](BlendMode mode, const std::vector<uint32_t>& colours, bool columns) {
+    Image img = Image::create(kSide, kSide);
+    EXPECT_TRUE(writePremultiplied(img, busy));
+    Vertices v;
+    v.positions = {1.25f, 2.5f, 46.75f, 6.125f, 9.5f, 45.875f, 46.75f, 6.125f, 40.5f, 44.25f, 9.5f, 45.875f};
+    v.colors = colours;
+    Paint p;
+    p.blendMode = mode;
+    Canvas c(img);
+    if (!columns) {
+      c.drawVertices(v, BlendMode::dst, p);
+      return img;
+    }
+    for (int x = 0; x < kSide; ++x) {
+      c.save();
+      c.clipRect(Rect::fromLTWH(x, 0, 1, kSide));
+      c.drawVertices(v, BlendMode::dst, p);
+      c.restore();
+    }
+    return img;
+  };
+  const std::vector<uint32_t> flat(6, 0xA0C04020), ramp = {0xFFFF0000, 0x8000FF00, 0x200000FF,
+                                                           0x8000FF00, 0xE0FFFFFF, 0x200000FF};
+  for (const BlendMode mode :
+       {BlendMode::plus, BlendMode::srcOver, BlendMode::dstOut, BlendMode::screen, BlendMode::multiply}) {
+    EXPECT_EQ(gfxtest::differingPixels(draw(mode, flat, false), draw(mode, flat, true)), 0) << int(mode);
+    EXPECT_LE(gfxtest::maxDiff(draw(mode, ramp, false), draw(mode, ramp, true)), 1) << int(mode);
+  }
 }
 
 }  // namespace
