@@ -16,24 +16,203 @@ namespace engine::gfx {
 using namespace detail;
 namespace {
 
-// Fills one triangle (pixel centres, top-left rule) with interpolated
-// premultiplied colours. Each row walks only its span: the edges give its
-// ends, checked pixel by pixel with the exact inside test, so coverage is
-// that of testing every pixel of the bounding box; colours step along the
-// row (within a level of computing each pixel afresh).
+// Blends of a premultiplied source pixel onto a destination one, and of
+// four side by side with the same rounding; a clear source keeps its
+// destination.
+struct PlusBlend {
+  uint32_t operator()(uint32_t s, uint32_t d) const {
+    return uint32_t(_mm_cvtsi128_si32(_mm_adds_epu8(_mm_cvtsi32_si128(int(s)), _mm_cvtsi32_si128(int(d)))));
+  }
+  __m128i quad(__m128i s, __m128i d) const { return _mm_adds_epu8(s, d); }
+};
+// Each channel of the destination times k/255 (mul255), k from the
+// source's alpha lanes as `keep` makes them.
+template <class Keep>
+inline __m128i scaleByAlphaOf(__m128i s, __m128i d, Keep keep) {
+  const __m128i zero = _mm_setzero_si128();
+  const auto alpha = [](__m128i p) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(p, 0xFF), 0xFF); };
+  const __m128i lo = mul255x8(_mm_unpacklo_epi8(d, zero), keep(alpha(_mm_unpacklo_epi8(s, zero))));
+  const __m128i hi = mul255x8(_mm_unpackhi_epi8(d, zero), keep(alpha(_mm_unpackhi_epi8(s, zero))));
+  return _mm_packus_epi16(lo, hi);
+}
+inline __m128i inverse255(__m128i a) { return _mm_sub_epi16(_mm_set1_epi16(255), a); }
+struct SrcOverBlend {
+  uint32_t operator()(uint32_t s, uint32_t d) const { return srcOverPixel(s, d); }
+  // s + d × (255 - sa)/255: no channel passes 255 for valid pixels.
+  __m128i quad(__m128i s, __m128i d) const { return _mm_add_epi8(scaleByAlphaOf(s, d, inverse255), s); }
+};
+struct DstOutBlend {
+  uint32_t operator()(uint32_t s, uint32_t d) const { return scalePixel(d, 255 - chA(s)); }
+  __m128i quad(__m128i s, __m128i d) const { return scaleByAlphaOf(s, d, inverse255); }
+};
+struct AnyBlend {
+  BlendMode mode;
+  uint32_t operator()(uint32_t s, uint32_t d) const { return blendPixel(mode, s, d); }
+  __m128i quad(__m128i s, __m128i d) const {
+    alignas(16) uint32_t sp[4], dp[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(sp), s);
+    _mm_store_si128(reinterpret_cast<__m128i*>(dp), d);
+    for (int k = 0; k < 4; ++k)
+      if (sp[k] != 0) dp[k] = blendPixel(mode, sp[k], dp[k]);
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(dp));
+  }
+};
+
+// A triangle's colour as a plane per channel, in the lanes of a pixel word
+// (b, g, r, a from the lowest; the vertex colours come as a, r, g, b),
+// taken from vertex 0 so that far-out meshes keep their precision. Each row
+// evaluates it in doubles once and steps along it in floats, within a level
+// of computing each pixel afresh; the half that rounds is added up front.
 template <class Blend>
-void fillTriangle(const PixelView& v, const DevRect& clip, const Offset p[3], const float col[3][4], Blend blend) {
-  double minX = std::min({p[0].x, p[1].x, p[2].x}), maxX = std::max({p[0].x, p[1].x, p[2].x});
-  double minY = std::min({p[0].y, p[1].y, p[2].y}), maxY = std::max({p[0].y, p[1].y, p[2].y});
-  int x0 = std::max(clip.x0, int(std::floor(minX))), x1 = std::min(clip.x1, int(std::ceil(maxX)) + 1);
-  int y0 = std::max(clip.y0, int(std::floor(minY))), y1 = std::min(clip.y1, int(std::ceil(maxY)) + 1);
-  if (x0 >= x1 || y0 >= y1) return;
-  double area = (p[1].x - p[0].x) * (p[2].y - p[0].y) - (p[1].y - p[0].y) * (p[2].x - p[0].x);
-  if (std::abs(area) < 1e-12) return;
+struct RowPainter {
+  const PixelView& v;
+  Blend blend;
+  bool flat;
+  uint32_t flatPx;
+  double ox, oy, base[4], dx[4], dy[4];
+  __m128 step;
+
+  RowPainter(const PixelView& view, const Offset p[3], const float col[3][4], double area, Blend b)
+      : v(view), blend(b), ox(p[0].x), oy(p[0].y) {
+    flat = std::equal(col[0], col[0] + 4, col[1]) && std::equal(col[0], col[0] + 4, col[2]);
+    const auto cl = [](float x) { return x <= 0 ? 0u : x >= 255 ? 255u : uint32_t(x + 0.5f); };
+    const uint32_t A = cl(col[0][0]);
+    flatPx = pack(A, std::min(cl(col[0][1]), A), std::min(cl(col[0][2]), A), std::min(cl(col[0][3]), A));
+    const double ux = p[1].x - ox, uy = p[1].y - oy, wx = p[2].x - ox, wy = p[2].y - oy, inv = 1 / area;
+    for (int lane = 0; lane < 4; ++lane) {
+      const int k = 3 - lane;
+      const double c0 = col[0][k], du = col[1][k] - c0, dw = col[2][k] - c0;
+      base[lane] = c0 + 0.5;
+      dx[lane] = (du * wy - dw * uy) * inv;
+      dy[lane] = (dw * ux - du * wx) * inv;
+    }
+    step = _mm_setr_ps(float(dx[0]), float(dx[1]), float(dx[2]), float(dx[3]));
+  }
+
+  void operator()(int y, int xs, int xe) const {
+    uint32_t* row = v.row(y, xs);
+    const int n = xe - xs + 1;
+    if (flat) {
+      if (flatPx == 0) return;
+      const __m128i src = _mm_set1_epi32(int(flatPx));
+      int i = 0;
+      for (; i + 4 <= n; i += 4) {
+        __m128i* at = reinterpret_cast<__m128i*>(row + i);
+        _mm_storeu_si128(at, blend.quad(src, _mm_loadu_si128(at)));
+      }
+      for (; i < n; ++i) row[i] = blend(flatPx, row[i]);
+      return;
+    }
+    const __m128d px = _mm_set1_pd(xs + 0.5 - ox), py = _mm_set1_pd(y + 0.5 - oy);
+    const __m128d lo = _mm_add_pd(_mm_loadu_pd(base), _mm_add_pd(_mm_mul_pd(_mm_loadu_pd(dx), px),
+                                                                 _mm_mul_pd(_mm_loadu_pd(dy), py)));
+    const __m128d hi = _mm_add_pd(_mm_loadu_pd(base + 2), _mm_add_pd(_mm_mul_pd(_mm_loadu_pd(dx + 2), px),
+                                                                     _mm_mul_pd(_mm_loadu_pd(dy + 2), py)));
+    __m128 cv = _mm_movelh_ps(_mm_cvtpd_ps(lo), _mm_cvtpd_ps(hi));
+    // Rounded as the flat colour: halves up, clamped to 0..255, colour at
+    // most alpha; four pixels a step, their colours stepped one after the
+    // other as the single pixels' are.
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+      const __m128 c1 = _mm_add_ps(cv, step), c2 = _mm_add_ps(c1, step), c3 = _mm_add_ps(c2, step);
+      __m128i q01 = _mm_packs_epi32(_mm_cvttps_epi32(cv), _mm_cvttps_epi32(c1));
+      __m128i q23 = _mm_packs_epi32(_mm_cvttps_epi32(c2), _mm_cvttps_epi32(c3));
+      q01 = _mm_min_epi16(q01, _mm_shufflehi_epi16(_mm_shufflelo_epi16(q01, 0xFF), 0xFF));
+      q23 = _mm_min_epi16(q23, _mm_shufflehi_epi16(_mm_shufflelo_epi16(q23, 0xFF), 0xFF));
+      cv = _mm_add_ps(c3, step);
+      const __m128i src = _mm_packus_epi16(q01, q23);
+      if (_mm_movemask_epi8(_mm_cmpeq_epi32(src, _mm_setzero_si128())) == 0xFFFF) continue;
+      __m128i* at = reinterpret_cast<__m128i*>(row + i);
+      _mm_storeu_si128(at, blend.quad(src, _mm_loadu_si128(at)));
+    }
+    for (; i < n; ++i, cv = _mm_add_ps(cv, step)) {
+      const __m128i q = _mm_packs_epi32(_mm_cvttps_epi32(cv), _mm_setzero_si128());
+      const __m128i capped = _mm_min_epi16(q, _mm_shufflelo_epi16(q, 0xFF));
+      const uint32_t s = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(capped, _mm_setzero_si128())));
+      if (s != 0) row[i] = blend(s, row[i]);
+    }
+  }
+};
+
+// Subpixel steps of the snapped vertices; vertices within this many pixels
+// of the origin keep every edge product inside 64 bits.
+constexpr int64_t kSub = 256;
+constexpr double kFixedLimit = 1 << 20;
+
+// n = q d + r with 0 <= r < d (d > 0).
+struct FloorDiv {
+  int64_t q, r;
+  FloorDiv(int64_t n, int64_t d) : q(n / d), r(n % d) {
+    if (r < 0) r += d, --q;
+  }
+};
+
+// One edge's bound on a row's pixels, walked down the rows: the least x of
+// a left edge or the greatest of a right edge (as a quotient and remainder
+// of the edge function), or, along a row, whether the row is inside at all.
+struct EdgeWalk {
+  enum Kind { left, right, level } kind;
+  int64_t q = 0, r = 0, d = 1, dq = 0, dr = 0;  // left and right
+  int64_t k = 0, dk = 0;                        // level: the edge function
+  int64_t bound() const { return kind == left ? q + (r != 0) : q; }
+  void next() {
+    if (kind == level) {
+      k += dk;
+      return;
+    }
+    q += dq, r += dr;
+    if (r >= d) r -= d, ++q;
+  }
+};
+
+// Coverage by integer edge functions (see fillTriangle).
+template <class Row>
+void walkFixed(const Offset p[3], int x0, int x1, int y0, int y1, const Row& paint) {
+  int64_t X[3], Y[3];
+  for (int i = 0; i < 3; ++i) X[i] = std::llround(p[i].x * kSub), Y[i] = std::llround(p[i].y * kSub);
+  const int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (Y[1] - Y[0]) * (X[2] - X[0]);
+  if (area == 0) return;  // no wider than a subpixel step
+  if (area < 0) std::swap(X[1], X[2]), std::swap(Y[1], Y[2]);
+  EdgeWalk w[3];
+  const int64_t cy = int64_t(y0) * kSub + kSub / 2;
+  for (int i = 0; i < 3; ++i) {
+    const int j = (i + 1) % 3, l = (i + 2) % 3;
+    const int64_t a = Y[j] - Y[l], b = X[l] - X[j], c = X[j] * Y[l] - Y[j] * X[l];
+    // A pixel centre is inside where every edge function is positive, or
+    // zero on a top or left edge.
+    const int64_t t = (a > 0 || (a == 0 && b < 0)) ? 0 : 1;
+    const int64_t k = a * (kSub / 2) + b * cy + c;  // at x 0 of row y0; a * kSub per pixel
+    EdgeWalk& e = w[i];
+    if (a == 0) {
+      e.kind = EdgeWalk::level;
+      e.k = k - t;
+      e.dk = b * kSub;
+      continue;
+    }
+    e.kind = a > 0 ? EdgeWalk::left : EdgeWalk::right;
+    e.d = (a > 0 ? a : -a) * kSub;
+    const FloorDiv start(a > 0 ? t - k : k - t, e.d), per(a > 0 ? -b * kSub : b * kSub, e.d);
+    e.q = start.q, e.r = start.r, e.dq = per.q, e.dr = per.r;
+  }
+  for (int y = y0; y < y1; ++y) {
+    int64_t lo = x0, hi = x1 - 1;
+    bool none = false;
+    for (EdgeWalk& e : w) {
+      if (e.kind == EdgeWalk::level) none |= e.k < 0;
+      else if (e.kind == EdgeWalk::left) lo = std::max(lo, e.bound());
+      else hi = std::min(hi, e.bound());
+      e.next();
+    }
+    if (!none && lo <= hi) paint(y, int(lo), int(hi));
+  }
+}
+
+// Coverage by the edge functions in doubles, each span's ends checked with
+// the exact inside test: for vertices beyond the fixed-point range.
+template <class Row>
+void walkExact(const Offset p[3], double area, int x0, int x1, int y0, int y1, const Row& paint) {
   Offset q[3] = {p[0], p[1], p[2]};
-  int ci[3] = {0, 1, 2};
-  if (area < 0) { std::swap(q[1], q[2]); std::swap(ci[1], ci[2]); area = -area; }
-  // Edge i is opposite vertex i; weight_i = edge_i(pt) / area.
+  if (area < 0) std::swap(q[1], q[2]);
   struct Edge { double a, b, c; bool topLeft; };
   Edge e[3];
   for (int i = 0; i < 3; ++i) {
@@ -43,14 +222,6 @@ void fillTriangle(const PixelView& v, const DevRect& clip, const Offset p[3], co
     e[i].c = u.x * w.y - u.y * w.x;
     e[i].topLeft = (e[i].a > 0) || (e[i].a == 0 && e[i].b < 0);
   }
-  const bool flat = std::equal(col[0], col[0] + 4, col[1]) && std::equal(col[0], col[0] + 4, col[2]);
-  auto packc = [](float a, float r, float g, float b) {
-    auto cl = [](float x) { return x <= 0 ? 0u : x >= 255 ? 255u : uint32_t(x + 0.5f); };
-    uint32_t A = cl(a);
-    return pack(A, std::min(cl(r), A), std::min(cl(g), A), std::min(cl(b), A));
-  };
-  const uint32_t flatPx = packc(col[0][0], col[0][1], col[0][2], col[0][3]);
-  const double inv = 1.0 / area;
   const auto inside = [&](double px, double py) {
     for (int i = 0; i < 3; ++i) {
       const double w = e[i].a * px + e[i].b * py + e[i].c;
@@ -58,53 +229,48 @@ void fillTriangle(const PixelView& v, const DevRect& clip, const Offset p[3], co
     }
     return true;
   };
-  // Colour per unit of x along a row, in the lanes of a pixel word (b, g,
-  // r, a from the lowest); the vertex colours come as a, r, g, b.
-  float dc[4];
-  for (int k = 0; k < 4; ++k)
-    dc[k] = float((e[0].a * col[ci[0]][k] + e[1].a * col[ci[1]][k] + e[2].a * col[ci[2]][k]) * inv);
-  const __m128 step = _mm_setr_ps(dc[3], dc[2], dc[1], dc[0]), half = _mm_set1_ps(0.5f);
-  double negInvA[3];
-  for (int i = 0; i < 3; ++i) negInvA[i] = e[i].a != 0 ? -1 / e[i].a : 0;
   for (int y = y0; y < y1; ++y) {
     const double py = y + 0.5;
-    // The span where every edge function is at least 0, from the edges.
+    // The span where every edge function is at least 0, from the edges,
+    // both ends rounded outwards, so an empty range is an empty span.
     double lo = x0, hi = x1 - 1;
     bool none = false;
     for (int i = 0; i < 3 && !none; ++i) {
       const double k = e[i].b * py + e[i].c;  // w = a * px + k
-      if (e[i].a > 0) lo = std::max(lo, std::floor(k * negInvA[i] - 0.5));
-      else if (e[i].a < 0) hi = std::min(hi, std::ceil(k * negInvA[i] - 0.5));
+      if (e[i].a > 0) lo = std::max(lo, std::floor(-k / e[i].a - 0.5));
+      else if (e[i].a < 0) hi = std::min(hi, std::ceil(-k / e[i].a - 0.5));
       else if (k < 0) none = true;
     }
-    // Both ends are rounded outwards, so an empty range is an empty span.
     if (none || lo > hi) continue;
     int xs = std::max(x0, int(lo)), xe = std::min(x1 - 1, int(hi));
     while (xs <= xe && !inside(xs + 0.5, py)) ++xs;
     while (xe >= xs && !inside(xe + 0.5, py)) --xe;
-    if (xs > xe) continue;
-    uint32_t* row = v.row(y, xs);
-    if (flat) {
-      if (flatPx == 0) continue;
-      for (int x = xs; x <= xe; ++x) row[x - xs] = blend(flatPx, row[x - xs]);
-      continue;
-    }
-    const double px = xs + 0.5;
-    float c[4];
-    for (int k = 0; k < 4; ++k) {
-      double s = 0;
-      for (int i = 0; i < 3; ++i) s += (e[i].a * px + e[i].b * py + e[i].c) * col[ci[i]][k];
-      c[k] = float(s * inv);
-    }
-    // Rounded as packc: halves up, clamped to 0..255, colour at most alpha.
-    __m128 cv = _mm_setr_ps(c[3], c[2], c[1], c[0]);
-    for (int x = xs; x <= xe; ++x, cv = _mm_add_ps(cv, step)) {
-      const __m128i q = _mm_packs_epi32(_mm_cvttps_epi32(_mm_add_ps(cv, half)), _mm_setzero_si128());
-      const __m128i capped = _mm_min_epi16(q, _mm_shufflelo_epi16(q, 0xFF));
-      const uint32_t s = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(capped, _mm_setzero_si128())));
-      if (s != 0) row[x - xs] = blend(s, row[x - xs]);
-    }
+    if (xs <= xe) paint(y, xs, xe);
   }
+}
+
+// Fills one triangle (pixel centres, top-left rule) with interpolated
+// premultiplied colours.
+//
+// Coverage comes from integer edge functions on vertices snapped to 1/256 of
+// a pixel: each row's span ends are walked down the edges as a quotient and
+// remainder, so a row costs a few additions, and two triangles sharing an
+// edge share its snapped ends, which keeps a mesh free of seams and of
+// pixels drawn twice whatever the positions.
+template <class Blend>
+void fillTriangle(const PixelView& v, const DevRect& clip, const Offset p[3], const float col[3][4], Blend blend) {
+  double minX = std::min({p[0].x, p[1].x, p[2].x}), maxX = std::max({p[0].x, p[1].x, p[2].x});
+  double minY = std::min({p[0].y, p[1].y, p[2].y}), maxY = std::max({p[0].y, p[1].y, p[2].y});
+  // Clamped before the casts: a vertex far off the canvas must not overflow.
+  const auto whole = [](double d) { return int(std::clamp(d, -1e9, 1e9)); };
+  const int x0 = std::max(clip.x0, whole(std::floor(minX))), x1 = std::min(clip.x1, whole(std::ceil(maxX)) + 1);
+  const int y0 = std::max(clip.y0, whole(std::floor(minY))), y1 = std::min(clip.y1, whole(std::ceil(maxY)) + 1);
+  if (x0 >= x1 || y0 >= y1) return;
+  const double area = (p[1].x - p[0].x) * (p[2].y - p[0].y) - (p[1].y - p[0].y) * (p[2].x - p[0].x);
+  if (!(std::abs(area) >= 1e-12) || !std::isfinite(area)) return;
+  const RowPainter<Blend> paint(v, p, col, area, blend);
+  if (std::max({-minX, -minY, maxX, maxY}) < kFixedLimit) walkFixed(p, x0, x1, y0, y1, paint);
+  else walkExact(p, area, x0, x1, y0, y1, paint);
 }
 
 }  // namespace
@@ -137,7 +303,11 @@ void Canvas::drawVertices(const Vertices& vx, BlendMode colorMode, const Paint& 
     return;
   }
   const Matrix m = im.st().m;
-  std::vector<Offset> dev(nv);
+  // Kept with their room: a mesh drawn every frame allocates nothing.
+  static thread_local std::vector<Offset> dev;
+  static thread_local std::vector<std::array<float, 4>> cols;
+  dev.resize(nv);
+  cols.resize(nv);
   Rect bounds{1e300, 1e300, -1e300, -1e300};
   for (size_t i = 0; i < nv; ++i) {
     dev[i] = m.apply({vx.positions[2 * i], vx.positions[2 * i + 1]});
@@ -147,7 +317,6 @@ void Canvas::drawVertices(const Vertices& vx, BlendMode colorMode, const Paint& 
   const uint32_t paintPm = p.color.premultiplied();
   const bool perVertex = vx.colors.size() >= nv;
   const uint32_t alpha = colorMode == BlendMode::dst ? 255u : uint32_t(p.color.alpha());
-  std::vector<std::array<float, 4>> cols(nv);
   for (size_t i = 0; i < nv; ++i) {
     uint32_t c = perVertex ? Color(vx.colors[i]).premultiplied() : paintPm;
     if (perVertex) {
@@ -178,19 +347,10 @@ void Canvas::drawVertices(const Vertices& vx, BlendMode colorMode, const Paint& 
       float col[3][4];
       for (int k = 0; k < 3; ++k) std::copy(cols[idx[k]].begin(), cols[idx[k]].end(), col[k]);
       switch (pass) {
-        case BlendMode::plus:
-          fillTriangle(v, r, pts, col, [](uint32_t s, uint32_t d) {
-            return uint32_t(_mm_cvtsi128_si32(_mm_adds_epu8(_mm_cvtsi32_si128(int(s)), _mm_cvtsi32_si128(int(d)))));
-          });
-          break;
-        case BlendMode::srcOver:
-          fillTriangle(v, r, pts, col, [](uint32_t s, uint32_t d) { return srcOverPixel(s, d); });
-          break;
-        case BlendMode::dstOut:
-          fillTriangle(v, r, pts, col, [](uint32_t s, uint32_t d) { return scalePixel(d, 255 - chA(s)); });
-          break;
-        default:
-          fillTriangle(v, r, pts, col, [pass](uint32_t s, uint32_t d) { return blendPixel(pass, s, d); });
+        case BlendMode::plus: fillTriangle(v, r, pts, col, PlusBlend{}); break;
+        case BlendMode::srcOver: fillTriangle(v, r, pts, col, SrcOverBlend{}); break;
+        case BlendMode::dstOut: fillTriangle(v, r, pts, col, DstOutBlend{}); break;
+        default: fillTriangle(v, r, pts, col, AnyBlend{pass});
       }
     }
   });

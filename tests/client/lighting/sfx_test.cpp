@@ -7,6 +7,7 @@
 #include <limits>
 #include <memory>
 #include <tuple>
+#include <vector>
 
 #include "components/game/sfx/light_disc_cache.h"
 #include "components/game/sfx/light_effect.h"
@@ -21,6 +22,7 @@ namespace vorthune {
 namespace {
 
 using engine::gfx::Canvas;
+using engine::gfx::Color;
 using engine::gfx::Image;
 using engine::gfx::Rect;
 
@@ -203,6 +205,33 @@ TEST_F(DiscCache, ClearDiscLevelsAndBakedBytes) {
   EXPECT_NEAR(disc->pixel(32, 32).alpha(), 132, 1);
   EXPECT_NEAR(disc->pixel(32 + 8, 32).alpha(), 132, 1);
   EXPECT_EQ(disc->pixel(0, 0).alpha(), 0);
+}
+
+// A baked disc is the whole radial gradient, pixel for pixel: the quarter
+// it is filled from lands mirrored on the right rows and columns.
+TEST_F(DiscCache, BakedDiscsAreTheWholeGradient) {
+  constexpr int kSize = LightDiscCache::kSize;
+  const auto direct = [](std::vector<Color> colors, std::vector<double> stops) {
+    Image img = Image::create(kSize, kSize);
+    Canvas c(img);
+    engine::gfx::Paint p;
+    p.shader = engine::gfx::Shader::radialGradient({kSize / 2.0, kSize / 2.0}, kSize / 2.0, std::move(colors),
+                                                   std::move(stops));
+    c.drawRect(Rect::fromLTWH(0, 0, kSize, kSize), p);
+    return img;
+  };
+  const Image* clear = cache.clearDisc(0.5, 0.28);
+  const Image wantClear = direct({Color(0x00FFFFFF).withAlpha(132), Color(0x00FFFFFF)}, {9 / 32.0, 1});
+  const Color q(LightDiscCache::quantise(0xFF8FDCFF));
+  const Image* hue = cache.hueDisc(0xFF8FDCFF);
+  const Image wantHue = direct({q, q.withOpacity(q.opacity() * 0.35), q.withAlpha(0)}, {0, 0.45, 1});
+  ASSERT_NE(clear, nullptr);
+  ASSERT_NE(hue, nullptr);
+  for (int y = 0; y < kSize; ++y)
+    for (int x = 0; x < kSize; ++x) {
+      ASSERT_EQ(clear->premultipliedPixel(x, y), wantClear.premultipliedPixel(x, y)) << x << "," << y;
+      ASSERT_EQ(hue->premultipliedPixel(x, y), wantHue.premultipliedPixel(x, y)) << x << "," << y;
+    }
 }
 
 TEST_F(DiscCache, HueDiscsShareOneQuantisedKey) {

@@ -50,6 +50,13 @@ inline bool samePixels(const Image& a, const Image& b) {
       if (a.premultipliedPixel(x, y) != b.premultipliedPixel(x, y)) return false;
   return true;
 }
+// How many pixels of two images of one size differ at all.
+inline int differingPixels(const Image& a, const Image& b) {
+  int n = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) n += a.premultipliedPixel(x, y) != b.premultipliedPixel(x, y);
+  return n;
+}
 inline int maxDiff(const Image& a, const Image& b) {
   int m = 0;
   for (int y = 0; y < a.height(); ++y)

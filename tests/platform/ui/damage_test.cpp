@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/embed/damage_cover.h"
+#include "platform/gfx/gfx_test_util.h"
 #include "platform/testing/tester.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/kit.h"
@@ -19,12 +20,7 @@ namespace find = engine::testing::find;
 
 namespace {
 
-int differingPixels(const engine::gfx::Image& a, const engine::gfx::Image& b) {
-  int n = 0;
-  for (int y = 0; y < a.height(); ++y)
-    for (int x = 0; x < a.width(); ++x) n += a.premultipliedPixel(x, y) != b.premultipliedPixel(x, y);
-  return n;
-}
+using gfxtest::differingPixels;
 
 // Runs a controller forever while its page is shown.
 class Spinning : public StatefulView {

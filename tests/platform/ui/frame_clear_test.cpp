@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gfx/gfx_test_util.h"
 #include "platform/testing/tester.h"
 #include "platform/ui/layout.h"
 #include "platform/ui/painting.h"
@@ -25,12 +26,7 @@ V rounded(Color c, double radius) {
   return decoratedBox(d);
 }
 
-int differingPixels(const engine::gfx::Image& a, const engine::gfx::Image& b) {
-  int n = 0;
-  for (int y = 0; y < a.height(); ++y)
-    for (int x = 0; x < a.width(); ++x) n += a.premultipliedPixel(x, y) != b.premultipliedPixel(x, y);
-  return n;
-}
+using gfxtest::differingPixels;
 
 TEST(FrameClear, NoPixelOfTheLastFrameShowsUnderAnyFirstBox) {
   const Color veil(0x99000000);

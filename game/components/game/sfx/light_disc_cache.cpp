@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "components/game/sfx/light_math.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/paint.h"
-#include "platform/gfx/picture.h"
+#include "platform/gfx/image_pixels.h"
 
 namespace vorthune {
 
@@ -47,16 +48,27 @@ bool LightDiscCache::takeBake() {
 }
 
 namespace {
+// The disc's shade hangs on a pixel centre's distance from the image's
+// centre alone, so the top-left quarter is filled and mirrored into the
+// other three: the same pixels for a quarter of the gradient's work.
 engine::gfx::Image bake(std::vector<Color> colors, std::vector<double> stops) {
-  constexpr int kSize = LightDiscCache::kSize;
-  engine::gfx::PictureRecorder recorder;
-  engine::gfx::Canvas& canvas = recorder.beginRecording();
-  engine::gfx::Paint p;
-  p.shader = engine::gfx::Shader::radialGradient({kSize / 2.0, kSize / 2.0}, kSize / 2.0, std::move(colors),
-                                                 std::move(stops));
-  canvas.drawRect(engine::gfx::Rect::fromLTWH(0, 0, kSize, kSize), p);
-  const engine::gfx::Picture picture = recorder.endRecording();
-  return picture.toImageSync(kSize, kSize);
+  constexpr int kSize = LightDiscCache::kSize, kHalf = kSize / 2;
+  engine::gfx::Image image = engine::gfx::Image::create(kSize, kSize);
+  {
+    engine::gfx::Canvas canvas(image);
+    engine::gfx::Paint p;
+    p.shader = engine::gfx::Shader::radialGradient({kHalf, kHalf}, kHalf, std::move(colors), std::move(stops));
+    canvas.clipRect(engine::gfx::Rect::fromLTWH(0, 0, kHalf, kHalf));
+    canvas.drawRect(engine::gfx::Rect::fromLTWH(0, 0, kSize, kSize), p);
+  }
+  std::vector<uint32_t> px = engine::gfx::premultipliedPixels(image);
+  for (int y = 0; y < kHalf; ++y) {
+    uint32_t* row = px.data() + size_t(y) * kSize;
+    for (int x = 0; x < kHalf; ++x) row[kSize - 1 - x] = row[x];
+    std::copy(row, row + kSize, px.data() + size_t(kSize - 1 - y) * kSize);
+  }
+  engine::gfx::writePremultiplied(image, px);
+  return image;
 }
 }  // namespace
 

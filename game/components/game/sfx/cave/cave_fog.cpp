@@ -8,42 +8,56 @@
 
 namespace vorthune {
 
-double CaveFogField::smoothstep(double a, double b, double x) {
+namespace {
+// Inlined into the density, which calls it twice a vertex.
+__attribute__((always_inline)) inline double smoothstepAt(double a, double b, double x) {
   const double t = clampFinite((x - a) / (b - a), 0, 1);
   return t * t * (3 - 2 * t);
 }
-
-namespace {
-double lattice(int64_t seed, int64_t i, int64_t j) {
-  uint32_t n = uint32_t(uint64_t(i) * 374761393u + uint64_t(j) * 668265263u + uint64_t(seed) * 1442695041u);
-  n &= 0x7FFFFFFFu;
-  n = ((n ^ (n >> 13)) * 1274126177u) & 0x7FFFFFFFu;
-  return double((n ^ (n >> 16)) & 0xFFFFu) / 65535;
-}
 }  // namespace
 
-double CaveFogField::noise(int64_t seed, double x, double y) {
+double CaveFogField::smoothstep(double a, double b, double x) { return smoothstepAt(a, b, x); }
+
+namespace {
+// A lattice corner's hash in unsigned 32-bit arithmetic (the products wrap
+// as the 64-bit ones cut to 32 bits did), 0..65535.
+inline uint32_t latticeBits(uint32_t n) {
+  n &= 0x7FFFFFFFu;
+  n = ((n ^ (n >> 13)) * 1274126177u) & 0x7FFFFFFFu;
+  return (n ^ (n >> 16)) & 0xFFFFu;
+}
+constexpr uint32_t kStepI = 374761393u, kStepJ = 668265263u, kStepSeed = 1442695041u;
+constexpr double kPerBit = 1.0 / 65535;
+
+// Inlined into the density, which takes five a vertex.
+__attribute__((always_inline)) inline double noiseAt(int64_t seed, double x, double y) {
   if (!std::isfinite(x) || !std::isfinite(y) || std::abs(x) > 1e15 || std::abs(y) > 1e15) return 0;
   const double fxi = std::floor(x), fyi = std::floor(y);
   const int64_t xi = int64_t(fxi), yi = int64_t(fyi);
   const double fx = x - fxi, fy = y - fyi;
   const double sx = fx * fx * (3 - 2 * fx), sy = fy * fy * (3 - 2 * fy);
-  const double a = lattice(seed, xi, yi), b = lattice(seed, xi + 1, yi), c = lattice(seed, xi, yi + 1),
-               d = lattice(seed, xi + 1, yi + 1);
+  // The four corners share their terms: one step of i or j apart.
+  const uint32_t n =
+      uint32_t(uint64_t(xi)) * kStepI + uint32_t(uint64_t(yi)) * kStepJ + uint32_t(uint64_t(seed)) * kStepSeed;
+  const double a = latticeBits(n) * kPerBit, b = latticeBits(n + kStepI) * kPerBit,
+               c = latticeBits(n + kStepJ) * kPerBit, d = latticeBits(n + kStepI + kStepJ) * kPerBit;
   const double top = a + (b - a) * sx, bottom = c + (d - c) * sx;
   return top + (bottom - top) * sy;
 }
+}  // namespace
+
+double CaveFogField::noise(int64_t seed, double x, double y) { return noiseAt(seed, x, y); }
 
 double CaveFogField::density(double x, double y, double t) {
   const double d = finiteOr(t, 0) * 0.25;
-  const double mask = smoothstep(0.2, 0.45, noise(101, (x + 0.4 * d) / 34, (y - 0.3 * d) / 34));
+  const double mask = smoothstepAt(0.2, 0.45, noiseAt(101, (x + 0.4 * d) / 34, (y - 0.3 * d) / 34));
   if (!(mask > 0)) return 0;
   const double ax = x / 9, ay = y / 9, c = d / 9;
-  const double warp = (noise(7, 0.7 * ax - 0.5 * c, 0.7 * ay + 0.8 * c) - 0.5) * 0.8;
-  const double base = noise(0, ax + c + warp, ay + 0.35 * c);
-  const double mid = noise(31, 2.1 * ax - 1.6 * c, 2.1 * ay + c);
-  const double fine = noise(57, 4.3 * ax + 2.2 * c, 4.3 * ay - 1.4 * c);
-  return smoothstep(0.35, 0.5, 0.6 * base + 0.28 * mid + 0.12 * fine) * mask;
+  const double warp = (noiseAt(7, 0.7 * ax - 0.5 * c, 0.7 * ay + 0.8 * c) - 0.5) * 0.8;
+  const double base = noiseAt(0, ax + c + warp, ay + 0.35 * c);
+  const double mid = noiseAt(31, 2.1 * ax - 1.6 * c, 2.1 * ay + c);
+  const double fine = noiseAt(57, 4.3 * ax + 2.2 * c, 4.3 * ay - 1.4 * c);
+  return smoothstepAt(0.35, 0.5, 0.6 * base + 0.28 * mid + 0.12 * fine) * mask;
 }
 
 double CaveFogField::playerClear(double distance, double reach) {
