@@ -15,47 +15,64 @@
 namespace vorthune {
 
 struct HeadlessMonsterSnapshot {
+  // The fields every per-step walk over all monsters reads (the roster, the
+  // heal pass, the step's first checks) come first and together: 10,000
+  // records are megabytes, and each extra cache line a walk touches per
+  // record is a miss. The rest follows in the order of the rules using it.
   int64_t entityId = 0;
   int64_t floorId = 0;
   double worldX = 0;
   double worldY = 0;
   int64_t hp = 1;
   int64_t maxHp = 1;
-  bool alive = true;
   int64_t spriteId = 280;  // the creature id
-  std::string name = "Monster";
-  int64_t experienceReward = 0;
-  int64_t damage = 0;
-  double speed = 0;
+  bool alive = true;
   MonsterAiType ai = MonsterAiType::melee;
-  int64_t attackRangeTiles = 1;
-  std::optional<int64_t> kiteDistanceTiles;
-  std::optional<double> targetSwitchIntervalSeconds;
-  double targetSwitchRemainingSeconds = 0;
-  std::vector<MonsterRangedAttack> rangedAttacks;
+  // A truce: calm while the talk runs; falling below the mark breaks it.
+  double talkRemainingSeconds = 0;
+  double stunRemainingSeconds = 0;
+  double freezeRemainingSeconds = 0;
+  double healCooldown = 0;
+  int64_t healSpellIndex = 0;
   std::vector<MonsterHealingSpell> healingSpells;
-  std::vector<int64_t> specialSpellIds;
-  int64_t armor = 0;
-  CreatureResistanceSheet resistances;
-  MonsterDisposition disposition;
-  std::optional<std::string> spawnNodeKey;
-  double spawnWorldX = 0;
-  double spawnWorldY = 0;
-
-  // AI timers and targets.
-  double noTargetSeconds = 0;
-  double roamIdleSeconds = 0;
   // Change through the world model (it indexes monsters by target).
   std::optional<std::string> targetActorId;
   // Where the actor table last held the target (a hint, checked on use).
   mutable size_t targetActorSlot = 0;
   std::optional<int64_t> targetEntityId;
+  MonsterDisposition disposition;
+
+  // AI timers.
+  double noTargetSeconds = 0;
+  double roamIdleSeconds = 0;
   double stepCooldown = 0;
-  std::optional<double> stepFromWorldX;
-  std::optional<double> stepFromWorldY;
   double chaseReplanCooldown = 0;
   double attackCooldown = 0;
   double rangedCooldown = 0;
+  double rootRemainingSeconds = 0;
+  std::optional<double> targetSwitchIntervalSeconds;
+  double targetSwitchRemainingSeconds = 0;
+  std::optional<double> stepFromWorldX;
+  std::optional<double> stepFromWorldY;
+  double spawnWorldX = 0;
+  double spawnWorldY = 0;
+  double speed = 0;
+  double slowRemainingSeconds = 0;
+  double slowFactor = 1;
+  double shardIceSlowSeconds = 0;
+  double shardIceSlowFactor = 1;
+
+  std::string name = "Monster";
+  int64_t experienceReward = 0;
+  int64_t damage = 0;
+  int64_t attackRangeTiles = 1;
+  std::optional<int64_t> kiteDistanceTiles;
+  std::vector<MonsterRangedAttack> rangedAttacks;
+  std::vector<int64_t> specialSpellIds;
+  int64_t armor = 0;
+  CreatureResistanceSheet resistances;
+  std::optional<std::string> spawnNodeKey;
+
   int64_t stuckMoveFails = 0;
   std::optional<std::string> lastDroppedTargetId;
   std::vector<std::pair<int64_t, int64_t>> chaseStepQueue;
@@ -76,12 +93,6 @@ struct HeadlessMonsterSnapshot {
   BurningTimer burning;
 
   // Crowd control and protection.
-  double freezeRemainingSeconds = 0;
-  double slowRemainingSeconds = 0;
-  double slowFactor = 1;
-  double shardIceSlowSeconds = 0;
-  double shardIceSlowFactor = 1;
-  double stunRemainingSeconds = 0;
   bool confusionLocked = false;
   double snareRemainingSeconds = 0;
   double invulnerableSeconds = 0;
@@ -89,16 +100,11 @@ struct HeadlessMonsterSnapshot {
   double weakenPercent = 0;
   // Thorns hold a monster in place while the root runs.
   int64_t thornsStackCount = 0;
-  double rootRemainingSeconds = 0;
-  // A truce: calm while the talk runs; falling below the mark breaks it.
-  double talkRemainingSeconds = 0;
   int64_t truceHpMark = 0;
   double truceCooldownSeconds = 0;
   std::optional<std::string> talkNpcId;
 
   int64_t rangedAttackIndex = 0;
-  double healCooldown = 0;
-  int64_t healSpellIndex = 0;
 
   bool isOwnedSummon() const { return disposition.ownerActorId && disposition.summonId; }
   bool isTalkNpc() const { return disposition.talkNpcId.has_value(); }
