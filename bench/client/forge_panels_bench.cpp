@@ -18,13 +18,15 @@ using bench::ShopBench;
 namespace ui = engine::ui;
 
 // The shop world with twelve rows laid in the crucible (each row an id of
-// its own, as the bag gives settled items) and the high forge open.
+// the form the bag gives a settled item) and the high forge open.
 struct HighForgeBench : ShopBench {
   HighForgeBench() {
     highForgeDraft().reset();
     OccultistForgeNews::clear();
-    for (size_t i = 0; i < holder.bag.items.size(); ++i)
-      holder.bag.items[i]->instanceId = "itm_bench_" + std::to_string(i);
+    for (size_t i = 0; i < holder.bag.items.size(); ++i) {
+      const std::string digits = std::to_string(i + 1);
+      holder.bag.items[i]->instanceId = "itm_" + std::string(32 - digits.size(), '0') + digits;
+    }
     for (int64_t i = 0; i < int64_t(HighForgeOffering::kCapacity); ++i)
       highForgeDraft().offering.offerStack(holder.bag, i);
     highForgeOverlayStateManager().open();
