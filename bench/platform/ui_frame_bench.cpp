@@ -92,3 +92,32 @@ static void BM_FullRebuild(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FullRebuild)->Unit(benchmark::kMicrosecond);
+
+// A modal's paint at 1280x720: a translucent scrim over the whole screen
+// and a 920 by 600 panel with round corners, a border and a shadow on it.
+// Arg 1 lays the scrim as the stack's first child, where it is painted only
+// around the panel's inside; arg 0 puts it in a stack of its own, where it
+// is blended into every pixel. Both paint the same pixels.
+static void BM_ScrimUnderPanel(benchmark::State& state) {
+  engine::VirtualExecutor ex;
+  UiRoot root;
+  root.scheduler().onFrameRequested = nullptr;
+  root.resize(1280, 720, 1);
+  BoxDecoration frame;
+  frame.color = Color(0xFF17120E);
+  frame.border = BorderSide{Color(0xFFD4A84B), 1.5};
+  frame.borderRadius = 12;
+  frame.shadows = {BoxShadow{Color(0x99000000), {0, 6}, 18, 0}};
+  V scrim = positionedFill(coloredBox(Color(0xCC000000)));
+  V under = state.range(0) ? scrim : positionedFill(stack({scrim}, {Alignment::topLeft(), StackFit::expand}));
+  root.setView(stack({under, positionedFill(center(sizedBox(920, 600, decoratedBox(frame))))},
+                     {Alignment::topLeft(), StackFit::expand}));
+  root.frame(0, engine::Duration(0));
+  auto image = engine::gfx::Image::create(1280, 720);
+  for (auto _ : state) {
+    engine::gfx::Canvas canvas(image);
+    PaintContext ctx{canvas};
+    root.renderRoot()->paint(ctx, {0, 0});
+  }
+}
+BENCHMARK(BM_ScrimUnderPanel)->ArgName("cut")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);

@@ -17,7 +17,12 @@ V keyed(Key k, const V& v) {
 
 bool canUpdate(const View& a, const View& b) { return typeid(a) == typeid(b) && a.key == b.key; }
 
-Element::Element() : _mounted(std::make_shared<bool>(false)) {}
+Element::Element() = default;
+
+std::shared_ptr<const bool> Element::mountedFlag() const {
+  if (!_mountedShared) _mountedShared = std::make_shared<bool>(_isMounted);
+  return _mountedShared;
+}
 
 std::unique_ptr<Element> inflate(const V& view) {
   auto e = view->createElement();
@@ -26,7 +31,7 @@ std::unique_ptr<Element> inflate(const V& view) {
 }
 
 Element::~Element() {
-  if (_mounted) *_mounted = false;
+  if (_mountedShared) *_mountedShared = false;
 }
 
 void Element::mount(Element* parent) {
@@ -34,8 +39,9 @@ void Element::mount(Element* parent) {
   if (parent) {
     _root = parent->_root;
     _depth = parent->_depth + 1;
+    _scopeAbove = parent->_isScope ? static_cast<InheritedElement*>(parent) : parent->_scopeAbove;
   }
-  *_mounted = true;
+  setMounted(true);
   if (_view->key.isGlobal()) {
     auto& slot = _view->key._global;
     if (slot->element && slot->element != this)
@@ -56,7 +62,7 @@ void Element::unmount() {
   _inDirtyList = false;
   _dirty = false;
   if (_view->key.isGlobal() && _view->key._global->element == this) _view->key._global->element = nullptr;
-  *_mounted = false;
+  setMounted(false);
 }
 
 void Element::visitChildren(const std::function<void(Element&)>&) const {}
@@ -128,7 +134,7 @@ std::unique_ptr<Element> Element::updateChild(std::unique_ptr<Element> child, co
 }
 
 std::vector<std::unique_ptr<Element>> Element::updateChildren(std::vector<std::unique_ptr<Element>> old,
-                                                              const std::vector<V>& views) {
+                                                              std::span<const V> views) {
   // Keyed old children are found by key wherever they were; unkeyed ones
   // only in the same position.
   std::map<std::string, size_t> keyed;
@@ -138,11 +144,14 @@ std::vector<std::unique_ptr<Element>> Element::updateChildren(std::vector<std::u
   }
   std::vector<std::unique_ptr<Element>> out;
   out.reserve(views.size());
-  for (size_t i = 0; i < views.size(); ++i) {
-    const V& v = views[i];
+  // `i` counts the views that make a child.
+  size_t i = 0;
+  for (const V& v : views) {
+    if (!v) continue;
     std::unique_ptr<Element> reuse;
     if (v->key.isSet()) {
-      auto it = keyed.find((v->key.isGlobal() ? "\x01" : "") + v->key.value());
+      // A first build has nothing to find: no key string is made.
+      auto it = keyed.empty() ? keyed.end() : keyed.find((v->key.isGlobal() ? "\x01" : "") + v->key.value());
       if (it != keyed.end() && old[it->second] && canUpdate(*old[it->second]->_view, *v)) {
         reuse = std::move(old[it->second]);
         keyed.erase(it);
@@ -151,6 +160,7 @@ std::vector<std::unique_ptr<Element>> Element::updateChildren(std::vector<std::u
       reuse = std::move(old[i]);
     }
     out.push_back(updateChild(std::move(reuse), v));
+    ++i;
   }
   for (auto& e : old)
     if (e) e->unmount();
@@ -210,7 +220,10 @@ void ViewStateBase::setState(const std::function<void()>& fn) {
 }
 
 bool ViewStateBase::mounted() const { return _element && _element->mounted(); }
-std::shared_ptr<const bool> ViewStateBase::mountedFlag() const { return _flag; }
+// The element owns its state, so while the state lives its element does.
+std::shared_ptr<const bool> ViewStateBase::mountedFlag() const {
+  return _element ? _element->mountedFlag() : std::make_shared<const bool>(false);
+}
 BuildContext& ViewStateBase::context() const { return *_element; }
 const View& ViewStateBase::viewBase() const { return _element->view(); }
 
@@ -220,7 +233,6 @@ std::unique_ptr<Element> StatefulView::createElement() const {
 
 StatefulElement::StatefulElement(std::unique_ptr<ViewStateBase> state) : _state(std::move(state)) {
   _state->_element = this;
-  _state->_flag = mountedFlag();
 }
 
 StatefulElement::~StatefulElement() = default;
@@ -258,6 +270,8 @@ V StatefulElement::build() {
 }
 
 // ---------------------------------------------------------------- scopes
+
+InheritedElement::InheritedElement() { _isScope = true; }
 
 std::unique_ptr<Element> InheritedView::createElement() const {
   return std::make_unique<InheritedElement>();

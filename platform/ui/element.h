@@ -6,6 +6,7 @@
 // and a fresh one is made.
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <type_traits>
 #include <typeinfo>
@@ -65,9 +66,10 @@ class Element {
   const V& viewPtr() const { return _view; }
   Element* parent() const { return _parent; }
   int depth() const { return _depth; }
-  bool mounted() const { return _mounted && *_mounted; }
+  bool mounted() const { return _isMounted; }
   // Shared with async work: still true while the element is in the tree.
-  std::shared_ptr<const bool> mountedFlag() const { return _mounted; }
+  // Made when first asked for: most elements never hand one out.
+  std::shared_ptr<const bool> mountedFlag() const;
   UiRoot& root() const { return *_root; }
   UiRoot* rootOrNull() const { return _root; }
 
@@ -115,8 +117,9 @@ class Element {
  protected:
   virtual void performRebuild() {}
   std::unique_ptr<Element> updateChild(std::unique_ptr<Element> child, const V& view);
+  // Null views are skipped: they make no child and take no position.
   std::vector<std::unique_ptr<Element>> updateChildren(std::vector<std::unique_ptr<Element>> old,
-                                                       const std::vector<V>& views);
+                                                       std::span<const V> views);
   const InheritedElement* dependOnElement(InheritedElement* e);
 
  private:
@@ -126,12 +129,20 @@ class Element {
   void forgetDependencies();
   V _view;
   Element* _parent = nullptr;
+  // The nearest scope above: lookups walk the scopes only, not every element.
+  InheritedElement* _scopeAbove = nullptr;
+  bool _isScope = false;
   UiRoot* _root = nullptr;
   int _depth = 0;
   bool _dirty = false;
   bool _inDirtyList = false;
-  std::shared_ptr<bool> _mounted;
+  bool _isMounted = false;
+  mutable std::shared_ptr<bool> _mountedShared;
   std::vector<InheritedElement*> _dependencies;
+  void setMounted(bool on) {
+    _isMounted = on;
+    if (_mountedShared) *_mountedShared = on;
+  }
 };
 
 // ---------------------------------------------------------------- components
@@ -209,7 +220,6 @@ class ViewStateBase {
  private:
   friend class StatefulElement;
   StatefulElement* _element = nullptr;
-  std::shared_ptr<const bool> _flag;
 };
 
 template <class W>
@@ -273,7 +283,7 @@ class InheritedView : public View {
 
 class InheritedElement : public ComponentElement {
  public:
-  using ComponentElement::ComponentElement;
+  InheritedElement();
   void update(V newView) override;
   void unmount() override;
   void notifyDependents();
@@ -289,22 +299,18 @@ class InheritedElement : public ComponentElement {
 
 template <class T>
 const T* Element::dependOnInherited() {
-  for (Element* e = _parent; e; e = e->_parent) {
-    if (auto* ie = dynamic_cast<InheritedElement*>(e))
-      if (auto* v = dynamic_cast<const T*>(&ie->view())) {
-        dependOnElement(ie);
-        return v;
-      }
-  }
+  for (InheritedElement* ie = _scopeAbove; ie; ie = static_cast<Element*>(ie)->_scopeAbove)
+    if (auto* v = dynamic_cast<const T*>(&ie->view())) {
+      dependOnElement(ie);
+      return v;
+    }
   return nullptr;
 }
 
 template <class T>
 const T* Element::findInherited() const {
-  for (Element* e = _parent; e; e = e->_parent) {
-    if (auto* ie = dynamic_cast<InheritedElement*>(e))
-      if (auto* v = dynamic_cast<const T*>(&ie->view())) return v;
-  }
+  for (InheritedElement* ie = _scopeAbove; ie; ie = static_cast<Element*>(ie)->_scopeAbove)
+    if (auto* v = dynamic_cast<const T*>(&ie->view())) return v;
   return nullptr;
 }
 

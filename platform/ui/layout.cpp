@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
+
+#include "platform/ui/detail/cover_bands.h"
+#include "platform/ui/gestures.h"
+#include "platform/ui/painting.h"
 
 namespace engine::ui {
 
@@ -228,6 +233,53 @@ Size RenderStack::performLayout(const Constraints& c) {
   return mine;
 }
 
+namespace {
+bool paintsOnlyItsChild(const RenderBox& b);
+
+// Down boxes that paint only their one child, to the decorated box that
+// paints first, and where it is painted; none when another kind of box
+// comes first.
+const RenderDecoratedBox* firstDecoratedBox(const RenderBox* b, Offset& at) {
+  for (int depth = 0; b && depth < 32; ++depth) {
+    // Exact types: a subclass may paint in its own way.
+    if (typeid(*b) == typeid(RenderDecoratedBox)) return static_cast<const RenderDecoratedBox*>(b);
+    if (!paintsOnlyItsChild(*b) || b->children().size() != 1) return nullptr;
+    b = b->children().front();
+    at = at + b->offset;
+  }
+  return nullptr;
+}
+
+bool wholePixels(const Rect& r) {
+  return r.left == std::floor(r.left) && r.top == std::floor(r.top) && r.right == std::floor(r.right) &&
+         r.bottom == std::floor(r.bottom);
+}
+}  // namespace
+
+void RenderStack::paint(PaintContext& ctx, Offset origin) {
+  gfx::Canvas& canvas = ctx.canvas;
+  const auto& kids = children();
+  // A recording may be replayed under another clip; a muted walk paints nothing.
+  if (kids.size() < 2 || canvas.isRecording() || canvas.muted()) return paintChildren(ctx, origin);
+  Offset at = origin + kids.front()->offset;
+  const RenderDecoratedBox* under = firstDecoratedBox(kids.front(), at);
+  const gfx::Matrix m = canvas.getTransform();
+  if (!under || !under->paintsOnlyAFlatFill() || m.b != 0 || m.c != 0) return paintChildren(ctx, origin);
+  // On whole device pixels a fill cut in bands gives every pixel what the
+  // whole fill gives it.
+  const Rect fill = m.mapRect(Rect::fromLTWH(at.x, at.y, under->size().width, under->size().height));
+  if (!wholePixels(fill)) return paintChildren(ctx, origin);
+  std::optional<Rect> hole;
+  for (size_t i = kids.size() - 1; i >= 1 && !hole; --i) {
+    Offset top = origin + kids[i]->offset;
+    if (const RenderDecoratedBox* cover = firstDecoratedBox(kids[i], top)) hole = cover->opaqueCover(canvas, top);
+  }
+  const Rect in = hole ? hole->intersect(fill) : Rect{};
+  if (!(in.width() > 0) || !(in.height() > 0)) return paintChildren(ctx, origin);
+  detail::drawAroundInside(canvas, m, fill, in, [&] { kids.front()->paint(ctx, origin + kids.front()->offset); });
+  for (size_t i = 1; i < kids.size(); ++i) kids[i]->paint(ctx, origin + kids[i]->offset);
+}
+
 // ---------------------------------------------------------------- grid
 
 void RenderGrid::paint(PaintContext& ctx, Offset origin) { paintChildrenNearClip(ctx, origin); }
@@ -417,6 +469,17 @@ Size RenderLayoutBuilder::performLayout(const Constraints& c) {
   return c.smallest();
 }
 
+}  // namespace
+
+namespace {
+// The boxes that paint nothing of their own and their children where they
+// placed them, without a clip.
+bool paintsOnlyItsChild(const RenderBox& b) {
+  const std::type_info& t = typeid(b);
+  return t == typeid(RenderPositioned) || t == typeid(RenderAlign) || t == typeid(RenderPadding) ||
+         t == typeid(RenderConstrainedBox) || t == typeid(RenderLayoutBuilder) || t == typeid(RenderGestureDetector) ||
+         t == typeid(RenderPointerListener) || t == typeid(RenderMouseRegion);
+}
 }  // namespace
 
 // The element back pointer of a box is private to the box classes.

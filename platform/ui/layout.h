@@ -232,6 +232,9 @@ struct StackOptions {
 class RenderStack : public RenderBox {
  public:
   StackOptions options;
+  // A flat fill under the first child (a modal's scrim) is painted only
+  // around what a later child's opaque box covers.
+  void paint(PaintContext& ctx, Offset origin) override;
 
  protected:
   Size performLayout(const Constraints& c) override;

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "platform/gfx/paint.h"
+#include "platform/ui/detail/cover_bands.h"
 
 namespace engine::ui {
 
@@ -56,16 +57,42 @@ std::optional<Rect> coveredInside(const gfx::Canvas& canvas, const Rect& r, doub
   return whole;
 }
 
+// Whether the decoration's fill leaves no pixel of its shape translucent.
+bool fillsOpaque(const BoxDecoration& d) {
+  const auto opaque = [](Color c) { return c.alpha() == 255; };
+  return !d.circle && (d.gradient ? !d.gradient->colors.empty() &&
+                                        std::all_of(d.gradient->colors.begin(), d.gradient->colors.end(), opaque)
+                                  : d.color && opaque(*d.color));
+}
+
 }  // namespace
+
+namespace detail {
+
+void drawAroundInside(gfx::Canvas& canvas, const gfx::Matrix& m, const Rect& outer, const Rect& inside,
+                      const std::function<void()>& draw) {
+  const Rect bands[4] = {{outer.left, outer.top, outer.right, inside.top},
+                         {outer.left, inside.bottom, outer.right, outer.bottom},
+                         {outer.left, inside.top, inside.left, inside.bottom},
+                         {inside.right, inside.top, outer.right, inside.bottom}};
+  for (const Rect& band : bands) {
+    if (!(band.width() > 0) || !(band.height() > 0)) continue;
+    canvas.save();
+    canvas.setTransform(gfx::Matrix::identity());
+    canvas.clipRect(band);
+    canvas.setTransform(m);
+    draw();
+    canvas.restore();
+  }
+}
+
+}  // namespace detail
 
 void BoxDecoration::paint(gfx::Canvas& canvas, const Rect& r) const {
   // Under an opaque fill a shadow shows only around the box: it is drawn in
   // four bands about the covered inside, so its blurred picture is blended
   // over a ring instead of the whole card. The pixels are the same.
-  const auto opaque = [](Color c) { return c.alpha() == 255; };
-  const bool opaqueFill =
-      !circle && (gradient ? !gradient->colors.empty() && std::all_of(gradient->colors.begin(), gradient->colors.end(), opaque)
-                           : color && opaque(*color));
+  const bool opaqueFill = fillsOpaque(*this);
   const std::optional<Rect> covered =
       opaqueFill && !shadows.empty() && !canvas.isRecording() ? coveredInside(canvas, r, borderRadius) : std::nullopt;
   for (const auto& s : shadows) {
@@ -82,23 +109,8 @@ void BoxDecoration::paint(gfx::Canvas& canvas, const Rect& r) const {
       canvas.drawRRect(shape(sr), p);
       continue;
     }
-    canvas.save();
-    canvas.setTransform(gfx::Matrix::identity());
     const Rect o{std::floor(reach.left), std::floor(reach.top), std::ceil(reach.right), std::ceil(reach.bottom)};
-    const Rect& in = *covered;
-    const Rect bands[4] = {{o.left, o.top, o.right, in.top},
-                           {o.left, in.bottom, o.right, o.bottom},
-                           {o.left, in.top, in.left, in.bottom},
-                           {in.right, in.top, o.right, in.bottom}};
-    for (const Rect& band : bands) {
-      if (!(band.width() > 0) || !(band.height() > 0)) continue;
-      canvas.save();
-      canvas.clipRect(band);
-      canvas.setTransform(m);
-      canvas.drawRRect(shape(sr), p);
-      canvas.restore();
-    }
-    canvas.restore();
+    detail::drawAroundInside(canvas, m, o, *covered, [&] { canvas.drawRRect(shape(sr), p); });
   }
   if (color || gradient) {
     gfx::Paint p = gfx::Paint::fill(color.value_or(Color::black()));
@@ -117,6 +129,18 @@ void BoxDecoration::paint(gfx::Canvas& canvas, const Rect& r) const {
     double radius = circle ? std::min(in.width(), in.height()) / 2 : std::max(0.0, borderRadius - h);
     canvas.drawRRect(gfx::RRect::fromRectXY(in, radius, radius), p);
   }
+}
+
+std::optional<Rect> RenderDecoratedBox::opaqueCover(const gfx::Canvas& canvas, Offset origin) const {
+  if (foreground || !fillsOpaque(decoration)) return std::nullopt;
+  return coveredInside(canvas, Rect::fromLTWH(origin.x, origin.y, size().width, size().height),
+                       decoration.borderRadius);
+}
+
+bool RenderDecoratedBox::paintsOnlyAFlatFill() const {
+  const BoxDecoration& d = decoration;
+  return !foreground && children().empty() && d.color && !d.gradient && !d.circle && d.borderRadius == 0 &&
+         d.shadows.empty() && (d.border.width <= 0 || d.border.color.alpha() == 0);
 }
 
 void RenderDecoratedBox::paint(PaintContext& ctx, Offset origin) {

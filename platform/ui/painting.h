@@ -71,6 +71,13 @@ class RenderDecoratedBox : public RenderBox {
   BoxDecoration decoration;
   bool foreground = false;
   void paint(PaintContext& ctx, Offset origin) override;
+  // The whole device pixels that this box's own fill, painted before
+  // anything of its subtree, turns opaque when painted at `origin`: nothing
+  // drawn there before it can show. None for a translucent, round or
+  // foreground decoration.
+  std::optional<Rect> opaqueCover(const gfx::Canvas& canvas, Offset origin) const;
+  // Whether all it paints is one flat colour over its rectangle (a scrim).
+  bool paintsOnlyAFlatFill() const;
   bool hitTestSelf(Offset) override { return decoration.color || decoration.gradient; }
 };
 

@@ -184,14 +184,6 @@ Rect RenderBox::globalRect() const {
 
 // ---------------------------------------------------------------- elements
 
-std::vector<V> MultiChildBoxView::childViews() const {
-  std::vector<V> out;
-  out.reserve(children.size());
-  for (auto& c : children)
-    if (c) out.push_back(c);
-  return out;
-}
-
 std::unique_ptr<Element> BoxView::createElement() const { return std::make_unique<BoxElement>(); }
 
 BoxElement::~BoxElement() = default;
@@ -213,7 +205,7 @@ void BoxElement::update(V newView) {
   replaceChildren(v.childViews());
 }
 
-void BoxElement::replaceChildren(const std::vector<V>& views) {
+void BoxElement::replaceChildren(std::span<const V> views) {
   _children = updateChildren(std::move(_children), views);
   syncRenderChildren();
 }

@@ -5,6 +5,7 @@
 // box below it asked for it, or when its constraints change.
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "platform/embed/app_root.h"
@@ -82,7 +83,11 @@ class RenderBox {
   RenderBox* child() const { return _children.empty() ? nullptr : _children.front(); }
   void setChildren(std::vector<RenderBox*> children);
   Element* element() const { return _element; }
-  std::weak_ptr<const int> liveness() const { return _life; }
+  std::weak_ptr<const int> liveness() const {
+    // Made when first asked for: most boxes are never held by a weak reference.
+    if (!_life) _life = std::make_shared<const int>(0);
+    return _life;
+  }
   // Unique for the run: a box made where a freed one stood has the same
   // address but another serial, so "is this still my child?" can be asked.
   uint64_t serial() const { return _serial; }
@@ -168,7 +173,7 @@ class RenderBox {
   RenderBox* _parent = nullptr;
   std::vector<RenderBox*> _children;
   Element* _element = nullptr;
-  std::shared_ptr<const int> _life = std::make_shared<const int>(0);
+  mutable std::shared_ptr<const int> _life;
   uint64_t _serial = nextSerial();
   static uint64_t nextSerial();
   Constraints _constraints{-1, -1, -1, -1};
@@ -186,19 +191,21 @@ class BoxView : public View {
   // Copies this view's settings into the box it made (or one made by a view
   // of the same type).
   virtual void updateRenderBox(RenderBox& /*box*/) const {}
-  virtual std::vector<V> childViews() const { return {}; }
+  // The child views in order; an empty (null) one makes no child. A view
+  // on the box view's own storage: nothing is copied per build.
+  virtual std::span<const V> childViews() const { return {}; }
 };
 
 class SingleChildBoxView : public BoxView {
  public:
   V child;
-  std::vector<V> childViews() const override { return child ? std::vector<V>{child} : std::vector<V>{}; }
+  std::span<const V> childViews() const override { return {&child, child ? 1u : 0u}; }
 };
 
 class MultiChildBoxView : public BoxView {
  public:
   std::vector<V> children;
-  std::vector<V> childViews() const override;
+  std::span<const V> childViews() const override { return children; }
 };
 
 class BoxElement : public Element {
@@ -214,7 +221,7 @@ class BoxElement : public Element {
 
  protected:
   void syncRenderChildren();
-  void replaceChildren(const std::vector<V>& views);
+  void replaceChildren(std::span<const V> views);
   std::vector<std::unique_ptr<Element>> _children;
   std::unique_ptr<RenderBox> _box;
 };

@@ -111,17 +111,26 @@ bool DefaultTextStyle::updateShouldNotify(const InheritedView& old) const {
   return !sameTextStyle(static_cast<const DefaultTextStyle&>(old).style, style);
 }
 
-TextStyle DefaultTextStyle::fallback() {
-  TextStyle s;
-  s.color = Color::white();
-  s.fontSize = 14;
-  s.fontFamilies = {"DejaVu Sans", "sans-serif"};
+namespace {
+// Made once: every text view starts from it, and its font list is a vector
+// of strings.
+const TextStyle& fallbackStyle() {
+  static const TextStyle s = [] {
+    TextStyle f;
+    f.color = Color::white();
+    f.fontSize = 14;
+    f.fontFamilies = {"DejaVu Sans", "sans-serif"};
+    return f;
+  }();
   return s;
 }
+}  // namespace
+
+TextStyle DefaultTextStyle::fallback() { return fallbackStyle(); }
 
 TextStyle DefaultTextStyle::of(BuildContext& c) {
-  if (auto* d = c.dependOnInherited<DefaultTextStyle>()) return fallback().merge(d->style);
-  return fallback();
+  if (auto* d = c.dependOnInherited<DefaultTextStyle>()) return fallbackStyle().merge(d->style);
+  return fallbackStyle();
 }
 
 namespace {

@@ -132,6 +132,18 @@ TEST(Elements, AnUnkeyedChildReplacedByAnotherTypeIsDisposed) {
   EXPECT_EQ(gLog.back(), "dispose y3");
 }
 
+TEST(Elements, AnEmptyChildTakesNoPosition) {
+  gLog.clear();
+  Tester t;
+  // The empty view makes no child: "y" is the second child, and stays so
+  // when the empty view goes.
+  t.mount(column({counter("x", false), nullptr, counter("y", false)}));
+  t.mount(column({counter("x2", false), counter("y2", false)}));
+  EXPECT_EQ(gLog, (std::vector<std::string>{"init x", "init y"}));
+  t.mount(column({nullptr, counter("x3", false), nullptr, counter("y3", false), nullptr}));
+  EXPECT_EQ(gLog, (std::vector<std::string>{"init x", "init y"}));
+}
+
 TEST(Elements, SetStateRebuildsOnTheNextFrameAndIsIgnoredAfterDispose) {
   Tester t;
   auto v = keyed("label", make<LabelView>());

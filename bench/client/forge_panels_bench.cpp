@@ -1,0 +1,113 @@
+// The forge panels at 1280x720, headless, over the shop benchmarks' bag of
+// 105 rows: the high forge with twelve bag rows in its crucible, painted the
+// first time and switched between its Craft and Crucible tabs (the fire ring
+// and its blur drawn), and the occultist's panel painted the first time on
+// its infuse view and switched from infuse to temper and back. A paint is
+// the frame the window draws (Tester::pump).
+#include <benchmark/benchmark.h>
+
+#include "shop_bench_world.h"
+#include "components/ui/ingame/high_forge_stand_in.h"
+#include "components/ui/ingame/ingame_states.h"
+#include "components/ui/shop/occultist_panel.h"
+
+namespace {
+
+using namespace vorthune;
+using bench::ShopBench;
+namespace ui = engine::ui;
+
+// The shop world with twelve rows laid in the crucible (each row an id of
+// the form the bag gives a settled item) and the high forge open.
+struct HighForgeBench : ShopBench {
+  HighForgeBench() {
+    highForgeDraft().reset();
+    OccultistForgeNews::clear();
+    for (size_t i = 0; i < holder.bag.items.size(); ++i) {
+      const std::string digits = std::to_string(i + 1);
+      holder.bag.items[i]->instanceId = "itm_" + std::string(32 - digits.size(), '0') + digits;
+    }
+    for (int64_t i = 0; i < int64_t(HighForgeOffering::kCapacity); ++i)
+      highForgeDraft().offering.offerStack(holder.bag, i);
+    highForgeOverlayStateManager().open();
+  }
+  ~HighForgeBench() {
+    t.mount(ui::emptyBox());
+    t.pump();
+    highForgeOverlayStateManager().close();
+    highForgeDraft().reset();
+  }
+  static ui::V panel() { return highForgePanelView([](SimIntentPtr) {}, [] {}); }
+};
+
+void BM_HighForgeFirstPaint(benchmark::State& state) {
+  HighForgeBench b;
+  for (auto _ : state) {
+    b.t.mount(ui::emptyBox());
+    b.t.pump();
+    b.mount(HighForgeBench::panel());
+  }
+  state.counters["offered"] = double(highForgeDraft().offering.resolve(b.holder.bag).size());
+}
+BENCHMARK(BM_HighForgeFirstPaint)->Unit(benchmark::kMillisecond);
+
+// Crucible to Craft and back, each drawn.
+void BM_HighForgeTabSwitch(benchmark::State& state) {
+  HighForgeBench b;
+  b.mount(HighForgeBench::panel());
+  bool craft = false;
+  for (auto _ : state) {
+    craft = !craft;
+    highForgeDraft().tab = craft ? HighForgeDraft::Tab::craft : HighForgeDraft::Tab::crucible;
+    highForgeOverlayStateManager().notifyListeners();
+    b.t.pump();
+  }
+}
+BENCHMARK(BM_HighForgeTabSwitch)->Unit(benchmark::kMillisecond);
+
+// The occultist's panel as the game's overlay shows it: rebuilt when its
+// state tells of a new view.
+struct OccultistBench : ShopBench {
+  OccultistBench() {
+    OccultistForgeNews::clear();
+    occultistOverlayStateManager().open("Occultist", false);
+    manager->open(GamePanel::occultist);
+  }
+  ~OccultistBench() {
+    t.mount(ui::emptyBox());
+    t.pump();
+    occultistOverlayStateManager().close();
+  }
+  ui::V panel() {
+    TopOverlayStateManager* m = manager.get();
+    return ui::listenableBuilder(&occultistOverlayStateManager(),
+                                 [m](ui::BuildContext&) { return occultistOverlayPanel(*m); });
+  }
+};
+
+void BM_OccultistFirstPaint(benchmark::State& state) {
+  OccultistBench b;
+  for (auto _ : state) {
+    b.t.mount(ui::emptyBox());
+    b.t.pump();
+    b.mount(b.panel());
+  }
+}
+BENCHMARK(BM_OccultistFirstPaint)->Unit(benchmark::kMillisecond);
+
+// Infuse to temper (the gear below +9 listed) and back, each drawn.
+void BM_OccultistTabSwitch(benchmark::State& state) {
+  OccultistBench b;
+  b.mount(b.panel());
+  bool temper = false;
+  for (auto _ : state) {
+    temper = !temper;
+    occultistOverlayStateManager().temper = temper;
+    occultistOverlayStateManager().notifyListeners();
+    b.t.pump();
+  }
+  occultistOverlayStateManager().temper = false;
+}
+BENCHMARK(BM_OccultistTabSwitch)->Unit(benchmark::kMillisecond);
+
+}  // namespace
