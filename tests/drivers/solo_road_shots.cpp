@@ -168,41 +168,38 @@ int questShots(Driver& d) {
   d.tend();
   d.click(at("CLOSE", kUlfCardClose.x, kUlfCardClose.y));
   d.frames(framesOf(1));
-  d.key("c");
-  d.frames(framesOf(1));
-  d.shot("character_panel");
+  // A key or a tap, a moment to draw, a picture.
+  const auto keyShot = [&](const std::string& k, double settle, const std::string& picture) {
+    d.key(k);
+    d.frames(framesOf(settle));
+    d.shot(picture);
+  };
+  const auto tapShot = [&](Spot spot, double settle, const std::string& picture) {
+    d.click(spot);
+    d.frames(framesOf(settle));
+    d.shot(picture);
+  };
+  keyShot("c", 1, "character_panel");
   // The window's frame holds its tab strip: Skills, then Story.
-  d.click(at("SKILLSTAB", 464, 159));
-  d.frames(framesOf(1.5));
-  d.shot("skills_tab");
-  d.click(at("STORYTAB", 932, 159));
-  d.frames(framesOf(1.5));
-  d.shot("story_tab");
+  tapShot(at("SKILLSTAB", 464, 159), 1.5, "skills_tab");
+  tapShot(at("STORYTAB", 932, 159), 1.5, "story_tab");
   d.key("c");
   d.frames(framesOf(1));
   // The chronicle on J and the warp points on T, each closed by its key.
-  d.key("j");
-  d.frames(framesOf(1.5));
-  d.shot("chronicle");
+  keyShot("j", 1.5, "chronicle");
   d.key("j");
   d.frames(framesOf(1));
-  d.key("t");
-  d.frames(framesOf(1.5));
-  d.shot("warp_points");
+  keyShot("t", 1.5, "warp_points");
   d.key("t");
   d.frames(framesOf(1));
   // The HUD with its minimap, then the world map from a tap on it, closed
   // by Escape.
   d.shot("hud_minimap");
-  d.click(at("MINIMAP", 1205, 130));
-  d.frames(framesOf(1.5));
-  d.shot("world_map");
+  tapShot(at("MINIMAP", 1205, 130), 1.5, "world_map");
   d.key("Escape");
   d.frames(framesOf(1));
   // The players online, from their chip beside the docked pane's minimap.
-  d.click(at("PLAYERS", 1078, 141));
-  d.frames(framesOf(1));
-  d.shot("online_players");
+  tapShot(at("PLAYERS", 1078, 141), 1, "online_players");
   d.click(at("PLAYERS", 1078, 141));
   d.frames(framesOf(1));
   // Captain Brann at the harbour shows his chart.
@@ -217,12 +214,8 @@ int questShots(Driver& d) {
   // run, by the wall clock.
   d.key("o");
   d.frames(framesOf(1));
-  d.click(at("EVENTSTAB", 691, 192));
-  d.frames(framesOf(1));
-  d.shot("social_events");
-  d.click(at("REIGN_OPEN", 831, 295));
-  d.frames(framesOf(1.5));
-  d.shot("zorer_iziru");
+  tapShot(at("EVENTSTAB", 691, 192), 1, "social_events");
+  tapShot(at("REIGN_OPEN", 831, 295), 1.5, "zorer_iziru");
   d.key("Escape");
   d.frames(framesOf(1));
   d.close();
