@@ -27,10 +27,10 @@ namespace solo_road_drive {
 int drive(int argc, char** argv) {
   const std::string mode = argc == 6 ? argv[5] : "";
   if (argc != 5 && !(argc == 6 && (mode == "quests" || mode == "forge" || mode == "arena" || mode == "glow" ||
-                                    mode == "ambient" || mode == "snow" || mode == "haunts" || mode == "stash" ||
-                                    mode == "market" || mode == "reset")))
+                                    mode == "leap" || mode == "ambient" || mode == "snow" || mode == "haunts" ||
+                                    mode == "stash" || mode == "market" || mode == "reset")))
     fail("usage: solo_road_drive <program> <screenshot tool> <window tool> <screenshot folder> "
-         "[quests|forge|arena|glow|ambient|snow|haunts|stash|market|reset]");
+         "[quests|forge|arena|glow|leap|ambient|snow|haunts|stash|market|reset]");
   Driver d(argv[1], argv[2], argv[3], argv[4]);
   d.loadMaps();
   if (mode == "quests") return questShots(d);
@@ -38,6 +38,7 @@ int drive(int argc, char** argv) {
   if (mode == "forge") return forgeShots(d);
   if (mode == "arena") return arenaShots(d);
   if (mode == "glow") return glowShots(d);
+  if (mode == "leap") return leapShots(d);
   if (mode == "ambient") return ambientShots(d);
   if (mode == "snow") return snowShots(d);
   if (mode == "haunts") return hauntShots(d);

@@ -42,8 +42,10 @@
 #include "components/game/world/dungeon_instance.h"
 #include "components/game/world/world_story_content.h"
 #include "imports/asset_source.h"
+#include "imports/quest_import.h"
 #include "platform/runtime/asset_bundle.h"
 #include "platform/runtime/executor.h"
+#include "sim/quests/quest_catalog.h"
 #include "sim/ship_travel.h"
 
 extern char** environ;
@@ -620,6 +622,10 @@ class Driver {
     }
     if (!loaded.isDone() || loaded.failed()) fail("the catalogues did not load");
     _root = *root;
+    // The quests as the game reads them, for the rewards the road checks.
+    std::ifstream quests(_root / QuestImport::path, std::ios::binary);
+    if (!quests) fail("no quest catalogue in the bundle");
+    QuestCatalog::loadFromJsonString(std::string(std::istreambuf_iterator<char>(quests), {}));
     if (!DungeonFloors::byId(101))
       for (auto& f : map_scene::catalogueFloors(_root)) DungeonFloors::registerFloor(std::move(f));
   }

@@ -9,12 +9,96 @@
 
 namespace solo_road_drive {
 
+// The rat hunt taken at Zezavu, played out: down to the Heights, five Rat
+// Scavengers shot in the east meadow (each counted on the log), back up
+// to her, and the task handed in on her board. The reward is the authored
+// one, to the coin and the potion, and its card is pictured.
+void huntRats(Driver& d) {
+  const QuestBalanceEntry* quest = QuestCatalog::questById("first_blood_rats");
+  if (!quest) fail("the catalogue holds no rat hunt");
+  const auto toHeights = d.stairTo(100, [](const DungeonStair& s) { return s.toFloor == 101; });
+  if (!toHeights) fail("no stair from Vyre Watch to the Heights");
+  if (!d.walkTo(toHeights->x, toHeights->y, 0, framesOf(120))) fail("could not walk to the stair to the Heights");
+  d.waitFor("the Heights", framesOf(60), [&] { return d.rest().floor == 101; });
+  d.frames(framesOf(1.5));
+  d.skipRead();
+  const std::regex counted(R"(\[play\] quest progress first_blood_rats (\d+)/(\d+))");
+  int64_t killed = 0;
+  std::string line;
+  // A level-40 archer fells a rat with an arrow or two: the five take well
+  // under a minute of the game's time, the limit only catches a hunt that
+  // stalls (no rat in reach, a counter that does not move).
+  huntUntil(
+      d, "five rats", 101, {{118, 102}, {quest->mapMarkers.at(0).tileX, quest->mapMarkers.at(0).tileY}},
+      framesOf(150),
+      [&] {
+        while (d.next(counted, line)) {
+          std::smatch m;
+          std::regex_search(line, m, counted);
+          std::cout << line << std::endl;
+          if (std::stoll(m[1]) != killed + 1 || std::stoll(m[2]) != quest->count)
+            fail("the rat hunt counted " + line.substr(line.find("[play]")) + " after " + std::to_string(killed));
+          killed = std::stoll(m[1]);
+          if (killed == 1) d.shot("rats_first");
+        }
+        return killed == quest->count;
+      },
+      [&] { return std::to_string(killed) + " of " + std::to_string(quest->count) + " rats counted"; });
+  d.frames(framesOf(1));
+  d.shot("rats_done");
+  if (!d.walkTo(80, 116, 0, framesOf(120))) fail("could not walk back to the stair to Vyre Watch");
+  d.waitFor("Vyre Watch again", framesOf(60), [&] { return d.rest().floor == 100; });
+  d.frames(framesOf(1.5));
+  openNpcCard(d, cityNpc("zezavu"));
+  // The task stands where it was taken, its Cancel now its hand-in.
+  d.click(shotSpot("TASKS", 326, 164));
+  d.frames(framesOf(1));
+  d.shot("rats_ready");
+  const Rest before = d.rest();
+  d.skipRead();
+  d.click(shotSpot("TURNIN2", 640, 431));
+  const std::regex paid(R"(\[play\] quest reward first_blood_rats exp (\d+) gold (\d+))");
+  const std::string reward = d.waitLine("the rat hunt's reward", paid, framesOf(30));
+  std::cout << reward << std::endl;
+  std::smatch m;
+  std::regex_search(reward, m, paid);
+  if (std::stoll(m[1]) != quest->rewardExperience || std::stoll(m[2]) != quest->rewardGold)
+    fail("the rat hunt paid " + reward.substr(reward.find("exp")) + ", not its authored reward");
+  // The rest line after the reward: the gold and the potions in the bag.
+  int64_t stacked = 0;
+  for (const QuestRewardStack& s : quest->rewardStacks) stacked += s.count;
+  d.waitFor("the reward in the bag", framesOf(30), [&] {
+    const Rest r = d.rest();
+    return r.gold != before.gold || r.items != before.items;
+  });
+  const Rest after = d.rest();
+  if (after.gold != before.gold + quest->rewardGold || after.items != before.items + stacked)
+    fail("after the reward the hunter holds " + std::to_string(after.gold) + " gold and " +
+         std::to_string(after.items) + " items, from " + std::to_string(before.gold) + " and " +
+         std::to_string(before.items));
+  // The reward's card holds the screen until Enter; tend pictures it.
+  d.waitFor("the rat hunt's card", framesOf(10),
+            [&] { return d.countLines("[play] card quest first_blood_rats") > 0; });
+  d.tend();
+  d.frames(framesOf(1));
+  d.shot("rats_handed_in");
+  d.click(shotSpot("BOARDCLOSE", 960, 120));
+  d.frames(framesOf(1));
+}
+
 // The errand of the square in pictures: Zezavu's board, the quests taken
-// (the rat hunt's counter on the HUD), her directions, the word passed to
-// Ulf, the quest handed in, and the Story tab after it. Each step waits for
-// the world's answer in the log, so a button that missed fails the run.
+// (the rat hunt's counter on the HUD, its pin on the minimap), the five
+// rats hunted and handed in for their card, her directions, the word passed
+// to Ulf, the quest handed in, and the Story tab after it; then the
+// chronicle, the warp points, the world map, Captain Brann's chart and the
+// Zorer Iziru panel, each from its control. Each step waits for the world's
+// answer in the log, so a button that missed fails the run.
 int questShots(Driver& d) {
+  // A level-40 archer at full health and mana: the rats of the hunt below
+  // cannot wear it down, as they did a level-1 hunter.
+  ::setenv("VORTHUNE_DEBUG_HERO", "40::archer", 1);
   d.start("quests");
+  ::unsetenv("VORTHUNE_DEBUG_HERO");
   newHero(d, "eowyn", false);
   if (!d.walkTo(80, 116, 0, framesOf(300))) fail("could not walk to the stair to Vyre Watch");
   d.waitFor("Vyre Watch", framesOf(300), [&] { return d.rest().floor == 100; });
@@ -55,6 +139,8 @@ int questShots(Driver& d) {
         "quests_taken");
   d.click(at("BOARDCLOSE", 960, 120));
   d.frames(framesOf(1));
+  // The rat hunt's counter chip on the HUD and its pin on the minimap.
+  d.shot("rats_chip_pin");
   // Her directions: she speaks first again, now with "Where do I go?".
   const std::string way = openNpcCard(d, cityNpc("zezavu"), {"where"},
                                       std::regex(R"(\[play\] npc dialogue zezavu where:0 answers.*)"));
@@ -68,6 +154,9 @@ int questShots(Driver& d) {
   d.shot("directions_more");
   d.click(dialogueAnswerSpot(answersOf(more), {"thanks"}, "Zezavu"));
   d.frames(framesOf(1));
+  // The hunt while the Heights are a short walk away (her directions name
+  // the rats only while the hunt is open).
+  huntRats(d);
   talkTo("ulf");
   d.shot("ulf_card");
   // His card (his shop beneath) runs from the top: the one row of words,
@@ -79,41 +168,38 @@ int questShots(Driver& d) {
   d.tend();
   d.click(at("CLOSE", kUlfCardClose.x, kUlfCardClose.y));
   d.frames(framesOf(1));
-  d.key("c");
-  d.frames(framesOf(1));
-  d.shot("character_panel");
+  // A key or a tap, a moment to draw, a picture.
+  const auto keyShot = [&](const std::string& k, double settle, const std::string& picture) {
+    d.key(k);
+    d.frames(framesOf(settle));
+    d.shot(picture);
+  };
+  const auto tapShot = [&](Spot spot, double settle, const std::string& picture) {
+    d.click(spot);
+    d.frames(framesOf(settle));
+    d.shot(picture);
+  };
+  keyShot("c", 1, "character_panel");
   // The window's frame holds its tab strip: Skills, then Story.
-  d.click(at("SKILLSTAB", 464, 159));
-  d.frames(framesOf(1.5));
-  d.shot("skills_tab");
-  d.click(at("STORYTAB", 932, 159));
-  d.frames(framesOf(1.5));
-  d.shot("story_tab");
+  tapShot(at("SKILLSTAB", 464, 159), 1.5, "skills_tab");
+  tapShot(at("STORYTAB", 932, 159), 1.5, "story_tab");
   d.key("c");
   d.frames(framesOf(1));
   // The chronicle on J and the warp points on T, each closed by its key.
-  d.key("j");
-  d.frames(framesOf(1.5));
-  d.shot("chronicle");
+  keyShot("j", 1.5, "chronicle");
   d.key("j");
   d.frames(framesOf(1));
-  d.key("t");
-  d.frames(framesOf(1.5));
-  d.shot("warp_points");
+  keyShot("t", 1.5, "warp_points");
   d.key("t");
   d.frames(framesOf(1));
   // The HUD with its minimap, then the world map from a tap on it, closed
   // by Escape.
   d.shot("hud_minimap");
-  d.click(at("MINIMAP", 1205, 130));
-  d.frames(framesOf(1.5));
-  d.shot("world_map");
+  tapShot(at("MINIMAP", 1205, 130), 1.5, "world_map");
   d.key("Escape");
   d.frames(framesOf(1));
   // The players online, from their chip beside the docked pane's minimap.
-  d.click(at("PLAYERS", 1078, 141));
-  d.frames(framesOf(1));
-  d.shot("online_players");
+  tapShot(at("PLAYERS", 1078, 141), 1, "online_players");
   d.click(at("PLAYERS", 1078, 141));
   d.frames(framesOf(1));
   // Captain Brann at the harbour shows his chart.
@@ -121,6 +207,15 @@ int questShots(Driver& d) {
   std::cout << chart << std::endl;
   d.frames(framesOf(1.5));
   d.shot("captain_chart");
+  d.key("Escape");
+  d.frames(framesOf(1));
+  // The Zorer Iziru panel from the Events tab of the social card (O) and
+  // its row's Open: its HUD chip shows only in the quarter hour before a
+  // run, by the wall clock.
+  d.key("o");
+  d.frames(framesOf(1));
+  tapShot(at("EVENTSTAB", 691, 192), 1, "social_events");
+  tapShot(at("REIGN_OPEN", 831, 295), 1.5, "zorer_iziru");
   d.key("Escape");
   d.frames(framesOf(1));
   d.close();
@@ -240,6 +335,58 @@ int glowShots(Driver& d) {
   d.close();
   if (d._program->wait(60) != 0) fail("the program did not end cleanly after the glow fight");
   std::cout << "solo road ok through the glow fight" << std::endl;
+  return 0;
+}
+
+// The leap in pictures (screenshots/leap): a swordsman of level 40 with
+// leap on key 1 walks from the start toward the meadow by day, "Enhanced
+// lightning" on. On the way, past the yard, each second Space targets the nearest rat and
+// key 1 leaps at it, while the pack is still a few tiles off: a rat that
+// has closed in gives a leap onto the hero's own tile (the tile beside the
+// target nearest the hero), nothing in reach gives no answer. The first
+// leap of two tiles or more is pictured in the air and landed; the world's answer
+// names its tiles.
+int leapShots(Driver& d) {
+  ::setenv("VORTHUNE_DEBUG_HERO", "40:9049:swordsman:leap", 1);
+  ::setenv("VORTHUNE_WORLD_HOUR", "12", 1);
+  d.start("leap");
+  ::unsetenv("VORTHUNE_DEBUG_HERO");
+  newHero(d, "leander", false);
+  const std::regex answered(R"(\[play\] (leap from (\d+),(\d+) to (\d+),(\d+)|cast refused 9049 \S+))");
+  bool leapt = false;
+  int64_t tried = -framesOf(60);
+  const auto tryLeap = [&] {
+    // Past the start yard's training doll, which Space would pick first.
+    if (d.rest().x < 108 || d.frame() - tried < framesOf(1)) return false;
+    tried = d.frame();
+    d.skipRead();
+    run("xdotool keyup w a s d");
+    d.key("space");
+    // The world answers in the frame the key lands in; key() then runs
+    // 0.2 s on, near the top of the 0.45 s arc.
+    d.key("1");
+    std::string line;
+    if (!d.next(answered, line)) return false;
+    std::cout << line << std::endl;
+    std::smatch m;
+    std::regex_search(line, m, answered);
+    // A leap of two tiles or more shows its arc.
+    if (!m[2].matched || std::max(std::abs(std::stoll(m[2]) - std::stoll(m[4])),
+                                  std::abs(std::stoll(m[3]) - std::stoll(m[5]))) < 2)
+      return false;
+    d.shot("leap_air");
+    d.frames(framesOf(0.4));
+    d.shot("leap_landed");
+    return leapt = true;
+  };
+  for (int approach = 0; approach < 4 && !leapt; ++approach) {
+    if (approach > 0 && !d.walkTo(104, 106, 1, framesOf(60))) fail("could not walk back from the meadow");
+    d.walkTo(122, 102, 1, framesOf(60), tryLeap);
+  }
+  if (!leapt) fail("no leap of two tiles or more in four walks to the meadow");
+  d.close();
+  if (d._program->wait(60) != 0) fail("the program did not end cleanly after the leap");
+  std::cout << "solo road ok through the leap" << std::endl;
   return 0;
 }
 

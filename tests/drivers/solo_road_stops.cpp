@@ -247,6 +247,65 @@ void newHero(Driver& d, const std::string& name, bool shots, int64_t floor) {
   d.frames(framesOf(2));
 }
 
+// Hunts on floor `floor` about `ground` until `done` holds, the way a
+// player does: Space targets the nearest monster and the bow shoots it
+// until it falls; after each kill Space picks the next, so the monsters
+// fall one at a time. With nothing in range for a while the hero walks the
+// ground's other end. The hunter is meant to outmatch its ground (a start
+// through VORTHUNE_DEBUG_HERO): a fall, or `frameLimit` frames without
+// `done`, fails the road with `progress()`'s account of how far it got.
+void huntUntil(Driver& d, const std::string& what, int64_t floor, std::initializer_list<TileXY> ground,
+               int64_t frameLimit, const std::function<bool()>& done, const std::function<std::string()>& progress) {
+  const std::vector<TileXY> spots(ground);
+  size_t spot = 0;
+  const auto walkOn = [&] {
+    const TileXY to = spots[spot];
+    spot = (spot + 1) % spots.size();
+    if (!d.walkTo(to.x, to.y, 1, framesOf(60)))
+      fail("could not walk to the hunting ground at " + std::to_string(to.x) + "," + std::to_string(to.y));
+  };
+  const int64_t began = d.frame(), until = began + frameLimit;
+  size_t kills = d.countLines("[play] kill entity");
+  int64_t pressed = -framesOf(3600);
+  walkOn();
+  while (!done()) {
+    if (!d._program->alive()) fail("the program ended in the hunt for " + what + " (" + progress() + ")");
+    if (d.frame() >= until) {
+      d.shot("hunt_timeout");
+      fail("the hunt for " + what + " ran past its limit of " + std::to_string(frameLimit) + " frames (" +
+           std::to_string(d.frame() - began) + " since it began, " + progress() + ")");
+    }
+    const Rest at = d.rest();
+    if (at.hp <= 0 || at.floor != floor) {
+      d.shot("hunt_fallen");
+      fail("the hunter fell or left floor " + std::to_string(floor) + " in the hunt for " + what + " (" +
+           progress() + ")");
+    }
+    d.tend();
+    const auto off = [&](const TileXY& t) { return std::max(std::abs(at.x - t.x), std::abs(at.y - t.y)); };
+    if (std::min(off(spots.front()), off(spots.back())) > 6) {
+      std::cerr << "solo-road: the hunter is off its ground at " << at.x << "," << at.y << "; back to it\n";
+      walkOn();
+      pressed = -framesOf(3600);
+      continue;
+    }
+    const size_t now = d.countLines("[play] kill entity");
+    if (now != kills) kills = now, pressed = -framesOf(3600);
+    if (d.frame() - pressed > framesOf(8)) {
+      // A second Space before the target fell would switch targets; this
+      // long without a kill means nothing was in range.
+      if (pressed >= 0) walkOn();
+      // A kill on that walk is no reason for a second Space.
+      kills = d.countLines("[play] kill entity");
+      run("xdotool keyup w a s d");
+      d.key("space");
+      pressed = d.frame();
+    }
+    d.heal();
+    d.frames(12);
+  }
+}
+
 // A button's place in the window: VORTHUNE_SHOTS_<name>="x,y" stands in
 // for the measured one while a changed panel is measured again.
 Spot shotSpot(const char* name, int fallbackX, int fallbackY) {

@@ -33,6 +33,8 @@ void shopAtUlf(Driver& d, bool sellBack = false);
 SalvageSpots goblinSpots();
 void salvageAtGoblin(Driver& d);
 void newHero(Driver& d, const std::string& name, bool shots, int64_t floor = 101);
+void huntUntil(Driver& d, const std::string& what, int64_t floor, std::initializer_list<TileXY> ground,
+               int64_t frameLimit, const std::function<bool()>& done, const std::function<std::string()>& progress);
 Spot shotSpot(const char* name, int fallbackX, int fallbackY);
 
 // The picture modes: each plays its own starts and returns the exit code.
@@ -40,6 +42,7 @@ int questShots(Driver& d);
 int forgeShots(Driver& d);
 int arenaShots(Driver& d);
 int glowShots(Driver& d);
+int leapShots(Driver& d);
 int ambientShots(Driver& d);
 int snowShots(Driver& d);
 int hauntShots(Driver& d);

@@ -231,6 +231,8 @@ class SoloWorld::SoloUi final : public BridgeUi {
   }
   void applyLocalCastRejected(const SpellCastEvent& e) override {
     if (_w._spells) Spells::applySpellCastEvent(*_w._spells, e);
+    // The road's drivers wait on the world's answer to a cast.
+    _w.logLine("[play] cast refused " + std::to_string(e.spellId) + " " + e.reason);
   }
   void applyAllSpellCooldown(double seconds) override {
     if (_w._spells) Spells::applyAuthoritativeAllSpellCooldown(seconds, _w._spells->ui);
@@ -303,6 +305,9 @@ class SoloWorld::SoloUi final : public BridgeUi {
     if (!hero || !e.toTileX || !e.toTileY) return;
     const Vector2 tile((double(*e.toTileX) + 0.5) * 16, (double(*e.toTileY) + 0.5) * 16);
     if (e.spellId == 9049 && !hero->leaping() && !hero->hopping()) {
+      _w.logLine("[play] leap from " + std::to_string(hero->gridPosition.x()) + "," +
+                 std::to_string(hero->gridPosition.y()) + " to " + std::to_string(*e.toTileX) + "," +
+                 std::to_string(*e.toTileY));
       const std::optional<int64_t> face = hero->target() ? std::optional<int64_t>(hero->target()->gridPosition.x())
                                                          : std::nullopt;
       hero->startLeap(face, hero->gridPosition, {}, GridPosition::fromXY(*e.toTileX, *e.toTileY));

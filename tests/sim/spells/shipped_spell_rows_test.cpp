@@ -1,0 +1,75 @@
+// The warriors' tree skills against the catalogue the game ships: the cast
+// gate refuses a spell without a balance row as "unknown", so a skill the
+// tree grants but the shipped catalogue leaves out never happens in play
+// (the leap would wait for an answer that is always no).
+#include <gtest/gtest.h>
+
+#include "core/spell_ids.h"
+#include "sim/content/bundle_support.h"
+#include "sim/progression/character_progress.h"
+#include "spell_fixture.h"
+
+namespace vorthune::spell_test {
+namespace {
+
+using namespace spell_ids;
+
+class ShippedSpellRows : public SpellWorld {
+ protected:
+  void SetUp() override {
+    SpellWorld::SetUp();
+    const auto text = content_test::readRepoFile("assets/import/spells.json");
+    ASSERT_TRUE(text) << "no shipped spell catalogue";
+    SpellBalanceData::loadFromJsonString(*text);
+  }
+  // A level-40 swordsman with the skill's tree node, full of mana.
+  HeadlessActor& warrior(const char* node) {
+    HeadlessActor& a = caster("w", "swordsman");
+    a.experience = CharacterProgress::experienceForLevel(40);
+    a.skillPoints.set(node, 1);
+    return a;
+  }
+};
+
+TEST_F(ShippedSpellRows, TheWarriorsTreeSkillsAreAcceptedWithTheirBuiltInNumbers) {
+  struct Case {
+    int64_t spell;
+    const char* node;
+    int64_t mana, range, radius;
+    double cooldown;
+  };
+  // The numbers of the client's built-in table, which the rows must repeat:
+  // the client copies them from the row into what the action bar shows.
+  for (const Case& c : {Case{kLeap, "leap", 50, 5, 0, 7}, Case{kGroundSlam, "ground_slam", 100, 0, 2, 1},
+                        Case{kEnemyPull, "enemy_pull", 30, 0, 4, 2}}) {
+    SCOPED_TRACE(c.spell);
+    const SpellBalanceEntry* row = SpellBalanceData::entryFor(c.spell);
+    ASSERT_NE(row, nullptr) << "the world would refuse it as unknown";
+    EXPECT_EQ(row->manaCost, c.mana);
+    EXPECT_EQ(row->range, c.range);
+    EXPECT_EQ(row->areaRadius, c.radius);
+    EXPECT_DOUBLE_EQ(row->cooldownSeconds, c.cooldown);
+    EXPECT_EQ(row->unlockLevel, 5);
+    w.removeActor("w");
+    warrior(c.node);
+    CastSpellIntent i = cast("w", c.spell);
+    if (c.spell == kLeap) i.entityId = monster(5, 2, 100000);
+    EXPECT_EQ(reasonOf(apply(i)), "");
+  }
+}
+
+TEST_F(ShippedSpellRows, ALeapAtARatThreeTilesOffLandsBesideIt) {
+  warrior("leap");
+  CastSpellIntent i = cast("w", kLeap);
+  i.entityId = monster(5, 2, 100000);
+  const SimEvents out = apply(i);
+  ASSERT_EQ(reasonOf(out), "");
+  const auto accepted = first<SpellCastEvent>(out);
+  ASSERT_TRUE(accepted->toTileX && accepted->toTileY);
+  EXPECT_EQ(*accepted->toTileX, 4) << "the tile beside the target nearest the caster";
+  EXPECT_EQ(*accepted->toTileY, 2);
+  EXPECT_EQ(actor("w").tileX(), 4);
+}
+
+}  // namespace
+}  // namespace vorthune::spell_test
