@@ -38,13 +38,14 @@ int craftShots(Driver& d) {
   d.frames(framesOf(1));
   d.key("space");
   d.frames(framesOf(1.5));
-  d.click(at("CRAFT_TAB", 640, 247));
+  d.click(at("CRAFT_TAB", 640, 186));
   d.frames(framesOf(1));
-  d.click(at("CRAFT_SWORD", 420, 330));
+  d.shot("high_forge_craft_tab");
+  d.click(at("CRAFT_SWORD", 429, 285));
   d.frames(framesOf(1));
   d.shot("high_forge_craft");
   d.skipRead();
-  d.click(at("CRAFT_KINDLE", 640, 600));
+  d.click(at("CRAFT_KINDLE", 640, 597));
   d.frames(framesOf(0.5));
   d.shot("high_forge_craft_forging");
   const std::string forged =
