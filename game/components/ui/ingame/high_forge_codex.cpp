@@ -1,5 +1,6 @@
 #include "components/ui/ingame/high_forge_codex.h"
 
+#include "components/ui/game_text_style.h"
 #include "components/ui/game_ui_text.h"
 #include "components/ui/ingame/high_forge_craft_cost.h"
 #include "components/ui/ingame/hud_widgets.h"
@@ -32,14 +33,14 @@ V classLabel(const ForgeCraftClass& c) {
   const int64_t icon = classIconItemId(c);
   return row({keyed("forge-codex-class-icon-" + std::string(c.key),
                     sizedBox(18, 18, icon > 0 ? ItemSprites::icon(icon) : emptyBox())),
-              sizedBox(4, 0), expanded(gameUiText(L10n::render(std::string(c.label)), false, forgeTextStyle(11, 600, kCodexInk)))},
+              sizedBox(4, 0), expanded(gameUiLine(std::string(c.label), 11, Color(kCodexInk), 600))},
              {MainAxisAlignment::start, CrossAxisAlignment::center, MainAxisSize::max});
 }
 
 V cell(const Codex& codex, const ForgeCraftClass& c, int64_t g, std::optional<int64_t> picked,
        const std::function<void(int64_t)>& pick) {
   const auto patterns = ForgeCrafting::basePatternsOf(c.key, g);
-  if (patterns.empty()) return center(gameUiText("\u00b7", false, forgeTextStyle(12, 700, kCodexMuted)));
+  if (patterns.empty()) return center(gameUiText("\u00b7", false, gameTextStyle(12, 700, Color(kCodexMuted))));
   const int64_t id = patterns.front();
   const bool learned = ForgeCrafting::knowsRecipe(codex, id);
   const bool selected = picked == id;
@@ -56,12 +57,12 @@ std::optional<V> ingredients(const Codex& codex, const ForgeCraftHoldings& h, in
   const ForgeCraftClass* c = def && def->craftClass ? ForgeCraftClass::byKey(*def->craftClass) : nullptr;
   const int64_t g = ForgeCrafting::patternGearGroup(pattern);
   if (!c || g < 1) return std::nullopt;
-  TextStyle heading = forgeTextStyle(13, 600, 0xFF9A7A3A);
+  TextStyle heading = gameTextStyle(13, 600, Color(0xFF9A7A3A));
   heading.letterSpacing = 1.4;
   const bool learned = ForgeCrafting::knowsRecipe(codex, pattern);
-  V body = column({gameUiText(ForgeTexts::itemName(pattern), false, forgeTextStyle(14, 700, kCodexGold)), sizedBox(0, 2),
+  V body = column({gameUiText(ForgeTexts::itemName(pattern), false, gameTextStyle(14, 700, Color(kCodexGold))), sizedBox(0, 2),
                    keyed("forge-codex-learned",
-                         gameUiText(L10n::render(learned ? "Learned" : "Not learned"), false, forgeTextStyle(12, 500, kCodexMuted))),
+                         gameUiText(L10n::render(learned ? "Learned" : "Not learned"), false, gameTextStyle(12, 500, Color(kCodexMuted)))),
                    sizedBox(0, 8),
                    gameUiText(L10n::render("INGREDIENTS (in your satchel / needed)"), false, heading), sizedBox(0, 6),
                    forgeCostBlock(ForgeCrafting::baseCraftCost(*c, g, std::nullopt), h, false)},
@@ -82,12 +83,12 @@ std::string forgeCodexHeading(const Codex& codex) {
 
 V forgeCodexView(const Codex& codex, const ForgeCraftHoldings& h, std::optional<int64_t> picked,
                  const std::function<void(int64_t)>& pick) {
-  TextStyle heading = forgeTextStyle(13, 600, 0xFF9A7A3A);
+  TextStyle heading = gameTextStyle(13, 600, Color(0xFF9A7A3A));
   heading.letterSpacing = 1.4;
-  std::vector<V> head{sizedBox(130, 18, gameUiText(L10n::render("Class / tier"), false, forgeTextStyle(11, 600, kCodexMuted)))};
+  std::vector<V> head{sizedBox(130, 18, gameUiText(L10n::render("Class / tier"), false, gameTextStyle(11, 600, Color(kCodexMuted))))};
   for (int64_t g = 1; g <= 8; ++g)
     head.push_back(expanded(keyed("forge-codex-grid-group-" + std::to_string(g),
-                                  center(gameUiText(std::to_string(g), false, forgeTextStyle(11, 700, kCodexMuted))))));
+                                  center(gameUiText(std::to_string(g), false, gameTextStyle(11, 700, Color(kCodexMuted)))))));
   std::vector<V> rows{row(std::move(head)), sizedBox(0, 4)};
   for (const auto& c : ForgeCraftClass::all()) {
     std::vector<V> cells{sizedBox(130, 18, classLabel(c))};

@@ -2,6 +2,7 @@
 
 #include "components/catalogs/item_import.h"
 #include "components/ui/coin_icons.h"
+#include "components/ui/game_text_style.h"
 #include "components/ui/game_ui_text.h"
 #include "components/ui/item_icons.h"
 #include "l10n/l10n.h"
@@ -19,13 +20,6 @@ namespace {
 constexpr uint32_t kShort = 0xFFC45C5C, kCostInk = 0xFFEDE3D0, kCostName = 0xFFC4B49A, kCostHint = 0xFFA89A86;
 }  // namespace
 
-TextStyle forgeTextStyle(double size, int weight, uint32_t color) {
-  TextStyle s;
-  s.fontSize = size;
-  s.fontWeight = weight;
-  s.color = Color(color);
-  return s;
-}
 
 V forgeCostBlock(const ForgeCost& cost, const ForgeCraftHoldings& h, bool spellOut) {
   const bool poor = h.gold < cost.gold;
@@ -35,26 +29,26 @@ V forgeCostBlock(const ForgeCost& cost, const ForgeCraftHoldings& h, bool spellO
                                    {{"held", held}, {"missing", formatCompactCurrency(cost.gold - h.gold)}})
                        : L10n::trf("(you have {held})", {{"held", held}});
   std::vector<V> rows{keyed("forge-cost-gold",
-                            row({make<GoldAmountLabel>(formatExactCurrency(cost.gold), forgeTextStyle(14, 700, poor ? kShort : kCostInk),
+                            row({make<GoldAmountLabel>(formatExactCurrency(cost.gold), gameTextStyle(14, 700, Color(poor ? kShort : kCostInk)),
                                                        16.0),
                                  sizedBox(8, 0),
                                  keyed("forge-cost-gold-hint",
-                                       gameUiText(hint, false, forgeTextStyle(12, 500, spellOut && poor ? kShort : kCostHint)))},
+                                       gameUiText(hint, false, gameTextStyle(12, 500, Color(spellOut && poor ? kShort : kCostHint))))},
                                 {MainAxisAlignment::start, CrossAxisAlignment::center, MainAxisSize::min})),
                       sizedBox(0, 6)};
   for (const auto& [id, need] : cost.items()) {
     const int64_t have = h.held(id);
     std::vector<V> cells{sizedBox(22, 22, ItemSprites::icon(id)), sizedBox(6, 0),
-                         expanded(gameUiText(ForgeTexts::itemName(id), false, forgeTextStyle(12, 500, kCostName)))};
+                         expanded(gameUiText(ForgeTexts::itemName(id), false, gameTextStyle(12, 500, Color(kCostName))))};
     if (spellOut && have < need) {
       cells.push_back(keyed("forge-missing-" + std::to_string(id),
                             gameUiText(L10n::trf("{count} more", {{"count", std::to_string(need - have)}}), false,
-                                       forgeTextStyle(10, 600, kShort))));
+                                       gameTextStyle(10, 600, Color(kShort)))));
       cells.push_back(sizedBox(8, 0));
     }
     cells.push_back(keyed("forge-cost-count-" + std::to_string(id),
                           gameUiText(std::to_string(have) + " / " + std::to_string(need), false,
-                                     forgeTextStyle(12, 700, have < need ? kShort : kCostInk))));
+                                     gameTextStyle(12, 700, Color(have < need ? kShort : kCostInk)))));
     rows.push_back(keyed("forge-cost-" + std::to_string(id),
                          row(std::move(cells), {MainAxisAlignment::start, CrossAxisAlignment::center, MainAxisSize::max})));
     rows.push_back(sizedBox(0, 3));
@@ -65,7 +59,7 @@ V forgeCostBlock(const ForgeCost& cost, const ForgeCraftHoldings& h, bool spellO
 
 std::optional<V> forgeCraftCostReadout(const ForgeCraftSelection& s, const ForgeCraftHoldings& h) {
   if (!s.plan || !s.craftClass) return std::nullopt;
-  TextStyle heading = forgeTextStyle(13, 600, 0xFF9A7A3A);
+  TextStyle heading = gameTextStyle(13, 600, Color(0xFF9A7A3A));
   heading.letterSpacing = 1.4;
   std::vector<V> lines{sizedBox(0, 4), gameUiText(L10n::render("INGREDIENTS (in your satchel / needed)"), false, heading),
                        sizedBox(0, 6), forgeCostBlock(s.plan->totalCost(), h, true)};
@@ -73,7 +67,7 @@ std::optional<V> forgeCraftCostReadout(const ForgeCraftSelection& s, const Forge
     lines.push_back(sizedBox(0, 6));
     lines.push_back(keyed("forge-craft-block",
                           gameUiText(ForgeTexts::crucibleBlockMessage(*s.plan->block, *s.craftClass, s.shortfall),
-                                     true, forgeTextStyle(12, 600, 0xFFFFAB40))));
+                                     true, gameTextStyle(12, 600, Color(0xFFFFAB40)))));
   }
   return keyed("forge-craft-cost",
                column(std::move(lines), {MainAxisAlignment::start, CrossAxisAlignment::stretch, MainAxisSize::min}));

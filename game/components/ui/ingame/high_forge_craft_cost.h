@@ -2,16 +2,12 @@
 // The Craft tab's cost readout: what one forging of the amount asks of the
 // purse and the satchel, held against needed, and the planner's reason when
 // the forging cannot go ahead.
-#include <cstdint>
 #include <optional>
 
 #include "components/ui/ingame/high_forge_craft_tab.h"
 #include "platform/ui/element.h"
 
 namespace vorthune {
-
-// The forge cards' text: size, weight and colour.
-engine::gfx::TextStyle forgeTextStyle(double size, int weight, uint32_t color);
 
 // The gold row ("(you have <held>)"; with `spellOut` and too little gold
 // "(you have <held>, <missing> more needed)") and one row per material,

@@ -1,6 +1,7 @@
 #include "components/ui/ingame/high_forge_craft_skins.h"
 
 #include "components/ui/character/character_skins_tab.h"
+#include "components/ui/game_text_style.h"
 #include "components/ui/game_ui_text.h"
 #include "components/ui/ingame/high_forge_craft_cost.h"
 #include "components/ui/item_icons.h"
@@ -49,14 +50,14 @@ std::optional<V> forgeCraftSkinPicker(const ForgeCraftSelection& s, int64_t look
     tiles.push_back(skinTile(art, !locked && int64_t(d) == rank, locked,
                              [pick, look = d == 0 ? int64_t(0) : art] { pick(look); }));
   }
-  std::vector<V> lines{gameUiText(L10n::render("Skin:"), false, forgeTextStyle(12, 600, 0xFFEDE3D0)), sizedBox(0, 4),
+  std::vector<V> lines{gameUiText(L10n::render("Skin:"), false, gameTextStyle(12, 600, Color(0xFFEDE3D0))), sizedBox(0, 4),
                        keyed("forge-skins", wrap(std::move(tiles), {.spacing = 4, .runSpacing = 4})), sizedBox(0, 4),
                        keyed("forge-skin-caption",
-                             gameUiText(forgeSkinsPickCaption(shown, rarity), false, forgeTextStyle(11, 500, 0xFFA89A86)))};
+                             gameUiText(forgeSkinsPickCaption(shown, rarity), false, gameTextStyle(11, 500, Color(0xFFA89A86))))};
   const std::string extra =
       forgeSkinsExtraCostLine(*s.craftClass, line->gearGroup, rarity, s.element, s.templateClassId);
   if (!extra.empty())
-    lines.push_back(keyed("forge-skin-cost", gameUiText(extra, false, forgeTextStyle(11, 600, 0xFFFFAB40))));
+    lines.push_back(keyed("forge-skin-cost", gameUiText(extra, false, gameTextStyle(11, 600, Color(0xFFFFAB40)))));
   return keyed("forge-skin-section",
                column(std::move(lines), {MainAxisAlignment::start, CrossAxisAlignment::start, MainAxisSize::min}));
 }
