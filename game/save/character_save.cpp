@@ -151,6 +151,18 @@ void applyDebugBag(CharacterWorldState& world) {
     world.inventoryCounts.back() = count;
   }
 }
+
+// VORTHUNE_DEBUG_GOLD=<gold> (builds with test seams): a new character's
+// purse, so a driver can pay a forging at once. A malformed or negative
+// value leaves the purse as it was made.
+void applyDebugGold(CharacterWorldState& world) {
+  const char* raw = std::getenv("VORTHUNE_DEBUG_GOLD");
+  if (!raw || !*raw) return;
+  const std::string_view text(raw);
+  int64_t gold = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), gold);
+  if (ec == std::errc() && end == text.data() + text.size() && gold >= 0) world.gold = gold;
+}
 }  // namespace
 #endif
 
@@ -177,6 +189,7 @@ CharacterSave CharacterSave::createNew(std::string_view rawName, const NewOption
 #ifdef VORTHUNE_TEST_SEAMS
   applyDebugHero(s.world);
   applyDebugBag(s.world);
+  applyDebugGold(s.world);
 #endif
   return s;
 }

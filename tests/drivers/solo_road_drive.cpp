@@ -22,28 +22,30 @@
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include "drivers/solo_road_stops.h"
 
+#include <string_view>
+#include <utility>
+
 namespace solo_road_drive {
 
 int drive(int argc, char** argv) {
+  // The picture modes; with none the driver plays the whole solo road.
+  static const std::pair<std::string_view, int (*)(Driver&)> kModes[] = {
+      {"quests", questShots}, {"forge", forgeShots},   {"arena", arenaShots},   {"glow", glowShots},
+      {"leap", leapShots},    {"ambient", ambientShots}, {"snow", snowShots},   {"haunts", hauntShots},
+      {"stash", stashShots},  {"market", marketShots}, {"reset", resetShots},   {"craft", craftShots},
+  };
   const std::string mode = argc == 6 ? argv[5] : "";
-  if (argc != 5 && !(argc == 6 && (mode == "quests" || mode == "forge" || mode == "arena" || mode == "glow" ||
-                                    mode == "leap" || mode == "ambient" || mode == "snow" || mode == "haunts" ||
-                                    mode == "stash" || mode == "market" || mode == "reset")))
-    fail("usage: solo_road_drive <program> <screenshot tool> <window tool> <screenshot folder> "
-         "[quests|forge|arena|glow|leap|ambient|snow|haunts|stash|market|reset]");
+  int (*shots)(Driver&) = nullptr;
+  for (const auto& [name, run] : kModes)
+    if (mode == name) shots = run;
+  if (argc != 5 && !(argc == 6 && shots)) {
+    std::string names;
+    for (const auto& [name, run] : kModes) names += (names.empty() ? "" : "|") + std::string(name);
+    fail("usage: solo_road_drive <program> <screenshot tool> <window tool> <screenshot folder> [" + names + "]");
+  }
   Driver d(argv[1], argv[2], argv[3], argv[4]);
   d.loadMaps();
-  if (mode == "quests") return questShots(d);
-  if (mode == "reset") return resetShots(d);
-  if (mode == "forge") return forgeShots(d);
-  if (mode == "arena") return arenaShots(d);
-  if (mode == "glow") return glowShots(d);
-  if (mode == "leap") return leapShots(d);
-  if (mode == "ambient") return ambientShots(d);
-  if (mode == "snow") return snowShots(d);
-  if (mode == "haunts") return hauntShots(d);
-  if (mode == "stash") return stashShots(d);
-  if (mode == "market") return marketShots(d);
+  if (shots) return shots(d);
 
   // The sound as a player hears it: music off, so what is heard in the
   // fight and on the stair is the world's own sound.

@@ -49,5 +49,6 @@ int hauntShots(Driver& d);
 int stashShots(Driver& d);
 int marketShots(Driver& d);
 int resetShots(Driver& d);
+int craftShots(Driver& d);
 
 }  // namespace solo_road_drive

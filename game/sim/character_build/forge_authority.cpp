@@ -1,9 +1,12 @@
 #include "sim/character_build/forge_authority.h"
+
+#include <cstdlib>
 #include "sim/character_build/holy_forge_authority.h"
 #include "sim/character_build/temper_desk.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #include "core/rng.h"
 #include "core/world_sim_log.h"
@@ -151,6 +154,17 @@ SimEventPtr forgeEquipmentChanged(HeadlessActor& a) {
 }
 
 ForgeRandom forgeEntropyRandom() {
+#ifdef VORTHUNE_TEST_SEAMS
+  // VORTHUNE_DEBUG_FORGE_ROLL=<0..1>: every forge draw is that share of its
+  // range, so a scripted road's forging ends alike on every run.
+  if (const char* fixed = std::getenv("VORTHUNE_DEBUG_FORGE_ROLL"); fixed && *fixed) {
+    char* end = nullptr;
+    const double r = std::strtod(fixed, &end);
+    if (end && *end == '\0' && r >= 0.0 && r < 1.0)
+      return ForgeRandom{[r] { return r; },
+                         [r](int64_t bound) { return bound > 0 ? std::min<int64_t>(int64_t(r * double(bound)), bound - 1) : 0; }};
+  }
+#endif
   return ForgeRandom{[] { return Rng::unseeded().nextDouble(); },
                      [](int64_t bound) { return Rng::unseeded().nextInt(bound); }};
 }

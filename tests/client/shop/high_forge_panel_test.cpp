@@ -209,18 +209,15 @@ TEST(HighForgePanelTest, TheCodexShowsWhatIsLearnedAndTheCrucibleWhatItForgesInt
   EXPECT_EQ(f.t.textOf(find::byKey("forge-craft-classes")), "No patterns learned.");
   f.tap("forge-tab-codex");
   EXPECT_FALSE(f.t.exists(find::byKey("forge-crucible-count")));
-  const auto& classes = ForgeCraftClass::all();
-  const std::string last = std::string(classes.back().key);
-  EXPECT_TRUE(f.t.exists(find::byKey("forge-codex-" + last + "-8"))) << "every class, groups 1..8";
-  EXPECT_FALSE(f.t.exists(find::byKey("forge-codex-" + last + "-9")));
-  EXPECT_EQ(f.t.textOf(find::byKey("forge-codex-sword-1")), "-");
+  const std::string sword = "forge-codex-cell-" + std::to_string(ForgeCrafting::basePatternsOf("sword", 1).front());
+  f.tap(sword);
+  EXPECT_EQ(f.t.textOf(find::byKey("forge-codex-learned")), "Not learned");
 
   OccultistForgeNews::reportCodex({600});  // the first-group sword pattern
   highForgeOverlayStateManager().notifyCodex();
   highForgeOverlayStateManager().notifyListeners();
   f.t.pump();
-  EXPECT_EQ(f.t.textOf(find::byKey("forge-codex-sword-1")), "T1");
-  EXPECT_EQ(f.t.textOf(find::byKey("forge-codex-sword-2")), "-");
+  EXPECT_EQ(f.t.textOf(find::byKey("forge-codex-learned")), "Learned") << "the codex news redraws the card";
   f.shot("high_forge_codex.png");
 
   f.tap("forge-tab-crucible");
@@ -506,7 +503,7 @@ TEST(HighForgePanelTest, TheNameFieldKeepsAShortNameAcrossPicks) {
   ForgeWorld f;
   ingestCraftPatterns();
   f.craft({600, kSwordT3Pattern}, "sword");
-  EXPECT_EQ(highForgeDraft().name->text(), "");
+  EXPECT_EQ(highForgeDraft().name->text(), "Sword") << "no sword of the third group: the class suggests the name";
   f.t.enterText(find::byKey("forge-craft-name"), std::string(40, 'a'));
   f.t.pump();
   EXPECT_EQ(highForgeDraft().name->text(), std::string(32, 'a'));

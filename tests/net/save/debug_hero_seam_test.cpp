@@ -83,4 +83,18 @@ TEST(DebugHeroSeam, NewCharactersCarryTheBagRows) {
   }
   ::unsetenv("VORTHUNE_DEBUG_BAG");
 }
+
+TEST(DebugHeroSeam, NewCharactersCarryTheGold) {
+  const int64_t plain = CharacterSave::createNew("Plain", {}, codec::WireTime{1734100000000000}).world.gold;
+  struct Case {
+    const char* value;
+    int64_t gold;
+  };
+  for (const Case& c : {Case{"250", 250}, Case{"0", 0}, Case{"-5", plain}, Case{"25x", plain}, Case{"", plain},
+                        Case{"99999999999999999999", plain}}) {
+    ::setenv("VORTHUNE_DEBUG_GOLD", c.value, 1);
+    EXPECT_EQ(CharacterSave::createNew("Hero", {}, codec::WireTime{1734100000000000}).world.gold, c.gold) << c.value;
+  }
+  ::unsetenv("VORTHUNE_DEBUG_GOLD");
+}
 #endif

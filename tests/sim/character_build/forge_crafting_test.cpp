@@ -1,6 +1,7 @@
 // Forge costs, the crucible planner, learning and the timed crucible forgings.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <deque>
 #include <string>
 
@@ -589,6 +590,31 @@ TEST_F(ForgeTest, ForgeTexts) {
   EXPECT_EQ(ForgeTexts::stripRitePrefix("Rite: Iron Will"), "Iron Will");
   EXPECT_EQ(ForgeTexts::stripRitePrefix("No prefix"), "No prefix");
 }
+
+#ifdef VORTHUNE_TEST_SEAMS
+// The scripted roads' seam: every forge draw is the given share of its
+// range; a value outside [0, 1) or not a number leaves the draws to chance.
+TEST(ForgeRollSeam, FixesEveryDrawOrIsIgnored) {
+  ::setenv("VORTHUNE_DEBUG_FORGE_ROLL", "0.75", 1);
+  ForgeRandom fixed = forgeEntropyRandom();
+  EXPECT_EQ(fixed.nextDouble(), 0.75);
+  EXPECT_EQ(fixed.nextDouble(), 0.75);
+  EXPECT_EQ(fixed.nextInt(4), 3);
+  EXPECT_EQ(fixed.nextInt(41), 30);
+  EXPECT_EQ(fixed.nextInt(0), 0);
+  ::setenv("VORTHUNE_DEBUG_FORGE_ROLL", "0.0", 1);
+  EXPECT_EQ(forgeEntropyRandom().nextInt(7), 0);
+  for (const char* bad : {"1", "1.5", "-0.1", "x", "0.5x"}) {
+    ::setenv("VORTHUNE_DEBUG_FORGE_ROLL", bad, 1);
+    ForgeRandom r = forgeEntropyRandom();
+    const double first = r.nextDouble();
+    bool varied = false;
+    for (int i = 0; i < 4; ++i) varied |= r.nextDouble() != first;
+    EXPECT_TRUE(varied) << bad << ": the draws stay to chance";
+  }
+  ::unsetenv("VORTHUNE_DEBUG_FORGE_ROLL");
+}
+#endif
 
 }  // namespace
 }  // namespace vorthune

@@ -278,8 +278,13 @@ class SoloWorld::SoloUi final : public BridgeUi {
       summonAltairOverlayState().apply(static_cast<const SummonAltairResultEvent&>(ev));
     if (ev.kind() == ItemSalvagedEvent::kKind) _w.salvageAnswered(static_cast<const ItemSalvagedEvent&>(ev));
     // The forge's answers: the high forge card records them, the banner shows them.
-    if (ev.kind() == ForgeCraftResultEvent::kKind)
-      return applyHighForgeResult(static_cast<const ForgeCraftResultEvent&>(ev));
+    if (ev.kind() == ForgeCraftResultEvent::kKind) {
+      const auto& e = static_cast<const ForgeCraftResultEvent&>(ev);
+      _w.logLine("[play] forge " + e.action + " " + (e.success ? std::string("ok") : "refused " + e.reason.value_or("")) +
+                 " recipe " + std::to_string(e.recipeItemId) + " item " + std::to_string(e.itemClassId) + " gold " +
+                 std::to_string(e.goldAfter.value_or(-1)));
+      return applyHighForgeResult(e);
+    }
     if (ev.kind() == UniquePassiveCooldownEvent::kKind && _w._hero) {
       const auto& e = static_cast<const UniquePassiveCooldownEvent&>(ev);
       _w._hero->passiveCooldowns.apply(e.passive, e.remainingSeconds, e.totalSeconds);

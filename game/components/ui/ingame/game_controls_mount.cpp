@@ -135,6 +135,10 @@ void GameControlsMount::_bindEquipment() {
   eq.ports.banner = [](const std::string& text, std::chrono::milliseconds d) {
     gameBannerState().show(text, std::chrono::duration_cast<engine::Duration>(d));
   };
+  // A pattern in the bag is read by a tap (the forge learns it); one known
+  // already is kept with a banner.
+  eq.ports.isForgeRecipe = [](int64_t id) { return ForgeCrafting::isRecipeItem(id); };
+  eq.ports.knowsForgeRecipe = [](int64_t id) { return ForgeCrafting::knowsRecipe(OccultistForgeNews::codex(), id); };
   // The item cards' Bind: the bind popup over the game screen.
   eq.ports.openHotbarBind = [this](int64_t id, const std::string& name, const std::string& subtitle) {
     if (BuildContext* c = gameHudContext()) showHotbarBindPopup(*c, controlsPort(), id, name, subtitle);
@@ -610,6 +614,8 @@ GameControlsMount::~GameControlsMount() {
   gameUiSettings().presentLootFilter = nullptr;
   auto& eq = equipmentStateManager();
   eq.ports.banner = nullptr;
+  eq.ports.isForgeRecipe = nullptr;
+  eq.ports.knowsForgeRecipe = nullptr;
   eq.ports.openHotbarBind = nullptr;
   if (_p->heroBridge) eq.clear();
 }

@@ -7,13 +7,21 @@
 #include "components/ui/game_ui_text.h"
 #include "components/ui/ingame/hud_widgets.h"
 #include "components/ui/item_icons.h"
+#include "components/ui/ingame/high_forge_craft_cost.h"
+#include "components/ui/ingame/high_forge_craft_skins.h"
 #include "components/ui/ingame/high_forge_stand_in.h"
 #include "imports/item_services.h"
 #include "l10n/l10n.h"
 #include "platform/ui/kit.h"
 #include "platform/ui/layout.h"
 #include "platform/ui/pointer_events.h"
+#include "components/game/items/equipment_state_manager.h"
+#include "components/game/player/character.h"
+#include "imports/item_balance.h"
+#include "sim/items/crafted_item_data.h"
+#include "sim/items/item_row.h"
 #include "sim/items/wand_infusion.h"
+#include "sim/protocol/intent_shop.h"
 #include "sim/world_rates.h"
 
 namespace vorthune {
@@ -28,7 +36,89 @@ std::vector<int64_t> ForgeCraftSelection::learnedGroupsOf(const Codex& codex, co
   return out;
 }
 
-ForgeCraftSelection ForgeCraftSelection::resolve(HighForgeDraft& draft, const Codex& codex) {
+int64_t ForgeCraftHoldings::held(int64_t itemClassId) const {
+  int64_t n = 0;
+  for (const HighForgeBagRow& r : bag)
+    if (r.itemClassId == itemClassId) n += r.count;
+  return n;
+}
+
+bool ForgeCraftHoldings::fitsRows(const ForgeCost& cost, int64_t rows) const {
+  std::vector<int64_t> left;
+  left.reserve(bag.size());
+  for (const HighForgeBagRow& r : bag) left.push_back(r.count);
+  for (const auto& [id, n] : cost.items()) {
+    int64_t need = n;
+    for (size_t i = bag.size(); i-- > 0 && need > 0;) {
+      if (bag[i].itemClassId != id) continue;
+      const int64_t take = std::min(need, left[i]);
+      left[i] -= take;
+      need -= take;
+    }
+  }
+  const auto kept = std::count_if(left.begin(), left.end(), [](int64_t n) { return n > 0; });
+  return int64_t(kept) + rows <= capacity;
+}
+
+ForgeCraftHoldings ForgeCraftHoldings::ofLocalCharacter() {
+  ForgeCraftHoldings h;
+  EquipmentStateManager& e = equipmentStateManager();
+  if (!e.bound()) return h;
+  const Inventory& bag = e.character().inventory();
+  h.capacity = bag.capacity;
+  h.gold = e.character().gold();
+  if (const auto* hero = dynamic_cast<const Character*>(&e.character())) h.skins = hero->records.forgeSkins;
+  for (int64_t i = 0; i < bag.len(); ++i)
+    if (const ItemPtr& it = bag.items[size_t(i)])
+      h.bag.push_back({i, it->classId, it->count(), it->instanceId});
+  return h;
+}
+
+namespace {
+
+// A name still showing the last suggestion follows the choices; one the
+// player typed stays.
+void suggestName(HighForgeDraft& draft, const ForgeCraftClass& c, int64_t templateClassId) {
+  std::string next = ForgeCrafting::suggestedName(c, templateClassId);
+  if (draft.name->text() == draft.suggestion && draft.name->text() != next) draft.name->setText(next);
+  draft.suggestion = std::move(next);
+}
+
+// The planner reads an offering; the Craft tab's offering is the cost
+// itself, as the kindling will gather it, and the bag answers what is
+// missing. A skin's extra materials join the offering once the plan names
+// them.
+void planFor(ForgeCraftSelection& s, const HighForgeDraft& draft, const Codex& codex, const ForgeCraftHoldings& h) {
+  const ForgeCraftClass& c = *s.craftClass;
+  const ForgeCraftChoice choice{s.amount, std::string(c.key), s.templateClassId, draft.name->text(),
+                                draft.lookClassId};
+  const FitsAfter one = [&h](const ForgeCost& cost) { return h.fitsRows(cost, 1); };
+  const FitsMany many = [&h](const ForgeCost& cost, int64_t rows) { return h.fitsRows(cost, rows); };
+  InsertionOrderedMap<int64_t, int64_t> offering =
+      ForgeCrafting::baseCraftCost(c, s.group, s.element, s.templateClassId).times(s.amount).materials;
+  ForgeCruciblePlan plan = ForgeCrucibleCraft::plan(choice, codex, one, many, h.gold, offering, h.skins);
+  const auto total = plan.totalCost().materials;
+  bool same = total.size() == offering.size();
+  for (const auto& [id, n] : total) {
+    const int64_t* offered = offering.find(id);
+    same = same && offered && *offered == n;
+  }
+  if (!plan.block && !same)
+    plan = ForgeCrucibleCraft::plan(choice, codex, one, many, h.gold, offering = total, h.skins);
+  s.shortfall = ForgeCrafting::shortfall(plan.totalCost(), [&h](int64_t id) { return h.held(id); });
+  // Gold is checked before materials, as the forge does.
+  if (!plan.block && !s.shortfall.empty()) {
+    plan.block = ForgeCraftBlock::missingMaterials;
+    plan.missing = s.shortfall;
+  }
+  if (!plan.block) s.offered = choice;
+  s.plan = std::move(plan);
+}
+
+}  // namespace
+
+ForgeCraftSelection ForgeCraftSelection::resolve(HighForgeDraft& draft, const Codex& codex,
+                                                 const ForgeCraftHoldings* holdings) {
   ForgeCraftSelection s;
   s.craftClass = draft.classKey ? ForgeCraftClass::byKey(*draft.classKey) : nullptr;
   if (s.craftClass) {
@@ -52,10 +142,52 @@ ForgeCraftSelection ForgeCraftSelection::resolve(HighForgeDraft& draft, const Co
     const bool offered = std::find(s.templates.begin(), s.templates.end(), draft.templateClassId) != s.templates.end();
     s.templateClassId = offered ? draft.templateClassId : s.templates.empty() ? 0 : s.templates.front();
   }
+  if (s.craftClass) suggestName(draft, *s.craftClass, s.templateClassId);
   s.amount = WorldRates::clampMultiplier(draft.amount);
   draft.amount = s.amount;
+  if (holdings && s.craftClass && s.group > 0) planFor(s, draft, codex, *holdings);
   return s;
 }
+
+HighForgeCraftKindling highForgeCraftKindle(const ForgeCraftSelection& s, const ForgeCraftHoldings& holdings) {
+  HighForgeCraftKindling out;
+  if (!s.offered || !s.plan) return out;
+  std::vector<CrucibleRow> rows;
+  for (const HighForgeBagRow& r : holdings.bag) rows.push_back({r.inventoryIndex, r.itemClassId, r.count});
+  std::map<int64_t, int64_t> needs;
+  for (const auto& [id, n] : s.plan->totalCost().materials) needs[id] = n;
+  HolyForgeCookIntent in;
+  in.actorId = "local";
+  // Bag rows in slot order; each assigned row once, with its units.
+  for (const auto& [index, units] : ForgeCrucibleCraft::allocate(rows, needs)) {
+    const auto row = std::find_if(holdings.bag.begin(), holdings.bag.end(),
+                                  [index = index](const HighForgeBagRow& r) { return r.inventoryIndex == index; });
+    if (!items::ItemInstanceIds::isValid(row->instanceId)) {
+      out.toast = L10n::render("That item is still settling into your satchel");
+      return out;
+    }
+    in.inventoryIndices.push_back(index);
+    in.itemInstanceIds.push_back(*row->instanceId);
+    in.counts.push_back(units);
+  }
+  in.craft = s.offered;
+  out.kindling.intent = makeIntent(std::move(in));
+  return out;
+}
+
+std::string forgedStatRange(int64_t itemClassId) {
+  const ItemBalanceEntry* e = ItemBalanceData::entryFor(itemClassId);
+  if (!e) return {};
+  const auto range = [](const char* what, int64_t base) {
+    const auto [lo, hi] = items::CraftedItemData::rollRange(base);
+    return std::string(what) + " " + std::to_string(lo) + "-" + std::to_string(hi);
+  };
+  if (e->damage > 0) return range("Atk", e->damage);
+  if (e->armor > 0) return range("Armor", e->armor);
+  return {};
+}
+
+std::string forgeSuccessChanceLine() { return L10n::render("Success chance: ") + "50%"; }
 
 std::string forgeTierLabel(const ForgeCraftClass& c, int64_t group) {
   const int64_t tier = std::clamp<int64_t>(group - 1, 0, 7);
@@ -97,15 +229,36 @@ V lookChip(int64_t classId, bool selected, std::function<void()> pick) {
   TextStyle name = hintStyle();
   name.fontSize = 10;
   name.fontWeight = 500;
-  V body = padding(EdgeInsets::all(4),
-                   column({sizedBox(36, 36, ItemSprites::icon(classId)), sizedBox(0, 2),
-                           gameUiText(ItemDisplay::nameForId(classId), false, name)},
-                          {MainAxisAlignment::start, CrossAxisAlignment::center, MainAxisSize::min}));
+  std::vector<V> parts{sizedBox(36, 36, ItemSprites::icon(classId)), sizedBox(0, 2),
+                       gameUiText(ItemDisplay::nameForId(classId), false, name)};
+  if (std::string range = forgedStatRange(classId); !range.empty()) {
+    name.color = Color(0xFFA89A86);
+    parts.push_back(keyed("forge-look-stat-" + std::to_string(classId), gameUiText(range, false, name)));
+  }
+  V body = padding(EdgeInsets::all(4), column(std::move(parts), {MainAxisAlignment::start, CrossAxisAlignment::center,
+                                                                 MainAxisSize::min}));
   return keyed("forge-look-" + std::to_string(classId),
                tapTarget(hudFramedBox(Color(selected ? 0xFF3A2E24 : 0xFF2A211B),
                                       Color(selected ? 0xFFD4A84B : 0xFF6B5340), 4, EdgeInsets::all(0),
                                       std::move(body), 96),
                          std::move(pick)));
+}
+
+// The weight class a body armour class stands for; none for the others.
+std::optional<ArmorSubclass> bodyArmorSubclassOf(const ForgeCraftClass& c) {
+  if (c.key == "light") return ArmorSubclass::light;
+  if (c.key == "armor") return ArmorSubclass::armor;
+  if (c.key == "heavy") return ArmorSubclass::heavy;
+  return std::nullopt;
+}
+
+// The key of a weight class is also its body armour's class key.
+std::string_view weightKey(ArmorSubclass w) {
+  return w == ArmorSubclass::light ? "light" : w == ArmorSubclass::armor ? "armor" : "heavy";
+}
+
+const char* weightLabel(ArmorSubclass w) {
+  return w == ArmorSubclass::light ? "Light" : w == ArmorSubclass::armor ? "Medium" : "Heavy";
 }
 
 // An edit of the draft, held while a kindling waits for its answer like
@@ -121,8 +274,9 @@ std::function<void()> edit(HighForgeDraft& draft, const std::function<void()>& c
 
 }  // namespace
 
-std::optional<V> forgeCraftPickers(HighForgeDraft& draft, const Codex& codex, const std::function<void()>& changed) {
-  const ForgeCraftSelection s = ForgeCraftSelection::resolve(draft, codex);
+std::optional<V> forgeCraftPickers(HighForgeDraft& draft, const Codex& codex, const ForgeCraftHoldings& holdings,
+                                   const std::function<void()>& changed) {
+  const ForgeCraftSelection s = ForgeCraftSelection::resolve(draft, codex, &holdings);
   if (!s.craftClass) return std::nullopt;
   std::vector<V> lines;
   if (!s.learnedGroups.empty()) {
@@ -157,15 +311,60 @@ std::optional<V> forgeCraftPickers(HighForgeDraft& draft, const Codex& codex, co
                                           : std::function<void()>(),
                  false)},
       {MainAxisAlignment::start, CrossAxisAlignment::center, MainAxisSize::min}));
-  if (!s.templates.empty()) {
+  // Weight classes: the body armours are one chip each, the other armour
+  // pieces offer the classes their tier's base items come in.
+  const std::optional<ArmorSubclass> body = bodyArmorSubclassOf(*s.craftClass);
+  const std::optional<ArmorSubclass> current =
+      s.templateClassId > 0 ? ForgeCrafting::pieceSubclassOf(s.templateClassId) : std::nullopt;
+  std::vector<ArmorSubclass> weights;
+  for (ArmorSubclass w : {ArmorSubclass::light, ArmorSubclass::armor, ArmorSubclass::heavy})
+    if (body || std::any_of(s.templates.begin(), s.templates.end(),
+                            [w](int64_t t) { return ForgeCrafting::pieceSubclassOf(t) == w; }))
+      weights.push_back(w);
+  if (weights.size() >= 2) {
+    lines.push_back(sizedBox(0, 8));
+    lines.push_back(hint("Class:"));
+    lines.push_back(sizedBox(0, 4));
+    std::vector<V> chips;
+    for (ArmorSubclass w : weights) {
+      const bool selected = w == (body ? body : current);
+      std::function<void()> action;
+      if (!selected && body) {
+        const std::string_view key = weightKey(w);
+        if (!ForgeCraftSelection::learnedGroupsOf(codex, *ForgeCraftClass::byKey(key)).empty())
+          action = edit(draft, changed, [key](HighForgeDraft& d) {
+            d.classKey = std::string(key);
+            d.templateClassId = 0;
+            d.lookClassId = 0;
+          });
+      } else if (!selected) {
+        const auto first = std::find_if(s.templates.begin(), s.templates.end(),
+                                        [w](int64_t t) { return ForgeCrafting::pieceSubclassOf(t) == w; });
+        action = edit(draft, changed, [id = *first](HighForgeDraft& d) { d.templateClassId = id; });
+      }
+      chips.push_back(forgeChip("forge-craft-subclass-" + std::string(weightKey(w)), L10n::render(weightLabel(w)),
+                                std::move(action), selected));
+    }
+    lines.push_back(keyed("forge-craft-subclasses", wrap(std::move(chips), {.spacing = 6, .runSpacing = 6})));
+  }
+  std::vector<int64_t> offered;
+  for (int64_t id : s.templates)
+    if (!current || ForgeCrafting::pieceSubclassOf(id) == current) offered.push_back(id);
+  if (!offered.empty()) {
     lines.push_back(sizedBox(0, 8));
     lines.push_back(hint("Base item:"));
     lines.push_back(sizedBox(0, 4));
     std::vector<V> chips;
-    for (int64_t id : s.templates)
+    for (int64_t id : offered)
       chips.push_back(lookChip(id, id == s.templateClassId,
                                edit(draft, changed, [id](HighForgeDraft& d) { d.templateClassId = id; })));
     lines.push_back(keyed("forge-craft-base-items", wrap(std::move(chips), {.spacing = 6, .runSpacing = 6})));
+  }
+  if (auto skins = forgeCraftSkinPicker(s, draft.lookClassId, holdings, [&draft, changed](int64_t look) {
+        edit(draft, changed, [look](HighForgeDraft& d) { d.lookClassId = look; })();
+      })) {
+    lines.push_back(sizedBox(0, 8));
+    lines.push_back(std::move(*skins));
   }
   if (!s.elements.empty()) {
     lines.push_back(sizedBox(0, 8));
@@ -190,6 +389,12 @@ std::optional<V> forgeCraftPickers(HighForgeDraft& draft, const Codex& codex, co
   field.enabled = !draft.pending;
   field.onChanged = [changed](const std::string&) { changed(); };
   lines.push_back(keyed("forge-craft-name", textField(draft.name.get(), std::move(field))));
+  lines.push_back(sizedBox(0, 8));
+  lines.push_back(keyed("forge-craft-odds", gameUiText(forgeSuccessChanceLine(), false, hintStyle())));
+  if (auto cost = forgeCraftCostReadout(s, holdings)) {
+    lines.push_back(sizedBox(0, 8));
+    lines.push_back(std::move(*cost));
+  }
   return keyed("forge-craft-pickers",
                column(std::move(lines), {MainAxisAlignment::start, CrossAxisAlignment::start, MainAxisSize::min}));
 }

@@ -1,20 +1,36 @@
 #pragma once
 // The high forge's Craft tab: the player picks what to forge (tier, amount)
 // and the forge gathers it from the bag. The pickers only edit the panel's
-// draft and ask for a redraw; nothing is sent from here.
+// draft and ask for a redraw; only the tab's kindle button sends.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "components/ui/ingame/high_forge_stand_in.h"
 #include "platform/ui/element.h"
 #include "sim/forge/forge_crafting.h"
 
 namespace vorthune {
 
-struct HighForgeDraft;
+// What the Craft tab plans against: the bag's rows in slot order (empty
+// slots left out), its size in rows, the gold and the unlocked skins.
+struct ForgeCraftHoldings {
+  std::vector<HighForgeBagRow> bag;
+  int64_t capacity = 0;
+  int64_t gold = 0;
+  Codex skins;
+
+  int64_t held(int64_t itemClassId) const;
+  // Whether `rows` new rows still fit once the cost is paid, taken from the
+  // last rows first (a stack used up frees its row). Gold is not counted.
+  bool fitsRows(const ForgeCost& cost, int64_t rows) const;
+  // The bound local character's; empty holdings when none is bound.
+  static ForgeCraftHoldings ofLocalCharacter();
+};
 
 // The draft's choices as the forge would take them: the learned tiers of the
 // picked class, the tier in force (the draft's when learned, else the
@@ -35,12 +51,36 @@ struct ForgeCraftSelection {
   std::vector<int64_t> templates;
   int64_t templateClassId = 0;
   int64_t amount = 1;
+  // The planned craft (none without a class or a tier) and what the bag
+  // lacks for all of its items.
+  std::optional<ForgeCruciblePlan> plan;
+  std::map<int64_t, int64_t> shortfall;
+  // What the kindling sends: none without a plan or with a block.
+  std::optional<ForgeCraftChoice> offered;
 
   static constexpr int64_t kMaxAmount = 10;
-  static ForgeCraftSelection resolve(HighForgeDraft& draft, const Codex& codex);
+  // Without holdings the draft is resolved but nothing is planned.
+  static ForgeCraftSelection resolve(HighForgeDraft& draft, const Codex& codex,
+                                     const ForgeCraftHoldings* holdings = nullptr);
   // Gear groups 1..8, ascending, of which the codex knows a base pattern of the class.
   static std::vector<int64_t> learnedGroupsOf(const Codex& codex, const ForgeCraftClass& c);
 };
+
+// The Craft tab's kindling: the bag rows that pay the offered craft's
+// materials (earlier rows first), sent with its choice; no intent without
+// an offered craft, and a toast when a row's item is not settled yet.
+struct HighForgeCraftKindling {
+  HighForgeKindling kindling;
+  std::optional<std::string> toast;
+};
+HighForgeCraftKindling highForgeCraftKindle(const ForgeCraftSelection& s, const ForgeCraftHoldings& holdings);
+
+// What a forging of the base item may roll: "Atk a-b" or "Armor a-b";
+// empty for an item with neither.
+std::string forgedStatRange(int64_t itemClassId);
+
+// "Success chance: 50%".
+std::string forgeSuccessChanceLine();
 
 // "T1 Wooden", "T2 Iron": the tier and the material of its gear group.
 std::string forgeTierLabel(const ForgeCraftClass& c, int64_t group);
@@ -56,6 +96,7 @@ engine::ui::V forgeChip(const std::string& key, const std::string& label, std::f
 // The tab's pickers under the class chips; none before a class is picked.
 // `changed` is called after every edit of the draft.
 std::optional<engine::ui::V> forgeCraftPickers(HighForgeDraft& draft, const Codex& codex,
+                                               const ForgeCraftHoldings& holdings,
                                                const std::function<void()>& changed);
 
 }  // namespace vorthune

@@ -5,6 +5,7 @@
 #include "components/game/items/equipment_state_manager.h"
 #include "components/ui/game_ui_text.h"
 #include "components/ui/item_icons.h"
+#include "components/ui/ingame/high_forge_codex.h"
 #include "components/ui/ingame/high_forge_craft_tab.h"
 #include "components/ui/ingame/hud_widgets.h"
 #include "components/ui/ingame/ingame_states.h"
@@ -17,6 +18,7 @@
 #include "platform/ui/notifier.h"
 #include "platform/ui/painting.h"
 #include "platform/ui/pointer_events.h"
+#include "platform/ui/scroll.h"
 #include "platform/ui/text.h"
 #include "sim/character_build/elemental_shards.h"
 #include "sim/forge/forge_texts.h"
@@ -192,6 +194,11 @@ bool HighForgeDraft::takeAnswer(const HighForgeOverlayState& state) {
   toast.reset();
   outcome = message;
   outcomeSucceeded = e.success;
+  if (e.success) {
+    // The next item starts from the suggestion again.
+    name->clear();
+    suggestion.clear();
+  }
   offering.keepOnly(leftovers);
   leftovers.clear();
   return true;
@@ -239,27 +246,6 @@ V forgeSlot(const ItemPtr& item, int64_t count, bool offered, double side) {
                                            stack(std::move(layers), {Alignment::topLeft(), StackFit::expand})));
 }
 
-// One row per craft class, one column per gear group; a learned pattern's
-// cell is lit and names its tier, an unknown one shows a dash.
-V codexGrid(const Codex& codex) {
-  const Color gold(0xFFD4A84B), muted(0xFFA89A86);
-  std::vector<V> rows;
-  for (const auto& c : ForgeCraftClass::all()) {
-    std::vector<V> cells{sizedBox(130, 18, gameUiText(std::string(c.label), false, cardStyle(11, 600, muted)))};
-    for (int64_t g = 1; g <= 8; ++g) {
-      const bool known = ForgeCrafting::knowsBasePattern(codex, c.key, g);
-      cells.push_back(sizedBox(4, 0));
-      cells.push_back(keyed("forge-codex-" + std::string(c.key) + "-" + std::to_string(g),
-                            sizedBox(36, 18, coloredBox(Color(known ? 0xFF8A6A2A : 0xFF221E1A),
-                                                        center(gameUiText(known ? "T" + std::to_string(g) : "-", false,
-                                                                          cardStyle(10, 700, known ? gold : muted)))))));
-    }
-    rows.push_back(row(std::move(cells)));
-    rows.push_back(sizedBox(0, 3));
-  }
-  return column(std::move(rows), {MainAxisAlignment::start, CrossAxisAlignment::start, MainAxisSize::min});
-}
-
 V tabButton(const char* key, const char* label, HighForgeDraft::Tab tab) {
   // The shown tab stays lit (an empty action would grey it out) and does nothing.
   const bool selected = highForgeDraft().tab == tab;
@@ -267,6 +253,7 @@ V tabButton(const char* key, const char* label, HighForgeDraft::Tab tab) {
   if (!selected)
     pick = [tab] {
       highForgeDraft().tab = tab;
+      highForgeDraft().codexPick.reset();
       highForgeOverlayStateManager().notifyListeners();
     };
   return keyed(key, selected ? filledButton(L10n::render(label), pick) : outlinedButton(L10n::render(label), pick));
@@ -343,6 +330,24 @@ void kindle(const HighForgeSubmit& submit) {
   state.notifyListeners();
 }
 
+// The Craft tab's forging: the bag rows its plan gathers, sent with the
+// craft choice; the crucible is not read, and nothing of it is left over.
+void kindleSelection(const HighForgeSubmit& submit, const Codex& codex) {
+  auto& draft = highForgeDraft();
+  auto& state = highForgeOverlayStateManager();
+  if (!equipmentStateManager().bound() || draft.pending) return;
+  const ForgeCraftHoldings holdings = ForgeCraftHoldings::ofLocalCharacter();
+  const ForgeCraftSelection s = ForgeCraftSelection::resolve(draft, codex, &holdings);
+  HighForgeCraftKindling k = highForgeCraftKindle(s, holdings);
+  if (k.toast) draft.toast = std::move(k.toast);
+  if (k.kindling.intent) {
+    draft.sent(state.craftSerial, {});
+    state.clearCraft();
+    submit(k.kindling.intent);
+  }
+  state.notifyListeners();
+}
+
 }  // namespace
 
 V highForgePanelView(HighForgeSubmit submit, std::function<void()> close) {
@@ -389,13 +394,20 @@ V highForgePanelView(HighForgeSubmit submit, std::function<void()> close) {
                               sizedBox(8, 0), expanded(tabButton("forge-tab-craft", "Craft", HighForgeDraft::Tab::craft)),
                               sizedBox(8, 0), expanded(tabButton("forge-tab-codex", "Codex", HighForgeDraft::Tab::codex))}),
                          sizedBox(0, 8)};
+    const size_t bodyFrom = lines.size();
     const Codex& codex = OccultistForgeNews::codex();
     const bool craftTab = draft.tab == HighForgeDraft::Tab::craft;
     const std::vector<ForgeClassChip> chips = forgeClassChips(codex);
     if (draft.tab == HighForgeDraft::Tab::codex) {
       lines.push_back(gameUiText(L10n::render("Patterns you have learned."), false, cardStyle(12, 500, muted)));
       lines.push_back(sizedBox(0, 6));
-      lines.push_back(keyed("forge-codex", codexGrid(codex)));
+      lines.push_back(keyed("forge-codex", forgeCodexView(codex, ForgeCraftHoldings::ofLocalCharacter(),
+                                                          draft.codexPick, [](int64_t id) {
+                                                            auto& d = highForgeDraft();
+                                                            if (d.codexPick == id) d.codexPick.reset();
+                                                            else d.codexPick = id;
+                                                            highForgeOverlayStateManager().notifyListeners();
+                                                          })));
     } else {
       lines.push_back(gameUiText(craftTab ? L10n::render("Pick what to forge. The forge gathers it.")
                                           : "Lay tier minerals and land materials in the crucible to forge a learned "
@@ -410,12 +422,16 @@ V highForgePanelView(HighForgeSubmit submit, std::function<void()> close) {
         lines.push_back(keyed("forge-craft-class-chips", classChips(chips, draft.classKey)));
       }
     }
+    std::function<void()> kindleCraft;
     if (craftTab) {
+      const ForgeCraftHoldings holdings = ForgeCraftHoldings::ofLocalCharacter();
       if (auto pickers =
-              forgeCraftPickers(draft, codex, [] { highForgeOverlayStateManager().notifyListeners(); })) {
+              forgeCraftPickers(draft, codex, holdings, [] { highForgeOverlayStateManager().notifyListeners(); })) {
         lines.push_back(sizedBox(0, 10));
         lines.push_back(std::move(*pickers));
       }
+      if (!pending && ForgeCraftSelection::resolve(draft, codex, &holdings).offered)
+        kindleCraft = [submit] { kindleSelection(submit, OccultistForgeNews::codex()); };
     } else if (draft.tab == HighForgeDraft::Tab::crucible) {
       lines.push_back(sizedBox(0, 10));
       lines.push_back(gameUiText("Satchel", false, cardStyle(14, 700, ink)));
@@ -436,6 +452,14 @@ V highForgePanelView(HighForgeSubmit submit, std::function<void()> close) {
         lines.push_back(std::move(*ring));
       }
     }
+    {
+      // The tab's body scrolls; the notices and the buttons under it stay in view.
+      std::vector<V> body(std::make_move_iterator(lines.begin() + std::ptrdiff_t(bodyFrom)),
+                          std::make_move_iterator(lines.end()));
+      lines.resize(bodyFrom);
+      lines.push_back(flexible(scrollView(
+          column(std::move(body), {MainAxisAlignment::start, CrossAxisAlignment::stretch, MainAxisSize::min}))));
+    }
     if (draft.toast) {
       lines.push_back(sizedBox(0, 8));
       lines.push_back(keyed("forge-toast", gameUiText(*draft.toast, true, cardStyle(12, 600, Color(0xFFE08A6A)))));
@@ -451,8 +475,12 @@ V highForgePanelView(HighForgeSubmit submit, std::function<void()> close) {
       lines.push_back(keyed("forge-outcome", gameUiText(*draft.outcome, true,
                                                         cardStyle(14, 600, draft.outcomeSucceeded ? gold : failed))));
     }
-    // The Craft tab plans a forging; it kindles nothing of the crucible's.
-    if (!craftTab) {
+    // The Craft tab kindles its planned forging from the bag, never the crucible.
+    if (craftTab) {
+      lines.push_back(sizedBox(0, 12));
+      lines.push_back(keyed("forge-craft-kindle",
+                            filledButton(L10n::render(pending ? "Forging..." : "Kindle the Forge"), kindleCraft)));
+    } else {
       lines.push_back(sizedBox(0, 12));
       lines.push_back(keyed("forge-kindle", filledButton(L10n::render("Kindle the crucible"),
                                                        entries.empty() || pending ? std::function<void()>()
@@ -466,7 +494,8 @@ V highForgePanelView(HighForgeSubmit submit, std::function<void()> close) {
                              560);
     // The backdrop takes the taps meant for the world; the card's own
     // buttons stand above it (an absorbing box hides its children too).
-    return stack({positionedFill(absorbPointer(coloredBox(Color(0x66000000), emptyBox()))), center(card)},
+    return stack({positionedFill(absorbPointer(coloredBox(Color(0x66000000), emptyBox()))),
+                  center(padding(EdgeInsets::all(16), card))},
                  {Alignment::topLeft(), StackFit::expand});
   });
 }

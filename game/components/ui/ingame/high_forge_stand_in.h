@@ -96,6 +96,11 @@ struct HighForgeDraft {
   // draft's life, so a redraw keeps its text and caret.
   std::unique_ptr<engine::ui::TextEditingController> name =
       std::make_unique<engine::ui::TextEditingController>();
+  // The name last suggested for the choices: a name still showing it
+  // follows new choices, one the player typed stays.
+  std::string suggestion;
+  // The codex pattern whose card is open; a tab change closes it.
+  std::optional<int64_t> codexPick;
   // Waiting shown: offering edits and kindling are held.
   bool pending = false;
   std::optional<int64_t> sentAtSerial;
