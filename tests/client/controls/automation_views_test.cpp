@@ -11,19 +11,29 @@ using engine::testing::Tester;
 namespace find = engine::testing::find;
 namespace ui = engine::ui;
 
+namespace {
+
+// A dialog port whose settings live in `stored`.
+AutoHuntDialogPort storingPort(std::optional<AutoHuntSettings>& stored) {
+  AutoHuntDialogPort dp;
+  dp.ensureLoaded = [] { return engine::Future<void>::value(); };
+  dp.settings = [&stored] { return stored; };
+  dp.saveSettings = [&stored](const AutoHuntSettings& s) {
+    stored = s;
+    return engine::Future<void>::value();
+  };
+  return dp;
+}
+
+}  // namespace
+
 TEST(AutomationToggle, FirstTapOpensTheSettingsAndSaveStartsTheBot) {
   ui::ChangeNotifier controller;  // outlives the tree that listens to it
   Tester t({1280, 900});
   bool running = false, prompted = false;
   int starts = 0;
   std::optional<AutoHuntSettings> stored;
-  AutoHuntDialogPort dp;
-  dp.ensureLoaded = [] { return engine::Future<void>::value(); };
-  dp.settings = [&] { return stored; };
-  dp.saveSettings = [&](const AutoHuntSettings& s) {
-    stored = s;
-    return engine::Future<void>::value();
-  };
+  AutoHuntDialogPort dp = storingPort(stored);
   ui::BuildContext* ctx = nullptr;
   AutoHuntTogglePort tp;
   tp.running = [&] { return running; };
@@ -133,13 +143,7 @@ TEST(AutomationToggle, ClosingDiscardsTheDraftButKeepsExpPerHour) {
 TEST(AutomationToggle, ADialogOfferingSpellsClosesAndSavesCleanly) {
   Tester t({1280, 900});
   std::optional<AutoHuntSettings> stored;
-  AutoHuntDialogPort dp;
-  dp.ensureLoaded = [] { return engine::Future<void>::value(); };
-  dp.settings = [&] { return stored; };
-  dp.saveSettings = [&](const AutoHuntSettings& s) {
-    stored = s;
-    return engine::Future<void>::value();
-  };
+  AutoHuntDialogPort dp = storingPort(stored);
   // Heal Friend fills the healing, party-healing and keep-active lists.
   dp.visibleSpells = [] { return std::vector<int64_t>{9035, 9001}; };
   ui::BuildContext* ctx = nullptr;
