@@ -365,7 +365,8 @@ class Driver {
   void type(const std::string& text) {
     focus();
     const size_t before = inputCount();
-    run("xdotool type --delay 60 " + text);
+    // Quoted: a chat line's spaces are keys too.
+    run("xdotool type --delay 60 '" + text + "'");
     awaitInput(before, 2 * text.size());
   }
   void focus() { run("xdotool windowfocus --sync " + _wid + " 2>/dev/null || xdotool windowfocus " + _wid); }

@@ -50,5 +50,6 @@ int stashShots(Driver& d);
 int marketShots(Driver& d);
 int resetShots(Driver& d);
 int craftShots(Driver& d);
+int botShots(Driver& d);
 
 }  // namespace solo_road_drive

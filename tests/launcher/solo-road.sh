@@ -7,7 +7,8 @@
 # the screenshot folder, and "quests" for the quest pictures alone,
 # "forge" for the holy forge's, "arena" for the Arena Master's match,
 # "market" for the Auction House's, "reset" for a trainer's skill reset
-# offer or "craft" for a sword forged on the holy forge's Craft tab.
+# offer, "craft" for a sword forged on the holy forge's Craft tab or "bots"
+# for the bots and the auto-hunt.
 set -u
 prog="$1"
 shot="$2"

@@ -11,19 +11,29 @@ using engine::testing::Tester;
 namespace find = engine::testing::find;
 namespace ui = engine::ui;
 
+namespace {
+
+// A dialog port whose settings live in `stored`.
+AutoHuntDialogPort storingPort(std::optional<AutoHuntSettings>& stored) {
+  AutoHuntDialogPort dp;
+  dp.ensureLoaded = [] { return engine::Future<void>::value(); };
+  dp.settings = [&stored] { return stored; };
+  dp.saveSettings = [&stored](const AutoHuntSettings& s) {
+    stored = s;
+    return engine::Future<void>::value();
+  };
+  return dp;
+}
+
+}  // namespace
+
 TEST(AutomationToggle, FirstTapOpensTheSettingsAndSaveStartsTheBot) {
   ui::ChangeNotifier controller;  // outlives the tree that listens to it
   Tester t({1280, 900});
   bool running = false, prompted = false;
   int starts = 0;
   std::optional<AutoHuntSettings> stored;
-  AutoHuntDialogPort dp;
-  dp.ensureLoaded = [] { return engine::Future<void>::value(); };
-  dp.settings = [&] { return stored; };
-  dp.saveSettings = [&](const AutoHuntSettings& s) {
-    stored = s;
-    return engine::Future<void>::value();
-  };
+  AutoHuntDialogPort dp = storingPort(stored);
   ui::BuildContext* ctx = nullptr;
   AutoHuntTogglePort tp;
   tp.running = [&] { return running; };
@@ -125,4 +135,36 @@ TEST(AutomationToggle, ClosingDiscardsTheDraftButKeepsExpPerHour) {
   t.pumpAndSettle();
   EXPECT_TRUE(t.exists(find::text("4 tiles")));
   EXPECT_FALSE(t.exists(find::text("1 tiles")));
+}
+
+// A hunter who knows spells gets lists of them in the dialog; the dialog's
+// builder holds those lists, and closing or saving must let go of them
+// once (they were freed twice, which tore the heap of the running game).
+TEST(AutomationToggle, ADialogOfferingSpellsClosesAndSavesCleanly) {
+  Tester t({1280, 900});
+  std::optional<AutoHuntSettings> stored;
+  AutoHuntDialogPort dp = storingPort(stored);
+  // Heal Friend fills the healing, party-healing and keep-active lists.
+  dp.visibleSpells = [] { return std::vector<int64_t>{9035, 9001}; };
+  ui::BuildContext* ctx = nullptr;
+  t.mount(ui::make<ui::Navigator>([&](ui::BuildContext& c) {
+    ctx = &c;
+    return ui::sizedBox(10, 10);
+  }));
+  t.pump();
+  for (const char* button : {"auto-hunt-close", "auto-hunt-save"}) {
+    SCOPED_TRACE(button);
+    std::optional<std::optional<AutoHuntSettings>> result;
+    auto opened = openAutoHuntSettingsDialog(*ctx, dp);
+    opened.onComplete([&] { result = opened.get(); });
+    t.pumpAndSettle();
+    t.scrollAt(t.centerOf(find::byKey("auto-hunt-range")), 5000);
+    t.pump();
+    t.tap(find::byKey(button));
+    t.pumpAndSettle();
+    EXPECT_FALSE(t.exists(find::byKey("auto-hunt-save")));
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->has_value(), std::string(button) == "auto-hunt-save");
+  }
+  EXPECT_TRUE(stored);
 }

@@ -146,6 +146,27 @@ TEST_F(BatPetTest, DamageCostsTheMealAndTellsWhenTheShownShareMoves) {
   EXPECT_TRUE(std::any_of(starved.begin(), starved.end(), [](const auto& e) { return eventAs<EquipmentChangedEvent>(e); }));
 }
 
+// A pet that goes hungry mid-flight (its owner's wound eats its last
+// second of food) is gone that same tick: it brings nothing, says so with
+// the owner's equipment change, and the pile it was flying to is free for
+// another pet at once.
+TEST_F(BatPetTest, APetThatGoesHungryInFlightLeavesThatTickAndFreesItsPile) {
+  HeadlessActor& p = owner("p", 10, 10);
+  p.maxHp = p.hp = 100;
+  p.equipment[items::kPetSlot].wearRemainingSeconds = 1;
+  gold("a", 12, 10);
+  ASSERT_EQ(keysOf<BatPetFetchEvent>(tick(0.05)), std::vector<std::string>{"a"});
+  p.hp = 90;  // 3 s of food
+  const SimEvents starved = tick(0.4);
+  EXPECT_DOUBLE_EQ(*p.equipment[items::kPetSlot].wearRemainingSeconds, 0);
+  EXPECT_TRUE(std::any_of(starved.begin(), starved.end(), [](const auto& e) { return eventAs<EquipmentChangedEvent>(e); }));
+  EXPECT_TRUE(keysOf<LootRemovedFromGroundEvent>(starved).empty()) << "a hungry pet still grabbed";
+  EXPECT_TRUE(w.groundLoot.find("a"));
+  for (int i = 0; i < 20; ++i) EXPECT_TRUE(keysOf<BatPetFetchEvent>(tick(0.05)).empty()) << "a hungry pet flew again";
+  owner("q", 13, 10);
+  EXPECT_EQ(keysOf<BatPetFetchEvent>(tick(0.05)), std::vector<std::string>{"a"}) << "the pile stayed claimed";
+}
+
 // The bag fills while the pet flies: it brings nothing and leaves that pile
 // alone for 10 s, even once there is room again.
 TEST_F(BatPetTest, AFullBagAtTheGrabLeavesThePileForTenSeconds) {

@@ -43,8 +43,10 @@ engine::Future<std::optional<AutoHuntSettings>> openAutoHuntSettingsDialog(cui::
   panel.onShowExpPerHour = port.setShowExpPerHour;
   cui::ModalOptions mo;
   mo.barrierKey = "auto-hunt-barrier";
-  auto result = co_await cui::showDialogFor<AutoHuntSettings>(
-      c,
+  // The builder and the dialog's future are named, not temporaries of the
+  // co_await: GCC 12 destroys such temporaries twice, and this builder holds
+  // the offered spell lists (freed twice, they tore the heap).
+  std::function<V(cui::BuildContext&)> builder =
       [panel, save = port.saveSettings](cui::BuildContext& inner) mutable -> V {
         cui::NavigatorState* nav = cui::Navigator::maybeOf(inner);
         auto alive = inner.mountedFlag();
@@ -60,8 +62,10 @@ engine::Future<std::optional<AutoHuntSettings>> openAutoHuntSettingsDialog(cui::
           });
         };
         return autoHuntSettingsPanel(p);
-      },
-      mo);
+      };
+  engine::Future<std::optional<AutoHuntSettings>> shown =
+      cui::showDialogFor<AutoHuntSettings>(c, std::move(builder), mo);
+  std::optional<AutoHuntSettings> result = co_await shown;
   co_return result;
 }
 
