@@ -28,9 +28,9 @@ int drive(int argc, char** argv) {
   const std::string mode = argc == 6 ? argv[5] : "";
   if (argc != 5 && !(argc == 6 && (mode == "quests" || mode == "forge" || mode == "arena" || mode == "glow" ||
                                     mode == "ambient" || mode == "snow" || mode == "haunts" || mode == "stash" ||
-                                    mode == "market" || mode == "reset")))
+                                    mode == "market" || mode == "reset" || mode == "temper")))
     fail("usage: solo_road_drive <program> <screenshot tool> <window tool> <screenshot folder> "
-         "[quests|forge|arena|glow|ambient|snow|haunts|stash|market|reset]");
+         "[quests|forge|arena|glow|ambient|snow|haunts|stash|market|reset|temper]");
   Driver d(argv[1], argv[2], argv[3], argv[4]);
   d.loadMaps();
   if (mode == "quests") return questShots(d);
@@ -43,6 +43,7 @@ int drive(int argc, char** argv) {
   if (mode == "haunts") return hauntShots(d);
   if (mode == "stash") return stashShots(d);
   if (mode == "market") return marketShots(d);
+  if (mode == "temper") return temperShots(d);
 
   // The sound as a player hears it: music off, so what is heard in the
   // fight and on the stair is the world's own sound.

@@ -46,5 +46,6 @@ int hauntShots(Driver& d);
 int stashShots(Driver& d);
 int marketShots(Driver& d);
 int resetShots(Driver& d);
+int temperShots(Driver& d);
 
 }  // namespace solo_road_drive

@@ -6,8 +6,8 @@
 # Arguments: the program, the screenshot tool, the window tool, the driver,
 # the screenshot folder, and "quests" for the quest pictures alone,
 # "forge" for the holy forge's, "arena" for the Arena Master's match,
-# "market" for the Auction House's or "reset" for a trainer's skill reset
-# offer.
+# "market" for the Auction House's, "reset" for a trainer's skill reset
+# offer or "temper" for a tempering at Hrolf Vyrehand's and a Block rite's chip.
 set -u
 prog="$1"
 shot="$2"

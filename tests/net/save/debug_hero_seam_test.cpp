@@ -54,33 +54,66 @@ TEST(DebugHeroSeam, NewCharactersTakeTheLevelAndBar) {
 }
 
 TEST(DebugHeroSeam, NewCharactersCarryTheBagRows) {
+  struct Row {
+    int64_t id, count, enhance = 0, rite = 0;
+  };
   struct Case {
     const char* value;
-    std::vector<int64_t> ids, counts;  // empty: the bag as made
+    std::vector<Row> rows;  // empty: the bag as made
   };
   const Case cases[] = {
-      {"288x5", {288}, {5}},
-      {"288x5,8700", {288, 8700}, {5, 1}},
-      {"288x0", {}, {}},   // no units: ignored
-      {"288x", {}, {}},    // no count: ignored
-      {"x5", {}, {}},
-      {"288x5,", {288}, {5}},
+      {"288x5", {{288, 5}}},
+      {"288x5,8700", {{288, 5}, {8700, 1}}},
+      {"288x0", {}},   // no units: ignored
+      {"288x", {}},    // no count: ignored
+      {"x5", {}},
+      {"288x5,", {{288, 5}}},
+      {"8504x13,8505x11,7832+8", {{8504, 13}, {8505, 11}, {7832, 1, 8}}},
+      {"7836r10200", {{7836, 1, 0, 10200}}},
+      {"7836+3r10200x1", {{7836, 1, 3, 10200}}},  // the parts in any order
+      {"7832+", {}},       // no level: ignored
+      {"7832+-1", {}},     // a negative level: ignored
+      {"7836r0", {}},      // no rite: ignored
+      {"288x5,7832+8q", {}},  // one bad row spoils the lot
   };
   const CharacterSave plain = CharacterSave::createNew("Plain", {}, codec::WireTime{1734100000000000});
   for (const Case& c : cases) {
     ::setenv("VORTHUNE_DEBUG_BAG", c.value, 1);
     const CharacterSave s = CharacterSave::createNew("Hero", {}, codec::WireTime{1734100000000000});
-    if (c.ids.empty()) {
+    if (c.rows.empty()) {
       EXPECT_EQ(s.world.inventoryItemIds, plain.world.inventoryItemIds) << c.value;
       continue;
     }
-    ASSERT_EQ(s.world.inventoryItemIds.size(), plain.world.inventoryItemIds.size() + c.ids.size()) << c.value;
+    ASSERT_EQ(s.world.inventoryItemIds.size(), plain.world.inventoryItemIds.size() + c.rows.size()) << c.value;
+    ASSERT_EQ(s.world.inventoryCrafted.size(), s.world.inventoryItemIds.size()) << c.value;
     const size_t from = plain.world.inventoryItemIds.size();
-    for (size_t i = 0; i < c.ids.size(); ++i) {
-      EXPECT_EQ(s.world.inventoryItemIds[from + i], c.ids[i]) << c.value;
-      EXPECT_EQ(s.world.inventoryCounts[from + i], c.counts[i]) << c.value;
+    for (size_t i = 0; i < c.rows.size(); ++i) {
+      const Row& r = c.rows[i];
+      EXPECT_EQ(s.world.inventoryItemIds[from + i], r.id) << c.value;
+      EXPECT_EQ(s.world.inventoryCounts[from + i], r.count) << c.value;
+      EXPECT_EQ(s.world.inventoryEnhanceLevels[from + i], r.enhance) << c.value;
+      const auto& craft = s.world.inventoryCrafted[from + i];
+      EXPECT_EQ(craft.has_value(), r.rite > 0) << c.value;
+      if (craft && r.rite > 0) {
+        // A forged piece named after its class, with the one rite bound.
+        EXPECT_EQ(craft->at("name").as_string(), "Leather Boots") << c.value;
+        EXPECT_EQ(craft->at("passives"), (boost::json::array{r.rite})) << c.value;
+      }
     }
   }
   ::unsetenv("VORTHUNE_DEBUG_BAG");
+}
+
+TEST(DebugHeroSeam, NewCharactersTakeThePurse) {
+  const int64_t made = CharacterSave::createNew("Plain", {}, codec::WireTime{1734100000000000}).world.gold;
+  // -1: the purse as made.
+  const std::pair<const char*, int64_t> cases[] = {{"5000", 5000}, {"0", 0}, {"-5", -1}, {"12k", -1}, {"", -1}};
+  for (const auto& [value, gold] : cases) {
+    ::setenv("VORTHUNE_DEBUG_GOLD", value, 1);
+    EXPECT_EQ(CharacterSave::createNew("Hero", {}, codec::WireTime{1734100000000000}).world.gold,
+              gold < 0 ? made : gold)
+        << value;
+  }
+  ::unsetenv("VORTHUNE_DEBUG_GOLD");
 }
 #endif

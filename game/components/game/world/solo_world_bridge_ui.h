@@ -276,8 +276,13 @@ class SoloWorld::SoloUi final : public BridgeUi {
       summonAltairOverlayState().apply(static_cast<const SummonAltairResultEvent&>(ev));
     if (ev.kind() == ItemSalvagedEvent::kKind) _w.salvageAnswered(static_cast<const ItemSalvagedEvent&>(ev));
     // The forge's answers: the high forge card records them, the banner shows them.
-    if (ev.kind() == ForgeCraftResultEvent::kKind)
-      return applyHighForgeResult(static_cast<const ForgeCraftResultEvent&>(ev));
+    if (ev.kind() == ForgeCraftResultEvent::kKind) {
+      const auto& e = static_cast<const ForgeCraftResultEvent&>(ev);
+      // For the drivers that wait on the forge's answer in the log.
+      _w.logLine("[play] forge " + e.action + (e.success ? " took" : " refused") + " item " +
+                 std::to_string(e.itemClassId) + " gold " + std::to_string(e.goldAfter.value_or(-1)));
+      return applyHighForgeResult(e);
+    }
     if (ev.kind() == UniquePassiveCooldownEvent::kKind && _w._hero) {
       const auto& e = static_cast<const UniquePassiveCooldownEvent&>(ev);
       _w._hero->passiveCooldowns.apply(e.passive, e.remainingSeconds, e.totalSeconds);
@@ -285,6 +290,8 @@ class SoloWorld::SoloUi final : public BridgeUi {
     if (ev.kind() == RiteStackStatusEvent::kKind && _w._hero) {
       const auto& e = static_cast<const RiteStackStatusEvent&>(ev);
       _w._hero->riteStacks.apply(e.rite, e.stacks, e.maxStacks, e.value, e.remainingSeconds);
+      _w.logLine("[play] rite " + e.rite + " stacks " + std::to_string(e.stacks) +
+                 "/" + std::to_string(e.maxStacks));
     }
     // The party, its invites and the teleport requests of other players.
     if (auto text = applyPartySocialEvent(ev)) return text;
