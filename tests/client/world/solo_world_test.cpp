@@ -8,6 +8,7 @@
 #include "components/game/creatures/net_presence_layer.h"
 #include "components/game/items/item_factory.h"
 #include "net/client/sim_session.h"
+#include "sim/client_runtime.h"
 #include "sim/items/pets.h"
 
 using solo_world_test::SoloRun;

@@ -39,7 +39,7 @@ CruciblePreview HolyForgeCrucibleUi::evaluate(int64_t gold, const std::vector<Fo
   // A freshly looted row has no id from the world yet: the forge could not
   // find it again, so the kindling waits for it.
   if (std::any_of(ingredients.begin(), ingredients.end(),
-                  [](const ForgeIngredient& i) { return !ItemInstanceIds::isValid(i.itemInstanceId); }))
+                  [](const ForgeIngredient& i) { return !items::ItemInstanceIds::isValid(i.itemInstanceId); }))
     p.message = kSyncing;
   else if (gold < p.match->goldCost)
     p.message = ShardForgeUi::insufficientGoldMessage(gold, p.match->goldCost);
