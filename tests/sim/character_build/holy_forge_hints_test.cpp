@@ -33,13 +33,7 @@ constexpr int64_t kSoulGem = HolyForgeRecipes::kSoulGem, kBlessedGem = HolyForge
 using H = HolyForgeRecipeId;
 
 ForgeIngredient ing(int64_t row, int64_t classId, int64_t count = 1, int64_t level = 0) {
-  ForgeIngredient i;
-  i.inventoryIndex = row;
-  i.itemClassId = classId;
-  i.count = count;
-  i.rowCount = count;
-  i.enhanceLevel = level;
-  return i;
+  return forgeIngredient(row, classId, count, level);
 }
 
 std::vector<H> recipesOf(const std::vector<RiteHint>& hints) {

@@ -5,10 +5,12 @@
 
 #include "components/catalogs/item_import.h"
 #include "components/game/items/item.h"
+#include "components/ui/game_text_style.h"
 #include "components/ui/game_ui_text.h"
 #include "components/ui/ingame/hud_widgets.h"
 #include "components/ui/item_icons.h"
 #include "imports/item_balance.h"
+#include "imports/item_services.h"
 #include "l10n/l10n.h"
 #include "platform/ui/kit.h"
 #include "platform/ui/layout.h"
@@ -28,13 +30,7 @@ constexpr uint32_t kMet = 0xFF8FC46A, kGold = 0xFFD4A84B, kFlame = 0xFFFF8A3D, k
                    kAnswer = 0xFFFFD98A, kQuiet = 0xFF6B5340, kAccent = 0xFFE08A6A, kInk = 0xFFEDE3D0,
                    kMuted = 0xFFA89A86;
 
-TextStyle omenStyle(double size, int weight, uint32_t c) {
-  TextStyle s;
-  s.fontSize = size;
-  s.fontWeight = weight;
-  s.color = Color(c);
-  return s;
-}
+TextStyle omenStyle(double size, int weight, uint32_t c) { return gameTextStyle(size, weight, Color(c)); }
 
 V line(const std::string& text, double size, int weight, uint32_t c) {
   return gameUiText(L10n::render(text), false, omenStyle(size, weight, c));
@@ -249,19 +245,10 @@ bool CrucibleLook::fitsGear(int64_t classId, const std::vector<CrucibleEntry>& e
   for (const CrucibleEntry& e : entries) {
     if (!e.item) continue;
     const ItemBalanceEntry* row = ItemBalanceData::entryFor(e.item->classId);
-    if (!row) continue;
-    switch (row->kind) {
-      case ItemKind::weapon:
-      case ItemKind::armor:
-      case ItemKind::helmet:
-      case ItemKind::trousers:
-      case ItemKind::boots:
-        ++pieces;
-        gear = &e;
-        gearRow = row;
-        break;
-      default: break;
-    }
+    if (!row || (row->kind != ItemKind::weapon && !itemKindIsArmourPiece(row->kind))) continue;
+    ++pieces;
+    gear = &e;
+    gearRow = row;
   }
   if (pieces != 1) return true;
   if (gearRow->unique) return true;  // its sockets are the hints' to explain
