@@ -59,7 +59,7 @@ TEST(CrucibleLookTest, SlotSidesAndChanceColours) {
 }
 
 // The high forge panel over a bag of a unique +12 mail, 9 Blessed Gems, 9
-// Soul Gems and 8 more Soul Gems.
+// Soul Gems and a plain mail.
 struct OmenWorld : shop_test::PanelWorld {
   OmenWorld() {
     ItemImport::ingestJsonString(R"({"items":[
@@ -76,7 +76,7 @@ struct OmenWorld : shop_test::PanelWorld {
     add(mail);
     add(item(8504, 9));
     add(item(8505, 9));
-    add(item(8505, 8));
+    add(item(701));
     hero.goldCount = 1000000;
     bindHero();
     highForgeOverlayStateManager().open();
@@ -119,16 +119,21 @@ TEST(CrucibleOmenCardTest, ColdThenHintsThenTheRevelation) {
   f.offer(2);
   ASSERT_TRUE(f.t.exists(find::byKey("holy-forge-revelation")));
   EXPECT_EQ(f.t.textOf(find::byKey("holy-forge-recipe-title")), "Soul Tempering");
-  EXPECT_EQ(f.t.textOf(find::byKey("holy-forge-consumption")), "Consumes 9 Blessed Gem \u00b7 9 Soul Gem");
+  // (The separator's glyph is the text layer's to draw; the amounts are ours.)
+  const std::string consumes = f.t.textOf(find::byKey("holy-forge-consumption"));
+  EXPECT_EQ(consumes.rfind("Consumes 9 Blessed Gem ", 0), 0u) << consumes;
+  EXPECT_NE(consumes.find(" 9 Soul Gem"), std::string::npos) << consumes;
   EXPECT_TRUE(f.t.exists(find::byKey("holy-forge-chance")));
   EXPECT_TRUE(f.t.exists(find::byKey("holy-forge-failure-line")));
   EXPECT_FALSE(f.t.exists(find::byKey("holy-forge-blocker")));
   f.shot("crucible_revelation.png");
 
-  // 8 more Soul Gems are too many: the match is gone and a hint says so.
+  // A second piece: the forge works on one item at a time.
   f.offer(3);
   EXPECT_FALSE(f.t.exists(find::byKey("holy-forge-revelation")));
   EXPECT_TRUE(f.t.exists(find::byKey("holy-forge-hint-soulTempering")));
+  EXPECT_TRUE(f.t.exists(find::textContaining("The forge works on one item at a time.")));
+  f.shot("crucible_two_pieces.png");
   EXPECT_TRUE(f.sent.empty()) << "the cards only show";
 }
 

@@ -5,6 +5,9 @@
 
 #include <cstdlib>
 
+#include "core/json.h"
+#include "imports/item_balance.h"
+#include "imports/item_catalog_load.h"
 #include "save/character_save.h"
 #include "sim/progression/character_progress.h"
 #include "sim/progression/skill_loadout.h"
@@ -76,6 +79,9 @@ TEST(DebugHeroSeam, NewCharactersCarryTheBagRows) {
       {"7836r0", {}},      // no rite: ignored
       {"288x5,7832+8q", {}},  // one bad row spoils the lot
   };
+  // A forged piece is named after its class.
+  ItemCatalogLoad::reset();
+  ItemBalanceData::ingestDecoded(*vorthune::json::parse(R"({"items": [{"id": 7836, "name": "Leather Boots", "kind": "boots"}]})"));
   const CharacterSave plain = CharacterSave::createNew("Plain", {}, codec::WireTime{1734100000000000});
   for (const Case& c : cases) {
     ::setenv("VORTHUNE_DEBUG_BAG", c.value, 1);
@@ -102,6 +108,7 @@ TEST(DebugHeroSeam, NewCharactersCarryTheBagRows) {
     }
   }
   ::unsetenv("VORTHUNE_DEBUG_BAG");
+  ItemCatalogLoad::reset();
 }
 
 TEST(DebugHeroSeam, NewCharactersTakeThePurse) {

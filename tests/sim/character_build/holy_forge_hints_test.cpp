@@ -5,7 +5,7 @@
 #include "build_fixture.h"
 #include "sim/character_build/holy_forge_hints.h"
 
-namespace vorthune::build_test {
+namespace vorthune::build_test::hints_test {
 namespace {
 
 // Gems, soul shards and crystals at their fixed ids; a unique armour of
@@ -129,7 +129,9 @@ TEST_F(HolyForgeHintsTest, WhatStandsInTheWay) {
   // Mixed runes name no element.
   for (const RiteHint& h : HolyForgeHints::forOffering({ing(0, 540), ing(1, 10041, 2), ing(2, 10042, 2)}))
     for (const RiteRequirement& q : h.requirements)
-      if (q.material == RiteMaterial::rune) EXPECT_FALSE(q.element.has_value());
+      if (q.material == RiteMaterial::rune) {
+        EXPECT_FALSE(q.element.has_value());
+      }
 }
 
 TEST_F(HolyForgeHintsTest, RelicsSuggestTheirSigilAndNameTheStrays) {
@@ -166,4 +168,4 @@ TEST_F(HolyForgeHintsTest, SuggestedCountIsTheFirstShortfall) {
 }
 
 }  // namespace
-}  // namespace vorthune::build_test
+}  // namespace vorthune::build_test::hints_test

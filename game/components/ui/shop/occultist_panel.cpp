@@ -68,6 +68,7 @@ V temperHeading(const std::string& s) { return shopTextLine(s, 12, palette::kGol
 constexpr uint32_t kTemperResult = 0xFFD4A84B;
 std::optional<std::string> lastResultLine(std::string_view action, const std::optional<std::string>& item,
                                           std::optional<int64_t> rite);
+V forgeListenable(std::function<V()> build);
 // A raise that went through comes back as an enhancement of the item's
 // class: the high forge's last outcome, when it is about this class.
 std::optional<std::string> lastRiseOutcome(int64_t classId) {
@@ -118,7 +119,7 @@ class TemperTab : public StatefulView {
 class TemperTabState : public ViewState<TemperTab> {
  public:
   V build(BuildContext&) override {
-    return listenableBuilder(&equipmentStateManager().notifier, [this](BuildContext&) -> V {
+    return forgeListenable([this]() -> V {
       const bool rise = view().rise;
       const std::string prefix = rise ? "forge-rise" : "forge-temper";
       const std::vector<OwnedItem> owned = ownedItems();
