@@ -11,6 +11,7 @@
 #include "components/ui/shop/occultist_panel.h"
 #include "sim/items/crystal_sockets.h"
 #include "sim/items/item_row.h"
+#include "sim/protocol/intent_shop.h"
 
 namespace vorthune::crucible_omens_test {
 namespace {
@@ -127,6 +128,20 @@ TEST(CrucibleOmenCardTest, ColdThenHintsThenTheRevelation) {
   EXPECT_TRUE(f.t.exists(find::byKey("holy-forge-failure-line")));
   EXPECT_FALSE(f.t.exists(find::byKey("holy-forge-blocker")));
   f.shot("crucible_revelation.png");
+  EXPECT_TRUE(f.sent.empty()) << "the cards only show";
+
+  // Kindled, the rite is cooked as offered, at the price the card showed.
+  f.t.tap(find::byKey("forge-kindle"));
+  f.t.pump();
+  ASSERT_EQ(f.sent.size(), 1u);
+  const auto* cook = intentAs<HolyForgeCookIntent>(*f.sent[0]);
+  ASSERT_TRUE(cook);
+  EXPECT_FALSE(cook->craft) << "a rite, not a forging";
+  EXPECT_EQ(cook->inventoryIndices, (std::vector<int64_t>{0, 1, 2}));
+  EXPECT_EQ(cook->counts, (std::vector<int64_t>{1, 9, 9}));
+  std::vector<ForgeIngredient> offered = crucibleIngredients(highForgeDraft().offering.resolve(f.hero.bag));
+  EXPECT_EQ(cook->expectedGoldCost, HolyForgeCrucible::match(offered)->goldCost);
+  EXPECT_FALSE(highForgeDraft().pending) << "a rite's answer is the forge's outcome, not a forging's";
 
   // A second piece: the forge works on one item at a time.
   f.offer(3);
@@ -134,7 +149,7 @@ TEST(CrucibleOmenCardTest, ColdThenHintsThenTheRevelation) {
   EXPECT_TRUE(f.t.exists(find::byKey("holy-forge-hint-soulTempering")));
   EXPECT_TRUE(f.t.exists(find::textContaining("The forge works on one item at a time.")));
   f.shot("crucible_two_pieces.png");
-  EXPECT_TRUE(f.sent.empty()) << "the cards only show";
+  EXPECT_EQ(f.sent.size(), 1u);
 }
 
 TEST(CrucibleOmenCardTest, AShardFitsOnlyWhereTheOnePlainPieceHasRoom) {

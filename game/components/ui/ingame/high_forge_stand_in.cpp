@@ -328,9 +328,16 @@ void kindle(const HighForgeSubmit& submit) {
   auto& state = highForgeOverlayStateManager();
   EquipmentStateManager& e = equipmentStateManager();
   if (!e.bound() || draft.pending) return;
+  const std::vector<CrucibleEntry> entries = draft.offering.resolve(e.character().inventory());
+  // A rite the offering forms is cooked as offered; its answer comes as the
+  // forge's outcome and banner, and what it took leaves the crucible.
+  if (SimIntentPtr rite = crucibleRiteIntent(crucibleColumnPreview(entries, e.character().gold()), entries, draft.toast)) {
+    submit(rite);
+    state.notifyListeners();
+    return;
+  }
   std::vector<HighForgeBagRow> rows;
-  for (const CrucibleEntry& c : draft.offering.resolve(e.character().inventory()))
-    rows.push_back({c.index, c.item->classId, c.count, c.id});
+  for (const CrucibleEntry& c : entries) rows.push_back({c.index, c.item->classId, c.count, c.id});
   HighForgeKindling kindling = rows.empty() ? HighForgeKindling{} : highForgeKindle(rows, learnedThisSession(), draft.classKey.value_or(""));
   if (!kindling.intent) {
     draft.toast = L10n::render("The flame needs a tier mineral.");

@@ -17,6 +17,7 @@
 #include "platform/ui/painting.h"
 #include "platform/ui/text.h"
 #include "sim/items/crystal_sockets.h"
+#include "sim/protocol/intent_shop.h"
 #include "utils/currency_format.h"
 
 namespace vorthune {
@@ -298,6 +299,26 @@ std::vector<ForgeIngredient> crucibleIngredients(const std::vector<CrucibleEntry
 
 CruciblePreview crucibleColumnPreview(const std::vector<CrucibleEntry>& entries, int64_t gold) {
   return HolyForgeCrucibleUi::evaluate(gold, crucibleIngredients(entries));
+}
+
+SimIntentPtr crucibleRiteIntent(const CruciblePreview& p, const std::vector<CrucibleEntry>& entries,
+                                std::optional<std::string>& toast) {
+  if (!p.match) return nullptr;
+  if (p.message) {
+    toast = L10n::render(*p.message);
+    return nullptr;
+  }
+  HolyForgeCookIntent in;
+  in.actorId = "local";
+  // The price the panel showed: the forge refuses the cook when its own differs.
+  in.expectedGoldCost = p.match->goldCost;
+  for (const CrucibleEntry& e : entries) {
+    in.inventoryIndices.push_back(e.index);
+    in.itemInstanceIds.push_back(e.id);
+    in.counts.push_back(e.count);
+  }
+  toast.reset();
+  return makeIntent(std::move(in));
 }
 
 V crucibleBasin(double g, V grid) {

@@ -11,6 +11,7 @@
 #include "components/ui/shop/high_forge_offering.h"
 #include "components/ui/shop/holy_forge_crucible_ui.h"
 #include "platform/ui/element.h"
+#include "sim/protocol/intent.h"
 
 namespace vorthune {
 
@@ -40,6 +41,12 @@ struct CrucibleLook {
 // The crucible's entries as the forge reads them, and their omen.
 std::vector<ForgeIngredient> crucibleIngredients(const std::vector<CrucibleEntry>& entries);
 CruciblePreview crucibleColumnPreview(const std::vector<CrucibleEntry>& entries, int64_t gold);
+
+// The cook of a rite the preview matched, offered as it lies; none without
+// a match. A match that something blocks sends nothing and sets `toast` to
+// its reason.
+SimIntentPtr crucibleRiteIntent(const CruciblePreview& preview, const std::vector<CrucibleEntry>& entries,
+                                std::optional<std::string>& toast);
 
 // The basin around the crucible's grid, at its glow.
 engine::ui::V crucibleBasin(double glow, engine::ui::V grid);
