@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "imports/item_balance.h"
 #include "imports/item_services.h"
 #include "save/world_state_json.h"
 #include "sim/character_build/outfit_wardrobe.h"
@@ -121,48 +122,64 @@ void applyDebugHero(CharacterWorldState& world) {
   }
 }
 
-// VORTHUNE_DEBUG_BAG=<class>x<count>,... (builds with test seams): a new
-// character carries those rows, so the screenshot drivers can stash or sell
-// them at once. A malformed value, or more rows than a bag holds, leaves
-// the bag as it was made.
+// VORTHUNE_DEBUG_BAG=<row>,... (builds with test seams): a new character
+// carries those rows, so the screenshot drivers can stash, sell or temper
+// them at once. A row is <class>[x<count>][+<enhance level>][r<rite>]: r
+// makes it a forged piece with that rite scroll's rite bound into it.
+// VORTHUNE_DEBUG_GOLD=<gold> gives it that purse, so a driver can pay a
+// forging at once. A malformed value, or more rows than a bag holds, leaves
+// the bag (or the purse) as it was made.
+struct DebugBagRow {
+  int64_t classId = 0, count = 1, enhance = 0, rite = 0;
+};
+std::optional<int64_t> debugNumber(std::string_view part, int64_t least) {
+  int64_t v = 0;
+  const auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), v);
+  if (part.empty() || ec != std::errc() || end != part.data() + part.size() || v < least) return std::nullopt;
+  return v;
+}
+std::optional<DebugBagRow> debugBagRow(std::string_view row) {
+  DebugBagRow r;
+  size_t at = row.find_first_of("x+r");
+  const std::optional<int64_t> id = debugNumber(row.substr(0, at), 1);
+  if (!id) return std::nullopt;
+  r.classId = *id;
+  while (at != std::string_view::npos) {
+    const char tag = row[at];
+    const size_t next = row.find_first_of("x+r", at + 1);
+    const std::optional<int64_t> v = debugNumber(row.substr(at + 1, next - at - 1), tag == '+' ? 0 : 1);
+    if (!v) return std::nullopt;
+    (tag == 'x' ? r.count : tag == '+' ? r.enhance : r.rite) = *v;
+    at = next;
+  }
+  return r;
+}
 void applyDebugBag(CharacterWorldState& world) {
+  if (const char* gold = std::getenv("VORTHUNE_DEBUG_GOLD"); gold && *gold)
+    if (const std::optional<int64_t> g = debugNumber(gold, 0)) world.gold = *g;
   const char* raw = std::getenv("VORTHUNE_DEBUG_BAG");
   if (!raw || !*raw) return;
-  const auto number = [](std::string_view part) -> std::optional<int64_t> {
-    int64_t v = 0;
-    const auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), v);
-    if (ec != std::errc() || end != part.data() + part.size() || v <= 0) return std::nullopt;
-    return v;
-  };
-  std::vector<std::pair<int64_t, int64_t>> rows;
+  std::vector<DebugBagRow> rows;
   for (std::string_view rest(raw); !rest.empty();) {
     const size_t comma = rest.find(',');
-    const std::string_view row = rest.substr(0, comma);
-    const size_t x = row.find('x');
-    const std::optional<int64_t> classId = number(row.substr(0, x));
-    const std::optional<int64_t> count =
-        x == std::string_view::npos ? std::optional<int64_t>(1) : number(row.substr(x + 1));
-    if (!classId || !count || rows.size() >= 20) return;
-    rows.emplace_back(*classId, *count);
+    const std::optional<DebugBagRow> row = debugBagRow(rest.substr(0, comma));
+    if (!row || rows.size() >= 20) return;
+    rows.push_back(*row);
     rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
   }
-  for (const auto& [classId, count] : rows) {
-    world.appendBagRow(classId);
-    world.inventoryCounts.back() = count;
+  for (const DebugBagRow& r : rows) {
+    world.appendBagRow(r.classId);
+    world.inventoryCounts.back() = r.count;
+    world.inventoryEnhanceLevels.back() = r.enhance;
+    if (r.rite > 0) {
+      const ItemBalanceEntry* def = ItemBalanceData::entryFor(r.classId);
+      boost::json::object craft{{"name", def ? def->name : std::string("Forged piece")}};
+      craft["passives"] = boost::json::array{r.rite};
+      world.inventoryCrafted.back() = std::move(craft);
+    }
   }
 }
 
-// VORTHUNE_DEBUG_GOLD=<gold> (builds with test seams): a new character's
-// purse, so a driver can pay a forging at once. A malformed or negative
-// value leaves the purse as it was made.
-void applyDebugGold(CharacterWorldState& world) {
-  const char* raw = std::getenv("VORTHUNE_DEBUG_GOLD");
-  if (!raw || !*raw) return;
-  const std::string_view text(raw);
-  int64_t gold = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), gold);
-  if (ec == std::errc() && end == text.data() + text.size() && gold >= 0) world.gold = gold;
-}
 }  // namespace
 #endif
 
@@ -189,7 +206,6 @@ CharacterSave CharacterSave::createNew(std::string_view rawName, const NewOption
 #ifdef VORTHUNE_TEST_SEAMS
   applyDebugHero(s.world);
   applyDebugBag(s.world);
-  applyDebugGold(s.world);
 #endif
   return s;
 }

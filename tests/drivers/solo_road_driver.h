@@ -332,6 +332,19 @@ class Driver {
     awaitInput(before, 2);
     frames(framesOf(0.4));
   }
+  // Two clicks a few frames apart, inside a double tap's window.
+  void doubleClick(Spot s) {
+    const std::string move =
+        "xdotool mousemove --window " + _wid + " " + std::to_string(s.x) + " " + std::to_string(s.y) + " click 1";
+    size_t before = inputCount();
+    run(move);
+    awaitInput(before, 2);
+    frames(3);
+    before = inputCount();
+    run(move);
+    awaitInput(before, 2);
+    frames(framesOf(0.4));
+  }
   // Wheel notches down over a spot.
   void scroll(Spot s, int notches) {
     run("xdotool mousemove --window " + _wid + " " + std::to_string(s.x) + " " + std::to_string(s.y));

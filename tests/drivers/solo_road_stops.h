@@ -51,5 +51,6 @@ int marketShots(Driver& d);
 int resetShots(Driver& d);
 int craftShots(Driver& d);
 int botShots(Driver& d);
+int temperShots(Driver& d);
 
 }  // namespace solo_road_drive

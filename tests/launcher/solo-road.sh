@@ -7,8 +7,9 @@
 # the screenshot folder, and "quests" for the quest pictures alone,
 # "forge" for the holy forge's, "arena" for the Arena Master's match,
 # "market" for the Auction House's, "reset" for a trainer's skill reset
-# offer, "craft" for a sword forged on the holy forge's Craft tab or "bots"
-# for the bots and the auto-hunt.
+# offer, "craft" for a sword forged on the holy forge's Craft tab, "bots"
+# for the bots and the auto-hunt or "temper" for a tempering at Hrolf
+# Vyrehand's and a Block rite's chip.
 set -u
 prog="$1"
 shot="$2"

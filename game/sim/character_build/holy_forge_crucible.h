@@ -21,6 +21,7 @@ namespace vorthune {
 class HeadlessActor;
 class HeadlessDungeonState;
 struct ForgeRandom;
+using SimEvents = std::vector<SimEventPtr>;
 
 enum class HolyForgeRecipeId {
   shardSocketing, lifeRingFusion, tempering, soulTempering, reforge, soulReforge, soulSocket,

@@ -109,6 +109,48 @@ TEST(TemperViewTest, EachTabListsItsLevelsAndTheNineTabForeseesMissingGems) {
   EXPECT_FALSE(f.t.exists(find::byKey("forge-temper-button"))) << "the other tab starts with nothing picked";
 }
 
+// The world's answer shows under the button of the item it is about, and
+// the picked item stays picked after it (at +9 it refuses a second temper).
+TEST(TemperViewTest, TheAnswerShowsUnderItsOwnItem) {
+  TemperWorld f;
+  f.hero.bag.addItem(item(8504, 1));
+  f.t.tap(find::byKey("forge-temper-item-" + f.id("s8")));
+  f.t.pump();
+  EXPECT_FALSE(f.t.exists(find::byKey("forge-temper-result"))) << "nothing before an answer";
+  ForgeCraftResultEvent other;
+  other.action = "temper";
+  other.success = true;
+  other.itemInstanceId = f.id("helm");
+  OccultistForgeNews::reportResult(other);
+  f.t.pump();
+  f.t.pump();
+  EXPECT_FALSE(f.t.exists(find::byKey("forge-temper-result"))) << "another item's answer";
+  ForgeCraftResultEvent refused = other;
+  refused.success = false;
+  refused.reason = "notEnoughGold";
+  refused.itemInstanceId = f.id("s8");
+  OccultistForgeNews::reportResult(refused);
+  f.t.pump();
+  f.t.pump();
+  ASSERT_TRUE(f.t.exists(find::byKey("forge-temper-result")));
+  EXPECT_EQ(f.t.textOf(find::byKey("forge-temper-result")), "Not enough gold.");
+
+  // A raise's answer in the other tab: its refusal, and an enhancement the
+  // high forge recorded for the item's class.
+  f.t.tap(find::byKey("temper-tab-rise"));
+  f.t.pump();
+  f.t.tap(find::byKey("forge-rise-item-" + f.id("s9")));
+  f.t.pump();
+  EXPECT_FALSE(f.t.exists(find::byKey("forge-rise-result")));
+  highForgeOverlayStateManager().reportOutcome({true, "Sheet Sword rose to +10.", kSheetSword, 10});
+  OccultistForgeNews::reportResult(other);  // redraws the view
+  f.t.pump();
+  f.t.pump();
+  ASSERT_TRUE(f.t.exists(find::byKey("forge-rise-result")));
+  EXPECT_EQ(f.t.textOf(find::byKey("forge-rise-result")), "Sheet Sword rose to +10.");
+  OccultistForgeNews::clear();
+}
+
 TEST(OccultistPanelTest, TemperWinsOverUnbindAndAPlainOpenInfuses) {
   ingametest::resetInGameStates();
   engine::ui::FocusNode game{"game"};

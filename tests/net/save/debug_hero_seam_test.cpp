@@ -5,6 +5,9 @@
 
 #include <cstdlib>
 
+#include "core/json.h"
+#include "imports/item_balance.h"
+#include "imports/item_catalog_load.h"
 #include "save/character_save.h"
 #include "sim/progression/character_progress.h"
 #include "sim/progression/skill_loadout.h"
@@ -54,34 +57,58 @@ TEST(DebugHeroSeam, NewCharactersTakeTheLevelAndBar) {
 }
 
 TEST(DebugHeroSeam, NewCharactersCarryTheBagRows) {
+  struct Row {
+    int64_t id, count, enhance = 0, rite = 0;
+  };
   struct Case {
     const char* value;
-    std::vector<int64_t> ids, counts;  // empty: the bag as made
+    std::vector<Row> rows;  // empty: the bag as made
   };
   const Case cases[] = {
-      {"288x5", {288}, {5}},
-      {"288x5,8700", {288, 8700}, {5, 1}},
-      {"288x0", {}, {}},   // no units: ignored
-      {"288x", {}, {}},    // no count: ignored
-      {"x5", {}, {}},
-      {"288x5,", {288}, {5}},
+      {"288x5", {{288, 5}}},
+      {"288x5,8700", {{288, 5}, {8700, 1}}},
+      {"288x0", {}},   // no units: ignored
+      {"288x", {}},    // no count: ignored
+      {"x5", {}},
+      {"288x5,", {{288, 5}}},
+      {"8504x13,8505x11,7832+8", {{8504, 13}, {8505, 11}, {7832, 1, 8}}},
+      {"7836r10200", {{7836, 1, 0, 10200}}},
+      {"7836+3r10200x1", {{7836, 1, 3, 10200}}},  // the parts in any order
+      {"7832+", {}},       // no level: ignored
+      {"7832+-1", {}},     // a negative level: ignored
+      {"7836r0", {}},      // no rite: ignored
+      {"288x5,7832+8q", {}},  // one bad row spoils the lot
   };
+  // A forged piece is named after its class.
+  ItemCatalogLoad::reset();
+  ItemBalanceData::ingestDecoded(*vorthune::json::parse(R"({"items": [{"id": 7836, "name": "Leather Boots", "kind": "boots"}]})"));
   const CharacterSave plain = CharacterSave::createNew("Plain", {}, codec::WireTime{1734100000000000});
   for (const Case& c : cases) {
     ::setenv("VORTHUNE_DEBUG_BAG", c.value, 1);
     const CharacterSave s = CharacterSave::createNew("Hero", {}, codec::WireTime{1734100000000000});
-    if (c.ids.empty()) {
+    if (c.rows.empty()) {
       EXPECT_EQ(s.world.inventoryItemIds, plain.world.inventoryItemIds) << c.value;
       continue;
     }
-    ASSERT_EQ(s.world.inventoryItemIds.size(), plain.world.inventoryItemIds.size() + c.ids.size()) << c.value;
+    ASSERT_EQ(s.world.inventoryItemIds.size(), plain.world.inventoryItemIds.size() + c.rows.size()) << c.value;
+    ASSERT_EQ(s.world.inventoryCrafted.size(), s.world.inventoryItemIds.size()) << c.value;
     const size_t from = plain.world.inventoryItemIds.size();
-    for (size_t i = 0; i < c.ids.size(); ++i) {
-      EXPECT_EQ(s.world.inventoryItemIds[from + i], c.ids[i]) << c.value;
-      EXPECT_EQ(s.world.inventoryCounts[from + i], c.counts[i]) << c.value;
+    for (size_t i = 0; i < c.rows.size(); ++i) {
+      const Row& r = c.rows[i];
+      EXPECT_EQ(s.world.inventoryItemIds[from + i], r.id) << c.value;
+      EXPECT_EQ(s.world.inventoryCounts[from + i], r.count) << c.value;
+      EXPECT_EQ(s.world.inventoryEnhanceLevels[from + i], r.enhance) << c.value;
+      const auto& craft = s.world.inventoryCrafted[from + i];
+      EXPECT_EQ(craft.has_value(), r.rite > 0) << c.value;
+      if (craft && r.rite > 0) {
+        // A forged piece named after its class, with the one rite bound.
+        EXPECT_EQ(craft->at("name").as_string(), "Leather Boots") << c.value;
+        EXPECT_EQ(craft->at("passives"), (boost::json::array{r.rite})) << c.value;
+      }
     }
   }
   ::unsetenv("VORTHUNE_DEBUG_BAG");
+  ItemCatalogLoad::reset();
 }
 
 TEST(DebugHeroSeam, NewCharactersCarryTheGold) {
@@ -90,7 +117,7 @@ TEST(DebugHeroSeam, NewCharactersCarryTheGold) {
     const char* value;
     int64_t gold;
   };
-  for (const Case& c : {Case{"250", 250}, Case{"0", 0}, Case{"-5", plain}, Case{"25x", plain}, Case{"", plain},
+  for (const Case& c : {Case{"250", 250}, Case{"0", 0}, Case{"-5", plain}, Case{"25x", plain}, Case{"12k", plain}, Case{"", plain},
                         Case{"99999999999999999999", plain}}) {
     ::setenv("VORTHUNE_DEBUG_GOLD", c.value, 1);
     EXPECT_EQ(CharacterSave::createNew("Hero", {}, codec::WireTime{1734100000000000}).world.gold, c.gold) << c.value;

@@ -9,11 +9,25 @@
 #include "imports/item_balance.h"
 #include "imports/item_catalog_load.h"
 #include "sim/character_build/build_authorities.h"
+#include "sim/character_build/holy_forge_crucible.h"
 #include "sim/character_build/unique_item_rules.h"
 #include "sim/progression/character_progress.h"
 #include "sim/world/headless_dungeon_state.h"
 
 namespace vorthune::build_test {
+
+// One offered stack of the crucible: `count` units of a whole bag row, with
+// an id of the bag's form.
+inline ForgeIngredient forgeIngredient(int64_t row, int64_t classId, int64_t count = 1, int64_t level = 0) {
+  ForgeIngredient i;
+  i.inventoryIndex = row;
+  i.itemClassId = classId;
+  i.count = count;
+  i.rowCount = count;
+  i.enhanceLevel = level;
+  i.itemInstanceId = "itm_" + std::string(31, '0') + char('a' + row % 6);
+  return i;
+}
 
 // Ids: weapons 100.., armour 200.., accessories 300.., consumables 400..
 inline constexpr const char* kCatalogue = R"({"items": [

@@ -58,14 +58,7 @@ constexpr const char* kForgeItems = R"({"items": [
 constexpr int64_t kGemA = 8504, kGemB = 8505, kShard = 8536;
 
 ForgeIngredient ing(int64_t row, int64_t classId, int64_t count = 1, int64_t level = 0) {
-  ForgeIngredient i;
-  i.inventoryIndex = row;
-  i.itemClassId = classId;
-  i.count = count;
-  i.rowCount = count;
-  i.enhanceLevel = level;
-  i.itemInstanceId = "itm_" + std::string(31, '0') + char('a' + row % 6);
-  return i;
+  return forgeIngredient(row, classId, count, level);
 }
 
 ForgeIngredient crafted(int64_t row, int64_t classId, int64_t level, int64_t skin = 0, int64_t passives = 0) {

@@ -74,6 +74,9 @@ TEST(Lands, FixedSafeGround) {
   EXPECT_TRUE(CityOutdoors::isNearHolyForge(87, 92));
   EXPECT_TRUE(CityOutdoors::isNearHolyForge(94, 99));
   EXPECT_FALSE(CityOutdoors::isNearHolyForge(86, 95));
+  // Where the road's hunter stands to open it, and two tiles further west.
+  EXPECT_TRUE(CityOutdoors::isNearHolyForge(88, 93));
+  EXPECT_FALSE(CityOutdoors::isNearHolyForge(86, 93));
   EXPECT_FALSE(CityOutdoors::isNearHolyForge(90, 100));
   EXPECT_FALSE(CityOutdoors::isNearHolyForge(INT64_MIN, INT64_MAX));
 }

@@ -280,6 +280,7 @@ class SoloWorld::SoloUi final : public BridgeUi {
     // The forge's answers: the high forge card records them, the banner shows them.
     if (ev.kind() == ForgeCraftResultEvent::kKind) {
       const auto& e = static_cast<const ForgeCraftResultEvent&>(ev);
+      // For the drivers that wait on the forge's answer in the log.
       _w.logLine("[play] forge " + e.action + " " + (e.success ? std::string("ok") : "refused " + e.reason.value_or("")) +
                  " recipe " + std::to_string(e.recipeItemId) + " item " + std::to_string(e.itemClassId) + " gold " +
                  std::to_string(e.goldAfter.value_or(-1)));
@@ -292,6 +293,8 @@ class SoloWorld::SoloUi final : public BridgeUi {
     if (ev.kind() == RiteStackStatusEvent::kKind && _w._hero) {
       const auto& e = static_cast<const RiteStackStatusEvent&>(ev);
       _w._hero->riteStacks.apply(e.rite, e.stacks, e.maxStacks, e.value, e.remainingSeconds);
+      _w.logLine("[play] rite " + e.rite + " stacks " + std::to_string(e.stacks) +
+                 "/" + std::to_string(e.maxStacks));
     }
     // The party, its invites and the teleport requests of other players.
     if (auto text = applyPartySocialEvent(ev)) return text;

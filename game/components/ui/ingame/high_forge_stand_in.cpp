@@ -10,6 +10,7 @@
 #include "components/ui/ingame/hud_widgets.h"
 #include "components/ui/ingame/ingame_states.h"
 #include "components/ui/ingame/top_overlay.h"
+#include "components/ui/shop/crucible_omens.h"
 #include "components/ui/shop/forge_power_ring.h"
 #include "components/ui/shop/occultist_panel.h"
 #include "l10n/l10n.h"
@@ -314,9 +315,16 @@ void kindle(const HighForgeSubmit& submit) {
   auto& state = highForgeOverlayStateManager();
   EquipmentStateManager& e = equipmentStateManager();
   if (!e.bound() || draft.pending) return;
+  const std::vector<CrucibleEntry> entries = draft.offering.resolve(e.character().inventory());
+  // A rite the offering forms is cooked as offered; its answer comes as the
+  // forge's outcome and banner, and what it took leaves the crucible.
+  if (SimIntentPtr rite = crucibleRiteIntent(crucibleColumnPreview(entries, e.character().gold()), entries, draft.toast)) {
+    submit(rite);
+    state.notifyListeners();
+    return;
+  }
   std::vector<HighForgeBagRow> rows;
-  for (const CrucibleEntry& c : draft.offering.resolve(e.character().inventory()))
-    rows.push_back({c.index, c.item->classId, c.count, c.id});
+  for (const CrucibleEntry& c : entries) rows.push_back({c.index, c.item->classId, c.count, c.id});
   HighForgeKindling kindling = rows.empty() ? HighForgeKindling{} : highForgeKindle(rows, learnedThisSession(), draft.classKey.value_or(""));
   if (!kindling.intent) {
     draft.toast = L10n::render("The flame needs a tier mineral.");
@@ -441,16 +449,19 @@ V highForgePanelView(HighForgeSubmit submit, std::function<void()> close) {
                                             : wrap(std::move(satchel), {.spacing = 6, .runSpacing = 6})));
       lines.push_back(sizedBox(0, 10));
       lines.push_back(row({gameUiText("Crucible", false, cardStyle(14, 700, ink)), spacer(),
-                           keyed("forge-crucible-count",
-                                 gameUiText(std::to_string(entries.size()) + " / " +
-                                                std::to_string(HighForgeOffering::kCapacity),
-                                            false, cardStyle(13, 600, gold)))}));
+                           keyed("forge-crucible-count", gameUiText(CrucibleLook::capacityText(entries.size()), false,
+                                                                    cardStyle(13, 600, gold)))}));
       lines.push_back(sizedBox(0, 4));
-      lines.push_back(keyed("forge-crucible", wrap(std::move(crucible), {.spacing = 6, .runSpacing = 6})));
-      if (auto ring = crucibleRing(entries, draft.classKey, chips)) {
-        lines.push_back(sizedBox(0, 8));
-        lines.push_back(std::move(*ring));
-      }
+      // The basin glows with what the offering means; under it the ring of
+      // a forging, or the omen of a rite.
+      std::optional<V> ring = crucibleRing(entries, draft.classKey, chips);
+      const CruciblePreview preview = crucibleColumnPreview(entries, e.bound() ? e.character().gold() : 0);
+      const bool lit = CrucibleLook::lit(pending, ring ? std::optional<bool>(true) : std::nullopt, preview.omen);
+      lines.push_back(keyed("forge-crucible",
+                            crucibleBasin(CrucibleLook::glow(CrucibleLook::basinIntensity(pending, lit, entries.size()), 1),
+                                          wrap(std::move(crucible), {.spacing = 6, .runSpacing = 6}))));
+      lines.push_back(sizedBox(0, 8));
+      lines.push_back(ring ? std::move(*ring) : crucibleOmenCard(preview, entries));
     }
     {
       // The tab's body scrolls; the notices and the buttons under it stay in view.

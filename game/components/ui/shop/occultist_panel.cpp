@@ -65,6 +65,18 @@ V temperHint(const std::string& s, uint32_t color = palette::kMuted, int lines =
 }
 V temperHeading(const std::string& s) { return shopTextLine(s, 12, palette::kGold, 700); }
 
+constexpr uint32_t kTemperResult = 0xFFD4A84B;
+std::optional<std::string> lastResultLine(std::string_view action, const std::optional<std::string>& item,
+                                          std::optional<int64_t> rite);
+V forgeListenable(std::function<V()> build);
+// A raise that went through comes back as an enhancement of the item's
+// class: the high forge's last outcome, when it is about this class.
+std::optional<std::string> lastRiseOutcome(int64_t classId) {
+  const std::optional<HolyForgeOutcome>& o = highForgeOverlayStateManager().lastOutcome;
+  if (!o || o->itemClassId != classId || o->enhanceLevel <= 0) return std::nullopt;
+  return o->message;
+}
+
 std::string upperCased(std::string s) {
   for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
   return s;
@@ -107,7 +119,7 @@ class TemperTab : public StatefulView {
 class TemperTabState : public ViewState<TemperTab> {
  public:
   V build(BuildContext&) override {
-    return listenableBuilder(&equipmentStateManager().notifier, [this](BuildContext&) -> V {
+    return forgeListenable([this]() -> V {
       const bool rise = view().rise;
       const std::string prefix = rise ? "forge-rise" : "forge-temper";
       const std::vector<OwnedItem> owned = ownedItems();
@@ -195,6 +207,10 @@ class TemperTabState : public ViewState<TemperTab> {
     std::function<void()> press;
     if (!block) press = GameSfx::withClick([id] { submit(std::make_shared<TemperIntent>(), id); });
     rows.push_back(keyed("forge-temper-button", filledButton(L10n::render("Temper to +9"), press)));
+    if (auto line = lastResultLine("temper", id, std::nullopt)) {
+      rows.push_back(sizedBox(0, 8));
+      rows.push_back(keyed("forge-temper-result", temperHint(*line, kTemperResult)));
+    }
     return column(std::move(rows), FlexOptions{MainAxisAlignment::start, CrossAxisAlignment::stretch, MainAxisSize::min});
   }
 
@@ -235,6 +251,12 @@ class TemperTabState : public ViewState<TemperTab> {
     if (!block) press = GameSfx::withClick([id] { submit(std::make_shared<TemperUpIntent>(), id); });
     rows.push_back(keyed("forge-rise-button",
                          filledButton(L10n::render("Temper to +" + std::to_string(item.enhanceLevel + 1)), press)));
+    std::optional<std::string> line = lastResultLine("temperUp", id, std::nullopt);
+    if (!line) line = lastRiseOutcome(item.classId);
+    if (line) {
+      rows.push_back(sizedBox(0, 8));
+      rows.push_back(keyed("forge-rise-result", temperHint(*line, kTemperResult)));
+    }
     return column(std::move(rows), FlexOptions{MainAxisAlignment::start, CrossAxisAlignment::stretch, MainAxisSize::min});
   }
 
