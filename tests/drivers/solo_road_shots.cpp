@@ -475,10 +475,11 @@ int ambientShots(Driver& d) {
   d.frames(framesOf(4));
   d.shot("dusk_start");
   // Birds fly in one by one and the first wisp comes out within half a
-  // minute: the hero stands while they do.
-  for (int i = 1; i <= 6; ++i) {
-    d.frames(framesOf(5));
-    d.shot("dusk_start_" + std::to_string(i * 5) + "s");
+  // minute: the hero stands while they do. A flock crosses the view in
+  // three seconds or so, so the pictures come every two.
+  for (int i = 1; i <= 15; ++i) {
+    d.frames(framesOf(2));
+    d.shot("dusk_start_" + std::to_string(i * 2) + "s");
   }
   if (!d.walkTo(115, 103, 0, framesOf(300))) fail("could not walk to the meadow's edge");
   d.frames(framesOf(4));

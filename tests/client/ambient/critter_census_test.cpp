@@ -73,6 +73,26 @@ TEST(CritterCensus, SkyKindsNeedOpenSkyAndCatsTheCity) {
   }
 }
 
+// Flowers laid on the overlay count as the items' flowers do; a cell is
+// counted once though both layers hold one, and other overlay gids none.
+TEST(CritterCensus, FlowersOnTheOverlayAreTheButterflies) {
+  LayerMatrix ground = filled(10, 10, gidWith("grass"));
+  LayerMatrix items(10, 10), overlay(10, 10);
+  overlay.set(1, 1, 4131);
+  overlay.set(2, 1, 4200);  // past the flowers
+  items.set(3, 1, 4132);
+  overlay.set(3, 1, 4139);
+  items.set(4, 1, 2002);
+  overlay.set(4, 1, 4130);
+  const auto& fly = K(CritterKindId::butterfly);
+  const CritterCensus c = CritterCensus::take(100, &ground, &items, nullptr, kAll, {}, true, false, &overlay);
+  EXPECT_EQ(c.of(fly), (std::vector<TileXY>{{1, 1}, {3, 1}, {4, 1}}));
+  EXPECT_TRUE(CritterCensus::take(100, &ground, nullptr, nullptr, kAll, {}, true, false, &overlay).has(fly))
+      << "no items layer at all";
+  EXPECT_FALSE(CritterCensus::take(100, &ground, &items, nullptr, kAll, {}, false, false, &overlay).has(fly))
+      << "under a roof";
+}
+
 TEST(CritterCensus, TheFoxNeedsThirtySnowCells) {
   for (int cells : {29, 30}) {
     LayerMatrix ground = filled(40, 1, gidWith("grass"));

@@ -337,3 +337,30 @@ TEST(SoloWorld, NiflheimsSnowKicksUnderTheFeetAndItsPavingDoesNot) {
     else EXPECT_EQ(most, 0u);
   }
 }
+
+// The city's lawn by day: its grass is the cats' habitat and its flowers,
+// which the floor lays on the overlay, the butterflies'. Within half a
+// minute of the virtual clock a cat trots in and butterflies come.
+TEST(SoloWorld, TheCitysLawnByDayHasACatAndButterflies) {
+  WorldSaveStart save;
+  save.floorId = 100;
+  save.tile = {107, 121};
+  save.name = "Ada";
+  SoloRun r(save, false, {1280, 720}, [](SoloWorldOptions& o) { o.worldHour = [] { return 11.0; }; });
+  if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+  ASSERT_EQ(r.solo().floorId(), DungeonFloors::cityFloorId());
+  AmbientCrittersLayer& critters = *r.solo().critters();
+  ASSERT_TRUE(critters.isActive());
+  const CritterKind& cat = critterKind(CritterKindId::cat);
+  const CritterKind& fly = critterKind(CritterKindId::butterfly);
+  size_t cats = 0, flies = 0;
+  for (int i = 0; i < 600; ++i) {
+    r.frames(1, 0.05);
+    cats = std::max<size_t>(cats, size_t(critters.swarm().aliveOf(cat)));
+    flies = std::max<size_t>(flies, size_t(critters.swarm().aliveOf(fly)));
+  }
+  EXPECT_TRUE(critters.swarm().census.has(cat));
+  EXPECT_TRUE(critters.swarm().census.has(fly)) << critters.swarm().census.of(fly).size() << " flower cells";
+  EXPECT_EQ(cats, 1u);
+  EXPECT_GT(flies, 0u);
+}

@@ -74,7 +74,7 @@ void AmbientCrittersLayer::syncCensus(const Rect& view) {
   ++_censusCount;
   const auto rows = [](const std::function<const LayerMatrix*()>& f) { return f ? f() : nullptr; };
   _swarm.census = CritterCensus::take(_floorId.value_or(0), rows(_ports.ground), rows(_ports.items),
-                                      rows(_ports.water), w, _nodes, _openSky, _underground);
+                                      rows(_ports.water), w, _nodes, _openSky, _underground, rows(_ports.overlay));
 }
 
 void AmbientCrittersLayer::update(double dt) {

@@ -20,7 +20,7 @@ struct AmbientCrittersPorts {
   std::function<engine::gfx::Rect()> view;  // the camera's visible world rectangle
   std::function<bool()> enabled;            // the wildlife option
   std::function<int()> quality;             // the frame watchdog's level, 3..0
-  std::function<const LayerMatrix*()> ground, items, water, obstacles;
+  std::function<const LayerMatrix*()> ground, items, overlay, water, obstacles;
   std::function<engine::gfx::Offset()> player;  // the character's top-left point
   std::function<double()> nightFactor;
   std::function<void(const SfxCue&)> play;

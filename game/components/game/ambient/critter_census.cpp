@@ -119,7 +119,7 @@ bool CritterHabitat::matches(int64_t ground, int64_t items, std::optional<std::s
                OutdoorTiles::isRedWaterGid(water)))
     return true;
   if (campGround && isCampGround(ground)) return true;
-  if (flowers && items > 4129 && items < 4200) return true;
+  if (flowers && isFlowerGid(items)) return true;
   return false;
 }
 
@@ -155,7 +155,8 @@ std::vector<TileXY> CritterCensus::lairCells(std::span<const int64_t> ids, const
 
 CritterCensus CritterCensus::take(int64_t floorId, const LayerMatrix* ground, const LayerMatrix* items,
                                   const LayerMatrix* water, const TileWindow& w,
-                                  std::span<const AmbientSpawnNode> nodes, bool openSky, bool underground) {
+                                  std::span<const AmbientSpawnNode> nodes, bool openSky, bool underground,
+                                  const LayerMatrix* overlay) {
   if (!ground || ground->empty()) return empty();
   std::array<const CritterKind*, kCritterKindCount> candidates{};
   size_t n = 0;
@@ -177,7 +178,11 @@ CritterCensus CritterCensus::take(int64_t floorId, const LayerMatrix* ground, co
     for (int64_t x = x0; x <= x1; ++x) {
       const int64_t g = ground->cell(x, y);
       const int64_t wg = readAt(water, x, y);
-      const int64_t ig = readAt(items, x, y);
+      int64_t ig = readAt(items, x, y);
+      if (!CritterHabitat::isFlowerGid(ig) && overlay) {
+        const int64_t og = overlay->at(x, y);
+        if (CritterHabitat::isFlowerGid(og)) ig = og;
+      }
       if (g == 0 && wg == 0) continue;
       if (g == 3200 || g == 3906 || OutdoorTiles::isDeepSeaGid(g) || ccIsNorthSeaGround(g)) continue;
       const std::optional<std::string> surface = g == 0 ? std::nullopt : FootstepSurface::forGround(g);

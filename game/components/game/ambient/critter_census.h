@@ -54,6 +54,7 @@ struct CritterHabitat {
   bool matches(int64_t ground, int64_t items, std::optional<std::string_view> surface, bool underground,
                int64_t water) const;
   static bool isCampGround(int64_t gid);
+  static bool isFlowerGid(int64_t gid) { return gid > 4129 && gid < 4200; }
   // Mud, 3901, bog water or 13007.
   static bool isMarshGid(int64_t gid);
 };
@@ -101,9 +102,11 @@ class CritterCensus {
  public:
   static const CritterCensus& empty();
 
+  // The floors' makers lay flowers on the overlay as often as among the
+  // items; a flower on `overlay` counts as the cell's items gid.
   static CritterCensus take(int64_t floorId, const LayerMatrix* ground, const LayerMatrix* items,
                             const LayerMatrix* water, const TileWindow& window, std::span<const AmbientSpawnNode> nodes,
-                            bool openSky, bool underground);
+                            bool openSky, bool underground, const LayerMatrix* overlay = nullptr);
   // The cells around nodes of the given creatures, each once, in the order
   // first met, inside the window and on a ground gid.
   static std::vector<TileXY> lairCells(std::span<const int64_t> creatureIds, const LayerMatrix* ground,

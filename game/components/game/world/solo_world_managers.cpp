@@ -415,6 +415,7 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
   critters.quality = [l = _lighting.get()] { return l->watchdog.level; };
   critters.ground = [map = _map.get()] { return map->rowsOf(layer_names::ground); };
   critters.items = [map = _map.get()] { return map->rowsOf(layer_names::items); };
+  critters.overlay = [map = _map.get()] { return map->rowsOf(layer_names::overlay); };
   critters.water = [map = _map.get()] { return map->rowsOf(layer_names::water); };
   critters.obstacles = [map = _map.get()] { return map->rowsOf(layer_names::obstacles); };
   critters.player = [h = _hero.get()] { return engine::gfx::Offset{h->position.x, h->position.y}; };
