@@ -4,6 +4,7 @@
 // page's tickers stand still.
 #include <gtest/gtest.h>
 
+#include "platform/gfx/gfx_test_util.h"
 #include "platform/embed/damage_cover.h"
 #include "platform/testing/tester.h"
 #include "platform/ui/animation.h"
@@ -18,13 +19,6 @@ using engine::testing::Tester;
 namespace find = engine::testing::find;
 
 namespace {
-
-int differingPixels(const engine::gfx::Image& a, const engine::gfx::Image& b) {
-  int n = 0;
-  for (int y = 0; y < a.height(); ++y)
-    for (int x = 0; x < a.width(); ++x) n += a.premultipliedPixel(x, y) != b.premultipliedPixel(x, y);
-  return n;
-}
 
 // Runs a controller forever while its page is shown.
 class Spinning : public StatefulView {
@@ -95,7 +89,7 @@ TEST(Damage, AChangeInsideABoundaryRedrawsOnlyItsArea) {
   }
   t.pump();
   EXPECT_EQ(t.frameImage().pixel(10, 110).red(), 0xAA);
-  EXPECT_EQ(differingPixels(t.frameImage(), t.renderImage()), 0);
+  EXPECT_EQ(gfxtest::differingPixels(t.frameImage(), t.renderImage()), 0);
 
   // Boxes made anew inside the boundary keep the redraw inside it too.
   counter.setValue(2);
@@ -104,14 +98,14 @@ TEST(Damage, AChangeInsideABoundaryRedrawsOnlyItsArea) {
   for (const Rect& r : damage.rects) EXPECT_LE(r.bottom, cell.bottom + 1);
   t.pump();
   EXPECT_EQ(t.frameImage().pixel(90, 110).blue(), 0xAA);
-  EXPECT_EQ(differingPixels(t.frameImage(), t.renderImage()), 0);
+  EXPECT_EQ(gfxtest::differingPixels(t.frameImage(), t.renderImage()), 0);
 
   // A change of size outside any boundary lays out and redraws the whole view.
   width.setValue(80);
   EXPECT_TRUE(damageNow(t).full);
   t.pump();
   EXPECT_EQ(t.rectOf(find::byKey("beside")).left, 80);
-  EXPECT_EQ(differingPixels(t.frameImage(), t.renderImage()), 0);
+  EXPECT_EQ(gfxtest::differingPixels(t.frameImage(), t.renderImage()), 0);
 }
 
 TEST(Damage, ARasterBoundaryKeepsItsPixelsWhileItsNeighbourRepaints) {
@@ -144,7 +138,7 @@ TEST(Damage, ARasterBoundaryKeepsItsPixelsWhileItsNeighbourRepaints) {
   // The moving painter drew again each time without a rebuild; the raster did not.
   EXPECT_EQ(t.frameImage().pixel(55, 5).red(), 0xFF);
   EXPECT_EQ(expensivePaints, once);
-  EXPECT_EQ(differingPixels(t.frameImage(), t.renderImage()), 0);
+  EXPECT_EQ(gfxtest::differingPixels(t.frameImage(), t.renderImage()), 0);
   expensivePaints = once;
   // A change inside the raster paints it again.
   label.setValue(1);
@@ -270,7 +264,7 @@ TEST(Damage, ABackdropBoundaryPutsBackTheStillScreenBelowIt) {
       const int before = belowDraws, aboveBefore = aboveDraws;
       t.pump();
       ASSERT_TRUE(t.lastFramePainted());
-      EXPECT_EQ(differingPixels(t.frameImage(), t.renderImage()), 0);
+      EXPECT_EQ(gfxtest::differingPixels(t.frameImage(), t.renderImage()), 0);
       // renderImage paints everything once more, not muted.
       belowDraws -= 1;
       aboveDraws -= 1;
@@ -319,12 +313,12 @@ TEST(Damage, ATornDownSubtreeLaysOutItsSurvivorsAndLeavesNoPixel) {
     for (const Rect& r : damage.rects) EXPECT_GE(r.top, 99);
     t.pump();
     EXPECT_EQ(t.rectOf(find::byKey("after")).top, 100);
-    EXPECT_EQ(differingPixels(t.frameImage(), t.renderImage()), 0);
+    EXPECT_EQ(gfxtest::differingPixels(t.frameImage(), t.renderImage()), 0);
 
     // And back: the survivors take the new subtree in.
     shown.setValue(true);
     t.pump();
     EXPECT_EQ(t.rectOf(find::byKey("after")).top, 160);
-    EXPECT_EQ(differingPixels(t.frameImage(), t.renderImage()), 0);
+    EXPECT_EQ(gfxtest::differingPixels(t.frameImage(), t.renderImage()), 0);
   }
 }

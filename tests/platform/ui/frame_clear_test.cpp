@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gfx/gfx_test_util.h"
 #include "platform/testing/tester.h"
 #include "platform/ui/layout.h"
 #include "platform/ui/painting.h"
@@ -23,13 +24,6 @@ V rounded(Color c, double radius) {
   d.color = c;
   d.borderRadius = radius;
   return decoratedBox(d);
-}
-
-int differingPixels(const engine::gfx::Image& a, const engine::gfx::Image& b) {
-  int n = 0;
-  for (int y = 0; y < a.height(); ++y)
-    for (int x = 0; x < a.width(); ++x) n += a.premultipliedPixel(x, y) != b.premultipliedPixel(x, y);
-  return n;
 }
 
 TEST(FrameClear, NoPixelOfTheLastFrameShowsUnderAnyFirstBox) {
@@ -55,7 +49,7 @@ TEST(FrameClear, NoPixelOfTheLastFrameShowsUnderAnyFirstBox) {
     Tester over{Size{200, 120}};
     over.mount(coloredBox(Color(0xFFE02020)));
     over.mount(c.view());
-    EXPECT_EQ(differingPixels(over.frameImage(), fresh.frameImage()), 0) << c.name;
+    EXPECT_EQ(gfxtest::differingPixels(over.frameImage(), fresh.frameImage()), 0) << c.name;
   }
 }
 
