@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/gfx/detail/canvas_impl.h"
+#include "platform/gfx/detail/coverage_cache.h"
 #include "platform/gfx/detail/coverage_raster.h"
 #include "platform/gfx/detail/fast_fill_switch.h"
 #include "platform/gfx/detail/oval_cover.h"
@@ -406,6 +407,12 @@ bool Canvas::Impl::fastCover(const Path& path, const Paint& p, bool stroke, cons
   bool analytic = false;
   const bool evenOdd = !stroke && path.fillType == PathFillType::evenOdd;
   bool exactStroke = false;
+  // A filled shape covered before, a whole number of pixels away, is
+  // replayed from its kept rows: no flattening, no cover.
+  CoverageKey key;
+  bool keyed = false;
+  const CoverageRows* kept = nullptr;
+  int keptX = 0, keptY = 0;
   if (stroke) {
     // Dashes, hairlines and outlines that are no convex shape or ring are
     // the general path's.
@@ -434,6 +441,8 @@ bool Canvas::Impl::fastCover(const Path& path, const Paint& p, bool stroke, cons
     }
   } else if (ovals.set(path, m, evenOdd)) {
     analytic = true;
+  } else if ((keyed = shapeKey(path, m, key, keptX, keptY)) && (kept = findCoverage(key))) {
+    ++coverageCacheHits();
   } else if (!raster.addPath(path, m, true)) {
     return false;
   }
@@ -443,14 +452,14 @@ bool Canvas::Impl::fastCover(const Path& path, const Paint& p, bool stroke, cons
   // down monotone (rounding keeps order), which is all the area cover asks
   // of one contour. (Only in ovals a grid step or so across could the
   // rounded control points bend a curve back; those take the proof.)
-  DevRect box = analytic ? ovals.bounds() : raster.bounds();
+  DevRect box = analytic ? ovals.bounds() : kept ? kept->bounds(keptX, keptY) : raster.bounds();
   const bool sureOval = !stroke && oval && box.width() >= 4 && box.height() >= 4;
-  const bool exact = analytic || (stroke ? exactStroke : sureOval || raster.exactShape());
+  const bool exact = analytic || kept || (stroke ? exactStroke : sureOval || raster.exactShape());
   // Rectangles on the axes are covered exactly by the general path: filled
   // ones (a spark's cross bars, off whole pixels) are covered by area here
   // too; outlines and other shapes of such edges, which sub-rows would
   // cover, stay with it.
-  if (!analytic && !raster.curved() && raster.rectilinear() && (stroke || !exact)) return false;
+  if (!analytic && !kept && !raster.curved() && raster.rectilinear() && (stroke || !exact)) return false;
   // The sub-rows want the general path's own flattening: their curves are
   // flattened again by halving.
   if (!analytic && !exact && raster.curved()) {
@@ -462,6 +471,11 @@ bool Canvas::Impl::fastCover(const Path& path, const Paint& p, bool stroke, cons
   // The filler sums rows over the shape's own width: a shape far wider than
   // any view is the general path's.
   if (shape.width() > 16384) return false;
+  if (keyed && !kept && exact && !analytic) {
+    CoverageRows rows;
+    rows.record(raster, keptX, keptY);
+    kept = keepCoverage(key, std::move(rows));
+  }
   ++fastFillsTaken();
   areaFillsTaken() += exact;
   ovalFillsTaken() += analytic;
@@ -477,9 +491,11 @@ bool Canvas::Impl::fastCover(const Path& path, const Paint& p, bool stroke, cons
     CoverageRaster* raster;
     OvalCover* ovals;
     const RadialSource* radial;
+    const CoverageRows* kept;
+    int keptX, keptY;
     bool shader, plus, evenOdd, exact, wide;
     uint32_t opacity, solid;
-  } fill{&raster, analytic ? &ovals : nullptr, &radial, p.shader != nullptr, plus, evenOdd, exact, hasWideRegisters(),
+  } fill{&raster, analytic ? &ovals : nullptr, &radial, kept, keptX, keptY, p.shader != nullptr, plus, evenOdd, exact, hasWideRegisters(),
          opacity, solid};
   const Fill* f = &fill;
   withPixels(area, [f](const PixelView& v, const DevRect& r) {
@@ -542,6 +558,7 @@ bool Canvas::Impl::fastCover(const Path& path, const Paint& p, bool stroke, cons
       span(g1, n);
     };
     if (f->ovals) f->ovals->render(r, row);
+    else if (f->kept) f->kept->replay(r, f->keptX, f->keptY, row);
     else if (f->exact) f->raster->renderExact(r, row);
     else f->raster->render(r, f->evenOdd, row);
   });

@@ -25,6 +25,11 @@ constexpr double kOvalCoverMaxRadius = 128;
 // off, the portable one covers every pixel (for a test to hold the two
 // against each other).
 bool& ovalWideKernelEnabled();
+// The area cover's kept rows of shapes drawn again whole pixels away: off,
+// every shape is covered afresh (for a test to hold the two apart); and how
+// many draws this thread has replayed from them.
+bool& coverageCacheEnabled();
+long& coverageCacheHits();
 // The same for the one-to-one image blits, and how many draws they took.
 bool& fastBlitsEnabled();
 long& fastBlitsTaken();

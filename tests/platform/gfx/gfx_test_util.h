@@ -31,6 +31,13 @@ inline ::testing::AssertionResult near(const Px& got, const Px& want, int tol) {
                                        << ") want (" << want.a << "," << want.r << "," << want.g << ","
                                        << want.b << ")";
 }
+// How many pixels two images of one size differ at.
+inline int differingPixels(const Image& a, const Image& b) {
+  int n = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) n += a.premultipliedPixel(x, y) != b.premultipliedPixel(x, y);
+  return n;
+}
 inline uint64_t alphaSum(const Image& img) {
   uint64_t s = 0;
   for (int y = 0; y < img.height(); ++y)
@@ -49,13 +56,6 @@ inline bool samePixels(const Image& a, const Image& b) {
     for (int x = 0; x < a.width(); ++x)
       if (a.premultipliedPixel(x, y) != b.premultipliedPixel(x, y)) return false;
   return true;
-}
-// How many pixels of two images of one size differ at all.
-inline int differingPixels(const Image& a, const Image& b) {
-  int n = 0;
-  for (int y = 0; y < a.height(); ++y)
-    for (int x = 0; x < a.width(); ++x) n += a.premultipliedPixel(x, y) != b.premultipliedPixel(x, y);
-  return n;
 }
 inline int maxDiff(const Image& a, const Image& b) {
   int m = 0;

@@ -91,7 +91,7 @@ TEST(Damage, AChangeInsideABoundaryRedrawsOnlyItsArea) {
   }
   t.pump();
   EXPECT_EQ(t.frameImage().pixel(10, 110).red(), 0xAA);
-  EXPECT_EQ(differingPixels(t.frameImage(), t.renderImage()), 0);
+  EXPECT_EQ(gfxtest::differingPixels(t.frameImage(), t.renderImage()), 0);
 
   // Boxes made anew inside the boundary keep the redraw inside it too.
   counter.setValue(2);
@@ -100,14 +100,14 @@ TEST(Damage, AChangeInsideABoundaryRedrawsOnlyItsArea) {
   for (const Rect& r : damage.rects) EXPECT_LE(r.bottom, cell.bottom + 1);
   t.pump();
   EXPECT_EQ(t.frameImage().pixel(90, 110).blue(), 0xAA);
-  EXPECT_EQ(differingPixels(t.frameImage(), t.renderImage()), 0);
+  EXPECT_EQ(gfxtest::differingPixels(t.frameImage(), t.renderImage()), 0);
 
   // A change of size outside any boundary lays out and redraws the whole view.
   width.setValue(80);
   EXPECT_TRUE(damageNow(t).full);
   t.pump();
   EXPECT_EQ(t.rectOf(find::byKey("beside")).left, 80);
-  EXPECT_EQ(differingPixels(t.frameImage(), t.renderImage()), 0);
+  EXPECT_EQ(gfxtest::differingPixels(t.frameImage(), t.renderImage()), 0);
 }
 
 TEST(Damage, ARasterBoundaryKeepsItsPixelsWhileItsNeighbourRepaints) {
@@ -140,7 +140,7 @@ TEST(Damage, ARasterBoundaryKeepsItsPixelsWhileItsNeighbourRepaints) {
   // The moving painter drew again each time without a rebuild; the raster did not.
   EXPECT_EQ(t.frameImage().pixel(55, 5).red(), 0xFF);
   EXPECT_EQ(expensivePaints, once);
-  EXPECT_EQ(differingPixels(t.frameImage(), t.renderImage()), 0);
+  EXPECT_EQ(gfxtest::differingPixels(t.frameImage(), t.renderImage()), 0);
   expensivePaints = once;
   // A change inside the raster paints it again.
   label.setValue(1);
@@ -266,7 +266,7 @@ TEST(Damage, ABackdropBoundaryPutsBackTheStillScreenBelowIt) {
       const int before = belowDraws, aboveBefore = aboveDraws;
       t.pump();
       ASSERT_TRUE(t.lastFramePainted());
-      EXPECT_EQ(differingPixels(t.frameImage(), t.renderImage()), 0);
+      EXPECT_EQ(gfxtest::differingPixels(t.frameImage(), t.renderImage()), 0);
       // renderImage paints everything once more, not muted.
       belowDraws -= 1;
       aboveDraws -= 1;
@@ -315,12 +315,12 @@ TEST(Damage, ATornDownSubtreeLaysOutItsSurvivorsAndLeavesNoPixel) {
     for (const Rect& r : damage.rects) EXPECT_GE(r.top, 99);
     t.pump();
     EXPECT_EQ(t.rectOf(find::byKey("after")).top, 100);
-    EXPECT_EQ(differingPixels(t.frameImage(), t.renderImage()), 0);
+    EXPECT_EQ(gfxtest::differingPixels(t.frameImage(), t.renderImage()), 0);
 
     // And back: the survivors take the new subtree in.
     shown.setValue(true);
     t.pump();
     EXPECT_EQ(t.rectOf(find::byKey("after")).top, 160);
-    EXPECT_EQ(differingPixels(t.frameImage(), t.renderImage()), 0);
+    EXPECT_EQ(gfxtest::differingPixels(t.frameImage(), t.renderImage()), 0);
   }
 }

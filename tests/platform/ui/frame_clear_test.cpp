@@ -51,7 +51,7 @@ TEST(FrameClear, NoPixelOfTheLastFrameShowsUnderAnyFirstBox) {
     Tester over{Size{200, 120}};
     over.mount(coloredBox(Color(0xFFE02020)));
     over.mount(c.view());
-    EXPECT_EQ(differingPixels(over.frameImage(), fresh.frameImage()), 0) << c.name;
+    EXPECT_EQ(gfxtest::differingPixels(over.frameImage(), fresh.frameImage()), 0) << c.name;
   }
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gfx/gfx_test_util.h"
 #include "platform/testing/tester.h"
 #include "platform/ui/layout.h"
 #include "platform/ui/painting.h"
@@ -17,13 +18,6 @@ namespace {
 
 using namespace engine::ui;
 using engine::testing::Tester;
-
-int differingPixels(const engine::gfx::Image& a, const engine::gfx::Image& b) {
-  int n = 0;
-  for (int y = 0; y < a.height(); ++y)
-    for (int x = 0; x < a.width(); ++x) n += a.premultipliedPixel(x, y) != b.premultipliedPixel(x, y);
-  return n;
-}
 
 BoxDecoration panelFrame() {
   BoxDecoration d;
@@ -88,7 +82,7 @@ TEST(StackCover, AScrimCutAroundAnOpaquePanelPaintsThePixelsOfTheWholeScrim) {
     a.mount(scene(cut));
     Tester b{Size{240, 160}};
     b.mount(scene(whole));
-    EXPECT_EQ(differingPixels(a.frameImage(), b.frameImage()), 0) << c.name;
+    EXPECT_EQ(gfxtest::differingPixels(a.frameImage(), b.frameImage()), 0) << c.name;
   }
 }
 
