@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/gfx/canvas.h"
 #include "platform/ui/ui_root.h"
 
 namespace engine::ui {

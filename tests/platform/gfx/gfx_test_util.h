@@ -88,6 +88,13 @@ inline PixelDifference pixelDifference(const Image& a, const Image& b, int toler
     }
   return d;
 }
+// How many pixels of two images of one size differ at all.
+inline int differingPixels(const Image& a, const Image& b) {
+  int n = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) n += a.premultipliedPixel(x, y) != b.premultipliedPixel(x, y);
+  return n;
+}
 // An image filled with a solid colour.
 inline Image solid(int w, int h, Color c) {
   Image img = Image::create(w, h);

@@ -4,6 +4,7 @@
 // page's tickers stand still.
 #include <gtest/gtest.h>
 
+#include "platform/gfx/gfx_test_util.h"
 #include "platform/embed/damage_cover.h"
 #include "platform/testing/tester.h"
 #include "platform/ui/animation.h"
@@ -13,18 +14,12 @@
 #include "platform/ui/painting.h"
 #include "platform/ui/text.h"
 
+using gfxtest::differingPixels;
 using namespace engine::ui;
 using engine::testing::Tester;
 namespace find = engine::testing::find;
 
 namespace {
-
-int differingPixels(const engine::gfx::Image& a, const engine::gfx::Image& b) {
-  int n = 0;
-  for (int y = 0; y < a.height(); ++y)
-    for (int x = 0; x < a.width(); ++x) n += a.premultipliedPixel(x, y) != b.premultipliedPixel(x, y);
-  return n;
-}
 
 // Runs a controller forever while its page is shown.
 class Spinning : public StatefulView {

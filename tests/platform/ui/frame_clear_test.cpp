@@ -9,12 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/gfx/gfx_test_util.h"
 #include "platform/testing/tester.h"
 #include "platform/ui/layout.h"
 #include "platform/ui/painting.h"
 
 namespace {
 
+using gfxtest::differingPixels;
 using namespace engine::ui;
 using engine::testing::Tester;
 
@@ -23,13 +25,6 @@ V rounded(Color c, double radius) {
   d.color = c;
   d.borderRadius = radius;
   return decoratedBox(d);
-}
-
-int differingPixels(const engine::gfx::Image& a, const engine::gfx::Image& b) {
-  int n = 0;
-  for (int y = 0; y < a.height(); ++y)
-    for (int x = 0; x < a.width(); ++x) n += a.premultipliedPixel(x, y) != b.premultipliedPixel(x, y);
-  return n;
 }
 
 TEST(FrameClear, NoPixelOfTheLastFrameShowsUnderAnyFirstBox) {
