@@ -16,10 +16,6 @@ using namespace detail;
 
 namespace bloom_detail {
 
-// The loops below are plain lane-by-lane arithmetic the compiler widens;
-// each is built for the wide registers too and picked at load.
-#define BLOOM_WIDE __attribute__((target_clones("arch=x86-64-v3", "default")))
-
 // One box pass along a run of pixels (four floats each), transparent past
 // both ends: the running sum of the 2r + 1 pixels about each.
 void boxAlong(const float* in, float* out, int n, int r) {
@@ -42,8 +38,10 @@ void boxAlong(const float* in, float* out, int n, int r) {
   }
 }
 
-// The same pass down the columns, a whole row of `lanes` floats at a time.
-BLOOM_WIDE void boxDown(const float* in, float* out, int rows, int lanes, int r, float* sum) {
+// The same pass down the columns, a whole row of `lanes` floats at a time:
+// plain lane-by-lane sums the compiler widens, built for the wide
+// registers too and picked at load.
+__attribute__((target_clones("arch=x86-64-v3", "default"))) void boxDown(const float* in, float* out, int rows, int lanes, int r, float* sum) {
   const float inv = 1.0f / float(2 * r + 1);
   std::fill(sum, sum + lanes, 0.0f);
   for (int y = 0; y <= r && y < rows; ++y) {
@@ -119,8 +117,6 @@ __attribute__((target("avx2"))) void addMixedRowWide(uint8_t* dst, const int16_t
   addMixedRow(dst + k, a + k, b + k, lanes - k, f);
 }
 
-#undef BLOOM_WIDE
-
 bool whole(double v, int& out) {
   if (!(std::abs(v) < 1e8)) return false;
   const double r = std::floor(v + 0.5);
@@ -155,12 +151,9 @@ bool BloomPass::add(Canvas& target, const Image& frame, int factor, double sigma
       !whole(m.f, dy))
     return false;
   if (!std::isfinite(sigma) || sigma < 0) sigma = 0;
-  // Unshrunk, the blurred layer's own rule: a wide blur runs at a half or a
-  // quarter. A frame already averaged is blurred at that size (running
-  // sums cost the same for any width, and the glow stays nearer the one
-  // blur of the whole frame).
+  // The blurred layer's own rule: a wide blur runs at a half or a quarter.
   factor = std::clamp(factor, 1, 4);
-  const int finer = factor > 1 ? 1 : sigma >= 8 ? 4 : sigma >= 4 ? 2 : 1;
+  const int finer = sigma >= 8 ? 4 : sigma >= 4 ? 2 : 1;
   _block = factor * finer;
   cairo_surface_t* s = surfaceOf(frame);
   cairo_surface_flush(s);
@@ -174,9 +167,9 @@ void BloomPass::shrink(const uint32_t* src, int stride, int w, int h, int factor
                        const ColorFilter& brightPass, bool passFirst) {
   _sw = (w + _block - 1) / _block, _sh = (h + _block - 1) / _block;
   _small.resize(size_t(_sw) * size_t(_sh));
-  const ColorFilter* before = passFirst && !brightPass.isIdentity() ? &brightPass : nullptr;
-  if (factor == 1) {
-    downsample(src, w, h, stride, finer, _small.data(), _sw, before);
+  // Each pixel through the pass first: averages of averages are one average.
+  if (passFirst || factor == 1) {
+    downsample(src, w, h, stride, _block, _small.data(), _sw, passFirst ? &brightPass : nullptr);
     if (!passFirst) applyColorFilter(_small.data(), _sw, _sh, _sw, brightPass);
     return;
   }
@@ -185,8 +178,8 @@ void BloomPass::shrink(const uint32_t* src, int stride, int w, int h, int factor
   const int mw = (w + factor - 1) / factor, mh = (h + factor - 1) / factor;
   std::vector<uint32_t>& mid = finer > 1 ? _mid : _small;
   mid.resize(size_t(mw) * size_t(mh));
-  downsample(src, w, h, stride, factor, mid.data(), mw, before);
-  if (!passFirst) applyColorFilter(mid.data(), mw, mh, mw, brightPass);
+  downsample(src, w, h, stride, factor, mid.data(), mw);
+  applyColorFilter(mid.data(), mw, mh, mw, brightPass);
   if (finer > 1) downsample(mid.data(), mw, mh, mw, finer, _small.data(), _sw);
 }
 

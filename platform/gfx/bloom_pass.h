@@ -24,8 +24,8 @@ class BloomPass {
   // blocks, through `brightPass` (applied to each frame pixel before the
   // averaging when `passFirst`, else to each average), blurred by `sigma`
   // pixels of that small size with transparent edges, and scaled back up.
-  // With a factor of 1 a wide sigma halves or quarters the small size after
-  // the bright pass, as a blurred layer does. False, with nothing drawn, when the target cannot take the
+  // A wide sigma halves or quarters the small size once more after the
+  // bright pass, as a blurred layer does. False, with nothing drawn, when the target cannot take the
   // pass (recording, digesting, muted, scaled, turned or off whole pixels):
   // the caller draws the general way.
   bool add(Canvas& target, const Image& frame, int factor, double sigma, const ColorFilter& brightPass,

@@ -438,8 +438,10 @@ void downsample(const uint32_t* src, int width, int height, int srcStride, int f
     for (int j = 0; j < f && y * f + j < height; ++j) {
       const uint32_t* in = src + size_t(y * f + j) * srcStride;
       if (before) {
-        std::copy(in, in + width, row.data());
-        applyColorFilter(row.data(), width, 1, width, *before);
+        if (!colorFilterOpaqueRowInto(in, row.data(), width, *before)) {
+          std::copy(in, in + width, row.data());
+          applyColorFilter(row.data(), width, 1, width, *before);
+        }
         in = row.data();
       }
       addBytes(sums.data(), reinterpret_cast<const uint8_t*>(in), width * 4);

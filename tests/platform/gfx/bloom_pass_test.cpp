@@ -76,11 +76,11 @@ TEST(BloomPass, AddsTheBlurredBrightPassOfTheFrame) {
     bool passFirst;  // else the bright pass on each block's average
   };
   const Case cases[] = {
-      {192, 144, 3, 4.8, 3, true},  // the game's zoom 3
-      {192, 144, 2, 4.8, 2, true},  {192, 144, 1, 4.8, 2, true},  // zoom 2, and 1 halved
-      {192, 144, 4, 6.0, 4, true},  {200, 150, 1, 9.6, 4, true},  // a wide blur kept on a shrunk frame; quartered
-      {101, 77, 3, 4.8, 3, true},                                // blocks past the frame's edge
-      {192, 144, 3, 4.8, 3, false},                              // the pass after the averaging
+      {192, 144, 3, 4.8, 6, true},  // the game's zoom 3: the blur halves once more
+      {192, 144, 2, 4.8, 4, true},  {192, 144, 1, 4.8, 2, true},  // zoom 2, and 1
+      {192, 144, 4, 3.6, 4, true},  {200, 150, 1, 9.6, 4, true},  // a narrow blur kept; a wide one quartered
+      {101, 77, 3, 4.8, 6, true},                                // blocks past the frame's edge
+      {192, 144, 3, 4.8, 6, false},                              // the pass after the averaging
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(testing::Message() << k.w << "x" << k.h << " factor " << k.factor << " sigma " << k.sigma);
