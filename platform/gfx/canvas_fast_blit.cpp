@@ -81,8 +81,9 @@ bool Canvas::Impl::blitImageOneToOne(const Image& img, const Rect& src, const Re
   if (recording || layers.empty() || !fastBlitsEnabled()) return false;
   if (p.blendMode != BlendMode::srcOver || p.imageFilter || p.maskFilter) return false;
   // A colour filter at full opacity (a graded frame) is applied row by row
-  // to a copy of the source and the row laid over: the general path filters
-  // a copy of the whole image and composites it the same way.
+  // to a copy of the source and the row laid over (or, for an opaque row,
+  // straight into the target): the general path filters a copy of the
+  // whole image and composites it the same way.
   const ColorFilter* filter = p.colorFilter && !p.colorFilter->isIdentity() ? &*p.colorFilter : nullptr;
   if (filter && p.color.alpha() != 255) return false;
   // A shaped clip would blend its edge pixels once more than a direct draw.
@@ -121,6 +122,9 @@ bool Canvas::Impl::blitImageOneToOne(const Image& img, const Rect& src, const Re
     for (int y = r.y0; y < r.y1; ++y) {
       const uint32_t* srow = b->pixels + size_t(b->sy + y - b->dy) * size_t(b->stride) + (b->sx + r.x0 - b->dx);
       if (b->filter) {
+        // An opaque row stays opaque under a grade: laid over, it is the
+        // filtered row itself, written straight into the target.
+        if (colorFilterOpaqueRowInto(srow, v.row(y, r.x0), r.width(), *b->filter)) continue;
         std::memcpy(b->filtered, srow, size_t(r.width()) * 4);
         applyColorFilter(b->filtered, r.width(), 1, r.width(), *b->filter);
         srow = b->filtered;

@@ -298,6 +298,9 @@ bool Canvas::Impl::blitImageNearest(const Image& img, const Rect& src, const Rec
         rowSampled = false;
         // Columns run in source order, or against it when mirrored.
         int first = std::min(rowCol[0], rowCol[rowN - 1]), last = std::max(rowCol[0], rowCol[rowN - 1]);
+        // The next source row is a few cache lines of another sheet row,
+        // seldom cached: asked for while this one is laid.
+        if (sy + 1 < c->iy1) prefetchSpan(srow + c->ss + first, last - first + 1, false);
         while (first <= last && (srow[first] >> 24) == 0) ++first;
         while (last >= first && (srow[last] >> 24) == 0) --last;
         if (first > last) {

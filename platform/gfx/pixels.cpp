@@ -138,13 +138,14 @@ template <bool AlphaKept>
 }
 
 // Opaque pixels under a matrix that keeps alpha: no alpha to undo or redo.
-[[gnu::always_inline]] inline void colorMatrixOpaqueRow(uint32_t* row, int width, const float* m) {
+[[gnu::always_inline]] inline void colorMatrixOpaqueRow(const uint32_t* row, uint32_t* out, int width,
+                                                        const float* m) {
   auto channel = [](float v) { return uint32_t(std::min(std::max(int32_t(v + 0.5f), 0), 255)); };
   const float offR = m[3] * 255 + m[4], offG = m[8] * 255 + m[9], offB = m[13] * 255 + m[14];
   for (int x = 0; x < width; ++x) {
     const uint32_t p = row[x];
     const float r = float(int32_t((p >> 16) & 255)), g = float(int32_t((p >> 8) & 255)), b = float(int32_t(p & 255));
-    row[x] = 0xFF000000u | (channel(m[0] * r + m[1] * g + m[2] * b + offR) << 16) |
+    out[x] = 0xFF000000u | (channel(m[0] * r + m[1] * g + m[2] * b + offR) << 16) |
              (channel(m[5] * r + m[6] * g + m[7] * b + offG) << 8) | channel(m[10] * r + m[11] * g + m[12] * b + offB);
   }
 }
@@ -155,22 +156,54 @@ template <bool AlphaKept>
   return (all >> 24) == 255;
 }
 
+// The matrix with every entry in a range that keeps the sums finite.
+inline void clampedMatrix(const std::array<float, 20>& mat, float m[20]) {
+  for (int i = 0; i < 20; ++i)
+    m[i] = std::clamp(mat[i], i % 5 == 4 ? -65536.0f : -256.0f, i % 5 == 4 ? 65536.0f : 256.0f);
+}
+
+inline bool keepsAlpha(const std::array<float, 20>& mat) {
+  return mat[15] == 0 && mat[16] == 0 && mat[17] == 0 && mat[18] == 1 && mat[19] == 0;
+}
+
 __attribute__((target_clones("arch=x86-64-v3", "default"))) void colorMatrixRows(uint32_t* px, int width, int height,
                                                                                 int stride,
                                                                                 const std::array<float, 20>& mat) {
   float m[20];
-  for (int i = 0; i < 20; ++i)
-    m[i] = std::clamp(mat[i], i % 5 == 4 ? -65536.0f : -256.0f, i % 5 == 4 ? 65536.0f : 256.0f);
-  const bool alphaKept = mat[15] == 0 && mat[16] == 0 && mat[17] == 0 && mat[18] == 1 && mat[19] == 0;
+  clampedMatrix(mat, m);
+  const bool alphaKept = keepsAlpha(mat);
   for (int y = 0; y < height; ++y) {
     uint32_t* row = px + size_t(y) * stride;
     if (!alphaKept) colorMatrixRow<false>(row, width, m);
-    else if (rowOpaque(row, width)) colorMatrixOpaqueRow(row, width, m);  // most rows of a frame
+    else if (rowOpaque(row, width)) colorMatrixOpaqueRow(row, row, width, m);  // most rows of a frame
     else colorMatrixRow<true>(row, width, m);
   }
 }
 
+__attribute__((target_clones("arch=x86-64-v3", "default"))) bool colorMatrixOpaqueInto(
+    const uint32_t* row, uint32_t* out, int width, const std::array<float, 20>& mat) {
+  if (!keepsAlpha(mat) || !rowOpaque(row, width)) return false;
+  float m[20];
+  clampedMatrix(mat, m);
+  colorMatrixOpaqueRow(row, out, width, m);
+  return true;
+}
+
 }  // namespace color_matrix_detail
+
+namespace {
+// Whether a matrix scales premultiplied channels straight (no offsets, no
+// colour into alpha): such a matrix is applied without unpremultiplying.
+bool scalesPremultiplied(const std::array<float, 20>& m) {
+  return m[3] == 0 && m[8] == 0 && m[13] == 0 && m[4] == 0 && m[9] == 0 && m[14] == 0 && m[15] == 0 &&
+         m[16] == 0 && m[17] == 0 && m[19] == 0;
+}
+}  // namespace
+
+bool colorFilterOpaqueRowInto(const uint32_t* row, uint32_t* out, int width, const ColorFilter& f) {
+  if (f.isIdentity() || f.kind != ColorFilter::Kind::matrix || scalesPremultiplied(f.m)) return false;
+  return color_matrix_detail::colorMatrixOpaqueInto(row, out, width, f.m);
+}
 
 void applyColorFilter(uint32_t* px, int width, int height, int stride, const ColorFilter& f) {
   if (f.isIdentity()) return;
@@ -192,9 +225,7 @@ void applyColorFilter(uint32_t* px, int width, int height, int stride, const Col
     return;
   }
   const auto& m = f.m;
-  const bool alphaLinear = m[3] == 0 && m[8] == 0 && m[13] == 0 && m[4] == 0 && m[9] == 0 && m[14] == 0 &&
-                           m[15] == 0 && m[16] == 0 && m[17] == 0 && m[19] == 0;
-  if (alphaLinear) {
+  if (scalesPremultiplied(m)) {
     // Premultiplied channels can be transformed directly: C' = (M C) * k.
     const float k = m[18];
     for (int y = 0; y < height; ++y) {
@@ -218,8 +249,6 @@ void applyColorFilter(uint32_t* px, int width, int height, int stride, const Col
   color_matrix_detail::colorMatrixRows(px, width, height, stride, m);
 }
 
-namespace {
-
 // Box sizes whose three passes approximate a Gaussian of sigma.
 void boxesForGauss(double sigma, int out[3]) {
   double wIdeal = std::sqrt(12 * sigma * sigma / 3 + 1);
@@ -230,6 +259,8 @@ void boxesForGauss(double sigma, int out[3]) {
   int m = int(std::lround(mIdeal));
   for (int i = 0; i < 3; ++i) out[i] = i < m ? wl : wu;
 }
+
+namespace {
 
 // One box pass along a line, transparent beyond both ends.
 void boxLine(const uint32_t* in, uint32_t* out, int n, int r) {
@@ -265,6 +296,72 @@ void boxLine(const uint32_t* in, uint32_t* out, int n, int r) {
   }
 }
 
+// The average of each lane of a box pass, rounded and held at the pixel's
+// alpha and 255, as boxLine makes it.
+inline uint32_t boxAverage(uint32_t sum, uint64_t inv) { return uint32_t((uint64_t(sum) * inv + (uint64_t(1) << 31)) >> 32); }
+
+// One box pass down every column at once, a row at a time: boxLine's sums
+// and rounding lane by lane (so the same bytes), with no column gathered
+// into a line. `sums` holds 4 x width lanes.
+void boxDownNarrow(const uint32_t* in, int inStride, uint32_t* out, int outStride, int width, int rows, int r,
+                   uint32_t* sums, int from) {
+  const uint64_t inv = (uint64_t(1) << 32) / uint64_t(2 * r + 1);
+  const auto bytes = [](const uint32_t* row) { return reinterpret_cast<const uint8_t*>(row); };
+  for (int y = 0; y < rows; ++y) {
+    uint8_t* o = reinterpret_cast<uint8_t*>(out + size_t(y) * outStride);
+    for (int x = from; x < width; ++x) {
+      uint32_t v[4];
+      for (int c = 0; c < 4; ++c) v[c] = std::min(boxAverage(sums[4 * x + c], inv), 255u);
+      for (int c = 0; c < 4; ++c) o[4 * x + c] = uint8_t(std::min(v[c], v[3]));
+    }
+    const uint8_t* add = y + r + 1 < rows ? bytes(in + size_t(y + r + 1) * inStride) : nullptr;
+    const uint8_t* sub = y - r >= 0 ? bytes(in + size_t(y - r) * inStride) : nullptr;
+    for (int k = 4 * from; k < 4 * width; ++k) sums[k] += (add ? add[k] : 0) - (sub ? sub[k] : 0);
+  }
+}
+
+// The same, two pixels (eight lanes) a step in the wide registers; the
+// narrow loop takes the columns left over.
+__attribute__((target("avx2"))) void boxDownWide(const uint32_t* in, int inStride, uint32_t* out, int outStride,
+                                                 int width, int rows, int r, uint32_t* sums) {
+  const int pairs = width / 2;
+  const uint64_t inv = (uint64_t(1) << 32) / uint64_t(2 * r + 1);
+  const __m256i invv = _mm256_set1_epi64x(int64_t(inv)), half = _mm256_set1_epi64x(int64_t(1) << 31);
+  const __m256i k255 = _mm256_set1_epi32(255);
+  for (int y = 0; y < rows; ++y) {
+    const uint32_t* add = y + r + 1 < rows ? in + size_t(y + r + 1) * inStride : nullptr;
+    const uint32_t* sub = y - r >= 0 ? in + size_t(y - r) * inStride : nullptr;
+    uint32_t* o = out + size_t(y) * outStride;
+    for (int i = 0; i < pairs; ++i) {
+      __m256i* at = reinterpret_cast<__m256i*>(sums + 8 * i);
+      __m256i sv = _mm256_loadu_si256(at);
+      const __m256i even = _mm256_srli_epi64(_mm256_add_epi64(_mm256_mul_epu32(sv, invv), half), 32);
+      const __m256i odd = _mm256_add_epi64(_mm256_mul_epu32(_mm256_srli_epi64(sv, 32), invv), half);
+      __m256i avg = _mm256_min_epu32(_mm256_blend_epi32(even, odd, 0xAA), k255);
+      avg = _mm256_min_epu32(avg, _mm256_shuffle_epi32(avg, 0xFF));
+      const __m256i packed = _mm256_packus_epi16(_mm256_packus_epi32(avg, avg), _mm256_setzero_si256());
+      o[2 * i] = uint32_t(_mm256_cvtsi256_si32(packed));
+      o[2 * i + 1] = uint32_t(_mm_cvtsi128_si32(_mm256_extracti128_si256(packed, 1)));
+      if (add) sv = _mm256_add_epi32(sv, _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(add + 2 * i))));
+      if (sub) sv = _mm256_sub_epi32(sv, _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(sub + 2 * i))));
+      _mm256_storeu_si256(at, sv);
+    }
+  }
+  if (2 * pairs < width) boxDownNarrow(in, inStride, out, outStride, width, rows, r, sums, 2 * pairs);
+}
+
+// A pass of radius r down the columns of `in` into `out` (both width x rows).
+void boxDown(const uint32_t* in, int inStride, uint32_t* out, int outStride, int width, int rows, int r,
+             std::vector<uint32_t>& sums) {
+  sums.assign(size_t(width) * 4, 0);
+  for (int y = 0; y <= r && y < rows; ++y) {
+    const uint8_t* b = reinterpret_cast<const uint8_t*>(in + size_t(y) * inStride);
+    for (int k = 0; k < 4 * width; ++k) sums[size_t(k)] += b[k];
+  }
+  if (hasWideRegisters()) boxDownWide(in, inStride, out, outStride, width, rows, r, sums.data());
+  else boxDownNarrow(in, inStride, out, outStride, width, rows, r, sums.data(), 0);
+}
+
 // A pass of radius 0 leaves the line as it is, so it is skipped.
 bool blursAtAll(const int boxes[3]) { return boxes[0] > 1 || boxes[1] > 1 || boxes[2] > 1; }
 
@@ -288,9 +385,8 @@ void gaussianBlur(uint32_t* px, int width, int height, int stride, double sigmaX
   sigmaX = std::isfinite(sigmaX) ? std::min(sigmaX, 2000.0) : 0;
   sigmaY = std::isfinite(sigmaY) ? std::min(sigmaY, 2000.0) : 0;
   // Scratch lines are reused across calls: one blur allocates nothing per pixel.
-  static thread_local std::vector<uint32_t> line, tmp;
-  size_t n = size_t(std::max(width, height));
-  if (line.size() < n) { line.resize(n); tmp.resize(n); }
+  static thread_local std::vector<uint32_t> tmp;
+  if (tmp.size() < size_t(width)) tmp.resize(size_t(width));
   if (sigmaX > 0.2) {
     int boxes[3];
     boxesForGauss(sigmaX, boxes);
@@ -300,33 +396,64 @@ void gaussianBlur(uint32_t* px, int width, int height, int stride, double sigmaX
   if (sigmaY > 0.2) {
     int boxes[3];
     boxesForGauss(sigmaY, boxes);
-    for (int x = 0; x < width && blursAtAll(boxes); ++x) {
-      for (int y = 0; y < height; ++y) line[y] = px[size_t(y) * stride + x];
-      blurLine(line.data(), tmp.data(), height, boxes);
-      for (int y = 0; y < height; ++y) px[size_t(y) * stride + x] = line[y];
+    // Down the columns a row at a time, through a copy of the picture.
+    static thread_local std::vector<uint32_t> copy, sums;
+    if (copy.size() < size_t(width) * size_t(height)) copy.resize(size_t(width) * size_t(height));
+    bool inCopy = false;
+    for (int i = 0; i < 3; ++i) {
+      const int r = (boxes[i] - 1) / 2;
+      if (r <= 0) continue;
+      if (inCopy) boxDown(copy.data(), width, px, stride, width, height, r, sums);
+      else boxDown(px, stride, copy.data(), width, width, height, r, sums);
+      inCopy = !inCopy;
     }
+    if (inCopy)
+      for (int y = 0; y < height; ++y)
+        std::copy(copy.data() + size_t(y) * width, copy.data() + size_t(y + 1) * width, px + size_t(y) * stride);
   }
 }
 
-void downsample(const uint32_t* src, int width, int height, int srcStride, int f, uint32_t* dst, int dstStride) {
+namespace {
+// Column sums of one block row: the bytes of a frame row added lane by lane.
+__attribute__((target_clones("arch=x86-64-v3", "default"))) void addBytes(uint16_t* sums, const uint8_t* bytes,
+                                                                           int n) {
+  for (int k = 0; k < n; ++k) sums[k] = uint16_t(sums[k] + bytes[k]);
+}
+}  // namespace
+
+void downsample(const uint32_t* src, int width, int height, int srcStride, int f, uint32_t* dst, int dstStride,
+                const ColorFilter* before) {
   const int dw = (width + f - 1) / f, dh = (height + f - 1) / f;
-  const uint32_t area = uint32_t(f * f), half = area / 2;
+  // A block row's columns summed first (16-bit lanes: f is at most 16),
+  // then each block across; a block past the edge counts its missing
+  // pixels as transparent.
+  static thread_local std::vector<uint16_t> sums;
+  static thread_local std::vector<uint32_t> row;
+  sums.resize(size_t(width) * 4);
+  if (before) row.resize(size_t(width));
+  const uint64_t area = uint64_t(f) * uint64_t(f), half = area / 2;
+  const uint64_t inv = ((uint64_t(1) << 32) + area - 1) / area;  // exact for every sum here (below 2^16)
   for (int y = 0; y < dh; ++y) {
-    for (int x = 0; x < dw; ++x) {
-      uint32_t sa = 0, sr = 0, sg = 0, sb = 0;
-      for (int j = 0; j < f; ++j) {
-        int yy = y * f + j;
-        if (yy >= height) break;
-        const uint32_t* row = src + size_t(yy) * srcStride;
-        for (int i = 0; i < f; ++i) {
-          int xx = x * f + i;
-          if (xx >= width) break;
-          uint32_t p = row[xx];
-          sa += chA(p); sr += chR(p); sg += chG(p); sb += chB(p);
+    std::fill(sums.begin(), sums.end(), uint16_t(0));
+    for (int j = 0; j < f && y * f + j < height; ++j) {
+      const uint32_t* in = src + size_t(y * f + j) * srcStride;
+      if (before) {
+        if (!colorFilterOpaqueRowInto(in, row.data(), width, *before)) {
+          std::copy(in, in + width, row.data());
+          applyColorFilter(row.data(), width, 1, width, *before);
         }
+        in = row.data();
       }
-      dst[size_t(y) * dstStride + x] =
-          pack((sa + half) / area, (sr + half) / area, (sg + half) / area, (sb + half) / area);
+      addBytes(sums.data(), reinterpret_cast<const uint8_t*>(in), width * 4);
+    }
+    uint32_t* out = dst + size_t(y) * dstStride;
+    for (int x = 0; x < dw; ++x) {
+      uint32_t t[4] = {0, 0, 0, 0};
+      for (int i = x * f; i < std::min(width, (x + 1) * f); ++i)
+        for (int c = 0; c < 4; ++c) t[c] += sums[size_t(4 * i + c)];
+      uint32_t p = 0;
+      for (int c = 0; c < 4; ++c) p |= uint32_t(((t[c] + half) * inv) >> 32) << (8 * c);
+      out[x] = p;
     }
   }
 }

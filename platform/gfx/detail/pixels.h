@@ -222,13 +222,22 @@ __attribute__((always_inline)) inline uint32_t multiplyPixel(uint32_t src, uint3
 
 // Applies a colour filter to premultiplied pixels in place.
 void applyColorFilter(uint32_t* px, int width, int height, int strideWords, const ColorFilter& f);
+// Writes to `out` the row as applyColorFilter would leave it, when the row
+// is opaque and the filter a matrix that keeps it opaque (a frame's grade);
+// false, with `out` untouched, for any other row or filter.
+bool colorFilterOpaqueRowInto(const uint32_t* row, uint32_t* out, int width, const ColorFilter& f);
+
+// The widths (odd) of three box passes that together approximate a
+// Gaussian of sigma.
+void boxesForGauss(double sigma, int out[3]);
 
 // Gaussian blur in place with transparent edges (three box passes per axis).
 void gaussianBlur(uint32_t* px, int width, int height, int strideWords, double sigmaX, double sigmaY);
 
-// Box-averages `factor` x `factor` blocks into dst (ceil(w/f) x ceil(h/f)).
+// Box-averages `factor` x `factor` blocks (factor at most 16) into dst
+// (ceil(w/f) x ceil(h/f)); each source row through `before` first, if given.
 void downsample(const uint32_t* src, int width, int height, int srcStride, int factor, uint32_t* dst,
-                int dstStride);
+                int dstStride, const ColorFilter* before = nullptr);
 
 // A draw's span of a row is a few cache lines, too short for the processor
 // to stream on its own, and a frame's pixels seldom stay cached between

@@ -14,13 +14,12 @@
 #include "platform/ui/painting.h"
 #include "platform/ui/text.h"
 
+using gfxtest::differingPixels;
 using namespace engine::ui;
 using engine::testing::Tester;
 namespace find = engine::testing::find;
 
 namespace {
-
-using gfxtest::differingPixels;
 
 // Runs a controller forever while its page is shown.
 class Spinning : public StatefulView {

@@ -16,6 +16,7 @@
 
 namespace {
 
+using gfxtest::differingPixels;
 using namespace engine::ui;
 using engine::testing::Tester;
 
@@ -25,8 +26,6 @@ V rounded(Color c, double radius) {
   d.borderRadius = radius;
   return decoratedBox(d);
 }
-
-using gfxtest::differingPixels;
 
 TEST(FrameClear, NoPixelOfTheLastFrameShowsUnderAnyFirstBox) {
   const Color veil(0x99000000);

@@ -325,6 +325,12 @@ void ScreenFx::drawBloom(Canvas& canvas, const ScreenGrade& grade, double ratio)
   const ColorFilter brightPass = ColorFilter::matrix(grade.brightPassMatrix());
   const double sigma = z * 4.8 / d;
   const int w = _heldFrame.width(), h = _heldFrame.height();
+  // On a plain pixel target the whole bloom is one pass over the frame's
+  // pixels with buffers kept between frames; the draws below are for the
+  // others (a recording, a scaled target). The bright pass goes before the
+  // averaging there too: thresholded after it, a bright edge half across a
+  // block lost most of its glow.
+  if (_bloomPass.add(canvas, _heldFrame, d, sigma, brightPass, true)) return;
   if (d > 1) {
     // Bright pass and blur both at the downsampled size, in images kept
     // between frames; only the blurred glow is scaled up, once. Blurring

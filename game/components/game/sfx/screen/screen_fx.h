@@ -12,6 +12,7 @@
 
 #include "components/game/sfx/screen/screen_grade.h"
 #include "platform/engine2d/camera.h"
+#include "platform/gfx/bloom_pass.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/half_res_layer.h"
 #include "platform/gfx/image.h"
@@ -135,6 +136,7 @@ class ScreenFx : public engine::e2d::PostProcess {
   engine::gfx::Paint _bloomDownsamplePaint;
   engine::gfx::Paint _bloomBlurPaint;
   engine::gfx::Paint _bloomUpscalePaint;
+  engine::gfx::BloomPass _bloomPass;  // the bloom straight into the target's pixels
   engine::gfx::HalfResLayer _bloomLayer;
   engine::gfx::Image _bloomSmall, _bloomBlurred;  // the bright pass and its blur, downsampled
   engine::gfx::Paint _flashPaint;

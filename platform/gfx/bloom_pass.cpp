@@ -1,0 +1,301 @@
+#include "platform/gfx/bloom_pass.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include <immintrin.h>
+
+#include "platform/gfx/detail/canvas_impl.h"
+#include "platform/gfx/detail/image_data.h"
+#include "platform/gfx/detail/pixels.h"
+
+namespace engine::gfx {
+
+using namespace detail;
+
+namespace bloom_detail {
+
+// One box pass along a run of pixels (four floats each), transparent past
+// both ends: the running sum of the 2r + 1 pixels about each.
+void boxAlong(const float* in, float* out, int n, int r) {
+  const float inv = 1.0f / float(2 * r + 1);
+  float s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+  for (int i = 0; i <= r && i < n; ++i) {
+    s0 += in[4 * i], s1 += in[4 * i + 1], s2 += in[4 * i + 2], s3 += in[4 * i + 3];
+  }
+  for (int i = 0; i < n; ++i) {
+    float* o = out + 4 * i;
+    o[0] = s0 * inv, o[1] = s1 * inv, o[2] = s2 * inv, o[3] = s3 * inv;
+    if (i + r + 1 < n) {
+      const float* a = in + 4 * (i + r + 1);
+      s0 += a[0], s1 += a[1], s2 += a[2], s3 += a[3];
+    }
+    if (i - r >= 0) {
+      const float* b = in + 4 * (i - r);
+      s0 -= b[0], s1 -= b[1], s2 -= b[2], s3 -= b[3];
+    }
+  }
+}
+
+// The same pass down the columns, a whole row of `lanes` floats at a time:
+// plain lane-by-lane sums the compiler widens, built for the wide
+// registers too and picked at load.
+__attribute__((target_clones("arch=x86-64-v3", "default"))) void boxDown(const float* in, float* out, int rows, int lanes, int r, float* sum) {
+  const float inv = 1.0f / float(2 * r + 1);
+  std::fill(sum, sum + lanes, 0.0f);
+  for (int y = 0; y <= r && y < rows; ++y) {
+    const float* a = in + size_t(y) * size_t(lanes);
+    for (int k = 0; k < lanes; ++k) sum[k] += a[k];
+  }
+  for (int y = 0; y < rows; ++y) {
+    float* o = out + size_t(y) * size_t(lanes);
+    for (int k = 0; k < lanes; ++k) o[k] = sum[k] * inv;
+    if (y + r + 1 < rows) {
+      const float* a = in + size_t(y + r + 1) * size_t(lanes);
+      for (int k = 0; k < lanes; ++k) sum[k] += a[k];
+    }
+    if (y - r >= 0) {
+      const float* b = in + size_t(y - r) * size_t(lanes);
+      for (int k = 0; k < lanes; ++k) sum[k] -= b[k];
+    }
+  }
+}
+
+// A small row spread across device columns [x0, x1): each column the mix of
+// its two nearest small pixels (the right one weighted in 1/32768).
+void spreadRow(int16_t* out, const int16_t* row, const int32_t* from, const int16_t* weight, int x0, int x1) {
+  for (int x = x0; x < x1; ++x) {
+    const int16_t* p = row + from[x];
+    const int f = weight[x];
+    for (int c = 0; c < 4; ++c) out[4 * x + c] = int16_t(p[c] + (((p[c + 4] - p[c]) * f + 16384) >> 15));
+  }
+}
+
+// The same four columns a step: each column's pair of small pixels is one
+// 128-bit load, the rounding multiply the very one of the loop above.
+__attribute__((target("avx2"))) void spreadRowWide(int16_t* out, const int16_t* row, const int32_t* from,
+                                                   const int16_t* weight, int x0, int x1) {
+  int x = x0;
+  for (; x + 4 <= x1; x += 4) {
+    const auto pair = [&](int i) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + from[x + i])); };
+    const __m256i p = _mm256_set_m128i(pair(1), pair(0)), q = _mm256_set_m128i(pair(3), pair(2));
+    const __m256i left = _mm256_unpacklo_epi64(p, q), right = _mm256_unpackhi_epi64(p, q);  // columns 0, 2 | 1, 3
+    const __m128i w = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(weight + x));
+    const __m128i w2 = _mm_unpacklo_epi16(w, w);
+    const __m128i w01 = _mm_unpacklo_epi32(w2, w2), w23 = _mm_unpackhi_epi32(w2, w2);
+    const __m256i wv = _mm256_set_m128i(_mm_unpackhi_epi64(w01, w23), _mm_unpacklo_epi64(w01, w23));
+    const __m256i mixed = _mm256_add_epi16(left, _mm256_mulhrs_epi16(_mm256_sub_epi16(right, left), wv));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * x), _mm256_permute4x64_epi64(mixed, 0xD8));
+  }
+  spreadRow(out, row, from, weight, x, x1);
+}
+
+// One device row: the mix of two spread rows (the lower weighted in
+// 1/32768), back to bytes and added to the target's, saturating.
+void addMixedRow(uint8_t* dst, const int16_t* a, const int16_t* b, int lanes, int f) {
+  for (int k = 0; k < lanes; ++k) {
+    const int v = a[k] + (((b[k] - a[k]) * f + 16384) >> 15);
+    const int s = dst[k] + ((v + 32) >> 6);
+    dst[k] = uint8_t(s > 255 ? 255 : s);
+  }
+}
+
+__attribute__((target("avx2"))) void addMixedRowWide(uint8_t* dst, const int16_t* a, const int16_t* b, int lanes,
+                                                     int f) {
+  const __m256i fv = _mm256_set1_epi16(short(f)), k32 = _mm256_set1_epi16(32);
+  int k = 0;
+  for (; k + 16 <= lanes; k += 16) {
+    const __m256i va = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + k));
+    const __m256i vb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + k));
+    __m256i v = _mm256_add_epi16(va, _mm256_mulhrs_epi16(_mm256_sub_epi16(vb, va), fv));
+    v = _mm256_srli_epi16(_mm256_add_epi16(v, k32), 6);
+    const __m128i bytes = _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packus_epi16(v, v), 0x08));
+    __m128i* at = reinterpret_cast<__m128i*>(dst + k);
+    _mm_storeu_si128(at, _mm_adds_epu8(_mm_loadu_si128(at), bytes));
+  }
+  addMixedRow(dst + k, a + k, b + k, lanes - k, f);
+}
+
+bool whole(double v, int& out) {
+  if (!(std::abs(v) < 1e8)) return false;
+  const double r = std::floor(v + 0.5);
+  if (!(std::abs(v - r) <= 1e-6)) return false;
+  out = int(r);
+  return true;
+}
+
+// Where device position u (a pixel's centre at u + 0.5) falls between the
+// small pixels of a picture of n scaled by `block`: the left one and the
+// right one's weight, held at the end pixels past either end.
+void sampleAt(int u, int block, int n, int& from, int& weight) {
+  const double s = (u + 0.5) / block - 0.5;
+  const int i = int(std::floor(s));
+  if (i < 0 || i >= n - 1) {
+    from = std::clamp(i, 0, n - 1), weight = 0;
+    return;
+  }
+  from = i;
+  weight = std::clamp(int(std::lround((s - i) * 32768)), 0, 32767);
+}
+
+}  // namespace bloom_detail
+
+bool BloomPass::add(Canvas& target, const Image& frame, int factor, double sigma, const ColorFilter& brightPass,
+                    bool passFirst) {
+  using namespace bloom_detail;
+  if (!frame || target.isRecording() || target.isDigesting() || target.muted()) return false;
+  const Matrix m = target.getTransform();
+  int dx = 0, dy = 0;
+  if (m.b != 0 || m.c != 0 || std::abs(m.a - 1) > 1e-9 || std::abs(m.d - 1) > 1e-9 || !whole(m.e, dx) ||
+      !whole(m.f, dy))
+    return false;
+  if (!std::isfinite(sigma) || sigma < 0) sigma = 0;
+  // The blurred layer's own rule: a wide blur runs at a half or a quarter.
+  factor = std::clamp(factor, 1, 4);
+  const int finer = sigma >= 8 ? 4 : sigma >= 4 ? 2 : 1;
+  _block = factor * finer;
+  cairo_surface_t* s = surfaceOf(frame);
+  cairo_surface_flush(s);
+  shrink(pixelsOf(s), strideWordsOf(s), frame.width(), frame.height(), factor, finer, brightPass, passFirst);
+  blur(sigma / finer);
+  upscaleInto(target, dx, dy, frame.width(), frame.height());
+  return true;
+}
+
+void BloomPass::shrink(const uint32_t* src, int stride, int w, int h, int factor, int finer,
+                       const ColorFilter& brightPass, bool passFirst) {
+  _sw = (w + _block - 1) / _block, _sh = (h + _block - 1) / _block;
+  _small.resize(size_t(_sw) * size_t(_sh));
+  // Each pixel through the pass first: averages of averages are one average.
+  if (passFirst || factor == 1) {
+    downsample(src, w, h, stride, _block, _small.data(), _sw, passFirst ? &brightPass : nullptr);
+    if (!passFirst) applyColorFilter(_small.data(), _sw, _sh, _sw, brightPass);
+    return;
+  }
+  // The bright pass on the frame averaged by `factor`, as the general route
+  // draws it; the wide blur's own halving after.
+  const int mw = (w + factor - 1) / factor, mh = (h + factor - 1) / factor;
+  std::vector<uint32_t>& mid = finer > 1 ? _mid : _small;
+  mid.resize(size_t(mw) * size_t(mh));
+  downsample(src, w, h, stride, factor, mid.data(), mw);
+  applyColorFilter(mid.data(), mw, mh, mw, brightPass);
+  if (finer > 1) downsample(mid.data(), mw, mh, mw, finer, _small.data(), _sw);
+}
+
+void BloomPass::blur(double sigma) {
+  const int lanes = _sw * 4;
+  const size_t n = size_t(_sw) * size_t(_sh);
+  _glow.resize(n * 4);
+  _tmp.resize(n * 4);
+  for (size_t i = 0; i < n; ++i)
+    for (int c = 0; c < 4; ++c) _glow[4 * i + size_t(c)] = float((_small[i] >> (8 * c)) & 255);
+  if (sigma > 0.2) {
+    int boxes[3];
+    boxesForGauss(std::min(sigma, 2000.0), boxes);
+    for (int pass = 0; pass < 3; ++pass) {
+      const int r = (boxes[pass] - 1) / 2;
+      if (r <= 0) continue;
+      for (int y = 0; y < _sh; ++y)
+        bloom_detail::boxAlong(_glow.data() + size_t(y) * size_t(lanes), _tmp.data() + size_t(y) * size_t(lanes),
+                               _sw, r);
+      _glow.swap(_tmp);
+    }
+    std::vector<float>& sum = _rowSum;
+    sum.resize(size_t(lanes));
+    for (int pass = 0; pass < 3; ++pass) {
+      const int r = (boxes[pass] - 1) / 2;
+      if (r <= 0) continue;
+      bloom_detail::boxDown(_glow.data(), _tmp.data(), _sh, lanes, r, sum.data());
+      _glow.swap(_tmp);
+    }
+  }
+  // In 1/64 steps, each row between two clear pixels (so a pair of
+  // neighbours is one load at either end); and each row's lit extent.
+  const int fixedLanes = lanes + 8;
+  _fixed.resize(size_t(fixedLanes) * size_t(_sh));
+  _rowLo.resize(size_t(_sh));
+  _rowHi.resize(size_t(_sh));
+  for (int y = 0; y < _sh; ++y) {
+    const float* g = _glow.data() + size_t(y) * size_t(lanes);
+    int16_t* f = _fixed.data() + size_t(y) * size_t(fixedLanes);
+    std::fill(f, f + 4, int16_t(0));
+    std::fill(f + lanes + 4, f + lanes + 8, int16_t(0));
+    f += 4;
+    int lo = _sw, hi = 0;
+    for (int i = 0; i < _sw; ++i) {
+      bool lit = false;
+      for (int c = 0; c < 4; ++c) {
+        const int v = std::clamp(int(g[4 * i + c] * 64 + 0.5f), 0, 255 * 64);  // sums may dip a hair below 0
+        f[4 * i + c] = int16_t(v);
+        lit |= v >= 32;  // rounds to a byte of at least one
+      }
+      if (lit) lo = std::min(lo, i), hi = i + 1;
+    }
+    _rowLo[size_t(y)] = lo < hi ? lo : 0;
+    _rowHi[size_t(y)] = lo < hi ? hi : 0;
+  }
+}
+
+void BloomPass::upscaleInto(Canvas& target, int dx, int dy, int w, int h) {
+  const int b = _block;
+  _colFrom.resize(size_t(w));
+  _colWeight.resize(size_t(w));
+  for (int x = 0; x < w; ++x) {
+    int from = 0, weight = 0;
+    bloom_detail::sampleAt(x, b, _sw, from, weight);
+    _colFrom[size_t(x)] = (from + 1) * 4;  // past the row's leading transparent pixel
+    _colWeight[size_t(x)] = int16_t(weight);
+  }
+  _wideA.resize(size_t(w) * 4);
+  _wideB.resize(size_t(w) * 4);
+  _clear.assign(size_t(w) * 4, 0);
+  const int fixedLanes = _sw * 4 + 8;
+  const bool wide = hasWideRegisters();
+  // The two small rows spread last, with the columns they were spread over.
+  struct Spread {
+    std::vector<int16_t>* buffer;
+    int row = -1, x0 = 0, x1 = 0;
+  } slots[2] = {{&_wideA}, {&_wideB}};
+  // A small row spread across [x0, x1): zero outside its lit extent.
+  const auto spread = [&](int row, int x0, int x1, const Spread* keep) -> const int16_t* {
+    for (Spread& s : slots)
+      if (s.row == row && s.x0 == x0 && s.x1 == x1) return s.buffer->data();
+    // Rows come in order: the older row goes, never the one kept for the mix.
+    Spread& s = &slots[0] == keep ? slots[1] : &slots[1] == keep ? slots[0] : slots[0].row <= slots[1].row ? slots[0] : slots[1];
+    s.row = row, s.x0 = x0, s.x1 = x1;
+    int16_t* out = s.buffer->data();
+    const int lo = std::max(x0, (_rowLo[size_t(row)] - 1) * b), hi = std::min(x1, (_rowHi[size_t(row)] + 1) * b);
+    std::fill(out + 4 * x0, out + 4 * x1, int16_t(0));
+    if (lo < hi)
+      (wide ? bloom_detail::spreadRowWide : bloom_detail::spreadRow)(out, _fixed.data() + size_t(row) * size_t(fixedLanes), _colFrom.data(),
+                              _colWeight.data(), lo, hi);
+    return out;
+  };
+  const auto slotOf = [&](const int16_t* p) -> const Spread* {
+    return p == slots[0].buffer->data() ? &slots[0] : &slots[1];
+  };
+  target.impl().withPixels(DevRect{dx, dy, dx + w, dy + h}, [&](const PixelView& v, const DevRect& r) {
+    const int x0 = r.x0 - dx, x1 = r.x1 - dx;
+    for (int y = r.y0; y < r.y1; ++y) {
+      int j0 = 0, f = 0;
+      bloom_detail::sampleAt(y - dy, b, _sh, j0, f);
+      // The lower row takes no part when it weighs nothing.
+      const int j1 = j0 + 1;
+      const bool lit0 = _rowHi[size_t(j0)] > 0, lit1 = f > 0 && _rowHi[size_t(j1)] > 0;
+      if (!lit0 && !lit1) continue;
+      // The columns either row can reach.
+      int lo = _sw, hi = 0;
+      if (lit0) lo = std::min(lo, _rowLo[size_t(j0)]), hi = std::max(hi, _rowHi[size_t(j0)]);
+      if (lit1) lo = std::min(lo, _rowLo[size_t(j1)]), hi = std::max(hi, _rowHi[size_t(j1)]);
+      const int c0 = std::max(x0, (lo - 1) * b), c1 = std::min(x1, (hi + 1) * b);
+      if (c0 >= c1) continue;
+      const int16_t* a = lit0 ? spread(j0, x0, x1, nullptr) : _clear.data();
+      const int16_t* bRow = lit1 ? spread(j1, x0, x1, lit0 ? slotOf(a) : nullptr) : _clear.data();
+      (wide ? bloom_detail::addMixedRowWide : bloom_detail::addMixedRow)(reinterpret_cast<uint8_t*>(v.row(y, dx + c0)), a + 4 * c0, bRow + 4 * c0,
+                                (c1 - c0) * 4, f);
+    }
+  });
+}
+
+}  // namespace engine::gfx

@@ -1,0 +1,57 @@
+#pragma once
+// The glow of a whole picture added back over it in one pass over its own
+// pixels: averaged down in blocks, through a bright pass, blurred at that
+// size with running sums and scaled back up bilinearly straight into the
+// target's rows. The general route (a bright-pass draw into a small image,
+// a blurred draw of it, a half-resolution layer and its doubling) walks the
+// picture's pixels four times and allocates its scratch surfaces each
+// frame; this keeps its buffers between frames and allocates nothing once
+// the picture's size has settled.
+#include <cstdint>
+#include <vector>
+
+#include "platform/gfx/canvas.h"
+#include "platform/gfx/image.h"
+#include "platform/gfx/paint.h"
+
+namespace engine::gfx {
+
+class BloomPass {
+ public:
+  // Adds to `target` ("plus") the glow of `frame` as drawn at the target's
+  // current transform with its top-left at the local origin, one image
+  // pixel on one device pixel: the frame averaged over `factor` x `factor`
+  // blocks, through `brightPass` (applied to each frame pixel before the
+  // averaging when `passFirst`, else to each average), blurred by `sigma`
+  // pixels of that small size with transparent edges, and scaled back up.
+  // A wide sigma halves or quarters the small size once more after the
+  // bright pass, as a blurred layer does. False, with nothing drawn, when the target cannot take the
+  // pass (recording, digesting, muted, scaled, turned or off whole pixels):
+  // the caller draws the general way.
+  bool add(Canvas& target, const Image& frame, int factor, double sigma, const ColorFilter& brightPass,
+           bool passFirst);
+
+  // The block size and blur of the last `add` that drew (for tests).
+  int lastBlock() const { return _block; }
+
+ private:
+  void shrink(const uint32_t* src, int stride, int w, int h, int factor, int finer, const ColorFilter& brightPass,
+              bool passFirst);
+  void blur(double sigma);
+  void upscaleInto(Canvas& target, int dx, int dy, int w, int h);
+
+  int _block = 0;       // device pixels per small pixel, each way
+  int _sw = 0, _sh = 0;  // the small picture's size
+  std::vector<uint32_t> _small;  // premultiplied, _sw x _sh
+  std::vector<uint32_t> _mid;    // the frame averaged by the factor alone, before the wide blur's halving
+  std::vector<float> _glow, _tmp;  // four channels a pixel while blurring
+  std::vector<float> _rowSum;      // the running sums down the columns
+  std::vector<int16_t> _fixed;     // the blurred picture in 1/64 steps, a clear pixel past each row end
+  std::vector<int16_t> _wideA, _wideB;  // two small rows scaled across to the frame's width
+  std::vector<int16_t> _clear;          // a row of nothing, for an unlit row of a pair
+  std::vector<int32_t> _colFrom;   // per device column: left small pixel, in lanes
+  std::vector<int16_t> _colWeight;  // and the right one's weight (1/32768)
+  std::vector<int32_t> _rowLo, _rowHi;  // per small row: first and past-last lit pixel
+};
+
+}  // namespace engine::gfx

@@ -1,0 +1,212 @@
+// The blur's pass down the columns runs a whole row at a time: it must
+// give the very bytes the pass along a row gives the transposed picture.
+// The one-pass bloom: what it adds is the blurred bright pass of the frame
+// that a full-resolution blurred draw gives, within the rounding of its
+// small buffers, for every block size, frame shape and wide or narrow blur;
+// it draws where the target's clip and offset say; and it declines the
+// targets it cannot write straight into, drawing nothing.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <tuple>
+#include <vector>
+
+#include "platform/gfx/bloom_pass.h"
+#include "platform/gfx/detail/pixels.h"
+#include "platform/gfx/picture.h"
+#include "gfx_test_util.h"
+
+namespace {
+
+using namespace engine::gfx;
+using gfxtest::samePixels;
+
+// Channels above 0.5 doubled and less 255: a grade's bright pass.
+ColorFilter brightPass() {
+  const float k = 2, o = -255;
+  return ColorFilter::matrix(std::array<float, 20>{k, 0, 0, 0, o, 0, k, 0, 0, o, 0, 0, k, 0, o, 0, 0, 0, 1, 0});
+}
+
+// A dark floor with a white square, a warm bar and a pale ring: bright
+// areas a few blocks wide, on no block's grid.
+Image scene(int w, int h) {
+  Image img = Image::create(w, h);
+  Canvas c(img);
+  c.drawColor(Color(0xFF182028), BlendMode::src);
+  c.drawRect(Rect::fromLTWH(w * 0.3 + 0.4, h * 0.35 + 0.2, w * 0.22, h * 0.2), Paint::fill(Color::white()));
+  c.drawRect(Rect::fromLTWH(w * 0.6, h * 0.1, w * 0.3, h * 0.08), Paint::fill(Color(0xFFFFD070)));
+  Paint ring = Paint::stroke(Color(0xFFE0F0FF), 5);
+  c.drawCircle({w * 0.75, h * 0.7}, h * 0.15, ring);
+  return img;
+}
+
+// The scene drawn at 1/factor and scaled up by whole pixels: every block
+// of the averaging one colour, so a bright pass after the averaging is the
+// bright pass of each pixel.
+Image blockScene(int w, int h, int factor) {
+  if (factor == 1) return scene(w, h);
+  const Image small = scene((w + factor - 1) / factor, (h + factor - 1) / factor);
+  Image img = Image::create(w, h);
+  Canvas c(img);
+  Paint p;
+  p.filterQuality = FilterQuality::none;
+  c.scale(factor);
+  c.drawImage(small, {0, 0}, p);
+  return img;
+}
+
+// The glow the general way: the whole frame through the bright pass and a
+// blur of the whole sigma in device pixels, added.
+Image referenceGlow(const Image& frame, double deviceSigma) {
+  Image glow = gfxtest::solid(frame.width(), frame.height(), Color::black());
+  Canvas c(glow);
+  Paint p;
+  p.blendMode = BlendMode::plus;
+  p.imageFilter = ImageFilter::compose(ImageFilter::blur(deviceSigma, deviceSigma, TileMode::decal),
+                                       ImageFilter::colorFilter(brightPass()));
+  c.drawImage(frame, {0, 0}, p);
+  return glow;
+}
+
+TEST(BloomPass, AddsTheBlurredBrightPassOfTheFrame) {
+  struct Case {
+    int w, h, factor;
+    double sigma;  // in pixels of the frame averaged by `factor`
+    int block;      // the small picture's block
+    bool passFirst;  // else the bright pass on each block's average
+  };
+  const Case cases[] = {
+      {192, 144, 3, 4.8, 6, true},  // the game's zoom 3: the blur halves once more
+      {192, 144, 2, 4.8, 4, true},  {192, 144, 1, 4.8, 2, true},  // zoom 2, and 1
+      {192, 144, 4, 3.6, 4, true},  {200, 150, 1, 9.6, 4, true},  // a narrow blur kept; a wide one quartered
+      {101, 77, 3, 4.8, 6, true},                                // blocks past the frame's edge
+      {192, 144, 3, 4.8, 6, false},                              // the pass after the averaging
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.w << "x" << k.h << " factor " << k.factor << " sigma " << k.sigma);
+    // Blocks of one colour each, so that the pass after the averaging is
+    // the pass of each pixel.
+    const Image frame = k.passFirst ? scene(k.w, k.h) : blockScene(k.w, k.h, k.factor);
+    Image got = gfxtest::solid(k.w, k.h, Color::black());
+    {
+      Canvas c(got);
+      BloomPass pass;
+      ASSERT_TRUE(pass.add(c, frame, k.factor, k.sigma, brightPass(), k.passFirst));
+      EXPECT_EQ(pass.lastBlock(), k.block);
+    }
+    const Image want = referenceGlow(frame, k.sigma * k.factor);
+    // Both are three box blurs standing for one Gaussian, each on its own
+    // grid: near the sharp edges they part by a few levels, never by much.
+    const gfxtest::PixelDifference d = gfxtest::pixelDifference(got, want, 6);
+    EXPECT_LE(d.largest, 16);
+    EXPECT_LE(d.beyond, k.w * k.h / 6);
+    // And as much light in all: a glow neither lost nor doubled anywhere.
+    double gotLight = 0, wantLight = 0;
+    for (int y = 0; y < k.h; ++y)
+      for (int x = 0; x < k.w; ++x) {
+        const gfxtest::Px a = gfxtest::px(got, x, y), b = gfxtest::px(want, x, y);
+        gotLight += a.r + a.g + a.b, wantLight += b.r + b.g + b.b;
+      }
+    EXPECT_NEAR(gotLight / wantLight, 1.0, 0.05);
+    // The glow reaches well past the square: not a near-black picture that
+    // any faint result would match.
+    int brightest = 0;
+    for (int y = 0; y < k.h; ++y)
+      for (int x = 0; x < k.w; ++x) brightest = std::max(brightest, gfxtest::px(got, x, y).g);
+    EXPECT_GE(brightest, 40);
+  }
+}
+
+TEST(BloomPass, KeepsToTheClipAndOffsetAndAddsNothingToADarkFrame) {
+  const Image frame = scene(96, 72);
+  const auto grey = [] { return gfxtest::solid(120, 90, Color(0xFF303030)); };
+  const Image background = grey();
+  // Offset by whole pixels: the same glow, moved.
+  Image atOrigin = grey(), moved = grey();
+  {
+    Canvas c(atOrigin);
+    BloomPass pass;
+    ASSERT_TRUE(pass.add(c, frame, 3, 4.8, brightPass(), false));
+  }
+  {
+    Canvas c(moved);
+    c.translate(7, 5);
+    c.clipRect(Rect::fromLTWH(0, 0, 40, 72));  // the left part only, in the frame's units
+    BloomPass pass;
+    ASSERT_TRUE(pass.add(c, frame, 3, 4.8, brightPass(), false));
+  }
+  int glowInside = 0;
+  for (int y = 0; y < 90; ++y)
+    for (int x = 0; x < 120; ++x) {
+      const bool inside = x >= 7 && x < 47 && y >= 5 && y < 77;
+      if (!inside) {
+        ASSERT_EQ(moved.premultipliedPixel(x, y), background.premultipliedPixel(x, y)) << x << "," << y;
+      } else {
+        ASSERT_EQ(moved.premultipliedPixel(x, y), atOrigin.premultipliedPixel(x - 7, y - 5)) << x << "," << y;
+        glowInside += moved.premultipliedPixel(x, y) != background.premultipliedPixel(x, y);
+      }
+    }
+  EXPECT_GT(glowInside, 200);
+
+  // Nothing above the threshold: the target keeps every pixel.
+  const Image dark = gfxtest::solid(96, 72, Color(0xFF707070));
+  Image target = grey();
+  {
+    Canvas c(target);
+    BloomPass pass;
+    ASSERT_TRUE(pass.add(c, dark, 3, 4.8, brightPass(), false));
+  }
+  EXPECT_TRUE(samePixels(target, background));
+}
+
+TEST(BloomPass, DeclinesTargetsItCannotWriteIntoAndTakesTinyFrames) {
+  const Image frame = scene(48, 36);
+  const Image background = gfxtest::solid(48, 36, Color::black());
+  const auto declined = [&](void (*set)(Canvas&)) {
+    Image target = gfxtest::solid(48, 36, Color::black());
+    Canvas c(target);
+    set(c);
+    BloomPass pass;
+    const bool drew = pass.add(c, frame, 3, 4.8, brightPass(), false);
+    return !drew && samePixels(target, background);
+  };
+  EXPECT_TRUE(declined([](Canvas& c) { c.scale(2); }));
+  EXPECT_TRUE(declined([](Canvas& c) { c.translate(0.5, 0); }));
+  EXPECT_TRUE(declined([](Canvas& c) { c.rotate(0.1); }));
+  EXPECT_TRUE(declined([](Canvas& c) { c.setMuted(true); }));
+  PictureRecorder rec;
+  BloomPass pass;
+  EXPECT_FALSE(pass.add(rec.beginRecording(), frame, 3, 4.8, brightPass(), false));
+  rec.endRecording();
+
+  // Frames smaller than one block, and one pixel, and a blur of nothing.
+  for (int side : {1, 2, 5}) {
+    const Image white = gfxtest::solid(side, side, Color::white());
+    Image target = gfxtest::solid(side, side, Color::black());
+    Canvas c(target);
+    EXPECT_TRUE(pass.add(c, white, 4, 4.8, brightPass(), false));
+    EXPECT_TRUE(pass.add(c, white, 1, 0, brightPass(), true));
+  }
+}
+
+// Odd widths take the wide loop's leftover column; translucent pixels
+// hold each channel at the alpha.
+TEST(GaussianBlur, DownTheColumnsIsAlongTheRowsTransposed) {
+  for (const auto& [w, h, sigma] : {std::tuple{37, 23, 3.0}, std::tuple{16, 40, 1.2}, std::tuple{9, 9, 6.5}}) {
+    SCOPED_TRACE(testing::Message() << w << "x" << h << " sigma " << sigma);
+    std::vector<uint32_t> px(size_t(w) * h), turned(size_t(w) * h);
+    const std::vector<uint32_t> busy = gfxtest::busyBackground(std::max(w, h));
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) px[size_t(y) * w + x] = busy[size_t(y) * std::max(w, h) + x];
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) turned[size_t(x) * h + y] = px[size_t(y) * w + x];
+    detail::gaussianBlur(px.data(), w, h, w, 0, sigma);
+    detail::gaussianBlur(turned.data(), h, w, h, sigma, 0);
+    int differing = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) differing += px[size_t(y) * w + x] != turned[size_t(x) * h + y];
+    EXPECT_EQ(differing, 0);
+  }
+}
+
+}  // namespace
