@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "components/game/items/equipment_state_manager.h"
+#include "components/ui/game_text_style.h"
 #include "components/ui/game_ui_text.h"
 #include "components/ui/item_icons.h"
 #include "components/ui/ingame/high_forge_codex.h"
@@ -44,14 +45,6 @@ bool isIngredient(int64_t id) {
   return items::GearTiers::isMineral(id) || ForgeCrafting::isCommonMaterialId(id) || ForgeCrafting::isEssenceId(id) ||
          ForgeCrafting::elementForRune(id) || ElementalShardCatalog::isSalvageableShardId(id) ||
          id == ForgeCost::kSoulShardItemId;
-}
-
-TextStyle cardStyle(double size, int weight, Color c) {
-  TextStyle s;
-  s.fontSize = size;
-  s.fontWeight = weight;
-  s.color = c;
-  return s;
 }
 
 }  // namespace
@@ -241,7 +234,7 @@ V forgeSlot(const ItemPtr& item, int64_t count, bool offered, double side) {
     layers.push_back(positionedFill(padding(EdgeInsets::all(4), ItemSprites::icon(item->classId))));
     if (count > 1)
       layers.push_back(positioned({.right = 3, .bottom = 1},
-                                  gameUiText(std::to_string(count), false, cardStyle(11, 700, gold))));
+                                  gameUiText(std::to_string(count), false, gameTextStyle(11, 700, gold))));
   }
   return sizedBox(side, side, hudFramedBox(Color(0x00000000), offered ? gold : edge, 4, EdgeInsets::all(0),
                                            stack(std::move(layers), {Alignment::topLeft(), StackFit::expand})));
@@ -281,9 +274,9 @@ std::optional<V> crucibleRing(const std::vector<CrucibleEntry>& entries, const s
   const Color gold(0xFFD4A84B), muted(0xFFA89A86);
   return row({keyed("forge-power-ring", ForgePowerRing::view(power, ForgePowerRing::kSize, std::move(icon))),
               sizedBox(12, 0),
-              expanded(column({gameUiText(L10n::render("THE FORGE STIRS"), false, cardStyle(11, 600, muted)),
+              expanded(column({gameUiText(L10n::render("THE FORGE STIRS"), false, gameTextStyle(11, 600, muted)),
                                keyed("holy-forge-recipe-title",
-                                     gameUiText(L10n::render(std::string(c->label)), false, cardStyle(16, 700, gold)))},
+                                     gameUiText(L10n::render(std::string(c->label)), false, gameTextStyle(16, 700, gold)))},
                               {MainAxisAlignment::center, CrossAxisAlignment::start, MainAxisSize::min}))});
 }
 
@@ -397,7 +390,7 @@ V highForgePanelView(HighForgeSubmit submit, std::function<void()> close) {
       crucible.push_back(keyed("forge-crucible-" + std::to_string(n), slot));
     }
 
-    std::vector<V> lines{gameUiText("Holy Forge", true, cardStyle(20, 700, gold)), sizedBox(0, 6),
+    std::vector<V> lines{gameUiText("Holy Forge", true, gameTextStyle(20, 700, gold)), sizedBox(0, 6),
                          row({expanded(tabButton("forge-tab-crucible", "Crucible", HighForgeDraft::Tab::crucible)),
                               sizedBox(8, 0), expanded(tabButton("forge-tab-craft", "Craft", HighForgeDraft::Tab::craft)),
                               sizedBox(8, 0), expanded(tabButton("forge-tab-codex", "Codex", HighForgeDraft::Tab::codex))}),
@@ -407,7 +400,7 @@ V highForgePanelView(HighForgeSubmit submit, std::function<void()> close) {
     const bool craftTab = draft.tab == HighForgeDraft::Tab::craft;
     const std::vector<ForgeClassChip> chips = forgeClassChips(codex);
     if (draft.tab == HighForgeDraft::Tab::codex) {
-      lines.push_back(gameUiText(L10n::render("Patterns you have learned."), false, cardStyle(12, 500, muted)));
+      lines.push_back(gameUiText(L10n::render("Patterns you have learned."), false, gameTextStyle(12, 500, muted)));
       lines.push_back(sizedBox(0, 6));
       lines.push_back(keyed("forge-codex", forgeCodexView(codex, ForgeCraftHoldings::ofLocalCharacter(),
                                                           draft.codexPick, [](int64_t id) {
@@ -420,11 +413,11 @@ V highForgePanelView(HighForgeSubmit submit, std::function<void()> close) {
       lines.push_back(gameUiText(craftTab ? L10n::render("Pick what to forge. The forge gathers it.")
                                           : "Lay tier minerals and land materials in the crucible to forge a learned "
                                             "pattern. Half of all forgings fail.",
-                                 true, cardStyle(12, 500, muted)));
+                                 true, gameTextStyle(12, 500, muted)));
       lines.push_back(sizedBox(0, 6));
       lines.push_back(keyed("forge-craft-classes",
                             gameUiText(L10n::render(chips.empty() ? "No patterns learned." : "Forge into:"), true,
-                                       cardStyle(12, 600, ink))));
+                                       gameTextStyle(12, 600, ink))));
       if (!chips.empty()) {
         lines.push_back(sizedBox(0, 4));
         lines.push_back(keyed("forge-craft-class-chips", classChips(chips, draft.classKey)));
@@ -442,15 +435,15 @@ V highForgePanelView(HighForgeSubmit submit, std::function<void()> close) {
         kindleCraft = [submit] { kindleSelection(submit, OccultistForgeNews::codex()); };
     } else if (draft.tab == HighForgeDraft::Tab::crucible) {
       lines.push_back(sizedBox(0, 10));
-      lines.push_back(gameUiText("Satchel", false, cardStyle(14, 700, ink)));
+      lines.push_back(gameUiText("Satchel", false, gameTextStyle(14, 700, ink)));
       lines.push_back(sizedBox(0, 4));
       lines.push_back(keyed("forge-satchel",
-                            satchel.empty() ? gameUiText("Your satchel is empty.", false, cardStyle(12, 500, muted))
+                            satchel.empty() ? gameUiText("Your satchel is empty.", false, gameTextStyle(12, 500, muted))
                                             : wrap(std::move(satchel), {.spacing = 6, .runSpacing = 6})));
       lines.push_back(sizedBox(0, 10));
-      lines.push_back(row({gameUiText("Crucible", false, cardStyle(14, 700, ink)), spacer(),
+      lines.push_back(row({gameUiText("Crucible", false, gameTextStyle(14, 700, ink)), spacer(),
                            keyed("forge-crucible-count", gameUiText(CrucibleLook::capacityText(entries.size()), false,
-                                                                    cardStyle(13, 600, gold)))}));
+                                                                    gameTextStyle(13, 600, gold)))}));
       lines.push_back(sizedBox(0, 4));
       // The basin glows with what the offering means; under it the ring of
       // a forging, or the omen of a rite.
@@ -473,18 +466,18 @@ V highForgePanelView(HighForgeSubmit submit, std::function<void()> close) {
     }
     if (draft.toast) {
       lines.push_back(sizedBox(0, 8));
-      lines.push_back(keyed("forge-toast", gameUiText(*draft.toast, true, cardStyle(12, 600, Color(0xFFE08A6A)))));
+      lines.push_back(keyed("forge-toast", gameUiText(*draft.toast, true, gameTextStyle(12, 600, Color(0xFFE08A6A)))));
     }
     if (pending) {
       lines.push_back(sizedBox(0, 8));
       lines.push_back(keyed("forge-pending",
                             keyed("holy-forge-forging-stage",
                                   gameUiText(L10n::render(forgingStageCaption(draft.forgingProgress())), false,
-                                             cardStyle(13, 600, ink)))));
+                                             gameTextStyle(13, 600, ink)))));
     } else if (draft.outcome) {
       lines.push_back(sizedBox(0, 8));
       lines.push_back(keyed("forge-outcome", gameUiText(*draft.outcome, true,
-                                                        cardStyle(14, 600, draft.outcomeSucceeded ? gold : failed))));
+                                                        gameTextStyle(14, 600, draft.outcomeSucceeded ? gold : failed))));
     }
     // The Craft tab kindles its planned forging from the bag, never the crucible.
     if (craftTab) {
