@@ -9,7 +9,7 @@
 # "market" for the Auction House's, "reset" for a trainer's skill reset
 # offer, "craft" for a sword forged on the holy forge's Craft tab, "bots"
 # for the bots and the auto-hunt or "temper" for a tempering at Hrolf
-# Vyrehand's and a Block rite's chip.
+# Vyrehand's and at the holy forge's crucible and a Block rite's chip.
 set -u
 prog="$1"
 shot="$2"
