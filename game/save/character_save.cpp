@@ -3,6 +3,7 @@
 #include <boost/json.hpp>
 #include <charconv>
 #include <chrono>
+#include <limits>
 #include <cstdlib>
 #include <string_view>
 
@@ -57,6 +58,15 @@ std::string CharacterSave::localIdFor(codec::WireTime t) {
 
 #ifdef VORTHUNE_TEST_SEAMS
 namespace {
+// A whole decimal number of the debug seams, at least `least`; none for
+// anything else.
+std::optional<int64_t> debugNumber(std::string_view part, int64_t least) {
+  int64_t v = 0;
+  const auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), v);
+  if (part.empty() || ec != std::errc() || end != part.data() + part.size() || v < least) return std::nullopt;
+  return v;
+}
+
 // VORTHUNE_DEBUG_HERO=<level>:<id>,<id>,...[:<class>[:<node>,<node>,...]]
 // (builds with test seams): a new character starts at that level with those
 // spells on its bar, of that class and with those skill tree nodes learned
@@ -68,12 +78,7 @@ void applyDebugHero(CharacterWorldState& world) {
   if (!raw || !*raw) return;
   const std::string_view text(raw);
   const size_t colon = text.find(':');
-  const auto number = [](std::string_view part) -> std::optional<int64_t> {
-    int64_t v = 0;
-    const auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), v);
-    if (ec != std::errc() || end != part.data() + part.size()) return std::nullopt;
-    return v;
-  };
+  const auto number = [](std::string_view part) { return debugNumber(part, std::numeric_limits<int64_t>::min()); };
   const std::optional<int64_t> level = number(text.substr(0, colon));
   if (!level || *level < 1 || *level > CharacterProgress::kMaxLevel) return;
   std::vector<std::optional<int64_t>> bar;
@@ -132,12 +137,6 @@ void applyDebugHero(CharacterWorldState& world) {
 struct DebugBagRow {
   int64_t classId = 0, count = 1, enhance = 0, rite = 0;
 };
-std::optional<int64_t> debugNumber(std::string_view part, int64_t least) {
-  int64_t v = 0;
-  const auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), v);
-  if (part.empty() || ec != std::errc() || end != part.data() + part.size() || v < least) return std::nullopt;
-  return v;
-}
 std::optional<DebugBagRow> debugBagRow(std::string_view row) {
   DebugBagRow r;
   size_t at = row.find_first_of("x+r");
