@@ -12,9 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -29,6 +27,8 @@
 #include "sim/step/world_step_rules.h"
 #include "sim/tile_collision.h"
 #include "sim/world/headless_dungeon_state.h"
+#include "support/crowd_tiles.h"
+#include "support/golden_lines.h"
 
 using namespace vorthune;
 
@@ -95,25 +95,14 @@ struct RoamingCrowd {
   RoamingCrowd() {
     rules.installRuleHooks(w, ports);
     Rng rng(5);
-    std::vector<std::vector<TileXY>> free(kFloors);
+    test::CrowdTiles free;
     for (int64_t f = 0; f < kFloors; ++f) {
       const GeneratedFloorData g = floorFor(f);
       const int64_t floorId = kFirstFloor + f;
       w.ensureFloorMap(floorId, CachedFloorMap(g.width, g.height, g.layers()), {}, &table);
-      for (int64_t y = 1; y + 1 < g.height; ++y)
-        for (int64_t x = 1; x + 1 < g.width; ++x)
-          if (w.canMonsterWalkTile(floorId, x, y, std::nullopt)) free[f].push_back(TileXY{x, y});
-      for (size_t i = free[f].size(); i > 1; --i) std::swap(free[f][i - 1], free[f][rng.nextInt(int64_t(i))]);
+      free.addFloor(w, floorId, g.width, g.height, rng);
     }
-    std::vector<size_t> next(kFloors, 0);
-    auto take = [&](int64_t f) -> std::optional<TileXY> {
-      auto& tiles = free[static_cast<size_t>(f)];
-      while (next[f] < tiles.size()) {
-        const TileXY t = tiles[next[f]++];
-        if (w.canMonsterWalkTile(kFirstFloor + f, t.x, t.y, std::nullopt)) return t;
-      }
-      return std::nullopt;
-    };
+    auto take = [&](int64_t f) { return free.take(w, size_t(f)); };
     auto spawn = [&](int64_t f, TileXY t, int64_t hp) {
       HeadlessDungeonState::MonsterSpawn s;
       s.floorId = kFirstFloor + f;
@@ -234,17 +223,9 @@ TEST(WorldStepRoamGolden, ACrowdedWorldYieldsTheRecordedEventsTickByTick) {
   EXPECT_GT(dead, 0);
   EXPECT_GT(targeting, 0);
 
-  if (std::getenv("VORTHUNE_UPDATE_GOLDEN")) {
-    std::filesystem::create_directories(goldenPath().parent_path());
-    std::ofstream out(goldenPath(), std::ios::binary | std::ios::trunc);
-    for (const auto& l : lines) out << l << '\n';
-    ASSERT_TRUE(out.good()) << "could not write " << goldenPath();
-    return;
-  }
-  std::ifstream in(goldenPath(), std::ios::binary);
-  ASSERT_TRUE(in) << "missing golden " << goldenPath();
-  std::vector<std::string> golden;
-  for (std::string l; std::getline(in, l);) golden.push_back(std::move(l));
+  const auto recorded = test::goldenLines(goldenPath(), lines);
+  if (!recorded) return;
+  const std::vector<std::string>& golden = *recorded;
   ASSERT_EQ(lines.size(), golden.size());
   // The first tick that differs: the ones after it follow from it.
   for (size_t i = 0; i < lines.size(); ++i) {
