@@ -33,6 +33,8 @@
 #include "sim/tile_collision.h"
 #include "sim/world/headless_dungeon_state.h"
 
+#include "../../tests/support/crowd_tiles.h"
+
 int64_t benchHeapAllocations();
 
 namespace {
@@ -99,26 +101,15 @@ struct StepScene {
 
   StepScene(int64_t players, int64_t playerFloors, int64_t monsters, Mix mix, int64_t botOwners = 0) {
     Rng rng(42);
-    std::vector<std::vector<TileXY>> free(kFloors);
+    test::CrowdTiles free;
     for (int64_t f = 0; f < kFloors; ++f) {
       const GeneratedFloorData& g = generatedFloors()[static_cast<size_t>(f)];
       const int64_t floorId = kFirstFloor + f;
       w.ensureFloorMap(floorId, CachedFloorMap(g.width, g.height, g.layers()), {}, &table);
-      for (int64_t y = 1; y + 1 < g.height; ++y)
-        for (int64_t x = 1; x + 1 < g.width; ++x)
-          if (w.canMonsterWalkTile(floorId, x, y, std::nullopt)) free[f].push_back(TileXY{x, y});
-      // A fixed shuffle, so monsters fill the floor evenly, not row by row.
-      for (size_t i = free[f].size(); i > 1; --i) std::swap(free[f][i - 1], free[f][rng.nextInt(int64_t(i))]);
+      free.addFloor(w, floorId, g.width, g.height, rng);
     }
-    std::vector<size_t> next(kFloors, 0);
-    auto take = [&](int64_t f) -> std::optional<TileXY> {
-      auto& tiles = free[static_cast<size_t>(f)];
-      while (next[f] < tiles.size()) {
-        const TileXY t = tiles[next[f]++];
-        if (w.canMonsterWalkTile(kFirstFloor + f, t.x, t.y, std::nullopt)) return t;
-      }
-      return std::nullopt;  // the floor is full: one monster a tile
-    };
+    // None once the floor is full: one monster a tile.
+    auto take = [&](int64_t f) { return free.take(w, static_cast<size_t>(f)); };
     auto spawn = [&](int64_t f, TileXY t) {
       HeadlessDungeonState::MonsterSpawn s;
       s.floorId = kFirstFloor + f;

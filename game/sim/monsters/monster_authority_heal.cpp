@@ -167,17 +167,76 @@ int64_t monsterHealAmountForSpell(int64_t spellId, double multiplier) {
   return std::max<int64_t>(1, int64_t(std::round(amount * multiplier)));
 }
 
+// The heal list is made from the watched floors' record lists, floor by
+// floor in their order: a cursor over the list of the floor at hand finds
+// most records without the id index (a lookup by id per monster missed
+// there, most of the pass). A record is taken only when it carries the id
+// asked for, and the cursor is dropped when the table's layout changes, so
+// the record is always the one a lookup would give.
+class HealRecordCursor {
+ public:
+  explicit HealRecordCursor(MonsterTable& table) : _table(table) {}
+
+  HeadlessMonsterSnapshot* find(int64_t id) {
+    if (_records && _table.layoutStamp() != _layout) _records = nullptr;
+    if (_records) {
+      const size_t end = std::min(_records->size(), _at + kWindow);
+      for (size_t k = _at; k < end; ++k) {
+        if ((*_records)[k]->entityId == id) {
+          _at = k + 1;
+          return (*_records)[k];
+        }
+      }
+    }
+    HeadlessMonsterSnapshot* m = _table.find(id);
+    if (m) seek(m);
+    return m;
+  }
+
+  // The record the cursor would give next (a hint for the cache), or null.
+  const HeadlessMonsterSnapshot* ahead(size_t n) const {
+    if (!_records || _table.layoutStamp() != _layout || _at + n >= _records->size()) return nullptr;
+    return (*_records)[_at + n];
+  }
+
+ private:
+  // Dead monsters stay in the lists until cleared away; the list skips them.
+  static constexpr size_t kWindow = 16;
+
+  // Puts the cursor after `m`: from the start on a new floor, else forward.
+  void seek(const HeadlessMonsterSnapshot* m) {
+    const bool sameFloor = _records && m->floorId == _floorId;
+    if (!sameFloor) {
+      _floorId = m->floorId;
+      _records = &_table.floorRecords(_floorId);
+      _layout = _table.layoutStamp();
+      _at = 0;
+    }
+    const auto from = _records->begin() + static_cast<std::ptrdiff_t>(_at);
+    const auto it = std::find(from, _records->end(), m);
+    // Not ahead (never in a list made in floor order): lookups by id from
+    // here on this floor.
+    _at = it == _records->end() ? _records->size() : static_cast<size_t>(it - _records->begin()) + 1;
+  }
+
+  MonsterTable& _table;
+  const std::vector<HeadlessMonsterSnapshot*>* _records = nullptr;
+  uint64_t _layout = 0;
+  int64_t _floorId = 0;
+  size_t _at = 0;
+};
+
 void runHealPass(Context& c, const std::vector<int64_t>* healMonsterIds) {
   using namespace monster_heal_detail;
   if (healMonsterIds) {
-    // Each record is far from the last: the one a few ids ahead is asked
-    // for while this one heals (a hint; the record used is found as before).
-    const std::vector<int64_t>& ids = *healMonsterIds;
+    // Each record is far from the last: one a few ahead is asked for while
+    // this one heals (a hint; it changes nothing).
+    HealRecordCursor records(c.state.monsters);
     constexpr size_t kAhead = 4;
-    for (size_t i = 0; i < ids.size(); ++i) {
-      if (i + kAhead < ids.size())
-        if (const HeadlessMonsterSnapshot* ahead = c.state.monsters.find(ids[i + kAhead])) __builtin_prefetch(ahead);
-      healOne(c, ids[i], c.state.monsters.find(ids[i]));
+    for (int64_t id : *healMonsterIds) {
+      HeadlessMonsterSnapshot* m = records.find(id);
+      if (const HeadlessMonsterSnapshot* next = records.ahead(kAhead)) __builtin_prefetch(next);
+      healOne(c, id, m);
     }
     return;
   }

@@ -11,14 +11,13 @@
 //
 // To record it anew (only when the wire is meant to change), run the test
 // with VORTHUNE_UPDATE_GOLDEN=1; it then writes the file and passes.
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 
 #include "net/server/shard_fixture.h"
 #include "sim/protocol/event_presence.h"
 #include "sim/protocol/event_social.h"
 #include "sim/protocol/events.h"
+#include "support/golden_lines.h"
 
 namespace shard_delivery_golden_test {
 
@@ -146,17 +145,9 @@ TEST_F(ShardDeliveryGoldenTest, EveryClientReceivesTheRecordedBytesInOrder) {
   ASSERT_EQ(count("a", "\"hidden?\""), 8u);
   ASSERT_EQ(count("adm", "\"admin_command_applied\""), 2u);
   ASSERT_GT(count("adm", "\"chr-adm\""), count("a", "\"chr-adm\""));
-  if (std::getenv("VORTHUNE_UPDATE_GOLDEN")) {
-    std::filesystem::create_directories(goldenPath().parent_path());
-    std::ofstream out(goldenPath(), std::ios::binary | std::ios::trunc);
-    for (const auto& l : lines) out << l << '\n';
-    ASSERT_TRUE(out.good()) << "could not write " << goldenPath();
-    return;
-  }
-  std::ifstream in(goldenPath(), std::ios::binary);
-  ASSERT_TRUE(in) << "missing golden " << goldenPath();
-  std::vector<std::string> golden;
-  for (std::string l; std::getline(in, l);) golden.push_back(std::move(l));
+  const auto recorded = test::goldenLines(goldenPath(), lines);
+  if (!recorded) return;
+  const std::vector<std::string>& golden = *recorded;
   for (size_t i = 0; i < std::min(lines.size(), golden.size()); ++i) {
     ASSERT_EQ(lines[i], golden[i]) << "message " << i;
   }

@@ -1,6 +1,8 @@
 // Ranged damage, flight times and landing, and the heal pass.
 #include "monster_fixture.h"
 
+#include <algorithm>
+
 #include "core/rng.h"
 
 namespace vorthune::monster_test {
@@ -174,6 +176,56 @@ TEST_F(MonsterHealTest, NoPlayersNoHealsAndEmptyBoundsNeverHeal) {
   EXPECT_EQ(m(id).healCooldown, 0) << "no heal, no cooldown";
   EXPECT_EQ(monster_step::monsterHealAmountForSpell(9001, 0), 0);
   EXPECT_EQ(monster_step::monsterHealAmountForSpell(9001, 1e-9), 1);
+}
+
+// The step hands the heal pass the watched floors' monsters as a list made
+// floor by floor; each listed monster is healed through its own record
+// whatever the list's order, the dead among them skipped and a floor nobody
+// watches left alone.
+TEST_F(MonsterHealTest, AHealListHealsEachListedWoundedMonsterInItsOrder) {
+  enum class Order { byFloor, reversed, interleaved };
+  for (Order order : {Order::byFloor, Order::reversed, Order::interleaved}) {
+    SCOPED_TRACE(int(order));
+    reset();
+    constexpr int64_t kOther = kFloor + 1, kUnwatched = kFloor + 2;
+    for (int64_t f : {kFloor, kOther, kUnwatched}) openFloor(40, 10, f);
+    player("p", 38, 8);
+    player("q", 38, 8, kOther);
+    std::vector<int64_t> floors[2];
+    for (int64_t i = 0; i < 24; ++i) {
+      const int64_t f = i % 2;
+      const int64_t id = monster(1 + i, 3, MonsterAiType::idle, f ? kOther : kFloor);
+      m(id).hp = 10;
+      m(id).healingSpells = {spell(9001)};
+      floors[f].push_back(id);
+    }
+    // A run of dead records inside the first floor's list, longer than a
+    // glance ahead would cover.
+    for (size_t i = 2; i < 9; ++i) m(floors[0][i]).alive = false;
+    const int64_t away = healer(3, 10, spell(9001));
+    w.monsters.moveToFloor(away, kUnwatched);
+    m(away).floorId = kUnwatched;
+
+    std::vector<int64_t> list;
+    if (order == Order::interleaved) {
+      for (size_t i = 0; i < floors[0].size(); ++i) list.insert(list.end(), {floors[1][i], floors[0][i]});
+    } else {
+      list = floors[0];
+      list.insert(list.end(), floors[1].begin(), floors[1].end());
+      if (order == Order::reversed) std::reverse(list.begin(), list.end());
+    }
+    list.push_back(away);
+    std::vector<int64_t> want;
+    for (int64_t id : list)
+      if (m(id).alive && m(id).floorId != kUnwatched) want.push_back(id);
+
+    const SimEvents ev = MonsterAuthority::tick(w, ports, &list, budget, 0.05);
+    std::vector<int64_t> got;
+    for (const auto& e : all<MonsterHealedEvent>(ev)) got.push_back(e->entityId);
+    EXPECT_EQ(got, want);
+    for (int64_t id : want) EXPECT_EQ(m(id).hp, 20) << id;
+    EXPECT_EQ(m(away).hp, 10) << "nobody watches its floor";
+  }
 }
 
 }  // namespace

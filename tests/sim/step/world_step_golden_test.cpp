@@ -10,9 +10,7 @@
 // with VORTHUNE_UPDATE_GOLDEN=1; it then writes the file and passes.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -26,6 +24,7 @@
 #include "sim/step/mutable_world_sim.h"
 #include "sim/step/world_step_rules.h"
 #include "sim/walk_speed.h"
+#include "support/golden_lines.h"
 
 using namespace vorthune;
 
@@ -206,18 +205,7 @@ TEST_F(WorldStepGoldenTest, ACrowdOfSixtyFourYieldsTheRecordedEventsInOrder) {
   EXPECT_GT(count("dungeon_timer"), 0u) << "the instance timer shown";
   EXPECT_GT(count("equipment_changed"), 0u) << "boots put on and off";
 
-  if (std::getenv("VORTHUNE_UPDATE_GOLDEN")) {
-    std::filesystem::create_directories(goldenPath().parent_path());
-    std::ofstream out(goldenPath(), std::ios::binary | std::ios::trunc);
-    for (const auto& l : lines) out << l << '\n';
-    ASSERT_TRUE(out.good()) << "could not write " << goldenPath();
-    return;
-  }
-  std::ifstream in(goldenPath(), std::ios::binary);
-  ASSERT_TRUE(in) << "missing golden " << goldenPath();
-  std::vector<std::string> golden;
-  for (std::string l; std::getline(in, l);) golden.push_back(std::move(l));
-  expectSameEvents(lines, golden);
+  if (const auto golden = test::goldenLines(goldenPath(), lines)) expectSameEvents(lines, *golden);
 }
 
 // The same crowd run twice gives the same events: the golden depends on the
