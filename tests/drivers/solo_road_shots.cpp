@@ -649,6 +649,27 @@ int resetShots(Driver& d) {
 }
 
 
+// The settings each start reads: a road's own folder, never the user's.
+// The one key is set among the others: the same file holds the saves, so
+// writing it alone would lose the hero the next start plays.
+void setRoadPreference(const std::string& key, bool on) {
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  if (!config) fail("no XDG_CONFIG_HOME: the road needs a settings folder of its own");
+  const fs::path file = fs::path(config) / "vorthune" / "preferences.json";
+  fs::create_directories(file.parent_path());
+  boost::json::object prefs;
+  if (std::ifstream in(file); in) {
+    std::stringstream text;
+    text << in.rdbuf();
+    boost::system::error_code failed;
+    boost::json::value read = boost::json::parse(text.str(), failed);
+    if (failed || !read.is_object()) fail("the road's preferences are not a JSON object: " + file.string());
+    prefs = std::move(read.as_object());
+  }
+  prefs[key] = on;
+  std::ofstream(file) << boost::json::serialize(prefs);
+}
+
 // Hallowmere's shore at night in rain (screenshots/haunts): a new hero on
 // Lanternfall's pier (VORTHUNE_START_SHORE), the rain begun over the land
 // as the world opens (VORTHUNE_WORLD_RAIN); the sea fog and street lamps at
@@ -656,27 +677,7 @@ int resetShots(Driver& d) {
 // and soul flames west of it and the lighthouse's beam up the beach. Then
 // the same hero again with "Enhanced lightning" off: none of it.
 int hauntShots(Driver& d) {
-  // The settings each start reads: a road's own folder, never the user's.
-  // The one key is set among the others: the same file holds the saves, so
-  // writing it alone would lose the hero the second start plays.
-  const auto lighting = [](bool on) {
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    if (!config) fail("no XDG_CONFIG_HOME: the road needs a settings folder of its own");
-    const fs::path file = fs::path(config) / "vorthune" / "preferences.json";
-    fs::create_directories(file.parent_path());
-    boost::json::object prefs;
-    if (std::ifstream in(file); in) {
-      std::stringstream text;
-      text << in.rdbuf();
-      boost::system::error_code failed;
-      boost::json::value read = boost::json::parse(text.str(), failed);
-      if (failed || !read.is_object()) fail("the road's preferences are not a JSON object: " + file.string());
-      prefs = std::move(read.as_object());
-    }
-    prefs["ui_enhanced_lightning_v1"] = on;
-    std::ofstream(file) << boost::json::serialize(prefs);
-  };
-  lighting(true);
+  setRoadPreference("ui_enhanced_lightning_v1", true);
   ::setenv("VORTHUNE_WORLD_RAIN", "hallowmere", 1);
   const int64_t floor = newHeroOnShore(d, "haunts", "hallowmere", "23", "hollis").floorId();
   // The rain fades in over five seconds.
@@ -698,7 +699,7 @@ int hauntShots(Driver& d) {
   ::unsetenv("VORTHUNE_START_SHORE");
 
   // The same night with enhanced lighting off.
-  lighting(false);
+  setRoadPreference("ui_enhanced_lightning_v1", false);
   d.start("haunts_off");
   d.click(kSoloButton);
   d.frames(framesOf(3));

@@ -36,6 +36,12 @@ void newHero(Driver& d, const std::string& name, bool shots, int64_t floor = 101
 void huntUntil(Driver& d, const std::string& what, int64_t floor, std::initializer_list<TileXY> ground,
                int64_t frameLimit, const std::function<bool()>& done, const std::function<std::string()>& progress);
 Spot shotSpot(const char* name, int fallbackX, int fallbackY);
+// Sets one boolean key of the road's own preferences file, keeping the rest
+// (the saves live in the same file).
+void setRoadPreference(const std::string& key, bool on);
+// A run `run` at `hour` whose new hero starts on `land`'s harbour landing.
+const ShipPort& newHeroOnShore(Driver& d, const char* run, const char* land, const char* hour,
+                               const std::string& name);
 
 // The picture modes: each plays its own starts and returns the exit code.
 int questShots(Driver& d);
@@ -52,5 +58,6 @@ int resetShots(Driver& d);
 int craftShots(Driver& d);
 int botShots(Driver& d);
 int temperShots(Driver& d);
+int optionShots(Driver& d);
 
 }  // namespace solo_road_drive

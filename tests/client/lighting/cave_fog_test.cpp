@@ -26,6 +26,19 @@ TEST(CaveFogFieldValues, NoiseDensityAndClearing) {
     }
   // On the lattice the noise is the corner's own hash; it is continuous between.
   EXPECT_NEAR(CaveFogField::noise(7, 2.999999, 1), CaveFogField::noise(7, 3, 1), 1e-4);
+  // So across every lattice line, negative and far ones too: a cell taken
+  // by truncation instead of the floor breaks it left of zero.
+  for (double b : {-40.0, -3.0, -1.0, 0.0, 5.0, -123456789.0})
+    for (bool alongX : {true, false}) {
+      SCOPED_TRACE(testing::Message() << "line " << b << (alongX ? " in x" : " in y"));
+      const auto at = [&](double v) {
+        return alongX ? CaveFogField::noise(3, v, -0.4) : CaveFogField::noise(3, 1.3, v);
+      };
+      EXPECT_NEAR(at(b - 1e-6), at(b), 1e-4);
+      EXPECT_NEAR(at(b + 1e-6), at(b), 1e-4);
+      EXPECT_GE(at(b - 0.5), 0);
+      EXPECT_LE(at(b - 0.5), 1);
+    }
   EXPECT_EQ(CaveFogField::noise(0, std::numeric_limits<double>::quiet_NaN(), 0), 0);
   EXPECT_NEAR(CaveFogField::playerClear(0, 2), 0.35, 1e-12);
   EXPECT_NEAR(CaveFogField::playerClear(7, 2), 1, 1e-12);

@@ -29,10 +29,18 @@ inline uint32_t latticeBits(uint32_t n) {
 constexpr uint32_t kStepI = 374761393u, kStepJ = 668265263u, kStepSeed = 1442695041u;
 constexpr double kPerBit = 1.0 / 65535;
 
+// std::floor of a value within 1e15 of 0, inline: on the baseline target
+// std::floor is a library call, ten of them a vertex. Below 2^53 the cut to
+// an integer is exact, so this is floor's very value.
+__attribute__((always_inline)) inline double floorWithin(double v) {
+  const double t = double(int64_t(v));
+  return t > v ? t - 1 : t;
+}
+
 // Inlined into the density, which takes five a vertex.
 __attribute__((always_inline)) inline double noiseAt(int64_t seed, double x, double y) {
   if (!std::isfinite(x) || !std::isfinite(y) || std::abs(x) > 1e15 || std::abs(y) > 1e15) return 0;
-  const double fxi = std::floor(x), fyi = std::floor(y);
+  const double fxi = floorWithin(x), fyi = floorWithin(y);
   const int64_t xi = int64_t(fxi), yi = int64_t(fyi);
   const double fx = x - fxi, fy = y - fyi;
   const double sx = fx * fx * (3 - 2 * fx), sy = fy * fy * (3 - 2 * fy);
