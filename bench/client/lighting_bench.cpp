@@ -54,6 +54,10 @@ void BM_LightDiscBake(benchmark::State& state) {
 }
 BENCHMARK(BM_LightDiscBake)->Unit(benchmark::kMicrosecond);
 
+// Frames a run: the same for every run, since the frames grow heavier as
+// rain fades in and glow pools fill (runs of other lengths do not compare).
+constexpr int kLitFrames = 600;
+
 // A lit frame at 1280 x 720, map zoom 3: the compositor, the enhanced
 // layer and whatever the scene adds (cave beams and fog, daylight), each
 // frame updated and drawn; p50 and p95 of the thread's CPU time.
@@ -132,7 +136,7 @@ void BM_LitFrame_SurfaceNight(benchmark::State& state) {
   scene.mount({std::string("cave"), std::nullopt, -3, false, true, false});
   scene.run(state, "surface_night");
 }
-BENCHMARK(BM_LitFrame_SurfaceNight)->Name("BM_LitFrame/surface_night")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LitFrame_SurfaceNight)->Name("BM_LitFrame/surface_night")->Iterations(kLitFrames)->Unit(benchmark::kMillisecond);
 
 // A cave: 30 lights, crack beams with their motes (140 at level 3) and fog.
 void BM_LitFrame_Cave(benchmark::State& state) {
@@ -158,7 +162,7 @@ void BM_LitFrame_Cave(benchmark::State& state) {
   scene.run(state, "cave");
   cave.onRemove();
 }
-BENCHMARK(BM_LitFrame_Cave)->Name("BM_LitFrame/cave")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LitFrame_Cave)->Name("BM_LitFrame/cave")->Iterations(kLitFrames)->Unit(benchmark::kMillisecond);
 
 // Rain on a scorching land by day: the scorch climate pulse, the rain's
 // veils, streaks and splash rings.
@@ -169,7 +173,7 @@ void BM_LitFrame_RainScorch(benchmark::State& state) {
   scene.mount({std::nullopt, std::nullopt, 200, false, false, false});
   scene.run(state, "rain_scorch");
 }
-BENCHMARK(BM_LitFrame_RainScorch)->Name("BM_LitFrame/rain_scorch")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LitFrame_RainScorch)->Name("BM_LitFrame/rain_scorch")->Iterations(kLitFrames)->Unit(benchmark::kMillisecond);
 
 // A forest at noon: shafts under a canopy edge, dapples below it and grass
 // waves over the whole view.
@@ -192,7 +196,7 @@ void BM_LitFrame_ForestNoon(benchmark::State& state) {
   scene.extras = {&floor, &sky};
   scene.run(state, "forest_noon");
 }
-BENCHMARK(BM_LitFrame_ForestNoon)->Name("BM_LitFrame/forest_noon")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LitFrame_ForestNoon)->Name("BM_LitFrame/forest_noon")->Iterations(kLitFrames)->Unit(benchmark::kMillisecond);
 
 // The fog's density at 6,200 vertices (a zoom-2 light window).
 void BM_CaveFogField(benchmark::State& state) {

@@ -7,6 +7,7 @@
 #include <limits>
 #include <memory>
 #include <numbers>
+#include <vector>
 
 #include "components/game/effects/glow_port.h"
 #include "components/game/lighting/enhanced_lighting_layer.h"
@@ -141,6 +142,40 @@ TEST(EnhancedLighting, MeshCutsColouredLightIntoTheDarkFloor) {
   EXPECT_FALSE(f.sfx.environmentLightPainter);
   EXPECT_EQ(EnhancedLightingLayer::forSpellFx(), nullptr);
   f.layer->onMount();
+}
+
+// The tint layer of a still scene is the last frame's; a hued light that
+// moves, and the one frame after, show what a floor that had the light
+// there all along draws.
+TEST(EnhancedLighting, AStillTintLayerIsCopiedAndAMovedLightRedrawsIt) {
+  const auto frame = [](LitFloor& f) {
+    f.layer->update(1.0 / 60);
+    Image img = Image::create(160, 160);
+    Canvas c(img);
+    f.layer->render(c);
+    std::vector<uint32_t> px;
+    for (int y = 0; y < 160; ++y)
+      for (int x = 0; x < 160; ++x) px.push_back(img.pixel(x, y).value);
+    return px;
+  };
+  const auto lit = [](LitFloor& f, double x) {
+    auto anchor = std::make_shared<engine::e2d::PositionComponent>(engine::e2d::Vector2{x, 40});
+    f.sfx.registerLightSource(std::make_shared<LightEffect>(anchor, 2, 0xC840A0FF, true));
+    return anchor;
+  };
+  LitFloor kept, moved;  // in step, frame for frame
+  auto anchor = lit(kept, 20);
+  lit(moved, 36);
+  frame(kept);
+  frame(moved);
+  const std::vector<uint32_t> still = frame(kept);
+  frame(moved);
+  EXPECT_EQ(kept.layer->tintPaints(), 1);
+  anchor->position = {36, 40};
+  const std::vector<uint32_t> shown = frame(kept);
+  EXPECT_EQ(shown, frame(moved));
+  EXPECT_NE(shown, still);
+  EXPECT_EQ(kept.layer->tintPaints(), 2);
 }
 
 struct CountedGlow : GlowFx {

@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <vector>
 
 #include "components/game/lighting/light_grid.h"
 
@@ -100,6 +102,38 @@ TEST(LightMeshColours, CornersAverageAndHolesStayBelowFull) {
   EXPECT_EQ(mesh.indices.size(), 24u);
   EXPECT_EQ(mesh.indices[3], 1);
   EXPECT_EQ(mesh.indices[4], 4);
+}
+
+// The version moves exactly when the drawn mesh does: the kept light layers
+// copy their last pixels while it stays.
+TEST(LightMeshVersion, MovesWithEveryDrawnChangeAndOnlyThen) {
+  LightGrid g(3, 3);
+  LightMesh mesh;
+  mesh.build(g);
+  const int64_t first = mesh.version;
+  mesh.build(g);
+  EXPECT_EQ(mesh.version, first);  // the same grid again
+  struct Step {
+    const char* what;
+    std::function<void(LightGrid&)> change;
+    bool moves;
+  };
+  const std::vector<Step> steps = {
+      {"a light", [](LightGrid& l) { l.addLight(1, 1, 1, 3, 1, 0.5, 0); }, true},
+      {"below one colour step", [](LightGrid& l) { l.red[4] += 1e-7f; }, false},
+      {"the window moves", [](LightGrid& l) { l.originX += 1; }, true},
+      {"light cleared", [](LightGrid& l) { l.clear(); }, true},
+  };
+  for (const Step& s : steps) {
+    const int64_t before = mesh.version;
+    s.change(g);
+    mesh.build(g);
+    EXPECT_EQ(mesh.version != before, s.moves) << s.what;
+  }
+  const int64_t before = mesh.version;
+  mesh.build(LightGrid(400, 400));  // too large for its indices: no mesh
+  EXPECT_EQ(mesh.cells, 0);
+  EXPECT_NE(mesh.version, before);
 }
 
 }  // namespace

@@ -185,7 +185,10 @@ void EnhancedLightingLayer::buildLightGrid(const Rect& view) {
   const LightWindow w = lightWindowFor(view);
   if (!_grid || _grid->width() != w.width || _grid->height() != w.height) {
     _grid = std::make_unique<LightGrid>(w.height, w.width);
+    // A fresh mesh, its version still moving on (the steady layers key on it).
+    const int64_t version = _mesh.version;
     _mesh = LightMesh{};
+    _mesh.version = version + 1;
   }
   _grid->originX = w.originX;
   _grid->originY = w.originY;

@@ -145,6 +145,7 @@ void EnhancedLightingLayer::onMount() {
   currentLayer() = this;
   _sfx.environmentLightPainter = [this](Canvas& c, const Rect& v) { paintEnvironmentLights(c, v); };
   _sfx.environmentLightOwner = this;
+  _sfx.environmentLightVersion = [this] { return _wasActive && enabled() ? _mesh.version : -1; };
 }
 
 void EnhancedLightingLayer::onRemove() {
@@ -153,6 +154,7 @@ void EnhancedLightingLayer::onRemove() {
   if (_sfx.environmentLightOwner == this) {
     _sfx.environmentLightPainter = nullptr;
     _sfx.environmentLightOwner = nullptr;
+    _sfx.environmentLightVersion = nullptr;
   }
   _sfx.shadowLift = 0;
   dropGlowFx();
@@ -313,17 +315,26 @@ void EnhancedLightingLayer::render(Canvas& canvas) {
   // at half resolution, added back doubled; soft moods blend them by screen
   // at a quarter strength.
   if (Canvas* lit = _light.begin(canvas, _view, soft ? BlendMode::screen : BlendMode::plus, soft ? 0.25 : 1)) {
-    if (_state.mood()->ambientStrength > 0 && (_state.mood()->ambientArgb & 0xFFFFFF) != 0) {
-      Paint p = Paint::fill(Color(_state.mood()->ambientArgb).withOpacity(clamp01(_envStrength * 0.1)));
-      p.blendMode = BlendMode::plus;
-      lit->drawRect(_view, p);
-    }
-    drawMesh(*lit, _mesh.tintColors, BlendMode::plus);
     _batch.clear();
     collectHalos(_view);
     collectStains(_view, level);
     collectFlashes();
-    flushWithBloom(*lit, *atlas, level, false);
+    const uint32_t ambient = _state.mood()->ambientStrength > 0 ? _state.mood()->ambientArgb & 0xFFFFFF : 0;
+    // Still lights under a still view: the layer is the last frame's.
+    std::vector<double>& key = _litSteady.nextKey();
+    key.insert(key.end(), {_view.left, _view.top, _view.right, _view.bottom, double(ambient), _envStrength,
+                           double(_mesh.version), double(_mesh.cells), double(level)});
+    _batch.appendKey(key);
+    _litSteady.draw(*lit, _light.halved(), [&](Canvas& c) {
+      if (ambient != 0) {
+        Paint p = Paint::fill(Color(_state.mood()->ambientArgb).withOpacity(clamp01(_envStrength * 0.1)));
+        p.blendMode = BlendMode::plus;
+        c.drawRect(_view, p);
+      }
+      drawMesh(c, _mesh.tintColors, BlendMode::plus);
+      flushWithBloom(c, *atlas, level, false);
+      return true;
+    });
     _light.end(canvas);
   }
   renderGlowFx(canvas, *atlas, level);

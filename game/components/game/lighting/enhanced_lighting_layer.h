@@ -27,6 +27,7 @@
 #include "components/game/sfx/enhanced/glow/glow_fx.h"
 #include "components/game/sfx/enhanced/glow/glow_particles.h"
 #include "components/game/sfx/rect_batch.h"
+#include "components/game/sfx/steady_layer.h"
 #include "core/rng.h"
 #include "platform/engine2d/component.h"
 #include "platform/gfx/canvas.h"
@@ -179,6 +180,9 @@ class EnhancedLightingLayer : public engine::e2d::Component {
   const LightMesh& mesh() const { return _mesh; }
   // How many times the steady light was computed afresh (not copied).
   int64_t steadyBuilds() const { return _steadyBuilds; }
+  // How many frames painted the light tint layer afresh (the others copied
+  // the last one's).
+  int64_t tintPaints() const { return _litSteady.paints(); }
   double time() const { return _state.time; }
   const WeatherPasses& weather() const { return _weather; }
   const EnhancedLightState& state() const { return _state; }
@@ -285,6 +289,7 @@ class EnhancedLightingLayer : public engine::e2d::Component {
   engine::gfx::Path _caustic;
   WeatherPasses _weather;
   engine::gfx::HalfResLayer _light;  // ambient wash, mesh tint and halos
+  SteadyLayer _litSteady;            // what _light held last frame
   engine::gfx::HalfResLayer _bloom;  // the glows' bloom at level 3
 };
 

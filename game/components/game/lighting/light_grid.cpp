@@ -125,12 +125,20 @@ void LightMesh::build(const LightGrid& grid) {
   const int W = grid.width(), H = grid.height();
   const int64_t vertices = (int64_t(W) + 1) * (int64_t(H) + 1);
   if (W <= 0 || H <= 0 || vertices > LightGrid::kMaxMeshVertices) {
+    if (cells != 0) ++version;
     cells = 0;
     indices.clear();
     return;
   }
   const size_t V = size_t(vertices);
+  bool changed = false;
+  const auto set = [&changed](auto& slot, auto value) {
+    if (slot == value) return;
+    slot = value;
+    changed = true;
+  };
   if (cells != W * H || positions.size() != 2 * V) {
+    changed = true;
     positions.assign(2 * V, 0);
     holeColors.assign(V, 0);
     tintColors.assign(V, 0);
@@ -148,8 +156,8 @@ void LightMesh::build(const LightGrid& grid) {
   for (int k = 0; k <= H; ++k) {
     for (int l = 0; l <= W; ++l) {
       const size_t v = size_t(l + (W + 1) * k);
-      positions[2 * v] = float((grid.originX + l) * 16);
-      positions[2 * v + 1] = float((grid.originY + k) * 16);
+      set(positions[2 * v], float((grid.originX + l) * 16));
+      set(positions[2 * v + 1], float((grid.originY + k) * 16));
       double R = 0, G = 0, B = 0;
       int n = 0;
       for (int dy = -1; dy <= 0; ++dy) {
@@ -170,15 +178,16 @@ void LightMesh::build(const LightGrid& grid) {
       }
       const double c = std::max({R, G, B});
       const double e = c > 0 ? 1 - std::exp(-1.3 * c) : 0;
-      holeColors[v] = (byteOf(e * 0.95 * 255) << 24) | 0x00FFFFFFu;
+      set(holeColors[v], (byteOf(e * 0.95 * 255) << 24) | 0x00FFFFFFu);
       const double s = c > 0 ? 1 / std::max(c, 1.0) : 0;
-      tintColors[v] = (byteOf(e * 0.38 * 255) << 24) | (byteOf(R * s * 255) << 16) | (byteOf(G * s * 255) << 8) |
-                      byteOf(B * s * 255);
+      set(tintColors[v], (byteOf(e * 0.38 * 255) << 24) | (byteOf(R * s * 255) << 16) | (byteOf(G * s * 255) << 8) |
+                             byteOf(B * s * 255));
       vertexLight[3 * v] = float(c > 0 ? R * e / c : 0);
       vertexLight[3 * v + 1] = float(c > 0 ? G * e / c : 0);
       vertexLight[3 * v + 2] = float(c > 0 ? B * e / c : 0);
     }
   }
+  if (changed) ++version;
 }
 
 }  // namespace vorthune

@@ -66,6 +66,9 @@ struct LightMesh {
   std::vector<uint32_t> holeColors, tintColors;
   std::vector<float> vertexLight;  // r, g, b per vertex
   int cells = -1;                  // W x H of the mesh, -1 before the first
+  // Bumped by every build that changes a position or a hole or tint colour:
+  // the mesh's pixels stay while it stays.
+  int64_t version = 0;
 
   // Sizes the arrays for the grid (indices only when the size changed) and
   // writes positions and colours. A grid too large for 16-bit indices

@@ -77,7 +77,10 @@ const engine::gfx::Image* LightDiscCache::lookup(const Key& key, bool hue) {
     _discs.splice(_discs.end(), _discs, it->second);
     return &it->second->image;
   }
-  if (!takeBake()) return nullptr;
+  if (!takeBake()) {
+    ++_misses;
+    return nullptr;
+  }
   while (_discs.size() >= kCapacity) {
     _index.erase(_discs.front().key);
     _discs.pop_front();

@@ -34,10 +34,14 @@ class LightDiscCache {
   static uint32_t quantise(uint32_t argb);  // 5 significant bits a channel
 
   size_t size() const { return _discs.size(); }
+  // Lookups that found no disc and no bake left (their callers drew the
+  // gradient instead): a picture holding one of those is not the steady one.
+  int64_t misses() const { return _misses; }
   bool holds(bool hue, int64_t a, int64_t b) const { return _index.count(Key{hue, a, b}) > 0; }
   void clear();
 
  private:
+  int64_t _misses = 0;
   struct Key {
     bool hue;
     int64_t a, b;

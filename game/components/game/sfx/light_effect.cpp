@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 #include "components/game/sfx/light_disc_cache.h"
 #include "components/game/sfx/light_math.h"
@@ -21,6 +22,14 @@ bool LightEffect::affectsRect(const Rect& r) const {
   if (!std::isfinite(c.x) || !std::isfinite(c.y)) return false;
   const double nx = std::clamp(c.x, r.left, r.right), ny = std::clamp(c.y, r.top, r.bottom);
   return std::hypot(c.x - nx, c.y - ny) <= rad * 16;
+}
+
+bool LightEffect::appendDrawKey(std::vector<double>& key) const {
+  if (typeid(*this) != typeid(LightEffect)) return false;
+  const auto c = anchor ? centre() : engine::gfx::Offset{0, 0};
+  key.insert(key.end(), {anchor ? 1.0 : 0.0, c.x, c.y, safeRadius(), double(baseColor), applyHue ? 1.0 : 0.0,
+                         coreStop, intensity});
+  return true;
 }
 
 namespace {

@@ -27,6 +27,9 @@ class LightEffect {
   engine::gfx::Offset centre() const { return {anchor->x() + 8, anchor->y() + 8}; }
   // Radius in tiles, 0 for a non-number.
   double safeRadius() const;
+  // Appends every number its drawing hangs on; false for a kind of light
+  // that draws its own way (its pixels are not known to stay).
+  bool appendDrawKey(std::vector<double>& key) const;
 
   std::shared_ptr<engine::e2d::PositionComponent> anchor;
   double radius;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 #include "components/game/sfx/light_disc_cache.h"
 #include "components/game/sfx/light_math.h"
@@ -89,6 +90,13 @@ void Sfx::drawShadows(Canvas& canvas) {
   for (size_t i = 0; i < shadows.size(); ++i) shadows[i]->render(canvas);
 }
 
+namespace {
+void nightFill(Canvas& canvas, const Rect& view, uint32_t color, double opacity) {
+  if (!(opacity > 0.001)) return;
+  canvas.drawRect(view, Paint::fill(Color(color).withOpacity(clamp01(opacity))));
+}
+}  // namespace
+
 void Sfx::lightPass(Canvas& canvas, const Rect& view) {
   for (size_t i = 0; i < _frameLights.size(); ++i) {
     const auto& light = _frameLights[i];
@@ -99,12 +107,55 @@ void Sfx::lightPass(Canvas& canvas, const Rect& view) {
   _paintDarknessMasks(canvas, view);
 }
 
-namespace {
-void nightFill(Canvas& canvas, const Rect& view, uint32_t color, double opacity) {
-  if (!(opacity > 0.001)) return;
-  canvas.drawRect(view, Paint::fill(Color(color).withOpacity(clamp01(opacity))));
+void Sfx::paintAfterDiscs(Canvas& canvas, const Rect& view) {
+  if (paintHolePiercingLights) paintHolePiercingLights(canvas, view);
+  _paintDarknessMasks(canvas, view);
 }
-}  // namespace
+
+bool Sfx::darkKey(std::vector<double>& key, const Rect& view, DarkKind kind) const {
+  key.insert(key.end(), {double(kind), view.left, view.top, view.right, view.bottom});
+  if (kind != DarkKind::night) {
+    for (const auto& s : shadows) {
+      if (!s || typeid(*s) != typeid(Shadow)) return false;
+      const Rect v = s->view ? s->view() : Rect{};
+      key.insert(key.end(), {double(s->color), double(s->alphaByte()), v.left, v.top, v.right, v.bottom});
+    }
+  }
+  if (kind == DarkKind::shadowed) key.push_back(finiteOr(shadowLift, 0));
+  if (kind != DarkKind::navy) key.insert(key.end(), {double(nightColor), _nightAlpha});
+  for (const auto& light : _frameLights)
+    if (light && light->affectsRect(view) && !light->appendDrawKey(key)) return false;
+  if (kind != DarkKind::night && environmentLightPainter) {
+    if (!environmentLightVersion) return false;
+    key.push_back(double(environmentLightVersion()));
+  }
+  return true;
+}
+
+void Sfx::drawSteadyDark(Canvas& dark, const Rect& view, DarkKind kind, bool halved) {
+  const bool keep = halved && darkKey(_steady.nextKey(), view, kind);
+  _steady.draw(dark, keep, [&](Canvas& c) {
+    const int64_t misses = LightDiscCache::instance().misses();
+    if (kind == DarkKind::night) {
+      nightFill(c, view, nightColor, _nightAlpha);
+    } else {
+      drawShadows(c);
+      const double lift = finiteOr(shadowLift, 0);
+      if (kind == DarkKind::shadowed && lift > 0) {
+        Paint p = Paint::fill(Color::black().withAlpha(int(std::clamp(nearest(lift * 252), 0.0, 252.0))));
+        p.blendMode = BlendMode::dstOut;
+        c.drawRect(view, p);
+      }
+      if (kind == DarkKind::shadowed) nightFill(c, view, nightColor, _nightAlpha);
+    }
+    for (size_t i = 0; i < _frameLights.size(); ++i) {
+      const auto& light = _frameLights[i];
+      if (light && light->affectsRect(view)) light->render(c);
+    }
+    if (kind != DarkKind::night && environmentLightPainter) environmentLightPainter(c, view);
+    return LightDiscCache::instance().misses() == misses;
+  });
+}
 
 void Sfx::compositePierceableNight(const ViewPainter& afterLights, Canvas& canvas, uint32_t color,
                                    const std::vector<std::shared_ptr<LightEffect>>& lights, double alpha,
@@ -138,8 +189,8 @@ void Sfx::renderForView(Canvas& canvas, const Rect& view) {
   if (_underwaterNavyShadow && !shadows.empty()) {
     ++_layers;
     if (Canvas* dark = _dark.begin(canvas, view)) {
-      drawShadows(*dark);
-      lightPass(*dark, view);
+      drawSteadyDark(*dark, view, DarkKind::navy, _dark.halved());
+      paintAfterDiscs(*dark, view);
       _dark.end(canvas);
     }
   } else if (_floorShadowed) {
@@ -150,22 +201,17 @@ void Sfx::renderForView(Canvas& canvas, const Rect& view) {
         dark->save();
         for (const Rect& r : _visibleRegions) dark->clipRect(r, engine::gfx::ClipOp::difference, false);
       }
-      drawShadows(*dark);
-      const double lift = finiteOr(shadowLift, 0);
-      if (lift > 0) {
-        Paint p = Paint::fill(Color::black().withAlpha(int(std::clamp(nearest(lift * 252), 0.0, 252.0))));
-        p.blendMode = BlendMode::dstOut;
-        dark->drawRect(view, p);
-      }
-      nightFill(*dark, view, nightColor, _nightAlpha);
-      lightPass(*dark, view);
+      // Under a clip the layer is no fresh one: its part is drawn as it is.
+      drawSteadyDark(*dark, view, DarkKind::shadowed, _dark.halved() && !clip);
+      paintAfterDiscs(*dark, view);
       if (clip) dark->restore();
       _dark.end(canvas);
     }
   } else if (!_underwaterNavyShadow && _nightAlpha > 0.001) {
     ++_layers;
     if (Canvas* dark = _dark.begin(canvas, view)) {
-      pierceNight(paintHolePiercingLights, *dark, nightColor, _frameLights, _nightAlpha, view);
+      drawSteadyDark(*dark, view, DarkKind::night, _dark.halved());
+      if (paintHolePiercingLights) paintHolePiercingLights(*dark, view);
       _paintDarknessMasks(*dark, view);
       _dark.end(canvas);
     }

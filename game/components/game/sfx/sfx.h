@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "components/game/sfx/light_effect.h"
+#include "components/game/sfx/steady_layer.h"
 #include "platform/engine2d/component.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/half_res_layer.h"
@@ -77,6 +78,9 @@ class Sfx : public engine::e2d::Component, public LightSources {
   double ambientTintAlpha() const { return _ambientTintAlpha; }
   // Offscreen layers the last frame opened (at most two).
   int layersLastFrame() const { return _layers; }
+  // How many frames painted the darkness's steady part afresh (the others
+  // copied the last one's).
+  int64_t darknessPaints() const { return _steady.paints(); }
 
   std::vector<std::shared_ptr<Shadow>> shadows;
   std::shared_ptr<engine::e2d::PositionComponent> character;
@@ -85,6 +89,9 @@ class Sfx : public engine::e2d::Component, public LightSources {
   // inside the shadow layer after the discs.
   ViewPainter environmentLightPainter;
   const void* environmentLightOwner = nullptr;  // who installed the painter
+  // What the painter draws, as a number that changes whenever its pixels
+  // do; none: they may change every frame.
+  std::function<int64_t()> environmentLightVersion;
   double shadowLift = 0;
   uint32_t nightColor = kNavy;
 
@@ -93,6 +100,13 @@ class Sfx : public engine::e2d::Component, public LightSources {
                           const std::vector<std::shared_ptr<LightEffect>>& lights, double alpha,
                           const engine::gfx::Rect& view);
   void lightPass(engine::gfx::Canvas& canvas, const engine::gfx::Rect& view);
+  // The hole-piercing painter and the darkness masks, drawn after the discs.
+  void paintAfterDiscs(engine::gfx::Canvas& canvas, const engine::gfx::Rect& view);
+  // The darkness layer's steady part (the fills, the discs, the enhanced
+  // light's holes), painted or copied as `_steady` finds; `kind` the floor's.
+  enum class DarkKind { navy, shadowed, night };
+  void drawSteadyDark(engine::gfx::Canvas& dark, const engine::gfx::Rect& view, DarkKind kind, bool halved);
+  bool darkKey(std::vector<double>& key, const engine::gfx::Rect& view, DarkKind kind) const;
   void drawShadows(engine::gfx::Canvas& canvas);
 
   std::function<engine::gfx::Rect()> _view;
@@ -107,6 +121,7 @@ class Sfx : public engine::e2d::Component, public LightSources {
   int64_t _frame = 0;
   int _layers = 0;
   engine::gfx::HalfResLayer _dark;  // the darkness layer, at half resolution
+  SteadyLayer _steady;
   engine::gfx::Path _regionPath;
 };
 

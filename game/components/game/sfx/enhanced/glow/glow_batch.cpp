@@ -93,6 +93,15 @@ void GlowBatch::flush(engine::gfx::Canvas& canvas, const engine::gfx::Image& atl
   canvas.drawAtlas(atlas, _transforms, _sources, _colours, engine::gfx::BlendMode::modulate, &cull, paint);
 }
 
+void GlowBatch::appendKey(std::vector<double>& key) const {
+  key.push_back(double(_transforms.size()));
+  for (size_t i = 0; i < _transforms.size(); ++i) {
+    const auto& t = _transforms[i];
+    const Rect& s = _sources[i];
+    key.insert(key.end(), {t.scos, t.ssin, t.tx, t.ty, s.left, s.top, s.right, s.bottom, double(_colours[i].value)});
+  }
+}
+
 void GlowBatch::clear() {
   _transforms.clear();
   _sources.clear();

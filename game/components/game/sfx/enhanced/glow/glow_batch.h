@@ -54,6 +54,8 @@ class GlowBatch {
   const std::vector<engine::gfx::RSTransform>& transforms() const { return _transforms; }
   const std::vector<engine::gfx::Rect>& sources() const { return _sources; }
   const std::vector<engine::gfx::Color>& colours() const { return _colours; }
+  // Appends every sprite's transform, cell and colour (a steady layer's key).
+  void appendKey(std::vector<double>& key) const;
 
  private:
   void add(const engine::gfx::RSTransform& t, const engine::gfx::Rect& source, engine::gfx::Color colour);
