@@ -2,7 +2,8 @@
 // hunter carrying the Novice Sword Pattern and what a first-group sword
 // takes (VORTHUNE_DEBUG_BAG, VORTHUNE_DEBUG_GOLD) walks to Vyre Watch's
 // holy forge, learns the pattern from the bag, forges the sword on the
-// forge's Craft tab and finds it in the bag. The forge's draws are fixed
+// forge's Craft tab (its header: the strength ring round the sword, the
+// tier's power line; its footer: the purse) and finds it in the bag. The forge's draws are fixed
 // (VORTHUNE_DEBUG_FORGE_ROLL) so the forging ends alike on every run; each
 // step waits for the forge's answer in the log ("[play] forge <action> ok
 // ..."). The buttons' places in the 1280x720 window stand in
@@ -41,11 +42,11 @@ int craftShots(Driver& d) {
   d.click(at("CRAFT_TAB", 640, 186));
   d.frames(framesOf(1));
   d.shot("high_forge_craft_tab");
-  d.click(at("CRAFT_SWORD", 429, 285));
+  d.click(at("CRAFT_SWORD", 440, 437));
   d.frames(framesOf(1));
   d.shot("high_forge_craft");
   d.skipRead();
-  d.click(at("CRAFT_KINDLE", 640, 597));
+  d.click(at("CRAFT_KINDLE", 802, 604));
   d.frames(framesOf(0.5));
   d.shot("high_forge_craft_forging");
   const std::string forged =

@@ -3,7 +3,7 @@
 // kindling that gathers the cost from the bag and waits for the answer.
 #include <gtest/gtest.h>
 
-#include "client/shop/shop_panel_world.h"
+#include "client/shop/high_forge_craft_world.h"
 #include "components/catalogs/item_import.h"
 #include "components/ui/ingame/high_forge_codex.h"
 #include "components/ui/ingame/high_forge_craft_skins.h"
@@ -24,75 +24,6 @@ namespace {
 using namespace items_test;
 namespace find = engine::testing::find;
 
-constexpr int64_t kCopper = 10021, kTimber = 10001, kSandstone = 10004, kFrost = 10007;
-constexpr int64_t kSword = 500, kPattern = 600;
-
-std::string idOf(int64_t n) {
-  const std::string digits = std::to_string(n);
-  return "itm_" + std::string(32 - digits.size(), '0') + digits;
-}
-
-// A hero who knows the first-group sword pattern, with `gold` and the bag
-// rows given (class id, count), each row a settled item unless its id is
-// taken away. The catalogue holds the sword and its materials.
-struct CraftWorld : shop_test::PanelWorld {
-  CraftWorld(int64_t gold, const std::vector<std::pair<int64_t, int64_t>>& rows) {
-    ItemImport::ingestJsonString(R"({"items":[
-      {"id":10021,"name":"Copper Ore","kind":"generic","stackSize":1000},
-      {"id":10001,"name":"Timber","kind":"generic","stackSize":1000},
-      {"id":10004,"name":"Sandstone","kind":"generic","stackSize":1000},
-      {"id":10007,"name":"Frost Flake","kind":"generic","stackSize":1000},
-      {"id":500,"name":"Iron Sword","kind":"weapon","damage":10,"weaponFamily":"sword","group":1},
-      {"id":600,"name":"Sword Pattern","kind":"scroll","forgeRecipe":{"type":"base","group":1,"class":"sword"}}]})",
-                                 false);
-    highForgeDraft().reset();
-    OccultistForgeNews::clear();
-    hero.goldCount = gold;
-    for (const auto& [id, n] : rows) {
-      ItemPtr it = id == kSword ? weapon(kSword) : item(id, n);
-      it->instanceId = idOf(hero.bag.len());
-      hero.bag.items.push_back(it);  // a row of its own, as a bag can hold two stacks of one kind
-    }
-    bindHero();
-    OccultistForgeNews::reportCodex({kPattern});
-    highForgeOverlayStateManager().open();
-    t.mount(highForgePanelView([this](SimIntentPtr i) { sent.push_back(i); }, [] {}));
-    t.pump();
-    tap("forge-tab-craft");
-    tap("forge-craft-class-sword");
-  }
-  ~CraftWorld() {
-    unmount();
-    highForgeDraft().reset();
-    OccultistForgeNews::clear();
-  }
-  void tap(const std::string& key) {
-    t.tap(find::byKey(key));
-    t.pump();
-  }
-  std::string text(const std::string& key) { return t.textOf(find::byKey(key)); }
-  bool has(const std::string& key) { return t.exists(find::byKey(key)); }
-  void redraw() {
-    equipmentStateManager().notifier.notify();
-    t.pump();
-    t.pump();
-  }
-  const HolyForgeCookIntent* cook() const {
-    return sent.size() == 1 ? intentAs<HolyForgeCookIntent>(*sent[0]) : nullptr;
-  }
-  static void answer(bool success, std::optional<std::string> reason) {
-    ForgeCraftResultEvent e;
-    e.action = "craft";
-    e.success = success;
-    e.reason = std::move(reason);
-    e.itemClassId = success ? kSword : 0;
-    applyHighForgeResult(e);
-  }
-};
-
-// One group-1 sword: 250 gold, 7 ore and 7 each of three land materials.
-const std::vector<std::pair<int64_t, int64_t>> kOneSword = {{kCopper, 7}, {kTimber, 7}, {kSandstone, 7}, {kFrost, 7}};
-
 // The kindle button gathers the plan's whole cost from the bag, earlier
 // rows first and a class over several rows, sends it with the craft
 // choice and shows nothing but the waiting caption until the answer.
@@ -107,7 +38,7 @@ TEST(HighForgeCraftTest, KindlingGathersTheCostFromTheBagAndWaitsForTheAnswer) {
   EXPECT_FALSE(f.has("forge-outcome"));
   f.shot("high_forge_craft_ready.png");
 
-  f.tap("forge-craft-kindle");
+  f.tap("holy-forge-kindle");
   const HolyForgeCookIntent* cook = f.cook();
   ASSERT_TRUE(cook);
   EXPECT_EQ(cook->inventoryIndices, (std::vector<int64_t>{1, 2, 3, 4, 5}));
@@ -118,10 +49,10 @@ TEST(HighForgeCraftTest, KindlingGathersTheCostFromTheBagAndWaitsForTheAnswer) {
   EXPECT_FALSE(cook->expectedGoldCost) << "the forge prices its own work";
   EXPECT_TRUE(f.has("forge-pending"));
   EXPECT_FALSE(f.has("forge-outcome"));
-  EXPECT_EQ(f.text("forge-craft-kindle"), "Forging...");
+  EXPECT_EQ(f.text("holy-forge-kindle"), "Forging...");
   f.shot("high_forge_craft_pending.png");
 
-  f.tap("forge-craft-kindle");  // waiting: no second kindling
+  f.tap("holy-forge-kindle");  // waiting: no second kindling
   f.tap("forge-craft-amount-plus");
   EXPECT_EQ(f.sent.size(), 1u);
 
@@ -137,14 +68,14 @@ TEST(HighForgeCraftTest, KindlingGathersTheCostFromTheBagAndWaitsForTheAnswer) {
 // A refusal shows its reason and leaves the tab ready to kindle again.
 TEST(HighForgeCraftTest, ARefusalShowsItsReasonAndTheTabKindlesAgain) {
   CraftWorld f(250, kOneSword);
-  f.tap("forge-craft-kindle");
+  f.tap("holy-forge-kindle");
   ASSERT_TRUE(f.cook());
   CraftWorld::answer(false, "not_at_forge");
   f.t.pump();
   EXPECT_FALSE(f.has("forge-pending"));
   EXPECT_FALSE(f.has("forge-outcome"));
   EXPECT_EQ(f.text("forge-toast"), *highForgeOverlayStateManager().lastCraftMessage);
-  f.tap("forge-craft-kindle");
+  f.tap("holy-forge-kindle");
   EXPECT_EQ(f.sent.size(), 2u);
 }
 
@@ -179,7 +110,7 @@ TEST(HighForgeCraftTest, TheCostReadoutHoldsTheBagAgainstTheWholeAmount) {
     EXPECT_EQ(f.has("forge-craft-block"), c.block.has_value());
     if (c.block) {
       EXPECT_EQ(f.text("forge-craft-block").rfind(*c.block, 0), 0u) << f.text("forge-craft-block");
-      f.tap("forge-craft-kindle");
+      f.tap("holy-forge-kindle");
       EXPECT_TRUE(f.sent.empty()) << "a blocked plan kindles nothing";
     }
     if (std::string(c.what) == "two items ask double") {
@@ -195,7 +126,7 @@ TEST(HighForgeCraftTest, AnUnsettledItemIsNotSent) {
   CraftWorld f(250, kOneSword);
   f.hero.bag.items[2]->instanceId.reset();
   f.redraw();
-  f.tap("forge-craft-kindle");
+  f.tap("holy-forge-kindle");
   EXPECT_TRUE(f.sent.empty());
   EXPECT_EQ(f.text("forge-toast"), "That item is still settling into your satchel");
   EXPECT_FALSE(f.has("forge-pending"));
@@ -217,7 +148,7 @@ TEST(HighForgeCraftTest, TheSuggestedNameFollowsTheChoicesUntilTyped) {
   f.t.pump();
   f.tap("forge-look-500");
   EXPECT_EQ(highForgeDraft().name->text(), "Ashbringer");
-  f.tap("forge-craft-kindle");
+  f.tap("holy-forge-kindle");
   ASSERT_TRUE(f.cook());
   EXPECT_EQ(f.cook()->craft->name, "Ashbringer");
   CraftWorld::answer(true, std::nullopt);

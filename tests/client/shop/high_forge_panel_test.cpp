@@ -46,6 +46,7 @@ struct ForgeWorld : shop_test::PanelWorld {
     for (int i = 0; i < swords; ++i) add(weapon(kSword));
     bindHero();
     highForgeOverlayStateManager().open();
+    t.resize({1280, 1400});  // the whole Craft tab in view, no scroll
     t.mount(highForgePanelView([this](SimIntentPtr i) { sent.push_back(i); }, [] {}));
     t.pump();
   }

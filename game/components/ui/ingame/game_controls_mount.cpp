@@ -241,7 +241,8 @@ void GameControlsMount::_wireHero() {
     installHighForgeStandIn(
         [p](SimIntentPtr intent) {
           if (p->runtime()) p->runtime()->submitIntent(std::move(intent));
-        });
+        },
+        [p] { return p->runtime() != nullptr; });
     stashStateManager().runtime = p->runtime();
     // A tapped altar opens its card once the hero stands at it; the card
     // lists the bag and sends as the local actor, and the world checks the

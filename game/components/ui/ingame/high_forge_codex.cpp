@@ -1,16 +1,24 @@
 #include "components/ui/ingame/high_forge_codex.h"
 
+#include <algorithm>
+
 #include "components/ui/game_text_style.h"
 #include "components/ui/game_ui_text.h"
 #include "components/ui/ingame/high_forge_craft_cost.h"
 #include "components/ui/ingame/hud_widgets.h"
 #include "components/ui/item_icons.h"
 #include "l10n/l10n.h"
+#include "platform/ui/navigator.h"
 #include "platform/ui/kit.h"
 #include "platform/ui/painting.h"
 #include "platform/ui/layout.h"
 #include "platform/ui/pointer_events.h"
+#include "sim/character_build/elemental_shards.h"
 #include "sim/forge/forge_texts.h"
+#include "sim/items/wand_infusion.h"
+#include "sim/lands.h"
+#include "sim/progression/passive_families.h"
+#include "sim/spells/spell_power_mana.h"
 
 namespace vorthune {
 
@@ -44,12 +52,29 @@ V cell(const Codex& codex, const ForgeCraftClass& c, int64_t g, std::optional<in
   const int64_t id = patterns.front();
   const bool learned = ForgeCrafting::knowsRecipe(codex, id);
   const bool selected = picked == id;
+  const std::string tip = L10n::render(ForgeTexts::itemName(id)) + "\n" + L10n::render(learned ? "Learned" : "Not learned");
   return keyed("forge-codex-cell-" + std::to_string(id),
-               tapTarget(sizedBox(kInfinity, 18,
-                                  decoratedBox({.color = Color(learned ? kCodexGold : kCodexDark),
-                                                .border = {Color(selected ? 0xFFFFFFFF : kCodexEdge), selected ? 2.0 : 1.0},
-                                                .borderRadius = 3})),
-                         [pick, id] { pick(id); }));
+               tooltip(tip, tapTarget(sizedBox(kInfinity, 18,
+                                               decoratedBox({.color = Color(learned ? kCodexGold : kCodexDark),
+                                                             .border = {Color(selected ? 0xFFFFFFFF : kCodexEdge),
+                                                                        selected ? 2.0 : 1.0},
+                                                             .borderRadius = 3})),
+                                      [pick, id] { pick(id); })));
+}
+
+// One element material: the alternative held most, its name and held
+// against needed, red while short.
+V elementCostRow(const ForgeElementRow& r, const ForgeCraftHoldings& h, size_t i) {
+  const int64_t id = forgeElementHeldMost(r, h);
+  const int64_t held = h.held(id);
+  const std::string n = std::to_string(i);
+  return keyed("forge-codex-element-row-" + n,
+               row({keyed("forge-codex-element-icon-" + std::to_string(id), sizedBox(22, 22, ItemSprites::icon(id))),
+                    sizedBox(6, 0), expanded(gameUiLine(r.label, 12, Color(0xFFC4B49A))), sizedBox(8, 0),
+                    keyed("forge-codex-element-count-" + n,
+                          gameUiText(std::to_string(held) + " / " + std::to_string(r.count), false,
+                                     gameTextStyle(12, 700, Color(held < r.count ? 0xFFC45C5C : kCodexInk))))},
+                   {MainAxisAlignment::start, CrossAxisAlignment::center, MainAxisSize::max}));
 }
 
 std::optional<V> ingredients(const Codex& codex, const ForgeCraftHoldings& h, int64_t pattern) {
@@ -67,12 +92,111 @@ std::optional<V> ingredients(const Codex& codex, const ForgeCraftHoldings& h, in
                    gameUiText(L10n::render("INGREDIENTS (in your satchel / needed)"), false, heading), sizedBox(0, 6),
                    forgeCostBlock(ForgeCrafting::baseCraftCost(*c, g, std::nullopt), h, false)},
                   {MainAxisAlignment::start, CrossAxisAlignment::stretch, MainAxisSize::min});
+  if (const auto rows = forgeElementRows(*c, g); !rows.empty()) {
+    std::vector<V> lines;
+    for (size_t i = 0; i < rows.size(); ++i) {
+      lines.push_back(elementCostRow(rows[i], h, i));
+      lines.push_back(sizedBox(0, 3));
+    }
+    body = column({std::move(body), sizedBox(0, 6),
+                   keyed("forge-codex-element-cost",
+                         column(std::move(lines), {MainAxisAlignment::start, CrossAxisAlignment::stretch,
+                                                   MainAxisSize::min}))},
+                  {MainAxisAlignment::start, CrossAxisAlignment::stretch, MainAxisSize::min});
+  }
   return keyed("forge-codex-ingredients",
                constrainedBox(Constraints{0, 420, 0, kInfinity},
                               hudFramedBox(Color(0xFF1E1A16), Color(kCodexEdge), 6, EdgeInsets::all(10), std::move(body))));
 }
 
 }  // namespace
+
+std::vector<ForgeElementRow> forgeElementRows(const ForgeCraftClass& c, int64_t gearGroup) {
+  if (!c.takesElement()) return {};
+  const auto templates = ForgeCrafting::templatesFor(c, gearGroup);
+  const int64_t first = templates.empty() ? 0 : templates.front();
+  const auto runes = ForgeCrafting::runeIdsByElement();
+  ForgeElementRow runeRow{0, {}, "Runes of one element"}, shardRow;
+  int64_t shardSize = 0;
+  for (std::string_view e : items::SimWandInfusion::kElements) {
+    const auto rune = runes.find(std::string(e));
+    if (rune == runes.end()) continue;
+    const ForgeCost cost = ForgeCrafting::baseCraftCost(c, gearGroup, std::string(e), first);
+    if (const int64_t* n = cost.materials.find(rune->second)) {
+      runeRow.itemIds.push_back(rune->second);
+      runeRow.count = *n;
+    }
+    for (const auto& [id, n] : cost.materials) {
+      if (!ElementalShardCatalog::isSalvageableShardId(id)) continue;
+      shardRow.itemIds.push_back(id);
+      shardRow.count = n;
+      shardSize = ElementalShardCatalog::tierIndexForRegularId(id);
+    }
+  }
+  static constexpr const char* kShardLabels[] = {"Small crystal shards of that element",
+                                                 "Medium crystal shards of that element",
+                                                 "Large crystal shards of that element"};
+  std::vector<ForgeElementRow> out;
+  if (!runeRow.itemIds.empty()) out.push_back(std::move(runeRow));
+  if (!shardRow.itemIds.empty()) {
+    shardRow.label = kShardLabels[std::clamp<int64_t>(shardSize, 0, 2)];
+    out.push_back(std::move(shardRow));
+  }
+  return out;
+}
+
+int64_t forgeElementHeldMost(const ForgeElementRow& row, const ForgeCraftHoldings& holdings) {
+  int64_t best = row.itemIds.empty() ? 0 : row.itemIds.front(), most = holdings.held(best);
+  for (int64_t id : row.itemIds)
+    if (const int64_t n = holdings.held(id); n > most) {
+      best = id;
+      most = n;
+    }
+  return best;
+}
+
+std::string forgeRiteTitle(int64_t riteId) {
+  std::string title = L10n::render(ForgeTexts::passiveName(riteId));
+  const AbilityRef ability = ForgeCrafting::passiveAbility(riteId);
+  if (ability && PassiveFamilies::isExclusive(*ability)) title += " " + L10n::render("(exclusive)");
+  return title;
+}
+
+std::string forgeRiteDescription(int64_t riteId) {
+  const AbilityRef ability = ForgeCrafting::passiveAbility(riteId);
+  if (!ability) return {};
+  std::string out;
+  for (const std::string& line : SpellPowerMana::abilityLines(*ability))
+    out += (out.empty() ? "" : "; ") + L10n::render(line);
+  return out.empty() ? L10n::render(ability->summary) : out;
+}
+
+std::string forgeRiteLandName(int64_t riteId) {
+  const Land* land = Lands::byId(ForgeDrops::riteLand(riteId));
+  return L10n::render(std::string(land ? land->name : Lands::mainland().name));
+}
+
+V forgeKnownRiteTile(int64_t riteId) {
+  const std::string title = L10n::trf("{rite} (tier {tier})", {{"rite", forgeRiteTitle(riteId)},
+                                                               {"tier", std::to_string(ForgeCrafting::riteGearGroup(riteId))}});
+  const std::string subtitle = forgeRiteDescription(riteId) + " \u00b7 " + forgeRiteLandName(riteId) + L10n::render(" rite");
+  BoxDecoration d;
+  d.color = Color(0xFF1E1A16);
+  d.border = {Color(kCodexEdge), 1};
+  d.borderRadius = 6;
+  return keyed("forge-known-rite-" + std::to_string(riteId),
+               padding(EdgeInsets::only(0, 0, 0, 4),
+                       decoratedBox(d, padding(EdgeInsets::all(8),
+                                               row({sizedBox(32, 32, ItemSprites::icon(riteId)), sizedBox(8, 0),
+                                                    expanded(column({keyed("forge-known-rite-title",
+                                                                           gameUiText(title, false, gameTextStyle(14, 500, Color(kCodexInk)))),
+                                                                     keyed("forge-known-rite-subtitle",
+                                                                           gameUiText(subtitle, false, gameTextStyle(11, 500, Color(kCodexMuted))))},
+                                                                    {MainAxisAlignment::start, CrossAxisAlignment::start,
+                                                                     MainAxisSize::min}))},
+                                                   {MainAxisAlignment::start, CrossAxisAlignment::center,
+                                                    MainAxisSize::max})))));
+}
 
 std::string forgeCodexHeading(const Codex& codex) {
   const auto all = ForgeCrafting::baseRecipeIds();

@@ -10,6 +10,7 @@
 #include "components/ui/ingame/high_forge_craft_cost.h"
 #include "components/ui/ingame/high_forge_craft_skins.h"
 #include "components/ui/ingame/high_forge_stand_in.h"
+#include "components/ui/shop/forge_power_ring.h"
 #include "imports/item_services.h"
 #include "l10n/l10n.h"
 #include "platform/ui/kit.h"
@@ -190,10 +191,7 @@ std::string forgedStatRange(int64_t itemClassId) {
 std::string forgeSuccessChanceLine() { return L10n::render("Success chance: ") + "50%"; }
 
 std::string forgeTierLabel(const ForgeCraftClass& c, int64_t group) {
-  const int64_t tier = std::clamp<int64_t>(group - 1, 0, 7);
-  const std::string_view material = c.category == ForgeCraftCategory::weapon ? weapon_upgrade::materialLabel(tier)
-                                                                              : weapon_upgrade::armorMaterialLabel(tier);
-  return "T" + std::to_string(group) + " " + L10n::render(std::string(material));
+  return "T" + std::to_string(group) + " " + forgeTierMaterial(c.category, group);
 }
 
 std::string forgeElementLabel(std::string_view element) {
@@ -274,9 +272,8 @@ std::function<void()> edit(HighForgeDraft& draft, const std::function<void()>& c
 
 }  // namespace
 
-std::optional<V> forgeCraftPickers(HighForgeDraft& draft, const Codex& codex, const ForgeCraftHoldings& holdings,
-                                   const std::function<void()>& changed) {
-  const ForgeCraftSelection s = ForgeCraftSelection::resolve(draft, codex, &holdings);
+std::optional<V> forgeCraftPickers(HighForgeDraft& draft, const ForgeCraftSelection& s, const Codex& codex,
+                                   const ForgeCraftHoldings& holdings, const std::function<void()>& changed) {
   if (!s.craftClass) return std::nullopt;
   std::vector<V> lines;
   if (!s.learnedGroups.empty()) {
@@ -311,6 +308,20 @@ std::optional<V> forgeCraftPickers(HighForgeDraft& draft, const Codex& codex, co
                                           : std::function<void()>(),
                  false)},
       {MainAxisAlignment::start, CrossAxisAlignment::center, MainAxisSize::min}));
+  if (!s.elements.empty()) {
+    lines.push_back(sizedBox(0, 8));
+    lines.push_back(hint("Element:"));
+    lines.push_back(sizedBox(0, 4));
+    std::vector<V> chips;
+    for (const std::string& e : s.elements) {
+      const bool selected = e == s.element;
+      chips.push_back(forgeChip("forge-craft-element-" + e, forgeElementLabel(e),
+                                selected ? std::function<void()>()
+                                         : edit(draft, changed, [e](HighForgeDraft& d) { d.element = e; }),
+                                selected));
+    }
+    lines.push_back(keyed("forge-craft-elements", wrap(std::move(chips), {.spacing = 6, .runSpacing = 6})));
+  }
   // Weight classes: the body armours are one chip each, the other armour
   // pieces offer the classes their tier's base items come in.
   const std::optional<ArmorSubclass> body = bodyArmorSubclassOf(*s.craftClass);
@@ -366,19 +377,11 @@ std::optional<V> forgeCraftPickers(HighForgeDraft& draft, const Codex& codex, co
     lines.push_back(sizedBox(0, 8));
     lines.push_back(std::move(*skins));
   }
-  if (!s.elements.empty()) {
+  if (s.plan && s.plan->element) {
     lines.push_back(sizedBox(0, 8));
-    lines.push_back(hint("Element:"));
-    lines.push_back(sizedBox(0, 4));
-    std::vector<V> chips;
-    for (const std::string& e : s.elements) {
-      const bool selected = e == s.element;
-      chips.push_back(forgeChip("forge-craft-element-" + e, forgeElementLabel(e),
-                                selected ? std::function<void()>()
-                                         : edit(draft, changed, [e](HighForgeDraft& d) { d.element = e; }),
-                                selected));
-    }
-    lines.push_back(keyed("forge-craft-elements", wrap(std::move(chips), {.spacing = 6, .runSpacing = 6})));
+    lines.push_back(keyed("forge-craft-element-hint",
+                          gameUiText(L10n::render("Element: ") + forgeElementLabel(*s.plan->element), true,
+                                     hintStyle())));
   }
   lines.push_back(sizedBox(0, 8));
   lines.push_back(hint("Name"));

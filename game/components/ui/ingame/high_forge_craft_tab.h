@@ -93,10 +93,11 @@ std::string forgeElementLabel(std::string_view element);
 engine::ui::V forgeChip(const std::string& key, const std::string& label, std::function<void()> action,
                         bool selected);
 
-// The tab's pickers under the class chips; none before a class is picked.
-// `changed` is called after every edit of the draft.
-std::optional<engine::ui::V> forgeCraftPickers(HighForgeDraft& draft, const Codex& codex,
-                                               const ForgeCraftHoldings& holdings,
+// The tab's pickers under the class chips, for `s` resolved from `draft`;
+// none before a class is picked. `changed` is called after every edit of
+// the draft.
+std::optional<engine::ui::V> forgeCraftPickers(HighForgeDraft& draft, const ForgeCraftSelection& s,
+                                               const Codex& codex, const ForgeCraftHoldings& holdings,
                                                const std::function<void()>& changed);
 
 }  // namespace vorthune

@@ -7,6 +7,7 @@
 #include "components/ui/game_ui_text.h"
 #include "components/ui/item_icons.h"
 #include "components/ui/ingame/high_forge_codex.h"
+#include "components/ui/ingame/high_forge_craft_card.h"
 #include "components/ui/ingame/high_forge_craft_tab.h"
 #include "components/ui/ingame/hud_widgets.h"
 #include "components/ui/ingame/ingame_states.h"
@@ -270,44 +271,23 @@ std::optional<V> crucibleRing(const std::vector<CrucibleEntry>& entries, const s
       g > 0 ? ForgeCrafting::baseCraftCost(*c, g, ForgeCrucibleCraft::elementOf(*materials)) : ForgeCost{};
   const ForgePower power = ForgePower::of(*c, *materials, need);
   const auto templates = g > 0 ? ForgeCrafting::templatesFor(*c, g) : std::vector<int64_t>{};
-  V icon = templates.empty() ? emptyBox() : ItemSprites::icon(templates.front());
-  const Color gold(0xFFD4A84B), muted(0xFFA89A86);
-  return row({keyed("forge-power-ring", ForgePowerRing::view(power, ForgePowerRing::kSize, std::move(icon))),
-              sizedBox(12, 0),
-              expanded(column({gameUiText(L10n::render("THE FORGE STIRS"), false, gameTextStyle(11, 600, muted)),
-                               keyed("holy-forge-recipe-title",
-                                     gameUiText(L10n::render(std::string(c->label)), false, gameTextStyle(16, 700, gold)))},
-                              {MainAxisAlignment::center, CrossAxisAlignment::start, MainAxisSize::min}))});
+  const int64_t art = templates.empty() ? 0 : templates.front();
+  return forgeCraftCardHeader(power, c, art, art);
 }
 
-// The chip of the picked class is lit and does nothing; another picks the
-// first learned class under it for the next kindling.
-V classChips(const std::vector<ForgeClassChip>& chips, const std::optional<std::string>& picked) {
-  const std::string_view lit = picked ? forgeChipKeyOf(*picked) : std::string_view();
-  std::vector<V> out;
-  for (const ForgeClassChip& c : chips) {
-    const bool selected = c.key == lit;
-    std::function<void()> pick;
-    if (!selected)
-      pick = [classKey = c.picks] {
-        auto& draft = highForgeDraft();
-        if (draft.pending) return;
-        draft.classKey = classKey;
-        draft.templateClassId = 0;
-        draft.lookClassId = 0;
-        draft.toast.reset();
-        highForgeOverlayStateManager().notifyListeners();
-      };
-    out.push_back(forgeChip("forge-craft-class-" + c.key, L10n::render(c.label), std::move(pick), selected));
-  }
-  return wrap(std::move(out), {.spacing = 6, .runSpacing = 6});
+// A world that takes no intents yet: nothing is sent and nothing waits.
+bool forgeReachable(const HighForgeReach& reach) {
+  if (!reach || reach()) return true;
+  highForgeDraft().toast = L10n::render("The forge cannot be reached right now");
+  highForgeOverlayStateManager().notifyListeners();
+  return false;
 }
 
-void kindle(const HighForgeSubmit& submit) {
+void kindle(const HighForgeSubmit& submit, const HighForgeReach& reach) {
   auto& draft = highForgeDraft();
   auto& state = highForgeOverlayStateManager();
   EquipmentStateManager& e = equipmentStateManager();
-  if (!e.bound() || draft.pending) return;
+  if (!e.bound() || draft.pending || !forgeReachable(reach)) return;
   const std::vector<CrucibleEntry> entries = draft.offering.resolve(e.character().inventory());
   // A rite the offering forms is cooked as offered; its answer comes as the
   // forge's outcome and banner, and what it took leaves the crucible.
@@ -333,10 +313,10 @@ void kindle(const HighForgeSubmit& submit) {
 
 // The Craft tab's forging: the bag rows its plan gathers, sent with the
 // craft choice; the crucible is not read, and nothing of it is left over.
-void kindleSelection(const HighForgeSubmit& submit, const Codex& codex) {
+void kindleSelection(const HighForgeSubmit& submit, const HighForgeReach& reach, const Codex& codex) {
   auto& draft = highForgeDraft();
   auto& state = highForgeOverlayStateManager();
-  if (!equipmentStateManager().bound() || draft.pending) return;
+  if (!equipmentStateManager().bound() || draft.pending || !forgeReachable(reach)) return;
   const ForgeCraftHoldings holdings = ForgeCraftHoldings::ofLocalCharacter();
   const ForgeCraftSelection s = ForgeCraftSelection::resolve(draft, codex, &holdings);
   HighForgeCraftKindling k = highForgeCraftKindle(s, holdings);
@@ -351,8 +331,8 @@ void kindleSelection(const HighForgeSubmit& submit, const Codex& codex) {
 
 }  // namespace
 
-V highForgePanelView(HighForgeSubmit submit, std::function<void()> close) {
-  return listenableBuilder(&highForgeSources(), [submit, close](BuildContext&) -> V {
+V highForgePanelView(HighForgeSubmit submit, std::function<void()> close, HighForgeReach reach) {
+  return listenableBuilder(&highForgeSources(), [submit, close, reach](BuildContext&) -> V {
     auto& draft = highForgeDraft();
     EquipmentStateManager& e = equipmentStateManager();
     static const Inventory noBag(0);
@@ -398,6 +378,20 @@ V highForgePanelView(HighForgeSubmit submit, std::function<void()> close) {
     const size_t bodyFrom = lines.size();
     const Codex& codex = OccultistForgeNews::codex();
     const bool craftTab = draft.tab == HighForgeDraft::Tab::craft;
+    // Every edit of the craft draft clears the last answer and notice.
+    const auto clearNotices = [] {
+      highForgeDraft().toast.reset();
+      highForgeDraft().outcome.reset();
+      highForgeOverlayStateManager().notifyListeners();
+    };
+    const auto pickClass = [clearNotices](const std::string& classKey) {
+      auto& d = highForgeDraft();
+      if (d.pending) return;
+      d.classKey = classKey;
+      d.templateClassId = 0;
+      d.lookClassId = 0;
+      clearNotices();
+    };
     const std::vector<ForgeClassChip> chips = forgeClassChips(codex);
     if (draft.tab == HighForgeDraft::Tab::codex) {
       lines.push_back(gameUiText(L10n::render("Patterns you have learned."), false, gameTextStyle(12, 500, muted)));
@@ -415,24 +409,14 @@ V highForgePanelView(HighForgeSubmit submit, std::function<void()> close) {
                                             "pattern. Half of all forgings fail.",
                                  true, gameTextStyle(12, 500, muted)));
       lines.push_back(sizedBox(0, 6));
-      lines.push_back(keyed("forge-craft-classes",
-                            gameUiText(L10n::render(chips.empty() ? "No patterns learned." : "Forge into:"), true,
-                                       gameTextStyle(12, 600, ink))));
-      if (!chips.empty()) {
-        lines.push_back(sizedBox(0, 4));
-        lines.push_back(keyed("forge-craft-class-chips", classChips(chips, draft.classKey)));
-      }
+      if (!craftTab) lines.push_back(forgeCraftClassChips(codex, draft.classKey, pickClass));
     }
     std::function<void()> kindleCraft;
     if (craftTab) {
       const ForgeCraftHoldings holdings = ForgeCraftHoldings::ofLocalCharacter();
-      if (auto pickers =
-              forgeCraftPickers(draft, codex, holdings, [] { highForgeOverlayStateManager().notifyListeners(); })) {
-        lines.push_back(sizedBox(0, 10));
-        lines.push_back(std::move(*pickers));
-      }
+      lines.push_back(forgeCraftTabBody(draft, codex, holdings, clearNotices));
       if (!pending && ForgeCraftSelection::resolve(draft, codex, &holdings).offered)
-        kindleCraft = [submit] { kindleSelection(submit, OccultistForgeNews::codex()); };
+        kindleCraft = [submit, reach] { kindleSelection(submit, reach, OccultistForgeNews::codex()); };
     } else if (draft.tab == HighForgeDraft::Tab::crucible) {
       lines.push_back(sizedBox(0, 10));
       lines.push_back(gameUiText("Satchel", false, gameTextStyle(14, 700, ink)));
@@ -482,13 +466,13 @@ V highForgePanelView(HighForgeSubmit submit, std::function<void()> close) {
     // The Craft tab kindles its planned forging from the bag, never the crucible.
     if (craftTab) {
       lines.push_back(sizedBox(0, 12));
-      lines.push_back(keyed("forge-craft-kindle",
-                            filledButton(L10n::render(pending ? "Forging..." : "Kindle the Forge"), kindleCraft)));
+      lines.push_back(forgeFooterView({.gold = e.bound() ? e.character().gold() : 0, .pending = pending,
+                                       .kindle = kindleCraft}));
     } else {
       lines.push_back(sizedBox(0, 12));
       lines.push_back(keyed("forge-kindle", filledButton(L10n::render("Kindle the crucible"),
                                                        entries.empty() || pending ? std::function<void()>()
-                                                                                  : [submit] { kindle(submit); })));
+                                                                                  : [submit, reach] { kindle(submit, reach); })));
     }
     lines.push_back(sizedBox(0, 8));
     lines.push_back(keyed("panel-close", filledButton(L10n::render("Close"), close)));
@@ -504,13 +488,13 @@ V highForgePanelView(HighForgeSubmit submit, std::function<void()> close) {
   });
 }
 
-void installHighForgeStandIn(HighForgeSubmit submit) {
+void installHighForgeStandIn(HighForgeSubmit submit, HighForgeReach reach) {
   if (!submit) {
     setHudPanelView(GamePanel::highForge, {});
     return;
   }
-  setHudPanelView(GamePanel::highForge, [submit](BuildContext&, std::function<void()> close) -> V {
-    return highForgePanelView(submit, std::move(close));
+  setHudPanelView(GamePanel::highForge, [submit, reach](BuildContext&, std::function<void()> close) -> V {
+    return highForgePanelView(submit, std::move(close), reach);
   });
 }
 

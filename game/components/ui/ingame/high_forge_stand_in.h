@@ -60,6 +60,8 @@ const char* forgingStageCaption(double t);
 std::string applyHighForgeResult(const ForgeCraftResultEvent& e);
 
 using HighForgeSubmit = std::function<void(SimIntentPtr)>;
+// Whether the world takes intents now; an empty one always does.
+using HighForgeReach = std::function<bool()>;
 
 class HighForgeOverlayState;
 
@@ -129,9 +131,10 @@ HighForgeDraft& highForgeDraft();
 // tap), the crucible's twelve places (a tap returns one), the kindle
 // button and the card of the pending kindling or of the forge's answer;
 // its codex tab shows which base patterns are learned.
-engine::ui::V highForgePanelView(HighForgeSubmit submit, std::function<void()> close);
+// Kindling while `reach` says no sends nothing and shows why.
+engine::ui::V highForgePanelView(HighForgeSubmit submit, std::function<void()> close, HighForgeReach reach = {});
 
 // Registers the panel as the high forge's view; an empty port takes it back.
-void installHighForgeStandIn(HighForgeSubmit submit);
+void installHighForgeStandIn(HighForgeSubmit submit, HighForgeReach reach = {});
 
 }  // namespace vorthune

@@ -45,8 +45,9 @@ Color blend(uint32_t from, uint32_t to, double t) {
   return Color(0xFF000000 | ch(16) | ch(8) | ch(0));
 }
 
-// A dark card in a 1 px border, with a soft glow when given one.
-V omenFrame(V child, Color border, std::optional<uint32_t> glow) {
+}  // namespace
+
+V crucibleOmenFrame(V child, Color border, std::optional<uint32_t> glow) {
   BoxDecoration d;
   d.color = Color(0xF01A1512);
   d.border = {border, 1};
@@ -54,6 +55,8 @@ V omenFrame(V child, Color border, std::optional<uint32_t> glow) {
   if (glow) d.shadows.push_back({Color(*glow).withOpacity(0.22), {}, 14, 0});
   return decoratedBox(d, padding(EdgeInsets::all(12), std::move(child)));
 }
+
+namespace {
 
 V dot(uint32_t c, bool filled) {
   BoxDecoration d;
@@ -72,7 +75,7 @@ V quietCard(CrucibleOmen omen) {
             sizedBox(0, 4), line("Perhaps something is missing. Perhaps something does not belong.", 11, 500, kMuted)};
   }
   return keyed(std::string("holy-forge-omen-") + crucibleOmenName(omen),
-               omenFrame(column(std::move(rows), {MainAxisAlignment::start, CrossAxisAlignment::start,
+               crucibleOmenFrame(column(std::move(rows), {MainAxisAlignment::start, CrossAxisAlignment::start,
                                                   MainAxisSize::min}),
                          Color(kQuiet).withOpacity(0.6), std::nullopt));
 }
@@ -121,7 +124,7 @@ V hintCard(const std::vector<RiteHint>& hints, const std::vector<CrucibleEntry>&
   const char* header = hints.size() == 1 ? "The flame stirs. It could become\u2026"
                                          : "The flame stirs. It could become one of these\u2026";
   return keyed("holy-forge-omen-dormant",
-               omenFrame(column({row({dot(kFlame, false), sizedBox(8, 0), line(header, 13, 600, kInk)}),
+               crucibleOmenFrame(column({row({dot(kFlame, false), sizedBox(8, 0), line(header, 13, 600, kInk)}),
                                  sizedBox(0, 8),
                                  keyed("holy-forge-hints", column(std::move(boxes), {MainAxisAlignment::start,
                                                                                      CrossAxisAlignment::stretch,
@@ -202,7 +205,7 @@ V revelationCard(const CruciblePreview& p, const std::vector<CrucibleEntry>& ent
     rows.push_back(keyed("holy-forge-blocker", gameUiText(L10n::render(*p.message), false, omenStyle(12, 600, kAccent))));
   }
   return keyed("holy-forge-revelation",
-               omenFrame(column(std::move(rows), {MainAxisAlignment::start, CrossAxisAlignment::stretch,
+               crucibleOmenFrame(column(std::move(rows), {MainAxisAlignment::start, CrossAxisAlignment::stretch,
                                                   MainAxisSize::min}),
                          Color(kAnswer).withOpacity(0.65), kAnswer));
 }

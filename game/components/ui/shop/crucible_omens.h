@@ -48,6 +48,10 @@ CruciblePreview crucibleColumnPreview(const std::vector<CrucibleEntry>& entries,
 SimIntentPtr crucibleRiteIntent(const CruciblePreview& preview, const std::vector<CrucibleEntry>& entries,
                                 std::optional<std::string>& toast);
 
+// A dark card in a 1 px border, with a soft glow of `glow` when given one:
+// the frame of the omen cards and of the forge's other cards.
+engine::ui::V crucibleOmenFrame(engine::ui::V child, engine::gfx::Color border, std::optional<uint32_t> glow);
+
 // The basin around the crucible's grid, at its glow.
 engine::ui::V crucibleBasin(double glow, engine::ui::V grid);
 // The card under the basin for a preview that is not a forging.

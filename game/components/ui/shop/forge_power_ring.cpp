@@ -4,10 +4,13 @@
 #include <cmath>
 #include <numbers>
 
+#include "imports/item_services.h"
+#include "l10n/l10n.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/path.h"
 #include "platform/ui/layout.h"
 #include "platform/ui/painting.h"
+#include "sim/items/gear_tiers.h"
 
 namespace vorthune {
 
@@ -29,7 +32,22 @@ ForgePower ForgePower::of(const ForgeCraftClass& c, const InsertionOrderedMap<in
     fill = std::min(fill, std::clamp(double(have ? *have : 0) / double(n), 0.0, 1.0));
   }
   p.fill = any ? fill : 0;
+  p.category = c.category;
   return p;
+}
+
+std::string forgeTierMaterial(ForgeCraftCategory category, int64_t gearGroup) {
+  const int64_t tier = items::GearTiers::tierOfGroup(gearGroup);
+  return L10n::render(std::string(category == ForgeCraftCategory::weapon ? weapon_upgrade::materialLabel(tier)
+                                                                         : weapon_upgrade::armorMaterialLabel(tier)));
+}
+
+std::string ForgePower::line() const {
+  if (minerals == 0) return L10n::render("The flame needs a tier mineral.");
+  if (minerals > 1) return L10n::render("These minerals are of different tiers.");
+  if (gearGroup == 0) return L10n::render("This mineral does not forge this gear.");
+  return forgeTierMaterial(category, gearGroup) +
+         L10n::render(fill >= 1.0 ? " tier. The runes burn steady." : " tier. The flame needs more material to shape it.");
 }
 
 double ForgePower::progress() const {

@@ -3,6 +3,7 @@
 // forged: one rune per gear tier up to the tier the offered mineral stands
 // for, the last lit as far as the offering covers the forging's materials.
 #include <cstdint>
+#include <string>
 
 #include "core/ordered_map.h"
 #include "platform/gfx/color.h"
@@ -18,6 +19,8 @@ struct ForgePower {
   int64_t minerals = 0;
   // The smallest share of a needed material that is offered, 0..1.
   double fill = 0;
+  // Which material names the tier: weapons have their own.
+  ForgeCraftCategory category = ForgeCraftCategory::weapon;
 
   static ForgePower of(const ForgeCraftClass& c, const InsertionOrderedMap<int64_t, int64_t>& offered,
                        const ForgeCost& need);
@@ -25,7 +28,14 @@ struct ForgePower {
   double progress() const;
   // How much rune i (0 at the top, clockwise) is lit, 0..1.
   double litShare(int i) const;
+  // What the flame says of the offering, translated: why it names no tier,
+  // or the tier's material and whether the offering covers the forging.
+  std::string line() const;
 };
+
+// The material a gear group's tier is named after, translated: weapon
+// names for weapons, armour names for armour and jewellery.
+std::string forgeTierMaterial(ForgeCraftCategory category, int64_t gearGroup);
 
 struct ForgePowerRing {
   static constexpr double kSize = 104;
