@@ -42,11 +42,7 @@ struct HighForgeBench : ShopBench {
 
 void BM_HighForgeFirstPaint(benchmark::State& state) {
   HighForgeBench b;
-  for (auto _ : state) {
-    b.t.mount(ui::emptyBox());
-    b.t.pump();
-    b.mount(HighForgeBench::panel());
-  }
+  b.firstPaints(state, [] { return HighForgeBench::panel(); });
   state.counters["offered"] = double(highForgeDraft().offering.resolve(b.holder.bag).size());
 }
 BENCHMARK(BM_HighForgeFirstPaint)->Unit(benchmark::kMillisecond);
@@ -87,11 +83,7 @@ struct OccultistBench : ShopBench {
 
 void BM_OccultistFirstPaint(benchmark::State& state) {
   OccultistBench b;
-  for (auto _ : state) {
-    b.t.mount(ui::emptyBox());
-    b.t.pump();
-    b.mount(b.panel());
-  }
+  b.firstPaints(state, [&b] { return b.panel(); });
 }
 BENCHMARK(BM_OccultistFirstPaint)->Unit(benchmark::kMillisecond);
 

@@ -7,6 +7,7 @@
 
 #include "../../tests/client/items/item_catalogue_fixture.h"
 #include "bench_bag_holder.h"
+#include "frame_timing.h"
 #include "components/catalogs/item_import.h"
 #include "components/game/items/equipment_state_manager.h"
 #include "components/game/items/item_factory.h"
@@ -62,6 +63,24 @@ struct ShopBench : items_test::OpenFloorFixture {
   void mount(engine::ui::V panel) {
     t.mount(engine::ui::make<engine::ui::Navigator>([panel](engine::ui::BuildContext&) { return panel; }));
     t.pump();
+  }
+  // Mounts `panel()` afresh and draws its first frame, once an iteration.
+  // Tearing down the panel before it belongs to closing, not to the first
+  // paint (the quest and social benchmarks leave it out too): it is timed
+  // apart, as the `teardown_ms` counter, so that its cost stays in sight.
+  template <class State, class Make>
+  void firstPaints(State& state, Make&& panel) {
+    double teardown = 0;
+    for (auto _ : state) {
+      state.PauseTiming();
+      const double t0 = bench_frame_timing::threadMs();
+      t.mount(engine::ui::emptyBox());
+      t.pump();
+      teardown += bench_frame_timing::threadMs() - t0;
+      state.ResumeTiming();
+      mount(panel());
+    }
+    if (state.iterations() > 0) state.counters["teardown_ms"] = teardown / double(state.iterations());
   }
   BenchBagHolder holder;
   engine::ui::FocusNode focus{"game"};

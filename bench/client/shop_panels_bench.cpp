@@ -23,11 +23,7 @@ void BM_ShopFirstPaint(benchmark::State& state) {
   ShopBench b;
   shopOverlayStateManager().open(std::nullopt, "Ulf");
   b.manager->openShop(ShopVendor::ulf);
-  for (auto _ : state) {
-    b.t.mount(engine::ui::emptyBox());
-    b.t.pump();
-    b.mount(engine::ui::make<ShopPanel>(*b.manager));
-  }
+  b.firstPaints(state, [&b] { return engine::ui::make<ShopPanel>(*b.manager); });
 }
 BENCHMARK(BM_ShopFirstPaint)->Unit(benchmark::kMillisecond);
 
@@ -51,11 +47,7 @@ void BM_SalvageFirstPaint(benchmark::State& state) {
   ShopBench b;
   salvageOverlayStateManager().open("salvage_goblin");
   b.manager->open(GamePanel::salvage);
-  for (auto _ : state) {
-    b.t.mount(engine::ui::emptyBox());
-    b.t.pump();
-    b.mount(engine::ui::make<SalvagePanel>(*b.manager));
-  }
+  b.firstPaints(state, [&b] { return engine::ui::make<SalvagePanel>(*b.manager); });
 }
 BENCHMARK(BM_SalvageFirstPaint)->Unit(benchmark::kMillisecond);
 
