@@ -19,14 +19,14 @@ using engine::ui::Offset;
 using engine::ui::Rect;
 
 // Drags the element at `from` onto the centre of `to` and lets go.
-void dragOnto(engine::testing::Tester& t, const std::string& from, const std::string& to) {
+void dragForgeItem(engine::testing::Tester& t, const std::string& from, const std::string& to) {
   const Offset a = t.centerOf(find::byKey(from)), b = t.centerOf(find::byKey(to));
   t.dragFrom(a, Offset{b.x - a.x, b.y - a.y});
   t.pump();
   t.pump();
 }
 
-bool near(double a, double b) { return std::abs(a - b) <= 1.0; }
+bool withinAPixel(double a, double b) { return std::abs(a - b) <= 1.0; }
 
 TEST(HighForgeFrameTest, TheColumnsStandSideBySideAndFoldOnANarrowScreen) {
   ForgeWorld f;
@@ -34,14 +34,18 @@ TEST(HighForgeFrameTest, TheColumnsStandSideBySideAndFoldOnANarrowScreen) {
   const Rect crucible = f.t.rectOf(find::byKey("holy-forge-crucible"));
   const Rect satchel = f.t.rectOf(find::byKey("holy-forge-satchel"));
   EXPECT_LT(crucible.right, satchel.left) << "the crucible stands left of the satchel";
-  EXPECT_TRUE(near((crucible.right - crucible.left) / (satchel.right - satchel.left), 11.0 / 9.0));
-  // Three rows of four 72 px slots, 8 apart, filled row by row.
+  EXPECT_TRUE(withinAPixel((crucible.right - crucible.left) / (satchel.right - satchel.left), 11.0 / 9.0));
+  // Three rows of four square slots, 8 apart, filled row by row; in the
+  // 680 px frame they yield to the card under them, never past 72.
   const Rect s0 = f.t.rectOf(find::byKey("holy-forge-slot-0")), s1 = f.t.rectOf(find::byKey("holy-forge-slot-1")),
              s4 = f.t.rectOf(find::byKey("holy-forge-slot-4"));
-  EXPECT_TRUE(near(s0.right - s0.left, 72));
-  EXPECT_TRUE(near(s1.left - s0.right, 8));
-  EXPECT_TRUE(near(s4.top - s0.bottom, 8));
-  EXPECT_TRUE(near(s4.left, s0.left));
+  EXPECT_LE(s0.right - s0.left, 72);
+  EXPECT_GE(s0.right - s0.left, 32);
+  EXPECT_TRUE(withinAPixel(s0.right - s0.left, s0.bottom - s0.top));
+  EXPECT_TRUE(withinAPixel(s1.right - s1.left, s0.right - s0.left));
+  EXPECT_TRUE(withinAPixel(s1.left - s0.right, 8));
+  EXPECT_TRUE(withinAPixel(s4.top - s0.bottom, 8));
+  EXPECT_TRUE(withinAPixel(s4.left, s0.left));
   EXPECT_TRUE(f.t.exists(find::byKey("holy-forge-slot-11")));
   EXPECT_FALSE(f.t.exists(find::byKey("holy-forge-slot-12")));
   // The bag's free rows show as empty cells: 25 in all for two items.
@@ -58,9 +62,9 @@ TEST(HighForgeFrameTest, TheColumnsStandSideBySideAndFoldOnANarrowScreen) {
   const Rect n0 = f.t.rectOf(find::byKey("holy-forge-slot-0")), n3 = f.t.rectOf(find::byKey("holy-forge-slot-3"));
   const Rect basin = f.t.rectOf(find::byKey("holy-forge-basin"));
   const double side = n0.right - n0.left;
-  EXPECT_LT(side, 72);
+  EXPECT_LT(side, s0.right - s0.left);
   EXPECT_GT(side, 0);
-  EXPECT_TRUE(near(n0.left - basin.left, basin.right - n3.right)) << "the grid stays centred";
+  EXPECT_TRUE(withinAPixel(n0.left - basin.left, basin.right - n3.right)) << "the grid stays centred";
   EXPECT_LE(n3.right, basin.right);
   f.shot("high_forge_narrow.png");
 }
@@ -111,7 +115,7 @@ TEST(HighForgeFrameTest, DragsBetweenSatchelAndCrucibleAskForAnAmount) {
   highForgeDraft().offering.empty();
   f.redraw();
 
-  dragOnto(f.t, "holy-forge-bag-1", "holy-forge-basin");
+  dragForgeItem(f.t, "holy-forge-bag-1", "holy-forge-basin");
   ASSERT_TRUE(f.t.exists(find::byKey("amount-slider-dialog")));
   EXPECT_EQ(f.t.textOf(find::byKey("amount-slider-value")), std::to_string(ore) + " / " + std::to_string(ore))
       << "no rite asks for ore: the whole stack is offered";
@@ -122,7 +126,7 @@ TEST(HighForgeFrameTest, DragsBetweenSatchelAndCrucibleAskForAnAmount) {
   EXPECT_EQ(f.text("holy-forge-capacity"), "1 / 12");
 
   // Back: the "Return" dialog starts at what is offered; one goes back.
-  dragOnto(f.t, "holy-forge-slot-0", "holy-forge-satchel");
+  dragForgeItem(f.t, "holy-forge-slot-0", "holy-forge-satchel");
   ASSERT_TRUE(f.t.exists(find::byKey("amount-slider-dialog")));
   EXPECT_TRUE(f.t.exists(find::text("Return to the satchel")));
   f.tap("amount-slider-minus");
@@ -131,22 +135,22 @@ TEST(HighForgeFrameTest, DragsBetweenSatchelAndCrucibleAskForAnAmount) {
   f.tap("amount-slider-confirm");
   EXPECT_EQ(highForgeDraft().offering.countOf(ids[0]), ore - 2);
   // Cancelled, nothing changes; all of it back removes the entry.
-  dragOnto(f.t, "holy-forge-slot-0", "holy-forge-satchel");
+  dragForgeItem(f.t, "holy-forge-slot-0", "holy-forge-satchel");
   f.tap("amount-slider-cancel");
   EXPECT_EQ(highForgeDraft().offering.countOf(ids[0]), ore - 2);
-  dragOnto(f.t, "holy-forge-slot-0", "holy-forge-satchel");
+  dragForgeItem(f.t, "holy-forge-slot-0", "holy-forge-satchel");
   f.tap("amount-slider-confirm");
   EXPECT_FALSE(highForgeDraft().offering.contains(ids[0]));
 
   // The sword is a single item: dropped, it goes in as a tap would, and
   // dropped again it comes back out. A slot dragged onto the basin stays.
-  dragOnto(f.t, "holy-forge-bag-0", "holy-forge-basin");
+  dragForgeItem(f.t, "holy-forge-bag-0", "holy-forge-basin");
   EXPECT_FALSE(f.t.exists(find::byKey("amount-slider-dialog")));
   EXPECT_EQ(highForgeDraft().offering.ids(), std::vector<std::string>{idOf(0)});
-  dragOnto(f.t, "holy-forge-slot-0", "holy-forge-basin");
+  dragForgeItem(f.t, "holy-forge-slot-0", "holy-forge-basin");
   EXPECT_EQ(highForgeDraft().offering.ids(), std::vector<std::string>{idOf(0)});
   EXPECT_FALSE(f.t.exists(find::byKey("amount-slider-dialog")));
-  dragOnto(f.t, "holy-forge-bag-0", "holy-forge-basin");
+  dragForgeItem(f.t, "holy-forge-bag-0", "holy-forge-basin");
   EXPECT_TRUE(highForgeDraft().offering.ids().empty());
 
   // Kindled: the basin takes no drop and the satchel no return.
@@ -155,8 +159,8 @@ TEST(HighForgeFrameTest, DragsBetweenSatchelAndCrucibleAskForAnAmount) {
   f.tap("holy-forge-kindle");
   ASSERT_EQ(f.sent.size(), 1u);
   const auto before = highForgeDraft().offering.ids();
-  dragOnto(f.t, "holy-forge-bag-0", "holy-forge-basin");
-  dragOnto(f.t, "holy-forge-slot-0", "holy-forge-satchel");
+  dragForgeItem(f.t, "holy-forge-bag-0", "holy-forge-basin");
+  dragForgeItem(f.t, "holy-forge-slot-0", "holy-forge-satchel");
   EXPECT_FALSE(f.t.exists(find::byKey("amount-slider-dialog")));
   EXPECT_EQ(highForgeDraft().offering.ids(), before);
 }
@@ -226,6 +230,7 @@ TEST(HighForgeFrameTest, TheFireSceneGrowsWithTheForging) {
 
 TEST(HighForgeFrameTest, AForgeWithoutAWayToTheWorldSendsNothing) {
   ForgeWorld f(0, 0);
+  f.unmount();
   f.mountPanel({});
   f.offerSwordCost();
   f.tap("holy-forge-kindle");

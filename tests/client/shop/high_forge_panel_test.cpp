@@ -123,6 +123,7 @@ TEST(HighForgePanelTest, KindlingWaitsForTheForgeAndShowsOnlyItsAnswer) {
 
 TEST(HighForgePanelTest, TheCodexShowsWhatIsLearnedAndTheCrucibleWhatItForgesInto) {
   ForgeWorld f;
+  f.tap("forge-tab-craft");
   EXPECT_EQ(f.t.textOf(find::byKey("forge-craft-classes")), "No patterns learned.");
   f.tap("forge-tab-codex");
   EXPECT_FALSE(f.t.exists(find::byKey("holy-forge-capacity")));
@@ -137,9 +138,10 @@ TEST(HighForgePanelTest, TheCodexShowsWhatIsLearnedAndTheCrucibleWhatItForgesInt
   EXPECT_EQ(f.t.textOf(find::byKey("forge-codex-learned")), "Learned") << "the codex news redraws the card";
   f.shot("high_forge_codex.png");
 
-  f.tap("forge-tab-crucible");
+  f.tap("forge-tab-craft");
   EXPECT_EQ(f.t.textOf(find::byKey("forge-craft-classes")), "Forge into:");
   EXPECT_EQ(f.t.textOf(find::byKey("forge-craft-class-sword")), ForgeCraftClass::byKey("sword")->label);
+  f.tap("forge-tab-crucible");
   EXPECT_EQ(f.count(), "0 / 12");
 }
 

@@ -421,43 +421,38 @@ class HighForgeFrameState : public ViewState<HighForgeFrame> {
     EquipmentStateManager& e = equipmentStateManager();
     return e.bound() ? e.character().inventory() : noBag;
   }
-  void tapBag(int64_t i) {
+  // Every edit of the offering clears the last answer and notice; a
+  // satchel edit shows its refusal, if any. Nothing changes while pending.
+  void edit(bool needsBag, const std::function<std::optional<std::string>(HighForgeOffering&)>& change) {
     auto& d = highForgeDraft();
-    if (!equipmentStateManager().bound() || d.pending) return;
+    if ((needsBag && !equipmentStateManager().bound()) || d.pending) return;
     d.outcome.reset();
-    d.toast = d.offering.toggle(bag(), i);
+    d.toast = change(d.offering);
     changed();
+  }
+  void tapBag(int64_t i) {
+    edit(true, [i](HighForgeOffering& o) { return o.toggle(bag(), i); });
   }
   void holdBag(int64_t i) {
-    auto& d = highForgeDraft();
-    if (!equipmentStateManager().bound() || d.pending) return;
-    d.outcome.reset();
-    d.toast = d.offering.offerStack(bag(), i);
-    changed();
+    edit(true, [i](HighForgeOffering& o) { return o.offerStack(bag(), i); });
   }
   void returnOne(const std::string& id) {
-    auto& d = highForgeDraft();
-    if (d.pending) return;
-    d.offering.returnOne(id);
-    d.toast.reset();
-    d.outcome.reset();
-    changed();
+    edit(false, [&id](HighForgeOffering& o) {
+      o.returnOne(id);
+      return std::optional<std::string>();
+    });
   }
   void removeEntry(const std::string& id) {
-    auto& d = highForgeDraft();
-    if (d.pending) return;
-    d.offering.remove(id);
-    d.toast.reset();
-    d.outcome.reset();
-    changed();
+    edit(false, [&id](HighForgeOffering& o) {
+      o.remove(id);
+      return std::optional<std::string>();
+    });
   }
   void emptyCrucible() {
-    auto& d = highForgeDraft();
-    if (d.pending) return;
-    d.offering.empty();
-    d.toast.reset();
-    d.outcome.reset();
-    changed();
+    edit(false, [](HighForgeOffering& o) {
+      o.empty();
+      return std::optional<std::string>();
+    });
   }
   // A satchel stack dropped on the basin asks how many; a single item is a tap.
   void dropOffer(const std::string& id) {
@@ -568,7 +563,13 @@ V HighForgeFrameState::crucibleTab(const std::vector<CrucibleEntry>& entries, co
     c.card = forgeOutcomeCard(draft.outcomeSucceeded, *draft.outcome);
     c.cardIdentity = "outcome";
   } else if (ring) {
-    c.card = forgeOmenFrame(std::move(*ring), 0xFFFFD98A, 0.65, true);
+    // The forging's card: its strength and title, then the classes it may take.
+    c.card = forgeOmenFrame(column({std::move(*ring), sizedBox(0, 10),
+                                    keyed("forge-craft-classes", gameUiText(L10n::render("Forge into:"), true,
+                                                                            gameTextStyle(12, 600, Color(0xFFEDE3D0)))),
+                                    sizedBox(0, 4), keyed("forge-craft-class-chips", classChips(chips, draft.classKey))},
+                                   {MainAxisAlignment::start, CrossAxisAlignment::stretch, MainAxisSize::min}),
+                            0xFFFFD98A, 0.65, true);
     c.cardIdentity = "forging";
   } else {
     c.card = crucibleOmenCard(preview, entries);
@@ -630,18 +631,7 @@ V HighForgeFrameState::build(BuildContext&) {
   V body;
   if (draft.tab == HighForgeDraft::Tab::crucible) {
     frame.subtitle = L10n::render("Offer what you will. The flame decides.");
-    std::vector<V> head;
-    head.push_back(keyed("forge-craft-classes",
-                         gameUiText(L10n::render(chips.empty() ? "No patterns learned." : "Forge into:"), true,
-                                    gameTextStyle(12, 600, ink))));
-    if (!chips.empty()) {
-      head.push_back(sizedBox(8, 0));
-      head.push_back(expanded(keyed("forge-craft-class-chips", classChips(chips, draft.classKey))));
-    }
-    body = column({padding(EdgeInsets::only(14, 10, 14, 0),
-                           row(std::move(head), {MainAxisAlignment::start, CrossAxisAlignment::center, MainAxisSize::max})),
-                   expanded(crucibleTab(entries, chips))},
-                  {MainAxisAlignment::start, CrossAxisAlignment::stretch, MainAxisSize::max});
+    body = crucibleTab(entries, chips);
   } else if (draft.tab == HighForgeDraft::Tab::codex) {
     flame(false);
     frame.subtitle = L10n::render("Patterns you have learned.");

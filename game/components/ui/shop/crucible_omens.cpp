@@ -361,7 +361,7 @@ class BasinPainter : public CustomPainter {
 }  // namespace
 
 V crucibleBasin(double intensity, const ForgeFlame& flame, V grid) {
-  V inner = padding(EdgeInsets::all(12), center(std::move(grid)));
+  V inner = padding(EdgeInsets::all(8), center(std::move(grid)));
   return keyed("holy-forge-basin",
                make<TweenAnimationBuilder>(intensity, engine::milliseconds(400),
                                            [flame, inner](BuildContext&, double shown) -> V {

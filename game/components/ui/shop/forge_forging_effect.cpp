@@ -27,9 +27,9 @@ double ForgeForgingEffect::flashOpacity(double t) { return t > 0.9 ? (std::min(t
 
 namespace {
 
-constexpr double kTau = 2 * std::numbers::pi;
-const Color kDark(0xFF120D0A), kRed(0xFFB8431B), kEmber(0xFF3A1E10), kFlame(0xFFFF8A3D), kAnswer(0xFFFFD98A),
-    kWhite(0xFFFFFFFF);
+constexpr double kFireTau = 2 * std::numbers::pi;
+const Color kFireDark(0xFF120D0A), kFireRed(0xFFB8431B), kFireEmber(0xFF3A1E10), kFireFlame(0xFFFF8A3D), kFireAnswer(0xFFFFD98A),
+    kFireWhite(0xFFFFFFFF);
 
 double frac(double x) { return x - std::floor(x); }
 
@@ -62,44 +62,44 @@ void paintFire(engine::gfx::Canvas& canvas, Size size, double t, double s) {
   canvas.clipRRect(engine::gfx::RRect::fromRectXY(all, 4, 4));
   Paint bg;
   bg.shader = Shader::radialGradient(Offset{c.x, c.y + 1.1 * h / 2}, 1.2 * std::min(w, h),
-                                     {Color::lerp(kDark, kRed, 0.35 + 0.6 * t), Color::lerp(kDark, kEmber, 0.4 + 0.5 * t),
-                                      kDark},
+                                     {Color::lerp(kFireDark, kFireRed, 0.35 + 0.6 * t), Color::lerp(kFireDark, kFireEmber, 0.4 + 0.5 * t),
+                                      kFireDark},
                                      {0, 0.5, 1});
   canvas.drawRect(all, bg);
-  flames(canvas, size, kRed.withOpacity(0.75), 1, t, s);
-  flames(canvas, size, kFlame.withOpacity(0.7), 0.74, t, s);
-  flames(canvas, size, Color::lerp(kAnswer, kWhite, t).withOpacity(0.75), 0.46, t, s);
+  flames(canvas, size, kFireRed.withOpacity(0.75), 1, t, s);
+  flames(canvas, size, kFireFlame.withOpacity(0.7), 0.74, t, s);
+  flames(canvas, size, Color::lerp(kFireAnswer, kFireWhite, t).withOpacity(0.75), 0.46, t, s);
   const size_t sparks = ForgeForgingEffect::sparkCount(t);
   for (size_t n = 0; n < sparks; ++n) {
     const double i = double(n);
     const double e = frac((frac(0.37 * i) * 0.6 + 0.3) * s + frac(0.13 * i));
     const Offset at{frac(0.618 * i) * w + 9 * std::sin(7 * e + i), h - e * h * (0.55 + 0.45 * t)};
     canvas.drawCircle(at, 1 + 1.4 * frac(0.71 * i),
-                      Paint::fill(Color::lerp(kAnswer, kFlame, e).withOpacity((1 - e) * (0.45 + 0.55 * t))));
+                      Paint::fill(Color::lerp(kFireAnswer, kFireFlame, e).withOpacity((1 - e) * (0.45 + 0.55 * t))));
   }
   Paint core;
   core.shader = Shader::radialGradient(c, 48,
-                                       {kAnswer.withOpacity(0.2 + 0.5 * t), kFlame.withOpacity(0.12 + 0.2 * t),
+                                       {kFireAnswer.withOpacity(0.2 + 0.5 * t), kFireFlame.withOpacity(0.12 + 0.2 * t),
                                         Color(0x00000000)},
                                        {0, 0.6, 1});
   canvas.drawCircle(c, 48, core);
-  canvas.drawCircle(c, 38, Paint::stroke(kDark.withOpacity(0.6), 1.0));
+  canvas.drawCircle(c, 38, Paint::stroke(kFireDark.withOpacity(0.6), 1.0));
   if (t > 0) {
-    const Color q = Color::lerp(kFlame, kWhite, t);
+    const Color q = Color::lerp(kFireFlame, kFireWhite, t);
     const Rect ring{c.x - 38, c.y - 38, c.x + 38, c.y + 38};
     Paint glow = Paint::stroke(q.withOpacity(0.45), 7.0);
     glow.strokeCap = engine::gfx::StrokeCap::round;
     glow.maskFilter = engine::gfx::MaskFilter::blur(5);
-    canvas.drawArc(ring, -kTau / 4, kTau * t, false, glow);
+    canvas.drawArc(ring, -kFireTau / 4, kFireTau * t, false, glow);
     Paint crisp = Paint::stroke(q, 2.5);
     crisp.strokeCap = engine::gfx::StrokeCap::round;
-    canvas.drawArc(ring, -kTau / 4, kTau * t, false, crisp);
+    canvas.drawArc(ring, -kFireTau / 4, kFireTau * t, false, crisp);
   }
-  Paint head = Paint::fill(kWhite);
+  Paint head = Paint::fill(kFireWhite);
   head.maskFilter = engine::gfx::MaskFilter::blur(3);
-  canvas.drawCircle(Offset{c.x + 38 * std::cos(kTau * t - kTau / 4), c.y + 38 * std::sin(kTau * t - kTau / 4)},
+  canvas.drawCircle(Offset{c.x + 38 * std::cos(kFireTau * t - kFireTau / 4), c.y + 38 * std::sin(kFireTau * t - kFireTau / 4)},
                     4 + 1.5 * std::sin(12 * s), head);
-  if (const double flash = ForgeForgingEffect::flashOpacity(t); flash > 0) canvas.drawRect(all, Paint::fill(kAnswer.withOpacity(flash)));
+  if (const double flash = ForgeForgingEffect::flashOpacity(t); flash > 0) canvas.drawRect(all, Paint::fill(kFireAnswer.withOpacity(flash)));
   canvas.restore();
 }
 

@@ -29,9 +29,12 @@ using engine::gfx::Color;
 
 namespace {
 
-constexpr uint32_t kGold = 0xFFD4A84B, kFlame = 0xFFFF8A3D, kBronze = 0xFF6B5340, kWell = 0xFF4A3828,
-                   kAnswer = 0xFFFFD98A, kAccent = 0xFFE08A6A;
+constexpr uint32_t kColGold = 0xFFD4A84B, kColFlame = 0xFFFF8A3D, kColBronze = 0xFF6B5340, kColWell = 0xFF4A3828,
+                   kColAnswer = 0xFFFFD98A, kColAccent = 0xFFE08A6A;
 constexpr double kGap = 8;
+// The footer's height, and what the heading, the basin's rim and the
+// tallest card need beside the grid.
+constexpr double kFooterRoom = 60, kCardRoom = 285;
 
 // The item's icon with its enhance level at the bottom right and, for a
 // stack, the count at the bottom left (the offered count when given).
@@ -42,7 +45,7 @@ V itemGlyph(const Item& item, double fontSize, int64_t count) {
   if (item.enhanceLevel > 0)
     layers.push_back(positioned({.right = -2, .bottom = -2},
                                 gameUiText("+" + std::to_string(item.enhanceLevel), false,
-                                           gameTextStyle(fontSize, 700, Color(kAnswer)))));
+                                           gameTextStyle(fontSize, 700, Color(kColAnswer)))));
   if (item.count() > 1)
     layers.push_back(positioned({.left = -2, .bottom = -2},
                                 make<OutlinedNumberText>(std::to_string(count >= 1 ? count : item.count()),
@@ -66,7 +69,7 @@ V stackGestures(const Item& item, std::function<void()> onTap, std::function<voi
 
 V diamond(double side) {
   BoxDecoration d;
-  d.color = Color(kWell).withOpacity(0.9);
+  d.color = Color(kColWell).withOpacity(0.9);
   return center(rotate(0.7853981633974483, sizedBox(side, side, decoratedBox(d))));
 }
 
@@ -77,12 +80,12 @@ V crucibleSlot(const ForgeCrucibleColumn& c, size_t index, double side) {
   d.borderRadius = 6;
   d.color = Color(0xE0120D0A);
   if (!e) {
-    d.border = {Color(kWell).withOpacity(0.7), 1};
+    d.border = {Color(kColWell).withOpacity(0.7), 1};
   } else if (highlighted) {
-    d.border = {Color(kAnswer).withOpacity(0.85), 1.5};
-    d.shadows.push_back({Color(kAnswer).withOpacity(0.35), {}, 8, 0});
+    d.border = {Color(kColAnswer).withOpacity(0.85), 1.5};
+    d.shadows.push_back({Color(kColAnswer).withOpacity(0.35), {}, 8, 0});
   } else {
-    d.border = {Color(kBronze), 1};
+    d.border = {Color(kColBronze), 1};
   }
   V face = sizedBox(side, side,
                     decoratedBox(d, e ? padding(EdgeInsets::all(side * 0.12), itemGlyph(*e->item, 0.17 * side, e->count))
@@ -98,9 +101,9 @@ V crucibleSlot(const ForgeCrucibleColumn& c, size_t index, double side) {
   return keyed(key, stackGestures(*e->item, std::move(tap), std::move(hold), std::move(drag), std::move(face)));
 }
 
-V crucibleGrid(const ForgeCrucibleColumn& c) {
-  return layoutBuilder([c](BuildContext&, const Constraints& k) -> V {
-    const double side = CrucibleLook::slotSide(k.maxWidth);
+V crucibleGrid(const ForgeCrucibleColumn& c, double maxSide) {
+  return layoutBuilder([c, maxSide](BuildContext&, const Constraints& k) -> V {
+    const double side = std::min(CrucibleLook::slotSide(k.maxWidth), maxSide);
     std::vector<V> rows;
     for (size_t r = 0; r < 3; ++r) {
       std::vector<V> cells;
@@ -120,12 +123,12 @@ V crucibleGrid(const ForgeCrucibleColumn& c) {
 V sectionHeading(const std::string& title, V trailing) {
   BoxDecoration dot;
   dot.circle = true;
-  dot.color = Color(kGold);
+  dot.color = Color(kColGold);
   BoxDecoration rule;
   rule.gradient = Gradient::linear(Alignment::centerLeft(), Alignment::centerRight(),
-                                   {Color(kGold).withOpacity(0.5), Color(kGold).withOpacity(0)});
+                                   {Color(kColGold).withOpacity(0.5), Color(kColGold).withOpacity(0)});
   std::vector<V> parts{sizedBox(6, 6, decoratedBox(dot)), sizedBox(8, 0),
-                       gameUiText(L10n::render(title), false, gameTextStyle(12, 700, Color(kGold))), sizedBox(10, 0),
+                       gameUiText(L10n::render(title), false, gameTextStyle(12, 700, Color(kColGold))), sizedBox(10, 0),
                        expanded(sizedBox(NAN, 1, decoratedBox(rule)))};
   if (trailing) {
     parts.push_back(sizedBox(10, 0));
@@ -141,17 +144,17 @@ V satchelTile(const ForgeSatchelColumn& s, int64_t i, double side) {
   d.borderRadius = 4;
   if (offered) {
     d.color = Color(0xFFB8431B).withOpacity(0.25);
-    d.border = {Color(kFlame).withOpacity(0.8), 1};
+    d.border = {Color(kColFlame).withOpacity(0.8), 1};
   } else {
     d.color = Color(0xFF181310);
-    d.border = {item ? Color(kBronze) : Color(kBronze).withOpacity(0.4), 1};
+    d.border = {item ? Color(kColBronze) : Color(kColBronze).withOpacity(0.4), 1};
   }
   const std::string key = "holy-forge-bag-" + std::to_string(i);
   if (!item) return keyed(key, sizedBox(side, side, decoratedBox(d)));
   V glyph = padding(EdgeInsets::all(6), itemGlyph(*item, 10, 0));
   if (offered) glyph = opacity(0.4, std::move(glyph));
   std::vector<V> layers{positionedFill(decoratedBox(d, std::move(glyph)))};
-  if (offered) layers.push_back(positioned({.top = -4, .right = -4}, icon("flame", 14, Color(kFlame))));
+  if (offered) layers.push_back(positioned({.top = -4, .right = -4}, icon("flame", 14, Color(kColFlame))));
   V face = sizedBox(side, side, stack(std::move(layers), {Alignment::topLeft(), StackFit::expand}));
   if (s.pending) return keyed(key, face);
   std::function<void()> tap, hold;
@@ -175,7 +178,7 @@ V forgeOmenFrame(V child, uint32_t border, double opacity, bool glow) {
 }
 
 V forgeOutcomeCard(bool success, const std::string& message) {
-  const uint32_t c = success ? kAnswer : 0xFFC45C5C;
+  const uint32_t c = success ? kColAnswer : 0xFFC45C5C;
   V mark = success ? icon("sparkles", 30, Color(c)) : icon("flame", 30, Color(0xFF8A7A66));
   return keyed(std::string("holy-forge-outcome-") + (success ? "success" : "failure"),
                forgeOmenFrame(row({sizedBox(40, 40, center(std::move(mark))), sizedBox(10, 0),
@@ -196,7 +199,7 @@ V ForgeFooter::view() const {
   return layoutBuilder([f](BuildContext&, const Constraints& k) -> V {
     V purse = column({gameUiText(L10n::render("PURSE"), false, gameTextStyle(10, 700, Color(0xFFA89A86))),
                       keyed("holy-forge-purse", make<GoldAmountLabel>(formatCompactCurrency(f.gold),
-                                                                        gameTextStyle(15, 700, Color(kGold)), 16))},
+                                                                        gameTextStyle(15, 700, Color(kColGold)), 16))},
                      {MainAxisAlignment::center, CrossAxisAlignment::start, MainAxisSize::min});
     ButtonOptions kindleLook;
     kindleLook.icon = "flame";
@@ -249,7 +252,7 @@ V ForgeSatchelColumn::view() const {
   });
   BoxDecoration frame;
   frame.color = Color(0x33000000);
-  frame.border = {Color(kBronze).withOpacity(0.6), 1};
+  frame.border = {Color(kColBronze).withOpacity(0.6), 1};
   frame.borderRadius = 8;
   DragTargetOptions<ForgeDragPayload> o;
   o.onWillAccept = [pending = pending](const ForgeDragPayload& p) { return satchelAcceptsDrag(p, pending); };
@@ -266,6 +269,13 @@ V ForgeSatchelColumn::view() const {
 }
 
 V ForgeCrucibleColumn::view() const {
+  const ForgeCrucibleColumn c = *this;
+  return layoutBuilder([c](BuildContext&, const Constraints& k) -> V {
+    return c.viewIn(std::isfinite(k.maxHeight) ? k.maxHeight : INFINITY);
+  });
+}
+
+V ForgeCrucibleColumn::viewIn(double height) const {
   const double intensity = CrucibleLook::basinIntensity(pending, lit, entries.size());
   DragTargetOptions<ForgeDragPayload> o;
   o.onWillAccept = [pending = pending, entries = entries](const ForgeDragPayload& p) {
@@ -276,11 +286,14 @@ V ForgeCrucibleColumn::view() const {
   };
   // The grid is built once per redraw; the flame's ticks repaint only the
   // basin's border, floor and glow around it.
-  V basin = crucibleBasin(intensity, flame, repaintBoundary(crucibleGrid(*this)));
+  // The grid yields to the card under it: on a short column the slots
+  // shrink so that the tallest card (a revelation) shows above the footer.
+  const double maxSide = std::isfinite(height) ? std::clamp((height - kFooterRoom - kCardRoom) / 3, 32.0, 72.0) : 72.0;
+  V basin = crucibleBasin(intensity, flame, repaintBoundary(crucibleGrid(*this, maxSide)));
   std::vector<V> parts{
       sectionHeading("CRUCIBLE", keyed("holy-forge-capacity",
                                        gameUiText(CrucibleLook::capacityText(entries.size()), false,
-                                                  gameTextStyle(13, 600, Color(kGold))))),
+                                                  gameTextStyle(13, 600, Color(kColGold))))),
       sizedBox(0, 8),
       dragTarget<ForgeDragPayload>([basin](BuildContext&, const ForgeDragPayload*) { return basin; }, std::move(o)),
       sizedBox(0, 10)};
@@ -291,7 +304,7 @@ V ForgeCrucibleColumn::view() const {
   }
   if (toast) {
     parts.push_back(sizedBox(0, 8));
-    parts.push_back(keyed("holy-forge-toast", center(gameUiText(*toast, false, gameTextStyle(12, 600, Color(kAccent))))));
+    parts.push_back(keyed("holy-forge-toast", center(gameUiText(*toast, false, gameTextStyle(12, 600, Color(kColAccent))))));
   }
   V scrolled = scrollView(column(std::move(parts), {MainAxisAlignment::start, CrossAxisAlignment::stretch,
                                                     MainAxisSize::min}));

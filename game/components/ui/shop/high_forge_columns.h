@@ -54,6 +54,9 @@ struct ForgeCrucibleColumn {
   std::optional<std::string> toast;
   engine::ui::V footer;
   engine::ui::V view() const;
+  // The column in `height`: the slots shrink below 72 where the column is
+  // too short for the grid and the tallest card together.
+  engine::ui::V viewIn(double height) const;
 };
 
 // The purse, the "Empty" button (when shown) and the kindle button under
