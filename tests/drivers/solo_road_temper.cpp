@@ -95,16 +95,16 @@ int temperShots(Driver& d) {
   d.key("space");
   d.frames(framesOf(1.5));
   d.shot("crucible_open");
-  d.click(at("CRUCIBLE_VEST", 403, 323));
+  d.click(at("CRUCIBLE_VEST", 338, 600));
   d.frames(framesOf(0.5));
   for (int n = 0; n < 3; ++n) {
-    d.click(at("CRUCIBLE_GEMS", 458, 323));
+    d.click(at("CRUCIBLE_GEMS", 404, 600));
     d.frames(framesOf(0.5));
   }
   d.frames(framesOf(1));
   d.shot("crucible_revelation");
   d.skipRead();
-  d.click(at("CRUCIBLE_KINDLE", 640, 597));
+  d.click(at("CRUCIBLE_KINDLE", 758, 501));
   line = d.waitLine("the crucible's answer", std::regex(R"(\[play\] crucible temper (ok|failed) item (\d+) level (\d+))"),
                     framesOf(10));
   std::cout << line << std::endl;

@@ -103,7 +103,7 @@ struct OmenWorld : shop_test::PanelWorld {
 
 TEST(CrucibleOmenCardTest, ColdThenHintsThenTheRevelation) {
   OmenWorld f;
-  EXPECT_EQ(f.t.textOf(find::byKey("forge-crucible-count")), "0 / 12");
+  EXPECT_EQ(f.t.textOf(find::byKey("holy-forge-capacity")), "0 / 12");
   EXPECT_TRUE(f.t.exists(find::byKey("holy-forge-basin")));
   EXPECT_TRUE(f.t.exists(find::byKey("holy-forge-omen-cold")));
   f.shot("crucible_cold.png");
@@ -131,7 +131,7 @@ TEST(CrucibleOmenCardTest, ColdThenHintsThenTheRevelation) {
   EXPECT_TRUE(f.sent.empty()) << "the cards only show";
 
   // Kindled, the rite is cooked as offered, at the price the card showed.
-  f.t.tap(find::byKey("forge-kindle"));
+  f.t.tap(find::byKey("holy-forge-kindle"));
   f.t.pump();
   ASSERT_EQ(f.sent.size(), 1u);
   const auto* cook = intentAs<HolyForgeCookIntent>(*f.sent[0]);

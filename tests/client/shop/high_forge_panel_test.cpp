@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "client/shop/shop_panel_world.h"
+#include "client/shop/high_forge_world.h"
 #include "components/catalogs/item_import.h"
 #include "components/ui/ingame/high_forge_craft_tab.h"
 #include "components/ui/ingame/high_forge_stand_in.h"
@@ -22,118 +22,34 @@ namespace {
 using namespace items_test;
 namespace find = engine::testing::find;
 
-constexpr int64_t kCopper = 10021;
-
-// The form of id the bag gives a settled item.
-std::string idOf(int64_t n) {
-  const std::string digits = std::to_string(n);
-  return "itm_" + std::string(32 - digits.size(), '0') + digits;
-}
-
-struct ForgeWorld : shop_test::PanelWorld {
-  // Row 0: a sword; row 1: `ore` Copper Ore (none at 0); then `swords`
-  // more swords. The catalogue holds a first-group sword for the ore to forge.
-  explicit ForgeWorld(int swords = 0, int64_t ore = 5) {
-    ItemImport::ingestJsonString(R"({"items":[
-      {"id":10021,"name":"Copper Ore","kind":"generic","stackSize":1000},
-      {"id":500,"name":"Iron Sword","kind":"weapon","damage":10,"weaponFamily":"sword","group":1},
-      {"id":600,"name":"Sword Pattern","kind":"scroll","forgeRecipe":{"type":"base","group":1,"class":"sword"}}]})",
-                                 false);
-    highForgeDraft().reset();
-    OccultistForgeNews::clear();
-    add(weapon(kSword));
-    if (ore > 0) add(item(kCopper, ore));
-    for (int i = 0; i < swords; ++i) add(weapon(kSword));
-    bindHero();
-    highForgeOverlayStateManager().open();
-    t.resize({1280, 1400});  // the whole Craft tab in view, no scroll
-    t.mount(highForgePanelView([this](SimIntentPtr i) { sent.push_back(i); }, [] {}));
-    t.pump();
-  }
-  ~ForgeWorld() {
-    unmount();
-    highForgeDraft().reset();
-    OccultistForgeNews::clear();
-  }
-  void add(ItemPtr it) {
-    it->instanceId = idOf(hero.bag.len());
-    hero.bag.addItem(it);
-  }
-  void tap(const std::string& key) {
-    t.tap(find::byKey(key));
-    t.pump();
-  }
-  std::string count() { return t.textOf(find::byKey("forge-crucible-count")); }
-  void redraw() {
-    equipmentStateManager().notifier.notify();
-    t.pump();
-    t.pump();
-  }
-  // The first-group sword's whole cost after the bag's rows, each material
-  // a stack of its own, the ore `extraOre` over; every stack offered
-  // whole. The offered ids in row order.
-  std::vector<std::string> offerSwordCost(int64_t extraOre = 0) {
-    const ForgeCost cost = ForgeCrafting::baseCraftCost(*ForgeCraftClass::byKey("sword"), 1, std::nullopt, 500);
-    EXPECT_EQ(cost.materials.begin().key(), kCopper) << "the ore comes first";
-    std::vector<std::string> ids;
-    for (const auto& [id, n] : cost.materials) {
-      ItemImport::ingestJsonString(R"({"items":[{"id":)" + std::to_string(id) +
-                                       R"(,"name":"Material","kind":"generic","stackSize":1000}]})",
-                                   false);
-      ids.push_back(idOf(hero.bag.len()));
-      add(item(id, id == kCopper ? n + extraOre : n));
-      EXPECT_FALSE(highForgeDraft().offering.offerStack(hero.bag, hero.bag.len() - 1));
-    }
-    redraw();
-    return ids;
-  }
-  // Learns the patterns and shows the Craft tab with `classKey` picked.
-  void craft(const std::vector<int64_t>& patterns, const std::string& classKey) {
-    OccultistForgeNews::reportCodex(patterns);
-    highForgeOverlayStateManager().notifyCodex();
-    redraw();
-    tap("forge-tab-craft");
-    tap("forge-craft-class-" + std::string(forgeChipKeyOf(classKey)));
-  }
-  std::string text(const std::string& key) { return t.textOf(find::byKey(key)); }
-  static void answer(bool success, std::optional<std::string> reason) {
-    ForgeCraftResultEvent e;
-    e.action = "craft";
-    e.success = success;
-    e.reason = std::move(reason);
-    e.itemClassId = success ? 500 : 0;
-    applyHighForgeResult(e);
-  }
-};
-
 TEST(HighForgePanelTest, SatchelTapsFillTheCrucibleAndItsTapsReturn) {
   ForgeWorld f;
   EXPECT_EQ(f.count(), "0 / 12");
-  EXPECT_FALSE(f.t.exists(find::byKey("forge-toast")));
+  EXPECT_FALSE(f.t.exists(find::byKey("holy-forge-toast")));
   f.shot("high_forge_empty.png");
 
-  f.tap("forge-satchel-0");
+  f.tap("holy-forge-bag-0");
   EXPECT_EQ(f.count(), "1 / 12");
-  for (int i = 0; i < 6; ++i) f.tap("forge-satchel-1");
+  for (int i = 0; i < 6; ++i) f.tap("holy-forge-bag-1");
   EXPECT_EQ(f.count(), "2 / 12");
-  ASSERT_TRUE(f.t.exists(find::byKey("forge-toast")));
-  EXPECT_EQ(f.t.textOf(find::byKey("forge-toast")), "All 5 are already in the crucible");
+  ASSERT_TRUE(f.t.exists(find::byKey("holy-forge-toast")));
+  EXPECT_EQ(f.t.textOf(find::byKey("holy-forge-toast")), "All 5 are already in the crucible");
   EXPECT_EQ(highForgeDraft().offering.countOf(idOf(1)), 5) << "six taps on a stack of five hold five";
   f.shot("high_forge_offered.png");
 
-  f.tap("forge-crucible-0");  // the sword comes back out
+  f.tap("holy-forge-slot-0");  // the sword comes back out
   EXPECT_EQ(f.count(), "1 / 12");
-  EXPECT_FALSE(f.t.exists(find::byKey("forge-toast")));
+  EXPECT_FALSE(f.t.exists(find::byKey("holy-forge-toast")));
   EXPECT_EQ(highForgeDraft().offering.ids(), std::vector<std::string>{idOf(1)});
-  f.tap("forge-crucible-0");  // one ore back
+  f.tap("holy-forge-slot-0");  // one ore back
   EXPECT_EQ(highForgeDraft().offering.countOf(idOf(1)), 4);
 }
 
 TEST(HighForgePanelTest, AThirteenthItemIsRefusedAndALeavingItemIsPruned) {
   ForgeWorld f(11);  // thirteen rows
-  for (int i = 0; i < 13; ++i) f.tap("forge-satchel-" + std::to_string(i));
+  for (int i = 0; i < 13; ++i) f.tap("holy-forge-bag-" + std::to_string(i));
   EXPECT_EQ(f.count(), "12 / 12");
-  EXPECT_EQ(f.t.textOf(find::byKey("forge-toast")), "The crucible can hold no more");
+  EXPECT_EQ(f.t.textOf(find::byKey("holy-forge-toast")), "The crucible can hold no more");
 
   f.hero.bag.items[0].reset();  // the sword leaves the bag
   equipmentStateManager().notifier.notify();
@@ -164,33 +80,33 @@ TEST(HighForgePanelTest, KindlingWaitsForTheForgeAndShowsOnlyItsAnswer) {
   f.t.pump();
   f.t.pump();
 
-  f.tap("forge-kindle");  // nothing offered: the button does nothing
+  f.tap("holy-forge-kindle");  // nothing offered: the button does nothing
   EXPECT_TRUE(f.sent.empty());
-  f.tap("forge-satchel-1");  // one ore is short of any forging
-  f.tap("forge-kindle");
+  f.tap("holy-forge-bag-1");  // one ore is short of any forging
+  f.tap("holy-forge-kindle");
   EXPECT_TRUE(f.sent.empty());
-  EXPECT_EQ(f.t.textOf(find::byKey("forge-toast")), "The flame needs a tier mineral.");
-  EXPECT_FALSE(f.t.exists(find::byKey("forge-pending")));
-  f.tap("forge-crucible-0");
+  EXPECT_EQ(f.t.textOf(find::byKey("holy-forge-toast")), "The flame needs a tier mineral.");
+  EXPECT_FALSE(f.t.exists(find::byKey("holy-forge-pending")));
+  f.tap("holy-forge-slot-0");
 
   for (size_t r = 0; r < ids.size(); ++r)
-    for (int64_t i = 0; i < counts[r]; ++i) f.tap("forge-satchel-" + std::to_string(1 + r));
+    for (int64_t i = 0; i < counts[r]; ++i) f.tap("holy-forge-bag-" + std::to_string(1 + r));
   EXPECT_EQ(f.count(), std::to_string(ids.size()) + " / 12");
-  f.tap("forge-kindle");
+  f.tap("holy-forge-kindle");
   ASSERT_EQ(f.sent.size(), 1u);
   const auto* cook = intentAs<HolyForgeCookIntent>(*f.sent[0]);
   ASSERT_TRUE(cook);
   EXPECT_EQ(cook->itemInstanceIds, ids) << "only what the crucible holds is sent";
   EXPECT_EQ(cook->counts, counts);
   EXPECT_FALSE(cook->expectedGoldCost) << "the forge prices its own work";
-  EXPECT_TRUE(f.t.exists(find::byKey("forge-pending")));
-  EXPECT_FALSE(f.t.exists(find::byKey("forge-outcome")));
+  EXPECT_TRUE(f.t.exists(find::byKey("holy-forge-pending")));
+  EXPECT_FALSE(f.t.exists(find::byKey("holy-forge-outcome-message")));
   f.shot("high_forge_pending.png");
 
-  f.tap("forge-kindle");  // waiting: no second kindling, no offering edits
-  f.tap("forge-satchel-1");
+  f.tap("holy-forge-kindle");  // waiting: no second kindling, no offering edits
+  f.tap("holy-forge-bag-1");
   EXPECT_EQ(f.sent.size(), 1u);
-  f.tap("forge-crucible-0");
+  f.tap("holy-forge-slot-0");
   EXPECT_EQ(highForgeDraft().offering.countOf(ids[0]), counts[0]);
 
   ForgeCraftResultEvent answer;
@@ -199,17 +115,18 @@ TEST(HighForgePanelTest, KindlingWaitsForTheForgeAndShowsOnlyItsAnswer) {
   answer.reason = "forge_failed";
   applyHighForgeResult(answer);
   f.t.pump();
-  EXPECT_FALSE(f.t.exists(find::byKey("forge-pending")));
-  ASSERT_TRUE(f.t.exists(find::byKey("forge-outcome")));
-  EXPECT_EQ(f.t.textOf(find::byKey("forge-outcome")), *highForgeOverlayStateManager().lastCraftMessage);
+  EXPECT_FALSE(f.t.exists(find::byKey("holy-forge-pending")));
+  ASSERT_TRUE(f.t.exists(find::byKey("holy-forge-outcome-message")));
+  EXPECT_EQ(f.t.textOf(find::byKey("holy-forge-outcome-message")), *highForgeOverlayStateManager().lastCraftMessage);
   f.shot("high_forge_outcome.png");
 }
 
 TEST(HighForgePanelTest, TheCodexShowsWhatIsLearnedAndTheCrucibleWhatItForgesInto) {
   ForgeWorld f;
+  f.tap("forge-tab-craft");
   EXPECT_EQ(f.t.textOf(find::byKey("forge-craft-classes")), "No patterns learned.");
   f.tap("forge-tab-codex");
-  EXPECT_FALSE(f.t.exists(find::byKey("forge-crucible-count")));
+  EXPECT_FALSE(f.t.exists(find::byKey("holy-forge-capacity")));
   const std::string sword = "forge-codex-cell-" + std::to_string(ForgeCrafting::basePatternsOf("sword", 1).front());
   f.tap(sword);
   EXPECT_EQ(f.t.textOf(find::byKey("forge-codex-learned")), "Not learned");
@@ -221,9 +138,10 @@ TEST(HighForgePanelTest, TheCodexShowsWhatIsLearnedAndTheCrucibleWhatItForgesInt
   EXPECT_EQ(f.t.textOf(find::byKey("forge-codex-learned")), "Learned") << "the codex news redraws the card";
   f.shot("high_forge_codex.png");
 
-  f.tap("forge-tab-crucible");
+  f.tap("forge-tab-craft");
   EXPECT_EQ(f.t.textOf(find::byKey("forge-craft-classes")), "Forge into:");
   EXPECT_EQ(f.t.textOf(find::byKey("forge-craft-class-sword")), ForgeCraftClass::byKey("sword")->label);
+  f.tap("forge-tab-crucible");
   EXPECT_EQ(f.count(), "0 / 12");
 }
 
@@ -233,9 +151,9 @@ TEST(HighForgePanelTest, TheCodexShowsWhatIsLearnedAndTheCrucibleWhatItForgesInt
 TEST(HighForgePanelTest, AnUnansweredKindlingTimesOutAndALateAnswerStillLands) {
   ForgeWorld f(0, 0);
   const std::vector<std::string> ids = f.offerSwordCost(3);
-  f.tap("forge-kindle");
+  f.tap("holy-forge-kindle");
   ASSERT_EQ(f.sent.size(), 1u);
-  ASSERT_TRUE(f.t.exists(find::byKey("forge-pending")));
+  ASSERT_TRUE(f.t.exists(find::byKey("holy-forge-pending")));
 
   EXPECT_EQ(f.t.textOf(find::byKey("holy-forge-forging-stage")), forgingStageCaption(0));
   f.t.pumpFor(HighForgeDraft::kForging, engine::milliseconds(250));
@@ -243,20 +161,20 @@ TEST(HighForgePanelTest, AnUnansweredKindlingTimesOutAndALateAnswerStillLands) {
       << "the caption follows the forging to its end";
   f.t.pumpFor(HighForgeDraft::kAnswerTimeout - HighForgeDraft::kForging - engine::milliseconds(250),
               engine::milliseconds(250));
-  EXPECT_TRUE(f.t.exists(find::byKey("forge-pending"))) << "the timed forging's answer is still in its time";
+  EXPECT_TRUE(f.t.exists(find::byKey("holy-forge-pending"))) << "the timed forging's answer is still in its time";
   f.t.pumpFor(engine::milliseconds(500), engine::milliseconds(250));
-  EXPECT_FALSE(f.t.exists(find::byKey("forge-pending")));
-  ASSERT_TRUE(f.t.exists(find::byKey("forge-toast")));
-  EXPECT_EQ(f.t.textOf(find::byKey("forge-toast")), "The forge has not answered yet. Try again in a moment.");
+  EXPECT_FALSE(f.t.exists(find::byKey("holy-forge-pending")));
+  ASSERT_TRUE(f.t.exists(find::byKey("holy-forge-toast")));
+  EXPECT_EQ(f.t.textOf(find::byKey("holy-forge-toast")), "The forge has not answered yet. Try again in a moment.");
   EXPECT_EQ(highForgeDraft().offering.ids(), ids) << "nothing was taken back out";
-  f.tap("forge-crucible-0");  // edits work again
+  f.tap("holy-forge-slot-0");  // edits work again
   EXPECT_EQ(highForgeDraft().offering.countOf(ids[0]), f.hero.bag.items[1]->count() - 1);
 
   f.answer(false, "forge_failed");
   f.t.pump();
-  ASSERT_TRUE(f.t.exists(find::byKey("forge-outcome")));
-  EXPECT_EQ(f.t.textOf(find::byKey("forge-outcome")), *highForgeOverlayStateManager().lastCraftMessage);
-  EXPECT_FALSE(f.t.exists(find::byKey("forge-toast")));
+  ASSERT_TRUE(f.t.exists(find::byKey("holy-forge-outcome-message")));
+  EXPECT_EQ(f.t.textOf(find::byKey("holy-forge-outcome-message")), *highForgeOverlayStateManager().lastCraftMessage);
+  EXPECT_FALSE(f.t.exists(find::byKey("holy-forge-toast")));
   EXPECT_EQ(highForgeDraft().offering.ids(), std::vector<std::string>{ids[0]})
       << "the late answer burned the offering but for the ore over the cost";
 }
@@ -277,21 +195,21 @@ TEST(HighForgePanelTest, TheAnswerDecidesWhatStaysInTheCrucible) {
     SCOPED_TRACE(c.name);
     ForgeWorld f(0, 0);
     const std::vector<std::string> ids = f.offerSwordCost(3);
-    f.tap("forge-kindle");
+    f.tap("holy-forge-kindle");
     ASSERT_EQ(f.sent.size(), 1u);
     f.answer(c.success, c.reason);
     f.t.pump();
-    EXPECT_FALSE(f.t.exists(find::byKey("forge-pending")));
+    EXPECT_FALSE(f.t.exists(find::byKey("holy-forge-pending")));
     const std::string message = *highForgeOverlayStateManager().lastCraftMessage;
     if (c.burned) {
       EXPECT_EQ(highForgeDraft().offering.ids(), std::vector<std::string>{ids[0]});
       EXPECT_EQ(highForgeDraft().offering.countOf(ids[0]), 3) << "the ore over the cost stays";
-      EXPECT_EQ(f.t.textOf(find::byKey("forge-outcome")), message);
-      EXPECT_FALSE(f.t.exists(find::byKey("forge-toast")));
+      EXPECT_EQ(f.t.textOf(find::byKey("holy-forge-outcome-message")), message);
+      EXPECT_FALSE(f.t.exists(find::byKey("holy-forge-toast")));
     } else {
       EXPECT_EQ(highForgeDraft().offering.ids(), ids) << "nothing was taken";
-      EXPECT_EQ(f.t.textOf(find::byKey("forge-toast")), message);
-      EXPECT_FALSE(f.t.exists(find::byKey("forge-outcome")));
+      EXPECT_EQ(f.t.textOf(find::byKey("holy-forge-toast")), message);
+      EXPECT_FALSE(f.t.exists(find::byKey("holy-forge-outcome-message")));
     }
     // A second answer of the same kindling changes nothing more.
     const auto kept = highForgeDraft().offering.ids();
@@ -347,7 +265,7 @@ TEST(HighForgePanelTest, AClassChipPicksWhatTheCrucibleForges) {
   EXPECT_EQ(highForgeDraft().classKey, "axe");
   EXPECT_EQ(f.t.textOf(find::byKey("holy-forge-recipe-title")), ForgeCraftClass::byKey("axe")->label);
   f.shot("high_forge_class_chips.png");
-  f.tap("forge-kindle");
+  f.tap("holy-forge-kindle");
   ASSERT_EQ(f.sent.size(), 1u);
   const auto* cook = intentAs<HolyForgeCookIntent>(*f.sent[0]);
   ASSERT_TRUE(cook && cook->craft);
@@ -397,7 +315,7 @@ TEST(HighForgePanelTest, TheCraftTabShowsNoPickersBeforeAClassIsPicked) {
   f.tap("forge-tab-craft");
   EXPECT_EQ(f.text("forge-craft-classes"), "No patterns learned.");
   EXPECT_FALSE(f.t.exists(find::byKey("forge-craft-pickers")));
-  EXPECT_FALSE(f.t.exists(find::byKey("forge-kindle"))) << "the crucible's kindling is not this tab's";
+  EXPECT_FALSE(f.t.exists(find::byKey("holy-forge-kindle"))) << "the crucible's kindling is not this tab's";
   OccultistForgeNews::reportCodex({600});
   highForgeOverlayStateManager().notifyCodex();
   f.redraw();

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "components/catalogs/item_import.h"
 #include "components/game/items/equipment_state_manager.h"
+#include "components/game/items/item.h"
 #include "components/ui/game_text_style.h"
 #include "components/ui/game_ui_text.h"
 #include "components/ui/item_icons.h"
@@ -13,9 +15,15 @@
 #include "components/ui/ingame/ingame_states.h"
 #include "components/ui/ingame/top_overlay.h"
 #include "components/ui/shop/crucible_omens.h"
+#include "components/ui/inventory/amount_dialog.h"
+#include "components/ui/inventory/inventory_panel.h"
+#include "components/ui/shop/forge_forging_effect.h"
 #include "components/ui/shop/forge_power_ring.h"
+#include "components/ui/shop/high_forge_columns.h"
 #include "components/ui/shop/occultist_panel.h"
 #include "l10n/l10n.h"
+#include "platform/ui/animation.h"
+#include "platform/ui/gestures.h"
 #include "platform/ui/kit.h"
 #include "platform/ui/layout.h"
 #include "platform/ui/notifier.h"
@@ -26,6 +34,7 @@
 #include "sim/character_build/elemental_shards.h"
 #include "sim/forge/forge_texts.h"
 #include "sim/items/gear_tiers.h"
+#include "sim/items/item_row.h"
 #include "sim/protocol/event_items.h"
 #include "sim/protocol/intent_shop.h"
 
@@ -156,12 +165,6 @@ void HighForgeDraft::sent(int64_t serial, std::vector<std::pair<std::string, int
   sentAtSerial = serial;
   leftovers = std::move(predicted);
   kindledAt = engine::Executor::current().now();
-  stageTicker.cancel();
-  // Redraws the caption through the timed forging, then stops.
-  stageTicker = engine::Executor::current().addPeriodicTimer(engine::milliseconds(50), [this] {
-    if (!pending || forgingProgress() >= 1.0) stageTicker.cancel();
-    highForgeOverlayStateManager().notifyListeners();
-  });
   answerTimer.cancel();
   answerTimer = engine::Executor::current().addTimer(kAnswerTimeout, [this, serial] {
     if (!pending || sentAtSerial != serial) return;
@@ -175,7 +178,6 @@ bool HighForgeDraft::takeAnswer(const HighForgeOverlayState& state) {
   const ForgeCraftResultEvent& e = *state.lastCraft;
   if (e.action != "craft") return false;
   answerTimer.cancel();
-  stageTicker.cancel();
   pending = false;
   sentAtSerial.reset();
   const std::string message = state.lastCraftMessage.value_or("");
@@ -205,14 +207,12 @@ double HighForgeDraft::forgingProgress() const {
 }
 
 void HighForgeDraft::timeOut() {
-  stageTicker.cancel();
   pending = false;
   toast = L10n::render(kTimedOut);
 }
 
 void HighForgeDraft::reset() {
   answerTimer.cancel();
-  stageTicker.cancel();
   // A shown name field keeps pointing at the same controller.
   auto field = std::move(name);
   *this = HighForgeDraft{};
@@ -226,19 +226,6 @@ Listenable& highForgeSources() {
   static MergedListenable sources(
       std::vector<Listenable*>{&equipmentStateManager().notifier, &highForgeOverlayStateManager()});
   return sources;
-}
-
-V forgeSlot(const ItemPtr& item, int64_t count, bool offered, double side) {
-  const Color gold(0xFFD4A84B), edge(0xFF4A3E30);
-  std::vector<V> layers{positionedFill(coloredBox(Color(offered ? 0xFF3A2A14 : 0xFF1E1A16), emptyBox()))};
-  if (item) {
-    layers.push_back(positionedFill(padding(EdgeInsets::all(4), ItemSprites::icon(item->classId))));
-    if (count > 1)
-      layers.push_back(positioned({.right = 3, .bottom = 1},
-                                  gameUiText(std::to_string(count), false, gameTextStyle(11, 700, gold))));
-  }
-  return sizedBox(side, side, hudFramedBox(Color(0x00000000), offered ? gold : edge, 4, EdgeInsets::all(0),
-                                           stack(std::move(layers), {Alignment::topLeft(), StackFit::expand})));
 }
 
 V tabButton(const char* key, const char* label, HighForgeDraft::Tab tab) {
@@ -275,19 +262,45 @@ std::optional<V> crucibleRing(const std::vector<CrucibleEntry>& entries, const s
   return forgeCraftCardHeader(power, c, art, art);
 }
 
-// A world that takes no intents yet: nothing is sent and nothing waits.
-bool forgeReachable(const HighForgeReach& reach) {
-  if (!reach || reach()) return true;
+// Every edit of the craft draft clears the last answer and notice.
+void clearNotices() {
+  highForgeDraft().toast.reset();
+  highForgeDraft().outcome.reset();
+  highForgeOverlayStateManager().notifyListeners();
+}
+
+V classChips(const Codex& codex, const std::optional<std::string>& picked) {
+  return forgeCraftClassChips(codex, picked, [](const std::string& classKey) {
+    auto& d = highForgeDraft();
+    if (d.pending) return;
+    d.classKey = classKey;
+    d.templateClassId = 0;
+    d.lookClassId = 0;
+    clearNotices();
+  });
+}
+
+// A world that takes no intents now: nothing is sent, nothing waits, and
+// the panel says why.
+bool forgeReachable(const HighForgeSubmit& submit, const HighForgeReach& reach) {
+  if (submit && (!reach || reach())) return true;
   highForgeDraft().toast = L10n::render("The forge cannot be reached right now");
   highForgeOverlayStateManager().notifyListeners();
   return false;
+}
+
+// The art the forging scene shows: the forged look of the craft sent.
+int64_t forgingArtOf(const SimIntent& intent) {
+  const auto* cook = intentAs<HolyForgeCookIntent>(intent);
+  if (!cook || !cook->craft) return 0;
+  return ForgeCrucibleCraft::forgedArt(cook->craft->templateClassId, cook->craft->lookClassId);
 }
 
 void kindle(const HighForgeSubmit& submit, const HighForgeReach& reach) {
   auto& draft = highForgeDraft();
   auto& state = highForgeOverlayStateManager();
   EquipmentStateManager& e = equipmentStateManager();
-  if (!e.bound() || draft.pending || !forgeReachable(reach)) return;
+  if (!e.bound() || draft.pending || !forgeReachable(submit, reach)) return;
   const std::vector<CrucibleEntry> entries = draft.offering.resolve(e.character().inventory());
   // A rite the offering forms is cooked as offered; its answer comes as the
   // forge's outcome and banner, and what it took leaves the crucible.
@@ -305,6 +318,7 @@ void kindle(const HighForgeSubmit& submit, const HighForgeReach& reach) {
     // The outcome shown is the one that comes after this kindling; marked
     // before the submit, since a solo forge may answer inside it.
     draft.sent(state.craftSerial, std::move(kindling.leftovers));
+    draft.forgingArt = forgingArtOf(*kindling.intent);
     state.clearCraft();
     submit(kindling.intent);
   }
@@ -316,13 +330,14 @@ void kindle(const HighForgeSubmit& submit, const HighForgeReach& reach) {
 void kindleSelection(const HighForgeSubmit& submit, const HighForgeReach& reach, const Codex& codex) {
   auto& draft = highForgeDraft();
   auto& state = highForgeOverlayStateManager();
-  if (!equipmentStateManager().bound() || draft.pending || !forgeReachable(reach)) return;
+  if (!equipmentStateManager().bound() || draft.pending || !forgeReachable(submit, reach)) return;
   const ForgeCraftHoldings holdings = ForgeCraftHoldings::ofLocalCharacter();
   const ForgeCraftSelection s = ForgeCraftSelection::resolve(draft, codex, &holdings);
   HighForgeCraftKindling k = highForgeCraftKindle(s, holdings);
   if (k.toast) draft.toast = std::move(k.toast);
   if (k.kindling.intent) {
     draft.sent(state.craftSerial, {});
+    draft.forgingArt = forgingArtOf(*k.kindling.intent);
     state.clearCraft();
     submit(k.kindling.intent);
   }
@@ -331,161 +346,347 @@ void kindleSelection(const HighForgeSubmit& submit, const HighForgeReach& reach,
 
 }  // namespace
 
-V highForgePanelView(HighForgeSubmit submit, std::function<void()> close, HighForgeReach reach) {
-  return listenableBuilder(&highForgeSources(), [submit, close, reach](BuildContext&) -> V {
-    auto& draft = highForgeDraft();
-    EquipmentStateManager& e = equipmentStateManager();
+namespace {
+
+// The amount the forge still wants of the item at `index` beyond what is
+// offered, as the hints of the offering with one of it read; none when no
+// requirement falls short.
+std::optional<int64_t> askedOf(const std::vector<CrucibleEntry>& entries, const Item& item, int64_t index,
+                               int64_t already) {
+  std::vector<ForgeIngredient> others;
+  for (const CrucibleEntry& e : entries)
+    if (e.index != index && e.item) others.push_back(HolyForgeCrucibleUi::ingredientFor(e.index, *e.item, e.count));
+  std::vector<ForgeIngredient> with = others;
+  with.push_back(HolyForgeCrucibleUi::ingredientFor(index, item, 1));
+  const auto n = HolyForgeHints::suggestedCount(HolyForgeHints::forOffering(with), item.classId, others);
+  if (!n) return std::nullopt;
+  return *n - already;
+}
+
+int64_t bagRowOf(const Inventory& bag, const std::string& id) {
+  for (int64_t i = 0; i < bag.len(); ++i)
+    if (const ItemPtr& it = bag.items[size_t(i)]; it && it->instanceId == id) return i;
+  return -1;
+}
+
+class HighForgeFrame : public StatefulView {
+ public:
+  HighForgeFrame(HighForgeSubmit s, std::function<void()> c, HighForgeReach r)
+      : submit(std::move(s)), close(std::move(c)), reach(std::move(r)) {}
+  HighForgeSubmit submit;
+  HighForgeReach reach;
+  std::function<void()> close;
+  std::unique_ptr<ViewStateBase> createState() const override;
+};
+
+class HighForgeFrameState : public ViewState<HighForgeFrame> {
+ public:
+  void initState() override {
+    _flame = std::make_unique<AnimationController>(engine::milliseconds(1800), 1.0);
+    _listener = highForgeSources().addListener([this] { setState(); });
+  }
+  void dispose() override {
+    highForgeSources().removeListener(_listener);
+    _flame->dispose();
+  }
+  V build(BuildContext&) override;
+
+ private:
+  // The pulse runs only while something lit breathes with it; otherwise it
+  // rests at its peak and an idle panel asks for no frames.
+  ForgeFlame flame(bool wanted) {
+    if (wanted && !_flame->isAnimating()) _flame->repeat(true);
+    if (!wanted && _flame->isAnimating()) {
+      _flame->stop();
+      _flame->setValue(1.0);
+    }
+    if (!wanted) return {};
+    AnimationController* f = _flame.get();
+    return {f, [f] { return f->value(); }};
+  }
+  void changed() { highForgeOverlayStateManager().notifyListeners(); }
+  static const Inventory& bag() {
     static const Inventory noBag(0);
-    const Inventory& bag = e.bound() ? e.character().inventory() : noBag;
-    // An item that left the bag leaves the crucible on the next frame.
-    draft.offering.prune(bag);
-    const std::vector<CrucibleEntry> entries = draft.offering.resolve(bag);
-    const Color gold(0xFFD4A84B), ink(0xFFEDE3D0), muted(0xFFA89A86), failed(0xFFC45C5C);
-    const bool pending = draft.pending;
-
-    std::vector<V> satchel;
-    for (int64_t i = 0; i < bag.len(); ++i) {
-      const ItemPtr& item = bag.items[size_t(i)];
-      if (!item) continue;
-      const bool offered = item->instanceId && draft.offering.contains(*item->instanceId);
-      satchel.push_back(keyed("forge-satchel-" + std::to_string(i),
-                              tapTarget(forgeSlot(item, item->count(), offered, 48), [i] {
-                                EquipmentStateManager& em = equipmentStateManager();
-                                if (!em.bound() || highForgeDraft().pending) return;
-                                highForgeDraft().toast = highForgeDraft().offering.toggle(em.character().inventory(), i);
-                                highForgeOverlayStateManager().notifyListeners();
-                              })));
+    EquipmentStateManager& e = equipmentStateManager();
+    return e.bound() ? e.character().inventory() : noBag;
+  }
+  // Every edit of the offering clears the last answer and notice; a
+  // satchel edit shows its refusal, if any. Nothing changes while pending.
+  void edit(bool needsBag, const std::function<std::optional<std::string>(HighForgeOffering&)>& change) {
+    auto& d = highForgeDraft();
+    if ((needsBag && !equipmentStateManager().bound()) || d.pending) return;
+    d.outcome.reset();
+    d.toast = change(d.offering);
+    changed();
+  }
+  void tapBag(int64_t i) {
+    edit(true, [i](HighForgeOffering& o) { return o.toggle(bag(), i); });
+  }
+  void holdBag(int64_t i) {
+    edit(true, [i](HighForgeOffering& o) { return o.offerStack(bag(), i); });
+  }
+  void returnOne(const std::string& id) {
+    edit(false, [&id](HighForgeOffering& o) {
+      o.returnOne(id);
+      return std::optional<std::string>();
+    });
+  }
+  void removeEntry(const std::string& id) {
+    edit(false, [&id](HighForgeOffering& o) {
+      o.remove(id);
+      return std::optional<std::string>();
+    });
+  }
+  void emptyCrucible() {
+    edit(false, [](HighForgeOffering& o) {
+      o.empty();
+      return std::optional<std::string>();
+    });
+  }
+  // A satchel stack dropped on the basin asks how many; a single item is a tap.
+  void dropOffer(const std::string& id) {
+    auto& d = highForgeDraft();
+    if (!equipmentStateManager().bound() || d.pending) return;
+    const int64_t index = bagRowOf(bag(), id);
+    if (index < 0) return;
+    const ItemPtr item = bag().at(index);
+    if (item->count() <= 1) return tapBag(index);
+    d.outcome.reset();
+    d.toast.reset();
+    if (!items::ItemInstanceIds::isValid(item->instanceId)) {
+      d.toast = HighForgeOffering::kSettling;
+      return changed();
     }
-    std::vector<V> crucible;
-    for (size_t n = 0; n < HighForgeOffering::kCapacity; ++n) {
-      const CrucibleEntry* c = n < entries.size() ? &entries[n] : nullptr;
-      V slot = forgeSlot(c ? c->item : nullptr, c ? c->count : 0, c != nullptr, 44);
-      if (c)
-        slot = tapTarget(slot, [id = c->id] {
-          if (highForgeDraft().pending) return;
-          highForgeDraft().offering.returnOne(id);
-          highForgeDraft().toast.reset();
-          highForgeOverlayStateManager().notifyListeners();
-        });
-      crucible.push_back(keyed("forge-crucible-" + std::to_string(n), slot));
+    const bool offered = d.offering.contains(id);
+    if (!offered && d.offering.size() >= HighForgeOffering::kCapacity) {
+      d.toast = HighForgeOffering::kFull;
+      return changed();
     }
-
-    std::vector<V> lines{gameUiText("Holy Forge", true, gameTextStyle(20, 700, gold)), sizedBox(0, 6),
-                         row({expanded(tabButton("forge-tab-crucible", "Crucible", HighForgeDraft::Tab::crucible)),
-                              sizedBox(8, 0), expanded(tabButton("forge-tab-craft", "Craft", HighForgeDraft::Tab::craft)),
-                              sizedBox(8, 0), expanded(tabButton("forge-tab-codex", "Codex", HighForgeDraft::Tab::codex))}),
-                         sizedBox(0, 8)};
-    const size_t bodyFrom = lines.size();
-    const Codex& codex = OccultistForgeNews::codex();
-    const bool craftTab = draft.tab == HighForgeDraft::Tab::craft;
-    // Every edit of the craft draft clears the last answer and notice.
-    const auto clearNotices = [] {
-      highForgeDraft().toast.reset();
+    const int64_t stack = item->count();
+    const int64_t already = offered ? std::clamp<int64_t>(d.offering.countOf(id), 1, stack) : 0;
+    const int64_t remaining = stack - already;
+    if (remaining <= 0) {
+      d.toast = HighForgeOffering::allOfferedText(stack);
+      return changed();
+    }
+    const std::optional<int64_t> asked = askedOf(d.offering.resolve(bag()), *item, index, already);
+    inventory_ui::AmountQuestion q;
+    q.title = "Offer";
+    q.itemName = ItemDisplay::nameForId(item->classId, item->enhanceLevel);
+    q.max = remaining;
+    q.initial = std::clamp<int64_t>(asked && *asked >= 1 ? *asked : remaining, 1, remaining);
+    q.confirmLabel = "Add to the crucible";
+    if (asked && *asked >= 1)
+      q.hint = "The forge asks for " + std::to_string(*asked) + (already > 0 ? " more" : "");
+    ask(q, [id, already](int64_t chosen) {
+      const int64_t row = bagRowOf(bag(), id);
+      if (row < 0) return;
+      auto& dr = highForgeDraft();
+      dr.toast = dr.offering.offerAmount(bag(), row, already + chosen);
+    });
+    changed();
+  }
+  // A crucible entry dropped on the satchel asks how many go back.
+  void returnAmount(const std::string& id) {
+    auto& d = highForgeDraft();
+    if (d.pending || !d.offering.contains(id)) return;
+    const int64_t index = bagRowOf(bag(), id);
+    if (index < 0) return;
+    const ItemPtr item = bag().at(index);
+    const int64_t current = std::clamp<int64_t>(d.offering.countOf(id), 1, std::max<int64_t>(item->count(), 1));
+    inventory_ui::AmountQuestion q;
+    q.title = "Return";
+    q.itemName = ItemDisplay::nameForId(item->classId, item->enhanceLevel);
+    q.max = q.initial = current;
+    q.confirmLabel = "Return to the satchel";
+    ask(q, [id](int64_t n) {
+      auto& dr = highForgeDraft();
+      dr.offering.returnAmount(bag(), id, n);
+      dr.toast.reset();
+    });
+  }
+  // The answer counts only while the panel is shown, the dialog was not
+  // cancelled and no kindling went out meanwhile.
+  void ask(const inventory_ui::AmountQuestion& q, std::function<void(int64_t)> apply) {
+    auto f = inventory_ui::showAmountSliderDialog(context(), q);
+    f.onComplete([alive = mountedFlag(), f, apply = std::move(apply)] {
+      if (!*alive || f.hasError()) return;
+      const std::optional<int64_t> n = f.get();
+      if (!n || highForgeDraft().pending) return;
       highForgeDraft().outcome.reset();
+      apply(*n);
       highForgeOverlayStateManager().notifyListeners();
-    };
-    const auto pickClass = [clearNotices](const std::string& classKey) {
-      auto& d = highForgeDraft();
-      if (d.pending) return;
-      d.classKey = classKey;
-      d.templateClassId = 0;
-      d.lookClassId = 0;
-      clearNotices();
-    };
-    const std::vector<ForgeClassChip> chips = forgeClassChips(codex);
-    if (draft.tab == HighForgeDraft::Tab::codex) {
-      lines.push_back(gameUiText(L10n::render("Patterns you have learned."), false, gameTextStyle(12, 500, muted)));
-      lines.push_back(sizedBox(0, 6));
-      lines.push_back(keyed("forge-codex", forgeCodexView(codex, ForgeCraftHoldings::ofLocalCharacter(),
-                                                          draft.codexPick, [](int64_t id) {
-                                                            auto& d = highForgeDraft();
-                                                            if (d.codexPick == id) d.codexPick.reset();
-                                                            else d.codexPick = id;
-                                                            highForgeOverlayStateManager().notifyListeners();
-                                                          })));
-    } else {
-      lines.push_back(gameUiText(craftTab ? L10n::render("Pick what to forge. The forge gathers it.")
-                                          : "Lay tier minerals and land materials in the crucible to forge a learned "
-                                            "pattern. Half of all forgings fail.",
-                                 true, gameTextStyle(12, 500, muted)));
-      lines.push_back(sizedBox(0, 6));
-      if (!craftTab) lines.push_back(forgeCraftClassChips(codex, draft.classKey, pickClass));
-    }
-    std::function<void()> kindleCraft;
-    if (craftTab) {
-      const ForgeCraftHoldings holdings = ForgeCraftHoldings::ofLocalCharacter();
-      lines.push_back(forgeCraftTabBody(draft, codex, holdings, clearNotices));
-      if (!pending && ForgeCraftSelection::resolve(draft, codex, &holdings).offered)
-        kindleCraft = [submit, reach] { kindleSelection(submit, reach, OccultistForgeNews::codex()); };
-    } else if (draft.tab == HighForgeDraft::Tab::crucible) {
-      lines.push_back(sizedBox(0, 10));
-      lines.push_back(gameUiText("Satchel", false, gameTextStyle(14, 700, ink)));
-      lines.push_back(sizedBox(0, 4));
-      lines.push_back(keyed("forge-satchel",
-                            satchel.empty() ? gameUiText("Your satchel is empty.", false, gameTextStyle(12, 500, muted))
-                                            : wrap(std::move(satchel), {.spacing = 6, .runSpacing = 6})));
-      lines.push_back(sizedBox(0, 10));
-      lines.push_back(row({gameUiText("Crucible", false, gameTextStyle(14, 700, ink)), spacer(),
-                           keyed("forge-crucible-count", gameUiText(CrucibleLook::capacityText(entries.size()), false,
-                                                                    gameTextStyle(13, 600, gold)))}));
-      lines.push_back(sizedBox(0, 4));
-      // The basin glows with what the offering means; under it the ring of
-      // a forging, or the omen of a rite.
-      std::optional<V> ring = crucibleRing(entries, draft.classKey, chips);
-      const CruciblePreview preview = crucibleColumnPreview(entries, e.bound() ? e.character().gold() : 0);
-      const bool lit = CrucibleLook::lit(pending, ring ? std::optional<bool>(true) : std::nullopt, preview.omen);
-      lines.push_back(keyed("forge-crucible",
-                            crucibleBasin(CrucibleLook::glow(CrucibleLook::basinIntensity(pending, lit, entries.size()), 1),
-                                          wrap(std::move(crucible), {.spacing = 6, .runSpacing = 6}))));
-      lines.push_back(sizedBox(0, 8));
-      lines.push_back(ring ? std::move(*ring) : crucibleOmenCard(preview, entries));
-    }
-    {
-      // The tab's body scrolls; the notices and the buttons under it stay in view.
-      std::vector<V> body(std::make_move_iterator(lines.begin() + std::ptrdiff_t(bodyFrom)),
-                          std::make_move_iterator(lines.end()));
-      lines.resize(bodyFrom);
-      lines.push_back(flexible(scrollView(
-          column(std::move(body), {MainAxisAlignment::start, CrossAxisAlignment::stretch, MainAxisSize::min}))));
-    }
-    if (draft.toast) {
-      lines.push_back(sizedBox(0, 8));
-      lines.push_back(keyed("forge-toast", gameUiText(*draft.toast, true, gameTextStyle(12, 600, Color(0xFFE08A6A)))));
-    }
-    if (pending) {
-      lines.push_back(sizedBox(0, 8));
-      lines.push_back(keyed("forge-pending",
-                            keyed("holy-forge-forging-stage",
-                                  gameUiText(L10n::render(forgingStageCaption(draft.forgingProgress())), false,
-                                             gameTextStyle(13, 600, ink)))));
-    } else if (draft.outcome) {
-      lines.push_back(sizedBox(0, 8));
-      lines.push_back(keyed("forge-outcome", gameUiText(*draft.outcome, true,
-                                                        gameTextStyle(14, 600, draft.outcomeSucceeded ? gold : failed))));
-    }
-    // The Craft tab kindles its planned forging from the bag, never the crucible.
-    if (craftTab) {
-      lines.push_back(sizedBox(0, 12));
-      lines.push_back(forgeFooterView({.gold = e.bound() ? e.character().gold() : 0, .pending = pending,
-                                       .kindle = kindleCraft}));
-    } else {
-      lines.push_back(sizedBox(0, 12));
-      lines.push_back(keyed("forge-kindle", filledButton(L10n::render("Kindle the crucible"),
-                                                       entries.empty() || pending ? std::function<void()>()
-                                                                                  : [submit, reach] { kindle(submit, reach); })));
-    }
-    lines.push_back(sizedBox(0, 8));
-    lines.push_back(keyed("panel-close", filledButton(L10n::render("Close"), close)));
-    auto card = hudFramedBox(Color(0xF2161210), gold, 10, EdgeInsets::all(20),
-                             column(std::move(lines),
-                                    {MainAxisAlignment::start, CrossAxisAlignment::stretch, MainAxisSize::min}),
-                             560);
-    // The backdrop takes the taps meant for the world; the card's own
-    // buttons stand above it (an absorbing box hides its children too).
-    return stack({positionedFill(absorbPointer(coloredBox(Color(0x66000000), emptyBox()))),
-                  center(padding(EdgeInsets::all(16), card))},
-                 {Alignment::topLeft(), StackFit::expand});
+    });
+  }
+
+  V crucibleTab(const std::vector<CrucibleEntry>& entries, const std::vector<ForgeClassChip>& chips);
+  std::unique_ptr<AnimationController> _flame;
+  ListenerId _listener = 0;
+};
+
+std::unique_ptr<ViewStateBase> HighForgeFrame::createState() const { return std::make_unique<HighForgeFrameState>(); }
+
+V HighForgeFrameState::crucibleTab(const std::vector<CrucibleEntry>& entries, const std::vector<ForgeClassChip>& chips) {
+  auto& draft = highForgeDraft();
+  EquipmentStateManager& e = equipmentStateManager();
+  const int64_t gold = e.bound() ? e.character().gold() : 0;
+  const bool pending = draft.pending;
+  std::optional<V> ring = crucibleRing(entries, draft.classKey, chips);
+  const CruciblePreview preview = crucibleColumnPreview(entries, gold);
+  const bool lit = CrucibleLook::lit(pending, ring ? std::optional<bool>(true) : std::nullopt, preview.omen);
+  ForgeCrucibleColumn c;
+  c.entries = entries;
+  c.pending = pending;
+  c.lit = lit;
+  c.flame = flame(lit);
+  c.returnOne = [this](const std::string& id) { returnOne(id); };
+  c.remove = [this](const std::string& id) { removeEntry(id); };
+  c.dropOffer = [this](const std::string& id) { dropOffer(id); };
+  if (pending) {
+    const int64_t art = draft.forgingArt;
+    c.card = keyed("holy-forge-pending", forgeOmenFrame(ForgeForgingEffect::view(draft.kindledAt, HighForgeDraft::kForging,
+                                                     art > 0 ? ItemSprites::icon(art) : icon("flame", 40, Color(0xFFFF8A3D))),
+                            0xFFFF8A3D, 0.7, true));
+    c.cardIdentity = "holy-forge-pending";
+  } else if (draft.outcome && entries.empty()) {
+    c.card = forgeOutcomeCard(draft.outcomeSucceeded, *draft.outcome);
+    c.cardIdentity = "outcome";
+  } else if (ring) {
+    // The forging's card: its strength and title, then the classes it may take.
+    c.card = forgeOmenFrame(column({std::move(*ring), sizedBox(0, 10),
+                                    keyed("forge-craft-classes", gameUiText(L10n::render("Forge into:"), true,
+                                                                            gameTextStyle(12, 600, Color(0xFFEDE3D0)))),
+                                    sizedBox(0, 4), classChips(OccultistForgeNews::codex(), draft.classKey)},
+                                   {MainAxisAlignment::start, CrossAxisAlignment::stretch, MainAxisSize::min}),
+                            0xFFFFD98A, 0.65, true);
+    c.cardIdentity = "forging";
+  } else {
+    c.card = crucibleOmenCard(preview, entries);
+    c.cardIdentity = CrucibleLook::omenIdentity(preview);
+  }
+  if (draft.outcome && !entries.empty() && !pending) c.outcome = forgeOutcomeCard(draft.outcomeSucceeded, *draft.outcome);
+  c.toast = draft.toast;
+  ForgeFooter footer;
+  footer.gold = gold;
+  footer.pending = pending;
+  footer.showEmpty = true;
+  if (!pending && !entries.empty()) footer.empty = [this] { emptyCrucible(); };
+  // A rite kindles only when the purse pays for it; a forging when it has a plan.
+  if (!pending && !entries.empty() && (ring || !preview.match || preview.omen == CrucibleOmen::ready))
+    footer.kindle = [submit = view().submit, reach = view().reach] { kindle(submit, reach); };
+  c.footer = forgeFooterView(std::move(footer));
+
+  ForgeSatchelColumn s;
+  s.bag = &bag();
+  for (const CrucibleEntry& en : entries) s.offeredIndices.insert(en.index);
+  s.pending = pending;
+  s.onTap = [this](int64_t i) { tapBag(i); };
+  s.onHold = [this](int64_t i) { holdBag(i); };
+  s.onReturn = [this](const std::string& id) { returnAmount(id); };
+
+  V crucible = c.view(), satchel = s.view();
+  return layoutBuilder([crucible, satchel](BuildContext&, const Constraints& k) -> V {
+    if (!std::isfinite(k.maxWidth) || k.maxWidth >= 760)
+      return padding(EdgeInsets::all(14),
+                     row({expanded(crucible, 11), sizedBox(14, 0), expanded(satchel, 9)},
+                         {MainAxisAlignment::start, CrossAxisAlignment::stretch, MainAxisSize::max}));
+    const double h = std::isfinite(k.maxHeight) ? k.maxHeight - 20 : 600;
+    return padding(EdgeInsets::all(10),
+                   column({sizedBox(NAN, std::max(0.0, 0.64 * h), crucible), sizedBox(0, 10), expanded(satchel)},
+                          {MainAxisAlignment::start, CrossAxisAlignment::stretch, MainAxisSize::max}));
   });
+}
+
+V HighForgeFrameState::build(BuildContext&) {
+  auto& draft = highForgeDraft();
+  const Inventory& b = bag();
+  // An item that left the bag leaves the crucible on the next frame.
+  draft.offering.prune(b);
+  const std::vector<CrucibleEntry> entries = draft.offering.resolve(b);
+  const Color ink(0xFFEDE3D0), muted(0xFFA89A86), gold(0xFFD4A84B), failed(0xFFC45C5C);
+  const bool pending = draft.pending;
+  const Codex& codex = OccultistForgeNews::codex();
+  const std::vector<ForgeClassChip> chips = forgeClassChips(codex);
+  const HighForgeSubmit submit = view().submit;
+
+  V tabs = padding(EdgeInsets::only(14, 10, 14, 0),
+                   row({expanded(tabButton("forge-tab-craft", "Craft", HighForgeDraft::Tab::craft)), sizedBox(8, 0),
+                        expanded(tabButton("forge-tab-crucible", "Crucible", HighForgeDraft::Tab::crucible)),
+                        sizedBox(8, 0), expanded(tabButton("forge-tab-codex", "Codex", HighForgeDraft::Tab::codex))}));
+  inventory_ui::InventoryPanel frame;
+  frame.title = "Holy Forge";
+  frame.onClose = view().close;
+  frame.width = 980;
+  frame.height = 680;
+  V body;
+  if (draft.tab == HighForgeDraft::Tab::crucible) {
+    frame.subtitle = L10n::render("Offer what you will. The flame decides.");
+    body = crucibleTab(entries, chips);
+  } else if (draft.tab == HighForgeDraft::Tab::codex) {
+    flame(false);
+    frame.subtitle = L10n::render("Patterns you have learned.");
+    body = padding(EdgeInsets::all(14),
+                   scrollView(keyed("forge-codex", forgeCodexView(codex, ForgeCraftHoldings::ofLocalCharacter(),
+                                                                  draft.codexPick, [](int64_t id) {
+                                                                    auto& d = highForgeDraft();
+                                                                    if (d.codexPick == id) d.codexPick.reset();
+                                                                    else d.codexPick = id;
+                                                                    highForgeOverlayStateManager().notifyListeners();
+                                                                  }))));
+  } else {
+    flame(false);
+    frame.subtitle = L10n::render("Pick what to forge. The forge gathers it.");
+    const ForgeCraftHoldings holdings = ForgeCraftHoldings::ofLocalCharacter();
+    std::vector<V> lines{forgeCraftTabBody(draft, codex, holdings, clearNotices)};
+    std::function<void()> kindleCraft;
+    if (!pending && ForgeCraftSelection::resolve(draft, codex, &holdings).offered)
+      kindleCraft = [submit, reach = view().reach] { kindleSelection(submit, reach, OccultistForgeNews::codex()); };
+    std::vector<V> tail;
+    if (pending) {
+      const int64_t art = draft.forgingArt;
+      tail.push_back(keyed("forge-pending",
+                           forgeOmenFrame(ForgeForgingEffect::view(draft.kindledAt, HighForgeDraft::kForging,
+                                                                   art > 0 ? ItemSprites::icon(art)
+                                                                           : icon("flame", 40, Color(0xFFFF8A3D))),
+                                          0xFFFF8A3D, 0.7, true)));
+    } else if (draft.outcome) {
+      tail.push_back(keyed("forge-outcome", gameUiText(*draft.outcome, true,
+                                                       gameTextStyle(14, 600, draft.outcomeSucceeded ? gold : failed))));
+    }
+    if (draft.toast)
+      tail.push_back(keyed("forge-toast", gameUiText(*draft.toast, true, gameTextStyle(12, 600, Color(0xFFE08A6A)))));
+    ForgeFooter footer;
+    footer.gold = equipmentStateManager().bound() ? equipmentStateManager().character().gold() : 0;
+    footer.pending = pending;
+    footer.kindle = kindleCraft;
+    for (V& t : tail) {
+      lines.push_back(sizedBox(0, 8));
+      lines.push_back(std::move(t));
+    }
+    body = padding(EdgeInsets::all(14),
+                   column({expanded(scrollView(column(std::move(lines), {MainAxisAlignment::start,
+                                                                         CrossAxisAlignment::stretch,
+                                                                         MainAxisSize::min}))),
+                           sizedBox(0, 10), forgeFooterView(std::move(footer))},
+                          {MainAxisAlignment::start, CrossAxisAlignment::stretch, MainAxisSize::max}));
+  }
+  frame.body = column({tabs, expanded(std::move(body))},
+                      {MainAxisAlignment::start, CrossAxisAlignment::stretch, MainAxisSize::max});
+  (void)muted;
+  BoxDecoration scrim;
+  scrim.color = Color(0xCC000000);
+  auto close = view().close;
+  return stack({positionedFill(keyed("holy-forge-scrim", gestureDetector(decoratedBox(scrim),
+                                                                        GestureCallbacks{.onTap = close},
+                                                                        HitBehavior::opaque))),
+                positionedFill(keyed("holy-forge-panel", make<inventory_ui::InventoryPanel>(frame)))},
+               {Alignment::topLeft(), StackFit::expand});
+}
+
+}  // namespace
+
+V highForgePanelView(HighForgeSubmit submit, std::function<void()> close, HighForgeReach reach) {
+  return make<HighForgeFrame>(std::move(submit), std::move(close), std::move(reach));
 }
 
 void installHighForgeStandIn(HighForgeSubmit submit, HighForgeReach reach) {

@@ -110,7 +110,8 @@ struct HighForgeDraft {
   engine::Timer answerTimer;
   // The forging's caption follows the time since the kindling.
   engine::Duration kindledAt{0};
-  engine::Timer stageTicker;
+  // The forged look the forging scene shows; 0 shows a flame.
+  int64_t forgingArt = 0;
   double forgingProgress() const;
 
   // Marks the kindling sent at `serial` and starts the answer's clock.

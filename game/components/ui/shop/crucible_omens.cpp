@@ -12,6 +12,8 @@
 #include "imports/item_balance.h"
 #include "imports/item_services.h"
 #include "l10n/l10n.h"
+#include "platform/gfx/canvas.h"
+#include "platform/ui/animation.h"
 #include "platform/ui/kit.h"
 #include "platform/ui/layout.h"
 #include "platform/ui/painting.h"
@@ -24,6 +26,7 @@ namespace vorthune {
 
 using namespace engine::ui;
 using engine::gfx::Color;
+using engine::gfx::Paint;
 
 namespace {
 
@@ -324,19 +327,50 @@ SimIntentPtr crucibleRiteIntent(const CruciblePreview& p, const std::vector<Cruc
   return makeIntent(std::move(in));
 }
 
-V crucibleBasin(double g, V grid) {
-  BoxDecoration d;
-  d.borderRadius = 12;
-  d.border = {Color(CrucibleLook::borderColor(g)), 1.5};
-  Gradient floor;
-  floor.kind = Gradient::Kind::radial;
-  floor.center = Alignment{0, 1.4};
-  floor.radius = 1.2;
-  floor.colors = {blend(0xFF120D0A, 0xFFB8431B, 0.85 * g), blend(0xFF120D0A, 0xFF3A1E10, 0.6 * g), Color(0xFF120D0A)};
-  floor.stops = {0, 0.5, 1};
-  d.gradient = std::move(floor);
-  d.shadows.push_back({Color(kFlame).withOpacity(0.28 * g), {}, 18, 0});
-  return keyed("holy-forge-basin", decoratedBox(d, padding(EdgeInsets::all(12), center(std::move(grid)))));
+namespace {
+
+class BasinPainter : public CustomPainter {
+ public:
+  BasinPainter(double intensity, ForgeFlame flame) : _intensity(intensity), _flame(std::move(flame)) {
+    repaint = _flame.ticks;
+    overflow = 20;
+  }
+  void paint(engine::gfx::Canvas& canvas, Size size) override {
+    const double g = CrucibleLook::glow(_intensity, _flame.now());
+    const Rect r{0, 0, size.width, size.height};
+    const auto shape = engine::gfx::RRect::fromRectXY(r, 12, 12);
+    Paint glow = Paint::fill(Color(kFlame).withOpacity(0.28 * g));
+    glow.maskFilter = engine::gfx::MaskFilter::blur(8);
+    canvas.drawRRect(shape, glow);
+    Paint floor;
+    floor.shader = engine::gfx::Shader::radialGradient(
+        Offset{size.width / 2, size.height * 1.2}, 1.2 * std::max(size.width, size.height),
+        {blend(0xFF120D0A, 0xFFB8431B, 0.85 * g), blend(0xFF120D0A, 0xFF3A1E10, 0.6 * g), Color(0xFF120D0A)},
+        {0, 0.5, 1});
+    canvas.drawRRect(shape, floor);
+    canvas.drawRRect(shape, Paint::stroke(Color(CrucibleLook::borderColor(g)), 1.5));
+  }
+  bool shouldRepaint(const CustomPainter& old) const override {
+    const auto* o = dynamic_cast<const BasinPainter*>(&old);
+    return !o || o->_intensity != _intensity || o->_flame.ticks != _flame.ticks ||
+           (!_flame.ticks && o->_flame.now() != _flame.now());
+  }
+
+ private:
+  double _intensity;
+  ForgeFlame _flame;
+};
+
+}  // namespace
+
+V crucibleBasin(double intensity, const ForgeFlame& flame, V grid) {
+  V inner = padding(EdgeInsets::all(8), center(std::move(grid)));
+  return keyed("holy-forge-basin",
+               make<TweenAnimationBuilder>(intensity, engine::milliseconds(400),
+                                           [flame, inner](BuildContext&, double shown) -> V {
+                                             return make<CustomPaint>(std::make_shared<BasinPainter>(shown, flame),
+                                                                      Size{}, inner);
+                                           }));
 }
 
 V crucibleOmenCard(const CruciblePreview& p, const std::vector<CrucibleEntry>& entries) {

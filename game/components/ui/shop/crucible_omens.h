@@ -4,6 +4,7 @@
 // revelation of a matched rite). The views only show; which card and how
 // bright follow from the panel's state each time it is drawn.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "components/ui/shop/high_forge_offering.h"
 #include "components/ui/shop/holy_forge_crucible_ui.h"
 #include "platform/ui/element.h"
+#include "platform/ui/notifier.h"
 #include "sim/protocol/intent.h"
 
 namespace vorthune {
@@ -52,8 +54,18 @@ SimIntentPtr crucibleRiteIntent(const CruciblePreview& preview, const std::vecto
 // the frame of the omen cards and of the forge's other cards.
 engine::ui::V crucibleOmenFrame(engine::ui::V child, engine::gfx::Color border, std::optional<uint32_t> glow);
 
-// The basin around the crucible's grid, at its glow.
-engine::ui::V crucibleBasin(double glow, engine::ui::V grid);
+// The flame's value now (0..1) and the notifier of its ticks; a still
+// flame has no notifier and draws at its peak.
+struct ForgeFlame {
+  engine::ui::Listenable* ticks = nullptr;
+  std::function<double()> value;
+  double now() const { return value ? value() : 1.0; }
+};
+
+// The basin around the crucible's grid at `intensity`, breathing with the
+// flame: each tick repaints only its border, floor and outer glow, and a
+// new intensity is reached over 400 ms.
+engine::ui::V crucibleBasin(double intensity, const ForgeFlame& flame, engine::ui::V grid);
 // The card under the basin for a preview that is not a forging.
 engine::ui::V crucibleOmenCard(const CruciblePreview& preview, const std::vector<CrucibleEntry>& entries);
 

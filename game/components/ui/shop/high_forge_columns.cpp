@@ -1,0 +1,284 @@
+#include "components/ui/shop/high_forge_columns.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "components/game/items/client_bag.h"
+#include "components/game/items/item.h"
+#include "audio/game_sfx.h"
+#include "components/ui/coin_icons.h"
+#include "components/ui/game_text_style.h"
+#include "components/ui/game_ui_text.h"
+#include "components/ui/item_icons.h"
+#include "components/ui/shop/crucible_omens.h"
+#include "l10n/l10n.h"
+#include "platform/ui/drag_drop.h"
+#include "platform/ui/gestures.h"
+#include "platform/ui/kit.h"
+#include "platform/ui/layout.h"
+#include "platform/ui/painting.h"
+#include "platform/ui/scroll.h"
+#include "platform/ui/text.h"
+#include "sim/items/item_row.h"
+#include "utils/currency_format.h"
+
+namespace vorthune {
+
+using namespace engine::ui;
+using engine::gfx::Color;
+
+namespace {
+
+constexpr uint32_t kColGold = 0xFFD4A84B, kColFlame = 0xFFFF8A3D, kColBronze = 0xFF6B5340, kColWell = 0xFF4A3828,
+                   kColAnswer = 0xFFFFD98A, kColAccent = 0xFFE08A6A;
+constexpr double kGap = 8;
+// The footer's height, and what the heading, the basin's rim and the
+// tallest card need beside the grid.
+constexpr double kFooterRoom = 60, kCardRoom = 285;
+
+// The item's icon with its enhance level at the bottom right and, for a
+// stack, the count at the bottom left (the offered count when given).
+V itemGlyph(const Item& item, double fontSize, int64_t count) {
+  ItemIconOptions o;
+  o.enhanceLevel = item.enhanceLevel;
+  std::vector<V> layers{positionedFill(ItemSprites::icon(item.classId, o))};
+  if (item.enhanceLevel > 0)
+    layers.push_back(positioned({.right = -2, .bottom = -2},
+                                gameUiText("+" + std::to_string(item.enhanceLevel), false,
+                                           gameTextStyle(fontSize, 700, Color(kColAnswer)))));
+  if (item.count() > 1)
+    layers.push_back(positioned({.left = -2, .bottom = -2},
+                                make<OutlinedNumberText>(std::to_string(count >= 1 ? count : item.count()),
+                                                         gameTextStyle(fontSize, 700, Color(0xFFFFFFFF)))));
+  return stack(std::move(layers), {Alignment::topLeft(), StackFit::expand});
+}
+
+// A tile's gestures: tap, hold for the whole, and a drag that carries the
+// payload with the item's picture under the pointer.
+V stackGestures(const Item& item, std::function<void()> onTap, std::function<void()> onHold,
+                std::optional<ForgeDragPayload> drag, V face) {
+  GestureCallbacks g;
+  if (onTap) g.onTap = std::move(onTap);
+  if (onHold) g.onLongPress = std::move(onHold);
+  V out = (g.onTap || g.onLongPress) ? gestureDetector(std::move(face), std::move(g), HitBehavior::opaque) : std::move(face);
+  if (!drag) return out;
+  DraggableOptions<ForgeDragPayload> o;
+  o.feedback = sizedBox(44, 44, ItemSprites::icon(item.classId));
+  return draggable(std::move(*drag), std::move(out), std::move(o));
+}
+
+V diamond(double side) {
+  BoxDecoration d;
+  d.color = Color(kColWell).withOpacity(0.9);
+  return center(rotate(0.7853981633974483, sizedBox(side, side, decoratedBox(d))));
+}
+
+V crucibleSlot(const ForgeCrucibleColumn& c, size_t index, double side) {
+  const CrucibleEntry* e = index < c.entries.size() ? &c.entries[index] : nullptr;
+  const bool highlighted = e && c.lit;
+  BoxDecoration d;
+  d.borderRadius = 6;
+  d.color = Color(0xE0120D0A);
+  if (!e) {
+    d.border = {Color(kColWell).withOpacity(0.7), 1};
+  } else if (highlighted) {
+    d.border = {Color(kColAnswer).withOpacity(0.85), 1.5};
+    d.shadows.push_back({Color(kColAnswer).withOpacity(0.35), {}, 8, 0});
+  } else {
+    d.border = {Color(kColBronze), 1};
+  }
+  V face = sizedBox(side, side,
+                    decoratedBox(d, e ? padding(EdgeInsets::all(side * 0.12), itemGlyph(*e->item, 0.17 * side, e->count))
+                                      : diamond(0.16 * side)));
+  const std::string key = "holy-forge-slot-" + std::to_string(index);
+  // While pending the grid has no actions: no tap, hold or drag.
+  if (!e || c.pending) return keyed(key, face);
+  std::function<void()> tap, hold;
+  if (c.returnOne) tap = [f = c.returnOne, id = e->id] { f(id); };
+  if (c.remove && e->count >= 2) hold = [f = c.remove, id = e->id] { f(id); };
+  std::optional<ForgeDragPayload> drag;
+  if (c.returnOne) drag = ForgeDragPayload{e->item->classId, true, e->id};
+  return keyed(key, stackGestures(*e->item, std::move(tap), std::move(hold), std::move(drag), std::move(face)));
+}
+
+V crucibleGrid(const ForgeCrucibleColumn& c, double maxSide) {
+  return layoutBuilder([c, maxSide](BuildContext&, const Constraints& k) -> V {
+    const double side = std::min(CrucibleLook::slotSide(k.maxWidth), maxSide);
+    std::vector<V> rows;
+    for (size_t r = 0; r < 3; ++r) {
+      std::vector<V> cells;
+      for (size_t col = 0; col < 4; ++col) {
+        if (col) cells.push_back(sizedBox(kGap, 0));
+        cells.push_back(crucibleSlot(c, r * 4 + col, side));
+      }
+      if (r) rows.push_back(sizedBox(0, kGap));
+      rows.push_back(row(std::move(cells), {MainAxisAlignment::start, CrossAxisAlignment::start, MainAxisSize::min}));
+    }
+    return center(sizedBox(4 * side + 3 * kGap, 3 * side + 2 * kGap,
+                           column(std::move(rows), {MainAxisAlignment::start, CrossAxisAlignment::start,
+                                                    MainAxisSize::min})));
+  });
+}
+
+V sectionHeading(const std::string& title, V trailing) {
+  BoxDecoration dot;
+  dot.circle = true;
+  dot.color = Color(kColGold);
+  BoxDecoration rule;
+  rule.gradient = Gradient::linear(Alignment::centerLeft(), Alignment::centerRight(),
+                                   {Color(kColGold).withOpacity(0.5), Color(kColGold).withOpacity(0)});
+  std::vector<V> parts{sizedBox(6, 6, decoratedBox(dot)), sizedBox(8, 0),
+                       gameUiText(L10n::render(title), false, gameTextStyle(12, 700, Color(kColGold))), sizedBox(10, 0),
+                       expanded(sizedBox(NAN, 1, decoratedBox(rule)))};
+  if (trailing) {
+    parts.push_back(sizedBox(10, 0));
+    parts.push_back(std::move(trailing));
+  }
+  return row(std::move(parts), {MainAxisAlignment::start, CrossAxisAlignment::center, MainAxisSize::max});
+}
+
+V satchelTile(const ForgeSatchelColumn& s, int64_t i, double side) {
+  const ItemPtr item = i < s.bag->len() ? s.bag->items[size_t(i)] : nullptr;
+  const bool offered = item && s.offeredIndices.count(i);
+  BoxDecoration d;
+  d.borderRadius = 4;
+  if (offered) {
+    d.color = Color(0xFFB8431B).withOpacity(0.25);
+    d.border = {Color(kColFlame).withOpacity(0.8), 1};
+  } else {
+    d.color = Color(0xFF181310);
+    d.border = {item ? Color(kColBronze) : Color(kColBronze).withOpacity(0.4), 1};
+  }
+  const std::string key = "holy-forge-bag-" + std::to_string(i);
+  if (!item) return keyed(key, sizedBox(side, side, decoratedBox(d)));
+  V glyph = padding(EdgeInsets::all(6), itemGlyph(*item, 10, 0));
+  if (offered) glyph = opacity(0.4, std::move(glyph));
+  std::vector<V> layers{positionedFill(decoratedBox(d, std::move(glyph)))};
+  if (offered) layers.push_back(positioned({.top = -4, .right = -4}, icon("flame", 14, Color(kColFlame))));
+  V face = sizedBox(side, side, stack(std::move(layers), {Alignment::topLeft(), StackFit::expand}));
+  if (s.pending) return keyed(key, face);
+  std::function<void()> tap, hold;
+  if (s.onTap) tap = [f = s.onTap, i] { f(i); };
+  if (s.onHold && item->count() > 1) hold = [f = s.onHold, i] { f(i); };
+  std::optional<ForgeDragPayload> drag;
+  // An item still waiting for its instance id can be tapped, not dragged.
+  if (items::ItemInstanceIds::isValid(item->instanceId)) drag = ForgeDragPayload{item->classId, false, *item->instanceId};
+  return keyed(key, stackGestures(*item, std::move(tap), std::move(hold), std::move(drag), std::move(face)));
+}
+
+}  // namespace
+
+V forgeOmenFrame(V child, uint32_t border, double opacity, bool glow) {
+  return crucibleOmenFrame(std::move(child), Color(border).withOpacity(opacity),
+                           glow ? std::optional<uint32_t>(border) : std::nullopt);
+}
+
+V forgeOutcomeCard(bool success, const std::string& message) {
+  const uint32_t c = success ? kColAnswer : 0xFFC45C5C;
+  V mark = success ? icon("sparkles", 30, Color(c)) : icon("flame", 30, Color(0xFF8A7A66));
+  return keyed(std::string("holy-forge-outcome-") + (success ? "success" : "failure"),
+               forgeOmenFrame(row({sizedBox(40, 40, center(std::move(mark))), sizedBox(10, 0),
+                                   expanded(column({gameUiText(L10n::render(success ? "The rite succeeds"
+                                                                                    : "The flame consumes"),
+                                                               false, gameTextStyle(14, 700, Color(c))),
+                                                    sizedBox(0, 4),
+                                                    keyed("holy-forge-outcome-message",
+                                                          gameUiText(message, false,
+                                                                     gameTextStyle(12, 500, Color(0xFFEDE3D0))))},
+                                                   {MainAxisAlignment::start, CrossAxisAlignment::start,
+                                                    MainAxisSize::min}))}),
+                              c, 0.8, true));
+}
+
+bool crucibleAcceptsDrag(const ForgeDragPayload& p, bool pending, const std::vector<CrucibleEntry>& entries) {
+  if (pending || p.fromCrucible) return false;
+  return CrucibleLook::fitsGear(p.classId, entries);
+}
+
+bool satchelAcceptsDrag(const ForgeDragPayload& p, bool pending) { return !pending && p.fromCrucible; }
+
+int ForgeSatchelColumn::columnsFor(double width) {
+  if (!std::isfinite(width)) return 10;
+  return std::clamp(int(std::floor((width - 30) / 60)), 3, 10);
+}
+
+V ForgeSatchelColumn::view() const {
+  const ForgeSatchelColumn s = *this;
+  V grid = layoutBuilder([s](BuildContext&, const Constraints& k) -> V {
+    const int cols = columnsFor(k.maxWidth);
+    const double inner = (std::isfinite(k.maxWidth) ? k.maxWidth : 600) - 20;
+    const double side = std::max(0.0, std::floor((inner - 6 * (cols - 1)) / cols));
+    const int64_t cells = std::max<int64_t>(s.bag ? s.bag->capacity : 0, s.bag ? s.bag->len() : 0);
+    std::vector<V> tiles;
+    tiles.reserve(size_t(cells));
+    for (int64_t i = 0; i < cells; ++i) tiles.push_back(satchelTile(s, i, side));
+    return padding(EdgeInsets::all(10), wrap(std::move(tiles), {.spacing = 6, .runSpacing = 6}));
+  });
+  BoxDecoration frame;
+  frame.color = Color(0x33000000);
+  frame.border = {Color(kColBronze).withOpacity(0.6), 1};
+  frame.borderRadius = 8;
+  DragTargetOptions<ForgeDragPayload> o;
+  o.onWillAccept = [pending = pending](const ForgeDragPayload& p) { return satchelAcceptsDrag(p, pending); };
+  o.onAccept = [ret = onReturn](const ForgeDragPayload& p) {
+    if (ret) ret(p.id);
+  };
+  V body = dragTarget<ForgeDragPayload>(
+      [framed = decoratedBox(frame, keyed("holy-forge-satchel-scrollbar", scrollView(std::move(grid))))](
+          BuildContext&, const ForgeDragPayload*) { return framed; },
+      std::move(o));
+  return keyed("holy-forge-satchel",
+               column({sectionHeading("SATCHEL", nullptr), sizedBox(0, 8), expanded(std::move(body))},
+                      {MainAxisAlignment::start, CrossAxisAlignment::stretch, MainAxisSize::max}));
+}
+
+V ForgeCrucibleColumn::view() const {
+  const ForgeCrucibleColumn c = *this;
+  return layoutBuilder([c](BuildContext&, const Constraints& k) -> V {
+    return c.viewIn(std::isfinite(k.maxHeight) ? k.maxHeight : INFINITY);
+  });
+}
+
+V ForgeCrucibleColumn::viewIn(double height) const {
+  const double intensity = CrucibleLook::basinIntensity(pending, lit, entries.size());
+  DragTargetOptions<ForgeDragPayload> o;
+  o.onWillAccept = [pending = pending, entries = entries](const ForgeDragPayload& p) {
+    return crucibleAcceptsDrag(p, pending, entries);
+  };
+  o.onAccept = [drop = dropOffer](const ForgeDragPayload& p) {
+    if (drop) drop(p.id);
+  };
+  // The grid is built once per redraw; the flame's ticks repaint only the
+  // basin's border, floor and glow around it.
+  // The grid yields to the card under it: on a short column the slots
+  // shrink so that the tallest card (a revelation) shows above the footer.
+  const double maxSide = std::isfinite(height) ? std::clamp((height - kFooterRoom - kCardRoom) / 3, 32.0, 72.0) : 72.0;
+  V basin = crucibleBasin(intensity, flame, repaintBoundary(crucibleGrid(*this, maxSide)));
+  std::vector<V> parts{
+      sectionHeading("CRUCIBLE", keyed("holy-forge-capacity",
+                                       gameUiText(CrucibleLook::capacityText(entries.size()), false,
+                                                  gameTextStyle(13, 600, Color(kColGold))))),
+      sizedBox(0, 8),
+      dragTarget<ForgeDragPayload>([basin](BuildContext&, const ForgeDragPayload*) { return basin; }, std::move(o)),
+      sizedBox(0, 10)};
+  if (card) parts.push_back(keyed("holy-forge-card-" + cardIdentity, card));
+  if (outcome) {
+    parts.push_back(sizedBox(0, 8));
+    parts.push_back(outcome);
+  }
+  if (toast) {
+    parts.push_back(sizedBox(0, 8));
+    parts.push_back(keyed("holy-forge-toast", center(gameUiText(*toast, false, gameTextStyle(12, 600, Color(kColAccent))))));
+  }
+  V scrolled = scrollView(column(std::move(parts), {MainAxisAlignment::start, CrossAxisAlignment::stretch,
+                                                    MainAxisSize::min}));
+  std::vector<V> col{expanded(std::move(scrolled))};
+  if (footer) {
+    col.push_back(sizedBox(0, 10));
+    col.push_back(footer);
+  }
+  return keyed("holy-forge-crucible",
+               column(std::move(col), {MainAxisAlignment::start, CrossAxisAlignment::stretch, MainAxisSize::max}));
+}
+
+}  // namespace vorthune

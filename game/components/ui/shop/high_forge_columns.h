@@ -1,0 +1,73 @@
+#pragma once
+// The high forge's Crucible tab columns: the satchel (the bag as tiles) and
+// the crucible (its heading, the basin with its twelve places, the card
+// under it, the notices and the footer). They hold no state: the panel
+// builds them on each redraw and every gesture goes to its actions. Items
+// travel between them by tap, hold, or a drag that carries a
+// `ForgeDragPayload`.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "components/ui/shop/crucible_omens.h"
+#include "components/ui/shop/high_forge_offering.h"
+#include "platform/ui/element.h"
+
+namespace vorthune {
+
+class Inventory;
+
+// What a drag between satchel and crucible carries.
+struct ForgeDragPayload {
+  int64_t classId = 0;
+  bool fromCrucible = false;
+  std::string id;
+};
+
+using ForgeIdAction = std::function<void(const std::string&)>;
+
+struct ForgeSatchelColumn {
+  const Inventory* bag = nullptr;
+  std::set<int64_t> offeredIndices;
+  bool pending = false;
+  std::function<void(int64_t)> onTap, onHold;
+  ForgeIdAction onReturn;
+  // Columns of tiles in `width`: one per 60 px after the frame, 3..10.
+  static int columnsFor(double width);
+  engine::ui::V view() const;
+};
+
+struct ForgeCrucibleColumn {
+  std::vector<CrucibleEntry> entries;
+  bool pending = false;
+  bool lit = false;
+  ForgeFlame flame;
+  ForgeIdAction returnOne, remove, dropOffer;
+  // The card under the basin, as the panel picked it, with its identity.
+  engine::ui::V card;
+  std::string cardIdentity;
+  // The last answer's card under the omen card, or none.
+  engine::ui::V outcome;
+  std::optional<std::string> toast;
+  engine::ui::V footer;
+  engine::ui::V view() const;
+  // The column in `height`: the slots shrink below 72 where the column is
+  // too short for the grid and the tallest card together.
+  engine::ui::V viewIn(double height) const;
+};
+
+// The forge's answer: its message under "The rite succeeds" or "The flame consumes".
+engine::ui::V forgeOutcomeCard(bool success, const std::string& message);
+// A dark card in a border of `border` at `opacity`, glowing when asked.
+engine::ui::V forgeOmenFrame(engine::ui::V child, uint32_t border, double opacity, bool glow);
+
+// Whether the basin takes a drag: nothing while pending, never a slot
+// dragged back, and a shard only where it fits the offered gear.
+bool crucibleAcceptsDrag(const ForgeDragPayload& p, bool pending, const std::vector<CrucibleEntry>& entries);
+// Whether the satchel takes a drag: only crucible entries, never while pending.
+bool satchelAcceptsDrag(const ForgeDragPayload& p, bool pending);
+
+}  // namespace vorthune
