@@ -7,6 +7,7 @@
 #include <immintrin.h>
 
 #include "platform/gfx/detail/canvas_impl.h"
+#include "platform/gfx/detail/fast_fill_switch.h"
 #include "platform/gfx/detail/image_data.h"
 #include "platform/gfx/detail/pixels.h"
 
@@ -142,7 +143,7 @@ void sampleAt(int u, int block, int n, int& from, int& weight) {
 }  // namespace bloom_detail
 
 bool BloomPass::add(Canvas& target, const Image& frame, int factor, double sigma, const ColorFilter& brightPass,
-                    bool passFirst) {
+                    bool passFirst, const Image* laid, const ColorFilter* laidFilter) {
   using namespace bloom_detail;
   if (!frame || target.isRecording() || target.isDigesting() || target.muted()) return false;
   const Matrix m = target.getTransform();
@@ -150,6 +151,20 @@ bool BloomPass::add(Canvas& target, const Image& frame, int factor, double sigma
   if (m.b != 0 || m.c != 0 || std::abs(m.a - 1) > 1e-9 || std::abs(m.d - 1) > 1e-9 || !whole(m.e, dx) ||
       !whole(m.f, dy))
     return false;
+  Laid under;
+  if (laid) {
+    // The one-to-one blit's own conditions, so that the pixels are its own.
+    Canvas::Impl& im = target.impl();
+    if (!*laid || laid->width() != frame.width() || laid->height() != frame.height() || !fastBlitsEnabled() ||
+        im.layers.empty() || im.layers.back().skip || !(im.st().clipSimple || im.st().region))
+      return false;
+    if (laidFilter && laidFilter->isIdentity()) laidFilter = nullptr;
+    ++fastBlitsTaken();
+    cairo_surface_t* ls = surfaceOf(*laid);
+    cairo_surface_flush(ls);
+    under = {pixelsOf(ls), strideWordsOf(ls), laidFilter};
+    if (laidFilter && _laidRow.size() < size_t(frame.width())) _laidRow.resize(size_t(frame.width()));
+  }
   if (!std::isfinite(sigma) || sigma < 0) sigma = 0;
   // The blurred layer's own rule: a wide blur runs at a half or a quarter.
   factor = std::clamp(factor, 1, 4);
@@ -159,7 +174,7 @@ bool BloomPass::add(Canvas& target, const Image& frame, int factor, double sigma
   cairo_surface_flush(s);
   shrink(pixelsOf(s), strideWordsOf(s), frame.width(), frame.height(), factor, finer, brightPass, passFirst);
   blur(sigma / finer);
-  upscaleInto(target, dx, dy, frame.width(), frame.height());
+  upscaleInto(target, dx, dy, frame.width(), frame.height(), under);
   return true;
 }
 
@@ -237,7 +252,7 @@ void BloomPass::blur(double sigma) {
   }
 }
 
-void BloomPass::upscaleInto(Canvas& target, int dx, int dy, int w, int h) {
+void BloomPass::upscaleInto(Canvas& target, int dx, int dy, int w, int h, const Laid& laid) {
   const int b = _block;
   _colFrom.resize(size_t(w));
   _colWeight.resize(size_t(w));
@@ -278,6 +293,9 @@ void BloomPass::upscaleInto(Canvas& target, int dx, int dy, int w, int h) {
   target.impl().withPixels(DevRect{dx, dy, dx + w, dy + h}, [&](const PixelView& v, const DevRect& r) {
     const int x0 = r.x0 - dx, x1 = r.x1 - dx;
     for (int y = r.y0; y < r.y1; ++y) {
+      if (laid.pixels)
+        layRowOneToOne(v.row(y, r.x0), laid.pixels + size_t(y - dy) * size_t(laid.stride) + x0, x1 - x0, 255,
+                       laid.filter, _laidRow.data(), wide);
       int j0 = 0, f = 0;
       bloom_detail::sampleAt(y - dy, b, _sh, j0, f);
       // The lower row takes no part when it weighs nothing.

@@ -28,8 +28,15 @@ class BloomPass {
   // bright pass, as a blurred layer does. False, with nothing drawn, when the target cannot take the
   // pass (recording, digesting, muted, scaled, turned or off whole pixels):
   // the caller draws the general way.
+  //
+  // With `laid` (an image of the frame's size), that image is first laid
+  // over the target as a one-to-one draw at full alpha lays it (through
+  // `laidFilter`, a grade, when there is one), each row just before its
+  // glow is added: the target's rows are read and written once for both.
+  // False, with nothing drawn, where that draw would not take its own fast
+  // path either: the caller then draws the two.
   bool add(Canvas& target, const Image& frame, int factor, double sigma, const ColorFilter& brightPass,
-           bool passFirst);
+           bool passFirst, const Image* laid = nullptr, const ColorFilter* laidFilter = nullptr);
 
   // The block size and blur of the last `add` that drew (for tests).
   int lastBlock() const { return _block; }
@@ -38,7 +45,13 @@ class BloomPass {
   void shrink(const uint32_t* src, int stride, int w, int h, int factor, int finer, const ColorFilter& brightPass,
               bool passFirst);
   void blur(double sigma);
-  void upscaleInto(Canvas& target, int dx, int dy, int w, int h);
+  // An image laid under the glow row by row, and its filter.
+  struct Laid {
+    const uint32_t* pixels = nullptr;
+    int stride = 0;
+    const ColorFilter* filter = nullptr;
+  };
+  void upscaleInto(Canvas& target, int dx, int dy, int w, int h, const Laid& laid);
 
   int _block = 0;       // device pixels per small pixel, each way
   int _sw = 0, _sh = 0;  // the small picture's size
@@ -52,6 +65,7 @@ class BloomPass {
   std::vector<int32_t> _colFrom;   // per device column: left small pixel, in lanes
   std::vector<int16_t> _colWeight;  // and the right one's weight (1/32768)
   std::vector<int32_t> _rowLo, _rowHi;  // per small row: first and past-last lit pixel
+  std::vector<uint32_t> _laidRow;        // a laid row through its filter, when not opaque
 };
 
 }  // namespace engine::gfx

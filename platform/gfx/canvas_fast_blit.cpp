@@ -121,19 +121,24 @@ bool Canvas::Impl::blitImageOneToOne(const Image& img, const Rect& src, const Re
   withPixels(DevRect{dx, dy, dx + w, dy + h}, [b = &blit](const PixelView& v, const DevRect& r) {
     for (int y = r.y0; y < r.y1; ++y) {
       const uint32_t* srow = b->pixels + size_t(b->sy + y - b->dy) * size_t(b->stride) + (b->sx + r.x0 - b->dx);
-      if (b->filter) {
-        // An opaque row stays opaque under a grade: laid over, it is the
-        // filtered row itself, written straight into the target.
-        if (colorFilterOpaqueRowInto(srow, v.row(y, r.x0), r.width(), *b->filter)) continue;
-        std::memcpy(b->filtered, srow, size_t(r.width()) * 4);
-        applyColorFilter(b->filtered, r.width(), 1, r.width(), *b->filter);
-        srow = b->filtered;
-      }
-      if (b->wide) blitRowOverWide(v.row(y, r.x0), srow, r.width(), b->alpha);
-      else overRowAlpha(v.row(y, r.x0), srow, r.width(), b->alpha);
+      layRowOneToOne(v.row(y, r.x0), srow, r.width(), b->alpha, b->filter, b->filtered, b->wide);
     }
   });
   return true;
+}
+
+void detail::layRowOneToOne(uint32_t* d, const uint32_t* s, int n, uint32_t alpha, const ColorFilter* filter,
+                            uint32_t* scratch, bool wide) {
+  if (filter) {
+    // An opaque row stays opaque under a grade: laid over, it is the
+    // filtered row itself, written straight into the target.
+    if (colorFilterOpaqueRowInto(s, d, n, *filter)) return;
+    std::memcpy(scratch, s, size_t(n) * 4);
+    applyColorFilter(scratch, n, 1, n, *filter);
+    s = scratch;
+  }
+  if (wide) fast_blit_detail::blitRowOverWide(d, s, n, alpha);
+  else overRowAlpha(d, s, n, alpha);
 }
 
 }  // namespace engine::gfx

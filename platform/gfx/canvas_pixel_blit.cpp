@@ -229,7 +229,8 @@ bool Canvas::Impl::blitImageNearest(const Image& img, const Rect& src, const Rec
       struct Scaled {
         const ScaledSprite* s;
         int dl, dt, w;
-      } sc{sprite, dl, dt, key.w};
+        bool wide;
+      } sc{sprite, dl, dt, key.w, hasWideRegisters()};
       withPixels(area, [c = &sc](const PixelView& v, const DevRect& r) {
         const int u0 = r.x0 - c->dl, u1 = r.x1 - c->dl;
         for (int y = r.y0; y < r.y1; ++y) {
@@ -241,6 +242,7 @@ bool Canvas::Impl::blitImageNearest(const Image& img, const Rect& src, const Rec
             const int a = std::max(run.x0, u0), b = std::min(run.x1, u1);
             if (a >= b) continue;
             if (run.kind == BlendRun::Kind::opaque) std::memcpy(drow + a, sampled + a, size_t(b - a) * 4);
+            else if (c->wide) overRowWide(drow + a, sampled + a, b - a);
             else blendRowOver<true>(drow + a, sampled + a, nullptr, b - a, 256);
           }
         }
@@ -272,8 +274,10 @@ bool Canvas::Impl::blitImageNearest(const Image& img, const Rect& src, const Rec
     // One to one: the columns are side by side, and a blended row goes
     // through the wide loop without gathering.
     bool sideBySide;
+    // A gathered row at full alpha goes through the wide loop too.
+    bool wideSampled;
   } ctx{sp, ss, iy0, iy1, area.x0, src.top, d.top, ky, alpha, cols.data(), repeats ? sampled.data() : nullptr,
-        alpha == 256 && hasWideRegisters() && sideBySideColumns(cols)};
+        alpha == 256 && hasWideRegisters() && sideBySideColumns(cols), alpha == 256 && hasWideRegisters()};
   withPixels(area, [c = &ctx](const PixelView& v, const DevRect& r) {
     const int* rowCol = c->cols + (r.x0 - c->ax0);
     const int rowN = r.width();
@@ -342,7 +346,8 @@ bool Canvas::Impl::blitImageNearest(const Image& img, const Rect& src, const Rec
         for (int x = 0; x < n; ++x) c->sampled[x] = srow[col[x]];
         rowSampled = true;
       }
-      blendRowOver<true>(drow, c->sampled, nullptr, n, c->alpha);
+      if (c->wideSampled) overRowWide(drow, c->sampled, n);
+      else blendRowOver<true>(drow, c->sampled, nullptr, n, c->alpha);
     }
   });
   return true;

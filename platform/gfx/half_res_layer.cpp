@@ -123,6 +123,9 @@ __attribute__((target("avx2"))) int doubleRowWide(uint32_t* d, const uint16_t* m
     const __m256i a = _mm256_permute4x64_epi64(m, 0xA5);  // i, i, i + 1, i + 1
     const __m256i b = _mm256_permute4x64_epi64(m, 0xD8);  // i - 1, i + 1, i, i + 2
     __m256i sv = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(_mm256_add_epi16(a, _mm256_add_epi16(a, a)), b), eight), 4);
+    // A clear sample leaves the target as it is in every mode: wide, soft
+    // passes (light tints, halos) are clear over most of the view.
+    if (_mm256_testz_si256(sv, sv)) continue;
     if (alpha < 255) sv = HALF_RES_MUL(sv, k);
     __m128i* at = reinterpret_cast<__m128i*>(d + c);
     const __m256i dst = _mm256_cvtepu8_epi16(_mm_loadu_si128(at));
@@ -145,7 +148,7 @@ __attribute__((target("avx2"))) int doubleRowWide(uint32_t* d, const uint16_t* m
 
 template <BlendMode Mode>
 void doubleRows(const PixelView& v, const DevRect& r, const uint32_t* src, int stride, int w, int h, int ox, int oy,
-                uint32_t alpha, std::vector<uint16_t>& mixBuffer) {
+                uint32_t alpha, std::vector<uint16_t>& mixBuffer, const std::vector<uint8_t>& clear) {
   const __m128i k = _mm_set1_epi16(short(alpha));
   const int c0 = r.x0 - ox, c1 = r.x1 - ox;
   const __m128i eight = _mm_set1_epi16(8), k128 = _mm_set1_epi16(128), k255 = _mm_set1_epi16(255);
@@ -158,7 +161,7 @@ void doubleRows(const PixelView& v, const DevRect& r, const uint32_t* src, int s
     const uint32_t* nearRow = src + size_t(j) * size_t(stride);
     const uint32_t* farRow = src + size_t(jn) * size_t(stride);
     // Rows with nothing drawn in either source row leave the target as it is.
-    if (clearRow(nearRow, w) && clearRow(farRow, w)) continue;
+    if (clear[size_t(j)] && clear[size_t(jn)]) continue;
     mixRow(nearRow, farRow, w, mix);
     uint32_t* d = v.row(y, r.x0) - c0;
     const auto one = [&](int c) {
@@ -223,12 +226,19 @@ void HalfResLayer::end(Canvas& target) {
   // u / 2 - 1/4: the nearer source pixel weighs 3/4, the other 1/4, the
   // same down the rows (weights 9, 3, 3, 1 in sixteenths). Rows are mixed
   // first, then across.
-  std::vector<uint16_t> mix(size_t(4) * size_t(w + 2));
+  // Kept between frames, as the image: a pass drawn every frame allocates
+  // nothing here. Each source row is looked at once for being clear.
+  std::vector<uint16_t>& mix = _mix;
+  mix.resize(size_t(4) * size_t(w + 2));
+  _clearRows.resize(size_t(h));
+  for (int j = 0; j < h; ++j) _clearRows[size_t(j)] = clearRow(src + size_t(j) * size_t(stride), w);
+  const std::vector<uint8_t>& clear = _clearRows;
   const DevRect at{ox, oy, ox + _at.width, oy + _at.height};
   target.impl().withPixels(at, [&](const PixelView& v, const DevRect& r) {
-    if (mode == BlendMode::plus) doubleRows<BlendMode::plus>(v, r, src, stride, w, h, ox, oy, alpha, mix);
-    else if (mode == BlendMode::screen) doubleRows<BlendMode::screen>(v, r, src, stride, w, h, ox, oy, alpha, mix);
-    else doubleRows<BlendMode::srcOver>(v, r, src, stride, w, h, ox, oy, alpha, mix);
+    if (mode == BlendMode::plus) doubleRows<BlendMode::plus>(v, r, src, stride, w, h, ox, oy, alpha, mix, clear);
+    else if (mode == BlendMode::screen)
+      doubleRows<BlendMode::screen>(v, r, src, stride, w, h, ox, oy, alpha, mix, clear);
+    else doubleRows<BlendMode::srcOver>(v, r, src, stride, w, h, ox, oy, alpha, mix, clear);
   });
 }
 

@@ -8,7 +8,9 @@
 // On a recording or digesting canvas, or under a turn or skew, `begin`
 // gives the target itself inside an ordinary layer, so the commands (and a
 // frame's digest) are those of a full-resolution draw.
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/image.h"
@@ -36,6 +38,8 @@ class HalfResLayer {
  private:
   Image _image;
   std::unique_ptr<Canvas> _canvas;
+  std::vector<uint16_t> _mix;       // a row of the image mixed down the column
+  std::vector<uint8_t> _clearRows;  // per image row: nothing drawn in it
   IRect _at;  // device rectangle covered, in target pixels
   BlendMode _mode = BlendMode::srcOver;
   uint32_t _alpha = 255;

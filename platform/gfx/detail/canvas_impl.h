@@ -224,4 +224,13 @@ struct Canvas::Impl {
 cairo_surface_t* newSurface(int w, int h);
 void releaseSurface(cairo_surface_t* s);
 
+namespace detail {
+// One row of a one-to-one image blit: `s` laid over `d` at `alpha`
+// (0..255), through `filter` when there is one (only at full alpha), with
+// `scratch` room for n filtered pixels; `wide` where the processor has the
+// wide registers.
+void layRowOneToOne(uint32_t* d, const uint32_t* s, int n, uint32_t alpha, const ColorFilter* filter,
+                    uint32_t* scratch, bool wide);
+}  // namespace detail
+
 }  // namespace engine::gfx

@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "platform/gfx/bloom_pass.h"
+#include "platform/gfx/detail/fast_fill_switch.h"
 #include "platform/gfx/detail/pixels.h"
+#include "platform/gfx/image_pixels.h"
 #include "platform/gfx/picture.h"
 #include "gfx_test_util.h"
 
@@ -187,6 +189,72 @@ TEST(BloomPass, DeclinesTargetsItCannotWriteIntoAndTakesTinyFrames) {
     EXPECT_TRUE(pass.add(c, white, 4, 4.8, brightPass(), false));
     EXPECT_TRUE(pass.add(c, white, 1, 0, brightPass(), true));
   }
+}
+
+// Laying the frame in the same walk of the rows gives the very pixels of
+// drawing it (graded or not) and then adding the glow, wherever the target
+// is offset or clipped; with the one-to-one blits turned off it declines
+// and draws nothing, so the caller's two draws go the general way.
+TEST(BloomPass, LaysTheFrameUnderItsGlowAsTheTwoDrawsDo) {
+  // A grade that mixes the channels, lifts them and keeps alpha.
+  const ColorFilter grade = ColorFilter::matrix(
+      std::array<float, 20>{1.1f, 0.1f, 0, 0, 6, 0.05f, 0.9f, 0.05f, 0, -4, 0, 0.2f, 0.8f, 0, 3, 0, 0, 0, 1, 0});
+  // Opaque rows, and a translucent band across the middle rows.
+  Image frame = scene(96, 72);
+  {
+    Canvas c(frame);
+    Paint band = Paint::fill(Color(0x80406080));
+    band.blendMode = BlendMode::src;
+    c.drawRect(Rect::fromLTWH(0, 30, 96, 9), band);
+  }
+  const std::vector<uint32_t> busy = gfxtest::busyBackground(120);
+  const auto background = [&] {
+    Image img = Image::create(120, 120);
+    std::vector<uint32_t> v = busy;
+    for (uint32_t& p : v) p |= 0xFF000000u;
+    writePremultiplied(img, v);
+    return img;
+  };
+  struct Case {
+    const ColorFilter* filter;
+    double dx, dy;
+    bool clip;
+  };
+  for (const Case& k : {Case{&grade, 0, 0, false}, Case{nullptr, 0, 0, false}, Case{&grade, 7, 5, true}}) {
+    SCOPED_TRACE(testing::Message() << (k.filter ? "graded" : "plain") << " at " << k.dx << "," << k.dy);
+    const auto place = [&](Canvas& c) {
+      c.translate(k.dx, k.dy);
+      if (k.clip) c.clipRect(Rect::fromLTWH(3, 2, 50, 60));
+    };
+    Image twoDraws = background(), onePass = background();
+    {
+      Canvas c(twoDraws);
+      place(c);
+      Paint p;
+      p.filterQuality = FilterQuality::none;
+      if (k.filter) p.colorFilter = *k.filter;
+      c.drawImage(frame, {0, 0}, p);
+      BloomPass pass;
+      ASSERT_TRUE(pass.add(c, frame, 3, 4.8, brightPass(), true));
+    }
+    {
+      Canvas c(onePass);
+      place(c);
+      BloomPass pass;
+      ASSERT_TRUE(pass.add(c, frame, 3, 4.8, brightPass(), true, &frame, k.filter));
+    }
+    EXPECT_TRUE(samePixels(onePass, twoDraws));
+    EXPECT_FALSE(samePixels(onePass, background()));
+  }
+  Image target = background();
+  {
+    detail::fastBlitsEnabled() = false;
+    Canvas c(target);
+    BloomPass pass;
+    EXPECT_FALSE(pass.add(c, frame, 3, 4.8, brightPass(), true, &frame, &grade));
+    detail::fastBlitsEnabled() = true;
+  }
+  EXPECT_TRUE(samePixels(target, background()));
 }
 
 // Odd widths take the wide loop's leftover column; translucent pixels

@@ -309,28 +309,38 @@ void ScreenFx::drawFrame(Canvas& canvas, const Rect& frame, double ratio, const 
       _gradedFrom = _rasterizations;
       _gradedMatrix = matrix;
     }
-    canvas.drawImage(_gradedFrame, Offset{0, 0}, _framePaint);
+    if (!bloom || !drawBloom(canvas, grade, ratio, &_gradedFrame)) {
+      canvas.drawImage(_gradedFrame, Offset{0, 0}, _framePaint);
+      if (bloom) drawBloom(canvas, grade, ratio, nullptr);
+    }
   } else {
     if (applyGrade) _framePaint.colorFilter = ColorFilter::matrix(grade.colorMatrix());
-    canvas.drawImage(_heldFrame, Offset{0, 0}, _framePaint);
+    if (!bloom || !drawBloom(canvas, grade, ratio, &_heldFrame)) {
+      canvas.drawImage(_heldFrame, Offset{0, 0}, _framePaint);
+      if (bloom) drawBloom(canvas, grade, ratio, nullptr);
+    }
   }
-  if (bloom) drawBloom(canvas, grade, ratio);
   canvas.restore();
 }
 
-void ScreenFx::drawBloom(Canvas& canvas, const ScreenGrade& grade, double ratio) {
+bool ScreenFx::drawBloom(Canvas& canvas, const ScreenGrade& grade, double ratio, const Image* laid) {
   const double zoom = _sources.zoom ? _sources.zoom() : 1;
   const double z = zoom * ratio;
   const int d = bloomDownsample(z);
   const ColorFilter brightPass = ColorFilter::matrix(grade.brightPassMatrix());
   const double sigma = z * 4.8 / d;
   const int w = _heldFrame.width(), h = _heldFrame.height();
+  // With `laid`, the frame itself goes down row by row just before its glow,
+  // the target's rows walked once for both; where the one pass cannot take
+  // the target, nothing is drawn and the caller lays the frame first.
+  const ColorFilter* laidFilter = _framePaint.colorFilter ? &*_framePaint.colorFilter : nullptr;
+  if (laid) return _bloomPass.add(canvas, _heldFrame, d, sigma, brightPass, true, laid, laidFilter);
   // On a plain pixel target the whole bloom is one pass over the frame's
   // pixels with buffers kept between frames; the draws below are for the
   // others (a recording, a scaled target). The bright pass goes before the
   // averaging there too: thresholded after it, a bright edge half across a
   // block lost most of its glow.
-  if (_bloomPass.add(canvas, _heldFrame, d, sigma, brightPass, true)) return;
+  if (_bloomPass.add(canvas, _heldFrame, d, sigma, brightPass, true)) return true;
   if (d > 1) {
     // Bright pass and blur both at the downsampled size, in images kept
     // between frames; only the blurred glow is scaled up, once. Blurring
@@ -368,6 +378,7 @@ void ScreenFx::drawBloom(Canvas& canvas, const ScreenGrade& grade, double ratio)
                                                    ImageFilter::colorFilter(brightPass));
     canvas.drawImage(_heldFrame, Offset{0, 0}, _bloomPaint);
   }
+  return true;
 }
 
 void ScreenFx::drawFlashes(Canvas& canvas, const Rect& frame) {

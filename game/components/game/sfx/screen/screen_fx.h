@@ -104,7 +104,9 @@ class ScreenFx : public engine::e2d::PostProcess {
                  const ScreenGrade& grade, bool applyGrade, bool bloom);
   // `image` when it has this size and nothing else holds it, else a new one.
   static engine::gfx::Image reusableImage(engine::gfx::Image image, int width, int height);
-  void drawBloom(engine::gfx::Canvas& canvas, const ScreenGrade& grade, double ratio);
+  // Adds the glow; with `laid`, lays that image first in the same walk of
+  // the rows, or draws nothing and gives false where it cannot.
+  bool drawBloom(engine::gfx::Canvas& canvas, const ScreenGrade& grade, double ratio, const engine::gfx::Image* laid);
   void drawFlashes(engine::gfx::Canvas& canvas, const engine::gfx::Rect& frame);
   void drawGradeVignette(engine::gfx::Canvas& canvas, const engine::gfx::Rect& frame, double strength);
   void drawHeartbeat(engine::gfx::Canvas& canvas, const engine::gfx::Rect& frame);
