@@ -11,6 +11,7 @@
 
 #include "components/ui/shop/high_forge_offering.h"
 #include "components/ui/shop/holy_forge_crucible_ui.h"
+#include "platform/gfx/color.h"
 #include "platform/ui/element.h"
 #include "platform/ui/notifier.h"
 #include "sim/protocol/intent.h"
