@@ -11,6 +11,9 @@ namespace engine::e2d {
 
 namespace {
 
+// The share of the box past which a frame's damage is painted whole.
+constexpr double kWholeShare = 0.5;
+
 class GameBoxView : public ui::BoxView {
  public:
   std::shared_ptr<Game> game;
@@ -88,17 +91,28 @@ bool GameViewElement::frameChanged(const ui::RenderBox& box, std::vector<Rect>& 
   }
   const bool comparable = _paintedDigest && _paintedSize == size && !digest.sawUnknown();
   const bool same = comparable && *_paintedDigest == digest.value();
+  bool offScreen = false;
   if (comparable && !same) {
     gfx::frameDamage(_paintedCalls, _calls, _areas);
-    for (const gfx::IRect& a : _areas)
-      damage.push_back(Rect::fromLTWH(a.left, a.top, a.width, a.height).intersect(Rect::fromLTWH(0, 0, size.width, size.height)));
-    std::erase_if(damage, [](const Rect& r) { return !(r.width() > 0 && r.height() > 0); });
+    const Rect whole = Rect::fromLTWH(0, 0, size.width, size.height);
+    double covered = 0;
+    for (const gfx::IRect& a : _areas) {
+      const Rect r = Rect::fromLTWH(a.left, a.top, a.width, a.height).intersect(whole);
+      if (!(r.width() > 0 && r.height() > 0)) continue;
+      damage.push_back(r);
+      covered += r.width() * r.height();
+    }
+    // Calls that changed only outside the box change nothing on the screen.
+    offScreen = damage.empty();
+    // Most of the view changed: one plain paint of the box costs less than
+    // the same pixels under a clip of many areas (which turns some direct
+    // pixel paths off).
+    if (covered > kWholeShare * whole.width() * whole.height()) damage.clear();
   }
   _paintedDigest = digest.value();
   _paintedSize = size;
   std::swap(_paintedCalls, _calls);
-  // Calls that changed only outside the box change nothing on the screen.
-  return !same && !(comparable && damage.empty());
+  return !same && !offScreen;
 }
 
 ui::KeyEventResult GameViewElement::onKey(const KeyEvent& e) {
