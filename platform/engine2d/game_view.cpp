@@ -3,12 +3,16 @@
 #include <cmath>
 
 #include "platform/gfx/canvas.h"
+#include "platform/gfx/frame_damage.h"
 #include "platform/gfx/frame_digest.h"
 #include "platform/ui/scheduler.h"
 
 namespace engine::e2d {
 
 namespace {
+
+// The share of the box past which a frame's damage is painted whole.
+constexpr double kWholeShare = 0.5;
 
 class GameBoxView : public ui::BoxView {
  public:
@@ -56,25 +60,59 @@ void GameViewElement::tick(double dt) {
   if (!_game || !_game->isAttached()) return;
   _game->tick(dt);
   // The game always wants the next frame (its world lives on); its box is
-  // painted again only when the frame shows something new.
+  // painted again only when the frame shows something new, and then only
+  // where it does.
   if (mounted())
-    if (auto* box = context().renderBox(); box && frameChanged(*box)) box->markNeedsPaint();
+    if (auto* box = context().renderBox()) {
+      auto* gameBox = dynamic_cast<RenderGameBox*>(box);
+      if (frameChanged(*box, _damage)) {
+        if (gameBox) gameBox->addFrameDamage(_damage);
+        box->markNeedsPaint();
+      } else if (gameBox) {
+        gameBox->keepFrameDamage();
+      }
+    }
   if (auto* s = ui::FrameScheduler::current()) s->requestFrame();
 }
 
-bool GameViewElement::frameChanged(const ui::RenderBox& box) {
+bool GameViewElement::frameChanged(const ui::RenderBox& box, std::vector<Rect>& damage) {
+  damage.clear();
   const ui::Size size = box.size();
-  if (!_game->isMounted() || !(size.width > 0) || !(size.height > 0)) return true;
+  if (!_game->isMounted() || !(size.width > 0) || !(size.height > 0)) {
+    _paintedDigest.reset();
+    return true;
+  }
   gfx::FrameDigest digest;
+  digest.trackCalls(&_calls);
   {
     gfx::Canvas canvas(digest, int(std::ceil(size.width)), int(std::ceil(size.height)));
     canvas.clipRect(gfx::Rect::fromLTWH(0, 0, size.width, size.height));
     _game->renderTree(canvas);
   }
-  const bool same = _paintedDigest && *_paintedDigest == digest.value() && _paintedSize == size;
+  const bool comparable = _paintedDigest && _paintedSize == size && !digest.sawUnknown();
+  const bool same = comparable && *_paintedDigest == digest.value();
+  bool offScreen = false;
+  if (comparable && !same) {
+    gfx::frameDamage(_paintedCalls, _calls, _areas);
+    const Rect whole = Rect::fromLTWH(0, 0, size.width, size.height);
+    double covered = 0;
+    for (const gfx::IRect& a : _areas) {
+      const Rect r = Rect::fromLTWH(a.left, a.top, a.width, a.height).intersect(whole);
+      if (!(r.width() > 0 && r.height() > 0)) continue;
+      damage.push_back(r);
+      covered += r.width() * r.height();
+    }
+    // Calls that changed only outside the box change nothing on the screen.
+    offScreen = damage.empty();
+    // Most of the view changed: one plain paint of the box costs less than
+    // the same pixels under a clip of many areas (which turns some direct
+    // pixel paths off).
+    if (covered > kWholeShare * whole.width() * whole.height()) damage.clear();
+  }
   _paintedDigest = digest.value();
   _paintedSize = size;
-  return !same;
+  std::swap(_paintedCalls, _calls);
+  return !same && !offScreen;
 }
 
 ui::KeyEventResult GameViewElement::onKey(const KeyEvent& e) {
@@ -118,7 +156,40 @@ ui::Size RenderGameBox::performLayout(const ui::Constraints& c) {
   return s;
 }
 
+void RenderGameBox::addFrameDamage(const std::vector<Rect>& areas) {
+  if (areas.empty()) {
+    _partial = false;
+  } else if (!_pending) {
+    _frameDamage = areas;
+    _partial = true;
+  } else if (_partial) {
+    // Two frames ticked before one paint: both frames' changes show.
+    _frameDamage.insert(_frameDamage.end(), areas.begin(), areas.end());
+    if (_frameDamage.size() > 32) {
+      Rect all = _frameDamage.front();
+      for (const Rect& r : _frameDamage) all = all.expandToInclude(r);
+      _frameDamage.assign(1, all);
+    }
+  }
+  _pending = true;
+}
+
+void RenderGameBox::keepFrameDamage() {
+  if (!_pending) _partial = false;
+}
+
+void RenderGameBox::collectDamage(std::vector<Rect>& out) const {
+  if (!_partial) {
+    ui::RenderBox::collectDamage(out);
+    return;
+  }
+  out.insert(out.end(), _frameDamage.begin(), _frameDamage.end());
+}
+
 void RenderGameBox::paint(ui::PaintContext& ctx, ui::Offset origin) {
+  // A later request (a new layout, a new game) asks for the whole box.
+  _partial = false;
+  _pending = false;
   if (!_game || !_game->isMounted()) return;
   auto& canvas = ctx.canvas;
   canvas.save();

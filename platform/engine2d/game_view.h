@@ -7,12 +7,17 @@
 // through which the game gets keys (a key no game handler stops goes on to
 // the UI), ticks the game once per frame with the frame time, releases held
 // keys when the focus leaves and detaches the game when it is disposed. A
-// frame that would draw what is on the screen already is not painted.
+// frame that would draw what is on the screen already is not painted, and
+// one that changes a few small things (a bobbing arrow, a critter) paints
+// only their areas.
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "platform/engine2d/game.h"
+#include "platform/gfx/frame_digest.h"
+#include "platform/gfx/image.h"
 #include "platform/ui/focus.h"
 #include "platform/ui/render_box.h"
 
@@ -44,11 +49,16 @@ class GameViewElement : public ui::ViewState<GameView> {
  private:
   ui::KeyEventResult onKey(const KeyEvent& e);
   // Whether this frame of the game draws other pixels than the last one
-  // painted: the tree is drawn on a digest canvas and the digests compared.
-  bool frameChanged(const ui::RenderBox& box);
+  // painted: the tree is drawn on a digest canvas that lists its calls, and
+  // the lists compared. `damage` gets where they differ (empty: everywhere).
+  bool frameChanged(const ui::RenderBox& box, std::vector<Rect>& damage);
   std::shared_ptr<Game> _game;
   std::optional<uint64_t> _paintedDigest;
   ui::Size _paintedSize;
+  // The calls of the last frame painted and of this one (kept, not freed).
+  std::vector<gfx::DigestCall> _paintedCalls, _calls;
+  std::vector<gfx::IRect> _areas;
+  std::vector<Rect> _damage;
   ui::FocusNode _ownNode{"game-view"};
   int _frameCallback = 0;
 };
@@ -63,6 +73,13 @@ class RenderGameBox : public ui::RenderBox {
   std::function<void()> onPressed;
 
   void paint(ui::PaintContext& ctx, ui::Offset origin) override;
+  // The areas a frame just ticked changed, in box coordinates (none: the
+  // whole box), added to those not painted yet; the next paint request then
+  // names them. A paint uses them up.
+  void addFrameDamage(const std::vector<Rect>& areas);
+  // A frame that changed nothing: a request before the next one is whole.
+  void keepFrameDamage();
+  void collectDamage(std::vector<Rect>& out) const override;
   bool hitTestSelf(ui::Offset) override { return true; }
   void handleEvent(const PointerEvent& e, ui::Offset local) override;
 
@@ -71,6 +88,9 @@ class RenderGameBox : public ui::RenderBox {
 
  private:
   std::shared_ptr<Game> _game;
+  std::vector<Rect> _frameDamage;
+  bool _partial = false;  // _frameDamage names the request's areas
+  bool _pending = false;  // damage added since the last paint
 };
 
 }  // namespace engine::e2d

@@ -154,14 +154,24 @@ bool Canvas::writeTargetPixels(const Image& from, std::span<const IRect> rects) 
   }
 
 // A digest canvas folds a state call and goes on keeping the state (the
-// clip decides what later calls cull); a drawing call folds and ends there.
+// clip decides what later calls cull); a drawing call folds and ends there,
+// naming the device pixels it may change when the digest tracks calls.
 #define DIGEST_STATE(op, ...) \
   if (_impl->digest) detail::foldAll(*_impl->digest, detail::DigestOp::op __VA_OPT__(, ) __VA_ARGS__)
-#define DIGEST_DRAW(op, ...)                                                                      \
-  if (_impl->digest) {                                                                            \
-    detail::foldAll(*_impl->digest, detail::DigestOp::op __VA_OPT__(, ) __VA_ARGS__, _impl->st().m); \
-    return;                                                                                       \
-  }
+#define DIGEST_CLIP(op, ...)                                                                               \
+  DIGEST_STATE(op, __VA_ARGS__);                                                                           \
+  if (_impl->digest)                                                                                       \
+    _impl->digestStateChange(                                                                              \
+        [&](FrameDigest& f) { detail::foldAll(f, detail::DigestOp::op, __VA_ARGS__, _impl->st().m); })
+#define DIGEST_DRAW(bounds, op, ...)                                                                             \
+  if (_impl->digest) {                                                                                           \
+    _impl->digestCall(                                                                                           \
+        [&](FrameDigest& f) { detail::foldAll(f, detail::DigestOp::op __VA_OPT__(, ) __VA_ARGS__, _impl->st().m); }, \
+        [&] { return bounds; });                                                                                 \
+    return;                                                                                                      \
+  }                                                                                                              \
+  if (_impl->recording) _impl->noteRecordedBounds(bounds)
+#define SHAPE_BOUNDS(local) _impl->digestShapeBounds(local, p, p.style != PaintingStyle::fill)
 
 void Canvas::save() {
   DIGEST_STATE(save);
@@ -173,6 +183,11 @@ void Canvas::saveLayer(const std::optional<Rect>& bounds, const Paint& paint) {
   DIGEST_STATE(saveLayer, bounds, paint);
   RECORD(c.saveLayer(bounds, paint));
   _impl->noteImagesOf(paint);
+  if (_impl->recording && !_impl->muted) {
+    _impl->saveLayer(bounds, paint);
+    _impl->digestOpenLayer(bounds, paint);
+    return;
+  }
   if (_impl->muted) {
     // Nothing is drawn into it, and an empty layer composited through some
     // modes or colour filters would still change the pixels below.
@@ -218,7 +233,7 @@ void Canvas::setTransform(const Matrix& m) {
 Matrix Canvas::getTransform() const { return _impl->st().m; }
 
 void Canvas::clipRect(const Rect& r, ClipOp op, bool antiAlias) {
-  DIGEST_STATE(clipRect, r, op, antiAlias);
+  DIGEST_CLIP(clipRect, r, op, antiAlias);
   RECORD(c.clipRect(r, op, antiAlias));
   Path p;
   if (op == ClipOp::difference) {
@@ -230,7 +245,7 @@ void Canvas::clipRect(const Rect& r, ClipOp op, bool antiAlias) {
 }
 
 void Canvas::clipRRect(const RRect& r, bool antiAlias) {
-  DIGEST_STATE(clipRRect, r, antiAlias);
+  DIGEST_CLIP(clipRRect, r, antiAlias);
   RECORD(c.clipRRect(r, antiAlias));
   Path p;
   p.addRRect(r);
@@ -238,7 +253,7 @@ void Canvas::clipRRect(const RRect& r, bool antiAlias) {
 }
 
 void Canvas::clipPath(const Path& path, bool antiAlias) {
-  DIGEST_STATE(clipPath, path, antiAlias);
+  DIGEST_CLIP(clipPath, path, antiAlias);
   RECORD(c.clipPath(path, antiAlias));
   _impl->clip(path, antiAlias, false);
 }
@@ -264,7 +279,7 @@ void Canvas::drawColor(Color color, BlendMode mode) {
 
 void Canvas::drawPaint(const Paint& p) {
   if (_impl->muted) return;
-  DIGEST_DRAW(paint, p);
+  DIGEST_DRAW(_impl->st().clip, paint, p);
   RECORD(c.drawPaint(p));
   _impl->noteImagesOf(p);
   if (_impl->recording) return;
@@ -276,7 +291,7 @@ void Canvas::drawPaint(const Paint& p) {
 
 void Canvas::drawRect(const Rect& r, const Paint& p) {
   if (_impl->muted) return;
-  DIGEST_DRAW(rect, r, p);
+  DIGEST_DRAW(SHAPE_BOUNDS(r), rect, r, p);
   RECORD(c.drawRect(r, p));
   _impl->noteImagesOf(p);
   if (_impl->recording) return;
@@ -290,7 +305,7 @@ void Canvas::drawRect(const Rect& r, const Paint& p) {
 
 void Canvas::drawRRect(const RRect& r, const Paint& p) {
   if (_impl->muted) return;
-  DIGEST_DRAW(rrect, r, p);
+  DIGEST_DRAW(SHAPE_BOUNDS(r.rect), rrect, r, p);
   RECORD(c.drawRRect(r, p));
   _impl->noteImagesOf(p);
   if (_impl->recording) return;
@@ -303,7 +318,7 @@ void Canvas::drawRRect(const RRect& r, const Paint& p) {
 
 void Canvas::drawDRRect(const RRect& outer, const RRect& inner, const Paint& p) {
   if (_impl->muted) return;
-  DIGEST_DRAW(drrect, outer, inner, p);
+  DIGEST_DRAW(SHAPE_BOUNDS(outer.rect), drrect, outer, inner, p);
   RECORD(c.drawDRRect(outer, inner, p));
   _impl->noteImagesOf(p);
   if (_impl->recording) return;
@@ -322,7 +337,7 @@ void Canvas::drawCircle(Offset ctr, double radius, const Paint& p) {
 
 void Canvas::drawOval(const Rect& r, const Paint& p) {
   if (_impl->muted) return;
-  DIGEST_DRAW(oval, r, p);
+  DIGEST_DRAW(SHAPE_BOUNDS(r), oval, r, p);
   RECORD(c.drawOval(r, p));
   _impl->noteImagesOf(p);
   if (_impl->recording) return;
@@ -357,7 +372,7 @@ void Canvas::drawRadialBands(Offset centre, std::span<const RadialBand> bands) {
 
 void Canvas::drawLine(Offset a, Offset b, const Paint& p) {
   if (_impl->muted) return;
-  DIGEST_DRAW(line, a, b, p);
+  DIGEST_DRAW(_impl->digestShapeBounds(Rect{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)}, p, true), line, a, b, p);
   RECORD(c.drawLine(a, b, p));
   _impl->noteImagesOf(p);
   if (_impl->recording) return;
@@ -373,7 +388,7 @@ void Canvas::drawLine(Offset a, Offset b, const Paint& p) {
 
 void Canvas::drawArc(const Rect& oval, double start, double sweep, bool useCenter, const Paint& p) {
   if (_impl->muted) return;
-  DIGEST_DRAW(arc, oval, start, sweep, useCenter, p);
+  DIGEST_DRAW(SHAPE_BOUNDS(oval), arc, oval, start, sweep, useCenter, p);
   RECORD(c.drawArc(oval, start, sweep, useCenter, p));
   _impl->noteImagesOf(p);
   if (_impl->recording) return;
@@ -395,7 +410,7 @@ void Canvas::drawArc(const Rect& oval, double start, double sweep, bool useCente
 
 void Canvas::drawPath(const Path& path, const Paint& p) {
   if (_impl->muted) return;
-  DIGEST_DRAW(path, path, p);
+  DIGEST_DRAW(SHAPE_BOUNDS(path.getBounds()), path, path, p);
   RECORD(c.drawPath(path, p));
   _impl->noteImagesOf(p);
   if (_impl->recording) return;
@@ -426,7 +441,7 @@ void Canvas::drawImage(const Image& image, Offset topLeft, const Paint& p) {
 void Canvas::drawImageRect(const Image& image, const Rect& src, const Rect& dst, const Paint& p) {
   if (_impl->muted) return;
   if (!image) return;
-  DIGEST_DRAW(imageRect, image, src, dst, p);
+  DIGEST_DRAW(_impl->digestShapeBounds(dst, p, false), imageRect, image, src, dst, p);
   RECORD(c.drawImageRect(image, src, dst, p));
   _impl->noteImage(image);
   _impl->noteImagesOf(p);
@@ -500,14 +515,18 @@ void Canvas::drawPicture(const Picture& picture) {
   if (_impl->muted) return;
   if (!picture) return;
   if (_impl->digest) {
-    FrameDigest& d = *_impl->digest;
-    detail::foldAll(d, detail::DigestOp::picture, _impl->st().m);
-    d.add(picture.id());
-    for (const Image& i : picture.images()) detail::fold(d, i);
+    _impl->digestCall(
+        [&](FrameDigest& d) {
+          detail::foldAll(d, detail::DigestOp::picture, _impl->st().m);
+          d.add(picture.id());
+          for (const Image& i : picture.images()) detail::fold(d, i);
+        },
+        [&] { return _impl->digestPictureBounds(picture); });
     return;
   }
   RECORD(c.drawPicture(picture));
   if (_impl->recording) {
+    _impl->noteRecordedBounds(_impl->digestPictureBounds(picture));
     for (const Image& i : picture.images()) _impl->noteImage(i);
     return;
   }
@@ -521,6 +540,7 @@ void Canvas::drawText(const TextLayout& layout, Offset offset) {
     return;
   }
   if (_impl->recording) {
+    _impl->noteRecordedBounds(_impl->digestTextBounds(layout, offset, nullptr));
     auto copy = std::make_shared<TextLayout>(layout);
     _impl->recording->push_back([copy, offset](Canvas& c) { c.drawText(*copy, offset); });
     return;
@@ -531,11 +551,14 @@ void Canvas::drawText(const TextLayout& layout, Offset offset) {
 void Canvas::digestText(const TextLayout& layout, Offset offset, const Paint* foreground) {
   if (_impl->muted || !_impl->digest) return;
   // A layout's picture id changes with its text, styles and width.
-  FrameDigest& d = *_impl->digest;
-  detail::foldAll(d, detail::DigestOp::text, offset, _impl->st().m);
-  d.add(layout.pictureId());
-  d.add(foreground != nullptr);
-  if (foreground) detail::fold(d, *foreground);
+  _impl->digestCall(
+      [&](FrameDigest& d) {
+        detail::foldAll(d, detail::DigestOp::text, offset, _impl->st().m);
+        d.add(layout.pictureId());
+        d.add(foreground != nullptr);
+        if (foreground) detail::fold(d, *foreground);
+      },
+      [&] { return _impl->digestTextBounds(layout, offset, foreground); });
 }
 
 }  // namespace engine::gfx

@@ -625,13 +625,31 @@ void Canvas::drawAtlas(const Image& atlas, std::span<const RSTransform> transfor
   if (!atlas) return;
   const size_t n = std::min(transforms.size(), sources.size());
   if (n == 0) return;
+  const auto bounds = [&] {
+    // Every sprite's corners where its transform puts them.
+    Rect all{1e300, 1e300, -1e300, -1e300};
+    for (size_t i = 0; i < n; ++i) {
+      const RSTransform& t = transforms[i];
+      const double w = sources[i].width(), h = sources[i].height();
+      const std::pair<double, double> corners[] = {{0.0, 0.0}, {w, 0.0}, {0.0, h}, {w, h}};
+      for (auto [u, v] : corners) {
+        const double x = t.scos * u - t.ssin * v + t.tx, y = t.ssin * u + t.scos * v + t.ty;
+        all = {std::min(all.left, x), std::min(all.top, y), std::max(all.right, x), std::max(all.bottom, y)};
+      }
+    }
+    return _impl->digestShapeBounds(all, p, false);
+  };
   if (_impl->digest) {
-    FrameDigest& d = *_impl->digest;
-    detail::foldAll(d, detail::DigestOp::atlas, atlas, transforms.first(n), sources.first(n), colors, colorMode,
-                    cullRect ? std::optional<Rect>(*cullRect) : std::nullopt, p, _impl->st().m);
+    _impl->digestCall(
+        [&](FrameDigest& d) {
+          detail::foldAll(d, detail::DigestOp::atlas, atlas, transforms.first(n), sources.first(n), colors, colorMode,
+                          cullRect ? std::optional<Rect>(*cullRect) : std::nullopt, p, _impl->st().m);
+        },
+        bounds);
     return;
   }
   if (_impl->recording) {
+    _impl->noteRecordedBounds(bounds());
     std::vector<RSTransform> t(transforms.begin(), transforms.begin() + n);
     std::vector<Rect> s(sources.begin(), sources.begin() + n);
     std::vector<Color> c(colors.begin(), colors.end());

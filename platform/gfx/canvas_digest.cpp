@@ -1,5 +1,11 @@
 #include "platform/gfx/detail/canvas_digest.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "platform/gfx/detail/canvas_impl.h"
+#include "platform/gfx/text.h"
+
 namespace engine::gfx::detail {
 
 void fold(FrameDigest& d, Offset o) {
@@ -126,3 +132,79 @@ void fold(FrameDigest& d, const RSTransform& t) {
 }
 
 }  // namespace engine::gfx::detail
+
+namespace engine::gfx {
+
+DevRect Canvas::Impl::digestShapeBounds(const Rect& local, const Paint& p, bool stroke) const {
+  if (isUnbounded(p.blendMode) || !finiteRect(local)) return st().clip;
+  Geometry g;
+  g.kind = stroke ? Geometry::Kind::stroke : Geometry::Kind::fill;
+  g.localBounds = local;
+  const double spread =
+      ((p.maskFilter ? 3 * p.maskFilter->sigma : 0) + (p.imageFilter ? p.imageFilter->outset() : 0)) * deviceScale();
+  const int outset = std::isfinite(spread) ? int(std::ceil(std::clamp(spread, 0.0, double(kMaxFilterMargin))))
+                                           : kMaxFilterMargin;
+  // One pixel more than the raster draw's own bounds: anti-aliasing.
+  return deviceBounds(g, p, outset + 1);
+}
+
+void Canvas::Impl::listDigestCall(std::vector<DigestCall>& calls, uint64_t hash, const DevRect& bounds) const {
+  DevRect b = bounds.intersect(st().clip);
+  if (b.empty()) return;
+  // A blurred layer spreads each pixel over its neighbours, past the clip
+  // inside it; the clip it composites under is the root's at the widest.
+  if (st().digestSpread > 0) b = b.inflate(st().digestSpread).intersect(states.front().clip);
+  calls.push_back({hash, b.x0, b.y0, b.x1, b.y1});
+}
+
+void Canvas::Impl::noteRecordedBounds(const DevRect& bounds) {
+  DevRect b = bounds.intersect(st().clip);
+  if (b.empty()) return;
+  if (st().digestSpread > 0) b = b.inflate(st().digestSpread).intersect(states.front().clip);
+  recordedBounds = !recordedBounds ? b
+                                   : DevRect{std::min(recordedBounds->x0, b.x0), std::min(recordedBounds->y0, b.y0),
+                                             std::max(recordedBounds->x1, b.x1), std::max(recordedBounds->y1, b.y1)};
+}
+
+DevRect Canvas::Impl::digestTextBounds(const TextLayout& layout, Offset offset, const Paint* foreground) const {
+  // Glyphs overhang their lines, and shadows and glows reach further: a
+  // line's height and more on every side.
+  const double w = std::max(layout.width(), layout.longestLine()), h = layout.height();
+  const Rect box = Rect::fromLTWH(offset.x, offset.y, w, h).inflate(h + 32);
+  return digestShapeBounds(box, foreground ? *foreground : Paint(), false);
+}
+
+DevRect Canvas::Impl::digestPictureBounds(const Picture& picture) const {
+  const auto& drawn = picture.cullRect();
+  if (!drawn || !finiteRect(*drawn)) return st().clip;
+  if (drawn->isEmpty()) return {};
+  return DevRect::roundOut(st().m.mapRect(*drawn)).inflate(1);
+}
+
+// Composited, a layer's pixel lands on its own pixel through its mode and
+// colour filter, so the calls inside keep their own bounds; its filter's
+// blur spreads them further. The layer itself is listed over the area it
+// composites: a change of its paint changes all of that.
+void Canvas::Impl::digestOpenLayer(const std::optional<Rect>& bounds, const Paint& p) {
+  DevRect area = st().clip;
+  const double spread =
+      ((p.imageFilter ? p.imageFilter->outset() : 0) + (p.maskFilter ? 3 * p.maskFilter->sigma : 0)) * deviceScale();
+  const int grow = std::isfinite(spread) ? int(std::ceil(std::clamp(spread, 0.0, double(kMaxFilterMargin))))
+                                         : kMaxFilterMargin;
+  if (bounds && finiteRect(*bounds))
+    area = area.intersect(DevRect::roundOut(st().m.mapRect(*bounds)).inflate(grow + 1)).intersect(st().clip);
+  if (digest) {
+    digestStateChange([&](FrameDigest& f) { detail::foldAll(f, detail::DigestOp::saveLayer, bounds, p, st().m); });
+    if (std::vector<DigestCall>* calls = digest->trackedCalls()) {
+      DevRect b = area;
+      if (st().digestSpread > 0) b = b.inflate(st().digestSpread).intersect(states.front().clip);
+      if (!b.empty()) calls->push_back({st().digestState, b.x0, b.y0, b.x1, b.y1});
+    }
+  } else if (recording && (p.blendMode != BlendMode::srcOver || p.colorFilter)) {
+    // Its mode or filter may change pixels where nothing inside is drawn.
+    noteRecordedBounds(area);
+  }
+  st().digestSpread += grow > 0 ? grow + 1 : 0;
+}
+
+}  // namespace engine::gfx

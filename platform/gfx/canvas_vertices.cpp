@@ -279,11 +279,24 @@ void Canvas::drawVertices(const Vertices& vx, BlendMode colorMode, const Paint& 
   if (_impl->muted) return;
   const size_t nv = vx.positions.size() / 2;
   if (nv < 3) return;
+  const auto inkBounds = [&] {
+    float x0 = vx.positions[0], y0 = vx.positions[1], x1 = x0, y1 = y0;
+    for (size_t i = 0; i + 1 < vx.positions.size(); i += 2) {
+      x0 = std::min(x0, vx.positions[i]);
+      x1 = std::max(x1, vx.positions[i]);
+      y0 = std::min(y0, vx.positions[i + 1]);
+      y1 = std::max(y1, vx.positions[i + 1]);
+    }
+    return _impl->digestShapeBounds(Rect{x0, y0, x1, y1}, p, false);
+  };
   if (_impl->digest) {
-    detail::foldAll(*_impl->digest, detail::DigestOp::vertices, vx, colorMode, p, _impl->st().m);
+    _impl->digestCall(
+        [&](FrameDigest& d) { detail::foldAll(d, detail::DigestOp::vertices, vx, colorMode, p, _impl->st().m); },
+        inkBounds);
     return;
   }
   if (_impl->recording) {
+    _impl->noteRecordedBounds(inkBounds());
     _impl->recording->push_back([=](Canvas& c) { c.drawVertices(vx, colorMode, p); });
     _impl->noteImagesOf(p);
     return;

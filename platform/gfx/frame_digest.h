@@ -8,8 +8,19 @@
 #include <bit>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 namespace engine::gfx {
+
+// One drawing call of a tracked frame: everything it folded (its inputs and
+// the state it ran under) and the device pixels [x0, x1) x [y0, y1) it may
+// change. A call inside a layer that spreads or reblends its pixels (a blur,
+// a colour filter, a mode other than source-over) stands for the whole layer.
+struct DigestCall {
+  uint64_t hash = 0;
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  bool operator==(const DigestCall&) const = default;
+};
 
 class FrameDigest {
  public:
@@ -47,7 +58,16 @@ class FrameDigest {
   }
   bool sawUnknown() const { return _sawUnknown; }
 
+  // While set, a digest canvas also lists each drawing call in `calls`
+  // (cleared here), so two frames can be compared call by call.
+  void trackCalls(std::vector<DigestCall>* calls) {
+    _calls = calls;
+    if (calls) calls->clear();
+  }
+  std::vector<DigestCall>* trackedCalls() const { return _calls; }
+
  private:
+  std::vector<DigestCall>* _calls = nullptr;
   uint64_t _h = 0x6A09E667F3BCC908ULL;
   bool _sawUnknown = false;
 };

@@ -48,7 +48,10 @@ Picture PictureRecorder::endRecording() {
   p._ops = _canvas->_impl->recording;
   p._images = std::make_shared<const std::vector<Image>>(std::move(_canvas->_impl->recordedImages));
   p._id = ++recorded;
-  p._cull = _cull;
+  // What the calls may change, inside the cull rect when one was given.
+  const std::optional<DevRect>& drawn = _canvas->_impl->recordedBounds;
+  const Rect inked = drawn ? Rect{double(drawn->x0), double(drawn->y0), double(drawn->x1), double(drawn->y1)} : Rect{};
+  p._cull = _cull ? _cull->intersect(inked) : inked;
   _canvas.reset();
   return p;
 }

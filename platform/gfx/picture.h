@@ -23,6 +23,8 @@ class Picture {
   // which folds it with the images the calls draw in place of the calls.
   uint64_t id() const { return _id; }
   const std::vector<Image>& images() const;
+  // What the recorded calls may change, in the picture's coordinates (within
+  // the cull rect it was recorded with); empty when they draw nothing.
   const std::optional<Rect>& cullRect() const { return _cull; }
 
   using Op = std::function<void(Canvas&)>;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/gfx/canvas.h"
+#include "platform/gfx/frame_digest.h"
 #include "platform/gfx/picture.h"
 
 namespace engine::gfx {
@@ -94,6 +95,11 @@ struct Canvas::Impl {
     std::shared_ptr<const std::vector<DevRect>> region;
     bool layer = false;
     bool mutedLayer = false;  // a layer asked for while muted: a plain save
+    // A digest canvas: the clips and layers in force, folded, so that each
+    // call's own fold names the state it runs under.
+    uint64_t digestState = 0;
+    // How far the filters of the open layers spread a pixel (device pixels).
+    int digestSpread = 0;
   };
 
   // Recording mode (a digest canvas is one that records nothing).
@@ -111,6 +117,38 @@ struct Canvas::Impl {
   void noteImagesOf(const Paint& p) {
     if (p.shader) noteImage(p.shader->image);
   }
+  // Folds one drawing call of a digest canvas; `bounds()` names the device
+  // pixels it may change, asked for only when the digest tracks calls.
+  template <class Fold, class Bounds>
+  void digestCall(const Fold& fold, const Bounds& bounds) {
+    FrameDigest call;
+    call.add(st().digestState);
+    fold(call);
+    digest->add(call.value());
+    if (std::vector<DigestCall>* calls = digest->trackedCalls()) listDigestCall(*calls, call.value(), bounds());
+  }
+  template <class Fold>
+  void digestStateChange(const Fold& fold) {
+    FrameDigest f;
+    f.add(st().digestState);
+    fold(f);
+    st().digestState = f.value();
+  }
+  void listDigestCall(std::vector<DigestCall>& calls, uint64_t hash, const DevRect& bounds) const;
+  // A recording canvas: the device pixels its calls may change, so far
+  // (the picture's bounds, which a digest names for it).
+  std::optional<DevRect> recordedBounds;
+  void noteRecordedBounds(const DevRect& bounds);
+  // A digest's bounds of a layout drawn at `offset`.
+  DevRect digestTextBounds(const TextLayout& layout, Offset offset, const Paint* foreground) const;
+  // A digest's bounds of a picture played back here.
+  DevRect digestPictureBounds(const Picture& picture) const;
+  // A digest's bounds of a shape drawn with `p`: its local bounds (grown by
+  // the stroke, mask and filter) on the device, or the clip for a mode that
+  // changes pixels outside the shape.
+  DevRect digestShapeBounds(const Rect& local, const Paint& p, bool stroke) const;
+  // A layer opened on a digest or recording canvas (its state pushed).
+  void digestOpenLayer(const std::optional<Rect>& bounds, const Paint& p);
   // Raster mode.
   std::vector<Layer> layers;
   std::vector<State> states;

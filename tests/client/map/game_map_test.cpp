@@ -59,10 +59,19 @@ TEST(MapLayer, MarkersWalkRaysAndHooks) {
 }
 
 TEST(MapTileDraw, DestinationBleedAndZoomSameness) {
-  auto r = MapTileDraw::mapTileDest(2, 3, 1);
-  EXPECT_NEAR(r.left, 31.49, 1e-9);
-  EXPECT_NEAR(r.top, 47.49, 1e-9);
-  EXPECT_NEAR(r.width(), 17.02, 1e-9);
+  // A fractional zoom bleeds half a screen pixel and a bit on every side; a
+  // whole zoom, where neighbours meet on one device edge, does not.
+  struct Case {
+    double zoom, left, width;
+  };
+  for (const Case& c : {Case{1.5, 32 - 0.34, 16.68}, Case{2.5, 32 - 0.204, 16.408}, Case{1, 32, 16}, Case{3, 32, 16}}) {
+    SCOPED_TRACE(c.zoom);
+    const auto r = MapTileDraw::mapTileDest(2, 3, c.zoom);
+    EXPECT_NEAR(r.left, c.left, 1e-9);
+    EXPECT_NEAR(r.top, c.left + 16, 1e-9);
+    EXPECT_NEAR(r.width(), c.width, 1e-9);
+    EXPECT_NEAR(r.height(), c.width, 1e-9);
+  }
   for (double z : {0.0, -2.0}) EXPECT_NEAR(MapTileDraw::mapTileDest(0, 0, z).left, -51, 1e-9);
   EXPECT_TRUE(MapTileDraw::sameMapChunkZoom(2.0, 2.0004));
   EXPECT_FALSE(MapTileDraw::sameMapChunkZoom(2.0, 2.0006));

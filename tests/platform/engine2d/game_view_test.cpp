@@ -134,3 +134,46 @@ TEST(GameView, AFrameThatShowsNothingNewIsNotPainted) {
   h.t.pump(milliseconds(16));
   EXPECT_EQ(square->painted, settled + 1);
 }
+
+namespace {
+
+// Draws its square in a new shade at each paint that reaches pixels, and in
+// one shade for the digest: where the new shade shows, the game was painted.
+class Tattle : public Component {
+ public:
+  int paints = 0;
+  void render(engine::gfx::Canvas& canvas) override {
+    const bool real = !canvas.isDigesting();
+    if (real) ++paints;
+    const uint32_t shade = real ? 0xFF000000u | uint32_t(paints * 40 % 256) : 0xFF0000FFu;
+    canvas.drawRect(engine::gfx::Rect::fromLTWH(150, 100, 8, 8), engine::gfx::Paint::fill(engine::gfx::Color(shade)));
+  }
+};
+
+}  // namespace
+
+TEST(GameView, AMovedThingRepaintsItsOwnAreaAndTheFrameStaysWhole) {
+  Hosted h;
+  auto square = std::make_shared<Square>();
+  auto tattle = std::make_shared<Tattle>();
+  h.game->world().add(square);
+  h.game->world().add(tattle);
+  h.t.pump(milliseconds(16));
+  h.t.pump(milliseconds(16));
+  // Window coordinates: the box is inset by 40, 30.
+  const int tx = 40 + 154, ty = 30 + 104, sx = 40 + 10, sy = 30 + 14;
+  const uint32_t tattleBefore = h.t.frameImage().premultipliedPixel(tx, ty);
+  const uint32_t squareBefore = h.t.frameImage().premultipliedPixel(sx, sy);
+  const int paints = tattle->paints;
+
+  square->x = 12;
+  h.t.pump(milliseconds(16));
+  EXPECT_TRUE(h.t.lastFramePainted());
+  EXPECT_EQ(tattle->paints, paints + 1) << "the game's tree is walked";
+  EXPECT_EQ(h.t.frameImage().premultipliedPixel(tx, ty), tattleBefore) << "but far from the square nothing is painted";
+  const uint32_t squareAfter = h.t.frameImage().premultipliedPixel(sx, sy);
+  EXPECT_NE(squareAfter, squareBefore) << "the square's old place is painted over";
+  const engine::gfx::Image whole = h.t.renderImage();
+  EXPECT_EQ(squareAfter, whole.premultipliedPixel(sx, sy)) << "as a whole paint would";
+  EXPECT_EQ(h.t.frameImage().premultipliedPixel(sx + 8, sy), whole.premultipliedPixel(sx + 8, sy));
+}

@@ -1,6 +1,7 @@
 #pragma once
 // One named tile layer of the client's current floor, the drawing rules every
 // map painter shares, and the render frame the game map prepares per frame.
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -86,10 +87,13 @@ class MapLayer {
 // Drawing rules of every map painter.
 struct MapTileDraw {
   // The tile's destination in world pixels: one screen pixel of bleed on
-  // every side hides seams at any zoom (zoom raised to at least 0.01).
+  // every side hides seams at a fractional zoom (raised to at least 0.01).
+  // At a whole zoom neighbours share one edge, on a whole world pixel, which
+  // the camera maps to the same device position for both: no seam can open,
+  // and without the bleed a tile writes only the pixels it shows.
   static engine::gfx::Rect mapTileDest(int64_t x, int64_t y, double zoom) {
     const double z = zoom < 0.01 || !(zoom == zoom) ? 0.01 : zoom;
-    const double b = 0.51 / z;
+    const double b = z == std::round(z) ? 0 : 0.51 / z;
     return engine::gfx::Rect::fromLTWH(double(x) * 16 - b, double(y) * 16 - b, 16 + 2 * b, 16 + 2 * b);
   }
   static const engine::gfx::Paint& mapTilePaint();

@@ -102,10 +102,10 @@ const Sprite& MapTilePainter::solidTile(Color color) {
   return cache.emplace(color.value, Sprite(Image::fromRgba(px, 16, 16))).first->second;
 }
 
-bool MapTilePainter::draw(Canvas& canvas, const TileSet& tiles, int64_t gid, int64_t x, int64_t y, double zoom,
-                          int64_t waterFrame, const std::optional<engine::gfx::ColorFilter>& filter,
-                          std::unordered_map<int64_t, Sprite>* filtered) {
-  if (gid <= 0) return false;
+std::optional<Sprite> MapTilePainter::drawnSprite(const TileSet& tiles, int64_t gid, int64_t waterFrame,
+                                                  const std::optional<engine::gfx::ColorFilter>& filter,
+                                                  std::unordered_map<int64_t, Sprite>* filtered) {
+  if (gid <= 0) return std::nullopt;
   auto sprite = spriteFor(tiles, gid, waterFrame);
   if (!sprite) {
     if (map_tile_painter_detail::loggedGids().insert(gid).second && logSink())
@@ -116,10 +116,31 @@ bool MapTilePainter::draw(Canvas& canvas, const TileSet& tiles, int64_t gid, int
     const int64_t key = gid * 4 + (waterFrame & 3);
     auto it = filtered->find(key);
     if (it == filtered->end()) it = filtered->emplace(key, filteredSprite(*sprite, *filter)).first;
-    drawSprite(canvas, it->second, x, y, zoom);
-    return true;
+    return it->second;
   }
+  return sprite;
+}
+
+bool MapTilePainter::draw(Canvas& canvas, const TileSet& tiles, int64_t gid, int64_t x, int64_t y, double zoom,
+                          int64_t waterFrame, const std::optional<engine::gfx::ColorFilter>& filter,
+                          std::unordered_map<int64_t, Sprite>* filtered) {
+  const std::optional<Sprite> sprite = drawnSprite(tiles, gid, waterFrame, filter, filtered);
+  if (!sprite) return false;
   drawSprite(canvas, *sprite, x, y, zoom);
+  return true;
+}
+
+bool MapTilePainter::opaque(const Sprite& sprite) {
+  if (!sprite.valid()) return false;
+  const engine::gfx::Rect& s = sprite.src();
+  const int x0 = int(s.left), y0 = int(s.top), x1 = int(s.right), y1 = int(s.bottom);
+  // A fractional source samples pixels at its edges that it does not name.
+  if (x0 != s.left || y0 != s.top || x1 != s.right || y1 != s.bottom) return false;
+  const Image& img = sprite.image();
+  if (x0 < 0 || y0 < 0 || x1 > img.width() || y1 > img.height()) return false;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x)
+      if ((img.premultipliedPixel(x, y) >> 24) != 255) return false;
   return true;
 }
 

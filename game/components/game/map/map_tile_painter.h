@@ -27,6 +27,11 @@ class MapTilePainter {
   static bool draw(engine::gfx::Canvas& canvas, const TileSet& tiles, int64_t gid, int64_t x, int64_t y, double zoom,
                    int64_t waterFrame = 0, const std::optional<engine::gfx::ColorFilter>& filter = std::nullopt,
                    std::unordered_map<int64_t, engine::e2d::Sprite>* filtered = nullptr);
+  // The sprite `draw` puts down for gid (the placeholder for one without
+  // art); none for gid <= 0.
+  static std::optional<engine::e2d::Sprite> drawnSprite(const TileSet& tiles, int64_t gid, int64_t waterFrame,
+                                                        const std::optional<engine::gfx::ColorFilter>& filter,
+                                                        std::unordered_map<int64_t, engine::e2d::Sprite>* filtered);
   static void drawSprite(engine::gfx::Canvas& canvas, const engine::e2d::Sprite& sprite, int64_t x, int64_t y,
                          double zoom);
   // The placeholder drawn for a gid without art.
@@ -37,6 +42,9 @@ class MapTilePainter {
   static engine::gfx::Color filteredColor(engine::gfx::Color color, const std::optional<engine::gfx::ColorFilter>& f);
   // A 16 x 16 block of one colour, shared per colour (shading drawn as a blit).
   static const engine::e2d::Sprite& solidTile(engine::gfx::Color color);
+  // Whether every source pixel of `sprite` is opaque: drawn as a tile, it
+  // replaces every pixel of its destination.
+  static bool opaque(const engine::e2d::Sprite& sprite);
 
   // Where the once-per-gid lines go (stderr by default); tests collect them.
   static std::function<void(const std::string&)>& logSink();

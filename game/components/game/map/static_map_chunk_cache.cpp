@@ -117,6 +117,7 @@ void StaticMapChunkCache::setColorFilter(std::optional<engine::gfx::ColorFilter>
   if (f == _colorFilter) return;
   _colorFilter = std::move(f);
   _filteredSprites.clear();
+  _opaqueTiles.clear();
   clear();
 }
 
@@ -178,6 +179,19 @@ void StaticMapChunkCache::dropChunk(int64_t cx, int64_t cy) {
   _maskedPictures.erase(k);
 }
 
+bool StaticMapChunkCache::coversCell(const LayerRows& rows, int64_t x, int64_t y, int64_t frame, const Filter* filter) {
+  if (!rows || !rows->contains(x, y)) return false;
+  const int64_t gid = rows->cell(x, y);
+  if (gid <= 0) return false;
+  if (filter && *filter && !(*filter)(gid)) return false;
+  auto [it, fresh] = _opaqueTiles.try_emplace(gid * 4 + (frame & 3), false);
+  if (fresh) {
+    const auto sprite = MapTilePainter::drawnSprite(*_tileSet, gid, frame, _colorFilter, &_filteredSprites);
+    it->second = sprite && MapTilePainter::opaque(*sprite);
+  }
+  return it->second;
+}
+
 void StaticMapChunkCache::drawTile(Canvas& c, const LayerRows& rows, int64_t x, int64_t y, double zoom, int64_t frame,
                                    const Filter* filter) {
   if (!rows || !rows->contains(x, y)) return;
@@ -193,14 +207,23 @@ Picture StaticMapChunkCache::recordChunk(int64_t cx, int64_t cy, double zoom, in
   PictureRecorder rec;
   Canvas& c = rec.beginRecording();
   WaterDepthChunk* depth = depthChunk(cx, cy);
+  const size_t extras = _extraLayers.size();
+  auto extraFilter = [&](size_t k) { return k < _extraLayerFilters.size() ? &_extraLayerFilters[k] : nullptr; };
   for (int64_t y = y0; y < y1; ++y)
     for (int64_t x = x0; x < x1; ++x) {
       if (mask && !mask->count({x, y})) continue;
-      drawTile(c, _ground, x, y, zoom, 0, nullptr);
-      drawTile(c, _water, x, y, zoom, frame, nullptr);
-      if (depth) depth->paintTile(c, x, y, _colorFilter);
-      for (size_t k = 0; k < _extraLayers.size(); ++k)
-        drawTile(c, _extraLayers[k], x, y, zoom, 0, k < _extraLayerFilters.size() ? &_extraLayerFilters[k] : nullptr);
+      // What lies under an opaque tile of the same cell is drawn over in
+      // every pixel it wrote (the same destination, or inside it): left out.
+      size_t from = extras;
+      while (from > 0 && !coversCell(_extraLayers[from - 1], x, y, 0, extraFilter(from - 1))) --from;
+      if (from == 0) {
+        if (!coversCell(_water, x, y, frame, nullptr)) drawTile(c, _ground, x, y, zoom, 0, nullptr);
+        drawTile(c, _water, x, y, zoom, frame, nullptr);
+        if (depth) depth->paintTile(c, x, y, _colorFilter);
+      } else {
+        --from;
+      }
+      for (size_t k = from; k < extras; ++k) drawTile(c, _extraLayers[k], x, y, zoom, 0, extraFilter(k));
     }
   ++_recordings;
   return rec.endRecording();

@@ -86,6 +86,8 @@ class StaticMapChunkCache {
   engine::gfx::Picture recordChunk(int64_t cx, int64_t cy, double zoom, int64_t frame, const TileMask* mask);
   void drawTile(engine::gfx::Canvas& c, const LayerRows& rows, int64_t x, int64_t y, double zoom, int64_t frame,
                 const Filter* filter);
+  // Whether the tile `drawTile` would draw replaces every pixel of its cell.
+  bool coversCell(const LayerRows& rows, int64_t x, int64_t y, int64_t frame, const Filter* filter);
   void dropChunk(int64_t cx, int64_t cy);
 
   std::shared_ptr<const TileSet> _tileSet;
@@ -101,6 +103,7 @@ class StaticMapChunkCache {
   TileMaskPtr _currentMask;
   std::unordered_set<uint64_t> _maskChunks;
   std::unordered_map<int64_t, engine::e2d::Sprite> _filteredSprites;
+  std::unordered_map<int64_t, bool> _opaqueTiles;  // gid * 4 + water frame
   int64_t _recordings = 0;
   // Outlives pending image decodes: a decode that lands after disposal is dropped.
   std::shared_ptr<bool> _alive = std::make_shared<bool>(true);

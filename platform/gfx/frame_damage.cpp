@@ -1,0 +1,89 @@
+#include "platform/gfx/frame_damage.h"
+
+#include <algorithm>
+
+namespace engine::gfx {
+
+namespace {
+
+// Rectangles closer than this merge: one larger area costs less to paint
+// than two clips of Cairo's and the HUD walked twice.
+constexpr int kMergeGap = 16;
+// How far ahead the match looks for a call that was added or left out (a
+// critter entering the view, a spark dying) before it gives both up.
+constexpr size_t kResyncWindow = 24;
+
+struct Areas {
+  std::vector<IRect>& out;
+  size_t maxAreas;
+
+  static bool near(const IRect& a, const IRect& b) {
+    return a.left <= b.left + b.width + kMergeGap && b.left <= a.left + a.width + kMergeGap &&
+           a.top <= b.top + b.height + kMergeGap && b.top <= a.top + a.height + kMergeGap;
+  }
+  static IRect join(const IRect& a, const IRect& b) {
+    const int l = std::min(a.left, b.left), t = std::min(a.top, b.top);
+    const int r = std::max(a.left + a.width, b.left + b.width), bo = std::max(a.top + a.height, b.top + b.height);
+    return {l, t, r - l, bo - t};
+  }
+  void add(const DigestCall& c) {
+    IRect r{c.x0, c.y0, c.x1 - c.x0, c.y1 - c.y0};
+    if (r.width <= 0 || r.height <= 0) return;
+    // Grown areas may reach others they did not before: merge until none does.
+    for (size_t i = 0; i < out.size();) {
+      if (near(out[i], r)) {
+        r = join(out[i], r);
+        out[i] = out.back();
+        out.pop_back();
+        i = 0;
+        continue;
+      }
+      ++i;
+    }
+    out.push_back(r);
+    if (out.size() > maxAreas) {
+      IRect all = out.front();
+      for (const IRect& o : out) all = join(all, o);
+      out.assign(1, all);
+    }
+  }
+};
+
+}  // namespace
+
+void frameDamage(std::span<const DigestCall> before, std::span<const DigestCall> after, std::vector<IRect>& out,
+                 size_t maxAreas) {
+  out.clear();
+  Areas areas{out, std::max<size_t>(maxAreas, 1)};
+  size_t lo = 0, oe = before.size(), ne = after.size();
+  while (lo < oe && lo < ne && before[lo] == after[lo]) ++lo;
+  while (oe > lo && ne > lo && before[oe - 1] == after[ne - 1]) --oe, --ne;
+  // Greedy in order: any order-keeping match is a sound one, a missed match
+  // only paints more.
+  size_t i = lo, j = lo;
+  while (i < oe && j < ne) {
+    if (before[i] == after[j]) {
+      ++i, ++j;
+      continue;
+    }
+    bool resynced = false;
+    for (size_t k = 1; k <= kResyncWindow && !resynced; ++k) {
+      if (i + k < oe && before[i + k] == after[j]) {
+        for (size_t q = i; q < i + k; ++q) areas.add(before[q]);
+        i += k;
+        resynced = true;
+      } else if (j + k < ne && after[j + k] == before[i]) {
+        for (size_t q = j; q < j + k; ++q) areas.add(after[q]);
+        j += k;
+        resynced = true;
+      }
+    }
+    if (resynced) continue;
+    areas.add(before[i++]);
+    areas.add(after[j++]);
+  }
+  for (; i < oe; ++i) areas.add(before[i]);
+  for (; j < ne; ++j) areas.add(after[j]);
+}
+
+}  // namespace engine::gfx

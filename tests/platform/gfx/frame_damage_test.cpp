@@ -1,0 +1,245 @@
+// Frame damage from tracked digests: painting the new frame clipped to the
+// damage over the old frame's pixels must give the new frame exactly, and a
+// small change must damage a small area, not the frame.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "gfx_test_util.h"
+#include "platform/gfx/canvas.h"
+#include "platform/gfx/frame_damage.h"
+#include "platform/gfx/frame_digest.h"
+#include "platform/gfx/picture.h"
+#include "platform/gfx/text.h"
+
+namespace {
+
+using namespace engine::gfx;
+using gfxtest::differingPixels;
+
+constexpr int kW = 160, kH = 120;
+
+// One laid-out label per text, kept as the game keeps its labels.
+const TextLayout& labelOf(const std::string& text) {
+  static std::map<std::string, TextLayout> kept;
+  auto it = kept.find(text);
+  if (it == kept.end()) {
+    it = kept.emplace(text, TextLayout(text, TextStyle{.color = Color(0xFFFFFFFF), .fontSize = 11})).first;
+    it->second.layout();
+  }
+  return it->second;
+}
+
+// A recorded chunk of two tiles, one picture per colour (as a map keeps
+// its chunks from frame to frame).
+const Picture& chunkOf(uint32_t color) {
+  static std::map<uint32_t, Picture> kept;
+  auto [it, fresh] = kept.try_emplace(color);
+  if (fresh) {
+    PictureRecorder rec;
+    Canvas& c = rec.beginRecording();
+    c.drawRect(Rect::fromLTWH(0, 0, 8, 8), Paint::fill(Color(color)));
+    c.drawRect(Rect::fromLTWH(8, 0, 8, 8), Paint::fill(Color(0xFF101010)));
+    it->second = rec.endRecording();
+  }
+  return it->second;
+}
+
+// A small scene with one of each kind of call a game frame makes.
+struct Scene {
+  Offset critter{20, 20};
+  Color critterColor = Color(0xFF3366CC);
+  bool critterOverTree = false;  // draw order of two overlapping squares
+  bool extraSpark = false;
+  double layerAlpha = 0.5;
+  Offset inLayer{90, 20};
+  Offset inBlur{40, 80};
+  Offset inGraded{120, 80};
+  std::string label = "Rat";
+  Offset sprite{100, 60};
+  Offset atlasAt{10, 100};
+  Rect cleared = Rect::fromLTWH(140, 4, 8, 8);
+  uint32_t chunk = 0xFF806040;
+  // One sprite sheet for every scene, as the game's art is loaded once.
+  const Image& sheet = sheetImage();
+
+  static const Image& sheetImage() {
+    static const Image img = [] {
+      Image i = Image::create(8, 8);
+      Canvas c(i);
+      c.drawColor(Color(0xFFCC8833));
+      c.drawRect(Rect::fromLTWH(2, 2, 4, 4), Paint::fill(Color(0xFF112233)));
+      return i;
+    }();
+    return img;
+  }
+
+  void draw(Canvas& c) const {
+    c.drawColor(Color(0xFF204020), BlendMode::src);
+    auto tree = [&] { c.drawRect(Rect::fromLTWH(24, 24, 16, 16), Paint::fill(Color(0xFF0A5A0A))); };
+    auto critterSq = [&] { c.drawRect(Rect::fromLTWH(critter.x, critter.y, 10, 10), Paint::fill(critterColor)); };
+    if (critterOverTree) {
+      tree();
+      critterSq();
+    } else {
+      critterSq();
+      tree();
+    }
+    if (extraSpark) c.drawCircle({60, 30}, 3, Paint::fill(Color(0xFFFFFF80)));
+    // A plain alpha layer: its pixels land on their own pixels.
+    Paint alpha;
+    alpha.color = Color(0xFFFFFFFF).withOpacity(layerAlpha);
+    c.saveLayer(Rect::fromLTWH(80, 10, 40, 40), alpha);
+    c.drawOval(Rect::fromLTWH(inLayer.x, inLayer.y, 12, 12), Paint::fill(Color(0xFFE0E040)));
+    c.restore();
+    // A blurred layer spreads what is in it.
+    Paint blur;
+    blur.imageFilter = ImageFilter::blur(3, 3);
+    c.saveLayer(std::nullopt, blur);
+    c.drawRect(Rect::fromLTWH(inBlur.x, inBlur.y, 6, 6), Paint::fill(Color(0xFFFFFFFF)));
+    c.restore();
+    // A colour filter that lights even the layer's empty pixels.
+    Paint graded;
+    std::array<float, 20> m = ColorFilter::identityMatrix();
+    m[4] = 0.1f;
+    m[19] = 0.2f;
+    graded.colorFilter = ColorFilter::matrix(m);
+    c.saveLayer(Rect::fromLTWH(110, 70, 40, 40), graded);
+    c.drawRect(Rect::fromLTWH(inGraded.x, inGraded.y, 8, 8), Paint::fill(Color(0xFF8040C0)));
+    c.restore();
+    c.save();
+    c.clipRect(Rect::fromLTWH(96, 56, 30, 30));
+    c.drawImageRect(sheet, Rect::fromLTWH(0, 0, 8, 8), Rect::fromLTWH(sprite.x, sprite.y, 16, 16), Paint());
+    c.restore();
+    labelOf(label).paint(c, {4, 60});
+    const RSTransform t[] = {{1, 0, atlasAt.x, atlasAt.y}, {2, 0, 140, 100}};
+    const Rect src[] = {Rect::fromLTWH(0, 0, 8, 8), Rect::fromLTWH(2, 2, 4, 4)};
+    c.drawAtlas(sheet, t, src, {}, BlendMode::dst, nullptr, Paint());
+    c.save();
+    c.translate(60, 100);
+    c.drawPicture(chunkOf(chunk));
+    c.restore();
+    // A mode that may change pixels outside its shape: all of its clip.
+    Paint clear;
+    clear.blendMode = BlendMode::clear;
+    c.save();
+    c.clipRect(Rect::fromLTWH(132, 0, 28, 24));
+    c.drawRect(cleared, clear);
+    c.restore();
+  }
+};
+
+Image drawn(const Scene& s) {
+  Image img = Image::create(kW, kH);
+  Canvas c(img);
+  s.draw(c);
+  return img;
+}
+
+std::vector<DigestCall> callsOf(const Scene& s) {
+  std::vector<DigestCall> calls;
+  FrameDigest d;
+  d.trackCalls(&calls);
+  Canvas c(d, kW, kH);
+  s.draw(c);
+  return calls;
+}
+
+// The old frame's pixels, the new frame painted over them in the damage only
+// (as the window's partial paint does: a clip of the areas' rectangles).
+Image repainted(const Scene& before, const Scene& after, const std::vector<IRect>& damage) {
+  Image img = drawn(before);
+  if (damage.empty()) return img;
+  Canvas c(img);
+  Path clip;
+  for (const IRect& a : damage) clip.addRect(Rect::fromLTWH(a.left, a.top, a.width, a.height));
+  c.clipPath(clip, false);
+  after.draw(c);
+  return img;
+}
+
+int64_t areaOf(const std::vector<IRect>& damage) {
+  int64_t n = 0;
+  for (const IRect& a : damage) n += int64_t(a.width) * a.height;
+  return n;
+}
+
+struct Change {
+  const char* what;
+  std::function<void(Scene&)> apply;
+  int64_t maxArea;  // the damage stays about the change
+};
+
+TEST(FrameDamage, PaintingTheDamageOverTheOldFrameGivesTheNewFrame) {
+  const int64_t frame = int64_t(kW) * kH;
+  const std::vector<Change> changes = {
+      {"a critter moves a pixel", [](Scene& s) { s.critter.x += 1; }, 400},
+      {"a critter moves a fraction of a pixel", [](Scene& s) { s.critter.x += 0.3; }, 400},
+      {"a critter changes colour", [](Scene& s) { s.critterColor = Color(0xFFCC3366); }, 400},
+      {"two overlapping squares swap their order", [](Scene& s) { s.critterOverTree = true; }, 900},
+      {"a spark is added in the middle of the frame", [](Scene& s) { s.extraSpark = true; }, 200},
+      {"a shape moves inside an alpha layer", [](Scene& s) { s.inLayer.y += 5; }, 600},
+      {"the alpha layer fades", [](Scene& s) { s.layerAlpha = 0.4; }, frame},
+      {"a square moves inside a blurred layer", [](Scene& s) { s.inBlur.x += 2; }, 1600},
+      {"a square moves inside a layer whose filter lights empty pixels", [](Scene& s) { s.inGraded.y += 3; }, 600},
+      {"a clipped sprite moves", [](Scene& s) { s.sprite.x += 3; }, 1200},
+      // A label's bounds reach a line's height and more past it (overhangs,
+      // shadows): still a part of the frame.
+      {"a label changes", [](Scene& s) { s.label = "Bat"; }, frame / 2},
+      {"one sprite of an atlas moves", [](Scene& s) { s.atlasAt.x += 4; }, 4000},
+      {"a clearing rectangle moves", [](Scene& s) { s.cleared = s.cleared.shift({-3, 2}); }, 800},
+      {"a recorded chunk is replaced", [](Scene& s) { s.chunk = 0xFF608040; }, 400},
+  };
+  const Scene before;
+  for (const Change& ch : changes) {
+    SCOPED_TRACE(ch.what);
+    Scene after;
+    ch.apply(after);
+    std::vector<IRect> damage;
+    frameDamage(callsOf(before), callsOf(after), damage);
+    const Image want = drawn(after);
+    ASSERT_GT(differingPixels(drawn(before), want), 0) << "the change shows";
+    EXPECT_FALSE(damage.empty());
+    EXPECT_EQ(differingPixels(repainted(before, after, damage), want), 0);
+    EXPECT_LE(areaOf(damage), ch.maxArea);
+  }
+}
+
+TEST(FrameDamage, TheSameFrameTwiceDamagesNothing) {
+  const Scene s;
+  std::vector<IRect> damage{{0, 0, 1, 1}};
+  frameDamage(callsOf(s), callsOf(s), damage);
+  EXPECT_TRUE(damage.empty());
+}
+
+TEST(FrameDamage, ManySmallChangesBecomeFewAreasThatStillCoverThem) {
+  // 40 squares far apart, every one moved: more areas than asked for fold
+  // into their bounds.
+  auto draw = [](Canvas& c, double dx) {
+    for (int i = 0; i < 40; ++i)
+      c.drawRect(Rect::fromLTWH(4 + (i % 8) * 19 + dx, 4 + (i / 8) * 23, 4, 4), Paint::fill(Color(0xFFFFFFFF)));
+  };
+  std::vector<DigestCall> a, b;
+  for (auto [calls, dx] : {std::pair{&a, 0.0}, {&b, 1.0}}) {
+    FrameDigest d;
+    d.trackCalls(calls);
+    Canvas c(d, kW, kH);
+    draw(c, dx);
+  }
+  std::vector<IRect> damage;
+  frameDamage(a, b, damage, 16);
+  ASSERT_FALSE(damage.empty());
+  EXPECT_LE(damage.size(), 16u);
+  for (int i = 0; i < 40; ++i) {
+    const int x = 4 + (i % 8) * 19, y = 4 + (i / 8) * 23;
+    bool covered = false;
+    for (const IRect& r : damage)
+      covered = covered || (r.left <= x && r.top <= y && r.left + r.width >= x + 5 && r.top + r.height >= y + 4);
+    EXPECT_TRUE(covered) << "square " << i;
+  }
+}
+
+}  // namespace
