@@ -26,7 +26,7 @@ using engine::gfx::Image;
 using engine::gfx::Paint;
 using engine::gfx::Rect;
 
-std::shared_ptr<engine::e2d::PositionComponent> at(double x, double y) {
+std::shared_ptr<engine::e2d::PositionComponent> positionAt(double x, double y) {
   return std::make_shared<engine::e2d::PositionComponent>(engine::e2d::Vector2{x, y}, engine::e2d::Vector2{16, 16});
 }
 
@@ -57,10 +57,10 @@ struct Scene {
 struct Compositor {
   Rect view;
   Sfx sfx{[this] { return view; }};
-  std::shared_ptr<engine::e2d::PositionComponent> anchor = at(0, 0);
-  std::shared_ptr<LightEffect> plain = std::make_shared<LightEffect>(at(50, 50), 1, 0xFFFFFFFF);
+  std::shared_ptr<engine::e2d::PositionComponent> anchor = positionAt(0, 0);
+  std::shared_ptr<LightEffect> plain = std::make_shared<LightEffect>(positionAt(50, 50), 1, 0xFFFFFFFF);
   std::shared_ptr<LightEffect> hued = std::make_shared<LightEffect>(anchor, 1, 0, true);
-  std::shared_ptr<PulsingLight> pulsing = std::make_shared<PulsingLight>(at(0, 0), 8);
+  std::shared_ptr<PulsingLight> pulsing = std::make_shared<PulsingLight>(positionAt(0, 0), 8);
   Scene shown;
 
   Compositor() {
@@ -172,7 +172,7 @@ TEST(SteadyDarkness, AFrameWithADiscNotYetBakedIsNotKept) {
   kept.apply(Scene{});
   std::vector<std::shared_ptr<LightEffect>> many;
   for (int i = 0; i < LightDiscCache::kBakesPerFrame + 4; ++i) {
-    many.push_back(std::make_shared<LightEffect>(at(4 + 3 * i, 40), 1.5, 0xC8100000u + uint32_t(i) * 0x0800u, true));
+    many.push_back(std::make_shared<LightEffect>(positionAt(4 + 3 * i, 40), 1.5, 0xC8100000u + uint32_t(i) * 0x0800u, true));
     kept.sfx.registerLightSource(many.back());
   }
   const std::vector<uint32_t> firstFrame = kept.draw();

@@ -27,10 +27,7 @@ namespace find = engine::testing::find;
 constexpr int64_t kCopper = 10021, kTimber = 10001, kSandstone = 10004, kFrost = 10007;
 constexpr int64_t kSword = 500, kPattern = 600;
 
-inline std::string idOf(int64_t n) {
-  const std::string digits = std::to_string(n);
-  return "itm_" + std::string(32 - digits.size(), '0') + digits;
-}
+using shop_test::idOf;
 
 // A hero who knows the first-group sword pattern, with `gold` and the bag
 // rows given (class id, count), each row a settled item unless its id is

@@ -121,6 +121,20 @@ TEST(HighForgePanelTest, KindlingWaitsForTheForgeAndShowsOnlyItsAnswer) {
   f.shot("high_forge_outcome.png");
 }
 
+TEST(HighForgePanelTest, AHolyForgeAnswerEmptiesTheCrucibleAndShowsItself) {
+  ForgeWorld f;
+  f.tap("holy-forge-bag-0");
+  f.tap("holy-forge-bag-1");
+  ASSERT_EQ(f.count(), "2 / 12");
+  applyHolyForgeOutcome({true, "Iron Sword forged to +10!", 500, 10});
+  f.t.pump();
+  EXPECT_EQ(f.count(), "0 / 12") << "the rite's answer empties the crucible, kept items and all";
+  ASSERT_TRUE(f.t.exists(find::byKey("holy-forge-outcome-message")));
+  EXPECT_EQ(f.t.textOf(find::byKey("holy-forge-outcome-message")), "Iron Sword forged to +10!");
+  EXPECT_FALSE(f.t.exists(find::byKey("holy-forge-toast")));
+  EXPECT_EQ(highForgeOverlayStateManager().lastOutcome->message, "Iron Sword forged to +10!");
+}
+
 TEST(HighForgePanelTest, TheCodexShowsWhatIsLearnedAndTheCrucibleWhatItForgesInto) {
   ForgeWorld f;
   f.tap("forge-tab-craft");

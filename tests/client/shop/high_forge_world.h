@@ -23,11 +23,7 @@ namespace find = engine::testing::find;
 
 inline constexpr int64_t kCopper = 10021;
 
-// The form of id the bag gives a settled item.
-inline std::string idOf(int64_t n) {
-  const std::string digits = std::to_string(n);
-  return "itm_" + std::string(32 - digits.size(), '0') + digits;
-}
+using shop_test::idOf;
 
 struct ForgeWorld : shop_test::PanelWorld {
   // Row 0: a sword; row 1: `ore` Copper Ore (none at 0); then `swords`

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "client/ingame/ingame_test_support.h"
@@ -20,6 +21,12 @@
 #include "sim/protocol/intent.h"
 
 namespace vorthune::shop_test {
+
+// The form of id the bag gives a settled item.
+inline std::string idOf(int64_t n) {
+  const std::string digits = std::to_string(n);
+  return "itm_" + std::string(32 - digits.size(), '0') + digits;
+}
 
 struct PanelHero : bridge_test::FakeCharacter {
   void onEquipmentChange() override {}

@@ -128,7 +128,7 @@ class SoloWorld::SoloUi final : public BridgeUi {
   // The forge panels read the holy forge's answers and the codex news here.
   void reportHighForgeOutcome(bool success, const std::string& text, int64_t itemClassId,
                               int64_t enhanceLevel) override {
-    highForgeOverlayStateManager().reportOutcome({success, text, itemClassId, enhanceLevel, 0, std::nullopt});
+    applyHolyForgeOutcome({success, text, itemClassId, enhanceLevel, 0, std::nullopt});
     // For the drivers that wait on a crucible tempering's answer in the log.
     _w.logLine(std::string("[play] crucible temper ") + (success ? "ok" : "failed") + " item " +
                std::to_string(itemClassId) + " level " + std::to_string(enhanceLevel));

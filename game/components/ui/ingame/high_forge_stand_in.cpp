@@ -153,6 +153,26 @@ std::string applyHighForgeResult(const ForgeCraftResultEvent& e) {
   return text;
 }
 
+void applyHolyForgeOutcome(HolyForgeOutcome outcome) {
+  auto& state = highForgeOverlayStateManager();
+  const bool shown = state.isOpen();
+  HighForgeDraft& d = highForgeDraft();
+  if (shown) {
+    // The forge answered the offering: waiting ends, the crucible empties
+    // and the answer shows as the outcome.
+    d.answerTimer.cancel();
+    d.pending = false;
+    d.sentAtSerial.reset();
+    d.leftovers.clear();
+    d.toast.reset();
+    d.outcome = outcome.message;
+    d.outcomeSucceeded = outcome.success;
+    d.offering.empty();
+  }
+  state.reportOutcome(std::move(outcome));
+  if (shown) state.notifyListeners();
+}
+
 HighForgeDraft& highForgeDraft() {
   static HighForgeDraft draft;
   return draft;
@@ -374,8 +394,8 @@ class HighForgeFrame : public StatefulView {
   HighForgeFrame(HighForgeSubmit s, std::function<void()> c, HighForgeReach r)
       : submit(std::move(s)), close(std::move(c)), reach(std::move(r)) {}
   HighForgeSubmit submit;
-  HighForgeReach reach;
   std::function<void()> close;
+  HighForgeReach reach;
   std::unique_ptr<ViewStateBase> createState() const override;
 };
 

@@ -58,6 +58,10 @@ const char* forgingStageCaption(double t);
 
 // Records a forge answer for the card; the text the banner shows.
 std::string applyHighForgeResult(const ForgeCraftResultEvent& e);
+struct HolyForgeOutcome;
+// Reports a holy forge answer (a rite, a tempering); a panel shown at the
+// time empties its crucible and shows the answer as its outcome.
+void applyHolyForgeOutcome(HolyForgeOutcome outcome);
 
 using HighForgeSubmit = std::function<void(SimIntentPtr)>;
 // Whether the world takes intents now; an empty one always does.
