@@ -117,10 +117,10 @@ TEST(HighForgeCraftCardTest, AnUnreachableForgeSendsNothingAndSaysSo) {
 
   // The crucible's kindling alike.
   f.tap("forge-tab-crucible");
-  f.tap("forge-satchel-0");
-  f.tap("forge-kindle");
+  f.tap("holy-forge-bag-0");
+  f.tap("holy-forge-kindle");
   EXPECT_TRUE(f.sent.empty());
-  EXPECT_EQ(f.text("forge-toast"), "The forge cannot be reached right now");
+  EXPECT_EQ(f.text("holy-forge-toast"), "The forge cannot be reached right now");
   EXPECT_FALSE(highForgeDraft().pending);
 
   f.reachable = true;

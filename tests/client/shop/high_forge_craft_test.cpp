@@ -144,7 +144,14 @@ TEST(HighForgeCraftTest, TheSuggestedNameFollowsTheChoicesUntilTyped) {
   EXPECT_EQ(highForgeDraft().name->text(), "Iron Sword");
   f.tap("forge-look-502");
   EXPECT_EQ(highForgeDraft().name->text(), "Bronze Sword");
+  // The field lies under the fold of the tab's scroll: scroll to it, type,
+  // and scroll back to the look chips.
+  const double below = f.t.centerOf(find::byKey("forge-craft-name")).y - 700;
+  if (below > 0) f.t.scrollAt({640, 700}, below);
+  f.t.pump();
   f.t.enterText(find::byKey("forge-craft-name"), "Ashbringer");
+  f.t.pump();
+  if (below > 0) f.t.scrollAt({640, 700}, -below);
   f.t.pump();
   f.tap("forge-look-500");
   EXPECT_EQ(highForgeDraft().name->text(), "Ashbringer");

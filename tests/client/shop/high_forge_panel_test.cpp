@@ -329,7 +329,8 @@ TEST(HighForgePanelTest, TheCraftTabShowsNoPickersBeforeAClassIsPicked) {
   f.tap("forge-tab-craft");
   EXPECT_EQ(f.text("forge-craft-classes"), "No patterns learned.");
   EXPECT_FALSE(f.t.exists(find::byKey("forge-craft-pickers")));
-  EXPECT_FALSE(f.t.exists(find::byKey("holy-forge-kindle"))) << "the crucible's kindling is not this tab's";
+  f.tap("holy-forge-kindle");
+  EXPECT_TRUE(f.sent.empty()) << "nothing kindles before a class is picked";
   OccultistForgeNews::reportCodex({600});
   highForgeOverlayStateManager().notifyCodex();
   f.redraw();
