@@ -199,16 +199,20 @@ void BM_LitFrame_ForestNoon(benchmark::State& state) {
 BENCHMARK(BM_LitFrame_ForestNoon)->Name("BM_LitFrame/forest_noon")->Iterations(kLitFrames)->Unit(benchmark::kMillisecond);
 
 // The fog's density at 6,200 vertices (a zoom-2 light window).
+// Arg 0 takes the processor's best path, 1 the scalar one.
 void BM_CaveFogField(benchmark::State& state) {
+  const auto path = state.range(0) ? CaveFogField::Path::scalar : CaveFogField::Path::best;
+  std::vector<double> xs, ys, out(6200);
+  for (int j = 0; j < 62; ++j)
+    for (int i = 0; i < 100; ++i) xs.push_back(i), ys.push_back(j);
   double t = 0;
   for (auto _ : state) {
-    double sum = 0;
-    for (int j = 0; j < 62; ++j)
-      for (int i = 0; i < 100; ++i) sum += CaveFogField::density(i, j, t);
+    CaveFogField::densities(xs.data(), ys.data(), out.size(), t, out.data(), path);
     t += 1.0 / 60;
-    benchmark::DoNotOptimize(sum);
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_CaveFogField)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CaveFogField)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace lighting_bench_detail

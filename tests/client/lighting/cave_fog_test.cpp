@@ -2,9 +2,13 @@
 // layer draws at all.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <memory>
+#include <random>
+#include <vector>
 
 #include "components/game/lighting/enhanced_lighting_layer.h"
 #include "components/game/sfx/cave/cave_fog.h"
@@ -53,6 +57,43 @@ TEST(CaveFogFieldValues, NoiseDensityAndClearing) {
     }
   EXPECT_EQ(lo, 0);
   EXPECT_GT(hi, 0.5);
+}
+
+// The batch densities (four at a time on an AVX2 processor) must give the
+// per-point density to the bit: a fused multiply-add, a reordered sum or a
+// floor or hash that differs in some lane would show here.
+TEST(CaveFogFieldValues, BatchDensitiesMatchThePointDensityToTheBit) {
+  constexpr double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+  std::vector<double> xs, ys;
+  // A light window's corners (pixels over 16), both sides of zero.
+  for (int j = -40; j < 40; ++j)
+    for (int i = -60; i < 61; ++i) xs.push_back(i + j * 0.0625), ys.push_back(j * 1.5 - 0.0625 * i);
+  // Anywhere in the world, and far out where the lattice indices pass 32 bits.
+  std::mt19937_64 random(20261220);
+  std::uniform_real_distribution<double> near(-5000, 5000), far(-2e15, 2e15);
+  for (int k = 0; k < 4000; ++k) xs.push_back(near(random)), ys.push_back(near(random));
+  for (int k = 0; k < 1000; ++k) xs.push_back(far(random) * 0.5), ys.push_back(far(random) * 0.5);
+  // Edges: signed zeros, the noise's range limit, non-numbers; odd length
+  // so the tail past the last four is taken too.
+  for (double v : {0.0, -0.0, 1e15, -1e15, std::nextafter(1e15, inf), 4294967296.5, -2147483648.25, inf, -inf, nan})
+    for (double w : {0.0, -0.0, 3.75, -1e15, nan}) xs.push_back(v), ys.push_back(w), xs.push_back(w), ys.push_back(v);
+  xs.push_back(2.5), ys.push_back(-7.25);
+  ASSERT_NE(xs.size() % 4, 0u);
+
+  std::vector<double> best(xs.size()), scalar(xs.size());
+  for (double t : {0.0, 12.0, 1.0 / 60, -300.5, 86400.0 * 365, nan, inf}) {
+    SCOPED_TRACE(testing::Message() << "t " << t << (CaveFogField::hasWidePath() ? " wide" : " scalar only"));
+    CaveFogField::densities(xs.data(), ys.data(), xs.size(), t, best.data());
+    CaveFogField::densities(xs.data(), ys.data(), xs.size(), t, scalar.data(), CaveFogField::Path::scalar);
+    int fogged = 0;
+    for (size_t i = 0; i < xs.size(); ++i) {
+      const uint64_t want = std::bit_cast<uint64_t>(CaveFogField::density(xs[i], ys[i], t));
+      ASSERT_EQ(std::bit_cast<uint64_t>(best[i]), want) << "at " << xs[i] << ", " << ys[i];
+      ASSERT_EQ(std::bit_cast<uint64_t>(scalar[i]), want) << "at " << xs[i] << ", " << ys[i];
+      fogged += best[i] > 0 && best[i] < 1;
+    }
+    EXPECT_GT(fogged, 500);  // the comparison ran through fog, not only clear air
+  }
 }
 
 struct FogFloor {

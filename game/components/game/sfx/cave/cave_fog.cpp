@@ -1,5 +1,7 @@
 #include "components/game/sfx/cave/cave_fog.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -68,6 +70,102 @@ double CaveFogField::density(double x, double y, double t) {
   return smoothstepAt(0.35, 0.5, 0.6 * base + 0.28 * mid + 0.12 * fine) * mask;
 }
 
+namespace {
+// The noise four points at a time, lane for lane the scalar noise's value:
+// the same operations in the same order, and no fused multiply-add (the
+// target takes AVX2 alone), so every rounding is the scalar one.
+__attribute__((target("avx2"), always_inline)) inline __m128i latticeBitsWide(__m128i n) {
+  const __m128i low31 = _mm_set1_epi32(0x7FFFFFFF);
+  n = _mm_and_si128(n, low31);
+  n = _mm_and_si128(_mm_mullo_epi32(_mm_xor_si128(n, _mm_srli_epi32(n, 13)), _mm_set1_epi32(1274126177)), low31);
+  return _mm_and_si128(_mm_xor_si128(n, _mm_srli_epi32(n, 16)), _mm_set1_epi32(0xFFFF));
+}
+
+// The low 32 bits of four whole numbers below 2^51: added to 1.5 x 2^52
+// (exactly), a number's two's complement sits in the mantissa's low bits.
+__attribute__((target("avx2"), always_inline)) inline __m128i low32Wide(__m256d whole) {
+  const __m256i bits = _mm256_castpd_si256(_mm256_add_pd(whole, _mm256_set1_pd(6755399441055744.0)));
+  return _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(bits, _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6)));
+}
+
+__attribute__((target("avx2"), always_inline)) inline __m256d cornerWide(__m128i n) {
+  return _mm256_mul_pd(_mm256_cvtepi32_pd(latticeBitsWide(n)), _mm256_set1_pd(kPerBit));
+}
+
+__attribute__((target("avx2"), always_inline)) inline __m256d easeWide(__m256d f) {
+  return _mm256_mul_pd(_mm256_mul_pd(f, f), _mm256_sub_pd(_mm256_set1_pd(3), _mm256_mul_pd(_mm256_set1_pd(2), f)));
+}
+
+__attribute__((target("avx2"), always_inline)) inline __m256d noiseWide(int64_t seed, __m256d x, __m256d y) {
+  // |v| <= 1e15 is false for a non-number and the infinities, as the scalar test.
+  const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFF)), limit = _mm256_set1_pd(1e15);
+  const __m256d inRange = _mm256_and_pd(_mm256_cmp_pd(_mm256_and_pd(x, magnitude), limit, _CMP_LE_OQ),
+                                        _mm256_cmp_pd(_mm256_and_pd(y, magnitude), limit, _CMP_LE_OQ));
+  // + 0 turns floor's -0 into the scalar floor's +0.
+  const __m256d zero = _mm256_setzero_pd();
+  const __m256d fxi = _mm256_add_pd(_mm256_round_pd(x, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC), zero);
+  const __m256d fyi = _mm256_add_pd(_mm256_round_pd(y, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC), zero);
+  const __m256d sx = easeWide(_mm256_sub_pd(x, fxi)), sy = easeWide(_mm256_sub_pd(y, fyi));
+  const __m128i n = _mm_add_epi32(
+      _mm_add_epi32(_mm_mullo_epi32(low32Wide(fxi), _mm_set1_epi32(int(kStepI))),
+                    _mm_mullo_epi32(low32Wide(fyi), _mm_set1_epi32(int(kStepJ)))),
+      _mm_set1_epi32(int(uint32_t(uint64_t(seed)) * kStepSeed)));
+  const __m256d a = cornerWide(n), b = cornerWide(_mm_add_epi32(n, _mm_set1_epi32(int(kStepI))));
+  const __m256d c = cornerWide(_mm_add_epi32(n, _mm_set1_epi32(int(kStepJ))));
+  const __m256d d = cornerWide(_mm_add_epi32(n, _mm_set1_epi32(int(kStepI + kStepJ))));
+  const __m256d top = _mm256_add_pd(a, _mm256_mul_pd(_mm256_sub_pd(b, a), sx));
+  const __m256d bottom = _mm256_add_pd(c, _mm256_mul_pd(_mm256_sub_pd(d, c), sx));
+  return _mm256_and_pd(_mm256_add_pd(top, _mm256_mul_pd(_mm256_sub_pd(bottom, top), sy)), inRange);
+}
+
+__attribute__((target("avx2"), always_inline)) inline __m256d at(double v) { return _mm256_set1_pd(v); }
+
+// max then min: a non-number gives `lo` as clampFinite does.
+__attribute__((target("avx2"), always_inline)) inline __m256d smoothstepWide(double a, double b, __m256d x) {
+  const __m256d t = _mm256_div_pd(_mm256_sub_pd(x, _mm256_set1_pd(a)), _mm256_set1_pd(b - a));
+  const __m256d u = _mm256_min_pd(_mm256_max_pd(t, _mm256_setzero_pd()), _mm256_set1_pd(1));
+  return _mm256_mul_pd(_mm256_mul_pd(u, u), _mm256_sub_pd(_mm256_set1_pd(3), _mm256_mul_pd(_mm256_set1_pd(2), u)));
+}
+
+__attribute__((target("avx2"))) void densitiesWide(const double* xs, const double* ys, size_t n, double t, double* out) {
+  const double d = finiteOr(t, 0) * 0.25, c = d / 9;
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const __m256d x = _mm256_loadu_pd(xs + i), y = _mm256_loadu_pd(ys + i);
+    const __m256d mask = smoothstepWide(0.2, 0.45, noiseWide(101, _mm256_div_pd(_mm256_add_pd(x, at(0.4 * d)), at(34)),
+                                                             _mm256_div_pd(_mm256_sub_pd(y, at(0.3 * d)), at(34))));
+    const __m256d some = _mm256_cmp_pd(mask, _mm256_setzero_pd(), _CMP_GT_OQ);
+    if (_mm256_movemask_pd(some) == 0) {  // no fog over any of the four
+      _mm256_storeu_pd(out + i, _mm256_setzero_pd());
+      continue;
+    }
+    const __m256d ax = _mm256_div_pd(x, at(9)), ay = _mm256_div_pd(y, at(9));
+    const __m256d warp = _mm256_mul_pd(
+        _mm256_sub_pd(noiseWide(7, _mm256_sub_pd(_mm256_mul_pd(at(0.7), ax), at(0.5 * c)),
+                                _mm256_add_pd(_mm256_mul_pd(at(0.7), ay), at(0.8 * c))),
+                      at(0.5)),
+        at(0.8));
+    const __m256d base = noiseWide(0, _mm256_add_pd(_mm256_add_pd(ax, at(c)), warp), _mm256_add_pd(ay, at(0.35 * c)));
+    const __m256d mid = noiseWide(31, _mm256_sub_pd(_mm256_mul_pd(at(2.1), ax), at(1.6 * c)),
+                                  _mm256_add_pd(_mm256_mul_pd(at(2.1), ay), at(c)));
+    const __m256d fine = noiseWide(57, _mm256_add_pd(_mm256_mul_pd(at(4.3), ax), at(2.2 * c)),
+                                   _mm256_sub_pd(_mm256_mul_pd(at(4.3), ay), at(1.4 * c)));
+    const __m256d sum = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(at(0.6), base), _mm256_mul_pd(at(0.28), mid)),
+                                      _mm256_mul_pd(at(0.12), fine));
+    _mm256_storeu_pd(out + i, _mm256_and_pd(_mm256_mul_pd(smoothstepWide(0.35, 0.5, sum), mask), some));
+  }
+  for (; i < n; ++i) out[i] = CaveFogField::density(xs[i], ys[i], t);
+}
+}  // namespace
+
+void CaveFogField::densities(const double* xs, const double* ys, size_t n, double t, double* out, Path path) {
+  static const bool wide = __builtin_cpu_supports("avx2");
+  if (path != Path::scalar && wide) return densitiesWide(xs, ys, n, t, out);
+  for (size_t i = 0; i < n; ++i) out[i] = density(xs[i], ys[i], t);
+}
+
+bool CaveFogField::hasWidePath() { return __builtin_cpu_supports("avx2"); }
+
 double CaveFogField::playerClear(double distance, double reach) {
   return smoothstep(reach, 3.5 * reach, distance) * 0.65 + 0.35;
 }
@@ -126,10 +224,15 @@ void CaveFogLayer::rebuild() {
   const std::vector<engine::e2d::Vector2> grounds =
       cave || !_ports.huntingGrounds ? std::vector<engine::e2d::Vector2>{} : _ports.huntingGrounds();
   const double sky = cave || !_ports.daylight ? 0 : clamp01(_ports.daylight()) * 0.8;
+  _fieldX.resize(V);
+  _fieldY.resize(V);
+  _density.resize(V);
+  for (size_t i = 0; i < V; ++i) _fieldX[i] = mesh.positions[2 * i] / 16.0, _fieldY[i] = mesh.positions[2 * i + 1] / 16.0;
+  CaveFogField::densities(_fieldX.data(), _fieldY.data(), V, time, _density.data());
   for (size_t i = 0; i < V; ++i) {
     const double px = mesh.positions[2 * i], py = mesh.positions[2 * i + 1];
     const double dist = std::hypot(px - px0, py - py0) / 16;
-    double h = CaveFogField::density(px / 16, py / 16, time) * 0.98 * CaveFogField::playerClear(dist, reach);
+    double h = _density[i] * 0.98 * CaveFogField::playerClear(dist, reach);
     if (!cave && h > 0) {
       double best = 0;
       for (const auto& g : grounds)

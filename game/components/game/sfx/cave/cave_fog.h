@@ -4,6 +4,7 @@
 // shining through them. The fog is drawn on the enhanced lighting's mesh:
 // each corner gets a fog colour from the density noise and the blurred
 // light of the grid.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -25,6 +26,11 @@ struct CaveFogField {
   static double noise(int64_t seed, double x, double y);
   // x, y in tiles, t in seconds; 0..1.
   static double density(double x, double y, double t);
+  // density(xs[i], ys[i], t) for n points into out[i], to the bit; four at
+  // a time where the processor has AVX2, unless `scalar` is asked for.
+  enum class Path { best, scalar };
+  static void densities(const double* xs, const double* ys, size_t n, double t, double* out, Path path = Path::best);
+  static bool hasWidePath();
   // 35 % of the fog stays within `reach` tiles of the player, all of it
   // beyond 3.5 x reach.
   static double playerClear(double distance, double reach);
@@ -58,6 +64,7 @@ class CaveFogLayer : public engine::e2d::Component {
   const EnhancedLightingLayer& _lighting;
   CaveFogPorts _ports;
   std::vector<float> _scatterA, _scatterB;
+  std::vector<double> _fieldX, _fieldY, _density;  // per vertex, kept between frames
   std::vector<uint32_t> _fogColors;
   int _fogCells = 0;
   engine::gfx::Vertices _vertices;
