@@ -39,14 +39,14 @@ int craftShots(Driver& d) {
   d.frames(framesOf(1));
   d.key("space");
   d.frames(framesOf(1.5));
-  d.click(at("CRAFT_TAB", 640, 186));
+  d.click(at("CRAFT_TAB", 411, 177));
   d.frames(framesOf(1));
   d.shot("high_forge_craft_tab");
-  d.click(at("CRAFT_SWORD", 440, 437));
+  d.click(at("CRAFT_SWORD", 364, 414));
   d.frames(framesOf(1));
   d.shot("high_forge_craft");
   d.skipRead();
-  d.click(at("CRAFT_KINDLE", 802, 604));
+  d.click(at("CRAFT_KINDLE", 880, 680));
   d.frames(framesOf(0.5));
   d.shot("high_forge_craft_forging");
   const std::string forged =

@@ -242,7 +242,7 @@ int forgeShots(Driver& d) {
   d.frames(framesOf(1.5));
   d.shot("high_forge");
   const auto at = shotSpot;
-  d.click(at("KINDLE", 758, 501));
+  d.click(at("KINDLE", 883, 501));
   d.frames(framesOf(2));
   d.shot("high_forge_kindled");
   d.key("Escape");

@@ -104,7 +104,7 @@ int temperShots(Driver& d) {
   d.frames(framesOf(1));
   d.shot("crucible_revelation");
   d.skipRead();
-  d.click(at("CRUCIBLE_KINDLE", 758, 501));
+  d.click(at("CRUCIBLE_KINDLE", 883, 501));
   line = d.waitLine("the crucible's answer", std::regex(R"(\[play\] crucible temper (ok|failed) item (\d+) level (\d+))"),
                     framesOf(10));
   std::cout << line << std::endl;
