@@ -464,18 +464,26 @@ class Player {
     if (!sync) fail("no replication");
     frames(60);  // every monster of the floor reported
     std::shared_ptr<NetMonsterProxy> prey;
+    size_t seen = 0;
+    int steady = 0;
     waitFor(
         [&] {
           double best = 1e18;
+          size_t candidates = 0;
+          prey.reset();
           for (const auto& [id, proxy] : sync->monsterProxies()) {
             if (proxy->dead() || !proxy->showOnThisFloor() || proxy->isUntargetable() || proxy->isFriendly()) continue;
             if (only && id != only) continue;
+            ++candidates;
             // Near and weak first: a level-1 hunter's few points a hit take
             // a strong monster minutes of wall time on a loaded machine.
             const double d = (proxy->position - hero().position).length() / 16 + double(proxy->maxHitPoints);
             if (d < best) best = d, prey = proxy;
           }
-          return prey != nullptr;
+          // On a loaded machine the floor's monsters arrive over several
+          // updates: choose once their number has held for 60 frames.
+          if (candidates != seen) seen = candidates, steady = 0;
+          return prey != nullptr && ++steady >= 60;
         },
         "no monster to hunt", 60);
     say("hunting id=" + std::to_string(prey->netEntityId.value_or(0)));
