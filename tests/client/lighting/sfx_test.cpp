@@ -15,6 +15,7 @@
 #include "components/game/sfx/sfx.h"
 #include "components/game/sfx/transient_light.h"
 #include "platform/gfx/canvas.h"
+#include "client/lighting/light_test_support.h"
 #include "platform/gfx/image.h"
 #include "platform/gfx/picture.h"
 
@@ -30,9 +31,7 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 const Rect kView = Rect::fromLTWH(0, 0, 64, 64);
 
-std::shared_ptr<engine::e2d::PositionComponent> at(double x, double y) {
-  return std::make_shared<engine::e2d::PositionComponent>(engine::e2d::Vector2{x, y}, engine::e2d::Vector2{16, 16});
-}
+using lighting_test::positionAt;
 
 struct Frame {
   Sfx sfx{[] { return kView; }};
@@ -132,11 +131,11 @@ TEST(SfxFloors, MurkPocketsAndTheWash) {
 TEST(SfxLights, CutTheDarknessAndAPairRemovesOne) {
   Frame f;
   f.sfx.setFloorLighting(1.0);
-  auto light = std::make_shared<LightEffect>(at(24, 24), 1.5, 0xFFFFFFFF);
+  auto light = std::make_shared<LightEffect>(positionAt(24, 24), 1.5, 0xFFFFFFFF);
   f.sfx.registerLightSource(light);
   f.sfx.registerLightSource(light);
   f.sfx.removeLightSource(light);
-  f.sfx.removeLightSource(std::make_shared<LightEffect>(at(0, 0)));  // absent: nothing
+  f.sfx.removeLightSource(std::make_shared<LightEffect>(positionAt(0, 0)));  // absent: nothing
   ASSERT_EQ(f.sfx.lights().size(), 1u);
   Image& img = f.draw();
   EXPECT_LT(img.pixel(32, 32).alpha(), 40);  // the light's core
@@ -147,7 +146,7 @@ TEST(SfxLights, CutTheDarknessAndAPairRemovesOne) {
 // the next frame on, and the frame that added it draws safely.
 struct SpawningLight : LightEffect {
   SpawningLight(Sfx& sfx, std::shared_ptr<LightEffect> spawn)
-      : LightEffect(at(-8, -8), 1, 0xFFFFFFFF), sfx(sfx), spawn(std::move(spawn)) {}
+      : LightEffect(positionAt(-8, -8), 1, 0xFFFFFFFF), sfx(sfx), spawn(std::move(spawn)) {}
   void render(Canvas& c) const override {
     for (int i = 0; i < 50; ++i) sfx.registerLightSource(spawn);  // forces the list to grow
     LightEffect::render(c);
@@ -159,21 +158,21 @@ struct SpawningLight : LightEffect {
 TEST(SfxLights, RegisteredDuringARenderTakeEffectNextFrame) {
   Frame f;
   f.sfx.setFloorLighting(1.0);
-  auto late = std::make_shared<LightEffect>(at(40, 40), 1, 0xFFFFFFFF);
+  auto late = std::make_shared<LightEffect>(positionAt(40, 40), 1, 0xFFFFFFFF);
   f.sfx.registerLightSource(std::make_shared<SpawningLight>(f.sfx, late));
   EXPECT_EQ(f.draw().pixel(48, 48).alpha(), 252);
   EXPECT_LT(f.draw().pixel(48, 48).alpha(), 40);
 }
 
 TEST(LightEffectReach, RadiusZeroAndExactEdge) {
-  LightEffect off(at(0, 0), 0, 0xFFFFFFFF);
+  LightEffect off(positionAt(0, 0), 0, 0xFFFFFFFF);
   EXPECT_FALSE(off.affectsRect(Rect::largest()));
   // Centre (8, 8), radius 16 px: a rectangle starting at x 24 is touched.
-  LightEffect one(at(0, 0), 1, 0xFFFFFFFF);
+  LightEffect one(positionAt(0, 0), 1, 0xFFFFFFFF);
   EXPECT_TRUE(one.affectsRect(Rect::fromLTWH(24, 0, 10, 10)));
   EXPECT_FALSE(one.affectsRect(Rect::fromLTWH(24.01, 0, 10, 10)));
   for (double bad : {kNaN, kInf}) {
-    LightEffect l(at(0, 0), bad, 0xFFFFFFFF);
+    LightEffect l(positionAt(0, 0), bad, 0xFFFFFFFF);
     l.intensity = bad;
     l.coreStop = bad;
     Image img = Image::create(8, 8);

@@ -13,6 +13,7 @@
 #include "components/game/sfx/light_effect.h"
 #include "components/game/sfx/sfx.h"
 #include "platform/gfx/canvas.h"
+#include "client/lighting/light_test_support.h"
 #include "platform/gfx/image.h"
 #include "platform/gfx/image_pixels.h"
 
@@ -26,9 +27,7 @@ using engine::gfx::Image;
 using engine::gfx::Paint;
 using engine::gfx::Rect;
 
-std::shared_ptr<engine::e2d::PositionComponent> positionAt(double x, double y) {
-  return std::make_shared<engine::e2d::PositionComponent>(engine::e2d::Vector2{x, y}, engine::e2d::Vector2{16, 16});
-}
+using lighting_test::positionAt;
 
 // A light whose drawing hangs on more than its fields.
 struct PulsingLight : LightEffect {
