@@ -612,7 +612,8 @@ V HighForgeFrameState::crucibleTab(const std::vector<CrucibleEntry>& entries, co
                          {MainAxisAlignment::start, CrossAxisAlignment::stretch, MainAxisSize::max}));
     const double h = std::isfinite(k.maxHeight) ? k.maxHeight - 20 : 600;
     return padding(EdgeInsets::all(10),
-                   column({sizedBox(NAN, std::max(0.0, 0.64 * h), crucible), sizedBox(0, 10), expanded(satchel)},
+                   column({sizedBox(NAN, ForgeCrucibleColumn::stackedHeight(k.maxWidth - 20, h - 10), crucible),
+                           sizedBox(0, 10), expanded(satchel)},
                           {MainAxisAlignment::start, CrossAxisAlignment::stretch, MainAxisSize::max}));
   });
 }
