@@ -107,19 +107,7 @@ TEST(HighForgeFrameTest, TheRevelationCardShowsWholeAboveTheKindleButton) {
     SCOPED_TRACE(c.name);
     ForgeWorld f(0, 0);
     f.t.resize(c.size);
-    ItemImport::ingestJsonString(R"({"items":[
-        {"id":8504,"name":"Blessed Gem","kind":"generic","stackSize":100},
-        {"id":8505,"name":"Soul Gem","kind":"generic","stackSize":100},
-        {"id":700,"name":"Oath Mail","kind":"armor","group":3,"unique":true,"armorSubclass":"armor"}]})",
-                                 false);
-    ItemPtr mail = item(700);
-    mail->enhanceLevel = 12;
-    f.add(mail);
-    f.add(item(8504, 9));
-    f.add(item(8505, 9));
-    f.hero.goldCount = 1000000;
-    for (int64_t row = 1; row <= 3; ++row) EXPECT_FALSE(highForgeDraft().offering.offerStack(f.hero.bag, row));
-    f.redraw();
+    f.offerTempering();
     ASSERT_TRUE(f.t.exists(find::byKey("holy-forge-revelation")));
     const Rect kindle = f.t.rectOf(find::byKey("holy-forge-kindle"));
     const Rect column = f.t.rectOf(find::byKey("holy-forge-crucible"));
@@ -137,6 +125,31 @@ TEST(HighForgeFrameTest, TheRevelationCardShowsWholeAboveTheKindleButton) {
     EXPECT_LE(tile.bottom, satchel.bottom) << "a row of the satchel shows";
     f.shot(c.stacked ? "high_forge_revelation_docked.png" : "high_forge_revelation.png");
   }
+}
+
+// A kindled rite has no fire scene: its waiting card breathes with the
+// flame until the forge answers, and the answer's card shows what the
+// rite made of the item, in the emptied crucible's place.
+TEST(HighForgeFrameTest, AKindledRiteWaitsOnItsCardForTheAnswer) {
+  ForgeWorld f(0, 0);
+  f.offerTempering();
+  f.tap("holy-forge-kindle");
+  ASSERT_EQ(f.sent.size(), 1u);
+  EXPECT_TRUE(intentAs<HolyForgeCookIntent>(*f.sent[0]));
+  EXPECT_EQ(f.text("holy-forge-pending"), "The forge roars. Your offering is in the flame...");
+  EXPECT_FALSE(f.t.exists(find::byKey("holy-forge-forging-effect")));
+  const int painted = f.t.framesPainted();
+  f.t.pumpFor(engine::milliseconds(200));
+  EXPECT_GT(f.t.framesPainted(), painted + 5) << "the waiting card breathes";
+  f.shot("high_forge_rite_pending.png");
+
+  applyHolyForgeOutcome({true, "Oath Mail tempered to +13", 700, 13});
+  f.t.pump();
+  EXPECT_FALSE(f.t.exists(find::byKey("holy-forge-pending")));
+  EXPECT_EQ(f.count(), "0 / 12");
+  EXPECT_TRUE(f.t.exists(find::byKey("holy-forge-outcome-art-700")));
+  EXPECT_EQ(f.text("holy-forge-outcome-message"), "Oath Mail tempered to +13");
+  EXPECT_FALSE(f.t.exists(find::byKey("holy-forge-toast")));
 }
 
 // A stack dragged onto the basin asks how many, with what the forge wants;

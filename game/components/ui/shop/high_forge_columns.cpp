@@ -182,21 +182,43 @@ V forgeOmenFrame(V child, uint32_t border, double opacity, bool glow) {
                            glow ? std::optional<uint32_t>(border) : std::nullopt);
 }
 
-V forgeOutcomeCard(bool success, const std::string& message) {
-  const uint32_t c = success ? kColAnswer : 0xFFC45C5C;
-  V mark = success ? icon("sparkles", 30, Color(c)) : icon("flame", 30, Color(0xFF8A7A66));
-  return keyed(std::string("holy-forge-outcome-") + (success ? "success" : "failure"),
-               forgeOmenFrame(row({sizedBox(40, 40, center(std::move(mark))), sizedBox(10, 0),
-                                   expanded(column({gameUiText(L10n::render(success ? "The rite succeeds"
-                                                                                    : "The flame consumes"),
+V forgeOutcomeCard(const HolyForgeOutcome& o) {
+  const uint32_t c = o.success ? kColAnswer : 0xFFC45C5C;
+  V picture;
+  if (o.itemClassId < 1) {
+    picture = o.success ? icon("sparkles", 30, Color(c)) : icon("flame", 30, Color(0xFF8A7A66));
+  } else {
+    // A new art replaces the picture rather than updating it.
+    const int64_t art = o.artClassId >= 1 ? o.artClassId : o.itemClassId;
+    picture = keyed("holy-forge-outcome-art-" + std::to_string(art),
+                    ItemSprites::icon(art, {.enhanceLevel = o.enhanceLevel, .materialTier = o.materialTier}));
+  }
+  return keyed(std::string("holy-forge-outcome-") + (o.success ? "success" : "failure"),
+               forgeOmenFrame(row({sizedBox(40, 40, center(std::move(picture))), sizedBox(10, 0),
+                                   expanded(column({gameUiText(L10n::render(o.success ? "The rite succeeds"
+                                                                                      : "The flame consumes"),
                                                                false, gameTextStyle(14, 700, Color(c))),
                                                     sizedBox(0, 4),
                                                     keyed("holy-forge-outcome-message",
-                                                          gameUiText(message, false,
+                                                          gameUiText(o.message, true,
                                                                      gameTextStyle(12, 500, Color(0xFFEDE3D0))))},
                                                    {MainAxisAlignment::start, CrossAxisAlignment::start,
                                                     MainAxisSize::min}))}),
                               c, 0.8, true));
+}
+
+V forgePendingCard(const ForgeFlame& flame) {
+  const auto mark = [flame](BuildContext&) -> V {
+    return scale(0.9 + 0.2 * flame.now(), icon("flame", 30, Color(kColFlame)));
+  };
+  V glyph = flame.ticks ? listenableBuilder(flame.ticks, mark) : make<Builder>(mark);
+  return keyed("holy-forge-pending",
+               forgeOmenFrame(row({sizedBox(40, 40, center(std::move(glyph))), sizedBox(10, 0),
+                                   expanded(gameUiText(
+                                       L10n::render("The forge roars. Your offering is in the flame..."), true,
+                                       gameTextStyle(13, 600, Color(0xFFEDE3D0))))},
+                                  {MainAxisAlignment::start, CrossAxisAlignment::center, MainAxisSize::max}),
+                              kColFlame, 0.7, true));
 }
 
 bool crucibleAcceptsDrag(const ForgeDragPayload& p, bool pending, const std::vector<CrucibleEntry>& entries) {
@@ -277,7 +299,8 @@ V ForgeCrucibleColumn::viewIn(double width, double height) const {
   double maxSide = std::isfinite(height) ? std::clamp((height - kFooterRoom - room) / 3, 32.0, 72.0) : 72.0;
   if (beside) maxSide = std::clamp((kBasinShare * width - 2 * kBasinPad - 3 * kGap) / 4, 32.0, maxSide);
   V basin = crucibleBasin(intensity, flame, repaintBoundary(crucibleGrid(*this, maxSide)));
-  V target = dragTarget<ForgeDragPayload>([basin](BuildContext&, const ForgeDragPayload*) { return basin; }, std::move(o));
+  V target =
+      dragTarget<ForgeDragPayload>([basin](BuildContext&, const ForgeDragPayload*) { return basin; }, std::move(o));
   std::vector<V> notes;
   if (card) notes.push_back(keyed("holy-forge-card-" + cardIdentity, card));
   if (outcome) {
@@ -286,7 +309,8 @@ V ForgeCrucibleColumn::viewIn(double width, double height) const {
   }
   if (toast) {
     if (!notes.empty()) notes.push_back(sizedBox(0, 8));
-    notes.push_back(keyed("holy-forge-toast", center(gameUiText(*toast, false, gameTextStyle(12, 600, Color(kColAccent))))));
+    notes.push_back(
+        keyed("holy-forge-toast", center(gameUiText(*toast, false, gameTextStyle(12, 600, Color(kColAccent))))));
   }
   std::vector<V> parts{
       sectionHeading("CRUCIBLE", keyed("holy-forge-capacity",

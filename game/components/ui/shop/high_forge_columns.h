@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "components/ui/ingame/ingame_states.h"
 #include "components/ui/shop/crucible_omens.h"
 #include "components/ui/shop/high_forge_offering.h"
 #include "platform/ui/element.h"
@@ -68,8 +69,12 @@ struct ForgeCrucibleColumn {
   engine::ui::V viewIn(double width, double height) const;
 };
 
-// The forge's answer: its message under "The rite succeeds" or "The flame consumes".
-engine::ui::V forgeOutcomeCard(bool success, const std::string& message);
+// The forge's answer: its message under "The rite succeeds" or "The flame
+// consumes", beside the item it left (a sparkle or a grey flame for none).
+engine::ui::V forgeOutcomeCard(const HolyForgeOutcome& outcome);
+// The card of a kindling that waits for its answer without a fire scene:
+// its flame swells and shrinks with the panel's pulse.
+engine::ui::V forgePendingCard(const ForgeFlame& flame);
 // A dark card in a border of `border` at `opacity`, glowing when asked.
 engine::ui::V forgeOmenFrame(engine::ui::V child, uint32_t border, double opacity, bool glow);
 
