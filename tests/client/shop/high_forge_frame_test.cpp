@@ -78,7 +78,7 @@ TEST(HighForgeFrameTest, SatchelColumnsFollowTheWidth) {
 // The place the game gives the panel in a 1280 x 720 window: between the
 // two docked panes (the bag in one) and under the top bar.
 engine::ui::Size dockedPanelSize() {
-  constexpr double kTopBar = 102;  // as the running game lays its top bar out
+  constexpr double kTopBar = 94;  // as the running game lays its top bar out
   GameScreenLayoutInputs in;
   in.size = {1280, 720};
   in.topBarHeight = kTopBar;

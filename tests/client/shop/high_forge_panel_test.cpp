@@ -160,6 +160,20 @@ TEST(HighForgePanelTest, TheCodexShowsWhatIsLearnedAndTheCrucibleWhatItForgesInt
   EXPECT_EQ(f.count(), "0 / 12");
 }
 
+// The game's panel opens on the Craft tab, whichever tab it was left on.
+TEST(HighForgePanelTest, ThePanelOpensOnTheCraftTab) {
+  ForgeWorld f;
+  f.tap("forge-tab-codex");
+  f.unmount();
+  f.t.mount(engine::ui::make<engine::ui::Navigator>([&f](engine::ui::BuildContext&) {
+    return highForgePanelView([&f](SimIntentPtr i) { f.sent.push_back(i); }, [] {});
+  }));
+  f.t.pump();
+  EXPECT_TRUE(f.t.exists(find::text("Pick what to forge. The forge gathers it.")));
+  EXPECT_TRUE(f.t.exists(find::byKey("holy-forge-craft")));
+  EXPECT_FALSE(f.t.exists(find::byKey("holy-forge-capacity")));
+}
+
 // The forge's answer may never come (a dropped link, a lost shard): the
 // panel gives up waiting with the offering as it was, and an answer that
 // comes after all still shows and still takes what it burned.

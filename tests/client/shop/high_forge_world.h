@@ -44,10 +44,11 @@ struct ForgeWorld : shop_test::PanelWorld {
     mountPanel([this](SimIntentPtr i) { sent.push_back(i); });
     t.pump();
   }
-  // Under a navigator, which the amount dialogs open in.
-  void mountPanel(HighForgeSubmit submit) {
+  // Under a navigator, which the amount dialogs open in; on the Crucible
+  // tab, which most of these tests work in.
+  void mountPanel(HighForgeSubmit submit, HighForgeDraft::Tab tab = HighForgeDraft::Tab::crucible) {
     t.mount(engine::ui::make<engine::ui::Navigator>(
-        [submit](engine::ui::BuildContext&) { return highForgePanelView(submit, [] {}); }));
+        [submit, tab](engine::ui::BuildContext&) { return highForgePanelView(submit, [] {}, {}, tab); }));
     t.pump();
   }
   ~ForgeWorld() {

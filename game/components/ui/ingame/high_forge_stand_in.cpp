@@ -298,17 +298,20 @@ int64_t bagRowOf(const Inventory& bag, const std::string& id) {
 
 class HighForgeFrame : public StatefulView {
  public:
-  HighForgeFrame(HighForgeSubmit s, std::function<void()> c, HighForgeReach r)
-      : submit(std::move(s)), close(std::move(c)), reach(std::move(r)) {}
+  HighForgeFrame(HighForgeSubmit s, std::function<void()> c, HighForgeReach r, HighForgeDraft::Tab tab)
+      : submit(std::move(s)), close(std::move(c)), reach(std::move(r)), initialTab(tab) {}
   HighForgeSubmit submit;
   std::function<void()> close;
   HighForgeReach reach;
+  HighForgeDraft::Tab initialTab;
   std::unique_ptr<ViewStateBase> createState() const override;
 };
 
 class HighForgeFrameState : public ViewState<HighForgeFrame> {
  public:
   void initState() override {
+    highForgeDraft().tab = view().initialTab;
+    highForgeDraft().codexPick.reset();
     _flame = std::make_unique<AnimationController>(engine::milliseconds(1800), 1.0);
     _listener = highForgeSources().addListener([this] { setState(); });
   }
@@ -611,8 +614,9 @@ V HighForgeFrameState::build(BuildContext&) {
 
 }  // namespace
 
-V highForgePanelView(HighForgeSubmit submit, std::function<void()> close, HighForgeReach reach) {
-  return make<HighForgeFrame>(std::move(submit), std::move(close), std::move(reach));
+V highForgePanelView(HighForgeSubmit submit, std::function<void()> close, HighForgeReach reach,
+                     HighForgeDraft::Tab initialTab) {
+  return make<HighForgeFrame>(std::move(submit), std::move(close), std::move(reach), initialTab);
 }
 
 void installHighForgeStandIn(HighForgeSubmit submit, HighForgeReach reach) {

@@ -78,7 +78,7 @@ struct HighForgeDraft {
   enum class Tab { crucible, craft, codex };
 
   HighForgeOffering offering;
-  Tab tab = Tab::crucible;
+  Tab tab = Tab::craft;
   std::optional<std::string> toast;
   // The forge's last answer, as its card shows it.
   std::optional<HolyForgeOutcome> outcome;
@@ -131,8 +131,10 @@ HighForgeDraft& highForgeDraft();
 // tap), the crucible's twelve places (a tap returns one), the kindle
 // button and the card of the pending kindling or of the forge's answer;
 // its codex tab shows which base patterns are learned.
-// Kindling while `reach` says no sends nothing and shows why.
-engine::ui::V highForgePanelView(HighForgeSubmit submit, std::function<void()> close, HighForgeReach reach = {});
+// Kindling while `reach` says no sends nothing and shows why. It opens on
+// `initialTab`: the game's always on the Craft tab.
+engine::ui::V highForgePanelView(HighForgeSubmit submit, std::function<void()> close, HighForgeReach reach = {},
+                                 HighForgeDraft::Tab initialTab = HighForgeDraft::Tab::craft);
 
 // Registers the panel as the high forge's view; an empty port takes it back.
 void installHighForgeStandIn(HighForgeSubmit submit, HighForgeReach reach = {});
