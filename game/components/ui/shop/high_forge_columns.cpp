@@ -186,15 +186,16 @@ V forgeOutcomeCard(const HolyForgeOutcome& o) {
   const uint32_t c = o.success ? kColAnswer : 0xFFC45C5C;
   V picture;
   if (o.itemClassId < 1) {
-    picture = o.success ? icon("sparkles", 30, Color(c)) : icon("flame", 30, Color(0xFF8A7A66));
+    picture = center(o.success ? icon("sparkles", 30, Color(c)) : icon("flame", 30, Color(0xFF8A7A66)));
   } else {
-    // A new art replaces the picture rather than updating it.
+    // A new art replaces the picture rather than updating it; the icon
+    // fills the box.
     const int64_t art = o.artClassId >= 1 ? o.artClassId : o.itemClassId;
     picture = keyed("holy-forge-outcome-art-" + std::to_string(art),
                     ItemSprites::icon(art, {.enhanceLevel = o.enhanceLevel, .materialTier = o.materialTier}));
   }
   return keyed(std::string("holy-forge-outcome-") + (o.success ? "success" : "failure"),
-               forgeOmenFrame(row({sizedBox(40, 40, center(std::move(picture))), sizedBox(10, 0),
+               forgeOmenFrame(row({sizedBox(40, 40, std::move(picture)), sizedBox(10, 0),
                                    expanded(column({gameUiText(L10n::render(o.success ? "The rite succeeds"
                                                                                       : "The flame consumes"),
                                                                false, gameTextStyle(14, 700, Color(c))),
