@@ -37,7 +37,8 @@ struct HighForgeBench : ShopBench {
     highForgeOverlayStateManager().close();
     highForgeDraft().reset();
   }
-  static ui::V panel() { return highForgePanelView([](SimIntentPtr) {}, [] {}); }
+  // Opened on the Crucible tab, whose twelve offered stacks make the heavier paint.
+  static ui::V panel() { return highForgePanelView([](SimIntentPtr) {}, [] {}, {}, HighForgeDraft::Tab::crucible); }
 };
 
 void BM_HighForgeFirstPaint(benchmark::State& state) {

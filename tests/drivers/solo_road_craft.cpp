@@ -37,10 +37,9 @@ int craftShots(Driver& d) {
   std::cout << d.waitLine("the pattern learned", std::regex(R"(\[play\] forge learn ok recipe 10100)"), framesOf(10))
             << std::endl;
   d.frames(framesOf(1));
+  // The forge opens on its Craft tab.
   d.key("space");
   d.frames(framesOf(1.5));
-  d.click(at("CRAFT_TAB", 411, 177));
-  d.frames(framesOf(1));
   d.shot("high_forge_craft_tab");
   d.click(at("CRAFT_SWORD", 364, 414));
   d.frames(framesOf(1));

@@ -225,8 +225,8 @@ int questShots(Driver& d) {
 }
 
 // The holy forge of Vyre Watch in pictures: the hero walks up to it, Space
-// opens the high forge card, and the crucible is kindled with what the bag
-// holds (a young hunter carries no tier mineral yet, and the card says so);
+// opens the high forge on its Craft tab, its Crucible tab is shown and
+// kindled with what it holds (nothing yet, so the flame stays cold);
 // then Morwen the Occultist opens her infuse view. Last, the Greedy Goblin
 // salvages the starting bow, and Ulf sells a potion for its gold and buys
 // it back.
@@ -240,9 +240,12 @@ int forgeShots(Driver& d) {
   d.frames(framesOf(1));
   d.key("space");
   d.frames(framesOf(1.5));
-  d.shot("high_forge");
+  d.shot("high_forge_craft_tab");
   const auto at = shotSpot;
-  d.click(at("KINDLE", 883, 501));
+  d.click(at("CRUCIBLE_TAB", 640, 177));
+  d.frames(framesOf(1));
+  d.shot("high_forge");
+  d.click(at("KINDLE", 884, 517));
   d.frames(framesOf(2));
   d.shot("high_forge_kindled");
   d.key("Escape");

@@ -94,17 +94,20 @@ int temperShots(Driver& d) {
   d.frames(framesOf(1));
   d.key("space");
   d.frames(framesOf(1.5));
+  // The forge opens on its Craft tab; the rite is the crucible's.
+  d.click(at("CRUCIBLE_TAB", 640, 177));
+  d.frames(framesOf(1));
   d.shot("crucible_open");
-  d.click(at("CRUCIBLE_VEST", 338, 600));
+  d.click(at("CRUCIBLE_VEST", 339, 615));
   d.frames(framesOf(0.5));
   for (int n = 0; n < 3; ++n) {
-    d.click(at("CRUCIBLE_GEMS", 404, 600));
+    d.click(at("CRUCIBLE_GEMS", 405, 615));
     d.frames(framesOf(0.5));
   }
   d.frames(framesOf(1));
   d.shot("crucible_revelation");
   d.skipRead();
-  d.click(at("CRUCIBLE_KINDLE", 883, 501));
+  d.click(at("CRUCIBLE_KINDLE", 884, 517));
   line = d.waitLine("the crucible's answer", std::regex(R"(\[play\] crucible temper (ok|failed) item (\d+) level (\d+))"),
                     framesOf(10));
   std::cout << line << std::endl;

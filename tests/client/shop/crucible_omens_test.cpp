@@ -81,7 +81,8 @@ struct OmenWorld : shop_test::PanelWorld {
     hero.goldCount = 1000000;
     bindHero();
     highForgeOverlayStateManager().open();
-    t.mount(highForgePanelView([this](SimIntentPtr i) { sent.push_back(i); }, [] {}));
+    t.mount(
+        highForgePanelView([this](SimIntentPtr i) { sent.push_back(i); }, [] {}, {}, HighForgeDraft::Tab::crucible));
     t.pump();
   }
   ~OmenWorld() {
@@ -141,7 +142,11 @@ TEST(CrucibleOmenCardTest, ColdThenHintsThenTheRevelation) {
   EXPECT_EQ(cook->counts, (std::vector<int64_t>{1, 9, 9}));
   std::vector<ForgeIngredient> offered = crucibleIngredients(highForgeDraft().offering.resolve(f.hero.bag));
   EXPECT_EQ(cook->expectedGoldCost, HolyForgeCrucible::match(offered)->goldCost);
-  EXPECT_FALSE(highForgeDraft().pending) << "a rite's answer is the forge's outcome, not a forging's";
+  EXPECT_TRUE(highForgeDraft().pending) << "the rite waits for the forge's answer";
+  EXPECT_TRUE(f.t.exists(find::byKey("holy-forge-pending")));
+  // Unanswered, the waiting ends with the offering as it was.
+  f.t.pumpFor(HighForgeDraft::kRiteTimeout + engine::milliseconds(250), engine::milliseconds(250));
+  EXPECT_FALSE(highForgeDraft().pending);
 
   // A second piece: the forge works on one item at a time.
   f.offer(3);

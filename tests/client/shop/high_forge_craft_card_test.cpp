@@ -1,7 +1,7 @@
 // The high forge's craft card and the Craft tab around it, headless: the
 // header's strength and title, the wand's element, the footer's purse and
 // kindle button, the refusal while the world is unreachable, and the codex's
-// tooltips, element rows and rite tiles.
+// tooltips, element rows and rite tiles; the same card on the crucible.
 #include <gtest/gtest.h>
 
 #include "client/shop/high_forge_craft_world.h"
@@ -109,15 +109,17 @@ TEST(HighForgeCraftCardTest, AnUnreachableForgeSendsNothingAndSaysSo) {
   f.reachable = false;
   f.tap("holy-forge-kindle");
   EXPECT_TRUE(f.sent.empty());
-  EXPECT_EQ(f.text("forge-toast"), "The forge cannot be reached right now");
+  EXPECT_EQ(f.text("holy-forge-toast"), "The forge cannot be reached right now");
   EXPECT_FALSE(highForgeDraft().pending);
   EXPECT_EQ(f.text("holy-forge-kindle"), "Kindle the Forge");
   f.tap("forge-craft-amount-plus");
-  EXPECT_FALSE(f.has("forge-toast")) << "an edit of the draft clears the notice";
+  EXPECT_FALSE(f.has("holy-forge-toast")) << "an edit of the draft clears the notice";
 
   // The crucible's kindling alike.
   f.tap("forge-tab-crucible");
-  f.tap("holy-forge-bag-0");
+  for (int64_t row = 0; row < int64_t(kOneSword.size()); ++row)
+    EXPECT_FALSE(highForgeDraft().offering.offerStack(f.hero.bag, row));
+  f.redraw();
   f.tap("holy-forge-kindle");
   EXPECT_TRUE(f.sent.empty());
   EXPECT_EQ(f.text("holy-forge-toast"), "The forge cannot be reached right now");
@@ -130,6 +132,41 @@ TEST(HighForgeCraftCardTest, AnUnreachableForgeSendsNothingAndSaysSo) {
   f.tap("holy-forge-kindle");
   EXPECT_EQ(f.sent.size(), 1u);
   EXPECT_TRUE(highForgeDraft().pending);
+}
+
+// The crucible's forge materials get the real card: the class their
+// mineral forges (the learned one, none picked), its base items, name and
+// odds, without the Craft tab's tier and amount pickers or cost; a short
+// offering says why it cannot go ahead and does not kindle, a whole one
+// kindles what the card shows.
+TEST(HighForgeCraftCardTest, TheCrucibleShowsTheCardOfWhatItsMaterialsForge) {
+  CraftWorld f(250, kOneSword);
+  highForgeDraft().classKey.reset();
+  f.tap("forge-tab-crucible");
+  for (int64_t row = 0; row < 3; ++row) EXPECT_FALSE(highForgeDraft().offering.offerStack(f.hero.bag, row));
+  f.redraw();
+  EXPECT_EQ(f.text("holy-forge-recipe-title"), "Sword");
+  ASSERT_TRUE(f.has("forge-craft-block"));
+  EXPECT_NE(f.text("forge-craft-block").find("Not enough material for a Sword."), std::string::npos);
+  f.tap("holy-forge-kindle");
+  EXPECT_TRUE(f.sent.empty()) << "a blocked forging does not kindle";
+
+  EXPECT_FALSE(highForgeDraft().offering.offerStack(f.hero.bag, 3));
+  f.redraw();
+  EXPECT_FALSE(f.has("forge-craft-block"));
+  for (const char* key : {"forge-craft-odds", "forge-craft-name", "forge-look-500", "forge-power-ring"})
+    EXPECT_TRUE(f.has(key)) << key;
+  for (const char* key : {"forge-craft-amount-plus", "forge-craft-tier-1", "forge-craft-cost"})
+    EXPECT_FALSE(f.has(key)) << key;
+  EXPECT_EQ(f.text("forge-power-line"), "Wooden tier. The runes burn steady.");
+  f.shot("high_forge_crucible_card.png");
+  f.tap("holy-forge-kindle");
+  const HolyForgeCookIntent* cook = f.cook();
+  ASSERT_TRUE(cook && cook->craft);
+  EXPECT_EQ(*cook->craft, (ForgeCraftChoice{1, "sword", kSword, "Iron Sword", 0}));
+  EXPECT_EQ(cook->inventoryIndices, (std::vector<int64_t>{0, 1, 2, 3}));
+  EXPECT_EQ(cook->counts, (std::vector<int64_t>{7, 7, 7, 7}));
+  EXPECT_EQ(highForgeDraft().classKey, std::nullopt) << "the card's class was the forge's suggestion";
 }
 
 // The purse: exact digits below 10,000, a compact form from there.

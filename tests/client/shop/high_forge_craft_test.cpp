@@ -34,8 +34,8 @@ TEST(HighForgeCraftTest, KindlingGathersTheCostFromTheBagAndWaitsForTheAnswer) {
   EXPECT_FALSE(f.has("forge-craft-block"));
   EXPECT_EQ(f.text("forge-craft-odds"), "Success chance: 50%");
   EXPECT_EQ(f.text("forge-look-stat-500"), "Atk 8-12") << "a forging rolls 80 to 120 % of the base item's attack";
-  EXPECT_FALSE(f.has("forge-pending"));
-  EXPECT_FALSE(f.has("forge-outcome"));
+  EXPECT_FALSE(f.has("holy-forge-pending"));
+  EXPECT_FALSE(f.has("holy-forge-outcome-message"));
   f.shot("high_forge_craft_ready.png");
 
   f.tap("holy-forge-kindle");
@@ -47,20 +47,24 @@ TEST(HighForgeCraftTest, KindlingGathersTheCostFromTheBagAndWaitsForTheAnswer) {
   ASSERT_TRUE(cook->craft);
   EXPECT_EQ(*cook->craft, (ForgeCraftChoice{1, "sword", kSword, "Iron Sword", 0}));
   EXPECT_FALSE(cook->expectedGoldCost) << "the forge prices its own work";
-  EXPECT_TRUE(f.has("forge-pending"));
-  EXPECT_FALSE(f.has("forge-outcome"));
+  EXPECT_TRUE(f.has("holy-forge-pending"));
+  EXPECT_FALSE(f.has("holy-forge-outcome-message"));
   EXPECT_EQ(f.text("holy-forge-kindle"), "Forging...");
   f.shot("high_forge_craft_pending.png");
 
+  EXPECT_TRUE(f.has("holy-forge-forging-effect")) << "the fire scene stands in the card's place";
+  EXPECT_FALSE(f.has("forging"));
   f.tap("holy-forge-kindle");  // waiting: no second kindling
-  f.tap("forge-craft-amount-plus");
   EXPECT_EQ(f.sent.size(), 1u);
 
   CraftWorld::answer(true, std::nullopt);
   f.t.pump();
-  EXPECT_FALSE(f.has("forge-pending"));
-  ASSERT_TRUE(f.has("forge-outcome"));
-  EXPECT_EQ(f.text("forge-outcome"), *highForgeOverlayStateManager().lastCraftMessage);
+  EXPECT_FALSE(f.has("holy-forge-pending"));
+  ASSERT_TRUE(f.has("holy-forge-outcome-message"));
+  EXPECT_EQ(f.text("holy-forge-outcome-message"), *highForgeOverlayStateManager().lastCraftMessage);
+  EXPECT_TRUE(f.has("holy-forge-outcome-art-500")) << "the answer's card shows the forged sword";
+  EXPECT_LT(f.t.rectOf(find::byKey("outcome")).bottom, f.t.rectOf(find::byKey("forging")).top)
+      << "the card to forge the next one stands under the answer";
   EXPECT_TRUE(highForgeDraft().offering.ids().empty()) << "the Craft tab leaves nothing in the crucible";
   f.shot("high_forge_craft_forged.png");
 }
@@ -72,9 +76,9 @@ TEST(HighForgeCraftTest, ARefusalShowsItsReasonAndTheTabKindlesAgain) {
   ASSERT_TRUE(f.cook());
   CraftWorld::answer(false, "not_at_forge");
   f.t.pump();
-  EXPECT_FALSE(f.has("forge-pending"));
-  EXPECT_FALSE(f.has("forge-outcome"));
-  EXPECT_EQ(f.text("forge-toast"), *highForgeOverlayStateManager().lastCraftMessage);
+  EXPECT_FALSE(f.has("holy-forge-pending"));
+  EXPECT_FALSE(f.has("holy-forge-outcome-message"));
+  EXPECT_EQ(f.text("holy-forge-toast"), *highForgeOverlayStateManager().lastCraftMessage);
   f.tap("holy-forge-kindle");
   EXPECT_EQ(f.sent.size(), 2u);
 }
@@ -128,8 +132,8 @@ TEST(HighForgeCraftTest, AnUnsettledItemIsNotSent) {
   f.redraw();
   f.tap("holy-forge-kindle");
   EXPECT_TRUE(f.sent.empty());
-  EXPECT_EQ(f.text("forge-toast"), "That item is still settling into your satchel");
-  EXPECT_FALSE(f.has("forge-pending"));
+  EXPECT_EQ(f.text("holy-forge-toast"), "That item is still settling into your satchel");
+  EXPECT_FALSE(f.has("holy-forge-pending"));
 }
 
 // The name follows the base item while it shows the suggestion, stays once

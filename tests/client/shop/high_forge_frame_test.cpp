@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "client/shop/high_forge_world.h"
+#include "components/ui/ingame/game_screen_layout.h"
 #include "components/ui/shop/crucible_omens.h"
 #include "components/ui/shop/forge_forging_effect.h"
 #include "components/ui/shop/high_forge_columns.h"
@@ -74,35 +75,81 @@ TEST(HighForgeFrameTest, SatchelColumnsFollowTheWidth) {
     EXPECT_EQ(ForgeSatchelColumn::columnsFor(width), cols) << width;
 }
 
-// At 1280 x 720 a matched rite's whole card (title, cost, chance and what
-// it consumes) shows above the footer without a scroll.
+// The place the game gives the panel in a 1280 x 720 window: between the
+// two docked panes (the bag in one) and under the top bar.
+engine::ui::Size dockedPanelSize() {
+  constexpr double kTopBar = 94;  // as the running game lays its top bar out
+  GameScreenLayoutInputs in;
+  in.size = {1280, 720};
+  in.topBarHeight = kTopBar;
+  in.bottomHudInset = bottomHudInsetFor(1, 0);
+  const GameScreenLayout l = GameScreenLayout::resolve(in);
+  EXPECT_TRUE(l.leftPaneRect && l.rightPaneRect);
+  const double left = l.leftPaneRect ? l.leftPaneRect->right : 0;
+  const double right = l.rightPaneRect ? 1280 - l.rightPaneRect->left : 0;
+  return {1280 - left - right, 720 - kTopBar};
+}
+
+// A matched rite's whole card (title, cost, chance and what it consumes)
+// and the whole grid show above the footer without a scroll: in the
+// 980 x 680 frame of a free 1280 x 720 screen, and in the game's docked
+// place, where the columns stack and the card stands beside the basin
+// while the satchel keeps a row of tiles.
 TEST(HighForgeFrameTest, TheRevelationCardShowsWholeAboveTheKindleButton) {
-  ForgeWorld f(0, 0);
-  ItemImport::ingestJsonString(R"({"items":[
-      {"id":8504,"name":"Blessed Gem","kind":"generic","stackSize":100},
-      {"id":8505,"name":"Soul Gem","kind":"generic","stackSize":100},
-      {"id":700,"name":"Oath Mail","kind":"armor","group":3,"unique":true,"armorSubclass":"armor"}]})",
-                               false);
-  ItemPtr mail = item(700);
-  mail->enhanceLevel = 12;
-  f.add(mail);
-  f.add(item(8504, 9));
-  f.add(item(8505, 9));
-  f.hero.goldCount = 1000000;
-  for (int64_t row = 1; row <= 3; ++row) EXPECT_FALSE(highForgeDraft().offering.offerStack(f.hero.bag, row));
-  f.redraw();
-  ASSERT_TRUE(f.t.exists(find::byKey("holy-forge-revelation")));
-  const Rect card = f.t.rectOf(find::byKey("holy-forge-revelation"));
-  const Rect kindle = f.t.rectOf(find::byKey("holy-forge-kindle"));
-  const Rect column = f.t.rectOf(find::byKey("holy-forge-crucible"));
-  EXPECT_LT(card.bottom, kindle.top) << "the card ends above the footer";
-  EXPECT_GE(card.top, column.top);
-  for (const char* line : {"holy-forge-cost", "holy-forge-chance", "holy-forge-consumption", "holy-forge-failure-line"}) {
-    const Rect r = f.t.rectOf(find::byKey(line));
-    EXPECT_LT(r.bottom, kindle.top) << line;
-    EXPECT_GE(r.top, column.top) << line;
+  const engine::ui::Size docked = dockedPanelSize();
+  EXPECT_LT(docked.width, 760) << "docked, the tab stacks its columns";
+  struct Case {
+    const char* name;
+    engine::ui::Size size;
+    bool stacked;
+  };
+  for (const Case& c : {Case{"free screen", {1280, 720}, false}, Case{"docked", docked, true}}) {
+    SCOPED_TRACE(c.name);
+    ForgeWorld f(0, 0);
+    f.t.resize(c.size);
+    f.offerTempering();
+    ASSERT_TRUE(f.t.exists(find::byKey("holy-forge-revelation")));
+    const Rect kindle = f.t.rectOf(find::byKey("holy-forge-kindle"));
+    const Rect column = f.t.rectOf(find::byKey("holy-forge-crucible"));
+    const Rect satchel = f.t.rectOf(find::byKey("holy-forge-satchel"));
+    EXPECT_EQ(column.bottom < satchel.top, c.stacked);
+    for (const char* part : {"holy-forge-revelation", "holy-forge-cost", "holy-forge-chance", "holy-forge-consumption",
+                             "holy-forge-failure-line", "holy-forge-slot-0", "holy-forge-slot-11"}) {
+      const Rect r = f.t.rectOf(find::byKey(part));
+      EXPECT_LT(r.bottom, kindle.top) << part;
+      EXPECT_GE(r.top, column.top) << part;
+    }
+    const Rect slot = f.t.rectOf(find::byKey("holy-forge-slot-0"));
+    EXPECT_GE(slot.right - slot.left, 48) << "the slots stay large enough to read";
+    const Rect tile = f.t.rectOf(find::byKey("holy-forge-bag-0"));
+    EXPECT_LE(tile.bottom, satchel.bottom) << "a row of the satchel shows";
+    f.shot(c.stacked ? "high_forge_revelation_docked.png" : "high_forge_revelation.png");
   }
-  f.shot("high_forge_revelation.png");
+}
+
+// A kindled rite has no fire scene: its waiting card breathes with the
+// flame until the forge answers, and the answer's card shows what the
+// rite made of the item, in the emptied crucible's place.
+TEST(HighForgeFrameTest, AKindledRiteWaitsOnItsCardForTheAnswer) {
+  ForgeWorld f(0, 0);
+  f.offerTempering();
+  f.tap("holy-forge-kindle");
+  ASSERT_EQ(f.sent.size(), 1u);
+  EXPECT_TRUE(intentAs<HolyForgeCookIntent>(*f.sent[0]));
+  EXPECT_EQ(f.text("holy-forge-pending"), "The forge roars. Your offering is in the flame...");
+  EXPECT_FALSE(f.t.exists(find::byKey("holy-forge-forging-effect")));
+  const int painted = f.t.framesPainted();
+  f.t.pumpFor(engine::milliseconds(200));
+  EXPECT_GT(f.t.framesPainted(), painted + 5) << "the waiting card breathes";
+  f.shot("high_forge_rite_pending.png");
+
+  applyHolyForgeOutcome({true, "Oath Mail tempered to +13", 700, 13});
+  f.t.pump();
+  EXPECT_FALSE(f.t.exists(find::byKey("holy-forge-pending")));
+  EXPECT_EQ(f.count(), "0 / 12");
+  EXPECT_TRUE(f.t.exists(find::byKey("holy-forge-outcome-art-700")));
+  EXPECT_EQ(f.text("holy-forge-outcome-message"), "Oath Mail tempered to +13");
+  EXPECT_FALSE(f.t.exists(find::byKey("holy-forge-toast")));
 }
 
 // A stack dragged onto the basin asks how many, with what the forge wants;

@@ -76,16 +76,17 @@ TEST(HighForgePanelTest, KindlingWaitsForTheForgeAndShowsOnlyItsAnswer) {
   }
   ASSERT_EQ(ids.size(), cost.materials.size());
   ASSERT_TRUE(cost.materials.find(kCopper)) << "the first group forges of copper";
-  equipmentStateManager().notifier.notify();
-  f.t.pump();
-  f.t.pump();
+  OccultistForgeNews::reportCodex({600});  // the sword's pattern
+  f.hero.goldCount = 1000;
+  f.redraw();
 
   f.tap("holy-forge-kindle");  // nothing offered: the button does nothing
   EXPECT_TRUE(f.sent.empty());
-  f.tap("holy-forge-bag-1");  // one ore is short of any forging
+  f.tap("holy-forge-bag-1");  // one ore is short of the sword
+  ASSERT_TRUE(f.t.exists(find::byKey("forge-craft-block")));
+  EXPECT_EQ(f.t.textOf(find::byKey("holy-forge-recipe-title")), "Sword");
   f.tap("holy-forge-kindle");
-  EXPECT_TRUE(f.sent.empty());
-  EXPECT_EQ(f.t.textOf(find::byKey("holy-forge-toast")), "The flame needs a tier mineral.");
+  EXPECT_TRUE(f.sent.empty()) << "a blocked forging does not kindle";
   EXPECT_FALSE(f.t.exists(find::byKey("holy-forge-pending")));
   f.tap("holy-forge-slot-0");
 
@@ -157,6 +158,20 @@ TEST(HighForgePanelTest, TheCodexShowsWhatIsLearnedAndTheCrucibleWhatItForgesInt
   EXPECT_EQ(f.t.textOf(find::byKey("forge-craft-class-sword")), ForgeCraftClass::byKey("sword")->label);
   f.tap("forge-tab-crucible");
   EXPECT_EQ(f.count(), "0 / 12");
+}
+
+// The game's panel opens on the Craft tab, whichever tab it was left on.
+TEST(HighForgePanelTest, ThePanelOpensOnTheCraftTab) {
+  ForgeWorld f;
+  f.tap("forge-tab-codex");
+  f.unmount();
+  f.t.mount(engine::ui::make<engine::ui::Navigator>([&f](engine::ui::BuildContext&) {
+    return highForgePanelView([&f](SimIntentPtr i) { f.sent.push_back(i); }, [] {});
+  }));
+  f.t.pump();
+  EXPECT_TRUE(f.t.exists(find::text("Pick what to forge. The forge gathers it.")));
+  EXPECT_TRUE(f.t.exists(find::byKey("holy-forge-craft")));
+  EXPECT_FALSE(f.t.exists(find::byKey("holy-forge-capacity")));
 }
 
 // The forge's answer may never come (a dropped link, a lost shard): the
@@ -450,19 +465,20 @@ TEST(HighForgePanelTest, TheNameFieldKeepsAShortNameAcrossPicks) {
   EXPECT_TRUE(f.sent.empty());
 }
 
-// While a kindling waits for the forge's answer the pickers hold, as every
-// other edit of the panel does.
+// While a kindling waits for the forge's answer its card replaces the
+// craft card, so no pick can change what was sent.
 TEST(HighForgePanelTest, ThePickersHoldWhileAKindlingWaits) {
   ForgeWorld f;
   ingestCraftPatterns();
   f.craft({600, kSwordT3Pattern, kHelmetT2Pattern}, "sword");
+  ASSERT_TRUE(f.t.exists(find::byKey("forge-craft-amount-plus")));
   highForgeDraft().pending = true;
-  f.tap("forge-craft-amount-plus");
-  f.tap("forge-craft-tier-1");
-  f.tap("forge-craft-class-helmet");
-  EXPECT_EQ(highForgeDraft().classKey, "sword");
-  EXPECT_EQ(highForgeDraft().amount, 1);
-  EXPECT_EQ(highForgeDraft().group, 3);
+  f.redraw();
+  // The waiting card stands in the craft card's place: nothing to pick.
+  EXPECT_EQ(f.text("holy-forge-pending"), "The forge roars. Your offering is in the flame...");
+  for (const char* chip : {"forge-craft-amount-plus", "forge-craft-tier-1", "forge-craft-class-helmet"})
+    EXPECT_FALSE(f.t.exists(find::byKey(chip))) << chip;
+  EXPECT_EQ(f.text("holy-forge-kindle"), "Forging...");
   highForgeDraft().pending = false;
 }
 

@@ -44,10 +44,11 @@ struct ForgeWorld : shop_test::PanelWorld {
     mountPanel([this](SimIntentPtr i) { sent.push_back(i); });
     t.pump();
   }
-  // Under a navigator, which the amount dialogs open in.
-  void mountPanel(HighForgeSubmit submit) {
+  // Under a navigator, which the amount dialogs open in; on the Crucible
+  // tab, which most of these tests work in.
+  void mountPanel(HighForgeSubmit submit, HighForgeDraft::Tab tab = HighForgeDraft::Tab::crucible) {
     t.mount(engine::ui::make<engine::ui::Navigator>(
-        [submit](engine::ui::BuildContext&) { return highForgePanelView(submit, [] {}); }));
+        [submit, tab](engine::ui::BuildContext&) { return highForgePanelView(submit, [] {}, {}, tab); }));
     t.pump();
   }
   ~ForgeWorld() {
@@ -71,8 +72,13 @@ struct ForgeWorld : shop_test::PanelWorld {
   }
   // The first-group sword's whole cost after the bag's rows, each material
   // a stack of its own, the ore `extraOre` over; every stack offered
-  // whole. The offered ids in row order.
+  // whole, the sword's pattern learned and its gold in the purse, so the
+  // crucible forges it. The offered ids in row order.
   std::vector<std::string> offerSwordCost(int64_t extraOre = 0) {
+    std::vector<int64_t> codex(OccultistForgeNews::codex().begin(), OccultistForgeNews::codex().end());
+    if (!OccultistForgeNews::codex().count(600)) codex.push_back(600);
+    OccultistForgeNews::reportCodex(codex);
+    hero.goldCount = std::max<int64_t>(hero.goldCount, 1000);
     const ForgeCost cost = ForgeCrafting::baseCraftCost(*ForgeCraftClass::byKey("sword"), 1, std::nullopt, 500);
     EXPECT_EQ(cost.materials.begin().key(), kCopper) << "the ore comes first";
     std::vector<std::string> ids;
@@ -86,6 +92,24 @@ struct ForgeWorld : shop_test::PanelWorld {
     }
     redraw();
     return ids;
+  }
+  // A unique +12 mail and nine of each temper gem, all offered, and the
+  // purse to pay: the crucible reveals a tempering, ready to kindle.
+  void offerTempering() {
+    ItemImport::ingestJsonString(R"({"items":[
+        {"id":8504,"name":"Blessed Gem","kind":"generic","stackSize":100},
+        {"id":8505,"name":"Soul Gem","kind":"generic","stackSize":100},
+        {"id":700,"name":"Oath Mail","kind":"armor","group":3,"unique":true,"armorSubclass":"armor"}]})",
+                                 false);
+    ItemPtr mail = item(700);
+    mail->enhanceLevel = 12;
+    const int64_t first = hero.bag.len();
+    add(mail);
+    add(item(8504, 9));
+    add(item(8505, 9));
+    hero.goldCount = 1000000;
+    for (int64_t row = first; row < first + 3; ++row) EXPECT_FALSE(highForgeDraft().offering.offerStack(hero.bag, row));
+    redraw();
   }
   // Learns the patterns and shows the Craft tab with `classKey` picked.
   void craft(const std::vector<int64_t>& patterns, const std::string& classKey) {

@@ -35,6 +35,15 @@ TextStyle headingStyle() {
 }  // namespace
 
 ForgePower forgeCraftPower(const ForgeCraftSelection& s) {
+  if (s.crucibleMaterials) {
+    // The crucible's own materials against what the forging needs.
+    if (!s.craftClass)
+      return ForgePower{.minerals = int64_t(ForgeCrucibleCraft::mineralsOf(*s.crucibleMaterials).size())};
+    const ForgeCost need = s.group > 0 ? ForgeCrafting::baseCraftCost(*s.craftClass, s.group, s.element,
+                                                                      s.templateClassId)
+                                       : ForgeCost{};
+    return ForgePower::of(*s.craftClass, *s.crucibleMaterials, need);
+  }
   if (!s.craftClass) return {};
   if (s.group < 1) return ForgePower{.category = s.craftClass->category};
   const ForgeCost need = ForgeCrafting::baseCraftCost(*s.craftClass, s.group, s.element, s.templateClassId);
@@ -84,7 +93,9 @@ V forgeCraftCard(HighForgeDraft& draft, const ForgeCraftSelection& s, const Code
   const int64_t art = s.craftClass ? ForgeCrucibleCraft::forgedArt(s.templateClassId, draft.lookClassId) : 0;
   std::vector<V> lines{forgeCraftCardHeader(forgeCraftPower(s), s.craftClass, art, s.templateClassId),
                        sizedBox(0, 10),
-                       forgeCraftClassChips(codex, draft.classKey, [&draft, changed](const std::string& key) {
+                       forgeCraftClassChips(codex, s.craftClass ? std::optional<std::string>(s.craftClass->key)
+                                                                : std::nullopt,
+                                            [&draft, changed](const std::string& key) {
                          if (draft.pending) return;
                          draft.classKey = key;
                          draft.templateClassId = 0;
@@ -99,16 +110,23 @@ V forgeCraftCard(HighForgeDraft& draft, const ForgeCraftSelection& s, const Code
                column(std::move(lines), {MainAxisAlignment::start, CrossAxisAlignment::stretch, MainAxisSize::min}));
 }
 
-V forgeCraftTabBody(HighForgeDraft& draft, const Codex& codex, const ForgeCraftHoldings& holdings,
-                    const std::function<void()>& changed) {
-  const ForgeCraftSelection s = ForgeCraftSelection::resolve(draft, codex, &holdings);
-  const bool ready = s.plan && !s.plan->block;
+V forgeCraftTabBody(HighForgeDraft& draft, const ForgeCraftSelection& s, const Codex& codex,
+                    const ForgeCraftHoldings& holdings, const std::function<void()>& changed, V waiting, V outcome) {
+  std::vector<V> lines{sizedBox(0, 4), gameUiText(L10n::render("FORGE"), false, headingStyle()), sizedBox(0, 6)};
+  if (waiting) {
+    lines.push_back(std::move(waiting));
+  } else {
+    if (outcome) {
+      lines.push_back(std::move(outcome));
+      lines.push_back(sizedBox(0, 8));
+    }
+    const bool ready = s.plan && !s.plan->block;
+    lines.push_back(keyed("forging", crucibleOmenFrame(forgeCraftCard(draft, s, codex, holdings, changed),
+                                                       Color(kAnswer).withOpacity(0.65),
+                                                       ready ? std::optional<uint32_t>(kAnswer) : std::nullopt)));
+  }
   return keyed("holy-forge-craft",
-               column({sizedBox(0, 4), gameUiText(L10n::render("FORGE"), false, headingStyle()), sizedBox(0, 6),
-                       keyed("forging", crucibleOmenFrame(forgeCraftCard(draft, s, codex, holdings, changed),
-                                                          Color(kAnswer).withOpacity(0.65),
-                                                          ready ? std::optional<uint32_t>(kAnswer) : std::nullopt))},
-                      {MainAxisAlignment::start, CrossAxisAlignment::stretch, MainAxisSize::min}));
+               column(std::move(lines), {MainAxisAlignment::start, CrossAxisAlignment::stretch, MainAxisSize::min}));
 }
 
 std::string forgePurseText(int64_t gold) { return formatCompactCurrency(gold); }

@@ -30,15 +30,20 @@ engine::ui::V forgeCraftCardHeader(const ForgePower& power, const ForgeCraftClas
 engine::ui::V forgeCraftClassChips(const Codex& codex, const std::optional<std::string>& classKey,
                                    const std::function<void(const std::string&)>& pick);
 
-// The card of the Craft tab: header, class chips, then the pickers once a
-// class is picked. `changed` is called after every edit of the draft.
+// The craft card: header, class chips, then the pickers once the forging
+// has a class; for the Craft tab's selection or the crucible's forging
+// (`ForgeCraftSelection::ofCrucible`). `changed` is called after every
+// edit of the draft.
 engine::ui::V forgeCraftCard(HighForgeDraft& draft, const ForgeCraftSelection& s, const Codex& codex,
                              const ForgeCraftHoldings& holdings, const std::function<void()>& changed);
 
-// The Craft tab's body: the "FORGE" heading over the card in its frame,
-// which glows while the forging can go ahead.
-engine::ui::V forgeCraftTabBody(HighForgeDraft& draft, const Codex& codex, const ForgeCraftHoldings& holdings,
-                                const std::function<void()>& changed);
+// The Craft tab's body for `s` resolved from `draft`: the "FORGE" heading
+// over the card in its frame, which glows while the forging can go ahead,
+// with the last answer's card above it; while a kindling waits, its card
+// `waiting` stands in the frame's place.
+engine::ui::V forgeCraftTabBody(HighForgeDraft& draft, const ForgeCraftSelection& s, const Codex& codex,
+                                const ForgeCraftHoldings& holdings, const std::function<void()>& changed,
+                                engine::ui::V waiting, engine::ui::V outcome);
 
 // The footer of the forge's working tabs: the purse, the "Empty" button
 // when shown (disabled without an action) and the kindle button (disabled

@@ -57,6 +57,13 @@ V forgeCostBlock(const ForgeCost& cost, const ForgeCraftHoldings& h, bool spellO
                column(std::move(rows), {MainAxisAlignment::start, CrossAxisAlignment::stretch, MainAxisSize::min}));
 }
 
+V forgeCraftBlockLine(const ForgeCraftSelection& s) {
+  const std::string text = s.plan && s.plan->block && s.craftClass
+                               ? ForgeTexts::crucibleBlockMessage(*s.plan->block, *s.craftClass, s.shortfall)
+                               : std::string();
+  return keyed("forge-craft-block", gameUiText(text, true, gameTextStyle(12, 600, Color(0xFFFFAB40))));
+}
+
 std::optional<V> forgeCraftCostReadout(const ForgeCraftSelection& s, const ForgeCraftHoldings& h) {
   if (!s.plan || !s.craftClass) return std::nullopt;
   TextStyle heading = gameTextStyle(13, 600, Color(0xFF9A7A3A));
@@ -65,9 +72,7 @@ std::optional<V> forgeCraftCostReadout(const ForgeCraftSelection& s, const Forge
                        sizedBox(0, 6), forgeCostBlock(s.plan->totalCost(), h, true)};
   if (s.plan->block) {
     lines.push_back(sizedBox(0, 6));
-    lines.push_back(keyed("forge-craft-block",
-                          gameUiText(ForgeTexts::crucibleBlockMessage(*s.plan->block, *s.craftClass, s.shortfall),
-                                     true, gameTextStyle(12, 600, Color(0xFFFFAB40)))));
+    lines.push_back(forgeCraftBlockLine(s));
   }
   return keyed("forge-craft-cost",
                column(std::move(lines), {MainAxisAlignment::start, CrossAxisAlignment::stretch, MainAxisSize::min}));

@@ -14,6 +14,9 @@ namespace vorthune {
 // "<held> / <needed>", red while short, "<n> more" beside it with `spellOut`.
 engine::ui::V forgeCostBlock(const ForgeCost& cost, const ForgeCraftHoldings& holdings, bool spellOut);
 
+// Why the planned forging `s` cannot go ahead, in the warning colour.
+engine::ui::V forgeCraftBlockLine(const ForgeCraftSelection& s);
+
 // The heading, the cost block of the plan's whole cost and, for a blocked
 // plan, its message in the warning colour; none without a plan.
 std::optional<engine::ui::V> forgeCraftCostReadout(const ForgeCraftSelection& s, const ForgeCraftHoldings& holdings);

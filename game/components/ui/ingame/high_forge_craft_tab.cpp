@@ -19,6 +19,7 @@
 #include "components/game/items/equipment_state_manager.h"
 #include "components/game/player/character.h"
 #include "imports/item_balance.h"
+#include "sim/forge/forge_skins.h"
 #include "sim/items/crafted_item_data.h"
 #include "sim/items/item_row.h"
 #include "sim/items/wand_infusion.h"
@@ -150,6 +151,42 @@ ForgeCraftSelection ForgeCraftSelection::resolve(HighForgeDraft& draft, const Co
   return s;
 }
 
+ForgeCraftSelection ForgeCraftSelection::ofCrucible(HighForgeDraft& draft,
+                                                    const InsertionOrderedMap<int64_t, int64_t>& materials,
+                                                    const Codex& codex, const ForgeCraftHoldings& h) {
+  ForgeCraftSelection s;
+  s.crucibleMaterials = materials;
+  s.craftClass = draft.classKey ? ForgeCraftClass::byKey(*draft.classKey) : nullptr;
+  for (int pass = 0; !s.craftClass && pass < 2; ++pass)
+    for (const ForgeCraftClass& c : ForgeCraftClass::all()) {
+      const int64_t g = ForgeCrucibleCraft::groupFor(c, materials);
+      if (g > 0 && (pass == 1 || ForgeCrafting::knowsBasePattern(codex, c.key, g))) {
+        s.craftClass = &c;
+        break;
+      }
+    }
+  if (!s.craftClass) return s;
+  const ForgeCraftClass& c = *s.craftClass;
+  s.group = ForgeCrucibleCraft::groupFor(c, materials);
+  s.element = ForgeCrucibleCraft::elementOf(materials);
+  if (s.group > 0) s.templates = ForgeCrafting::templatesFor(c, s.group);
+  const bool offered = std::find(s.templates.begin(), s.templates.end(), draft.templateClassId) != s.templates.end();
+  s.templateClassId = offered ? draft.templateClassId : s.templates.empty() ? 0 : s.templates.front();
+  // Jewellery is drawn from its templates: the card offers none to pick.
+  if (!c.picksBaseItem()) s.templates.clear();
+  suggestName(draft, c, s.templateClassId);
+  const ForgeSkinLine* line = s.templateClassId > 0 ? ForgeSkins::lineFor(s.templateClassId) : nullptr;
+  const int64_t look = line && line->rankOf(draft.lookClassId) > 0 ? draft.lookClassId : 0;
+  const ForgeCraftChoice choice{1, std::string(c.key), s.templateClassId, draft.name->text(), look};
+  const FitsAfter one = [&h](const ForgeCost& cost) { return h.fitsRows(cost, 1); };
+  const FitsMany many = [&h](const ForgeCost& cost, int64_t rows) { return h.fitsRows(cost, rows); };
+  ForgeCruciblePlan plan = ForgeCrucibleCraft::plan(choice, codex, one, many, h.gold, materials, h.skins);
+  s.shortfall = plan.missing;
+  if (!plan.block) s.offered = choice;
+  s.plan = std::move(plan);
+  return s;
+}
+
 HighForgeCraftKindling highForgeCraftKindle(const ForgeCraftSelection& s, const ForgeCraftHoldings& holdings) {
   HighForgeCraftKindling out;
   if (!s.offered || !s.plan) return out;
@@ -173,6 +210,30 @@ HighForgeCraftKindling highForgeCraftKindle(const ForgeCraftSelection& s, const 
   }
   in.craft = s.offered;
   out.kindling.intent = makeIntent(std::move(in));
+  return out;
+}
+
+HighForgeKindling highForgeCrucibleKindle(const std::vector<CrucibleEntry>& entries, const ForgeCraftSelection& s) {
+  HighForgeKindling out;
+  if (!s.offered || !s.plan || entries.empty()) return out;
+  HolyForgeCookIntent in;
+  in.actorId = "local";
+  std::vector<CrucibleRow> rows;
+  for (const CrucibleEntry& e : entries) {
+    in.inventoryIndices.push_back(e.index);
+    in.itemInstanceIds.push_back(e.id);
+    in.counts.push_back(e.count);
+    rows.push_back({e.index, e.item->classId, e.count});
+  }
+  in.craft = s.offered;
+  // The forge takes the plan's materials from the offered rows, the highest
+  // row of a class first; what it leaves stays in the crucible.
+  std::map<int64_t, int64_t> consumed;
+  for (const auto& [id, n] : s.plan->totalCost().materials) consumed[id] = n;
+  const auto left = ForgeCrucibleCraft::leftovers(rows, consumed);
+  for (const CrucibleEntry& e : entries)
+    if (auto it = left.find(e.index); it != left.end()) out.leftovers.emplace_back(e.id, it->second);
+  out.intent = makeIntent(std::move(in));
   return out;
 }
 
@@ -276,7 +337,9 @@ std::optional<V> forgeCraftPickers(HighForgeDraft& draft, const ForgeCraftSelect
                                    const ForgeCraftHoldings& holdings, const std::function<void()>& changed) {
   if (!s.craftClass) return std::nullopt;
   std::vector<V> lines;
-  if (!s.learnedGroups.empty()) {
+  // The crucible's forging takes its tier and amount from what lies there.
+  const bool selection = !s.crucibleMaterials;
+  if (selection && !s.learnedGroups.empty()) {
     lines.push_back(hint("Tier:"));
     lines.push_back(sizedBox(0, 4));
     std::vector<V> tiers;
@@ -293,21 +356,21 @@ std::optional<V> forgeCraftPickers(HighForgeDraft& draft, const ForgeCraftSelect
     lines.push_back(keyed("forge-craft-tiers", wrap(std::move(tiers), {.spacing = 6, .runSpacing = 6})));
     lines.push_back(sizedBox(0, 8));
   }
-  lines.push_back(hint("Amount (each item rolls on its own):"));
-  lines.push_back(sizedBox(0, 4));
   const int64_t amount = s.amount;
-  lines.push_back(row(
-      {forgeChip("forge-craft-amount-minus", "-",
-                 amount > 1 ? edit(draft, changed, [amount](HighForgeDraft& d) { d.amount = amount - 1; })
-                            : std::function<void()>(),
-                 false),
-       sizedBox(10, 0), keyed("forge-craft-amount", gameUiText(std::to_string(amount), false, hintStyle())),
-       sizedBox(10, 0),
-       forgeChip("forge-craft-amount-plus", "+",
-                 amount < ForgeCraftSelection::kMaxAmount ? edit(draft, changed, [amount](HighForgeDraft& d) { d.amount = amount + 1; })
-                                          : std::function<void()>(),
-                 false)},
-      {MainAxisAlignment::start, CrossAxisAlignment::center, MainAxisSize::min}));
+  if (selection) {
+    const auto step = [&](int64_t to, bool allowed) {
+      return allowed ? edit(draft, changed, [to](HighForgeDraft& d) { d.amount = to; }) : std::function<void()>();
+    };
+    lines.push_back(hint("Amount (each item rolls on its own):"));
+    lines.push_back(sizedBox(0, 4));
+    lines.push_back(row({forgeChip("forge-craft-amount-minus", "-", step(amount - 1, amount > 1), false),
+                         sizedBox(10, 0),
+                         keyed("forge-craft-amount", gameUiText(std::to_string(amount), false, hintStyle())),
+                         sizedBox(10, 0),
+                         forgeChip("forge-craft-amount-plus", "+",
+                                   step(amount + 1, amount < ForgeCraftSelection::kMaxAmount), false)},
+                        {MainAxisAlignment::start, CrossAxisAlignment::center, MainAxisSize::min}));
+  }
   if (!s.elements.empty()) {
     lines.push_back(sizedBox(0, 8));
     lines.push_back(hint("Element:"));
@@ -394,7 +457,10 @@ std::optional<V> forgeCraftPickers(HighForgeDraft& draft, const ForgeCraftSelect
   lines.push_back(keyed("forge-craft-name", textField(draft.name.get(), std::move(field))));
   lines.push_back(sizedBox(0, 8));
   lines.push_back(keyed("forge-craft-odds", gameUiText(forgeSuccessChanceLine(), false, hintStyle())));
-  if (auto cost = forgeCraftCostReadout(s, holdings)) {
+  if (!selection && s.plan && s.plan->block) {
+    lines.push_back(sizedBox(0, 8));
+    lines.push_back(forgeCraftBlockLine(s));
+  } else if (auto cost = selection ? forgeCraftCostReadout(s, holdings) : std::nullopt) {
     lines.push_back(sizedBox(0, 8));
     lines.push_back(std::move(*cost));
   }

@@ -57,11 +57,24 @@ struct ForgeCraftSelection {
   std::map<int64_t, int64_t> shortfall;
   // What the kindling sends: none without a plan or with a block.
   std::optional<ForgeCraftChoice> offered;
+  // Set for the crucible's forging: the forge materials it holds. Its tier
+  // is the one their mineral stands for, and the card shows no tier,
+  // amount or element pickers and no cost readout.
+  std::optional<InsertionOrderedMap<int64_t, int64_t>> crucibleMaterials;
 
   static constexpr int64_t kMaxAmount = 10;
   // Without holdings the draft is resolved but nothing is planned.
   static ForgeCraftSelection resolve(HighForgeDraft& draft, const Codex& codex,
                                      const ForgeCraftHoldings* holdings = nullptr);
+  // The forging of the crucible's forge materials, one item: the draft's
+  // class, or else the first class the materials' mineral forges whose
+  // pattern is learned at that tier, or else the first it forges at all
+  // (the plan then says the pattern is not learned); no class where the
+  // materials hold no single tier mineral. The base item is the draft's
+  // where the tier offers it, else the first; the look the draft's where
+  // that base item's skin line has it past its base look, else 0.
+  static ForgeCraftSelection ofCrucible(HighForgeDraft& draft, const InsertionOrderedMap<int64_t, int64_t>& materials,
+                                        const Codex& codex, const ForgeCraftHoldings& holdings);
   // Gear groups 1..8, ascending, of which the codex knows a base pattern of the class.
   static std::vector<int64_t> learnedGroupsOf(const Codex& codex, const ForgeCraftClass& c);
 };
@@ -74,6 +87,11 @@ struct HighForgeCraftKindling {
   std::optional<std::string> toast;
 };
 HighForgeCraftKindling highForgeCraftKindle(const ForgeCraftSelection& s, const ForgeCraftHoldings& holdings);
+
+// The crucible's kindling of its forging `s` (from `ofCrucible`): the
+// entries as offered, sent with the forging's choice, and what of each the
+// plan leaves; no intent when the forging may not go ahead.
+HighForgeKindling highForgeCrucibleKindle(const std::vector<CrucibleEntry>& entries, const ForgeCraftSelection& s);
 
 // What a forging of the base item may roll: "Atk a-b" or "Armor a-b";
 // empty for an item with neither.
@@ -93,9 +111,11 @@ std::string forgeElementLabel(std::string_view element);
 engine::ui::V forgeChip(const std::string& key, const std::string& label, std::function<void()> action,
                         bool selected);
 
-// The tab's pickers under the class chips, for `s` resolved from `draft`;
-// none before a class is picked. `changed` is called after every edit of
-// the draft.
+// The card's pickers under the class chips, for `s` resolved from `draft`;
+// none before a class is picked. The Craft tab's show the tier, amount
+// and element chips and end with the cost; the crucible's end with the
+// reason a blocked forging cannot go ahead. `changed` is called after
+// every edit of the draft.
 std::optional<engine::ui::V> forgeCraftPickers(HighForgeDraft& draft, const ForgeCraftSelection& s,
                                                const Codex& codex, const ForgeCraftHoldings& holdings,
                                                const std::function<void()>& changed);

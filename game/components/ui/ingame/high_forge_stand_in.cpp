@@ -43,78 +43,6 @@ namespace vorthune {
 using namespace engine::ui;
 using engine::gfx::Color;
 
-namespace {
-
-// Recipes learned while the game runs: the card forges their class first.
-Codex& learnedThisSession() {
-  static Codex learned;
-  return learned;
-}
-
-bool isIngredient(int64_t id) {
-  return items::GearTiers::isMineral(id) || ForgeCrafting::isCommonMaterialId(id) || ForgeCrafting::isEssenceId(id) ||
-         ForgeCrafting::elementForRune(id) || ElementalShardCatalog::isSalvageableShardId(id) ||
-         id == ForgeCost::kSoulShardItemId;
-}
-
-}  // namespace
-
-HighForgeKindling highForgeKindle(const std::vector<HighForgeBagRow>& bag, const Codex& learned,
-                                  std::string_view picked) {
-  HolyForgeCookIntent in;
-  in.actorId = "local";
-  std::vector<CrucibleRow> rows;
-  for (const auto& r : bag) {
-    if (!r.instanceId || !isIngredient(r.itemClassId) || r.count < 1) continue;
-    if (in.inventoryIndices.size() >= 12) break;
-    in.inventoryIndices.push_back(r.inventoryIndex);
-    in.itemInstanceIds.push_back(*r.instanceId);
-    in.counts.push_back(r.count);
-    rows.push_back({r.inventoryIndex, r.itemClassId, r.count});
-  }
-  const auto materials = ForgeCrucibleCraft::materialsOf(rows);
-  if (!materials || ForgeCrucibleCraft::mineralsOf(*materials).empty()) return {};
-  // A class whose pattern was learned is tried first; otherwise any class
-  // the offering can forge, and the forge answers whether it is known.
-  std::vector<const ForgeCraftClass*> order;
-  if (const ForgeCraftClass* c = ForgeCraftClass::byKey(picked)) order.push_back(c);
-  for (const auto& c : ForgeCraftClass::all()) {
-    const int64_t g = ForgeCrucibleCraft::groupFor(c, *materials);
-    if (g > 0 && ForgeCrafting::knowsBasePattern(learned, c.key, g)) order.push_back(&c);
-  }
-  for (const auto& c : ForgeCraftClass::all()) order.push_back(&c);
-  const Codex everyPattern = [] {
-    auto ids = ForgeCrafting::baseRecipeIds();
-    return Codex(ids.begin(), ids.end());
-  }();
-  const auto yes = [](const ForgeCost&) { return true; };
-  const auto yesMany = [](const ForgeCost&, int64_t) { return true; };
-  for (const ForgeCraftClass* c : order) {
-    const int64_t g = ForgeCrucibleCraft::groupFor(*c, *materials);
-    if (g < 1) continue;
-    const auto templates = ForgeCrafting::templatesFor(*c, g);
-    if (templates.empty()) continue;
-    ForgeCraftChoice choice{1, std::string(c->key), templates.front(),
-                            ForgeCrafting::suggestedName(*c, templates.front()), 0};
-    const ForgeCruciblePlan plan = ForgeCrucibleCraft::plan(choice, everyPattern, yes, yesMany,
-                                                            std::numeric_limits<int64_t>::max(), *materials, {});
-    if (plan.block) continue;
-    in.craft = std::move(choice);
-    HighForgeKindling out;
-    // The forge takes the plan's materials from the offered rows, the
-    // highest row of a class first; what it leaves stays in the crucible.
-    std::map<int64_t, int64_t> consumed;
-    for (const auto& [id, n] : plan.totalCost().materials) consumed[id] = n;
-    const auto left = ForgeCrucibleCraft::leftovers(rows, consumed);
-    for (size_t i = 0; i < rows.size(); ++i)
-      if (auto it = left.find(rows[i].inventoryIndex); it != left.end())
-        out.leftovers.emplace_back(in.itemInstanceIds[i], it->second);
-    out.intent = makeIntent(std::move(in));
-    return out;
-  }
-  return {};
-}
-
 std::string_view forgeChipKeyOf(std::string_view classKey) {
   return classKey == "light" || classKey == "armor" || classKey == "heavy" ? std::string_view("body") : classKey;
 }
@@ -140,7 +68,6 @@ const char* forgingStageCaption(double t) {
 }
 
 std::string applyHighForgeResult(const ForgeCraftResultEvent& e) {
-  if (e.action == "learn" && e.success) learnedThisSession().insert(e.recipeItemId);
   std::string text = ForgeTexts::resultMessage(e);
   auto& state = highForgeOverlayStateManager();
   state.reportCraft(e, text);
@@ -165,8 +92,7 @@ void applyHolyForgeOutcome(HolyForgeOutcome outcome) {
     d.sentAtSerial.reset();
     d.leftovers.clear();
     d.toast.reset();
-    d.outcome = outcome.message;
-    d.outcomeSucceeded = outcome.success;
+    d.outcome = outcome;
     d.offering.empty();
   }
   state.reportOutcome(std::move(outcome));
@@ -178,15 +104,17 @@ HighForgeDraft& highForgeDraft() {
   return draft;
 }
 
-void HighForgeDraft::sent(int64_t serial, std::vector<std::pair<std::string, int64_t>> predicted) {
+void HighForgeDraft::sent(int64_t serial, std::vector<std::pair<std::string, int64_t>> predicted,
+                          engine::Duration timeout) {
   toast.reset();
   outcome.reset();
   pending = true;
   sentAtSerial = serial;
   leftovers = std::move(predicted);
+  forgingArt = 0;
   kindledAt = engine::Executor::current().now();
   answerTimer.cancel();
-  answerTimer = engine::Executor::current().addTimer(kAnswerTimeout, [this, serial] {
+  answerTimer = engine::Executor::current().addTimer(timeout, [this, serial] {
     if (!pending || sentAtSerial != serial) return;
     timeOut();
     highForgeOverlayStateManager().notifyListeners();
@@ -209,8 +137,9 @@ bool HighForgeDraft::takeAnswer(const HighForgeOverlayState& state) {
     return true;
   }
   toast.reset();
-  outcome = message;
-  outcomeSucceeded = e.success;
+  // What the flame left: the forged item, or nothing on a failure.
+  outcome = HolyForgeOutcome{e.success, message, e.itemClassId, 0, e.artClassId,
+                             e.success ? std::optional<int64_t>(e.materialTier) : std::nullopt};
   if (e.success) {
     // The next item starts from the suggestion again.
     name->clear();
@@ -261,43 +190,11 @@ V tabButton(const char* key, const char* label, HighForgeDraft::Tab tab) {
   return keyed(key, selected ? filledButton(L10n::render(label), pick) : outlinedButton(L10n::render(label), pick));
 }
 
-// The ring over what the crucible holds, for the picked class or else the
-// first learned one: none before a pattern is learned or with nothing
-// offered of the forge's kind.
-std::optional<V> crucibleRing(const std::vector<CrucibleEntry>& entries, const std::optional<std::string>& picked,
-                              const std::vector<ForgeClassChip>& chips) {
-  const ForgeCraftClass* c = picked ? ForgeCraftClass::byKey(*picked) : nullptr;
-  if (!c && !chips.empty()) c = ForgeCraftClass::byKey(chips.front().picks);
-  if (!c || entries.empty()) return std::nullopt;
-  std::vector<CrucibleRow> rows;
-  for (const CrucibleEntry& e : entries) rows.push_back({e.index, e.item->classId, e.count});
-  const auto materials = ForgeCrucibleCraft::materialsOf(rows);
-  if (!materials) return std::nullopt;
-  const int64_t g = ForgeCrucibleCraft::groupFor(*c, *materials);
-  const ForgeCost need =
-      g > 0 ? ForgeCrafting::baseCraftCost(*c, g, ForgeCrucibleCraft::elementOf(*materials)) : ForgeCost{};
-  const ForgePower power = ForgePower::of(*c, *materials, need);
-  const auto templates = g > 0 ? ForgeCrafting::templatesFor(*c, g) : std::vector<int64_t>{};
-  const int64_t art = templates.empty() ? 0 : templates.front();
-  return forgeCraftCardHeader(power, c, art, art);
-}
-
 // Every edit of the craft draft clears the last answer and notice.
 void clearNotices() {
   highForgeDraft().toast.reset();
   highForgeDraft().outcome.reset();
   highForgeOverlayStateManager().notifyListeners();
-}
-
-V classChips(const Codex& codex, const std::optional<std::string>& picked) {
-  return forgeCraftClassChips(codex, picked, [](const std::string& classKey) {
-    auto& d = highForgeDraft();
-    if (d.pending) return;
-    d.classKey = classKey;
-    d.templateClassId = 0;
-    d.lookClassId = 0;
-    clearNotices();
-  });
 }
 
 // A world that takes no intents now: nothing is sent, nothing waits, and
@@ -316,31 +213,41 @@ int64_t forgingArtOf(const SimIntent& intent) {
   return ForgeCrucibleCraft::forgedArt(cook->craft->templateClassId, cook->craft->lookClassId);
 }
 
+// The crucible's forging: what its forge materials make for the draft; none
+// for a rite, or for an offering that holds anything but forge materials.
+std::optional<ForgeCraftSelection> crucibleForging(HighForgeDraft& draft, const std::vector<CrucibleEntry>& entries,
+                                                   const CruciblePreview& preview, const Codex& codex,
+                                                   const ForgeCraftHoldings& holdings) {
+  if (preview.match || entries.empty()) return std::nullopt;
+  std::vector<CrucibleRow> rows;
+  for (const CrucibleEntry& e : entries) rows.push_back({e.index, e.item->classId, e.count});
+  const auto materials = ForgeCrucibleCraft::materialsOf(rows);
+  if (!materials) return std::nullopt;
+  return ForgeCraftSelection::ofCrucible(draft, *materials, codex, holdings);
+}
+
+// Kindling the crucible: its forging, sent with the forging's choice, or
+// else the rite it forms, cooked as offered. Either waits for the forge's
+// answer; the outcome shown is the one that comes after this kindling,
+// marked before the submit since a solo forge may answer inside it.
 void kindle(const HighForgeSubmit& submit, const HighForgeReach& reach) {
   auto& draft = highForgeDraft();
   auto& state = highForgeOverlayStateManager();
   EquipmentStateManager& e = equipmentStateManager();
   if (!e.bound() || draft.pending || !forgeReachable(submit, reach)) return;
   const std::vector<CrucibleEntry> entries = draft.offering.resolve(e.character().inventory());
-  // A rite the offering forms is cooked as offered; its answer comes as the
-  // forge's outcome and banner, and what it took leaves the crucible.
-  if (SimIntentPtr rite = crucibleRiteIntent(crucibleColumnPreview(entries, e.character().gold()), entries, draft.toast)) {
-    submit(rite);
-    state.notifyListeners();
-    return;
-  }
-  std::vector<HighForgeBagRow> rows;
-  for (const CrucibleEntry& c : entries) rows.push_back({c.index, c.item->classId, c.count, c.id});
-  HighForgeKindling kindling = rows.empty() ? HighForgeKindling{} : highForgeKindle(rows, learnedThisSession(), draft.classKey.value_or(""));
-  if (!kindling.intent) {
-    draft.toast = L10n::render("The flame needs a tier mineral.");
-  } else {
-    // The outcome shown is the one that comes after this kindling; marked
-    // before the submit, since a solo forge may answer inside it.
-    draft.sent(state.craftSerial, std::move(kindling.leftovers));
-    draft.forgingArt = forgingArtOf(*kindling.intent);
+  const CruciblePreview preview = crucibleColumnPreview(entries, e.character().gold());
+  const ForgeCraftHoldings holdings = ForgeCraftHoldings::ofLocalCharacter();
+  if (const auto forging = crucibleForging(draft, entries, preview, OccultistForgeNews::codex(), holdings)) {
+    HighForgeKindling k = highForgeCrucibleKindle(entries, *forging);
+    if (!k.intent) return;
+    draft.sent(state.craftSerial, std::move(k.leftovers), HighForgeDraft::kAnswerTimeout);
+    draft.forgingArt = forgingArtOf(*k.intent);
     state.clearCraft();
-    submit(kindling.intent);
+    submit(k.intent);
+  } else if (SimIntentPtr rite = crucibleRiteIntent(preview, entries, draft.toast)) {
+    draft.sent(state.craftSerial, {}, HighForgeDraft::kRiteTimeout);
+    submit(rite);
   }
   state.notifyListeners();
 }
@@ -356,7 +263,7 @@ void kindleSelection(const HighForgeSubmit& submit, const HighForgeReach& reach,
   HighForgeCraftKindling k = highForgeCraftKindle(s, holdings);
   if (k.toast) draft.toast = std::move(k.toast);
   if (k.kindling.intent) {
-    draft.sent(state.craftSerial, {});
+    draft.sent(state.craftSerial, {}, HighForgeDraft::kAnswerTimeout);
     draft.forgingArt = forgingArtOf(*k.kindling.intent);
     state.clearCraft();
     submit(k.kindling.intent);
@@ -391,17 +298,20 @@ int64_t bagRowOf(const Inventory& bag, const std::string& id) {
 
 class HighForgeFrame : public StatefulView {
  public:
-  HighForgeFrame(HighForgeSubmit s, std::function<void()> c, HighForgeReach r)
-      : submit(std::move(s)), close(std::move(c)), reach(std::move(r)) {}
+  HighForgeFrame(HighForgeSubmit s, std::function<void()> c, HighForgeReach r, HighForgeDraft::Tab tab)
+      : submit(std::move(s)), close(std::move(c)), reach(std::move(r)), initialTab(tab) {}
   HighForgeSubmit submit;
   std::function<void()> close;
   HighForgeReach reach;
+  HighForgeDraft::Tab initialTab;
   std::unique_ptr<ViewStateBase> createState() const override;
 };
 
 class HighForgeFrameState : public ViewState<HighForgeFrame> {
  public:
   void initState() override {
+    highForgeDraft().tab = view().initialTab;
+    highForgeDraft().codexPick.reset();
     _flame = std::make_unique<AnimationController>(engine::milliseconds(1800), 1.0);
     _listener = highForgeSources().addListener([this] { setState(); });
   }
@@ -539,21 +449,37 @@ class HighForgeFrameState : public ViewState<HighForgeFrame> {
     });
   }
 
-  V crucibleTab(const std::vector<CrucibleEntry>& entries, const std::vector<ForgeClassChip>& chips);
+  V crucibleTab(const std::vector<CrucibleEntry>& entries);
+  // The card of a kindling that waits: the forging's fire scene, or the
+  // pending card when it forges nothing.
+  V pendingCard(const ForgeFlame& lit);
   std::unique_ptr<AnimationController> _flame;
   ListenerId _listener = 0;
 };
 
 std::unique_ptr<ViewStateBase> HighForgeFrame::createState() const { return std::make_unique<HighForgeFrameState>(); }
 
-V HighForgeFrameState::crucibleTab(const std::vector<CrucibleEntry>& entries, const std::vector<ForgeClassChip>& chips) {
+V HighForgeFrameState::pendingCard(const ForgeFlame& lit) {
+  const HighForgeDraft& draft = highForgeDraft();
+  if (draft.forgingArt <= 0) return forgePendingCard(lit);
+  return keyed("holy-forge-pending",
+               forgeOmenFrame(ForgeForgingEffect::view(draft.kindledAt, HighForgeDraft::kForging,
+                                                       ItemSprites::icon(draft.forgingArt)),
+                              0xFFFF8A3D, 0.7, true));
+}
+
+V HighForgeFrameState::crucibleTab(const std::vector<CrucibleEntry>& entries) {
   auto& draft = highForgeDraft();
   EquipmentStateManager& e = equipmentStateManager();
   const int64_t gold = e.bound() ? e.character().gold() : 0;
   const bool pending = draft.pending;
-  std::optional<V> ring = crucibleRing(entries, draft.classKey, chips);
   const CruciblePreview preview = crucibleColumnPreview(entries, gold);
-  const bool lit = CrucibleLook::lit(pending, ring ? std::optional<bool>(true) : std::nullopt, preview.omen);
+  const Codex& codex = OccultistForgeNews::codex();
+  const ForgeCraftHoldings holdings = ForgeCraftHoldings::ofLocalCharacter();
+  const std::optional<ForgeCraftSelection> forging = crucibleForging(draft, entries, preview, codex, holdings);
+  const std::optional<bool> forges =
+      forging ? std::optional<bool>(forging->plan && !forging->plan->block) : std::nullopt;
+  const bool lit = CrucibleLook::lit(pending, forges, preview.omen);
   ForgeCrucibleColumn c;
   c.entries = entries;
   c.pending = pending;
@@ -563,36 +489,30 @@ V HighForgeFrameState::crucibleTab(const std::vector<CrucibleEntry>& entries, co
   c.remove = [this](const std::string& id) { removeEntry(id); };
   c.dropOffer = [this](const std::string& id) { dropOffer(id); };
   if (pending) {
-    const int64_t art = draft.forgingArt;
-    c.card = keyed("holy-forge-pending", forgeOmenFrame(ForgeForgingEffect::view(draft.kindledAt, HighForgeDraft::kForging,
-                                                     art > 0 ? ItemSprites::icon(art) : icon("flame", 40, Color(0xFFFF8A3D))),
-                            0xFFFF8A3D, 0.7, true));
-    c.cardIdentity = "holy-forge-pending";
+    c.card = pendingCard(c.flame);
+    c.cardIdentity = draft.forgingArt > 0 ? "holy-forge-pending" : "pending";
   } else if (draft.outcome && entries.empty()) {
-    c.card = forgeOutcomeCard(draft.outcomeSucceeded, *draft.outcome);
+    c.card = forgeOutcomeCard(*draft.outcome);
     c.cardIdentity = "outcome";
-  } else if (ring) {
-    // The forging's card: its strength and title, then the classes it may take.
-    c.card = forgeOmenFrame(column({std::move(*ring), sizedBox(0, 10),
-                                    keyed("forge-craft-classes", gameUiText(L10n::render("Forge into:"), true,
-                                                                            gameTextStyle(12, 600, Color(0xFFEDE3D0)))),
-                                    sizedBox(0, 4), classChips(OccultistForgeNews::codex(), draft.classKey)},
-                                   {MainAxisAlignment::start, CrossAxisAlignment::stretch, MainAxisSize::min}),
-                            0xFFFFD98A, 0.65, true);
+  } else if (forging) {
+    // The forging's card, glowing while it can go ahead.
+    c.card = forgeOmenFrame(forgeCraftCard(draft, *forging, codex, holdings, clearNotices), 0xFFFFD98A, 0.65,
+                            forges.value_or(false));
     c.cardIdentity = "forging";
   } else {
     c.card = crucibleOmenCard(preview, entries);
     c.cardIdentity = CrucibleLook::omenIdentity(preview);
   }
-  if (draft.outcome && !entries.empty() && !pending) c.outcome = forgeOutcomeCard(draft.outcomeSucceeded, *draft.outcome);
+  if (draft.outcome && !entries.empty() && !pending) c.outcome = forgeOutcomeCard(*draft.outcome);
   c.toast = draft.toast;
   ForgeFooter footer;
   footer.gold = gold;
   footer.pending = pending;
   footer.showEmpty = true;
   if (!pending && !entries.empty()) footer.empty = [this] { emptyCrucible(); };
-  // A rite kindles only when the purse pays for it; a forging when it has a plan.
-  if (!pending && !entries.empty() && (ring || !preview.match || preview.omen == CrucibleOmen::ready))
+  // A forging kindles when its plan has no block, a rite when the purse
+  // pays for it and every offered item is settled.
+  if (!pending && (forging ? forges.value_or(false) : preview.match && preview.omen == CrucibleOmen::ready))
     footer.kindle = [submit = view().submit, reach = view().reach] { kindle(submit, reach); };
   c.footer = forgeFooterView(std::move(footer));
 
@@ -612,7 +532,8 @@ V HighForgeFrameState::crucibleTab(const std::vector<CrucibleEntry>& entries, co
                          {MainAxisAlignment::start, CrossAxisAlignment::stretch, MainAxisSize::max}));
     const double h = std::isfinite(k.maxHeight) ? k.maxHeight - 20 : 600;
     return padding(EdgeInsets::all(10),
-                   column({sizedBox(NAN, std::max(0.0, 0.64 * h), crucible), sizedBox(0, 10), expanded(satchel)},
+                   column({sizedBox(NAN, ForgeCrucibleColumn::stackedHeight(k.maxWidth - 20, h - 10), crucible),
+                           sizedBox(0, 10), expanded(satchel)},
                           {MainAxisAlignment::start, CrossAxisAlignment::stretch, MainAxisSize::max}));
   });
 }
@@ -623,10 +544,8 @@ V HighForgeFrameState::build(BuildContext&) {
   // An item that left the bag leaves the crucible on the next frame.
   draft.offering.prune(b);
   const std::vector<CrucibleEntry> entries = draft.offering.resolve(b);
-  const Color ink(0xFFEDE3D0), muted(0xFFA89A86), gold(0xFFD4A84B), failed(0xFFC45C5C);
   const bool pending = draft.pending;
   const Codex& codex = OccultistForgeNews::codex();
-  const std::vector<ForgeClassChip> chips = forgeClassChips(codex);
   const HighForgeSubmit submit = view().submit;
 
   V tabs = padding(EdgeInsets::only(14, 10, 14, 0),
@@ -641,7 +560,7 @@ V HighForgeFrameState::build(BuildContext&) {
   V body;
   if (draft.tab == HighForgeDraft::Tab::crucible) {
     frame.subtitle = L10n::render("Offer what you will. The flame decides.");
-    body = crucibleTab(entries, chips);
+    body = crucibleTab(entries);
   } else if (draft.tab == HighForgeDraft::Tab::codex) {
     flame(false);
     frame.subtitle = L10n::render("Patterns you have learned.");
@@ -654,35 +573,26 @@ V HighForgeFrameState::build(BuildContext&) {
                                                                     highForgeOverlayStateManager().notifyListeners();
                                                                   }))));
   } else {
-    flame(false);
+    // The fire scene keeps its own clock; a waiting rite's card breathes.
+    const ForgeFlame lit = flame(pending && draft.forgingArt <= 0);
     frame.subtitle = L10n::render("Pick what to forge. The forge gathers it.");
     const ForgeCraftHoldings holdings = ForgeCraftHoldings::ofLocalCharacter();
-    std::vector<V> lines{forgeCraftTabBody(draft, codex, holdings, clearNotices)};
+    const ForgeCraftSelection s = ForgeCraftSelection::resolve(draft, codex, &holdings);
     std::function<void()> kindleCraft;
-    if (!pending && ForgeCraftSelection::resolve(draft, codex, &holdings).offered)
+    if (!pending && s.offered)
       kindleCraft = [submit, reach = view().reach] { kindleSelection(submit, reach, OccultistForgeNews::codex()); };
-    std::vector<V> tail;
-    if (pending) {
-      const int64_t art = draft.forgingArt;
-      tail.push_back(keyed("forge-pending",
-                           forgeOmenFrame(ForgeForgingEffect::view(draft.kindledAt, HighForgeDraft::kForging,
-                                                                   art > 0 ? ItemSprites::icon(art)
-                                                                           : icon("flame", 40, Color(0xFFFF8A3D))),
-                                          0xFFFF8A3D, 0.7, true)));
-    } else if (draft.outcome) {
-      tail.push_back(keyed("forge-outcome", gameUiText(*draft.outcome, true,
-                                                       gameTextStyle(14, 600, draft.outcomeSucceeded ? gold : failed))));
+    V waiting = pending ? pendingCard(lit) : nullptr;
+    V outcome = !pending && draft.outcome ? keyed("outcome", forgeOutcomeCard(*draft.outcome)) : nullptr;
+    std::vector<V> lines{forgeCraftTabBody(draft, s, codex, holdings, clearNotices, waiting, outcome)};
+    if (draft.toast) {
+      lines.push_back(sizedBox(0, 8));
+      lines.push_back(keyed("holy-forge-toast",
+                            center(gameUiText(*draft.toast, true, gameTextStyle(12, 600, Color(0xFFE08A6A))))));
     }
-    if (draft.toast)
-      tail.push_back(keyed("forge-toast", gameUiText(*draft.toast, true, gameTextStyle(12, 600, Color(0xFFE08A6A)))));
     ForgeFooter footer;
     footer.gold = equipmentStateManager().bound() ? equipmentStateManager().character().gold() : 0;
     footer.pending = pending;
     footer.kindle = kindleCraft;
-    for (V& t : tail) {
-      lines.push_back(sizedBox(0, 8));
-      lines.push_back(std::move(t));
-    }
     body = padding(EdgeInsets::all(14),
                    column({expanded(scrollView(column(std::move(lines), {MainAxisAlignment::start,
                                                                          CrossAxisAlignment::stretch,
@@ -692,7 +602,6 @@ V HighForgeFrameState::build(BuildContext&) {
   }
   frame.body = column({tabs, expanded(std::move(body))},
                       {MainAxisAlignment::start, CrossAxisAlignment::stretch, MainAxisSize::max});
-  (void)muted;
   BoxDecoration scrim;
   scrim.color = Color(0xCC000000);
   auto close = view().close;
@@ -705,8 +614,9 @@ V HighForgeFrameState::build(BuildContext&) {
 
 }  // namespace
 
-V highForgePanelView(HighForgeSubmit submit, std::function<void()> close, HighForgeReach reach) {
-  return make<HighForgeFrame>(std::move(submit), std::move(close), std::move(reach));
+V highForgePanelView(HighForgeSubmit submit, std::function<void()> close, HighForgeReach reach,
+                     HighForgeDraft::Tab initialTab) {
+  return make<HighForgeFrame>(std::move(submit), std::move(close), std::move(reach), initialTab);
 }
 
 void installHighForgeStandIn(HighForgeSubmit submit, HighForgeReach reach) {

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "components/ui/ingame/ingame_states.h"
 #include "components/ui/shop/high_forge_offering.h"
 #include "platform/runtime/executor.h"
 #include "platform/ui/editable_text.h"
@@ -33,13 +34,6 @@ struct HighForgeKindling {
   std::vector<std::pair<std::string, int64_t>> leftovers;
 };
 
-// The crucible offering of a bag: every forge ingredient, whole; the choice
-// is the first craft class the offering plans for: the one the player
-// picked, then a learned one, then any. No intent when the bag holds no tier
-// mineral.
-HighForgeKindling highForgeKindle(const std::vector<HighForgeBagRow>& bag, const Codex& learned,
-                                  std::string_view picked = {});
-
 // One chip per craft class the codex knows a pattern of, in class order,
 // the three body armours folded into one "Body Armor" chip (key "body"); a
 // tap picks the first learned class under the chip.
@@ -58,7 +52,6 @@ const char* forgingStageCaption(double t);
 
 // Records a forge answer for the card; the text the banner shows.
 std::string applyHighForgeResult(const ForgeCraftResultEvent& e);
-struct HolyForgeOutcome;
 // Reports a holy forge answer (a rite, a tempering); a panel shown at the
 // time empties its crucible and shows the answer as its outcome.
 void applyHolyForgeOutcome(HolyForgeOutcome outcome);
@@ -78,15 +71,17 @@ struct HighForgeDraft {
   // The timed forging's 1.75 s, then six seconds for the answer to travel.
   static constexpr engine::Duration kForging = engine::milliseconds(1750);
   static constexpr engine::Duration kAnswerTimeout = kForging + engine::milliseconds(6000);
+  // A rite has no timed forging: six seconds for its answer.
+  static constexpr engine::Duration kRiteTimeout = engine::milliseconds(6000);
   static constexpr const char* kTimedOut = "The forge has not answered yet. Try again in a moment.";
 
   enum class Tab { crucible, craft, codex };
 
   HighForgeOffering offering;
-  Tab tab = Tab::crucible;
+  Tab tab = Tab::craft;
   std::optional<std::string> toast;
-  std::optional<std::string> outcome;
-  bool outcomeSucceeded = false;
+  // The forge's last answer, as its card shows it.
+  std::optional<HolyForgeOutcome> outcome;
   // The craft class the player picked on a chip; none lets the offering decide.
   std::optional<std::string> classKey;
   // The Craft tab's choices: the tier (gear group, 0 none), the amount, the
@@ -119,7 +114,7 @@ struct HighForgeDraft {
   double forgingProgress() const;
 
   // Marks the kindling sent at `serial` and starts the answer's clock.
-  void sent(int64_t serial, std::vector<std::pair<std::string, int64_t>> predicted);
+  void sent(int64_t serial, std::vector<std::pair<std::string, int64_t>> predicted, engine::Duration timeout);
   // Takes the state's craft answer when one came after the kindling; true
   // when it did. A forging (won or lost in the flame) leaves only the
   // predicted leftovers in the crucible; a refusal leaves it as it was and
@@ -136,8 +131,10 @@ HighForgeDraft& highForgeDraft();
 // tap), the crucible's twelve places (a tap returns one), the kindle
 // button and the card of the pending kindling or of the forge's answer;
 // its codex tab shows which base patterns are learned.
-// Kindling while `reach` says no sends nothing and shows why.
-engine::ui::V highForgePanelView(HighForgeSubmit submit, std::function<void()> close, HighForgeReach reach = {});
+// Kindling while `reach` says no sends nothing and shows why. It opens on
+// `initialTab`: the game's always on the Craft tab.
+engine::ui::V highForgePanelView(HighForgeSubmit submit, std::function<void()> close, HighForgeReach reach = {},
+                                 HighForgeDraft::Tab initialTab = HighForgeDraft::Tab::craft);
 
 // Registers the panel as the high forge's view; an empty port takes it back.
 void installHighForgeStandIn(HighForgeSubmit submit, HighForgeReach reach = {});

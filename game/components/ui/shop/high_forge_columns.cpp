@@ -35,6 +35,15 @@ constexpr double kGap = 8;
 // The footer's height, and what the heading, the basin's rim and the
 // tallest card need beside the grid.
 constexpr double kFooterRoom = 60, kCardRoom = 285;
+// Beside the card, the basin needs only the heading and its own rim and
+// padding (8 a side) around the grid.
+constexpr double kHeadRoom = 30, kBasinPad = 8;
+// Stacked with the card beside the basin: the heading, the basin at 60 px
+// slots beside a revelation card, and the footer; under it the satchel's
+// heading and one row of tiles.
+constexpr double kBesideNeed = 330, kSatchelRoom = 110;
+// Beside the card the basin takes at most this share of the width.
+constexpr double kBasinShare = 0.45;
 
 // The item's icon with its enhance level at the bottom right and, for a
 // stack, the count at the bottom left (the offered count when given).
@@ -173,21 +182,44 @@ V forgeOmenFrame(V child, uint32_t border, double opacity, bool glow) {
                            glow ? std::optional<uint32_t>(border) : std::nullopt);
 }
 
-V forgeOutcomeCard(bool success, const std::string& message) {
-  const uint32_t c = success ? kColAnswer : 0xFFC45C5C;
-  V mark = success ? icon("sparkles", 30, Color(c)) : icon("flame", 30, Color(0xFF8A7A66));
-  return keyed(std::string("holy-forge-outcome-") + (success ? "success" : "failure"),
-               forgeOmenFrame(row({sizedBox(40, 40, center(std::move(mark))), sizedBox(10, 0),
-                                   expanded(column({gameUiText(L10n::render(success ? "The rite succeeds"
-                                                                                    : "The flame consumes"),
+V forgeOutcomeCard(const HolyForgeOutcome& o) {
+  const uint32_t c = o.success ? kColAnswer : 0xFFC45C5C;
+  V picture;
+  if (o.itemClassId < 1) {
+    picture = center(o.success ? icon("sparkles", 30, Color(c)) : icon("flame", 30, Color(0xFF8A7A66)));
+  } else {
+    // A new art replaces the picture rather than updating it; the icon
+    // fills the box.
+    const int64_t art = o.artClassId >= 1 ? o.artClassId : o.itemClassId;
+    picture = keyed("holy-forge-outcome-art-" + std::to_string(art),
+                    ItemSprites::icon(art, {.enhanceLevel = o.enhanceLevel, .materialTier = o.materialTier}));
+  }
+  return keyed(std::string("holy-forge-outcome-") + (o.success ? "success" : "failure"),
+               forgeOmenFrame(row({sizedBox(40, 40, std::move(picture)), sizedBox(10, 0),
+                                   expanded(column({gameUiText(L10n::render(o.success ? "The rite succeeds"
+                                                                                      : "The flame consumes"),
                                                                false, gameTextStyle(14, 700, Color(c))),
                                                     sizedBox(0, 4),
                                                     keyed("holy-forge-outcome-message",
-                                                          gameUiText(message, false,
+                                                          gameUiText(o.message, true,
                                                                      gameTextStyle(12, 500, Color(0xFFEDE3D0))))},
                                                    {MainAxisAlignment::start, CrossAxisAlignment::start,
                                                     MainAxisSize::min}))}),
                               c, 0.8, true));
+}
+
+V forgePendingCard(const ForgeFlame& flame) {
+  const auto mark = [flame](BuildContext&) -> V {
+    return scale(0.9 + 0.2 * flame.now(), icon("flame", 30, Color(kColFlame)));
+  };
+  V glyph = flame.ticks ? listenableBuilder(flame.ticks, mark) : make<Builder>(mark);
+  return keyed("holy-forge-pending",
+               forgeOmenFrame(row({sizedBox(40, 40, center(std::move(glyph))), sizedBox(10, 0),
+                                   expanded(gameUiText(
+                                       L10n::render("The forge roars. Your offering is in the flame..."), true,
+                                       gameTextStyle(13, 600, Color(0xFFEDE3D0))))},
+                                  {MainAxisAlignment::start, CrossAxisAlignment::center, MainAxisSize::max}),
+                              kColFlame, 0.7, true));
 }
 
 bool crucibleAcceptsDrag(const ForgeDragPayload& p, bool pending, const std::vector<CrucibleEntry>& entries) {
@@ -235,11 +267,21 @@ V ForgeSatchelColumn::view() const {
 V ForgeCrucibleColumn::view() const {
   const ForgeCrucibleColumn c = *this;
   return layoutBuilder([c](BuildContext&, const Constraints& k) -> V {
-    return c.viewIn(std::isfinite(k.maxHeight) ? k.maxHeight : INFINITY);
+    return c.viewIn(std::isfinite(k.maxWidth) ? k.maxWidth : INFINITY,
+                    std::isfinite(k.maxHeight) ? k.maxHeight : INFINITY);
   });
 }
 
-V ForgeCrucibleColumn::viewIn(double height) const {
+bool ForgeCrucibleColumn::cardBesideIn(double width) { return std::isfinite(width) && width >= kCardBesideWidth; }
+
+double ForgeCrucibleColumn::stackedHeight(double width, double height) {
+  if (!std::isfinite(height)) return 600;
+  const double share = 0.64 * height;
+  const double need = cardBesideIn(width) ? kBesideNeed : share;
+  return std::max(0.0, std::min(std::max(share, need), height - kSatchelRoom));
+}
+
+V ForgeCrucibleColumn::viewIn(double width, double height) const {
   const double intensity = CrucibleLook::basinIntensity(pending, lit, entries.size());
   DragTargetOptions<ForgeDragPayload> o;
   o.onWillAccept = [pending = pending, entries = entries](const ForgeDragPayload& p) {
@@ -248,27 +290,45 @@ V ForgeCrucibleColumn::viewIn(double height) const {
   o.onAccept = [drop = dropOffer](const ForgeDragPayload& p) {
     if (drop) drop(p.id);
   };
+  const bool beside = cardBesideIn(width);
   // The grid is built once per redraw; the flame's ticks repaint only the
-  // basin's border, floor and glow around it.
-  // The grid yields to the card under it: on a short column the slots
-  // shrink so that the tallest card (a revelation) shows above the footer.
-  const double maxSide = std::isfinite(height) ? std::clamp((height - kFooterRoom - kCardRoom) / 3, 32.0, 72.0) : 72.0;
+  // basin's border, floor and glow around it. It yields to the card: under
+  // the basin, on a short column the slots shrink so that the tallest card
+  // (a revelation) shows above the footer; beside it, they share the
+  // height left by the heading and the footer.
+  const double room = beside ? kHeadRoom + 2 * kBasinPad + 2 * kGap : kCardRoom;
+  double maxSide = std::isfinite(height) ? std::clamp((height - kFooterRoom - room) / 3, 32.0, 72.0) : 72.0;
+  if (beside) maxSide = std::clamp((kBasinShare * width - 2 * kBasinPad - 3 * kGap) / 4, 32.0, maxSide);
   V basin = crucibleBasin(intensity, flame, repaintBoundary(crucibleGrid(*this, maxSide)));
+  V target =
+      dragTarget<ForgeDragPayload>([basin](BuildContext&, const ForgeDragPayload*) { return basin; }, std::move(o));
+  std::vector<V> notes;
+  if (card) notes.push_back(keyed("holy-forge-card-" + cardIdentity, card));
+  if (outcome) {
+    if (!notes.empty()) notes.push_back(sizedBox(0, 8));
+    notes.push_back(outcome);
+  }
+  if (toast) {
+    if (!notes.empty()) notes.push_back(sizedBox(0, 8));
+    notes.push_back(
+        keyed("holy-forge-toast", center(gameUiText(*toast, false, gameTextStyle(12, 600, Color(kColAccent))))));
+  }
   std::vector<V> parts{
       sectionHeading("CRUCIBLE", keyed("holy-forge-capacity",
                                        gameUiText(CrucibleLook::capacityText(entries.size()), false,
                                                   gameTextStyle(13, 600, Color(kColGold))))),
-      sizedBox(0, 8),
-      dragTarget<ForgeDragPayload>([basin](BuildContext&, const ForgeDragPayload*) { return basin; }, std::move(o)),
-      sizedBox(0, 10)};
-  if (card) parts.push_back(keyed("holy-forge-card-" + cardIdentity, card));
-  if (outcome) {
-    parts.push_back(sizedBox(0, 8));
-    parts.push_back(outcome);
-  }
-  if (toast) {
-    parts.push_back(sizedBox(0, 8));
-    parts.push_back(keyed("holy-forge-toast", center(gameUiText(*toast, false, gameTextStyle(12, 600, Color(kColAccent))))));
+      sizedBox(0, 8)};
+  if (beside) {
+    // The basin keeps the side its slots need; the card takes the rest.
+    const double basinWidth = 4 * maxSide + 3 * kGap + 2 * kBasinPad;
+    parts.push_back(row({sizedBox(basinWidth, NAN, std::move(target)), sizedBox(12, 0),
+                         expanded(column(std::move(notes), {MainAxisAlignment::start, CrossAxisAlignment::stretch,
+                                                            MainAxisSize::min}))},
+                        {MainAxisAlignment::start, CrossAxisAlignment::start, MainAxisSize::max}));
+  } else {
+    parts.push_back(std::move(target));
+    parts.push_back(sizedBox(0, 10));
+    for (V& n : notes) parts.push_back(std::move(n));
   }
   V scrolled = scrollView(column(std::move(parts), {MainAxisAlignment::start, CrossAxisAlignment::stretch,
                                                     MainAxisSize::min}));

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "components/ui/ingame/ingame_states.h"
 #include "components/ui/shop/crucible_omens.h"
 #include "components/ui/shop/high_forge_offering.h"
 #include "platform/ui/element.h"
@@ -54,13 +55,26 @@ struct ForgeCrucibleColumn {
   std::optional<std::string> toast;
   engine::ui::V footer;
   engine::ui::V view() const;
-  // The column in `height`: the slots shrink below 72 where the column is
-  // too short for the grid and the tallest card together.
-  engine::ui::V viewIn(double height) const;
+  // From this width on the card stands beside the basin, not under it, so
+  // a short and wide column (stacked over the satchel) shows the grid and
+  // the tallest card together.
+  static constexpr double kCardBesideWidth = 600;
+  static bool cardBesideIn(double width);
+  // Stacked over the satchel in `height` (both columns): 64 % of it, or
+  // more where the grid and the tallest card beside it need more, always
+  // leaving the satchel a row of tiles (it scrolls the rest).
+  static double stackedHeight(double width, double height);
+  // The column in `width` x `height`: the slots shrink below 72 where the
+  // column is too short for the grid and the tallest card together.
+  engine::ui::V viewIn(double width, double height) const;
 };
 
-// The forge's answer: its message under "The rite succeeds" or "The flame consumes".
-engine::ui::V forgeOutcomeCard(bool success, const std::string& message);
+// The forge's answer: its message under "The rite succeeds" or "The flame
+// consumes", beside the item it left (a sparkle or a grey flame for none).
+engine::ui::V forgeOutcomeCard(const HolyForgeOutcome& outcome);
+// The card of a kindling that waits for its answer without a fire scene:
+// its flame swells and shrinks with the panel's pulse.
+engine::ui::V forgePendingCard(const ForgeFlame& flame);
 // A dark card in a border of `border` at `opacity`, glowing when asked.
 engine::ui::V forgeOmenFrame(engine::ui::V child, uint32_t border, double opacity, bool glow);
 
