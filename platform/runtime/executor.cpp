@@ -26,8 +26,11 @@ Executor::~Executor() {
 Executor& Executor::current() {
   if (!gCurrent) {
     // First use on the main thread in the window: the GLib loop.
-    static GLibExecutor fallback;
-    gCurrent = &fallback;
+    // Never destroyed: at exit its unrun tasks would be dropped after the
+    // objects their continuations reach (statics made later, such as the
+    // audio engine) are gone, and a dropped task resumes its waiters.
+    static GLibExecutor* fallback = new GLibExecutor;
+    gCurrent = fallback;
   }
   return *gCurrent;
 }

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "platform/runtime/executor.h"
 #include "platform/runtime/frame_clock.h"
+#include "platform/runtime/future.h"
 
 using engine::milliseconds;
 using engine::VirtualExecutor;
@@ -108,4 +110,25 @@ TEST(FrameClock, FirstFrameHasNoDeltaAndBackwardStepsClampToZero) {
   EXPECT_NEAR(c.beginFrame(milliseconds(1016)), 0.016, 1e-9);
   EXPECT_DOUBLE_EQ(c.beginFrame(milliseconds(900)), 0.0);
   EXPECT_EQ(c.frameCount(), 3);
+}
+
+// The window's loop outlives everything at exit. A task still queued then
+// holds a promise; dropping it would wake its waiter after the statics made
+// later than the loop (the audio engine, say) were destroyed.
+TEST(ExecutorDeathTest, ATaskLeftInTheWindowLoopAtExitWakesNoWaiter) {
+  EXPECT_EXIT(
+      {
+        engine::Executor::setCurrent(nullptr);
+        engine::Executor& loop = engine::Executor::current();
+        static std::vector<int> madeLater(4, 7);
+        engine::Completer<void> never;
+        never.future().onComplete([] {
+          volatile int seen = madeLater.front();
+          (void)seen;
+          std::_Exit(3);
+        });
+        loop.post([kept = std::move(never)] {});
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }

@@ -28,6 +28,7 @@
 
 #include "net/world_server/world_server_process.h"
 #include "save/sqlite_sheet_store.h"
+#include "sim/progression/character_progress.h"
 #include "sim/server/account_auth.h"
 
 extern char** environ;
@@ -409,6 +410,21 @@ TEST_F(TwoPlayersTest, WithPvpOnBsCastReachesAAndBsHitLowersAsHitPoints) {
 // "/p invite" answered with "/p accept" makes a party of both, whose kill of
 // an online monster gives the one who only stood by its share of the XP.
 TEST_F(TwoPlayersTest, AWhisperOpensATabAndAnInvitedPairSharesAKill) {
+  // Seasoned hunters: on a loaded machine the fight drags on, and a level-1
+  // hero could fall to a passing brute just before the kill, and a fallen
+  // member is owed no share. A rat's experience still moves them.
+  {
+    vorthune::SqliteSheetFile sheets((dir / "sheets.sqlite").string());
+    const int64_t seasoned = vorthune::CharacterProgress::experienceForLevel(30);
+    for (const char* who : {"a", "b"}) {
+      boost::json::object sheet{{"sheetRevision", 1}, {"name", *who == 'a' ? "Annabel" : "Bertrand"},
+                                {"floorId", 101},     {"gridX", 101},
+                                {"gridY", 107},       {"experience", seasoned}};
+      if (*who == 'a')
+        sheet["appearance"] = boost::json::object{{"hairColor", 16711680}, {"colorFormat", "rgb24"}};
+      sheets.put(std::string("acc-") + who, std::string("chr-") + who, sheet);
+    }
+  }
   const auto [actorA, actorB] = bothIn();
   ASSERT_FALSE(actorA.empty());
   ASSERT_TRUE(b.until("^proxy actor=" + actorA)) << b.transcript() << playerLog("b") << serverLog();
