@@ -145,12 +145,15 @@ TEST(ChunkWaterRuns, AFrameSwitchDamagesOnlyTheWaterAndDrawsTheCellsInOrder) {
     std::vector<IRect> damage;
     engine::gfx::frameDamage(calls(cache, k.zoom, k.from), calls(cache, k.zoom, k.to), damage);
     ASSERT_FALSE(damage.empty());
-    // Where the water's tiles may write, with the digest's pixel of slack.
+    // Where the water's tiles may write, grown by the slack of the bounds a
+    // picture keeps (a world pixel for smoothing, recorded before the zoom)
+    // and of the digest's own (a device pixel, rounded out).
     std::vector<bool> water(size_t(kW * kH), false);
+    const int slack = int(std::ceil(2 * k.zoom)) + 2;
     for (auto [tx, ty] : f.animated) {
       const auto r = MapTileDraw::mapTileDest(tx, ty, k.zoom);
-      const int x0 = int(std::floor(r.left * k.zoom)) - 2, x1 = int(std::ceil(r.right * k.zoom)) + 2;
-      const int y0 = int(std::floor(r.top * k.zoom)) - 2, y1 = int(std::ceil(r.bottom * k.zoom)) + 2;
+      const int x0 = int(std::floor(r.left * k.zoom)) - slack, x1 = int(std::ceil(r.right * k.zoom)) + slack;
+      const int y0 = int(std::floor(r.top * k.zoom)) - slack, y1 = int(std::ceil(r.bottom * k.zoom)) + slack;
       for (int y = std::max(y0, 0); y < std::min(y1, kH); ++y)
         for (int x = std::max(x0, 0); x < std::min(x1, kW); ++x) water[size_t(y * kW + x)] = true;
     }
