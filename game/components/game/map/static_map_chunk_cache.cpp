@@ -242,31 +242,74 @@ bool StaticMapChunkCache::cellAnimated(int64_t x, int64_t y) {
   return true;
 }
 
-std::vector<StaticMapChunkCache::Run> StaticMapChunkCache::cutRuns(int64_t cx, int64_t cy) {
+std::vector<StaticMapChunkCache::Run> StaticMapChunkCache::cutRuns(int64_t cx, int64_t cy, double zoom) {
   const int64_t x0 = cx * 16, y0 = cy * 16;
   const int w = int(std::min(_width, x0 + 16) - x0), h = int(std::min(_height, y0 + 16) - y0);
+  std::array<bool, 256> animated{};
+  if (chunkHasAnimatedWater(cx, cy))
+    for (int ly = 0; ly < h; ++ly)
+      for (int lx = 0; lx < w; ++lx) animated[size_t(ly * 16 + lx)] = cellAnimated(x0 + lx, y0 + ly);
   std::vector<Run> runs;
-  const bool anyAnimated = chunkHasAnimatedWater(cx, cy);
-  for (int ly = 0; ly < h; ++ly) {
-    std::array<bool, 16> animated{};
-    bool wholeRow = true;
-    for (int lx = 0; lx < w; ++lx) {
-      animated[size_t(lx)] = anyAnimated && cellAnimated(x0 + lx, y0 + ly);
-      wholeRow = wholeRow && animated[size_t(lx)];
-    }
-    for (int lx = 0; lx < w; ++lx) {
-      const int i = ly * w + lx;
-      const bool a = animated[size_t(lx)];
-      bool join = !runs.empty() && runs.back().animated == a && runs.back().end == i;
-      // Water runs go on into the next row only as a block of whole rows:
-      // anything else would cover still cells beside the water.
-      if (join && a && lx == 0) join = wholeRow && runs.back().first % w == 0;
-      if (join) {
-        runs.back().end = i + 1;
-      } else {
-        runs.push_back(Run{i, i + 1, a, {}});
+  auto stretches = [&](int ly, auto&& each) {
+    for (int lx = 0; lx < w;) {
+      if (!animated[size_t(ly * 16 + lx)]) {
+        ++lx;
+        continue;
       }
+      int end = lx + 1;
+      while (end < w && animated[size_t(ly * 16 + end)]) ++end;
+      each(lx, end);
+      lx = end;
     }
+  };
+  auto addCells = [](Run& run, int ly, int lx0, int lx1) {
+    for (int lx = lx0; lx < lx1; ++lx) run.cells.push_back(uint8_t(ly * 16 + lx));
+  };
+  if (MapTileDraw::mapTileDest(0, 0, zoom).left == 0) {
+    // Edge to edge, a cell writes only its own pixels and the order between
+    // cells shows nowhere: the still cells are one run, the water stretches
+    // of equal columns in consecutive rows one each.
+    Run still;
+    for (int ly = 0; ly < h; ++ly)
+      for (int lx = 0; lx < w; ++lx)
+        if (!animated[size_t(ly * 16 + lx)]) addCells(still, ly, lx, lx + 1);
+    if (!still.cells.empty()) runs.push_back(std::move(still));
+    struct Block { int lx0, lx1, lastRow; size_t run; };
+    std::vector<Block> blocks;
+    for (int ly = 0; ly < h; ++ly)
+      stretches(ly, [&](int lx0, int lx1) {
+        auto open = std::find_if(blocks.begin(), blocks.end(), [&](const Block& b) {
+          return b.lx0 == lx0 && b.lx1 == lx1 && b.lastRow == ly - 1;
+        });
+        if (open == blocks.end()) {
+          blocks.push_back({lx0, lx1, ly, runs.size()});
+          runs.push_back(Run{{}, true, {}});
+          open = blocks.end() - 1;
+        }
+        open->lastRow = ly;
+        addCells(runs[open->run], ly, lx0, lx1);
+      });
+    return runs;
+  }
+  // Tiles bleed over their neighbours: every cell keeps its place in the
+  // row-major order, so still runs lie between the water's stretches.
+  Run* still = nullptr;
+  for (int ly = 0; ly < h; ++ly) {
+    int lx = 0;
+    auto stillUpTo = [&](int end) {
+      for (; lx < end; ++lx) {
+        if (!still) still = &runs.emplace_back();
+        addCells(*still, ly, lx, lx + 1);
+      }
+    };
+    stretches(ly, [&](int lx0, int lx1) {
+      stillUpTo(lx0);
+      runs.push_back(Run{{}, true, {}});
+      addCells(runs.back(), ly, lx0, lx1);
+      still = nullptr;
+      lx = lx1;
+    });
+    stillUpTo(w);
   }
   return runs;
 }
@@ -281,16 +324,15 @@ StaticMapChunkCache::Chunk& StaticMapChunkCache::chunkAt(int64_t cx, int64_t cy,
   WaterDepthChunk* depth = depthChunk(cx, cy);
   auto [it, fresh] = _chunks.try_emplace(k);
   Chunk& chunk = it->second;
-  if (fresh) chunk.runs = cutRuns(cx, cy);
+  if (fresh) chunk.runs = cutRuns(cx, cy, zoom);
   const int64_t x0 = cx * 16, y0 = cy * 16;
-  const int w = int(std::min(_width, x0 + 16) - x0);
   const bool stillDone = chunk.frames != 0;
   for (Run& run : chunk.runs) {
     if (!run.animated && stillDone) continue;
     PictureRecorder rec;
     Canvas& c = rec.beginRecording();
     const int64_t f = run.animated ? (frame & 3) : 0;
-    for (int i = run.first; i < run.end; ++i) drawCell(c, x0 + i % w, y0 + i / w, zoom, f, depth);
+    for (uint8_t i : run.cells) drawCell(c, x0 + (i & 15), y0 + (i >> 4), zoom, f, depth);
     run.pictures[size_t(f)] = rec.endRecording();
     ++_recordings;
   }

@@ -84,11 +84,11 @@ class StaticMapChunkCache {
  private:
   static uint64_t key(int64_t cx, int64_t cy) { return (uint64_t(cx) << 32) | uint64_t(uint32_t(cy)); }
   struct Span { int64_t cx0, cx1, cy0, cy1; };
-  // Cells [first, end) of a chunk in row-major order over its in-map cells.
-  // A run over animated water is a row's stretch or a block of whole rows,
-  // so its picture covers only that water.
+  // Some of a chunk's cells (local index y * 16 + x), drawn in this order.
+  // A run over animated water is a rectangle of it, so its picture covers
+  // only that water.
   struct Run {
-    int first = 0, end = 0;
+    std::vector<uint8_t> cells;
     bool animated = false;
     std::array<engine::gfx::Picture, 4> pictures;  // by water frame; a still run only at 0
   };
@@ -103,7 +103,7 @@ class StaticMapChunkCache {
   // The chunk's runs with their pictures for `frame`, recorded if missing
   // (`recorded` tells whether they were).
   Chunk& chunkAt(int64_t cx, int64_t cy, double zoom, int64_t frame, bool* recorded = nullptr);
-  std::vector<Run> cutRuns(int64_t cx, int64_t cy);
+  std::vector<Run> cutRuns(int64_t cx, int64_t cy, double zoom);
   bool cellAnimated(int64_t x, int64_t y);
   // One cell as the chunk draws it: ground, water and its depth shading,
   // the extra layers, leaving out what an opaque tile above covers.
