@@ -114,10 +114,21 @@ void Camera::setPostProcess(std::shared_ptr<PostProcess> p) {
   if (_postProcess) _postProcess->_camera = this;
 }
 
+Matrix Camera::snappedToDevice(const Matrix& device, Matrix world) {
+  if (!device.isScaleTranslate() || !world.isScaleTranslate()) return world;
+  const double x = std::round(device.a * world.e + device.e), y = std::round(device.d * world.f + device.f);
+  if (!std::isfinite(x) || !std::isfinite(y)) return world;
+  // Worked back from the whole pixel alone, so every position that rounds
+  // to it gives the very same matrix.
+  world.e = (x - device.e) / device.a;
+  world.f = (y - device.f) / device.d;
+  return world;
+}
+
 void Camera::renderWorld(gfx::Canvas& canvas) {
   if (!_world || !_world->isMounted()) return;
   canvas.save();
-  canvas.transform(worldToViewportMatrix());
+  canvas.transform(snappedToDevice(canvas.getTransform(), worldToViewportMatrix()));
   _world->renderFromCamera(canvas);
   canvas.restore();
 }

@@ -111,8 +111,14 @@ class Camera : public Component {
   void setPostProcess(std::shared_ptr<PostProcess> p);
   PostProcess* postProcess() const { return _postProcess.get(); }
 
-  // Draws the world into `canvas` (in viewport coordinates) through the viewfinder.
+  // Draws the world into `canvas` (in viewport coordinates) through the
+  // viewfinder, with the world's origin on the nearest whole device pixel:
+  // a move within one device pixel draws the very same frame, and tiles on
+  // whole world pixels keep whole-pixel corners.
   void renderWorld(gfx::Canvas& canvas);
+  // `world` (scale and translate) moved so that under `device` its origin
+  // lands on a whole pixel; any other transform as it is.
+  static Matrix snappedToDevice(const Matrix& device, Matrix world);
 
   // The camera's own children (a HUD) live in viewport coordinates.
   std::optional<Vector2> parentToLocal(Vector2 p) const override { return p - viewport.position; }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "e2d_support.h"
+#include "platform/gfx/frame_digest.h"
 
 using namespace e2dtest;
 
@@ -10,6 +11,16 @@ void expectNear(Vector2 a, Vector2 b, double eps = 1e-9) {
   EXPECT_NEAR(a.y, b.y, eps);
 }
 }  // namespace
+
+namespace camera_test_detail {
+// A red 10 x 10 square at the world's origin.
+struct Square : PositionComponent {
+  Square() : PositionComponent({0, 0}, {10, 10}) {}
+  void render(engine::gfx::Canvas& c) override {
+    c.drawRect(Rect::fromLTWH(0, 0, 10, 10), engine::gfx::Paint::fill(engine::gfx::Color(0xFFFF0000)));
+  }
+};
+}  // namespace camera_test_detail
 
 TEST(Camera, ScreenToWorldRoundTripsAtEveryZoom) {
   Camera cam;
@@ -116,10 +127,6 @@ TEST(Camera, PostProcessGetsTheViewportAndCanRenderTheWorldAnywhere) {
   using engine::gfx::Canvas;
   using engine::gfx::Color;
   using engine::gfx::Image;
-  struct Square : PositionComponent {
-    Square() : PositionComponent({0, 0}, {10, 10}) {}
-    void render(Canvas& c) override { c.drawRect(Rect::fromLTWH(0, 0, 10, 10), engine::gfx::Paint::fill(Color(0xFFFF0000))); }
-  };
   // Draws the world twice: into its own image, then shifted onto the screen.
   struct Twice : PostProcess {
     std::vector<double> updates;
@@ -140,7 +147,7 @@ TEST(Camera, PostProcessGetsTheViewportAndCanRenderTheWorldAnywhere) {
     }
   };
   Harness h(nullptr, {100, 80});
-  h.game->world().add(std::make_shared<Square>());
+  h.game->world().add(std::make_shared<camera_test_detail::Square>());
   auto fx = std::make_shared<Twice>();
   h.game->camera().setPostProcess(fx);
   h.game->camera().setZoom(2);
@@ -154,4 +161,56 @@ TEST(Camera, PostProcessGetsTheViewportAndCanRenderTheWorldAnywhere) {
   EXPECT_EQ(fx->offscreen.pixel(35, 40).alpha(), 0);
   EXPECT_EQ(h.image.pixel(90, 40), Color(0xFFFF0000));  // shifted copy
   EXPECT_EQ(h.image.pixel(50, 40).alpha(), 0);          // the hook replaced the plain draw
+}
+
+TEST(Camera, AMoveWithinOneDevicePixelDrawsTheSameFrame) {
+  using engine::gfx::Canvas;
+  using engine::gfx::Color;
+  Harness h(nullptr, {101, 81});  // an odd viewport: its centre falls between pixels
+  h.game->world().add(std::make_shared<camera_test_detail::Square>());
+  h.game->camera().setZoom(2);
+  h.frame(0.02);
+  // The device scale of a 1.5 display: world pixels are 3 device pixels.
+  auto drawn = [&](Vector2 at, engine::gfx::Image* into) {
+    h.game->camera().moveTo(at);
+    engine::gfx::FrameDigest digest;
+    {
+      Canvas c(digest, 152, 122);
+      c.scale(1.5);
+      h.game->renderTree(c);
+    }
+    if (into) {
+      Canvas c(*into);
+      c.scale(1.5);
+      h.game->renderTree(c);
+    }
+    return digest.value();
+  };
+  // Centre 50.5 x 1.5 = 75.75 device pixels; the origin sits at 75.75 - 3 p.
+  struct Case {
+    Vector2 a, b;
+    bool same;
+  };
+  const Case cases[] = {
+      {{5, 5}, {5.05, 5.05}, true},    // 75.75 - 15 = 60.75 and 60.6: both 61
+      {{5, 5}, {5.1, 4.95}, false},    // 60.45 rounds to 60 across
+      {{5, 5}, {5.4, 5}, false},       // a whole device pixel and more
+      {{-3.2, 7.7}, {-3.22, 7.69}, true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.a.x << "," << k.a.y << " to " << k.b.x << "," << k.b.y);
+    EXPECT_EQ(drawn(k.a, nullptr) == drawn(k.b, nullptr), k.same);
+  }
+  // Drawn, the square's corners sit on whole device pixels: no blended edge.
+  engine::gfx::Image img = engine::gfx::Image::create(152, 122);
+  drawn({5.05, 5.05}, &img);
+  size_t edge = 0, red = 0;
+  for (int y = 0; y < 122; ++y)
+    for (int x = 0; x < 152; ++x) {
+      const Color c = img.pixel(x, y);
+      red += c == Color(0xFFFF0000);
+      edge += c.alpha() != 0 && c.alpha() != 255;
+    }
+  EXPECT_EQ(edge, 0u);
+  EXPECT_EQ(red, 30u * 30u);
 }

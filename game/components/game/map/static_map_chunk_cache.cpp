@@ -1,6 +1,7 @@
 #include "components/game/map/static_map_chunk_cache.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "assets/tile_set.h"
 #include "components/game/map/map_tile_painter.h"
@@ -175,8 +176,14 @@ WaterDepthChunk* StaticMapChunkCache::depthChunk(int64_t cx, int64_t cy) {
 
 void StaticMapChunkCache::dropChunk(int64_t cx, int64_t cy) {
   const uint64_t k = key(cx, cy);
-  for (int64_t f = 0; f < 4; ++f) _framePictures.erase(k * 4 + uint64_t(f));
+  _chunks.erase(k);
   _maskedPictures.erase(k);
+}
+
+size_t StaticMapChunkCache::framePictureCount() const {
+  size_t n = 0;
+  for (const auto& [k, chunk] : _chunks) n += size_t(std::popcount(chunk.frames));
+  return n;
 }
 
 bool StaticMapChunkCache::coversCell(const LayerRows& rows, int64_t x, int64_t y, int64_t frame, const Filter* filter) {
@@ -201,30 +208,148 @@ void StaticMapChunkCache::drawTile(Canvas& c, const LayerRows& rows, int64_t x, 
   MapTilePainter::draw(c, *_tileSet, gid, x, y, zoom, frame, _colorFilter, &_filteredSprites);
 }
 
-Picture StaticMapChunkCache::recordChunk(int64_t cx, int64_t cy, double zoom, int64_t frame, const TileMask* mask) {
+namespace static_map_chunk_cache_detail {
+const StaticMapChunkCache::Filter* extraFilter(const std::vector<StaticMapChunkCache::Filter>& filters, size_t k) {
+  return k < filters.size() ? &filters[k] : nullptr;
+}
+}  // namespace static_map_chunk_cache_detail
+
+void StaticMapChunkCache::drawCell(Canvas& c, int64_t x, int64_t y, double zoom, int64_t frame,
+                                   WaterDepthChunk* depth) {
+  using static_map_chunk_cache_detail::extraFilter;
+  const size_t extras = _extraLayers.size();
+  // What lies under an opaque tile of the same cell is drawn over in every
+  // pixel it wrote (the same destination, or inside it): left out.
+  size_t from = extras;
+  while (from > 0 && !coversCell(_extraLayers[from - 1], x, y, 0, extraFilter(_extraLayerFilters, from - 1))) --from;
+  if (from == 0) {
+    if (!coversCell(_water, x, y, frame, nullptr)) drawTile(c, _ground, x, y, zoom, 0, nullptr);
+    drawTile(c, _water, x, y, zoom, frame, nullptr);
+    if (depth) depth->paintTile(c, x, y, _colorFilter);
+  } else {
+    --from;
+  }
+  for (size_t k = from; k < extras; ++k)
+    drawTile(c, _extraLayers[k], x, y, zoom, 0, extraFilter(_extraLayerFilters, k));
+}
+
+bool StaticMapChunkCache::cellAnimated(int64_t x, int64_t y) {
+  using static_map_chunk_cache_detail::extraFilter;
+  if (!_water || !_water->contains(x, y) || !WaterAnimation::isAnimated(_water->cell(x, y))) return false;
+  // Water under an opaque tile of a layer above is not drawn at all.
+  for (size_t k = 0; k < _extraLayers.size(); ++k)
+    if (coversCell(_extraLayers[k], x, y, 0, extraFilter(_extraLayerFilters, k))) return false;
+  return true;
+}
+
+std::vector<StaticMapChunkCache::Run> StaticMapChunkCache::cutRuns(int64_t cx, int64_t cy, double zoom) {
+  const int64_t x0 = cx * 16, y0 = cy * 16;
+  const int w = int(std::min(_width, x0 + 16) - x0), h = int(std::min(_height, y0 + 16) - y0);
+  std::array<bool, 256> animated{};
+  if (chunkHasAnimatedWater(cx, cy))
+    for (int ly = 0; ly < h; ++ly)
+      for (int lx = 0; lx < w; ++lx) animated[size_t(ly * 16 + lx)] = cellAnimated(x0 + lx, y0 + ly);
+  std::vector<Run> runs;
+  auto stretches = [&](int ly, auto&& each) {
+    for (int lx = 0; lx < w;) {
+      if (!animated[size_t(ly * 16 + lx)]) {
+        ++lx;
+        continue;
+      }
+      int end = lx + 1;
+      while (end < w && animated[size_t(ly * 16 + end)]) ++end;
+      each(lx, end);
+      lx = end;
+    }
+  };
+  auto addCells = [](Run& run, int ly, int lx0, int lx1) {
+    for (int lx = lx0; lx < lx1; ++lx) run.cells.push_back(uint8_t(ly * 16 + lx));
+  };
+  if (MapTileDraw::mapTileDest(0, 0, zoom).left == 0) {
+    // Edge to edge, a cell writes only its own pixels and the order between
+    // cells shows nowhere: the still cells are one run, the water stretches
+    // of equal columns in consecutive rows one each.
+    Run still;
+    for (int ly = 0; ly < h; ++ly)
+      for (int lx = 0; lx < w; ++lx)
+        if (!animated[size_t(ly * 16 + lx)]) addCells(still, ly, lx, lx + 1);
+    if (!still.cells.empty()) runs.push_back(std::move(still));
+    struct Block { int lx0, lx1, lastRow; size_t run; };
+    std::vector<Block> blocks;
+    for (int ly = 0; ly < h; ++ly)
+      stretches(ly, [&](int lx0, int lx1) {
+        auto open = std::find_if(blocks.begin(), blocks.end(), [&](const Block& b) {
+          return b.lx0 == lx0 && b.lx1 == lx1 && b.lastRow == ly - 1;
+        });
+        if (open == blocks.end()) {
+          blocks.push_back({lx0, lx1, ly, runs.size()});
+          runs.push_back(Run{{}, true, {}});
+          open = blocks.end() - 1;
+        }
+        open->lastRow = ly;
+        addCells(runs[open->run], ly, lx0, lx1);
+      });
+    return runs;
+  }
+  // Tiles bleed over their neighbours: every cell keeps its place in the
+  // row-major order, so still runs lie between the water's stretches.
+  Run* still = nullptr;
+  for (int ly = 0; ly < h; ++ly) {
+    int lx = 0;
+    auto stillUpTo = [&](int end) {
+      for (; lx < end; ++lx) {
+        if (!still) still = &runs.emplace_back();
+        addCells(*still, ly, lx, lx + 1);
+      }
+    };
+    stretches(ly, [&](int lx0, int lx1) {
+      stillUpTo(lx0);
+      runs.push_back(Run{{}, true, {}});
+      addCells(runs.back(), ly, lx0, lx1);
+      still = nullptr;
+      lx = lx1;
+    });
+    stillUpTo(w);
+  }
+  return runs;
+}
+
+StaticMapChunkCache::Chunk& StaticMapChunkCache::chunkAt(int64_t cx, int64_t cy, double zoom, int64_t frame,
+                                                         bool* recorded) {
+  const uint64_t k = key(cx, cy);
+  const uint8_t bit = uint8_t(1u << (frame & 3));
+  if (recorded) *recorded = false;
+  if (auto it = _chunks.find(k); it != _chunks.end() && (it->second.frames & bit)) return it->second;
+  // First: a depth bake that runs at once drops the chunk's pictures.
+  WaterDepthChunk* depth = depthChunk(cx, cy);
+  auto [it, fresh] = _chunks.try_emplace(k);
+  Chunk& chunk = it->second;
+  if (fresh) chunk.runs = cutRuns(cx, cy, zoom);
+  const int64_t x0 = cx * 16, y0 = cy * 16;
+  const bool stillDone = chunk.frames != 0;
+  for (Run& run : chunk.runs) {
+    if (!run.animated && stillDone) continue;
+    PictureRecorder rec;
+    Canvas& c = rec.beginRecording();
+    const int64_t f = run.animated ? (frame & 3) : 0;
+    for (uint8_t i : run.cells) drawCell(c, x0 + (i & 15), y0 + (i >> 4), zoom, f, depth);
+    run.pictures[size_t(f)] = rec.endRecording();
+    ++_recordings;
+  }
+  chunk.frames |= bit;
+  if (recorded) *recorded = true;
+  return chunk;
+}
+
+Picture StaticMapChunkCache::recordMasked(int64_t cx, int64_t cy, double zoom, const TileMask& mask) {
   const int64_t x0 = cx * 16, y0 = cy * 16;
   const int64_t x1 = std::min(_width, x0 + 16), y1 = std::min(_height, y0 + 16);
   PictureRecorder rec;
   Canvas& c = rec.beginRecording();
   WaterDepthChunk* depth = depthChunk(cx, cy);
-  const size_t extras = _extraLayers.size();
-  auto extraFilter = [&](size_t k) { return k < _extraLayerFilters.size() ? &_extraLayerFilters[k] : nullptr; };
   for (int64_t y = y0; y < y1; ++y)
-    for (int64_t x = x0; x < x1; ++x) {
-      if (mask && !mask->count({x, y})) continue;
-      // What lies under an opaque tile of the same cell is drawn over in
-      // every pixel it wrote (the same destination, or inside it): left out.
-      size_t from = extras;
-      while (from > 0 && !coversCell(_extraLayers[from - 1], x, y, 0, extraFilter(from - 1))) --from;
-      if (from == 0) {
-        if (!coversCell(_water, x, y, frame, nullptr)) drawTile(c, _ground, x, y, zoom, 0, nullptr);
-        drawTile(c, _water, x, y, zoom, frame, nullptr);
-        if (depth) depth->paintTile(c, x, y, _colorFilter);
-      } else {
-        --from;
-      }
-      for (size_t k = from; k < extras; ++k) drawTile(c, _extraLayers[k], x, y, zoom, 0, extraFilter(k));
-    }
+    for (int64_t x = x0; x < x1; ++x)
+      if (mask.count({x, y})) drawCell(c, x, y, zoom, 0, depth);
   ++_recordings;
   return rec.endRecording();
 }
@@ -240,11 +365,11 @@ int64_t StaticMapChunkCache::warmVisible(int64_t count, const TileBounds& b, dou
       const uint64_t k = key(cx, cy);
       if (tileMask) {
         if (!_maskChunks.count(k) || _maskedPictures.count(k)) continue;
-        _maskedPictures[k] = recordChunk(cx, cy, zoom, 0, tileMask.get());
+        _maskedPictures[k] = recordMasked(cx, cy, zoom, *tileMask);
       } else {
-        const int64_t f = keyFrame(cx, cy, waterFrame);
-        if (_framePictures.count(k * 4 + uint64_t(f))) continue;
-        _framePictures[k * 4 + uint64_t(f)] = recordChunk(cx, cy, zoom, f, nullptr);
+        bool did = false;
+        chunkAt(cx, cy, zoom, keyFrame(cx, cy, waterFrame), &did);
+        if (!did) continue;
       }
       if (++recorded >= count) return recorded;
     }
@@ -259,27 +384,25 @@ int64_t StaticMapChunkCache::renderVisible(Canvas& canvas, const TileBounds& b, 
   for (int64_t cy = s.cy0; cy < s.cy1; ++cy)
     for (int64_t cx = s.cx0; cx < s.cx1; ++cx) {
       const uint64_t k = key(cx, cy);
-      const Picture* pic;
       if (tileMask) {
         if (!_maskChunks.count(k)) continue;
         auto it = _maskedPictures.find(k);
-        if (it == _maskedPictures.end()) it = _maskedPictures.emplace(k, recordChunk(cx, cy, zoom, 0, tileMask.get())).first;
-        pic = &it->second;
+        if (it == _maskedPictures.end()) it = _maskedPictures.emplace(k, recordMasked(cx, cy, zoom, *tileMask)).first;
+        canvas.drawPicture(it->second);
       } else {
         const int64_t f = keyFrame(cx, cy, waterFrame);
-        const uint64_t fk = k * 4 + uint64_t(f);
-        auto it = _framePictures.find(fk);
-        if (it == _framePictures.end()) it = _framePictures.emplace(fk, recordChunk(cx, cy, zoom, f, nullptr)).first;
-        pic = &it->second;
+        for (const Run& run : chunkAt(cx, cy, zoom, f).runs) {
+          const Picture& pic = run.pictures[run.animated ? size_t(f) : 0];
+          if (pic.opCount() > 0) canvas.drawPicture(pic);
+        }
       }
-      canvas.drawPicture(*pic);
       ++drawn;
     }
   return drawn;
 }
 
 void StaticMapChunkCache::clear() {
-  _framePictures.clear();
+  _chunks.clear();
   _maskedPictures.clear();
   _currentMask = nullptr;
   _maskChunks.clear();

@@ -1,7 +1,10 @@
 #pragma once
 // The static layers of a floor recorded once per 16 x 16-tile chunk (ground,
 // water, depth shading, extra layers) and the obstacle layer recorded per
-// chunk-wide strip of one row and side, replayed every frame.
+// chunk-wide strip of one row and side, replayed every frame. A chunk with
+// animated water is recorded in runs of cells, in drawing order: the runs
+// over animated water once per water frame, the rest once, so a frame
+// switch changes only the pictures (and the pixels) over that water.
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -70,7 +73,8 @@ class StaticMapChunkCache {
   // A different filter (by value) clears the cache.
   void setColorFilter(std::optional<engine::gfx::ColorFilter> f);
 
-  size_t framePictureCount() const { return _framePictures.size(); }
+  // Chunk and water-frame pairs recorded (unmasked).
+  size_t framePictureCount() const;
   size_t maskedPictureCount() const { return _maskedPictures.size(); }
   // Pictures recorded since construction (a steady frame records none).
   int64_t recordings() const { return _recordings; }
@@ -80,10 +84,30 @@ class StaticMapChunkCache {
  private:
   static uint64_t key(int64_t cx, int64_t cy) { return (uint64_t(cx) << 32) | uint64_t(uint32_t(cy)); }
   struct Span { int64_t cx0, cx1, cy0, cy1; };
+  // Some of a chunk's cells (local index y * 16 + x), drawn in this order.
+  // A run over animated water is a rectangle of it, so its picture covers
+  // only that water.
+  struct Run {
+    std::vector<uint8_t> cells;
+    bool animated = false;
+    std::array<engine::gfx::Picture, 4> pictures;  // by water frame; a still run only at 0
+  };
+  struct Chunk {
+    std::vector<Run> runs;
+    uint8_t frames = 0;  // bit f: the runs are recorded for water frame f
+  };
   Span visibleChunkSpan(const TileBounds& b) const;
   void syncMask(const TileMaskPtr& mask);
   int64_t keyFrame(int64_t cx, int64_t cy, int64_t waterFrame);
-  engine::gfx::Picture recordChunk(int64_t cx, int64_t cy, double zoom, int64_t frame, const TileMask* mask);
+  engine::gfx::Picture recordMasked(int64_t cx, int64_t cy, double zoom, const TileMask& mask);
+  // The chunk's runs with their pictures for `frame`, recorded if missing
+  // (`recorded` tells whether they were).
+  Chunk& chunkAt(int64_t cx, int64_t cy, double zoom, int64_t frame, bool* recorded = nullptr);
+  std::vector<Run> cutRuns(int64_t cx, int64_t cy, double zoom);
+  bool cellAnimated(int64_t x, int64_t y);
+  // One cell as the chunk draws it: ground, water and its depth shading,
+  // the extra layers, leaving out what an opaque tile above covers.
+  void drawCell(engine::gfx::Canvas& c, int64_t x, int64_t y, double zoom, int64_t frame, WaterDepthChunk* depth);
   void drawTile(engine::gfx::Canvas& c, const LayerRows& rows, int64_t x, int64_t y, double zoom, int64_t frame,
                 const Filter* filter);
   // Whether the tile `drawTile` would draw replaces every pixel of its cell.
@@ -96,7 +120,7 @@ class StaticMapChunkCache {
   std::vector<Filter> _extraLayerFilters;
   int64_t _width, _height;
   std::optional<engine::gfx::ColorFilter> _colorFilter;
-  std::unordered_map<uint64_t, engine::gfx::Picture> _framePictures;  // key * 4 + frame
+  std::unordered_map<uint64_t, Chunk> _chunks;
   std::unordered_map<uint64_t, bool> _animatedWaterChunks;
   std::unordered_map<uint64_t, std::unique_ptr<WaterDepthChunk>> _depthChunks;
   std::unordered_map<uint64_t, engine::gfx::Picture> _maskedPictures;
