@@ -51,8 +51,11 @@ TEST(WalkTestReference, PackedIndexesAnswerAsThePlainRuleDoes) {
   ASSERT_TRUE(w.ensureFloorMap(kFloor, CachedFloorMap(kSide, kSide, layers), {}, &table));
   ASSERT_TRUE(w.ensureFloorMap(kFloor + 1, CachedFloorMap(kSide, kSide, layers), {}, &table));
 
+  // Monster ids the occupant word holds and those it cannot (negative, past
+  // 32 bits, the word's own top), and texts that only look like them.
   const std::vector<std::string> ids = {"chr-1", "chr-2", "npc:guard", "npc:", "monster:5", "monster:05",
-                                        "monster:-3", "monster:x", "", "chr-3"};
+                                        "monster:-3", "monster:x", "", "chr-3", "monster:0", "monster:4294967293",
+                                        "monster:4294967294", "monster:8589934597"};
   auto tile = [&] { return int64_t(rng.nextInt(kSide + 2)) - 1; };
   const WalkExceptions exceptions[] = {
       {},
@@ -64,6 +67,11 @@ TEST(WalkTestReference, PackedIndexesAnswerAsThePlainRuleDoes) {
       {false, {}, {}, "guard"},
       {true, {}, {}, ""},
       {false, "chr-2", 5, "guard"},
+      {true, "monster:5", {}, {}},
+      {false, {}, 0, {}},
+      {false, {}, 4294967293, {}},
+      {true, {}, 4294967294, "guard"},
+      {false, {}, 8589934597, {}},
   };
   for (int round = 0; round < 400; ++round) {
     // Change the world a little.
