@@ -322,10 +322,14 @@ void tickActorStepCooldowns(HeadlessDungeonState& s, double dt) {
   }
 }
 
-// Asks for every cache line of a record (a hint: it changes nothing).
+// Asks for the cache lines of a record that every step reads, those before
+// the chase fields (a hint: it changes nothing). A chase reads on; asking
+// for the whole record of every monster filled the cache with the fields
+// of fights that few of them have.
 void prefetchRecord(const HeadlessMonsterSnapshot* m) {
   const char* p = reinterpret_cast<const char*>(m);
-  for (size_t at = 0; at < sizeof(HeadlessMonsterSnapshot); at += 64) __builtin_prefetch(p + at);
+  const char* end = reinterpret_cast<const char*>(&m->chaseStepQueue);
+  for (; p < end; p += 64) __builtin_prefetch(p);
 }
 
 struct StepScratch {
