@@ -322,13 +322,13 @@ void tickActorStepCooldowns(HeadlessDungeonState& s, double dt) {
   }
 }
 
-// Asks for the cache lines of a record that every step reads, those before
-// the chase fields (a hint: it changes nothing). A chase reads on; asking
-// for the whole record of every monster filled the cache with the fields
-// of fights that few of them have.
+// Asks for the cache lines of a record that a step reads, those before the
+// snapshot's motion fields: what every step reads, then what a chase and a
+// fight read (a hint: it changes nothing). The name, the rewards and the
+// rest are read only by the few steps that report or die.
 void prefetchRecord(const HeadlessMonsterSnapshot* m) {
   const char* p = reinterpret_cast<const char*>(m);
-  const char* end = reinterpret_cast<const char*>(&m->chaseStepQueue);
+  const char* end = reinterpret_cast<const char*>(&m->motionSequence);
   for (; p < end; p += 64) __builtin_prefetch(p);
 }
 
