@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "sim/tile_geometry.h"
+
 namespace vorthune {
 
 struct TileKey3 {
@@ -169,26 +171,42 @@ class TileTable {
 
 namespace vorthune {
 
-// Which tiles of each floor hold an entry of some tile table, one byte per
-// tile over a box that grows to cover the tiles set: the walk test reads a
-// byte instead of hashing a tile that holds nothing. A floor whose box would
-// pass its cap answers "maybe" everywhere.
-class TilePresence {
+// One small cell per tile of each floor, over a box that grows to cover the
+// tiles set; a tile outside the box holds 0. A floor whose box would pass
+// its cap keeps no cells and answers `Everywhere` for every tile (a value
+// that sends the reader to the table the cells stand in front of).
+template <class Cell, Cell Everywhere>
+class TileCells {
  public:
   struct Floor {
     int64_t ox = 0, oy = 0;
     uint64_t w = 0, h = 0;
     bool everywhere = false;  // past the cap: ask the table
-    std::vector<uint8_t> cells;
-    // True when the tile may hold an entry.
-    bool maybe(int64_t x, int64_t y) const {
+    std::vector<Cell> cells;
+    Cell at(int64_t x, int64_t y) const {
       const uint64_t dx = static_cast<uint64_t>(x - ox), dy = static_cast<uint64_t>(y - oy);
-      if (dx >= w || dy >= h) return everywhere;  // an "everywhere" floor has no box
-      return cells[dy * w + dx] != 0;
+      if (dx >= w || dy >= h) return everywhere ? Everywhere : Cell{};  // an "everywhere" floor has no box
+      return cells[dy * w + dx];
+    }
+    // True when the tile may hold an entry.
+    bool maybe(int64_t x, int64_t y) const { return at(x, y) != Cell{}; }
+    // The cells of the eight neighbours of (x, y), row by row (the path
+    // search's neighbour order), in `out`.
+    [[gnu::always_inline]] void neighbours(int64_t x, int64_t y, Cell out[8]) const {
+      const uint64_t dx = static_cast<uint64_t>(x - 1 - ox), dy = static_cast<uint64_t>(y - 1 - oy);
+      if (w >= 3 && h >= 3 && dx <= w - 3 && dy <= h - 3) [[likely]] {
+        const Cell* top = cells.data() + dy * w + dx;
+        const Cell* mid = top + w;
+        const Cell* low = mid + w;
+        out[0] = top[0], out[1] = top[1], out[2] = top[2], out[3] = mid[0];
+        out[4] = mid[2], out[5] = low[0], out[6] = low[1], out[7] = low[2];
+        return;
+      }
+      for (int k = 0; k < 8; ++k) out[k] = at(x + kNeighbourDx[k], y + kNeighbourDy[k]);
     }
   };
 
-  // The floor's presence, or null for a floor where nothing was ever set.
+  // The floor's cells, or null for a floor where nothing was ever set.
   // The last answer is kept: a walk test asks for the same floor again and
   // again, and a hit then costs one compare instead of a hash probe.
   const Floor* floor(int64_t floorId) const {
@@ -198,9 +216,18 @@ class TilePresence {
     return f;
   }
 
-  void set(int64_t floorId, int64_t x, int64_t y) {
-    _last.valid = false;  // a new floor may move the others
-    Floor& f = _floors(floorId, 0, 0);
+  // Writes the tile's cell; a non-zero cell grows the floor's box to hold it.
+  void set(int64_t floorId, int64_t x, int64_t y, Cell value) {
+    if (value == Cell{}) {
+      clear(floorId, x, y);
+      return;
+    }
+    Floor* found = _floors.find(floorId, 0, 0);
+    if (!found) {
+      _last.valid = false;  // a new floor may move the others
+      found = &_floors(floorId, 0, 0);
+    }
+    Floor& f = *found;
     if (f.everywhere) return;
     uint64_t dx = static_cast<uint64_t>(x - f.ox), dy = static_cast<uint64_t>(y - f.oy);
     if (dx >= f.w || dy >= f.h) {
@@ -208,13 +235,13 @@ class TilePresence {
       dx = static_cast<uint64_t>(x - f.ox);
       dy = static_cast<uint64_t>(y - f.oy);
     }
-    f.cells[dy * f.w + dx] = 1;
+    f.cells[dy * f.w + dx] = value;
   }
   void clear(int64_t floorId, int64_t x, int64_t y) {
     Floor* f = _floors.find(floorId, 0, 0);
     if (!f || f->everywhere) return;
     const uint64_t dx = static_cast<uint64_t>(x - f->ox), dy = static_cast<uint64_t>(y - f->oy);
-    if (dx < f->w && dy < f->h) f->cells[dy * f->w + dx] = 0;
+    if (dx < f->w && dy < f->h) f->cells[dy * f->w + dx] = Cell{};
   }
   void forgetFloor(int64_t floorId) {
     _last.valid = false;
@@ -264,10 +291,11 @@ class TilePresence {
     if (nw > kMaxCells || nh > kMaxCells || nw * nh > kMaxCells) {
       f.everywhere = true;
       f.cells.clear();
+      f.cells.shrink_to_fit();
       f.w = f.h = 0;
       return false;
     }
-    std::vector<uint8_t> cells(nw * nh, 0);
+    std::vector<Cell> cells(nw * nh, Cell{});
     for (uint64_t r = 0; r < f.h; ++r)
       for (uint64_t c = 0; c < f.w; ++c)
         cells[(r + static_cast<uint64_t>(f.oy - y0)) * nw + c + static_cast<uint64_t>(f.ox - x0)] = f.cells[r * f.w + c];
@@ -280,6 +308,15 @@ class TilePresence {
   }
 
   TileTable<Floor> _floors;  // keyed by (floor, 0, 0)
+};
+
+// Which tiles of each floor hold an entry of some tile table, one byte per
+// tile: the walk test reads a byte instead of hashing a tile that holds
+// nothing. A floor past the cap answers "maybe" everywhere.
+class TilePresence : public TileCells<uint8_t, 1> {
+ public:
+  using TileCells::clear;
+  void set(int64_t floorId, int64_t x, int64_t y) { TileCells::set(floorId, x, y, 1); }
 };
 
 }  // namespace vorthune

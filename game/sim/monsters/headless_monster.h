@@ -15,10 +15,14 @@
 namespace vorthune {
 
 struct HeadlessMonsterSnapshot {
-  // The fields every per-step walk over all monsters reads (the roster, the
-  // heal pass, the step's first checks) come first and together: 10,000
-  // records are megabytes, and each extra cache line a walk touches per
-  // record is a miss. The rest follows in the order of the rules using it.
+  // The fields that the per-step walks over all monsters read for every
+  // monster come first, up to the chase fields, each walk's together: the
+  // roster's (identity, target, owner, spell lists), the effects-over-time
+  // pass's (running timers), then what the wild step and its target check
+  // read.
+  // 10,000 records are megabytes, and each extra cache line a walk touches
+  // per record is a miss. What a chase or a fight reads follows; the rest
+  // after that.
   int64_t entityId = 0;
   int64_t floorId = 0;
   double worldX = 0;
@@ -28,19 +32,26 @@ struct HeadlessMonsterSnapshot {
   int64_t spriteId = 280;  // the creature id
   bool alive = true;
   MonsterAiType ai = MonsterAiType::melee;
+  // Change through the world model (it indexes monsters by target).
+  std::optional<std::string> targetActorId;
+  MonsterDisposition disposition;
+  // The heal pass and the special spells' pass ask every monster for these.
+  std::vector<MonsterHealingSpell> healingSpells;
+  std::vector<int64_t> specialSpellIds;
+
   // A truce: calm while the talk runs; falling below the mark breaks it.
   double talkRemainingSeconds = 0;
   double stunRemainingSeconds = 0;
   double freezeRemainingSeconds = 0;
+  // The running timers of crowd control (their strengths lie further on).
+  double snareRemainingSeconds = 0;
+  double slowRemainingSeconds = 0;
+  double weakenRemaining = 0;
+  double shardIceSlowSeconds = 0;
   double healCooldown = 0;
-  int64_t healSpellIndex = 0;
-  std::vector<MonsterHealingSpell> healingSpells;
-  // Change through the world model (it indexes monsters by target).
-  std::optional<std::string> targetActorId;
-  // Where the actor table last held the target (a hint, checked on use).
-  mutable size_t targetActorSlot = 0;
-  std::optional<int64_t> targetEntityId;
-  MonsterDisposition disposition;
+  // Effects over time.
+  BleedingTimer bleeding;
+  BurningTimer burning;
 
   // AI timers.
   double noTargetSeconds = 0;
@@ -50,36 +61,33 @@ struct HeadlessMonsterSnapshot {
   double attackCooldown = 0;
   double rangedCooldown = 0;
   double rootRemainingSeconds = 0;
-  std::optional<double> targetSwitchIntervalSeconds;
   double targetSwitchRemainingSeconds = 0;
-  std::optional<double> stepFromWorldX;
-  std::optional<double> stepFromWorldY;
+  std::optional<double> targetSwitchIntervalSeconds;
   double spawnWorldX = 0;
   double spawnWorldY = 0;
-  double speed = 0;
-  double slowRemainingSeconds = 0;
-  double slowFactor = 1;
-  double shardIceSlowSeconds = 0;
-  double shardIceSlowFactor = 1;
+  std::optional<int64_t> targetEntityId;
+  // Where the actor table last held the target (a hint, checked on use).
+  mutable size_t targetActorSlot = 0;
+  int64_t healSpellIndex = 0;
+  std::optional<std::string> lastDroppedTargetId;
 
-  std::string name = "Monster";
-  int64_t experienceReward = 0;
+  // Chasing and fighting.
+  std::vector<std::pair<int64_t, int64_t>> chaseStepQueue;
+  std::optional<int64_t> chaseGoalTileX, chaseGoalTileY;
+  std::optional<double> stepFromWorldX;
+  std::optional<double> stepFromWorldY;
+  double speed = 0;
+  double slowFactor = 1;
+  double shardIceSlowFactor = 1;
+  double weakenPercent = 0;
   int64_t damage = 0;
   int64_t attackRangeTiles = 1;
   std::optional<int64_t> kiteDistanceTiles;
-  std::vector<MonsterRangedAttack> rangedAttacks;
-  std::vector<int64_t> specialSpellIds;
-  int64_t armor = 0;
-  CreatureResistanceSheet resistances;
-  std::optional<std::string> spawnNodeKey;
-
-  int64_t stuckMoveFails = 0;
-  std::optional<std::string> lastDroppedTargetId;
-  std::vector<std::pair<int64_t, int64_t>> chaseStepQueue;
-  std::optional<int64_t> chaseGoalTileX, chaseGoalTileY;
   // The running re-plan pause followed a step that others or the budget
   // refused: waiting it out is no failed chase either.
   bool chasePauseExcused = false;
+  bool confusionLocked = false;
+  int64_t stuckMoveFails = 0;
 
   // Motion as entity snapshots carry it.
   int64_t motionSequence = 0;
@@ -88,16 +96,15 @@ struct HeadlessMonsterSnapshot {
   std::optional<double> stepFromY;
   double stepSpeed = 0;
 
-  // Effects over time.
-  BleedingTimer bleeding;
-  BurningTimer burning;
+  std::string name = "Monster";
+  int64_t experienceReward = 0;
+  std::vector<MonsterRangedAttack> rangedAttacks;
+  int64_t armor = 0;
+  CreatureResistanceSheet resistances;
+  std::optional<std::string> spawnNodeKey;
 
-  // Crowd control and protection.
-  bool confusionLocked = false;
-  double snareRemainingSeconds = 0;
+  // Protection.
   double invulnerableSeconds = 0;
-  double weakenRemaining = 0;
-  double weakenPercent = 0;
   // Thorns hold a monster in place while the root runs.
   int64_t thornsStackCount = 0;
   int64_t truceHpMark = 0;

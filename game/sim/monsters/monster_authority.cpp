@@ -322,10 +322,14 @@ void tickActorStepCooldowns(HeadlessDungeonState& s, double dt) {
   }
 }
 
-// Asks for every cache line of a record (a hint: it changes nothing).
+// Asks for the cache lines of a record that a step reads, those before the
+// snapshot's motion fields: what every step reads, then what a chase and a
+// fight read (a hint: it changes nothing). The name, the rewards and the
+// rest are read only by the few steps that report or die.
 void prefetchRecord(const HeadlessMonsterSnapshot* m) {
   const char* p = reinterpret_cast<const char*>(m);
-  for (size_t at = 0; at < sizeof(HeadlessMonsterSnapshot); at += 64) __builtin_prefetch(p + at);
+  const char* end = reinterpret_cast<const char*>(&m->motionSequence);
+  for (; p < end; p += 64) __builtin_prefetch(p);
 }
 
 struct StepScratch {

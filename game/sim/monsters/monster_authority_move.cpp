@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "sim/monsters/monster_authority_detail.h"
+#include "sim/monsters/monster_walk_test.h"
 
 namespace vorthune::monster_step {
 
@@ -38,7 +39,8 @@ StepOutcome tryStepToward(Context& c, HeadlessMonsterSnapshot& m, TileXY goal, i
   const int64_t floorId = m.floorId, selfId = m.entityId;
   const bool wards = m.isOwnedSummon();
   const TileXY mt = tileOf(m);
-  auto stepTest = [&](int64_t x, int64_t y) { return s.canMonsterWalkTile(floorId, x, y, selfId, wards); };
+  const MonsterWalkTest walk(s, floorId, selfId, wards);
+  auto stepTest = [&walk](int64_t x, int64_t y) { return walk(x, y); };
   auto staticTest = [&](int64_t x, int64_t y) { return s.canMonsterCornerCutTile(floorId, x, y, wards); };
 
   std::optional<TileXY> step;
@@ -96,8 +98,8 @@ StepOutcome tryStepToward(Context& c, HeadlessMonsterSnapshot& m, TileXY goal, i
 std::optional<TileXY> tryRoamStep(Context& c, HeadlessMonsterSnapshot& m) {
   HeadlessDungeonState& s = c.state;
   const int64_t floorId = m.floorId, selfId = m.entityId;
-  const bool wards = m.isOwnedSummon();
-  auto stepTest = [&](int64_t x, int64_t y) { return s.canMonsterWalkTile(floorId, x, y, selfId, wards); };
+  const MonsterWalkTest walk(s, floorId, selfId, m.isOwnedSummon());
+  auto stepTest = [&walk](int64_t x, int64_t y) { return walk(x, y); };
   const TileXY home{tileOfPixel(m.spawnWorldX), tileOfPixel(m.spawnWorldY)};
   std::optional<TileXY> to =
       monster_ai::pickRoamStep(stepTest, home, MonsterAuthority::roamMaxDistanceTilesFor(m), tileOf(m), c.rng);

@@ -26,13 +26,12 @@ const std::string* FloorOccupancyGrid::claimAt(int64_t floorId, int64_t x, int64
 
 TileOccupants& FloorOccupancyGrid::tileAt(int64_t floorId, int64_t x, int64_t y) {
   if (TileOccupants* t = _tiles.find(floorId, x, y)) return *t;
-  _presence.set(floorId, x, y);
-  return _tiles(floorId, x, y);
+  return _tiles(floorId, x, y);  // its caller writes the cell
 }
 
 void FloorOccupancyGrid::eraseTile(int64_t floorId, int64_t x, int64_t y) {
   _tiles.erase(floorId, x, y);
-  _presence.clear(floorId, x, y);
+  _cells.clear(floorId, x, y);
 }
 
 void FloorOccupancyGrid::setClaim(int64_t floorId, int64_t x, int64_t y, const std::string& id) {
@@ -40,6 +39,7 @@ void FloorOccupancyGrid::setClaim(int64_t floorId, int64_t x, int64_t y, const s
   t.claimed = true;
   t.claim = id;
   t.claimMonster = monsterOccupantEntity(id);
+  refreshCell(floorId, x, y, t);
 }
 
 void FloorOccupancyGrid::dropClaim(int64_t floorId, int64_t x, int64_t y) {
@@ -52,6 +52,7 @@ void FloorOccupancyGrid::dropClaim(int64_t floorId, int64_t x, int64_t y) {
   t->claimed = false;
   t->claim.clear();
   t->claimMonster.reset();
+  refreshCell(floorId, x, y, *t);
 }
 
 std::optional<std::string> FloorOccupancyGrid::occupantAt(int64_t floorId, int64_t x, int64_t y) const {
@@ -103,8 +104,9 @@ bool FloorOccupancyGrid::removeMark(const std::string& id) {
 }
 
 void FloorOccupancyGrid::addMark(int64_t floorId, int64_t x, int64_t y, const std::string& id) {
-  std::vector<std::string>& marks = tileAt(floorId, x, y).marks;
-  if (std::find(marks.begin(), marks.end(), id) == marks.end()) marks.push_back(id);
+  TileOccupants& t = tileAt(floorId, x, y);
+  if (std::find(t.marks.begin(), t.marks.end(), id) == t.marks.end()) t.marks.push_back(id);
+  refreshCell(floorId, x, y, t);
   _passLocations[id] = FloorTile{floorId, x, y};
 }
 
@@ -217,7 +219,7 @@ void FloorOccupancyGrid::clearFloor(int64_t floorId) {
     if (t.floorId == floorId) onFloor.push_back(id);
   for (const std::string& id : onFloor) release(id);
   _tiles.eraseIf([floorId](const TileKey3& k, const TileOccupants&) { return k.floorId == floorId; });
-  _presence.forgetFloor(floorId);
+  _cells.forgetFloor(floorId);
 }
 
 IdlePassThroughChange IdlePassThroughTracker::observe(const std::string& actorId, int64_t floorId, bool isPassThrough,

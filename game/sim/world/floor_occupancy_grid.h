@@ -29,6 +29,25 @@ struct TileOccupants {
   std::vector<std::string> marks;       // pass-through occupants, each once
 };
 
+// What the walk test needs to know of a tile, one word a tile of the floor
+// (OccupantCells): a monster's claim answers from the word alone, so the
+// chase steps of a crowd read a dense array instead of probing the table.
+struct OccupantCell {
+  static constexpr uint32_t kNobody = 0;
+  // Ask the table: pass-through marks alone, a claim that is no monster's,
+  // a monster id the word cannot hold, or a floor past the cells' cap.
+  static constexpr uint32_t kAskTable = 1;
+  static constexpr uint32_t kFirstMonster = 2;  // kFirstMonster + id: held by that monster
+  static constexpr int64_t kMostMonsterId = int64_t{UINT32_MAX} - kFirstMonster;
+
+  static uint32_t of(const TileOccupants& t) {
+    if (t.claimed && t.claimMonster && *t.claimMonster >= 0 && *t.claimMonster <= kMostMonsterId)
+      return static_cast<uint32_t>(*t.claimMonster) + kFirstMonster;
+    return kAskTable;
+  }
+};
+using OccupantCells = TileCells<uint32_t, OccupantCell::kAskTable>;
+
 struct MonsterPlacement {
   int64_t entityId = 0;
   int64_t floorId = 0;
@@ -44,8 +63,8 @@ class FloorOccupancyGrid {
   // The tile's occupants, or null for a tile nobody stands on.
   const TileOccupants* occupantsAt(int64_t floorId, int64_t x, int64_t y) const { return _tiles.find(floorId, x, y); }
   const TileTable<TileOccupants>& tiles() const { return _tiles; }
-  // Which tiles of a floor may have occupants (null: none ever had).
-  const TilePresence::Floor* presence(int64_t floorId) const { return _presence.floor(floorId); }
+  // The floor's occupant cells (null: nobody ever stood on it).
+  const OccupantCells::Floor* cells(int64_t floorId) const { return _cells.floor(floorId); }
   std::optional<FloorTile> locationOf(const std::string& id) const;
   bool isPassThrough(const std::string& id) const { return _passLocations.count(id) != 0; }
   bool hasPassThroughAt(int64_t floorId, int64_t x, int64_t y,
@@ -73,12 +92,15 @@ class FloorOccupancyGrid {
   const std::string* claimAt(int64_t floorId, int64_t x, int64_t y) const;
   void setClaim(int64_t floorId, int64_t x, int64_t y, const std::string& id);
   void dropClaim(int64_t floorId, int64_t x, int64_t y);
+  void refreshCell(int64_t floorId, int64_t x, int64_t y, const TileOccupants& t) {
+    _cells.set(floorId, x, y, OccupantCell::of(t));
+  }
 
   TileOccupants& tileAt(int64_t floorId, int64_t x, int64_t y);
   void eraseTile(int64_t floorId, int64_t x, int64_t y);
 
   TileTable<TileOccupants> _tiles;
-  TilePresence _presence;  // the tiles of _tiles
+  OccupantCells _cells;  // the tiles of _tiles, as OccupantCell::of them
   std::unordered_map<std::string, FloorTile> _locations;
   std::unordered_set<std::string> _monsters;
   std::unordered_set<std::string> _npcs;

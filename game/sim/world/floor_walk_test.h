@@ -1,8 +1,9 @@
 #pragma once
 // The walk test of the world model (`canWalkTile`) over one floor's
 // indexes: the packed walk cells of the authority map (obstacles and stairs,
-// one byte per cell), the walk-block overlays and the packed occupants, each
-// behind a byte-per-tile presence grid of the floor. No
+// one byte per cell), the walk-block overlays behind a byte-per-tile
+// presence grid of the floor, and the occupants behind a word per tile that
+// answers a monster's claim without the table (OccupantCell). No
 // string is built or copied. `FloorWalkTest` finds a floor's indexes once
 // for the many tests of a path search; the world model's `canWalkTile` runs
 // the same test.
@@ -33,7 +34,7 @@ struct FloorWalkIndexes {
   const FloorWalkCells* cells = nullptr;  // null: an unknown floor, which blocks nothing
   const TileOverlayMap<double>* blockOverlays = nullptr;
   const TileTable<TileOccupants>* occupants = nullptr;
-  const TilePresence::Floor* occupied = nullptr;  // null: nobody on this floor
+  const OccupantCells::Floor* occupied = nullptr;  // null: nobody on this floor
   const TilePresence::Floor* blocked = nullptr;   // the overlays' tiles; null: none on this floor
 
   bool inBounds(int64_t x, int64_t y) const { return !cells || cells->inBounds(x, y); }
@@ -50,9 +51,9 @@ struct FloorWalkIndexes {
 
   [[gnu::always_inline]] bool canWalk(int64_t x, int64_t y, const WalkExceptions& except) const {
     if (!canCornerCut(x, y, except.allowStairs)) return false;
-    if (!occupied || !occupied->maybe(x, y)) return true;
-    const TileOccupants* here = occupants->find(floorId, x, y);
-    return !here || admits(*here, except);
+    if (!occupied) return true;
+    const uint32_t cell = occupied->at(x, y);
+    return cell == OccupantCell::kNobody || admitsCell(cell, x, y, except);
   }
 
   // canWalk of the eight neighbours of (x, y), bit k for the search's
@@ -73,13 +74,26 @@ struct FloorWalkIndexes {
       }
     }
     if (occupied && open) {
-      for (unsigned maybe = open & presentNeighbours(*occupied, x, y); maybe; maybe &= maybe - 1) {
+      uint32_t around[8];
+      occupied->neighbours(x, y, around);
+      unsigned held = 0;
+      for (int k = 0; k < 8; ++k) held |= static_cast<unsigned>(around[k] != OccupantCell::kNobody) << k;
+      for (unsigned maybe = open & held; maybe; maybe &= maybe - 1) {
         const int k = __builtin_ctz(maybe);
-        const TileOccupants* here = occupants->find(floorId, x + kNeighbourDx[k], y + kNeighbourDy[k]);
-        if (here && !admits(*here, except)) open &= ~(1u << k);
+        if (!admitsCell(around[k], x + kNeighbourDx[k], y + kNeighbourDy[k], except)) open &= ~(1u << k);
       }
     }
     return open;
+  }
+
+  // Whether the tile's occupants (`cell` not kNobody) let the walker in: a
+  // monster's claim from the word alone, unless the walker names an actor
+  // (whose id could be that claim's text).
+  [[gnu::always_inline]] bool admitsCell(uint32_t cell, int64_t x, int64_t y, const WalkExceptions& except) const {
+    if (cell >= OccupantCell::kFirstMonster && !except.actorId) [[likely]]
+      return except.monsterId && *except.monsterId == int64_t{cell - OccupantCell::kFirstMonster};
+    const TileOccupants* here = occupants->find(floorId, x, y);
+    return !here || admits(*here, except);
   }
 
   // A held tile admits only the excepted actor, monster ("monster:<id>") or
@@ -122,7 +136,7 @@ struct FloorWalkIndexes {
     const uint64_t top = (((b & kLow7) + kLow7) | b) >> 7 & kEveryByte;
     return static_cast<unsigned>((top * 0x0102040810204080ULL) >> 56);
   }
-  // Bit k: neighbour k may hold an entry.
+  // Bit k: neighbour k may hold an overlay.
   [[gnu::always_inline]] static unsigned presentNeighbours(const TilePresence::Floor& p, int64_t x, int64_t y) {
     const uint64_t dx = static_cast<uint64_t>(x - 1 - p.ox), dy = static_cast<uint64_t>(y - 1 - p.oy);
     if (p.w >= 3 && p.h >= 3 && dx <= p.w - 3 && dy <= p.h - 3) [[likely]]

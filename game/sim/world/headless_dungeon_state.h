@@ -244,7 +244,7 @@ class HeadlessDungeonState : public WorldMonsterPart,
             _authority->walkCells(floorId),
             &walkBlockOverlays,
             &occupancy.tiles(),
-            occupancy.presence(floorId),
+            occupancy.cells(floorId),
             walkBlockOverlays.presence(floorId)};
   }
   FloorWalkTest walkTest(int64_t floorId, WalkExceptions except) const {

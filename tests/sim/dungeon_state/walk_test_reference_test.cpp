@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/rng.h"
+#include "sim/monsters/monster_walk_test.h"
 #include "sim/world/headless_dungeon_state.h"
 #include "sim/tile_collision.h"
 
@@ -34,10 +35,8 @@ bool plainWalk(const HeadlessDungeonState& w, int64_t floorId, int64_t x, int64_
   return e.actorId || !w.occupancy.hasPassThroughAt(floorId, x, y);
 }
 
-TEST(WalkTestReference, PackedIndexesAnswerAsThePlainRuleDoes) {
-  Rng rng(8);
-  TileCollision table;
-  HeadlessDungeonState w;
+// Two registered floors of walls, stairs and closed doors drawn by `rng`.
+void addFloors(HeadlessDungeonState& w, TileCollision& table, Rng& rng) {
   LayerMatrix ground(kSide, kSide), obstacles(kSide, kSide), items(kSide, kSide);
   for (int64_t y = 0; y < kSide; ++y)
     for (int64_t x = 0; x < kSide; ++x) {
@@ -50,9 +49,19 @@ TEST(WalkTestReference, PackedIndexesAnswerAsThePlainRuleDoes) {
   LayerMap layers{{"ground", ground}, {"obstacles", obstacles}, {"items", items}};
   ASSERT_TRUE(w.ensureFloorMap(kFloor, CachedFloorMap(kSide, kSide, layers), {}, &table));
   ASSERT_TRUE(w.ensureFloorMap(kFloor + 1, CachedFloorMap(kSide, kSide, layers), {}, &table));
+}
 
+TEST(WalkTestReference, PackedIndexesAnswerAsThePlainRuleDoes) {
+  Rng rng(8);
+  TileCollision table;
+  HeadlessDungeonState w;
+  addFloors(w, table, rng);
+
+  // Monster ids the occupant word holds and those it cannot (negative, past
+  // 32 bits, the word's own top), and texts that only look like them.
   const std::vector<std::string> ids = {"chr-1", "chr-2", "npc:guard", "npc:", "monster:5", "monster:05",
-                                        "monster:-3", "monster:x", "", "chr-3"};
+                                        "monster:-3", "monster:x", "", "chr-3", "monster:0", "monster:4294967293",
+                                        "monster:4294967294", "monster:8589934597"};
   auto tile = [&] { return int64_t(rng.nextInt(kSide + 2)) - 1; };
   const WalkExceptions exceptions[] = {
       {},
@@ -64,6 +73,11 @@ TEST(WalkTestReference, PackedIndexesAnswerAsThePlainRuleDoes) {
       {false, {}, {}, "guard"},
       {true, {}, {}, ""},
       {false, "chr-2", 5, "guard"},
+      {true, "monster:5", {}, {}},
+      {false, {}, 0, {}},
+      {false, {}, 4294967293, {}},
+      {true, {}, 4294967294, "guard"},
+      {false, {}, 8589934597, {}},
   };
   for (int round = 0; round < 400; ++round) {
     // Change the world a little.
@@ -107,6 +121,42 @@ TEST(WalkTestReference, PackedIndexesAnswerAsThePlainRuleDoes) {
       check(kFloor + int64_t(rng.nextInt(3)), tile(), tile(), exceptions[rng.nextInt(std::size(exceptions))]);
     check(floorId, x, y, exceptions[rng.nextInt(std::size(exceptions))]);
   }
+}
+
+// A monster's step test made once for a floor answers as the world model's
+// canMonsterWalkTile, tile by tile: doors open and closed, sanctuary and
+// ward ground, monsters (itself among them), players and pass-through marks.
+TEST(WalkTestReference, AMonsterStepTestAnswersAsTheWorldModelDoes) {
+  Rng rng(21);
+  TileCollision table;
+  HeadlessDungeonState w;
+  addFloors(w, table, rng);
+  w.questMasterSanctuary = [](int64_t floorId, int64_t x, int64_t y) { return floorId == kFloor && x == 7 && y < 9; };
+  w.wardBlocksMonster = [](int64_t floorId, int64_t x, int64_t y) { return floorId == kFloor && y == 12 && x > 4; };
+  auto tile = [&] { return int64_t(rng.nextInt(kSide)); };
+  for (int i = 0; i < 120; ++i) {
+    const int64_t floorId = kFloor + int64_t(rng.nextInt(2));
+    switch (rng.nextInt(4)) {
+      case 0:
+        w.occupancy.tryMoveOccupant(floorId, monsterOccupantId(int64_t(rng.nextInt(6))), tile(), tile(), true);
+        break;
+      case 1: w.occupancy.claimForSpawn(floorId, "chr-" + std::to_string(rng.nextInt(4)), tile(), tile()); break;
+      case 2: w.occupancy.claimPassThrough(floorId, "chr-idle-" + std::to_string(i), tile(), tile()); break;
+      default: w.authority().toggleDoor(floorId, tile(), tile());
+    }
+  }
+  struct Walker {
+    std::optional<int64_t> self;
+    bool crossesWards;
+  };
+  for (const Walker& k : {Walker{{}, false}, Walker{2, false}, Walker{3, true}, Walker{4294967298, false}})
+    for (int64_t f : {kFloor, kFloor + 1, kFloor + 2}) {
+      const MonsterWalkTest test(w, f, k.self, k.crossesWards);
+      for (int64_t y = -1; y <= kSide; ++y)
+        for (int64_t x = -1; x <= kSide; ++x)
+          ASSERT_EQ(test(x, y), w.canMonsterWalkTile(f, x, y, k.self, k.crossesWards))
+              << "floor " << f << " tile " << x << "," << y << " self " << k.self.value_or(-1);
+    }
 }
 
 }  // namespace walk_reference_detail

@@ -1,10 +1,12 @@
 // The packed tile tables behind the walk test: the hash table against an
 // ordered map under random inserts and removals (backward shifts, the dense
-// entry vector, removal by predicate) and the presence bytes against the table.
+// entry vector, removal by predicate), the presence bytes against the
+// table, and the word cells against a map.
 #include <gtest/gtest.h>
 
 #include <map>
 #include <tuple>
+#include <utility>
 
 #include "core/rng.h"
 #include "sim/tile_table.h"
@@ -87,6 +89,48 @@ TEST(TilePresence, CoversWhatWasSetAndGivesUpPastItsCap) {
   EXPECT_TRUE(f->maybe(-(int64_t{1} << 50), 12));
   p.forgetFloor(7);
   EXPECT_EQ(p.floor(7), nullptr);
+}
+
+// Word cells as the occupant grid keeps them: a value written, replaced and
+// cleared (a zero write), the eight neighbours read at once inside the box,
+// across its edge and outside it as tile by tile, and a floor past the cap
+// answering its "ask" value everywhere.
+TEST(TileCells, HoldWordsAndReadNeighboursAsTileByTile) {
+  using Cells = TileCells<uint32_t, 1>;
+  Cells cells;
+  EXPECT_EQ(cells.floor(3), nullptr);
+  Rng rng(5);
+  std::map<std::pair<int64_t, int64_t>, uint32_t> want;
+  for (int i = 0; i < 400; ++i) {
+    const int64_t x = int64_t(rng.nextInt(90)) - 20, y = int64_t(rng.nextInt(90)) - 20;
+    const uint32_t v = rng.nextInt(4) == 0 ? 0u : uint32_t(rng.nextInt(1u << 31)) + 2;
+    cells.set(3, x, y, v);
+    if (v) want[{x, y}] = v;
+    else want.erase({x, y});
+  }
+  const Cells::Floor* f = cells.floor(3);
+  ASSERT_NE(f, nullptr);
+  auto wanted = [&](int64_t x, int64_t y) {
+    auto it = want.find({x, y});
+    return it == want.end() ? 0u : it->second;
+  };
+  for (int64_t y = -40; y <= 110; ++y)
+    for (int64_t x = -40; x <= 110; ++x) {
+      ASSERT_EQ(f->at(x, y), wanted(x, y)) << x << "," << y;
+      uint32_t around[8];
+      f->neighbours(x, y, around);
+      for (int k = 0; k < 8; ++k) ASSERT_EQ(around[k], wanted(x + kNeighbourDx[k], y + kNeighbourDy[k])) << k;
+    }
+  cells.set(3, int64_t{1} << 40, 0, 9);  // past the cap
+  f = cells.floor(3);
+  for (const auto& [x, y] : {std::pair<int64_t, int64_t>{0, 0}, {-20, 5}, {int64_t{1} << 40, 0}}) {
+    EXPECT_EQ(f->at(x, y), 1u);
+    uint32_t around[8];
+    f->neighbours(x, y, around);
+    for (uint32_t c : around) EXPECT_EQ(c, 1u);
+  }
+  cells.set(3, 0, 0, 0);  // a clear on such a floor changes nothing
+  EXPECT_EQ(cells.floor(3)->at(0, 0), 1u);
 }
 
 }  // namespace tile_table_detail

@@ -1,0 +1,44 @@
+#pragma once
+// The world model's canMonsterWalkTile for one monster on one floor, with
+// the floor's walk indexes and the walker's exceptions made once: a chase
+// step asks it of every tile its direct step, its slot pick and its path
+// look at. It holds pointers into the world model, so it lives only while
+// the model is not changed (a step test, not a move).
+#include <cstdint>
+#include <optional>
+
+#include "sim/world/floor_walk_test.h"
+#include "sim/world/headless_dungeon_state.h"
+
+namespace vorthune {
+
+class MonsterWalkTest {
+ public:
+  MonsterWalkTest(const HeadlessDungeonState& state, int64_t floorId, std::optional<int64_t> self, bool crossesWards)
+      : _state(state),
+        _indexes(state.walkIndexes(floorId)),
+        _floorId(floorId),
+        _askWards(!crossesWards && state.wardBlocksMonster) {
+    _except.allowStairs = false;
+    _except.monsterId = self;
+  }
+
+  bool operator()(int64_t x, int64_t y) const {
+    // A door, open or closed, as the authority map's isDoorTile reads it.
+    if (const FloorWalkCells* cells = _indexes.cells; cells && cells->inBounds(x, y) &&
+                                                      (cells->at(x, y) & FloorWalkCells::kDoor))
+      return false;
+    if (_state.inSanctuary(_floorId, x, y)) return false;
+    if (_askWards && _state.wardBlocksMonster(_floorId, x, y)) return false;
+    return _indexes.canWalk(x, y, _except);
+  }
+
+ private:
+  const HeadlessDungeonState& _state;
+  FloorWalkIndexes _indexes;
+  WalkExceptions _except;
+  int64_t _floorId;
+  bool _askWards;
+};
+
+}  // namespace vorthune
