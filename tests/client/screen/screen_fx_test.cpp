@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -225,6 +226,36 @@ TEST(ScreenPostProcess, TheBloomAddsTheBlurredBrightPassOfTheScene) {
   EXPECT_LE(worst, 6);
   EXPECT_GE(glowSeen, 20) << "the bright square glows past its edge";
   EXPECT_EQ(bloomed.pixel(2, 2), graded.pixel(2, 2)) << "no glow far from anything bright";
+}
+
+// The window paints a frame in parts, its canvas clipped to the damage: the
+// bloomed scene is then painted again only about the damage (as far as the
+// bloom reads), and the pixels there are those of the frame painted whole.
+TEST(ScreenPostProcess, ABloomedFramePaintedInPartsIsTheFramePaintedWhole) {
+  Inputs in;
+  in.zoom = 3;
+  const auto paintInto = [](SquareScreenFx& fx, Image& img, const std::optional<Rect>& clip) {
+    Canvas c(img);
+    if (clip) c.clipRect(*clip);
+    fx.postProcess({192, 144}, c);
+  };
+  SquareScreenFx fx(in);
+  fx.square = Rect::fromLTWH(8, 8, 12, 12);
+  Image shown = Image::create(192, 144);
+  paintInto(fx, shown, std::nullopt);
+  // The square moves; the damage holds both places and the glow's reach.
+  fx.square = Rect::fromLTWH(13, 9, 12, 12);
+  const Rect damage = Rect::fromLTWH(0, 0, 72, 64);
+  paintInto(fx, shown, damage);
+  ASSERT_EQ(fx.lastRoute(), ScreenFx::FrameRoute::rasterized);
+  SquareScreenFx fresh(in);
+  fresh.square = fx.square;
+  Image whole = Image::create(192, 144);
+  paintInto(fresh, whole, std::nullopt);
+  int differing = 0;
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 72; ++x) differing += shown.pixel(x, y) != whole.pixel(x, y);
+  EXPECT_EQ(differing, 0);
 }
 
 // A frozen picture is graded once and laid again frame after frame: each

@@ -268,13 +268,32 @@ void ScreenFx::describeScene(Canvas& canvas, const Rect& frame, double ratio, co
 // lighting's half-resolution layers, fused fills, baked sprites), so the
 // recorded frame cost several times the one drawn to the screen. The image
 // is reused while nothing else holds it.
-void ScreenFx::rasterize(const Rect& frame, double ratio, RasterSize raster, Vector2 shake, Canvas&) {
+// A frame painted in parts (the target clipped to its damage) paints the
+// scene again only there and as far around as the bloom reads; the held
+// pixels beyond are never shown nor read this frame.
+void ScreenFx::rasterize(const Rect& frame, double ratio, RasterSize raster, Vector2 shake, Canvas& target) {
+  const bool kept = _heldFrame && _heldFrame.width() == raster.width && _heldFrame.height() == raster.height &&
+                    _heldFrame.data().use_count() == 1;
   _heldFrame = reusableImage(std::move(_heldFrame), raster.width, raster.height);
   Canvas rc(_heldFrame);
-  rc.drawColor(Color::transparent(), BlendMode::src);
+  const Rect shown = target.getLocalClipBounds();
+  if (kept && target.getTransform().isScaleTranslate() && !shown.isEmpty() && std::isfinite(shown.width()) &&
+      std::isfinite(shown.height())) {
+    // In whole held pixels, so the scene keeps its direct pixel paths.
+    const double zoom = _sources.zoom ? _sources.zoom() : 1;
+    const double reach = 4 * 4.8 * zoom * ratio + 8 * bloomDownsample(zoom * ratio) + 16;
+    const Rect held = Rect::fromLTWH(0, 0, raster.width, raster.height);
+    const Rect part{std::floor((shown.left - frame.left) * ratio - reach),
+                    std::floor((shown.top - frame.top) * ratio - reach),
+                    std::ceil((shown.right - frame.left) * ratio + reach),
+                    std::ceil((shown.bottom - frame.top) * ratio + reach)};
+    if (!(part.left <= 0 && part.top <= 0 && part.right >= held.right && part.bottom >= held.bottom))
+      rc.clipRect(part.intersect(held));
+  }
   rc.scale(ratio);
   rc.translate(-frame.left, -frame.top);
   rc.clipRect(frame);
+  rc.drawColor(Color::transparent(), BlendMode::src);
   rc.translate(shake.x, shake.y);
   renderWorld(rc);
   ++_rasterizations;
