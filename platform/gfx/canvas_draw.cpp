@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "platform/gfx/detail/canvas_impl.h"
+#include "platform/gfx/detail/fast_fill_switch.h"
 #include "platform/gfx/detail/image_data.h"
 #include "platform/gfx/detail/pixels.h"
 #include "platform/runtime/lru_cache.h"
@@ -74,10 +75,47 @@ void Canvas::Impl::withPixels(const DevRect& area, const std::function<void(cons
   releaseSurface(tmp);
 }
 
+long& detail::directCompositesTaken() {
+  static thread_local long n = 0;
+  return n;
+}
+
+bool Canvas::Impl::compositeOneToOne(cairo_surface_t* src, const DevRect& at, double alpha) {
+  // A kept shadow or a finished layer laid back pixel for pixel: Cairo
+  // blends it over with an 8-bit mask of the opacity, rounded as the one to
+  // one image blit lays its rows, so the rows go straight into the target
+  // under a plain clip or region. A shaped clip keeps Cairo's path.
+  if (recording || layers.empty() || !fastBlitsEnabled() || !(st().clipSimple || st().region)) return false;
+  if (cairo_image_surface_get_format(src) != CAIRO_FORMAT_ARGB32 ||
+      cairo_image_surface_get_format(top().surface) != CAIRO_FORMAT_ARGB32)
+    return false;
+  const double k = std::clamp(alpha, 0.0, 1.0) * 255;
+  const uint32_t mask = uint32_t(std::lround(k));
+  if (std::abs(k - double(mask)) > 1e-9) return false;  // no opacity of whole 8-bit steps
+  ++directCompositesTaken();
+  if (mask == 0 || layers.back().skip) return true;
+  cairo_surface_flush(src);
+  const DevRect whole{at.x0, at.y0, at.x0 + cairo_image_surface_get_width(src),
+                      at.y0 + cairo_image_surface_get_height(src)};
+  struct Rows {
+    const uint32_t* pixels;
+    int stride, x0, y0;
+    uint32_t mask;
+    bool wide;
+  } rows{pixelsOf(src), strideWordsOf(src), at.x0, at.y0, mask, hasWideRegisters()};
+  withPixels(at.intersect(whole), [b = &rows](const PixelView& v, const DevRect& r) {
+    for (int y = r.y0; y < r.y1; ++y)
+      layRowOneToOne(v.row(y, r.x0), b->pixels + size_t(y - b->y0) * size_t(b->stride) + (r.x0 - b->x0), r.width(),
+                     b->mask, nullptr, nullptr, b->wide);
+  });
+  return true;
+}
+
 void Canvas::Impl::composite(cairo_surface_t* src, DevRect at, int factor, BlendMode mode, double alpha,
                              cairo_surface_t* coverage) {
   bool native;
   cairo_operator_t op = toCairo(mode, native);
+  if (native && op == CAIRO_OPERATOR_OVER && factor == 1 && !coverage && compositeOneToOne(src, at, alpha)) return;
   if (native) {
     cairo_t* c = cr();
     cairo_save(c);

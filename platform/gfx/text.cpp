@@ -286,11 +286,32 @@ void TextLayout::Impl::applyWidth() {
 TextLayout::TextLayout(std::string text, const TextStyle& style, const ParagraphStyle& paragraph)
     : TextLayout(std::vector<TextSpan>{TextSpan{std::move(text), {}}}, style, paragraph) {}
 
+namespace {
+
+// A foreground of colour, style and stroke alone (an outline) is known by
+// its values; one with a shader, a filter or dashes is never the same as
+// another, as their parts are not compared.
+bool plainPaint(const Paint& p) {
+  return !p.shader && !p.colorFilter && !p.imageFilter && !p.maskFilter && p.dashes.empty();
+}
+
+bool sameForeground(const std::optional<Paint>& a, const std::optional<Paint>& b) {
+  if (!a || !b) return !a && !b;
+  return plainPaint(*a) && plainPaint(*b) && a->color == b->color && a->style == b->style &&
+         a->strokeWidth == b->strokeWidth && a->strokeCap == b->strokeCap && a->strokeJoin == b->strokeJoin &&
+         a->strokeMiterLimit == b->strokeMiterLimit && a->blendMode == b->blendMode && a->antiAlias == b->antiAlias &&
+         a->filterQuality == b->filterQuality;
+}
+
+bool keepableForeground(const std::optional<Paint>& p) { return !p || plainPaint(*p); }
+
+}  // namespace
+
 bool sameTextStyle(const TextStyle& a, const TextStyle& b) {
   return a.color == b.color && a.fontFamilies == b.fontFamilies && a.fontSize == b.fontSize &&
          a.fontWeight == b.fontWeight && a.italic == b.italic && a.letterSpacing == b.letterSpacing &&
          a.wordSpacing == b.wordSpacing && a.height == b.height && a.shadows == b.shadows && a.locale == b.locale &&
-         a.underline == b.underline && !a.foreground && !b.foreground;
+         a.underline == b.underline && sameForeground(a.foreground, b.foreground);
 }
 
 namespace {
@@ -341,10 +362,10 @@ class KeptLayouts {
 
   void keep(std::shared_ptr<TextLayout::Impl> impl) {
     if (!impl || !impl->layout || impl->text.size() > kMaxTextBytes || impl->fontGeneration != fonts().generation ||
-        impl->base.foreground)
+        !keepableForeground(impl->base.foreground))
       return;
     for (const auto& s : impl->spans)
-      if (s.style.foreground) return;
+      if (!keepableForeground(s.style.foreground)) return;
     const size_t hash = contentHash(impl->spans, impl->base);
     _order.emplace_front(hash, std::move(impl));
     _byHash.emplace(hash, _order.begin());

@@ -61,9 +61,19 @@ Size RenderViewport::performLayout(const Constraints& c) {
   auto* ch = child();
   Size mine = c.biggest();
   if (!ch) return c.smallest();
-  Size s = ch->layout(v ? Constraints{c.minWidth, c.maxWidth, 0, kInfinity} : Constraints{0, kInfinity, c.minHeight, c.maxHeight});
-  if (!std::isfinite(mine.width) || (shrinkWrap && !v)) mine.width = s.width;
-  if (!std::isfinite(mine.height) || (shrinkWrap && v)) mine.height = s.height;
+  Constraints inner =
+      v ? Constraints{c.minWidth, c.maxWidth, 0, kInfinity} : Constraints{0, kInfinity, c.minHeight, c.maxHeight};
+  if (!std::isnan(minContentExtent)) {
+    const double room = v ? c.maxHeight : c.maxWidth;
+    const double along = std::max(std::isfinite(room) ? room : 0.0, std::max(0.0, minContentExtent));
+    if (v) inner.minHeight = inner.maxHeight = along;
+    else inner.minWidth = inner.maxWidth = along;
+  }
+  Size s = ch->layout(inner);
+  // Unbounded on a side (a sideways strip in a column), it is as long as its
+  // content there: the biggest size of unbounded constraints is their least.
+  if (!c.hasBoundedWidth() || (shrinkWrap && !v)) mine.width = s.width;
+  if (!c.hasBoundedHeight() || (shrinkWrap && v)) mine.height = s.height;
   mine = c.constrain(mine);
   ch->offset = {};
   if (controller) {
@@ -119,7 +129,15 @@ void RenderViewport::ensureVisible(RenderBox& box) {
 
 bool RenderViewport::handleScroll(const PointerEvent& e, Offset) {
   if (!controller || controller->maxExtent() <= 0) return false;
-  double d = axis == Axis::vertical ? (e.scrollDy != 0 ? e.scrollDy : e.scrollDx) : (e.scrollDx != 0 ? e.scrollDx : e.scrollDy);
+  // A plain wheel over a sideways strip inside a list that scrolls belongs
+  // to the list: the strip takes only sideways wheels then.
+  if (axis == Axis::horizontal && e.scrollDx == 0)
+    for (RenderBox* b = parent(); b; b = b->parent())
+      if (auto* vp = dynamic_cast<RenderViewport*>(b);
+          vp && vp->axis == Axis::vertical && vp->controller && vp->controller->maxExtent() > 0)
+        return false;
+  const double d = axis == Axis::vertical ? (e.scrollDy != 0 ? e.scrollDy : e.scrollDx)
+                                          : (e.scrollDx != 0 ? e.scrollDx : e.scrollDy);
   controller->jumpTo(controller->offset() + d);
   return true;
 }
@@ -128,12 +146,14 @@ namespace {
 
 class ViewportView : public SingleChildBoxView {
  public:
-  ViewportView(V c, Axis a, ScrollController* ctl, bool shrink) : axis(a), controller(ctl), shrinkWrap(shrink) {
+  ViewportView(V c, Axis a, ScrollController* ctl, bool shrink, double minExtent = NAN)
+      : axis(a), controller(ctl), shrinkWrap(shrink), minContentExtent(minExtent) {
     child = std::move(c);
   }
   Axis axis;
   ScrollController* controller;
   bool shrinkWrap;
+  double minContentExtent;
   std::unique_ptr<RenderBox> createRenderBox() const override { return std::make_unique<RenderViewport>(); }
   void updateRenderBox(RenderBox& b) const override {
     auto& r = static_cast<RenderViewport&>(b);
@@ -141,6 +161,12 @@ class ViewportView : public SingleChildBoxView {
     r.controller = controller;
     if (r.shrinkWrap != shrinkWrap) {
       r.shrinkWrap = shrinkWrap;
+      r.markNeedsLayout();
+    }
+    // NaN never equals itself: compare by kind first.
+    if (std::isnan(r.minContentExtent) != std::isnan(minContentExtent) ||
+        (!std::isnan(minContentExtent) && r.minContentExtent != minContentExtent)) {
+      r.minContentExtent = minContentExtent;
       r.markNeedsLayout();
     }
     r.listenTo(controller);
@@ -161,8 +187,9 @@ class ScrollViewState : public ViewState<ScrollView> {
   V build(BuildContext&) override {
     auto* c = view().controller ? view().controller : &_own;
     const auto& o = view().options;
-    V content = o.padding.horizontal() > 0 || o.padding.vertical() > 0 ? padding(o.padding, view().child) : view().child;
-    return draggable(make<ViewportView>(content, o.axis, c, o.shrinkWrap), o.axis, c);
+    V content =
+        o.padding.horizontal() > 0 || o.padding.vertical() > 0 ? padding(o.padding, view().child) : view().child;
+    return draggable(make<ViewportView>(content, o.axis, c, o.shrinkWrap, o.minContentExtent), o.axis, c);
   }
 
  private:
@@ -189,7 +216,8 @@ class LazyListState : public ViewState<LazyList> {
       for (double e : view().itemExtents) tops.push_back(tops.back() + std::max(0.0, e));
     }
     auto builderFn = view().itemBuilder;
-    auto body = layoutBuilder([c, n, extent, tops = std::move(tops), builderFn](BuildContext& ctx, const Constraints& k) {
+    auto body = layoutBuilder([c, n, extent, tops = std::move(tops), builderFn](BuildContext& ctx,
+                                                                                const Constraints& k) {
       const auto topOf = [&](int i) { return tops.empty() ? i * extent : tops[size_t(i)]; };
       const double total = topOf(n);
       const double h = k.hasBoundedHeight() ? k.maxHeight : (tops.empty() || n == 0 ? extent : total / n) * 10;
@@ -208,8 +236,9 @@ class LazyListState : public ViewState<LazyList> {
       for (int i = first; i < last; ++i) {
         V item = builderFn ? builderFn(ctx, i) : nullptr;
         if (!item) continue;
+        const double top = topOf(i), height = topOf(i + 1) - top;
         rows.push_back(keyed("\x02row-" + std::to_string(i),
-                             positioned({.left = 0, .top = topOf(i), .right = 0, .height = topOf(i + 1) - topOf(i)}, item)));
+                             positioned({.left = 0, .top = top, .right = 0, .height = height}, item)));
       }
       return make<ViewportView>(sizedBox(NAN, total, stack(rows)), Axis::vertical, c, false);
     });

@@ -40,6 +40,10 @@ class RenderViewport : public RenderBox {
   ScrollController* controller = nullptr;
   // Along the axis it is as long as its content, up to the room it has.
   bool shrinkWrap = false;
+  // Set: the content is laid out exactly as long as the viewport along the
+  // axis, but never shorter than this, so content of flexible parts (a
+  // table of flexible columns) fills a wide view and scrolls in a narrow one.
+  double minContentExtent = NAN;
   void paint(PaintContext& ctx, Offset origin) override;
   Matrix childTransform(const RenderBox& child) const override;
   bool hitTest(HitTestResult& r, Offset local) override;
@@ -64,6 +68,9 @@ struct ScrollOptions {
   // As long as the content, up to the room given (a dialog's body), instead
   // of taking all the room.
   bool shrinkWrap = false;
+  // Set: the content fills the view along the axis and scrolls once the
+  // view is shorter than this (see RenderViewport::minContentExtent).
+  double minContentExtent = NAN;
 };
 
 // A scroll view over one child; it keeps its own controller when none is given.

@@ -251,6 +251,10 @@ struct Canvas::Impl {
   // Composites a surface whose pixel (0,0) sits at `at` (device), shrunk by `factor`.
   void composite(cairo_surface_t* src, DevRect at, int factor, BlendMode mode, double alpha,
                  cairo_surface_t* coverage = nullptr);
+  // composite of a surface one to one, plain source-over at an opacity of
+  // whole 8-bit steps, under a plain clip or region: written straight into
+  // the pixels as Cairo would blend them. False when the draw is not one.
+  bool compositeOneToOne(cairo_surface_t* src, const DevRect& at, double alpha);
   // Applies an image filter to a surface covering `rect`; may replace the
   // surface by a smaller one and raise `factor`.
   void applyImageFilter(const ImageFilter& f, cairo_surface_t*& s, bool& owned, const DevRect& rect,

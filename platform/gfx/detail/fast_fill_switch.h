@@ -33,5 +33,8 @@ long& coverageCacheHits();
 // The same for the one-to-one image blits, and how many draws they took.
 bool& fastBlitsEnabled();
 long& fastBlitsTaken();
+// Of the surfaces composited back (kept shadows, finished layers), how many
+// this thread wrote straight into the pixels; fastBlitsEnabled turns them off too.
+long& directCompositesTaken();
 
 }  // namespace engine::gfx::detail

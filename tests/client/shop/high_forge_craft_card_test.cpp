@@ -9,6 +9,7 @@
 #include "components/ui/ingame/high_forge_craft_card.h"
 #include "platform/ui/layout.h"
 #include "platform/ui/painting.h"
+#include "platform/ui/scroll.h"
 #include "sim/forge/forge_texts.h"
 
 namespace vorthune::high_forge_craft_test {
@@ -298,6 +299,66 @@ TEST(HighForgeCraftCardTest, ARiteTileKeepsItsTextsWhole) {
   EXPECT_GT(w.t.rectOf(find::byKey("forge-known-rite-subtitle")).height(), 3 * 11.0)
       << "the effect wraps over as many lines as it needs";
   w.shot("high_forge_rite_tile.png");
+}
+
+// The codex grid keeps its group columns readable: in a view narrower than
+// the sixteen rows of eight groups need, the grid scrolls sideways (a drag or
+// a sideways wheel; a plain wheel scrolls the tab), and a cell brought into
+// view still picks its pattern. A wide view shows the whole grid at once.
+TEST(HighForgeCraftCardTest, TheCodexGridScrollsSidewaysInANarrowView) {
+  // The tab's controller outlives the tree that listens to it.
+  engine::ui::ScrollController outer;
+  shop_test::PanelWorld w;
+  // Recipe group 11 is gear group 8, the grid's last column.
+  ItemImport::ingestJsonString(R"({"items":[
+    {"id":600,"name":"Sword Pattern","kind":"scroll","forgeRecipe":{"type":"base","group":1,"class":"sword"}},
+    {"id":611,"name":"Sword Pattern XI","kind":"scroll","forgeRecipe":{"type":"base","group":11,"class":"sword"}}]})",
+                               false);
+  ASSERT_EQ(ForgeCrafting::patternGearGroup(611), 8);
+  const std::string last = "forge-codex-cell-611";
+  std::vector<int64_t> picks;
+  const auto mountAt = [&](double width) {
+    w.t.resize({width, 300});
+    w.t.mount(engine::ui::make<engine::ui::Navigator>([&](engine::ui::BuildContext&) {
+      return engine::ui::scrollView(forgeCodexView({600}, {}, std::nullopt, [&](int64_t id) { picks.push_back(id); }),
+                                    &outer);
+    }));
+    w.t.pump();
+  };
+
+  mountAt(1000);
+  const engine::ui::Rect wide = w.t.rectOf(find::byKey("forge-codex-grid"));
+  EXPECT_DOUBLE_EQ(wide.width(), 1000) << "a wide view shows the whole grid";
+  EXPECT_LE(w.t.rectOf(find::byKey(last)).right, 1000);
+
+  mountAt(360);
+  const engine::ui::Rect strip = w.t.rectOf(find::byKey("forge-codex-grid-scroll"));
+  const engine::ui::Rect grid = w.t.rectOf(find::byKey("forge-codex-grid"));
+  EXPECT_DOUBLE_EQ(strip.width(), 360);
+  EXPECT_GT(grid.width(), strip.width()) << "the group columns keep their width and the grid runs past the view";
+  EXPECT_GT(w.t.rectOf(find::byKey(last)).left, strip.right) << "the last group starts out of view";
+  const double rowY = w.t.centerOf(find::byKey("forge-codex-row-sword")).y;
+
+  // A plain wheel over the strip scrolls the tab, not the grid.
+  w.t.scrollAt({200, rowY}, 30);
+  EXPECT_DOUBLE_EQ(outer.offset(), 30);
+  EXPECT_DOUBLE_EQ(w.t.rectOf(find::byKey("forge-codex-grid")).left, grid.left);
+  outer.jumpTo(0);
+  w.t.pump();
+
+  // A drag to the left and a sideways wheel bring the last group in.
+  w.t.dragFrom({250, rowY}, {-40, 0});
+  EXPECT_NEAR(w.t.rectOf(find::byKey("forge-codex-grid")).left, grid.left - 40, 1e-6);
+  w.t.scrollAt({200, rowY}, 0, 1000);
+  EXPECT_DOUBLE_EQ(w.t.rectOf(find::byKey("forge-codex-grid")).right, strip.right) << "scrolled to the end, no further";
+  const engine::ui::Rect shown = w.t.rectOf(find::byKey(last));
+  EXPECT_GE(shown.left, strip.left);
+  EXPECT_LE(shown.right, strip.right);
+  EXPECT_TRUE(picks.empty()) << "scrolling picks nothing";
+
+  w.t.tap(find::byKey(last));
+  EXPECT_EQ(picks, (std::vector<int64_t>{611}));
+  w.shot("high_forge_codex_narrow.png");
 }
 
 }  // namespace

@@ -303,6 +303,7 @@ TEST(HighForgeCraftTest, TheCodexGridOpensAPatternsCardAndCloses) {
   const std::string sword = "forge-codex-cell-" + std::to_string(swords.front());
   f.tap(sword);
   ASSERT_TRUE(f.has("forge-codex-ingredients"));
+  EXPECT_LE(f.t.rectOf(find::byKey("forge-codex-ingredients")).width(), 420) << "the card keeps to its width";
   EXPECT_EQ(f.text("forge-codex-learned"), "Learned");
   EXPECT_EQ(f.text("forge-cost-count-" + std::to_string(kCopper)), "3 / 7");
   EXPECT_FALSE(f.has("forge-missing-" + std::to_string(kCopper))) << "the codex card names no shortfall";

@@ -190,4 +190,62 @@ TEST(FastBlit, DrawsItDeclinesStillDraw) {
   }
 }
 
+// Kept shadows and finished layers laid back one to one go straight into
+// the pixels under a plain clip or region: the pixels must be the very
+// ones the general path blends, at any opacity and over any background.
+enum class ClipKind { none, wholeRect, region, shaped };
+
+// A striped, partly clear background, then a shadowed card drawn twice (the
+// second time from the kept shadow) and a translucent layer of shapes.
+Image scene(ClipKind clip, int layerAlpha, bool fast) {
+  detail::fastBlitsEnabled() = fast;
+  Image target = Image::create(160, 120);
+  Canvas c(target);
+  for (int i = 0; i < 12; ++i)
+    c.drawRect(Rect::fromLTWH(i * 13.0, 0, 7, 120), Paint::fill(Color(0x40000000u * uint32_t(i % 4) + 0x00305070u)));
+  switch (clip) {
+    case ClipKind::none: break;
+    case ClipKind::wholeRect: c.clipRect(Rect::fromLTWH(6, 4, 140, 104)); break;
+    case ClipKind::region: {
+      Path p;
+      p.addRect(Rect::fromLTWH(0, 0, 90, 70));
+      p.addRect(Rect::fromLTWH(40, 50, 110, 60));
+      c.clipPath(p, false);
+      break;
+    }
+    case ClipKind::shaped: c.clipRRect(RRect::fromRectXY(Rect::fromLTWH(3.5, 2.5, 150, 110), 14, 14)); break;
+  }
+  Paint shadow = Paint::fill(Color(0x99000000));
+  shadow.maskFilter = MaskFilter::blur(blurRadiusToSigma(9));
+  for (double x : {12.0, 70.0}) {
+    c.drawRRect(RRect::fromRectXY(Rect::fromLTWH(x, 18, 50, 40), 6, 6), shadow);
+    c.drawRRect(RRect::fromRectXY(Rect::fromLTWH(x, 18, 50, 40), 6, 6), Paint::fill(Color(0xFF2A211B)));
+  }
+  Paint layer;
+  layer.color = Color(uint32_t(layerAlpha) << 24);
+  c.saveLayer(Rect::fromLTWH(20, 50, 120, 60), layer);
+  c.drawCircle({60, 80}, 22, Paint::fill(Color(0xCCD4A84B)));
+  c.drawRRect(RRect::fromRectXY(Rect::fromLTWH(70.3, 62.6, 60, 30), 5, 5), Paint::fill(Color(0xFF6B5340)));
+  c.restore();
+  detail::fastBlitsEnabled() = true;
+  return target;
+}
+
+TEST(CompositeOneToOne, LaysThePixelsTheGeneralPathBlends) {
+  for (ClipKind clip : {ClipKind::none, ClipKind::wholeRect, ClipKind::region, ClipKind::shaped})
+    for (int alpha : {255, 254, 128, 89, 1}) {
+      SCOPED_TRACE(testing::Message() << "clip " << int(clip) << ", layer alpha " << alpha);
+      const long before = detail::directCompositesTaken();
+      const Image fast = scene(clip, alpha, true);
+      const long taken = detail::directCompositesTaken() - before;
+      const Image general = scene(clip, alpha, false);
+      int differ = 0;
+      for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 160; ++x) differ += fast.premultipliedPixel(x, y) != general.premultipliedPixel(x, y);
+      EXPECT_EQ(differ, 0);
+      if (clip == ClipKind::shaped) EXPECT_EQ(taken, 0) << "a shaped clip keeps the general path";
+      else EXPECT_GT(taken, 0) << "the composites went straight into the pixels";
+    }
+}
+
 }  // namespace fast_blit_test_detail

@@ -363,6 +363,53 @@ TEST(Text, TextShownAgainIsTakenBackAsItWasLaidOut) {
   EXPECT_NE(after.pictureId(), before);
 }
 
+// Outlined text (a plain stroke foreground) is taken back like any other,
+// but only by text with the very same outline: a kept layout paints with
+// the foreground it was made for, so another width, colour or a shader must
+// not take it, and what it paints matches a fresh layout.
+TEST(Text, OutlinedTextIsTakenBackOnlyWithTheSameOutline) {
+  const std::string digits = "37";
+  auto outlined = [](Color c, double width) {
+    TextStyle st = sans(16);
+    st.foreground = Paint::stroke(c, width);
+    st.foreground->strokeJoin = StrokeJoin::round;
+    return st;
+  };
+  auto draw = [](const TextLayout& t) {
+    Image img = gfxtest::solid(60, 40, Color(0xFF305070));
+    Canvas cv(img);
+    t.paint(cv, {4, 6});
+    return img;
+  };
+  const TextStyle black = outlined(Color::black(), 3);
+  uint64_t shown = 0;
+  Image first;
+  {
+    TextLayout t(digits, black);
+    shown = t.pictureId();
+    first = draw(t);
+  }
+  TextStyle shaded = black;
+  shaded.foreground->shader = Shader::linearGradient({0, 0}, {0, 20}, {Color(0xFFFF0000), Color(0xFF0000FF)});
+  const struct {
+    const char* name;
+    TextStyle style;
+  } others[] = {{"a wider outline", outlined(Color::black(), 4)},
+                {"another colour", outlined(Color(0xFFFF0000), 3)},
+                {"a shader", shaded},
+                {"no outline", sans(16)}};
+  for (const auto& o : others) {
+    SCOPED_TRACE(o.name);
+    TextLayout t(digits, o.style);
+    EXPECT_NE(t.pictureId(), shown);
+  }
+  TextLayout again(digits, black);
+  EXPECT_EQ(again.pictureId(), shown) << "the same outline takes it back";
+  EXPECT_TRUE(gfxtest::samePixels(draw(again), first));
+  const TextLayout red(digits, outlined(Color(0xFFFF0000), 3));
+  EXPECT_FALSE(gfxtest::samePixels(draw(red), first));
+}
+
 // A blurred shadow drawn again is composited from what the first draw kept:
 // every redraw must match the same text drawn by a layout never drawn before,
 // whatever moved between the two (offset, transform, clip, line breaks).

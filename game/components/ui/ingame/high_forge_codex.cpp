@@ -8,11 +8,12 @@
 #include "components/ui/ingame/hud_widgets.h"
 #include "components/ui/item_icons.h"
 #include "l10n/l10n.h"
-#include "platform/ui/navigator.h"
 #include "platform/ui/kit.h"
-#include "platform/ui/painting.h"
 #include "platform/ui/layout.h"
+#include "platform/ui/navigator.h"
+#include "platform/ui/painting.h"
 #include "platform/ui/pointer_events.h"
+#include "platform/ui/scroll.h"
 #include "sim/character_build/elemental_shards.h"
 #include "sim/forge/forge_texts.h"
 #include "sim/items/wand_infusion.h"
@@ -27,8 +28,12 @@ using engine::gfx::Color;
 
 namespace {
 
-constexpr uint32_t kCodexGold = 0xFFD4A84B, kCodexDark = 0xFF2A211B, kCodexEdge = 0xFF6B5340,
-                   kCodexMuted = 0xFF8A7A66, kCodexInk = 0xFFEDE3D0;
+// The class column's width, and the narrowest a group column may be before
+// the grid scrolls sideways instead of squeezing its cells.
+constexpr double kClassColumn = 130, kGroupMinWidth = 40;
+
+constexpr uint32_t kCodexGold = 0xFFD4A84B, kCodexDark = 0xFF2A211B, kCodexEdge = 0xFF6B5340, kCodexMuted = 0xFF8A7A66,
+                   kCodexInk = 0xFFEDE3D0;
 
 // The class's picture: its first base item of the lowest group that has one.
 int64_t classIconItemId(const ForgeCraftClass& c) {
@@ -52,7 +57,8 @@ V cell(const Codex& codex, const ForgeCraftClass& c, int64_t g, std::optional<in
   const int64_t id = patterns.front();
   const bool learned = ForgeCrafting::knowsRecipe(codex, id);
   const bool selected = picked == id;
-  const std::string tip = L10n::render(ForgeTexts::itemName(id)) + "\n" + L10n::render(learned ? "Learned" : "Not learned");
+  const std::string tip =
+      L10n::render(ForgeTexts::itemName(id)) + "\n" + L10n::render(learned ? "Learned" : "Not learned");
   return keyed("forge-codex-cell-" + std::to_string(id),
                tooltip(tip, tapTarget(sizedBox(kInfinity, 18,
                                                decoratedBox({.color = Color(learned ? kCodexGold : kCodexDark),
@@ -85,28 +91,32 @@ std::optional<V> ingredients(const Codex& codex, const ForgeCraftHoldings& h, in
   TextStyle heading = gameTextStyle(13, 600, Color(0xFF9A7A3A));
   heading.letterSpacing = 1.4;
   const bool learned = ForgeCrafting::knowsRecipe(codex, pattern);
-  V body = column({gameUiText(ForgeTexts::itemName(pattern), false, gameTextStyle(14, 700, Color(kCodexGold))), sizedBox(0, 2),
-                   keyed("forge-codex-learned",
-                         gameUiText(L10n::render(learned ? "Learned" : "Not learned"), false, gameTextStyle(12, 500, Color(kCodexMuted)))),
-                   sizedBox(0, 8),
-                   gameUiText(L10n::render("INGREDIENTS (in your satchel / needed)"), false, heading), sizedBox(0, 6),
-                   forgeCostBlock(ForgeCrafting::baseCraftCost(*c, g, std::nullopt), h, false)},
-                  {MainAxisAlignment::start, CrossAxisAlignment::stretch, MainAxisSize::min});
+  V body = column(
+      {gameUiText(ForgeTexts::itemName(pattern), false, gameTextStyle(14, 700, Color(kCodexGold))), sizedBox(0, 2),
+       keyed("forge-codex-learned", gameUiText(L10n::render(learned ? "Learned" : "Not learned"), false,
+                                               gameTextStyle(12, 500, Color(kCodexMuted)))),
+       sizedBox(0, 8), gameUiText(L10n::render("INGREDIENTS (in your satchel / needed)"), false, heading),
+       sizedBox(0, 6), forgeCostBlock(ForgeCrafting::baseCraftCost(*c, g, std::nullopt), h, false)},
+      {MainAxisAlignment::start, CrossAxisAlignment::stretch, MainAxisSize::min});
   if (const auto rows = forgeElementRows(*c, g); !rows.empty()) {
     std::vector<V> lines;
     for (size_t i = 0; i < rows.size(); ++i) {
       lines.push_back(elementCostRow(rows[i], h, i));
       lines.push_back(sizedBox(0, 3));
     }
-    body = column({std::move(body), sizedBox(0, 6),
-                   keyed("forge-codex-element-cost",
-                         column(std::move(lines), {MainAxisAlignment::start, CrossAxisAlignment::stretch,
-                                                   MainAxisSize::min}))},
-                  {MainAxisAlignment::start, CrossAxisAlignment::stretch, MainAxisSize::min});
+    body = column(
+        {std::move(body), sizedBox(0, 6),
+         keyed("forge-codex-element-cost",
+               column(std::move(lines), {MainAxisAlignment::start, CrossAxisAlignment::stretch, MainAxisSize::min}))},
+        {MainAxisAlignment::start, CrossAxisAlignment::stretch, MainAxisSize::min});
   }
-  return keyed("forge-codex-ingredients",
-               constrainedBox(Constraints{0, 420, 0, kInfinity},
-                              hudFramedBox(Color(0xFF1E1A16), Color(kCodexEdge), 6, EdgeInsets::all(10), std::move(body))));
+  // The view stretches its lines: the card is loosened first so that it
+  // keeps to its own width on a wide panel.
+  return align(Alignment::topLeft(),
+               keyed("forge-codex-ingredients",
+                     constrainedBox(Constraints{0, 420, 0, kInfinity},
+                                    hudFramedBox(Color(0xFF1E1A16), Color(kCodexEdge), 6, EdgeInsets::all(10),
+                                                 std::move(body)))));
 }
 
 }  // namespace
@@ -177,25 +187,28 @@ std::string forgeRiteLandName(int64_t riteId) {
 }
 
 V forgeKnownRiteTile(int64_t riteId) {
-  const std::string title = L10n::trf("{rite} (tier {tier})", {{"rite", forgeRiteTitle(riteId)},
-                                                               {"tier", std::to_string(ForgeCrafting::riteGearGroup(riteId))}});
-  const std::string subtitle = forgeRiteDescription(riteId) + " \u00b7 " + forgeRiteLandName(riteId) + L10n::render(" rite");
+  const std::string title =
+      L10n::trf("{rite} (tier {tier})",
+                {{"rite", forgeRiteTitle(riteId)}, {"tier", std::to_string(ForgeCrafting::riteGearGroup(riteId))}});
+  const std::string subtitle =
+      forgeRiteDescription(riteId) + " \u00b7 " + forgeRiteLandName(riteId) + L10n::render(" rite");
   BoxDecoration d;
   d.color = Color(0xFF1E1A16);
   d.border = {Color(kCodexEdge), 1};
   d.borderRadius = 6;
-  return keyed("forge-known-rite-" + std::to_string(riteId),
-               padding(EdgeInsets::only(0, 0, 0, 4),
-                       decoratedBox(d, padding(EdgeInsets::all(8),
-                                               row({sizedBox(32, 32, ItemSprites::icon(riteId)), sizedBox(8, 0),
-                                                    expanded(column({keyed("forge-known-rite-title",
-                                                                           gameUiText(title, false, gameTextStyle(14, 500, Color(kCodexInk)))),
-                                                                     keyed("forge-known-rite-subtitle",
-                                                                           gameUiText(subtitle, false, gameTextStyle(11, 500, Color(kCodexMuted))))},
-                                                                    {MainAxisAlignment::start, CrossAxisAlignment::start,
-                                                                     MainAxisSize::min}))},
-                                                   {MainAxisAlignment::start, CrossAxisAlignment::center,
-                                                    MainAxisSize::max})))));
+  return keyed(
+      "forge-known-rite-" + std::to_string(riteId),
+      padding(EdgeInsets::only(0, 0, 0, 4),
+              decoratedBox(
+                  d, padding(EdgeInsets::all(8),
+                             row({sizedBox(32, 32, ItemSprites::icon(riteId)), sizedBox(8, 0),
+                                  expanded(column(
+                                      {keyed("forge-known-rite-title",
+                                             gameUiText(title, false, gameTextStyle(14, 500, Color(kCodexInk)))),
+                                       keyed("forge-known-rite-subtitle",
+                                             gameUiText(subtitle, false, gameTextStyle(11, 500, Color(kCodexMuted))))},
+                                      {MainAxisAlignment::start, CrossAxisAlignment::start, MainAxisSize::min}))},
+                                 {MainAxisAlignment::start, CrossAxisAlignment::center, MainAxisSize::max})))));
 }
 
 std::string forgeCodexHeading(const Codex& codex) {
@@ -209,23 +222,27 @@ V forgeCodexView(const Codex& codex, const ForgeCraftHoldings& h, std::optional<
                  const std::function<void(int64_t)>& pick) {
   TextStyle heading = gameTextStyle(13, 600, Color(0xFF9A7A3A));
   heading.letterSpacing = 1.4;
-  std::vector<V> head{sizedBox(130, 18, gameUiText(L10n::render("Class / tier"), false, gameTextStyle(11, 600, Color(kCodexMuted))))};
+  std::vector<V> head{sizedBox(
+      kClassColumn, 18, gameUiText(L10n::render("Class / tier"), false, gameTextStyle(11, 600, Color(kCodexMuted))))};
   for (int64_t g = 1; g <= 8; ++g)
-    head.push_back(expanded(keyed("forge-codex-grid-group-" + std::to_string(g),
-                                  center(gameUiText(std::to_string(g), false, gameTextStyle(11, 700, Color(kCodexMuted)))))));
+    head.push_back(
+        expanded(keyed("forge-codex-grid-group-" + std::to_string(g),
+                       center(gameUiText(std::to_string(g), false, gameTextStyle(11, 700, Color(kCodexMuted)))))));
   std::vector<V> rows{row(std::move(head)), sizedBox(0, 4)};
   for (const auto& c : ForgeCraftClass::all()) {
-    std::vector<V> cells{sizedBox(130, 18, classLabel(c))};
+    std::vector<V> cells{sizedBox(kClassColumn, 18, classLabel(c))};
     for (int64_t g = 1; g <= 8; ++g)
       cells.push_back(expanded(padding(EdgeInsets::symmetric(2, 0), cell(codex, c, g, picked, pick))));
     rows.push_back(keyed("forge-codex-row-" + std::string(c.key), row(std::move(cells))));
     rows.push_back(sizedBox(0, 3));
   }
-  std::vector<V> lines{keyed("forge-codex-heading", gameUiText(forgeCodexHeading(codex), false, heading)),
-                       sizedBox(0, 6),
-                       keyed("forge-codex-grid", column(std::move(rows), {MainAxisAlignment::start,
-                                                                          CrossAxisAlignment::stretch,
-                                                                          MainAxisSize::min}))};
+  std::vector<V> lines{
+      keyed("forge-codex-heading", gameUiText(forgeCodexHeading(codex), false, heading)), sizedBox(0, 6),
+      keyed("forge-codex-grid-scroll",
+            scrollView(
+                keyed("forge-codex-grid", column(std::move(rows), {MainAxisAlignment::start,
+                                                                   CrossAxisAlignment::stretch, MainAxisSize::min})),
+                nullptr, {.axis = Axis::horizontal, .minContentExtent = kClassColumn + 8 * kGroupMinWidth}))};
   if (picked)
     if (auto card = ingredients(codex, h, *picked)) {
       lines.push_back(sizedBox(0, 10));
