@@ -94,6 +94,14 @@ std::optional<SimEventPtr> deliverDotTick(HeadlessDungeonState& s, HeadlessActor
   return makeEvent(std::move(e));
 }
 
+// The monster's special spell ids (its own, else its creature's), or null
+// when it has none.
+const std::vector<int64_t>* specialSpellIdsOf(const HeadlessMonsterSnapshot& m) {
+  if (!m.specialSpellIds.empty()) return &m.specialSpellIds;
+  const CreatureBalanceEntry* row = CreatureBalanceData::entryFor(m.spriteId);
+  return row && !row->specialSpellIds.empty() ? &row->specialSpellIds : nullptr;
+}
+
 bool watchedFloor(const std::vector<int64_t>& watched, int64_t floorId) {
   return std::binary_search(watched.begin(), watched.end(), floorId);
 }
@@ -392,8 +400,10 @@ SimEvents MonsterSpecialSpellAuthority::tick(HeadlessDungeonState& s, CombatAuth
   casters.clear();
   casterRecords.clear();
   const uint64_t layout = s.monsters.layoutStamp();
+  // A monster without special spells does nothing below: it is left out
+  // here, so the walk over every record reads no more of it than this.
   for (auto [id, m] : s.monsters) {
-    if (m.alive && m.hp > 0 && !m.isOwnedSummon() && watchedFloor(watched, m.floorId)) {
+    if (m.alive && m.hp > 0 && watchedFloor(watched, m.floorId) && specialSpellIdsOf(m) && !m.isOwnedSummon()) {
       casters.push_back(id);
       casterRecords.push_back(&m);
     }
@@ -402,12 +412,8 @@ SimEvents MonsterSpecialSpellAuthority::tick(HeadlessDungeonState& s, CombatAuth
     const int64_t id = casters[ci];
     const HeadlessMonsterSnapshot* m = s.monsters.layoutStamp() == layout ? casterRecords[ci] : s.monsters.find(id);
     if (!m || !m->alive || m->hp <= 0) continue;
-    const std::vector<int64_t>* ids = &m->specialSpellIds;
-    if (ids->empty()) {
-      const CreatureBalanceEntry* row = CreatureBalanceData::entryFor(m->spriteId);
-      if (!row || row->specialSpellIds.empty()) continue;
-      ids = &row->specialSpellIds;
-    }
+    const std::vector<int64_t>* ids = specialSpellIdsOf(*m);
+    if (!ids) continue;
     spells.clear();
     for (int64_t sid : *ids) {
       if (const MonsterSpellDefinition* d = MonsterSpellCatalog::byId(sid)) spells.push_back(d);
