@@ -22,35 +22,61 @@ using namespace detail;
 namespace fast_blit_detail {
 
 // d = (s × m) over d per channel, m in 0..255, both rounded as x·y/255,
-// eight pixels a step where the processor has the wide registers; the
-// SSE2 row (overRowAlpha) takes what is left.
+// eight pixels a step where the processor has the wide registers; returns
+// how many it took. The SSE2 row (overRowAlpha) takes what is left.
 #define FAST_BLIT_MUL(c, k) \
   _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16((c), (k)), round), k257)
-__attribute__((target("avx2"))) void blitRowOverWide(uint32_t* d, const uint32_t* s, int n, uint32_t m) {
+template <bool Scaled>
+__attribute__((target("avx2"), always_inline)) inline int blitRowOverWideAt(uint32_t* d, const uint32_t* s, int n,
+                                                                            uint32_t m) {
   const __m256i zero = _mm256_setzero_si256();
   const __m256i k255 = _mm256_set1_epi32(255), round = _mm256_set1_epi16(128), k257 = _mm256_set1_epi16(257);
   const __m256i m16 = _mm256_set1_epi16(short(m));
+  const __m256i greenBlue = _mm256_set1_epi32(0x0000FFFF), evenBytes = _mm256_set1_epi16(0x00FF);
+  // Red and alpha of each pixel as a pair of 16-bit lanes, and back.
+  const __m256i toPair = _mm256_setr_epi8(2, -1, 3, -1, 6, -1, 7, -1, 10, -1, 11, -1, 14, -1, 15, -1, 2, -1, 3, -1,
+                                          6, -1, 7, -1, 10, -1, 11, -1, 14, -1, 15, -1);
+  const __m256i fromPair = _mm256_setr_epi8(-1, -1, 0, 2, -1, -1, 4, 6, -1, -1, 8, 10, -1, -1, 12, 14, -1, -1, 0, 2,
+                                            -1, -1, 4, 6, -1, -1, 8, 10, -1, -1, 12, 14);
   int x = 0;
-  // Unpacking and packing both work within 128-bit halves, so every pixel
-  // comes back to its own place.
+  // Unpacking, packing and byte shuffles all work within 128-bit halves,
+  // so every pixel comes back to its own place.
   for (; x + 8 <= n; x += 8) {
     __m256i sp = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + x));
     if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(sp, zero)) == -1) continue;
-    if (m != 255)
-      sp = _mm256_packus_epi16(FAST_BLIT_MUL(_mm256_unpacklo_epi8(sp, zero), m16),
-                               FAST_BLIT_MUL(_mm256_unpackhi_epi8(sp, zero), m16));
+    if constexpr (Scaled) {
+      if (_mm256_testz_si256(sp, greenBlue)) {
+        // No green or blue in the eight (the screen's black and dark red
+        // rims, laid over the whole frame at a beat's alpha): red and alpha
+        // side by side take one multiply, with the same products.
+        sp = _mm256_shuffle_epi8(FAST_BLIT_MUL(_mm256_shuffle_epi8(sp, toPair), m16), fromPair);
+      } else {
+        sp = _mm256_packus_epi16(FAST_BLIT_MUL(_mm256_unpacklo_epi8(sp, zero), m16),
+                                 FAST_BLIT_MUL(_mm256_unpackhi_epi8(sp, zero), m16));
+      }
+    }
     const __m256i a = _mm256_srli_epi32(sp, 24);
     if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(a, k255)) == -1) {
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x), sp);
       continue;
     }
+    // The destination scaled in its two byte halves (blue and red, green
+    // and alpha as 16-bit lanes), each pixel's lanes by its own 255 - a.
     const __m256i ia = _mm256_sub_epi32(k255, a);
     const __m256i ia2 = _mm256_or_si256(ia, _mm256_slli_epi32(ia, 16));
     const __m256i dp = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + x));
-    const __m256i lo = FAST_BLIT_MUL(_mm256_unpacklo_epi8(dp, zero), _mm256_unpacklo_epi32(ia2, ia2));
-    const __m256i hi = FAST_BLIT_MUL(_mm256_unpackhi_epi8(dp, zero), _mm256_unpackhi_epi32(ia2, ia2));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x), _mm256_add_epi8(_mm256_packus_epi16(lo, hi), sp));
+    const __m256i rb = FAST_BLIT_MUL(_mm256_and_si256(dp, evenBytes), ia2);
+    const __m256i ag = FAST_BLIT_MUL(_mm256_srli_epi16(dp, 8), ia2);
+    const __m256i out = _mm256_or_si256(rb, _mm256_slli_epi16(ag, 8));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x), _mm256_add_epi8(out, sp));
   }
+  return x;
+}
+
+// A loop for m = 255 and one for any other m: at full alpha it is nothing
+// but the tests and the over (a frame's copy takes it every frame).
+__attribute__((target("avx2"))) void blitRowOverWide(uint32_t* d, const uint32_t* s, int n, uint32_t m) {
+  const int x = m == 255 ? blitRowOverWideAt<false>(d, s, n, m) : blitRowOverWideAt<true>(d, s, n, m);
   overRowAlpha(d + x, s + x, n - x, m);
 }
 #undef FAST_BLIT_MUL

@@ -40,6 +40,29 @@ __attribute__((always_inline)) inline void blendRowOver(uint32_t* d, const uint3
       [&](int x) { return alpha != 256 ? scaleFast(at(x), alpha) : at(x); });
 }
 
+// A solid premultiplied colour added over a row with saturation, four
+// pixels a step.
+void plusRow(uint32_t* row, int n, uint32_t px) {
+  const __m128i add = _mm_set1_epi32(int(px));
+  int x = 0;
+  for (; x + 4 <= n; x += 4) {
+    __m128i* at = reinterpret_cast<__m128i*>(row + x);
+    _mm_storeu_si128(at, _mm_adds_epu8(_mm_loadu_si128(at), add));
+  }
+  for (; x < n; ++x) row[x] = plusFast(px, row[x]);
+}
+
+// The same eight a step, where the processor has the wide registers.
+__attribute__((target("avx2"))) void plusRowWide(uint32_t* row, int n, uint32_t px) {
+  const __m256i add = _mm256_set1_epi32(int(px));
+  int x = 0;
+  for (; x + 8 <= n; x += 8) {
+    __m256i* at = reinterpret_cast<__m256i*>(row + x);
+    _mm256_storeu_si256(at, _mm256_adds_epu8(_mm256_loadu_si256(at), add));
+  }
+  plusRow(row + x, n - x, px);
+}
+
 // Whether each column samples the source pixel after the one before.
 bool sideBySideColumns(const std::vector<int>& cols) {
   for (size_t i = 1; i < cols.size(); ++i)
@@ -375,19 +398,13 @@ bool Canvas::Impl::fillSolidRect(const Rect& rect, const Paint& p) {
     // Additive dots (sparkles, glints): a saturating add of the colour.
     const uint32_t px = cairoPremultiplied(p.color);
     if (px == 0) return true;
-    // Flashes add over the whole view: four pixels a step, the same
-    // saturating sums.
-    withPixels(area, [px](const PixelView& v, const DevRect& r) {
-      const __m128i add = _mm_set1_epi32(int(px));
+    // Flashes add over the whole view: eight or four pixels a step, the
+    // same saturating sums.
+    const bool wide = hasWideRegisters();
+    withPixels(area, [px, wide](const PixelView& v, const DevRect& r) {
       for (int y = r.y0; y < r.y1; ++y) {
-        uint32_t* row = v.row(y, r.x0);
-        const int n = r.width();
-        int x = 0;
-        for (; x + 4 <= n; x += 4) {
-          __m128i* at = reinterpret_cast<__m128i*>(row + x);
-          _mm_storeu_si128(at, _mm_adds_epu8(_mm_loadu_si128(at), add));
-        }
-        for (; x < n; ++x) row[x] = plusFast(px, row[x]);
+        if (wide) plusRowWide(v.row(y, r.x0), r.width(), px);
+        else plusRow(v.row(y, r.x0), r.width(), px);
       }
     });
     return true;

@@ -136,6 +136,25 @@ const Tables& tablesFor(std::span<const SolidFill> fills) {
 
 }  // namespace
 
+Color plusFillsColor(Color a, Color b) {
+  const uint32_t sum = detail::plusPixel(detail::cairoPremultiplied(a), detail::cairoPremultiplied(b));
+  const int alpha = int(sum >> 24);
+  if (alpha == 0) return Color::transparent();
+  // The least straight value the canvas premultiplies to the wanted one: at
+  // one alpha the premultiplied value climbs by at most one a step, up to
+  // the alpha itself, and no channel of the sum exceeds its alpha.
+  auto straight = [alpha](uint32_t want) {
+    int lo = 0, hi = 255;
+    while (lo < hi) {
+      const int mid = (lo + hi) / 2;
+      if (detail::chR(detail::cairoPremultiplied(Color::fromARGB(alpha, mid, 0, 0))) < want) lo = mid + 1;
+      else hi = mid;
+    }
+    return lo;
+  };
+  return Color::fromARGB(alpha, straight(detail::chR(sum)), straight(detail::chG(sum)), straight(detail::chB(sum)));
+}
+
 void drawSolidFills(Canvas& canvas, const Rect& rect, std::span<const SolidFill> fills) {
   if (fills.empty()) return;
   const Matrix m = canvas.getTransform();

@@ -20,4 +20,11 @@ struct SolidFill {
 
 void drawSolidFills(Canvas& canvas, const Rect& rect, std::span<const SolidFill> fills);
 
+// The colour whose additive fill leaves on whole pixels what an additive
+// fill of `a` and then one of `b` leave: their premultiplied forms as the
+// canvas lays them, summed with saturation (a channel saturated by the
+// first add stays saturated by the second, so one add of the sum is the
+// same). Flashes over the whole view take one pass however many there are.
+Color plusFillsColor(Color a, Color b);
+
 }  // namespace engine::gfx

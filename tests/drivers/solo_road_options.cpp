@@ -37,14 +37,17 @@ void restart(Driver& d, const std::string& run, int64_t floor) {
             [&] { return d.rest().floor == floor; });
 }
 
-// A walk of a few tiles over snow and a picture while its puffs still
-// hang (the paving east of the landing is stone, which never kicks).
-void stepAndShoot(Driver& d, int dy, const std::string& picture) {
+// A walk of a few tiles over snow, pictured twice while its puffs still
+// hang: just after the first steps and a fifth of a second on. The walk
+// goes along the row, so the tile left behind is beside the walker, not
+// under its body (the layer lies below the actors).
+void stepAndShoot(Driver& d, int dx, const std::string& picture) {
   const Rest from = d.rest();
-  d.clickTile(from.x, from.y, from.x, from.y + dy);
-  d.frames(framesOf(0.45));
-  d.shot(picture);
-  d.walkTo(from.x, from.y + dy, 1, framesOf(10));
+  d.clickTile(from.x, from.y, from.x + dx, from.y);
+  d.shot(picture + "_1");
+  d.frames(framesOf(0.2));
+  d.shot(picture + "_2");
+  d.walkTo(from.x + dx, from.y, 1, framesOf(10));
 }
 
 }  // namespace
@@ -75,19 +78,21 @@ int optionShots(Driver& d) {
   }
   ::unsetenv("VORTHUNE_WORLD_RAIN");
 
-  // Niflheim's snow by day: steps kick it up, or not.
-  freshSettings(base, "niflheim");
-  const int64_t snowy = newHeroOnShore(d, "options_snow", "niflheim", "11", "ragna").floorId();
-  ::unsetenv("VORTHUNE_START_SHORE");
-  d.frames(framesOf(1));
-  d.shot("snow_standing");
-  stepAndShoot(d, 4, "snow_steps_on");
-  closeRun(d, "on Niflheim");
-  setRoadPreference("ui_lighting_footsteps_v1", false);
-  restart(d, "options_footsteps_off", snowy);
-  d.frames(framesOf(1));
-  stepAndShoot(d, -4, "snow_steps_footsteps_off");  // back over the same snow
-  closeRun(d, "with footsteps off");
+  // Niflheim's snow by day: steps kick it up, or not. The two runs are the
+  // same new hero's same walk from the landing, frame for frame, so their
+  // pictures differ by the puffs alone. No snowfall, whose flakes are pale
+  // dots of the puffs' size.
+  for (const bool feet : {true, false}) {
+    freshSettings(base, feet ? "niflheim" : "niflheim-still");
+    setRoadPreference("ui_lighting_weather_v1", false);
+    setRoadPreference("ui_lighting_footsteps_v1", feet);
+    newHeroOnShore(d, feet ? "options_snow" : "options_footsteps_off", "niflheim", "11", "ragna");
+    ::unsetenv("VORTHUNE_START_SHORE");
+    d.frames(framesOf(1));
+    d.shot(feet ? "snow_standing" : "snow_standing_footsteps_off");
+    stepAndShoot(d, -4, feet ? "snow_steps_on" : "snow_steps_footsteps_off");
+    closeRun(d, feet ? "on Niflheim" : "with footsteps off");
+  }
 
   // The start area at dusk: birds, butterflies and the first wisps come
   // out within half a minute; with critters off, none.

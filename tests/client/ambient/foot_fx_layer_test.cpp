@@ -1,9 +1,13 @@
-// Footstep effects: which tiles kick, which steps count, the pool's bound
-// and the ripple's fading, widening ring.
+// Footstep effects: which tiles kick, which steps count, the pool's bound,
+// the ripple's fading, widening ring and the puff as it reaches the screen.
 #include <gtest/gtest.h>
+
+#include <set>
 
 #include "client/ambient/ambient_fixtures.h"
 #include "components/game/ambient/foot_fx_layer.h"
+#include "platform/gfx/canvas.h"
+#include "platform/gfx/image.h"
 
 namespace vorthune::foot_fx_layer_test {
 namespace {
@@ -108,6 +112,84 @@ TEST(FootFx, ARippleFadesAsItWidensToTwelvePixels) {
   }
   EXPECT_EQ(FootFxLayer::ringWidth(0), 2);
   EXPECT_EQ(FootFxLayer::ringWidth(1), 12);
+}
+
+// The layer drawn over a snow-blue ground at zoom 3, the world's tiles
+// (0, 0) .. (6, 6).
+engine::gfx::Image drawnOverSnow(FootFxLayer& layer) {
+  auto img = engine::gfx::Image::create(96 * 3, 96 * 3);
+  engine::gfx::Canvas canvas(img);
+  canvas.drawColor(engine::gfx::Color(0xFF7FA6C8), engine::gfx::BlendMode::src);
+  canvas.scale(3);
+  layer.render(canvas);
+  return img;
+}
+
+TEST(FootFx, ASnowPuffShowsAsWhiteWorldPixelsThatFade) {
+  Field f("snow");
+  f.layer->stepOff(3, 3);
+  ASSERT_EQ(f.layer->live(), 3u);
+  // Kicked: each dot one world pixel (3 x 3 device pixels) of a snow white,
+  // opaque, at the bottom of the tile left; nothing else changes.
+  const auto fresh = drawnOverSnow(*f.layer);
+  std::set<std::pair<int, int>> dots;
+  for (size_t i = 0; i < 3; ++i) {
+    const auto& p = f.layer->particle(i);
+    const int px = int(std::lround(p.x)), py = int(std::lround(p.y));
+    EXPECT_TRUE(p.argb == 0xFFF4F8FF || p.argb == 0xFFD6E2F0) << std::hex << p.argb;
+    EXPECT_NEAR(px, 3 * 16 + 8, 4);
+    EXPECT_GE(py, 3 * 16 + 12);
+    EXPECT_LE(py, 3 * 16 + 14);
+    dots.insert({px, py});
+  }
+  int changed = 0;
+  for (int y = 0; y < fresh.height(); ++y)
+    for (int x = 0; x < fresh.width(); ++x) changed += fresh.pixel(x, y) != engine::gfx::Color(0xFF7FA6C8);
+  EXPECT_EQ(changed, int(dots.size()) * 9);
+  for (size_t i = 0; i < 3; ++i) {
+    const auto& p = f.layer->particle(i);
+    const int px = int(std::lround(p.x)), py = int(std::lround(p.y));
+    // The last drawn of dots on one pixel is the one seen.
+    bool last = true;
+    for (size_t j = i + 1; j < 3; ++j)
+      last &= !(std::lround(f.layer->particle(j).x) == px && std::lround(f.layer->particle(j).y) == py);
+    if (!last) continue;
+    for (int dy = 0; dy < 3; ++dy)
+      for (int dx = 0; dx < 3; ++dx) EXPECT_EQ(fresh.pixel(px * 3 + dx, py * 3 + dy).value, p.argb);
+  }
+  // A fifth of a second on: each dot's alpha is 255 (1 - c^2) of its age,
+  // laid over the ground and any dot drawn before it on the same pixel.
+  f.layer->update(0.2);
+  ASSERT_EQ(f.layer->live(), 3u);
+  const auto later = drawnOverSnow(*f.layer);
+  const engine::gfx::Color ground(0xFF7FA6C8);
+  for (size_t i = 0; i < 3; ++i) {
+    const auto& p = f.layer->particle(i);
+    const long px = std::lround(p.x), py = std::lround(p.y);
+    double want[3] = {double(ground.red()), double(ground.green()), double(ground.blue())};
+    for (size_t j = 0; j < 3; ++j) {
+      const auto& q = f.layer->particle(j);
+      if (std::lround(q.x) != px || std::lround(q.y) != py) continue;
+      const double c = double(q.age) / double(q.life);
+      const double a = std::lround(255 * (1 - c * c)) / 255.0;
+      const engine::gfx::Color dot(q.argb);
+      const int channel[3] = {dot.red(), dot.green(), dot.blue()};
+      for (int k = 0; k < 3; ++k) want[k] = channel[k] * a + want[k] * (1 - a);
+    }
+    const auto seen = later.pixel(int(px) * 3 + 1, int(py) * 3 + 1);
+    EXPECT_NEAR(seen.red(), want[0], 1.5) << i;
+    EXPECT_NEAR(seen.green(), want[1], 1.5) << i;
+    EXPECT_NEAR(seen.blue(), want[2], 1.5) << i;
+  }
+  // Footsteps off: the puff ages unseen.
+  f.enabled = false;
+  f.layer->update(0.01);
+  EXPECT_EQ(f.layer->live(), 3u);
+  const auto hidden = drawnOverSnow(*f.layer);
+  int shown = 0;
+  for (int y = 0; y < hidden.height(); ++y)
+    for (int x = 0; x < hidden.width(); ++x) shown += hidden.pixel(x, y) != ground;
+  EXPECT_EQ(shown, 0);
 }
 
 }  // namespace

@@ -122,6 +122,44 @@ TEST(FastBlit, WholePixelDrawsMatchCairoToTheBit) {
       }
 }
 
+// A screen rim's picture: premultiplied black and dark red of every alpha
+// from clear to opaque, with runs of other colours among them, so that a
+// row's blocks of eight mix the rim's kind with the rest.
+Image rimImage(int w, int h, bool red, bool mixed) {
+  std::vector<uint32_t> v(size_t(w) * size_t(h));
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const uint32_t a = uint32_t((x * 29 + y * 17) % 256);
+      uint32_t px = a << 24;
+      if (red) px |= (a * uint32_t(x % 7 + 1) / 7) << 16;
+      if (mixed && (x / 5 + y) % 4 == 1) px |= (a / 3) << 8 | (a / 2);
+      v[size_t(y) * size_t(w) + size_t(x)] = px;
+    }
+  Image img = Image::create(w, h);
+  EXPECT_TRUE(writePremultiplied(img, v));
+  return img;
+}
+
+TEST(FastBlit, RimsWithoutGreenOrBlueMatchCairoToTheBit) {
+  struct Rim {
+    const char* name;
+    bool red, mixed;
+  };
+  const Rim rims[] = {{"black", false, false}, {"dark red", true, false}, {"red among colours", true, true}};
+  const int alphas[] = {255, 254, 200, 128, 37, 1};
+  for (const Rim& rim : rims) {
+    const Image img = rimImage(83, 41, rim.red, rim.mixed);  // rows of ten blocks and a tail
+    for (int alpha : alphas) {
+      SCOPED_TRACE(testing::Message() << rim.name << " alpha " << alpha);
+      const Compared c = compare(
+          [&](Canvas& canvas) { canvas.drawImage(img, {5, 9}, paintOf(FilterQuality::none, true, alpha)); });
+      EXPECT_EQ(c.taken, 1);
+      EXPECT_EQ(c.differing, 0);
+      EXPECT_GT(c.changed, 200);
+    }
+  }
+}
+
 TEST(FastBlit, ClipsAndLayersKeepThePixels) {
   const Image sprite = busyImage(40, 30, 5);
   const std::vector<std::pair<std::string, std::function<void(Canvas&)>>> cases = {

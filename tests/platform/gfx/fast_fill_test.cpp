@@ -16,6 +16,7 @@
 #include "platform/gfx/image.h"
 #include "platform/gfx/image_pixels.h"
 #include "platform/gfx/picture.h"
+#include "platform/gfx/solid_fills.h"
 
 using namespace engine::gfx;
 
@@ -303,6 +304,43 @@ TEST(FastFill, RectanglesOnTheAxesAgreeWithTheGeneralPathWithinRounding) {
         EXPECT_GT(got.changed, 0) << at;
         EXPECT_LE(got.maxDiff, 2) << at;
       }
+}
+
+// Flashes laid one after another over the whole frame: one add of their
+// summed colour leaves the same pixels to the bit, saturated or not.
+TEST(FastFill, TwoAddsOnWholePixelsAreOneAddOfTheirSum) {
+  const std::pair<Color, Color> pairs[] = {
+      {Color(0x2EFF2A1A), Color(0x6BDDE6FF)},  // two flashes part way through
+      {Color(0xFFFF2A1A), Color(0xC0DDE6FF)},  // alpha and red saturate
+      {Color(0x01102030), Color(0x02FFFFFF)},  // the faintest
+      {Color(0x80FFFFFF), Color(0x00FF0000)},  // one of them clear
+      {Color(0x9A3A9BE0), Color(0x7F00FF00)},
+  };
+  for (const auto& [a, b] : pairs)
+    for (double scale : {1.0, 2.0}) {
+      SCOPED_TRACE(testing::Message() << std::hex << a.value << " + " << b.value << " at x" << scale);
+      const Rect r = Rect::fromLTWH(6, 9, 60, 50);
+      Paint p = Paint::fill(a);
+      p.blendMode = BlendMode::plus;
+      const Drawn twice = drawWith(true, [&](Canvas& c) {
+        c.scale(scale);
+        c.drawRect(r, p);
+        p.color = b;
+        c.drawRect(r, p);
+      });
+      p.color = plusFillsColor(a, b);
+      const Drawn once = drawWith(true, [&](Canvas& c) {
+        c.scale(scale);
+        c.drawRect(r, p);
+      });
+      int differing = 0, changed = 0;
+      for (size_t i = 0; i < once.pixels.size(); ++i) {
+        differing += once.pixels[i] != twice.pixels[i];
+        changed += once.pixels[i] != background()[i];
+      }
+      EXPECT_EQ(differing, 0);
+      EXPECT_GT(changed, 1000);
+    }
 }
 
 TEST(FastFill, RecordedShapesPlayBackTheSame) {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "components/game/effects/damage_numbers.h"
+#include "platform/gfx/solid_fills.h"
 
 namespace vorthune {
 
@@ -401,14 +402,29 @@ bool ScreenFx::drawBloom(Canvas& canvas, const ScreenGrade& grade, double ratio,
 }
 
 void ScreenFx::drawFlashes(Canvas& canvas, const Rect& frame) {
+  // On whole device pixels the flashes' saturating adds are one add of
+  // their sum: one pass over the frame however many flashes there are.
+  const engine::gfx::Matrix m = canvas.getTransform();
+  const Rect d = m.mapRect(frame);
+  auto whole = [](double v) { return std::abs(v - std::round(v)) < 1e-6; };
+  const bool sum = m.isScaleTranslate() && whole(d.left) && whole(d.top) && whole(d.right) && whole(d.bottom);
+  std::optional<Color> summed;
   for (const Flash& f : _flashes) {
     const double k = 1 - std::clamp(f.duration > 0 ? f.age / f.duration : 1.0, 0.0, 1.0);
     const double raw = std::round(f.strength * k * k * 255);
     const int alpha = std::isfinite(raw) ? int(std::clamp(raw, 0.0, 255.0)) : 0;
     if (alpha == 0) continue;
-    _flashPaint.color = Color((f.argb & 0x00FFFFFFu) | (uint32_t(alpha) << 24));
+    const Color c((f.argb & 0x00FFFFFFu) | (uint32_t(alpha) << 24));
+    if (sum) {
+      summed = summed ? engine::gfx::plusFillsColor(*summed, c) : c;
+      continue;
+    }
+    _flashPaint.color = c;
     canvas.drawRect(frame, _flashPaint);
   }
+  if (!summed) return;
+  _flashPaint.color = *summed;
+  canvas.drawRect(frame, _flashPaint);
 }
 
 // A vignette is the same gradient frame after frame: it is painted once
