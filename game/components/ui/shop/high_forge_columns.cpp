@@ -9,6 +9,7 @@
 #include "components/ui/coin_icons.h"
 #include "components/ui/game_text_style.h"
 #include "components/ui/game_ui_text.h"
+#include "components/ui/ingame/forge_tooltips.h"
 #include "components/ui/item_icons.h"
 #include "components/ui/shop/crucible_omens.h"
 #include "l10n/l10n.h"
@@ -87,18 +88,21 @@ V crucibleSlot(const ForgeCrucibleColumn& c, size_t index, double side) {
   } else {
     d.border = {Color(kColBronze), 1};
   }
-  V face = sizedBox(side, side,
-                    decoratedBox(d, e ? padding(EdgeInsets::all(side * 0.12), itemGlyph(*e->item, 0.17 * side, e->count))
-                                      : diamond(0.16 * side)));
-  const std::string key = "holy-forge-slot-" + std::to_string(index);
+  V face = e ? padding(EdgeInsets::all(side * 0.12), itemGlyph(*e->item, 0.17 * side, e->count)) : diamond(0.16 * side);
+  const auto slot = [&](V inner) {
+    return keyed("holy-forge-slot-" + std::to_string(index), sizedBox(side, side, decoratedBox(d, std::move(inner))));
+  };
+  if (!e) return slot(face);
   // While pending the grid has no actions: no tap, hold or drag.
-  if (!e || c.pending) return keyed(key, face);
+  if (c.pending) return slot(forgeTileTooltip(ForgeTooltips::crucibleSlot(*e->item, e->count), false, face));
   std::function<void()> tap, hold;
   if (c.returnOne) tap = [f = c.returnOne, id = e->id] { f(id); };
   if (c.remove && e->count >= 2) hold = [f = c.remove, id = e->id] { f(id); };
   std::optional<ForgeDragPayload> drag;
   if (c.returnOne) drag = ForgeDragPayload{e->item->classId, true, e->id};
-  return keyed(key, stackGestures(*e->item, std::move(tap), std::move(hold), std::move(drag), std::move(face)));
+  const bool holds = bool(hold);
+  V gestures = stackGestures(*e->item, std::move(tap), std::move(hold), std::move(drag), std::move(face));
+  return slot(forgeTileTooltip(ForgeTooltips::crucibleSlot(*e->item, e->count), holds, std::move(gestures)));
 }
 
 V crucibleGrid(const ForgeCrucibleColumn& c, double maxSide) {
@@ -156,14 +160,16 @@ V satchelTile(const ForgeSatchelColumn& s, int64_t i, double side) {
   std::vector<V> layers{positionedFill(decoratedBox(d, std::move(glyph)))};
   if (offered) layers.push_back(positioned({.top = -4, .right = -4}, icon("flame", 14, Color(kColFlame))));
   V face = sizedBox(side, side, stack(std::move(layers), {Alignment::topLeft(), StackFit::expand}));
-  if (s.pending) return keyed(key, face);
+  if (s.pending) return keyed(key, forgeTileTooltip(ForgeTooltips::satchel(*item, false), false, face));
   std::function<void()> tap, hold;
   if (s.onTap) tap = [f = s.onTap, i] { f(i); };
   if (s.onHold && item->count() > 1) hold = [f = s.onHold, i] { f(i); };
   std::optional<ForgeDragPayload> drag;
   // An item still waiting for its instance id can be tapped, not dragged.
   if (items::ItemInstanceIds::isValid(item->instanceId)) drag = ForgeDragPayload{item->classId, false, *item->instanceId};
-  return keyed(key, stackGestures(*item, std::move(tap), std::move(hold), std::move(drag), std::move(face)));
+  const bool holds = bool(hold);
+  V gestures = stackGestures(*item, std::move(tap), std::move(hold), std::move(drag), std::move(face));
+  return keyed(key, forgeTileTooltip(ForgeTooltips::satchel(*item, holds), holds, std::move(gestures)));
 }
 
 }  // namespace
@@ -176,18 +182,18 @@ V forgeOmenFrame(V child, uint32_t border, double opacity, bool glow) {
 V forgeOutcomeCard(bool success, const std::string& message) {
   const uint32_t c = success ? kColAnswer : 0xFFC45C5C;
   V mark = success ? icon("sparkles", 30, Color(c)) : icon("flame", 30, Color(0xFF8A7A66));
-  return keyed(std::string("holy-forge-outcome-") + (success ? "success" : "failure"),
-               forgeOmenFrame(row({sizedBox(40, 40, center(std::move(mark))), sizedBox(10, 0),
-                                   expanded(column({gameUiText(L10n::render(success ? "The rite succeeds"
-                                                                                    : "The flame consumes"),
-                                                               false, gameTextStyle(14, 700, Color(c))),
-                                                    sizedBox(0, 4),
-                                                    keyed("holy-forge-outcome-message",
-                                                          gameUiText(message, false,
-                                                                     gameTextStyle(12, 500, Color(0xFFEDE3D0))))},
-                                                   {MainAxisAlignment::start, CrossAxisAlignment::start,
-                                                    MainAxisSize::min}))}),
-                              c, 0.8, true));
+  V frame = forgeOmenFrame(row({sizedBox(40, 40, center(std::move(mark))), sizedBox(10, 0),
+                                expanded(column({gameUiText(L10n::render(success ? "The rite succeeds"
+                                                                                 : "The flame consumes"),
+                                                            false, gameTextStyle(14, 700, Color(c))),
+                                                 sizedBox(0, 4),
+                                                 keyed("holy-forge-outcome-message",
+                                                       gameUiText(message, false,
+                                                                  gameTextStyle(12, 500, Color(0xFFEDE3D0))))},
+                                                {MainAxisAlignment::start, CrossAxisAlignment::start,
+                                                 MainAxisSize::min}))}),
+                           c, 0.8, true);
+  return keyed(std::string("holy-forge-outcome-") + (success ? "success" : "failure"), std::move(frame));
 }
 
 bool crucibleAcceptsDrag(const ForgeDragPayload& p, bool pending, const std::vector<CrucibleEntry>& entries) {
