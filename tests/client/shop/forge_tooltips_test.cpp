@@ -26,10 +26,12 @@ std::optional<std::string> tooltipShown(ForgeWorld& f) {
 // Row 0 a sword, row 1 five Copper Ore, row 2 a sword; the ore stack and
 // then the first sword lie in the crucible.
 struct OfferedWorld : ForgeWorld {
+  // Offered through the draft: a press would keep a tile's tooltip shut
+  // until the pointer left it.
   OfferedWorld() : ForgeWorld(1) {
-    t.longPress(find::byKey("holy-forge-bag-1"));
-    t.pump();
-    tap("holy-forge-bag-0");
+    EXPECT_FALSE(highForgeDraft().offering.offerStack(hero.bag, 1));
+    EXPECT_FALSE(highForgeDraft().offering.toggle(hero.bag, 0));
+    redraw();
     EXPECT_EQ(count(), "2 / 12");
   }
   std::string sword = ItemDisplay::nameForId(items_test::kSword);

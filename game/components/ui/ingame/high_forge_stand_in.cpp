@@ -558,7 +558,6 @@ V HighForgeFrameState::crucibleTab(const std::vector<CrucibleEntry>& entries, co
   c.entries = entries;
   c.pending = pending;
   c.lit = lit;
-  c.flame = flame(lit);
   c.returnOne = [this](const std::string& id) { returnOne(id); };
   c.remove = [this](const std::string& id) { removeEntry(id); };
   c.dropOffer = [this](const std::string& id) { dropOffer(id); };
@@ -594,6 +593,7 @@ V HighForgeFrameState::crucibleTab(const std::vector<CrucibleEntry>& entries, co
   // A rite kindles only when the purse pays for it; a forging when it has a plan.
   if (!pending && !entries.empty() && (ring || !preview.match || preview.omen == CrucibleOmen::ready))
     footer.kindle = [submit = view().submit, reach = view().reach] { kindle(submit, reach); };
+  c.flame = footer.flame = flame(lit || bool(footer.kindle));
   c.footer = forgeFooterView(std::move(footer));
 
   ForgeSatchelColumn s;
@@ -654,7 +654,6 @@ V HighForgeFrameState::build(BuildContext&) {
                                                                     highForgeOverlayStateManager().notifyListeners();
                                                                   }))));
   } else {
-    flame(false);
     frame.subtitle = L10n::render("Pick what to forge. The forge gathers it.");
     const ForgeCraftHoldings holdings = ForgeCraftHoldings::ofLocalCharacter();
     std::vector<V> lines{forgeCraftTabBody(draft, codex, holdings, clearNotices)};
@@ -679,6 +678,7 @@ V HighForgeFrameState::build(BuildContext&) {
     footer.gold = equipmentStateManager().bound() ? equipmentStateManager().character().gold() : 0;
     footer.pending = pending;
     footer.kindle = kindleCraft;
+    footer.flame = flame(bool(kindleCraft));
     for (V& t : tail) {
       lines.push_back(sizedBox(0, 8));
       lines.push_back(std::move(t));

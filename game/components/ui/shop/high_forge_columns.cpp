@@ -9,6 +9,7 @@
 #include "components/ui/coin_icons.h"
 #include "components/ui/game_text_style.h"
 #include "components/ui/game_ui_text.h"
+#include "components/ui/ingame/forge_motion.h"
 #include "components/ui/ingame/forge_tooltips.h"
 #include "components/ui/item_icons.h"
 #include "components/ui/shop/crucible_omens.h"
@@ -89,8 +90,10 @@ V crucibleSlot(const ForgeCrucibleColumn& c, size_t index, double side) {
     d.border = {Color(kColBronze), 1};
   }
   V face = e ? padding(EdgeInsets::all(side * 0.12), itemGlyph(*e->item, 0.17 * side, e->count)) : diamond(0.16 * side);
+  // The look fades round whatever the slot holds, so it outlives the gestures.
   const auto slot = [&](V inner) {
-    return keyed("holy-forge-slot-" + std::to_string(index), sizedBox(side, side, decoratedBox(d, std::move(inner))));
+    return keyed("holy-forge-slot-" + std::to_string(index),
+                 sizedBox(side, side, forgeFadingBox(d, ForgeMotion::kSlotFade, std::move(inner))));
   };
   if (!e) return slot(face);
   // While pending the grid has no actions: no tap, hold or drag.
@@ -157,7 +160,7 @@ V satchelTile(const ForgeSatchelColumn& s, int64_t i, double side) {
   if (!item) return keyed(key, sizedBox(side, side, decoratedBox(d)));
   V glyph = padding(EdgeInsets::all(6), itemGlyph(*item, 10, 0));
   if (offered) glyph = opacity(0.4, std::move(glyph));
-  std::vector<V> layers{positionedFill(decoratedBox(d, std::move(glyph)))};
+  std::vector<V> layers{positionedFill(forgeFadingBox(d, ForgeMotion::kTileFade, std::move(glyph)))};
   if (offered) layers.push_back(positioned({.top = -4, .right = -4}, icon("flame", 14, Color(kColFlame))));
   V face = sizedBox(side, side, stack(std::move(layers), {Alignment::topLeft(), StackFit::expand}));
   if (s.pending) return keyed(key, forgeTileTooltip(ForgeTooltips::satchel(*item, false), false, face));
@@ -193,7 +196,8 @@ V forgeOutcomeCard(bool success, const std::string& message) {
                                                 {MainAxisAlignment::start, CrossAxisAlignment::start,
                                                  MainAxisSize::min}))}),
                            c, 0.8, true);
-  return keyed(std::string("holy-forge-outcome-") + (success ? "success" : "failure"), std::move(frame));
+  // It grows in when it first shows; redraws of the same answer keep it whole.
+  return keyed(std::string("holy-forge-outcome-") + (success ? "success" : "failure"), forgeGrowIn(std::move(frame)));
 }
 
 bool crucibleAcceptsDrag(const ForgeDragPayload& p, bool pending, const std::vector<CrucibleEntry>& entries) {
@@ -267,7 +271,7 @@ V ForgeCrucibleColumn::viewIn(double height) const {
       sizedBox(0, 8),
       dragTarget<ForgeDragPayload>([basin](BuildContext&, const ForgeDragPayload*) { return basin; }, std::move(o)),
       sizedBox(0, 10)};
-  if (card) parts.push_back(keyed("holy-forge-card-" + cardIdentity, card));
+  if (card) parts.push_back(forgeCardSwitcher(cardIdentity, card));
   if (outcome) {
     parts.push_back(sizedBox(0, 8));
     parts.push_back(outcome);
@@ -276,8 +280,9 @@ V ForgeCrucibleColumn::viewIn(double height) const {
     parts.push_back(sizedBox(0, 8));
     parts.push_back(keyed("holy-forge-toast", center(gameUiText(*toast, false, gameTextStyle(12, 600, Color(kColAccent))))));
   }
-  V scrolled = scrollView(column(std::move(parts), {MainAxisAlignment::start, CrossAxisAlignment::stretch,
-                                                    MainAxisSize::min}));
+  // A boundary: the card switch's changing height lays out and redraws this column alone.
+  V scrolled = repaintBoundary(scrollView(column(std::move(parts), {MainAxisAlignment::start,
+                                                                    CrossAxisAlignment::stretch, MainAxisSize::min})));
   std::vector<V> col{expanded(std::move(scrolled))};
   if (footer) {
     col.push_back(sizedBox(0, 10));
