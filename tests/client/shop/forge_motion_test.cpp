@@ -259,7 +259,9 @@ TEST(ForgeMotionTest, TheAnswerGrowsInOnceWithASlightOvershoot) {
     return box ? box->transform.a : 0.0;
   };
   EXPECT_NEAR(scaleNow(), 0.92, 0.01);
-  f.t.pumpFor(ms(210));
+  f.t.pumpFor(ms(100));
+  f.shot("high_forge_answer_growing.png");  // the cold card's switch to the answer, half way
+  f.t.pumpFor(ms(110));
   EXPECT_GT(scaleNow(), 0.96);
   f.t.pumpAndSettle();
   EXPECT_DOUBLE_EQ(scaleNow(), 1.0);

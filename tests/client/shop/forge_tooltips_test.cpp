@@ -59,6 +59,7 @@ TEST(ForgeTooltipTest, TilesNameTheirItemAndWhatTheirGesturesDo) {
     EXPECT_FALSE(tooltipShown(f)) << "it waits its 500 ms";
     f.t.pump(engine::milliseconds(1));
     EXPECT_EQ(tooltipShown(f), k.says);
+    if (k.key == std::string("holy-forge-slot-0")) f.shot("high_forge_slot_tooltip.png");
     f.t.hover({2, 2});
     f.t.pump();
     EXPECT_FALSE(tooltipShown(f)) << "it goes when the pointer leaves";
