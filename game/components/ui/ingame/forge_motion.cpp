@@ -229,7 +229,9 @@ class FadePainter : public CustomPainter {
     overflow = std::max(_from.shadowReach(), _to.shadowReach());
   }
   void paint(engine::gfx::Canvas& canvas, Size size) override {
-    ForgeMotion::lookBetween(_from, _to, _clock->value()).paint(canvas, Rect{0, 0, size.width, size.height});
+    const Rect r{0, 0, size.width, size.height};
+    if (!_clock) return _to.paint(canvas, r);
+    ForgeMotion::lookBetween(_from, _to, _clock->value()).paint(canvas, r);
   }
   bool shouldRepaint(const CustomPainter& old) const override {
     const auto* o = dynamic_cast<const FadePainter*>(&old);
@@ -252,19 +254,20 @@ class ForgeFadingBox : public StatefulView {
 
 class ForgeFadingBoxState : public ViewState<ForgeFadingBox> {
  public:
-  void initState() override {
-    _clock = std::make_unique<AnimationController>(view().duration, 1.0);
-    _from = _to = view().look;
-  }
+  void initState() override { _from = _to = view().look; }
   void didUpdateView(const ForgeFadingBox&) override {
-    _clock->duration = view().duration;
     if (view().look == _to) return;
+    // A box that never changed has no clock: a grid of them costs none.
+    if (!_clock) _clock = std::make_unique<AnimationController>(view().duration, 1.0);
+    _clock->duration = view().duration;
     // From wherever the last fade stands, so a quick change back never jumps.
     _from = ForgeMotion::lookBetween(_from, _to, _clock->value());
     _to = view().look;
     _clock->forward(0);
   }
-  void dispose() override { _clock->dispose(); }
+  void dispose() override {
+    if (_clock) _clock->dispose();
+  }
   V build(BuildContext&) override {
     return make<CustomPaint>(std::make_shared<FadePainter>(_from, _to, _clock.get()), Size{}, view().child);
   }
@@ -332,34 +335,33 @@ std::unique_ptr<ViewStateBase> ForgeGrowIn::createState() const { return std::ma
 
 // ---------------------------------------------------------------- kindle glow
 
-class KindleGlowPainter : public CustomPainter {
+// The face and its glow in one decoration, as a still face would be
+// drawn: an opaque face lets the glow be blurred round it alone.
+class KindleFacePainter : public CustomPainter {
  public:
-  KindleGlowPainter(ForgeFlame flame, double radius) : _flame(std::move(flame)), _radius(radius) {
+  KindleFacePainter(ForgeFlame flame, BoxDecoration face) : _flame(std::move(flame)), _face(std::move(face)) {
     repaint = _flame.ticks;
-    BoxDecoration widest = look(1.0);
-    overflow = widest.shadowReach();
+    overflow = look(1.0).shadowReach();
   }
   void paint(engine::gfx::Canvas& canvas, Size size) override {
     look(_flame.now()).paint(canvas, Rect{0, 0, size.width, size.height});
   }
   bool shouldRepaint(const CustomPainter& old) const override {
-    const auto* o = dynamic_cast<const KindleGlowPainter*>(&old);
-    return !o || o->_flame.ticks != _flame.ticks || o->_radius != _radius ||
+    const auto* o = dynamic_cast<const KindleFacePainter*>(&old);
+    return !o || o->_flame.ticks != _flame.ticks || !(o->_face == _face) ||
            (!_flame.ticks && o->_flame.now() != _flame.now());
   }
 
  private:
-  // The glow alone: the face is drawn over it by the child.
   BoxDecoration look(double flame) const {
     const double f = std::isfinite(flame) ? std::clamp(flame, 0.0, 1.0) : 1.0;
-    BoxDecoration d;
-    d.borderRadius = _radius;
+    BoxDecoration d = _face;
     d.shadows.push_back(
         {Color(0xFFFF8A3D).withOpacity(ForgeMotion::kindleGlowOpacity(f)), {}, ForgeMotion::kindleGlowBlur(f), 0});
     return d;
   }
   ForgeFlame _flame;
-  double _radius;
+  BoxDecoration _face;
 };
 
 }  // namespace forge_motion_impl
@@ -375,9 +377,9 @@ V forgeFadingBox(BoxDecoration look, engine::Duration duration, V child) {
 
 V forgeGrowIn(V card) { return make<forge_motion_impl::ForgeGrowIn>(std::move(card)); }
 
-V forgeKindleGlow(const ForgeFlame& flame, double radius, V face) {
-  return make<CustomPaint>(std::make_shared<forge_motion_impl::KindleGlowPainter>(flame, radius), Size{},
-                           std::move(face));
+V forgeKindleFace(const ForgeFlame& flame, BoxDecoration face, V label) {
+  return make<CustomPaint>(std::make_shared<forge_motion_impl::KindleFacePainter>(flame, std::move(face)), Size{},
+                           std::move(label));
 }
 
 }  // namespace vorthune

@@ -44,9 +44,9 @@ engine::ui::V forgeFadingBox(engine::ui::BoxDecoration look, engine::Duration du
 // `card` growing in from 92 % when it first shows; later redraws keep it whole.
 engine::ui::V forgeGrowIn(engine::ui::V card);
 
-// The kindle button's glow under `face` (corners of `radius`), breathing
-// with the flame: each tick repaints the glow alone. A still flame draws it
-// at its peak.
-engine::ui::V forgeKindleGlow(const ForgeFlame& flame, double radius, engine::ui::V face);
+// The enabled kindle button's `face` round `label`, its glow breathing with
+// the flame: each tick repaints the button alone. A still flame draws the
+// glow at its peak.
+engine::ui::V forgeKindleFace(const ForgeFlame& flame, engine::ui::BoxDecoration face, engine::ui::V label);
 
 }  // namespace vorthune

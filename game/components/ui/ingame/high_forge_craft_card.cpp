@@ -131,8 +131,8 @@ V kindleButton(std::function<void()> kindle, bool pending, const ForgeFlame& fla
                  gameUiText(L10n::render(pending ? "Forging..." : "Kindle the Forge"), false,
                             gameTextStyle(14, 700, ink))},
                 {MainAxisAlignment::center, CrossAxisAlignment::center, MainAxisSize::min});
-  V body = decoratedBox(face, padding(EdgeInsets::symmetric(18, 10), std::move(label)));
-  if (enabled) body = forgeKindleGlow(flame, face.borderRadius, std::move(body));
+  label = padding(EdgeInsets::symmetric(18, 10), std::move(label));
+  V body = enabled ? forgeKindleFace(flame, face, std::move(label)) : decoratedBox(face, std::move(label));
   return keyed("holy-forge-kindle", enabled ? tapTarget(std::move(body), std::move(kindle), 8) : std::move(body));
 }
 

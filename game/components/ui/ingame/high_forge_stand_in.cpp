@@ -593,7 +593,9 @@ V HighForgeFrameState::crucibleTab(const std::vector<CrucibleEntry>& entries, co
   // A rite kindles only when the purse pays for it; a forging when it has a plan.
   if (!pending && !entries.empty() && (ring || !preview.match || preview.omen == CrucibleOmen::ready))
     footer.kindle = [submit = view().submit, reach = view().reach] { kindle(submit, reach); };
-  c.flame = footer.flame = flame(lit || bool(footer.kindle));
+  // The kindle button breathes while it can be pressed; the basin only while lit.
+  footer.flame = flame(lit || bool(footer.kindle));
+  c.flame = lit ? footer.flame : ForgeFlame{};
   c.footer = forgeFooterView(std::move(footer));
 
   ForgeSatchelColumn s;
