@@ -291,13 +291,15 @@ TEST(ForgeMotionTest, TheKindleGlowBreathesWithTheFlameAndRepaintsAlone) {
   EXPECT_GT(std::unique(glow.begin(), glow.end()) - glow.begin(), 2) << "the glow under the button breathes";
 }
 
-// On the Craft tab the button breathes while it can be pressed and stands
-// still, asking for nothing, while it cannot.
+// On the Craft tab the button breathes while it can be pressed, in steps
+// too fine to see, so most frames of the flame paint nothing; while it
+// cannot be pressed it stands still and asks for nothing.
 TEST(ForgeMotionTest, TheCraftTabBreathesOnlyWhileItsKindleButtonWorks) {
   high_forge_craft_test::CraftWorld f(250, high_forge_craft_test::kOneSword);
   const int painted = f.t.framesPainted();
-  f.t.pumpFor(ms(200));
+  f.t.pumpFor(ms(900));  // half a breath: 56 frames
   EXPECT_GT(f.t.framesPainted(), painted + 5) << "an enabled kindle button breathes";
+  EXPECT_LT(f.t.framesPainted(), painted + 20) << "in a dozen steps, not a repaint a frame";
   highForgeDraft().amount = 2;  // short of the ore: the forging is blocked
   f.redraw();
   EXPECT_LT(f.t.pumpAndSettle(), 5);

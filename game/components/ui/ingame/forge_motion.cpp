@@ -364,6 +364,52 @@ class KindleFacePainter : public CustomPainter {
   BoxDecoration _face;
 };
 
+// The button follows the flame in steps too fine to see (two steps of the
+// glow's alpha each), so most ticks of the flame repaint nothing.
+class ForgeKindleFace : public StatefulView {
+ public:
+  ForgeKindleFace(ForgeFlame f, BoxDecoration d, V l) : flame(std::move(f)), face(std::move(d)), label(std::move(l)) {}
+  ForgeFlame flame;
+  BoxDecoration face;
+  V label;
+  std::unique_ptr<ViewStateBase> createState() const override;
+};
+
+class ForgeKindleFaceState : public ViewState<ForgeKindleFace> {
+ public:
+  static constexpr double kSteps = 24;
+  void initState() override { follow(); }
+  void didUpdateView(const ForgeKindleFace& old) override {
+    if (old.flame.ticks != view().flame.ticks) follow();
+  }
+  void dispose() override { _ticks.cancel(); }
+  V build(BuildContext&) override {
+    ForgeFlame shown = view().flame;
+    if (shown.ticks) shown = {&_steps, [this] { return double(_step) / kSteps; }};
+    return make<CustomPaint>(std::make_shared<KindleFacePainter>(std::move(shown), view().face), Size{},
+                             view().label);
+  }
+
+ private:
+  static int stepOf(double flame) {
+    return int(std::lround((std::isfinite(flame) ? std::clamp(flame, 0.0, 1.0) : 1.0) * kSteps));
+  }
+  void follow() {
+    _step = stepOf(view().flame.now());
+    _ticks = Subscription(view().flame.ticks, [this] {
+      const int step = stepOf(view().flame.now());
+      if (step == _step) return;
+      _step = step;
+      _steps.notifyListeners();
+    });
+  }
+  ChangeNotifier _steps;
+  Subscription _ticks;
+  int _step = 0;
+};
+
+std::unique_ptr<ViewStateBase> ForgeKindleFace::createState() const { return std::make_unique<ForgeKindleFaceState>(); }
+
 }  // namespace forge_motion_impl
 
 V forgeCardSwitcher(std::string identity, V card) {
@@ -378,8 +424,7 @@ V forgeFadingBox(BoxDecoration look, engine::Duration duration, V child) {
 V forgeGrowIn(V card) { return make<forge_motion_impl::ForgeGrowIn>(std::move(card)); }
 
 V forgeKindleFace(const ForgeFlame& flame, BoxDecoration face, V label) {
-  return make<CustomPaint>(std::make_shared<forge_motion_impl::KindleFacePainter>(flame, std::move(face)), Size{},
-                           std::move(label));
+  return make<forge_motion_impl::ForgeKindleFace>(flame, std::move(face), std::move(label));
 }
 
 }  // namespace vorthune
