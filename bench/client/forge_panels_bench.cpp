@@ -2,8 +2,9 @@
 // 105 rows: the high forge with twelve bag rows in its crucible, painted the
 // first time and switched between its Craft and Crucible tabs (the fire ring
 // and its blur drawn), and the occultist's panel painted the first time on
-// its infuse view and switched from infuse to temper and back. A paint is
-// the frame the window draws (Tester::pump).
+// its infuse view and switched from infuse to temper and back; and the
+// forge's frames while its flame breathes and while its card switches. A
+// paint is the frame the window draws (Tester::pump).
 #include <benchmark/benchmark.h>
 
 #include "shop_bench_world.h"
@@ -61,6 +62,41 @@ void BM_HighForgeTabSwitch(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_HighForgeTabSwitch)->Unit(benchmark::kMillisecond);
+
+// A frame of the open forge 16 ms on while its flame runs: the basin's
+// breath and the kindle button's glow repainted, nothing rebuilt.
+void BM_HighForgeFlameFrame(benchmark::State& state) {
+  HighForgeBench b;
+  b.mount(HighForgeBench::panel());
+  b.t.pumpFor(engine::milliseconds(500));
+  const int painted = b.t.framesPainted();
+  for (auto _ : state) b.t.pump(engine::milliseconds(16));
+  state.counters["painted_share"] = double(b.t.framesPainted() - painted) / double(state.iterations());
+}
+BENCHMARK(BM_HighForgeFlameFrame)->Unit(benchmark::kMillisecond);
+
+// The frames of the card switch: every seventeenth frame the crucible is
+// emptied or filled again (its card changes, its twelve slots fade), and
+// each frame 16 ms on is drawn; the time is that of a mean frame.
+void BM_HighForgeCardSwitchFrame(benchmark::State& state) {
+  HighForgeBench b;
+  b.mount(HighForgeBench::panel());
+  b.t.pumpFor(engine::milliseconds(500));
+  int64_t frame = 0;
+  bool empty = false;
+  for (auto _ : state) {
+    if (frame++ % 17 == 0) {
+      empty = !empty;
+      highForgeDraft().offering.empty();
+      if (!empty)
+        for (int64_t i = 0; i < int64_t(HighForgeOffering::kCapacity); ++i)
+          highForgeDraft().offering.offerStack(b.holder.bag, i);
+      highForgeOverlayStateManager().notifyListeners();
+    }
+    b.t.pump(engine::milliseconds(16));
+  }
+}
+BENCHMARK(BM_HighForgeCardSwitchFrame)->Unit(benchmark::kMillisecond);
 
 // The occultist's panel as the game's overlay shows it: rebuilt when its
 // state tells of a new view.

@@ -460,7 +460,7 @@ class TooltipState : public ViewState<Tooltip> {
     m.onEnter = [this](Offset) {
       _timer.cancel();
       if (_pressed) return;
-      _timer = Executor::current().addTimer(kTooltipHoverDelay, [this] { show(); });
+      _timer = Executor::current().addTimer(view().options.wait, [this] { show(); });
     };
     m.onExit = [this](Offset) {
       _pressed = false;
@@ -472,7 +472,14 @@ class TooltipState : public ViewState<Tooltip> {
       _pressed = true;
       hide();
     };
-    return mouseRegion(make<PointerListener>(view().child, p, HitBehavior::deferToChild), m);
+    V body = view().child;
+    // Opened by a press, it goes by itself: no pointer may ever leave it.
+    if (view().options.openOnLongPress)
+      body = gestureDetector(std::move(body), {.onLongPress = [this] {
+                               show();
+                               _timer = Executor::current().addTimer(kTooltipPressShown, [this] { hide(); });
+                             }});
+    return mouseRegion(make<PointerListener>(std::move(body), p, HitBehavior::deferToChild), m);
   }
 
  private:

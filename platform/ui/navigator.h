@@ -233,14 +233,25 @@ class AnchoredPopup : public SingleChildBoxView {
 // ---------------------------------------------------------------- tooltip
 
 inline constexpr Duration kTooltipHoverDelay = milliseconds(350);
+inline constexpr Duration kTooltipPressShown = milliseconds(1500);
+
+struct TooltipOptions {
+  Duration wait = kTooltipHoverDelay;
+  // A press held still opens it too (where a long press means nothing else);
+  // the press then does not count as a tap.
+  bool openOnLongPress = false;
+};
 
 class Tooltip : public StatefulView {
  public:
-  Tooltip(std::string m, V c) : message(std::move(m)), child(std::move(c)) {}
+  Tooltip(std::string m, V c, TooltipOptions o = {}) : message(std::move(m)), child(std::move(c)), options(o) {}
   std::string message;
   V child;
+  TooltipOptions options;
   std::unique_ptr<ViewStateBase> createState() const override;
 };
-inline V tooltip(std::string message, V child) { return make<Tooltip>(std::move(message), std::move(child)); }
+inline V tooltip(std::string message, V child, TooltipOptions o = {}) {
+  return make<Tooltip>(std::move(message), std::move(child), o);
+}
 
 }  // namespace engine::ui

@@ -290,6 +290,7 @@ TEST(HighForgePanelTest, AClassChipPicksWhatTheCrucibleForges) {
   EXPECT_TRUE(f.t.exists(find::byKey("forge-craft-class-sword")));
   ASSERT_TRUE(f.t.exists(find::byKey("forge-power-ring")));
   EXPECT_EQ(f.t.textOf(find::byKey("holy-forge-recipe-title")), ForgeCraftClass::byKey("sword")->label);
+  f.t.pumpFor(engine::milliseconds(300));  // the forging's card has grown in under the basin
   f.tap("forge-craft-class-axe");
   EXPECT_EQ(highForgeDraft().classKey, "axe");
   EXPECT_EQ(f.t.textOf(find::byKey("holy-forge-recipe-title")), ForgeCraftClass::byKey("axe")->label);

@@ -5,6 +5,7 @@
 #include "components/ui/coin_icons.h"
 #include "components/ui/game_text_style.h"
 #include "components/ui/game_ui_text.h"
+#include "components/ui/ingame/forge_motion.h"
 #include "components/ui/item_icons.h"
 #include "components/ui/shop/crucible_omens.h"
 #include "l10n/l10n.h"
@@ -134,9 +135,8 @@ std::string forgePurseText(int64_t gold) { return formatCompactCurrency(gold); }
 namespace {
 
 // The kindle button: a glowing ember face while it can be pressed, a dull
-// one while not. Drawn still at the flame's peak: a panel that nothing
-// changes paints nothing.
-V kindleButton(std::function<void()> kindle, bool pending) {
+// one while not; the glow breathes with the flame, or rests at its peak.
+V kindleButton(std::function<void()> kindle, bool pending, const ForgeFlame& flame) {
   const bool enabled = bool(kindle);
   const Color ink = enabled ? Color(0xFFFFFFFF) : Color(kMuted);
   BoxDecoration face;
@@ -145,12 +145,12 @@ V kindleButton(std::function<void()> kindle, bool pending) {
                                            : std::vector<Color>{Color(0xFF3A2E24), Color(0xFF2A211B)});
   face.border = {Color(enabled ? kAnswer : kEdge), 1};
   face.borderRadius = 8;
-  if (enabled) face.shadows.push_back({Color(0xFFFF8A3D).withOpacity(0.45), {}, 20, 0});
   V label = row({icon("flame", 18, ink), sizedBox(8, 0),
                  gameUiText(L10n::render(pending ? "Forging..." : "Kindle the Forge"), false,
                             gameTextStyle(14, 700, ink))},
                 {MainAxisAlignment::center, CrossAxisAlignment::center, MainAxisSize::min});
-  V body = decoratedBox(face, padding(EdgeInsets::symmetric(18, 10), std::move(label)));
+  label = padding(EdgeInsets::symmetric(18, 10), std::move(label));
+  V body = enabled ? forgeKindleFace(flame, face, std::move(label)) : decoratedBox(face, std::move(label));
   return keyed("holy-forge-kindle", enabled ? tapTarget(std::move(body), std::move(kindle), 8) : std::move(body));
 }
 
@@ -176,7 +176,7 @@ V forgeFooterView(ForgeFooter f) {
       top.push_back(keyed("holy-forge-empty", textButton(L10n::render("Empty"), f.empty, {.icon = "undo"})));
     if (oneRow) {
       if (f.showEmpty) top.push_back(sizedBox(8, 0));
-      top.push_back(kindleButton(f.kindle, f.pending));
+      top.push_back(kindleButton(f.kindle, f.pending, f.flame));
       return keyed("holy-forge-footer", row(std::move(top), {MainAxisAlignment::start, CrossAxisAlignment::center,
                                                              MainAxisSize::max}));
     }
@@ -184,7 +184,8 @@ V forgeFooterView(ForgeFooter f) {
                  column({row(std::move(top), {MainAxisAlignment::start, CrossAxisAlignment::center, MainAxisSize::max}),
                          sizedBox(0, 8),
                          align(Alignment::centerRight(),
-                               fittedBox(kindleButton(f.kindle, f.pending), BoxFit::scaleDown, Alignment::centerRight()))},
+                               fittedBox(kindleButton(f.kindle, f.pending, f.flame), BoxFit::scaleDown,
+                                         Alignment::centerRight()))},
                         {MainAxisAlignment::start, CrossAxisAlignment::stretch, MainAxisSize::min}));
   });
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "components/ui/ingame/high_forge_craft_tab.h"
+#include "components/ui/shop/crucible_omens.h"
 #include "components/ui/shop/forge_power_ring.h"
 #include "platform/ui/element.h"
 
@@ -56,6 +57,8 @@ struct ForgeFooter {
   bool showEmpty = false;
   std::function<void()> empty;
   std::function<void()> kindle;
+  // The flame that the enabled kindle button's glow breathes with.
+  ForgeFlame flame;
 };
 engine::ui::V forgeFooterView(ForgeFooter footer);
 

@@ -484,10 +484,16 @@ V HighForgeFrameState::crucibleTab(const std::vector<CrucibleEntry>& entries) {
   c.entries = entries;
   c.pending = pending;
   c.lit = lit;
-  c.flame = flame(lit);
   c.returnOne = [this](const std::string& id) { returnOne(id); };
   c.remove = [this](const std::string& id) { removeEntry(id); };
   c.dropOffer = [this](const std::string& id) { dropOffer(id); };
+  // A forging kindles when its plan has no block, a rite when the purse
+  // pays for it and every offered item is settled. The kindle button
+  // breathes while it can be pressed; the basin only while lit.
+  const bool canKindle =
+      !pending && (forging ? forges.value_or(false) : preview.match && preview.omen == CrucibleOmen::ready);
+  const ForgeFlame fire = flame(lit || canKindle);
+  c.flame = lit ? fire : ForgeFlame{};
   if (pending) {
     c.card = pendingCard(c.flame);
     c.cardIdentity = draft.forgingArt > 0 ? "holy-forge-pending" : "pending";
@@ -510,10 +516,8 @@ V HighForgeFrameState::crucibleTab(const std::vector<CrucibleEntry>& entries) {
   footer.pending = pending;
   footer.showEmpty = true;
   if (!pending && !entries.empty()) footer.empty = [this] { emptyCrucible(); };
-  // A forging kindles when its plan has no block, a rite when the purse
-  // pays for it and every offered item is settled.
-  if (!pending && (forging ? forges.value_or(false) : preview.match && preview.omen == CrucibleOmen::ready))
-    footer.kindle = [submit = view().submit, reach = view().reach] { kindle(submit, reach); };
+  if (canKindle) footer.kindle = [submit = view().submit, reach = view().reach] { kindle(submit, reach); };
+  footer.flame = fire;
   c.footer = forgeFooterView(std::move(footer));
 
   ForgeSatchelColumn s;
@@ -573,13 +577,17 @@ V HighForgeFrameState::build(BuildContext&) {
                                                                     highForgeOverlayStateManager().notifyListeners();
                                                                   }))));
   } else {
-    // The fire scene keeps its own clock; a waiting rite's card breathes.
-    const ForgeFlame lit = flame(pending && draft.forgingArt <= 0);
     frame.subtitle = L10n::render("Pick what to forge. The forge gathers it.");
     const ForgeCraftHoldings holdings = ForgeCraftHoldings::ofLocalCharacter();
     const ForgeCraftSelection s = ForgeCraftSelection::resolve(draft, codex, &holdings);
+    // The fire scene keeps its own clock; a waiting rite's card breathes,
+    // and so does the kindle button while it can be pressed. One flame for
+    // both: asking for it again unlit would stop it.
+    const bool waits = pending && draft.forgingArt <= 0, canKindle = !pending && s.offered;
+    const ForgeFlame fire = flame(waits || canKindle);
+    const ForgeFlame lit = waits ? fire : ForgeFlame{};
     std::function<void()> kindleCraft;
-    if (!pending && s.offered)
+    if (canKindle)
       kindleCraft = [submit, reach = view().reach] { kindleSelection(submit, reach, OccultistForgeNews::codex()); };
     V waiting = pending ? pendingCard(lit) : nullptr;
     V outcome = !pending && draft.outcome ? keyed("outcome", forgeOutcomeCard(*draft.outcome)) : nullptr;
@@ -593,6 +601,7 @@ V HighForgeFrameState::build(BuildContext&) {
     footer.gold = equipmentStateManager().bound() ? equipmentStateManager().character().gold() : 0;
     footer.pending = pending;
     footer.kindle = kindleCraft;
+    footer.flame = canKindle ? fire : ForgeFlame{};
     body = padding(EdgeInsets::all(14),
                    column({expanded(scrollView(column(std::move(lines), {MainAxisAlignment::start,
                                                                          CrossAxisAlignment::stretch,

@@ -9,6 +9,8 @@
 #include "components/ui/coin_icons.h"
 #include "components/ui/game_text_style.h"
 #include "components/ui/game_ui_text.h"
+#include "components/ui/ingame/forge_motion.h"
+#include "components/ui/ingame/forge_tooltips.h"
 #include "components/ui/item_icons.h"
 #include "components/ui/shop/crucible_omens.h"
 #include "l10n/l10n.h"
@@ -96,18 +98,23 @@ V crucibleSlot(const ForgeCrucibleColumn& c, size_t index, double side) {
   } else {
     d.border = {Color(kColBronze), 1};
   }
-  V face = sizedBox(side, side,
-                    decoratedBox(d, e ? padding(EdgeInsets::all(side * 0.12), itemGlyph(*e->item, 0.17 * side, e->count))
-                                      : diamond(0.16 * side)));
-  const std::string key = "holy-forge-slot-" + std::to_string(index);
+  V face = e ? padding(EdgeInsets::all(side * 0.12), itemGlyph(*e->item, 0.17 * side, e->count)) : diamond(0.16 * side);
+  // The look fades round whatever the slot holds, so it outlives the gestures.
+  const auto slot = [&](V inner) {
+    return keyed("holy-forge-slot-" + std::to_string(index),
+                 sizedBox(side, side, forgeFadingBox(d, ForgeMotion::kSlotFade, std::move(inner))));
+  };
+  if (!e) return slot(face);
   // While pending the grid has no actions: no tap, hold or drag.
-  if (!e || c.pending) return keyed(key, face);
+  if (c.pending) return slot(forgeTileTooltip(ForgeTooltips::crucibleSlot(*e->item, e->count), false, face));
   std::function<void()> tap, hold;
   if (c.returnOne) tap = [f = c.returnOne, id = e->id] { f(id); };
   if (c.remove && e->count >= 2) hold = [f = c.remove, id = e->id] { f(id); };
   std::optional<ForgeDragPayload> drag;
   if (c.returnOne) drag = ForgeDragPayload{e->item->classId, true, e->id};
-  return keyed(key, stackGestures(*e->item, std::move(tap), std::move(hold), std::move(drag), std::move(face)));
+  const bool holds = bool(hold);
+  V gestures = stackGestures(*e->item, std::move(tap), std::move(hold), std::move(drag), std::move(face));
+  return slot(forgeTileTooltip(ForgeTooltips::crucibleSlot(*e->item, e->count), holds, std::move(gestures)));
 }
 
 V crucibleGrid(const ForgeCrucibleColumn& c, double maxSide) {
@@ -162,17 +169,19 @@ V satchelTile(const ForgeSatchelColumn& s, int64_t i, double side) {
   if (!item) return keyed(key, sizedBox(side, side, decoratedBox(d)));
   V glyph = padding(EdgeInsets::all(6), itemGlyph(*item, 10, 0));
   if (offered) glyph = opacity(0.4, std::move(glyph));
-  std::vector<V> layers{positionedFill(decoratedBox(d, std::move(glyph)))};
+  std::vector<V> layers{positionedFill(forgeFadingBox(d, ForgeMotion::kTileFade, std::move(glyph)))};
   if (offered) layers.push_back(positioned({.top = -4, .right = -4}, icon("flame", 14, Color(kColFlame))));
   V face = sizedBox(side, side, stack(std::move(layers), {Alignment::topLeft(), StackFit::expand}));
-  if (s.pending) return keyed(key, face);
+  if (s.pending) return keyed(key, forgeTileTooltip(ForgeTooltips::satchel(*item, false), false, face));
   std::function<void()> tap, hold;
   if (s.onTap) tap = [f = s.onTap, i] { f(i); };
   if (s.onHold && item->count() > 1) hold = [f = s.onHold, i] { f(i); };
   std::optional<ForgeDragPayload> drag;
   // An item still waiting for its instance id can be tapped, not dragged.
   if (items::ItemInstanceIds::isValid(item->instanceId)) drag = ForgeDragPayload{item->classId, false, *item->instanceId};
-  return keyed(key, stackGestures(*item, std::move(tap), std::move(hold), std::move(drag), std::move(face)));
+  const bool holds = bool(hold);
+  V gestures = stackGestures(*item, std::move(tap), std::move(hold), std::move(drag), std::move(face));
+  return keyed(key, forgeTileTooltip(ForgeTooltips::satchel(*item, holds), holds, std::move(gestures)));
 }
 
 }  // namespace
@@ -194,8 +203,9 @@ V forgeOutcomeCard(const HolyForgeOutcome& o) {
     picture = keyed("holy-forge-outcome-art-" + std::to_string(art),
                     ItemSprites::icon(art, {.enhanceLevel = o.enhanceLevel, .materialTier = o.materialTier}));
   }
+  // It grows in when it first shows; redraws of the same answer keep it whole.
   return keyed(std::string("holy-forge-outcome-") + (o.success ? "success" : "failure"),
-               forgeOmenFrame(row({sizedBox(40, 40, std::move(picture)), sizedBox(10, 0),
+               forgeGrowIn(forgeOmenFrame(row({sizedBox(40, 40, std::move(picture)), sizedBox(10, 0),
                                    expanded(column({gameUiText(L10n::render(o.success ? "The rite succeeds"
                                                                                       : "The flame consumes"),
                                                                false, gameTextStyle(14, 700, Color(c))),
@@ -205,7 +215,7 @@ V forgeOutcomeCard(const HolyForgeOutcome& o) {
                                                                      gameTextStyle(12, 500, Color(0xFFEDE3D0))))},
                                                    {MainAxisAlignment::start, CrossAxisAlignment::start,
                                                     MainAxisSize::min}))}),
-                              c, 0.8, true));
+                              c, 0.8, true)));
 }
 
 V forgePendingCard(const ForgeFlame& flame) {
@@ -303,7 +313,7 @@ V ForgeCrucibleColumn::viewIn(double width, double height) const {
   V target =
       dragTarget<ForgeDragPayload>([basin](BuildContext&, const ForgeDragPayload*) { return basin; }, std::move(o));
   std::vector<V> notes;
-  if (card) notes.push_back(keyed("holy-forge-card-" + cardIdentity, card));
+  if (card) notes.push_back(forgeCardSwitcher(cardIdentity, card));
   if (outcome) {
     if (!notes.empty()) notes.push_back(sizedBox(0, 8));
     notes.push_back(outcome);
@@ -330,8 +340,9 @@ V ForgeCrucibleColumn::viewIn(double width, double height) const {
     parts.push_back(sizedBox(0, 10));
     for (V& n : notes) parts.push_back(std::move(n));
   }
-  V scrolled = scrollView(column(std::move(parts), {MainAxisAlignment::start, CrossAxisAlignment::stretch,
-                                                    MainAxisSize::min}));
+  // A boundary: the card switch's changing height lays out and redraws this column alone.
+  V scrolled = repaintBoundary(scrollView(column(std::move(parts), {MainAxisAlignment::start,
+                                                                    CrossAxisAlignment::stretch, MainAxisSize::min})));
   std::vector<V> col{expanded(std::move(scrolled))};
   if (footer) {
     col.push_back(sizedBox(0, 10));
