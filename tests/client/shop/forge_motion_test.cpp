@@ -291,21 +291,17 @@ TEST(ForgeMotionTest, TheKindleGlowBreathesWithTheFlameAndRepaintsAlone) {
   EXPECT_GT(std::unique(glow.begin(), glow.end()) - glow.begin(), 2) << "the glow under the button breathes";
 }
 
-// An offering the forge could kindle but that lights nothing: the basin
-// stands still and only the button breathes, in its steps.
-TEST(ForgeMotionTest, AnUnlitForgeRepaintsOnlyItsKindleButton) {
+// A sword alone is nothing the forge can kindle: the basin stays cold and
+// the kindle button cannot be pressed, so nothing breathes and, once the
+// tiles have settled, no frame is asked for.
+TEST(ForgeMotionTest, AColdForgeWithNothingToKindleAsksForNoFrames) {
   ForgeWorld f;  // a sword and five Copper Ore
   EXPECT_FALSE(highForgeDraft().offering.toggle(f.hero.bag, 0));
   f.redraw();
   f.t.pumpFor(ms(600));
-  const Rect kindle = f.t.rectOf(find::byKey("holy-forge-kindle")).inflate(40);
   const int painted = f.t.framesPainted();
-  for (int i = 0; i < 56; ++i) {
-    const UiRoot::Damage d = tickAndPeek(f.t, ms(16));
-    if (!d.empty()) expectDamageWithin(d, {kindle}, "a step of the button's glow");
-  }
-  EXPECT_GT(f.t.framesPainted(), painted + 5);
-  EXPECT_LT(f.t.framesPainted(), painted + 20);
+  f.t.pumpFor(ms(900));
+  EXPECT_EQ(f.t.framesPainted(), painted);
 }
 
 // On the Craft tab the button breathes while it can be pressed, in steps
