@@ -129,9 +129,13 @@ class InsertionOrderedMap {
   static constexpr size_t kScanSlots = 4;
 
  public:
+  // Iterators skip erased slots by the dense live bytes, so a walk does not
+  // load a large record's line only to learn that it is gone.
   class iterator {
    public:
-    iterator(std::vector<Slot>* s, size_t i) : _s(s), _i(i) { skip(); }
+    iterator(std::vector<Slot>* s, const std::vector<uint8_t>* live, size_t i) : _s(s), _live(live), _i(i) {
+      skip();
+    }
     std::pair<const K&, V&> operator*() const { return {(*_s)[_i].key, *(*_s)[_i].value}; }
     iterator& operator++() { ++_i; skip(); return *this; }
     bool operator==(const iterator& o) const { return _i == o._i; }
@@ -140,13 +144,17 @@ class InsertionOrderedMap {
     V& value() const { return *(*_s)[_i].value; }
 
    private:
-    void skip() { while (_i < _s->size() && !(*_s)[_i].value) ++_i; }
+    void skip() { while (_i < _live->size() && !(*_live)[_i]) ++_i; }
     std::vector<Slot>* _s;
+    const std::vector<uint8_t>* _live;
     size_t _i;
   };
   class const_iterator {
    public:
-    const_iterator(const std::vector<Slot>* s, size_t i) : _s(s), _i(i) { skip(); }
+    const_iterator(const std::vector<Slot>* s, const std::vector<uint8_t>* live, size_t i)
+        : _s(s), _live(live), _i(i) {
+      skip();
+    }
     std::pair<const K&, const V&> operator*() const { return {(*_s)[_i].key, *(*_s)[_i].value}; }
     const_iterator& operator++() { ++_i; skip(); return *this; }
     bool operator==(const const_iterator& o) const { return _i == o._i; }
@@ -155,8 +163,9 @@ class InsertionOrderedMap {
     const V& value() const { return *(*_s)[_i].value; }
 
    private:
-    void skip() { while (_i < _s->size() && !(*_s)[_i].value) ++_i; }
+    void skip() { while (_i < _live->size() && !(*_live)[_i]) ++_i; }
     const std::vector<Slot>* _s;
+    const std::vector<uint8_t>* _live;
     size_t _i;
   };
 
@@ -169,8 +178,8 @@ class InsertionOrderedMap {
     // A few slots are searched by comparing keys: cheaper than hashing one,
     // and most maps of this kind hold one or two entries (who hit a monster).
     if (_slots.size() <= kScanSlots) {
-      for (const Slot& s : _slots)
-        if (s.value && s.key == k) return &*s.value;
+      for (size_t i = 0; i < _slots.size(); ++i)
+        if (_live[i] && _slots[i].key == k) return &*_slots[i].value;
       return nullptr;
     }
     // Text keys are asked for again and again (the attacker of every hit
@@ -178,9 +187,9 @@ class InsertionOrderedMap {
     // live slot with the key is the key's entry, wherever the slots moved.
     if constexpr (std::is_same_v<K, std::string>) {
       const size_t hint = _lastFound.at.load(std::memory_order_relaxed);
-      if (hint < _slots.size()) {
+      if (hint < _slots.size() && _live[hint]) {
         const Slot& s = _slots[hint];
-        if (s.value && s.key == k) return &*s.value;
+        if (s.key == k) return &*s.value;
       }
     }
     const size_t* at = _index.find(k);
@@ -192,9 +201,9 @@ class InsertionOrderedMap {
   // found: a caller that asks for one key every step (a monster for its
   // target) keeps its own hint and hashes the key only when the slot moved.
   const V* find(const K& k, size_t& hint) const {
-    if (hint < _slots.size()) {
+    if (hint < _slots.size() && _live[hint]) {
       const Slot& s = _slots[hint];
-      if (s.value && s.key == k) return &*s.value;
+      if (s.key == k) return &*s.value;
     }
     const size_t* at = _index.find(k);
     if (!at) return nullptr;
@@ -212,6 +221,7 @@ class InsertionOrderedMap {
     if (const size_t* at = _index.find(k)) return *(_slots[*at].value = std::move(v));
     _index.insert(k, _slots.size());
     _slots.push_back(Slot{k, std::move(v)});
+    _live.push_back(1);
     return *_slots.back().value;
   }
   V& operator[](const K& k) {
@@ -227,6 +237,7 @@ class InsertionOrderedMap {
     const size_t* at = _index.find(k);
     if (!at) return false;
     _slots[*at].value.reset();
+    _live[*at] = 0;
     _index.erase(k);
     if (_slots.size() > 32 && _slots.size() > 2 * _index.size()) compact();
     return true;
@@ -240,6 +251,7 @@ class InsertionOrderedMap {
   }
   void clear() {
     _slots.clear();
+    _live.clear();
     _index.clear();
   }
   std::vector<K> keys() const {
@@ -249,10 +261,10 @@ class InsertionOrderedMap {
     return out;
   }
 
-  iterator begin() { return iterator(&_slots, 0); }
-  iterator end() { return iterator(&_slots, _slots.size()); }
-  const_iterator begin() const { return const_iterator(&_slots, 0); }
-  const_iterator end() const { return const_iterator(&_slots, _slots.size()); }
+  iterator begin() { return iterator(&_slots, &_live, 0); }
+  iterator end() { return iterator(&_slots, &_live, _slots.size()); }
+  const_iterator begin() const { return const_iterator(&_slots, &_live, 0); }
+  const_iterator end() const { return const_iterator(&_slots, &_live, _slots.size()); }
 
  private:
   void compact() {
@@ -265,8 +277,11 @@ class InsertionOrderedMap {
       }
     }
     _slots = std::move(live);
+    _live.assign(_slots.size(), 1);
   }
   std::vector<Slot> _slots;
+  // One byte per slot, 1 while its value is held: what iteration reads.
+  std::vector<uint8_t> _live;
   ordered_map_detail::SlotIndex<K, Hash> _index;
   // Where find last found a text key (a hint only: checked before use).
   // Atomic because const readers on several threads may share a table; a

@@ -173,6 +173,12 @@ TEST(InsertionOrderedMap, IntegerKeysMatchAModelThroughEraseGrowthAndCompaction)
       }
     }
     ASSERT_EQ(m.size(), model.size());
+    if (step % 499 == 0) {
+      // A walk skips exactly the erased slots, before and after compactions.
+      std::vector<std::pair<int64_t, int64_t>> walked;
+      for (auto [wk, wv] : m) walked.emplace_back(wk, wv);
+      ASSERT_EQ(walked, model) << "walk at step " << step;
+    }
     for (int64_t probe : {k, pick()}) {
       const auto it = at(probe);
       const int64_t* v = m.find(probe);
