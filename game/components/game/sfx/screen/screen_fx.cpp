@@ -296,7 +296,8 @@ void ScreenFx::rasterize(const Rect& frame, double ratio, RasterSize raster, Vec
       shownRects.assign(1, IRect{int(dev.left), int(dev.top), int(dev.width()), int(dev.height())});
     }
     Path parts;
-    bool all = false, any = false;
+    bool any = false;
+    double covered = 0;
     for (const IRect& r : shownRects) {
       const double l = (r.left - m.e) / m.a, t = (r.top - m.f) / m.d;
       const double rt = (r.left + r.width - m.e) / m.a, b = (r.top + r.height - m.f) / m.d;
@@ -304,13 +305,15 @@ void ScreenFx::rasterize(const Rect& frame, double ratio, RasterSize raster, Vec
                              std::ceil((rt - frame.left) * ratio + reach), std::ceil((b - frame.top) * ratio + reach)}
                             .intersect(held);
       if (!(part.width() > 0 && part.height() > 0)) continue;
-      all |= part == held;
       any = true;
+      covered += part.width() * part.height();
       parts.addRect(part);
     }
+    // Grown areas that add up to the frame paint it whole: the same pixels
+    // without a clip of many rectangles.
     if (!any)
       rc.clipRect(Rect{});
-    else if (!all)
+    else if (covered < held.width() * held.height())
       rc.clipPath(parts, false);
   }
   rc.scale(ratio);
