@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "components/game/effects/damage_numbers.h"
+#include "platform/gfx/clip_rects.h"
 #include "platform/gfx/solid_fills.h"
 
 namespace vorthune {
@@ -14,10 +15,13 @@ using engine::gfx::Canvas;
 using engine::gfx::Color;
 using engine::gfx::ColorFilter;
 using engine::gfx::FilterQuality;
+using engine::gfx::IRect;
 using engine::gfx::Image;
 using engine::gfx::ImageFilter;
 using engine::gfx::Offset;
+using engine::gfx::Matrix;
 using engine::gfx::Paint;
+using engine::gfx::Path;
 using engine::gfx::Rect;
 using engine::gfx::Shader;
 
@@ -278,18 +282,40 @@ void ScreenFx::rasterize(const Rect& frame, double ratio, RasterSize raster, Vec
   _heldFrame = reusableImage(std::move(_heldFrame), raster.width, raster.height);
   Canvas rc(_heldFrame);
   const Rect shown = target.getLocalClipBounds();
-  if (kept && target.getTransform().isScaleTranslate() && !shown.isEmpty() && std::isfinite(shown.width()) &&
+  const Matrix m = target.getTransform();
+  if (kept && m.isScaleTranslate() && !shown.isEmpty() && std::isfinite(shown.width()) &&
       std::isfinite(shown.height())) {
-    // In whole held pixels, so the scene keeps its direct pixel paths.
-    const double zoom = _sources.zoom ? _sources.zoom() : 1;
-    const double reach = 4 * 4.8 * zoom * ratio + 8 * bloomDownsample(zoom * ratio) + 16;
+    // Each shown area grown by the glow's reach, in whole held pixels, so
+    // the scene keeps its direct pixel paths; areas apart stay apart.
+    const double z = (_sources.zoom ? _sources.zoom() : 1) * ratio;
+    const int d = bloomDownsample(z);
+    const double reach = engine::gfx::BloomPass::reach(d, z * 4.8 / d) + 2;
     const Rect held = Rect::fromLTWH(0, 0, raster.width, raster.height);
-    const Rect part{std::floor((shown.left - frame.left) * ratio - reach),
-                    std::floor((shown.top - frame.top) * ratio - reach),
-                    std::ceil((shown.right - frame.left) * ratio + reach),
-                    std::ceil((shown.bottom - frame.top) * ratio + reach)};
-    if (!(part.left <= 0 && part.top <= 0 && part.right >= held.right && part.bottom >= held.bottom))
-      rc.clipRect(part.intersect(held));
+    static thread_local std::vector<IRect> shownRects;
+    if (!engine::gfx::deviceClipRects(target, shownRects)) {
+      const Rect dev = target.getDeviceClipBounds();
+      shownRects.assign(1, IRect{int(dev.left), int(dev.top), int(dev.width()), int(dev.height())});
+    }
+    Path parts;
+    bool any = false;
+    double covered = 0;
+    for (const IRect& r : shownRects) {
+      const double l = (r.left - m.e) / m.a, t = (r.top - m.f) / m.d;
+      const double rt = (r.left + r.width - m.e) / m.a, b = (r.top + r.height - m.f) / m.d;
+      const Rect part = Rect{std::floor((l - frame.left) * ratio - reach), std::floor((t - frame.top) * ratio - reach),
+                             std::ceil((rt - frame.left) * ratio + reach), std::ceil((b - frame.top) * ratio + reach)}
+                            .intersect(held);
+      if (!(part.width() > 0 && part.height() > 0)) continue;
+      any = true;
+      covered += part.width() * part.height();
+      parts.addRect(part);
+    }
+    // Grown areas that add up to the frame paint it whole: the same pixels
+    // without a clip of many rectangles.
+    if (!any)
+      rc.clipRect(Rect{});
+    else if (covered < held.width() * held.height())
+      rc.clipPath(parts, false);
   }
   rc.scale(ratio);
   rc.translate(-frame.left, -frame.top);
