@@ -327,44 +327,6 @@ void Canvas::Impl::save() {
   if (!recording) cairo_save(cr());
 }
 
-// A filter spreads what lies up to `margin` outside the clip into it, so
-// the layer draws that too: its rectangular clips (a window's damage among
-// them) are widened by the margin and the composite is clipped as before.
-// Otherwise a frame painted in parts would blur less near each part's edge
-// than the frame painted whole. Shaped clips stay as they are.
-void Canvas::Impl::widenFilteredClip(State& ns, const std::optional<Rect>& bounds, int margin, DevRect& content) {
-  std::vector<const ClipEntry*> chain;
-  for (const ClipNode* n = ns.clips.get(); n; n = n->prev.get()) chain.push_back(&n->entry);
-  static thread_local std::vector<DevRect> rects;
-  std::shared_ptr<const ClipNode> widened;
-  DevRect area{-(1 << 28), -(1 << 28), 1 << 28, 1 << 28};
-  bool allRects = true;
-  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-    const ClipEntry& e = **it;
-    if (!deviceRectsOf(e.path, e.m, e.aa, rects) || rects.empty()) {
-      allRects = false;
-      widened = std::make_shared<const ClipNode>(ClipNode{e, widened});
-      continue;
-    }
-    DevRect box = rects.front();
-    for (const DevRect& r : rects)
-      box = {std::min(box.x0, r.x0), std::min(box.y0, r.y0), std::max(box.x1, r.x1), std::max(box.y1, r.y1)};
-    box = box.inflate(margin);
-    area = area.intersect(box);
-    Path clipPath;
-    clipPath.addRect(Rect{double(box.x0), double(box.y0), double(box.x1), double(box.y1)});
-    widened = std::make_shared<const ClipNode>(ClipNode{{clipPath, Matrix::identity(), false}, widened});
-  }
-  DevRect wide = ns.clip.inflate(margin);
-  if (allRects) wide = wide.intersect(area);
-  if (bounds && finiteRect(*bounds)) wide = wide.intersect(DevRect::roundOut(ns.m.mapRect(*bounds)));
-  if (wide.empty()) return;
-  content = wide;
-  ns.clips = std::move(widened);
-  ns.clipSimple = allRects;
-  ns.region = nullptr;
-}
-
 void Canvas::Impl::saveLayer(const std::optional<Rect>& bounds, const Paint& p) {
   State ns = st();
   ns.layer = true;
@@ -377,7 +339,6 @@ void Canvas::Impl::saveLayer(const std::optional<Rect>& bounds, const Paint& p) 
   if (bounds && finiteRect(*bounds)) content = content.intersect(DevRect::roundOut(ns.m.mapRect(*bounds)));
   double spread = p.imageFilter ? p.imageFilter->outset() * scale : 0;
   int margin = std::isfinite(spread) ? int(std::ceil(std::clamp(spread, 0.0, double(kMaxFilterMargin)))) : 0;
-  if (margin > 0 && !content.empty()) widenFilteredClip(ns, bounds, margin, content);
   Layer l;
   l.paint = p;
   l.scale = scale;

@@ -51,9 +51,9 @@ void EnhancedLightState::addStain(const LightStain& stain) {
   stains.push_back(stain);
 }
 
-double EnhancedLightState::pulseLevelAt(double t) const {
+double EnhancedLightState::pulseLevel() const {
   if (!_mood) return 0;
-  const double s = finiteOr(_mood->pulseStrength, 0);
+  const double s = finiteOr(_mood->pulseStrength, 0), t = time;
   switch (_mood->pulse) {
     case MoodPulse::none:
       return 0;
@@ -79,8 +79,9 @@ double EnhancedLightState::pulseLevelAt(double t) const {
   return 0;
 }
 
-double EnhancedLightState::haloSwellAt(double t) const {
+double EnhancedLightState::haloSwell() const {
   if (!_mood) return 1;
+  const double t = time;
   switch (_mood->pulse) {
     case MoodPulse::breathe:
       return 1 + 0.06 * std::sin(0.8 * t);

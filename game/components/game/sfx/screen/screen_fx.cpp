@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "components/game/effects/damage_numbers.h"
-#include "platform/gfx/clip_rects.h"
 #include "platform/gfx/solid_fills.h"
 
 namespace vorthune {
@@ -15,13 +14,10 @@ using engine::gfx::Canvas;
 using engine::gfx::Color;
 using engine::gfx::ColorFilter;
 using engine::gfx::FilterQuality;
-using engine::gfx::IRect;
 using engine::gfx::Image;
 using engine::gfx::ImageFilter;
 using engine::gfx::Offset;
-using engine::gfx::Matrix;
 using engine::gfx::Paint;
-using engine::gfx::Path;
 using engine::gfx::Rect;
 using engine::gfx::Shader;
 
@@ -273,54 +269,13 @@ void ScreenFx::describeScene(Canvas& canvas, const Rect& frame, double ratio, co
 // lighting's half-resolution layers, fused fills, baked sprites), so the
 // recorded frame cost several times the one drawn to the screen. The image
 // is reused while nothing else holds it.
-// A frame painted in parts (the target clipped to its damage) paints the
-// scene again only there and as far around as the bloom reads; the held
-// pixels beyond are never shown nor read this frame.
-void ScreenFx::rasterize(const Rect& frame, double ratio, RasterSize raster, Vector2 shake, Canvas& target) {
-  const bool kept = _heldFrame && _heldFrame.width() == raster.width && _heldFrame.height() == raster.height &&
-                    _heldFrame.data().use_count() == 1;
+void ScreenFx::rasterize(const Rect& frame, double ratio, RasterSize raster, Vector2 shake, Canvas&) {
   _heldFrame = reusableImage(std::move(_heldFrame), raster.width, raster.height);
   Canvas rc(_heldFrame);
-  const Rect shown = target.getLocalClipBounds();
-  const Matrix m = target.getTransform();
-  if (kept && m.isScaleTranslate() && !shown.isEmpty() && std::isfinite(shown.width()) &&
-      std::isfinite(shown.height())) {
-    // Each shown area grown by the glow's reach, in whole held pixels, so
-    // the scene keeps its direct pixel paths; areas apart stay apart.
-    const double z = (_sources.zoom ? _sources.zoom() : 1) * ratio;
-    const int d = bloomDownsample(z);
-    const double reach = engine::gfx::BloomPass::reach(d, z * 4.8 / d) + 2;
-    const Rect held = Rect::fromLTWH(0, 0, raster.width, raster.height);
-    static thread_local std::vector<IRect> shownRects;
-    if (!engine::gfx::deviceClipRects(target, shownRects)) {
-      const Rect dev = target.getDeviceClipBounds();
-      shownRects.assign(1, IRect{int(dev.left), int(dev.top), int(dev.width()), int(dev.height())});
-    }
-    Path parts;
-    bool any = false;
-    double covered = 0;
-    for (const IRect& r : shownRects) {
-      const double l = (r.left - m.e) / m.a, t = (r.top - m.f) / m.d;
-      const double rt = (r.left + r.width - m.e) / m.a, b = (r.top + r.height - m.f) / m.d;
-      const Rect part = Rect{std::floor((l - frame.left) * ratio - reach), std::floor((t - frame.top) * ratio - reach),
-                             std::ceil((rt - frame.left) * ratio + reach), std::ceil((b - frame.top) * ratio + reach)}
-                            .intersect(held);
-      if (!(part.width() > 0 && part.height() > 0)) continue;
-      any = true;
-      covered += part.width() * part.height();
-      parts.addRect(part);
-    }
-    // Grown areas that add up to the frame paint it whole: the same pixels
-    // without a clip of many rectangles.
-    if (!any)
-      rc.clipRect(Rect{});
-    else if (covered < held.width() * held.height())
-      rc.clipPath(parts, false);
-  }
+  rc.drawColor(Color::transparent(), BlendMode::src);
   rc.scale(ratio);
   rc.translate(-frame.left, -frame.top);
   rc.clipRect(frame);
-  rc.drawColor(Color::transparent(), BlendMode::src);
   rc.translate(shake.x, shake.y);
   renderWorld(rc);
   ++_rasterizations;
