@@ -109,9 +109,9 @@ AdminVyreGrant::GrantOperation adminVyreGrantOverHttp(AdminGrantEndpoint endpoin
     body["amount"] = request.amount;
     body["requestId"] = request.requestId;
     const std::string text = vorthune::json::serialize(body);
-    engine::Executor* home = &engine::Executor::current();
-    home->beginOutsideWork();
-    std::thread([endpoint, text, home, done] {
+    engine::Executor& ex = engine::Executor::current();
+    ex.beginOutsideWork();
+    std::thread([endpoint, text, home = ex.handle(), done] {
       std::optional<AdminVyreGrantReceipt> receipt;
       std::exception_ptr error;
       try {
@@ -120,8 +120,8 @@ AdminVyreGrant::GrantOperation adminVyreGrantOverHttp(AdminGrantEndpoint endpoin
       } catch (...) {
         error = std::current_exception();
       }
-      home->post([done, receipt, error] { done(receipt, error); });
-      home->endOutsideWork();
+      home.post([done, receipt, error] { done(receipt, error); });
+      home.endOutsideWork();
     }).detach();
   };
 }

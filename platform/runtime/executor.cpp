@@ -18,9 +18,59 @@ void Timer::cancel() {
 
 bool Timer::isActive() const { return _state && _state->active; }
 
-Executor::Executor() = default;
+struct Executor::Handle::Door {
+  std::mutex m;
+  Executor* executor = nullptr;
+};
+
+namespace {
+// Tasks posted through a handle after its executor is gone: kept reachable
+// for the process, as destroying one could resume a waiter on that thread.
+void keepUnrun(Task t) {
+  static std::mutex* m = new std::mutex;
+  static std::vector<Task>* kept = new std::vector<Task>;
+  std::lock_guard<std::mutex> lock(*m);
+  kept->push_back(std::move(t));
+}
+}  // namespace
+
+void Executor::Handle::post(Task t) const {
+  if (!_door) return keepUnrun(std::move(t));
+  std::lock_guard<std::mutex> lock(_door->m);
+  if (_door->executor)
+    _door->executor->post(std::move(t));
+  else
+    keepUnrun(std::move(t));
+}
+
+void Executor::Handle::endOutsideWork() const {
+  if (!_door) return;
+  std::lock_guard<std::mutex> lock(_door->m);
+  if (_door->executor) _door->executor->endOutsideWork();
+}
+
+bool Executor::Handle::alive() const {
+  if (!_door) return false;
+  std::lock_guard<std::mutex> lock(_door->m);
+  return _door->executor != nullptr;
+}
+
+Executor::Handle Executor::handle() const {
+  Handle h;
+  h._door = _door;
+  return h;
+}
+
+Executor::Executor() : _door(std::make_shared<Handle::Door>()) { _door->executor = this; }
+
 Executor::~Executor() {
+  closeDoor();
   if (gCurrent == this) gCurrent = nullptr;
+}
+
+void Executor::closeDoor() {
+  std::lock_guard<std::mutex> lock(_door->m);
+  _door->executor = nullptr;
 }
 
 Executor& Executor::current() {
@@ -181,6 +231,7 @@ size_t Executor::pendingTimerCount() const {
 GLibExecutor::GLibExecutor() : _start(std::chrono::steady_clock::now()) {}
 
 GLibExecutor::~GLibExecutor() {
+  closeDoor();
   if (_idleSource) g_source_remove(_idleSource);
   if (_timeoutSource) g_source_remove(_timeoutSource);
 }
@@ -256,6 +307,7 @@ void GLibExecutor::arm() {
 VirtualExecutor::VirtualExecutor() : _previous(Executor::currentOrNull()) { Executor::setCurrent(this); }
 
 VirtualExecutor::~VirtualExecutor() {
+  closeDoor();
   if (Executor::currentOrNull() == this) Executor::setCurrent(_previous);
 }
 

@@ -83,6 +83,26 @@ class Executor {
   void endOutsideWork();
   int64_t outsideWork() const { return _outsideWork.load(); }
 
+  // The way back to this loop for a thread that may outlive it (a test's
+  // executor can be destroyed before a write or a job answers). Once the
+  // executor is gone a task posted through the handle is kept unrun: never
+  // run and never destroyed, so no waiter wakes on the posting thread.
+  class Handle {
+   public:
+    Handle() = default;
+    void post(Task t) const;
+    void endOutsideWork() const;
+    // False once the executor is destroyed (or for an empty handle).
+    bool alive() const;
+    bool operator==(const Handle& o) const { return _door == o._door; }
+
+   private:
+    friend class Executor;
+    struct Door;
+    std::shared_ptr<Door> _door;
+  };
+  Handle handle() const;
+
  protected:
   // Wake the loop: a task was posted or the earliest timer changed.
   virtual void wake() {}
@@ -95,6 +115,9 @@ class Executor {
   size_t runDueTimers(Duration upTo);
   bool nextDeadline(Duration& out) const;
   void runOne(const Task& t);
+  // First thing in each executor's destructor: handles stop reaching it,
+  // after any post through one already under way.
+  void closeDoor();
 
  private:
   struct Entry {
@@ -105,6 +128,7 @@ class Executor {
   };
   void schedule(Duration due, std::shared_ptr<Timer::State> s);
 
+  std::shared_ptr<Handle::Door> _door;
   std::mutex _postMutex;
   std::condition_variable _postedOrDone;
   std::atomic<int64_t> _outsideWork{0};

@@ -21,12 +21,12 @@ class BackgroundWorker {
   template <class T>
   Future<T> run(std::function<T()> job) {
     Completer<T> c;
-    Executor* home = &Executor::current();
+    Executor& ex = Executor::current();
     // Counted as outside work until the answer is posted: an idle test
     // executor then means the job is done, and none is left to post into an
     // executor that a finished test has destroyed.
-    home->beginOutsideWork();
-    enqueue([job = std::move(job), c, home]() mutable {
+    ex.beginOutsideWork();
+    enqueue([job = std::move(job), c, home = ex.handle()]() mutable {
       auto result = std::make_shared<std::optional<detail::Stored<T>>>();
       std::exception_ptr err;
       try {
@@ -37,12 +37,12 @@ class BackgroundWorker {
       }
       // The completer goes with the answer: the last of it is dropped on the
       // home thread, never here, so no waiter can be resumed or freed here.
-      home->post([c = std::move(c), result, err]() {
+      home.post([c = std::move(c), result, err]() {
         if (err) c.completeError(err);
         else if constexpr (std::is_void_v<T>) c.complete();
         else c.complete(std::move(**result));
       });
-      home->endOutsideWork();
+      home.endOutsideWork();
     });
     return c.future();
   }

@@ -238,7 +238,7 @@ Writer& writer() {
 // file in this process (so a store opened later sees what an earlier one wrote).
 struct Preferences::WriteQueue : std::enable_shared_from_this<WriteQueue> {
   struct Waiter {
-    Executor* home;
+    Executor::Handle home;
     Completer<bool> done;
   };
   fs::path file;
@@ -248,7 +248,7 @@ struct Preferences::WriteQueue : std::enable_shared_from_this<WriteQueue> {
   std::vector<Waiter> waiters;
   bool busy = false;    // a batch is being written
   bool queued = false;  // a hand-off to the writer is on its way
-  Executor* queuedOn = nullptr;  // the loop that will make that hand-off
+  Executor::Handle queuedOn;  // the loop that will make that hand-off
 
   // Writes everything pending as one batch, after any batch already running;
   // answers the commits that were waiting for it. Any thread.
@@ -256,7 +256,7 @@ struct Preferences::WriteQueue : std::enable_shared_from_this<WriteQueue> {
     std::unique_lock<std::mutex> lock(m);
     cv.wait(lock, [this] { return !busy; });
     queued = false;
-    queuedOn = nullptr;
+    queuedOn = {};
     if (pending.empty() && waiters.empty()) return true;
     prefs::Changes batch = std::move(pending);
     pending = {};
@@ -275,8 +275,8 @@ struct Preferences::WriteQueue : std::enable_shared_from_this<WriteQueue> {
     lock.unlock();
     cv.notify_all();
     for (auto& w : answer) {
-      w.home->post([done = w.done, ok] { done.complete(ok); });
-      w.home->endOutsideWork();
+      w.home.post([done = w.done, ok] { done.complete(ok); });
+      w.home.endOutsideWork();
     }
     return ok;
   }
@@ -394,12 +394,12 @@ Future<bool> Preferences::commit() {
   Completer<bool> done;
   Executor& home = Executor::current();
   home.beginOutsideWork();
-  _io->waiters.push_back({&home, done});
+  _io->waiters.push_back({home.handle(), done});
   // A hand-off left on another loop may never be made (that loop is not
   // running): this loop then makes its own, and the later one writes nothing.
-  if (!_io->queued || _io->queuedOn != &home) {
+  if (!_io->queued || !(_io->queuedOn == home.handle())) {
     _io->queued = true;
-    _io->queuedOn = &home;
+    _io->queuedOn = home.handle();
     // After the current task: every change it makes joins this write.
     home.post([q = _io] { writer().enqueue(q); });
   }

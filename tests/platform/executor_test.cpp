@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/runtime/executor.h"
@@ -102,6 +106,33 @@ TEST(Executor, TasksPostedFromAnotherThreadRunOnTheLoop) {
   EXPECT_EQ(value, 0);
   ex.runUntilIdle();
   EXPECT_EQ(value, 42);
+}
+
+// A test can end before a settings write or a worker job has answered: the
+// thread then posts through a handle whose executor is gone, and the answer
+// is kept unrun instead of landing in freed memory.
+TEST(Executor, AHandlePostsIntoItsLoopAndKeepsTasksUnrunOnceTheLoopIsGone) {
+  auto ex = std::make_unique<VirtualExecutor>();
+  std::atomic<int> ran{0};
+  ex->beginOutsideWork();
+  std::thread([home = ex->handle(), &ran] {
+    home.post([&ran] { ++ran; });
+    home.endOutsideWork();
+  }).detach();
+  ex->runUntilIdle();
+  EXPECT_EQ(ran.load(), 1);
+
+  ex->beginOutsideWork();
+  const engine::Executor::Handle home = ex->handle();
+  EXPECT_TRUE(home.alive());
+  ex.reset();
+  EXPECT_FALSE(home.alive());
+  std::thread([home, &ran] {
+    home.post([&ran] { ++ran; });
+    home.endOutsideWork();
+  }).join();
+  EXPECT_EQ(ran.load(), 1);
+  EXPECT_FALSE(engine::Executor::Handle().alive());
 }
 
 TEST(FrameClock, FirstFrameHasNoDeltaAndBackwardStepsClampToZero) {

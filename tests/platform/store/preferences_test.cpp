@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include "platform/store/preferences.h"
 
@@ -279,6 +280,34 @@ TEST_F(PreferencesTest, AWriteIsMadeWhenAnEarlierHandOffWaitsOnALoopThatDoesNotR
   EXPECT_FALSE(early.isReady());
   stalled.runUntilIdle();
   EXPECT_TRUE(early.isReady() && early.get());
+  engine::Executor::setCurrent(&ex);
+}
+
+// A test's loop can be destroyed with a commit unanswered and its hand-off
+// unrun: the write is still made for the next loop, and the answer meant for
+// the gone one is not posted into its freed memory.
+TEST_F(PreferencesTest, ALoopDestroyedBeforeItsWriteAnswersIsLeftAlone) {
+  const fs::path file = dir / "preferences.json";
+  Preferences p(file);
+  auto gone = std::make_unique<engine::VirtualExecutor>();
+  ASSERT_TRUE(p.stage("early_v1", int64_t(1)));
+  auto early = p.commit();
+  gone.reset();
+  auto next = std::make_unique<engine::VirtualExecutor>();
+  ASSERT_TRUE(p.stage("late_v1", int64_t(2)));
+  auto late = p.commit();
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!late.isReady() && std::chrono::steady_clock::now() < until) {
+    next->runReady();
+    next->waitForPosted(std::chrono::milliseconds(50));
+  }
+  ASSERT_TRUE(late.isReady());
+  EXPECT_TRUE(late.get());
+  EXPECT_FALSE(early.isReady());
+  Preferences q(file);
+  EXPECT_EQ(q.getInt("early_v1"), 1);
+  EXPECT_EQ(q.getInt("late_v1"), 2);
+  next.reset();
   engine::Executor::setCurrent(&ex);
 }
 
