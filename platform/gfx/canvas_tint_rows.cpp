@@ -80,8 +80,6 @@ ShadePlanes ShadePlanes::of(const Image& image) {
     for (int x = 0; x < w; ++x) red |= chR(px[size_t(y) * size_t(stride) + size_t(x)]) != 0;
   const int perPixel = red ? 2 : 1;
   out._bytes.resize(size_t(w) * size_t(h) * size_t(perPixel));
-  if (!red) out._factors.resize(size_t(w) * size_t(h));
-  const std::array<uint16_t, 256>& k = roundingFactors();
   out._clear.resize(size_t(h));
   for (int y = 0; y < h; ++y) {
     const uint32_t* row = px + size_t(y) * size_t(stride);
@@ -95,7 +93,6 @@ ShadePlanes ShadePlanes::of(const Image& image) {
         b[2 * x + 1] = uint8_t(chR(p));
       } else {
         b[x] = uint8_t(255 - chA(p));
-        out._factors[size_t(y) * size_t(w) + size_t(x)] = k[255 - chA(p)];
       }
       if (p != 0) continue;
       if (run.to != x) run.from = x;
@@ -121,10 +118,9 @@ constexpr bool scaled(int k) { return k == kBlackScaled || k == kRedScaled; }
 
 // One shade's row bytes (ShadePlanes::row) from the span's first pixel,
 // and its alpha (0..255).
-// A black one's rounding factors too (see roundingFactors), and the alpha's.
+// With the alpha's rounding factor (see roundingFactors).
 struct ShadeSpan {
   const uint8_t* b = nullptr;
-  const uint16_t* k = nullptr;
   uint32_t m = 255, km = 32767;
 };
 
@@ -157,7 +153,7 @@ __attribute__((always_inline)) inline uint32_t shadeOne(uint32_t p, const ShadeS
 template <int K>
 inline ShadeSpan advance(const ShadeSpan& s, int x) {
   if constexpr (K == kNone) return s;
-  else return {s.b + size_t(x) * (hasRed(K) ? 2 : 1), s.k ? s.k + x : nullptr, s.m, s.km};
+  else return {s.b + size_t(x) * (hasRed(K) ? 2 : 1), s.m, s.km};
 }
 
 // ---- four pixels a step (the baseline's registers).
@@ -206,20 +202,22 @@ void tintSpan(uint32_t* d, int n, uint32_t add, ShadeSpan s0, ShadeSpan s1) {
 }
 
 // ---- eight a step, where the processor has the wide registers. Products
-// by a factor known ahead (a black shade's, the alpha's) are one rounding
-// multiply (roundingFactors); by one made here, mul255's three steps.
+// by the paint's alpha are one rounding multiply (roundingFactors); by a
+// pixel's factor, mul255's three steps (a factor plane for the black shade
+// would save two of them, but costs more in its reads than it saves).
 template <int K>
 __attribute__((target("avx2"), always_inline)) inline void shadeOctet(__m256i& rb, __m256i& ag, const ShadeSpan& s,
                                                                       int x, __m256i km) {
   if constexpr (K == kBlack) {
     // The eight factors in both halves, each over its pixel's two lanes:
     // pixels 0..3 in the low half, 4..7 in the high.
-    const __m256i k8 = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s.k + x)));
-    const __m256i dup = _mm256_setr_epi8(0, 1, 0, 1, 2, 3, 2, 3, 4, 5, 4, 5, 6, 7, 6, 7, 8, 9, 8, 9, 10, 11, 10, 11,
-                                         12, 13, 12, 13, 14, 15, 14, 15);
-    const __m256i f = _mm256_shuffle_epi8(k8, dup);
-    rb = _mm256_mulhrs_epi16(rb, f);
-    ag = _mm256_mulhrs_epi16(ag, f);
+    long long eight;
+    std::memcpy(&eight, s.b + x, 8);
+    const __m256i spread = _mm256_setr_epi8(0, -1, 0, -1, 1, -1, 1, -1, 2, -1, 2, -1, 3, -1, 3, -1, 4, -1, 4, -1, 5,
+                                            -1, 5, -1, 6, -1, 6, -1, 7, -1, 7, -1);
+    const __m256i f = _mm256_shuffle_epi8(_mm256_set1_epi64x(eight), spread);
+    rb = mul255x16(rb, f);
+    ag = mul255x16(ag, f);
   } else if constexpr (K != kNone) {
     const __m256i k255 = _mm256_set1_epi16(255);
     __m256i f;
@@ -304,13 +302,11 @@ void tintRow(const Tint& t, uint32_t* row, int y, int x0, int x1) {
   int cuts[6] = {x0, x1};
   int n = 2;
   const uint8_t* rows[2] = {nullptr, nullptr};
-  const uint16_t* factors[2] = {nullptr, nullptr};
   int from[2] = {0, 0}, to[2] = {0, 0};
   for (int i = 0; i < t.count; ++i) {
     const ShadePlanes& p = *t.planes[i];
     const int v = y - t.dy;
     rows[i] = p.row(v);
-    factors[i] = p.factorRow(v);
     from[i] = x0 + ((std::max(t.dx + p.clearFrom(v), x0) - x0 + 7) & ~7);
     to[i] = x0 + ((std::min(t.dx + p.clearTo(v), x1) - x0) & ~7);
     if (from[i] >= to[i]) continue;
@@ -328,8 +324,7 @@ void tintRow(const Tint& t, uint32_t* row, int y, int x0, int x1) {
       if (a >= from[i] && b <= to[i]) continue;  // inside its clear middle
       k[i] = t.kind[i];
       const int u = a - t.dx;  // the planes' column
-      at[i] = {rows[i] + size_t(u) * (hasRed(k[i]) ? 2 : 1), factors[i] ? factors[i] + u : nullptr, t.alpha[i],
-               t.factor[i]};
+      at[i] = {rows[i] + size_t(u) * (hasRed(k[i]) ? 2 : 1), t.alpha[i], t.factor[i]};
     }
     if (k[0] == kNone && k[1] == kNone && t.add == 0) continue;
     (*t.spans)[size_t(k[0] * kKinds + k[1])](row + (a - x0), b - a, t.add, at[0], at[1]);
@@ -370,17 +365,7 @@ bool Canvas::tintRect(const Rect& rect, Color add, std::span<const Shade> shades
   if (t.add == 0 && t.count == 0) return true;
   t.spans = &spans(hasWideRegisters() && tintWideKernelEnabled());
   im.withPixels(DevRect{x0, y0, x1, y1}, [c = &t](const PixelView& v, const DevRect& r) {
-    for (int y = r.y0; y < r.y1; ++y) {
-      if (y + kPrefetchRows < r.y1) {
-        prefetchSpan(v.row(y + kPrefetchRows, r.x0), r.width());
-        for (int i = 0; i < c->count; ++i) {
-          const ShadePlanes& p = *c->planes[i];
-          prefetchSpan(reinterpret_cast<const uint32_t*>(p.row(y + kPrefetchRows - c->dy)),
-                       r.width() * (p.hasRed() ? 2 : 1) / 4, false);
-        }
-      }
-      tintRow(*c, v.row(y, r.x0), y, r.x0, r.x1);
-    }
+    for (int y = r.y0; y < r.y1; ++y) tintRow(*c, v.row(y, r.x0), y, r.x0, r.x1);
   });
   return true;
 }

@@ -28,11 +28,6 @@ class ShadePlanes {
   // Row y as the tint reads it: a black picture's 255 - alpha a pixel (the
   // factor its over scales by), a red one's alpha and red side by side.
   const uint8_t* row(int y) const { return _bytes.data() + size_t(y) * size_t(_width) * (_red ? 2 : 1); }
-  // A black picture's row y as rounding factors for its 255 - alpha (the
-  // tint's wide kernel multiplies by them in one step); null for a red one.
-  const uint16_t* factorRow(int y) const {
-    return _red ? nullptr : _factors.data() + size_t(y) * size_t(_width);
-  }
   // Row y's longest run of clear pixels, [clearFrom, clearTo): empty when
   // the row has none.
   int clearFrom(int y) const { return _clear[size_t(y)].from; }
@@ -45,7 +40,6 @@ class ShadePlanes {
   int _width = 0, _height = 0;
   bool _red = false;
   std::vector<uint8_t> _bytes;
-  std::vector<uint16_t> _factors;
   std::vector<Run> _clear;
 };
 
