@@ -6,13 +6,16 @@
 // costs on top. Goals on one core: quality 3 grade and bloom <= 4 ms,
 // quality 1 colour layer <= 2.5 ms, a freeze reusing its picture <= 1 ms,
 // flashes and vignettes <= 0.5 ms, and grading off with nothing queued no
-// more than the plain blit (no pass, draw or allocation added).
+// more than the plain blit (no pass, draw or allocation added). The last
+// row is the flashes and vignettes again as separate draws (the canvas's
+// one walk of the rows turned off), to hold the two side by side in a run.
 #include <benchmark/benchmark.h>
 
 #include "frame_timing.h"
 
 #include "../../tests/client/map/map_render_scene.h"
 #include "components/game/sfx/screen/screen_fx.h"
+#include "platform/gfx/shade_planes.h"
 
 int64_t benchAllocationCount();
 
@@ -75,7 +78,7 @@ class FrameFx : public ScreenFx {
   const engine::gfx::Image& _frame;
 };
 
-enum class Case { plain, idle, gradeBloom, colourLayer, freezeReuse, flashesVignettes };
+enum class Case { plain, idle, gradeBloom, colourLayer, freezeReuse, flashesVignettes, flashesVignettesDrawn };
 
 void run(benchmark::State& state, Case c) {
   const engine::gfx::Image* frame = floorFrame();
@@ -91,17 +94,23 @@ void run(benchmark::State& state, Case c) {
     case Case::colourLayer: in.quality = 1; break;
     case Case::freezeReuse: in.quality = 1; break;
     case Case::flashesVignettes:
+    case Case::flashesVignettesDrawn:
       in.quality = 0;
       in.lowHealth = 0.8;
       break;
     default: break;
   }
+  struct OneWalk {
+    bool before = engine::gfx::detail::tintRowsEnabled();
+    explicit OneWalk(bool on) { engine::gfx::detail::tintRowsEnabled() = on; }
+    ~OneWalk() { engine::gfx::detail::tintRowsEnabled() = before; }
+  } oneWalk(c != Case::flashesVignettesDrawn);
   engine::gfx::Image target = engine::gfx::Image::create(1280, 720);
   std::vector<double> ms;
   int64_t allocations = 0, frames = 0;
   for (auto _ : state) {
     if (c == Case::freezeReuse && fx.freezeLeft() <= 0) fx.freeze(1e9);
-    if (c == Case::flashesVignettes && fx.flashes().size() < 2) {
+    if ((c == Case::flashesVignettes || c == Case::flashesVignettesDrawn) && fx.flashes().size() < 2) {
       fx.flash(0xFFFF2A1A, 0.18, 1e9);
       fx.flash(0xFFDDE6FF, 0.42, 1e9);
     }
@@ -134,7 +143,8 @@ static void BM_ScreenPostProcess(benchmark::State& state) {
   screen_fx_bench_detail::run(state, Case(state.range(0)));
 }
 BENCHMARK(BM_ScreenPostProcess)
-    ->ArgName("case")  // 0 plain, 1 idle, 2 grade+bloom q3, 3 colour q1, 4 freeze reuse, 5 flashes+vignettes
-    ->DenseRange(0, 5)
+    // 0 plain, 1 idle, 2 grade+bloom q3, 3 colour q1, 4 freeze reuse, 5 flashes+vignettes, 6 the same drawn
+    ->ArgName("case")
+    ->DenseRange(0, 6)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(1.0);

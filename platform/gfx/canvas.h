@@ -18,6 +18,7 @@ namespace engine::gfx {
 
 class FrameDigest;
 class Picture;
+class ShadePlanes;
 class PictureRecorder;
 class TextLayout;
 
@@ -105,6 +106,19 @@ class Canvas {
   // Vertex colours (destination) blended with the paint colour (source) by
   // `colorMode`; `BlendMode::dst` uses the vertex colours alone.
   void drawVertices(const Vertices& v, BlendMode colorMode, const Paint& p);
+
+  // A frame's tint in one walk of its rows: `add` added as a plus fill of
+  // `rect` would, then each shade laid over as its picture blitted one to
+  // one from rect's corner with a paint of that alpha would (0 lays none),
+  // the same pixels as those draws in turn. False, drawing nothing, unless
+  // rect sits on whole device pixels under a plain scale and translate, the
+  // clip is plain, the canvas draws pixels, and each shade is rect's device
+  // size: the caller then makes the draws. At most two shades.
+  struct Shade {
+    const ShadePlanes* planes = nullptr;
+    int alpha = 255;
+  };
+  bool tintRect(const Rect& rect, Color add, std::span<const Shade> shades);
 
   // ---- the target's own pixels, for a screen that keeps what lies below a
   // part of it. Both copy whole device pixels at the same place, exactly,

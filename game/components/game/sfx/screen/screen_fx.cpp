@@ -224,9 +224,7 @@ void ScreenFx::postProcess(Vector2 size, Canvas& canvas) {
     canvas.restore();
     _lastRoute = applyGrade ? FrameRoute::gradedLayer : FrameRoute::direct;
   }
-  drawFlashes(canvas, frame);
-  drawGradeVignette(canvas, frame, grade.vignette);
-  drawHeartbeat(canvas, frame);
+  drawOverlays(canvas, frame, grade.vignette);
 
   pass = ScreenPass::hud;
   canvas.save();
@@ -382,30 +380,74 @@ bool ScreenFx::drawBloom(Canvas& canvas, const ScreenGrade& grade, double ratio,
   return true;
 }
 
-void ScreenFx::drawFlashes(Canvas& canvas, const Rect& frame) {
+std::optional<Color> ScreenFx::flashColor(const Flash& f) const {
+  const double k = 1 - std::clamp(f.duration > 0 ? f.age / f.duration : 1.0, 0.0, 1.0);
+  const double raw = std::round(f.strength * k * k * 255);
+  const int alpha = std::isfinite(raw) ? int(std::clamp(raw, 0.0, 255.0)) : 0;
+  if (alpha == 0) return std::nullopt;
+  return Color((f.argb & 0x00FFFFFFu) | (uint32_t(alpha) << 24));
+}
+
+std::optional<Color> ScreenFx::summedFlashes() const {
+  std::optional<Color> summed;
+  for (const Flash& f : _flashes)
+    if (const std::optional<Color> c = flashColor(f)) summed = summed ? engine::gfx::plusFillsColor(*summed, *c) : *c;
+  return summed;
+}
+
+void ScreenFx::drawOverlays(Canvas& canvas, const Rect& frame, double vignette) {
+  const double ratio = pixelRatio();
+  const Image* grade = gradeVignette(frame, ratio, vignette);
+  const Image* beat = heartbeatVignette(frame, ratio);
+  const int beatAlpha = beat ? heartbeatAlpha() : 0;
   // On whole device pixels the flashes' saturating adds are one add of
   // their sum: one pass over the frame however many flashes there are.
   const engine::gfx::Matrix m = canvas.getTransform();
   const Rect d = m.mapRect(frame);
   auto whole = [](double v) { return std::abs(v - std::round(v)) < 1e-6; };
   const bool sum = m.isScaleTranslate() && whole(d.left) && whole(d.top) && whole(d.right) && whole(d.bottom);
-  std::optional<Color> summed;
-  for (const Flash& f : _flashes) {
-    const double k = 1 - std::clamp(f.duration > 0 ? f.age / f.duration : 1.0, 0.0, 1.0);
-    const double raw = std::round(f.strength * k * k * 255);
-    const int alpha = std::isfinite(raw) ? int(std::clamp(raw, 0.0, 255.0)) : 0;
-    if (alpha == 0) continue;
-    const Color c((f.argb & 0x00FFFFFFu) | (uint32_t(alpha) << 24));
-    if (sum) {
-      summed = summed ? engine::gfx::plusFillsColor(*summed, c) : c;
-      continue;
+  // The sum and both vignettes in one walk of the rows on a pixel target;
+  // a recording or digest describes them as the draws below.
+  if (sum && !canvas.isRecording() && !canvas.isDigesting()) {
+    const std::optional<Color> flashes = summedFlashes();
+    Canvas::Shade shades[2];
+    size_t n = 0;
+    bool planar = true;
+    if (grade) {
+      shades[n++] = {planesOf(_vignettePlanes, *grade), 255};
+      planar = planar && shades[n - 1].planes;
     }
-    _flashPaint.color = c;
+    if (beat && beatAlpha > 0) {
+      shades[n++] = {planesOf(_heartbeatPlanes, *beat), beatAlpha};
+      planar = planar && shades[n - 1].planes;
+    }
+    if (!flashes && n == 0) return;
+    if (planar && canvas.tintRect(frame, flashes.value_or(Color::transparent()), std::span(shades, n))) return;
+  }
+  drawFlashes(canvas, frame, sum);
+  if (grade) blitVignette(canvas, frame, ratio, *grade, 255);
+  if (beat && beatAlpha > 0) blitVignette(canvas, frame, ratio, *beat, beatAlpha);
+}
+
+const engine::gfx::ShadePlanes* ScreenFx::planesOf(std::optional<engine::gfx::ShadePlanes>& kept, const Image& img) {
+  if (!kept) kept = engine::gfx::ShadePlanes::of(img);
+  return *kept ? &*kept : nullptr;
+}
+
+void ScreenFx::drawFlashes(Canvas& canvas, const Rect& frame, bool sum) {
+  if (sum) {
+    if (const std::optional<Color> c = summedFlashes()) {
+      _flashPaint.color = *c;
+      canvas.drawRect(frame, _flashPaint);
+    }
+    return;
+  }
+  for (const Flash& f : _flashes) {
+    const std::optional<Color> c = flashColor(f);
+    if (!c) continue;
+    _flashPaint.color = *c;
     canvas.drawRect(frame, _flashPaint);
   }
-  if (!summed) return;
-  _flashPaint.color = *summed;
-  canvas.drawRect(frame, _flashPaint);
 }
 
 // A vignette is the same gradient frame after frame: it is painted once
@@ -432,9 +474,8 @@ void ScreenFx::blitVignette(Canvas& canvas, const Rect& frame, double ratio, con
   canvas.restore();
 }
 
-void ScreenFx::drawGradeVignette(Canvas& canvas, const Rect& frame, double strength) {
-  if (!(strength > 0.01)) return;
-  const double ratio = pixelRatio();
+const Image* ScreenFx::gradeVignette(const Rect& frame, double ratio, double strength) {
+  if (!(strength > 0.01)) return nullptr;
   if (!_vignetteImage || !(frame == _vignetteCacheRect) || ratio != _vignetteCacheRatio ||
       std::abs(strength - _vignetteCacheStrength) > 0.005) {
     const int v = int(std::round(std::clamp(strength, 0.0, 1.0) * 255));
@@ -443,29 +484,32 @@ void ScreenFx::drawGradeVignette(Canvas& canvas, const Rect& frame, double stren
         frame.center(), radius, {Color::transparent(), Color::black().withAlpha(v / 3), Color::black().withAlpha(v)},
         {0.55, 0.8, 1.0});
     _vignetteImage = paintVignette(frame, ratio, _vignettePaint);
+    _vignettePlanes.reset();
     _vignetteCacheRect = frame;
     _vignetteCacheRatio = ratio;
     _vignetteCacheStrength = strength;
   }
-  blitVignette(canvas, frame, ratio, _vignetteImage, 255);
+  return _vignetteImage ? &_vignetteImage : nullptr;
 }
 
-void ScreenFx::drawHeartbeat(Canvas& canvas, const Rect& frame) {
-  if (!(_lowHealth > 0.01)) return;
-  const double ratio = pixelRatio();
+const Image* ScreenFx::heartbeatVignette(const Rect& frame, double ratio) {
+  if (!(_lowHealth > 0.01)) return nullptr;
   if (!_heartbeatImage || !(frame == _heartbeatCacheRect) || ratio != _heartbeatCacheRatio) {
     const double radius = std::hypot(frame.width(), frame.height()) / 2;
     _heartbeatPaint.shader = Shader::radialGradient(frame.center(), radius,
                                                     {Color::transparent(), Color(0x55300000), Color(0xD0400000)},
                                                     {0.45, 0.75, 1.0});
     _heartbeatImage = paintVignette(frame, ratio, _heartbeatPaint);
+    _heartbeatPlanes.reset();
     _heartbeatCacheRect = frame;
     _heartbeatCacheRatio = ratio;
   }
+  return _heartbeatImage ? &_heartbeatImage : nullptr;
+}
+
+int ScreenFx::heartbeatAlpha() const {
   const double raw = std::round(_lowHealth * (0.35 + 0.65 * heartbeat(_heartbeatPhase)) * 255);
-  const int alpha = int(std::clamp(raw, 0.0, 255.0));
-  if (alpha == 0) return;
-  blitVignette(canvas, frame, ratio, _heartbeatImage, alpha);
+  return int(std::clamp(raw, 0.0, 255.0));
 }
 
 }  // namespace vorthune

@@ -17,6 +17,7 @@
 #include "platform/gfx/half_res_layer.h"
 #include "platform/gfx/image.h"
 #include "platform/gfx/paint.h"
+#include "platform/gfx/shade_planes.h"
 
 namespace vorthune {
 
@@ -107,9 +108,22 @@ class ScreenFx : public engine::e2d::PostProcess {
   // Adds the glow; with `laid`, lays that image first in the same walk of
   // the rows, or draws nothing and gives false where it cannot.
   bool drawBloom(engine::gfx::Canvas& canvas, const ScreenGrade& grade, double ratio, const engine::gfx::Image* laid);
-  void drawFlashes(engine::gfx::Canvas& canvas, const engine::gfx::Rect& frame);
-  void drawGradeVignette(engine::gfx::Canvas& canvas, const engine::gfx::Rect& frame, double strength);
-  void drawHeartbeat(engine::gfx::Canvas& canvas, const engine::gfx::Rect& frame);
+  // The flashes, then the grade's vignette, then the heartbeat's: in one
+  // walk of the frame's rows where the canvas can take it, else as draws.
+  void drawOverlays(engine::gfx::Canvas& canvas, const engine::gfx::Rect& frame, double vignette);
+  void drawFlashes(engine::gfx::Canvas& canvas, const engine::gfx::Rect& frame, bool sum);
+  // The flashes' colours now (none at a zero alpha), and their sum.
+  std::optional<engine::gfx::Color> flashColor(const Flash& f) const;
+  std::optional<engine::gfx::Color> summedFlashes() const;
+  // Each vignette's picture for this frame, painted when it changed; null
+  // when it shows nothing.
+  const engine::gfx::Image* gradeVignette(const engine::gfx::Rect& frame, double ratio, double strength);
+  const engine::gfx::Image* heartbeatVignette(const engine::gfx::Rect& frame, double ratio);
+  int heartbeatAlpha() const;
+  // The planes of a vignette's picture, taken once per picture; null when
+  // it is no shade of black and red.
+  static const engine::gfx::ShadePlanes* planesOf(std::optional<engine::gfx::ShadePlanes>& kept,
+                                                  const engine::gfx::Image& img);
   static engine::gfx::Image paintVignette(const engine::gfx::Rect& frame, double ratio,
                                           const engine::gfx::Paint& gradient);
   void blitVignette(engine::gfx::Canvas& canvas, const engine::gfx::Rect& frame, double ratio,
@@ -154,6 +168,9 @@ class ScreenFx : public engine::e2d::PostProcess {
   engine::gfx::Rect _vignetteCacheRect;
   double _vignetteCacheStrength = -1;
   double _vignetteCacheRatio = 0, _heartbeatCacheRatio = 0;
+  // Their planes for the one walk of the rows, taken at its first use
+  // after each repaint.
+  std::optional<engine::gfx::ShadePlanes> _vignettePlanes, _heartbeatPlanes;
 
   FrameRoute _lastRoute = FrameRoute::plain;
   int64_t _rasterizations = 0;
