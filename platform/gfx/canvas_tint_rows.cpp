@@ -5,9 +5,7 @@
 // Here each row is read and written once, a vignette costs a byte or two a
 // pixel, and inside its clear middle nothing. The arithmetic is the draws'
 // own (the plus fill's saturating add; the one-to-one blit's source times
-// alpha and its over, each rounded as x·y/255), so the pixels are theirs,
-// but where both vignettes lay: there their two overs are one factor and
-// one rounding, and a channel may be 1 off.
+// alpha and its over, each rounded as x·y/255), so the pixels are theirs.
 #include <emmintrin.h>
 #include <immintrin.h>
 
@@ -144,25 +142,6 @@ __attribute__((always_inline)) inline uint32_t shadeOne(uint32_t p, const ShadeS
   }
 }
 
-// Under both shades, black then red: the pixel times one factor, the
-// black's 255 - a times the red's 255 - sa, plus the red's sa and sr. One
-// rounding fewer than the two overs, so a channel may be 1 off theirs.
-template <int K0, int K1>
-constexpr bool folds = (K0 == kBlack || K0 == kBlackScaled) && hasRed(K1);
-
-template <int K0, int K1>
-__attribute__((always_inline)) inline uint32_t shadeBoth(uint32_t p, const ShadeSpan& s0, const ShadeSpan& s1,
-                                                         int x) {
-  uint32_t f = s0.b[x], sa = s1.b[2 * x], sr = s1.b[2 * x + 1];
-  if constexpr (scaled(K0)) f = 255 - mul255(255 - f, s0.m);
-  if constexpr (scaled(K1)) {
-    sa = mul255(sa, s1.m);
-    sr = mul255(sr, s1.m);
-  }
-  const uint32_t k = mul255(f, 255 - sa);
-  return pack(255 - mul255(255 - chA(p), k), mul255(chR(p), k) + sr, mul255(chG(p), k), mul255(chB(p), k));
-}
-
 // The vector kernels hold each pixel in its two byte halves as 16-bit
 // lanes of 32: blue and red (`rb`), green and alpha (`ag`), the alpha kept
 // as 255 - alpha. An over then scales every lane by the pixel's 255 - sa,
@@ -204,24 +183,6 @@ __attribute__((always_inline)) inline void shadeQuad(__m128i& rb, __m128i& ag, c
 }
 
 template <int K0, int K1>
-__attribute__((always_inline)) inline void shadeQuadBoth(__m128i& rb, __m128i& ag, const ShadeSpan& s0,
-                                                         const ShadeSpan& s1, int x, __m128i m0, __m128i m1) {
-  const __m128i zero = _mm_setzero_si128(), k255 = _mm_set1_epi16(255);
-  int v;
-  std::memcpy(&v, s0.b + x, 4);
-  __m128i f = _mm_unpacklo_epi8(_mm_cvtsi32_si128(v), zero);
-  if constexpr (scaled(K0)) f = _mm_sub_epi16(k255, mul255x8(_mm_sub_epi16(k255, f), m0));
-  f = _mm_unpacklo_epi16(f, f);
-  __m128i sc = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s1.b + 2 * x)), zero);
-  if constexpr (scaled(K1)) sc = mul255x8(sc, m1);
-  // Each pixel's factor in its even lane (the odd one is red's, unused).
-  __m128i k = mul255x8(f, _mm_sub_epi16(k255, sc));
-  k = _mm_shufflehi_epi16(_mm_shufflelo_epi16(k, 0xA0), 0xA0);
-  rb = _mm_add_epi16(mul255x8(rb, k), _mm_andnot_si128(_mm_set1_epi32(0xFFFF), sc));
-  ag = mul255x8(ag, k);
-}
-
-template <int K0, int K1>
 void tintSpan(uint32_t* d, int n, uint32_t add, ShadeSpan s0, ShadeSpan s1) {
   const __m128i add4 = _mm_set1_epi32(int(add)), even = _mm_set1_epi16(0x00FF), flip = _mm_set1_epi32(0x00FF0000);
   const __m128i m0 = _mm_set1_epi16(short(s0.m)), m1 = _mm_set1_epi16(short(s1.m));
@@ -231,20 +192,13 @@ void tintSpan(uint32_t* d, int n, uint32_t add, ShadeSpan s0, ShadeSpan s1) {
     __m128i p = _mm_adds_epu8(_mm_loadu_si128(at), add4);
     if constexpr (K0 != kNone || K1 != kNone) {
       __m128i rb = _mm_and_si128(p, even), ag = _mm_xor_si128(_mm_srli_epi16(p, 8), flip);
-      if constexpr (folds<K0, K1>) {
-        shadeQuadBoth<K0, K1>(rb, ag, s0, s1, x, m0, m1);
-      } else {
-        shadeQuad<K0>(rb, ag, s0, x, m0);
-        shadeQuad<K1>(rb, ag, s1, x, m1);
-      }
+      shadeQuad<K0>(rb, ag, s0, x, m0);
+      shadeQuad<K1>(rb, ag, s1, x, m1);
       p = _mm_or_si128(rb, _mm_slli_epi16(_mm_xor_si128(ag, flip), 8));
     }
     _mm_storeu_si128(at, p);
   }
-  for (; x < n; ++x) {
-    if constexpr (folds<K0, K1>) d[x] = shadeBoth<K0, K1>(plusFast(add, d[x]), s0, s1, x);
-    else d[x] = shadeOne<K1>(shadeOne<K0>(plusFast(add, d[x]), s0, x), s1, x);
-  }
+  for (; x < n; ++x) d[x] = shadeOne<K1>(shadeOne<K0>(plusFast(add, d[x]), s0, x), s1, x);
 }
 
 // ---- eight a step, where the processor has the wide registers. Products
@@ -289,26 +243,6 @@ __attribute__((target("avx2"), always_inline)) inline void shadeOctet(__m256i& r
 }
 
 template <int K0, int K1>
-__attribute__((target("avx2"), always_inline)) inline void shadeOctetBoth(__m256i& rb, __m256i& ag,
-                                                                          const ShadeSpan& s0, const ShadeSpan& s1,
-                                                                          int x, __m256i km0, __m256i km1) {
-  const __m256i k255 = _mm256_set1_epi16(255);
-  long long eight;
-  std::memcpy(&eight, s0.b + x, 8);
-  const __m256i spread = _mm256_setr_epi8(0, -1, 0, -1, 1, -1, 1, -1, 2, -1, 2, -1, 3, -1, 3, -1, 4, -1, 4, -1, 5, -1,
-                                          5, -1, 6, -1, 6, -1, 7, -1, 7, -1);
-  __m256i f = _mm256_shuffle_epi8(_mm256_set1_epi64x(eight), spread);
-  if constexpr (scaled(K0)) f = _mm256_sub_epi16(k255, _mm256_mulhrs_epi16(_mm256_sub_epi16(k255, f), km0));
-  __m256i sc = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s1.b + 2 * x)));
-  if constexpr (scaled(K1)) sc = _mm256_mulhrs_epi16(sc, km1);
-  const __m256i dup = _mm256_setr_epi8(0, 1, 0, 1, 4, 5, 4, 5, 8, 9, 8, 9, 12, 13, 12, 13, 0, 1, 0, 1, 4, 5, 4, 5, 8,
-                                       9, 8, 9, 12, 13, 12, 13);
-  const __m256i k = _mm256_shuffle_epi8(mul255x16(f, _mm256_sub_epi16(k255, sc)), dup);
-  rb = _mm256_add_epi16(mul255x16(rb, k), _mm256_andnot_si256(_mm256_set1_epi32(0xFFFF), sc));
-  ag = mul255x16(ag, k);
-}
-
-template <int K0, int K1>
 __attribute__((target("avx2"))) void tintSpanWide(uint32_t* d, int n, uint32_t add, ShadeSpan s0,
                                                   ShadeSpan s1) {
   const __m256i add8 = _mm256_set1_epi32(int(add)), even = _mm256_set1_epi16(0x00FF);
@@ -320,12 +254,8 @@ __attribute__((target("avx2"))) void tintSpanWide(uint32_t* d, int n, uint32_t a
     __m256i p = _mm256_adds_epu8(_mm256_loadu_si256(at), add8);
     if constexpr (K0 != kNone || K1 != kNone) {
       __m256i rb = _mm256_and_si256(p, even), ag = _mm256_xor_si256(_mm256_srli_epi16(p, 8), flip);
-      if constexpr (folds<K0, K1>) {
-        shadeOctetBoth<K0, K1>(rb, ag, s0, s1, x, m0, m1);
-      } else {
-        shadeOctet<K0>(rb, ag, s0, x, m0);
-        shadeOctet<K1>(rb, ag, s1, x, m1);
-      }
+      shadeOctet<K0>(rb, ag, s0, x, m0);
+      shadeOctet<K1>(rb, ag, s1, x, m1);
       p = _mm256_or_si256(rb, _mm256_slli_epi16(_mm256_xor_si256(ag, flip), 8));
     }
     _mm256_storeu_si256(at, p);

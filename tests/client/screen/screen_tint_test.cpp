@@ -1,12 +1,9 @@
 // The post-process's flashes and vignettes laid in one walk of the frame's
 // rows against the same frame drawn with them as separate draws: the
 // pixels must be the same to the bit, for any mix of flashes, grade
-// vignette and heartbeat alpha, letterboxed frames and a device ratio of 2,
-// but under both vignettes, where the walk folds the two overs into one
-// and a channel may be 1 off.
+// vignette and heartbeat alpha, letterboxed frames and a device ratio of 2.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <optional>
 #include <vector>
 
@@ -30,7 +27,6 @@ struct Inputs {
   bool grade = true;
   double lowHealth = 0;
   std::optional<Rect> window;
-  bool white = false;  // the scene one opaque white sheet
 };
 
 // A scene of stripes in many colours, some translucent, some white (where
@@ -39,30 +35,16 @@ class StripedScreenFx : public ScreenFx {
  public:
   explicit StripedScreenFx(Inputs& in)
       : ScreenFx({[] { return true; }, [&in] { return in.quality; }, [] { return 1.0; },
-                  [&in] { return in.window; }, [&in] { return in.grade; }, [&in] { return in.lowHealth; }}),
-        _in(in) {}
+                  [&in] { return in.window; }, [&in] { return in.grade; }, [&in] { return in.lowHealth; }}) {}
 
  protected:
   void renderWorld(Canvas& canvas) override {
     if (ScreenFx::pass == ScreenPass::hud) return;
-    if (_in.white) {
-      canvas.drawRect(Rect::fromLTWH(0, 0, 200, 200), Paint::fill(Color::white()));
-      return;
-    }
     static const uint32_t colours[] = {0xFF808080, 0xFFFFFFFF, 0x80402010, 0xFF103050, 0x00000000, 0xC0F0E0D0};
     for (int i = 0; i < 16; ++i)
       canvas.drawRect(Rect::fromLTWH(i * 5, 0, 5, 70), Paint::fill(Color(colours[i % 6])));
   }
-
- private:
-  const Inputs& _in;
 };
-
-bool channelsWithinOne(uint32_t a, uint32_t b) {
-  for (int shift = 0; shift < 32; shift += 8)
-    if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > 1) return false;
-  return true;
-}
 
 struct Case {
   const char* name;
@@ -120,24 +102,13 @@ TEST(ScreenTint, OneWalkOfTheRowsLaysWhatTheSeparateDrawsLay) {
     for (int frame = 0; frame < 4; ++frame) {
       fx.update(0.07);
       engine::gfx::detail::tintRowsEnabled() = false;
-      // Where both vignettes lay: on white (which a flash keeps white) each
-      // darkens every pixel it covers. The heartbeat's beat is the fx's
-      // own, so it is the grade that is turned off.
-      in.white = true;
-      in.grade = false;
-      const std::vector<uint32_t> beating = draw();
-      in.grade = c.grade;
-      const std::vector<uint32_t> graded = draw();
-      in.white = false;
       const std::vector<uint32_t> separate = draw();
       engine::gfx::detail::tintRowsEnabled() = true;
       const long before = engine::gfx::detail::tintsTaken();
       const std::vector<uint32_t> walked = draw();
       EXPECT_EQ(engine::gfx::detail::tintsTaken() - before, c.oneWalk ? 1 : 0);
       int differing = 0;
-      for (size_t i = 0; i < walked.size(); ++i)
-        differing += beating[i] != 0xFFFFFFFFu && graded[i] != beating[i] ? !channelsWithinOne(walked[i], separate[i])
-                                                                          : walked[i] != separate[i];
+      for (size_t i = 0; i < walked.size(); ++i) differing += walked[i] != separate[i];
       EXPECT_EQ(differing, 0) << "frame " << frame;
     }
   }

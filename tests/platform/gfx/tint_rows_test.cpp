@@ -2,9 +2,7 @@
 // for, laid by Cairo's own paths: a plus fill of the flash, then each
 // shade's picture blitted one to one at its alpha. Every pixel must be the
 // same to the bit, in both kernels, under offsets, ratios, clips and
-// layers, but where both shades lay: there the two overs are one factor,
-// rounded once, and a channel may be 1 off. Where the tint declines it
-// draws nothing and says so.
+// layers; where the tint declines it draws nothing and says so.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -157,20 +155,6 @@ std::vector<uint32_t> drawnSeparately(const Scene& s) {
   return premultipliedPixels(img);
 }
 
-// Whether target pixel (x, y) is under both shades, each at an alpha.
-bool underBoth(const Scene& s, int x, int y) {
-  if (s.c.gradeAlpha <= 0 || s.c.beatAlpha <= 0) return false;
-  const int u = x - int(std::lround(s.c.left * s.c.ratio)), v = y - int(std::lround(s.c.top * s.c.ratio));
-  if (u < 0 || v < 0 || u >= s.c.w || v >= s.c.h) return false;
-  return s.gradePlanes.alpha(u, v) > 0 && s.beatPlanes.alpha(u, v) > 0;
-}
-
-bool channelsWithin(uint32_t a, uint32_t b, int most) {
-  for (int shift = 0; shift < 32; shift += 8)
-    if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > most) return false;
-  return true;
-}
-
 std::vector<uint32_t> tinted(const Scene& s, bool wide) {
   Image img = s.target();
   detail::tintWideKernelEnabled() = wide;
@@ -186,7 +170,7 @@ std::vector<uint32_t> tinted(const Scene& s, bool wide) {
   return premultipliedPixels(img);
 }
 
-TEST(TintRows, LaysThePixelsOfTheSeparateDraws) {
+TEST(TintRows, LaysThePixelsOfTheSeparateDrawsToTheBit) {
   const Case cases[] = {
       {"flash and both shades", 61, 37, 1, 0, 0, 0x80FF2A1A, 255, 170},
       {"both shades, no flash", 64, 40, 1, 3, 2, 0, 255, 200},
@@ -214,22 +198,12 @@ TEST(TintRows, LaysThePixelsOfTheSeparateDraws) {
     int changed = 0;
     for (size_t i = 0; i < expected.size(); ++i) changed += expected[i] != before[i];
     EXPECT_GT(changed, 0) << "the case draws something";
-    int both = 0;
-    for (int i = 0; i < s.tw * s.th; ++i) both += underBoth(s, i % s.tw, i / s.tw);
-    EXPECT_EQ(both > 0, s.c.gradeAlpha > 0 && s.c.beatAlpha > 0) << "the rims overlap where both lay";
-    // A layer's own over carries a 1 in the tinted alpha and one in a
-    // colour into the same channel of the frame below: 2 at most.
-    const int most = c.layer ? 2 : 1;
     for (bool wide : {true, false}) {
       const std::vector<uint32_t> got = tinted(s, wide);
       int differing = 0;
       size_t first = 0;
-      for (size_t i = 0; i < got.size(); ++i) {
-        const bool ok = underBoth(s, int(i % size_t(s.tw)), int(i / size_t(s.tw)))
-                            ? channelsWithin(got[i], expected[i], most)
-                            : got[i] == expected[i];
-        if (!ok && differing++ == 0) first = i;
-      }
+      for (size_t i = 0; i < got.size(); ++i)
+        if (got[i] != expected[i] && differing++ == 0) first = i;
       EXPECT_EQ(differing, 0) << (wide ? "wide" : "narrow") << " kernel, first at (" << first % size_t(s.tw)
                               << ", " << first / size_t(s.tw) << ")";
     }
