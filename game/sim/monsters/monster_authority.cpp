@@ -322,14 +322,19 @@ void tickActorStepCooldowns(HeadlessDungeonState& s, double dt) {
   }
 }
 
-// Asks for the cache lines of a record that a step reads, those before the
-// snapshot's motion fields: what every step reads, then what a chase and a
-// fight read (a hint: it changes nothing). The name, the rewards and the
-// rest are read only by the few steps that report or die.
+// Asks for the lines of a record that every step reads (the record's layout
+// puts them on seven of its lines; a hint: it changes nothing). Those of a
+// chase or a fight are left to the few that chase or fight: asking for them
+// for every record loaded the whole crowd's records each step, twice what
+// the idle ones need, and pushed the rest out of the cache.
 void prefetchRecord(const HeadlessMonsterSnapshot* m) {
-  const char* p = reinterpret_cast<const char*>(m);
-  const char* end = reinterpret_cast<const char*>(&m->motionSequence);
-  for (; p < end; p += 64) __builtin_prefetch(p);
+  __builtin_prefetch(&m->entityId);
+  __builtin_prefetch(&m->talkRemainingSeconds);
+  __builtin_prefetch(&m->targetActorId);
+  __builtin_prefetch(&m->noTargetSeconds);
+  __builtin_prefetch(&m->healingSpells);
+  __builtin_prefetch(&m->disposition);
+  __builtin_prefetch(&m->targetSwitchIntervalSeconds);
 }
 
 struct StepScratch {
