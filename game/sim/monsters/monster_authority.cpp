@@ -337,6 +337,13 @@ void prefetchRecord(const HeadlessMonsterSnapshot* m) {
   __builtin_prefetch(&m->targetSwitchIntervalSeconds);
 }
 
+void prefetchFightLines(const HeadlessMonsterSnapshot* m) {
+  if (!m->targetActorId && !m->targetEntityId) return;
+  __builtin_prefetch(&m->speed);
+  __builtin_prefetch(&m->rangedAttacks);
+  __builtin_prefetch(&m->motionSequence);
+}
+
 struct StepScratch {
   std::unordered_map<int64_t, FloorIndex> floors;
   std::vector<int64_t> stepList;
@@ -489,8 +496,14 @@ SimEvents MonsterAuthority::tick(HeadlessDungeonState& state, CombatAuthorityPor
   // through the record found here while no step has moved or dropped a
   // record: a lookup by id per monster was a tenth of a crowded step.
   const uint64_t layout = state.monsters.layoutStamp();
-  for (auto [id, m] : state.monsters) {
-    if (!m.alive) continue;
+  auto warm = [](const int64_t&, const HeadlessMonsterSnapshot& m) {
+    __builtin_prefetch(&m.entityId);
+    __builtin_prefetch(&m.targetActorId);
+    __builtin_prefetch(&m.disposition);
+  };
+  state.monsters.forEachWarmed(warm, [&](const int64_t&, HeadlessMonsterSnapshot& m) {
+    if (!m.alive) return;
+    const int64_t id = m.entityId;  // the table's key, on the record's first line
     if (m.targetActorId) {
       const HeadlessActor* a = state.targetActorOf(m);
       if (!a || a->hp < 1 || a->floorId != m.floorId) {
@@ -511,7 +524,7 @@ SimEvents MonsterAuthority::tick(HeadlessDungeonState& state, CombatAuthorityPor
       sc.stepList.push_back(id);
       sc.stepRecords.push_back(&m);
     }
-  }
+  });
 
   // 5. Each monster with its share of what the budget has left.
   const size_t n = sc.stepList.size();
@@ -520,10 +533,13 @@ SimEvents MonsterAuthority::tick(HeadlessDungeonState& state, CombatAuthorityPor
     const int64_t id = sc.stepList[i];
     const bool held = state.monsters.layoutStamp() == layout;
     HeadlessMonsterSnapshot* m = held ? sc.stepRecords[i] : state.monsters.find(id);
-    // The next record is far from this one and its step reads fields all
-    // over it: ask for all of it now, so that its misses land while this
-    // monster steps instead of stalling the next one.
-    if (held && i + 1 < n) prefetchRecord(sc.stepRecords[i + 1]);
+    // The records ahead are far from this one and their steps read fields
+    // all over them: asked for now, their misses land while this monster
+    // steps instead of stalling the next one. The one two ahead for what
+    // every step reads; the next one, whose target is in by now, for the
+    // chase and fight lines too when it has a target.
+    if (held && i + 2 < n) prefetchRecord(sc.stepRecords[i + 2]);
+    if (held && i + 1 < n) prefetchFightLines(sc.stepRecords[i + 1]);
     if (!m || !m->alive) continue;
     if (m->isOwnedSummon()) {
       stepOwnedSummon(c, m, share);
