@@ -65,8 +65,8 @@ void setTargetActor(Context& c, HeadlessMonsterSnapshot& m, std::optional<std::s
 }
 
 bool projectileLineClear(const HeadlessDungeonState& s, int64_t floorId, TileXY a, TileXY b) {
-  return projectile_los::segmentClear([&](int64_t x, int64_t y) { return s.blocksProjectileTile(floorId, x, y); },
-                                      a.x, a.y, b.x, b.y);
+  const HeadlessDungeonState::ProjectileBlockTest blocks = s.projectileBlockTest(floorId);
+  return projectile_los::segmentClear([&](int64_t x, int64_t y) { return blocks(x, y); }, a.x, a.y, b.x, b.y);
 }
 
 bool openChaseLine(const HeadlessDungeonState& s, int64_t floorId, TileXY a, TileXY b) {
