@@ -98,6 +98,7 @@ bool HeadlessDungeonState::lineCrossesFootGap(int64_t floorId, int64_t fromX, in
   // walks this line every step, and a crowd's chasers walk long ones.
   const FloorWalkIndexes indexes = walkIndexes(floorId);
   const ProjectileBlockTest blocks = projectileBlockTest(floorId);
+  const SanctuaryTest sanctuary = sanctuaryTest(floorId);
   bool gap = false;
   projectile_los::forEachSegmentTile(fromX, fromY, toX, toY, [&](TileXY t) {
     if (t.x == toX && t.y == toY) return true;
@@ -107,7 +108,7 @@ bool HeadlessDungeonState::lineCrossesFootGap(int64_t floorId, int64_t fromX, in
       return true;
     // Not the destination and not a door: the monster path test comes down
     // to its corner-cut test past the door (asked once here, not twice).
-    if (!inSanctuary(floorId, t.x, t.y) && !(wardBlocksMonster && wardBlocksMonster(floorId, t.x, t.y)) &&
+    if (!sanctuary(t.x, t.y) && !(wardBlocksMonster && wardBlocksMonster(floorId, t.x, t.y)) &&
         indexes.canCornerCut(t.x, t.y, false))
       return true;
     if (blocks(t.x, t.y)) return true;

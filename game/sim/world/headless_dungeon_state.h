@@ -260,6 +260,18 @@ class HeadlessDungeonState : public WorldMonsterPart,
       return cells && (!cells->inBounds(x, y) || (cells->at(x, y) & FloorWalkCells::kStopsProjectile));
     }
   };
+  // inSanctuary for the tiles of one floor: whether the floor may hold
+  // sanctuary ground is asked once, not per tile.
+  struct SanctuaryTest {
+    const HeadlessDungeonState* state = nullptr;
+    int64_t floorId = 0;
+    bool floorMayHold = false;
+    bool operator()(int64_t x, int64_t y) const {
+      if (floorMayHold) return state->inSanctuary(floorId, x, y);
+      return state->questMasterSanctuary && state->questMasterSanctuary(floorId, x, y);
+    }
+  };
+  SanctuaryTest sanctuaryTest(int64_t floorId) const;
   ProjectileBlockTest projectileBlockTest(int64_t floorId) const {
     return {floorId, _authority->walkCells(floorId), magicWallOverlays.empty() ? nullptr : &magicWallOverlays};
   }
