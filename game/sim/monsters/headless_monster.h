@@ -14,15 +14,21 @@
 
 namespace vorthune {
 
-struct HeadlessMonsterSnapshot {
-  // The fields that the per-step walks over all monsters read for every
-  // monster come first, up to the chase fields, each walk's together: the
-  // roster's (identity, target, owner, spell lists), the effects-over-time
-  // pass's (running timers), then what the wild step and its target check
-  // read.
-  // 10,000 records are megabytes, and each extra cache line a walk touches
-  // per record is a miss. What a chase or a fight reads follows; the rest
-  // after that.
+// Aligned to a cache line, so that the lines below hold what the comments
+// say: 10,000 records are megabytes, every pass over all monsters costs the
+// lines of each record it reads, and past a few thousand monsters those
+// lines come from memory, not the core's cache.
+struct alignas(64) HeadlessMonsterSnapshot {
+  // What the per-step passes over every monster read of every monster (the
+  // watched list, the effects-over-time pass, the roster, the wild step,
+  // the heal and special spells walks) lies on seven lines: 0, 1, 4, 5, 6, 8
+  // and 10. A large member of which such a pass reads one field only (a timer's
+  // running seconds, an optional's flag) straddles a line's edge so that
+  // its cold rest fills a line no pass reads. The chase and fight fields
+  // follow on lines 10 to 13; the name's line and the rewards and resistances are
+  // read only by the few steps that report, strike or die.
+  //
+  // Line 0.
   int64_t entityId = 0;
   int64_t floorId = 0;
   double worldX = 0;
@@ -31,14 +37,14 @@ struct HeadlessMonsterSnapshot {
   int64_t maxHp = 1;
   int64_t spriteId = 280;  // the creature id
   bool alive = true;
+  // The running re-plan pause followed a step that others or the budget
+  // refused: waiting it out is no failed chase either.
+  bool chasePauseExcused = false;
+  bool confusionLocked = false;
   MonsterAiType ai = MonsterAiType::melee;
-  // Change through the world model (it indexes monsters by target).
-  std::optional<std::string> targetActorId;
-  MonsterDisposition disposition;
-  // The heal pass and the special spells' pass ask every monster for these.
-  std::vector<MonsterHealingSpell> healingSpells;
-  std::vector<int64_t> specialSpellIds;
 
+  // Line 1: crowd control, then the bleeding's running seconds (the rest of
+  // it is line 2).
   // A truce: calm while the talk runs; falling below the mark breaks it.
   double talkRemainingSeconds = 0;
   double stunRemainingSeconds = 0;
@@ -48,12 +54,18 @@ struct HeadlessMonsterSnapshot {
   double slowRemainingSeconds = 0;
   double weakenRemaining = 0;
   double shardIceSlowSeconds = 0;
-  double healCooldown = 0;
   // Effects over time.
   BleedingTimer bleeding;
-  BurningTimer burning;
 
-  // AI timers.
+  // Line 3, read when a monster reports: the name, then the text of the
+  // target given up last, whose flag opens line 4.
+  std::string name = "Monster";
+  std::optional<std::string> lastDroppedTargetId;
+  // Line 4. Change through the world model (it indexes monsters by target).
+  std::optional<std::string> targetActorId;
+  std::optional<int64_t> targetEntityId;
+
+  // Line 5: the wild step's timers.
   double noTargetSeconds = 0;
   double roamIdleSeconds = 0;
   double stepCooldown = 0;
@@ -61,19 +73,24 @@ struct HeadlessMonsterSnapshot {
   double attackCooldown = 0;
   double rangedCooldown = 0;
   double rootRemainingSeconds = 0;
-  double targetSwitchRemainingSeconds = 0;
-  std::optional<double> targetSwitchIntervalSeconds;
   double spawnWorldX = 0;
+
+  // Line 6, then the burning's rest on line 7.
   double spawnWorldY = 0;
-  std::optional<int64_t> targetEntityId;
+  // The heal pass and the special spells' pass ask every monster for these.
+  std::vector<MonsterHealingSpell> healingSpells;
+  std::vector<int64_t> specialSpellIds;
+  BurningTimer burning;
+
+  // Line 8, after the burning's rest: the owner's flag of the disposition
+  // (the summon and truce ids fill line 9).
+  double targetSwitchRemainingSeconds = 0;
+  MonsterDisposition disposition;
+
+  // Line 10: random switching, then what a chase and a fight read.
+  std::optional<double> targetSwitchIntervalSeconds;
   // Where the actor table last held the target (a hint, checked on use).
   mutable size_t targetActorSlot = 0;
-  int64_t healSpellIndex = 0;
-  std::optional<std::string> lastDroppedTargetId;
-
-  // Chasing and fighting.
-  std::vector<std::pair<int64_t, int64_t>> chaseStepQueue;
-  std::optional<int64_t> chaseGoalTileX, chaseGoalTileY;
   std::optional<double> stepFromWorldX;
   std::optional<double> stepFromWorldY;
   double speed = 0;
@@ -82,12 +99,11 @@ struct HeadlessMonsterSnapshot {
   double weakenPercent = 0;
   int64_t damage = 0;
   int64_t attackRangeTiles = 1;
-  std::optional<int64_t> kiteDistanceTiles;
-  // The running re-plan pause followed a step that others or the budget
-  // refused: waiting it out is no failed chase either.
-  bool chasePauseExcused = false;
-  bool confusionLocked = false;
   int64_t stuckMoveFails = 0;
+  std::vector<MonsterRangedAttack> rangedAttacks;
+  std::vector<std::pair<int64_t, int64_t>> chaseStepQueue;
+  std::optional<int64_t> chaseGoalTileX, chaseGoalTileY;
+  std::optional<int64_t> kiteDistanceTiles;
 
   // Motion as entity snapshots carry it.
   int64_t motionSequence = 0;
@@ -96,9 +112,9 @@ struct HeadlessMonsterSnapshot {
   std::optional<double> stepFromY;
   double stepSpeed = 0;
 
-  std::string name = "Monster";
+  double healCooldown = 0;
+  int64_t healSpellIndex = 0;
   int64_t experienceReward = 0;
-  std::vector<MonsterRangedAttack> rangedAttacks;
   int64_t armor = 0;
   CreatureResistanceSheet resistances;
   std::optional<std::string> spawnNodeKey;

@@ -65,8 +65,8 @@ void setTargetActor(Context& c, HeadlessMonsterSnapshot& m, std::optional<std::s
 }
 
 bool projectileLineClear(const HeadlessDungeonState& s, int64_t floorId, TileXY a, TileXY b) {
-  return projectile_los::segmentClear([&](int64_t x, int64_t y) { return s.blocksProjectileTile(floorId, x, y); },
-                                      a.x, a.y, b.x, b.y);
+  const HeadlessDungeonState::ProjectileBlockTest blocks = s.projectileBlockTest(floorId);
+  return projectile_los::segmentClear([&](int64_t x, int64_t y) { return blocks(x, y); }, a.x, a.y, b.x, b.y);
 }
 
 bool openChaseLine(const HeadlessDungeonState& s, int64_t floorId, TileXY a, TileXY b) {
@@ -322,14 +322,26 @@ void tickActorStepCooldowns(HeadlessDungeonState& s, double dt) {
   }
 }
 
-// Asks for the cache lines of a record that a step reads, those before the
-// snapshot's motion fields: what every step reads, then what a chase and a
-// fight read (a hint: it changes nothing). The name, the rewards and the
-// rest are read only by the few steps that report or die.
+// Asks for the lines of a record that every step reads (the record's layout
+// puts them on seven of its lines; a hint: it changes nothing). Those of a
+// chase or a fight are left to the few that chase or fight: asking for them
+// for every record loaded the whole crowd's records each step, twice what
+// the idle ones need, and pushed the rest out of the cache.
 void prefetchRecord(const HeadlessMonsterSnapshot* m) {
-  const char* p = reinterpret_cast<const char*>(m);
-  const char* end = reinterpret_cast<const char*>(&m->motionSequence);
-  for (; p < end; p += 64) __builtin_prefetch(p);
+  __builtin_prefetch(&m->entityId);
+  __builtin_prefetch(&m->talkRemainingSeconds);
+  __builtin_prefetch(&m->targetActorId);
+  __builtin_prefetch(&m->noTargetSeconds);
+  __builtin_prefetch(&m->healingSpells);
+  __builtin_prefetch(&m->disposition);
+  __builtin_prefetch(&m->targetSwitchIntervalSeconds);
+}
+
+void prefetchFightLines(const HeadlessMonsterSnapshot* m) {
+  if (!m->targetActorId && !m->targetEntityId) return;
+  __builtin_prefetch(&m->speed);
+  __builtin_prefetch(&m->rangedAttacks);
+  __builtin_prefetch(&m->motionSequence);
 }
 
 struct StepScratch {
@@ -484,8 +496,14 @@ SimEvents MonsterAuthority::tick(HeadlessDungeonState& state, CombatAuthorityPor
   // through the record found here while no step has moved or dropped a
   // record: a lookup by id per monster was a tenth of a crowded step.
   const uint64_t layout = state.monsters.layoutStamp();
-  for (auto [id, m] : state.monsters) {
-    if (!m.alive) continue;
+  auto warm = [](const int64_t&, const HeadlessMonsterSnapshot& m) {
+    __builtin_prefetch(&m.entityId);
+    __builtin_prefetch(&m.targetActorId);
+    __builtin_prefetch(&m.disposition);
+  };
+  state.monsters.forEachWarmed(warm, [&](const int64_t&, HeadlessMonsterSnapshot& m) {
+    if (!m.alive) return;
+    const int64_t id = m.entityId;  // the table's key, on the record's first line
     if (m.targetActorId) {
       const HeadlessActor* a = state.targetActorOf(m);
       if (!a || a->hp < 1 || a->floorId != m.floorId) {
@@ -506,7 +524,7 @@ SimEvents MonsterAuthority::tick(HeadlessDungeonState& state, CombatAuthorityPor
       sc.stepList.push_back(id);
       sc.stepRecords.push_back(&m);
     }
-  }
+  });
 
   // 5. Each monster with its share of what the budget has left.
   const size_t n = sc.stepList.size();
@@ -515,10 +533,13 @@ SimEvents MonsterAuthority::tick(HeadlessDungeonState& state, CombatAuthorityPor
     const int64_t id = sc.stepList[i];
     const bool held = state.monsters.layoutStamp() == layout;
     HeadlessMonsterSnapshot* m = held ? sc.stepRecords[i] : state.monsters.find(id);
-    // The next record is far from this one and its step reads fields all
-    // over it: ask for all of it now, so that its misses land while this
-    // monster steps instead of stalling the next one.
-    if (held && i + 1 < n) prefetchRecord(sc.stepRecords[i + 1]);
+    // The records ahead are far from this one and their steps read fields
+    // all over them: asked for now, their misses land while this monster
+    // steps instead of stalling the next one. The one two ahead for what
+    // every step reads; the next one, whose target is in by now, for the
+    // chase and fight lines too when it has a target.
+    if (held && i + 2 < n) prefetchRecord(sc.stepRecords[i + 2]);
+    if (held && i + 1 < n) prefetchFightLines(sc.stepRecords[i + 1]);
     if (!m || !m->alive) continue;
     if (m->isOwnedSummon()) {
       stepOwnedSummon(c, m, share);

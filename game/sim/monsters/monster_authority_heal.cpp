@@ -235,7 +235,10 @@ void runHealPass(Context& c, const std::vector<int64_t>* healMonsterIds) {
     constexpr size_t kAhead = 4;
     for (int64_t id : *healMonsterIds) {
       HeadlessMonsterSnapshot* m = records.find(id);
-      if (const HeadlessMonsterSnapshot* next = records.ahead(kAhead)) __builtin_prefetch(next);
+      if (const HeadlessMonsterSnapshot* next = records.ahead(kAhead)) {
+        __builtin_prefetch(next);
+        __builtin_prefetch(&next->healingSpells);
+      }
       healOne(c, id, m);
     }
     return;

@@ -402,12 +402,16 @@ SimEvents MonsterSpecialSpellAuthority::tick(HeadlessDungeonState& s, CombatAuth
   const uint64_t layout = s.monsters.layoutStamp();
   // A monster without special spells does nothing below: it is left out
   // here, so the walk over every record reads no more of it than this.
-  for (auto [id, m] : s.monsters) {
+  auto warm = [](const int64_t&, const HeadlessMonsterSnapshot& m) {
+    __builtin_prefetch(&m.entityId);
+    __builtin_prefetch(&m.specialSpellIds);
+  };
+  s.monsters.forEachWarmed(warm, [&](const int64_t& id, HeadlessMonsterSnapshot& m) {
     if (m.alive && m.hp > 0 && watchedFloor(watched, m.floorId) && specialSpellIdsOf(m) && !m.isOwnedSummon()) {
       casters.push_back(id);
       casterRecords.push_back(&m);
     }
-  }
+  });
   for (size_t ci = 0; ci < casters.size(); ++ci) {
     const int64_t id = casters[ci];
     const HeadlessMonsterSnapshot* m = s.monsters.layoutStamp() == layout ? casterRecords[ci] : s.monsters.find(id);

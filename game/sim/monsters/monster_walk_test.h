@@ -17,6 +17,7 @@ class MonsterWalkTest {
   MonsterWalkTest(const HeadlessDungeonState& state, int64_t floorId, std::optional<int64_t> self, bool crossesWards)
       : _state(state),
         _indexes(state.walkIndexes(floorId)),
+        _sanctuary(state.sanctuaryTest(floorId)),
         _floorId(floorId),
         _askWards(!crossesWards && state.wardBlocksMonster) {
     _except.allowStairs = false;
@@ -28,7 +29,7 @@ class MonsterWalkTest {
     if (const FloorWalkCells* cells = _indexes.cells; cells && cells->inBounds(x, y) &&
                                                       (cells->at(x, y) & FloorWalkCells::kDoor))
       return false;
-    if (_state.inSanctuary(_floorId, x, y)) return false;
+    if (_sanctuary(x, y)) return false;
     if (_askWards && _state.wardBlocksMonster(_floorId, x, y)) return false;
     return _indexes.canWalk(x, y, _except);
   }
@@ -36,6 +37,7 @@ class MonsterWalkTest {
  private:
   const HeadlessDungeonState& _state;
   FloorWalkIndexes _indexes;
+  HeadlessDungeonState::SanctuaryTest _sanctuary;
   WalkExceptions _except;
   int64_t _floorId;
   bool _askWards;

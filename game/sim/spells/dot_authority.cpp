@@ -302,12 +302,17 @@ SimEvents DotAuthority::tickAll(HeadlessDungeonState& state, CombatAuthorityPort
     if ((a = state.actorState(id))) append(_tickLifeDrain(state, ports, *a, dt));
     if ((a = state.actorState(id))) append(_tickConsumeSoul(state, ports, *a, dt));
   }
-  for (auto [entityId, m] : state.monsters) {
+  // The timers' line and the burning's, asked for a few records ahead.
+  auto warm = [](const int64_t&, const HeadlessMonsterSnapshot& m) {
+    __builtin_prefetch(&m.stunRemainingSeconds);
+    __builtin_prefetch(&m.burning);
+  };
+  state.monsters.forEachWarmed(warm, [&](const int64_t&, HeadlessMonsterSnapshot& m) {
     t.monsterTimers(m, dt);
     if (m.bleeding.remainingSeconds > 0) t.bleedingOf(m, dt);
     if (!state.monsterUniqueBleeds.empty()) _tickUniqueBleedingMonster(state, ports, m, dt, out);
     if (m.burning.remainingSeconds > 0) t.burningOf(m, dt);
-  }
+  });
   append(MonsterSpecialSpellAuthority::tickDots(state, dt));
   append(_tickUniqueWeaponProcs(state, ports, dt));
   append(_tickThornsOverlays(state, ports, dt));

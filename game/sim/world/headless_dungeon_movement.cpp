@@ -87,26 +87,31 @@ bool HeadlessDungeonState::canCornerCutTile(int64_t floorId, int64_t x, int64_t 
 }
 
 bool HeadlessDungeonState::blocksProjectileTile(int64_t floorId, int64_t x, int64_t y) const {
-  if (magicWallAt(floorId, x, y)) return true;
   // The packed cells follow the obstacle layer (a door toggle repacks its
   // cell); an unknown floor blocks nothing, a tile off a known one blocks.
-  const FloorWalkCells* cells = _authority->walkCells(floorId);
-  return cells && (!cells->inBounds(x, y) || (cells->at(x, y) & FloorWalkCells::kStopsProjectile));
+  return projectileBlockTest(floorId)(x, y);
 }
 
 bool HeadlessDungeonState::lineCrossesFootGap(int64_t floorId, int64_t fromX, int64_t fromY, int64_t toX,
                                               int64_t toY) const {
+  // The floor's indexes once for the line, not per tile: a chasing monster
+  // walks this line every step, and a crowd's chasers walk long ones.
+  const FloorWalkIndexes indexes = walkIndexes(floorId);
+  const ProjectileBlockTest blocks = projectileBlockTest(floorId);
+  const SanctuaryTest sanctuary = sanctuaryTest(floorId);
   bool gap = false;
   projectile_los::forEachSegmentTile(fromX, fromY, toX, toY, [&](TileXY t) {
     if (t.x == toX && t.y == toY) return true;
-    if (isDoorTile(floorId, t.x, t.y)) return true;
-    // Not the destination and not a door: the monster path test comes down
-    // to its corner-cut test past the door (asked once here, not twice; a
-    // chasing monster walks this line every step).
-    if (!inSanctuary(floorId, t.x, t.y) && !(wardBlocksMonster && wardBlocksMonster(floorId, t.x, t.y)) &&
-        canCornerCutTile(floorId, t.x, t.y, false))
+    // A door, open or closed, as the authority map's isDoorTile reads it.
+    if (const FloorWalkCells* cells = indexes.cells;
+        cells && cells->inBounds(t.x, t.y) && (cells->at(t.x, t.y) & FloorWalkCells::kDoor))
       return true;
-    if (blocksProjectileTile(floorId, t.x, t.y)) return true;
+    // Not the destination and not a door: the monster path test comes down
+    // to its corner-cut test past the door (asked once here, not twice).
+    if (!sanctuary(t.x, t.y) && !(wardBlocksMonster && wardBlocksMonster(floorId, t.x, t.y)) &&
+        indexes.canCornerCut(t.x, t.y, false))
+      return true;
+    if (blocks(t.x, t.y)) return true;
     gap = true;
     return false;
   });

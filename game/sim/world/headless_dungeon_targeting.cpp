@@ -17,6 +17,10 @@ bool HeadlessDungeonState::inSanctuary(int64_t floorId, int64_t x, int64_t y) co
   return hostility::isSanctuaryTile(floorId, x, y, door, questMasterSanctuary);
 }
 
+HeadlessDungeonState::SanctuaryTest HeadlessDungeonState::sanctuaryTest(int64_t floorId) const {
+  return {this, floorId, hostility::floorMayHoldSanctuary(floorId)};
+}
+
 bool HeadlessDungeonState::isActorProtected(const HeadlessActor* a) const {
   if (!a) return false;
   const int64_t x = a->tileX(), y = a->tileY();

@@ -11,6 +11,7 @@ namespace vorthune {
 HeadlessMonsterSnapshot& MonsterTable::set(int64_t id, HeadlessMonsterSnapshot record) {
   _last.record = nullptr;
   ++_layout;
+  record.entityId = id;
   unindex(id);
   HeadlessMonsterSnapshot& stored = _records.set(id, std::move(record));
   index(id, stored);

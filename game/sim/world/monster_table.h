@@ -42,7 +42,9 @@ class MonsterTable {
   // pointers while it holds.
   uint64_t layoutStamp() const { return _layout; }
 
-  // Inserts or replaces the record (a replaced record keeps its place).
+  // Inserts or replaces the record (a replaced record keeps its place). The
+  // record's entity id is its key: walks read the id from the record's
+  // first line instead of the table's slot, a line of its own.
   HeadlessMonsterSnapshot& set(int64_t id, HeadlessMonsterSnapshot record);
   bool erase(int64_t id);
   std::optional<HeadlessMonsterSnapshot> take(int64_t id);
@@ -124,6 +126,28 @@ class MonsterTable {
   }
   // A living monster that carries a spawn node's key.
   bool liveWithNodeKey(const std::string& key) const;
+
+  // Every record in table order, as a range-for over the table hands them
+  // on, with `warm(id, record)` asked first of the record kWarmAhead places
+  // on (a hint for the cache: it should only prefetch). A walk that reads
+  // a few lines of each of 10,000 records otherwise waits on memory for
+  // every one of them. Once `f` inserts or erases (the layout stamp moves),
+  // the walk goes on as a range-for would, unwarmed.
+  static constexpr int kWarmAhead = 8;
+  template <class Warm, class F>
+  void forEachWarmed(Warm&& warm, F&& f) {
+    const uint64_t layout = _layout;
+    auto ahead = _records.begin();
+    const auto end = _records.end();
+    for (int k = 0; k < kWarmAhead && ahead != end; ++k, ++ahead) warm(ahead.key(), ahead.value());
+    for (auto it = _records.begin(); it != end; ++it) {
+      if (ahead != end && _layout == layout) {
+        warm(ahead.key(), ahead.value());
+        ++ahead;
+      }
+      f(it.key(), it.value());
+    }
+  }
 
   Map::iterator begin() { return _records.begin(); }
   Map::iterator end() { return _records.end(); }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <functional>
 #include <map>
 
 #include <boost/json.hpp>
@@ -259,6 +260,68 @@ TEST(MonsterRecordsTest, FindAnswersTheCurrentRecordAfterEveryChange) {
   EXPECT_EQ(moved.find(150)->hp, 1);
   t.clear();
   EXPECT_EQ(t.find(150), nullptr);
+}
+
+// The warmed walk visits what a range-for visits, in the same order, also
+// when its body erases records ahead or inserts; its hints name only
+// records that are live when asked, and a record's id is its key.
+TEST(MonsterRecordsTest, WarmedWalkVisitsAsARangeForAndHintsOnlyLiveRecords) {
+  auto put = [](MonsterTable& t, int64_t id, int64_t recordId) {
+    HeadlessMonsterSnapshot m;
+    m.entityId = recordId;
+    m.floorId = 7;
+    t.set(id, m);
+  };
+  auto table = [&] {
+    MonsterTable t;
+    for (int64_t id = 1; id <= 40; ++id) put(t, id, id);
+    put(t, 41, 99);  // a record handed in under another id answers to its key
+    return t;
+  };
+  EXPECT_EQ(table().find(41)->entityId, 41);
+
+  struct Case {
+    const char* what;
+    std::function<void(MonsterTable&, int64_t)> body;  // runs on each visited id
+  };
+  const Case cases[] = {
+      {"reads only", [](MonsterTable&, int64_t) {}},
+      // Three on, and the next one the walk is about to hint at.
+      {"erases ahead", [](MonsterTable& t, int64_t id) {
+         if (id % 5 != 0) return;
+         t.erase(id + 3);
+         t.erase(id + MonsterTable::kWarmAhead + 1);
+       }},
+      {"erases the next record and inserts", [&](MonsterTable& t, int64_t id) {
+         if (id == 10) {
+           t.erase(11);
+           put(t, 100 + id, 100 + id);
+         }
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MonsterTable plain = table();
+    std::vector<int64_t> expected;
+    for (auto [id, m] : plain) {
+      expected.push_back(id);
+      c.body(plain, id);
+    }
+    MonsterTable warmed = table();
+    std::vector<int64_t> visited;
+    int hintsAtDeadRecords = 0;
+    warmed.forEachWarmed(
+        [&](const int64_t& id, const HeadlessMonsterSnapshot& m) {
+          if (warmed.find(id) != &m) ++hintsAtDeadRecords;
+        },
+        [&](const int64_t& id, HeadlessMonsterSnapshot& m) {
+          EXPECT_EQ(m.entityId, id);
+          visited.push_back(id);
+          c.body(warmed, id);
+        });
+    EXPECT_EQ(visited, expected);
+    EXPECT_EQ(hintsAtDeadRecords, 0);
+  }
 }
 
 #ifndef NDEBUG
