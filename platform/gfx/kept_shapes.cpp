@@ -35,8 +35,10 @@ constexpr size_t kMaxEntryBytes = size_t(256) << 10;
 constexpr int kMaxSide = 4096;
 // Well inside the 24 integer bits of Cairo's grid.
 constexpr double kMaxCoord = double(1 << 22);
-// Zero pixels shorter than this stay inside a run.
+// Zero pixels shorter than this stay inside a run; whole ones this long
+// make a run of their own.
 constexpr int kRunGap = 8;
+constexpr int kMinFullRun = 8;
 
 struct ShapeKey {
   static constexpr int kMaxWords = 128;
@@ -67,6 +69,7 @@ struct KeptCoverage {
   struct Run {
     int32_t y, x, n;
     uint32_t at;  // its alphas in `alpha`
+    bool full;    // every pixel covered whole: no alphas kept
   };
   std::vector<Run> runs;
   std::vector<uint8_t> alpha;
@@ -133,6 +136,20 @@ void layRun(uint32_t* row, const uint8_t* cov, int n, uint32_t solid, bool wide)
     const uint32_t ia = 255 - chA(s), d = row[i];
     row[i] = pack(std::min(255u, chA(s) + mul255(chA(d), ia)), std::min(255u, chR(s) + mul255(chR(d), ia)),
                   std::min(255u, chG(s) + mul255(chG(d), ia)), std::min(255u, chB(s) + mul255(chB(d), ia)));
+  }
+}
+
+// A translucent colour over pixels covered whole, as Pixman lays it.
+void layWhole(uint32_t* row, int n, uint32_t solid, bool wide) {
+  if (wide) {
+    overSolidRowWide(row, nullptr, n, 0, n, 255, solid);
+    return;
+  }
+  const uint32_t ia = 255 - chA(solid);
+  for (int i = 0; i < n; ++i) {
+    const uint32_t d = row[i];
+    row[i] = pack(std::min(255u, chA(solid) + mul255(chA(d), ia)), std::min(255u, chR(solid) + mul255(chR(d), ia)),
+                  std::min(255u, chG(solid) + mul255(chG(d), ia)), std::min(255u, chB(solid) + mul255(chB(d), ia)));
   }
 }
 
@@ -303,8 +320,28 @@ bool Canvas::Impl::drawKeptShape(const Paint& p, const Geometry& g) {
             ++zeros;
           }
         }
-        made.runs.push_back({y + box.y0 - oy, x + box.x0 - ox, end - x, uint32_t(made.alpha.size())});
-        made.alpha.insert(made.alpha.end(), row + x, row + end);
+        // Stretches covered whole (a fill's inside) are laid as one colour.
+        for (int i = x; i < end;) {
+          int j = i;
+          while (j < end && row[j] == 255) ++j;
+          const bool full = j - i >= kMinFullRun || (j == end && i == x);
+          if (!full) {
+            j = i + 1;
+            while (j < end) {
+              int k = j;
+              while (k < end && row[k] == 255) ++k;
+              if (k - j >= kMinFullRun) break;
+              if (k == end) {
+                j = end;
+                break;
+              }
+              j = k + 1;
+            }
+          }
+          made.runs.push_back({y + box.y0 - oy, i + box.x0 - ox, j - i, uint32_t(made.alpha.size()), full});
+          if (!full) made.alpha.insert(made.alpha.end(), row + i, row + j);
+          i = j;
+        }
         x = end;
       }
     }
@@ -323,7 +360,9 @@ bool Canvas::Impl::drawKeptShape(const Paint& p, const Geometry& g) {
   DevRect dirty{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
   for (const KeptCoverage::Run& r : cover->runs) {
     const int y = r.y + oy, x = r.x + ox;
-    layRun(v.row(y, x), cover->alpha.data() + r.at, r.n, solid, wide);
+    if (!r.full) layRun(v.row(y, x), cover->alpha.data() + r.at, r.n, solid, wide);
+    else if (chA(solid) == 255) std::fill_n(v.row(y, x), r.n, solid);
+    else layWhole(v.row(y, x), r.n, solid, wide);
     dirty = {std::min(dirty.x0, x), std::min(dirty.y0, y), std::max(dirty.x1, x + r.n), std::max(dirty.y1, y + 1)};
   }
   top().written = true;
