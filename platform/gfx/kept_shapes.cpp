@@ -10,6 +10,8 @@
 // layRun): the same pixels, without the stroker or the scan converter.
 #include "platform/gfx/detail/kept_shapes.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <bit>
 #include <climits>
@@ -109,9 +111,39 @@ uint32_t lerp127(uint32_t x, uint32_t k) {
   return (t + (t >> 8)) >> 8;
 }
 
+// lerp127 on sixteen-bit lanes.
+inline __m128i lerp127x8(__m128i x, __m128i k) {
+  const __m128i t = _mm_add_epi16(_mm_mullo_epi16(x, k), _mm_set1_epi16(127));
+  return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+}
+
 void layRun(uint32_t* row, const uint8_t* cov, int n, uint32_t solid, bool wide) {
   if (chA(solid) == 255) {
-    for (int i = 0; i < n; ++i) {
+    // Four pixels a step; the blend gives the colour itself at whole
+    // coverage and leaves the pixel at none, as Cairo's fill and skip do.
+    const __m128i zero = _mm_setzero_si128(), k255 = _mm_set1_epi16(255);
+    const __m128i s16 = _mm_unpacklo_epi8(_mm_set1_epi32(int(solid)), zero);
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+      uint32_t k4;
+      std::memcpy(&k4, cov + i, 4);
+      if (k4 == 0) continue;
+      __m128i* at = reinterpret_cast<__m128i*>(row + i);
+      if (k4 == ~uint32_t(0)) {
+        _mm_storeu_si128(at, _mm_set1_epi32(int(solid)));
+        continue;
+      }
+      __m128i k = _mm_cvtsi32_si128(int(k4));
+      k = _mm_unpacklo_epi8(k, k);
+      k = _mm_unpacklo_epi16(k, k);
+      const __m128i klo = _mm_unpacklo_epi8(k, zero), khi = _mm_unpackhi_epi8(k, zero);
+      const __m128i d = _mm_loadu_si128(at);
+      const __m128i dlo = _mm_unpacklo_epi8(d, zero), dhi = _mm_unpackhi_epi8(d, zero);
+      const __m128i lo = _mm_add_epi16(lerp127x8(s16, klo), lerp127x8(dlo, _mm_sub_epi16(k255, klo)));
+      const __m128i hi = _mm_add_epi16(lerp127x8(s16, khi), lerp127x8(dhi, _mm_sub_epi16(k255, khi)));
+      _mm_storeu_si128(at, _mm_packus_epi16(lo, hi));
+    }
+    for (; i < n; ++i) {
       const uint32_t k = cov[i];
       if (k == 255) {
         row[i] = solid;
