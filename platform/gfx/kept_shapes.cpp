@@ -84,6 +84,15 @@ Kept& kept() {
   return k;
 }
 
+// The hashes of shapes drawn once and not kept: only a shape seen again is
+// worth its copy (a card growing in is a new shape every frame).
+using Seen = engine::LruCache<size_t, bool>;
+constexpr size_t kMaxSeen = 4096;
+Seen& seen() {
+  static thread_local Seen k{kMaxSeen};
+  return k;
+}
+
 // A device coordinate on Cairo's grid, as Cairo takes it (adding 1.5 * 2^44
 // leaves the 24.8 value, rounded to nearest even, in the low word).
 int32_t cairoFixed(double d) {
@@ -312,6 +321,12 @@ bool Canvas::Impl::drawKeptShape(const Paint& p, const Geometry& g) {
   if (cover) {
     ++keptShapeHits();
   } else {
+    const size_t hash = ShapeKeyHash{}(key);
+    if (!seen().find(hash)) {
+      seen().insert(hash, true, 1);
+      top().written = true;  // Cairo draws it
+      return false;
+    }
     ++keptShapeMisses();
     const int w = box.width(), h = box.height();
     cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);

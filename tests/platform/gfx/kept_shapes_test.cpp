@@ -3,8 +3,8 @@
 // alpha, for rounded boxes and ovals at many widths, radii, colours and
 // sub-pixel offsets, moved whole pixels from where they were kept, inside
 // layers, under whole-pixel, region and fractional clips (where a shape the
-// clip's edge could cut goes to Cairo), and never reused for a shape a
-// fraction of a pixel apart.
+// clip's edge could cut goes to Cairo), and neither kept when drawn once nor
+// reused for a shape a fraction of a pixel apart.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -99,10 +99,10 @@ TEST(KeptShapes, RoundedBoxesMatchCairoToTheBit) {
   for (const Case& k : cases) {
     SCOPED_TRACE(::testing::Message() << "radius " << k.radius << " width " << k.width << " at +" << k.fx << ",+"
                                       << k.fy);
-    // Each box kept at its first place, laid again at the others, two of
-    // them in a layer, whose surface stands elsewhere on the device. The
-    // first shape on a surface Cairo may take for clear (the canvas, the
-    // new layer, the layer cleared) is Cairo's own.
+    // Each box kept where it is drawn the second time, laid again at the
+    // others, two of them in a layer, whose surface stands elsewhere on the
+    // device. The first shape on a surface Cairo may take for clear (the
+    // canvas, the new layer, the layer cleared) is Cairo's own.
     auto boxes = [&](Canvas& c) {
       const Offset at[] = {{10, 10}, {52, 10}, {10, 52}, {96, 66}, {96, 110}, {100, 118}};
       for (size_t i = 0; i < 6; ++i) {
@@ -114,8 +114,8 @@ TEST(KeptShapes, RoundedBoxesMatchCairoToTheBit) {
       }
     };
     const Drawn d = expectSame(boxes);
-    EXPECT_EQ(d.hits + d.misses, 3);
-    EXPECT_GE(d.hits, 2);
+    EXPECT_LE(d.misses, 1);
+    EXPECT_GE(d.hits, 1);
   }
 }
 
@@ -188,17 +188,24 @@ TEST(KeptShapes, TurnedAndScaledShapesMatchCairo) {
   expectSame(turned);
 }
 
-TEST(KeptShapes, AFractionOfAPixelApartIsNotReused) {
+TEST(KeptShapes, AShapeDrawnOnceOrAFractionApartIsNotKept) {
   auto apart = [](Canvas& c) {
     const Paint p = strokeOf(0xFF6B5340, 1);
-    c.drawRRect(RRect::fromRectXY(Rect::fromLTWH(10, 10, 40, 30), 4, 4), p);
-    c.drawRRect(RRect::fromRectXY(Rect::fromLTWH(70.25, 10, 40, 30), 4, 4), p);
-    c.drawRRect(RRect::fromRectXY(Rect::fromLTWH(10, 60, 40, 30.5), 4, 4), p);
-    c.drawRRect(RRect::fromRectXY(Rect::fromLTWH(70, 60, 40, 30), 4, 4), strokeOf(0xFF6B5340, 1.25));
+    const auto box = [&](double x, double y, double h, const Paint& with) {
+      c.drawRRect(RRect::fromRectXY(Rect::fromLTWH(x, y, 40, h), 4, 4), with);
+    };
+    // Kept at its third draw (the first is the canvas's first shape)...
+    box(10, 10, 30, p);
+    box(70, 10, 30, p);
+    box(10, 55, 30, p);
+    // ...and not laid for these: a quarter pixel over, half a pixel
+    // taller, a quarter wider stroke, each drawn once.
+    box(70.25, 55, 30, p);
+    box(10, 100, 30.5, p);
+    box(70, 100, 30, strokeOf(0xFF6B5340, 1.25));
   };
   const Drawn d = expectSame(apart);
-  // The first is Cairo's: the canvas may still be clear to it.
-  EXPECT_EQ(d.hits + d.misses, 3);
+  EXPECT_EQ(d.misses, 1);
   EXPECT_EQ(d.hits, 0);
 }
 
