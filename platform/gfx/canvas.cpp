@@ -25,6 +25,7 @@ Geometry borrowedShapeGeometry(const Path& path, const Paint& p) {
   g.localBounds = path.getBounds();
   g.evenOdd = path.fillType == PathFillType::evenOdd;
   g.path = [&path](cairo_t* c) { Canvas::Impl::appendPath(c, path); };
+  g.shape = &path;
   return g;
 }
 

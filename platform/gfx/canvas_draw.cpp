@@ -38,6 +38,7 @@ void Canvas::Impl::withPixels(const DevRect& area, const std::function<void(cons
   Layer& l = top();
   DevRect r = area.intersect(st().clip).intersect(l.rect);
   if (r.empty()) return;
+  l.written = true;
   cairo_surface_flush(l.surface);
   if (st().clipSimple) {
     PixelView v{pixelsOf(l.surface), strideWordsOf(l.surface), l.rect.x0, l.rect.y0};
@@ -413,7 +414,10 @@ void Canvas::Impl::draw(const Paint& p, const Geometry& g) {
   const bool group = hasMask || hasColor || p.imageFilter || !native;
   cairo_antialias_t aa = p.antiAlias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE;
 
+  // A paint that clears or replaces may leave the surface clear to Cairo.
+  if (g.kind == Geometry::Kind::paint && p.blendMode != BlendMode::srcOver) top().written = false;
   if (!group) {
+    if (drawKeptShape(p, g)) return;
     cairo_t* c = cr();
     cairo_save(c);
     cairo_set_operator(c, op);

@@ -249,6 +249,8 @@ void Canvas::Impl::clip(const Path& p, bool aa, bool fromRect) {
   const DevRect oldClip = s.clip;
   std::shared_ptr<const std::vector<DevRect>> oldRegion = std::move(s.region);
   s.region = nullptr;
+  const bool wasBoxed = s.boxed;
+  s.boxed = false;
   Rect dev = s.m.mapRect(p.getBounds());
   if (!finiteRect(dev)) dev = {};  // a broken clip shows nothing
   if (p.fillType == PathFillType::evenOdd && fromRect) dev = Rect::largest();  // a difference clip
@@ -308,7 +310,35 @@ void Canvas::Impl::clip(const Path& p, bool aa, bool fromRect) {
         s.region = std::move(region);
       }
     }
+    // An anti-aliased rectangle on the axes (a scroll view or a column at a
+    // fraction of a pixel) cuts only the pixels its edges cross: inside, the
+    // exact clip before it still holds, which keeps kept shapes usable.
+    if (!s.region && fromRect && aa && p.fillType == PathFillType::nonZero && s.m.b == 0 && s.m.c == 0 &&
+        (wasSimple || oldRegion || wasBoxed)) {
+      const DevRect inner{int(std::ceil(dev.left)), int(std::ceil(dev.top)), int(std::floor(dev.right)),
+                          int(std::floor(dev.bottom))};
+      if (wasSimple) {
+        s.boxInner = oldClip.intersect(inner);
+        s.boxBase = nullptr;
+      } else if (oldRegion) {
+        DevRect box{0, 0, 0, 0};
+        for (const DevRect& r : *oldRegion)
+          box = box.empty() ? r : DevRect{std::min(box.x0, r.x0), std::min(box.y0, r.y0), std::max(box.x1, r.x1),
+                                          std::max(box.y1, r.y1)};
+        s.boxInner = box.intersect(inner);
+        s.boxBase = oldRegion;
+      } else {
+        s.boxInner = s.boxInner.intersect(inner);
+      }
+      s.boxed = true;
+    }
   }
+  // A whole-pixel rectangle inside such a clip keeps it one.
+  if (exact && wasBoxed && !wasSimple && !oldRegion) {
+    s.boxInner = s.boxInner.intersect(d);
+    s.boxed = true;
+  }
+  if (!s.boxed) s.boxBase = nullptr;
   s.clips = std::make_shared<const ClipNode>(ClipNode{{p, s.m, aa}, s.clips});
   if (recording) return;
   cairo_t* c = cr();

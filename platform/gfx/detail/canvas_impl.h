@@ -57,6 +57,8 @@ struct Geometry {
   // grid localBounds gives it and its pixels stay the same.
   std::optional<Rect> tightBounds;
   bool boundsAreClip = false;             // covers the whole clip (paint)
+  // The path `path` appends, when the draw has one (fill and stroke).
+  const Path* shape = nullptr;
   // Nonzero: `custom` draws the same picture whenever the id and the offset
   // are the same, so a blurred draw of it may be kept and only composited.
   uint64_t pictureId = 0;
@@ -72,6 +74,9 @@ struct Canvas::Impl {
     Paint paint;        // how the layer composites at restore
     double scale = 1;   // device scale when opened (for filter sigmas)
     bool skip = false;  // nothing visible can come out of it
+    // Cairo surely no longer takes the surface for clear: something was
+    // drawn into it since it was made or last cleared.
+    bool written = false;
   };
   struct ClipEntry {
     Path path;
@@ -93,6 +98,13 @@ struct Canvas::Impl {
     // disjoint-or-overlapping device rectangles, each inside `clip`: clips
     // made of pixel-snapped rectangles keep the direct pixel paths.
     std::shared_ptr<const std::vector<DevRect>> region;
+    // When set (a shaped clip), the clip is an exact one (the whole of
+    // `boxInner`, or the rectangles of `boxBase` inside it) cut by
+    // anti-aliased axis-aligned rectangles that cover `boxInner` whole:
+    // a shape inside `boxInner` comes out as if those cuts were not there.
+    bool boxed = false;
+    DevRect boxInner;
+    std::shared_ptr<const std::vector<DevRect>> boxBase;
     bool layer = false;
     bool mutedLayer = false;  // a layer asked for while muted: a plain save
     // A digest canvas: the clips and layers in force, folded, so that each
@@ -242,6 +254,11 @@ struct Canvas::Impl {
   // offset, blur and colour, so a shadow that comes back frame after frame
   // is only composited. False when the draw is not one.
   bool drawCachedBlurredRRect(const RRect& r, const Paint& p);
+  // A curved fill or stroke of a solid colour that Cairo would draw: its
+  // coverage, as Cairo made it for the same shape on the same sub-pixel
+  // grid, laid over the layer again (see kept_shapes.cpp). False when the
+  // draw is not one or the clip could cut it.
+  bool drawKeptShape(const Paint& p, const Geometry& g);
   // Composites a surface whose pixel (0,0) sits at `at` (device), shrunk by `factor`.
   void composite(cairo_surface_t* src, DevRect at, int factor, BlendMode mode, double alpha,
                  cairo_surface_t* coverage = nullptr);

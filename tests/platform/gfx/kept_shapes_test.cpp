@@ -1,0 +1,212 @@
+// Curved fills and strokes laid from Cairo's kept coverage against the same
+// draws through Cairo each time: to the bit, over a background of every
+// alpha, for rounded boxes and ovals at many widths, radii, colours and
+// sub-pixel offsets, moved whole pixels from where they were kept, inside
+// layers, under whole-pixel, region and fractional clips (where a shape the
+// clip's edge could cut goes to Cairo), and neither kept when drawn once nor
+// reused for a shape a fraction of a pixel apart.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/gfx/canvas.h"
+#include "platform/gfx/detail/kept_shapes.h"
+#include "platform/gfx/image.h"
+#include "platform/gfx/image_pixels.h"
+#include "platform/gfx/path.h"
+
+namespace kept_shapes_test_detail {
+
+using namespace engine::gfx;
+namespace detail = engine::gfx::detail;
+
+constexpr int kSide = 160;
+
+// Premultiplied words that vary in every channel, some clear, some opaque.
+std::vector<uint32_t> background() {
+  std::vector<uint32_t> v(size_t(kSide) * kSide);
+  for (int y = 0; y < kSide; ++y)
+    for (int x = 0; x < kSide; ++x) {
+      const int band = (x / 11 + y / 7) % 4;
+      const uint32_t a = band == 0 ? 0 : band == 1 ? 255 : uint32_t(60 + (x * 5 + y * 3) % 196);
+      auto ch = [a](uint32_t c) { return c % (a + 1); };
+      v[size_t(y) * kSide + x] =
+          (a << 24) | (ch(uint32_t(x * 7 + y)) << 16) | (ch(uint32_t(y * 11)) << 8) | ch(uint32_t(x + y * 2));
+    }
+  return v;
+}
+
+struct Drawn {
+  std::vector<uint32_t> pixels;
+  long hits = 0, misses = 0;
+};
+
+Drawn drawWith(bool kept, const std::function<void(Canvas&)>& draw) {
+  Image img = Image::create(kSide, kSide);
+  EXPECT_TRUE(writePremultiplied(img, background()));
+  detail::keptShapesEnabled() = kept;
+  const long hits = detail::keptShapeHits(), misses = detail::keptShapeMisses();
+  {
+    Canvas c(img);
+    draw(c);
+  }
+  detail::keptShapesEnabled() = true;
+  return {premultipliedPixels(img), detail::keptShapeHits() - hits, detail::keptShapeMisses() - misses};
+}
+
+// The first pixel the two images differ at, as "x,y a vs b", or empty.
+std::string firstDifference(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+  for (size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i])
+      return std::to_string(i % kSide) + "," + std::to_string(i / kSide) + " " + std::to_string(a[i]) + " vs " +
+             std::to_string(b[i]);
+  return {};
+}
+
+// Draws with and without the kept shapes; the same pixels. Returns the kept run.
+Drawn expectSame(const std::function<void(Canvas&)>& draw) {
+  const Drawn on = drawWith(true, draw), off = drawWith(false, draw);
+  EXPECT_EQ(firstDifference(on.pixels, off.pixels), "");
+  EXPECT_EQ(off.hits + off.misses, 0);
+  return on;
+}
+
+Paint strokeOf(uint32_t argb, double width) {
+  Paint p = Paint::stroke(Color(argb), width);
+  p.antiAlias = true;
+  return p;
+}
+
+Paint fillOf(uint32_t argb) {
+  Paint p;
+  p.color = Color(argb);
+  p.antiAlias = true;
+  return p;
+}
+
+TEST(KeptShapes, RoundedBoxesMatchCairoToTheBit) {
+  struct Case {
+    double radius, width, fx, fy;
+    uint32_t color;
+  };
+  const Case cases[] = {
+      {4, 1, 0, 0, 0xFF6B5340},     {4, 1, 0.9, 0.37, 0xCCD4A84B}, {6, 1.5, 0.1, 0.5, 0xD9FFD98A},
+      {2, 2.5, 0.5, 0.25, 0x40B8431B}, {12, 1, 0.33, 0.66, 0xFFFFFFFF}, {8, 3, 0.999, 0.01, 0x80203040},
+      {3.5, 0.75, 0.26, 0.74, 0xFF000000},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(::testing::Message() << "radius " << k.radius << " width " << k.width << " at +" << k.fx << ",+"
+                                      << k.fy);
+    // Each box kept where it is drawn the second time, laid again at the
+    // others, two of them in a layer, whose surface stands elsewhere on the
+    // device. The first shape on a surface Cairo may take for clear (the
+    // canvas, the new layer, the layer cleared) is Cairo's own.
+    auto boxes = [&](Canvas& c) {
+      const Offset at[] = {{10, 10}, {52, 10}, {10, 52}, {96, 66}, {96, 110}, {100, 118}};
+      for (size_t i = 0; i < 6; ++i) {
+        if (i == 3) c.saveLayer(Rect::fromLTWH(84, 56, 76, 104), Paint{});
+        if (i == 5) c.drawColor(Color(0), BlendMode::clear);
+        const Rect r = Rect::fromLTWH(at[i].x + k.fx, at[i].y + k.fy, 30.5, 26);
+        c.drawRRect(RRect::fromRectXY(r, k.radius, k.radius), strokeOf(k.color, k.width));
+        if (i == 5) c.restore();
+      }
+    };
+    const Drawn d = expectSame(boxes);
+    EXPECT_LE(d.misses, 1);
+    EXPECT_GE(d.hits, 1);
+  }
+}
+
+TEST(KeptShapes, ShapesUnderCutClipsMatchCairo) {
+  // A column at a fraction of a pixel (a scroll view beside another) cuts
+  // only its edges: tiles inside it are kept, those its edge crosses and
+  // those under a rounded clip go to Cairo; over a region of whole pixels
+  // too (a repaint of damaged rectangles), and nested twice.
+  struct Case {
+    const char* name;
+    std::function<void(Canvas&)> clip;
+  };
+  const Case clips[] = {
+      {"fractional column", [](Canvas& c) { c.clipRect(Rect{12.4, 8.7, 121.9, 141.3}); }},
+      {"nested fractions",
+       [](Canvas& c) {
+         c.clipRect(Rect{3.25, 2.5, 150.5, 150.75});
+         c.clipRect(Rect{12.4, 8.7, 121.9, 141.3});
+       }},
+      {"region then fraction",
+       [](Canvas& c) {
+         Path region;
+         region.addRect(Rect{0, 0, 80, 160});
+         region.addRect(Rect{80, 40, 160, 120});
+         c.clipPath(region, false);
+         c.clipRect(Rect{12.4, 8.7, 121.9, 141.3});
+       }},
+      {"fraction then whole pixels",
+       [](Canvas& c) {
+         c.clipRect(Rect{12.4, 8.7, 121.9, 141.3});
+         c.clipRect(Rect{20, 20, 100, 130});
+       }},
+      {"rounded", [](Canvas& c) { c.clipRRect(RRect::fromRectXY(Rect{12.4, 8.7, 121.9, 141.3}, 10, 10)); }},
+  };
+  for (const Case& k : clips) {
+    SCOPED_TRACE(k.name);
+    auto tiles = [&](Canvas& c) {
+      c.save();
+      k.clip(c);
+      c.translate(0.4, 0.3);
+      for (int row = 0; row < 4; ++row)
+        for (int col = 0; col < 4; ++col) {
+          const Rect r = Rect::fromLTWH(10 + col * 30, 6 + row * 36, 27, 30);
+          c.drawRRect(RRect::fromRectXY(r, 4, 4), fillOf(row % 2 ? 0xFF181310 : 0x40B8431B));
+          c.drawRRect(RRect::fromRectXY(r.deflate(0.5), 3.5, 3.5), strokeOf(0xFF6B5340, 1));
+          c.drawCircle(r.center(), 6.3, strokeOf(0xB0FF8A3D, 1.5));
+        }
+      c.restore();
+    };
+    const Drawn d = expectSame(tiles);
+    if (std::string(k.name) == "rounded") EXPECT_EQ(d.hits + d.misses, 0);
+    else EXPECT_GT(d.hits, 0);
+  }
+}
+
+TEST(KeptShapes, TurnedAndScaledShapesMatchCairo) {
+  // The pen and the flattening follow the transform: kept per transform.
+  auto turned = [](Canvas& c) {
+    c.clipRect(Rect{0.5, 0.5, 159.5, 159.5});
+    for (int i = 0; i < 3; ++i) {
+      c.save();
+      c.translate(40 + 50 * i, 80);
+      if (i == 1) c.rotate(0.3);
+      if (i == 2) c.scale(1.5, 0.8);
+      c.drawRRect(RRect::fromRectXY(Rect::fromLTWH(-20, -15, 40, 30), 7, 7), strokeOf(0xE0306090, 2));
+      c.drawOval(Rect::fromLTWH(-12, -9, 24, 18), fillOf(0x9070E030));
+      c.restore();
+    }
+  };
+  expectSame(turned);
+}
+
+TEST(KeptShapes, AShapeDrawnOnceOrAFractionApartIsNotKept) {
+  auto apart = [](Canvas& c) {
+    const Paint p = strokeOf(0xFF6B5340, 1);
+    const auto box = [&](double x, double y, double h, const Paint& with) {
+      c.drawRRect(RRect::fromRectXY(Rect::fromLTWH(x, y, 40, h), 4, 4), with);
+    };
+    // Kept at its third draw (the first is the canvas's first shape)...
+    box(10, 10, 30, p);
+    box(70, 10, 30, p);
+    box(10, 55, 30, p);
+    // ...and not laid for these: a quarter pixel over, half a pixel
+    // taller, a quarter wider stroke, each drawn once.
+    box(70.25, 55, 30, p);
+    box(10, 100, 30.5, p);
+    box(70, 100, 30, strokeOf(0xFF6B5340, 1.25));
+  };
+  const Drawn d = expectSame(apart);
+  EXPECT_EQ(d.misses, 1);
+  EXPECT_EQ(d.hits, 0);
+}
+
+}  // namespace kept_shapes_test_detail
