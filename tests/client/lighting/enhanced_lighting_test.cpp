@@ -449,6 +449,35 @@ TEST(EnhancedLighting, SpellLightBurstsAndStainsByLevel) {
   EXPECT_TRUE(f.layer->state().stains.empty());
 }
 
+// Under a still view and dry air the sands' drifting dust steps 20 times a
+// second and the scorch's washes and veils 4 times, so most frames draw what
+// the last one drew; in rain every frame moves.
+TEST(EnhancedLighting, AStillViewDrawsAnewOnlyOnTheStepsOfItsMotesAndWashes) {
+  LitFloor f;
+  f.view = Rect::fromLTWH(0, 0, 320, 320);
+  f.layer->setFloorMood({std::nullopt, std::nullopt, 200, false, false, false});
+  ASSERT_EQ(f.layer->mood()->id, "kemet_sands");
+  f.layer->watchdog.level = 3;
+  for (int i = 0; i < 600; ++i) f.layer->update(1.0 / 60);  // the dust comes out
+  ASSERT_GT(f.layer->particles().countOf(MoodParticle::dust), 0u);
+  const auto changesOver = [&](int frames) {
+    int changes = 0;
+    uint64_t last = digestOf(*f.layer, f.view);
+    for (int i = 0; i < frames; ++i) {
+      f.layer->update(1.0 / 60);
+      const uint64_t now = digestOf(*f.layer, f.view);
+      changes += now != last;
+      last = now;
+    }
+    return changes;
+  };
+  const int still = changesOver(120);
+  EXPECT_GT(still, 0);
+  EXPECT_LE(still, 40 + 8);
+  f.raining = true;
+  EXPECT_EQ(changesOver(30), 30);
+}
+
 TEST(EnhancedLighting, HuedLightsShedFourSparksABeat) {
   LitFloor f;
   ASSERT_TRUE(f.layer->mood()->sourceSparks);
@@ -466,7 +495,10 @@ TEST(EnhancedLighting, HuedLightsShedFourSparksABeat) {
   auto vyres = [&] { return f.layer->particles().countOf(MoodParticle::vyre); };
   f.layer->update(0.44);
   EXPECT_EQ(vyres(), 0u);
+  // Sparks are shed on the particles' steps, a twentieth of a second apart.
   f.layer->update(0.02);
+  EXPECT_EQ(vyres(), 0u);
+  f.layer->update(0.03);
   EXPECT_EQ(vyres(), 4u);
   f.layer->update(0.45);
   EXPECT_EQ(vyres(), 8u);

@@ -258,6 +258,12 @@ class EnhancedLightingLayer : public engine::e2d::Component {
   EnhancedParticleField _particles;
   MoodRef _rainMood, _snowMood, _seaMood;
   double _sparkClock = 0;
+  // The particles' stepped clock (seconds since their last step) and the
+  // view they last stepped under.
+  static constexpr double kParticleStep = 1.0 / 20;
+  double _particleClock = 0;
+  double _stepTime = 0;  // the mood clock at the particles' last step
+  engine::gfx::Rect _particleView;
   Rng _random{0xE11};
   std::vector<std::shared_ptr<const ShapedLight>> _shapedLights;
   std::vector<double> _shapedSparkClocks;  // index-aligned with the lights
