@@ -28,8 +28,11 @@ class HalfResLayer {
   // canvas to draw into, with the target's transform; none when nothing of
   // `bounds` is visible. `end` composites it by `mode` (plus, screen, or
   // srcOver for any other) at `opacity`. Every `begin` is closed by `end`
-  // before the target is drawn again.
-  Canvas* begin(Canvas& target, const Rect& bounds, BlendMode mode = BlendMode::srcOver, double opacity = 1);
+  // before the target is drawn again. `reach` (local units): how far what
+  // is drawn inside reads past a pixel (a blurred layer's spread); under a
+  // clip of part of `bounds` the layer still draws that far around it.
+  Canvas* begin(Canvas& target, const Rect& bounds, BlendMode mode = BlendMode::srcOver, double opacity = 1,
+                double reach = 0);
   void end(Canvas& target);
 
   // Whether the last `begin` drew at half resolution.
@@ -40,7 +43,12 @@ class HalfResLayer {
   std::unique_ptr<Canvas> _canvas;
   std::vector<uint16_t> _mix;       // a row of the image mixed down the column
   std::vector<uint8_t> _clearRows;  // per image row: nothing drawn in it
+  // How far past a call's own pixels a digest names its change.
+  static constexpr int kDigestReach = 5;
   IRect _at;  // device rectangle covered, in target pixels
+  struct {
+    int x = 0, y = 0;
+  } _origin;  // device position of the image's first pixel
   BlendMode _mode = BlendMode::srcOver;
   uint32_t _alpha = 255;
   bool _open = false, _halved = false;

@@ -244,7 +244,12 @@ void ScreenFx::describeScene(Canvas& canvas, const Rect& frame, double ratio, co
   if (applyGrade) p.colorFilter = ColorFilter::matrix(grade.colorMatrix());
   if (bloom) {
     const double zoom = _sources.zoom ? _sources.zoom() : 1;
-    const double sigma = zoom * ratio * 4.8;
+    // The blur's spread names how far a change reaches; the one-pass glow
+    // reads a little past three sigmas (its boxes, blocks and the mix of
+    // two small pixels), so the stand-in spreads as far as it reads.
+    const double z = zoom * ratio, glowSigma = z * 4.8;
+    const int d = bloomDownsample(z);
+    const double sigma = std::max(glowSigma, engine::gfx::BloomPass::reach(d, glowSigma / d) / 3.0);
     p.imageFilter = ImageFilter::compose(ImageFilter::blur(sigma, sigma, engine::gfx::TileMode::decal),
                                          ImageFilter::colorFilter(ColorFilter::matrix(grade.brightPassMatrix())));
   }
