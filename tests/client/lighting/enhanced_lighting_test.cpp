@@ -450,8 +450,8 @@ TEST(EnhancedLighting, SpellLightBurstsAndStainsByLevel) {
 }
 
 // Under a still view and dry air the sands' drifting dust steps 20 times a
-// second and the scorch's washes and veils 4 times, so most frames draw what
-// the last one drew; in rain every frame moves.
+// second and the scorch's washes and veils 4 times, on the dust's steps, so
+// most frames draw what the last one drew; in rain every frame moves.
 TEST(EnhancedLighting, AStillViewDrawsAnewOnlyOnTheStepsOfItsMotesAndWashes) {
   LitFloor f;
   f.view = Rect::fromLTWH(0, 0, 320, 320);
@@ -473,7 +473,7 @@ TEST(EnhancedLighting, AStillViewDrawsAnewOnlyOnTheStepsOfItsMotesAndWashes) {
   };
   const int still = changesOver(120);
   EXPECT_GT(still, 0);
-  EXPECT_LE(still, 40 + 8);
+  EXPECT_LE(still, 40 + 1);
   f.raining = true;
   EXPECT_EQ(changesOver(30), 30);
 }
@@ -495,10 +495,11 @@ TEST(EnhancedLighting, HuedLightsShedFourSparksABeat) {
   auto vyres = [&] { return f.layer->particles().countOf(MoodParticle::vyre); };
   f.layer->update(0.44);
   EXPECT_EQ(vyres(), 0u);
-  // Sparks are shed on the particles' steps, a twentieth of a second apart.
-  f.layer->update(0.02);
+  // Sparks are shed on the particles' steps, the mood clock's twentieths
+  // of a second: 0.445 s is still the step of 0.44 s, 0.455 s the next.
+  f.layer->update(0.005);
   EXPECT_EQ(vyres(), 0u);
-  f.layer->update(0.03);
+  f.layer->update(0.01);
   EXPECT_EQ(vyres(), 4u);
   f.layer->update(0.45);
   EXPECT_EQ(vyres(), 8u);

@@ -217,18 +217,20 @@ void EnhancedLightingLayer::update(double dt) {
   // The view's area in thousands of tiles, kept within 0.4..2.5 so a zoomed
   // out view does not flood the pool.
   const double area = clampFinite(_view.width() * _view.height() / 256 / 1000, 0.4, 2.5);
-  // Under a still view and dry air, motes, fireflies and sparks move in
-  // steps (kParticleStep): each step repaints where they are, and the
-  // frames between draw nothing new. Rain and snow, and anything seen from
-  // a moving view (the whole view repaints then), move every frame.
+  // Under a still view and dry air, motes, fireflies and sparks move on
+  // the mood clock's motion steps: each step repaints where they are, and
+  // the frames between draw nothing new. Rain and snow, and anything seen
+  // from a moving view (the whole view repaints then), move every frame.
   _particleClock += dt;
   const bool weather = _weather.weather() > 0 || (_ports.rainShownHere && _ports.rainShownHere());
   const bool viewMoved = !(_view == _particleView);
   _particleView = _view;
-  if (!weather && !viewMoved && _particleClock < kParticleStep - 1e-3) {
+  const double motionStep = _state.motionStep();
+  if (!weather && !viewMoved && motionStep == _lastMotionStep) {
     updateGlowFx(dt);
     return;
   }
+  _lastMotionStep = motionStep;
   const double step = _particleClock;
   _particleClock = 0;
   _stepTime = _state.time;
@@ -329,7 +331,10 @@ void EnhancedLightingLayer::render(Canvas& canvas) {
   // The ambient wash, the mesh tint and the halos add soft light: together
   // at half resolution, added back doubled; soft moods blend them by screen
   // at a quarter strength.
-  if (Canvas* lit = _light.begin(canvas, _view, soft ? BlendMode::screen : BlendMode::plus, soft ? 0.25 : 1)) {
+  // At level 3 the halos bloom inside it: the layer draws as far around a
+  // clip as the bloom's blur reads.
+  const double reach = level == 3 ? kBloomReach : 0;
+  if (Canvas* lit = _light.begin(canvas, _view, soft ? BlendMode::screen : BlendMode::plus, soft ? 0.25 : 1, reach)) {
     _batch.clear();
     collectHalos(_view);
     collectStains(_view, level);
@@ -392,12 +397,12 @@ void EnhancedLightingLayer::flushWithBloom(Canvas& canvas, const engine::gfx::Im
     const Rect r = snapped.intersect(_view.inflate(21));
     if (!r.isEmpty()) {
       Paint bloom = plus;
-      bloom.imageFilter = engine::gfx::ImageFilter::blur(7, 7);
+      bloom.imageFilter = engine::gfx::ImageFilter::blur(kBloomSigma, kBloomSigma);
       // The bloom is a blur of seven units: drawn and blurred in a layer of
       // a quarter of the pixels and added back doubled, it looks the same
       // for a quarter of the work. Inside the light layer (already halved)
       // it stays as it is.
-      engine::gfx::Canvas* into = halve ? _bloom.begin(canvas, r, BlendMode::plus) : &canvas;
+      engine::gfx::Canvas* into = halve ? _bloom.begin(canvas, r, BlendMode::plus, 1, kBloomReach) : &canvas;
       if (into) {
         into->saveLayer(r, bloom);
         flush(*into, atlas, plus);

@@ -258,10 +258,12 @@ class EnhancedLightingLayer : public engine::e2d::Component {
   EnhancedParticleField _particles;
   MoodRef _rainMood, _snowMood, _seaMood;
   double _sparkClock = 0;
-  // The particles' stepped clock (seconds since their last step) and the
+  // The glows' bloom: its blur and how far it reads (a blur's outset).
+  static constexpr double kBloomSigma = 7, kBloomReach = 3 * kBloomSigma;
+  // The seconds since the particles' last step, its motion step and the
   // view they last stepped under.
-  static constexpr double kParticleStep = 1.0 / 20;
   double _particleClock = 0;
+  double _lastMotionStep = -1;
   double _stepTime = 0;  // the mood clock at the particles' last step
   engine::gfx::Rect _particleView;
   Rng _random{0xE11};

@@ -231,7 +231,8 @@ void CaveFogLayer::rebuild() {
   // The fog drifts on the stepped clock of the view's washes: each step
   // changes the mesh over the whole view, and a still view between steps
   // draws nothing new.
-  const double at = std::floor(time * EnhancedLightState::kAtmosphereSteps) / EnhancedLightState::kAtmosphereSteps;
+  constexpr double kSteps = EnhancedLightState::kAtmosphereSteps;
+  const double at = std::floor(time * kSteps) / kSteps;
   CaveFogField::densities(_fieldX.data(), _fieldY.data(), V, at, _density.data());
   for (size_t i = 0; i < V; ++i) {
     const double px = mesh.positions[2 * i], py = mesh.positions[2 * i + 1];
