@@ -16,7 +16,7 @@ namespace engine::gfx {
 HalfResLayer::HalfResLayer() = default;
 HalfResLayer::~HalfResLayer() = default;
 
-Canvas* HalfResLayer::begin(Canvas& target, const Rect& bounds, BlendMode mode, double opacity, double reach) {
+Canvas* HalfResLayer::begin(Canvas& target, const Rect& bounds, BlendMode mode, double opacity) {
   _open = false;
   _halved = false;
   _mode = mode == BlendMode::plus || mode == BlendMode::screen ? mode : BlendMode::srcOver;
@@ -36,28 +36,23 @@ Canvas* HalfResLayer::begin(Canvas& target, const Rect& bounds, BlendMode mode, 
     return &target;
   }
   const DevRect clip = DevRect::roundOut(target.getDeviceClipBounds());
-  // The half grid and its edges follow the bounds alone, so a frame
-  // painted in parts (a clip of its damage) doubles the same half pixels as
-  // the frame painted whole; the image holds what the clip shows and the
-  // neighbours its doubling reads.
+  // The image and its half grid follow the bounds and the canvas's own
+  // extent alone, never the clip: a frame painted in parts (a clip of its
+  // damage) then draws the very half pixels of the frame painted whole,
+  // the library's sampling included (it depends on where a surface sits),
+  // and the doubling lays only what the clip shows.
   const Rect mapped = m.mapRect(bounds);
   constexpr double kFar = 1 << 24;
   const bool anchored = finiteRect(mapped) && std::abs(mapped.left) < kFar && std::abs(mapped.top) < kFar &&
                         std::abs(mapped.right) < kFar && std::abs(mapped.bottom) < kFar;
-  const DevRect whole = anchored ? DevRect::roundOut(mapped) : DevRect::roundOut(mapped).intersect(clip);
+  const auto& layers = target.impl().layers;
+  const DevRect extent = layers.empty() ? clip : layers.front().rect;
+  const DevRect whole = DevRect::roundOut(mapped).intersect(anchored ? extent : clip);
   const DevRect dev = whole.intersect(clip);
   if (dev.empty()) return nullptr;
-  const int fullW = (whole.width() + 1) / 2, fullH = (whole.height() + 1) / 2;
-  // What is drawn inside may read that far past a pixel (a blur): the image
-  // holds it too, so the pixels the clip shows are those of the whole layer.
-  const double far = std::isfinite(reach) && reach > 0 ? std::min(reach * std::max(m.a, m.d) / 2, 4096.0) : 0;
-  const int rx = 1 + int(std::ceil(far)), ry = rx;
-  const int hx0 = std::max(0, (dev.x0 - whole.x0) / 2 - rx), hy0 = std::max(0, (dev.y0 - whole.y0) / 2 - ry);
-  const int hx1 = std::min(fullW, (dev.x1 - 1 - whole.x0) / 2 + 1 + rx);
-  const int hy1 = std::min(fullH, (dev.y1 - 1 - whole.y0) / 2 + 1 + ry);
   _at = {dev.x0, dev.y0, dev.width(), dev.height()};
-  _origin = {whole.x0 + 2 * hx0, whole.y0 + 2 * hy0};
-  const int w = hx1 - hx0, h = hy1 - hy0;
+  _origin = {whole.x0, whole.y0};
+  const int w = (whole.width() + 1) / 2, h = (whole.height() + 1) / 2;
   if (!_image || _image.width() != w || _image.height() != h) _image = Image::create(w, h);
   _canvas = std::make_unique<Canvas>(_image);
   _canvas->drawColor(Color(0), BlendMode::src);

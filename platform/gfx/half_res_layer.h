@@ -28,11 +28,8 @@ class HalfResLayer {
   // canvas to draw into, with the target's transform; none when nothing of
   // `bounds` is visible. `end` composites it by `mode` (plus, screen, or
   // srcOver for any other) at `opacity`. Every `begin` is closed by `end`
-  // before the target is drawn again. `reach` (local units): how far what
-  // is drawn inside reads past a pixel (a blurred layer's spread); under a
-  // clip of part of `bounds` the layer still draws that far around it.
-  Canvas* begin(Canvas& target, const Rect& bounds, BlendMode mode = BlendMode::srcOver, double opacity = 1,
-                double reach = 0);
+  // before the target is drawn again.
+  Canvas* begin(Canvas& target, const Rect& bounds, BlendMode mode = BlendMode::srcOver, double opacity = 1);
   void end(Canvas& target);
 
   // Whether the last `begin` drew at half resolution.

@@ -309,7 +309,7 @@ struct Glow {
     Paint plus;
     plus.blendMode = BlendMode::plus;
     HalfResLayer light;
-    Canvas* lit = halved ? light.begin(c, view, BlendMode::plus, 1, 3 * sigma) : &c;
+    Canvas* lit = halved ? light.begin(c, view, BlendMode::plus) : &c;
     if (lit) {
       Paint bloom = plus;
       bloom.imageFilter = ImageFilter::blur(sigma, sigma);

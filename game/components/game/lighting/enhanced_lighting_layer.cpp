@@ -331,10 +331,7 @@ void EnhancedLightingLayer::render(Canvas& canvas) {
   // The ambient wash, the mesh tint and the halos add soft light: together
   // at half resolution, added back doubled; soft moods blend them by screen
   // at a quarter strength.
-  // At level 3 the halos bloom inside it: the layer draws as far around a
-  // clip as the bloom's blur reads.
-  const double reach = level == 3 ? kBloomReach : 0;
-  if (Canvas* lit = _light.begin(canvas, _view, soft ? BlendMode::screen : BlendMode::plus, soft ? 0.25 : 1, reach)) {
+  if (Canvas* lit = _light.begin(canvas, _view, soft ? BlendMode::screen : BlendMode::plus, soft ? 0.25 : 1)) {
     _batch.clear();
     collectHalos(_view);
     collectStains(_view, level);
@@ -397,12 +394,12 @@ void EnhancedLightingLayer::flushWithBloom(Canvas& canvas, const engine::gfx::Im
     const Rect r = snapped.intersect(_view.inflate(21));
     if (!r.isEmpty()) {
       Paint bloom = plus;
-      bloom.imageFilter = engine::gfx::ImageFilter::blur(kBloomSigma, kBloomSigma);
+      bloom.imageFilter = engine::gfx::ImageFilter::blur(7, 7);
       // The bloom is a blur of seven units: drawn and blurred in a layer of
       // a quarter of the pixels and added back doubled, it looks the same
       // for a quarter of the work. Inside the light layer (already halved)
       // it stays as it is.
-      engine::gfx::Canvas* into = halve ? _bloom.begin(canvas, r, BlendMode::plus, 1, kBloomReach) : &canvas;
+      engine::gfx::Canvas* into = halve ? _bloom.begin(canvas, r, BlendMode::plus) : &canvas;
       if (into) {
         into->saveLayer(r, bloom);
         flush(*into, atlas, plus);
