@@ -258,9 +258,6 @@ TEST(FrameWatchdogDrops, SlowWorkDropsOnceAnnouncedThenWaits) {
   EXPECT_EQ(interval.level, 3);
 }
 
-}  // namespace
-}  // namespace vorthune
-
 namespace vorthune {
 namespace {
 
@@ -606,6 +603,49 @@ TEST(EnhancedLighting, TheMoodPulseShowsOverTheView) {
   EXPECT_LT(dread, calm - 30);  // dread darkens; not essential, so no pulse below 3
   EXPECT_LT(meanOver("hallowmere", 1), calm - 30);  // an essential mood pulses at every level
   EXPECT_GT(meanOver("elvish_forest", 3), 128);     // a breath adds light
+}
+
+}  // namespace
+}  // namespace vorthune
+
+// The climate's veils are kept between the wash's steps: a frame at the
+// same clock lays the kept ones, a new clock, view or strength draws them
+// anew, and either way the pixels are those of the veils drawn afresh.
+TEST(WeatherPasses, KeptVeilsAreTheVeilsOfTheirClockAndView) {
+  const ClimateWash scorch{0xFFFFB45C, 0xFFD8A860, 1, 0, 0.3, 16};
+  const auto paint = [&](double t, const Rect& view, const ClimateWash& wash) {
+    Image img = Image::create(160, 120);
+    Canvas c(img);
+    c.drawColor(engine::gfx::Color(0xFF806040), engine::gfx::BlendMode::src);
+    WeatherPasses::renderClimate(c, view, wash, 0, t, true);
+    return img;
+  };
+  const auto same = [](const Image& a, const Image& b) {
+    for (int y = 0; y < a.height(); ++y)
+      for (int x = 0; x < a.width(); ++x)
+        if (a.pixel(x, y) != b.pixel(x, y)) return false;
+    return true;
+  };
+  const Rect view = Rect::fromLTWH(0, 0, 160, 120), moved = Rect::fromLTWH(9, 0, 160, 120);
+  ClimateWash faint = scorch;
+  faint.strength = 0.5;
+  struct Case {
+    const char* what;
+    double t;
+    Rect view;
+    const ClimateWash* wash;
+  };
+  const Case cases[] = {{"the clock steps", 7.25, view, &scorch},
+                        {"the view moves", 7, moved, &scorch},
+                        {"the wash fades", 7, view, &faint}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    const Image fresh = paint(k.t, k.view, *k.wash);
+    const Image first = paint(7, view, scorch);
+    EXPECT_FALSE(same(first, fresh)) << "the change shows";
+    EXPECT_TRUE(same(paint(7, view, scorch), first)) << "the kept veils are the veils drawn";
+    EXPECT_TRUE(same(paint(k.t, k.view, *k.wash), fresh)) << "a change draws them anew";
+  }
 }
 
 }  // namespace
