@@ -146,10 +146,16 @@ TEST(EnhancedLighting, MeshCutsColouredLightIntoTheDarkFloor) {
 
 // The tint layer of a still scene is the last frame's; a hued light that
 // moves, and the one frame after, show what a floor that had the light
-// there all along draws.
+// there all along draws. Each frame is digested first, as the game view
+// does before it paints: the digest keeps the kept pixels.
 TEST(EnhancedLighting, AStillTintLayerIsCopiedAndAMovedLightRedrawsIt) {
   const auto frame = [](LitFloor& f) {
     f.layer->update(1.0 / 60);
+    {
+      engine::gfx::FrameDigest d;
+      Canvas c(d, 160, 160);
+      f.layer->render(c);
+    }
     Image img = Image::create(160, 160);
     Canvas c(img);
     f.layer->render(c);
