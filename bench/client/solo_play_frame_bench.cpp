@@ -49,6 +49,7 @@
 #include "sim/day_night_cycle.h"
 #include "sim/protocol/event_quest.h"
 #include "sim/protocol/events.h"
+#include "sim/ship_travel.h"
 #include "sim/step/solo_world_host.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
@@ -68,6 +69,13 @@ constexpr engine::Duration kFrame{16667};
 constexpr int kRats = 20;
 constexpr double kHitsPerSecond = 200;
 
+// Where a still hero stands, and the world's hour.
+struct StillSpot {
+  int64_t floor = 101;
+  TileXY tile{101, 107};
+  double hour = 4.5;
+};
+
 struct SoloFightFrame {
   fs::path folder = fs::temp_directory_path() / ("vorthune-solo-frame-bench-" + std::to_string(::getpid()));
   std::shared_ptr<engine::Preferences> prefs;
@@ -85,7 +93,8 @@ struct SoloFightFrame {
 
   // Without rats: the hero stands in a quiet spot and nothing is hit. With
   // audio: the game's audio is booted over SDL's dummy device first.
-  explicit SoloFightFrame(bool withRats = true, bool withAudio = false, bool lit = true) : audio(withAudio) {
+  explicit SoloFightFrame(bool withRats = true, bool withAudio = false, bool lit = true, StillSpot spot = {})
+      : audio(withAudio) {
     auto root = map_scene::bundleRoot();
     if (!root) return;
     map_scene::loadBundle(t.executor(), *root);
@@ -99,17 +108,17 @@ struct SoloFightFrame {
     // The world's hour follows the wall clock (a day is 24 minutes); each run
     // starts at the hour a new hero enters, so the figures do not depend on
     // when they were taken (fireflies, lamps and grading change with it).
-    DayNightCycle::alignNowToHour(4.5);
+    DayNightCycle::alignNowToHour(spot.hour);
     t.executor().runUntilIdle();
     if (withAudio && !bootAudio()) return;
-    t.mount(engine::ui::theme(MyAppTheme::data(), engine::ui::make<engine::ui::Navigator>([this, withRats](engine::ui::BuildContext&) {
+    auto page = [this, withRats, spot](engine::ui::BuildContext&) {
       GameScreenOptions o;
       o.characterName = "Aragorn";
-      o.makeSession = [this, withRats] {
+      o.makeSession = [this, withRats, spot] {
         WorldSaveStart save;
-        save.floorId = 101;
+        save.floorId = withRats ? 101 : spot.floor;
         // The still screen stands where a new hero starts, in the quiet yard.
-        save.tile = withRats ? TileXY{120, 90} : TileXY{101, 107};
+        save.tile = withRats ? TileXY{120, 90} : spot.tile;
         save.name = "Aragorn";
         SoloWorldOptions w;
         w.save = save;
@@ -119,7 +128,8 @@ struct SoloFightFrame {
         return s;
       };
       return gameScreenPage(o);
-    })));
+    };
+    t.mount(engine::ui::theme(MyAppTheme::data(), engine::ui::make<engine::ui::Navigator>(page)));
     for (int i = 0; i < 3000 && !(session && session->solo->bootstrapped() && !gameBootState().active()); ++i)
       t.pump(kFrame);
     if (!session || !session->solo->bootstrapped()) return;
@@ -271,8 +281,8 @@ BENCHMARK(BM_SoloPlayFrameWithAudio)->Iterations(1)->Unit(benchmark::kMillisecon
 // whose world draws what the last one drew is ticked and folded into a
 // digest but not painted. Goal: at 60 frames a second at most a tenth of a
 // core, so a frame's CPU median <= 1.67 ms.
-void soloPlayStillFrame(benchmark::State& state, bool lit) {
-  SoloFightFrame f(false, false, lit);
+void soloPlayStillFrame(benchmark::State& state, bool lit, StillSpot spot = {}) {
+  SoloFightFrame f(false, false, lit, spot);
   if (!f.ready) {
     state.SkipWithError("no drawn bundle, or the world did not load");
     return;
@@ -294,6 +304,9 @@ void soloPlayStillFrame(benchmark::State& state, bool lit) {
   const double n = double(std::max<int64_t>(1, frames));
   state.counters["p50_cpu_ms"] = percentile(cpu, 50);
   state.counters["p95_cpu_ms"] = percentile(cpu, 95);
+  double sum = 0;
+  for (double c : cpu) sum += c;
+  state.counters["mean_cpu_ms"] = sum / double(std::max<size_t>(1, cpu.size()));
   state.counters["core_share_at_60fps"] = percentile(cpu, 50) * 60 / 1000;
   state.counters["painted_share"] = double(painted) / n;
   state.counters["allocs_per_frame"] = double(allocations) / n;
@@ -306,5 +319,18 @@ BENCHMARK(BM_SoloPlayStillFrame)->Iterations(1)->Unit(benchmark::kMillisecond);
 // still and each frame costs a lit frame; without it nothing moves.
 void BM_SoloPlayStillFrameUnlit(benchmark::State& state) { soloPlayStillFrame(state, false); }
 BENCHMARK(BM_SoloPlayStillFrameUnlit)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// On Kemet at noon, on the open sand north of the harbour town, away from
+// the water, the torches and the townsfolk: the sands' scorch washes and
+// veils the view and dust drifts over it.
+void BM_SoloPlayStillFrameShore(benchmark::State& state) {
+  const ShipPort* port = ShipTravel::portFor("kemet");
+  if (!port) {
+    state.SkipWithError("no harbour on Kemet");
+    return;
+  }
+  soloPlayStillFrame(state, true, {port->floorId(), TileXY{port->x + 18, port->y - 35}, 12});
+}
+BENCHMARK(BM_SoloPlayStillFrameShore)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace solo_play_frame_bench_detail

@@ -13,6 +13,10 @@ namespace {
 
 // The share of the box past which a frame's damage is painted whole.
 constexpr double kWholeShare = 0.5;
+// Areas a frame's damage may keep apart: a step of the drifting motes over
+// the view is a few dozen small ones, which a handful would merge into one
+// over most of the view.
+constexpr size_t kMaxAreas = 48;
 
 class GameBoxView : public ui::BoxView {
  public:
@@ -93,7 +97,7 @@ bool GameViewElement::frameChanged(const ui::RenderBox& box, std::vector<Rect>& 
   const bool same = comparable && *_paintedDigest == digest.value();
   bool offScreen = false;
   if (comparable && !same) {
-    gfx::frameDamage(_paintedCalls, _calls, _areas);
+    gfx::frameDamage(_paintedCalls, _calls, _areas, kMaxAreas);
     const Rect whole = Rect::fromLTWH(0, 0, size.width, size.height);
     double covered = 0;
     for (const gfx::IRect& a : _areas) {
@@ -165,7 +169,7 @@ void RenderGameBox::addFrameDamage(const std::vector<Rect>& areas) {
   } else if (_partial) {
     // Two frames ticked before one paint: both frames' changes show.
     _frameDamage.insert(_frameDamage.end(), areas.begin(), areas.end());
-    if (_frameDamage.size() > 32) {
+    if (_frameDamage.size() > 2 * kMaxAreas) {
       Rect all = _frameDamage.front();
       for (const Rect& r : _frameDamage) all = all.expandToInclude(r);
       _frameDamage.assign(1, all);

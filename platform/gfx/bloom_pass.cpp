@@ -19,8 +19,7 @@ namespace bloom_detail {
 
 // One box pass along a run of pixels (four floats each), transparent past
 // both ends: the running sum of the 2r + 1 pixels about each.
-void boxAlong(const float* in, float* out, int n, int r) {
-  const float inv = 1.0f / float(2 * r + 1);
+void boxAlong(const float* in, float* out, int n, int r, float inv) {
   float s0 = 0, s1 = 0, s2 = 0, s3 = 0;
   for (int i = 0; i <= r && i < n; ++i) {
     s0 += in[4 * i], s1 += in[4 * i + 1], s2 += in[4 * i + 2], s3 += in[4 * i + 3];
@@ -42,8 +41,8 @@ void boxAlong(const float* in, float* out, int n, int r) {
 // The same pass down the columns, a whole row of `lanes` floats at a time:
 // plain lane-by-lane sums the compiler widens, built for the wide
 // registers too and picked at load.
-__attribute__((target_clones("arch=x86-64-v3", "default"))) void boxDown(const float* in, float* out, int rows, int lanes, int r, float* sum) {
-  const float inv = 1.0f / float(2 * r + 1);
+__attribute__((target_clones("arch=x86-64-v3", "default"))) void boxDown(const float* in, float* out, int rows,
+                                                                            int lanes, int r, float* sum, float inv) {
   std::fill(sum, sum + lanes, 0.0f);
   for (int y = 0; y <= r && y < rows; ++y) {
     const float* a = in + size_t(y) * size_t(lanes);
@@ -142,6 +141,25 @@ void sampleAt(int u, int block, int n, int& from, int& weight) {
 
 }  // namespace bloom_detail
 
+// The blur's boxes and the block size for a factor and a sigma: a wide blur
+// runs at a half or a quarter, as the blurred layer's own rule.
+void BloomPass::plan(int& factor, double& sigma, int& finer, int boxes[3]) {
+  if (!std::isfinite(sigma) || sigma < 0) sigma = 0;
+  factor = std::clamp(factor, 1, 4);
+  finer = sigma >= 8 ? 4 : sigma >= 4 ? 2 : 1;
+  boxes[0] = boxes[1] = boxes[2] = 1;
+  if (sigma / finer > 0.2) detail::boxesForGauss(std::min(sigma / finer, 2000.0), boxes);
+}
+
+int BloomPass::reach(int factor, double sigma) {
+  int finer = 1, boxes[3];
+  plan(factor, sigma, finer, boxes);
+  const int radii = (boxes[0] - 1) / 2 + (boxes[1] - 1) / 2 + (boxes[2] - 1) / 2;
+  // The blur's radii, the two small pixels a device pixel mixes and the
+  // block a window's edge is rounded out to.
+  return (radii + 3) * factor * finer;
+}
+
 bool BloomPass::add(Canvas& target, const Image& frame, int factor, double sigma, const ColorFilter& brightPass,
                     bool passFirst, const Image* laid, const ColorFilter* laidFilter) {
   using namespace bloom_detail;
@@ -151,10 +169,10 @@ bool BloomPass::add(Canvas& target, const Image& frame, int factor, double sigma
   if (m.b != 0 || m.c != 0 || std::abs(m.a - 1) > 1e-9 || std::abs(m.d - 1) > 1e-9 || !whole(m.e, dx) ||
       !whole(m.f, dy))
     return false;
+  Canvas::Impl& im = target.impl();
   Laid under;
   if (laid) {
     // The one-to-one blit's own conditions, so that the pixels are its own.
-    Canvas::Impl& im = target.impl();
     if (!*laid || laid->width() != frame.width() || laid->height() != frame.height() || !fastBlitsEnabled() ||
         im.layers.empty() || im.layers.back().skip || !(im.st().clipSimple || im.st().region))
       return false;
@@ -165,22 +183,65 @@ bool BloomPass::add(Canvas& target, const Image& frame, int factor, double sigma
     under = {pixelsOf(ls), strideWordsOf(ls), laidFilter};
     if (laidFilter && _laidRow.size() < size_t(frame.width())) _laidRow.resize(size_t(frame.width()));
   }
-  if (!std::isfinite(sigma) || sigma < 0) sigma = 0;
-  // The blurred layer's own rule: a wide blur runs at a half or a quarter.
-  factor = std::clamp(factor, 1, 4);
-  const int finer = sigma >= 8 ? 4 : sigma >= 4 ? 2 : 1;
+  int finer = 1, boxes[3];
+  plan(factor, sigma, finer, boxes);
   _block = factor * finer;
+  const int w = frame.width(), h = frame.height(), b = _block;
+  _gw = (w + b - 1) / b, _gh = (h + b - 1) / b;
   cairo_surface_t* s = surfaceOf(frame);
   cairo_surface_flush(s);
-  shrink(pixelsOf(s), strideWordsOf(s), frame.width(), frame.height(), factor, finer, brightPass, passFirst);
-  blur(sigma / finer);
-  upscaleInto(target, dx, dy, frame.width(), frame.height(), under);
+  const uint32_t* src = pixelsOf(s);
+  const int stride = strideWordsOf(s);
+  const DevRect all{dx, dy, dx + w, dy + h};
+  // A target clipped to a few areas apart (a frame painted in parts) has
+  // the glow worked out about each area alone, as far as the blur reads:
+  // the sums are whole numbers until the last step, so an area's pixels
+  // are those of the glow of the whole frame.
+  const int radii = (boxes[0] - 1) / 2 + (boxes[1] - 1) / 2 + (boxes[2] - 1) / 2;
+  const double largestSum = 255.0 * boxes[0] * boxes[1] * boxes[2];
+  const bool exact = largestSum < double(1 << 24);
+  _jobs.clear();
+  if (exact && (passFirst || factor == 1) && !im.layers.empty()) {
+    const DevRect shown = all.intersect(im.st().clip).intersect(im.top().rect);
+    if (shown.empty()) return true;
+    const auto part = [&](const DevRect& r) {
+      const DevRect q = r.intersect(shown);
+      if (q.empty()) return;
+      int lo = 0, hi = 0, f = 0;
+      Job j;
+      j.left = q.x0, j.top = q.y0, j.right = q.x1, j.bottom = q.y1;
+      sampleAt(q.x0 - dx, b, _gw, lo, f);
+      sampleAt(q.x1 - 1 - dx, b, _gw, hi, f);
+      j.x0 = std::max(0, lo - radii), j.x1 = std::min(_gw, hi + 2 + radii);
+      sampleAt(q.y0 - dy, b, _gh, lo, f);
+      sampleAt(q.y1 - 1 - dy, b, _gh, hi, f);
+      j.y0 = std::max(0, lo - radii), j.y1 = std::min(_gh, hi + 2 + radii);
+      _jobs.push_back(j);
+    };
+    if (im.st().clipSimple) {
+      part(shown);
+    } else if (im.st().region) {
+      for (const DevRect& r : *im.st().region) part(r);
+    }
+    size_t worked = 0;
+    for (const Job& j : _jobs) worked += size_t(j.x1 - j.x0) * size_t(j.y1 - j.y0);
+    if (worked >= size_t(_gw) * size_t(_gh)) _jobs.clear();
+  }
+  if (_jobs.empty()) _jobs.push_back({all.x0, all.y0, all.x1, all.y1, 0, 0, _gw, _gh});
+  for (const Job& j : _jobs) {
+    _ox = j.x0, _oy = j.y0;
+    _sw = j.x1 - j.x0, _sh = j.y1 - j.y0;
+    const int pw = std::min(w - _ox * b, _sw * b), ph = std::min(h - _oy * b, _sh * b);
+    shrink(src + size_t(_oy * b) * size_t(stride) + size_t(_ox * b), stride, pw, ph, factor, finer, brightPass,
+           passFirst);
+    blur(boxes, exact);
+    upscaleInto(target, dx, dy, j, under);
+  }
   return true;
 }
 
 void BloomPass::shrink(const uint32_t* src, int stride, int w, int h, int factor, int finer,
                        const ColorFilter& brightPass, bool passFirst) {
-  _sw = (w + _block - 1) / _block, _sh = (h + _block - 1) / _block;
   _small.resize(size_t(_sw) * size_t(_sh));
   // Each pixel through the pass first: averages of averages are one average.
   if (passFirst || factor == 1) {
@@ -198,32 +259,32 @@ void BloomPass::shrink(const uint32_t* src, int stride, int w, int h, int factor
   if (finer > 1) downsample(mid.data(), mw, mh, mw, finer, _small.data(), _sw);
 }
 
-void BloomPass::blur(double sigma) {
+void BloomPass::blur(const int boxes[3], bool exact) {
   const int lanes = _sw * 4;
   const size_t n = size_t(_sw) * size_t(_sh);
   _glow.resize(n * 4);
   _tmp.resize(n * 4);
   for (size_t i = 0; i < n; ++i)
     for (int c = 0; c < 4; ++c) _glow[4 * i + size_t(c)] = float((_small[i] >> (8 * c)) & 255);
-  if (sigma > 0.2) {
-    int boxes[3];
-    boxesForGauss(std::min(sigma, 2000.0), boxes);
-    for (int pass = 0; pass < 3; ++pass) {
-      const int r = (boxes[pass] - 1) / 2;
-      if (r <= 0) continue;
-      for (int y = 0; y < _sh; ++y)
-        bloom_detail::boxAlong(_glow.data() + size_t(y) * size_t(lanes), _tmp.data() + size_t(y) * size_t(lanes),
-                               _sw, r);
-      _glow.swap(_tmp);
-    }
-    std::vector<float>& sum = _rowSum;
-    sum.resize(size_t(lanes));
-    for (int pass = 0; pass < 3; ++pass) {
-      const int r = (boxes[pass] - 1) / 2;
-      if (r <= 0) continue;
-      bloom_detail::boxDown(_glow.data(), _tmp.data(), _sh, lanes, r, sum.data());
-      _glow.swap(_tmp);
-    }
+  // Exact, each box sums whole numbers and the one division comes last.
+  const auto scaleOf = [&](int r) { return exact ? 1.0f : 1.0f / float(2 * r + 1); };
+  float last = 64.0f;
+  for (int pass = 0; pass < 3; ++pass) {
+    const int r = (boxes[pass] - 1) / 2;
+    if (r <= 0) continue;
+    if (exact) last /= float(2 * r + 1) * float(2 * r + 1);
+    for (int y = 0; y < _sh; ++y)
+      bloom_detail::boxAlong(_glow.data() + size_t(y) * size_t(lanes), _tmp.data() + size_t(y) * size_t(lanes), _sw,
+                             r, scaleOf(r));
+    _glow.swap(_tmp);
+  }
+  std::vector<float>& sum = _rowSum;
+  sum.resize(size_t(lanes));
+  for (int pass = 0; pass < 3; ++pass) {
+    const int r = (boxes[pass] - 1) / 2;
+    if (r <= 0) continue;
+    bloom_detail::boxDown(_glow.data(), _tmp.data(), _sh, lanes, r, sum.data(), scaleOf(r));
+    _glow.swap(_tmp);
   }
   // In 1/64 steps, each row between two clear pixels (so a pair of
   // neighbours is one load at either end); and each row's lit extent.
@@ -241,7 +302,7 @@ void BloomPass::blur(double sigma) {
     for (int i = 0; i < _sw; ++i) {
       bool lit = false;
       for (int c = 0; c < 4; ++c) {
-        const int v = std::clamp(int(g[4 * i + c] * 64 + 0.5f), 0, 255 * 64);  // sums may dip a hair below 0
+        const int v = std::clamp(int(g[4 * i + c] * last + 0.5f), 0, 255 * 64);  // sums may dip a hair below 0
         f[4 * i + c] = int16_t(v);
         lit |= v >= 32;  // rounds to a byte of at least one
       }
@@ -252,19 +313,23 @@ void BloomPass::blur(double sigma) {
   }
 }
 
-void BloomPass::upscaleInto(Canvas& target, int dx, int dy, int w, int h, const Laid& laid) {
+void BloomPass::upscaleInto(Canvas& target, int dx, int dy, const Job& job, const Laid& laid) {
   const int b = _block;
+  const DevRect area{job.left, job.top, job.right, job.bottom};
+  // Columns and the small window in frame coordinates.
+  const int ax0 = area.x0 - dx, ax1 = area.x1 - dx;
+  const int w = ax1;
   _colFrom.resize(size_t(w));
   _colWeight.resize(size_t(w));
-  for (int x = 0; x < w; ++x) {
+  for (int x = ax0; x < ax1; ++x) {
     int from = 0, weight = 0;
-    bloom_detail::sampleAt(x, b, _sw, from, weight);
-    _colFrom[size_t(x)] = (from + 1) * 4;  // past the row's leading transparent pixel
+    bloom_detail::sampleAt(x, b, _gw, from, weight);
+    _colFrom[size_t(x)] = (from - _ox + 1) * 4;  // past the row's leading transparent pixel
     _colWeight[size_t(x)] = int16_t(weight);
   }
   _wideA.resize(size_t(w) * 4);
   _wideB.resize(size_t(w) * 4);
-  _clear.assign(size_t(w) * 4, 0);
+  if (_clear.size() < size_t(w) * 4) _clear.assign(size_t(w) * 4, 0);
   const int fixedLanes = _sw * 4 + 8;
   const bool wide = hasWideRegisters();
   // The two small rows spread last, with the columns they were spread over.
@@ -280,7 +345,8 @@ void BloomPass::upscaleInto(Canvas& target, int dx, int dy, int w, int h, const 
     Spread& s = &slots[0] == keep ? slots[1] : &slots[1] == keep ? slots[0] : slots[0].row <= slots[1].row ? slots[0] : slots[1];
     s.row = row, s.x0 = x0, s.x1 = x1;
     int16_t* out = s.buffer->data();
-    const int lo = std::max(x0, (_rowLo[size_t(row)] - 1) * b), hi = std::min(x1, (_rowHi[size_t(row)] + 1) * b);
+    const int lo = std::max(x0, (_ox + _rowLo[size_t(row)] - 1) * b);
+    const int hi = std::min(x1, (_ox + _rowHi[size_t(row)] + 1) * b);
     std::fill(out + 4 * x0, out + 4 * x1, int16_t(0));
     if (lo < hi)
       (wide ? bloom_detail::spreadRowWide : bloom_detail::spreadRow)(out, _fixed.data() + size_t(row) * size_t(fixedLanes), _colFrom.data(),
@@ -290,14 +356,15 @@ void BloomPass::upscaleInto(Canvas& target, int dx, int dy, int w, int h, const 
   const auto slotOf = [&](const int16_t* p) -> const Spread* {
     return p == slots[0].buffer->data() ? &slots[0] : &slots[1];
   };
-  target.impl().withPixels(DevRect{dx, dy, dx + w, dy + h}, [&](const PixelView& v, const DevRect& r) {
+  target.impl().withPixels(area, [&](const PixelView& v, const DevRect& r) {
     const int x0 = r.x0 - dx, x1 = r.x1 - dx;
     for (int y = r.y0; y < r.y1; ++y) {
       if (laid.pixels)
         layRowOneToOne(v.row(y, r.x0), laid.pixels + size_t(y - dy) * size_t(laid.stride) + x0, x1 - x0, 255,
                        laid.filter, _laidRow.data(), wide);
       int j0 = 0, f = 0;
-      bloom_detail::sampleAt(y - dy, b, _sh, j0, f);
+      bloom_detail::sampleAt(y - dy, b, _gh, j0, f);
+      j0 -= _oy;
       // The lower row takes no part when it weighs nothing.
       const int j1 = j0 + 1;
       const bool lit0 = _rowHi[size_t(j0)] > 0, lit1 = f > 0 && _rowHi[size_t(j1)] > 0;
@@ -306,7 +373,7 @@ void BloomPass::upscaleInto(Canvas& target, int dx, int dy, int w, int h, const 
       int lo = _sw, hi = 0;
       if (lit0) lo = std::min(lo, _rowLo[size_t(j0)]), hi = std::max(hi, _rowHi[size_t(j0)]);
       if (lit1) lo = std::min(lo, _rowLo[size_t(j1)]), hi = std::max(hi, _rowHi[size_t(j1)]);
-      const int c0 = std::max(x0, (lo - 1) * b), c1 = std::min(x1, (hi + 1) * b);
+      const int c0 = std::max(x0, (_ox + lo - 1) * b), c1 = std::min(x1, (_ox + hi + 1) * b);
       if (c0 >= c1) continue;
       const int16_t* a = lit0 ? spread(j0, x0, x1, nullptr) : _clear.data();
       const int16_t* bRow = lit1 ? spread(j1, x0, x1, lit0 ? slotOf(a) : nullptr) : _clear.data();

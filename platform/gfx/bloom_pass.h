@@ -40,21 +40,35 @@ class BloomPass {
 
   // The block size and blur of the last `add` that drew (for tests).
   int lastBlock() const { return _block; }
+  // How far from a target pixel (device pixels, each way) the frame's
+  // pixels weigh in its glow: a frame painted again only about an area
+  // must hold its pixels that far around.
+  static int reach(int factor, double sigma);
 
  private:
+  static void plan(int& factor, double& sigma, int& finer, int boxes[3]);
   void shrink(const uint32_t* src, int stride, int w, int h, int factor, int finer, const ColorFilter& brightPass,
               bool passFirst);
-  void blur(double sigma);
+  void blur(const int boxes[3], bool exact);
   // An image laid under the glow row by row, and its filter.
   struct Laid {
     const uint32_t* pixels = nullptr;
     int stride = 0;
     const ColorFilter* filter = nullptr;
   };
-  void upscaleInto(Canvas& target, int dx, int dy, int w, int h, const Laid& laid);
+  // A target area (device pixels) and the window of small pixels its glow
+  // is worked out over.
+  struct Job {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  };
+  void upscaleInto(Canvas& target, int dx, int dy, const Job& job, const Laid& laid);
 
   int _block = 0;       // device pixels per small pixel, each way
-  int _sw = 0, _sh = 0;  // the small picture's size
+  int _gw = 0, _gh = 0;  // the whole frame's small size
+  int _ox = 0, _oy = 0;  // the window's corner in it
+  int _sw = 0, _sh = 0;  // the window's size
+  std::vector<Job> _jobs;
   std::vector<uint32_t> _small;  // premultiplied, _sw x _sh
   std::vector<uint32_t> _mid;    // the frame averaged by the factor alone, before the wide blur's halving
   std::vector<float> _glow, _tmp;  // four channels a pixel while blurring

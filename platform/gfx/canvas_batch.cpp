@@ -640,12 +640,7 @@ void Canvas::drawAtlas(const Image& atlas, std::span<const RSTransform> transfor
     return _impl->digestShapeBounds(all, p, false);
   };
   if (_impl->digest) {
-    _impl->digestCall(
-        [&](FrameDigest& d) {
-          detail::foldAll(d, detail::DigestOp::atlas, atlas, transforms.first(n), sources.first(n), colors, colorMode,
-                          cullRect ? std::optional<Rect>(*cullRect) : std::nullopt, p, _impl->st().m);
-        },
-        bounds);
+    _impl->digestAtlas(atlas, transforms.first(n), sources.first(n), colors, colorMode, cullRect, p);
     return;
   }
   if (_impl->recording) {

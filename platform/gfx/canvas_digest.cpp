@@ -181,6 +181,53 @@ DevRect Canvas::Impl::digestPictureBounds(const Picture& picture) const {
   return DevRect::roundOut(st().m.mapRect(*drawn)).inflate(1);
 }
 
+void Canvas::Impl::digestAtlas(const Image& atlas, std::span<const RSTransform> transforms,
+                               std::span<const Rect> sources, std::span<const Color> colors, BlendMode colorMode,
+                               const Rect* cullRect, const Paint& p) {
+  const size_t n = std::min(transforms.size(), sources.size());
+  const std::optional<Rect> cull = cullRect ? std::optional<Rect>(*cullRect) : std::nullopt;
+  const auto spriteRect = [&](size_t i) {
+    // The sprite's corners where its transform puts them.
+    const RSTransform& t = transforms[i];
+    const double w = sources[i].width(), h = sources[i].height();
+    Rect r{1e300, 1e300, -1e300, -1e300};
+    for (auto [u, v] : {std::pair{0.0, 0.0}, {w, 0.0}, {0.0, h}, {w, h}}) {
+      const double x = t.scos * u - t.ssin * v + t.tx, y = t.ssin * u + t.scos * v + t.ty;
+      r = {std::min(r.left, x), std::min(r.top, y), std::max(r.right, x), std::max(r.bottom, y)};
+    }
+    return r;
+  };
+  FrameDigest whole;
+  whole.add(st().digestState);
+  detail::foldAll(whole, detail::DigestOp::atlas, atlas, transforms.first(n), sources.first(n), colors, colorMode,
+                  cull, p, st().m);
+  digest->add(whole.value());
+  std::vector<DigestCall>* calls = digest->trackedCalls();
+  if (!calls || n == 0) return;
+  // A filter or a colour filter acts on the batch as one layer, and an
+  // unbounded mode reaches past the sprites: then the batch is one call.
+  if (p.colorFilter || p.imageFilter || p.maskFilter || isUnbounded(p.blendMode)) {
+    Rect all = spriteRect(0);
+    for (size_t i = 1; i < n; ++i) all = all.expandToInclude(spriteRect(i));
+    listDigestCall(*calls, whole.value(), digestShapeBounds(all, p, false));
+    return;
+  }
+  // Sprites land one after another, each only on its own pixels: a pixel
+  // no changed sprite covers is reached by the same sprites in the same
+  // order. Each sprite's fold names the whole batch's settings as well.
+  FrameDigest shared;
+  shared.add(st().digestState);
+  const bool hasColors = colors.size() >= n;
+  detail::foldAll(shared, detail::DigestOp::atlas, atlas, colorMode, hasColors, cull, p, st().m);
+  for (size_t i = 0; i < n; ++i) {
+    FrameDigest one;
+    one.add(shared.value());
+    detail::foldAll(one, transforms[i], sources[i]);
+    if (hasColors) detail::fold(one, colors[i]);
+    listDigestCall(*calls, one.value(), digestShapeBounds(spriteRect(i), p, false));
+  }
+}
+
 // Composited, a layer's pixel lands on its own pixel through its mode and
 // colour filter, so the calls inside keep their own bounds; its filter's
 // blur spreads them further. The layer itself is listed over the area it

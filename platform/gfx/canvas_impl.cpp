@@ -357,6 +357,61 @@ void Canvas::Impl::save() {
   if (!recording) cairo_save(cr());
 }
 
+// A filter spreads what lies up to `margin` outside the clip into it, so
+// the layer draws that too: its rectangular clips (a window's damage among
+// them) are widened by the margin and the composite is clipped as before.
+// Otherwise a frame painted in parts would blur less near each part's edge
+// than the frame painted whole. Shaped clips stay as they are.
+void Canvas::Impl::widenFilteredClip(State& ns, const std::optional<Rect>& bounds, int margin, DevRect& content) {
+  std::vector<const ClipEntry*> chain;
+  for (const ClipNode* n = ns.clips.get(); n; n = n->prev.get()) chain.push_back(&n->entry);
+  static thread_local std::vector<DevRect> rects;
+  std::shared_ptr<const ClipNode> widened;
+  DevRect area{-(1 << 28), -(1 << 28), 1 << 28, 1 << 28};
+  bool allRects = true;
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    const ClipEntry& e = **it;
+    if (!deviceRectsOf(e.path, e.m, e.aa, rects) || rects.empty()) {
+      allRects = false;
+      widened = std::make_shared<const ClipNode>(ClipNode{e, widened});
+      continue;
+    }
+    DevRect box = rects.front();
+    for (const DevRect& r : rects)
+      box = {std::min(box.x0, r.x0), std::min(box.y0, r.y0), std::max(box.x1, r.x1), std::max(box.y1, r.y1)};
+    box = box.inflate(margin);
+    area = area.intersect(box);
+    Path clipPath;
+    clipPath.addRect(Rect{double(box.x0), double(box.y0), double(box.x1), double(box.y1)});
+    widened = std::make_shared<const ClipNode>(ClipNode{{clipPath, Matrix::identity(), false}, widened});
+  }
+  DevRect wide = ns.clip.inflate(margin);
+  if (allRects) wide = wide.intersect(area);
+  if (bounds && finiteRect(*bounds)) wide = wide.intersect(DevRect::roundOut(ns.m.mapRect(*bounds)));
+  if (wide.empty()) return;
+  content = wide;
+  ns.clips = std::move(widened);
+  ns.clipSimple = allRects;
+  ns.region = nullptr;
+}
+
+// A wide blur runs on blocks of 2 or 4 pixels laid from the layer's
+// corner. The corner goes on a grid of 4 pixels from the corner of the
+// layer's bounds, so a layer clipped to a part of them (a frame painted in
+// parts) blocks its pixels as the whole layer does; two blocks more on each
+// side keep the edge blocks, which the clip cuts differently, beyond what
+// the shown pixels read.
+DevRect Canvas::Impl::filterGrid(const DevRect& rect, const Rect& bounds, const Matrix& m, int margin) {
+  constexpr int kGrid = 4;
+  const DevRect b = DevRect::roundOut(m.mapRect(bounds));
+  const auto floorDiv = [](int v) { return v >= 0 ? v / kGrid : -((-v + kGrid - 1) / kGrid); };
+  const int ax = b.x0 - margin, ay = b.y0 - margin;
+  const int x0 = ax + kGrid * floorDiv(rect.x0 - 2 * kGrid - ax), y0 = ay + kGrid * floorDiv(rect.y0 - 2 * kGrid - ay);
+  const int x1 = x0 + kGrid * -floorDiv(-(rect.x1 + 2 * kGrid - x0));
+  const int y1 = y0 + kGrid * -floorDiv(-(rect.y1 + 2 * kGrid - y0));
+  return {x0, y0, x1, y1};
+}
+
 void Canvas::Impl::saveLayer(const std::optional<Rect>& bounds, const Paint& p) {
   State ns = st();
   ns.layer = true;
@@ -369,11 +424,13 @@ void Canvas::Impl::saveLayer(const std::optional<Rect>& bounds, const Paint& p) 
   if (bounds && finiteRect(*bounds)) content = content.intersect(DevRect::roundOut(ns.m.mapRect(*bounds)));
   double spread = p.imageFilter ? p.imageFilter->outset() * scale : 0;
   int margin = std::isfinite(spread) ? int(std::ceil(std::clamp(spread, 0.0, double(kMaxFilterMargin)))) : 0;
+  if (margin > 0 && !content.empty()) widenFilteredClip(ns, bounds, margin, content);
   Layer l;
   l.paint = p;
   l.scale = scale;
   l.skip = content.empty();
   l.rect = l.skip ? DevRect{0, 0, 1, 1} : content.inflate(margin);
+  if (!l.skip && margin > 0 && bounds && finiteRect(*bounds)) l.rect = filterGrid(l.rect, *bounds, ns.m, margin);
   l.surface = newSurface(l.rect.width(), l.rect.height());
   cairo_surface_set_device_offset(l.surface, -l.rect.x0, -l.rect.y0);
   l.cr = cairo_create(l.surface);

@@ -28,17 +28,35 @@ Canvas* HalfResLayer::begin(Canvas& target, const Rect& bounds, BlendMode mode, 
     layer.blendMode = _mode;
     layer.color = Color::black().withAlpha(int(_alpha));
     target.saveLayer(bounds, layer);
+    // Drawn for real, a pixel lands on a half pixel two wide, smoothed
+    // into its neighbours when doubled: a change reaches a few pixels
+    // past its own.
+    if (target.isDigesting()) target.impl().st().digestSpread += kDigestReach;
     _open = true;
     return &target;
   }
-  const DevRect dev = DevRect::roundOut(m.mapRect(bounds)).intersect(DevRect::roundOut(target.getDeviceClipBounds()));
+  const DevRect clip = DevRect::roundOut(target.getDeviceClipBounds());
+  // The image and its half grid follow the bounds and the canvas's own
+  // extent alone, never the clip: a frame painted in parts (a clip of its
+  // damage) then draws the very half pixels of the frame painted whole,
+  // the library's sampling included (it depends on where a surface sits),
+  // and the doubling lays only what the clip shows.
+  const Rect mapped = m.mapRect(bounds);
+  constexpr double kFar = 1 << 24;
+  const bool anchored = finiteRect(mapped) && std::abs(mapped.left) < kFar && std::abs(mapped.top) < kFar &&
+                        std::abs(mapped.right) < kFar && std::abs(mapped.bottom) < kFar;
+  const auto& layers = target.impl().layers;
+  const DevRect extent = layers.empty() ? clip : layers.front().rect;
+  const DevRect whole = DevRect::roundOut(mapped).intersect(anchored ? extent : clip);
+  const DevRect dev = whole.intersect(clip);
   if (dev.empty()) return nullptr;
   _at = {dev.x0, dev.y0, dev.width(), dev.height()};
-  const int w = (dev.width() + 1) / 2, h = (dev.height() + 1) / 2;
+  _origin = {whole.x0, whole.y0};
+  const int w = (whole.width() + 1) / 2, h = (whole.height() + 1) / 2;
   if (!_image || _image.width() != w || _image.height() != h) _image = Image::create(w, h);
   _canvas = std::make_unique<Canvas>(_image);
   _canvas->drawColor(Color(0), BlendMode::src);
-  _canvas->setTransform({m.a / 2, 0, 0, m.d / 2, (m.e - dev.x0) / 2, (m.f - dev.y0) / 2});
+  _canvas->setTransform({m.a / 2, 0, 0, m.d / 2, (m.e - _origin.x) / 2, (m.f - _origin.y) / 2});
   _open = _halved = true;
   return _canvas.get();
 }
@@ -219,7 +237,7 @@ void HalfResLayer::end(Canvas& target) {
   cairo_surface_flush(s);
   const uint32_t* src = detail::pixelsOf(s);
   const int stride = detail::strideWordsOf(s), w = _image.width(), h = _image.height();
-  const int ox = _at.left, oy = _at.top;
+  const int ox = _origin.x, oy = _origin.y;
   const BlendMode mode = _mode;
   const uint32_t alpha = _alpha;
   // Device pixel u of the covered rectangle samples the half image at
@@ -233,7 +251,7 @@ void HalfResLayer::end(Canvas& target) {
   _clearRows.resize(size_t(h));
   for (int j = 0; j < h; ++j) _clearRows[size_t(j)] = clearRow(src + size_t(j) * size_t(stride), w);
   const std::vector<uint8_t>& clear = _clearRows;
-  const DevRect at{ox, oy, ox + _at.width, oy + _at.height};
+  const DevRect at{_at.left, _at.top, _at.left + _at.width, _at.top + _at.height};
   target.impl().withPixels(at, [&](const PixelView& v, const DevRect& r) {
     if (mode == BlendMode::plus) doubleRows<BlendMode::plus>(v, r, src, stride, w, h, ox, oy, alpha, mix, clear);
     else if (mode == BlendMode::screen)

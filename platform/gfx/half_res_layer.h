@@ -40,7 +40,12 @@ class HalfResLayer {
   std::unique_ptr<Canvas> _canvas;
   std::vector<uint16_t> _mix;       // a row of the image mixed down the column
   std::vector<uint8_t> _clearRows;  // per image row: nothing drawn in it
+  // How far past a call's own pixels a digest names its change.
+  static constexpr int kDigestReach = 5;
   IRect _at;  // device rectangle covered, in target pixels
+  struct {
+    int x = 0, y = 0;
+  } _origin;  // device position of the image's first pixel
   BlendMode _mode = BlendMode::srcOver;
   uint32_t _alpha = 255;
   bool _open = false, _halved = false;

@@ -33,7 +33,7 @@ int drive(int argc, char** argv) {
       {"quests", questShots}, {"forge", forgeShots},   {"arena", arenaShots},   {"glow", glowShots},
       {"leap", leapShots},    {"ambient", ambientShots}, {"snow", snowShots},   {"haunts", hauntShots},
       {"stash", stashShots},  {"market", marketShots}, {"reset", resetShots},   {"craft", craftShots},
-      {"bots", botShots},     {"temper", temperShots}, {"options", optionShots},
+      {"bots", botShots},     {"temper", temperShots}, {"options", optionShots}, {"still", stillShots},
   };
   const std::string mode = argc == 6 ? argv[5] : "";
   int (*shots)(Driver&) = nullptr;

@@ -59,5 +59,6 @@ int craftShots(Driver& d);
 int botShots(Driver& d);
 int temperShots(Driver& d);
 int optionShots(Driver& d);
+int stillShots(Driver& d);
 
 }  // namespace solo_road_drive

@@ -161,6 +161,11 @@ struct Canvas::Impl {
   DevRect digestShapeBounds(const Rect& local, const Paint& p, bool stroke) const;
   // A layer opened on a digest or recording canvas (its state pushed).
   void digestOpenLayer(const std::optional<Rect>& bounds, const Paint& p);
+  // Folds a sprite batch; a tracking digest lists each sprite on its own
+  // where the batch's paint lets sprites land apart (no filter, a bounded
+  // mode), so one moving mote damages its own pixels, not the batch's.
+  void digestAtlas(const Image& atlas, std::span<const RSTransform> transforms, std::span<const Rect> sources,
+                   std::span<const Color> colors, BlendMode colorMode, const Rect* cullRect, const Paint& p);
   // Raster mode.
   std::vector<Layer> layers;
   std::vector<State> states;
@@ -189,6 +194,8 @@ struct Canvas::Impl {
   static bool deviceRectsOf(const Path& p, const Matrix& m, bool aa, std::vector<DevRect>& out);
   void save();
   void saveLayer(const std::optional<Rect>& bounds, const Paint& p);
+  void widenFilteredClip(State& ns, const std::optional<Rect>& bounds, int margin, DevRect& content);
+  static DevRect filterGrid(const DevRect& rect, const Rect& bounds, const Matrix& m, int margin);
   void restore();
 
   // Raster drawing.

@@ -146,10 +146,16 @@ TEST(EnhancedLighting, MeshCutsColouredLightIntoTheDarkFloor) {
 
 // The tint layer of a still scene is the last frame's; a hued light that
 // moves, and the one frame after, show what a floor that had the light
-// there all along draws.
+// there all along draws. Each frame is digested first, as the game view
+// does before it paints: the digest keeps the kept pixels.
 TEST(EnhancedLighting, AStillTintLayerIsCopiedAndAMovedLightRedrawsIt) {
   const auto frame = [](LitFloor& f) {
     f.layer->update(1.0 / 60);
+    {
+      engine::gfx::FrameDigest d;
+      Canvas c(d, 160, 160);
+      f.layer->render(c);
+    }
     Image img = Image::create(160, 160);
     Canvas c(img);
     f.layer->render(c);
@@ -257,9 +263,6 @@ TEST(FrameWatchdogDrops, SlowWorkDropsOnceAnnouncedThenWaits) {
   interval.tick(std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity());
   EXPECT_EQ(interval.level, 3);
 }
-
-}  // namespace
-}  // namespace vorthune
 
 namespace vorthune {
 namespace {
@@ -449,6 +452,35 @@ TEST(EnhancedLighting, SpellLightBurstsAndStainsByLevel) {
   EXPECT_TRUE(f.layer->state().stains.empty());
 }
 
+// Under a still view and dry air the sands' drifting dust steps 20 times a
+// second and the scorch's washes and veils 4 times, on the dust's steps, so
+// most frames draw what the last one drew; in rain every frame moves.
+TEST(EnhancedLighting, AStillViewDrawsAnewOnlyOnTheStepsOfItsMotesAndWashes) {
+  LitFloor f;
+  f.view = Rect::fromLTWH(0, 0, 320, 320);
+  f.layer->setFloorMood({std::nullopt, std::nullopt, 200, false, false, false});
+  ASSERT_EQ(f.layer->mood()->id, "kemet_sands");
+  f.layer->watchdog.level = 3;
+  for (int i = 0; i < 600; ++i) f.layer->update(1.0 / 60);  // the dust comes out
+  ASSERT_GT(f.layer->particles().countOf(MoodParticle::dust), 0u);
+  const auto changesOver = [&](int frames) {
+    int changes = 0;
+    uint64_t last = digestOf(*f.layer, f.view);
+    for (int i = 0; i < frames; ++i) {
+      f.layer->update(1.0 / 60);
+      const uint64_t now = digestOf(*f.layer, f.view);
+      changes += now != last;
+      last = now;
+    }
+    return changes;
+  };
+  const int still = changesOver(120);
+  EXPECT_GT(still, 0);
+  EXPECT_LE(still, 40 + 1);
+  f.raining = true;
+  EXPECT_EQ(changesOver(30), 30);
+}
+
 TEST(EnhancedLighting, HuedLightsShedFourSparksABeat) {
   LitFloor f;
   ASSERT_TRUE(f.layer->mood()->sourceSparks);
@@ -466,7 +498,11 @@ TEST(EnhancedLighting, HuedLightsShedFourSparksABeat) {
   auto vyres = [&] { return f.layer->particles().countOf(MoodParticle::vyre); };
   f.layer->update(0.44);
   EXPECT_EQ(vyres(), 0u);
-  f.layer->update(0.02);
+  // Sparks are shed on the particles' steps, the mood clock's twentieths
+  // of a second: 0.445 s is still the step of 0.44 s, 0.455 s the next.
+  f.layer->update(0.005);
+  EXPECT_EQ(vyres(), 0u);
+  f.layer->update(0.01);
   EXPECT_EQ(vyres(), 4u);
   f.layer->update(0.45);
   EXPECT_EQ(vyres(), 8u);
@@ -573,6 +609,49 @@ TEST(EnhancedLighting, TheMoodPulseShowsOverTheView) {
   EXPECT_LT(dread, calm - 30);  // dread darkens; not essential, so no pulse below 3
   EXPECT_LT(meanOver("hallowmere", 1), calm - 30);  // an essential mood pulses at every level
   EXPECT_GT(meanOver("elvish_forest", 3), 128);     // a breath adds light
+}
+
+}  // namespace
+}  // namespace vorthune
+
+// The climate's veils are kept between the wash's steps: a frame at the
+// same clock lays the kept ones, a new clock, view or strength draws them
+// anew, and either way the pixels are those of the veils drawn afresh.
+TEST(WeatherPasses, KeptVeilsAreTheVeilsOfTheirClockAndView) {
+  const ClimateWash scorch{0xFFFFB45C, 0xFFD8A860, 1, 0, 0.3, 16};
+  const auto paint = [&](double t, const Rect& view, const ClimateWash& wash) {
+    Image img = Image::create(160, 120);
+    Canvas c(img);
+    c.drawColor(engine::gfx::Color(0xFF806040), engine::gfx::BlendMode::src);
+    WeatherPasses::renderClimate(c, view, wash, 0, t, true);
+    return img;
+  };
+  const auto same = [](const Image& a, const Image& b) {
+    for (int y = 0; y < a.height(); ++y)
+      for (int x = 0; x < a.width(); ++x)
+        if (a.pixel(x, y) != b.pixel(x, y)) return false;
+    return true;
+  };
+  const Rect view = Rect::fromLTWH(0, 0, 160, 120), moved = Rect::fromLTWH(9, 0, 160, 120);
+  ClimateWash faint = scorch;
+  faint.strength = 0.5;
+  struct Case {
+    const char* what;
+    double t;
+    Rect view;
+    const ClimateWash* wash;
+  };
+  const Case cases[] = {{"the clock steps", 7.25, view, &scorch},
+                        {"the view moves", 7, moved, &scorch},
+                        {"the wash fades", 7, view, &faint}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    const Image fresh = paint(k.t, k.view, *k.wash);
+    const Image first = paint(7, view, scorch);
+    EXPECT_FALSE(same(first, fresh)) << "the change shows";
+    EXPECT_TRUE(same(paint(7, view, scorch), first)) << "the kept veils are the veils drawn";
+    EXPECT_TRUE(same(paint(k.t, k.view, *k.wash), fresh)) << "a change draws them anew";
+  }
 }
 
 }  // namespace

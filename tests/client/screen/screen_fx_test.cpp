@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "components/game/sfx/screen/screen_fx.h"
 #include "platform/gfx/canvas.h"
+#include "platform/gfx/frame_damage.h"
 #include "platform/gfx/frame_digest.h"
 #include "platform/gfx/image.h"
 
@@ -20,6 +22,7 @@ using engine::gfx::Canvas;
 using engine::gfx::Color;
 using engine::gfx::Image;
 using engine::gfx::Paint;
+using engine::gfx::Path;
 using engine::gfx::Rect;
 
 // The six sources, set by each test.
@@ -225,6 +228,109 @@ TEST(ScreenPostProcess, TheBloomAddsTheBlurredBrightPassOfTheScene) {
   EXPECT_LE(worst, 6);
   EXPECT_GE(glowSeen, 20) << "the bright square glows past its edge";
   EXPECT_EQ(bloomed.pixel(2, 2), graded.pixel(2, 2)) << "no glow far from anything bright";
+}
+
+// The game view repaints only where the digest of the scene says a frame
+// changed: the stand-in layer of the bloom must spread a change as far as
+// the glow really reads, or a moved light leaves the edge of its old glow
+// on the screen.
+TEST(ScreenPostProcess, TheDigestsDamageHoldsAllOfAMovedLightsGlow) {
+  for (const double zoom : {1.0, 2.0, 3.0}) {
+    SCOPED_TRACE(testing::Message() << "zoom " << zoom);
+    Inputs in;
+    in.zoom = zoom;
+    const auto callsOf = [&](SquareScreenFx& fx) {
+      std::vector<engine::gfx::DigestCall> calls;
+      engine::gfx::FrameDigest d;
+      d.trackCalls(&calls);
+      Canvas c(d, 192, 144);
+      fx.postProcess({192, 144}, c);
+      return calls;
+    };
+    SquareScreenFx fx(in);
+    fx.square = Rect::fromLTWH(90, 66, 6, 6);
+    Image shown = Image::create(192, 144);
+    {
+      Canvas c(shown);
+      fx.postProcess({192, 144}, c);
+    }
+    const auto before = callsOf(fx);
+    fx.square = Rect::fromLTWH(92, 67, 6, 6);
+    std::vector<engine::gfx::IRect> damage;
+    engine::gfx::frameDamage(before, callsOf(fx), damage);
+    ASSERT_FALSE(damage.empty());
+    {
+      Canvas c(shown);
+      Path p;
+      for (const auto& a : damage) p.addRect(Rect::fromLTWH(a.left, a.top, a.width, a.height));
+      c.clipPath(p, false);
+      fx.postProcess({192, 144}, c);
+    }
+    SquareScreenFx fresh(in);
+    fresh.square = fx.square;
+    Image whole = Image::create(192, 144);
+    {
+      Canvas c(whole);
+      fresh.postProcess({192, 144}, c);
+    }
+    int differing = 0;
+    for (int y = 0; y < 144; ++y)
+      for (int x = 0; x < 192; ++x) differing += shown.pixel(x, y) != whole.pixel(x, y);
+    EXPECT_EQ(differing, 0);
+  }
+}
+
+// The window paints a frame in parts, its canvas clipped to the damage: the
+// bloomed scene is then painted again only about each area of it (as far as
+// the bloom reads), and the pixels there are those of the frame painted
+// whole, for one area, areas apart and areas that touch, at each zoom.
+TEST(ScreenPostProcess, ABloomedFramePaintedInPartsIsTheFramePaintedWhole) {
+  struct Case {
+    double zoom;
+    std::vector<Rect> areas;
+  };
+  const Case cases[] = {
+      {3, {Rect::fromLTWH(0, 0, 72, 64)}},
+      {3, {Rect::fromLTWH(0, 0, 30, 30), Rect::fromLTWH(110, 80, 40, 30), Rect::fromLTWH(60, 10, 8, 8)}},
+      {2, {Rect::fromLTWH(10, 5, 20, 20), Rect::fromLTWH(25, 20, 30, 9), Rect::fromLTWH(170, 120, 22, 24)}},
+      {1, {Rect::fromLTWH(14, 10, 5, 5), Rect::fromLTWH(90, 90, 12, 40)}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << "zoom " << k.zoom << ", " << k.areas.size() << " areas");
+    Inputs in;
+    in.zoom = k.zoom;
+    const auto paintInto = [&](SquareScreenFx& fx, Image& img, bool clipped) {
+      Canvas c(img);
+      if (clipped) {
+        Path p;
+        for (const Rect& r : k.areas) p.addRect(r);
+        c.clipPath(p, false);
+      }
+      fx.postProcess({192, 144}, c);
+    };
+    SquareScreenFx fx(in);
+    fx.square = Rect::fromLTWH(8, 8, 12, 12);
+    Image shown = Image::create(192, 144);
+    paintInto(fx, shown, false);
+    // The square moves, into and out of the areas.
+    fx.square = Rect::fromLTWH(13, 9, 12, 12);
+    paintInto(fx, shown, true);
+    ASSERT_EQ(fx.lastRoute(), ScreenFx::FrameRoute::rasterized);
+    SquareScreenFx fresh(in);
+    fresh.square = fx.square;
+    Image whole = Image::create(192, 144);
+    paintInto(fresh, whole, false);
+    int differing = 0, inside = 0;
+    for (int y = 0; y < 144; ++y)
+      for (int x = 0; x < 192; ++x) {
+        bool in = false;
+        for (const Rect& r : k.areas) in |= r.contains({x + 0.5, y + 0.5});
+        inside += in;
+        if (in) differing += shown.pixel(x, y) != whole.pixel(x, y);
+      }
+    EXPECT_GT(inside, 0);
+    EXPECT_EQ(differing, 0);
+  }
 }
 
 // A frozen picture is graded once and laid again frame after frame: each

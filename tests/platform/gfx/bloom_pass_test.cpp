@@ -278,3 +278,92 @@ TEST(GaussianBlur, DownTheColumnsIsAlongTheRowsTransposed) {
 }
 
 }  // namespace
+
+namespace bloom_parts_test {
+
+using namespace engine::gfx;
+
+// A frame painted in parts: the target clipped to a few areas apart (a
+// window's damage) or to one rectangle. The glow there is worked out about
+// each area alone, and must be the very pixels the whole frame's glow
+// gives, for every block size and blur, with the frame laid under it or
+// not; nothing outside the clip changes.
+TEST(BloomPass, AFramePaintedInPartsGlowsAsThePassOverTheWholeFrame) {
+  struct Case {
+    int factor;
+    double sigma;
+    bool passFirst, laid;
+    std::vector<Rect> areas;
+  };
+  const std::vector<Rect> apart = {Rect::fromLTWH(3, 4, 20, 14), Rect::fromLTWH(150, 10, 9, 30),
+                                   Rect::fromLTWH(70, 60, 31, 25), Rect::fromLTWH(181, 120, 11, 24)};
+  const std::vector<Rect> touching = {Rect::fromLTWH(40, 40, 30, 30), Rect::fromLTWH(60, 55, 40, 12)};
+  const std::vector<Rect> most = {Rect::fromLTWH(0, 0, 190, 140)};
+  const Case cases[] = {
+      {3, 4.8, true, false, apart},   {2, 9.6, true, false, apart},  {1, 2.0, true, true, apart},
+      {4, 20.0, true, true, touching}, {3, 4.8, false, false, apart}, {2, 4.8, true, false, most},
+      {1, 0.0, true, false, apart},   {3, 14.4, true, true, {Rect::fromLTWH(97, 0, 1, 144)}},
+  };
+  const Image frame = scene(192, 144);
+  const auto grey = [] { return gfxtest::solid(200, 150, Color(0xFF303030)); };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << "factor " << k.factor << " sigma " << k.sigma << " areas " << k.areas.size());
+    const auto paint = [&](Image& into, bool clipped) {
+      Canvas c(into);
+      c.translate(5, 3);
+      if (clipped) {
+        Path p;
+        for (const Rect& r : k.areas) p.addRect(r);
+        c.clipPath(p, false);
+      }
+      BloomPass pass;
+      ASSERT_TRUE(pass.add(c, frame, k.factor, k.sigma, brightPass(), k.passFirst, k.laid ? &frame : nullptr));
+    };
+    Image whole = grey(), parts = grey();
+    const Image background = grey();
+    paint(whole, false);
+    paint(parts, true);
+    int inside = 0;
+    for (int y = 0; y < 150; ++y)
+      for (int x = 0; x < 200; ++x) {
+        bool in = false;
+        for (const Rect& r : k.areas) in |= r.contains({x - 5 + 0.5, y - 3 + 0.5});
+        in &= x >= 5 && x < 197 && y >= 3 && y < 147;
+        const Image& want = in ? whole : background;
+        ASSERT_EQ(parts.premultipliedPixel(x, y), want.premultipliedPixel(x, y)) << x << "," << y;
+        inside += in && whole.premultipliedPixel(x, y) != background.premultipliedPixel(x, y);
+      }
+    EXPECT_GT(inside, 0) << "the areas show some of the glow";
+  }
+}
+
+// How far the glow reads: a frame whose pixels differ only farther than
+// the reach from an area gives that area the same glow.
+TEST(BloomPass, AnAreasGlowReadsNoFartherThanItsReach) {
+  const std::pair<int, double> cases[] = {{3, 4.8}, {2, 9.6}, {4, 20.0}, {1, 2.0}};
+  for (const auto& [factor, sigma] : cases) {
+    SCOPED_TRACE(testing::Message() << "factor " << factor << " sigma " << sigma);
+    const int reach = BloomPass::reach(factor, sigma);
+    const Rect area = Rect::fromLTWH(150, 60, 20, 20);
+    Image a = scene(320, 200), b = scene(320, 200);
+    {
+      // Bright everywhere farther than the reach from the area.
+      Canvas c(b);
+      c.clipRect(Rect::fromLTWH(area.left - reach, area.top - reach, area.width() + 2 * reach,
+                                area.height() + 2 * reach),
+                 ClipOp::difference, false);
+      c.drawColor(Color::white(), BlendMode::src);
+    }
+    const auto glow = [&](const Image& frame) {
+      Image out = gfxtest::solid(320, 200, Color::black());
+      Canvas c(out);
+      c.clipRect(area, ClipOp::intersect, false);
+      BloomPass pass;
+      pass.add(c, frame, factor, sigma, brightPass(), true);
+      return out;
+    };
+    EXPECT_TRUE(samePixels(glow(a), glow(b)));
+  }
+}
+
+}  // namespace bloom_parts_test

@@ -12,10 +12,11 @@
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/frame_damage.h"
 #include "platform/gfx/frame_digest.h"
+#include "platform/gfx/half_res_layer.h"
 #include "platform/gfx/picture.h"
 #include "platform/gfx/text.h"
 
-namespace {
+namespace frame_damage_test {
 
 using namespace engine::gfx;
 using gfxtest::differingPixels;
@@ -63,6 +64,12 @@ struct Scene {
   Offset atlasAt{10, 100};
   Rect cleared = Rect::fromLTWH(140, 4, 8, 8);
   uint32_t chunk = 0xFF806040;
+  // Drifting motes, one batch over the whole frame.
+  Offset mote{70, 8};
+  // A glow in the half-resolution light beside a still one, and a sprite
+  // of a blurred bloom beside a still one.
+  Offset halfGlow{20, 44};
+  Offset bloomSprite{64, 60};
   // One sprite sheet for every scene, as the game's art is loaded once.
   const Image& sheet = sheetImage();
 
@@ -100,6 +107,8 @@ struct Scene {
     blur.imageFilter = ImageFilter::blur(3, 3);
     c.saveLayer(std::nullopt, blur);
     c.drawRect(Rect::fromLTWH(inBlur.x, inBlur.y, 6, 6), Paint::fill(Color(0xFFFFFFFF)));
+    // Near enough that its blur reaches the moving square's.
+    c.drawRect(Rect::fromLTWH(52, 82, 6, 6), Paint::fill(Color(0xFF40C0FF)));
     c.restore();
     // A colour filter that lights even the layer's empty pixels.
     Paint graded;
@@ -118,6 +127,32 @@ struct Scene {
     const RSTransform t[] = {{1, 0, atlasAt.x, atlasAt.y}, {2, 0, 140, 100}};
     const Rect src[] = {Rect::fromLTWH(0, 0, 8, 8), Rect::fromLTWH(2, 2, 4, 4)};
     c.drawAtlas(sheet, t, src, {}, BlendMode::dst, nullptr, Paint());
+    std::vector<RSTransform> motes;
+    for (int i = 0; i < 12; ++i) motes.push_back({0.5, 0, 6.0 + 13 * i, 2.0 + 9 * (i % 4)});
+    motes.push_back({0.5, 0, mote.x, mote.y});
+    const std::vector<Rect> moteSrc(motes.size(), Rect::fromLTWH(2, 2, 4, 4));
+    const std::vector<Color> moteColors(motes.size(), Color(0xFFFFE0A0).withOpacity(0.4));
+    Paint plus;
+    plus.blendMode = BlendMode::plus;
+    c.drawAtlas(sheet, motes, moteSrc, moteColors, BlendMode::modulate, nullptr, plus);
+    // Soft light drawn at half resolution and added back doubled.
+    HalfResLayer light;
+    if (Canvas* lit = light.begin(c, Rect::fromLTWH(0, 30, 70, 30), BlendMode::plus)) {
+      for (Offset at : {halfGlow, Offset{31, 47}}) {
+        Paint glow;
+        glow.shader = Shader::radialGradient(at, 7, {Color(0xC0FFB060), Color(0x00FFB060)});
+        lit->drawCircle(at, 7, glow);
+      }
+      light.end(c);
+    }
+    // A bloom: sprites added in a blurred layer.
+    Paint bloom = plus;
+    bloom.imageFilter = ImageFilter::blur(2, 2);
+    c.saveLayer(Rect::fromLTWH(40, 40, 60, 40), bloom);
+    const RSTransform glows[] = {{1, 0, bloomSprite.x, bloomSprite.y}, {1, 0, 76, 62}};
+    const Rect glowSrc[] = {Rect::fromLTWH(0, 0, 8, 8), Rect::fromLTWH(0, 0, 8, 8)};
+    c.drawAtlas(sheet, glows, glowSrc, {}, BlendMode::dst, nullptr, plus);
+    c.restore();
     c.save();
     c.translate(60, 100);
     c.drawPicture(chunkOf(chunk));
@@ -189,7 +224,11 @@ TEST(FrameDamage, PaintingTheDamageOverTheOldFrameGivesTheNewFrame) {
       // A label's bounds reach a line's height and more past it (overhangs,
       // shadows): still a part of the frame.
       {"a label changes", [](Scene& s) { s.label = "Bat"; }, frame / 2},
-      {"one sprite of an atlas moves", [](Scene& s) { s.atlasAt.x += 4; }, 4000},
+      {"one sprite of an atlas moves", [](Scene& s) { s.atlasAt.x += 4; }, 400},
+      // Each sprite of a batch damages only its own pixels.
+      {"one mote of a batch drifts", [](Scene& s) { s.mote = s.mote + Offset{0.6, 0.3}; }, 120},
+      {"a glow moves in a half-resolution layer beside a still one", [](Scene& s) { s.halfGlow.x += 3; }, 900},
+      {"a bloom's sprite moves beside a still one", [](Scene& s) { s.bloomSprite.y += 1; }, 900},
       {"a clearing rectangle moves", [](Scene& s) { s.cleared = s.cleared.shift({-3, 2}); }, 800},
       {"a recorded chunk is replaced", [](Scene& s) { s.chunk = 0xFF608040; }, 400},
   };
@@ -242,4 +281,106 @@ TEST(FrameDamage, ManySmallChangesBecomeFewAreasThatStillCoverThem) {
   }
 }
 
-}  // namespace
+}  // namespace frame_damage_test
+
+namespace frame_damage_glow_test {
+
+using namespace engine::gfx;
+using frame_damage_test::kH;
+using frame_damage_test::kW;
+using gfxtest::differingPixels;
+
+// Light as the game lays it: halos in a blurred layer whose bounds pass the
+// frame, inside a half-resolution layer or not, under the camera's zoom, and
+// a mote drifting over them outside both. A mote's step damages only its
+// own pixels, so the frame painted in parts cuts through the halos' layers.
+struct Glow {
+  double zoom = 1, sigma = 3;
+  bool halved = false;
+  Offset mote{60, 50};
+  double haloRadius = 24;
+
+  void draw(Canvas& c) const {
+    c.drawColor(Color(0xFF283018), BlendMode::src);
+    c.save();
+    c.scale(zoom);
+    const Rect view = Rect::fromLTWH(0, 0, kW / zoom, kH / zoom);
+    const Rect wide = view.inflate(3 * sigma);
+    Paint plus;
+    plus.blendMode = BlendMode::plus;
+    HalfResLayer light;
+    Canvas* lit = halved ? light.begin(c, view, BlendMode::plus) : &c;
+    if (lit) {
+      Paint bloom = plus;
+      bloom.imageFilter = ImageFilter::blur(sigma, sigma);
+      lit->saveLayer(wide, bloom);
+      for (Offset at : {Offset{40, 40}, Offset{kW / zoom - 30, 20}}) {
+        Paint halo;
+        halo.shader = Shader::radialGradient(at, haloRadius, {Color(0xB0FFC070), Color(0x00FFC070)});
+        halo.blendMode = BlendMode::plus;
+        lit->drawCircle(at, haloRadius, halo);
+      }
+      lit->restore();
+      if (halved) light.end(c);
+    }
+    Paint dust;
+    dust.blendMode = BlendMode::plus;
+    dust.color = Color(0xFFFFE0A0).withOpacity(0.5);
+    c.drawRect(Rect::fromLTWH(mote.x, mote.y, 2, 2), dust);
+    c.restore();
+  }
+};
+
+Image drawn(const Glow& g) {
+  Image img = Image::create(kW, kH);
+  Canvas c(img);
+  g.draw(c);
+  return img;
+}
+
+std::vector<DigestCall> callsOf(const Glow& g) {
+  std::vector<DigestCall> calls;
+  FrameDigest d;
+  d.trackCalls(&calls);
+  Canvas c(d, kW, kH);
+  g.draw(c);
+  return calls;
+}
+
+TEST(FrameDamage, AMoteOverABloomedHaloRepaintsTheHaloAsTheWholeFrameDoes) {
+  struct Case {
+    double zoom, sigma;
+    bool halved;
+  };
+  // Narrow blurs, blurs run on blocks of 2 and of 4 device pixels, at full
+  // and at half resolution.
+  const Case cases[] = {{1, 3, false}, {1, 5, false}, {1, 9, false}, {2, 3, false}, {2, 5, false},
+                        {2, 5, true},  {2, 9, true},  {1, 9, true},  {3, 7, true}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << "zoom " << k.zoom << " sigma " << k.sigma << (k.halved ? " halved" : ""));
+    Glow before;
+    before.zoom = k.zoom, before.sigma = k.sigma, before.halved = k.halved;
+    before.mote = {40 - 10 / k.zoom, 40 - 6 / k.zoom};  // over the first halo's disc
+    for (const Offset step : {Offset{3, 1}, Offset{0.5, 0.25}}) {
+      Glow after = before;
+      after.mote = before.mote + step;
+      std::vector<IRect> damage;
+      frameDamage(callsOf(before), callsOf(after), damage);
+      ASSERT_FALSE(damage.empty());
+      int64_t area = 0;
+      for (const IRect& a : damage) area += int64_t(a.width) * a.height;
+      EXPECT_LE(area, 30 * 30 * k.zoom * k.zoom) << "the mote's own pixels";
+      Image shown = drawn(before);
+      {
+        Canvas c(shown);
+        Path clip;
+        for (const IRect& a : damage) clip.addRect(Rect::fromLTWH(a.left, a.top, a.width, a.height));
+        c.clipPath(clip, false);
+        after.draw(c);
+      }
+      EXPECT_EQ(differingPixels(shown, drawn(after)), 0);
+    }
+  }
+}
+
+}  // namespace frame_damage_glow_test

@@ -51,9 +51,9 @@ void EnhancedLightState::addStain(const LightStain& stain) {
   stains.push_back(stain);
 }
 
-double EnhancedLightState::pulseLevel() const {
+double EnhancedLightState::pulseLevelAt(double t) const {
   if (!_mood) return 0;
-  const double s = finiteOr(_mood->pulseStrength, 0), t = time;
+  const double s = finiteOr(_mood->pulseStrength, 0);
   switch (_mood->pulse) {
     case MoodPulse::none:
       return 0;
@@ -79,9 +79,8 @@ double EnhancedLightState::pulseLevel() const {
   return 0;
 }
 
-double EnhancedLightState::haloSwell() const {
+double EnhancedLightState::haloSwellAt(double t) const {
   if (!_mood) return 1;
-  const double t = time;
   switch (_mood->pulse) {
     case MoodPulse::breathe:
       return 1 + 0.06 * std::sin(0.8 * t);

@@ -2,6 +2,7 @@
 // The mood clock of the enhanced lighting and what lives on it: the
 // whole-view pulse and the halo swell of the mood, lightning strikes,
 // short full-view flashes and fading light stains left by spells.
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -39,8 +40,23 @@ class EnhancedLightState {
   void clearMarks() { stains.clear(), flashes.clear(); }
 
   // The whole-view pulse's level and the halo swell at the current time.
-  double pulseLevel() const;
-  double haloSwell() const;
+  double pulseLevel() const { return pulseLevelAt(time); }
+  double pulseLevelAt(double t) const;
+  double haloSwell() const { return haloSwellAt(time); }
+  double haloSwellAt(double t) const;
+  // What drifts in a still view (motes, sparks, the halos' swell) moves on
+  // the clock's twentieths of a second: the step's number.
+  static constexpr int kMotionSteps = 20;
+  double motionStep() const { return std::floor(time * kMotionSteps); }
+  // The clock of what washes the whole view (the pulse, the climate's
+  // veils): it moves in steps of a quarter second, as any change of it
+  // repaints the whole view while a still one draws nothing new. Counted
+  // in motion steps, so a wash's step is a motion step too and never a
+  // frame painted between two of them.
+  static constexpr int kAtmosphereSteps = 4;
+  double atmosphereTime() const {
+    return std::floor(motionStep() / (kMotionSteps / kAtmosphereSteps)) / kAtmosphereSteps;
+  }
 
   const MoodRef& mood() const { return _mood; }
   double time = 0;  // never reset; advances only while the lighting is on

@@ -217,16 +217,33 @@ void EnhancedLightingLayer::update(double dt) {
   // The view's area in thousands of tiles, kept within 0.4..2.5 so a zoomed
   // out view does not flood the pool.
   const double area = clampFinite(_view.width() * _view.height() / 256 / 1000, 0.4, 2.5);
-  emitAmbient(_view, level, dt, area);
-  updateRain(_view, level, dt, area);
+  // Under a still view and dry air, motes, fireflies and sparks move on
+  // the mood clock's motion steps: each step repaints where they are, and
+  // the frames between draw nothing new. Rain and snow, and anything seen
+  // from a moving view (the whole view repaints then), move every frame.
+  _particleClock += dt;
+  const bool weather = _weather.weather() > 0 || (_ports.rainShownHere && _ports.rainShownHere());
+  const bool viewMoved = !(_view == _particleView);
+  _particleView = _view;
+  const double motionStep = _state.motionStep();
+  if (!weather && !viewMoved && motionStep == _lastMotionStep) {
+    updateGlowFx(dt);
+    return;
+  }
+  _lastMotionStep = motionStep;
+  const double step = _particleClock;
+  _particleClock = 0;
+  _stepTime = _state.time;
+  emitAmbient(_view, level, step, area);
+  updateRain(_view, level, step, area);
   if (level >= 2 && _state.mood()->sourceSparks) {
-    _sparkClock += dt;
+    _sparkClock += step;
     while (_sparkClock >= 0.45) {
       _sparkClock -= 0.45;
       shedSourceSparks(_view);
     }
   }
-  _particles.update(dt, _view);
+  _particles.update(step, _view);
   updateGlowFx(dt);
 }
 
@@ -367,7 +384,14 @@ void EnhancedLightingLayer::flushWithBloom(Canvas& canvas, const engine::gfx::Im
   if (_batch.isEmpty()) return;
   const Paint plus = blendPaint(BlendMode::plus);
   if (level == 3) {
-    const Rect r = _batch.bounds().inflate(21).intersect(_view.inflate(21));
+    // The bloom's bounds on a coarse grid: a layer's bounds are a part of
+    // every call inside it, so bounds that followed a swelling halo pixel
+    // by pixel would make the whole bloom new on each step.
+    constexpr double kGrid = 64;
+    const Rect b = _batch.bounds().inflate(21);
+    const Rect snapped{std::floor(b.left / kGrid) * kGrid, std::floor(b.top / kGrid) * kGrid,
+                       std::ceil(b.right / kGrid) * kGrid, std::ceil(b.bottom / kGrid) * kGrid};
+    const Rect r = snapped.intersect(_view.inflate(21));
     if (!r.isEmpty()) {
       Paint bloom = plus;
       bloom.imageFilter = engine::gfx::ImageFilter::blur(7, 7);
@@ -389,7 +413,8 @@ void EnhancedLightingLayer::flushWithBloom(Canvas& canvas, const engine::gfx::Im
 
 void EnhancedLightingLayer::collectHalos(const Rect& view) {
   const BiomeLightMood& mood = *_state.mood();
-  const double swell = _state.haloSwell(), t = _state.time;
+  // On the particles' steps: a halo swells and twinkles when the motes move.
+  const double t = _stepTime, swell = _state.haloSwellAt(t);
   for (const auto& light : _sfx.lights()) {
     if (!light || !(light->safeRadius() > 0) || !light->affectsRect(view)) continue;
     if (!_shapedLights.empty() && replacedByShape(light.get())) continue;
@@ -481,7 +506,12 @@ void EnhancedLightingLayer::renderBubbles(Canvas& canvas) {
 }
 
 void EnhancedLightingLayer::renderMoodPulse(Canvas& canvas) {
-  const double x = _state.pulseLevel();
+  // Caustics ripple and a strike flashes on their own clock; every other
+  // pulse washes the view on the stepped one.
+  const MoodPulse kind = _state.mood()->pulse;
+  const bool stepped = kind != MoodPulse::caustic && kind != MoodPulse::lightning;
+  const double at = stepped ? _state.atmosphereTime() : _state.time;
+  const double x = _state.pulseLevelAt(at);
   if (!(x > 0.002)) return;
   const BiomeLightMood& mood = *_state.mood();
   const uint32_t colour = mood.pulseArgb;
@@ -504,10 +534,10 @@ void EnhancedLightingLayer::renderMoodPulse(Canvas& canvas) {
       renderCaustics(canvas, colour, x);
       break;
     case MoodPulse::scorch:
-      WeatherPasses::renderClimate(canvas, _view, {colour, 0xFFD8A860, x, 0, 0.3, 16}, night, _state.time, mood.soft);
+      WeatherPasses::renderClimate(canvas, _view, {colour, 0xFFD8A860, x, 0, 0.3, 16}, night, at, mood.soft);
       break;
     case MoodPulse::frost:
-      WeatherPasses::renderClimate(canvas, _view, {colour, 0xFFF4FAFF, x, 0.5, 0.2, 34}, night, _state.time, mood.soft);
+      WeatherPasses::renderClimate(canvas, _view, {colour, 0xFFF4FAFF, x, 0.5, 0.2, 34}, night, at, mood.soft);
       WeatherPasses::renderFlakes(canvas, _particles, _rects);
       break;
     case MoodPulse::none:

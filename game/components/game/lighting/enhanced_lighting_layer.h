@@ -80,6 +80,9 @@ class WeatherPasses {
   size_t streaksLastFrame() const { return _streakCount; }
 
  private:
+  // The climate's five drifting veils at the clock's `t`.
+  static void drawVeils(engine::gfx::Canvas& target, const engine::gfx::Rect& view, const ClimateWash& wash,
+                        double t, double strength, double day);
   void renderRainParticles(engine::gfx::Canvas& canvas, const EnhancedParticleField& particles, double a);
 
   double _weather = 0;
@@ -258,6 +261,12 @@ class EnhancedLightingLayer : public engine::e2d::Component {
   EnhancedParticleField _particles;
   MoodRef _rainMood, _snowMood, _seaMood;
   double _sparkClock = 0;
+  // The seconds since the particles' last step, its motion step and the
+  // view they last stepped under.
+  double _particleClock = 0;
+  double _lastMotionStep = -1;
+  double _stepTime = 0;  // the mood clock at the particles' last step
+  engine::gfx::Rect _particleView;
   Rng _random{0xE11};
   std::vector<std::shared_ptr<const ShapedLight>> _shapedLights;
   std::vector<double> _shapedSparkClocks;  // index-aligned with the lights

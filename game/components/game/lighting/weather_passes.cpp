@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "components/game/sfx/light_math.h"
+#include "components/game/sfx/steady_layer.h"
 #include "platform/gfx/solid_fills.h"
 
 namespace vorthune {
@@ -115,13 +116,28 @@ void WeatherPasses::renderClimate(Canvas& canvas, const Rect& view, const Climat
   fills[n++] = washOf(wash.tint, 0.6 * strength * day, BlendMode::softLight);
   if (!softMood) fills[n++] = washOf(wash.tint, 0.08 * strength * day, BlendMode::plus);
   engine::gfx::drawSolidFills(canvas, view, std::span(fills.data(), n));
-  const double width = view.width(), height = view.height();
-  const double span = width + 448;
-  if (!(span > 0)) return;
-  // The veils are soft: drawn at half resolution, laid over doubled.
+  if (!(view.width() + 448 > 0)) return;
+  // The veils are soft: drawn at half resolution, laid over doubled. They
+  // hang on the view and the clock alone, which stand between the wash's
+  // steps: the half image is kept and copied on the frames between.
   thread_local engine::gfx::HalfResLayer veils;
+  thread_local SteadyLayer kept;
   Canvas* target = veils.begin(canvas, view);
   if (!target) return;
+  std::vector<double>& key = kept.nextKey();
+  key.insert(key.end(), {view.left, view.top, view.right, view.bottom, t, double(wash.veilArgb), wash.veilAlpha,
+                         strength, day, finiteOr(wash.veilSpeed, 16)});
+  kept.draw(*target, veils.halved(), [&](Canvas& c) {
+    drawVeils(c, view, wash, t, strength, day);
+    return true;
+  });
+  veils.end(canvas);
+}
+
+void WeatherPasses::drawVeils(Canvas& target, const Rect& view, const ClimateWash& wash, double t, double strength,
+                              double day) {
+  const double width = view.width(), height = view.height();
+  const double span = width + 448;
   for (int i = 0; i < 5; ++i) {
     double mx = std::fmod(211.0 * i + (3.0 * i + finiteOr(wash.veilSpeed, 16)) * t, span);
     if (mx < 0) mx += span;
@@ -134,13 +150,12 @@ void WeatherPasses::renderClimate(Canvas& canvas, const Rect& view, const Climat
     Paint p;
     p.shader = engine::gfx::Shader::radialGradient(
         {0, 0}, 112, {Color(wash.veilArgb).withOpacity(opacity), Color(wash.veilArgb).withOpacity(0)});
-    target->save();
-    target->translate(cx, cy);
-    target->scale(1, 0.25);
-    target->drawCircle({0, 0}, 112, p);
-    target->restore();
+    target.save();
+    target.translate(cx, cy);
+    target.scale(1, 0.25);
+    target.drawCircle({0, 0}, 112, p);
+    target.restore();
   }
-  veils.end(canvas);
 }
 
 }  // namespace vorthune

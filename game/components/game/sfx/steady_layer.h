@@ -32,6 +32,12 @@ class SteadyLayer {
   // disc not baked yet).
   template <class Paint>
   void draw(engine::gfx::Canvas& layer, bool keep, Paint&& paint) {
+    // A frame's digest (or a recording) walks the content as well: it is
+    // no paint of the layer, so the kept pixels stay for the next one.
+    if (layer.isDigesting() || layer.isRecording()) {
+      paint(layer);
+      return;
+    }
     if (!keep || !beginKept(layer)) {
       drop();
       paint(layer);

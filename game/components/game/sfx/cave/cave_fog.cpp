@@ -228,7 +228,12 @@ void CaveFogLayer::rebuild() {
   _fieldY.resize(V);
   _density.resize(V);
   for (size_t i = 0; i < V; ++i) _fieldX[i] = mesh.positions[2 * i] / 16.0, _fieldY[i] = mesh.positions[2 * i + 1] / 16.0;
-  CaveFogField::densities(_fieldX.data(), _fieldY.data(), V, time, _density.data());
+  // The fog drifts on the stepped clock of the view's washes: each step
+  // changes the mesh over the whole view, and a still view between steps
+  // draws nothing new.
+  constexpr double kSteps = EnhancedLightState::kAtmosphereSteps;
+  const double at = std::floor(time * kSteps) / kSteps;
+  CaveFogField::densities(_fieldX.data(), _fieldY.data(), V, at, _density.data());
   for (size_t i = 0; i < V; ++i) {
     const double px = mesh.positions[2 * i], py = mesh.positions[2 * i + 1];
     const double dist = std::hypot(px - px0, py - py0) / 16;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "components/game/effects/damage_numbers.h"
+#include "platform/gfx/clip_rects.h"
 #include "platform/gfx/solid_fills.h"
 
 namespace vorthune {
@@ -242,7 +243,12 @@ void ScreenFx::describeScene(Canvas& canvas, const Rect& frame, double ratio, co
   if (applyGrade) p.colorFilter = ColorFilter::matrix(grade.colorMatrix());
   if (bloom) {
     const double zoom = _sources.zoom ? _sources.zoom() : 1;
-    const double sigma = zoom * ratio * 4.8;
+    // The blur's spread names how far a change reaches; the one-pass glow
+    // reads a little past three sigmas (its boxes, blocks and the mix of
+    // two small pixels), so the stand-in spreads as far as it reads.
+    const double z = zoom * ratio, glowSigma = z * 4.8;
+    const int d = bloomDownsample(z);
+    const double sigma = std::max(glowSigma, engine::gfx::BloomPass::reach(d, glowSigma / d) / 3.0);
     p.imageFilter = ImageFilter::compose(ImageFilter::blur(sigma, sigma, engine::gfx::TileMode::decal),
                                          ImageFilter::colorFilter(ColorFilter::matrix(grade.brightPassMatrix())));
   }
@@ -267,15 +273,55 @@ void ScreenFx::describeScene(Canvas& canvas, const Rect& frame, double ratio, co
 // lighting's half-resolution layers, fused fills, baked sprites), so the
 // recorded frame cost several times the one drawn to the screen. The image
 // is reused while nothing else holds it.
-void ScreenFx::rasterize(const Rect& frame, double ratio, RasterSize raster, Vector2 shake, Canvas&) {
+// A frame painted in parts (the target clipped to its damage) paints the
+// scene again only about it, as far around as the glow reads; the held
+// pixels beyond are neither shown nor read this frame.
+void ScreenFx::rasterize(const Rect& frame, double ratio, RasterSize raster, Vector2 shake, Canvas& target) {
+  const bool kept = _heldFrame && _heldFrame.width() == raster.width && _heldFrame.height() == raster.height &&
+                    _heldFrame.data().use_count() == 1;
   _heldFrame = reusableImage(std::move(_heldFrame), raster.width, raster.height);
   Canvas rc(_heldFrame);
-  rc.drawColor(Color::transparent(), BlendMode::src);
+  rc.save();
+  const engine::gfx::Matrix m = target.getTransform();
+  const Rect dev = target.getDeviceClipBounds();
+  if (kept && m.isScaleTranslate() && m.a > 0 && m.d > 0 && std::isfinite(dev.width()) &&
+      std::isfinite(dev.height())) {
+    // Each shown area grown by the glow's reach, in whole held pixels;
+    // areas apart stay apart.
+    const double z = (_sources.zoom ? _sources.zoom() : 1) * ratio;
+    const int d = bloomDownsample(z);
+    const double reach = engine::gfx::BloomPass::reach(d, z * 4.8 / d) + 2;
+    const Rect held = Rect::fromLTWH(0, 0, raster.width, raster.height);
+    static thread_local std::vector<engine::gfx::IRect> shownRects;
+    if (!engine::gfx::deviceClipRects(target, shownRects))
+      shownRects.assign(1, engine::gfx::IRect{int(dev.left), int(dev.top), int(dev.width()), int(dev.height())});
+    engine::gfx::Path parts;
+    bool any = false;
+    double covered = 0;
+    for (const engine::gfx::IRect& q : shownRects) {
+      const double l = (q.left - m.e) / m.a, t = (q.top - m.f) / m.d;
+      const double r = (q.left + q.width - m.e) / m.a, b = (q.top + q.height - m.f) / m.d;
+      const Rect part = Rect{std::floor((l - frame.left) * ratio - reach), std::floor((t - frame.top) * ratio - reach),
+                             std::ceil((r - frame.left) * ratio + reach), std::ceil((b - frame.top) * ratio + reach)}
+                            .intersect(held);
+      if (!(part.width() > 0 && part.height() > 0)) continue;
+      any = true;
+      covered += part.width() * part.height();
+      parts.addRect(part);
+    }
+    // Grown areas that add up to the frame paint it whole.
+    if (!any)
+      rc.clipRect(Rect{});
+    else if (covered < held.width() * held.height())
+      rc.clipPath(parts, false);
+  }
   rc.scale(ratio);
   rc.translate(-frame.left, -frame.top);
   rc.clipRect(frame);
+  rc.drawColor(Color::transparent(), BlendMode::src);
   rc.translate(shake.x, shake.y);
   renderWorld(rc);
+  rc.restore();
   ++_rasterizations;
 }
 
