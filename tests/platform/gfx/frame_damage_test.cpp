@@ -326,7 +326,7 @@ struct Glow {
     Paint dust;
     dust.blendMode = BlendMode::plus;
     dust.color = Color(0xFFFFE0A0).withOpacity(0.5);
-    c.drawRect(Rect::fromLTWH(mote.x, mote.y, 2, 2), dust);
+    c.drawRect(Rect::fromLTWH(mote.x, mote.y, 12, 12), dust);  // a wide mote: its damage shows the halo's blocks
     c.restore();
   }
 };
@@ -358,10 +358,13 @@ TEST(FrameDamage, AMoteOverABloomedHaloRepaintsTheHaloAsTheWholeFrameDoes) {
                         {2, 5, true},  {2, 9, true},  {1, 9, true},  {3, 7, true}};
   for (const Case& k : cases) {
     SCOPED_TRACE(testing::Message() << "zoom " << k.zoom << " sigma " << k.sigma << (k.halved ? " halved" : ""));
-    Glow before;
-    before.zoom = k.zoom, before.sigma = k.sigma, before.halved = k.halved;
-    before.mote = {40 - 10 / k.zoom, 40 - 6 / k.zoom};  // over the first halo's disc
+    // Over the first halo's disc, the damage starting on each pixel of a
+    // block of four.
+    for (int shift = 0; shift < 4; ++shift)
     for (const Offset step : {Offset{3, 1}, Offset{0.5, 0.25}}) {
+      Glow before;
+      before.zoom = k.zoom, before.sigma = k.sigma, before.halved = k.halved;
+      before.mote = {40 - (10 - shift) / k.zoom, 40 - (6 - shift) / k.zoom};
       Glow after = before;
       after.mote = before.mote + step;
       std::vector<IRect> damage;
@@ -369,7 +372,7 @@ TEST(FrameDamage, AMoteOverABloomedHaloRepaintsTheHaloAsTheWholeFrameDoes) {
       ASSERT_FALSE(damage.empty());
       int64_t area = 0;
       for (const IRect& a : damage) area += int64_t(a.width) * a.height;
-      EXPECT_LE(area, 30 * 30 * k.zoom * k.zoom) << "the mote's own pixels";
+      EXPECT_LE(area, 40 * 40 * k.zoom * k.zoom) << "the mote's own pixels";
       Image shown = drawn(before);
       {
         Canvas c(shown);
