@@ -205,17 +205,21 @@ void tintSpan(uint32_t* d, int n, uint32_t add, ShadeSpan s0, ShadeSpan s1) {
 // by the paint's alpha are one rounding multiply (roundingFactors); by a
 // pixel's factor, mul255's three steps (a factor plane for the black shade
 // would save two of them, but costs more in its reads than it saves).
+// Eight bytes of a plane in both halves, each over its pixel's two lanes:
+// pixels 0..3 in the low half, 4..7 in the high.
+__attribute__((target("avx2"), always_inline)) inline __m256i spreadEight(const uint8_t* b) {
+  long long eight;
+  std::memcpy(&eight, b, 8);
+  const __m256i spread = _mm256_setr_epi8(0, -1, 0, -1, 1, -1, 1, -1, 2, -1, 2, -1, 3, -1, 3, -1, 4, -1, 4, -1, 5, -1,
+                                          5, -1, 6, -1, 6, -1, 7, -1, 7, -1);
+  return _mm256_shuffle_epi8(_mm256_set1_epi64x(eight), spread);
+}
+
 template <int K>
 __attribute__((target("avx2"), always_inline)) inline void shadeOctet(__m256i& rb, __m256i& ag, const ShadeSpan& s,
                                                                       int x, __m256i km) {
   if constexpr (K == kBlack) {
-    // The eight factors in both halves, each over its pixel's two lanes:
-    // pixels 0..3 in the low half, 4..7 in the high.
-    long long eight;
-    std::memcpy(&eight, s.b + x, 8);
-    const __m256i spread = _mm256_setr_epi8(0, -1, 0, -1, 1, -1, 1, -1, 2, -1, 2, -1, 3, -1, 3, -1, 4, -1, 4, -1, 5,
-                                            -1, 5, -1, 6, -1, 6, -1, 7, -1, 7, -1);
-    const __m256i f = _mm256_shuffle_epi8(_mm256_set1_epi64x(eight), spread);
+    const __m256i f = spreadEight(s.b + x);
     rb = mul255x16(rb, f);
     ag = mul255x16(ag, f);
   } else if constexpr (K != kNone) {
@@ -230,11 +234,7 @@ __attribute__((target("avx2"), always_inline)) inline void shadeOctet(__m256i& r
       f = _mm256_shuffle_epi8(_mm256_sub_epi16(k255, sc), dup);
       rb = _mm256_add_epi16(mul255x16(rb, f), _mm256_andnot_si256(_mm256_set1_epi32(0xFFFF), sc));
     } else {
-      long long eight;
-      std::memcpy(&eight, s.b + x, 8);
-      const __m256i spread = _mm256_setr_epi8(0, -1, 0, -1, 1, -1, 1, -1, 2, -1, 2, -1, 3, -1, 3, -1, 4, -1, 4, -1,
-                                              5, -1, 5, -1, 6, -1, 6, -1, 7, -1, 7, -1);
-      f = _mm256_shuffle_epi8(_mm256_set1_epi64x(eight), spread);
+      f = spreadEight(s.b + x);
       f = _mm256_sub_epi16(k255, _mm256_mulhrs_epi16(_mm256_sub_epi16(k255, f), km));
       rb = mul255x16(rb, f);
     }
