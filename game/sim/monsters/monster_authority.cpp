@@ -65,7 +65,7 @@ void setTargetActor(Context& c, HeadlessMonsterSnapshot& m, std::optional<std::s
 }
 
 bool projectileLineClear(const HeadlessDungeonState& s, int64_t floorId, TileXY a, TileXY b) {
-  const HeadlessDungeonState::ProjectileBlockTest blocks = s.projectileBlockTest(floorId);
+  const FloorProjectileTest blocks = s.projectileBlockTest(floorId);
   return projectile_los::segmentClear([&](int64_t x, int64_t y) { return blocks(x, y); }, a.x, a.y, b.x, b.y);
 }
 

@@ -37,7 +37,7 @@ class MonsterWalkTest {
  private:
   const HeadlessDungeonState& _state;
   FloorWalkIndexes _indexes;
-  HeadlessDungeonState::SanctuaryTest _sanctuary;
+  FloorSanctuaryTest _sanctuary;
   WalkExceptions _except;
   int64_t _floorId;
   bool _askWards;

@@ -20,6 +20,8 @@
 
 namespace vorthune {
 
+class HeadlessDungeonState;
+
 // Who the walk test lets through, and whether stairs count as walkable.
 struct WalkExceptions {
   bool allowStairs = true;
@@ -164,6 +166,28 @@ class FloorWalkTest {
  private:
   FloorWalkIndexes _indexes;
   WalkExceptions _except;
+};
+
+// blocksProjectileTile for the tiles of one line on one floor: the floor's
+// cells found once, and no wall lookup while no magic wall stands. A chasing
+// monster walks such a line every step. Valid while the model is unchanged.
+struct FloorProjectileTest {
+  int64_t floorId = 0;
+  const FloorWalkCells* cells = nullptr;          // null: an unknown floor, which blocks nothing
+  const TileOverlayMap<double>* walls = nullptr;  // null: no magic wall anywhere
+  [[gnu::always_inline]] bool operator()(int64_t x, int64_t y) const {
+    if (walls && walls->contains(FloorTile{floorId, x, y})) return true;
+    return cells && (!cells->inBounds(x, y) || (cells->at(x, y) & FloorWalkCells::kStopsProjectile));
+  }
+};
+
+// inSanctuary for the tiles of one floor: whether the floor may hold
+// sanctuary ground is asked once, not per tile.
+struct FloorSanctuaryTest {
+  const HeadlessDungeonState* state = nullptr;
+  int64_t floorId = 0;
+  bool floorMayHold = false;
+  bool operator()(int64_t x, int64_t y) const;
 };
 
 }  // namespace vorthune

@@ -86,6 +86,14 @@ bool HeadlessDungeonState::canCornerCutTile(int64_t floorId, int64_t x, int64_t 
   return walkIndexes(floorId).canCornerCut(x, y, allowStairs);
 }
 
+FloorWalkTest HeadlessDungeonState::walkTest(int64_t floorId, WalkExceptions except) const {
+  return FloorWalkTest(walkIndexes(floorId), std::move(except));
+}
+
+FloorProjectileTest HeadlessDungeonState::projectileBlockTest(int64_t floorId) const {
+  return {floorId, _authority->walkCells(floorId), magicWallOverlays.empty() ? nullptr : &magicWallOverlays};
+}
+
 bool HeadlessDungeonState::blocksProjectileTile(int64_t floorId, int64_t x, int64_t y) const {
   // The packed cells follow the obstacle layer (a door toggle repacks its
   // cell); an unknown floor blocks nothing, a tile off a known one blocks.
@@ -97,8 +105,8 @@ bool HeadlessDungeonState::lineCrossesFootGap(int64_t floorId, int64_t fromX, in
   // The floor's indexes once for the line, not per tile: a chasing monster
   // walks this line every step, and a crowd's chasers walk long ones.
   const FloorWalkIndexes indexes = walkIndexes(floorId);
-  const ProjectileBlockTest blocks = projectileBlockTest(floorId);
-  const SanctuaryTest sanctuary = sanctuaryTest(floorId);
+  const FloorProjectileTest blocks = projectileBlockTest(floorId);
+  const FloorSanctuaryTest sanctuary = sanctuaryTest(floorId);
   bool gap = false;
   projectile_los::forEachSegmentTile(fromX, fromY, toX, toY, [&](TileXY t) {
     if (t.x == toX && t.y == toY) return true;

@@ -247,37 +247,9 @@ class HeadlessDungeonState : public WorldMonsterPart,
             occupancy.cells(floorId),
             walkBlockOverlays.presence(floorId)};
   }
-  // blocksProjectileTile for the tiles of one line on one floor: the
-  // floor's cells found once, and no wall lookup while no magic wall
-  // stands. A chasing monster walks such a line every step. Valid while
-  // the world model is not changed.
-  struct ProjectileBlockTest {
-    int64_t floorId = 0;
-    const FloorWalkCells* cells = nullptr;        // null: an unknown floor, which blocks nothing
-    const TileOverlayMap<double>* walls = nullptr;  // null: no magic wall anywhere
-    [[gnu::always_inline]] bool operator()(int64_t x, int64_t y) const {
-      if (walls && walls->contains(FloorTile{floorId, x, y})) return true;
-      return cells && (!cells->inBounds(x, y) || (cells->at(x, y) & FloorWalkCells::kStopsProjectile));
-    }
-  };
-  // inSanctuary for the tiles of one floor: whether the floor may hold
-  // sanctuary ground is asked once, not per tile.
-  struct SanctuaryTest {
-    const HeadlessDungeonState* state = nullptr;
-    int64_t floorId = 0;
-    bool floorMayHold = false;
-    bool operator()(int64_t x, int64_t y) const {
-      if (floorMayHold) return state->inSanctuary(floorId, x, y);
-      return state->questMasterSanctuary && state->questMasterSanctuary(floorId, x, y);
-    }
-  };
-  SanctuaryTest sanctuaryTest(int64_t floorId) const;
-  ProjectileBlockTest projectileBlockTest(int64_t floorId) const {
-    return {floorId, _authority->walkCells(floorId), magicWallOverlays.empty() ? nullptr : &magicWallOverlays};
-  }
-  FloorWalkTest walkTest(int64_t floorId, WalkExceptions except) const {
-    return FloorWalkTest(walkIndexes(floorId), std::move(except));
-  }
+  FloorWalkTest walkTest(int64_t floorId, WalkExceptions except) const;
+  FloorSanctuaryTest sanctuaryTest(int64_t floorId) const;
+  FloorProjectileTest projectileBlockTest(int64_t floorId) const;
   bool canWalkTile(int64_t floorId, int64_t x, int64_t y) const { return canWalkTile(floorId, x, y, WalkExceptions{}); }
   bool canCornerCutTile(int64_t floorId, int64_t x, int64_t y, bool allowStairs = true) const;
   bool inBoundsTile(int64_t floorId, int64_t x, int64_t y) const;

@@ -17,8 +17,13 @@ bool HeadlessDungeonState::inSanctuary(int64_t floorId, int64_t x, int64_t y) co
   return hostility::isSanctuaryTile(floorId, x, y, door, questMasterSanctuary);
 }
 
-HeadlessDungeonState::SanctuaryTest HeadlessDungeonState::sanctuaryTest(int64_t floorId) const {
+FloorSanctuaryTest HeadlessDungeonState::sanctuaryTest(int64_t floorId) const {
   return {this, floorId, hostility::floorMayHoldSanctuary(floorId)};
+}
+
+bool FloorSanctuaryTest::operator()(int64_t x, int64_t y) const {
+  if (floorMayHold) return state->inSanctuary(floorId, x, y);
+  return state->questMasterSanctuary && state->questMasterSanctuary(floorId, x, y);
 }
 
 bool HeadlessDungeonState::isActorProtected(const HeadlessActor* a) const {
