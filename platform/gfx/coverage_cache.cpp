@@ -33,12 +33,6 @@ long& coverageCacheHits() {
   return n;
 }
 
-size_t CoverageKeyHash::operator()(const CoverageKey& k) const {
-  uint64_t h = 1469598103934665603ull;
-  for (int i = 0; i < k.count; ++i) h = (h ^ uint32_t(k.words[i])) * 1099511628211ull;
-  return size_t(h);
-}
-
 bool shapeKey(const Path& path, const Matrix& m, CoverageKey& key, int& ox, int& oy) {
   if (!coverageCacheEnabled()) return false;
   const auto& verbs = path.verbs();

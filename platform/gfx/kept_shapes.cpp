@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/gfx/detail/canvas_impl.h"
+#include "platform/gfx/detail/coverage_cache.h"
 #include "platform/gfx/detail/image_data.h"
 #include "platform/gfx/detail/pixels.h"
 #include "platform/gfx/detail/solid_runs.h"
@@ -42,13 +43,7 @@ constexpr double kMaxCoord = double(1 << 22);
 constexpr int kRunGap = 8;
 constexpr int kMinFullRun = 8;
 
-struct ShapeKey {
-  static constexpr int kMaxWords = 128;
-  int32_t words[kMaxWords];
-  int count = 0;
-  bool operator==(const ShapeKey& o) const {
-    return count == o.count && std::memcmp(words, o.words, size_t(count) * sizeof(int32_t)) == 0;
-  }
+struct ShapeKey : GridKey<128> {
   void put(int32_t v) { words[count++] = v; }
   void putDouble(double d) {
     const uint64_t v = std::bit_cast<uint64_t>(d);
@@ -57,13 +52,7 @@ struct ShapeKey {
   }
 };
 
-struct ShapeKeyHash {
-  size_t operator()(const ShapeKey& k) const {
-    uint64_t h = 1469598103934665603ull;
-    for (int i = 0; i < k.count; ++i) h = (h ^ uint32_t(k.words[i])) * 1099511628211ull;
-    return size_t(h);
-  }
-};
+using ShapeKeyHash = GridKeyHash;
 
 // The coverage of one shape, its rows cut into runs of nonzero alpha, in
 // pixels from the shape's origin.

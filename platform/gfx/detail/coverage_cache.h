@@ -21,18 +21,28 @@
 
 namespace engine::gfx::detail {
 
-struct CoverageKey {
-  // A rounded box is a move, four cubics, four lines and a close: 17 points.
-  static constexpr int kMaxWords = 64;
-  int32_t words[kMaxWords];
+// A shape's words (its verbs, its grid points less the origin, whatever
+// else its pixels hang on) as a cache key.
+template <int N>
+struct GridKey {
+  static constexpr int kMaxWords = N;
+  int32_t words[N];
   int count = 0;
-  bool operator==(const CoverageKey& o) const {
+  bool operator==(const GridKey& o) const {
     return count == o.count && std::memcmp(words, o.words, size_t(count) * sizeof(int32_t)) == 0;
   }
 };
-struct CoverageKeyHash {
-  size_t operator()(const CoverageKey& k) const;
+struct GridKeyHash {
+  template <int N>
+  size_t operator()(const GridKey<N>& k) const {
+    uint64_t h = 1469598103934665603ull;
+    for (int i = 0; i < k.count; ++i) h = (h ^ uint32_t(k.words[i])) * 1099511628211ull;
+    return size_t(h);
+  }
 };
+// A rounded box is a move, four cubics, four lines and a close: 17 points.
+using CoverageKey = GridKey<64>;
+using CoverageKeyHash = GridKeyHash;
 
 // The rows of one shape, each pixel's coverage as renderExact gave it, in
 // pixels from the shape's origin.
