@@ -19,6 +19,9 @@
 //                           one of that id) and fight it until its proxy
 //                           dies; with a path, the screen is written there at
 //                           the first hit on it
+//   follow <actor id>       keep within three tiles of that player's figure,
+//                           attacking nothing, until a monster proxy dies
+//                           on this screen (the one who stands by a kill)
 //   shot <png>              write what the screen shows now: the world and
 //                           the HUD over it (chat, party, prompts)
 //   open chat [<name>]      open the chat panel, on that player's private
@@ -49,6 +52,7 @@
 //   overlay hidden            it went again
 //   rejoined welcome=<n>      the session is back after a recovery (the
 //                             proxy lines that follow say who stands now)
+//   following actor=<id>      the hero keeps beside that player from now on
 //   hp=<hp>/<max>             the hero's hit points changed
 //   struck actor=<id> hp=<hp>/<max>
 //                             the server took that player's hit points down
@@ -366,6 +370,10 @@ class Player {
       int64_t id = 0;
       in >> png >> id;
       hunt(png, id);
+    } else if (verb == "follow") {
+      std::string actor;
+      in >> actor;
+      follow(actor);
     } else if (verb == "shot") {
       std::string png;
       in >> png;
@@ -507,6 +515,41 @@ class Player {
           return false;
         },
         "the monster never died", 150);
+  }
+
+  // Stand by another player's fight: twice a second, when more than three
+  // tiles from its figure, walk back to two tiles short of it on this
+  // side. Never beside it: a follower at its heels takes the tiles it needs
+  // to reach its foe.
+  void follow(const std::string& actor) {
+    NetPlayerProxy& leader = proxyOf(actor);
+    CreatureManager& creatures = *_session->solo->creatureManager();
+    auto killedNow = [&] {
+      size_t killed = 0;
+      for (const auto& [id, w] : _monsters) killed += w.killed ? 1 : 0;
+      return killed;
+    };
+    reportMonsters();
+    const size_t killedBefore = killedNow();
+    say("following actor=" + actor);
+    int64_t frame = 0;
+    waitFor(
+        [&] {
+          reportMonsters();
+          if (killedNow() > killedBefore) return true;
+          if (frame++ % 30 == 0) {
+            hero().setTarget(nullptr);
+            const GridPosition at = GridPosition::fromAbs(leader.position.x + 8, leader.position.y + 8);
+            const int64_t dx = hero().gridPosition.x() - at.x(), dy = hero().gridPosition.y() - at.y();
+            if (std::max(std::abs(dx), std::abs(dy)) > 3 && !hero().moving() && hero().moveQueue.isEmpty()) {
+              auto shortOf = [](int64_t d) { return d < 0 ? std::max<int64_t>(d, -2) : std::min<int64_t>(d, 2); };
+              creatures.findPathAndMoveNearby(GridPosition::fromXY(at.x() + shortOf(dx), at.y() + shortOf(dy)), hero(),
+                                              nullptr, 1, 1, 1);
+            }
+          }
+          return false;
+        },
+        "no monster died while following " + actor, 150);
   }
 
   NetPlayerProxy& proxyOf(const std::string& actor) {

@@ -461,19 +461,19 @@ TEST_F(TwoPlayersTest, AWhisperOpensATabAndAnInvitedPairSharesAKill) {
   const int64_t beforeA = lastXp(a), beforeB = lastXp(b);
   ASSERT_GE(beforeA, 0) << a.transcript();
   ASSERT_GE(beforeB, 0) << b.transcript();
-  // Both go for the monster nearest to where they stand together; whoever
-  // lands the last hit, the other one stands by it. Without the party only
-  // the killer would gain.
+  // A goes for the monster nearest to where they stand together; B only
+  // keeps within three tiles of A and strikes nothing, so that it stands
+  // by the kill wherever the fight leads. Without the party only the killer
+  // would gain. (When both fought, one could take the tiles the other
+  // needed to reach the monster, and the fight stalled until one fell.)
+  b.send("follow " + actorA);
+  ASSERT_TRUE(b.until("^following actor=" + actorA)) << b.transcript();
   a.send("hunt " + shots + "party_kill_a.png");
   auto huntingA = a.until(R"(^hunting id=(\d+))");
   ASSERT_TRUE(huntingA) << a.transcript();
-  b.send("hunt " + shots + "party_kill_b.png " + (*huntingA)[1]);
-  auto huntingB = b.until(R"(^hunting id=(\d+))");
-  ASSERT_TRUE(huntingB) << b.transcript();
-  ASSERT_EQ((*huntingA)[1], (*huntingB)[1]);
   for (Child* c : {&a, &b})
     ASSERT_TRUE(c->until("^killed id=" + (*huntingA)[1], std::chrono::seconds(150)))
-        << c->transcript() << serverLog();
+        << c->transcript() << "--- the other\n" << (c == &a ? b : a).transcript() << serverLog();
   // Both windows after the kill: the party on the HUD, the chat open on
   // the whisper's tab.
   a.send("open chat Bertrand");
