@@ -88,6 +88,7 @@ __attribute__((target("avx2"))) void spreadRowWide(int16_t* out, const int16_t* 
     const __m256i mixed = _mm256_add_epi16(left, _mm256_mulhrs_epi16(_mm256_sub_epi16(right, left), wv));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * x), _mm256_permute4x64_epi64(mixed, 0xD8));
   }
+  _mm256_zeroupper();  // the tail call leaves the upper halves dirty otherwise
   spreadRow(out, row, from, weight, x, x1);
 }
 

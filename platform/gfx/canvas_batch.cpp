@@ -144,6 +144,7 @@ __attribute__((target("avx2"))) void modulatePlusRowWide(uint32_t* d, const uint
     _mm256_storeu_si256(at, _mm256_adds_epu8(_mm256_packus_epi16(lo, hi), _mm256_loadu_si256(at)));
   }
 #undef MODULATE_PLUS_MUL
+  _mm256_zeroupper();  // the tail call leaves the upper halves dirty otherwise
   modulatePlusRow(d + x, s + x, n - x, color);
 }
 

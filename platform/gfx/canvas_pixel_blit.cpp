@@ -60,6 +60,7 @@ __attribute__((target("avx2"))) void plusRowWide(uint32_t* row, int n, uint32_t 
     __m256i* at = reinterpret_cast<__m256i*>(row + x);
     _mm256_storeu_si256(at, _mm256_adds_epu8(_mm256_loadu_si256(at), add));
   }
+  _mm256_zeroupper();  // the tail call leaves the upper halves dirty otherwise
   plusRow(row + x, n - x, px);
 }
 

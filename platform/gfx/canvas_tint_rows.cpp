@@ -260,6 +260,12 @@ __attribute__((target("avx2"))) void tintSpanWide(uint32_t* d, int n, uint32_t a
     }
     _mm256_storeu_si256(at, p);
   }
+  if (x == n) return;
+  // The short loops are the baseline's, without the wide encoding: the
+  // compiler tail-calls them leaving the wide registers' upper halves
+  // dirty, and legacy instructions then stall on every step. Cleared here,
+  // a row's tail costs a few pixels' work and not the whole span's again.
+  _mm256_zeroupper();
   tintSpan<K0, K1>(d + x, n - x, add, advance<K0>(s0, x), advance<K1>(s1, x));
 }
 

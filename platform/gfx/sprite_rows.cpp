@@ -203,6 +203,7 @@ __attribute__((target("avx2"))) void multipliedRowWide(uint32_t* d, const uint32
     _mm256_storeu_si256(at, _mm256_blendv_epi8(multiplyWide(px, dp), dp, skip));
   }
 #undef MULTIPLIED_ROW_TINT
+  _mm256_zeroupper();  // the tail call leaves the upper halves dirty otherwise
   detail::multipliedSpriteRow(d + i, s + i, n - i, color, White);
 }
 

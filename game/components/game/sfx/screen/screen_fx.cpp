@@ -219,7 +219,9 @@ void ScreenFx::postProcess(Vector2 size, Canvas& canvas) {
     } else {
       canvas.save();
     }
-    canvas.clipRect(frame);
+    // The whole view needs no clip (the camera clips to it already, as
+    // above); a clip would cost its path and node every frame.
+    if (!(frame == Rect::fromLTWH(0, 0, size.x, size.y))) canvas.clipRect(frame);
     canvas.translate(shake.x, shake.y);
     renderWorld(canvas);
     canvas.restore();
