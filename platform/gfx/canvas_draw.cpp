@@ -190,8 +190,8 @@ static void paintShape(cairo_t* c, bool stroke, bool unbounded, double alpha) {
   cairo_paint_with_alpha(c, alpha);
 }
 
-static void runGeometry(cairo_t* c, const Geometry& g, const Paint& p, bool unbounded, double alpha,
-                        Canvas::Impl& impl) {
+void detail::runGeometry(cairo_t* c, const Geometry& g, const Paint& p, bool unbounded, double alpha,
+                         Canvas::Impl& impl) {
   switch (g.kind) {
     case Geometry::Kind::fill:
     case Geometry::Kind::stroke: {
@@ -417,13 +417,13 @@ void Canvas::Impl::draw(const Paint& p, const Geometry& g) {
   // A paint that clears or replaces may leave the surface clear to Cairo.
   if (g.kind == Geometry::Kind::paint && p.blendMode != BlendMode::srcOver) top().written = false;
   if (!group) {
-    if (drawKeptShape(p, g)) return;
+    if (drawKeptShape(p, g) || drawKeptGradient(p, g)) return;
     cairo_t* c = cr();
     cairo_save(c);
     cairo_set_operator(c, op);
     cairo_set_antialias(c, aa);
     setSource(c, p);
-    runGeometry(c, g, p, isUnbounded(p.blendMode), alpha, *this);
+    detail::runGeometry(c, g, p, isUnbounded(p.blendMode), alpha, *this);
     cairo_restore(c);
     return;
   }
@@ -477,7 +477,7 @@ void Canvas::Impl::draw(const Paint& p, const Geometry& g) {
   {
     cairo_t* c = scratchContext(s, area, st().m, aa);
     setSource(c, p);
-    runGeometry(c, g, p, false, alpha, *this);
+    detail::runGeometry(c, g, p, false, alpha, *this);
     cairo_destroy(c);
   }
   cairo_surface_t* coverage = nullptr;
@@ -487,7 +487,7 @@ void Canvas::Impl::draw(const Paint& p, const Geometry& g) {
     cairo_set_source_rgba(c, 1, 1, 1, 1);
     Paint white = p;
     white.shader = nullptr;
-    runGeometry(c, g, white, false, 1.0, *this);
+    detail::runGeometry(c, g, white, false, 1.0, *this);
     cairo_destroy(c);
     cairo_surface_set_device_offset(coverage, 0, 0);
   }

@@ -89,6 +89,7 @@ void Canvas::Impl::initRaster(cairo_surface_t* root, bool owned) {
   l.owned = owned;
   l.cr = cairo_create(root);
   l.rect = {0, 0, cairo_image_surface_get_width(root), cairo_image_surface_get_height(root)};
+  l.content = l.rect;
   layers.push_back(l);
   State s;
   s.clip = l.rect;
@@ -431,6 +432,7 @@ void Canvas::Impl::saveLayer(const std::optional<Rect>& bounds, const Paint& p) 
   l.skip = content.empty();
   l.rect = l.skip ? DevRect{0, 0, 1, 1} : content.inflate(margin);
   if (!l.skip && margin > 0 && bounds && finiteRect(*bounds)) l.rect = filterGrid(l.rect, *bounds, ns.m, margin);
+  l.content = l.skip ? DevRect{} : content;
   l.surface = newSurface(l.rect.width(), l.rect.height());
   cairo_surface_set_device_offset(l.surface, -l.rect.x0, -l.rect.y0);
   l.cr = cairo_create(l.surface);

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/gfx/detail/cairo_grid.h"
 #include "platform/gfx/detail/canvas_impl.h"
 #include "platform/gfx/detail/coverage_cache.h"
 #include "platform/gfx/detail/image_data.h"
@@ -80,23 +81,6 @@ constexpr size_t kMaxSeen = 4096;
 Seen& seen() {
   static thread_local Seen k{kMaxSeen};
   return k;
-}
-
-// A device coordinate on Cairo's grid, as Cairo takes it (adding 1.5 * 2^44
-// leaves the 24.8 value, rounded to nearest even, in the low word).
-int32_t cairoFixed(double d) {
-  const double m = d + 26388279066624.0;
-  uint64_t bits;
-  std::memcpy(&bits, &m, sizeof bits);
-  return int32_t(uint32_t(bits));
-}
-
-bool inside(const DevRect& a, const DevRect& b) {
-  return a.x0 >= b.x0 && a.y0 >= b.y0 && a.x1 <= b.x1 && a.y1 <= b.y1;
-}
-
-bool insideOneOf(const DevRect& a, const std::vector<DevRect>& rs) {
-  return std::any_of(rs.begin(), rs.end(), [&](const DevRect& r) { return inside(a, r); });
 }
 
 // Coverage through a solid premultiplied colour over pixels, as Cairo's
@@ -290,14 +274,7 @@ bool Canvas::Impl::drawKeptShape(const Paint& p, const Geometry& g) {
   if (box.width() > kMaxSide || box.height() > kMaxSide) return false;
   // Only where no clip can cut it: Cairo then covers it as it would alone.
   if (!inside(box, top().rect)) return false;
-  if (s.clipSimple) {
-    if (!inside(box, s.clip)) return false;
-  } else if (s.region) {
-    if (!insideOneOf(box, *s.region)) return false;
-  } else {
-    const DevRect wide = around(cairoX, cairoY);
-    if (!inside(wide, s.boxInner) || (s.boxBase && !insideOneOf(wide, *s.boxBase))) return false;
-  }
+  if (!uncutBy(s, box, around(cairoX, cairoY))) return false;
   // A surface Cairo may still take for clear (new, or just cleared) has
   // its first shape blended otherwise: that one is Cairo's to draw.
   if (!top().written) {

@@ -32,6 +32,7 @@ struct DevRect {
   }
   DevRect inflate(int d) const { return {x0 - d, y0 - d, x1 + d, y1 + d}; }
   static DevRect roundOut(const Rect& r);
+  bool operator==(const DevRect&) const = default;
 };
 
 // Direct access to the pixels of the layer being drawn.
@@ -70,6 +71,7 @@ struct Canvas::Impl {
     cairo_surface_t* surface = nullptr;
     cairo_t* cr = nullptr;
     DevRect rect;       // device area held by the surface
+    DevRect content;    // the part of it the layer's own clip keeps
     bool owned = true;
     Paint paint;        // how the layer composites at restore
     double scale = 1;   // device scale when opened (for filter sigmas)
@@ -266,6 +268,10 @@ struct Canvas::Impl {
   // grid, laid over the layer again (see kept_shapes.cpp). False when the
   // draw is not one or the clip could cut it.
   bool drawKeptShape(const Paint& p, const Geometry& g);
+  // A fill through a linear or radial gradient, seen before under the same
+  // transform on the same layer and wholly inside the clip, laid from the
+  // pixels Cairo made for it once (kept_gradients.cpp).
+  bool drawKeptGradient(const Paint& p, const Geometry& g);
   // Composites a surface whose pixel (0,0) sits at `at` (device), shrunk by `factor`.
   void composite(cairo_surface_t* src, DevRect at, int factor, BlendMode mode, double alpha,
                  cairo_surface_t* coverage = nullptr);
@@ -288,6 +294,11 @@ struct Canvas::Impl {
 
 // Scratch surfaces: cleared, possibly reused; give them back with releaseSurface.
 cairo_surface_t* newSurface(int w, int h);
+namespace detail {
+// Appends the geometry's path and fills, strokes or paints it with the
+// source set on `c` at the paint's opacity.
+void runGeometry(cairo_t* c, const Geometry& g, const Paint& p, bool unbounded, double alpha, Canvas::Impl& impl);
+}  // namespace detail
 void releaseSurface(cairo_surface_t* s);
 
 namespace detail {

@@ -31,6 +31,15 @@ inline ::testing::AssertionResult near(const Px& got, const Px& want, int tol) {
                                        << ") want (" << want.a << "," << want.r << "," << want.g << ","
                                        << want.b << ")";
 }
+// The first pixel two rows of `width`-pixel words differ at, as
+// "x,y a vs b", or empty.
+inline std::string firstDifference(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, int width) {
+  for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+    if (a[i] != b[i])
+      return std::to_string(i % size_t(width)) + "," + std::to_string(i / size_t(width)) + " " +
+             std::to_string(a[i]) + " vs " + std::to_string(b[i]);
+  return a.size() == b.size() ? std::string() : "sizes differ";
+}
 // How many pixels two images of one size differ at.
 inline int differingPixels(const Image& a, const Image& b) {
   int n = 0;

@@ -16,6 +16,7 @@
 #include "platform/gfx/image.h"
 #include "platform/gfx/image_pixels.h"
 #include "platform/gfx/path.h"
+#include "gfx_test_util.h"
 
 namespace kept_shapes_test_detail {
 
@@ -56,19 +57,10 @@ Drawn drawWith(bool kept, const std::function<void(Canvas&)>& draw) {
   return {premultipliedPixels(img), detail::keptShapeHits() - hits, detail::keptShapeMisses() - misses};
 }
 
-// The first pixel the two images differ at, as "x,y a vs b", or empty.
-std::string firstDifference(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
-  for (size_t i = 0; i < a.size(); ++i)
-    if (a[i] != b[i])
-      return std::to_string(i % kSide) + "," + std::to_string(i / kSide) + " " + std::to_string(a[i]) + " vs " +
-             std::to_string(b[i]);
-  return {};
-}
-
 // Draws with and without the kept shapes; the same pixels. Returns the kept run.
 Drawn expectSame(const std::function<void(Canvas&)>& draw) {
   const Drawn on = drawWith(true, draw), off = drawWith(false, draw);
-  EXPECT_EQ(firstDifference(on.pixels, off.pixels), "");
+  EXPECT_EQ(gfxtest::firstDifference(on.pixels, off.pixels, kSide), "");
   EXPECT_EQ(off.hits + off.misses, 0);
   return on;
 }
