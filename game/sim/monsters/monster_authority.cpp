@@ -10,6 +10,7 @@
 #include "sim/combat/projectile_los.h"
 #include "sim/monsters/monster_authority_detail.h"
 #include "sim/monsters/monster_special_spells.h"
+#include "sim/monsters/monster_walk_test.h"
 
 namespace vorthune {
 
@@ -69,8 +70,21 @@ bool projectileLineClear(const HeadlessDungeonState& s, int64_t floorId, TileXY 
   return projectile_los::segmentClear([&](int64_t x, int64_t y) { return blocks(x, y); }, a.x, a.y, b.x, b.y);
 }
 
+// projectileLineClear and no lineCrossesFootGap, in one walk of the line:
+// both visit the same steps, and a chaser asks this of its target each step.
 bool openChaseLine(const HeadlessDungeonState& s, int64_t floorId, TileXY a, TileXY b) {
-  return projectileLineClear(s, floorId, a, b) && !s.lineCrossesFootGap(floorId, a.x, a.y, b.x, b.y);
+  const FootGapTest gapAt(s, floorId);
+  const FloorProjectileTest& blocks = gapAt.projectiles();
+  auto gap = [&](const std::optional<TileXY>& t) { return t && *t != b && gapAt(t->x, t->y); };
+  bool open = true;
+  projectile_los::walkSegment(a.x, a.y, b.x, b.y, [&](const projectile_los::SegmentStep& st) {
+    const TileXY entered{st.x, st.y};
+    const bool last = entered == b;
+    open = !projectile_los::stepBlocker(st, blocks, !last) && !gap(st.sideA) && !gap(st.sideB) &&
+           !(!last && gapAt(entered.x, entered.y));
+    return open;
+  });
+  return open;
 }
 
 bool canAttackNow(const HeadlessMonsterSnapshot& m, const HeadlessActor& a) {
