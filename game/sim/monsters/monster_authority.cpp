@@ -358,6 +358,15 @@ void prefetchFightLines(const HeadlessMonsterSnapshot* m) {
   __builtin_prefetch(&m->motionSequence);
 }
 
+// Whether the record has healing or special spells, its own or its
+// creature's (the heal and special spells' passes read them so).
+void noteSpells(const HeadlessMonsterSnapshot& m, bool& heals, bool& casts) {
+  const bool ownHeals = !m.healingSpells.empty(), ownCasts = !m.specialSpellIds.empty();
+  const CreatureBalanceEntry* row = ownHeals && ownCasts ? nullptr : CreatureBalanceData::entryFor(m.spriteId);
+  heals = heals || ownHeals || (row && !row->healingSpells.empty());
+  casts = casts || ownCasts || (row && !row->specialSpellIds.empty());
+}
+
 struct StepScratch {
   std::unordered_map<int64_t, FloorIndex> floors;
   std::vector<int64_t> stepList;
@@ -509,13 +518,19 @@ SimEvents MonsterAuthority::tick(HeadlessDungeonState& state, CombatAuthorityPor
   // 4. Rosters and the step list. Each stepped monster is read in step 5
   // through the record found here while no step has moved or dropped a
   // record: a lookup by id per monster was a tenth of a crowded step.
+  // The walk also learns whether any record, dead or alive, has healing or
+  // special spells: the heal pass and the special spells' walk do nothing
+  // for a monster without, and each read every record for it.
   const uint64_t layout = state.monsters.layoutStamp();
+  bool mayHeal = false, mayCast = false;
   auto warm = [](const int64_t&, const HeadlessMonsterSnapshot& m) {
     __builtin_prefetch(&m.entityId);
     __builtin_prefetch(&m.targetActorId);
+    __builtin_prefetch(&m.healingSpells);
     __builtin_prefetch(&m.disposition);
   };
   state.monsters.forEachWarmed(warm, [&](const int64_t&, HeadlessMonsterSnapshot& m) {
+    if (!mayHeal || !mayCast) noteSpells(m, mayHeal, mayCast);
     if (!m.alive) return;
     const int64_t id = m.entityId;  // the table's key, on the record's first line
     if (m.targetActorId) {
@@ -562,11 +577,15 @@ SimEvents MonsterAuthority::tick(HeadlessDungeonState& state, CombatAuthorityPor
     }
   }
 
-  // 6 to 8. Heals, shots landing, special spells.
-  runHealPass(c, healMonsterIds);
+  // 6 to 8. Heals, shots landing, special spells. While no record came,
+  // went or was replaced since the walk above, the records it found without
+  // such spells are all there are.
+  if (mayHeal || state.monsters.layoutStamp() != layout) runHealPass(c, healMonsterIds);
   SimEvents landed = resolvePendingRangedImpacts(state, ports, spells, dt);
   events.insert(events.end(), landed.begin(), landed.end());
-  SimEvents special = MonsterSpecialSpellAuthority::tick(state, ports, spells, sc.watched, state.combatRandom, dt);
+  const bool casters = mayCast || state.monsters.layoutStamp() != layout;
+  SimEvents special =
+      MonsterSpecialSpellAuthority::tick(state, ports, spells, sc.watched, state.combatRandom, dt, casters);
   events.insert(events.end(), special.begin(), special.end());
   return events;
 }
