@@ -555,7 +555,11 @@ SimEvents MonsterAuthority::tick(HeadlessDungeonState& state, CombatAuthorityPor
     }
   });
 
-  // 5. Each monster with its share of what the budget has left.
+  // 5. Each monster with its share of what the budget has left. Most of a
+  // crowd's steps are short (no target, a timer ticking): the records whose
+  // lines every step reads are asked for eight steps ahead, two were too few
+  // to cover a miss to memory.
+  constexpr size_t kStepAhead = 8;
   const size_t n = sc.stepList.size();
   for (size_t i = 0; i < n; ++i) {
     const int64_t share = pathShare(budget.remaining, int64_t(n - i));
@@ -564,10 +568,10 @@ SimEvents MonsterAuthority::tick(HeadlessDungeonState& state, CombatAuthorityPor
     HeadlessMonsterSnapshot* m = held ? sc.stepRecords[i] : state.monsters.find(id);
     // The records ahead are far from this one and their steps read fields
     // all over them: asked for now, their misses land while this monster
-    // steps instead of stalling the next one. The one two ahead for what
-    // every step reads; the next one, whose target is in by now, for the
-    // chase and fight lines too when it has a target.
-    if (held && i + 2 < n) prefetchRecord(sc.stepRecords[i + 2]);
+    // steps instead of stalling the next one. The one kStepAhead on for
+    // what every step reads; the next one, whose target is in by now, for
+    // the chase and fight lines too when it has a target.
+    if (held && i + kStepAhead < n) prefetchRecord(sc.stepRecords[i + kStepAhead]);
     if (held && i + 1 < n) prefetchFightLines(sc.stepRecords[i + 1]);
     if (!m || !m->alive) continue;
     if (m->isOwnedSummon()) {
