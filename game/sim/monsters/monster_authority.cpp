@@ -10,6 +10,7 @@
 #include "sim/combat/projectile_los.h"
 #include "sim/monsters/monster_authority_detail.h"
 #include "sim/monsters/monster_special_spells.h"
+#include "sim/monsters/monster_walk_test.h"
 
 namespace vorthune {
 
@@ -69,8 +70,21 @@ bool projectileLineClear(const HeadlessDungeonState& s, int64_t floorId, TileXY 
   return projectile_los::segmentClear([&](int64_t x, int64_t y) { return blocks(x, y); }, a.x, a.y, b.x, b.y);
 }
 
+// projectileLineClear and no lineCrossesFootGap, in one walk of the line:
+// both visit the same steps, and a chaser asks this of its target each step.
 bool openChaseLine(const HeadlessDungeonState& s, int64_t floorId, TileXY a, TileXY b) {
-  return projectileLineClear(s, floorId, a, b) && !s.lineCrossesFootGap(floorId, a.x, a.y, b.x, b.y);
+  const FootGapTest gapAt(s, floorId);
+  const FloorProjectileTest& blocks = gapAt.projectiles();
+  auto gap = [&](const std::optional<TileXY>& t) { return t && *t != b && gapAt(t->x, t->y); };
+  bool open = true;
+  projectile_los::walkSegment(a.x, a.y, b.x, b.y, [&](const projectile_los::SegmentStep& st) {
+    const TileXY entered{st.x, st.y};
+    const bool last = entered == b;
+    open = !projectile_los::stepBlocker(st, blocks, !last) && !gap(st.sideA) && !gap(st.sideB) &&
+           !(!last && gapAt(entered.x, entered.y));
+    return open;
+  });
+  return open;
 }
 
 bool canAttackNow(const HeadlessMonsterSnapshot& m, const HeadlessActor& a) {
@@ -344,6 +358,15 @@ void prefetchFightLines(const HeadlessMonsterSnapshot* m) {
   __builtin_prefetch(&m->motionSequence);
 }
 
+// Whether the record has healing or special spells, its own or its
+// creature's (the heal and special spells' passes read them so).
+void noteSpells(const HeadlessMonsterSnapshot& m, bool& heals, bool& casts) {
+  const bool ownHeals = !m.healingSpells.empty(), ownCasts = !m.specialSpellIds.empty();
+  const CreatureBalanceEntry* row = ownHeals && ownCasts ? nullptr : CreatureBalanceData::entryFor(m.spriteId);
+  heals = heals || ownHeals || (row && !row->healingSpells.empty());
+  casts = casts || ownCasts || (row && !row->specialSpellIds.empty());
+}
+
 struct StepScratch {
   std::unordered_map<int64_t, FloorIndex> floors;
   std::vector<int64_t> stepList;
@@ -495,13 +518,19 @@ SimEvents MonsterAuthority::tick(HeadlessDungeonState& state, CombatAuthorityPor
   // 4. Rosters and the step list. Each stepped monster is read in step 5
   // through the record found here while no step has moved or dropped a
   // record: a lookup by id per monster was a tenth of a crowded step.
+  // The walk also learns whether any record, dead or alive, has healing or
+  // special spells: the heal pass and the special spells' walk do nothing
+  // for a monster without, and each read every record for it.
   const uint64_t layout = state.monsters.layoutStamp();
+  bool mayHeal = false, mayCast = false;
   auto warm = [](const int64_t&, const HeadlessMonsterSnapshot& m) {
     __builtin_prefetch(&m.entityId);
     __builtin_prefetch(&m.targetActorId);
+    __builtin_prefetch(&m.healingSpells);
     __builtin_prefetch(&m.disposition);
   };
   state.monsters.forEachWarmed(warm, [&](const int64_t&, HeadlessMonsterSnapshot& m) {
+    if (!mayHeal || !mayCast) noteSpells(m, mayHeal, mayCast);
     if (!m.alive) return;
     const int64_t id = m.entityId;  // the table's key, on the record's first line
     if (m.targetActorId) {
@@ -526,7 +555,11 @@ SimEvents MonsterAuthority::tick(HeadlessDungeonState& state, CombatAuthorityPor
     }
   });
 
-  // 5. Each monster with its share of what the budget has left.
+  // 5. Each monster with its share of what the budget has left. Most of a
+  // crowd's steps are short (no target, a timer ticking): the records whose
+  // lines every step reads are asked for eight steps ahead, two were too few
+  // to cover a miss to memory.
+  constexpr size_t kStepAhead = 8;
   const size_t n = sc.stepList.size();
   for (size_t i = 0; i < n; ++i) {
     const int64_t share = pathShare(budget.remaining, int64_t(n - i));
@@ -535,10 +568,10 @@ SimEvents MonsterAuthority::tick(HeadlessDungeonState& state, CombatAuthorityPor
     HeadlessMonsterSnapshot* m = held ? sc.stepRecords[i] : state.monsters.find(id);
     // The records ahead are far from this one and their steps read fields
     // all over them: asked for now, their misses land while this monster
-    // steps instead of stalling the next one. The one two ahead for what
-    // every step reads; the next one, whose target is in by now, for the
-    // chase and fight lines too when it has a target.
-    if (held && i + 2 < n) prefetchRecord(sc.stepRecords[i + 2]);
+    // steps instead of stalling the next one. The one kStepAhead on for
+    // what every step reads; the next one, whose target is in by now, for
+    // the chase and fight lines too when it has a target.
+    if (held && i + kStepAhead < n) prefetchRecord(sc.stepRecords[i + kStepAhead]);
     if (held && i + 1 < n) prefetchFightLines(sc.stepRecords[i + 1]);
     if (!m || !m->alive) continue;
     if (m->isOwnedSummon()) {
@@ -548,11 +581,15 @@ SimEvents MonsterAuthority::tick(HeadlessDungeonState& state, CombatAuthorityPor
     }
   }
 
-  // 6 to 8. Heals, shots landing, special spells.
-  runHealPass(c, healMonsterIds);
+  // 6 to 8. Heals, shots landing, special spells. While no record came,
+  // went or was replaced since the walk above, the records it found without
+  // such spells are all there are.
+  if (mayHeal || state.monsters.layoutStamp() != layout) runHealPass(c, healMonsterIds);
   SimEvents landed = resolvePendingRangedImpacts(state, ports, spells, dt);
   events.insert(events.end(), landed.begin(), landed.end());
-  SimEvents special = MonsterSpecialSpellAuthority::tick(state, ports, spells, sc.watched, state.combatRandom, dt);
+  const bool casters = mayCast || state.monsters.layoutStamp() != layout;
+  SimEvents special =
+      MonsterSpecialSpellAuthority::tick(state, ports, spells, sc.watched, state.combatRandom, dt, casters);
   events.insert(events.end(), special.begin(), special.end());
   return events;
 }

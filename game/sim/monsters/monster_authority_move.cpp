@@ -41,7 +41,7 @@ StepOutcome tryStepToward(Context& c, HeadlessMonsterSnapshot& m, TileXY goal, i
   const TileXY mt = tileOf(m);
   const MonsterWalkTest walk(s, floorId, selfId, wards);
   auto stepTest = [&walk](int64_t x, int64_t y) { return walk(x, y); };
-  auto staticTest = [&](int64_t x, int64_t y) { return s.canMonsterCornerCutTile(floorId, x, y, wards); };
+  auto staticTest = [&walk](int64_t x, int64_t y) { return walk.cornerCut(x, y); };
 
   std::optional<TileXY> step;
   bool aborted = false;

@@ -388,7 +388,7 @@ SimEvents resolvePendingImpacts(HeadlessDungeonState& s, CombatAuthorityPortsBas
 
 SimEvents MonsterSpecialSpellAuthority::tick(HeadlessDungeonState& s, CombatAuthorityPortsBase& ports,
                                              MonsterSpellSeam& seam, const std::vector<int64_t>& watched, Rng& rng,
-                                             double dt) {
+                                             double dt, bool mayHaveCasters) {
   SimEvents out = despawnOrphanedMinions(s);
   // Reused from step to step; the caster ids come first, since summons add
   // monsters to the table.
@@ -406,7 +406,7 @@ SimEvents MonsterSpecialSpellAuthority::tick(HeadlessDungeonState& s, CombatAuth
     __builtin_prefetch(&m.entityId);
     __builtin_prefetch(&m.specialSpellIds);
   };
-  s.monsters.forEachWarmed(warm, [&](const int64_t& id, HeadlessMonsterSnapshot& m) {
+  if (mayHaveCasters) s.monsters.forEachWarmed(warm, [&](const int64_t& id, HeadlessMonsterSnapshot& m) {
     if (m.alive && m.hp > 0 && watchedFloor(watched, m.floorId) && specialSpellIdsOf(m) && !m.isOwnedSummon()) {
       casters.push_back(id);
       casterRecords.push_back(&m);

@@ -36,9 +36,11 @@ struct MonsterSpellRotation {
 };
 
 struct MonsterSpecialSpellAuthority {
-  // `watchedFloors`: sorted floor ids with at least one actor.
+  // `watchedFloors`: sorted floor ids with at least one actor. Without
+  // `mayHaveCasters` (the caller knows no record has special spells) only
+  // the spells already cast land.
   static SimEvents tick(HeadlessDungeonState& s, CombatAuthorityPortsBase& ports, MonsterSpellSeam& seam,
-                        const std::vector<int64_t>& watchedFloors, Rng& rng, double dt);
+                        const std::vector<int64_t>& watchedFloors, Rng& rng, double dt, bool mayHaveCasters = true);
   static std::vector<const MonsterSpellDefinition*> spellsFor(const HeadlessMonsterSnapshot& m);
   static bool canCast(HeadlessDungeonState& s, MonsterSpellSeam& seam, const HeadlessMonsterSnapshot& m,
                       const HeadlessActor& target, const MonsterSpellDefinition& spell);

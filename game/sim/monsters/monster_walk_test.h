@@ -19,26 +19,70 @@ class MonsterWalkTest {
         _indexes(state.walkIndexes(floorId)),
         _sanctuary(state.sanctuaryTest(floorId)),
         _floorId(floorId),
-        _askWards(!crossesWards && state.wardBlocksMonster) {
+        _askWards(!crossesWards && state.wardsMayBlockOn(floorId)) {
     _except.allowStairs = false;
     _except.monsterId = self;
   }
 
   bool operator()(int64_t x, int64_t y) const {
+    return admitsMonster(x, y) && _indexes.canWalk(x, y, _except);
+  }
+  // canMonsterCornerCutTile: the same test with the occupants left out.
+  bool cornerCut(int64_t x, int64_t y) const {
+    return admitsMonster(x, y) && _indexes.canCornerCut(x, y, _except.allowStairs);
+  }
+
+ private:
+  // No door, sanctuary or ward on the tile.
+  bool admitsMonster(int64_t x, int64_t y) const {
     // A door, open or closed, as the authority map's isDoorTile reads it.
     if (const FloorWalkCells* cells = _indexes.cells; cells && cells->inBounds(x, y) &&
                                                       (cells->at(x, y) & FloorWalkCells::kDoor))
       return false;
     if (_sanctuary(x, y)) return false;
-    if (_askWards && _state.wardBlocksMonster(_floorId, x, y)) return false;
-    return _indexes.canWalk(x, y, _except);
+    return !(_askWards && _state.wardBlocksMonster(_floorId, x, y));
   }
 
- private:
   const HeadlessDungeonState& _state;
   FloorWalkIndexes _indexes;
   FloorSanctuaryTest _sanctuary;
   WalkExceptions _except;
+  int64_t _floorId;
+  bool _askWards;
+};
+
+// A tile of a line that monster feet cannot take but shots cross (water, a
+// pit): no door, no tile a wild monster may corner-cut, none that stops a
+// shot. The floor's indexes are found once for the line; like the step test
+// it lives only while the model is not changed.
+class FootGapTest {
+ public:
+  FootGapTest(const HeadlessDungeonState& state, int64_t floorId)
+      : _state(state),
+        _indexes(state.walkIndexes(floorId)),
+        _blocks(state.projectileBlockTest(floorId)),
+        _sanctuary(state.sanctuaryTest(floorId)),
+        _floorId(floorId),
+        _askWards(state.wardsMayBlockOn(floorId)) {}
+
+  bool operator()(int64_t x, int64_t y) const {
+    // A door, open or closed, as the authority map's isDoorTile reads it.
+    if (const FloorWalkCells* cells = _indexes.cells;
+        cells && cells->inBounds(x, y) && (cells->at(x, y) & FloorWalkCells::kDoor))
+      return false;
+    // Not a door: the monster path test comes down to its corner-cut test.
+    if (!_sanctuary(x, y) && !(_askWards && _state.wardBlocksMonster(_floorId, x, y)) &&
+        _indexes.canCornerCut(x, y, false))
+      return false;
+    return !_blocks(x, y);
+  }
+  const FloorProjectileTest& projectiles() const { return _blocks; }
+
+ private:
+  const HeadlessDungeonState& _state;
+  FloorWalkIndexes _indexes;
+  FloorProjectileTest _blocks;
+  FloorSanctuaryTest _sanctuary;
   int64_t _floorId;
   bool _askWards;
 };

@@ -87,6 +87,12 @@ std::vector<const WardRing*> WardGlyphs::onFloor(int64_t floorId) {
   return out;
 }
 
+bool WardGlyphs::anyOnFloor(int64_t floorId) {
+  for (const WardRing& r : all())
+    if (r.floorId() == floorId) return true;
+  return false;
+}
+
 bool WardGlyphs::blocksMonster(int64_t floorId, int64_t x, int64_t y) {
   for (const WardRing& r : all()) {
     if (r.floorId() == floorId && r._at(x, y) == 2) return true;

@@ -39,6 +39,8 @@ struct WardGlyphs {
   // The rings of one floor, in the order of `all`; empty for most floors.
   static std::vector<const WardRing*> onFloor(int64_t floorId);
   static bool blocksMonster(int64_t floorId, int64_t x, int64_t y);
+  // Whether a ring lies on the floor: blocksMonster is false everywhere else.
+  static bool anyOnFloor(int64_t floorId);
   static bool blocksMonsterJump(int64_t floorId, int64_t fromX, int64_t fromY, int64_t toX, int64_t toY);
 };
 

@@ -187,7 +187,13 @@ struct FloorSanctuaryTest {
   const HeadlessDungeonState* state = nullptr;
   int64_t floorId = 0;
   bool floorMayHold = false;
-  bool operator()(int64_t x, int64_t y) const;
+  // Whether the quest masters' hook was set when the test was made: most
+  // floors hold no sanctuary at all, and walks ask every tile.
+  bool questMasters = false;
+  bool operator()(int64_t x, int64_t y) const { return (floorMayHold || questMasters) && ask(x, y); }
+
+ private:
+  bool ask(int64_t x, int64_t y) const;
 };
 
 }  // namespace vorthune

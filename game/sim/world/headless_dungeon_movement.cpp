@@ -7,6 +7,7 @@
 #include "sim/protocol/event_quest.h"
 #include "sim/waygate_authority.h"
 #include "sim/world/headless_dungeon_state.h"
+#include "sim/monsters/monster_walk_test.h"
 #include "sim/movement_authority.h"
 #include "sim/progression/character_progress.h"
 #include "sim/walk_speed.h"
@@ -104,24 +105,12 @@ bool HeadlessDungeonState::lineCrossesFootGap(int64_t floorId, int64_t fromX, in
                                               int64_t toY) const {
   // The floor's indexes once for the line, not per tile: a chasing monster
   // walks this line every step, and a crowd's chasers walk long ones.
-  const FloorWalkIndexes indexes = walkIndexes(floorId);
-  const FloorProjectileTest blocks = projectileBlockTest(floorId);
-  const FloorSanctuaryTest sanctuary = sanctuaryTest(floorId);
+  const FootGapTest gapAt(*this, floorId);
   bool gap = false;
   projectile_los::forEachSegmentTile(fromX, fromY, toX, toY, [&](TileXY t) {
     if (t.x == toX && t.y == toY) return true;
-    // A door, open or closed, as the authority map's isDoorTile reads it.
-    if (const FloorWalkCells* cells = indexes.cells;
-        cells && cells->inBounds(t.x, t.y) && (cells->at(t.x, t.y) & FloorWalkCells::kDoor))
-      return true;
-    // Not the destination and not a door: the monster path test comes down
-    // to its corner-cut test past the door (asked once here, not twice).
-    if (!sanctuary(t.x, t.y) && !(wardBlocksMonster && wardBlocksMonster(floorId, t.x, t.y)) &&
-        indexes.canCornerCut(t.x, t.y, false))
-      return true;
-    if (blocks(t.x, t.y)) return true;
-    gap = true;
-    return false;
+    gap = gapAt(t.x, t.y);
+    return !gap;
   });
   return gap;
 }

@@ -52,7 +52,7 @@ HeadlessDungeonState::HeadlessDungeonState(Options options)
   copyTables(summonAltairsByFloor, shared.summonAltairsByFloor);
   copyTables(hiddenPocketsByFloor, shared.hiddenPocketsByFloor);
   // The ward rings hold in every world.
-  wardBlocksMonster = [](int64_t floorId, int64_t x, int64_t y) { return WardGlyphs::blocksMonster(floorId, x, y); };
+  wardBlocksMonster = &WardGlyphs::blocksMonster;
 }
 
 int64_t HeadlessDungeonState::utcNowMs() const {

@@ -18,10 +18,15 @@ bool HeadlessDungeonState::inSanctuary(int64_t floorId, int64_t x, int64_t y) co
 }
 
 FloorSanctuaryTest HeadlessDungeonState::sanctuaryTest(int64_t floorId) const {
-  return {this, floorId, hostility::floorMayHoldSanctuary(floorId)};
+  FloorSanctuaryTest t;
+  t.state = this;
+  t.floorId = floorId;
+  t.floorMayHold = hostility::floorMayHoldSanctuary(floorId);
+  t.questMasters = static_cast<bool>(questMasterSanctuary);
+  return t;
 }
 
-bool FloorSanctuaryTest::operator()(int64_t x, int64_t y) const {
+bool FloorSanctuaryTest::ask(int64_t x, int64_t y) const {
   if (floorMayHold) return state->inSanctuary(floorId, x, y);
   return state->questMasterSanctuary && state->questMasterSanctuary(floorId, x, y);
 }

@@ -13,6 +13,7 @@
 #include "imports/monster_services.h"
 #include "sim/map_spawn_nodes.h"
 #include "sim/monsters/monster_world_records.h"
+#include "sim/monsters/ward_glyphs.h"
 #include "sim/protocol/event_records.h"
 #include "sim/world/monster_table.h"
 #include "sim/world/per_floor.h"
@@ -54,6 +55,15 @@ struct WorldMonsterPart {
 
   // Ward rings monsters may not enter (none: no wards).
   std::function<bool(int64_t floorId, int64_t x, int64_t y)> wardBlocksMonster;
+  // Whether wardBlocksMonster may answer yes anywhere on the floor: the
+  // rings' own test lies on one floor, and a crowd's walk and line tests
+  // ask it of every tile they look at. Another hook may block anywhere.
+  bool wardsMayBlockOn(int64_t floorId) const {
+    if (!wardBlocksMonster) return false;
+    using Test = bool (*)(int64_t, int64_t, int64_t);
+    const Test* t = wardBlocksMonster.target<Test>();
+    return !t || *t != &WardGlyphs::blocksMonster || WardGlyphs::anyOnFloor(floorId);
+  }
   // Quest masters' sanctuaries of the activity rules (none: none).
   std::function<bool(int64_t floorId, int64_t x, int64_t y)> questMasterSanctuary;
 

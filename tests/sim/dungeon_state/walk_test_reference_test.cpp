@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "core/rng.h"
+#include "sim/monsters/monster_authority_detail.h"
 #include "sim/monsters/monster_walk_test.h"
+#include "sim/monsters/ward_glyphs.h"
 #include "sim/world/headless_dungeon_state.h"
 #include "sim/tile_collision.h"
 
@@ -153,10 +155,81 @@ TEST(WalkTestReference, AMonsterStepTestAnswersAsTheWorldModelDoes) {
     for (int64_t f : {kFloor, kFloor + 1, kFloor + 2}) {
       const MonsterWalkTest test(w, f, k.self, k.crossesWards);
       for (int64_t y = -1; y <= kSide; ++y)
-        for (int64_t x = -1; x <= kSide; ++x)
+        for (int64_t x = -1; x <= kSide; ++x) {
           ASSERT_EQ(test(x, y), w.canMonsterWalkTile(f, x, y, k.self, k.crossesWards))
               << "floor " << f << " tile " << x << "," << y << " self " << k.self.value_or(-1);
+          ASSERT_EQ(test.cornerCut(x, y), w.canMonsterCornerCutTile(f, x, y, k.crossesWards))
+              << "floor " << f << " tile " << x << "," << y;
+        }
     }
+}
+
+// The world's own ward rings lie on one floor: the step test asks them only
+// there, and answers as the world model on the ring's floor and beside it.
+TEST(WalkTestReference, TheWorldsWardRingsBlockOnlyOnTheirFloor) {
+  HeadlessDungeonState w;
+  ASSERT_FALSE(WardGlyphs::all().empty());
+  const WardRing& ring = WardGlyphs::all().front();
+  for (int64_t f : {ring.floorId(), ring.floorId() + 1}) {
+    int64_t blocked = 0;
+    const MonsterWalkTest test(w, f, std::nullopt, false);
+    const MonsterWalkTest crossing(w, f, std::nullopt, true);
+    for (const TileXY& c : ring.cells())
+      for (int64_t dx = -1; dx <= 1; ++dx) {
+        const int64_t x = c.x + dx, y = c.y;
+        ASSERT_EQ(test(x, y), w.canMonsterWalkTile(f, x, y, std::nullopt, false)) << f << " " << x << "," << y;
+        ASSERT_EQ(test.cornerCut(x, y), w.canMonsterCornerCutTile(f, x, y, false)) << f << " " << x << "," << y;
+        ASSERT_EQ(crossing(x, y), w.canMonsterWalkTile(f, x, y, std::nullopt, true)) << f << " " << x << "," << y;
+        blocked += !test(x, y);
+      }
+    EXPECT_EQ(w.wardsMayBlockOn(f), f == ring.floorId());
+    // Every glyph blocks on the ring's floor; nothing does beside it.
+    if (f == ring.floorId())
+      EXPECT_GE(blocked, int64_t(ring.cells().size()));
+    else
+      EXPECT_EQ(blocked, 0);
+  }
+}
+
+// A chaser's line walked once (shots clear, no foot gap) answers as the two
+// walks it stands for, on floors of pits, walls, doors open and shut, magic
+// walls, ward and sanctuary ground, for lines of every slope and length.
+TEST(WalkTestReference, AChaseLineWalkedOnceAnswersAsItsTwoWalks) {
+  Rng rng(34);
+  TileCollision table;
+  HeadlessDungeonState w;
+  LayerMatrix ground(kSide, kSide), obstacles(kSide, kSide);
+  for (int64_t y = 0; y < kSide; ++y)
+    for (int64_t x = 0; x < kSide; ++x) {
+      ground.set(x, y, 1);
+      const int64_t roll = int64_t(rng.nextInt(100));
+      if (roll < 10) obstacles.set(x, y, -1);  // a pit: shots cross, feet do not
+      else if (roll < 14) obstacles.set(x, y, 1);
+      else if (roll < 16) obstacles.set(x, y, 6101);
+      else if (roll < 18) obstacles.set(x, y, 6102);
+    }
+  ASSERT_TRUE(w.ensureFloorMap(kFloor, CachedFloorMap(kSide, kSide, {{"ground", ground}, {"obstacles", obstacles}}),
+                               {}, &table));
+  for (int k = 0; k < 12; ++k)
+    w.magicWallOverlays.set(FloorTile{kFloor, int64_t(rng.nextInt(kSide)), int64_t(rng.nextInt(kSide))}, 5);
+  w.questMasterSanctuary = [](int64_t floorId, int64_t x, int64_t y) { return floorId == kFloor && x == 7 && y < 9; };
+  w.wardBlocksMonster = [](int64_t floorId, int64_t x, int64_t y) { return floorId == kFloor && y == 12 && x > 4; };
+  int64_t open = 0, gaps = 0, shut = 0;
+  for (int i = 0; i < 4000; ++i) {
+    const TileXY a{int64_t(rng.nextInt(kSide + 2)) - 1, int64_t(rng.nextInt(kSide + 2)) - 1};
+    const TileXY b = i % 8 ? TileXY{int64_t(rng.nextInt(kSide + 2)) - 1, int64_t(rng.nextInt(kSide + 2)) - 1} : a;
+    const bool clear = monster_step::projectileLineClear(w, kFloor, a, b);
+    const bool gap = w.lineCrossesFootGap(kFloor, a.x, a.y, b.x, b.y);
+    ASSERT_EQ(monster_step::openChaseLine(w, kFloor, a, b), clear && !gap)
+        << a.x << "," << a.y << " to " << b.x << "," << b.y << " clear " << clear << " gap " << gap;
+    open += clear && !gap;
+    gaps += clear && gap;
+    shut += !clear;
+  }
+  // The floor makes every answer common, so none of the three goes unasked.
+  EXPECT_GT(open, 200);
+  EXPECT_GT(gaps, 200);
+  EXPECT_GT(shut, 200);
 }
 
 }  // namespace walk_reference_detail
