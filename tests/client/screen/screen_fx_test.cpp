@@ -327,8 +327,9 @@ TEST(ScreenPostProcess, DescribedFramesPaintedOverTheirDamageAreTheFramesPainted
       int64_t area = 0;
       for (const auto& a : damage) area += int64_t(a.width) * a.height;
       EXPECT_LE(area, k.maxArea);
-      if (k.color == 0xFFFFFFFF && k.step.x != 0)
+      if (k.color == 0xFFFFFFFF && k.step.x != 0) {
         EXPECT_GT(area, 4 * 40 * 40) << "the glow's reach about the square";
+      }
       if (!damage.empty()) {
         Canvas c(shown);
         Path p;

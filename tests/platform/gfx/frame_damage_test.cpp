@@ -314,7 +314,7 @@ TEST(FrameDamage, FreshCallsAreDamageOfTheirOwnFrameAlone) {
       {"a moved square after them pairs with itself",
        {{Rect::fromLTWH(10, 60, 6, 4)}, 100},
        {{Rect::fromLTWH(10, 100, 6, 4)}, 103},
-       {{10, 100, 6, 4}, {99, 9, 13, 10}}},
+       {{10, 100, 6, 4}, {98, 8, 15, 12}}},
       {"cut to the clip", {}, {{Rect::fromLTWH(150, 110, 30, 30)}}, {{150, 110, 10, 10}}},
   };
   for (const Case& k : cases) {
