@@ -44,12 +44,12 @@ class EnhancedLightState {
   double pulseLevelAt(double t) const;
   double haloSwell() const { return haloSwellAt(time); }
   double haloSwellAt(double t) const;
-  // What drifts in a still view (motes, sparks, the halos' twinkle) moves on
+  // What drifts in a still view (motes, sparks, the halos' swell) moves on
   // the clock's twentieths of a second: the step's number.
   static constexpr int kMotionSteps = 20;
   double motionStep() const { return std::floor(time * kMotionSteps); }
   // The clock of what washes the whole view (the pulse, the climate's
-  // veils, the halos' swell): it moves in steps of a quarter second, as any change of it
+  // veils): it moves in steps of a quarter second, as any change of it
   // repaints the whole view while a still one draws nothing new. Counted
   // in motion steps, so a wash's step is a motion step too and never a
   // frame painted between two of them.

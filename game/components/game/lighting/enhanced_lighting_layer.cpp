@@ -413,10 +413,8 @@ void EnhancedLightingLayer::flushWithBloom(Canvas& canvas, const engine::gfx::Im
 
 void EnhancedLightingLayer::collectHalos(const Rect& view) {
   const BiomeLightMood& mood = *_state.mood();
-  // On the particles' steps: a halo twinkles when the motes move. Its swell
-  // scales the whole disc, every pixel of it new, so it steps with the
-  // washes, whose steps paint the whole view again anyway.
-  const double t = _stepTime, swell = _state.haloSwellAt(_state.atmosphereTime());
+  // On the particles' steps: a halo swells and twinkles when the motes move.
+  const double t = _stepTime, swell = _state.haloSwellAt(t);
   for (const auto& light : _sfx.lights()) {
     if (!light || !(light->safeRadius() > 0) || !light->affectsRect(view)) continue;
     if (!_shapedLights.empty() && replacedByShape(light.get())) continue;
