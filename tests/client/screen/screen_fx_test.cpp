@@ -179,6 +179,32 @@ class SquareScreenFx : public ScreenFx {
   }
 };
 
+// `fx`'s frame painted over `shown` clipped to `damage`, as the window does.
+void paintOver(SquareScreenFx& fx, Image& shown, const std::vector<engine::gfx::IRect>& damage) {
+  Canvas c(shown);
+  Path p;
+  for (const auto& a : damage) p.addRect(Rect::fromLTWH(a.left, a.top, a.width, a.height));
+  c.clipPath(p, false);
+  fx.postProcess({192, 144}, c);
+}
+
+// The pixels of `shown` off the frame a fresh post-process paints whole for
+// `fx`'s square.
+int differingFromWhole(const SquareScreenFx& fx, Inputs& in, const Image& shown) {
+  SquareScreenFx fresh(in);
+  fresh.color = fx.color;
+  fresh.square = fx.square;
+  Image whole = Image::create(192, 144);
+  {
+    Canvas c(whole);
+    fresh.postProcess({192, 144}, c);
+  }
+  int differing = 0;
+  for (int y = 0; y < 144; ++y)
+    for (int x = 0; x < 192; ++x) differing += shown.pixel(x, y) != whole.pixel(x, y);
+  return differing;
+}
+
 // The bloom is worked out on a downsampled copy and added back through a
 // half-resolution layer; what reaches the screen must be the glow of the
 // whole frame's blur: the bright pass of the scene blurred by 4.8 pixels
@@ -261,24 +287,8 @@ TEST(ScreenPostProcess, TheDigestsDamageHoldsAllOfAMovedLightsGlow) {
     std::vector<engine::gfx::IRect> damage;
     engine::gfx::frameDamage(before, callsOf(fx), damage);
     ASSERT_FALSE(damage.empty());
-    {
-      Canvas c(shown);
-      Path p;
-      for (const auto& a : damage) p.addRect(Rect::fromLTWH(a.left, a.top, a.width, a.height));
-      c.clipPath(p, false);
-      fx.postProcess({192, 144}, c);
-    }
-    SquareScreenFx fresh(in);
-    fresh.square = fx.square;
-    Image whole = Image::create(192, 144);
-    {
-      Canvas c(whole);
-      fresh.postProcess({192, 144}, c);
-    }
-    int differing = 0;
-    for (int y = 0; y < 144; ++y)
-      for (int x = 0; x < 192; ++x) differing += shown.pixel(x, y) != whole.pixel(x, y);
-    EXPECT_EQ(differing, 0);
+    paintOver(fx, shown, damage);
+    EXPECT_EQ(differingFromWhole(fx, in, shown), 0);
   }
 }
 
@@ -331,25 +341,10 @@ TEST(ScreenPostProcess, DescribedFramesPaintedOverTheirDamageAreTheFramesPainted
         EXPECT_GT(area, 4 * 40 * 40) << "the glow's reach about the square";
       }
       if (!damage.empty()) {
-        Canvas c(shown);
-        Path p;
-        for (const auto& a : damage) p.addRect(Rect::fromLTWH(a.left, a.top, a.width, a.height));
-        c.clipPath(p, false);
-        fx.postProcess({192, 144}, c);
+        paintOver(fx, shown, damage);
         EXPECT_EQ(fx.lastRoute(), ScreenFx::FrameRoute::held);
       }
-      SquareScreenFx fresh(in);
-      fresh.color = fx.color;
-      fresh.square = fx.square;
-      Image whole = Image::create(192, 144);
-      {
-        Canvas c(whole);
-        fresh.postProcess({192, 144}, c);
-      }
-      int differing = 0;
-      for (int y = 0; y < 144; ++y)
-        for (int x = 0; x < 192; ++x) differing += shown.pixel(x, y) != whole.pixel(x, y);
-      EXPECT_EQ(differing, 0) << "frame " << frame;
+      EXPECT_EQ(differingFromWhole(fx, in, shown), 0) << "frame " << frame;
       std::swap(before, after);
     }
   }
