@@ -174,6 +174,14 @@ class ScreenFx : public engine::e2d::PostProcess {
   // The last glow was the one pass, which reads the held pixels through the
   // bright pass alone: a change below it adds no glow there.
   bool _glowByBrightPass = false;
+  // A describing walk's scratch: the calls' areas, the pixels changed in
+  // them (all, and through the bright pass), the pixels before, the damage.
+  struct HeldChanges {
+    std::vector<engine::gfx::IRect> areas, drawn, bright;
+    std::vector<uint32_t> before;
+    std::vector<engine::gfx::Rect> changed;
+  };
+  HeldChanges _heldChanges;
   // The held picture graded while frozen: of rasterization `_gradedFrom`
   // under `_gradedMatrix`.
   engine::gfx::Image _gradedFrame;

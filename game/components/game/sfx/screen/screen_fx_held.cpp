@@ -82,9 +82,12 @@ void ScreenFx::describeHeldScene(Canvas& canvas, const Rect& frame, double ratio
     dc.translate(shake.x, shake.y);
     renderWorld(dc);
   }
-  static thread_local std::vector<Rect> changed;
-  static thread_local std::vector<IRect> areas, drawn, bright;
-  static thread_local std::vector<uint32_t> before;
+  // Kept per effect, not per thread: the scene's walk may describe another.
+  std::vector<Rect>& changed = _heldChanges.changed;
+  std::vector<IRect>& areas = _heldChanges.areas;
+  std::vector<IRect>& drawn = _heldChanges.drawn;
+  std::vector<IRect>& bright = _heldChanges.bright;
+  std::vector<uint32_t>& before = _heldChanges.before;
   changed.clear();
   const Rect whole = Rect::fromLTWH(0, 0, raster.width, raster.height);
   // Pixels the walk before left are this scene's but where its calls changed.
