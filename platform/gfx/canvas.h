@@ -97,6 +97,10 @@ class Canvas {
   // What a digest canvas folds for a layout drawn with `foreground` in
   // place of its own colour (none: as styled); nothing on other canvases.
   void digestText(const TextLayout& layout, Offset offset, const Paint* foreground);
+  // What a digest canvas folds for pixels a drawer keeps itself: `content`
+  // names them, and each of `changed` (local rectangles) is listed as a
+  // fresh call, pixels changed since the frame before; nothing elsewhere.
+  void digestChange(uint64_t content, std::span<const Rect> changed);
 
   // One batch of sprites from one image. Each sprite's colour is blended with
   // it by `colorMode` (colour is the source, sprite the destination), then the

@@ -148,13 +148,28 @@ DevRect Canvas::Impl::digestShapeBounds(const Rect& local, const Paint& p, bool 
   return deviceBounds(g, p, outset + 1);
 }
 
-void Canvas::Impl::listDigestCall(std::vector<DigestCall>& calls, uint64_t hash, const DevRect& bounds) const {
+void Canvas::Impl::listDigestCall(std::vector<DigestCall>& calls, uint64_t hash, const DevRect& bounds,
+                                  bool fresh) const {
   DevRect b = bounds.intersect(st().clip);
   if (b.empty()) return;
   // A blurred layer spreads each pixel over its neighbours, past the clip
   // inside it; the clip it composites under is the root's at the widest.
   if (st().digestSpread > 0) b = b.inflate(st().digestSpread).intersect(states.front().clip);
-  calls.push_back({hash, b.x0, b.y0, b.x1, b.y1});
+  calls.push_back({hash, b.x0, b.y0, b.x1, b.y1, fresh});
+}
+
+void Canvas::digestChange(uint64_t content, std::span<const Rect> changed) {
+  if (_impl->muted || !_impl->digest) return;
+  FrameDigest call;
+  call.add(_impl->st().digestState);
+  call.add(content);
+  _impl->digest->add(call.value());
+  std::vector<DigestCall>* calls = _impl->digest->trackedCalls();
+  if (!calls) return;
+  for (const Rect& r : changed) {
+    const DevRect b = finiteRect(r) ? DevRect::roundOut(_impl->st().m.mapRect(r)) : _impl->st().clip;
+    _impl->listDigestCall(*calls, call.value(), b, true);
+  }
 }
 
 void Canvas::Impl::noteRecordedBounds(const DevRect& bounds) {

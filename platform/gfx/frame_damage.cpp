@@ -49,17 +49,12 @@ struct Areas {
   }
 };
 
-}  // namespace
-
-void frameDamage(std::span<const DigestCall> before, std::span<const DigestCall> after, std::vector<IRect>& out,
-                 size_t maxAreas) {
-  out.clear();
-  Areas areas{out, std::max<size_t>(maxAreas, 1)};
+// Greedy in order: any order-keeping match is a sound one, a missed match
+// only paints more.
+void matchCalls(std::span<const DigestCall> before, std::span<const DigestCall> after, Areas& areas) {
   size_t lo = 0, oe = before.size(), ne = after.size();
   while (lo < oe && lo < ne && before[lo] == after[lo]) ++lo;
   while (oe > lo && ne > lo && before[oe - 1] == after[ne - 1]) --oe, --ne;
-  // Greedy in order: any order-keeping match is a sound one, a missed match
-  // only paints more.
   size_t i = lo, j = lo;
   while (i < oe && j < ne) {
     if (before[i] == after[j]) {
@@ -84,6 +79,34 @@ void frameDamage(std::span<const DigestCall> before, std::span<const DigestCall>
   }
   for (; i < oe; ++i) areas.add(before[i]);
   for (; j < ne; ++j) areas.add(after[j]);
+}
+
+}  // namespace
+
+void frameDamage(std::span<const DigestCall> before, std::span<const DigestCall> after, std::vector<IRect>& out,
+                 size_t maxAreas) {
+  out.clear();
+  Areas areas{out, std::max<size_t>(maxAreas, 1)};
+  const auto fresh = [](const DigestCall& c) { return c.fresh; };
+  if (std::none_of(before.begin(), before.end(), fresh) && std::none_of(after.begin(), after.end(), fresh)) {
+    matchCalls(before, after, areas);
+    return;
+  }
+  // Fresh calls are the new frame's changes as their drawer counts them:
+  // damage now, and neither matched nor damage once they are the frame
+  // before.
+  static thread_local std::vector<DigestCall> drawnBefore, drawnAfter;
+  drawnBefore.clear();
+  drawnAfter.clear();
+  for (const DigestCall& c : before)
+    if (!c.fresh) drawnBefore.push_back(c);
+  for (const DigestCall& c : after) {
+    if (c.fresh)
+      areas.add(c);
+    else
+      drawnAfter.push_back(c);
+  }
+  matchCalls(drawnBefore, drawnAfter, areas);
 }
 
 }  // namespace engine::gfx

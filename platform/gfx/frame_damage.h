@@ -5,6 +5,8 @@
 // damage. A pixel that no unmatched call touches is reached by the same calls
 // in the same order in both frames, so it keeps its value: painting the new
 // frame clipped to the damage over the old one gives the new frame whole.
+// Fresh calls (pixels a drawer keeps and names as changed) are damage of the
+// frame that lists them and take no part in the match.
 #include <span>
 #include <vector>
 

@@ -16,9 +16,13 @@ namespace engine::gfx {
 // the state it ran under) and the device pixels [x0, x1) x [y0, y1) it may
 // change. A call inside a layer that spreads or reblends its pixels (a blur,
 // a colour filter, a mode other than source-over) stands for the whole layer.
+// A fresh call is no draw but pixels its frame changed from the frame before,
+// named by a drawer that keeps its own pixels (Canvas::digestChange): damage
+// of its own frame alone.
 struct DigestCall {
   uint64_t hash = 0;
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  bool fresh = false;
   bool operator==(const DigestCall&) const = default;
 };
 

@@ -148,7 +148,7 @@ struct Canvas::Impl {
     fold(f);
     st().digestState = f.value();
   }
-  void listDigestCall(std::vector<DigestCall>& calls, uint64_t hash, const DevRect& bounds) const;
+  void listDigestCall(std::vector<DigestCall>& calls, uint64_t hash, const DevRect& bounds, bool fresh = false) const;
   // A recording canvas: the device pixels its calls may change, so far
   // (the picture's bounds, which a digest names for it).
   std::optional<DevRect> recordedBounds;

@@ -21,6 +21,7 @@ namespace {
 using engine::gfx::Canvas;
 using engine::gfx::Color;
 using engine::gfx::Image;
+using engine::gfx::Offset;
 using engine::gfx::Paint;
 using engine::gfx::Path;
 using engine::gfx::Rect;
@@ -164,11 +165,12 @@ class SquareScreenFx : public ScreenFx {
       : ScreenFx({[&in] { return in.active; }, [&in] { return in.quality; }, [&in] { return in.zoom; },
                   [&in] { return in.window; }, [&in] { return in.grade; }, [&in] { return in.lowHealth; }}) {}
   Rect square = Rect::fromLTWH(76, 52, 40, 40);
+  Color color = Color::white();
   bool floor = true;
 
   void drawScene(Canvas& canvas) const {
     if (floor) canvas.drawRect(Rect::fromLTWH(0, 0, 192, 144), Paint::fill(Color(0xFF101418)));
-    canvas.drawRect(square, Paint::fill(Color::white()));
+    canvas.drawRect(square, Paint::fill(color));
   }
 
  protected:
@@ -176,6 +178,32 @@ class SquareScreenFx : public ScreenFx {
     if (ScreenFx::pass != ScreenPass::hud) drawScene(canvas);
   }
 };
+
+// `fx`'s frame painted over `shown` clipped to `damage`, as the window does.
+void paintOver(SquareScreenFx& fx, Image& shown, const std::vector<engine::gfx::IRect>& damage) {
+  Canvas c(shown);
+  Path p;
+  for (const auto& a : damage) p.addRect(Rect::fromLTWH(a.left, a.top, a.width, a.height));
+  c.clipPath(p, false);
+  fx.postProcess({192, 144}, c);
+}
+
+// The pixels of `shown` off the frame a fresh post-process paints whole for
+// `fx`'s square.
+int differingFromWhole(const SquareScreenFx& fx, Inputs& in, const Image& shown) {
+  SquareScreenFx fresh(in);
+  fresh.color = fx.color;
+  fresh.square = fx.square;
+  Image whole = Image::create(192, 144);
+  {
+    Canvas c(whole);
+    fresh.postProcess({192, 144}, c);
+  }
+  int differing = 0;
+  for (int y = 0; y < 144; ++y)
+    for (int x = 0; x < 192; ++x) differing += shown.pixel(x, y) != whole.pixel(x, y);
+  return differing;
+}
 
 // The bloom is worked out on a downsampled copy and added back through a
 // half-resolution layer; what reaches the screen must be the glow of the
@@ -259,24 +287,66 @@ TEST(ScreenPostProcess, TheDigestsDamageHoldsAllOfAMovedLightsGlow) {
     std::vector<engine::gfx::IRect> damage;
     engine::gfx::frameDamage(before, callsOf(fx), damage);
     ASSERT_FALSE(damage.empty());
+    paintOver(fx, shown, damage);
+    EXPECT_EQ(differingFromWhole(fx, in, shown), 0);
+  }
+}
+
+// Frames as the game view makes them: each described, then painted over
+// the damage of its digest against the frame before. The describing walk
+// paints only what the scene's calls changed into the held picture, and a
+// change the bloom's bright pass leaves dark damages only its own pixels:
+// the frames shown are the frames painted whole all the same.
+TEST(ScreenPostProcess, DescribedFramesPaintedOverTheirDamageAreTheFramesPaintedWhole) {
+  struct Case {
+    const char* what;
+    uint32_t color;
+    Offset step;
+    int64_t maxArea;
+  };
+  const Case cases[] = {
+      {"a dim square drifts", 0xFF808080, {5, 2}, 2 * 14 * 14},
+      {"a bright square drifts, its glow with it", 0xFFFFFFFF, {5, 2}, 192 * 144},
+      {"nothing moves", 0xFFFFFFFF, {0, 0}, 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    Inputs in;
+    in.zoom = 3;
+    SquareScreenFx fx(in);
+    fx.color = Color(k.color);
+    fx.square = Rect::fromLTWH(60, 50, 12, 12);
+    std::vector<engine::gfx::DigestCall> before, after;
+    const auto describe = [&](std::vector<engine::gfx::DigestCall>& calls) {
+      engine::gfx::FrameDigest d;
+      d.trackCalls(&calls);
+      Canvas c(d, 192, 144);
+      fx.postProcess({192, 144}, c);
+    };
+    Image shown = Image::create(192, 144);
+    describe(before);
     {
       Canvas c(shown);
-      Path p;
-      for (const auto& a : damage) p.addRect(Rect::fromLTWH(a.left, a.top, a.width, a.height));
-      c.clipPath(p, false);
       fx.postProcess({192, 144}, c);
     }
-    SquareScreenFx fresh(in);
-    fresh.square = fx.square;
-    Image whole = Image::create(192, 144);
-    {
-      Canvas c(whole);
-      fresh.postProcess({192, 144}, c);
+    for (int frame = 0; frame < 3; ++frame) {
+      fx.square = fx.square.shift(k.step);
+      describe(after);
+      std::vector<engine::gfx::IRect> damage;
+      engine::gfx::frameDamage(before, after, damage, 48);
+      int64_t area = 0;
+      for (const auto& a : damage) area += int64_t(a.width) * a.height;
+      EXPECT_LE(area, k.maxArea);
+      if (k.color == 0xFFFFFFFF && k.step.x != 0) {
+        EXPECT_GT(area, 4 * 40 * 40) << "the glow's reach about the square";
+      }
+      if (!damage.empty()) {
+        paintOver(fx, shown, damage);
+        EXPECT_EQ(fx.lastRoute(), ScreenFx::FrameRoute::held);
+      }
+      EXPECT_EQ(differingFromWhole(fx, in, shown), 0) << "frame " << frame;
+      std::swap(before, after);
     }
-    int differing = 0;
-    for (int y = 0; y < 144; ++y)
-      for (int x = 0; x < 192; ++x) differing += shown.pixel(x, y) != whole.pixel(x, y);
-    EXPECT_EQ(differing, 0);
   }
 }
 
@@ -567,10 +637,11 @@ TEST(ScreenPostProcess, TheLetterboxIsTheFrameAndNothingDrawsOutsideIt) {
 }
 
 // The game view repaints only when a frame's digest changes: a still graded
-// and bloomed world must describe itself the same way every frame, and the
-// describing walk must neither rasterize nor take or drop the held picture.
-TEST(ScreenPostProcess, ADigestDescribesTheFrameWithoutTouchingItsState) {
-  Frame f;  // quality 3, surface grade: each paint rasterizes
+// and bloomed world must describe itself the same way every frame. The
+// describing walk keeps the bloomed scene's picture: it paints it once, not
+// again while the scene stands still, and the paint after lays it as it is.
+TEST(ScreenPostProcess, ADigestDescribesTheFrameAndKeepsItsPicture) {
+  Frame f;  // quality 3, surface grade: the scene is bloomed
   auto digestOf = [&] {
     engine::gfx::FrameDigest d;
     {
@@ -580,19 +651,26 @@ TEST(ScreenPostProcess, ADigestDescribesTheFrameWithoutTouchingItsState) {
     return d.value();
   };
   const uint64_t still = digestOf();
+  EXPECT_EQ(f.fx.rasterizations(), 1);
   f.fx.update(1 / 60.0);
   EXPECT_EQ(digestOf(), still);
-  EXPECT_EQ(f.fx.rasterizations(), 0);
-  EXPECT_FALSE(f.fx.heldFrame());
+  EXPECT_EQ(f.fx.rasterizations(), 1);
+  f.draw();
+  EXPECT_EQ(f.fx.lastRoute(), ScreenFx::FrameRoute::held);
+  EXPECT_EQ(f.fx.rasterizations(), 1);
+  EXPECT_EQ(f.target.pixel(30, 30).alpha(), 255) << "the held scene is laid";
+  f.draw();
+  EXPECT_EQ(f.fx.lastRoute(), ScreenFx::FrameRoute::rasterized) << "a paint no walk came before paints the scene";
 
   f.fx.freeze(0.5);
   f.draw();
   const Image held = f.fx.heldFrame();
+  const int64_t painted = f.fx.rasterizations();
   const uint64_t frozen = digestOf();
   f.fx.update(1 / 60.0);
   EXPECT_EQ(digestOf(), frozen);
   EXPECT_TRUE(f.fx.heldFrame().sameAs(held));
-  EXPECT_EQ(f.fx.rasterizations(), 1);
+  EXPECT_EQ(f.fx.rasterizations(), painted) << "a frozen picture is never painted again";
 
   f.fx.flash(0xFFFFFFFF, 0.5, 1);
   EXPECT_NE(digestOf(), frozen);

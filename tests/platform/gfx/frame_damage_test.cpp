@@ -3,7 +3,9 @@
 // small change must damage a small area, not the frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <tuple>
 #include <map>
 #include <string>
 #include <vector>
@@ -278,6 +280,52 @@ TEST(FrameDamage, ManySmallChangesBecomeFewAreasThatStillCoverThem) {
     for (const IRect& r : damage)
       covered = covered || (r.left <= x && r.top <= y && r.left + r.width >= x + 5 && r.top + r.height >= y + 4);
     EXPECT_TRUE(covered) << "square " << i;
+  }
+}
+
+// A drawer that keeps its own pixels names what it changed as fresh calls:
+// damage of the frame that lists them, never of the next one, and no part
+// of the match (the calls after them still pair with their own).
+TEST(FrameDamage, FreshCallsAreDamageOfTheirOwnFrameAlone) {
+  struct Frame {
+    std::vector<Rect> changed;
+    double square = 100;
+  };
+  const auto callsOf = [](const Frame& f) {
+    std::vector<DigestCall> calls;
+    FrameDigest d;
+    d.trackCalls(&calls);
+    Canvas c(d, kW, kH);
+    c.drawRect(Rect::fromLTWH(0, 0, kW, kH), Paint::fill(Color(0xFF202020)));
+    c.digestChange(7, f.changed);
+    c.drawRect(Rect::fromLTWH(f.square, 10, 8, 8), Paint::fill(Color(0xFFFFFFFF)));
+    return calls;
+  };
+  struct Case {
+    const char* what;
+    Frame before, after;
+    std::vector<IRect> want;
+  };
+  const Case cases[] = {
+      {"the new frame's change", {}, {{Rect::fromLTWH(10, 60, 6, 4)}}, {{10, 60, 6, 4}}},
+      {"the frame before's change is done", {{Rect::fromLTWH(10, 60, 6, 4)}}, {}, {}},
+      {"only the new frame's of two", {{Rect::fromLTWH(10, 60, 6, 4)}}, {{Rect::fromLTWH(120, 90, 5, 5)}},
+       {{120, 90, 5, 5}}},
+      {"a moved square after them pairs with itself",
+       {{Rect::fromLTWH(10, 60, 6, 4)}, 100},
+       {{Rect::fromLTWH(10, 100, 6, 4)}, 103},
+       {{10, 100, 6, 4}, {98, 8, 15, 12}}},
+      {"cut to the clip", {}, {{Rect::fromLTWH(150, 110, 30, 30)}}, {{150, 110, 10, 10}}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    std::vector<IRect> damage;
+    frameDamage(callsOf(k.before), callsOf(k.after), damage);
+    std::vector<IRect> want = k.want;
+    const auto order = [](const IRect& a, const IRect& b) { return std::tie(a.left, a.top) < std::tie(b.left, b.top); };
+    std::sort(damage.begin(), damage.end(), order);
+    std::sort(want.begin(), want.end(), order);
+    EXPECT_EQ(damage, want);
   }
 }
 

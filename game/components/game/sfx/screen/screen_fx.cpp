@@ -152,6 +152,7 @@ void ScreenFx::dropHeldFrame() {
   _heldFrame = Image();
   _gradedFrame = Image();
   _frameHeld = false;
+  _heldWhole = _heldFresh = false;
 }
 
 void ScreenFx::postProcess(Vector2 size, Canvas& canvas) {
@@ -203,14 +204,17 @@ void ScreenFx::postProcess(Vector2 size, Canvas& canvas) {
   if (describing) {
     const bool reuse = frozen && _frameHeld && _heldFrame && _heldFrame.width() == raster->width &&
                        _heldFrame.height() == raster->height;
-    describeScene(canvas, frame, ratio, grade, applyGrade, bloom, reuse, shake);
+    describeScene(canvas, frame, ratio, *raster, grade, applyGrade, bloom, reuse, shake);
   } else if (bloom || frozen) {
     const bool reuse = frozen && _frameHeld && _heldFrame && _heldFrame.width() == raster->width &&
                        _heldFrame.height() == raster->height;
-    if (!reuse) rasterize(frame, ratio, *raster, shake, canvas);
+    // The describing walk of this frame left the scene in the held picture.
+    const bool held = !reuse && _heldFresh && heldKeptAs(frame, ratio, *raster, shake);
+    if (!reuse && !held) rasterize(frame, ratio, *raster, shake, canvas);
+    _heldFresh = false;
     if (frozen) _frameHeld = true;
     drawFrame(canvas, frame, ratio, grade, applyGrade, bloom);
-    _lastRoute = reuse ? FrameRoute::reused : FrameRoute::rasterized;
+    _lastRoute = reuse ? FrameRoute::reused : held ? FrameRoute::held : FrameRoute::rasterized;
   } else {
     dropHeldFrame();
     if (applyGrade) {
@@ -236,8 +240,8 @@ void ScreenFx::postProcess(Vector2 size, Canvas& canvas) {
   canvas.restore();
 }
 
-void ScreenFx::describeScene(Canvas& canvas, const Rect& frame, double ratio, const ScreenGrade& grade,
-                             bool applyGrade, bool bloom, bool reuse, Vector2 shake) {
+void ScreenFx::describeScene(Canvas& canvas, const Rect& frame, double ratio, RasterSize raster,
+                             const ScreenGrade& grade, bool applyGrade, bool bloom, bool reuse, Vector2 shake) {
   // Stands for the image the paint would make: the scene's own calls (or the
   // held picture) under a layer whose paint names the grade and the bloom,
   // so that the digest changes exactly when the painted frame would.
@@ -253,6 +257,10 @@ void ScreenFx::describeScene(Canvas& canvas, const Rect& frame, double ratio, co
     const double sigma = std::max(glowSigma, engine::gfx::BloomPass::reach(d, glowSigma / d) / 3.0);
     p.imageFilter = ImageFilter::compose(ImageFilter::blur(sigma, sigma, engine::gfx::TileMode::decal),
                                          ImageFilter::colorFilter(ColorFilter::matrix(grade.brightPassMatrix())));
+    if (!reuse) {
+      describeHeldScene(canvas, frame, ratio, raster, shake, grade, p);
+      return;
+    }
   }
   if (applyGrade || bloom)
     canvas.saveLayer(frame, p);
@@ -277,28 +285,25 @@ void ScreenFx::describeScene(Canvas& canvas, const Rect& frame, double ratio, co
 // is reused while nothing else holds it.
 // A frame painted in parts (the target clipped to its damage) paints the
 // scene again only about it, as far around as the glow reads; the held
-// pixels beyond are neither shown nor read this frame.
+// pixels beyond are neither shown nor read this frame, and no longer the
+// scene's, until a describing walk paints them whole.
 void ScreenFx::rasterize(const Rect& frame, double ratio, RasterSize raster, Vector2 shake, Canvas& target) {
   const bool kept = _heldFrame && _heldFrame.width() == raster.width && _heldFrame.height() == raster.height &&
                     _heldFrame.data().use_count() == 1;
   _heldFrame = reusableImage(std::move(_heldFrame), raster.width, raster.height);
-  Canvas rc(_heldFrame);
-  rc.save();
+  _heldWhole = false;
   const engine::gfx::Matrix m = target.getTransform();
   const Rect dev = target.getDeviceClipBounds();
   if (kept && m.isScaleTranslate() && m.a > 0 && m.d > 0 && std::isfinite(dev.width()) &&
       std::isfinite(dev.height())) {
     // Each shown area grown by the glow's reach, in whole held pixels;
     // areas apart stay apart.
-    const double z = (_sources.zoom ? _sources.zoom() : 1) * ratio;
-    const int d = bloomDownsample(z);
-    const double reach = engine::gfx::BloomPass::reach(d, z * 4.8 / d) + 2;
+    const double reach = glowReach(ratio);
     const Rect held = Rect::fromLTWH(0, 0, raster.width, raster.height);
     static thread_local std::vector<engine::gfx::IRect> shownRects;
     if (!engine::gfx::deviceClipRects(target, shownRects))
       shownRects.assign(1, engine::gfx::IRect{int(dev.left), int(dev.top), int(dev.width()), int(dev.height())});
     engine::gfx::Path parts;
-    bool any = false;
     double covered = 0;
     for (const engine::gfx::IRect& q : shownRects) {
       const double l = (q.left - m.e) / m.a, t = (q.top - m.f) / m.d;
@@ -307,24 +312,16 @@ void ScreenFx::rasterize(const Rect& frame, double ratio, RasterSize raster, Vec
                              std::ceil((r - frame.left) * ratio + reach), std::ceil((b - frame.top) * ratio + reach)}
                             .intersect(held);
       if (!(part.width() > 0 && part.height() > 0)) continue;
-      any = true;
       covered += part.width() * part.height();
       parts.addRect(part);
     }
     // Grown areas that add up to the frame paint it whole.
-    if (!any)
-      rc.clipRect(Rect{});
-    else if (covered < held.width() * held.height())
-      rc.clipPath(parts, false);
+    if (covered < held.width() * held.height()) {
+      paintHeld(frame, ratio, shake, &parts);
+      return;
+    }
   }
-  rc.scale(ratio);
-  rc.translate(-frame.left, -frame.top);
-  rc.clipRect(frame);
-  rc.drawColor(Color::transparent(), BlendMode::src);
-  rc.translate(shake.x, shake.y);
-  renderWorld(rc);
-  rc.restore();
-  ++_rasterizations;
+  paintHeld(frame, ratio, shake, nullptr);
 }
 
 Image ScreenFx::reusableImage(Image image, int width, int height) {
@@ -381,13 +378,14 @@ bool ScreenFx::drawBloom(Canvas& canvas, const ScreenGrade& grade, double ratio,
   // the target's rows walked once for both; where the one pass cannot take
   // the target, nothing is drawn and the caller lays the frame first.
   const ColorFilter* laidFilter = _framePaint.colorFilter ? &*_framePaint.colorFilter : nullptr;
-  if (laid) return _bloomPass.add(canvas, _heldFrame, d, sigma, brightPass, true, laid, laidFilter);
+  _glowByBrightPass = false;
+  if (laid) return _glowByBrightPass = _bloomPass.add(canvas, _heldFrame, d, sigma, brightPass, true, laid, laidFilter);
   // On a plain pixel target the whole bloom is one pass over the frame's
   // pixels with buffers kept between frames; the draws below are for the
   // others (a recording, a scaled target). The bright pass goes before the
   // averaging there too: thresholded after it, a bright edge half across a
   // block lost most of its glow.
-  if (_bloomPass.add(canvas, _heldFrame, d, sigma, brightPass, true)) return true;
+  if (_bloomPass.add(canvas, _heldFrame, d, sigma, brightPass, true)) return _glowByBrightPass = true;
   if (d > 1) {
     // Bright pass and blur both at the downsampled size, in images kept
     // between frames; only the blurred glow is scaled up, once. Blurring

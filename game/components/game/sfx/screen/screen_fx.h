@@ -14,6 +14,7 @@
 #include "platform/engine2d/camera.h"
 #include "platform/gfx/bloom_pass.h"
 #include "platform/gfx/canvas.h"
+#include "platform/gfx/frame_digest.h"
 #include "platform/gfx/half_res_layer.h"
 #include "platform/gfx/image.h"
 #include "platform/gfx/paint.h"
@@ -45,7 +46,8 @@ class ScreenFx : public engine::e2d::PostProcess {
     double age = 0;
   };
   // What the last postProcess did, for tests and benchmarks.
-  enum class FrameRoute { plain, direct, gradedLayer, rasterized, reused };
+  // `held`: the held picture as the describing walk before left it.
+  enum class FrameRoute { plain, direct, gradedLayer, rasterized, reused, held };
 
   explicit ScreenFx(ScreenFxSources sources);
   ~ScreenFx() override;
@@ -97,10 +99,24 @@ class ScreenFx : public engine::e2d::PostProcess {
  private:
   void renderAll(engine::gfx::Canvas& canvas);
   void dropHeldFrame();
-  void describeScene(engine::gfx::Canvas& canvas, const engine::gfx::Rect& frame, double ratio,
+  void describeScene(engine::gfx::Canvas& canvas, const engine::gfx::Rect& frame, double ratio, RasterSize raster,
                      const ScreenGrade& grade, bool applyGrade, bool bloom, bool reuse, engine::e2d::Vector2 shake);
   void rasterize(const engine::gfx::Rect& frame, double ratio, RasterSize raster, engine::e2d::Vector2 shake,
                  engine::gfx::Canvas& canvas);
+  // The bloomed scene described by the calls it paints into the held
+  // picture, which the walk keeps current: it paints again only what those
+  // calls changed since the walk before and names as changed those pixels
+  // and the glow about the ones whose bright pass moved.
+  void describeHeldScene(engine::gfx::Canvas& canvas, const engine::gfx::Rect& frame, double ratio,
+                         RasterSize raster, engine::e2d::Vector2 shake, const ScreenGrade& grade,
+                         const engine::gfx::Paint& standIn);
+  // Paints the scene into the held picture under `parts` (held pixels; all
+  // of it when null).
+  void paintHeld(const engine::gfx::Rect& frame, double ratio, engine::e2d::Vector2 shake,
+                 const engine::gfx::Path* parts);
+  // How far (held pixels, each way) a held pixel weighs in the glow.
+  int glowReach(double ratio) const;
+  bool heldKeptAs(const engine::gfx::Rect& frame, double ratio, RasterSize raster, engine::e2d::Vector2 shake) const;
   void drawFrame(engine::gfx::Canvas& canvas, const engine::gfx::Rect& frame, double ratio,
                  const ScreenGrade& grade, bool applyGrade, bool bloom);
   // `image` when it has this size and nothing else holds it, else a new one.
@@ -140,6 +156,32 @@ class ScreenFx : public engine::e2d::PostProcess {
   double _heartbeatPhase = 0;
   engine::gfx::Image _heldFrame;
   bool _frameHeld = false;
+  // The held picture is the scene of `_sceneCalls` at every pixel (the
+  // describing walk keeps it so), drawn with these; fresh while no paint has
+  // laid it since.
+  struct HeldKey {
+    engine::gfx::Rect frame;
+    double ratio = 0;
+    RasterSize raster;
+    engine::e2d::Vector2 shake;
+    bool operator==(const HeldKey&) const = default;
+  };
+  HeldKey _heldKey;
+  bool _heldWhole = false, _heldFresh = false;
+  std::vector<engine::gfx::DigestCall> _sceneCalls, _sceneCallsNext;
+  uint64_t _sceneValue = 0;
+  bool _sceneKnown = false;
+  // The last glow was the one pass, which reads the held pixels through the
+  // bright pass alone: a change below it adds no glow there.
+  bool _glowByBrightPass = false;
+  // A describing walk's scratch: the calls' areas, the pixels changed in
+  // them (all, and through the bright pass), the pixels before, the damage.
+  struct HeldChanges {
+    std::vector<engine::gfx::IRect> areas, drawn, bright;
+    std::vector<uint32_t> before;
+    std::vector<engine::gfx::Rect> changed;
+  };
+  HeldChanges _heldChanges;
   // The held picture graded while frozen: of rasterization `_gradedFrom`
   // under `_gradedMatrix`.
   engine::gfx::Image _gradedFrame;
