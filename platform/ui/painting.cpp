@@ -145,7 +145,8 @@ bool RenderDecoratedBox::paintsOnlyAFlatFill() const {
 
 void RenderDecoratedBox::paint(PaintContext& ctx, Offset origin) {
   Rect r = Rect::fromLTWH(origin.x, origin.y, size().width, size().height);
-  if (!foreground) decoration.paint(ctx.canvas, r);
+  if (ctx.blankFill == this) ctx.blankFill = nullptr;
+  else if (!foreground) decoration.paint(ctx.canvas, r);
   paintChildren(ctx, origin);
   if (foreground) decoration.paint(ctx.canvas, r);
 }

@@ -36,6 +36,9 @@ struct PaintContext {
   // Set while the pass paints the screen itself (not a raster, a recording
   // or a picture for a test).
   ScreenPaint* screen = nullptr;
+  // A box whose own fill this pass skips, once: it would leave the pixels
+  // under it as they are.
+  const RenderBox* blankFill = nullptr;
 };
 
 struct HitTestEntry {

@@ -4,6 +4,7 @@
 
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/path.h"
+#include "platform/ui/gestures.h"
 #include "platform/ui/layout.h"
 #include "platform/ui/painting.h"
 #include "platform/ui/ui_root.h"
@@ -28,30 +29,52 @@ void deviceAreas(const std::vector<Rect>& logical, double dpr, double w, double 
   }
 }
 
-// Whether the first thing the tree paints is one opaque colour over the whole
-// frame: down the first children of stacks and placed boxes to a plain
-// decorated box. Its fill replaces every pixel, so clearing the frame first
-// would only be painted over (a modal over a full-screen backdrop).
-bool opensWithOpaqueCover(const RenderBox* root, Size frame) {
+// The first box the tree paints, with where it lies: down the first children
+// of stacks, placed, shown and gesture boxes (none of which paints anything
+// of its own) to a decorated box; none where another kind comes first.
+const RenderDecoratedBox* firstDecoratedBox(const RenderBox* root, Offset& at) {
   const RenderBox* b = root;
-  Offset at{0, 0};
+  at = {0, 0};
   for (int depth = 0; b && depth < 32; ++depth) {
     // Exact types: a subclass may paint in its own way.
-    if (typeid(*b) == typeid(RenderDecoratedBox)) {
-      const auto* d = static_cast<const RenderDecoratedBox*>(b);
-      const BoxDecoration& k = d->decoration;
-      const bool plain = !d->foreground && k.color && k.color->alpha() == 255 && !k.gradient && !k.circle &&
-                         k.borderRadius == 0 && k.shadows.empty();
-      return plain && at.x <= 0 && at.y <= 0 && at.x + b->size().width >= frame.width &&
-             at.y + b->size().height >= frame.height;
-    }
+    if (typeid(*b) == typeid(RenderDecoratedBox)) return static_cast<const RenderDecoratedBox*>(b);
     // The root is always the root box, which paints only its child.
-    const bool passes = b == root || typeid(*b) == typeid(RenderStack) || typeid(*b) == typeid(RenderPositioned);
-    if (!passes || b->children().empty()) return false;
+    const bool shown = typeid(*b) == typeid(RenderOffstage) && !static_cast<const RenderOffstage*>(b)->offstage;
+    const bool passes = b == root || shown || typeid(*b) == typeid(RenderStack) ||
+                        typeid(*b) == typeid(RenderPositioned) || typeid(*b) == typeid(RenderGestureDetector);
+    if (!passes || b->children().empty()) return nullptr;
     b = b->children().front();
     at = {at.x + b->offset.x, at.y + b->offset.y};
   }
-  return false;
+  return nullptr;
+}
+
+// Whether the first thing the tree paints is one opaque colour over the whole
+// frame. Its fill replaces every pixel, so clearing the frame first would
+// only be painted over (a modal over a full-screen backdrop).
+bool opensWithOpaqueCover(const RenderBox* root, Size frame) {
+  Offset at;
+  const RenderDecoratedBox* d = firstDecoratedBox(root, at);
+  if (!d) return false;
+  const BoxDecoration& k = d->decoration;
+  const bool plain = !d->foreground && k.color && k.color->alpha() == 255 && !k.gradient && !k.circle &&
+                     k.borderRadius == 0 && k.shadows.empty();
+  return plain && at.x <= 0 && at.y <= 0 && at.x + d->size().width >= frame.width &&
+         at.y + d->size().height >= frame.height;
+}
+
+// The first box's fill when it is black at any opacity and nothing else (a
+// modal's dimming scrim): over the frame just cleared to opaque black it
+// leaves every pixel as it is (no colour, and the alpha stays whole), so the
+// pass skips it.
+const RenderBox* blackFillOverBlack(const RenderBox* root) {
+  Offset at;
+  const RenderDecoratedBox* d = firstDecoratedBox(root, at);
+  if (!d || d->foreground) return nullptr;
+  const BoxDecoration& k = d->decoration;
+  const bool black = k.color && (k.color->value & 0x00FFFFFFu) == 0 && !k.gradient && !k.circle &&
+                     k.borderRadius == 0 && k.shadows.empty() && (k.border.width <= 0 || k.border.color.alpha() == 0);
+  return black ? d : nullptr;
 }
 
 }  // namespace
@@ -195,9 +218,11 @@ bool UiRoot::paintFrame(gfx::Canvas& canvas, bool preserved, Damage* drawn) {
     if (painted) kept->through = frame;
   }
   if (!painted) {
-    if (!r || !opensWithOpaqueCover(r, _size)) canvas.drawColor(gfx::Color::black(), gfx::BlendMode::src);
+    const bool cleared = !r || !opensWithOpaqueCover(r, _size);
+    if (cleared) canvas.drawColor(gfx::Color::black(), gfx::BlendMode::src);
     ScreenFramePaint screen(*this, frame, areas, d.full, nullptr);
     PaintContext ctx{canvas, &screen};
+    if (cleared && r) ctx.blankFill = blackFillOverBlack(r);
     canvas.save();
     canvas.scale(_dpr);
     if (r) r->paint(ctx, {0, 0});
