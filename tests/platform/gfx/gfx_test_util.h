@@ -125,6 +125,21 @@ inline std::vector<uint32_t> busyBackground(int side) {
   return v;
 }
 
+// busyBackground with whole bands of clear and of opaque pixels between the
+// translucent ones: a kept draw must lay its edges over all three alike.
+inline std::vector<uint32_t> bandedBackground(int side) {
+  std::vector<uint32_t> v(size_t(side) * side);
+  for (int y = 0; y < side; ++y)
+    for (int x = 0; x < side; ++x) {
+      const int band = (x / 11 + y / 7) % 4;
+      const uint32_t a = band == 0 ? 0 : band == 1 ? 255 : uint32_t(60 + (x * 5 + y * 3) % 196);
+      auto ch = [a](uint32_t c) { return c % (a + 1); };
+      v[size_t(y) * side + x] =
+          (a << 24) | (ch(uint32_t(x * 7 + y)) << 16) | (ch(uint32_t(y * 11)) << 8) | ch(uint32_t(x + y * 2));
+    }
+  return v;
+}
+
 // A white atlas: cell 0 (0..16) opaque, cell 1 (16..32) a soft disc.
 Image whiteAtlas();
 

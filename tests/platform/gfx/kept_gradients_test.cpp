@@ -26,19 +26,7 @@ namespace detail = engine::gfx::detail;
 
 constexpr int kSide = 220;
 
-// Premultiplied words that vary in every channel, some clear, some opaque.
-std::vector<uint32_t> background() {
-  std::vector<uint32_t> v(size_t(kSide) * kSide);
-  for (int y = 0; y < kSide; ++y)
-    for (int x = 0; x < kSide; ++x) {
-      const int band = (x / 13 + y / 5) % 4;
-      const uint32_t a = band == 0 ? 0 : band == 1 ? 255 : uint32_t(50 + (x * 3 + y * 7) % 206);
-      auto ch = [a](uint32_t c) { return c % (a + 1); };
-      v[size_t(y) * kSide + x] =
-          (a << 24) | (ch(uint32_t(x * 5 + y)) << 16) | (ch(uint32_t(y * 13)) << 8) | ch(uint32_t(x * 2 + y));
-    }
-  return v;
-}
+std::vector<uint32_t> background() { return gfxtest::bandedBackground(kSide); }
 
 struct Drawn {
   std::vector<uint32_t> pixels;
