@@ -33,9 +33,25 @@ void copyAreas(const Image& image, std::span<const IRect> areas, std::vector<uin
   }
 }
 
-void changedBounds(const Image& image, std::span<const IRect> areas, std::span<const uint32_t> before,
-                   const ColorFilter* filter, std::vector<IRect>& out) {
-  out.clear();
+namespace {
+
+// Bounds of an area's changed pixels, grown row by row.
+struct Bounds {
+  int l, t, r, b;
+  explicit Bounds(const IRect& a) : l(a.left + a.width), t(a.top + a.height), r(a.left - 1), b(a.top - 1) {}
+  void add(int x0, int x1, int y) { l = std::min(l, x0), r = std::max(r, x1 - 1), t = std::min(t, y), b = std::max(b, y); }
+  void flush(std::vector<IRect>* out) const {
+    if (out && r >= l && b >= t) out->push_back({l, t, r - l + 1, b - t + 1});
+  }
+};
+
+// One walk of the areas for both answers: the pixels that differ (into
+// `changed`, when asked) and, with a filter, those whose filtered values
+// differ (into `filtered`).
+void walkChanges(const Image& image, std::span<const IRect> areas, std::span<const uint32_t> before,
+                 const ColorFilter* filter, std::vector<IRect>* changed, std::vector<IRect>* filtered) {
+  if (changed) changed->clear();
+  if (filtered) filtered->clear();
   if (!image) return;
   if (filter && filter->isIdentity()) filter = nullptr;
   cairo_surface_t* s = detail::surfaceOf(image);
@@ -46,7 +62,7 @@ void changedBounds(const Image& image, std::span<const IRect> areas, std::span<c
   size_t at = 0;
   for (const IRect& area : areas) {
     const IRect a = cut(area, image.width(), image.height());
-    int l = a.left + a.width, t = a.top + a.height, r = a.left - 1, b = a.top - 1;
+    Bounds raw(a), through(a);
     for (int y = a.top; y < a.top + a.height && at + size_t(a.width) <= before.size(); ++y, at += size_t(a.width)) {
       const uint32_t* row = px + size_t(y) * size_t(stride) + a.left;
       const uint32_t* old = before.data() + at;
@@ -55,29 +71,40 @@ void changedBounds(const Image& image, std::span<const IRect> areas, std::span<c
       if (x0 == a.width) continue;
       int x1 = a.width;
       while (row[x1 - 1] == old[x1 - 1]) --x1;
-      if (filter) {
-        // Only the pixels that changed can give another filtered value.
-        const int n = x1 - x0;
-        const auto through = [&](const uint32_t* in, std::vector<uint32_t>& out) {
-          out.resize(size_t(n));
-          if (detail::colorFilterOpaqueRowInto(in, out.data(), n, *filter)) return;
-          std::copy(in, in + n, out.begin());
-          detail::applyColorFilter(out.data(), n, 1, n, *filter);
-        };
-        through(old + x0, was);
-        through(row + x0, now);
-        int f0 = 0, f1 = n;
-        while (f0 < n && was[size_t(f0)] == now[size_t(f0)]) ++f0;
-        if (f0 == n) continue;
-        while (was[size_t(f1 - 1)] == now[size_t(f1 - 1)]) --f1;
-        x1 = x0 + f1;
-        x0 += f0;
-      }
-      l = std::min(l, a.left + x0), r = std::max(r, a.left + x1 - 1);
-      t = std::min(t, y), b = std::max(b, y);
+      raw.add(a.left + x0, a.left + x1, y);
+      if (!filter) continue;
+      // Only the pixels that changed can give another filtered value.
+      const int n = x1 - x0;
+      const auto filterInto = [&](const uint32_t* in, std::vector<uint32_t>& out) {
+        out.resize(size_t(n));
+        if (detail::colorFilterOpaqueRowInto(in, out.data(), n, *filter)) return;
+        std::copy(in, in + n, out.begin());
+        detail::applyColorFilter(out.data(), n, 1, n, *filter);
+      };
+      filterInto(old + x0, was);
+      filterInto(row + x0, now);
+      int f0 = 0, f1 = n;
+      while (f0 < n && was[size_t(f0)] == now[size_t(f0)]) ++f0;
+      if (f0 == n) continue;
+      while (was[size_t(f1 - 1)] == now[size_t(f1 - 1)]) --f1;
+      through.add(a.left + x0 + f0, a.left + x0 + f1, y);
     }
-    if (r >= l && b >= t) out.push_back({l, t, r - l + 1, b - t + 1});
+    raw.flush(changed);
+    // Without a filter every changed pixel counts as filtered-changed.
+    (filter ? through : raw).flush(filtered);
   }
+}
+
+}  // namespace
+
+void changedBounds(const Image& image, std::span<const IRect> areas, std::span<const uint32_t> before,
+                   const ColorFilter* filter, std::vector<IRect>& out) {
+  walkChanges(image, areas, before, filter, nullptr, &out);
+}
+
+void changedBounds(const Image& image, std::span<const IRect> areas, std::span<const uint32_t> before,
+                   const ColorFilter& filter, std::vector<IRect>& changed, std::vector<IRect>& filtered) {
+  walkChanges(image, areas, before, &filter, &changed, &filtered);
 }
 
 }  // namespace engine::gfx

@@ -20,5 +20,9 @@ void copyAreas(const Image& image, std::span<const IRect> areas, std::vector<uin
 // it differ (as applyColorFilter gives them). An area with none gives none.
 void changedBounds(const Image& image, std::span<const IRect> areas, std::span<const uint32_t> before,
                    const ColorFilter* filter, std::vector<IRect>& out);
+// Both answers in one walk: the bounds of the pixels that differ into
+// `changed`, of those whose values through `filter` differ into `filtered`.
+void changedBounds(const Image& image, std::span<const IRect> areas, std::span<const uint32_t> before,
+                   const ColorFilter& filter, std::vector<IRect>& changed, std::vector<IRect>& filtered);
 
 }  // namespace engine::gfx

@@ -60,6 +60,13 @@ TEST(PixelChanges, BoundsOfWhatAPaintChangedAreaByArea) {
     std::vector<IRect> got;
     changedBounds(img, areas, before, k.filtered ? &filter : nullptr, got);
     EXPECT_EQ(got, k.want);
+    // Both answers of one walk are the two single answers.
+    std::vector<IRect> raw, through, changed, filtered;
+    changedBounds(img, areas, before, nullptr, raw);
+    changedBounds(img, areas, before, &filter, through);
+    changedBounds(img, areas, before, filter, changed, filtered);
+    EXPECT_EQ(changed, raw);
+    EXPECT_EQ(filtered, through);
   }
 }
 

@@ -110,12 +110,13 @@ void ScreenFx::describeHeldScene(Canvas& canvas, const Rect& frame, double ratio
       paintHeld(frame, ratio, shake, &parts);
       // The frame shows the held pixels and their glow: through the one
       // pass, that of their bright pass alone, else of the pixels.
-      engine::gfx::changedBounds(_heldFrame, areas, before, nullptr, drawn);
-      const ColorFilter brightPass = ColorFilter::matrix(grade.brightPassMatrix());
-      if (_glowByBrightPass)
-        engine::gfx::changedBounds(_heldFrame, areas, before, &brightPass, bright);
-      else
+      if (_glowByBrightPass) {
+        const ColorFilter brightPass = ColorFilter::matrix(grade.brightPassMatrix());
+        engine::gfx::changedBounds(_heldFrame, areas, before, brightPass, drawn, bright);
+      } else {
+        engine::gfx::changedBounds(_heldFrame, areas, before, nullptr, drawn);
         bright = drawn;
+      }
       const double reach = glowReach(ratio);
       for (const IRect& a : drawn) changed.push_back(rectOf(a));
       for (const IRect& a : bright) {
