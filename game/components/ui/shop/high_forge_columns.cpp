@@ -49,21 +49,81 @@ constexpr double kBesideNeed = 330, kSatchelRoom = 110;
 // Beside the card the basin takes at most this share of the width.
 constexpr double kBasinShare = 0.45;
 
-// The item's icon with its enhance level at the bottom right and, for a
-// stack, the count at the bottom left (the offered count when given).
-V itemGlyph(const Item& item, double fontSize, int64_t count) {
-  ItemIconOptions o;
-  o.enhanceLevel = item.enhanceLevel;
-  std::vector<V> layers{positionedFill(ItemSprites::icon(item.classId, o))};
-  if (item.enhanceLevel > 0)
-    layers.push_back(positioned({.right = -2, .bottom = -2},
-                                gameUiText("+" + std::to_string(item.enhanceLevel), false,
-                                           gameTextStyle(fontSize, 700, Color(kColAnswer)))));
-  if (item.count() > 1)
-    layers.push_back(positioned({.left = -2, .bottom = -2},
-                                make<OutlinedNumberText>(std::to_string(count >= 1 ? count : item.count()),
-                                                         gameTextStyle(fontSize, 700, Color(0xFFFFFFFF)))));
-  return stack(std::move(layers), {Alignment::topLeft(), StackFit::expand});
+// The item's glyph drawn by one painter instead of a stack of some fifteen
+// boxes: its icon, its enhance level at the bottom right and, for a stack,
+// the count at the bottom left in outlined digits (the offered count when
+// given), each where and as the boxes of an icon, a text and an outlined
+// number in a stack of the glyph's box would draw it.
+class ItemGlyphPicture {
+ public:
+  ItemGlyphPicture(BuildContext& c, const Item& item, double fontSize, int64_t count)
+      : _icon(item.classId, item.enhanceLevel) {
+    L10nScope::watch(c);
+    const TextStyle inherited = DefaultTextStyle::of(c);
+    if (item.enhanceLevel > 0) {
+      const std::string shown = GameUiTheme::sanitizeDisplayText("+" + std::to_string(item.enhanceLevel));
+      TextOptions o;
+      o.style = *scriptSafeStyle(gameTextStyle(fontSize, 700, Color(kColAnswer)), shown);
+      _level = laidOutText(shown, inherited.merge(o.style), o);
+    }
+    if (item.count() > 1) {
+      // As OutlinedNumberText: a black stroke under the fill, without shadows.
+      TextStyle fill = gameTextStyle(fontSize, 700, Color(0xFFFFFFFF));
+      fill.shadows = std::vector<engine::gfx::TextShadow>{};
+      const std::string shown =
+          GameUiTheme::sanitizeDisplayText(L10n::render(std::to_string(count >= 1 ? count : item.count())));
+      engine::gfx::Paint stroke =
+          engine::gfx::Paint::stroke(Color::black(), OutlinedNumberText::strokeWidthFor(fontSize));
+      stroke.strokeJoin = engine::gfx::StrokeJoin::round;
+      TextStyle outline = inherited.merge(fill);
+      outline.foreground = stroke;
+      _outline = laidOutText(shown, outline, {});
+      TextOptions o;
+      o.style = *scriptSafeStyle(fill, shown);
+      _count = laidOutText(shown, inherited.merge(o.style), o);
+    }
+  }
+  // The badges stick out of the glyph's box by this much.
+  static constexpr double kOverhang = 2;
+  void paint(engine::gfx::Canvas& canvas, Offset g, Size box) const {
+    _icon.paint(canvas, g, box);
+    if (_level.layout)
+      canvas.drawText(*_level.layout, g + Offset{box.width + kOverhang - _level.size.width,
+                                                 box.height + kOverhang - _level.size.height});
+    if (_count.layout) {
+      const double h = std::max(_outline.size.height, _count.size.height);
+      const Offset p = g + Offset{-kOverhang, box.height + kOverhang - h};
+      canvas.drawText(*_outline.layout, p);
+      canvas.drawText(*_count.layout, p);
+    }
+  }
+  bool operator==(const ItemGlyphPicture& o) const {
+    return o._icon == _icon && o._level.layout == _level.layout && o._count.layout == _count.layout &&
+           o._outline.layout == _outline.layout;
+  }
+
+ private:
+  ItemIconPicture _icon;
+  LaidOutText _level, _outline, _count;
+};
+
+// The glyph as a box of its own.
+class GlyphPainter : public CustomPainter {
+ public:
+  explicit GlyphPainter(ItemGlyphPicture glyph) : _glyph(std::move(glyph)) { overflow = ItemGlyphPicture::kOverhang; }
+  void paint(engine::gfx::Canvas& canvas, Size size) override { _glyph.paint(canvas, {}, size); }
+  void paintAt(engine::gfx::Canvas& canvas, Offset at, Size size) override { _glyph.paint(canvas, at, size); }
+  bool shouldRepaint(const CustomPainter& old) const override {
+    const auto* o = dynamic_cast<const GlyphPainter*>(&old);
+    return !o || !(o->_glyph == _glyph);
+  }
+
+ private:
+  ItemGlyphPicture _glyph;
+};
+
+V itemGlyph(BuildContext& c, const Item& item, double fontSize, int64_t count) {
+  return make<CustomPaint>(std::make_shared<GlyphPainter>(ItemGlyphPicture(c, item, fontSize, count)), Size{});
 }
 
 // A tile's gestures: tap, hold for the whole, and a drag that carries the
@@ -86,7 +146,7 @@ V diamond(double side) {
   return center(rotate(0.7853981633974483, sizedBox(side, side, decoratedBox(d))));
 }
 
-V crucibleSlot(const ForgeCrucibleColumn& c, size_t index, double side) {
+V crucibleSlot(BuildContext& ctx, const ForgeCrucibleColumn& c, size_t index, double side) {
   const CrucibleEntry* e = index < c.entries.size() ? &c.entries[index] : nullptr;
   const bool highlighted = e && c.lit;
   BoxDecoration d;
@@ -100,7 +160,7 @@ V crucibleSlot(const ForgeCrucibleColumn& c, size_t index, double side) {
   } else {
     d.border = {Color(kColBronze), 1};
   }
-  V face = e ? padding(EdgeInsets::all(side * 0.12), itemGlyph(*e->item, 0.17 * side, e->count)) : diamond(0.16 * side);
+  V face = e ? padding(EdgeInsets::all(side * 0.12), itemGlyph(ctx, *e->item, 0.17 * side, e->count)) : diamond(0.16 * side);
   // The look fades round whatever the slot holds, so it outlives the gestures.
   const auto slot = [&](V inner) {
     return keyed("holy-forge-slot-" + std::to_string(index),
@@ -120,14 +180,14 @@ V crucibleSlot(const ForgeCrucibleColumn& c, size_t index, double side) {
 }
 
 V crucibleGrid(const ForgeCrucibleColumn& c, double maxSide) {
-  return layoutBuilder([c, maxSide](BuildContext&, const Constraints& k) -> V {
+  return layoutBuilder([c, maxSide](BuildContext& ctx, const Constraints& k) -> V {
     const double side = std::min(CrucibleLook::slotSide(k.maxWidth), maxSide);
     std::vector<V> rows;
     for (size_t r = 0; r < 3; ++r) {
       std::vector<V> cells;
       for (size_t col = 0; col < 4; ++col) {
         if (col) cells.push_back(sizedBox(kGap, 0));
-        cells.push_back(crucibleSlot(c, r * 4 + col, side));
+        cells.push_back(crucibleSlot(ctx, c, r * 4 + col, side));
       }
       if (r) rows.push_back(sizedBox(0, kGap));
       rows.push_back(row(std::move(cells), {MainAxisAlignment::start, CrossAxisAlignment::start, MainAxisSize::min}));
@@ -164,30 +224,7 @@ V sectionHeading(const std::string& title, V trailing) {
 class SatchelFace : public ForgeFacePainter {
  public:
   SatchelFace(BuildContext& c, const Item& item, bool offered)
-      : _icon(item.classId, item.enhanceLevel), _offered(offered) {
-    L10nScope::watch(c);
-    const TextStyle inherited = DefaultTextStyle::of(c);
-    if (item.enhanceLevel > 0) {
-      const std::string shown = GameUiTheme::sanitizeDisplayText("+" + std::to_string(item.enhanceLevel));
-      TextOptions o;
-      o.style = *scriptSafeStyle(gameTextStyle(kGlyphFont, 700, Color(kColAnswer)), shown);
-      _level = laidOutText(shown, inherited.merge(o.style), o);
-    }
-    if (item.count() > 1) {
-      // As OutlinedNumberText: a black stroke under the fill, without shadows.
-      TextStyle fill = gameTextStyle(kGlyphFont, 700, Color(0xFFFFFFFF));
-      fill.shadows = std::vector<engine::gfx::TextShadow>{};
-      const std::string shown = GameUiTheme::sanitizeDisplayText(L10n::render(std::to_string(item.count())));
-      engine::gfx::Paint stroke =
-          engine::gfx::Paint::stroke(Color::black(), OutlinedNumberText::strokeWidthFor(kGlyphFont));
-      stroke.strokeJoin = engine::gfx::StrokeJoin::round;
-      TextStyle outline = inherited.merge(fill);
-      outline.foreground = stroke;
-      _outline = laidOutText(shown, outline, {});
-      TextOptions o;
-      o.style = *scriptSafeStyle(fill, shown);
-      _count = laidOutText(shown, inherited.merge(o.style), o);
-    }
+      : _glyph(c, item, kGlyphFont, 0), _offered(offered) {
     if (offered) _flame = laidOutIcon(iconNamed("flame"), kFlameSide, Color(kColFlame));
     overflow = 4;
   }
@@ -199,16 +236,7 @@ class SatchelFace : public ForgeFacePainter {
       fade.color = Color::black().withOpacity(0.4);
       canvas.saveLayer(RenderBox::paintReach(g, box), fade);
     }
-    _icon.paint(canvas, g, box);
-    if (_level.layout)
-      canvas.drawText(*_level.layout,
-                      g + Offset{box.width + 2 - _level.size.width, box.height + 2 - _level.size.height});
-    if (_count.layout) {
-      const double h = std::max(_outline.size.height, _count.size.height);
-      const Offset p = g + Offset{-2, box.height + 2 - h};
-      canvas.drawText(*_outline.layout, p);
-      canvas.drawText(*_count.layout, p);
-    }
+    _glyph.paint(canvas, g, box);
     if (_offered) {
       canvas.restore();
       paintLaidOutIcon(canvas, _flame, at + Offset{size.width + 4 - kFlameSide, -4}, kFlameSide);
@@ -216,15 +244,14 @@ class SatchelFace : public ForgeFacePainter {
   }
   bool same(const ForgeFacePainter& other) const override {
     const auto* o = dynamic_cast<const SatchelFace*>(&other);
-    return o && o->_icon == _icon && o->_offered == _offered && o->_level.layout == _level.layout &&
-           o->_count.layout == _count.layout && o->_outline.layout == _outline.layout;
+    return o && o->_glyph == _glyph && o->_offered == _offered;
   }
 
  private:
   static constexpr double kInset = 6, kGlyphFont = 10, kFlameSide = 14;
-  ItemIconPicture _icon;
+  ItemGlyphPicture _glyph;
   bool _offered;
-  LaidOutText _level, _outline, _count, _flame;
+  LaidOutText _flame;
 };
 
 V satchelTile(BuildContext& c, const ForgeSatchelColumn& s, int64_t i, double side) {
