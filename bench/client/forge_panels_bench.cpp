@@ -18,8 +18,9 @@ using namespace vorthune;
 using bench::ShopBench;
 namespace ui = engine::ui;
 
-// The shop world with twelve rows laid in the crucible (each row an id of
-// the form the bag gives a settled item) and the high forge open.
+// The shop world (each bag row under an id of the form the bag gives a
+// settled item) and the high forge open, with twelve rows laid in its
+// crucible as the panel opens.
 struct HighForgeBench : ShopBench {
   HighForgeBench() {
     highForgeDraft().reset();
@@ -28,8 +29,6 @@ struct HighForgeBench : ShopBench {
       const std::string digits = std::to_string(i + 1);
       holder.bag.items[i]->instanceId = "itm_" + std::string(32 - digits.size(), '0') + digits;
     }
-    for (int64_t i = 0; i < int64_t(HighForgeOffering::kCapacity); ++i)
-      highForgeDraft().offering.offerStack(holder.bag, i);
     highForgeOverlayStateManager().open();
   }
   ~HighForgeBench() {
@@ -38,13 +37,27 @@ struct HighForgeBench : ShopBench {
     highForgeOverlayStateManager().close();
     highForgeDraft().reset();
   }
-  // Opened on the Crucible tab, whose twelve offered stacks make the heavier paint.
-  static ui::V panel() { return highForgePanelView([](SimIntentPtr) {}, [] {}, {}, HighForgeDraft::Tab::crucible); }
+  void offerTwelve() {
+    for (int64_t i = 0; i < int64_t(HighForgeOffering::kCapacity); ++i)
+      highForgeDraft().offering.offerStack(holder.bag, i);
+  }
+  // Opened on the Crucible tab, whose twelve offered stacks make the heavier
+  // paint. A closed panel has lost its offering, so each opening lays the
+  // twelve in again once the panel is open, before its first build: the
+  // first paint is that of the full crucible.
+  ui::V panel() {
+    const ui::V forge = highForgePanelView([](SimIntentPtr) {}, [] {}, {}, HighForgeDraft::Tab::crucible);
+    return ui::builder([this, forge, offered = std::make_shared<bool>(false)](ui::BuildContext&) {
+      if (!*offered) offerTwelve();
+      *offered = true;
+      return forge;
+    });
+  }
 };
 
 void BM_HighForgeFirstPaint(benchmark::State& state) {
   HighForgeBench b;
-  b.firstPaints(state, [] { return HighForgeBench::panel(); });
+  b.firstPaints(state, [&b] { return b.panel(); });
   state.counters["offered"] = double(highForgeDraft().offering.resolve(b.holder.bag).size());
 }
 BENCHMARK(BM_HighForgeFirstPaint)->Unit(benchmark::kMillisecond);
@@ -52,7 +65,7 @@ BENCHMARK(BM_HighForgeFirstPaint)->Unit(benchmark::kMillisecond);
 // Crucible to Craft and back, each drawn.
 void BM_HighForgeTabSwitch(benchmark::State& state) {
   HighForgeBench b;
-  b.mount(HighForgeBench::panel());
+  b.mount(b.panel());
   bool craft = false;
   for (auto _ : state) {
     craft = !craft;
@@ -67,7 +80,7 @@ BENCHMARK(BM_HighForgeTabSwitch)->Unit(benchmark::kMillisecond);
 // breath and the kindle button's glow repainted, nothing rebuilt.
 void BM_HighForgeFlameFrame(benchmark::State& state) {
   HighForgeBench b;
-  b.mount(HighForgeBench::panel());
+  b.mount(b.panel());
   b.t.pumpFor(engine::milliseconds(500));
   const int painted = b.t.framesPainted();
   for (auto _ : state) b.t.pump(engine::milliseconds(16));
@@ -80,7 +93,7 @@ BENCHMARK(BM_HighForgeFlameFrame)->Unit(benchmark::kMillisecond);
 // each frame 16 ms on is drawn; the time is that of a mean frame.
 void BM_HighForgeCardSwitchFrame(benchmark::State& state) {
   HighForgeBench b;
-  b.mount(HighForgeBench::panel());
+  b.mount(b.panel());
   b.t.pumpFor(engine::milliseconds(500));
   int64_t frame = 0;
   bool empty = false;
@@ -88,9 +101,7 @@ void BM_HighForgeCardSwitchFrame(benchmark::State& state) {
     if (frame++ % 17 == 0) {
       empty = !empty;
       highForgeDraft().offering.empty();
-      if (!empty)
-        for (int64_t i = 0; i < int64_t(HighForgeOffering::kCapacity); ++i)
-          highForgeDraft().offering.offerStack(b.holder.bag, i);
+      if (!empty) b.offerTwelve();
       highForgeOverlayStateManager().notifyListeners();
     }
     b.t.pump(engine::milliseconds(16));

@@ -354,20 +354,17 @@ double RenderCustomPaint::paintOverflow() const {
   return std::max(painter ? painter->overflow : 0.0, foregroundPainter ? foregroundPainter->overflow : 0.0);
 }
 
+void CustomPainter::paintAt(gfx::Canvas& canvas, Offset at, Size size) {
+  canvas.save();
+  canvas.translate(at.x, at.y);
+  paint(canvas, size);
+  canvas.restore();
+}
+
 void RenderCustomPaint::paint(PaintContext& ctx, Offset at) {
-  if (painter) {
-    ctx.canvas.save();
-    ctx.canvas.translate(at.x, at.y);
-    painter->paint(ctx.canvas, size());
-    ctx.canvas.restore();
-  }
+  if (painter) painter->paintAt(ctx.canvas, at, size());
   paintChildren(ctx, at);
-  if (foregroundPainter) {
-    ctx.canvas.save();
-    ctx.canvas.translate(at.x, at.y);
-    foregroundPainter->paint(ctx.canvas, size());
-    ctx.canvas.restore();
-  }
+  if (foregroundPainter) foregroundPainter->paintAt(ctx.canvas, at, size());
 }
 
 // ---------------------------------------------------------------- image
@@ -399,27 +396,32 @@ Size RenderImage::performLayout(const Constraints& c) {
   return c.constrain({w, h});
 }
 
-void RenderImage::paint(PaintContext& ctx, Offset at) {
+void paintImage(gfx::Canvas& canvas, Offset at, Size box, const gfx::Image& image, BoxFit fit, Alignment alignment,
+                gfx::FilterQuality quality, const std::optional<gfx::IRect>& source, double opacity) {
   if (!image || opacity <= 0) return;
   gfx::IRect src = source.value_or(gfx::IRect{0, 0, image.width(), image.height()});
   Size inner{double(src.width), double(src.height)};
-  Offset k = fitScale(fit, inner, size());
+  Offset k = fitScale(fit, inner, box);
   Size drawn{inner.width * k.x, inner.height * k.y};
-  Offset o = alignment.along(size(), drawn);
+  Offset o = alignment.along(box, drawn);
   gfx::Paint p;
   p.color = Color::black().withOpacity(opacity);
   p.filterQuality = quality;
   // Unsmoothed images are pixel art: hard edges, and the canvas's direct
   // blit instead of a Cairo pattern draw (icons fill whole screens).
   p.antiAlias = quality != gfx::FilterQuality::none;
-  bool clip = drawn.width > size().width + 0.5 || drawn.height > size().height + 0.5;
+  bool clip = drawn.width > box.width + 0.5 || drawn.height > box.height + 0.5;
   if (clip) {
-    ctx.canvas.save();
-    ctx.canvas.clipRect(gfx::Rect::fromLTWH(at.x, at.y, size().width, size().height));
+    canvas.save();
+    canvas.clipRect(gfx::Rect::fromLTWH(at.x, at.y, box.width, box.height));
   }
-  ctx.canvas.drawImageRect(image, gfx::Rect::fromLTWH(src.left, src.top, src.width, src.height),
-                           gfx::Rect::fromLTWH(at.x + o.x, at.y + o.y, drawn.width, drawn.height), p);
-  if (clip) ctx.canvas.restore();
+  canvas.drawImageRect(image, gfx::Rect::fromLTWH(src.left, src.top, src.width, src.height),
+                       gfx::Rect::fromLTWH(at.x + o.x, at.y + o.y, drawn.width, drawn.height), p);
+  if (clip) canvas.restore();
+}
+
+void RenderImage::paint(PaintContext& ctx, Offset at) {
+  paintImage(ctx.canvas, at, size(), image, fit, alignment, quality, source, opacity);
 }
 
 }  // namespace engine::ui

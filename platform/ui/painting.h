@@ -191,6 +191,10 @@ class CustomPainter {
  public:
   virtual ~CustomPainter() = default;
   virtual void paint(gfx::Canvas& canvas, Size size) = 0;
+  // Paints the box laid at `at`: `paint` in the box's own coordinates by
+  // default. A painter that stands in for a subtree of boxes overrides it to
+  // draw each part where, and as, that box would have drawn it.
+  virtual void paintAt(gfx::Canvas& canvas, Offset at, Size size);
   // Whether a new painter draws differently from the old one.
   virtual bool shouldRepaint(const CustomPainter& /*old*/) const { return true; }
   // When set, the box paints again each time it notifies, without a rebuild.
@@ -353,6 +357,11 @@ class RenderImage : public RenderBox {
  protected:
   Size performLayout(const Constraints& c) override;
 };
+
+// An image in the box at `at` of `box`, as a RenderImage of that size draws it.
+void paintImage(gfx::Canvas& canvas, Offset at, Size box, const gfx::Image& image, BoxFit fit, Alignment alignment,
+                gfx::FilterQuality quality, const std::optional<gfx::IRect>& source = std::nullopt,
+                double opacity = 1);
 
 class ImageView : public BoxView {
  public:

@@ -1,6 +1,7 @@
 #include "platform/ui/text.h"
 
 #include <cmath>
+#include <unordered_map>
 
 #include "platform/gfx/detail/text_style_match.h"
 
@@ -52,13 +53,59 @@ bool sameOptions(const TextOptions& a, const TextOptions& b) {
 void pinTextFonts(std::vector<std::string> families) { pinned() = std::move(families); }
 const std::vector<std::string>& pinnedTextFonts() { return pinned(); }
 
+void applyPinnedFonts(std::vector<TextSpan>& spans, TextStyle& style) {
+  if (pinned().empty()) return;
+  if (!isIconFamily(style.fontFamilies)) style.fontFamilies = pinned();
+  for (auto& s : spans)
+    if (!s.style.fontFamilies.empty() && !isIconFamily(s.style.fontFamilies)) s.style.fontFamilies = pinned();
+}
+
+namespace {
+gfx::ParagraphStyle paragraphStyleOf(const TextOptions& o) {
+  gfx::ParagraphStyle ps;
+  ps.textAlign = o.align;
+  ps.maxLines = o.maxLines;
+  ps.softWrap = o.softWrap;
+  ps.textScale = o.textScale;
+  if (o.overflow == TextOverflow::ellipsis) ps.ellipsis = "\u2026";
+  return ps;
+}
+
+struct KeptText {
+  TextStyle style;
+  TextOptions options;
+  LaidOutText laid;
+};
+}  // namespace
+
+LaidOutText laidOutText(const std::string& text, const TextStyle& given, const TextOptions& o) {
+  // Few distinct texts by far (counts, levels, marks): emptied when it grows
+  // past them, so styles no longer drawn do not pile up.
+  static std::unordered_map<std::string, std::vector<KeptText>> kept;
+  static size_t keptCount = 0;
+  std::vector<TextSpan> spans{TextSpan{text, {}}};
+  TextStyle style = given;
+  applyPinnedFonts(spans, style);
+  auto& same = kept[text];
+  for (const KeptText& k : same)
+    if (sameTextStyle(k.style, style) && sameOptions(k.options, o)) return k.laid;
+  auto layout = std::make_shared<gfx::TextLayout>(std::move(spans), style, paragraphStyleOf(o));
+  // As RenderParagraph::performLayout under constraints of 0 .. infinity.
+  const double width = std::ceil(layout->maxIntrinsicWidth());
+  layout->layout(width);
+  LaidOutText out{layout, Size{width, std::ceil(layout->height())}};
+  if (keptCount >= 1024) {
+    kept.clear();
+    keptCount = 0;
+  }
+  kept[text].push_back({std::move(style), o, out});
+  ++keptCount;
+  return out;
+}
+
 void RenderParagraph::set(std::vector<TextSpan> spans, const TextStyle& given, const TextOptions& o) {
   TextStyle style = given;
-  if (!pinned().empty()) {
-    if (!isIconFamily(style.fontFamilies)) style.fontFamilies = pinned();
-    for (auto& s : spans)
-      if (!s.style.fontFamilies.empty() && !isIconFamily(s.style.fontFamilies)) s.style.fontFamilies = pinned();
-  }
+  applyPinnedFonts(spans, style);
   // A rebuild with the same text keeps the laid-out paragraph.
   if (_layout && sameSpans(spans, _spans) && sameTextStyle(style, _style) && sameOptions(o, _options)) return;
   _spans = std::move(spans);
@@ -71,12 +118,7 @@ void RenderParagraph::set(std::vector<TextSpan> spans, const TextStyle& given, c
 
 Size RenderParagraph::performLayout(const Constraints& c) {
   if (!_layout) {
-    gfx::ParagraphStyle ps;
-    ps.textAlign = _options.align;
-    ps.maxLines = _options.maxLines;
-    ps.softWrap = _options.softWrap;
-    ps.textScale = _options.textScale;
-    if (_options.overflow == TextOverflow::ellipsis) ps.ellipsis = "\u2026";
+    const gfx::ParagraphStyle ps = paragraphStyleOf(_options);
     // Built unwrapped, or taken back laid out at the width it last had:
     // the unwrapped width is known either way, and laying out unwrapped
     // first would only undo the lines a kept layout brings.
@@ -173,18 +215,45 @@ V richText(std::vector<TextSpan> spans, TextOptions o) {
   return t;
 }
 
-V Icon::build(BuildContext& c) const {
-  auto box = make<RichTextBox>();
+namespace {
+TextStyle iconStyle(const IconData& data, double size, Color color) {
   TextStyle s;
   s.fontFamilies = {data.family};
   s.fontSize = size;
   s.height = 1;
-  s.color = color ? *color : DefaultTextStyle::of(c).color.value_or(Color::white());
-  box->style = s;
+  s.color = color;
+  return s;
+}
+}  // namespace
+
+V Icon::build(BuildContext& c) const {
+  auto box = make<RichTextBox>();
+  box->style = iconStyle(data, size, color ? *color : DefaultTextStyle::of(c).color.value_or(Color::white()));
   box->spans = {TextSpan{utf8Of(data.codepoint), {}}};
   box->plain = semanticLabel;
   box->options.softWrap = false;
   return sizedBox(size, size, center(box));
+}
+
+LaidOutText laidOutIcon(const IconData& data, double size, Color color) {
+  TextOptions o;
+  o.softWrap = false;
+  return laidOutText(utf8Of(data.codepoint), iconStyle(data, size, color), o);
+}
+
+void paintLaidOutIcon(gfx::Canvas& canvas, const LaidOutText& icon, Offset at, double size) {
+  if (!icon.layout) return;
+  // The glyph's paragraph centred in the square, cut to it when larger.
+  const Constraints square = Constraints::tight({size, size}).loosen();
+  const Size shown = square.constrain(icon.size);
+  const Offset p = at + Alignment::center().along(square.biggest(), shown);
+  const bool clip = icon.size.width > size || icon.size.height > size;
+  if (clip) {
+    canvas.save();
+    canvas.clipRect(gfx::Rect::fromLTWH(p.x, p.y, shown.width, shown.height));
+  }
+  canvas.drawText(*icon.layout, p);
+  if (clip) canvas.restore();
 }
 
 }  // namespace engine::ui

@@ -31,6 +31,20 @@ struct TextOptions {
 void pinTextFonts(std::vector<std::string> families);
 const std::vector<std::string>& pinnedTextFonts();
 
+// The text and style a paragraph lays out: the pinned fonts in place of
+// every text font.
+void applyPinnedFonts(std::vector<TextSpan>& spans, TextStyle& style);
+
+// A text of one span laid out as a RenderParagraph lays it out without a
+// width limit, for painters that draw it straight onto a canvas; `size` is
+// the box such a paragraph takes. Shared by every caller of the same text,
+// style and options, so a grid of badges lays each text out once.
+struct LaidOutText {
+  std::shared_ptr<const gfx::TextLayout> layout;
+  Size size;
+};
+LaidOutText laidOutText(const std::string& text, const TextStyle& style, const TextOptions& options);
+
 class RenderParagraph : public RenderBox {
  public:
   void set(std::vector<TextSpan> spans, const TextStyle& style, const TextOptions& o);
@@ -125,5 +139,10 @@ class Icon : public StatelessView {
 inline V icon(const std::string& name, double size = 24, std::optional<Color> color = {}) {
   return make<Icon>(iconNamed(name), size, color);
 }
+
+// An icon of `size` in `color` laid out for painters, and its paint in the
+// square of `size` at `at`, as an Icon of that size and colour paints there.
+LaidOutText laidOutIcon(const IconData& data, double size, Color color);
+void paintLaidOutIcon(gfx::Canvas& canvas, const LaidOutText& icon, Offset at, double size);
 
 }  // namespace engine::ui

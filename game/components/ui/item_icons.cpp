@@ -289,6 +289,33 @@ V ItemSprites::icon(int64_t classId, const ItemIconOptions& o) {
   return base;
 }
 
+ItemIconPicture::ItemIconPicture(int64_t classId, int64_t enhanceLevel) : _classId(classId), _level(enhanceLevel) {
+  // The choices of `icon` without a material tier, element or animation.
+  _bytes = ItemSprites::bytesFor(classId);
+  if (!_bytes) _path = ItemSprites::assetPathFor(classId);
+  if (hasBytes(_bytes)) _image = IconImages::decode(_bytes);
+  else if (_path) _image = IconImages::fromBundlePath(*_path);
+  if (_image && WeaponUpgradeGlow::showsGlow(enhanceLevel)) {
+    const EnhanceCacheKey key = _path    ? EnhanceCacheKey::path(*_path)
+                                : _bytes ? EnhanceCacheKey::bytes(_bytes)
+                                         : EnhanceCacheKey::image(_image);
+    _enhanced = std::make_shared<WeaponEnhanceIconPainter>(_image, key, enhanceLevel,
+                                                           EnhanceIconFrames::restingStep(key));
+  }
+  _halo = ItemSprites::isUniqueClassId(classId);
+}
+
+void ItemIconPicture::paint(engine::gfx::Canvas& canvas, ui::Offset at, ui::Size size) const {
+  if (_halo) {
+    canvas.save();
+    canvas.translate(at.x, at.y);
+    UniqueItemHalo::paintHalo(canvas, size);
+    canvas.restore();
+  }
+  if (_enhanced) return _enhanced->paintAt(canvas, at, size);
+  ui::paintImage(canvas, at, size, _image, ui::BoxFit::contain, ui::Alignment{}, engine::gfx::FilterQuality::none);
+}
+
 // ---------------------------------------------------------------- halo
 
 engine::gfx::Paint UniqueItemHalo::haloPaint(ui::Size size) {

@@ -44,6 +44,27 @@ class ItemSprites {
   static void resetCache();
 };
 
+// An item's still icon (no element glow, no animated glow) for painters that
+// draw it straight onto a canvas: the pixels `ItemSprites::icon` of the
+// class and enhance level shows in a box of the same size at the same place.
+class ItemIconPicture {
+ public:
+  ItemIconPicture(int64_t classId, int64_t enhanceLevel);
+  void paint(engine::gfx::Canvas& canvas, engine::ui::Offset at, engine::ui::Size size) const;
+  // The same class, level and picture source.
+  bool operator==(const ItemIconPicture& o) const {
+    return _classId == o._classId && _level == o._level && _bytes == o._bytes && _path == o._path;
+  }
+
+ private:
+  int64_t _classId, _level;
+  ImageBytes _bytes;
+  std::optional<std::string> _path;
+  engine::gfx::Image _image;
+  std::shared_ptr<engine::ui::CustomPainter> _enhanced;
+  bool _halo = false;
+};
+
 // Decoded pictures of icon byte buffers, by buffer identity, so a rebuilt
 // icon never decodes again.
 struct IconImages {

@@ -174,6 +174,40 @@ TEST(HighForgePanelTest, ThePanelOpensOnTheCraftTab) {
   EXPECT_FALSE(f.t.exists(find::byKey("holy-forge-capacity")));
 }
 
+// The offering lives only while the panel shows it: closed and opened
+// again, the crucible is empty, whether it was idle or waiting on a
+// forging whose answer (with ore over the cost to leave behind) lands
+// while it is closed. The forge's serials are the overlay's and stay.
+TEST(HighForgePanelTest, ClosingThePanelLosesItsOffering) {
+  struct Case {
+    const char* what;
+    bool kindled;
+  };
+  for (const Case& c : {Case{"idle", false}, Case{"kindled, answered while closed", true}}) {
+    SCOPED_TRACE(c.what);
+    ForgeWorld f(0, 0);
+    f.offerSwordCost(3);
+    ASSERT_NE(f.count(), "0 / 12");
+    if (c.kindled) {
+      f.tap("holy-forge-kindle");
+      ASSERT_EQ(f.sent.size(), 1u);
+    }
+    const int64_t outcomes = highForgeOverlayStateManager().outcomeSerial;
+    f.unmount();
+    if (c.kindled) {
+      f.answer(false, "forge_failed");
+      f.t.pump();
+    }
+    f.mountPanel([&f](SimIntentPtr i) { f.sent.push_back(i); });
+    EXPECT_EQ(f.count(), "0 / 12");
+    EXPECT_TRUE(highForgeDraft().offering.ids().empty());
+    EXPECT_EQ(highForgeOverlayStateManager().outcomeSerial, outcomes);
+    // What was offered is back in the satchel: a tap offers it anew.
+    f.tap("holy-forge-bag-0");
+    EXPECT_EQ(f.count(), "1 / 12");
+  }
+}
+
 // The forge's answer may never come (a dropped link, a lost shard): the
 // panel gives up waiting with the offering as it was, and an answer that
 // comes after all still shows and still takes what it burned.

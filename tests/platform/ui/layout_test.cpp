@@ -347,3 +347,59 @@ TEST(ShadowPaint, AnOpaqueBoxsShadowMatchesTheWholeShadowDrawnUnderIt) {
     EXPECT_NE(banded.premultipliedPixel(mid, below), banded.premultipliedPixel(1, 1)) << "scale " << c.scale;
   }
 }
+
+// A painter that draws a laid-out text or icon where its box would stand
+// draws the same pixels as that box: at a fraction of a pixel, with the
+// fonts pinned or not, for a text that wraps nowhere and an icon glyph
+// centred in (and cut to) its square.
+TEST(LaidOutTextPaint, DrawsAsTheBoxItStandsFor) {
+  const Offset at{10.4, 7.7};
+  TextStyle badge;
+  badge.fontSize = 10;
+  badge.fontWeight = 700;
+  badge.color = Color(0xFFFFD98A);
+  struct Case {
+    const char* name;
+    bool pinned;
+    V box;
+    std::function<void(engine::gfx::Canvas&)> paint;
+  };
+  const std::vector<Case> cases{
+      {"a badge", false, text("+12", badge),
+       [&](engine::gfx::Canvas& c) {
+         TextOptions o;
+         o.style = badge;
+         c.drawText(*laidOutText("+12", DefaultTextStyle::fallback().merge(badge), o).layout, at);
+       }},
+      {"a badge in pinned fonts", true, text("37", badge),
+       [&](engine::gfx::Canvas& c) {
+         TextOptions o;
+         o.style = badge;
+         c.drawText(*laidOutText("37", DefaultTextStyle::fallback().merge(badge), o).layout, at);
+       }},
+      {"an icon", false, icon("flame", 14, Color(0xFFFF8A3D)),
+       [&](engine::gfx::Canvas& c) {
+         paintLaidOutIcon(c, laidOutIcon(iconNamed("flame"), 14, Color(0xFFFF8A3D)), at, 14);
+       }},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    pinTextFonts(k.pinned ? std::vector<std::string>{"DejaVu Sans Mono"} : std::vector<std::string>{});
+    Tester t({60, 40});
+    t.mount(stack({positioned({.left = at.x, .top = at.y}, k.box)}));
+    t.pump();
+    const engine::gfx::Image boxes = t.renderImage();
+    t.mount(customPaint([&](engine::gfx::Canvas& c, Size) { k.paint(c); }, {60, 40}));
+    t.pump();
+    const engine::gfx::Image painted = t.renderImage();
+    int differ = 0, inked = 0;
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 60; ++x) {
+        differ += boxes.pixel(x, y).value != painted.pixel(x, y).value;
+        inked += boxes.pixel(x, y).value != boxes.pixel(0, 0).value;
+      }
+    EXPECT_GT(inked, 0) << "something is drawn";
+    EXPECT_EQ(differ, 0);
+  }
+  pinTextFonts({});
+}

@@ -223,24 +223,32 @@ std::unique_ptr<ViewStateBase> ForgeCardSwitcher::createState() const {
 
 class FadePainter : public CustomPainter {
  public:
-  FadePainter(BoxDecoration from, BoxDecoration to, AnimationController* clock)
-      : _from(std::move(from)), _to(std::move(to)), _clock(clock) {
+  FadePainter(BoxDecoration from, BoxDecoration to, AnimationController* clock,
+              std::shared_ptr<const ForgeFacePainter> face)
+      : _from(std::move(from)), _to(std::move(to)), _clock(clock), _face(std::move(face)) {
     repaint = clock;
-    overflow = std::max(_from.shadowReach(), _to.shadowReach());
+    overflow = std::max({_from.shadowReach(), _to.shadowReach(), _face ? _face->overflow : 0.0});
   }
   void paint(engine::gfx::Canvas& canvas, Size size) override {
     const Rect r{0, 0, size.width, size.height};
     if (!_clock) return _to.paint(canvas, r);
     ForgeMotion::lookBetween(_from, _to, _clock->value()).paint(canvas, r);
   }
+  void paintAt(engine::gfx::Canvas& canvas, Offset at, Size size) override {
+    CustomPainter::paintAt(canvas, at, size);
+    if (_face) _face->paint(canvas, at, size);
+  }
   bool shouldRepaint(const CustomPainter& old) const override {
     const auto* o = dynamic_cast<const FadePainter*>(&old);
-    return !o || o->_clock != _clock || !(o->_from == _from) || !(o->_to == _to);
+    if (!o || o->_clock != _clock || !(o->_from == _from) || !(o->_to == _to)) return true;
+    if (!o->_face || !_face) return o->_face != _face;
+    return !_face->same(*o->_face);
   }
 
  private:
   BoxDecoration _from, _to;
   AnimationController* _clock;
+  std::shared_ptr<const ForgeFacePainter> _face;
 };
 
 class ForgeFadingBox : public StatefulView {
@@ -249,6 +257,9 @@ class ForgeFadingBox : public StatefulView {
   BoxDecoration look;
   engine::Duration duration;
   V child;
+  // In place of a child: a face of `size` painted over the look.
+  std::shared_ptr<const ForgeFacePainter> face;
+  Size size;
   std::unique_ptr<ViewStateBase> createState() const override;
 };
 
@@ -269,7 +280,8 @@ class ForgeFadingBoxState : public ViewState<ForgeFadingBox> {
     if (_clock) _clock->dispose();
   }
   V build(BuildContext&) override {
-    return make<CustomPaint>(std::make_shared<FadePainter>(_from, _to, _clock.get()), Size{}, view().child);
+    return make<CustomPaint>(std::make_shared<FadePainter>(_from, _to, _clock.get(), view().face), view().size,
+                             view().child);
   }
 
  private:
@@ -419,6 +431,14 @@ V forgeCardSwitcher(std::string identity, V card) {
 
 V forgeFadingBox(BoxDecoration look, engine::Duration duration, V child) {
   return make<forge_motion_impl::ForgeFadingBox>(std::move(look), duration, std::move(child));
+}
+
+V forgeFadingFace(BoxDecoration look, engine::Duration duration, std::shared_ptr<const ForgeFacePainter> face,
+                  Size size) {
+  auto v = make<forge_motion_impl::ForgeFadingBox>(std::move(look), duration, nullptr);
+  v->face = std::move(face);
+  v->size = size;
+  return v;
 }
 
 V forgeGrowIn(V card) { return make<forge_motion_impl::ForgeGrowIn>(std::move(card)); }

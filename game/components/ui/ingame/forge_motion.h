@@ -3,6 +3,7 @@
 // tiles' colour fades, the answer's grow-in and the kindle button's breathing
 // glow. Each asks for frames only while it moves, and each frame repaints
 // what moves rather than rebuilding what it wraps.
+#include <memory>
 #include <string>
 
 #include "components/ui/shop/crucible_omens.h"
@@ -40,6 +41,23 @@ engine::ui::V forgeCardSwitcher(std::string identity, engine::ui::V card);
 // `child` over a box of `look`; a new look is reached over `duration`. The
 // first look shows at once.
 engine::ui::V forgeFadingBox(engine::ui::BoxDecoration look, engine::Duration duration, engine::ui::V child);
+
+// What a fading box draws over its look in place of a child: a tile face
+// drawn by one painter instead of a subtree of boxes, each part where and as
+// that box would have drawn it in the box laid at `at`.
+class ForgeFacePainter {
+ public:
+  virtual ~ForgeFacePainter() = default;
+  virtual void paint(engine::gfx::Canvas& canvas, engine::ui::Offset at, engine::ui::Size size) const = 0;
+  virtual bool same(const ForgeFacePainter& other) const = 0;
+  // How far the face draws outside the box.
+  double overflow = 0;
+};
+
+// A box of `size` in the look of `look`, faded as `forgeFadingBox` fades,
+// with `face` painted over it.
+engine::ui::V forgeFadingFace(engine::ui::BoxDecoration look, engine::Duration duration,
+                              std::shared_ptr<const ForgeFacePainter> face, engine::ui::Size size);
 
 // `card` growing in from 92 % when it first shows; later redraws keep it whole.
 engine::ui::V forgeGrowIn(engine::ui::V card);

@@ -318,6 +318,11 @@ class HighForgeFrameState : public ViewState<HighForgeFrame> {
   void dispose() override {
     highForgeSources().removeListener(_listener);
     _flame->dispose();
+    // The offering lives only as long as the panel shows it: closed, the
+    // crucible gives everything back, and an answer still on its way finds
+    // nothing of it to leave behind.
+    highForgeDraft().offering.empty();
+    highForgeDraft().leftovers.clear();
   }
   V build(BuildContext&) override;
 

@@ -66,7 +66,8 @@ class HighForgeOverlayState;
 // refusal's toast, the card of the forge's last answer and whether the
 // codex tab is shown. A kindling remembers the craft serial it was sent at
 // and its predicted leftovers until an answer comes, even past the time-out:
-// a late answer still shows and still takes what it consumed.
+// a late answer still shows and still takes what it consumed. The offering
+// and those leftovers go when the panel closes.
 struct HighForgeDraft {
   // The timed forging's 1.75 s, then six seconds for the answer to travel.
   static constexpr engine::Duration kForging = engine::milliseconds(1750);

@@ -9,11 +9,13 @@
 #include "components/ui/coin_icons.h"
 #include "components/ui/game_text_style.h"
 #include "components/ui/game_ui_text.h"
+#include "components/ui/game_ui_theme.h"
 #include "components/ui/ingame/forge_motion.h"
 #include "components/ui/ingame/forge_tooltips.h"
 #include "components/ui/item_icons.h"
 #include "components/ui/shop/crucible_omens.h"
 #include "l10n/l10n.h"
+#include "l10n/l10n_scope.h"
 #include "platform/ui/drag_drop.h"
 #include "platform/ui/gestures.h"
 #include "platform/ui/kit.h"
@@ -47,21 +49,81 @@ constexpr double kBesideNeed = 330, kSatchelRoom = 110;
 // Beside the card the basin takes at most this share of the width.
 constexpr double kBasinShare = 0.45;
 
-// The item's icon with its enhance level at the bottom right and, for a
-// stack, the count at the bottom left (the offered count when given).
-V itemGlyph(const Item& item, double fontSize, int64_t count) {
-  ItemIconOptions o;
-  o.enhanceLevel = item.enhanceLevel;
-  std::vector<V> layers{positionedFill(ItemSprites::icon(item.classId, o))};
-  if (item.enhanceLevel > 0)
-    layers.push_back(positioned({.right = -2, .bottom = -2},
-                                gameUiText("+" + std::to_string(item.enhanceLevel), false,
-                                           gameTextStyle(fontSize, 700, Color(kColAnswer)))));
-  if (item.count() > 1)
-    layers.push_back(positioned({.left = -2, .bottom = -2},
-                                make<OutlinedNumberText>(std::to_string(count >= 1 ? count : item.count()),
-                                                         gameTextStyle(fontSize, 700, Color(0xFFFFFFFF)))));
-  return stack(std::move(layers), {Alignment::topLeft(), StackFit::expand});
+// The item's glyph drawn by one painter instead of a stack of some fifteen
+// boxes: its icon, its enhance level at the bottom right and, for a stack,
+// the count at the bottom left in outlined digits (the offered count when
+// given), each where and as the boxes of an icon, a text and an outlined
+// number in a stack of the glyph's box would draw it.
+class ItemGlyphPicture {
+ public:
+  ItemGlyphPicture(BuildContext& c, const Item& item, double fontSize, int64_t count)
+      : _icon(item.classId, item.enhanceLevel) {
+    L10nScope::watch(c);
+    const TextStyle inherited = DefaultTextStyle::of(c);
+    if (item.enhanceLevel > 0) {
+      const std::string shown = GameUiTheme::sanitizeDisplayText("+" + std::to_string(item.enhanceLevel));
+      TextOptions o;
+      o.style = *scriptSafeStyle(gameTextStyle(fontSize, 700, Color(kColAnswer)), shown);
+      _level = laidOutText(shown, inherited.merge(o.style), o);
+    }
+    if (item.count() > 1) {
+      // As OutlinedNumberText: a black stroke under the fill, without shadows.
+      TextStyle fill = gameTextStyle(fontSize, 700, Color(0xFFFFFFFF));
+      fill.shadows = std::vector<engine::gfx::TextShadow>{};
+      const std::string shown =
+          GameUiTheme::sanitizeDisplayText(L10n::render(std::to_string(count >= 1 ? count : item.count())));
+      engine::gfx::Paint stroke =
+          engine::gfx::Paint::stroke(Color::black(), OutlinedNumberText::strokeWidthFor(fontSize));
+      stroke.strokeJoin = engine::gfx::StrokeJoin::round;
+      TextStyle outline = inherited.merge(fill);
+      outline.foreground = stroke;
+      _outline = laidOutText(shown, outline, {});
+      TextOptions o;
+      o.style = *scriptSafeStyle(fill, shown);
+      _count = laidOutText(shown, inherited.merge(o.style), o);
+    }
+  }
+  // The badges stick out of the glyph's box by this much.
+  static constexpr double kOverhang = 2;
+  void paint(engine::gfx::Canvas& canvas, Offset g, Size box) const {
+    _icon.paint(canvas, g, box);
+    if (_level.layout)
+      canvas.drawText(*_level.layout, g + Offset{box.width + kOverhang - _level.size.width,
+                                                 box.height + kOverhang - _level.size.height});
+    if (_count.layout) {
+      const double h = std::max(_outline.size.height, _count.size.height);
+      const Offset p = g + Offset{-kOverhang, box.height + kOverhang - h};
+      canvas.drawText(*_outline.layout, p);
+      canvas.drawText(*_count.layout, p);
+    }
+  }
+  bool operator==(const ItemGlyphPicture& o) const {
+    return o._icon == _icon && o._level.layout == _level.layout && o._count.layout == _count.layout &&
+           o._outline.layout == _outline.layout;
+  }
+
+ private:
+  ItemIconPicture _icon;
+  LaidOutText _level, _outline, _count;
+};
+
+// The glyph as a box of its own.
+class GlyphPainter : public CustomPainter {
+ public:
+  explicit GlyphPainter(ItemGlyphPicture glyph) : _glyph(std::move(glyph)) { overflow = ItemGlyphPicture::kOverhang; }
+  void paint(engine::gfx::Canvas& canvas, Size size) override { _glyph.paint(canvas, {}, size); }
+  void paintAt(engine::gfx::Canvas& canvas, Offset at, Size size) override { _glyph.paint(canvas, at, size); }
+  bool shouldRepaint(const CustomPainter& old) const override {
+    const auto* o = dynamic_cast<const GlyphPainter*>(&old);
+    return !o || !(o->_glyph == _glyph);
+  }
+
+ private:
+  ItemGlyphPicture _glyph;
+};
+
+V itemGlyph(BuildContext& c, const Item& item, double fontSize, int64_t count) {
+  return make<CustomPaint>(std::make_shared<GlyphPainter>(ItemGlyphPicture(c, item, fontSize, count)), Size{});
 }
 
 // A tile's gestures: tap, hold for the whole, and a drag that carries the
@@ -84,7 +146,7 @@ V diamond(double side) {
   return center(rotate(0.7853981633974483, sizedBox(side, side, decoratedBox(d))));
 }
 
-V crucibleSlot(const ForgeCrucibleColumn& c, size_t index, double side) {
+V crucibleSlot(BuildContext& ctx, const ForgeCrucibleColumn& c, size_t index, double side) {
   const CrucibleEntry* e = index < c.entries.size() ? &c.entries[index] : nullptr;
   const bool highlighted = e && c.lit;
   BoxDecoration d;
@@ -98,7 +160,7 @@ V crucibleSlot(const ForgeCrucibleColumn& c, size_t index, double side) {
   } else {
     d.border = {Color(kColBronze), 1};
   }
-  V face = e ? padding(EdgeInsets::all(side * 0.12), itemGlyph(*e->item, 0.17 * side, e->count)) : diamond(0.16 * side);
+  V face = e ? padding(EdgeInsets::all(side * 0.12), itemGlyph(ctx, *e->item, 0.17 * side, e->count)) : diamond(0.16 * side);
   // The look fades round whatever the slot holds, so it outlives the gestures.
   const auto slot = [&](V inner) {
     return keyed("holy-forge-slot-" + std::to_string(index),
@@ -118,14 +180,14 @@ V crucibleSlot(const ForgeCrucibleColumn& c, size_t index, double side) {
 }
 
 V crucibleGrid(const ForgeCrucibleColumn& c, double maxSide) {
-  return layoutBuilder([c, maxSide](BuildContext&, const Constraints& k) -> V {
+  return layoutBuilder([c, maxSide](BuildContext& ctx, const Constraints& k) -> V {
     const double side = std::min(CrucibleLook::slotSide(k.maxWidth), maxSide);
     std::vector<V> rows;
     for (size_t r = 0; r < 3; ++r) {
       std::vector<V> cells;
       for (size_t col = 0; col < 4; ++col) {
         if (col) cells.push_back(sizedBox(kGap, 0));
-        cells.push_back(crucibleSlot(c, r * 4 + col, side));
+        cells.push_back(crucibleSlot(ctx, c, r * 4 + col, side));
       }
       if (r) rows.push_back(sizedBox(0, kGap));
       rows.push_back(row(std::move(cells), {MainAxisAlignment::start, CrossAxisAlignment::start, MainAxisSize::min}));
@@ -153,7 +215,46 @@ V sectionHeading(const std::string& title, V trailing) {
   return row(std::move(parts), {MainAxisAlignment::start, CrossAxisAlignment::center, MainAxisSize::max});
 }
 
-V satchelTile(const ForgeSatchelColumn& s, int64_t i, double side) {
+// A satchel tile's face in one painter instead of some twenty boxes: the
+// item's glyph (icon, "+level" at the bottom right, the stack count in
+// outlined digits at the bottom left) inside the tile's inner margin of 6,
+// drawn at 40 % while offered, and then the offered flame mark over the top
+// right corner. Each part lands where, and is drawn as, the boxes of
+// `itemGlyph` in a stack of the tile would draw it.
+class SatchelFace : public ForgeFacePainter {
+ public:
+  SatchelFace(BuildContext& c, const Item& item, bool offered)
+      : _glyph(c, item, kGlyphFont, 0), _offered(offered) {
+    if (offered) _flame = laidOutIcon(iconNamed("flame"), kFlameSide, Color(kColFlame));
+    overflow = 4;
+  }
+  void paint(engine::gfx::Canvas& canvas, Offset at, Size size) const override {
+    const Offset g = at + Offset{kInset, kInset};
+    const Size box{std::max(0.0, size.width - 2 * kInset), std::max(0.0, size.height - 2 * kInset)};
+    if (_offered) {
+      engine::gfx::Paint fade;
+      fade.color = Color::black().withOpacity(0.4);
+      canvas.saveLayer(RenderBox::paintReach(g, box), fade);
+    }
+    _glyph.paint(canvas, g, box);
+    if (_offered) {
+      canvas.restore();
+      paintLaidOutIcon(canvas, _flame, at + Offset{size.width + 4 - kFlameSide, -4}, kFlameSide);
+    }
+  }
+  bool same(const ForgeFacePainter& other) const override {
+    const auto* o = dynamic_cast<const SatchelFace*>(&other);
+    return o && o->_glyph == _glyph && o->_offered == _offered;
+  }
+
+ private:
+  static constexpr double kInset = 6, kGlyphFont = 10, kFlameSide = 14;
+  ItemGlyphPicture _glyph;
+  bool _offered;
+  LaidOutText _flame;
+};
+
+V satchelTile(BuildContext& c, const ForgeSatchelColumn& s, int64_t i, double side) {
   const ItemPtr item = i < s.bag->len() ? s.bag->items[size_t(i)] : nullptr;
   const bool offered = item && s.offeredIndices.count(i);
   BoxDecoration d;
@@ -167,11 +268,7 @@ V satchelTile(const ForgeSatchelColumn& s, int64_t i, double side) {
   }
   const std::string key = "holy-forge-bag-" + std::to_string(i);
   if (!item) return keyed(key, sizedBox(side, side, decoratedBox(d)));
-  V glyph = padding(EdgeInsets::all(6), itemGlyph(*item, 10, 0));
-  if (offered) glyph = opacity(0.4, std::move(glyph));
-  std::vector<V> layers{positionedFill(forgeFadingBox(d, ForgeMotion::kTileFade, std::move(glyph)))};
-  if (offered) layers.push_back(positioned({.top = -4, .right = -4}, icon("flame", 14, Color(kColFlame))));
-  V face = sizedBox(side, side, stack(std::move(layers), {Alignment::topLeft(), StackFit::expand}));
+  V face = forgeFadingFace(d, ForgeMotion::kTileFade, std::make_shared<SatchelFace>(c, *item, offered), {side, side});
   if (s.pending) return keyed(key, forgeTileTooltip(ForgeTooltips::satchel(*item, false), false, face));
   std::function<void()> tap, hold;
   if (s.onTap) tap = [f = s.onTap, i] { f(i); };
@@ -246,14 +343,14 @@ int ForgeSatchelColumn::columnsFor(double width) {
 
 V ForgeSatchelColumn::view() const {
   const ForgeSatchelColumn s = *this;
-  V grid = layoutBuilder([s](BuildContext&, const Constraints& k) -> V {
+  V grid = layoutBuilder([s](BuildContext& c, const Constraints& k) -> V {
     const int cols = columnsFor(k.maxWidth);
     const double inner = (std::isfinite(k.maxWidth) ? k.maxWidth : 600) - 20;
     const double side = std::max(0.0, std::floor((inner - 6 * (cols - 1)) / cols));
     const int64_t cells = std::max<int64_t>(s.bag ? s.bag->capacity : 0, s.bag ? s.bag->len() : 0);
     std::vector<V> tiles;
     tiles.reserve(size_t(cells));
-    for (int64_t i = 0; i < cells; ++i) tiles.push_back(satchelTile(s, i, side));
+    for (int64_t i = 0; i < cells; ++i) tiles.push_back(satchelTile(c, s, i, side));
     return padding(EdgeInsets::all(10), wrap(std::move(tiles), {.spacing = 6, .runSpacing = 6}));
   });
   BoxDecoration frame;
