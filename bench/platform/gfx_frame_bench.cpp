@@ -8,6 +8,7 @@
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/detail/pixels.h"
 #include "platform/gfx/picture.h"
+#include "platform/gfx/solid_fills.h"
 
 namespace {
 
@@ -131,6 +132,29 @@ void BM_ModalVeil1280x720(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ModalVeil1280x720)->Unit(benchmark::kMillisecond);
+
+// The sands' washes (soft light, then a faint add) over a 714 x 714 view,
+// as a still lit frame lays them: arg 0 over the whole view on whole
+// pixels, 1 with the camera a fraction of a pixel off them, 2 painted in
+// parts as well (a clip of a dozen damaged squares).
+void BM_SolidWashes714(benchmark::State& state) {
+  Image target = Image::create(714, 714);
+  {
+    Canvas c(target);
+    c.drawColor(0xFF9A7A50, BlendMode::src);
+  }
+  const SolidFill washes[] = {{Color(0x99D8A860), BlendMode::softLight}, {Color(0x14D8A860), BlendMode::plus}};
+  Path parts;
+  for (int i = 0; i < 12; ++i) parts.addRect(Rect::fromLTWH(20 + 56 * i, 40 + 48 * (i % 5), 120, 120));
+  for (auto _ : state) {
+    Canvas c(target);
+    if (state.range(0) == 2) c.clipPath(parts, false);
+    if (state.range(0) >= 1) c.translate(0, 0.12);
+    drawSolidFills(c, Rect::fromLTWH(0, 0, 714, 714), washes);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_SolidWashes714)->Arg(0)->Arg(1)->Arg(2)->ArgName("placed")->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

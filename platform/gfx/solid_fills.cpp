@@ -102,6 +102,12 @@ void passRow(const Tables& t, uint32_t* row, int width) {
   }
 }
 
+// Device edges past this are left to the library.
+constexpr double kFarEdge = 1 << 24;
+
+// A device edge within a millionth of a whole pixel is on it.
+double snappedEdge(double v) { return std::abs(v - std::round(v)) < 1e-6 ? std::round(v) : v; }
+
 bool sameFills(std::span<const SolidFill> a, std::span<const SolidFill> b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
@@ -158,23 +164,33 @@ Color plusFillsColor(Color a, Color b) {
 void drawSolidFills(Canvas& canvas, const Rect& rect, std::span<const SolidFill> fills) {
   if (fills.empty()) return;
   const Matrix m = canvas.getTransform();
+  const auto& st = canvas.impl().st();
   bool fused = !canvas.isRecording() && !canvas.isDigesting() && !canvas.muted() && m.b == 0 && m.c == 0 &&
-               canvas.impl().st().clipSimple;
+               (st.clipSimple || st.region);
   for (const SolidFill& f : fills) fused = fused && separable(f.mode);
-  DevRect area;
-  if (fused) {
-    const Rect dev = m.mapRect(rect);
-    const auto whole = [](double v) { return std::isfinite(v) && std::abs(v - std::round(v)) < 1e-6; };
-    fused = whole(dev.left) && whole(dev.top) && whole(dev.right) && whole(dev.bottom);
-    if (fused) area = DevRect::roundOut(dev);
-  }
+  Rect dev = fused ? m.mapRect(rect) : Rect{};
+  fused = fused && finiteRect(dev) && std::abs(dev.left) < kFarEdge && std::abs(dev.top) < kFarEdge &&
+          std::abs(dev.right) < kFarEdge && std::abs(dev.bottom) < kFarEdge;
   if (!fused) {
+    drawEach(canvas, rect, fills);
+    return;
+  }
+  dev = {snappedEdge(dev.left), snappedEdge(dev.top), snappedEdge(dev.right), snappedEdge(dev.bottom)};
+  // The pixels the rectangle covers whole take the tables. A view that sits
+  // off whole pixels (a camera between them) leaves an edge row or column
+  // covered in part: only those are drawn fill by fill.
+  const DevRect outer = DevRect::roundOut(dev).intersect(st.clip);
+  const DevRect inner = DevRect{int(std::ceil(dev.left)), int(std::ceil(dev.top)), int(std::floor(dev.right)),
+                                int(std::floor(dev.bottom))}
+                            .intersect(st.clip);
+  if (outer.empty()) return;
+  if (inner.empty()) {
     drawEach(canvas, rect, fills);
     return;
   }
   // Every pixel must be opaque for the tables to hold.
   bool opaque = true;
-  canvas.impl().withPixels(area, [&](const PixelView& v, const DevRect& r) {
+  canvas.impl().withPixels(inner, [&](const PixelView& v, const DevRect& r) {
     for (int y = r.y0; y < r.y1 && opaque; ++y) {
       const uint32_t* row = v.row(y, r.x0);
       uint32_t all = 0xFF000000u;
@@ -187,9 +203,35 @@ void drawSolidFills(Canvas& canvas, const Rect& rect, std::span<const SolidFill>
     return;
   }
   const Tables& t = tablesFor(fills);
-  canvas.impl().withPixels(area, [&](const PixelView& v, const DevRect& r) {
+  canvas.impl().withPixels(inner, [&](const PixelView& v, const DevRect& r) {
     for (int y = r.y0; y < r.y1; ++y) passRow(t, v.row(y, r.x0), r.width());
   });
+  const DevRect edges[] = {{outer.x0, outer.y0, outer.x1, inner.y0},
+                           {outer.x0, inner.y1, outer.x1, outer.y1},
+                           {outer.x0, inner.y0, inner.x0, inner.y1},
+                           {inner.x1, inner.y0, outer.x1, inner.y1}};
+  // Each part-covered piece under a clip of one rectangle: the library
+  // rounds a part-covered pixel the same under any one rectangle, but not
+  // under a clip of several, and a frame painted in parts must show the
+  // pixels of the frame painted whole.
+  const auto drawPiece = [&](const DevRect& e) {
+    if (e.empty()) return;
+    canvas.save();
+    canvas.setTransform(Matrix::identity());
+    canvas.clipRect(Rect{double(e.x0), double(e.y0), double(e.x1), double(e.y1)}, ClipOp::intersect, false);
+    canvas.setTransform(m);
+    drawEach(canvas, rect, fills);
+    canvas.restore();
+  };
+  const std::shared_ptr<const std::vector<DevRect>> region = st.region;
+  for (const DevRect& e : edges) {
+    if (e.empty()) continue;
+    if (!region) {
+      drawPiece(e);
+      continue;
+    }
+    for (const DevRect& r : *region) drawPiece(r.intersect(e));
+  }
 }
 
 }  // namespace engine::gfx

@@ -4,9 +4,11 @@
 // view. On opaque pixels every separable blend of a solid colour maps each
 // channel through a function of that channel alone, so the whole chain is
 // three tables of 256 levels, computed by drawing the chain onto a ramp
-// (the very pixels the fills would give) and applied in one pass. Anything
-// else (a recording or digesting canvas, a turn or skew, edges off whole
-// pixels, a shaped clip, a pixel not opaque) draws the fills one by one.
+// (the very pixels the fills would give) and applied in one pass over the
+// pixels the rectangle covers whole, under a rectangle or a region clip; an
+// edge off whole pixels draws its covered-in-part row or column fill by
+// fill. Anything else (a recording or digesting canvas, a turn or skew, a
+// shaped clip, a pixel not opaque) draws the fills one by one.
 #include <span>
 
 #include "platform/gfx/canvas.h"

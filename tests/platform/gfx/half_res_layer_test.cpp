@@ -1,7 +1,8 @@
 // Soft passes at half resolution: a flat area comes back exactly as drawn
 // directly, soft content within a few levels, in each compositing mode; a
 // digesting canvas gets a plain layer (so a still frame folds the same);
-// and the fused solid washes give the very pixels of drawing them one by one.
+// and the fused solid washes give the very pixels of drawing them one by one,
+// a view off whole pixels and a clip of several rectangles included.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -135,6 +136,65 @@ TEST(SolidFills, GiveThePixelsOfDrawingEachFill) {
       }
       EXPECT_TRUE(samePixels(fused, each)) << chain.size() << (opaque ? " opaque" : " clear patches");
     }
+  }
+}
+
+// A view off whole pixels (a camera between them), under no clip, a clip of
+// several rectangles (a frame painted in parts) or one cutting through the
+// part-covered edge: inside the clip the pixels are those of drawing each
+// fill with no clip at all (the frame painted whole), outside untouched.
+TEST(SolidFills, OffWholePixelsGiveThePixelsOfTheWholePaint) {
+  const std::vector<SolidFill> chain = {{Color(0x993C5288), BlendMode::softLight},
+                                        {Color(0x143C5288), BlendMode::plus}};
+  struct Case {
+    const char* name;
+    double dx, dy;              // where the view lands, in device pixels
+    std::vector<Rect> clip;     // none when empty
+  };
+  const std::vector<Rect> parts = {Rect::fromLTWH(0, 0, 40, 17), Rect::fromLTWH(50, 30, 40, 60),
+                                   Rect::fromLTWH(0, 40, 3, 5)};
+  const Case cases[] = {
+      {"top row in part", 0, 0.12, {}},
+      {"left column in part", -0.16, 0, {}},
+      {"both edges in part", 0.4, 0.7, {}},
+      {"in parts", 0.3, 0.25, parts},
+      {"in parts, whole pixels", 2, 1, parts},
+      {"clip cuts the edge", 0.5, 0.5, {Rect::fromLTWH(10, 0, 70, 60)}},
+  };
+  const Rect view = Rect::fromLTWH(0, 0, 28, 28);
+  for (const Case& k : cases) {
+    const Image before = opaqueBackground(90);
+    Image fused = opaqueBackground(90), whole = opaqueBackground(90);
+    {
+      Canvas c(fused);
+      if (!k.clip.empty()) {
+        Path p;
+        for (const Rect& r : k.clip) p.addRect(r);
+        c.clipPath(p, false);
+      }
+      c.translate(k.dx, k.dy);
+      c.scale(3);
+      drawSolidFills(c, view, chain);
+    }
+    {
+      Canvas c(whole);
+      c.translate(k.dx, k.dy);
+      c.scale(3);
+      for (const SolidFill& f : chain) {
+        Paint p = Paint::fill(f.color);
+        p.blendMode = f.mode;
+        c.drawRect(view, p);
+      }
+    }
+    int wrong = 0;
+    for (int y = 0; y < 90; ++y)
+      for (int x = 0; x < 90; ++x) {
+        bool inside = k.clip.empty();
+        for (const Rect& r : k.clip) inside = inside || r.contains({x + 0.5, y + 0.5});
+        const Image& want = inside ? whole : before;
+        wrong += fused.premultipliedPixel(x, y) != want.premultipliedPixel(x, y);
+      }
+    EXPECT_EQ(wrong, 0) << k.name;
   }
 }
 
