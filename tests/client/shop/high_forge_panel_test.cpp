@@ -175,15 +175,19 @@ TEST(HighForgePanelTest, ThePanelOpensOnTheCraftTab) {
 }
 
 // The offering lives only while the panel shows it: closed and opened
-// again, the crucible is empty, whether it was idle or waiting on a
+// again, the crucible is empty and the panel idle, with no card and no
+// toast, whether it was idle, showing a forging's answer, or waiting on a
 // forging whose answer (with ore over the cost to leave behind) lands
 // while it is closed. The forge's serials are the overlay's and stay.
 TEST(HighForgePanelTest, ClosingThePanelLosesItsOffering) {
+  enum class Answer { none, whileOpen, whileClosed };
   struct Case {
     const char* what;
     bool kindled;
+    Answer answer;
   };
-  for (const Case& c : {Case{"idle", false}, Case{"kindled, answered while closed", true}}) {
+  for (const Case& c : {Case{"idle", false, Answer::none}, Case{"kindled, answered while open", true, Answer::whileOpen},
+                        Case{"kindled, answered while closed", true, Answer::whileClosed}}) {
     SCOPED_TRACE(c.what);
     ForgeWorld f(0, 0);
     f.offerSwordCost(3);
@@ -192,9 +196,14 @@ TEST(HighForgePanelTest, ClosingThePanelLosesItsOffering) {
       f.tap("holy-forge-kindle");
       ASSERT_EQ(f.sent.size(), 1u);
     }
+    if (c.answer == Answer::whileOpen) {
+      f.answer(false, "forge_failed");
+      f.t.pump();
+      ASSERT_TRUE(f.t.exists(find::byKey("holy-forge-outcome-message")));
+    }
     const int64_t outcomes = highForgeOverlayStateManager().outcomeSerial;
     f.unmount();
-    if (c.kindled) {
+    if (c.answer == Answer::whileClosed) {
       f.answer(false, "forge_failed");
       f.t.pump();
     }
@@ -202,6 +211,9 @@ TEST(HighForgePanelTest, ClosingThePanelLosesItsOffering) {
     EXPECT_EQ(f.count(), "0 / 12");
     EXPECT_TRUE(highForgeDraft().offering.ids().empty());
     EXPECT_EQ(highForgeOverlayStateManager().outcomeSerial, outcomes);
+    EXPECT_FALSE(f.t.exists(find::byKey("holy-forge-pending")));
+    EXPECT_FALSE(f.t.exists(find::byKey("holy-forge-outcome-message")));
+    EXPECT_FALSE(f.t.exists(find::byKey("holy-forge-toast")));
     // What was offered is back in the satchel: a tap offers it anew.
     f.tap("holy-forge-bag-0");
     EXPECT_EQ(f.count(), "1 / 12");

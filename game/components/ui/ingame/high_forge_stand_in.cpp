@@ -160,6 +160,20 @@ void HighForgeDraft::timeOut() {
   toast = L10n::render(kTimedOut);
 }
 
+void HighForgeDraft::closed() {
+  // The offering lives only as long as the panel shows it: closed, the
+  // crucible gives everything back, and an answer still on its way finds
+  // nothing of it to leave behind nor a panel waiting for it. The next
+  // opening shows no outcome and no toast.
+  offering.empty();
+  leftovers.clear();
+  answerTimer.cancel();
+  pending = false;
+  sentAtSerial.reset();
+  toast.reset();
+  outcome.reset();
+}
+
 void HighForgeDraft::reset() {
   answerTimer.cancel();
   // A shown name field keeps pointing at the same controller.
@@ -318,11 +332,7 @@ class HighForgeFrameState : public ViewState<HighForgeFrame> {
   void dispose() override {
     highForgeSources().removeListener(_listener);
     _flame->dispose();
-    // The offering lives only as long as the panel shows it: closed, the
-    // crucible gives everything back, and an answer still on its way finds
-    // nothing of it to leave behind.
-    highForgeDraft().offering.empty();
-    highForgeDraft().leftovers.clear();
+    highForgeDraft().closed();
   }
   V build(BuildContext&) override;
 
