@@ -386,6 +386,8 @@ StepScratch& scratch() {
 
 // Whether protected ground lies within the clearance of the monster's tile.
 bool nearProtectedGround(const HeadlessDungeonState& s, const HeadlessMonsterSnapshot& m) {
+  // Most floors hold none: 81 tile lookups answered by one.
+  if (!s.authority().mayHoldNonPvp(m.floorId)) return false;
   const TileXY t = tileOf(m);
   for (int64_t dy = -kProtectedGroundClearance; dy <= kProtectedGroundClearance; ++dy)
     for (int64_t dx = -kProtectedGroundClearance; dx <= kProtectedGroundClearance; ++dx)
