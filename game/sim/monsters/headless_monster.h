@@ -21,20 +21,22 @@ namespace vorthune {
 struct alignas(64) HeadlessMonsterSnapshot {
   // What the per-step passes over every monster read of every monster (the
   // watched list, the effects-over-time pass, the roster, the wild step,
-  // the heal and special spells walks) lies on seven lines: 0, 1, 4, 5, 6, 8
-  // and 10. A large member of which such a pass reads one field only (a timer's
+  // the heal and special spells walks) lies on six lines: 0, 1, 4, 5, 6 and
+  // 8. A large member of which such a pass reads one field only (a timer's
   // running seconds, an optional's flag) straddles a line's edge so that
   // its cold rest fills a line no pass reads. The chase and fight fields
-  // follow on lines 10 to 13; the name's line and the rewards and resistances are
-  // read only by the few steps that report, strike or die.
+  // follow on lines 10 to 13, with the hit points a snapshot reports: a
+  // monster without a target that stands still reads none of them. The
+  // name's line and the rewards and resistances are read only by the few
+  // steps that report, strike or die.
   //
   // Line 0.
   int64_t entityId = 0;
   int64_t floorId = 0;
   double worldX = 0;
   double worldY = 0;
-  int64_t hp = 1;
-  int64_t maxHp = 1;
+  // Random switching: every wild step asks whether it switches.
+  std::optional<double> targetSwitchIntervalSeconds;
   int64_t spriteId = 280;  // the creature id
   bool alive = true;
   // The running re-plan pause followed a step that others or the budget
@@ -87,8 +89,9 @@ struct alignas(64) HeadlessMonsterSnapshot {
   double targetSwitchRemainingSeconds = 0;
   MonsterDisposition disposition;
 
-  // Line 10: random switching, then what a chase and a fight read.
-  std::optional<double> targetSwitchIntervalSeconds;
+  // Line 10: what a snapshot, a chase and a fight read.
+  int64_t hp = 1;
+  int64_t maxHp = 1;
   // Where the actor table last held the target (a hint, checked on use).
   mutable size_t targetActorSlot = 0;
   std::optional<double> stepFromWorldX;

@@ -14,7 +14,10 @@ constexpr TileXY kDiagonal[4] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
 constexpr TileXY kDirect[8] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
 constexpr int64_t kFleeDiscoverCap = 48;
 
-TileXY add(TileXY a, TileXY d) { return {a.x + d.x, a.y + d.y}; }
+// Forced inline: in a unity batch the inliner left it a call, which went
+// through the stack into a vector add and back (a store-forwarding stall
+// on every neighbour tile a chase, slot or flee pick looks at).
+__attribute__((always_inline)) inline TileXY add(TileXY a, TileXY d) { return {a.x + d.x, a.y + d.y}; }
 
 std::optional<TileXY> fleeFromDeltas(const TileXY* table, int n, TileQuery walkable, TileXY m, TileXY h,
                                      const TileQuery* shot, bool increaseOnly, bool requireShotLos) {

@@ -127,8 +127,9 @@ void gatherCandidates(Context& c, const HeadlessMonsterSnapshot& m) {
   const FloorIndex* f = c.floor(m.floorId);
   if (!f) return;
   const TileXY mt = tileOf(m);
+  const bool hold = f->spotsHold();
   for (size_t i = 0; i < f->actors.size(); ++i) {
-    const int64_t d = monster_ai::cheb(mt, f->actorTile(i));
+    const int64_t d = monster_ai::cheb(mt, f->actorTile(i, hold));
     if (actorEligibleAt(c.state, *f, i, d, kAcquireRadius)) c.candidates.push_back({d, f->actors[i]});
   }
 }
@@ -258,8 +259,9 @@ void updateTarget(Context& c, HeadlessMonsterSnapshot& m, int64_t share) {
       }
     }
   } else if (f) {
+    const bool hold = f->spotsHold();
     for (size_t i = 0; i < f->actors.size(); ++i) {
-      const int64_t d = monster_ai::cheb(mt, f->actorTile(i));
+      const int64_t d = monster_ai::cheb(mt, f->actorTile(i, hold));
       if (d > 1 || !actorEligibleAt(c.state, *f, i, d, 1)) continue;
       HeadlessActor* a = f->actors[i];
       const bool switching = m.targetSwitchIntervalSeconds && *m.targetSwitchIntervalSeconds > 0;
@@ -337,7 +339,7 @@ void tickActorStepCooldowns(HeadlessDungeonState& s, double dt) {
 }
 
 // Asks for the lines of a record that every step reads (the record's layout
-// puts them on seven of its lines; a hint: it changes nothing). Those of a
+// puts them on six of its lines; a hint: it changes nothing). Those of a
 // chase or a fight are left to the few that chase or fight: asking for them
 // for every record loaded the whole crowd's records each step, twice what
 // the idle ones need, and pushed the rest out of the cache.
@@ -348,11 +350,11 @@ void prefetchRecord(const HeadlessMonsterSnapshot* m) {
   __builtin_prefetch(&m->noTargetSeconds);
   __builtin_prefetch(&m->healingSpells);
   __builtin_prefetch(&m->disposition);
-  __builtin_prefetch(&m->targetSwitchIntervalSeconds);
 }
 
 void prefetchFightLines(const HeadlessMonsterSnapshot* m) {
   if (!m->targetActorId && !m->targetEntityId) return;
+  __builtin_prefetch(&m->hp);
   __builtin_prefetch(&m->speed);
   __builtin_prefetch(&m->rangedAttacks);
   __builtin_prefetch(&m->motionSequence);
@@ -384,6 +386,8 @@ StepScratch& scratch() {
 
 // Whether protected ground lies within the clearance of the monster's tile.
 bool nearProtectedGround(const HeadlessDungeonState& s, const HeadlessMonsterSnapshot& m) {
+  // Most floors hold none: 81 tile lookups answered by one.
+  if (!s.authority().mayHoldNonPvp(m.floorId)) return false;
   const TileXY t = tileOf(m);
   for (int64_t dy = -kProtectedGroundClearance; dy <= kProtectedGroundClearance; ++dy)
     for (int64_t dx = -kProtectedGroundClearance; dx <= kProtectedGroundClearance; ++dx)
@@ -504,7 +508,9 @@ SimEvents MonsterAuthority::tick(HeadlessDungeonState& state, CombatAuthorityPor
     f.protection.push_back({a.floorId, a.tileX(), a.tileY(), state.isActorProtected(&a)});
     f.spots.push_back({a.worldX, a.worldY, {a.tileX(), a.tileY()}});
   }
+  const uint64_t spotsTakenAt = ActorCoord::writes();
   for (auto& [floorId, f] : sc.floors) {
+    f.spotsTakenAt = spotsTakenAt;
     if (!f.actors.empty()) sc.watched.push_back(floorId);
   }
   std::sort(sc.watched.begin(), sc.watched.end());

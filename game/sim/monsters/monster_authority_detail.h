@@ -69,6 +69,8 @@ struct FloorIndex {
   // heal pass; heals only raise hit points, so it can only over-include.
   std::vector<int64_t> wounded;
   bool woundedGathered = false;
+  // The count of actor coordinate writes when the spots were taken.
+  uint64_t spotsTakenAt = 0;
 
   void clear() {
     actors.clear();
@@ -79,14 +81,21 @@ struct FloorIndex {
     wounded.clear();
     woundedGathered = false;
   }
+  // Whether no actor's coordinate was written since the spots were taken:
+  // then every actor stands on its spot, and a scan of the floor's actors
+  // reads the spots alone, not a line of each actor's record per monster.
+  bool spotsHold() const { return ActorCoord::writes() == spotsTakenAt; }
   // Actor i's tile: the spot's while the actor stands where it stood when
   // the step began (compared by position, so a move in the step is seen).
-  TileXY actorTile(size_t i) const {
-    const HeadlessActor& a = *actors[i];
+  // `hold` is spotsHold(), asked once for a whole scan.
+  TileXY actorTile(size_t i, bool hold) const {
     if (i < spots.size()) {
       const ActorSpot& p = spots[i];
+      if (hold) return p.tile;
+      const HeadlessActor& a = *actors[i];
       if (p.worldX == a.worldX && p.worldY == a.worldY) return p.tile;
     }
+    const HeadlessActor& a = *actors[i];
     return {a.tileX(), a.tileY()};
   }
   bool actorProtected(const HeadlessDungeonState& s, size_t i) const {

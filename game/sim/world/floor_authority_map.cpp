@@ -1,5 +1,7 @@
 #include "sim/world/floor_authority_map.h"
 
+#include <algorithm>
+
 #include <boost/json/object.hpp>
 #include <charconv>
 #include <stdexcept>
@@ -52,8 +54,13 @@ struct FloorAuthorityMap::Floor {
   // The wire form of the doors at the current revision (reset by a toggle).
   mutable std::shared_ptr<const boost::json::object> wire;
 
+  // Whether any cell is non-PvP ground: set once the cells are filled in,
+  // which is the only time a cell becomes so.
+  bool anyNonPvp = false;
+
   // Once the cells are filled in.
   void packWalkCells() {
+    anyNonPvp = std::any_of(cells.begin(), cells.end(), [](const Cell& c) { return c.nonPvp; });
     walk.width = width;
     walk.height = height;
     walk.cells.assign(cells.size(), 0);
@@ -253,6 +260,11 @@ bool FloorAuthorityMap::isNonPvpTile(int64_t floorId, int64_t x, int64_t y) cons
   const Floor* f = floor(floorId);
   const Cell* c = f ? f->cellIfAny(x, y) : nullptr;
   return c && c->nonPvp;
+}
+
+bool FloorAuthorityMap::mayHoldNonPvp(int64_t floorId) const {
+  const Floor* f = floor(floorId);
+  return f && f->anyNonPvp;
 }
 
 int64_t FloorAuthorityMap::offerAltairGidAt(int64_t floorId, int64_t x, int64_t y) const {

@@ -101,6 +101,9 @@ class FloorAuthorityMap final : public DoorAuthorityMap {
     return w && w->inBounds(x, y) && (w->at(x, y) & FloorWalkCells::kDoor);
   }
   bool isNonPvpTile(int64_t floorId, int64_t x, int64_t y) const;
+  // False when no tile of the floor is non-PvP ground (isNonPvpTile is
+  // false everywhere there): a search of a tile's surroundings is skipped.
+  bool mayHoldNonPvp(int64_t floorId) const;
   int64_t offerAltairGidAt(int64_t floorId, int64_t x, int64_t y) const;
   int64_t summonAltairGidAt(int64_t floorId, int64_t x, int64_t y) const;
   std::optional<int64_t> requiredLevelAt(int64_t floorId, int64_t x, int64_t y) const;

@@ -26,6 +26,7 @@
 #include "sim/protocol/loot_filter_config.h"
 #include "sim/protocol/story_flags.h"
 #include "sim/tile_geometry.h"
+#include "sim/world/actor_coord.h"
 
 namespace vorthune {
 
@@ -107,8 +108,9 @@ class HeadlessActor {
   std::optional<std::string> accountId;
   std::optional<std::string> guildId;
   int64_t floorId = 0;
-  double worldX = 0;
-  double worldY = 0;
+  // Every write is counted (actor_coord.h).
+  ActorCoord worldX = 0;
+  ActorCoord worldY = 0;
   int64_t gold = 0;
   int64_t vyreCoins = 0;
   bool admin = false;

@@ -45,6 +45,8 @@ TEST(FloorAuthorityMapTest, RegistrationReadsEveryLayerAsTheRulesSay) {
   EXPECT_EQ(map.stashGidAt(kFloor, 1, 2), 0);  // a stash in "ground" is not one
   EXPECT_TRUE(map.isNonPvpTile(kFloor, 0, 1));
   EXPECT_TRUE(map.isNonPvpTile(kFloor, 4, 1));  // non-PvP in "items" counts
+  EXPECT_TRUE(map.mayHoldNonPvp(kFloor));
+  EXPECT_FALSE(map.mayHoldNonPvp(kFloor + 1));  // an unknown floor holds none
   EXPECT_EQ(map.offerAltairGidAt(kFloor, 0, 2), 6114);
   EXPECT_EQ(map.summonAltairGidAt(kFloor, 1, 2), 13062);
   EXPECT_EQ(map.offerAltairGidAt(kFloor, 1, 2), 0);
@@ -139,6 +141,7 @@ TEST(FloorAuthorityMapTest, ReRegistrationClearsAltarsAndMirroringFollowsTheStor
   EXPECT_EQ(map.offerAltairGidAt(kFloor, 0, 2), 0);
   EXPECT_EQ(map.floorRevision(kFloor), 1);
   EXPECT_TRUE(map.doorsOnFloor(kFloor).empty());
+  EXPECT_FALSE(map.mayHoldNonPvp(kFloor)) << "the new map has no non-PvP ground";
 
   FloorCollisionStore store;
   store.registerFloor(3, sampleMap(), {LevelGate{1, 1, 4, std::nullopt}}, &kNoOverrides);
@@ -152,6 +155,7 @@ TEST(FloorAuthorityMapTest, ReRegistrationClearsAltarsAndMirroringFollowsTheStor
   EXPECT_EQ(map.floorRevision(3), 2);
   EXPECT_EQ(map.stashGidAt(3, 2, 1), 6109);
   EXPECT_TRUE(map.isNonPvpTile(3, 0, 1));
+  EXPECT_TRUE(map.mayHoldNonPvp(3)) << "the store's non-PvP ground, mirrored";
   EXPECT_EQ(map.requiredLevelAt(3, 1, 1), 4);
   EXPECT_TRUE(map.isStairTile(5, 2, 2));
   EXPECT_EQ(map.doorsOnFloor(3).size(), 2u);

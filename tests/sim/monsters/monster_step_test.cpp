@@ -423,5 +423,83 @@ TEST_F(MonsterStepTest, AnActorSteppingUpToTheMonsterIsNotDropped) {
   EXPECT_EQ(m(id).stuckMoveFails, 0);
 }
 
+// An actor moved by an earlier monster's step (a seam standing in for a
+// pull, a knockback or a respawn) is seen where it stands by the monsters
+// that step after, both ways: one that came next to a monster is taken,
+// one that left is not, though the step noted each where it began.
+struct MoveOnFirstStep : MonsterSpellSeam {
+  int64_t mover = 0;
+  std::string actorId;
+  TileXY to;
+  bool tickTruce(HeadlessDungeonState& s, HeadlessMonsterSnapshot& m, SimEvents&, double) override {
+    if (m.entityId == mover) {
+      HeadlessActor& a = *s.actorState(actorId);
+      a.worldX = double(to.x * 16);
+      a.worldY = double(to.y * 16);
+      s.syncActorOccupancy(actorId);
+    }
+    return false;
+  }
+};
+
+TEST_F(MonsterStepTest, AnActorMovedInTheStepIsSeenWhereItStands) {
+  struct Case {
+    const char* what;
+    TileXY from, to;
+    bool chasing;  // the watcher already chases another actor
+    const char* target;
+  };
+  const Case cases[] = {
+      {"out of range, then next to the monster", {1, 1}, {14, 15}, false, "p"},
+      {"out of range, then within it", {1, 1}, {10, 15}, false, "p"},
+      {"next to the monster, then out of range", {14, 15}, {1, 1}, false, nullptr},
+      {"next to a chaser, which turns to it", {1, 1}, {14, 15}, true, "p"},
+      {"next to a chaser, then gone", {14, 15}, {1, 1}, true, "q"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    reset();
+    openFloor(20, 20);
+    player("p", k.from.x, k.from.y);
+    MoveOnFirstStep seam;
+    seam.mover = monster(1, 18, MonsterAiType::idle);  // steps first, targets nobody
+    seam.actorId = "p";
+    seam.to = k.to;
+    const int64_t watcher = monster(15, 15);
+    if (k.chasing) {
+      player("q", 15, 6);
+      w.setMonsterTarget(watcher, "q");
+    }
+    MonsterAuthority::tick(w, ports, nullptr, budget, 0.05, seam);
+    EXPECT_EQ(m(watcher).targetActorId, k.target ? std::optional<std::string>(k.target) : std::nullopt);
+  }
+}
+
+TEST(ActorCoordTest, EveryWriteOfAnActorsPlaceIsCounted) {
+  HeadlessActor a("a", 1, 16, 32), b("b", 1, 48, 64);
+  const uint64_t start = ActorCoord::writes();
+  const double read = a.worldX + a.worldY + double(a.tileX());
+  EXPECT_EQ(read, 16 + 32 + 1);
+  HeadlessActor copy = a;
+  EXPECT_EQ(ActorCoord::writes(), start) << "reads and new records are no writes";
+  struct Write {
+    const char* what;
+    void (*apply)(HeadlessActor&, HeadlessActor&);
+  };
+  const Write writes[] = {
+      {"assigned", [](HeadlessActor& x, HeadlessActor&) { x.worldX = 80; }},
+      {"stepped", [](HeadlessActor& x, HeadlessActor&) { x.worldY += 16; }},
+      {"the same value again", [](HeadlessActor& x, HeadlessActor&) { x.worldY = x.worldY; }},
+      {"a record copied over", [](HeadlessActor& x, HeadlessActor& y) { x = y; }},
+      {"a record moved over", [](HeadlessActor& x, HeadlessActor& y) { x = std::move(y); }},
+  };
+  for (const Write& k : writes) {
+    const uint64_t before = ActorCoord::writes();
+    k.apply(copy, b);
+    EXPECT_GT(ActorCoord::writes(), before) << k.what;
+  }
+  EXPECT_EQ(copy.worldX, 48.0);
+}
+
 }  // namespace
 }  // namespace vorthune::monster_test
