@@ -131,9 +131,11 @@ class MonsterTable {
   // on, with `warm(id, record)` asked first of the record kWarmAhead places
   // on (a hint for the cache: it should only prefetch). A walk that reads
   // a few lines of each of 10,000 records otherwise waits on memory for
-  // every one of them. Once `f` inserts or erases (the layout stamp moves),
-  // the walk goes on as a range-for would, unwarmed.
-  static constexpr int kWarmAhead = 8;
+  // every one of them. An idle record's work is a few nanoseconds and a
+  // walk warms two to four lines of it: eight records ahead left most of a
+  // miss to memory open at 10,000 monsters. Once `f` inserts or erases (the
+  // layout stamp moves), the walk goes on as a range-for would, unwarmed.
+  static constexpr int kWarmAhead = 16;
   template <class Warm, class F>
   void forEachWarmed(Warm&& warm, F&& f) {
     const uint64_t layout = _layout;
