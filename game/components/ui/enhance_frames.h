@@ -30,6 +30,10 @@ class EnhanceCacheKey {
   static EnhanceCacheKey path(const std::string& p);
   static EnhanceCacheKey bytes(const ImageBytes& b);
   static EnhanceCacheKey image(const engine::gfx::Image& i);
+  // An icon's key: by its bundle path, else its bytes, else the picture.
+  static EnhanceCacheKey of(const std::optional<std::string>& path, const ImageBytes& b, const engine::gfx::Image& i) {
+    return path ? EnhanceCacheKey::path(*path) : b ? bytes(b) : image(i);
+  }
   size_t hash() const { return _hash; }
   bool operator==(const EnhanceCacheKey& o) const;
 

@@ -46,15 +46,8 @@ V plainImage(const Image& img) {
   return v;
 }
 V plainIcon(const ImageBytes& bytes, const std::optional<std::string>& assetPath) {
-  if (hasBytes(bytes)) {
-    Image img = IconImages::decode(bytes);
-    return img ? plainImage(img) : ui::emptyBox();
-  }
-  if (assetPath) {
-    Image img = IconImages::fromBundlePath(*assetPath);
-    return img ? plainImage(img) : ui::emptyBox();
-  }
-  return ui::emptyBox();
+  const Image img = IconImages::load(bytes, assetPath);
+  return img ? plainImage(img) : ui::emptyBox();
 }
 }  // namespace
 
@@ -75,6 +68,11 @@ Image IconImages::decode(const ImageBytes& bytes) {
   }
   m.emplace(bytes.get(), DecodedIcon{bytes, img});
   return img;
+}
+
+Image IconImages::load(const ImageBytes& bytes, const std::optional<std::string>& bundlePath) {
+  if (hasBytes(bytes)) return decode(bytes);
+  return bundlePath ? fromBundlePath(*bundlePath) : Image{};
 }
 
 Image IconImages::fromBundlePath(const std::string& bundlePath) {
@@ -293,12 +291,9 @@ ItemIconPicture::ItemIconPicture(int64_t classId, int64_t enhanceLevel) : _class
   // The choices of `icon` without a material tier, element or animation.
   _bytes = ItemSprites::bytesFor(classId);
   if (!_bytes) _path = ItemSprites::assetPathFor(classId);
-  if (hasBytes(_bytes)) _image = IconImages::decode(_bytes);
-  else if (_path) _image = IconImages::fromBundlePath(*_path);
+  _image = IconImages::load(_bytes, _path);
   if (_image && WeaponUpgradeGlow::showsGlow(enhanceLevel)) {
-    const EnhanceCacheKey key = _path    ? EnhanceCacheKey::path(*_path)
-                                : _bytes ? EnhanceCacheKey::bytes(_bytes)
-                                         : EnhanceCacheKey::image(_image);
+    const EnhanceCacheKey key = EnhanceCacheKey::of(_path, _bytes, _image);
     _enhanced = std::make_shared<WeaponEnhanceIconPainter>(_image, key, enhanceLevel,
                                                            EnhanceIconFrames::restingStep(key));
   }
@@ -376,12 +371,7 @@ void PulsingWeaponEnhanceIconState::initState() {
 
 void PulsingWeaponEnhanceIconState::loadPicture() {
   const auto& v = view();
-  Image next;
-  if (hasBytes(v.bytes)) {
-    next = IconImages::decode(v.bytes);
-  } else if (v.assetPath) {
-    next = IconImages::fromBundlePath(*v.assetPath);
-  }
+  const Image next = IconImages::load(v.bytes, v.assetPath);
   // Decoding is synchronous, so the build that follows shows the result; a
   // picture that cannot be read leaves the previous one.
   if (next) _image = next;
@@ -398,10 +388,7 @@ void PulsingWeaponEnhanceIconState::dispose() {
 }
 
 EnhanceCacheKey PulsingWeaponEnhanceIconState::cacheKey() const {
-  const auto& v = view();
-  if (v.assetPath) return EnhanceCacheKey::path(*v.assetPath);
-  if (v.bytes) return EnhanceCacheKey::bytes(v.bytes);
-  return EnhanceCacheKey::image(_image);
+  return EnhanceCacheKey::of(view().assetPath, view().bytes, _image);
 }
 
 int PulsingWeaponEnhanceIconState::currentStep() const {

@@ -71,6 +71,8 @@ struct IconImages {
   static engine::gfx::Image decode(const ImageBytes& bytes);
   // "assets/images/..." paths, through the engine image cache; none on failure.
   static engine::gfx::Image fromBundlePath(const std::string& bundlePath);
+  // An icon's picture: its bytes when it has any, else its bundle path.
+  static engine::gfx::Image load(const ImageBytes& bytes, const std::optional<std::string>& bundlePath);
   static size_t size();
   static void clear();
 };
