@@ -45,6 +45,10 @@ constexpr int kCell = 16;
 SteadyLayer::Refresh SteadyLayer::prepare(const engine::gfx::HalfResLayer::Grid& grid) {
   const bool known = _valid && _image && _image.width() == grid.width && _image.height() == grid.height &&
                      grid.transform == _transform;
+  // Kept by a paint on another grid (a target other than the digest's, as
+  // the window's canvas under the box's offset): what the digest painted
+  // the paint would paint again, and each walk would name the whole layer.
+  if (_valid && !known) return Refresh::elsewhere;
   if (known && _key == _next) return Refresh::none;
   if (known) {
     _cells.clear();

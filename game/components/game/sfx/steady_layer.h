@@ -64,6 +64,7 @@ class SteadyLayer {
   bool describe(engine::gfx::Canvas& layer, const engine::gfx::HalfResLayer::Grid& grid, Paint&& paint) {
     if (!layer.isTrackingCalls()) return false;
     const Refresh refresh = prepare(grid);
+    if (refresh == Refresh::elsewhere) return false;
     if (refresh != Refresh::none) {
       ++_paints;
       _valid = paint(*_canvas);
@@ -95,8 +96,9 @@ class SteadyLayer {
   void copyInto(engine::gfx::Canvas& layer);
   // What a digest's walk does with the kept pixels on `grid`: nothing (the
   // key holds), paint them over pixels it compares with (taken aside by
-  // cells first), or paint them afresh. Opens `_canvas` for a paint.
-  enum class Refresh { none, compared, whole };
+  // cells first), paint them afresh, or leave them to the paint that keeps
+  // them on another grid. Opens `_canvas` for a paint.
+  enum class Refresh { none, compared, whole, elsewhere };
   Refresh prepare(const engine::gfx::HalfResLayer::Grid& grid);
   // Folds the kept pixels' key into the digest and names as changed the
   // device pixels about the cells' changed pixels (all of the image when
