@@ -34,8 +34,8 @@ struct Areas {
     return area(join(a, b)) - (area(a) + area(b) - ow * oh);
   }
   // Close areas merge unless their join would paint much that neither
-  // holds: the cells along a swelling halo's edge, each touching the next
-  // on a slant, would otherwise merge into the whole disc.
+  // holds: cells along a curved edge, each touching the next on a slant,
+  // would otherwise merge into the bounds of the whole shape.
   static bool merges(const IRect& a, const IRect& b) {
     if (!near(a, b)) return false;
     const int64_t w = waste(a, b);

@@ -352,9 +352,9 @@ void EnhancedLightingLayer::render(Canvas& canvas) {
       flushWithBloom(c, *atlas, level, false);
       return true;
     };
-    // A frame's digest keeps the layer's pixels and names those that moved
-    // (a halo's swell changes a ring at its edge): its calls alone would
-    // name the halo's whole disc.
+    // A frame's digest keeps the layer's pixels and names those that moved:
+    // its calls alone would name a swelling halo's whole disc and its
+    // bloom's reach, though the swell moves the light on part of it.
     const bool described = lit->isDigesting() && _light.grid() && _litSteady.describe(*lit, *_light.grid(), content);
     if (!described) _litSteady.draw(*lit, _light.halved(), content);
     _light.end(canvas);

@@ -36,9 +36,9 @@ void SteadyLayer::open(int w, int h, const engine::gfx::Matrix& m) {
 }
 
 namespace {
-// Kept pixels compared in cells this wide: a swelling halo's ring crosses
-// a few dozen of them, and the pixels inside a cell are cut to their own
-// bounds.
+// Kept pixels compared in cells this wide (32 device pixels), each cut to
+// the bounds of its changed pixels: halving them named about as much of a
+// swelling halo's light and four times the areas.
 constexpr int kCell = 16;
 }  // namespace
 

@@ -53,13 +53,14 @@ class SteadyLayer {
     if (!_valid) drop();
   }
 
-  // On a digest that lists its calls, in place of the content's calls (`layer` is the half layer
-  // opened there, `grid` where a paint would lay its image): keeps the
-  // pixels current here, painting them when the key moved, and names as
-  // changed only the device pixels about the kept pixels that differ, in
-  // cells, so a halo that swells a pixel names the ring where its light
-  // moved, not its disc. The paint that follows finds them kept. False when
-  // they cannot be kept (the caller walks the content then).
+  // On a digest that lists its calls, in place of the content's calls
+  // (`layer` is the half layer opened there, `grid` where a paint would
+  // lay its image): keeps the pixels current here, painting them when the
+  // key moved, and names as changed only the device pixels about the kept
+  // pixels that differ, in cells, so a halo that swells a pixel names where
+  // its light moved, not its disc and its bloom's reach. The paint that
+  // follows finds them kept. False when they cannot be kept here (the
+  // caller walks the content then).
   template <class Paint>
   bool describe(engine::gfx::Canvas& layer, const engine::gfx::HalfResLayer::Grid& grid, Paint&& paint) {
     if (!layer.isTrackingCalls()) return false;
