@@ -96,6 +96,7 @@ Canvas::~Canvas() = default;
 
 bool Canvas::isRecording() const { return _impl->recording != nullptr; }
 bool Canvas::isDigesting() const { return _impl->digest != nullptr; }
+bool Canvas::isTrackingCalls() const { return _impl->digest && _impl->digest->trackedCalls(); }
 
 // A muted stretch draws nothing, so a digest leaves it out too.
 void Canvas::setMuted(bool muted) { _impl->muted = muted && (!_impl->recording || _impl->digest); }

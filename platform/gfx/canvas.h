@@ -41,6 +41,8 @@ class Canvas {
   // paths takes the general one on them.
   bool isRecording() const;
   bool isDigesting() const;
+  // A digest that lists each call (FrameDigest::trackCalls), to find a frame's damage.
+  bool isTrackingCalls() const;
 
   void save();
   // Draws into an offscreen layer until the matching restore, which composites

@@ -26,26 +26,46 @@ struct Areas {
     const int r = std::max(a.left + a.width, b.left + b.width), bo = std::max(a.top + a.height, b.top + b.height);
     return {l, t, r - l, bo - t};
   }
+  static int64_t area(const IRect& a) { return int64_t(a.width) * a.height; }
+  // The pixels the join of two areas paints that neither holds.
+  static int64_t waste(const IRect& a, const IRect& b) {
+    const int64_t ow = std::max(0, std::min(a.left + a.width, b.left + b.width) - std::max(a.left, b.left));
+    const int64_t oh = std::max(0, std::min(a.top + a.height, b.top + b.height) - std::max(a.top, b.top));
+    return area(join(a, b)) - (area(a) + area(b) - ow * oh);
+  }
+  // Close areas merge unless their join would paint much that neither
+  // holds: cells along a curved edge, each touching the next on a slant,
+  // would otherwise merge into the bounds of the whole shape.
+  static bool merges(const IRect& a, const IRect& b) {
+    if (!near(a, b)) return false;
+    const int64_t w = waste(a, b);
+    return w <= kMergeGap * kMergeGap || w * 4 <= area(join(a, b));
+  }
   void add(const DigestCall& c) {
     IRect r{c.x0, c.y0, c.x1 - c.x0, c.y1 - c.y0};
     if (r.width <= 0 || r.height <= 0) return;
-    // Grown areas may reach others they did not before: merge until none does.
-    for (size_t i = 0; i < out.size();) {
-      if (near(out[i], r)) {
-        r = join(out[i], r);
-        out[i] = out.back();
-        out.pop_back();
-        i = 0;
-        continue;
+    for (;;) {
+      // Grown areas may reach others they did not before: merge until none does.
+      for (size_t i = 0; i < out.size();) {
+        if (merges(out[i], r)) {
+          r = join(out[i], r);
+          out[i] = out.back();
+          out.pop_back();
+          i = 0;
+          continue;
+        }
+        ++i;
       }
-      ++i;
+      if (out.size() < maxAreas) break;
+      // Past the limit: the new area joins the one it wastes least with.
+      size_t best = 0;
+      for (size_t i = 1; i < out.size(); ++i)
+        if (waste(out[i], r) < waste(out[best], r)) best = i;
+      r = join(out[best], r);
+      out[best] = out.back();
+      out.pop_back();
     }
     out.push_back(r);
-    if (out.size() > maxAreas) {
-      IRect all = out.front();
-      for (const IRect& o : out) all = join(all, o);
-      out.assign(1, all);
-    }
   }
 };
 

@@ -16,8 +16,9 @@
 namespace engine::gfx {
 
 // The damage of going from `before` to `after` as at most `maxAreas`
-// rectangles (overlapping and close ones merged; past the limit, their
-// bounds). Empty when the frames draw the same.
+// rectangles (overlapping and close ones merged where the merge paints
+// little that neither holds; past the limit, each new one joins the area
+// it wastes least with). Empty when the frames draw the same.
 void frameDamage(std::span<const DigestCall> before, std::span<const DigestCall> after, std::vector<IRect>& out,
                  size_t maxAreas = 16);
 

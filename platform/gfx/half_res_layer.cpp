@@ -19,22 +19,12 @@ HalfResLayer::~HalfResLayer() = default;
 Canvas* HalfResLayer::begin(Canvas& target, const Rect& bounds, BlendMode mode, double opacity) {
   _open = false;
   _halved = false;
+  _grid.reset();
   _mode = mode == BlendMode::plus || mode == BlendMode::screen ? mode : BlendMode::srcOver;
   _alpha = uint32_t(std::lround(std::isnan(opacity) ? 0.0 : std::clamp(opacity, 0.0, 1.0) * 255));
   const Matrix m = target.getTransform();
   const bool plain = m.b == 0 && m.c == 0 && m.a > 0 && m.d > 0;
-  if (target.isRecording() || target.isDigesting() || target.muted() || !plain) {
-    Paint layer;
-    layer.blendMode = _mode;
-    layer.color = Color::black().withAlpha(int(_alpha));
-    target.saveLayer(bounds, layer);
-    // Drawn for real, a pixel lands on a half pixel two wide, smoothed
-    // into its neighbours when doubled: a change reaches a few pixels
-    // past its own.
-    if (target.isDigesting()) target.impl().st().digestSpread += kDigestReach;
-    _open = true;
-    return &target;
-  }
+  const bool digesting = target.isDigesting();
   const DevRect clip = DevRect::roundOut(target.getDeviceClipBounds());
   // The image and its half grid follow the bounds and the canvas's own
   // extent alone, never the clip: a frame painted in parts (a clip of its
@@ -45,18 +35,35 @@ Canvas* HalfResLayer::begin(Canvas& target, const Rect& bounds, BlendMode mode, 
   constexpr double kFar = 1 << 24;
   const bool anchored = finiteRect(mapped) && std::abs(mapped.left) < kFar && std::abs(mapped.top) < kFar &&
                         std::abs(mapped.right) < kFar && std::abs(mapped.bottom) < kFar;
-  const auto& layers = target.impl().layers;
-  const DevRect extent = layers.empty() ? clip : layers.front().rect;
+  const auto& impl = target.impl();
+  const DevRect extent = impl.layers.empty() ? impl.states.front().clip : impl.layers.front().rect;
   const DevRect whole = DevRect::roundOut(mapped).intersect(anchored ? extent : clip);
   const DevRect dev = whole.intersect(clip);
+  if (!dev.empty())
+    _grid = Grid{whole.x0, whole.y0, (whole.width() + 1) / 2, (whole.height() + 1) / 2,
+                 {m.a / 2, 0, 0, m.d / 2, (m.e - whole.x0) / 2, (m.f - whole.y0) / 2}};
+  if (target.isRecording() || digesting || target.muted() || !plain) {
+    Paint layer;
+    layer.blendMode = _mode;
+    layer.color = Color::black().withAlpha(int(_alpha));
+    target.saveLayer(bounds, layer);
+    // Drawn for real, a pixel lands on a half pixel two wide, smoothed
+    // into its neighbours when doubled: a change reaches a few pixels
+    // past its own.
+    if (digesting) target.impl().st().digestSpread += kDigestReach;
+    // Only a pixel layer's grid is known; a digest's, where a paint would
+    // lay it (an image that would follow the clip is none).
+    if (!digesting || !anchored || !plain || target.muted()) _grid.reset();
+    _open = true;
+    return &target;
+  }
   if (dev.empty()) return nullptr;
   _at = {dev.x0, dev.y0, dev.width(), dev.height()};
-  _origin = {whole.x0, whole.y0};
-  const int w = (whole.width() + 1) / 2, h = (whole.height() + 1) / 2;
+  const int w = _grid->width, h = _grid->height;
   if (!_image || _image.width() != w || _image.height() != h) _image = Image::create(w, h);
   _canvas = std::make_unique<Canvas>(_image);
   _canvas->drawColor(Color(0), BlendMode::src);
-  _canvas->setTransform({m.a / 2, 0, 0, m.d / 2, (m.e - _origin.x) / 2, (m.f - _origin.y) / 2});
+  _canvas->setTransform(_grid->transform);
   _open = _halved = true;
   return _canvas.get();
 }
@@ -237,7 +244,7 @@ void HalfResLayer::end(Canvas& target) {
   cairo_surface_flush(s);
   const uint32_t* src = detail::pixelsOf(s);
   const int stride = detail::strideWordsOf(s), w = _image.width(), h = _image.height();
-  const int ox = _origin.x, oy = _origin.y;
+  const int ox = _grid->x, oy = _grid->y;
   const BlendMode mode = _mode;
   const uint32_t alpha = _alpha;
   // Device pixel u of the covered rectangle samples the half image at

@@ -10,6 +10,7 @@
 // frame's digest) are those of a full-resolution draw.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/gfx/canvas.h"
@@ -35,6 +36,18 @@ class HalfResLayer {
   // Whether the last `begin` drew at half resolution.
   bool halved() const { return _halved; }
 
+  // Where the last `begin` laid (or, on a digest, would lay) the half
+  // image: its first pixel's device position, its size and the transform
+  // that draws into it. None when nothing of it shows, on a recording, and
+  // on a digest where a paint's image would follow the clip (bounds far
+  // off) or not be halved (a turn). A digest that keeps the layer's pixels
+  // itself paints them on this grid, the very pixels a paint gets.
+  struct Grid {
+    int x = 0, y = 0, width = 0, height = 0;
+    Matrix transform;
+  };
+  const std::optional<Grid>& grid() const { return _grid; }
+
  private:
   Image _image;
   std::unique_ptr<Canvas> _canvas;
@@ -43,9 +56,7 @@ class HalfResLayer {
   // How far past a call's own pixels a digest names its change.
   static constexpr int kDigestReach = 5;
   IRect _at;  // device rectangle covered, in target pixels
-  struct {
-    int x = 0, y = 0;
-  } _origin;  // device position of the image's first pixel
+  std::optional<Grid> _grid;
   BlendMode _mode = BlendMode::srcOver;
   uint32_t _alpha = 255;
   bool _open = false, _halved = false;

@@ -14,7 +14,9 @@
 #include "components/game/sfx/rect_batch.h"
 #include "components/game/sfx/sfx.h"
 #include "platform/gfx/canvas.h"
+#include "platform/gfx/frame_damage.h"
 #include "platform/gfx/frame_digest.h"
+#include "platform/gfx/gfx_test_util.h"
 #include "platform/gfx/image.h"
 #include "sim/cached_floor_map.h"
 #include "sim/content/bundle_support.h"
@@ -182,6 +184,78 @@ TEST(EnhancedLighting, AStillTintLayerIsCopiedAndAMovedLightRedrawsIt) {
   EXPECT_EQ(shown, frame(moved));
   EXPECT_NE(shown, still);
   EXPECT_EQ(kept.layer->tintPaints(), 2);
+}
+
+// A halo that swells a pixel moves its light here and there over its disc:
+// the frame's digest keeps the light layer's pixels and names the cells
+// whose light moved, not the whole bloom the halos share (a still halo
+// across the view keeps its pixels), and the frame painted over the one
+// before in those parts alone is the frame painted whole.
+TEST(EnhancedLighting, AHaloSwellDamagesTheLightItMovedAndItsPartsGiveTheWholeFrame) {
+  constexpr int kSide = 320;
+  const auto background = [](Canvas& c) { c.drawColor(engine::gfx::Color(0xFF403828), engine::gfx::BlendMode::src); };
+  LitFloor kept, whole;  // in step; `whole` is only ever painted whole
+  std::vector<std::shared_ptr<LightEffect>> swelling;
+  const engine::e2d::Vector2 still{250, 250};
+  for (LitFloor* f : {&kept, &whole}) {
+    f->view = Rect::fromLTWH(0, 0, kSide, kSide);
+    for (const engine::e2d::Vector2 at : {engine::e2d::Vector2{40, 40}, still}) {
+      auto anchor = std::make_shared<engine::e2d::PositionComponent>(at);
+      f->sfx.registerLightSource(std::make_shared<LightEffect>(anchor, 2, 0xFFFFC070, true));
+    }
+    swelling.push_back(f->sfx.lights().front());
+    for (int i = 0; i < 3; ++i) f->layer->update(1.0 / 60);
+  }
+  ASSERT_EQ(kept.layer->watchdog.level, 3) << "the halos bloom";
+  const auto walk = [&](std::vector<engine::gfx::DigestCall>& calls) {
+    engine::gfx::FrameDigest d;
+    d.trackCalls(&calls);
+    Canvas c(d, kSide, kSide);
+    background(c);
+    kept.layer->render(c);
+  };
+  const auto paint = [&](LitFloor& f, Image& into, const std::vector<engine::gfx::IRect>* parts) {
+    Canvas c(into);
+    if (parts) {
+      engine::gfx::Path clip;
+      for (const auto& a : *parts) clip.addRect(Rect::fromLTWH(a.left, a.top, a.width, a.height));
+      c.clipPath(clip, false);
+    }
+    background(c);
+    f.layer->render(c);
+  };
+  std::vector<engine::gfx::DigestCall> before, after;
+  walk(before);
+  Image shown = Image::create(kSide, kSide);
+  paint(kept, shown, nullptr);
+  {
+    std::vector<engine::gfx::IRect> damage;
+    walk(after);
+    engine::gfx::frameDamage(before, after, damage, 48);
+    EXPECT_TRUE(damage.empty()) << "a still light names nothing";
+    std::swap(before, after);
+  }
+  // The still halo's middle (its light's centre is its tile's).
+  const Rect stillCore = Rect::fromLTWH(still.x + 8 - 16, still.y + 8 - 16, 32, 32);
+  int steps = 0;
+  for (double radius = 2.05; radius < 2.6; radius += 0.05) {
+    SCOPED_TRACE(radius);
+    for (auto& l : swelling) l->radius = radius;
+    walk(after);
+    std::vector<engine::gfx::IRect> damage;
+    engine::gfx::frameDamage(before, after, damage, 48);
+    std::swap(before, after);
+    if (damage.empty()) continue;  // the edge moved less than a pixel
+    ++steps;
+    for (const auto& a : damage)
+      EXPECT_TRUE(Rect::fromLTWH(a.left, a.top, a.width, a.height).intersect(stillCore).isEmpty())
+          << a.left << "," << a.top << " " << a.width << "x" << a.height;
+    paint(kept, shown, &damage);
+    Image want = Image::create(kSide, kSide);
+    paint(whole, want, nullptr);
+    EXPECT_EQ(gfxtest::differingPixels(shown, want), 0);
+  }
+  EXPECT_GT(steps, 3);
 }
 
 struct CountedGlow : GlowFx {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <span>
 #include <functional>
 #include <tuple>
 #include <map>
@@ -281,6 +283,66 @@ TEST(FrameDamage, ManySmallChangesBecomeFewAreasThatStillCoverThem) {
       covered = covered || (r.left <= x && r.top <= y && r.left + r.width >= x + 5 && r.top + r.height >= y + 4);
     EXPECT_TRUE(covered) << "square " << i;
   }
+}
+
+// Cells a drawer names along an edge (the light a swelling halo moved):
+// close ones merge only where the join paints little that neither holds, so
+// the damage stays about the edge, not the shape's bounds, and past the
+// limit of areas still covers every cell.
+TEST(FrameDamage, CellsAlongAnEdgeStayAboutTheEdge) {
+  std::vector<Rect> ring, slant, row;
+  for (int i = 0; i < 24; ++i) {
+    const double a = 2 * M_PI * i / 24;
+    ring.push_back(Rect::fromLTWH(std::round(72 + 48 * std::cos(a)), std::round(52 + 48 * std::sin(a)), 16, 16));
+  }
+  for (int i = 0; i < 6; ++i) slant.push_back(Rect::fromLTWH(8 + 16 * i, 4 + 16 * i, 16, 16));
+  for (int i = 0; i < 6; ++i) row.push_back(Rect::fromLTWH(20 + 16 * i, 50, 16, 10));
+  struct Case {
+    const char* what;
+    const std::vector<Rect>& cells;
+    size_t maxAreas;
+    double maxShare;  // of the cells' bounds
+  };
+  const Case cases[] = {
+      {"a ring of cells", ring, 48, 0.7},
+      {"a ring of cells past the limit", ring, 8, 0.8},
+      {"cells on a slant, corner to corner", slant, 48, 0.3},
+      {"a row of touching cells is one area", row, 48, 1.0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    std::vector<DigestCall> before, after;
+    for (auto [calls, cells] : {std::pair{&before, std::span<const Rect>()}, {&after, std::span<const Rect>(k.cells)}}) {
+      FrameDigest d;
+      d.trackCalls(calls);
+      Canvas c(d, kW, kH);
+      c.digestChange(7, cells);
+    }
+    std::vector<IRect> damage;
+    frameDamage(before, after, damage, k.maxAreas);
+    ASSERT_FALSE(damage.empty());
+    EXPECT_LE(damage.size(), k.maxAreas);
+    Rect bounds = k.cells.front();
+    for (const Rect& r : k.cells) bounds = bounds.expandToInclude(r);
+    EXPECT_LE(double(areaOf(damage)), k.maxShare * bounds.width() * bounds.height() + 1);
+    for (const Rect& r : k.cells) {
+      bool covered = false;
+      for (const IRect& a : damage)
+        covered = covered || (a.left <= r.left && a.top <= r.top && a.left + a.width >= r.right &&
+                              a.top + a.height >= r.bottom);
+      EXPECT_TRUE(covered) << r.left << "," << r.top;
+    }
+  }
+  std::vector<IRect> damage;
+  std::vector<DigestCall> none, cells;
+  {
+    FrameDigest d;
+    d.trackCalls(&cells);
+    Canvas c(d, kW, kH);
+    c.digestChange(7, row);
+  }
+  frameDamage(none, cells, damage);
+  EXPECT_EQ(damage, (std::vector<IRect>{{20, 50, 96, 10}}));
 }
 
 // A drawer that keeps its own pixels names what it changed as fresh calls:

@@ -5,6 +5,8 @@
 // a view off whole pixels and a clip of several rectangles included.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <tuple>
 #include <vector>
 
 #include "platform/gfx/frame_digest.h"
@@ -94,6 +96,50 @@ TEST(HalfResLayer, DigestsAsAPlainLayerAndSkipsWhatIsNotSeen) {
   HalfResLayer half;
   EXPECT_EQ(half.begin(c, Rect::fromLTWH(100, 100, 10, 10)), nullptr);
   half.end(c);  // nothing open: nothing happens
+}
+
+// A digest that keeps the layer's pixels itself paints them on the grid a
+// paint would use: the same corner, size and transform whatever the paint's
+// clip (a frame painted in parts), and none where a paint would not halve.
+TEST(HalfResLayer, ADigestNamesTheGridAPaintLaysItsImageOn) {
+  struct Case {
+    const char* what;
+    Matrix m;
+    Rect bounds, clip;
+    bool known;
+  };
+  const Case cases[] = {
+      {"zoomed, the view inside", {3, 0, 0, 3, 0, 0}, Rect::fromLTWH(2, 3, 30, 25), Rect::fromLTWH(0, 0, 120, 120), true},
+      {"off whole pixels, past the canvas", {1.5, 0, 0, 1.5, -7.25, 4.5}, Rect::fromLTWH(-10, -10, 90, 60),
+       Rect::fromLTWH(0, 0, 120, 120), true},
+      {"painted in a small part", {2, 0, 0, 2, 1, 1}, Rect::fromLTWH(0, 0, 50, 50), Rect::fromLTWH(70, 40, 9, 13), true},
+      {"turned", {0, 1, -1, 0, 100, 0}, Rect::fromLTWH(0, 0, 40, 40), Rect::fromLTWH(0, 0, 120, 120), false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    FrameDigest d;
+    Canvas dc(d, 120, 120);
+    dc.setTransform(k.m);
+    HalfResLayer described;
+    ASSERT_NE(described.begin(dc, k.bounds), nullptr);
+    const std::optional<HalfResLayer::Grid> seen = described.grid();
+    described.end(dc);
+    ASSERT_EQ(seen.has_value(), k.known);
+    if (!k.known) continue;
+    Image img = Image::create(120, 120);
+    Canvas c(img);
+    c.clipRect(k.clip);
+    c.setTransform(k.m);
+    HalfResLayer painted;
+    Canvas* into = painted.begin(c, k.bounds);
+    ASSERT_NE(into, nullptr);
+    ASSERT_TRUE(painted.halved() && painted.grid());
+    const HalfResLayer::Grid want = *painted.grid();
+    EXPECT_EQ(into->getTransform(), want.transform);
+    painted.end(c);
+    EXPECT_EQ(std::tie(seen->x, seen->y, seen->width, seen->height), std::tie(want.x, want.y, want.width, want.height));
+    EXPECT_EQ(seen->transform, want.transform);
+  }
 }
 
 TEST(SolidFills, GiveThePixelsOfDrawingEachFill) {

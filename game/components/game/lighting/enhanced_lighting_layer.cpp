@@ -342,7 +342,7 @@ void EnhancedLightingLayer::render(Canvas& canvas) {
     key.insert(key.end(), {_view.left, _view.top, _view.right, _view.bottom, double(ambient), _envStrength,
                            double(_mesh.version), double(_mesh.cells), double(level)});
     _batch.appendKey(key);
-    _litSteady.draw(*lit, _light.halved(), [&](Canvas& c) {
+    const auto content = [&](Canvas& c) {
       if (ambient != 0) {
         Paint p = Paint::fill(Color(_state.mood()->ambientArgb).withOpacity(clamp01(_envStrength * 0.1)));
         p.blendMode = BlendMode::plus;
@@ -351,7 +351,12 @@ void EnhancedLightingLayer::render(Canvas& canvas) {
       drawMesh(c, _mesh.tintColors, BlendMode::plus);
       flushWithBloom(c, *atlas, level, false);
       return true;
-    });
+    };
+    // A frame's digest keeps the layer's pixels and names those that moved:
+    // its calls alone would name a swelling halo's whole disc and its
+    // bloom's reach, though the swell moves the light on part of it.
+    const bool described = lit->isDigesting() && _light.grid() && _litSteady.describe(*lit, *_light.grid(), content);
+    if (!described) _litSteady.draw(*lit, _light.halved(), content);
     _light.end(canvas);
   }
   renderGlowFx(canvas, *atlas, level);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/gfx/canvas.h"
+#include "platform/gfx/half_res_layer.h"
 #include "platform/gfx/image.h"
 
 namespace vorthune {
@@ -52,6 +53,32 @@ class SteadyLayer {
     if (!_valid) drop();
   }
 
+  // On a digest that lists its calls, in place of the content's calls
+  // (`layer` is the half layer opened there, `grid` where a paint would
+  // lay its image): keeps the pixels current here, painting them when the
+  // key moved, and names as changed only the device pixels about the kept
+  // pixels that differ, in cells, so a halo that swells a pixel names where
+  // its light moved, not its disc and its bloom's reach. The paint that
+  // follows finds them kept. False when they cannot be kept here (the
+  // caller walks the content then).
+  template <class Paint>
+  bool describe(engine::gfx::Canvas& layer, const engine::gfx::HalfResLayer::Grid& grid, Paint&& paint) {
+    if (!layer.isTrackingCalls()) return false;
+    const Refresh refresh = prepare(grid);
+    if (refresh == Refresh::elsewhere) return false;
+    if (refresh != Refresh::none) {
+      ++_paints;
+      _valid = paint(*_canvas);
+      _canvas.reset();
+      if (!_valid) {
+        drop();
+        return false;
+      }
+    }
+    nameFresh(layer, grid, refresh);
+    return true;
+  }
+
   // Forgets the kept pixels (the next draw paints afresh).
   void drop() {
     _valid = false;
@@ -64,9 +91,25 @@ class SteadyLayer {
   // Whether the kept pixels serve; when not, opens `_canvas` over the kept
   // image, cleared and under the layer's transform.
   bool beginKept(engine::gfx::Canvas& layer);
+  // Opens `_canvas` over the kept image (sized, cleared, under `m`) for the
+  // key asked for.
+  void open(int width, int height, const engine::gfx::Matrix& m);
   void copyInto(engine::gfx::Canvas& layer);
+  // What a digest's walk does with the kept pixels on `grid`: nothing (the
+  // key holds), paint them over pixels it compares with (taken aside by
+  // cells first), paint them afresh, or leave them to the paint that keeps
+  // them on another grid. Opens `_canvas` for a paint.
+  enum class Refresh { none, compared, whole, elsewhere };
+  Refresh prepare(const engine::gfx::HalfResLayer::Grid& grid);
+  // Folds the kept pixels' key into the digest and names as changed the
+  // device pixels about the cells' changed pixels (all of the image when
+  // the pixels before were not these).
+  void nameFresh(engine::gfx::Canvas& layer, const engine::gfx::HalfResLayer::Grid& grid, Refresh refresh);
 
   std::vector<double> _key, _next;
+  std::vector<engine::gfx::IRect> _cells, _changed;
+  std::vector<uint32_t> _before;
+  std::vector<engine::gfx::Rect> _fresh;
   engine::gfx::Image _image;
   std::unique_ptr<engine::gfx::Canvas> _canvas;
   engine::gfx::Matrix _transform;
