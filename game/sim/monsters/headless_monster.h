@@ -22,7 +22,7 @@ struct alignas(64) HeadlessMonsterSnapshot {
   // What the per-step passes over every monster read of every monster (the
   // watched list, the effects-over-time pass, the roster, the wild step,
   // the heal and special spells walks) lies on six lines: 0, 1, 4, 5, 6 and
-  // 8. A large member of which such a pass reads one field only (a timer's
+  // 8, of which the wild step reads the first five. A large member of which such a pass reads one field only (a timer's
   // running seconds, an optional's flag) straddles a line's edge so that
   // its cold rest fills a line no pass reads. The chase and fight fields
   // follow on lines 10 to 13, with the hit points a snapshot reports: a
@@ -77,17 +77,17 @@ struct alignas(64) HeadlessMonsterSnapshot {
   double rootRemainingSeconds = 0;
   double spawnWorldX = 0;
 
-  // Line 6, then the burning's rest on line 7.
+  // Line 6: the rest of what the wild step reads, up to the owner's flag
+  // of the disposition (the summon and truce ids fill line 7).
   double spawnWorldY = 0;
-  // The heal pass and the special spells' pass ask every monster for these.
+  double targetSwitchRemainingSeconds = 0;
+  MonsterDisposition disposition;
+  // Line 8, read by the roster and the effects-over-time pass, not by the
+  // step: the heal pass and the special spells' pass ask every monster for
+  // these, then the burning's running seconds (its rest fills line 9).
   std::vector<MonsterHealingSpell> healingSpells;
   std::vector<int64_t> specialSpellIds;
   BurningTimer burning;
-
-  // Line 8, after the burning's rest: the owner's flag of the disposition
-  // (the summon and truce ids fill line 9).
-  double targetSwitchRemainingSeconds = 0;
-  MonsterDisposition disposition;
 
   // Line 10: what a snapshot, a chase and a fight read.
   int64_t hp = 1;

@@ -339,7 +339,7 @@ void tickActorStepCooldowns(HeadlessDungeonState& s, double dt) {
 }
 
 // Asks for the lines of a record that every step reads (the record's layout
-// puts them on six of its lines; a hint: it changes nothing). Those of a
+// puts them on five of its lines; a hint: it changes nothing). Those of a
 // chase or a fight are left to the few that chase or fight: asking for them
 // for every record loaded the whole crowd's records each step, twice what
 // the idle ones need, and pushed the rest out of the cache.
@@ -348,8 +348,7 @@ void prefetchRecord(const HeadlessMonsterSnapshot* m) {
   __builtin_prefetch(&m->talkRemainingSeconds);
   __builtin_prefetch(&m->targetActorId);
   __builtin_prefetch(&m->noTargetSeconds);
-  __builtin_prefetch(&m->healingSpells);
-  __builtin_prefetch(&m->disposition);
+  __builtin_prefetch(&m->spawnWorldY);  // and the disposition's owner flag
 }
 
 void prefetchFightLines(const HeadlessMonsterSnapshot* m) {
