@@ -8,9 +8,6 @@
 
 namespace vorthune {
 
-int64_t HeadlessMonsterSnapshot::tileX() const { return tileOfPixel(worldX); }
-int64_t HeadlessMonsterSnapshot::tileY() const { return tileOfPixel(worldY); }
-
 double HeadlessMonsterSnapshot::percentFor(DamageElement e) const { return resistances.percentFor(e); }
 
 int64_t HeadlessMonsterSnapshot::weakenedDamage(int64_t damage) const {

@@ -11,6 +11,7 @@
 #include "imports/monster_services.h"
 #include "sim/combat/combat_timers.h"
 #include "sim/protocol/event_records.h"  // MonsterDisposition
+#include "sim/tile_geometry.h"
 
 namespace vorthune {
 
@@ -134,8 +135,9 @@ struct alignas(64) HeadlessMonsterSnapshot {
 
   bool isOwnedSummon() const { return disposition.ownerActorId && disposition.summonId; }
   bool isTalkNpc() const { return disposition.talkNpcId.has_value(); }
-  int64_t tileX() const;
-  int64_t tileY() const;
+  // Inline: every step asks them of the monster and of those near it.
+  int64_t tileX() const { return tileOfPixel(worldX); }
+  int64_t tileY() const { return tileOfPixel(worldY); }
   double percentFor(DamageElement element) const;
   // Outgoing damage after this monster's weakening.
   int64_t weakenedDamage(int64_t damage) const;
