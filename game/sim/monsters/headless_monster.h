@@ -23,9 +23,10 @@ struct alignas(64) HeadlessMonsterSnapshot {
   // What the per-step passes over every monster read of every monster (the
   // watched list, the effects-over-time pass, the roster, the wild step,
   // the heal and special spells walks) lies on six lines: 0, 1, 4, 5, 6 and
-  // 8, of which the wild step reads the first five. A large member of which such a pass reads one field only (a timer's
-  // running seconds, an optional's flag) straddles a line's edge so that
-  // its cold rest fills a line no pass reads. The chase and fight fields
+  // 8, of which the wild step reads the first five. A large member of which
+  // such a pass reads one field only (a timer's running seconds, an
+  // optional's flag) straddles a line's edge so that its cold rest fills a
+  // line no pass reads. The chase and fight fields
   // follow on lines 10 to 13, with the hit points a snapshot reports: a
   // monster without a target that stands still reads none of them. The
   // name's line and the rewards and resistances are read only by the few
