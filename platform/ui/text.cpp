@@ -83,12 +83,15 @@ LaidOutText laidOutText(const std::string& text, const TextStyle& given, const T
   // past them, so styles no longer drawn do not pile up.
   static std::unordered_map<std::string, std::vector<KeptText>> kept;
   static size_t keptCount = 0;
-  std::vector<TextSpan> spans{TextSpan{text, {}}};
+  // The one span has no style of its own, so the pinned fonts change the
+  // style alone: a kept text is found without building its span.
+  std::vector<TextSpan> spans;
   TextStyle style = given;
   applyPinnedFonts(spans, style);
   auto& same = kept[text];
   for (const KeptText& k : same)
     if (sameTextStyle(k.style, style) && sameOptions(k.options, o)) return k.laid;
+  spans.push_back(TextSpan{text, {}});
   auto layout = std::make_shared<gfx::TextLayout>(std::move(spans), style, paragraphStyleOf(o));
   // As RenderParagraph::performLayout under constraints of 0 .. infinity.
   const double width = std::ceil(layout->maxIntrinsicWidth());

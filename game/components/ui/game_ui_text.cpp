@@ -43,6 +43,14 @@ size_t pickFirstFit(const std::vector<std::string>& candidates, double maxWidth,
 
 // ---------------------------------------------------------------- GameUiText
 
+ui::LaidOutText laidOutGameUiText(const std::string& text, bool localize, const ui::TextStyle& style,
+                                  const ui::TextStyle& inherited) {
+  const std::string shown = GameUiTheme::sanitizeDisplayText(localize ? L10n::render(text) : text);
+  ui::TextOptions o;
+  o.style = *scriptSafeStyle(style, shown);
+  return ui::laidOutText(shown, inherited.merge(o.style), o);
+}
+
 ui::V GameUiText::build(ui::BuildContext& c) const {
   L10nScope::watch(c);
   std::string shown = GameUiTheme::sanitizeDisplayText(localize ? L10n::render(text) : text);
@@ -142,15 +150,22 @@ ui::V FirstFitText::build(ui::BuildContext& c) const {
 
 // ---------------------------------------------------------------- outlined number
 
+OutlinedNumberText::Styles OutlinedNumberText::stylesFor(const ui::TextStyle& style, const ui::TextStyle& inherited) {
+  Styles s{{}, style};
+  s.fill.shadows = std::vector<gfx::TextShadow>{};
+  gfx::Paint stroke = gfx::Paint::stroke(gfx::Color::black(), strokeWidthFor(s.fill.fontSize.value_or(14)));
+  stroke.strokeJoin = gfx::StrokeJoin::round;
+  s.outline = inherited.merge(s.fill);
+  s.outline.foreground = stroke;
+  return s;
+}
+
 ui::V OutlinedNumberText::build(ui::BuildContext& c) const {
   L10nScope::watch(c);
-  ui::TextStyle fill = style;
-  fill.shadows = std::vector<gfx::TextShadow>{};
-  gfx::Paint stroke = gfx::Paint::stroke(gfx::Color::black(), strokeWidthFor(fill.fontSize.value_or(14)));
-  stroke.strokeJoin = gfx::StrokeJoin::round;
+  Styles styles = stylesFor(style, ui::DefaultTextStyle::of(c));
+  const ui::TextStyle& fill = styles.fill;
   auto outline = ui::make<ui::RichTextBox>();
-  outline->style = ui::DefaultTextStyle::of(c).merge(fill);
-  outline->style.foreground = stroke;
+  outline->style = std::move(styles.outline);
   outline->plain = GameUiTheme::sanitizeDisplayText(L10n::render(text));
   outline->spans = {gfx::TextSpan{outline->plain, {}}};
   outline->options.align = ui::TextAlign::start;

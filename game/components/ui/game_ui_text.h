@@ -56,6 +56,10 @@ inline engine::ui::V gameUiText(std::string text, bool localize = true,
                                 std::optional<engine::ui::TextStyle> style = {}) {
   return engine::ui::make<GameUiText>(std::move(text), localize, std::move(style));
 }
+// The text laid out for painters as a GameUiText of it (no alignment, wrap
+// or line limit set) draws it under the inherited style.
+engine::ui::LaidOutText laidOutGameUiText(const std::string& text, bool localize, const engine::ui::TextStyle& style,
+                                          const engine::ui::TextStyle& inherited);
 
 // Where copied text goes; the process-wide sink keeps the last copy.
 struct GameClipboard {
@@ -99,6 +103,12 @@ class OutlinedNumberText : public engine::ui::StatelessView {
   std::string text;
   engine::ui::TextStyle style;
   static double strokeWidthFor(double fontSize) { return outlinedNumberStrokeWidth(fontSize); }
+  // The outline's style (a black stroke, merged over the inherited style)
+  // and the fill's (the given one without shadows, for a GameUiText).
+  struct Styles {
+    engine::ui::TextStyle outline, fill;
+  };
+  static Styles stylesFor(const engine::ui::TextStyle& style, const engine::ui::TextStyle& inherited);
   engine::ui::V build(engine::ui::BuildContext& context) const override;
 };
 

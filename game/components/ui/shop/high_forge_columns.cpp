@@ -60,27 +60,16 @@ class ItemGlyphPicture {
       : _icon(item.classId, item.enhanceLevel) {
     L10nScope::watch(c);
     const TextStyle inherited = DefaultTextStyle::of(c);
-    if (item.enhanceLevel > 0) {
-      const std::string shown = GameUiTheme::sanitizeDisplayText("+" + std::to_string(item.enhanceLevel));
-      TextOptions o;
-      o.style = *scriptSafeStyle(gameTextStyle(fontSize, 700, Color(kColAnswer)), shown);
-      _level = laidOutText(shown, inherited.merge(o.style), o);
-    }
+    if (item.enhanceLevel > 0)
+      _level = laidOutGameUiText("+" + std::to_string(item.enhanceLevel), false,
+                                 gameTextStyle(fontSize, 700, Color(kColAnswer)), inherited);
     if (item.count() > 1) {
-      // As OutlinedNumberText: a black stroke under the fill, without shadows.
-      TextStyle fill = gameTextStyle(fontSize, 700, Color(0xFFFFFFFF));
-      fill.shadows = std::vector<engine::gfx::TextShadow>{};
-      const std::string shown =
-          GameUiTheme::sanitizeDisplayText(L10n::render(std::to_string(count >= 1 ? count : item.count())));
-      engine::gfx::Paint stroke =
-          engine::gfx::Paint::stroke(Color::black(), OutlinedNumberText::strokeWidthFor(fontSize));
-      stroke.strokeJoin = engine::gfx::StrokeJoin::round;
-      TextStyle outline = inherited.merge(fill);
-      outline.foreground = stroke;
-      _outline = laidOutText(shown, outline, {});
-      TextOptions o;
-      o.style = *scriptSafeStyle(fill, shown);
-      _count = laidOutText(shown, inherited.merge(o.style), o);
+      // As an OutlinedNumberText: the outline under the fill.
+      const std::string number = std::to_string(count >= 1 ? count : item.count());
+      const OutlinedNumberText::Styles styles =
+          OutlinedNumberText::stylesFor(gameTextStyle(fontSize, 700, Color(0xFFFFFFFF)), inherited);
+      _outline = laidOutText(GameUiTheme::sanitizeDisplayText(L10n::render(number)), styles.outline, {});
+      _count = laidOutGameUiText(number, true, styles.fill, inherited);
     }
   }
   // The badges stick out of the glyph's box by this much.
