@@ -21,7 +21,17 @@ inline int64_t clampToInt(uint64_t u) {
   return u > uint64_t(std::numeric_limits<int64_t>::max()) ? std::numeric_limits<int64_t>::max() : int64_t(u);
 }
 
-// Nearest, halves away from zero, clamped like truncateToInt.
-inline int64_t roundHalfAway(double d) { return truncateToInt(std::round(d)); }
+// Nearest, halves away from zero, clamped like truncateToInt. Within 2^52
+// through the whole part and the exact remainder: the library's round is a
+// call the compiler cannot inline here, and every hit rounds several times.
+// Past 2^52 every double is whole already.
+inline int64_t roundHalfAway(double d) {
+  if (std::abs(d) < 4503599627370496.0) {
+    const int64_t whole = static_cast<int64_t>(d);
+    const double rest = d - double(whole);
+    return whole + int64_t(rest >= 0.5) - int64_t(rest <= -0.5);
+  }
+  return truncateToInt(d);
+}
 
 }  // namespace vorthune

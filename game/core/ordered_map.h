@@ -34,6 +34,7 @@ class SlotIndex {
   size_t size() const { return _map.size(); }
   bool empty() const { return _map.empty(); }
   void clear() { _map.clear(); }
+  void prefetch(const K&) const {}
 
  private:
   std::unordered_map<K, size_t, Hash> _map;
@@ -91,6 +92,10 @@ class SlotIndex<K, Hash, true> {
   }
   size_t size() const { return _size; }
   bool empty() const { return _size == 0; }
+  // The key's home cell asked for: a lookup soon after finds it in cache.
+  void prefetch(const K& k) const {
+    if (!_cells.empty()) __builtin_prefetch(&_cells[home(k)]);
+  }
   void clear() {
     _cells.clear();
     _mask = 0;
@@ -120,12 +125,15 @@ class SlotIndex<K, Hash, true> {
 
 }  // namespace ordered_map_detail
 
-template <class K, class V, class Hash = std::hash<K>>
+// `Alloc` holds the slots (the records themselves): a table walked whole
+// every tick may ask for large pages.
+template <class K, class V, class Hash = std::hash<K>, template <class> class Alloc = std::allocator>
 class InsertionOrderedMap {
   struct Slot {
     K key;
     std::optional<V> value;  // empty = erased
   };
+  using Slots = std::vector<Slot, Alloc<Slot>>;
   static constexpr size_t kScanSlots = 4;
 
  public:
@@ -133,7 +141,7 @@ class InsertionOrderedMap {
   // load a large record's line only to learn that it is gone.
   class iterator {
    public:
-    iterator(std::vector<Slot>* s, const std::vector<uint8_t>* live, size_t i) : _s(s), _live(live), _i(i) {
+    iterator(Slots* s, const std::vector<uint8_t>* live, size_t i) : _s(s), _live(live), _i(i) {
       skip();
     }
     std::pair<const K&, V&> operator*() const { return {(*_s)[_i].key, *(*_s)[_i].value}; }
@@ -145,13 +153,13 @@ class InsertionOrderedMap {
 
    private:
     void skip() { while (_i < _live->size() && !(*_live)[_i]) ++_i; }
-    std::vector<Slot>* _s;
+    Slots* _s;
     const std::vector<uint8_t>* _live;
     size_t _i;
   };
   class const_iterator {
    public:
-    const_iterator(const std::vector<Slot>* s, const std::vector<uint8_t>* live, size_t i)
+    const_iterator(const Slots* s, const std::vector<uint8_t>* live, size_t i)
         : _s(s), _live(live), _i(i) {
       skip();
     }
@@ -164,7 +172,7 @@ class InsertionOrderedMap {
 
    private:
     void skip() { while (_i < _live->size() && !(*_live)[_i]) ++_i; }
-    const std::vector<Slot>* _s;
+    const Slots* _s;
     const std::vector<uint8_t>* _live;
     size_t _i;
   };
@@ -172,6 +180,8 @@ class InsertionOrderedMap {
   size_t size() const { return _index.size(); }
   bool empty() const { return _index.empty(); }
   bool contains(const K& k) const { return find(k) != nullptr; }
+  // A hint for the cache ahead of a lookup of `k` (integer keys only).
+  void prefetch(const K& k) const { _index.prefetch(k); }
 
   V* find(const K& k) { return const_cast<V*>(static_cast<const InsertionOrderedMap&>(*this).find(k)); }
   const V* find(const K& k) const {
@@ -268,7 +278,7 @@ class InsertionOrderedMap {
 
  private:
   void compact() {
-    std::vector<Slot> live;
+    Slots live;
     live.reserve(_index.size());
     for (auto& s : _slots) {
       if (s.value) {
@@ -279,7 +289,7 @@ class InsertionOrderedMap {
     _slots = std::move(live);
     _live.assign(_slots.size(), 1);
   }
-  std::vector<Slot> _slots;
+  Slots _slots;
   // One byte per slot, 1 while its value is held: what iteration reads.
   std::vector<uint8_t> _live;
   ordered_map_detail::SlotIndex<K, Hash> _index;

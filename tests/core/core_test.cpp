@@ -10,6 +10,8 @@
 
 #include "core/codec/json_text.h"
 #include "core/json.h"
+#include "core/large_pages.h"
+#include "core/numbers.h"
 #include "core/ordered_map.h"
 #include "core/rng.h"
 #include "core/world_sim_log.h"
@@ -96,6 +98,49 @@ TEST(InsertionOrderedMap, ARepeatedTextLookupFollowsEraseReinsertAndCompaction) 
   EXPECT_EQ(valueOf(copy, "k36"), -1);
   EXPECT_EQ(&m.at("k36"), m.find("k36"));
   EXPECT_NE(static_cast<const void*>(copy.find("k36")), static_cast<const void*>(m.find("k36")));
+}
+
+// A table on large pages grows past the size mapped on its own (its slots
+// move from plain memory into mapped blocks and between them), compacts and
+// copies with every value in place; the sanitizers see each block freed.
+TEST(InsertionOrderedMap, ATableOnLargePagesKeepsItsValuesThroughGrowthAndCopies) {
+  struct Record {
+    int64_t id = 0;
+    char payload[1000] = {};
+  };
+  static_assert(sizeof(Record) * 8192 > large_pages_detail::kMappedFrom);
+  InsertionOrderedMap<int64_t, Record, std::hash<int64_t>, LargePageAllocator> m;
+  constexpr int64_t kCount = 9000;
+  for (int64_t i = 0; i < kCount; ++i) {
+    Record r;
+    r.id = i;
+    r.payload[i % 1000] = char(i % 127 + 1);
+    m.set(i, r);
+  }
+  const auto holds = [](const auto& map, int64_t i) {
+    const Record* r = map.find(i);
+    return r && r->id == i && r->payload[i % 1000] == char(i % 127 + 1);
+  };
+  for (int64_t i = 0; i < kCount; ++i) ASSERT_TRUE(holds(m, i)) << i;
+  {
+    const auto whole = m;  // a block of its own, mapped
+    EXPECT_TRUE(holds(whole, kCount - 1));
+    EXPECT_NE(static_cast<const void*>(whole.find(5)), static_cast<const void*>(m.find(5)));
+  }
+  // Erasing most records compacts the slots into a block of plain memory.
+  for (int64_t i = 0; i < kCount; ++i)
+    if (i % 10 != 0) m.erase(i);
+  EXPECT_EQ(m.size(), size_t(kCount / 10));
+  for (int64_t i = 0; i < kCount; i += 10) ASSERT_TRUE(holds(m, i)) << i;
+  auto copy = m;
+  copy.erase(0);
+  EXPECT_TRUE(holds(m, 0));
+  EXPECT_EQ(copy.find(0), nullptr);
+  int64_t last = -1;
+  for (auto it = copy.begin(); it != copy.end(); ++it) {
+    EXPECT_GT(it.key(), last);
+    last = it.key();
+  }
 }
 
 // A caller's own slot hint (a monster's for its target) is checked on use:
@@ -221,6 +266,24 @@ TEST(Json, NumbersClampTruncateAndRejectWrongKinds) {
   std::string err;
   EXPECT_FALSE(json::parse("{broken", &err).has_value());
   EXPECT_FALSE(err.empty());
+}
+
+// Every hit rounds through roundHalfAway: it must agree with the library's
+// round (then clamped like truncateToInt) at halves, next to them, at the
+// edge of whole doubles and beyond the integer range.
+TEST(Numbers, RoundHalfAwayAgreesWithTheLibrarysRoundEverywhere) {
+  const double big = 4503599627370496.0;  // 2^52
+  const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+  for (double d : {0.0, -0.0, 0.5, -0.5, 1.5, -1.5, 2.5, -2.5, 0.49999999999999994, -0.49999999999999994,
+                   std::nextafter(0.5, 1.0), std::nextafter(-0.5, -1.0), 1e-300, 2.9, -2.9, 7.0, 123456.5,
+                   big - 0.5, -(big - 0.5), big - 1.5, big, -big, big + 1, 2 * big, 1e18, -1e18, 9.3e18,
+                   -9.3e18, 1e300, -1e300, inf, -inf}) {
+    SCOPED_TRACE(d);
+    EXPECT_EQ(roundHalfAway(d), truncateToInt(std::round(d)));
+  }
+  EXPECT_EQ(roundHalfAway(nan), 0);
+  EXPECT_EQ(roundHalfAway(2.5), 3);
+  EXPECT_EQ(roundHalfAway(-2.5), -3);
 }
 
 // An object handed to the readers is read in place: what getObject and

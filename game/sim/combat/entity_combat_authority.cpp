@@ -148,6 +148,7 @@ bool EntityCombatAuthority::appendMeleeAttack(const std::string& credited, Comba
                                               HeadlessMonsterSnapshot& attacker, HeadlessMonsterSnapshot& defender,
                                               HeadlessDungeonState* world, SimEvents& out) {
   if (!mayFight(attacker, defender) || tileDistance(attacker, defender) > 1) return false;
+  if (world) world->monsterHitCredit.prefetch(defender.entityId);
   const int64_t raw = std::clamp<int64_t>(combat_math::rollMeleeDamage(attacker.damage, rng), 1, 999999);
   DefenderReport report(defender, ports);
   const int64_t dealt = ports.applyMonsterDamage(defender.entityId, std::max<int64_t>(mitigated(raw, DamageElement::physical, defender), 1));

@@ -26,6 +26,9 @@ class MonsterHitCredit {
   void forget(int64_t entityId) { _byMonster.erase(entityId); }
   const DamageByActor* damageFor(int64_t entityId) const { return _byMonster.find(entityId); }
   bool empty() const { return _byMonster.empty(); }
+  // Asked by a swing before its rolls: the totals' index is far in memory
+  // in a crowd, and its miss then lands while the hit is worked out.
+  void prefetch(int64_t entityId) const { _byMonster.prefetch(entityId); }
 
  private:
   InsertionOrderedMap<int64_t, DamageByActor> _byMonster;

@@ -74,11 +74,13 @@ int64_t grantShare(const items::LootAuthority& loot, const std::string& actorId,
   return taken;
 }
 
-// The monster whose spell summoned the minion: the installed hook, else the
-// world's own summon registry.
-std::optional<int64_t> spellSummonerOf(HeadlessDungeonState& w, int64_t minion) {
-  if (w.spellMinionSummonerOf) return w.spellMinionSummonerOf(minion);
-  return w.monsterSpellSummons.summonerOf(minion);
+// The monster whose spell summoned the minion (0: none): the installed
+// hook, else the world's own summon registry. An id, not an optional: asked
+// on every credited hit, and the optional went back through memory in parts
+// (a stalled load each time).
+int64_t spellSummonerOf(HeadlessDungeonState& w, int64_t minion) {
+  if (w.spellMinionSummonerOf) return w.spellMinionSummonerOf(minion).value_or(0);
+  return w.monsterSpellSummons.summonerOf(minion).value_or(0);
 }
 
 }  // namespace boss_chest_detail
@@ -95,7 +97,7 @@ void BossChestAuthority::noteMonsterDamage(HeadlessDungeonState& w, int64_t enti
                                            int64_t amount) {
   if (amount <= 0 || actorId.empty()) return;
   // A boss's spell-summoned minion is fought on the boss's behalf.
-  if (auto summoner = boss_chest_detail::spellSummonerOf(w, entityId)) entityId = *summoner;
+  if (const int64_t summoner = boss_chest_detail::spellSummonerOf(w, entityId); summoner > 0) entityId = summoner;
   const HeadlessMonsterSnapshot* m = w.monsters.find(entityId);
   if (!m || !isBoss(w, *m) || !inContributionRange(w, actorId, *m)) return;
   w.bossContributions.record(entityId, actorId, amount, w.worldSeconds);

@@ -20,6 +20,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/large_pages.h"
 #include "core/ordered_map.h"
 #include "sim/monsters/headless_monster.h"
 
@@ -27,7 +28,8 @@ namespace vorthune {
 
 class MonsterTable {
  public:
-  using Map = InsertionOrderedMap<int64_t, HeadlessMonsterSnapshot>;
+  // The step walks every record each tick: a large table sits on large pages.
+  using Map = InsertionOrderedMap<int64_t, HeadlessMonsterSnapshot, std::hash<int64_t>, LargePageAllocator>;
 
   size_t size() const { return _records.size(); }
   bool empty() const { return _records.empty(); }
