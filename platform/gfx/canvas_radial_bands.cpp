@@ -137,28 +137,27 @@ void bandPixelsPortable(const BandPass& p, uint32_t* px, int y, const int* xs, i
 
 // Eight listed pixels' distances from the centre and the terms of their
 // cover of an edge there (halfPlaneCover's, taken once for all the edges),
-// a lane each. Reciprocals are the
-// processor's estimates (a few parts in ten thousand, a tenth of a level
-// at most), where divisions cost the most.
+// a lane each. Square roots and quotients are the exact ones: the
+// processor's estimates differ from one make of processor to another, and
+// an edge 50 pixels out moved by their error by up to ten levels.
 struct WideEdgeTerms {
-  __m256 d, B, hb, A, iA, t0;
+  __m256 d, B, hb, A, t0;
 };
 __attribute__((target("avx2"), always_inline)) inline WideEdgeTerms wideEdgeTerms(__m256i xv, __m256 shiftX,
                                                                                   __m256 dy, __m256 dy2) {
   const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.f), sign = _mm256_set1_ps(-0.f);
   const __m256 dx = _mm256_add_ps(_mm256_cvtepi32_ps(xv), shiftX);
   const __m256 d2 = _mm256_max_ps(_mm256_add_ps(_mm256_mul_ps(dx, dx), dy2), _mm256_set1_ps(1e-30f));
-  const __m256 id = _mm256_rsqrt_ps(d2);
-  __m256 nx = _mm256_mul_ps(_mm256_andnot_ps(sign, dx), id), ny = _mm256_mul_ps(_mm256_andnot_ps(sign, dy), id);
+  const __m256 d = _mm256_sqrt_ps(d2);
+  __m256 nx = _mm256_div_ps(_mm256_andnot_ps(sign, dx), d), ny = _mm256_div_ps(_mm256_andnot_ps(sign, dy), d);
   const __m256 centre = _mm256_cmp_ps(d2, _mm256_set1_ps(1e-20f), _CMP_LE_OQ);
   nx = _mm256_blendv_ps(nx, one, centre);
   ny = _mm256_blendv_ps(ny, zero, centre);
   WideEdgeTerms t;
-  t.d = _mm256_mul_ps(d2, id);
+  t.d = d;
   t.A = _mm256_max_ps(nx, ny);
   t.B = _mm256_max_ps(_mm256_min_ps(nx, ny), _mm256_set1_ps(1e-6f));
-  t.hb = _mm256_mul_ps(_mm256_set1_ps(0.5f), _mm256_rcp_ps(t.B));
-  t.iA = _mm256_rcp_ps(t.A);
+  t.hb = _mm256_div_ps(_mm256_set1_ps(0.5f), t.B);
   t.t0 = _mm256_mul_ps(_mm256_set1_ps(0.5f), _mm256_add_ps(t.A, t.B));
   return t;
 }
@@ -170,7 +169,7 @@ __attribute__((target("avx2"), always_inline)) inline __m256 wideRamp(__m256 v, 
 __attribute__((target("avx2"), always_inline)) inline __m256 wideEdgeCover(const WideEdgeTerms& t, __m256 radius) {
   const __m256 v = _mm256_sub_ps(t.t0, _mm256_sub_ps(t.d, radius));
   const __m256 g = _mm256_sub_ps(wideRamp(v, t.B, t.hb), wideRamp(_mm256_sub_ps(v, t.A), t.B, t.hb));
-  return _mm256_min_ps(_mm256_max_ps(_mm256_mul_ps(g, t.iA), _mm256_setzero_ps()), _mm256_set1_ps(1.f));
+  return _mm256_min_ps(_mm256_max_ps(_mm256_div_ps(g, t.A), _mm256_setzero_ps()), _mm256_set1_ps(1.f));
 }
 // Eight listed values from v (`left` of them there), the spare lanes of a
 // last step repeating the first: those lanes are never written.
