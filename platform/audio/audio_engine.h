@@ -71,7 +71,9 @@ class SdlAudioEngine final : public AudioEngine {
 
  private:
   struct Impl;
-  std::unique_ptr<Impl> _impl;
+  // Shared with the start in flight, which must not touch an engine that
+  // is gone by the time the device is open.
+  std::shared_ptr<Impl> _impl;
   std::unique_ptr<Mixer> _mixer;
 };
 

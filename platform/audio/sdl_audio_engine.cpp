@@ -31,6 +31,7 @@ void AudioEngine::setShared(std::shared_ptr<AudioEngine> engine) { sharedSlot() 
 
 struct SdlAudioEngine::Impl {
   bool open = false;
+  bool starting = false;
   int rate = 48000;
   int channels = 2;
   uint16_t format = AUDIO_F32SYS;
@@ -78,7 +79,7 @@ struct SdlAudioEngine::Impl {
   }
 };
 
-SdlAudioEngine::SdlAudioEngine() : _impl(std::make_unique<Impl>()) {}
+SdlAudioEngine::SdlAudioEngine() : _impl(std::make_shared<Impl>()) {}
 
 SdlAudioEngine::~SdlAudioEngine() {
   if (_impl->open) {
@@ -89,40 +90,78 @@ SdlAudioEngine::~SdlAudioEngine() {
 
 bool SdlAudioEngine::isInitialized() const { return _impl->open; }
 
+namespace {
+
+// What the device was opened with.
+struct OpenedDevice {
+  int rate = 48000, channels = 2;
+  Uint16 format = AUDIO_F32SYS;
+};
+
+// Opens the device; throws with the reason when there is none. Runs on the
+// worker: the audio driver's start (and, without a device, its hot-plug
+// thread's join on the way out) took a tenth of a second or more, and the
+// first frame waited on it.
+OpenedDevice openDevice() {
+  // SDL would otherwise take SIGINT and SIGTERM and turn them into quit
+  // events nobody reads here: the program would no longer end on them.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) throw std::runtime_error(std::string("no audio: ") + SDL_GetError());
+  auto fail = [] {
+    std::string why = Mix_GetError();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    throw std::runtime_error("cannot open the audio device: " + why);
+  };
+  if (Mix_OpenAudio(48000, AUDIO_F32SYS, 2, 1024) != 0) fail();
+  OpenedDevice d;
+  Mix_QuerySpec(&d.rate, &d.format, &d.channels);
+  if ((d.format != AUDIO_F32SYS && d.format != AUDIO_S16SYS) || (d.channels != 1 && d.channels != 2)) {
+    // Reopen in a form the hook writes; SDL converts for the card.
+    Mix_CloseAudio();
+    if (Mix_OpenAudioDevice(48000, AUDIO_S16SYS, 2, 1024, nullptr, 0) != 0) fail();
+    Mix_QuerySpec(&d.rate, &d.format, &d.channels);
+  }
+  return d;
+}
+
+}  // namespace
+
 Future<void> SdlAudioEngine::init() {
   if (_impl->open) return Future<void>::value();
-  try {
-    // SDL would otherwise take SIGINT and SIGTERM and turn them into quit
-    // events nobody reads here: the program would no longer end on them.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) throw std::runtime_error(std::string("no audio: ") + SDL_GetError());
-    if (Mix_OpenAudio(48000, AUDIO_F32SYS, 2, 1024) != 0) {
-      std::string why = Mix_GetError();
-      SDL_QuitSubSystem(SDL_INIT_AUDIO);
-      throw std::runtime_error("cannot open the audio device: " + why);
+  // One start at a time: a second would open the device twice.
+  if (_impl->starting)
+    return Future<void>::error(std::make_exception_ptr(std::runtime_error("audio engine is already starting")));
+  _impl->starting = true;
+  std::weak_ptr<Impl> alive = _impl;
+  Future<OpenedDevice> opening = BackgroundWorker::instance().run<OpenedDevice>(openDevice);
+  Completer<void> started;
+  opening.onComplete([this, alive, opening, started] {
+    std::shared_ptr<Impl> impl = alive.lock();
+    if (opening.hasError()) {
+      if (impl) impl->starting = false;
+      started.completeError(opening.exception());
+      return;
     }
-    int rate = 0, channels = 0;
-    Uint16 format = 0;
-    Mix_QuerySpec(&rate, &format, &channels);
-    if ((format != AUDIO_F32SYS && format != AUDIO_S16SYS) || (channels != 1 && channels != 2)) {
-      // Reopen in a form the hook writes; SDL converts for the card.
+    if (!impl) {
+      // The engine went while the device opened: nobody will play on it.
       Mix_CloseAudio();
-      if (Mix_OpenAudioDevice(48000, AUDIO_S16SYS, 2, 1024, nullptr, 0) != 0)
-        throw std::runtime_error(std::string("cannot open the audio device: ") + Mix_GetError());
-      Mix_QuerySpec(&rate, &format, &channels);
+      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+      started.complete();
+      return;
     }
-    _impl->rate = rate > 0 ? rate : 48000;
-    _impl->format = format;
-    _impl->channels = channels;
-    _mixer = std::make_unique<Mixer>(_impl->rate);
-    _impl->mixer = _mixer.get();
-    _impl->scratch.assign(Impl::kBlock * 2, 0.0f);
-    Mix_HookMusic(&Impl::hook, _impl.get());
-    _impl->open = true;
-    return Future<void>::value();
-  } catch (...) {
-    return Future<void>::error(std::current_exception());
-  }
+    const OpenedDevice& d = opening.get();
+    impl->starting = false;
+    impl->rate = d.rate > 0 ? d.rate : 48000;
+    impl->format = d.format;
+    impl->channels = d.channels;
+    _mixer = std::make_unique<Mixer>(impl->rate);
+    impl->mixer = _mixer.get();
+    impl->scratch.assign(Impl::kBlock * 2, 0.0f);
+    Mix_HookMusic(&Impl::hook, impl.get());
+    impl->open = true;
+    started.complete();
+  });
+  return started.future();
 }
 
 void SdlAudioEngine::setMaxActiveVoices(int n) {
