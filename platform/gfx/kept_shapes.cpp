@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <climits>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -272,9 +271,17 @@ bool Canvas::Impl::drawKeptShape(const Paint& p, const Geometry& g) {
   };
   const DevRect box = around(reachX, reachY);
   if (box.width() > kMaxSide || box.height() > kMaxSide) return false;
-  // Only where no clip can cut it: Cairo then covers it as it would alone.
+  // Inside the layer, and either where no clip can cut it (Cairo then
+  // covers it as it would alone) or under a clip of whole-pixel rectangles,
+  // where the shape's own cover is laid only inside them: Cairo's cover of
+  // a curve under a cutting clip differed from its cover alone by a level,
+  // and a frame painted in parts must give the pixels of the frame painted
+  // whole.
   if (!inside(box, top().rect)) return false;
-  if (!uncutBy(s, box, around(cairoX, cairoY))) return false;
+  const bool cut = !uncutBy(s, box, around(cairoX, cairoY));
+  // (Each run is tried against each rectangle: a region of many is Cairo's.)
+  constexpr size_t kMaxCutRects = 64;
+  if (cut && !s.clipSimple && !(s.region && s.region->size() <= kMaxCutRects)) return false;
   // A surface Cairo may still take for clear (new, or just cleared) has
   // its first shape blended otherwise: that one is Cairo's to draw.
   if (!top().written) {
@@ -288,7 +295,8 @@ bool Canvas::Impl::drawKeptShape(const Paint& p, const Geometry& g) {
     ++keptShapeHits();
   } else {
     const size_t hash = ShapeKeyHash{}(key);
-    if (!seen().find(hash)) {
+    // A shape seen once is Cairo's to draw, unless a clip cuts it.
+    if (!seen().find(hash) && !cut) {
       seen().insert(hash, true, 1);
       top().written = true;  // Cairo draws it
       return false;
@@ -366,21 +374,38 @@ bool Canvas::Impl::drawKeptShape(const Paint& p, const Geometry& g) {
   }
   const uint32_t solid = cairoPremultiplied(p.color);
   if (cover->runs.empty() || solid == 0) return true;
+  // The runs inside `r`, laid straight into the pixels. One pointer of
+  // captures keeps the callable in std::function's own storage.
+  struct Lay {
+    const KeptCoverage* cover;
+    int ox, oy;
+    uint32_t solid;
+    bool wide;
+    void operator()(const PixelView& v, const DevRect& r) const {
+      for (const KeptCoverage::Run& run : cover->runs) {
+        const int y = run.y + oy, x = run.x + ox;
+        if (y < r.y0 || y >= r.y1) continue;
+        const int a = std::max(x, r.x0), b = std::min(x + run.n, r.x1);
+        if (a >= b) continue;
+        uint32_t* row = v.row(y, a);
+        if (!run.full) layRun(row, cover->alpha.data() + run.at + (a - x), b - a, solid, wide);
+        else if (chA(solid) == 255) std::fill_n(row, b - a, solid);
+        else layWhole(row, b - a, solid, wide);
+      }
+    }
+  } lay{cover, ox, oy, solid, hasWideRegisters()};
+  if (cut) {
+    // Each of the clip's rectangles (disjoint) gets the runs inside it.
+    const Lay* l = &lay;
+    withPixels(box, [l](const PixelView& v, const DevRect& r) { (*l)(v, r); });
+    return true;
+  }
   // The box lies in the layer and the clip: straight into the pixels.
   cairo_surface_flush(target);
-  const PixelView v{pixelsOf(target), strideWordsOf(target), top().rect.x0, top().rect.y0};
-  const bool wide = hasWideRegisters();
-  DevRect dirty{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
-  for (const KeptCoverage::Run& r : cover->runs) {
-    const int y = r.y + oy, x = r.x + ox;
-    if (!r.full) layRun(v.row(y, x), cover->alpha.data() + r.at, r.n, solid, wide);
-    else if (chA(solid) == 255) std::fill_n(v.row(y, x), r.n, solid);
-    else layWhole(v.row(y, x), r.n, solid, wide);
-    dirty = {std::min(dirty.x0, x), std::min(dirty.y0, y), std::max(dirty.x1, x + r.n), std::max(dirty.y1, y + 1)};
-  }
+  lay(PixelView{pixelsOf(target), strideWordsOf(target), top().rect.x0, top().rect.y0}, box);
   top().written = true;
-  cairo_surface_mark_dirty_rectangle(target, dirty.x0 - top().rect.x0, dirty.y0 - top().rect.y0, dirty.width(),
-                                     dirty.height());
+  cairo_surface_mark_dirty_rectangle(target, box.x0 - top().rect.x0, box.y0 - top().rect.y0, box.width(),
+                                     box.height());
   return true;
 }
 

@@ -97,7 +97,7 @@ struct Canvas::Impl {
     DevRect clip;
     bool clipSimple = true;  // the clip is exactly `clip`
     // When set (and not clipSimple), the clip is exactly the union of these
-    // disjoint-or-overlapping device rectangles, each inside `clip`: clips
+    // disjoint device rectangles, each inside `clip`: clips
     // made of pixel-snapped rectangles keep the direct pixel paths.
     std::shared_ptr<const std::vector<DevRect>> region;
     // When set (a shaped clip), the clip is an exact one (the whole of

@@ -2,9 +2,11 @@
 // draws through Cairo each time: to the bit, over a background of every
 // alpha, for rounded boxes and ovals at many widths, radii, colours and
 // sub-pixel offsets, moved whole pixels from where they were kept, inside
-// layers, under whole-pixel, region and fractional clips (where a shape the
-// clip's edge could cut goes to Cairo), and neither kept when drawn once nor
-// reused for a shape a fraction of a pixel apart.
+// layers, under fractional and shaped clips (where a shape the clip's edge
+// could cut goes to Cairo), and neither kept when drawn once nor reused for
+// a shape a fraction of a pixel apart. Under whole-pixel clips and regions a
+// cut shape is laid from its own cover inside them: the pixels of the shape
+// drawn whole.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -148,6 +150,62 @@ TEST(KeptShapes, ShapesUnderCutClipsMatchCairo) {
     const Drawn d = expectSame(tiles);
     if (std::string(k.name) == "rounded") EXPECT_EQ(d.hits + d.misses, 0);
     else EXPECT_GT(d.hits, 0);
+  }
+}
+
+// A frame repainted in parts (a window's damage: one rectangle, or a region
+// of them) must give inside them the pixels of the frame painted whole. A
+// kept shape such a clip cuts is laid from its own cover inside it: Cairo's
+// cover of the curve under the cutting clip was a level off in places (a
+// panel's rounded border, at the first row of its corner).
+TEST(KeptShapes, AShapeCutByWholePixelClipsGetsThePixelsOfItsWholeDraw) {
+  constexpr int kW = 1000, kH = 720;
+  auto panel = [](Canvas& c) {
+    c.drawRect(Rect{0, 0, double(kW), double(kH)}, fillOf(0xFF17120E));
+    c.drawRRect(RRect::fromRectXY(Rect::fromLTRB(601, 157, 977, 700), 8, 8), fillOf(0xFF1F1814));
+    c.drawRRect(RRect::fromRectXY(Rect::fromLTRB(601.5, 157.5, 976.5, 699.5), 7.5, 7.5), strokeOf(0xFF6B5340, 1));
+    c.drawRRect(RRect::fromRectXY(Rect::fromLTRB(820.25, 600.5, 960.5, 690.75), 5, 5), strokeOf(0xCCD4A84B, 1.5));
+  };
+  auto drawn = [&](const std::vector<Rect>& areas) {
+    Image img = Image::create(kW, kH);
+    Canvas c(img);
+    if (!areas.empty()) {
+      Path clip;
+      for (const Rect& a : areas) clip.addRect(a);
+      c.clipPath(clip, false);
+    }
+    // Twice, so that the shapes are kept when the clip cuts nothing too.
+    panel(c);
+    panel(c);
+    return img;
+  };
+  const Image whole = drawn({});
+  struct Case {
+    const char* name;
+    std::vector<Rect> areas;
+  };
+  const Case cases[] = {
+      {"one rectangle", {Rect::fromLTRB(960, 680, 1000, 720)}},
+      {"a region", {Rect::fromLTRB(960, 680, 1000, 720), Rect::fromLTRB(0, 0, 10, 10)}},
+      {"a region across the curves", {Rect::fromLTRB(900, 600, 973, 695), Rect::fromLTRB(973, 695, 1000, 720),
+                                      Rect::fromLTRB(590, 150, 700, 170)}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    const Image parts = drawn(k.areas);
+    int inside = 0, differ = 0;
+    std::string first;
+    for (const Rect& a : k.areas)
+      for (int y = int(a.top); y < int(a.bottom); ++y)
+        for (int x = int(a.left); x < int(a.right); ++x) {
+          ++inside;
+          if (whole.premultipliedPixel(x, y) == parts.premultipliedPixel(x, y)) continue;
+          if (!differ++) first = std::to_string(x) + "," + std::to_string(y);
+        }
+    EXPECT_GT(inside, 0);
+    EXPECT_EQ(differ, 0) << "first at " << first;
+    // Nothing laid outside the clip.
+    EXPECT_EQ(parts.premultipliedPixel(500, 400), 0u);
   }
 }
 
