@@ -434,9 +434,12 @@ void EnhancedLightingLayer::collectHalos(const Rect& view) {
     const double d = clamp01(Color(light->baseColor).opacity());
     const double r = std::min(light->safeRadius(), 5.0);
     const double alpha = (light->applyHue ? 0.16 : 0.1) * twinkle * (0.4 + 0.6 * d);
-    // Whole pixels: the swell is slow, and a still screen should repaint
-    // only when the halo's edge has moved a pixel.
-    _batch.push(c.x, c.y, nearest(r * 16 * finiteOr(mood.haloScale, 1) * swell), colour.withOpacity(alpha));
+    // In steps of a sixteenth of the halo's size: each step moves the light
+    // over most of the disc by a level, so whole pixels repainted the disc on
+    // nearly every motion step.
+    const double size = r * 16 * finiteOr(mood.haloScale, 1);
+    const double step = std::max(1.0, std::floor(size / 16));
+    _batch.push(c.x, c.y, step * nearest(size * swell / step), colour.withOpacity(alpha));
   }
 }
 
