@@ -630,6 +630,37 @@ TEST(EnhancedLightState, PulseLevelsAndSwellByStyle) {
   EXPECT_EQ(at(MoodPulse::dread, 1).second, 1);
 }
 
+// The halos swell with the mood's wash, on its quarter-second steps (a
+// step of either repaints the lights and their bloom), but caustics and a
+// strike keep their own clock.
+TEST(EnhancedLightState, TheSwellMovesOnlyOnTheWashesSteps) {
+  BiomeLightMood m;
+  m.pulseStrength = 0.5;
+  for (const MoodPulse p : {MoodPulse::breathe, MoodPulse::heat, MoodPulse::scorch}) {
+    m.pulse = p;
+    const EnhancedLightState s(std::make_shared<BiomeLightMood>(m));
+    int moves = 0;
+    double last = s.haloSwellAt(s.pulseClockAt(0));
+    for (int frame = 1; frame < 60 * 8; ++frame) {
+      const double t = frame / 60.0;
+      const double swell = s.haloSwellAt(s.pulseClockAt(t)), wash = s.pulseLevelAt(s.pulseClockAt(t));
+      const bool onStep = frame % 15 == 0;
+      if (!onStep) {
+        EXPECT_EQ(swell, last) << int(p) << " at frame " << frame;
+        EXPECT_EQ(wash, s.pulseLevelAt(s.pulseClockAt((frame - 1) / 60.0))) << int(p) << " at frame " << frame;
+      }
+      moves += swell != last;
+      last = swell;
+    }
+    EXPECT_GT(moves, 8) << int(p);  // it still swells
+  }
+  for (const MoodPulse p : {MoodPulse::caustic, MoodPulse::lightning}) {
+    m.pulse = p;
+    const EnhancedLightState s(std::make_shared<BiomeLightMood>(m));
+    EXPECT_EQ(s.pulseClockAt(1.0 / 60), 1.0 / 60) << int(p);
+  }
+}
+
 TEST(EnhancedLightState, StrikesFlashForAQuarterSecondAndListsKeepTheNewest) {
   BiomeLightMood storm;
   storm.pulse = MoodPulse::lightning;

@@ -79,6 +79,11 @@ double EnhancedLightState::pulseLevelAt(double t) const {
   return 0;
 }
 
+double EnhancedLightState::pulseClockAt(double t) const {
+  const bool own = _mood && (_mood->pulse == MoodPulse::caustic || _mood->pulse == MoodPulse::lightning);
+  return own ? t : atmosphereTimeAt(t);
+}
+
 double EnhancedLightState::haloSwellAt(double t) const {
   if (!_mood) return 1;
   switch (_mood->pulse) {

@@ -54,9 +54,16 @@ class EnhancedLightState {
   // in motion steps, so a wash's step is a motion step too and never a
   // frame painted between two of them.
   static constexpr int kAtmosphereSteps = 4;
-  double atmosphereTime() const {
-    return std::floor(motionStep() / (kMotionSteps / kAtmosphereSteps)) / kAtmosphereSteps;
+  double atmosphereTime() const { return atmosphereTimeAt(time); }
+  static double atmosphereTimeAt(double t) {
+    return std::floor(std::floor(t * kMotionSteps) / (kMotionSteps / kAtmosphereSteps)) / kAtmosphereSteps;
   }
+  // The clock the mood's pulse moves on at time t, the wash over the view
+  // and the halos' swell alike: the stepped one, but for caustics' ripple
+  // and a strike's flash, which keep their own. A swell between the washes'
+  // steps repainted the lights and their bloom on frames that had nothing
+  // else new.
+  double pulseClockAt(double t) const;
 
   const MoodRef& mood() const { return _mood; }
   double time = 0;  // never reset; advances only while the lighting is on

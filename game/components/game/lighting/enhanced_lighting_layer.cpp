@@ -418,8 +418,9 @@ void EnhancedLightingLayer::flushWithBloom(Canvas& canvas, const engine::gfx::Im
 
 void EnhancedLightingLayer::collectHalos(const Rect& view) {
   const BiomeLightMood& mood = *_state.mood();
-  // On the particles' steps: a halo swells and twinkles when the motes move.
-  const double t = _stepTime, swell = _state.haloSwellAt(t);
+  // On the particles' steps: a halo twinkles when the motes move, and swells
+  // with the mood's pulse.
+  const double t = _stepTime, swell = _state.haloSwellAt(_state.pulseClockAt(t));
   for (const auto& light : _sfx.lights()) {
     if (!light || !(light->safeRadius() > 0) || !light->affectsRect(view)) continue;
     if (!_shapedLights.empty() && replacedByShape(light.get())) continue;
@@ -514,12 +515,7 @@ void EnhancedLightingLayer::renderBubbles(Canvas& canvas) {
 }
 
 void EnhancedLightingLayer::renderMoodPulse(Canvas& canvas) {
-  // Caustics ripple and a strike flashes on their own clock; every other
-  // pulse washes the view on the stepped one.
-  const MoodPulse kind = _state.mood()->pulse;
-  const bool stepped = kind != MoodPulse::caustic && kind != MoodPulse::lightning;
-  const double at = stepped ? _state.atmosphereTime() : _state.time;
-  const double x = _state.pulseLevelAt(at);
+  const double at = _state.pulseClockAt(_state.time), x = _state.pulseLevelAt(at);
   if (!(x > 0.002)) return;
   const BiomeLightMood& mood = *_state.mood();
   const uint32_t colour = mood.pulseArgb;
