@@ -54,7 +54,6 @@ class EnhancedLightState {
   // in motion steps, so a wash's step is a motion step too and never a
   // frame painted between two of them.
   static constexpr int kAtmosphereSteps = 4;
-  double atmosphereTime() const { return atmosphereTimeAt(time); }
   static double atmosphereTimeAt(double t) {
     return std::floor(std::floor(t * kMotionSteps) / (kMotionSteps / kAtmosphereSteps)) / kAtmosphereSteps;
   }
