@@ -1,10 +1,11 @@
 // The lighting and glow budget: one 1280x720 frame with 2,000 additive atlas
 // sprites, a full-view layer with a colour matrix and a quarter-resolution
-// blur of a full-view layer.
+// blur of a full-view layer; the screen's glow over a frame painted in parts.
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
+#include "platform/gfx/bloom_pass.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/detail/pixels.h"
 #include "platform/gfx/picture.h"
@@ -266,5 +267,43 @@ void BM_ColorFilterProxyFrame(benchmark::State& state) {
   state.SetLabel(state.range(0) ? "dusk matrix (cross terms)" : "grade matrix (per channel)");
 }
 BENCHMARK(BM_ColorFilterProxyFrame)->Arg(0)->Arg(1)->ArgName("cross")->Unit(benchmark::kMillisecond);
+
+
+// The screen's glow where a still view's motes moved: a 714 x 714 held
+// frame (a 1280 x 720 window at zoom 3) laid with its glow into a target
+// clipped to twelve small areas in a few clusters, as a motion step's
+// damage is, with the game's block and blur at that zoom. Arg 1 lays the
+// whole frame for scale.
+void BM_BloomInParts(benchmark::State& state) {
+  const int side = 714;
+  Image frame = Image::create(side, side);
+  {
+    Canvas c(frame);
+    c.drawRect(Rect::fromLTWH(0, 0, side, side), Paint::fill(0xFF40506A));
+    uint32_t seed = 99;
+    auto rnd = [&seed] { seed = seed * 1664525u + 1013904223u; return (seed >> 8) / double(1 << 24); };
+    for (int i = 0; i < 300; ++i)
+      c.drawCircle({rnd() * side, rnd() * side}, 2 + 10 * rnd(), Paint::fill(Color(0xFFFFE8B0).withOpacity(rnd())));
+  }
+  Image target = Image::create(side, side);
+  Path parts;
+  uint32_t seed = 7;
+  auto rnd = [&seed] { seed = seed * 1664525u + 1013904223u; return (seed >> 8) / double(1 << 24); };
+  for (int cluster = 0; cluster < 4; ++cluster) {
+    const double cx = 80 + rnd() * (side - 160), cy = 80 + rnd() * (side - 160);
+    for (int i = 0; i < 3; ++i) parts.addRect(Rect::fromLTWH(cx + rnd() * 60, cy + rnd() * 60, 14, 14));
+  }
+  const float k = 2, o = -255;
+  const ColorFilter brightPass =
+      ColorFilter::matrix(std::array<float, 20>{k, 0, 0, 0, o, 0, k, 0, 0, o, 0, 0, k, 0, o, 0, 0, 0, 1, 0});
+  BloomPass pass;
+  for (auto _ : state) {
+    Canvas c(target);
+    if (state.range(0) == 0) c.clipPath(parts, false);
+    benchmark::DoNotOptimize(pass.add(c, frame, 3, 4.8, brightPass, true, &frame));
+  }
+  state.SetLabel(state.range(0) ? "whole frame" : "12 areas in 4 clusters");
+}
+BENCHMARK(BM_BloomInParts)->Arg(0)->Arg(1)->ArgName("whole")->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -224,21 +224,64 @@ bool BloomPass::add(Canvas& target, const Image& frame, int factor, double sigma
     } else if (im.st().region) {
       for (const DevRect& r : *im.st().region) part(r);
     }
+    groupJobs();
     size_t worked = 0;
-    for (const Job& j : _jobs) worked += size_t(j.x1 - j.x0) * size_t(j.y1 - j.y0);
+    for (const Job& g : _groups) worked += size_t(g.x1 - g.x0) * size_t(g.y1 - g.y0);
     if (worked >= size_t(_gw) * size_t(_gh)) _jobs.clear();
   }
-  if (_jobs.empty()) _jobs.push_back({all.x0, all.y0, all.x1, all.y1, 0, 0, _gw, _gh});
-  for (const Job& j : _jobs) {
-    _ox = j.x0, _oy = j.y0;
-    _sw = j.x1 - j.x0, _sh = j.y1 - j.y0;
+  if (_jobs.empty()) {
+    _jobs.push_back({all.x0, all.y0, all.x1, all.y1, 0, 0, _gw, _gh});
+    groupJobs();
+  }
+  // Each window's glow once, laid into every area it serves: a window
+  // larger than an area's own holds its glow as exactly.
+  for (size_t g = 0; g < _groups.size(); ++g) {
+    const Job& win = _groups[g];
+    if (win.x1 <= win.x0) continue;  // merged into another
+    _ox = win.x0, _oy = win.y0;
+    _sw = win.x1 - win.x0, _sh = win.y1 - win.y0;
     const int pw = std::min(w - _ox * b, _sw * b), ph = std::min(h - _oy * b, _sh * b);
     shrink(src + size_t(_oy * b) * size_t(stride) + size_t(_ox * b), stride, pw, ph, factor, finer, brightPass,
            passFirst);
     blur(boxes, exact);
-    upscaleInto(target, dx, dy, j, under);
+    for (size_t i = 0; i < _jobs.size(); ++i)
+      if (_groupOf[i] == int(g)) upscaleInto(target, dx, dy, _jobs[i], under);
   }
   return true;
+}
+
+// The jobs' windows of small pixels, those that meet made one where the one
+// costs no more than the two: a clip of many areas near each other (moving
+// motes, a region cut in bands) had each area's window read, shrink and blur
+// the pixels it shares with its neighbours' again, about half the frame's
+// glow worked out for a few small areas.
+void BloomPass::groupJobs() {
+  _groups.assign(_jobs.begin(), _jobs.end());
+  _groupOf.resize(_jobs.size());
+  for (size_t i = 0; i < _jobs.size(); ++i) _groupOf[i] = int(i);
+  // A clip of very many areas keeps them apart rather than pay the pairing.
+  if (_jobs.size() > 64) return;
+  const auto area = [](const Job& j) { return int64_t(j.x1 - j.x0) * int64_t(j.y1 - j.y0); };
+  for (bool merged = true; merged;) {
+    merged = false;
+    for (size_t a = 0; a < _groups.size(); ++a) {
+      Job& A = _groups[a];
+      if (A.x1 <= A.x0) continue;
+      for (size_t c = a + 1; c < _groups.size(); ++c) {
+        Job& C = _groups[c];
+        if (C.x1 <= C.x0 || C.x0 >= A.x1 || A.x0 >= C.x1 || C.y0 >= A.y1 || A.y0 >= C.y1) continue;
+        Job both = A;
+        both.x0 = std::min(A.x0, C.x0), both.y0 = std::min(A.y0, C.y0);
+        both.x1 = std::max(A.x1, C.x1), both.y1 = std::max(A.y1, C.y1);
+        if (area(both) > area(A) + area(C)) continue;
+        A = both;
+        C.x1 = C.x0;
+        for (int& g : _groupOf)
+          if (g == int(c)) g = int(a);
+        merged = true;
+      }
+    }
+  }
 }
 
 void BloomPass::shrink(const uint32_t* src, int stride, int w, int h, int factor, int finer,

@@ -63,6 +63,7 @@ class BloomPass {
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
   };
   void upscaleInto(Canvas& target, int dx, int dy, const Job& job, const Laid& laid);
+  void groupJobs();
 
   int _block = 0;       // device pixels per small pixel, each way
   int _gw = 0, _gh = 0;  // the whole frame's small size
@@ -80,6 +81,9 @@ class BloomPass {
   std::vector<int16_t> _colWeight;  // and the right one's weight (1/32768)
   std::vector<int32_t> _rowLo, _rowHi;  // per small row: first and past-last lit pixel
   std::vector<uint32_t> _laidRow;        // a laid row through its filter, when not opaque
+  // Jobs whose windows meet, worked out in one window (see add).
+  std::vector<Job> _groups;
+  std::vector<int> _groupOf;
 };
 
 }  // namespace engine::gfx

@@ -299,10 +299,16 @@ TEST(BloomPass, AFramePaintedInPartsGlowsAsThePassOverTheWholeFrame) {
                                    Rect::fromLTWH(70, 60, 31, 25), Rect::fromLTWH(181, 120, 11, 24)};
   const std::vector<Rect> touching = {Rect::fromLTWH(40, 40, 30, 30), Rect::fromLTWH(60, 55, 40, 12)};
   const std::vector<Rect> most = {Rect::fromLTWH(0, 0, 190, 140)};
+  // Small areas near each other (motes moving), whose windows meet and are
+  // worked out as one, and one far from them.
+  std::vector<Rect> cluster;
+  for (int i = 0; i < 6; ++i) cluster.push_back(Rect::fromLTWH(50 + 11 * i, 40 + 7 * (i % 3), 6, 5));
+  cluster.push_back(Rect::fromLTWH(170, 120, 8, 8));
   const Case cases[] = {
       {3, 4.8, true, false, apart},   {2, 9.6, true, false, apart},  {1, 2.0, true, true, apart},
       {4, 20.0, true, true, touching}, {3, 4.8, false, false, apart}, {2, 4.8, true, false, most},
       {1, 0.0, true, false, apart},   {3, 14.4, true, true, {Rect::fromLTWH(97, 0, 1, 144)}},
+      {3, 4.8, true, true, cluster},  {2, 9.6, true, false, cluster},
   };
   const Image frame = scene(192, 144);
   const auto grey = [] { return gfxtest::solid(200, 150, Color(0xFF303030)); };
