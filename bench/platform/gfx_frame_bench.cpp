@@ -15,6 +15,15 @@ namespace {
 
 using namespace engine::gfx;
 
+// The benches' fixed scatter: a linear congruential draw, uniform in [0, 1).
+struct Scatter {
+  uint32_t seed;
+  double operator()() {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) / double(1 << 24);
+  }
+};
+
 Image glowAtlas() {
   Image img = Image::create(320, 64);
   Canvas c(img);
@@ -36,8 +45,7 @@ struct Sprites {
 
 Sprites makeSprites(int n) {
   Sprites sp;
-  uint32_t seed = 12345;
-  auto rnd = [&seed] { seed = seed * 1664525u + 1013904223u; return (seed >> 8) / double(1 << 24); };
+  Scatter rnd{12345};
   for (int i = 0; i < n; ++i) {
     double size = 4 + 28 * rnd();
     sp.t.push_back(RSTransform::fromComponents(0, size / 32, 32, 32, 1280 * rnd(), 720 * rnd()));
@@ -227,8 +235,7 @@ std::vector<uint32_t> proxyFrame() {
                       Rect::fromLTWH(x * 16, y * 16, 16, 16), pixelArt);
     }
   c.restore();
-  uint32_t seed = 5;
-  auto rnd = [&seed] { seed = seed * 1664525u + 1013904223u; return (seed >> 8) / double(1 << 24); };
+  Scatter rnd{5};
   for (int i = 0; i < 200; ++i) {
     const double x = 1240 * rnd(), y = 700 * rnd();
     c.drawImageRect(tiles, Rect::fromLTWH(16 * (i % 16), 16 * (i % 7), 16, 16), Rect::fromLTWH(x, y, 48, 48), pixelArt);
@@ -268,7 +275,6 @@ void BM_ColorFilterProxyFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_ColorFilterProxyFrame)->Arg(0)->Arg(1)->ArgName("cross")->Unit(benchmark::kMillisecond);
 
-
 // The screen's glow where a still view's motes moved: a 714 x 714 held
 // frame (a 1280 x 720 window at zoom 3) laid with its glow into a target
 // clipped to twelve small areas in a few clusters, as a motion step's
@@ -280,15 +286,13 @@ void BM_BloomInParts(benchmark::State& state) {
   {
     Canvas c(frame);
     c.drawRect(Rect::fromLTWH(0, 0, side, side), Paint::fill(0xFF40506A));
-    uint32_t seed = 99;
-    auto rnd = [&seed] { seed = seed * 1664525u + 1013904223u; return (seed >> 8) / double(1 << 24); };
+    Scatter rnd{99};
     for (int i = 0; i < 300; ++i)
       c.drawCircle({rnd() * side, rnd() * side}, 2 + 10 * rnd(), Paint::fill(Color(0xFFFFE8B0).withOpacity(rnd())));
   }
   Image target = Image::create(side, side);
   Path parts;
-  uint32_t seed = 7;
-  auto rnd = [&seed] { seed = seed * 1664525u + 1013904223u; return (seed >> 8) / double(1 << 24); };
+  Scatter rnd{7};
   for (int cluster = 0; cluster < 4; ++cluster) {
     const double cx = 80 + rnd() * (side - 160), cy = 80 + rnd() * (side - 160);
     for (int i = 0; i < 3; ++i) parts.addRect(Rect::fromLTWH(cx + rnd() * 60, cy + rnd() * 60, 14, 14));
