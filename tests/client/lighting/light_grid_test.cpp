@@ -136,5 +136,42 @@ TEST(LightMeshVersion, MovesWithEveryDrawnChangeAndOnlyThen) {
   EXPECT_NE(mesh.version, before);
 }
 
+// A grid met again after others builds the very mesh a fresh one would: the
+// build keeps the last grid it saw and skips only an exact repeat of it.
+TEST(LightMeshVersion, AGridMetAgainBuildsWhatAFreshMeshBuilds) {
+  const auto lit = [](int h, int w, int ox, double cx) {
+    LightGrid g(h, w);
+    g.originX = ox;
+    g.addLight(cx, 1, 1, 3, 1, 0.5, 0.25);
+    return g;
+  };
+  const LightGrid a = lit(4, 5, 2, 1.5);
+  struct Case {
+    const char* what;
+    LightGrid between;
+  };
+  const std::vector<Case> cases = {
+      {"another light", lit(4, 5, 2, 3)},
+      {"the same light, the window moved", lit(4, 5, 3, 1.5)},
+      {"no light", LightGrid(4, 5)},
+      {"a larger grid", lit(6, 7, 2, 1.5)},
+      {"too large for a mesh", LightGrid(400, 400)},
+  };
+  for (const Case& c : cases) {
+    LightMesh mesh;
+    mesh.build(a);
+    mesh.build(c.between);
+    mesh.build(a);
+    LightMesh fresh;
+    fresh.build(a);
+    EXPECT_EQ(mesh.cells, fresh.cells) << c.what;
+    EXPECT_EQ(mesh.positions, fresh.positions) << c.what;
+    EXPECT_EQ(mesh.indices, fresh.indices) << c.what;
+    EXPECT_EQ(mesh.holeColors, fresh.holeColors) << c.what;
+    EXPECT_EQ(mesh.tintColors, fresh.tintColors) << c.what;
+    EXPECT_EQ(mesh.vertexLight, fresh.vertexLight) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace vorthune

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "components/game/sfx/light_math.h"
 
@@ -121,6 +122,18 @@ void LightGrid::flood(int x, int y, double radius, double r, double g, double b,
   }
 }
 
+bool LightMesh::builtFrom(const LightGrid& grid) const {
+  const size_t n = size_t(grid.cellCount());
+  if (_builtW != grid.width() || _builtH != grid.height() || _builtX != grid.originX || _builtY != grid.originY ||
+      _builtLight.size() != 3 * n || grid.red.size() != n || grid.green.size() != n || grid.blue.size() != n)
+    return false;
+  // Bit for bit: the same inputs give the same corners.
+  const float* kept = _builtLight.data();
+  return std::memcmp(kept, grid.red.data(), n * sizeof(float)) == 0 &&
+         std::memcmp(kept + n, grid.green.data(), n * sizeof(float)) == 0 &&
+         std::memcmp(kept + 2 * n, grid.blue.data(), n * sizeof(float)) == 0;
+}
+
 void LightMesh::build(const LightGrid& grid) {
   const int W = grid.width(), H = grid.height();
   const int64_t vertices = (int64_t(W) + 1) * (int64_t(H) + 1);
@@ -131,6 +144,7 @@ void LightMesh::build(const LightGrid& grid) {
     return;
   }
   const size_t V = size_t(vertices);
+  if (cells == W * H && positions.size() == 2 * V && builtFrom(grid)) return;
   bool changed = false;
   const auto set = [&changed](auto& slot, auto value) {
     if (slot == value) return;
@@ -188,6 +202,15 @@ void LightMesh::build(const LightGrid& grid) {
     }
   }
   if (changed) ++version;
+  const size_t n = size_t(W) * size_t(H);
+  _builtW = W;
+  _builtH = H;
+  _builtX = grid.originX;
+  _builtY = grid.originY;
+  _builtLight.resize(3 * n);
+  std::copy_n(grid.red.begin(), n, _builtLight.begin());
+  std::copy_n(grid.green.begin(), n, _builtLight.begin() + ptrdiff_t(n));
+  std::copy_n(grid.blue.begin(), n, _builtLight.begin() + ptrdiff_t(2 * n));
 }
 
 }  // namespace vorthune

@@ -72,8 +72,15 @@ struct LightMesh {
 
   // Sizes the arrays for the grid (indices only when the size changed) and
   // writes positions and colours. A grid too large for 16-bit indices
-  // builds nothing (cells 0).
+  // builds nothing (cells 0). The grid of the build before, met again (a
+  // still view without flicker: most frames), writes nothing.
   void build(const LightGrid& grid);
+
+ private:
+  bool builtFrom(const LightGrid& grid) const;
+  // The window and the cells' red, green and blue the arrays were built from.
+  int _builtX = 0, _builtY = 0, _builtW = -1, _builtH = -1;
+  std::vector<float> _builtLight;
 };
 
 }  // namespace vorthune
