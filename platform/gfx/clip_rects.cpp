@@ -20,4 +20,18 @@ bool deviceClipRects(Canvas& canvas, std::vector<IRect>& out) {
   return true;
 }
 
+bool clipMeets(Canvas& canvas, const Rect& local) {
+  const auto& st = canvas.impl().st();
+  const Rect d = canvas.getTransform().mapRect(local);
+  // Open on every side: a rectangle that only touches an area's edge
+  // covers none of its pixels.
+  const auto meets = [&d](const DevRect& r) {
+    return !r.empty() && d.left < r.x1 && d.right > r.x0 && d.top < r.y1 && d.bottom > r.y0;
+  };
+  if (st.clipSimple || !st.region) return meets(st.clip);
+  for (const DevRect& r : *st.region)
+    if (meets(r.intersect(st.clip))) return true;
+  return false;
+}
+
 }  // namespace engine::gfx

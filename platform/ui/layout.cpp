@@ -4,6 +4,7 @@
 #include <cmath>
 #include <typeinfo>
 
+#include "platform/gfx/clip_rects.h"
 #include "platform/ui/detail/cover_bands.h"
 #include "platform/ui/gestures.h"
 #include "platform/ui/painting.h"
@@ -287,11 +288,10 @@ void RenderGrid::paint(PaintContext& ctx, Offset origin) { paintChildrenNearClip
 void RenderFlex::paint(PaintContext& ctx, Offset origin) { paintChildrenNearClip(ctx, origin); }
 
 void RenderPaintNearClip::paint(PaintContext& ctx, Offset origin) {
-  if (!ctx.canvas.isRecording() && !ctx.canvas.muted() &&
-      !Rect::fromLTWH(origin.x, origin.y, size().width, size().height)
-           .inflate(std::max(0.0, overhang))
-           .overlaps(ctx.canvas.getLocalClipBounds()))
-    return;
+  if (!ctx.canvas.isRecording() && !ctx.canvas.muted()) {
+    const Rect reach = Rect::fromLTWH(origin.x, origin.y, size().width, size().height).inflate(std::max(0.0, overhang));
+    if (!reach.overlaps(ctx.canvas.getLocalClipBounds()) || !gfx::clipMeets(ctx.canvas, reach)) return;
+  }
   paintChildren(ctx, origin);
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/gfx/canvas.h"
+#include "platform/gfx/clip_rects.h"
 #include "platform/ui/ui_root.h"
 
 namespace engine::ui {
@@ -144,7 +145,10 @@ void RenderBox::paintChildrenNearClip(PaintContext& ctx, Offset origin) {
   const Rect clip = ctx.canvas.getLocalClipBounds();
   for (RenderBox* c : _children) {
     const Offset at = origin + c->offset;
-    if (paintReach(at, c->size()).inflate(c->paintOverflow()).overlaps(clip)) c->paint(ctx, at);
+    const Rect reach = paintReach(at, c->size()).inflate(c->paintOverflow());
+    // A frame painted in parts clips to areas apart: a child between them
+    // would draw nothing that shows.
+    if (reach.overlaps(clip) && gfx::clipMeets(ctx.canvas, reach)) c->paint(ctx, at);
   }
 }
 

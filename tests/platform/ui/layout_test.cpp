@@ -287,6 +287,38 @@ TEST(FlexPaint, AColumnPaintsOnlyTheRowsThatReachTheClip) {
     for (int x = 0; x < 20; ++x) ASSERT_EQ(frame.premultipliedPixel(x, y), fresh.premultipliedPixel(x, y)) << x << "," << y;
 }
 
+// A frame painted in parts clips to its damage's areas: a row whose two end
+// boxes change paints the children whose reach meets either end, not the
+// ones between that the areas' bounds would take in, and shows what a fresh
+// paint of the whole tree shows.
+TEST(FlexPaint, AFramePaintedInPartsPaintsOnlyTheChildrenNearItsAreas) {
+  std::vector<int> painted(12, 0);
+  std::vector<int> shade(12, 0);
+  ChangeNotifier ends;
+  std::vector<V> boxes;
+  for (int i = 0; i < 12; ++i) {
+    auto p = std::make_shared<FunctionPainter>([&painted, &shade, i](engine::gfx::Canvas& c, Size s) {
+      ++painted[size_t(i)];
+      engine::gfx::Paint fill;
+      fill.color = Color(0xFF000000u | uint32_t(0x10101 * (i * 9 + 40 + shade[size_t(i)])));
+      c.drawRect(Rect::fromLTWH(0, 0, s.width, s.height), fill);
+    });
+    if (i == 0 || i == 11) p->repaint = &ends;
+    boxes.push_back(make<CustomPaint>(p, Size{20, 20}));
+  }
+  Tester t({240, 20});
+  t.mount(row(std::move(boxes)));
+  t.pump();
+  std::fill(painted.begin(), painted.end(), 0);
+  shade[0] = shade[11] = 30;
+  ends.notifyListeners();
+  t.pump();
+  // A 20 px box reaches 32 px past itself: boxes 0 to 2 meet the first
+  // end's area, 9 to 11 the last one's.
+  EXPECT_EQ(takePainted(painted), (std::vector<int>{0, 1, 2, 9, 10, 11}));
+  expectFrameAsFreshPaint(t, 240, 20);
+}
+
 // An opaque box draws its blurred shadow only around itself; the pixels are
 // those of the whole shadow drawn under the box, at any scale, offset,
 // corner radius and shadow offset.
