@@ -23,8 +23,9 @@ bool deviceClipRects(Canvas& canvas, std::vector<IRect>& out) {
 bool clipMeets(Canvas& canvas, const Rect& local) {
   const auto& st = canvas.impl().st();
   const Rect d = canvas.getTransform().mapRect(local);
-  // Open on every side: a rectangle that only touches an area's edge
-  // covers none of its pixels.
+  // Open on every side: a rectangle that only touches an area's edge, or
+  // one a singular transform flattens, covers none of its pixels.
+  if (!(d.width() > 0) || !(d.height() > 0)) return false;
   const auto meets = [&d](const DevRect& r) {
     return !r.empty() && d.left < r.x1 && d.right > r.x0 && d.top < r.y1 && d.bottom > r.y0;
   };

@@ -13,9 +13,10 @@ namespace engine::gfx {
 // its bounds.
 bool deviceClipRects(Canvas& canvas, std::vector<IRect>& out);
 
-// Whether a rectangle in the canvas's own coordinates may meet the clip:
-// under a clip of areas apart (a frame painted in parts), it must meet one
-// of them, not only their bounds. A shaped clip is taken by its bounds.
+// Whether a rectangle in the canvas's own coordinates may meet the clip,
+// the near-clip paints' one test: under a clip of areas apart (a frame
+// painted in parts), it must meet one of them, not only their bounds. A
+// shaped clip is taken by its bounds.
 bool clipMeets(Canvas& canvas, const Rect& local);
 
 }  // namespace engine::gfx

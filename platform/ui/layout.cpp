@@ -288,10 +288,10 @@ void RenderGrid::paint(PaintContext& ctx, Offset origin) { paintChildrenNearClip
 void RenderFlex::paint(PaintContext& ctx, Offset origin) { paintChildrenNearClip(ctx, origin); }
 
 void RenderPaintNearClip::paint(PaintContext& ctx, Offset origin) {
-  if (!ctx.canvas.isRecording() && !ctx.canvas.muted()) {
-    const Rect reach = Rect::fromLTWH(origin.x, origin.y, size().width, size().height).inflate(std::max(0.0, overhang));
-    if (!reach.overlaps(ctx.canvas.getLocalClipBounds()) || !gfx::clipMeets(ctx.canvas, reach)) return;
-  }
+  if (!ctx.canvas.isRecording() && !ctx.canvas.muted() &&
+      !gfx::clipMeets(ctx.canvas,
+                      Rect::fromLTWH(origin.x, origin.y, size().width, size().height).inflate(std::max(0.0, overhang))))
+    return;
   paintChildren(ctx, origin);
 }
 

@@ -142,13 +142,11 @@ void RenderBox::paintChildrenNearClip(PaintContext& ctx, Offset origin) {
     paintChildren(ctx, origin);
     return;
   }
-  const Rect clip = ctx.canvas.getLocalClipBounds();
+  // The clip's own areas, not their bounds: a frame painted in parts clips
+  // to areas apart, and a child between them would draw nothing that shows.
   for (RenderBox* c : _children) {
     const Offset at = origin + c->offset;
-    const Rect reach = paintReach(at, c->size()).inflate(c->paintOverflow());
-    // A frame painted in parts clips to areas apart: a child between them
-    // would draw nothing that shows.
-    if (reach.overlaps(clip) && gfx::clipMeets(ctx.canvas, reach)) c->paint(ctx, at);
+    if (gfx::clipMeets(ctx.canvas, paintReach(at, c->size()).inflate(c->paintOverflow()))) c->paint(ctx, at);
   }
 }
 

@@ -123,15 +123,16 @@ void LightGrid::flood(int x, int y, double radius, double r, double g, double b,
 }
 
 bool LightMesh::builtFrom(const LightGrid& grid) const {
-  const size_t n = size_t(grid.cellCount());
-  if (_builtW != grid.width() || _builtH != grid.height() || _builtX != grid.originX || _builtY != grid.originY ||
-      _builtLight.size() != 3 * n || grid.red.size() != n || grid.green.size() != n || grid.blue.size() != n)
+  if (_builtW != grid.width() || _builtH != grid.height() || _builtX != grid.originX || _builtY != grid.originY)
     return false;
   // Bit for bit: the same inputs give the same corners.
+  const size_t n = size_t(grid.cellCount());
   const float* kept = _builtLight.data();
-  return std::memcmp(kept, grid.red.data(), n * sizeof(float)) == 0 &&
-         std::memcmp(kept + n, grid.green.data(), n * sizeof(float)) == 0 &&
-         std::memcmp(kept + 2 * n, grid.blue.data(), n * sizeof(float)) == 0;
+  for (const std::vector<float>* channel : {&grid.red, &grid.green, &grid.blue}) {
+    if (std::memcmp(kept, channel->data(), n * sizeof(float)) != 0) return false;
+    kept += n;
+  }
+  return true;
 }
 
 void LightMesh::build(const LightGrid& grid) {
@@ -141,10 +142,11 @@ void LightMesh::build(const LightGrid& grid) {
     if (cells != 0) ++version;
     cells = 0;
     indices.clear();
+    _builtW = -1;  // no mesh stands for any grid
     return;
   }
   const size_t V = size_t(vertices);
-  if (cells == W * H && positions.size() == 2 * V && builtFrom(grid)) return;
+  if (builtFrom(grid)) return;
   bool changed = false;
   const auto set = [&changed](auto& slot, auto value) {
     if (slot == value) return;
@@ -202,15 +204,13 @@ void LightMesh::build(const LightGrid& grid) {
     }
   }
   if (changed) ++version;
-  const size_t n = size_t(W) * size_t(H);
   _builtW = W;
   _builtH = H;
   _builtX = grid.originX;
   _builtY = grid.originY;
-  _builtLight.resize(3 * n);
-  std::copy_n(grid.red.begin(), n, _builtLight.begin());
-  std::copy_n(grid.green.begin(), n, _builtLight.begin() + ptrdiff_t(n));
-  std::copy_n(grid.blue.begin(), n, _builtLight.begin() + ptrdiff_t(2 * n));
+  _builtLight.clear();
+  for (const std::vector<float>* channel : {&grid.red, &grid.green, &grid.blue})
+    _builtLight.insert(_builtLight.end(), channel->begin(), channel->end());
 }
 
 }  // namespace vorthune
