@@ -10,8 +10,10 @@
 
 namespace engine {
 
-// The painted areas that no single shown area contains, each widened to
-// whole pixels. `shownAll` means the whole view was shown.
+// What of the painted areas, widened to whole pixels, no shown area covers,
+// in pieces. The shown areas may split a painted one between them (a
+// region's bands do): what they cover together is shown. `shownAll` means
+// the whole view was shown.
 std::vector<DamageRect> damageLeftUnshown(const std::vector<DamageRect>& painted,
                                           const std::vector<DamageRect>& shown, bool shownAll);
 

@@ -169,7 +169,8 @@ TEST(Damage, AHiddenPageStopsItsTickersAndTheScreenIdles) {
 }
 
 // The window shows only the areas it was asked to redraw; what a paint drew
-// beyond them is asked for again, widened to whole pixels.
+// beyond them is asked for again, widened to whole pixels, and what they
+// cover together is not.
 TEST(Damage, WhatAPaintDrewOutsideTheShownAreasIsAskedForAgain) {
   using engine::DamageRect;
   struct Case {
@@ -183,8 +184,13 @@ TEST(Damage, WhatAPaintDrewOutsideTheShownAreasIsAskedForAgain) {
       {"the whole view shown", {{10, 10, 20, 20}}, {}, true, {}},
       {"outside every shown area", {{300, 0, 400, 50}}, {{0, 0, 100, 100}}, false, {{300, 0, 400, 50}}},
       {"part pixels widen outwards", {{0.5, 1.25, 9.5, 9.75}}, {{20, 20, 30, 30}}, false, {{0, 1, 10, 10}}},
-      {"across two shown areas counts as unshown", {{0, 0, 20, 10}}, {{0, 0, 10, 10}, {10, 0, 20, 10}}, false,
-       {{0, 0, 20, 10}}},
+      {"across two shown areas is shown", {{0, 0, 20, 10}}, {{0, 0, 10, 10}, {10, 0, 20, 10}}, false, {}},
+      // Two overlapping areas asked for come back as the bands of their union.
+      {"overlapping areas against their region's bands", {{0, 0, 10, 10}, {5, 5, 15, 15}},
+       {{0, 0, 10, 5}, {0, 5, 15, 10}, {5, 10, 15, 15}}, false, {}},
+      {"only the part outside is asked for", {{0, 0, 20, 10}}, {{0, 0, 10, 10}}, false, {{10, 0, 20, 10}}},
+      {"a hole in the middle", {{0, 0, 30, 30}}, {{0, 0, 30, 10}, {0, 10, 10, 20}, {20, 10, 30, 20}, {0, 20, 30, 30}},
+       false, {{10, 10, 20, 20}}},
       {"an empty area is nothing", {{5, 5, 5, 9}}, {}, false, {}},
       {"nothing shown at all", {{0, 0, 4, 4}, {8, 8, 9, 9}}, {}, false, {{0, 0, 4, 4}, {8, 8, 9, 9}}},
   };
