@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -179,8 +180,23 @@ class SquareScreenFx : public ScreenFx {
   }
 };
 
+// `fx`'s frame described into a digest that lists its calls, as the game
+// view asks before each paint.
+void describeFrame(ScreenFx& fx, std::vector<engine::gfx::DigestCall>& calls) {
+  engine::gfx::FrameDigest d;
+  d.trackCalls(&calls);
+  Canvas c(d, 192, 144);
+  fx.postProcess({192, 144}, c);
+}
+
+// `fx`'s frame painted whole into `img`.
+void paintWhole(ScreenFx& fx, Image& img) {
+  Canvas c(img);
+  fx.postProcess({192, 144}, c);
+}
+
 // `fx`'s frame painted over `shown` clipped to `damage`, as the window does.
-void paintOver(SquareScreenFx& fx, Image& shown, const std::vector<engine::gfx::IRect>& damage) {
+void paintOver(ScreenFx& fx, Image& shown, const std::vector<engine::gfx::IRect>& damage) {
   Canvas c(shown);
   Path p;
   for (const auto& a : damage) p.addRect(Rect::fromLTWH(a.left, a.top, a.width, a.height));
@@ -317,21 +333,12 @@ TEST(ScreenPostProcess, DescribedFramesPaintedOverTheirDamageAreTheFramesPainted
     fx.color = Color(k.color);
     fx.square = Rect::fromLTWH(60, 50, 12, 12);
     std::vector<engine::gfx::DigestCall> before, after;
-    const auto describe = [&](std::vector<engine::gfx::DigestCall>& calls) {
-      engine::gfx::FrameDigest d;
-      d.trackCalls(&calls);
-      Canvas c(d, 192, 144);
-      fx.postProcess({192, 144}, c);
-    };
     Image shown = Image::create(192, 144);
-    describe(before);
-    {
-      Canvas c(shown);
-      fx.postProcess({192, 144}, c);
-    }
+    describeFrame(fx, before);
+    paintWhole(fx, shown);
     for (int frame = 0; frame < 3; ++frame) {
       fx.square = fx.square.shift(k.step);
-      describe(after);
+      describeFrame(fx, after);
       std::vector<engine::gfx::IRect> damage;
       engine::gfx::frameDamage(before, after, damage, 48);
       int64_t area = 0;
@@ -346,6 +353,98 @@ TEST(ScreenPostProcess, DescribedFramesPaintedOverTheirDamageAreTheFramesPainted
       }
       EXPECT_EQ(differingFromWhole(fx, in, shown), 0) << "frame " << frame;
       std::swap(before, after);
+    }
+  }
+}
+
+// A stand-in world that draws the scene's parts as asked: a floor and a
+// lamp as the base, a mote and a wash over the whole view as the top.
+class PartsScreenFx : public ScreenFx {
+ public:
+  static ScreenFxSources sourcesOf(Inputs& in, bool inParts) {
+    ScreenFxSources s{[&in] { return in.active; }, [&in] { return in.quality; }, [&in] { return in.zoom; },
+                      [&in] { return in.window; }, [&in] { return in.grade; }, [&in] { return in.lowHealth; }};
+    s.scenesInParts = inParts;
+    return s;
+  }
+  PartsScreenFx(Inputs& in, bool inParts) : ScreenFx(sourcesOf(in, inParts)) {}
+  Rect lamp = Rect::fromLTWH(40, 30, 16, 16);
+  Rect mote = Rect::fromLTWH(120, 90, 4, 4);
+  double wash = 0.25;
+  bool top = true;
+  int basePaints = 0;  // walks of the base onto pixels
+
+  void copyState(const PartsScreenFx& o) { lamp = o.lamp, mote = o.mote, wash = o.wash, top = o.top; }
+
+ protected:
+  void renderWorld(Canvas& canvas) override {
+    if (ScreenFx::pass == ScreenPass::hud) return;
+    if (ScreenFx::scenePart != ScenePart::top) {
+      canvas.drawRect(Rect::fromLTWH(0, 0, 192, 144), Paint::fill(Color(0xFF203040)));
+      canvas.drawRect(lamp, Paint::fill(Color(0xFFFFE0A0)));
+      if (!canvas.isDigesting()) ++basePaints;
+    }
+    if (ScreenFx::scenePart != ScenePart::base && top) {
+      Paint plus = Paint::fill(Color(0xC0FFFFFF));
+      plus.blendMode = engine::gfx::BlendMode::plus;
+      canvas.drawRect(mote, plus);
+      canvas.drawRect(Rect::fromLTWH(0, 0, 192, 144), Paint::fill(Color(0xFFE09050).withOpacity(wash)));
+    }
+  }
+};
+
+// A world that draws its scene in parts keeps the base apart and lays the
+// top over it again where either changed: the frames shown, each described
+// and painted over its damage, are those of the scene held whole, and a
+// step of the top alone never walks the base onto pixels.
+TEST(ScreenPostProcess, TheSceneHeldInPartsShowsTheFramesOfTheSceneHeldWhole) {
+  struct Case {
+    const char* what;
+    std::function<void(PartsScreenFx&, int)> step;
+    bool baseStill;
+  };
+  const Case cases[] = {
+      {"a mote drifts over a still base", [](PartsScreenFx& fx, int) { fx.mote = fx.mote.shift({-9, -5}); }, true},
+      {"the wash changes over all", [](PartsScreenFx& fx, int i) { fx.wash = 0.2 + 0.1 * i; }, true},
+      {"the lamp moves under a still top", [](PartsScreenFx& fx, int) { fx.lamp = fx.lamp.shift({7, 3}); }, false},
+      {"both move", [](PartsScreenFx& fx, int) { fx.lamp = fx.lamp.shift({7, 3}), fx.mote = fx.mote.shift({-9, 4}); },
+       false},
+      {"the top stops drawing, then draws again", [](PartsScreenFx& fx, int i) { fx.top = i != 1; }, false},
+      {"nothing moves", [](PartsScreenFx&, int) {}, true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    Inputs in;
+    in.zoom = 3;
+    PartsScreenFx fx(in, true);
+    std::vector<engine::gfx::DigestCall> before, after;
+    Image shown = Image::create(192, 144);
+    describeFrame(fx, before);
+    paintWhole(fx, shown);
+    const int basePaints = fx.basePaints;
+    for (int frame = 0; frame < 4; ++frame) {
+      k.step(fx, frame);
+      describeFrame(fx, after);
+      std::vector<engine::gfx::IRect> damage;
+      engine::gfx::frameDamage(before, after, damage, 48);
+      if (!damage.empty()) {
+        paintOver(fx, shown, damage);
+        EXPECT_EQ(fx.lastRoute(), ScreenFx::FrameRoute::held);
+      }
+      PartsScreenFx whole(in, false);
+      whole.copyState(fx);
+      Image expected = Image::create(192, 144);
+      paintWhole(whole, expected);
+      int differing = 0;
+      for (int y = 0; y < 144; ++y)
+        for (int x = 0; x < 192; ++x) differing += shown.pixel(x, y) != expected.pixel(x, y);
+      EXPECT_EQ(differing, 0) << "frame " << frame;
+      std::swap(before, after);
+    }
+    if (k.baseStill) {
+      EXPECT_EQ(fx.basePaints, basePaints) << "the kept base serves";
+    } else {
+      EXPECT_GT(fx.basePaints, basePaints);
     }
   }
 }

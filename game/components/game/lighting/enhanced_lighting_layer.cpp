@@ -6,10 +6,13 @@
 
 #include "components/game/effects/glow_port.h"
 #include "components/game/sfx/light_math.h"
+#include "components/game/sfx/screen/screen_fx.h"
 #include "components/game/sfx/sfx.h"
 #include "platform/gfx/solid_fills.h"
 
 namespace vorthune {
+
+static_assert(EnhancedLightingLayer::kPriority == kScreenSplitPriority, "the lighting layer is where the scene splits");
 
 using engine::gfx::BlendMode;
 using engine::gfx::Canvas;
@@ -328,6 +331,14 @@ void EnhancedLightingLayer::render(Canvas& canvas) {
   if (!atlas) return;
   const int level = std::clamp(watchdog.level, 0, 3);
   const bool soft = _state.mood()->soft;
+  // The light and the glows are the scene's base; what drifts over them
+  // (the motes, the bubbles) and the washes over all are its top.
+  const ScenePart part = ScreenFx::pass == ScreenPass::scene ? ScreenFx::scenePart : ScenePart::whole;
+  if (part != ScenePart::top) renderBase(canvas, *atlas, level, soft);
+  if (part != ScenePart::base) renderTop(canvas, *atlas, level, soft);
+}
+
+void EnhancedLightingLayer::renderBase(Canvas& canvas, const engine::gfx::Image& atlas, int level, bool soft) {
   // The ambient wash, the mesh tint and the halos add soft light: together
   // at half resolution, added back doubled; soft moods blend them by screen
   // at a quarter strength.
@@ -349,7 +360,7 @@ void EnhancedLightingLayer::render(Canvas& canvas) {
         c.drawRect(_view, p);
       }
       drawMesh(c, _mesh.tintColors, BlendMode::plus);
-      flushWithBloom(c, *atlas, level, false);
+      flushWithBloom(c, atlas, level, false);
       return true;
     };
     // A frame's digest keeps the layer's pixels and names those that moved:
@@ -359,17 +370,20 @@ void EnhancedLightingLayer::render(Canvas& canvas) {
     if (!described) _litSteady.draw(*lit, _light.halved(), content);
     _light.end(canvas);
   }
-  renderGlowFx(canvas, *atlas, level);
+  renderGlowFx(canvas, atlas, level);
   _batch.clear();
   collectAuras(_view);
-  if (!_batch.isEmpty()) flush(canvas, *atlas, blendPaint(soft ? BlendMode::screen : BlendMode::plus));
+  if (!_batch.isEmpty()) flush(canvas, atlas, blendPaint(soft ? BlendMode::screen : BlendMode::plus));
+}
+
+void EnhancedLightingLayer::renderTop(Canvas& canvas, const engine::gfx::Image& atlas, int level, bool soft) {
   _batch.clear();
   collectParticles(false);
-  flush(canvas, *atlas, blendPaint(BlendMode::plus));
+  flush(canvas, atlas, blendPaint(BlendMode::plus));
   _batch.clear();
   collectParticles(true);
   _glowParticles.collectDark(_batch);
-  flush(canvas, *atlas, blendPaint(BlendMode::multiply));
+  flush(canvas, atlas, blendPaint(BlendMode::multiply));
   renderBubbles(canvas);
   const bool pulseShown = _state.mood()->pulse != MoodPulse::none && (level == 3 || _state.mood()->essential);
   if (pulseShown) renderMoodPulse(canvas);

@@ -240,6 +240,10 @@ class EnhancedLightingLayer : public engine::e2d::Component {
   void collectParticles(bool dark);
   void flush(engine::gfx::Canvas& canvas, const engine::gfx::Image& atlas, const engine::gfx::Paint& paint);
   void flushWithBloom(engine::gfx::Canvas& canvas, const engine::gfx::Image& atlas, int level, bool halve);
+  // The scene's base part (the light tint, the glows, the auras) and its
+  // top (the particles, the bubbles, the mood's pulse, the weather).
+  void renderBase(engine::gfx::Canvas& canvas, const engine::gfx::Image& atlas, int level, bool soft);
+  void renderTop(engine::gfx::Canvas& canvas, const engine::gfx::Image& atlas, int level, bool soft);
   void renderBubbles(engine::gfx::Canvas& canvas);
   void renderMoodPulse(engine::gfx::Canvas& canvas);
   void renderCaustics(engine::gfx::Canvas& canvas, uint32_t colour, double x);

@@ -32,12 +32,18 @@ void MyWorld::renderFromCamera(engine::gfx::Canvas& canvas) {
     return;
   }
   // The post-process draws the graded scene and the HUD-like children in
-  // two walks over the direct children.
-  if (pass == ScreenPass::scene) render(canvas);
+  // two walks over the direct children; the scene's base and top apart
+  // when it asks for a part.
+  const ScenePart part = pass == ScreenPass::scene ? ScreenFx::scenePart : ScenePart::whole;
+  if (pass == ScreenPass::scene && part != ScenePart::top) render(canvas);
   for (const auto& child : children()) {
     if (!child->isMounted() || !child->rendersWithParent()) continue;
-    const bool hud = child->priority() >= kScreenHudPriority;
-    if (hud == (pass == ScreenPass::hud)) child->renderTree(canvas);
+    const int priority = child->priority();
+    const bool hud = priority >= kScreenHudPriority;
+    if (hud != (pass == ScreenPass::hud)) continue;
+    if (part == ScenePart::base && priority > kScreenSplitPriority) continue;
+    if (part == ScenePart::top && priority < kScreenSplitPriority) continue;
+    child->renderTree(canvas);
   }
 }
 

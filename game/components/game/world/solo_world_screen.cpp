@@ -14,6 +14,7 @@ void SoloWorld::buildScreenFx(MyWorld& world) {
   GameCamera* camera = world.camera;
   ScreenFxSources s;
   s.active = [] { return gameUiSettings().enhancedLightning; };
+  s.scenesInParts = true;  // the world and its lighting layer draw the parts asked for
   // Held weakly: the camera may keep drawing through this after the world.
   s.quality = [l = std::weak_ptr<EnhancedLightingLayer>(_lighting)] {
     const auto layer = l.lock();

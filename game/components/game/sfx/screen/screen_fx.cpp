@@ -23,6 +23,7 @@ using engine::gfx::Rect;
 using engine::gfx::Shader;
 
 ScreenPass ScreenFx::pass = ScreenPass::all;
+ScenePart ScreenFx::scenePart = ScenePart::whole;
 
 namespace {
 
@@ -150,6 +151,7 @@ void ScreenFx::renderAll(Canvas& canvas) {
 
 void ScreenFx::dropHeldFrame() {
   _heldFrame = Image();
+  _baseFrame = Image();
   _gradedFrame = Image();
   _frameHeld = false;
   _heldWhole = _heldFresh = false;
@@ -317,11 +319,11 @@ void ScreenFx::rasterize(const Rect& frame, double ratio, RasterSize raster, Vec
     }
     // Grown areas that add up to the frame paint it whole.
     if (covered < held.width() * held.height()) {
-      paintHeld(frame, ratio, shake, &parts);
+      paintHeld(_heldFrame, ScenePart::whole, frame, ratio, shake, &parts);
       return;
     }
   }
-  paintHeld(frame, ratio, shake, nullptr);
+  paintHeld(_heldFrame, ScenePart::whole, frame, ratio, shake, nullptr);
 }
 
 Image ScreenFx::reusableImage(Image image, int width, int height) {

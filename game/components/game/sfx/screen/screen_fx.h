@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "components/game/sfx/screen/screen_grade.h"
@@ -28,6 +29,16 @@ enum class ScreenPass { all, scene, hud };
 // The first draw priority of the HUD pass.
 inline constexpr int kScreenHudPriority = 106;
 
+// Which part of the scene a scene walk draws. The held picture of a world
+// that draws in parts is kept as its base (the map, the figures, the light
+// tint: what a still view leaves alone) and the top laid over it (the
+// motes, the climate's washes): a step of the top lays it again over the
+// kept base instead of drawing the whole scene. The children below the
+// lighting layer's priority are the base, those above it the top; the
+// layer, alone at that priority, draws its own two parts.
+enum class ScenePart { whole, base, top };
+inline constexpr int kScreenSplitPriority = 101;
+
 struct ScreenFxSources {
   std::function<bool()> active;     // the enhanced-lightning setting
   std::function<int()> quality;     // 0..3, the frame watchdog's level
@@ -35,6 +46,8 @@ struct ScreenFxSources {
   std::function<std::optional<engine::gfx::Rect>()> screenWindow;  // the letterbox, viewport coordinates
   std::function<bool()> gradeEnabled;
   std::function<double()> lowHealth;
+  // The world draws the scene's parts as `ScreenFx::scenePart` asks.
+  bool scenesInParts = false;
 };
 
 class ScreenFx : public engine::e2d::PostProcess {
@@ -54,6 +67,9 @@ class ScreenFx : public engine::e2d::PostProcess {
 
   // The current pass; `all` except while postProcess runs.
   static ScreenPass pass;
+  // The part of the scene the scene pass draws; `whole` but while the held
+  // picture's walks draw its parts.
+  static ScenePart scenePart;
   // The most recently created instance, held weakly: a world that is gone
   // leaves no dangling effect behind.
   static std::shared_ptr<ScreenFx> live();
@@ -110,10 +126,20 @@ class ScreenFx : public engine::e2d::PostProcess {
   void describeHeldScene(engine::gfx::Canvas& canvas, const engine::gfx::Rect& frame, double ratio,
                          RasterSize raster, engine::e2d::Vector2 shake, const ScreenGrade& grade,
                          const engine::gfx::Paint& standIn);
-  // Paints the scene into the held picture under `parts` (held pixels; all
-  // of it when null).
-  void paintHeld(const engine::gfx::Rect& frame, double ratio, engine::e2d::Vector2 shake,
-                 const engine::gfx::Path* parts);
+  // Paints `part` of the scene into `into` (the held picture or its base)
+  // under `parts` (held pixels; all of it when null); the top is laid over
+  // what is there, the others over a cleared picture.
+  void paintHeld(engine::gfx::Image& into, ScenePart part, const engine::gfx::Rect& frame, double ratio,
+                 engine::e2d::Vector2 shake, const engine::gfx::Path* parts);
+  // The scene's part walked into a digest as its calls land on held pixels.
+  void walkScene(engine::gfx::FrameDigest& digest, ScenePart part, const engine::gfx::Rect& frame, double ratio,
+                 RasterSize raster, engine::e2d::Vector2 shake);
+  // Paints again the held pixels of `areas` (all of them past half the
+  // picture) with `paint` and names in `_heldChanges.changed` those that
+  // changed and the glow about them.
+  template <class PaintAreas>
+  void repaintHeld(std::span<const engine::gfx::IRect> areas, double ratio, const ScreenGrade& grade,
+                   PaintAreas&& paint);
   // How far (held pixels, each way) a held pixel weighs in the glow.
   int glowReach(double ratio) const;
   bool heldKeptAs(const engine::gfx::Rect& frame, double ratio, RasterSize raster, engine::e2d::Vector2 shake) const;
@@ -155,6 +181,8 @@ class ScreenFx : public engine::e2d::PostProcess {
   double _lowHealth = 0;
   double _heartbeatPhase = 0;
   engine::gfx::Image _heldFrame;
+  // The base under the held picture's top, while it is held in parts.
+  engine::gfx::Image _baseFrame;
   bool _frameHeld = false;
   // The held picture is the scene of `_sceneCalls` at every pixel (the
   // describing walk keeps it so), drawn with these; fresh while no paint has
@@ -168,8 +196,10 @@ class ScreenFx : public engine::e2d::PostProcess {
   };
   HeldKey _heldKey;
   bool _heldWhole = false, _heldFresh = false;
-  std::vector<engine::gfx::DigestCall> _sceneCalls, _sceneCallsNext;
-  uint64_t _sceneValue = 0;
+  // The scene's calls (its base's when held in parts) and the top's.
+  std::vector<engine::gfx::DigestCall> _sceneCalls, _sceneCallsNext, _topCalls, _topCallsNext;
+  uint64_t _sceneValue = 0, _topValue = 0;
+  bool _heldInParts = false;
   bool _sceneKnown = false;
   // The last glow was the one pass, which reads the held pixels through the
   // bright pass alone: a change below it adds no glow there.
@@ -177,7 +207,7 @@ class ScreenFx : public engine::e2d::PostProcess {
   // A describing walk's scratch: the calls' areas, the pixels changed in
   // them (all, and through the bright pass), the pixels before, the damage.
   struct HeldChanges {
-    std::vector<engine::gfx::IRect> areas, drawn, bright;
+    std::vector<engine::gfx::IRect> areas, topAreas, drawn, bright;
     std::vector<uint32_t> before;
     std::vector<engine::gfx::Rect> changed;
   };

@@ -5,9 +5,11 @@
 // passes the glow's bright pass, its glow, not the whole view.
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <vector>
 
 #include "components/game/sfx/screen/screen_fx.h"
+#include "platform/gfx/frame_digest.h"
 #include "platform/gfx/frame_damage.h"
 #include "platform/gfx/pixel_changes.h"
 
@@ -33,6 +35,26 @@ constexpr double kWholeShare = 0.5;
 
 Rect rectOf(const IRect& a) { return Rect::fromLTWH(a.left, a.top, a.width, a.height); }
 
+double coveredShare(std::span<const IRect> areas, const Rect& whole) {
+  double covered = 0;
+  for (const IRect& a : areas) covered += double(a.width) * double(a.height);
+  return covered / (whole.width() * whole.height());
+}
+
+Path pathOf(std::span<const IRect> areas) {
+  Path parts;
+  for (const IRect& a : areas) parts.addRect(rectOf(a));
+  return parts;
+}
+
+// The part the walks inside draw; the whole scene again after.
+struct PartScope {
+  explicit PartScope(ScenePart part) { ScreenFx::scenePart = part; }
+  ~PartScope() { ScreenFx::scenePart = ScenePart::whole; }
+  PartScope(const PartScope&) = delete;
+  PartScope& operator=(const PartScope&) = delete;
+};
+
 }  // namespace
 
 int ScreenFx::glowReach(double ratio) const {
@@ -46,8 +68,9 @@ bool ScreenFx::heldKeptAs(const Rect& frame, double ratio, RasterSize raster, Ve
          _heldKey == HeldKey{frame, ratio, raster, shake};
 }
 
-void ScreenFx::paintHeld(const Rect& frame, double ratio, Vector2 shake, const Path* parts) {
-  Canvas rc(_heldFrame);
+void ScreenFx::paintHeld(engine::gfx::Image& into, ScenePart part, const Rect& frame, double ratio, Vector2 shake,
+                         const Path* parts) {
+  Canvas rc(into);
   rc.save();
   if (parts) {
     if (parts->isEmpty())
@@ -58,11 +81,61 @@ void ScreenFx::paintHeld(const Rect& frame, double ratio, Vector2 shake, const P
   rc.scale(ratio);
   rc.translate(-frame.left, -frame.top);
   rc.clipRect(frame);
-  rc.drawColor(Color::transparent(), BlendMode::src);
+  if (part != ScenePart::top) rc.drawColor(Color::transparent(), BlendMode::src);
   rc.translate(shake.x, shake.y);
-  renderWorld(rc);
+  {
+    PartScope scope(part);
+    renderWorld(rc);
+  }
   rc.restore();
   ++_rasterizations;
+}
+
+void ScreenFx::walkScene(engine::gfx::FrameDigest& digest, ScenePart part, const Rect& frame, double ratio,
+                         RasterSize raster, Vector2 shake) {
+  Canvas dc(digest, raster.width, raster.height);
+  dc.scale(ratio);
+  dc.translate(-frame.left, -frame.top);
+  dc.clipRect(frame);
+  dc.translate(shake.x, shake.y);
+  PartScope scope(part);
+  renderWorld(dc);
+}
+
+template <class PaintAreas>
+void ScreenFx::repaintHeld(std::span<const IRect> areas, double ratio, const ScreenGrade& grade, PaintAreas&& paint) {
+  std::vector<Rect>& changed = _heldChanges.changed;
+  if (areas.empty()) return;
+  const Rect whole = Rect::fromLTWH(0, 0, _heldFrame.width(), _heldFrame.height());
+  if (coveredShare(areas, whole) > kWholeShare) {
+    // Most of the picture: one plain paint costs less than the same
+    // pixels under a clip of many areas (which turns direct pixel paths
+    // off), and the frame is shown whole.
+    paint(nullptr);
+    changed.push_back(whole);
+    return;
+  }
+  std::vector<IRect>& drawn = _heldChanges.drawn;
+  std::vector<IRect>& bright = _heldChanges.bright;
+  std::vector<uint32_t>& before = _heldChanges.before;
+  engine::gfx::copyAreas(_heldFrame, areas, before);
+  const Path parts = pathOf(areas);
+  paint(&parts);
+  // The frame shows the held pixels and their glow: through the one pass,
+  // that of their bright pass alone, else of the pixels.
+  if (_glowByBrightPass) {
+    const ColorFilter brightPass = ColorFilter::matrix(grade.brightPassMatrix());
+    engine::gfx::changedBounds(_heldFrame, areas, before, brightPass, drawn, bright);
+  } else {
+    engine::gfx::changedBounds(_heldFrame, areas, before, nullptr, drawn);
+    bright = drawn;
+  }
+  const double reach = glowReach(ratio);
+  for (const IRect& a : drawn) changed.push_back(rectOf(a));
+  for (const IRect& a : bright) {
+    const Rect r = rectOf(a).inflate(reach).intersect(whole);
+    if (r.width() > 0 && r.height() > 0) changed.push_back(r);
+  }
 }
 
 void ScreenFx::describeHeldScene(Canvas& canvas, const Rect& frame, double ratio, RasterSize raster, Vector2 shake,
@@ -71,74 +144,84 @@ void ScreenFx::describeHeldScene(Canvas& canvas, const Rect& frame, double ratio
   // pixel new.
   canvas.saveLayer(frame, standIn);
   canvas.restore();
-  // The scene's calls as they land on the held pixels.
-  engine::gfx::FrameDigest scene;
+  // The scene's calls as they land on the held pixels: its base's and its
+  // top's apart where the world draws them apart.
+  const bool inParts = _sources.scenesInParts;
+  engine::gfx::FrameDigest scene, top;
   scene.trackCalls(&_sceneCallsNext);
-  {
-    Canvas dc(scene, raster.width, raster.height);
-    dc.scale(ratio);
-    dc.translate(-frame.left, -frame.top);
-    dc.clipRect(frame);
-    dc.translate(shake.x, shake.y);
-    renderWorld(dc);
-  }
+  walkScene(scene, inParts ? ScenePart::base : ScenePart::whole, frame, ratio, raster, shake);
+  top.trackCalls(&_topCallsNext);
+  if (inParts) walkScene(top, ScenePart::top, frame, ratio, raster, shake);
+  // A top that draws nothing leaves the base the whole scene, held alone.
+  const bool layered = inParts && !_topCallsNext.empty();
+  const bool known = !scene.sawUnknown() && !top.sawUnknown();
   // Kept per effect, not per thread: the scene's walk may describe another.
   std::vector<Rect>& changed = _heldChanges.changed;
   std::vector<IRect>& areas = _heldChanges.areas;
-  std::vector<IRect>& drawn = _heldChanges.drawn;
-  std::vector<IRect>& bright = _heldChanges.bright;
-  std::vector<uint32_t>& before = _heldChanges.before;
+  std::vector<IRect>& topAreas = _heldChanges.topAreas;
   changed.clear();
-  const Rect whole = Rect::fromLTWH(0, 0, raster.width, raster.height);
+  areas.clear();
+  topAreas.clear();
+  const IRect whole{0, 0, raster.width, raster.height};
+  const auto sized = [&](const engine::gfx::Image& img) {
+    return img && img.width() == raster.width && img.height() == raster.height && img.data().use_count() == 1;
+  };
   // Pixels the walk before left are this scene's but where its calls changed.
-  const bool kept = heldKeptAs(frame, ratio, raster, shake) && _heldFrame.data().use_count() == 1 && _sceneKnown &&
-                    !scene.sawUnknown();
-  if (kept && scene.value() != _sceneValue) {
-    engine::gfx::frameDamage(_sceneCalls, _sceneCallsNext, areas, kSceneAreas);
-    double covered = 0;
-    for (const IRect& a : areas) covered += double(a.width) * double(a.height);
-    if (covered > kWholeShare * whole.width() * whole.height()) {
-      // Most of the picture: one plain paint costs less than the same
-      // pixels under a clip of many areas (which turns direct pixel paths
-      // off), and the frame is shown whole.
-      paintHeld(frame, ratio, shake, nullptr);
-      changed.push_back(whole);
-    } else if (!areas.empty()) {
-      engine::gfx::copyAreas(_heldFrame, areas, before);
-      Path parts;
-      for (const IRect& a : areas) parts.addRect(rectOf(a));
-      paintHeld(frame, ratio, shake, &parts);
-      // The frame shows the held pixels and their glow: through the one
-      // pass, that of their bright pass alone, else of the pixels.
-      if (_glowByBrightPass) {
-        const ColorFilter brightPass = ColorFilter::matrix(grade.brightPassMatrix());
-        engine::gfx::changedBounds(_heldFrame, areas, before, brightPass, drawn, bright);
+  const bool kept = heldKeptAs(frame, ratio, raster, shake) && sized(_heldFrame) && _sceneKnown && known &&
+                    layered == _heldInParts && (!layered || sized(_baseFrame));
+  if (!kept) {
+    _heldFrame = reusableImage(std::move(_heldFrame), raster.width, raster.height);
+    if (layered) {
+      _baseFrame = reusableImage(std::move(_baseFrame), raster.width, raster.height);
+      paintHeld(_baseFrame, ScenePart::base, frame, ratio, shake, nullptr);
+      engine::gfx::copyPixels(_baseFrame, _heldFrame, std::span(&whole, 1));
+      paintHeld(_heldFrame, ScenePart::top, frame, ratio, shake, nullptr);
+    } else {
+      _baseFrame = engine::gfx::Image();
+      paintHeld(_heldFrame, ScenePart::whole, frame, ratio, shake, nullptr);
+    }
+    changed.push_back(rectOf(whole));
+  } else if (!layered) {
+    if (scene.value() != _sceneValue) engine::gfx::frameDamage(_sceneCalls, _sceneCallsNext, areas, kSceneAreas);
+    repaintHeld(areas, ratio, grade, [&](const Path* parts) {
+      paintHeld(_heldFrame, ScenePart::whole, frame, ratio, shake, parts);
+    });
+  } else {
+    // The base where its calls changed, then the top laid again over the
+    // base wherever either changed.
+    if (scene.value() != _sceneValue) engine::gfx::frameDamage(_sceneCalls, _sceneCallsNext, areas, kSceneAreas);
+    if (top.value() != _topValue) engine::gfx::frameDamage(_topCalls, _topCallsNext, topAreas, kSceneAreas);
+    if (!areas.empty()) {
+      const Rect all = rectOf(whole);
+      if (coveredShare(areas, all) > kWholeShare) {
+        paintHeld(_baseFrame, ScenePart::base, frame, ratio, shake, nullptr);
       } else {
-        engine::gfx::changedBounds(_heldFrame, areas, before, nullptr, drawn);
-        bright = drawn;
-      }
-      const double reach = glowReach(ratio);
-      for (const IRect& a : drawn) changed.push_back(rectOf(a));
-      for (const IRect& a : bright) {
-        const Rect r = rectOf(a).inflate(reach).intersect(whole);
-        if (r.width() > 0 && r.height() > 0) changed.push_back(r);
+        const Path parts = pathOf(areas);
+        paintHeld(_baseFrame, ScenePart::base, frame, ratio, shake, &parts);
       }
     }
-  } else if (!kept) {
-    _heldFrame = reusableImage(std::move(_heldFrame), raster.width, raster.height);
-    paintHeld(frame, ratio, shake, nullptr);
-    changed.push_back(whole);
+    areas.insert(areas.end(), topAreas.begin(), topAreas.end());
+    repaintHeld(areas, ratio, grade, [&](const Path* parts) {
+      engine::gfx::copyPixels(_baseFrame, _heldFrame, parts ? std::span<const IRect>(areas) : std::span(&whole, 1));
+      paintHeld(_heldFrame, ScenePart::top, frame, ratio, shake, parts);
+    });
   }
   _heldWhole = _heldFresh = true;
   _heldKey = HeldKey{frame, ratio, raster, shake};
+  _heldInParts = layered;
   _sceneValue = scene.value();
-  _sceneKnown = !scene.sawUnknown();
+  _topValue = top.value();
+  _sceneKnown = known;
   std::swap(_sceneCalls, _sceneCallsNext);
+  std::swap(_topCalls, _topCallsNext);
+  engine::gfx::FrameDigest value;
+  value.add(scene.value());
+  value.add(top.value());
   canvas.save();
   canvas.clipRect(frame);
   canvas.translate(frame.left, frame.top);
   canvas.scale(1 / ratio);
-  canvas.digestChange(scene.value(), changed);
+  canvas.digestChange(layered ? value.value() : scene.value(), changed);
   canvas.restore();
 }
 
