@@ -33,24 +33,6 @@ void copyAreas(const Image& image, std::span<const IRect> areas, std::vector<uin
   }
 }
 
-void copyPixels(const Image& from, Image& to, std::span<const IRect> areas) {
-  if (!from || !to || from.data() == to.data()) return;
-  cairo_surface_t* src = detail::surfaceOf(from);
-  cairo_surface_t* dst = detail::surfaceOf(to);
-  cairo_surface_flush(src);
-  cairo_surface_flush(dst);
-  const uint32_t* in = detail::pixelsOf(src);
-  uint32_t* out = detail::pixelsOf(dst);
-  const int inStride = detail::strideWordsOf(src), outStride = detail::strideWordsOf(dst);
-  const int w = std::min(from.width(), to.width()), h = std::min(from.height(), to.height());
-  for (const IRect& area : areas) {
-    const IRect a = cut(area, w, h);
-    for (int y = a.top; y < a.top + a.height; ++y)
-      std::copy_n(in + size_t(y) * size_t(inStride) + a.left, a.width, out + size_t(y) * size_t(outStride) + a.left);
-  }
-  cairo_surface_mark_dirty(dst);
-}
-
 namespace {
 
 // Bounds of an area's changed pixels, grown row by row.

@@ -15,10 +15,6 @@ namespace engine::gfx {
 // after row.
 void copyAreas(const Image& image, std::span<const IRect> areas, std::vector<uint32_t>& out);
 
-// Copies the pixels of `areas` (each cut to both images) from `from` into
-// `to`, an image of its own (no other holds its pixels).
-void copyPixels(const Image& from, Image& to, std::span<const IRect> areas);
-
 // For each of `areas`, as copyAreas took them into `before`, the bounds of
 // its pixels that differ now; with `filter`, of those whose values through
 // it differ (as applyColorFilter gives them). An area with none gives none.

@@ -333,7 +333,7 @@ void EnhancedLightingLayer::render(Canvas& canvas) {
   const bool soft = _state.mood()->soft;
   // The light and the glows are the scene's base; what drifts over them
   // (the motes, the bubbles) and the washes over all are its top.
-  const ScenePart part = ScreenFx::pass == ScreenPass::scene ? ScreenFx::scenePart : ScenePart::whole;
+  const ScenePart part = ScreenFx::partDrawn();
   if (part != ScenePart::top) renderBase(canvas, *atlas, level, soft);
   if (part != ScenePart::base) renderTop(canvas, *atlas, level, soft);
 }

@@ -34,7 +34,7 @@ void MyWorld::renderFromCamera(engine::gfx::Canvas& canvas) {
   // The post-process draws the graded scene and the HUD-like children in
   // two walks over the direct children; the scene's base and top apart
   // when it asks for a part.
-  const ScenePart part = pass == ScreenPass::scene ? ScreenFx::scenePart : ScenePart::whole;
+  const ScenePart part = ScreenFx::partDrawn();
   if (pass == ScreenPass::scene && part != ScenePart::top) render(canvas);
   for (const auto& child : children()) {
     if (!child->isMounted() || !child->rendersWithParent()) continue;

@@ -70,6 +70,8 @@ class ScreenFx : public engine::e2d::PostProcess {
   // The part of the scene the scene pass draws; `whole` but while the held
   // picture's walks draw its parts.
   static ScenePart scenePart;
+  // The part of the scene the walk now running draws.
+  static ScenePart partDrawn() { return pass == ScreenPass::scene ? scenePart : ScenePart::whole; }
   // The most recently created instance, held weakly: a world that is gone
   // leaves no dangling effect behind.
   static std::shared_ptr<ScreenFx> live();

@@ -169,13 +169,18 @@ void ScreenFx::describeHeldScene(Canvas& canvas, const Rect& frame, double ratio
   // Pixels the walk before left are this scene's but where its calls changed.
   const bool kept = heldKeptAs(frame, ratio, raster, shake) && sized(_heldFrame) && _sceneKnown && known &&
                     layered == _heldInParts && (!layered || sized(_baseFrame));
+  // The base's pixels of `areas` (all of them with no parts) copied back
+  // into the held picture and the top laid over them.
+  const auto layTop = [&](const Path* parts) {
+    Canvas(_heldFrame).writeTargetPixels(_baseFrame, parts ? std::span<const IRect>(areas) : std::span(&whole, 1));
+    paintHeld(_heldFrame, ScenePart::top, frame, ratio, shake, parts);
+  };
   if (!kept) {
     _heldFrame = reusableImage(std::move(_heldFrame), raster.width, raster.height);
     if (layered) {
       _baseFrame = reusableImage(std::move(_baseFrame), raster.width, raster.height);
       paintHeld(_baseFrame, ScenePart::base, frame, ratio, shake, nullptr);
-      engine::gfx::copyPixels(_baseFrame, _heldFrame, std::span(&whole, 1));
-      paintHeld(_heldFrame, ScenePart::top, frame, ratio, shake, nullptr);
+      layTop(nullptr);
     } else {
       _baseFrame = engine::gfx::Image();
       paintHeld(_heldFrame, ScenePart::whole, frame, ratio, shake, nullptr);
@@ -201,10 +206,7 @@ void ScreenFx::describeHeldScene(Canvas& canvas, const Rect& frame, double ratio
       }
     }
     areas.insert(areas.end(), topAreas.begin(), topAreas.end());
-    repaintHeld(areas, ratio, grade, [&](const Path* parts) {
-      engine::gfx::copyPixels(_baseFrame, _heldFrame, parts ? std::span<const IRect>(areas) : std::span(&whole, 1));
-      paintHeld(_heldFrame, ScenePart::top, frame, ratio, shake, parts);
-    });
+    repaintHeld(areas, ratio, grade, layTop);
   }
   _heldWhole = _heldFresh = true;
   _heldKey = HeldKey{frame, ratio, raster, shake};
@@ -216,12 +218,12 @@ void ScreenFx::describeHeldScene(Canvas& canvas, const Rect& frame, double ratio
   std::swap(_topCalls, _topCallsNext);
   engine::gfx::FrameDigest value;
   value.add(scene.value());
-  value.add(top.value());
+  if (layered) value.add(top.value());
   canvas.save();
   canvas.clipRect(frame);
   canvas.translate(frame.left, frame.top);
   canvas.scale(1 / ratio);
-  canvas.digestChange(layered ? value.value() : scene.value(), changed);
+  canvas.digestChange(value.value(), changed);
   canvas.restore();
 }
 
