@@ -74,6 +74,12 @@ class AppRoot {
   virtual void focusChanged(bool /*focused*/) {}
   // False lets the view stop ticking until something asks for a frame.
   virtual bool wantsFrames() const { return true; }
+  // Seconds the view may let pass before the next frame, when the last one
+  // said that nothing shows anything new before then; an input or a frame
+  // asked for ends the rest at once. 0: every frame.
+  virtual double restFor() const { return 0; }
+  // Called before a frame that follows such a rest, with the time let pass.
+  virtual void rested(double /*seconds*/) {}
 };
 
 // Installs the root of the running game (the last one wins).

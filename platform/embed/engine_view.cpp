@@ -129,6 +129,14 @@ struct _EngineView {
   EngineProject* project;
   EnginePluginRegistry registry;
   guint tick_id;
+  // Frames before this time are let pass (0: none): the root said nothing
+  // shows anything new until then.
+  engine::Duration rest_until;
+  double rest_for;
+  // Under the fixed step: the ticks still to let pass, and those let pass
+  // (run as one frame of that many steps).
+  int64_t rest_frames;
+  int64_t frames_let_pass;
   guint start_id;
   bool started;
   engine::FrameClock* clock;
@@ -180,6 +188,7 @@ struct FixedStep {
   int fps = 0;
   std::optional<std::string> gate;
   int64_t heldAt = -1;  // the frame whose hold was reported
+  bool free = false;    // no gate, or one that lets every frame run
   std::optional<std::chrono::steady_clock::time_point> waitingSince;
 };
 FixedStep& fixedStep() {
@@ -225,9 +234,11 @@ bool fixedFrameMayRun() {
                  static_cast<long long>(engine::FramePacing::frame()));
   }
   step.waitingSince.reset();
+  step.free = !step.gate;
   if (!step.gate) return true;
   const auto target = gateTarget(*step.gate);
   const int64_t frame = engine::FramePacing::frame();
+  step.free = !target;
   if (!target || frame < *target) return true;
   if (step.heldAt != frame) {
     step.heldAt = frame;
@@ -255,16 +266,31 @@ gboolean onTick(GtkWidget* widget, GdkFrameClock* fc, gpointer) {
   auto* self = ENGINE_VIEW(widget);
   engine::Duration ts(gdk_frame_clock_get_frame_time(fc));
   const bool fixed = engine::FramePacing::fixed();
+  int64_t frames = 1;
   if (fixed) {
     // The frame clock never stops under the fixed step: game time moves
-    // only with frames.
+    // only with frames. A rest lets whole frames pass, run as one.
     if (!fixedFrameMayRun()) return G_SOURCE_CONTINUE;
-    engine::FramePacing::advance();
+    if (self->rest_frames > 0) {
+      --self->rest_frames;
+      ++self->frames_let_pass;
+      return G_SOURCE_CONTINUE;
+    }
+    frames += self->frames_let_pass;
+    self->frames_let_pass = 0;
+    for (int64_t i = 0; i < frames; ++i) engine::FramePacing::advance();
     ts = engine::Duration(engine::FramePacing::frameMicros(engine::FramePacing::frame()));
     if (auto* ex = glibExecutor()) ex->followFrameTime(ts);
+  } else if (self->rest_until.count() > 0) {
+    if (ts < self->rest_until) return G_SOURCE_CONTINUE;
+    self->rest_until = engine::Duration(0);
   }
   double dt = self->clock->beginFrame(ts);
-  if (fixed) dt = 1.0 / double(engine::FramePacing::fps());
+  if (fixed) dt = double(frames) / double(engine::FramePacing::fps());
+  if (self->rest_for > 0) {
+    if (rootSlot()) rootSlot()->rested(std::min(self->rest_for, dt));
+    self->rest_for = 0;
+  }
   if (rootSlot()) rootSlot()->frame(dt, ts);
   engine::Executor::current().drainMicrotasks();
   // Only what changed is drawn; a still root draws nothing at all.
@@ -281,6 +307,24 @@ gboolean onTick(GtkWidget* widget, GdkFrameClock* fc, gpointer) {
   } else {
     // No draw follows, so the frame's post-frame work runs now.
     engine::Executor::current().runPostFrameCallbacks(self->clock->lastTimestamp());
+  }
+  // A root that shows nothing new for a while is not ticked until then (an
+  // input or a frame asked for ends the rest); the fixed step rests only
+  // while no gate holds it to a frame.
+  if ((!fixed || fixedStep().free) && rootSlot() &&
+      (damaged || !engine::Executor::current().hasPostFrameCallbacks())) {
+    const double rest = std::min(rootSlot()->restFor(), 1.0);
+    if (rest > 0) {
+      self->rest_for = rest;
+      if (fixed) {
+        // The frame past the rest's end runs, and one after it when the end
+        // falls on a frame: a clock summed in frames may stop a hair short.
+        const double fps = double(engine::FramePacing::fps());
+        self->rest_frames = std::max<int64_t>(0, int64_t(std::ceil(rest * fps + 0.05)) - 1);
+      } else {
+        self->rest_until = ts + engine::Duration(int64_t(std::ceil(rest * 1e6)));
+      }
+    }
   }
   // Nothing more to do: the frame clock stops until something asks again.
   if (!fixed && !damaged && rootSlot() && !rootSlot()->wantsFrames() && !engine::Executor::current().hasPostFrameCallbacks()) {
@@ -355,7 +399,15 @@ int buttonsOf(guint state) {
 
 int buttonBit(guint button) { return button == 1 ? 1 : button == 3 ? 2 : button == 2 ? 4 : 0; }
 
+// An input is answered in the next frame, whatever rest the root took.
+void endRest() {
+  if (!gActiveView) return;
+  gActiveView->rest_until = engine::Duration(0);
+  gActiveView->rest_frames = 0;
+}
+
 void dispatchPointer(const engine::PointerEvent& e) {
+  endRest();
   if (rootSlot()) rootSlot()->pointer(e);
   engine::Executor::current().drainMicrotasks();
 }
@@ -444,6 +496,7 @@ gboolean onKey(GtkWidget* widget, GdkEventKey* ev) {
   e.timestamp = eventTime(ev->time);
   noteInput(e.phase == engine::KeyPhase::Up ? "key up" : e.phase == engine::KeyPhase::Down ? "key down" : "key repeat",
             long(ev->keyval));
+  endRest();
   bool used = rootSlot() && rootSlot()->key(e);
   // Ctrl+Q quits as the window's close button does.
   if (!used && down && e.control && (ev->keyval == GDK_KEY_q || ev->keyval == GDK_KEY_Q)) {
@@ -458,6 +511,7 @@ gboolean onKey(GtkWidget* widget, GdkEventKey* ev) {
 }
 
 void onCommit(GtkIMContext*, const gchar* str, gpointer) {
+  endRest();
   if (rootSlot()) rootSlot()->text(str);
   engine::Executor::current().drainMicrotasks();
 }
@@ -563,6 +617,9 @@ static void engine_view_init(EngineView* self) {
   self->registry.view = self;
   self->registry.requested = g_ptr_array_new();
   g_ptr_array_add(self->registry.requested, nullptr);
+  self->rest_until = engine::Duration(0);
+  self->rest_for = 0;
+  self->rest_frames = self->frames_let_pass = 0;
   self->clock = new engine::FrameClock();
   self->im = gtk_im_multicontext_new();
   g_signal_connect(self->im, "commit", G_CALLBACK(onCommit), self);
@@ -610,6 +667,7 @@ std::shared_ptr<AppRoot> currentAppRoot() { return rootSlot(); }
 
 void scheduleFrame() {
   // The next tick decides what to draw.
+  endRest();
   if (gActiveView && !gActiveView->tick_id)
     gActiveView->tick_id = gtk_widget_add_tick_callback(GTK_WIDGET(gActiveView), onTick, nullptr, nullptr);
 }

@@ -47,6 +47,15 @@ class Game : public Component {
   // Applies pending mounts, removals and re-sorts now.
   void processLifecycleEvents();
 
+  // Seconds until the next step of what the game draws on a clock of its
+  // own (a drift that moves a few times a second), as of the last tick;
+  // none when nothing it draws steps so. A view whose frames between two
+  // steps showed nothing new lets the frames before the next step pass.
+  virtual std::optional<double> nextDrawStep() const { return std::nullopt; }
+  // How much of the time before this tick the view let pass on purpose:
+  // not a late frame (a judge of frame times leaves it out). Set by the view.
+  double restedBeforeTick = 0;
+
   // The longest frame time the tree is updated with; unset by default. A
   // longer frame is updated with this value; a non-number passes unchanged.
   std::optional<double> maxFrameTime;

@@ -17,6 +17,15 @@ constexpr double kWholeShare = 0.5;
 // the view is a few dozen small ones, which a handful would merge into one
 // over most of the view.
 constexpr size_t kMaxAreas = 48;
+// Frames between steps that must show nothing new before the view rests
+// (at 60 frames a second, two between each of 20 steps: three steps'
+// worth), and the steps it rests before it watches every frame again.
+constexpr int kQuietFrames = 6;
+constexpr int kRestedSteps = 20;
+// A step closer than this is not worth a rest; one a little past it is
+// reached by the first frame after it.
+constexpr double kShortestRest = 0.004;
+constexpr double kPastTheStep = 0.0005;
 
 class GameBoxView : public ui::BoxView {
  public:
@@ -62,21 +71,52 @@ void GameViewElement::dispose() {
 
 void GameViewElement::tick(double dt) {
   if (!_game || !_game->isAttached()) return;
+  const std::optional<double> stepDue = _game->nextDrawStep();
+  auto* scheduler = ui::FrameScheduler::current();
+  _game->restedBeforeTick = scheduler ? scheduler->rested() : 0;
   _game->tick(dt);
   // The game always wants the next frame (its world lives on); its box is
   // painted again only when the frame shows something new, and then only
   // where it does.
+  bool changed = false;
   if (mounted())
     if (auto* box = context().renderBox()) {
       auto* gameBox = dynamic_cast<RenderGameBox*>(box);
-      if (frameChanged(*box, _damage)) {
+      changed = frameChanged(*box, _damage);
+      if (changed) {
         if (gameBox) gameBox->addFrameDamage(_damage);
         box->markNeedsPaint();
       } else if (gameBox) {
         gameBox->keepFrameDamage();
       }
     }
-  if (auto* s = ui::FrameScheduler::current()) s->requestFrame();
+  const double rest = restAfter(stepDue, dt, changed);
+  if (scheduler) {
+    if (rest > 0)
+      scheduler->restFor(rest);
+    else
+      scheduler->requestFrame();
+  }
+}
+
+double GameViewElement::restAfter(std::optional<double> stepDue, double dt, bool changed) {
+  const std::optional<double> next = _game->nextDrawStep();
+  if (!stepDue || !next) {
+    _quietFrames = _restedSteps = 0;
+    return 0;
+  }
+  // A frame that reached no step and still changed: something moves on a
+  // clock of its own.
+  if (dt < *stepDue) {
+    if (changed)
+      _quietFrames = _restedSteps = 0;
+    else
+      ++_quietFrames;
+  } else if (_quietFrames >= kQuietFrames && ++_restedSteps > kRestedSteps) {
+    _quietFrames = _restedSteps = 0;
+  }
+  if (_quietFrames < kQuietFrames || !(*next > kShortestRest)) return 0;
+  return *next + kPastTheStep;
 }
 
 bool GameViewElement::frameChanged(const ui::RenderBox& box, std::vector<Rect>& damage) {

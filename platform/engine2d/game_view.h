@@ -9,7 +9,10 @@
 // keys when the focus leaves and detaches the game when it is disposed. A
 // frame that would draw what is on the screen already is not painted, and
 // one that changes a few small things (a bobbing arrow, a critter) paints
-// only their areas.
+// only their areas. A game whose drawing moves only on a stepped clock of
+// its own (`Game::nextDrawStep`), seen over a few steps, is ticked only on
+// its steps, and watched at full rate again every second; anything that
+// changes between steps, an input or a frame asked for ends that at once.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -52,6 +55,9 @@ class GameViewElement : public ui::ViewState<GameView> {
   // painted: the tree is drawn on a digest canvas that lists its calls, and
   // the lists compared. `damage` gets where they differ (empty: everywhere).
   bool frameChanged(const ui::RenderBox& box, std::vector<Rect>& damage);
+  // The time the next frames may pass unticked (0: none), after a tick of
+  // `dt` that began `stepDue` before the game's next draw step.
+  double restAfter(std::optional<double> stepDue, double dt, bool changed);
   std::shared_ptr<Game> _game;
   std::optional<uint64_t> _paintedDigest;
   ui::Size _paintedSize;
@@ -61,6 +67,11 @@ class GameViewElement : public ui::ViewState<GameView> {
   std::vector<Rect> _damage;
   ui::FocusNode _ownNode{"game-view"};
   int _frameCallback = 0;
+  // Frames in a row, between two of the game's draw steps, that showed
+  // nothing new, and steps rested since frames were last watched at full
+  // rate.
+  int _quietFrames = 0;
+  int _restedSteps = 0;
 };
 
 // The box that draws the game and takes its pointers.

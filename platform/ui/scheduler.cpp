@@ -99,6 +99,8 @@ void FrameScheduler::removeFrameCallback(int id) {
 }
 
 void FrameScheduler::runFrameCallbacks(double dt) {
+  _restVotes = 0;
+  _rest = 0;
   for (size_t i = 0; i < _callbacks.size(); ++i) {
     auto fn = _callbacks[i].fn;
     if (fn) fn(dt);
@@ -107,9 +109,30 @@ void FrameScheduler::runFrameCallbacks(double dt) {
                    _callbacks.end());
 }
 
+void FrameScheduler::restFor(double seconds) {
+  if (!(seconds > 0)) {
+    requestFrame();
+    return;
+  }
+  _rest = _restVotes == 0 ? seconds : std::min(_rest, seconds);
+  ++_restVotes;
+}
+
+double FrameScheduler::restAllowed() const {
+  if (_frameRequested || _restVotes == 0 || _restVotes < _callbacks.size() || hasActiveTickers()) return 0;
+  return _rest;
+}
+
 void FrameScheduler::requestFrame() {
   if (_frameRequested) return;
+  const bool asked = _paintRequested;
   _frameRequested = true;
+  if (!asked && onFrameRequested) onFrameRequested();
+}
+
+void FrameScheduler::requestPaint() {
+  if (frameRequested()) return;
+  _paintRequested = true;
   if (onFrameRequested) onFrameRequested();
 }
 

@@ -55,8 +55,22 @@ class FrameScheduler {
   bool hasFrameCallbacks() const { return !_callbacks.empty(); }
 
   void requestFrame();
-  bool frameRequested() const { return _frameRequested; }
-  void clearFrameRequest() { _frameRequested = false; }
+  // A frame asked for only to paint what the frame under way changed (its
+  // own paint follows): as `requestFrame`, but no bar to a rest.
+  void requestPaint();
+  bool frameRequested() const { return _frameRequested || _paintRequested; }
+  void clearFrameRequest() { _frameRequested = _paintRequested = false; }
+  // A frame callback that will show nothing new for `seconds` unless
+  // something else changes says so instead of asking for the next frame.
+  void restFor(double seconds);
+  // How long the host may go without a frame: the shortest rest, when every
+  // frame callback of the last frame rested and nothing asked for a frame
+  // nor ticks; else 0.
+  double restAllowed() const;
+  // The host let `seconds` pass before this frame on such a rest (0: none);
+  // it says so before the frame, and the frame's end forgets it.
+  void noteRested(double seconds) { _rested = seconds > 0 ? seconds : 0; }
+  double rested() const { return _rested; }
   // Lets the host know a frame is wanted.
   std::function<void()> onFrameRequested;
 
@@ -76,6 +90,10 @@ class FrameScheduler {
   std::vector<Callback> _callbacks;
   int _nextId = 1;
   bool _frameRequested = false;
+  bool _paintRequested = false;
+  size_t _restVotes = 0;
+  double _rest = 0;
+  double _rested = 0;
   Duration _lastFrame{0};
   FrameScheduler* _previous = nullptr;
 };

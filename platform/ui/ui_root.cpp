@@ -159,7 +159,10 @@ void UiRoot::addPaintDamage(RenderBox* box) {
     for (auto& ref : _paintDamage) known = known || ref.box == box;
     if (!known) _paintDamage.push_back({box, box->liveness()});
   }
-  requestFrame();
+  if (_inFrame)
+    _scheduler.requestPaint();
+  else
+    requestFrame();
 }
 
 void UiRoot::scheduleBoundaryLayout(RenderBox* boundary) {
@@ -205,9 +208,16 @@ bool UiRoot::pendingDamage(bool& full, std::vector<DamageRect>& rects) {
 
 void UiRoot::frame(double dt, Duration timestamp) {
   _scheduler.clearFrameRequest();
+  // Paint damage the frame adds is painted right after it.
+  _inFrame = true;
+  struct Leave {
+    bool& flag;
+    ~Leave() { flag = false; }
+  } leave{_inFrame};
   if (auto* ex = Executor::currentOrNull()) ex->drainMicrotasks();
   _scheduler.tickTickers(timestamp);
   _scheduler.runFrameCallbacks(dt);
+  _scheduler.noteRested(0);
   buildDirty();
   layout();
   // A build during layout (layout builders) may leave more to build.
@@ -221,6 +231,8 @@ bool UiRoot::wantsFrames() const {
   return _scheduler.frameRequested() || _scheduler.hasActiveTickers() || _scheduler.hasFrameCallbacks() ||
          !_dirty.empty();
 }
+
+double UiRoot::restFor() const { return _dirty.empty() ? _scheduler.restAllowed() : 0; }
 
 HitTestResult UiRoot::hitTest(Offset global) const {
   HitTestResult r;

@@ -59,6 +59,8 @@ class UiRoot : public AppRoot {
   void text(const std::string& utf8) override;
   void focusChanged(bool focused) override;
   bool wantsFrames() const override;
+  double restFor() const override;
+  void rested(double seconds) override { _scheduler.noteRested(seconds); }
 
   // ---- pipeline steps (frame runs them all)
   void buildDirty();
@@ -114,6 +116,7 @@ class UiRoot : public AppRoot {
   };
   std::vector<BoxRef> _paintDamage;
   std::vector<BoxRef> _boundaryLayouts;
+  bool _inFrame = false;
   bool _fullDamage = true;
   // What lies below each box that keeps its backdrop, as of the last frame
   // painted on the screen (`through` is that frame's number while current).

@@ -338,6 +338,23 @@ TEST(FrameWatchdogDrops, SlowWorkDropsOnceAnnouncedThenWaits) {
   EXPECT_EQ(interval.level, 3);
 }
 
+TEST(FrameWatchdogDrops, TimeTheViewLetPassIsNoLateFrame) {
+  // Ticks 50 ms apart for 10 s: on a view resting between the lighting's
+  // steps (33 ms let pass on purpose) the quality stays; late frames drop it.
+  FrameWatchdog rested, late;
+  for (int i = 0; i < 200; ++i) {
+    rested.tick(0.05, std::nullopt, 0.0338);
+    late.tick(0.05);
+  }
+  EXPECT_EQ(rested.level, 3);
+  EXPECT_LT(rested.averageMs, 20);
+  EXPECT_LT(late.level, 3);
+  // A rest claimed past the interval counts the frame as none, never less.
+  FrameWatchdog odd;
+  odd.tick(0.02, std::nullopt, 5);
+  EXPECT_GE(odd.averageMs, 0);
+}
+
 namespace vorthune {
 namespace {
 

@@ -4,6 +4,9 @@
 #include "platform/engine2d/game_view.h"
 #include "platform/testing/tester.h"
 #include "platform/ui/layout.h"
+#include "platform/ui/scheduler.h"
+
+#include <cmath>
 
 using namespace e2dtest;
 using engine::milliseconds;
@@ -127,6 +130,7 @@ TEST(GameView, AFrameThatShowsNothingNewIsNotPainted) {
   for (int i = 0; i < 10; ++i) h.t.pump(milliseconds(16));
   EXPECT_EQ(square->painted, settled) << "a still world is not painted again";
   EXPECT_EQ(h.counter->dts.size(), ticks + 10) << "but it goes on ticking";
+  EXPECT_EQ(h.t.root().restFor(), 0) << "with no stepped clock of its own, on every frame";
 
   square->x = 11;
   h.t.pump(milliseconds(16));
@@ -176,4 +180,115 @@ TEST(GameView, AMovedThingRepaintsItsOwnAreaAndTheFrameStaysWhole) {
   const engine::gfx::Image whole = h.t.renderImage();
   EXPECT_EQ(squareAfter, whole.premultipliedPixel(sx, sy)) << "as a whole paint would";
   EXPECT_EQ(h.t.frameImage().premultipliedPixel(sx + 8, sy), whole.premultipliedPixel(sx + 8, sy));
+}
+
+namespace {
+
+// A game whose drawing moves only on twentieths of a second of its own
+// clock: a square one pixel further at each step.
+class SteppedGame : public Game {
+ public:
+  double time = 0;
+  std::vector<double> rests;  // what each tick was told the view let pass
+  std::optional<double> nextDrawStep() const override { return (std::floor(time * 20) + 1) / 20 - time; }
+  void update(double dt) override {
+    time += dt;
+    rests.push_back(restedBeforeTick);
+    Game::update(dt);
+  }
+};
+
+class SteppedSquare : public Component {
+ public:
+  explicit SteppedSquare(const SteppedGame& game) : game(game) {}
+  const SteppedGame& game;
+  void render(engine::gfx::Canvas& canvas) override {
+    const double x = 10 + std::fmod(std::floor(game.time * 20), 100);
+    canvas.drawRect(engine::gfx::Rect::fromLTWH(x, 40, 4, 4), engine::gfx::Paint::fill(engine::gfx::Color(0xFF00FF00)));
+  }
+};
+
+struct SteppedHost {
+  std::shared_ptr<SteppedGame> game = std::make_shared<SteppedGame>();
+  std::shared_ptr<Square> square = std::make_shared<Square>();
+  Tester t{{400, 300}};
+  static constexpr engine::Duration kFrame{16667};
+  SteppedHost() {
+    game->world().add(std::make_shared<SteppedSquare>(*game));
+    game->world().add(square);
+    game->camera().viewfinder.anchor = Anchor::topLeft();
+    t.mount(ui::make<GameView>(game));
+    t.pump(kFrame);
+  }
+  // Frames at 60 a second until the view offers a rest (at most `limit`).
+  int framesUntilRest(int limit = 120) {
+    for (int i = 1; i <= limit; ++i) {
+      t.pump(kFrame);
+      if (t.root().restFor() > 0) return i;
+    }
+    return -1;
+  }
+};
+
+}  // namespace
+
+TEST(GameView, AWorldThatMovesOnlyOnItsStepsRestsBetweenThem) {
+  SteppedHost h;
+  // Three steps' worth of frames between steps that show nothing new.
+  const int watched = h.framesUntilRest();
+  ASSERT_GT(watched, 0);
+  EXPECT_LE(watched, 12);
+  const double rest = h.t.root().restFor();
+  const std::optional<double> due = h.game->nextDrawStep();
+  ASSERT_TRUE(due);
+  EXPECT_GE(rest, *due) << "a rest ends past the step";
+  EXPECT_LT(rest, *due + 0.002);
+
+  // A host that takes the rests ticks on the steps alone; each step is shown,
+  // and the time let pass reaches the game as such.
+  const double before = h.game->time;
+  int rested = 0;
+  for (int i = 0; i < 40 && h.t.root().restFor() > 0; ++i) {
+    const double r = h.t.root().restFor();
+    h.t.root().rested(r);
+    h.t.pump(engine::Duration(int64_t(std::ceil(r * 1e6))));
+    EXPECT_TRUE(h.t.lastFramePainted()) << "the step after a rest moves the square";
+    EXPECT_NEAR(h.game->rests.back(), r, 1e-12);
+    ++rested;
+  }
+  // After a second of rests the view watches every frame again for a while.
+  EXPECT_GE(rested, 19);
+  EXPECT_LE(rested, 21);
+  EXPECT_EQ(std::floor(h.game->time * 20) - std::floor(before * 20), rested) << "one step a rest";
+  h.t.pump(SteppedHost::kFrame);
+  EXPECT_EQ(h.game->rests.back(), 0) << "a frame after no rest was told of none";
+  EXPECT_GT(h.framesUntilRest(), 3);
+}
+
+TEST(GameView, AnythingThatMovesBetweenStepsOrAFrameAskedForEndsTheRest) {
+  SteppedHost h;
+  ASSERT_GT(h.framesUntilRest(), 0);
+  // A square that moves between two steps: no rest until frames are quiet
+  // again for a while.
+  h.square->x += 1;
+  const double due = *h.game->nextDrawStep();
+  h.t.pump(engine::Duration(int64_t(due * 1e6 / 2)));
+  EXPECT_EQ(h.t.root().restFor(), 0);
+  EXPECT_GT(h.framesUntilRest(), 3);
+
+  // A frame asked for by anything else, or a second frame callback that
+  // does not rest, bars it.
+  auto* s = engine::ui::FrameScheduler::current();
+  ASSERT_NE(s, nullptr);
+  s->requestFrame();
+  EXPECT_EQ(h.t.root().restFor(), 0);
+  h.t.pump(SteppedHost::kFrame);
+  while (h.t.root().restFor() == 0 && h.game->time < 10) h.t.pump(SteppedHost::kFrame);
+  ASSERT_GT(h.t.root().restFor(), 0);
+  const int other = s->addFrameCallback([](double) {});
+  h.t.pump(SteppedHost::kFrame);
+  EXPECT_EQ(h.t.root().restFor(), 0);
+  s->removeFrameCallback(other);
+  h.t.pump(SteppedHost::kFrame);
+  EXPECT_GT(h.t.root().restFor(), 0);
 }

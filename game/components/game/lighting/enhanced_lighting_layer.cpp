@@ -8,6 +8,7 @@
 #include "components/game/sfx/light_math.h"
 #include "components/game/sfx/screen/screen_fx.h"
 #include "components/game/sfx/sfx.h"
+#include "platform/engine2d/game.h"
 #include "platform/gfx/solid_fills.h"
 
 namespace vorthune {
@@ -184,6 +185,11 @@ void EnhancedLightingLayer::releaseEnvironment() {
   _sfx.shadowLift = 0;
 }
 
+std::optional<double> EnhancedLightingLayer::nextMotionStep() const {
+  if (!_wasActive || !enabled()) return std::nullopt;
+  return (_state.motionStep() + 1) / EnhancedLightState::kMotionSteps - _state.time;
+}
+
 void EnhancedLightingLayer::update(double dt) {
   dt = clampFinite(dt, 0, 1);
   if (!enabled()) {
@@ -199,7 +205,9 @@ void EnhancedLightingLayer::update(double dt) {
   if (!_wasActive) watchdog.reset();
   _wasActive = true;
   const std::optional<double> work = _ports.frameWorkMs ? _ports.frameWorkMs() : std::nullopt;
-  if (watchdog.tick(dt, work) && _ports.notify) _ports.notify(kDialledDown);
+  // A time the game view let pass on purpose is no late frame.
+  const engine::e2d::Game* game = findGame();
+  if (watchdog.tick(dt, work, game ? game->restedBeforeTick : 0) && _ports.notify) _ports.notify(kDialledDown);
   _view = _ports.view ? _ports.view() : Rect{};
   const int level = std::clamp(watchdog.level, 0, 3);
   _sfx.shadowLift = _state.mood()->ambientStrength * _envStrength * (level == 0 ? 0.7 : 1);

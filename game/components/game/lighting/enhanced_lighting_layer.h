@@ -187,6 +187,9 @@ class EnhancedLightingLayer : public engine::e2d::Component {
   // the last one's).
   int64_t tintPaints() const { return _litSteady.paints(); }
   double time() const { return _state.time; }
+  // Seconds until what drifts in a still view next moves (the next motion
+  // step); none while the lighting is off.
+  std::optional<double> nextMotionStep() const;
   const WeatherPasses& weather() const { return _weather; }
   const EnhancedLightState& state() const { return _state; }
   EnhancedLightState& state() { return _state; }

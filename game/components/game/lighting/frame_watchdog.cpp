@@ -13,9 +13,9 @@ void FrameWatchdog::reset() {
   cooldown = 0;
 }
 
-bool FrameWatchdog::tick(double dt, std::optional<double> workMs) {
+bool FrameWatchdog::tick(double dt, std::optional<double> workMs, double rested) {
   dt = clampFinite(dt, 0, 10);
-  const double sample = workMs ? clampFinite(*workMs, 0, 10000) : dt * 1000;
+  const double sample = workMs ? clampFinite(*workMs, 0, 10000) : (dt - clampFinite(rested, 0, dt)) * 1000;
   averageMs += (sample - averageMs) * 0.1;
   if (cooldown > 0) {
     cooldown -= dt;

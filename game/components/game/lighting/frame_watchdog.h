@@ -20,8 +20,9 @@ class FrameWatchdog {
   // Level 3 again; the notice stays spent for the life of the watchdog.
   void reset();
   // True exactly when this tick made the first drop (post the notice then).
-  // `workMs`: the frame's measured work; none judges by the interval dt.
-  bool tick(double dt, std::optional<double> workMs = std::nullopt);
+  // `workMs`: the frame's measured work; none judges by the interval dt,
+  // less the part of it the view let pass on purpose (`rested`).
+  bool tick(double dt, std::optional<double> workMs = std::nullopt, double rested = 0);
 
   int level = 3;
   double averageMs = 16;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "components/game/world/game_world_view.h"
+#include "components/game/world/my_world.h"
 #include "components/ui/game_ui_settings.h"
 #include "components/ui/shell_services.h"
 #include "platform/gfx/canvas.h"
@@ -80,6 +81,11 @@ void MyGame::update(double dt) {
   _lastDt = dt;
   updateChildren(dt);
   stepThreatZoom(dt);
+}
+
+std::optional<double> MyGame::nextDrawStep() const {
+  const auto* w = dynamic_cast<const MyWorld*>(&world());
+  return w ? w->services().nextDrawStep() : std::nullopt;
 }
 
 void MyGame::renderTree(engine::gfx::Canvas& canvas) {

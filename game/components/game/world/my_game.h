@@ -32,6 +32,7 @@ class MyGame : public engine::e2d::Game {
   void update(double dt) override;
   void renderTree(engine::gfx::Canvas& canvas) override;
   void onGameResize(Vector2 size) override;
+  std::optional<double> nextDrawStep() const override;
 
   GameCamera& gameCamera() const { return *_camera; }
   bool debugMode = false;

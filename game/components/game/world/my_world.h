@@ -7,6 +7,7 @@
 // are reached through MyWorldServices, which the composition root fills.
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "components/game/world/floor_travel.h"
 #include "components/game/world/game_camera.h"
@@ -37,6 +38,9 @@ class MyWorldServices {
   virtual void syncNight(int64_t /*floorId*/) {}
   virtual void pushDaylight() {}
   virtual void updateStorm(double /*dt*/) {}
+  // Seconds until the next step of what the world draws on a stepped clock
+  // (the lighting's drift); none when nothing steps so.
+  virtual std::optional<double> nextDrawStep() const { return std::nullopt; }
   // Queued after earlier saves; failures are the save session's.
   virtual void persistSave() {}
   // No simulation session connected or connecting, and no server play.

@@ -334,6 +334,10 @@ std::optional<std::string> SoloWorld::rainLand() const {
   return LandWeather::rainLandOf(_world->floorId());
 }
 
+std::optional<double> SoloWorld::nextDrawStep() const {
+  return _lighting ? _lighting->nextMotionStep() : std::nullopt;
+}
+
 bool SoloWorld::rainShownHere() const {
   if (!gameUiSettings().lightingEffect(LightingEffect::weather)) return false;
   const auto land = rainLand();

@@ -224,6 +224,7 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   const FloorKind& floorKind() const { return _floorKind; }
   Sfx* sfx() const { return _sfx.get(); }
   EnhancedLightingLayer* enhancedLighting() const { return _lighting.get(); }
+  std::optional<double> nextDrawStep() const override;
   CaveFogLayer* caveFog() const { return _caveFog.get(); }
   CaveLightLayer* caveLight() const { return _caveLight.get(); }
   DaylightLayer* daylight() const { return _daylight.get(); }
