@@ -48,6 +48,8 @@ class EnhancedLightState {
   // the clock's twentieths of a second: the step's number.
   static constexpr int kMotionSteps = 20;
   double motionStep() const { return std::floor(time * kMotionSteps); }
+  // Seconds until the next motion step.
+  double untilNextMotionStep() const { return (motionStep() + 1) / kMotionSteps - time; }
   // The clock of what washes the whole view (the pulse, the climate's
   // veils): it moves in steps of a quarter second, as any change of it
   // repaints the whole view while a still one draws nothing new. Counted

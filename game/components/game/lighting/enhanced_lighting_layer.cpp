@@ -187,7 +187,7 @@ void EnhancedLightingLayer::releaseEnvironment() {
 
 std::optional<double> EnhancedLightingLayer::nextMotionStep() const {
   if (!_wasActive || !enabled()) return std::nullopt;
-  return (_state.motionStep() + 1) / EnhancedLightState::kMotionSteps - _state.time;
+  return _state.untilNextMotionStep();
 }
 
 void EnhancedLightingLayer::update(double dt) {
