@@ -162,7 +162,8 @@ int BloomPass::reach(int factor, double sigma) {
 }
 
 bool BloomPass::add(Canvas& target, const Image& frame, int factor, double sigma, const ColorFilter& brightPass,
-                    bool passFirst, const Image* laid, const ColorFilter* laidFilter) {
+                    bool passFirst, const Image* laid, const ColorFilter* laidFilter,
+                    const FrameChanges* changed) {
   using namespace bloom_detail;
   if (!frame || target.isRecording() || target.isDigesting() || target.muted()) return false;
   const Matrix m = target.getTransform();
@@ -193,6 +194,9 @@ bool BloomPass::add(Canvas& target, const Image& frame, int factor, double sigma
   cairo_surface_flush(s);
   const uint32_t* src = pixelsOf(s);
   const int stride = strideWordsOf(s);
+  const bool keep = changed && passFirst;
+  if (keep) takeChanges(*changed, src, stride, w, h, brightPass);
+  else _keptFrom = nullptr;
   const DevRect all{dx, dy, dx + w, dy + h};
   // A target clipped to a few areas apart (a frame painted in parts) has
   // the glow worked out about each area alone, as far as the blur reads:
@@ -241,8 +245,11 @@ bool BloomPass::add(Canvas& target, const Image& frame, int factor, double sigma
     _ox = win.x0, _oy = win.y0;
     _sw = win.x1 - win.x0, _sh = win.y1 - win.y0;
     const int pw = std::min(w - _ox * b, _sw * b), ph = std::min(h - _oy * b, _sh * b);
-    shrink(src + size_t(_oy * b) * size_t(stride) + size_t(_ox * b), stride, pw, ph, factor, finer, brightPass,
-           passFirst);
+    if (keep)
+      keptWindow(src, stride, w, h, brightPass);
+    else
+      shrink(src + size_t(_oy * b) * size_t(stride) + size_t(_ox * b), stride, pw, ph, factor, finer, brightPass,
+             passFirst);
     blur(boxes, exact);
     for (size_t i = 0; i < _jobs.size(); ++i)
       if (_groupOf[i] == int(g)) upscaleInto(target, dx, dy, _jobs[i], under);
@@ -301,6 +308,55 @@ void BloomPass::shrink(const uint32_t* src, int stride, int w, int h, int factor
   downsample(src, w, h, stride, factor, mid.data(), mw);
   applyColorFilter(mid.data(), mw, mh, mw, brightPass);
   if (finer > 1) downsample(mid.data(), mw, mh, mw, finer, _small.data(), _sw);
+}
+
+void BloomPass::takeChanges(const FrameChanges& changed, const uint32_t* src, int stride, int w, int h,
+                            const ColorFilter& brightPass) {
+  const size_t n = size_t(_gw) * size_t(_gh);
+  const bool same = _keptFrom == src && _keptStride == stride && _keptW == w && _keptH == h &&
+                    _keptBlock == _block && _kept.size() == n && _keptPass == brightPass;
+  if (!same || changed.whole) {
+    _kept.resize(n);
+    _keptHeld.assign(n, 0);
+    _keptFrom = src, _keptStride = stride, _keptW = w, _keptH = h, _keptBlock = _block;
+    _keptPass = brightPass;
+    return;
+  }
+  const int b = _block;
+  for (const IRect& r : changed.areas) {
+    const int x0 = std::max(r.left, 0), y0 = std::max(r.top, 0);
+    const int x1 = int(std::min<int64_t>(int64_t(r.left) + r.width, w));
+    const int y1 = int(std::min<int64_t>(int64_t(r.top) + r.height, h));
+    if (x0 >= x1 || y0 >= y1) continue;
+    for (int by = y0 / b; by <= (y1 - 1) / b; ++by)
+      std::fill(_keptHeld.begin() + int64_t(by) * _gw + x0 / b, _keptHeld.begin() + int64_t(by) * _gw + (x1 - 1) / b + 1,
+                uint8_t(0));
+  }
+}
+
+void BloomPass::keptWindow(const uint32_t* src, int stride, int w, int h, const ColorFilter& brightPass) {
+  const int b = _block;
+  _small.resize(size_t(_sw) * size_t(_sh));
+  for (int y = _oy; y < _oy + _sh; ++y) {
+    uint8_t* held = _keptHeld.data() + size_t(y) * size_t(_gw);
+    uint32_t* kept = _kept.data() + size_t(y) * size_t(_gw);
+    for (int x = _ox; x < _ox + _sw;) {
+      if (held[x]) {
+        ++x;
+        continue;
+      }
+      int e = x + 1;
+      while (e < _ox + _sw && !held[e]) ++e;
+      // A block is the average of its own pixels alone (one past the edge
+      // counts the missing ones as clear), so a run of them worked out
+      // apart is what the whole window's pass gives.
+      downsample(src + size_t(y) * size_t(b) * size_t(stride) + size_t(x) * size_t(b), std::min(w - x * b, (e - x) * b),
+                 std::min(b, h - y * b), stride, b, kept + x, _gw, &brightPass);
+      std::fill(held + x, held + e, uint8_t(1));
+      x = e;
+    }
+    std::copy(kept + _ox, kept + _ox + _sw, _small.data() + size_t(y - _oy) * size_t(_sw));
+  }
 }
 
 void BloomPass::blur(const int boxes[3], bool exact) {

@@ -35,8 +35,37 @@ class BloomPass {
   // glow is added: the target's rows are read and written once for both.
   // False, with nothing drawn, where that draw would not take its own fast
   // path either: the caller then draws the two.
+  //
+  // With `changed` and `passFirst`, the frame's small picture (its blocks
+  // through the bright pass) is kept between calls, and only the blocks
+  // `changed` names are worked out again (all of them when it says whole,
+  // or when the frame's pixels, size, block or bright pass are not those of
+  // the call before): the caller vouches that the frame changed nowhere
+  // else since that call. A frame painted in parts about a few small areas
+  // (drifting motes) glows over windows many times their size, whose
+  // blocks were all read through the bright pass again for each step. A
+  // call without it forgets what was kept.
+  struct FrameChanges {
+    bool whole = true;
+    std::vector<IRect> areas;  // in frame pixels
+    void add(const IRect& r) {
+      // Past a few hundred areas the list costs more than it saves.
+      if (whole) return;
+      if (areas.size() >= 256) return setWhole();
+      areas.push_back(r);
+    }
+    void setWhole() {
+      whole = true;
+      areas.clear();
+    }
+    void clear() {
+      whole = false;
+      areas.clear();
+    }
+  };
   bool add(Canvas& target, const Image& frame, int factor, double sigma, const ColorFilter& brightPass,
-           bool passFirst, const Image* laid = nullptr, const ColorFilter* laidFilter = nullptr);
+           bool passFirst, const Image* laid = nullptr, const ColorFilter* laidFilter = nullptr,
+           const FrameChanges* changed = nullptr);
 
   // The block size and blur of the last `add` that drew (for tests).
   int lastBlock() const { return _block; }
@@ -50,6 +79,12 @@ class BloomPass {
   void shrink(const uint32_t* src, int stride, int w, int h, int factor, int finer, const ColorFilter& brightPass,
               bool passFirst);
   void blur(const int boxes[3], bool exact);
+  // The kept small picture: its blocks that `changed` names forgotten, or
+  // all of them for another frame; then the window's blocks from it, those
+  // forgotten worked out first.
+  void takeChanges(const FrameChanges& changed, const uint32_t* src, int stride, int w, int h,
+                   const ColorFilter& brightPass);
+  void keptWindow(const uint32_t* src, int stride, int w, int h, const ColorFilter& brightPass);
   // An image laid under the glow row by row, and its filter.
   struct Laid {
     const uint32_t* pixels = nullptr;
@@ -71,6 +106,13 @@ class BloomPass {
   int _sw = 0, _sh = 0;  // the window's size
   std::vector<Job> _jobs;
   std::vector<uint32_t> _small;  // premultiplied, _sw x _sh
+  // The whole frame's small picture kept between calls (_gw x _gh), which
+  // of its blocks hold their value, and what it was made from.
+  std::vector<uint32_t> _kept;
+  std::vector<uint8_t> _keptHeld;
+  const uint32_t* _keptFrom = nullptr;
+  int _keptStride = 0, _keptW = 0, _keptH = 0, _keptBlock = 0;
+  ColorFilter _keptPass;
   std::vector<uint32_t> _mid;    // the frame averaged by the factor alone, before the wide blur's halving
   std::vector<float> _glow, _tmp;  // four channels a pixel while blurring
   std::vector<float> _rowSum;      // the running sums down the columns

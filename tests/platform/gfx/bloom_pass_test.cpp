@@ -373,3 +373,82 @@ TEST(BloomPass, AnAreasGlowReadsNoFartherThanItsReach) {
 }
 
 }  // namespace bloom_parts_test
+
+namespace bloom_kept_test {
+
+using namespace engine::gfx;
+using gfxtest::samePixels;
+
+// The small picture kept between steps of a frame painted again in parts:
+// each step's glow is the very pixels a fresh pass over the frame as it
+// now is gives, whatever the step named (its changed areas, the whole
+// frame, another bright pass, a call that keeps nothing), and a change it
+// did not name is not seen, so the kept blocks are what it reads.
+TEST(BloomPass, AKeptSmallPictureGlowsAsAFreshPassOverTheFrameAsItIs) {
+  struct Step {
+    const char* what;
+    Rect paint;     // painted white on the frame before the step (empty: none)
+    bool named;     // the step names the painted area as changed
+    bool whole;     // ... or says the whole frame changed
+    bool keeps;     // the call keeps the small picture at all
+    float gain;     // the bright pass's gain
+    std::vector<Rect> clip;  // the target's areas (none: all of it)
+  };
+  const std::vector<Rect> near = {Rect::fromLTWH(60, 50, 14, 10), Rect::fromLTWH(90, 66, 8, 8)};
+  const std::vector<Rect> far = {Rect::fromLTWH(150, 20, 12, 12)};
+  const Step steps[] = {
+      {"first, whole", {}, false, true, true, 2, {}},
+      {"nothing changed", {}, false, false, true, 2, near},
+      {"a mote near", Rect::fromLTWH(64, 54, 3, 3), true, false, true, 2, near},
+      {"a mote on a block's edge", Rect::fromLTWH(89, 70, 2, 5), true, false, true, 2, near},
+      {"the whole frame shown", Rect::fromLTWH(20, 20, 4, 4), true, false, true, 2, {}},
+      {"another bright pass", {}, false, false, true, 3, near},
+      {"a call keeping nothing", Rect::fromLTWH(70, 58, 2, 2), false, false, false, 3, near},
+      {"kept again, whole", {}, false, true, true, 3, far},
+      {"a change far off, named", Rect::fromLTWH(152, 22, 5, 5), true, false, true, 3, far},
+  };
+  Image frame = scene(192, 144);
+  const auto passOf = [](float gain) {
+    const float o = -255 * (gain - 1);
+    return ColorFilter::matrix(
+        std::array<float, 20>{gain, 0, 0, 0, o, 0, gain, 0, 0, o, 0, 0, gain, 0, o, 0, 0, 0, 1, 0});
+  };
+  const auto grey = [] { return gfxtest::solid(200, 150, Color(0xFF303030)); };
+  const auto glow = [&](BloomPass& pass, const std::vector<Rect>& clip, const ColorFilter& bright,
+                        const BloomPass::FrameChanges* changed) {
+    Image out = grey();
+    Canvas c(out);
+    c.translate(5, 3);
+    if (!clip.empty()) {
+      Path p;
+      for (const Rect& r : clip) p.addRect(r);
+      c.clipPath(p, false);
+    }
+    EXPECT_TRUE(pass.add(c, frame, 3, 4.8, bright, true, nullptr, nullptr, changed));
+    return out;
+  };
+  BloomPass kept;
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    BloomPass::FrameChanges changed;
+    changed.clear();
+    if (!s.paint.isEmpty()) {
+      Canvas(frame).drawRect(s.paint, Paint::fill(Color::white()));
+      if (s.named) changed.add({int(s.paint.left), int(s.paint.top), int(s.paint.width()), int(s.paint.height())});
+    }
+    if (s.whole) changed.setWhole();
+    BloomPass fresh;
+    const Image want = glow(fresh, s.clip, passOf(s.gain), nullptr);
+    EXPECT_TRUE(samePixels(glow(kept, s.clip, passOf(s.gain), s.keeps ? &changed : nullptr), want));
+  }
+  // Painted and not named: the kept blocks hide it until a whole step.
+  Canvas(frame).drawRect(Rect::fromLTWH(153, 23, 4, 4), Paint::fill(Color(0xFF102030)));
+  BloomPass fresh;
+  BloomPass::FrameChanges none;
+  none.clear();
+  EXPECT_FALSE(samePixels(glow(kept, far, passOf(3), &none), glow(fresh, far, passOf(3), nullptr)));
+  BloomPass::FrameChanges all;
+  EXPECT_TRUE(samePixels(glow(kept, far, passOf(3), &all), glow(fresh, far, passOf(3), nullptr)));
+}
+
+}  // namespace bloom_kept_test

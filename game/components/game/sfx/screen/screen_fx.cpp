@@ -150,6 +150,7 @@ void ScreenFx::renderAll(Canvas& canvas) {
 }
 
 void ScreenFx::dropHeldFrame() {
+  _glowChanges.setWhole();
   _heldFrame = Image();
   _baseFrame = Image();
   _gradedFrame = Image();
@@ -381,13 +382,19 @@ bool ScreenFx::drawBloom(Canvas& canvas, const ScreenGrade& grade, double ratio,
   // the target, nothing is drawn and the caller lays the frame first.
   const ColorFilter* laidFilter = _framePaint.colorFilter ? &*_framePaint.colorFilter : nullptr;
   _glowByBrightPass = false;
-  if (laid) return _glowByBrightPass = _bloomPass.add(canvas, _heldFrame, d, sigma, brightPass, true, laid, laidFilter);
+  // What the glow reads changed only where the held picture's paints said.
+  const auto added = [&](bool drew) {
+    if (drew) _glowChanges.clear();
+    return _glowByBrightPass = drew;
+  };
+  if (laid) return added(_bloomPass.add(canvas, _heldFrame, d, sigma, brightPass, true, laid, laidFilter, &_glowChanges));
   // On a plain pixel target the whole bloom is one pass over the frame's
   // pixels with buffers kept between frames; the draws below are for the
   // others (a recording, a scaled target). The bright pass goes before the
   // averaging there too: thresholded after it, a bright edge half across a
   // block lost most of its glow.
-  if (_bloomPass.add(canvas, _heldFrame, d, sigma, brightPass, true)) return _glowByBrightPass = true;
+  if (added(_bloomPass.add(canvas, _heldFrame, d, sigma, brightPass, true, nullptr, nullptr, &_glowChanges)))
+    return true;
   if (d > 1) {
     // Bright pass and blur both at the downsampled size, in images kept
     // between frames; only the blurred glow is scaled up, once. Blurring

@@ -214,6 +214,11 @@ class ScreenFx : public engine::e2d::PostProcess {
     std::vector<engine::gfx::Rect> changed;
   };
   HeldChanges _heldChanges;
+  // Where the held pixels changed since the glow last read them: a paint of
+  // the held picture counts as whole unless its caller names what it
+  // changed (`_heldPaintNamed` while it paints).
+  engine::gfx::BloomPass::FrameChanges _glowChanges;
+  bool _heldPaintNamed = false;
   // The held picture graded while frozen: of rasterization `_gradedFrom`
   // under `_gradedMatrix`.
   engine::gfx::Image _gradedFrame;

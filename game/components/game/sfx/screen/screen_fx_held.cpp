@@ -70,6 +70,7 @@ bool ScreenFx::heldKeptAs(const Rect& frame, double ratio, RasterSize raster, Ve
 
 void ScreenFx::paintHeld(engine::gfx::Image& into, ScenePart part, const Rect& frame, double ratio, Vector2 shake,
                          const Path* parts) {
+  if (&into == &_heldFrame && !_heldPaintNamed) _glowChanges.setWhole();
   Canvas rc(into);
   rc.save();
   if (parts) {
@@ -120,7 +121,9 @@ void ScreenFx::repaintHeld(std::span<const IRect> areas, double ratio, const Scr
   std::vector<uint32_t>& before = _heldChanges.before;
   engine::gfx::copyAreas(_heldFrame, areas, before);
   const Path parts = pathOf(areas);
+  _heldPaintNamed = true;
   paint(&parts);
+  _heldPaintNamed = false;
   // The frame shows the held pixels and their glow: through the one pass,
   // that of their bright pass alone, else of the pixels.
   if (_glowByBrightPass) {
@@ -131,6 +134,8 @@ void ScreenFx::repaintHeld(std::span<const IRect> areas, double ratio, const Scr
     bright = drawn;
   }
   const double reach = glowReach(ratio);
+  // The clip held the paint to the areas, so their changed pixels are all.
+  for (const IRect& a : drawn) _glowChanges.add(a);
   for (const IRect& a : drawn) changed.push_back(rectOf(a));
   for (const IRect& a : bright) {
     const Rect r = rectOf(a).inflate(reach).intersect(whole);
