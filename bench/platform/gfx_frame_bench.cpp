@@ -279,7 +279,9 @@ BENCHMARK(BM_ColorFilterProxyFrame)->Arg(0)->Arg(1)->ArgName("cross")->Unit(benc
 // frame (a 1280 x 720 window at zoom 3) laid with its glow into a target
 // clipped to twelve small areas in a few clusters, as a motion step's
 // damage is, with the game's block and blur at that zoom. Arg 1 lays the
-// whole frame for scale.
+// whole frame for scale. With kept, the pass keeps its small picture
+// between steps and is told the twelve areas changed, as the screen
+// effects tell it.
 void BM_BloomInParts(benchmark::State& state) {
   const int side = 714;
   Image frame = Image::create(side, side);
@@ -292,11 +294,18 @@ void BM_BloomInParts(benchmark::State& state) {
   }
   Image target = Image::create(side, side);
   Path parts;
+  BloomPass::FrameChanges moved;
+  moved.clear();
   Scatter rnd{7};
   for (int cluster = 0; cluster < 4; ++cluster) {
     const double cx = 80 + rnd() * (side - 160), cy = 80 + rnd() * (side - 160);
-    for (int i = 0; i < 3; ++i) parts.addRect(Rect::fromLTWH(cx + rnd() * 60, cy + rnd() * 60, 14, 14));
+    for (int i = 0; i < 3; ++i) {
+      const Rect r = Rect::fromLTWH(cx + rnd() * 60, cy + rnd() * 60, 14, 14);
+      parts.addRect(r);
+      moved.add({int(r.left), int(r.top), 15, 15});
+    }
   }
+  const bool kept = state.range(1) != 0;
   const float k = 2, o = -255;
   const ColorFilter brightPass =
       ColorFilter::matrix(std::array<float, 20>{k, 0, 0, 0, o, 0, k, 0, 0, o, 0, 0, k, 0, o, 0, 0, 0, 1, 0});
@@ -304,10 +313,15 @@ void BM_BloomInParts(benchmark::State& state) {
   for (auto _ : state) {
     Canvas c(target);
     if (state.range(0) == 0) c.clipPath(parts, false);
-    benchmark::DoNotOptimize(pass.add(c, frame, 3, 4.8, brightPass, true, &frame));
+    benchmark::DoNotOptimize(pass.add(c, frame, 3, 4.8, brightPass, true, &frame, nullptr, kept ? &moved : nullptr));
   }
-  state.SetLabel(state.range(0) ? "whole frame" : "12 areas in 4 clusters");
+  state.SetLabel(state.range(0) ? "whole frame" : kept ? "12 areas in 4 clusters, kept" : "12 areas in 4 clusters");
 }
-BENCHMARK(BM_BloomInParts)->Arg(0)->Arg(1)->ArgName("whole")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BloomInParts)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->ArgNames({"whole", "kept"})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
