@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -186,7 +187,7 @@ gboolean onStart(gpointer data) {
 // a wait of more than a minute goes on without it rather than hang the run.
 struct FixedStep {
   int fps = 0;
-  std::optional<std::string> gate;
+  std::unique_ptr<engine::FrameGateFile> gate;
   int64_t heldAt = -1;  // the frame whose hold was reported
   bool free = false;    // no gate, or one that lets every frame run
   std::optional<std::chrono::steady_clock::time_point> waitingSince;
@@ -203,21 +204,15 @@ void startFixedStep() {
   engine::GLibExecutor* ex = glibExecutor();
   if (!fps || !ex) return;
   fixedStep().fps = *fps;
-  fixedStep().gate = engine::FramePacing::gateFileFromEnvironment();
+  if (auto path = engine::FramePacing::gateFileFromEnvironment())
+    fixedStep().gate = std::make_unique<engine::FrameGateFile>(std::move(*path));
   engine::FramePacing::start(*fps);
   ex->followFrameTime(engine::Duration(0));
   std::fprintf(stderr, "frame pacing: %d frames a second%s\n", *fps, fixedStep().gate ? ", gated" : "");
 }
 
-std::optional<int64_t> gateTarget(const std::string& path) {
-  std::string text;
-  if (FILE* f = std::fopen(path.c_str(), "r")) {
-    char buf[64];
-    const size_t n = std::fread(buf, 1, sizeof buf, f);
-    std::fclose(f);
-    text.assign(buf, n);
-  }
-  return engine::FramePacing::parseGate(text, engine::FramePacing::frame());
+std::optional<int64_t> gateTarget(engine::FrameGateFile& gate) {
+  return engine::FramePacing::parseGate(gate.text(), engine::FramePacing::frame());
 }
 
 // Whether the next fixed frame may run now; false holds it for a later tick.

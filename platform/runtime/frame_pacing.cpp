@@ -1,6 +1,11 @@
 #include "platform/runtime/frame_pacing.h"
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -66,6 +71,54 @@ int64_t FramePacing::monotonicMicros() {
   if (_fps > 0) return frameMicros(_frame);
   using namespace std::chrono;
   return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+FrameGateFile::FrameGateFile(std::string path) : _path(std::move(path)) {
+  // The folder, not the file: a rename over the file replaces the watched
+  // file itself. Set before the first read, so that no change is missed.
+  const size_t slash = _path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : _path.substr(0, slash);
+  _watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (_watch >= 0 && inotify_add_watch(_watch, folder.c_str(),
+                                       IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_FROM | IN_MOVED_TO |
+                                           IN_DELETE | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF) < 0) {
+    close(_watch);
+    _watch = -1;
+  }
+}
+
+FrameGateFile::~FrameGateFile() {
+  if (_watch >= 0) close(_watch);
+}
+
+bool FrameGateFile::mayHaveChanged() {
+  if (_watch < 0 || !_known) return true;
+  alignas(inotify_event) char events[4096];
+  bool changed = false;
+  for (;;) {
+    const ssize_t n = read(_watch, events, sizeof events);
+    if (n > 0) {
+      changed = true;  // any change in the folder: the file is read again
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    // Nothing waiting; anything else (an overflow, a watch gone) reads.
+    return changed || !(n < 0 && errno == EAGAIN);
+  }
+}
+
+const std::string& FrameGateFile::text() {
+  if (!mayHaveChanged()) return _text;
+  _text.clear();
+  if (FILE* f = std::fopen(_path.c_str(), "r")) {
+    char buf[64];
+    const size_t n = std::fread(buf, 1, sizeof buf, f);
+    std::fclose(f);
+    _text.assign(buf, n);
+  }
+  _known = true;
+  ++_reads;
+  return _text;
 }
 
 }  // namespace engine

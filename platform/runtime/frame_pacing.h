@@ -55,4 +55,29 @@ class FramePacing {
   static inline int64_t _frame = 0;
 };
 
+// The gate file's text, read again only when something in its folder
+// changed since the last read (the driver replaces the file, a write then a
+// rename, and the kernel tells of every such change): a frame that opened
+// and read it each time paid five calls into the kernel sixty times a
+// second. Where the folder cannot be watched, every call reads the file.
+class FrameGateFile {
+ public:
+  explicit FrameGateFile(std::string path);
+  ~FrameGateFile();
+  FrameGateFile(const FrameGateFile&) = delete;
+  FrameGateFile& operator=(const FrameGateFile&) = delete;
+  const std::string& path() const { return _path; }
+  // The text the file holds now ("" when it cannot be read).
+  const std::string& text();
+  // How many times the file was read (for tests).
+  int64_t reads() const { return _reads; }
+
+ private:
+  bool mayHaveChanged();
+  std::string _path, _text;
+  int _watch = -1;
+  bool _known = false;
+  int64_t _reads = 0;
+};
+
 }  // namespace engine

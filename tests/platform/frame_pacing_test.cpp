@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 
@@ -58,6 +60,45 @@ TEST(FramePacing, ThisTestBuildHonoursTheSeam) {
   ::unsetenv("VORTHUNE_FIXED_FPS");
   EXPECT_EQ(FramePacing::gateFileFromEnvironment(), std::nullopt);  // a gate needs the fixed step
   ::unsetenv("VORTHUNE_FRAME_GATE");
+}
+
+// The gate file is read again after each way the driver or anyone changes
+// it (replaced by a rename, written in place, removed), and not while its
+// folder stays as it was.
+TEST(FramePacing, TheGateFileIsReadAgainOnlyAfterItsFolderChanged) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::path(testing::TempDir()) / "frame_gate_test";
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  const fs::path gate = folder / "frame_gate";
+  const auto replace = [&](const std::string& text) {
+    const fs::path tmp = gate.string() + ".new";
+    std::ofstream(tmp) << text;
+    fs::rename(tmp, gate);
+  };
+  replace("5");
+  engine::FrameGateFile file(gate.string());
+  EXPECT_EQ(file.text(), "5");
+  EXPECT_EQ(file.text(), "5");
+  EXPECT_EQ(file.reads(), 1) << "nothing changed: not read again";
+  replace("run");
+  EXPECT_EQ(file.text(), "run");
+  for (const char* t : {"7", "8", "9"}) replace(t);  // between two frames
+  EXPECT_EQ(file.text(), "9");
+  std::ofstream(gate, std::ios::trunc) << "12";
+  EXPECT_EQ(file.text(), "12");
+  const int64_t reads = file.reads();
+  std::ofstream(folder / "shot.png") << "x";  // another file: read again, harmless
+  EXPECT_EQ(file.text(), "12");
+  EXPECT_EQ(file.reads(), reads + 1);
+  fs::remove(gate);
+  EXPECT_EQ(file.text(), "") << "gone: unreadable, so the program holds";
+  // A folder that cannot be watched: every call reads.
+  engine::FrameGateFile lost((folder / "missing" / "gate").string());
+  EXPECT_EQ(lost.text(), "");
+  EXPECT_EQ(lost.text(), "");
+  EXPECT_EQ(lost.reads(), 2);
+  fs::remove_all(folder);
 }
 
 }  // namespace frame_pacing_test
