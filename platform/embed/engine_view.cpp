@@ -8,10 +8,10 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <memory>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -211,10 +211,6 @@ void startFixedStep() {
   std::fprintf(stderr, "frame pacing: %d frames a second%s\n", *fps, fixedStep().gate ? ", gated" : "");
 }
 
-std::optional<int64_t> gateTarget(engine::FrameGateFile& gate) {
-  return engine::FramePacing::parseGate(gate.text(), engine::FramePacing::frame());
-}
-
 // Whether the next fixed frame may run now; false holds it for a later tick.
 bool fixedFrameMayRun() {
   FixedStep& step = fixedStep();
@@ -231,8 +227,8 @@ bool fixedFrameMayRun() {
   step.waitingSince.reset();
   step.free = !step.gate;
   if (!step.gate) return true;
-  const auto target = gateTarget(*step.gate);
   const int64_t frame = engine::FramePacing::frame();
+  const auto target = engine::FramePacing::parseGate(step.gate->text(), frame);
   step.free = !target;
   if (!target || frame < *target) return true;
   if (step.heldAt != frame) {

@@ -314,7 +314,7 @@ void BloomPass::takeChanges(const FrameChanges& changed, const uint32_t* src, in
                             const ColorFilter& brightPass) {
   const size_t n = size_t(_gw) * size_t(_gh);
   const bool same = _keptFrom == src && _keptStride == stride && _keptW == w && _keptH == h &&
-                    _keptBlock == _block && _kept.size() == n && _keptPass == brightPass;
+                    _keptBlock == _block && _keptPass == brightPass;
   if (!same || changed.whole) {
     _kept.resize(n);
     _keptHeld.assign(n, 0);

@@ -66,7 +66,6 @@ class FrameGateFile {
   ~FrameGateFile();
   FrameGateFile(const FrameGateFile&) = delete;
   FrameGateFile& operator=(const FrameGateFile&) = delete;
-  const std::string& path() const { return _path; }
   // The text the file holds now ("" when it cannot be read).
   const std::string& text();
   // How many times the file was read (for tests).

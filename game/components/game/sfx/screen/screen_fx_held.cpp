@@ -134,9 +134,11 @@ void ScreenFx::repaintHeld(std::span<const IRect> areas, double ratio, const Scr
     bright = drawn;
   }
   const double reach = glowReach(ratio);
-  // The clip held the paint to the areas, so their changed pixels are all.
-  for (const IRect& a : drawn) _glowChanges.add(a);
-  for (const IRect& a : drawn) changed.push_back(rectOf(a));
+  for (const IRect& a : drawn) {
+    // The clip held the paint to the areas, so their changed pixels are all.
+    _glowChanges.add(a);
+    changed.push_back(rectOf(a));
+  }
   for (const IRect& a : bright) {
     const Rect r = rectOf(a).inflate(reach).intersect(whole);
     if (r.width() > 0 && r.height() > 0) changed.push_back(r);
