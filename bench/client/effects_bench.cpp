@@ -101,6 +101,9 @@ BENCHMARK(BM_DamageLabelBake)->Unit(benchmark::kMillisecond);
 
 void BM_BurstsAndWaves(benchmark::State& state) {
   constexpr double dt = 1.0 / 60;
+  // The sparks draw from the unseeded source: seeded, a run's frames are
+  // the same from one run to the next.
+  Rng::unseeded().reseed(11);
   std::vector<std::shared_ptr<SpellBurstEffect>> bursts;
   std::vector<std::shared_ptr<MagicMissileProjectile>> missiles;
   Rng rng(9);
