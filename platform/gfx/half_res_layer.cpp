@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "platform/gfx/detail/canvas_impl.h"
@@ -92,33 +93,44 @@ inline uint32_t addPixel(uint32_t s, uint32_t d) {
   return uint32_t(_mm_cvtsi128_si32(_mm_adds_epu8(_mm_cvtsi32_si128(int(s)), _mm_cvtsi32_si128(int(d)))));
 }
 
-// One row of the half image mixed down the column: 16-bit channels of
-// 3 near + far, with a copy of each end pixel beyond it (index -1 and w).
-void mixRow(const uint32_t* near, const uint32_t* far, int w, uint16_t* mix) {
+// Entries a .. b - 1 of a row of the half image mixed down the column:
+// 16-bit channels of 3 near + far. The entries just outside (index a - 1
+// and b) are set too: a copy of the end pixel beyond the image's edge,
+// else nothing (the caller's range lies past every pixel drawn).
+void mixRow(const uint32_t* near, const uint32_t* far, int w, int a, int b, uint16_t* mix) {
   const __m128i zero = _mm_setzero_si128();
-  int i = 0;
-  for (; i + 2 <= w; i += 2) {
+  int i = a;
+  for (; i + 2 <= b; i += 2) {
     const __m128i n = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(near + i)), zero);
     const __m128i f = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(far + i)), zero);
     const __m128i m = _mm_add_epi16(_mm_add_epi16(n, _mm_add_epi16(n, n)), f);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(mix + 4 * (i + 1)), m);
   }
-  for (; i < w; ++i)
+  for (; i < b; ++i)
     for (int k = 0; k < 4; ++k)
       mix[4 * (i + 1) + k] = uint16_t(3 * ((near[i] >> (8 * k)) & 0xFF) + ((far[i] >> (8 * k)) & 0xFF));
   for (int k = 0; k < 4; ++k) {
-    mix[k] = mix[4 + k];
-    mix[4 * (w + 1) + k] = mix[4 * w + k];
+    mix[4 * a + k] = a == 0 ? mix[4 + k] : 0;
+    mix[4 * (b + 1) + k] = b == w ? mix[4 * w + k] : 0;
   }
 }
 
-bool clearRow(const uint32_t* row, int w) {
-  __m128i any = _mm_setzero_si128();
-  int i = 0;
-  for (; i + 4 <= w; i += 4) any = _mm_or_si128(any, _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i)));
-  uint32_t rest = 0;
-  for (; i < w; ++i) rest |= row[i];
-  return rest == 0 && _mm_movemask_epi8(_mm_cmpeq_epi32(any, _mm_setzero_si128())) == 0xFFFF;
+// The columns [first, second) of a row of the half image that hold
+// anything drawn (none when first == second).
+using Span = std::pair<int, int>;
+bool emptySpan(const Span& s) { return s.first >= s.second; }
+
+Span drawnSpan(const uint32_t* row, int w) {
+  int first = 0;
+  for (; first + 4 <= w; first += 4) {
+    const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + first));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(px, _mm_setzero_si128())) != 0xFFFF) break;
+  }
+  while (first < w && row[first] == 0) ++first;
+  if (first == w) return {0, 0};
+  int last = w;
+  while (last > first && row[last - 1] == 0) --last;
+  return {first, last};
 }
 
 // Device column c (from the image's left) of a mixed row: 3 of its own
@@ -173,7 +185,7 @@ __attribute__((target("avx2"))) int doubleRowWide(uint32_t* d, const uint16_t* m
 
 template <BlendMode Mode>
 void doubleRows(const PixelView& v, const DevRect& r, const uint32_t* src, int stride, int w, int h, int ox, int oy,
-                uint32_t alpha, std::vector<uint16_t>& mixBuffer, const std::vector<uint8_t>& clear) {
+                uint32_t alpha, std::vector<uint16_t>& mixBuffer, const std::vector<Span>& spans) {
   const __m128i k = _mm_set1_epi16(short(alpha));
   const int c0 = r.x0 - ox, c1 = r.x1 - ox;
   const __m128i eight = _mm_set1_epi16(8), k128 = _mm_set1_epi16(128), k255 = _mm_set1_epi16(255);
@@ -185,9 +197,17 @@ void doubleRows(const PixelView& v, const DevRect& r, const uint32_t* src, int s
     const int jn = std::clamp((u & 1) ? j + 1 : j - 1, 0, h - 1);
     const uint32_t* nearRow = src + size_t(j) * size_t(stride);
     const uint32_t* farRow = src + size_t(jn) * size_t(stride);
-    // Rows with nothing drawn in either source row leave the target as it is.
-    if (clear[size_t(j)] && clear[size_t(jn)]) continue;
-    mixRow(nearRow, farRow, w, mix);
+    // Only the columns near what either source row holds can change: a
+    // clear sample leaves the target as it is in every mode.
+    const Span sn = spans[size_t(j)], sf = spans[size_t(jn)];
+    if (emptySpan(sn) && emptySpan(sf)) continue;
+    const int lo = emptySpan(sn) ? sf.first : emptySpan(sf) ? sn.first : std::min(sn.first, sf.first);
+    const int hi = emptySpan(sn) ? sf.second : emptySpan(sf) ? sn.second : std::max(sn.second, sf.second);
+    // A device column samples its own source pixel and one beside it; the
+    // four-pixel steps read one entry further either side.
+    mixRow(nearRow, farRow, w, std::max(0, lo - 2), std::min(w, hi + 2), mix);
+    const int from = std::max(c0, 2 * lo - 2), to = std::min(c1, 2 * hi + 2);
+    if (from >= to) continue;
     uint32_t* d = v.row(y, r.x0) - c0;
     const auto one = [&](int c) {
       const uint32_t px = detail::scalePixel(sampleAt(mix, c), alpha);
@@ -201,11 +221,11 @@ void doubleRows(const PixelView& v, const DevRect& r, const uint32_t* src, int s
       const __m128i t = _mm_add_epi16(_mm_mullo_epi16(a, b), k128);
       return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
     };
-    int c = c0;
+    int c = from;
     if (c & 1) one(c++);
-    if (wide) c = doubleRowWide<Mode>(d, mix, c, c1, alpha);
+    if (wide) c = doubleRowWide<Mode>(d, mix, c, to, alpha);
     // Two device pixels (2i, 2i + 1) from source pixel i and its neighbours.
-    for (; c + 2 <= c1; c += 2) {
+    for (; c + 2 <= to; c += 2) {
       const int i = c >> 1;
       const __m128i self = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(mix + 4 * (i + 1)));
       const __m128i a = _mm_unpacklo_epi64(self, self);
@@ -227,7 +247,7 @@ void doubleRows(const PixelView& v, const DevRect& r, const uint32_t* src, int s
         _mm_storel_epi64(at, _mm_packus_epi16(_mm_add_epi16(s, t), zero));
       }
     }
-    if (c < c1) one(c);
+    if (c < to) one(c);
   }
 }
 }  // namespace
@@ -255,15 +275,15 @@ void HalfResLayer::end(Canvas& target) {
   // nothing here. Each source row is looked at once for being clear.
   std::vector<uint16_t>& mix = _mix;
   mix.resize(size_t(4) * size_t(w + 2));
-  _clearRows.resize(size_t(h));
-  for (int j = 0; j < h; ++j) _clearRows[size_t(j)] = clearRow(src + size_t(j) * size_t(stride), w);
-  const std::vector<uint8_t>& clear = _clearRows;
+  std::vector<Span>& spans = _spans;
+  spans.resize(size_t(h));
+  for (int j = 0; j < h; ++j) spans[size_t(j)] = drawnSpan(src + size_t(j) * size_t(stride), w);
   const DevRect at{_at.left, _at.top, _at.left + _at.width, _at.top + _at.height};
   target.impl().withPixels(at, [&](const PixelView& v, const DevRect& r) {
-    if (mode == BlendMode::plus) doubleRows<BlendMode::plus>(v, r, src, stride, w, h, ox, oy, alpha, mix, clear);
+    if (mode == BlendMode::plus) doubleRows<BlendMode::plus>(v, r, src, stride, w, h, ox, oy, alpha, mix, spans);
     else if (mode == BlendMode::screen)
-      doubleRows<BlendMode::screen>(v, r, src, stride, w, h, ox, oy, alpha, mix, clear);
-    else doubleRows<BlendMode::srcOver>(v, r, src, stride, w, h, ox, oy, alpha, mix, clear);
+      doubleRows<BlendMode::screen>(v, r, src, stride, w, h, ox, oy, alpha, mix, spans);
+    else doubleRows<BlendMode::srcOver>(v, r, src, stride, w, h, ox, oy, alpha, mix, spans);
   });
 }
 

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/gfx/canvas.h"
@@ -51,8 +52,9 @@ class HalfResLayer {
  private:
   Image _image;
   std::unique_ptr<Canvas> _canvas;
-  std::vector<uint16_t> _mix;       // a row of the image mixed down the column
-  std::vector<uint8_t> _clearRows;  // per image row: nothing drawn in it
+  std::vector<uint16_t> _mix;  // a row of the image mixed down the column
+  // Per image row: the columns [first, second) that hold anything drawn.
+  std::vector<std::pair<int, int>> _spans;
   // How far past a call's own pixels a digest names its change.
   static constexpr int kDigestReach = 5;
   IRect _at;  // device rectangle covered, in target pixels

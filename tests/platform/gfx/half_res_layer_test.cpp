@@ -75,6 +75,50 @@ TEST(HalfResLayer, ComesBackAsDrawnDirectlyInEachMode) {
   }
 }
 
+// The doubling lays only the columns near what each half row holds: the
+// pixels about one dot are the same whether or not another dot shares its
+// rows far off, at the image's edges and on odd and even columns alike.
+TEST(HalfResLayer, WhatOneShapeLaysDoesNotHangOnAnotherInItsRows) {
+  struct Dot {
+    double x, y, r;
+  };
+  const Dot dots[][2] = {
+      {{1.2, 30, 1.5}, {100, 30, 2}},        // at the left edge
+      {{20.7, 31.5, 1}, {118.6, 30.2, 1.5}},  // rows a half pixel apart, at the right edge
+      {{45, 60, 3}, {75.5, 61, 0.8}},         // odd and even columns, one row between
+      {{59, 2, 1.5}, {90, 1, 1}},             // the top row
+  };
+  const Rect view = Rect::fromLTWH(0, 0, 120, 120);
+  const auto lay = [&](BlendMode mode, std::initializer_list<Dot> drawn) {
+    Image img = opaqueBackground(120);
+    Canvas c(img);
+    HalfResLayer half;
+    Canvas* into = half.begin(c, view, mode, mode == BlendMode::screen ? 0.5 : 1);
+    EXPECT_NE(into, nullptr);
+    for (const Dot& d : drawn) into->drawCircle({d.x, d.y}, d.r, Paint::fill(Color(0xC0FFA040)));
+    half.end(c);
+    return premultipliedPixels(img);
+  };
+  for (BlendMode mode : {BlendMode::srcOver, BlendMode::plus, BlendMode::screen}) {
+    for (const auto& pair : dots) {
+      const std::vector<uint32_t> both = lay(mode, {pair[0], pair[1]});
+      const std::vector<uint32_t> first = lay(mode, {pair[0]}), second = lay(mode, {pair[1]});
+      // Each dot reaches a few pixels; the split between them is far from both.
+      const double split = (pair[0].x + pair[1].x) / 2;
+      int wrong = 0, changed = 0;
+      for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 120; ++x) {
+          const size_t i = size_t(y) * 120 + size_t(x);
+          const uint32_t want = x < split ? first[i] : second[i];
+          wrong += both[i] != want;
+          changed += first[i] != second[i];
+        }
+      EXPECT_EQ(wrong, 0) << int(mode) << " dots at " << pair[0].x << " and " << pair[1].x;
+      EXPECT_GT(changed, 8);  // the dots were laid at all
+    }
+  }
+}
+
 TEST(HalfResLayer, DigestsAsAPlainLayerAndSkipsWhatIsNotSeen) {
   const Rect view = Rect::fromLTWH(0, 0, 40, 40);
   const auto fold = [&](Color wash) {
