@@ -236,26 +236,22 @@ Size RenderStack::performLayout(const Constraints& c) {
 
 namespace {
 bool paintsOnlyItsChild(const RenderBox& b);
+}  // namespace
 
-// Down boxes that paint only their one child, to the decorated box that
-// paints first, and where it is painted; none when another kind of box
-// comes first.
-const RenderDecoratedBox* firstDecoratedBox(const RenderBox* b, Offset& at) {
+const RenderDecoratedBox* detail::firstPaintedDecoratedBox(const RenderBox* b, Offset& at, bool throughStacks) {
   for (int depth = 0; b && depth < 32; ++depth) {
     // Exact types: a subclass may paint in its own way.
     if (typeid(*b) == typeid(RenderDecoratedBox)) return static_cast<const RenderDecoratedBox*>(b);
-    if (!paintsOnlyItsChild(*b) || b->children().size() != 1) return nullptr;
+    const bool passes =
+        (paintsOnlyItsChild(*b) && b->children().size() == 1) ||
+        (throughStacks && (typeid(*b) == typeid(RenderStack) ||
+                           (typeid(*b) == typeid(RenderOffstage) && !static_cast<const RenderOffstage*>(b)->offstage)));
+    if (!passes || b->children().empty()) return nullptr;
     b = b->children().front();
     at = at + b->offset;
   }
   return nullptr;
 }
-
-bool wholePixels(const Rect& r) {
-  return r.left == std::floor(r.left) && r.top == std::floor(r.top) && r.right == std::floor(r.right) &&
-         r.bottom == std::floor(r.bottom);
-}
-}  // namespace
 
 void RenderStack::paint(PaintContext& ctx, Offset origin) {
   gfx::Canvas& canvas = ctx.canvas;
@@ -263,17 +259,16 @@ void RenderStack::paint(PaintContext& ctx, Offset origin) {
   // A recording may be replayed under another clip; a muted walk paints nothing.
   if (kids.size() < 2 || canvas.isRecording() || canvas.muted()) return paintChildren(ctx, origin);
   Offset at = origin + kids.front()->offset;
-  const RenderDecoratedBox* under = firstDecoratedBox(kids.front(), at);
+  const RenderDecoratedBox* under = detail::firstPaintedDecoratedBox(kids.front(), at, false);
   const gfx::Matrix m = canvas.getTransform();
   if (!under || !under->paintsOnlyAFlatFill() || m.b != 0 || m.c != 0) return paintChildren(ctx, origin);
-  // On whole device pixels a fill cut in bands gives every pixel what the
-  // whole fill gives it.
   const Rect fill = m.mapRect(Rect::fromLTWH(at.x, at.y, under->size().width, under->size().height));
-  if (!wholePixels(fill)) return paintChildren(ctx, origin);
+  if (!detail::onWholePixels(fill)) return paintChildren(ctx, origin);
   std::optional<Rect> hole;
   for (size_t i = kids.size() - 1; i >= 1 && !hole; --i) {
     Offset top = origin + kids[i]->offset;
-    if (const RenderDecoratedBox* cover = firstDecoratedBox(kids[i], top)) hole = cover->opaqueCover(canvas, top);
+    if (const RenderDecoratedBox* cover = detail::firstPaintedDecoratedBox(kids[i], top, false))
+      hole = cover->opaqueCover(canvas, top);
   }
   const Rect in = hole ? hole->intersect(fill) : Rect{};
   if (!(in.width() > 0) || !(in.height() > 0)) return paintChildren(ctx, origin);

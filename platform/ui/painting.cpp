@@ -137,6 +137,28 @@ std::optional<Rect> RenderDecoratedBox::opaqueCover(const gfx::Canvas& canvas, O
                        decoration.borderRadius);
 }
 
+void RenderDecoratedBox::paintFillUnderChild(gfx::Canvas& canvas, const Rect& r, Offset origin) const {
+  // A flat fill whose child first paints an opaque box over it (a page's
+  // backdrop under a full-window stage) is painted only around that box:
+  // nothing between them can show what lies under the box.
+  const BoxDecoration& d = decoration;
+  const bool flat = d.color && !d.gradient && !d.circle && d.borderRadius == 0 && d.shadows.empty() &&
+                    (d.border.width <= 0 || d.border.color.alpha() == 0);
+  const gfx::Matrix m = canvas.getTransform();
+  // A recording may be replayed under another clip; a muted walk paints nothing.
+  if (!flat || children().size() != 1 || canvas.isRecording() || canvas.muted() || m.b != 0 || m.c != 0)
+    return d.paint(canvas, r);
+  const Rect fill = m.mapRect(r);
+  if (!detail::onWholePixels(fill)) return d.paint(canvas, r);
+  const RenderBox* kid = children().front();
+  Offset at = origin + kid->offset;
+  const RenderDecoratedBox* cover = detail::firstPaintedDecoratedBox(kid, at, true);
+  const std::optional<Rect> hole = cover ? cover->opaqueCover(canvas, at) : std::nullopt;
+  const Rect in = hole ? hole->intersect(fill) : Rect{};
+  if (!(in.width() > 0) || !(in.height() > 0)) return d.paint(canvas, r);
+  detail::drawAroundInside(canvas, m, fill, in, [&] { d.paint(canvas, r); });
+}
+
 bool RenderDecoratedBox::paintsOnlyAFlatFill() const {
   const BoxDecoration& d = decoration;
   return !foreground && children().empty() && d.color && !d.gradient && !d.circle && d.borderRadius == 0 &&
@@ -146,7 +168,7 @@ bool RenderDecoratedBox::paintsOnlyAFlatFill() const {
 void RenderDecoratedBox::paint(PaintContext& ctx, Offset origin) {
   Rect r = Rect::fromLTWH(origin.x, origin.y, size().width, size().height);
   if (ctx.blankFill == this) ctx.blankFill = nullptr;
-  else if (!foreground) decoration.paint(ctx.canvas, r);
+  else if (!foreground) paintFillUnderChild(ctx.canvas, r, origin);
   paintChildren(ctx, origin);
   if (foreground) decoration.paint(ctx.canvas, r);
 }

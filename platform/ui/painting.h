@@ -79,6 +79,9 @@ class RenderDecoratedBox : public RenderBox {
   // Whether all it paints is one flat colour over its rectangle (a scrim).
   bool paintsOnlyAFlatFill() const;
   bool hitTestSelf(Offset) override { return decoration.color || decoration.gradient; }
+
+ private:
+  void paintFillUnderChild(gfx::Canvas& canvas, const Rect& r, Offset origin) const;
 };
 
 class DecoratedBox : public SingleChildBoxView {

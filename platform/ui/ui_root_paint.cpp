@@ -4,6 +4,7 @@
 
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/path.h"
+#include "platform/ui/detail/cover_bands.h"
 #include "platform/ui/gestures.h"
 #include "platform/ui/layout.h"
 #include "platform/ui/painting.h"
@@ -29,24 +30,14 @@ void deviceAreas(const std::vector<Rect>& logical, double dpr, double w, double 
   }
 }
 
-// The first box the tree paints, with where it lies: down the first children
-// of stacks, placed, shown and gesture boxes (none of which paints anything
-// of its own) to a decorated box; none where another kind comes first.
+// The first box the tree paints, with where it lies (the root box paints
+// only its child).
 const RenderDecoratedBox* firstDecoratedBox(const RenderBox* root, Offset& at) {
-  const RenderBox* b = root;
   at = {0, 0};
-  for (int depth = 0; b && depth < 32; ++depth) {
-    // Exact types: a subclass may paint in its own way.
-    if (typeid(*b) == typeid(RenderDecoratedBox)) return static_cast<const RenderDecoratedBox*>(b);
-    // The root is always the root box, which paints only its child.
-    const bool shown = typeid(*b) == typeid(RenderOffstage) && !static_cast<const RenderOffstage*>(b)->offstage;
-    const bool passes = b == root || shown || typeid(*b) == typeid(RenderStack) ||
-                        typeid(*b) == typeid(RenderPositioned) || typeid(*b) == typeid(RenderGestureDetector);
-    if (!passes || b->children().empty()) return nullptr;
-    b = b->children().front();
-    at = {at.x + b->offset.x, at.y + b->offset.y};
-  }
-  return nullptr;
+  if (!root || root->children().empty()) return nullptr;
+  const RenderBox* b = root->children().front();
+  at = b->offset;
+  return detail::firstPaintedDecoratedBox(b, at, true);
 }
 
 // Whether the first thing the tree paints is one opaque colour over the whole

@@ -1,7 +1,9 @@
 // A flat fill under a stack's first child (a modal's scrim) is painted only
-// around the inside of a later child's opaque box. Every pixel must be the
-// one the whole fill under the box gives: round corners, a border, a
-// shadow, half pixels, a scale and boxes between the two all show.
+// around the inside of a later child's opaque box, and a box's flat fill
+// only around the opaque box its child paints first (a page's backdrop
+// under a full-window stage). Every pixel must be the one the whole fill
+// under the box gives: round corners, a border, a shadow, half pixels, a
+// scale and boxes between the two all show.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -82,6 +84,45 @@ TEST(StackCover, AScrimCutAroundAnOpaquePanelPaintsThePixelsOfTheWholeScrim) {
     a.mount(scene(cut));
     Tester b{Size{240, 160}};
     b.mount(scene(whole));
+    EXPECT_EQ(gfxtest::differingPixels(a.frameImage(), b.frameImage()), 0) << c.name;
+  }
+}
+
+TEST(StackCover, AFillUnderTheOpaqueBoxItsChildPaintsFirstPaintsThePixelsOfTheWholeFill) {
+  const Color black(0xFF000000), dark(0xFF050404);
+  const PositionedSpec middle{40, 30, NAN, NAN, 160, 90};
+  const auto stage = [&](Color under) {
+    return stack({positionedFill(coloredBox(under)), panelAt(middle, panelFrame())},
+                 {Alignment::topLeft(), StackFit::expand});
+  };
+  struct Case {
+    std::string name;
+    Color page;
+    V child;
+    std::function<V(V)> around = [](V v) { return v; };
+  };
+  const std::vector<Case> cases = {
+      {"opaque stage", black, stage(dark)},
+      {"translucent page over it", Color(0x80402010), stage(dark)},
+      {"translucent stage", black, stage(Color(0xC0050404))},
+      {"stage on half pixels", black, padding(EdgeInsets::all(10.5), stage(dark))},
+      {"stage past the page's edge", black,
+       stack({positioned({-20, -10, NAN, NAN, 300, 120}, coloredBox(dark)), panelAt(middle, panelFrame())})},
+      {"round stage", black, decoratedBox(panelFrame(), stage(dark))},
+      {"scaled by 1.5", black, stage(dark), [](V v) { return scale(1.5, v, Alignment::topLeft()); }},
+      {"turned", black, stage(dark), [](V v) { return rotate(0.2, v); }},
+  };
+  for (const Case& c : cases) {
+    // The reference puts a boundary between the page and its child, which
+    // the walk to the first painted box does not pass.
+    const auto scene = [&](V child) {
+      return stack({positionedFill(coloredBox(Color(0xFFE0C040))), positionedFill(c.around(coloredBox(c.page, child)))},
+                   {Alignment::topLeft(), StackFit::expand});
+    };
+    Tester a{Size{240, 160}};
+    a.mount(scene(c.child));
+    Tester b{Size{240, 160}};
+    b.mount(scene(repaintBoundary(c.child)));
     EXPECT_EQ(gfxtest::differingPixels(a.frameImage(), b.frameImage()), 0) << c.name;
   }
 }
