@@ -116,9 +116,9 @@ void mixRow(const uint32_t* near, const uint32_t* far, int w, int a, int b, uint
 }
 
 // The columns [first, second) of a row of the half image that hold
-// anything drawn (none when first == second).
+// anything drawn; none is {w, 0}, so that two rows' union is the least
+// first and the greatest second.
 using Span = std::pair<int, int>;
-bool emptySpan(const Span& s) { return s.first >= s.second; }
 
 Span drawnSpan(const uint32_t* row, int w) {
   int first = 0;
@@ -127,7 +127,7 @@ Span drawnSpan(const uint32_t* row, int w) {
     if (_mm_movemask_epi8(_mm_cmpeq_epi32(px, _mm_setzero_si128())) != 0xFFFF) break;
   }
   while (first < w && row[first] == 0) ++first;
-  if (first == w) return {0, 0};
+  if (first == w) return {w, 0};
   int last = w;
   while (last > first && row[last - 1] == 0) --last;
   return {first, last};
@@ -200,9 +200,8 @@ void doubleRows(const PixelView& v, const DevRect& r, const uint32_t* src, int s
     // Only the columns near what either source row holds can change: a
     // clear sample leaves the target as it is in every mode.
     const Span sn = spans[size_t(j)], sf = spans[size_t(jn)];
-    if (emptySpan(sn) && emptySpan(sf)) continue;
-    const int lo = emptySpan(sn) ? sf.first : emptySpan(sf) ? sn.first : std::min(sn.first, sf.first);
-    const int hi = emptySpan(sn) ? sf.second : emptySpan(sf) ? sn.second : std::max(sn.second, sf.second);
+    const int lo = std::min(sn.first, sf.first), hi = std::max(sn.second, sf.second);
+    if (lo >= hi) continue;
     // A device column samples its own source pixel and one beside it; the
     // four-pixel steps read one entry further either side.
     mixRow(nearRow, farRow, w, std::max(0, lo - 2), std::min(w, hi + 2), mix);
@@ -272,7 +271,7 @@ void HalfResLayer::end(Canvas& target) {
   // same down the rows (weights 9, 3, 3, 1 in sixteenths). Rows are mixed
   // first, then across.
   // Kept between frames, as the image: a pass drawn every frame allocates
-  // nothing here. Each source row is looked at once for being clear.
+  // nothing here. Each source row is looked at once for its drawn span.
   std::vector<uint16_t>& mix = _mix;
   mix.resize(size_t(4) * size_t(w + 2));
   std::vector<Span>& spans = _spans;

@@ -142,11 +142,9 @@ void RenderDecoratedBox::paintFillUnderChild(gfx::Canvas& canvas, const Rect& r,
   // backdrop under a full-window stage) is painted only around that box:
   // nothing between them can show what lies under the box.
   const BoxDecoration& d = decoration;
-  const bool flat = d.color && !d.gradient && !d.circle && d.borderRadius == 0 && d.shadows.empty() &&
-                    (d.border.width <= 0 || d.border.color.alpha() == 0);
   const gfx::Matrix m = canvas.getTransform();
   // A recording may be replayed under another clip; a muted walk paints nothing.
-  if (!flat || children().size() != 1 || canvas.isRecording() || canvas.muted() || m.b != 0 || m.c != 0)
+  if (!paintsAFlatFill() || children().size() != 1 || canvas.isRecording() || canvas.muted() || m.b != 0 || m.c != 0)
     return d.paint(canvas, r);
   const Rect fill = m.mapRect(r);
   if (!detail::onWholePixels(fill)) return d.paint(canvas, r);
@@ -159,10 +157,10 @@ void RenderDecoratedBox::paintFillUnderChild(gfx::Canvas& canvas, const Rect& r,
   detail::drawAroundInside(canvas, m, fill, in, [&] { d.paint(canvas, r); });
 }
 
-bool RenderDecoratedBox::paintsOnlyAFlatFill() const {
+bool RenderDecoratedBox::paintsAFlatFill() const {
   const BoxDecoration& d = decoration;
-  return !foreground && children().empty() && d.color && !d.gradient && !d.circle && d.borderRadius == 0 &&
-         d.shadows.empty() && (d.border.width <= 0 || d.border.color.alpha() == 0);
+  return !foreground && d.color && !d.gradient && !d.circle && d.borderRadius == 0 && d.shadows.empty() &&
+         (d.border.width <= 0 || d.border.color.alpha() == 0);
 }
 
 void RenderDecoratedBox::paint(PaintContext& ctx, Offset origin) {

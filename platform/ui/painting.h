@@ -76,8 +76,11 @@ class RenderDecoratedBox : public RenderBox {
   // drawn there before it can show. None for a translucent, round or
   // foreground decoration.
   std::optional<Rect> opaqueCover(const gfx::Canvas& canvas, Offset origin) const;
+  // Whether its own paint is one flat colour over its rectangle, before
+  // its children.
+  bool paintsAFlatFill() const;
   // Whether all it paints is one flat colour over its rectangle (a scrim).
-  bool paintsOnlyAFlatFill() const;
+  bool paintsOnlyAFlatFill() const { return paintsAFlatFill() && children().empty(); }
   bool hitTestSelf(Offset) override { return decoration.color || decoration.gradient; }
 
  private:

@@ -61,10 +61,7 @@ bool opensWithOpaqueCover(const RenderBox* root, Size frame) {
 const RenderBox* blackFillOverBlack(const RenderBox* root) {
   Offset at;
   const RenderDecoratedBox* d = firstDecoratedBox(root, at);
-  if (!d || d->foreground) return nullptr;
-  const BoxDecoration& k = d->decoration;
-  const bool black = k.color && (k.color->value & 0x00FFFFFFu) == 0 && !k.gradient && !k.circle &&
-                     k.borderRadius == 0 && k.shadows.empty() && (k.border.width <= 0 || k.border.color.alpha() == 0);
+  const bool black = d && d->paintsAFlatFill() && (d->decoration.color->value & 0x00FFFFFFu) == 0;
   return black ? d : nullptr;
 }
 
