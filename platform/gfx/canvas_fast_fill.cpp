@@ -471,7 +471,7 @@ bool Canvas::Impl::fastCover(const Path& path, const Paint& p, bool stroke, cons
   // The filler sums rows over the shape's own width: a shape far wider than
   // any view is the general path's.
   if (shape.width() > 16384) return false;
-  if (keyed && !kept && exact && !analytic) {
+  if (keyed && !kept && exact && !analytic && seenCoverageBefore(key)) {
     CoverageRows rows;
     rows.record(raster, keptX, keptY);
     kept = keepCoverage(key, std::move(rows));

@@ -2,6 +2,7 @@
 // whole-pixel origin (see coverage_cache.h).
 #include "platform/gfx/detail/coverage_cache.h"
 
+#include <array>
 #include <cmath>
 
 #include "platform/runtime/lru_cache.h"
@@ -68,6 +69,17 @@ bool shapeKey(const Path& path, const Matrix& m, CoverageKey& key, int& ox, int&
 }
 
 const CoverageRows* findCoverage(const CoverageKey& key) { return kept().find(key); }
+
+bool seenCoverageBefore(const CoverageKey& key) {
+  // The keys' hashes last seen, one a slot: a shape whose slot another took
+  // in between is kept a sighting later, which costs only that sighting.
+  static thread_local std::array<uint64_t, 4096> seen{};
+  const uint64_t h = uint64_t(CoverageKeyHash{}(key)) | 1;  // 0: an empty slot
+  uint64_t& slot = seen[size_t(h >> 52)];
+  if (slot == h) return true;
+  slot = h;
+  return false;
+}
 
 const CoverageRows* keepCoverage(const CoverageKey& key, CoverageRows rows) {
   const size_t bytes = rows.bytes();

@@ -74,6 +74,10 @@ class CoverageRows {
 // of or above the device origin).
 bool shapeKey(const Path& path, const Matrix& m, CoverageKey& key, int& ox, int& oy);
 const CoverageRows* findCoverage(const CoverageKey& key);
+// Whether a shape not kept is worth keeping: only once it comes again. Most
+// shapes an effect draws change every frame, and keeping each of those cost
+// a copy of its rows in and out, and pushed the panels' boxes out.
+bool seenCoverageBefore(const CoverageKey& key);
 const CoverageRows* keepCoverage(const CoverageKey& key, CoverageRows rows);
 
 template <class RowFn>

@@ -1,7 +1,8 @@
 // Shapes replayed from the area cover's kept rows against the same shapes
 // covered afresh: to the bit, at many corner radii, sizes and sub-pixel
 // offsets, moved whole pixels from where they were kept, through clips, and
-// never taken for a shape a fraction of a pixel apart.
+// never taken for a shape a fraction of a pixel apart; a shape drawn once
+// is not kept.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -91,10 +92,11 @@ TEST(CoverageCache, ReplayedBoxesMatchFreshCoverToTheBit) {
     const long hits = detail::coverageCacheHits() - before;
     const auto fresh = drawWith(false, boxes);
     EXPECT_EQ(firstDifference(kept, fresh), -1);
-    // The unscaled boxes land whole pixels apart, so all but the first
-    // replay; a scale moves them by a fraction its grid may round.
+    // The unscaled boxes land whole pixels apart: the first is covered
+    // afresh, the second kept (a shape is kept once it comes again), the
+    // rest replayed; a scale moves them by a fraction its grid may round.
     if (k.scale == 1) {
-      EXPECT_EQ(hits, 3);
+      EXPECT_EQ(hits, 2);
     }
   }
 }
@@ -103,7 +105,8 @@ TEST(CoverageCache, ReplayKeepsToTheClipAndTheShapesOwnPlace) {
   const RRect box = RRect::fromRectXY(Rect{4.3, 5.6, 40.3, 25.6}, 7, 7);
   auto draw = [&](Canvas& c) {
     const Paint p = fill(0xFF20A040);
-    c.drawRRect(box, p);  // kept here
+    c.drawRRect(box, p);
+    c.drawRRect(box, p);  // kept here, seen before
     c.save();
     c.clipRect(Rect{50, 30, 61, 41});  // through one corner of the box moved
     c.drawRRect(box.shift({44, 26}), p);
@@ -111,6 +114,7 @@ TEST(CoverageCache, ReplayKeepsToTheClipAndTheShapesOwnPlace) {
     // A fraction apart: a shape of its own, not the one kept.
     c.drawRRect(box.shift({10.5, 50.25}), p);
     // Partly above the device origin: covered afresh every time.
+    c.drawRRect(box.shift({50, -10}), p);
     c.drawRRect(box.shift({50, -10}), p);
     c.drawRRect(box.shift({50, -10}), p);
   };
