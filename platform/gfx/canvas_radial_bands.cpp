@@ -301,6 +301,20 @@ __attribute__((target("avx2"))) void edgePixelsWide(const BandPass& p, const uin
   }
 }
 
+// Pixels [a, b) listed from xs[n] on (each with edge e in es, if any),
+// four a store: a row's runs near an edge are a few pixels each. The lists
+// keep room for the three past their end a last store may write.
+inline int listRun(int* xs, int* es, int n, int a, int b, int e) {
+  const __m128i four = _mm_set1_epi32(4), edge = _mm_set1_epi32(e);
+  __m128i x = _mm_add_epi32(_mm_set1_epi32(a), _mm_setr_epi32(0, 1, 2, 3));
+  for (int i = n, end = n + (b - a); i < end; i += 4) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(xs + i), x);
+    if (es) _mm_storeu_si128(reinterpret_cast<__m128i*>(es + i), edge);
+    x = _mm_add_epi32(x, four);
+  }
+  return n + (b - a);
+}
+
 }  // namespace
 
 bool Canvas::Impl::fastRadialBands(Offset centre, std::span<const Canvas::RadialBand> bands) {
@@ -384,7 +398,8 @@ bool Canvas::Impl::fastRadialBands(Offset centre, std::span<const Canvas::Radial
   withPixels(area, [j](const PixelView& v, const DevRect& r) {
     const BandPass& p = j->pass;
     // A row's listed pixels, near one edge (with its index) or near
-    // several: at most the whole row of the outer circle each.
+    // several: at most the whole row of the outer circle each, and the
+    // slack listRun writes past it.
     static thread_local std::vector<int> list;
     const size_t room = size_t(r.width()) + 8;
     if (list.size() < 3 * room) list.resize(3 * room);
@@ -417,7 +432,7 @@ bool Canvas::Impl::fastRadialBands(Offset centre, std::span<const Canvas::Radial
         }
         // A short one, as pixels just past the edge inside the zone.
         const int e = z > 0 ? z - 1 : 0;
-        for (int q = a; q < b; ++q) xsOne[nOne] = q, esOne[nOne++] = e;
+        nOne = listRun(xsOne, esOne, nOne, a, b, e);
       };
       int ra = 0, rb = 0, redge = -1;  // the run being gathered
       bool several = false;
@@ -425,9 +440,9 @@ bool Canvas::Impl::fastRadialBands(Offset centre, std::span<const Canvas::Radial
         const int a = std::max(ra, lo), b = std::min(rb, hi);
         if (redge < 0 || a >= b) return;
         if (several) {
-          for (int q = a; q < b; ++q) xsMulti[nMulti++] = q;
+          nMulti = listRun(xsMulti, nullptr, nMulti, a, b, 0);
         } else {
-          for (int q = a; q < b; ++q) xsOne[nOne] = q, esOne[nOne++] = redge;
+          nOne = listRun(xsOne, esOne, nOne, a, b, redge);
         }
       };
       // The next edge's run, with the zone of the gap before it.
