@@ -426,7 +426,7 @@ bool Canvas::Impl::fastRadialBands(Offset centre, std::span<const Canvas::Radial
         b = std::min(b, hi);
         if (a >= b || !zone[z]) return;
         if (b - a >= 3) {
-          if (j->wide) overSolidRowWide(px + a, nullptr, b - a, 0, b - a, 255, zone[z]);
+          if (j->wide) overColourRunWide(px + a, b - a, zone[z]);
           else solidRun(px + a, b - a, zone[z], 255, false);
           return;
         }

@@ -155,7 +155,7 @@ void layRun(uint32_t* row, const uint8_t* cov, int n, uint32_t solid, bool wide)
 // A translucent colour over pixels covered whole, as Pixman lays it.
 void layWhole(uint32_t* row, int n, uint32_t solid, bool wide) {
   if (wide) {
-    overSolidRowWide(row, nullptr, n, 0, n, 255, solid);
+    overColourRunWide(row, n, solid);
     return;
   }
   const uint32_t ia = 255 - chA(solid);

@@ -12,6 +12,32 @@
 
 namespace engine::gfx::detail {
 
+// A premultiplied colour over every one of `n` pixels, eight a step, the
+// last few masked off: the inside of a shape, or a zone of the radial bands.
+static inline __attribute__((target("avx2"))) void overColourRunWide(uint32_t* row, int n, uint32_t s) {
+  if (chA(s) == 255) {
+    std::fill_n(row, n, s);
+    return;
+  }
+  if (s == 0) return;
+  const __m256i zero = _mm256_setzero_si256(), k255 = _mm256_set1_epi16(255);
+  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m256i c16 = _mm256_unpacklo_epi8(_mm256_set1_epi32(int(s)), zero);
+  const __m256i ia = _mm256_sub_epi16(k255, alphaLanesWide(c16));
+  for (int i = 0; i < n; i += 8) {
+    const int left = n - i;
+    const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(left), lanes);
+    __m256i* at = reinterpret_cast<__m256i*>(row + i);
+    const __m256i d =
+        left >= 8 ? _mm256_loadu_si256(at) : _mm256_maskload_epi32(reinterpret_cast<const int*>(at), mask);
+    const __m256i lo = _mm256_add_epi16(c16, mul255x16(_mm256_unpacklo_epi8(d, zero), ia));
+    const __m256i hi = _mm256_add_epi16(c16, mul255x16(_mm256_unpackhi_epi8(d, zero), ia));
+    const __m256i out = _mm256_packus_epi16(lo, hi);
+    if (left >= 8) _mm256_storeu_si256(at, out);
+    else _mm256_maskstore_epi32(reinterpret_cast<int*>(at), mask, out);
+  }
+}
+
 // A solid premultiplied colour over a row through coverage, eight pixels
 // a step where the processor has the wide registers (the fast fills' four
 // at a time is overSolidSpan); the last few are taken as eight with the
@@ -68,27 +94,7 @@ static inline __attribute__((target("avx2"))) void overSolidRowWide(uint32_t* ro
     return;
   }
   FAST_FILL_SPAN(0, g0)
-  const uint32_t s = scalePixel(solid, level);
-  if (chA(s) == 255) {
-    std::fill_n(row + g0, g1 - g0, s);
-  } else if (s != 0) {
-    const __m256i c8 = _mm256_set1_epi32(int(s));
-    const __m256i c16 = _mm256_unpacklo_epi8(c8, zero);
-    const __m256i ia = _mm256_sub_epi16(k255, alphaLanesWide(c16));
-    // Eight at a step, the last few masked as in the span loop.
-    for (int i = g0; i < g1; i += 8) {
-      const int left = g1 - i;
-      const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(left), lanes);
-      __m256i* at = reinterpret_cast<__m256i*>(row + i);
-      const __m256i d =
-          left >= 8 ? _mm256_loadu_si256(at) : _mm256_maskload_epi32(reinterpret_cast<const int*>(at), mask);
-      const __m256i lo = _mm256_add_epi16(c16, mul255x16(_mm256_unpacklo_epi8(d, zero), ia));
-      const __m256i hi = _mm256_add_epi16(c16, mul255x16(_mm256_unpackhi_epi8(d, zero), ia));
-      const __m256i out = _mm256_packus_epi16(lo, hi);
-      if (left >= 8) _mm256_storeu_si256(at, out);
-      else _mm256_maskstore_epi32(reinterpret_cast<int*>(at), mask, out);
-    }
-  }
+  overColourRunWide(row + g0, g1 - g0, scalePixel(solid, level));
   FAST_FILL_SPAN(g1, n)
 #undef FAST_FILL_SPAN
 }
@@ -115,7 +121,7 @@ static inline void solidRun(uint32_t* row, int n, uint32_t solid, uint32_t k, bo
   if (s == 0) return;
   // Long runs (a modal's veil over the whole screen) take eight a step.
   if (n >= 16 && hasWideRegisters()) {
-    overSolidRowWide(row, nullptr, n, 0, n, 255, s);
+    overColourRunWide(row, n, s);
     return;
   }
   const __m128i zero = _mm_setzero_si128();
