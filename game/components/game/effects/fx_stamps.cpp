@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "core/numbers.h"
+
 namespace vorthune {
 
 using engine::gfx::Canvas;
@@ -10,9 +12,10 @@ using engine::gfx::Offset;
 using engine::gfx::Rect;
 
 FxQuarterPixel fxQuarterPixel(Offset device) {
-  const double qx = std::round(device.x * 4), qy = std::round(device.y * 4);
-  const double ix = std::floor(qx / 4), iy = std::floor(qy / 4);
-  return {int(ix), int(iy), int(qx - 4 * ix), int(qy - 4 * iy)};
+  // Whole quarters, then their whole pixels and the quarters left (a shift
+  // floors): no library calls, asked once a spark.
+  const int64_t qx = roundHalfAway(device.x * 4), qy = roundHalfAway(device.y * 4);
+  return {int(qx >> 2), int(qy >> 2), int(qx & 3), int(qy & 3)};
 }
 
 bool& FxStampSheet::enabled() {

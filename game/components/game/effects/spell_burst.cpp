@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "components/game/effects/fx_stamps.h"
+#include "core/numbers.h"
 #include "core/rng.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/image.h"
@@ -238,7 +239,7 @@ void SpellBurstEffect::render(engine::gfx::Canvas& canvas) {
       {std::max(0.0, ring - half), ring + half, _coreColor.withOpacity(0.65 * e)},
   };
   if (ring > 0) canvas.drawRadialBands(c, bands);
-  const int level = int(std::clamp<long>(std::lround(200 * e), 0, 255));
+  const int level = int(std::clamp<int64_t>(roundHalfAway(200 * e), 0, 255));
   // The world position of the box's top-left: the pixel squares sit on the world's grid.
   const double left = position.x - size.x / 2, top = position.y - size.y / 2;
   // Under a plain zoom the dots come baked and the squares with them (see
@@ -275,7 +276,8 @@ void SpellBurstEffect::render(engine::gfx::Canvas& canvas) {
   for (const auto& s : _sparks) {
     const engine::gfx::Offset at{c.x + s.offsetX, c.y + s.offsetY};
     const double r = s.size * (1 - 0.45 * t);
-    const long radius4 = baked && std::isfinite(r * m.a) ? std::lround(r * m.a * 4) : SparkSheets::kMaxRadius4 + 1;
+    // Rounded inline: the library's round is a call, made twice a spark.
+    const int64_t radius4 = baked && std::isfinite(r * m.a) ? roundHalfAway(r * m.a * 4) : SparkSheets::kMaxRadius4 + 1;
     const engine::gfx::Offset dev = m.apply(at);
     if (radius4 <= SparkSheets::kMaxRadius4 && std::abs(dev.x) < 1e7 && std::abs(dev.y) < 1e7) {
       if (radius4 > 0 && dotTint.alpha() > 0) {
