@@ -212,7 +212,8 @@ engine::Future<std::optional<CharacterSheetStore::Sheet>> WorldSheetStore::load(
 engine::Future<std::optional<CharacterSheetStore::Sheet>> WorldSheetStore::firstSheet(std::string accountId,
                                                                                       std::string characterId,
                                                                                       std::string sessionToken) {
-  if (auto stored = co_await _file.loadAsService(accountId, characterId)) co_return stored;
+  auto stored = co_await _file.loadAsService(accountId, characterId);
+  if (stored) co_return stored;
   const auto base = parseOrigin(_accountOrigin);
   engine::HttpRequest request;
   request.scheme = base->scheme;

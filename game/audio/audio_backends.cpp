@@ -77,7 +77,8 @@ engine::Future<bool> MixerEngine::ensureInitialized(AudioEngine& engine) {
 engine::Future<MusicVoicePtr> MixerMusicBackend::start(const AudioEntry& entryRef, AudioDuration fade, double volume) {
   AudioEntry entry = entryRef;  // the caller's entry may not outlive the first suspension
   AudioEngine& eng = _engine;
-  if (!co_await MixerEngine::ensureInitialized(eng)) co_return nullptr;
+  const bool ready = co_await MixerEngine::ensureInitialized(eng);
+  if (!ready) co_return nullptr;
   engine::audio::SourceId source = 0;
   try {
     source = co_await eng.loadAsset(entry.file, engine::audio::LoadMode::stream);
@@ -150,7 +151,8 @@ engine::Future<void> MixerSfxBackend::warmUp() {
   _warming = true;
   std::exception_ptr failure;
   try {
-    if (!co_await MixerEngine::ensureInitialized(_engine)) {
+    const bool ready = co_await MixerEngine::ensureInitialized(_engine);
+    if (!ready) {
       _warming = false;
       co_return;
     }

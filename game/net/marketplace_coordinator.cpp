@@ -125,7 +125,9 @@ engine::Future<MarketplaceCoordinator::SimEvents> MarketplaceCoordinator::_handl
   int64_t stashVersion = 1;
   try {
     if (!token.empty()) {
-      if (!checkpoint || !co_await checkpoint()) co_return SimEvents{rejected(actorId, "account_service_unavailable")};
+      bool checkedIn = false;
+      if (checkpoint) checkedIn = co_await checkpoint();
+      if (!checkedIn) co_return SimEvents{rejected(actorId, "account_service_unavailable")};
       std::optional<CharacterSheetStore::Sheet> sheet = co_await _sheets.load(accountId, characterId, token);
       if (sheet) {
         sheetRevision = items::sheetRevisionFrom(*sheet);

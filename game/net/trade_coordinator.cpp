@@ -208,7 +208,9 @@ engine::Future<TradeCoordinator::SimEvents> TradeCoordinator::confirmUnlocked(st
   // the commit checks are the live ones.
   const TradeSideState sides[2] = {live->initiator, live->partner};
   for (const TradeSideState& side : sides) {
-    if (_ports.checkpoint && !co_await _ports.checkpoint(side.actorId))
+    bool checkedIn = true;
+    if (_ports.checkpoint) checkedIn = co_await _ports.checkpoint(side.actorId);
+    if (!checkedIn)
       co_return SimEvents{tradeError(actorId, TradeResultCode::mergeFailed)};
   }
   std::map<std::string, boost::json::object> sheets;

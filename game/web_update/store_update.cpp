@@ -90,7 +90,8 @@ engine::Future<StoreUpdateStatus> requestClientUpdate(StoreUpdatePlatform platfo
       if (o == PlayImmediateOutcome::started) co_return StoreUpdateStatus::handedToPlay;
       if (o == PlayImmediateOutcome::denied) co_return StoreUpdateStatus::declined;
       auto market = s.openListing(StoreIdentity::playStoreMarket());
-      if (co_await market) co_return StoreUpdateStatus::openedListing;
+      const bool opened = co_await market;
+      if (opened) co_return StoreUpdateStatus::openedListing;
       auto web = openOrFail(StoreIdentity::playStoreListing());
       co_return co_await web;
     }

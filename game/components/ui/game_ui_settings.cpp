@@ -212,7 +212,8 @@ engine::Future<void> GameUiSettings::_persist() {
   stageAll(*p);
   // Nothing after the write touches this object: the store of settings may be
   // gone by the time the disk answers.
-  if (!co_await p->commit()) throw WriteFailed();
+  const bool written = co_await p->commit();
+  if (!written) throw WriteFailed();
 }
 
 void GameUiSettings::stageAll(engine::Preferences& p) const {

@@ -7,6 +7,8 @@
 
 #include "components/ui/ingame/top_overlay.h"
 #include "ingame_test_support.h"
+#include "legal/play_legal.h"
+#include "platform/ui/navigator.h"
 #include "platform/testing/tester.h"
 #include "platform/ui/layout.h"
 #include "sim/protocol/event_social.h"
@@ -180,6 +182,30 @@ TEST(ChatSafety, ReportAndBlockFromALinesMenuTellTheirOutcome) {
   h.t.pump();
   EXPECT_EQ(h.lastSystemLine(), "Log in to report or block a player.");
   EXPECT_EQ(h.reports.size(), 1u);
+}
+
+// The real rules dialog: each answer closes it and the chat goes on, with no
+// answer resuming a coroutine that is gone.
+TEST(ChatTerms, TheRulesDialogAnswersAndCloses) {
+  for (const bool agree : {false, true}) {
+    SafetyHost h;
+    int clicks = 0;
+    h.t.mount(ui::make<ui::Navigator>([](ui::BuildContext&) { return ui::keyed("home", ui::text("Home")); }));
+    ui::BuildContext* home = &h.t.find(find::byKey("home"));
+    chatSafetyPorts().askTerms = [&h, home, &clicks] {
+      ++h.dialogs;
+      return showChatTermsDialog(*home, [&clicks] { ++clicks; });
+    };
+    h.submit("hello");
+    ASSERT_TRUE(h.t.exists(find::text("I agree")));
+    h.t.tap(find::text(agree ? "I agree" : "Cancel"));
+    h.t.pump();
+    h.t.pump();
+    EXPECT_FALSE(h.t.exists(find::text("I agree")));
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(h.sent.size(), agree ? 1u : 0u);
+    EXPECT_EQ(chatState().input.text(), agree ? "" : "hello");
+  }
 }
 
 }  // namespace

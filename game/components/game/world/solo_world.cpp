@@ -214,7 +214,8 @@ engine::Future<void> SoloWorld::loadStages(MyWorld& world, GameBootState* boot) 
   if (_options.sources.loadSprites) co_await _options.sources.loadSprites();
   bootStep(boot);
   // Dead players' art loads once for all.
-  if (!co_await ensurePlayerCorpseLoaded())
+  const auto corpseArt = co_await ensurePlayerCorpseLoaded();
+  if (!corpseArt)
     logLine(std::string("corpse art ") + PlayerCorpse::kAsset + " is missing: fallen players are not drawn");
   if (!*alive) co_return;
   bootStep(boot);

@@ -43,7 +43,8 @@ engine::Future<bool> ensureChatTerms() {
 
 engine::Future<void> submitChatWithTerms() {
   if (ascii_text::trimBlanks(chatState().input.text()).empty()) co_return;
-  if (!co_await ensureChatTerms()) co_return;  // the line stays in the input
+  const bool agreed = co_await ensureChatTerms();
+  if (!agreed) co_return;  // the line stays in the input
   chatState().submitInput();
 }
 
