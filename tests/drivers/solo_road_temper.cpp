@@ -103,6 +103,9 @@ void temperLeg(Driver& d) {
   if (line.find("[play] crucible temper ok item 7832 level 10") == std::string::npos) fail("the crucible did not temper the vest to +10");
   d.frames(framesOf(1.5));
   d.shot("crucible_tempered");
+  // The success card holds the screen until Enter, the forge until Escape.
+  d.key("Return");
+  d.frames(framesOf(1));
   d.key("Escape");
   d.frames(framesOf(1));
 }
