@@ -172,9 +172,9 @@ void BM_ClientFrameAllocations(benchmark::State& state) {
   int64_t allocs = 0, frames = 0;
   for (auto _ : state) {
     const int64_t before = benchAllocationCount();
-    for (int i = 0; i < 120; ++i) f.frame();
+    for (int i = 0; i < bench_once::frames(120); ++i) f.frame();
     allocs += benchAllocationCount() - before;
-    frames += 120;
+    frames += bench_once::frames(120);
   }
   state.counters["allocs_per_frame"] = double(allocs) / double(std::max<int64_t>(1, frames));
   state.counters["actors"] = double(f.session->solo->creatureManager()->members().size());

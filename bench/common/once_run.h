@@ -14,7 +14,7 @@ constexpr bool kOnceRun = true;
 constexpr int64_t iterations(int64_t measured) { return kOnceRun ? 1 : measured; }
 // The measured minimum time in seconds, or the shortest the library allows.
 constexpr double minTime(double measured) { return kOnceRun ? 0.000001 : measured; }
-// The frames a case draws per iteration, or a few in the once-run: a
+// The frames a case draws per iteration (600, 120), or 20 in the once-run: a
 // sanitized frame of a whole scene costs about a tenth of a second, and
 // the once-run only needs each case's frame to run.
 constexpr int frames(int measured) { return kOnceRun ? (measured < 20 ? measured : 20) : measured; }
