@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: deps run build test bench fuzz clean
+.PHONY: deps run build test pictures bench fuzz clean
 
 deps:
 	@tools/install-deps
@@ -19,9 +19,15 @@ run: build
 build/test/build.ninja: | deps
 	cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVORTHUNE_SANITIZE=ON -DVORTHUNE_BENCH=ON $(CMAKE_FLAGS)
 
+# The roads labelled "pictures" only take pictures to read: `make pictures`
+# plays them, `make test` leaves them out.
 test: deps build/test/build.ninja
 	cmake --build build/test -j $(JOBS)
-	cd build/test && ctest --output-on-failure -j $(JOBS)
+	cd build/test && ctest --output-on-failure -j $(JOBS) -LE pictures
+
+pictures: deps build/test/build.ninja
+	cmake --build build/test -j $(JOBS)
+	cd build/test && ctest --output-on-failure -j $(JOBS) -L pictures
 
 build/bench/build.ninja: | deps
 	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORTHUNE_TESTS=OFF $(CMAKE_FLAGS)

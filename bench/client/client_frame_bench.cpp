@@ -7,6 +7,8 @@
 // frames after a zoom change and after a floor change.
 #include <benchmark/benchmark.h>
 
+#include "../common/once_run.h"
+
 #include "frame_timing.h"
 
 #include <algorithm>
@@ -105,14 +107,14 @@ void BM_ClientFrame1280x720(benchmark::State& state) {
     cpu.clear();
     wall.clear();
     const int64_t before = benchAllocationCount();
-    for (int i = 0; i < 600; ++i) {
+    for (int i = 0; i < bench_once::frames(600); ++i) {
       const double c0 = threadMs(), w0 = wallMs();
       f.frame();
       cpu.push_back(threadMs() - c0);
       wall.push_back(wallMs() - w0);
     }
     allocs += benchAllocationCount() - before;
-    frames += 600;
+    frames += bench_once::frames(600);
   }
   state.counters["p50_cpu_ms"] = percentile(cpu, 50);
   state.counters["p95_cpu_ms"] = percentile(cpu, 95);
@@ -170,9 +172,9 @@ void BM_ClientFrameAllocations(benchmark::State& state) {
   int64_t allocs = 0, frames = 0;
   for (auto _ : state) {
     const int64_t before = benchAllocationCount();
-    for (int i = 0; i < 120; ++i) f.frame();
+    for (int i = 0; i < bench_once::frames(120); ++i) f.frame();
     allocs += benchAllocationCount() - before;
-    frames += 120;
+    frames += bench_once::frames(120);
   }
   state.counters["allocs_per_frame"] = double(allocs) / double(std::max<int64_t>(1, frames));
   state.counters["actors"] = double(f.session->solo->creatureManager()->members().size());

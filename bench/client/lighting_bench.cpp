@@ -6,6 +6,8 @@
 // a scorching land, a forest at noon. p50 and p95 of the thread's CPU time.
 #include <benchmark/benchmark.h>
 
+#include "../common/once_run.h"
+
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -136,7 +138,7 @@ void BM_LitFrame_SurfaceNight(benchmark::State& state) {
   scene.mount({std::string("cave"), std::nullopt, -3, false, true, false});
   scene.run(state, "surface_night");
 }
-BENCHMARK(BM_LitFrame_SurfaceNight)->Name("BM_LitFrame/surface_night")->Iterations(kLitFrames)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LitFrame_SurfaceNight)->Name("BM_LitFrame/surface_night")->Iterations(bench_once::iterations(kLitFrames))->Unit(benchmark::kMillisecond);
 
 // A cave: 30 lights, crack beams with their motes (140 at level 3) and fog.
 void BM_LitFrame_Cave(benchmark::State& state) {
@@ -162,7 +164,7 @@ void BM_LitFrame_Cave(benchmark::State& state) {
   scene.run(state, "cave");
   cave.onRemove();
 }
-BENCHMARK(BM_LitFrame_Cave)->Name("BM_LitFrame/cave")->Iterations(kLitFrames)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LitFrame_Cave)->Name("BM_LitFrame/cave")->Iterations(bench_once::iterations(kLitFrames))->Unit(benchmark::kMillisecond);
 
 // Rain on a scorching land by day: the scorch climate pulse, the rain's
 // veils, streaks and splash rings.
@@ -173,7 +175,7 @@ void BM_LitFrame_RainScorch(benchmark::State& state) {
   scene.mount({std::nullopt, std::nullopt, 200, false, false, false});
   scene.run(state, "rain_scorch");
 }
-BENCHMARK(BM_LitFrame_RainScorch)->Name("BM_LitFrame/rain_scorch")->Iterations(kLitFrames)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LitFrame_RainScorch)->Name("BM_LitFrame/rain_scorch")->Iterations(bench_once::iterations(kLitFrames))->Unit(benchmark::kMillisecond);
 
 // A forest at noon: shafts under a canopy edge, dapples below it and grass
 // waves over the whole view.
@@ -196,7 +198,7 @@ void BM_LitFrame_ForestNoon(benchmark::State& state) {
   scene.extras = {&floor, &sky};
   scene.run(state, "forest_noon");
 }
-BENCHMARK(BM_LitFrame_ForestNoon)->Name("BM_LitFrame/forest_noon")->Iterations(kLitFrames)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LitFrame_ForestNoon)->Name("BM_LitFrame/forest_noon")->Iterations(bench_once::iterations(kLitFrames))->Unit(benchmark::kMillisecond);
 
 // The fog's density at 6,200 vertices (a zoom-2 light window).
 // Arg 0 takes the processor's best path, 1 the scalar one.

@@ -9,6 +9,8 @@
 // allocations per frame must not grow with them).
 #include <benchmark/benchmark.h>
 
+#include "../common/once_run.h"
+
 #include <algorithm>
 #include <chrono>
 #include <ctime>
@@ -151,8 +153,8 @@ void BM_MapRenderFloorBelow(benchmark::State& state) { runFrames(state, true); }
 // The same frame at zoom 2: more tiles, the same allocations.
 void BM_MapRenderZoom2(benchmark::State& state) { runFrames(state, false, 2); }
 
-BENCHMARK(BM_MapRender)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_MapRenderFloorBelow)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_MapRenderZoom2)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_MapRender)->Unit(benchmark::kMillisecond)->MinTime(bench_once::minTime(2.0));
+BENCHMARK(BM_MapRenderFloorBelow)->Unit(benchmark::kMillisecond)->MinTime(bench_once::minTime(2.0));
+BENCHMARK(BM_MapRenderZoom2)->Unit(benchmark::kMillisecond)->MinTime(bench_once::minTime(2.0));
 
 }  // namespace map_render_bench_detail

@@ -7,6 +7,8 @@
 // p95 <= 14 ms and a pose <= 15 us on one core.
 #include <benchmark/benchmark.h>
 
+#include "../common/once_run.h"
+
 #include "frame_timing.h"
 
 #include <algorithm>
@@ -143,7 +145,7 @@ void BM_RemotePlayers(benchmark::State& state) {
     cpu.clear();
     f.poseMicros = 0;
     f.posesTimed = 0;
-    for (int i = 0; i < 600; ++i) {
+    for (int i = 0; i < bench_once::frames(600); ++i) {
       const double c0 = threadMs();
       f.frame();
       cpu.push_back(threadMs() - c0);
@@ -271,7 +273,7 @@ void BM_OnlineFight(benchmark::State& state) {
   for (auto _ : state) {
     cpu.clear();
     replication.clear();
-    for (int i = 0; i < 600; ++i) {
+    for (int i = 0; i < bench_once::frames(600); ++i) {
       const double c0 = threadMs();
       f.frame();
       cpu.push_back(threadMs() - c0);

@@ -11,6 +11,8 @@
 // one walk of the rows turned off), to hold the two side by side in a run.
 #include <benchmark/benchmark.h>
 
+#include "../common/once_run.h"
+
 #include "frame_timing.h"
 
 #include "../../tests/client/map/map_render_scene.h"
@@ -147,4 +149,4 @@ BENCHMARK(BM_ScreenPostProcess)
     ->ArgName("case")
     ->DenseRange(0, 6)
     ->Unit(benchmark::kMillisecond)
-    ->MinTime(1.0);
+    ->MinTime(bench_once::minTime(1.0));

@@ -11,6 +11,8 @@
 // device mixing on its own thread, every hit mapped to its cues).
 #include <benchmark/benchmark.h>
 
+#include "../common/once_run.h"
+
 #include "frame_timing.h"
 
 #include <algorithm>
@@ -245,16 +247,17 @@ void soloPlayFrame(benchmark::State& state, bool withAudio) {
   for (auto _ : state) {
     cpu.clear();
     wall.clear();
-    for (int i = 0; i < 600; ++i) {
+    const int n = bench_once::frames(600);
+    for (int i = 0; i < n; ++i) {
       const int64_t a0 = benchAllocationCount();
       const double c0 = threadMs(), w0 = wallMs();
       f.frame();
       cpu.push_back(threadMs() - c0);
       wall.push_back(wallMs() - w0);
-      (i < 300 ? firstHalf : secondHalf) += benchAllocationCount() - a0;
+      (i < n / 2 ? firstHalf : secondHalf) += benchAllocationCount() - a0;
       if (f.t.lastFramePainted()) ++painted;
     }
-    frames += 600;
+    frames += n;
   }
   // VORTHUNE_BENCH_SHOTS=<folder>: the last frame as a PNG.
   if (const char* dir = std::getenv("VORTHUNE_BENCH_SHOTS"))
@@ -291,7 +294,7 @@ void soloPlayStillFrame(benchmark::State& state, bool lit, StillSpot spot = {}) 
   int64_t frames = 0, painted = 0, allocations = 0;
   for (auto _ : state) {
     cpu.clear();
-    for (int i = 0; i < 600; ++i) {
+    for (int i = 0; i < bench_once::frames(600); ++i) {
       const int64_t a0 = benchAllocationCount();
       const double c0 = threadMs();
       f.t.pump(kFrame);
@@ -299,7 +302,7 @@ void soloPlayStillFrame(benchmark::State& state, bool lit, StillSpot spot = {}) 
       allocations += benchAllocationCount() - a0;
       if (f.t.lastFramePainted()) ++painted;
     }
-    frames += 600;
+    frames += bench_once::frames(600);
   }
   const double n = double(std::max<int64_t>(1, frames));
   state.counters["p50_cpu_ms"] = percentile(cpu, 50);

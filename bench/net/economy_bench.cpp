@@ -5,6 +5,8 @@
 // into a hosted world's SQLite file.
 #include <benchmark/benchmark.h>
 
+#include "../common/once_run.h"
+
 #include <boost/json.hpp>
 #include <filesystem>
 
@@ -119,7 +121,7 @@ void BM_StashCoordinatorDepositIntoSixFullTabs(benchmark::State& state) {
 }
 // Each deposit leaves its answer with the coordinator for ten minutes of
 // the frozen clock, so the run is held to a fixed count.
-BENCHMARK(BM_StashCoordinatorDepositIntoSixFullTabs)->Unit(benchmark::kMicrosecond)->Iterations(500);
+BENCHMARK(BM_StashCoordinatorDepositIntoSixFullTabs)->Unit(benchmark::kMicrosecond)->Iterations(bench_once::iterations(500));
 
 void BM_TradeOfferUpdateWith100OpenTrades(benchmark::State& state) {
   loadCatalogue();
@@ -289,7 +291,7 @@ void BM_SqliteFillCommitOfSheetStashAndMarket(benchmark::State& state) {
 }
 BENCHMARK(BM_SqliteFillCommitOfSheetStashAndMarket)
     ->Unit(benchmark::kMillisecond)
-    ->Repetitions(5)
+    ->Repetitions(bench_once::repetitions(5))
     ->ReportAggregatesOnly(true);
 
 }  // namespace

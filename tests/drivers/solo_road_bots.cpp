@@ -58,27 +58,16 @@ void huntOneRat(Driver& d) {
   d.frames(framesOf(1));
 }
 
-// A hero that stood up at home in Vyre Watch takes the stair back up.
-void backToTheHeights(Driver& d) {
-  if (d.rest().floor == 101) return;
-  const auto stair = d.stairTo(d.rest().floor, [](const DungeonStair& s) { return s.toFloor == 101; });
-  if (!stair) fail("no stair back to the Heights from floor " + std::to_string(d.rest().floor));
-  if (!d.walkTo(stair->x, stair->y, 0, framesOf(300))) fail("could not walk to the stair to the Heights");
-  d.waitFor("the Heights", framesOf(300), [&] { return d.rest().floor == 101; });
-  d.frames(framesOf(1.5));
-}
-
 }  // namespace
 
-int botShots(Driver& d) {
+void botLeg(Driver& d) {
   int rounds = 2;
   if (const char* v = std::getenv("VORTHUNE_ROAD_BOT_ROUNDS")) rounds = std::max(1, std::atoi(v));
-  d.start("bots");
-  newHero(d, "brenna", false);
   d.shot("bots_start");
   huntOneRat(d);
   for (int round = 1; round <= rounds; ++round) {
-    backToTheHeights(d);
+    // A hero that stood up at home in Vyre Watch takes the stair back up.
+    toHeights(d);
     // Off the start's protected patch, where a spar may land.
     const Rest start = d.rest();
     if (!d.walkTo(105, 100, 0, framesOf(120))) fail("could not step off the start's protected ground");
@@ -118,10 +107,8 @@ int botShots(Driver& d) {
     std::cout << "round " << round << ": fell at " << ready.x << "," << ready.y << " from " << start.x << ","
               << start.y << ", stood up at " << d.rest().x << "," << d.rest().y << std::endl;
   }
-  d.close();
-  if (d._program->wait(60) != 0) fail("the program did not end cleanly after the bots");
-  std::cout << "bot shots ok" << std::endl;
-  return 0;
 }
+
+int botShots(Driver& d) { return playRoad(d, "bots", "brenna", {}, {{"bots", botLeg}}, "bot shots ok"); }
 
 }  // namespace solo_road_drive

@@ -15,19 +15,8 @@
 
 namespace solo_road_drive {
 
-int craftShots(Driver& d) {
-  // The pattern, then 7 Copper Ore and 7 each of Timber, Sandstone and
-  // Frost Flake, and the 250 gold of the forging.
-  ::setenv("VORTHUNE_DEBUG_BAG", "10100,10021x7,10001x7,10004x7,10007x7", 1);
-  ::setenv("VORTHUNE_DEBUG_GOLD", "250", 1);
-  ::setenv("VORTHUNE_DEBUG_FORGE_ROLL", "0.75", 1);
-  d.start("craft");
-  ::unsetenv("VORTHUNE_DEBUG_BAG");
-  ::unsetenv("VORTHUNE_DEBUG_GOLD");
-  newHero(d, "sigrun", false);
-  if (!d.walkTo(80, 116, 0, framesOf(300))) fail("could not walk to the stair to Vyre Watch");
-  d.waitFor("Vyre Watch", framesOf(300), [&] { return d.rest().floor == 100; });
-  d.frames(framesOf(1.5));
+void craftLeg(Driver& d) {
+  toVyreWatch(d);
   if (!d.walkTo(88, 93, 1, framesOf(300))) fail("could not walk to the holy forge");
   d.frames(framesOf(1));
   const auto at = shotSpot;
@@ -61,10 +50,15 @@ int craftShots(Driver& d) {
   d.shot("craft_bag");
   d.key("i");
   d.frames(framesOf(1));
-  d.close();
-  if (d._program->wait(60) != 0) fail("the program did not end cleanly after the forging");
-  std::cout << "solo road ok: a sword forged at the holy forge from a learned pattern" << std::endl;
-  return 0;
+}
+
+int craftShots(Driver& d) {
+  // The pattern, then 7 Copper Ore and 7 each of Timber, Sandstone and
+  // Frost Flake, and the 250 gold of the forging.
+  return playRoad(d, "craft", "sigrun",
+                  {{"VORTHUNE_DEBUG_BAG", kCraftBag}, {"VORTHUNE_DEBUG_GOLD", "250"},
+                   {"VORTHUNE_DEBUG_FORGE_ROLL", "0.75"}},
+                  {{"craft", craftLeg}}, "solo road ok: a sword forged at the holy forge from a learned pattern");
 }
 
 }  // namespace solo_road_drive

@@ -34,6 +34,8 @@ int drive(int argc, char** argv) {
       {"leap", leapShots},    {"ambient", ambientShots}, {"snow", snowShots},   {"haunts", hauntShots},
       {"stash", stashShots},  {"market", marketShots}, {"reset", resetShots},   {"craft", craftShots},
       {"bots", botShots},     {"temper", temperShots}, {"options", optionShots}, {"still", stillShots},
+      // The roads of several legs on one hero (solo_road_legs.cpp).
+      {"town", townRoad},     {"market_stash", marketStashRoad}, {"arena_bots", arenaBotRoad},
   };
   const std::string mode = argc == 6 ? argv[5] : "";
   int (*shots)(Driver&) = nullptr;

@@ -95,8 +95,20 @@ constexpr auto kRoadWallLimit = std::chrono::minutes(38);
 constexpr int64_t framesOf(double seconds) { return int64_t(seconds * kFps + 0.5); }
 inline const Clock::time_point roadBegan = Clock::now();
 
+// A road of several legs on one hero: the leg being played and those after
+// it, so that a failure names its leg (the legs after it are not played).
+inline std::string currentLeg;
+inline std::vector<std::string> legsAfter;
+// Put before each picture's name in a road of several legs, whose legs may
+// picture the same panel under the same name.
+inline std::string shotPrefix;
+
 [[noreturn]] inline void fail(const std::string& why) {
   std::cerr << "solo-road: " << why << "\n";
+  if (!currentLeg.empty()) {
+    std::cout << "leg " << currentLeg << ": FAIL: " << why << std::endl;
+    for (const auto& leg : legsAfter) std::cout << "leg " << leg << ": not run" << std::endl;
+  }
   if (!currentLog.empty()) {
     std::ifstream in(currentLog);
     std::vector<std::string> tail;
@@ -305,6 +317,9 @@ class Driver {
     ::setenv("VORTHUNE_SIM_SEED", "7", 1);
     _program = std::make_unique<Program>(_exe, currentLog);
     _seen = 0;
+    _counts.clear();
+    _restScanned = _rests = 0;
+    _firstRest = _lastRest = Rest{};
     _cards = 0;
     _questCards = 0;
     _wid.clear();
@@ -322,7 +337,7 @@ class Driver {
     frameTo(framesOf(4));
   }
   void shot(const std::string& name) {
-    const fs::path png = _shots / ("solo_road_" + name + ".png");
+    const fs::path png = _shots / ("solo_road_" + shotPrefix + name + ".png");
     run(_shot + " " + png.string() + " >/dev/null");
     std::cout << "[" << elapsed() << "] screenshot: " << png.string() << std::endl;
   }
@@ -389,7 +404,7 @@ class Driver {
   // The first unread line that matches, into `line`; it and those before it
   // are then read.
   bool next(const std::regex& re, std::string& line) {
-    auto all = lines();
+    const auto& all = lines();
     for (size_t i = _seen; i < all.size(); ++i)
       if (std::regex_search(all[i], re)) {
         _seen = i + 1;
@@ -399,9 +414,12 @@ class Driver {
     return false;
   }
   void skipRead() { _seen = lines().size(); }
+  // Counted on from where the last count of the same text stopped: the
+  // waits ask many times a second over a log of many thousand lines.
   size_t countLines(const std::string& text) {
-    size_t n = 0;
-    for (const auto& l : lines()) n += l.find(text) != std::string::npos;
+    auto& [scanned, n] = _counts[text];
+    const auto& all = lines();
+    for (; scanned < all.size(); ++scanned) n += all[scanned].find(text) != std::string::npos;
     return n;
   }
   // The game's frame and the wall seconds since the driver started, for the
@@ -461,15 +479,18 @@ class Driver {
   }
   // The last rest line of the log (none yet: floor 0); the first with `first`.
   Rest rest(bool first = false) {
-    Rest r;
-    for (const auto& l : lines())
-      if (l.find("[play] rest floor") != std::string::npos) {
-        r = parseRest(l);
-        if (first) break;
+    const auto& all = lines();
+    for (; _restScanned < all.size(); ++_restScanned)
+      if (all[_restScanned].find("[play] rest floor") != std::string::npos) {
+        _lastRest = parseRest(all[_restScanned]);
+        if (_rests++ == 0) _firstRest = _lastRest;
       }
-    return r;
+    return first ? _firstRest : _lastRest;
   }
-  size_t restCount() { return countLines("[play] rest floor"); }
+  size_t restCount() {
+    rest();
+    return _rests;
+  }
 
   // ---- walking, the way a player crosses a floor: a click on a tile a few
   // steps ahead on the planned way, and the next when the hero comes to rest.
@@ -732,6 +753,10 @@ class Driver {
   fs::path _shots, _root;
   std::string _wid;
   size_t _seen = 0;
+  // What the log of this start held so far, for the counts and rests above.
+  std::map<std::string, std::pair<size_t, size_t>> _counts;
+  size_t _restScanned = 0, _rests = 0;
+  Rest _firstRest, _lastRest;
   fs::path _gate;
   int64_t _target = 0, _frame = 0;
   size_t _gateSeen = 0, _inputSeen = 0, _inputs = 0;

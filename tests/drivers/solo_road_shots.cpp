@@ -230,12 +230,8 @@ int questShots(Driver& d) {
 // then Morwen the Occultist opens her infuse view. Last, the Greedy Goblin
 // salvages the starting bow, and Ulf sells a potion for its gold and buys
 // it back.
-int forgeShots(Driver& d) {
-  d.start("forge");
-  newHero(d, "brokk", false);
-  if (!d.walkTo(80, 116, 0, framesOf(300))) fail("could not walk to the stair to Vyre Watch");
-  d.waitFor("Vyre Watch", framesOf(300), [&] { return d.rest().floor == 100; });
-  d.frames(framesOf(1.5));
+void forgeLeg(Driver& d) {
+  toVyreWatch(d);
   if (!d.walkTo(88, 93, 1, framesOf(300))) fail("could not walk to the holy forge");
   d.frames(framesOf(1));
   d.key("space");
@@ -255,20 +251,28 @@ int forgeShots(Driver& d) {
   d.shot("occultist_infuse");
   d.key("Escape");
   d.frames(framesOf(1));
-  // The hero's bow goes to the goblin for gold (and a gem, when the roll
-  // gives one); Ulf sells a potion for the gold and buys it back. The bag
-  // and purse after each.
+}
+
+// The hero's bow goes to the goblin for gold (and a gem, when the roll
+// gives one); Ulf sells a potion for the gold and buys it back. The bag
+// and purse after each.
+void goblinLeg(Driver& d) {
+  toVyreWatch(d);
   salvageAtGoblin(d);
+}
+void shopLeg(Driver& d) {
+  toVyreWatch(d);
   shopAtUlf(d, true);
   d.key("i");
   d.frames(framesOf(1.5));
   d.shot("bag_and_gold");
   d.key("i");
   d.frames(framesOf(1));
-  d.close();
-  if (d._program->wait(60) != 0) fail("the program did not end cleanly after the forge");
-  std::cout << "solo road ok to the holy forge, the goblin and Ulf" << std::endl;
-  return 0;
+}
+
+int forgeShots(Driver& d) {
+  return playRoad(d, "forge", "brokk", {}, {{"forge", forgeLeg}, {"goblin", goblinLeg}, {"shop", shopLeg}},
+                  "solo road ok to the holy forge, the goblin and Ulf");
 }
 
 // The Arena Master's match in pictures (screenshots/arena): her hall, her
@@ -276,9 +280,7 @@ int forgeShots(Driver& d) {
 // Heights once it is over (won, lost or timed out), then the Auction House
 // at the Auctioneer beside it.
 // VORTHUNE_SHOTS_ARENA_ENTER="x,y" stands in for the panel's "Enter the Arena".
-int arenaShots(Driver& d) {
-  d.start("arena");
-  newHero(d, "ajax", false);
+void arenaLeg(Driver& d) {
   if (!d.walkTo(111, 100, 0, framesOf(300))) fail("could not walk to the stair to the Arena Master's hall");
   d.waitFor("the Arena Master's hall", framesOf(300), [&] { return d.rest().floor == 102; });
   d.frames(framesOf(1.5));
@@ -301,10 +303,11 @@ int arenaShots(Driver& d) {
   d.shot("auction_house");
   d.key("Escape");
   d.frames(framesOf(1));
-  d.close();
-  if (d._program->wait(60) != 0) fail("the program did not end cleanly after the arena");
-  std::cout << "solo road ok to the arena, back and to the Auction House" << std::endl;
-  return 0;
+}
+
+int arenaShots(Driver& d) {
+  return playRoad(d, "arena", "ajax", {}, {{"arena", arenaLeg}},
+                  "solo road ok to the arena, back and to the Auction House");
 }
 
 // The skill bursts of a fight in pictures (screenshots/glow): a swordsman
@@ -478,7 +481,7 @@ int snowShots(Driver& d) {
 // where it quit, and the five potions are there. Each step waits for the
 // world's answer in the log ("[play] stash units N gold G").
 // VORTHUNE_SHOTS_STASH_DEPOSIT_ALL="x,y" stands in for "Deposit all".
-int stashShots(Driver& d) {
+void stashLeg(Driver& d) {
   const std::regex stashLine(R"(\[play\] stash units (\d+) gold (\d+))");
   const auto units = [&](const std::string& line) {
     std::smatch m;
@@ -493,13 +496,7 @@ int stashShots(Driver& d) {
     d.frames(framesOf(1.5));
     return units(line);
   };
-  ::setenv("VORTHUNE_DEBUG_BAG", "288x5", 1);
-  d.start("stash");
-  ::unsetenv("VORTHUNE_DEBUG_BAG");
-  newHero(d, "tove", false);
-  if (!d.walkTo(80, 116, 0, framesOf(300))) fail("could not walk to the stair to Vyre Watch");
-  d.waitFor("Vyre Watch", framesOf(300), [&] { return d.rest().floor == 100; });
-  d.frames(framesOf(1.5));
+  toVyreWatch(d);
   if (!d.walkTo(130, 100, 0, framesOf(300))) fail("could not walk to the stash");
   d.frames(framesOf(1));
   if (openStash("the stash opened") != 0) fail("a new hunter's stash is not empty");
@@ -526,10 +523,11 @@ int stashShots(Driver& d) {
   d.shot("stash_after_restart");
   d.key("Escape");
   d.frames(framesOf(1));
-  d.close();
-  if (d._program->wait(60) != 0) fail("the program did not end cleanly after the restart");
-  std::cout << "solo road ok: five potions in the stash across a restart" << std::endl;
-  return 0;
+}
+
+int stashShots(Driver& d) {
+  return playRoad(d, "stash", "tove", {{"VORTHUNE_DEBUG_BAG", "288x5"}}, {{"stash", stashLeg}},
+                  "solo road ok: five potions in the stash across a restart");
 }
 
 // The Auction House in pictures (screenshots/market): a new hunter carrying
@@ -540,7 +538,7 @@ int stashShots(Driver& d) {
 // world's answer in the log ("[play] market sells S buys B listed N
 // parcels P units U gold G"). The buttons' places in the 1280x720 window
 // stand in VORTHUNE_SHOTS_MARKET_* while a changed panel is measured.
-int marketShots(Driver& d) {
+void marketLeg(Driver& d) {
   const std::regex marketLine(
       R"(\[play\] market sells (\d+) buys (\d+) listed (\d+) parcels (\d+) units (\d+) gold (\d+))");
   struct Answer {
@@ -570,10 +568,6 @@ int marketShots(Driver& d) {
     d.click(shotSpot(name, x, y));
     return answer(what);
   };
-  ::setenv("VORTHUNE_DEBUG_BAG", "288x5", 1);
-  d.start("market");
-  ::unsetenv("VORTHUNE_DEBUG_BAG");
-  newHero(d, "halvar", false);
   const Rest before = d.rest();
   // The panel asks for the market when it opens.
   std::cout << openNpcCard(d, cityNpc("auctioneer")) << std::endl;
@@ -615,10 +609,11 @@ int marketShots(Driver& d) {
   d.shot("market_bag_after");
   d.key("i");
   d.frames(framesOf(1));
-  d.close();
-  if (d._program->wait(60) != 0) fail("the program did not end cleanly after the Auction House");
-  std::cout << "solo road ok: five potions listed, withdrawn and collected" << std::endl;
-  return 0;
+}
+
+int marketShots(Driver& d) {
+  return playRoad(d, "market", "halvar", {{"VORTHUNE_DEBUG_BAG", "288x5"}}, {{"market", marketLeg}},
+                  "solo road ok: five potions listed, withdrawn and collected");
 }
 
 // A trainer's skill reset offer in pictures (screenshots/reset): Wick's

@@ -306,6 +306,52 @@ void huntUntil(Driver& d, const std::string& what, int64_t floor, std::initializ
   }
 }
 
+void toVyreWatch(Driver& d) {
+  if (d.rest().floor == 100) return;
+  if (!d.walkTo(80, 116, 0, framesOf(300))) fail("could not walk to the stair to Vyre Watch");
+  d.waitFor("Vyre Watch", framesOf(300), [&] { return d.rest().floor == 100; });
+  d.frames(framesOf(1.5));
+}
+
+void toHeights(Driver& d) {
+  if (d.rest().floor == 101) return;
+  const auto stair = d.stairTo(d.rest().floor, [](const DungeonStair& s) { return s.toFloor == 101; });
+  if (!stair) fail("no stair back to the Heights from floor " + std::to_string(d.rest().floor));
+  if (!d.walkTo(stair->x, stair->y, 0, framesOf(300))) fail("could not walk to the stair to the Heights");
+  d.waitFor("the Heights", framesOf(300), [&] { return d.rest().floor == 101; });
+  d.frames(framesOf(1.5));
+}
+
+int playRoad(Driver& d, const std::string& run, const std::string& hero,
+             std::initializer_list<std::pair<const char*, std::string>> debug, std::initializer_list<Leg> legs,
+             const std::string& done) {
+  legsAfter.clear();
+  for (const Leg& leg : legs) legsAfter.push_back(leg.name);
+  // The start and the new hero count as the first leg's.
+  currentLeg = legsAfter.front();
+  legsAfter.erase(legsAfter.begin());
+  for (const auto& [name, value] : debug) ::setenv(name, value.c_str(), 1);
+  d.start(run);
+  for (const auto& [name, value] : debug) ::unsetenv(name);
+  newHero(d, hero, false);
+  for (const Leg& leg : legs) {
+    currentLeg = leg.name;
+    if (legs.size() > 1) shotPrefix = std::string(leg.name) + "_";
+    if (!legsAfter.empty() && legsAfter.front() == leg.name) legsAfter.erase(legsAfter.begin());
+    std::cout << "[" << d.elapsed() << "] leg " << leg.name << ": begins" << std::endl;
+    leg.play(d);
+    if (legsAfter.empty()) {
+      // The last leg ends with a clean exit.
+      d.close();
+      if (d._program->wait(60) != 0) fail(std::string("the program did not end cleanly after the ") + leg.name);
+    }
+    std::cout << "[" << d.elapsed() << "] leg " << leg.name << ": PASS" << std::endl;
+  }
+  currentLeg.clear();
+  std::cout << done << std::endl;
+  return 0;
+}
+
 // A button's place in the window: VORTHUNE_SHOTS_<name>="x,y" stands in
 // for the measured one while a changed panel is measured again.
 Spot shotSpot(const char* name, int fallbackX, int fallbackY) {

@@ -43,6 +43,39 @@ void setRoadPreference(const std::string& key, bool on);
 const ShipPort& newHeroOnShore(Driver& d, const char* run, const char* land, const char* hour,
                                const std::string& name);
 
+// The walks between the Heights and Vyre Watch, from wherever the hero is
+// on either (nothing when it is there already).
+void toVyreWatch(Driver& d);
+void toHeights(Driver& d);
+
+// One leg of a road: it starts where the leg before it ended, on the same
+// hero of the same start.
+struct Leg {
+  const char* name;
+  void (*play)(Driver&);
+};
+// Starts the program with `debug` set in its environment, creates `hero`
+// and plays the legs one after another, each reported by its name ("leg
+// craft: PASS"); the last ends with the window closed and a clean exit.
+int playRoad(Driver& d, const std::string& run, const std::string& hero,
+             std::initializer_list<std::pair<const char*, std::string>> debug, std::initializer_list<Leg> legs,
+             const std::string& done);
+
+// What the craft and the temper legs' hunters carry (VORTHUNE_DEBUG_BAG).
+inline const std::string kCraftBag = "10100,10021x7,10001x7,10004x7,10007x7";
+inline const std::string kTemperBag = "7832+8,7836r10200,8504x16,8505x11";
+
+// The legs, each from a hero standing where the leg before left it.
+void craftLeg(Driver& d);
+void temperLeg(Driver& d);
+void forgeLeg(Driver& d);
+void goblinLeg(Driver& d);
+void shopLeg(Driver& d);
+void marketLeg(Driver& d);
+void stashLeg(Driver& d);
+void arenaLeg(Driver& d);
+void botLeg(Driver& d);
+
 // The picture modes: each plays its own starts and returns the exit code.
 int questShots(Driver& d);
 int forgeShots(Driver& d);
@@ -59,6 +92,9 @@ int craftShots(Driver& d);
 int botShots(Driver& d);
 int temperShots(Driver& d);
 int optionShots(Driver& d);
+int townRoad(Driver& d);
+int marketStashRoad(Driver& d);
+int arenaBotRoad(Driver& d);
 int stillShots(Driver& d);
 
 }  // namespace solo_road_drive

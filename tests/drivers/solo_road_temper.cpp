@@ -21,17 +21,7 @@ namespace solo_road_drive {
 // draw under the 90% chance). Each step waits for the world's answer in the
 // log ("[play] rite ...", "[play] forge temper ...", "[play] crucible ...").
 // VORTHUNE_SHOTS_TEMPER_<spot>="x,y" stand in for the measured spots.
-int temperShots(Driver& d) {
-  // The desk takes 13 Blessed and 11 Soul Gems and 1,000 gold; the
-  // crucible's tempering of a +9 vest 3 gems and 18,000 gold.
-  ::setenv("VORTHUNE_DEBUG_BAG", "7832+8,7836r10200,8504x16,8505x11", 1);
-  ::setenv("VORTHUNE_DEBUG_GOLD", "23000", 1);
-  ::setenv("VORTHUNE_DEBUG_FORGE_ROLL", "0.5", 1);
-  d.start("temper");
-  ::unsetenv("VORTHUNE_DEBUG_BAG");
-  ::unsetenv("VORTHUNE_DEBUG_GOLD");
-  ::unsetenv("VORTHUNE_DEBUG_FORGE_ROLL");
-  newHero(d, "hilda", false);
+void temperLeg(Driver& d) {
   const auto at = shotSpot;
   // The boots on, by a tap in the bag (a tap on bag gear wears it).
   d.key("i");
@@ -43,6 +33,7 @@ int temperShots(Driver& d) {
   d.key("i");
   d.frames(framesOf(1));
   // The rats at the meadow's edge bite; the first bite shows the chip.
+  toHeights(d);
   if (!d.walkTo(115, 103, 0, framesOf(300))) fail("could not walk to the meadow's edge");
   const std::regex riteLine(R"(\[play\] rite block stacks (\d+)/5)");
   std::string line;
@@ -58,9 +49,7 @@ int temperShots(Driver& d) {
   d.frames(framesOf(0.3));
   d.shot("rite_chip");
   // To Vyre Watch and Hrolf Vyrehand.
-  if (!d.walkTo(80, 116, 0, framesOf(300))) fail("could not walk to the stair to Vyre Watch");
-  d.waitFor("Vyre Watch", framesOf(300), [&] { return d.rest().floor == 100; });
-  d.frames(framesOf(1.5));
+  toVyreWatch(d);
   std::cout << openNpcCard(d, cityNpc("temperer_vyre_watch"), {"temper", "shop"}) << std::endl;
   d.frames(framesOf(1.5));
   d.shot("temper_view");
@@ -114,12 +103,21 @@ int temperShots(Driver& d) {
   if (line.find("[play] crucible temper ok item 7832 level 10") == std::string::npos) fail("the crucible did not temper the vest to +10");
   d.frames(framesOf(1.5));
   d.shot("crucible_tempered");
+  // The success card holds the screen until Enter, the forge until Escape.
+  d.key("Return");
+  d.frames(framesOf(1));
   d.key("Escape");
   d.frames(framesOf(1));
-  d.close();
-  if (d._program->wait(60) != 0) fail("the program did not end cleanly after the temper");
-  std::cout << "solo road ok: a Block rite in a fight, a vest tempered to +9 and kindled to +10" << std::endl;
-  return 0;
+}
+
+int temperShots(Driver& d) {
+  // The desk takes 13 Blessed and 11 Soul Gems and 1,000 gold; the
+  // crucible's tempering of a +9 vest 3 gems and 18,000 gold.
+  return playRoad(d, "temper", "hilda",
+                  {{"VORTHUNE_DEBUG_BAG", kTemperBag}, {"VORTHUNE_DEBUG_GOLD", "23000"},
+                   {"VORTHUNE_DEBUG_FORGE_ROLL", "0.5"}},
+                  {{"temper", temperLeg}},
+                  "solo road ok: a Block rite in a fight, a vest tempered to +9 and kindled to +10");
 }
 
 }  // namespace solo_road_drive
