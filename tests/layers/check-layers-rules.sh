@@ -48,5 +48,25 @@ components|audio/game_sfx.h|0
 net|save/server_character_summary.h|0
 CASES
 
+# An installer only a test calls is refused, naming it; a call from the game
+# (or a line in the seam list) lets it pass.
+tree="$scratch/installer"
+mkdir -p "$tree/game/sim" "$tree/tests" "$tree/tools"
+printf 'void installProbeHooks();\n' >"$tree/game/sim/probe.h"
+printf 'void installProbeHooks() {}\n' >"$tree/game/sim/probe.cpp"
+printf 'void t() { installProbeHooks(); }\n' >"$tree/tests/probe_test.cpp"
+if "$check" "$tree" >"$scratch/out" 2>&1 || ! grep -q 'installProbeHooks: only tests call it' "$scratch/out"; then
+  echo "not refused: an installer only a test calls:"; cat "$scratch/out"; status=1
+fi
+printf 'installProbeHooks a seam the tests pin\n' >"$tree/tools/installer-seams.txt"
+if ! "$check" "$tree" >"$scratch/out" 2>&1; then
+  echo "refused: an installer the seam list names:"; cat "$scratch/out"; status=1
+fi
+rm "$tree/tools/installer-seams.txt"
+printf 'void compose() { installProbeHooks(); }\n' >"$tree/game/sim/compose.cpp"
+if ! "$check" "$tree" >"$scratch/out" 2>&1; then
+  echo "refused: an installer the game calls:"; cat "$scratch/out"; status=1
+fi
+
 [ $status -eq 0 ] && echo "every layer rule fires"
 exit $status
