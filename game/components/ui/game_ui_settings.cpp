@@ -319,6 +319,13 @@ void GameUiSettings::leaveArenaPvp() {
   changed();
 }
 
+void GameUiSettings::forceArenaPvp() {
+  if (arenaPvpForced && pvpEnabled) return;
+  arenaPvpForced = true;
+  pvpEnabled = true;
+  changed();
+}
+
 void GameUiSettings::adjustViewZoom(int64_t steps, bool online) {
   int64_t v = effectiveViewZoomPercent(online) + steps * 5;
   setViewZoomPercent(std::max(v, viewZoomMinFor(online)));

@@ -118,6 +118,9 @@ class GameUiSettings {
   void setLootFilter(const LootFilterConfig& v);
   void setPvpEnabled(bool v);
   void leaveArenaPvp();
+  // An arena match began: both PvP flags on, told and stored unless they are
+  // on already (no PvP policy runs: nothing is released).
+  void forceArenaPvp();
 
   void setHudScalePercent(int64_t v) { setNumber(hudScalePercent, snapHudScale(v)); }
   void adjustHudScale(int64_t steps) { setHudScalePercent(hudScalePercent + steps * 10); }

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "sim/npcs/npc_catalog.h"
+#include "sim/shops/gamble_authority.h"
 
 #include "client/sim_bridge/bridge_fakes.h"
 #include "components/catalogs/item_import.h"
@@ -57,6 +58,16 @@ struct FakeUi : BridgeUi {
   void noteOffscreenThreat(int64_t id, double, double) override { log.push_back("threat " + std::to_string(id)); }
   void openSkillReset(const std::string& npcId, const std::string& name) override {
     log.push_back("reset " + npcId + " '" + name + "'");
+  }
+  void addSensedLore(const std::vector<std::string>& ids) override {
+    for (const std::string& id : ids) log.push_back("sensed " + id);
+  }
+  void openQuestMasterCache(int64_t f, int64_t x, int64_t y) override {
+    log.push_back("cache " + std::to_string(f) + " " + std::to_string(x) + "," + std::to_string(y));
+  }
+  void openRiteUnbinding(const std::string& name) override { log.push_back("unbind '" + name + "'"); }
+  void openSupplyShop(const std::string& land, const std::string& name) override {
+    log.push_back("supply " + land + " '" + name + "'");
   }
   void applyNightReignEvent(const SimEvent&, NightReignEventSink& sink) override {
     log.push_back(sink.isLocalActor("local") ? "night reign local" : "night reign");
@@ -150,7 +161,8 @@ TEST(BridgeRows, RowsNamingLocalDoNothingForAnotherPlayer) {
 }
 
 // A granted respec opens the trainer's offer under its catalogue name; a
-// refusal, another player's answer or another service opens none.
+// refusal, another player's answer, another service or an NPC that is no
+// quest master opens none.
 TEST(BridgeRows, AGrantedRespecOpensTheResetOffer) {
   RowsRig r;
   const NpcCatalogEntry* wick = NpcCatalog::byId("wick");
@@ -164,7 +176,59 @@ TEST(BridgeRows, AGrantedRespecOpensTheResetOffer) {
   std::vector<std::string> resets;
   for (const std::string& l : r.ui.log)
     if (l.starts_with("reset")) resets.push_back(l);
-  EXPECT_EQ(resets, (std::vector<std::string>{"reset wick '" + wick->name + "'", "reset no_such_npc ''"}));
+  EXPECT_EQ(resets, (std::vector<std::string>{"reset wick '" + wick->name + "'"}));
+  EXPECT_EQ(r.hud.banners.back(), "Nothing happens.");
+}
+
+// Each granted service of a quest master answers in its own way, named by the
+// master; a refusal names the master, the gamble's own refusals its table.
+TEST(BridgeRows, AQuestMasterAnswerOpensItsServiceOrSaysWhy) {
+  const auto name = [](const char* id) { return NpcCatalog::byId(id)->name; };
+  struct Case {
+    QuestMasterUtilityEvent event;
+    std::string banner;  // empty: none
+    std::string ui;      // the last port call, empty: none
+  };
+  const std::vector<Case> cases = {
+      {{.actorId = "local", .npcId = "nib_greywhisker", .kind = "sense", .loreIds = {"a", "b"}},
+       name("nib_greywhisker") + " marked 2 unread places on your map.", "sensed b"},
+      {{.actorId = "local", .npcId = "nib_greywhisker", .kind = "sense", .loreIds = {"a"}},
+       name("nib_greywhisker") + " marked 1 unread place on your map.", "sensed a"},
+      {{.actorId = "local", .npcId = "nib_greywhisker", .kind = "sense"},
+       name("nib_greywhisker") + " knows of nothing here you have not read.", ""},
+      {{.actorId = "local", .npcId = "ratatosk", .kind = "whisper"}, name("ratatosk") + " has heard nothing.", ""},
+      {{.actorId = "local", .npcId = "corvin", .kind = "whisper", .lines = {"One is awake.", "Two sleep."}},
+       "One is awake.\nTwo sleep.", ""},
+      {{.actorId = "local", .npcId = "wren_halloway", .kind = "cache"}, "", "cache -2 142,25"},
+      {{.actorId = "local", .npcId = "grizzle_ashtooth", .kind = "unbind"}, "",
+       "unbind '" + name("grizzle_ashtooth") + "'"},
+      {{.actorId = "local", .npcId = "nib_greywhisker", .kind = "sense", .reason = "rank_required"},
+       name("nib_greywhisker") + " does not trust you with that yet. Turn in more of the band's contracts.", ""},
+      {{.actorId = "local", .npcId = "nib_greywhisker", .kind = "sense", .reason = "not_at_quest_master"},
+       "Move closer to talk.", ""},
+      {{.actorId = "local", .npcId = "grizzle_ashtooth", .kind = "gamble", .reason = "not_enough_gold"},
+       GambleAuthority::rejectMessage("not_enough_gold", *GambleAuthority::specFor("grizzle_ashtooth"), 0), ""},
+      {{.actorId = "local", .npcId = "grizzle_ashtooth", .kind = "gamble", .reason = "rank_required"},
+       name("grizzle_ashtooth") + " does not trust you with that yet. Turn in more of the band's contracts.", ""},
+  };
+  for (const Case& c : cases) {
+    RowsRig r;
+    r.apply(ev(QuestMasterUtilityEvent(c.event)));
+    SCOPED_TRACE(c.event.npcId + " " + c.event.kind + " " + c.event.reason);
+    EXPECT_EQ(r.hud.banners.empty() ? std::string() : r.hud.banners.back(), c.banner);
+    EXPECT_EQ(r.ui.log.empty() ? std::string() : r.ui.log.back(), c.ui);
+  }
+
+  // A roll moves the gold and keeps the pity counters in the story flags.
+  RowsRig r;
+  r.character.goldCount = 500;
+  r.apply(ev(QuestMasterUtilityEvent{.actorId = "local", .npcId = "grizzle_ashtooth", .kind = "gamble",
+                                     .pityMaterials = 2, .pityUnique = 5, .goldAfter = 475, .lines = {"You won."}}));
+  EXPECT_EQ(r.character.goldCount, 475);
+  EXPECT_EQ(r.hud.banners, (std::vector<std::string>{"You won."}));
+  const StoryFlagValue* pity = r.character.flags.find(GambleState::kPityUnique);
+  ASSERT_TRUE(pity && std::holds_alternative<int64_t>(*pity));
+  EXPECT_EQ(std::get<int64_t>(*pity), 5);
 }
 
 TEST(BridgeRows, TimedStatesAreClamped) {

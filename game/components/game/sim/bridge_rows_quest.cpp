@@ -1,5 +1,7 @@
 // The dispatch rows of quests, story, NPCs, reputation, Zorer Iziru and the arena.
 #include "sim/npcs/npc_catalog.h"
+#include "sim/quests/quest_master_utilities.h"
+#include "sim/shops/gamble_authority.h"
 #include "components/game/sim/bridge_rows.h"
 
 namespace vorthune {
@@ -145,24 +147,63 @@ void GameWorldSimBridge::applyRow<QuestMasterUtilityEvent>(const SimEvent& ev) {
   BridgeUi* ui = _ports.ui;
   const auto& e = static_cast<const QuestMasterUtilityEvent&>(ev);
   if (!isLocalActor(e.actorId)) return;
-  if (e.goldAfter && c) {
-    c->setGold(*e.goldAfter);
-    notifyUI();
+  const QuestMasterEntry* master = QuestMasterTable::shipped().byNpcId(e.npcId);
+  const NpcCatalogEntry* npc = NpcCatalog::byId(e.npcId);
+  const std::string name = npc ? npc->name : std::string();
+  if (e.kind == "gamble" && master)
+    if (const GambleSpec* table = GambleAuthority::specFor(e.npcId)) {
+      if (e.goldAfter && c) {
+        c->setGold(*e.goldAfter);
+        notifyUI();
+      }
+      if (e.pityMaterials && e.pityUnique && c) {
+        StoryFlags flags = c->storyFlags();
+        GambleState::write(flags, *e.pityMaterials, *e.pityUnique);
+        c->replaceStoryFlags(flags);
+      }
+      // The table's own refusals name its price and band; the gate's name the master.
+      static const std::set<std::string, std::less<>> kTableReasons{"level_required", "not_enough_gold",
+                                                                    "inventory_full", "daily_cap",
+                                                                    "account_unavailable"};
+      std::string text = e.reason.empty() ? questJoinLines(e.lines)
+                         : kTableReasons.contains(e.reason)
+                             ? GambleAuthority::rejectMessage(e.reason, *table, c ? c->rebirths() : 0)
+                             : QuestMasterUtilityAuthority::rejectMessage(e.reason, name);
+      if (!text.empty()) banner(text, 6);
+      return;
+    }
+  if (!e.reason.empty() || !master) {
+    banner(QuestMasterUtilityAuthority::rejectMessage(e.reason, name), 5);
+    return;
   }
-  // The quest master panels say what happened; a whisper or a sense
-  // without them still speaks through the banner.
-  if (auto text = uiState(ev)) {
-    banner(*text, 6);
-  } else if (e.reason.empty() && e.kind == "whisper") {
-    banner(e.lines.empty() ? std::string("The Quest Master has heard nothing.") : questJoinLines(e.lines), 8);
-  } else if (e.reason.empty() && e.kind == "sense") {
-    if (ui) ui->addSensedLore(e.loreIds);
-  }
-  // A granted respec opens the trainer's reset offer; an unknown trainer
-  // gives an empty name.
-  if (e.reason.empty() && e.kind == "respec" && ui) {
-    const NpcCatalogEntry* npc = NpcCatalog::byId(e.npcId);
-    ui->openSkillReset(e.npcId, npc ? npc->name : std::string());
+  const std::optional<QuestMasterUtilityKind> kind = QuestMasterUtilityKinds::parse(e.kind);
+  if (!kind) return;
+  switch (*kind) {
+    case QuestMasterUtilityKind::cache:
+      if (master->cacheTile && ui) ui->openQuestMasterCache(master->floorId, master->cacheTile->first, master->cacheTile->second);
+      break;
+    case QuestMasterUtilityKind::unbind:
+      if (ui) ui->openRiteUnbinding(name);
+      break;
+    case QuestMasterUtilityKind::sense: {
+      if (ui) ui->addSensedLore(e.loreIds);
+      const size_t n = e.loreIds.size();
+      banner(n == 0 ? name + " knows of nothing here you have not read."
+                    : name + " marked " + std::to_string(n) + " unread " + (n == 1 ? "place" : "places") +
+                          " on your map.",
+             5);
+      break;
+    }
+    case QuestMasterUtilityKind::supply:
+      if (ui) ui->openSupplyShop(master->landId, name);
+      break;
+    case QuestMasterUtilityKind::whisper:
+      banner(e.lines.empty() ? name + " has heard nothing." : questJoinLines(e.lines), 8);
+      break;
+    case QuestMasterUtilityKind::respec:
+      if (ui) ui->openSkillReset(e.npcId, name);
+      break;
+    default: break;  // an exchange is a dialogue's trade; a gamble without a table gives nothing
   }
 }
 

@@ -277,17 +277,7 @@ void GameWorldSimBridge::applyArenaVictory(const ArenaVictoryEvent& e) {
 
 void GameWorldSimBridge::applyActivitySummonAccepted(const ActivitySummonAcceptedEvent& e) {
   if (!isLocalActor(e.actorId) || !_ports.hooks.activitySummonAccepted) return;
-  NetInstanceOpen open;
-  open.classId = e.classId;
-  open.seed = e.seed;
-  if (!e.instanceId.empty()) open.instanceId = e.instanceId;
-  open.floorIds = e.floorIds;
-  open.cityFloorId = e.cityFloorId;
-  open.cityX = e.cityX;
-  open.cityY = e.cityY;
-  open.levelCount = e.levelCount;
-  open.maxCapacity = e.maxCapacity;
-  _ports.hooks.activitySummonAccepted(open, e.floorId, e.toX, e.toY);
+  _ports.hooks.activitySummonAccepted(netInstanceOpenFrom(e), e.floorId, e.toX, e.toY);
 }
 
 void GameWorldSimBridge::applyInstanceOpened(const InstanceOpenedEvent& e) {

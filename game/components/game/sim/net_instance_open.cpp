@@ -6,6 +6,8 @@
 
 #include <boost/json.hpp>
 
+#include "sim/protocol/event_instance.h"
+
 namespace vorthune {
 
 namespace {
@@ -26,6 +28,12 @@ std::optional<int64_t> netInstanceOpenInt(const boost::json::value& v) {
 }
 
 }  // namespace
+
+NetInstanceOpen netInstanceOpenOf(const InstanceOpenedEvent& e) {
+  NetInstanceOpen r = netInstanceOpenFrom(e);
+  r.playersInside = e.playersInside;
+  return r;
+}
 
 boost::json::object netInstanceOpenToJson(const NetInstanceOpen& r) {
   boost::json::object o;

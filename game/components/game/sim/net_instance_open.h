@@ -8,6 +8,8 @@
 
 namespace vorthune {
 
+struct InstanceOpenedEvent;
+
 struct NetInstanceOpen {
   std::string classId;
   int64_t seed = 0;
@@ -23,5 +25,25 @@ struct NetInstanceOpen {
   // None: the instance has no running time limit.
   std::optional<double> timeoutRemainingSeconds;
 };
+
+// The record of an event that names an opened instance (an opening, an
+// accepted summon): no instance id when the event has none, the boss
+// neither fought nor killed yet, nobody inside, no time limit known.
+template <class Opening>
+NetInstanceOpen netInstanceOpenFrom(const Opening& e) {
+  NetInstanceOpen r;
+  r.classId = e.classId;
+  r.seed = e.seed;
+  if (!e.instanceId.empty()) r.instanceId = e.instanceId;
+  r.floorIds = e.floorIds;
+  r.cityFloorId = e.cityFloorId;
+  r.cityX = e.cityX;
+  r.cityY = e.cityY;
+  r.levelCount = e.levelCount;
+  r.maxCapacity = e.maxCapacity;
+  return r;
+}
+// A world server's opening, with who is inside already.
+NetInstanceOpen netInstanceOpenOf(const InstanceOpenedEvent& e);
 
 }  // namespace vorthune

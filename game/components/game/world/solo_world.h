@@ -66,6 +66,7 @@ class Executor;
 namespace vorthune {
 
 class TileSet;
+struct DungeonInstance;
 struct ItemSalvagedEvent;
 class GameMap;
 class WorldManager;
@@ -155,6 +156,9 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   // Lightning over mainland rain, with its thunder.
   void updateStorm(double dt) override;
   void persistSave() override;
+  // Once a second: the entrance pads of the floor on view take their
+  // cooldown look when a class's reopen cooldown began or ran out.
+  void refreshCooldownEntryVisuals(double dt) override;
   // Asks the replication hub's runtime: solo play until a world connects.
   bool isSimAuthority() const override;
   void tickBridge(double dt) override;
@@ -260,8 +264,23 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   std::array<std::optional<int64_t>, 10> actionBar{};
   // Enters a dungeon of the class through the entrance the hero stands on:
   // the floors are built here and in the simulation from one seed, and the
-  // hero travels to the first one.
-  engine::Future<void> enterDungeonInstance(const std::string& classId);
+  // hero travels to the first one (the deepest with `toBoss`). A scroll
+  // read on a static floor leaves the portal at the hero's tile
+  // (`leavePortalAtPlayer`). True when the hero went in.
+  engine::Future<bool> enterDungeonInstance(std::string classId, bool leavePortalAtPlayer = false,
+                                            bool toBoss = false);
+  // Whether a dungeon scroll of the class may be read now (a refused entry
+  // level shows its banner), and the reading itself.
+  bool canOpenInstanceFromScroll(const std::string& classId);
+  engine::Future<bool> openInstanceFromScroll(const std::string& classId, bool toBoss);
+  // An instance record from a world server, the save's or an accepted
+  // summon's: the copy here is matched to it (the portal moves, capacity is
+  // stored) or built again from it. A record this client cannot apply is
+  // logged and dropped.
+  engine::Future<void> applyInstanceOpen(NetInstanceOpen record);
+  // An accepted party summon: the host's instance opens here from its
+  // record, then the hero warps to the tile the world placed it on.
+  engine::Future<void> applyActivitySummonAccepted(NetInstanceOpen record, int64_t floorId, int64_t x, int64_t y);
   // The quest board's dungeon entrance: the class opens at the city's ritual
   // site for its gold cost, and with `teleportPlayer` the hero goes in. The
   // answer is the text the board shows (a refusal, or where the portal is).
@@ -380,6 +399,18 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   // still stands on the exit, so the run completes and its reward is given.
   engine::Future<void> leaveThroughDungeonExit(int64_t floorId, int64_t x, int64_t y, FloorTravel::Options options);
   void nudgeOffInstancePortal();
+  // The dungeon scroll ports of the bag.
+  void wireDungeonScrolls();
+  // Opens the record's instance afresh: the floors of a copy it replaces go
+  // first (`purgeRuntime`), and the city pads follow (`syncVisualPads`).
+  engine::Future<void> openInstanceFromRecord(const NetInstanceOpen& record, bool purgeRuntime, bool syncVisualPads);
+  // The city portal into the instance at the tile; the city's pads and
+  // stones follow when the hero stands there and `syncVisualPads` is set.
+  engine::Future<void> placeCityEntryPortal(const DungeonInstance& inst, TileXY portalTile, bool syncVisualPads);
+  // What this client holds of an instance's floors: spawn marks and parked loot.
+  void purgeInstanceFloors(const std::vector<int64_t>& floorIds);
+  // The teleport burst, a floor change to the tile, the burst again.
+  engine::Future<void> warpWithBurst(int64_t floorId, int64_t x, int64_t y);
 
   // First, so the managers below go before the states they reach.
   WorldStatesScope _states;
@@ -446,6 +477,7 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   // closes then is left, not fled from.
   bool _leavingThroughExit = false;
   bool _enteringInstance = false;
+  double _cooldownEntryRefreshElapsed = 0;
   bool _instancesInstalled = false;
   Rng _spawnRandom{0x5017};
   WorldStartCharacter _start;

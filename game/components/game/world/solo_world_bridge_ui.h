@@ -54,6 +54,9 @@
 #include "components/ui/travel/altar_overlays.h"
 #include "components/ui/travel/travel_overlay.h"
 #include "components/ui/quest/quest_complete.h"
+#include "components/ui/quest/quest_board_state.h"
+#include "components/ui/quest/quest_map_markers.h"
+#include "sim/waygate_authority.h"
 #include "components/ui/dialogue/dialogue_overlay_state.h"
 #include "sim/quests/lore_catalog.h"
 #include "sim/quests/quest_catalog.h"
@@ -417,6 +420,38 @@ class SoloWorld::SoloUi final : public BridgeUi {
     return true;
   }
   void teleportStoneUnlocked(const std::string& stoneId) override { showTeleportStoneUnlockFor(stoneId); }
+  // ---- the catalogues the rows ask, and the quest masters' services
+  bool questRequiresUnlock(const std::string& questId) const override {
+    const QuestBalanceEntry* q = QuestCatalog::questById(questId);
+    return q && q->requiresUnlock;
+  }
+  std::optional<std::string> waygateName(const std::string& npcId) const override {
+    const QuestMasterEntry* m = QuestMasterTable::shipped().byNpcId(npcId);
+    return m && m->waygate ? std::optional<std::string>(m->waygate->name) : std::nullopt;
+  }
+  // Sensed lore is pinned on the map for this run only.
+  void addSensedLore(const std::vector<std::string>& loreIds) override {
+    for (const std::string& id : loreIds) vorthune::addSensedLore(id);
+  }
+  // The master's cache is a stash chest at its tile, asked through this world.
+  void openQuestMasterCache(int64_t floorId, int64_t tileX, int64_t tileY) override {
+    StashStateManager& stash = stashStateManager();
+    stash.runtime = _w._runtime.get();
+    stash.openAt(floorId, tileX, tileY);
+  }
+  void openRiteUnbinding(const std::string& masterName) override {
+    occultistOverlayStateManager().open(masterName, false, true);
+  }
+  void openSupplyShop(const std::string& landId, const std::string& masterName) override {
+    shopOverlayStateManager().open(landId, masterName);
+  }
+  // ---- the quest board's activity cooldowns and the arena's PvP
+  void setQuestCooldownRemaining(const std::string& giver, double seconds) override {
+    questOverlayStateManager().setCooldownRemaining(giver, seconds);
+  }
+  void clearQuestCooldowns() override { questOverlayStateManager().clearCooldowns(); }
+  void forceArenaPvp() override { gameUiSettings().forceArenaPvp(); }
+  void leaveArenaPvp() override { gameUiSettings().leaveArenaPvp(); }
   // The hit is the simulation's and already shown; the arrow only flies.
   void showLocalArrowShot(int64_t entityId) override {
     CreatureManager* c = _w._creatures.get();

@@ -131,11 +131,15 @@ void SoloWorld::wireFixtures() {
     return _worldManager && _worldManager->isNonPvpTileOnFloor(floor, x, y);
   };
   f.meetsEntryLevel = [](const std::string&) { return true; };
-  f.enterProceduralInstance = [this](const std::string& classId) { return enterDungeonInstance(classId); };
+  f.enterProceduralInstance = [this](std::string classId) -> engine::Future<void> {
+    co_await enterDungeonInstance(classId);
+  };
   f.instanceOwnsFloor = [](int64_t id) { return DungeonInstanceService::ownsFloor(id); };
   f.simConnected = [] { return false; };
   f.simInputBlocked = [this] { return _worldManager && _worldManager->inputBlocked(); };
   f.runtime = _runtime.get();
+  // The stones the world says the hero found: the pads light by them.
+  f.discoveredStones = [this] { return _hero ? _hero->discoveredTeleportStoneIds : std::vector<std::string>{}; };
   f.submitIntentActorId = [] { return std::string("local"); };
   f.sessionActorId = [] { return std::optional<std::string>(); };
   f.publishSimTravel = [this](int64_t id, int64_t x, int64_t y) { publishSimTravel(id, x, y); };

@@ -19,6 +19,8 @@
 #include "components/game/world/dungeon_instance.h"
 #include "components/game/world/instance_entry.h"
 #include "components/game/world/solo_world.h"
+#include "components/game/items/equipment_state_manager.h"
+#include "net/client/sim_session.h"
 #include "components/ui/game_ui_settings.h"
 #include "dungeon/dungeon_classes.h"
 #include "platform/runtime/executor.h"
@@ -255,8 +257,9 @@ void soloPlaceCityEntryPortal(const DungeonInstance& inst, TileXY portalTile) {
 
 }  // namespace
 
-engine::Future<void> SoloWorld::enterDungeonInstance(const std::string& classId) {
-  if (!_hero || !_world || _enteringInstance) co_return;
+engine::Future<bool> SoloWorld::enterDungeonInstance(std::string classId, bool leavePortalAtPlayer,
+                                                     bool toBoss) {
+  if (!_hero || !_world || _enteringInstance) co_return false;
   InstanceEntryState st;
   st.floorChangeInFlight = _world->floorChangeInFlight();
   st.characterDead = _hero->dead();
@@ -266,9 +269,9 @@ engine::Future<void> SoloWorld::enterDungeonInstance(const std::string& classId)
   const InstanceEntryVerdict verdict = checkInstanceEntry(st);
   if (verdict != InstanceEntryVerdict::allowed) {
     if (std::string text = instanceEntryBanner(verdict, st); !text.empty()) heroPorts().banner(text);
-    co_return;
+    co_return false;
   }
-  if (!DungeonClasses::byId(classId)) co_return;
+  if (!DungeonClasses::byId(classId)) co_return false;
 
   // The portal origin: the stair under the hero when it opens this class.
   PortalOriginInputs in;
@@ -284,6 +287,7 @@ engine::Future<void> SoloWorld::enterDungeonInstance(const std::string& classId)
   in.currentFloorId = floorId();
   in.characterTile = {_hero->gridPosition.x(), _hero->gridPosition.y()};
   in.currentFloorInInstance = DungeonInstanceService::ownsFloor(floorId());
+  in.leavePortalAtPlayer = leavePortalAtPlayer;
   if (const DungeonFloor* here = floorById(floorId()))
     for (const DungeonStair& s : here->stairs)
       if (s.x == in.characterTile.x && s.y == in.characterTile.y) {
@@ -304,16 +308,125 @@ engine::Future<void> SoloWorld::enterDungeonInstance(const std::string& classId)
                                         gameUiSettings().dungeonDepthLevels);
   } catch (const std::exception& e) {
     logLine("dungeon " + classId + " not opened: " + e.what());
-    co_return;
+    co_return false;
   }
   inst = soloSubmitInstanceOpen(*this, inst, origin.floorId, origin.tile, 0);
-  if (!inst) co_return;
-  soloPlaceCityEntryPortal(*inst, origin.tile);
+  if (!inst) co_return false;
+  auto alive = _alive;
+  co_await placeCityEntryPortal(*inst, origin.tile, true);
+  if (!*alive) co_return false;
   // The portal's burst where the hero steps in, and again on arrival.
-  presentTeleportBurst();
-  co_await _world->travel().changeFloor(inst->floorIds.front(), inst->startX(), inst->startY());
-  presentTeleportBurst();
+  const TileXY landing = toBoss ? inst->deepestBossEntry() : TileXY{inst->startX(), inst->startY()};
+  co_await warpWithBurst(toBoss ? inst->deepestFloorId() : inst->floorIds.front(), landing.x, landing.y);
+  if (!*alive) co_return false;
   syncActiveInstanceSave();
+  co_return true;
+}
+
+bool SoloWorld::canOpenInstanceFromScroll(const std::string& classId) {
+  if (!_hero || !_world || _world->floorChangeInFlight() || _hero->dead()) return false;
+  if (!DungeonClasses::byId(classId)) return false;
+  const int64_t required = DungeonClasses::requiredLevel(classId);
+  if (_hero->level < required) {
+    heroPorts().banner(levelRequiredText(required));
+    return false;
+  }
+  // A world server holds one instance per party: the scroll waits for it to close.
+  return !(DungeonInstanceService::current() && simSession().isConnected());
+}
+
+engine::Future<bool> SoloWorld::openInstanceFromScroll(const std::string& classId, bool toBoss) {
+  if (!canOpenInstanceFromScroll(classId)) return engine::Future<bool>::value(false);
+  return enterDungeonInstance(classId, true, toBoss);
+}
+
+void SoloWorld::wireDungeonScrolls() {
+  EquipmentStateManager::Ports& bag = equipmentStateManager().ports;
+  auto alive = _alive;
+  bag.canOpenInstanceFromScroll = [this, alive](const std::string& classId) {
+    return *alive && canOpenInstanceFromScroll(classId);
+  };
+  bag.openInstanceFromScroll = [this, alive](const std::string& classId, bool toBoss) {
+    return *alive ? openInstanceFromScroll(classId, toBoss) : engine::Future<bool>::value(false);
+  };
+}
+
+engine::Future<void> SoloWorld::placeCityEntryPortal(const DungeonInstance& inst, TileXY portalTile,
+                                                     bool syncVisualPads) {
+  soloPlaceCityEntryPortal(inst, portalTile);
+  const int64_t city = DungeonFloors::cityFloorId();
+  if (syncVisualPads && floorId() == city) co_await syncStones(city);
+}
+
+engine::Future<void> SoloWorld::warpWithBurst(int64_t floorId, int64_t x, int64_t y) {
+  presentTeleportBurst();
+  if (!_world) co_return;
+  auto alive = _alive;
+  co_await _world->travel().changeFloor(floorId, x, y);
+  if (*alive) presentTeleportBurst();
+}
+
+void SoloWorld::purgeInstanceFloors(const std::vector<int64_t>& floorIds) {
+  for (int64_t f : floorIds)
+    if (_floorSim) _floorSim->forget(f);
+  dropParkedLoot(floorIds);
+}
+
+engine::Future<void> SoloWorld::applyInstanceOpen(NetInstanceOpen record) {
+  if (record.classId.empty()) co_return;
+  if (auto refusal = netInstanceOpenRefusal(record)) {
+    logLine("instance record of " + record.classId + " not applied: " + *refusal);
+    co_return;
+  }
+  auto match = DungeonInstanceService::matching(record.classId, record.instanceId, record.seed);
+  if (match && sameFloorIds(record.floorIds, match->floorIds)) {
+    // The copy here is that instance already: only its portal and capacity follow.
+    co_await placeCityEntryPortal(*match, {record.cityX, record.cityY}, true);
+    DungeonInstanceService::updateCapacity(record.classId, record.maxCapacity, record.playersInside);
+    co_return;
+  }
+  try {
+    co_await openInstanceFromRecord(record, true, true);
+  } catch (const std::exception& e) {
+    // A class this client's catalogue does not know, or floors it cannot build.
+    logLine("instance record of " + record.classId + " not opened: " + e.what());
+  }
+}
+
+engine::Future<void> SoloWorld::openInstanceFromRecord(const NetInstanceOpen& record, bool purgeRuntime,
+                                                       bool syncVisualPads) {
+  auto match = DungeonInstanceService::matching(record.classId, record.instanceId, record.seed);
+  if (purgeRuntime && match && !record.floorIds.empty() && record.floorIds != match->floorIds)
+    purgeInstanceFloors(match->floorIds);
+  auto inst = DungeonInstanceService::open(
+      record.classId, record.cityFloorId, record.cityX, record.cityY, record.levelCount,
+      record.floorIds.empty() ? std::nullopt : std::optional<std::vector<int64_t>>(record.floorIds), record.instanceId,
+      record.seed);
+  DungeonInstanceService::updateCapacity(record.classId, record.maxCapacity, record.playersInside);
+  auto alive = _alive;
+  co_await placeCityEntryPortal(*inst, {record.cityX, record.cityY}, syncVisualPads);
+  if (!*alive) co_return;
+  if (record.bossKilled) DungeonInstanceService::revealExitPortal();
+  if (record.bossFightStarted) DungeonInstanceService::beginBossFight();
+  // The world that opened it places its monsters: none are spawned here.
+  for (int64_t f : inst->floorIds)
+    if (_floorSim) _floorSim->markSpawned(f);
+  syncActiveInstanceSave();
+}
+
+void SoloWorld::refreshCooldownEntryVisuals(double dt) {
+  _cooldownEntryRefreshElapsed += dt;
+  if (!(_cooldownEntryRefreshElapsed >= 1)) return;
+  _cooldownEntryRefreshElapsed = 0;
+  if (_fixtures) _fixtures->refreshCooldownPads(floorId()).onComplete([] {});
+}
+
+engine::Future<void> SoloWorld::applyActivitySummonAccepted(NetInstanceOpen record, int64_t floorId, int64_t x,
+                                                            int64_t y) {
+  auto alive = _alive;
+  co_await applyInstanceOpen(std::move(record));
+  if (!*alive) co_return;
+  co_await warpWithBurst(floorId, x, y);
 }
 
 engine::Future<std::string> SoloWorld::openDungeonActivity(const std::string& classId, int64_t goldCost,
@@ -412,9 +525,7 @@ void SoloWorld::disposeDungeonInstance(const std::optional<std::string>& instanc
   // A hero on its way out through the exit is not sent home as well.
   const bool inside = !_leavingThroughExit &&
                       std::find(inst->floorIds.begin(), inst->floorIds.end(), floorId()) != inst->floorIds.end();
-  for (int64_t f : inst->floorIds)
-    if (_floorSim) _floorSim->forget(f);
-  dropParkedLoot(inst->floorIds);
+  purgeInstanceFloors(inst->floorIds);
   DungeonInstanceService::closeInstance(inst->instanceId);
   if (!DungeonInstanceService::current()) DungeonFloors::clearCityEntryPortal();
   syncActiveInstanceSave();

@@ -551,11 +551,15 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
   p.nowMicros = [this] { return nowMicros(); };
   // The burst plays where the hero leaves and again where it lands.
   p.hooks.teleportStoneWarp = [this, alive](int64_t f, int64_t x, int64_t y) {
-    presentTeleportBurst();
-    if (!*alive || !_world) return;
-    _world->travel().changeFloor(f, x, y).onComplete([this, alive] {
-      if (*alive) presentTeleportBurst();
-    });
+    if (*alive) warpWithBurst(f, x, y).onComplete([] {});
+  };
+  // A stone the world says is found lights at once, not at the next pad sync.
+  p.hooks.refreshTeleportStoneVisuals = [this, alive] {
+    if (*alive && _fixtures) _fixtures->refreshTeleportStoneVisuals();
+  };
+  // An accepted party summon: the host's instance opens here, then the warp in.
+  p.hooks.activitySummonAccepted = [this, alive](const NetInstanceOpen& record, int64_t f, int64_t x, int64_t y) {
+    if (*alive) applyActivitySummonAccepted(record, f, x, y).onComplete([] {});
   };
   p.hooks.instanceClosed = [this, alive](std::optional<std::string> id) {
     if (*alive) disposeDungeonInstance(id);
@@ -567,6 +571,9 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
     DungeonInstanceService::updateCapacity(e.classId, e.maxCapacity, e.playersInside, e.cooldownRemainingSeconds);
     if (_fixtures) syncStones(floorId()).onComplete([] {});
   };
+  // `instanceCompleted` stays unset: a completed run shows nothing of its
+  // own (its reward comes with DungeonRewardGranted below). `instanceOpened`
+  // is the replication's: only a world server's openings need applying.
   // The boss's death also comes from the dying monster; the exit opens once.
   p.hooks.instanceBossKilled = [this, alive] {
     if (*alive && _bossExit) _bossExit->onInstanceBossKilled();
@@ -643,6 +650,7 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
       if (_bridge) _bridge->broadcastSpellFx(fx);
     };
   wireBossExit();
+  wireDungeonScrolls();
   restoreSimInstance();
   // The replication hub routes every intent: here while this program is the
   // authority, to the world while it is connected, nowhere while it connects.

@@ -34,6 +34,7 @@
 #include "components/ui/social/guild_state.h"
 #include "components/ui/travel/ship_voyage_panel.h"
 #include "sim/protocol/intent_quest.h"
+#include "sim/waygate_authority.h"
 #include "sim/quests/dialogue_catalog.h"
 #include "sim/quests/quest_directions.h"
 #include "sim/quests/quest_rules.h"
@@ -270,6 +271,11 @@ void SoloWorld::wireShopPanel() {
   p.vyreCoins = [this]() -> int64_t { return _hero ? _hero->vyreCoins : 0; };
   p.buyLocally = [this](const std::vector<std::pair<int64_t, int64_t>>& cart) {
     return _hero && _hero->buyShopCart(cart, ShopCatalog::offersForVendor(ShopVendor::ulf, std::nullopt));
+  };
+  // The panel opens on the account's balance of now, not of the last
+  // minute's refresh (a purchase elsewhere may have spent it).
+  p.refreshWallet = [this] {
+    if (_bridge) _bridge->refreshAccountVyreWallet();
   };
   p.sell = [this](int64_t slot, bool wholeSlot) {
     if (!_hero) return false;
@@ -577,6 +583,15 @@ void SoloWorld::wireDialogue() {
   };
   talk.chronicleOpener = [](std::optional<std::string>) { chronicleOverlayStateManager().openWithoutArc(); };
   talk.nodeShown = [this] { logDialogueNode(); };
+  // A quest master's service: a gamble answer asks for the gamble, any other
+  // the one service the master offers; the world checks rank and reach.
+  talk.utilityHandler = [this](const std::string& npcId, bool gamble) {
+    const QuestMasterEntry* master = QuestMasterTable::shipped().byNpcId(npcId);
+    if (!_runtime || (!gamble && !master)) return;
+    const std::string kind(gamble ? "gamble" : QuestMasterUtilityKinds::name(master->utility));
+    logLine("[play] quest master " + npcId + " " + kind);
+    _runtime->submitIntent(makeIntent(QuestMasterUtilityIntent{.actorId = "local", .npcId = npcId, .utilityKind = kind}));
+  };
   talk.waygateHandler = [this](const std::string& npcId, const std::string& leg) {
     if (_runtime) _runtime->submitIntent(makeIntent(WaygateTravelIntent{.actorId = "local", .npcId = npcId, .leg = leg}));
   };

@@ -23,6 +23,7 @@
 #include "components/ui/shell_services.h"
 #include "net/client/sim_session.h"
 #include "sim/client_runtime.h"
+#include "sim/protocol/event_instance.h"
 #include "components/ui/social/party_states.h"
 
 namespace vorthune {
@@ -189,6 +190,13 @@ void SoloWorld::buildReplication(MyWorld& world) {
     };
     h.onlineRemotePlayerEvent = [this](const SimEvent& e) {
       if (_netSync) _netSync->onRemotePlayerEvent(e);
+    };
+    // A world server's opening (one of this client's party, or the snapshot's
+    // instance) is reconciled with the copy here. Offline the opening is this
+    // world's own: the entry that asked for it built the copy already.
+    h.instanceOpened = [this, alive](const SimEvent& ev) {
+      const auto* e = eventAs<InstanceOpenedEvent>(ev);
+      if (e && *alive && simSession().isConnected()) applyInstanceOpen(netInstanceOpenOf(*e)).onComplete([] {});
     };
   }
   _runtime = _netSync->clientRuntime();

@@ -260,6 +260,16 @@ void TravelFixtures::refreshTeleportStoneVisuals() {
   }
 }
 
+engine::Future<void> TravelFixtures::refreshCooldownPads(int64_t floorId) {
+  const DungeonFloor* floor = _ports.floorById(floorId);
+  if (!floor) return engine::Future<void>::value();
+  std::set<std::string> cooling;
+  for (const TeleportPadPlan& plan : planTeleportPads(*floor, _ports.cooldownRemainingFor, std::nullopt))
+    if (plan.cooldownClass) cooling.insert(*plan.cooldownClass);
+  if (cooling == _cooldownPadClassIds) return engine::Future<void>::value();
+  return syncTeleportPads(floorId);
+}
+
 void TravelFixtures::submitRespawnIntent() {
   if (!_ports.runtime) return;
   auto intent = std::make_shared<RespawnIntent>();

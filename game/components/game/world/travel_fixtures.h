@@ -174,6 +174,10 @@ class TravelFixtures {
   engine::Future<void> syncTeleportStones(int64_t floorId);
   void tryActivateNearbyTeleportStone(TileXY at);
   void refreshTeleportStoneVisuals();
+  // Rebuilds the floor's pads when the classes of its entrances that cool
+  // down are no longer the ones the pads were built with (a cooldown began
+  // or ran out since); otherwise an already finished future.
+  engine::Future<void> refreshCooldownPads(int64_t floorId);
   engine::Future<void> respawnAtEntrance();
   // Ends once the current floor is `floorId`; after `kEnsureOnFloorTries`
   // changes that did not get there it fails instead of trying for ever.

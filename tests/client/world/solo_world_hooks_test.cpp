@@ -1,0 +1,294 @@
+// The simulation bridge's hooks and answers as the solo world wires them:
+// each test plays the composed world over the real bundle and looks at what
+// the player sees (a stone's light, a pad, the floor the hero stands on, a
+// banner, a panel).
+
+#include "solo_run.h"
+
+#include "components/game/effects/teleport_pads.h"
+#include "components/game/world/dungeon_instance.h"
+#include "components/ui/dialogue/dialogue_overlay_state.h"
+#include "components/ui/ingame/game_controls_mount.h"
+#include "components/ui/ingame/ingame_states.h"
+#include "sim/npcs/npc_catalog.h"
+#include "net/client/sim_session.h"
+#include "sim/protocol/event_instance.h"
+#include "sim/protocol/event_social.h"
+
+using solo_world_test::SoloRun;
+
+namespace {
+
+bool settledOn(SoloRun& r, int64_t floor) {
+  return r.until([&] { return r.solo().floorId() == floor && !r.session->world->floorChangeInFlight(); }, 2400);
+}
+
+template <class Fx>
+std::vector<Fx*> worldFxAt(SoloRun& r, int64_t tileX, int64_t tileY) {
+  std::vector<Fx*> out;
+  for (const auto& c : r.session->world->children())
+    if (auto* fx = dynamic_cast<Fx*>(c.get()); fx && !fx->isRemoving() && fx->position.x == 16.0 * double(tileX) &&
+                                               fx->position.y == 16.0 * double(tileY))
+      out.push_back(fx);
+  return out;
+}
+
+const engine::e2d::KeySet& noKeys() {
+  static const engine::e2d::KeySet none;
+  return none;
+}
+
+// An instance a world server opened for the party: four floors of the
+// Goblin Caves behind a portal at the city's ritual site.
+template <class Opening>
+Opening goblinCavesOpening(std::string instanceId, int64_t seed) {
+  Opening e;
+  e.instanceId = std::move(instanceId);
+  e.classId = "goblin_caves";
+  e.seed = seed;
+  e.levelCount = 4;
+  e.floorIds = nextExclusiveInstanceFloorIds(4, {});
+  e.cityFloorId = DungeonFloors::cityFloorId();
+  e.cityX = 99;
+  e.cityY = 97;
+  e.maxCapacity = 5;
+  return e;
+}
+
+// The city shows a portal at the tile into that floor.
+bool cityPortalAt(int64_t x, int64_t y, int64_t toFloor) {
+  const DungeonFloor* city = DungeonFloors::byId(DungeonFloors::cityFloorId());
+  return city && std::any_of(city->stairs.begin(), city->stairs.end(), [&](const DungeonStair& s) {
+           return s.isTeleport() && s.x == x && s.y == y && s.toFloor == toFloor;
+         });
+}
+
+int64_t bagIndexOf(Character& hero, const Item* item) {
+  for (size_t i = 0; i < hero.inventory.items.size(); ++i)
+    if (hero.inventory.items[i].get() == item) return int64_t(i);
+  return -1;
+}
+
+}  // namespace
+
+// The Heights' stone, found by stepping beside it, lights at once: the
+// world's answer refreshes the pads of the floor on view.
+TEST(SoloWorldHooks, AStoneFoundNowLightsAtOnce) {
+  SoloRun r;
+  if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+  const DungeonFloor* here = DungeonFloors::byId(r.solo().floorId());
+  ASSERT_TRUE(here && !here->teleportStones.empty());
+  const TeleportStone stone = here->teleportStones.front();
+  ASSERT_TRUE(std::find(r.hero().discoveredTeleportStoneIds.begin(), r.hero().discoveredTeleportStoneIds.end(),
+                        stone.id) == r.hero().discoveredTeleportStoneIds.end());
+  const auto pads = worldFxAt<TeleportStonePad>(r, stone.x, stone.y);
+  ASSERT_EQ(pads.size(), 1u);
+  EXPECT_FALSE(pads[0]->active());
+
+  r.solo().placeCharacterAt(stone.x + 1, stone.y);
+  r.hero().onFloorStep(stone.x + 1, stone.y);
+  r.frames(2);
+  const auto& found = r.hero().discoveredTeleportStoneIds;
+  EXPECT_NE(std::find(found.begin(), found.end(), stone.id), found.end()) << "the world found the stone";
+  EXPECT_TRUE(pads[0]->active()) << "the pad lights without waiting for a floor change";
+  EXPECT_TRUE(r.solo().fixtures()->stonePads().front().active);
+}
+
+// A dungeon scroll read on a static floor opens its class there: the portal
+// stays on the reader's tile and the reader lands on the first floor, or at
+// the boss with an opens-at-boss scroll; the scroll is spent. A scroll of a
+// class above the reader's level says so and is kept.
+TEST(SoloWorldHooks, ADungeonScrollOpensItsInstanceWhereItIsRead) {
+  struct Case {
+    std::string classId;
+    bool toBoss;
+    bool opens;
+  };
+  for (const Case& c : {Case{"rat_warrens", false, true}, Case{"rat_warrens", true, true},
+                        Case{"goblin_caves", false, false}}) {
+    SCOPED_TRACE(c.classId + (c.toBoss ? " to the boss" : ""));
+    SoloRun r;
+    if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+    const int64_t home = r.solo().floorId();
+    const TileXY readAt = r.tile();
+    auto controls = std::make_unique<GameControlsMount>(r.solo(), noKeys);
+    auto scroll = std::make_shared<DungeonScroll>(990001, 1, c.classId, c.toBoss, "Dungeon Scroll", false,
+                                                  engine::e2d::Vector2{}, SpriteBytes{});
+    ASSERT_TRUE(r.hero().inventory.addItem(scroll));
+    r.hero().gold = 100000;  // a portal opened away from an entrance costs its fare
+    r.frames(2);
+    const size_t bannersBefore = r.solo().banners().size();
+    const bool used = equipmentStateManager().useInventoryItem(bagIndexOf(r.hero(), scroll.get()));
+    if (!c.opens) {
+      EXPECT_FALSE(used);
+      r.frames(10);
+      EXPECT_EQ(r.solo().floorId(), home);
+      ASSERT_GT(r.solo().banners().size(), bannersBefore);
+      EXPECT_EQ(r.solo().banners().back(), "Level " + std::to_string(DungeonClasses::requiredLevel(c.classId)) +
+                                               " required");
+      EXPECT_GE(bagIndexOf(r.hero(), scroll.get()), 0) << "a refused scroll is kept";
+      continue;
+    }
+    EXPECT_TRUE(used);
+    ASSERT_TRUE(r.until([&] { return r.solo().floorId() <= -1000 && !r.session->world->floorChangeInFlight(); }, 2400))
+        << "on floor " << r.solo().floorId() << ", last line " << (r.log.empty() ? "" : r.log.back());
+    r.frames(5);
+    auto inst = DungeonInstanceService::current();
+    ASSERT_TRUE(inst);
+    EXPECT_EQ(inst->classDef.id, c.classId);
+    EXPECT_EQ(inst->cityFloorId, home) << "the way back leads to where the scroll was read";
+    EXPECT_EQ(inst->cityX, readAt.x);
+    EXPECT_EQ(inst->cityY, readAt.y);
+    EXPECT_EQ(r.solo().floorId(), c.toBoss ? inst->deepestFloorId() : inst->floorIds.front());
+    if (c.toBoss) {
+      EXPECT_EQ(r.tile().x, inst->deepestBossEntry().x);
+      EXPECT_EQ(r.tile().y, inst->deepestBossEntry().y);
+    }
+    auto sim = r.solo().bridge()->world().activeInstance();
+    ASSERT_TRUE(sim);
+    EXPECT_EQ(sim->floorIds, inst->floorIds) << "the simulation opened the same floors";
+    EXPECT_EQ(bagIndexOf(r.hero(), scroll.get()), -1) << "the scroll is spent";
+  }
+}
+
+// A party member's accepted summon: the host's instance is built here from
+// its record (the city portal into it included) and the hero warps in.
+TEST(SoloWorldHooks, AnAcceptedSummonOpensTheHostsInstanceAndWarpsIn) {
+  SoloRun r;
+  if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+  auto e = goblinCavesOpening<ActivitySummonAcceptedEvent>("inst_goblin_caves_4242", 4242);
+  e.actorId = "local";
+  e.hostActorId = "host";
+  e.floorId = e.floorIds.front();
+  r.solo().bridge()->applyEvents({std::make_shared<ActivitySummonAcceptedEvent>(e)});
+  ASSERT_TRUE(settledOn(r, e.floorIds.front()));
+  auto inst = DungeonInstanceService::current();
+  ASSERT_TRUE(inst);
+  EXPECT_EQ(inst->instanceId, e.instanceId);
+  EXPECT_EQ(inst->seed, e.seed);
+  EXPECT_EQ(inst->floorIds, e.floorIds);
+  EXPECT_TRUE(cityPortalAt(e.cityX, e.cityY, e.floorIds.front())) << "the city portal leads into the host's instance";
+
+  // Another player's summon moves nobody.
+  ActivitySummonAcceptedEvent other = e;
+  other.actorId = "someone_else";
+  other.floorId = DungeonFloors::cityFloorId();
+  r.solo().bridge()->applyEvents({std::make_shared<ActivitySummonAcceptedEvent>(other)});
+  r.frames(30);
+  EXPECT_EQ(r.solo().floorId(), e.floorIds.front());
+}
+
+// The entrance pad of the cellars takes its cooldown look within about a
+// second of a reopen cooldown beginning, and its portal look again within a
+// second of it running out, with no event in between.
+TEST(SoloWorldHooks, AnEntrancePadFollowsItsCooldownWithinASecond) {
+  SoloRun r;
+  if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+  constexpr TileXY kWarrensStair{158, 136};
+  r.session->world->travel().changeFloor(-1, kWarrensStair.x - 1, kWarrensStair.y);
+  ASSERT_TRUE(settledOn(r, -1));
+  r.frames(5);
+  ASSERT_EQ(worldFxAt<TeleportPad>(r, kWarrensStair.x, kWarrensStair.y).size(), 1u);
+
+  DungeonInstanceService::updateCapacity("rat_warrens", 4, 0, 600);
+  r.frames(70);
+  EXPECT_TRUE(worldFxAt<TeleportPad>(r, kWarrensStair.x, kWarrensStair.y).empty()) << "the cooldown look";
+  EXPECT_TRUE(r.solo().fixtures()->cooldownPadClassIds().contains("rat_warrens"));
+
+  DungeonInstanceService::updateCapacity("rat_warrens", 4, 0, 0);
+  r.frames(70);
+  EXPECT_EQ(worldFxAt<TeleportPad>(r, kWarrensStair.x, kWarrensStair.y).size(), 1u) << "the portal look again";
+  EXPECT_TRUE(r.solo().fixtures()->cooldownPadClassIds().empty());
+}
+
+// A quest master's service asked from the dialogue reaches the world and its
+// answer shows: too far away, a banner says so; beside Grizzle Ashtooth,
+// whom the hero has met, the occultist's unbinding view opens in his name.
+TEST(SoloWorldHooks, AQuestMasterServiceAskedInTheDialogueAnswers) {
+  SoloRun r;
+  if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+  const NpcCatalogEntry* grizzle = NpcCatalog::byId("grizzle_ashtooth");
+  ASSERT_TRUE(grizzle);
+  DialogueOverlayStateManager& talk = dialogueOverlayStateManager();
+  ASSERT_TRUE(talk.utilityHandler) << "the world installs the dialogue's service road";
+  r.hero().storyFlags.setTrue("story.met_grizzle_ashtooth");
+  r.frames(3);
+  talk.utilityHandler("grizzle_ashtooth", false);
+  r.frames(3);
+  ASSERT_FALSE(r.solo().banners().empty());
+  EXPECT_EQ(r.solo().banners().back(), "Move closer to talk.");
+  EXPECT_FALSE(occultistOverlayStateManager().isOpen());
+
+  // The hero walks over and talks to him, as a tap on his figure does.
+  const TileXY approach = grizzle->approachTile();
+  r.session->world->travel().changeFloor(grizzle->floorId, approach.x + 1, approach.y);
+  ASSERT_TRUE(settledOn(r, grizzle->floorId));
+  NpcPresentationProxy* proxy = r.solo().cityNpcProxy("grizzle_ashtooth");
+  ASSERT_TRUE(proxy);
+  proxy->onTapDown();  // a strolling figure is hit where it is drawn
+  ASSERT_TRUE(r.until([&] {
+    const HeadlessActor* a = r.solo().bridge()->world().state().actorState("local");
+    const double* grant = a ? a->npcAccessRemaining.find("grizzle_ashtooth") : nullptr;
+    return grant && *grant > 0;
+  }, 1200)) << "hero at " << r.tile().x << "," << r.tile().y << ", last line " << (r.log.empty() ? "" : r.log.back());
+  talk.utilityHandler("grizzle_ashtooth", false);
+  r.frames(3);
+  EXPECT_TRUE(occultistOverlayStateManager().isOpen()) << "last banner: " << r.solo().banners().back();
+  EXPECT_TRUE(occultistOverlayStateManager().unbind);
+  EXPECT_EQ(occultistOverlayStateManager().title, grizzle->name);
+}
+
+// The shop panel asks for the account's balance as it opens: a stale count
+// of coins gives way to the account's (none while signed out).
+TEST(SoloWorldHooks, TheShopRefreshesTheWalletItShows) {
+  SoloRun r;
+  if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+  ShopOverlayStateManager::Ports& shop = shopOverlayStateManager().ports;
+  ASSERT_TRUE(shop.refreshWallet && shop.vyreCoins);
+  r.hero().vyreCoins = 40;
+  ASSERT_EQ(shop.vyreCoins(), 40);
+  shop.refreshWallet();
+  r.frames(2);
+  EXPECT_EQ(shop.vyreCoins(), 0) << "a signed-out account holds no coins";
+}
+
+namespace {
+// A session that says it is connected to a world server and sends nothing.
+struct HeldOpenSession : SimSession {
+  bool isConnected() const override { return true; }
+};
+}  // namespace
+
+// Connected to a world server, an opening it reports is built here from its
+// record: the party's instance with the server's floors, and the city portal
+// into it. Offline the same event is this world's own and changes nothing.
+TEST(SoloWorldHooks, AWorldServersOpeningIsBuiltHereOnlyWhileConnected) {
+  for (const bool connected : {false, true}) {
+    SCOPED_TRACE(connected ? "connected" : "offline");
+    if (connected) setSimSession(std::make_shared<HeldOpenSession>());
+    struct Restore {
+      ~Restore() { setSimSession(nullptr); }
+    } restore;
+    SoloRun r(std::nullopt, connected);
+    if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+    ASSERT_EQ(simSession().isConnected(), connected);
+    auto e = goblinCavesOpening<InstanceOpenedEvent>("inst_goblin_caves_77", 77);
+    e.playersInside = 2;
+    r.solo().bridge()->applyEvents({std::make_shared<InstanceOpenedEvent>(e)});
+    r.frames(5);
+    auto inst = DungeonInstanceService::current();
+    if (!connected) {
+      EXPECT_FALSE(inst) << "offline the opening is the local world's own";
+      continue;
+    }
+    ASSERT_TRUE(inst);
+    EXPECT_EQ(inst->instanceId, e.instanceId);
+    EXPECT_EQ(inst->floorIds, e.floorIds);
+    EXPECT_EQ(DungeonInstanceService::capacityLabelFor(e.classId), "2/5");
+    EXPECT_TRUE(cityPortalAt(e.cityX, e.cityY, e.floorIds.front()));
+    // The snapshot repeats it: the copy stays the same one.
+    r.solo().bridge()->applyEvents({std::make_shared<InstanceOpenedEvent>(e)});
+    r.frames(5);
+    EXPECT_EQ(DungeonInstanceService::current(), inst);
+  }
+}
