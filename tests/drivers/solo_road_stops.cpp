@@ -211,7 +211,10 @@ void salvageAtGoblin(Driver& d) {
   d.frames(framesOf(1));
   d.shot("goblin_salvaged");
   if (took == 0) fail(refused ? "the goblin refused the bow" : "the goblin never answered");
-  d.click(spots.collect);
+  // The summary lists each item it took, a row each, and grows both ways
+  // about the centre: its Collect sits half a row lower for each past the
+  // first (a hunter that came from the town's crafts sells three).
+  d.click({spots.collect.x, spots.collect.y + (took - 1) * kSalvageRowPitch / 2});
   d.frames(framesOf(1));
   d.shot("goblin_collected");
   // Its close, when Collect left it open; a tap on the ground otherwise,

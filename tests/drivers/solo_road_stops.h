@@ -20,6 +20,9 @@ struct SalvageSpots {
   Spot markAll{411, 658}, go{754, 658}, collect{640, 475}, close{960, 120}, weapon{1137, 425};
 };
 
+// The distance between two rows of the salvage summary's list.
+constexpr int kSalvageRowPitch = 30;
+
 void readSpots(const char* variable, std::initializer_list<Spot*> spots);
 ShopSpots ulfShopSpots();
 CityNpcEntry cityNpc(const std::string& id);
