@@ -1,14 +1,18 @@
 #pragma once
 // Every port description the wiring check walks through.
+#include "components/game/creatures/creature_manager_describe.h"
 #include "components/game/creatures/net_world_sync_describe.h"
 #include "components/game/items/equipment_state_manager_describe.h"
 #include "components/game/map/world_manager_describe.h"
+#include "components/game/player/character_describe.h"
 #include "components/game/player/character_ports_describe.h"
 #include "components/game/sim/bridge_ui_ports_describe.h"
 #include "components/game/sim/game_world_sim_bridge_describe.h"
 #include "components/game/world/floor_sim_describe.h"
 #include "components/game/world/travel_fixtures_describe.h"
 #include "components/ui/controls/action_bar_state_describe.h"
+#include "components/ui/entry/world_entry_services_describe.h"
+#include "components/ui/ingame/chat_state_describe.h"
 #include "components/ui/ingame/ingame_states_describe.h"
 #include "components/ui/shell_services_describe.h"
 #include "net/client/coop_session_describe.h"

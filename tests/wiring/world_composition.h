@@ -20,10 +20,12 @@
 #include "components/game/world/my_world.h"
 #include "components/game/world/solo_play_page.h"
 #include "components/game/world/solo_world.h"
+#include "components/game/creatures/creature_manager.h"
 #include "components/game/creatures/net_world_sync.h"
 #include "components/ui/controls/action_bar_state.h"
 #include "components/ui/entry/world_entry_services.h"
 #include "components/ui/game_composition.h"
+#include "components/ui/ingame/chat_state.h"
 #include "components/ui/ingame/ingame_states.h"
 #include "components/ui/my_app_theme.h"
 #include "components/ui/shell_services.h"
@@ -106,18 +108,24 @@ class WorldComposition {
     Walk w;
     SoloWorld& world = *session->solo;
     w.add(*services, "ShellServices");
+    w.add(*services->worldEntry, "WorldEntryServices");
     w.add(relayServices(), "RelayServices");
+    w.add(simSession(), "SimSession");
     w.add(simSession().ports(), "SimSessionPorts");
     w.add(coopSession().collaborators(), "CoopSession::Collaborators");
+    w.add(*world.hero(), "Character");
     w.add(world.hero()->ports, "CharacterPorts");
     w.add(world.bridge()->ports(), "GameWorldSimBridge::Ports");
     w.add(*world.worldManager(), "WorldManager");
+    w.add(*world.creatureManager(), "CreatureManager");
     w.add(world.fixtures()->ports(), "TravelFixtures::Ports");
     w.add(world.floorSim()->ports(), "ClientFloorSim::Ports");
     if (world.netWorldSync()) w.add(world.netWorldSync()->ports(), "NetWorldSyncPorts");
     w.add(equipmentStateManager().ports, "EquipmentStateManager::Ports");
     w.add(actionBarState().ports, "ActionBarPorts");
     w.add(hudControlPorts(), "HudControlPorts");
+    w.add(chatState(), "ChatState");
+    w.add(chatState().ports, "ChatPorts");
     return w;
   }
 

@@ -10,5 +10,9 @@ namespace vorthune {
 
 BOOST_DESCRIBE_STRUCT(SimSessionPorts, (), (
     openRoute, listWorlds, releaseRank, loadHost, storeHost, parseHost, log, clock))
+// Its hooks, by hand: the session is no aggregate.
+BOOST_DESCRIBE_STRUCT(SimSession, (), (
+    onEvents, onSnapshot, savedPreferenceIntents, onPose, onSpellFx, onSocialSnapshot, onSocialUpdate, onSocialError,
+    onDisconnected, onWelcomeWorld, nonFatalHandler))
 
 }  // namespace vorthune
