@@ -5,38 +5,15 @@
 #include <memory>
 #include <vector>
 
-#include "assets/bundle_asset_source.h"
 #include "assets/game_fonts.h"
-#include "components/game/creatures/creature_sheet_loader.h"
-#include "components/game/world/solo_play_page.h"
-#include "components/ui/entry/character_select_page.h"
-#include "components/ui/entry/online_entry_pages.h"
-#include "components/ui/entry/selection_list.h"
-#include "components/ui/ingame/main_game_view.h"
-#include "components/ui/language_button.h"
-#include "components/ui/language_picker.h"
-#include "components/ui/settings_sheet.h"
-#include "components/ui/welcome_page.h"
 #include "components/ui/game_ui_settings.h"
+#include "components/ui/game_composition.h"
 #include "components/ui/my_app.h"
-#include "components/ui/shell_services.h"
-#include "components/ui/account_service_session.h"
-#include "components/ui/entry/world_entry_services.h"
-#include "net/account/account_http_transport.h"
-#include "net/account/account_session.h"
-#include "net/client/relay_client.h"
-#include "platform/embed/plugins/secure_storage.h"
-#include "platform/store/preferences.h"
-#include "save/save_session.h"
-#include "components/game/spells/spells.h"
 #include "audio/audio_boot.h"
-#include "components/catalogs/catalog_bootstrap.h"
 #include "l10n/game_locale.h"
 #include "platform/embed/app_root.h"
-#include "platform/runtime/asset_bundle.h"
 #include "platform/runtime/frame_pacing.h"
 #include "sim/day_night_cycle.h"
-#include "sim/social/content_filter.h"
 #include "components/ui/social/friend_social_service.h"
 #include "platform/runtime/future.h"
 #include "platform/ui/ui_root.h"
@@ -64,32 +41,6 @@ std::shared_ptr<engine::ui::UiRoot>& uiRoot() {
   return *root;
 }
 
-// The token once the session has loaded, or none when signed out.
-engine::Future<std::optional<std::string>> relayAccountToken(std::shared_ptr<AccountServiceShellSession> session) {
-  if (!session) co_return std::nullopt;
-  co_await session->service().ready();
-  co_return session->service().token;
-}
-
-// What the shell's pages reach in the rest of the game.
-std::shared_ptr<ShellServices> makeShellServices() {
-  auto services = std::make_shared<ShellServices>();
-  WorldEntryServices* entry = deviceWorldEntryServices();
-  services->worldEntry = entry;
-  services->languageButton = [] { return engine::ui::make<LanguageButton>(); };
-  services->languagePicker = [] { return engine::ui::make<LanguagePicker>(); };
-  installGameScreenPorts(services->game);
-  WorldEntryPages& pages = services->entryPages;
-  pages.characterSelectSolo = [entry] {
-    return engine::ui::V(engine::ui::make<CharacterSelectPage>(CharacterSelectMode::solo, entry));
-  };
-  pages.clusterSelection = [entry] { return engine::ui::V(engine::ui::make<ClusterSelectionPage>(entry)); };
-  pages.multiplayerAuth = [entry](std::shared_ptr<ShellAccountSession>, bool popOnSuccess) {
-    return engine::ui::V(engine::ui::make<MultiplayerAuthPage>(popOnSuccess, std::nullopt, entry));
-  };
-  return services;
-}
-
 }  // namespace
 
 engine::Future<void> main() {
@@ -100,7 +51,7 @@ engine::Future<void> main() {
   if (engine::FramePacing::fixed()) DayNightCycle::setClock([] { return engine::FramePacing::epochMillis(); });
   GameFonts::registerBaseFamilies();
   // The shell's ports, handed to the app that owns them.
-  auto services = makeShellServices();
+  auto services = composeShellServices();
   // 2.
   static const std::vector<Orientation> all{Orientation::portraitUp, Orientation::landscapeLeft,
                                             Orientation::portraitDown, Orientation::landscapeRight};
@@ -114,51 +65,13 @@ engine::Future<void> main() {
   auto locale = GameLocale::instance().boot();
   co_await locale;
   // 5. Started, not awaited: the screens that need the catalogues wait for this same load.
-  if (!CatalogAssets::installed())
-    CatalogAssets::install(std::make_shared<BundleAssetSource>(engine::AssetBundle::root()));
-  CatalogBootstrap::setApplySpellBalance(&Spells::applyBalanceImports);
-  // Creature looks are cut from the bundle's images as their rows load.
-  if (!CreatureImport::imageLoader()) CreatureImport::setImageLoader(std::make_shared<CreatureSheetLoader>());
-  CatalogBootstrap::ensureLoaded().then([] {});
+  composeCatalogues();
   // 6. Our audio: the shell's music boot runs it.
   GameAudio::install();
   GameMusic::boot();
-  // 7. The account service client behind the shell's session: its login
-  // lives only in the keyring, its requests go over HTTPS.
-  {
-    auto account = std::make_shared<AccountServiceShellSession>(
-        engine::Preferences::instance(), engine::secureStorageBackend(), HttpsAccountTransport::makeClient());
-    account->service().clearAccountBoundClientState = [entry = services->worldEntry]() -> engine::Future<void> {
-      serverPlaySession().reset();
-      if (SaveSession* saves = entry->saveSession) saves->clear();
-      return engine::Future<void>::value();
-    };
-    // The selected cluster's origin is the public origin while it is chosen.
-    account->service().publicOrigin = [] { return selectedClusterOrigin(); };
-    account->service().onClusterSelected = [](std::optional<std::string> origin) {
-      setSelectedClusterOrigin(std::move(origin));
-    };
-    account->service().onSignedOut = [] { setSelectedClusterOrigin(std::nullopt); };
-    // The chat hides blocked players' lines and refuses whispers to them.
-    account->service().onBlockedNamesChanged = [](const std::vector<std::string>& names) {
-      chatSafety().replaceBlocked(names);
-    };
-    // Presence and co-op rooms reach the relay with this session's token; a
-    // refusal as unauthorized is a revoked login.
-    std::weak_ptr<AccountServiceShellSession> weak = account;
-    RelayServices& relay = relayServices();
-    relay.publicOrigin = [] { return selectedClusterOrigin(); };
-    relay.accountToken = [weak]() -> engine::Future<std::optional<std::string>> {
-      return relayAccountToken(weak.lock());
-    };
-    relay.revokeLogin = [weak] {
-      if (auto session = weak.lock()) (void)session->service().handleAuthRevoked();
-    };
-    setAccountSession(account);
-  }
-  bindInGameAccountWalletToAuth(accountSession(), services);
-  // 8. Touching it creates it and starts reading its host.
-  wireSimSessionToClient(simSession(), *services->worldEntry);
+  // 7. The account service client behind the shell's session, and the
+  // simulation session's client hooks (touching it creates it).
+  composeAccountSession(services);
   // The friends service takes the session's social answers from the start.
   (void)friendSocialService();
   // 9.

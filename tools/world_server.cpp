@@ -6,6 +6,11 @@
 
 #include "core/json.h"
 #include "core/world_sim_log.h"
+#include "imports/asset_source.h"
+#include "imports/quest_import.h"
+#include "platform/runtime/asset_bundle.h"
+#include "sim/server/coop_world_dungeon.h"
+#include "sim/world/headless_dungeon_state.h"
 #include "net/account/account_api_base.h"
 #include "net/server/shard_economy_services.h"
 #include "save/sqlite_account_stash_store.h"
@@ -481,6 +486,52 @@ engine::Future<void> WorldServer::stopNow() {
   }
   _connections.clear();
   if (failure) std::rethrow_exception(failure);
+}
+
+namespace {
+
+// The catalogue loaders' reads, straight from the bundle's files: a server
+// reads each once at start, so nothing waits on the loop for them.
+class BundleFiles final : public AssetSource {
+ public:
+  explicit BundleFiles(engine::AssetBundle& bundle) : _bundle(bundle) {}
+  Async<std::string> loadString(const std::string& path) override {
+    try {
+      return Async<std::string>::ready(_bundle.readString(path));
+    } catch (const std::exception&) {
+      return Async<std::string>::failure(std::make_exception_ptr(AssetNotFound(path)));
+    }
+  }
+
+ private:
+  engine::AssetBundle& _bundle;
+};
+
+}  // namespace
+
+std::shared_ptr<const CoopWorldContent> loadBundleWorldContent(const std::string& bundleDir,
+                                                               const std::function<bool()>& pump) {
+  if (!bundleDir.empty()) engine::AssetBundle::setRoot(bundleDir);
+  CatalogAssets::install(std::make_shared<BundleFiles>(engine::AssetBundle::root()));
+  auto loading = loadCoopWorldContent();
+  while (!loading.isDone() && pump()) {
+  }
+  if (!loading.isDone()) throw std::runtime_error("stopped while loading the world content");
+  try {
+    return std::make_shared<const CoopWorldContent>(loading.get());
+  } catch (const std::exception& e) {
+    throw std::runtime_error("cannot load the world content from " +
+                             engine::AssetBundle::root().folder().string() + ": " + e.what());
+  }
+}
+
+std::unique_ptr<WorldServer> composeWorldServer(Options options, std::string secret,
+                                                std::shared_ptr<const CoopWorldContent> content) {
+  WorldServer::WorldFactory factory;
+  if (content) {
+    factory = [content](WorldNeighbours* neighbours) { return createCoopDungeon(*content, neighbours); };
+  }
+  return std::make_unique<WorldServer>(std::move(options), std::move(secret), nullptr, std::move(factory));
 }
 
 }  // namespace vorthune::world_server

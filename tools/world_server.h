@@ -202,4 +202,17 @@ class WorldServer {
   std::optional<engine::Future<void>> _stopped;
 };
 
+// The bundle's world content (every static floor with its map and zones, as a
+// co-op world is built), its catalogue reads straight from the files of
+// `bundleDir` (empty: the bundle beside the program). `pump` runs the loop
+// once and answers whether to go on waiting. Throws naming the bundle folder
+// when the content cannot be read.
+std::shared_ptr<const CoopWorldContent> loadBundleWorldContent(const std::string& bundleDir,
+                                                               const std::function<bool()>& pump);
+
+// The server the program runs: each listed world starts from `content` (none:
+// empty worlds). The wiring check composes it through here as the program does.
+std::unique_ptr<WorldServer> composeWorldServer(Options options, std::string secret,
+                                                std::shared_ptr<const CoopWorldContent> content);
+
 }  // namespace vorthune::world_server

@@ -16,12 +16,7 @@
 #include <sstream>
 
 #include "core/world_sim_log.h"
-#include "imports/asset_source.h"
-#include "imports/quest_import.h"
-#include "platform/runtime/asset_bundle.h"
 #include "save/character_sheet_store.h"
-#include "sim/server/coop_world_dungeon.h"
-#include "sim/world/headless_dungeon_state.h"
 #include "world_server.h"
 #include "world_server_listeners.h"
 
@@ -46,40 +41,6 @@ std::string readFile(const std::string& path, const char* what) {
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
-}
-
-// The catalogue loaders' reads, straight from the bundle's files: a server
-// reads each once at start, so nothing waits on the loop for them.
-class BundleFiles final : public vorthune::AssetSource {
- public:
-  explicit BundleFiles(engine::AssetBundle& bundle) : _bundle(bundle) {}
-  vorthune::Async<std::string> loadString(const std::string& path) override {
-    try {
-      return vorthune::Async<std::string>::ready(_bundle.readString(path));
-    } catch (const std::exception&) {
-      return vorthune::Async<std::string>::failure(std::make_exception_ptr(vorthune::AssetNotFound(path)));
-    }
-  }
-
- private:
-  engine::AssetBundle& _bundle;
-};
-
-// Every static floor with its map and zones, from the game's bundle, as a
-// co-op world is built: what each world starts from.
-std::shared_ptr<const vorthune::CoopWorldContent> loadWorldContent(const std::string& bundleDir) {
-  using namespace vorthune;
-  if (!bundleDir.empty()) engine::AssetBundle::setRoot(bundleDir);
-  CatalogAssets::install(std::make_shared<BundleFiles>(engine::AssetBundle::root()));
-  auto loading = loadCoopWorldContent();
-  while (!loading.isDone() && !stopRequested) g_main_context_iteration(nullptr, TRUE);
-  if (!loading.isDone()) throw std::runtime_error("stopped while loading the world content");
-  try {
-    return std::make_shared<const CoopWorldContent>(loading.get());
-  } catch (const std::exception& e) {
-    throw std::runtime_error("cannot load the world content from " +
-                             engine::AssetBundle::root().folder().string() + ": " + e.what());
-  }
 }
 
 }  // namespace
@@ -109,12 +70,14 @@ int main(int argc, char** argv) {
   std::unique_ptr<WorldServer> server;
   std::unique_ptr<Listeners> listeners;
   try {
-    WorldServer::WorldFactory factory;
+    std::shared_ptr<const CoopWorldContent> content;
     if (!options.emptyWorlds) {
-      auto content = loadWorldContent(options.bundleDir);
-      factory = [content](WorldNeighbours* neighbours) { return createCoopDungeon(*content, neighbours); };
+      content = loadBundleWorldContent(options.bundleDir, [] {
+        g_main_context_iteration(nullptr, TRUE);
+        return stopRequested == 0;
+      });
     }
-    server = std::make_unique<WorldServer>(options, std::move(secret), nullptr, std::move(factory));
+    server = composeWorldServer(options, std::move(secret), std::move(content));
     std::optional<TlsPem> tls;
     if (!options.certFile.empty()) {
       tls = TlsPem{readFile(options.certFile, "certificate"), readFile(options.keyFile, "key")};

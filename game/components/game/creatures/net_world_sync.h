@@ -109,6 +109,7 @@ struct NetWorldSyncPorts {
 class NetWorldSync {
  public:
   explicit NetWorldSync(NetWorldSyncPorts ports);
+  const NetWorldSyncPorts& ports() const { return _ports; }
   ~NetWorldSync();
   NetWorldSync(const NetWorldSync&) = delete;
   NetWorldSync& operator=(const NetWorldSync&) = delete;

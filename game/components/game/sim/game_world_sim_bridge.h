@@ -174,6 +174,8 @@ class GameWorldSimBridge : public SoloClientView {
   static bool npcSnapshotUsable(const NpcSnapshotEvent& e);
   void registerNpcProxy(std::shared_ptr<BridgeNpcProxy> proxy);
   BridgeWorldHooks& hooks() { return _ports.hooks; }
+  // What the world gave it (the wiring check reads it).
+  const Ports& ports() const { return _ports; }
   static std::string hiddenPocketBannerText(const HiddenPocketEvent& e);
   // 4 s, plus one per line or per 50 characters, at most 10 s.
   static double signPopupSeconds(const std::string& message);

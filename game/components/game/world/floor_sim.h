@@ -68,6 +68,7 @@ class ClientFloorSim {
   };
 
   explicit ClientFloorSim(Ports ports) : _ports(std::move(ports)) {}
+  const Ports& ports() const { return _ports; }
 
   engine::Future<void> ensureFloorSim(int64_t floorId);
   void tickOffViewFloors(double dt);

@@ -167,6 +167,7 @@ class TravelFixtures {
   };
 
   explicit TravelFixtures(Ports ports) : _ports(std::move(ports)) {}
+  const Ports& ports() const { return _ports; }
 
   engine::Future<void> tryStairsAt(int64_t x, int64_t y);
   RespawnDestination home() const;

@@ -1,5 +1,7 @@
 #include "components/ui/ingame/main_game_view.h"
 
+#include "components/ui/game_composition.h"
+
 #include <cstdio>
 #include <exception>
 
@@ -196,15 +198,7 @@ class GameViewState : public ViewState<GameView> {
     auto* hero = _session->solo->bootstrapped() ? _session->solo->hero() : nullptr;
     if (!hero) return;
     if (_controls) return;
-    std::weak_ptr<MyGame> game = _session->game;
-    _controls = std::make_unique<GameControlsMount>(*_session->solo, [game]() -> const engine::e2d::KeySet& {
-      static const engine::e2d::KeySet none;
-      // The game outlives the frame that reads its set.
-      auto g = game.lock();
-      return g ? g->keysPressed() : none;
-    });
-    // From now on the hero hands its vitals over on each of its frames.
-    equipmentStateManager().setHudCharacter(liveHudCharacter(*hero));
+    _controls = composeWorldControls(*_session);
     gameBootState().end();
   }
 

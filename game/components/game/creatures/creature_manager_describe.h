@@ -1,0 +1,17 @@
+#pragma once
+// The port members of creature_manager.h, described for the wiring check
+// (core/port_walk.h). A member added to a described struct goes into its list
+// here too: the check's build stops on a struct it does not list in full.
+#include <boost/describe/class.hpp>
+
+#include "components/game/creatures/creature_manager.h"
+
+namespace vorthune {
+
+// Its hooks only: the manager is no aggregate, so a new hook is added here by hand.
+BOOST_DESCRIBE_STRUCT(CreatureManager, (), (
+    viewFloorId, lowerGhostFloorIds, floorChangeInFlightHook, activeFloorIds, ghostAreaTest, isSimAuthority,
+    sessionActorId, monsterDeathHook, pvpCanTarget, pvpCanHarm, appHidden, relayPveToRemotePlayer, talkToNpcVoice,
+    monsterFromSnapshot, glows, combatFxLayer, ghostLayer, ghostFxSink, ghostFxProvider))
+
+}  // namespace vorthune

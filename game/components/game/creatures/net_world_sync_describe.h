@@ -1,0 +1,18 @@
+#pragma once
+// The port members of net_world_sync.h, described for the wiring check
+// (core/port_walk.h). A member added to a described struct goes into its list
+// here too: the check's build stops on a struct it does not list in full.
+#include <boost/describe/class.hpp>
+
+#include "components/game/creatures/net_world_sync.h"
+
+namespace vorthune {
+
+BOOST_DESCRIBE_STRUCT(NetWorldSyncPorts, (), (
+    session, serverCharacterHeld, submitLocal, applyEvents, currentFloorId, creatures, world, arenaPvpForced,
+    arenaCountdownRunning, leaveArenaPvp, cancelLocalMovement, removeActorOccupancy, clearAllActorOccupancy,
+    onDisconnectCleanup, instanceFloorIds, requestFloorChange, reviveLocal, spellFx, appHidden, shotSound,
+    noteRemoteExtraction, lootFilter, pruneFloorLoot, floorMapPath, floorRuntime, obstacleTileChanged,
+    hasCurrentInstance, syncGroundLoot))
+
+}  // namespace vorthune

@@ -1,0 +1,18 @@
+#pragma once
+// The port members of character_ports.h, described for the wiring check
+// (core/port_walk.h). A member added to a described struct goes into its list
+// here too: the check's build stops on a struct it does not list in full.
+#include <boost/describe/class.hpp>
+
+#include "components/game/player/character_ports.h"
+
+namespace vorthune {
+
+BOOST_DESCRIBE_STRUCT(CharacterPorts, (), (
+    spells, quests, barkSkin, relaySpellFx, banner, autoFollowOnAttack, setAutoFollowOnAttack, hotkeysSuspended,
+    textFieldFocused, panelOpen, physicalKeys, hotbarPress, hotbarEnd, hotbarEndAll, drinkPotion, openLootFilter,
+    frameDone, tapGroundLoot, openStash, openOfferAltar, openSummonAltar, openHighForge, signs, stepSound, attackSound,
+    loadSheets, enhanceGlowShown, isSimAuthority, remoteSessionConnected, notifyEquipmentUI, remotePeers,
+    lockedEntryLevel))
+
+}  // namespace vorthune

@@ -1,0 +1,137 @@
+#include "components/ui/game_composition.h"
+
+#include "assets/bundle_asset_source.h"
+#include "components/catalogs/catalog_bootstrap.h"
+#include "components/catalogs/creature_import.h"
+#include "components/game/creatures/creature_sheet_loader.h"
+#include "components/game/spells/spells.h"
+#include "components/game/world/my_game.h"
+#include "components/game/world/solo_play_page.h"
+#include "components/ui/account_service_session.h"
+#include "components/ui/entry/character_select_page.h"
+#include "components/ui/entry/online_entry_pages.h"
+#include "components/ui/entry/selection_list.h"
+#include "components/ui/entry/world_entry_net.h"
+#include "components/ui/entry/world_entry_services.h"
+#include "components/ui/game_ui_settings.h"
+#include "components/ui/ingame/game_controls_mount.h"
+#include "components/ui/ingame/ingame_states.h"
+#include "components/game/items/equipment_state_manager.h"
+#include "components/ui/language_button.h"
+#include "components/ui/language_picker.h"
+#include "components/ui/my_app.h"
+#include "components/ui/shell_services.h"
+#include "net/account/account_http_transport.h"
+#include "net/account/account_session.h"
+#include "net/client/relay_client.h"
+#include "platform/embed/plugins/secure_storage.h"
+#include "platform/runtime/asset_bundle.h"
+#include "platform/store/preferences.h"
+#include "imports/asset_source.h"
+#include "save/character_save.h"
+#include "save/save_session.h"
+#include "sim/social/content_filter.h"
+
+namespace vorthune {
+namespace {
+
+// The token once the session has loaded, or none when signed out.
+engine::Future<std::optional<std::string>> relayTokenOf(std::shared_ptr<AccountServiceShellSession> session) {
+  if (!session) co_return std::nullopt;
+  co_await session->service().ready();
+  co_return session->service().token;
+}
+
+}  // namespace
+
+void composeCatalogues() {
+  if (!CatalogAssets::installed())
+    CatalogAssets::install(std::make_shared<BundleAssetSource>(engine::AssetBundle::root()));
+  CatalogBootstrap::setApplySpellBalance(&Spells::applyBalanceImports);
+  if (!CreatureImport::imageLoader()) CreatureImport::setImageLoader(std::make_shared<CreatureSheetLoader>());
+  CatalogBootstrap::ensureLoaded().then([] {});
+}
+
+std::shared_ptr<ShellServices> composeShellServices() {
+  auto services = std::make_shared<ShellServices>();
+  WorldEntryServices* entry = deviceWorldEntryServices();
+  services->worldEntry = entry;
+  services->languageButton = [] { return engine::ui::make<LanguageButton>(); };
+  services->languagePicker = [] { return engine::ui::make<LanguagePicker>(); };
+  installGameScreenPorts(services->game);
+  WorldEntryPages& pages = services->entryPages;
+  pages.characterSelectSolo = [entry] {
+    return engine::ui::V(engine::ui::make<CharacterSelectPage>(CharacterSelectMode::solo, entry));
+  };
+  pages.clusterSelection = [entry] { return engine::ui::V(engine::ui::make<ClusterSelectionPage>(entry)); };
+  pages.multiplayerAuth = [entry](std::shared_ptr<ShellAccountSession>, bool popOnSuccess) {
+    return engine::ui::V(engine::ui::make<MultiplayerAuthPage>(popOnSuccess, std::nullopt, entry));
+  };
+  return services;
+}
+
+void composeAccountSession(const std::shared_ptr<ShellServices>& services) {
+  auto account = std::make_shared<AccountServiceShellSession>(
+      engine::Preferences::instance(), engine::secureStorageBackend(), HttpsAccountTransport::makeClient());
+  account->service().clearAccountBoundClientState = [entry = services->worldEntry]() -> engine::Future<void> {
+    serverPlaySession().reset();
+    if (SaveSession* saves = entry->saveSession) saves->clear();
+    return engine::Future<void>::value();
+  };
+  // The selected cluster's origin is the public origin while it is chosen.
+  account->service().publicOrigin = [] { return selectedClusterOrigin(); };
+  account->service().onClusterSelected = [](std::optional<std::string> origin) {
+    setSelectedClusterOrigin(std::move(origin));
+  };
+  account->service().onSignedOut = [] { setSelectedClusterOrigin(std::nullopt); };
+  // The chat hides blocked players' lines and refuses whispers to them.
+  account->service().onBlockedNamesChanged = [](const std::vector<std::string>& names) {
+    chatSafety().replaceBlocked(names);
+  };
+  // Presence and co-op rooms reach the relay with this session's token; a
+  // refusal as unauthorized is a revoked login.
+  std::weak_ptr<AccountServiceShellSession> weak = account;
+  RelayServices& relay = relayServices();
+  relay.publicOrigin = [] { return selectedClusterOrigin(); };
+  relay.accountToken = [weak]() -> engine::Future<std::optional<std::string>> { return relayTokenOf(weak.lock()); };
+  relay.revokeLogin = [weak] {
+    if (auto session = weak.lock()) (void)session->service().handleAuthRevoked();
+  };
+  setAccountSession(account);
+  bindInGameAccountWalletToAuth(accountSession(), services);
+  // Touching it creates it and starts reading its host.
+  wireSimSessionToClient(simSession(), *services->worldEntry);
+}
+
+GameScreenOptions composeWorldScreen(std::shared_ptr<CharacterSave> save, SaveSession* saveSession) {
+  GameScreenOptions options;
+  std::optional<CharacterPieceAppearance> look;
+  if (save) {
+    options.characterName = save->name;
+    look = save->appearance;
+  }
+  // The hero is drawn in the chosen character's look.
+  options.makeSession = [saveSession, look] {
+    SoloWorldOptions world;
+    world.saveSession = saveSession;
+    world.look = look;
+    return std::make_unique<SoloGameSession>(gameUiSettings(), std::move(world));
+  };
+  // The guarded leave awaits this save; a failed one keeps the game open.
+  if (saveSession) options.persist = [saveSession] { return saveSession->persist(); };
+  return options;
+}
+
+std::unique_ptr<GameControlsMount> composeWorldControls(SoloGameSession& session) {
+  std::weak_ptr<MyGame> game = session.game;
+  auto controls = std::make_unique<GameControlsMount>(*session.solo, [game]() -> const engine::e2d::KeySet& {
+    static const engine::e2d::KeySet none;
+    // The game outlives the frame that reads its set.
+    auto g = game.lock();
+    return g ? g->keysPressed() : none;
+  });
+  equipmentStateManager().setHudCharacter(liveHudCharacter(*session.solo->hero()));
+  return controls;
+}
+
+}  // namespace vorthune

@@ -1,0 +1,41 @@
+#pragma once
+// The program's compositions: where the shell and a world of play are joined
+// to the rest of the game. `main` calls them in its start-up order, the game
+// screen calls the world's, and the wiring check (tests/wiring) calls the same
+// functions, so what it finds empty is what a player runs with.
+#include <memory>
+#include <optional>
+
+#include "components/ui/ingame/main_game_view.h"
+
+namespace vorthune {
+
+struct ShellServices;
+struct SoloGameSession;
+class GameControlsMount;
+class SaveSession;
+struct CharacterSave;
+
+// The catalogues of the bundle, the spell balance they carry and the creature
+// looks cut from its images; the load starts here, the screens that need it
+// wait for the same load.
+void composeCatalogues();
+
+// The shell's ports: the world entry services of this device, the entry pages,
+// the language controls and the game screen's settings ports.
+std::shared_ptr<ShellServices> composeShellServices();
+
+// The account service client behind the shell's session (its login in the
+// keyring, its requests over HTTPS), the relay's account ports, the in-game
+// wallet's sign-in binding and the simulation session's client hooks.
+void composeAccountSession(const std::shared_ptr<ShellServices>& services);
+
+// The game screen of a chosen character: a world over the save session (none:
+// a nameless hero), drawn in the save's look, whose leave awaits the save.
+GameScreenOptions composeWorldScreen(std::shared_ptr<CharacterSave> save, SaveSession* saveSession);
+
+// The controls and HUD ports the game screen mounts over a world once its hero
+// is bound; the hero then hands its vitals to the HUD on each of its frames.
+std::unique_ptr<GameControlsMount> composeWorldControls(SoloGameSession& session);
+
+}  // namespace vorthune

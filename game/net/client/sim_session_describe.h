@@ -1,0 +1,18 @@
+#pragma once
+// The port members of sim_session.h, described for the wiring check
+// (core/port_walk.h). A member added to a described struct goes into its list
+// here too: the check's build stops on a struct it does not list in full.
+#include <boost/describe/class.hpp>
+
+#include "net/client/sim_session.h"
+
+namespace vorthune {
+
+BOOST_DESCRIBE_STRUCT(SimSessionPorts, (), (
+    openRoute, listWorlds, releaseRank, loadHost, storeHost, parseHost, log, clock))
+// Its hooks, by hand: the session is no aggregate.
+BOOST_DESCRIBE_STRUCT(SimSession, (), (
+    onEvents, onSnapshot, savedPreferenceIntents, onPose, onSpellFx, onSocialSnapshot, onSocialUpdate, onSocialError,
+    onDisconnected, onWelcomeWorld, nonFatalHandler))
+
+}  // namespace vorthune

@@ -1,0 +1,51 @@
+// The solo world soloWorld as the program composes it, with a new character's
+// save started as the character list starts it. Every port of the running
+// world is walked: one left empty that is on neither list fails.
+#include <gtest/gtest.h>
+
+#include <iostream>
+
+#include "wiring/world_composition.h"
+
+using namespace vorthune;
+
+namespace {
+
+wiring::WorldComposition* soloWorld = nullptr;
+
+class WiringSolo : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    soloWorld = new wiring::WorldComposition([](wiring::WorldComposition& c, WorldEntryServices& entry) {
+      auto save = std::make_shared<CharacterSave>(c.await(entry.saves->createSave("Wira", {})));
+      c.await(entry.saveSession->start(save));
+      return save;
+    });
+  }
+  static void TearDownTestSuite() {
+    delete soloWorld;
+    soloWorld = nullptr;
+  }
+  void SetUp() override { ASSERT_TRUE(soloWorld->ready()) << "the soloWorld solo world never bound its hero"; }
+};
+
+TEST_F(WiringSolo, EveryPortIsSetOrListed) {
+  const wiring::Verdict v = wiring::check(soloWorld->walk(), "solo");
+  std::cout << wiring::describe(v, "solo");
+  EXPECT_TRUE(v.unlisted.empty()) << "ports left empty in the solo world (wire them, or list them with a reason):\n"
+                                  << wiring::describe({v.unlisted, {}, {}}, "solo");
+}
+
+// A wire taken out of the soloWorld world is found: the hero's banner, which
+// the world sets, walked from a copy without it.
+TEST_F(WiringSolo, AWireTakenOutFails) {
+  wiring::Walk w = soloWorld->walk();
+  CharacterPorts without = soloWorld->session->solo->hero()->ports;
+  ASSERT_TRUE(without.banner) << "the world no longer sets the hero's banner: pick another wire";
+  without.banner = nullptr;
+  w.replace(without, "CharacterPorts");
+  const wiring::Verdict v = wiring::check(w, "solo");
+  EXPECT_EQ(v.unlisted, std::vector<std::string>{"CharacterPorts.banner"});
+}
+
+}  // namespace

@@ -1,0 +1,61 @@
+#include "wiring/wiring_check.h"
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace wiring {
+namespace {
+
+void readList(const std::string& file, bool pending, std::string_view way, std::map<std::string, Listed>& out) {
+  std::ifstream in(std::string(VORTHUNE_WIRING_LISTS) + "/" + file);
+  if (!in) throw std::runtime_error("cannot read the wiring list " + file);
+  std::string line;
+  int number = 0;
+  while (std::getline(in, line)) {
+    ++number;
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream words(line);
+    std::string lineWay, path, reason;
+    words >> lineWay >> path;
+    std::getline(words >> std::ws, reason);
+    if (path.empty() || reason.empty())
+      throw std::runtime_error(file + ":" + std::to_string(number) + ": want \"<way> <port> <reason>\"");
+    if (lineWay == "*" || lineWay == way) out[path] = {reason, pending};
+  }
+}
+
+}  // namespace
+
+std::map<std::string, Listed> listsFor(std::string_view way) {
+  std::map<std::string, Listed> out;
+  readList("wiring-pending.txt", true, way, out);
+  readList("empty-ports.txt", false, way, out);
+  return out;
+}
+
+Verdict check(const Walk& walk, std::string_view way) {
+  const auto listed = listsFor(way);
+  Verdict v;
+  for (const auto& s : walk.states()) {
+    auto it = listed.find(s.path);
+    if (s.set) {
+      if (it != listed.end()) v.stale.push_back(s.path);
+    } else if (it == listed.end()) {
+      v.unlisted.push_back(s.path);
+    } else {
+      v.accepted.push_back(s.path + (it->second.pending ? "  [pending] " : "  ") + it->second.reason);
+    }
+  }
+  return v;
+}
+
+std::string describe(const Verdict& v, std::string_view way) {
+  std::string out;
+  for (const auto& p : v.unlisted) out += std::string(way) + " " + p + "  EMPTY, on no list\n";
+  for (const auto& p : v.accepted) out += std::string(way) + " " + p + "\n";
+  for (const auto& p : v.stale) out += std::string(way) + " " + p + "  set now: its list line can go\n";
+  return out;
+}
+
+}  // namespace wiring

@@ -1,0 +1,60 @@
+#pragma once
+// The wiring check: the ports of one composition, walked through their
+// descriptions, against two lists beside this file. `empty-ports.txt` holds
+// the ports that stay empty by design, each with its reason; `wiring-pending.txt`
+// the ports nobody has wired yet, accepted until their wire lands. A line is
+// "<way> <port path> <reason>", the way one of solo, online, coop-host,
+// coop-guest, world-server, or * for every way.
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/port_walk.h"
+
+namespace wiring {
+
+using vorthune::ports::PortState;
+
+// The ports of one composition, record by record.
+class Walk {
+ public:
+  template <class T>
+  void add(const T& record, std::string_view name) {
+    vorthune::ports::walk(record, name, _states);
+  }
+  // The record's ports as walked from `record` instead (a copy with a wire
+  // taken out, say).
+  template <class T>
+  void replace(const T& record, std::string_view name) {
+    std::erase_if(_states, [&](const PortState& s) { return s.path.starts_with(std::string(name) + "."); });
+    add(record, name);
+  }
+  const std::vector<PortState>& states() const { return _states; }
+
+ private:
+  std::vector<PortState> _states;
+};
+
+struct Listed {
+  std::string reason;
+  bool pending = false;
+};
+
+// The two lists' entries for one way of running (its own lines and the "*" ones).
+std::map<std::string, Listed> listsFor(std::string_view way);
+
+struct Verdict {
+  // Empty and on neither list: each a failure.
+  std::vector<std::string> unlisted;
+  // Empty and on a list: the path with its list's reason.
+  std::vector<std::string> accepted;
+  // Listed, yet set now: its line can go (a note, not a failure).
+  std::vector<std::string> stale;
+};
+Verdict check(const Walk& walk, std::string_view way);
+
+// One line per port of the verdict, for the test's output.
+std::string describe(const Verdict& v, std::string_view way);
+
+}  // namespace wiring

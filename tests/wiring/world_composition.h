@@ -1,0 +1,137 @@
+#pragma once
+// A world of play composed as the program composes it: the catalogues, the
+// shell's services and the account session as `main` joins them, the way in
+// (a new solo character, or a character let into a world server), then the
+// game screen opened over it as the character list opens it.
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <thread>
+#include <type_traits>
+#include <vector>
+
+#include "audio/audio_boot.h"
+#include "components/game/items/equipment_state_manager.h"
+#include "components/game/map/world_manager.h"
+#include "components/game/player/character.h"
+#include "components/game/sim/game_world_sim_bridge.h"
+#include "components/game/world/floor_sim.h"
+#include "components/game/world/my_world.h"
+#include "components/game/world/solo_play_page.h"
+#include "components/game/world/solo_world.h"
+#include "components/game/creatures/creature_manager.h"
+#include "components/game/creatures/net_world_sync.h"
+#include "components/ui/controls/action_bar_state.h"
+#include "components/ui/entry/world_entry_services.h"
+#include "components/ui/game_composition.h"
+#include "components/ui/ingame/chat_state.h"
+#include "components/ui/ingame/ingame_states.h"
+#include "components/ui/my_app_theme.h"
+#include "components/ui/shell_services.h"
+#include "net/client/coop_session.h"
+#include "net/client/relay_client.h"
+#include "net/client/sim_session.h"
+#include "platform/testing/tester.h"
+#include "platform/ui/navigator.h"
+#include "save/character_save.h"
+#include "save/save_repository.h"
+#include "save/save_session.h"
+#include "wiring/described_ports.h"
+#include "wiring/wiring_check.h"
+
+namespace wiring {
+
+class WorldComposition {
+ public:
+  // `enter` is the way in: it starts the save session as the character list
+  // does for that way and gives the save the world plays.
+  using Entry =
+      std::function<std::shared_ptr<vorthune::CharacterSave>(WorldComposition&, vorthune::WorldEntryServices&)>;
+
+  explicit WorldComposition(const Entry& enter) {
+    using namespace vorthune;
+    composeCatalogues();
+    GameAudio::install();
+    services = composeShellServices();
+    composeAccountSession(services);
+    t.mount(engine::ui::make<ShellServicesScope>(
+        services, engine::ui::theme(MyAppTheme::data(), engine::ui::make<engine::ui::Navigator>(
+                                                            [](engine::ui::BuildContext&) {
+                                                              return engine::ui::keyed("entry-page",
+                                                                                       engine::ui::text("entry"));
+                                                            }))));
+    WorldEntryServices& entry = *services->worldEntry;
+    auto save = enter(*this, entry);
+    GameScreenOptions options = composeWorldScreen(save, entry.saveSession);
+    // Only watched: the session is the one the composition makes.
+    options.makeSession = [this, made = options.makeSession] {
+      auto s = made();
+      session = s.get();
+      return s;
+    };
+    openGameScreen(t.find(engine::testing::find::byKey("entry-page")), std::move(options));
+    // Maps are parsed on the background worker: give it real time.
+    for (int i = 0; i < 6000 && !ready() && !loadFailed(); ++i) {
+      t.pump(engine::milliseconds(16));
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    t.pump(engine::milliseconds(16));
+  }
+  ~WorldComposition() {
+    t.mount(engine::ui::sizedBox(1, 1));
+    t.executor().runUntilIdle();
+    // The program keeps its shell's services for its whole run (the device's
+    // entry services are never freed); so does this process.
+    static auto* kept = new std::vector<std::shared_ptr<vorthune::ShellServices>>();
+    kept->push_back(std::move(services));
+  }
+
+  template <class T>
+  T await(engine::Future<T> f) {
+    for (int i = 0; i < 6000 && !f.isReady(); ++i) {
+      t.pump(engine::milliseconds(5));
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    if (!f.isReady()) throw std::runtime_error("a composition step never ended");
+    if constexpr (std::is_void_v<T>) f.get();
+    else return f.get();
+  }
+  bool loadFailed() const { return session && session->world && session->world->loadError(); }
+  bool ready() const {
+    return session && session->solo->bootstrapped() && vorthune::equipmentStateManager().hudCharacter();
+  }
+
+  // Every port record the running world holds.
+  Walk walk() const {
+    using namespace vorthune;
+    Walk w;
+    SoloWorld& world = *session->solo;
+    w.add(*services, "ShellServices");
+    w.add(*services->worldEntry, "WorldEntryServices");
+    w.add(relayServices(), "RelayServices");
+    w.add(simSession(), "SimSession");
+    w.add(simSession().ports(), "SimSessionPorts");
+    w.add(coopSession().collaborators(), "CoopSession::Collaborators");
+    w.add(*world.hero(), "Character");
+    w.add(world.hero()->ports, "CharacterPorts");
+    w.add(world.bridge()->ports(), "GameWorldSimBridge::Ports");
+    w.add(*world.worldManager(), "WorldManager");
+    w.add(*world.creatureManager(), "CreatureManager");
+    w.add(world.fixtures()->ports(), "TravelFixtures::Ports");
+    w.add(world.floorSim()->ports(), "ClientFloorSim::Ports");
+    if (world.netWorldSync()) w.add(world.netWorldSync()->ports(), "NetWorldSyncPorts");
+    w.add(equipmentStateManager().ports, "EquipmentStateManager::Ports");
+    w.add(actionBarState().ports, "ActionBarPorts");
+    w.add(hudControlPorts(), "HudControlPorts");
+    w.add(chatState(), "ChatState");
+    w.add(chatState().ports, "ChatPorts");
+    return w;
+  }
+
+  engine::testing::Tester t{{1280, 720}};
+  std::shared_ptr<vorthune::ShellServices> services;
+  vorthune::SoloGameSession* session = nullptr;
+};
+
+}  // namespace wiring

@@ -1,0 +1,50 @@
+// The world server composed as its program composes it: the bundle's world
+// content and the server over one SQLite sheet file. The shard of each world
+// and the rules of its world model are walked.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <iostream>
+
+#include "../tools/world_server.h"
+#include "net/server/sim_shard_describe.h"
+#include "platform/runtime/executor.h"
+#include "sim/world/headless_dungeon_state.h"
+#include "sim/world/headless_rule_ports_describe.h"
+#include "wiring/wiring_check.h"
+
+using namespace vorthune;
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(WiringWorldServer, EveryPortIsSetOrListed) {
+  engine::VirtualExecutor ex;
+  const fs::path dir = fs::path(VORTHUNE_BUILD_DIR) / "test-scratch" / ("wiring-server-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  world_server::Options options;
+  options.worlds = {world_server::WorldSpec{"world-1", "", 4}};
+  options.sheetFile = (dir / "sheets.sqlite").string();
+  auto content = world_server::loadBundleWorldContent("", [&] {
+    ex.runUntilIdle();
+    return true;
+  });
+  auto server = world_server::composeWorldServer(options, "operator-secret-0123456789", content);
+  auto shard = server->sim().shard();
+  ASSERT_TRUE(shard) << "the server holds no world";
+  wiring::Walk w;
+  w.add(shard->config(), "SimShardConfig");
+  w.add(shard->world().rules, "HeadlessRulePorts");
+  const wiring::Verdict v = wiring::check(w, "world-server");
+  std::cout << wiring::describe(v, "world-server");
+  EXPECT_TRUE(v.unlisted.empty()) << "ports left empty in the world server (wire them, or list them with a reason):\n"
+                                  << wiring::describe({v.unlisted, {}, {}}, "world-server");
+  auto stopped = server->stop();
+  while (!stopped.isReady()) ex.runUntilIdle();
+  server.reset();
+  fs::remove_all(dir);
+}
+
+}  // namespace
