@@ -10,10 +10,13 @@
 #include "components/ui/dialogue/dialogue_overlay_state.h"
 #include "components/ui/ingame/game_controls_mount.h"
 #include "components/ui/ingame/ingame_states.h"
+#include "components/ui/quest/quest_board_state.h"
 #include "sim/npcs/npc_catalog.h"
 #include "net/client/sim_session.h"
 #include "sim/protocol/event_instance.h"
+#include "sim/protocol/event_quest.h"
 #include "sim/protocol/event_social.h"
+#include "sim/protocol/event_world.h"
 
 using solo_world_test::SoloRun;
 
@@ -61,6 +64,11 @@ bool cityPortalAt(int64_t x, int64_t y, int64_t toFloor) {
   return city && std::any_of(city->stairs.begin(), city->stairs.end(), [&](const DungeonStair& s) {
            return s.isTeleport() && s.x == x && s.y == y && s.toFloor == toFloor;
          });
+}
+
+template <class E>
+SimEventPtr ev(E e) {
+  return std::make_shared<E>(std::move(e));
 }
 
 int64_t bagIndexOf(Character& hero, const Item* item) {
@@ -291,4 +299,43 @@ TEST(SoloWorldHooks, AWorldServersOpeningIsBuiltHereOnlyWhileConnected) {
     r.frames(5);
     EXPECT_EQ(DungeonInstanceService::current(), inst);
   }
+}
+
+// The rows that ask the solo world's own states and catalogues: an arena
+// match turns PvP on for its length and a defeat turns it off again; the
+// activity cooldown clear empties the quest board's countdowns; a quest
+// master's waygate names itself in the travel banner.
+TEST(SoloWorldHooks, ArenaPvpBoardCooldownsAndWaygatesFollowTheirRows) {
+  SoloRun r;
+  if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+  GameUiSettings& settings = gameUiSettings();
+  settings.leaveArenaPvp();
+  const auto apply = [&](SimEventPtr e) {
+    r.solo().bridge()->applyEvents({std::move(e)});
+    r.frames(2);
+  };
+  const int64_t floor = r.solo().floorId();
+  const TileXY here = r.tile();
+
+  apply(ev(ArenaMatchStartedEvent{.actorId = "local", .floorId = floor, .playerTileX = here.x, .playerTileY = here.y,
+                                  .durationSeconds = 60}));
+  EXPECT_TRUE(settings.pvpEnabled && settings.arenaPvpForced) << "the match forces PvP on";
+  apply(ev(ArenaDefeatEvent{.actorId = "local"}));
+  EXPECT_FALSE(settings.pvpEnabled || settings.arenaPvpForced) << "the defeat gives it back";
+
+  QuestOverlayStateManager& board = questOverlayStateManager();
+  board.setCooldownRemaining("zezavu", 600);
+  ASSERT_GT(board.cooldownRemainingSeconds("zezavu"), 0);
+  apply(ev(ZezavuActivityCooldownClearedEvent{.actorId = "local"}));
+  EXPECT_EQ(board.cooldownRemainingSeconds("zezavu"), 0);
+
+  WaygateTravelEvent travel;
+  travel.actorId = "local";
+  travel.npcId = "moss_sporewarden";
+  travel.floorId = r.solo().floorId();
+  travel.toX = r.tile().x;
+  travel.toY = r.tile().y;
+  apply(std::make_shared<WaygateTravelEvent>(travel));
+  EXPECT_NE(std::find(r.solo().banners().begin(), r.solo().banners().end(), "The Mycelium carries you."),
+            r.solo().banners().end());
 }
