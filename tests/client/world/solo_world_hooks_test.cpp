@@ -339,3 +339,36 @@ TEST(SoloWorldHooks, ArenaPvpBoardCooldownsAndWaygatesFollowTheirRows) {
   EXPECT_NE(std::find(r.solo().banners().begin(), r.solo().banners().end(), "The Mycelium carries you."),
             r.solo().banners().end());
 }
+
+// Connected to a world server, the cellar stair of a class whose instance
+// the party holds leads into that instance: no second one is built here.
+TEST(SoloWorldHooks, AStairJoinsTheWorldServersInstanceOfItsClass) {
+  setSimSession(std::make_shared<HeldOpenSession>());
+  struct Restore {
+    ~Restore() { setSimSession(nullptr); }
+  } restore;
+  SoloRun r(std::nullopt, true);
+  if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+  InstanceOpenedEvent e;
+  e.instanceId = "inst_rat_warrens_5";
+  e.classId = "rat_warrens";
+  e.seed = 5;
+  e.levelCount = 3;
+  e.floorIds = nextExclusiveInstanceFloorIds(3, {});
+  e.cityFloorId = -1;
+  e.cityX = 158;
+  e.cityY = 136;
+  r.solo().bridge()->applyEvents({std::make_shared<InstanceOpenedEvent>(e)});
+  r.frames(5);
+  ASSERT_TRUE(DungeonInstanceService::current());
+
+  constexpr TileXY kWarrensStair{158, 136};
+  r.session->world->travel().changeFloor(-1, kWarrensStair.x - 1, kWarrensStair.y);
+  ASSERT_TRUE(settledOn(r, -1));
+  r.solo().placeCharacterAt(kWarrensStair.x, kWarrensStair.y);
+  r.frames(2);
+  r.solo().fixtures()->tryStairsAt(kWarrensStair.x, kWarrensStair.y).onComplete([] {});
+  ASSERT_TRUE(settledOn(r, e.floorIds.front())) << "on floor " << r.solo().floorId();
+  EXPECT_EQ(DungeonInstanceService::instances().size(), 1u);
+  EXPECT_EQ(DungeonInstanceService::current()->instanceId, e.instanceId);
+}
