@@ -11,6 +11,9 @@
 #include "components/ui/ingame/game_controls_mount.h"
 #include "components/ui/ingame/ingame_states.h"
 #include "components/ui/quest/quest_board_state.h"
+#include "components/ui/quest/quest_map_markers.h"
+#include "sim/quests/lore_catalog.h"
+#include "sim/quests/quest_markers.h"
 #include "sim/npcs/npc_catalog.h"
 #include "net/client/sim_session.h"
 #include "sim/protocol/event_instance.h"
@@ -371,4 +374,44 @@ TEST(SoloWorldHooks, AStairJoinsTheWorldServersInstanceOfItsClass) {
   ASSERT_TRUE(settledOn(r, e.floorIds.front())) << "on floor " << r.solo().floorId();
   EXPECT_EQ(DungeonInstanceService::instances().size(), 1u);
   EXPECT_EQ(DungeonInstanceService::current()->instanceId, e.instanceId);
+}
+
+// Nib Greywhisker, trusted once most of his contracts are done, senses the
+// unread lore of his cellars: his answer names how many places he marked,
+// and they show among the map's markers.
+TEST(SoloWorldHooks, ASensingMasterPinsTheUnreadLoreOnTheMap) {
+  SoloRun r;
+  if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+  for (const char* done : {"qm_nib_a_talking_rat", "qm_nib_the_crumb_trail", "qm_nib_the_kings_larder"})
+    r.hero().questLog.set(done, QuestProgressEntry(boost::json::object{{"completed", true}}));
+  const NpcCatalogEntry* nib = NpcCatalog::byId("nib_greywhisker");
+  ASSERT_TRUE(nib);
+  const TileXY approach = nib->approachTile();
+  r.session->world->travel().changeFloor(nib->floorId, approach.x, approach.y);
+  ASSERT_TRUE(settledOn(r, nib->floorId));
+  NpcPresentationProxy* proxy = r.solo().cityNpcProxy("nib_greywhisker");
+  ASSERT_TRUE(proxy);
+  proxy->onTapDown();
+  ASSERT_TRUE(r.until([&] {
+    const HeadlessActor* a = r.solo().bridge()->world().state().actorState("local");
+    const double* grant = a ? a->npcAccessRemaining.find("nib_greywhisker") : nullptr;
+    return grant && *grant > 0;
+  }, 1200));
+  dialogueOverlayStateManager().close();
+  const auto senseMarkers = [] {
+    int64_t n = 0;
+    for (const QuestMarker& m : collectQuestMapMarkers()) n += m.id.starts_with("sense.");
+    return n;
+  };
+  const int64_t before = senseMarkers();
+  dialogueOverlayStateManager().utilityHandler("nib_greywhisker", false);
+  r.frames(3);
+  int64_t unread = 0;
+  for (const auto& [id, lore] : LoreCatalog::all())
+    unread += lore.floor == nib->floorId && !r.hero().storyFlags.isTrue(lore.flag());
+  ASSERT_GT(unread, 0);
+  ASSERT_FALSE(r.solo().banners().empty());
+  EXPECT_EQ(r.solo().banners().back(), nib->name + " marked " + std::to_string(unread) + " unread " +
+                                           (unread == 1 ? "place" : "places") + " on your map.");
+  EXPECT_EQ(senseMarkers(), before + unread) << "the sensed places are on the map";
 }
