@@ -10,10 +10,16 @@
 #include "components/ui/dialogue/dialogue_overlay_state.h"
 #include "components/ui/ingame/game_controls_mount.h"
 #include "components/ui/ingame/ingame_states.h"
+#include "components/ui/quest/quest_board_state.h"
+#include "components/ui/quest/quest_map_markers.h"
+#include "sim/quests/lore_catalog.h"
+#include "sim/quests/quest_markers.h"
 #include "sim/npcs/npc_catalog.h"
 #include "net/client/sim_session.h"
 #include "sim/protocol/event_instance.h"
+#include "sim/protocol/event_quest.h"
 #include "sim/protocol/event_social.h"
+#include "sim/protocol/event_world.h"
 
 using solo_world_test::SoloRun;
 
@@ -61,6 +67,11 @@ bool cityPortalAt(int64_t x, int64_t y, int64_t toFloor) {
   return city && std::any_of(city->stairs.begin(), city->stairs.end(), [&](const DungeonStair& s) {
            return s.isTeleport() && s.x == x && s.y == y && s.toFloor == toFloor;
          });
+}
+
+template <class E>
+SimEventPtr ev(E e) {
+  return std::make_shared<E>(std::move(e));
 }
 
 int64_t bagIndexOf(Character& hero, const Item* item) {
@@ -291,4 +302,116 @@ TEST(SoloWorldHooks, AWorldServersOpeningIsBuiltHereOnlyWhileConnected) {
     r.frames(5);
     EXPECT_EQ(DungeonInstanceService::current(), inst);
   }
+}
+
+// The rows that ask the solo world's own states and catalogues: an arena
+// match turns PvP on for its length and a defeat turns it off again; the
+// activity cooldown clear empties the quest board's countdowns; a quest
+// master's waygate names itself in the travel banner.
+TEST(SoloWorldHooks, ArenaPvpBoardCooldownsAndWaygatesFollowTheirRows) {
+  SoloRun r;
+  if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+  GameUiSettings& settings = gameUiSettings();
+  settings.leaveArenaPvp();
+  const auto apply = [&](SimEventPtr e) {
+    r.solo().bridge()->applyEvents({std::move(e)});
+    r.frames(2);
+  };
+  const int64_t floor = r.solo().floorId();
+  const TileXY here = r.tile();
+
+  apply(ev(ArenaMatchStartedEvent{.actorId = "local", .floorId = floor, .playerTileX = here.x, .playerTileY = here.y,
+                                  .durationSeconds = 60}));
+  EXPECT_TRUE(settings.pvpEnabled && settings.arenaPvpForced) << "the match forces PvP on";
+  apply(ev(ArenaDefeatEvent{.actorId = "local"}));
+  EXPECT_FALSE(settings.pvpEnabled || settings.arenaPvpForced) << "the defeat gives it back";
+
+  QuestOverlayStateManager& board = questOverlayStateManager();
+  board.setCooldownRemaining("zezavu", 600);
+  ASSERT_GT(board.cooldownRemainingSeconds("zezavu"), 0);
+  apply(ev(ZezavuActivityCooldownClearedEvent{.actorId = "local"}));
+  EXPECT_EQ(board.cooldownRemainingSeconds("zezavu"), 0);
+
+  WaygateTravelEvent travel;
+  travel.actorId = "local";
+  travel.npcId = "moss_sporewarden";
+  travel.floorId = r.solo().floorId();
+  travel.toX = r.tile().x;
+  travel.toY = r.tile().y;
+  apply(std::make_shared<WaygateTravelEvent>(travel));
+  EXPECT_NE(std::find(r.solo().banners().begin(), r.solo().banners().end(), "The Mycelium carries you."),
+            r.solo().banners().end());
+}
+
+// Connected to a world server, the cellar stair of a class whose instance
+// the party holds leads into that instance: no second one is built here.
+TEST(SoloWorldHooks, AStairJoinsTheWorldServersInstanceOfItsClass) {
+  setSimSession(std::make_shared<HeldOpenSession>());
+  struct Restore {
+    ~Restore() { setSimSession(nullptr); }
+  } restore;
+  SoloRun r(std::nullopt, true);
+  if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+  InstanceOpenedEvent e;
+  e.instanceId = "inst_rat_warrens_5";
+  e.classId = "rat_warrens";
+  e.seed = 5;
+  e.levelCount = 3;
+  e.floorIds = nextExclusiveInstanceFloorIds(3, {});
+  e.cityFloorId = -1;
+  e.cityX = 158;
+  e.cityY = 136;
+  r.solo().bridge()->applyEvents({std::make_shared<InstanceOpenedEvent>(e)});
+  r.frames(5);
+  ASSERT_TRUE(DungeonInstanceService::current());
+
+  constexpr TileXY kWarrensStair{158, 136};
+  r.session->world->travel().changeFloor(-1, kWarrensStair.x - 1, kWarrensStair.y);
+  ASSERT_TRUE(settledOn(r, -1));
+  r.solo().placeCharacterAt(kWarrensStair.x, kWarrensStair.y);
+  r.frames(2);
+  r.solo().fixtures()->tryStairsAt(kWarrensStair.x, kWarrensStair.y).onComplete([] {});
+  ASSERT_TRUE(settledOn(r, e.floorIds.front())) << "on floor " << r.solo().floorId();
+  EXPECT_EQ(DungeonInstanceService::instances().size(), 1u);
+  EXPECT_EQ(DungeonInstanceService::current()->instanceId, e.instanceId);
+}
+
+// Nib Greywhisker, trusted once most of his contracts are done, senses the
+// unread lore of his cellars: his answer names how many places he marked,
+// and they show among the map's markers.
+TEST(SoloWorldHooks, ASensingMasterPinsTheUnreadLoreOnTheMap) {
+  SoloRun r;
+  if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+  for (const char* done : {"qm_nib_a_talking_rat", "qm_nib_the_crumb_trail", "qm_nib_the_kings_larder"})
+    r.hero().questLog.set(done, QuestProgressEntry(boost::json::object{{"completed", true}}));
+  const NpcCatalogEntry* nib = NpcCatalog::byId("nib_greywhisker");
+  ASSERT_TRUE(nib);
+  const TileXY approach = nib->approachTile();
+  r.session->world->travel().changeFloor(nib->floorId, approach.x, approach.y);
+  ASSERT_TRUE(settledOn(r, nib->floorId));
+  NpcPresentationProxy* proxy = r.solo().cityNpcProxy("nib_greywhisker");
+  ASSERT_TRUE(proxy);
+  proxy->onTapDown();
+  ASSERT_TRUE(r.until([&] {
+    const HeadlessActor* a = r.solo().bridge()->world().state().actorState("local");
+    const double* grant = a ? a->npcAccessRemaining.find("nib_greywhisker") : nullptr;
+    return grant && *grant > 0;
+  }, 1200));
+  dialogueOverlayStateManager().close();
+  const auto senseMarkers = [] {
+    int64_t n = 0;
+    for (const QuestMarker& m : collectQuestMapMarkers()) n += m.id.starts_with("sense.");
+    return n;
+  };
+  const int64_t before = senseMarkers();
+  dialogueOverlayStateManager().utilityHandler("nib_greywhisker", false);
+  r.frames(3);
+  int64_t unread = 0;
+  for (const auto& [id, lore] : LoreCatalog::all())
+    unread += lore.floor == nib->floorId && !r.hero().storyFlags.isTrue(lore.flag());
+  ASSERT_GT(unread, 0);
+  ASSERT_FALSE(r.solo().banners().empty());
+  EXPECT_EQ(r.solo().banners().back(), nib->name + " marked " + std::to_string(unread) + " unread " +
+                                           (unread == 1 ? "place" : "places") + " on your map.");
+  EXPECT_EQ(senseMarkers(), before + unread) << "the sensed places are on the map";
 }

@@ -186,6 +186,21 @@ void SoloWorld::restoreSimInstance() {
 
 namespace {
 
+// The intent that asks the simulation for its copy of the instance.
+std::shared_ptr<OpenInstanceIntent> soloOpenIntent(const DungeonInstance& inst, int64_t originFloorId, TileXY originTile,
+                                                   int64_t goldCost) {
+  auto open = std::make_shared<OpenInstanceIntent>();
+  open->actorId = "local";
+  open->classId = inst.classDef.id;
+  open->seed = inst.seed;
+  open->cityFloorId = originFloorId;
+  open->cityX = originTile.x;
+  open->cityY = originTile.y;
+  open->levelCount = inst.levelCount;
+  open->goldCost = goldCost;
+  return open;
+}
+
 // Asks the simulation to open its copy of the instance. The simulation
 // holds the floor ids: an earlier instance that nobody entered (the hero
 // fell on its way in) it drops on this open without a word and reuses its
@@ -194,17 +209,11 @@ namespace {
 // ids. None (and the copy here closed) when the simulation refused.
 DungeonInstanceService::InstancePtr soloSubmitInstanceOpen(SoloWorld& world, DungeonInstanceService::InstancePtr inst,
                                                            int64_t originFloorId, TileXY originTile, int64_t goldCost) {
-  auto open = std::make_shared<OpenInstanceIntent>();
-  open->actorId = "local";
-  open->classId = inst->classDef.id;
-  open->seed = inst->seed;
-  open->cityFloorId = originFloorId;
-  open->cityX = originTile.x;
-  open->cityY = originTile.y;
-  open->levelCount = inst->levelCount;
-  open->goldCost = goldCost;
+  auto open = soloOpenIntent(*inst, originFloorId, originTile, goldCost);
   if (world.runtime()) world.runtime()->submitIntent(open);
-  if (world.bridge()) {
+  // A world server answers later, with the record the copy here is then
+  // reconciled with; only this program's own simulation answers at once.
+  if (world.bridge() && world.isSimAuthority()) {
     auto sim = world.bridge()->world().activeInstance();
     if (!sim || sim->instanceId != inst->instanceId || sim->floorIds.size() != inst->floorIds.size()) {
       // A refused open leaves nothing to walk into.
@@ -302,6 +311,16 @@ engine::Future<bool> SoloWorld::enterDungeonInstance(std::string classId, bool l
     bool& flag;
     ~Clear() { flag = false; }
   } clear{_enteringInstance};
+  auto alive = _alive;
+  // A world server's party shares one instance of a class: the hero joins it.
+  if (auto shared = DungeonInstanceService::current(); shared && shared->classDef.id == classId &&
+                                                       simSession().isConnected()) {
+    if (_runtime) _runtime->submitIntent(soloOpenIntent(*shared, origin.floorId, origin.tile, 0));
+    const TileXY landing = toBoss ? shared->deepestBossEntry() : TileXY{shared->startX(), shared->startY()};
+    co_await _world->travel().changeFloor(toBoss ? shared->deepestFloorId() : shared->floorIds.front(), landing.x,
+                                          landing.y);
+    co_return *alive;
+  }
   DungeonInstanceService::InstancePtr inst;
   try {
     inst = DungeonInstanceService::open(classId, origin.floorId, origin.tile.x, origin.tile.y,
@@ -312,7 +331,6 @@ engine::Future<bool> SoloWorld::enterDungeonInstance(std::string classId, bool l
   }
   inst = soloSubmitInstanceOpen(*this, inst, origin.floorId, origin.tile, 0);
   if (!inst) co_return false;
-  auto alive = _alive;
   co_await placeCityEntryPortal(*inst, origin.tile, true);
   if (!*alive) co_return false;
   // The portal's burst where the hero steps in, and again on arrival.
