@@ -1,7 +1,8 @@
 // What the solo world joins to its map and visuals, seen through the world
 // as the program builds it: the daylight over the Heights at noon, the
 // potion laid on the Heights' map, the ring under a targeted rat, a tap on
-// a sign that names its lore and the mana-rebound passive's push.
+// a sign that names its lore, the mana-rebound passive's push and the heat
+// haze asked for over Waset's sands.
 
 #include "solo_run.h"
 
@@ -190,4 +191,43 @@ TEST(SoloWorld, ManaReboundPlaysThePushBurstRoundTheHero) {
   r.solo().bridge()->applyEvents({makeEvent(e)});
   r.frames(1);
   EXPECT_LE(shown(), after);
+}
+
+// Waset's sands at noon ask for heat haze: the map gets the haze's strength
+// from the floor's scorching mood and draws its ground through the haze's
+// filter, which, with no shader on this canvas, says so once and draws the
+// ground plain. With the option off there is no haze to ask for.
+TEST(SoloWorld, WasetsSandsAtNoonAskTheMapForHeatHaze) {
+  // The haze's one line, heard here and put back after.
+  struct HazeLog {
+    std::vector<std::string> said;
+    std::function<void(const std::string&)> previous = HeatHaze::log();
+    HazeLog() {
+      HeatHaze::resetForTest();
+      HeatHaze::log() = [this](const std::string& line) { said.push_back(line); };
+    }
+    ~HazeLog() {
+      HeatHaze::log() = previous;
+      HeatHaze::resetForTest();
+    }
+  } haze;
+  const std::vector<std::string>& said = haze.said;
+  {
+    WorldSaveStart start;
+    start.floorId = 200;
+    start.tile = {96, 93};
+    start.name = "Neferet";
+    SoloRun r(start);
+    if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+    ASSERT_EQ(r.solo().floorId(), 200);
+    GameMap& map = *r.solo().gameMap();
+    r.frames(60);
+    EXPECT_DOUBLE_EQ(map.heatHazeStrength, 1.0);
+    r.shot("solo_waset_haze");
+    ASSERT_EQ(said.size(), 1u) << "the ground was drawn through the haze's filter";
+    EXPECT_NE(said[0].find("Heat haze: shader unavailable"), std::string::npos);
+    LightingOption off(LightingEffect::heatHaze, false);
+    r.frames(1);
+    EXPECT_EQ(map.heatHazeStrength, 0);
+  }
 }
