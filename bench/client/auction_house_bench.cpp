@@ -51,7 +51,7 @@ struct AuctionBench {
     runtime.materializeFromCached(CachedFloorMap(12, 12, l), nullptr, map->tileSet(),
                                   std::make_shared<const TileCollision>());
     map->bindRuntime(runtime);
-    world = std::make_unique<WorldManager>(*map, &sfx);
+    world = std::make_unique<WorldManager>(*map, &sfx, nullptr);
     equipmentStateManager().initState(*world, holder);
     t.resize({1280, 720});
   }

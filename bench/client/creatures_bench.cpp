@@ -48,7 +48,7 @@ struct ActorsScene {
     runtime.materializeFromCached(CachedFloorMap(200, 200, l), nullptr, map->tileSet(),
                                   std::make_shared<const TileCollision>());
     map->bindRuntime(runtime);
-    world = std::make_unique<WorldManager>(*map, &sfx);
+    world = std::make_unique<WorldManager>(*map, &sfx, nullptr);
     world->clientRuntime = ClientRuntime::local([](const SimIntentPtr&) {});
     creatures = std::make_shared<CreatureManager>();
     creatures->viewFloorId = [] { return std::optional<int64_t>(1); };

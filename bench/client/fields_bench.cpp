@@ -45,7 +45,7 @@ struct FieldsScene {
     runtime.materializeFromCached(CachedFloorMap(48, 48, l), nullptr, map->tileSet(),
                                   std::make_shared<const TileCollision>());
     map->bindRuntime(runtime);
-    world = std::make_unique<WorldManager>(*map, &sfx);
+    world = std::make_unique<WorldManager>(*map, &sfx, nullptr);
     creatures = std::make_shared<CreatureManager>(nullptr, &sfx);
     creatures->viewFloorId = [] { return std::optional<int64_t>(1); };
     hero = std::make_shared<FieldsHero>(creatures.get(), world.get());

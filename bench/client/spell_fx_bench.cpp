@@ -63,7 +63,7 @@ struct SpellScene {
     runtime.materializeFromCached(CachedFloorMap(64, 64, l), nullptr, map->tileSet(),
                                   std::make_shared<const TileCollision>());
     map->bindRuntime(runtime);
-    world = std::make_unique<WorldManager>(*map, &sfx);
+    world = std::make_unique<WorldManager>(*map, &sfx, nullptr);
     creatures = std::make_shared<CreatureManager>();
     creatures->viewFloorId = [] { return std::optional<int64_t>(1); };
     hero = std::make_shared<BenchCaster>(creatures.get(), world.get());

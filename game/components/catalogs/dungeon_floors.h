@@ -4,6 +4,7 @@
 // and the city's entry portal.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,11 @@ class DungeonFloors {
   static const std::vector<DungeonFloor>& floors() { return _floors(); }
   static const DungeonFloor* byId(int64_t id);
   static bool isRegisteredFloor(int64_t id) { return byId(id) != nullptr; }
+  // The map file of a registered floor, none for another.
+  static std::optional<std::string> mapPathOf(int64_t id) {
+    const DungeonFloor* f = byId(id);
+    return f ? std::optional<std::string>(f->map) : std::nullopt;
+  }
   static const DungeonFloor* city();
   static void registerFloor(DungeonFloor floor);
   static void unregisterFloor(int64_t id);

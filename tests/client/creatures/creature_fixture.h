@@ -28,7 +28,7 @@ struct CreatureFloor {
     runtime.materializeFromCached(CachedFloorMap(w, h, l), nullptr, map->tileSet(),
                                   std::make_shared<const TileCollision>());
     map->bindRuntime(runtime);
-    world = std::make_unique<WorldManager>(*map, &sfx);
+    world = std::make_unique<WorldManager>(*map, &sfx, nullptr);
     creatures = std::make_shared<CreatureManager>(std::make_shared<PathFinder>(world->getObstaclesLayer()));
   }
   // Every intent the world submits, in order.

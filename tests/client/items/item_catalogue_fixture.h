@@ -71,7 +71,7 @@ struct OpenFloorFixture {
     runtime.materializeFromCached(CachedFloorMap(12, 12, l), nullptr, map->tileSet(),
                                   std::make_shared<const TileCollision>());
     map->bindRuntime(runtime);
-    world = std::make_unique<WorldManager>(*map, &sfx);
+    world = std::make_unique<WorldManager>(*map, &sfx, nullptr);
   }
   ClientFloorRuntime runtime{{1, "m"}};
   LightSources sfx;

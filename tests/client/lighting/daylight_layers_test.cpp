@@ -21,7 +21,7 @@ using engine::gfx::Rect;
 // 40 x 30 tiles: grass everywhere, a canopy row along y 5 whose edge casts
 // shafts and dapples below it.
 struct Forest {
-  Forest() : items(40, 30), ground(40, 30), overlay(40, 30) {
+  explicit Forest(bool stepped = false) : items(40, 30), ground(40, 30), overlay(40, 30) {
     for (auto& c : ground.cells()) c = 3910;
     for (int64_t x = 0; x < 40; ++x) overlay.set(x, 5, 4200);
     DaylightPorts p;
@@ -32,6 +32,7 @@ struct Forest {
     p.items = [this] { return &items; };
     p.ground = [this] { return &ground; };
     p.overlay = [this] { return &overlay; };
+    if (stepped) p.step = [this] { return step; };
     sky = std::make_shared<DaylightLayer>(p);
     floor = std::make_shared<DaylightGroundLayer>(p);
     sky->setFloor(true, DaylightTone::normal());
@@ -47,6 +48,7 @@ struct Forest {
   int level = 3;
   bool on = true;
   double hour = 12.5;
+  double step = 0;
   LayerMatrix items, ground, overlay;
   std::shared_ptr<DaylightLayer> sky;
   std::shared_ptr<DaylightGroundLayer> floor;
@@ -134,6 +136,33 @@ TEST(DaylightLayers, GrassWavesRollAndDapplesShade) {
   f.floor->render(c);
   EXPECT_EQ(f.floor->grassQuadsLastFrame(), 0u);
   ASSERT_NE(DaylightGroundLayer::dapplePattern(), nullptr);
+}
+
+// On a stepped clock both layers hold still between steps and then move by
+// all the time held; the ground's waves take the step when they are drawn,
+// as they draw after the clock has moved in a frame. A view that moves to
+// another tile window is followed at once.
+TEST(DaylightLayers, OnASteppedClockTheyMoveOnlyWhenTheStepChanges) {
+  Forest f(true);
+  engine::gfx::FrameDigest sink;
+  Canvas c(sink, 640, 480);
+  f.frames(1);
+  f.floor->render(c);
+  const double sky = f.sky->time, ground = f.floor->time;
+  f.frames(5);
+  f.floor->render(c);
+  EXPECT_EQ(f.sky->time, sky);
+  EXPECT_EQ(f.floor->time, ground);
+  f.step = 1;
+  f.frames(1);
+  EXPECT_NEAR(f.sky->time, sky + 6.0 / 60, 1e-9);
+  EXPECT_EQ(f.floor->time, ground) << "not before it is drawn";
+  f.floor->render(c);
+  EXPECT_NEAR(f.floor->time, ground + 6.0 / 60, 1e-9);
+  f.view = Rect::fromLTWH(400, 300, 640, 480);
+  f.frames(1);
+  EXPECT_NEAR(f.sky->time, sky + 7.0 / 60, 1e-9) << "a new window moves the sky at once";
+  EXPECT_EQ(f.sky->placements(), 2);
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ struct FloorFixture {
     runtime.materializeFromCached(CachedFloorMap(w, h, l), nullptr, map->tileSet(),
                                   std::make_shared<const TileCollision>());
     map->bindRuntime(runtime);
-    world = std::make_unique<WorldManager>(*map, &sfx);
+    world = std::make_unique<WorldManager>(*map, &sfx, nullptr);
   }
   engine::VirtualExecutor ex;
   ClientFloorRuntime runtime{{1, "m"}};

@@ -508,7 +508,7 @@ TEST(SoloWorld, TheLootFilterFromTheSettingsDecidesWhatQTakes) {
 }
 
 // The start area's signs reach the in-process world with its zones: a tap
-// from beside one shows its text, from two tiles off nothing.
+// from beside one opens the lore page it names, from two tiles off nothing.
 TEST(SoloWorld, TheFloorsSignsReachTheWorldAndATapBesideOneShowsIt) {
   SoloRun r;
   if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
@@ -518,6 +518,9 @@ TEST(SoloWorld, TheFloorsSignsReachTheWorldAndATapBesideOneShowsIt) {
   const auto meadow = std::find_if(signs.begin(), signs.end(), [](const MapSign& s) { return s.x == 111 && s.y == 104; });
   ASSERT_NE(meadow, signs.end());
   EXPECT_EQ(meadow->message, "East meadow: rats in the grass. Keep your blade ready.");
+  EXPECT_EQ(meadow->lore, std::optional<std::string>("east_meadow"));
+  DialogueOverlayStateManager& talk = dialogueOverlayStateManager();
+  talk.close();
   hudInfoPopupState().reset();
   auto tapFrom = [&](int64_t x, int64_t y) {
     world.state().upsertActorPose("local", 101, double(x * 16), double(y * 16));
@@ -529,10 +532,12 @@ TEST(SoloWorld, TheFloorsSignsReachTheWorldAndATapBesideOneShowsIt) {
     r.solo().bridge()->applyEvents(world.submit(tap));
   };
   tapFrom(113, 104);
-  EXPECT_FALSE(hudInfoPopupState().text()) << "two tiles off";
+  EXPECT_FALSE(talk.lorePage()) << "two tiles off";
+  EXPECT_FALSE(hudInfoPopupState().text());
   tapFrom(112, 104);
-  ASSERT_TRUE(hudInfoPopupState().text());
-  EXPECT_EQ(*hudInfoPopupState().text(), meadow->message);
+  ASSERT_TRUE(talk.lorePage());
+  EXPECT_EQ(talk.lorePage()->id, "east_meadow");
+  talk.close();
   hudInfoPopupState().reset();
 }
 

@@ -196,18 +196,21 @@ TEST_F(ShippedQuests, TheThornqueenCanBeParleyedWith) {
   EXPECT_TRUE(sworn);
 }
 
+// Each sign names the lore entry that stands on its tile, so a tap on it
+// reads that page.
 TEST_F(ShippedQuests, EverySignHasItsLoreEntry) {
-  std::set<std::tuple<int64_t, int64_t, int64_t>> signs;
+  std::map<std::tuple<int64_t, int64_t, int64_t>, std::string> signs;
   for (const FloorFile& f : shippedFloors())
   {
     const boost::json::value zones = readJson(f.zones);
-    for (const auto& s : *json::getArray(zones, "signs")) signs.insert({f.id, json::getInt(s, "x"), json::getInt(s, "y")});
+    for (const auto& s : *json::getArray(zones, "signs"))
+      signs[{f.id, json::getInt(s, "x"), json::getInt(s, "y")}] = json::getString(s, "lore");
   }
-  std::set<std::tuple<int64_t, int64_t, int64_t>> lore;
+  std::map<std::tuple<int64_t, int64_t, int64_t>, std::string> lore;
   for (const auto& [id, e] : LoreCatalog::all()) {
     EXPECT_FALSE(e.title.empty()) << id;
     EXPECT_TRUE(signs.count({e.floor, e.x, e.y})) << id << " stands where no sign is";
-    lore.insert({e.floor, e.x, e.y});
+    lore[{e.floor, e.x, e.y}] = id;
   }
   EXPECT_EQ(lore, signs);
 }

@@ -10,6 +10,7 @@
 #include "components/game/creatures/net_player_proxy.h"
 #include "components/game/creatures/net_presence_layer.h"
 #include "components/game/creatures/net_world_sync.h"
+#include "components/game/sfx/drain_presentation.h"
 #include "components/game/sfx/fields/final_trap_field.h"
 #include "components/game/sfx/fields/scorching_earth_field.h"
 #include "components/game/creatures/remote_player_sim.h"
@@ -319,6 +320,20 @@ void NetWorldSync::onEntityDamaged(const EntityDamagedEvent& e) {
   const std::optional<Vector2> hit =
       creature && !creature->deathFinished() ? std::optional(boxCentre(*creature)) : hudOrigin;
   if (floor && hit) playAuthorityShot(e, *floor, *hit);
+  // Another player's drain hit sends its sparkles back to that player, for
+  // as long as its figure stands here.
+  if (e.sourceActorId && !e.sourceActorId->empty())
+    if (NetPlayerProxy* source = proxyForActor(*e.sourceActorId)) {
+      std::weak_ptr<engine::e2d::Component> figure = source->weak_from_this();
+      DrainPresentation::noteRemoteHit(
+          sessionActorId().value_or(""),
+          [figure]() -> std::optional<Vector2> {
+            const auto c = std::static_pointer_cast<NetPlayerProxy>(figure.lock());
+            if (!c || !c->isMounted()) return std::nullopt;
+            return boxCentre(*c);
+          },
+          *e.sourceActorId, e.spellId, hit);
+    }
   // A burning, draining or frozen ground's tick bursts on the monster it hit,
   // as in solo play.
   if (e.spellId && e.damageDealt > 0)

@@ -5,6 +5,7 @@
 // the simulation.
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <map>
 #include <memory>
 #include <optional>
@@ -114,7 +115,11 @@ class WorldManager : public engine::e2d::Component {
   // item factory); chests are built by the manager itself.
   using ItemFactory = std::function<ItemPtr(int64_t classId, engine::e2d::Vector2 position)>;
 
-  WorldManager(GameMap& map, LightSources* sfx) : _map(map), _sfx(sfx) {}
+  // Every way of playing lays the map's own items out as items, so the
+  // factory comes with the manager (a test of the tile questions alone may
+  // pass none: map items then stay painted tiles).
+  WorldManager(GameMap& map, LightSources* sfx, ItemFactory itemFactory)
+      : itemFactory(std::move(itemFactory)), _map(map), _sfx(sfx) {}
 
   // ---- layers of the current floor
   std::shared_ptr<MapLayer> getObstaclesLayer() const;

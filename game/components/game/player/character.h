@@ -160,6 +160,9 @@ class Character : public Creature, public CharacterCombat, public engine::e2d::K
     engine::gfx::Paint paint;
   };
   std::vector<FloorReticle> floorReticles() const;
+  // The one reticle of the target, none without one: what the stage draws
+  // each frame, without a list.
+  std::optional<FloorReticle> floorReticle() const;
   std::optional<engine::gfx::Rect> targetReticleWorldRect() const;
   std::optional<int64_t> targetReticlePaintRow() const;
   double leapLift() const { return _leapLift; }

@@ -144,11 +144,16 @@ std::optional<int64_t> Character::targetReticlePaintRow() const {
   return std::min(row, at.y());
 }
 
+std::optional<Character::FloorReticle> Character::floorReticle() const {
+  const auto rect = targetReticleWorldRect();
+  const auto row = rect ? targetReticlePaintRow() : std::nullopt;
+  if (!rect || !row) return std::nullopt;
+  return FloorReticle{*rect, *row, characterTargetReticlePaint()};
+}
+
 std::vector<Character::FloorReticle> Character::floorReticles() const {
   std::vector<FloorReticle> out;
-  const auto rect = targetReticleWorldRect();
-  const auto row = targetReticlePaintRow();
-  if (rect && row) out.push_back({*rect, *row, characterTargetReticlePaint()});
+  if (auto r = floorReticle()) out.push_back(std::move(*r));
   return out;
 }
 

@@ -192,6 +192,9 @@ bool _castGroundFieldAtPoint(SpellCaster& character, const SpellDef& spell, engi
 bool _castLeap(SpellCaster& character, const SpellDef& spell);
 bool _castGroundSlam(SpellCaster& character, const SpellDef& spell);
 bool _castEnemyPush(SpellCaster& character, const SpellDef& spell);
+// The push's burst round the character, relayed to the other players: the
+// cast's and the mana-rebound passive's.
+void playEnemyPushBurst(SpellCaster& character);
 bool _castEnemyPull(SpellCaster& character, const SpellDef& spell);
 bool _castChallenge(SpellCaster& character, const SpellDef& spell);
 // Marks the monsters within `radiusTiles` of the caster as taunted; the

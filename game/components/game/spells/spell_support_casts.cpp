@@ -129,10 +129,15 @@ bool _castEnemyPush(SpellCaster& character, const SpellDef& spell) {
   CastTarget t;
   t.aim = at;
   _payAndLock(character, spell, t);
+  playEnemyPushBurst(character);
+  return true;
+}
+
+void playEnemyPushBurst(SpellCaster& character) {
+  const Vector2 at = creatureCenter(character.body());
   const double r = double(enemyPush().areaRadius);
   supportPushVfx(character.spellFx(), at, r);
   _broadcastSpellFx(character, supportRecordWithPeer(character, "enemy_push", at, r));
-  return true;
 }
 
 bool _castEnemyPull(SpellCaster& character, const SpellDef& spell) {

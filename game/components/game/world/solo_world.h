@@ -153,6 +153,8 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   void updateParkedMonsters(double dt) override;
   void tickOffViewFloors(double dt) override;
   void syncNight(int64_t floorId) override;
+  // The surface daylight and heat haze of the floor on view, to the map.
+  void pushDaylight() override;
   // Lightning over mainland rain, with its thunder.
   void updateStorm(double dt) override;
   void persistSave() override;

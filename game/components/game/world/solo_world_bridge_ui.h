@@ -246,6 +246,10 @@ class SoloWorld::SoloUi final : public BridgeUi {
   void resetSpellCooldowns() override {
     if (_w._spells) Spells::resetAllCooldowns(_w._spells->ui);
   }
+  // The mana-rebound passive pushes the enemies off with the push's burst.
+  void playEnemyPushBurst() override {
+    if (_w._spells) Spells::playEnemyPushBurst(*_w._spells);
+  }
   void noteOffscreenThreat(int64_t entityId, double x, double y) override { offscreenThreats().note(entityId, x, y); }
   void removeOffscreenThreat(int64_t entityId) override { offscreenThreats().remove(entityId); }
   void setLandRaining(const std::string& landId, bool raining) override {

@@ -323,7 +323,15 @@ void SoloWorld::applyFloorAtmosphere(const DungeonFloor& floor) {
   if (_daylightGround) _daylightGround->setFloor(_floorKind.surface, tone);
   if (!_map) return;
   _map->waterEffects = !_floorKind.underwater;
-  _map->surfaceDaylight = _floorKind.surface ? 1.0 : 0.0;
+  pushDaylight();
+}
+
+void SoloWorld::pushDaylight() {
+  if (!_map) return;
+  const double strength = _floorKind.surface ? Daylight::strengthAt(worldHour()) : 0.0;
+  _map->surfaceDaylight = strength;
+  _map->heatHazeStrength = HeatHaze::strengthFor(_lighting ? _lighting->mood().get() : nullptr,
+                                                 gameUiSettings().lightingEffect(LightingEffect::heatHaze), strength);
 }
 
 // ---- floor travel

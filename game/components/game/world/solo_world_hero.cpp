@@ -162,6 +162,9 @@ CharacterPorts SoloWorld::heroPorts() {
   // This world runs the simulation: what it counts (stalk focus) the bridge copies.
   p.isSimAuthority = [this] { return isSimAuthority(); };
   p.enhanceGlowShown = [] { return gameUiSettings().showEnhanceGlow; };
+  // A tap on a sign that names its lore walks over and reads it; the world
+  // keeps each floor's signs from its zones.
+  p.signs = [this] { return _bridge ? _bridge->world().floorSigns(floorId()) : std::vector<MapSign>{}; };
   p.barkSkin = [this] { return _spells && _spells->skillLoadout().barkSkin(); };
   // Online, the revive channel holds on the target's actor id alone.
   p.remoteSessionConnected = [] { return simSession().isConnected(); };

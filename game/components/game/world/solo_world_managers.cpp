@@ -210,11 +210,24 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
     return std::make_pair(camera->visibleWorldRect(), camera->zoom());
   };
   _map->cameraView = view;
+  // The floors below and their ghosts stay unset (`setLowerFloorMaps`,
+  // `paintLowerFloorGhosts`, `Sfx::paintHolePiercingLights`): no shipped
+  // floor has a see-through tile to show them through.
   _map->lowerFloorStyle = [](int64_t, int64_t) { return LowerFloorVisualStyle::neutral(); };
+  // Scorching floors shimmer by day through the haze filter (none while the
+  // canvas runs no shader; the first floor that wants one logs it once).
+  _map->heatHazeFilter = &HeatHaze::filter;
   co_await world.add(_map);
   bootStep(boot);
 
-  _worldManager = std::make_shared<WorldManager>(*_map, _sfx.get());
+  // A potion or coins laid on a map's items layer lie there as an item the
+  // hero picks up, as dropped loot does.
+  _worldManager = std::make_shared<WorldManager>(*_map, _sfx.get(), [](int64_t classId, Vector2 position) {
+    ItemFactory::Options o;
+    o.position = position;
+    return ItemFactory::create(classId, true, o);
+  });
+  _worldManager->mapPathOfFloor = &DungeonFloors::mapPathOf;
   _map->hasItemObjectAt = [wm = _worldManager.get()](int64_t x, int64_t y) { return wm->hasItemObjectAt(x, y); };
   FloorRuntimeHost host;
   host.loadMap = [](const std::string& path) { return GameMap::loadCacheEntry(path); };
@@ -224,6 +237,10 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
   host.detachItemsTo = [wm = _worldManager.get()](ClientFloorRuntime& rt) { wm->detachGroundItemsTo(rt); };
   host.restoreItemsFrom = [wm = _worldManager.get()](ClientFloorRuntime& rt) { wm->restoreDetachedGroundItems(rt); };
   host.reloadItemsFromMap = [wm = _worldManager.get()] { wm->reloadItemsFromMap(); };
+  // Left empty on purpose: `ensureNav`, `bindNav`, `evictNav` and the world
+  // manager's `navFloorId`. Only the floor on view is walked and spawned on,
+  // through the map's own obstacles, so no floor is ever bound for
+  // navigation and the view floor stands for it.
   _pool = std::make_unique<FloorRuntimePool>(std::move(host));
   auto runtime = co_await _pool->activateFloor(floor, false, {}, false);
   bootStep(boot);
@@ -330,6 +347,10 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
   actors.creatures = [c = _creatures.get()](const std::optional<engine::gfx::Rect>&, std::vector<StageActor*>& out) {
     for (const auto& m : c->members()) out.push_back(m.get());
   };
+  // The ring under the hero's target, drawn with the row it stands in.
+  actors.reticles = [h = _hero.get()](std::vector<StageActors::Reticle>& out) {
+    if (auto r = h->floorReticle()) out.push_back({r->row, r->rect, r->paint});
+  };
   _stage = std::make_shared<YSortedStage>(*_map, _obstacles, _overlay.get(), std::move(actors));
   _stage->cameraView = view;
   co_await world.add(_stage);
@@ -404,11 +425,15 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
   daylight.items = [map = _map.get()] { return map->rowsOf(layer_names::items); };
   daylight.ground = [map = _map.get()] { return map->rowsOf(layer_names::ground); };
   daylight.overlay = [map = _map.get()] { return map->rowsOf(layer_names::overlay); };
-  // Made but not mounted yet: their shafts sway and grass rolls every frame,
-  // which would repaint a still screen by day; they go in once the game
-  // view can let such slow motion skip frames.
+  // Sun, grass and pollen move on the lighting's quarter-second steps, as
+  // its washes over the whole view do: slow enough to read as smooth, and a
+  // still screen by day draws nothing new between two steps, so the game
+  // view rests.
+  daylight.step = [l = _lighting.get()] { return EnhancedLightState::atmosphereTimeAt(l->state().time); };
   _daylightGround = std::make_shared<DaylightGroundLayer>(daylight);
   _daylight = std::make_shared<DaylightLayer>(std::move(daylight));
+  co_await world.add(_daylightGround);
+  co_await world.add(_daylight);
   AmbientCrittersPorts critters;
   critters.view = [camera]() -> engine::gfx::Rect { return camera ? camera->visibleWorldRect() : engine::gfx::Rect{}; };
   critters.enabled = [] { return gameUiSettings().lightingEffect(LightingEffect::wildlife); };
@@ -659,6 +684,7 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
   if (_lootFilter) setLootFilter(*_lootFilter);
   _worldManager->clientRuntime = _runtime;
   _worldManager->localActorId = "local";
+  _worldManager->localActorIds = [b = _bridge.get()] { return b->localActorIdsForDynamicCollision(); };
   _worldManager->dynamicCollisionIndex = &_bridge->collisionIndex();
   // A tap reads an altar tile as an altar only where the world keeps one.
   auto altarTiles = [this](auto list) {
@@ -672,6 +698,9 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
   };
   _worldManager->summonAltairs = [altarTiles] {
     return altarTiles([](SoloWorldHost& h, int64_t f) { return h.summonAltairsOn(f); });
+  };
+  _worldManager->mapSigns = [altarTiles] {
+    return altarTiles([](SoloWorldHost& h, int64_t f) { return h.floorSigns(f); });
   };
 
   wireHero();

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "audio/game_sfx.h"
+#include "components/game/sfx/drain_presentation.h"
 #include "components/catalogs/dungeon_floors.h"
 #include "components/game/creatures/creature_manager.h"
 #include "components/game/ground_loot/ground_loot_projection.h"
@@ -145,11 +146,12 @@ void SoloWorld::buildReplication(MyWorld& world) {
     if (_bridge) _bridge->groundLootProjection().pruneFloors(window, active);
     if (active) _loot.keepOnly(window);
   };
-  n.floorMapPath = [](int64_t id) -> std::optional<std::string> {
-    const DungeonFloor* f = DungeonFloors::byId(id);
-    return f ? std::optional<std::string>(f->map) : std::nullopt;
-  };
+  n.floorMapPath = &DungeonFloors::mapPathOf;
   n.shotSound = [](std::string_view kind, int64_t floor, double x, double y) { GameSfx::remoteShot(kind, floor, x, y); };
+  // Another player's extraction stance makes its drains sparkle here too.
+  n.noteRemoteExtraction = [](const std::string& actorId, bool on) {
+    DrainPresentation::noteRemoteExtraction(actorId, on);
+  };
   // A snapshot's door states go into the pool's copy of their floor (a
   // generated instance floor is found by its id among the pooled ones).
   n.floorRuntime = [this](int64_t id) -> ClientFloorRuntime* {

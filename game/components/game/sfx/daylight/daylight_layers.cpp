@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 #include "components/game/sfx/light_math.h"
 #include "core/rng.h"
@@ -35,6 +36,13 @@ Paint blend(BlendMode mode) {
 DaylightTileWindow DaylightTileWindow::of(const Rect& view, int64_t m) {
   return {tileOf(view.left, false) - m, tileOf(view.top, false) - m, tileOf(view.right, true) + m,
           tileOf(view.bottom, true) + m};
+}
+
+std::optional<double> DaylightClock::release(const std::function<double()>& step, bool viewMoved) {
+  const std::optional<double> now = step ? std::optional(step()) : std::nullopt;
+  if (!viewMoved && now && _step == now) return std::nullopt;
+  _step = now;
+  return std::exchange(_held, 0.0);
 }
 
 // ---- shafts, pollen and leaves
@@ -71,10 +79,13 @@ void DaylightLayer::update(double dt) {
     if (_particles.count() > 0 || !_shafts.empty()) reset();
     return;
   }
-  dt = clampFinite(dt, 0, 1);
-  time += dt;
   const Rect view = _ports.view ? _ports.view() : Rect{};
   const DaylightTileWindow w = DaylightTileWindow::of(view, 3);
+  _clock.hold(clampFinite(dt, 0, 1));
+  const std::optional<double> stepped = _clock.release(_ports.step, !_window || *_window != w);
+  if (!stepped) return;
+  dt = *stepped;
+  time += dt;
   if (!_window || *_window != w) {
     _window = w;
     ++_placements;
@@ -185,8 +196,12 @@ bool DaylightGroundLayer::isActive() const {
 
 void DaylightGroundLayer::update(double dt) {
   if (!isActive()) return;
-  time += clampFinite(dt, 0, 1);
   const DaylightTileWindow w = DaylightTileWindow::of(_ports.view ? _ports.view() : Rect{}, 2);
+  // The waves' clock moves when they are drawn: this layer updates before
+  // the lighting whose steps it follows, and a step taken a frame late would
+  // change the picture between two steps.
+  _clock.hold(clampFinite(dt, 0, 1));
+  if (!_ports.step) time += *_clock.release(nullptr);
   if (_window && *_window == w) return;
   _window = w;
   collectGrass(w);
@@ -228,6 +243,8 @@ double DaylightGroundLayer::grassBandAt(double x, double y, double gust) const {
 void DaylightGroundLayer::render(engine::gfx::Canvas& canvas) {
   _quadsDrawn = 0;
   if (!isActive()) return;
+  if (_ports.step)
+    if (const std::optional<double> stepped = _clock.release(_ports.step)) time += *stepped;
   const double strength = Daylight::strengthAt(hour()), gust = Wind::gust(time);
   if ((_ports.level ? _ports.level() : 3) > 0) renderGrass(canvas, strength, gust);
   renderDapples(canvas, strength, gust);

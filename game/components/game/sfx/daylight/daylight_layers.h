@@ -31,12 +31,28 @@ struct DaylightPorts {
   // The in-world hour of the world clock (0..24).
   std::function<double()> hour;
   std::function<const LayerMatrix*()> items, ground, overlay;
+  // The step of the clock the layer moves on; none moves it every frame.
+  // Between two steps a still view draws the same picture, so the game view
+  // can rest until the next one.
+  std::function<double()> step;
 };
 
 struct DaylightTileWindow {
   int64_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
   bool operator==(const DaylightTileWindow&) const = default;
   static DaylightTileWindow of(const engine::gfx::Rect& view, int64_t margin);
+};
+
+// Holds the frame times of a layer that moves on a stepped clock and lets
+// them pass, summed, once the step changes (or the view moved).
+struct DaylightClock {
+  void hold(double dt) { _held += dt; }
+  // The seconds to advance by now, none while the step holds.
+  std::optional<double> release(const std::function<double()>& step, bool viewMoved = false);
+
+ private:
+  double _held = 0;
+  std::optional<double> _step;
 };
 
 class DaylightLayer : public engine::e2d::Component {
@@ -69,6 +85,7 @@ class DaylightLayer : public engine::e2d::Component {
   std::vector<SunShaft> _shafts;
   std::vector<double> _sway;
   int _placements = 0;
+  DaylightClock _clock;
   ShaftMesh _mesh;
   EnhancedParticleField _particles{320};
   Rng _rng;
@@ -104,6 +121,7 @@ class DaylightGroundLayer : public engine::e2d::Component {
   bool _surface = false;
   DaylightTone _tone;
   std::optional<DaylightTileWindow> _window;
+  DaylightClock _clock;
   std::vector<int32_t> _grass;  // column, row pairs
   size_t _grassCount = 0;
   std::vector<Dapple> _dapples;
