@@ -128,6 +128,7 @@ SimShard::SimShard(SimShardConfig config) : _config(std::move(config)), _simEpoc
   _harness = std::make_unique<HeadlessWorldSimHarness>(*_world, _rules->families());
   // The same hit, heal, tick and death rules as a solo world: one rule set.
   _rules->installRuleHooks(*_world, _harness->combatPorts());
+  restoreKeptGround();
   if (_config.servicesForWorld) {
     _ownServices = _config.servicesForWorld(*_world);
     _config.services = _ownServices.get();
