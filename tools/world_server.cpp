@@ -307,6 +307,7 @@ WorldServer::WorldServer(Options options, std::string secret, std::function<int6
   if (_options.postgresFile.empty()) {
     _file = std::make_unique<SqliteCharacterSheetStore>(file);
     _sheets = std::make_unique<WorldSheetStore>(*_file, _options.accountOrigin);
+    _ground = GroundLootLedger::besideSheets(*_sheets);
     // Stashes and market in the sheets' own file: a commit touching sheets,
     // stash and market is one transaction there (the files of older servers
     // are moved in once).
@@ -324,6 +325,7 @@ WorldServer::WorldServer(Options options, std::string secret, std::function<int6
       throw SheetStoreException(e.message(), e.code().value_or(500));
     }
     tradeLedger = std::make_unique<PostgresTradeLedger>(*sheets);
+    _ground = std::make_unique<PostgresGroundLootLedger>(*sheets);
     _file = std::move(sheets);
     _stashes = std::move(stashes);
     _sheets = std::make_unique<WorldSheetStore>(*_file, _options.accountOrigin);
@@ -352,6 +354,7 @@ WorldServer::WorldServer(Options options, std::string secret, std::function<int6
     c.validateSessions = true;
     c.shardId = w.id;
     c.sheets = _sheets.get();
+    c.ground = _ground.get();
     c.social = _social.get();
     c.services = &_services;
     c.servicesForWorld = [this, nowMs](HeadlessDungeonState& world) -> std::unique_ptr<ShardAccountServices> {

@@ -20,6 +20,7 @@
 #include "save/sqlite_social_store.h"
 #include "net/server/sim_server.h"
 #include "save/character_sheet_store.h"
+#include "save/ground_loot_ledger.h"
 #include "platform/net/http_client.h"
 #include "platform/runtime/executor.h"
 #include "platform/runtime/future.h"
@@ -194,6 +195,8 @@ class WorldServer {
   // The auction house of every world, settled in the sheets and stashes.
   std::unique_ptr<MarketplaceStore> _market;
   std::unique_ptr<TradeTransactionStore> _trades;
+  // The ground of every world's floors beside the sheets.
+  std::unique_ptr<GroundLootLedger> _ground;
   std::unique_ptr<SimServer> _sim;
   std::vector<std::weak_ptr<Connection>> _connections;
   CoopTicker _ticker;

@@ -1,5 +1,7 @@
 #include "save/postgres_stores.h"
 
+#include <future>
+
 #include <boost/json.hpp>
 #include <chrono>
 
@@ -173,6 +175,9 @@ PostgresCharacterSheetStore::PostgresCharacterSheetStore(const std::string& conn
       pg::run(_db,
               "CREATE TABLE IF NOT EXISTS stash_character_rows (character_id TEXT PRIMARY KEY, rows TEXT NOT NULL,"
               " gold BIGINT)");
+      pg::run(_db,
+              "CREATE TABLE IF NOT EXISTS world_ground (world_id TEXT NOT NULL, floor_id BIGINT NOT NULL,"
+              " piles TEXT NOT NULL, PRIMARY KEY (world_id, floor_id))");
     });
   } catch (...) {
     pg::disconnect(_db);
@@ -187,9 +192,19 @@ PostgresCharacterSheetStore::~PostgresCharacterSheetStore() {
 }
 
 void PostgresCharacterSheetStore::runNow(const std::function<void(pg_conn*)>& work) {
-  // Start-up only: no job is in line yet, so the calling thread may use the
-  // connection while the worker waits.
-  work(_db);
+  // On the connection's thread, after whatever is in line there (a world
+  // restarted mid-run reads its ground while commits may still be queued).
+  std::promise<void> done;
+  auto answer = done.get_future();
+  (void)_worker->run<void>([&done, &work, db = _db] {
+    try {
+      work(db);
+      done.set_value();
+    } catch (...) {
+      done.set_exception(std::current_exception());
+    }
+  });
+  answer.get();
 }
 
 engine::Future<std::optional<CharacterSheetStore::Sheet>> PostgresCharacterSheetStore::loadAsService(
@@ -317,6 +332,37 @@ std::function<bool()> PostgresTradeLedger::keep(Kept k) {
               "INSERT INTO trade_transactions (transaction_id, initiator_character_id, partner_character_id, result,"
               " committed_at) VALUES ($1, $2, $3, $4, $5::bigint)",
               {k.transactionId, k.initiatorCharacterId, k.partnerCharacterId, text, at});
+    });
+    return true;
+  };
+}
+
+std::vector<GroundLootLedger::Floor> PostgresGroundLootLedger::kept(const std::string& worldId) {
+  std::vector<Floor> out;
+  _sheets.runNow([&](pg_conn* db) {
+    sheetTransaction(db, [&] {
+      pg::Result r = pg::run(db, "SELECT floor_id, piles FROM world_ground WHERE world_id = $1 ORDER BY floor_id",
+                             {worldId});
+      for (int i = 0; i < r.rows(); ++i) out.push_back({r.integer(i, 0), r.text(i, 1)});
+    });
+  });
+  return out;
+}
+
+std::function<bool()> PostgresGroundLootLedger::keep(std::string worldId, std::vector<Floor> floors) {
+  return [db = _sheets.connectionOnItsThread(), worldId = std::move(worldId), floors = std::move(floors)] {
+    sheetTransaction(db, [&] {
+      for (const Floor& f : floors) {
+        const std::string floor = std::to_string(f.floorId);
+        if (f.piles == "[]") {
+          pg::run(db, "DELETE FROM world_ground WHERE world_id = $1 AND floor_id = $2::bigint", {worldId, floor});
+        } else {
+          pg::run(db,
+                  "INSERT INTO world_ground (world_id, floor_id, piles) VALUES ($1, $2::bigint, $3)"
+                  " ON CONFLICT (world_id, floor_id) DO UPDATE SET piles = $3",
+                  {worldId, floor, f.piles});
+        }
+      }
     });
     return true;
   };

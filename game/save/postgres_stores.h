@@ -16,6 +16,7 @@
 #include "platform/runtime/worker.h"
 #include "save/account_stash_store.h"
 #include "save/character_sheet_store.h"
+#include "save/ground_loot_ledger.h"
 #include "save/trade_transaction_store.h"
 
 struct pg_conn;
@@ -96,6 +97,17 @@ class PostgresTradeLedger final : public TradeTransactionLedger {
   explicit PostgresTradeLedger(PostgresCharacterSheetStore& sheets) : _sheets(sheets) {}
   std::vector<Kept> recent() override;
   std::function<bool()> keep(Kept kept) override;
+
+ private:
+  PostgresCharacterSheetStore& _sheets;
+};
+
+// The ground of each world's floors beside the sheets, in their database.
+class PostgresGroundLootLedger final : public GroundLootLedger {
+ public:
+  explicit PostgresGroundLootLedger(PostgresCharacterSheetStore& sheets) : _sheets(sheets) {}
+  std::vector<Floor> kept(const std::string& worldId) override;
+  std::function<bool()> keep(std::string worldId, std::vector<Floor> floors) override;
 
  private:
   PostgresCharacterSheetStore& _sheets;

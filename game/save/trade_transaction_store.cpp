@@ -6,6 +6,7 @@
 
 #include "core/json.h"
 #include "save/character_sheet_store.h"
+#include "save/sqlite_ledger_statement.h"
 #include "save/sqlite_sheet_store.h"
 #include "sim/protocol/event_payloads.h"
 
@@ -76,37 +77,10 @@ TradeCommitResult MemoryTradeTransactionStore::commitNow(const Side& initiator, 
 namespace trade_store_detail {
 
 
-// One statement of the kept transactions; a refusal is the sheets' 500, so
-// that the commit it runs in rolls back and answers as a failed save.
-class LedgerStatement {
+// A statement of the kept transactions.
+class LedgerStatement : public SqliteLedgerStatement {
  public:
-  LedgerStatement(sqlite3* db, const char* sql) : _db(db) {
-    if (sqlite3_prepare_v2(db, sql, -1, &_s, nullptr) != SQLITE_OK) fail();
-  }
-  ~LedgerStatement() { sqlite3_finalize(_s); }
-  LedgerStatement(const LedgerStatement&) = delete;
-  LedgerStatement& operator=(const LedgerStatement&) = delete;
-  void bind(int i, const std::string& text) {
-    sqlite3_bind_text(_s, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-  }
-  void bind(int i, int64_t v) { sqlite3_bind_int64(_s, i, v); }
-  bool row() {
-    const int rc = sqlite3_step(_s);
-    if (rc == SQLITE_ROW) return true;
-    if (rc != SQLITE_DONE) fail();
-    return false;
-  }
-  std::string text(int c) const {
-    const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(_s, c));
-    return t ? std::string(t, static_cast<size_t>(sqlite3_column_bytes(_s, c))) : std::string();
-  }
-
- private:
-  [[noreturn]] void fail() const {
-    throw SheetStoreException(std::string("trade transactions: ") + sqlite3_errmsg(_db), 500);
-  }
-  sqlite3* _db;
-  sqlite3_stmt* _s = nullptr;
+  LedgerStatement(sqlite3* db, const char* sql) : SqliteLedgerStatement(db, sql, "trade transactions") {}
 };
 
 // The ledger in the sheets' SQLite file, on its connection.

@@ -397,6 +397,9 @@ engine::Future<void> SimServer::restartShards() {
       }
       if (auto a = alive.lock(); !a || !*a) co_return;
     }
+    // The new world starts from the kept ground: keep all of it first.
+    (void)co_await shard->keepGround();
+    if (auto a = alive.lock(); !a || !*a) co_return;
     auto fresh = _registry.replaceShard(shard);
     if (shard == _shard) _shard = fresh;
     WorldSimLog::info("shard restarted shardId=" + fresh->shardId() + " simEpoch=" + fresh->simEpoch());
@@ -422,6 +425,8 @@ engine::Future<void> SimServer::stopNow() {
   else active = _registry.allShards();
   for (const auto& shard : active) {
     for (const auto& conn : shard->connections()) count(co_await shard->unregisterClient(conn->clientId, true));
+    // The piles nobody touched since the last commit stay on the ground too.
+    (void)co_await shard->keepGround();
   }
   if (saved > 0 || failed > 0) {
     WorldSimLog::info("shutdown character sheets saved=" + std::to_string(saved) + " failed=" + std::to_string(failed));

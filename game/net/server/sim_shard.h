@@ -25,6 +25,7 @@
 #include "platform/runtime/future.h"
 #include "save/character_sheet_store.h"
 #include "save/social_snapshot.h"
+#include "sim/protocol/inventory_entry.h"
 #include "sim/admin/admin_vyre_grant.h"
 #include "sim/server/account_auth.h"
 #include "sim/server/login_queue.h"
@@ -33,12 +34,14 @@
 
 namespace vorthune {
 
+class HeadlessActor;
 class HeadlessDungeonState;
 class HeadlessWorldSimHarness;
 class WorldNeighbours;
 class BuiltWorldStepRules;
 struct ChatEvent;
 class SqliteSocialStore;
+class GroundLootLedger;
 namespace shard_social {
 struct SocialOutcome;
 }
@@ -80,6 +83,11 @@ struct SimShardConfig {
   SqliteSocialStore* social = nullptr;
   // Whether the world holds an offline auto-hunt session for an actor.
   std::function<bool(const std::string& actorId)> autoHuntSessionFor;
+  // Where the ground of the world's floors is kept beside `sheets` (none:
+  // piles live in memory only). With it, the world starts with the kept
+  // piles, and a drop or pickup commits the ground with the sheets of the
+  // characters it touched, in one transaction of `sheets`.
+  GroundLootLedger* ground = nullptr;
 };
 
 class SimShard : public std::enable_shared_from_this<SimShard> {
@@ -156,6 +164,10 @@ class SimShard : public std::enable_shared_from_this<SimShard> {
   int64_t nowMs() const;
   engine::Future<CheckpointOutcome> checkpoint(const SimConnectionPtr& conn) { return _checkpoint(conn); }
   engine::Future<void> waitForPendingCheckpoint(const std::string& characterId);
+  // Commits the ground of every floor changed since the last commit with
+  // the sheets of the characters whose bags changed with it (and `also`'s),
+  // one commit at a time; `skipped` without a ground ledger.
+  engine::Future<CheckpointOutcome> keepGround(SimConnectionPtr also = nullptr);
 
   // --- delivery (the admin and social rules use these too)
   void deliverEvents(const SimEvents& events, std::optional<int64_t> skipClientId = std::nullopt);
@@ -249,6 +261,19 @@ class SimShard : public std::enable_shared_from_this<SimShard> {
   engine::Future<CheckpointOutcome> checkpointNow(SimConnectionPtr conn);
   SimConnectionPtr liveCheckpointConn(const std::string& characterId, const SimConnectionPtr& fallback) const;
   void logCleanupFailure(const SimClientConnection& conn, const char* phase, const std::string& error);
+  // The stored sheet with the actor merged in, at the next revision.
+  static boost::json::object checkpointSheet(boost::json::object stored, const HeadlessActor& actor);
+
+  // the ground kept beside the sheets
+  void restoreKeptGround();
+  // After the world changed: the floors whose piles changed, and the
+  // characters whose bag, equipment or gold changed with them.
+  void noteGroundChanges();
+  bool groundPendingFor(const std::string& characterId);
+  // After a step or an intent: a bag that traded with the ground starts a commit.
+  void commitGroundWhenTouched();
+  engine::Future<void> groundCommitLoop();
+  engine::Future<CheckpointOutcome> groundCommitOnce();
 
   SimShardConfig _config;
   std::shared_ptr<SqliteSocialStore> _ownSocial;  // made at the first friend action without `social`
@@ -276,6 +301,18 @@ class SimShard : public std::enable_shared_from_this<SimShard> {
   std::map<std::string, engine::Future<void>> _cleanups;
   std::map<std::string, engine::Future<CheckpointOutcome>> _pendingCheckpoints;
   bool _revalidating = false;
+  struct ItemsSeen {
+    std::vector<HeadlessInventoryEntry> inventory;
+    EquipmentMap equipment;
+    int64_t gold = 0;
+  };
+  std::map<std::string, ItemsSeen> _itemsSeen;  // by actor id, as of the last ground change
+  std::set<int64_t> _groundFloors;                      // changed since the last ground commit
+  std::map<std::string, SimConnectionPtr> _groundCharacters;  // by character id: bags that changed with them
+  std::set<std::string> _groundInFlight;                // the characters of the commit under way
+  std::vector<engine::Completer<CheckpointOutcome>> _groundWaiters;
+  bool _groundCommitting = false;
+  bool _groundKept = false;  // the kept ground was read: commits may write it
 };
 
 }  // namespace vorthune

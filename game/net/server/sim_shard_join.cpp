@@ -6,6 +6,7 @@
 #include "core/json.h"
 #include "imports/content_versions.h"
 #include "net/server/sim_shard.h"
+#include "sim/shops/trade_authority.h"
 #include "core/world_sim_log.h"
 #include "sim/character_build/combat_sheet_authority.h"
 #include "sim/character_build/forge_authority.h"
@@ -127,6 +128,7 @@ SimShard::SimShard(SimShardConfig config) : _config(std::move(config)), _simEpoc
   _harness = std::make_unique<HeadlessWorldSimHarness>(*_world, _rules->families());
   // The same hit, heal, tick and death rules as a solo world: one rule set.
   _rules->installRuleHooks(*_world, _harness->combatPorts());
+  restoreKeptGround();
   if (_config.servicesForWorld) {
     _ownServices = _config.servicesForWorld(*_world);
     _config.services = _ownServices.get();
@@ -411,6 +413,8 @@ engine::Future<SimConnectionPtr> SimShard::connectAuthenticated(bj::object hello
     // The stash lands with the account services; until then surplus
     // crystals stay in the bag.
     changed |= ServerSheetCodec::migrateCrystalSlots(*sheet, actorId, name, nullptr, accountId);
+    // Trades name rows by their instance ids: each row gets one of its own.
+    changed |= migrateMissingItemInstanceIds(*sheet);
   } catch (const std::exception& e) {
     // A sheet the codec cannot read cannot become an actor either.
     WorldSimLog::error("sheet unreadable characterId=" + characterId, e.what());

@@ -8,6 +8,8 @@
 #include "core/json.h"
 #include "core/world_sim_log.h"
 #include "net/server/sim_shard.h"
+#include "save/ground_loot_ledger.h"
+#include "sim/items/ground_loot_snapshot.h"
 #include "sim/items/item_row.h"
 #include "sim/protocol/event_presence.h"
 #include "sim/protocol/event_social.h"
@@ -143,6 +145,7 @@ engine::Future<CheckpointOutcome> SimShard::unregisterNow(SimConnectionPtr conn,
   try {
     _world->removeActor(actorId);
     removed = true;
+    _itemsSeen.erase(actorId);
     if (auto* focus = _world->focusShard()) {
       if (auto capacity = _world->refreshInstanceCapacity(*focus)) leaving.push_back(capacity);
     }
@@ -401,11 +404,8 @@ engine::Future<CheckpointOutcome> SimShard::checkpointNow(SimConnectionPtr conn)
   // The actor may have left while the sheet loaded.
   const HeadlessActor* actor = _world->actorState(conn->actorId);
   if (!actor) co_return CheckpointOutcome::skipped;
-  bj::object sheet = stored.value_or(bj::object{});
-  const int64_t revision = items::sheetRevisionFrom(sheet);
-  ServerSheetCodec::mergeActorIntoSheet(sheet, *actor);
-  ServerSheetCodec::normalizeSheet(sheet);
-  sheet["sheetRevision"] = revision + 1;
+  const int64_t revision = stored ? items::sheetRevisionFrom(*stored) : 0;
+  bj::object sheet = checkpointSheet(stored.value_or(bj::object{}), *actor);
   if (conn->lease && _config.leases) {
     try {
       conn->lease = _config.leases->renew(*conn->lease, kLeaseTtlMs);
@@ -431,6 +431,12 @@ engine::Future<CheckpointOutcome> SimShard::checkpointNow(SimConnectionPtr conn)
       }
     }
   }
+  // A bag that traded with the ground since the last ground commit (or in
+  // the commit under way) is never written alone: the sheet and the floor
+  // go together, or an item could be stored twice or not at all.
+  if (groundPendingFor(conn->characterId) || _groundInFlight.count(conn->characterId)) {
+    co_return co_await keepGround(conn);
+  }
   try {
     co_await _config.sheets->save(conn->accountId, conn->characterId, revision, sheet);
   } catch (const SheetStoreException& e) {
@@ -448,6 +454,177 @@ engine::Future<CheckpointOutcome> SimShard::checkpointNow(SimConnectionPtr conn)
     co_return CheckpointOutcome::persistenceFailed;
   }
   co_return CheckpointOutcome::success;
+}
+
+bj::object SimShard::checkpointSheet(bj::object stored, const HeadlessActor& actor) {
+  const int64_t revision = items::sheetRevisionFrom(stored);
+  ServerSheetCodec::mergeActorIntoSheet(stored, actor);
+  ServerSheetCodec::normalizeSheet(stored);
+  stored["sheetRevision"] = revision + 1;
+  return stored;
+}
+
+// --- the ground kept beside the sheets ------------------------------------------
+
+void SimShard::restoreKeptGround() {
+  if (!_config.ground) return;
+  std::vector<items::KeptPile> piles;
+  try {
+    for (const GroundLootLedger::Floor& floor : _config.ground->kept(_config.shardId)) {
+      auto parsed = vorthune::json::parseStored(floor.piles);
+      if (!parsed || !parsed->is_array()) {
+        WorldSimLog::error("kept ground unreadable shardId=" + _config.shardId +
+                           " floorId=" + std::to_string(floor.floorId));
+        continue;
+      }
+      for (const bj::value& kept : parsed->as_array()) {
+        try {
+          if (!kept.is_object()) throw std::invalid_argument("kept pile: not an object");
+          items::KeptPile pile = items::keptPileFromJson(kept.as_object(), _world->simClockSeconds);
+          pile.pile.floorId = floor.floorId;
+          piles.push_back(std::move(pile));
+        } catch (const std::exception& e) {
+          WorldSimLog::error("kept pile unreadable shardId=" + _config.shardId +
+                                 " floorId=" + std::to_string(floor.floorId),
+                             e.what());
+        }
+      }
+    }
+  } catch (const std::exception& e) {
+    // What cannot be read is never written over: this world keeps no ground.
+    WorldSimLog::error("kept ground unavailable shardId=" + _config.shardId + " \xE2\x80\x94 piles stay in memory",
+                       e.what());
+    return;
+  }
+  _world->restoreKeptGround(std::move(piles));
+  (void)_world->groundLoot.takeChangedFloors();
+  _groundKept = true;
+}
+
+void SimShard::noteGroundChanges() {
+  if (!_groundKept || !_world->groundLoot.changedSinceTaken()) return;
+  for (int64_t floor : _world->groundLoot.takeChangedFloors()) _groundFloors.insert(floor);
+  for (const auto& [id, conn] : _connections) {
+    const HeadlessActor* a = _world->actorState(conn->actorId);
+    if (!a) continue;
+    auto seen = _itemsSeen.find(conn->actorId);
+    if (seen != _itemsSeen.end() && seen->second.gold == a->gold && seen->second.inventory == a->inventory &&
+        seen->second.equipment == a->equipment) {
+      continue;
+    }
+    // Changed with the ground (or since the last look): written with it.
+    _groundCharacters.emplace(conn->characterId, conn);
+    _itemsSeen[conn->actorId] = ItemsSeen{a->inventory, a->equipment, a->gold};
+  }
+}
+
+bool SimShard::groundPendingFor(const std::string& characterId) {
+  noteGroundChanges();
+  return _groundCharacters.count(characterId) > 0;
+}
+
+void SimShard::commitGroundWhenTouched() {
+  noteGroundChanges();
+  if (!_groundCharacters.empty() && _groundWaiters.empty()) (void)keepGround();
+}
+
+engine::Future<CheckpointOutcome> SimShard::keepGround(SimConnectionPtr also) {
+  if (!_groundKept) return engine::Future<CheckpointOutcome>::value(CheckpointOutcome::skipped);
+  if (also) _groundCharacters.emplace(also->characterId, also);
+  engine::Completer<CheckpointOutcome> done;
+  _groundWaiters.push_back(done);
+  if (!_groundCommitting) (void)groundCommitLoop();
+  return done.future();
+}
+
+engine::Future<void> SimShard::groundCommitLoop() {
+  auto self = shared_from_this();
+  _groundCommitting = true;
+  // Each round serves the requests made before it began: its snapshot is
+  // taken after them.
+  while (!_groundWaiters.empty()) {
+    auto waiters = std::exchange(_groundWaiters, {});
+    CheckpointOutcome outcome = CheckpointOutcome::persistenceFailed;
+    try {
+      outcome = co_await groundCommitOnce();
+    } catch (const std::exception& e) {
+      WorldSimLog::error("ground commit failed shardId=" + _config.shardId, e.what());
+    }
+    for (auto& w : waiters) w.complete(outcome);
+  }
+  _groundCommitting = false;
+}
+
+engine::Future<CheckpointOutcome> SimShard::groundCommitOnce() {
+  auto self = shared_from_this();
+  constexpr int kAttempts = 4;  // a revision moved by another writer: read again
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    noteGroundChanges();
+    if (_groundFloors.empty() && _groundCharacters.empty()) co_return CheckpointOutcome::skipped;
+    // Every character marked is read first; the marks, the bags and the
+    // floors are then taken together, with no wait in between.
+    std::map<std::string, std::pair<SimConnectionPtr, std::optional<bj::object>>> loaded;
+    for (;;) {
+      std::vector<SimConnectionPtr> missing;
+      for (auto it = _groundCharacters.begin(); it != _groundCharacters.end();) {
+        SimConnectionPtr conn = liveCheckpointConn(it->first, it->second);
+        if (!_world->actorState(conn->actorId)) {
+          it = _groundCharacters.erase(it);
+          continue;
+        }
+        if (!loaded.count(it->first)) missing.push_back(conn);
+        ++it;
+      }
+      if (missing.empty()) break;
+      for (const SimConnectionPtr& conn : missing) {
+        try {
+          auto stored = co_await _config.sheets->loadAsService(conn->accountId, conn->characterId);
+          loaded[conn->characterId] = {conn, std::move(stored)};
+        } catch (const std::exception& e) {
+          WorldSimLog::error("ground commit persistence failed characterId=" + conn->characterId + " phase=load",
+                             e.what());
+          co_return CheckpointOutcome::persistenceFailed;
+        }
+      }
+      noteGroundChanges();
+    }
+    std::vector<CharacterSheetStore::Write> writes;
+    for (const auto& [characterId, conn] : _groundCharacters) {
+      const auto& [loadedConn, stored] = loaded.at(characterId);
+      const HeadlessActor* actor = _world->actorState(loadedConn->actorId);
+      const int64_t revision = stored ? items::sheetRevisionFrom(*stored) : 0;
+      writes.push_back({loadedConn->accountId, characterId, revision,
+                        checkpointSheet(stored.value_or(bj::object{}), *actor)});
+    }
+    std::vector<GroundLootLedger::Floor> floors;
+    for (int64_t floor : _groundFloors)
+      floors.push_back({floor, vorthune::json::serialize(bj::value(_world->keptGroundOf(floor)))});
+    auto marks = std::exchange(_groundCharacters, {});
+    auto floorIds = std::exchange(_groundFloors, {});
+    for (const auto& [characterId, conn] : marks) _groundInFlight.insert(characterId);
+    std::optional<SheetStoreException> refused;
+    std::string failure;
+    try {
+      co_await _config.sheets->saveJoined(std::move(writes), _config.ground->keep(_config.shardId, std::move(floors)));
+    } catch (const SheetStoreException& e) {
+      refused = e;
+    } catch (const std::exception& e) {
+      failure = e.what();
+    }
+    _groundInFlight.clear();
+    if (!refused && failure.empty()) co_return CheckpointOutcome::success;
+    // Nothing was written: everything taken waits for the next commit.
+    for (auto& mark : marks) _groundCharacters.insert(mark);
+    _groundFloors.insert(floorIds.begin(), floorIds.end());
+    if (refused && refused->statusCode() == 409) {
+      WorldSimLog::warn("ground commit CAS conflict shardId=" + _config.shardId + " \xE2\x80\x94 reading again");
+      continue;
+    }
+    WorldSimLog::error("ground commit persistence failed shardId=" + _config.shardId + " phase=save",
+                       refused ? refused->message() : failure);
+    co_return CheckpointOutcome::persistenceFailed;
+  }
+  co_return CheckpointOutcome::casConflict;
 }
 
 engine::Future<void> SimShard::handleCheckpoint(SimConnectionPtr conn) {

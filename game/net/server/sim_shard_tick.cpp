@@ -96,7 +96,10 @@ void SimShard::tickStep(double dt) {
     endFinishedOfflineHunts();
     expireSilentClients();
     kickIdleClients();
+    commitGroundWhenTouched();
     if (_tick % kCheckpointEveryTicks == 0) {
+      // Piles that came or went without a player (a kill, an expiry) are kept too.
+      if (!_groundFloors.empty() && _groundWaiters.empty()) (void)keepGround();
       for (const auto& conn : connections()) (void)_checkpoint(conn);
     }
   } catch (const PlayerSimulationFault& fault) {
@@ -237,6 +240,7 @@ void SimShard::routeToWorldStep(const SimConnectionPtr& conn, const SimIntentPtr
   if (!intent) return;
   if (intent->kind() == SimIntentKind::heartbeat) conn->lastActivityAt = nowMs();
   SimEvents events = _harness->submit(intent);
+  commitGroundWhenTouched();
   for (const auto& e : events) {
     if (const auto* m = eventAs<MoveStartedEvent>(*e); m && m->actorId == conn->actorId) {
       conn->lastMoveAt = nowMs();

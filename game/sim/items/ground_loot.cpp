@@ -17,6 +17,8 @@ void GroundLootStore::set(const std::string& key, GroundLootSnapshot record) {
   if (const auto* p = _records.find(key)) previous = *p;
   TileKey tile{record.floorId, record.tileX, record.tileY};
   int64_t floor = record.floorId;
+  _changedFloors.insert(floor);
+  if (previous) _changedFloors.insert(previous->floorId);
   _records.set(key, std::move(record));
   if (previous) {
     if (previous->floorId == std::get<0>(tile) && previous->tileX == std::get<1>(tile) &&
@@ -42,11 +44,15 @@ void GroundLootStore::unindex(const std::string& key, const GroundLootSnapshot& 
 
 std::optional<GroundLootSnapshot> GroundLootStore::remove(const std::string& key) {
   auto r = _records.take(key);
-  if (r) unindex(key, *r);
+  if (r) {
+    unindex(key, *r);
+    _changedFloors.insert(r->floorId);
+  }
   return r;
 }
 
 void GroundLootStore::clear() {
+  for (const auto& [floor, keys] : _floorIndex) _changedFloors.insert(floor);
   _records.clear();
   _tileIndex.clear();
   _floorIndex.clear();

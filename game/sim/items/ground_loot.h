@@ -56,6 +56,10 @@ class GroundLootStore {
   const GroundLootSnapshot* firstAt(int64_t floorId, int64_t tileX, int64_t tileY) const;
   bool tileHasLoot(int64_t floorId, int64_t tileX, int64_t tileY) const;
   const InsertionOrderedMap<std::string, GroundLootSnapshot>& records() const { return _records; }
+  // The floors whose piles changed since the last call (a server keeps the
+  // ground of those floors beside its sheets).
+  std::set<int64_t> takeChangedFloors() { return std::exchange(_changedFloors, {}); }
+  bool changedSinceTaken() const { return !_changedFloors.empty(); }
 
  private:
   using TileKey = std::tuple<int64_t, int64_t, int64_t>;
@@ -63,6 +67,7 @@ class GroundLootStore {
   InsertionOrderedMap<std::string, GroundLootSnapshot> _records;
   std::map<TileKey, InsertionOrderedSet<std::string>> _tileIndex;
   std::map<int64_t, InsertionOrderedSet<std::string>> _floorIndex;
+  std::set<int64_t> _changedFloors;
 };
 
 using TileFreeTest = std::function<bool(int64_t tileX, int64_t tileY)>;

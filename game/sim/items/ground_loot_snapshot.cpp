@@ -1,5 +1,9 @@
 #include "sim/items/ground_loot_snapshot.h"
 
+#include <boost/json.hpp>
+#include <cmath>
+#include <stdexcept>
+
 #include "core/numbers.h"
 #include "sim/items/item_row.h"
 
@@ -87,6 +91,40 @@ GroundLootSnapshot fromInventoryEntry(const HeadlessInventoryEntry& entry, int64
   p.craft = entry.craft;
   p.boundPlayerName = bindingOf(entry);
   return p;
+}
+
+namespace {
+std::optional<double> finiteNumber(const boost::json::object& o, const char* key) {
+  const auto* v = o.if_contains(key);
+  if (!v || v->is_null()) return std::nullopt;
+  if (!v->is_number()) throw std::invalid_argument(std::string("kept pile: ") + key + " is not a number");
+  const double d = v->to_number<double>();
+  if (!std::isfinite(d)) throw std::invalid_argument(std::string("kept pile: ") + key + " is not finite");
+  return d;
+}
+}  // namespace
+
+boost::json::object keptPileToJson(const GroundLootSnapshot& pile, bool playerDropped, double now) {
+  boost::json::object o{{"pile", groundLootSpawnedToJson(toSpawnedEvent(pile))}};
+  if (pile.placedAtSimSeconds) o["ageSeconds"] = std::max(0.0, now - *pile.placedAtSimSeconds);
+  if (pile.ownedUntilSimSeconds) o["ownedForSeconds"] = *pile.ownedUntilSimSeconds - now;
+  if (playerDropped) o["playerDropped"] = true;
+  return o;
+}
+
+KeptPile keptPileFromJson(const boost::json::object& kept, double now) {
+  const auto* pile = kept.if_contains("pile");
+  if (!pile || !pile->is_object()) throw std::invalid_argument("kept pile: no pile");
+  const GroundLootSpawnedEvent e = groundLootSpawnedFromJson(pile->as_object());
+  if (e.lootKey.empty()) throw std::invalid_argument("kept pile: no loot key");
+  if (e.count < 1 && !e.isCurrency) throw std::invalid_argument("kept pile: no pieces");
+  const auto age = finiteNumber(kept, "ageSeconds");
+  const auto ownedFor = finiteNumber(kept, "ownedForSeconds");
+  std::optional<double> placedAt, ownedUntil;
+  if (age) placedAt = now - std::max(0.0, *age);
+  if (ownedFor) ownedUntil = now + *ownedFor;
+  const auto* dropped = kept.if_contains("playerDropped");
+  return KeptPile{fromSpawnedEvent(e, ownedUntil, placedAt), dropped && dropped->is_bool() && dropped->as_bool()};
 }
 
 }  // namespace vorthune::items

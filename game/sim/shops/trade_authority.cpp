@@ -553,4 +553,46 @@ TradeCommitResult TradeCommitLogic::apply(const Side& initiator, const Side& par
   return out;
 }
 
+bool migrateMissingItemInstanceIds(boost::json::object& sheet) {
+  items::ItemInstanceIdAllocator ids;
+  bool replaced = false;
+  auto claimFor = [&](boost::json::object& row) {
+    std::optional<std::string> stored;
+    if (const auto* id = row.if_contains("itemInstanceId")) {
+      if (id->is_string()) {
+        stored = std::string(id->get_string());
+      } else if (!id->is_null()) {
+        throw items::ItemRowTypeError("itemInstanceId is neither a string nor null");
+      }
+    }
+    std::string claimed = ids.claim(stored);
+    if (claimed != stored) {
+      row["itemInstanceId"] = std::move(claimed);
+      replaced = true;
+    }
+  };
+  if (auto* bag = sheet.if_contains("inventory"); bag && bag->is_array()) {
+    boost::json::array rows;
+    for (const auto& e : bag->as_array()) {
+      if (!e.is_object()) continue;
+      boost::json::object row = e.as_object();
+      claimFor(row);
+      rows.push_back(std::move(row));
+    }
+    *bag = std::move(rows);
+  }
+  if (auto* worn = sheet.if_contains("equipment"); worn && worn->is_object()) {
+    boost::json::object slots;
+    for (const auto& [slot, e] : worn->as_object()) {
+      if (!e.is_object()) continue;
+      boost::json::object row = e.as_object();
+      claimFor(row);
+      slots[slot] = std::move(row);
+    }
+    *worn = std::move(slots);
+  }
+  if (replaced && !sheet.contains("sheetRevision")) sheet["sheetRevision"] = 0;
+  return replaced;
+}
+
 }  // namespace vorthune

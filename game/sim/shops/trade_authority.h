@@ -170,4 +170,11 @@ class TradeCommitLogic {
   static TradeCommitResult apply(const Side& initiator, const Side& partner);
 };
 
+// Gives every bag and equipment row of one character sheet a valid item
+// instance id that no other row of the sheet repeats (trades name rows only
+// by these ids). Bag elements and equipment values that are not objects go.
+// True when any row got a new id; the sheet then holds a "sheetRevision".
+// Throws ItemRowTypeError for an id that is neither text nor null.
+bool migrateMissingItemInstanceIds(boost::json::object& sheet);
+
 }  // namespace vorthune

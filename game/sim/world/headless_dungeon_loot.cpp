@@ -3,6 +3,7 @@
 // equipment, a dead player's stacks and purse, expiry, and the queries the
 // loot rules ask.
 #include <algorithm>
+#include <boost/json.hpp>
 #include <cstdlib>
 
 #include "core/game_ids.h"
@@ -112,6 +113,33 @@ ShopAuthorityPorts HeadlessDungeonState::shopAuthorityPorts() const {
 }
 
 std::string HeadlessDungeonState::nextLootKey() { return "L" + std::to_string(nextLootNumber++); }
+
+boost::json::array HeadlessDungeonState::keptGroundOf(int64_t floorId) const {
+  boost::json::array out;
+  for (const items::GroundLootSnapshot* p : groundLoot.onFloor(floorId))
+    out.push_back(items::keptPileToJson(*p, playerDroppedLootKeys.contains(p->lootKey), simClockSeconds));
+  return out;
+}
+
+void HeadlessDungeonState::restoreKeptGround(std::vector<items::KeptPile> piles) {
+  auto numberOf = [](const std::string& key) -> int64_t {
+    if (key.size() < 2 || key.size() > 18 || key[0] != 'L') return 0;
+    int64_t n = 0;
+    for (size_t i = 1; i < key.size(); ++i) {
+      if (key[i] < '0' || key[i] > '9') return 0;
+      n = n * 10 + (key[i] - '0');
+    }
+    return n;
+  };
+  for (const items::KeptPile& k : piles) nextLootNumber = std::max(nextLootNumber, numberOf(k.pile.lootKey) + 1);
+  for (items::KeptPile& k : piles) {
+    if (groundLoot.containsKey(k.pile.lootKey)) k.pile.lootKey = nextLootKey();
+    const std::string key = k.pile.lootKey;
+    trackLootOwnership(k.pile);
+    if (k.playerDropped) playerDroppedLootKeys.add(key);
+    groundLoot.set(key, std::move(k.pile));
+  }
+}
 
 void HeadlessDungeonState::trackLootOwnership(const items::GroundLootSnapshot& p) {
   if (!p.owners.empty() && p.ownedUntilSimSeconds) {

@@ -74,6 +74,7 @@ struct TeleportToPartyMemberIntent;
 namespace items {
 class LootAuthority;
 struct LootAuthorityPorts;
+struct KeptPile;
 }  // namespace items
 
 enum class ActorOccupancySync { spawn, teleport, respawn, pull, reconcile };
@@ -649,6 +650,11 @@ class HeadlessDungeonState : public WorldMonsterPart,
   std::vector<const items::GroundLootSnapshot*> lootOnFloor(int64_t floorId) const { return groundLoot.onFloor(floorId); }
   LootFilterConfig lootFilterFor(const std::string& actorId) const;
   std::string nextLootKey();
+  // The piles of a floor as a server keeps them, and the kept piles put back
+  // after a restart (each under its key, or a fresh one when that is taken;
+  // later keys never repeat a restored one).
+  boost::json::array keptGroundOf(int64_t floorId) const;
+  void restoreKeptGround(std::vector<items::KeptPile> piles);
 
   // --- Monster death loot ---------------------------------------------------
   SimEvents applyMonsterDeathLoot(const EntityKilledEvent& kill,

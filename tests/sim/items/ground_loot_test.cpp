@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/json.hpp>
+
+#include "sim/items/ground_loot_snapshot.h"
+
 #include "item_catalogue_fixture.h"
 
 namespace vorthune::items {
@@ -47,6 +51,42 @@ TEST(GroundLootStore, IndexesFollowEveryChange) {
   s.clear();
   EXPECT_EQ(s.length(), 0u);
   EXPECT_TRUE(s.onFloor(2).empty());
+}
+
+// What a server keeps: the floors that changed since it last looked, and
+// each pile with its age and the rest of its ownership window, so that a
+// world restarted at clock 0 gives it the same time.
+TEST(GroundLootStore, ChangedFloorsAndKeptPiles) {
+  GroundLootStore s;
+  s.set("L1", pile("L1", 1, 5, 5));
+  s.set("L2", pile("L2", 2, 5, 5));
+  EXPECT_EQ(s.takeChangedFloors(), (std::set<int64_t>{1, 2}));
+  EXPECT_FALSE(s.changedSinceTaken());
+  s.set("L1", pile("L1", 3, 0, 0));  // moved: both floors
+  EXPECT_EQ(s.takeChangedFloors(), (std::set<int64_t>{1, 3}));
+  (void)s.remove("L9");
+  EXPECT_FALSE(s.changedSinceTaken());
+  (void)s.remove("L2");
+  EXPECT_EQ(s.takeChangedFloors(), std::set<int64_t>{2});
+  s.clear();
+  EXPECT_EQ(s.takeChangedFloors(), std::set<int64_t>{3});
+
+  GroundLootSnapshot owned = pile("L7", 101, 4, 9, 288);
+  owned.count = 5;
+  owned.itemInstanceId = "itm_" + std::string(32, 'c');
+  owned.placedAtSimSeconds = 100;
+  owned.owners = {"acc-c"};
+  owned.ownedUntilSimSeconds = 130;
+  const KeptPile back = keptPileFromJson(keptPileToJson(owned, true, 110), 0);
+  EXPECT_TRUE(back.playerDropped);
+  GroundLootSnapshot expected = owned;
+  expected.placedAtSimSeconds = -10;
+  expected.ownedUntilSimSeconds = 20;
+  EXPECT_EQ(back.pile, expected);
+  for (const char* broken : {R"({})", R"({"pile":{"floorId":1,"count":2}})",
+                             R"({"pile":{"lootKey":"L1","count":1},"ageSeconds":"old"})"}) {
+    EXPECT_ANY_THROW(keptPileFromJson(boost::json::parse(broken).as_object(), 0)) << broken;
+  }
 }
 
 TEST(GroundLootPlacement, FreeTileSearches) {

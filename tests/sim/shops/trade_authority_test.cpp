@@ -2,7 +2,9 @@
 // commit check over the live bags and the commit over the stored sheets.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <boost/json.hpp>
+#include <set>
 
 #include "sim/dungeon_state/world_fixture.h"
 #include "sim/items/inventory_sync.h"
@@ -259,6 +261,80 @@ TEST_F(TradeTest, TheCommitRepeatsTheChecksOnTheStoredSheets) {
   // The same instance in both bags: it would exist twice.
   const TradeCommitLogic::Side copy{1, {}, sheetOf({one}, 0, 1), {}};
   EXPECT_EQ(messageOf(TradeCommitLogic::Side{6, {}, sheetOf({one}, 0, 6), {}}, copy), "duplicate item instance id");
+}
+
+// Every row of a sheet ends with a valid id of its own; what changes is
+// reported, and a sheet that needs nothing new is left as it was.
+TEST(MigrateItemInstanceIds, RepeatedMissingAndMalformedIdsGetNewOnes) {
+  const std::string a = "itm_" + std::string(32, 'a'), b = "itm_" + std::string(32, 'b');
+  const auto ids = [](const boost::json::object& sheet) {
+    std::vector<std::string> out;
+    for (const auto& r : sheet.at("inventory").as_array()) out.emplace_back(r.at("itemInstanceId").as_string());
+    for (const auto& [slot, r] : sheet.at("equipment").as_object()) out.emplace_back(r.at("itemInstanceId").as_string());
+    return out;
+  };
+  struct Case {
+    const char* what;
+    boost::json::object sheet;
+    bool replaced;
+    std::vector<int> kept;  // the rows (bag first, then equipment) whose id stays
+  };
+  const std::vector<Case> cases = {
+      {"two bag rows share an id; the equipped one too",
+       {{"inventory", {{{"itemClassId", 1004}, {"itemInstanceId", a}}, {{"itemClassId", 1004}, {"itemInstanceId", a}}}},
+        {"equipment", {{"1", {{"itemClassId", 8700}, {"itemInstanceId", a}}}}}},
+       true,
+       {0}},
+      {"no id, a null id, an empty and a malformed one",
+       {{"sheetRevision", 4},
+        {"inventory", {{{"itemClassId", 1}}, {{"itemClassId", 2}, {"itemInstanceId", nullptr}},
+                       {{"itemClassId", 3}, {"itemInstanceId", ""}}, {{"itemClassId", 4}, {"itemInstanceId", "itm_XYZ"}}}},
+        {"equipment", {{"2", {{"itemClassId", 8700}, {"itemInstanceId", b}}}}}},
+       true,
+       {4}},
+      {"all valid and distinct; elements that are no objects go all the same",
+       {{"inventory", {{{"itemClassId", 1004}, {"itemInstanceId", a}}, 7, "x"}},
+        {"equipment", {{"1", {{"itemClassId", 8700}, {"itemInstanceId", b}}}, {"3", nullptr}}}},
+       false,
+       {0, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    boost::json::object sheet = c.sheet;
+    const std::vector<std::string> before = [&] {
+      std::vector<std::string> out;
+      for (const auto& r : c.sheet.at("inventory").as_array())
+        if (r.is_object()) {
+          const auto* id = r.as_object().if_contains("itemInstanceId");
+          out.push_back(id && id->is_string() ? std::string(id->get_string()) : "");
+        }
+      for (const auto& [slot, r] : c.sheet.at("equipment").as_object())
+        if (r.is_object()) out.emplace_back(r.at("itemInstanceId").as_string());
+      return out;
+    }();
+    EXPECT_EQ(migrateMissingItemInstanceIds(sheet), c.replaced);
+    const std::vector<std::string> after = ids(sheet);
+    ASSERT_EQ(after.size(), before.size());
+    std::set<std::string> distinct(after.begin(), after.end());
+    EXPECT_EQ(distinct.size(), after.size());
+    for (size_t i = 0; i < after.size(); ++i) {
+      EXPECT_TRUE(items::ItemInstanceIds::isValid(after[i])) << after[i];
+      const bool kept = std::find(c.kept.begin(), c.kept.end(), int(i)) != c.kept.end();
+      EXPECT_EQ(after[i] == before[i], kept) << "row " << i;
+    }
+    // A sheet without a revision gets the one it reads as when absent.
+    if (c.sheet.contains("sheetRevision")) {
+      EXPECT_EQ(sheet.at("sheetRevision"), c.sheet.at("sheetRevision"));
+    } else {
+      EXPECT_EQ(sheet.contains("sheetRevision"), c.replaced);
+      if (c.replaced) {
+        EXPECT_EQ(sheet.at("sheetRevision"), 0);
+      }
+    }
+  }
+  // An id that is neither text nor null is the caller's error.
+  boost::json::object typed{{"inventory", {{{"itemClassId", 1}, {"itemInstanceId", 5}}}}};
+  EXPECT_THROW(migrateMissingItemInstanceIds(typed), items::ItemRowTypeError);
 }
 
 }  // namespace trade_authority_test
