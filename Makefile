@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: deps run build test pictures bench fuzz clean
+.PHONY: deps run build test pictures bench fuzz fuzz-build clean
 
 deps:
 	@tools/install-deps
@@ -37,6 +37,11 @@ bench: deps build/bench/build.ninja
 
 fuzz: deps
 	JOBS=$(JOBS) tools/run-fuzz
+
+# The clang build of the fuzz targets without running them: the test build
+# replays their seeds with GCC, which does not see clang's errors.
+fuzz-build: deps
+	FUZZ_BUILD_ONLY=1 JOBS=$(JOBS) tools/run-fuzz
 
 clean:
 	rm -rf build

@@ -93,14 +93,34 @@ void drainStderr() {
   if (!started) q.flushing = false;
 }
 
+// A log line is one record: text that came from outside (a character id,
+// an error that quotes a peer) must not start a line of its own or steer
+// the terminal, so control characters are written as escapes.
+void appendEscaped(std::string& line, std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  for (char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c == '\n') line += "\\n";
+    else if (c == '\r') line += "\\r";
+    else if (c == '\t') line += "\\t";
+    else if (c < 0x20 || c == 0x7f) {
+      line += "\\x";
+      line += kHex[c >> 4];
+      line += kHex[c & 15];
+    } else {
+      line += ch;
+    }
+  }
+}
+
 }  // namespace
 
 std::string WorldSimLog::format(Level level, std::string_view message, std::string_view error, std::string_view trace) {
   std::string line = "[" + isoNow() + "] [world-sim] [" + levelName(level) + "] ";
-  line += message;
+  appendEscaped(line, message);
   if (!error.empty()) {
     line += ": ";
-    line += error;
+    appendEscaped(line, error);
   }
   if (!trace.empty()) {
     line += "\n";

@@ -28,6 +28,13 @@ int64_t Result::integer(int row, int column) const {
 }
 
 pg_conn* connect(const std::string& conninfo) {
+  // libpq's parse error quotes the text around the fault, which may be the
+  // password: say only that it does not parse.
+  char* parseError = nullptr;
+  PQconninfoOption* options = PQconninfoParse(conninfo.c_str(), &parseError);
+  if (parseError) PQfreemem(parseError);
+  if (!options) throw Failure("the connection string does not parse");
+  PQconninfoFree(options);
   PGconn* db = PQconnectdb(conninfo.c_str());
   if (!db || PQstatus(db) != CONNECTION_OK) {
     // libpq's message names the host and the reason, never the password.

@@ -92,6 +92,7 @@ class SqliteCharacterSheetStore : public CharacterSheetStore {
                             const Sheet& sheet) override;
   engine::Future<void> saveAll(std::vector<SqliteSheetFile::Write> writes);
   engine::Future<void> put(const std::string& accountId, const std::string& characterId, const Sheet& sheet);
+  using CharacterSheetStore::saveJoined;
   // `SqliteSheetFile::saveJoined` on the file's thread: true when the writes were made.
   engine::Future<bool> saveJoined(std::vector<SqliteSheetFile::Write> writes, std::function<bool()> first);
   // Runs `work` on the file's thread and answers its result (or its error);

@@ -28,6 +28,8 @@ class LineSplitter {
   Status finish(const LineHandler& onLine);
   // Bytes held of a line not yet ended.
   size_t pending() const { return _partial.size(); }
+  // A new limit for the lines still to come (a peer admitted gets more room).
+  void setMaxLineBytes(size_t maxLineBytes) { _max = maxLineBytes; }
 
  private:
   Status _emit(std::string_view line, const LineHandler& onLine);

@@ -2,6 +2,7 @@
 
 #include <boost/beast/http.hpp>
 #include <utility>
+#include <map>
 #include <vector>
 
 #include "platform/intl/utf8.h"
@@ -33,12 +34,38 @@ void fireClosed(const std::shared_ptr<Handlers>& h) {
   if (closed) closed();
 }
 
+// The stranger's deadline: `drop` runs unless the connection is admitted
+// in time. Shared by both connection kinds.
+class StrangerDeadline {
+ public:
+  void start(Duration limit, std::function<void()> drop) {
+    if (limit <= Duration::zero()) return;
+    auto alive = _alive;
+    _timer = Executor::current().addTimer(limit, [alive, drop = std::move(drop)] {
+      if (*alive) drop();
+    });
+  }
+  void cancel() {
+    *_alive = false;
+    _timer.cancel();
+  }
+  ~StrangerDeadline() { cancel(); }
+
+ private:
+  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+  Timer _timer;
+};
+
 class LineConnection final : public ServerConnection {
  public:
-  LineConnection(std::shared_ptr<SocketLoop> loop, std::shared_ptr<BytePipe<PlainStream>> pipe)
-      : _loop(std::move(loop)), _pipe(std::move(pipe)), _h(std::make_shared<Handlers>()) {
+  LineConnection(std::shared_ptr<SocketLoop> loop, std::shared_ptr<BytePipe<PlainStream>> pipe,
+                 size_t firstLineBytes = kMaxLineBytes)
+      : _loop(std::move(loop)),
+        _pipe(std::move(pipe)),
+        _h(std::make_shared<Handlers>()),
+        _splitter(std::make_shared<LineSplitter>(firstLineBytes)) {
     auto h = _h;
-    auto splitter = std::make_shared<LineSplitter>();
+    auto splitter = _splitter;
     std::weak_ptr<BytePipe<PlainStream>> weak = _pipe;
     auto deliver = [h, weak](std::string_view line) {
       auto p = weak.lock();
@@ -54,12 +81,25 @@ class LineConnection final : public ServerConnection {
         fireClosed(h);
       }
     };
-    _pipe->onEnd = [h, splitter, deliver](std::optional<std::string>) {
-      splitter->finish(deliver);
+    _pipe->onEnd = [h, splitter, deliver](std::optional<std::string> error) {
+      // Only a peer that ended cleanly sent its last line whole.
+      if (!error) splitter->finish(deliver);
       fireClosed(h);
     };
   }
   ~LineConnection() override { _h->clear(); }
+
+  // Ends it now, for a limit: nothing queued is sent, `onClosed` runs.
+  void drop() {
+    _pipe->onEnd = nullptr;
+    _pipe->end("dropped");
+    fireClosed(_h);
+  }
+  StrangerDeadline deadline;
+  void admit() override {
+    deadline.cancel();
+    _splitter->setMaxLineBytes(kMaxLineBytes);
+  }
 
   void sendText(std::string_view text) override {
     if (!isOpen()) return;
@@ -71,7 +111,7 @@ class LineConnection final : public ServerConnection {
     _h->clear();
     (void)_pipe->close();
   }
-  bool isOpen() const override { return !_pipe->ended && !_pipe->closing; }
+  bool isOpen() const override { return !_pipe->ended && !_pipe->closing && !_pipe->dropped; }
   void onMessage(MessageHandler handler) override { _h->onMessage = std::move(handler); }
   void onClosed(ClosedHandler handler) override { _h->onClosed = std::move(handler); }
   std::string remoteAddress() const override { return _pipe->remoteAddress(); }
@@ -80,6 +120,7 @@ class LineConnection final : public ServerConnection {
   std::shared_ptr<SocketLoop> _loop;
   std::shared_ptr<BytePipe<PlainStream>> _pipe;
   std::shared_ptr<Handlers> _h;
+  std::shared_ptr<LineSplitter> _splitter;
 };
 
 template <class Ws>
@@ -98,6 +139,17 @@ class WsConnection final : public ServerConnection {
     _pipe->onEnd = [h](std::optional<std::string>) { fireClosed(h); };
   }
   ~WsConnection() override { _h->clear(); }
+
+  void drop() {
+    _pipe->onEnd = nullptr;
+    _pipe->abort();
+    fireClosed(_h);
+  }
+  StrangerDeadline deadline;
+  void admit() override {
+    deadline.cancel();
+    _pipe->ws.read_message_max(kMaxLineBytes);
+  }
 
   void sendText(std::string_view text) override {
     if (isOpen()) _pipe->send(std::string(text));
@@ -123,16 +175,25 @@ enum class Kind { lines, webSocket, tlsWebSocket };
 // What the accept loop and the upgrades share; held by their handlers, so it
 // holds only a reference to the loop (the listener object holds the loop).
 struct ListenerState : std::enable_shared_from_this<ListenerState> {
-  ListenerState(std::shared_ptr<SocketLoop> l, Kind k, ConnectionAcceptor a)
-      : loopRef(l), io(l->io()), acceptor(l->io()), kind(k), onConnection(std::move(a)) {}
+  ListenerState(std::shared_ptr<SocketLoop> l, Kind k, ConnectionAcceptor a, std::shared_ptr<ConnectionBudget> b)
+      : loopRef(l), io(l->io()), acceptor(l->io()), kind(k), onConnection(std::move(a)), budget(std::move(b)) {}
   std::weak_ptr<SocketLoop> loopRef;
   asio::io_context& io;
   tcp::acceptor acceptor;
   Kind kind;
   ConnectionAcceptor onConnection;
+  std::shared_ptr<ConnectionBudget> budget;
   std::shared_ptr<asio::ssl::context> ssl;
   bool closed = false;
+  bool pausedForDescriptors = false;
+  Timer acceptRetry;
   std::vector<std::pair<std::weak_ptr<void>, std::function<void()>>> open;
+
+  void log(const std::string& kind, const std::string& line) {
+    if (budget) budget->logThinned(kind, line);
+  }
+  size_t strangerBytes() const { return budget ? budget->limits().strangerMessageBytes : kMaxLineBytes; }
+  size_t queueCap() const { return budget ? budget->limits().maxQueuedBytes : 0; }
 
   void remember(const std::shared_ptr<void>& what, std::function<void()> closer) {
     std::erase_if(open, [](const auto& e) { return e.first.expired(); });
@@ -141,6 +202,7 @@ struct ListenerState : std::enable_shared_from_this<ListenerState> {
 
   void closeAll() {
     closed = true;
+    acceptRetry.cancel();
     beast::error_code ignored;
     acceptor.close(ignored);
     auto all = std::move(open);
@@ -151,10 +213,59 @@ struct ListenerState : std::enable_shared_from_this<ListenerState> {
   }
 
   void acceptNext() {
+    if (budget && budget->full()) {
+      // Accepting now would only close the peer again; the backlog holds
+      // it until a place frees up.
+      pausedForDescriptors = true;
+      log("accept full", "accept paused: " + std::to_string(budget->open()) +
+                             " connections open, the most this server takes; the next waits until one closes");
+      std::weak_ptr<ListenerState> weak = shared_from_this();
+      budget->whenRoom([weak] {
+        if (auto self = weak.lock(); self && !self->closed) self->acceptNext();
+      });
+      return;
+    }
     acceptor.async_accept([self = shared_from_this()](beast::error_code e, tcp::socket socket) {
       if (self->closed || e == asio::error::operation_aborted) return;
+      if (outOfDescriptors(e)) return self->pauseAccepting(e);
+      if (self->pausedForDescriptors) {
+        self->pausedForDescriptors = false;
+        self->log("accept again", "accepting again");
+      }
+      if (!e && self->budget && self->budget->full()) return self->holdUntilRoom(std::move(socket));
       if (!e) self->take(std::move(socket));
       self->acceptNext();
+    });
+  }
+
+  // Accepted while another listener of the budget took the last place: kept
+  // (one a listener) until a place frees up, then taken as usual.
+  void holdUntilRoom(tcp::socket socket) {
+    auto held = std::make_shared<tcp::socket>(std::move(socket));
+    std::weak_ptr<ListenerState> weak = shared_from_this();
+    budget->whenRoom([weak, held] {
+      auto self = weak.lock();
+      if (!self || self->closed) return;
+      self->take(std::move(*held));
+      self->acceptNext();
+    });
+  }
+
+  // The waiting peer stays in the backlog; trying again at once would spin
+  // until a descriptor frees up.
+  static bool outOfDescriptors(const beast::error_code& e) {
+    return e == asio::error::no_descriptors || e == boost::system::errc::too_many_files_open_in_system ||
+           e == asio::error::no_buffer_space || e == asio::error::no_memory;
+  }
+  static constexpr Duration kAcceptRetry = milliseconds(100);
+  void pauseAccepting(const beast::error_code& e) {
+    pausedForDescriptors = true;
+    log("accept", "accept paused: " + e.message() + " (" +
+                      std::to_string(budget ? budget->open() : open.size()) +
+                      " connections open); trying again every 100 ms");
+    std::weak_ptr<ListenerState> weak = shared_from_this();
+    acceptRetry = Executor::current().addTimer(kAcceptRetry, [weak] {
+      if (auto self = weak.lock(); self && !self->closed) self->acceptNext();
     });
   }
 
@@ -165,31 +276,64 @@ struct ListenerState : std::enable_shared_from_this<ListenerState> {
     accept(std::move(connection), target);
   }
 
+  // The stranger's deadline and the queue cap of a connection just handed
+  // over; the deadline drops it the way a broken limit does.
+  template <class Connection, class Pipe>
+  void applyLimits(const std::shared_ptr<Connection>& connection, Pipe& pipe, const std::string& remote) {
+    if (!budget) return;
+    pipe.maxQueued = queueCap();
+    std::weak_ptr<ListenerState> weakSelf = shared_from_this();
+    pipe.onOverflow = [weakSelf, remote, cap = queueCap()] {
+      if (auto self = weakSelf.lock())
+        self->log("queue", "connection from " + remote + " dropped: it left more than " + std::to_string(cap) +
+                               " bytes unread");
+    };
+    std::weak_ptr<Connection> weak = connection;
+    connection->deadline.start(budget->limits().strangerDeadline, [weak, weakSelf, remote] {
+      auto c = weak.lock();
+      if (!c || !c->isOpen()) return;
+      if (auto self = weakSelf.lock()) self->log("deadline", "connection from " + remote + " closed: no hello in time");
+      c->drop();
+    });
+  }
+
   void take(tcp::socket socket) {
     beast::error_code ignored;
+    std::shared_ptr<void> slot;
+    if (budget) {
+      const auto peer = socket.remote_endpoint(ignored);
+      slot = budget->take(ignored ? std::string("?") : peer.address().to_string());
+      if (!slot) {
+        socket.close(ignored);
+        return;
+      }
+    }
     socket.set_option(tcp::no_delay(true), ignored);
     if (kind == Kind::lines) {
       auto pipe = std::make_shared<BytePipe<PlainStream>>(PlainStream(std::move(socket)));
+      pipe->slot = std::move(slot);
       std::weak_ptr<BytePipe<PlainStream>> weak = pipe;
       remember(pipe, [weak] {
         if (auto p = weak.lock()) (void)p->close();
       });
-      auto connection = std::make_shared<LineConnection>(loopRef.lock(), pipe);
+      auto connection = std::make_shared<LineConnection>(loopRef.lock(), pipe, strangerBytes());
+      applyLimits(connection, *pipe, pipe->remoteAddress());
       hand(connection, "");
       if (!pipe->ended) pipe->startReading();
       return;
     }
-    if (kind == Kind::webSocket) return upgrade(std::make_shared<PlainStream>(std::move(socket)));
+    if (kind == Kind::webSocket) return upgrade(std::make_shared<PlainStream>(std::move(socket)), std::move(slot));
     auto tls = std::make_shared<TlsStream>(PlainStream(std::move(socket)), *ssl);
     auto self = shared_from_this();
     auto limit = upgradeLimit(tls);
-    tls->async_handshake(asio::ssl::stream_base::server, [self, tls, limit](beast::error_code e) {
-      if (e || self->closed) {
-        limit->cancel();
-        return shutSocket(*tls);
-      }
-      self->upgrade(tls, limit);
-    });
+    tls->async_handshake(asio::ssl::stream_base::server,
+                         [self, tls, limit, slot = std::move(slot)](beast::error_code e) mutable {
+                           if (e || self->closed) {
+                             limit->cancel();
+                             return shutSocket(*tls);
+                           }
+                           self->upgrade(tls, std::move(slot), limit);
+                         });
   }
 
   // The upgrade's time limit; `shut` follows the stream when it moves.
@@ -219,17 +363,21 @@ struct ListenerState : std::enable_shared_from_this<ListenerState> {
   // Reads the upgrade request (its path and query name what is asked for),
   // then accepts the WebSocket on the same stream.
   template <class Stream>
-  void upgrade(std::shared_ptr<Stream> stream, std::shared_ptr<UpgradeLimit> limit = nullptr) {
+  void upgrade(std::shared_ptr<Stream> stream, std::shared_ptr<void> slot,
+               std::shared_ptr<UpgradeLimit> limit = nullptr) {
     if (!limit) limit = upgradeLimit(stream);
+    // An upgrade request has no body; its head is held to 8 KiB, so a
+    // stranger cannot park a megabyte here.
     struct Request {
-      beast::flat_buffer buffer;
-      http::request<http::string_body> req;
+      beast::flat_buffer buffer{16384};
+      http::request_parser<http::empty_body> parser;
+      Request() { parser.header_limit(8192); }
     };
     auto request = std::make_shared<Request>();
     auto self = shared_from_this();
-    http::async_read(*stream, request->buffer, request->req,
-                     [self, stream, request, limit](beast::error_code e, size_t) {
-                       if (e || self->closed || !websocket::is_upgrade(request->req)) {
+    http::async_read(*stream, request->buffer, request->parser,
+                     [self, stream, request, limit, slot = std::move(slot)](beast::error_code e, size_t) mutable {
+                       if (e || self->closed || !websocket::is_upgrade(request->parser.get())) {
                          limit->cancel();
                          return shutSocket(*stream);
                        }
@@ -237,11 +385,13 @@ struct ListenerState : std::enable_shared_from_this<ListenerState> {
                        const auto peer = beast::get_lowest_layer(*stream).socket().remote_endpoint(ignored);
                        const std::string remote = peer.address().to_string() + ":" + std::to_string(peer.port());
                        auto pipe = std::make_shared<WsPipe<websocket::stream<Stream>>>(std::move(*stream), self->ssl);
+                       pipe->slot = std::move(slot);
+                       pipe->ws.read_message_max(self->strangerBytes());
                        std::weak_ptr<WsPipe<websocket::stream<Stream>>> moved = pipe;
                        limit->shut = [moved] {
                          if (auto p = moved.lock()) p->abort();
                        };
-                       pipe->ws.async_accept(request->req, [self, pipe, request, limit, remote](beast::error_code e2) {
+                       pipe->ws.async_accept(request->parser.get(), [self, pipe, request, limit, remote](beast::error_code e2) {
                          limit->cancel();
                          if (e2 || self->closed) return pipe->abort();
                          std::weak_ptr<WsPipe<websocket::stream<Stream>>> weak = pipe;
@@ -250,7 +400,8 @@ struct ListenerState : std::enable_shared_from_this<ListenerState> {
                          });
                          auto connection =
                              std::make_shared<WsConnection<websocket::stream<Stream>>>(self->loopRef.lock(), pipe, remote);
-                         self->hand(connection, std::string(request->req.target()));
+                         self->applyLimits(connection, *pipe, remote);
+                         self->hand(connection, std::string(request->parser.get().target()));
                          if (pipe->isOpen()) pipe->startReading();
                        });
                      });
@@ -279,7 +430,7 @@ class Listener final : public SocketListener {
 std::unique_ptr<SocketListener> startListening(ListenOptions options, Kind kind, std::optional<TlsIdentity> identity,
                                                ConnectionAcceptor acceptor) {
   auto loop = SocketLoop::start();
-  auto state = std::make_shared<ListenerState>(loop, kind, std::move(acceptor));
+  auto state = std::make_shared<ListenerState>(loop, kind, std::move(acceptor), options.budget);
   const std::string where = options.address + ":" + std::to_string(options.port);
   beast::error_code e;
   const auto address = asio::ip::make_address(options.address, e);
@@ -307,6 +458,49 @@ std::unique_ptr<SocketListener> startListening(ListenOptions options, Kind kind,
 }
 
 }  // namespace
+
+ConnectionBudget::ConnectionBudget(ConnectionLimits limits, std::function<int64_t()> nowMs)
+    : _limits(std::move(limits)), _nowMs(std::move(nowMs)) {
+  if (!_nowMs) _nowMs = [] { return Executor::current().now().count() / 1000; };
+}
+
+std::shared_ptr<void> ConnectionBudget::take(const std::string& address) {
+  if (_limits.maxConnections && _open >= _limits.maxConnections) {
+    logThinned("cap", "connection from " + address + " refused: " + std::to_string(_open) +
+                          " connections open, the most this server takes");
+    return nullptr;
+  }
+  size_t& here = _perAddress[address];
+  if (_limits.maxPerAddress && here >= _limits.maxPerAddress) {
+    logThinned("cap", "connection from " + address + " refused: " + std::to_string(here) +
+                          " connections open from that address, the most it may hold");
+    return nullptr;
+  }
+  ++here;
+  ++_open;
+  std::weak_ptr<bool> alive = _alive;
+  return std::shared_ptr<void>(static_cast<void*>(this), [this, alive, address](void*) {
+    if (alive.expired()) return;
+    --_open;
+    auto at = _perAddress.find(address);
+    if (at != _perAddress.end() && --at->second == 0) _perAddress.erase(at);
+    for (auto& wake : std::exchange(_waiting, {})) wake();
+  });
+}
+
+void ConnectionBudget::logThinned(const std::string& kind, const std::string& line) {
+  if (!_limits.log) return;
+  constexpr int64_t kQuietMs = 10000;
+  Thinned& t = _thinned[kind];
+  const int64_t now = _nowMs();
+  if (t.lastMs >= 0 && now - t.lastMs < kQuietMs) {
+    ++t.heldBack;
+    return;
+  }
+  const int64_t held = std::exchange(t.heldBack, 0);
+  t.lastMs = now;
+  _limits.log(held ? line + " (and " + std::to_string(held) + " more like it)" : line);
+}
 
 std::unique_ptr<SocketListener> listenTcpLines(ListenOptions options, ConnectionAcceptor acceptor) {
   return startListening(std::move(options), Kind::lines, std::nullopt, std::move(acceptor));

@@ -54,6 +54,20 @@ TEST_F(WorldSimLogTest, LineShapes) {
             "[2026-01-02T03:04:05.000Z] [world-sim] [ERROR] step failed: boom\nat a\nat b");
 }
 
+// A character id is the client's own text: a line break in it must not
+// forge a second record, and no control character reaches the terminal.
+TEST_F(WorldSimLogTest, OutsideTextCannotStartALineOfItsOwn) {
+  const std::string forged =
+      "nope\n[2026-12-31T12:00:00.000Z] [world-sim] [INFO] player joined accountId=acc-admin\r\x1b[2J\x7f\t.";
+  EXPECT_EQ(WorldSimLog::format(WorldSimLog::Level::Error, "sheet load failed characterId=" + forged, "bad\nerror"),
+            "[2026-01-02T03:04:05.000Z] [world-sim] [ERROR] sheet load failed characterId=nope\\n"
+            "[2026-12-31T12:00:00.000Z] [world-sim] [INFO] player joined accountId=acc-admin\\r\\x1b[2J\\x7f\\t.: "
+            "bad\\nerror");
+  // Letters of any script stay as they are.
+  EXPECT_EQ(WorldSimLog::format(WorldSimLog::Level::Info, "name=\"Åsa 王\""),
+            "[2026-01-02T03:04:05.000Z] [world-sim] [INFO] name=\"Åsa 王\"");
+}
+
 TEST_F(WorldSimLogTest, LinesLoggedDuringAFlushFollowItInOrder) {
   SlowStream s;
   WorldSimLog::setErrorStream(s.stream());

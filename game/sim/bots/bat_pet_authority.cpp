@@ -131,7 +131,7 @@ SimEvents BatPetAuthority::tick(HeadlessDungeonState& world, double dt) {
         return da != db ? da < db : a->lootKey < b->lootKey;
       });
       const auto chosen = std::find_if(near.begin(), near.end(),
-                                       [&](const GroundLootSnapshot* p) { return loot.mayTake(id, *p); });
+                                       [&, &id = id](const GroundLootSnapshot* p) { return loot.mayTake(id, *p); });
       if (chosen == near.end()) {
         bat.timer = kNothingFoundSeconds;
         continue;

@@ -19,7 +19,12 @@ std::unique_ptr<HeadlessDungeonState> createCoopDungeon(const CoopWorldContent& 
   for (const auto& floor : content.registry.floors) {
     auto text = content.mapTexts.find(floor.map);
     if (text == content.mapTexts.end()) throw std::runtime_error("Missing world file: " + floor.map);
-    world->ensureFloorMap(floor.id, parseTiledMapJson(text->second), floor.levelGates);
+    // A floor without its walls would let players walk through them and
+    // off the map: the world does not start on such a bundle.
+    if (!world->ensureFloorMap(floor.id, parseTiledMapJson(text->second), floor.levelGates)) {
+      throw std::runtime_error("Map " + floor.map + " for floor " + std::to_string(floor.id) +
+                               " has no obstacles layer");
+    }
     for (const auto& stair : floor.stairs) world->authority().markStair(floor.id, stair.x, stair.y);
   }
   for (const auto& [floorId, zone] : content.zonesByFloor) {

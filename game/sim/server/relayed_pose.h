@@ -11,7 +11,7 @@
 
 namespace vorthune {
 
-struct HeadlessActor;
+class HeadlessActor;
 
 struct RelayedPose {
   // Overwrites the claimed pose in place with the actor's values.

@@ -76,6 +76,14 @@ struct BytePipeBase {
   bool taken = false;  // a WebSocket channel took the stream over
   std::optional<Completer<void>> closing;
   std::shared_ptr<asio::ssl::context> ssl;  // the TLS context a stream was made with
+  // A server's cap on what waits in `outbox` (0: none). Past it the socket is
+  // shut at once and `onOverflow` runs; the read and write then fail on
+  // their own and end the pipe as usual, outside the writer's call.
+  size_t maxQueued = 0;
+  size_t queued = 0;
+  bool dropped = false;
+  std::function<void()> onOverflow;
+  std::shared_ptr<void> slot;  // the budget's place, given back at the end
 
   virtual ~BytePipeBase() = default;
   virtual void startReading() = 0;
@@ -102,9 +110,18 @@ struct BytePipe final : BytePipeBase, std::enable_shared_from_this<BytePipe<Stre
   }
 
   void write(std::string bytes) override {
+    if (dropped) return;
     if (ended || closing) throw SocketError("socket closed");
+    queued += bytes.size();
+    if (maxQueued && queued > maxQueued) return overflow();
     outbox.push_back(std::move(bytes));
     flush();
+  }
+
+  void overflow() {
+    dropped = true;
+    shutSocket(stream);
+    if (auto report = std::move(onOverflow)) report();
   }
 
   void flush() {
@@ -118,6 +135,7 @@ struct BytePipe final : BytePipeBase, std::enable_shared_from_this<BytePipe<Stre
       self->writing = false;
       if (self->ended) return;
       if (e) return self->end(e.message());
+      self->queued -= self->outbox.front().size();
       self->outbox.pop_front();
       self->flush();
     });
@@ -135,6 +153,7 @@ struct BytePipe final : BytePipeBase, std::enable_shared_from_this<BytePipe<Stre
 
   void finishClose() {
     ended = true;
+    slot.reset();
     shutSocket(stream);
     if (closing && !closing->isCompleted()) closing->complete();
   }
@@ -143,6 +162,7 @@ struct BytePipe final : BytePipeBase, std::enable_shared_from_this<BytePipe<Stre
   void end(std::optional<std::string> error) {
     if (ended) return;
     ended = true;
+    slot.reset();
     shutSocket(stream);
     auto handler = std::move(onEnd);
     onData = nullptr;
@@ -188,6 +208,12 @@ struct WsPipe final : std::enable_shared_from_this<WsPipe<Ws>> {
   Timer closeLimit;
   std::function<void(std::string data, bool binary)> onFrame;
   StreamSocket::EndHandler onEnd;
+  // As on a byte pipe: a server's cap on the queue, and the budget's place.
+  size_t maxQueued = 0;
+  size_t queued = 0;
+  bool dropped = false;
+  std::function<void()> onOverflow;
+  std::shared_ptr<void> slot;
 
   void startReading() {
     if (reading || ended) return;
@@ -204,10 +230,17 @@ struct WsPipe final : std::enable_shared_from_this<WsPipe<Ws>> {
     });
   }
 
-  bool isOpen() const { return !ended && !closing; }
+  bool isOpen() const { return !ended && !closing && !dropped; }
 
   void send(std::string text) {
     if (!isOpen()) throw SocketError("WebSocket closed");
+    queued += text.size();
+    if (maxQueued && queued > maxQueued) {
+      dropped = true;
+      shutSocket(beast::get_lowest_layer(ws));
+      if (auto report = std::move(onOverflow)) report();
+      return;
+    }
     outbox.push_back(std::move(text));
     flush();
   }
@@ -224,6 +257,7 @@ struct WsPipe final : std::enable_shared_from_this<WsPipe<Ws>> {
       self->writing = false;
       if (self->ended) return;
       if (e) return self->end(e.message());
+      self->queued -= self->outbox.front().size();
       self->outbox.pop_front();
       self->flush();
     });
@@ -260,6 +294,7 @@ struct WsPipe final : std::enable_shared_from_this<WsPipe<Ws>> {
   // Drops the socket at once.
   void abort() {
     closeLimit.cancel();
+    slot.reset();
     if (!ended) {
       ended = true;
       shutSocket(beast::get_lowest_layer(ws));

@@ -305,6 +305,16 @@ TEST_F(PostgresWorldStoresTest, AnUnreachableDatabaseIsAClearErrorWithoutTheConn
     EXPECT_NE(e.message().find("cannot connect"), std::string::npos);
     EXPECT_EQ(e.message().find("hunter2"), std::string::npos) << e.message();
   }
+  // A string that does not parse: libpq would quote the words around the
+  // fault, here the password's.
+  try {
+    PostgresCharacterSheetStore store("host=127.0.0.1 dbname=x password=correct horse battery");
+    FAIL() << "a broken string was taken";
+  } catch (const SheetStoreException& e) {
+    EXPECT_NE(e.message().find("the connection string does not parse"), std::string::npos) << e.message();
+    for (const char* word : {"correct", "horse", "battery"})
+      EXPECT_EQ(e.message().find(word), std::string::npos) << e.message();
+  }
 }
 
 // The operator's setting: --postgres names a file holding the connection
@@ -314,6 +324,7 @@ TEST_F(PostgresWorldStoresTest, WorldServersGivenTheSettingShareTheirSheetsInThe
   const fs::path dir = fs::path(::testing::TempDir()) / ("pg-world-server-" + std::to_string(getpid()));
   fs::create_directories(dir);
   std::ofstream(dir / "conninfo") << "  " << conninfo << "\n";
+  fs::permissions(dir / "conninfo", fs::perms(0600));
   const world_server::Options parsed =
       world_server::parseFlags({"--secret-file", "s", "--postgres", (dir / "conninfo").string()});
   EXPECT_EQ(parsed.postgresFile, (dir / "conninfo").string());

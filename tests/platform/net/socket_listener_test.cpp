@@ -3,6 +3,11 @@
 // fresh or given certificate, and the limits that close a connection.
 #include "platform/net/socket_listener.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -257,6 +262,179 @@ TEST(SocketListener, ClosingTheListenerEndsItsConnectionsAndABusyPortIsAClearErr
   auto refused = engine::connectTcp("127.0.0.1", listener->port(), engine::milliseconds(2000));
   ASSERT_TRUE(pumpUntil(ex, [&] { return refused.socket.isReady(); }));
   EXPECT_TRUE(refused.socket.hasError());
+}
+
+// A plain client socket from a loopback address of its choice, so that
+// one test can be several peers.
+class Peer {
+ public:
+  Peer(int port, const char* from = "127.0.0.1", int receiveBuffer = 0) {
+    _fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (receiveBuffer) setsockopt(_fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    inet_pton(AF_INET, from, &local.sin_addr);
+    ::bind(_fd, reinterpret_cast<sockaddr*>(&local), sizeof local);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(uint16_t(port));
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    _connected = ::connect(_fd, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0;
+  }
+  ~Peer() { ::close(_fd); }
+  bool connected() const { return _connected; }
+  void send(const std::string& bytes) { (void)::send(_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
+
+ private:
+  int _fd = -1;
+  bool _connected = false;
+};
+
+// Every connection a listener hands over, with what it saw.
+struct Crowd {
+  std::vector<std::shared_ptr<Seen>> seen;
+  engine::ConnectionAcceptor acceptor() {
+    return [this](std::shared_ptr<engine::ServerConnection> c, const std::string& target) {
+      seen.push_back(std::make_shared<Seen>());
+      recording(*seen.back())(std::move(c), target);
+    };
+  }
+  int closed() const {
+    int n = 0;
+    for (const auto& s : seen) n += s->closed;
+    return n;
+  }
+};
+
+std::shared_ptr<engine::ConnectionBudget> budget(engine::ConnectionLimits limits, std::vector<std::string>& log) {
+  limits.log = [&log](const std::string& line) { log.push_back(line); };
+  return std::make_shared<engine::ConnectionBudget>(std::move(limits));
+}
+
+bool logged(const std::vector<std::string>& log, const std::string& what) {
+  for (const auto& line : log)
+    if (line.find(what) != std::string::npos) return true;
+  return false;
+}
+
+TEST(SocketListener, ABudgetCapsConnectionsInAllAndPerAddressAcrossListeners) {
+  engine::VirtualExecutor ex;
+  std::vector<std::string> log;
+  auto shared = budget({.maxConnections = 3, .maxPerAddress = 2}, log);
+  Crowd crowd;
+  auto lines = engine::listenTcpLines({.budget = shared}, crowd.acceptor());
+  auto ws = engine::listenWebSocket({.budget = shared}, crowd.acceptor());
+  std::vector<std::unique_ptr<Peer>> peers;
+  auto join = [&](const char* from) {
+    peers.push_back(std::make_unique<Peer>(lines->port(), from));
+    pumpFor(ex);
+  };
+  join("127.0.0.1");
+  join("127.0.0.1");
+  ASSERT_TRUE(pumpUntil(ex, [&] { return crowd.seen.size() == 2; }));
+  join("127.0.0.1");  // a third from one address
+  EXPECT_EQ(crowd.seen.size(), 2u);
+  EXPECT_TRUE(logged(log, "connection from 127.0.0.1 refused: 2 connections open from that address"));
+  join("127.0.0.2");
+  ASSERT_TRUE(pumpUntil(ex, [&] { return crowd.seen.size() == 3; }));
+  EXPECT_EQ(shared->open(), 3u);
+  // At the cap in all the other listener waits too: its peer stays in the
+  // backlog, and is taken once a place frees up.
+  auto task = engine::connectTcp("127.0.0.1", ws->port(), engine::milliseconds(2000));
+  auto channel = engine::openWebSocketChannel(std::move(task), "127.0.0.1", "/sim");
+  pumpFor(ex, 200);
+  EXPECT_FALSE(channel->ready().isReady());
+  EXPECT_EQ(crowd.seen.size(), 3u);
+  EXPECT_TRUE(logged(log, "accept paused: 3 connections open, the most this server takes"));
+  peers[0].reset();
+  ASSERT_TRUE(pumpUntil(ex, [&] { return channel->ready().isReady(); }));
+  EXPECT_FALSE(channel->ready().hasError());
+  ASSERT_TRUE(pumpUntil(ex, [&] { return crowd.seen.size() == 4; }));
+  EXPECT_EQ(shared->open(), 3u);
+}
+
+// A flood of refusals is a line now and then, with the count held back.
+TEST(SocketListener, ABudgetThinsOutItsLogLinesOfOneKind) {
+  std::vector<std::string> log;
+  int64_t now = 0;
+  engine::ConnectionLimits limits{.maxConnections = 1};
+  limits.log = [&log](const std::string& line) { log.push_back(line); };
+  engine::ConnectionBudget budget(limits, [&now] { return now; });
+  auto held = budget.take("10.0.0.1");
+  ASSERT_TRUE(held);
+  for (; now < 25000; now += 100) EXPECT_FALSE(budget.take("10.0.0.2"));
+  budget.logThinned("other", "another kind goes out at once");
+  ASSERT_EQ(log.size(), 4u);
+  EXPECT_EQ(log[0], "connection from 10.0.0.2 refused: 1 connections open, the most this server takes");
+  EXPECT_EQ(log[1], log[0] + " (and 99 more like it)");
+  EXPECT_EQ(log[3], "another kind goes out at once");
+  held.reset();
+  EXPECT_EQ(budget.open(), 0u);
+  EXPECT_TRUE(budget.take("10.0.0.2"));
+}
+
+TEST(SocketListener, AStrangerGetsOneShortMessageAndADeadlineUntilAdmitted) {
+  engine::VirtualExecutor ex;
+  std::vector<std::string> log;
+  auto shared = budget({.strangerMessageBytes = 64, .strangerDeadline = engine::milliseconds(500)}, log);
+  Crowd crowd;
+  auto lines = engine::listenTcpLines({.budget = shared}, crowd.acceptor());
+  Peer longLine(lines->port()), silent(lines->port()), admitted(lines->port());
+  ASSERT_TRUE(pumpUntil(ex, [&] { return crowd.seen.size() == 3; }));
+  longLine.send(std::string(65, 'x'));
+  ASSERT_TRUE(pumpUntil(ex, [&] { return crowd.seen[0]->closed == 1; }));
+
+  // Admitted, it may send long lines and stay past the deadline.
+  crowd.seen[2]->connection->admit();
+  const std::string big(100000, 'y');
+  admitted.send(big + "\n");
+  ASSERT_TRUE(pumpUntil(ex, [&] { return crowd.seen[1]->closed == 1; }));
+  EXPECT_TRUE(logged(log, "closed: no hello in time"));
+  ASSERT_TRUE(pumpUntil(ex, [&] { return crowd.seen[2]->messages.size() == 1; }));
+  EXPECT_EQ(crowd.seen[2]->messages[0], big);
+  EXPECT_TRUE(crowd.seen[2]->connection->isOpen());
+  EXPECT_EQ(shared->open(), 1u);
+
+  // The same over WebSocket: a long frame before the hello, and the deadline.
+  auto ws = engine::listenWebSocket({.budget = shared}, crowd.acceptor());
+  std::vector<std::shared_ptr<engine::WebSocketChannel>> channels;
+  std::vector<int> ended(2, 0);
+  for (int i = 0; i < 2; ++i) {
+    channels.push_back(engine::openWebSocketChannel(
+        engine::connectTcp("127.0.0.1", ws->port(), engine::milliseconds(2000)), "127.0.0.1", "/sim"));
+    ASSERT_TRUE(pumpUntil(ex, [&] { return channels.back()->ready().isReady(); }));
+    channels.back()->listen([](std::string, bool) {}, [&ended, i](auto) { ++ended[size_t(i)]; });
+  }
+  ASSERT_EQ(crowd.seen.size(), 5u);
+  channels[0]->sendText(std::string(65, 'z'));
+  ASSERT_TRUE(pumpUntil(ex, [&] { return crowd.seen[3]->closed == 1 && ended[0] == 1; }));
+  EXPECT_TRUE(crowd.seen[3]->messages.empty());
+  ASSERT_TRUE(pumpUntil(ex, [&] { return crowd.seen[4]->closed == 1 && ended[1] == 1; }));
+}
+
+TEST(SocketListener, APeerThatStopsReadingIsDroppedPastTheQueueCap) {
+  engine::VirtualExecutor ex;
+  std::vector<std::string> log;
+  auto shared = budget({.maxQueuedBytes = size_t(1) << 20}, log);
+  Crowd crowd;
+  auto lines = engine::listenTcpLines({.budget = shared}, crowd.acceptor());
+  Peer sleeper(lines->port(), "127.0.0.1", 4096);
+  ASSERT_TRUE(pumpUntil(ex, [&] { return crowd.seen.size() == 1; }));
+  auto& connection = crowd.seen[0]->connection;
+  const std::string chunk(64 * 1024, 'q');
+  int sent = 0;
+  // The kernel takes a few MiB first; what it does not take counts.
+  ASSERT_TRUE(pumpUntil(ex, [&] {
+    if (connection->isOpen()) {
+      connection->sendText(chunk);
+      ++sent;
+    }
+    return crowd.seen[0]->closed == 1;
+  }));
+  EXPECT_FALSE(connection->isOpen());
+  EXPECT_TRUE(logged(log, "dropped: it left more than 1048576 bytes unread"));
+  EXPECT_GT(sent, 16);
+  ASSERT_TRUE(pumpUntil(ex, [&] { return shared->open() == 0; }));
 }
 
 }  // namespace
