@@ -417,6 +417,9 @@ class SoloWorld::SoloUi final : public BridgeUi {
     return true;
   }
   void teleportStoneUnlocked(const std::string& stoneId) override { showTeleportStoneUnlockFor(stoneId); }
+  void completeAutoHuntHandOver(std::optional<std::string> refusal) override {
+    if (_w.autoHuntHandOverAnswered) _w.autoHuntHandOverAnswered(std::move(refusal));
+  }
   // The hit is the simulation's and already shown; the arrow only flies.
   void showLocalArrowShot(int64_t entityId) override {
     CreatureManager* c = _w._creatures.get();

@@ -9,17 +9,18 @@
 namespace vorthune {
 
 engine::Future<std::any> openWorldGameView(engine::ui::BuildContext& context, std::shared_ptr<CharacterSave> save,
-                                           SaveSession* saveSession) {
+                                           SaveSession* saveSession, std::function<AccountSession*()> account) {
   GameScreenOptions options;
   if (save) options.characterName = save->name;
   std::optional<CharacterPieceAppearance> look;
   if (save) look = save->appearance;
-  if (saveSession || look) {
+  if (saveSession || look || account) {
     // The hero is drawn in the chosen character's look.
-    options.makeSession = [saveSession, look] {
+    options.makeSession = [saveSession, look, account] {
       SoloWorldOptions world;
       world.saveSession = saveSession;
       world.look = look;
+      world.account = account;
       return std::make_unique<SoloGameSession>(gameUiSettings(), std::move(world));
     };
   }
