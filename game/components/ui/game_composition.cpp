@@ -103,7 +103,8 @@ void composeAccountSession(const std::shared_ptr<ShellServices>& services) {
   wireSimSessionToClient(simSession(), *services->worldEntry);
 }
 
-GameScreenOptions composeWorldScreen(std::shared_ptr<CharacterSave> save, SaveSession* saveSession) {
+GameScreenOptions composeWorldScreen(std::shared_ptr<CharacterSave> save, SaveSession* saveSession,
+                                     std::function<AccountSession*()> account) {
   GameScreenOptions options;
   std::optional<CharacterPieceAppearance> look;
   if (save) {
@@ -111,10 +112,11 @@ GameScreenOptions composeWorldScreen(std::shared_ptr<CharacterSave> save, SaveSe
     look = save->appearance;
   }
   // The hero is drawn in the chosen character's look.
-  options.makeSession = [saveSession, look] {
+  options.makeSession = [saveSession, look, account] {
     SoloWorldOptions world;
     world.saveSession = saveSession;
     world.look = look;
+    world.account = account;
     return std::make_unique<SoloGameSession>(gameUiSettings(), std::move(world));
   };
   // The guarded leave awaits this save; a failed one keeps the game open.

@@ -3,6 +3,7 @@
 // to the rest of the game. `main` calls them in its start-up order, the game
 // screen calls the world's, and the wiring check (tests/wiring) calls the same
 // functions, so what it finds empty is what a player runs with.
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -14,6 +15,7 @@ struct ShellServices;
 struct SoloGameSession;
 class GameControlsMount;
 class SaveSession;
+class AccountSession;
 struct CharacterSave;
 
 // The catalogues of the bundle, the spell balance they carry and the creature
@@ -31,8 +33,10 @@ std::shared_ptr<ShellServices> composeShellServices();
 void composeAccountSession(const std::shared_ptr<ShellServices>& services);
 
 // The game screen of a chosen character: a world over the save session (none:
-// a nameless hero), drawn in the save's look, whose leave awaits the save.
-GameScreenOptions composeWorldScreen(std::shared_ptr<CharacterSave> save, SaveSession* saveSession);
+// a nameless hero), drawn in the save's look, whose leave awaits the save;
+// `account` is the account client in use while it runs (none plays signed out).
+GameScreenOptions composeWorldScreen(std::shared_ptr<CharacterSave> save, SaveSession* saveSession,
+                                     std::function<AccountSession*()> account = {});
 
 // The controls and HUD ports the game screen mounts over a world once its hero
 // is bound; the hero then hands its vitals to the HUD on each of its frames.

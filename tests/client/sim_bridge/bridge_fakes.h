@@ -316,6 +316,8 @@ struct FakeHud : BridgeHud {
   std::vector<std::string> stashErrors;
   void stashUpdated(const SimEvent& e) override { stashUpdates.push_back(e.kind()); }
   void stashError(const std::string& text) override { stashErrors.push_back(text); }
+  std::vector<std::string> uiSounds;
+  void uiSound(const std::string& key) override { uiSounds.push_back(key); }
 };
 
 struct FakeGround : GroundItemsPort {

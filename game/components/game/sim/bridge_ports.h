@@ -264,24 +264,24 @@ class BridgeSession {
   virtual void publishSpellFx(const NetSpellFx& /*fx*/) {}
 };
 
-// The signed-in account, its Vyre coin wallet and its admin role.
+// The signed-in account, its Vyre coin wallet and its admin role. The
+// program's worlds use the account service client's (bridge_account.h).
 class BridgeAccount {
  public:
   virtual ~BridgeAccount() = default;
-  virtual std::optional<std::string> accountId() const { return std::nullopt; }
-  virtual bool isAdmin() const { return false; }
-  virtual bool signedIn() const { return false; }
-  // Loads the wallet; `done` gets the coins, or none and an error code.
-  virtual void loadWallet(std::function<void(std::optional<int64_t> coins, std::string errorCode)> done) {
-    done(std::nullopt, "account_required");
-  }
+  virtual std::optional<std::string> accountId() const = 0;
+  virtual bool isAdmin() const = 0;
+  virtual bool signedIn() const = 0;
+  // Loads the wallet; `done` gets the coins, or none and an error code
+  // ("account_required" when signed out).
+  virtual void loadWallet(std::function<void(std::optional<int64_t> coins, std::string errorCode)> done) = 0;
   // The signed-in account's wallet and gamble ledger at the account service
   // (none when signed out): coin purchases and gamble rolls of a hosted
   // world go through them.
-  virtual std::shared_ptr<AccountVyreWallet> vyreWallet() { return nullptr; }
-  virtual std::shared_ptr<GambleRollLedger> gambleLedger() { return nullptr; }
+  virtual std::shared_ptr<AccountVyreWallet> vyreWallet() = 0;
+  virtual std::shared_ptr<GambleRollLedger> gambleLedger() = 0;
   // The account service's "/grantvyre" call; none: the grant is unavailable.
-  virtual AdminVyreGrant::GrantOperation adminVyreGrant() { return nullptr; }
+  virtual AdminVyreGrant::GrantOperation adminVyreGrant() = 0;
 };
 
 // The current save's world record: the solo stash.
@@ -310,7 +310,8 @@ class BridgeHud {
   virtual void shopPurchaseResult(const SimEvent&) {}
   // The gold a sale of the local character brought.
   virtual void shopSaleResult(int64_t /*goldGained*/) {}
-  virtual void uiSound(const std::string& /*soundKey*/) {}
+  // An interface sound; every world that shows a HUD plays them.
+  virtual void uiSound(const std::string& soundKey) = 0;
 };
 
 }  // namespace vorthune

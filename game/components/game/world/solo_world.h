@@ -85,6 +85,7 @@ class CreatureHudOverlay;
 class LootBat;
 class WildMonsterSpawner;
 class SaveSession;
+class AccountSession;
 struct CharacterSave;
 class CharacterSavePort;
 class CombatFxLayer;
@@ -125,6 +126,9 @@ struct SoloWorldOptions {
   GameBootState* boot = nullptr;
   // Diagnostics (default: stderr).
   std::function<void(const std::string&)> logLine;
+  // The account client in use now (its coin wallet, gamble ledger and the
+  // admin's grant reach the bridge through it); none plays signed out.
+  std::function<AccountSession*()> account;
   // The in-world hour (0..24) that lights the floors: night, daylight, fog.
   // None reads the shared world clock, as the game does; tests pin it.
   std::function<double()> worldHour;
@@ -308,6 +312,9 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   // Every intent the runtime hands to this world's simulation, before the
   // bridge runs it.
   std::function<void(const SimIntentPtr&)> onIntent;
+  // The world's answer to a hand-over of the hunt to it (none: it started
+  // the offline hunt, else why not); the in-game controls wait on it.
+  std::function<void(std::optional<std::string> refusal)> autoHuntHandOverAnswered;
   // The client states of this world (bag, overlays, hotbar, HUD hooks):
   // the accessors answer from them while this is the newest world.
   WorldStates& states() { return _states.states(); }

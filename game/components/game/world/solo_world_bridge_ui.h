@@ -456,6 +456,9 @@ class SoloWorld::SoloUi final : public BridgeUi {
   void clearQuestCooldowns() override { questOverlayStateManager().clearCooldowns(); }
   void forceArenaPvp() override { gameUiSettings().forceArenaPvp(); }
   void leaveArenaPvp() override { gameUiSettings().leaveArenaPvp(); }
+  void completeAutoHuntHandOver(std::optional<std::string> refusal) override {
+    if (_w.autoHuntHandOverAnswered) _w.autoHuntHandOverAnswered(std::move(refusal));
+  }
   // The hit is the simulation's and already shown; the arrow only flies.
   void showLocalArrowShot(int64_t entityId) override {
     CreatureManager* c = _w._creatures.get();

@@ -106,6 +106,7 @@
 #include "platform/runtime/frame_pacing.h"
 #include "components/ui/ingame/boss_chest_state.h"
 #include "components/game/world/solo_world_bridge_ui.h"
+#include "components/game/sim/bridge_account.h"
 
 namespace vorthune {
 
@@ -116,7 +117,10 @@ using namespace solo_world_parts;
 // memory, the shown map through the world manager.
 class SoloWorld::Ports final : public BridgeSession, public BridgeSave, public BridgeHud, public BridgeShownMap {
  public:
-  explicit Ports(SoloWorld& w) : ui(w), _w(w) {}
+  explicit Ports(SoloWorld& w)
+      : account([&w]() -> AccountSession* { return w._options.account ? w._options.account() : nullptr; }),
+        ui(w),
+        _w(w) {}
   // The world session: solo play is the authority until a world connects.
   bool isSimAuthority() const override {
     auto& s = simSession();
@@ -152,6 +156,8 @@ class SoloWorld::Ports final : public BridgeSession, public BridgeSave, public B
   void shopSaleResult(int64_t gold) override { shopOverlayStateManager().deliverSale(gold); }
   // Each solo batch is heard before it is applied.
   void playSounds(const std::vector<SimEventPtr>& events) override { GameSfx::onSimEvents(events); }
+  // The world's interface cues (a Zorer Iziru wave, a reward) go where the clicks go.
+  void uiSound(const std::string& soundKey) override { GameSfx::ui(soundKey); }
 
   std::shared_ptr<MapLayer> itemsLayer() const override {
     return _w._worldManager ? _w._worldManager->getItemsMapLayer() : nullptr;
@@ -167,7 +173,7 @@ class SoloWorld::Ports final : public BridgeSession, public BridgeSave, public B
   }
 
   std::optional<AccountStashSnapshot> stash;
-  BridgeAccount account;
+  AccountServiceBridgeAccount account;
   SoloUi ui;
 
  private:
@@ -306,6 +312,8 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
   _spellFx->waveCaster = [h = _hero.get()]() -> const Creature* { return h; };
   _spells = std::make_unique<CharacterSpells>(*_hero, _spellFx.get());
   _spells->ui.showBanner = _hero->ports.banner;
+  // A spell that is ready again pings, as the bar's own cues sound.
+  _spells->ui.playUiSound = [](const std::string& cue) { GameSfx::ui(cue); };
   _hero->ports.spells = _spells.get();
   // A magic wall rune used from the bag or the bar aims the wall.
   equipmentStateManager().ports.useMagicWallRune = [s = _spells.get()](int64_t runeClassId) {
@@ -667,6 +675,8 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
   };
   _bridge = std::make_unique<GameWorldSimBridge>(p, _options.seed);
   _bridge->shareEntityIdAllocator();
+  // The account's coins show from the start, not from the first 60 s refresh.
+  _bridge->refreshAccountVyreWallet();
   bootStep(boot);
   // The hero's casts, pulses and bursts go to the other players through the
   // bridge's session; solo's is never connected, so nothing leaves.

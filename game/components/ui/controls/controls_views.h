@@ -136,6 +136,9 @@ struct TouchPort {
   std::function<void(const HudLayoutOffsets&)> setHudLayout;
   cui::ValueNotifier<bool>* editing = nullptr;  // the editor is open
 };
+// True while the HUD layout editor is open: the settings sheet's "Arrange
+// touch controls" sets it, every touch HUD listens to it.
+cui::ValueNotifier<bool>& hudLayoutEditing();
 cui::V virtualJoystick(TouchPort port, double size);
 cui::V mobileArrowPad(TouchPort port, double size);
 cui::V mobileActionArc(TouchPort port, bool portrait, HudOffset offset);

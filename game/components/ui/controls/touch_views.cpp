@@ -493,6 +493,12 @@ std::unique_ptr<cui::ViewStateBase> MobileHudView::createState() const { return 
 
 }  // namespace
 
+cui::ValueNotifier<bool>& hudLayoutEditing() {
+  // Never destroyed: a touch HUD torn down at exit still unsubscribes.
+  static auto* editing = new cui::ValueNotifier<bool>(false);
+  return *editing;
+}
+
 V virtualJoystick(TouchPort port, double size) {
   auto v = cui::make<JoystickView>();
   v->port = std::move(port);

@@ -109,9 +109,14 @@ engine::Future<void> catalogsOfThisProcess() {
 }  // namespace
 
 AccountSession& WorldEntryServices::accountSession() {
-  if (account) return *account;
-  if (auto* shell = dynamic_cast<AccountServiceShellSession*>(::vorthune::accountSession().get())) return shell->service();
+  if (AccountSession* client = accountClient()) return *client;
   throw AccountError("Online play is not available in this build.");
+}
+
+AccountSession* WorldEntryServices::accountClient() {
+  if (account) return account;
+  if (auto* shell = dynamic_cast<AccountServiceShellSession*>(::vorthune::accountSession().get())) return &shell->service();
+  return nullptr;
 }
 
 WorldEntryServices* deviceWorldEntryServices() {
@@ -136,8 +141,9 @@ WorldEntryServices* deviceWorldEntryServices() {
   s->probeWorldPing = [](const DirectSimEndpoint& endpoint, engine::Duration timeout) {
     return probeWorldPing(endpoint, timeout);
   };
-  s->openGameView = [session](BuildContext& c, std::shared_ptr<CharacterSave> save) {
-    return openWorldGameView(c, std::move(save), session);
+  // The world's coin wallet, gamble ledger and admin grant are the signed-in account's.
+  s->openGameView = [s, session](BuildContext& c, std::shared_ptr<CharacterSave> save) {
+    return openWorldGameView(c, std::move(save), session, [s] { return s->accountClient(); });
   };
   return s;
 }

@@ -78,6 +78,8 @@ struct WorldEntryServices {
 
   // The account client in use; throws when this build has none.
   AccountSession& accountSession();
+  // The same, or none when this build has none.
+  AccountSession* accountClient();
 };
 
 // A set over the device's preferences and keyring, as the program runs it.

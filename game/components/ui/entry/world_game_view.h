@@ -2,6 +2,7 @@
 // The one way from the entry screens into the game view: push the page that
 // plays the character and complete with what it closed with.
 #include <any>
+#include <functional>
 #include <memory>
 
 #include "platform/runtime/future.h"
@@ -11,11 +12,15 @@
 namespace vorthune {
 
 class SaveSession;
+class AccountSession;
 
 // With a save session, the world is made from its save (the hero's name,
 // place, vitals, bag and gear), saves through it every 20 s and on floor
 // changes, and the leave awaits one more save before the screen closes.
+// `account`: the account client in use while the world runs (none plays
+// signed out).
 engine::Future<std::any> openWorldGameView(engine::ui::BuildContext& context, std::shared_ptr<CharacterSave> save,
-                                           SaveSession* saveSession = nullptr);
+                                           SaveSession* saveSession = nullptr,
+                                           std::function<AccountSession*()> account = {});
 
 }  // namespace vorthune

@@ -476,6 +476,37 @@ void GameControlsMount::_wireParty() {
   inspect.viewerMoving = [p] { return p->hero() && p->hero()->moving(); };
 }
 
+// The bot's settings dialog over the running hunt: its settings, the
+// hero's visible spells, and saving under the character in play.
+AutoHuntDialogPort GameControlsMount::autoHuntDialogPort(Wiring* p) {
+  AutoHuntDialogPort d;
+  d.settings = [p]() -> std::optional<AutoHuntSettings> {
+    if (!p->hunt) return std::nullopt;
+    return p->hunt->settings;
+  };
+  d.showExpPerHour = [] { return expPerHourSource().showing && expPerHourSource().showing(); };
+  d.saveSettings = [p](const AutoHuntSettings& s) {
+    if (p->hunt) p->hunt->settings = s;
+    p->huntRecord->saveSettings(s);
+    return engine::Future<void>::value();
+  };
+  d.visibleSpells = [p] {
+    std::vector<int64_t> ids;
+    if (!p->spells()) return ids;
+    for (const SpellDef* def : Spells::visibleForCharacter(*p->spells())) ids.push_back(def->id);
+    return ids;
+  };
+  d.spellName = [](int64_t id) {
+    const SpellDef* def = gameBarSpell(id);
+    return def ? def->name : std::string();
+  };
+  d.isSelfHeal = [](int64_t id) {
+    const SpellDef* def = gameBarSpell(id);
+    return def && def->kind == SpellKind::heal && !def->needsTarget;
+  };
+  return d;
+}
+
 // The auto-hunt switch and its settings.
 void GameControlsMount::_wireAutoHunt() {
   Wiring* p = _p.get();
@@ -499,6 +530,10 @@ void GameControlsMount::_wireAutoHunt() {
     return saves ? saves->hotbars().activeCharacterId.value_or("") : std::string();
   });
   if (auto stored = p->huntRecord->settings()) p->hunt->settings = *stored;
+  // The world's answer to a hand-over of the hunt ends its wait.
+  p->world.autoHuntHandOverAnswered = [p](std::optional<std::string> refusal) {
+    if (p->hunt) p->hunt->completeHandOver(std::move(refusal));
+  };
   ports.automationToggles = [p] {
     AutoHuntTogglePort t;
     t.running = [p] { return p->hunt && p->hunt->running(); };
@@ -518,32 +553,7 @@ void GameControlsMount::_wireAutoHunt() {
     t.openSettings = [p]() -> engine::Future<std::optional<AutoHuntSettings>> {
       BuildContext* c = gameHudContext();
       if (!c) return engine::Future<std::optional<AutoHuntSettings>>::value(std::nullopt);
-      AutoHuntDialogPort d;
-      d.settings = [p]() -> std::optional<AutoHuntSettings> {
-        if (!p->hunt) return std::nullopt;
-        return p->hunt->settings;
-      };
-      d.showExpPerHour = [] { return expPerHourSource().showing && expPerHourSource().showing(); };
-      d.saveSettings = [p](const AutoHuntSettings& s) {
-        if (p->hunt) p->hunt->settings = s;
-        p->huntRecord->saveSettings(s);
-        return engine::Future<void>::value();
-      };
-      d.visibleSpells = [p] {
-        std::vector<int64_t> ids;
-        if (!p->spells()) return ids;
-        for (const SpellDef* def : Spells::visibleForCharacter(*p->spells())) ids.push_back(def->id);
-        return ids;
-      };
-      d.spellName = [](int64_t id) {
-        const SpellDef* def = gameBarSpell(id);
-        return def ? def->name : std::string();
-      };
-      d.isSelfHeal = [](int64_t id) {
-        const SpellDef* def = gameBarSpell(id);
-        return def && def->kind == SpellKind::heal && !def->needsTarget;
-      };
-      return openAutoHuntSettingsDialog(*c, d);
+      return openAutoHuntSettingsDialog(*c, autoHuntDialogPort(p));
     };
     auto follow = [] { return gameUiSettings().autoFollowOnAttack; };
     auto toggleFollow = [] { gameUiSettings().toggleAutoFollowOnAttack(); };
@@ -553,6 +563,27 @@ void GameControlsMount::_wireAutoHunt() {
   };
 }
 
+
+engine::Future<void> GameControlsMount::openAutoHuntSettings(BuildContext& over) const {
+  auto closed = openAutoHuntSettingsDialog(over, autoHuntDialogPort(_p.get()));
+  return closed.then([](const std::optional<AutoHuntSettings>&) {});
+}
+
+engine::Future<std::optional<std::string>> GameControlsMount::handOverToWorld() const {
+  return _p->hunt->handOverToWorld();
+}
+
+std::optional<CharacterLogoutState> GameControlsMount::logoutState() const {
+  const Character* hero = _p->hero();
+  if (!hero) return std::nullopt;
+  CharacterLogoutState s;
+  // The monster threat block is the combat status the world keeps on the hero.
+  s.blockedByMonsterThreat = hero->combatStatusShown;
+  s.monsterTargetingNow = hero->combatStatusTargeted;
+  s.blockSecondsLeft = hero->combatStatusRemainingSeconds;
+  s.fightStatusRemainingSeconds = hero->fightStatusRemainingSeconds;
+  return s;
+}
 
 GameControlsMount::~GameControlsMount() {
   GameAudio::leaveWorld();
@@ -578,6 +609,7 @@ GameControlsMount::~GameControlsMount() {
   ports.dockedGear = nullptr;
   ports.dockedOffense = nullptr;
   ports.automationToggles = nullptr;
+  _p->world.autoHuntHandOverAnswered = nullptr;
   ports.onHotkeysSuspended = nullptr;
   ports.clearLaunchMode = nullptr;
   ports.handleSpaceAction = nullptr;
@@ -651,9 +683,9 @@ void announceNewSpells(ActionBarState& bar, const std::vector<int64_t>& spellIds
   }
 }
 
-bool presentLootFilterDialog() {
+bool presentLootFilterDialog(BuildContext* over) {
   static bool showing = false;
-  BuildContext* c = gameHudContext();
+  BuildContext* c = over ? over : gameHudContext();
   if (!c || showing) return false;
   showing = true;
   // Escape closes the dialog once, before the game's own Escape sees it.

@@ -8,11 +8,15 @@
 // visit of the game binds anew and nothing points at a dead world.
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "components/ui/controls/attack_target.h"
 #include "components/ui/controls/controls_views.h"
 #include "platform/engine2d/keyboard.h"
+#include "platform/runtime/future.h"
+#include "platform/ui/element.h"
 
 namespace vorthune {
 
@@ -20,6 +24,8 @@ class Character;
 class Creature;
 class SoloWorld;
 struct LocalCharacterView;
+struct CharacterLogoutState;
+struct AutoHuntDialogPort;
 
 class GameControlsMount {
  public:
@@ -35,6 +41,14 @@ class GameControlsMount {
   SpellbookPort spellbookPort(std::function<void()> close) const;
   TouchPort touchPort() const;
 
+  // What the settings sheet asks of the running game (the shell's game
+  // ports reach these while this mount lives): the bot's settings dialog
+  // over `over`, the hand-over of the hunt to the world, and the hero's
+  // log-out block.
+  engine::Future<void> openAutoHuntSettings(engine::ui::BuildContext& over) const;
+  engine::Future<std::optional<std::string>> handOverToWorld() const;
+  std::optional<CharacterLogoutState> logoutState() const;
+
  private:
   // Each fills one group of ports, in this order (game_controls_state.h).
   void _bindEquipment();
@@ -48,6 +62,7 @@ class GameControlsMount {
   void _mountPanels();  // game_controls_panels.cpp
 
   struct Wiring;
+  static AutoHuntDialogPort autoHuntDialogPort(Wiring* p);
   std::unique_ptr<Wiring> _p;
 };
 
@@ -62,8 +77,8 @@ LocalCharacterView liveHudCharacter(const Character& hero);
 // otherwise the queue is emptied.
 void announceNewSpells(ActionBarState& bar, const std::vector<int64_t>& spellIds, bool showPopups);
 
-// Shows the loot filter dialog over the HUD (one at a time); false when no
-// HUD is mounted to show it.
-bool presentLootFilterDialog();
+// Shows the loot filter dialog over `over`, else over the HUD (one at a
+// time); false when there is neither to show it over.
+bool presentLootFilterDialog(engine::ui::BuildContext* over = nullptr);
 
 }  // namespace vorthune

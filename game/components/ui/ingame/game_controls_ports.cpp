@@ -165,6 +165,8 @@ TouchPort GameControlsMount::touchPort() const {
   t.hotkeySpacing = [] { return gameUiSettings().mobileHotkeySpacing; };
   t.hudLayout = [] { return gameUiSettings().hudLayout; };
   t.setHudLayout = [](const HudLayoutOffsets& o) { gameUiSettings().setHudLayout(o); };
+  // The settings sheet's "Arrange touch controls" opens the editor.
+  t.editing = &hudLayoutEditing();
   return t;
 }
 

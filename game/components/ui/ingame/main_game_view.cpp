@@ -12,7 +12,9 @@
 #include "components/game/world/my_world.h"
 #include "components/game/world/solo_play_page.h"
 #include "components/game/world/solo_world.h"
+#include "components/ui/controls/controls_views.h"
 #include "components/ui/game_ui_settings.h"
+#include "components/game/sim/game_world_sim_bridge.h"
 #include "components/ui/ingame/game_boot_state.h"
 #include "components/ui/ingame/game_controls_mount.h"
 #include "components/ui/ingame/hud_rules.h"
@@ -98,8 +100,21 @@ std::optional<engine::Duration> bannerDurationForServerMessage(const std::string
 
 namespace {
 
+class GameViewState;
+
+// The game screen whose world has its hero and controls now: the settings
+// sheet's game ports act on it. A newer screen takes over; each lets go as
+// it goes.
+GameViewState*& runningGameScreen() {
+  static GameViewState* running = nullptr;
+  return running;
+}
+
 class GameViewState : public ViewState<GameView> {
  public:
+  GameControlsMount* controls() const { return _controls.get(); }
+  SoloWorld* solo() const { return _session ? _session->solo.get() : nullptr; }
+
   void initState() override {
     _session = view().makeSession ? view().makeSession() : std::make_unique<SoloGameSession>(gameUiSettings());
     _gameFocus.skipTraversal = true;
@@ -124,6 +139,7 @@ class GameViewState : public ViewState<GameView> {
   void dispose() override {
     _bootSub.cancel();
     _poll.cancel();
+    if (runningGameScreen() == this) runningGameScreen() = nullptr;
     // The controls point into the world: they go first.
     _controls.reset();
     equipmentStateManager().setHudCharacter(std::nullopt);
@@ -199,6 +215,7 @@ class GameViewState : public ViewState<GameView> {
     if (!hero) return;
     if (_controls) return;
     _controls = composeWorldControls(*_session);
+    runningGameScreen() = this;
     gameBootState().end();
   }
 
@@ -304,6 +321,42 @@ void installGameScreenPorts(GamePorts& ports) {
     return leaving ? *leaving : engine::Future<void>::value();
   };
   ports.playerSetPvpEnabled = [](bool enabled) { playerSetPvpEnabled(gameUiSettings(), enabled); };
+  // The rest reach the running game's world and controls; before a hero
+  // is in play each answers as a world not there yet.
+  ports.localCharacter = []() -> std::optional<CharacterLogoutState> {
+    GameViewState* game = runningGameScreen();
+    return game ? game->controls()->logoutState() : std::nullopt;
+  };
+  ports.walletRefresher = []() -> std::function<engine::Future<void>()> {
+    GameViewState* game = runningGameScreen();
+    if (!game || !game->solo() || !game->solo()->bridge()) return nullptr;
+    // Looked up again when called: the world may have gone by then.
+    return [] {
+      GameViewState* now = runningGameScreen();
+      if (GameWorldSimBridge* bridge = now && now->solo() ? now->solo()->bridge() : nullptr)
+        bridge->refreshAccountVyreWallet();
+      return engine::Future<void>::value();
+    };
+  };
+  // The filter is the player's setting: it opens over the sheet with or
+  // without a world.
+  ports.openLootFilterDialog = [](BuildContext& over) {
+    presentLootFilterDialog(&over);
+    return engine::Future<void>::value();
+  };
+  // The bot's settings belong to the character in play.
+  ports.openAutoHuntSettingsDialog = [](BuildContext& over) {
+    GameViewState* game = runningGameScreen();
+    return game ? game->controls()->openAutoHuntSettings(over) : engine::Future<void>::value();
+  };
+  // The row shows on the touch scheme only, the desktop's too: its touch
+  // HUD listens to the same flag.
+  ports.startHudLayoutEditing = [] { hudLayoutEditing().setValue(true); };
+  ports.handOverToWorld = []() -> engine::Future<std::optional<std::string>> {
+    GameViewState* game = runningGameScreen();
+    if (!game) return engine::Future<std::optional<std::string>>::value(std::string("The game is not ready yet."));
+    return game->controls()->handOverToWorld();
+  };
 }
 
 engine::Future<std::any> openGameScreen(BuildContext& context, GameScreenOptions options) {
