@@ -38,6 +38,8 @@
 //                           Name", "/p accept")
 //   press <key>             press and let go of that key over the game (one
 //                           letter: "f" follows the nearest other player)
+//   handover                hand the hero's hunt to the world, as the settings
+//                           sheet's "Exit and leave the bot hunting" asks
 //   leave                   log out through the session and end
 // Lines written:
 //   welcome actor=<id> tile=<x>,<y>
@@ -71,6 +73,7 @@
 //   peer=<actor id|none> tile=<x>,<y>
 //                           (each time the followed player or, while one is
 //                           followed, the hero's tile changes)
+//   handover answer=<none|the refusal>
 //   xp=<n>                  the hero's experience changed
 //   shot path=<png>
 //   left
@@ -427,6 +430,10 @@ class Player {
       e.type = engine::e2d::KeyEventType::up;
       _session->game->handleKey(e);
       frames(2);
+    } else if (verb == "handover") {
+      auto answer = _controls->handOverToWorld();
+      waitFor([&] { return answer.isReady(); }, "the hand-over never ended", 20);
+      say("handover answer=" + answer.get().value_or("none"));
     } else if (verb == "leave") {
       leave();
     } else if (!verb.empty()) {

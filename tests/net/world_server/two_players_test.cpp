@@ -284,6 +284,22 @@ TEST_F(TwoPlayersTest, FFollowsTheNearestPlayerAndStopsBesideIt) {
   bothLeave();
 }
 
+// Online the bot hand-over is the world's to answer: the server starts the
+// offline hunt, and the hero's own hunt is handed over.
+TEST_F(TwoPlayersTest, TheWorldTakesOverTheBotsHuntWhenHandedOver) {
+  startServer();
+  ASSERT_GT(wsPort, 0);
+  startPlayer(a, "a");
+  ASSERT_TRUE(a.until("^welcome actor=")) << a.transcript() << playerLog("a");
+  a.send("handover");
+  ASSERT_TRUE(a.until("^handover answer=")) << a.transcript() << playerLog("a");
+  EXPECT_EQ(a.lastMatch, "handover answer=none") << serverLog();
+  EXPECT_NE(serverLog().find("offline auto-hunt started"), std::string::npos) << serverLog();
+  a.send("leave");
+  ASSERT_TRUE(a.until("^left")) << a.transcript();
+  EXPECT_EQ(a.wait(), 0) << playerLog("a");
+}
+
 // Two new characters that both chose Kaldvik at creation, entering as the
 // program does: each client settles its save in that land, and the world
 // must place the actors there too, or each proxy stands on a floor that
