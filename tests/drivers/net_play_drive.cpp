@@ -36,6 +36,10 @@
 //   chat <line>             type the line into the chat and send it, as
 //                           the chat's input does ("/w Name hi", "/p invite
 //                           Name", "/p accept")
+//   press <key>             press and let go of that key over the game (one
+//                           letter: "f" follows the nearest other player)
+//   handover                hand the hero's hunt to the world, as the settings
+//                           sheet's "Exit and leave the bot hunting" asks
 //   leave                   log out through the session and end
 // Lines written:
 //   welcome actor=<id> tile=<x>,<y>
@@ -66,6 +70,10 @@
 //   invite from=<name>      a party invitation waits for an answer
 //   party members=<name>,<name>...
 //                           (each time the party's members change; none: no party)
+//   peer=<actor id|none> tile=<x>,<y>
+//                           (each time the followed player or, while one is
+//                           followed, the hero's tile changes)
+//   handover answer=<none|the refusal>
 //   xp=<n>                  the hero's experience changed
 //   shot path=<png>
 //   left
@@ -410,6 +418,22 @@ class Player {
       chatState().input.setText(rest);
       chatState().submitInput();
       frames(2);
+    } else if (verb == "press") {
+      std::string key;
+      in >> key;
+      if (key.size() != 1) fail("not one key: " + line);
+      engine::e2d::KeyboardEvent e;
+      e.key = engine::e2d::LogicalKey::character(key[0]);
+      e.character = key;
+      e.type = engine::e2d::KeyEventType::down;
+      _session->game->handleKey(e);
+      e.type = engine::e2d::KeyEventType::up;
+      _session->game->handleKey(e);
+      frames(2);
+    } else if (verb == "handover") {
+      auto answer = _controls->handOverToWorld();
+      waitFor([&] { return answer.isReady(); }, "the hand-over never ended", 20);
+      say("handover answer=" + answer.get().value_or("none"));
     } else if (verb == "leave") {
       leave();
     } else if (!verb.empty()) {
@@ -605,6 +629,15 @@ class Player {
   void reportVitals() {
     const std::string text = "hp=" + std::to_string(hero().hitPoints) + "/" + std::to_string(hero().maxHitPoints);
     if (text != _vitals) say(_vitals = text);
+    // Whom the hero follows, by the presence layer's figure, and where it stands.
+    std::string peer = "none";
+    if (const auto& followed = hero().followPeer())
+      if (NetPresenceLayer* presence = _session->solo->netPresence())
+        for (NetPlayerProxy* proxy : presence->proxies())
+          if (static_cast<const FollowablePeer*>(proxy) == followed.get()) peer = proxy->peerId;
+    const std::string following = "peer=" + peer + " tile=" + tileText(hero().position);
+    if (following != _following && (peer != "none" || _following.rfind("peer=none", 0) != 0)) say(following);
+    _following = following;
     NetWorldSync* sync = _session->solo->netWorldSync();
     NetPresenceLayer* layer = _session->solo->netPresence();
     if (!sync || !layer) return;
@@ -752,6 +785,7 @@ class Player {
   int64_t _xp = -1;
   std::map<std::string, std::string> _shown;
   std::string _vitals;
+  std::string _following = "peer=none";
   std::set<std::string> _relaying;
   struct Watched {
     std::string line;

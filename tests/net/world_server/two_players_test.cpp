@@ -150,8 +150,9 @@ class TwoPlayersTest : public ::testing::Test {
     dir = fs::path(::testing::TempDir()) / ("two-players-" + std::to_string(std::random_device()()));
     fs::create_directories(dir);
     std::ofstream(dir / "secret") << kSecret << "\n";
-    // Both start where a new character starts, on the heights; A with red
-    // hair, which B's proxy of A must wear.
+    // Both start where a new character starts, on the heights, B one tile
+    // south of A (a hero steps off a tile another player stands on); A with
+    // red hair, which B's proxy of A must wear.
     vorthune::SqliteSheetFile sheets((dir / "sheets.sqlite").string());
     sheets.put("acc-a", "chr-a",
                boost::json::object{{"sheetRevision", 1}, {"name", "Annabel"}, {"floorId", 101}, {"gridX", 101},
@@ -159,7 +160,7 @@ class TwoPlayersTest : public ::testing::Test {
                                    {"appearance", boost::json::object{{"hairColor", 16711680}, {"colorFormat", "rgb24"}}}});
     sheets.put("acc-b", "chr-b",
                boost::json::object{{"sheetRevision", 1}, {"name", "Bertrand"}, {"floorId", 101}, {"gridX", 101},
-                                   {"gridY", 107}});
+                                   {"gridY", 108}});
   }
   void TearDown() override {
     a.stop();
@@ -240,7 +241,7 @@ TEST_F(TwoPlayersTest, OneWalksAndTheOtherSeesItOnItsTileThenLeavesAndItGoes) {
   // Each sees the other where it stands, with its name.
   ASSERT_TRUE(b.until("^proxy actor=" + actorA + " name=Annabel .* tile=101,107"))
       << b.transcript() << playerLog("b") << serverLog();
-  ASSERT_TRUE(a.until("^proxy actor=" + actorB + " name=Bertrand .* tile=101,107"))
+  ASSERT_TRUE(a.until("^proxy actor=" + actorB + " name=Bertrand .* tile=101,108"))
       << a.transcript() << playerLog("a");
 
   a.send("walk 1 0 5");
@@ -260,6 +261,43 @@ TEST_F(TwoPlayersTest, OneWalksAndTheOtherSeesItOnItsTileThenLeavesAndItGoes) {
   b.send("leave");
   ASSERT_TRUE(b.until("^left")) << b.transcript();
   EXPECT_EQ(b.wait(), 0) << playerLog("b");
+}
+
+// F follows the nearest other player: B presses it beside A; A walks off,
+// and B's hero walks after it and stops on a tile beside A's.
+TEST_F(TwoPlayersTest, FFollowsTheNearestPlayerAndStopsBesideIt) {
+  const auto [actorA, actorB] = bothIn();
+  ASSERT_FALSE(actorA.empty());
+  ASSERT_TRUE(b.until("^proxy actor=" + actorA + " name=Annabel .* tile=101,107")) << b.transcript() << playerLog("b");
+  b.send("press f");
+  ASSERT_TRUE(b.until("^peer=" + actorA + " tile=")) << b.transcript() << playerLog("b");
+  a.send("walk 1 0 5");
+  ASSERT_TRUE(a.until("^arrived tile=106,107")) << a.transcript() << playerLog("a");
+  auto beside = b.until("^peer=" + actorA + " tile=(10[5-7]),(10[6-8])$");
+  ASSERT_TRUE(beside) << b.transcript() << playerLog("b");
+  EXPECT_NE(b.lastMatch, "peer=" + actorA + " tile=106,107") << "beside A, not on its tile";
+  ASSERT_TRUE(a.until("^proxy actor=" + actorB + " name=Bertrand .* tile=" + (*beside)[1] + "," + (*beside)[2]))
+      << a.transcript() << playerLog("a") << "A sees B where B's hero stopped";
+  // F again lets go.
+  b.send("press f");
+  ASSERT_TRUE(b.until("^peer=none")) << b.transcript();
+  bothLeave();
+}
+
+// Online the bot hand-over is the world's to answer: the server starts the
+// offline hunt, and the hero's own hunt is handed over.
+TEST_F(TwoPlayersTest, TheWorldTakesOverTheBotsHuntWhenHandedOver) {
+  startServer();
+  ASSERT_GT(wsPort, 0);
+  startPlayer(a, "a");
+  ASSERT_TRUE(a.until("^welcome actor=")) << a.transcript() << playerLog("a");
+  a.send("handover");
+  ASSERT_TRUE(a.until("^handover answer=")) << a.transcript() << playerLog("a");
+  EXPECT_EQ(a.lastMatch, "handover answer=none") << serverLog();
+  EXPECT_NE(serverLog().find("offline auto-hunt started"), std::string::npos) << serverLog();
+  a.send("leave");
+  ASSERT_TRUE(a.until("^left")) << a.transcript();
+  EXPECT_EQ(a.wait(), 0) << playerLog("a");
 }
 
 // Two new characters that both chose Kaldvik at creation, entering as the
@@ -387,7 +425,7 @@ TEST_F(TwoPlayersTest, WithPvpOnBsCastReachesAAndBsHitLowersAsHitPoints) {
   a.send("walk 1 0 3");
   ASSERT_TRUE(a.until("^arrived tile=104,107")) << a.transcript() << playerLog("a");
   b.send("walk 0 1 2");
-  ASSERT_TRUE(b.until("^arrived tile=101,109")) << b.transcript() << playerLog("b");
+  ASSERT_TRUE(b.until("^arrived tile=101,110")) << b.transcript() << playerLog("b");
   a.send("strike " + actorB + " 3");
   auto shielded = a.until("^struck actor=" + actorB + " hp=(\\d+)/(\\d+)", std::chrono::seconds(60));
   ASSERT_TRUE(shielded) << a.transcript() << playerLog("a");
@@ -526,8 +564,8 @@ TEST_F(TwoPlayersTest, BothRideOutASigtermBehindTheOverlayAndPlayOnWithTheirShee
   // A stands where it walked, and both play on.
   ASSERT_TRUE(b.until("^proxy actor=" + actorA + " name=Annabel .* tile=106,107")) << b.transcript() << serverLog();
   b.send("walk 1 0 2");
-  ASSERT_TRUE(b.until("^arrived tile=103,107")) << b.transcript() << playerLog("b");
-  ASSERT_TRUE(a.until("^proxy actor=" + actorB + " name=Bertrand .* tile=103,107")) << a.transcript() << serverLog();
+  ASSERT_TRUE(b.until("^arrived tile=103,108")) << b.transcript() << playerLog("b");
+  ASSERT_TRUE(a.until("^proxy actor=" + actorB + " name=Bertrand .* tile=103,108")) << a.transcript() << serverLog();
   for (Child* c : {&a, &b}) {
     c->send("leave");
     ASSERT_TRUE(c->until("^left")) << c->transcript();

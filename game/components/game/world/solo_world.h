@@ -466,6 +466,8 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   std::optional<LootFilterConfig> _lootFilter;
   std::unique_ptr<NetWorldSync> _netSync;
   std::shared_ptr<NetPresenceLayer> _presence;
+  // The presence layer's figures as the hero's follow lookup last read them.
+  std::vector<FollowablePeerPtr> _remotePeers;
   // The proxy a press began on, until the press ends.
   std::weak_ptr<engine::e2d::Component> _pressedProxy;
   std::unique_ptr<TravelFixtures> _fixtures;

@@ -175,6 +175,14 @@ CharacterPorts SoloWorld::heroPorts() {
     _banners.push_back(text);
     _chat.push_back(text);
   };
+  // F follows, and the hero steps off, the other players' figures that the
+  // presence layer shows (none in solo play, the world's peers online).
+  p.remotePeers = [this]() -> const std::vector<FollowablePeerPtr>& {
+    _remotePeers.clear();
+    if (_presence)
+      for (NetPlayerProxy* proxy : _presence->proxies()) _remotePeers.push_back(proxy->sharedProxy());
+    return _remotePeers;
+  };
   p.hotbarPress = [this](int64_t slot, std::function<bool()>) {
     if (slot < 0 || slot >= int64_t(actionBar.size()) || !actionBar[size_t(slot)] || !_spells) return;
     _spells->cast(*actionBar[size_t(slot)]);
