@@ -133,7 +133,7 @@ void Scene::addActor(int64_t x, int64_t y, size_t look) {
   actors.push_back(std::make_unique<Actor>(sprite, double(x) * 16, double(y) * 16, colours[look % 4]));
   bodies.clear();
   for (auto& a : actors) bodies.push_back(a.get());
-  map.reflectedBodies = [this] { return bodies; };
+  map.reflectedBodies = [this]() -> const std::vector<const ReflectableBody*>& { return bodies; };
   map.waterEffects = true;
 }
 

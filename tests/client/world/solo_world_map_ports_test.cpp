@@ -231,3 +231,22 @@ TEST(SoloWorld, WasetsSandsAtNoonAskTheMapForHeatHaze) {
     EXPECT_EQ(map.heatHazeStrength, 0);
   }
 }
+
+// The water mirrors the bodies in view while its effects are on: at noon on
+// the Heights the hero is among them; with the water option off the map
+// has no water effects and mirrors nobody.
+TEST(SoloWorld, TheWaterMirrorsTheHeroWhileItsEffectsAreOn) {
+  SoloRun r;
+  if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+  r.frames(2);
+  GameMap& map = *r.solo().gameMap();
+  EXPECT_TRUE(map.waterEffects);
+  ASSERT_TRUE(map.reflectedBodies);
+  const ReflectableBody* hero = &r.hero();
+  const auto& bodies = map.reflectedBodies();
+  EXPECT_NE(std::find(bodies.begin(), bodies.end(), hero), bodies.end());
+  LightingOption off(LightingEffect::water, false);
+  r.frames(1);
+  EXPECT_FALSE(map.waterEffects);
+  EXPECT_TRUE(map.reflectedBodies().empty());
+}

@@ -428,9 +428,9 @@ void GameMap::renderMap(Canvas& canvas, const std::optional<Rect>& view, double 
                         int64_t(std::ceil(view->bottom / 16)) + 1, zoom, *_tileSet, waterFrame());
   }
   if (_groundCache) _groundCache->renderVisible(canvas, b, zoom, nullptr, waterFrame());
-  static std::vector<const ReflectableBody*> noBodies;
+  static const std::vector<const ReflectableBody*> noBodies;
   const LayerMatrix* water = rowsOf(layer_names::water);
-  std::vector<const ReflectableBody*> bodies = reflectedBodies ? reflectedBodies() : noBodies;
+  const std::vector<const ReflectableBody*>& bodies = reflectedBodies ? reflectedBodies() : noBodies;
   if (reflectedBodies && water) WaterReflections::render(canvas, bodies, water);
   if (waterEffects) renderWobble(canvas, b, zoom, bodies);
   WaterShimmer::render(canvas, b, water, surfaceDaylight, _clock);

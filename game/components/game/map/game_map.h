@@ -109,7 +109,8 @@ class GameMap : public engine::e2d::Component {
   std::function<void(engine::gfx::Canvas&, int64_t depth, const std::optional<engine::gfx::Rect>& view, bool inside)>
       paintLowerFloorGhosts;
   std::function<bool(int64_t x, int64_t y)> hasItemObjectAt;
-  std::function<std::vector<const ReflectableBody*>()> reflectedBodies;
+  // The bodies the water mirrors, in a list the world keeps and refills.
+  std::function<const std::vector<const ReflectableBody*>&()> reflectedBodies;
   // The camera's visible world rectangle and zoom; none outside a game.
   MapCameraView cameraView;
   // The heat-haze filter for (strength, scale, time); none without a shader.

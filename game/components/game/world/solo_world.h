@@ -98,6 +98,7 @@ class NpcPresentationProxy;
 struct NpcServiceCardContent;
 class NetWorldSync;
 class NetPresenceLayer;
+class ReflectableBody;
 
 // Where the world's content comes from: the bundle by default, a fixture in
 // tests. Each loader may fail; the load step passes the failure on.
@@ -157,7 +158,8 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   void updateParkedMonsters(double dt) override;
   void tickOffViewFloors(double dt) override;
   void syncNight(int64_t floorId) override;
-  // The surface daylight and heat haze of the floor on view, to the map.
+  // The surface daylight, water effects and heat haze of the floor on view,
+  // to the map.
   void pushDaylight() override;
   // Lightning over mainland rain, with its thunder.
   void updateStorm(double dt) override;
@@ -432,6 +434,8 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   std::shared_ptr<CaveLightLayer> _caveLight;
   // Tile image luminance by gid for the ground glare, decoded once a world.
   GroundLuma _groundLuma;
+  // The bodies the water mirrors this frame, refilled in place.
+  std::vector<const ReflectableBody*> _reflectedBodies;
   std::shared_ptr<DaylightLayer> _daylight;
   std::shared_ptr<DaylightGroundLayer> _daylightGround;
   std::shared_ptr<AmbientCrittersLayer> _critters;

@@ -321,8 +321,6 @@ void SoloWorld::applyFloorAtmosphere(const DungeonFloor& floor) {
   const DaylightTone tone = daylightToneFor(_floorKind.haunted);
   if (_daylight) _daylight->setFloor(_floorKind.surface, tone);
   if (_daylightGround) _daylightGround->setFloor(_floorKind.surface, tone);
-  if (!_map) return;
-  _map->waterEffects = !_floorKind.underwater;
   pushDaylight();
 }
 
@@ -330,6 +328,9 @@ void SoloWorld::pushDaylight() {
   if (!_map) return;
   const double strength = _floorKind.surface ? Daylight::strengthAt(worldHour()) : 0.0;
   _map->surfaceDaylight = strength;
+  // Ripples and reflections are dropped first when frames run slow.
+  _map->waterEffects = gameUiSettings().lightingEffect(LightingEffect::water) && _lighting &&
+                       _lighting->watchdog.level > 1;
   _map->heatHazeStrength = HeatHaze::strengthFor(_lighting ? _lighting->mood().get() : nullptr,
                                                  gameUiSettings().lightingEffect(LightingEffect::heatHaze), strength);
 }

@@ -361,6 +361,17 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
   };
   _stage = std::make_shared<YSortedStage>(*_map, _obstacles, _overlay.get(), std::move(actors));
   _stage->cameraView = view;
+  // While its effects are on, the water mirrors the bodies shown in view.
+  _map->reflectedBodies = [this, camera]() -> const std::vector<const ReflectableBody*>& {
+    _reflectedBodies.clear();
+    if (!_map->waterEffects || !_stage || !camera) return _reflectedBodies;
+    const auto shown = [this](StageActor& a) {
+      const auto* c = dynamic_cast<const Creature*>(&a);
+      if (c && c->showsBody()) _reflectedBodies.push_back(c);
+    };
+    _stage->forEachVisibleActor(camera->visibleWorldRect(), shown, shown);
+    return _reflectedBodies;
+  };
   co_await world.add(_stage);
   co_await _stage->add(_obstacles);
   co_await _stage->add(_creatures);
