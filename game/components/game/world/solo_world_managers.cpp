@@ -291,8 +291,21 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
   _spells->ui.showBanner = _hero->ports.banner;
   _hero->ports.spells = _spells.get();
   // A magic wall rune used from the bag or the bar aims the wall.
-  equipmentStateManager().ports.useMagicWallRune = [s = _spells.get()](int64_t runeClassId) {
+  EquipmentStateManager::Ports& runes = equipmentStateManager().ports;
+  runes.useMagicWallRune = [s = _spells.get()](int64_t runeClassId) {
     return Spells::useMagicWallRune(*s, runeClassId);
+  };
+  // A striking rune flies at the hero's target like a heavy missile: the
+  // simulation is told the target's entity, the missile shows here.
+  runes.runeTarget = [s = _spells.get()]() -> std::optional<EquipmentStateManager::Ports::RuneTarget> {
+    const Creature* t = Spells::activeTarget(*s);
+    if (!t || t->dead()) return std::nullopt;
+    return EquipmentStateManager::Ports::RuneTarget{
+        t->netEntityId, Spells::targetInSpellRange(s->body(), *t, Spells::heavyMagicMissile().range)};
+  };
+  runes.fireRuneMissile = [s = _spells.get()](const std::string& element, bool applyDamageOnHit) {
+    Creature* t = Spells::activeTarget(*s);
+    return t && Spells::fireHeavyMissileFromRune(*s, *t, element, applyDamageOnHit);
   };
   _creatures->setCharacter(_hero.get(), _hero.get());
   _creatures->addCreature(_hero);
