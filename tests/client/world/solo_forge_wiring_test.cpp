@@ -5,6 +5,7 @@
 #include "solo_run.h"
 
 #include "components/catalogs/catalog_bootstrap.h"
+#include "components/game/creatures/creature_hud.h"
 #include "components/ui/ingame/game_controls_mount.h"
 #include "components/ui/shop/occultist_panel.h"
 #include "core/rng.h"
@@ -16,6 +17,8 @@
 #include "sim/items/item_row.h"
 #include "sim/protocol/event_items.h"
 #include "sim/protocol/intent_shop.h"
+#include "sim/quests/quest_catalog.h"
+#include "imports/quest_import.h"
 
 namespace solo_forge_wiring_test {
 using namespace solo_world_test;
@@ -132,6 +135,35 @@ TEST(SoloForgeWiring, SheetWeaponsHaveTheirCraftClassAndTheDaggerPatternForges) 
       EXPECT_EQ(ForgeCraftClass::ofItem(item->classID())->key, "dagger");
     }
   EXPECT_TRUE(forged) << "a forged dagger lies in the bag";
+}
+
+// A forge quest under way lights the forge glyph at Vyre Watch's holy forge
+// and over the forges' keepers; once it is done the glyph goes.
+TEST(SoloForgeWiring, AForgeQuestUnderWayLightsTheForgeGlyph) {
+  WorldSaveStart save;
+  save.floorId = 100;
+  save.tile = {88, 93};
+  save.name = "Ada";
+  SoloRun r(save);
+  if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+  ASSERT_TRUE(r.solo().bootstrapped());
+  const CreatureHudOverlay* hud = r.solo().creatureHud();
+  ASSERT_TRUE(hud);
+  // No craft quest ships: the catalogue gets one of its own for this visit.
+  QuestCatalog::loadFromJsonString(
+      R"({"quests":[{"id":"first_blade","board":"quest","objective":"craft","craftCategory":"weapon","count":1}]})");
+  struct QuestsBack {
+    ~QuestsBack() { QuestImport::reset(); }
+  } back;
+  r.frames(40);
+  EXPECT_FALSE(hud->forgeQuestPending());
+  r.hero().questLog.set("first_blade", OpaqueJsonObject(QuestProgress{.accepted = true}.toJson()));
+  r.frames(40);  // the HUD asks twice a second
+  EXPECT_TRUE(hud->forgeQuestPending()) << "the holy forge glyph draws";
+  EXPECT_TRUE(hud->forgeNpcIds().contains("forge_keeper_waset")) << "and over the keepers";
+  r.hero().questLog.set("first_blade", OpaqueJsonObject(QuestProgress{.accepted = true, .kills = 1}.toJson()));
+  r.frames(40);
+  EXPECT_FALSE(hud->forgeQuestPending()) << "a finished forge quest lights nothing";
 }
 
 }  // namespace solo_forge_wiring_test
