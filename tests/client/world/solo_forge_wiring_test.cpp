@@ -5,6 +5,8 @@
 #include "solo_run.h"
 
 #include "components/catalogs/catalog_bootstrap.h"
+#include "components/game/appearance/unique_gear_glow.h"
+#include "components/game/appearance/worn_gear_paint.h"
 #include "components/game/creatures/creature_hud.h"
 #include "components/ui/ingame/game_controls_mount.h"
 #include "components/ui/shop/occultist_panel.h"
@@ -164,6 +166,30 @@ TEST(SoloForgeWiring, AForgeQuestUnderWayLightsTheForgeGlyph) {
   r.hero().questLog.set("first_blade", OpaqueJsonObject(QuestProgress{.accepted = true, .kills = 1}.toJson()));
   r.frames(40);
   EXPECT_FALSE(hud->forgeQuestPending()) << "a finished forge quest lights nothing";
+}
+
+// Unique armour that no glow layer takes (the enhanced lighting off) still
+// shows its violet ring: the world hands its figures the plain looks.
+TEST(SoloForgeWiring, UniqueArmourWithoutAGlowShowsItsPlainRing) {
+  SoloRun r;
+  if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+  ASSERT_TRUE(r.solo().bootstrapped());
+  UniqueGearGlow::useClock([] { return int64_t(400); });  // the ring is rising
+  WornFigureGear gear;
+  gear.uniqueArmorCarried = true;
+  gear.uniqueEquippedCount = 1;
+  const WornGearSpot noGlowLayer;
+  auto image = engine::gfx::Image::create(32, 48);
+  {
+    engine::gfx::Canvas canvas(image);
+    paintUniqueArmorAura(canvas, gear, {32, 48}, {100, 100}, noGlowLayer);
+  }
+  UniqueGearGlow::reset();
+  int painted = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (image.pixel(x, y).alpha() > 0) ++painted;
+  EXPECT_GT(painted, 20) << "the ring is drawn";
 }
 
 }  // namespace solo_forge_wiring_test

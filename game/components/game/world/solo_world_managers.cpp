@@ -60,6 +60,7 @@
 #include "components/game/creatures/net_world_sync.h"
 #include "sim/progression/skill_loadout.h"
 #include "components/game/items/equipment_state_manager.h"
+#include "components/game/effects/character_auras.h"
 #include "components/game/items/stash_state_manager.h"
 #include "sim/items/pets.h"
 #include "components/game/spells/spell_cast_road.h"
@@ -287,6 +288,8 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
         return wm->getObstaclesLayer();
       });
   _spellFx->waveCaster = [h = _hero.get()]() -> const Creature* { return h; };
+  // Unique gear that no glow takes shows its plain aura and crackle.
+  installUniqueGearPlainLooks();
   _spells = std::make_unique<CharacterSpells>(*_hero, _spellFx.get());
   _spells->ui.showBanner = _hero->ports.banner;
   _hero->ports.spells = _spells.get();
