@@ -7,6 +7,7 @@
 #include "imports/item_catalog_load.h"
 #include "imports/shop_import.h"
 #include "imports/spell_balance.h"
+#include "sim/items/weapon_sheet_regions.h"
 
 namespace vorthune {
 
@@ -28,6 +29,11 @@ Async<void> StartupCatalogs::ensureLoaded() {
 }
 
 Async<void> StartupCatalogs::_load() {
+  // Every way the game runs (the client, the co-op host, the world server)
+  // starts here, before any row is read: the item and creature rows take
+  // their weapon families, hand counts and drops from these rules as they
+  // load, and the forge classes its items by the same sheet.
+  items::installItemCatalogueHooks();
   co_await ItemCatalogLoad::load();  // first: shop sell groups expand over the item table
   co_await SpellImport::load();
   co_await HeldWeaponHoldImport::load();

@@ -1,8 +1,8 @@
 #pragma once
 // The simulation's one start-up load of the catalogues a world needs before a
-// character enters it: the item table, spells, weapon holds, shops and
-// dungeon classes, one after another in that order. Callers that arrive while
-// it runs share it.
+// character enters it: the item rules' catalogue hooks first, then the item
+// table, spells, weapon holds, shops and dungeon classes, one after another
+// in that order. Callers that arrive while it runs share it.
 #include <stdexcept>
 
 #include "imports/async.h"

@@ -56,7 +56,8 @@ GambleCoordinator::SimEvents GambleCoordinator::rollAtMaster(const QuestMasterUt
   if (!actor || !GambleAuthority::specFor(intent.npcId)) return {};
   if (!NpcAuthority::actorNearNpc(world, *actor, intent.npcId))
     return {GambleAuthority::refused(intent.actorId, intent.npcId, "npc_not_in_range")};
-  return GambleAuthority::roll(world, intent.actorId, intent.npcId, accountGambleRolls, nowMs, random);
+  return GambleAuthority::roll(world, intent.actorId, intent.npcId, accountGambleRolls, nowMs, random,
+                               GambleAuthority::rites);
 }
 
 SimEventPtr GambleCoordinator::_refused(const QuestMasterUtilityIntent& intent, const std::string& reason) const {

@@ -55,6 +55,12 @@ bool EnhanceAuthority::weaponAcceptsEnhancement(int64_t classId) {
                  items::ItemBalanceDerivation::effectiveSupportsEnhanceOnly(*row));
 }
 
+bool HighForge::supportsItem(const HeadlessInventoryEntry& item) {
+  const std::optional<ItemKind> kind = ItemBalanceData::kindFor(item.itemClassId);
+  if (!kind || !EnhanceAuthority::acceptsEnhancement(item.itemClassId)) return false;
+  return *kind != ItemKind::weapon || EnhanceAuthority::weaponAcceptsEnhancement(item.itemClassId);
+}
+
 SimEvents EnhanceAuthority::applyEnhanceItem(const EnhanceItemIntent& intent, HeadlessDungeonState& world,
                                              const weapon_upgrade::DoubleDraw& draw) {
   HeadlessActor* a = world.actorState(intent.actorId);

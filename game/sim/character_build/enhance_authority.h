@@ -12,6 +12,7 @@
 namespace vorthune {
 
 class HeadlessActor;
+struct HeadlessInventoryEntry;
 class HeadlessDungeonState;
 class Rng;
 using SimEvents = std::vector<SimEventPtr>;
@@ -31,6 +32,13 @@ struct EnhanceAuthority {
   static SimEvents applyEnhanceItem(const EnhanceItemIntent& intent, HeadlessDungeonState& world,
                                     const weapon_upgrade::DoubleDraw& draw);
   static SimEvents applyEnhanceItem(const EnhanceItemIntent& intent, HeadlessDungeonState& world, Rng& random);
+};
+
+// What the high forge takes (and so what a god jewel raises): a weapon of the
+// weapon sheet or one that supports enhancement only, and any wearable that
+// takes enhancement. The same rule answers the bag's gem check and the world.
+struct HighForge {
+  static bool supportsItem(const HeadlessInventoryEntry& item);
 };
 
 }  // namespace vorthune

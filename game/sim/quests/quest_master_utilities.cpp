@@ -115,7 +115,7 @@ SimEvents QuestMasterUtilityAuthority::apply(const QuestMasterUtilityIntent& int
     case QuestMasterUtilityKind::whisper: return {utilityAnswer(intent, "", {}, whisperLines(world, *master))};
     case QuestMasterUtilityKind::gamble:
       return GambleAuthority::roll(world, intent.actorId, master->npcId, accountGambleRolls, world.utcNowMs(),
-                                   world.combatRandom);
+                                   world.combatRandom, GambleAuthority::rites);
     default: return {utilityAnswer(intent, "")};
   }
 }

@@ -5,6 +5,8 @@
 
 #include "core/rng.h"
 #include "imports/item_balance.h"
+#include "sim/character_build/forge_authority.h"
+#include "sim/forge/forge_crafting.h"
 #include "sim/items/equip_authority.h"
 #include "sim/progression/character_progress.h"
 #include "sim/protocol/event_items.h"
@@ -183,6 +185,18 @@ GamblePrize GambleAuthority::prizeFor(GambleTier tier, const GambleBand& band, c
 int64_t GambleAuthority::dayOf(int64_t nowMs) {
   constexpr int64_t kDayMs = 86'400'000;
   return nowMs >= 0 ? nowMs / kDayMs : (nowMs - kDayMs + 1) / kDayMs;
+}
+
+std::vector<int64_t> GambleAuthority::rites(const HeadlessActor& actor, const GambleBand& band) {
+  const Codex known = ForgeCraftingAuthority::excludedRecipes(actor);
+  const std::vector<int64_t> all = ForgeCrafting::passiveRecipeIds();
+  std::vector<int64_t> out;
+  for (int64_t group : band.groups)
+    for (int64_t id : all) {
+      const ForgeRecipeDef* d = ForgeCrafting::recipeFor(id);
+      if (d && d->group == group && !ForgeCrafting::knowsRecipe(known, id)) out.push_back(id);
+    }
+  return out;
 }
 
 int64_t GambleAuthority::rolledOn(const StoryFlags& flags, int64_t day) {

@@ -51,9 +51,9 @@ struct GamblePrize {
   int64_t count = 0;
 };
 
-// The passive rites of a band the actor does not know yet. The forge's
-// rite recipes are not in the world yet: without this port there are none,
-// and a passive scroll prize falls back as the rules say.
+// The passive rites of a band the actor does not know yet; the tables play
+// with `GambleAuthority::rites`, a test may hand in its own (empty: none, and
+// a passive scroll prize falls back as the rules say).
 using GambleUnknownRites = std::function<std::vector<int64_t>(const HeadlessActor&, const GambleBand&)>;
 
 struct GambleAuthority {
@@ -69,6 +69,9 @@ struct GambleAuthority {
   static const GambleBand& bandFor(int64_t rebirths);
   static GambleTier tierFor(int64_t roll, const GambleBand& band);
   static std::vector<int64_t> uniquePool(const GambleBand& band);
+  // The forge's rite recipes of the band's groups, group by group, that the
+  // actor neither knows nor carries.
+  static std::vector<int64_t> rites(const HeadlessActor& actor, const GambleBand& band);
   static GamblePrize prizeFor(GambleTier tier, const GambleBand& band, const HeadlessActor& actor, Rng& random,
                               const GambleUnknownRites& rites, bool fromUnique = false, bool pity = false);
 
@@ -89,7 +92,7 @@ struct GambleAuthority {
   // refused event; no events for a master without a table or an unknown actor.
   static SimEvents roll(HeadlessDungeonState& world, const std::string& actorId, const std::string& npcId,
                         std::optional<int64_t> accountGambleRolls, int64_t nowMs, Rng& random,
-                        const GambleUnknownRites& rites = {});
+                        const GambleUnknownRites& rites);
   static SimEventPtr refused(const std::string& actorId, const std::string& npcId, const std::string& reason);
 };
 

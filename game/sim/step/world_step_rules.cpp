@@ -1,5 +1,7 @@
 #include "sim/step/world_step_rules.h"
 
+#include "sim/character_build/enhance_authority.h"
+
 #include "sim/protocol/intent_shop.h"
 #include "sim/world_sales.h"
 
@@ -177,6 +179,8 @@ BuiltWorldStepRules::BuiltWorldStepRules() {
   _ruleSets.items.isChartItem = HeartbornCatalog::isChartItem;
   // Craft quests count this forge's crafts and hand out its patterns.
   _ruleSets.craftQuests = ForgeCraftingAuthority::craftQuestPort();
+  // A god jewel raises what the high forge takes.
+  _ruleSets.forge.highForgeSupports = HighForge::supportsItem;
   // A trainer's reset is checked as the respec service is: a respec master
   // of the shipped table, the player alive, talking to it, and met.
   _ruleSets.quest.respecRejection = [](const HeadlessDungeonState& w, const HeadlessActor& a,

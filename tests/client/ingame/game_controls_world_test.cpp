@@ -20,6 +20,9 @@
 #include "client/map/map_render_scene.h"
 #include "client/shell/shell_test_support.h"
 #include "components/game/items/equipment_state_manager.h"
+#include "components/game/items/item_factory.h"
+#include "components/ui/shop/occultist_panel.h"
+#include "sim/items/item_row.h"
 #include "components/game/world/offscreen_threats.h"
 #include "components/ui/controls/action_bar_state.h"
 #include "components/ui/game_ui_settings.h"
@@ -330,7 +333,7 @@ TEST(GameControlsWorld, TheCharacterWindowReachesItsSixTabs) {
   }
   t.tap(find::byKey("character-tab-rites"));
   t.pumpFor(engine::milliseconds(300));
-  EXPECT_EQ(t.textOf(find::byKey("character-rites-count")), "RITES YOU KNOW  0 / 0");
+  EXPECT_EQ(t.textOf(find::byKey("character-rites-count")), "RITES YOU KNOW  0 / 1") << "the bundle's one rite";
   t.tap(find::byKey("character-tab-story"));
   t.pumpFor(engine::milliseconds(300));
   // The tab reads the hero's story: the graph of the first lands is drawn.
@@ -345,6 +348,39 @@ TEST(GameControlsWorld, TheCharacterWindowReachesItsSixTabs) {
   t.pumpFor(engine::milliseconds(300));
   EXPECT_TRUE(t.exists(find::byKey("character-stats")));
   EXPECT_FALSE(t.exists(find::byKey("story-node-card")));
+}
+
+// A rite learned from the bag shows in the character window's Rites tab:
+// counted against the forge's rites and listed under its category.
+TEST(GameControlsWorld, ALearnedRiteShowsInTheRitesTab) {
+  constexpr int64_t kRite = 10200;  // Rite of the Hollow Shieldwall
+  WorldScreen w;
+  if (!w.bundled) GTEST_SKIP() << "no drawn bundle beside the test binary";
+  ASSERT_TRUE(w.ready) << "the world did not bind its hero";
+  Tester& t = w.t;
+  EquipmentStateManager& eq = equipmentStateManager();
+  Inventory& bag = eq.character().inventory();
+  bag.addItem(ItemFactory::create(kRite, false));
+  auto riteIndex = [&]() -> std::optional<int64_t> {
+    for (size_t i = 0; i < bag.items.size(); ++i)
+      if (bag.items[i]->classID() == kRite && items::ItemInstanceIds::isValid(bag.items[i]->instanceId)) return i;
+    return std::nullopt;
+  };
+  for (int i = 0; i < 120 && !riteIndex(); ++i) t.pump(engine::milliseconds(16));
+  ASSERT_TRUE(riteIndex()) << "the simulation holds the scroll";
+  ASSERT_TRUE(eq.useInventoryItem(*riteIndex()));
+  for (int i = 0; i < 120 && !OccultistForgeNews::codex().contains(kRite); ++i) t.pump(engine::milliseconds(16));
+  ASSERT_TRUE(OccultistForgeNews::codex().contains(kRite)) << "the forge learns the rite";
+
+  w.tapKey('c');
+  t.pumpFor(engine::milliseconds(300));
+  t.tap(find::byKey("character-tab-rites"));
+  t.pumpFor(engine::milliseconds(300));
+  EXPECT_EQ(t.textOf(find::byKey("character-rites-count")), "RITES YOU KNOW  1 / 1");
+  EXPECT_TRUE(t.exists(find::byKey("character-rites-category-defensive")));
+  EXPECT_TRUE(t.exists(find::byKey("character-rite-10200")));
+  EXPECT_TRUE(t.exists(find::byKey("character-rites-filter")));
+  w.shot("character_rites_learned");
 }
 
 // The window is one 560x520 frame titled "Character" over a scrim: a tap on

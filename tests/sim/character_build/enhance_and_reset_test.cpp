@@ -117,6 +117,17 @@ TEST_F(EnhanceTest, RefusalsChangeNothingAndAnswerTheUnchangedEquipment) {
   }
 }
 
+// What the high forge takes: the weapon sheet's weapons and those that
+// support enhancement only, and every wearable that takes enhancement.
+TEST_F(EnhanceTest, TheHighForgeTakesSheetWeaponsAndEnhanceableWear) {
+  const struct {
+    int64_t classId;
+    bool taken;
+  } cases[] = {{105, true},  {106, true},  {103, true},   {100, false}, {102, false}, {200, true},
+               {204, true},  {300, true},  {205, false},  {403, false}, {404, false}, {999, false}};
+  for (const auto& c : cases) EXPECT_EQ(HighForge::supportsItem(item(c.classId)), c.taken) << c.classId;
+}
+
 // The high forge keeps its own list of what a god jewel may raise.
 TEST_F(EnhanceTest, AGodJewelNeedsTheHighForge) {
   HeadlessActor& a = geared();

@@ -2,10 +2,14 @@
 
 #include "catalog_reset.h"
 #include "fake_assets.h"
+#include "imports/creature_balance.h"
 #include "imports/creature_catalog_load.h"
 #include "imports/floor_catalog_load.h"
 #include "imports/item_catalog_load.h"
+#include "imports/item_services.h"
+#include "imports/monster_services.h"
 #include "imports/quest_import.h"
+#include "sim/forge/forge_crafting.h"
 
 using namespace vorthune;
 using vorthune::catalog_test::AssetScope;
@@ -32,6 +36,17 @@ struct QuestFixture : ::testing::Test {
     f[QuestImport::npcPlacementsPath] = "{}";
   }
   void TearDown() override { reset(); }
+  // The start-up catalogues with these items and nothing else.
+  void startupCatalogues(const std::string& items) {
+    auto& f = scope.assets->files;
+    f[ItemCatalogLoad::path] = items;
+    f[ItemCatalogLoad::armorPath] = R"({"items":[]})";
+    f[ItemCatalogLoad::looksPath] = R"({"looks":[]})";
+    f["assets/import/spells.json"] = R"({"spells":[]})";
+    f["assets/import/held_weapon_holds.json"] = "{}";
+    f["assets/import/shops.json"] = "{}";
+    f["assets/import/dungeon_classes.json"] = "{}";
+  }
   static void reset() {
     catalog_test::resetStartupCatalogues();
     QuestImport::reset();
@@ -57,13 +72,7 @@ TEST_F(QuestFixture, BrokenDialoguesStillLeaveQuestsLoaded) {
 
 TEST_F(QuestFixture, CoopContentGathersTheWorldFiles) {
   auto& f = scope.assets->files;
-  f[ItemCatalogLoad::path] = R"({"items":[]})";
-  f[ItemCatalogLoad::armorPath] = R"({"items":[]})";
-  f[ItemCatalogLoad::looksPath] = R"({"looks":[]})";
-  f["assets/import/spells.json"] = R"({"spells":[]})";
-  f["assets/import/held_weapon_holds.json"] = "{}";
-  f["assets/import/shops.json"] = "{}";
-  f["assets/import/dungeon_classes.json"] = "{}";
+  startupCatalogues(R"({"items":[]})");
   f[CreatureCatalogLoad::path] = R"({"creatures":[]})";
   const std::string map = R"({"width":1,"height":1,"layers":[{"class":"items","data":[0]}]})";
   f["maps/city.json"] = map;
@@ -101,4 +110,39 @@ TEST_F(QuestFixture, CoopContentGathersTheWorldFiles) {
   } catch (const std::runtime_error& e) {
     EXPECT_STREQ(e.what(), "Missing world file: m");
   }
+}
+
+// The world server and the co-op host build their worlds from this load: it
+// puts the item rules in before the rows are read, so their forge sorts a
+// sheet weapon as the client does and their creatures drop their band's
+// forge materials.
+TEST_F(QuestFixture, TheWorldContentLoadPutsTheItemRulesInFirst) {
+  WeaponSheetCatalog::install(nullptr);
+  forge_material_drops::install(nullptr);
+  pet_food_drops::install(nullptr);
+  auto& f = scope.assets->files;
+  startupCatalogues(R"({"items":[{"id":8712,"name":"Knife","kind":"weapon","group":1},
+                                 {"id":8961,"name":"Maul","kind":"weapon","group":1}]})");
+  f[CreatureCatalogLoad::path] =
+      R"({"creatures":[{"id":7,"class_name":"rat","group":12,"loot":[{"itemId":10001,"chance":0.5}]}]})";
+  f["maps/city.json"] = R"({"width":1,"height":1,"layers":[{"class":"items","data":[0]}]})";
+  f[FloorCatalogLoad::path] = R"({"floors":[{"id":100,"map":"maps/city.json","zones":""}]})";
+  auto loading = loadCoopWorldContent();
+  ASSERT_TRUE(loading.isDone());
+  ASSERT_FALSE(loading.failed()) << [&]() -> std::string {
+    try {
+      loading.get();
+    } catch (const std::exception& e) {
+      return e.what();
+    }
+    return "";
+  }();
+  for (const auto& [id, key] : {std::pair<int64_t, const char*>{8712, "dagger"}, {8961, "club"}}) {
+    const ForgeCraftClass* c = ForgeCraftClass::ofItem(id);
+    ASSERT_TRUE(c) << id;
+    EXPECT_EQ(c->key, key) << id;
+  }
+  const CreatureBalanceEntry* rat = CreatureBalanceData::entryFor(7);
+  ASSERT_TRUE(rat && rat->loot.size() == 1);
+  EXPECT_EQ(rat->loot[0].itemId, 10003) << "the mainland material of the rat's band";
 }

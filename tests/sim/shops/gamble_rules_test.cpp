@@ -40,7 +40,7 @@ struct GambleRulesTest : ::testing::Test {
   HeadlessActor& actor() { return world.actor("a"); }
   SimEvents roll(std::optional<int64_t> accountRolls = std::nullopt, uint64_t seed = 7) {
     Rng random(seed);
-    return GambleAuthority::roll(*world.w, "a", "grizzle_ashtooth", accountRolls, kNowMs, random);
+    return GambleAuthority::roll(*world.w, "a", "grizzle_ashtooth", accountRolls, kNowMs, random, {});
   }
   static const QuestMasterUtilityEvent& answer(const SimEvents& out) {
     static const QuestMasterUtilityEvent none;
@@ -136,14 +136,14 @@ TEST_F(GambleRulesTest, RefusalsComeBeforeAnyDrawOrCharge) {
     const size_t rows = a.inventory.size();
     Rng random(7);
     const Rng untouched = random;
-    const SimEvents out = GambleAuthority::roll(*world.w, "a", "grizzle_ashtooth", std::nullopt, kNowMs, random);
+    const SimEvents out = GambleAuthority::roll(*world.w, "a", "grizzle_ashtooth", std::nullopt, kNowMs, random, {});
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(answer(out).reason, c.reason);
     EXPECT_TRUE(random == untouched) << "no draw was spent";
     EXPECT_EQ(a.gold, gold);
     EXPECT_EQ(a.inventory.size(), rows);
   }
-  EXPECT_TRUE(GambleAuthority::roll(*world.w, "a", "ulf", std::nullopt, kNowMs, Rng::unseeded()).empty())
+  EXPECT_TRUE(GambleAuthority::roll(*world.w, "a", "ulf", std::nullopt, kNowMs, Rng::unseeded(), {}).empty())
       << "a master without a table";
   EXPECT_EQ(GambleAuthority::rejectMessage("daily_cap", {25}, 0), "No more rolls today (10 a day for the whole account).");
   EXPECT_EQ(GambleAuthority::rejectMessage("not_enough_gold", {25}, 10), "A roll costs 2000000 gold.");
@@ -182,6 +182,31 @@ TEST_F(GambleRulesTest, PityLiftsTheFourHundredthRoll) {
   if (first.tier != "unique" && first.tier != "passiveScroll") {
     EXPECT_EQ(first.pityUnique, 1);
   }
+}
+
+// The tables' rite source: the band's rites group by group, without those
+// the actor has learned or carries; a roll that lands on the passive scroll
+// tier pays one of them.
+TEST_F(GambleRulesTest, ThePassiveScrollTierPaysARiteOfTheBandNotYetKnown) {
+  ItemBalanceData::ingestDecoded(boost::json::parse(R"({"items":[
+    {"id":10203,"name":"Rite: Third","kind":"scroll","forgeRecipe":{"type":"passive","group":3}},
+    {"id":10201,"name":"Rite: First","kind":"scroll","forgeRecipe":{"type":"passive","group":1}},
+    {"id":10202,"name":"Rite: Known","kind":"scroll","forgeRecipe":{"type":"passive","group":1}},
+    {"id":10204,"name":"Rite: Carried","kind":"scroll","forgeRecipe":{"type":"passive","group":2}},
+    {"id":10205,"name":"Rite: Later Band","kind":"scroll","forgeRecipe":{"type":"passive","group":4}},
+    {"id":10206,"name":"Rite: Old","kind":"scroll","forgeRecipe":{"type":"passive","group":1,"legacy":true}}]})"));
+  HeadlessActor& a = actor();
+  a.forgeCodex = {10202};
+  a.inventory.push_back(HeadlessInventoryEntry::instantiate(10204, {.count = 1}));
+  const GambleBand& first = GambleAuthority::bands()[0];
+  EXPECT_EQ(GambleAuthority::rites(a, first), (std::vector<int64_t>{10201, 10203}));
+  EXPECT_EQ(GambleAuthority::rites(a, GambleAuthority::bands()[1]), (std::vector<int64_t>{10205}));
+  Rng random(1);
+  const GamblePrize prize =
+      GambleAuthority::prizeFor(GambleTier::passiveScroll, first, a, random, GambleAuthority::rites);
+  EXPECT_EQ(prize.tier, GambleTier::passiveScroll);
+  EXPECT_TRUE(prize.itemClassId == 10201 || prize.itemClassId == 10203) << prize.itemClassId;
+  EXPECT_EQ(prize.count, 1);
 }
 
 TEST_F(GambleRulesTest, ALowLevelUniqueFallsBackToShards) {

@@ -4,6 +4,8 @@
 // class needs at the first gear group.
 #include <gtest/gtest.h>
 
+#include <boost/json.hpp>
+
 #include "../content/bundle_support.h"
 #include "../dungeon_state/world_fixture.h"
 #include "core/rng.h"
@@ -17,6 +19,7 @@
 #include "sim/npcs/npc_authority.h"
 #include "sim/protocol/event_items.h"
 #include "sim/protocol/intent_items.h"
+#include "sim/protocol/intent_shop.h"
 #include "sim/step/headless_world_sim_harness.h"
 #include "sim/step/world_step_rules.h"
 
@@ -118,6 +121,25 @@ TEST_F(ForgeStepTest, LearnThenForgeAtTheHolyForge) {
   direct.name = "Ember Edge";
   EXPECT_FALSE(test::first<ForgeCraftResultEvent>(harness.submit(makeIntent(direct))));
   EXPECT_EQ(actor().inventory.size(), 1u);
+}
+
+// Every world the rules build answers a god jewel with the high forge's own
+// list, nobody filling it by hand: a sheet sword goes up one level.
+TEST_F(ForgeStepTest, AGodJewelRaisesWhatTheHighForgeTakes) {
+  ItemBalanceData::ingestDecoded(boost::json::parse(
+      R"({"items":[{"id":99402,"name":"Jewel of God","kind":"generic","enhancesWeapon":true,"godEnhance":true}]})"));
+  give(99402, 2);
+  actor().equipment[1] = HeadlessInventoryEntry::instantiate(8700, {.enhanceLevel = 4});  // Short Sword
+  EnhanceItemIntent up;
+  up.actorId = "a";
+  up.gemInventoryIndex = 0;
+  up.gemItemInstanceId = *actor().inventory[0].itemInstanceId;
+  up.targetSlotIndex = 1;
+  up.gemKind = "god";
+  const auto done = test::first<ItemEnhancedEvent>(harness.submit(makeIntent(up)));
+  ASSERT_TRUE(done) << "the jewel is taken";
+  EXPECT_TRUE(done->success);
+  EXPECT_EQ(actor().equipment[1].enhanceLevel, 5);
 }
 
 TEST_F(ForgeStepTest, TheBundleHoldsWingsJewelsShardsSigilsAndARite) {

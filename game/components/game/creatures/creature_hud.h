@@ -156,10 +156,11 @@ class CreatureHudOverlay : public engine::e2d::Component {
   double clock() const { return _clock; }
   const std::set<std::string>& questNpcIds() const { return _questNpcIds; }
   bool forgeQuestPending() const { return _forgePending; }
+  // The keepers of the holy forges, asked once.
+  const std::set<std::string>& forgeNpcIds() const;
   int64_t refreshCount() const { return _refreshes; }
 
  private:
-  const std::set<std::string>& forgeNpcIds() const;
   CreatureManager& _creatures;
   SpeechBubbles* _bubbles;
   NameplateStack _plates;

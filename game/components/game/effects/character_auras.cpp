@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "components/game/appearance/held_weapon_painter.h"
+#include "components/game/appearance/unique_gear_glow.h"
 #include "components/game/effects/blood_aura.h"
 #include "components/game/effects/fx_kit.h"
 #include "core/rng.h"
@@ -146,6 +147,16 @@ std::optional<UniqueArmorAuraEffect::Ring> UniqueArmorAuraEffect::ringAt(Vector2
   r.alpha = int(std::lround((1 - e) * 190 + 55));
   r.radius = (1.08 + 0.08 * e) * 9.92;
   return r;
+}
+
+void installUniqueGearPlainLooks() {
+  UniqueGearPlainLooks& looks = uniqueGearPlainLooks();
+  looks.armorAura = [](Canvas& canvas, engine::gfx::Size body, double t) {
+    UniqueArmorAuraEffect::paint(canvas, {body.width, body.height}, t);
+  };
+  looks.weaponCrackle = [](Canvas& canvas, int64_t frame, const HeldWeaponPose& pose, double t) {
+    UniqueWeaponCracklingEffect::paint(canvas, frame, pose, t);
+  };
 }
 
 void UniqueArmorAuraEffect::paint(Canvas& canvas, Vector2 body, double t) {

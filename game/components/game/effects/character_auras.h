@@ -40,6 +40,10 @@ struct UniqueArmorAuraEffect {
                           engine::e2d::Vector2 bodyCentre, int uniques, engine::e2d::Vector2 body, double t);
 };
 
+// Hands every figure the two plain looks above for the unique gear that no
+// glow layer takes (the enhanced lighting off, another floor).
+void installUniqueGearPlainLooks();
+
 class MagicShieldFootStompEffect : public ClassicEffect {
  public:
   static constexpr double kDuration = 0.38;

@@ -437,8 +437,7 @@ bool EnhanceGemRules::accepts(const Item& gem, const Item& target) {
   const int64_t level = weapon_upgrade::clampEnhance(target.enhanceLevel);
   const auto* weapon = dynamic_cast<const Weapon*>(&target);
   if (dynamic_cast<const JewelOfGod*>(&gem)) {
-    const auto& supports = BuildForgePort::current().highForgeSupports;
-    return level < 20 && supports && supports(headlessInventoryEntryFromItem(target));
+    return level < 20 && HighForge::supportsItem(headlessInventoryEntryFromItem(target));
   }
   if (!EnhanceAuthority::acceptsEnhancement(target.classId)) return false;
   if (dynamic_cast<const WeaponEnhanceScroll*>(&gem)) return weapon ? weapon->canEnhance() : weapon_upgrade::canApplySoulGem(level);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "components/game/map/world_manager.h"
+#include "components/game/spells/spell_cooldowns.h"
 #include "imports/item_services.h"
 #include "platform/gfx/image.h"
 #include "sim/items/crafted_item_data.h"
@@ -190,13 +191,19 @@ class Chest : public Item {
   Chest(engine::e2d::Vector2 position, SpriteBytes bytes);
 };
 
-// The one potion cooldown and the one rune cooldown, 2 s each.
+// The one potion cooldown and the one rune cooldown, 2 s each. The hero's
+// frame ticks both; each keeps its own pace of action bar redraws.
 struct ItemCooldown {
   static constexpr double kSeconds = 2.0;
   double remaining = 0;
+  HudNotifyThrottle hud;
   void start() { remaining = kSeconds; }
-  void tick(double dt) {
-    if (remaining > 0 && dt > 0) remaining = std::max(0.0, remaining - dt);
+  // True when the action bar should redraw now: at most every 0.1 s while
+  // the cooldown runs, and at once on the frame it ends.
+  bool tick(double dt) {
+    if (remaining <= 0 || !(dt > 0)) return false;
+    remaining = std::max(0.0, remaining - dt);
+    return hud.allow(dt, remaining == 0);
   }
   double progress() const { return remaining <= 0 ? 0 : std::clamp(remaining / kSeconds, 0.0, 1.0); }
 };

@@ -101,6 +101,7 @@ void Character::update(double dt) {
   _tickHeldWalkLocomotion();
   CharacterSpellPort& spells = ports.spells ? *ports.spells : inertCharacterSpells();
   spells.tick(dt);
+  _tickItemCooldowns(dt);
   _tickUpkeepBuffs(dt);
   _tickBloodAura(dt);
   _tickPerseverancePulse(dt);
@@ -129,6 +130,14 @@ void Character::update(double dt) {
   _updateGainAnimations();
   _updateStanceVisuals();
   if (ports.frameDone) ports.frameDone();
+}
+
+// The shared potion and rune cooldowns run on the hero's frames, so solo
+// and online play count them down alike.
+void Character::_tickItemCooldowns(double dt) {
+  const bool potion = potionCooldown().tick(dt);
+  const bool rune = runeCooldown().tick(dt);
+  if ((potion || rune) && ports.redrawActionBar) ports.redrawActionBar();
 }
 
 void Character::onRemove() {

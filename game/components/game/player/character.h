@@ -639,6 +639,7 @@ class Character : public Creature, public CharacterCombat, public engine::e2d::K
   // Pays one buff's upkeep for dt; false when the mana ran out (the caller
   // ends the buff).
   bool _payUpkeep(double& clock, int64_t cost, double interval, double dt);
+  void _tickItemCooldowns(double dt);
   void _tickUpkeepBuffs(double dt);
   // The timed statuses of one frame, in the frame's order.
   void _tickNightDash(double dt);

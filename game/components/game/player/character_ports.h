@@ -117,6 +117,8 @@ struct CharacterPorts {
   std::function<void(int64_t slot)> hotbarEnd;
   std::function<void()> hotbarEndAll;
   std::function<void(character_rules::PotionKey)> drinkPotion;
+  // The bar redraws its potion and rune cooldowns (throttled by the hero).
+  std::function<void()> redrawActionBar;
   // The loot filter dialog of the game view, while one is shown.
   std::function<void()> openLootFilter;
   // Run at the end of every frame of the hero, once its vitals are settled:

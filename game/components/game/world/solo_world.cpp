@@ -402,9 +402,14 @@ void SoloWorld::characterTap(Vector2 world) {
 
 void SoloWorld::unloadWorld(MyWorld&) {
   _bootstrapped = false;
-  // The bag's rune hook aims this world's spells, which the unload takes;
-  // a world built after this one holds its own states and hook.
-  if (&WorldStates::current() == &_states.states()) equipmentStateManager().ports.useMagicWallRune = nullptr;
+  // The bag's rune hooks aim this world's spells, which the unload takes;
+  // a world built after this one holds its own states and hooks.
+  if (&WorldStates::current() == &_states.states()) {
+    EquipmentStateManager::Ports& runes = equipmentStateManager().ports;
+    runes.useMagicWallRune = nullptr;
+    runes.runeTarget = nullptr;
+    runes.fireRuneMissile = nullptr;
+  }
   if (_creatures) _creatures->combatFxLayer = nullptr;
   dropScreenFx();
   _travelPads.clear();

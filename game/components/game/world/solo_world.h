@@ -228,6 +228,8 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   const StormLightning& storm() const { return _storm; }
   CrowdControlVignetteOverlay* crowdControlOverlay() const { return _ccOverlay.get(); }
   GameWorldSimBridge* bridge() const { return _bridge.get(); }
+  // The plates, bars and glyphs over the creatures (none before the load).
+  const CreatureHudOverlay* creatureHud() const { return _hud.get(); }
   TravelFixtures* fixtures() const { return _fixtures.get(); }
   ClientFloorSim* floorSim() const { return _floorSim.get(); }
   WildMonsterSpawner* spawner() const { return _spawner.get(); }

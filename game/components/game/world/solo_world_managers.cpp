@@ -60,6 +60,7 @@
 #include "components/game/creatures/net_world_sync.h"
 #include "sim/progression/skill_loadout.h"
 #include "components/game/items/equipment_state_manager.h"
+#include "components/game/effects/character_auras.h"
 #include "components/game/items/stash_state_manager.h"
 #include "sim/items/pets.h"
 #include "components/game/spells/spell_cast_road.h"
@@ -310,14 +311,29 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
         return wm->getObstaclesLayer();
       });
   _spellFx->waveCaster = [h = _hero.get()]() -> const Creature* { return h; };
+  // Unique gear that no glow takes shows its plain aura and crackle.
+  installUniqueGearPlainLooks();
   _spells = std::make_unique<CharacterSpells>(*_hero, _spellFx.get());
   _spells->ui.showBanner = _hero->ports.banner;
   // A spell that is ready again pings, as the bar's own cues sound.
   _spells->ui.playUiSound = [](const std::string& cue) { GameSfx::ui(cue); };
   _hero->ports.spells = _spells.get();
   // A magic wall rune used from the bag or the bar aims the wall.
-  equipmentStateManager().ports.useMagicWallRune = [s = _spells.get()](int64_t runeClassId) {
+  EquipmentStateManager::Ports& runes = equipmentStateManager().ports;
+  runes.useMagicWallRune = [s = _spells.get()](int64_t runeClassId) {
     return Spells::useMagicWallRune(*s, runeClassId);
+  };
+  // A striking rune flies at the hero's target like a heavy missile: the
+  // simulation is told the target's entity, the missile shows here.
+  runes.runeTarget = [s = _spells.get()]() -> std::optional<EquipmentStateManager::Ports::RuneTarget> {
+    const Creature* t = Spells::activeTarget(*s);
+    if (!t || t->dead()) return std::nullopt;
+    return EquipmentStateManager::Ports::RuneTarget{
+        t->netEntityId, Spells::targetInSpellRange(s->body(), *t, Spells::heavyMagicMissile().range)};
+  };
+  runes.fireRuneMissile = [s = _spells.get()](const std::string& element, bool applyDamageOnHit) {
+    Creature* t = Spells::activeTarget(*s);
+    return t && Spells::fireHeavyMissileFromRune(*s, *t, element, applyDamageOnHit);
   };
   _creatures->setCharacter(_hero.get(), _hero.get());
   _creatures->addCreature(_hero);

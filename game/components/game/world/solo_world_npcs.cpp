@@ -37,6 +37,7 @@
 #include "sim/waygate_authority.h"
 #include "sim/quests/dialogue_catalog.h"
 #include "sim/quests/quest_directions.h"
+#include "sim/quests/quest_markers.h"
 #include "sim/quests/quest_rules.h"
 
 namespace vorthune {
@@ -384,17 +385,23 @@ void SoloWorld::wireNpcCard() {
     logLine("[play] sail " + landId);
     return true;
   };
+  if (!_hud) return;
   // The offer glyph over a giver's head: its main-line quests only.
-  if (_hud)
-    _hud->questNpcIdsLookup = [this] {
-      std::set<std::string> out;
-      if (!_hero) return out;
-      const Character& hero = *_hero;
-      for (std::string& id : quest_rules::npcIdsWithAvailableQuests(
-               hero.level, true, hero.questLog, [&hero](const std::string& f) { return hero.storyFlags.isTrue(f); }))
-        out.insert(std::move(id));
-      return out;
-    };
+  _hud->questNpcIdsLookup = [this] {
+    std::set<std::string> out;
+    if (!_hero) return out;
+    const Character& hero = *_hero;
+    for (std::string& id : quest_rules::npcIdsWithAvailableQuests(
+             hero.level, true, hero.questLog, [&hero](const std::string& f) { return hero.storyFlags.isTrue(f); }))
+      out.insert(std::move(id));
+    return out;
+  };
+  // The forge glyph over the holy forge's keepers while a forge quest waits.
+  _hud->forgeQuestPendingLookup = [this] { return _hero && forgeQuestPending(_hero->questLog); };
+  _hud->forgeNpcIdsLookup = [] {
+    const std::vector<std::string> keepers = forgeNpcIds();
+    return std::set<std::string>(keepers.begin(), keepers.end());
+  };
 }
 
 void SoloWorld::wireQuestBoard() {

@@ -5,6 +5,10 @@
 #include "audio/game_sfx.h"
 #include "components/ui/game_ui_theme.h"
 #include "components/ui/shell_dialog.h"
+#include "components/ui/ingame/high_forge_codex.h"
+#include "components/catalogs/item_import.h"
+#include "sim/forge/forge_texts.h"
+#include "sim/spells/spell_power_mana.h"
 #include "core/codec/wire_text.h"
 #include "l10n/l10n.h"
 #include "platform/intl/format.h"
@@ -57,6 +61,26 @@ std::vector<RiteGroup> riteGroupsFor(const std::vector<KnownRiteRow>& known, con
   }
   return groups;
 }
+
+std::vector<KnownRiteRow> knownRiteRows(const Codex& codex) {
+  std::vector<KnownRiteRow> out;
+  for (int64_t id : ForgeCrafting::passiveRecipeIds()) {
+    if (!ForgeCrafting::knowsRecipe(codex, id)) continue;
+    KnownRiteRow r;
+    r.recipeId = id;
+    r.title = forgeRiteTitle(id);
+    r.englishName = ForgeTexts::stripRitePrefix(ItemDisplay::nameForId(id));
+    r.tier = ForgeCrafting::riteGearGroup(id);
+    r.description = forgeRiteDescription(id);
+    r.landName = forgeRiteLandName(id);
+    if (const AbilityRef a = ForgeCrafting::passiveAbility(id)) r.abilityLines = SpellPowerMana::abilityLines(*a);
+    r.category = ForgeCrafting::riteCategory(id);
+    out.push_back(std::move(r));
+  }
+  return out;
+}
+
+int64_t forgeRiteCount() { return int64_t(ForgeCrafting::passiveRecipeIds().size()); }
 
 std::string ritesCountLine(int64_t known, int64_t total) {
   return L10n::render("RITES YOU KNOW  ") + std::to_string(known) + " / " + std::to_string(total);

@@ -2,8 +2,7 @@
 // The Rites tab of the character window: the forge rites the character has
 // learned, grouped by the gear they go on, counted against every rite of the
 // forge catalogue, with a filter by name or effect. It only reads the codex;
-// learning and binding happen at the forge. No forge recipe catalogue ships
-// yet, so the program's port answers no rites and a total of 0.
+// learning and binding happen at the forge.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "platform/ui/element.h"
+#include "sim/forge/forge_crafting.h"
 #include "sim/forge/forge_rites.h"
 
 namespace engine::ui {
@@ -51,6 +51,11 @@ std::string ritesCountLine(int64_t known, int64_t total);
 std::string ritesHint(bool anyKnown);
 // "No rite you know matches \"fire\"." with the query trimmed.
 std::string ritesNoMatchLine(const std::string& query);
+
+// The rites of the codex in catalogue order, as their tiles show them.
+std::vector<KnownRiteRow> knownRiteRows(const Codex& codex);
+// Every rite recipe of the forge catalogue.
+int64_t forgeRiteCount();
 
 struct CharacterRitesTabPorts {
   // The codex's rites in catalogue order.

@@ -17,6 +17,7 @@ void wireActionBarToCharacter(ActionBarState& bar, CharacterPorts& ports) {
   ports.drinkPotion = [b](character_rules::PotionKey k) {
     b->activatePotionSlot(k == character_rules::PotionKey::mana ? PotionCarryKind::mana : PotionCarryKind::health);
   };
+  ports.redrawActionBar = [b] { b->notify(); };
 }
 
 bool applyHotbarUpdated(ActionBarState& bar, const SimEvent& ev,

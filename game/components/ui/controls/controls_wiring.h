@@ -14,8 +14,9 @@
 
 namespace vorthune {
 
-// The hero's slot keys press and end holds, R and E drink, and its held
-// walk and hotkeys follow `hotkeysSuspended`.
+// The hero's slot keys press and end holds, R and E drink, its potion and
+// rune cooldowns redraw the bar, and its held walk and hotkeys follow
+// `hotkeysSuspended`.
 void wireActionBarToCharacter(ActionBarState& bar, CharacterPorts& ports);
 // Applies a `HotbarUpdatedEvent` of the local actor (its id or "local");
 // false for any other event.

@@ -190,6 +190,7 @@ void GameControlsMount::_wireActionBar() {
     return d && d->needsTarget && !Spells::isHeavyMissile(id) && p->hero() && !p->hero()->target();
   };
   b.spellEngaged = [](int64_t id) { return Spells::launchSpellId() == id; };
+  b.potionCooldownRemaining = [] { return potionCooldown().remaining; };
   b.banner = [](const std::string& text) { gameBannerState().show(text); };
   b.uiSound = [](const std::string& cue) { GameSfx::ui(cue); };
   b.submitIntent = actionBarIntentHook(p->runtime());

@@ -15,6 +15,8 @@
 #include "components/game/items/held_units.h"
 #include "components/ui/character/appearance_editor.h"
 #include "components/ui/character/character_rites_tab.h"
+#include "components/ui/ingame/ingame_states.h"
+#include "components/ui/shop/occultist_panel.h"
 #include "components/ui/character/character_skills_tab.h"
 #include "components/ui/character/character_skins_tab.h"
 #include "components/ui/character/character_stats_tab.h"
@@ -264,16 +266,18 @@ void GameControlsMount::_mountPanels() {
         listenableBuilder(&skillTreeState(), [t](BuildContext&) { return make<CharacterSkillsTab>(t); }),
         std::move(close));
   };
-  // Rites read what the forge rules will hand them; that port answers
-  // nothing yet and the tab shows its empty state. Skins read the lines.
+  // Rites read the codex the forge last reported and redraw when it
+  // changes; skins read the lines.
   auto ritesTab = [collectionTab](std::function<void()> close) -> V {
     CharacterRitesTabPorts t;
-    t.knownRites = [] { return std::vector<KnownRiteRow>{}; };
-    t.totalRites = [] { return int64_t(0); };
+    t.knownRites = [] { return knownRiteRows(OccultistForgeNews::codex()); };
+    t.totalRites = forgeRiteCount;
+    t.codexChanged = &highForgeOverlayStateManager().craftNotifier;
     return collectionTab(make<CharacterRitesTab>(std::move(t)), std::move(close));
   };
   auto skinsTab = [p, collectionTab](std::function<void()> close) -> V {
     CharacterSkinsTabPorts t;
+    t.codexChanged = &highForgeOverlayStateManager().craftNotifier;
     t.lines = forgeSkinLineViews;
     t.unlockedKeys = [p] { return p->hero() ? p->hero()->records.forgeSkins : std::set<int64_t>{}; };
     t.chance = [](ForgeSkinRarity r) { return ForgeSkins::chanceFor(r, 1.0); };

@@ -12,6 +12,8 @@
 #include "audio/game_sfx.h"
 #include "components/game/spells/cast_reject_text.h"
 #include "components/game/spells/spell_cast_road.h"
+#include "components/catalogs/item_import.h"
+#include "components/game/items/item.h"
 #include "components/game/spells/spell_cooldowns.h"
 #include "components/ui/character/appearance_editor.h"
 #include "components/ui/game_ui_settings.h"
@@ -19,6 +21,7 @@
 #include "platform/ui/kit.h"
 #include "platform/ui/layout.h"
 #include "platform/ui/painting.h"
+#include "sim/spells/spell_access.h"
 
 namespace vorthune {
 
@@ -63,6 +66,20 @@ ControlsPort GameControlsMount::controlsPort() const {
   };
   f.mana = [p] { return p->hero() ? double(p->hero()->mana) : 0.0; };
   f.hasTarget = [p] { return p->hero() && p->hero()->target(); };
+  // An item slot knows its potion or rune by the catalogue's kind.
+  f.itemName = [](int64_t id) {
+    const ItemData* d = ItemImport::byId(id);
+    return d ? d->row.name : std::string();
+  };
+  f.itemKind = [](int64_t id) {
+    const ItemData* d = ItemImport::byId(id);
+    return d ? std::string(itemKindName(d->row.kind)) : std::string();
+  };
+  f.isSpellRune = [](int64_t id) { return RuneSpells::isSpellRune(id); };
+  f.potionCooldownRemaining = [] { return potionCooldown().remaining; };
+  f.potionCooldownProgress = [] { return potionCooldown().progress(); };
+  f.runeCooldownRemaining = [] { return runeCooldown().remaining; };
+  f.runeCooldownProgress = [] { return runeCooldown().progress(); };
   f.arenaBlocksPotions = [] { return equipmentStateManager().arenaBlocksPotions(); };
   // Spell pictures come from their sprite assets, items from their icon
   // bytes; both decode once and stay cached.
