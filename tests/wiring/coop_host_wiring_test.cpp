@@ -1,0 +1,102 @@
+// The co-op host composed as the program composes it, over loopback: the
+// account fake in front of the relay fake, the player signed in through the
+// composed account session, the room opened as the social card opens it,
+// then the character list's co-op entry (the entry's startCoop as host, the
+// connect with the login it gave, the remote save, the local hotbar) and the
+// same game screen. The world's ports are walked against the "coop-host"
+// lines, and so are the hosted world's shard and its rules.
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <memory>
+
+#include "../tools/fakes/account_service_fake.h"
+#include "../tools/fakes/relay_fake_server.h"
+#include "net/account/account_session.h"
+#include "net/public_origin.h"
+#include "net/server/coop_world_host.h"
+#include "net/server/sim_shard_describe.h"
+#include "sim/world/headless_dungeon_state.h"
+#include "sim/world/headless_rule_ports_describe.h"
+#include "wiring/world_composition.h"
+
+using namespace vorthune;
+
+namespace {
+
+struct CoopFakes {
+  std::unique_ptr<fakes::RelayFakeServer> relay;
+  std::unique_ptr<fakes::AccountServiceFake> accounts;
+  CoopFakes() {
+    fakes::RelayFakeOptions relayOptions;
+    relayOptions.tcpPort = relayOptions.wsPort = 0;
+    // The relay admits what the account service issued.
+    relay = std::make_unique<fakes::RelayFakeServer>(relayOptions, [this](const std::string& token) {
+      return accounts && accounts->accountForToken(token).has_value();
+    });
+    fakes::LoopbackServerOptions front;
+    front.tls = false;
+    const int relayWs = relay->wsPort();
+    front.forward = [relayWs](const fakes::ServedRequest& r) -> std::optional<fakes::ForwardTarget> {
+      if (r.path() == "/relay") return fakes::ForwardTarget{"127.0.0.1", relayWs};
+      return std::nullopt;
+    };
+    accounts = std::make_unique<fakes::AccountServiceFake>(front);
+    accounts->addAccount("hana", "pw-hana-12345");
+  }
+};
+
+CoopFakes* coopFakes = nullptr;
+wiring::WorldComposition* hostWorld = nullptr;
+
+class WiringCoopHost : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    hostWorld = new wiring::WorldComposition([](wiring::WorldComposition& c, WorldEntryServices& entry) {
+      coopFakes = new CoopFakes();
+      WebOrigins::setSelectedClusterOrigin(parsePublicGameOrigin(coopFakes->accounts->origin()));
+      c.await(entry.accountSession().login("hana", "pw-hana-12345"));
+      auto opened = c.await(coopSession().openRoom("Hana", "127.0.0.1", CoopRole::host, "HANA42"));
+      if (opened) throw std::runtime_error("the room did not open: " + *opened);
+      auto save = std::make_shared<CharacterSave>(c.await(entry.saves->createSave("Hana", {})));
+      const CoopLogin login = c.await(entry.net.startCoop(save, CoopRole::host));
+      WorldLoginRequest request;
+      request.characterId = login.characterId;
+      request.name = login.name;
+      request.shardId = login.shardId;
+      request.token = login.token;
+      if (login.connector) request.connector = *login.connector;
+      c.await(entry.net.connect(request));
+      entry.serverPlay->begin(login.characterId);
+      entry.saveSession->startRemote(save);
+      c.await(entry.saveSession->loadLocalHotbar());
+      return save;
+    });
+  }
+  static void TearDownTestSuite() {
+    if (hostWorld) {
+      (void)hostWorld->await(simSession().disconnect());
+      (void)hostWorld->await(coopSession().leave());
+    }
+    delete coopFakes;
+    coopFakes = nullptr;
+    delete hostWorld;
+    hostWorld = nullptr;
+  }
+  void SetUp() override { ASSERT_TRUE(hostWorld->ready()) << "the composed co-op host never bound its hero"; }
+};
+
+TEST_F(WiringCoopHost, EveryPortIsSetOrListed) {
+  ASSERT_TRUE(coopSession().hostedWorld) << "the host runs no world";
+  wiring::Walk w = hostWorld->walk();
+  auto shard = coopSession().hostedWorld->server().shard();
+  ASSERT_TRUE(shard);
+  w.add(shard->config(), "SimShardConfig");
+  w.add(shard->world().rules, "HeadlessRulePorts");
+  const wiring::Verdict v = wiring::check(w, "coop-host");
+  std::cout << wiring::describe(v, "coop-host");
+  EXPECT_TRUE(v.unlisted.empty()) << "ports left empty in the co-op host (wire them, or list them with a reason):\n"
+                                  << wiring::describe({v.unlisted, {}, {}}, "coop-host");
+}
+
+}  // namespace
