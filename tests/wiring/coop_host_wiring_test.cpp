@@ -7,7 +7,6 @@
 // lines, and so are the hosted world's shard and its rules.
 #include <gtest/gtest.h>
 
-#include <iostream>
 #include <memory>
 
 #include "../tools/fakes/account_service_fake.h"
@@ -93,10 +92,7 @@ TEST_F(WiringCoopHost, EveryPortIsSetOrListed) {
   ASSERT_TRUE(shard);
   w.add(shard->config(), "SimShardConfig");
   w.add(shard->world().rules, "HeadlessRulePorts");
-  const wiring::Verdict v = wiring::check(w, "coop-host");
-  std::cout << wiring::describe(v, "coop-host");
-  EXPECT_TRUE(v.unlisted.empty()) << "ports left empty in the co-op host (wire them, or list them with a reason):\n"
-                                  << wiring::describe({v.unlisted, {}, {}}, "coop-host");
+  EXPECT_TRUE(wiring::everyPortWired(w, "coop-host"));
 }
 
 }  // namespace
