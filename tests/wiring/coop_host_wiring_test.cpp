@@ -9,50 +9,27 @@
 
 #include <memory>
 
-#include "../tools/fakes/account_service_fake.h"
-#include "../tools/fakes/relay_fake_server.h"
 #include "net/account/account_session.h"
 #include "net/public_origin.h"
 #include "net/server/coop_world_host.h"
 #include "net/server/sim_shard_describe.h"
 #include "sim/world/headless_dungeon_state.h"
 #include "sim/world/headless_rule_ports_describe.h"
+#include "wiring/coop_loopback.h"
 #include "wiring/world_composition.h"
 
 using namespace vorthune;
 
 namespace {
 
-struct CoopFakes {
-  std::unique_ptr<fakes::RelayFakeServer> relay;
-  std::unique_ptr<fakes::AccountServiceFake> accounts;
-  CoopFakes() {
-    fakes::RelayFakeOptions relayOptions;
-    relayOptions.tcpPort = relayOptions.wsPort = 0;
-    // The relay admits what the account service issued.
-    relay = std::make_unique<fakes::RelayFakeServer>(relayOptions, [this](const std::string& token) {
-      return accounts && accounts->accountForToken(token).has_value();
-    });
-    fakes::LoopbackServerOptions front;
-    front.tls = false;
-    const int relayWs = relay->wsPort();
-    front.forward = [relayWs](const fakes::ServedRequest& r) -> std::optional<fakes::ForwardTarget> {
-      if (r.path() == "/relay") return fakes::ForwardTarget{"127.0.0.1", relayWs};
-      return std::nullopt;
-    };
-    accounts = std::make_unique<fakes::AccountServiceFake>(front);
-    accounts->addAccount("hana", "pw-hana-12345");
-  }
-};
-
-CoopFakes* coopFakes = nullptr;
+wiring::CoopLoopback* coopFakes = nullptr;
 wiring::WorldComposition* hostWorld = nullptr;
 
 class WiringCoopHost : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     hostWorld = new wiring::WorldComposition([](wiring::WorldComposition& c, WorldEntryServices& entry) {
-      coopFakes = new CoopFakes();
+      coopFakes = new wiring::CoopLoopback();
       WebOrigins::setSelectedClusterOrigin(parsePublicGameOrigin(coopFakes->accounts->origin()));
       c.await(entry.accountSession().login("hana", "pw-hana-12345"));
       auto opened = c.await(coopSession().openRoom("Hana", "127.0.0.1", CoopRole::host, "HANA42"));
