@@ -10,7 +10,6 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <thread>
 
 #include "net/public_origin.h"
@@ -107,10 +106,7 @@ class WiringOnline : public ::testing::Test {
 
 TEST_F(WiringOnline, EveryPortIsSetOrListed) {
   ASSERT_TRUE(simSession().actorId) << "the world never welcomed the character";
-  const wiring::Verdict v = wiring::check(onlineWorld->walk(), "online");
-  std::cout << wiring::describe(v, "online");
-  EXPECT_TRUE(v.unlisted.empty()) << "ports left empty in the online client (wire them, or list them with a reason):\n"
-                                  << wiring::describe({v.unlisted, {}, {}}, "online");
+  EXPECT_TRUE(wiring::everyPortWired(onlineWorld->walk(), "online"));
 }
 
 }  // namespace

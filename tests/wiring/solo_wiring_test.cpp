@@ -3,7 +3,6 @@
 // world is walked: one left empty that is on neither list fails.
 #include <gtest/gtest.h>
 
-#include <iostream>
 
 #include "wiring/world_composition.h"
 
@@ -30,10 +29,7 @@ class WiringSolo : public ::testing::Test {
 };
 
 TEST_F(WiringSolo, EveryPortIsSetOrListed) {
-  const wiring::Verdict v = wiring::check(soloWorld->walk(), "solo");
-  std::cout << wiring::describe(v, "solo");
-  EXPECT_TRUE(v.unlisted.empty()) << "ports left empty in the solo world (wire them, or list them with a reason):\n"
-                                  << wiring::describe({v.unlisted, {}, {}}, "solo");
+  EXPECT_TRUE(wiring::everyPortWired(soloWorld->walk(), "solo"));
 }
 
 // A wire taken out of the soloWorld world is found: the hero's banner, which

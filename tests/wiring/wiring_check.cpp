@@ -1,6 +1,7 @@
 #include "wiring/wiring_check.h"
 
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <stdexcept>
 
@@ -56,6 +57,15 @@ std::string describe(const Verdict& v, std::string_view way) {
   for (const auto& p : v.accepted) out += std::string(way) + " " + p + "\n";
   for (const auto& p : v.stale) out += std::string(way) + " " + p + "  set now: its list line can go\n";
   return out;
+}
+
+::testing::AssertionResult everyPortWired(const Walk& walk, std::string_view way) {
+  const Verdict v = check(walk, way);
+  std::cout << describe(v, way);
+  if (v.unlisted.empty()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "ports left empty in the " << way
+                                       << " composition (wire them, or list them with a reason):\n"
+                                       << describe({v.unlisted, {}, {}}, way);
 }
 
 }  // namespace wiring

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "core/port_walk.h"
 
 namespace wiring {
@@ -56,5 +58,9 @@ Verdict check(const Walk& walk, std::string_view way);
 
 // One line per port of the verdict, for the test's output.
 std::string describe(const Verdict& v, std::string_view way);
+
+// The check of one way as a test assertion: every port of the verdict goes
+// to the output, and the failure names the ports on no list.
+::testing::AssertionResult everyPortWired(const Walk& walk, std::string_view way);
 
 }  // namespace wiring

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <iostream>
 
 #include "../tools/world_server.h"
 #include "net/server/sim_shard_describe.h"
@@ -37,10 +36,7 @@ TEST(WiringWorldServer, EveryPortIsSetOrListed) {
   wiring::Walk w;
   w.add(shard->config(), "SimShardConfig");
   w.add(shard->world().rules, "HeadlessRulePorts");
-  const wiring::Verdict v = wiring::check(w, "world-server");
-  std::cout << wiring::describe(v, "world-server");
-  EXPECT_TRUE(v.unlisted.empty()) << "ports left empty in the world server (wire them, or list them with a reason):\n"
-                                  << wiring::describe({v.unlisted, {}, {}}, "world-server");
+  EXPECT_TRUE(wiring::everyPortWired(w, "world-server"));
   auto stopped = server->stop();
   while (!stopped.isReady()) ex.runUntilIdle();
   server.reset();

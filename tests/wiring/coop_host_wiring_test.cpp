@@ -1,0 +1,75 @@
+// The co-op host composed as the program composes it, over loopback: the
+// account fake in front of the relay fake, the player signed in through the
+// composed account session, the room opened as the social card opens it,
+// then the character list's co-op entry (the entry's startCoop as host, the
+// connect with the login it gave, the remote save, the local hotbar) and the
+// same game screen. The world's ports are walked against the "coop-host"
+// lines, and so are the hosted world's shard and its rules.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "net/account/account_session.h"
+#include "net/public_origin.h"
+#include "net/server/coop_world_host.h"
+#include "net/server/sim_shard_describe.h"
+#include "sim/world/headless_dungeon_state.h"
+#include "sim/world/headless_rule_ports_describe.h"
+#include "wiring/coop_loopback.h"
+#include "wiring/world_composition.h"
+
+using namespace vorthune;
+
+namespace {
+
+wiring::CoopLoopback* coopFakes = nullptr;
+wiring::WorldComposition* hostWorld = nullptr;
+
+class WiringCoopHost : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    hostWorld = new wiring::WorldComposition([](wiring::WorldComposition& c, WorldEntryServices& entry) {
+      coopFakes = new wiring::CoopLoopback();
+      WebOrigins::setSelectedClusterOrigin(parsePublicGameOrigin(coopFakes->accounts->origin()));
+      c.await(entry.accountSession().login("hana", "pw-hana-12345"));
+      auto opened = c.await(coopSession().openRoom("Hana", "127.0.0.1", CoopRole::host, "HANA42"));
+      if (opened) throw std::runtime_error("the room did not open: " + *opened);
+      auto save = std::make_shared<CharacterSave>(c.await(entry.saves->createSave("Hana", {})));
+      const CoopLogin login = c.await(entry.net.startCoop(save, CoopRole::host));
+      WorldLoginRequest request;
+      request.characterId = login.characterId;
+      request.name = login.name;
+      request.shardId = login.shardId;
+      request.token = login.token;
+      if (login.connector) request.connector = *login.connector;
+      c.await(entry.net.connect(request));
+      entry.serverPlay->begin(login.characterId);
+      entry.saveSession->startRemote(save);
+      c.await(entry.saveSession->loadLocalHotbar());
+      return save;
+    });
+  }
+  static void TearDownTestSuite() {
+    if (hostWorld) {
+      (void)hostWorld->await(simSession().disconnect());
+      (void)hostWorld->await(coopSession().leave());
+    }
+    delete coopFakes;
+    coopFakes = nullptr;
+    delete hostWorld;
+    hostWorld = nullptr;
+  }
+  void SetUp() override { ASSERT_TRUE(hostWorld->ready()) << "the composed co-op host never bound its hero"; }
+};
+
+TEST_F(WiringCoopHost, EveryPortIsSetOrListed) {
+  ASSERT_TRUE(coopSession().hostedWorld) << "the host runs no world";
+  wiring::Walk w = hostWorld->walk();
+  auto shard = coopSession().hostedWorld->server().shard();
+  ASSERT_TRUE(shard);
+  w.add(shard->config(), "SimShardConfig");
+  w.add(shard->world().rules, "HeadlessRulePorts");
+  EXPECT_TRUE(wiring::everyPortWired(w, "coop-host"));
+}
+
+}  // namespace
