@@ -153,6 +153,7 @@ class PostgresWorldServersTest : public ::testing::Test {
     fs::create_directories(dir);
     std::ofstream(dir / "conninfo") << conninfo << "\n";
     std::ofstream(dir / "secret") << kSecret << "\n";
+    std::filesystem::permissions(dir / "secret", std::filesystem::perms(0600));
   }
   void TearDown() override {
     std::error_code ec;
