@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: deps run build test pictures bench fuzz fuzz-build clean
+.PHONY: deps run build test pictures bench fuzz fuzz-build world-server clean
 
 deps:
 	@tools/install-deps
@@ -15,6 +15,12 @@ build: deps build/release/build.ninja
 
 run: build
 	build/release/vorthune
+
+# A world game on this machine: the world server and the local account
+# service, built Release and started together (tools/lan-world).
+world-server: deps build/release/build.ninja
+	cmake --build build/release --target vorthune-world-server vorthune-account-fake bundle -j $(JOBS)
+	tools/lan-world build/release
 
 build/test/build.ninja: | deps
 	cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVORTHUNE_SANITIZE=ON -DVORTHUNE_BENCH=ON $(CMAKE_FLAGS)

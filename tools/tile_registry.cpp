@@ -92,6 +92,11 @@ std::string registryText() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
+    std::cout << "usage: tile_registry [--write FILE | --check FILE]\n"
+                 "  prints the game's tile registry; --write writes it, --check fails when FILE differs\n";
+    return 0;
+  }
   const std::string text = registryText();
   if (argc == 1) {
     std::cout << text;

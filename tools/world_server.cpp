@@ -87,10 +87,38 @@ std::string usage() {
          "  [--capacity WORLD=N]... [--release WORLD=VERSION]... [--address 127.0.0.1]\n"
          "  [--tcp-port 8790] [--ws-port 8791] [--tls-port 8792] [--cert FILE --key FILE]\n"
          "  [--sheets FILE] [--postgres CONNINFO-FILE] [--account-service http://127.0.0.1:8780]\n"
-         "  [--bundle DIR | --empty-worlds]\n"
+         "  [--bundle DIR | --empty-worlds] [--max-connections N] [--max-per-address N]\n"
+         "  [--hello-deadline-ms N]\n"
          "test only: [--test-only-drop-connections-after-ms N] [--test-only-stall-outgoing-after-ms N]\n"
          "  [--test-only-restart-new-epoch-after-ms N] [--test-only-announce-migrate-after-ms N]\n"
          "  [--test-only-fill-world WORLD]...\n";
+}
+
+std::string help() {
+  return "vorthune-world-server: hosts the listed worlds for the game's clients over TCP lines,\n"
+         "WebSocket (\"/sim?world=<id>\" picks the world) and direct TLS.\n\n" +
+         usage() +
+         "\n"
+         "  --secret-file FILE      the account service's signing secret (mode 600; never logged)\n"
+         "  --worlds A,B            the worlds served (default world-1,world-2)\n"
+         "  --capacity WORLD=N      players a world admits before its login queue (default 70)\n"
+         "  --release WORLD=V       the app release a world's players run (default any)\n"
+         "  --address A             the address listened on (default 127.0.0.1)\n"
+         "  --tcp-port/--ws-port/--tls-port N   the ports (0: any free port)\n"
+         "  --cert FILE --key FILE  the TLS certificate and key; without them a self-signed pair is\n"
+         "                          made once and kept beside the sheets, so the printed pin stays\n"
+         "  --sheets FILE           the SQLite sheet file (default\n"
+         "                          $XDG_DATA_HOME/vorthune/world-server/sheets.sqlite; folder mode 700)\n"
+         "  --postgres FILE         a file (mode 600) with the libpq connection string of a shared\n"
+         "                          database for sheets, stashes and market\n"
+         "  --account-service URL   where a new character's first sheet comes from\n"
+         "  --bundle DIR            the game's asset bundle (default: beside the program)\n"
+         "  --empty-worlds          worlds without maps or creatures\n"
+         "  --max-connections N     open connections in all (default: the descriptor limit less 64)\n"
+         "  --max-per-address N     open connections from one address (default 64)\n"
+         "  --hello-deadline-ms N   time a new connection has for its hello (default 10000)\n"
+         "Standard output: \"tcp port N\", \"ws port N\", \"tls port N\", \"tls sha256 HEX\", the store,\n"
+         "one line per world, then \"ready\". SIGTERM or SIGINT saves every character and exits 0.\n";
 }
 
 Options parseFlags(const std::vector<std::string>& args) {
@@ -119,6 +147,9 @@ Options parseFlags(const std::vector<std::string>& args) {
     else if (flag == "--account-service") o.accountOrigin = value();
     else if (flag == "--bundle") o.bundleDir = value();
     else if (flag == "--empty-worlds") o.emptyWorlds = true;
+    else if (flag == "--max-connections") o.maxConnections = wholeNumber(flag, value(), 1, 1000000);
+    else if (flag == "--max-per-address") o.maxPerAddress = wholeNumber(flag, value(), 1, 1000000);
+    else if (flag == "--hello-deadline-ms") o.helloDeadlineMs = wholeNumber(flag, value(), 100, kMaxMs);
     else if (flag == "--test-only-drop-connections-after-ms") o.dropAfterMs = wholeNumber(flag, value(), 1, kMaxMs);
     else if (flag == "--test-only-stall-outgoing-after-ms") o.stallAfterMs = wholeNumber(flag, value(), 0, kMaxMs);
     else if (flag == "--test-only-restart-new-epoch-after-ms") o.restartAfterMs = wholeNumber(flag, value(), 1, kMaxMs);
@@ -161,6 +192,13 @@ std::string defaultSheetFile() {
   else if (const char* home = std::getenv("HOME"); home && *home) base = std::filesystem::path(home) / ".local/share";
   else throw std::runtime_error("no HOME: give the sheet file with --sheets");
   return (base / "vorthune" / "world-server" / "sheets.sqlite").string();
+}
+
+void keepPrivate(const std::filesystem::path& path) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (!fs::is_regular_file(path, ec)) return;
+  fs::permissions(path, fs::perms::group_all | fs::perms::others_all, fs::perm_options::remove, ec);
 }
 
 std::string postgresConnectionString(const std::string& path) {
@@ -265,6 +303,11 @@ void Connection::receiveMessage(std::string_view message) {
 
 void Connection::send(const std::string& message) {
   if (_closed || _stalled || !_transport.send) return;
+  // The welcome is the first message after the shard made the connection.
+  if (!_admitted && _link && _link->client()->connection) {
+    _admitted = true;
+    if (_transport.admit) _transport.admit();
+  }
   ++_sent;
   _transport.send(message);
 }
@@ -302,10 +345,25 @@ WorldServer::WorldServer(Options options, std::string secret, std::function<int6
       _leases(std::make_unique<MemoryCharacterLeaseStore>(nowMs)) {
   const std::string file = _options.sheetFile.empty() ? defaultSheetFile() : _options.sheetFile;
   std::error_code ec;
-  std::filesystem::create_directories(std::filesystem::path(file).parent_path(), ec);
+  const auto folder = std::filesystem::path(file).parent_path();
+  const bool madeFolder = std::filesystem::create_directories(folder, ec);
+  // The world's data is the players' and the operator's alone: the folder
+  // this server owns is closed to other users.
+  if (madeFolder || _options.sheetFile.empty()) {
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace,
+                                 ec);
+  }
   std::unique_ptr<TradeTransactionLedger> tradeLedger;  // none: the sheets' file keeps one
   if (_options.postgresFile.empty()) {
-    _file = std::make_unique<SqliteCharacterSheetStore>(file);
+    try {
+      _file = std::make_unique<SqliteCharacterSheetStore>(file);
+    } catch (const SheetStoreException& e) {
+      // The store speaks of co-op hosts; here the other holder is a server.
+      if (e.statusCode() != SqliteSheetFile::kInUseStatus) throw;
+      throw SheetStoreException("another world server already keeps its sheets in " + file +
+                                    " (give this one its own --sheets)",
+                                e.statusCode());
+    }
     _sheets = std::make_unique<WorldSheetStore>(*_file, _options.accountOrigin);
     _ground = GroundLootLedger::besideSheets(*_sheets);
     // Stashes and market in the sheets' own file: a commit touching sheets,
@@ -317,7 +375,15 @@ WorldServer::WorldServer(Options options, std::string secret, std::function<int6
   } else {
 #ifdef VORTHUNE_HAS_POSTGRES
     const std::string conninfo = postgresConnectionString(_options.postgresFile);
-    auto sheets = std::make_unique<PostgresCharacterSheetStore>(conninfo);
+    std::unique_ptr<PostgresCharacterSheetStore> sheets;
+    try {
+      sheets = std::make_unique<PostgresCharacterSheetStore>(conninfo);
+    } catch (const SheetStoreException& e) {
+      // The operator learns which file to mend; the store's text never
+      // carries the string itself.
+      throw SheetStoreException(e.message() + " (the connection string in " + _options.postgresFile + ")",
+                                e.statusCode());
+    }
     auto stashes = std::make_unique<PostgresAccountStashStore>(*sheets);
     try {
       _market = std::make_unique<PostgresMarketplaceStore>(conninfo, *sheets, *stashes);
@@ -333,6 +399,10 @@ WorldServer::WorldServer(Options options, std::string secret, std::function<int6
   }
   // Friendships stay in a file beside the server.
   _social = std::make_unique<SqliteSocialStore>(file + ".social");
+  // Files of older servers, made under a wider umask, are closed too.
+  for (const char* kept : {"", ".stash", ".market", ".social"}) {
+    for (const char* side : {"", "-wal", "-shm", "-journal"}) keepPrivate(file + kept + side);
+  }
   try {
     _trades = std::make_unique<SheetTradeTransactionStore>(*_sheets, std::move(tradeLedger));
   } catch (const TradeStoreException& e) {

@@ -7,6 +7,7 @@
 // `stop`.
 // Everything runs on the executor's thread.
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -60,6 +61,16 @@ struct Options {
   std::string bundleDir;
   bool emptyWorlds = false;
 
+  // What a connection may cost before and after its hello: a stranger sends
+  // one hello-sized line within the deadline; open connections are capped in
+  // all and per address; a player that stops reading is dropped once this
+  // much waits for it. 0 connections in all: as many as the descriptors allow.
+  static constexpr size_t kHelloBytes = 16 * 1024;
+  static constexpr size_t kMaxQueuedBytes = size_t(4) << 20;
+  int64_t maxConnections = 0;
+  int64_t maxPerAddress = 64;
+  int64_t helloDeadlineMs = 10000;
+
   // Test behaviours, all off unless a "--test-only-" flag turns them on.
   int64_t dropAfterMs = 0;             // every connection closed this long after it opened
   std::optional<int64_t> stallAfterMs;  // nothing more is sent this long after it opened
@@ -78,9 +89,13 @@ class FlagError : public std::runtime_error {
 // naming the flag at fault.
 Options parseFlags(const std::vector<std::string>& args);
 std::string usage();
+// `usage` with what each flag does, for --help.
+std::string help();
 // The sheet file an operator gets without --sheets: under XDG_DATA_HOME
 // (else HOME/.local/share), "vorthune/world-server/sheets.sqlite".
 std::string defaultSheetFile();
+// Takes every right of other users from the file at `path`, when there is one.
+void keepPrivate(const std::filesystem::path& path);
 // The libpq connection string an operator keeps in `path` (--postgres),
 // read as the account secret is (trimmed, bounded). A file that cannot be
 // read or is empty is a SheetStoreException (500) naming the file, never
@@ -92,6 +107,8 @@ std::string postgresConnectionString(const std::string& path);
 struct Transport {
   std::function<void(const std::string& message)> send;
   std::function<void()> close;
+  // The hello was accepted: the stranger's limits end.
+  std::function<void()> admit;
 };
 
 // The world server's sheets: the SQLite file (or the PostgreSQL database),
@@ -143,6 +160,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   engine::Timer _dropTimer, _stallTimer;
   bool _stalled = false;
   bool _closed = false;
+  bool _admitted = false;
   int64_t _sent = 0;
 };
 

@@ -1,8 +1,11 @@
 #include "world_server_listeners.h"
 
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <stdexcept>
 
+#include "core/world_sim_log.h"
 #include "platform/net/socket_listener.h"
 
 namespace vorthune::world_server {
@@ -40,8 +43,13 @@ void attach(WorldServer& server, const std::shared_ptr<engine::ServerConnection>
   }
   // The transport holds the socket: a connection nobody holds drops its
   // handlers. The server lets go of it when the connection ends.
+  // The connection keeps the socket alive; admitting it needs no hold.
+  std::weak_ptr<engine::ServerConnection> weak = socket;
   auto conn = server.accept(Transport{[socket](const std::string& message) { socket->sendText(message); },
-                                      [socket] { socket->close(); }},
+                                      [socket] { socket->close(); },
+                                      [weak] {
+                                        if (auto s = weak.lock()) s->admit();
+                                      }},
                             world);
   socket->onMessage([conn](std::string_view text) { conn->receiveMessage(text); });
   socket->onClosed([conn] { conn->transportClosed(); });
@@ -63,18 +71,29 @@ class SocketListeners final : public Listeners {
  public:
   SocketListeners(WorldServer& server, std::optional<TlsPem> tls) {
     const auto& o = server.options();
+    engine::ConnectionLimits limits;
+    limits.maxConnections = size_t(o.maxConnections);
+    limits.maxPerAddress = size_t(o.maxPerAddress);
+    limits.strangerMessageBytes = Options::kHelloBytes;
+    limits.strangerDeadline = engine::milliseconds(o.helloDeadlineMs);
+    limits.maxQueuedBytes = Options::kMaxQueuedBytes;
+    limits.log = [](const std::string& line) { WorldSimLog::warn(line); };
+    auto budget = std::make_shared<engine::ConnectionBudget>(std::move(limits));
     auto acceptor = [&server](std::shared_ptr<engine::ServerConnection> c, const std::string& target) {
       attach(server, c, target);
     };
     _tcp = bound("TCP lines", o.address, o.tcpPort, [&](engine::ListenOptions at) {
+      at.budget = budget;
       return engine::listenTcpLines(at, acceptor);
     });
     _ws = bound("WebSocket", o.address, o.wsPort, [&](engine::ListenOptions at) {
+      at.budget = budget;
       return engine::listenWebSocket(at, acceptor);
     });
     std::optional<engine::TlsIdentity> identity;
     if (tls) identity = engine::TlsIdentity{tls->certificate, tls->privateKey};
     _tls = bound("TLS", o.address, o.tlsPort, [&](engine::ListenOptions at) {
+      at.budget = budget;
       return engine::listenTlsWebSocket(at, identity, acceptor);
     });
   }
@@ -93,6 +112,34 @@ class SocketListeners final : public Listeners {
 };
 
 }  // namespace
+
+TlsPem keptTlsIdentity(const std::filesystem::path& folder, const std::string& address) {
+  namespace fs = std::filesystem;
+  const fs::path certificate = folder / "tls-certificate.pem", key = folder / "tls-key.pem";
+  auto read = [](const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + path.string());
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  };
+  std::error_code ec;
+  if (fs::exists(certificate, ec) && fs::exists(key, ec)) return TlsPem{read(certificate), read(key)};
+  const auto made = engine::TlsIdentity::selfSigned(address);
+  fs::create_directories(folder, ec);
+  for (const auto& [path, text] : {std::pair{key, made.privateKeyPem}, std::pair{certificate, made.certificatePem}}) {
+    const fs::path part = path.string() + ".new";
+    {
+      std::ofstream out(part, std::ios::binary | std::ios::trunc);
+      fs::permissions(part, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace, ec);
+      out << text;
+      if (!out.flush()) throw std::runtime_error("cannot write " + part.string());
+    }
+    fs::rename(part, path, ec);
+    if (ec) throw std::runtime_error("cannot write " + path.string() + ": " + ec.message());
+  }
+  return TlsPem{made.certificatePem, made.privateKeyPem};
+}
 
 std::unique_ptr<Listeners> openListeners(WorldServer& server, std::optional<TlsPem> tls) {
   return std::make_unique<SocketListeners>(server, std::move(tls));

@@ -10,7 +10,12 @@
 // line per world, then "ready".
 #include <glib.h>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -48,10 +53,19 @@ std::string readFile(const std::string& path, const char* what) {
 int main(int argc, char** argv) {
   using namespace vorthune;
   using namespace vorthune::world_server;
+  // What this server writes (sheets, the kept certificate and key) is for
+  // its own user only.
+  umask(077);
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  if (std::find(args.begin(), args.end(), "--help") != args.end() ||
+      std::find(args.begin(), args.end(), "-h") != args.end()) {
+    std::cout << help();
+    return 0;
+  }
   Options options;
   std::string secret;
   try {
-    options = parseFlags(std::vector<std::string>(argv + 1, argv + argc));
+    options = parseFlags(args);
     secret = AccountAuth::secretFromFile(options.secretFile);
   } catch (const FlagError& e) {
     std::cerr << "vorthune-world-server: " << e.what() << "\n" << usage();
@@ -61,6 +75,20 @@ int main(int argc, char** argv) {
     return 2;
   }
   installStopSignals();
+  // Each connection is a descriptor: take what the system allows, and keep
+  // the connections below it so that files and accepts still find one.
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) == 0) {
+    if (files.rlim_cur < files.rlim_max) {
+      files.rlim_cur = files.rlim_max;
+      if (setrlimit(RLIMIT_NOFILE, &files) != 0) getrlimit(RLIMIT_NOFILE, &files);
+    }
+    if (options.maxConnections == 0) {
+      const int64_t room = files.rlim_cur == RLIM_INFINITY ? 100000 : int64_t(files.rlim_cur);
+      const int64_t reserve = room < 256 ? room / 2 : 64;  // the files, the listeners, the libraries
+      options.maxConnections = std::clamp<int64_t>(room - reserve, 8, 100000);
+    }
+  }
 
   engine::GLibExecutor executor;
   engine::Executor::setCurrent(&executor);
@@ -81,6 +109,9 @@ int main(int argc, char** argv) {
     std::optional<TlsPem> tls;
     if (!options.certFile.empty()) {
       tls = TlsPem{readFile(options.certFile, "certificate"), readFile(options.keyFile, "key")};
+    } else {
+      const std::string sheets = options.sheetFile.empty() ? defaultSheetFile() : options.sheetFile;
+      tls = keptTlsIdentity(std::filesystem::path(sheets).parent_path(), options.address);
     }
     listeners = openListeners(*server, std::move(tls));
     std::cout << "tcp port " << listeners->tcpPort() << "\n"

@@ -3,8 +3,13 @@
 #include <gtk/gtk.h>
 
 #include <cstdio>
+#include <cstring>
 
 int main(int argc, char** argv) {
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::printf("usage: %s <out.png>\n  saves the whole X screen ($DISPLAY) as a PNG\n", argv[0]);
+    return 0;
+  }
   if (argc != 2) {
     std::fprintf(stderr, "usage: %s <out.png>\n", argv[0]);
     return 2;

@@ -107,6 +107,12 @@ int checkPainted(Window w, const char* out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::printf("usage: %s close|painted <window id> [out.png]\n"
+                "  close: asks the window to close; painted: waits until it shows more than one colour\n",
+                argv[0]);
+    return 0;
+  }
   if (argc < 3 || (std::strcmp(argv[1], "close") && std::strcmp(argv[1], "painted"))) {
     std::fprintf(stderr, "usage: %s close|painted <window id> [out.png]\n", argv[0]);
     return 2;

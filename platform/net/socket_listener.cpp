@@ -203,6 +203,7 @@ struct ListenerState : std::enable_shared_from_this<ListenerState> {
   void closeAll() {
     closed = true;
     acceptRetry.cancel();
+    held.reset();
     beast::error_code ignored;
     acceptor.close(ignored);
     auto all = std::move(open);
@@ -240,13 +241,17 @@ struct ListenerState : std::enable_shared_from_this<ListenerState> {
 
   // Accepted while another listener of the budget took the last place: kept
   // (one a listener) until a place frees up, then taken as usual.
+  // The listener owns the held socket (it must go before its loop); the
+  // budget, shared with other loops, only knows where to find it.
+  std::shared_ptr<tcp::socket> held;
   void holdUntilRoom(tcp::socket socket) {
-    auto held = std::make_shared<tcp::socket>(std::move(socket));
+    held = std::make_shared<tcp::socket>(std::move(socket));
     std::weak_ptr<ListenerState> weak = shared_from_this();
-    budget->whenRoom([weak, held] {
+    budget->whenRoom([weak] {
       auto self = weak.lock();
-      if (!self || self->closed) return;
-      self->take(std::move(*held));
+      if (!self || self->closed || !self->held) return;
+      auto socket = std::move(self->held);
+      self->take(std::move(*socket));
       self->acceptNext();
     });
   }

@@ -144,6 +144,12 @@ int zoom(const char* in, const char* out, int scale) {
 }
 
 int main(int argc, char** argv) {
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::cout << "usage: assetgen --import <dir> (--out <dir> | --check <dir>) [--contact <dir>] [--stamp <file>]\n"
+                 "  [--source <dir>] [--threads N]    draws the game's generated images\n"
+                 "       assetgen --zoom <in.png> <out.png> <factor>\n";
+    return 0;
+  }
   if (argc == 5 && std::strcmp(argv[1], "--zoom") == 0) return zoom(argv[2], argv[3], std::clamp(std::atoi(argv[4]), 1, 16));
   std::string importDir, outDir, contactDir, stamp, checkDir, sourceDir;
   int threads = 2;

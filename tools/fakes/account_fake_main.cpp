@@ -70,6 +70,16 @@ int main(int argc, char** argv) {
   bool relay = true;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      std::cout << "vorthune-account-fake: a local account service on 127.0.0.1 (and the co-op relay)\n"
+                   "usage: vorthune-account-fake [--port N] [--ping-port N] [--tls [--cert FILE]]\n"
+                   "  [--secret-file FILE] [--gamble-ledger FILE] [--world-server HOST:TCP:WS[:TLS]"
+                   " [--world-server-worlds a=4,b]\n"
+                   "  [--world-server-pin SHA256]]\n"
+                   "  [--no-relay | --relay-tcp-port N --relay-ws-port N --relay-drop --relay-refuse TEXT"
+                   " --relay-delay MS]\n";
+      return 0;
+    }
     int relayNext = 0;
     try {
       relayNext = fakes::readRelayFlag(argc, argv, i, "relay-", relayOptions);

@@ -34,6 +34,11 @@ void installStopSignals() {
 int main(int argc, char** argv) {
   fakes::RelayFakeOptions options;
   std::vector<std::string> tokens;
+  if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+    std::cout << "usage: vorthune-relay-fake [--tcp-port N] [--ws-port N] [--token T]... [--drop] [--refuse TEXT]"
+                 " [--delay MS]\n  the co-op relay alone, on loopback; prints its ports, then \"ready\"\n";
+    return 0;
+  }
   try {
     for (int i = 1; i < argc;) {
       const int next = fakes::readRelayFlag(argc, argv, i, "", options, &tokens);

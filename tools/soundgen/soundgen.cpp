@@ -416,6 +416,10 @@ json::array floorsOf(std::initializer_list<int> ids) {
 int main(int argc, char** argv) {
   fs::path out;
   fs::path stamp;
+  if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+    std::cout << "usage: soundgen --out <bundle>/assets [--stamp <file>]\n  writes the game's generated sounds\n";
+    return 0;
+  }
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string a = argv[i];
     if (a == "--out") out = argv[i + 1];

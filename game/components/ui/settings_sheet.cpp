@@ -339,7 +339,12 @@ engine::Future<void> openSettingsSheet(BuildContext& gameContext) {
   settingsSheetOpen = false;
 }
 
-void settingsDiag(const std::string& line) { std::cerr << "[VYRE-DIAG] " << line << "\n"; }
+// Only builds with the test seams show these; a player's Release game is quiet.
+void settingsDiag([[maybe_unused]] const std::string& line) {
+#ifdef VORTHUNE_TEST_SEAMS
+  std::cerr << "[VYRE-DIAG] " << line << "\n";
+#endif
+}
 const char* settingsBoolText(bool b) { return b ? "true" : "false"; }
 
 }  // namespace vorthune

@@ -3,6 +3,7 @@
 #include <boost/json.hpp>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -98,6 +99,15 @@ AccountAuth::AccountAuth(std::string secret, Clock nowSeconds) : _secret(std::mo
 std::string AccountAuth::secretFromFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error("cannot read the secret file " + path);
+  // Anyone who reads the secret can sign sessions for every account.
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::perms mode = fs::status(path, ec).permissions();
+  const fs::perms shared = fs::perms::group_read | fs::perms::group_write | fs::perms::others_read |
+                           fs::perms::others_write;
+  if (!ec && (mode & shared) != fs::perms::none) {
+    throw std::runtime_error("the secret file " + path + " is open to other users (chmod 600 " + path + ")");
+  }
   std::string text;
   text.resize(kMaxSecretFileBytes + 1);
   in.read(text.data(), std::streamsize(text.size()));

@@ -152,7 +152,9 @@ class PostgresWorldServersTest : public ::testing::Test {
     dir = fs::path(::testing::TempDir()) / ("pg-world-servers-" + std::to_string(getpid()));
     fs::create_directories(dir);
     std::ofstream(dir / "conninfo") << conninfo << "\n";
+    std::filesystem::permissions(dir / "conninfo", std::filesystem::perms(0600));
     std::ofstream(dir / "secret") << kSecret << "\n";
+    std::filesystem::permissions(dir / "secret", std::filesystem::perms(0600));
   }
   void TearDown() override {
     std::error_code ec;

@@ -150,6 +150,7 @@ class TwoPlayersTest : public ::testing::Test {
     dir = fs::path(::testing::TempDir()) / ("two-players-" + std::to_string(std::random_device()()));
     fs::create_directories(dir);
     std::ofstream(dir / "secret") << kSecret << "\n";
+    std::filesystem::permissions(dir / "secret", std::filesystem::perms(0600));
     // Both start where a new character starts, on the heights, B one tile
     // south of A (a hero steps off a tile another player stands on); A with
     // red hair, which B's proxy of A must wear.

@@ -72,10 +72,15 @@ inline std::vector<std::string> childEnvironment(const std::filesystem::path& ho
 // Starts the build's world server with `args`, only `home` as its home and
 // XDG folders (it never sees the user's), its output in `dir`/stdout and
 // `dir`/stderr; the child's pid, or -1 when it could not be started.
+// `wrapper`: a program and its arguments the server runs under (prlimit).
 inline pid_t spawnWorldServer(std::vector<std::string> args, const std::filesystem::path& home,
-                              const std::filesystem::path& dir) {
-  const std::string program = std::string(VORTHUNE_BUILD_DIR) + "/vorthune-world-server";
+                              const std::filesystem::path& dir, std::vector<std::string> wrapper = {}) {
+  std::string program = std::string(VORTHUNE_BUILD_DIR) + "/vorthune-world-server";
   args.insert(args.begin(), program);
+  if (!wrapper.empty()) {
+    program = wrapper.front();
+    args.insert(args.begin(), wrapper.begin(), wrapper.end());
+  }
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);

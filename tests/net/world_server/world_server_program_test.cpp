@@ -44,6 +44,7 @@ class WorldServerProgramTest : public ::testing::Test {
     dir = fs::path(::testing::TempDir()) / ("world-server-program-" + std::to_string(std::random_device()()));
     fs::create_directories(dir / "home");
     std::ofstream(dir / "secret") << "program-secret-5e1f\n";
+    fs::permissions(dir / "secret", fs::perms::owner_read | fs::perms::owner_write);
   }
   void TearDown() override {
     if (pid > 0) {
@@ -70,7 +71,31 @@ TEST_F(WorldServerProgramTest, BadStartsEndWithAClearErrorAndNeverShowTheSecret)
     std::string says;
   };
   const std::string secret = (dir / "secret").string();
+  const std::string open = (dir / "open-secret").string();
+  std::ofstream(open) << "program-secret-5e1f\n";
+  fs::permissions(open, fs::perms(0644));
   const std::string damaged = (dir / "damaged.sqlite").string();
+  // The game's bundle, but its start area without walls.
+  const fs::path bundle = dir / "bundle";
+  const fs::path assets = fs::path(VORTHUNE_BUILD_DIR) / "assets";
+  fs::create_directories(bundle / "assets" / "maps");
+  for (const auto& e : fs::directory_iterator(assets))
+    if (e.path().filename() != "maps") fs::create_directory_symlink(e.path(), bundle / "assets" / e.path().filename());
+  for (const auto& e : fs::directory_iterator(assets / "maps")) {
+    const fs::path to = bundle / "assets" / "maps" / e.path().filename();
+    if (e.path().filename() != "start_area.json") {
+      fs::create_symlink(e.path(), to);
+      continue;
+    }
+    auto map = boost::json::parse(slurp(e.path())).as_object();
+    boost::json::array kept;
+    for (const auto& l : map.at("layers").as_array()) {
+      const auto* c = l.as_object().if_contains("class");
+      if (!(c && c->is_string() && c->as_string() == "obstacles")) kept.push_back(l);
+    }
+    map["layers"] = std::move(kept);
+    std::ofstream(to) << boost::json::serialize(map);
+  }
   std::ofstream(damaged, std::ios::binary) << "SQLite format 3" << std::string(1, '\0') << std::string(4000, 'Z');
   const std::vector<Case> cases = {
       {"no secret file", {"--tcp-port", "0"}, 2, "--secret-file is required"},
@@ -79,6 +104,11 @@ TEST_F(WorldServerProgramTest, BadStartsEndWithAClearErrorAndNeverShowTheSecret)
       {"a damaged sheet file", {"--secret-file", secret, "--sheets", damaged, "--empty-worlds"}, 1, damaged},
       {"a bundle without the game", {"--secret-file", secret, "--bundle", dir.string()}, 1,
        "cannot load the world content from " + dir.string()},
+      {"a secret file others may read", {"--secret-file", open}, 2,
+       "the secret file " + open + " is open to other users (chmod 600"},
+      {"a map without its walls", {"--secret-file", secret, "--bundle", bundle.string(), "--tcp-port", "0",
+                                   "--ws-port", "0", "--tls-port", "0"},
+       1, "start_area.json for floor 101 has no obstacles layer"},
   };
   for (const auto& k : cases) {
     start(k.args);
@@ -285,6 +315,92 @@ TEST_F(WorldServerPlayTest, TheWebSocketRouteAndDirectTlsWithThePrintedPinJoinTh
   }
   kept.clear();
   sockettest::pumpFor(ex);
+  ASSERT_EQ(kill(pid, SIGTERM), 0);
+  EXPECT_EQ(waitForExit(), 0) << err();
+}
+
+// An operator's second start: the data folder and every file in it are
+// the server's user's alone, and the players' pin is the one of the first.
+TEST_F(WorldServerPlayTest, TheDataFolderIsPrivateAndTheTlsPinStaysAcrossRestarts) {
+  const fs::path data = dir / "home" / "data" / "vorthune" / "world-server";
+  fs::create_directories(data);
+  fs::permissions(data, fs::perms(0755));
+  const std::vector<std::string> args = {"--secret-file", (dir / "secret").string(), "--empty-worlds", "--tcp-port",
+                                         "0", "--ws-port", "0", "--tls-port", "0"};
+  auto serve = [&] {
+    start(args);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (slurp(dir / "stdout").find("ready\n") == std::string::npos && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const std::string out = slurp(dir / "stdout");
+    // A second server on the same data is refused, in a world server's words.
+    fs::create_directories(dir / "second");
+    pid_t second = vorthune::test::spawnWorldServer(args, dir / "home", dir / "second");
+    EXPECT_EQ(vorthune::test::waitForExit(second), 1);
+    const std::string refusal = slurp(dir / "second" / "stderr");
+    EXPECT_NE(refusal.find("another world server already keeps its sheets in"), std::string::npos) << refusal;
+    EXPECT_EQ(refusal.find("co-op"), std::string::npos) << refusal;
+    const size_t at = out.find("tls sha256 ");
+    EXPECT_NE(at, std::string::npos) << err();
+    std::string pinned = at == std::string::npos ? "" : out.substr(at + 11, 64);
+    kill(pid, SIGTERM);
+    EXPECT_EQ(waitForExit(), 0) << err();
+    return pinned;
+  };
+  const std::string first = serve();
+  ASSERT_EQ(first.size(), 64u);
+  EXPECT_EQ(serve(), first) << "a restart changed the pin";
+  EXPECT_EQ(fs::status(data).permissions() & fs::perms::all, fs::perms::owner_all);
+  int files = 0;
+  for (const auto& e : fs::directory_iterator(data)) {
+    ++files;
+    EXPECT_EQ(fs::status(e.path()).permissions() & (fs::perms::group_all | fs::perms::others_all), fs::perms::none)
+        << e.path();
+  }
+  EXPECT_GE(files, 5) << "the sheets and the stores beside them, the certificate and its key";
+  EXPECT_TRUE(fs::exists(data / "tls-key.pem"));
+}
+
+TEST_F(WorldServerProgramTest, HelpSaysWhatEachFlagDoes) {
+  start({"--help"});
+  EXPECT_EQ(waitForExit(), 0);
+  const std::string out = slurp(dir / "stdout");
+  for (const char* flag : {"--secret-file", "--worlds", "--max-connections", "--hello-deadline-ms", "--postgres"})
+    EXPECT_NE(out.find(flag), std::string::npos) << flag;
+}
+
+// Near the descriptor limit the server stops accepting before the process
+// runs out: it says so, does not spin, and answers the waiting player once
+// connections close.
+TEST_F(WorldServerPlayTest, AtTheDescriptorLimitANewPlayerIsAnsweredOnceConnectionsClose) {
+  pid = vorthune::test::spawnWorldServer({"--secret-file", (dir / "secret").string(), "--sheets", sheets(),
+                                          "--empty-worlds", "--tcp-port", "0", "--ws-port", "0", "--tls-port", "0",
+                                          "--max-per-address", "1000", "--hello-deadline-ms", "600000"},
+                                         dir / "home", dir, {"/usr/bin/prlimit", "--nofile=128:128", "--"});
+  ASSERT_GT(pid, 0);
+  int port = 0;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (port == 0 && std::chrono::steady_clock::now() < until) {
+    const std::string out = slurp(dir / "stdout");
+    if (out.find("ready\n") != std::string::npos) port = std::stoi(out.substr(out.find("tcp port ") + 9));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_GT(port, 0) << err();
+  std::vector<std::unique_ptr<LineClient>> silent;
+  for (int i = 0; i < 100; ++i) silent.push_back(std::make_unique<LineClient>(port));
+  const auto paused = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (err().find("accept paused") == std::string::npos && std::chrono::steady_clock::now() < paused)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_NE(err().find("accept paused: 64 connections open, the most this server takes"), std::string::npos)
+      << err();
+
+  LineClient player(port);
+  ASSERT_TRUE(player.connected()) << "the kernel holds it in the backlog";
+  player.sendLine(hello(token));
+  silent.clear();
+  auto welcome = player.until("sim_welcome");
+  ASSERT_TRUE(welcome) << err();
+  EXPECT_NE(err().find("accepting again"), std::string::npos);
   ASSERT_EQ(kill(pid, SIGTERM), 0);
   EXPECT_EQ(waitForExit(), 0) << err();
 }

@@ -399,13 +399,18 @@ TEST(WorldServerFlagsTest, BadFlagsNameWhatIsWrong) {
 TEST(AccountSecretFileTest, ReadsTheTrimmedSecretAndNeverShowsIt) {
   const fs::path dir = fs::path(::testing::TempDir()) / ("secret-" + std::to_string(std::random_device()()));
   fs::create_directories(dir);
-  auto write = [&](const std::string& name, const std::string& text) {
+  auto write = [&](const std::string& name, const std::string& text,
+                   fs::perms mode = fs::perms::owner_read | fs::perms::owner_write) {
     std::ofstream(dir / name, std::ios::binary) << text;
+    fs::permissions(dir / name, mode);
     return (dir / name).string();
   };
   EXPECT_EQ(AccountAuth::secretFromFile(write("ok", "  s3cret-value\r\n")), "s3cret-value");
+  EXPECT_EQ(AccountAuth::secretFromFile(write("read-only", "s3cret-value", fs::perms::owner_read)), "s3cret-value");
   const std::vector<std::pair<std::string, std::string>> bad = {
       {(dir / "missing").string(), "cannot read the secret file"},
+      {write("world-readable", "kkkk-secret", fs::perms(0644)), "is open to other users (chmod 600"},
+      {write("group-readable", "kkkk-secret", fs::perms(0640)), "is open to other users"},
       {write("empty", " \n\n"), "is empty"},
       {write("large", std::string(AccountAuth::kMaxSecretFileBytes, 'k') + "tail-of-secret"), "is too large"},
   };

@@ -18,7 +18,11 @@ std::function<void(const std::string&)>& leaveDiagSink() {
 
 void leaveDiag(const std::string& line) {
   if (leaveDiagSink()) return leaveDiagSink()(line);
+  // A player's Release game keeps its console quiet; builds with the test
+  // seams show how a leave went.
+#ifdef VORTHUNE_TEST_SEAMS
   std::cerr << line << "\n";
+#endif
 }
 
 namespace {

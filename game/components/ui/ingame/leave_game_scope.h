@@ -15,7 +15,8 @@
 
 namespace vorthune {
 
-// "[VYRE-DIAG]" lines of the leave; standard error unless a test listens.
+// "[VYRE-DIAG]" lines of the leave: to the sink a test installs, else to
+// standard error in builds with the test seams (never a plain Release one).
 std::function<void(const std::string&)>& leaveDiagSink();
 void leaveDiag(const std::string& line);
 
