@@ -102,4 +102,10 @@ SimEvents ShardEconomyServices::cancelTradesOf(const std::string& actorId) {
   return _trade ? _trade->cancelForDisconnected(actorId) : SimEvents{};
 }
 
+bool ShardEconomyServices::tradeCommitting(const std::string& actorId) const {
+  if (!_trade) return false;
+  const TradeSession* s = _trade->authority().sessionFor(actorId);
+  return s && _trade->authority().isCommitting(s->tradeId);
+}
+
 }  // namespace vorthune

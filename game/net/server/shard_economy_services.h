@@ -59,6 +59,7 @@ class ShardEconomyServices final : public UnavailableShardServices {
   void attachShard(ShardPresence presence) override;
   engine::Future<SimEvents> trade(const ShardCaller& caller, const SimIntentPtr& intent) override;
   SimEvents cancelTradesOf(const std::string& actorId) override;
+  bool tradeCommitting(const std::string& actorId) const override;
 
  private:
   AccountStashStore& _stashes;

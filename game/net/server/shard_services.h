@@ -49,6 +49,9 @@ class ShardAccountServices {
   virtual engine::Future<SimEvents> trade(const ShardCaller& caller, const SimIntentPtr& intent) = 0;
   // A trade of an actor that left ends; its events.
   virtual SimEvents cancelTradesOf(const std::string& actorId) = 0;
+  // Whether a trade of the actor is being committed (its bag is being
+  // written from the stored sheets).
+  virtual bool tradeCommitting(const std::string& /*actorId*/) const { return false; }
 };
 
 // The services a world builds derive from it and override what they have.

@@ -59,6 +59,19 @@ bool isGuildIntent(SimIntentKind k) {
   }
 }
 
+bool isGroundExchangeIntent(SimIntentKind k) {
+  switch (k) {
+    case SimIntentKind::dropItem:
+    case SimIntentKind::dropEquippedItem:
+    case SimIntentKind::pickupLoot:
+    case SimIntentKind::pickupNearbyLoot:
+    case SimIntentKind::pullLoot:
+      return true;
+    default:
+      return false;
+  }
+}
+
 std::string operationNameOf(const bj::object& message) {
   const auto* intent = message.if_contains("intent");
   if (intent && intent->is_object()) {
@@ -232,6 +245,10 @@ void SimShard::handleIntentGuarded(const SimConnectionPtr& conn, const bj::objec
     handleAdminVyreGrant(conn, intent);
     return;
   }
+  // While a trade commits, the bag it writes from the stored sheets must
+  // not trade with the ground as well: the item would end in both places
+  // or in neither. The drop or pickup is refused as one that finds nothing.
+  if (isGroundExchangeIntent(kind) && services.tradeCommitting(conn->actorId)) return;
   routeToWorldStep(conn, intent);
 }
 

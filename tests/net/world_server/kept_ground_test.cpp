@@ -17,6 +17,7 @@
 #include <map>
 #include <random>
 #include <sstream>
+#include <tuple>
 
 #include "../tools/world_server.h"
 #include "core/json.h"
@@ -296,6 +297,110 @@ TEST_F(KeptGroundTest, EveryCommitOfADropPickupAndTradeLoopHoldsEveryItemAndCoin
     EXPECT_EQ(liveHoldings(world()), all);
     crash();
   }
+}
+
+// A clean stop keeps the piles too: after it, the rubies c dropped lie
+// where they lay, under their key and with their owner's window, and d
+// picks them up in the new world; a key handed out later never repeats
+// theirs. The kept ground of another world is not this one's.
+TEST_F(KeptGroundTest, AStopKeepsThePilesAndTheNextWorldPutsThemBack) {
+  storeSheets(options.sheetFile);
+  options.worlds.push_back(WorldSpec{"world-2", "", 4});
+  startServer();
+  join("c");
+  peers["c"]->intent(bj::object{{"type", "drop_item"}, {"inventoryIndex", 0}, {"itemClassId", kRuby}, {"count", 3},
+                                {"itemInstanceId", rubies}});
+  ex.runUntilIdle();
+  ASSERT_EQ(world().groundLoot.length(), 1u);
+  const items::GroundLootSnapshot dropped = (*world().groundLoot.records().begin()).second;
+  auto stopped = server->stop();
+  ex.runUntilIdle();
+  stopped.get();
+  server.reset();
+  peers.clear();
+
+  startServer();
+  ASSERT_EQ(world().groundLoot.length(), 1u);
+  const items::GroundLootSnapshot& kept = (*world().groundLoot.records().begin()).second;
+  EXPECT_EQ(kept.lootKey, dropped.lootKey);
+  EXPECT_EQ(kept.itemInstanceId, rubies);
+  EXPECT_EQ(std::tie(kept.floorId, kept.tileX, kept.tileY, kept.count),
+            std::tie(dropped.floorId, dropped.tileX, dropped.tileY, dropped.count));
+  EXPECT_NE(world().nextLootKey(), dropped.lootKey);
+  EXPECT_EQ(server->sim().registry().shardFor("world-2")->world().groundLoot.length(), 0u);
+  join("d");
+  peers["d"]->intent(bj::object{{"type", "pickup_loot"}, {"tileX", kept.tileX}, {"tileY", kept.tileY},
+                                {"lootKey", kept.lootKey}});
+  ex.runUntilIdle();
+  EXPECT_EQ(world().groundLoot.length(), 0u);
+  ASSERT_EQ(actor("d").inventory.size(), 1u);
+  EXPECT_EQ(actor("d").inventory[0].count, 3);
+}
+
+// While a trade commits, the giver's drop of what it gives finds nothing:
+// the rubies go to the taker once, and nothing lies on the ground.
+TEST_F(KeptGroundTest, ADropWhileATradeCommitsIsRefused) {
+  storeSheets(options.sheetFile);
+  startServer();
+  join("c");
+  join("d");
+  auto intent = [&](const std::string& who, const char* type, bj::object fields = {}) {
+    fields["type"] = type;
+    fields["requestId"] = std::string(type) + "-" + who;
+    peers[who]->intent(std::move(fields));
+  };
+  intent("c", "request_trade", {{"targetActorId", "chr-d"}});
+  ex.runUntilIdle();
+  intent("d", "accept_trade");
+  ex.runUntilIdle();
+  intent("c", "update_trade_offer",
+         {{"expectedRevision", peers["c"]->lastEvent("trade_updated")->at("offerRevision")},
+          {"items", bj::array{bj::object{{"itemInstanceId", rubies}, {"quantity", 3}}}}});
+  ex.runUntilIdle();
+  intent("c", "confirm_trade");
+  ex.runUntilIdle();
+  intent("d", "confirm_trade");  // the commit starts and waits on the file
+  intent("c", "drop_item", {{"inventoryIndex", 0}, {"itemClassId", kRuby}, {"count", 3}, {"itemInstanceId", rubies}});
+  ex.runUntilIdle();
+  ASSERT_TRUE(peers["d"]->lastEvent("trade_completed"));
+  EXPECT_EQ(world().groundLoot.length(), 0u);
+  EXPECT_TRUE(actor("c").inventory.empty());
+  ASSERT_EQ(actor("d").inventory.size(), 1u);
+  EXPECT_EQ(actor("d").inventory[0].count, 3);
+  crash();
+  EXPECT_EQ([&] {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(options.sheetFile.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    const Holdings h = fileHoldings(db);
+    sqlite3_close(db);
+    return h;
+  }(), (Holdings{{{kRuby, 3}}, 2 * kStartGold}));
+}
+
+// A joining sheet whose rows repeat an instance id is stored again with an
+// id of its own on every row, one revision on.
+TEST_F(KeptGroundTest, AJoiningSheetWithARepeatedInstanceIdIsRepairedAndSaved) {
+  {
+    SqliteSheetFile f(options.sheetFile);
+    const bj::object row{{"itemClassId", kRuby}, {"count", 1}, {"itemInstanceId", rubies}};
+    f.put("acc-c", "c",
+          bj::object{{"sheetRevision", 4}, {"name", "Hero c"}, {"floorId", kFloor}, {"gridX", 104}, {"gridY", 107},
+                     {"inventory", bj::array{row, row}}});
+  }
+  startServer();
+  join("c");
+  ASSERT_EQ(actor("c").inventory.size(), 2u);
+  EXPECT_EQ(actor("c").inventory[0].itemInstanceId, rubies);
+  EXPECT_NE(actor("c").inventory[1].itemInstanceId, rubies);
+  crash();
+  const auto stored = SqliteSheetFile(options.sheetFile).load("acc-c", "c");
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->at("sheetRevision"), 5);
+  const auto& bag = stored->at("inventory").as_array();
+  ASSERT_EQ(bag.size(), 2u);
+  EXPECT_EQ(bag[0].at("itemInstanceId").as_string(), rubies);
+  EXPECT_NE(bag[1].at("itemInstanceId").as_string(), rubies);
+  EXPECT_TRUE(items::ItemInstanceIds::isValid(std::string(bag[1].at("itemInstanceId").as_string())));
 }
 
 #ifdef VORTHUNE_HAS_POSTGRES
