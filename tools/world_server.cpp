@@ -3,6 +3,7 @@
 #include <boost/json.hpp>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "core/json.h"
 #include "core/world_sim_log.h"
@@ -347,6 +348,7 @@ WorldServer::WorldServer(Options options, std::string secret, std::function<int6
   std::error_code ec;
   const auto folder = std::filesystem::path(file).parent_path();
   const bool madeFolder = std::filesystem::create_directories(folder, ec);
+  _statusFile = (folder / "world-status.json").string();
   // The world's data is the players' and the operator's alone: the folder
   // this server owns is closed to other users.
   if (madeFolder || _options.sheetFile.empty()) {
@@ -443,6 +445,7 @@ WorldServer::WorldServer(Options options, std::string secret, std::function<int6
 
 WorldServer::~WorldServer() {
   _tickTimer.cancel();
+  _statusTimer.cancel();
   _restartTimer.cancel();
   _migrateTimer.cancel();
   for (auto& weak : _connections) {
@@ -469,8 +472,39 @@ std::vector<std::string> WorldServer::worldLines() const {
   return out;
 }
 
+std::string WorldServer::statusText() const {
+  bj::array worlds;
+  for (const auto& w : _options.worlds) {
+    int64_t players = 0;
+    for (const auto& shard : _sim->registry().allShards())
+      if (shard->shardId() == w.id) players = shard->connectedPlayerCount();
+    worlds.push_back(bj::object{{"id", w.id}, {"players", players}, {"capacity", w.capacity}});
+  }
+  return vorthune::json::serialize(bj::object{{"worlds", std::move(worlds)}});
+}
+
+void WorldServer::writeStatus() {
+  const std::string text = statusText();
+  if (text == _statusWritten) return;
+  // A reader never sees half a file.
+  const std::string part = _statusFile + ".new";
+  {
+    std::ofstream out(part, std::ios::binary | std::ios::trunc);
+    out << text << "\n";
+    if (!out.flush()) return;
+  }
+  std::error_code ec;
+  keepPrivate(part);
+  std::filesystem::rename(part, _statusFile, ec);
+  if (!ec) _statusWritten = text;
+}
+
 void WorldServer::start() {
   auto& ex = engine::Executor::current();
+  writeStatus();
+  _statusTimer = ex.addPeriodicTimer(engine::milliseconds(2000), [this] {
+    if (!_stopping) writeStatus();
+  });
   _ticker = CoopTicker();
   (void)_ticker.fire(ex.now().count(), [] {});
   _tickTimer = ex.addPeriodicTimer(engine::milliseconds(CoopWorldHost::kTickerMs), [this] { fireTicker(); });
@@ -546,6 +580,7 @@ engine::Future<void> WorldServer::stop() {
 engine::Future<void> WorldServer::stopNow() {
   _stopping = true;
   _tickTimer.cancel();
+  _statusTimer.cancel();
   _restartTimer.cancel();
   _migrateTimer.cancel();
   std::exception_ptr failure;
@@ -558,6 +593,7 @@ engine::Future<void> WorldServer::stopNow() {
     if (auto c = weak.lock()) c->closeFromServer();
   }
   _connections.clear();
+  writeStatus();  // nobody plays any more
   if (failure) std::rethrow_exception(failure);
 }
 

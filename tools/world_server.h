@@ -196,6 +196,12 @@ class WorldServer {
   std::string storeLine() const;
   // "world <id> release <r> capacity <n>" per world, for the start-up report.
   std::vector<std::string> worldLines() const;
+  // {"worlds": [{"id", "players", "capacity"}]}: who plays where now. The
+  // server keeps it in the data folder (statusFile) for a local account
+  // service's world list, written anew when a count changes.
+  std::string statusText() const;
+  std::string statusFile() const { return _statusFile; }
+  void writeStatus();
 
  private:
   engine::Future<void> stopNow();
@@ -221,6 +227,8 @@ class WorldServer {
   engine::Timer _tickTimer, _restartTimer, _migrateTimer;
   bool _stopping = false;
   std::optional<engine::Future<void>> _stopped;
+  std::string _statusFile, _statusWritten;
+  engine::Timer _statusTimer;
 };
 
 // The bundle's world content (every static floor with its map and zones, as a

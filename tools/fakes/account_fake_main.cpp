@@ -32,6 +32,8 @@
 #include <utility>
 #include <vector>
 #include <iostream>
+#include <sstream>
+#include <fstream>
 #include <memory>
 
 #include <boost/json.hpp>
@@ -64,7 +66,7 @@ int main(int argc, char** argv) {
   options.port = 8780;
   int pingPort = 8792;
   std::string gambleLedger;
-  std::string secretFile, worldIds = "world-1,world-2", pin;
+  std::string secretFile, worldIds = "world-1,world-2", pin, statusFile;
   std::optional<fakes::WorldServerAddress> worldServer;
   fakes::RelayFakeOptions relayOptions;
   bool relay = true;
@@ -75,7 +77,7 @@ int main(int argc, char** argv) {
                    "usage: vorthune-account-fake [--port N] [--ping-port N] [--tls [--cert FILE]]\n"
                    "  [--secret-file FILE] [--gamble-ledger FILE] [--world-server HOST:TCP:WS[:TLS]"
                    " [--world-server-worlds a=4,b]\n"
-                   "  [--world-server-pin SHA256]]\n"
+                   "  [--world-server-pin SHA256] [--world-server-status FILE]]\n"
                    "  [--no-relay | --relay-tcp-port N --relay-ws-port N --relay-drop --relay-refuse TEXT"
                    " --relay-delay MS]\n";
       return 0;
@@ -113,10 +115,12 @@ int main(int argc, char** argv) {
       worldIds = argv[++i];
     } else if (arg == "--world-server-pin" && i + 1 < argc) {
       pin = argv[++i];
+    } else if (arg == "--world-server-status" && i + 1 < argc) {
+      statusFile = argv[++i];
     } else {
       std::cerr << "usage: vorthune-account-fake [--port N] [--ping-port N] [--tls [--cert FILE]]\n"
                    "  [--secret-file FILE] [--gamble-ledger FILE] [--world-server HOST:TCP:WS[:TLS] [--world-server-worlds a=4,b]\n"
-                   "  [--world-server-pin SHA256]]\n"
+                   "  [--world-server-pin SHA256] [--world-server-status FILE]]\n"
                    "  [--no-relay | --relay-tcp-port N --relay-ws-port N --relay-drop --relay-refuse TEXT"
                    " --relay-delay MS]\n";
       return 2;
@@ -156,7 +160,21 @@ int main(int argc, char** argv) {
       // The world server's worlds, and nothing of the stand-in list below,
       // in a cluster behind this service's own origin.
       service.setClusters(fakes::worldServerClusters(service.origin(), splitComma(worldIds).size()));
-      service.setWorlds(fakes::worldServerWorlds(*worldServer, splitComma(worldIds), pin));
+      // The server's world-status.json gives the players on each world;
+      // read again every 2 s, so the list shows who plays now.
+      auto readStatus = [&] {
+        std::string text;
+        if (!statusFile.empty()) {
+          std::ifstream in(statusFile, std::ios::binary);
+          std::ostringstream all;
+          all << in.rdbuf();
+          text = all.str();
+        }
+        service.setWorlds(fakes::worldServerWorlds(*worldServer, splitComma(worldIds), pin, text));
+      };
+      readStatus();
+      engine::Timer statusTimer;
+      if (!statusFile.empty()) statusTimer = executor.addPeriodicTimer(engine::milliseconds(2000), readStatus);
       std::optional<fakes::RelayFakeServer> relayServer;
       if (relay) {
         relayServer.emplace(relayOptions,

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
+#include <tuple>
 
 #include <boost/json/object.hpp>
+#include <boost/json/parse.hpp>
 
 namespace fakes {
 
@@ -39,15 +42,34 @@ boost::json::array worldServerClusters(const std::string& origin, size_t worldCo
 }
 
 boost::json::array worldServerWorlds(const WorldServerAddress& at, const std::vector<std::string>& ids,
-                                     const std::string& pin) {
+                                     const std::string& pin, const std::string& status) {
+  // What the server says of each world now: players and capacity by id.
+  std::map<std::string, std::pair<int64_t, int64_t>> now;
+  boost::system::error_code ec;
+  const boost::json::value doc = boost::json::parse(status, ec);
+  if (!ec && doc.is_object()) {
+    if (const auto* list = doc.as_object().if_contains("worlds"); list && list->is_array()) {
+      for (const auto& e : list->as_array()) {
+        const auto* o = e.if_object();
+        if (!o) continue;
+        const auto* id = o->if_contains("id");
+        const auto* players = o->if_contains("players");
+        const auto* capacity = o->if_contains("capacity");
+        if (id && id->is_string() && players && players->is_int64() && capacity && capacity->is_int64())
+          now[std::string(id->as_string())] = {players->as_int64(), capacity->as_int64()};
+      }
+    }
+  }
   boost::json::array worlds;
   for (const auto& entry : ids) {
     const size_t eq = entry.find('=');
     const std::string id = entry.substr(0, eq);
-    int64_t capacity = 70;
+    int64_t capacity = 70, players = 0;
     if (eq != std::string::npos) capacity = std::max(1, std::atoi(entry.c_str() + eq + 1));
-    boost::json::object w{{"shardId", id}, {"host", at.host}, {"tcpPort", at.tcpPort}, {"wsPort", at.wsPort},
-                          {"maxPlayers", capacity}, {"region", "local"}};
+    if (auto it = now.find(id); it != now.end()) std::tie(players, capacity) = it->second;
+    boost::json::object w{{"shardId", id},         {"host", at.host},         {"tcpPort", at.tcpPort},
+                          {"wsPort", at.wsPort},   {"maxPlayers", capacity},  {"playerCount", players},
+                          {"region", "local"}};
     if (at.tlsPort > 0 && !pin.empty()) {
       w["direct"] = boost::json::object{{"host", at.host}, {"port", at.tlsPort}, {"certSha256", pin}};
     }

@@ -27,8 +27,10 @@ boost::json::array worldServerClusters(const std::string& origin, size_t worldCo
 
 // Each of `ids` is "<id>" or "<id>=<capacity>" (70 when not given); a world
 // has a direct endpoint when the server has a TLS port and `pin` is given.
+// `status`: the server's world-status.json text; its players and capacity
+// win over the list's (none or unreadable: 0 players).
 boost::json::array worldServerWorlds(const WorldServerAddress& at, const std::vector<std::string>& ids,
-                                     const std::string& pin);
+                                     const std::string& pin, const std::string& status = {});
 
 // Where the fake forwards a request: "/sim?world=<id>" to the server's
 // WebSocket port, nothing else.

@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "../tools/fakes/account_service_fake.h"
+#include "../tools/fakes/world_server_front.h"
 #include "net/world_server/world_server_process.h"
 #include "../../platform/net/socket_pump.h"
 #include "platform/net/stream_socket.h"
@@ -187,11 +188,24 @@ TEST_F(WorldServerPlayTest, PlaysOverTcpLinesSavesOnSigtermAndReadsTheSheetBack)
     c.sendLine({{"t", "sim_intent"}, {"intent", boost::json::object{{"type", "heartbeat"}}}});
     auto batch = c.until("sim_events");
     ASSERT_TRUE(batch);
+    // The world list of a local account service reads who plays where from
+    // the status the server keeps beside its sheets.
+    const fs::path status = dir / "world-status.json";
+    auto players = [&] {
+      auto worlds = fakes::worldServerWorlds({"127.0.0.1", tcpPort, wsPort, tlsPort}, {"world-1", "world-2"}, "",
+                                             slurp(status));
+      return std::pair{worlds.at(0).at("playerCount").as_int64(), worlds.at(1).at("playerCount").as_int64()};
+    };
+    const auto counted = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (players() != std::pair<int64_t, int64_t>{1, 0} && std::chrono::steady_clock::now() < counted)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(players(), (std::pair<int64_t, int64_t>{1, 0})) << slurp(status);
     ASSERT_EQ(kill(pid, SIGTERM), 0);
     EXPECT_EQ(waitForExit(), 0) << err();
     // What was still on its way, then the end.
     for (int i = 0; i < 1000 && c.next(); ++i) {
     }
+    EXPECT_EQ(players(), (std::pair<int64_t, int64_t>{0, 0})) << "a stopped server counts nobody";
   }
   auto saved = vorthune::SqliteSheetFile(sheets()).load(accountId, "chr-1");
   ASSERT_TRUE(saved);
