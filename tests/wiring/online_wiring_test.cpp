@@ -37,6 +37,7 @@ struct WorldServerProcess {
     fs::remove_all(dir);
     fs::create_directories(dir / "home");
     std::ofstream(dir / "secret") << kOnlineSecret << "\n";
+    std::filesystem::permissions(dir / "secret", std::filesystem::perms(0600));
     SqliteSheetFile((dir / "sheets.sqlite").string()).put("acc-w", "chr-w", sheet);
     pid = test::spawnWorldServer({"--secret-file", (dir / "secret").string(), "--sheets",
                                   (dir / "sheets.sqlite").string(), "--bundle", VORTHUNE_BUILD_DIR, "--worlds",
