@@ -295,7 +295,11 @@ class Floor:
         x, y = int(o["at"][0]), int(o["at"][1])
         facing = o.get("facing", "south")
         self.put("obstacles", x, y, SIGN_GID[facing])
-        self.signs.append({"x": x, "y": y, "facing": facing, "message": o["message"]})
+        sign = {"x": x, "y": y, "facing": facing, "message": o["message"]}
+        # A sign that names its lore entry opens that page when tapped.
+        if "lore" in o:
+            sign["lore"] = o["lore"]
+        self.signs.append(sign)
 
     def op_summon_altar(self, o):
         # The altar tile stands in "items" like the stairs; the zone entry is
