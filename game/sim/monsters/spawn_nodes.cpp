@@ -33,6 +33,8 @@ std::string floorPopulationText(FloorPopulation p) {
 
 namespace spawn_node_rules {
 
+double wildRespawnCooldownSeconds(double unitDraw) { return (unitDraw * 60 - 30 + 240) / 3; }
+
 bool spawnNodeInSeason(const MapSpawnNode& node, const SeasonTest& inSeason) {
   if (!node.event) return true;
   return !inSeason || inSeason(node.event);

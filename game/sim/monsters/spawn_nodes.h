@@ -37,6 +37,12 @@ std::optional<std::pair<int64_t, int64_t>> parseSpawnNodeKey(std::string_view ke
 const MapSpawnNode* spawnNodeForKey(const std::optional<std::string>& key, const std::vector<MapSpawnNode>* nodes);
 FloorPopulation floorPopulationFor(int64_t floorId, bool restored);
 bool spawnNodeTimedRespawnAllowed(bool floorChangeInFlight, int64_t spawnerFloorId, int64_t viewedFloorId);
+// The respawn wait of a wild (zone) spawn, from a uniform draw in [0, 1):
+// 70 to 90 seconds.
+double wildRespawnCooldownSeconds(double unitDraw);
+// Wild spawns stay this many tiles (Chebyshev) away from where the hero
+// stands when the floor is filled.
+inline constexpr int64_t kWildSpawnClearance = 4;
 }  // namespace spawn_node_rules
 
 struct PlannedMonster {

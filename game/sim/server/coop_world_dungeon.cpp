@@ -1,14 +1,37 @@
 #include "sim/server/coop_world_dungeon.h"
 
+#include <algorithm>
+
+#include "imports/creature_balance.h"
 #include "sim/hidden_pocket.h"
 #include "sim/map_signs.h"
-#include "sim/map_spawn_nodes.h"
+#include "sim/monsters/spawn_zones.h"
 #include "sim/tile_map_loader.h"
 #include "sim/world/floor_altar_tables.h"
 #include "sim/world/headless_dungeon_state.h"
 #include "sim/world/world_neighbours.h"
 
 namespace vorthune {
+
+namespace {
+// A floor's wild spawns from its zones and roster; a creature the catalogue
+// does not know, in the roster or at a node, stops the world from starting.
+WildSpawnFloor wildSpawnFloorOf(const DungeonFloor& floor, SpawnZones zones) {
+  WildSpawnFloor w;
+  w.floorId = floor.id;
+  w.zones = std::move(zones);
+  w.roster = floor.creatures;
+  std::vector<int64_t> named = floor.creatures;
+  for (const MapSpawnNode& n : w.zones.spawnNodes) named.push_back(n.creatureId);
+  for (int64_t id : named)
+    if (!CreatureBalanceData::entryFor(id))
+      throw std::runtime_error("Spawn zones of floor " + std::to_string(floor.id) + " (" + floor.zones +
+                               ") name a missing creature: " + std::to_string(id));
+  w.reserved.push_back({floor.startX, floor.startY});
+  for (const auto& stair : floor.stairs) w.reserved.push_back({stair.x, stair.y});
+  return w;
+}
+}  // namespace
 
 std::unique_ptr<HeadlessDungeonState> createCoopDungeon(const CoopWorldContent& content,
                                                         WorldNeighbours* neighbours) {
@@ -29,12 +52,18 @@ std::unique_ptr<HeadlessDungeonState> createCoopDungeon(const CoopWorldContent& 
   }
   for (const auto& [floorId, zone] : content.zonesByFloor) {
     const boost::json::value doc(zone);
-    world->spawnNodesByFloor.set(floorId, parseMapSpawnNodes(doc));
+    SpawnZones zones = parseSpawnZones(doc);
+    world->spawnNodesByFloor.set(floorId, zones.spawnNodes);
     world->bootstrappedSpawnFloors.remove(floorId);
     world->signsByFloor.set(floorId, parseMapSigns(doc));
     loadFloorAltars(*world, floorId, zone);
     auto pockets = hidden_pocket::parseHiddenPockets(doc, floorId);
     if (!pockets.empty()) world->hiddenPocketsByFloor.set(floorId, std::move(pockets));
+    const auto floor = std::find_if(content.registry.floors.begin(), content.registry.floors.end(),
+                                    [&](const DungeonFloor& f) { return f.id == floorId; });
+    if (floor == content.registry.floors.end()) continue;
+    WildSpawnFloor wild = wildSpawnFloorOf(*floor, std::move(zones));
+    if (!wild.roster.empty()) world->wildSpawns.setFloor(std::move(wild));
   }
   return world;
 }

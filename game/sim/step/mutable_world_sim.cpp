@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <set>
 
 #include "sim/admin/admin_command_authority.h"
@@ -352,7 +353,15 @@ void MutableWorldSim::_tick(double dt) {
   queueWithKills(_families.quests->tickNpcs(w, dt));
   w.tickTargets(dt);
   // Spawn nodes respawn only while no client world registered its monsters.
-  if (!w.liveMonstersRegistered) queue(w.tickSpawnNodes(dt));
+  if (!w.liveMonstersRegistered) {
+    queue(w.tickSpawnNodes(dt));
+    if (!w.wildSpawns.empty()) {
+      // Each floor a player stands on, and where its first player stands.
+      std::map<int64_t, TileXY> watched;
+      for (const auto& [id, actor] : w.actors) watched.try_emplace(actor.floorId, TileXY{actor.tileX(), actor.tileY()});
+      queue(w.wildSpawns.tick(w, watched, dt));
+    }
+  }
   queue(w.tickGroundLootExpiry(dt));
   queue(w.tickDeadMonsterCleanup(dt));
   queue(w.tickIdlePassThrough());

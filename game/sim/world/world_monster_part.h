@@ -14,6 +14,7 @@
 #include "sim/map_spawn_nodes.h"
 #include "sim/monsters/monster_world_records.h"
 #include "sim/monsters/ward_glyphs.h"
+#include "sim/monsters/wild_spawns.h"
 #include "sim/protocol/event_records.h"
 #include "sim/world/monster_table.h"
 #include "sim/world/per_floor.h"
@@ -112,6 +113,8 @@ struct WorldMonsterPart {
   MonsterDotBook monsterDots;
 
   PerFloor<MapSpawnNode> spawnNodesByFloor;
+  // Zone spawns of a world that no client spawner fills (a world server).
+  WildSpawns wildSpawns;
 
   bool liveMonstersRegistered = false;
 };

@@ -13,6 +13,7 @@
 
 #include <boost/json.hpp>
 #include <chrono>
+#include <cstdlib>
 #include <initializer_list>
 #include <filesystem>
 #include <fstream>
@@ -96,6 +97,29 @@ inline pid_t spawnWorldServer(std::vector<std::string> args, const std::filesyst
   if (posix_spawn(&pid, program.c_str(), &files, nullptr, argv.data(), envp.data()) != 0) pid = -1;
   posix_spawn_file_actions_destroy(&files);
   return pid;
+}
+
+// What a program started by `spawnWorldServer` printed once it said
+// "ready", or none when it ended first (`pid` then -1) or the bound passed.
+inline std::optional<std::string> waitUntilReady(pid_t& pid, const std::filesystem::path& dir,
+                                                 std::chrono::seconds limit = std::chrono::seconds(120)) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < until) {
+    const std::string out = slurp(dir / "stdout");
+    if (out.find("ready\n") != std::string::npos) return out;
+    if (waitpid(pid, nullptr, WNOHANG) == pid) {
+      pid = -1;
+      return std::nullopt;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return std::nullopt;
+}
+
+// The number a line "`name` <n>" of the program's output gives; 0 without one.
+inline int portLine(const std::string& out, const std::string& name) {
+  const size_t at = out.find(name + " ");
+  return at == std::string::npos ? 0 : std::atoi(out.c_str() + at + name.size() + 1);
 }
 
 class LineClient {

@@ -145,28 +145,17 @@ class WorldServerPlayTest : public WorldServerProgramTest {
   void startServing() {
     start({"--secret-file", (dir / "secret").string(), "--sheets", sheets(), "--empty-worlds", "--tcp-port", "0",
            "--ws-port", "0", "--tls-port", "0"});
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < until) {
-      const std::string out = slurp(dir / "stdout");
-      if (out.find("ready\n") != std::string::npos) {
-        auto fact = [&](const std::string& name) {
-          const size_t at = out.find(name + " ");
-          return at == std::string::npos ? std::string() : out.substr(at + name.size() + 1, out.find('\n', at) - at - name.size() - 1);
-        };
-        ASSERT_FALSE(fact("tcp port").empty()) << out;
-        tcpPort = std::stoi(fact("tcp port"));
-        wsPort = std::stoi(fact("ws port"));
-        tlsPort = std::stoi(fact("tls port"));
-        pin = fact("tls sha256");
-        return;
-      }
-      if (waitpid(pid, nullptr, WNOHANG) == pid) {
-        pid = -1;
-        FAIL() << "the program ended: " << err();
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    FAIL() << "the program never got ready: " << err();
+    const std::optional<std::string> out = vorthune::test::waitUntilReady(pid, dir, std::chrono::seconds(60));
+    ASSERT_TRUE(out) << "the program never got ready: " << err();
+    auto fact = [&](const std::string& name) {
+      const size_t at = out->find(name + " ");
+      return at == std::string::npos ? std::string() : out->substr(at + name.size() + 1, out->find('\n', at) - at - name.size() - 1);
+    };
+    ASSERT_FALSE(fact("tcp port").empty()) << *out;
+    tcpPort = std::stoi(fact("tcp port"));
+    wsPort = std::stoi(fact("ws port"));
+    tlsPort = std::stoi(fact("tls port"));
+    pin = fact("tls sha256");
   }
   boost::json::object hello(const std::string& withToken, const std::string& characterId = "chr-1") const {
     return boost::json::object{{"t", "sim_hello"},   {"clientSimVersion", 1},      {"name", "Annabel"},

@@ -29,41 +29,11 @@ ZoneCache::TextLoader& zoneLoader() {
   static ZoneCache::TextLoader l;
   return l;
 }
-// A number of the document as an integer: truncated, NaN as 0, held to a
-// range no grid or index could exceed.
-int64_t zoneInt(const boost::json::value* v) {
-  if (!v) return 0;
-  double d = 0;
-  if (v->is_int64())
-    d = double(v->as_int64());
-  else if (v->is_uint64())
-    d = double(v->as_uint64());
-  else if (v->is_double())
-    d = v->as_double();
-  else
-    return 0;
-  if (!(d == d)) return 0;
-  return int64_t(std::clamp(std::trunc(d), -1e9, 1e9));
-}
 }  // namespace
 
 void ZoneCache::setTextLoader(TextLoader loader) { zoneLoader() = std::move(loader); }
 
-CachedZones ZoneCache::parse(const std::string& text) {
-  boost::system::error_code ec;
-  boost::json::value doc = boost::json::parse(text, ec);
-  if (ec || !doc.is_object()) throw std::runtime_error("zone file is not a JSON object");
-  const auto& o = doc.as_object();
-  CachedZones z;
-  z.width = std::max<int64_t>(0, zoneInt(o.if_contains("width")));
-  z.height = std::max<int64_t>(0, zoneInt(o.if_contains("height")));
-  if (const auto* zs = o.if_contains("zones"); zs && zs->is_array())
-    for (const auto& v : zs->as_array()) z.zones.push_back(zoneInt(&v));
-  if (z.zones.empty() && z.width >= 1 && z.height >= 1 && z.width * z.height <= 16'000'000)
-    z.zones.assign(size_t(z.width * z.height), -1);
-  z.spawnNodes = parseMapSpawnNodes(doc);
-  return z;
-}
+CachedZones ZoneCache::parse(const std::string& text) { return parseSpawnZones(text); }
 
 const CachedZones& ZoneCache::load(const std::string& path) {
   auto& m = zoneEntries();
@@ -169,7 +139,8 @@ void WildMonsterSpawner::_spawnAt(const CreatureData& creature, int64_t col, int
   auto monster = Monster::fromData(creature, &_creatures, _world, col, row);
   monster->simFloorId(floorId);
   monster->spawnNodeKey = key;
-  const double cooldown = respawnCooldown ? *respawnCooldown : (_random->nextDouble() * 60 - 30 + 240) / 3;
+  const double cooldown =
+      respawnCooldown ? *respawnCooldown : spawn_node_rules::wildRespawnCooldownSeconds(_random->nextDouble());
   auto group = std::make_unique<Spawner>(_creatures, floorId, node, monster->position, _world, &inSeason);
   group->addCreatures({monster}, cooldown);
   if (cooldownRemaining > 0)
@@ -186,11 +157,7 @@ void WildMonsterSpawner::spawnProgressive(Vector2 centre, int64_t m, const std::
   if (roster.empty()) return;
   std::set<Tile> blocked = reserved;
   const int64_t k = int64_t(roster.size());
-  auto zoneAt = [&](int64_t x, int64_t y) -> int64_t {
-    if (x < 0 || y < 0 || x >= _zones.width || y >= _zones.height) return -1;
-    const size_t i = size_t(x + y * _zones.width);
-    return i < _zones.zones.size() ? _zones.zones[i] : -1;
-  };
+  auto zoneAt = [&](int64_t x, int64_t y) { return _zones.zoneAt(x, y); };
   std::vector<int64_t> present(size_t(k), 0);
   if (topUp) {
     for (const auto& c : _creatures.members()) {
@@ -210,7 +177,7 @@ void WildMonsterSpawner::spawnProgressive(Vector2 centre, int64_t m, const std::
   for (int64_t y = 0; y < layer->height(); ++y)
     for (int64_t x = 0; x < layer->width(); ++x) {
       if (!layer->isWalkable(x, y) || blocked.count({x, y})) continue;
-      if (std::max(std::abs(x - cx), std::abs(y - cy)) <= 4) continue;
+      if (std::max(std::abs(x - cx), std::abs(y - cy)) <= spawn_node_rules::kWildSpawnClearance) continue;
       const int64_t z = zoneAt(x, y);
       if (z >= 0 && z < k) candidates[size_t(z)].push_back({x, y});
     }

@@ -17,17 +17,14 @@
 #include "components/catalogs/creature_import.h"
 #include "sim/map_spawn_nodes.h"
 #include "sim/monsters/saved_monster.h"
+#include "sim/monsters/spawn_zones.h"
 
 namespace vorthune {
 
 class CreatureManager;
 class WorldManager;
 
-struct CachedZones {
-  int64_t width = 0, height = 0;
-  std::vector<int64_t> zones;
-  std::vector<MapSpawnNode> spawnNodes;
-};
+using CachedZones = SpawnZones;
 
 // Parsed zone files by path, for the whole run.
 class ZoneCache {
