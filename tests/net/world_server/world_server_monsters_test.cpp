@@ -37,6 +37,7 @@ class WorldServerMonstersTest : public ::testing::Test {
     dir = fs::path(::testing::TempDir()) / ("world-server-monsters-" + std::to_string(std::random_device()()));
     fs::create_directories(dir / "home");
     std::ofstream(dir / "secret") << "monsters-secret-77a1\n";
+    fs::permissions(dir / "secret", fs::perms(0600));
     service.signTokensWith("monsters-secret-77a1");
     accountId = service.addAccount("annabel", "pw-secret-3c4d");
     token = service.issueToken(accountId);
