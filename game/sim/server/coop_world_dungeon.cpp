@@ -60,7 +60,7 @@ std::unique_ptr<HeadlessDungeonState> createCoopDungeon(const CoopWorldContent& 
     auto pockets = hidden_pocket::parseHiddenPockets(doc, floorId);
     if (!pockets.empty()) world->hiddenPocketsByFloor.set(floorId, std::move(pockets));
     const auto floor = std::find_if(content.registry.floors.begin(), content.registry.floors.end(),
-                                    [&](const DungeonFloor& f) { return f.id == floorId; });
+                                    [id = floorId](const DungeonFloor& f) { return f.id == id; });
     if (floor == content.registry.floors.end()) continue;
     WildSpawnFloor wild = wildSpawnFloorOf(*floor, std::move(zones));
     if (!wild.roster.empty()) world->wildSpawns.setFloor(std::move(wild));
