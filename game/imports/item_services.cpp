@@ -207,12 +207,6 @@ std::optional<HunterClass> fromId(std::optional<std::string_view> id) {
 }  // namespace hunter_class
 
 namespace weapon_upgrade {
-namespace {
-MaterialLabels& labels() {
-  static MaterialLabels f;
-  return f;
-}
-}  // namespace
 
 int64_t clampTier(int64_t t) { return std::clamp<int64_t>(t, 0, 7); }
 int64_t clampEnhance(int64_t level) { return std::clamp<int64_t>(level, 0, 20); }
@@ -284,11 +278,9 @@ std::string_view armorMaterialLabel(int64_t tier) {
   return kNames[clampTier(tier)];
 }
 std::string materialLabelFor(std::optional<ItemKind> kind, int64_t tier) {
-  bool armour = kind && itemKindIsArmourPiece(*kind);
-  if (labels()) return labels()(armour, clampTier(tier));
+  const bool armour = kind && itemKindIsArmourPiece(*kind);
   return std::string(armour ? armorMaterialLabel(tier) : materialLabel(tier));
 }
-void installMaterialLabels(MaterialLabels f) { labels() = std::move(f); }
 }  // namespace weapon_upgrade
 
 namespace necklace_regen {

@@ -1,9 +1,9 @@
 #pragma once
 // The least of the item, combat and progression rules that the item catalogue
 // leans on. Where the full rule lives in another subsystem and its table is
-// not ours (the weapon sheet regions, material names, necklace regeneration,
-// computed gear cells), a hook holds it: the owning subsystem installs the
-// real rule, and until then a plain default answers.
+// not ours (the weapon sheet regions, necklace regeneration, computed gear
+// cells), a hook holds it: the owning subsystem installs the real rule, and
+// until then a plain default answers. The material names are ours.
 #include <boost/json/fwd.hpp>
 #include <cstdint>
 #include <functional>
@@ -102,11 +102,9 @@ EnhanceRoll rollJewelOfBless(int64_t level, const DoubleDraw& draw);
 EnhanceRoll rollBlessedGem(int64_t level, const DoubleDraw& draw);
 std::string blessFailureBanner(std::string_view name);
 std::string blessedFailureBanner(std::string_view name, int64_t levelBefore, int64_t levelAfter);
-using MaterialLabels = std::function<std::string(bool armour, int64_t tier)>;
 std::string_view materialLabel(int64_t tier);       // weapons, by tier
 std::string_view armorMaterialLabel(int64_t tier);  // armour pieces, by tier
 std::string materialLabelFor(std::optional<ItemKind> kind, int64_t tier);
-void installMaterialLabels(MaterialLabels f);
 }  // namespace weapon_upgrade
 
 namespace necklace_regen {

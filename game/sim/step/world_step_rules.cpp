@@ -12,6 +12,7 @@
 #include "sim/quests/quest_master_utilities.h"
 #include "sim/quests/sylvara_truce.h"
 #include "sim/npcs/npc_authority.h"
+#include "sim/npcs/seasonal_events.h"
 #include "sim/protocol/event_economy.h"
 #include "sim/shops/shop_authority.h"
 #include "sim/world/world_ports.h"
@@ -242,6 +243,10 @@ void BuiltWorldStepRules::installRuleHooks(HeadlessDungeonState& world, CombatAu
     return ReputationAuthority::shouldDropHostileEquipment(killer, victim, w, inArena);
   };
   installDeathRules(world, std::move(death));
+  // Seasonal spawn nodes hold their monster only while their event runs.
+  world.rules.spawnEventInSeason = [](const std::optional<std::string>& eventId) {
+    return SeasonalEvents::allows(eventId);
+  };
   // A fall in a match: the player waits for the match's end, a bot leaves.
   world.rules.applyLethalHitActivities = [](HeadlessDungeonState& w, HeadlessActor& a) {
     return ArenaAuthority::applyLethalHit(w, a.id);

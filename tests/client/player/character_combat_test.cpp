@@ -1407,6 +1407,7 @@ TEST(CharacterWear, ATimedRingWearsOutAfterItsTimeAliveOnlyInADetachedWorld) {
   r.frames(1000, 1);
   r.hero->respawnAt(10, 10);
   EXPECT_DOUBLE_EQ(*r.hero->equipment.at(4)->wearRemainingSeconds, 300);
+  notified = 0;  // the death redrew the panels; from here only the ring counts
   const int64_t recomputes = r.hero->equipmentRecomputes();
   r.frames(299, 1);
   ASSERT_TRUE(r.hero->equipment.at(4));

@@ -246,36 +246,45 @@ TEST_F(SyncTest, AWorldsBotIsDrawnWalksAndIsTargetedOnAnotherPlayersScreen) {
 }
 
 
-// The ground loot filter goes to a world once after each welcome, with the
-// welcome's first snapshot: never again for later snapshots, again after a
-// new welcome, and not at all when the player never set one.
+// The ground loot filter goes to a world with the ready message of each
+// welcome: never with a snapshot, again after a new welcome, not at all when
+// the player never set one, and no longer once the hub is gone.
 struct LootFilterSyncTest : ReplicationFixture {
   std::optional<LootFilterConfig> filter;
   void addPorts(NetWorldSyncPorts& n) override {
     n.lootFilter = [this] { return filter; };
   }
-  static int64_t filtersSent(const simtest::FakeRelayTransport& t) {
-    const auto types = t.intentTypes();
-    return std::count(types.begin(), types.end(), "set_loot_filter");
+  static std::vector<boost::json::object> filtersSent(const simtest::FakeRelayTransport& t) {
+    std::vector<boost::json::object> out;
+    for (const auto& m : t.sentOf("sim_intent"))
+      if (m.at("intent").at("type").as_string() == "set_loot_filter") out.push_back(m.at("intent").as_object());
+    return out;
   }
 };
 
-TEST_F(LootFilterSyncTest, TheFilterGoesOnceAfterEachWelcome) {
+TEST_F(LootFilterSyncTest, TheFilterGoesWithEachWelcomesReadyMessage) {
   auto t = connect();
   ASSERT_TRUE(t);
-  ASSERT_TRUE(session->onSnapshot);
-  session->onSnapshot(SimWorldSnapshot{});
-  EXPECT_EQ(filtersSent(*t), 0) << "no filter set, none sent";
+  sync->markGameplayReady();
+  EXPECT_TRUE(filtersSent(*t).empty()) << "no filter set, none sent";
 
   filter = LootFilterConfig{};
-  session->welcomeCount += 1;  // a new welcome
-  for (int i = 0; i < 3; ++i) session->onSnapshot(SimWorldSnapshot{});
-  EXPECT_EQ(filtersSent(*t), 1);
+  filter->minMaterialTier = 3;
+  session->onSnapshot(SimWorldSnapshot{});
+  EXPECT_TRUE(filtersSent(*t).empty()) << "a snapshot sends nothing";
   t->deliver(simtest::simWelcome());
   floor.ex.runReady();
+  const auto sent = filtersSent(*t);
+  ASSERT_FALSE(sent.empty());
+  const size_t afterWelcome = sent.size();
   session->onSnapshot(SimWorldSnapshot{});
-  session->onSnapshot(SimWorldSnapshot{});
-  EXPECT_EQ(filtersSent(*t), 2);
+  EXPECT_EQ(filtersSent(*t).size(), afterWelcome);
+
+  sync.reset();
+  t->deliver(simtest::simWelcome());
+  floor.ex.runReady();
+  EXPECT_EQ(filtersSent(*t).size(), afterWelcome) << "a removed hub answers no welcome";
+  EXPECT_FALSE(session->savedPreferenceIntents);
 }
 
 

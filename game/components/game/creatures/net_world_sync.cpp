@@ -26,16 +26,16 @@ bool netPoseFinite(const NetPose& p) {
 // A session hook this hub installed: it knows its owner, so removal puts the
 // earlier hook back only while the session still holds this one (a newer
 // world's hook stays).
-template <class... Args>
+template <class R, class... Args>
 struct HubHook {
   const NetWorldSync* owner;
-  std::function<void(Args...)> run;
-  void operator()(Args... args) const { run(args...); }
+  std::function<R(Args...)> run;
+  R operator()(Args... args) const { return run(args...); }
 };
 
-template <class... Args>
-void restoreHook(std::function<void(Args...)>& slot, std::function<void(Args...)>& prior, const NetWorldSync* owner) {
-  const auto* mine = slot.template target<HubHook<Args...>>();
+template <class R, class... Args>
+void restoreHook(std::function<R(Args...)>& slot, std::function<R(Args...)>& prior, const NetWorldSync* owner) {
+  const auto* mine = slot.template target<HubHook<R, Args...>>();
   if (mine && mine->owner == owner) slot = std::move(prior);
   prior = nullptr;
 }
@@ -99,15 +99,15 @@ void NetWorldSync::load() {
   if (!session) return;
   std::weak_ptr<bool> alive = _alive;
   _priorEvents = session->onEvents;
-  session->onEvents = HubHook<const std::vector<SimEventPtr>&>{this, [this, alive](const std::vector<SimEventPtr>& events) {
+  session->onEvents = HubHook<void, const std::vector<SimEventPtr>&>{this, [this, alive](const std::vector<SimEventPtr>& events) {
     if (!alive.expired() && _loaded) onEventBatch(events);
   }};
   _priorSnapshot = session->onSnapshot;
-  session->onSnapshot = HubHook<const SimWorldSnapshot&>{this, [this, alive](const SimWorldSnapshot& s) {
+  session->onSnapshot = HubHook<void, const SimWorldSnapshot&>{this, [this, alive](const SimWorldSnapshot& s) {
     if (!alive.expired() && _loaded) onSimSnapshot(s);
   }};
   _priorPose = session->onPose;
-  session->onPose = HubHook<const boost::json::object&>{this, [this, alive](const boost::json::object& json) {
+  session->onPose = HubHook<void, const boost::json::object&>{this, [this, alive](const boost::json::object& json) {
     if (alive.expired() || !_loaded) return;
     try {
       NetPose pose = NetPose::fromJson(json);
@@ -118,12 +118,27 @@ void NetWorldSync::load() {
       std::cerr << "sim_pose refused: " << e.what() << "\n";
     }
   }};
+  // A new world (or the same after a drop) starts without the player's
+  // filter: it goes with the ready message of each welcome.
+  _priorPreferences = session->savedPreferenceIntents;
+  session->savedPreferenceIntents =
+      HubHook<std::vector<SimIntentPtr>, const std::string&>{this, [this, alive](const std::string& actorId) {
+        std::vector<SimIntentPtr> out;
+        if (alive.expired() || !_loaded || !_ports.lootFilter) return out;
+        const std::optional<LootFilterConfig> filter = _ports.lootFilter();
+        if (!filter) return out;
+        SetLootFilterIntent intent;
+        intent.actorId = actorId;
+        intent.filter = *filter;
+        out.push_back(makeIntent(std::move(intent)));
+        return out;
+      }};
   _priorSpellFx = session->onSpellFx;
-  session->onSpellFx = HubHook<const NetSpellFx&>{this, [this, alive](const NetSpellFx& fx) {
+  session->onSpellFx = HubHook<void, const NetSpellFx&>{this, [this, alive](const NetSpellFx& fx) {
     if (!alive.expired() && _loaded) onSpellFx(fx);
   }};
   _priorDisconnected = session->onDisconnected;
-  session->onDisconnected = HubHook<>{this, [this, alive, prior = _priorDisconnected] {
+  session->onDisconnected = HubHook<void>{this, [this, alive, prior = _priorDisconnected] {
     // The hook found here runs whatever this one's part does, a throw too.
     struct RunPrior {
       const std::function<void()>& fn;
@@ -147,6 +162,7 @@ void NetWorldSync::remove() {
     restoreHook(s->onSnapshot, _priorSnapshot, this);
     restoreHook(s->onPose, _priorPose, this);
     restoreHook(s->onSpellFx, _priorSpellFx, this);
+    restoreHook(s->savedPreferenceIntents, _priorPreferences, this);
     restoreHook(s->onDisconnected, _priorDisconnected, this);
     if (_listener) s->changes().removeListener(*_listener);
     _listener.reset();
@@ -191,23 +207,7 @@ void NetWorldSync::onEventBatch(const std::vector<SimEventPtr>& events) {
   if (_runtime) _runtime->reconcile(events);
 }
 
-// A new world (or the same after a drop) starts without the player's
-// filter: it is sent once per welcome, with that welcome's first snapshot.
-void NetWorldSync::publishLootFilterOnce() {
-  if (!connected() || !_ports.lootFilter || !_runtime) return;
-  const int64_t welcome = _ports.session->welcomeCount;
-  if (_lootFilterWelcome == welcome) return;
-  _lootFilterWelcome = welcome;
-  const std::optional<LootFilterConfig> filter = _ports.lootFilter();
-  if (!filter) return;
-  SetLootFilterIntent intent;
-  intent.actorId = "local";
-  intent.filter = *filter;
-  _runtime->submitIntent(makeIntent(std::move(intent)));
-}
-
 void NetWorldSync::onSimSnapshot(const SimWorldSnapshot& snapshot) {
-  publishLootFilterOnce();
   std::optional<std::string_view> reason;
   if (snapshot.snapshotReason) reason = *snapshot.snapshotReason;
   if (!replication_delta::snapshotReasonAppliesToGameplay(reason)) return;

@@ -84,7 +84,7 @@ struct NetWorldSyncPorts {
   // A player's extraction stance went on or off (the drain sparkles' state).
   std::function<void(const std::string& actorId, bool on)> noteRemoteExtraction;
   // The player's ground loot filter (none: never set); a world learns it
-  // once after each welcome.
+  // with the ready message of each welcome.
   std::function<std::optional<LootFilterConfig>()> lootFilter;
   // A refreshed interest window: while a world session is active the ground
   // loot parked for floors outside it (the projection's and the world's own)
@@ -208,14 +208,12 @@ class NetWorldSync {
   bool wasConnected = false;
 
  private:
-  void publishLootFilterOnce();
   void requestFloorInterestForLocalMap();
   void pruneStaleFloorProjections();
   std::set<int64_t> _interestFloorIds;
   std::optional<int64_t> _reconcileFloorId;
   // The floor this change already asked the interest of: one request per change.
   std::optional<int64_t> _interestAskedFor;
-  std::optional<int64_t> _lootFilterWelcome;
   bool connected() const;
   bool sessionActive() const;
   std::optional<std::string> sessionActorId() const;
@@ -262,6 +260,7 @@ class NetWorldSync {
   std::function<void(const SimWorldSnapshot&)> _priorSnapshot;
   std::function<void(const boost::json::object&)> _priorPose;
   std::function<void()> _priorDisconnected;
+  std::function<std::vector<SimIntentPtr>(const std::string&)> _priorPreferences;
   std::optional<engine::ui::ListenerId> _listener;
   std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };

@@ -197,6 +197,8 @@ class Character : public Creature, public CharacterCombat, public engine::e2d::K
   double fightStatusRemainingSeconds = 0;
   double chaseRepathSeconds = 0;
   double glowPhase() const { return _glowPhase; }
+  // One draw in [0, 1) of the hero's own dice (its damage and gem rolls).
+  double nextRandomDraw() { return _rng.nextDouble(); }
   // ---- outcome mode: the hero settles hits, mana and loot only without a
   // simulation (no intent submitter on the world manager)
   bool clientAppliesLocalCombatOutcome() const { return !_hasSubmitter(); }

@@ -35,6 +35,7 @@ void Character::beginDeath(Creature* /*killer*/) {
   setPriority(-10);
   _pushLight();
   playerDeath().markDead();
+  notifyEquipmentUI();
   if (onDeath) onDeath();
 }
 

@@ -358,6 +358,10 @@ void SoloWorld::tickBridge(double dt) {
     _marketRequestsSaved = _bridge->world().marketplaceRequests();
     persistSave();
   }
+  if (_deathUnsaved && _bootstrapped) {
+    _deathUnsaved = false;
+    persistSave();
+  }
   if (_bridge && _bootstrapped) _bridge->tick(dt);
   logRestTile();
 }

@@ -503,6 +503,7 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   // The last rest line's floor, tile, gold, bag count, experience and hit points.
   std::optional<std::array<int64_t, 7>> _lastRest;
   int64_t _marketRequestsSaved = 0;  // the market requests the last save followed
+  bool _deathUnsaved = false;         // the hero died since the last world step
   bool _veiled = false;
   bool _bootstrapped = false;
   std::vector<std::string> _shownCityNpcs;

@@ -9,6 +9,7 @@
 #include "components/ui/game_ui_settings.h"
 #include "sim/protocol/event_social.h"
 #include "components/game/sfx/daylight/daylight.h"
+#include "platform/ui/ui_root.h"
 
 #include <boost/json/parse.hpp>
 #include <boost/json/value.hpp>
@@ -183,6 +184,10 @@ CharacterPorts SoloWorld::heroPorts() {
       for (NetPlayerProxy* proxy : _presence->proxies()) _remotePeers.push_back(proxy->sharedProxy());
     return _remotePeers;
   };
+  // A focused text field anywhere on the screen keeps the walk keys for typing.
+  p.textFieldFocused = [] { return engine::ui::isTextInputFocused(); };
+  // A hit, a channel or a target change the panels show redraws them.
+  p.notifyEquipmentUI = [] { equipmentStateManager().notifyUI(); };
   p.hotbarPress = [this](int64_t slot, std::function<bool()>) {
     if (slot < 0 || slot >= int64_t(actionBar.size()) || !actionBar[size_t(slot)] || !_spells) return;
     _spells->cast(*actionBar[size_t(slot)]);
@@ -228,6 +233,19 @@ void SoloWorld::wireHero() {
     i->actorId = "local";
     if (_runtime) _runtime->submitIntent(i);
     return true;
+  };
+  // Online, a shield switch asks the world for the combat state it now
+  // counts (solo answers nothing: the session is not connected).
+  _hero->onMagicShieldChanged = [this] {
+    if (_presence && _presence->publisher.requestCombatState) _presence->publisher.requestCombatState();
+  };
+  // A local death: the others see the fall now, not at the next beat. Where
+  // this world runs the simulation, what the death cost is written at the
+  // next world step, once the step's events (lost experience and gold, the
+  // marker) are on the hero, so quitting right after dying never undoes it.
+  _hero->onDeath = [this] {
+    if (_presence) _presence->publishSimPoseNow();
+    if (isSimAuthority()) _deathUnsaved = true;
   };
   _hero->onFloorStep = [this](int64_t x, int64_t y) {
     if (_presence) _presence->publishStepPose();

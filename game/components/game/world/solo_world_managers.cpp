@@ -195,6 +195,9 @@ SoloWorld::~SoloWorld() {
   // The hero and the world manager hold hooks into this object.
   if (_hero) {
     _hero->onFloorStep = nullptr;
+    _hero->onDeath = nullptr;
+    _hero->onMagicShieldChanged = nullptr;
+    _hero->onStealthEnded = nullptr;
     _hero->visibleWorld = nullptr;
     _hero->ports = CharacterPorts{};
   }
@@ -318,6 +321,8 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
   // A spell that is ready again pings, as the bar's own cues sound.
   _spells->ui.playUiSound = [](const std::string& cue) { GameSfx::ui(cue); };
   _hero->ports.spells = _spells.get();
+  // Stalk's and night dash's cooldowns run from the moment the stealth ends.
+  _hero->onStealthEnded = [s = _spells.get()](int64_t spellId) { Spells::startCooldownAfterStealthEnded(*s, spellId); };
   // A magic wall rune used from the bag or the bar aims the wall.
   EquipmentStateManager::Ports& runes = equipmentStateManager().ports;
   runes.useMagicWallRune = [s = _spells.get()](int64_t runeClassId) {

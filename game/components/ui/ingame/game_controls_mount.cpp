@@ -56,6 +56,10 @@
 #include "components/ui/shell_services.h"
 #include "components/game/map/world_manager.h"
 #include "sim/items/ground_loot.h"
+#include "sim/items/bag_rules.h"
+#include "sim/quests/lore_catalog.h"
+#include "core/world_sim_log.h"
+#include "components/ui/ingame/arena_panel.h"
 #include "sim/protocol/intent_movement.h"
 #include "sim/protocol/intent_social.h"
 #include "sim/social/content_filter.h"
@@ -135,6 +139,24 @@ void GameControlsMount::_bindEquipment() {
   eq.ports.banner = [](const std::string& text, std::chrono::milliseconds d) {
     gameBannerState().show(text, std::chrono::duration_cast<engine::Duration>(d));
   };
+  // Intents go as the world knows the hero: the server's actor id while
+  // connected, else "local".
+  eq.ports.actorId = [p]() -> std::optional<std::string> {
+    if (GameWorldSimBridge* b = p->world.bridge()) return b->actorIdForLocal();
+    return std::nullopt;
+  };
+  // No potion in a running arena match, nor on the arena's own ground.
+  eq.ports.arenaBlocksPotions = [p] {
+    Character* h = p->hero();
+    if (!h) return false;
+    const auto& left = arenaTimerState().remainingSeconds;
+    return !items::ItemUseGate::healingAllowed(h->viewedFloorId().value_or(-1), h->gridPosition.x(),
+                                               h->gridPosition.y(), left && *left > 0);
+  };
+  // A gem used where no simulation answers rolls with the hero's own dice.
+  eq.ports.draw = [p] { return p->hero() ? p->hero()->nextRandomDraw() : 0.0; };
+  // A heartborn chart in the bag is read by a tap.
+  eq.ports.isHeartbornChart = [](int64_t classId) { return HeartbornCatalog::isChartItem(classId); };
   // A pattern in the bag is read by a tap (the forge learns it); one known
   // already is kept with a banner.
   eq.ports.isForgeRecipe = [](int64_t id) { return ForgeCrafting::isRecipeItem(id); };
@@ -181,6 +203,8 @@ void GameControlsMount::_wireActionBar() {
     return p->spells() ? Spells::castDiagnostics(*p->spells(), id, "action bar") : std::string();
   };
   b.isOnCooldown = [](int64_t id) { return Spells::isOnCooldown(id); };
+  // A held slot does not try a light spell the Zorer Iziru darkness blocks.
+  b.isBlockedOnFloor = [p](int64_t id) { return p->spells() && Spells::isBlockedOnFloor(*p->spells(), id); };
   b.canAfford = [p](int64_t id) {
     const SpellDef* d = gameBarSpell(id);
     return d && p->hero() && p->hero()->mana >= Spells::manaCostFor(p->spells(), *d);
@@ -193,6 +217,10 @@ void GameControlsMount::_wireActionBar() {
   b.potionCooldownRemaining = [] { return potionCooldown().remaining; };
   b.banner = [](const std::string& text) { gameBannerState().show(text); };
   b.uiSound = [](const std::string& cue) { GameSfx::ui(cue); };
+  // A refusal with no text for the player goes to the console, a burst of
+  // them at most forty lines a second.
+  b.debugLine = [console = std::make_shared<ThrottledConsoleSink>(WorldSimLog::writeToStderr)](
+                    const std::string& line) { (*console)(line); };
   b.submitIntent = actionBarIntentHook(p->runtime());
   // Every edit is written under the character at once, so a killed game
   // keeps it even before the next autosave.
@@ -648,6 +676,10 @@ GameControlsMount::~GameControlsMount() {
   gameUiSettings().presentLootFilter = nullptr;
   auto& eq = equipmentStateManager();
   eq.ports.banner = nullptr;
+  eq.ports.actorId = nullptr;
+  eq.ports.arenaBlocksPotions = nullptr;
+  eq.ports.draw = nullptr;
+  eq.ports.isHeartbornChart = nullptr;
   eq.ports.isForgeRecipe = nullptr;
   eq.ports.knowsForgeRecipe = nullptr;
   eq.ports.openHotbarBind = nullptr;
