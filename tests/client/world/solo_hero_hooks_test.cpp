@@ -2,11 +2,12 @@
 // wire them, played over the real bundle: a death is written at once, a
 // stealth's cooldown starts when it ends, a potion waits out an arena match,
 // a heartborn chart is read from the bag and seasonal spawn nodes follow the
-// calendar.
+// calendar, and a held light spell keeps quiet in the darkness.
 #include "solo_run.h"
 
 #include "components/game/spells/spell_cooldowns.h"
 #include "components/game/player/character_spells.h"
+#include "components/ui/controls/action_bar_state.h"
 #include "components/ui/ingame/arena_panel.h"
 #include "components/ui/ingame/game_controls_mount.h"
 #include "components/ui/shell_services.h"
@@ -110,6 +111,33 @@ TEST(SoloHeroHooks, APotionWaitsOutAnArenaMatch) {
   r.frames(1);
   r.key('r', false);
   EXPECT_TRUE(r.until([&] { return bagCount(hero, kHealthPotion) == 1; }, 30)) << "the match is over: it drinks";
+}
+
+// In the Zorer Iziru darkness a held slot does not try a light spell (no
+// banner every beat); a tap on it still says why it fails.
+TEST(SoloHeroHooks, AHeldLightSpellStaysQuietInTheDarkness) {
+  ControlledRun run;
+  SoloRun& r = run.r;
+  if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+  ASSERT_TRUE(r.solo().bootstrapped());
+  constexpr int64_t kDarkFloor = 104;
+  const DungeonFloor* dark = DungeonFloors::byId(kDarkFloor);
+  ASSERT_TRUE(dark) << "the bundle has the Zorer Iziru floor";
+  r.session->world->travel().changeFloor(kDarkFloor, dark->startX, dark->startY).onComplete([] {});
+  ASSERT_TRUE(r.until([&] { return r.solo().floorId() == kDarkFloor && !r.session->world->floorChangeInFlight(); },
+                      2400));
+  ActionBarState& bar = actionBarState();
+  bar.bindItem(spell_ids::kWeakLight, 2);
+  const std::string kDarkness = "Light spells do not work in the Zorer Iziru darkness.";
+  auto told = [&] {
+    const auto& b = r.solo().banners();
+    return std::count(b.begin(), b.end(), kDarkness) + (gameBannerState().message() == kDarkness ? 1 : 0);
+  };
+  const auto before = told();
+  EXPECT_FALSE(bar.autoCastSlot(2));
+  EXPECT_EQ(told(), before) << "a held slot refuses silently";
+  EXPECT_FALSE(bar.activateSlot(2));
+  EXPECT_GT(told(), before) << "a tap says why";
 }
 
 // A chart of the heartborn catalogue is read, not equipped, when used from
