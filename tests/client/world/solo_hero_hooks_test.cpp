@@ -34,17 +34,20 @@ int64_t bagCount(Character& hero, int64_t classId) {
 }
 
 // The world with its controls mounted, as the game screen plays it.
-struct ControlledRun {
-  SoloRun r;
-  std::unique_ptr<GameControlsMount> controls;
-  ControlledRun() {
-    if (r.bundle) controls = std::make_unique<GameControlsMount>(r.solo(), noKeysHeld);
+class SoloHeroControls : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+    ASSERT_TRUE(r.solo().bootstrapped());
+    controls = std::make_unique<GameControlsMount>(r.solo(), noKeysHeld);
   }
-  ~ControlledRun() {
+  void TearDown() override {
     controls.reset();
     potionCooldown() = ItemCooldown{};
     arenaTimerState().clear();
   }
+  SoloRun r;
+  std::unique_ptr<GameControlsMount> controls;
 };
 
 TEST(SoloHeroHooks, ADeathIsWrittenAtTheNextWorldStep) {
@@ -89,11 +92,7 @@ TEST(SoloHeroHooks, AStealthsCooldownStartsWhenItEnds) {
   Spells::resetAllCooldowns(ui);
 }
 
-TEST(SoloHeroHooks, APotionWaitsOutAnArenaMatch) {
-  ControlledRun run;
-  SoloRun& r = run.r;
-  if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
-  ASSERT_TRUE(r.solo().bootstrapped());
+TEST_F(SoloHeroControls, APotionWaitsOutAnArenaMatch) {
   Character& hero = r.hero();
   constexpr int64_t kHealthPotion = 289;
   ItemFactory::Options two;
@@ -115,11 +114,7 @@ TEST(SoloHeroHooks, APotionWaitsOutAnArenaMatch) {
 
 // In the Zorer Iziru darkness a held slot does not try a light spell (no
 // banner every beat); a tap on it still says why it fails.
-TEST(SoloHeroHooks, AHeldLightSpellStaysQuietInTheDarkness) {
-  ControlledRun run;
-  SoloRun& r = run.r;
-  if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
-  ASSERT_TRUE(r.solo().bootstrapped());
+TEST_F(SoloHeroControls, AHeldLightSpellStaysQuietInTheDarkness) {
   constexpr int64_t kDarkFloor = 104;
   const DungeonFloor* dark = DungeonFloors::byId(kDarkFloor);
   ASSERT_TRUE(dark) << "the bundle has the Zorer Iziru floor";
@@ -142,11 +137,7 @@ TEST(SoloHeroHooks, AHeldLightSpellStaysQuietInTheDarkness) {
 
 // A chart of the heartborn catalogue is read, not equipped, when used from
 // the bag: the world is asked to read it.
-TEST(SoloHeroHooks, AHeartbornChartIsReadFromTheBag) {
-  ControlledRun run;
-  SoloRun& r = run.r;
-  if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
-  ASSERT_TRUE(r.solo().bootstrapped());
+TEST_F(SoloHeroControls, AHeartbornChartIsReadFromTheBag) {
   constexpr int64_t kChart = 8536;
   struct RestoreLore {
     std::string shipped;
