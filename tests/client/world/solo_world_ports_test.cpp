@@ -9,13 +9,27 @@
 #include "components/game/creatures/creature_effects.h"
 #include "components/game/creatures/net_world_sync.h"
 #include "components/game/creatures/remote_player_sim.h"
+#include "components/game/effects/buff_effects.h"
+#include "components/game/effects/rebirth_effect.h"
+#include "components/ui/controls/action_bar_state.h"
+#include "components/game/effects/buff_effects.h"
+#include "components/game/effects/rebirth_effect.h"
+#include "components/ui/controls/action_bar_state.h"
 #include "components/game/map/path_finder.h"
 #include "components/game/world/dungeon_instance.h"
 #include "components/game/world/floor_sim.h"
 #include "components/game/world/instance_boss_exit.h"
 #include "components/game/world/my_world.h"
 #include "components/game/world/travel_fixtures.h"
+#include "sim/protocol/event_build.h"
+#include "sim/protocol/event_combat.h"
+#include "sim/protocol/event_build.h"
+#include "sim/protocol/event_combat.h"
 #include "sim/protocol/event_instance.h"
+#include "sim/protocol/event_items.h"
+#include "sim/protocol/event_social.h"
+#include "sim/protocol/event_items.h"
+#include "sim/protocol/event_social.h"
 #include "net/client/sim_session.h"
 #include "sim/protocol/event_presence.h"
 #include "sim/protocol/intent_quest.h"
@@ -211,6 +225,67 @@ TEST(SoloWorldPorts, AMonsterHitOnAnotherPlayerHurtsItsCounterpart) {
   r.solo().creatureManager()->dealDamage(*other, 30, rat.get());
   EXPECT_LT(other->hitPoints, before);
   r.solo().creatureManager()->removeCreature(*other);
+}
+
+// What the world's events ask of the screen: the bar redraws after a
+// cooldown reset, a hunter asleep in its offline hunt sleeps over its
+// nameplate, a rebirth's holy light shows where the player stands, and a
+// gem's bloom plays on the hero, once.
+TEST(SoloWorldPorts, TheWorldsEventsReachTheScreen) {
+  SoloRun r;
+  if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+  // The bar's listeners hear after the frame is drawn; an effect joins the
+  // scene at the next frame.
+  auto apply = [&](const SimEventPtr& e) {
+    r.solo().bridge()->applyEvents({e});
+    r.frames(1);
+    r.ex.runPostFrameCallbacks(engine::Duration(0));
+  };
+  // Effects go to the combat effects layer (the manager itself without one).
+  auto childrenOf = [&]<class T>(T*) {
+    size_t n = 0;
+    const CreatureManager& m = *r.solo().creatureManager();
+    const engine::e2d::Component* holder = m.combatFxLayer ? m.combatFxLayer : &m;
+    for (const auto& c : holder->children())
+      if (dynamic_cast<T*>(c.get()) && !c->isRemoving()) ++n;
+    return n;
+  };
+
+  int barNotices = 0;
+  const auto listening = actionBarState().notifier.addListener([&] { ++barNotices; });
+  auto reset = std::make_shared<SpellCooldownsResetEvent>();
+  reset->actorId = "local";
+  apply(reset);
+  EXPECT_GT(barNotices, 0) << "the bar never heard of the reset";
+  actionBarState().notifier.removeListener(listening);
+
+  auto asleep = std::make_shared<AutoHuntAsleepEvent>();
+  asleep->actorId = "peer-2";
+  asleep->asleep = true;
+  apply(asleep);
+  EXPECT_TRUE(RemoteSleepers::isAsleep("peer-2"));
+  auto awake = std::make_shared<AutoHuntAsleepEvent>(*asleep);
+  awake->asleep = false;
+  apply(awake);
+  EXPECT_FALSE(RemoteSleepers::isAsleep("peer-2"));
+
+  const size_t lightsBefore = childrenOf(static_cast<RebirthHolyEffect*>(nullptr));
+  auto reborn = std::make_shared<ReincarnationEvent>();
+  reborn->actorId = "vp-1";
+  reborn->floorId = reborn->fromFloorId = r.solo().floorId();
+  reborn->tileX = reborn->fromTileX = r.tile().x + 1;
+  reborn->tileY = reborn->fromTileY = r.tile().y;
+  apply(reborn);
+  EXPECT_EQ(childrenOf(static_cast<RebirthHolyEffect*>(nullptr)), lightsBefore + 1);
+
+  const size_t bloomsBefore = childrenOf(static_cast<PotionEffect*>(nullptr));
+  auto enhanced = std::make_shared<ItemEnhancedEvent>();
+  enhanced->actorId = "local";
+  enhanced->gemKind = "ruby";
+  enhanced->success = true;
+  enhanced->itemClassId = 8700;
+  apply(enhanced);
+  EXPECT_EQ(childrenOf(static_cast<PotionEffect*>(nullptr)), bloomsBefore + 1) << "one bloom, not none or two";
 }
 
 // Connected to a world, another player the world knows has its combat
