@@ -7,6 +7,7 @@
 #include "solo_run.h"
 
 #include "components/game/creatures/creature_effects.h"
+#include "components/game/creatures/net_presence_layer.h"
 #include "components/game/creatures/net_world_sync.h"
 #include "components/game/creatures/remote_player_sim.h"
 #include "components/game/effects/buff_effects.h"
@@ -33,6 +34,7 @@
 #include "net/client/sim_session.h"
 #include "sim/protocol/event_presence.h"
 #include "sim/protocol/intent_quest.h"
+#include "sim/monsters/spawn_nodes.h"
 #include "sim/protocol/story_flags.h"
 #include "sim/respawn_destinations.h"
 #include "utils/app_visibility.h"
@@ -202,6 +204,53 @@ TEST(SoloWorldPorts, AFloorPreparedOffViewSpawnsOnItsOwnWalls) {
   EXPECT_GT(spawned, 0u) << "floor " << otherId << " got no monsters";
   EXPECT_FALSE(r.solo().creatureManager()->navigation.floorId) << "the navigation stayed bound";
   EXPECT_EQ(r.solo().worldManager()->getObstaclesLayer(), shownWalls);
+}
+
+// A floor left meanwhile never fills right round another player still on
+// it: the first run shows where a monster of the floor comes; with another
+// player standing there, the second leaves that player's tiles clear.
+TEST(SoloWorldPorts, AFloorPreparedOffViewLeavesAnotherPlayerThereRoom) {
+  std::optional<TileXY> monsterTile;
+  int64_t floorId = 0;
+  for (const bool withPlayer : {false, true}) {
+    SCOPED_TRACE(withPlayer ? "another player there" : "nobody there");
+    SoloRun r;
+    if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+    if (!withPlayer) {
+      for (const DungeonFloor& f : DungeonFloors::floors())
+        if (f.id < 0 && f.id >= -999 && !f.zones.empty() && !r.solo().floorSim()->spawned(f.id)) {
+          floorId = f.id;
+          break;
+        }
+      ASSERT_NE(floorId, 0) << "no hunting floor below ground";
+    } else {
+      ASSERT_TRUE(monsterTile);
+      NetPose pose;
+      pose.peerId = "vp-9";
+      pose.name = "Ilse";
+      pose.floorId = floorId;
+      pose.x = double(monsterTile->x) * 16;
+      pose.y = double(monsterTile->y) * 16;
+      pose.hp = pose.maxHp = 100;
+      r.solo().netPresence()->applySimActorPose(pose, true);
+    }
+    auto prepared = r.solo().floorSim()->ensureFloorSim(floorId);
+    ASSERT_TRUE(r.until([&] { return prepared.isReady(); }, 2400));
+    prepared.get();
+    size_t spawned = 0;
+    for (const auto& c : r.solo().creatureManager()->members()) {
+      if (c->kind() != CreatureKind::monster || c->simulationFloorId() != floorId) continue;
+      ++spawned;
+      const TileXY at{c->gridPosition.x(), c->gridPosition.y()};
+      if (!withPlayer && !monsterTile) monsterTile = at;
+      if (withPlayer) {
+        EXPECT_GT(std::max(std::abs(at.x - monsterTile->x), std::abs(at.y - monsterTile->y)),
+                  spawn_node_rules::kWildSpawnClearance)
+            << "a monster came at " << at.x << "," << at.y << " beside the other player";
+      }
+    }
+    EXPECT_GT(spawned, 0u);
+  }
 }
 
 // A monster of this world that hits another player hurts that player's
