@@ -1,8 +1,9 @@
-// The creature, travel and floor ports as the solo world wires them: each
-// test plays the composed world over the real bundle and looks at what the
-// player meets (the hero walking to a talking creature, the place a death
-// sends the hero home to, the floor a creature is spawned on, a remote
-// player's hit points).
+// The creature, travel, floor and bridge ports as the solo world wires
+// them: each test plays the composed world over the real bundle and looks at
+// what the player meets (the hero walking to a talking creature, effects of
+// a hidden window, the town a death or a closed dungeon sends the hero to,
+// the monsters of a floor filled off view, another player's hit points and
+// counterpart, and what the world's events put on the screen).
 
 #include "solo_run.h"
 
