@@ -18,6 +18,7 @@
 #include "save/server_character_summary.h"
 #include "save/sqlite_sheet_store.h"
 #include "sim/server/account_auth.h"
+#include "components/game/creatures/monster.h"
 #include "wiring/world_composition.h"
 
 using namespace vorthune;
@@ -108,6 +109,25 @@ class WiringOnline : public ::testing::Test {
 TEST_F(WiringOnline, EveryPortIsSetOrListed) {
   ASSERT_TRUE(simSession().actorId) << "the world never welcomed the character";
   EXPECT_TRUE(wiring::everyPortWired(onlineWorld->walk(), "online"));
+}
+
+// Online the hero's actor is the world's name for it: a summon the world
+// says is that actor's is the hero's own, another player's is not.
+TEST_F(WiringOnline, TheHerosSummonsAreItsOwnUnderItsWorldName) {
+  const std::optional<std::string> actor = simSession().actorId;
+  ASSERT_TRUE(actor) << "the world never welcomed the character";
+  CreatureManager& creatures = *onlineWorld->session->solo->creatureManager();
+  EXPECT_EQ(creatures.localActorId(), *actor);
+  auto summon = [&](const std::string& owner) {
+    Monster::Stats stats;
+    stats.displayName = "Bone Hound";
+    stats.maxHitPoints = 40;
+    stats.disposition.ownerActorId = owner;
+    stats.disposition.summonId = "s-1";
+    return std::make_shared<Monster>(stats, &creatures, 1001, onlineWorld->session->solo->worldManager(), 101, 107);
+  };
+  EXPECT_TRUE(creatures.isLocalOwnedSummon(*summon(*actor)));
+  EXPECT_FALSE(creatures.isLocalOwnedSummon(*summon("someone-else")));
 }
 
 }  // namespace

@@ -44,4 +44,19 @@ TEST_F(WiringSolo, AWireTakenOutFails) {
   EXPECT_EQ(v.unlisted, std::vector<std::string>{"CharacterPorts.banner"});
 }
 
+// An interface method the world's class leaves to its default is an empty
+// port: of a class that overrides one method, only that one is set.
+struct OneOverride final : BridgeUi {
+  void addSensedLore(const std::vector<std::string>&) override {}
+};
+TEST_F(WiringSolo, AnInterfaceMethodLeftToItsDefaultIsAnEmptyPort) {
+  std::vector<BridgeOverride> rows;
+  bridgeUiOverrides<OneOverride>("BridgeUi", rows);
+  std::vector<std::string> set;
+  for (const BridgeOverride& r : rows)
+    if (r.overridden) set.push_back(r.path);
+  EXPECT_EQ(set, std::vector<std::string>{"BridgeUi.addSensedLore"});
+  EXPECT_GT(rows.size(), 50u);
+}
+
 }  // namespace

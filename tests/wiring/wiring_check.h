@@ -32,6 +32,12 @@ class Walk {
     std::erase_if(_states, [&](const PortState& s) { return s.path.starts_with(std::string(name) + "."); });
     add(record, name);
   }
+  // Methods of an interface a class of the composition may override, each
+  // walked as a port that is set when it is overridden.
+  template <class Row>
+  void addOverrides(const std::vector<Row>& rows) {
+    for (const Row& r : rows) _states.push_back({r.path, r.overridden});
+  }
   const std::vector<PortState>& states() const { return _states; }
 
  private:

@@ -120,6 +120,13 @@ class WorldComposition {
     w.add(*world.creatureManager(), "CreatureManager");
     w.add(world.fixtures()->ports(), "TravelFixtures::Ports");
     w.add(world.floorSim()->ports(), "ClientFloorSim::Ports");
+    w.addOverrides(SoloWorld::bridgeOverrides());
+    // The lighting layers keep their ports to themselves; each shows them.
+    if (world.enhancedLighting()) w.add(world.enhancedLighting()->ports(), "EnhancedLightingPorts");
+    if (world.caveFog()) w.add(world.caveFog()->ports(), "CaveFogPorts");
+    if (world.caveLight()) w.add(world.caveLight()->ports(), "CaveLightPorts");
+    if (world.daylight()) w.add(world.daylight()->ports(), "DaylightLayer.DaylightPorts");
+    if (world.daylightGround()) w.add(world.daylightGround()->ports(), "DaylightGroundLayer.DaylightPorts");
     if (world.netWorldSync()) w.add(world.netWorldSync()->ports(), "NetWorldSyncPorts");
     w.add(equipmentStateManager().ports, "EquipmentStateManager::Ports");
     w.add(actionBarState().ports, "ActionBarPorts");

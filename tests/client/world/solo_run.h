@@ -50,6 +50,7 @@
 #include "components/ui/ingame/npc_service_card.h"
 #include "components/ui/game_ui_settings.h"
 #include "imports/asset_source.h"
+#include "net/client/sim_session.h"
 #include "components/catalogs/dungeon_floors.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/frame_digest.h"
@@ -68,6 +69,11 @@ namespace fs = std::filesystem;
 namespace solo_world_test {
 
 inline int runs = 0;
+
+// A session that says it is connected to a world server and sends nothing.
+struct HeldOpenSession : SimSession {
+  bool isConnected() const override { return true; }
+};
 
 // One visit to the world on a virtual clock, with its own settings file.
 struct SoloRun {

@@ -21,6 +21,7 @@
 #include "sim/protocol/event_social.h"
 #include "sim/protocol/event_world.h"
 
+using solo_world_test::HeldOpenSession;
 using solo_world_test::SoloRun;
 
 namespace {
@@ -262,13 +263,6 @@ TEST(SoloWorldHooks, TheShopRefreshesTheWalletItShows) {
   r.frames(2);
   EXPECT_EQ(shop.vyreCoins(), 0) << "a signed-out account holds no coins";
 }
-
-namespace {
-// A session that says it is connected to a world server and sends nothing.
-struct HeldOpenSession : SimSession {
-  bool isConnected() const override { return true; }
-};
-}  // namespace
 
 // Connected to a world server, an opening it reports is built here from its
 // record: the party's instance with the server's floors, and the city portal

@@ -202,6 +202,9 @@ class EnhancedLightingLayer : public engine::e2d::Component {
   // at least 60 % at every level.
   static double ambientRate(const BiomeLightMood& mood, int level);
 
+  // What the world wired in (the wiring check walks it).
+  const EnhancedLightingPorts& ports() const { return _ports; }
+
   FrameWatchdog watchdog;
 
  private:

@@ -171,15 +171,18 @@ class WorldManager : public engine::e2d::Component {
   // The one door for this world's intents; none while no world is loaded
   // (client monsters then run their own behaviour).
   std::shared_ptr<const ClientRuntime> clientRuntime;
-  std::function<void()> refreshWallet;
+  // The in-game wallet is refreshed through the bridge (the shop panel's
+  // `refreshWallet`, the shell's `walletRefresher`), and an instance's close
+  // and boss kill reach the world through the bridge's hooks: none of them
+  // has a hook here.
+  // Makes sure another player has its combat counterpart before it is
+  // targeted (the replication's; nothing while offline).
   std::function<void(const std::string& remoteActorId)> ensureRemoteSim;
   std::function<void(int64_t floorId, int64_t x, int64_t y)> publishSimTravel;
   std::function<void(int64_t floorId, int64_t fromX, int64_t fromY, int64_t dx, int64_t dy, double speed,
                      int64_t issue)>
       publishSimMoveStart;
   std::function<bool()> simInputBlocked;
-  std::function<void(const std::string& instanceId)> onSimInstanceClosed;
-  std::function<void()> onSimInstanceBossKilled;
   std::function<void()> refreshTeleportStoneVisuals;
   struct TileEntry {
     int64_t x, y;

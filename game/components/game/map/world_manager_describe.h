@@ -11,8 +11,8 @@ namespace vorthune {
 // Its ports only: the manager is no aggregate, so a new port is added here by hand.
 BOOST_DESCRIBE_STRUCT(WorldManager, (), (
     lootLayerParent, itemFactory, isStairTile, viewFloorId, navFloorId, mapPathOfFloor, dynamicCollisionIndex,
-    localActorIds, clientRuntime, refreshWallet, ensureRemoteSim, publishSimTravel, publishSimMoveStart,
-    simInputBlocked, onSimInstanceClosed, onSimInstanceBossKilled, refreshTeleportStoneVisuals, offerAltairs,
+    localActorIds, clientRuntime, ensureRemoteSim, publishSimTravel, publishSimMoveStart,
+    simInputBlocked, refreshTeleportStoneVisuals, offerAltairs,
     summonAltairs, mapSigns))
 
 }  // namespace vorthune

@@ -97,6 +97,8 @@ class FloorTravel {
   void setFloorId(int64_t id) { _floorId = id; }
   bool floorChangeInFlight() const { return _floorChangeInFlight; }
   bool hasPendingFloorChange() const { return _pending.valid(); }
+  // The change running now, or an invalid future.
+  const engine::Future<void>& pendingFloorChange() const { return _pending; }
   // The presentation task of the last change (for tests and teardown).
   const engine::Future<void>& lastPresentation() const { return _presentation; }
 

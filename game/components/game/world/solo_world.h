@@ -71,6 +71,7 @@ struct ItemSalvagedEvent;
 class GameMap;
 class WorldManager;
 class CreatureManager;
+struct BridgeOverride;
 class MapObstaclesLayer;
 class MapOverlayLayer;
 class YSortedStage;
@@ -238,6 +239,9 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   const FloorKind& floorKind() const { return _floorKind; }
   Sfx* sfx() const { return _sfx.get(); }
   EnhancedLightingLayer* enhancedLighting() const { return _lighting.get(); }
+  // Which methods of the bridge's interfaces this world's classes override
+  // (the wiring check walks them as ports).
+  static std::vector<BridgeOverride> bridgeOverrides();
   std::optional<double> nextDrawStep() const override;
   CaveFogLayer* caveFog() const { return _caveFog.get(); }
   CaveLightLayer* caveLight() const { return _caveLight.get(); }

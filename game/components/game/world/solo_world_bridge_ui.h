@@ -6,6 +6,7 @@
 #include "components/game/appearance/worn_figure_gear.h"
 #include "components/ui/game_ui_settings.h"
 #include "components/ui/social/global_event_mutes.h"
+#include "sim/protocol/event_build.h"
 #include "sim/protocol/event_economy.h"
 #include "sim/protocol/event_quest.h"
 #include "sim/protocol/event_social.h"
@@ -43,6 +44,8 @@
 #include "components/game/map/y_sorted_stage.h"
 #include "components/game/creatures/monster.h"
 #include "components/game/creatures/player_corpse.h"
+#include "components/game/effects/rebirth_effect.h"
+#include "components/game/spells/remote_follow_fx.h"
 #include "components/game/creatures/player_corpse_art.h"
 #include "components/game/spells/spell_taunt_marks.h"
 #include "components/game/world/parked_monsters.h"
@@ -246,6 +249,20 @@ class SoloWorld::SoloUi final : public BridgeUi {
   void resetSpellCooldowns() override {
     if (_w._spells) Spells::resetAllCooldowns(_w._spells->ui);
   }
+  // The bar redraws its cooldowns at once after a cast or a reset.
+  void notifyActionBar() override { actionBarState().notify(); }
+  // A gem's bloom (or its failure) plays on the hero and goes to the others.
+  void playEnhanceGem(const std::string& gemKind, bool success) override {
+    if (_w._hero && _w._spellFx && RemoteFollowFx::showsGemBloom(gemKind))
+      _w.presentHeroMoment(RemoteFollowFx::enhanceKind(gemKind, success));
+  }
+  // A rebirth's holy light where the player left and where it stands now.
+  void presentRebirth(const SimEvent& ev) override {
+    if (_w._creatures && ev.kind() == ReincarnationEvent::kKind)
+      RebirthHolyEffect::present(*_w._creatures, static_cast<const ReincarnationEvent&>(ev));
+  }
+  // A hunter asleep in its offline hunt sleeps over its nameplate.
+  void setRemoteAsleep(const std::string& actorId, bool asleep) override { RemoteSleepers::setAsleep(actorId, asleep); }
   // The mana-rebound passive pushes the enemies off with the push's burst.
   void playEnemyPushBurst() override {
     if (_w._spells) Spells::playEnemyPushBurst(*_w._spells);

@@ -7,7 +7,6 @@
 
 #include "assets/tile_set.h"
 #include "components/game/creatures/creature_manager.h"
-#include "components/game/effects/rebirth_effect.h"
 #include "components/game/effects/teleport_pads.h"
 #include "components/game/sfx/fields/scorching_earth_field.h"
 #include "components/game/sim/game_world_sim_bridge.h"
@@ -62,12 +61,6 @@ void SoloWorld::presentLocalEvents(const std::vector<SimEventPtr>& events) {
         if (auto kind = soloDrinkFollowKind(*e.itemClassId)) presentHeroMoment(*kind);
         break;
       }
-      case ItemEnhancedEvent::kKind: {
-        const auto& e = static_cast<const ItemEnhancedEvent&>(*ev);
-        if (!local(e.actorId) || !RemoteFollowFx::showsGemBloom(e.gemKind)) break;
-        presentHeroMoment(RemoteFollowFx::enhanceKind(e.gemKind, e.success));
-        break;
-      }
       case SpellCastEvent::kKind: {
         const auto& e = static_cast<const SpellCastEvent&>(*ev);
         if (!local(e.actorId) || !e.accepted) break;
@@ -92,9 +85,6 @@ void SoloWorld::presentLocalEvents(const std::vector<SimEventPtr>& events) {
         ScorchingEarthField::maybeSpawnTickBurst(e.damageDealt, floor, _creatures.get(), e.spellId, at);
         break;
       }
-      case ReincarnationEvent::kKind:
-        if (_creatures) RebirthHolyEffect::present(*_creatures, static_cast<const ReincarnationEvent&>(*ev));
-        break;
       default:
         break;
     }

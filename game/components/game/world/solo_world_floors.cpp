@@ -21,6 +21,8 @@
 #include "components/game/creatures/creature_manager.h"
 #include "components/game/creatures/loot_bat.h"
 #include "components/game/creatures/net_world_sync.h"
+#include "components/game/creatures/net_player_proxy.h"
+#include "components/game/creatures/net_presence_layer.h"
 #include "components/game/creatures/wild_monster_spawner.h"
 #include "components/game/ground_loot/ground_loot_projection.h"
 #include "components/game/map/client_floor_runtime.h"
@@ -112,6 +114,10 @@ void SoloWorld::wireFixtures() {
   f.migrateFloorId = [this](int64_t id) { return migrateFloorId(id); };
   f.currentFloorId = [this] { return floorId(); };
   f.floorChangeInFlight = [this] { return _world && _world->floorChangeInFlight(); };
+  // A respawn while a change runs waits for it before it travels itself.
+  f.pendingFloorChange = [this] { return _world ? _world->travel().pendingFloorChange() : engine::Future<void>(); };
+  // Home is the land the character lives in.
+  f.storyFlags = [this] { return _hero ? _hero->storyFlags : StoryFlags{}; };
   f.changeFloor = [this](int64_t id, int64_t x, int64_t y, FloorTravel::Options o) {
     if (o.fromDungeonExit) return leaveThroughDungeonExit(id, x, y, o);
     return _world->travel().changeFloor(id, x, y, o);
@@ -179,6 +185,29 @@ void SoloWorld::wireFloorSim() {
   };
   s.characterPosition = [this] {
     return _hero ? SpawnCentre{_hero->position.x, _hero->position.y} : SpawnCentre{};
+  };
+  // Each prepared floor gets its own walls to plan and spawn on; a floor left
+  // while it was prepared is spawned on them, not on the floor on view.
+  s.ensureNavLoaded = [this](int64_t id) -> engine::Future<void> {
+    ClientFloorRuntime* runtime = nullptr;
+    if (_pool)
+      for (const FloorRuntimeKey& key : _pool->touchOrder())
+        if (key.floorId == id) runtime = _pool->runtimeFor(key).get();
+    return FloorNav::ensureLoaded(id, runtime);
+  };
+  s.bindNav = [this](int64_t id) {
+    if (_creatures && _worldManager) FloorNav::bind(_creatures->navigation, *_worldManager, id);
+  };
+  s.unbindNav = [this] {
+    if (_creatures && _worldManager) FloorNav::unbind(_creatures->navigation, *_worldManager);
+  };
+  // A floor left meanwhile fills around the first other player still on it
+  // (a co-op guest hunting there).
+  s.remotePoseOnFloor = [this](int64_t id) -> std::optional<SpawnCentre> {
+    if (!_presence) return std::nullopt;
+    for (const NetPlayerProxy* p : _presence->proxies())
+      if (p && p->floorId == id) return SpawnCentre{p->position.x, p->position.y};
+    return std::nullopt;
   };
   // The floor's monsters come from the wild spawner; the bridge registers
   // them with the simulation, which moves and fights them from then on.

@@ -32,6 +32,8 @@
 #include "components/game/map/game_map.h"
 #include "components/game/map/map_overlay_layer.h"
 #include "components/game/map/path_finder.h"
+#include "components/game/creatures/npc_presentation_proxy.h"
+#include "utils/app_visibility.h"
 #include "components/game/map/minimap_cache.h"
 #include "audio/audio_boot.h"
 #include "audio/game_sfx.h"
@@ -108,6 +110,7 @@
 #include "components/ui/ingame/boss_chest_state.h"
 #include "components/game/world/solo_world_bridge_ui.h"
 #include "components/game/sim/bridge_account.h"
+#include "components/game/sim/bridge_overrides.h"
 
 namespace vorthune {
 
@@ -209,6 +212,8 @@ SoloWorld::~SoloWorld() {
     _worldManager->clientRuntime = nullptr;
     _worldManager->publishSimMoveStart = nullptr;
   }
+  // The floors' walls were this world's: the next world loads its own.
+  FloorNav::reset();
 }
 
 engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor& floor, GameBootState* boot) {
@@ -247,10 +252,11 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
   host.detachItemsTo = [wm = _worldManager.get()](ClientFloorRuntime& rt) { wm->detachGroundItemsTo(rt); };
   host.restoreItemsFrom = [wm = _worldManager.get()](ClientFloorRuntime& rt) { wm->restoreDetachedGroundItems(rt); };
   host.reloadItemsFromMap = [wm = _worldManager.get()] { wm->reloadItemsFromMap(); };
-  // Left empty on purpose: `ensureNav`, `bindNav`, `evictNav` and the world
-  // manager's `navFloorId`. Only the floor on view is walked and spawned on,
-  // through the map's own obstacles, so no floor is ever bound for
-  // navigation and the view floor stands for it.
+  // Floor navigation follows the pool: a floor's walls are the live ones of
+  // its runtime while it is pooled, and go with it.
+  host.ensureNav = [](const DungeonFloor& f, ClientFloorRuntime& rt) { return FloorNav::ensureLoaded(f.id, &rt); };
+  host.bindNav = [](ClientFloorRuntime& rt) { FloorNav::bindFromRuntime(rt); };
+  host.evictNav = [](int64_t id, const std::string& mapPath) { FloorNav::evict(id, mapPath); };
   _pool = std::make_unique<FloorRuntimePool>(std::move(host));
   auto runtime = co_await _pool->activateFloor(floor, false, {}, false);
   bootStep(boot);
@@ -264,6 +270,24 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
   _creatures->viewFloorId = [this]() -> std::optional<int64_t> { return floorId(); };
   _creatures->floorChangeInFlightHook = [this] { return _world && _world->floorChangeInFlight(); };
   _creatures->isSimAuthority = [this] { return isSimAuthority(); };
+  // The floors the world keeps active, the floor simulation's answer.
+  _creatures->activeFloorIds = [this] {
+    const std::set<int64_t> ids = _floorSim ? _floorSim->activeFloorIds() : std::set<int64_t>{floorId()};
+    return std::vector<int64_t>(ids.begin(), ids.end());
+  };
+  // A window in the background adds no effects: nobody sees them finish.
+  _creatures->appHidden = [] { return appVisibility().hidden(); };
+  // A creature that speaks for an NPC walks the hero into talk range as the
+  // NPC itself does (the same walker), then talks.
+  _creatures->talkToNpcVoice = [this](Creature& voice, const std::string& npcId) {
+    NpcTalkWalker walker;
+    if (Character* hero = _hero.get()) {
+      walker.actionQueue = &hero->functionQueue;
+      walker.clickMoveTo = [hero](GridPosition tile) { return hero->clickMoveTo(tile); };
+    }
+    walker.nowMs = [] { return int64_t(engine::FramePacing::epochMillis()); };
+    vorthune::talkToNpcVoice(voice, npcId, walker);
+  };
   // A generated instance's monsters are placed by the simulation, not by the
   // wild spawner: the client draws each from the world's snapshot, under the
   // world's entity id. Other floors' monsters are the spawner's alone.
@@ -282,6 +306,8 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
     return monster;
   };
   _worldManager->viewFloorId = [this]() -> std::optional<int64_t> { return floorId(); };
+  // While a floor off view is spawned on, its tiles are the ones asked about.
+  _worldManager->navFloorId = [c = _creatures.get()] { return c->navigation.floorId; };
   _worldManager->isStairTile = [c = _creatures.get()](int64_t x, int64_t y) { return c->isStairTile(x, y); };
   // Piles draw under the creatures, in their stage: without a parent the
   // layer holds them but nothing paints them.
@@ -759,6 +785,13 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
   bootStep(boot);
   co_await syncStones(floor.id);
   bootStep(boot);
+}
+
+std::vector<BridgeOverride> SoloWorld::bridgeOverrides() {
+  std::vector<BridgeOverride> out;
+  bridgeUiOverrides<SoloUi>("BridgeUi", out);
+  bridgeHudOverrides<Ports>("BridgeHud", out);
+  return out;
 }
 
 }  // namespace vorthune

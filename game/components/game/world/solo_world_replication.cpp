@@ -202,6 +202,21 @@ void SoloWorld::buildReplication(MyWorld& world) {
     };
   }
   _runtime = _netSync->clientRuntime();
+  // Another player is given its combat counterpart before a spell picks it
+  // (a revive on its proxy); the hub knows the players of the world.
+  _worldManager->ensureRemoteSim = [this](const std::string& actorId) {
+    if (_netSync) _netSync->ensureRemoteSim(actorId);
+  };
+  // The hero's own actor in the world it is connected to: its summons are
+  // its own, its area spells hit other players under its name.
+  _creatures->sessionActorId = [] { return simSession().actorId; };
+  // A monster this world runs hits another player through that player's
+  // counterpart, which applies the player's own damage rules.
+  _creatures->relayPveToRemotePlayer = [](Creature& remote, int64_t amount, Creature* attacker, int64_t pen,
+                                          DamageElement element) -> int64_t {
+    if (remote.kind() != CreatureKind::remotePlayerSim) return 0;
+    return static_cast<RemotePlayerSim&>(remote).applyAuthorityDamage(amount, attacker, pen, element);
+  };
 
   _presence = std::make_shared<NetPresenceLayer>(
       _corpses.get(), [this] { return floorId(); },

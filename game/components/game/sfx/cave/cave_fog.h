@@ -58,6 +58,8 @@ class CaveFogLayer : public engine::e2d::Component {
 
   const std::vector<uint32_t>& fogColors() const { return _fogColors; }
   int fogCells() const { return _fogCells; }
+  // What the world wired in (the wiring check walks it).
+  const CaveFogPorts& ports() const { return _ports; }
   double time = 0;
 
  private:

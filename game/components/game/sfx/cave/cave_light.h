@@ -71,6 +71,8 @@ class CaveLightLayer : public engine::e2d::Component {
   uint32_t moteArgb(size_t i) const { return _moteArgb[i]; }
   // Places mote i (tests pin motes where they want them).
   void placeMote(size_t i, double x, double y, double age, double life);
+  // What the world wired in (the wiring check walks it).
+  const CaveLightPorts& ports() const { return _ports; }
   double time = 0;
 
  private:

@@ -70,6 +70,8 @@ class DaylightLayer : public engine::e2d::Component {
   const std::vector<SunShaft>& shafts() const { return _shafts; }
   const EnhancedParticleField& particles() const { return _particles; }
   int placements() const { return _placements; }
+  // What the world wired in (the wiring check walks it).
+  const DaylightPorts& ports() const { return _ports; }
   double time = 0;
 
  private:
@@ -109,6 +111,8 @@ class DaylightGroundLayer : public engine::e2d::Component {
   size_t grassCount() const { return _grassCount; }
   const std::vector<Dapple>& dapples() const { return _dapples; }
   size_t grassQuadsLastFrame() const { return _quadsDrawn; }
+  // What the world wired in (the wiring check walks it).
+  const DaylightPorts& ports() const { return _ports; }
   double time = 0;
 
  private:

@@ -1,0 +1,63 @@
+#pragma once
+// Which virtual methods of the bridge's interface classes a composed class
+// overrides. A method left to the interface's default does nothing in the
+// game, as an empty port does, so the wiring check walks these lists too.
+//
+// A virtual method added to `BridgeUi` or `BridgeHud` goes into its list
+// here: the check only sees the methods listed.
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "components/game/sim/bridge_ports.h"
+#include "components/game/sim/bridge_ui_ports.h"
+
+namespace vorthune {
+
+#define VORTHUNE_BRIDGE_UI_METHODS(X) \
+  X(applyToState) X(applyNightReignEvent) X(arenaTimerShown) X(setArenaTimerSeconds) X(leaveArenaPvp) \
+  X(forceArenaPvp) X(arenaCooldownCleared) X(arenaStartRejected) X(showArenaVictory) \
+  X(setDungeonTimer) X(clearQuestCooldowns) X(setQuestCooldownRemaining) X(queueRebirthReward) \
+  X(showClassUnlock) X(showQuestReward) X(questRequiresUnlock) X(waygateName) X(storyActivityGiver) \
+  X(globalEventHidden) X(setLandRaining) X(setRemoteAsleep) X(completeAutoHuntHandOver) \
+  X(bossChestOpenableItems) X(showInfoPopup) X(openLorePage) X(openChart) X(teleportStoneUnlocked) \
+  X(reportVoyageSailed) X(notifyCodex) X(notifyActionBar) X(addSensedLore) X(openQuestMasterCache) \
+  X(openRiteUnbinding) X(openSupplyShop) X(openSkillReset) X(reportHighForgeOutcome) \
+  X(showUpgradeSuccess) X(playEnhanceGem) X(presentRebirth) X(applyLocalCast) \
+  X(applyLocalCastRejected) X(applyVirtualPlayerCastFx) X(virtualPlayerJoined) X(virtualPlayerMoved) \
+  X(virtualPlayerLeft) X(virtualPlayerVitals) X(applyFinalTrapCast) X(applyMonsterRangedCastFx) \
+  X(showLocalArrowShot) X(applyAllSpellCooldown) X(resetSpellCooldowns) X(playEnemyPushBurst) \
+  X(noteOffscreenThreat) X(removeOffscreenThreat)
+
+#define VORTHUNE_BRIDGE_HUD_METHODS(X) \
+  X(banner) X(chat) X(notifyUI) X(notifyVitals) X(notifyStatus) X(playSounds) X(stashUpdated) \
+  X(stashError) X(shopPurchaseResult) X(shopSaleResult) X(uiSound)
+
+// One method of one interface: its path ("BridgeUi.waygateName") and whether
+// the class overrides it.
+struct BridgeOverride {
+  std::string path;
+  bool overridden = false;
+};
+
+// A method the class inherits has the interface's member-pointer type; one
+// it (or a class between) declares has its own.
+#define VORTHUNE_BRIDGE_OVERRIDE_ROW(name) \
+  out.push_back({std::string(prefix) + "." #name, !std::is_same_v<decltype(&Class::name), decltype(&Base::name)>});
+
+template <class Class, class Base = BridgeUi>
+void bridgeUiOverrides(std::string_view prefix, std::vector<BridgeOverride>& out) {
+  static_assert(std::is_base_of_v<BridgeUi, Class>);
+  VORTHUNE_BRIDGE_UI_METHODS(VORTHUNE_BRIDGE_OVERRIDE_ROW)
+}
+
+template <class Class, class Base = BridgeHud>
+void bridgeHudOverrides(std::string_view prefix, std::vector<BridgeOverride>& out) {
+  static_assert(std::is_base_of_v<BridgeHud, Class>);
+  VORTHUNE_BRIDGE_HUD_METHODS(VORTHUNE_BRIDGE_OVERRIDE_ROW)
+}
+
+#undef VORTHUNE_BRIDGE_OVERRIDE_ROW
+
+}  // namespace vorthune
