@@ -273,12 +273,12 @@ NetPlayerProxy* NetWorldSync::deadProxyNear(Vector2 point, const std::string& ca
 
 void NetWorldSync::onRemoteSpellCast(const SpellCastEvent& e) {
   const auto own = sessionActorId();
-  if (!connected() || !own || !_castVfxPolicy.drawsFromAuthority(e, *own)) return;
-  if (!e.accepted || e.actorId == *own) return;
+  if (!connected() || !own || !e.accepted || e.actorId == *own) return;
   CreatureManager* creatures = _ports.creatures;
   const int64_t floor = e.floorId != 0 ? e.floorId : (_ports.currentFloorId ? _ports.currentFloorId() : 0);
+  // The fields a cast leaves come from the server for every caster, also
+  // for one that relays its own visuals: they outlast the cast.
   if (creatures) FinalTrapField::applyCastEvent(e, floor, creatures, false);
-  // The scorching-earth family and the fire pillar draw their fields, not a cast.
   if (e.spellId == 9055 || e.spellId == 9056 || e.spellId == 9061 || e.spellId == 9069) {
     if (!creatures) return;
     if (const SpellDef* d = Spells::def(e.spellId); d && e.spellId != 9069)
@@ -288,6 +288,7 @@ void NetWorldSync::onRemoteSpellCast(const SpellCastEvent& e) {
                                             e.toTileX, e.toTileY);
     return;
   }
+  if (!_castVfxPolicy.drawsFromAuthority(e, *own)) return;
   if (!creatures || !creatures->shouldPresentFxOnFloor(floor)) return;
   std::optional<Vector2> centre = virtualCasterCenter(e.actorId);
   if (!centre) centre = viewTileCenter(e.actorId);
