@@ -143,6 +143,8 @@ class NetWorldSync {
   void applyRemoteActorDamaged(const ActorDamagedEvent& e);
   void applyRemoteActorHealed(const ActorHealedEvent& e);
   void applyRemoteActorRevived(const ActorRevivedEvent& e);
+  void noteRemoteDrainHit(const std::optional<std::string>& sourceActorId, std::optional<int64_t> spellId,
+                          std::optional<engine::e2d::Vector2> hit);
 
   // ---- the world server's monsters, NPCs and summons
   // `prune`: the list is all the server has on the floors concerned

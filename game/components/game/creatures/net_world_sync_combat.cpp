@@ -62,6 +62,8 @@ void NetWorldSync::applyRemoteActorDamaged(const ActorDamagedEvent& e) {
     std::optional<engine::gfx::Color> colour;
     if (e.manaPaid >= 1) colour = engine::gfx::Color(kManaPaidColour);
     sim->applyConfirmedDamage(e.damageDealt, damage_element::fromName(e.element), colour);
+    // A drain on this player sparkles back to the one who cast it.
+    noteRemoteDrainHit(e.sourceActorId, e.spellId, sim->position + sim->size * 0.5);
   }
   if ((hp <= 0 || sim->hitPoints <= 0) && !e.denyDeathProc) sim->beginDeath(remoteHitAttacker(e.sourceEntityId, e.sourceActorId));
   // The server's stun, freeze or slow holds the counterpart as it holds the player.

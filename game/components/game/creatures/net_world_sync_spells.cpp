@@ -321,24 +321,29 @@ void NetWorldSync::onEntityDamaged(const EntityDamagedEvent& e) {
   const std::optional<Vector2> hit =
       creature && !creature->deathFinished() ? std::optional(boxCentre(*creature)) : hudOrigin;
   if (floor && hit) playAuthorityShot(e, *floor, *hit);
-  // Another player's drain hit sends its sparkles back to that player, for
-  // as long as its figure stands here.
-  if (e.sourceActorId && !e.sourceActorId->empty())
-    if (NetPlayerProxy* source = proxyForActor(*e.sourceActorId)) {
-      std::weak_ptr<engine::e2d::Component> figure = source->weak_from_this();
-      DrainPresentation::noteRemoteHit(
-          sessionActorId().value_or(""),
-          [figure]() -> std::optional<Vector2> {
-            const auto c = std::static_pointer_cast<NetPlayerProxy>(figure.lock());
-            if (!c || !c->isMounted()) return std::nullopt;
-            return boxCentre(*c);
-          },
-          *e.sourceActorId, e.spellId, hit);
-    }
+  noteRemoteDrainHit(e.sourceActorId, e.spellId, hit);
   // A burning, draining or frozen ground's tick bursts on the monster it hit,
   // as in solo play.
   if (e.spellId && e.damageDealt > 0)
     ScorchingEarthField::maybeSpawnTickBurst(e.damageDealt, floor, _ports.creatures, e.spellId, hit);
+}
+
+// Another player's drain hit sends its sparkles back to that player, for
+// as long as its figure stands here.
+void NetWorldSync::noteRemoteDrainHit(const std::optional<std::string>& sourceActorId, std::optional<int64_t> spellId,
+                                      std::optional<Vector2> hit) {
+  if (!sourceActorId || sourceActorId->empty()) return;
+  NetPlayerProxy* source = proxyForActor(*sourceActorId);
+  if (!source) return;
+  std::weak_ptr<engine::e2d::Component> figure = source->weak_from_this();
+  DrainPresentation::noteRemoteHit(
+      sessionActorId().value_or(""),
+      [figure]() -> std::optional<Vector2> {
+        const auto c = std::static_pointer_cast<NetPlayerProxy>(figure.lock());
+        if (!c || !c->isMounted()) return std::nullopt;
+        return boxCentre(*c);
+      },
+      *sourceActorId, spellId, hit);
 }
 
 void NetWorldSync::playAuthorityShot(const EntityDamagedEvent& e, int64_t floorId, Vector2 hitPoint) {
