@@ -38,11 +38,13 @@
 //                           Name", "/p accept")
 //   press <key>             press and let go of that key over the game (one
 //                           letter: "f" follows the nearest other player)
+//   spell <id>              cast that spell of the hero's as the action bar
+//                           does (the answer comes back as the lines below)
 //   handover                hand the hero's hunt to the world, as the settings
 //                           sheet's "Exit and leave the bot hunting" asks
 //   leave                   log out through the session and end
 // Lines written:
-//   welcome actor=<id> tile=<x>,<y>
+//   welcome actor=<id> tile=<x>,<y> floor=<n>
 //   arrived tile=<x>,<y>
 //   proxy actor=<id> name=<name> level=<n> sprite=<n> hair=<rgb|none> floor=<n> tile=<x>,<y>
 //                           (each time what is shown of another player changes)
@@ -58,6 +60,12 @@
 //                             proxy lines that follow say who stands now)
 //   following actor=<id>      the hero keeps beside that player from now on
 //   hp=<hp>/<max>             the hero's hit points changed
+//   mana=<mana>/<max>         the hero's mana changed
+//   potion cooldown=<seconds> the potion cooldown started (tenths)
+//   banner text=<text>        a banner came up over the world
+//   spell id=<n> sent=<0|1>   the cast went to the world (or was refused here)
+//   counterpart actor=<id> hp=<hp>/<max> dead=<0|1>
+//                             another player's combat counterpart changed
 //   struck actor=<id> hp=<hp>/<max>
 //                             the server took that player's hit points down
 //   relayed actor=<id> effects=<n>
@@ -107,6 +115,7 @@
 #include "components/game/creatures/remote_player_sim.h"
 #include "components/game/effects/blood_stain.h"
 #include "components/game/effects/kill_burst.h"
+#include "components/game/items/item.h"
 #include "components/game/map/world_manager.h"
 #include "components/game/player/character_spells.h"
 #include "components/game/spells/effect_spell_fx.h"
@@ -117,6 +126,7 @@
 #include "components/ui/game_ui_settings.h"
 #include "components/ui/ingame/chat_state.h"
 #include "components/ui/ingame/game_boot_state.h"
+#include "components/ui/controls/action_bar_state.h"
 #include "components/ui/ingame/game_controls_mount.h"
 #include "components/ui/ingame/ingame_overlays.h"
 #include "components/ui/ingame/top_overlay.h"
@@ -223,7 +233,8 @@ class Player {
     });
     frames(2);
     _chatSeen = chatState().messages().size();
-    say("welcome actor=" + simSession().actorId.value_or("") + " tile=" + tileText(hero().position));
+    say("welcome actor=" + simSession().actorId.value_or("") + " tile=" + tileText(hero().position) +
+        " floor=" + std::to_string(_session->solo->floorId()));
 
     std::string input;
     while (!_done) {
@@ -430,6 +441,13 @@ class Player {
       e.type = engine::e2d::KeyEventType::up;
       _session->game->handleKey(e);
       frames(2);
+    } else if (verb == "spell") {
+      int64_t id = 0;
+      in >> id;
+      // From the action bar's first slot, as a player presses it.
+      actionBarState().slots[0] = id;
+      const bool sent = actionBarState().activateSlot(0);
+      say("spell id=" + std::to_string(id) + " sent=" + (sent ? "1" : "0"));
     } else if (verb == "handover") {
       auto answer = _controls->handOverToWorld();
       waitFor([&] { return answer.isReady(); }, "the hand-over never ended", 20);
@@ -629,6 +647,19 @@ class Player {
   void reportVitals() {
     const std::string text = "hp=" + std::to_string(hero().hitPoints) + "/" + std::to_string(hero().maxHitPoints);
     if (text != _vitals) say(_vitals = text);
+    const std::string mana = "mana=" + std::to_string(hero().mana) + "/" + std::to_string(hero().maxMana);
+    if (mana != _mana) say(_mana = mana);
+    const bool cooling = potionCooldown().remaining > 0;
+    if (cooling && !_potionCooling)
+      say("potion cooldown=" + std::to_string(int64_t(std::lround(potionCooldown().remaining * 10))));
+    _potionCooling = cooling;
+    const auto& banners = _session->solo->banners();
+    for (size_t i = std::min(_bannersSeen, banners.size()); i < banners.size(); ++i) say("banner text=" + banners[i]);
+    _bannersSeen = banners.size();
+    // The banner over the world the action bar and the cast road show.
+    const std::optional<std::string>& shown = gameBannerState().message();
+    if (shown && shown != _gameBanner) say("banner text=" + *shown);
+    _gameBanner = shown;
     // Whom the hero follows, by the presence layer's figure, and where it stands.
     std::string peer = "none";
     if (const auto& followed = hero().followPeer())
@@ -641,6 +672,12 @@ class Player {
     NetWorldSync* sync = _session->solo->netWorldSync();
     NetPresenceLayer* layer = _session->solo->netPresence();
     if (!sync || !layer) return;
+    for (NetPlayerProxy* proxy : layer->proxies())
+      if (const RemotePlayerSim* sim = sync->remoteSim(proxy->peerId)) {
+        const std::string line = "counterpart actor=" + proxy->peerId + " hp=" + std::to_string(sim->hitPoints) + "/" +
+                                 std::to_string(sim->maxHitPoints) + " dead=" + (sim->dead() ? "1" : "0");
+        if (_counterparts[proxy->peerId] != line) say(_counterparts[proxy->peerId] = line);
+      }
     for (NetPlayerProxy* proxy : layer->proxies())
       if (sync->castVfxPolicy().relaysOwnFx(proxy->peerId) && _relaying.insert(proxy->peerId).second)
         say("relayed actor=" + proxy->peerId +
@@ -784,7 +821,11 @@ class Player {
   std::string _tabs, _invite, _members;
   int64_t _xp = -1;
   std::map<std::string, std::string> _shown;
-  std::string _vitals;
+  std::string _vitals, _mana;
+  bool _potionCooling = false;
+  size_t _bannersSeen = 0;
+  std::optional<std::string> _gameBanner;
+  std::map<std::string, std::string> _counterparts;
   std::string _following = "peer=none";
   std::set<std::string> _relaying;
   struct Watched {

@@ -324,6 +324,14 @@ void SimSession::onWelcome(const bj::object& m) {
     for (const auto& land : rain->get_array())
       if (land.is_string()) world.rainingLands.emplace_back(land.get_string());
   }
+  const auto* floor = m.if_contains("floorId");
+  if (floor && !floor->is_null()) {
+    SimWelcomeWorld::Tile t;
+    t.floorId = codec::readInt(floor, 0, "floorId");
+    t.x = codec::readInt(m.if_contains("tileX"), 0, "tileX");
+    t.y = codec::readInt(m.if_contains("tileY"), 0, "tileY");
+    world.tile = t;
+  }
   if (simWelcomeFromRestartedServer(lastAckedTick, simEpoch, epoch, tick)) forgetReplication();
   simEpoch = epoch;
   contentVersions = versions;
@@ -331,6 +339,7 @@ void SimSession::onWelcome(const bj::object& m) {
   ++welcomeCount;
   shardId = shard;
   worldRates = rates;
+  welcomeTile = world.tile;
   serverTick = tick;
   DayNightCycle::setOriginMs(world.dayNightOriginMs);
   if (onWelcomeWorld) onWelcomeWorld(world);

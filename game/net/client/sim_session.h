@@ -78,6 +78,11 @@ struct SimLogin {
 
 // What a welcome tells the client world beyond the session.
 struct SimWelcomeWorld {
+  // The actor's floor and tile on the server (none from an older server).
+  struct Tile {
+    int64_t floorId = 0, x = 0, y = 0;
+  };
+  std::optional<Tile> tile;
   WorldRates worldRates;
   int64_t dayNightOriginMs = 0;
   std::vector<std::string> rainingLands;
@@ -142,6 +147,8 @@ class SimSession {
   int64_t reconnectAttempt = 0;
   std::optional<std::string> actorId, shardId, routeLabel, simEpoch;
   int64_t welcomeCount = 0;
+  // Where the last welcome said the actor stands.
+  std::optional<SimWelcomeWorld::Tile> welcomeTile;
   WorldRates worldRates;
   ContentVersionSet contentVersions;
   int64_t serverTick = 0, lastAckedTick = 0, lastAckedBatchSeq = 0;

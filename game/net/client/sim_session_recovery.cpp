@@ -81,6 +81,7 @@ void SimSession::discardTransport(const std::shared_ptr<RelayTransport>& transpo
 void SimSession::detachTransport() {
   auto t = std::exchange(_transport, nullptr);
   actorId.reset();
+  welcomeTile.reset();
   shardId.reset();
   lastSnapshot.reset();
   discardTransport(t);
@@ -469,6 +470,7 @@ engine::Future<void> SimSession::disconnectNow() {
   }
   auto transport = std::exchange(_transport, nullptr);
   actorId.reset();
+  welcomeTile.reset();
   shardId.reset();
   lastSnapshot.reset();
   simEpoch.reset();

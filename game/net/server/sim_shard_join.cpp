@@ -561,6 +561,13 @@ bool SimShard::handleHello(const SimConnectionPtr& conn, const bj::object& hello
   welcome["worldRates"] = _world->worldRates().toJson();
   welcome["dayNightOriginMs"] = DayNightCycle::originMs();
   welcome["rainingLands"] = std::move(raining);
+  // Where the actor stands: a re-entered character is drawn there at once,
+  // not where the client's copy of its sheet last had it.
+  if (actor) {
+    welcome["floorId"] = actor->floorId;
+    welcome["tileX"] = actor->tileX();
+    welcome["tileY"] = actor->tileY();
+  }
   safeSend(conn, welcome);
   // The operator's record of who came in; the token stays out of it.
   WorldSimLog::info("player joined shardId=" + _config.shardId + " clientId=" + std::to_string(conn->clientId) +

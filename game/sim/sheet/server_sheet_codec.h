@@ -23,6 +23,13 @@ struct SheetTypeError : std::invalid_argument {
   using std::invalid_argument::invalid_argument;
 };
 
+// A sheet's key: absent or null gives none. `number` takes an integer or a
+// real (clamped) and throws SheetTypeError for another type.
+namespace sheet_codec_detail {
+const boost::json::value* present(const boost::json::object& sheet, const char* key);
+std::optional<int64_t> number(const boost::json::object& sheet, const char* key);
+}  // namespace sheet_codec_detail
+
 struct ServerSheetCodec {
   static constexpr int64_t kDefaultFloorId = 101;
   static constexpr int64_t kDefaultTileX = 101;

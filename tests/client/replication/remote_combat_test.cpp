@@ -105,5 +105,36 @@ TEST_F(RemoteCombat, HealsAndShieldsReachTheCounterpartAndTheProxy) {
   EXPECT_EQ(sync->remoteSim("b-1"), nullptr);
 }
 
+// A fallen player the server stands up again stands up here too (a dead
+// counterpart takes no vitals); a later stun of the server's holds it.
+TEST_F(RemoteCombat, ARevivedPlayerStandsUpAndTheServersStunHoldsIt) {
+  RemotePlayerSim& sim = bryn();
+  sync->onRemotePlayerEvent(hit(300, 0));
+  ASSERT_TRUE(sim.dead());
+  ActorRevivedEvent up;
+  up.actorId = "b-1";
+  up.hp = 150;
+  up.maxHp = 300;
+  up.floorId = 1;
+  up.tileX = 4;
+  up.tileY = 4;
+  sync->onRemotePlayerEvent(up);
+  EXPECT_FALSE(sim.dead());
+  EXPECT_EQ(sim.hitPoints, 150);
+
+  ActorDamagedEvent stun = hit(10, 140);
+  stun.statusKind = "stun";
+  stun.statusSeconds = 2;
+  sync->onRemotePlayerEvent(stun);
+  EXPECT_GT(sim.stunSeconds(), 0);
+  EXPECT_EQ(sim.hitPoints, 140);
+
+  // The local player's own revive is the bridge's.
+  up.actorId = "a-1";
+  up.hp = 1;
+  sync->onRemotePlayerEvent(up);
+  EXPECT_EQ(sim.hitPoints, 140);
+}
+
 }  // namespace
 }  // namespace vorthune::repltest

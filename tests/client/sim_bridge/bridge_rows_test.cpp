@@ -393,7 +393,10 @@ TEST(BridgeRows, NightReignQuadrantsAndTravel) {
     EXPECT_EQ(r.travel.size(), online ? 0u : 1u) << "a revive on the event floor moves the client offline only";
     r.travel.clear();
     r.apply(ev(TravelEvent{.actorId = online ? "chr-1" : "local", .floorId = 6, .toX = 1, .toY = 1}));
-    EXPECT_TRUE(r.travel.empty()) << "neither floor is 104";
+    // Offline the night reign's travel is followed only to or from 104;
+    // online every travel of the hero is the server's answer, followed.
+    EXPECT_EQ(r.travel, online ? std::vector<std::string>{"floor 6 1,1"} : std::vector<std::string>{})
+        << "neither floor is 104";
   }
 }
 

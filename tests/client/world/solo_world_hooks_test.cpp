@@ -360,7 +360,11 @@ TEST(SoloWorldHooks, AStairJoinsTheWorldServersInstanceOfItsClass) {
   ASSERT_TRUE(DungeonInstanceService::current());
 
   constexpr TileXY kWarrensStair{158, 136};
-  r.session->world->travel().changeFloor(-1, kWarrensStair.x - 1, kWarrensStair.y);
+  // Connected, the hero's travels are the world's to order: the world put
+  // it by the cellar stair.
+  FloorTravel::Options ordered;
+  ordered.publishSimTravel = false;
+  r.session->world->travel().changeFloor(-1, kWarrensStair.x - 1, kWarrensStair.y, ordered);
   ASSERT_TRUE(settledOn(r, -1));
   r.solo().placeCharacterAt(kWarrensStair.x, kWarrensStair.y);
   r.frames(2);

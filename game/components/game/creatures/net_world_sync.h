@@ -73,6 +73,9 @@ struct NetWorldSyncPorts {
   std::function<std::vector<int64_t>()> instanceFloorIds;
   // Starts a change of the hero's floor to that tile (not waited for).
   std::function<void(int64_t floorId, int64_t tileX, int64_t tileY)> requestFloorChange;
+  // The hero takes the rest of a snapshot's actor (experience, class,
+  // stones; with the first of a connection its purse, bag and gear).
+  std::function<void(const boost::json::object& actor, bool firstOfConnection)> hydrateLocalActor;
   // Stands the dead hero up on the server's word, on its floor and tile.
   std::function<void(int64_t floorId, int64_t hp, int64_t maxHp, int64_t tileX, int64_t tileY)> reviveLocal;
   // Where other players' spells are drawn (unset: nowhere), whether the
@@ -139,6 +142,9 @@ class NetWorldSync {
   void onRemotePlayerEvent(const SimEvent& e);
   void applyRemoteActorDamaged(const ActorDamagedEvent& e);
   void applyRemoteActorHealed(const ActorHealedEvent& e);
+  void applyRemoteActorRevived(const ActorRevivedEvent& e);
+  void noteRemoteDrainHit(const std::optional<std::string>& sourceActorId, std::optional<int64_t> spellId,
+                          std::optional<engine::e2d::Vector2> hit);
 
   // ---- the world server's monsters, NPCs and summons
   // `prune`: the list is all the server has on the floors concerned
@@ -214,6 +220,8 @@ class NetWorldSync {
   std::optional<int64_t> _reconcileFloorId;
   // The floor this change already asked the interest of: one request per change.
   std::optional<int64_t> _interestAskedFor;
+  // The welcome whose first snapshot filled the hero's purse, bag and gear.
+  std::optional<int64_t> _hydratedWelcome;
   bool connected() const;
   bool sessionActive() const;
   std::optional<std::string> sessionActorId() const;

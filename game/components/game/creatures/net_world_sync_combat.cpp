@@ -3,7 +3,11 @@
 // show them.
 #include <algorithm>
 
+#include "components/game/creatures/actor_damaged_crowd_control.h"
 #include "components/game/creatures/creature_manager.h"
+#include "components/game/creatures/creature_monster_view.h"
+#include "components/game/effects/healing_effect.h"
+#include "components/game/effects/spell_burst.h"
 #include "components/game/creatures/net_monster_proxy.h"
 #include "components/game/creatures/net_player_proxy.h"
 #include "components/game/creatures/net_presence_layer.h"
@@ -24,6 +28,7 @@ void NetWorldSync::onRemotePlayerEvent(const SimEvent& ev) {
   switch (ev.kind()) {
     case ActorDamagedEvent::kKind: applyRemoteActorDamaged(static_cast<const ActorDamagedEvent&>(ev)); return;
     case ActorHealedEvent::kKind: applyRemoteActorHealed(static_cast<const ActorHealedEvent&>(ev)); return;
+    case ActorRevivedEvent::kKind: applyRemoteActorRevived(static_cast<const ActorRevivedEvent&>(ev)); return;
     case ActorShieldEvent::kKind: {
       const auto& e = static_cast<const ActorShieldEvent&>(ev);
       if (RemotePlayerSim* sim = remoteSim(e.actorId)) sim->shield = std::max<int64_t>(0, e.shield);
@@ -57,8 +62,13 @@ void NetWorldSync::applyRemoteActorDamaged(const ActorDamagedEvent& e) {
     std::optional<engine::gfx::Color> colour;
     if (e.manaPaid >= 1) colour = engine::gfx::Color(kManaPaidColour);
     sim->applyConfirmedDamage(e.damageDealt, damage_element::fromName(e.element), colour);
+    // A drain on this player sparkles back to the one who cast it.
+    noteRemoteDrainHit(e.sourceActorId, e.spellId, sim->position + sim->size * 0.5);
   }
   if ((hp <= 0 || sim->hitPoints <= 0) && !e.denyDeathProc) sim->beginDeath(remoteHitAttacker(e.sourceEntityId, e.sourceActorId));
+  // The server's stun, freeze or slow holds the counterpart as it holds the player.
+  CreatureMonsterView held(*sim);
+  applyCrowdControlFromActorDamagedEvent(held, e);
   if (NetPlayerProxy* p = _layer ? _layer->proxyForPeer(e.actorId) : nullptr) p->applyVitals(e.hp, e.maxHp);
 }
 
@@ -71,6 +81,24 @@ void NetWorldSync::applyRemoteActorHealed(const ActorHealedEvent& e) {
   sim->applyAuthorityVitals(std::clamp<int64_t>(e.hp, 0, maxHp), maxHp);
   if (NetPlayerProxy* p = _layer ? _layer->proxyForPeer(e.actorId) : nullptr) p->applyVitals(e.hp, e.maxHp);
   if (e.clearCrowdControl) sim->clearCrowdControl();
+}
+
+void NetWorldSync::applyRemoteActorRevived(const ActorRevivedEvent& e) {
+  if (e.actorId.empty()) return;
+  if (const auto own = sessionActorId(); own && *own == e.actorId) return;  // the bridge's
+  RemotePlayerSim* sim = remoteSim(e.actorId);
+  // The counterpart stands up first: a dead one takes no vitals.
+  if (sim) sim->reviveFromAuthority(e.floorId, e.hp, e.maxHp, e.tileX, e.tileY);
+  // The drawn figure was warped there by the presence sync already.
+  if (!_ports.creatures) return;
+  const Vector2 at = sim ? sim->position + sim->size * 0.5
+                         : Vector2((double(e.tileX) + 0.5) * 16, (double(e.tileY) + 0.5) * 16);
+  _ports.creatures->addFx(std::make_shared<SpellBurstEffect>(engine::gfx::Color(0xFF2E7D32),
+                                                             engine::gfx::Color(0xFFE8F5E9), at, 0.55, 28.8, false, 20),
+                          e.floorId);
+  if (sim)
+    if (auto body = std::static_pointer_cast<engine::e2d::PositionComponent>(sim->weak_from_this().lock()))
+      _ports.creatures->addFx(std::make_shared<ExuraEffect>(body), e.floorId);
 }
 
 }  // namespace vorthune

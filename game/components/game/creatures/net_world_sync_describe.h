@@ -11,7 +11,8 @@ namespace vorthune {
 BOOST_DESCRIBE_STRUCT(NetWorldSyncPorts, (), (
     session, serverCharacterHeld, submitLocal, applyEvents, currentFloorId, creatures, world, arenaPvpForced,
     arenaCountdownRunning, leaveArenaPvp, cancelLocalMovement, removeActorOccupancy, clearAllActorOccupancy,
-    onDisconnectCleanup, instanceFloorIds, requestFloorChange, reviveLocal, spellFx, appHidden, shotSound,
+    onDisconnectCleanup, instanceFloorIds, requestFloorChange, hydrateLocalActor, reviveLocal, spellFx, appHidden,
+    shotSound,
     noteRemoteExtraction, lootFilter, pruneFloorLoot, floorMapPath, floorRuntime, obstacleTileChanged,
     hasCurrentInstance, syncGroundLoot))
 

@@ -264,6 +264,11 @@ void NetWorldSync::onInstanceClosed(const std::vector<int64_t>& floorIds) {
 void NetWorldSync::applyLocalActorFromSnapshot(const SimWorldSnapshot& snapshot) {
   if (!snapshot.actor) return;
   const boost::json::object& a = *snapshot.actor;
+  if (_ports.hydrateLocalActor && _ports.session) {
+    const bool first = _hydratedWelcome != _ports.session->welcomeCount;
+    _hydratedWelcome = _ports.session->welcomeCount;
+    _ports.hydrateLocalActor(a, first);
+  }
   Creature* hero = _ports.creatures ? _ports.creatures->character() : nullptr;
   const int64_t maxHp = codec::readInt(field(a, "maxHp"), 0, "maxHp");
   const boost::json::value* hpValue = field(a, "hp");

@@ -273,12 +273,12 @@ NetPlayerProxy* NetWorldSync::deadProxyNear(Vector2 point, const std::string& ca
 
 void NetWorldSync::onRemoteSpellCast(const SpellCastEvent& e) {
   const auto own = sessionActorId();
-  if (!connected() || !own || !_castVfxPolicy.drawsFromAuthority(e, *own)) return;
-  if (!e.accepted || e.actorId == *own) return;
+  if (!connected() || !own || !e.accepted || e.actorId == *own) return;
   CreatureManager* creatures = _ports.creatures;
   const int64_t floor = e.floorId != 0 ? e.floorId : (_ports.currentFloorId ? _ports.currentFloorId() : 0);
+  // The fields a cast leaves come from the server for every caster, also
+  // for one that relays its own visuals: they outlast the cast.
   if (creatures) FinalTrapField::applyCastEvent(e, floor, creatures, false);
-  // The scorching-earth family and the fire pillar draw their fields, not a cast.
   if (e.spellId == 9055 || e.spellId == 9056 || e.spellId == 9061 || e.spellId == 9069) {
     if (!creatures) return;
     if (const SpellDef* d = Spells::def(e.spellId); d && e.spellId != 9069)
@@ -288,6 +288,7 @@ void NetWorldSync::onRemoteSpellCast(const SpellCastEvent& e) {
                                             e.toTileX, e.toTileY);
     return;
   }
+  if (!_castVfxPolicy.drawsFromAuthority(e, *own)) return;
   if (!creatures || !creatures->shouldPresentFxOnFloor(floor)) return;
   std::optional<Vector2> centre = virtualCasterCenter(e.actorId);
   if (!centre) centre = viewTileCenter(e.actorId);
@@ -320,24 +321,29 @@ void NetWorldSync::onEntityDamaged(const EntityDamagedEvent& e) {
   const std::optional<Vector2> hit =
       creature && !creature->deathFinished() ? std::optional(boxCentre(*creature)) : hudOrigin;
   if (floor && hit) playAuthorityShot(e, *floor, *hit);
-  // Another player's drain hit sends its sparkles back to that player, for
-  // as long as its figure stands here.
-  if (e.sourceActorId && !e.sourceActorId->empty())
-    if (NetPlayerProxy* source = proxyForActor(*e.sourceActorId)) {
-      std::weak_ptr<engine::e2d::Component> figure = source->weak_from_this();
-      DrainPresentation::noteRemoteHit(
-          sessionActorId().value_or(""),
-          [figure]() -> std::optional<Vector2> {
-            const auto c = std::static_pointer_cast<NetPlayerProxy>(figure.lock());
-            if (!c || !c->isMounted()) return std::nullopt;
-            return boxCentre(*c);
-          },
-          *e.sourceActorId, e.spellId, hit);
-    }
+  noteRemoteDrainHit(e.sourceActorId, e.spellId, hit);
   // A burning, draining or frozen ground's tick bursts on the monster it hit,
   // as in solo play.
   if (e.spellId && e.damageDealt > 0)
     ScorchingEarthField::maybeSpawnTickBurst(e.damageDealt, floor, _ports.creatures, e.spellId, hit);
+}
+
+// Another player's drain hit sends its sparkles back to that player, for
+// as long as its figure stands here.
+void NetWorldSync::noteRemoteDrainHit(const std::optional<std::string>& sourceActorId, std::optional<int64_t> spellId,
+                                      std::optional<Vector2> hit) {
+  if (!sourceActorId || sourceActorId->empty()) return;
+  NetPlayerProxy* source = proxyForActor(*sourceActorId);
+  if (!source) return;
+  std::weak_ptr<engine::e2d::Component> figure = source->weak_from_this();
+  DrainPresentation::noteRemoteHit(
+      sessionActorId().value_or(""),
+      [figure]() -> std::optional<Vector2> {
+        const auto c = std::static_pointer_cast<NetPlayerProxy>(figure.lock());
+        if (!c || !c->isMounted()) return std::nullopt;
+        return boxCentre(*c);
+      },
+      *sourceActorId, spellId, hit);
 }
 
 void NetWorldSync::playAuthorityShot(const EntityDamagedEvent& e, int64_t floorId, Vector2 hitPoint) {

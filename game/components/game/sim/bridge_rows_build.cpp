@@ -36,9 +36,9 @@ template <>
 void GameWorldSimBridge::applyRow<ReincarnationEvent>(const SimEvent& ev) {
   BridgeCharacter* c = _ports.character;
   BridgeUi* ui = _ports.ui;
-  const bool offline = !connected();
   const auto& e = static_cast<const ReincarnationEvent&>(ev);
-  if (offline && ui) ui->presentRebirth(ev);
+  // Every player's rebirth shows, the hero's own and the others' online.
+  if (ui) ui->presentRebirth(ev);
   if (!isLocalActor(e.actorId) || !c) return;
   c->setRebirths(e.rebirths);
   c->setRebirthProtectionSeconds(6);

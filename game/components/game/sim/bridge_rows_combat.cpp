@@ -50,8 +50,10 @@ template <>
 void GameWorldSimBridge::applyRow<ActorHealedEvent>(const SimEvent& ev) {
   const bool offline = !connected();
   const auto& e = static_cast<const ActorHealedEvent&>(ev);
-  if (offline) applyLocalActorHealed(e);
-  else if (!isLocalActor(e.actorId) && _ports.hooks.onlineRemotePlayerEvent) _ports.hooks.onlineRemotePlayerEvent(e);
+  // The hero's heals are the same answer in both modes; online another
+  // player's heal is its replication's to present.
+  if (isLocalActor(e.actorId)) applyLocalActorHealed(e);
+  else if (!offline && _ports.hooks.onlineRemotePlayerEvent) _ports.hooks.onlineRemotePlayerEvent(e);
   presentVirtualPlayerVitals(_ports.ui, offline, e.actorId, e.hp, e.maxHp);
 }
 
@@ -67,6 +69,7 @@ void GameWorldSimBridge::applyRow<ActorRevivedEvent>(const SimEvent& ev) {
   claimActor(e.actorId, e.floorId, e.tileX, e.tileY);
   if (!offline && isLocalActor(e.actorId) && _ports.session) _localReviveTick = _ports.session->batchTick();
   if (offline || isLocalActor(e.actorId)) applyActorRevived(e);
+  else if (_ports.hooks.onlineRemotePlayerEvent) _ports.hooks.onlineRemotePlayerEvent(e);
 }
 
 template <>
@@ -95,13 +98,11 @@ void GameWorldSimBridge::applyRow<ActorShieldEvent>(const SimEvent& ev) {
   BridgeCharacter* c = _ports.character;
   const bool offline = !connected();
   const auto& e = static_cast<const ActorShieldEvent&>(ev);
-  if (!offline) {
-    if (!isLocalActor(e.actorId) && _ports.hooks.onlineRemotePlayerEvent) _ports.hooks.onlineRemotePlayerEvent(e);
-    return;
-  }
   if (isLocalActor(e.actorId)) {
     if (c) c->setShieldPoints(e.shield);
     if (_ports.hud) _ports.hud->notifyVitals();
+  } else if (!offline) {
+    if (_ports.hooks.onlineRemotePlayerEvent) _ports.hooks.onlineRemotePlayerEvent(e);
   } else if (_ports.creatures) {
     _ports.creatures->setRemotePlayerShield(e.actorId, e.shield);
   }
@@ -160,8 +161,7 @@ void GameWorldSimBridge::applyRow<StunProtectionEvent>(const SimEvent& ev) {
 template <>
 void GameWorldSimBridge::applyRow<SpellCooldownsResetEvent>(const SimEvent& ev) {
   BridgeUi* ui = _ports.ui;
-  const bool offline = !connected();
-  if (isLocalActor(static_cast<const SpellCooldownsResetEvent&>(ev).actorId) && offline && ui) {
+  if (isLocalActor(static_cast<const SpellCooldownsResetEvent&>(ev).actorId) && ui) {
     ui->resetSpellCooldowns();
     ui->notifyActionBar();
   }

@@ -75,11 +75,16 @@ void GameWorldSimBridge::applyRow<ActorPulledEvent>(const SimEvent& ev) {
 
 template <>
 void GameWorldSimBridge::applyRow<TravelEvent>(const SimEvent& ev) {
-  const bool offline = !connected();
   const auto& e = static_cast<const TravelEvent&>(ev);
   if (isLocalActor(e.actorId)) {
-    if (offline && _ports.ui) _ports.ui->applyAllSpellCooldown(e.spellCooldownSeconds);
-    followNightReignTravel(e.floorId, e.toX, e.toY);
+    if (_ports.ui) _ports.ui->applyAllSpellCooldown(e.spellCooldownSeconds);
+    // Online the hero's travel is the server's answer to its own request
+    // (or the server's order): the client follows it there.
+    if (connected()) {
+      if (_ports.changeFloor) _ports.changeFloor(e.floorId, e.toX, e.toY);
+    } else {
+      followNightReignTravel(e.floorId, e.toX, e.toY);
+    }
   }
   claimActor(e.actorId, e.floorId, e.toX, e.toY);
 }

@@ -119,6 +119,10 @@ class GameWorldSimBridge : public SoloClientView {
   // --- occupancy
   void syncDynamicCollisionToPresentation();
   void clearAllActorOccupancy();
+  // The hero takes what a world's snapshot says of its actor: experience,
+  // class, stones and summon each time; purse, bag and gear only with the
+  // first snapshot of a connection (`firstOfConnection`).
+  void hydrateLocalActor(const boost::json::object& actor, bool firstOfConnection);
   void removeActorOccupancy(const std::string& actorId) { _collisionIndex.removeActor(actorId); }
   void reconcileMmoActorLifecycleOccupancy(const std::vector<SimEventPtr>& events);
   void refreshAuthoritativeInterestBaselines();

@@ -80,7 +80,8 @@ std::optional<std::array<int64_t, 3>> GameWorldSimBridge::parseDoorOverlayKey(co
 void GameWorldSimBridge::applyEvents(const std::vector<SimEventPtr>& events) {
   if (events.empty()) return;
   const bool offline = !connected();
-  if (offline && _ports.hud) _ports.hud->playSounds(events);
+  // The sounds of a batch, the world server's as much as this world's own.
+  if (_ports.hud) _ports.hud->playSounds(events);
   // The world model mirrors the ground loot the client shows.
   _world.applyGroundLootEvents(events);
   for (const auto& e : entityDamageBeforeEntityKilled(events))

@@ -364,13 +364,12 @@ void GameWorldSimBridge::applyAuthoritativeCombatState(const CombatStateEvent& e
 }
 
 void GameWorldSimBridge::applySpellCast(const SpellCastEvent& e) {
-  if (connected()) {  // the replication presents casts while online
-    if (!isLocalActor(e.actorId) && _ports.hooks.onlineRemoteSpellCast) _ports.hooks.onlineRemoteSpellCast(e);
-    return;
-  }
   BridgeCharacter* c = _ports.character;
   BridgeUi* ui = _ports.ui;
-  if (ui) ui->applyFinalTrapCast(e);
+  // Online another player's trap is its replication's (below).
+  if (ui && (!connected() || isLocalActor(e.actorId))) ui->applyFinalTrapCast(e);
+  // The hero's own cast is answered alike in both modes: mana, the refusal,
+  // the confirmed cooldown, the leap and the fields wait for this answer.
   if (isLocalActor(e.actorId)) {
     if (c) {
       c->setMana(std::clamp<int64_t>(e.mana, 0, std::max<int64_t>(0, c->maxMana())));
@@ -384,6 +383,10 @@ void GameWorldSimBridge::applySpellCast(const SpellCastEvent& e) {
     if (ui) ui->applyLocalCast(e);  // cooldowns, leaps, fields and buffs of the cast
     notifyUI();
     if (ui) ui->notifyActionBar();
+    return;
+  }
+  if (connected()) {  // the replication presents the other players' casts while online
+    if (_ports.hooks.onlineRemoteSpellCast) _ports.hooks.onlineRemoteSpellCast(e);
     return;
   }
   if (e.actorId.rfind("vp-", 0) == 0 && e.accepted &&
@@ -417,7 +420,7 @@ bool GameWorldSimBridge::sameSkillPoints(const SkillPointMap& a, const SkillPoin
 
 void GameWorldSimBridge::applyHunterClassAssigned(const HunterClassAssignedEvent& e) {
   BridgeCharacter* c = _ports.character;
-  if (!isLocalActor(e.actorId) || connected() || !c) return;
+  if (!isLocalActor(e.actorId) || !c) return;
   const std::optional<std::string> previous = c->hunterClassId();
   const std::optional<HunterClass> resolved = hunter_class::fromId(e.hunterClassId);
   if (resolved) {

@@ -86,11 +86,13 @@
 #include "sim/protocol/event_items.h"
 #include "sim/protocol/event_world.h"
 #include "sim/protocol/intent_movement.h"
+#include "sim/protocol/intent_social.h"
 #include "sim/protocol/intent_quest.h"
 #include "sim/protocol/intents.h"
 #include "sim/tile_collision.h"
 #include "sim/walk_speed.h"
 #include "platform/runtime/frame_pacing.h"
+#include "net/client/sim_session.h"
 
 namespace vorthune {
 
@@ -235,6 +237,13 @@ engine::Future<void> SoloWorld::loadStages(MyWorld& world, GameBootState* boot) 
     from.hasActiveInstance = save.world.activeInstance.has_value();
     _options.save = from;
   }
+  // Online the world says where the actor stands: the hero starts there,
+  // not where this copy of the sheet last had it.
+  if (_options.save && simSession().isConnected())
+    if (const auto& at = simSession().welcomeTile; at && at->floorId != 0) {
+      _options.save->floorId = at->floorId;
+      _options.save->tile = TileXY{at->x, at->y};
+    }
   if (!DungeonFloors::floors().empty()) registry.firstRegistered = DungeonFloors::floors().front().id;
   const WorldStartFloor startFloor = resolveWorldStartFloor(_options.save, registry);
   const DungeonFloor* floor = floorById(startFloor.floorId);
@@ -274,7 +283,7 @@ engine::Future<void> SoloWorld::loadStages(MyWorld& world, GameBootState* boot) 
       restoreMonsterWorld(*save.world.monsterWorld);
   }
   bootStep(boot);
-  _chat.push_back(worldChatGreeting(false));
+  _chat.push_back(worldChatGreeting(simSession().isConnected()));
   chatState().addSystem(_chat.back());
   syncCityNpcs();
   if (const auto land = seamRainLand(); land && _bridge && _bridge->world().startRain(*land, 900))
@@ -283,6 +292,13 @@ engine::Future<void> SoloWorld::loadStages(MyWorld& world, GameBootState* boot) 
   // Only now does the world server count the hero in: it sends the floor's
   // snapshot, tells the others that it came, and relays its poses.
   if (_netSync) _netSync->markGameplayReady();
+  // A world joined learns how the hero looks, and answers with its stones
+  // and its party: the client keeps no copy of either that it could trust.
+  if (simSession().isConnected() && _runtime && _hero) {
+    _runtime->submitIntent(makeIntent(SetAppearanceIntent::wear("local", _hero->appearance)));
+    _runtime->submitIntent(makeIntent(RequestTeleportStoneStateIntent{.actorId = "local"}));
+    _runtime->submitIntent(makeIntent(RequestPartyStateIntent{.actorId = "local"}));
+  }
 }
 
 void SoloWorld::syncCityNpcs() {

@@ -174,7 +174,16 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   void characterTap(Vector2 world) override;
 
   // ---- FloorTravelWorld
-  bool simSessionConnectedOrBound() const override { return false; }
+  // A world server (or a co-op host) was joined and not left: the hero's
+  // travels are its to answer.
+  bool simSessionConnectedOrBound() const override;
+  // The options of a travel the simulation ordered: online it is not
+  // reported back as the hero's own request.
+  FloorTravel::Options simOrderedTravel() const {
+    FloorTravel::Options o;
+    o.publishSimTravel = !simSessionConnectedOrBound();
+    return o;
+  }
   void publishSimTravel(int64_t floorId, int64_t x, int64_t y) override;
   const MapLayer* obstaclesLayer() const override;
   void placeCharacterAt(int64_t x, int64_t y) override;

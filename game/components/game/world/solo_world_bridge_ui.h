@@ -345,6 +345,9 @@ class SoloWorld::SoloUi final : public BridgeUi {
                  std::to_string(*e.toTileY));
       const std::optional<int64_t> face = hero->target() ? std::optional<int64_t>(hero->target()->gridPosition.x())
                                                          : std::nullopt;
+      // The others draw the arc from this: their figure of the hero jumps with it.
+      if (_w._spells)
+        Spells::_broadcastSpellFx(*_w._spells, Spells::_spellFxRecord(*_w._spells, "leap", Spells::creatureCenter(*hero), tile));
       hero->startLeap(face, hero->gridPosition, {}, GridPosition::fromXY(*e.toTileX, *e.toTileY));
       return;
     }

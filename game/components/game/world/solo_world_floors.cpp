@@ -366,6 +366,11 @@ void SoloWorld::pushDaylight() {
 
 // ---- floor travel
 
+bool SoloWorld::simSessionConnectedOrBound() const {
+  const SimSession& s = simSession();
+  return s.isConnected() || (s.wanted && !s.ended());
+}
+
 void SoloWorld::publishSimTravel(int64_t floorId, int64_t x, int64_t y) {
   if (_runtime) _runtime->submitIntent(makeIntent(TravelIntent{.actorId = "local", .floorId = floorId, .toX = x, .toY = y}));
 }

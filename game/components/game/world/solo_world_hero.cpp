@@ -209,6 +209,8 @@ void SoloWorld::wireHero() {
         moveStart(floorId, fromX, fromY, dx, dy, speed, issue);
         if (_presence) _presence->publishStepPose();
       };
+  // A leap without a simulation to wait for reports its landing itself.
+  _worldManager->publishSimTravel = [this](int64_t floorId, int64_t x, int64_t y) { publishSimTravel(floorId, x, y); };
   GameCamera* camera = _world ? _world->camera : nullptr;
   _hero->visibleWorld = [camera]() -> std::optional<engine::gfx::Rect> {
     if (!camera) return std::nullopt;

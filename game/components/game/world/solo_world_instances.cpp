@@ -317,8 +317,12 @@ engine::Future<bool> SoloWorld::enterDungeonInstance(std::string classId, bool l
                                                        simSession().isConnected()) {
     if (_runtime) _runtime->submitIntent(soloOpenIntent(*shared, origin.floorId, origin.tile, 0));
     const TileXY landing = toBoss ? shared->deepestBossEntry() : TileXY{shared->startX(), shared->startY()};
+    // The open intent told the world where the hero goes: the travel is not
+    // reported again.
+    FloorTravel::Options join;
+    join.publishSimTravel = false;
     co_await _world->travel().changeFloor(toBoss ? shared->deepestFloorId() : shared->floorIds.front(), landing.x,
-                                          landing.y);
+                                          landing.y, join);
     co_return *alive;
   }
   DungeonInstanceService::InstancePtr inst;

@@ -211,6 +211,7 @@ SoloWorld::~SoloWorld() {
   if (_worldManager) {
     _worldManager->clientRuntime = nullptr;
     _worldManager->publishSimMoveStart = nullptr;
+    _worldManager->publishSimTravel = nullptr;
   }
   // The floors' walls were this world's: the next world loads its own.
   FloorNav::reset();
@@ -637,7 +638,7 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
   p.currentFloorId = [this] { return floorId(); };
   auto alive = _alive;
   p.changeFloor = [this, alive](int64_t f, int64_t x, int64_t y) {
-    if (*alive && _world) _world->travel().changeFloor(f, x, y).onComplete([] {});
+    if (*alive && _world) _world->travel().changeFloor(f, x, y, simOrderedTravel()).onComplete([] {});
   };
   p.nowMicros = [this] { return nowMicros(); };
   // The burst plays where the hero leaves and again where it lands.

@@ -26,6 +26,7 @@
 #include "sim/client_runtime.h"
 #include "sim/protocol/event_instance.h"
 #include "components/ui/social/party_states.h"
+#include "utils/app_visibility.h"
 
 namespace vorthune {
 
@@ -112,6 +113,16 @@ void SoloWorld::buildReplication(MyWorld& world) {
   n.cancelLocalMovement = [this] {
     if (_hero) _hero->cancelMovement();
   };
+  // A player who left or a lost world takes its actors' tiles with it; a
+  // world being torn down has no tiles left to free.
+  n.removeActorOccupancy = [this, alive = _alive](const std::string& actorId) {
+    if (*alive && _bridge) _bridge->removeActorOccupancy(actorId);
+  };
+  n.clearAllActorOccupancy = [this, alive = _alive] {
+    if (*alive && _bridge) _bridge->clearAllActorOccupancy();
+  };
+  // A hidden window draws no other player's spells.
+  n.appHidden = [] { return appVisibility().hidden(); };
   n.onDisconnectCleanup = [this] {
     if (_hero) _hero->clearAuthoritativeWalkSpeed();
     // The party and the requests of the lost world go with it.
@@ -127,7 +138,10 @@ void SoloWorld::buildReplication(MyWorld& world) {
   };
   auto alive = _alive;
   n.requestFloorChange = [this, alive](int64_t f, int64_t x, int64_t y) {
-    if (*alive && _world) _world->travel().changeFloor(f, x, y).onComplete([] {});
+    if (*alive && _world) _world->travel().changeFloor(f, x, y, simOrderedTravel()).onComplete([] {});
+  };
+  n.hydrateLocalActor = [this](const boost::json::object& actor, bool first) {
+    if (_bridge) _bridge->hydrateLocalActor(actor, first);
   };
   n.reviveLocal = [this, alive](int64_t f, int64_t hp, int64_t maxHp, int64_t x, int64_t y) {
     if (!*alive || !_hero || !_hero->dead()) return;
@@ -136,7 +150,7 @@ void SoloWorld::buildReplication(MyWorld& world) {
       if (*alive && _hero && _hero->dead()) _hero->reviveFromAuthority(hp, _hero->maxMana, maxHp, _hero->maxMana, x, y);
     };
     if (f != floorId() && _world)
-      _world->travel().changeFloor(f, x, y).onComplete(standUp);
+      _world->travel().changeFloor(f, x, y, simOrderedTravel()).onComplete(standUp);
     else
       standUp();
   };

@@ -1,0 +1,77 @@
+// The hero from a world's snapshot of its actor: the server's sheet is the
+// truth online, and the client's copy of it may be older.
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "components/game/sim/game_world_sim_bridge.h"
+#include "sim/progression/hunter_class.h"
+#include "sim/items/inventory_sync.h"
+#include "sim/items/item_row.h"
+#include "sim/progression/character_progress.h"
+#include "sim/protocol/event_items.h"
+#include "sim/sheet/server_sheet_codec.h"
+
+namespace vorthune {
+
+namespace {
+
+using sheet_codec_detail::present;
+
+// A count of at least 0, else none: a mistyped key changes nothing.
+std::optional<int64_t> count(const boost::json::object& a, const char* key) {
+  try {
+    const auto n = sheet_codec_detail::number(a, key);
+    return n && *n >= 0 ? n : std::nullopt;
+  } catch (const SheetTypeError&) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
+void GameWorldSimBridge::hydrateLocalActor(const boost::json::object& a, bool firstOfConnection) {
+  BridgeCharacter* c = _ports.character;
+  if (!c) return;
+  if (present(a, "experience") || present(a, "levelXp2")) {
+    try {
+      const int64_t total = LevelXpSave::read(a);
+      if (total >= 0 && total != c->experience()) c->applyProgression(total, false);
+    } catch (const std::exception&) {
+      // A mistyped total leaves the hero's as it is.
+    }
+  }
+  if (const auto* cls = present(a, "hunterClassId"); cls && cls->is_string())
+    if (auto resolved = hunter_class::fromId(std::string(cls->get_string())))
+      if (c->hunterClassId() != std::string(hunter_class::id(*resolved))) c->applyHunterClass(std::string(hunter_class::id(*resolved)));
+  if (auto summon = count(a, "capturedSummonCreatureId")) c->setCapturedSummonCreatureId(*summon);
+  if (const auto* stones = present(a, "discoveredTeleportStoneIds"); stones && stones->is_array()) {
+    std::vector<std::string> ids;
+    for (const auto& s : stones->get_array())
+      if (s.is_string()) ids.emplace_back(s.get_string());
+    c->setDiscoveredTeleportStones(ids);
+  }
+  if (firstOfConnection) {
+    c->celebrateNewSpellUnlocks(false);
+    if (auto gold = count(a, "gold")) c->setGold(*gold);
+    if (auto coins = count(a, "vyreCoins")) c->setVyreCoins(*coins);
+    const std::string me = actorIdForLocal();
+    if (me != "local") {
+      try {
+        EquipmentChangedEvent e;
+        e.actorId = me;
+        if (const auto* bag = present(a, "inventory"); bag && bag->is_array())
+          for (const HeadlessInventoryEntry& row : items::inventoryEntriesFromSheet(*bag))
+            e.inventory.push_back(items::inventoryEntryToSnapshot(row));
+        if (const auto* worn = present(a, "equipment"); worn && worn->is_object())
+          e.equipment = items::equipmentEntriesFromSheet(worn);
+        applyEvents({makeEvent(std::move(e))});
+      } catch (const std::exception&) {
+        // A bag the rows cannot read stays as the hero's copy has it.
+      }
+    }
+  }
+  notifyUI();
+}
+
+}  // namespace vorthune

@@ -1,0 +1,84 @@
+// The hero's own answers from the real world server, as a player of the game
+// meets them: a re-entered character stands where the server has it from its
+// first frame, a cast the server refuses shows its banner and the server's
+// mana, and a potion drunk online fills the hero up and starts its cooldown.
+#include <algorithm>
+
+#include "net/world_server/two_players_fixture.h"
+
+namespace two_players_test {
+
+namespace {
+
+// A seasoned classless hunter who last stood on the heights at 106,107.
+boost::json::object seasonedSheet(int64_t mana) {
+  return boost::json::object{
+      {"sheetRevision", 1},
+      {"name", "Annabel"},
+      {"floorId", 101},
+      {"gridX", 106},
+      {"gridY", 107},
+      {"experience", vorthune::CharacterProgress::experienceForLevel(30)},
+      {"mana", mana},
+      {"inventory", boost::json::array{boost::json::object{{"itemClassId", 291}, {"count", 5}}}}};
+}
+
+}  // namespace
+
+// The character list's copy of the sheet is older than the server's (the
+// character walked on after it was read): the server's tile wins from the
+// first frame, without a step.
+TEST_F(TwoPlayersTest, AReEnteredCharacterStandsOnItsServerTileAtOnce) {
+  {
+    vorthune::SqliteSheetFile sheets((dir / "sheets.sqlite").string());
+    sheets.put("acc-a", "chr-a", seasonedSheet(0));
+  }
+  boost::json::object stale = seasonedSheet(0);
+  stale["floorId"] = 100;
+  stale["gridX"] = 100;
+  stale["gridY"] = 102;
+  startServer();
+  ASSERT_GT(wsPort, 0);
+  startPlayer(a, "a", {boost::json::serialize(stale)});
+  auto welcome = a.until(R"(^welcome actor=\S+ tile=(\d+),(\d+) floor=(\d+))");
+  ASSERT_TRUE(welcome) << a.transcript() << playerLog("a") << serverLog();
+  EXPECT_EQ((*welcome)[3] + ":" + (*welcome)[1] + "," + (*welcome)[2], "101:106,107") << a.transcript();
+  a.send("leave");
+  ASSERT_TRUE(a.until("^left")) << a.transcript();
+  EXPECT_EQ(a.wait(), 0) << playerLog("a");
+}
+
+// The server's actor has no mana: the hero learns it from the world and
+// shows the refusal of a cast it cannot pay for. A mana potion then fills
+// it up from the server's answer and starts the potion cooldown.
+TEST_F(TwoPlayersTest, ACastWithoutManaShowsItsRefusalAndAPotionFillsTheHeroUp) {
+  {
+    vorthune::SqliteSheetFile sheets((dir / "sheets.sqlite").string());
+    sheets.put("acc-a", "chr-a", seasonedSheet(0));
+  }
+  startServer();
+  ASSERT_GT(wsPort, 0);
+  // The character list's copy still says it had mana.
+  startPlayer(a, "a", {boost::json::serialize(seasonedSheet(1000))});
+  ASSERT_TRUE(a.until("^welcome actor=")) << a.transcript() << playerLog("a") << serverLog();
+  ASSERT_TRUE(a.until("^mana=0/", std::chrono::seconds(60))) << "the server's mana reaches the hero\n" << a.transcript();
+
+  a.send("spell 9047");
+  ASSERT_TRUE(a.until("^spell id=9047 sent=")) << a.transcript() << playerLog("a");
+  ASSERT_TRUE(a.until("^banner text=.*mana", std::chrono::seconds(60))) << a.transcript() << playerLog("a");
+
+  const size_t pressed = a.seen.size();
+  a.send("press e");
+  auto filled = a.until(R"(^mana=([1-9]\d*)/(\d+)$)", std::chrono::seconds(60));
+  ASSERT_TRUE(filled) << "the potion's mana never came\n" << a.transcript() << playerLog("a") << serverLog();
+  // The cooldown line comes in the same frame or before.
+  const bool cooling = std::any_of(a.seen.begin() + long(pressed), a.seen.end(),
+                                   [](const std::string& l) { return l.rfind("potion cooldown=", 0) == 0; }) ||
+                       a.until(R"(^potion cooldown=\d+$)", std::chrono::seconds(10));
+  EXPECT_TRUE(cooling) << a.transcript();
+  a.send("leave");
+  ASSERT_TRUE(a.until("^left")) << a.transcript();
+  EXPECT_EQ(a.wait(), 0) << playerLog("a");
+}
+
+}  // namespace two_players_test
