@@ -11,6 +11,7 @@
 #include "platform/crypto/crypto.h"
 #include "save/sqlite_social_store.h"
 #include "sim/protocol/event_social.h"
+#include "sim/step/headless_world_sim_harness.h"
 #include "sim/world/headless_dungeon_state.h"
 
 namespace vorthune {
