@@ -144,15 +144,20 @@ TEST_P(WorldServerPartyTest, APartyFindsItselfAgainAsItsMembersComeBack) {
   start();
   if (HasFatalFailure()) return;
   for (const char* id : {"a", "b", "c", "d"}) ASSERT_TRUE(m(id).join(port)) << id;
-  // a invites the others one by one; d then leaves again.
-  for (const char* id : {"b", "c", "d"}) {
-    m("a").send({{"type", "invite_party"}, {"targetActorId", std::string("chr-") + id}});
+  // a invites b and d, d leaves again, then a invites c: the party the
+  // file ends with, a, b and c, is one it never held before.
+  auto invite = [&](const std::string& id) {
+    m("a").send({{"type", "invite_party"}, {"targetActorId", "chr-" + id}});
     ASSERT_TRUE(m(id).awaitEvent("party_invite_received")) << id;
     m(id).send({{"type", "accept_party_invite"}});
     ASSERT_NE(m(id).awaitParty(), "none") << id;
-  }
+  };
+  invite("b");
+  invite("d");
   m("d").send({{"type", "leave_party"}});
-  EXPECT_EQ(m("d").awaitParty(), "chr-a: chr-a chr-b chr-c") << "d hears itself go";
+  EXPECT_EQ(m("d").awaitParty(), "chr-a: chr-a chr-b") << "d hears itself go";
+  invite("c");
+  if (HasFatalFailure()) return;
   // A kill takes what the social file holds: wait until it holds the party.
   ASSERT_TRUE(keptPartyIs(R"(["chr-a","chr-b","chr-c"])")) << slurp(dir / "stderr");
   end(GetParam());
