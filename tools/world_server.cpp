@@ -386,6 +386,10 @@ WorldServer::WorldServer(Options options, std::string secret, std::function<int6
       throw SheetStoreException(e.message() + " (the connection string in " + _options.postgresFile + ")",
                                 e.statusCode());
     }
+    // Before anything of a world is read: one database, each world once.
+    std::vector<std::string> served;
+    for (const auto& w : _options.worlds) served.push_back(w.id);
+    _worldClaims = std::make_shared<PostgresWorldClaims>(conninfo, served);
     auto stashes = std::make_unique<PostgresAccountStashStore>(*sheets);
     try {
       _market = std::make_unique<PostgresMarketplaceStore>(conninfo, *sheets, *stashes);

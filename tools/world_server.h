@@ -207,6 +207,9 @@ class WorldServer {
   engine::Future<void> stopNow();
   Options _options;
   std::unique_ptr<AccountAuth> _auth;
+  // On a PostgreSQL database: this server's claim on its world ids, held
+  // while it runs (none on a SQLite file, which its own lock keeps).
+  std::shared_ptr<void> _worldClaims;
   // The SQLite file or the PostgreSQL database.
   std::unique_ptr<CharacterSheetStore> _file;
   std::unique_ptr<WorldSheetStore> _sheets;

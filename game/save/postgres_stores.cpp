@@ -368,4 +368,51 @@ std::function<bool()> PostgresGroundLootLedger::keep(std::string worldId, std::v
   };
 }
 
+// --- world claims -------------------------------------------------------------
+
+PostgresWorldClaims::PostgresWorldClaims(const std::string& conninfo, const std::vector<std::string>& worldIds) {
+  try {
+    _db = pg::connect(conninfo);
+  } catch (const pg::Failure& e) {
+    throw SheetStoreException(std::string("world claims cannot connect: ") + e.what(), 500);
+  }
+  try {
+    // Each world id gets a number once (the lock's key), under the same
+    // lock the tables are made under.
+    std::vector<std::string> keys;
+    sheetTransaction(_db, [&] {
+      keys.clear();
+      pg::run(_db, "SELECT pg_advisory_xact_lock(7642)");
+      pg::run(_db,
+              "CREATE TABLE IF NOT EXISTS world_claims (world_id TEXT PRIMARY KEY,"
+              " claim_key INTEGER GENERATED ALWAYS AS IDENTITY UNIQUE)");
+      for (const std::string& id : worldIds) {
+        pg::run(_db, "INSERT INTO world_claims (world_id) VALUES ($1) ON CONFLICT (world_id) DO NOTHING", {id});
+        pg::Result r = pg::run(_db, "SELECT claim_key FROM world_claims WHERE world_id = $1", {id});
+        keys.push_back(std::to_string(r.integer(0, 0)));
+      }
+    });
+    for (size_t i = 0; i < worldIds.size(); ++i) {
+      pg::Result r = pg::run(_db, "SELECT pg_try_advisory_lock(7643, $1::integer)", {keys[i]});
+      if (r.text(0, 0) != "t") {
+        throw SheetStoreException("another world server on this database already serves " + worldIds[i] +
+                                      " (give each server its own --worlds)",
+                                  kHeldStatus);
+      }
+    }
+  } catch (const SheetStoreException&) {
+    pg::disconnect(_db);
+    throw;
+  } catch (const std::exception& e) {
+    pg::disconnect(_db);
+    throw SheetStoreException(std::string("world claims failed: ") + e.what(), 500);
+  } catch (...) {
+    pg::disconnect(_db);
+    throw SheetStoreException("world claims failed", 500);
+  }
+}
+
+// Closing the connection ends its session and every lock it held.
+PostgresWorldClaims::~PostgresWorldClaims() { pg::disconnect(_db); }
+
 }  // namespace vorthune

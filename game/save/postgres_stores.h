@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/runtime/worker.h"
 #include "save/account_stash_store.h"
@@ -111,6 +112,25 @@ class PostgresGroundLootLedger final : public GroundLootLedger {
 
  private:
   PostgresCharacterSheetStore& _sheets;
+};
+
+// The worlds one server serves, claimed in the shared database for as long
+// as it runs: two servers on one database with a world id in common would
+// keep one ground and one world between them. A claim is a session lock on
+// a connection of its own, so a server killed outright lets go of it with
+// its connection and its restart finds the world free.
+class PostgresWorldClaims {
+ public:
+  // Throws SheetStoreException (423) naming the first world another server
+  // holds, (500) when the database cannot be reached.
+  PostgresWorldClaims(const std::string& conninfo, const std::vector<std::string>& worldIds);
+  ~PostgresWorldClaims();
+  PostgresWorldClaims(const PostgresWorldClaims&) = delete;
+  PostgresWorldClaims& operator=(const PostgresWorldClaims&) = delete;
+  static constexpr int kHeldStatus = 423;
+
+ private:
+  pg_conn* _db = nullptr;
 };
 
 }  // namespace vorthune

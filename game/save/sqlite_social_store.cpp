@@ -2,7 +2,10 @@
 
 #include <sqlite3.h>
 
+#include <boost/json.hpp>
 #include <chrono>
+
+#include "core/json.h"
 
 namespace vorthune {
 
@@ -113,6 +116,9 @@ SqliteSocialFile::SqliteSocialFile(const std::string& path, Clock clock)
     exec(
         "CREATE TABLE IF NOT EXISTS handled_requests (account_id TEXT NOT NULL, client_request_id TEXT NOT NULL,"
         " request_id TEXT NOT NULL, PRIMARY KEY (account_id, client_request_id))");
+    exec(
+        "CREATE TABLE IF NOT EXISTS kept_parties (world_id TEXT NOT NULL, position INTEGER NOT NULL,"
+        " leader TEXT NOT NULL, members TEXT NOT NULL, PRIMARY KEY (world_id, position))");
   } catch (...) {
     sqlite3_close(_db);
     _db = nullptr;
@@ -277,6 +283,40 @@ void SqliteSocialFile::removeFriend(const std::string& accountId, const std::str
       .text(1, accountId)
       .text(2, otherAccountId)
       .run();
+  t.commit();
+}
+
+std::vector<Party> SqliteSocialFile::keptParties(const std::string& worldId) {
+  std::vector<Party> out;
+  Query q(_db, "SELECT leader, members FROM kept_parties WHERE world_id = ?1 ORDER BY position");
+  q.text(1, worldId);
+  while (q.row()) {
+    Party p;
+    p.leaderActorId = q.textAt(0);
+    auto members = vorthune::json::parseStored(q.textAt(1));
+    if (!members || !members->is_array()) continue;
+    for (const auto& m : members->as_array())
+      if (m.is_string() && !m.as_string().empty()) p.memberActorIds.emplace_back(m.as_string());
+    if (p.memberActorIds.size() < 2 || p.memberActorIds.size() > PartyAuthority::kMaxMembers) continue;
+    out.push_back(std::move(p));
+  }
+  return out;
+}
+
+void SqliteSocialFile::keepParties(const std::string& worldId, const std::vector<Party>& parties) {
+  Transaction t(*this);
+  Query(_db, "DELETE FROM kept_parties WHERE world_id = ?1").text(1, worldId).run();
+  int64_t position = 0;
+  for (const Party& p : parties) {
+    boost::json::array members;
+    for (const auto& id : p.memberActorIds) members.emplace_back(id);
+    Query(_db, "INSERT INTO kept_parties (world_id, position, leader, members) VALUES (?1, ?2, ?3, ?4)")
+        .text(1, worldId)
+        .number(2, position++)
+        .text(3, p.leaderActorId)
+        .text(4, vorthune::json::serialize(members))
+        .run();
+  }
   t.commit();
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Account friendships in one SQLite file, so a restart keeps them: a device
 // that finds an account friend gone from the server's answer deletes it
-// locally. WAL journal, synchronous FULL, one transaction per action (read,
+// locally. The parties of each world are kept there too, so that a party
+// finds itself again after the server restarts. WAL journal, synchronous FULL, one transaction per action (read,
 // check, write, commit): a refused or failed action stores nothing.
 //
 // Replayed client messages are refused by their request id (the last
@@ -10,12 +11,15 @@
 // `kSendsPerWindow` requests in `kSendWindowMs`.
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "platform/runtime/worker.h"
 #include "save/social_snapshot.h"
+#include "sim/social/party_authority.h"
 
 struct sqlite3;
 
@@ -50,6 +54,12 @@ class SqliteSocialFile {
                                const std::string& requestId);
   void removeFriend(const std::string& accountId, const std::string& otherAccountId);
 
+  // The parties kept for a world (their ids are not kept: a world hands out
+  // its own); rows that do not read are left out.
+  std::vector<Party> keptParties(const std::string& worldId);
+  // Replaces the world's kept parties, in one transaction.
+  void keepParties(const std::string& worldId, const std::vector<Party>& parties);
+
  private:
   class Transaction;
   void exec(const char* sql);
@@ -70,6 +80,23 @@ class SqliteSocialStore {
   engine::Future<T> run(std::function<T(SqliteSocialFile&)> job) {
     SqliteSocialFile* file = _file.get();
     return _worker.run<T>([file, job = std::move(job)]() { return job(*file); });
+  }
+  // `job` on the store's thread, after what is queued there, waited for:
+  // for a world's start only.
+  template <class T>
+  T runNow(const std::function<T(SqliteSocialFile&)>& job) {
+    std::promise<T> done;
+    auto answer = done.get_future();
+    SqliteSocialFile* file = _file.get();
+    (void)_worker.run<bool>([&done, &job, file] {
+      try {
+        done.set_value(job(*file));
+      } catch (...) {
+        done.set_exception(std::current_exception());
+      }
+      return true;
+    });
+    return answer.get();
   }
 
  private:

@@ -1,6 +1,7 @@
 #include "net/client/coop_session.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <stdexcept>
 
 #include "core/error_text.h"
@@ -142,12 +143,19 @@ engine::Future<CoopLogin> CoopSession::startHost(CharacterSave hostSave) {
   if (!_c.loadContent) refuse("No co-op world content");
   CoopWorldContent content = co_await _c.loadContent();
   std::weak_ptr<bool> alive = _alive;
-  auto world = std::make_shared<CoopWorldHost>(
-      std::move(content),
-      [this, alive](const std::string& id, const bj::object& sheet) {
-        if (alive.lock()) _onWorldSheetSaved(id, sheet);
-      },
-      hostWorldRatesFor(hostSave), _c.hostOptions);
+  CoopWorldHost::Options options = _c.hostOptions;
+  if (_c.worldFile) options.sheetFile = _c.worldFile(hostSave);
+  std::shared_ptr<CoopWorldHost> world;
+  try {
+    world = std::make_shared<CoopWorldHost>(
+        std::move(content),
+        [this, alive](const std::string& id, const bj::object& sheet) {
+          if (alive.lock()) _onWorldSheetSaved(id, sheet);
+        },
+        hostWorldRatesFor(hostSave), std::move(options));
+  } catch (const SheetStoreException& e) {
+    refuse(e.message());  // the world's file is open elsewhere or cannot be read
+  }
   world->start();
   hostedWorld = world;
   save = hostSave;
@@ -477,6 +485,25 @@ int64_t CoopSession::playerCount() const {
 CoopSession& coopSession() {
   static CoopSession session{CoopSession::Collaborators{}};
   return session;
+}
+
+std::string coopWorldFileIn(const std::string& folder, const std::string& saveId) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, ec);
+  const bool plain = !saveId.empty() && saveId.size() <= 64 &&
+                     saveId.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-") ==
+                         std::string::npos;
+  std::string name = saveId;
+  if (!plain) {
+    uint64_t h = 1469598103934665603ULL;  // FNV-1a: the same id, the same file
+    for (unsigned char ch : saveId) h = (h ^ ch) * 1099511628211ULL;
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
+    name = std::string("h") + hex;
+  }
+  return (fs::path(folder) / ("world-" + name + ".sqlite")).string();
 }
 
 }  // namespace vorthune

@@ -37,6 +37,9 @@ class CoopSession : public engine::ui::ChangeNotifier {
     std::function<engine::Future<std::optional<std::string>>()> accountToken;
     std::function<codec::WireTime()> now;       // none: the wall clock
     CoopWorldHost::Options hostOptions;         // the hosted world's sheet file and clock
+    // The file the world a host's save hosts is kept in (its sheets, ground,
+    // stashes and market), over `hostOptions.sheetFile`; none: as that says.
+    std::function<std::string(const CharacterSave& host)> worldFile;
     std::function<void(const std::string&)> log;  // none: stderr
   };
   struct RoomInfo {
@@ -117,5 +120,10 @@ class CoopSession : public engine::ui::ChangeNotifier {
 
 // The program's one co-op state: the social card opens its rooms.
 CoopSession& coopSession();
+
+// The file of the co-op world a host's save `saveId` hosts, in `folder`
+// (made, closed to other users): one world per hosting character. An id
+// that is no plain name is named by its hash, so a save never steers the path.
+std::string coopWorldFileIn(const std::string& folder, const std::string& saveId);
 
 }  // namespace vorthune

@@ -9,6 +9,6 @@
 namespace vorthune {
 
 BOOST_DESCRIBE_STRUCT(CoopSession::Collaborators, (), (
-    loadContent, writeSave, makeRoomLink, accountToken, now, hostOptions, log))
+    loadContent, writeSave, makeRoomLink, accountToken, now, hostOptions, worldFile, log))
 
 }  // namespace vorthune

@@ -86,6 +86,9 @@ CoopAccountService::CoopAccountService(CoopCharacterSheetStore::SavedCallback on
   auto stashes = std::make_unique<SqliteAccountStashStore>(*_sheets, sheetFile + ".stash");
   _market = std::make_unique<SqliteMarketplaceStore>(*_sheets, *stashes, sheetFile + ".market");
   _stashes = std::move(stashes);
+  // The ground of the world's floors in the same file: a drop or pickup
+  // commits the piles with the bags, so a host that dies keeps both as one.
+  _ground = GroundLootLedger::besideSheets(*_sheets);
   // The world keeps its id for good: saves name it beside the revision they took.
   _sheets->file()->runNow([this](SqliteSheetFile& f) { _worldId = f.keptWorldId(_worldId); });
   // A stored sheet that cannot become an actor is refused alone, here, so
@@ -192,6 +195,7 @@ void CoopWorldHost::start() {
   c.validateSessions = true;
   c.shardId = "coop";
   c.sheets = &_accounts.sheets();
+  c.ground = _accounts.ground();
   c.services = &_accounts.services();
   c.servicesForWorld = [this](HeadlessDungeonState& world) -> std::unique_ptr<ShardAccountServices> {
     return std::make_unique<ShardEconomyServices>(

@@ -25,6 +25,7 @@
 #include "platform/runtime/executor.h"
 #include "save/account_stash_store.h"
 #include "save/character_sheet_store.h"
+#include "save/ground_loot_ledger.h"
 #include "save/marketplace_store.h"
 #include "save/trade_transaction_store.h"
 #include "sim/step/fixed_step_accumulator.h"
@@ -81,6 +82,8 @@ class CoopAccountService {
   MarketplaceStore& marketplace() { return *_market; }
   // Finished trades, both sheets in one commit.
   TradeTransactionStore& trades() { return *_trades; }
+  // The ground of the world's floors beside the sheet file; none in memory.
+  GroundLootLedger* ground() { return _ground.get(); }
 
  private:
   std::unique_ptr<AccountAuth> _auth;
@@ -90,6 +93,7 @@ class CoopAccountService {
   std::unique_ptr<AccountStashStore> _stashes;
   std::unique_ptr<MarketplaceStore> _market;
   std::unique_ptr<TradeTransactionStore> _trades;
+  std::unique_ptr<GroundLootLedger> _ground;
   std::string _worldId;
 };
 

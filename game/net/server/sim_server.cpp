@@ -397,7 +397,8 @@ engine::Future<void> SimServer::restartShards() {
       }
       if (auto a = alive.lock(); !a || !*a) co_return;
     }
-    // The new world starts from the kept ground: keep all of it first.
+    // The new world starts from the kept ground and parties: keep all of it first.
+    shard->holdKeptParties();
     (void)co_await shard->keepGround();
     if (auto a = alive.lock(); !a || !*a) co_return;
     auto fresh = _registry.replaceShard(shard);
@@ -414,6 +415,9 @@ engine::Future<void> SimServer::stopNow() {
     if (o == CheckpointOutcome::success) ++saved;
     if (o == CheckpointOutcome::persistenceFailed) ++failed;
   };
+  // Everyone is taken out, nobody leaves a party: the next start finds them.
+  if (_shard) _shard->holdKeptParties();
+  for (const auto& shard : _registry.allShards()) shard->holdKeptParties();
   for (auto client : std::vector<std::shared_ptr<LinkClient>>(_links)) {
     if (!client->connection) continue;
     auto conn = client->connection;

@@ -30,6 +30,7 @@
 #include "sim/server/account_auth.h"
 #include "sim/server/login_queue.h"
 #include "sim/server/replication_delta.h"
+#include "sim/social/party_authority.h"
 #include "sim/world_rates.h"
 
 namespace vorthune {
@@ -168,6 +169,9 @@ class SimShard : public std::enable_shared_from_this<SimShard> {
   // the sheets of the characters whose bags changed with it (and `also`'s),
   // one commit at a time; `skipped` without a ground ledger.
   engine::Future<CheckpointOutcome> keepGround(SimConnectionPtr also = nullptr);
+  // From here on the kept parties stay as they are: a stop or a restart
+  // takes every player out of the world without their leaving a party.
+  void holdKeptParties() { _partiesHeld = true; }
 
   // --- delivery (the admin and social rules use these too)
   void deliverEvents(const SimEvents& events, std::optional<int64_t> skipClientId = std::nullopt);
@@ -264,6 +268,14 @@ class SimShard : public std::enable_shared_from_this<SimShard> {
   // The stored sheet with the actor merged in, at the next revision.
   static boost::json::object checkpointSheet(boost::json::object stored, const HeadlessActor& actor);
 
+  // the parties kept in the server's social file
+  void restoreKeptParties();
+  // A player back in the world: the kept party it belongs to forms again.
+  void rejoinKeptParties(const std::string& actorId);
+  // After a party update: the world's parties as kept (members away since a
+  // restart stay in them; who left is out), written to the social file.
+  void keepParties(const PartyUpdatedEvent& update, const std::vector<std::string>& before);
+
   // the ground kept beside the sheets
   void restoreKeptGround();
   // After the world changed: the floors whose piles changed, and the
@@ -313,6 +325,9 @@ class SimShard : public std::enable_shared_from_this<SimShard> {
   std::vector<engine::Completer<CheckpointOutcome>> _groundWaiters;
   bool _groundCommitting = false;
   bool _groundKept = false;  // the kept ground was read: commits may write it
+  std::vector<Party> _keptParties;  // as last written
+  bool _partiesKept = false;        // the kept parties were read: updates may write them
+  bool _partiesHeld = false;        // stopping: nothing more is written
 };
 
 }  // namespace vorthune

@@ -278,7 +278,9 @@ void SimShard::deliverPartyUpdate(const PartyUpdatedEvent& update, const SimEven
   std::set<std::string> audience;
   for (const auto& m : update.members) audience.insert(m.actorId);
   auto known = _partyRosters.find(update.partyId);
-  if (known != _partyRosters.end()) audience.insert(known->second.begin(), known->second.end());
+  std::vector<std::string> before;
+  if (known != _partyRosters.end()) before = known->second;
+  audience.insert(before.begin(), before.end());
   if (update.members.empty()) {
     if (known != _partyRosters.end()) _partyRosters.erase(known);
   } else {
@@ -288,7 +290,7 @@ void SimShard::deliverPartyUpdate(const PartyUpdatedEvent& update, const SimEven
   }
   for (const auto& [id, conn] : _connections) {
     if (audience.count(conn->actorId)) deliverToClient(id, {e});
-  }
+  }  keepParties(update, before);
 }
 
 void SimShard::deliverActorTargetedEvents(const SimEvents& events, const std::string& exceptActorId) {

@@ -129,6 +129,7 @@ SimShard::SimShard(SimShardConfig config) : _config(std::move(config)), _simEpoc
   // The same hit, heal, tick and death rules as a solo world: one rule set.
   _rules->installRuleHooks(*_world, _harness->combatPorts());
   restoreKeptGround();
+  restoreKeptParties();
   if (_config.servicesForWorld) {
     _ownServices = _config.servicesForWorld(*_world);
     _config.services = _ownServices.get();
@@ -604,6 +605,7 @@ bool SimShard::handleHello(const SimConnectionPtr& conn, const bj::object& hello
     if (!actor->forgeCodex.empty()) login.push_back(ForgeCraftingAuthority::codexEvent(*actor));
     deliverToClient(conn->clientId, login);
   }
+  rejoinKeptParties(conn->actorId);
   if (hasNumber(hello, "lastAckedBatchSeq")) {
     sendCatchupBySeq(conn, truncatedNumber(hello.at("lastAckedBatchSeq")));
   } else if (hasNumber(hello, "lastAckedTick")) {

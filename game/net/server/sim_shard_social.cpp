@@ -1,5 +1,6 @@
 // Friend requests of signed-in players: checked on the shard's thread,
 // carried out on the social store's thread, answered back on the shard's.
+// The world's parties, kept in the same file so that a restart finds them.
 // No coroutine spans the hand-over: the store gets one plain job (values
 // only) and its outcome comes back as one message to the shard's executor,
 // so nothing of the shard is touched, kept or freed on the store's thread.
@@ -9,6 +10,9 @@
 #include "net/server/sim_shard.h"
 #include "platform/crypto/crypto.h"
 #include "save/sqlite_social_store.h"
+#include "sim/protocol/event_social.h"
+#include "sim/step/headless_world_sim_harness.h"
+#include "sim/world/headless_dungeon_state.h"
 
 namespace vorthune {
 
@@ -185,6 +189,93 @@ void SimShard::answerSocialRequest(const SimConnectionPtr& conn, const std::stri
   if (SimConnectionPtr other = _config.connectionForAccount(outcome.otherAccountId); other && other->open) {
     safeSend(other, bj::object{{"t", "sim_social"}, {"kind", "push"}, {"social", socialJsonFor(outcome.other)}});
   }
+}
+
+// ---------------------------------------------------------------- kept parties
+
+void SimShard::restoreKeptParties() {
+  // Only the server's own file keeps parties; a shard without it keeps none.
+  if (!_config.social) return;
+  try {
+    _keptParties = _config.social->runNow<std::vector<Party>>(
+        [id = _config.shardId](SqliteSocialFile& f) { return f.keptParties(id); });
+  } catch (const std::exception& e) {
+    // What cannot be read is never written over.
+    WorldSimLog::error("kept parties unavailable shardId=" + _config.shardId, e.what());
+    return;
+  }
+  _partiesKept = true;
+}
+
+void SimShard::rejoinKeptParties(const std::string& actorId) {
+  if (!_partiesKept) return;
+  // A copy: each update delivered rewrites the kept list.
+  for (const Party& kept : std::vector<Party>(_keptParties)) {
+    if (!kept.contains(actorId)) continue;
+    for (const SimEventPtr& e : _harness->worldStep().rejoinKeptParty(kept)) {
+      if (const auto* party = e ? eventAs<PartyUpdatedEvent>(*e) : nullptr) deliverPartyUpdate(*party, e);
+    }
+  }
+}
+
+void SimShard::keepParties(const PartyUpdatedEvent& update, const std::vector<std::string>& before) {
+  if (!_partiesKept || _partiesHeld || update.reason == "sync") return;
+  // Who this update let go (a leave, a kick, a logout, the party's end):
+  // out of the kept parties too.
+  std::set<std::string> gone;
+  for (const std::string& id : before) {
+    const bool stays = std::any_of(update.members.begin(), update.members.end(),
+                                   [&](const PartyMemberView& m) { return m.actorId == id; });
+    if (!stays) gone.insert(id);
+  }
+  const std::vector<Party> live = _harness->worldStep().liveParties();
+  std::set<std::string> partied;
+  for (const Party& p : live) partied.insert(p.memberActorIds.begin(), p.memberActorIds.end());
+  const auto away = [&](const std::string& id) {
+    return !gone.count(id) && !partied.count(id) && !_world->actorState(id);
+  };
+  std::vector<Party> next;
+  std::vector<bool> carried(_keptParties.size(), false);
+  for (const Party& p : live) {
+    Party k{.id = {}, .leaderActorId = p.leaderActorId, .memberActorIds = p.memberActorIds};
+    // Members not back since the restart stay with the party they were in.
+    for (size_t i = 0; i < _keptParties.size(); ++i) {
+      const Party& was = _keptParties[i];
+      const bool shared = std::any_of(p.memberActorIds.begin(), p.memberActorIds.end(),
+                                      [&](const std::string& m) { return was.contains(m); });
+      if (!shared) continue;
+      carried[i] = true;
+      for (const std::string& m : was.memberActorIds) {
+        if (away(m) && !k.contains(m) && k.memberActorIds.size() < PartyAuthority::kMaxMembers) {
+          k.memberActorIds.push_back(m);
+        }
+      }
+    }
+    next.push_back(std::move(k));
+  }
+  // Parties none of whose members is in a party yet: as they were, less who left.
+  for (size_t i = 0; i < _keptParties.size(); ++i) {
+    if (carried[i]) continue;
+    const Party& was = _keptParties[i];
+    Party k;
+    for (const std::string& m : was.memberActorIds)
+      if (!gone.count(m) && !partied.count(m)) k.memberActorIds.push_back(m);
+    if (k.memberActorIds.size() < 2) continue;
+    k.leaderActorId = k.contains(was.leaderActorId) ? was.leaderActorId : k.memberActorIds.front();
+    next.push_back(std::move(k));
+  }
+  _keptParties = next;
+  auto written = _config.social->run<bool>([id = _config.shardId, next = std::move(next)](SqliteSocialFile& f) {
+    f.keepParties(id, next);
+    return true;
+  });
+  written.onComplete([written, id = _config.shardId] {
+    try {
+      (void)written.get();
+    } catch (const std::exception& e) {
+      WorldSimLog::error("kept parties not written shardId=" + id, e.what());
+    }
+  });
 }
 
 }  // namespace vorthune

@@ -189,6 +189,44 @@ SimEvents PartyAuthority::removeMember(const std::string& actorId, const char* r
   return {makeEvent(std::move(e))};
 }
 
+SimEvents PartyAuthority::rejoinKept(const Party& kept, const HeadlessDungeonState& world) {
+  Party* formed = nullptr;
+  std::vector<std::string> back;
+  for (const std::string& id : kept.memberActorIds) {
+    if (!world.actorState(id)) continue;
+    Party* own = mutablePartyFor(id);
+    if (!own) {
+      back.push_back(id);
+      continue;
+    }
+    // The party found again is one made of the kept members alone.
+    const bool ofKept = std::all_of(own->memberActorIds.begin(), own->memberActorIds.end(),
+                                    [&](const std::string& m) { return kept.contains(m); });
+    if (!formed && ofKept) formed = own;
+  }
+  if (back.empty() || (!formed && back.size() < 2)) return {};
+  if (!formed) {
+    Party fresh;
+    fresh.id = "party-" + std::to_string(_counter++);
+    const bool leaderBack = std::find(back.begin(), back.end(), kept.leaderActorId) != back.end();
+    fresh.leaderActorId = leaderBack ? kept.leaderActorId : back.front();
+    fresh.memberActorIds = {fresh.leaderActorId};
+    const std::string id = fresh.id;
+    _partyByActor[fresh.leaderActorId] = id;
+    formed = &_parties.set(id, std::move(fresh));
+  }
+  bool changed = false;
+  for (const std::string& id : back) {
+    if (formed->contains(id) || formed->memberActorIds.size() >= kMaxMembers) continue;
+    formed->memberActorIds.push_back(id);
+    _partyByActor[id] = formed->id;
+    _invites.erase(id);
+    changed = true;
+  }
+  if (!changed) return {};
+  return updated(*formed, "joined", world);
+}
+
 SimEvents PartyAuthority::applyRequestState(const RequestPartyStateIntent& intent, const HeadlessDungeonState& world) {
   if (const Party* party = partyFor(intent.actorId)) return updated(*party, "sync", world);
   PartyUpdatedEvent e;

@@ -1,8 +1,9 @@
 #pragma once
 // Parties of up to five players: invites, joins, leaves, kicks and the
 // leader's hand-over, and the sharing of kill experience among the members
-// who stood near the fight. Parties live only while the world runs; every
-// refusal is a "party_action_rejected" event, never an error.
+// who stood near the fight. A server that keeps its parties over a restart
+// hands them back through `rejoinKept`; every refusal is a
+// "party_action_rejected" event, never an error.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -49,7 +50,14 @@ class PartyAuthority {
   // The actor left the world: its invites go, then it leaves its party.
   SimEvents detachActor(const std::string& actorId, const HeadlessDungeonState& world);
 
+  // A party kept from an earlier run of the world, found again as its
+  // members come back: those of `kept` in the world and in no other party
+  // form it once two are back (the kept leader leads while there), and a
+  // later arrival joins it. Its "joined" update; none while nothing changes.
+  SimEvents rejoinKept(const Party& kept, const HeadlessDungeonState& world);
+
   const Party* partyFor(const std::string& actorId) const;
+  const InsertionOrderedMap<std::string, Party>& parties() const { return _parties; }
   // The party's member ids in order (the actor included); the actor alone
   // when it is in no party.
   std::vector<std::string> memberIdsFor(const std::string& actorId) const;

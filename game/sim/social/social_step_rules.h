@@ -18,6 +18,14 @@ class StepSocialRulesFromSocial final : public StepSocialRules {
   SimEvents offerAfterOpen(const OpenInstanceIntent& intent, const SimEvents& opened,
                            HeadlessDungeonState& world) override;
   SimEvents detachActor(const std::string& actorId, HeadlessDungeonState& world) override;
+  SimEvents rejoinKeptParty(const Party& kept, HeadlessDungeonState& world) override {
+    return _parties.rejoinKept(kept, world);
+  }
+  std::vector<Party> liveParties() const override {
+    std::vector<Party> out;
+    for (const auto& [id, party] : _parties.parties()) out.push_back(party);
+    return out;
+  }
 
   PartyAuthority& parties() { return _parties; }
   ActivityPartySummonAuthority& summons() { return _summons; }

@@ -459,4 +459,11 @@ SimEvents MutableWorldSim::detachActorFromParty(const std::string& actorId) {
   return _families.social->detachActor(actorId, _world);
 }
 
+SimEvents MutableWorldSim::rejoinKeptParty(const Party& kept) {
+  WorldRulesInForce inForce(_families.rules);
+  return _families.social->rejoinKeptParty(kept, _world);
+}
+
+std::vector<Party> MutableWorldSim::liveParties() const { return _families.social->liveParties(); }
+
 }  // namespace vorthune

@@ -49,6 +49,10 @@ class MutableWorldSim {
   // A leaving client: its summon offers dropped, its party left. The events
   // are returned, not queued.
   SimEvents detachActorFromParty(const std::string& actorId);
+  // A party kept over a restart, formed again by who of it is back; the
+  // events are returned, not queued.
+  SimEvents rejoinKeptParty(const Party& kept);
+  std::vector<Party> liveParties() const;
 
   HeadlessDungeonState& world() { return _world; }
   CombatAuthorityPortsBase& combatPorts() { return _combat; }

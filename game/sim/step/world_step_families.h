@@ -18,6 +18,7 @@
 #include "sim/protocol/event.h"
 #include "sim/protocol/events.h"
 #include "sim/protocol/intents.h"
+#include "sim/social/party_authority.h"
 
 namespace vorthune {
 
@@ -161,6 +162,11 @@ class StepSocialRules {
   }
   // Drops the actor's summon offers and takes it out of its party.
   virtual SimEvents detachActor(const std::string& /*actorId*/, HeadlessDungeonState&) { return {}; }
+  // A party kept over a restart, formed again by who of it is back
+  // (PartyAuthority::rejoinKept; neutral: nobody).
+  virtual SimEvents rejoinKeptParty(const Party& /*kept*/, HeadlessDungeonState&) { return {}; }
+  // The parties of the world now, in the order they were made (neutral: none).
+  virtual std::vector<Party> liveParties() const { return {}; }
 };
 
 // Bots, offline hunting and bat pets.

@@ -328,20 +328,21 @@ TEST_F(PostgresWorldStoresTest, WorldServersGivenTheSettingShareTheirSheetsInThe
   const world_server::Options parsed =
       world_server::parseFlags({"--secret-file", "s", "--postgres", (dir / "conninfo").string()});
   EXPECT_EQ(parsed.postgresFile, (dir / "conninfo").string());
-  auto server = [&](const std::string& name) {
+  // Each server its own world: one database serves each world once.
+  auto server = [&](const std::string& name, const std::string& world) {
     world_server::Options o;
-    o.worlds = {world_server::WorldSpec{"world-1", "", 4}};
+    o.worlds = {world_server::WorldSpec{world, "", 4}};
     o.sheetFile = (dir / (name + ".sqlite")).string();  // the friendships only
     o.postgresFile = parsed.postgresFile;
     return std::make_unique<world_server::WorldServer>(o, "operator-secret-0123456789", [] { return int64_t(1); });
   };
   {
-    auto one = server("one");
+    auto one = server("one", "world-1");
     EXPECT_EQ(one->storeLine(), "store postgres");
     auto f = one->sim().shard()->config().sheets->save("acc-a", "chr-a", 0, sheetOf(1, 77));
     ex.runUntilIdle();
     f.get();
-    auto two = server("two");
+    auto two = server("two", "world-2");
     auto g = two->sim().shard()->config().sheets->loadAsService("acc-a", "chr-a");
     ex.runUntilIdle();
     ASSERT_TRUE(g.get());

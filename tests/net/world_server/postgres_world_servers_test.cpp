@@ -1,5 +1,5 @@
 // Two real vorthune-world-server programs on one throw-away PostgreSQL
-// cluster, each with the game's worlds and its own players over TCP lines:
+// cluster, each with a world of its own and its own players over TCP lines:
 // two buyers, one on each server, take the whole of one offer at once and
 // exactly one gets it, the other a refusal with its gold and bag as before;
 // gold one server puts in an account's stash is there when the account's
@@ -18,6 +18,8 @@
 
 #include "net/save/postgres_cluster.h"
 #include "net/world_server/world_server_process.h"
+#include "../tools/world_server.h"
+#include "sim/world/headless_dungeon_state.h"
 #include "platform/runtime/executor.h"
 #include "save/postgres_marketplace_store.h"
 #include "save/postgres_stores.h"
@@ -45,12 +47,12 @@ struct ServerProgram {
   fs::path dir;
   int tcpPort = 0;
 
-  void start(const fs::path& at, const fs::path& conninfo, const fs::path& secret) {
+  void start(const fs::path& at, const fs::path& conninfo, const fs::path& secret, const std::string& world) {
     dir = at;
     fs::create_directories(dir / "home");
     pid = test::spawnWorldServer({"--secret-file", secret.string(), "--postgres", conninfo.string(), "--sheets",
                                   (dir / "social.sqlite").string(), "--bundle", VORTHUNE_BUILD_DIR, "--worlds",
-                                  "world-1", "--tcp-port", "0", "--ws-port", "0", "--tls-port", "0"},
+                                  world, "--tcp-port", "0", "--ws-port", "0", "--tls-port", "0"},
                                  dir / "home", dir);
     ASSERT_GT(pid, 0);
   }
@@ -196,8 +198,8 @@ TEST_F(PostgresWorldServersTest, TwoServersFillOneOfferOnceAndShareAStash) {
     (void)await(market.commit(list));
   }
   ServerProgram one, two;
-  one.start(dir / "one", dir / "conninfo", dir / "secret");
-  two.start(dir / "two", dir / "conninfo", dir / "secret");
+  one.start(dir / "one", dir / "conninfo", dir / "secret", "world-1");
+  two.start(dir / "two", dir / "conninfo", dir / "secret", "world-2");
   one.awaitReady();
   two.awaitReady();
   if (HasFatalFailure()) return;
@@ -280,6 +282,46 @@ TEST_F(PostgresWorldServersTest, TwoServersFillOneOfferOnceAndShareAStash) {
   EXPECT_EQ(await(sheets.loadAsService("acc-" + winnerWho, "chr-" + winnerWho))->at("gold").as_int64(), 600);
   EXPECT_EQ(stash_fields::gold(await(stashes.load("acc-z"))), 40);
   EXPECT_EQ(await(sheets.loadAsService("acc-z", "chr-z1"))->at("gold").as_int64(), 60);
+}
+
+// One database, each world once: a server that would serve a world another
+// server on the database already serves is refused before it reads
+// anything of it, with a message that names the world; a world of its own
+// starts beside it, and once the first server is gone (as a kill leaves
+// it: its connection closed) its world starts again at once.
+TEST_F(PostgresWorldServersTest, AWorldIdAnotherServerHoldsIsRefused) {
+  std::ofstream(dir / "secret-file") << kSecret << "\n";
+  auto options = [&](std::vector<std::string> worlds, const std::string& home) {
+    world_server::Options o;
+    for (const auto& w : worlds) o.worlds.push_back(world_server::WorldSpec{w, "", 4});
+    o.postgresFile = (dir / "conninfo").string();
+    o.sheetFile = (dir / home / "social.sqlite").string();
+    fs::create_directories(dir / home);
+    return o;
+  };
+  auto bare = [](WorldNeighbours* n) {
+    return std::make_unique<HeadlessDungeonState>(HeadlessDungeonState::Options{.neighbours = n});
+  };
+  auto first = std::make_unique<world_server::WorldServer>(options({"world-1", "world-2"}, "a"), kSecret, nullptr,
+                                                           bare);
+  const struct {
+    std::vector<std::string> worlds;
+    std::string held;
+  } refused[] = {{{"world-1"}, "world-1"}, {{"world-3", "world-2"}, "world-2"}};
+  for (const auto& k : refused) {
+    try {
+      world_server::WorldServer second(options(k.worlds, "b"), kSecret, nullptr, bare);
+      ADD_FAILURE() << "a second server of " << k.held << " started";
+    } catch (const SheetStoreException& e) {
+      EXPECT_EQ(e.message(), "another world server on this database already serves " + k.held +
+                                 " (give each server its own --worlds)");
+      EXPECT_EQ(e.statusCode(), PostgresWorldClaims::kHeldStatus);
+    }
+  }
+  // A refused start holds nothing: world-3 is free for the next one.
+  { world_server::WorldServer third(options({"world-3"}, "c"), kSecret, nullptr, bare); }
+  first.reset();
+  world_server::WorldServer again(options({"world-1"}, "d"), kSecret, nullptr, bare);
 }
 
 }  // namespace postgres_world_servers_test

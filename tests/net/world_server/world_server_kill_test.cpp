@@ -56,14 +56,7 @@ struct Player {
 
   bool join(int port) {
     line = std::make_unique<test::LineClient>(port);
-    if (!line->connected()) return false;
-    AccountAuth signer(kSecret);
-    line->sendLine({{"t", "sim_hello"},
-                    {"clientSimVersion", 1},
-                    {"token", signer.issueToken("acc-" + id, "s-" + id)},
-                    {"characterId", id}});
-    if (!line->until("sim_welcome")) return false;
-    line->sendLine({{"t", "sim_ready"}});
+    if (!test::helloAndReady(*line, kSecret, id)) return false;
     for (auto m = line->until("sim_snapshot"); m; m = line->until("sim_snapshot")) {
       if (m->at("snapshotReason") == "ready") {
         snapshot = *m;
@@ -116,23 +109,7 @@ class WorldServerKillTest : public ::testing::TestWithParam<bool> {
     std::ofstream(dir / "secret") << kSecret << "\n";
     fs::permissions(dir / "secret", fs::perms::owner_read | fs::perms::owner_write);
     if (!postgres()) {
-      sqlite3* db = nullptr;
-      ASSERT_EQ(sqlite3_open((dir / "sheets.sqlite").c_str(), &db), SQLITE_OK);
-      sqlite3_exec(db,
-                   "CREATE TABLE character_sheets (character_id TEXT PRIMARY KEY, owner_account_id TEXT NOT NULL,"
-                   " revision INTEGER NOT NULL, sheet TEXT NOT NULL)",
-                   nullptr, nullptr, nullptr);
-      for (const char* id : {"c", "d"}) {
-        sqlite3_stmt* s = nullptr;
-        sqlite3_prepare_v2(db, "INSERT INTO character_sheets VALUES (?1, ?2, 1, ?3)", -1, &s, nullptr);
-        const std::string account = std::string("acc-") + id, text = bj::serialize(sheetOf(id));
-        sqlite3_bind_text(s, 1, id, -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(s, 2, account.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(s, 3, text.c_str(), -1, SQLITE_TRANSIENT);
-        ASSERT_EQ(sqlite3_step(s), SQLITE_DONE);
-        sqlite3_finalize(s);
-      }
-      sqlite3_close(db);
+      ASSERT_TRUE(test::storeSqliteSheets(dir / "sheets.sqlite", {{"c", sheetOf("c")}, {"d", sheetOf("d")}}));
       return;
     }
 #ifdef VORTHUNE_HAS_POSTGRES

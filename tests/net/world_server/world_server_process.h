@@ -11,6 +11,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sqlite3.h>
+
 #include <boost/json.hpp>
 #include <chrono>
 #include <cstdlib>
@@ -22,6 +24,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "sim/server/account_auth.h"
 
 extern char** environ;
 
@@ -170,5 +174,44 @@ class LineClient {
   bool _connected = false;
   std::string _buffer;
 };
+
+// A new SQLite sheet file holding `sheets` (character id, sheet), each at
+// revision 1 under the account "acc-" + id; false when it could not be made.
+inline bool storeSqliteSheets(const std::filesystem::path& file,
+                              const std::vector<std::pair<std::string, boost::json::object>>& sheets) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open(file.c_str(), &db) != SQLITE_OK) return false;
+  bool ok = sqlite3_exec(db,
+                         "CREATE TABLE character_sheets (character_id TEXT PRIMARY KEY, owner_account_id TEXT NOT NULL,"
+                         " revision INTEGER NOT NULL, sheet TEXT NOT NULL)",
+                         nullptr, nullptr, nullptr) == SQLITE_OK;
+  for (const auto& [id, sheet] : sheets) {
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO character_sheets VALUES (?1, ?2, 1, ?3)", -1, &s, nullptr);
+    const std::string account = "acc-" + id, text = boost::json::serialize(sheet);
+    sqlite3_bind_text(s, 1, id.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(s, 2, account.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(s, 3, text.c_str(), -1, SQLITE_TRANSIENT);
+    ok = ok && sqlite3_step(s) == SQLITE_DONE;
+    sqlite3_finalize(s);
+  }
+  sqlite3_close(db);
+  return ok;
+}
+
+// Says hello over `line` for character `id` of account "acc-" + id with a
+// token `secret` signs, waits for the welcome and says ready; false when
+// no welcome came.
+inline bool helloAndReady(LineClient& line, const std::string& secret, const std::string& id) {
+  if (!line.connected()) return false;
+  AccountAuth signer(secret);
+  line.sendLine({{"t", "sim_hello"},
+                 {"clientSimVersion", 1},
+                 {"token", signer.issueToken("acc-" + id, "s-" + id)},
+                 {"characterId", id}});
+  if (!line.until("sim_welcome")) return false;
+  line.sendLine({{"t", "sim_ready"}});
+  return true;
+}
 
 }  // namespace vorthune::test

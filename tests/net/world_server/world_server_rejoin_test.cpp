@@ -53,6 +53,8 @@ class WorldServerRejoinTest : public ::testing::Test {
   std::shared_ptr<std::atomic<int>> forwardPort = std::make_shared<std::atomic<int>>(0);
   std::shared_ptr<std::atomic<int>> simForwards = std::make_shared<std::atomic<int>>(0);
   std::vector<std::string> sessionLog, routeLog;
+  std::string accountId;
+  std::optional<WorldSummary> world;
 
   void SetUp() override {
     engine::Executor::setCurrent(&ex);
@@ -109,48 +111,58 @@ class WorldServerRejoinTest : public ::testing::Test {
     p.log = [this](const std::string& line) { sessionLog.push_back(line); };
     return std::make_unique<SimSession>(std::move(p));
   }
+
+  // The account fake in front of the server, Ayla's sheet, the server, and
+  // the cluster's origin selected as the world page selects it.
+  void startTheWorld() {
+    fakes::LoopbackServerOptions front;
+    front.tls = false;
+    front.forward = [port = forwardPort, count = simForwards](const fakes::ServedRequest& r) {
+      auto target = fakes::worldServerForward(fakes::WorldServerAddress{"127.0.0.1", 0, *port, 0}, r);
+      if (target) ++*count;
+      return target;
+    };
+    accounts = std::make_unique<fakes::AccountServiceFake>(front);
+    accounts->signTokensWith(kSecret);
+    accountId = accounts->addAccount("ayla", "pw-ayla-1234");
+    {
+      SqliteSheetFile file(options.sheetFile);  // a sheet the account's registration left
+      file.put(accountId, "c1",
+               bj::object{{"sheetRevision", 1}, {"name", "Ayla"}, {"floorId", 101}, {"gridX", 101}, {"gridY", 107}});
+    }
+    startServer();
+    const fakes::WorldServerAddress address{"127.0.0.1", options.tcpPort, options.wsPort, options.tlsPort};
+    const bj::array clusters = fakes::worldServerClusters(accounts->origin(), 1);
+    const std::optional<std::string> origin = ClusterSummary::fromJson(clusters.at(0).as_object()).origin();
+    ASSERT_EQ(origin, accounts->origin());
+    WebOrigins::setSelectedClusterOrigin(WebAddress::origin(*origin));
+    world = WorldSummary::fromJson(
+        fakes::worldServerWorlds(address, {"world-1"}, listeners->tlsSha256()).at(0).as_object());
+    ASSERT_TRUE(world->direct);
+  }
+
+  // Ayla in the world through the client's session.
+  std::unique_ptr<SimSession> enterAyla() {
+    auto player = session();
+    SimLogin login;
+    login.characterId = "c1";
+    login.name = "Ayla";
+    login.shardId = "world-1";
+    login.token = accounts->issueToken(accountId);
+    login.endpoint = world->endpoint();
+    auto connected = player->connect(login);
+    EXPECT_TRUE(pumpUntil([&] { return connected.isReady(); }));
+    EXPECT_TRUE(connected.isReady() && !connected.hasError()) << (sessionLog.empty() ? "" : sessionLog.back());
+    EXPECT_TRUE(player->actorId);
+    return player;
+  }
 };
 
 TEST_F(WorldServerRejoinTest, RecoveryRejoinsARestartedServerThroughTheOriginWhileTheDirectRouteRests) {
-  fakes::LoopbackServerOptions front;
-  front.tls = false;
-  front.forward = [port = forwardPort, count = simForwards](const fakes::ServedRequest& r) {
-    auto target = fakes::worldServerForward(fakes::WorldServerAddress{"127.0.0.1", 0, *port, 0}, r);
-    if (target) ++*count;
-    return target;
-  };
-  accounts = std::make_unique<fakes::AccountServiceFake>(front);
-  accounts->signTokensWith(kSecret);
-  const std::string accountId = accounts->addAccount("ayla", "pw-ayla-1234");
-  {
-    SqliteSheetFile file(options.sheetFile);  // a sheet the account's registration left
-    file.put(accountId, "c1",
-             bj::object{{"sheetRevision", 1}, {"name", "Ayla"}, {"floorId", 101}, {"gridX", 101}, {"gridY", 107}});
-  }
-  startServer();
-  const fakes::WorldServerAddress address{"127.0.0.1", options.tcpPort, options.wsPort, options.tlsPort};
-
-  // The client reads the fake's listing as the cluster page and the world
-  // page do: the lone cluster's public URL becomes the origin in use.
-  const bj::array clusters = fakes::worldServerClusters(accounts->origin(), 1);
-  const std::optional<std::string> origin = ClusterSummary::fromJson(clusters.at(0).as_object()).origin();
-  ASSERT_EQ(origin, accounts->origin());
-  WebOrigins::setSelectedClusterOrigin(WebAddress::origin(*origin));
-  const WorldSummary world = WorldSummary::fromJson(
-      fakes::worldServerWorlds(address, {"world-1"}, listeners->tlsSha256()).at(0).as_object());
-  ASSERT_TRUE(world.direct);
-
-  auto player = session();
-  SimLogin login;
-  login.characterId = "c1";
-  login.name = "Ayla";
-  login.shardId = "world-1";
-  login.token = accounts->issueToken(accountId);
-  login.endpoint = world.endpoint();
-  auto connected = player->connect(login);
-  ASSERT_TRUE(pumpUntil([&] { return connected.isReady(); }));
-  ASSERT_FALSE(connected.hasError()) << sessionLog.back();
-  ASSERT_TRUE(player->actorId);
+  startTheWorld();
+  if (HasFatalFailure()) return;
+  auto player = enterAyla();
+  if (HasFailure()) return;
   const std::string actor = *player->actorId;
   auto shard = server->sim().registry().shardFor("world-1");
   ASSERT_NE(shard, nullptr);
@@ -178,12 +190,43 @@ TEST_F(WorldServerRejoinTest, RecoveryRejoinsARestartedServerThroughTheOriginWhi
   int directFailures = 0;
   for (const auto& line : routeLog) directFailures += line.find("direct world route") != std::string::npos;
   EXPECT_EQ(directFailures, 1);
-  EXPECT_FALSE(DirectRouteMemory::shared().shouldTry(*world.direct));
+  EXPECT_FALSE(DirectRouteMemory::shared().shouldTry(*world->direct));
 
   // The character stands where the stop saved it.
   const auto* there = server->sim().registry().shardFor("world-1")->world().actorState(actor);
   ASSERT_NE(there, nullptr);
   EXPECT_NEAR(there->worldX, 16 * 130 + 8, 16);
+  auto bye = player->disconnect();
+  pumpUntil([&] { return bye.isReady(); });
+}
+
+// An operator's restart by hand takes a while: the session keeps trying
+// for its whole window (at once, then 1, 2, 4, 8 and 8 s after each
+// failure) and a server back 20 s after it went away still finds the
+// player there, never sent to the character list.
+TEST_F(WorldServerRejoinTest, ARestartTwentySecondsLaterIsWithinTheReconnectWindow) {
+  startTheWorld();
+  if (HasFatalFailure()) return;
+  auto player = enterAyla();
+  if (HasFailure()) return;
+  const std::string actor = *player->actorId;
+  bool everEnded = false;
+  player->changes().addListener([&] { everEnded = everEnded || player->fatal; });
+
+  stopServer();
+  const auto stoppedAt = ex.now();
+  ASSERT_TRUE(pumpUntil([&] { return player->fatal || ex.now() - stoppedAt >= std::chrono::seconds(20); }));
+  ASSERT_FALSE(player->fatal) << player->message.value_or("");
+  EXPECT_TRUE(player->recovering);
+  EXPECT_EQ(player->reconnectAttempt, 5) << "the sixth attempt is still to come";
+
+  startServer();
+  ASSERT_TRUE(pumpUntil([&] { return !player->recovering || player->fatal; }));
+  ASSERT_FALSE(player->fatal) << player->message.value_or("");
+  EXPECT_FALSE(everEnded);
+  EXPECT_TRUE(player->isConnected());
+  EXPECT_EQ(player->actorId, actor);
+  EXPECT_EQ(player->welcomeCount, 2);
   auto bye = player->disconnect();
   pumpUntil([&] { return bye.isReady(); });
 }

@@ -189,4 +189,26 @@ TEST(PartyRulesTest, EvenSplitsGiveTheFirstIdsTheRest) {
   EXPECT_TRUE(PartyAuthority::splitExperienceEvenly(5, {}).empty());
 }
 
+// A party kept over a restart forms again from who of it is back and in no
+// other party: without its absent leader the first back leads, nothing
+// changes while nobody new is back, and a member free again joins it.
+TEST_F(PartyTest, AKeptPartyFormsAgainFromWhoIsBack) {
+  join("d", "c");  // c is in another party since the restart
+  const Party kept{.id = {}, .leaderActorId = "x", .memberActorIds = {"x", "a", "b", "c"}};
+  const SimEvents formed = parties.rejoinKept(kept, *world.w);
+  EXPECT_EQ(outcome(formed), "updated:joined");
+  EXPECT_EQ(first<PartyUpdatedEvent>(formed)->leaderActorId, "a");
+  EXPECT_EQ(memberIds(formed), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(outcome(parties.rejoinKept(kept, *world.w)), "none");
+  EXPECT_EQ(parties.memberIdsFor("d"), (std::vector<std::string>{"d", "c"}));
+  leave("c");
+  const SimEvents again = parties.rejoinKept(kept, *world.w);
+  EXPECT_EQ(memberIds(again), (std::vector<std::string>{"a", "b", "c"}));
+  // One member back alone is no party yet.
+  EXPECT_EQ(outcome(parties.rejoinKept(Party{.id = {}, .leaderActorId = "e", .memberActorIds = {"e", "y"}},
+                                       *world.w)),
+            "none");
+  EXPECT_EQ(parties.partyFor("e"), nullptr);
+}
+
 }  // namespace party_authority_test

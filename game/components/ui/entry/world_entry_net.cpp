@@ -1,5 +1,7 @@
 #include "components/ui/entry/world_entry_net.h"
 
+#include "platform/store/preferences.h"
+
 #include "net/client/sim_routes.h"
 
 #include <algorithm>
@@ -68,6 +70,11 @@ void wireCoopSessionToClient(CoopSession& coop, SaveRepository& saves) {
     return done.future();
   };
   c.writeSave = [&saves](const CharacterSave& save) { return saves.upsertSave(save); };
+  // Each hosting character's world in a file of its own beside the
+  // settings: a host that dies finds its world, ground and all, next time.
+  c.worldFile = [](const CharacterSave& host) {
+    return coopWorldFileIn((engine::Preferences::defaultFolder() / "coop-worlds").string(), host.id);
+  };
 }
 
 void wireSimSessionToClient(SimSession& session, WorldEntryServices& entry) {
