@@ -341,6 +341,7 @@ class Player {
     double dt = std::chrono::duration<double>(now - _lastFrame).count();
     _lastFrame = now;
     dt = std::clamp(dt, 0.001, 0.05);
+    _gameSeconds += dt;
     if (_session) _session->game->tick(dt);
     _ex.advance(engine::Duration(int64_t(dt * 1e6)));
     // The HUD is mounted only while a picture is taken (its layers would
@@ -355,10 +356,13 @@ class Player {
   void frames(int n) {
     for (int i = 0; i < n; ++i) frame();
   }
+  // `seconds` of the game's own clock, not the wall's: a frame advances it
+  // by at most a twentieth of a second, so on a loaded machine the wait
+  // grows with the frames the game is given instead of running out first.
   void waitFor(const std::function<bool()>& done, const std::string& otherwise, int seconds = 120) {
-    const auto until = Clock::now() + std::chrono::seconds(seconds);
+    const double until = _gameSeconds + seconds;
     while (!done()) {
-      if (Clock::now() > until) fail(otherwise);
+      if (_gameSeconds > until) fail(otherwise);
       frame();
     }
   }
@@ -462,8 +466,19 @@ class Player {
   void walk(int64_t dx, int64_t dy, int64_t tiles) {
     const GridPosition from = hero().gridPosition;
     const int64_t toX = from.x() + dx * tiles, toY = from.y() + dy * tiles;
-    tapWorld({(double(toX) + 0.5) * 16, (double(toY) + 0.5) * 16});
-    waitFor([&] { return hero().gridPosition.x() == toX && hero().gridPosition.y() == toY; },
+    const Vector2 target{(double(toX) + 0.5) * 16, (double(toY) + 0.5) * 16};
+    tapWorld(target);
+    // A tap the world was not ready for (its floor still coming in on a
+    // slow machine) leaves the hero standing: a player taps again.
+    double retapAt = _gameSeconds + 3;
+    waitFor([&] {
+              const bool there = hero().gridPosition.x() == toX && hero().gridPosition.y() == toY;
+              if (!there && _gameSeconds > retapAt && !hero().moving() && hero().moveQueue.isEmpty()) {
+                tapWorld(target);
+                retapAt = _gameSeconds + 3;
+              }
+              return there;
+            },
             "the hero never reached " + std::to_string(toX) + "," + std::to_string(toY) + " (at " +
                 tileText(hero().position) + ")",
             60);
@@ -840,6 +855,7 @@ class Player {
   bool _recovered = true;
   bool _done = false;
   Clock::time_point _lastFrame = Clock::now();
+  double _gameSeconds = 0;  // the game's clock: the sum of the frames' steps
 };
 
 }  // namespace net_play_drive
