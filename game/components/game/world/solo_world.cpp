@@ -5,6 +5,7 @@
 #include "components/game/appearance/worn_figure_gear.h"
 #include "components/game/creatures/net_world_sync.h"
 #include "components/ui/game_ui_settings.h"
+#include "net/client/sim_session.h"
 
 #include <boost/json/parse.hpp>
 #include <boost/json/value.hpp>
@@ -274,7 +275,8 @@ engine::Future<void> SoloWorld::loadStages(MyWorld& world, GameBootState* boot) 
       restoreMonsterWorld(*save.world.monsterWorld);
   }
   bootStep(boot);
-  _chat.push_back(worldChatGreeting(false));
+  // A world of another host (a world server, a co-op host) greets as online.
+  _chat.push_back(worldChatGreeting(_netSync && simSession().isConnected()));
   chatState().addSystem(_chat.back());
   syncCityNpcs();
   if (const auto land = seamRainLand(); land && _bridge && _bridge->world().startRain(*land, 900))
@@ -283,6 +285,13 @@ engine::Future<void> SoloWorld::loadStages(MyWorld& world, GameBootState* boot) 
   // Only now does the world server count the hero in: it sends the floor's
   // snapshot, tells the others that it came, and relays its poses.
   if (_netSync) _netSync->markGameplayReady();
+}
+
+void SoloWorld::showBanner(const std::string& text, double seconds) {
+  _banners.push_back(text);
+  _chat.push_back(text);
+  // The banner puts its text into the chat's log too.
+  gameBannerState().show(text, engine::Duration(int64_t(std::clamp(seconds, 0.5, 30.0) * 1e6)));
 }
 
 void SoloWorld::syncCityNpcs() {
