@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "components/ui/ingame/chat_safety.h"
 #include "components/ui/ingame/chat_state.h"
 #include "platform/runtime/executor.h"
+#include "platform/runtime/future.h"
 #include "sim/protocol/event_social.h"
 #include "sim/protocol/intent_items.h"
 #include "sim/protocol/intent_social.h"
@@ -293,6 +295,44 @@ TEST(ChatBotCommands, SpawnAndDespawnReachTheWorld) {
   chat.sendRaw("/spawn fire");
   EXPECT_EQ(sent.size(), 2u);
   EXPECT_EQ(last(), "Connect to the world sim, or play local solo, to spawn bots.");
+}
+
+}  // namespace chat_state_test
+
+namespace chat_state_test {
+
+// What answers the player's own line shows where the player typed it (the
+// players' view) as well as in the server log; other system lines stay in
+// the log. An "admin_only" refusal is followed by the account service's
+// explanation, and a line of no admin goes out only once the world is
+// reached.
+TEST_F(ChatFixture, AnswersToTheOwnLinesShowInThePlayersViewWithTheAdminExplanation) {
+  chat.addSystem("Rat Warrens entrance opened!");
+  chat.sendRaw(std::string(256, 'x'));
+  ChatRejectedEvent refused;
+  refused.actorId = "me";
+  refused.reason = "unknown_player";
+  chat.applyChatRejected(refused);
+  std::vector<std::string> shown;
+  for (const ChatMessage& m : chat.messagesForTab(ChatViewTab::defaultView)) shown.push_back(m.formattedLine());
+  EXPECT_EQ(shown, (std::vector<std::string>{"Message too long (max 255 characters).", "Player not found."}));
+  EXPECT_EQ(chat.messagesForTab(ChatViewTab::serverLog).size(), 3u);
+  EXPECT_TRUE(sent.empty());
+
+  engine::Completer<std::string> why;
+  chatSafetyPorts().explainAdminRefusal = [&] { return why.future(); };
+  refused.reason = "admin_only";
+  chat.applyChatRejected(refused);
+  EXPECT_EQ(lastSystem(), "That command requires an admin account.");
+  why.complete("The account service at 127.0.0.1 has ann as a player, not an admin.");
+  ex.runUntilIdle();
+  EXPECT_EQ(lastSystem(), "The account service at 127.0.0.1 has ann as a player, not an admin.");
+  chatSafetyPorts() = {};
+
+  connected = false;
+  chat.sendRaw("/item 1");
+  EXPECT_EQ(lastSystem(), "Not connected to the server. Try again once you are back in the world.");
+  EXPECT_TRUE(sent.empty());
 }
 
 }  // namespace chat_state_test
