@@ -39,6 +39,7 @@ struct CardHost {
   std::vector<std::string> friendRequests;
   FriendAddResult friendAnswer;
   std::optional<std::string> presenceStartedWith, presenceError;
+  bool signedIn = true;
   engine::ui::ChangeNotifier presence;
 
   CardHost() {
@@ -60,6 +61,7 @@ struct CardHost {
     };
     clearFriends();
     p.presenceError = [this] { return presenceError; };
+    p.ensureSignedIn = [this](engine::ui::BuildContext&) { return engine::Future<bool>::value(signedIn); };
     p.presenceChanges = &presence;
     t.mount(shelltest::hostPage([] { return engine::ui::keyed("entry-page", engine::ui::text("entry")); }));
     GameScreenOptions o;
@@ -136,6 +138,20 @@ TEST(CoopSocialCard, HostOpensTheRoomOfTheOwnCodeThenLeavesTheGameToHost) {
   ASSERT_EQ(h.opened.size(), 1u);
   EXPECT_EQ(h.opened[0], std::make_tuple(CoopRole::host, std::string("K7QX"), std::string("Mira")));
   EXPECT_EQ(h.launched(), CoopRole::host);
+}
+
+// A room is opened only for a signed-in account: a refused sign-in opens
+// nothing, says nothing and leaves the card ready again.
+TEST(CoopSocialCard, HostingAsksForTheSignInFirst) {
+  CardHost h;
+  h.signedIn = false;
+  h.openCard();
+  h.tapKey("social-coop-host");
+  h.t.pumpAndSettle();
+  EXPECT_TRUE(h.opened.empty());
+  EXPECT_FALSE(h.result.has_value());
+  EXPECT_FALSE(h.t.exists(find::byKey("social-notice")));
+  EXPECT_TRUE(h.t.exists(find::text("Host world")));
 }
 
 TEST(CoopSocialCard, JoinTakesTheTypedCodeAndARefusalStaysOnTheCard) {

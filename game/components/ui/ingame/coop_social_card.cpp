@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "audio/game_sfx.h"
+#include "components/ui/account_buttons.h"
 #include "components/ui/game_text_style.h"
 #include "components/ui/game_ui_text.h"
 #include "components/ui/ingame/hud_widgets.h"
@@ -80,6 +81,7 @@ CoopSocialPorts defaultPorts() {
   };
   p.presenceError = [] { return presenceService().lastError; };
   p.presenceChanges = &presenceService();
+  p.ensureSignedIn = [](BuildContext& c) { return ensureAccountSignedIn(c); };
   p.launch = [](BuildContext& c, CoopLaunchRequest request) { (void)LeaveGameScope::leave(c, std::any(request)); };
   return p;
 }
@@ -175,6 +177,22 @@ engine::Future<void> CoopSocialCardState::_open(CoopRole role, std::string room)
     _busy = true;
     _notice.reset();
   });
+  // A co-op room is the account's: sign in first (a refused or cancelled
+  // sign-in ends the start without a notice).
+  bool signedIn = true;
+  try {
+    if (const auto& ensure = coopSocialPorts().ensureSignedIn) {
+      auto asked = ensure(*ctx);
+      signedIn = co_await asked;
+    }
+  } catch (...) {
+    signedIn = false;
+  }
+  if (!*mounted) co_return;
+  if (!signedIn) {
+    setState([&] { _busy = false; });
+    co_return;
+  }
   std::optional<std::string> error;
   try {
     error = co_await coopSocialPorts().openRoom(role, room, name);

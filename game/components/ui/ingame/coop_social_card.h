@@ -32,6 +32,9 @@ struct CoopSocialPorts {
   std::function<std::optional<std::string>()> presenceError;
   // Tells the card that `presenceError` may have changed.
   engine::ui::Listenable* presenceChanges = nullptr;
+  // The account's sign-in before a room opens (the sign-in dialog when
+  // needed); true once signed in. Empty: no sign-in is asked.
+  std::function<engine::Future<bool>(engine::ui::BuildContext& context)> ensureSignedIn;
   // Closes the game view with the request.
   std::function<void(engine::ui::BuildContext& context, CoopLaunchRequest request)> launch;
 };
