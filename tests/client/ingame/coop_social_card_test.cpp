@@ -12,6 +12,8 @@
 #include "components/game/world/solo_play_page.h"
 #include "components/ui/ingame/chat_state.h"
 #include "components/ui/ingame/coop_social_card.h"
+#include "components/game/spells/friend_heal_pin.h"
+#include "components/ui/social/party_hud.h"
 #include "components/ui/social/party_states.h"
 #include "sim/protocol/event_social.h"
 #include "sim/protocol/intent_social.h"
@@ -382,6 +384,25 @@ TEST(CoopSocialCard, ThePartyCardShowsTheMembersKicksLeavesAndInvites) {
   ASSERT_EQ(sent.size(), 2u);
   ASSERT_NE(intentAs<KickPartyMemberIntent>(*sent[0]), nullptr);
   EXPECT_NE(intentAs<LeavePartyIntent>(*sent[1]), nullptr);
+
+  // With the friend heal in the spellbook each other member has its heart:
+  // a tap pins the member, a second unpins it.
+  const auto canPinBefore = partyHudPorts().canPinFriendHeal;
+  partyHudPorts().canPinFriendHeal = [] { return false; };
+  partyState().notifyListeners();
+  h.t.pumpAndSettle();
+  EXPECT_FALSE(h.t.exists(find::byKey("party-card-pin-chr-b")));
+  partyHudPorts().canPinFriendHeal = [] { return true; };
+  partyState().notifyListeners();
+  h.t.pumpAndSettle();
+  EXPECT_FALSE(h.t.exists(find::byKey("party-card-pin-chr-a")));
+  h.tapKey("party-card-pin-chr-b");
+  h.t.pumpAndSettle();
+  EXPECT_EQ(friendHealPin().pinnedActorId(), "chr-b");
+  h.tapKey("party-card-pin-chr-b");
+  h.t.pumpAndSettle();
+  EXPECT_FALSE(friendHealPin().pinnedActorId());
+  partyHudPorts().canPinFriendHeal = canPinBefore;
 
   // A member who does not lead kicks nobody.
   me = "chr-b";

@@ -13,6 +13,8 @@
 #include "components/ui/ingame/leave_game_scope.h"
 #include "components/ui/shell_services.h"
 #include "components/ui/social/friend_social_service.h"
+#include "components/game/spells/friend_heal_pin.h"
+#include "components/ui/social/party_hud.h"
 #include "components/ui/social/party_states.h"
 #include "components/ui/social/social_tabs.h"
 #include "core/ascii_text.h"
@@ -102,12 +104,14 @@ class CoopSocialCardState : public ViewState<CoopSocialCard> {
     }
     // The party card and the session card follow their states.
     _party = Subscription(&partyState(), [this] { setState(); });
+    _pin = Subscription(&friendHealPin(), [this] { setState(); });
     _coop = Subscription(&coopSession(), [this] { setState(); });
     _loadOwnCode();
   }
   void dispose() override {
     if (_presence) _presence->removeListener(_presenceListener);
     _party.cancel();
+    _pin.cancel();
     _coop.cancel();
   }
   V build(BuildContext& c) override;
@@ -133,7 +137,7 @@ class CoopSocialCardState : public ViewState<CoopSocialCard> {
   TextEditingController _room, _friend, _nickname, _partyName;
   Listenable* _presence = nullptr;
   ListenerId _presenceListener = 0;
-  Subscription _party, _coop;
+  Subscription _party, _pin, _coop;
 
   // The game screen's character; none outside a screen.
   std::string _playerName() const {
@@ -317,10 +321,22 @@ V CoopSocialCardState::_partyCard() {
   }
   if (count >= 2) {
     const bool leading = party.leaderActorId && *party.leaderActorId == me;
+    const bool canPin = partyHudPorts().canPinFriendHeal && partyHudPorts().canPinFriendHeal();
     for (const PartyMemberView& m : party.members) {
       const bool leader = party.leaderActorId && *party.leaderActorId == m.actorId;
       // Plain text: the game font's sanitising would turn the star into "*".
       std::vector<V> cells{expanded(text((leader ? "\u2605 " : "") + m.name, cardStyle(13, 700)))};
+      // The automatic friend heal, for a hero whose spellbook has it.
+      if (canPin && !socialIntentPorts().isLocal(m.actorId)) {
+        const bool pinned = friendHealPin().pinnedActorId() == m.actorId;
+        ButtonOptions pin;
+        pin.tooltip = L10n::render(pinned ? FriendHealPin::kUnpinLabel : FriendHealPin::kPinLabel);
+        pin.semanticLabel = pin.tooltip;
+        if (pinned) pin.color = Color(0xFF7FD68A);
+        cells.push_back(keyed("party-card-pin-" + m.actorId,
+                              iconButton(pinned ? "favorite" : "heart",
+                                         GameSfx::withClick([id = m.actorId] { friendHealPin().toggle(id); }), pin)));
+      }
       if (leading && !leader) {
         ButtonOptions kick;
         kick.tooltip = L10n::render("Kick");
