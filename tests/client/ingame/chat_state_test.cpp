@@ -2,6 +2,7 @@
 
 #include "components/ui/ingame/chat_safety.h"
 #include "components/ui/ingame/chat_state.h"
+#include "l10n/l10n.h"
 #include "platform/runtime/executor.h"
 #include "platform/runtime/future.h"
 #include "sim/protocol/event_social.h"
@@ -333,6 +334,28 @@ TEST_F(ChatFixture, AnswersToTheOwnLinesShowInThePlayersViewWithTheAdminExplanat
   chat.sendRaw("/item 1");
   EXPECT_EQ(lastSystem(), "Not connected to the server. Try again once you are back in the world.");
   EXPECT_TRUE(sent.empty());
+}
+
+// In another language the lines read in it: the verbs, the templates and
+// a non-player speaker's words (the game's own texts); a player's words
+// stay as typed.
+TEST_F(ChatFixture, LinesReadInThePlayersLanguageButPlayersWordsStayAsTyped) {
+  L10n::install("de", {{"says", "sagt"},
+                       {"To {name}: {text}", "An {name}: {text}"},
+                       {"Captain Eirik", "Kapitän Eirik"},
+                       {"Fair winds.", "Gute Winde."},
+                       {"Player not found.", "Spieler nicht gefunden."}});
+  ChatEvent captain = from("npc-1", "Captain Eirik", "say", "Fair winds.");
+  captain.entityBubbleKey = "npc:captain";
+  chat.applySimChat(captain);
+  chat.applySimChat(from("chr-ann", "Ann", "say", "Fair winds."));
+  chat.sendRaw("/w Ann hello");
+  chat.addAnswer("Player not found.");
+  std::vector<std::string> lines;
+  for (const ChatMessage& m : chat.messages()) lines.push_back(m.formattedLine());
+  L10n::install("en", {});
+  EXPECT_EQ(lines, (std::vector<std::string>{"Kapit\u00e4n Eirik sagt: Gute Winde.", "Ann sagt: Fair winds.",
+                                            "An Ann: hello", "Spieler nicht gefunden."}));
 }
 
 }  // namespace chat_state_test

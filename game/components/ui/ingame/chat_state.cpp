@@ -312,10 +312,14 @@ void ChatState::applySimChat(const ChatEvent& e) {
                                         localActorId(), me.floorId, e.x, e.y, me.x, me.y, e.toActorId)) {
     return;
   }
-  ChatMessage m{channel, e.text, e.fromName, e.toName, e.floorId, nowMs(), false};
+  // A non-player speaker's words are the game's texts: shown in the
+  // listener's language. A player's stay as typed.
+  const bool entity = e.entityBubbleKey.has_value();
+  const std::string text = entity ? L10n::render(e.text) : e.text;
+  ChatMessage m{channel, text, entity ? L10n::render(e.fromName) : e.fromName, e.toName, e.floorId, nowMs(), false};
   noteWhisperTab(m);
   push(m);
-  showBubble(channel, e.entityBubbleKey.value_or(e.actorId), e.text);
+  showBubble(channel, e.entityBubbleKey.value_or(e.actorId), text);
 }
 
 void ChatState::applyChatRejected(const ChatRejectedEvent& e) {
