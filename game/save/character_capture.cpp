@@ -85,6 +85,7 @@ CharacterWorldState captureWorldState(const CharacterSnapshot& c, const CaptureC
     w.inventoryAttackElements.push_back(savedElement(item));
     w.inventoryAppliedShardClassIds.push_back(item.appliedShardClassIds);
     w.inventoryCrafted.push_back(item.crafted);
+    w.inventoryInstanceIds.push_back(item.instanceId);
   }
   for (size_t i = 0; i < c.equipment.size(); ++i) {
     if (!c.equipment[i]) continue;
@@ -272,6 +273,7 @@ RestorePlan planRestore(CharacterSave& save, const RestoreContext& ctx) {
     item.appliedShardClassIds = at(w.inventoryAppliedShardClassIds, i, std::vector<int64_t>{});
     if (int64_t wear = at(w.inventoryWearSeconds, i, int64_t{-1}); wear >= 0) item.wearRemainingSeconds = double(wear);
     if (i < w.inventoryCrafted.size() && w.inventoryCrafted[i]) item.crafted = craftedOf(&*w.inventoryCrafted[i]);
+    item.instanceId = at(w.inventoryInstanceIds, i, std::optional<std::string>{});
     p.bag.push_back(std::move(item));
   }
 

@@ -36,6 +36,7 @@ struct SavedItem {
   std::optional<std::string> attackElement;
   std::vector<int64_t> appliedShardClassIds;
   std::optional<boost::json::object> crafted;
+  std::optional<std::string> instanceId;  // a bag row's id in the world, when it has one
   // Capture only: the element is saved for weapons that spend mana to shoot.
   bool isWeapon = false;
   int64_t manaPerShot = 0;

@@ -152,6 +152,7 @@ void CharacterWorldState::padBagLists() {
   pad(inventoryAttackElements, std::optional<std::string>{});
   pad(inventoryAppliedShardClassIds, std::vector<int64_t>{});
   pad(inventoryCrafted, std::optional<boost::json::object>{});
+  pad(inventoryInstanceIds, std::optional<std::string>{});
 }
 
 void CharacterWorldState::appendBagRow(int64_t itemClassId) {
@@ -273,6 +274,13 @@ boost::json::object CharacterWorldState::toJson() const {
   if (!passiveCooldownReadyAt.empty()) o["passiveCooldownReadyAt"] = PassiveCooldownSave::encode(passiveCooldownReadyAt);
   if (!pvpWeeklyKills.empty()) o["pvpWeeklyKills"] = pvpWeeklyKills.toWire();
   if (!outfits.object.empty()) o["outfits"] = outfits.toWire();
+  if (std::any_of(inventoryInstanceIds.begin(), inventoryInstanceIds.end(), [](const auto& c) { return c.has_value(); })) {
+    boost::json::array ids;
+    for (size_t i = 0; i < inventoryItemIds.size(); ++i)
+      ids.emplace_back(i < inventoryInstanceIds.size() && inventoryInstanceIds[i] ? boost::json::value(*inventoryInstanceIds[i])
+                                                                                  : boost::json::value(nullptr));
+    o["inventoryInstanceIds"] = std::move(ids);
+  }
   if (std::any_of(inventoryCrafted.begin(), inventoryCrafted.end(), [](const auto& c) { return c.has_value(); })) {
     boost::json::array crafted;
     for (size_t i = 0; i < inventoryItemIds.size(); ++i) {
@@ -305,6 +313,7 @@ struct BagRows {
   std::vector<std::optional<std::string>> elements;
   std::vector<std::vector<int64_t>> crystals;
   std::vector<std::optional<boost::json::object>> crafted;
+  std::vector<std::optional<std::string>> instanceIds;
 };
 
 std::optional<boost::json::object> craftedJson(const boost::json::value& v) {
@@ -343,6 +352,7 @@ BagRows bagFromSheetRows(const boost::json::object& json) {
     b.enhance.push_back(r.enhanceLevel);
     b.elements.push_back(r.attackElement ? r.attackElement : elementAt(elements, i));
     b.crystals.push_back(r.appliedShardClassIds);
+    b.instanceIds.push_back(r.itemInstanceId);
     if (r.craft) {
       boost::json::value encoded = r.craft->toJson();
       b.crafted.push_back(encoded.is_object() ? std::optional(encoded.as_object()) : std::nullopt);
@@ -383,6 +393,13 @@ BagRows bagFromSaveLists(const boost::json::object& json, const CharacterWorldSt
   for (size_t i = 0; i < n; ++i) b.elements.push_back(elementAt(elements, i));
   b.crystals = inventoryAppliedShardsFromJson(listOrNull(json, "inventoryAppliedShardClassIds"), n);
   b.crafted = craftedRowsFromJson(json.if_contains("inventoryCrafted"), n);
+  const boost::json::array* instanceIds = listOrNull(json, "inventoryInstanceIds");
+  for (size_t i = 0; i < n; ++i) {
+    const boost::json::value* v = instanceIds && i < instanceIds->size() ? &(*instanceIds)[i] : nullptr;
+    // Anything but text is no id: the client gives the row its own.
+    b.instanceIds.push_back(v && v->is_string() && !v->as_string().empty() ? std::optional<std::string>(std::string(v->as_string()))
+                                                                         : std::nullopt);
+  }
   return b;
 }
 
@@ -540,10 +557,14 @@ CharacterWorldState CharacterWorldState::fromJson(const boost::json::object& jso
   // 9. Forge data of coin rows leaves with them, keeping the list parallel.
   {
     std::vector<std::optional<boost::json::object>> crafted;
+    std::vector<std::optional<std::string>> instanceIds;
     for (size_t i = 0; i < bag.ids.size(); ++i) {
-      if (!isCoinItemClass(bag.ids[i])) crafted.push_back(i < bag.crafted.size() ? bag.crafted[i] : std::nullopt);
+      if (isCoinItemClass(bag.ids[i])) continue;
+      crafted.push_back(i < bag.crafted.size() ? bag.crafted[i] : std::nullopt);
+      instanceIds.push_back(i < bag.instanceIds.size() ? bag.instanceIds[i] : std::nullopt);
     }
     bag.crafted = std::move(crafted);
+    bag.instanceIds = std::move(instanceIds);
   }
 
   // 10. Position, with the two city layout moves.
@@ -589,6 +610,7 @@ CharacterWorldState CharacterWorldState::fromJson(const boost::json::object& jso
     s.inventoryAttackElements = std::move(swept.inventoryAttackElements);
     s.inventoryAppliedShardClassIds = std::move(swept.inventoryAppliedShardClassIds);
     s.inventoryCrafted = std::move(bag.crafted);
+    s.inventoryInstanceIds = std::move(bag.instanceIds);
     s.padBagLists();
   }
 

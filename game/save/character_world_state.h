@@ -59,6 +59,9 @@ struct CharacterWorldState {
   std::vector<int64_t> inventoryEnhanceLevels;
   std::vector<std::optional<std::string>> inventoryAttackElements;
   std::vector<std::vector<int64_t>> inventoryAppliedShardClassIds;
+  // The world's id of each bag row, as a world sheet names it (none: the
+  // client gives the row its own): a trade or a sale names a row by it.
+  std::vector<std::optional<std::string>> inventoryInstanceIds;
 
   SlotMap<std::optional<int64_t>> equipmentItemIds;
   SlotMap<int64_t> equipmentCounts;

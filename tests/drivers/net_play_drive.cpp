@@ -36,6 +36,17 @@
 //   chat <line>             type the line into the chat and send it, as
 //                           the chat's input does ("/w Name hi", "/p invite
 //                           Name", "/p accept")
+//   trade request <actor id>  ask that player to trade, as the player card's
+//                           "Trade" does
+//   trade accept|decline|confirm|cancel
+//                           answer the trade prompt, or the trade window's
+//                           confirm button and close icon
+//   trade gold <n>          offer that much gold, as the gold dialog's "Offer"
+//   trade offer <item instance id>
+//                           tap that bag slot of the trade window
+//   trade forge <item instance id>
+//                           send an offer of one of that item whatever the
+//                           bag holds, as a hostile client could
 //   press <key>             press and let go of that key over the game (one
 //                           letter: "f" follows the nearest other player)
 //   spell <id>              cast that spell of the hero's as the action bar
@@ -81,6 +92,13 @@
 //   peer=<actor id|none> tile=<x>,<y>
 //                           (each time the followed player or, while one is
 //                           followed, the hero's tile changes)
+//   greeting <line>         the chat's first line of the world
+//   banner <text>           (each banner the game shows)
+//   trade open=<0|1> partner=<name> own=<gold>:<lines> theirs=<gold>:<lines> confirmed=<0|1> partnerConfirmed=<0|1>
+//                           (each time the trade window's state changes)
+//   traded invite=<name>    a trade request waits for an answer
+//   bag gold=<n> items=<id>x<count>,...
+//                           (each time the hero's gold or bag changes)
 //   handover answer=<none|the refusal>
 //   xp=<n>                  the hero's experience changed
 //   shot path=<png>
@@ -132,6 +150,7 @@
 #include "components/ui/ingame/top_overlay.h"
 #include "assets/game_fonts.h"
 #include "components/ui/social/party_states.h"
+#include "components/ui/social/player_trade.h"
 #include "components/ui/ingame/reconnect_screen.h"
 #include "components/ui/shell_services.h"
 #include "imports/asset_source.h"
@@ -233,6 +252,8 @@ class Player {
     });
     frames(2);
     _chatSeen = chatState().messages().size();
+    for (const std::string& line : chatState().systemLines())
+      if (line.rfind("Chat ready", 0) == 0) say("greeting " + line);
     say("welcome actor=" + simSession().actorId.value_or("") + " tile=" + tileText(hero().position) +
         " floor=" + std::to_string(_session->solo->floorId()));
 
@@ -432,6 +453,20 @@ class Player {
       if (!rest.empty() && rest.front() == ' ') rest.erase(0, 1);
       chatState().input.setText(rest);
       chatState().submitInput();
+      frames(2);
+    } else if (verb == "trade") {
+      std::string what, arg;
+      in >> what >> arg;
+      PlayerTradeState& t = playerTradeState();
+      if (what == "request") t.requestTrade(arg);
+      else if (what == "accept") t.acceptInvite();
+      else if (what == "decline") t.declineInvite();
+      else if (what == "confirm") t.confirmTrade();
+      else if (what == "cancel") t.cancelTrade();
+      else if (what == "gold") t.submitGoldOffer(std::stoll(arg));
+      else if (what == "offer") t.toggleBagOffer(arg);
+      else if (what == "forge") t.updateOffer(t.ownGold, {TradeOfferLine{.itemInstanceId = arg, .quantity = 1}});
+      else fail("no such trade step: " + line);
       frames(2);
     } else if (verb == "press") {
       std::string key;
@@ -758,6 +793,28 @@ class Player {
     if (members != _members) say("party members=" + (members.empty() ? std::string("none") : members));
     _members = members;
     if (hero().experience != _xp) say("xp=" + std::to_string(_xp = hero().experience));
+    const std::string banner = gameBannerState().message().value_or("");
+    if (banner != _banner && !banner.empty()) say("banner " + banner);
+    _banner = banner;
+    const PlayerTradeState& t = playerTradeState();
+    auto side = [](int64_t gold, const std::vector<TradeOfferLine>& lines) {
+      std::string out = std::to_string(gold) + ":";
+      for (const TradeOfferLine& l : lines) out += l.itemInstanceId + "x" + std::to_string(l.quantity) + ";";
+      return out;
+    };
+    const std::string trade = "trade open=" + std::string(t.isOpen() ? "1" : "0") +
+                              " partner=" + t.partnerName.value_or("") + " own=" + side(t.ownGold, t.ownLines) +
+                              " theirs=" + side(t.partnerGold, t.partnerLines) +
+                              " confirmed=" + (t.ownConfirmed ? "1" : "0") +
+                              " partnerConfirmed=" + (t.partnerConfirmed ? "1" : "0");
+    if (trade != _trade) say(_trade = trade);
+    const std::string asked = t.pendingInvite ? t.pendingInvite->fromName : "";
+    if (asked != _tradeInvite && !asked.empty()) say("traded invite=" + asked);
+    _tradeInvite = asked;
+    std::string bag = "bag gold=" + std::to_string(hero().gold) + " items=";
+    for (const ItemPtr& it : hero().inventory.items)
+      if (it) bag += it->instanceId.value_or("?") + "x" + std::to_string(it->count()) + ",";
+    if (bag != _bag) say(_bag = bag);
   }
 
   void leave() {
@@ -834,6 +891,7 @@ class Player {
   double _hudDt = 0;  // seconds since the HUD's last frame
   size_t _chatSeen = 0;
   std::string _tabs, _invite, _members;
+  std::string _banner, _trade, _tradeInvite, _bag;
   int64_t _xp = -1;
   std::map<std::string, std::string> _shown;
   std::string _vitals, _mana;

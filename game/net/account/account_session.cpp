@@ -171,8 +171,7 @@ engine::Future<void> AccountSession::login(std::string user, std::string passwor
   const boost::json::object body = decodeAccountBody(r.body);
   if (r.status != 200) throw accountClientError(r.status, r.headers, body, kLoginFailed);
   applySignIn(body, true);
-  co_await _rememberUsername();
-  co_await _persistAuth();
+  co_await _keepSignIn();
   try {
     co_await _loadCompliance();
   } catch (const std::exception&) {
@@ -187,8 +186,25 @@ engine::Future<void> AccountSession::registerAccount(std::string user, std::stri
   const boost::json::object body = decodeAccountBody(r.body);
   if (r.status != 200 && r.status != 201) throw accountClientError(r.status, r.headers, body, kCreateFailed);
   applySignIn(body, false);
-  co_await _rememberUsername();
-  co_await _persistAuth();
+  co_await _keepSignIn();
+}
+
+engine::Future<void> AccountSession::_keepSignIn() {
+  // The server has signed the account in (and a registration has made it):
+  // a keyring that cannot keep the login now (a prompt not answered in
+  // time, no default collection) costs only the remembering, never the
+  // sign-in, or a retry would meet "That username is already taken.".
+  rememberProblem.reset();
+  std::optional<std::string> problem;
+  try {
+    co_await _rememberUsername();
+    co_await _persistAuth();
+  } catch (const std::exception& e) {
+    problem = e.what();
+  }
+  if (!problem) co_return;
+  rememberProblem = "Signed in, but this device could not remember the login: " + *problem;
+  notifyAuthChanges();
 }
 
 engine::Future<void> AccountSession::resetPassword(std::string email, std::string newPassword, std::string user) {

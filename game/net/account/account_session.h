@@ -129,6 +129,8 @@ class AccountSession {
   std::optional<std::string> token, accountId, username;
   bool chatTermsAccepted = false;
   bool rememberLogin = true;
+  // Why the last sign-in is not remembered on this device, when it is not.
+  std::optional<std::string> rememberProblem;
   std::optional<std::string> rememberedUsername;
   bool isAdmin = false;
   std::vector<std::string> blockedNames;
@@ -139,6 +141,8 @@ class AccountSession {
   engine::Future<AccountResponse> sendOnce(const AccountRequest& request);
   engine::Future<AccountSessionCheck> _checkSession(int64_t delayMs);
   engine::Future<void> _persistAuth();
+  // Remembers a fresh sign-in; a failure only fills `rememberProblem`.
+  engine::Future<void> _keepSignIn();
   engine::Future<void> _writeAuth();
   engine::Future<void> _rememberUsername();
   engine::Future<void> _forgetRememberedUsername();

@@ -4,6 +4,7 @@
 // keeps only the input row.
 #include <gtest/gtest.h>
 
+#include "components/ui/game_ui_text.h"
 #include "components/ui/ingame/chat_safety.h"
 #include "components/ui/ingame/chat_state.h"
 #include "components/ui/ingame/top_overlay.h"
@@ -217,7 +218,27 @@ TEST(ChatPanel, ARightClickOnAnotherPlayersLineOpensItsMenuInTheList) {
   ASSERT_TRUE(chatContextLine().line().has_value()) << "the line under the click";
   EXPECT_TRUE(h.t.exists(find::text("Report Ann")));
   EXPECT_TRUE(h.t.exists(find::text("Block Ann")));
+  // "Copy message" copies the words alone, and closes the menu.
+  h.t.tap(find::byKey("chat-copy"));
+  h.t.pump();
+  EXPECT_EQ(GameClipboard::lastCopied(), "buy gold");
+  EXPECT_FALSE(chatContextLine().line().has_value());
   chatContextLine().clear();
+}
+
+// A system line has no one to report, but it can be copied as shown.
+TEST(ChatPanel, ASystemLineCanBeCopiedButNotReported) {
+  ChatPanelHost h;
+  chatState().addAnswer("Player not found.");
+  h.settle();
+  const auto r = h.t.rectOf(find::text("Player not found."));
+  h.t.tapAt({r.left + 5, r.top + r.height() / 2}, 2);
+  h.t.pump();
+  ASSERT_TRUE(h.t.exists(find::byKey("chat-copy")));
+  EXPECT_FALSE(h.t.exists(find::byKey("chat-report")));
+  h.t.tap(find::byKey("chat-copy"));
+  h.t.pump();
+  EXPECT_EQ(GameClipboard::lastCopied(), "Player not found.");
 }
 
 }  // namespace

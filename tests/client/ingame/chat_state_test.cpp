@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "components/ui/ingame/chat_safety.h"
 #include "components/ui/ingame/chat_state.h"
+#include "l10n/l10n.h"
 #include "platform/runtime/executor.h"
+#include "platform/runtime/future.h"
 #include "sim/protocol/event_social.h"
 #include "sim/protocol/intent_items.h"
 #include "sim/protocol/intent_social.h"
@@ -293,6 +296,66 @@ TEST(ChatBotCommands, SpawnAndDespawnReachTheWorld) {
   chat.sendRaw("/spawn fire");
   EXPECT_EQ(sent.size(), 2u);
   EXPECT_EQ(last(), "Connect to the world sim, or play local solo, to spawn bots.");
+}
+
+}  // namespace chat_state_test
+
+namespace chat_state_test {
+
+// What answers the player's own line shows where the player typed it (the
+// players' view) as well as in the server log; other system lines stay in
+// the log. An "admin_only" refusal is followed by the account service's
+// explanation, and a line of no admin goes out only once the world is
+// reached.
+TEST_F(ChatFixture, AnswersToTheOwnLinesShowInThePlayersViewWithTheAdminExplanation) {
+  chat.addSystem("Rat Warrens entrance opened!");
+  chat.sendRaw(std::string(256, 'x'));
+  ChatRejectedEvent refused;
+  refused.actorId = "me";
+  refused.reason = "unknown_player";
+  chat.applyChatRejected(refused);
+  std::vector<std::string> shown;
+  for (const ChatMessage& m : chat.messagesForTab(ChatViewTab::defaultView)) shown.push_back(m.formattedLine());
+  EXPECT_EQ(shown, (std::vector<std::string>{"Message too long (max 255 characters).", "Player not found."}));
+  EXPECT_EQ(chat.messagesForTab(ChatViewTab::serverLog).size(), 3u);
+  EXPECT_TRUE(sent.empty());
+
+  engine::Completer<std::string> why;
+  chatSafetyPorts().explainAdminRefusal = [&] { return why.future(); };
+  refused.reason = "admin_only";
+  chat.applyChatRejected(refused);
+  EXPECT_EQ(lastSystem(), "That command requires an admin account.");
+  why.complete("The account service at 127.0.0.1 has ann as a player, not an admin.");
+  ex.runUntilIdle();
+  EXPECT_EQ(lastSystem(), "The account service at 127.0.0.1 has ann as a player, not an admin.");
+  chatSafetyPorts() = {};
+
+  connected = false;
+  chat.sendRaw("/item 1");
+  EXPECT_EQ(lastSystem(), "Not connected to the server. Try again once you are back in the world.");
+  EXPECT_TRUE(sent.empty());
+}
+
+// In another language the lines read in it: the verbs, the templates and
+// a non-player speaker's words (the game's own texts); a player's words
+// stay as typed.
+TEST_F(ChatFixture, LinesReadInThePlayersLanguageButPlayersWordsStayAsTyped) {
+  L10n::install("de", {{"says", "sagt"},
+                       {"To {name}: {text}", "An {name}: {text}"},
+                       {"Captain Eirik", "Kapitän Eirik"},
+                       {"Fair winds.", "Gute Winde."},
+                       {"Player not found.", "Spieler nicht gefunden."}});
+  ChatEvent captain = from("npc-1", "Captain Eirik", "say", "Fair winds.");
+  captain.entityBubbleKey = "npc:captain";
+  chat.applySimChat(captain);
+  chat.applySimChat(from("chr-ann", "Ann", "say", "Fair winds."));
+  chat.sendRaw("/w Ann hello");
+  chat.addAnswer("Player not found.");
+  std::vector<std::string> lines;
+  for (const ChatMessage& m : chat.messages()) lines.push_back(m.formattedLine());
+  L10n::install("en", {});
+  EXPECT_EQ(lines, (std::vector<std::string>{"Kapit\u00e4n Eirik sagt: Gute Winde.", "Ann sagt: Fair winds.",
+                                            "An Ann: hello", "Spieler nicht gefunden."}));
 }
 
 }  // namespace chat_state_test

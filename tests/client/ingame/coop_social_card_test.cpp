@@ -10,13 +10,20 @@
 
 #include "client/shell/shell_test_support.h"
 #include "components/game/world/solo_play_page.h"
+#include "components/ui/ingame/chat_state.h"
 #include "components/ui/ingame/coop_social_card.h"
+#include "components/game/spells/friend_heal_pin.h"
+#include "components/ui/social/party_hud.h"
+#include "components/ui/social/party_states.h"
+#include "sim/protocol/event_social.h"
+#include "sim/protocol/intent_social.h"
 #include "components/ui/ingame/game_boot_state.h"
 #include "components/ui/ingame/main_game_view.h"
 #include "components/ui/settings_sheet.h"
 #include "components/ui/social/friend_social_service.h"
 #include "components/ui/ingame/ingame_states.h"
 #include "ingame_test_support.h"
+#include "platform/store/preferences.h"
 #include "platform/ui/keys.h"
 
 using namespace vorthune;
@@ -34,6 +41,7 @@ struct CardHost {
   std::vector<std::string> friendRequests;
   FriendAddResult friendAnswer;
   std::optional<std::string> presenceStartedWith, presenceError;
+  bool signedIn = true;
   engine::ui::ChangeNotifier presence;
 
   CardHost() {
@@ -48,11 +56,14 @@ struct CardHost {
       opened.emplace_back(role, room, name);
       return engine::Future<std::optional<std::string>>::value(openRefusal);
     };
-    p.addFriend = [this](std::string code, std::string ownCode, std::string) {
-      friendRequests.push_back(code + " from " + ownCode);
+    // The relay's answer to a friend by code, behind the service the card uses.
+    friendSocialService().ports().addByCode = [this](std::string code, std::string ownCode, std::string name) {
+      friendRequests.push_back(code + " from " + ownCode + " as " + name);
       return engine::Future<FriendAddResult>::value(friendAnswer);
     };
+    clearFriends();
     p.presenceError = [this] { return presenceError; };
+    p.ensureSignedIn = [this](engine::ui::BuildContext&) { return engine::Future<bool>::value(signedIn); };
     p.presenceChanges = &presence;
     t.mount(shelltest::hostPage([] { return engine::ui::keyed("entry-page", engine::ui::text("entry")); }));
     GameScreenOptions o;
@@ -70,11 +81,41 @@ struct CardHost {
     t.pump();
     ingametest::resetInGameStates();
     resetCoopSocialPorts();
+    clearFriends();
+    friendSocialService().ports().addByCode = savedAddByCode;
+    friendSocialService().notice.reset();
+    friendSocialService().message.reset();
+  }
+  std::function<engine::Future<FriendAddResult>(std::string, std::string, std::string)> savedAddByCode =
+      friendSocialService().ports().addByCode;
+  static void clearFriends() {
+    FriendsRepository& repo = friendsRepository();
+    repo.ensureLoaded();
+    for (const FriendEntry& e : std::vector<FriendEntry>(repo.friends())) repo.removeLocalEntry(e.id);
   }
   void openCard() {
     t.pressKey('o', "o");
     t.pumpAndSettle();
     ASSERT_TRUE(t.exists(find::byKey("panel-social")));
+  }
+  // The card's column scrolls: a control below its fold is brought into
+  // view before the player can reach it.
+  void reveal(const std::string& key) {
+    for (int i = 0; i < 16; ++i) {
+      const auto view = t.rectOf(find::byKey("social-scroll"));
+      const auto r = t.rectOf(find::byKey(key));
+      if (r.top >= view.top && r.bottom <= view.bottom) return;
+      t.drag(find::byKey("social-scroll"), {0, r.top < view.top ? 100.0 : -100.0});
+      t.pumpAndSettle();
+    }
+  }
+  void tapKey(const std::string& key) {
+    reveal(key);
+    t.tap(find::byKey(key));
+  }
+  void typeKey(const std::string& key, const std::string& text) {
+    reveal(key);
+    t.enterText(find::byKey(key), text);
   }
   std::optional<CoopRole> launched() const {
     if (!result) return std::nullopt;
@@ -86,17 +127,33 @@ struct CardHost {
 TEST(CoopSocialCard, HostOpensTheRoomOfTheOwnCodeThenLeavesTheGameToHost) {
   CardHost h;
   h.openCard();
-  EXPECT_TRUE(h.t.exists(find::text("Your friend code: K7QX")));
+  EXPECT_TRUE(h.t.exists(find::text("Your friend / room code")));
+  EXPECT_TRUE(h.t.exists(find::text("K7QX")));
+  EXPECT_TRUE(h.t.exists(find::text("Offline (solo)")));
   EXPECT_EQ(h.presenceStartedWith, "K7QX");
   auto dir = std::filesystem::path(VORTHUNE_BUILD_DIR) / "screenshots";
   std::filesystem::create_directories(dir);
   EXPECT_TRUE(h.t.screenshot((dir / "ingame_social_coop.png").string()));
 
-  h.t.tap(find::byKey("social-coop-host"));
+  h.tapKey("social-coop-host");
   h.t.pumpAndSettle();
   ASSERT_EQ(h.opened.size(), 1u);
   EXPECT_EQ(h.opened[0], std::make_tuple(CoopRole::host, std::string("K7QX"), std::string("Mira")));
   EXPECT_EQ(h.launched(), CoopRole::host);
+}
+
+// A room is opened only for a signed-in account: a refused sign-in opens
+// nothing, says nothing and leaves the card ready again.
+TEST(CoopSocialCard, HostingAsksForTheSignInFirst) {
+  CardHost h;
+  h.signedIn = false;
+  h.openCard();
+  h.tapKey("social-coop-host");
+  h.t.pumpAndSettle();
+  EXPECT_TRUE(h.opened.empty());
+  EXPECT_FALSE(h.result.has_value());
+  EXPECT_FALSE(h.t.exists(find::byKey("social-notice")));
+  EXPECT_TRUE(h.t.exists(find::text("Host world")));
 }
 
 TEST(CoopSocialCard, JoinTakesTheTypedCodeAndARefusalStaysOnTheCard) {
@@ -118,8 +175,8 @@ TEST(CoopSocialCard, JoinTakesTheTypedCodeAndARefusalStaysOnTheCard) {
     CardHost h;
     h.openRefusal = c.refusal;
     h.openCard();
-    h.t.enterText(find::byKey("social-room-code"), c.typed);
-    h.t.tap(find::byKey("social-coop-join"));
+    h.typeKey("social-room-code", c.typed);
+    h.tapKey("social-coop-join");
     h.t.pumpAndSettle();
     if (c.room) {
       ASSERT_EQ(h.opened.size(), 1u);
@@ -137,7 +194,10 @@ TEST(CoopSocialCard, JoinTakesTheTypedCodeAndARefusalStaysOnTheCard) {
   }
 }
 
-TEST(CoopSocialCard, AddFriendShowsTheAnswerAndPresenceErrorsFollowTheService) {
+// "Add friend" goes through the friend service, so the friend the relay
+// names is kept in the device's list (and so after a restart); a refusal
+// stays under the form with the typed code; presence's error follows it.
+TEST(CoopSocialCard, AddFriendKeepsTheFriendInTheListAndPresenceErrorsFollowTheService) {
   CardHost h;
   h.openCard();
   EXPECT_FALSE(h.t.exists(find::byKey("social-presence-error")));
@@ -147,16 +207,34 @@ TEST(CoopSocialCard, AddFriendShowsTheAnswerAndPresenceErrorsFollowTheService) {
   EXPECT_TRUE(h.t.exists(find::text("Relay not connected")));
 
   h.friendAnswer = FriendAddResult{false, std::nullopt, std::nullopt, "No player online with that code"};
-  h.t.enterText(find::byKey("social-friend-code"), "qx-zz11");
-  h.t.tap(find::byKey("social-add-friend"));
+  h.typeKey("social-friend-code", "zz-11");
+  h.tapKey("social-add-friend");
   h.t.pumpAndSettle();
   EXPECT_TRUE(h.t.exists(find::text("No player online with that code")));
-  h.friendAnswer = FriendAddResult{true, "Ann", "ZZ11", std::nullopt};
-  h.t.tap(find::byKey("social-add-friend"));
+  EXPECT_TRUE(friendsRepository().friends().empty());
+  // Three letters never reach the relay.
+  h.typeKey("social-friend-code", "ZZ1");
+  h.tapKey("social-add-friend");
   h.t.pumpAndSettle();
-  EXPECT_TRUE(h.t.exists(find::text("Friend added: Ann")));
-  EXPECT_EQ(h.friendRequests, (std::vector<std::string>{"ZZ11 from K7QX", "ZZ11 from K7QX"}));
+  EXPECT_TRUE(h.t.exists(find::text("Friend code must be 4 letters")));
+
+  h.friendAnswer = FriendAddResult{true, "Ann", "ZZ11", std::nullopt};
+  h.typeKey("social-friend-code", "ZZ11");
+  h.typeKey("social-friend-nickname", "Mira's alt");
+  h.tapKey("social-add-friend");
+  h.t.pumpAndSettle();
+  EXPECT_TRUE(h.t.exists(find::text("Added Ann")));
+  EXPECT_TRUE(h.t.exists(find::text("Friends (1)")));
+  ASSERT_EQ(friendsRepository().friends().size(), 1u);
+  EXPECT_EQ(friendsRepository().friends()[0].displayName, "Ann");
+  EXPECT_EQ(friendsRepository().friends()[0].friendCode, "ZZ11");
+  EXPECT_EQ(h.friendRequests, (std::vector<std::string>{"ZZ11 from K7QX as Mira", "ZZ11 from K7QX as Mira's alt"}));
   EXPECT_FALSE(h.result.has_value());
+  // The device's list, read again as the next start reads it.
+  FriendsRepository again(engine::Preferences::instance(), nullptr, [] { return int64_t(0); });
+  again.load();
+  ASSERT_EQ(again.friends().size(), 1u);
+  EXPECT_EQ(again.friends()[0].displayName, "Ann");
 
   h.presenceError.reset();
   h.presence.notifyListeners();
@@ -200,29 +278,29 @@ TEST(CoopSocialCard, AFriendRequestInFlightLocksHostAndJoinAndAFriendsIconJoins)
   repo.ensureLoaded();
   for (const FriendEntry& e : std::vector<FriendEntry>(repo.friends())) repo.removeLocalEntry(e.id);
   engine::Completer<FriendAddResult> answer;
-  coopSocialPorts().addFriend = [&](std::string, std::string, std::string) { return answer.future(); };
+  friendSocialService().ports().addByCode = [&](std::string, std::string, std::string) { return answer.future(); };
   h.openCard();
   EXPECT_TRUE(h.t.exists(find::text("No friends yet.\nShare your code and add theirs.")));
 
-  h.t.enterText(find::byKey("social-friend-code"), "ZZ11");
-  h.t.tap(find::byKey("social-add-friend"));
+  h.typeKey("social-friend-code", "ZZ11");
+  h.tapKey("social-add-friend");
   h.t.pump();
   EXPECT_TRUE(h.t.exists(find::text("Contacting\u2026")));
   EXPECT_TRUE(h.t.exists(find::text("Connecting\u2026")));
-  h.t.enterText(find::byKey("social-room-code"), "AB12");
-  h.t.tap(find::byKey("social-coop-join"));
-  h.t.tap(find::byKey("social-coop-host"));
+  h.typeKey("social-room-code", "AB12");
+  h.tapKey("social-coop-join");
+  h.tapKey("social-coop-host");
   h.t.pump();
   EXPECT_TRUE(h.opened.empty());
   answer.complete(FriendAddResult{true, "Ann", "ZZ11", std::nullopt});
   h.t.pumpAndSettle();
   EXPECT_TRUE(h.t.exists(find::text("Host world")));
 
-  ASSERT_EQ(repo.addVerifiedFriend("Ann", "ZZ11"), std::nullopt);
-  h.t.pumpAndSettle();
-  ASSERT_FALSE(repo.friends().empty());
+  // The relay's answer put the friend into the device's list.
+  ASSERT_EQ(repo.friends().size(), 1u);
+  EXPECT_EQ(repo.friends().front().friendCode, "ZZ11");
   const std::string id = repo.friends().front().id;
-  h.t.tap(find::byKey("friend-join-" + id));
+  h.tapKey("friend-join-" + id);
   h.t.pumpAndSettle();
   ASSERT_EQ(h.opened.size(), 1u);
   EXPECT_EQ(h.opened[0], std::make_tuple(CoopRole::guest, std::string("ZZ11"), std::string("Mira")));
@@ -249,3 +327,138 @@ TEST(CoopSocialCard, TheEventsTabShowsTheZorerIziruRowAndOpensItsPanel) {
 }
 
 }  // namespace
+
+// The party card under "Party": its share rule alone while no party is up;
+// with three members the count, the leader's star, a kick on every other
+// row for the leader only, and "Leave party"; an invite by name and an
+// invite waiting for an answer, each sent as the party state sends it.
+TEST(CoopSocialCard, ThePartyCardShowsTheMembersKicksLeavesAndInvites) {
+  CardHost h;
+  std::vector<SimIntentPtr> sent;
+  std::string me = "chr-a";
+  socialIntentPorts().submit = [&](const SimIntentPtr& i) { sent.push_back(i); };
+  socialIntentPorts().localActorId = [&] { return me; };
+  h.openCard();
+  EXPECT_TRUE(h.t.exists(find::text("Invite a player on this shard. Nearby members on the same floor share 50% XP.")));
+  EXPECT_FALSE(h.t.exists(find::byKey("party-leave")));
+
+  // A blank name sends nothing; a name is invited and told.
+  h.typeKey("party-invite-name", "   ");
+  h.tapKey("party-invite-send");
+  h.t.pumpAndSettle();
+  EXPECT_TRUE(sent.empty());
+  h.typeKey("party-invite-name", " Bertrand ");
+  h.tapKey("party-invite-send");
+  h.t.pumpAndSettle();
+  ASSERT_EQ(sent.size(), 1u);
+  ASSERT_NE(intentAs<InvitePartyIntent>(*sent[0]), nullptr);
+  EXPECT_EQ(intentAs<InvitePartyIntent>(*sent[0])->targetName, "Bertrand");
+  EXPECT_TRUE(h.t.exists(find::text("Invited Bertrand")));
+
+  PartyUpdatedEvent up;
+  up.partyId = "p1";
+  up.leaderActorId = "chr-a";
+  up.members = {{"chr-a", "Annabel"}, {"chr-b", "Bertrand"}, {"chr-c", "Cyra"}};
+  up.reason = "joined";
+  partyState().applyUpdated(up);
+  partyState().setPendingInvite("Zed");
+  h.t.pumpAndSettle();
+  EXPECT_TRUE(h.t.exists(find::text("3 / 5 nearby members share 50% XP")));
+  EXPECT_TRUE(h.t.exists(find::text("\u2605 Annabel")));
+  EXPECT_TRUE(h.t.exists(find::text("Zed invited you to a party.")));
+  // The card answers the invite as the prompt over it does.
+  partyState().pendingInvite.reset();
+  partyState().notifyListeners();
+  h.t.pumpAndSettle();
+  EXPECT_FALSE(h.t.exists(find::byKey("party-kick-chr-a")));
+  EXPECT_TRUE(h.t.exists(find::byKey("party-kick-chr-b")));
+  EXPECT_TRUE(h.t.exists(find::byKey("party-kick-chr-c")));
+  auto dir = std::filesystem::path(VORTHUNE_BUILD_DIR) / "screenshots";
+  std::filesystem::create_directories(dir);
+  EXPECT_TRUE(h.t.screenshot((dir / "ingame_social_party.png").string()));
+  sent.clear();
+  h.tapKey("party-kick-chr-c");
+  h.t.pumpAndSettle();
+  h.tapKey("party-leave");
+  h.t.pumpAndSettle();
+  ASSERT_EQ(sent.size(), 2u);
+  ASSERT_NE(intentAs<KickPartyMemberIntent>(*sent[0]), nullptr);
+  EXPECT_NE(intentAs<LeavePartyIntent>(*sent[1]), nullptr);
+
+  // With the friend heal in the spellbook each other member has its heart:
+  // a tap pins the member, a second unpins it.
+  const auto canPinBefore = partyHudPorts().canPinFriendHeal;
+  partyHudPorts().canPinFriendHeal = [] { return false; };
+  partyState().notifyListeners();
+  h.t.pumpAndSettle();
+  EXPECT_FALSE(h.t.exists(find::byKey("party-card-pin-chr-b")));
+  partyHudPorts().canPinFriendHeal = [] { return true; };
+  partyState().notifyListeners();
+  h.t.pumpAndSettle();
+  EXPECT_FALSE(h.t.exists(find::byKey("party-card-pin-chr-a")));
+  h.tapKey("party-card-pin-chr-b");
+  h.t.pumpAndSettle();
+  EXPECT_EQ(friendHealPin().pinnedActorId(), "chr-b");
+  h.tapKey("party-card-pin-chr-b");
+  h.t.pumpAndSettle();
+  EXPECT_FALSE(friendHealPin().pinnedActorId());
+  partyHudPorts().canPinFriendHeal = canPinBefore;
+
+  // A member who does not lead kicks nobody.
+  me = "chr-b";
+  partyState().notifyListeners();
+  h.t.pumpAndSettle();
+  EXPECT_FALSE(h.t.exists(find::byKey("party-kick-chr-c")));
+  socialIntentPorts() = {};
+  partyState().reset();
+}
+
+// In the game screen the chat's "Recent messages" lists the lines sent,
+// newest first, and the one chosen goes back into the input.
+TEST(ChatInTheGameScreen, RecentMessagesPutTheChosenLineBackInTheInput) {
+  CardHost h;
+  chatState().history.add("first line");
+  chatState().history.add("second line");
+  chatState().focusInput();
+  h.t.pumpAndSettle();
+  ASSERT_TRUE(h.t.exists(find::byKey("chat-history")));
+  h.t.tap(find::byKey("chat-history"));
+  h.t.pumpAndSettle();
+  EXPECT_TRUE(h.t.exists(find::byKey("chat-history-sheet")));
+  EXPECT_EQ(h.t.textOf(find::byKey("chat-history-0")), "second line");
+  EXPECT_TRUE(h.t.screenshot((std::filesystem::path(VORTHUNE_BUILD_DIR) / "screenshots" / "ingame_chat_recent.png").string()));
+  h.t.tap(find::byKey("chat-history-1"));
+  h.t.pumpAndSettle();
+  EXPECT_FALSE(h.t.exists(find::byKey("chat-history-sheet")));
+  EXPECT_EQ(chatState().input.text(), "first line");
+  EXPECT_EQ(chatState().history.newestFirst().front(), "first line");
+  chatState().input.clear();
+  chatState().close();
+}
+
+// A friend the server says is online has a teleport icon, which asks the
+// world to take the player there; an offline friend has none.
+TEST(CoopSocialCard, AnOnlineFriendsTeleportIconAsksTheWorld) {
+  CardHost h;
+  std::vector<SimIntentPtr> sent;
+  socialIntentPorts().submit = [&](const SimIntentPtr& i) { sent.push_back(i); };
+  socialIntentPorts().localActorId = [] { return std::string("chr-a"); };
+  FriendsRepository& repo = friendsRepository();
+  ASSERT_EQ(repo.addVerifiedFriend("Bertrand", "ZZ11"), std::nullopt);
+  const std::string id = repo.friends().front().id;
+  h.openCard();
+  EXPECT_FALSE(h.t.exists(find::byKey("friend-teleport-" + id)));
+  friendSocialService().social.onlineAccountIds.insert(id);
+  friendSocialService().notifyListeners();
+  h.t.pumpAndSettle();
+  h.tapKey("friend-teleport-" + id);
+  h.t.pumpAndSettle();
+  ASSERT_EQ(sent.size(), 1u);
+  const auto* ask = intentAs<TeleportToFriendIntent>(*sent[0]);
+  ASSERT_NE(ask, nullptr);
+  EXPECT_EQ(ask->actorId, "chr-a");
+  EXPECT_EQ(ask->friendId, id);
+  EXPECT_EQ(ask->friendName, "Bertrand");
+  friendSocialService().social.onlineAccountIds.clear();
+  socialIntentPorts() = {};
+}

@@ -98,6 +98,7 @@ TEST(TradeScreen, ARequestIsAnsweredAndTheWindowSendsOffersAndGold) {
   EXPECT_TRUE(s.t.exists(find::text("Trade - player")));
   EXPECT_TRUE(s.t.exists(find::text("Partner: 2,500")));
   EXPECT_TRUE(s.t.exists(find::text("Confirm trade")));
+  EXPECT_FALSE(s.t.exists(find::byKey("trade-partner-confirmed")));
 
   s.t.tap(find::byKey("trade-bag-sword"));
   s.t.pumpAndSettle();
@@ -116,6 +117,8 @@ TEST(TradeScreen, ARequestIsAnsweredAndTheWindowSendsOffersAndGold) {
   s.t.pumpAndSettle();
   EXPECT_TRUE(s.t.exists(find::text("Trade - Ann")));
   EXPECT_TRUE(s.t.exists(find::text("Confirmed \u2014 waiting for partner")));
+  // The partner's confirmation has its mark, also over an empty offer.
+  EXPECT_TRUE(s.t.exists(find::byKey("trade-partner-confirmed")));
   s.shot("ingame_trade_panel.png");
 
   // The gold dialog: more than the character has sends all its gold.

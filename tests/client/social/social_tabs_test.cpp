@@ -345,14 +345,40 @@ TEST(SocialTabsTest, TheGuildListsBuildTheRowsInViewAndEachFitsItsHeight) {
 
 // Without a signed-in account the global board asks for a sign-in; the
 // rebirth columns belong to the level category only.
+TEST(SocialTabsTest, TheClassFilterListsTheClassesByLabelAndRowsNameTheirClass) {
+  std::vector<std::string> labels;
+  for (const engine::ui::MenuItem& m : leaderboardClassOptions()) labels.push_back(m.label);
+  EXPECT_EQ(labels, (std::vector<std::string>{"All classes", "Archer", "Axeman", "Brawler", "Death Mage", "Energy Mage",
+                                              "Fire Mage", "Ice Mage", "Nature Mage", "Necromancer", "Stalker",
+                                              "Swordsman", "Vampire", "Unclassified"}));
+  EXPECT_EQ(leaderboardClassOptions().front().value, "");
+  EXPECT_EQ(leaderboardClassOptions().back().value, "none");
+  EXPECT_EQ(leaderboardClassName("fireMage"), "Fire Mage");
+  EXPECT_EQ(leaderboardClassName("none"), "Unclassified");
+  EXPECT_EQ(leaderboardClassName("not-a-class"), "Unclassified");
+}
+
 TEST(SocialTabsTest, TheGlobalBoardAsksForASignInAndOnlyLevelShowsRebirths) {
   engine::testing::Tester t{engine::ui::Size{1280, 720}};
   t.mount(leaderboardTab(LeaderboardSource::global));
   t.pumpAndSettle();
   EXPECT_EQ(t.textOf(find::byKey("leaderboard-error")), "Sign in to see the global leaderboard.");
+  EXPECT_TRUE(t.exists(find::byKey("leaderboard-sign-in")));
+  EXPECT_TRUE(t.exists(find::byKey("leaderboard-refresh")));
   EXPECT_TRUE(t.exists(find::byKey("leaderboard-grand-rebirths-header")));
+  // The class filter is always there, on "All classes"; the skill filter
+  // only with the proficiencies, on sword.
+  EXPECT_TRUE(t.exists(find::byKey("leaderboard-class-filter")));
+  EXPECT_TRUE(t.exists(find::text("All classes")));
+  EXPECT_FALSE(t.exists(find::byKey("leaderboard-skill-filter")));
+  t.tap(find::byKey("leaderboard-category-proficiency"));
+  t.pumpAndSettle();
+  EXPECT_TRUE(t.exists(find::byKey("leaderboard-skill-filter")));
+  EXPECT_TRUE(t.exists(find::text("Sword")));
+  EXPECT_TRUE(t.exists(find::text("Rating")));
   t.tap(find::byKey("leaderboard-category-wealth"));
   t.pumpAndSettle();
+  EXPECT_FALSE(t.exists(find::byKey("leaderboard-skill-filter")));
   EXPECT_FALSE(t.exists(find::byKey("leaderboard-grand-rebirths-header")));
   t.tap(find::byKey("leaderboard-source-device"));
   t.pumpAndSettle();

@@ -163,6 +163,41 @@ TEST_F(AccountSessionTest, LoginStoresTheTokenOnlyInTheKeyring) {
   EXPECT_TRUE(again.isSignedIn());
 }
 
+// A keyring that cannot keep the login (a desktop prompt left unanswered
+// past its time) never turns a registration the server made into a
+// failure: the account is signed in for this run, and only the remembering
+// is told as missing.
+TEST_F(AccountSessionTest, AKeyringThatCannotWriteKeepsTheSignInOfARegistration) {
+  struct DeafKeyring final : engine::SecureStorageBackend {
+    engine::Future<std::optional<std::string>> read(const std::string&) override {
+      return engine::Future<std::optional<std::string>>::value(std::nullopt);
+    }
+    engine::Future<void> write(const std::string&, const std::string&) override {
+      return engine::Future<void>::error(
+          std::make_exception_ptr(std::runtime_error("the keyring did not answer a write within 5000 ms")));
+    }
+    engine::Future<void> remove(const std::string&) override { return engine::Future<void>::value(); }
+    engine::Future<std::map<std::string, std::string>> readAll() override {
+      return engine::Future<std::map<std::string, std::string>>::value({});
+    }
+    engine::Future<void> removeAll() override { return engine::Future<void>::value(); }
+  } deaf;
+  SecureAuthCredentialStorage deafStore{deaf};
+  AccountSession fresh(*prefs, deafStore, service);
+  service.replies.push_back(
+      reply(201, std::string(R"({"token":")") + kToken + R"(","accountId":"acc-1","username":"aldra_a"})"));
+  EXPECT_EQ(failure(fresh.registerAccount("aldra_a", "pw-secret", "")), "(no failure)");
+  EXPECT_TRUE(fresh.isSignedIn());
+  ASSERT_TRUE(fresh.rememberProblem);
+  EXPECT_NE(fresh.rememberProblem->find("did not answer a write"), std::string::npos) << *fresh.rememberProblem;
+  // A later sign-in that the keyring keeps clears the note.
+  service.replies.push_back(
+      reply(200, std::string(R"({"token":")") + kToken + R"(","accountId":"acc-1","username":"aldra_a"})"));
+  AccountSession kept(*prefs, store, service);
+  EXPECT_EQ(failure(kept.login("aldra_a", "pw-secret")), "(no failure)");
+  EXPECT_FALSE(kept.rememberProblem);
+}
+
 TEST_F(AccountSessionTest, StoredTokenWithoutAccountIdLoadsSignedOut) {
   await(store.write({kToken, std::nullopt, "ann"}));
   await(session->ready());

@@ -231,6 +231,22 @@ TEST(WorldStateDecode, SheetRowsWinOverTheParallelLists) {
   EXPECT_EQ(s.equipmentAttackElements.at("1"), "death");
 }
 
+// A world sheet names each bag row by its id (a trade or a sale offers
+// the row by it): the ids stay with their rows when coins leave the bag,
+// are written back, and a value that is no text is no id.
+TEST(WorldStateDecode, TheWorldsRowIdsStayWithTheirRows) {
+  auto s = decode(R"({"inventory":[{"itemClassId":8505,"count":3,"itemInstanceId":"itm_a"},
+      {"itemClassId":2152,"count":2,"itemInstanceId":"itm_coin"},{"itemClassId":300}]})");
+  EXPECT_EQ(s.inventoryItemIds, (std::vector<int64_t>{8505, 300}));
+  EXPECT_EQ(s.inventoryInstanceIds, (std::vector<std::optional<std::string>>{"itm_a", std::nullopt}));
+  auto back = CharacterWorldState::fromJson(s.toJson());
+  EXPECT_EQ(back.inventoryInstanceIds, s.inventoryInstanceIds);
+  auto odd = decode(R"({"inventoryItemIds":[300,301],"inventoryInstanceIds":[7,""]})");
+  EXPECT_EQ(odd.inventoryInstanceIds, (std::vector<std::optional<std::string>>{std::nullopt, std::nullopt}));
+  // A save of no ids writes none.
+  EXPECT_FALSE(odd.toJson().contains("inventoryInstanceIds"));
+}
+
 TEST(WorldStateJson, WrittenStateReadsBackTheSame) {
   auto s = CharacterWorldState::fresh({.startingWeaponIndex = 7, .xpMultiplier = 2, .difficulty = GameDifficulty::easy});
   s.gridX = 40;

@@ -357,4 +357,84 @@ TEST_F(TwoPlayersTest, BothRideOutASigtermBehindTheOverlayAndPlayOnWithTheirShee
   EXPECT_EQ(sheetB->at("gridX").to_number<int64_t>(), 103) << boost::json::serialize(*sheetB);
 }
 
+
+// A trade between two windows as the players meet it: the world's greeting
+// says it is online; a request from three tiles away is refused with the
+// range text; from beside, B is asked, both windows open, A's confirmation
+// shows as a mark on B's, and B's completes the trade: both are told, and
+// each bag and purse holds what the other gave. An offer of an item the
+// bag does not hold is refused and changes nothing.
+TEST_F(TwoPlayersTest, ATradeOfAnItemAndGoldIsRefusedFarOffThenConfirmedAndTold) {
+  const std::string ruby = "itm_" + std::string(32, '7');
+  // Each enters as from the character list, with the sheet the account
+  // service lists (of the city's current layout): A holds three rubies and
+  // 50 gold, B 30 gold.
+  const boost::json::object sheetA{{"sheetRevision", 1}, {"name", "Annabel"}, {"floorId", 101}, {"gridX", 101},
+                                   {"gridY", 107}, {"cityMapRev", 2}, {"gold", 50},
+                                   {"inventory", boost::json::array{boost::json::object{
+                                                     {"itemClassId", 8505}, {"count", 3}, {"itemInstanceId", ruby}}}}};
+  const boost::json::object sheetB{{"sheetRevision", 1}, {"name", "Bertrand"}, {"floorId", 101}, {"gridX", 101},
+                                   {"gridY", 108}, {"cityMapRev", 2}, {"gold", 30}};
+  {
+    vorthune::SqliteSheetFile sheets((dir / "sheets.sqlite").string());
+    sheets.put("acc-a", "chr-a", sheetA);
+    sheets.put("acc-b", "chr-b", sheetB);
+  }
+  startServer();
+  ASSERT_GT(wsPort, 0);
+  startPlayer(a, "a", {boost::json::serialize(sheetA)});
+  ASSERT_TRUE(a.until("^greeting Chat ready. Enter to talk. /y yell, /w Name whisper.$")) << a.transcript();
+  auto welcomeA = a.until(R"(^welcome actor=(\S+))");
+  ASSERT_TRUE(welcomeA) << a.transcript() << playerLog("a");
+  startPlayer(b, "b", {boost::json::serialize(sheetB)});
+  auto welcomeB = b.until(R"(^welcome actor=(\S+))");
+  ASSERT_TRUE(welcomeB) << b.transcript() << playerLog("b");
+  const std::string actorA = (*welcomeA)[1], actorB = (*welcomeB)[1];
+  ASSERT_TRUE(a.until("^bag gold=50 items=" + ruby + "x3,$")) << a.transcript();
+  ASSERT_TRUE(a.until("^proxy actor=" + actorB + " name=Bertrand .* tile=101,108")) << a.transcript();
+
+  a.send("walk 1 0 3");
+  ASSERT_TRUE(a.until("^arrived tile=104,107")) << a.transcript() << playerLog("a");
+  ASSERT_TRUE(b.until("^proxy actor=" + actorA + " name=Annabel .* tile=104,107")) << b.transcript();
+  a.send("trade request " + actorB);
+  // The log's line, then the banner over the world.
+  ASSERT_TRUE(a.until("^chat channel=system line=You are too far away to trade.$")) << a.transcript() << serverLog();
+  ASSERT_TRUE(a.until("^banner You are too far away to trade.$")) << a.transcript();
+
+  a.send("walk -1 0 2");
+  ASSERT_TRUE(a.until("^arrived tile=102,107")) << a.transcript() << playerLog("a");
+  ASSERT_TRUE(b.until("^proxy actor=" + actorA + " name=Annabel .* tile=102,107")) << b.transcript();
+  a.send("trade request " + actorB);
+  ASSERT_TRUE(b.until("^traded invite=Annabel$")) << b.transcript() << serverLog();
+  b.send("trade accept");
+  ASSERT_TRUE(b.until("^trade open=1 partner=Annabel ")) << b.transcript() << serverLog();
+  ASSERT_TRUE(a.until("^trade open=1 partner=Bertrand ")) << a.transcript();
+
+  // An item the bag does not hold: refused, the offer stays empty.
+  a.send("trade forge itm_" + std::string(32, '9'));
+  ASSERT_TRUE(a.until("^banner You cannot trade that item.$")) << a.transcript() << serverLog();
+
+  a.send("trade offer " + ruby);
+  ASSERT_TRUE(a.until("^trade open=1 partner=Bertrand own=0:" + ruby + "x3;")) << a.transcript() << serverLog();
+  a.send("trade gold 20");
+  ASSERT_TRUE(b.until("^trade open=1 partner=Annabel own=0: theirs=20:" + ruby + "x3; ")) << b.transcript();
+  b.send("trade gold 5");
+  ASSERT_TRUE(a.until("^trade open=1 partner=Bertrand own=20:" + ruby + "x3; theirs=5: confirmed=0")) << a.transcript();
+  a.send("trade confirm");
+  ASSERT_TRUE(a.until("^trade open=1 .* confirmed=1 partnerConfirmed=0$")) << a.transcript() << serverLog();
+  ASSERT_TRUE(b.until("^trade open=1 .* confirmed=0 partnerConfirmed=1$")) << b.transcript() << serverLog();
+  // The mark as B's window shows it.
+  const std::string shots = std::string(VORTHUNE_BUILD_DIR) + "/screenshots/";
+  b.send("shot " + shots + "online_trade_partner_confirmed.png");
+  ASSERT_TRUE(b.until("^shot path=")) << b.transcript();
+  b.send("trade confirm");
+  for (Child* c : {&a, &b}) {
+    ASSERT_TRUE(c->until("^banner Trade completed.$")) << c->transcript() << serverLog();
+    ASSERT_TRUE(c->until("^trade open=0 ")) << c->transcript();
+  }
+  ASSERT_TRUE(a.until("^bag gold=35 items=$")) << a.transcript();
+  ASSERT_TRUE(b.until("^bag gold=45 items=" + ruby + "x3,$")) << b.transcript();
+  bothLeave();
+}
+
 }  // namespace two_players_test

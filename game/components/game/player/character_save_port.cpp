@@ -20,6 +20,7 @@ SavedItem CharacterSavePort::savedItemOf(const Item& item) {
   s.materialTier = item.materialTier;
   s.enhanceLevel = item.enhanceLevel;
   s.appliedShardClassIds = item.appliedShardClassIds;
+  s.instanceId = item.instanceId;
   if (item.craft()) {
     boost::json::value v = item.craft()->toJson();
     if (v.is_object()) s.crafted = v.as_object();
@@ -47,6 +48,7 @@ ItemPtr CharacterSavePort::itemFromSaved(const SavedItem& saved) {
   if (saved.wearRemainingSeconds && *saved.wearRemainingSeconds >= 0)
     item->wearRemainingSeconds = *saved.wearRemainingSeconds;
   if (saved.crafted) item->setCraft(items::CraftedItemData::fromJson(boost::json::value(*saved.crafted)));
+  if (saved.instanceId && !saved.instanceId->empty()) item->instanceId = saved.instanceId;
   return item;
 }
 

@@ -5,6 +5,7 @@
 #include "components/game/appearance/worn_figure_gear.h"
 #include "components/game/creatures/net_world_sync.h"
 #include "components/ui/game_ui_settings.h"
+#include "net/client/sim_session.h"
 
 #include <boost/json/parse.hpp>
 #include <boost/json/value.hpp>
@@ -283,7 +284,8 @@ engine::Future<void> SoloWorld::loadStages(MyWorld& world, GameBootState* boot) 
       restoreMonsterWorld(*save.world.monsterWorld);
   }
   bootStep(boot);
-  _chat.push_back(worldChatGreeting(simSession().isConnected()));
+  // A world of another host (a world server, a co-op host) greets as online.
+  _chat.push_back(worldChatGreeting(_netSync && simSession().isConnected()));
   chatState().addSystem(_chat.back());
   syncCityNpcs();
   if (const auto land = seamRainLand(); land && _bridge && _bridge->world().startRain(*land, 900))
@@ -299,6 +301,13 @@ engine::Future<void> SoloWorld::loadStages(MyWorld& world, GameBootState* boot) 
     _runtime->submitIntent(makeIntent(RequestTeleportStoneStateIntent{.actorId = "local"}));
     _runtime->submitIntent(makeIntent(RequestPartyStateIntent{.actorId = "local"}));
   }
+}
+
+void SoloWorld::showBanner(const std::string& text, double seconds) {
+  _banners.push_back(text);
+  _chat.push_back(text);
+  // The banner puts its text into the chat's log too.
+  gameBannerState().show(text, engine::Duration(int64_t(std::clamp(seconds, 0.5, 30.0) * 1e6)));
 }
 
 void SoloWorld::syncCityNpcs() {

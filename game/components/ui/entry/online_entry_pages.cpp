@@ -429,6 +429,8 @@ class MultiplayerAuthPageState : public ViewState<MultiplayerAuthPage> {
         auto in = session.login(username.text(), password.text());
         co_await in;
       }
+      // Signed in all the same; the next start asks for the login again.
+      if (session.rememberProblem) std::cerr << "MultiplayerAuthPage: " << *session.rememberProblem << "\n";
       if (!*mounted) co_return;
       if (view().popOnSuccess) {
         popRoute(*ctx, true);

@@ -8,6 +8,7 @@
 
 #include "audio/game_sfx.h"
 #include "components/ui/game_text_style.h"
+#include "components/ui/game_ui_text.h"
 #include "components/ui/game_ui_settings.h"
 #include "components/ui/game_ui_theme.h"
 #include "components/ui/ingame/chat_safety.h"
@@ -46,9 +47,16 @@ Color chatLineColor(const ChatMessage& m) {
   return Color(0xFFE8C872);
 }
 
-// Report and Block for the line the player opened them on.
-V chatSafetyStrip(const ChatMessage& line, const std::string& name) {
-  auto act = [line, name](ChatSafetyAction a) {
+// What "Copy message" puts on the clipboard: a system line as the player
+// reads it, any other line its words without the sender.
+std::string chatCopiedText(const ChatMessage& line) {
+  return line.channel == ChatChannelType::system ? L10n::render(line.text) : line.text;
+}
+
+// The line the player opened (a right click or a long press): "Copy
+// message", and Report and Block for another player's line.
+V chatContextStrip(const ChatMessage& line, const std::optional<std::string>& name) {
+  auto act = [line](const std::string& name, ChatSafetyAction a) {
     return [line, name, a] {
       chatContextLine().clear();
       (void)applyChatSafetyAction(line, name, a);
@@ -57,16 +65,20 @@ V chatSafetyStrip(const ChatMessage& line, const std::string& name) {
   ButtonOptions small;
   small.minHeight = 22;
   small.textStyle = gameTextStyle(10, 700, kChatGold);
-  return keyed("chat-safety", row({expanded(text(line.formattedLine(), gameTextStyle(10, 500, Color(0xFFB8AC98)))),
-                                   sizedBox(4, 0),
-                                   keyed("chat-report", textButton(L10n::trf("Report {name}", {{"name", name}}),
-                                                                   GameSfx::withClick(act(ChatSafetyAction::report)), small)),
-                                   keyed("chat-block", textButton(L10n::trf("Block {name}", {{"name", name}}),
-                                                                  GameSfx::withClick(act(ChatSafetyAction::block)), small)),
-                                   keyed("chat-safety-close", textButton("x", GameSfx::withClick([] {
-                                                                           chatContextLine().clear();
-                                                                         }), small))},
-                                  {MainAxisAlignment::start, CrossAxisAlignment::center}));
+  std::vector<V> parts{expanded(text(line.formattedLine(), gameTextStyle(10, 500, Color(0xFFB8AC98)))), sizedBox(4, 0),
+                       keyed("chat-copy", textButton(L10n::render("Copy message"), GameSfx::withClick([line] {
+                                                       GameClipboard::copy(chatCopiedText(line));
+                                                       chatContextLine().clear();
+                                                     }),
+                                                     small))};
+  if (name) {
+    parts.push_back(keyed("chat-report", textButton(L10n::trf("Report {name}", {{"name", *name}}),
+                                                    GameSfx::withClick(act(*name, ChatSafetyAction::report)), small)));
+    parts.push_back(keyed("chat-block", textButton(L10n::trf("Block {name}", {{"name", *name}}),
+                                                   GameSfx::withClick(act(*name, ChatSafetyAction::block)), small)));
+  }
+  parts.push_back(keyed("chat-safety-close", textButton("x", GameSfx::withClick([] { chatContextLine().clear(); }), small)));
+  return keyed("chat-safety", row(std::move(parts), {MainAxisAlignment::start, CrossAxisAlignment::center}));
 }
 
 // One tab of the strip; a private one has a close control and, unread, a dot.
@@ -133,7 +145,7 @@ class ChatPanelState : public ViewState<ChatPanelView> {
       parts.push_back(sizedBox(0, 4));
       parts.push_back(messageList(chat, touch, (touch ? 96 : 118) * hudScale));
       if (const auto& context = chatContextLine().line())
-        if (const auto name = chatReportableName(*context)) parts.push_back(chatSafetyStrip(*context, *name));
+        parts.push_back(chatContextStrip(*context, chatReportableName(*context)));
       parts.push_back(sizedBox(0, 4));
     }
     parts.push_back(inputRow(chat));
@@ -208,14 +220,12 @@ class ChatPanelState : public ViewState<ChatPanelView> {
       // Plain text, never markup.
       V line = text(formatted, o);
       if (formatted.size() > 48) line = tooltip(formatted, std::move(line));
-      // Another player's line opens Report and Block on a right click or a
-      // long press.
-      if (chatReportableName(m)) {
-        GestureCallbacks open;
-        open.onSecondaryTapUp = [m](const TapDetails&) { chatContextLine().set(m); };
-        open.onLongPress = [m] { chatContextLine().set(m); };
-        line = gestureDetector(std::move(line), std::move(open), HitBehavior::opaque);
-      }
+      // A right click or a long press opens the line's copy (and, for
+      // another player's line, Report and Block).
+      GestureCallbacks open;
+      open.onSecondaryTapUp = [m](const TapDetails&) { chatContextLine().set(m); };
+      open.onLongPress = [m] { chatContextLine().set(m); };
+      line = gestureDetector(std::move(line), std::move(open), HitBehavior::opaque);
       return keyed("chat-line-" + std::to_string(i), align(Alignment::centerLeft(), std::move(line)));
     };
     // Only a count that grew follows the end: at the log's cap the oldest
@@ -254,8 +264,55 @@ class ChatPanelState : public ViewState<ChatPanelView> {
                                                                     .tooltip = L10n::tr("Expand chat"),
                                                                     .semanticLabel = "Expand chat"})));
     parts.push_back(std::move(field));
+    if (!chat.history.newestFirst().empty())
+      parts.push_back(keyed("chat-history", iconButton("history", GameSfx::withClick([this] { (void)showHistory(); }),
+                                                       ButtonOptions{.iconSize = 16, .minHeight = 28,
+                                                                     .tooltip = L10n::tr("Recent messages"),
+                                                                     .semanticLabel = "Recent messages"})));
     parts.push_back(send);
     return row(std::move(parts), {MainAxisAlignment::start, CrossAxisAlignment::center});
+  }
+
+  // The lines sent, newest first: the one tapped goes back into the input
+  // (and becomes the newest of the history again).
+  engine::Future<void> showHistory() {
+    const std::vector<std::string> lines = chatState().history.newestFirst();
+    if (lines.empty()) co_return;
+    auto alive = mountedFlag();
+    std::function<V(BuildContext&)> sheet = [lines](BuildContext& c) -> V {
+      std::vector<V> rows{text(L10n::render("Recent messages"), gameTextStyle(14, 800, kChatGold)), sizedBox(0, 8)};
+      for (size_t i = 0; i < lines.size(); ++i) {
+        TextOptions o;
+        o.style = gameTextStyle(12, 500, Color(0xFFE8C872));
+        o.maxLines = 2;
+        o.overflow = TextOverflow::ellipsis;
+        rows.push_back(keyed("chat-history-" + std::to_string(i),
+                             tapTarget(padding(EdgeInsets::symmetric(4, 4), text(lines[i], o)),
+                                       GameSfx::withClick([&c, line = lines[i]] { popRoute(c, line); }))));
+      }
+      BoxDecoration d;
+      d.color = Color(0xF2161210);
+      d.border = BorderSide{kChatLine, 1};
+      // At the bottom, at most half of the game's smallest window high.
+      constexpr double most = 300;
+      return keyed("chat-history-sheet",
+                   align(Alignment::bottomCenter(),
+                         constrainedBox(Constraints{0, 420, 0, most},
+                                        decoratedBox(d, padding(EdgeInsets::all(12),
+                                                                scrollView(column(std::move(rows),
+                                                                                  {MainAxisAlignment::start,
+                                                                                   CrossAxisAlignment::stretch,
+                                                                                   MainAxisSize::min})))))));
+    };
+    // Named first: g++ 12 mishandles temporaries inside a co_await expression.
+    auto shown = showBottomSheet(context(), std::move(sheet));
+    const std::any picked = co_await shown;
+    const auto* line = std::any_cast<std::string>(&picked);
+    if (!line || !*alive) co_return;
+    ChatState& chat = chatState();
+    chat.history.add(*line);
+    chat.input.setText(*line);
+    chat.focusInput();
   }
 
   // After the frame (when the list knows its new extent), glide to the end.

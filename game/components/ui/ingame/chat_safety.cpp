@@ -1,5 +1,6 @@
 #include "components/ui/ingame/chat_safety.h"
 
+#include "audio/game_sfx.h"
 #include "components/game/world/world_states.h"
 #include "core/ascii_text.h"
 #include "net/account/account_session.h"
@@ -22,7 +23,21 @@ ChatSafetyPorts chatSafetyPortsOn(AccountSession* account, std::function<engine:
     return account->reportChat(std::move(channel), std::move(name), std::move(text));
   };
   p.block = [account](std::string name) { return account->blockCharacter(std::move(name)); };
+  p.explainAdminRefusal = [account] { return account->explainAdminRefusal(); };
+  p.ensureAdminRoleLoaded = [account] { return account->ensureAdminRoleLoaded(); };
   return p;
+}
+
+engine::Future<void> answerAdminRefusal(ChatState& chat) {
+  const ChatSafetyPorts p = chatSafetyPorts();
+  if (!p.explainAdminRefusal) co_return;
+  std::string why;
+  try {
+    why = co_await p.explainAdminRefusal();
+  } catch (const std::exception&) {
+    co_return;  // the refusal's own line stands alone
+  }
+  if (!ascii_text::trimBlanks(why).empty()) chat.addAnswer(why);
 }
 
 engine::Future<bool> ensureChatTerms() {
@@ -46,6 +61,7 @@ engine::Future<void> submitChatWithTerms() {
   const bool agreed = co_await ensureChatTerms();
   if (!agreed) co_return;  // the line stays in the input
   chatState().submitInput();
+  GameSfx::ui("social/chat_send");
 }
 
 std::optional<std::string> chatReportableName(const ChatMessage& line) {

@@ -23,6 +23,10 @@ struct ChatSafetyPorts {
   std::function<engine::Future<void>()> acceptTerms;
   std::function<engine::Future<void>(std::string channel, std::string name, std::string text)> report;
   std::function<engine::Future<void>(std::string name)> block;
+  // Why the account may not run an admin command; empty: no explanation.
+  std::function<engine::Future<std::string>()> explainAdminRefusal;
+  // Loads the account's admin role before this client's own world runs a command.
+  std::function<engine::Future<void>()> ensureAdminRoleLoaded;
   bool bound() const { return bool(signedIn); }
 };
 // Process-wide; the game screen binds it to its account session while it
@@ -37,6 +41,11 @@ engine::Future<bool> ensureChatTerms();
 // The chat input's send: nothing for a blank line; a refused dialog keeps
 // the line in the input.
 engine::Future<void> submitChatWithTerms();
+
+// The second answer to an "admin_only" refusal: the account service's
+// explanation, as an answer line of `chat` when it comes (nothing when it
+// fails). The chat outlives the request (the game's is process-wide).
+engine::Future<void> answerAdminRefusal(ChatState& chat);
 
 // The sender a line can be reported or blocked for: none for system lines,
 // the player's own and a blank sender.

@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "components/game/world/world_states.h"
+#include "components/ui/ingame/chat_safety.h"
 #include "core/codec/wire_text.h"
 #include "l10n/l10n.h"
 #include "platform/runtime/executor.h"
@@ -73,17 +74,18 @@ std::string ChatMessage::formatTimestamp(int64_t ms) {
 }
 
 std::string ChatMessage::formattedLine(bool withTimestamp) const {
-  const std::string sender = senderName.empty() ? "Someone" : senderName;
+  const std::string sender = senderName.empty() ? L10n::tr("Someone") : senderName;
   switch (channel) {
     case ChatChannelType::system:
-      if (withTimestamp && timeMs > 0) return "[" + formatTimestamp(timeMs) + "] " + text;
-      return text;
+      if (withTimestamp && timeMs > 0) return "[" + formatTimestamp(timeMs) + "] " + L10n::render(text);
+      return L10n::render(text);
     case ChatChannelType::whisper:
-      if (outgoing && targetName && !targetName->empty()) return "To " + *targetName + ": " + text;
+      if (outgoing && targetName && !targetName->empty())
+        return L10n::trf("To {name}: {text}", {{"name", *targetName}, {"text", text}});
       return sender + ": " + text;
-    case ChatChannelType::guild: return "[Guild] " + sender + ": " + text;
-    case ChatChannelType::say: return sender + " says: " + text;
-    case ChatChannelType::yell: return sender + " yells: " + text;
+    case ChatChannelType::guild: return L10n::trf("[Guild] {name}: {text}", {{"name", sender}, {"text", text}});
+    case ChatChannelType::say: return sender + " " + L10n::tr("says") + ": " + text;
+    case ChatChannelType::yell: return sender + " " + L10n::tr("yells") + ": " + text;
   }
   return text;
 }
@@ -186,6 +188,12 @@ void ChatState::addSystem(const std::string& text) {
   push({ChatChannelType::system, text, "", std::nullopt, 0, nowMs(), false});
 }
 
+void ChatState::addAnswer(const std::string& text) {
+  ChatMessage m{ChatChannelType::system, text, "", std::nullopt, 0, nowMs(), false};
+  m.answer = true;
+  push(std::move(m));
+}
+
 std::vector<std::string> ChatState::systemLines() const {
   std::vector<std::string> out;
   for (const ChatMessage& m : _log)
@@ -196,7 +204,7 @@ std::vector<std::string> ChatState::systemLines() const {
 std::vector<ChatMessage> ChatState::defaultViewMessages() const {
   std::vector<ChatMessage> out;
   for (const ChatMessage& m : _log)
-    if (m.channel != ChatChannelType::system && m.channel != ChatChannelType::whisper) out.push_back(m);
+    if ((m.channel != ChatChannelType::system || m.answer) && m.channel != ChatChannelType::whisper) out.push_back(m);
   return out;
 }
 
@@ -304,15 +312,21 @@ void ChatState::applySimChat(const ChatEvent& e) {
                                         localActorId(), me.floorId, e.x, e.y, me.x, me.y, e.toActorId)) {
     return;
   }
-  ChatMessage m{channel, e.text, e.fromName, e.toName, e.floorId, nowMs(), false};
+  // A non-player speaker's words are the game's texts: shown in the
+  // listener's language. A player's stay as typed.
+  const bool entity = e.entityBubbleKey.has_value();
+  const std::string text = entity ? L10n::render(e.text) : e.text;
+  ChatMessage m{channel, text, entity ? L10n::render(e.fromName) : e.fromName, e.toName, e.floorId, nowMs(), false};
   noteWhisperTab(m);
   push(m);
-  showBubble(channel, e.entityBubbleKey.value_or(e.actorId), e.text);
+  showBubble(channel, e.entityBubbleKey.value_or(e.actorId), text);
 }
 
 void ChatState::applyChatRejected(const ChatRejectedEvent& e) {
   if (e.actorId != localActorId() && e.actorId != "local") return;
-  if (auto line = chatRejectionLine(e.reason)) addSystem(*line);
+  if (auto line = chatRejectionLine(e.reason)) addAnswer(*line);
+  // The account service says why this account is no admin, as a second line.
+  if (e.reason == "admin_only") (void)answerAdminRefusal(*this);
 }
 
 // ---- bubbles
@@ -408,6 +422,18 @@ void ChatState::submitChatIntent(ChatChannelType channel, const std::string& tex
   ports.submitIntent(makeIntent(std::move(intent)));
 }
 
+engine::Future<void> ChatState::sendAdminAfterRoleLoad(std::string line) {
+  if (const auto& load = chatSafetyPorts().ensureAdminRoleLoaded) {
+    try {
+      co_await load();
+    } catch (const std::exception&) {
+      // Sent all the same: the world refuses a line of no admin.
+    }
+  }
+  // The world may have been left meanwhile: then nothing is sent.
+  submitChatIntent(ChatChannelType::say, line, std::nullopt);
+}
+
 void ChatState::submitInput() {
   const std::string line = input.text();
   history.add(line);
@@ -418,16 +444,22 @@ void ChatState::submitInput() {
 void ChatState::sendRaw(const std::string& line) {
   if (AdminCommandAuthority::isAdminCommand(line)) {
     // The server decides; a line that never reached a world is refused here.
+    const bool authority = ports.runsSimAuthority && ports.runsSimAuthority();
     if (!ports.submitIntent) {
-      addSystem("Enter the world first, then try again.");
-    } else {
+      addAnswer("Enter the world first, then try again.");
+    } else if (!authority && !connected()) {
+      addAnswer("Not connected to the server. Try again once you are back in the world.");
+    } else if (!authority) {
       submitChatIntent(ChatChannelType::say, trimmed(line), std::nullopt);
+    } else {
+      // This client's own world checks the account's role: load it first.
+      (void)sendAdminAfterRoleLoad(trimmed(line));
     }
     return;
   }
   if (auto party = parsePartyChatCommand(line)) {
-    if (party->kind == PartyChatCommandKind::invite) addSystem("Invited " + trimmed(party->name) + " to your party.");
-    if (party->kind == PartyChatCommandKind::leave) addSystem("Leaving the party.");
+    if (party->kind == PartyChatCommandKind::invite) addAnswer("Invited " + trimmed(party->name) + " to your party.");
+    if (party->kind == PartyChatCommandKind::leave) addAnswer("Leaving the party.");
     if (ports.partyCommand) ports.partyCommand(*party);
     return;
   }
@@ -446,30 +478,30 @@ void ChatState::sendRaw(const std::string& line) {
     in = {ChatChannelType::whisper, message, name};
   }
   if (in.message.empty()) {
-    if (in.whisperTarget && !in.whisperTarget->empty()) addSystem("Whisper usage: /w PlayerName message");
+    if (in.whisperTarget && !in.whisperTarget->empty()) addAnswer("Whisper usage: /w PlayerName message");
     return;
   }
   if (chat_text::utf16Length(in.message) > kMaxMessageUnits) {
-    addSystem("Message too long (max 255 characters).");
+    addAnswer("Message too long (max 255 characters).");
     return;
   }
   if (in.channel == ChatChannelType::guild && !(ports.inGuild && ports.inGuild())) {
-    addSystem(connected() ? "You are not in a guild." : "Guilds are available on online worlds.");
+    addAnswer(connected() ? "You are not in a guild." : "Guilds are available on online worlds.");
     return;
   }
   const ChatSenderContext me = senderContext();
   if (in.channel == ChatChannelType::whisper) {
     const std::string target = in.whisperTarget.value_or("");
     if (target.empty()) {
-      addSystem("Whisper usage: /w PlayerName message");
+      addAnswer("Whisper usage: /w PlayerName message");
       return;
     }
     if (!connected()) {
-      addSystem("Player \"" + target + "\" not found.");
+      addAnswer("Player \"" + target + "\" not found.");
       return;
     }
     if (ports.blocks && ports.blocks(target)) {
-      addSystem("You have blocked that player.");
+      addAnswer("You have blocked that player.");
       return;
     }
   } else {
@@ -484,19 +516,19 @@ void ChatState::sendRaw(const std::string& line) {
 
 void ChatState::sendVirtualPlayerCommand(const VirtualPlayerChatCommand& command) {
   if (command.kind == VirtualPlayerChatKind::usage) {
-    addSystem(command.message.value_or(std::string(kVirtualPlayerUsage)));
+    addAnswer(command.message.value_or(std::string(kVirtualPlayerUsage)));
     return;
   }
   const bool authority = ports.runsSimAuthority && ports.runsSimAuthority();
   if (!ports.submitIntent || (!authority && !connected())) {
-    addSystem("Connect to the world sim, or play local solo, to spawn bots.");
+    addAnswer("Connect to the world sim, or play local solo, to spawn bots.");
     return;
   }
   if (command.kind == VirtualPlayerChatKind::despawn) {
     DespawnVirtualPlayerIntent intent;
     intent.requestingActorId = localActorId();
     ports.submitIntent(makeIntent(std::move(intent)));
-    addSystem("Despawned your virtual players");
+    addAnswer("Despawned your virtual players");
     return;
   }
   SpawnVirtualPlayerIntent intent;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "components/game/creatures/creature_hud.h"
+#include "platform/runtime/future.h"
 #include "platform/ui/editable_text.h"
 #include "platform/ui/focus.h"
 #include "sim/protocol/intent.h"
@@ -37,8 +38,12 @@ struct ChatMessage {
   int64_t floorId = 0;
   int64_t timeMs = 0;
   bool outgoing = false;
-  // "Ann says: hi", "To Bo: hi", "[Guild] Ann: hi"; system lines as they
-  // are, with the time of day before them when asked ("[09:05:07] ...").
+  // A system line that answers a line the local player typed (a command's
+  // usage, a refusal): the players' view shows it beside their lines.
+  bool answer = false;
+  // "Ann says: hi", "To Bo: hi", "[Guild] Ann: hi" in the player's
+  // language (the players' own words stay as typed); system lines
+  // translated, with the time of day before them when asked ("[09:05:07] ...").
   std::string formattedLine(bool withTimestamp = false) const;
   // The local time of day of a time in milliseconds since the epoch.
   static std::string formatTimestamp(int64_t timeMs);
@@ -133,7 +138,10 @@ class ChatState : public ChangeNotifier {
   void addSystem(const std::string& text);
   // The system lines' texts, oldest first.
   std::vector<std::string> systemLines() const;
-  // Say, yell and guild lines (no whispers, no system lines).
+  // The system line that answers the local player's own typed line.
+  void addAnswer(const std::string& text);
+  // Say, yell and guild lines and the answers to the player's own lines (no
+  // whispers, no other system lines).
   std::vector<ChatMessage> defaultViewMessages() const;
   // A channel view's lines: the system lines, or the players' lines.
   std::vector<ChatMessage> messagesForTab(ChatViewTab tab) const;
@@ -187,6 +195,7 @@ class ChatState : public ChangeNotifier {
   void noteWhisperTab(const ChatMessage& m);
   void ensurePrivateTab(const std::string& name, bool activate);
   void showIncomingPrivateNotice(const std::string& name, const std::string& text);
+  engine::Future<void> sendAdminAfterRoleLoad(std::string line);
   void submitChatIntent(ChatChannelType channel, const std::string& text, const std::optional<std::string>& target);
   // A "/spawn" or "/despawn" line: its usage text, or the intent for the world.
   void sendVirtualPlayerCommand(const VirtualPlayerChatCommand& command);

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "audio/game_sfx.h"
+#include "components/ui/account_buttons.h"
 #include "components/ui/game_text_style.h"
 #include "components/ui/game_ui_text.h"
 #include "components/ui/ingame/hud_widgets.h"
@@ -11,7 +12,12 @@
 #include "components/ui/ingame/night_reign_client.h"
 #include "components/ui/ingame/leave_game_scope.h"
 #include "components/ui/shell_services.h"
+#include "components/ui/social/friend_social_service.h"
+#include "components/game/spells/friend_heal_pin.h"
+#include "components/ui/social/party_hud.h"
+#include "components/ui/social/party_states.h"
 #include "components/ui/social/social_tabs.h"
+#include "core/ascii_text.h"
 #include "core/error_text.h"
 #include "l10n/l10n.h"
 #include "net/client/coop_session.h"
@@ -34,6 +40,7 @@ namespace {
 constexpr Color kGold{0xFFD4A84B};
 constexpr Color kText{0xFFEDE3D0};
 constexpr Color kError{0xFFE08A7A};
+constexpr Color kMuted{0xFF9A9080};
 
 TextStyle cardStyle(double size, int weight = 500, Color c = kText) { return gameTextStyle(size, weight, c); }
 
@@ -41,6 +48,13 @@ TextStyle cardStyle(double size, int weight = 500, Color c = kText) { return gam
 TextEditingValue friendCodeCharacters(const TextEditingValue& old, const TextEditingValue& next) {
   for (unsigned char ch : next.text)
     if (!std::isalnum(ch)) return old;
+  return next;
+}
+
+// A nickname takes letters, digits, space, underscore, hyphen and apostrophe.
+TextEditingValue nicknameCharacters(const TextEditingValue& old, const TextEditingValue& next) {
+  for (unsigned char ch : next.text)
+    if (!std::isalnum(ch) && ch != ' ' && ch != '_' && ch != '-' && ch != '\'') return old;
   return next;
 }
 
@@ -62,11 +76,6 @@ CoopSocialPorts defaultPorts() {
   CoopSocialPorts p;
   p.ownFriendCode = deviceFriendCode;
   p.openRoom = openProcessRoom;
-  p.addFriend = [](std::string code, std::string ownCode, std::string name) {
-    // The relay host is read when the request is made.
-    FriendNet net(relayServices(), [] { return netSession().relayHost; });
-    return net.addFriend(std::move(code), std::move(ownCode), std::move(name));
-  };
   p.startPresence = [](std::string code, std::string name) -> engine::Future<void> {
     if (presenceService().isConnected()) co_return;
     co_await netSession().relayUrlReady;
@@ -74,6 +83,7 @@ CoopSocialPorts defaultPorts() {
   };
   p.presenceError = [] { return presenceService().lastError; };
   p.presenceChanges = &presenceService();
+  p.ensureSignedIn = [](BuildContext& c) { return ensureAccountSignedIn(c); };
   p.launch = [](BuildContext& c, CoopLaunchRequest request) { (void)LeaveGameScope::leave(c, std::any(request)); };
   return p;
 }
@@ -92,10 +102,17 @@ class CoopSocialCardState : public ViewState<CoopSocialCard> {
       _presence = changes;
       _presenceListener = changes->addListener([this] { setState(); });
     }
+    // The party card and the session card follow their states.
+    _party = Subscription(&partyState(), [this] { setState(); });
+    _pin = Subscription(&friendHealPin(), [this] { setState(); });
+    _coop = Subscription(&coopSession(), [this] { setState(); });
     _loadOwnCode();
   }
   void dispose() override {
     if (_presence) _presence->removeListener(_presenceListener);
+    _party.cancel();
+    _pin.cancel();
+    _coop.cancel();
   }
   V build(BuildContext& c) override;
 
@@ -107,13 +124,20 @@ class CoopSocialCardState : public ViewState<CoopSocialCard> {
     return keyed(key, gameUiText(text, false, cardStyle(12, 500, color)));
   }
 
+  V _sessionCard(bool idle);
+  V _partyCard();
+  void _inviteParty();
+
   std::optional<std::string> _ownCode;
-  std::optional<std::string> _coopError, _friendResult;
+  // The status line (successes, hints, co-op start errors) and the add
+  // form's error.
+  std::optional<std::string> _notice, _error;
   SocialTab _tab = SocialTab::friends;
   bool _busy = false;
-  TextEditingController _room, _friend;
+  TextEditingController _room, _friend, _nickname, _partyName;
   Listenable* _presence = nullptr;
   ListenerId _presenceListener = 0;
+  Subscription _party, _pin, _coop;
 
   // The game screen's character; none outside a screen.
   std::string _playerName() const {
@@ -147,7 +171,7 @@ engine::Future<void> CoopSocialCardState::_loadOwnCode() {
 engine::Future<void> CoopSocialCardState::_open(CoopRole role, std::string room) {
   if (_busy) co_return;
   if (room.size() != 4) {
-    setState([&] { _coopError = L10n::render("Room code must be 4 letters"); });
+    setState([&] { _notice = L10n::render("Room code must be 4 letters"); });
     co_return;
   }
   auto mounted = mountedFlag();
@@ -155,8 +179,24 @@ engine::Future<void> CoopSocialCardState::_open(CoopRole role, std::string room)
   const std::string name = _playerName();
   setState([&] {
     _busy = true;
-    _coopError.reset();
+    _notice.reset();
   });
+  // A co-op room is the account's: sign in first (a refused or cancelled
+  // sign-in ends the start without a notice).
+  bool signedIn = true;
+  try {
+    if (const auto& ensure = coopSocialPorts().ensureSignedIn) {
+      auto asked = ensure(*ctx);
+      signedIn = co_await asked;
+    }
+  } catch (...) {
+    signedIn = false;
+  }
+  if (!*mounted) co_return;
+  if (!signedIn) {
+    setState([&] { _busy = false; });
+    co_return;
+  }
   std::optional<std::string> error;
   try {
     error = co_await coopSocialPorts().openRoom(role, room, name);
@@ -166,39 +206,166 @@ engine::Future<void> CoopSocialCardState::_open(CoopRole role, std::string room)
   if (!*mounted) co_return;
   setState([&] {
     _busy = false;
-    _coopError = error;
+    _notice = error;
   });
   if (!error && coopSocialPorts().launch) coopSocialPorts().launch(*ctx, CoopLaunchRequest{role});
 }
 
 engine::Future<void> CoopSocialCardState::_addFriend() {
   if (_busy) co_return;
-  const std::string code = normalizeFriendCode(_friend.text());
-  if (code.empty()) {
-    setState([&] { _friendResult = L10n::render("Enter a friend code"); });
-    co_return;
-  }
   auto mounted = mountedFlag();
-  const std::string name = _playerName();
+  const std::string nickname(ascii_text::trimBlanks(_nickname.text()));
+  const std::string sender = nickname.empty() ? _playerName() : nickname;
   setState([&] {
     _busy = true;
-    _friendResult.reset();
+    _error.reset();
+    _notice.reset();
   });
-  std::string shown;
-  bool added = false;
+  FriendSocialService& service = friendSocialService();
+  std::optional<std::string> error;
   try {
-    FriendAddResult r = co_await coopSocialPorts().addFriend(code, _ownCode.value_or(""), name);
-    added = r.ok;
-    shown = r.ok ? L10n::render("Friend added") + ": " + r.name.value_or(r.friendCode.value_or(code))
-                 : r.message.value_or(L10n::render("Could not add friend"));
+    service.repository().ensureLoaded();
+    // The service keeps the friend in the device's list once the relay answers.
+    auto sent = service.sendByFriendCode(_friend.text(), _ownCode.value_or(""), sender, nickname);
+    error = co_await sent;
   } catch (...) {
-    shown = errorText(std::current_exception());
+    error = errorText(std::current_exception());
   }
   if (!*mounted) co_return;
   setState([&] {
     _busy = false;
-    _friendResult = shown;
-    if (added) _friend.clear();
+    if (error) {
+      _error = error;
+      return;
+    }
+    _notice = service.notice.value_or(L10n::render("Friend request sent"));
+    _friend.clear();
+    _nickname.clear();
+  });
+}
+
+// The room's state, its world rates and its one way out, or the host and
+// join controls while no room is up.
+V CoopSocialCardState::_sessionCard(bool idle) {
+  const CoopSession& coop = coopSession();
+  std::vector<V> rows;
+  const bool inRoom = coop.roomLink || coop.hostedWorld;
+  if (inRoom) {
+    const std::string code = coop.roomInfo ? coop.roomInfo->room : std::string();
+    std::string state;
+    if (coop.roomOnline())
+      state = (coop.role == CoopRole::guest ? L10n::render("Joined ") : L10n::render("Hosting ")) + code;
+    else
+      state = L10n::render("Room ") + code + L10n::render(" offline");
+    rows.push_back(keyed("coop-state", row({expanded(gameUiText(state, false, cardStyle(13, 700, kGold))),
+                                            gameUiText(std::to_string(coop.playerCount()) + L10n::render(" in world"),
+                                                       false, cardStyle(12))},
+                                           {MainAxisAlignment::start, CrossAxisAlignment::center})));
+    if (simSession().isConnected()) {
+      std::string rates = L10n::render("World rates: ") + simSession().worldRates.label();
+      if (coop.role == CoopRole::guest) rates += L10n::render(" (set by host)");
+      rows.push_back(_line("coop-world-rates", rates, kText));
+    }
+    rows.push_back(sizedBox(0, 6));
+    // Leaving the room is leaving the game: back to the character list.
+    rows.push_back(keyed("social-coop-leave",
+                         filledButton(L10n::render("Leave co-op"),
+                                      idle ? GameSfx::withClick([this] { (void)LeaveGameScope::leave(context()); })
+                                           : nullptr)));
+    return column(std::move(rows), {MainAxisAlignment::start, CrossAxisAlignment::stretch, MainAxisSize::min});
+  }
+  rows.push_back(keyed("coop-state", gameUiText(L10n::render("Offline (solo)"), false, cardStyle(13, 700, kMuted))));
+  rows.push_back(sizedBox(0, 6));
+  const std::string code = _ownCode.value_or("");
+  // The room is named after the own code, so hosting waits until it is known.
+  rows.push_back(keyed("social-coop-host",
+                       filledButton(L10n::render(idle ? "Host world" : "Connecting\u2026"),
+                                    idle && !code.empty() ? GameSfx::withClick([this, code] {
+                                      (void)_open(CoopRole::host, code);
+                                    })
+                                                          : nullptr)));
+  rows.push_back(sizedBox(0, 8));
+  TextFieldOptions roomField;
+  roomField.label = L10n::render("Join friend code");
+  roomField.maxLength = 4;
+  roomField.formatters.push_back(friendCodeCharacters);
+  rows.push_back(row({expanded(keyed("social-room-code", textField(&_room, roomField))), sizedBox(8, 0),
+                      keyed("social-coop-join",
+                            filledButton(L10n::render("Join"), idle ? GameSfx::withClick([this] {
+                              (void)_open(CoopRole::guest, normalizeFriendCode(_room.text()));
+                            })
+                                                                    : nullptr))},
+                     {MainAxisAlignment::start, CrossAxisAlignment::end}));
+  return column(std::move(rows), {MainAxisAlignment::start, CrossAxisAlignment::stretch, MainAxisSize::min});
+}
+
+// The party: its share rule, an invite waiting for an answer, the members
+// (the leader starred, kicks for the leader) with the way out, and an
+// invite by name.
+V CoopSocialCardState::_partyCard() {
+  const PartyState& party = partyState();
+  const std::string me = socialIntentPorts().actorId();
+  std::vector<V> rows;
+  const size_t count = party.members.size();
+  rows.push_back(_line("party-info",
+                       count < 2 ? L10n::render("Invite a player on this shard. Nearby members on the same floor share 50% XP.")
+                                 : std::to_string(count) + " / 5 " + L10n::render("nearby members share 50% XP"),
+                       kMuted));
+  if (party.pendingInvite) {
+    rows.push_back(sizedBox(0, 6));
+    rows.push_back(row({expanded(_line("party-invite", party.pendingInvite->fromName + L10n::render(" invited you to a party."), kText)),
+                        keyed("party-decline", textButton(L10n::render("Decline"), GameSfx::withClick([] { partyState().declineInvite(); }))),
+                        sizedBox(6, 0),
+                        keyed("party-accept", filledButton(L10n::render("Accept"), GameSfx::withClick([] { partyState().acceptInvite(); })))},
+                       {MainAxisAlignment::start, CrossAxisAlignment::center}));
+  }
+  if (count >= 2) {
+    const bool leading = party.leaderActorId && *party.leaderActorId == me;
+    const bool canPin = partyHudPorts().canPinFriendHeal && partyHudPorts().canPinFriendHeal();
+    for (const PartyMemberView& m : party.members) {
+      const bool leader = party.leaderActorId && *party.leaderActorId == m.actorId;
+      // Plain text: the game font's sanitising would turn the star into "*".
+      std::vector<V> cells{expanded(text((leader ? "\u2605 " : "") + m.name, cardStyle(13, 700)))};
+      // The automatic friend heal, for a hero whose spellbook has it.
+      if (canPin && !socialIntentPorts().isLocal(m.actorId)) {
+        const bool pinned = friendHealPin().pinnedActorId() == m.actorId;
+        ButtonOptions pin;
+        pin.tooltip = L10n::render(pinned ? FriendHealPin::kUnpinLabel : FriendHealPin::kPinLabel);
+        pin.semanticLabel = pin.tooltip;
+        if (pinned) pin.color = Color(0xFF7FD68A);
+        cells.push_back(keyed("party-card-pin-" + m.actorId,
+                              iconButton(pinned ? "favorite" : "heart",
+                                         GameSfx::withClick([id = m.actorId] { friendHealPin().toggle(id); }), pin)));
+      }
+      if (leading && !leader) {
+        ButtonOptions kick;
+        kick.tooltip = L10n::render("Kick");
+        kick.semanticLabel = kick.tooltip;
+        cells.push_back(keyed("party-kick-" + m.actorId,
+                              iconButton("close", GameSfx::withClick([name = m.name] { partyState().kickByName(name); }), kick)));
+      }
+      rows.push_back(keyed("party-member-" + m.actorId, row(std::move(cells), {MainAxisAlignment::start, CrossAxisAlignment::center})));
+    }
+    rows.push_back(sizedBox(0, 4));
+    rows.push_back(keyed("party-leave", filledButton(L10n::render("Leave party"), GameSfx::withClick([] { partyState().leave(); }))));
+  }
+  rows.push_back(sizedBox(0, 6));
+  TextFieldOptions nameField;
+  nameField.label = L10n::render("Player name");
+  nameField.onSubmitted = [this](const std::string&) { _inviteParty(); };
+  rows.push_back(row({expanded(keyed("party-invite-name", textField(&_partyName, nameField))), sizedBox(8, 0),
+                      keyed("party-invite-send", filledButton(L10n::render("Invite"), GameSfx::withClick([this] { _inviteParty(); })))},
+                     {MainAxisAlignment::start, CrossAxisAlignment::end}));
+  return column(std::move(rows), {MainAxisAlignment::start, CrossAxisAlignment::stretch, MainAxisSize::min});
+}
+
+void CoopSocialCardState::_inviteParty() {
+  const std::string name(ascii_text::trimBlanks(_partyName.text()));
+  if (name.empty()) return;
+  partyState().inviteByName(name);
+  setState([&] {
+    _partyName.clear();
+    _notice = L10n::render("Invited ") + name;
   });
 }
 
@@ -252,45 +419,66 @@ V CoopSocialCardState::build(BuildContext&) {
                                              (void)_open(CoopRole::guest, normalizeFriendCode(code));
                                            }),
                                   idle && !inRoom, inRoom));
+    if (!online) {
+      rows.push_back(sizedBox(0, 12));
+      rows.push_back(gameUiText("Co-op", true, cardStyle(14, 700, kGold)));
+      rows.push_back(sizedBox(0, 6));
+      rows.push_back(_sessionCard(idle));
+    }
     rows.push_back(sizedBox(0, 12));
-    rows.push_back(gameUiText("Co-op", true, cardStyle(14, 700, kGold)));
+    rows.push_back(gameUiText("Party", true, cardStyle(14, 700, kGold)));
     rows.push_back(sizedBox(0, 6));
-    const std::string code = _ownCode.value_or("");
-    rows.push_back(_line("social-own-code", L10n::render("Your friend code") + ": " + (code.empty() ? "\u2026" : code),
-                         kText));
-    rows.push_back(sizedBox(0, 6));
-    // The room is named after the own code, so hosting waits until it is known.
-    rows.push_back(keyed("social-coop-host",
-                         filledButton(L10n::render(idle ? "Host world" : "Connecting\u2026"),
-                                      idle && !code.empty() ? GameSfx::withClick([this, code] {
-                           (void)_open(CoopRole::host, code);
-                         })
-                                                                                 : nullptr)));
-    rows.push_back(sizedBox(0, 8));
-    TextFieldOptions roomField;
-    roomField.label = L10n::render("Join friend code");
-    roomField.maxLength = 4;
-    roomField.formatters.push_back(friendCodeCharacters);
-    rows.push_back(row({expanded(keyed("social-room-code", textField(&_room, roomField))), sizedBox(8, 0),
-                        button("social-coop-join", "Join",
-                               [this] { (void)_open(CoopRole::guest, normalizeFriendCode(_room.text())); })},
-                       {MainAxisAlignment::start, CrossAxisAlignment::end}));
-    if (_coopError) rows.push_back(_line("social-coop-error", *_coopError, kError));
+    rows.push_back(keyed("social-party", _partyCard()));
+    if (!online) {
+      rows.push_back(sizedBox(0, 12));
+      rows.push_back(gameUiText("Your friend / room code", true, cardStyle(14, 700, kGold)));
+      const std::string code = _ownCode.value_or("");
+      const std::string shown = code.empty() ? "-" : code;
+      rows.push_back(row({expanded(keyed("social-own-code", make<GameUiSelectableText>(shown, cardStyle(22, 800, kGold)))),
+                          keyed("social-copy-code", textButton(L10n::render("Copy"), GameSfx::withClick([this, shown] {
+                                  GameClipboard::copy(shown);
+                                  setState([&] { _notice = L10n::render("Friend code copied"); });
+                                })))},
+                         {MainAxisAlignment::start, CrossAxisAlignment::center}));
+    }
     rows.push_back(sizedBox(0, 12));
+    rows.push_back(gameUiText("Add friend", true, cardStyle(14, 700, kGold)));
+    rows.push_back(_line("social-add-hint",
+                         L10n::render(online ? "Enter their account friend code to send a request."
+                                             : "They must be online on the same relay (Social open or Hosting)."),
+                         kMuted));
     TextFieldOptions friendField;
-    friendField.label = L10n::render("Friend code");
-    rows.push_back(row({expanded(keyed("social-friend-code", textField(&_friend, friendField))), sizedBox(8, 0),
-                        button("social-add-friend", idle ? "Add friend" : "Contacting\u2026", [this] { (void)_addFriend(); })},
-                       {MainAxisAlignment::start, CrossAxisAlignment::end}));
-    if (_friendResult) rows.push_back(_line("social-friend-result", *_friendResult, kText));
+    friendField.label = L10n::render("Their friend code");
+    friendField.maxLength = 4;
+    friendField.formatters.push_back(friendCodeCharacters);
+    friendField.onSubmitted = [this](const std::string&) { (void)_addFriend(); };
+    rows.push_back(keyed("social-friend-code", textField(&_friend, friendField)));
+    TextFieldOptions nickField;
+    nickField.label = L10n::render("Nickname (optional)");
+    nickField.maxLength = 24;
+    nickField.formatters.push_back(nicknameCharacters);
+    rows.push_back(keyed("social-friend-nickname", textField(&_nickname, nickField)));
+    rows.push_back(sizedBox(0, 6));
+    rows.push_back(button("social-add-friend", idle ? "Add friend" : "Contacting\u2026", [this] { (void)_addFriend(); }));
+    if (_error) rows.push_back(_line("social-friend-error", *_error, kError));
     const auto& presenceError = coopSocialPorts().presenceError;
     if (std::optional<std::string> e = presenceError ? presenceError() : std::nullopt) {
       rows.push_back(sizedBox(0, 8));
       rows.push_back(_line("social-presence-error", *e, kError));
     }
   }
-  head.push_back(sizedBox(0, 400, scrollView(column(std::move(rows), {MainAxisAlignment::start,
-                                                                      CrossAxisAlignment::stretch, MainAxisSize::min}))));
+  // The status line: the notice, else why the co-op room last closed.
+  std::optional<V> status;
+  if (_tab == SocialTab::friends) {
+    if (_notice) status = _line("social-notice", *_notice, kGold);
+    else if (coopSession().lastError) status = _line("social-coop-error", *coopSession().lastError, kError);
+  }
+  head.push_back(keyed("social-scroll", sizedBox(0, 400, scrollView(column(std::move(rows), {MainAxisAlignment::start,
+                                                                      CrossAxisAlignment::stretch, MainAxisSize::min})))));
+  if (status) {
+    head.push_back(sizedBox(0, 8));
+    head.push_back(center(*status));
+  }
   head.push_back(sizedBox(0, 12));
   head.push_back(keyed("panel-close", filledButton(L10n::render("Close"), close)));
   V card = hudFramedBox(Color(0xF2161210), kGold, 10, EdgeInsets::all(20),

@@ -1,8 +1,9 @@
 #pragma once
-// The co-op section of the card the O key opens, which stands in for the
-// social panel until that panel is built: host a co-op world in a relay
-// room named after this device's friend code, join a friend's room by that
-// code, add a friend by code, and the presence connection's last error.
+// The social card the O key opens: its tabs (friends, guild, leaderboard,
+// events); on the friends tab the friends list, the party card (invite,
+// members, kick, leave), in co-op mode the session card (the room's state,
+// its world rates, host, join or leave) and the own code, and the add-friend
+// form, whose friend the device's list keeps.
 // Hosting or joining opens the room first and, once it is open, closes the
 // solo game view with a `CoopLaunchRequest`; the character select page then
 // starts the co-op world with the chosen character.
@@ -25,13 +26,15 @@ struct CoopSocialPorts {
   // Opens the relay room; nothing on success, else the text to show.
   std::function<engine::Future<std::optional<std::string>>(CoopRole role, std::string room, std::string name)>
       openRoom;
-  std::function<engine::Future<FriendAddResult>(std::string code, std::string ownCode, std::string name)> addFriend;
   // Presence with the own code while the card is shown (its errors stay in
   // `presenceError`).
   std::function<engine::Future<void>(std::string ownCode, std::string name)> startPresence;
   std::function<std::optional<std::string>()> presenceError;
   // Tells the card that `presenceError` may have changed.
   engine::ui::Listenable* presenceChanges = nullptr;
+  // The account's sign-in before a room opens (the sign-in dialog when
+  // needed); true once signed in. Empty: no sign-in is asked.
+  std::function<engine::Future<bool>(engine::ui::BuildContext& context)> ensureSignedIn;
   // Closes the game view with the request.
   std::function<void(engine::ui::BuildContext& context, CoopLaunchRequest request)> launch;
 };

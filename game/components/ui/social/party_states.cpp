@@ -208,6 +208,13 @@ void FriendTeleportState::answer(bool yes) {
   socialIntentPorts().send(i);
 }
 
+void FriendTeleportState::requestTeleportTo(const std::string& friendId, const std::string& friendName) {
+  auto i = socialIntent<TeleportToFriendIntent>();
+  i->friendId = friendId;
+  i->friendName = friendName;
+  socialIntentPorts().send(i);
+}
+
 void FriendTeleportState::reset() {
   _pending.take();
   notifyListeners();

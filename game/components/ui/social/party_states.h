@@ -111,6 +111,9 @@ class ActivitySummonState : public ChangeNotifier {
   static std::string rejectMessage(const std::string& reason);
   void accept() { answer(true); }
   void decline() { answer(false); }
+  // Asks the world to take the local player to an online friend; the answer
+  // comes back as the friend's prompt and its result event.
+  static void requestTeleportTo(const std::string& friendId, const std::string& friendName);
   void reset();
 
  private:
@@ -129,6 +132,9 @@ class FriendTeleportState : public ChangeNotifier {
   std::optional<std::string> applyRequested(const FriendTeleportRequestedEvent& e);
   void accept() { answer(true); }
   void decline() { answer(false); }
+  // Asks the world to take the local player to an online friend; the answer
+  // comes back as the friend's prompt and its result event.
+  static void requestTeleportTo(const std::string& friendId, const std::string& friendName);
   // The trimmed name, or "Your friend" for a blank one.
   static std::string nameOr(const std::string& name);
   void reset();

@@ -102,8 +102,15 @@ V partnerColumn(const PlayerTradeState& s) {
                     l.materialTier.value_or(0)};
     slots.push_back(tradeSlot(v, false, s.partnerConfirmed, nullptr, "trade-partner-" + std::to_string(n++)));
   }
-  return tradeColumn(s.partnerName ? *s.partnerName : L10n::render("Partner"), std::move(slots), "Nothing offered.",
-                     "trade-partner-column");
+  V offered = tradeColumn(s.partnerName ? *s.partnerName : L10n::render("Partner"), std::move(slots),
+                         "Nothing offered.", "trade-partner-column");
+  if (!s.partnerConfirmed) return offered;
+  // The partner's confirmation shows even when it offers nothing, whose
+  // slots would otherwise carry the only mark of it.
+  return column({offered, sizedBox(0, 6),
+                 keyed("trade-partner-confirmed",
+                       text("\u2713 " + L10n::render("Confirmed"), tradeStyle(12, kTradeGold, 700)))},
+                {MainAxisAlignment::start, CrossAxisAlignment::start, MainAxisSize::min});
 }
 
 // The gold question: digits only, focused at once; Offer or Enter closes it

@@ -1,4 +1,5 @@
 #include "components/ui/social/social_tabs.h"
+#include "components/ui/social/party_states.h"
 
 #include <algorithm>
 #include <chrono>
@@ -100,6 +101,16 @@ V friendsSection(std::function<void(std::string code)> join, bool canJoin, bool 
       }();
       std::vector<V> cells{expanded(tabColumn({tabLine("", f.name, f.online ? kTabOnline : kTabText, 13, 700),
                                                tabLine("", L10n::render(f.detail), kTabDim, 11)}))};
+      if (f.online) {
+        ButtonOptions o;
+        o.tooltip = L10n::render("Teleport to ") + f.name;
+        o.semanticLabel = o.tooltip;
+        cells.push_back(keyed("friend-teleport-" + f.id,
+                              iconButton("teleport", GameSfx::withClick([id = f.id, name = f.name] {
+                                FriendTeleportState::requestTeleportTo(id, name);
+                              }),
+                                         o)));
+      }
       if (join) {
         const std::string code = asFriend.friendCode;
         ButtonOptions o;

@@ -10,6 +10,7 @@
 #include "components/ui/ingame/chat_state.h"
 #include "components/ui/social/guild_state.h"
 #include "components/ui/social/leaderboard_service.h"
+#include "platform/ui/navigator.h"
 #include "platform/ui/element.h"
 #include "save/social_snapshot.h"
 
@@ -74,6 +75,11 @@ std::string guildIsleClosesText(int64_t weekEndsMs, int64_t nowMs);
 // ---- leaderboard
 std::string leaderboardValueText(LeaderboardCategory category, int64_t value);
 std::string leaderboardEmptyText(const LeaderboardQuery& query);
+// A row's class as the board names it ("Fire Mage"; "Unclassified" for none).
+std::string leaderboardClassName(const std::string& classId);
+// The class filter's items: "All classes" (value ""), the classes by label,
+// then "Unclassified" ("none").
+const std::vector<engine::ui::MenuItem>& leaderboardClassOptions();
 engine::ui::V leaderboardTab(LeaderboardSource initial);
 
 // ---- events

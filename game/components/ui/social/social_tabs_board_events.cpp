@@ -7,6 +7,8 @@
 #include <set>
 
 #include "audio/game_sfx.h"
+#include "components/ui/account_buttons.h"
+#include "components/ui/entry/character_cards.h"
 #include "components/ui/entry/world_entry_services.h"
 #include "components/ui/game_text_style.h"
 #include "components/ui/game_ui_text.h"
@@ -22,12 +24,15 @@
 #include "platform/ui/editable_text.h"
 #include "platform/ui/kit.h"
 #include "platform/ui/layout.h"
+#include "platform/ui/navigator.h"
 #include "platform/runtime/executor.h"
 #include "platform/ui/painting.h"
 #include "platform/ui/notifier.h"
 #include "platform/ui/scroll.h"
 #include "platform/ui/text.h"
+#include "sim/progression/combat_skills.h"
 #include "sim/social/guild_rules.h"
+#include "sim/social/leaderboard.h"
 #include "utils/currency_format.h"
 
 namespace vorthune {
@@ -56,6 +61,29 @@ std::string leaderboardEmptyText(const LeaderboardQuery& query) {
     case LeaderboardCategory::wealth: return "Nobody holds any gold yet.";
   }
   return {};
+}
+
+std::string leaderboardClassName(const std::string& classId) {
+  const auto cls = hunter_class::fromId(std::string_view(classId));
+  if (!cls || *cls == HunterClass::none) return "Unclassified";
+  return hunterClassLabel(classId);
+}
+
+const std::vector<MenuItem>& leaderboardClassOptions() {
+  // Built once: "All classes", the classes by label, then "Unclassified".
+  static const std::vector<MenuItem> options = [] {
+    std::vector<std::pair<std::string, std::string>> classes;
+    for (int c = int(HunterClass::fireMage); c <= int(HunterClass::vampire); ++c) {
+      const std::string id(hunter_class::id(HunterClass(c)));
+      classes.emplace_back(hunterClassLabel(id), id);
+    }
+    std::sort(classes.begin(), classes.end());
+    std::vector<MenuItem> out{{"", L10n::render("All classes"), "leaderboard-class-all"}};
+    for (const auto& [label, id] : classes) out.push_back({id, L10n::render(label), "leaderboard-class-" + id});
+    out.push_back({"none", L10n::render("Unclassified"), "leaderboard-class-none"});
+    return out;
+  }();
+  return options;
 }
 
 namespace {
@@ -101,15 +129,31 @@ class LeaderboardTabState : public ViewState<LeaderboardTabView> {
     _service->dispose();
   }
 
+  // The account's sign-in, then the board again while the view is shown.
+  engine::Future<void> _signIn() {
+    auto mounted = mountedFlag();
+    auto asked = ensureAccountSignedIn(context());
+    const bool signedIn = co_await asked;
+    if (signedIn && *mounted) _service->refresh();
+  }
+
   V build(BuildContext&) override {
     LeaderboardService& s = *_service;
     std::vector<V> rows;
     std::vector<TabItem> sources{{"global", L10n::render("Global"), ""}, {"device", L10n::render("This device"), ""}};
-    rows.push_back(tabs(sources, s.source() == LeaderboardSource::global ? "global" : "device",
-                        [this](const std::string& id) {
-                          _service->setSource(id == "global" ? LeaderboardSource::global : LeaderboardSource::device);
-                        },
-                        "leaderboard-source-"));
+    ButtonOptions refresh;
+    refresh.tooltip = L10n::render("Refresh");
+    refresh.semanticLabel = refresh.tooltip;
+    rows.push_back(row({expanded(tabs(sources, s.source() == LeaderboardSource::global ? "global" : "device",
+                                      [this](const std::string& id) {
+                                        _service->setSource(id == "global" ? LeaderboardSource::global
+                                                                           : LeaderboardSource::device);
+                                      },
+                                      "leaderboard-source-")),
+                        keyed("leaderboard-refresh",
+                              iconButton("refresh", s.loading() ? nullptr : GameSfx::withClick([this] { _service->refresh(); }),
+                                         refresh))},
+                       {MainAxisAlignment::start, CrossAxisAlignment::center}));
     rows.push_back(sizedBox(0, 6));
     std::vector<TabItem> categories{{"level", L10n::render("Level"), ""},
                                     {"proficiency", L10n::render("Proficiencies"), ""},
@@ -120,8 +164,25 @@ class LeaderboardTabState : public ViewState<LeaderboardTabView> {
                           if (auto c = leaderboardCategoryFromName(id)) _service->setCategory(*c);
                         },
                         "leaderboard-category-"));
-    rows.push_back(sizedBox(0, 8));
+    rows.push_back(sizedBox(0, 6));
     const LeaderboardCategory cat = s.query().category;
+    std::vector<V> filters{keyed("leaderboard-class-filter",
+                                 make<DropdownButton>(leaderboardClassOptions(), s.query().classId.value_or(""),
+                                                      [this](const std::string& v) {
+                                                        _service->setClassFilter(v.empty() ? std::nullopt
+                                                                                           : std::optional<std::string>(v));
+                                                      }))};
+    if (cat == LeaderboardCategory::proficiency) {
+      std::vector<MenuItem> skills;
+      for (const auto& [name, skill] : LeaderboardStats::rankedSkills())
+        skills.push_back({name, L10n::render(combat_skill::label(skill)), std::string("leaderboard-skill-") + name});
+      filters.push_back(sizedBox(8, 0));
+      filters.push_back(keyed("leaderboard-skill-filter",
+                              make<DropdownButton>(std::move(skills), s.query().skillOrSword(),
+                                                   [this](const std::string& v) { _service->setSkill(v); })));
+    }
+    rows.push_back(row(std::move(filters), {MainAxisAlignment::start, CrossAxisAlignment::center}));
+    rows.push_back(sizedBox(0, 8));
     const bool level = cat == LeaderboardCategory::level;
     const char* valueHeader = level ? "Level"
                               : cat == LeaderboardCategory::proficiency ? "Rating"
@@ -143,21 +204,32 @@ class LeaderboardTabState : public ViewState<LeaderboardTabView> {
       rows.push_back(center(spinner()));
     } else if (s.message()) {
       rows.push_back(tabLine("leaderboard-error", L10n::render(*s.message()), kTabText, 13));
+      if (s.needsSignIn())
+        rows.push_back(keyed("leaderboard-sign-in",
+                             filledButton(L10n::render("Sign in"), GameSfx::withClick([this] { (void)_signIn(); }))));
     } else if (s.entries().empty()) {
       rows.push_back(tabLine("leaderboard-empty", L10n::render(leaderboardEmptyText(s.query())), kTabDim, 13));
     } else {
       for (const LeaderboardEntry& e : s.entries()) {
         const Color rankColor = e.rank == 1 ? kTabGold : e.rank == 2 ? Color(0xFFC8C8D0) : e.rank == 3 ? Color(0xFFCD7F32) : kTabDim;
         const std::string r = std::to_string(e.rank);
-        rows.push_back(keyed("leaderboard-row-" + r,
+        BoxDecoration frame;
+        frame.color = e.mine ? Color(0x33D4A84B) : Color(0xFF1E1813);
+        frame.border = e.mine ? BorderSide{kTabGold, 1.5} : BorderSide{Color(0xFF4A3A2C), 1};
+        frame.borderRadius = 4;
+        rows.push_back(keyed("leaderboard-row-" + r, decoratedBox(frame, padding(EdgeInsets::symmetric(6, 3),
                              cellsOf(tabLine("", r, rankColor, 13, 700),
                                      tabColumn({tabLine("", e.name, e.mine ? kTabGold : kTabText, 13, 700),
-                                              tabLine("", "Lv " + std::to_string(e.level) + " - " + e.classId, kTabDim, 11)}),
+                                              tabLine("", L10n::trf("Lv {level} - {className}",
+                                                                    {{"level", std::to_string(e.level)},
+                                                                     {"className", L10n::render(leaderboardClassName(e.classId))}}),
+                                                      kTabDim, 11)}),
                                      tabLine("leaderboard-grand-rebirths-" + r, std::to_string(e.grandRebirths()),
                                           e.grandRebirths() >= 1 ? Color(0xFFE8923A) : kTabDim),
                                      tabLine("leaderboard-rebirths-" + r, std::to_string(e.rebirthsSinceGrand()),
                                           e.rebirthsSinceGrand() >= 1 ? kTabText : kTabDim),
-                                     tabLine("", leaderboardValueText(cat, e.value)))));
+                                     tabLine("", leaderboardValueText(cat, e.value)))))));
+        rows.push_back(sizedBox(0, 3));
       }
     }
     return tabColumn(std::move(rows));
