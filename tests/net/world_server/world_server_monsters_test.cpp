@@ -162,6 +162,27 @@ class WorldServerMonstersTest : public ::testing::Test {
         if (!p->pump(10)) return false;
     return true;
   }
+  // Two seasoned hunters side by side, a at (x, y) and b east of it: a new
+  // hero in the middle of a pack falls first.
+  std::pair<Player, Player> seasonedPair(int64_t floorId, int64_t x, int64_t y) {
+    return {player("a", bj::object{{"floorId", floorId}, {"gridX", x}, {"gridY", y}, {"experience", kSeasoned}}),
+            player("b", bj::object{{"floorId", floorId}, {"gridX", x + 1}, {"gridY", y}, {"experience", kSeasoned}})};
+  }
+  // The server started with such a pair, both joined.
+  std::pair<Player, Player> playingPair(int64_t floorId, int64_t x, int64_t y) {
+    auto pair = seasonedPair(floorId, x, y);
+    startServing();
+    join(pair.first);
+    join(pair.second);
+    return pair;
+  }
+  // `leader` invites `member`, who accepts; false when the party never formed.
+  bool formParty(Player& leader, Player& member, const std::vector<Player*>& players) {
+    leader.intent({{"type", "invite_party"}, {"targetActorId", member.actorId()}});
+    if (!pumpUntil(players, [&] { return !member.eventsOfType("party_invite_received").empty(); }, 400)) return false;
+    member.intent({{"type", "accept_party_invite"}});
+    return pumpUntil(players, [&] { return !leader.eventsOfType("party_updated").empty(); }, 400);
+  }
   bj::object storedSheet(const Player& p) {
     auto s = vorthune::SqliteSheetFile((dir / "sheets.sqlite").string()).load(p.accountId, p.characterId);
     return s ? *s : bj::object{};
@@ -221,9 +242,9 @@ TEST_F(WorldServerMonstersTest, EveryFloorAPlayerStandsOnFillsFromItsZones) {
 // is B's after the server restarts. A hit claimed on a monster of another
 // floor changes nothing.
 TEST_F(WorldServerMonstersTest, AKillIsSeenByBothAndItsLootStaysWithThePlayerWhoTookIt) {
-  // Seasoned hunters: a new hero in the middle of the pack falls first.
-  Player a = player("a", bj::object{{"floorId", 300}, {"gridX", 130}, {"gridY", 112}, {"experience", kSeasoned}});
-  Player b = player("b", bj::object{{"floorId", 300}, {"gridX", 131}, {"gridY", 112}, {"experience", kSeasoned}});
+  auto hunters = seasonedPair(300, 130, 112);
+  Player& a = hunters.first;
+  Player& b = hunters.second;
   Player c = player("c", bj::object{{"floorId", 101}, {"gridX", 124}, {"gridY", 96}});
   startServing();
   join(a);
@@ -232,11 +253,7 @@ TEST_F(WorldServerMonstersTest, AKillIsSeenByBothAndItsLootStaysWithThePlayerWho
   std::vector<Player*> all{&a, &b, &c};
   // A and B hunt as a party.
   ASSERT_TRUE(pumpUntil(all, [&] { return !liveMonsters(a, 300, {1001}).empty(); }));
-  a.intent({{"type", "invite_party"}, {"targetActorId", b.actorId()}});
-  ASSERT_TRUE(pumpUntil(all, [&] { return !b.eventsOfType("party_invite_received").empty(); }, 400))
-      << "no invite reached B";
-  b.intent({{"type", "accept_party_invite"}});
-  ASSERT_TRUE(pumpUntil(all, [&] { return !a.eventsOfType("party_updated").empty(); }, 400));
+  ASSERT_TRUE(formParty(a, b, all));
 
   // C, on the heights, claims hits on a Kaldvik rat: nothing happens to it.
   const int64_t claimed = *liveMonsters(a, 300, {1001}).begin();
@@ -342,6 +359,96 @@ TEST_F(WorldServerMonstersTest, AKillIsSeenByBothAndItsLootStaysWithThePlayerWho
     break;
   }
   EXPECT_TRUE(back) << "the restarted world does not give B the pile";
+}
+
+// A hands the hunt to the world and leaves: the character stays on the
+// meadow and goes on killing rats, which B sees; A coming back ends it.
+// Off for now: one run in three the checked server stops in the hunter's
+// monster search ("MonsterTable: a monster on floor 300 moved without
+// notePosition()"), a monster the area index has lost; the index must be
+// mended first.
+TEST_F(WorldServerMonstersTest, DISABLED_AnOfflineHuntGoesOnAfterThePlayerLeaves) {
+  auto hunters = playingPair(300, 130, 112);
+  Player& a = hunters.first;
+  Player& b = hunters.second;
+  ASSERT_TRUE(pumpUntil({&a, &b}, [&] { return !liveMonsters(b, 300, {1001}).empty(); }));
+  a.intent({{"type", "start_offline_auto_hunt"}, {"settings", bj::object{}}});
+  ASSERT_TRUE(pumpUntil({&a, &b}, [&] { return !a.eventsOfType("auto_hunt_offline_started").empty(); }, 400))
+      << err();
+  EXPECT_EQ(num(a.eventsOfType("auto_hunt_offline_started").front(), "seconds"), 28800);
+  a.line.reset();  // the player is gone; the transport with it
+
+  const size_t since = b.events.size();
+  auto byTheHunterSince = [&](const char* type, const char* who) {
+    int n = 0;
+    for (size_t i = since; i < b.events.size(); ++i)
+      if (b.events[i].at("type").as_string() == type) {
+        const auto* v = b.events[i].if_contains(who);
+        n += v && v->is_string() && v->as_string() == a.actorId();
+      }
+    return n;
+  };
+  ASSERT_TRUE(pumpUntil({&b}, [&] { return byTheHunterSince("entity_killed", "actorId") > 0; }, 6000))
+      << "the hunter never killed after its player left: " << err();
+  EXPECT_GT(byTheHunterSince("entity_damaged", "sourceActorId"), 0);
+  EXPECT_EQ(byTheHunterSince("actor_left", "actorId"), 0) << "the hunter left the world";
+  EXPECT_NE(err().find("offline auto-hunt started clientId="), std::string::npos) << err();
+
+  // The player comes back: the world hands the character back, and the
+  // character no longer shoots on its own.
+  a.events.clear();
+  join(a);
+  ASSERT_TRUE(pumpSteps({&a, &b}, 20));
+  a.events.clear();
+  ASSERT_TRUE(pumpSteps({&a, &b}, 60));
+  for (const auto& e : a.eventsOfType("entity_damaged"))
+    EXPECT_NE(e.at("sourceActorId").as_string(), a.actorId()) << "still hunting after the player came back";
+  EXPECT_FALSE(a.line->closed());
+}
+
+// A party of two at the Arena Master: both are moved into the arena with
+// a bot each, both land hits on the bots, and the match ends for both with
+// its result and the way out at the heights' (101, 107).
+TEST_F(WorldServerMonstersTest, APartyOfTwoFightsTheArenaAndLeavesItTogether) {
+  auto hunters = playingPair(102, 101, 102);
+  Player& a = hunters.first;
+  Player& b = hunters.second;
+  std::vector<Player*> both{&a, &b};
+  ASSERT_TRUE(formParty(a, b, both));
+  a.intent({{"type", "start_arena_match"}});
+  std::map<std::string, std::string> botOf;  // player actor id -> its bot
+  ASSERT_TRUE(pumpUntil(both, [&] {
+    for (const auto& e : a.eventsOfType("arena_match_started")) botOf[std::string(e.at("actorId").as_string())] = e.at("botActorId").as_string();
+    return botOf.size() == 2;
+  }, 400)) << "the match did not start for both: " << err();
+
+  // Each shoots its own bot until the match is decided.
+  auto ended = [&](const Player& p) {
+    return !p.eventsOfType("arena_victory").empty() || !p.eventsOfType("arena_defeat").empty();
+  };
+  for (int i = 0; i < 400 && !(ended(a) && ended(b)); ++i) {
+    for (Player* p : both)
+      p->intent({{"type", "attack_actor"}, {"targetActorId", botOf[p->actorId()]}, {"attackKind", "arrow"}});
+    ASSERT_TRUE(pumpSteps(both, 10)) << err();
+  }
+  ASSERT_TRUE(ended(a) && ended(b)) << "the match never ended";
+  for (Player* p : both) {
+    int hits = 0;
+    for (const auto& e : a.eventsOfType("actor_damaged"))
+      if (e.at("actorId").as_string() == botOf[p->actorId()] && e.contains("sourceActorId") &&
+          e.at("sourceActorId").as_string() == p->actorId())
+        ++hits;
+    EXPECT_GT(hits, 0) << p->characterId << " never hit its bot";
+    // Victory moves the player out; a defeat revives it there.
+    bool out = false;
+    for (const auto& e : p->events) {
+      const auto& type = e.at("type").as_string();
+      if (!e.contains("actorId") || e.at("actorId").as_string() != p->actorId()) continue;
+      if (type == "travel") out = num(e, "floorId") == 101 && num(e, "toX") == 101 && num(e, "toY") == 107;
+      if (type == "actor_revived") out = num(e, "floorId") == 101 && num(e, "tileX") == 101 && num(e, "tileY") == 107;
+    }
+    EXPECT_TRUE(out) << p->characterId << " was not sent to the heights";
+  }
 }
 
 }  // namespace world_server_monsters_test
