@@ -363,11 +363,7 @@ TEST_F(WorldServerMonstersTest, AKillIsSeenByBothAndItsLootStaysWithThePlayerWho
 
 // A hands the hunt to the world and leaves: the character stays on the
 // meadow and goes on killing rats, which B sees; A coming back ends it.
-// Off for now: one run in three the checked server stops in the hunter's
-// monster search ("MonsterTable: a monster on floor 300 moved without
-// notePosition()"), a monster the area index has lost; the index must be
-// mended first.
-TEST_F(WorldServerMonstersTest, DISABLED_AnOfflineHuntGoesOnAfterThePlayerLeaves) {
+TEST_F(WorldServerMonstersTest, AnOfflineHuntGoesOnAfterThePlayerLeaves) {
   auto hunters = playingPair(300, 130, 112);
   Player& a = hunters.first;
   Player& b = hunters.second;
