@@ -294,6 +294,38 @@ engine::Future<std::optional<CharacterSheetStore::Sheet>> WorldSheetStore::first
   co_return std::nullopt;
 }
 
+// --- the account service's admin calls -------------------------------------------
+
+namespace {
+
+// "/grantvyre": one POST to the account service with the admin's own
+// session; the service decides who may grant and to whom.
+engine::Future<void> grantVyreCoins(std::shared_ptr<engine::HttpClient> http, AccountBase base,
+                                    AdminVyreGrant::Request grant, AdminVyreGrant::Done done) {
+  engine::HttpRequest request;
+  request.method = "POST";
+  request.scheme = base.scheme;
+  request.host = base.host;
+  request.port = base.port ? int(*base.port) : -1;
+  request.target = "/admin/vyre-grant";
+  request.headers = {{"Authorization", "Bearer " + grant.sessionToken},
+                     {"Content-Type", "application/json"},
+                     {"Accept", "application/json"}};
+  request.body = vorthune::json::serialize(bj::object{
+      {"characterName", grant.characterName}, {"amount", grant.amount}, {"requestId", grant.requestId}});
+  std::optional<AdminVyreGrantReceipt> receipt;
+  std::exception_ptr failure;
+  try {
+    const engine::HttpResponse response = co_await http->send(std::move(request));
+    receipt = AdminVyreGrantReceipt::fromResponse(response.status, response.body);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  done(std::move(receipt), failure);
+}
+
+}  // namespace
+
 // --- connections --------------------------------------------------------------
 
 void Connection::receiveMessage(std::string_view message) {
@@ -414,6 +446,11 @@ WorldServer::WorldServer(Options options, std::string secret, std::function<int6
   } catch (const TradeStoreException& e) {
     throw SheetStoreException(e.message(), 500);
   }
+  if (!_options.accountOrigin.empty()) {
+    engine::HttpClientOptions o;
+    o.plainHttpToPrivateLiterals = true;  // still only to loopback and private literals
+    _accountHttp = engine::createHttpClient(o);
+  }
   std::vector<std::string> ids;
   for (const auto& w : _options.worlds) ids.push_back(w.id);
   auto allowlist = std::make_shared<ShardAllowlist>(ids);
@@ -442,6 +479,12 @@ WorldServer::WorldServer(Options options, std::string secret, std::function<int6
     c.allowlist = allowlist;
     c.now = nowMs;
     c.dungeonFactory = worldFactory;
+    if (_accountHttp) {
+      c.vyreGrant = [http = _accountHttp, base = *parseOrigin(_options.accountOrigin)](
+                        const AdminVyreGrant::Request& request, AdminVyreGrant::Done done) {
+        (void)grantVyreCoins(http, base, request, std::move(done));
+      };
+    }
     shards.push_back(SimShard::create(std::move(c)));
   }
   _sim = SimServer::forWorlds(*_auth, std::move(shards));

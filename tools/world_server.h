@@ -225,6 +225,9 @@ class WorldServer {
   // The ground of every world's floors beside the sheets.
   std::unique_ptr<GroundLootLedger> _ground;
   std::unique_ptr<SimServer> _sim;
+  // The account service's calls an admin makes ("/grantvyre"); none without
+  // an account service.
+  std::shared_ptr<engine::HttpClient> _accountHttp;
   std::vector<std::weak_ptr<Connection>> _connections;
   CoopTicker _ticker;
   engine::Timer _tickTimer, _restartTimer, _migrateTimer;

@@ -4,6 +4,10 @@
 // shard's intent handling, then the shard's tick runs the world step and
 // delivers its events to every receiver by floor interest. Budget: 3 ms mean
 // per tick with 64 connections, 15 ms with 512.
+// BM_ShardTickWildFloors: the same 64 players, their 16 floors filled by the
+// world's own wild spawns (one zone a floor, 125 monsters each: 2,000 in
+// all), as a world server fills the floors its players stand on. Goal: mean
+// 1 ms, p99 2 ms per tick.
 // The second benchmark is the tick-200 checkpoint of 64 sheets of about
 // 20 KB each, on the main thread (memory store). Budget: 5 ms.
 #include <benchmark/benchmark.h>
@@ -12,6 +16,7 @@
 
 #include "net/server/sim_shard.h"
 #include "platform/runtime/executor.h"
+#include "sim/monsters/wild_spawns.h"
 #include "sim/tile_collision.h"
 #include "sim/world/headless_dungeon_state.h"
 #include "sim/world/world_neighbours.h"
@@ -45,7 +50,7 @@ struct BusyShard {
   int64_t bytesOut = 0;
   int64_t tick = 0;
 
-  explicit BusyShard(size_t sheetPadding, int64_t players = kPlayers) {
+  explicit BusyShard(size_t sheetPadding, int64_t players = kPlayers, bool wildFloors = false) {
     SimShardConfig c;
     c.auth = &auth;
     c.leases = &leases;
@@ -54,11 +59,23 @@ struct BusyShard {
     c.sheets = &sheets;
     c.services = &services;
     c.now = [this] { return nowMs; };
-    c.dungeonFactory = [this](WorldNeighbours* neighbours) {
+    c.dungeonFactory = [this, wildFloors](WorldNeighbours* neighbours) {
       auto w = std::make_unique<HeadlessDungeonState>(
           HeadlessDungeonState::Options{.randomSeed = 7, .combatRandomSeed = 11, .neighbours = neighbours});
       LayerMap layers{{"ground", benchFilled(1)}, {"obstacles", benchFilled(0)}};
       for (int64_t f = 0; f < kFloors; ++f) w->ensureFloorMap(200 + f, CachedFloorMap(kSide, kSide, layers), {}, &table);
+      if (wildFloors) {
+        for (int64_t f = 0; f < kPlayerFloors; ++f) {
+          WildSpawnFloor floor;
+          floor.floorId = 200 + f;
+          floor.zones.width = floor.zones.height = kSide;
+          floor.zones.zones.assign(size_t(kSide * kSide), 0);
+          floor.roster = {5};
+          floor.monstersPerZone = kMonsters / kPlayerFloors;
+          w->wildSpawns.setFloor(std::move(floor));
+        }
+        return w;
+      }
       for (int64_t i = 0; i < kMonsters; ++i) {
         HeadlessDungeonState::MonsterSpawn s;
         s.floorId = 200 + i % kFloors;
@@ -116,6 +133,16 @@ void BM_ShardTickWithDelivery(benchmark::State& state) {
   state.counters["bytesOutPerTick"] = benchmark::Counter(double(busy.bytesOut) / double(busy.tick));
 }
 BENCHMARK(BM_ShardTickWithDelivery)->ArgName("connections")->Arg(kPlayers)->Arg(kMaxConnections)->Unit(benchmark::kMillisecond);
+
+void BM_ShardTickWildFloors(benchmark::State& state) {
+  BusyShard busy(0, kPlayers, true);
+  int64_t monsters = 0;
+  for (int64_t f = 0; f < kPlayerFloors; ++f) monsters += int64_t(busy.shard->world().wildSpawns.slotEntityIds(200 + f).size());
+  if (monsters != kMonsters) state.SkipWithError("the players' floors did not fill");
+  for (auto _ : state) busy.runTick();
+  state.counters["monsters"] = double(monsters);
+}
+BENCHMARK(BM_ShardTickWildFloors)->Unit(benchmark::kMillisecond);
 
 void BM_ShardCheckpoint64Sheets(benchmark::State& state) {
   BusyShard busy(20 * 1024);

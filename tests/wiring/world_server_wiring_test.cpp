@@ -26,6 +26,8 @@ TEST(WiringWorldServer, EveryPortIsSetOrListed) {
   world_server::Options options;
   options.worlds = {world_server::WorldSpec{"world-1", "", 4}};
   options.sheetFile = (dir / "sheets.sqlite").string();
+  // As tools/lan-world runs it: beside the local account service.
+  options.accountOrigin = "http://127.0.0.1:8780";
   auto content = world_server::loadBundleWorldContent("", [&] {
     ex.runUntilIdle();
     return true;

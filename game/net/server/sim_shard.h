@@ -82,8 +82,6 @@ struct SimShardConfig {
   std::function<void(SimShard&)> beforeWorldStep;
   // The account friendships of the server (none: the shard keeps its own in memory).
   SqliteSocialStore* social = nullptr;
-  // Whether the world holds an offline auto-hunt session for an actor.
-  std::function<bool(const std::string& actorId)> autoHuntSessionFor;
   // Where the ground of the world's floors is kept beside `sheets` (none:
   // piles live in memory only). With it, the world starts with the kept
   // piles, and a drop or pickup commits the ground with the sheets of the

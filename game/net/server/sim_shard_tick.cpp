@@ -89,7 +89,6 @@ using namespace shard_tick;
 
 bool SimShard::huntingOffline(const SimClientConnection& conn) const {
   if (!conn.huntingOffline) return false;
-  if (_config.autoHuntSessionFor) return _config.autoHuntSessionFor(conn.actorId);
   return AutoHuntAuthority::hasSession(*_world, conn.actorId);
 }
 
@@ -318,7 +317,16 @@ void SimShard::handleAdminVyreGrant(const SimConnectionPtr& conn, const SimInten
   // it is still connected, and the world step never sees the command.
   const std::string head = "admin grantvyre accountId=" + conn->accountId + " actorId=" + conn->actorId +
                            " command=" + bj::serialize(bj::string(chat.text));
-  AdminVyreGrant::run(_world->actorState(conn->actorId), _config.vyreGrant, chat,
+  // The grant goes with the admin's own session, never the server's.
+  AdminVyreGrant::GrantOperation grant;
+  if (_config.vyreGrant)
+    grant = [operation = _config.vyreGrant, token = conn->token](const AdminVyreGrant::Request& request,
+                                                                 AdminVyreGrant::Done done) {
+      AdminVyreGrant::Request withToken = request;
+      withToken.sessionToken = token;
+      operation(withToken, std::move(done));
+    };
+  AdminVyreGrant::run(_world->actorState(conn->actorId), grant, chat,
                       [weak, conn, clientId, head](AdminVyreGrant::Result result) {
                         std::string outcome = "unknown";
                         if (result.receipt) {

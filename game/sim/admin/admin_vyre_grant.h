@@ -55,6 +55,9 @@ struct AdminVyreGrant {
     int64_t amount = 0;
     std::string characterName;
     std::string requestId;
+    // The admin's own signed-in session the request goes with (a shard
+    // fills its connection's; empty: the operation's own account).
+    std::string sessionToken;
   };
   struct Result {
     SimEvents events;

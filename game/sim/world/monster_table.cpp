@@ -69,14 +69,40 @@ void MonsterTable::moveToFloor(int64_t id, int64_t floorId) {
   reindex(id);
 }
 
+namespace {
+// Moves `id` from the list under `from` to the one under `to` (none or
+// empty: no list).
+void refile(std::unordered_map<std::string, InsertionOrderedSet<int64_t>>& lists, int64_t id,
+            const std::optional<std::string>& from, const std::optional<std::string>& to) {
+  if (from) {
+    auto l = lists.find(*from);
+    if (l != lists.end()) {
+      l->second.remove(id);
+      if (l->second.empty()) lists.erase(l);
+    }
+  }
+  if (to && !to->empty()) lists[*to].add(id);
+}
+}  // namespace
+
 void MonsterTable::reindex(int64_t id) {
   const HeadlessMonsterSnapshot* m = _records.find(id);
-  const Indexed* it = _indexed.find(id);
-  if (m && it && it->floorId == m->floorId && it->target == m->targetActorId && it->nodeKey == m->spawnNodeKey) {
+  Indexed* it = _indexed.find(id);
+  if (m && it && it->floorId == m->floorId) {
+    // The same floor: the record keeps its place in the floor's order (and
+    // so in every walk of it); only its target and node lists follow.
+    if (it->target != m->targetActorId) {
+      refile(_byTarget, id, it->target, m->targetActorId);
+      it->target = m->targetActorId;
+    }
+    if (it->nodeKey != m->spawnNodeKey) {
+      refile(_byNodeKey, id, it->nodeKey, m->spawnNodeKey);
+      it->nodeKey = m->spawnNodeKey;
+    }
     notePosition(id);
     return;
   }
-  if (!m || !it || it->floorId != m->floorId) ++_layout;
+  ++_layout;
   unindex(id);
   if (m) index(id, *m);
 }

@@ -4,6 +4,7 @@
 // line client with a bound on every wait.
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <netinet/in.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -161,6 +162,24 @@ class LineClient {
       _buffer.append(chunk, size_t(n));
     }
   }
+  // The next message when one is buffered or arrives within `ms`; none
+  // otherwise (or when the server closed: `closed` tells).
+  std::optional<boost::json::object> poll(int ms) {
+    for (;;) {
+      const size_t nl = _buffer.find('\n');
+      if (nl != std::string::npos) return next();
+      pollfd p{_fd, POLLIN, 0};
+      if (::poll(&p, 1, ms) <= 0) return std::nullopt;
+      char chunk[65536];
+      const ssize_t n = ::recv(_fd, chunk, sizeof chunk, 0);
+      if (n <= 0) {
+        _closed = true;
+        return std::nullopt;
+      }
+      _buffer.append(chunk, size_t(n));
+    }
+  }
+  bool closed() const { return _closed; }
   // Messages until one of type `t` (included); none when it never came.
   std::optional<boost::json::object> until(const std::string& t) {
     while (auto m = next()) {
@@ -172,6 +191,7 @@ class LineClient {
  private:
   int _fd = -1;
   bool _connected = false;
+  bool _closed = false;
   std::string _buffer;
 };
 
