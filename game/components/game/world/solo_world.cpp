@@ -167,6 +167,13 @@ void SoloWorld::logLine(const std::string& line) {
     std::cerr << tagged << '\n';
 }
 
+void SoloWorld::showBanner(const std::string& text, double seconds) {
+  _banners.push_back(text);
+  _chat.push_back(text);
+  const bool timed = std::isfinite(seconds) && seconds > 0;
+  gameBannerState().show(text, timed ? engine::milliseconds(int64_t(seconds * 1000)) : GameBannerState::kDefaultDuration);
+}
+
 engine::Future<void> SoloWorld::loadWorld(MyWorld& world) {
   // Read before the first wait: the world may be gone when the load ends.
   GameBootState* boot = _options.boot;

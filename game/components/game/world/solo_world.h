@@ -254,6 +254,9 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   // The save session of the character in play, or none.
   SaveSession* saveSession() const { return _options.saveSession; }
   const std::vector<std::string>& banners() const { return _banners; }
+  // A word for the player from the world or the hero ("Out of arrows"): on
+  // the screen's banner, which also writes it into the chat log.
+  void showBanner(const std::string& text, double seconds = 3);
   const std::vector<std::string>& chatLines() const { return _chat; }
   const WorldStartCharacter& startCharacter() const { return _start; }
   // The monster world a save keeps: the living wild monsters of every floor

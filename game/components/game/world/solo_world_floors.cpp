@@ -143,10 +143,7 @@ void SoloWorld::wireFixtures() {
   f.submitIntentActorId = [] { return std::string("local"); };
   f.sessionActorId = [] { return std::optional<std::string>(); };
   f.publishSimTravel = [this](int64_t id, int64_t x, int64_t y) { publishSimTravel(id, x, y); };
-  f.banner = [this](const std::string& text) {
-    _banners.push_back(text);
-    _chat.push_back(text);
-  };
+  f.banner = [this](const std::string& text) { showBanner(text); };
   f.logLine = [this](const std::string& line) { logLine(line); };
   f.itemsLayer = [this]() -> MapLayer* { return _worldManager ? _worldManager->getItemsMapLayer().get() : nullptr; };
   f.hasTileSprite = [this](int64_t gid) { return _tileSet && _tileSet->tileSprites.count(gid) != 0; };

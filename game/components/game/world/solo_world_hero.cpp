@@ -171,10 +171,7 @@ CharacterPorts SoloWorld::heroPorts() {
   p.relaySpellFx = [this](const NetSpellFx& fx) {
     if (_spells) _spells->broadcastSpellFx(fx);
   };
-  p.banner = [this](const std::string& text) {
-    _banners.push_back(text);
-    _chat.push_back(text);
-  };
+  p.banner = [this](const std::string& text) { showBanner(text); };
   // F follows, and the hero steps off, the other players' figures that the
   // presence layer shows (none in solo play, the world's peers online).
   p.remotePeers = [this]() -> const std::vector<FollowablePeerPtr>& {

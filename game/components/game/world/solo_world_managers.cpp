@@ -140,10 +140,7 @@ class SoloWorld::Ports final : public BridgeSession, public BridgeSave, public B
   }
   void persistSoloStash(const AccountStashSnapshot& s) override { stash = s; }
 
-  void banner(const std::string& text, double) override {
-    _w._banners.push_back(text);
-    _w._chat.push_back(text);
-  }
+  void banner(const std::string& text, double seconds) override { _w.showBanner(text, seconds); }
   void chat(const std::string& text) override {
     _w._chat.push_back(text);
     chatState().addSystem(text);  // the chat panel's log
