@@ -70,12 +70,25 @@ void MutableWorldSim::dispatch(const SimIntent& intent) {
     case SimIntentKind::storyChoice:
     case SimIntentKind::interactNpc:
     case SimIntentKind::acceptQuest:
-    case SimIntentKind::turnInQuest:
     case SimIntentKind::cancelQuest:
     case SimIntentKind::waygateTravel:
     case SimIntentKind::chooseStartingResidence:
       queue(_families.quests->apply(intent, w));
       return;
+    case SimIntentKind::turnInQuest: {
+      SimEvents turnedIn = _families.quests->apply(intent, w);
+      // A reward's experience can carry the hero past level 2 before any
+      // kill: the class is chosen then, not at the next kill's grant.
+      SimEvents unlocked;
+      for (const auto& e : turnedIn) {
+        auto reward = eventAs<QuestRewardEvent>(e);
+        if (reward && reward->gainedExperience > 0)
+          unlocked = w.maybeUnlockHunterIdentity(reward->actorId, reward->gainedExperience);
+      }
+      queue(std::move(turnedIn));
+      queue(std::move(unlocked));
+      return;
+    }
     case SimIntentKind::buyNightReign: {
       const auto& buy = AS(BuyNightReignIntent);
       ShopPurchaseRejectedEvent e;

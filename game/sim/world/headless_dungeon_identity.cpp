@@ -1,6 +1,7 @@
 // Teleport stones, the hunter identity at level 3, flags and quest progress,
 // small actor accessors and the admin operations.
 #include <algorithm>
+#include <limits>
 #include <boost/json.hpp>
 
 #include "sim/bots/auto_hunt_authority.h"
@@ -102,12 +103,16 @@ SimEvents HeadlessDungeonState::applyWarpTeleportStone(const WarpTeleportStoneIn
 
 // --- Hunter identity --------------------------------------------------------
 
-SimEvents HeadlessDungeonState::maybeUnlockHunterIdentity(const std::string& actorId) {
+SimEvents HeadlessDungeonState::maybeUnlockHunterIdentity(const std::string& actorId, int64_t experienceToCome) {
   HeadlessActor* a = actors.find(actorId);
   if (!a) return {};
   // A fresh unseeded source per call: the class draw is not replayable.
   RngDungeonRandom random(Rng::unseeded().nextU64());
-  const int64_t lvl = CharacterProgress::levelFromExperience(a->experience);
+  const int64_t toCome = std::max<int64_t>(experienceToCome, 0);
+  const int64_t experience = CharacterProgress::clampExperience(
+      a->experience > std::numeric_limits<int64_t>::max() - toCome ? std::numeric_limits<int64_t>::max()
+                                                                     : a->experience + toCome);
+  const int64_t lvl = CharacterProgress::levelFromExperience(experience);
   std::optional<HunterClass> assigned;
   if (lvl >= 3 && classUnset(a->hunterClassId)) {
     assigned = hunter_class::resolveFromProgression(a->combatSkills, &random);

@@ -390,7 +390,9 @@ class HeadlessDungeonState : public WorldMonsterPart,
   SimEvents applyRequestTeleportStoneState(const RequestTeleportStoneStateIntent& intent);
   SimEvents applyActivateTeleportStone(const ActivateTeleportStoneIntent& intent);
   SimEvents applyWarpTeleportStone(const WarpTeleportStoneIntent& intent);
-  SimEvents maybeUnlockHunterIdentity(const std::string& actorId);
+  // `experienceToCome`: experience already granted by an event not yet
+  // applied (a quest reward), so the class comes with the level it brings.
+  SimEvents maybeUnlockHunterIdentity(const std::string& actorId, int64_t experienceToCome = 0);
   SimEvents syncHunterIdentity(const std::string& actorId);
   SimEvents syncPassageFlags(const std::string& actorId);
   bool storyFlag(const std::string& actorId, const std::string& flag) const;

@@ -57,6 +57,10 @@
 #include "components/game/world/my_world.h"
 #include "components/game/world/my_game.h"
 #include "components/game/world/solo_world.h"
+#include "components/game/world/solo_play_page.h"
+#include "components/game/player/character.h"
+#include "sim/progression/character_progress.h"
+#include "sim/protocol/event_combat.h"
 #include "components/ui/shell_services.h"
 #include "components/ui/controls/controls_views.h"
 #include "components/ui/settings_sheet.h"
@@ -831,6 +835,78 @@ TEST(GameControlsWorld, TheHeroShowsTheSignedInAccountsCoins) {
   account = nullptr;
   session.reset();
   client->close();
+}
+
+// The wheel over the world zooms the view a step of 5 % at a time, held to
+// the settings' own limits (25 % to 200 % offline); wheel up comes closer.
+TEST(GameControlsWorld, TheWheelZoomsTheWorldWithinItsLimits) {
+  WorldScreen w;
+  if (!w.bundled) GTEST_SKIP() << "no drawn bundle beside the test binary";
+  ASSERT_TRUE(w.ready) << "the world did not bind its hero";
+  Tester& t = w.t;
+  struct Case {
+    int64_t from;
+    double dy;
+    int64_t to;
+  };
+  const engine::ui::Offset world = t.centerOf(find::byKey(SoloPlayPage::kGameViewKey));
+  for (const Case& c : {Case{100, -1, 105}, Case{100, 1, 95}, Case{200, -1, 200}, Case{25, 1, 25}}) {
+    SCOPED_TRACE(std::to_string(c.from) + (c.dy < 0 ? " up" : " down"));
+    gameUiSettings().setViewZoomPercent(c.from);
+    t.pump(engine::milliseconds(16));
+    t.scrollAt(world, c.dy);
+    t.pump(engine::milliseconds(16));
+    EXPECT_EQ(gameUiSettings().viewZoomPercent, c.to);
+  }
+  gameUiSettings().setViewZoomPercent(100);
+}
+
+// A hero carried to level 4 before its class comes (a quest's experience)
+// is told the level it stands at, not the first class level.
+TEST(GameControlsWorld, TheClassCardNamesTheLevelTheHeroReached) {
+  WorldScreen w;
+  if (!w.bundled) GTEST_SKIP() << "no drawn bundle beside the test binary";
+  ASSERT_TRUE(w.ready) << "the world did not bind its hero";
+  Tester& t = w.t;
+  SoloWorld* solo = w.solo();
+  ASSERT_TRUE(solo && solo->hero() && solo->bridge());
+  Character& hero = *solo->hero();
+  hero.hunterClassId.reset();
+  hero.applyProgression(CharacterProgress::experienceForLevel(4), false);
+  ASSERT_EQ(hero.level, 4);
+  auto assigned = std::make_shared<HunterClassAssignedEvent>();
+  assigned->actorId = "local";
+  assigned->hunterClassId = "archer";
+  solo->bridge()->applyEvents({assigned});
+  t.pump(engine::milliseconds(16));
+  ASSERT_TRUE(t.exists(find::byKey("class-unlock-card")));
+  EXPECT_TRUE(t.exists(find::text("You reached level 4.")));
+  EXPECT_FALSE(t.exists(find::text("You reached level 3.")));
+  EXPECT_TRUE(t.exists(find::text("Archer")));
+  w.shot("class_card_level_4");
+  t.tap(find::byKey("class-unlock-continue"));
+  t.pump(engine::milliseconds(16));
+  EXPECT_FALSE(t.exists(find::byKey("class-unlock-card")));
+}
+
+// Space with a bow and an empty quiver says why no arrow flies, on the
+// screen's banner and in the chat log, and takes no target.
+TEST(GameControlsWorld, AnEmptyQuiverSaysOutOfArrows) {
+  WorldScreen w;
+  if (!w.bundled) GTEST_SKIP() << "no drawn bundle beside the test binary";
+  ASSERT_TRUE(w.ready) << "the world did not bind its hero";
+  Tester& t = w.t;
+  SoloWorld* solo = w.solo();
+  ASSERT_TRUE(solo && solo->hero());
+  Character& hero = *solo->hero();
+  ASSERT_EQ(hero.primaryWeapon(), CharacterCombat::PrimaryWeapon::ammo) << "the new hunter holds a bow";
+  hero.equipment.slots[size_t(Equipment::kAmmoSlot)] = nullptr;
+  t.pressKey(engine::ui::keys::space.keyval);
+  t.pump(engine::milliseconds(16));
+  EXPECT_EQ(gameBannerState().message(), std::optional<std::string>("Out of arrows"));
+  EXPECT_TRUE(t.exists(find::text("Out of arrows")));
+  EXPECT_FALSE(hero.target());
+  w.shot("out_of_arrows");
 }
 
 }  // namespace

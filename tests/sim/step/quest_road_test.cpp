@@ -8,6 +8,7 @@
 #include "../content/bundle_support.h"
 #include "imports/creature_balance.h"
 #include "imports/item_balance.h"
+#include "sim/progression/character_progress.h"
 #include "sim/protocol/event_combat.h"
 #include "sim/protocol/event_quest.h"
 #include "sim/protocol/intent_combat.h"
@@ -176,6 +177,54 @@ TEST_F(QuestRoadTest, ZezavuSendsThePlayerAfterFiveRats) {
   std::vector<int64_t> after;
   for (const auto& p : only<QuestProgressEvent>(killRat(*host))) after.push_back(p->kills);
   EXPECT_EQ(after, (std::vector<int64_t>{2})) << "counting goes on from the saved kill";
+}
+
+// A reward that carries the hero past level 2 before any kill gives the class
+// with the turn-in, not at the next kill; a reward that stays below it gives none.
+TEST_F(QuestRoadTest, AQuestRewardPastLevelTwoGivesTheClassAtOnce) {
+  struct Case {
+    const char* name;
+    int64_t belowLevelThree;  // experience short of level 3 before the turn-in
+    bool classGiven;
+  };
+  for (const Case& c : {Case{"the reward crosses into level 3", 1, true},
+                        Case{"the reward stops short of it", 61, false}}) {
+    SCOPED_TRACE(c.name);
+    RoadClient client;
+    std::unique_ptr<SoloWorldHost> host = start(client);
+    InteractNpcIntent talk;
+    talk.actorId = SoloWorldHost::kLocalActorId;
+    talk.npcId = "zezavu";
+    talk.requestId = "tap-1";
+    host->submit(makeIntent(talk));
+    AcceptQuestIntent accept;
+    accept.actorId = SoloWorldHost::kLocalActorId;
+    accept.questId = "first_blood_rats";
+    ASSERT_EQ(only<QuestAcceptedEvent>(host->submit(makeIntent(accept))).size(), 1u);
+    client.floor = 101;
+    client.x = 101 * 16;
+    client.y = 110 * 16;
+    host->upsertLocalPose(101, client.x, client.y);
+    for (int i = 0; i < 5; ++i) killRat(*host);
+
+    HeadlessActor* hero = host->state().actorState(SoloWorldHost::kLocalActorId);
+    ASSERT_NE(hero, nullptr);
+    hero->experience = CharacterProgress::experienceForLevel(3) - c.belowLevelThree;
+    hero->hunterClassId.reset();
+    TurnInQuestIntent turnIn;
+    turnIn.actorId = SoloWorldHost::kLocalActorId;
+    turnIn.questId = "first_blood_rats";
+    const SimEvents done = host->submit(makeIntent(turnIn));
+    ASSERT_EQ(only<QuestRewardEvent>(done).size(), 1u);
+    const auto assigned = only<HunterClassAssignedEvent>(done);
+    ASSERT_EQ(assigned.size(), c.classGiven ? 1u : 0u);
+    if (c.classGiven) {
+      EXPECT_EQ(assigned[0]->actorId, SoloWorldHost::kLocalActorId);
+      EXPECT_EQ(hero->hunterClassId, std::optional<std::string>(assigned[0]->hunterClassId));
+    } else {
+      EXPECT_FALSE(hero->hunterClassId);
+    }
+  }
 }
 
 }  // namespace

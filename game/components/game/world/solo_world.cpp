@@ -170,6 +170,13 @@ void SoloWorld::logLine(const std::string& line) {
     std::cerr << tagged << '\n';
 }
 
+void SoloWorld::showBanner(const std::string& text, double seconds) {
+  _banners.push_back(text);
+  _chat.push_back(text);
+  const bool timed = std::isfinite(seconds) && seconds > 0;
+  gameBannerState().show(text, timed ? engine::milliseconds(int64_t(seconds * 1000)) : GameBannerState::kDefaultDuration);
+}
+
 engine::Future<void> SoloWorld::loadWorld(MyWorld& world) {
   // Read before the first wait: the world may be gone when the load ends.
   GameBootState* boot = _options.boot;
@@ -301,13 +308,6 @@ engine::Future<void> SoloWorld::loadStages(MyWorld& world, GameBootState* boot) 
     _runtime->submitIntent(makeIntent(RequestTeleportStoneStateIntent{.actorId = "local"}));
     _runtime->submitIntent(makeIntent(RequestPartyStateIntent{.actorId = "local"}));
   }
-}
-
-void SoloWorld::showBanner(const std::string& text, double seconds) {
-  _banners.push_back(text);
-  _chat.push_back(text);
-  // The banner puts its text into the chat's log too.
-  gameBannerState().show(text, engine::Duration(int64_t(std::clamp(seconds, 0.5, 30.0) * 1e6)));
 }
 
 void SoloWorld::syncCityNpcs() {

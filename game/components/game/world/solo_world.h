@@ -267,8 +267,8 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   // The save session of the character in play, or none.
   SaveSession* saveSession() const { return _options.saveSession; }
   const std::vector<std::string>& banners() const { return _banners; }
-  // A banner of the world's rules for the player: the game's banner for that
-  // long, and a line of the chat log (kept here as well).
+  // A word for the player from the world or the hero ("Out of arrows"): on
+  // the screen's banner, which also writes it into the chat log.
   void showBanner(const std::string& text, double seconds = 3);
   const std::vector<std::string>& chatLines() const { return _chat; }
   const WorldStartCharacter& startCharacter() const { return _start; }

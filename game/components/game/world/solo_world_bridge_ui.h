@@ -407,7 +407,8 @@ class SoloWorld::SoloUi final : public BridgeUi {
   void showClassUnlock(const std::string& id) override {
     auto c = hunter_class::fromId(id);
     if (!c) return;
-    classUnlockState().show(*c);
+    const Character* hero = _w.hero();
+    classUnlockState().show(*c, hero ? hero->level : ClassUnlockState::kFirstClassLevel);
     // The card holds the screen until its Continue is pressed: a driver of
     // the real window waits on this line to press it.
     _w.logLine("[play] card class " + id);

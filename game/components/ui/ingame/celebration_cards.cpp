@@ -196,9 +196,10 @@ std::optional<std::string> spellUnlockWaitingLine(size_t queued) {
 
 // ---------------------------------------------------------------- class unlock
 
-void ClassUnlockState::show(HunterClass c) {
+void ClassUnlockState::show(HunterClass c, int64_t level) {
   if (c == HunterClass::none) return;
   _class = c;
+  _level = std::max(level, kFirstClassLevel);
   notifyListeners();
 }
 
@@ -469,7 +470,7 @@ V classUnlockOverlay() {
     const auto& c = classUnlockState().shown();
     if (!c) return emptyBox();
     std::vector<V> rows{overlayText("Congratulations!", 26, 800, kOverlayGold), sizedBox(0, 8),
-                        overlayText("You reached level 3.", 15, 500), sizedBox(0, 4),
+                        keyed("class-unlock-level", overlayText("You reached level " + std::to_string(classUnlockState().level()) + ".", 15, 500)), sizedBox(0, 4),
                         overlayText("Your path is clear — you have become a", 15, 500, kOverlayMuted), sizedBox(0, 8),
                         keyed("class-unlock-name", overlayText(hunterClassDisplayName(*c), 24, 800, kOverlayGold)),
                         sizedBox(0, 18), overlayButton("Continue", [save = LeaveGameScope::persistOf(ctx)] {

@@ -88,12 +88,17 @@ std::optional<std::string> spellUnlockWaitingLine(size_t queued);
 class ClassUnlockState : public ChangeNotifier {
  public:
   // `none` is ignored; any other class is stored and told, also a repeat.
-  void show(HunterClass c);
+  // `level`: the one the hero stands at as the class comes; experience from
+  // a quest can carry it past 3 before the class is chosen.
+  void show(HunterClass c, int64_t level = kFirstClassLevel);
   void dismiss();
   const std::optional<HunterClass>& shown() const { return _class; }
+  int64_t level() const { return _level; }
+  static constexpr int64_t kFirstClassLevel = 3;
 
  private:
   std::optional<HunterClass> _class;
+  int64_t _level = kFirstClassLevel;
 };
 ClassUnlockState& classUnlockState();
 std::string hunterClassDisplayName(HunterClass c);

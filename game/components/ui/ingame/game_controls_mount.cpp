@@ -303,8 +303,9 @@ void GameControlsMount::_wireHero() {
     hero->onNewSpellsAvailable = [](const std::vector<int64_t>& ids, bool showPopups) {
       announceNewSpells(actionBarState(), ids, showPopups);
     };
-    hero->onHunterClassUnlocked = [](HunterClass c) {
-      classUnlockState().show(c);
+    hero->onHunterClassUnlocked = [p](HunterClass c) {
+      const Character* h = p->hero();
+      classUnlockState().show(c, h ? h->level : ClassUnlockState::kFirstClassLevel);
       chatState().addSystem(classUnlockChatLine(c));
     };
     hero->ports.tapGroundLoot = [p](int64_t x, int64_t y) {

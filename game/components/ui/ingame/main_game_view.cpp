@@ -30,6 +30,7 @@
 #include "components/ui/shell_services.h"
 #include "platform/engine2d/game_view.h"
 #include "platform/ui/layout.h"
+#include "platform/ui/pointer_events.h"
 #include "platform/ui/painting.h"
 #include "platform/ui/ui_root.h"
 #include "sim/combat/combat_timers.h"
@@ -99,6 +100,18 @@ std::optional<engine::Duration> bannerDurationForServerMessage(const std::string
 // ---------------------------------------------------------------- GameView
 
 namespace {
+
+// The wheel over the world zooms it a step at a time, inside the limits of
+// the settings' zoom control (the online floor included); wheel up comes closer.
+V zoomByWheel(V world) {
+  PointerCallbacks cb;
+  cb.onScroll = [](const engine::PointerEvent& e, engine::gfx::Offset) {
+    if (e.scrollDy == 0) return false;
+    gameUiSettings().adjustViewZoom(e.scrollDy < 0 ? 1 : -1, playingOnline());
+    return true;
+  };
+  return pointerListener(std::move(world), std::move(cb));
+}
 
 class GameViewState;
 
@@ -173,7 +186,7 @@ class GameViewState : public ViewState<GameView> {
       }
       const Rect& w = layout.worldWindow;
       double indicatorTop = std::max(w.top, gameTopBarHeight().value()) + 6;
-      std::vector<V> layers{positionedFill(gameWorldStage(layout, keyed(SoloPlayPage::kGameViewKey, engineView))),
+      std::vector<V> layers{positionedFill(gameWorldStage(layout, keyed(SoloPlayPage::kGameViewKey, zoomByWheel(engineView)))),
                             positionedFill(make<TopOverlay>(&_gameFocus)),
                             positioned({w.left + 8, indicatorTop, NAN, NAN, NAN, NAN}, expPerHourIndicator()),
                             positioned({w.left + 8, indicatorTop + 22, NAN, NAN, NAN, NAN},
