@@ -358,6 +358,45 @@ TEST(SoloSaveRoad, WildMonstersComeBackWithTheirHitPointsAndTheFloorIsOnlyTopped
   EXPECT_TRUE(found) << "the wounded monster is back, still wounded";
 }
 
+// A monster of a spawn node comes back through its node as wounded as it
+// was, on the screen and in the world, which fights it from there.
+TEST(SoloSaveRoad, ASpawnNodesWoundedMonsterComesBackWounded) {
+  Disk disk;
+  std::string key;
+  {
+    Process a(disk);
+    if (!a.bundle) GTEST_SKIP() << "no drawn bundle";
+    a.play(solo_save_road_test::createAragorn(a));
+    a.frames(30);
+    Monster* wounded = nullptr;
+    for (const auto& c : a.solo().creatureManager()->members())
+      if (c->kind() == CreatureKind::monster && static_cast<Monster&>(*c).spawnNodeKey && !c->dead() &&
+          c->maxHitPoints > 2) {
+        wounded = static_cast<Monster*>(c.get());
+        break;
+      }
+    if (!wounded) GTEST_SKIP() << "no spawn node monster near the start";
+    wounded->hitPoints = 2;
+    key = *wounded->spawnNodeKey;
+    a.leave();
+  }
+  Process b(disk);
+  auto saves = b.await(b.repo->listSaves());
+  ASSERT_EQ(saves.size(), 1u);
+  b.play(std::make_shared<CharacterSave>(saves[0]));
+  b.frames(10);
+  const Monster* back = nullptr;
+  for (const auto& c : b.solo().creatureManager()->members())
+    if (c->kind() == CreatureKind::monster && static_cast<Monster&>(*c).spawnNodeKey == key && !c->dead())
+      back = static_cast<const Monster*>(c.get());
+  ASSERT_TRUE(back) << "the node placed its monster again";
+  EXPECT_EQ(back->hitPoints, 2) << "still wounded";
+  ASSERT_TRUE(back->netEntityId);
+  const HeadlessMonsterSnapshot* inWorld = b.solo().bridge()->world().state().monsters.find(*back->netEntityId);
+  ASSERT_TRUE(inWorld);
+  EXPECT_EQ(inWorld->hp, 2) << "the world fights it as wounded as it shows";
+}
+
 TEST(SoloSaveRoad, AFailedSaveKeepsTheLastGoodOneAndIsReported) {
   Disk disk;
   TileXY saved{};
