@@ -40,6 +40,7 @@
 #include "components/ui/travel/altar_overlays.h"
 #include "components/ui/travel/travel_overlay.h"
 #include "components/game/sim/game_world_sim_bridge.h"
+#include "sim/world/headless_dungeon_state.h"
 #include "sim/client_runtime.h"
 #include "sim/progression/skill_loadout.h"
 #include "components/game/items/equipment_state_manager.h"
@@ -192,6 +193,14 @@ SavedMonsterWorld SoloWorld::captureMonsterWorld() const {
       r.y = m.position.y;
       r.hp = m.hitPoints;
       r.maxHp = m.maxHitPoints;
+      // The world's record is the one that fights (a hit on a monster that
+      // stands still may never reach its figure): its hit points are saved.
+      if (const HeadlessMonsterSnapshot* w = _bridge && m.netEntityId ? _bridge->world().state().monster(*m.netEntityId)
+                                                                      : nullptr;
+          w && w->alive) {
+        r.hp = w->hp;
+        r.maxHp = w->maxHp;
+      }
       r.spawnNodeKey = m.spawnNodeKey;
       r.dead = m.dead();
       r.summon = m.isOwnedSummon() || m.talkNpcId().has_value();
