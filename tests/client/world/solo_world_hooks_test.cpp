@@ -22,6 +22,7 @@
 #include "sim/protocol/event_build.h"
 #include "sim/protocol/event_instance.h"
 #include "sim/protocol/event_presence.h"
+#include "platform/runtime/frame_pacing.h"
 #include "sim/protocol/intent_quest.h"
 #include "sim/protocol/event_quest.h"
 #include "sim/protocol/event_social.h"
@@ -469,4 +470,25 @@ TEST(SoloWorldHooks, RefusalsAndAnswersOfTheWorldEndInTheirTexts) {
   EXPECT_FALSE(skillTreeState().resetNpcId) << "the offer ends";
   EXPECT_EQ(gameBannerState().message(),
             std::optional<std::string>("Your skills are unlearned. Every point is yours to spend again."));
+}
+
+// A dungeon the world refuses for its giver's activity cooldown says how
+// long the wait is, and the giver's board counts it down; with no start on
+// record the refusal still ends in a text.
+TEST(SoloWorldHooks, AnActivityOnItsCooldownSaysWhenTheNextOneIs) {
+  SoloRun r;
+  if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+  questOverlayStateManager().open("zezavu");
+  const auto refused = [&] {
+    r.solo().bridge()->applyEvents({ev(MoveRejectedEvent{.actorId = "local", .floorId = r.solo().floorId(),
+                                                          .tileX = r.tile().x, .tileY = r.tile().y,
+                                                          .reason = "activity_cooldown"})});
+    return r.solo().banners().back();
+  };
+  EXPECT_EQ(refused(), "That activity is not ready yet.");
+  const int64_t nowMs = int64_t(engine::FramePacing::epochMillis());
+  r.hero().records.activityStartedAtByGiver.set("zezavu", codec::WireTime::fromEpochMs(nowMs - 60'000));
+  const std::string text = refused();
+  EXPECT_TRUE(text.starts_with("Next activity in ") && text.ends_with(".")) << text;
+  EXPECT_GT(questOverlayStateManager().cooldownRemainingSeconds("zezavu"), 0) << "the board counts the wait down";
 }

@@ -165,6 +165,21 @@ TEST(SoloWorld, TheCellarsShowThroughTheHoleInTheSquare) {
   const double x = 110 * 16, y = 106 * 16;
   EXPECT_GT(solo_world_test::changedInWorldRect(r, bare, seen, x + 2, y + 2, x + 46, y + 30), 200)
       << "the cellar floor is drawn in the hole";
+
+  // A rat of the cellars under the hole is seen through it.
+  Monster::Stats stats;
+  stats.displayName = "Cave Rat";
+  auto rat = std::make_shared<Monster>(stats, r.solo().creatureManager(), 1001, r.solo().worldManager(), 111, 106);
+  rat->simFloorId(-1);
+  r.solo().creatureManager()->addCreature(rat);
+  // The layer keeps its candidates while the view and the floors below stay
+  // as they are: the floors are handed over again, as an arrival does.
+  map.setLowerFloorIds(map.lowerFloorIds());
+  r.frames(2);
+  const auto ghost = r.shot("solo_city_hole_rat");
+  EXPECT_GT(solo_world_test::changedInWorldRect(r, seen, ghost, x + 16, y, x + 32, y + 16), 20)
+      << "the cellar's rat shows through the hole";
+  EXPECT_FALSE(rat->stageShown(100)) << "the stage leaves it to the ghost layer";
 }
 
 // The hero is drawn whole: with the bow put away, its tile (the lower half

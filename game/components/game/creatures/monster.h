@@ -70,7 +70,6 @@ class Monster : public Creature, public GhostActor {
   Stats stats;
   std::optional<std::string> spawnNodeKey;
   // Set while the lower-floor ghost pass draws the floors below.
-  static bool& lowerFloorGhostRender();
 
  private:
   int64_t _simFloorId = 0;

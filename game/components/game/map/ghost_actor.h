@@ -2,11 +2,22 @@
 // What the lower-floor ghost layer needs of a monster, a monster proxy, a
 // remote player or a ground field seen through a hole.
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "platform/gfx/canvas.h"
 
 namespace vorthune {
+
+// True while ghosts are painted: actors that draw only on the viewed floor
+// draw anyway.
+struct LowerFloorGhostRender {
+  static bool active();
+  static void run(const std::function<void()>& fn);
+
+ private:
+  static bool& flag();
+};
 
 // What the layer needs of a monster, a monster proxy, a remote player or a
 // ground field (the creature classes answer it once they land).

@@ -24,16 +24,6 @@ LowerFloorVisualStyle lowerFloorVisualStyleFor(int64_t depth, bool lowerIsNegati
 engine::gfx::Paint lowerFloorVisualPaint(const LowerFloorVisualStyle& style);
 double lowerFloorLightScale(const LowerFloorVisualStyle& style);
 
-// True while ghosts are painted: actors that draw only on the viewed floor
-// draw anyway.
-struct LowerFloorGhostRender {
-  static bool active();
-  static void run(const std::function<void()>& fn);
-
- private:
-  static bool& flag();
-};
-
 struct GhostSources {
   std::function<std::optional<int64_t>()> viewFloorId;
   std::function<std::optional<std::vector<int64_t>>()> lowerGhostFloorIds;

@@ -10,6 +10,8 @@
 #include "sim/protocol/event_build.h"
 #include "sim/protocol/event_presence.h"
 #include "sim/quests/quest_authority.h"
+#include "sim/account_play_cooldown.h"
+#include "sim/story_activities.h"
 #include "sim/social/friend_teleport_messages.h"
 #include "components/ui/social/global_event_mutes.h"
 #include "sim/protocol/event_economy.h"
@@ -492,6 +494,17 @@ class SoloWorld::SoloUi final : public BridgeUi {
     questOverlayStateManager().setCooldownRemaining(giver, seconds);
   }
   void clearQuestCooldowns() override { questOverlayStateManager().clearCooldowns(); }
+  std::optional<std::string> activityCooldownRefusal() override {
+    QuestOverlayStateManager& board = questOverlayStateManager();
+    const std::string giver = board.giverId();
+    const codec::WireTime now = codec::WireTime::fromEpochMs(int64_t(engine::FramePacing::epochMillis()));
+    const double seconds =
+        _w._hero ? ZezavuActivityCooldown::remainingSecondsForGiver(giver, now, _w._hero->records.activityStartedAtByGiver)
+                 : 0.0;
+    if (!(seconds > 0)) return "That activity is not ready yet.";
+    board.setCooldownRemaining(giver, seconds);
+    return "Next activity in " + AccountPlayCooldown::formatRemaining(seconds) + ".";
+  }
   void forceArenaPvp() override { gameUiSettings().forceArenaPvp(); }
   void leaveArenaPvp() override { gameUiSettings().leaveArenaPvp(); }
   void completeAutoHuntHandOver(std::optional<std::string> refusal) override {

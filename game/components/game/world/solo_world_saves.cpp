@@ -12,6 +12,7 @@
 #include <exception>
 #include <iostream>
 #include <stdexcept>
+#include <tuple>
 
 #include "assets/sprites.h"
 #include "assets/tile_animation.h"
@@ -40,7 +41,6 @@
 #include "components/ui/travel/altar_overlays.h"
 #include "components/ui/travel/travel_overlay.h"
 #include "components/game/sim/game_world_sim_bridge.h"
-#include "sim/world/headless_dungeon_state.h"
 #include "sim/client_runtime.h"
 #include "sim/progression/skill_loadout.h"
 #include "components/game/items/equipment_state_manager.h"
@@ -195,12 +195,8 @@ SavedMonsterWorld SoloWorld::captureMonsterWorld() const {
       r.maxHp = m.maxHitPoints;
       // The world's record is the one that fights (a hit on a monster that
       // stands still may never reach its figure): its hit points are saved.
-      if (const HeadlessMonsterSnapshot* w = _bridge && m.netEntityId ? _bridge->world().state().monster(*m.netEntityId)
-                                                                      : nullptr;
-          w && w->alive) {
-        r.hp = w->hp;
-        r.maxHp = w->maxHp;
-      }
+      if (_bridge && m.netEntityId)
+        if (const auto held = _bridge->world().monsterHitPoints(*m.netEntityId)) std::tie(r.hp, r.maxHp) = *held;
       r.spawnNodeKey = m.spawnNodeKey;
       r.dead = m.dead();
       r.summon = m.isOwnedSummon() || m.talkNpcId().has_value();
