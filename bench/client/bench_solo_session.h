@@ -3,6 +3,7 @@
 // file in a scratch folder: where the frame benchmarks of solo play start.
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unistd.h>
 
@@ -39,14 +40,16 @@ struct BenchSoloSession {
   }
   // Starts the world on a floor and tile at 1280 x 720 and runs frames
   // until it is up; false when it did not come up.
+  // `hour`: the world's hour of day (none: the clock's).
   template <class Frame>
-  bool start(int64_t floorId, TileXY tile, Frame frame) {
+  bool start(int64_t floorId, TileXY tile, Frame frame, std::optional<double> hour = std::nullopt) {
     WorldSaveStart save;
     save.floorId = floorId;
     save.tile = tile;
     SoloWorldOptions o;
     o.save = save;
     o.logLine = [](const std::string&) {};
+    if (hour) o.worldHour = [h = *hour] { return h; };
     session = std::make_unique<SoloGameSession>(*settings, std::move(o));
     session->game->attach({1280, 720});
     for (int i = 0; i < 300 && !session->solo->bootstrapped(); ++i) frame();

@@ -4,7 +4,11 @@
 // built (null). Reports the p50 and p95 over 600 frames in the thread's CPU
 // time and in wall time (on a shared machine the wall clock counts other
 // processes' slices), the allocations of a steady frame, and the first
-// frames after a zoom change and after a floor change.
+// frames after a zoom change and after a floor change. Run at noon and at
+// midnight (the argument is the world's hour). The square's hole is in view:
+// `lower_floors_p95_cpu_ms` is the p95 of the frames that draw the cellars
+// through it and `no_lower_floors_p95_cpu_ms` that of the same frames with
+// the floor below taken off the map, in blocks taken in turn.
 #include <benchmark/benchmark.h>
 
 #include "../common/once_run.h"
@@ -24,6 +28,7 @@
 #include "bench_solo_session.h"
 #include "real_creature_sheets.h"
 #include "components/game/creatures/monster.h"
+#include "components/game/map/game_map.h"
 #include "components/game/map/world_manager.h"
 #include "components/game/world/my_game.h"
 #include "components/game/world/solo_play_page.h"
@@ -49,11 +54,11 @@ struct CityFrame : bench_support::BenchSoloSession {
   bool ready = false;
   std::unique_ptr<bench_support::RealCreatureSheets> sheets;
 
-  explicit CityFrame(int actors = 199, int64_t zoomPercent = 100) {
+  explicit CityFrame(int actors = 199, int64_t zoomPercent = 100, std::optional<double> hour = std::nullopt) {
     sheets = std::make_unique<bench_support::RealCreatureSheets>();
     if (!loadBundle("vorthune-frame-bench")) return;
     settings->viewZoomPercent = zoomPercent;  // 100: zoom 3 at 1280 x 720
-    if (!start(100, {100, 110}, [this] { frame(); })) return;
+    if (!start(100, {100, 110}, [this] { frame(); }, hour)) return;
     placeActors(actors);  // and the hero: 200 by default
     for (int i = 0; i < 30; ++i) frame();
     ready = true;
@@ -96,7 +101,7 @@ struct CityFrame : bench_support::BenchSoloSession {
 };
 
 void BM_ClientFrame1280x720(benchmark::State& state) {
-  CityFrame f;
+  CityFrame f(199, 100, double(state.range(0)));
   if (!f.ready) {
     state.SkipWithError("no drawn bundle or the world did not load");
     return;
@@ -116,6 +121,27 @@ void BM_ClientFrame1280x720(benchmark::State& state) {
     allocs += benchAllocationCount() - before;
     frames += bench_once::frames(600);
   }
+  // The floor below on and off the map, in alternating blocks of frames.
+  GameMap& map = *f.session->solo->gameMap();
+  const std::vector<int64_t> lowerIds = map.lowerFloorIds();
+  const std::vector<CachedFloorMapPtr> lowerMaps = map.lowerFloorMaps();
+  std::vector<double> withLower, withoutLower;
+  for (int block = 0; block < 8; ++block) {
+    const bool on = block % 2 == 0;
+    map.setLowerFloorMaps(on ? lowerMaps : std::vector<CachedFloorMapPtr>{});
+    map.setLowerFloorIds(on ? lowerIds : std::vector<int64_t>{});
+    for (int i = 0; i < 5; ++i) f.frame();  // the new masks and caches settle
+    for (int i = 0; i < bench_once::frames(150); ++i) {
+      const double c0 = threadMs();
+      f.frame();
+      (on ? withLower : withoutLower).push_back(threadMs() - c0);
+    }
+  }
+  map.setLowerFloorMaps(lowerMaps);
+  map.setLowerFloorIds(lowerIds);
+  state.counters["lower_floors"] = double(lowerIds.size());
+  state.counters["lower_floors_p95_cpu_ms"] = percentile(withLower, 95);
+  state.counters["no_lower_floors_p95_cpu_ms"] = percentile(withoutLower, 95);
   state.counters["p50_cpu_ms"] = percentile(cpu, 50);
   state.counters["p95_cpu_ms"] = percentile(cpu, 95);
   state.counters["p95_wall_ms"] = percentile(wall, 95);
@@ -158,7 +184,7 @@ void BM_ClientFrame1280x720(benchmark::State& state) {
   state.counters["floor_change_frames"] = changeFrames;
   state.counters["after_change_max10_ms"] = *std::max_element(after.begin(), after.end());
 }
-BENCHMARK(BM_ClientFrame1280x720)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClientFrame1280x720)->ArgName("hour")->Arg(12)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The allocations of a steady frame for other actor counts and zooms (more
 // or fewer tiles on view): the same count shows the frame allocates nothing

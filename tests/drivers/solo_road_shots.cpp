@@ -510,15 +510,7 @@ void stashLeg(Driver& d) {
   d.shot("stash_deposited");
   d.key("Escape");
   d.frames(framesOf(1));
-  d.close();
-  if (d._program->wait(60) != 0) fail("the program did not end cleanly after the deposit");
-
-  d.start("stash_again");
-  d.click(kSoloButton);
-  d.frames(framesOf(3));
-  d.click(kFirstCard);
-  d.waitFor("the hero at rest in Vyre Watch", framesOf(300), [&] { return d.rest().floor == 100; });
-  d.frames(framesOf(2));
+  playFirstHeroAgain(d, "the deposit", "stash_again", 100);
   if (openStash("the stash opened after the restart") != 5) fail("the potions did not survive the restart");
   d.shot("stash_after_restart");
   d.key("Escape");

@@ -309,6 +309,17 @@ void huntUntil(Driver& d, const std::string& what, int64_t floor, std::initializ
   }
 }
 
+void playFirstHeroAgain(Driver& d, const std::string& after, const std::string& run, int64_t floor) {
+  d.close();
+  if (d._program->wait(60) != 0) fail("the program did not end cleanly after " + after);
+  d.start(run);
+  d.click(kSoloButton);
+  d.frames(framesOf(3));
+  d.click(kFirstCard);
+  d.waitFor("the hero at rest on floor " + std::to_string(floor), framesOf(300), [&] { return d.rest().floor == floor; });
+  d.frames(framesOf(2));
+}
+
 void toVyreWatch(Driver& d) {
   if (d.rest().floor == 100) return;
   if (!d.walkTo(80, 116, 0, framesOf(300))) fail("could not walk to the stair to Vyre Watch");

@@ -46,6 +46,11 @@ void setRoadPreference(const std::string& key, bool on);
 const ShipPort& newHeroOnShore(Driver& d, const char* run, const char* land, const char* hour,
                                const std::string& name);
 
+// Closes the window, which must end the program cleanly (`after` names what
+// came before), starts it again as `run` and plays the list's first hero
+// until it rests on `floor`.
+void playFirstHeroAgain(Driver& d, const std::string& after, const std::string& run, int64_t floor);
+
 // The walks between the Heights and Vyre Watch, from wherever the hero is
 // on either (nothing when it is there already).
 void toVyreWatch(Driver& d);
@@ -98,6 +103,7 @@ int optionShots(Driver& d);
 int townRoad(Driver& d);
 int marketStashRoad(Driver& d);
 int arenaBotRoad(Driver& d);
+int worldRoad(Driver& d);
 int stillShots(Driver& d);
 
 }  // namespace solo_road_drive

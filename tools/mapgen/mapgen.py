@@ -413,6 +413,8 @@ class Floor:
                     g[y][x] = PLAZA
                     if obs[y][x] == 0:
                         obs[y][x] = TIMBER_WALL_BASE + WALL_STRIP[self.mask(x, y, "X", False)]
+                elif t == "V":
+                    pass  # no ground: the floor below shows through
                 else:
                     raise LayoutError("unknown terrain %r at (%d, %d)" % (t, x, y))
 

@@ -175,6 +175,13 @@ InsertionOrderedMap<std::string, int64_t> spawnNodeRespawnDeadlines(const SavedM
   return out;
 }
 
+void SpawnNodeRespawnCarryover::load(const SavedMonsterWorld& world, int64_t nowEpochMs) {
+  _deadlines = spawnNodeRespawnDeadlines(world, nowEpochMs);
+  _hitPoints = {};
+  for (const SavedMonsterSnapshot& m : world.live)
+    if (m.spawnNodeKey && m.hp > 0 && m.hp < m.maxHp) _hitPoints.set(*m.spawnNodeKey, m.hp);
+}
+
 std::vector<SavedSpawnCooldown> SpawnNodeRespawnCarryover::unclaimed(int64_t now) const {
   std::vector<SavedSpawnCooldown> out;
   for (const auto& [key, deadline] : _deadlines) {

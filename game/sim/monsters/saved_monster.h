@@ -54,15 +54,21 @@ bool isSavedMonsterWorldCompatible(const SavedMonsterWorld* world);
 InsertionOrderedMap<std::string, int64_t> spawnNodeRespawnDeadlines(const SavedMonsterWorld& world,
                                                                     int64_t nowEpochMs);
 
+// What a save hands the spawn nodes: the respawn deadlines of the nodes
+// still cooling down, and the hit points of the wounded monsters that lived
+// at a node (its node places it again, as wounded as it was).
 class SpawnNodeRespawnCarryover {
  public:
-  void load(const SavedMonsterWorld& world, int64_t nowEpochMs) { _deadlines = spawnNodeRespawnDeadlines(world, nowEpochMs); }
+  void load(const SavedMonsterWorld& world, int64_t nowEpochMs);
   std::vector<SavedSpawnCooldown> unclaimed(int64_t nowEpochMs) const;
   std::optional<int64_t> take(const std::string& key) { return _deadlines.take(key); }
+  // The saved hit points of the node's living monster, once.
+  std::optional<int64_t> takeHitPoints(const std::string& key) { return _hitPoints.take(key); }
   const InsertionOrderedMap<std::string, int64_t>& deadlines() const { return _deadlines; }
 
  private:
   InsertionOrderedMap<std::string, int64_t> _deadlines;
+  InsertionOrderedMap<std::string, int64_t> _hitPoints;
 };
 
 std::vector<SavedSpawnCooldown> mergeSpawnCooldowns(const std::vector<SavedSpawnCooldown>& first,

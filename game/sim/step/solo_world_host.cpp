@@ -334,6 +334,12 @@ std::vector<items::SummonAltair> SoloWorldHost::summonAltairsOn(int64_t floorId)
 
 void SoloWorldHost::restoreMonsterWorld(const SavedMonsterWorld& world) { _state->restoreMonsterWorld(world); }
 
+std::optional<std::pair<int64_t, int64_t>> SoloWorldHost::monsterHitPoints(int64_t entityId) const {
+  const HeadlessMonsterSnapshot* m = _state->monster(entityId);
+  if (!m || !m->alive) return std::nullopt;
+  return std::make_pair(m->hp, m->maxHp);
+}
+
 std::vector<int64_t> SoloWorldHost::restoreInstance(const SoloRestoredInstance& in) {
   HeadlessDungeonState::Activation act;
   act.classId = in.classId;

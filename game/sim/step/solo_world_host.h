@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/ordered_map.h"
@@ -300,6 +301,8 @@ class SoloWorldHost {
   SimEvents interestSnapshotsForLocal();
 
   HeadlessDungeonState& state() { return *_state; }
+  // A living monster's hit points and maximum as the world holds them.
+  std::optional<std::pair<int64_t, int64_t>> monsterHitPoints(int64_t entityId) const;
   int64_t stepsRun() const { return _stepsRun; }
 
  private:

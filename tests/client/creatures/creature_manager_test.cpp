@@ -264,9 +264,7 @@ TEST_F(ManagerFixture, MonstersOfAnotherFloorAreNotDrawn) {
   engine::gfx::Canvas canvas(img);
   m->render(canvas);
   EXPECT_EQ(img.pixel(8, 8).alpha(), 0);
-  Monster::lowerFloorGhostRender() = true;
-  m->render(canvas);
-  Monster::lowerFloorGhostRender() = false;
+  LowerFloorGhostRender::run([&] { m->render(canvas); });
   EXPECT_NE(img.pixel(8, 8).alpha(), 0);
 }
 

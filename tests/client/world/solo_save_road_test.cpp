@@ -333,7 +333,12 @@ TEST(SoloSaveRoad, WildMonstersComeBackWithTheirHitPointsAndTheFloorIsOnlyTopped
         break;
       }
     if (!wounded) GTEST_SKIP() << "no wild monster near the start";
+    // Wounded on the screen and in the world alike.
     wounded->hitPoints = 2;
+    ASSERT_TRUE(wounded->netEntityId);
+    HeadlessMonsterSnapshot* inWorld = a.solo().bridge()->world().state().monster(*wounded->netEntityId);
+    ASSERT_TRUE(inWorld);
+    inWorld->hp = 2;
     creature = wounded->creatureId;
     hp = wounded->hitPoints;
     x = wounded->position.x;
@@ -356,6 +361,60 @@ TEST(SoloSaveRoad, WildMonstersComeBackWithTheirHitPointsAndTheFloorIsOnlyTopped
         std::abs(c->position.x - x) < 48 && std::abs(c->position.y - y) < 48)
       found = true;
   EXPECT_TRUE(found) << "the wounded monster is back, still wounded";
+}
+
+// A monster of a spawn node (the Heights' Training Doll) comes back through
+// its node as wounded as it was, on the screen and in the world, which
+// fights it from there.
+TEST(SoloSaveRoad, ASpawnNodesWoundedMonsterComesBackWounded) {
+  constexpr int64_t kTrainingDoll = 1267;
+  Disk disk;
+  std::string key;
+  int64_t hp = 0;
+  {
+    Process a(disk);
+    if (!a.bundle) GTEST_SKIP() << "no drawn bundle";
+    a.play(solo_save_road_test::createAragorn(a));
+    a.frames(30);
+    Monster* wounded = nullptr;
+    for (const auto& c : a.solo().creatureManager()->members())
+      if (c->kind() == CreatureKind::monster && static_cast<Monster&>(*c).spawnNodeKey && !c->dead() &&
+          c->creatureId == kTrainingDoll) {
+        wounded = static_cast<Monster*>(c.get());
+        break;
+      }
+    if (!wounded) GTEST_SKIP() << "no Training Doll beside the start";
+    a.solo().placeCharacterAt(wounded->gridPosition.x() + 2, wounded->gridPosition.y());
+    a.frames(5);
+    key = *wounded->spawnNodeKey;
+    // A hit of the hero's, as the world deals it: the world's record is
+    // what the save takes.
+    ASSERT_TRUE(wounded->netEntityId);
+    a.solo().runtime()->submitIntent(makeIntent(AttackEntityIntent{.actorId = "local", .entityId = *wounded->netEntityId}));
+    const auto landed = [&] {
+      const HeadlessMonsterSnapshot* m = a.solo().bridge()->world().state().monster(*wounded->netEntityId);
+      return m && m->hp < m->maxHp ? m : nullptr;
+    };
+    for (int i = 0; i < 600 && !landed(); ++i) a.frames(1);
+    ASSERT_TRUE(landed()) << "the hero's attack never landed";
+    hp = landed()->hp;
+    a.leave();
+  }
+  Process b(disk);
+  auto saves = b.await(b.repo->listSaves());
+  ASSERT_EQ(saves.size(), 1u);
+  b.play(std::make_shared<CharacterSave>(saves[0]));
+  b.frames(10);
+  const Monster* back = nullptr;
+  for (const auto& c : b.solo().creatureManager()->members())
+    if (c->kind() == CreatureKind::monster && static_cast<Monster&>(*c).spawnNodeKey == key && !c->dead())
+      back = static_cast<const Monster*>(c.get());
+  ASSERT_TRUE(back) << "the node placed its monster again";
+  EXPECT_EQ(back->hitPoints, hp) << "still wounded";
+  ASSERT_TRUE(back->netEntityId);
+  const HeadlessMonsterSnapshot* inWorld = b.solo().bridge()->world().state().monsters.find(*back->netEntityId);
+  ASSERT_TRUE(inWorld);
+  EXPECT_EQ(inWorld->hp, hp) << "the world fights it as wounded as it shows";
 }
 
 TEST(SoloSaveRoad, AFailedSaveKeepsTheLastGoodOneAndIsReported) {

@@ -9,14 +9,21 @@
 #include "components/game/world/dungeon_instance.h"
 #include "components/ui/dialogue/dialogue_overlay_state.h"
 #include "components/ui/ingame/game_controls_mount.h"
+#include "components/ui/ingame/arena_panel.h"
+#include "components/ui/ingame/hud_rules.h"
 #include "components/ui/ingame/ingame_states.h"
+#include "components/ui/shell_services.h"
 #include "components/ui/quest/quest_board_state.h"
 #include "components/ui/quest/quest_map_markers.h"
 #include "sim/quests/lore_catalog.h"
 #include "sim/quests/quest_markers.h"
 #include "sim/npcs/npc_catalog.h"
 #include "net/client/sim_session.h"
+#include "sim/protocol/event_build.h"
 #include "sim/protocol/event_instance.h"
+#include "sim/protocol/event_presence.h"
+#include "platform/runtime/frame_pacing.h"
+#include "sim/protocol/intent_quest.h"
 #include "sim/protocol/event_quest.h"
 #include "sim/protocol/event_social.h"
 #include "sim/protocol/event_world.h"
@@ -412,4 +419,74 @@ TEST(SoloWorldHooks, ASensingMasterPinsTheUnreadLoreOnTheMap) {
   EXPECT_EQ(r.solo().banners().back(), nib->name + " marked " + std::to_string(unread) + " unread " +
                                            (unread == 1 ? "place" : "places") + " on your map.");
   EXPECT_EQ(senseMarkers(), before + unread) << "the sensed places are on the map";
+}
+
+// The world's refusals and answers that end in a text: a quest handed in
+// before it was taken (asked of the world itself), a refused teleport to a
+// friend, the PvP switch the world confirms, and a trainer's reset that
+// ends its offer.
+TEST(SoloWorldHooks, RefusalsAndAnswersOfTheWorldEndInTheirTexts) {
+  SoloRun r;
+  if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+  r.solo().runtime()->submitIntent(makeIntent(TurnInQuestIntent{.actorId = "local", .questId = "rat_king"}));
+  r.frames(3);
+  ASSERT_FALSE(r.solo().banners().empty());
+  EXPECT_EQ(r.solo().banners().back(), "You have not accepted this quest.");
+
+  struct Case {
+    std::string reason, friendName, text;
+  };
+  for (const Case& c : {Case{"friend_offline", "Sigrun", "Sigrun is not online."},
+                        Case{"no_such_reason", "", "You cannot teleport to Your friend right now."}}) {
+    r.solo().bridge()->applyEvents({ev(FriendTeleportRejectedEvent{
+        .actorId = "local", .friendId = "f1", .friendName = c.friendName, .reason = c.reason})});
+    EXPECT_EQ(r.solo().banners().back(), c.text);
+  }
+  const size_t shown = r.solo().banners().size();
+  r.solo().bridge()->applyEvents(
+      {ev(FriendTeleportRejectedEvent{.actorId = "someone_else", .friendName = "Sigrun", .reason = "friend_offline"})});
+  EXPECT_EQ(r.solo().banners().size(), shown) << "another player's refusal is not shown here";
+
+  // A switch waits for the world's word; the word sets the preference.
+  GameUiSettings& settings = gameUiSettings();
+  ASSERT_FALSE(settings.pvpEnabled);
+  pvpToggleNotice().requested(true, true);
+  r.solo().bridge()->applyEvents({ev(PvpEnabledAckEvent{.actorId = "local", .pvpEnabled = true})});
+  EXPECT_EQ(gameBannerState().message(), std::optional<std::string>("You enabled PVP mode"));
+  EXPECT_TRUE(settings.pvpEnabled);
+  EXPECT_FALSE(settings.arenaPvpForced);
+  arenaTimerState().start(60);
+  r.solo().bridge()->applyEvents({ev(PvpEnabledAckEvent{.actorId = "local", .pvpEnabled = true})});
+  EXPECT_TRUE(settings.arenaPvpForced) << "inside an arena match the world's PvP is forced";
+  arenaTimerState().clear();
+  r.solo().bridge()->applyEvents({ev(PvpEnabledAckEvent{.actorId = "local", .pvpEnabled = false})});
+  EXPECT_FALSE(settings.pvpEnabled);
+  EXPECT_FALSE(settings.arenaPvpForced);
+
+  skillTreeState().openReset("trainer", "A Trainer");
+  r.solo().bridge()->applyEvents({ev(SkillTreeEvent{.actorId = "local", .reset = true})});
+  EXPECT_FALSE(skillTreeState().resetNpcId) << "the offer ends";
+  EXPECT_EQ(gameBannerState().message(),
+            std::optional<std::string>("Your skills are unlearned. Every point is yours to spend again."));
+}
+
+// A dungeon the world refuses for its giver's activity cooldown says how
+// long the wait is, and the giver's board counts it down; with no start on
+// record the refusal still ends in a text.
+TEST(SoloWorldHooks, AnActivityOnItsCooldownSaysWhenTheNextOneIs) {
+  SoloRun r;
+  if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+  questOverlayStateManager().open("zezavu");
+  const auto refused = [&] {
+    r.solo().bridge()->applyEvents({ev(MoveRejectedEvent{.actorId = "local", .floorId = r.solo().floorId(),
+                                                          .tileX = r.tile().x, .tileY = r.tile().y,
+                                                          .reason = "activity_cooldown"})});
+    return r.solo().banners().back();
+  };
+  EXPECT_EQ(refused(), "That activity is not ready yet.");
+  const int64_t nowMs = int64_t(engine::FramePacing::epochMillis());
+  r.hero().records.activityStartedAtByGiver.set("zezavu", codec::WireTime::fromEpochMs(nowMs - 60'000));
+  const std::string text = refused();
+  EXPECT_TRUE(text.starts_with("Next activity in ") && text.ends_with(".")) << text;
+  EXPECT_GT(questOverlayStateManager().cooldownRemainingSeconds("zezavu"), 0) << "the board counts the wait down";
 }

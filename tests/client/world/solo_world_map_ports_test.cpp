@@ -10,6 +10,7 @@
 #include "components/ui/dialogue/dialogue_overlay_state.h"
 #include "sim/protocol/event_combat.h"
 #include "sim/protocol/intent_movement.h"
+#include "sim/world_map_atlas.h"
 
 using solo_world_test::SoloRun;
 
@@ -249,4 +250,15 @@ TEST(SoloWorld, TheWaterMirrorsTheHeroWhileItsEffectsAreOn) {
   r.frames(1);
   EXPECT_FALSE(map.waterEffects);
   EXPECT_TRUE(map.reflectedBodies().empty());
+}
+
+// The hunting grounds come with the world, not only with the home-land
+// picker: a world started without them reads them in its load.
+TEST(SoloWorld, TheWorldReadsTheHuntingGroundsAsItLoads) {
+  HuntingGroundCatalog::instance() = HuntingGroundCatalog();
+  SoloRun r;
+  if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+  const std::vector<HuntingGround> heights = HuntingGroundCatalog::instance().onFloor(101);
+  ASSERT_FALSE(heights.empty());
+  EXPECT_EQ(heights.front().name, "East Meadow");
 }

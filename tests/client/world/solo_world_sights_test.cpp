@@ -116,6 +116,72 @@ TEST(SoloWorld, APileTheWorldDropsIsDrawnOnItsTile) {
       << "the coins are drawn on their tile";
 }
 
+// A boss chest the world places is drawn on its tile, with its label,
+// under the actors.
+TEST(SoloWorld, ABossChestIsDrawnOnItsTile) {
+  SoloRun r;
+  if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+  r.frames(3);
+  const TileXY at{r.tile().x + 3, r.tile().y};
+  const auto before = r.shot("solo_ground_before_chest");
+  BossChestEvent e;
+  e.actorId = "local";
+  e.chestKey = "test-chest";
+  e.floorId = r.solo().floorId();
+  e.tileX = at.x;
+  e.tileY = at.y;
+  e.secondsRemaining = 60;
+  e.eligible = true;
+  e.itemCount = 2;
+  r.solo().bridge()->applyEvents({std::make_shared<BossChestEvent>(e)});
+  r.frames(3);
+  const auto after = r.shot("solo_ground_chest");
+  const double x = double(at.x) * 16, y = double(at.y) * 16;
+  EXPECT_GT(solo_world_test::changedInWorldRect(r, before, after, x, y, x + 16, y + 16), 20) << "the chest";
+  EXPECT_GT(solo_world_test::changedInWorldRect(r, before, after, x - 8, y - 12, x + 24, y), 4) << "its label";
+}
+
+// The hole in Vyre Watch's square (three tiles by two at (110, 106)) shows
+// the cellars under it, veiled by their depth: the same view without the
+// floor below leaves the hole bare.
+TEST(SoloWorld, TheCellarsShowThroughTheHoleInTheSquare) {
+  SoloRun r;
+  if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+  r.session->world->travel().changeFloor(100, 111, 104);
+  ASSERT_TRUE(r.until([&] { return r.solo().floorId() == 100 && !r.session->world->floorChangeInFlight(); }, 2400));
+  r.frames(5);
+  GameMap& map = *r.solo().gameMap();
+  ASSERT_EQ(map.lowerFloorIds(), std::vector<int64_t>{-1}) << "the cellars lie under the city";
+  EXPECT_TRUE(map.revealsLowerFloorIndexAt(111, 106, 1));
+  EXPECT_FALSE(map.revealsLowerFloorIndexAt(111, 104, 1)) << "the paving around it hides the cellars";
+  const auto seen = r.shot("solo_city_hole");
+  const auto maps = map.lowerFloorMaps();
+  map.setLowerFloorMaps({});
+  map.setLowerFloorIds({});
+  r.frames(1);
+  const auto bare = r.shot("solo_city_hole_bare");
+  map.setLowerFloorMaps(maps);
+  map.setLowerFloorIds({-1});
+  const double x = 110 * 16, y = 106 * 16;
+  EXPECT_GT(solo_world_test::changedInWorldRect(r, bare, seen, x + 2, y + 2, x + 46, y + 30), 200)
+      << "the cellar floor is drawn in the hole";
+
+  // A rat of the cellars under the hole is seen through it.
+  Monster::Stats stats;
+  stats.displayName = "Cave Rat";
+  auto rat = std::make_shared<Monster>(stats, r.solo().creatureManager(), 1001, r.solo().worldManager(), 111, 106);
+  rat->simFloorId(-1);
+  r.solo().creatureManager()->addCreature(rat);
+  // The layer keeps its candidates while the view and the floors below stay
+  // as they are: the floors are handed over again, as an arrival does.
+  map.setLowerFloorIds(map.lowerFloorIds());
+  r.frames(2);
+  const auto ghost = r.shot("solo_city_hole_rat");
+  EXPECT_GT(solo_world_test::changedInWorldRect(r, seen, ghost, x + 16, y, x + 32, y + 16), 20)
+      << "the cellar's rat shows through the hole";
+  EXPECT_FALSE(rat->stageShown(100)) << "the stage leaves it to the ghost layer";
+}
+
 // The hero is drawn whole: with the bow put away, its tile (the lower half
 // of the 16 x 32 figure) holds the legs and the boots.
 TEST(SoloWorld, TheHeroIsDrawnWithItsLegs) {

@@ -66,11 +66,6 @@ Monster::Monster(const Stats& s, CreatureManager* manager, int64_t creatureId, W
 
 Monster::~Monster() = default;
 
-bool& Monster::lowerFloorGhostRender() {
-  static bool flag = false;
-  return flag;
-}
-
 std::shared_ptr<Monster> Monster::fromData(const CreatureData& d, CreatureManager* manager, WorldManager* worldManager,
                                            int64_t tileX, int64_t tileY) {
   Stats s;
@@ -130,7 +125,7 @@ engine::Future<void> Monster::onLoad() {
 void Monster::render(engine::gfx::Canvas& canvas) {
   if (manager) {
     const auto viewed = manager->viewedFloor();
-    if (viewed && *viewed != _simFloorId && !lowerFloorGhostRender()) return;
+    if (viewed && *viewed != _simFloorId && !LowerFloorGhostRender::active()) return;
   }
   Creature::render(canvas);
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "components/game/creatures/creature.h"
+#include "components/game/map/ghost_actor.h"
 #include "components/game/sim/bridge_ports.h"
 #include "imports/monster_services.h"
 #include "sim/protocol/event_records.h"
@@ -17,7 +18,9 @@ namespace vorthune {
 
 struct CreatureData;
 
-class Monster : public Creature {
+// A monster on a floor below the viewed one is drawn through the holes of
+// the viewed floor (the ghost layer asks it as a ghost).
+class Monster : public Creature, public GhostActor {
  public:
   struct Stats {
     MonsterAiType aiType = MonsterAiType::melee;
@@ -54,6 +57,10 @@ class Monster : public Creature {
 
   engine::Future<void> onLoad() override;
   void render(engine::gfx::Canvas& canvas) override;
+  // ---- GhostActor
+  std::optional<int64_t> ghostFloorId() const override { return _simFloorId; }
+  engine::gfx::Rect ghostBox() const override { return stageBox(); }
+  void renderGhost(engine::gfx::Canvas& canvas) override { renderStage(canvas); }
   void beginDeath(Creature* killer) override;
 
   // What the simulation bridge reaches a monster through.
@@ -63,7 +70,6 @@ class Monster : public Creature {
   Stats stats;
   std::optional<std::string> spawnNodeKey;
   // Set while the lower-floor ghost pass draws the floors below.
-  static bool& lowerFloorGhostRender();
 
  private:
   int64_t _simFloorId = 0;

@@ -1,4 +1,5 @@
 #include "components/game/creatures/net_monster_proxy.h"
+#include "components/game/map/ghost_actor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -179,7 +180,7 @@ void NetMonsterProxy::update(double dt) {
 
 void NetMonsterProxy::render(engine::gfx::Canvas& canvas) {
   // A proxy on a lower floor shows through see-through holes in the ghost pass.
-  if (_showOnThisFloor || Monster::lowerFloorGhostRender()) Creature::render(canvas);
+  if (_showOnThisFloor || LowerFloorGhostRender::active()) Creature::render(canvas);
 }
 
 bool NetMonsterProxy::containsLocalPoint(engine::e2d::Vector2 point) const {

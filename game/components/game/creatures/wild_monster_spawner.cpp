@@ -122,7 +122,8 @@ void WildMonsterSpawner::shuffle(std::vector<T>& v) {
 
 void WildMonsterSpawner::_spawnAt(const CreatureData& creature, int64_t col, int64_t row, int64_t floorId,
                                   std::optional<double> respawnCooldown, std::optional<std::string> key,
-                                  double cooldownRemaining, std::optional<MapSpawnNode> node) {
+                                  double cooldownRemaining, std::optional<MapSpawnNode> node,
+                                  std::optional<int64_t> hitPoints) {
   const std::optional<int64_t> boss = instanceBossCreatureId ? instanceBossCreatureId() : std::nullopt;
   if (!spawn_node_rules::spawnSpriteAllowedOnFloor(boss, rosterOf(floorId), floorId, creature.row.id)) return;
   const auto layer = layerFor(floorId);
@@ -139,6 +140,7 @@ void WildMonsterSpawner::_spawnAt(const CreatureData& creature, int64_t col, int
   auto monster = Monster::fromData(creature, &_creatures, _world, col, row);
   monster->simFloorId(floorId);
   monster->spawnNodeKey = key;
+  if (hitPoints) monster->hitPoints = std::clamp<int64_t>(*hitPoints, 1, std::max<int64_t>(1, monster->maxHitPoints));
   const double cooldown =
       respawnCooldown ? *respawnCooldown : spawn_node_rules::wildRespawnCooldownSeconds(_random->nextDouble());
   auto group = std::make_unique<Spawner>(_creatures, floorId, node, monster->position, _world, &inSeason);
@@ -263,7 +265,9 @@ void WildMonsterSpawner::spawnFromNodes(int64_t floorId) {
     double remaining = 0;
     if (auto deadline = carryover.take(key))
       remaining = std::clamp(double(*deadline - now) / 1000.0, 0.0, std::max(0.0, cooldown));
-    _spawnAt(*creature, node.x, node.y, floorId, cooldown, key, remaining, node);
+    // A node still cooling down has no monster to wound.
+    const std::optional<int64_t> hp = carryover.takeHitPoints(key);
+    _spawnAt(*creature, node.x, node.y, floorId, cooldown, key, remaining, node, remaining > 0 ? std::nullopt : hp);
   }
 }
 

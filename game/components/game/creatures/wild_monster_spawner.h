@@ -104,7 +104,7 @@ class WildMonsterSpawner {
   void _spawnAt(const CreatureData& creature, int64_t col, int64_t row, int64_t floorId,
                 std::optional<double> respawnCooldown = std::nullopt,
                 std::optional<std::string> spawnNodeKey = std::nullopt, double cooldownRemaining = 0,
-                std::optional<MapSpawnNode> node = std::nullopt);
+                std::optional<MapSpawnNode> node = std::nullopt, std::optional<int64_t> hitPoints = std::nullopt);
   template <class T>
   void shuffle(std::vector<T>& v);
 

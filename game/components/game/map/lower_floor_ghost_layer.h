@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "components/game/map/game_map.h"
+#include "components/game/map/ghost_actor.h"
 #include "components/game/map/map_layer.h"
 #include "components/game/sfx/light_effect.h"
 #include "platform/engine2d/component.h"
@@ -22,31 +23,6 @@ LowerFloorVisualStyle lowerFloorVisualStyleFor(int64_t depth, bool lowerIsNegati
                                                bool currentIsPlain);
 engine::gfx::Paint lowerFloorVisualPaint(const LowerFloorVisualStyle& style);
 double lowerFloorLightScale(const LowerFloorVisualStyle& style);
-
-// True while ghosts are painted: actors that draw only on the viewed floor
-// draw anyway.
-struct LowerFloorGhostRender {
-  static bool active();
-  static void run(const std::function<void()>& fn);
-
- private:
-  static bool& flag();
-};
-
-// What the layer needs of a monster, a monster proxy, a remote player or a
-// ground field (the creature classes answer it once they land).
-class GhostActor {
- public:
-  virtual ~GhostActor() = default;
-  // A monster's effect floor, a proxy's floor; none when it has none.
-  virtual std::optional<int64_t> ghostFloorId() const = 0;
-  // A net monster proxy shown on the viewed floor is never a ghost.
-  virtual bool shownOnViewedFloor() const { return false; }
-  virtual bool hasPose() const { return true; }
-  // Box in world pixels (a vine trap: its square of half side (size + 0.5) x 16).
-  virtual engine::gfx::Rect ghostBox() const = 0;
-  virtual void renderGhost(engine::gfx::Canvas& canvas) = 0;
-};
 
 struct GhostSources {
   std::function<std::optional<int64_t>()> viewFloorId;

@@ -177,8 +177,11 @@ class Character : public Creature, public CharacterCombat, public engine::e2d::K
   std::function<void(int64_t x, int64_t y)> onFloorStep;
   std::function<void()> onRespawnRequest;
   std::function<void()> onDeath;
-  std::function<bool()> onCanOpenInstanceScroll;
-  std::function<void()> onOpenInstanceScroll;
+  // A dungeon scroll of this class may open its instance now (a refusal
+  // shows its own banner); then opens it, at the boss with `toBoss`, and
+  // answers whether it opened. The bag asks these when a scroll is read.
+  std::function<bool(const std::string& dungeonClassId)> onCanOpenInstanceScroll;
+  std::function<engine::Future<bool>(const std::string& dungeonClassId, bool toBoss)> onOpenInstanceScroll;
 
   // ---- owned state
   Equipment equipment;

@@ -66,6 +66,9 @@ class BridgeUi {
   virtual void setDungeonTimer(std::optional<double>) {}
   virtual void clearQuestCooldowns() {}
   virtual void setQuestCooldownRemaining(const std::string& /*giver*/, double /*seconds*/) {}
+  // The text of an activity the world refused for its giver's cooldown (the
+  // board the player looks at is told the seconds left); none: no text.
+  virtual std::optional<std::string> activityCooldownRefusal() { return std::nullopt; }
   virtual void queueRebirthReward(int64_t) {}
   virtual void showClassUnlock(const std::string& /*hunterClassId*/) {}
   // A quest handed in by the local player whose reward the hero took.

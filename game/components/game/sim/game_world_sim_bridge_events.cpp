@@ -319,6 +319,8 @@ void GameWorldSimBridge::applyLocalMoveRejected(const MoveRejectedEvent& e) {
     banner("You need the required item to start this activity.");
   } else if (r == "instance_cooldown") {
     banner("That dungeon is not ready yet.");
+  } else if (r == "activity_cooldown") {
+    if (_ports.ui) bannerIf(_ports.ui->activityCooldownRefusal());
   } else if (std::optional<std::string> sealed = PassageCatalog::sealedMessage(r)) {
     banner(*sealed);
   }

@@ -1,5 +1,7 @@
 // Solo play: the world object, its load stages, the frame and teardown.
 #include "components/game/world/solo_world.h"
+
+#include "components/game/map/minimap_cache.h"
 #include "components/game/world/solo_world_parts.h"
 
 #include "components/game/appearance/worn_figure_gear.h"
@@ -207,6 +209,8 @@ engine::Future<void> SoloWorld::loadStages(MyWorld& world, GameBootState* boot) 
   if (_options.sources.loadFloors) co_await _options.sources.loadFloors();
   bootStep(boot);
   co_await _options.story->loadQuests();
+  // The hunting grounds: the fog gathers round them, the maps mark them.
+  co_await MinimapCache::instance().loadHuntingGrounds();
   if (!*alive) co_return;
   bootStep(boot);
   installInstanceRegistries();
@@ -439,7 +443,10 @@ void SoloWorld::unloadWorld(MyWorld&) {
     runes.runeTarget = nullptr;
     runes.fireRuneMissile = nullptr;
   }
-  if (_creatures) _creatures->combatFxLayer = nullptr;
+  if (_creatures) {
+    _creatures->combatFxLayer = nullptr;
+    _creatures->ghostLayer = nullptr;
+  }
   dropScreenFx();
   _travelPads.clear();
   _stonePads.clear();

@@ -74,6 +74,8 @@ class CreatureManager;
 struct BridgeOverride;
 class MapObstaclesLayer;
 class MapOverlayLayer;
+class LowerFloorGhostLayer;
+struct LowerFloorVisualStyle;
 class YSortedStage;
 class FloorRuntimePool;
 class PathFinder;
@@ -404,6 +406,11 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   void dropScreenFx();
   // The boss chests of the floor on view, opened by stepping on them.
   std::shared_ptr<engine::e2d::Component> makeBossChestMark();
+  // The floors below the viewed one and their maps, for the map to draw
+  // through the holes and the ghost layer to people.
+  engine::Future<void> refreshLowerFloors(int64_t viewedFloorId);
+  engine::Future<void> mountLowerFloorGhosts(MyWorld& world);
+  LowerFloorVisualStyle lowerFloorStyleOf(int64_t lowerFloorId, int64_t depth) const;
   void bindSaveSession();
   void unbindSaveSession();
   // ---- dungeon instances (solo_world_instances.cpp)
@@ -470,6 +477,10 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   std::shared_ptr<MapObstaclesLayer> _obstacles;
   std::shared_ptr<MapOverlayLayer> _overlay;
   std::shared_ptr<YSortedStage> _stage;
+  // What lives on the floors below, drawn through the viewed floor's holes.
+  std::shared_ptr<LowerFloorGhostLayer> _ghosts;
+  // The floors below the viewed one, nearest first, as the map holds them.
+  std::vector<int64_t> _lowerFloorIds;
   std::shared_ptr<MonsterHudUnderlay> _hpUnderlay;
   std::shared_ptr<CreatureHudOverlay> _hud;
   std::shared_ptr<CombatFxLayer> _combatFx;

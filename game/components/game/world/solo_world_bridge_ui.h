@@ -5,6 +5,14 @@
 #include "components/game/world/solo_world_parts.h"
 #include "components/game/appearance/worn_figure_gear.h"
 #include "components/ui/game_ui_settings.h"
+#include "components/ui/ingame/arena_panel.h"
+#include "components/ui/ingame/hud_rules.h"
+#include "sim/protocol/event_build.h"
+#include "sim/protocol/event_presence.h"
+#include "sim/quests/quest_authority.h"
+#include "sim/account_play_cooldown.h"
+#include "sim/story_activities.h"
+#include "sim/social/friend_teleport_messages.h"
 #include "components/ui/social/global_event_mutes.h"
 #include "sim/protocol/event_build.h"
 #include "sim/protocol/event_economy.h"
@@ -290,6 +298,15 @@ class SoloWorld::SoloUi final : public BridgeUi {
       _w.logLine("[play] stash units " + std::to_string(units) + " gold " + std::to_string(stashGoldOf(stash->stash)));
     }
     bossChestState().apply(ev);
+    // Where the world put a boss chest and what came of opening it, for the
+    // drivers that read the log.
+    if (const auto* c = eventAs<BossChestEvent>(ev))
+      _w.logLine("[play] boss chest " + c->chestKey + " on floor " + std::to_string(c->floorId) + " at " +
+                 std::to_string(c->tileX) + "," + std::to_string(c->tileY) + " items " + std::to_string(c->itemCount) +
+                 (c->eligible ? " open" : " sealed"));
+    if (const auto* c = eventAs<BossChestOpenedEvent>(ev))
+      _w.logLine("[play] boss chest opened " + c->chestKey + (c->ok ? " ok" : " refused " + c->reason) + " taken " +
+                 std::to_string(c->takenCount));
     if (ev.kind() == ShipVoyageRejectedEvent::kKind)
       shipVoyageOverlayState().reportRejected(static_cast<const ShipVoyageRejectedEvent&>(ev).reason);
     if (ev.kind() == BossChestOpenedEvent::kKind)
@@ -330,7 +347,30 @@ class SoloWorld::SoloUi final : public BridgeUi {
     if (auto text = applyPlayerTradeEvent(ev)) return text;
     if (ev.kind() == PlayerInspectedEvent::kKind)
       playerInspectState().apply(static_cast<const PlayerInspectedEvent&>(ev));
+    // The refusals the bridge shows as a banner (it passes only the local
+    // actor's).
+    if (const auto* e = eventAs<QuestTurnInRejectedEvent>(ev)) return QuestTurnInRejection::message(e->reason);
+    if (const auto* e = eventAs<FriendTeleportRejectedEvent>(ev))
+      return FriendTeleportMessages::messageFor(e->reason, e->friendName);
+    if (const auto* e = eventAs<PvpEnabledAckEvent>(ev)) applyPvpEnabledAck(*e);
+    // A trainer's completed reset ends its offer and says so.
+    if (const auto* e = eventAs<SkillTreeEvent>(ev)) skillTreeState().applyEvent(e->notice, e->reset);
     return std::nullopt;
+  }
+  // The world's answer to a PvP switch: the pending notice is told, and the
+  // settings follow the world (an arena match forces both flags on).
+  static void applyPvpEnabledAck(const PvpEnabledAckEvent& e) {
+    pvpToggleNotice().confirmed(e.pvpEnabled);
+    GameUiSettings& settings = gameUiSettings();
+    if (!e.pvpEnabled) {
+      settings.leaveArenaPvp();
+      return;
+    }
+    const auto& arena = arenaTimerState().remainingSeconds;
+    if (arena && *arena > 0)
+      settings.forceArenaPvp();
+    else
+      settings.setPvpEnabled(true);
   }
   // What waits for the simulation's yes: the leap to the tile it names, and
   // the ground fields it places.
@@ -475,6 +515,17 @@ class SoloWorld::SoloUi final : public BridgeUi {
     questOverlayStateManager().setCooldownRemaining(giver, seconds);
   }
   void clearQuestCooldowns() override { questOverlayStateManager().clearCooldowns(); }
+  std::optional<std::string> activityCooldownRefusal() override {
+    QuestOverlayStateManager& board = questOverlayStateManager();
+    const std::string giver = board.giverId();
+    const codec::WireTime now = codec::WireTime::fromEpochMs(int64_t(engine::FramePacing::epochMillis()));
+    const double seconds =
+        _w._hero ? ZezavuActivityCooldown::remainingSecondsForGiver(giver, now, _w._hero->records.activityStartedAtByGiver)
+                 : 0.0;
+    if (!(seconds > 0)) return "That activity is not ready yet.";
+    board.setCooldownRemaining(giver, seconds);
+    return "Next activity in " + AccountPlayCooldown::formatRemaining(seconds) + ".";
+  }
   void forceArenaPvp() override { gameUiSettings().forceArenaPvp(); }
   void leaveArenaPvp() override { gameUiSettings().leaveArenaPvp(); }
   void completeAutoHuntHandOver(std::optional<std::string> refusal) override {

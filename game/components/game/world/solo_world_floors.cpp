@@ -27,6 +27,7 @@
 #include "components/game/ground_loot/ground_loot_projection.h"
 #include "components/game/map/client_floor_runtime.h"
 #include "components/game/map/game_map.h"
+#include "components/game/map/lower_floor_ghost_layer.h"
 #include "components/game/map/map_overlay_layer.h"
 #include "components/game/map/minimap_cache.h"
 #include "components/game/map/path_finder.h"
@@ -36,6 +37,7 @@
 #include "components/game/creatures/player_corpse.h"
 #include "components/game/creatures/player_corpse_art.h"
 #include "components/game/spells/spell_taunt_marks.h"
+#include "components/game/world/floor_sim.h"
 #include "components/game/world/parked_monsters.h"
 #include "components/game/player/character_save_port.h"
 #include "components/game/world/monster_world_capture.h"
@@ -350,6 +352,108 @@ void SoloWorld::applyFloorAtmosphere(const DungeonFloor& floor) {
   pushDaylight();
 }
 
+// ---- the floors below
+
+LowerFloorVisualStyle SoloWorld::lowerFloorStyleOf(int64_t lowerFloorId, int64_t depth) const {
+  const DungeonFloor* lower = DungeonFloors::byId(lowerFloorId);
+  if (!lower) return LowerFloorVisualStyle::neutral();
+  // A cellar or a sea floor is seen as its own world: what lies under it
+  // only darkens.
+  const bool currentKnown = DungeonFloors::byId(floorId()) != nullptr;
+  const bool isolated = currentKnown && (floorId() < 0 || _floorKind.underwater);
+  return lowerFloorVisualStyleFor(depth, lower->id < 0 && !isolated, lower->underwaterLighting && !isolated,
+                                  currentKnown && !isolated);
+}
+
+engine::Future<void> SoloWorld::refreshLowerFloors(int64_t viewed) {
+  if (!_map) co_return;
+  std::vector<int64_t> instanceFloors;
+  if (const auto inst = DungeonInstanceService::current(); inst && DungeonInstanceService::ownsFloor(viewed))
+    instanceFloors = inst->floorIds;
+  const std::vector<int64_t> candidates =
+      lowerGhostFloorIds(viewed, instanceFloors, persistentFloorStackIds(DungeonFloors::floors(), DungeonFloors::cityFloorId()),
+                         [](int64_t id) { return DungeonFloors::byId(id) != nullptr; });
+  std::vector<int64_t> ids;
+  std::vector<CachedFloorMapPtr> maps;
+  for (int64_t id : candidates) {
+    const DungeonFloor* f = DungeonFloors::byId(id);
+    // A generated floor has no map file; it and those below it stay unseen.
+    if (!f || GameMap::isProceduralKey(f->map)) break;
+    const std::string path = f->map;
+    CachedFloorMapPtr map;
+    try {
+      map = co_await GameMap::loadCacheEntry(path);
+    } catch (const std::exception& e) {
+      logLine("the floor below (" + std::to_string(id) + ") did not load: " + e.what());
+    }
+    if (!map) break;
+    ids.push_back(id);
+    maps.push_back(std::move(map));
+  }
+  // The hero moved on while the maps loaded: the next refresh is its own.
+  if (floorId() != viewed || !_map) co_return;
+  if (!ids.empty()) {
+    std::string below;
+    for (int64_t id : ids) below += " " + std::to_string(id);
+    logLine("[play] floors below " + std::to_string(viewed) + ":" + below);
+  }
+  _lowerFloorIds = ids;
+  _map->setLowerFloorMaps(std::move(maps));
+  _map->setLowerFloorIds(std::move(ids));
+  if (_ghosts) _ghosts->syncLowerLights();
+}
+
+engine::Future<void> SoloWorld::mountLowerFloorGhosts(MyWorld& world) {
+  GameCamera* camera = world.camera;
+  GhostSources src;
+  src.viewFloorId = [this]() -> std::optional<int64_t> { return floorId(); };
+  src.lowerGhostFloorIds = [this]() -> std::optional<std::vector<int64_t>> { return _lowerFloorIds; };
+  // Only monsters below the viewed floor, whose boxes meet the asked rectangle.
+  src.creatures = [this](const std::optional<engine::gfx::Rect>& near, std::vector<std::shared_ptr<GhostActor>>& out) {
+    if (_lowerFloorIds.empty()) return;
+    for (const auto& c : _creatures->members()) {
+      if (c->kind() != CreatureKind::monster) continue;
+      if (near && !near->overlaps(c->stageBox())) continue;
+      out.push_back(std::static_pointer_cast<Monster>(c));
+    }
+  };
+  src.isPersistentGroundField = [](const engine::e2d::Component& c) {
+    const auto* fx = dynamic_cast<const FxComponent*>(&c);
+    return fx && fx->isPersistentGroundField();
+  };
+  src.zoom = [camera] { return camera ? camera->zoom() : 1.0; };
+  _ghosts = std::make_shared<LowerFloorGhostLayer>(*_map, std::move(src));
+  co_await world.add(_ghosts);
+  const std::weak_ptr<LowerFloorGhostLayer> weak = _ghosts;
+  _map->paintLowerFloorGhosts = [weak](engine::gfx::Canvas& canvas, int64_t depth,
+                                       const std::optional<engine::gfx::Rect>& view, bool inside) {
+    if (const auto g = weak.lock()) g->paintGhosts(canvas, depth, inside, view);
+  };
+  _sfx->paintHolePiercingLights = [weak](engine::gfx::Canvas& canvas, const engine::gfx::Rect& rect) {
+    if (const auto g = weak.lock()) g->paintHolePiercingLights(canvas, rect);
+  };
+  _creatures->lowerGhostFloorIds = [this] { return _lowerFloorIds; };
+  // Whether a point of a floor below shows through the viewed floor here.
+  _creatures->ghostAreaTest = [this](int64_t floor, double x, double y) -> std::optional<bool> {
+    const auto it = std::find(_lowerFloorIds.begin(), _lowerFloorIds.end(), floor);
+    if (it == _lowerFloorIds.end() || !_map) return std::nullopt;
+    return _map->revealsLowerFloorIndexAt(int64_t(std::floor(x / 16)), int64_t(std::floor(y / 16)),
+                                          int64_t(it - _lowerFloorIds.begin()) + 1);
+  };
+  _creatures->ghostLayer = _ghosts.get();
+  _creatures->ghostFxSink = [weak](int64_t floor, const std::shared_ptr<FxComponent>& fx) {
+    if (const auto g = weak.lock()) g->addFloorFx(floor, fx);
+  };
+  _creatures->ghostFxProvider = [weak] {
+    std::vector<std::shared_ptr<FxComponent>> out;
+    if (const auto g = weak.lock())
+      for (const auto& c : g->fxChildren())
+        if (auto fx = std::dynamic_pointer_cast<FxComponent>(c)) out.push_back(std::move(fx));
+    return out;
+  };
+  _ghosts->syncLowerLights();
+}
+
 void SoloWorld::pushDaylight() {
   if (!_map) return;
   const double strength = _floorKind.surface ? Daylight::strengthAt(worldHour()) : 0.0;
@@ -438,7 +542,15 @@ engine::Future<void> SoloWorld::presentFloor(const DungeonFloor& floor, TileXY) 
   if (_worldManager)
     restoreFloorLoot(*_worldManager, _bridge ? &_bridge->groundLootProjection() : nullptr, _loot, floor.id);
   if (_netSync) _netSync->onLocalFloorChanged();
+  co_await refreshLowerFloors(floor.id);
   applyFloorAtmosphere(floor);
+  // The effects of the floor left go; the lasting ground fields find their
+  // place as this floor sees them (here, below or hidden).
+  if (_ghosts) _ghosts->clearGhostFx();
+  if (_creatures) {
+    _creatures->dropFxOffViewedFloor();
+    _creatures->rehomePersistentGroundFx();
+  }
   bindChestTaps();
   if (_bossExit) _bossExit->refreshBossFloorStairVisual();
   if (_overlay) _overlay->rebuildLights();

@@ -363,13 +363,24 @@ engine::Future<bool> SoloWorld::openInstanceFromScroll(const std::string& classI
 }
 
 void SoloWorld::wireDungeonScrolls() {
-  EquipmentStateManager::Ports& bag = equipmentStateManager().ports;
   auto alive = _alive;
-  bag.canOpenInstanceFromScroll = [this, alive](const std::string& classId) {
+  // The hero's scroll hooks are the world's checks; the bag reads a scroll
+  // through them.
+  _hero->onCanOpenInstanceScroll = [this, alive](const std::string& classId) {
     return *alive && canOpenInstanceFromScroll(classId);
   };
-  bag.openInstanceFromScroll = [this, alive](const std::string& classId, bool toBoss) {
+  _hero->onOpenInstanceScroll = [this, alive](const std::string& classId, bool toBoss) {
     return *alive ? openInstanceFromScroll(classId, toBoss) : engine::Future<bool>::value(false);
+  };
+  EquipmentStateManager::Ports& bag = equipmentStateManager().ports;
+  std::weak_ptr<Character> hero = _hero;
+  bag.canOpenInstanceFromScroll = [hero](const std::string& classId) {
+    const auto h = hero.lock();
+    return h && h->onCanOpenInstanceScroll && h->onCanOpenInstanceScroll(classId);
+  };
+  bag.openInstanceFromScroll = [hero](const std::string& classId, bool toBoss) {
+    const auto h = hero.lock();
+    return h && h->onOpenInstanceScroll ? h->onOpenInstanceScroll(classId, toBoss) : engine::Future<bool>::value(false);
   };
 }
 

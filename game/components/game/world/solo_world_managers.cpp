@@ -198,6 +198,8 @@ SoloWorld::~SoloWorld() {
     _hero->onDeath = nullptr;
     _hero->onMagicShieldChanged = nullptr;
     _hero->onStealthEnded = nullptr;
+    _hero->onCanOpenInstanceScroll = nullptr;
+    _hero->onOpenInstanceScroll = nullptr;
     _hero->visibleWorld = nullptr;
     _hero->ports = CharacterPorts{};
   }
@@ -223,10 +225,8 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
     return std::make_pair(camera->visibleWorldRect(), camera->zoom());
   };
   _map->cameraView = view;
-  // The floors below and their ghosts stay unset (`setLowerFloorMaps`,
-  // `paintLowerFloorGhosts`, `Sfx::paintHolePiercingLights`): no shipped
-  // floor has a see-through tile to show them through.
-  _map->lowerFloorStyle = [](int64_t, int64_t) { return LowerFloorVisualStyle::neutral(); };
+  // The floors below show through the holes, veiled by their depth.
+  _map->lowerFloorStyle = [this](int64_t lowerFloorId, int64_t depth) { return lowerFloorStyleOf(lowerFloorId, depth); };
   // Scorching floors shimmer by day through the haze filter (none while the
   // canvas runs no shader; the first floor that wants one logs it once).
   _map->heatHazeFilter = &HeatHaze::filter;
@@ -385,16 +385,19 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
   _overlay->setSfx(_sfx.get());
   StageActors actors;
   actors.viewedFloor = [this]() -> std::optional<int64_t> { return floorId(); };
-  // The ground marks (blood) lie under every actor of the floor on view.
+  // What lies on the ground under every actor of the floor on view: the
+  // piles, then the manager's other children in their order (blood and
+  // burning ground, the boss chests, effects that found no combat layer).
+  // The creatures among them are the stage's own rows.
   actors.paintEffects = [c = _creatures.get(), w = _worldManager.get()](engine::gfx::Canvas& canvas,
                                                                         std::optional<int64_t> floor) {
-    // Piles lie on the ground, under the marks and the actors.
-    if (w && w->groundLootLayer && w->groundLootLayer->isMounted()) w->groundLootLayer->renderTree(canvas);
+    const engine::e2d::Component* piles = w ? w->groundLootLayer.get() : nullptr;
+    if (piles && piles->isMounted()) w->groundLootLayer->renderTree(canvas);
     for (const auto& child : c->children()) {
-      auto* fx = dynamic_cast<FxComponent*>(child.get());
-      if (!fx || !fx->isGroundMark() || !fx->isMounted()) continue;
-      if (floor && fx->fxFloor && *fx->fxFloor != *floor) continue;
-      fx->renderTree(canvas);
+      if (child.get() == piles || !child->isMounted() || dynamic_cast<const StageActor*>(child.get())) continue;
+      const auto* fx = dynamic_cast<const FxComponent*>(child.get());
+      if (fx && floor && fx->fxFloor && *fx->fxFloor != *floor) continue;
+      child->renderTree(canvas);
     }
   };
   actors.creatures = [c = _creatures.get()](const std::optional<engine::gfx::Rect>&, std::vector<StageActor*>& out) {
@@ -587,6 +590,8 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
   co_await world.add(_wardGlyphs->glow());
   _overlay->setLightGutter([h = _haunts.get()](int64_t x, int64_t y) { return h->lanternGutter(x, y); });
   _overlay->rebuildLights();
+  co_await mountLowerFloorGhosts(world);
+  co_await refreshLowerFloors(floor.id);
   applyFloorAtmosphere(floor);
   bootStep(boot);
   // Dead players lie beneath the living.
@@ -642,9 +647,14 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
   p.hooks.teleportStoneWarp = [this, alive](int64_t f, int64_t x, int64_t y) {
     if (*alive) warpWithBurst(f, x, y).onComplete([] {});
   };
-  // A stone the world says is found lights at once, not at the next pad sync.
-  p.hooks.refreshTeleportStoneVisuals = [this, alive] {
+  // A stone the world says is found lights at once, not at the next pad sync:
+  // the world manager's refresh is the fixtures', which the bridge runs.
+  _worldManager->refreshTeleportStoneVisuals = [this, alive] {
     if (*alive && _fixtures) _fixtures->refreshTeleportStoneVisuals();
+  };
+  p.hooks.refreshTeleportStoneVisuals = [weak = std::weak_ptr<WorldManager>(_worldManager)] {
+    const auto wm = weak.lock();
+    if (wm && wm->refreshTeleportStoneVisuals) wm->refreshTeleportStoneVisuals();
   };
   // An accepted party summon: the host's instance opens here, then the warp in.
   p.hooks.activitySummonAccepted = [this, alive](const NetInstanceOpen& record, int64_t f, int64_t x, int64_t y) {

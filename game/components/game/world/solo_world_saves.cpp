@@ -12,6 +12,7 @@
 #include <exception>
 #include <iostream>
 #include <stdexcept>
+#include <tuple>
 
 #include "assets/sprites.h"
 #include "assets/tile_animation.h"
@@ -94,7 +95,16 @@ void SoloWorld::bindSaveSession() {
   if (!session || !_hero) return;
   _savePort = std::make_unique<CharacterSavePort>(*_hero, &actionBar);
   session->setCharacter(_savePort.get());
-  session->captureMonsterWorld = [this]() -> std::optional<SavedMonsterWorld> { return captureMonsterWorld(); };
+  session->captureMonsterWorld = [this]() -> std::optional<SavedMonsterWorld> {
+    SavedMonsterWorld saved = captureMonsterWorld();
+    // A wounded node monster goes into the save as wounded: what a driver
+    // checks a restart against.
+    for (const SavedMonsterSnapshot& m : saved.live)
+      if (m.spawnNodeKey && m.hp < m.maxHp)
+        logLine("[play] wounded node monster " + *m.spawnNodeKey + " hp " + std::to_string(m.hp) + "/" +
+                std::to_string(m.maxHp));
+    return saved;
+  };
   session->captureActiveInstance = [this] { return activeInstanceRecord(); };
   session->captureTakenChestItems = [this, session] {
     if (_bridge) return _bridge->world().takenMapChestItems();
@@ -183,6 +193,10 @@ SavedMonsterWorld SoloWorld::captureMonsterWorld() const {
       r.y = m.position.y;
       r.hp = m.hitPoints;
       r.maxHp = m.maxHitPoints;
+      // The world's record is the one that fights (a hit on a monster that
+      // stands still may never reach its figure): its hit points are saved.
+      if (_bridge && m.netEntityId)
+        if (const auto held = _bridge->world().monsterHitPoints(*m.netEntityId)) std::tie(r.hp, r.maxHp) = *held;
       r.spawnNodeKey = m.spawnNodeKey;
       r.dead = m.dead();
       r.summon = m.isOwnedSummon() || m.talkNpcId().has_value();
@@ -216,6 +230,9 @@ void SoloWorld::restoreMonsterWorld(const SavedMonsterWorld& saved) {
     if (f <= -1000 && _floorSim) _floorSim->markSpawned(f);
   }
   if (_spawner) _spawner->carryover.load(saved, now);
+  // The world keeps the same monsters: each one the client registers finds
+  // its saved record there, hit points and all.
+  if (_bridge) _bridge->world().restoreMonsterWorld(saved);
   const int64_t current = floorId();
   for (const SavedMonsterSnapshot& s : saved.live) {
     const CreatureData* data = CreatureImport::byId(s.spriteId);
@@ -226,7 +243,7 @@ void SoloWorld::restoreMonsterWorld(const SavedMonsterWorld& saved) {
     if (auto inst = DungeonInstanceService::instanceOwningFloor(s.floorId)) check.instanceBossId = inst->bossCreatureId;
     if (!restoreSavedMonster(s, check)) continue;
     // A node's monster comes back through its node, which the floor's
-    // population spawns again with the carried-over cooldown.
+    // population spawns again with the carried-over cooldown or wounds.
     if (s.spawnNodeKey) continue;
     auto monster = monsterAt(*data, s.floorId, s.worldX / 16, s.worldY / 16, double(s.worldX), double(s.worldY),
                              restoredHitPoints(s), std::max<int64_t>(1, s.maxHp));
