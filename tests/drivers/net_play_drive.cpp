@@ -53,6 +53,9 @@
 //                           does (the answer comes back as the lines below)
 //   handover                hand the hero's hunt to the world, as the settings
 //                           sheet's "Exit and leave the bot hunting" asks
+//   arena [start]           with "start", ask for a match as the Arena
+//                           Master's "Enter the Arena" does; then wait on
+//                           the arena floor for a mirror bot's figure
 //   leave                   log out through the session and end
 // Lines written:
 //   welcome actor=<id> tile=<x>,<y> floor=<n>
@@ -101,6 +104,10 @@
 //                           (each time the hero's gold or bag changes)
 //   handover answer=<none|the refusal>
 //   xp=<n>                  the hero's experience changed
+//   arena bot=<actor id>    the match runs: a mirror bot's figure stands here
+//   arrows=<n>              the arrows in the hero's quiver changed
+//   arena card shown        the match's result card came up
+//   at floor=<n> tile=<x>,<y>  where the hero stands still, each time it changes
 //   shot path=<png>
 //   left
 //   error <text>            (and the program ends with 1)
@@ -146,6 +153,7 @@
 #include "components/ui/ingame/game_boot_state.h"
 #include "components/ui/controls/action_bar_state.h"
 #include "components/ui/ingame/game_controls_mount.h"
+#include "components/ui/ingame/arena_panel.h"
 #include "components/ui/ingame/ingame_overlays.h"
 #include "components/ui/ingame/top_overlay.h"
 #include "assets/game_fonts.h"
@@ -491,6 +499,10 @@ class Player {
       auto answer = _controls->handOverToWorld();
       waitFor([&] { return answer.isReady(); }, "the hand-over never ended", 20);
       say("handover answer=" + answer.get().value_or("none"));
+    } else if (verb == "arena") {
+      std::string what;
+      in >> what;
+      arena(what == "start");
     } else if (verb == "leave") {
       leave();
     } else if (!verb.empty()) {
@@ -694,6 +706,31 @@ class Player {
     say("struck actor=" + actor + " hp=" + std::to_string(foe.hp) + "/" + std::to_string(foe.maxHp));
   }
 
+  // Into the arena as the Arena Master's button sends the party, and the
+  // nearest mirror bot's figure once the match has put the hero there.
+  void arena(bool start) {
+    if (start) {
+      auto& submit = arenaStartMatchSubmit();
+      if (!submit || !submit()) fail("no world takes the arena's request");
+    }
+    NetPresenceLayer* layer = _session->solo->netPresence();
+    if (!layer) fail("no presence layer");
+    std::string bot;
+    waitFor(
+        [&] {
+          if (_session->solo->floorId() != 103) return false;
+          double best = 1e18;
+          for (NetPlayerProxy* p : layer->proxies()) {
+            if (p->name.rfind("[Bot]", 0) != 0 || p->hp < 1) continue;
+            const double d = (p->position - hero().position).length();
+            if (d < best) best = d, bot = p->peerId;
+          }
+          return !bot.empty();
+        },
+        "no mirror bot in the arena", 90);
+    say("arena bot=" + bot);
+  }
+
   void reportVitals() {
     const std::string text = "hp=" + std::to_string(hero().hitPoints) + "/" + std::to_string(hero().maxHitPoints);
     if (text != _vitals) say(_vitals = text);
@@ -815,6 +852,14 @@ class Player {
     for (const ItemPtr& it : hero().inventory.items)
       if (it) bag += it->instanceId.value_or("?") + "x" + std::to_string(it->count()) + ",";
     if (bag != _bag) say(_bag = bag);
+    const ItemPtr quiver = hero().equipment.at(Equipment::kAmmoSlot);
+    const int64_t arrows = quiver ? quiver->count() : 0;
+    if (arrows != _arrows) say("arrows=" + std::to_string(_arrows = arrows));
+    const bool card = arenaVictoryState().reward.has_value();
+    if (card && !_arenaCard) say("arena card shown");
+    _arenaCard = card;
+    const std::string at = "at floor=" + std::to_string(_session->solo->floorId()) + " tile=" + tileText(hero().position);
+    if (at != _at && !hero().moving() && hero().moveQueue.isEmpty()) say(_at = at);
   }
 
   void leave() {
@@ -892,6 +937,9 @@ class Player {
   size_t _chatSeen = 0;
   std::string _tabs, _invite, _members;
   std::string _banner, _trade, _tradeInvite, _bag;
+  int64_t _arrows = -1;
+  std::string _at;
+  bool _arenaCard = false;
   int64_t _xp = -1;
   std::map<std::string, std::string> _shown;
   std::string _vitals, _mana;

@@ -123,6 +123,12 @@ TEST(BridgeBothModes, EachOfTheHerosOwnEventsLeavesTheSameTraceSoloAndOnline) {
       {"a first class",
        [](const std::string& me) { return ev(HunterClassAssignedEvent{.actorId = me, .hunterClassId = "archer"}); }},
       {"a rebirth", [](const std::string& me) { return ev(ReincarnationEvent{.actorId = me, .rebirths = 2}); }},
+      // An arena defeat: the hero stands up on the heights, not on the arena floor.
+      {"a revival on another floor",
+       [](const std::string& me) {
+         return ev(ActorRevivedEvent{.actorId = me, .hp = 100, .maxHp = 100, .floorId = 101, .tileX = 101,
+                                     .tileY = 107});
+       }},
   };
   for (const Case& c : cases) {
     ModeRig solo(false), online(true);

@@ -390,7 +390,7 @@ TEST(BridgeRows, NightReignQuadrantsAndTravel) {
     r.session.id = online ? std::optional<std::string>("chr-1") : std::nullopt;
     r.character.isDying = true;
     r.apply(ev(ActorRevivedEvent{.actorId = online ? "chr-1" : "local", .floorId = 104, .tileX = 5, .tileY = 6}));
-    EXPECT_EQ(r.travel.size(), online ? 0u : 1u) << "a revive on the event floor moves the client offline only";
+    EXPECT_EQ(r.travel.size(), 1u) << "a revive on the event floor moves the client in both modes";
     r.travel.clear();
     r.apply(ev(TravelEvent{.actorId = online ? "chr-1" : "local", .floorId = 6, .toX = 1, .toY = 1}));
     // Offline the night reign's travel is followed only to or from 104;
@@ -400,10 +400,10 @@ TEST(BridgeRows, NightReignQuadrantsAndTravel) {
   }
 }
 
-// A timed revival offline takes the hero home from the floor it fell on; the
-// client must follow it there, not stand at the home tile's numbers on the
-// floor of its death.
-TEST(BridgeRows, OfflineRevivalFollowsItsFloor) {
+// A timed revival takes the hero home from the floor it fell on, an arena
+// defeat out to the heights; the client must follow it there in both modes,
+// not stand at the home tile's numbers on the floor of its death.
+TEST(BridgeRows, RevivalFollowsItsFloor) {
   struct Case {
     bool online;
     int64_t fellOn;
@@ -412,7 +412,8 @@ TEST(BridgeRows, OfflineRevivalFollowsItsFloor) {
   const Case cases[] = {
       {false, -1, {"floor 101 101,107"}},  // fell in the cellars, revived at home
       {false, 101, {}},                     // already home ("Start over" travelled first)
-      {true, -1, {}},                       // online the server's travel moves it
+      {true, -1, {"floor 101 101,107"}},   // online too: a world server sends no travel with it
+      {true, 101, {}},                     // a server travel took it there first
   };
   for (const auto& c : cases) {
     RowsRig r;

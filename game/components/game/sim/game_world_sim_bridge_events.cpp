@@ -249,14 +249,15 @@ void GameWorldSimBridge::applyActorRevived(const ActorRevivedEvent& e) {
     c->setMana(std::clamp<int64_t>(e.mana, 0, std::max<int64_t>(0, c->maxMana())));
     notifyUI();
   }
-  // Offline the revival's floor is where the simulation put the hero: a
-  // timed revival takes it home from the floor it fell on, and the client
-  // follows (a "Start over" has travelled home already). Online the
-  // server's travel moves it. Only after the hero stands up: a change to a
-  // floor kept built runs through at once, writing the hero into the
+  // The revival's floor is where the authority put the hero: a timed
+  // revival takes it home from the floor it fell on, an arena defeat out to
+  // the heights, and the client follows in both modes (a world server sends
+  // no travel with an arena defeat; after a "Start over" or a server travel
+  // the hero already stands there). Only after the hero stands up: a change
+  // to a floor kept built runs through at once, writing the hero into the
   // simulation and the save, and a hero still lying dead would undo the
   // revival there.
-  if (!connected() && e.floorId != currentFloorId() && _ports.changeFloor)
+  if (e.floorId != currentFloorId() && _ports.changeFloor)
     _ports.changeFloor(e.floorId, e.tileX, e.tileY);
 }
 

@@ -1,0 +1,77 @@
+// The arena for a party of two on the real world server, played by two
+// headless players of the game: the Arena Master's button takes both to the
+// arena floor, each shoots a mirror bot (its arrows go down, the server takes
+// the bot's hit points), and when the match ends both are told how it went
+// and stand together on the heights at (101, 107).
+#include "net/world_server/two_players_fixture.h"
+
+namespace two_players_test {
+
+// The count of the last "arrows=" line the player wrote, -1 for none.
+int lastArrows(const Child& c) {
+  int n = -1;
+  for (const auto& l : c.seen)
+    if (l.rfind("arrows=", 0) == 0) n = std::stoi(l.substr(7));
+  return n;
+}
+
+// Off until a re-entered character is drawn on its sheet's tile (here
+// beside the Arena Master on floor 102): today the client stands it on the
+// heights' default tile until its first step, so neither player sees the
+// other and the arena is out of reach.
+TEST_F(TwoPlayersTest, DISABLED_APartyOfTwoShootsTheMirrorBotsAndBothComeBackTogether) {
+  {
+    // Beside the Arena Master, seasoned so the bots do not end it at once.
+    vorthune::SqliteSheetFile sheets((dir / "sheets.sqlite").string());
+    const int64_t seasoned = vorthune::CharacterProgress::experienceForLevel(30);
+    for (const char* who : {"a", "b"})
+      sheets.put(std::string("acc-") + who, std::string("chr-") + who,
+                 boost::json::object{{"sheetRevision", 1}, {"name", *who == 'a' ? "Annabel" : "Bertrand"},
+                                     {"floorId", 102}, {"gridX", *who == 'a' ? 101 : 102}, {"gridY", 102},
+                                     {"experience", seasoned},
+                                     {"equipment", boost::json::object{
+                                                       {"1", boost::json::object{{"itemClassId", 435}}},
+                                                       {"6", boost::json::object{{"itemClassId", 436}, {"count", 200}}}}}});
+  }
+  const auto [actorA, actorB] = bothIn();
+  ASSERT_FALSE(actorA.empty());
+  ASSERT_TRUE(b.until("^proxy actor=" + actorA)) << b.transcript() << playerLog("b") << serverLog();
+  ASSERT_TRUE(a.until("^proxy actor=" + actorB)) << a.transcript() << playerLog("a");
+  a.send("chat /p invite Bertrand");
+  ASSERT_TRUE(b.until("^invite from=Annabel$")) << b.transcript() << serverLog();
+  b.send("chat /p accept");
+  for (Child* c : {&a, &b}) ASSERT_TRUE(c->until("^party members=Annabel,Bertrand$")) << c->transcript() << serverLog();
+
+  a.send("arena start");
+  b.send("arena");
+  std::map<Child*, std::string> bot;
+  for (Child* c : {&a, &b}) {
+    auto seen = c->until(R"(^arena bot=(\S+))");
+    ASSERT_TRUE(seen) << c->transcript() << serverLog();
+    bot[c] = (*seen)[1];
+  }
+  std::map<Child*, int> arrowsBefore;
+  for (Child* c : {&a, &b}) {
+    arrowsBefore[c] = lastArrows(*c);
+    ASSERT_GT(arrowsBefore[c], 0) << "a hunter without arrows: " << c->transcript();
+    c->send("strike " + bot[c]);
+  }
+  for (Child* c : {&a, &b}) {
+    auto struck = c->until("^struck actor=" + bot[c] + " hp=(\\d+)/(\\d+)", std::chrono::seconds(150));
+    ASSERT_TRUE(struck) << c->transcript() << playerLog(c == &a ? "a" : "b") << serverLog();
+    EXPECT_LT(std::stoi((*struck)[1]), std::stoi((*struck)[2])) << "the bot took no hit";
+    EXPECT_LT(lastArrows(*c), arrowsBefore[c]) << "the shot cost no arrow: " << c->transcript();
+  }
+
+  // The match ends (the bots' win, a timeout or ours): each is told, then
+  // both stand on the heights' way out.
+  for (Child* c : {&a, &b}) {
+    auto told = c->until("^(arena card shown|banner text=Defeated in the arena.|banner text=The arena timer expired.)$",
+                         std::chrono::seconds(240));
+    ASSERT_TRUE(told) << c->transcript() << serverLog();
+    ASSERT_TRUE(c->until("^at floor=101 tile=101,107$", std::chrono::seconds(60))) << c->transcript() << serverLog();
+  }
+  bothLeave();
+}
+
+}  // namespace two_players_test
