@@ -14,6 +14,7 @@
 
 #include <boost/json.hpp>
 
+#include "../common/wild_floor.h"
 #include "net/server/sim_shard.h"
 #include "platform/runtime/executor.h"
 #include "sim/monsters/wild_spawns.h"
@@ -65,15 +66,8 @@ struct BusyShard {
       LayerMap layers{{"ground", benchFilled(1)}, {"obstacles", benchFilled(0)}};
       for (int64_t f = 0; f < kFloors; ++f) w->ensureFloorMap(200 + f, CachedFloorMap(kSide, kSide, layers), {}, &table);
       if (wildFloors) {
-        for (int64_t f = 0; f < kPlayerFloors; ++f) {
-          WildSpawnFloor floor;
-          floor.floorId = 200 + f;
-          floor.zones.width = floor.zones.height = kSide;
-          floor.zones.zones.assign(size_t(kSide * kSide), 0);
-          floor.roster = {5};
-          floor.monstersPerZone = kMonsters / kPlayerFloors;
-          w->wildSpawns.setFloor(std::move(floor));
-        }
+        for (int64_t f = 0; f < kPlayerFloors; ++f)
+          w->wildSpawns.setFloor(bench::openWildField(200 + f, kSide, {5}, kMonsters / kPlayerFloors));
         return w;
       }
       for (int64_t i = 0; i < kMonsters; ++i) {

@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 
+#include "../common/wild_floor.h"
 #include "imports/creature_balance.h"
 #include "sim/monsters/wild_spawns.h"
 #include "sim/world/headless_dungeon_state.h"
@@ -19,15 +20,7 @@ constexpr int64_t kSide = 160, kFloors = 20, kPlayers = 64, kPerFloor = 100;
 
 void BM_WildSpawnsStep(benchmark::State& state) {
   HeadlessDungeonState w;
-  for (int64_t f = 0; f < kFloors; ++f) {
-    WildSpawnFloor floor;
-    floor.floorId = 100 + f;
-    floor.zones.width = floor.zones.height = kSide;
-    floor.zones.zones.assign(size_t(kSide * kSide), 0);
-    floor.roster = {5};
-    floor.monstersPerZone = kPerFloor;
-    w.wildSpawns.setFloor(std::move(floor));
-  }
+  for (int64_t f = 0; f < kFloors; ++f) w.wildSpawns.setFloor(bench::openWildField(100 + f, kSide, {5}, kPerFloor));
   std::map<int64_t, TileXY> watched;
   for (int64_t p = 0; p < kPlayers; ++p) {
     const int64_t floorId = 100 + p % kFloors;

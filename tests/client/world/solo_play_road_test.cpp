@@ -230,10 +230,13 @@ void playRoad(bool farRoad) {
       ASSERT_TRUE(a.until([&] { return !a.shown("transfer-panel"); }, 40));
       // The cellars' spiders and the Rat Warrens bite the young hunter on
       // its way: below two thirds of its health it casts its heal (the first
-      // bar slot) as it walks, as a player would.
+      // bar slot) as it walks, and a monster that stands in its way (within
+      // two tiles, nothing targeted) it shoots with Space, as a player would.
       int sinceHeal = 100;
       auto healing = [&] {
         if (++sinceHeal > 50 && a.hero().hitPoints * 3 < a.hero().maxHitPoints * 2) a.press('1'), sinceHeal = 0;
+        if (!a.hero().target())
+          if (Monster* m = a.nearestMonster(); m && a.tilesTo(*m) <= 2) a.press(engine::ui::keys::space.keyval);
         return false;
       };
       ASSERT_TRUE(a.walkTo({158, 136}, 0, 3000, healing)) << "at " << a.tile().x << "," << a.tile().y;
