@@ -10,6 +10,7 @@
 #include "save/sqlite_account_stash_store.h"
 #include "save/sqlite_file_merge.h"
 #include "save/sqlite_sheet_store.h"
+#include "save/sqlite_statement.h"
 
 namespace vorthune {
 
@@ -20,38 +21,13 @@ MarketplaceStoreException marketDiskError(sqlite3* db, const std::string& what) 
   return MarketplaceStoreException(what + ": " + (db ? sqlite3_errmsg(db) : "out of memory"), 500);
 }
 
-class MarketStatement {
- public:
-  MarketStatement(sqlite3* db, const char* sql) : _db(db) {
-    if (sqlite3_prepare_v2(db, sql, -1, &_s, nullptr) != SQLITE_OK) throw marketDiskError(db, "marketplace store failed");
-  }
-  ~MarketStatement() { sqlite3_finalize(_s); }
-  MarketStatement(const MarketStatement&) = delete;
-  MarketStatement& operator=(const MarketStatement&) = delete;
-  void bind(int index, const std::string& text) {
-    sqlite3_bind_text(_s, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-  }
-  void bind(int index, int64_t value) { sqlite3_bind_int64(_s, index, value); }
-  bool row() {
-    const int rc = sqlite3_step(_s);
-    if (rc == SQLITE_ROW) return true;
-    if (rc == SQLITE_DONE) return false;
-    throw marketDiskError(_db, "marketplace store failed");
-  }
-  void run() {
-    (void)row();
-    sqlite3_reset(_s);
-    sqlite3_clear_bindings(_s);
-  }
-  std::string text(int column) const {
-    const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(_s, column));
-    return t ? std::string(t, static_cast<size_t>(sqlite3_column_bytes(_s, column))) : std::string();
-  }
-  int64_t integer(int column) const { return sqlite3_column_int64(_s, column); }
+struct MarketRefusal {
+  MarketplaceStoreException operator()(sqlite3* db) const { return marketDiskError(db, "marketplace store failed"); }
+};
 
- private:
-  sqlite3* _db;
-  sqlite3_stmt* _s = nullptr;
+class MarketStatement : public SqliteStatement<MarketRefusal> {
+ public:
+  MarketStatement(sqlite3* db, const char* sql) : SqliteStatement(db, sql, MarketRefusal{}) {}
 };
 
 boost::json::object storedMarketObject(const std::string& text, const std::string& what) {

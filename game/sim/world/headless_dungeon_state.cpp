@@ -20,7 +20,7 @@ bool containsValue(const std::vector<T>& v, const T& x) {
 }  // namespace
 
 HeadlessDungeonState::HeadlessDungeonState(Options options)
-    : friendTeleportRequests(options.utcClock),
+    : WorldTeleportPart(options.utcClock),
       random(options.randomSeed ? *options.randomSeed : Rng::unseeded().nextU64()),
       combatRandom(options.combatRandomSeed ? *options.combatRandomSeed : Rng::unseeded().nextU64()),
       _collision(options.collision ? std::move(options.collision) : std::make_shared<FloorCollisionStore>()),

@@ -40,6 +40,7 @@
 #include "sim/world/world_loot_part.h"
 #include "sim/world/world_monster_part.h"
 #include "sim/world/world_spell_overlay_part.h"
+#include "sim/world/world_teleport_part.h"
 #include "sim/world/headless_rule_ports.h"
 #include "sim/npcs/npc_snapshot.h"
 #include "sim/protocol/intent_items.h"
@@ -87,7 +88,8 @@ class HeadlessDungeonState : public WorldMonsterPart,
                              public WorldLootPart,
                              public WorldCombatPart,
                              public WorldHuntPart,
-                             public WorldSpellOverlayPart {
+                             public WorldSpellOverlayPart,
+                             public WorldTeleportPart {
  public:
   static constexpr int64_t kFirstEntityId = 1000;
   static constexpr double kInterestRadiusSquared = 589824;  // 48 tiles of 16 units
@@ -365,22 +367,11 @@ class HeadlessDungeonState : public WorldMonsterPart,
   SimEvents applyRespondFriendTeleport(const RespondFriendTeleportIntent& intent);
   SimEvents applySailShip(const SailShipIntent& intent);
   bool actorMayVisitGuildIsle(const HeadlessActor& actor) const { return actor.admin; }
-  struct FriendTeleportPlan {
-    std::optional<std::string> targetActorId;
-    std::string friendName;
-    std::optional<TeleportStoneLanding> landing;
-    std::optional<std::string> reason;
-  };
   FriendTeleportPlan planFriendTeleport(const HeadlessActor& actor, const std::string& friendId,
                                         const std::string& friendName);
   FriendTeleportPlan planTeleportToPlayer(const HeadlessActor& actor, const HeadlessActor& target,
                                           const std::string& name);
   SimEvents teleportNextTo(HeadlessActor& actor, const FriendTeleportPlan& plan);
-  // Ports the host installs: party members (the actor included) and a
-  // friend's presence on the server.
-  std::function<std::vector<std::string>(const std::string& actorId)> partyMembersOf;
-  std::function<FriendPresence(const std::string& actorId, const std::string& friendId)> friendPresenceFor;
-  FriendTeleportRequests friendTeleportRequests;
   // The world's UTC clock in milliseconds (the `utcClock` option, else the system's).
   int64_t utcNowMs() const;
 

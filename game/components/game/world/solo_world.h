@@ -72,6 +72,7 @@ class GameMap;
 class WorldManager;
 class CreatureManager;
 struct BridgeOverride;
+struct NpcTalkWalker;
 class MapObstaclesLayer;
 class MapOverlayLayer;
 class LowerFloorGhostLayer;
@@ -401,6 +402,11 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   // The floor's monster spawn nodes, clamped to it, for the critters' lairs.
   std::vector<AmbientSpawnNode> critterNodesOf(const DungeonFloor& floor) const;
   // ---- screen feedback (solo_world_screen.cpp)
+  // The light, fog, daylight, wildlife and glyph layers, in draw order, and
+  // the lanterns' gutters on the overlay (solo_world_ambience.cpp).
+  engine::Future<void> buildAmbientLayers(MyWorld& world);
+  // The hero's walk into an NPC's talk range (solo_world_npcs.cpp).
+  NpcTalkWalker heroTalkWalker();
   void buildScreenFx(MyWorld& world);
   void applyScreenGrade(int64_t floorId, const GroundGlare& glare);
   void dropScreenFx();

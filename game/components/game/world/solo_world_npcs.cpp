@@ -42,6 +42,17 @@
 
 namespace vorthune {
 
+// The hero walks into an NPC's talk range the one way, whether the NPC
+// stands as its own figure or speaks through a creature.
+NpcTalkWalker SoloWorld::heroTalkWalker() {
+  NpcTalkWalker walker;
+  if (Character* hero = _hero.get()) {
+    walker.actionQueue = &hero->functionQueue;
+    walker.clickMoveTo = [hero](GridPosition tile) { return hero->clickMoveTo(tile); };
+  }
+  return walker;
+}
+
 namespace {
 
 // What the bridge holds of a mounted proxy: snapshots reach the proxy only
@@ -140,9 +151,7 @@ void SoloWorld::mountCityNpcs(const std::vector<CityNpcEntry>& npcs) {
     auto proxy = std::make_shared<NpcPresentationProxy>(npc->approach.x, npc->approach.y, npc->name, npc->id,
                                                         _creatures.get(), npc->spriteId, npc->tint,
                                                         _worldManager.get(), npc->spawn.x, npc->spawn.y);
-    Character* hero = _hero.get();
-    proxy->walker.actionQueue = &hero->functionQueue;
-    proxy->walker.clickMoveTo = [hero](GridPosition tile) { return hero->clickMoveTo(tile); };
+    proxy->walker = heroTalkWalker();
     _creatures->addCreature(proxy);
     if (_bridge)
       _bridge->registerNpcProxy(
