@@ -56,6 +56,7 @@
 //   arena [start]           with "start", ask for a match as the Arena
 //                           Master's "Enter the Arena" does; then wait on
 //                           the arena floor for a mirror bot's figure
+//   start-over              press the death screen's "Start over"
 //   leave                   log out through the session and end
 // Lines written:
 //   welcome actor=<id> tile=<x>,<y> floor=<n>
@@ -107,6 +108,7 @@
 //   arena bot=<actor id>    the match runs: a mirror bot's figure stands here
 //   arrows=<n>              the arrows in the hero's quiver changed
 //   arena card shown        the match's result card came up
+//   death shown=<0|1>        the death screen came up (1) or went (0)
 //   at floor=<n> tile=<x>,<y>  where the hero stands still, each time it changes
 //   shot path=<png>
 //   left
@@ -154,6 +156,7 @@
 #include "components/ui/controls/action_bar_state.h"
 #include "components/ui/ingame/game_controls_mount.h"
 #include "components/ui/ingame/arena_panel.h"
+#include "components/ui/ingame/death_overlay.h"
 #include "components/ui/ingame/ingame_overlays.h"
 #include "components/ui/ingame/top_overlay.h"
 #include "assets/game_fonts.h"
@@ -503,6 +506,13 @@ class Player {
       std::string what;
       in >> what;
       arena(what == "start");
+    } else if (verb == "start-over") {
+      if (!playerDeath().dead()) fail("no death screen to start over from");
+      // What the screen's button calls.
+      if (!deathOverlayRespawn()) fail("the death screen's Start over does nothing");
+      deathOverlayRespawn()();
+      frames(2);
+      say("started over");
     } else if (verb == "leave") {
       leave();
     } else if (!verb.empty()) {
@@ -858,6 +868,9 @@ class Player {
     const bool card = arenaVictoryState().reward.has_value();
     if (card && !_arenaCard) say("arena card shown");
     _arenaCard = card;
+    const bool dead = playerDeath().dead();
+    if (dead != _deathShown) say(std::string("death shown=") + (dead ? "1" : "0"));
+    _deathShown = dead;
     const std::string at = "at floor=" + std::to_string(_session->solo->floorId()) + " tile=" + tileText(hero().position);
     if (at != _at && !hero().moving() && hero().moveQueue.isEmpty()) say(_at = at);
   }
@@ -940,6 +953,7 @@ class Player {
   int64_t _arrows = -1;
   std::string _at;
   bool _arenaCard = false;
+  bool _deathShown = false;
   int64_t _xp = -1;
   std::map<std::string, std::string> _shown;
   std::string _vitals, _mana;

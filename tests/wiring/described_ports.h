@@ -12,6 +12,7 @@
 #include "components/game/sfx/cave/cave_fog_describe.h"
 #include "components/game/sfx/cave/cave_light_describe.h"
 #include "components/game/sfx/daylight/daylight_layers_describe.h"
+#include "components/game/spells/spell_ui_describe.h"
 #include "components/game/sim/game_world_sim_bridge_describe.h"
 #include "components/game/world/floor_sim_describe.h"
 #include "components/game/world/travel_fixtures_describe.h"

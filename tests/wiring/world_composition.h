@@ -120,6 +120,7 @@ class WorldComposition {
     w.add(*world.creatureManager(), "CreatureManager");
     w.add(world.fixtures()->ports(), "TravelFixtures::Ports");
     w.add(world.floorSim()->ports(), "ClientFloorSim::Ports");
+    if (world.spells()) w.add(world.spells()->ui, "SpellUi");
     w.addOverrides(SoloWorld::bridgeOverrides());
     // The lighting layers keep their ports to themselves; each shows them.
     if (world.enhancedLighting()) w.add(world.enhancedLighting()->ports(), "EnhancedLightingPorts");

@@ -81,4 +81,56 @@ TEST_F(TwoPlayersTest, ACastWithoutManaShowsItsRefusalAndAPotionFillsTheHeroUp) 
   EXPECT_EQ(a.wait(), 0) << playerLog("a");
 }
 
+// A hero who falls online starts over as the death screen offers: the
+// world server revives it at home on the heights, the hero stands there
+// with full hit points, and the other player sees it stand up. The client
+// only asks; it neither moves nor revives the hero itself.
+TEST_F(TwoPlayersTest, AFallenHeroStartsOverAtHomeAndTheOtherSeesItStandUp) {
+  {
+    // B seasoned and armed (a bow and its arrows), so that A, a new hero,
+    // falls in a few shots.
+    vorthune::SqliteSheetFile sheets((dir / "sheets.sqlite").string());
+    sheets.put("acc-b", "chr-b",
+               boost::json::object{{"sheetRevision", 1}, {"name", "Bertrand"}, {"floorId", 101}, {"gridX", 101},
+                                   {"gridY", 108}, {"experience", vorthune::CharacterProgress::experienceForLevel(30)},
+                                   {"equipment", boost::json::object{
+                                                     {"1", boost::json::object{{"itemClassId", 435}}},
+                                                     {"6", boost::json::object{{"itemClassId", 436}, {"count", 200}}}}}});
+  }
+  const auto [actorA, actorB] = bothIn();
+  ASSERT_FALSE(actorA.empty());
+  ASSERT_NO_FATAL_FAILURE(pvpOnForBoth(actorA, actorB));
+  ASSERT_NO_FATAL_FAILURE(bothOutOfSanctuary());
+  // A strikes first and so may be struck.
+  a.send("strike " + actorB + " 3");
+  ASSERT_TRUE(a.until("^struck actor=" + actorB, std::chrono::seconds(60))) << a.transcript() << playerLog("a");
+
+  const std::string struckLine = "^struck actor=" + actorA + " hp=(\\d+)/(\\d+)";
+  bool fell = false;
+  for (int blow = 0; blow < 100 && !fell; ++blow) {
+    b.send("strike " + actorA);
+    auto struck = b.until(struckLine, std::chrono::seconds(150));
+    ASSERT_TRUE(struck) << b.transcript() << playerLog("b") << serverLog();
+    fell = (*struck)[1] == "0";
+  }
+  ASSERT_TRUE(fell) << "A never fell\n" << b.transcript();
+  ASSERT_TRUE(a.until("^death shown=1$", std::chrono::seconds(60))) << a.transcript() << playerLog("a");
+
+  a.send("start-over");
+  ASSERT_TRUE(a.until("^started over$")) << a.transcript() << playerLog("a");
+  const size_t pressed = a.seen.size();
+  ASSERT_TRUE(a.until("^death shown=0$", std::chrono::seconds(60))) << a.transcript() << playerLog("a") << serverLog();
+  ASSERT_TRUE(a.until("^at floor=101 tile=101,107$", std::chrono::seconds(60))) << a.transcript() << serverLog();
+  // The revival's hit points come in the frame it stands up, before or after its step home.
+  const std::regex hpLine(R"(^hp=(\d+)/(\d+)$)");
+  const bool healed = std::any_of(a.seen.begin() + long(pressed), a.seen.end(), [&](const std::string& l) {
+    std::smatch m;
+    return std::regex_match(l, m, hpLine) && m[1] == m[2];
+  });
+  EXPECT_TRUE(healed) << "A stood up without its hit points\n" << a.transcript();
+  auto up = b.until("^counterpart actor=" + actorA + " hp=([1-9]\\d*)/\\d+ dead=0$", std::chrono::seconds(60));
+  EXPECT_TRUE(up) << "B never saw A stand up\n" << b.transcript();
+  bothLeave();
+}
+
 }  // namespace two_players_test

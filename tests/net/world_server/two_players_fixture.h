@@ -219,6 +219,22 @@ class TwoPlayersTest : public ::testing::Test {
     if (!welcomeA || !welcomeB) return {};
     return {(*welcomeA)[1], (*welcomeB)[1]};
   }
+  // Each sees the other, with player-versus-player on for both.
+  void pvpOnForBoth(const std::string& actorA, const std::string& actorB) {
+    ASSERT_TRUE(b.until("^proxy actor=" + actorA)) << b.transcript() << playerLog("b") << serverLog();
+    ASSERT_TRUE(a.until("^proxy actor=" + actorB)) << a.transcript() << playerLog("a");
+    for (Child* c : {&a, &b}) {
+      c->send("pvp");
+      ASSERT_TRUE(c->until("^pvp on")) << c->transcript();
+    }
+  }
+  // Out of the start's sanctuary, each its own way: A to 104,107, B to 101,110.
+  void bothOutOfSanctuary() {
+    a.send("walk 1 0 3");
+    ASSERT_TRUE(a.until("^arrived tile=104,107")) << a.transcript() << playerLog("a");
+    b.send("walk 0 1 2");
+    ASSERT_TRUE(b.until("^arrived tile=101,110")) << b.transcript() << playerLog("b");
+  }
   void bothLeave() {
     for (Child* c : {&a, &b}) {
       c->send("leave");

@@ -171,12 +171,7 @@ TEST_F(TwoPlayersTest, BothSeeTheSameHitsOnOneMonsterAndItsFall) {
 TEST_F(TwoPlayersTest, WithPvpOnBsCastReachesAAndBsHitLowersAsHitPoints) {
   const auto [actorA, actorB] = bothIn();
   ASSERT_FALSE(actorA.empty());
-  ASSERT_TRUE(b.until("^proxy actor=" + actorA)) << b.transcript() << playerLog("b") << serverLog();
-  ASSERT_TRUE(a.until("^proxy actor=" + actorB)) << a.transcript() << playerLog("a");
-  for (Child* c : {&a, &b}) {
-    c->send("pvp");
-    ASSERT_TRUE(c->until("^pvp on")) << c->transcript();
-  }
+  ASSERT_NO_FATAL_FAILURE(pvpOnForBoth(actorA, actorB));
 
   b.send("cast " + actorA);
   ASSERT_TRUE(b.until("^cast at=")) << b.transcript() << playerLog("b");
@@ -195,11 +190,7 @@ TEST_F(TwoPlayersTest, WithPvpOnBsCastReachesAAndBsHitLowersAsHitPoints) {
   const int fullHp = std::stoi(full[1]);
   EXPECT_EQ(full[1], full[2]);
 
-  // Out of the start's sanctuary, each its own way.
-  a.send("walk 1 0 3");
-  ASSERT_TRUE(a.until("^arrived tile=104,107")) << a.transcript() << playerLog("a");
-  b.send("walk 0 1 2");
-  ASSERT_TRUE(b.until("^arrived tile=101,110")) << b.transcript() << playerLog("b");
+  ASSERT_NO_FATAL_FAILURE(bothOutOfSanctuary());
   a.send("strike " + actorB + " 3");
   auto shielded = a.until("^struck actor=" + actorB + " hp=(\\d+)/(\\d+)", std::chrono::seconds(60));
   ASSERT_TRUE(shielded) << a.transcript() << playerLog("a");

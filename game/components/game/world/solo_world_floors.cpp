@@ -143,13 +143,15 @@ void SoloWorld::wireFixtures() {
     co_await enterDungeonInstance(classId);
   };
   f.instanceOwnsFloor = [](int64_t id) { return DungeonInstanceService::ownsFloor(id); };
-  f.simConnected = [] { return false; };
+  // Online the world server owns stairs to floors this client cannot name
+  // and moves and revives a fallen hero itself.
+  f.simConnected = [] { return simSession().isConnected(); };
   f.simInputBlocked = [this] { return _worldManager && _worldManager->inputBlocked(); };
   f.runtime = _runtime.get();
   // The stones the world says the hero found: the pads light by them.
   f.discoveredStones = [this] { return _hero ? _hero->discoveredTeleportStoneIds : std::vector<std::string>{}; };
   f.submitIntentActorId = [] { return std::string("local"); };
-  f.sessionActorId = [] { return std::optional<std::string>(); };
+  f.sessionActorId = [] { return simSession().actorId; };
   f.publishSimTravel = [this](int64_t id, int64_t x, int64_t y) { publishSimTravel(id, x, y); };
   f.banner = [this](const std::string& text) { showBanner(text); };
   f.logLine = [this](const std::string& line) { logLine(line); };

@@ -338,6 +338,8 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
   _spells->ui.showBanner = _hero->ports.banner;
   // A spell that is ready again pings, as the bar's own cues sound.
   _spells->ui.playUiSound = [](const std::string& cue) { GameSfx::ui(cue); };
+  // Why the simulation refused a cast, for whoever reads the game's log.
+  _spells->ui.debugPrint = [this](const std::string& line) { logLine(line); };
   _hero->ports.spells = _spells.get();
   // Stalk's and night dash's cooldowns run from the moment the stealth ends.
   _hero->onStealthEnded = [s = _spells.get()](int64_t spellId) { Spells::startCooldownAfterStealthEnded(*s, spellId); };
