@@ -98,6 +98,17 @@ endfunction()
 # four fifths of their compile time generating code; they wait on sockets, so
 # the sanitized test build compiles them at -O0, which halves their cost. The
 # shared precompiled header is built at -O1 and cannot serve them.
+# vorthune_hot_pixels(<sources...>): the pixel kernels every drawn frame runs
+# (fills, blits, tints, the bloom and colour matrices) are most of each frame
+# the real-window roads draw; at -O2 a sanitized frame takes a quarter less
+# time than at the build's -O1 (-O3 gains nothing more). They keep both
+# sanitizers.
+function(vorthune_hot_pixels)
+  if(VORTHUNE_SANITIZE AND NOT VORTHUNE_FUZZ)
+    set_source_files_properties(${ARGN} PROPERTIES COMPILE_OPTIONS -O2 SKIP_PRECOMPILE_HEADERS ON)
+  endif()
+endfunction()
+
 function(vorthune_light_codegen)
   if(VORTHUNE_SANITIZE AND NOT VORTHUNE_FUZZ)
     set_source_files_properties(${ARGN} PROPERTIES COMPILE_OPTIONS -O0 SKIP_PRECOMPILE_HEADERS ON)
