@@ -97,6 +97,9 @@ int questShots(Driver& d) {
   // A level-40 archer at full health and mana: the rats of the hunt below
   // cannot wear it down, as they did a level-1 hunter.
   ::setenv("VORTHUNE_DEBUG_HERO", "40::archer", 1);
+  // Its steps read the world's answers; the colour grade and bloom are off
+  // as in the roads of legs (solo_road_stops.cpp).
+  setRoadPreference("ui_lighting_color_grade_v1", false);
   d.start("quests");
   ::unsetenv("VORTHUNE_DEBUG_HERO");
   newHero(d, "eowyn", false);

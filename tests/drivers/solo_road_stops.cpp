@@ -344,6 +344,10 @@ int playRoad(Driver& d, const std::string& run, const std::string& hero,
   // The start and the new hero count as the first leg's.
   currentLeg = legsAfter.front();
   legsAfter.erase(legsAfter.begin());
+  // The legs check the world's answers, not its look: the colour grade and
+  // bloom (the solo and world roads keep them on) are off, and with them
+  // nearly half of each frame the sanitized program draws.
+  setRoadPreference("ui_lighting_color_grade_v1", false);
   for (const auto& [name, value] : debug) ::setenv(name, value.c_str(), 1);
   d.start(run);
   for (const auto& [name, value] : debug) ::unsetenv(name);
