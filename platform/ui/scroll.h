@@ -115,6 +115,9 @@ class Scrollbar : public StatefulView {
   double gutter = NAN;
   Color thumbColor = 0xFF9A7A3A;
   Color trackColor = 0x33000000;
+  // Set: as tall as the child (a shrink-wrapped list that stops at a
+  // height cap), instead of taking all the room it is given.
+  bool sizedByChild = false;
   std::unique_ptr<ViewStateBase> createState() const override;
 };
 

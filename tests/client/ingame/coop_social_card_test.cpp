@@ -10,7 +10,9 @@
 
 #include "client/shell/shell_test_support.h"
 #include "components/game/world/solo_play_page.h"
+#include "components/ui/ingame/chat_safety.h"
 #include "components/ui/ingame/chat_state.h"
+#include "components/ui/game_ui_text.h"
 #include "components/ui/ingame/coop_social_card.h"
 #include "components/game/spells/friend_heal_pin.h"
 #include "components/ui/social/party_hud.h"
@@ -21,6 +23,10 @@
 #include "components/ui/ingame/main_game_view.h"
 #include "components/ui/settings_sheet.h"
 #include "components/ui/social/friend_social_service.h"
+#include "components/ui/social/guild_state.h"
+#include "components/ui/social/social_tabs.h"
+#include "components/ui/shell_services.h"
+#include "net/client/sim_session.h"
 #include "components/ui/ingame/ingame_states.h"
 #include "ingame_test_support.h"
 #include "platform/store/preferences.h"
@@ -31,6 +37,11 @@ using engine::testing::Tester;
 namespace find = engine::testing::find;
 
 namespace {
+
+// A world server's session that is up.
+struct ConnectedSimSession : SimSession {
+  bool isConnected() const override { return true; }
+};
 
 struct CardHost {
   Tester t{engine::ui::Size{1280, 720}};
@@ -44,8 +55,10 @@ struct CardHost {
   bool signedIn = true;
   engine::ui::ChangeNotifier presence;
 
-  CardHost() {
+  // With `session`, the game screen plays on it (a world server's).
+  explicit CardHost(std::shared_ptr<SimSession> session = nullptr) {
     ingametest::resetInGameStates();
+    if (session) setSimSession(std::move(session));
     auto& p = coopSocialPorts();
     p.ownFriendCode = [] { return engine::Future<std::string>::value("K7QX"); };
     p.startPresence = [this](std::string code, std::string) {
@@ -461,4 +474,54 @@ TEST(CoopSocialCard, AnOnlineFriendsTeleportIconAsksTheWorld) {
   EXPECT_EQ(ask->friendName, "Bertrand");
   friendSocialService().social.onlineAccountIds.clear();
   socialIntentPorts() = {};
+}
+
+// The friends stay in view above the rest of the tab: each row has the
+// circle with its name's first letter ("?" for none), and the list grows
+// with its rows up to 40% of the tab, then keeps that height and scrolls
+// with its bar showing.
+TEST(CoopSocialCard, TheFriendsListShowsAvatarsAndStopsGrowingAtItsCap) {
+  EXPECT_EQ(friendAvatarLetter("bertrand"), "B");
+  EXPECT_EQ(friendAvatarLetter("  ann"), "A");
+  EXPECT_EQ(friendAvatarLetter(""), "?");
+  EXPECT_EQ(friendAvatarLetter("\u00e9lise"), "\u00e9") << "a letter beyond ASCII stays whole";
+  CardHost h;
+  FriendsRepository& repo = friendsRepository();
+  ASSERT_EQ(repo.addVerifiedFriend("bertrand", "ZZ11"), std::nullopt);
+  h.openCard();
+  const std::string first = repo.friends().front().id;
+  EXPECT_EQ(h.t.textOf(find::byKey("friend-avatar-" + first)), "B");
+  const double oneRow = h.t.rectOf(find::byKey("friends-list")).height();
+  EXPECT_GT(oneRow, 20);
+  EXPECT_FALSE(h.t.exists(find::byKey("scrollbar-thumb"))) << "one row needs no scrolling";
+
+  // Two rows: two rows' height and the gap between them.
+  ASSERT_EQ(repo.addVerifiedFriend("Friend ZZ12", "ZZ12"), std::nullopt);
+  h.t.pumpAndSettle();
+  EXPECT_NEAR(h.t.rectOf(find::byKey("friends-list")).height(), 2 * oneRow + 8, 1.0);
+
+  // Twenty rows: the cap, and a scrollbar.
+  for (int i = 0; i < 18; ++i) {
+    const std::string code = "Y" + std::string(1, char('A' + i)) + "22";
+    ASSERT_EQ(repo.addVerifiedFriend("Friend " + code, code), std::nullopt);
+  }
+  h.t.pumpAndSettle();
+  EXPECT_TRUE(h.t.exists(find::text("Friends (20)")));
+  const double capped = h.t.rectOf(find::byKey("friends-list")).height();
+  EXPECT_LT(capped, 20 * oneRow);
+  EXPECT_NEAR(capped, 400 * 0.4, 1.0);
+  EXPECT_TRUE(h.t.exists(find::byKey("scrollbar-thumb")));
+  // The rest of the tab still scrolls below the list: the add form is there.
+  EXPECT_TRUE(h.t.exists(find::byKey("social-add-friend")));
+  EXPECT_GE(h.t.rectOf(find::byKey("social-scroll")).top, h.t.rectOf(find::byKey("friends-list")).bottom);
+  auto dir = std::filesystem::path(VORTHUNE_BUILD_DIR) / "screenshots";
+  std::filesystem::create_directories(dir);
+  EXPECT_TRUE(h.t.screenshot((dir / "ingame_social_friends_capped.png").string()));
+  // The list scrolls inside its height to its last row.
+  const std::string last = repo.friends().back().id;
+  for (int i = 0; i < 12 && h.t.rectOf(find::byKey("friend-" + last)).bottom > h.t.rectOf(find::byKey("friends-list")).bottom + 1; ++i) {
+    h.t.drag(find::byKey("friends-list"), {0, -120});
+    h.t.pumpAndSettle();
+  }
+  EXPECT_LE(h.t.rectOf(find::byKey("friend-" + last)).bottom, h.t.rectOf(find::byKey("friends-list")).bottom + 1);
 }
