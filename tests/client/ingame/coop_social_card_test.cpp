@@ -525,3 +525,71 @@ TEST(CoopSocialCard, TheFriendsListShowsAvatarsAndStopsGrowingAtItsCap) {
   }
   EXPECT_LE(h.t.rectOf(find::byKey("friend-" + last)).bottom, h.t.rectOf(find::byKey("friends-list")).bottom + 1);
 }
+
+// On an online world the guild tab asks an officer or member before leaving
+// ("Stay" keeps the guild, "Leave" sends the request), and lets the leader
+// of a guild of two leave at once: the server decides who leads next.
+TEST(CoopSocialCard, LeavingTheGuildAsksAMemberFirstAndTheLeaderNot) {
+  CardHost h(std::make_shared<ConnectedSimSession>());
+  // A server character in play: the card is in online mode.
+  serverPlaySession() = "chr-me";
+  std::vector<SimIntentPtr> sent;
+  socialIntentPorts().submit = [&](const SimIntentPtr& i) { sent.push_back(i); };
+  socialIntentPorts().localActorId = [] { return std::string("chr-me"); };
+  auto leaves = [&] {
+    size_t n = 0;
+    for (const SimIntentPtr& i : sent) n += intentAs<LeaveGuildIntent>(*i) != nullptr;
+    return n;
+  };
+  auto guildWith = [](GuildRole mine) {
+    GuildView v;
+    v.id = "g1";
+    v.name = "Alpha";
+    v.tag = "AB1";
+    v.memberSlots = 10;
+    for (auto [id, role] : {std::pair{"me", mine}, std::pair{"ann", mine == GuildRole::leader ? GuildRole::member
+                                                                                              : GuildRole::leader}}) {
+      GuildMemberView m;
+      m.characterId = id;
+      m.name = id;
+      m.role = role;
+      v.members.push_back(m);
+    }
+    guildState().guild = v;
+    guildState().notifyListeners();
+  };
+  guildWith(GuildRole::member);
+  h.openCard();
+  h.t.tap(find::byKey("social-tab-guild"));
+  h.t.pumpAndSettle();
+  EXPECT_TRUE(h.t.exists(find::text("Guild - MMO")));
+  h.tapKey("guild-leave");
+  h.t.pumpAndSettle();
+  ASSERT_TRUE(h.t.exists(find::byKey("guild-leave-dialog")));
+  EXPECT_EQ(h.t.textOf(find::byKey("guild-leave-title")), "Leave Alpha?");
+  EXPECT_TRUE(h.t.exists(find::text("You lose your guild tag and guild chat. Rejoining needs a new invite.")));
+  auto dir = std::filesystem::path(VORTHUNE_BUILD_DIR) / "screenshots";
+  std::filesystem::create_directories(dir);
+  EXPECT_TRUE(h.t.screenshot((dir / "ingame_social_guild_leave.png").string()));
+  h.t.tap(find::byKey("guild-leave-stay"));
+  h.t.pumpAndSettle();
+  EXPECT_FALSE(h.t.exists(find::byKey("guild-leave-dialog")));
+  EXPECT_EQ(leaves(), 0u);
+
+  h.tapKey("guild-leave");
+  h.t.pumpAndSettle();
+  h.t.tap(find::byKey("guild-leave-confirm"));
+  h.t.pumpAndSettle();
+  EXPECT_FALSE(h.t.exists(find::byKey("guild-leave-dialog")));
+  EXPECT_EQ(leaves(), 1u);
+
+  guildWith(GuildRole::leader);
+  h.t.pumpAndSettle();
+  h.tapKey("guild-leave");
+  h.t.pumpAndSettle();
+  EXPECT_FALSE(h.t.exists(find::byKey("guild-leave-dialog")));
+  EXPECT_EQ(leaves(), 2u);
+  guildState().reset();
+  socialIntentPorts() = {};
+  serverPlaySession().reset();
+}

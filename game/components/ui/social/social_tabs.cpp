@@ -26,6 +26,7 @@
 #include "platform/ui/layout.h"
 #include "platform/runtime/executor.h"
 #include "platform/ui/painting.h"
+#include "platform/ui/navigator.h"
 #include "platform/ui/notifier.h"
 #include "platform/ui/scroll.h"
 #include "platform/ui/text.h"
@@ -478,7 +479,16 @@ class GuildTabState : public ViewState<GuildTabView> {
                        {MainAxisAlignment::start, CrossAxisAlignment::end}));
     rows.push_back(sizedBox(0, 8));
     std::vector<V> actions;
-    if (m.showLeave) actions.push_back(tabButton("guild-leave", L10n::render("Leave guild"), [] { guildState().leave(); }));
+    if (m.showLeave) {
+      // The leader's leave is the server's to refuse or hand over; anyone
+      // else is asked first, since only a new invite brings them back.
+      const bool leader = guildState().myRole() == GuildRole::leader;
+      const std::string name = guildState().guild ? guildState().guild->name : std::string();
+      actions.push_back(tabButton("guild-leave", L10n::render("Leave guild"), [this, leader, name] {
+        if (leader) return guildState().leave();
+        askToLeave(name);
+      }));
+    }
     if (m.showDisband) {
       if (!actions.empty()) actions.push_back(sizedBox(6, 0));
       actions.push_back(tabButton("guild-disband",
@@ -489,6 +499,34 @@ class GuildTabState : public ViewState<GuildTabView> {
                                }));
     }
     rows.push_back(row(std::move(actions)));
+  }
+
+  void askToLeave(const std::string& guildName) {
+    std::function<V(BuildContext&)> build = [guildName](BuildContext& c) -> V {
+      auto answer = [&c](bool leave) { return GameSfx::withClick([&c, leave] { popRoute(c, leave); }); };
+      BoxDecoration d;
+      d.color = Color(0xF2161210);
+      d.border = BorderSide{kTabGold, 1};
+      d.borderRadius = 10;
+      ContainerOptions box;
+      box.padding = EdgeInsets::all(20);
+      box.decoration = d;
+      return keyed("guild-leave-dialog",
+                   maxWidth(420, container(box, tabColumn({
+                       tabLine("guild-leave-title", tabFilled(L10n::render("Leave {guild}?"), "guild", guildName),
+                               kTabGold, 18, 700),
+                       sizedBox(0, 10),
+                       tabLine("", L10n::render("You lose your guild tag and guild chat. Rejoining needs a new invite.")),
+                       sizedBox(0, 16),
+                       row({keyed("guild-leave-stay", textButton(L10n::render("Stay"), answer(false))), sizedBox(8, 0),
+                            keyed("guild-leave-confirm", filledButton(L10n::render("Leave"), answer(true)))},
+                           {MainAxisAlignment::end, CrossAxisAlignment::center}),
+                   }))));
+    };
+    // The answer reaches the server only while the tab is still open.
+    showDialogFor<bool>(context(), std::move(build)).then([alive = mountedFlag()](const std::optional<bool>& leave) {
+      if (leave.value_or(false) && *alive) guildState().leave();
+    });
   }
 
   static V memberRow(const GuildMemberRowModel& r) {
