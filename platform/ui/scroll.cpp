@@ -242,7 +242,7 @@ class LazyListState : public ViewState<LazyList> {
       }
       return make<ViewportView>(sizedBox(NAN, total, stack(rows)), Axis::vertical, c, false);
     });
-    return draggable(body, Axis::vertical, c);
+    return view().dragScrolls ? draggable(body, Axis::vertical, c) : body;
   }
 
  private:

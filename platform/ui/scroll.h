@@ -101,6 +101,9 @@ class LazyList : public StatefulView {
   std::vector<double> itemExtents;
   std::function<V(BuildContext&, int)> itemBuilder;
   ScrollController* controller;
+  // False: a drag leaves the list where it is (a drag over its rows selects
+  // their text); the wheel and a scrollbar still scroll it.
+  bool dragScrolls = true;
   std::unique_ptr<ViewStateBase> createState() const override;
 };
 

@@ -593,3 +593,98 @@ TEST(CoopSocialCard, LeavingTheGuildAsksAMemberFirstAndTheLeaderNot) {
   socialIntentPorts() = {};
   serverPlaySession().reset();
 }
+
+// With the mouse the chat's words can be selected: a drag from one line into
+// the next selects through both, Ctrl+C copies them, a press clears them.
+// The secondary button's menu copies or selects everything, and on another
+// player's line offers Report and Block for that player; a system line
+// offers neither.
+TEST(ChatInTheGameScreen, ADragSelectsAcrossLinesAndTheMenuCopiesOrReports) {
+  CardHost h;
+  std::vector<std::string> reports;
+  ChatSafetyPorts& safety = chatSafetyPorts();
+  safety.signedIn = [] { return true; };
+  safety.termsAccepted = [] { return true; };
+  safety.report = [&](std::string channel, std::string name, std::string text) {
+    reports.push_back(channel + "|" + name + "|" + text);
+    return engine::Future<void>::value();
+  };
+  chatState().clearLog();
+  chatState().setViewTab(ChatViewTab::defaultView);
+  for (auto [who, words] : {std::pair{"Ann", "hello there"}, std::pair{"Bo", "meet me at the stone"}}) {
+    ChatEvent e;
+    e.actorId = std::string("chr-") + who;
+    e.fromName = who;
+    e.channel = "say";
+    e.text = words;
+    chatState().applySimChat(e);
+  }
+  chatState().focusInput();
+  h.t.pumpAndSettle();
+  const std::string first = "Ann says: hello there", second = "Bo says: meet me at the stone";
+  ASSERT_TRUE(h.t.exists(find::text(first)));
+  const auto top = h.t.rectOf(find::text(first)), next = h.t.rectOf(find::text(second));
+
+  h.t.dragFrom({top.left + 0.5, (top.top + top.bottom) / 2},
+               {next.left + next.width() / 2 - top.left, (next.top + next.bottom) / 2 - (top.top + top.bottom) / 2});
+  h.t.sendKey(engine::ui::keys::controlLeft.keyval, engine::KeyPhase::Down);
+  h.t.pressKey('c', "c");
+  h.t.sendKey(engine::ui::keys::controlLeft.keyval, engine::KeyPhase::Up);
+  const std::string copied = GameClipboard::lastCopied();
+  ASSERT_EQ(copied.rfind(first + "\nBo says: ", 0), 0u) << copied;
+  const std::string part = copied.substr(first.size() + 1);
+  EXPECT_LT(part.size(), second.size()) << "the drag ended halfway along the second line";
+  EXPECT_EQ(second.rfind(part, 0), 0u) << part;
+  // The list stayed where it was under the drag, and the input kept its text.
+  auto dir = std::filesystem::path(VORTHUNE_BUILD_DIR) / "screenshots";
+  std::filesystem::create_directories(dir);
+  EXPECT_TRUE(h.t.screenshot((dir / "ingame_chat_selection.png").string()));
+
+  // The menu of Bo's line: Copy copies the same again, Report reports Bo's words.
+  GameClipboard::copy("");
+  const engine::ui::Offset onBo{next.left + 10, (next.top + next.bottom) / 2};
+  h.t.pointerDown(onBo, 1, 2);
+  h.t.pointerUp(onBo);
+  h.t.pumpAndSettle();
+  ASSERT_TRUE(h.t.exists(find::byKey("selection-copy")));
+  EXPECT_TRUE(h.t.exists(find::text("Report Bo")));
+  EXPECT_TRUE(h.t.exists(find::text("Block Bo")));
+  EXPECT_TRUE(h.t.screenshot((dir / "ingame_chat_selection_menu.png").string()));
+  h.t.tap(find::byKey("selection-copy"));
+  h.t.pumpAndSettle();
+  EXPECT_EQ(GameClipboard::lastCopied(), copied);
+  h.t.pointerDown(onBo, 1, 2);
+  h.t.pointerUp(onBo);
+  h.t.pumpAndSettle();
+  h.t.tap(find::byKey("chat-report"));
+  h.t.pumpAndSettle();
+  EXPECT_EQ(reports, (std::vector<std::string>{"say|Bo|meet me at the stone"}));
+  EXPECT_EQ(chatState().messages().back().text, "Report sent.");
+
+  // A system line's menu has no one to report; "Select all" takes every line.
+  chatState().addAnswer("The tide turns.");
+  h.t.pumpAndSettle();
+  const auto sys = h.t.rectOf(find::text("The tide turns."));
+  const engine::ui::Offset onSystem{sys.left + 5, (sys.top + sys.bottom) / 2};
+  h.t.pointerDown(onSystem, 1, 2);
+  h.t.pointerUp(onSystem);
+  h.t.pumpAndSettle();
+  EXPECT_FALSE(h.t.exists(find::byKey("chat-report")));
+  h.t.tap(find::byKey("selection-select-all"));
+  h.t.pumpAndSettle();
+  h.t.sendKey(engine::ui::keys::controlLeft.keyval, engine::KeyPhase::Down);
+  h.t.pressKey('c', "c");
+  h.t.sendKey(engine::ui::keys::controlLeft.keyval, engine::KeyPhase::Up);
+  EXPECT_EQ(GameClipboard::lastCopied(), first + "\n" + second + "\nThe tide turns.");
+
+  // A press alone clears the selection: nothing more is copied.
+  GameClipboard::copy("");
+  h.t.tapAt({top.left + 5, (top.top + top.bottom) / 2});
+  h.t.sendKey(engine::ui::keys::controlLeft.keyval, engine::KeyPhase::Down);
+  h.t.pressKey('c', "c");
+  h.t.sendKey(engine::ui::keys::controlLeft.keyval, engine::KeyPhase::Up);
+  EXPECT_EQ(GameClipboard::lastCopied(), "");
+  chatState().clearLog();
+  chatState().close();
+  chatSafetyPorts() = {};
+}
