@@ -263,7 +263,9 @@ void BM_SocialPanelsFriendsFirstPaint(benchmark::State& state) {
   FriendsBench b;
   FriendSocialService* service = b.service.get();
   socialBenchFirstPaints(state, [service] {
-    return socialBenchScreen(socialBenchCard(friendsSection([](std::string) {}, true, false, service)), false);
+    return socialBenchScreen(socialBenchCard(ui::column(
+        {friendsSection([](std::string) {}, true, false, 400, service), friendRequestsSection(true, service)},
+        {ui::MainAxisAlignment::start, ui::CrossAxisAlignment::stretch, ui::MainAxisSize::min})), false);
   });
 }
 BENCHMARK(BM_SocialPanelsFriendsFirstPaint)->Unit(benchmark::kMillisecond);

@@ -242,7 +242,7 @@ class LazyListState : public ViewState<LazyList> {
       }
       return make<ViewportView>(sizedBox(NAN, total, stack(rows)), Axis::vertical, c, false);
     });
-    return draggable(body, Axis::vertical, c);
+    return view().dragScrolls ? draggable(body, Axis::vertical, c) : body;
   }
 
  private:
@@ -285,6 +285,12 @@ class ScrollbarState : public ViewState<Scrollbar> {
                                keyed("scrollbar-thumb", gestureDetector(decoratedBox(td), cb, HitBehavior::opaque)))});
     });
     const double gutter = std::isnan(view().gutter) ? thick + 2 : view().gutter;
+    if (view().sizedByChild) {
+      // The child sizes the stack; the bar runs along it.
+      return stack({padding(EdgeInsets::only(0, 0, gutter, 0), view().child),
+                    positioned({.top = 0, .right = 0, .bottom = 0, .width = thick}, bar)},
+                   {.alignment = Alignment::topLeft(), .fit = StackFit::loose});
+    }
     return stack({positioned({.left = 0, .top = 0, .right = gutter, .bottom = 0}, view().child),
                   positioned({.top = 0, .right = 0, .bottom = 0, .width = thick}, bar)},
                  {.fit = StackFit::expand});

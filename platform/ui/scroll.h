@@ -101,6 +101,9 @@ class LazyList : public StatefulView {
   std::vector<double> itemExtents;
   std::function<V(BuildContext&, int)> itemBuilder;
   ScrollController* controller;
+  // False: a drag leaves the list where it is (a drag over its rows selects
+  // their text); the wheel and a scrollbar still scroll it.
+  bool dragScrolls = true;
   std::unique_ptr<ViewStateBase> createState() const override;
 };
 
@@ -115,6 +118,9 @@ class Scrollbar : public StatefulView {
   double gutter = NAN;
   Color thumbColor = 0xFF9A7A3A;
   Color trackColor = 0x33000000;
+  // Set: as tall as the child (a shrink-wrapped list that stops at a
+  // height cap), instead of taking all the room it is given.
+  bool sizedByChild = false;
   std::unique_ptr<ViewStateBase> createState() const override;
 };
 

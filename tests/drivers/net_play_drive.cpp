@@ -47,6 +47,17 @@
 //   trade forge <item instance id>
 //                           send an offer of one of that item whatever the
 //                           bag holds, as a hostile client could
+//   friend add <actor id> <name>
+//                           ask that player to be friends, as the player
+//                           card's "Add to Friends" does
+//   friend accept           accept the first friend request waiting, as the
+//                           social card's "Accept" does
+//   teleport friend <name>  the social card's teleport icon of that online
+//                           friend (nothing when the card shows none)
+//   teleport forge <account id> <name>
+//                           ask to teleport to that account whatever the
+//                           friends list says, as a hostile client could
+//   teleport accept|decline answer the friend teleport prompt
 //   press <key>             press and let go of that key over the game (one
 //                           letter: "f" follows the nearest other player)
 //   spell <id>              cast that spell of the hero's as the action bar
@@ -96,6 +107,11 @@
 //   peer=<actor id|none> tile=<x>,<y>
 //                           (each time the followed player or, while one is
 //                           followed, the hero's tile changes)
+//   friends <name>:<0|1>,...  (each time the social card's friends or who
+//                           of them is online change; 1: online)
+//   friend request from=<name>  a friend request waits for an answer
+//   teleport asked from=<name>  a friend's teleport request waits for an answer
+//   teleport icon=none name=<name>  no online friend of that name to teleport to
 //   greeting <line>         the chat's first line of the world
 //   banner <text>           (each banner the game shows)
 //   trade open=<0|1> partner=<name> own=<gold>:<lines> theirs=<gold>:<lines> confirmed=<0|1> partnerConfirmed=<0|1>
@@ -160,7 +176,9 @@
 #include "components/ui/ingame/ingame_overlays.h"
 #include "components/ui/ingame/top_overlay.h"
 #include "assets/game_fonts.h"
+#include "components/ui/social/friend_social_service.h"
 #include "components/ui/social/party_states.h"
+#include "components/ui/social/social_tabs.h"
 #include "components/ui/social/player_trade.h"
 #include "components/ui/ingame/reconnect_screen.h"
 #include "components/ui/shell_services.h"
@@ -328,6 +346,8 @@ class Player {
         .clock = {},
     });
     setSimSession(session);
+    // The friend service takes the snapshots of the session it meets first.
+    (void)friendSocialService();
     auto origin = parsePublicGameOrigin(_origin);
     if (!origin) fail("not an origin: " + _origin);
     WebOrigins::setSelectedClusterOrigin(origin);
@@ -478,6 +498,47 @@ class Player {
       else if (what == "offer") t.toggleBagOffer(arg);
       else if (what == "forge") t.updateOffer(t.ownGold, {TradeOfferLine{.itemInstanceId = arg, .quantity = 1}});
       else fail("no such trade step: " + line);
+      frames(2);
+    } else if (verb == "friend") {
+      std::string what, arg;
+      in >> what >> arg;
+      FriendSocialService& service = friendSocialService();
+      if (what == "add") {
+        std::string name;
+        in >> name;
+        (void)service.sendToActorId(arg, name);
+      } else if (what == "accept") {
+        for (const FriendRequest& r : service.social.incoming)
+          if (r.status == FriendRequestStatus::pending) {
+            (void)service.acceptRequest(r);
+            break;
+          }
+      } else {
+        fail("no such friend step: " + line);
+      }
+      frames(2);
+    } else if (verb == "teleport") {
+      std::string what, arg, name;
+      in >> what >> arg;
+      if (what == "friend") {
+        // The icon stands on the card's row of a friend the server says is online.
+        bool asked = false;
+        for (const FriendRowModel& f : friendRows(friendsRepository().friends(), friendSocialService().social))
+          if (f.online && f.name == arg) {
+            FriendTeleportState::requestTeleportTo(f.id, f.name);
+            asked = true;
+          }
+        if (!asked) say("teleport icon=none name=" + arg);
+      } else if (what == "forge") {
+        in >> name;
+        FriendTeleportState::requestTeleportTo(arg, name);
+      } else if (what == "accept") {
+        friendTeleportState().accept();
+      } else if (what == "decline") {
+        friendTeleportState().decline();
+      } else {
+        fail("no such teleport step: " + line);
+      }
       frames(2);
     } else if (verb == "press") {
       std::string key;
@@ -843,6 +904,19 @@ class Player {
     const std::string banner = gameBannerState().message().value_or("");
     if (banner != _banner && !banner.empty()) say("banner " + banner);
     _banner = banner;
+    std::string friends;
+    for (const FriendRowModel& f : friendRows(friendsRepository().friends(), friendSocialService().social))
+      friends += (friends.empty() ? "" : ",") + f.name + ":" + (f.online ? "1" : "0");
+    if (friends != _friends) say("friends " + (friends.empty() ? std::string("none") : friends));
+    _friends = friends;
+    std::string asking;
+    for (const FriendRequest& r : friendSocialService().social.incoming)
+      if (r.status == FriendRequestStatus::pending) asking = r.fromDisplayName;
+    if (asking != _friendAsking && !asking.empty()) say("friend request from=" + asking);
+    _friendAsking = asking;
+    const std::string teleporting = friendTeleportState().pending() ? friendTeleportState().pending()->requesterName : "";
+    if (teleporting != _teleportAsking && !teleporting.empty()) say("teleport asked from=" + teleporting);
+    _teleportAsking = teleporting;
     const PlayerTradeState& t = playerTradeState();
     auto side = [](int64_t gold, const std::vector<TradeOfferLine>& lines) {
       std::string out = std::to_string(gold) + ":";
@@ -950,6 +1024,7 @@ class Player {
   size_t _chatSeen = 0;
   std::string _tabs, _invite, _members;
   std::string _banner, _trade, _tradeInvite, _bag;
+  std::string _friends = "-", _friendAsking, _teleportAsking;
   int64_t _arrows = -1;
   std::string _at;
   bool _arenaCard = false;

@@ -25,6 +25,7 @@
 #include "platform/runtime/future.h"
 #include "save/character_sheet_store.h"
 #include "save/social_snapshot.h"
+#include "sim/friend_teleport.h"
 #include "sim/protocol/inventory_entry.h"
 #include "sim/admin/admin_vyre_grant.h"
 #include "sim/server/account_auth.h"
@@ -125,8 +126,18 @@ class SimShard : public std::enable_shared_from_this<SimShard> {
   engine::Future<void> handleCheckpoint(SimConnectionPtr conn);
   engine::Future<void> handleLogout(SimConnectionPtr conn, bool pageClosing);
   engine::Future<void> handleSocialRequest(SimConnectionPtr conn, boost::json::object message);
-  // An account's social snapshot with who of its friends is online now.
-  boost::json::object socialJsonFor(SocialSnapshot snapshot) const;
+  // An account's social snapshot with who of its friends is online now, as
+  // sent to `conn`, which keeps that account's friends for its presence.
+  boost::json::object socialJsonFor(const SimConnectionPtr& conn, SocialSnapshot snapshot) const;
+  // Where a friend of the actor is: not friends unless on the list its
+  // connection was last sent, offline without a connection, in another
+  // world when connected elsewhere, else online with the friend's actor.
+  FriendPresence friendPresenceFor(const std::string& actorId, const std::string& friendAccountId) const;
+  // A joined player's own snapshot, then its friends' with it online.
+  void startSocialSnapshot(const SimConnectionPtr& conn);
+  // Each connected friend of `conn`'s account gets its snapshot again, so
+  // its online set follows this player coming or going.
+  void pushFriendPresence(const SimConnectionPtr& conn);
   // The server's friend store, or the shard's own in-memory one.
   SqliteSocialStore* socialStore();
   // The store's outcome of a friend request, back on this shard's thread.

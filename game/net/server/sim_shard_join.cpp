@@ -125,6 +125,14 @@ SimShard::SimShard(SimShardConfig config) : _config(std::move(config)), _simEpoc
                ? _config.dungeonFactory(neighbours)
                : std::make_unique<HeadlessDungeonState>(HeadlessDungeonState::Options{.neighbours = neighbours});
   _world->setWorldRates(_config.worldRates);
+  // On a world server a friend teleport asks the server's friend lists and
+  // connections. A co-op host keeps no account friendships (its players'
+  // friends are the relay's, by code): its world finds a friend by name.
+  if (_config.social) {
+    _world->friendPresenceFor = [this](const std::string& actorId, const std::string& friendId) {
+      return friendPresenceFor(actorId, friendId);
+    };
+  }
   _harness = std::make_unique<HeadlessWorldSimHarness>(*_world, _rules->families());
   // The same hit, heal, tick and death rules as a solo world: one rule set.
   _rules->installRuleHooks(*_world, _harness->combatPorts());
@@ -581,7 +589,8 @@ bool SimShard::handleHello(const SimConnectionPtr& conn, const bj::object& hello
   }
   const bool resuming = hasNumber(hello, "lastAckedBatchSeq") || hasNumber(hello, "lastAckedTick");
   sendSnapshotTo(conn, resuming ? "reconnect" : "login");
-  // The social snapshot joins with the social services.
+  // The player's friends, and to its friends that it came.
+  startSocialSnapshot(conn);
 
   actor = _world->actorState(conn->actorId);
   if (actor) {

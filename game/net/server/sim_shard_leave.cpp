@@ -155,6 +155,8 @@ engine::Future<CheckpointOutcome> SimShard::unregisterNow(SimConnectionPtr conn,
   WorldSimLog::info("player left shardId=" + _config.shardId + " clientId=" + std::to_string(conn->clientId) +
                     " accountId=" + conn->accountId + " characterId=" + characterId +
                     " name=" + vorthune::json::serialize(bj::value(conn->name)));
+  // Its friends' lists no longer show it online.
+  pushFriendPresence(conn);
   if (leaving.empty()) {
     if (removed || !_world->actorState(actorId)) deliverEvents({makeEvent(ActorLeftEvent{.actorId = actorId})});
   } else {

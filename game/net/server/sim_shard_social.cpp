@@ -5,6 +5,7 @@
 // only) and its outcome comes back as one message to the shard's executor,
 // so nothing of the shard is touched, kept or freed on the store's thread.
 #include <boost/json.hpp>
+#include <set>
 
 #include "core/world_sim_log.h"
 #include "net/server/sim_shard.h"
@@ -87,14 +88,103 @@ std::string SimShard::friendRequestId() {
   return engine::crypto::secureRandomHex(8);
 }
 
-bj::object SimShard::socialJsonFor(SocialSnapshot snapshot) const {
+bj::object SimShard::socialJsonFor(const SimConnectionPtr& conn, SocialSnapshot snapshot) const {
   // Who is online is asked now, never stored.
+  std::set<std::string> friends;
   for (const auto& fr : snapshot.friends) {
+    if (fr.accountId.empty()) continue;
+    friends.insert(fr.accountId);
     if (_config.connectionForAccount && _config.connectionForAccount(fr.accountId)) {
       snapshot.onlineAccountIds.insert(fr.accountId);
     }
   }
+  if (conn) conn->friendAccountIds = std::move(friends);
   return snapshot.toJson();
+}
+
+FriendPresence SimShard::friendPresenceFor(const std::string& actorId, const std::string& friendAccountId) const {
+  using Status = FriendPresence::Status;
+  SimConnectionPtr mine;
+  for (const auto& [id, c] : _connections) {
+    if (!actorId.empty() && c->actorId == actorId && c->live()) {
+      mine = c;
+      break;
+    }
+  }
+  // Only the friends the server itself sent this player count, never the
+  // client's word for who its friends are.
+  if (!mine || friendAccountId.empty() || !mine->friendAccountIds.count(friendAccountId)) return {Status::notFriends, {}};
+  const SimConnectionPtr other = _config.connectionForAccount ? _config.connectionForAccount(friendAccountId) : nullptr;
+  if (!other) return {Status::offline, {}};
+  if (other->shardId != _config.shardId || connectionFor(other->clientId) != other) return {Status::otherWorld, {}};
+  return {Status::online, other->actorId};
+}
+
+void SimShard::startSocialSnapshot(const SimConnectionPtr& conn) {
+  if (conn->accountId.empty()) return;
+  struct Loaded {
+    std::optional<SocialSnapshot> snapshot;
+    std::string error;
+  };
+  std::function<Loaded(SqliteSocialFile&)> job = [account = conn->accountId](SqliteSocialFile& f) {
+    try {
+      return Loaded{f.load(account), {}};
+    } catch (const std::exception& e) {
+      return Loaded{std::nullopt, e.what()};
+    }
+  };
+  auto loaded = socialStore()->run<Loaded>(std::move(job));
+  std::weak_ptr<SimShard> weak = weak_from_this();
+  loaded.onComplete([weak, conn, loaded] {
+    auto self = weak.lock();
+    if (!self) return;
+    const Loaded answer = loaded.hasError() ? Loaded{std::nullopt, "the social store stopped before it answered"}
+                                            : loaded.get();
+    if (!answer.snapshot) {
+      // The player simply gets no snapshot.
+      WorldSimLog::error("social snapshot failed actorId=" + conn->actorId, answer.error);
+      return;
+    }
+    if (!conn->live()) return;
+    self->safeSend(conn, bj::object{{"t", "sim_social"}, {"kind", "snapshot"},
+                                    {"social", self->socialJsonFor(conn, *answer.snapshot)}});
+    self->pushFriendPresence(conn);
+  });
+}
+
+void SimShard::pushFriendPresence(const SimConnectionPtr& conn) {
+  if (conn->friendAccountIds.empty() || !_config.connectionForAccount) return;
+  std::vector<std::string> online;
+  for (const std::string& account : conn->friendAccountIds) {
+    if (_config.connectionForAccount(account)) online.push_back(account);
+  }
+  if (online.empty()) return;
+  using Loaded = std::vector<std::pair<std::string, SocialSnapshot>>;
+  std::function<Loaded(SqliteSocialFile&)> job = [online, who = conn->actorId](SqliteSocialFile& f) {
+    Loaded out;
+    for (const std::string& account : online) {
+      try {
+        out.emplace_back(account, f.load(account));
+      } catch (const std::exception& e) {
+        // One friend's list that cannot be read keeps the others'.
+        WorldSimLog::error("friend presence push failed actorId=" + who, e.what());
+      }
+    }
+    return out;
+  };
+  auto loaded = socialStore()->run<Loaded>(std::move(job));
+  std::weak_ptr<SimShard> weak = weak_from_this();
+  loaded.onComplete([weak, loaded] {
+    auto self = weak.lock();
+    if (!self || loaded.hasError() || !self->_config.connectionForAccount) return;
+    for (const auto& [account, snapshot] : loaded.get()) {
+      SimConnectionPtr other = self->_config.connectionForAccount(account);
+      if (!other || !other->open) continue;
+      // A friend on another world of this server is told too.
+      self->safeSend(other, bj::object{{"t", "sim_social"}, {"kind", "push"},
+                                       {"social", self->socialJsonFor(other, snapshot)}});
+    }
+  });
 }
 
 SqliteSocialStore* SimShard::socialStore() {
@@ -183,11 +273,11 @@ void SimShard::answerSocialRequest(const SimConnectionPtr& conn, const std::stri
   }
   bj::object result{{"t", "sim_social"}, {"kind", "result"}, {"clientRequestId", clientRequestId}};
   if (!requestId.empty()) result["requestId"] = requestId;
-  result["social"] = socialJsonFor(outcome.mine);
+  result["social"] = socialJsonFor(conn, outcome.mine);
   safeSend(conn, result);
   if (outcome.otherAccountId.empty() || !_config.connectionForAccount) return;
   if (SimConnectionPtr other = _config.connectionForAccount(outcome.otherAccountId); other && other->open) {
-    safeSend(other, bj::object{{"t", "sim_social"}, {"kind", "push"}, {"social", socialJsonFor(outcome.other)}});
+    safeSend(other, bj::object{{"t", "sim_social"}, {"kind", "push"}, {"social", socialJsonFor(other, outcome.other)}});
   }
 }
 

@@ -10,6 +10,7 @@
 #include "components/ui/ingame/top_overlay.h"
 #include "ingame_test_support.h"
 #include "platform/testing/tester.h"
+#include "platform/ui/navigator.h"
 #include "platform/ui/layout.h"
 #include "platform/ui/scroll.h"
 #include "sim/protocol/event_social.h"
@@ -36,10 +37,13 @@ struct ChatPanelHost {
     chatState().clockMs = [this] { return clock; };
     chatState().ports.simActorId = [] { return std::optional<std::string>("chr-me"); };
     chatState().focusInput();
-    t.mount(ui::stack({ui::positioned({10, NAN, NAN, 10, NAN, NAN}, ui::builder([](ui::BuildContext& c) {
+    // Under a navigator, as in the game screen: a line's menu opens over it.
+    t.mount(ui::make<ui::Navigator>([](ui::BuildContext&) {
+      return ui::stack({ui::positioned({10, NAN, NAN, 10, NAN, NAN}, ui::builder([](ui::BuildContext& c) {
                          return chatPanel(c);
                        }))},
-                      {ui::Alignment::topLeft(), ui::StackFit::expand}));
+                       {ui::Alignment::topLeft(), ui::StackFit::expand});
+    }));
     settle();
   }
   ~ChatPanelHost() {
@@ -214,16 +218,16 @@ TEST(ChatPanel, ARightClickOnAnotherPlayersLineOpensItsMenuInTheList) {
   h.settle();
   const auto r = h.t.rectOf(find::text("Ann says: buy gold"));
   h.t.tapAt({r.left + 5, r.top + r.height() / 2}, 2);
-  h.t.pump();
-  ASSERT_TRUE(chatContextLine().line().has_value()) << "the line under the click";
+  h.t.pumpAndSettle();
   EXPECT_TRUE(h.t.exists(find::text("Report Ann")));
   EXPECT_TRUE(h.t.exists(find::text("Block Ann")));
-  // "Copy message" copies the words alone, and closes the menu.
+  // Nothing is selected: "Copy" waits for a selection, "Copy message"
+  // copies the line's words alone, and the menu closes.
+  EXPECT_TRUE(h.t.exists(find::byKey("selection-copy")));
   h.t.tap(find::byKey("chat-copy"));
-  h.t.pump();
+  h.t.pumpAndSettle();
   EXPECT_EQ(GameClipboard::lastCopied(), "buy gold");
-  EXPECT_FALSE(chatContextLine().line().has_value());
-  chatContextLine().clear();
+  EXPECT_FALSE(h.t.exists(find::byKey("chat-copy")));
 }
 
 // A system line has no one to report, but it can be copied as shown.
@@ -233,11 +237,11 @@ TEST(ChatPanel, ASystemLineCanBeCopiedButNotReported) {
   h.settle();
   const auto r = h.t.rectOf(find::text("Player not found."));
   h.t.tapAt({r.left + 5, r.top + r.height() / 2}, 2);
-  h.t.pump();
+  h.t.pumpAndSettle();
   ASSERT_TRUE(h.t.exists(find::byKey("chat-copy")));
   EXPECT_FALSE(h.t.exists(find::byKey("chat-report")));
   h.t.tap(find::byKey("chat-copy"));
-  h.t.pump();
+  h.t.pumpAndSettle();
   EXPECT_EQ(GameClipboard::lastCopied(), "Player not found.");
 }
 

@@ -144,10 +144,13 @@ TEST(ChatSafety, ReportAndBlockFromALinesMenuTellTheirOutcome) {
   ASSERT_FALSE(chatState().messages().empty());
   const ChatMessage said = chatState().messages().back();
   ASSERT_EQ(said.senderName, "Ann");
-  h.t.mount(ui::stack({ui::positioned({10, NAN, NAN, 10, NAN, NAN}, ui::builder([](ui::BuildContext& c) {
-                         return chatPanel(c);
-                       }))},
-                      {ui::Alignment::topLeft(), ui::StackFit::expand}));
+  // Under a navigator, as in the game screen: the line's menu opens over it.
+  h.t.mount(ui::make<ui::Navigator>([](ui::BuildContext&) {
+    return ui::stack({ui::positioned({10, NAN, NAN, 10, NAN, NAN}, ui::builder([](ui::BuildContext& c) {
+                       return chatPanel(c);
+                     }))},
+                     {ui::Alignment::topLeft(), ui::StackFit::expand});
+  }));
   // The list glides to its newest line (earlier tests' lines stay in the log).
   h.t.pump();
   h.t.pumpFor(engine::milliseconds(300));
@@ -156,11 +159,11 @@ TEST(ChatSafety, ReportAndBlockFromALinesMenuTellTheirOutcome) {
   // A right click on the line offers both.
   const auto r = h.t.rectOf(find::text(said.formattedLine()));
   h.t.tapAt({r.left + 5, r.top + r.height() / 2}, 2);
-  h.t.pump();
+  h.t.pumpAndSettle();
   ASSERT_TRUE(h.t.exists(find::text("Report Ann")));
   ingametest::screenshotToBuild(h.t, "chat_report_block.png");
   h.t.tap(find::text("Report Ann"));
-  h.t.pump();
+  h.t.pumpAndSettle();
   EXPECT_EQ(h.reports, std::vector<std::string>{"say|Ann|buy gold at example"});
   EXPECT_EQ(h.lastSystemLine(), "Report sent.");
   EXPECT_FALSE(h.t.exists(find::byKey("chat-safety"))) << "the menu closes";

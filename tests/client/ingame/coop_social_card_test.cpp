@@ -10,7 +10,9 @@
 
 #include "client/shell/shell_test_support.h"
 #include "components/game/world/solo_play_page.h"
+#include "components/ui/ingame/chat_safety.h"
 #include "components/ui/ingame/chat_state.h"
+#include "components/ui/game_ui_text.h"
 #include "components/ui/ingame/coop_social_card.h"
 #include "components/game/spells/friend_heal_pin.h"
 #include "components/ui/social/party_hud.h"
@@ -21,6 +23,10 @@
 #include "components/ui/ingame/main_game_view.h"
 #include "components/ui/settings_sheet.h"
 #include "components/ui/social/friend_social_service.h"
+#include "components/ui/social/guild_state.h"
+#include "components/ui/social/social_tabs.h"
+#include "components/ui/shell_services.h"
+#include "net/client/sim_session.h"
 #include "components/ui/ingame/ingame_states.h"
 #include "ingame_test_support.h"
 #include "platform/store/preferences.h"
@@ -31,6 +37,11 @@ using engine::testing::Tester;
 namespace find = engine::testing::find;
 
 namespace {
+
+// A world server's session that is up.
+struct ConnectedSimSession : SimSession {
+  bool isConnected() const override { return true; }
+};
 
 struct CardHost {
   Tester t{engine::ui::Size{1280, 720}};
@@ -44,8 +55,10 @@ struct CardHost {
   bool signedIn = true;
   engine::ui::ChangeNotifier presence;
 
-  CardHost() {
+  // With `session`, the game screen plays on it (a world server's).
+  explicit CardHost(std::shared_ptr<SimSession> session = nullptr) {
     ingametest::resetInGameStates();
+    if (session) setSimSession(std::move(session));
     auto& p = coopSocialPorts();
     p.ownFriendCode = [] { return engine::Future<std::string>::value("K7QX"); };
     p.startPresence = [this](std::string code, std::string) {
@@ -461,4 +474,217 @@ TEST(CoopSocialCard, AnOnlineFriendsTeleportIconAsksTheWorld) {
   EXPECT_EQ(ask->friendName, "Bertrand");
   friendSocialService().social.onlineAccountIds.clear();
   socialIntentPorts() = {};
+}
+
+// The friends stay in view above the rest of the tab: each row has the
+// circle with its name's first letter ("?" for none), and the list grows
+// with its rows up to 40% of the tab, then keeps that height and scrolls
+// with its bar showing.
+TEST(CoopSocialCard, TheFriendsListShowsAvatarsAndStopsGrowingAtItsCap) {
+  EXPECT_EQ(friendAvatarLetter("bertrand"), "B");
+  EXPECT_EQ(friendAvatarLetter("  ann"), "A");
+  EXPECT_EQ(friendAvatarLetter(""), "?");
+  EXPECT_EQ(friendAvatarLetter("\u00e9lise"), "\u00e9") << "a letter beyond ASCII stays whole";
+  CardHost h;
+  FriendsRepository& repo = friendsRepository();
+  ASSERT_EQ(repo.addVerifiedFriend("bertrand", "ZZ11"), std::nullopt);
+  h.openCard();
+  const std::string first = repo.friends().front().id;
+  EXPECT_EQ(h.t.textOf(find::byKey("friend-avatar-" + first)), "B");
+  const double oneRow = h.t.rectOf(find::byKey("friends-list")).height();
+  EXPECT_GT(oneRow, 20);
+  EXPECT_FALSE(h.t.exists(find::byKey("scrollbar-thumb"))) << "one row needs no scrolling";
+
+  // Two rows: two rows' height and the gap between them.
+  ASSERT_EQ(repo.addVerifiedFriend("Friend ZZ12", "ZZ12"), std::nullopt);
+  h.t.pumpAndSettle();
+  EXPECT_NEAR(h.t.rectOf(find::byKey("friends-list")).height(), 2 * oneRow + 8, 1.0);
+
+  // Twenty rows: the cap, and a scrollbar.
+  for (int i = 0; i < 18; ++i) {
+    const std::string code = "Y" + std::string(1, char('A' + i)) + "22";
+    ASSERT_EQ(repo.addVerifiedFriend("Friend " + code, code), std::nullopt);
+  }
+  h.t.pumpAndSettle();
+  EXPECT_TRUE(h.t.exists(find::text("Friends (20)")));
+  const double capped = h.t.rectOf(find::byKey("friends-list")).height();
+  EXPECT_LT(capped, 20 * oneRow);
+  EXPECT_NEAR(capped, 400 * 0.4, 1.0);
+  EXPECT_TRUE(h.t.exists(find::byKey("scrollbar-thumb")));
+  // The rest of the tab still scrolls below the list: the add form is there.
+  EXPECT_TRUE(h.t.exists(find::byKey("social-add-friend")));
+  EXPECT_GE(h.t.rectOf(find::byKey("social-scroll")).top, h.t.rectOf(find::byKey("friends-list")).bottom);
+  auto dir = std::filesystem::path(VORTHUNE_BUILD_DIR) / "screenshots";
+  std::filesystem::create_directories(dir);
+  EXPECT_TRUE(h.t.screenshot((dir / "ingame_social_friends_capped.png").string()));
+  // The list scrolls inside its height to its last row.
+  const std::string last = repo.friends().back().id;
+  for (int i = 0; i < 12 && h.t.rectOf(find::byKey("friend-" + last)).bottom > h.t.rectOf(find::byKey("friends-list")).bottom + 1; ++i) {
+    h.t.drag(find::byKey("friends-list"), {0, -120});
+    h.t.pumpAndSettle();
+  }
+  EXPECT_LE(h.t.rectOf(find::byKey("friend-" + last)).bottom, h.t.rectOf(find::byKey("friends-list")).bottom + 1);
+}
+
+// On an online world the guild tab asks an officer or member before leaving
+// ("Stay" keeps the guild, "Leave" sends the request), and lets the leader
+// of a guild of two leave at once: the server decides who leads next.
+TEST(CoopSocialCard, LeavingTheGuildAsksAMemberFirstAndTheLeaderNot) {
+  CardHost h(std::make_shared<ConnectedSimSession>());
+  // A server character in play: the card is in online mode.
+  serverPlaySession() = "chr-me";
+  std::vector<SimIntentPtr> sent;
+  socialIntentPorts().submit = [&](const SimIntentPtr& i) { sent.push_back(i); };
+  socialIntentPorts().localActorId = [] { return std::string("chr-me"); };
+  auto leaves = [&] {
+    size_t n = 0;
+    for (const SimIntentPtr& i : sent) n += intentAs<LeaveGuildIntent>(*i) != nullptr;
+    return n;
+  };
+  auto guildWith = [](GuildRole mine) {
+    GuildView v;
+    v.id = "g1";
+    v.name = "Alpha";
+    v.tag = "AB1";
+    v.memberSlots = 10;
+    for (auto [id, role] : {std::pair{"me", mine}, std::pair{"ann", mine == GuildRole::leader ? GuildRole::member
+                                                                                              : GuildRole::leader}}) {
+      GuildMemberView m;
+      m.characterId = id;
+      m.name = id;
+      m.role = role;
+      v.members.push_back(m);
+    }
+    guildState().guild = v;
+    guildState().notifyListeners();
+  };
+  guildWith(GuildRole::member);
+  h.openCard();
+  h.t.tap(find::byKey("social-tab-guild"));
+  h.t.pumpAndSettle();
+  EXPECT_TRUE(h.t.exists(find::text("Guild - MMO")));
+  h.tapKey("guild-leave");
+  h.t.pumpAndSettle();
+  ASSERT_TRUE(h.t.exists(find::byKey("guild-leave-dialog")));
+  EXPECT_EQ(h.t.textOf(find::byKey("guild-leave-title")), "Leave Alpha?");
+  EXPECT_TRUE(h.t.exists(find::text("You lose your guild tag and guild chat. Rejoining needs a new invite.")));
+  auto dir = std::filesystem::path(VORTHUNE_BUILD_DIR) / "screenshots";
+  std::filesystem::create_directories(dir);
+  EXPECT_TRUE(h.t.screenshot((dir / "ingame_social_guild_leave.png").string()));
+  h.t.tap(find::byKey("guild-leave-stay"));
+  h.t.pumpAndSettle();
+  EXPECT_FALSE(h.t.exists(find::byKey("guild-leave-dialog")));
+  EXPECT_EQ(leaves(), 0u);
+
+  h.tapKey("guild-leave");
+  h.t.pumpAndSettle();
+  h.t.tap(find::byKey("guild-leave-confirm"));
+  h.t.pumpAndSettle();
+  EXPECT_FALSE(h.t.exists(find::byKey("guild-leave-dialog")));
+  EXPECT_EQ(leaves(), 1u);
+
+  guildWith(GuildRole::leader);
+  h.t.pumpAndSettle();
+  h.tapKey("guild-leave");
+  h.t.pumpAndSettle();
+  EXPECT_FALSE(h.t.exists(find::byKey("guild-leave-dialog")));
+  EXPECT_EQ(leaves(), 2u);
+  guildState().reset();
+  socialIntentPorts() = {};
+  serverPlaySession().reset();
+}
+
+// With the mouse the chat's words can be selected: a drag from one line into
+// the next selects through both, Ctrl+C copies them, a press clears them.
+// The secondary button's menu copies or selects everything, and on another
+// player's line offers Report and Block for that player; a system line
+// offers neither.
+TEST(ChatInTheGameScreen, ADragSelectsAcrossLinesAndTheMenuCopiesOrReports) {
+  CardHost h;
+  std::vector<std::string> reports;
+  ChatSafetyPorts& safety = chatSafetyPorts();
+  safety.signedIn = [] { return true; };
+  safety.termsAccepted = [] { return true; };
+  safety.report = [&](std::string channel, std::string name, std::string text) {
+    reports.push_back(channel + "|" + name + "|" + text);
+    return engine::Future<void>::value();
+  };
+  chatState().clearLog();
+  chatState().setViewTab(ChatViewTab::defaultView);
+  for (auto [who, words] : {std::pair{"Ann", "hello there"}, std::pair{"Bo", "meet me at the stone"}}) {
+    ChatEvent e;
+    e.actorId = std::string("chr-") + who;
+    e.fromName = who;
+    e.channel = "say";
+    e.text = words;
+    chatState().applySimChat(e);
+  }
+  chatState().focusInput();
+  h.t.pumpAndSettle();
+  const std::string first = "Ann says: hello there", second = "Bo says: meet me at the stone";
+  ASSERT_TRUE(h.t.exists(find::text(first)));
+  const auto top = h.t.rectOf(find::text(first)), next = h.t.rectOf(find::text(second));
+
+  h.t.dragFrom({top.left + 0.5, (top.top + top.bottom) / 2},
+               {next.left + next.width() / 2 - top.left, (next.top + next.bottom) / 2 - (top.top + top.bottom) / 2});
+  h.t.sendKey(engine::ui::keys::controlLeft.keyval, engine::KeyPhase::Down);
+  h.t.pressKey('c', "c");
+  h.t.sendKey(engine::ui::keys::controlLeft.keyval, engine::KeyPhase::Up);
+  const std::string copied = GameClipboard::lastCopied();
+  ASSERT_EQ(copied.rfind(first + "\nBo says: ", 0), 0u) << copied;
+  const std::string part = copied.substr(first.size() + 1);
+  EXPECT_LT(part.size(), second.size()) << "the drag ended halfway along the second line";
+  EXPECT_EQ(second.rfind(part, 0), 0u) << part;
+  // The list stayed where it was under the drag, and the input kept its text.
+  auto dir = std::filesystem::path(VORTHUNE_BUILD_DIR) / "screenshots";
+  std::filesystem::create_directories(dir);
+  EXPECT_TRUE(h.t.screenshot((dir / "ingame_chat_selection.png").string()));
+
+  // The menu of Bo's line: Copy copies the same again, Report reports Bo's words.
+  GameClipboard::copy("");
+  const engine::ui::Offset onBo{next.left + 10, (next.top + next.bottom) / 2};
+  h.t.pointerDown(onBo, 1, 2);
+  h.t.pointerUp(onBo);
+  h.t.pumpAndSettle();
+  ASSERT_TRUE(h.t.exists(find::byKey("selection-copy")));
+  EXPECT_TRUE(h.t.exists(find::text("Report Bo")));
+  EXPECT_TRUE(h.t.exists(find::text("Block Bo")));
+  EXPECT_TRUE(h.t.screenshot((dir / "ingame_chat_selection_menu.png").string()));
+  h.t.tap(find::byKey("selection-copy"));
+  h.t.pumpAndSettle();
+  EXPECT_EQ(GameClipboard::lastCopied(), copied);
+  h.t.pointerDown(onBo, 1, 2);
+  h.t.pointerUp(onBo);
+  h.t.pumpAndSettle();
+  h.t.tap(find::byKey("chat-report"));
+  h.t.pumpAndSettle();
+  EXPECT_EQ(reports, (std::vector<std::string>{"say|Bo|meet me at the stone"}));
+  EXPECT_EQ(chatState().messages().back().text, "Report sent.");
+
+  // A system line's menu has no one to report; "Select all" takes every line.
+  chatState().addAnswer("The tide turns.");
+  h.t.pumpAndSettle();
+  const auto sys = h.t.rectOf(find::text("The tide turns."));
+  const engine::ui::Offset onSystem{sys.left + 5, (sys.top + sys.bottom) / 2};
+  h.t.pointerDown(onSystem, 1, 2);
+  h.t.pointerUp(onSystem);
+  h.t.pumpAndSettle();
+  EXPECT_FALSE(h.t.exists(find::byKey("chat-report")));
+  h.t.tap(find::byKey("selection-select-all"));
+  h.t.pumpAndSettle();
+  h.t.sendKey(engine::ui::keys::controlLeft.keyval, engine::KeyPhase::Down);
+  h.t.pressKey('c', "c");
+  h.t.sendKey(engine::ui::keys::controlLeft.keyval, engine::KeyPhase::Up);
+  EXPECT_EQ(GameClipboard::lastCopied(), first + "\n" + second + "\nThe tide turns.");
+
+  // A press alone clears the selection: nothing more is copied.
+  GameClipboard::copy("");
+  h.t.tapAt({top.left + 5, (top.top + top.bottom) / 2});
+  h.t.sendKey(engine::ui::keys::controlLeft.keyval, engine::KeyPhase::Down);
+  h.t.pressKey('c', "c");
+  h.t.sendKey(engine::ui::keys::controlLeft.keyval, engine::KeyPhase::Up);
+  EXPECT_EQ(GameClipboard::lastCopied(), "");
+  chatState().clearLog();
+  chatState().close();
+  chatSafetyPorts() = {};
 }

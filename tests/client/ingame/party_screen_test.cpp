@@ -92,3 +92,48 @@ TEST(PartyScreen, ABotsCardInvitesItAndTheHudShowsTheFormedParty) {
   EXPECT_TRUE(intentAs<DeclinePartyInviteIntent>(*s.sent.back()));
   EXPECT_FALSE(s.t.exists(find::byKey("party-invite-prompt")));
 }
+
+// Each member row shows its overheal shield as a strip over its health bar:
+// as long as the shield's share of the maximum hit points, never longer
+// than the bar, and absent without a shield (for the local hero too).
+TEST(PartyScreen, EachMembersShieldShowsAsAStripOverItsHealth) {
+  PartyScreen s;
+  struct Case {
+    const char* what;
+    PartyMemberStats stats;
+    double share;  // of the health bar's width; 0: no strip
+  };
+  const Case cases[] = {
+      {"a quarter", {9, 100, 200, 50}, 0.25},
+      {"beyond the maximum", {9, 100, 200, 500}, 1.0},
+      {"none", {9, 100, 200, 0}, 0},
+  };
+  PartyUpdatedEvent joined;
+  joined.partyId = "party-1";
+  joined.leaderActorId = "local";
+  joined.members = {{"local", "Mira"}, {"chr-b", "Bertrand"}};
+  joined.reason = "joined";
+  applyPartySocialEvent(joined);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    partyHudPorts().stats = [&c](const std::string& id) {
+      return id == "local" ? PartyMemberStats{14, 180, 200, 0} : c.stats;
+    };
+    // The HUD's refresh notices the new numbers within its 200 ms.
+    s.t.pumpFor(engine::milliseconds(250));
+    ASSERT_TRUE(s.t.exists(find::byKey("party-health-chr-b")));
+    const auto bar = s.t.rectOf(find::byKey("party-health-chr-b"));
+    const auto strip = s.t.rectOf(find::byKey("party-shield-chr-b"));
+    EXPECT_EQ(s.t.rectOf(find::byKey("party-shield-local")).height(), 0) << "the hero has no shield";
+    if (c.share == 0) {
+      EXPECT_EQ(strip.height(), 0);
+      continue;
+    }
+    EXPECT_GT(strip.height(), 0);
+    EXPECT_LE(strip.bottom, bar.top) << "the strip stands over the bar";
+    // The one strip on the screen: neither the hero's row nor its top bar has one.
+    const auto gold = s.t.rectOf(find::byKey("overheal-shield-fill"));
+    EXPECT_NEAR(gold.width(), bar.width() * c.share, 1.0);
+    if (c.share == 0.25) s.shot("ingame_party_hud_shield.png");
+  }
+}

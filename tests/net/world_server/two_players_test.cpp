@@ -429,3 +429,60 @@ TEST_F(TwoPlayersTest, ATradeOfAnItemAndGoldIsRefusedFarOffThenConfirmedAndTold)
 }
 
 }  // namespace two_players_test
+
+namespace two_players_test {
+
+// A teleport to a friend as two players meet it: A in the city, B on the
+// heights above it. Asked before they are friends (by a client that asks
+// anyway), the server refuses with its own friends list, though the name
+// alone would find B. Once B accepted A's friend request, each sees the
+// other online on its social card. B declines A's first request and A is
+// told; B accepts the second, and A stands beside B on the heights, where
+// B sees it.
+TEST_F(TwoPlayersTest, AFriendsTeleportIsRefusedThenDeclinedThenLandsBesideTheFriend) {
+  {
+    vorthune::SqliteSheetFile sheets((dir / "sheets.sqlite").string());
+    sheets.put("acc-a", "chr-a",
+               boost::json::object{{"sheetRevision", 2}, {"name", "Annabel"}, {"floorId", 100}, {"gridX", 100},
+                                   {"gridY", 102}, {"cityMapRev", 2}});
+  }
+  const auto [actorA, actorB] = bothIn();
+  ASSERT_FALSE(actorA.empty());
+
+  a.send("teleport friend Bertrand");
+  ASSERT_TRUE(a.until("^teleport icon=none name=Bertrand$")) << a.transcript();
+  a.send("teleport forge acc-b Bertrand");
+  ASSERT_TRUE(a.until("^banner Bertrand is not on your friends list.$")) << a.transcript() << serverLog();
+
+  // As from the online players' list: B is on another floor.
+  a.send("friend add " + actorB + " Bertrand");
+  ASSERT_TRUE(b.until("^friend request from=Annabel$")) << b.transcript() << serverLog();
+  b.send("friend accept");
+  ASSERT_TRUE(b.until("^friends Annabel:1$")) << b.transcript() << serverLog();
+  ASSERT_TRUE(a.until("^friends Bertrand:1$")) << a.transcript() << serverLog();
+
+  a.send("teleport friend Bertrand");
+  ASSERT_TRUE(a.until("^banner Asked Bertrand to accept your teleport.$")) << a.transcript() << serverLog();
+  ASSERT_TRUE(b.until("^teleport asked from=Annabel$")) << b.transcript() << serverLog();
+  const std::string shots = std::string(VORTHUNE_BUILD_DIR) + "/screenshots/";
+  b.send("shot " + shots + "online_friend_teleport_prompt.png");
+  ASSERT_TRUE(b.until("^shot path=")) << b.transcript();
+  b.send("teleport decline");
+  ASSERT_TRUE(a.until("^banner Bertrand declined your teleport.$")) << a.transcript() << serverLog();
+
+  a.send("teleport friend Bertrand");
+  ASSERT_TRUE(b.until("^teleport asked from=Annabel$")) << b.transcript() << serverLog();
+  b.send("teleport accept");
+  // Up on the heights, on the nearest free tile to B's (101,108).
+  auto landed = a.until(R"(^at floor=101 tile=(\d+),(\d+)$)");
+  ASSERT_TRUE(landed) << a.transcript() << playerLog("a") << serverLog();
+  EXPECT_LE(std::abs(std::stoi((*landed)[1]) - 101), 1) << a.lastMatch;
+  EXPECT_LE(std::abs(std::stoi((*landed)[2]) - 108), 1) << a.lastMatch;
+  ASSERT_TRUE(b.until("^proxy actor=" + actorA + " name=Annabel .* floor=101 tile=(10[0-2]),(10[7-9])$"))
+      << b.transcript() << playerLog("b");
+  a.send("shot " + shots + "online_friend_teleport_arrived.png");
+  ASSERT_TRUE(a.until("^shot path=")) << a.transcript();
+  bothLeave();
+}
+
+}  // namespace two_players_test

@@ -5,6 +5,7 @@
 // the panel keeps only its scroll positions and the counts it last saw.
 #include <cmath>
 #include <memory>
+#include <utility>
 
 #include "audio/game_sfx.h"
 #include "components/ui/game_text_style.h"
@@ -22,7 +23,9 @@
 #include "platform/ui/layout.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/painting.h"
+#include "platform/ui/pointer_events.h"
 #include "platform/ui/scroll.h"
+#include "platform/ui/selection.h"
 #include "platform/ui/text.h"
 #include "sim/social/chat_text.h"
 
@@ -205,10 +208,11 @@ class ChatPanelState : public ViewState<ChatPanelView> {
     auto shown = std::make_shared<const std::vector<ChatMessage>>(chat.messagesForActiveTab());
     const bool stamps = !chat.activePrivateDisplayName() && chat.viewTab() == ChatViewTab::serverLog;
     const double fontSize = touch ? 11 : 12;
+    auto alive = mountedFlag();
     // One row a line, built only while in view: a full log of 300 lines
     // shapes the few rows the list shows. A line too long for its row ends
     // in an ellipsis and shows whole in its tooltip.
-    auto row = [shown, stamps, fontSize](BuildContext&, int i) -> V {
+    auto row = [this, alive, shown, stamps, fontSize, touch](BuildContext&, int i) -> V {
       const ChatMessage& m = (*shown)[size_t(i)];
       TextOptions o;
       o.style = gameTextStyle(fontSize, 500, chatLineColor(m));
@@ -217,25 +221,66 @@ class ChatPanelState : public ViewState<ChatPanelView> {
       o.overflow = TextOverflow::ellipsis;
       o.softWrap = false;
       const std::string formatted = m.formattedLine(stamps);
-      // Plain text, never markup.
-      V line = text(formatted, o);
+      // Plain text, never markup. With the mouse its words can be selected
+      // (the line's place in the log orders it among the others).
+      V line = touch ? text(formatted, o) : selectableText(formatted, o, m.seq);
       if (formatted.size() > 48) line = tooltip(formatted, std::move(line));
-      // A right click or a long press opens the line's copy (and, for
-      // another player's line, Report and Block).
-      GestureCallbacks open;
-      open.onSecondaryTapUp = [m](const TapDetails&) { chatContextLine().set(m); };
-      open.onLongPress = [m] { chatContextLine().set(m); };
-      line = gestureDetector(std::move(line), std::move(open), HitBehavior::opaque);
+      if (touch) {
+        // A long press opens the line's copy (and, for another player's
+        // line, Report and Block).
+        GestureCallbacks open;
+        open.onLongPress = [m] { chatContextLine().set(m); };
+        line = gestureDetector(std::move(line), std::move(open), HitBehavior::opaque);
+      } else {
+        // The secondary button's press names the line its menu speaks of.
+        PointerCallbacks press;
+        press.onDown = [this, alive, m](const engine::PointerEvent& e, Offset) {
+          if (!*alive || !(e.buttons & 2)) return;
+          // The row hears the press before the list's menu opens.
+          _contextLine = m;
+          _contextLineFresh = true;
+        };
+        line = pointerListener(std::move(line), std::move(press), HitBehavior::translucent);
+      }
       return keyed("chat-line-" + std::to_string(i), align(Alignment::centerLeft(), std::move(line)));
     };
     // Only a count that grew follows the end: at the log's cap the oldest
     // line goes as the new one comes, and a reader scrolled up stays put.
     if (shown->size() > _linesSeen) scrollToEnd(_listScroll);
     _linesSeen = shown->size();
-    auto bar = make<Scrollbar>(&_listScroll,
-                               make<LazyList>(int(shown->size()), std::ceil(fontSize * 1.25) + 2, row, &_listScroll));
+    auto list = make<LazyList>(int(shown->size()), std::ceil(fontSize * 1.25) + 2, row, &_listScroll);
+    // With the mouse a drag selects words; the wheel and the bar scroll.
+    list->dragScrolls = touch;
+    auto bar = make<Scrollbar>(&_listScroll, std::move(list));
     bar->thickness = touch ? 10 : 6;
-    return keyed("chat-list", sizedBox(NAN, height, std::move(bar)));
+    if (touch) return keyed("chat-list", sizedBox(NAN, height, std::move(bar)));
+    auto area = make<SelectionArea>(std::move(bar));
+    area->focusNode = &chat.logFocus;
+    area->onCopy = [](const std::string& copied) { GameClipboard::copy(copied); };
+    area->copyLabel = L10n::render("Copy");
+    area->selectAllLabel = L10n::render("Select all");
+    area->extraMenuItems = [this]() {
+      std::vector<MenuItem> items;
+      // A press between lines names none.
+      if (!_contextLineFresh) _contextLine.reset();
+      _contextLineFresh = false;
+      if (!_contextLine) return items;
+      // The line's words as they came, without a selection to make.
+      items.push_back({"copy-line", L10n::render("Copy message"), "chat-copy", true});
+      if (const std::optional<std::string> name = chatReportableName(*_contextLine)) {
+        items.push_back({"report", L10n::trf("Report {name}", {{"name", *name}}), "chat-report", true});
+        items.push_back({"block", L10n::trf("Block {name}", {{"name", *name}}), "chat-block", true});
+      }
+      return items;
+    };
+    area->onMenuItem = [this](const std::string& picked) {
+      const std::optional<ChatMessage> line = std::exchange(_contextLine, std::nullopt);
+      if (line && picked == "copy-line") return GameClipboard::copy(chatCopiedText(*line));
+      const std::optional<std::string> name = line ? chatReportableName(*line) : std::nullopt;
+      if (!name) return;
+      (void)applyChatSafetyAction(*line, *name, picked == "block" ? ChatSafetyAction::block : ChatSafetyAction::report);
+    };
+    return keyed("chat-list", sizedBox(NAN, height, std::move(area)));
   }
 
   V inputRow(ChatState& chat) {
@@ -325,6 +370,9 @@ class ChatPanelState : public ViewState<ChatPanelView> {
 
   ScrollController _listScroll, _tabScroll;
   size_t _linesSeen = 0, _tabsSeen = 0;
+  // The line under the last press of the secondary button (mouse only).
+  std::optional<ChatMessage> _contextLine;
+  bool _contextLineFresh = false;
   Subscription _chat, _context;
 };
 

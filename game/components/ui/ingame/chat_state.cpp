@@ -173,6 +173,7 @@ std::string ChatState::localActorId() const {
 ChatSenderContext ChatState::senderContext() const { return ports.senderContext ? ports.senderContext() : ChatSenderContext{}; }
 
 void ChatState::push(ChatMessage m) {
+  m.seq = ++_nextSeq;
   _log.push_back(std::move(m));
   while (_log.size() > kMaxLog) _log.pop_front();
   notifyListeners();

@@ -41,6 +41,9 @@ struct ChatMessage {
   // A system line that answers a line the local player typed (a command's
   // usage, a refusal): the players' view shows it beside their lines.
   bool answer = false;
+  // Which line of the log it is, counted from the first line of the run:
+  // a line keeps it while older ones leave the log (set by the log).
+  int64_t seq = 0;
   // "Ann says: hi", "To Bo: hi", "[Guild] Ann: hi" in the player's
   // language (the players' own words stay as typed); system lines
   // translated, with the time of day before them when asked ("[09:05:07] ...").
@@ -205,6 +208,7 @@ class ChatState : public ChangeNotifier {
   bool _expanded = true;
   ChatViewTab _viewTab = ChatViewTab::defaultView;
   std::deque<ChatMessage> _log;
+  int64_t _nextSeq = 0;
   std::vector<PrivateChatTab> _tabs;
   std::optional<std::string> _activePrivate;  // the key of the selected tab
   std::optional<std::string> _privateNotice;

@@ -41,6 +41,8 @@ constexpr Color kGold{0xFFD4A84B};
 constexpr Color kText{0xFFEDE3D0};
 constexpr Color kError{0xFFE08A7A};
 constexpr Color kMuted{0xFF9A9080};
+// The tabs' room under the tab bar.
+constexpr double kBodyHeight = 400;
 
 TextStyle cardStyle(double size, int weight = 500, Color c = kText) { return gameTextStyle(size, weight, c); }
 
@@ -397,6 +399,7 @@ V CoopSocialCardState::build(BuildContext&) {
                       "social-tab-"));
   head.push_back(sizedBox(0, 10));
   std::vector<V> rows;
+  std::optional<V> friends;
   if (_tab == SocialTab::guild) {
     rows.push_back(keyed("social-guild", guildTab(online && simSession().isConnected())));
   } else if (_tab == SocialTab::events) {
@@ -413,14 +416,14 @@ V CoopSocialCardState::build(BuildContext&) {
     // A friend's join icon fills the join code and joins; none while busy
     // or already in a room.
     const bool inRoom = coopSession().roomLink || coopSession().hostedWorld;
-    rows.push_back(friendsSection(online ? std::function<void(std::string)>()
-                                         : std::function<void(std::string)>([this](std::string code) {
-                                             _room.setText(code);
-                                             (void)_open(CoopRole::guest, normalizeFriendCode(code));
-                                           }),
-                                  idle && !inRoom, inRoom));
+    // The friends stay in view above the rest, in at most 40% of the tab.
+    friends = friendsSection(online ? std::function<void(std::string)>()
+                                    : std::function<void(std::string)>([this](std::string code) {
+                                        _room.setText(code);
+                                        (void)_open(CoopRole::guest, normalizeFriendCode(code));
+                                      }),
+                             idle && !inRoom, inRoom, kBodyHeight * 0.4);
     if (!online) {
-      rows.push_back(sizedBox(0, 12));
       rows.push_back(gameUiText("Co-op", true, cardStyle(14, 700, kGold)));
       rows.push_back(sizedBox(0, 6));
       rows.push_back(_sessionCard(idle));
@@ -461,6 +464,7 @@ V CoopSocialCardState::build(BuildContext&) {
     rows.push_back(sizedBox(0, 6));
     rows.push_back(button("social-add-friend", idle ? "Add friend" : "Contacting\u2026", [this] { (void)_addFriend(); }));
     if (_error) rows.push_back(_line("social-friend-error", *_error, kError));
+    rows.push_back(friendRequestsSection(!online));
     const auto& presenceError = coopSocialPorts().presenceError;
     if (std::optional<std::string> e = presenceError ? presenceError() : std::nullopt) {
       rows.push_back(sizedBox(0, 8));
@@ -473,8 +477,15 @@ V CoopSocialCardState::build(BuildContext&) {
     if (_notice) status = _line("social-notice", *_notice, kGold);
     else if (coopSession().lastError) status = _line("social-coop-error", *coopSession().lastError, kError);
   }
-  head.push_back(keyed("social-scroll", sizedBox(0, 400, scrollView(column(std::move(rows), {MainAxisAlignment::start,
-                                                                      CrossAxisAlignment::stretch, MainAxisSize::min})))));
+  V scrolled = keyed("social-scroll", scrollView(column(std::move(rows), {MainAxisAlignment::start,
+                                                                          CrossAxisAlignment::stretch, MainAxisSize::min})));
+  if (friends) {
+    head.push_back(sizedBox(NAN, kBodyHeight,
+                            column({*friends, sizedBox(0, 10), expanded(std::move(scrolled))},
+                                   {MainAxisAlignment::start, CrossAxisAlignment::stretch})));
+  } else {
+    head.push_back(sizedBox(NAN, kBodyHeight, std::move(scrolled)));
+  }
   if (status) {
     head.push_back(sizedBox(0, 8));
     head.push_back(center(*status));

@@ -19,7 +19,6 @@
 #include "platform/ui/painting.h"
 #include "platform/ui/text.h"
 #include "platform/ui/ui_root.h"
-#include "sim/combat/heal_math.h"
 #include "utils/compact_number.h"
 
 namespace vorthune {
@@ -254,22 +253,13 @@ V compactBadge(const BarSnapshot& s, std::function<void()> onTap) {
 // The health bar with the overheal shield's strip above it; the strip, too,
 // follows the vitals in its own boundary (empty without a shield).
 V healthWithShield(VitalSize size, double stripAbove) {
-  auto strip = selectBuilder<double>(
+  auto strip = selectBuilder<std::pair<int64_t, int64_t>>(
       &equipmentStateManager().vitalsNotifier,
       [] {
         auto v = healthValues();
-        return heal_math::overhealShieldFraction(v.maximum, v.bonus);
+        return std::pair<int64_t, int64_t>(v.bonus, v.maximum);
       },
-      [](BuildContext&, const double& share) -> V {
-        if (!(share > 0)) return emptyBox();
-        BoxDecoration track;
-        track.color = Color(0xFF2A2208);
-        BoxDecoration gold;
-        gold.color = Color(0xFFFFD21F);
-        auto fill = make<FractionallySizedBox>(share, 1.0, decoratedBox(gold));
-        fill->alignment = Alignment::centerLeft();
-        return keyed("overheal-shield-strip", clipRRect(2, decoratedBox(track, align(Alignment::centerLeft(), fill))));
-      });
+      [](BuildContext&, const std::pair<int64_t, int64_t>& v) -> V { return overhealShieldStrip(v.first, v.second); });
   return stack({vitalBar(size, kHealth, healthValues, "top-bar-health"),
                 positioned({0, -stripAbove, 0, NAN, NAN, 4}, repaintBoundary(strip))},
                {Alignment::topLeft(), StackFit::loose});

@@ -11,6 +11,7 @@
 #include "components/ui/shell_services.h"
 #include "components/ui/welcome_background.h"
 #include "l10n/l10n.h"
+#include "sim/combat/heal_math.h"
 #include "utils/compact_number.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/gestures.h"
@@ -126,6 +127,21 @@ V hudFramedBox(Color fill, Color frame, double radius, EdgeInsets inner, V child
   o.padding = inner;
   o.width = width;
   return container(o, std::move(child));
+}
+
+V overhealShieldStrip(int64_t shield, int64_t maxHitPoints, double height) {
+  const double share = heal_math::overhealShieldFraction(maxHitPoints, shield);
+  if (!(share > 0)) return emptyBox();
+  BoxDecoration track;
+  track.color = Color(0xFF2A2208);
+  BoxDecoration gold;
+  gold.color = Color(0xFFFFD21F);
+  auto fill = make<FractionallySizedBox>(share, 1.0, decoratedBox(gold));
+  fill->alignment = Alignment::centerLeft();
+  return keyed("overheal-shield-strip",
+               sizedBox(NAN, height,
+                        clipRRect(2, decoratedBox(track, align(Alignment::centerLeft(),
+                                                               keyed("overheal-shield-fill", fill))))));
 }
 
 namespace {

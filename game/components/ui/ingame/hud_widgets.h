@@ -3,6 +3,7 @@
 // the experience strip, the ping dot, the experience-per-hour line and the
 // failed-autosave notice.
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -18,6 +19,11 @@ namespace vorthune {
 // panes' section cards, the chat and the stand-in panels share it.
 engine::ui::V hudFramedBox(engine::gfx::Color fill, engine::gfx::Color frame, double radius,
                            engine::ui::EdgeInsets inner, engine::ui::V child, double width = NAN);
+
+// The thin gold strip of an overheal shield beside a health bar: filled to
+// the shield's share of the maximum hit points (at most all of it), and
+// nothing at all without a shield. The top bar and the party rows share it.
+engine::ui::V overhealShieldStrip(int64_t shield, int64_t maxHitPoints, double height = 4);
 
 // The transient message near the top centre, or a private-message notice
 // while no banner is up. Taps pass through to the game.

@@ -77,8 +77,13 @@ V partyMemberRow(const PartyMemberView& m, const PartyState& party, bool canPin)
                        row({gameUiText(L10n::trf("Lv {level}", {{"level", std::to_string(s.level)}}), false,
                                        gameTextStyle(10, 500, kPartyDim)),
                             sizedBox(6, 0),
-                            expanded(keyed("party-health-" + m.actorId,
-                                           progressBar(double(hp) / double(max), 6, partyHealthColor(tone)))),
+                            // The shield's strip over the health bar (none without a shield).
+                            expanded(column({keyed("party-shield-" + m.actorId, overhealShieldStrip(s.shield, max, 3)),
+                                             sizedBox(0, s.shield > 0 ? 1 : 0),
+                                             keyed("party-health-" + m.actorId,
+                                                   progressBar(double(hp) / double(max), 6, partyHealthColor(tone)))},
+                                            {MainAxisAlignment::center, CrossAxisAlignment::stretch,
+                                             MainAxisSize::min})),
                             sizedBox(6, 0), sizedBox(64, 14, label)},
                            {MainAxisAlignment::start, CrossAxisAlignment::center})},
                       {MainAxisAlignment::start, CrossAxisAlignment::stretch, MainAxisSize::min}));

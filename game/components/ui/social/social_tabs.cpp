@@ -2,6 +2,7 @@
 #include "components/ui/social/party_states.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <climits>
 #include <set>
@@ -9,6 +10,7 @@
 #include "audio/game_sfx.h"
 #include "components/ui/entry/world_entry_services.h"
 #include "components/ui/game_text_style.h"
+#include "components/ui/game_ui_settings.h"
 #include "components/ui/game_ui_text.h"
 #include "components/ui/ingame/hud_widgets.h"
 #include "components/ui/ingame/ingame_states.h"
@@ -24,6 +26,7 @@
 #include "platform/ui/layout.h"
 #include "platform/runtime/executor.h"
 #include "platform/ui/painting.h"
+#include "platform/ui/navigator.h"
 #include "platform/ui/notifier.h"
 #include "platform/ui/scroll.h"
 #include "platform/ui/text.h"
@@ -73,33 +76,123 @@ std::string friendJoinTooltip(bool hasCode, bool inRoom) {
   return inRoom ? "Leave current session to join" : "Join their hosted world";
 }
 
-V friendsSection(std::function<void(std::string code)> join, bool canJoin, bool inRoom, FriendSocialService* given) {
-  FriendSocialService& service = given ? *given : friendSocialService();
-  Listenable* sources = nullptr;
-  std::shared_ptr<MergedListenable> own;
-  if (given) {
-    own = std::make_shared<MergedListenable>(std::vector<Listenable*>{given, &given->repository()});
-    sources = own.get();
-  } else {
-    // One for the process-wide service: the builder keeps listening to the same object.
-    static MergedListenable processSources(std::vector<Listenable*>{&service, &service.repository()});
-    sources = &processSources;
+std::string friendAvatarLetter(const std::string& name) {
+  const std::string_view trimmed = ascii_text::trimBlanks(name);
+  if (trimmed.empty()) return "?";
+  const auto lead = static_cast<unsigned char>(trimmed.front());
+  if (lead < 0x80) return std::string(1, char(std::toupper(lead)));
+  // A letter beyond ASCII keeps its whole sequence as it was.
+  size_t n = 1;
+  while (n < trimmed.size() && (static_cast<unsigned char>(trimmed[n]) & 0xC0) == 0x80) ++n;
+  return std::string(trimmed.substr(0, n));
+}
+
+namespace {
+
+class CappedScrollListView : public StatefulView {
+ public:
+  CappedScrollListView(double maxHeight, std::vector<V> children, double gap, bool touch)
+      : maxHeight(maxHeight), children(std::move(children)), gap(gap), touch(touch) {}
+  double maxHeight;
+  std::vector<V> children;
+  double gap;
+  bool touch;
+  std::unique_ptr<ViewStateBase> createState() const override;
+};
+
+class CappedScrollListState : public ViewState<CappedScrollListView> {
+ public:
+  V build(BuildContext&) override {
+    const CappedScrollListView& v = view();
+    const double thickness = v.touch ? 10 : 6;
+    std::vector<V> rows;
+    rows.reserve(v.children.size() * 2);
+    for (size_t i = 0; i < v.children.size(); ++i) {
+      if (i > 0) rows.push_back(sizedBox(0, v.gap));
+      rows.push_back(v.children[i]);
+    }
+    ScrollOptions o;
+    o.shrinkWrap = true;
+    auto bar = make<Scrollbar>(&_scroll, scrollView(column(std::move(rows), {MainAxisAlignment::start,
+                                                                           CrossAxisAlignment::stretch,
+                                                                           MainAxisSize::min}),
+                                                     &_scroll, o));
+    bar->thickness = thickness;
+    // The thumb never covers a row.
+    bar->gutter = thickness + 6;
+    bar->thumbColor = kTabGold;
+    bar->trackColor = Color(0x00000000);
+    bar->sizedByChild = true;
+    return constrainedBox(Constraints{0, kInfinity, 0, std::max(0.0, v.maxHeight)}, bar);
   }
-  return listenableBuilder(sources, [&service, join, canJoin, inRoom, own](BuildContext&) -> V {
+
+ private:
+  ScrollController _scroll;
+};
+
+std::unique_ptr<ViewStateBase> CappedScrollListView::createState() const {
+  return std::make_unique<CappedScrollListState>();
+}
+
+// The circle with the first letter of the friend's name.
+V friendAvatar(const std::string& name, bool online) {
+  BoxDecoration d;
+  d.color = online ? Color(0xFF2F5A37) : Color(0xFF3A3128);
+  d.border = BorderSide{online ? kTabOnline : kTabDim, 1};
+  d.borderRadius = 14;
+  return sizedBox(28, 28, decoratedBox(d, center(text(friendAvatarLetter(name),
+                                                      socialTabStyle(13, 800, online ? kTabOnline : kTabText)))));
+}
+
+// The process-wide service and its list, or the given service (benchmarks)
+// with the sources a builder over it listens to.
+struct FriendSources {
+  FriendSocialService* service;
+  Listenable* sources;
+  std::shared_ptr<MergedListenable> own;
+};
+FriendSources friendSources(FriendSocialService* given) {
+  if (given) {
+    auto own = std::make_shared<MergedListenable>(std::vector<Listenable*>{given, &given->repository()});
+    return {given, own.get(), own};
+  }
+  FriendSocialService& service = friendSocialService();
+  // One for the process-wide service: the builder keeps listening to the same object.
+  static MergedListenable processSources(std::vector<Listenable*>{&service, &service.repository()});
+  return {&service, &processSources, nullptr};
+}
+
+}  // namespace
+
+V cappedScrollList(double maxHeight, std::vector<V> children, double gap, bool touch) {
+  return make<CappedScrollListView>(maxHeight, std::move(children), gap, touch);
+}
+
+V friendsSection(std::function<void(std::string code)> join, bool canJoin, bool inRoom, double listHeight,
+                 FriendSocialService* given) {
+  FriendSources src = friendSources(given);
+  FriendSocialService& service = *src.service;
+  return listenableBuilder(src.sources, [&service, join, canJoin, inRoom, listHeight, own = src.own](BuildContext&) -> V {
     FriendsRepository& repo = service.repository();
     repo.ensureLoaded();
     std::vector<V> rows;
     rows.push_back(tabHeading(L10n::render("Friends") + " (" + std::to_string(repo.friends().size()) + ")"));
     rows.push_back(sizedBox(0, 6));
     const std::vector<FriendRowModel> friends = friendRows(repo.friends(), service.social);
-    if (friends.empty()) rows.push_back(tabLine("friends-empty", L10n::render("No friends yet.\nShare your code and add theirs."), kTabDim));
+    if (friends.empty()) {
+      rows.push_back(center(tabLine("friends-empty", L10n::render("No friends yet.\nShare your code and add theirs."), kTabDim)));
+      return keyed("social-friends", tabColumn(std::move(rows)));
+    }
+    std::vector<V> list;
+    list.reserve(friends.size());
     for (const FriendRowModel& f : friends) {
       const SocialFriend asFriend = [&] {
         for (const FriendEntry& e : repo.friends())
           if (e.id == f.id) return SocialFriend{e.id, e.displayName, e.friendCode, e.addedAtMs, e.source};
         return SocialFriend{};
       }();
-      std::vector<V> cells{expanded(tabColumn({tabLine("", f.name, f.online ? kTabOnline : kTabText, 13, 700),
+      std::vector<V> cells{keyed("friend-avatar-" + f.id, friendAvatar(f.name, f.online)), sizedBox(8, 0),
+                           expanded(tabColumn({tabLine("", f.name, f.online ? kTabOnline : kTabText, 13, 700),
                                                tabLine("", L10n::render(f.detail), kTabDim, 11)}))};
       if (f.online) {
         ButtonOptions o;
@@ -124,37 +217,48 @@ V friendsSection(std::function<void(std::string code)> join, bool canJoin, bool 
       }
       cells.push_back(tabButton("friend-remove-" + f.id, L10n::render("Remove"),
                                 [&service, asFriend] { (void)service.removeFriend(asFriend); }));
-      rows.push_back(keyed("friend-" + f.id, row(std::move(cells), {MainAxisAlignment::start, CrossAxisAlignment::center})));
-      rows.push_back(sizedBox(0, 4));
+      list.push_back(keyed("friend-" + f.id, row(std::move(cells), {MainAxisAlignment::start, CrossAxisAlignment::center})));
     }
+    const bool touch = gameUiSettings().scheme == ControlScheme::mobile;
+    rows.push_back(keyed("friends-list", cappedScrollList(listHeight, std::move(list), 8, touch)));
+    return keyed("social-friends", tabColumn(std::move(rows)));
+  });
+}
+
+V friendRequestsSection(bool relay, FriendSocialService* given) {
+  FriendSources src = friendSources(given);
+  FriendSocialService& service = *src.service;
+  return listenableBuilder(src.sources, [&service, relay, own = src.own](BuildContext&) -> V {
+    std::vector<V> rows;
     std::vector<FriendRequest> pending;
     for (const FriendRequest& r : service.social.incoming)
       if (r.status == FriendRequestStatus::pending) pending.push_back(r);
-    if (!pending.empty() || !service.relayRequests.empty()) {
+    const bool relayShown = relay && !service.relayRequests.empty();
+    if (!pending.empty() || relayShown) {
       rows.push_back(sizedBox(0, 8));
       rows.push_back(tabHeading("Friend requests"));
     }
-    for (const FriendRequest& r : pending) {
-      rows.push_back(row({expanded(tabLine("", r.fromDisplayName + L10n::render(" wants to be friends"))),
-                          tabButton("friend-decline-" + r.id, L10n::render("Decline"),
-                                 [&service, r] { (void)service.declineRequest(r); }),
-                          sizedBox(6, 0),
-                          tabButton("friend-accept-" + r.id, L10n::render("Accept"),
-                                 [&service, r] { (void)service.acceptRequest(r); })},
-                         {MainAxisAlignment::start, CrossAxisAlignment::center}));
-    }
-    for (const RelayFriendRequest& r : service.relayRequests) {
-      rows.push_back(row({expanded(tabLine("", r.fromName + L10n::render(" wants to be friends (relay)"))),
-                          tabButton("relay-decline-" + r.requestId, L10n::render("Decline"),
-                                 [&service, r] { (void)service.declineRelay(r); }),
-                          sizedBox(6, 0),
-                          tabButton("relay-accept-" + r.requestId, L10n::render("Accept"),
-                                 [&service, r] { (void)service.acceptRelay(r); })},
-                         {MainAxisAlignment::start, CrossAxisAlignment::center}));
+    // One request: who asks, then its two answers.
+    auto request = [](const std::string& asks, const std::string& kind, const std::string& id,
+                      std::function<void()> decline, std::function<void()> accept) {
+      return row({expanded(tabLine("", asks)),
+                  tabButton(kind + "-decline-" + id, L10n::render("Decline"), std::move(decline)), sizedBox(6, 0),
+                  tabButton(kind + "-accept-" + id, L10n::render("Accept"), std::move(accept))},
+                 {MainAxisAlignment::start, CrossAxisAlignment::center});
+    };
+    for (const FriendRequest& r : pending)
+      rows.push_back(request(r.fromDisplayName + L10n::render(" wants to be friends"), "friend", r.id,
+                             [&service, r] { (void)service.declineRequest(r); },
+                             [&service, r] { (void)service.acceptRequest(r); }));
+    if (relayShown) {
+      for (const RelayFriendRequest& r : service.relayRequests)
+        rows.push_back(request(r.fromName + L10n::render(" wants to be friends (relay)"), "relay", r.requestId,
+                               [&service, r] { (void)service.declineRelay(r); },
+                               [&service, r] { (void)service.acceptRelay(r); }));
     }
     if (service.message) rows.push_back(tabLine("friends-error", *service.message, kTabError));
     else if (service.notice) rows.push_back(tabLine("friends-notice", *service.notice, kTabGold));
-    return keyed("social-friends", tabColumn(std::move(rows)));
+    return keyed("social-friend-requests", tabColumn(std::move(rows)));
   });
 }
 
@@ -375,7 +479,16 @@ class GuildTabState : public ViewState<GuildTabView> {
                        {MainAxisAlignment::start, CrossAxisAlignment::end}));
     rows.push_back(sizedBox(0, 8));
     std::vector<V> actions;
-    if (m.showLeave) actions.push_back(tabButton("guild-leave", L10n::render("Leave guild"), [] { guildState().leave(); }));
+    if (m.showLeave) {
+      // The leader's leave is the server's to refuse or hand over; anyone
+      // else is asked first, since only a new invite brings them back.
+      const bool leader = guildState().myRole() == GuildRole::leader;
+      const std::string name = guildState().guild ? guildState().guild->name : std::string();
+      actions.push_back(tabButton("guild-leave", L10n::render("Leave guild"), [this, leader, name] {
+        if (leader) return guildState().leave();
+        askToLeave(name);
+      }));
+    }
     if (m.showDisband) {
       if (!actions.empty()) actions.push_back(sizedBox(6, 0));
       actions.push_back(tabButton("guild-disband",
@@ -386,6 +499,34 @@ class GuildTabState : public ViewState<GuildTabView> {
                                }));
     }
     rows.push_back(row(std::move(actions)));
+  }
+
+  void askToLeave(const std::string& guildName) {
+    std::function<V(BuildContext&)> build = [guildName](BuildContext& c) -> V {
+      auto answer = [&c](bool leave) { return GameSfx::withClick([&c, leave] { popRoute(c, leave); }); };
+      BoxDecoration d;
+      d.color = Color(0xF2161210);
+      d.border = BorderSide{kTabGold, 1};
+      d.borderRadius = 10;
+      ContainerOptions box;
+      box.padding = EdgeInsets::all(20);
+      box.decoration = d;
+      return keyed("guild-leave-dialog",
+                   maxWidth(420, container(box, tabColumn({
+                       tabLine("guild-leave-title", tabFilled(L10n::render("Leave {guild}?"), "guild", guildName),
+                               kTabGold, 18, 700),
+                       sizedBox(0, 10),
+                       tabLine("", L10n::render("You lose your guild tag and guild chat. Rejoining needs a new invite.")),
+                       sizedBox(0, 16),
+                       row({keyed("guild-leave-stay", textButton(L10n::render("Stay"), answer(false))), sizedBox(8, 0),
+                            keyed("guild-leave-confirm", filledButton(L10n::render("Leave"), answer(true)))},
+                           {MainAxisAlignment::end, CrossAxisAlignment::center}),
+                   }))));
+    };
+    // The answer reaches the server only while the tab is still open.
+    showDialogFor<bool>(context(), std::move(build)).then([alive = mountedFlag()](const std::optional<bool>& leave) {
+      if (leave.value_or(false) && *alive) guildState().leave();
+    });
   }
 
   static V memberRow(const GuildMemberRowModel& r) {

@@ -29,11 +29,22 @@ struct FriendRowModel {
   bool online = false;
 };
 std::vector<FriendRowModel> friendRows(const std::vector<FriendEntry>& list, const SocialSnapshot& social);
+// The heading "Friends (n)" and the list of the device's friends, each with
+// its avatar, teleport (online friends), join (co-op mode) and remove; the
+// list is as tall as its rows up to `listHeight`, and scrolls beyond it.
 // `join` (co-op mode only; none online) joins a friend's hosted world by its
 // code; `canJoin` is false while busy or in a room, `inRoom` while in one.
 // `service`: the process-wide one when none (benchmarks give their own).
 engine::ui::V friendsSection(std::function<void(std::string code)> join = nullptr, bool canJoin = false,
-                             bool inRoom = false, FriendSocialService* service = nullptr);
+                             bool inRoom = false, double listHeight = 160, FriendSocialService* service = nullptr);
+// The friend requests waiting for an answer (the relay's too when `relay`,
+// co-op mode), then the service's last error or notice.
+engine::ui::V friendRequestsSection(bool relay, FriendSocialService* service = nullptr);
+// The avatar's letter: the name's first character, capitalised; "?" for none.
+std::string friendAvatarLetter(const std::string& name);
+// A column of `children`, `gap` apart, as tall as they are up to
+// `maxHeight`, beyond which it scrolls with its scrollbar always shown.
+engine::ui::V cappedScrollList(double maxHeight, std::vector<engine::ui::V> children, double gap, bool touch);
 // The join icon's tooltip for an entry.
 std::string friendJoinTooltip(bool hasCode, bool inRoom);
 
