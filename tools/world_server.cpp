@@ -400,6 +400,7 @@ WorldServer::WorldServer(Options options, std::string secret, std::function<int6
     }
     _sheets = std::make_unique<WorldSheetStore>(*_file, _options.accountOrigin);
     _ground = GroundLootLedger::besideSheets(*_sheets);
+    _parties = KeptPartyLedger::besideSheets(*_sheets);
     // Stashes and market in the sheets' own file: a commit touching sheets,
     // stash and market is one transaction there (the files of older servers
     // are moved in once).
@@ -430,12 +431,14 @@ WorldServer::WorldServer(Options options, std::string secret, std::function<int6
     }
     tradeLedger = std::make_unique<PostgresTradeLedger>(*sheets);
     _ground = std::make_unique<PostgresGroundLootLedger>(*sheets);
+    _parties = std::make_unique<PostgresKeptPartyLedger>(*sheets);
     _file = std::move(sheets);
     _stashes = std::move(stashes);
     _sheets = std::make_unique<WorldSheetStore>(*_file, _options.accountOrigin);
 #endif
   }
-  // Friendships stay in a file beside the server.
+  // Friendships stay in a file beside the server (and the parties an
+  // older server kept there, until they move beside the sheets).
   _social = std::make_unique<SqliteSocialStore>(file + ".social");
   // Files of older servers, made under a wider umask, are closed too.
   for (const char* kept : {"", ".stash", ".market", ".social"}) {
@@ -469,6 +472,7 @@ WorldServer::WorldServer(Options options, std::string secret, std::function<int6
     c.sheets = _sheets.get();
     c.ground = _ground.get();
     c.social = _social.get();
+    c.parties = _parties.get();
     c.services = &_services;
     c.servicesForWorld = [this, nowMs](HeadlessDungeonState& world) -> std::unique_ptr<ShardAccountServices> {
       return std::make_unique<ShardEconomyServices>(

@@ -22,6 +22,7 @@
 #include "net/server/sim_server.h"
 #include "save/character_sheet_store.h"
 #include "save/ground_loot_ledger.h"
+#include "save/kept_party_ledger.h"
 #include "platform/net/http_client.h"
 #include "platform/runtime/executor.h"
 #include "platform/runtime/future.h"
@@ -224,6 +225,8 @@ class WorldServer {
   std::unique_ptr<TradeTransactionStore> _trades;
   // The ground of every world's floors beside the sheets.
   std::unique_ptr<GroundLootLedger> _ground;
+  // The parties of every world beside the sheets.
+  std::unique_ptr<KeptPartyLedger> _parties;
   std::unique_ptr<SimServer> _sim;
   // The account service's calls an admin makes ("/grantvyre"); none without
   // an account service.

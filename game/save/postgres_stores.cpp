@@ -178,6 +178,7 @@ PostgresCharacterSheetStore::PostgresCharacterSheetStore(const std::string& conn
       pg::run(_db,
               "CREATE TABLE IF NOT EXISTS world_ground (world_id TEXT NOT NULL, floor_id BIGINT NOT NULL,"
               " piles TEXT NOT NULL, PRIMARY KEY (world_id, floor_id))");
+      pg::run(_db, "CREATE TABLE IF NOT EXISTS world_parties (world_id TEXT PRIMARY KEY, parties TEXT NOT NULL)");
     });
   } catch (...) {
     pg::disconnect(_db);
@@ -363,6 +364,29 @@ std::function<bool()> PostgresGroundLootLedger::keep(std::string worldId, std::v
                   {worldId, floor, f.piles});
         }
       }
+    });
+    return true;
+  };
+}
+
+std::optional<std::vector<Party>> PostgresKeptPartyLedger::kept(const std::string& worldId) {
+  std::optional<std::vector<Party>> out;
+  _sheets.runNow([&](pg_conn* db) {
+    sheetTransaction(db, [&] {
+      pg::Result r = pg::run(db, "SELECT parties FROM world_parties WHERE world_id = $1", {worldId});
+      if (r.rows()) out = fromText(r.text(0, 0));
+    });
+  });
+  return out;
+}
+
+std::function<bool()> PostgresKeptPartyLedger::keep(std::string worldId, const std::vector<Party>& parties) {
+  return [db = _sheets.connectionOnItsThread(), worldId = std::move(worldId), row = text(parties)] {
+    sheetTransaction(db, [&] {
+      pg::run(db,
+              "INSERT INTO world_parties (world_id, parties) VALUES ($1, $2)"
+              " ON CONFLICT (world_id) DO UPDATE SET parties = $2",
+              {worldId, row});
     });
     return true;
   };

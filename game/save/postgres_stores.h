@@ -18,6 +18,7 @@
 #include "save/account_stash_store.h"
 #include "save/character_sheet_store.h"
 #include "save/ground_loot_ledger.h"
+#include "save/kept_party_ledger.h"
 #include "save/trade_transaction_store.h"
 
 struct pg_conn;
@@ -109,6 +110,17 @@ class PostgresGroundLootLedger final : public GroundLootLedger {
   explicit PostgresGroundLootLedger(PostgresCharacterSheetStore& sheets) : _sheets(sheets) {}
   std::vector<Floor> kept(const std::string& worldId) override;
   std::function<bool()> keep(std::string worldId, std::vector<Floor> floors) override;
+
+ private:
+  PostgresCharacterSheetStore& _sheets;
+};
+
+// The parties of each world beside the sheets, in their database.
+class PostgresKeptPartyLedger final : public KeptPartyLedger {
+ public:
+  explicit PostgresKeptPartyLedger(PostgresCharacterSheetStore& sheets) : _sheets(sheets) {}
+  std::optional<std::vector<Party>> kept(const std::string& worldId) override;
+  std::function<bool()> keep(std::string worldId, const std::vector<Party>& parties) override;
 
  private:
   PostgresCharacterSheetStore& _sheets;
