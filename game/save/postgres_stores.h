@@ -10,6 +10,7 @@
 // waits on the database; the stashes' and the market's joined statements
 // run on that thread too. Built only with VORTHUNE_POSTGRES (libpq).
 #include <functional>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -130,7 +131,10 @@ class PostgresKeptPartyLedger final : public KeptPartyLedger {
 // as it runs: two servers on one database with a world id in common would
 // keep one ground and one world between them. A claim is a session lock on
 // a connection of its own, so a server killed outright lets go of it with
-// its connection and its restart finds the world free.
+// its connection and its restart finds the world free. A database restart
+// or a killed backend ends that session too: `check` finds it so, connects
+// again and takes the claims again, unless another server took one of the
+// worlds meanwhile.
 class PostgresWorldClaims {
  public:
   // Throws SheetStoreException (423) naming the first world another server
@@ -141,8 +145,30 @@ class PostgresWorldClaims {
   PostgresWorldClaims& operator=(const PostgresWorldClaims&) = delete;
   static constexpr int kHeldStatus = 423;
 
+  struct Check {
+    enum class State {
+      held,         // the session answers: every claim holds
+      reclaimed,    // the session was lost and every claim is taken again
+      unreachable,  // the session was lost and the database does not answer yet
+      lost,         // the session was lost and another server holds `world` now
+    };
+    State state = State::held;
+    std::string world;
+    std::string reason;  // why the database did not answer
+  };
+  // Whether the claims still hold, on the claims' own thread (no world tick
+  // waits on it); the answer comes back on the caller's executor.
+  engine::Future<Check> check();
+
  private:
+  Check checkNow();
+  // Takes every claim on the connection; the first world another server holds, if any.
+  std::optional<std::string> claimAll();
   pg_conn* _db = nullptr;
+  std::vector<std::string> _worlds, _keys;  // each world's lock key
+  bool _claimed = true;                      // the session holds every claim (on the claims' thread)
+  // Joined before the connection closes.
+  std::unique_ptr<engine::BackgroundWorker> _worker;
 };
 
 }  // namespace vorthune

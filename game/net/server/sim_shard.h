@@ -188,6 +188,12 @@ class SimShard : public std::enable_shared_from_this<SimShard> {
   // From here on the kept parties stay as they are: a stop or a restart
   // takes every player out of the world without their leaving a party.
   void holdKeptParties() { _partiesHeld = true; }
+  // Another server serves this world now: nothing more of it is written (no
+  // checkpoint, no commit of the ground or the parties).
+  void abandon() {
+    _abandoned = true;
+    _partiesHeld = true;
+  }
 
   // --- delivery (the admin and social rules use these too)
   void deliverEvents(const SimEvents& events, std::optional<int64_t> skipClientId = std::nullopt);
@@ -349,6 +355,7 @@ class SimShard : public std::enable_shared_from_this<SimShard> {
   bool _partiesPending = false;     // changed since the last commit
   bool _partiesInFlight = false;    // in the commit under way
   bool _partiesInSocial = false;    // read from an older server's social file: gone from it once kept
+  bool _abandoned = false;          // another server serves the world now
 };
 
 }  // namespace vorthune

@@ -397,7 +397,7 @@ engine::Future<CheckpointOutcome> SimShard::checkpointAfter(engine::Future<Check
 
 engine::Future<CheckpointOutcome> SimShard::checkpointNow(SimConnectionPtr conn) {
   auto self = shared_from_this();
-  if (!_world->actorState(conn->actorId)) co_return CheckpointOutcome::skipped;
+  if (_abandoned || !_world->actorState(conn->actorId)) co_return CheckpointOutcome::skipped;
   std::optional<bj::object> stored;
   try {
     stored = co_await _config.sheets->loadAsService(conn->accountId, conn->characterId);
@@ -567,7 +567,7 @@ engine::Future<void> SimShard::groundCommitLoop() {
 engine::Future<CheckpointOutcome> SimShard::groundCommitOnce() {
   auto self = shared_from_this();
   constexpr int kAttempts = 4;  // a revision moved by another writer: read again
-  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+  for (int attempt = 0; attempt < kAttempts && !_abandoned; ++attempt) {
     noteGroundChanges();
     if (_groundFloors.empty() && _groundCharacters.empty() && !_partiesPending) co_return CheckpointOutcome::skipped;
     // Every character marked is read first; the marks, the bags and the
@@ -661,7 +661,7 @@ engine::Future<CheckpointOutcome> SimShard::groundCommitOnce() {
                        refused ? refused->message() : failure);
     co_return CheckpointOutcome::persistenceFailed;
   }
-  co_return CheckpointOutcome::casConflict;
+  co_return _abandoned ? CheckpointOutcome::skipped : CheckpointOutcome::casConflict;
 }
 
 engine::Future<void> SimShard::handleCheckpoint(SimConnectionPtr conn) {
