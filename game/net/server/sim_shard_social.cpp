@@ -10,6 +10,7 @@
 #include "core/world_sim_log.h"
 #include "net/server/sim_shard.h"
 #include "platform/crypto/crypto.h"
+#include "save/kept_party_ledger.h"
 #include "save/sqlite_social_store.h"
 #include "sim/protocol/event_social.h"
 #include "sim/step/headless_world_sim_harness.h"
