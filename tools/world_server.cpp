@@ -119,7 +119,10 @@ std::string help() {
          "  --max-per-address N     open connections from one address (default 64)\n"
          "  --hello-deadline-ms N   time a new connection has for its hello (default 10000)\n"
          "Standard output: \"tcp port N\", \"ws port N\", \"tls port N\", \"tls sha256 HEX\", the store,\n"
-         "one line per world, then \"ready\". SIGTERM or SIGINT saves every character and exits 0.\n";
+         "one line per world, then \"ready\". SIGTERM or SIGINT saves every character and exits 0.\n"
+         "On --postgres, a server whose claim on a world was lost (the database restarted) claims it\n"
+         "again; if another server took it meanwhile, it stops without saving that world and exits 3.\n"
+         "Exit codes: 0 stopped, 1 could not start or save, 2 bad flags, 3 a world taken over.\n";
 }
 
 Options parseFlags(const std::vector<std::string>& args) {
@@ -400,6 +403,7 @@ WorldServer::WorldServer(Options options, std::string secret, std::function<int6
     }
     _sheets = std::make_unique<WorldSheetStore>(*_file, _options.accountOrigin);
     _ground = GroundLootLedger::besideSheets(*_sheets);
+    _parties = KeptPartyLedger::besideSheets(*_sheets);
     // Stashes and market in the sheets' own file: a commit touching sheets,
     // stash and market is one transaction there (the files of older servers
     // are moved in once).
@@ -430,12 +434,14 @@ WorldServer::WorldServer(Options options, std::string secret, std::function<int6
     }
     tradeLedger = std::make_unique<PostgresTradeLedger>(*sheets);
     _ground = std::make_unique<PostgresGroundLootLedger>(*sheets);
+    _parties = std::make_unique<PostgresKeptPartyLedger>(*sheets);
     _file = std::move(sheets);
     _stashes = std::move(stashes);
     _sheets = std::make_unique<WorldSheetStore>(*_file, _options.accountOrigin);
 #endif
   }
-  // Friendships stay in a file beside the server.
+  // Friendships stay in a file beside the server (and the parties an
+  // older server kept there, until they move beside the sheets).
   _social = std::make_unique<SqliteSocialStore>(file + ".social");
   // Files of older servers, made under a wider umask, are closed too.
   for (const char* kept : {"", ".stash", ".market", ".social"}) {
@@ -469,6 +475,7 @@ WorldServer::WorldServer(Options options, std::string secret, std::function<int6
     c.sheets = _sheets.get();
     c.ground = _ground.get();
     c.social = _social.get();
+    c.parties = _parties.get();
     c.services = &_services;
     c.servicesForWorld = [this, nowMs](HeadlessDungeonState& world) -> std::unique_ptr<ShardAccountServices> {
       return std::make_unique<ShardEconomyServices>(
@@ -492,6 +499,7 @@ WorldServer::WorldServer(Options options, std::string secret, std::function<int6
 
 WorldServer::~WorldServer() {
   _tickTimer.cancel();
+  _claimTimer.cancel();
   _statusTimer.cancel();
   _restartTimer.cancel();
   _migrateTimer.cancel();
@@ -555,6 +563,11 @@ void WorldServer::start() {
   _ticker = CoopTicker();
   (void)_ticker.fire(ex.now().count(), [] {});
   _tickTimer = ex.addPeriodicTimer(engine::milliseconds(CoopWorldHost::kTickerMs), [this] { fireTicker(); });
+  if (_worldClaims) {
+    _claimTimer = ex.addPeriodicTimer(engine::milliseconds(kClaimCheckMs), [this] {
+      if (!_stopping && !_claimChecking && !_lostWorld) (void)checkClaims();
+    });
+  }
   if (_options.restartAfterMs > 0) {
     _restartTimer = ex.addTimer(engine::milliseconds(_options.restartAfterMs), [this] {
       WorldSimLog::warn("test behaviour: restarting every world with a new epoch");
@@ -619,6 +632,48 @@ void WorldServer::announceMigrate() {
   }
 }
 
+engine::Future<void> WorldServer::checkClaims() {
+#ifdef VORTHUNE_HAS_POSTGRES
+  using State = PostgresWorldClaims::Check::State;
+  std::weak_ptr<bool> alive = _alive;
+  auto claims = _worldClaims;  // the check may outlive the server
+  _claimChecking = true;
+  PostgresWorldClaims::Check c;
+  try {
+    c = co_await claims->check();
+  } catch (const std::exception& e) {
+    c = {State::unreachable, {}, e.what()};
+  }
+  if (alive.expired()) co_return;
+  _claimChecking = false;
+  std::string worlds;
+  for (const auto& w : _options.worlds) worlds += (worlds.empty() ? "" : ",") + w.id;
+  if (c.state == State::held) co_return;
+  if (c.state == State::unreachable) {
+    // Said once an outage: the check goes on.
+    if (!std::exchange(_claimUnreachable, true)) {
+      WorldSimLog::error("world claims lost with the database link worlds=" + worlds + " \xE2\x80\x94 claiming again every " +
+                             std::to_string(kClaimCheckMs) + " ms",
+                         c.reason);
+    }
+    co_return;
+  }
+  _claimUnreachable = false;
+  if (c.state == State::reclaimed) {
+    WorldSimLog::warn("world claims taken again after the database link was lost worlds=" + worlds);
+    co_return;
+  }
+  // Another server serves the world now: what this one holds of it is
+  // older than what that one read, and is never written.
+  _lostWorld = c.world;
+  WorldSimLog::error("world claim lost worldId=" + c.world +
+                     ": another world server on this database serves it now; stopping without saving it");
+  for (const auto& shard : _sim->registry().allShards())
+    if (shard->shardId() == c.world) shard->abandon();
+#endif
+  co_return;
+}
+
 engine::Future<void> WorldServer::stop() {
   if (!_stopped) _stopped = stopNow();
   return *_stopped;
@@ -627,6 +682,7 @@ engine::Future<void> WorldServer::stop() {
 engine::Future<void> WorldServer::stopNow() {
   _stopping = true;
   _tickTimer.cancel();
+  _claimTimer.cancel();
   _statusTimer.cancel();
   _restartTimer.cancel();
   _migrateTimer.cancel();

@@ -22,6 +22,7 @@
 #include "net/server/sim_server.h"
 #include "save/character_sheet_store.h"
 #include "save/ground_loot_ledger.h"
+#include "save/kept_party_ledger.h"
 #include "platform/net/http_client.h"
 #include "platform/runtime/executor.h"
 #include "platform/runtime/future.h"
@@ -29,6 +30,7 @@
 namespace vorthune {
 class AccountStashStore;
 class MemoryCharacterLeaseStore;
+class PostgresWorldClaims;
 class SqliteCharacterSheetStore;
 }  // namespace vorthune
 
@@ -202,14 +204,28 @@ class WorldServer {
   std::string statusText() const;
   std::string statusFile() const { return _statusFile; }
   void writeStatus();
+  // On a PostgreSQL database the claims on the worlds are checked this
+  // often: a lost session (a database restart, a killed backend) is found
+  // and the claims taken again.
+  static constexpr int64_t kClaimCheckMs = 2000;
+  // The world another server on the database took while this server's
+  // claim was lost, if one did: nothing more of it is written, and the
+  // program stops (with kLostWorldExit).
+  const std::optional<std::string>& lostWorld() const { return _lostWorld; }
+  static constexpr int kLostWorldExit = 3;
 
  private:
   engine::Future<void> stopNow();
+  engine::Future<void> checkClaims();
   Options _options;
   std::unique_ptr<AccountAuth> _auth;
   // On a PostgreSQL database: this server's claim on its world ids, held
   // while it runs (none on a SQLite file, which its own lock keeps).
-  std::shared_ptr<void> _worldClaims;
+  std::shared_ptr<PostgresWorldClaims> _worldClaims;
+  engine::Timer _claimTimer;
+  bool _claimChecking = false, _claimUnreachable = false;
+  std::optional<std::string> _lostWorld;
+  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
   // The SQLite file or the PostgreSQL database.
   std::unique_ptr<CharacterSheetStore> _file;
   std::unique_ptr<WorldSheetStore> _sheets;
@@ -224,6 +240,8 @@ class WorldServer {
   std::unique_ptr<TradeTransactionStore> _trades;
   // The ground of every world's floors beside the sheets.
   std::unique_ptr<GroundLootLedger> _ground;
+  // The parties of every world beside the sheets.
+  std::unique_ptr<KeptPartyLedger> _parties;
   std::unique_ptr<SimServer> _sim;
   // The account service's calls an admin makes ("/grantvyre"); none without
   // an account service.

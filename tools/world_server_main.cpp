@@ -7,7 +7,9 @@
 //
 // Standard output carries one fact per line, for operators and tests:
 // "tcp port N", "ws port N", "tls port N", "tls sha256 HEX", one "world ..."
-// line per world, then "ready".
+// line per world, then "ready". Exit codes: 0 stopped, 1 could not start
+// (or the stop failed), 2 bad flags, 3 another server took one of its
+// worlds on the shared PostgreSQL database while this one's claim was lost.
 #include <glib.h>
 
 #include <sys/resource.h>
@@ -133,7 +135,7 @@ int main(int argc, char** argv) {
   server->start();
   std::cout << "ready" << std::endl;
 
-  while (!stopRequested) g_main_context_iteration(nullptr, TRUE);
+  while (!stopRequested && !server->lostWorld()) g_main_context_iteration(nullptr, TRUE);
 
   std::cout << "stopping" << std::endl;
   auto stopped = server->stop();
@@ -146,6 +148,11 @@ int main(int argc, char** argv) {
   } catch (const std::exception& e) {
     std::cerr << "vorthune-world-server: stop failed: " << e.what() << "\n";
     code = 1;
+  }
+  if (const auto& lost = server->lostWorld()) {
+    std::cerr << "vorthune-world-server: another world server on this database took " << *lost
+              << " while this one had lost its claim; stopped without saving it\n";
+    code = WorldServer::kLostWorldExit;
   }
   server.reset();
   std::cout << "stopped" << std::endl;

@@ -12,20 +12,16 @@ class GroundStatement : public SqliteLedgerStatement {
   GroundStatement(sqlite3* db, const char* sql) : SqliteLedgerStatement(db, sql, "ground") {}
 };
 
-class SqliteGroundLootLedger final : public GroundLootLedger {
+class SqliteGroundLootLedger final : public GroundLootLedger, SqliteSheetsLedger {
  public:
-  explicit SqliteGroundLootLedger(SqliteCharacterSheetStore& file) : _sheets(file) {
-    _sheets.runNow([&](SqliteSheetFile& f) {
-      _db = f.handle();
-      GroundStatement(_db,
-                      "CREATE TABLE IF NOT EXISTS world_ground (world_id TEXT NOT NULL, floor_id INTEGER NOT NULL,"
-                      " piles TEXT NOT NULL, PRIMARY KEY (world_id, floor_id))")
-          .row();
-    });
-  }
+  explicit SqliteGroundLootLedger(SqliteCharacterSheetStore& file)
+      : SqliteSheetsLedger(file,
+                           "CREATE TABLE IF NOT EXISTS world_ground (world_id TEXT NOT NULL, floor_id INTEGER NOT NULL,"
+                           " piles TEXT NOT NULL, PRIMARY KEY (world_id, floor_id))",
+                           "ground") {}
   std::vector<Floor> kept(const std::string& worldId) override {
     std::vector<Floor> out;
-    _sheets.runNow([&](SqliteSheetFile&) {
+    now([&] {
       GroundStatement q(_db, "SELECT floor_id, piles FROM world_ground WHERE world_id = ?1 ORDER BY floor_id");
       q.bind(1, worldId);
       while (q.row()) out.push_back({q.integer(0), q.text(1)});
@@ -53,18 +49,13 @@ class SqliteGroundLootLedger final : public GroundLootLedger {
       return true;
     };
   }
-
- private:
-  SqliteCharacterSheetStore& _sheets;
-  sqlite3* _db = nullptr;
+  using SqliteSheetsLedger::besideFileOf;
 };
 
 }  // namespace
 
 std::unique_ptr<GroundLootLedger> GroundLootLedger::besideSheets(CharacterSheetStore& sheets) {
-  SqliteCharacterSheetStore* file = sheets.file();
-  if (!file) return nullptr;
-  return std::make_unique<SqliteGroundLootLedger>(*file);
+  return SqliteGroundLootLedger::besideFileOf<SqliteGroundLootLedger, GroundLootLedger>(sheets);
 }
 
 }  // namespace vorthune

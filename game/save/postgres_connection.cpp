@@ -76,6 +76,16 @@ void reconnectIfLost(pg_conn* db) {
   if (PQstatus(db) == CONNECTION_BAD) PQreset(db);
 }
 
+bool linked(pg_conn* db) { return PQstatus(db) == CONNECTION_OK; }
+
+bool reconnect(pg_conn* db, std::string& why) {
+  PQreset(db);
+  if (linked(db)) return true;
+  why = PQerrorMessage(db);
+  while (!why.empty() && (why.back() == '\n' || why.back() == ' ')) why.pop_back();
+  return false;
+}
+
 void rollback(pg_conn* db) { PQclear(PQexec(db, "ROLLBACK")); }
 
 }  // namespace vorthune::pg

@@ -65,6 +65,12 @@ bool inTransaction(pg_conn* db);
 // dropped it): the request that met the loss failed, the next one runs.
 // Only between transactions.
 void reconnectIfLost(pg_conn* db);
+// Whether the link is up (as far as the last call found).
+bool linked(pg_conn* db);
+// Connects again (a new session, holding nothing of the old one); false,
+// with libpq's reason (the host and why, never the password), when the
+// server does not answer.
+bool reconnect(pg_conn* db, std::string& why);
 // Rolls back what is open, ignoring a failure (the link may be gone).
 void rollback(pg_conn* db);
 

@@ -178,6 +178,7 @@ PostgresCharacterSheetStore::PostgresCharacterSheetStore(const std::string& conn
       pg::run(_db,
               "CREATE TABLE IF NOT EXISTS world_ground (world_id TEXT NOT NULL, floor_id BIGINT NOT NULL,"
               " piles TEXT NOT NULL, PRIMARY KEY (world_id, floor_id))");
+      pg::run(_db, "CREATE TABLE IF NOT EXISTS world_parties (world_id TEXT PRIMARY KEY, parties TEXT NOT NULL)");
     });
   } catch (...) {
     pg::disconnect(_db);
@@ -368,9 +369,33 @@ std::function<bool()> PostgresGroundLootLedger::keep(std::string worldId, std::v
   };
 }
 
+std::optional<std::vector<Party>> PostgresKeptPartyLedger::kept(const std::string& worldId) {
+  std::optional<std::vector<Party>> out;
+  _sheets.runNow([&](pg_conn* db) {
+    sheetTransaction(db, [&] {
+      pg::Result r = pg::run(db, "SELECT parties FROM world_parties WHERE world_id = $1", {worldId});
+      if (r.rows()) out = fromText(r.text(0, 0));
+    });
+  });
+  return out;
+}
+
+std::function<bool()> PostgresKeptPartyLedger::keep(std::string worldId, const std::vector<Party>& parties) {
+  return [db = _sheets.connectionOnItsThread(), worldId = std::move(worldId), row = text(parties)] {
+    sheetTransaction(db, [&] {
+      pg::run(db,
+              "INSERT INTO world_parties (world_id, parties) VALUES ($1, $2)"
+              " ON CONFLICT (world_id) DO UPDATE SET parties = $2",
+              {worldId, row});
+    });
+    return true;
+  };
+}
+
 // --- world claims -------------------------------------------------------------
 
-PostgresWorldClaims::PostgresWorldClaims(const std::string& conninfo, const std::vector<std::string>& worldIds) {
+PostgresWorldClaims::PostgresWorldClaims(const std::string& conninfo, const std::vector<std::string>& worldIds)
+    : _worlds(worldIds) {
   try {
     _db = pg::connect(conninfo);
   } catch (const pg::Failure& e) {
@@ -379,9 +404,8 @@ PostgresWorldClaims::PostgresWorldClaims(const std::string& conninfo, const std:
   try {
     // Each world id gets a number once (the lock's key), under the same
     // lock the tables are made under.
-    std::vector<std::string> keys;
     sheetTransaction(_db, [&] {
-      keys.clear();
+      _keys.clear();
       pg::run(_db, "SELECT pg_advisory_xact_lock(7642)");
       pg::run(_db,
               "CREATE TABLE IF NOT EXISTS world_claims (world_id TEXT PRIMARY KEY,"
@@ -389,16 +413,13 @@ PostgresWorldClaims::PostgresWorldClaims(const std::string& conninfo, const std:
       for (const std::string& id : worldIds) {
         pg::run(_db, "INSERT INTO world_claims (world_id) VALUES ($1) ON CONFLICT (world_id) DO NOTHING", {id});
         pg::Result r = pg::run(_db, "SELECT claim_key FROM world_claims WHERE world_id = $1", {id});
-        keys.push_back(std::to_string(r.integer(0, 0)));
+        _keys.push_back(std::to_string(r.integer(0, 0)));
       }
     });
-    for (size_t i = 0; i < worldIds.size(); ++i) {
-      pg::Result r = pg::run(_db, "SELECT pg_try_advisory_lock(7643, $1::integer)", {keys[i]});
-      if (r.text(0, 0) != "t") {
-        throw SheetStoreException("another world server on this database already serves " + worldIds[i] +
-                                      " (give each server its own --worlds)",
-                                  kHeldStatus);
-      }
+    if (auto held = claimAll()) {
+      throw SheetStoreException(
+          "another world server on this database already serves " + *held + " (give each server its own --worlds)",
+          kHeldStatus);
     }
   } catch (const SheetStoreException&) {
     pg::disconnect(_db);
@@ -410,9 +431,56 @@ PostgresWorldClaims::PostgresWorldClaims(const std::string& conninfo, const std:
     pg::disconnect(_db);
     throw SheetStoreException("world claims failed", 500);
   }
+  _worker = std::make_unique<engine::BackgroundWorker>();
 }
 
 // Closing the connection ends its session and every lock it held.
-PostgresWorldClaims::~PostgresWorldClaims() { pg::disconnect(_db); }
+PostgresWorldClaims::~PostgresWorldClaims() {
+  _worker.reset();  // a check under way ends first
+  pg::disconnect(_db);
+}
+
+std::optional<std::string> PostgresWorldClaims::claimAll() {
+  // Every world it can: those it still holds it saves as it stops.
+  std::optional<std::string> held;
+  for (size_t i = 0; i < _worlds.size(); ++i) {
+    pg::Result r = pg::run(_db, "SELECT pg_try_advisory_lock(7643, $1::integer)", {_keys[i]});
+    if (r.text(0, 0) != "t" && !held) held = _worlds[i];
+  }
+  return held;
+}
+
+engine::Future<PostgresWorldClaims::Check> PostgresWorldClaims::check() {
+  return _worker->run<Check>([this] { return checkNow(); });
+}
+
+PostgresWorldClaims::Check PostgresWorldClaims::checkNow() {
+  using State = Check::State;
+  if (_claimed) {
+    // A session that still answers still holds its locks.
+    try {
+      pg::run(_db, "SELECT 1");
+      return {};
+    } catch (const pg::Failure&) {
+      if (pg::linked(_db)) return {};  // refused, and the session lives on
+    } catch (const pg::Conflict&) {
+      return {};
+    }
+    _claimed = false;
+  }
+  // A new session holds nothing: every claim is taken again, or found
+  // taken by another server.
+  std::string why;
+  if (!pg::linked(_db) && !pg::reconnect(_db, why)) return {State::unreachable, {}, why};
+  try {
+    if (auto taken = claimAll()) return {State::lost, *taken, {}};
+  } catch (const pg::Failure& e) {
+    return {State::unreachable, {}, e.what()};
+  } catch (const pg::Conflict&) {
+    return {State::unreachable, {}, "the claims were refused"};
+  }
+  _claimed = true;
+  return {State::reclaimed, {}, {}};
+}
 
 }  // namespace vorthune

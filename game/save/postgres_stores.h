@@ -10,6 +10,7 @@
 // waits on the database; the stashes' and the market's joined statements
 // run on that thread too. Built only with VORTHUNE_POSTGRES (libpq).
 #include <functional>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "save/account_stash_store.h"
 #include "save/character_sheet_store.h"
 #include "save/ground_loot_ledger.h"
+#include "save/kept_party_ledger.h"
 #include "save/trade_transaction_store.h"
 
 struct pg_conn;
@@ -114,11 +116,25 @@ class PostgresGroundLootLedger final : public GroundLootLedger {
   PostgresCharacterSheetStore& _sheets;
 };
 
+// The parties of each world beside the sheets, in their database.
+class PostgresKeptPartyLedger final : public KeptPartyLedger {
+ public:
+  explicit PostgresKeptPartyLedger(PostgresCharacterSheetStore& sheets) : _sheets(sheets) {}
+  std::optional<std::vector<Party>> kept(const std::string& worldId) override;
+  std::function<bool()> keep(std::string worldId, const std::vector<Party>& parties) override;
+
+ private:
+  PostgresCharacterSheetStore& _sheets;
+};
+
 // The worlds one server serves, claimed in the shared database for as long
 // as it runs: two servers on one database with a world id in common would
 // keep one ground and one world between them. A claim is a session lock on
 // a connection of its own, so a server killed outright lets go of it with
-// its connection and its restart finds the world free.
+// its connection and its restart finds the world free. A database restart
+// or a killed backend ends that session too: `check` finds it so, connects
+// again and takes the claims again, unless another server took one of the
+// worlds meanwhile.
 class PostgresWorldClaims {
  public:
   // Throws SheetStoreException (423) naming the first world another server
@@ -129,8 +145,30 @@ class PostgresWorldClaims {
   PostgresWorldClaims& operator=(const PostgresWorldClaims&) = delete;
   static constexpr int kHeldStatus = 423;
 
+  struct Check {
+    enum class State {
+      held,         // the session answers: every claim holds
+      reclaimed,    // the session was lost and every claim is taken again
+      unreachable,  // the session was lost and the database does not answer yet
+      lost,         // the session was lost and another server holds `world` now
+    };
+    State state = State::held;
+    std::string world;
+    std::string reason;  // why the database did not answer
+  };
+  // Whether the claims still hold, on the claims' own thread (no world tick
+  // waits on it); the answer comes back on the caller's executor.
+  engine::Future<Check> check();
+
  private:
+  Check checkNow();
+  // Takes every claim on the connection; the first world another server holds, if any.
+  std::optional<std::string> claimAll();
   pg_conn* _db = nullptr;
+  std::vector<std::string> _worlds, _keys;  // each world's lock key
+  bool _claimed = true;                      // the session holds every claim (on the claims' thread)
+  // Joined before the connection closes.
+  std::unique_ptr<engine::BackgroundWorker> _worker;
 };
 
 }  // namespace vorthune

@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "core/json.h"
+#include "save/kept_party_ledger.h"
 
 namespace vorthune {
 
@@ -291,33 +292,15 @@ std::vector<Party> SqliteSocialFile::keptParties(const std::string& worldId) {
   Query q(_db, "SELECT leader, members FROM kept_parties WHERE world_id = ?1 ORDER BY position");
   q.text(1, worldId);
   while (q.row()) {
-    Party p;
-    p.leaderActorId = q.textAt(0);
     auto members = vorthune::json::parseStored(q.textAt(1));
-    if (!members || !members->is_array()) continue;
-    for (const auto& m : members->as_array())
-      if (m.is_string() && !m.as_string().empty()) p.memberActorIds.emplace_back(m.as_string());
-    if (p.memberActorIds.size() < 2 || p.memberActorIds.size() > PartyAuthority::kMaxMembers) continue;
-    out.push_back(std::move(p));
+    if (!members) continue;
+    if (auto p = KeptPartyLedger::partyFrom(q.textAt(0), *members)) out.push_back(std::move(*p));
   }
   return out;
 }
 
-void SqliteSocialFile::keepParties(const std::string& worldId, const std::vector<Party>& parties) {
-  Transaction t(*this);
+void SqliteSocialFile::forgetKeptParties(const std::string& worldId) {
   Query(_db, "DELETE FROM kept_parties WHERE world_id = ?1").text(1, worldId).run();
-  int64_t position = 0;
-  for (const Party& p : parties) {
-    boost::json::array members;
-    for (const auto& id : p.memberActorIds) members.emplace_back(id);
-    Query(_db, "INSERT INTO kept_parties (world_id, position, leader, members) VALUES (?1, ?2, ?3, ?4)")
-        .text(1, worldId)
-        .number(2, position++)
-        .text(3, p.leaderActorId)
-        .text(4, vorthune::json::serialize(members))
-        .run();
-  }
-  t.commit();
 }
 
 }  // namespace vorthune

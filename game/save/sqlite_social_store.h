@@ -1,8 +1,8 @@
 #pragma once
 // Account friendships in one SQLite file, so a restart keeps them: a device
 // that finds an account friend gone from the server's answer deletes it
-// locally. The parties of each world are kept there too, so that a party
-// finds itself again after the server restarts. WAL journal, synchronous FULL, one transaction per action (read,
+// locally. Servers before the parties were kept beside the sheets kept
+// them here: a world moves them over once. WAL journal, synchronous FULL, one transaction per action (read,
 // check, write, commit): a refused or failed action stores nothing.
 //
 // Replayed client messages are refused by their request id (the last
@@ -54,11 +54,11 @@ class SqliteSocialFile {
                                const std::string& requestId);
   void removeFriend(const std::string& accountId, const std::string& otherAccountId);
 
-  // The parties kept for a world (their ids are not kept: a world hands out
-  // its own); rows that do not read are left out.
+  // The parties an older server kept here for a world; rows that do not
+  // read are left out.
   std::vector<Party> keptParties(const std::string& worldId);
-  // Replaces the world's kept parties, in one transaction.
-  void keepParties(const std::string& worldId, const std::vector<Party>& parties);
+  // Once they are kept beside the sheets: gone from here.
+  void forgetKeptParties(const std::string& worldId);
 
  private:
   class Transaction;

@@ -89,6 +89,8 @@ CoopAccountService::CoopAccountService(CoopCharacterSheetStore::SavedCallback on
   // The ground of the world's floors in the same file: a drop or pickup
   // commits the piles with the bags, so a host that dies keeps both as one.
   _ground = GroundLootLedger::besideSheets(*_sheets);
+  // And its parties: a host that comes back finds them as its players return.
+  _parties = KeptPartyLedger::besideSheets(*_sheets);
   // The world keeps its id for good: saves name it beside the revision they took.
   _sheets->file()->runNow([this](SqliteSheetFile& f) { _worldId = f.keptWorldId(_worldId); });
   // A stored sheet that cannot become an actor is refused alone, here, so
@@ -196,6 +198,7 @@ void CoopWorldHost::start() {
   c.shardId = "coop";
   c.sheets = &_accounts.sheets();
   c.ground = _accounts.ground();
+  c.parties = _accounts.parties();
   c.services = &_accounts.services();
   c.servicesForWorld = [this](HeadlessDungeonState& world) -> std::unique_ptr<ShardAccountServices> {
     return std::make_unique<ShardEconomyServices>(

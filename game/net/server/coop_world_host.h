@@ -26,6 +26,7 @@
 #include "save/account_stash_store.h"
 #include "save/character_sheet_store.h"
 #include "save/ground_loot_ledger.h"
+#include "save/kept_party_ledger.h"
 #include "save/marketplace_store.h"
 #include "save/trade_transaction_store.h"
 #include "sim/step/fixed_step_accumulator.h"
@@ -84,6 +85,8 @@ class CoopAccountService {
   TradeTransactionStore& trades() { return *_trades; }
   // The ground of the world's floors beside the sheet file; none in memory.
   GroundLootLedger* ground() { return _ground.get(); }
+  // The world's parties beside the sheet file, as a world server keeps its own; none in memory.
+  KeptPartyLedger* parties() { return _parties.get(); }
 
  private:
   std::unique_ptr<AccountAuth> _auth;
@@ -94,6 +97,7 @@ class CoopAccountService {
   std::unique_ptr<MarketplaceStore> _market;
   std::unique_ptr<TradeTransactionStore> _trades;
   std::unique_ptr<GroundLootLedger> _ground;
+  std::unique_ptr<KeptPartyLedger> _parties;
   std::string _worldId;
 };
 

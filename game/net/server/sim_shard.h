@@ -48,6 +48,7 @@ namespace shard_social {
 struct SocialOutcome;
 }
 struct PartyUpdatedEvent;
+class KeptPartyLedger;
 
 class SimShard;
 
@@ -88,6 +89,11 @@ struct SimShardConfig {
   // piles, and a drop or pickup commits the ground with the sheets of the
   // characters it touched, in one transaction of `sheets`.
   GroundLootLedger* ground = nullptr;
+  // Where the world's parties are kept beside `sheets` (none: a restart
+  // forgets them). A party change is committed with the sheets and the
+  // ground of the commit it comes before, in one transaction of `sheets`
+  // (parties an older server kept in `social` move over at the first).
+  KeptPartyLedger* parties = nullptr;
 };
 
 class SimShard : public std::enable_shared_from_this<SimShard> {
@@ -174,13 +180,20 @@ class SimShard : public std::enable_shared_from_this<SimShard> {
   int64_t nowMs() const;
   engine::Future<CheckpointOutcome> checkpoint(const SimConnectionPtr& conn) { return _checkpoint(conn); }
   engine::Future<void> waitForPendingCheckpoint(const std::string& characterId);
-  // Commits the ground of every floor changed since the last commit with
-  // the sheets of the characters whose bags changed with it (and `also`'s),
-  // one commit at a time; `skipped` without a ground ledger.
+  // Commits the ground of every floor changed since the last commit and the
+  // parties if they changed, with the sheets of the characters whose bags
+  // changed with the ground (and `also`'s), one commit at a time; `skipped`
+  // with neither a ground nor a party ledger.
   engine::Future<CheckpointOutcome> keepGround(SimConnectionPtr also = nullptr);
   // From here on the kept parties stay as they are: a stop or a restart
   // takes every player out of the world without their leaving a party.
   void holdKeptParties() { _partiesHeld = true; }
+  // Another server serves this world now: nothing more of it is written (no
+  // checkpoint, no commit of the ground or the parties).
+  void abandon() {
+    _abandoned = true;
+    _partiesHeld = true;
+  }
 
   // --- delivery (the admin and social rules use these too)
   void deliverEvents(const SimEvents& events, std::optional<int64_t> skipClientId = std::nullopt);
@@ -277,13 +290,15 @@ class SimShard : public std::enable_shared_from_this<SimShard> {
   // The stored sheet with the actor merged in, at the next revision.
   static boost::json::object checkpointSheet(boost::json::object stored, const HeadlessActor& actor);
 
-  // the parties kept in the server's social file
+  // the parties kept beside the sheets
   void restoreKeptParties();
   // A player back in the world: the kept party it belongs to forms again.
   void rejoinKeptParties(const std::string& actorId);
   // After a party update: the world's parties as kept (members away since a
-  // restart stay in them; who left is out), written to the social file.
+  // restart stay in them; who left is out), for the next commit.
   void keepParties(const PartyUpdatedEvent& update, const std::vector<std::string>& before);
+  // The actor out of its party; the party it was in, if any.
+  std::optional<Party> detachFromParty(const SimConnectionPtr& conn, SimEvents& leaving);
 
   // the ground kept beside the sheets
   void restoreKeptGround();
@@ -334,9 +349,13 @@ class SimShard : public std::enable_shared_from_this<SimShard> {
   std::vector<engine::Completer<CheckpointOutcome>> _groundWaiters;
   bool _groundCommitting = false;
   bool _groundKept = false;  // the kept ground was read: commits may write it
-  std::vector<Party> _keptParties;  // as last written
+  std::vector<Party> _keptParties;  // as the next commit writes them
   bool _partiesKept = false;        // the kept parties were read: updates may write them
-  bool _partiesHeld = false;        // stopping: nothing more is written
+  bool _partiesHeld = false;        // stopping: no update changes them any more
+  bool _partiesPending = false;     // changed since the last commit
+  bool _partiesInFlight = false;    // in the commit under way
+  bool _partiesInSocial = false;    // read from an older server's social file: gone from it once kept
+  bool _abandoned = false;          // another server serves the world now
 };
 
 }  // namespace vorthune

@@ -9,6 +9,8 @@
 #include "core/world_sim_log.h"
 #include "net/server/sim_shard.h"
 #include "save/ground_loot_ledger.h"
+#include "save/kept_party_ledger.h"
+#include "save/sqlite_social_store.h"
 #include "sim/items/ground_loot_snapshot.h"
 #include "sim/items/item_row.h"
 #include "sim/protocol/event_presence.h"
@@ -118,29 +120,31 @@ engine::Future<CheckpointOutcome> SimShard::unregisterNow(SimConnectionPtr conn,
   } catch (const std::exception& e) {
     logCleanupFailure(*conn, "trade cancellation", e.what());
   }
+  // Out of its party before its sheet is saved: the party without it is
+  // kept in the same commit as the sheet, so a crash keeps both or neither.
+  SimEvents leaving;
+  const std::optional<Party> party = detachFromParty(conn, leaving);
+  if (checkpoint && _partiesPending) _groundCharacters.emplace(characterId, conn);
   CheckpointOutcome outcome = CheckpointOutcome::skipped;
   if (checkpoint) outcome = co_await _checkpoint(conn);
-  if (hasLiveOwner(actorId)) co_return outcome;  // a login arrived during the checkpoint
+  if (hasLiveOwner(actorId)) {
+    // A login arrived during the checkpoint: it finds its party again.
+    if (party) {
+      for (const SimEventPtr& e : _harness->worldStep().rejoinKeptParty(*party)) {
+        if (const auto* update = e ? eventAs<PartyUpdatedEvent>(*e) : nullptr) deliverPartyUpdate(*update, e);
+      }
+    }
+    if (!leaving.empty()) deliverEvents(leaving);
+    co_return outcome;
+  }
   auto lease = std::exchange(conn->lease, std::nullopt);
   releaseLease(characterId, lease, "lease release failed");
-  SimEvents leaving;
   bool removed = false;
   try {
     // A summon never outlives its owner's stay in the world.
     leaving = SummonAuthority::revokeSummon(actorId, *_world);
   } catch (const std::exception& e) {
     logCleanupFailure(*conn, "summon cleanup", e.what());
-  }
-  try {
-    for (SimEventPtr& e : _harness->worldStep().detachActorFromParty(actorId)) {
-      if (const auto* party = e ? eventAs<PartyUpdatedEvent>(*e) : nullptr) {
-        deliverPartyUpdate(*party, e);
-      } else {
-        leaving.push_back(std::move(e));
-      }
-    }
-  } catch (const std::exception& e) {
-    logCleanupFailure(*conn, "party cleanup", e.what());
   }
   try {
     _world->removeActor(actorId);
@@ -393,7 +397,7 @@ engine::Future<CheckpointOutcome> SimShard::checkpointAfter(engine::Future<Check
 
 engine::Future<CheckpointOutcome> SimShard::checkpointNow(SimConnectionPtr conn) {
   auto self = shared_from_this();
-  if (!_world->actorState(conn->actorId)) co_return CheckpointOutcome::skipped;
+  if (_abandoned || !_world->actorState(conn->actorId)) co_return CheckpointOutcome::skipped;
   std::optional<bj::object> stored;
   try {
     stored = co_await _config.sheets->loadAsService(conn->accountId, conn->characterId);
@@ -435,8 +439,11 @@ engine::Future<CheckpointOutcome> SimShard::checkpointNow(SimConnectionPtr conn)
   }
   // A bag that traded with the ground since the last ground commit (or in
   // the commit under way) is never written alone: the sheet and the floor
-  // go together, or an item could be stored twice or not at all.
-  if (groundPendingFor(conn->characterId) || _groundInFlight.count(conn->characterId)) {
+  // go together, or an item could be stored twice or not at all. A party
+  // change not yet kept goes with the sheet too, so a saved sheet never
+  // stands beside a party older than it.
+  if (groundPendingFor(conn->characterId) || _groundInFlight.count(conn->characterId) || _partiesPending ||
+      _partiesInFlight) {
     co_return co_await keepGround(conn);
   }
   try {
@@ -527,11 +534,11 @@ bool SimShard::groundPendingFor(const std::string& characterId) {
 
 void SimShard::commitGroundWhenTouched() {
   noteGroundChanges();
-  if (!_groundCharacters.empty() && _groundWaiters.empty()) (void)keepGround();
+  if ((!_groundCharacters.empty() || _partiesPending) && _groundWaiters.empty()) (void)keepGround();
 }
 
 engine::Future<CheckpointOutcome> SimShard::keepGround(SimConnectionPtr also) {
-  if (!_groundKept) return engine::Future<CheckpointOutcome>::value(CheckpointOutcome::skipped);
+  if (!_groundKept && !_partiesKept) return engine::Future<CheckpointOutcome>::value(CheckpointOutcome::skipped);
   if (also) _groundCharacters.emplace(also->characterId, also);
   engine::Completer<CheckpointOutcome> done;
   _groundWaiters.push_back(done);
@@ -560,9 +567,9 @@ engine::Future<void> SimShard::groundCommitLoop() {
 engine::Future<CheckpointOutcome> SimShard::groundCommitOnce() {
   auto self = shared_from_this();
   constexpr int kAttempts = 4;  // a revision moved by another writer: read again
-  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+  for (int attempt = 0; attempt < kAttempts && !_abandoned; ++attempt) {
     noteGroundChanges();
-    if (_groundFloors.empty() && _groundCharacters.empty()) co_return CheckpointOutcome::skipped;
+    if (_groundFloors.empty() && _groundCharacters.empty() && !_partiesPending) co_return CheckpointOutcome::skipped;
     // Every character marked is read first; the marks, the bags and the
     // floors are then taken together, with no wait in between.
     std::map<std::string, std::pair<SimConnectionPtr, std::optional<bj::object>>> loaded;
@@ -601,23 +608,51 @@ engine::Future<CheckpointOutcome> SimShard::groundCommitOnce() {
     std::vector<GroundLootLedger::Floor> floors;
     for (int64_t floor : _groundFloors)
       floors.push_back({floor, vorthune::json::serialize(bj::value(_world->keptGroundOf(floor)))});
+    std::function<bool()> ground, parties;
+    if (_config.ground && !floors.empty()) ground = _config.ground->keep(_config.shardId, std::move(floors));
+    const bool partiesTaken = std::exchange(_partiesPending, false);
+    if (partiesTaken) parties = _config.parties->keep(_config.shardId, _keptParties);
+    // Made before the await: g++ 12 destroys a lambda built inside one twice.
+    std::function<bool()> kept = [ground = std::move(ground), parties = std::move(parties)] {
+      if (ground) ground();
+      if (parties) parties();
+      return true;
+    };
     auto marks = std::exchange(_groundCharacters, {});
     auto floorIds = std::exchange(_groundFloors, {});
     for (const auto& [characterId, conn] : marks) _groundInFlight.insert(characterId);
+    _partiesInFlight = partiesTaken;
     std::optional<SheetStoreException> refused;
     std::string failure;
     try {
-      co_await _config.sheets->saveJoined(std::move(writes), _config.ground->keep(_config.shardId, std::move(floors)));
+      co_await _config.sheets->saveJoined(std::move(writes), std::move(kept));
     } catch (const SheetStoreException& e) {
       refused = e;
     } catch (const std::exception& e) {
       failure = e.what();
     }
     _groundInFlight.clear();
-    if (!refused && failure.empty()) co_return CheckpointOutcome::success;
+    _partiesInFlight = false;
+    if (!refused && failure.empty()) {
+      if (partiesTaken && std::exchange(_partiesInSocial, false) && _config.social) {
+        auto forgotten = _config.social->run<bool>([id = _config.shardId](SqliteSocialFile& f) {
+          f.forgetKeptParties(id);
+          return true;
+        });
+        forgotten.onComplete([forgotten, id = _config.shardId] {
+          try {
+            (void)forgotten.get();
+          } catch (const std::exception& e) {
+            WorldSimLog::error("older kept parties not cleared shardId=" + id, e.what());
+          }
+        });
+      }
+      co_return CheckpointOutcome::success;
+    }
     // Nothing was written: everything taken waits for the next commit.
     for (auto& mark : marks) _groundCharacters.insert(mark);
     _groundFloors.insert(floorIds.begin(), floorIds.end());
+    _partiesPending = _partiesPending || partiesTaken;
     if (refused && refused->statusCode() == 409) {
       WorldSimLog::warn("ground commit CAS conflict shardId=" + _config.shardId + " \xE2\x80\x94 reading again");
       continue;
@@ -626,7 +661,7 @@ engine::Future<CheckpointOutcome> SimShard::groundCommitOnce() {
                        refused ? refused->message() : failure);
     co_return CheckpointOutcome::persistenceFailed;
   }
-  co_return CheckpointOutcome::casConflict;
+  co_return _abandoned ? CheckpointOutcome::skipped : CheckpointOutcome::casConflict;
 }
 
 engine::Future<void> SimShard::handleCheckpoint(SimConnectionPtr conn) {

@@ -10,6 +10,7 @@
 #include "core/world_sim_log.h"
 #include "net/server/sim_shard.h"
 #include "platform/crypto/crypto.h"
+#include "save/kept_party_ledger.h"
 #include "save/sqlite_social_store.h"
 #include "sim/protocol/event_social.h"
 #include "sim/step/headless_world_sim_harness.h"
@@ -284,16 +285,28 @@ void SimShard::answerSocialRequest(const SimConnectionPtr& conn, const std::stri
 // ---------------------------------------------------------------- kept parties
 
 void SimShard::restoreKeptParties() {
-  // Only the server's own file keeps parties; a shard without it keeps none.
-  if (!_config.social) return;
+  // Only a store that keeps files keeps parties; a shard without it keeps none.
+  if (!_config.parties) return;
+  std::optional<std::vector<Party>> kept;
   try {
-    _keptParties = _config.social->runNow<std::vector<Party>>(
-        [id = _config.shardId](SqliteSocialFile& f) { return f.keptParties(id); });
+    kept = _config.parties->kept(_config.shardId);
+    if (!kept && _config.social) {
+      // An older server kept them in its social file: they move over with
+      // the first commit.
+      auto older = _config.social->runNow<std::vector<Party>>(
+          [id = _config.shardId](SqliteSocialFile& f) { return f.keptParties(id); });
+      if (!older.empty()) {
+        kept = std::move(older);
+        _partiesPending = _partiesInSocial = true;
+      }
+    }
   } catch (const std::exception& e) {
     // What cannot be read is never written over.
     WorldSimLog::error("kept parties unavailable shardId=" + _config.shardId, e.what());
+    _partiesPending = _partiesInSocial = false;
     return;
   }
+  _keptParties = kept.value_or(std::vector<Party>{});
   _partiesKept = true;
 }
 
@@ -354,18 +367,28 @@ void SimShard::keepParties(const PartyUpdatedEvent& update, const std::vector<st
     k.leaderActorId = k.contains(was.leaderActorId) ? was.leaderActorId : k.memberActorIds.front();
     next.push_back(std::move(k));
   }
-  _keptParties = next;
-  auto written = _config.social->run<bool>([id = _config.shardId, next = std::move(next)](SqliteSocialFile& f) {
-    f.keepParties(id, next);
-    return true;
-  });
-  written.onComplete([written, id = _config.shardId] {
-    try {
-      (void)written.get();
-    } catch (const std::exception& e) {
-      WorldSimLog::error("kept parties not written shardId=" + id, e.what());
+  _keptParties = std::move(next);
+  // Written by the next commit, with the sheets it takes: this update's own
+  // (a logout's) or the next step's.
+  _partiesPending = true;
+}
+
+std::optional<Party> SimShard::detachFromParty(const SimConnectionPtr& conn, SimEvents& leaving) {
+  std::optional<Party> was;
+  try {
+    for (const Party& p : _harness->worldStep().liveParties())
+      if (p.contains(conn->actorId)) was = p;
+    for (SimEventPtr& e : _harness->worldStep().detachActorFromParty(conn->actorId)) {
+      if (const auto* party = e ? eventAs<PartyUpdatedEvent>(*e) : nullptr) {
+        deliverPartyUpdate(*party, e);
+      } else {
+        leaving.push_back(std::move(e));
+      }
     }
-  });
+  } catch (const std::exception& e) {
+    logCleanupFailure(*conn, "party cleanup", e.what());
+  }
+  return was;
 }
 
 }  // namespace vorthune

@@ -74,10 +74,7 @@ class ThrowAwayCluster {
       why = "initdb failed (see " + dir + "/initdb.log)";
       return false;
     }
-    started = std::system((as + bin + "/pg_ctl -D " + data + " -l " + dir + "/server.log -w -o \"-p " +
-                           std::to_string(port) + " -k " + dir + " -c listen_addresses=127.0.0.1 -c fsync=off\" start" +
-                           " >/dev/null 2>&1")
-                              .c_str()) == 0;
+    started = control("start");
     if (!started) why = "the cluster did not start (see " + dir + "/server.log)";
     return started;
   }
@@ -88,6 +85,9 @@ class ThrowAwayCluster {
       std::filesystem::remove_all(dir, ec);
     }
   }
+  // Stops the server and starts it again on the same port: every session
+  // ends. False when it did not come back.
+  bool restart() { return started && control("restart -m fast"); }
   std::string conninfo(const std::string& dbname = "postgres") const {
     return "host=127.0.0.1 port=" + std::to_string(port) + " user=" + user + " dbname=" + dbname +
            " options='-c client_min_messages=warning'";
@@ -101,6 +101,12 @@ class ThrowAwayCluster {
   }
 
  private:
+  bool control(const std::string& what) {
+    return std::system((as + bin + "/pg_ctl -D " + dir + "/data -l " + dir + "/server.log -w -o \"-p " +
+                        std::to_string(port) + " -k " + dir + " -c listen_addresses=127.0.0.1 -c fsync=off\" " + what +
+                        " >/dev/null 2>&1")
+                           .c_str()) == 0;
+  }
   std::string bin, dir, user, as;
   int port = 0;
   bool started = false;

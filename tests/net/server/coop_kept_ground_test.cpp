@@ -1,7 +1,9 @@
-// The co-op host's world keeps its ground with the sheets in its file, as
-// the world server does: rubies a player drops and another picks up are, at
-// every point a host may die, in exactly one place once the world is opened
-// again (the ground or a bag), never in none and never in two.
+// The co-op host's world keeps its ground and its parties with the sheets
+// in its file, as the world server does: rubies a player drops and another
+// picks up are, at every point a host may die, in exactly one place once the
+// world is opened again (the ground or a bag), never in none and never in
+// two; a party forms again as its members come back, after a host that died
+// or stopped, and one left before stays gone.
 #include <gtest/gtest.h>
 
 #include <boost/json.hpp>
@@ -13,6 +15,7 @@
 #include "net/server/shard_fixture.h"
 #include "net/world_server/item_holdings.h"
 #include "sim/items/item_catalogue_fixture.h"
+#include "sim/step/headless_world_sim_harness.h"
 #include "sim/world/headless_dungeon_state.h"
 
 namespace coop_kept_ground_test {
@@ -141,6 +144,46 @@ TEST_F(CoopKeptGroundTest, AHostThatDiesKeepsEveryRubyOnce) {
     };
     EXPECT_EQ(held("ann"), k.withAnn);
     EXPECT_EQ(held("bob"), k.withBob);
+    kill();
+  }
+}
+
+TEST_F(CoopKeptGroundTest, APartyFindsItselfAgainWhenTheWorldOpensAgain) {
+  const struct {
+    const char* how;
+    bool left, stopped;
+    std::vector<std::string> party;  // the leader first
+  } cases[] = {{"the host died", false, false, {"chr-ann", "chr-bob"}},
+               {"the host stopped", false, true, {"chr-ann", "chr-bob"}},
+               {"bob left, then the host died", true, false, {}}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.how);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    open();
+    join("local", "ann", false);
+    join("guest-1", "bob", false);
+    intent("ann", {{"type", "invite_party"}, {"targetActorId", "chr-bob"}});
+    intent("bob", {{"type", "accept_party_invite"}});
+    ASSERT_EQ(host->server().shard()->harness().worldStep().liveParties().size(), 1u);
+    if (k.left) intent("bob", {{"type", "leave_party"}});
+    if (k.stopped) {
+      auto stopped = host->stop();
+      ex.runUntilIdle();
+      ASSERT_TRUE(stopped.isReady());
+    }
+    kill();
+
+    open();
+    join("guest-1", "bob", true);
+    join("local", "ann", true);
+    std::vector<std::string> party;
+    for (const Party& p : host->server().shard()->harness().worldStep().liveParties()) {
+      party.push_back(p.leaderActorId);
+      for (const auto& m : p.memberActorIds)
+        if (m != p.leaderActorId) party.push_back(m);
+    }
+    EXPECT_EQ(party, k.party);
     kill();
   }
 }

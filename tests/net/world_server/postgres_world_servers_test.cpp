@@ -21,6 +21,7 @@
 #include "../tools/world_server.h"
 #include "sim/world/headless_dungeon_state.h"
 #include "platform/runtime/executor.h"
+#include "save/postgres_connection.h"
 #include "save/postgres_marketplace_store.h"
 #include "save/postgres_stores.h"
 #include "sim/server/account_auth.h"
@@ -322,6 +323,77 @@ TEST_F(PostgresWorldServersTest, AWorldIdAnotherServerHoldsIsRefused) {
   { world_server::WorldServer third(options({"world-3"}, "c"), kSecret, nullptr, bare); }
   first.reset();
   world_server::WorldServer again(options({"world-1"}, "d"), kSecret, nullptr, bare);
+}
+
+// A claim is a session lock, so a killed backend or a restart of the
+// database ends it: the server finds it so, connects again and claims its
+// world again. If another server claimed the world the moment the session
+// ended, the first gives it up: it says so, saves nothing of it and exits 3.
+TEST_F(PostgresWorldServersTest, AServerThatLostItsClaimTakesItAgainOrGivesTheWorldUp) {
+  ServerProgram one;
+  one.start(dir / "one", dir / "conninfo", dir / "secret", "world-1");
+  one.awaitReady();
+  if (HasFatalFailure()) return;
+  pg_conn* db = pg::connect(conninfo);
+  const std::string key = pg::run(db, "SELECT claim_key FROM world_claims WHERE world_id = 'world-1'").text(0, 0);
+  // The backend holding world-1's claim ("" for none); waiting requests too when `waiting`.
+  auto holder = [&](bool granted = true) -> std::string {
+    try {
+      pg::Result r = pg::run(db,
+                             "SELECT pid FROM pg_locks WHERE locktype = 'advisory' AND classid = 7643"
+                             " AND objid = $1::integer AND granted = $2::boolean",
+                             {key, granted ? "true" : "false"});
+      return r.rows() ? r.text(0, 0) : "";
+    } catch (const pg::Failure&) {
+      pg::reconnectIfLost(db);  // the restart ended this session too
+      return "";
+    }
+  };
+  // Within a bound only a broken server reaches (a check every 2 s).
+  auto heldAgainBy = [&](const std::string& was) {
+    const auto until = Clock::now() + std::chrono::seconds(60);
+    for (std::string now = holder(); Clock::now() < until; now = holder()) {
+      if (!now.empty() && now != was) return now;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return std::string();
+  };
+  const std::string first = holder();
+  ASSERT_FALSE(first.empty());
+  pg::run(db, "SELECT pg_terminate_backend($1::integer)", {first});
+  const std::string second = heldAgainBy(first);
+  ASSERT_FALSE(second.empty()) << "claimed again after its backend was killed: " << one.log();
+  EXPECT_NE(one.log().find("world claims taken again after the database link was lost worlds=world-1"),
+            std::string::npos)
+      << one.log();
+
+  ASSERT_TRUE(cluster.restart());
+  const std::string third = heldAgainBy(second);
+  ASSERT_FALSE(third.empty()) << "claimed again after the database restarted: " << one.log();
+
+  // Another server's claim, waiting behind this one's: granted the moment
+  // its session ends, before the server can claim again.
+  pg_conn* other = pg::connect(conninfo);
+  bool taken = false;
+  std::thread taker([&] {
+    try {
+      taken = pg::run(other, "SELECT pg_advisory_lock(7643, $1::integer)", {key}).rows() == 1;
+    } catch (const pg::Failure&) {
+    }
+  });
+  const auto until = Clock::now() + std::chrono::seconds(60);
+  while (holder(false).empty() && Clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  pg::run(db, "SELECT pg_terminate_backend($1::integer)", {third});
+  taker.join();
+  ASSERT_TRUE(taken);
+  EXPECT_EQ(test::waitForExit(one.pid, std::chrono::seconds(120)), world_server::WorldServer::kLostWorldExit)
+      << one.log();
+  EXPECT_NE(one.log().find("world claim lost worldId=world-1: another world server on this database serves it now"),
+            std::string::npos)
+      << one.log();
+  EXPECT_EQ(holder(), pg::run(other, "SELECT pg_backend_pid()").text(0, 0)) << "the other keeps it";
+  pg::disconnect(other);
+  pg::disconnect(db);
 }
 
 }  // namespace postgres_world_servers_test

@@ -2,7 +2,9 @@
 // of a drop, pickup and trade loop between two players over TCP lines, once
 // right after each kind of message the loop sends: whatever it had
 // committed holds every item and every coin exactly once, on SQLite and on
-// PostgreSQL, and the players find exactly that when they come back.
+// PostgreSQL, and the players find exactly that when they come back. And
+// killed right after a party change and the save that follows it, the
+// party as it was then.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
@@ -192,6 +194,24 @@ class WorldServerKillTest : public ::testing::TestWithParam<bool> {
 #endif
     return h;
   }
+  // The parties the store keeps for world-1, as the row's text ("none"
+  // without a row).
+  std::string keptParties() {
+    std::string out = "none";
+    if (!postgres()) {
+      for (const std::string& row :
+           test::sqliteRows(dir / "sheets.sqlite", "SELECT parties FROM world_parties WHERE world_id = 'world-1'"))
+        out = row;
+      return out;
+    }
+#ifdef VORTHUNE_HAS_POSTGRES
+    pg_conn* db = pg::connect(conninfo);
+    pg::Result r = pg::run(db, "SELECT parties FROM world_parties WHERE world_id = 'world-1'");
+    if (r.rows()) out = r.text(0, 0);
+    pg::disconnect(db);
+#endif
+    return out;
+  }
 };
 
 // Each run plays from whatever the last kill left and is killed right after
@@ -287,6 +307,60 @@ TEST_P(WorldServerKillTest, KilledAfterAnyMessageNothingIsMadeOrLost) {
   for (const auto& pile : d.snapshot.at("groundLoot").as_array())
     if (pile.at("itemClassId") == kPotion) onGround += pile.at("count").to_number<int64_t>();
   EXPECT_EQ(c.potionsHeld() + d.potionsHeld() + onGround, kPotions);
+}
+
+// A party formed, then a member's save, then a kill at once: the party is
+// in the store and forms again as its members come back. Then one leaves
+// (the game's own leave: a save, then the logout) and a kill at once: the
+// party is gone from the store and nobody finds it again.
+TEST_P(WorldServerKillTest, KilledRightAfterAPartyChangeThePartyIsKept) {
+  auto join = [&](std::map<std::string, Player>& p) {
+    p["c"].id = "c";
+    p["d"].id = "d";
+    return p["c"].join(port) && p["d"].join(port);
+  };
+  auto awaitParty = [](Player& player) -> std::string {
+    while (auto u = player.awaitEvent({"party_updated"})) {
+      std::string out = std::string(u->at("leaderActorId").as_string()) + ":";
+      for (const auto& m : u->at("members").as_array()) out += " " + std::string(m.at("actorId").as_string());
+      return out;
+    }
+    return "none";
+  };
+  start();
+  if (HasFatalFailure()) return;
+  {
+    std::map<std::string, Player> p;
+    ASSERT_TRUE(join(p)) << slurp(dir / "stderr");
+    p["c"].send({{"type", "invite_party"}, {"targetActorId", "chr-d"}});
+    ASSERT_TRUE(p["d"].awaitEvent({"party_invite_received"}));
+    p["d"].send({{"type", "accept_party_invite"}});
+    ASSERT_EQ(awaitParty(p["d"]), "chr-c: chr-c chr-d");
+    p["d"].line->sendLine({{"t", "sim_checkpoint"}});
+    ASSERT_TRUE(p["d"].line->until("sim_checkpoint_ack"));
+    kill9();
+  }
+  EXPECT_EQ(keptParties(), R"([{"leader":"chr-c","members":["chr-c","chr-d"]}])");
+  start();
+  if (HasFatalFailure()) return;
+  {
+    std::map<std::string, Player> p;
+    ASSERT_TRUE(join(p)) << slurp(dir / "stderr");
+    // Formed again as d came back (c was in the world already).
+    EXPECT_EQ(awaitParty(p["c"]), "chr-c: chr-c chr-d");
+    p["d"].line->sendLine({{"t", "sim_checkpoint"}});
+    ASSERT_TRUE(p["d"].line->until("sim_checkpoint_ack"));
+    p["d"].line->sendLine({{"t", "sim_logout"}});
+    ASSERT_TRUE(p["d"].line->until("sim_logout_ack"));
+    kill9();
+  }
+  EXPECT_EQ(keptParties(), "[]");
+  start();
+  if (HasFatalFailure()) return;
+  std::map<std::string, Player> p;
+  ASSERT_TRUE(join(p)) << slurp(dir / "stderr");
+  p["d"].send({{"type", "request_party_state"}});
+  EXPECT_EQ(awaitParty(p["d"]), ":") << "d is in no party";
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, WorldServerKillTest, ::testing::Values(false, true),

@@ -116,24 +116,15 @@ class WorldServerPartyTest : public ::testing::TestWithParam<Ending> {
     for (auto& [id, m] : members) m.line.reset();
   }
   Member& m(const std::string& id) { return members.at(id); }
-  // Whether the server's social file comes to keep one party of `members`
-  // (a JSON list) for world-1, read as the file stands, within a bound only
-  // a broken server reaches.
-  bool keptPartyIs(const std::string& want) {
+  // Whether the sheet file comes to keep `want` (the row's text) as
+  // world-1's parties, read as the file stands, within a bound only a broken
+  // server reaches.
+  bool keptPartiesAre(const std::string& want) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < until) {
-      std::vector<std::string> rows;
-      sqlite3* db = nullptr;
-      if (sqlite3_open_v2((dir / "sheets.sqlite.social").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* s = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT members FROM kept_parties WHERE world_id = 'world-1'", -1, &s, nullptr) ==
-            SQLITE_OK) {
-          while (sqlite3_step(s) == SQLITE_ROW) rows.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
-        }
-        sqlite3_finalize(s);
-      }
-      sqlite3_close(db);
-      if (rows == std::vector<std::string>{want}) return true;
+      if (test::sqliteRows(dir / "sheets.sqlite", "SELECT parties FROM world_parties WHERE world_id = 'world-1'") ==
+          std::vector<std::string>{want})
+        return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return false;
@@ -158,8 +149,9 @@ TEST_P(WorldServerPartyTest, APartyFindsItselfAgainAsItsMembersComeBack) {
   EXPECT_EQ(m("d").awaitParty(), "chr-a: chr-a chr-b") << "d hears itself go";
   invite("c");
   if (HasFatalFailure()) return;
-  // A kill takes what the social file holds: wait until it holds the party.
-  ASSERT_TRUE(keptPartyIs(R"(["chr-a","chr-b","chr-c"])")) << slurp(dir / "stderr");
+  // A kill takes what the sheet file holds: wait until it holds the party.
+  ASSERT_TRUE(keptPartiesAre(R"([{"leader":"chr-a","members":["chr-a","chr-b","chr-c"]}])"))
+      << slurp(dir / "stderr");
   end(GetParam());
 
   start();
@@ -178,6 +170,38 @@ TEST_P(WorldServerPartyTest, APartyFindsItselfAgainAsItsMembersComeBack) {
   auto state = m("d").awaitEvent("party_updated");
   ASSERT_TRUE(state);
   EXPECT_TRUE(state->at("members").as_array().empty()) << bj::serialize(*state);
+}
+
+// A server from before the parties were kept beside the sheets kept them
+// in its social file: the next one moves them over, and they form again.
+TEST_P(WorldServerPartyTest, PartiesAnOlderServerKeptMoveBesideTheSheets) {
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((dir / "sheets.sqlite.social").c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db,
+                           "CREATE TABLE kept_parties (world_id TEXT NOT NULL, position INTEGER NOT NULL,"
+                           " leader TEXT NOT NULL, members TEXT NOT NULL, PRIMARY KEY (world_id, position));"
+                           "INSERT INTO kept_parties VALUES ('world-1', 0, 'chr-b', '[\"chr-a\",\"chr-b\",\"chr-c\"]')",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+  }
+  start();
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(keptPartiesAre(R"([{"leader":"chr-b","members":["chr-a","chr-b","chr-c"]}])"))
+      << slurp(dir / "stderr");
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!test::sqliteRows(dir / "sheets.sqlite.social", "SELECT leader FROM kept_parties").empty() &&
+         std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_TRUE(test::sqliteRows(dir / "sheets.sqlite.social", "SELECT leader FROM kept_parties").empty());
+  end(GetParam());
+
+  start();
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(m("a").join(port));
+  ASSERT_TRUE(m("b").join(port));
+  EXPECT_EQ(m("a").awaitParty(), "chr-b: chr-b chr-a");
 }
 
 INSTANTIATE_TEST_SUITE_P(Endings, WorldServerPartyTest, ::testing::Values(Ending::killed, Ending::stopped),

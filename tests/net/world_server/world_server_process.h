@@ -219,6 +219,25 @@ inline bool storeSqliteSheets(const std::filesystem::path& file,
   return ok;
 }
 
+// The first column of each row `sql` reads from the SQLite file, as the
+// file stands (none when the file or the table is not there).
+inline std::vector<std::string> sqliteRows(const std::filesystem::path& file, const char* sql) {
+  std::vector<std::string> rows;
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) == SQLITE_OK) {
+      while (sqlite3_step(s) == SQLITE_ROW) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+        rows.emplace_back(text ? text : "");
+      }
+    }
+    sqlite3_finalize(s);
+  }
+  sqlite3_close(db);
+  return rows;
+}
+
 // Says hello over `line` for character `id` of account "acc-" + id with a
 // token `secret` signs, waits for the welcome and says ready; false when
 // no welcome came.
