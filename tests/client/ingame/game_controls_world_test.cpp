@@ -912,16 +912,27 @@ TEST(GameControlsWorld, AnEmptyQuiverSaysOutOfArrows) {
   w.shot("out_of_arrows");
 }
 
+// The game screen at 1280x720 over a bound hero, for the tests below.
+class GameControlsHero : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    screen = std::make_unique<WorldScreen>(engine::ui::Size{1280, 720});
+    if (!screen->bundled) GTEST_SKIP() << "no drawn bundle beside the test binary";
+    ASSERT_TRUE(screen->ready) << "the world did not bind its hero";
+    solo = screen->solo();
+    ASSERT_TRUE(solo && solo->hero());
+  }
+  void TearDown() override { screen.reset(); }
+  std::unique_ptr<WorldScreen> screen;
+  SoloWorld* solo = nullptr;
+};
+
 // A step onto the Heights' stair down to the city: the veil names the city
 // and is seen for a moment, though the city is kept in memory and the change
 // itself ends within a frame; the world takes the keys again at once.
-TEST(GameControlsWorld, AFloorChangeShowsTheVeilWithTheFloorsName) {
-  WorldScreen w({1280, 720});
-  if (!w.bundled) GTEST_SKIP() << "no drawn bundle beside the test binary";
-  ASSERT_TRUE(w.ready) << "the world did not bind its hero";
+TEST_F(GameControlsHero, AFloorChangeShowsTheVeilWithTheFloorsName) {
+  WorldScreen& w = *screen;
   Tester& t = w.t;
-  SoloWorld* solo = w.solo();
-  ASSERT_TRUE(solo && solo->hero());
   ASSERT_EQ(solo->floorId(), 101);
   const DungeonFloor* city = DungeonFloors::byId(DungeonFloors::cityFloorId());
   ASSERT_TRUE(city);
@@ -973,13 +984,9 @@ TEST(GameControlsWorld, AFloorChangeShowsTheVeilWithTheFloorsName) {
 // Zezavu's Quests pane for a new hunter: "Goblin Trouble" wants level 6.
 // Its dim Accept says so under it, and a tap puts the reason on the
 // board's status line; nothing is accepted.
-TEST(GameControlsWorld, ALockedQuestsAcceptSaysWhy) {
-  WorldScreen w({1280, 720});
-  if (!w.bundled) GTEST_SKIP() << "no drawn bundle beside the test binary";
-  ASSERT_TRUE(w.ready) << "the world did not bind its hero";
+TEST_F(GameControlsHero, ALockedQuestsAcceptSaysWhy) {
+  WorldScreen& w = *screen;
   Tester& t = w.t;
-  SoloWorld* solo = w.solo();
-  ASSERT_TRUE(solo && solo->hero());
   ASSERT_LT(solo->hero()->level, 6);
   questOverlayStateManager().openWithCooldown("zezavu", 0, "quests");
   t.pumpFor(engine::milliseconds(300));
@@ -996,13 +1003,9 @@ TEST(GameControlsWorld, ALockedQuestsAcceptSaysWhy) {
 
 // The bag's rule as the I panel states it: a click uses or equips at once
 // (here a second quiver of arrows goes on), a double click opens the card.
-TEST(GameControlsWorld, TheBagPanelSaysTheClickRuleItFollows) {
-  WorldScreen w({1280, 720});
-  if (!w.bundled) GTEST_SKIP() << "no drawn bundle beside the test binary";
-  ASSERT_TRUE(w.ready) << "the world did not bind its hero";
+TEST_F(GameControlsHero, TheBagPanelSaysTheClickRuleItFollows) {
+  WorldScreen& w = *screen;
   Tester& t = w.t;
-  SoloWorld* solo = w.solo();
-  ASSERT_TRUE(solo && solo->hero());
   Character& hero = *solo->hero();
   hero.equipment.slots[size_t(Equipment::kAmmoSlot)] = nullptr;
   ItemFactory::Options quiver;
