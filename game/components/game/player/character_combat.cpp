@@ -279,7 +279,8 @@ const Weapon* dualWieldHand(const Equipment& e, int64_t slot) {
   return w && !w->usesAmmo && !w->twoHanded && !(w->attackElement && w->manaPerShot > 0) ? w : nullptr;
 }
 
-bool stillHittable(const Creature* c) { return c && c->isMounted() && !c->dead() && c->hitPoints > 0; }
+// Still in the world (its manager holds it), alive and above 0 HP.
+bool stillHittable(const Creature* c) { return c && c->parent() && !c->dead() && c->hitPoints > 0; }
 
 // The right hand's burst of a dual-wield swing, a moment after the left;
 // it goes with the creature manager that holds it.
@@ -328,7 +329,7 @@ void Character::_queueDualWieldSecondBurst(Creature& target, const combat_math::
       combat_math::kDualWieldRightBurstDelaySeconds, [self, victim, bursts] {
         auto hero = std::static_pointer_cast<Character>(self.lock());
         auto t = std::static_pointer_cast<Creature>(victim.lock());
-        if (!hero || !t || hero->_dead || !hero->isMounted()) return;
+        if (!hero || !t || hero->_dead || !hero->parent()) return;
         if (hero->ports.attackSound) hero->ports.attackSound(hero->equipment.heldWeaponFamily(), std::nullopt);
         hero->_dealPhysicalMeleeBurst(*t, bursts.rightDamage, bursts.rightArmorPenetration, "right");
       }));
