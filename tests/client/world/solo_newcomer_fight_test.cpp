@@ -216,7 +216,8 @@ TEST(SoloNewcomerFight, AMapWalkStopsWhenARatBites) {
 }
 
 // Two one-handed swords: each swing is the left hand's hit at once and the
-// right hand's 0.2 s later, and the simulation lands both.
+// right hand's 0.2 s later, and the simulation lands both; a hero that falls
+// between the two sends only the first.
 TEST(SoloNewcomerFight, ADualWieldingHunterHitsWithBothHands) {
   FightRun f;
   if (!f.r.bundle) GTEST_SKIP() << "no drawn bundle";
@@ -247,6 +248,13 @@ TEST(SoloNewcomerFight, ADualWieldingHunterHitsWithBothHands) {
   EXPECT_EQ(f.attacks[1].attack.attackKind, "melee_right");
   EXPECT_NEAR(f.attacks[1].frame - f.attacks[0].frame, 0.2 * kFramesPerSecond, 1);
   EXPECT_NEAR(hits[1] - hits[0], 0.2 * kFramesPerSecond, 2);
+  // The next swing's left hand, then the hero falls: no right hand follows.
+  const size_t sent = f.attacks.size();
+  ASSERT_TRUE(f.until([&] { return f.attacks.size() > sent; }, 4 * kFramesPerSecond)) << "the next swing";
+  ASSERT_EQ(f.attacks.back().attack.attackKind, "melee_left");
+  hero.beginDeath(nullptr);
+  f.frames(kFramesPerSecond / 2);
+  EXPECT_EQ(f.attacks.size(), sent + 1) << "a fallen hero sends no second burst";
 }
 
 // A wand (fire): its bolt flies in the fire colour from the hero at the
