@@ -18,7 +18,8 @@ namespace crypto = engine::crypto;
 namespace {
 
 constexpr const char* kNoKeyring =
-    "Local saves need the desktop keyring, which is not available. Unlock or start the keyring and try again.";
+    "Local saves need the desktop keyring, which is not available. Unlock or start the keyring (a login keyring, "
+    "as a desktop session has) and try again.";
 
 }  // namespace
 
@@ -32,6 +33,11 @@ engine::Future<crypto::Bytes> SaveRepository::_loadOrCreateKey() {
   if (_key && !_key->hasError()) return *_key;
   _key = _loadKeyNow();
   return *_key;
+}
+
+engine::Future<void> SaveRepository::ensureKey() {
+  auto key = _loadOrCreateKey();
+  co_await key;
 }
 
 engine::Future<crypto::Bytes> SaveRepository::_loadKeyNow() {

@@ -63,6 +63,10 @@ class SaveRepository {
   // Fails with std::invalid_argument carrying the name check's text.
   engine::Future<CharacterSave> createSave(std::string_view name, const CharacterSave::NewOptions& options);
   engine::Future<void> deleteSave(std::string id);
+  // Reads the device key, or makes it, without touching a save: fails with
+  // SaveKeyError (its text says how to mend it) when the keyring cannot be
+  // had. A failure is not kept; the next call asks the keyring again.
+  engine::Future<void> ensureKey();
 
   static std::string _saveKey(const std::string& id) { return kRecordPrefix + id; }
   // The envelope text of a save sealed with `key` (and `nonce`, fresh when none).

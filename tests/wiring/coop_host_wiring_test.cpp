@@ -10,6 +10,9 @@
 #include <memory>
 
 #include "net/account/account_session.h"
+#include "net/client/coop_session.h"
+#include "net/client/sim_session.h"
+#include "save/save_session.h"
 #include "net/public_origin.h"
 #include "net/server/coop_world_host.h"
 #include "net/server/sim_shard_describe.h"
@@ -70,6 +73,30 @@ TEST_F(WiringCoopHost, EveryPortIsSetOrListed) {
   w.add(shard->config(), "SimShardConfig");
   w.add(shard->world().rules, "HeadlessRulePorts");
   EXPECT_TRUE(wiring::everyPortWired(w, "coop-host"));
+}
+
+// Signing out from inside the hosted game ends every link the account had:
+// the world session, the hosted co-op world and its room, and the save
+// session and the server play marker. Last in the suite: the world is gone
+// after it.
+TEST_F(WiringCoopHost, SigningOutLeavesTheWorldTheCoopWorldAndTheRoom) {
+  WorldEntryServices& entry = *hostWorld->services->worldEntry;
+  AccountSession& account = entry.accountSession();
+  ASSERT_TRUE(account.isSignedIn());
+  ASSERT_TRUE(simSession().isConnected());
+  ASSERT_TRUE(coopSession().roomOnline());
+  ASSERT_TRUE(coopSession().hostedWorld);
+  ASSERT_TRUE(entry.saveSession->save());
+  ASSERT_TRUE(entry.serverPlay->characterId());
+  hostWorld->await(account.logout());
+  EXPECT_FALSE(account.isSignedIn());
+  EXPECT_FALSE(simSession().isConnected());
+  EXPECT_FALSE(simSession().wanted);
+  EXPECT_FALSE(coopSession().roomOnline());
+  EXPECT_FALSE(coopSession().hostedWorld);
+  EXPECT_FALSE(coopSession().role);
+  EXPECT_FALSE(entry.saveSession->save());
+  EXPECT_FALSE(entry.serverPlay->characterId());
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "components/ui/shell_services.h"
 #include "net/account/account_http_transport.h"
 #include "net/account/account_session.h"
+#include "net/client/net_session.h"
 #include "net/client/relay_client.h"
 #include "platform/embed/plugins/secure_storage.h"
 #include "platform/runtime/asset_bundle.h"
@@ -42,7 +43,27 @@ engine::Future<std::optional<std::string>> relayTokenOf(std::shared_ptr<AccountS
   co_return session->service().token;
 }
 
+// One step of the sign-out's clean-up: a link that is already gone, or
+// that fails to close, never keeps the rest from running.
+engine::Future<void> signOutStep(std::function<engine::Future<void>()> step) {
+  if (!step) co_return;
+  try {
+    auto done = step();
+    co_await done;
+  } catch (...) {
+  }
+}
+
 }  // namespace
+
+engine::Future<void> clearAccountBoundClientState(WorldEntryServices& entry) {
+  // No server character counts as in play once the account is gone.
+  serverPlaySession().reset();
+  co_await signOutStep(entry.net.disconnect);
+  co_await signOutStep(entry.net.leaveCoop);
+  co_await signOutStep([] { return netSession().leave(); });
+  if (SaveSession* saves = entry.saveSession) saves->clear();
+}
 
 void composeCatalogues() {
   if (!CatalogAssets::installed())
@@ -73,10 +94,8 @@ std::shared_ptr<ShellServices> composeShellServices() {
 void composeAccountSession(const std::shared_ptr<ShellServices>& services) {
   auto account = std::make_shared<AccountServiceShellSession>(
       engine::Preferences::instance(), engine::secureStorageBackend(), HttpsAccountTransport::makeClient());
-  account->service().clearAccountBoundClientState = [entry = services->worldEntry]() -> engine::Future<void> {
-    serverPlaySession().reset();
-    if (SaveSession* saves = entry->saveSession) saves->clear();
-    return engine::Future<void>::value();
+  account->service().clearAccountBoundClientState = [entry = services->worldEntry] {
+    return clearAccountBoundClientState(*entry);
   };
   // The selected cluster's origin is the public origin while it is chosen.
   account->service().publicOrigin = [] { return selectedClusterOrigin(); };

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "components/ui/ingame/main_game_view.h"
+#include "platform/runtime/future.h"
 
 namespace vorthune {
 
@@ -17,6 +18,7 @@ class GameControlsMount;
 class SaveSession;
 class AccountSession;
 struct CharacterSave;
+struct WorldEntryServices;
 
 // The catalogues of the bundle, the spell balance they carry and the creature
 // looks cut from its images; the load starts here, the screens that need it
@@ -31,6 +33,11 @@ std::shared_ptr<ShellServices> composeShellServices();
 // keyring, its requests over HTTPS), the relay's account ports, the in-game
 // wallet's sign-in binding and the simulation session's client hooks.
 void composeAccountSession(const std::shared_ptr<ShellServices>& services);
+
+// What a sign-out ends besides the login, in this order: the server play
+// marker, the world session (waited for), the co-op world and the room, then
+// the save session. A step that fails does not stop the next.
+engine::Future<void> clearAccountBoundClientState(WorldEntryServices& entry);
 
 // The game screen of a chosen character: a world over the save session (none:
 // a nameless hero), drawn in the save's look, whose leave awaits the save;

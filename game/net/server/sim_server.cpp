@@ -429,6 +429,9 @@ engine::Future<void> SimServer::stopNow() {
   else active = _registry.allShards();
   for (const auto& shard : active) {
     for (const auto& conn : shard->connections()) count(co_await shard->unregisterClient(conn->clientId, true));
+    // A leave begun before the stop (a client that just disconnected) ends
+    // first: its checkpoint and lease use what the server's owner frees.
+    co_await shard->waitForAllCleanups();
     // The piles nobody touched since the last commit stay on the ground too.
     (void)co_await shard->keepGround();
   }

@@ -158,6 +158,8 @@ class SimShard : public std::enable_shared_from_this<SimShard> {
 
   // --- leaving
   engine::Future<CheckpointOutcome> unregisterClient(int64_t clientId, bool checkpoint = true);
+  // Every leave still under way (its checkpoint and lease release) has ended.
+  engine::Future<void> waitForAllCleanups();
   engine::Future<void> disconnectForShardRestart(SimConnectionPtr conn);
 
   // --- the step

@@ -266,6 +266,17 @@ void SimShard::releaseLease(const std::string& characterId, const std::optional<
   }
 }
 
+engine::Future<void> SimShard::waitForAllCleanups() {
+  auto self = shared_from_this();
+  while (!_cleanups.empty()) {
+    const std::string characterId = _cleanups.begin()->first;
+    co_await waitForCharacterCleanup(characterId);
+    // An entry whose leave has ended and that nobody waited on goes too.
+    auto it = _cleanups.find(characterId);
+    if (it != _cleanups.end() && it->second.isReady()) _cleanups.erase(it);
+  }
+}
+
 engine::Future<void> SimShard::waitForCharacterCleanup(const std::string& characterId) {
   auto self = shared_from_this();
   while (true) {

@@ -23,7 +23,12 @@ const SecretSchema* schema() {
   return &s;
 }
 
+// libsecret keeps one connection to the keyring, with the session it
+// opened there: a keyring started or replaced after a failure knows
+// neither, and every later call would fail the same way until a restart.
+// A failed call drops it, so the next one connects afresh.
 std::exception_ptr unavailable(const std::string& message) {
+  secret_service_disconnect();
   return std::make_exception_ptr(PlatformException(kSecureStorageUnavailable, message));
 }
 

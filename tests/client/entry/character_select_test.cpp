@@ -141,20 +141,16 @@ TEST(CharacterSelect, AFailedEntryEndsTheCoverAndSaysWhyUnderTheList) {
 }
 
 TEST(CharacterSelect, ALocalStoreThatRefusesSaysSoUnderTheList) {
-  // Creating with a damaged device key: nothing is made, nothing entered.
+  // Creating with a damaged device key: said before the form, nothing made.
   {
     EntryHost h;
     h.await(h.keyring.write(SaveRepository::kKeyName, "bm90LWEta2V5"));
     openSoloList(h);
     h.t.tap(find::byKey("character-select-create"));
-    ASSERT_TRUE(h.pumpUntil([&] { return h.t.exists(find::byKey("create-character-dialog")); }));
-    h.t.enterText(find::byKey("create-name-field"), "Eowyn");
-    h.t.tap(find::byKey("create-submit"));
-    ASSERT_TRUE(h.pumpUntil([&] { return h.t.exists(find::byKey("residency-picker")); }));
-    h.t.tap(find::byKey("residency-confirm"));
     ASSERT_TRUE(h.pumpUntil([&] { return h.t.exists(find::byKey("character-select-error")); }));
     EXPECT_EQ(h.t.textOf(find::byKey("character-select-error")),
               "The local save key in the desktop keyring is damaged; saves cannot be opened.");
+    EXPECT_FALSE(h.t.exists(find::byKey("create-character-dialog")));
     EXPECT_TRUE(h.opened.empty());
     EXPECT_FALSE(h.boot.active());
     EXPECT_TRUE(h.t.exists(find::byKey("character-select-empty")));
@@ -177,6 +173,61 @@ TEST(CharacterSelect, ALocalStoreThatRefusesSaysSoUnderTheList) {
     EXPECT_EQ(h.t.textOf(find::byKey("character-select-error")), "Could not write the save list to the settings file.");
     EXPECT_TRUE(h.t.exists(find::byKey("character-card-" + id)));
   }
+}
+
+// No keyring: Create says so, and how to mend it, before the form is filled;
+// once the keyring is there the same page creates without a restart.
+TEST(CharacterSelect, AMissingKeyringIsToldBeforeTheFormAndCreateWorksOnceItIsBack) {
+  EntryHost h;
+  openSoloList(h);
+  h.keyring.unavailable = true;
+  h.t.tap(find::byKey("character-select-create"));
+  ASSERT_TRUE(h.pumpUntil([&] { return h.t.exists(find::byKey("character-select-error")); }));
+  const std::string told = h.t.textOf(find::byKey("character-select-error"));
+  EXPECT_NE(told.find("Local saves need the desktop keyring"), std::string::npos) << told;
+  EXPECT_NE(told.find("Unlock or start the keyring"), std::string::npos) << told;
+  EXPECT_FALSE(h.t.exists(find::byKey("create-character-dialog")));
+  h.screenshot("entry_keyring_missing");
+
+  h.keyring.unavailable = false;
+  h.t.tap(find::byKey("character-select-create"));
+  ASSERT_TRUE(h.pumpUntil([&] { return h.t.exists(find::byKey("create-character-dialog")); }));
+  EXPECT_FALSE(h.t.exists(find::byKey("character-select-error")));
+  h.t.enterText(find::byKey("create-name-field"), "Eowyn");
+  h.t.tap(find::byKey("create-submit"));
+  ASSERT_TRUE(h.pumpUntil([&] { return h.t.exists(find::byKey("residency-picker")); }));
+  h.t.tap(find::byKey("residency-confirm"));
+  ASSERT_TRUE(h.pumpUntil([&] { return !h.opened.empty(); }));
+  EXPECT_EQ(h.opened[0].save->name, "Eowyn");
+}
+
+// A keyring lost while the form was filled: the failure is said under the
+// list, and the next Create opens the form as the player left it.
+TEST(CharacterSelect, AFormWhoseSaveFailedComesBackFilled) {
+  EntryHost h;
+  openSoloList(h);
+  h.t.tap(find::byKey("character-select-create"));
+  ASSERT_TRUE(h.pumpUntil([&] { return h.t.exists(find::byKey("create-character-dialog")); }));
+  h.t.enterText(find::byKey("create-name-field"), "Eowyn");
+  h.t.tap(find::byKey("create-submit"));
+  ASSERT_TRUE(h.pumpUntil([&] { return h.t.exists(find::byKey("residency-picker")); }));
+  // The first start's key is known; a store that now refuses every write.
+  h.reopenStores();
+  h.keyring.unavailable = true;
+  h.t.tap(find::byKey("residency-confirm"));
+  ASSERT_TRUE(h.pumpUntil([&] { return h.t.exists(find::byKey("character-select-error")); }));
+  EXPECT_TRUE(h.opened.empty());
+
+  h.keyring.unavailable = false;
+  h.t.tap(find::byKey("character-select-create"));
+  ASSERT_TRUE(h.pumpUntil([&] { return h.t.exists(find::byKey("create-character-dialog")); }));
+  auto& field = h.t.stateOf<engine::ui::EditableTextState>(find::byType<engine::ui::EditableText>());
+  EXPECT_EQ(field.controller().text(), "Eowyn");
+  h.t.tap(find::byKey("create-submit"));
+  ASSERT_TRUE(h.pumpUntil([&] { return h.t.exists(find::byKey("residency-picker")); }));
+  h.t.tap(find::byKey("residency-confirm"));
+  ASSERT_TRUE(h.pumpUntil([&] { return !h.opened.empty(); }));
+  EXPECT_EQ(h.opened[0].save->name, "Eowyn");
 }
 
 TEST(CharacterSelect, DeleteNeedsTheExactNameAndRemovesTheSave) {

@@ -6,6 +6,7 @@
 
 #include "components/ui/entry/character_select_page.h"
 #include "components/ui/welcome_page.h"
+#include "platform/embed/method_channel.h"
 #include "platform/ui/kit.h"
 #include "platform/ui/layout.h"
 #include "platform/ui/navigator.h"
@@ -14,6 +15,34 @@
 namespace entrytest {
 
 using namespace engine::ui;
+
+namespace {
+std::exception_ptr noKeyring() {
+  return std::make_exception_ptr(
+      engine::PlatformException(engine::kSecureStorageUnavailable, "No such secret collection at path: /"));
+}
+}  // namespace
+
+engine::Future<std::optional<std::string>> EntryKeyring::read(const std::string& key) {
+  if (unavailable) return engine::Future<std::optional<std::string>>::error(noKeyring());
+  return _held.read(key);
+}
+engine::Future<void> EntryKeyring::write(const std::string& key, const std::string& value) {
+  if (unavailable) return engine::Future<void>::error(noKeyring());
+  return _held.write(key, value);
+}
+engine::Future<void> EntryKeyring::remove(const std::string& key) {
+  if (unavailable) return engine::Future<void>::error(noKeyring());
+  return _held.remove(key);
+}
+engine::Future<std::map<std::string, std::string>> EntryKeyring::readAll() {
+  if (unavailable) return engine::Future<std::map<std::string, std::string>>::error(noKeyring());
+  return _held.readAll();
+}
+engine::Future<void> EntryKeyring::removeAll() {
+  if (unavailable) return engine::Future<void>::error(noKeyring());
+  return _held.removeAll();
+}
 
 EntryHost::EntryHost(engine::ui::Size size) : t(size) {
   dir = std::filesystem::temp_directory_path() / ("vorthune-entry-" + std::to_string(::getpid()));

@@ -31,11 +31,27 @@ struct OpenedWorld {
   std::vector<vorthune::CharacterSave> storedAtEntry;
 };
 
+// The in-memory keyring, which can be made to go away as a desktop keyring
+// does (no keyring daemon, no collection to store in): every call then fails
+// as the Secret Service's do.
+class EntryKeyring final : public engine::SecureStorageBackend {
+ public:
+  bool unavailable = false;
+  engine::Future<std::optional<std::string>> read(const std::string& key) override;
+  engine::Future<void> write(const std::string& key, const std::string& value) override;
+  engine::Future<void> remove(const std::string& key) override;
+  engine::Future<std::map<std::string, std::string>> readAll() override;
+  engine::Future<void> removeAll() override;
+
+ private:
+  engine::MemorySecureStorage _held;
+};
+
 struct EntryHost {
   engine::testing::Tester t;
   shelltest::FreshSettings settings;
   std::filesystem::path dir;
-  engine::MemorySecureStorage keyring;
+  EntryKeyring keyring;
   std::unique_ptr<engine::Preferences> prefs;
   std::unique_ptr<vorthune::HotbarLocalStore> hotbars;
   std::unique_ptr<vorthune::SaveRepository> repo;

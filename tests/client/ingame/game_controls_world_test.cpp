@@ -37,6 +37,9 @@
 #include "sim/items/bag_rules.h"
 #include "imports/asset_source.h"
 #include "components/catalogs/dungeon_floors.h"
+#include "components/ui/quest/quest_board_state.h"
+#include "components/game/map/map_layer.h"
+#include <tuple>
 #include "ingame_test_support.h"
 #include <functional>
 #include <unistd.h>
@@ -907,6 +910,131 @@ TEST(GameControlsWorld, AnEmptyQuiverSaysOutOfArrows) {
   EXPECT_TRUE(t.exists(find::text("Out of arrows")));
   EXPECT_FALSE(hero.target());
   w.shot("out_of_arrows");
+}
+
+// The game screen at 1280x720 over a bound hero, for the tests below.
+class GameControlsHero : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    screen = std::make_unique<WorldScreen>(engine::ui::Size{1280, 720});
+    if (!screen->bundled) GTEST_SKIP() << "no drawn bundle beside the test binary";
+    ASSERT_TRUE(screen->ready) << "the world did not bind its hero";
+    solo = screen->solo();
+    ASSERT_TRUE(solo && solo->hero());
+  }
+  void TearDown() override { screen.reset(); }
+  std::unique_ptr<WorldScreen> screen;
+  SoloWorld* solo = nullptr;
+};
+
+// A step onto the Heights' stair down to the city: the veil names the city
+// and is seen for a moment, though the city is kept in memory and the change
+// itself ends within a frame; the world takes the keys again at once.
+TEST_F(GameControlsHero, AFloorChangeShowsTheVeilWithTheFloorsName) {
+  WorldScreen& w = *screen;
+  Tester& t = w.t;
+  ASSERT_EQ(solo->floorId(), 101);
+  const DungeonFloor* city = DungeonFloors::byId(DungeonFloors::cityFloorId());
+  ASSERT_TRUE(city);
+  const std::string label = "Traveling to " + city->name;
+  solo->placeCharacterAt(81, 116);
+  t.pump(engine::milliseconds(16));
+  t.sendKey(uint32_t('a'), engine::KeyPhase::Down, "a");
+  int veiled = 0, lifting = 0;
+  bool named = false, held = true;
+  std::optional<TileXY> arrivedAt;
+  char away = 0;
+  for (int frame = 0; frame < 400; ++frame) {
+    t.pump(engine::milliseconds(16));
+    const bool arrived = solo->floorId() == city->id;
+    if (arrived && held) {
+      t.sendKey(uint32_t('a'), engine::KeyPhase::Up, "a");
+      held = false;
+    }
+    const bool full = t.exists(find::byKey("travel-overlay")), lift = t.exists(find::byKey("travel-veil-lifting"));
+    if (full || lift) {
+      ++veiled;
+      named |= t.exists(find::textContaining(label));
+      if (veiled == 8) w.shot("floor_veil");
+    }
+    // While the veil lifts the hero walks already: a key toward open
+    // ground that is no stair takes a step.
+    if (lift && ++lifting == 2) {
+      arrivedAt = TileXY{solo->hero()->gridPosition.x(), solo->hero()->gridPosition.y()};
+      const MapLayer* ground = solo->obstaclesLayer();
+      for (const auto& [key, dx, dy] : {std::tuple{'d', 1, 0}, std::tuple{'s', 0, 1}, std::tuple{'w', 0, -1}}) {
+        const int64_t x = arrivedAt->x + dx, y = arrivedAt->y + dy;
+        if (!away && ground && ground->inBounds(x, y) && ground->isWalkable(x, y) && !city->stairAt(x, y)) away = key;
+      }
+      if (away) t.sendKey(uint32_t(away), engine::KeyPhase::Down, std::string(1, away));
+    }
+    if (arrived && !full && !lift && veiled > 0) break;
+  }
+  if (away) t.sendKey(uint32_t(away), engine::KeyPhase::Up, std::string(1, away));
+  EXPECT_EQ(solo->floorId(), city->id);
+  EXPECT_TRUE(named) << "the veil names the city";
+  EXPECT_GE(veiled, 20) << "seen for a moment, not one frame";
+  EXPECT_LE(veiled, 120) << "and gone within two seconds";
+  ASSERT_TRUE(arrivedAt) << "the veil lifted over the city";
+  ASSERT_TRUE(away) << "open ground beside the landing";
+  const TileXY now{solo->hero()->gridPosition.x(), solo->hero()->gridPosition.y()};
+  EXPECT_FALSE(now.x == arrivedAt->x && now.y == arrivedAt->y) << "the key walked under the lifting veil";
+}
+
+// Zezavu's Quests pane for a new hunter: "Goblin Trouble" wants level 6.
+// Its dim Accept says so under it, and a tap puts the reason on the
+// board's status line; nothing is accepted.
+TEST_F(GameControlsHero, ALockedQuestsAcceptSaysWhy) {
+  WorldScreen& w = *screen;
+  Tester& t = w.t;
+  ASSERT_LT(solo->hero()->level, 6);
+  questOverlayStateManager().openWithCooldown("zezavu", 0, "quests");
+  t.pumpFor(engine::milliseconds(300));
+  ASSERT_TRUE(t.exists(find::byKey("contract-goblin_scouting"))) << "the quest is on the Quests pane";
+  ASSERT_TRUE(t.exists(find::byKey("contract-action-goblin_scouting-reason")));
+  EXPECT_EQ(t.textOf(find::byKey("contract-action-goblin_scouting-reason")), "Requires level 6");
+  w.shot("goblin_trouble_locked");
+  t.tap(find::byKey("contract-action-goblin_scouting"));
+  t.pumpFor(engine::milliseconds(100));
+  ASSERT_TRUE(t.exists(find::byKey("board-message")));
+  EXPECT_EQ(t.textOf(find::byKey("board-message")), "Requires level 6");
+  EXPECT_FALSE(solo->hero()->questLog.contains("goblin_scouting")) << "nothing was accepted";
+}
+
+// The bag's rule as the I panel states it: a click uses or equips at once
+// (here a second quiver of arrows goes on), a double click opens the card.
+TEST_F(GameControlsHero, TheBagPanelSaysTheClickRuleItFollows) {
+  WorldScreen& w = *screen;
+  Tester& t = w.t;
+  Character& hero = *solo->hero();
+  hero.equipment.slots[size_t(Equipment::kAmmoSlot)] = nullptr;
+  ItemFactory::Options quiver;
+  quiver.count = 50;
+  hero.inventory.addItem(ItemFactory::create(Character::kStarterArrowClass, false, quiver));
+  equipmentStateManager().notifyUI();
+  w.tapKey('i');
+  t.pumpFor(engine::milliseconds(300));
+  EXPECT_TRUE(t.exists(find::text("Click to use / equip, double-click for details")));
+  EXPECT_FALSE(t.exists(find::text("Double-click to use / equip")));
+  int64_t at = -1;
+  for (size_t i = 0; i < hero.inventory.items.size(); ++i)
+    if (hero.inventory.items[i] && hero.inventory.items[i]->classID() == Character::kStarterArrowClass) at = int64_t(i);
+  ASSERT_GE(at, 0);
+  // Inside the panel (the docked pane holds the same cells under the same key).
+  const std::string key = "bag-slot-" + std::to_string(at);
+  const auto panel = t.rectOf(find::byKey("inventory-panel"));
+  std::optional<engine::ui::Offset> cellAt;
+  for (engine::ui::Element* e : t.findAll(find::byKey(key))) {
+    const auto r = t.rectOf(engine::testing::Finder("that cell", [e](const engine::ui::Element& x) { return &x == e; }));
+    if (r.left >= panel.left && r.right <= panel.right)
+      cellAt = engine::ui::Offset{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  }
+  ASSERT_TRUE(cellAt) << "the arrows lie in the panel's bag";
+  t.tapAt(*cellAt);
+  t.pumpFor(engine::milliseconds(600));
+  ASSERT_TRUE(hero.equipment.at(Equipment::kAmmoSlot)) << "one click equipped the arrows";
+  EXPECT_EQ(hero.equipment.at(Equipment::kAmmoSlot)->classID(), Character::kStarterArrowClass);
+  w.shot("bag_click_rule");
 }
 
 }  // namespace

@@ -27,11 +27,6 @@ using namespace solo_world_test;
 
 constexpr int64_t kDaggerPattern = 10110;  // Novice Dagger Pattern
 
-const engine::e2d::KeySet& noKeysHeld() {
-  static const engine::e2d::KeySet none;
-  return none;
-}
-
 // A program that has loaded nothing yet: no item rule is in, no catalogue
 // is read, so only the world's own load can put them there.
 void startAsAFreshProgram() {

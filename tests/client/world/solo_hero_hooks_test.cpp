@@ -21,18 +21,6 @@
 namespace solo_hero_hooks_test {
 using namespace solo_world_test;
 
-const engine::e2d::KeySet& noKeysHeld() {
-  static const engine::e2d::KeySet none;
-  return none;
-}
-
-int64_t bagCount(Character& hero, int64_t classId) {
-  int64_t n = 0;
-  for (const ItemPtr& item : hero.inventory.items)
-    if (item && item->classID() == classId) n += item->count();
-  return n;
-}
-
 // The world with its controls mounted, as the game screen plays it.
 class SoloHeroControls : public ::testing::Test {
  protected:

@@ -14,18 +14,6 @@ constexpr int64_t kHealthPotion = 289;
 constexpr int64_t kBloodRune = 10041;
 constexpr int kFramesPerSecond = 60;
 
-const engine::e2d::KeySet& noKeysHeld() {
-  static const engine::e2d::KeySet none;
-  return none;
-}
-
-int64_t bagCount(Character& hero, int64_t classId) {
-  int64_t n = 0;
-  for (const ItemPtr& item : hero.inventory.items)
-    if (item && item->classID() == classId) n += item->count();
-  return n;
-}
-
 // The world as the game screen plays it: its controls mounted, both
 // cooldowns idle, and the bar's redraws that the hero asks for counted.
 struct CooldownRun {

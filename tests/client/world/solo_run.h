@@ -202,6 +202,20 @@ struct SoloRun {
   }
 };
 
+// No key held: the physical keys the controls read in a test.
+inline const engine::e2d::KeySet& noKeysHeld() {
+  static const engine::e2d::KeySet none;
+  return none;
+}
+
+// Units of an item class in the hero's bag.
+inline int64_t bagCount(Character& hero, int64_t classId) {
+  int64_t n = 0;
+  for (const ItemPtr& item : hero.inventory.items)
+    if (item && item->classID() == classId) n += item->count();
+  return n;
+}
+
 // Pixels that differ between two frames of the same size.
 inline int64_t changedPixels(const engine::gfx::Image& a, const engine::gfx::Image& b) {
   int64_t n = 0;

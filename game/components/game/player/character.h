@@ -35,6 +35,7 @@
 #include "sim/forge/rite_stack_tracker.h"
 #include "sim/items/ring_regen.h"
 #include "imports/item_services.h"
+#include "sim/combat/combat_math.h"
 #include "sim/progression/combat_skills.h"
 #include "sim/progression/skill_point_map.h"
 #include "sim/protocol/story_flags.h"
@@ -55,6 +56,8 @@ class Weapon;
 
 // What the hero is told when a shot finds no arrows.
 inline constexpr std::string_view kOutOfArrowsText = "Out of arrows";
+// A walk to a map point stopped by a hit.
+inline constexpr std::string_view kWalkBrokenOffBanner = "Under attack: the walk stopped";
 // What a tap on a tile the hero cannot reach shows.
 inline constexpr std::string_view kNoRouteText = "No way there";
 
@@ -67,6 +70,7 @@ class Character : public Creature, public CharacterCombat, public engine::e2d::K
   static constexpr int64_t kStarterArrowClass = 436;
   static constexpr int64_t kStarterArrowCount = 200;
   static constexpr int64_t kWeaponSlot = 1;
+  static constexpr int64_t kSecondWeaponSlot = 3;
 
   Character(int64_t spriteId, CreatureManager* creatureManager, std::optional<CharacterPieceAppearance> appearance,
             bool grantStartingKit, int64_t experience, int64_t level, int64_t maxHitPoints,
@@ -97,6 +101,11 @@ class Character : public Creature, public CharacterCombat, public engine::e2d::K
                    std::optional<int64_t> maxExpansions = std::nullopt, bool nearbyFallback = true,
                    std::optional<TileXY> nearbyTarget = std::nullopt, std::optional<int64_t> pathLimit = std::nullopt);
   bool walkToGridTile(int64_t x, int64_t y);
+  // A walk the player set going from the map and no longer steers: a hit
+  // from another (a monster's bite) stops it within a step, so the hero is
+  // not marched on into a pack. False when no such walk runs.
+  bool followedWalkActive() const { return _clickRoute.has_value() && _followedWalk; }
+  bool breakOffFollowedWalk();
   ClickMoveRoute* activeClickRoute();
   bool setPath(const std::vector<GridPosition>& path) override;
   void cancelMovement() override;
@@ -222,6 +231,9 @@ class Character : public Creature, public CharacterCombat, public engine::e2d::K
   bool targetInRange() const override;
   void dealDamage() override;
   Weapon* primaryWeaponItem() const;
+  // Both hands hold one-handed melee weapons: the swing is a left burst with
+  // the gear's damage bonus, then a right one 0.2 s later.
+  std::optional<combat_math::DualWieldMeleeBursts> _dualWieldBursts() const;
   bool usesWandAttack() const;
   bool usesRangedAttack() const;
   bool consumeManaForWandShot();
@@ -565,6 +577,10 @@ class Character : public Creature, public CharacterCombat, public engine::e2d::K
   FollowablePeerPtr _followPeer;
   double _followRepathSeconds = 0;
   void _dropClickRoute() { _clickRoute.reset(); }
+  // One hand's half of a dual-wield swing, on a target still there to take it.
+  void _dealPhysicalMeleeBurst(Creature& target, int64_t base, int64_t armorPenetration, const std::string& hand);
+  void _queueDualWieldSecondBurst(Creature& target, const combat_math::DualWieldMeleeBursts& bursts);
+  void _launchWandShot(Creature& target, int64_t rolled, const DealDamageOptions& o);
   bool _tapHitsWorldCreature(engine::e2d::Vector2 p) const;
   void _submit(std::shared_ptr<SimIntent> intent) const;
   bool _submitSale(int64_t slot, bool sellAll);
@@ -580,6 +596,8 @@ class Character : public Creature, public CharacterCombat, public engine::e2d::K
   std::optional<TileXY> _keyboardWalkDirection;
   std::optional<TileXY> _joystickWalkDirection;
   std::optional<ClickMoveRoute> _clickRoute;
+  // `_clickRoute` is a walk to a map point (walkToGridTile).
+  bool _followedWalk = false;
   bool _planningClickRoute = false;
   std::vector<PublishedStep> _publishedSteps;
   MoveRejectionFilter _moveRejectionFilter;

@@ -24,6 +24,8 @@ void CharacterBridgePort::showDamage(int64_t amount, const std::string& element,
                                    damage_element::fromName(element), colour);
 }
 
+void CharacterBridgePort::onAttacked() { _hero.breakOffFollowedWalk(); }
+
 void CharacterBridgePort::noteDrainHit(const std::string& localActorId, const std::string& element,
                                        std::optional<int64_t> spellId,
                                        std::optional<std::pair<double, double>> point) {

@@ -15,6 +15,7 @@
 
 #include "components/game/effects/buff_effects.h"
 #include "components/game/effects/channel_effects.h"
+#include "components/game/effects/damage_numbers.h"
 #include "components/game/world/doll_tutorial_guide.h"
 #include "components/game/world/pvp_policy.h"
 #include "imports/spell_balance.h"
@@ -251,23 +252,101 @@ void Character::dealDamage() {
   breakStalkOnAttack();
   breakNightDashOnAttack();
   DealDamageOptions o;
-  int64_t rolled;
-  if (usesWandAttack()) {
-    rolled = combat_math::rollAttackKindDamage(totalDamage, "wand", _rng);
-    o.element = *w->attackElement;
-  } else {
-    rolled = combat_math::rollWeaponDamage(totalDamage, _rng);
-    o.armorPenetration = w ? w->effectiveArmorPenetration() : 0;
-  }
-  // The simulation rolls its own hit; the roll travels only in a detached world.
-  manager->dealDamage(*t, rolled, this, o);
-  if (ports.attackSound) {
-    bool wand = usesWandAttack();
+  const bool wand = usesWandAttack();
+  if (ports.attackSound)
     ports.attackSound(equipment.heldWeaponFamily(),
-                      wand ? std::optional<std::string>(damage_element::name(o.element)) : std::nullopt);
+                      wand ? std::optional<std::string>(damage_element::name(*w->attackElement)) : std::nullopt);
+  if (wand) {
+    o.element = *w->attackElement;
+    _launchWandShot(*t, combat_math::rollAttackKindDamage(totalDamage, "wand", _rng), o);
+  } else if (const std::optional<combat_math::DualWieldMeleeBursts> bursts = _dualWieldBursts()) {
+    _dealPhysicalMeleeBurst(*t, bursts->leftDamage, bursts->leftArmorPenetration, "left");
+    _queueDualWieldSecondBurst(*t, *bursts);
+  } else {
+    o.armorPenetration = w ? w->effectiveArmorPenetration() : 0;
+    // The simulation rolls its own hit; the roll travels only in a detached world.
+    manager->dealDamage(*t, combat_math::rollWeaponDamage(totalDamage, _rng), this, o);
   }
   elapsed = 0;
   onEquipmentChange();
+}
+
+namespace {
+
+// A hand that may swing in a dual-wield pair: a one-handed melee weapon.
+const Weapon* dualWieldHand(const Equipment& e, int64_t slot) {
+  const auto* w = dynamic_cast<const Weapon*>(e.at(slot).get());
+  return w && !w->usesAmmo && !w->twoHanded && !(w->attackElement && w->manaPerShot > 0) ? w : nullptr;
+}
+
+// Still in the world (its manager holds it), alive and above 0 HP.
+bool stillHittable(const Creature* c) { return c && c->parent() && !c->dead() && c->hitPoints > 0; }
+
+// The right hand's burst of a dual-wield swing, a moment after the left;
+// it goes with the creature manager that holds it.
+class DualWieldSecondBurst final : public engine::e2d::Component {
+ public:
+  DualWieldSecondBurst(double seconds, std::function<void()> fire) : _left(seconds), _fire(std::move(fire)) {}
+  void update(double dt) override {
+    if (!_fire) return;
+    _left -= dt;
+    if (_left > 0) return;
+    std::function<void()> fire = std::move(_fire);
+    _fire = nullptr;
+    removeFromParent();
+    fire();
+  }
+
+ private:
+  double _left;
+  std::function<void()> _fire;
+};
+
+}  // namespace
+
+std::optional<combat_math::DualWieldMeleeBursts> Character::_dualWieldBursts() const {
+  const Weapon* left = dualWieldHand(equipment, kWeaponSlot);
+  const Weapon* right = dualWieldHand(equipment, kSecondWeaponSlot);
+  if (!left || !right) return std::nullopt;
+  return combat_math::dualWieldMeleeBursts(left->effectiveArmorPenetration(), left->effectiveDamage(), true,
+                                           right->effectiveArmorPenetration(), right->effectiveDamage(), true,
+                                           equipment.equippedDamageBonus());
+}
+
+void Character::_dealPhysicalMeleeBurst(Creature& target, int64_t base, int64_t armorPenetration,
+                                        const std::string& hand) {
+  if (!manager || !stillHittable(&target) || !manager->pvpAllowsHarm(target)) return;
+  DealDamageOptions o;
+  o.armorPenetration = armorPenetration;
+  o.weaponHand = hand;
+  manager->dealDamage(target, combat_math::rollMeleeDamage(base, _rng), this, o);
+}
+
+void Character::_queueDualWieldSecondBurst(Creature& target, const combat_math::DualWieldMeleeBursts& bursts) {
+  if (!manager) return;
+  std::weak_ptr<Component> self = shared_from_this(), victim = target.shared_from_this();
+  manager->add(std::make_shared<DualWieldSecondBurst>(
+      combat_math::kDualWieldRightBurstDelaySeconds, [self, victim, bursts] {
+        auto hero = std::static_pointer_cast<Character>(self.lock());
+        auto t = std::static_pointer_cast<Creature>(victim.lock());
+        if (!hero || !t || hero->_dead || !hero->parent()) return;
+        if (hero->ports.attackSound) hero->ports.attackSound(hero->equipment.heldWeaponFamily(), std::nullopt);
+        hero->_dealPhysicalMeleeBurst(*t, bursts.rightDamage, bursts.rightArmorPenetration, "right");
+      }));
+}
+
+void Character::_launchWandShot(Creature& target, int64_t rolled, const DealDamageOptions& o) {
+  CharacterSpellPort& spells = ports.spells ? *ports.spells : inertCharacterSpells();
+  std::weak_ptr<Component> self = shared_from_this(), victim = target.shared_from_this();
+  // The hit goes when the bolt lands, on a target still there to take it.
+  // The bolt flies in its element's colour, the colour of its numbers.
+  spells.launchWandMissile(damageNumberColor(o.element, false, std::nullopt).value, position + size / 2, target.position + target.size / 2, &target,
+                           [self, victim, rolled, o](Vector2) {
+                             auto hero = std::static_pointer_cast<Character>(self.lock());
+                             auto t = std::static_pointer_cast<Creature>(victim.lock());
+                             if (!hero || !t || !hero->manager || !stillHittable(t.get())) return;
+                             hero->manager->dealDamage(*t, rolled, hero.get(), o);
+                           });
 }
 
 namespace {

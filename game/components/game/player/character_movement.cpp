@@ -96,6 +96,7 @@ bool Character::clickMoveTo(GridPosition tile, int64_t diagonalCost, bool exactF
     _clickRoute = std::move(route);
   else
     _clickRoute.reset();
+  _followedWalk = false;
   return planned;
 }
 
@@ -105,7 +106,20 @@ bool Character::walkToGridTile(int64_t x, int64_t y) {
   _clearFollowPeer();
   functionQueue.clear();
   _dropClickRoute();
-  return clickMoveTo(GridPosition::fromXY(x, y), 3, true, 8192, true, std::nullopt, 4096);
+  const bool planned = clickMoveTo(GridPosition::fromXY(x, y), 3, true, 8192, true, std::nullopt, 4096);
+  _followedWalk = planned;
+  return planned;
+}
+
+bool Character::breakOffFollowedWalk() {
+  if (!followedWalkActive() || dying()) return false;
+  _dropClickRoute();
+  _followedWalk = false;
+  // The step under way ends on its tile; the rest of the way is dropped.
+  trimWalkLookahead();
+  if (ports.walkBrokenOff) ports.walkBrokenOff();
+  if (ports.banner) ports.banner(std::string(kWalkBrokenOffBanner));
+  return true;
 }
 
 ClickMoveRoute* Character::activeClickRoute() {

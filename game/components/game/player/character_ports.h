@@ -45,6 +45,12 @@ class CharacterSpellPort {
   virtual bool isPointTargetLaunch() const { return false; }
   // True when the tap was taken (a ground cast, or a channel or leap runs).
   virtual bool tryGroundCast(Character& /*caster*/, engine::e2d::Vector2 /*worldPoint*/) { return false; }
+  // The bolt of the hero's wand shot from `from` at `target` (followed while
+  // it lives); `onArrive` runs once where it lands, at once without a picture.
+  virtual void launchWandMissile(uint32_t /*color*/, engine::e2d::Vector2 /*from*/, engine::e2d::Vector2 to,
+                                 Creature* /*target*/, std::function<void(engine::e2d::Vector2)> onArrive) {
+    if (onArrive) onArrive(to);
+  }
 };
 
 // Does nothing and takes no tap.
@@ -152,6 +158,9 @@ struct CharacterPorts {
   // The other players' figures of the presence layer, in its order. The
   // hero reads it every frame, so it hands out the layer's own list.
   std::function<const std::vector<FollowablePeerPtr>&()> remotePeers;
+  // A walk to a map point was broken off by a hit: the map and its
+  // destination mark go, so the player sees the fight.
+  std::function<void()> walkBrokenOff;
   // The level a dungeon class requires when the hero's level is below it.
   std::function<std::optional<int64_t>(int64_t level, const std::string& instanceClass)> lockedEntryLevel;
 };

@@ -35,6 +35,11 @@ class CharacterSpells final : public SpellCaster, public CharacterSpellPort {
   void tickBreathOfForest(CreatureManager& creatures, double dt) override;
   void finishReviveChannel(Character& caster, Creature* target,
                            const std::optional<std::string>& targetActorId) override;
+  void launchWandMissile(uint32_t color, engine::e2d::Vector2 from, engine::e2d::Vector2 to, Creature* target,
+                         std::function<void(engine::e2d::Vector2)> onArrive) override {
+    spellFx().launchMagicMissile(color, kWandMissileSpeed, from, to, target, std::move(onArrive));
+  }
+  static constexpr double kWandMissileSpeed = 280;
 
   // ---- SpellCaster
   Creature& body() override { return _hero; }

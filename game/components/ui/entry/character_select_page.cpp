@@ -178,10 +178,19 @@ engine::Future<void> CharacterSelectPageState::_createCharacter() {
   auto mounted = mountedFlag();
   BuildContext* ctx = &context();
   auto& s = services();
+  std::optional<CreateCharacterDraft> made;
   try {
     auto catalogs = s.ensureCatalogs ? s.ensureCatalogs() : engine::Future<void>::value();
     co_await catalogs;
     if (!*mounted) co_return;
+    if (isSolo()) {
+      // A keyring that cannot keep the save is told before the form is
+      // filled, not after; pressing Create again asks it afresh.
+      setState([&] { actionError.reset(); });
+      auto key = s.saves->ensureKey();
+      co_await key;
+      if (!*mounted) co_return;
+    }
     _createdOnline.reset();
     CreateCharacterCallback onCreate;
     if (!isSolo()) {
@@ -192,9 +201,10 @@ engine::Future<void> CharacterSelectPageState::_createCharacter() {
         });
       };
     }
-    auto dialog = showCreateCharacterDialog(*ctx, isSolo(), onCreate);
+    auto dialog = showCreateCharacterDialog(*ctx, isSolo(), onCreate, _keptDraft);
     std::optional<CreateCharacterDraft> draft = co_await dialog;
     if (!draft || !*mounted) co_return;
+    made = draft;
     auto picker = showResidencyPicker(*ctx);
     std::optional<std::string> land = co_await picker;
     if (!*mounted) co_return;
@@ -223,11 +233,16 @@ engine::Future<void> CharacterSelectPageState::_createCharacter() {
       co_await stored;
     }
     if (!*mounted) co_return;
+    _keptDraft.reset();
     _enterSoloWorld(save);
   } catch (...) {
-    // A local store that refuses the new character says so under the list.
+    // A local store that refuses the new character says so under the list;
+    // the form comes back as it was filled at the next Create.
     const std::string text = errorText(std::current_exception());
-    if (*mounted) setState([&] { actionError = text; });
+    if (*mounted) setState([&] {
+      actionError = text;
+      if (made && isSolo()) _keptDraft = made;
+    });
   }
 }
 

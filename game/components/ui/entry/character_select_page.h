@@ -13,6 +13,7 @@
 #include "platform/runtime/future.h"
 #include "platform/ui/element.h"
 #include "save/character_save.h"
+#include "save/server_character_mapper.h"
 
 namespace vorthune {
 
@@ -70,6 +71,8 @@ class CharacterSelectPageState : public engine::ui::ViewState<CharacterSelectPag
   void _beginWorldSimBoot(const std::string& name);
   std::string _disconnectText(const char* prefix) const;
   std::optional<ServerCharacterSummary> _createdOnline;
+  // A solo form whose character could not be stored, offered again.
+  std::optional<CreateCharacterDraft> _keptDraft;
 };
 
 }  // namespace vorthune

@@ -70,7 +70,18 @@ std::unique_ptr<ViewStateBase> CreateCharacterDialog::createState() const {
   return std::make_unique<CreateCharacterDialogState>();
 }
 
-void CreateCharacterDialogState::initState() { look = OutfitWardrobe::starterAppearance(CharacterSex::male); }
+void CreateCharacterDialogState::initState() {
+  look = OutfitWardrobe::starterAppearance(CharacterSex::male);
+  if (const std::optional<CreateCharacterDraft>& d = view().initial) {
+    nameController.setText(d->name);
+    sex = d->sex;
+    look = d->look;
+    weaponIndex = ((d->weaponIndex % kWeaponCount) + kWeaponCount) % kWeaponCount;
+    xpRate = WorldRates::clampMultiplier(d->xpRate);
+    dropRate = WorldRates::clampMultiplier(d->dropRate);
+    difficulty = d->difficulty;
+  }
+}
 
 void CreateCharacterDialogState::_chooseSex(CharacterSex s) {
   setState([&] {
@@ -355,10 +366,10 @@ V CreateCharacterDialogState::build(BuildContext& c) {
                constrainedBox(Constraints{0, 560, 0, screenHeight * 0.92}, stack(layers, StackOptions{Alignment::center(), StackFit::loose})));
 }
 
-engine::Future<std::optional<CreateCharacterDraft>> showCreateCharacterDialog(BuildContext& context, bool solo,
-                                                                              CreateCharacterCallback onCreate) {
-  std::function<V(BuildContext&)> build = [solo, onCreate](BuildContext&) -> V {
-    return make<CreateCharacterDialog>(solo, onCreate);
+engine::Future<std::optional<CreateCharacterDraft>> showCreateCharacterDialog(
+    BuildContext& context, bool solo, CreateCharacterCallback onCreate, std::optional<CreateCharacterDraft> initial) {
+  std::function<V(BuildContext&)> build = [solo, onCreate, initial](BuildContext&) -> V {
+    return make<CreateCharacterDialog>(solo, onCreate, initial);
   };
   auto closed = showDialogFor<CreateCharacterDraft>(context, build);
   auto r = co_await closed;

@@ -25,9 +25,12 @@ using CreateCharacterCallback = std::function<engine::Future<void>(const CreateC
 
 class CreateCharacterDialog : public engine::ui::StatefulView {
  public:
-  CreateCharacterDialog(bool s, CreateCharacterCallback cb = {}) : solo(s), onCreate(std::move(cb)) {}
+  CreateCharacterDialog(bool s, CreateCharacterCallback cb = {}, std::optional<CreateCharacterDraft> start = {})
+      : solo(s), onCreate(std::move(cb)), initial(std::move(start)) {}
   bool solo;
   CreateCharacterCallback onCreate;
+  // The form as the player left it when its character could not be stored.
+  std::optional<CreateCharacterDraft> initial;
   std::unique_ptr<engine::ui::ViewStateBase> createState() const override;
 };
 
@@ -63,8 +66,9 @@ class CreateCharacterDialogState : public engine::ui::ViewState<CreateCharacterD
 engine::ui::TextEditingValue characterNameInputFormatter(const engine::ui::TextEditingValue& oldValue,
                                                          const engine::ui::TextEditingValue& newValue);
 
-engine::Future<std::optional<CreateCharacterDraft>> showCreateCharacterDialog(engine::ui::BuildContext& context,
-                                                                              bool solo,
-                                                                              CreateCharacterCallback onCreate = {});
+// `initial`: the form filled as a draft left it.
+engine::Future<std::optional<CreateCharacterDraft>> showCreateCharacterDialog(
+    engine::ui::BuildContext& context, bool solo, CreateCharacterCallback onCreate = {},
+    std::optional<CreateCharacterDraft> initial = std::nullopt);
 
 }  // namespace vorthune

@@ -35,6 +35,7 @@
 #include "components/ui/ingame/high_forge_stand_in.h"
 #include "components/ui/ingame/hud_widgets.h"
 #include "components/ui/ingame/loot_pickup.h"
+#include "components/ui/ingame/minimap_markers.h"
 #include "components/ui/ingame/ingame_states.h"
 #include "components/ui/ingame/top_overlay.h"
 #include "components/ui/shop/occultist_panel.h"
@@ -256,6 +257,11 @@ void GameControlsMount::_wireHero() {
       else GameSfx::localAttack(family);
     };
     hero->ports.panelOpen = [] { return hudControlPorts().panelOpen; };
+    // A map walk broken off by a hit: the fight is in sight again.
+    hero->ports.walkBrokenOff = [] {
+      worldMapOverlayState().close();
+      minimapDestination().setValue(std::nullopt);
+    };
     hero->ports.autoFollowOnAttack = [] { return gameUiSettings().autoFollowOnAttack; };
     hero->ports.setAutoFollowOnAttack = [](bool on) { gameUiSettings().setAutoFollowOnAttack(on); };
     hero->ports.physicalKeys = [p]() -> const engine::e2d::KeySet& {
@@ -656,6 +662,7 @@ GameControlsMount::~GameControlsMount() {
     hero->ports.drinkPotion = nullptr;
     hero->ports.hotkeysSuspended = nullptr;
     hero->ports.panelOpen = nullptr;
+    hero->ports.walkBrokenOff = nullptr;
     hero->ports.autoFollowOnAttack = nullptr;
     hero->ports.setAutoFollowOnAttack = nullptr;
     hero->ports.physicalKeys = nullptr;

@@ -571,7 +571,9 @@ class InventoryState : public ViewState<Inventory> {
         [this, compact, columns, spacing](BuildContext&, const std::vector<int64_t>& shown) {
           return bagBody(shown, compact, columns, spacing);
         });
-    V trailing = compact ? nullptr : itemPanelLine("Double-click to use / equip", itemPanelText(11, kMuted));
+    // A single tap uses or equips (see onBagTap); a double tap opens the card.
+    V trailing =
+        compact ? nullptr : itemPanelLine("Click to use / equip, double-click for details", itemPanelText(11, kMuted));
     return inventorySectionCard(
         "Backpack",
         column({categoryTabs(), sizedBox(0, spacing), expanded(body)},

@@ -105,7 +105,12 @@ V contractAction(const QuestBoardContract& c, const ContractActions& a, const st
     case ZezavuContractStatus::available: break;
   }
   if (c.canAccept) return accentButton("Accept", a.accept, false, key);
-  return tooltip(L10n::render(c.lockTooltip()), accentButton("Accept", nullptr, true, key));
+  // The dim Accept says why under it (a hover is not enough to find it),
+  // and a tap puts the same reason on the board's status line.
+  const std::string why = c.lockTooltip();
+  return column({tooltip(L10n::render(why), accentButton("Accept", a.accept, true, key)), sizedBox(0, 4),
+                 keyed(key + "-reason", boardText(why, 11, kBoardMutedGold, 600, true, 2))},
+                {MainAxisAlignment::start, CrossAxisAlignment::stretch, MainAxisSize::min});
 }
 
 // The first creature of a class name, for the kill portrait.

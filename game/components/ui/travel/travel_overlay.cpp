@@ -6,9 +6,11 @@
 #include "components/ui/game_ui_text.h"
 #include "components/ui/ingame/overlay_frame.h"
 #include "imports/floor_services.h"
+#include "platform/ui/animation.h"
 #include "platform/ui/gestures.h"
 #include "platform/ui/kit.h"
 #include "platform/ui/layout.h"
+#include "platform/ui/notifier.h"
 #include "platform/ui/painting.h"
 #include "platform/ui/scroll.h"
 #include "platform/ui/ui_root.h"
@@ -32,13 +34,26 @@ TextStyle travelVeilStyle(double size, int weight, Color color) { return gameTex
 // ---- the veil ---------------------------------------------------------------------------
 
 void TravelState::begin(const std::string& destinationName) {
+  if (!_active) ++_shown;
   _active = true;
   _label = destinationName.empty() ? "Traveling\u2026" : "Traveling to " + destinationName + "\u2026";
   notifyListeners();
 }
 
+namespace {
+engine::Duration travelClock() {
+  engine::Executor* ex = engine::Executor::currentOrNull();
+  return ex ? ex->now() : engine::Duration{0};
+}
+}  // namespace
+
+bool TravelState::lifting() const {
+  return !_active && _shown > 0 && travelClock() - _endedAt < engine::milliseconds(kLiftMillis);
+}
+
 void TravelState::end() {
   if (!_active) return;
+  _endedAt = travelClock();
   _active = false;
   notifyListeners();
 }
@@ -48,19 +63,65 @@ TravelState& travelState() {
   return slot.get();
 }
 
-V travelOverlay() {
-  return listenableBuilder(&travelState(), [](BuildContext&) -> V {
-    const TravelState& t = travelState();
-    if (!t.active()) return emptyBox();
-    auto content = column({spinner(36, kVeilGold), sizedBox(0, 18),
-                           gameUiText(t.label(), true, travelVeilStyle(16, 600, kVeilLight))},
-                          {MainAxisAlignment::center, CrossAxisAlignment::center, MainAxisSize::min});
-    return keyed("travel-overlay",
-                 absorbPointer(stack({positionedFill(coloredBox(kVeilShade)),
-                                      positionedFill(center(scrollView(padding(EdgeInsets::all(24), content))))},
-                                     {Alignment::topLeft(), StackFit::expand})));
-  });
+namespace {
+
+// The shade and, centred on it, the spinner (while the change runs) over
+// the label.
+V travelVeil(const std::string& label, bool spinning) {
+  std::vector<V> lines;
+  if (spinning) lines = {spinner(36, kVeilGold), sizedBox(0, 18)};
+  else lines = {sizedBox(36, 36), sizedBox(0, 18)};
+  lines.push_back(gameUiText(label, true, travelVeilStyle(16, 600, kVeilLight)));
+  auto content = column(lines, {MainAxisAlignment::center, CrossAxisAlignment::center, MainAxisSize::min});
+  // In the middle of the screen; only a screen too low for it scrolls.
+  return stack({positionedFill(coloredBox(kVeilShade)), positionedFill(overlayPopupScroll(content, 1e6, 24, 24))},
+               {Alignment::topLeft(), StackFit::expand});
 }
+
+}  // namespace
+
+namespace {
+
+// The veil as one screen sees it: a change that ended before this screen
+// came is not lifted again over it.
+class TravelVeilView final : public StatefulView {
+ public:
+  std::unique_ptr<ViewStateBase> createState() const override;
+};
+
+class TravelVeilViewState final : public ViewState<TravelVeilView> {
+ public:
+  void initState() override {
+    const TravelState& t = travelState();
+    _firstOwn = t.active() ? t.shown() : t.shown() + 1;
+    _sub = Subscription(&travelState(), [this] { setState(); });
+  }
+  V build(BuildContext&) override {
+    const TravelState& t = travelState();
+    if (t.active()) return keyed("travel-overlay", absorbPointer(travelVeil(t.label(), true)));
+    if (t.shown() < _firstOwn || !t.lifting()) return emptyBox();
+    // Keyed by the change: each one lifts its own veil from full.
+    const std::string label = t.label();
+    auto lift = make<TweenAnimationBuilder>(
+        0.0, engine::milliseconds(TravelState::kLiftMillis),
+        [label](BuildContext&, double o) -> V {
+          return o <= 0.001 ? emptyBox() : keyed("travel-veil-lifting", opacity(o, travelVeil(label, false)));
+        },
+        curves::easeIn);
+    lift->initial = 1.0;
+    return keyed("travel-veil-" + std::to_string(t.shown()), ignorePointer(lift));
+  }
+
+ private:
+  int64_t _firstOwn = 1;
+  Subscription _sub;
+};
+
+std::unique_ptr<ViewStateBase> TravelVeilView::createState() const { return std::make_unique<TravelVeilViewState>(); }
+
+}  // namespace
+
+V travelOverlay() { return make<TravelVeilView>(); }
 
 // ---- the stone card ---------------------------------------------------------------------
 

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/runtime/executor.h"
 #include "platform/ui/element.h"
 #include "utils/change_notifier.h"
 
@@ -14,8 +15,17 @@ namespace vorthune {
 
 class TravelState : public ChangeNotifier {
  public:
+  // The veil lifts over this long once a change has ended: a change to a
+  // floor kept in memory ends within a frame, and the player still reads
+  // where the road went. The world takes input meanwhile.
+  static constexpr int64_t kLiftMillis = 900;
+
   bool active() const { return _active; }
   const std::string& label() const { return _label; }
+  // How many changes have shown the veil since the start.
+  int64_t shown() const { return _shown; }
+  // The last change ended less than the lift's time ago.
+  bool lifting() const;
   // Shows the veil with the destination's name; a second call while shown
   // only replaces the label (listeners are told every time).
   void begin(const std::string& destinationName);
@@ -25,10 +35,14 @@ class TravelState : public ChangeNotifier {
  private:
   bool _active = false;
   std::string _label;
+  int64_t _shown = 0;
+  engine::Duration _endedAt{0};
 };
 TravelState& travelState();
 
-// Covers the whole screen while the travel state is active; nothing otherwise.
+// Covers the whole screen while the travel state is active; after it, the
+// veil and the destination's name fade over the new floor, letting every
+// tap through; nothing once faded.
 engine::ui::V travelOverlay();
 
 class TeleportStoneUnlockState : public ChangeNotifier {

@@ -1,0 +1,296 @@
+// A newcomer's fights in the solo world as the game screen binds it: the
+// starting bow's pace over game time, two potions in one fight, a walk to a
+// map point broken off by a rat's bite, a pair of one-handed swords that
+// strike with both hands, and a wand whose bolt flies before its hit.
+#include "solo_run.h"
+
+#include "components/game/effects/spell_projectiles.h"
+#include "components/game/map/map_layer.h"
+#include "components/game/items/item.h"
+#include "components/ui/ingame/game_controls_mount.h"
+#include "components/ui/ingame/ingame_states.h"
+#include "components/ui/ingame/minimap_markers.h"
+#include "components/ui/ingame/world_map_overlay.h"
+#include "components/ui/shell_services.h"
+#include "sim/protocol/intent_combat.h"
+
+namespace solo_newcomer_fight_test {
+using namespace solo_world_test;
+
+constexpr int kFramesPerSecond = 60;
+constexpr int64_t kTrainingDoll = 1267;
+constexpr int64_t kHealthPotion = 289;
+constexpr int64_t kShortSword = 8700;
+constexpr int64_t kApprenticeWand = 8739;
+
+// The world with the game screen's controls, counting its frames and the
+// hero's attacks as they leave for the simulation.
+struct FightRun {
+  struct Sent {
+    int frame;
+    AttackEntityIntent attack;
+  };
+  SoloRun r;
+  std::unique_ptr<GameControlsMount> controls;
+  std::vector<Sent> attacks;
+  int frame = 0;
+  FightRun() {
+    if (!r.bundle) return;
+    controls = std::make_unique<GameControlsMount>(r.solo(), noKeysHeld);
+    potionCooldown() = ItemCooldown{};
+    auto previous = r.solo().onIntent;
+    r.solo().onIntent = [this, previous](const SimIntentPtr& i) {
+      if (previous) previous(i);
+      if (i->kind() == AttackEntityIntent::kKind)
+        attacks.push_back({frame, static_cast<const AttackEntityIntent&>(*i)});
+    };
+  }
+  ~FightRun() {
+    controls.reset();
+    potionCooldown() = ItemCooldown{};
+  }
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) {
+      r.frames(1);
+      ++frame;
+    }
+  }
+  bool until(const std::function<bool()>& done, int budget) {
+    for (int i = 0; i < budget; ++i) {
+      if (done()) return true;
+      frames(1);
+    }
+    return done();
+  }
+  Character& hero() { return r.hero(); }
+  // The first living monster of the start floor (of `creatureId` when given).
+  Monster* monster(std::optional<int64_t> creatureId = std::nullopt) {
+    if (!until([&] { return !r.liveMonsters().empty(); }, 120)) return nullptr;
+    frames(2);
+    for (Monster* m : r.liveMonsters())
+      if (m->netEntityId && (!creatureId ? m->creatureId != kTrainingDoll : m->creatureId == *creatureId)) return m;
+    return nullptr;
+  }
+  const HeadlessMonsterSnapshot* inWorld(const Monster& m) {
+    return r.solo().bridge()->world().state().monster(*m.netEntityId);
+  }
+  void stand(const Monster& m, int64_t dx, int64_t dy) {
+    r.solo().placeCharacterAt(m.gridPosition.x() + dx, m.gridPosition.y() + dy);
+    frames(1);
+  }
+  void tapKey(char c) {
+    r.key(c, true);
+    frames(1);
+    r.key(c, false);
+  }
+  void wear(int64_t slot, int64_t classId, ItemFactory::Options o = {}) {
+    hero().equipment.slots[size_t(slot)] = ItemFactory::create(classId, false, o);
+    hero().onEquipmentChange();
+  }
+};
+
+// A new hunter's bow at the Training Doll: no attack speed of its own, so
+// it shoots at the base pace of 20 a minute, one arrow every 3 s of game
+// time, and the simulation takes every shot (the quiver pays for each).
+TEST(SoloNewcomerFight, TheStartingBowShootsTwentyArrowsAMinute) {
+  FightRun f;
+  if (!f.r.bundle) GTEST_SKIP() << "no drawn bundle";
+  Monster* doll = f.monster(kTrainingDoll);
+  if (!doll) GTEST_SKIP() << "no Training Doll on the start floor";
+  Character& hero = f.hero();
+  ASSERT_EQ(hero.primaryWeapon(), CharacterCombat::PrimaryWeapon::ammo);
+  EXPECT_EQ(hero.attacksPerMinute, 20);
+  f.stand(*doll, -3, 0);
+  hero.setTarget(doll);
+  const ItemPtr quiver = hero.equipment.at(Equipment::kAmmoSlot);
+  ASSERT_TRUE(quiver);
+  ASSERT_TRUE(f.until([&] { return !f.attacks.empty(); }, 4 * kFramesPerSecond)) << "the first arrow";
+  const int64_t arrowsAtFirst = quiver->count() + 1;
+  const int first = f.attacks.front().frame;
+  f.frames(60 * kFramesPerSecond);
+  int shots = 0;
+  for (const auto& s : f.attacks) {
+    EXPECT_EQ(s.attack.attackKind, "ranged");
+    if (s.frame <= first + 60 * kFramesPerSecond) ++shots;
+  }
+  // 0, 3, ..., 57 s and perhaps the one at 60 s (a frame's 1/60 s comes on
+  // each 3 s, as a swing waits for the frame past its time).
+  EXPECT_GE(shots, 20);
+  EXPECT_LE(shots, 21);
+  for (size_t i = 1; i < f.attacks.size(); ++i)
+    EXPECT_NEAR(f.attacks[i].frame - f.attacks[i - 1].frame, 3 * kFramesPerSecond, 2) << "shot " << i;
+  f.frames(kFramesPerSecond / 2);  // the last shot's answer
+  EXPECT_EQ(arrowsAtFirst - hero.equipment.at(Equipment::kAmmoSlot)->count(), int64_t(f.attacks.size()))
+      << "every shot was the simulation's";
+}
+
+// In one fight with a rat, two potions 2.1 s apart both heal the hero.
+TEST(SoloNewcomerFight, TwoPotionsInOneFightBothHeal) {
+  FightRun f;
+  if (!f.r.bundle) GTEST_SKIP() << "no drawn bundle";
+  Monster* rat = f.monster();
+  ASSERT_TRUE(rat) << "the start floor is populated";
+  Character& hero = f.hero();
+  ItemFactory::Options three;
+  three.count = 3;
+  hero.inventory.addItem(ItemFactory::create(kHealthPotion, false, three));
+  f.stand(*rat, -1, 0);
+  hero.setTarget(rat);
+  const int64_t full = hero.hitPoints;
+  ASSERT_TRUE(f.until([&] { return hero.hitPoints < full; }, 15 * kFramesPerSecond)) << "the rat bites back";
+  for (int drink = 1; drink <= 2; ++drink) {
+    SCOPED_TRACE("potion " + std::to_string(drink));
+    hero.hitPoints = hero.maxHitPoints / 4;
+    const int64_t low = hero.hitPoints;
+    f.tapKey('r');
+    ASSERT_TRUE(f.until([&] { return bagCount(hero, kHealthPotion) == 3 - drink; }, 30)) << "it drinks";
+    EXPECT_GT(hero.hitPoints, low + 50) << "and heals in the fight";
+    f.frames(int(2.1 * kFramesPerSecond));
+  }
+  EXPECT_FALSE(hero.dying());
+}
+
+// A walk to a point of the world map that leads past a stirred rat: it
+// bites the walker, and the walk stops there (within the step under way),
+// the map closes so the fight is seen, and the banner says why.
+TEST(SoloNewcomerFight, AMapWalkStopsWhenARatBites) {
+  FightRun f;
+  if (!f.r.bundle) GTEST_SKIP() << "no drawn bundle";
+  Monster* rat = f.monster();
+  ASSERT_TRUE(rat) << "the start floor is populated";
+  Character& hero = f.hero();
+  // Stir the rat, then leave it be.
+  f.stand(*rat, -1, 0);
+  hero.setTarget(rat);
+  int64_t hp = hero.hitPoints;
+  std::optional<TileXY> bittenAt;
+  auto bitten = [&] {
+    const bool bite = hero.hitPoints < hp;
+    hp = hero.hitPoints;
+    if (bite) bittenAt = f.r.tile();
+    return bite;
+  };
+  ASSERT_TRUE(f.until(bitten, 20 * kFramesPerSecond)) << "the rat bites";
+  hero.setTarget(nullptr);
+  // Across the field from the rat, then off past it to an open tile on its
+  // far side, as a tap on the world map sends the hero.
+  const MapLayer* ground = f.r.solo().obstaclesLayer();
+  ASSERT_TRUE(ground);
+  auto open = [&](int64_t x, int64_t y) { return ground->inBounds(x, y) && ground->isWalkable(x, y); };
+  const TileXY r0{rat->gridPosition.x(), rat->gridPosition.y()};
+  std::optional<TileXY> start, goal;
+  for (int64_t side : {int64_t(1), int64_t(-1)}) {
+    if (goal) break;
+    start.reset();
+    for (int64_t d = 5; d <= 7 && !start; ++d)
+      if (open(r0.x - side * d, r0.y)) start = TileXY{r0.x - side * d, r0.y};
+    for (int64_t d = 8; d <= 14 && start && !goal; ++d)
+      if (open(r0.x + side * d, r0.y)) goal = TileXY{r0.x + side * d, r0.y};
+  }
+  ASSERT_TRUE(start && goal) << "open ground on both sides of the rat";
+  f.r.solo().placeCharacterAt(start->x, start->y);
+  // Slowed (a frost's slow), the walker is still beside the rat when its
+  // next bite is due.
+  hero.applySlow(60, 0.2);
+  f.frames(1);
+  const auto& walk = hudControlPorts().walkToTile;
+  ASSERT_TRUE(walk) << "the controls give the map its walk";
+  worldMapOverlayState().open(f.r.solo().floorId());
+  const TileXY from = f.r.tile();
+  ASSERT_TRUE(minimapWalkTo(goal->x, goal->y)) << "a way past the rat to " << goal->x << "," << goal->y;
+  ASSERT_TRUE(minimapDestination().value());
+  ASSERT_TRUE(hero.followedWalkActive());
+  bittenAt.reset();
+  ASSERT_TRUE(f.until(bitten, 20 * kFramesPerSecond)) << "the rat bites the walker";
+  f.frames(kFramesPerSecond);
+  EXPECT_FALSE(hero.followedWalkActive());
+  EXPECT_FALSE(hero.moving());
+  const TileXY stopped = f.r.tile();
+  EXPECT_LE(std::max(std::abs(stopped.x - bittenAt->x), std::abs(stopped.y - bittenAt->y)), 1)
+      << "it stopped where it was bitten, " << std::abs(stopped.x - from.x) << " tiles on";
+  EXPECT_FALSE(worldMapOverlayState().shownFloor) << "the map gave way to the fight";
+  EXPECT_FALSE(minimapDestination().value());
+  const auto& lines = f.r.solo().chatLines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), std::string(kWalkBrokenOffBanner)), lines.end());
+  f.r.shot("solo_walk_bitten");
+}
+
+// Two one-handed swords: each swing is the left hand's hit at once and the
+// right hand's 0.2 s later, and the simulation lands both; a hero that falls
+// between the two sends only the first.
+TEST(SoloNewcomerFight, ADualWieldingHunterHitsWithBothHands) {
+  FightRun f;
+  if (!f.r.bundle) GTEST_SKIP() << "no drawn bundle";
+  Monster* doll = f.monster(kTrainingDoll);
+  if (!doll) GTEST_SKIP() << "no Training Doll on the start floor";
+  Character& hero = f.hero();
+  f.wear(Character::kWeaponSlot, kShortSword);
+  f.wear(Character::kSecondWeaponSlot, kShortSword);
+  hero.equipment.slots[size_t(Equipment::kAmmoSlot)] = nullptr;
+  hero.onEquipmentChange();
+  f.frames(2);
+  f.stand(*doll, -1, 0);
+  const int64_t hpBefore = f.inWorld(*doll)->hp;
+  std::vector<int64_t> hits;
+  hero.setTarget(doll);
+  int64_t seen = hpBefore;
+  ASSERT_TRUE(f.until(
+      [&] {
+        const int64_t now = f.inWorld(*doll)->hp;
+        if (now < seen) hits.push_back(f.frame);
+        seen = now;
+        return hits.size() >= 2;
+      },
+      5 * kFramesPerSecond))
+      << "both hands land";
+  ASSERT_GE(f.attacks.size(), 2u);
+  EXPECT_EQ(f.attacks[0].attack.attackKind, "melee_left");
+  EXPECT_EQ(f.attacks[1].attack.attackKind, "melee_right");
+  EXPECT_NEAR(f.attacks[1].frame - f.attacks[0].frame, 0.2 * kFramesPerSecond, 1);
+  EXPECT_NEAR(hits[1] - hits[0], 0.2 * kFramesPerSecond, 2);
+  // The next swing's left hand, then the hero falls: no right hand follows.
+  const size_t sent = f.attacks.size();
+  ASSERT_TRUE(f.until([&] { return f.attacks.size() > sent; }, 4 * kFramesPerSecond)) << "the next swing";
+  ASSERT_EQ(f.attacks.back().attack.attackKind, "melee_left");
+  hero.beginDeath(nullptr);
+  f.frames(kFramesPerSecond / 2);
+  EXPECT_EQ(f.attacks.size(), sent + 1) << "a fallen hero sends no second burst";
+}
+
+// A wand (fire): its bolt flies in the fire colour from the hero at the
+// target, and the hit goes to the simulation when it lands.
+TEST(SoloNewcomerFight, TheHerosWandShotFliesItsBoltBeforeItsHit) {
+  FightRun f;
+  if (!f.r.bundle) GTEST_SKIP() << "no drawn bundle";
+  Monster* doll = f.monster(kTrainingDoll);
+  if (!doll) GTEST_SKIP() << "no Training Doll on the start floor";
+  Character& hero = f.hero();
+  ItemFactory::Options fire;
+  fire.attackElement = DamageElement::fire;
+  f.wear(Character::kWeaponSlot, kApprenticeWand, fire);
+  ASSERT_EQ(hero.primaryWeapon(), CharacterCombat::PrimaryWeapon::wand);
+  hero.mana = hero.maxMana;
+  f.frames(2);
+  f.stand(*doll, -4, 0);
+  auto bolts = [&] {
+    std::vector<MagicMissileProjectile*> out;
+    CreatureManager& creatures = *f.r.solo().creatureManager();
+    for (const engine::e2d::Component* layer : {static_cast<engine::e2d::Component*>(&creatures),
+                                                 creatures.combatFxLayer})
+      if (layer)
+        for (const auto& c : layer->children())
+          if (auto* m = dynamic_cast<MagicMissileProjectile*>(c.get())) out.push_back(m);
+    return out;
+  };
+  hero.setTarget(doll);
+  ASSERT_TRUE(f.until([&] { return !bolts().empty(); }, 4 * kFramesPerSecond))
+      << "the bolt flies; mana " << hero.mana << "/" << hero.maxMana << " attacks " << f.attacks.size() << " target "
+      << (hero.target() != nullptr) << " range " << hero.attackRange << " wand " << hero.usesWandAttack();
+  EXPECT_TRUE(f.attacks.empty()) << "no hit before it lands";
+  f.r.shot("solo_wand_bolt");
+  ASSERT_TRUE(f.until([&] { return !f.attacks.empty(); }, kFramesPerSecond)) << "it lands";
+  EXPECT_EQ(f.attacks[0].attack.attackKind, "wand");
+  EXPECT_EQ(f.attacks[0].attack.element, "fire");
+}
+
+}  // namespace solo_newcomer_fight_test
