@@ -141,6 +141,7 @@
 #include "components/game/effects/blood_stain.h"
 #include "components/game/effects/kill_burst.h"
 #include "components/game/items/item.h"
+#include "components/game/items/weapon.h"
 #include "components/game/map/world_manager.h"
 #include "components/game/player/character_spells.h"
 #include "components/game/spells/effect_spell_fx.h"
@@ -675,19 +676,29 @@ class Player {
     say("cast at=" + actor);
   }
 
+  int64_t quiverCount() {
+    const ItemPtr quiver = hero().equipment.at(Equipment::kAmmoSlot);
+    return quiver ? quiver->count() : 0;
+  }
+
   // A tap on the other player's figure picks its combat counterpart as the
   // target (PvP on); the hero then closes in and attacks by itself, and the
-  // server's hits come back as the figure's hit points.
+  // server's hits come back as the figure's hit points. A hunter's own shot
+  // is told by its quiver, which the server empties as it pays each arrow:
+  // another player's hit on the same figure is not this hero's.
   void strike(const std::string& actor, double seconds) {
     NetPlayerProxy& foe = proxyOf(actor);
     NetWorldSync& sync = *_session->solo->netWorldSync();
     CreatureManager& creatures = *_session->solo->creatureManager();
     const int64_t before = foe.hp;
+    const Weapon* weapon = hero().primaryWeaponItem();
+    const bool shoots = weapon && weapon->usesAmmo;
+    const int64_t arrows = quiverCount();
     const auto until = Clock::now() + std::chrono::milliseconds(int64_t(seconds * 1000));
     int64_t frame = 0;
     waitFor(
         [&] {
-          if (seconds > 0 ? Clock::now() >= until : foe.hp < before) return true;
+          if (seconds > 0 ? Clock::now() >= until : foe.hp < before && (!shoots || quiverCount() < arrows)) return true;
           if (frame++ % 30 == 0) {
             RemotePlayerSim* sim = sync.remoteSim(actor);
             if (!sim || hero().target() != static_cast<Creature*>(sim)) {
@@ -703,6 +714,9 @@ class Player {
         "the server never took hit points from " + actor,
         90);
     hero().setTarget(nullptr);
+    // What the hit changed (the quiver) is told before the hit itself.
+    reportVitals();
+    reportSocial();
     say("struck actor=" + actor + " hp=" + std::to_string(foe.hp) + "/" + std::to_string(foe.maxHp));
   }
 
