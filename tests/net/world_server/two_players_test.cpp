@@ -169,14 +169,8 @@ TEST_F(TwoPlayersTest, BothSeeTheSameHitsOnOneMonsterAndItsFall) {
 // an attacker now. B taps A's figure and fights back: the server's hit
 // lowers A's own hit points, and B's figure of A shows the same.
 TEST_F(TwoPlayersTest, WithPvpOnBsCastReachesAAndBsHitLowersAsHitPoints) {
-  const auto [actorA, actorB] = bothIn();
+  const auto [actorA, actorB] = bothInWithPvpOn();
   ASSERT_FALSE(actorA.empty());
-  ASSERT_TRUE(b.until("^proxy actor=" + actorA)) << b.transcript() << playerLog("b") << serverLog();
-  ASSERT_TRUE(a.until("^proxy actor=" + actorB)) << a.transcript() << playerLog("a");
-  for (Child* c : {&a, &b}) {
-    c->send("pvp");
-    ASSERT_TRUE(c->until("^pvp on")) << c->transcript();
-  }
 
   b.send("cast " + actorA);
   ASSERT_TRUE(b.until("^cast at=")) << b.transcript() << playerLog("b");
