@@ -87,6 +87,9 @@ struct SimShardConfig {
   // piles, and a drop or pickup commits the ground with the sheets of the
   // characters it touched, in one transaction of `sheets`.
   GroundLootLedger* ground = nullptr;
+  // The accounts whose characters join with the admin right: the operator's
+  // own list, read from the server's side. Nothing a client sends adds one.
+  std::set<std::string> adminAccountIds;
 };
 
 class SimShard : public std::enable_shared_from_this<SimShard> {
