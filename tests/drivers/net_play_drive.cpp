@@ -15,7 +15,8 @@
 // Commands:
 //   walk <dx> <dy> <tiles>  tap the tile that many tiles away in that
 //                           direction and wait until the hero stands there
-//   goto <x> <y>            the same, to that tile of the floor
+//   goto <x> <y>            the same, to that tile of the floor, in legs a
+//                           screen apart
 //   hunt [<png> [<id>]]     target the nearest weak living monster proxy (or the
 //                           one of that id) and fight it until its proxy
 //                           dies; with a path, the screen is written there at
@@ -41,6 +42,7 @@
 //                           effects up, music and the world's beds silent
 //   loot                    walk to the nearest pile and pick it up as Q
 //                           does, until the bag or the purse changes
+//                           ("looted none" when no pile lies there)
 //   aim [<id>]              walk within four tiles of the nearest weak
 //                           living monster proxy (or that one) and make it
 //                           the hero's target, as a tap on it does
@@ -123,7 +125,7 @@
 //   leapt tile=<x>,<y>      the hero's leap came down there
 //   sound on                the game's sound started
 //   sound key=<key>         a hit's, a pickup's or a door's sound started
-//   looted tile=<x>,<y>     a pile there went into the bag
+//   looted tile=<x>,<y>|none  a pile there went into the bag (or none lay there)
 //   shot path=<png>
 //   left
 //   error <text>            (and the program ends with 1)
@@ -442,6 +444,14 @@ class Player {
     } else if (verb == "goto") {
       int64_t x = 0, y = 0;
       in >> x >> y;
+      // In legs of at most five tiles, as a player taps ahead: a tap off
+      // the screen walks nowhere.
+      for (;;) {
+        const GridPosition at = hero().gridPosition;
+        const int64_t legX = std::clamp<int64_t>(x - at.x(), -5, 5), legY = std::clamp<int64_t>(y - at.y(), -5, 5);
+        if (at.x() + legX == x && at.y() + legY == y) break;
+        walkTo(at.x() + legX, at.y() + legY, false);
+      }
       walkTo(x, y);
     } else if (verb == "hunt") {
       std::string png;
@@ -548,7 +558,7 @@ class Player {
     const GridPosition from = hero().gridPosition;
     walkTo(from.x() + dx * tiles, from.y() + dy * tiles);
   }
-  void walkTo(int64_t toX, int64_t toY) {
+  void walkTo(int64_t toX, int64_t toY, bool tell = true) {
     const Vector2 target{(double(toX) + 0.5) * 16, (double(toY) + 0.5) * 16};
     tapWorld(target);
     // A tap the world was not ready for (its floor still coming in on a
@@ -567,7 +577,7 @@ class Player {
             60);
     waitFor([&] { return !hero().moving() && hero().moveQueue.isEmpty(); }, "the hero never stopped", 30);
     frames(10);
-    say("arrived tile=" + tileText(hero().position));
+    if (tell) say("arrived tile=" + tileText(hero().position));
   }
 
   // The hero fights as a player makes it: it walks up to the nearest
@@ -782,18 +792,24 @@ class Player {
     if (!bridge) fail("no world to loot");
     CreatureManager& creatures = *_session->solo->creatureManager();
     GridPosition at;
+    bool any = false;
+    // A kill leaves a pile or nothing: a few seconds tell which.
+    const double giveUpAt = _gameSeconds + 5;
     waitFor(
         [&] {
           double best = 1e18;
-          bool any = false;
           for (const ItemPtr& item : bridge->groundLootProjection().trackedItems()) {
             if (!item || bridge->groundLootProjection().floorFor(*item) != _session->solo->floorId()) continue;
             const double d = (item->position - hero().position).length();
             if (d < best) best = d, at = GridPosition::fromAbs(item->position.x, item->position.y), any = true;
           }
-          return any;
+          return any || _gameSeconds > giveUpAt;
         },
-        "no pile to loot", 30);
+        "the ground never came in", 30);
+    if (!any) {
+      say("looted none");
+      return;
+    }
     const std::string before = _bag;
     int64_t frame = 0;
     waitFor(
