@@ -89,7 +89,7 @@ std::string usage() {
          "  [--tcp-port 8790] [--ws-port 8791] [--tls-port 8792] [--cert FILE --key FILE]\n"
          "  [--sheets FILE] [--postgres CONNINFO-FILE] [--account-service http://127.0.0.1:8780]\n"
          "  [--bundle DIR | --empty-worlds] [--max-connections N] [--max-per-address N]\n"
-         "  [--hello-deadline-ms N]\n"
+         "  [--hello-deadline-ms N] [--admins FILE]\n"
          "test only: [--test-only-drop-connections-after-ms N] [--test-only-stall-outgoing-after-ms N]\n"
          "  [--test-only-restart-new-epoch-after-ms N] [--test-only-announce-migrate-after-ms N]\n"
          "  [--test-only-fill-world WORLD]...\n";
@@ -118,6 +118,8 @@ std::string help() {
          "  --max-connections N     open connections in all (default: the descriptor limit less 64)\n"
          "  --max-per-address N     open connections from one address (default 64)\n"
          "  --hello-deadline-ms N   time a new connection has for its hello (default 10000)\n"
+         "  --admins FILE           the account ids whose characters may run admin commands, one a\n"
+         "                          line (\"#\" starts a comment; only the server's user may write it)\n"
          "Standard output: \"tcp port N\", \"ws port N\", \"tls port N\", \"tls sha256 HEX\", the store,\n"
          "one line per world, then \"ready\". SIGTERM or SIGINT saves every character and exits 0.\n"
          "On --postgres, a server whose claim on a world was lost (the database restarted) claims it\n"
@@ -154,6 +156,7 @@ Options parseFlags(const std::vector<std::string>& args) {
     else if (flag == "--max-connections") o.maxConnections = wholeNumber(flag, value(), 1, 1000000);
     else if (flag == "--max-per-address") o.maxPerAddress = wholeNumber(flag, value(), 1, 1000000);
     else if (flag == "--hello-deadline-ms") o.helloDeadlineMs = wholeNumber(flag, value(), 100, kMaxMs);
+    else if (flag == "--admins") o.adminsFile = value();
     else if (flag == "--test-only-drop-connections-after-ms") o.dropAfterMs = wholeNumber(flag, value(), 1, kMaxMs);
     else if (flag == "--test-only-stall-outgoing-after-ms") o.stallAfterMs = wholeNumber(flag, value(), 0, kMaxMs);
     else if (flag == "--test-only-restart-new-epoch-after-ms") o.restartAfterMs = wholeNumber(flag, value(), 1, kMaxMs);
@@ -203,6 +206,29 @@ void keepPrivate(const std::filesystem::path& path) {
   std::error_code ec;
   if (!fs::is_regular_file(path, ec)) return;
   fs::permissions(path, fs::perms::group_all | fs::perms::others_all, fs::perm_options::remove, ec);
+}
+
+std::set<std::string> readAdminAccounts(const std::string& path) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::file_status st = fs::status(path, ec);
+  if (ec || !fs::is_regular_file(st)) throw std::runtime_error("cannot read the admin list " + path);
+  if ((st.permissions() & (fs::perms::group_write | fs::perms::others_write)) != fs::perms::none)
+    throw std::runtime_error("the admin list " + path + " may be written by other users (chmod 644 or 600 it)");
+  std::ifstream in(path);
+  if (!in) throw std::runtime_error("cannot read the admin list " + path);
+  std::set<std::string> ids;
+  int64_t number = 0;
+  for (std::string line; std::getline(in, line);) {
+    ++number;
+    const size_t from = line.find_first_not_of(" \t\r");
+    if (from == std::string::npos || line[from] == '#') continue;
+    const std::string id = line.substr(from, line.find_last_not_of(" \t\r") - from + 1);
+    if (id.size() > 128 || id.find_first_of(" \t") != std::string::npos)
+      throw std::runtime_error("the admin list " + path + " line " + std::to_string(number) + " is no account id");
+    ids.insert(id);
+  }
+  return ids;
 }
 
 std::string postgresConnectionString(const std::string& path) {
@@ -484,6 +510,7 @@ WorldServer::WorldServer(Options options, std::string secret, std::function<int6
               .nowMs = nowMs, .market = _market.get(), .sheets = _sheets.get(), .trades = _trades.get()});
     };
     c.allowlist = allowlist;
+    c.adminAccountIds = _options.adminAccountIds;
     c.now = nowMs;
     c.dungeonFactory = worldFactory;
     if (_accountHttp) {

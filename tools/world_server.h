@@ -79,8 +79,18 @@ struct Options {
   int64_t restartAfterMs = 0;          // once: every world restarts with a new epoch
   int64_t migrateAfterMs = 0;          // once: every player is told "sim_world_migrate"
   std::set<std::string> fullWorlds;    // every place held: the world reports itself full
+  // "--admins FILE": the accounts with the admin right, one id a line;
+  // `adminAccountIds` holds them once the file is read (readAdminAccounts).
+  std::string adminsFile;
+  std::set<std::string> adminAccountIds;
   bool anyTestBehaviour() const;
 };
+
+// The account ids of an admin list: one a line, blank lines and lines
+// starting with "#" skipped, spaces around an id dropped. A file that cannot
+// be read, that other users may write, or with a line that is no account id
+// (spaces inside, or longer than 128) is refused with what is wrong.
+std::set<std::string> readAdminAccounts(const std::string& path);
 
 class FlagError : public std::runtime_error {
  public:

@@ -69,6 +69,7 @@ int main(int argc, char** argv) {
   try {
     options = parseFlags(args);
     secret = AccountAuth::secretFromFile(options.secretFile);
+    if (!options.adminsFile.empty()) options.adminAccountIds = readAdminAccounts(options.adminsFile);
   } catch (const FlagError& e) {
     std::cerr << "vorthune-world-server: " << e.what() << "\n" << usage();
     return 2;

@@ -61,6 +61,7 @@ bool SfxDirector::play(const SfxCue& cue) {
   double length = take->durationMs && *take->durationMs > 0 ? static_cast<double>(*take->durationMs) : 1000.0;
   _actives.push_back({*resolved, now + static_cast<int64_t>(std::ceil(length / pitch))});
   _lastPlayed[*resolved] = now;
+  ++_started[cue.key];
   return true;
 }
 

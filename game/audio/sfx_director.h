@@ -60,6 +60,11 @@ class SfxDirector {
 
   std::optional<SfxPos> listener;
   int64_t playRequests() const { return _playRequests; }
+  // How many sounds a cue of this key started (what reached the backend).
+  int64_t startedCount(const std::string& key) const {
+    auto it = _started.find(key);
+    return it == _started.end() ? 0 : it->second;
+  }
   bool paused() const { return _paused; }
   SfxLibrary& library() { return *_library; }
   size_t activeCount() const { return _actives.size(); }
@@ -90,6 +95,7 @@ class SfxDirector {
   std::map<std::string, int64_t> _lastPlayed;
   std::map<std::string, Loop> _loops;
   int64_t _playRequests = 0;
+  std::map<std::string, int64_t> _started;
 };
 
 }  // namespace vorthune

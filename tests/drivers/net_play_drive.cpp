@@ -15,6 +15,8 @@
 // Commands:
 //   walk <dx> <dy> <tiles>  tap the tile that many tiles away in that
 //                           direction and wait until the hero stands there
+//   goto <x> <y>            the same, to that tile of the floor, in legs a
+//                           screen apart
 //   hunt [<png> [<id>]]     target the nearest weak living monster proxy (or the
 //                           one of that id) and fight it until its proxy
 //                           dies; with a path, the screen is written there at
@@ -29,10 +31,21 @@
 //   pvp                     switch player-versus-player on
 //   cast <actor id>         relay a rock throw at that player, as a cast
 //                           relays its visual to the others
-//   strike <actor id> [<s>] tap that player's figure, as a player picks a
+//   strike <actor id> [<s>|kill]
+//                           tap that player's figure, as a player picks a
 //                           foe, and fight it until the server has taken
-//                           hit points from it; with seconds, fight that
-//                           long whatever comes of it, then let go
+//                           hit points from it (a hunter: with its own
+//                           arrow); with seconds, fight that long whatever
+//                           comes of it; with "kill", until it falls; then
+//                           let go
+//   sound                   start the game's sound as a first click does,
+//                           effects up, music and the world's beds silent
+//   loot                    walk to the nearest pile and pick it up as Q
+//                           does, until the bag or the purse changes
+//                           ("looted none" when no pile lies there)
+//   aim [<id>]              walk within four tiles of the nearest weak
+//                           living monster proxy (or that one) and make it
+//                           the hero's target, as a tap on it does
 //   chat <line>             type the line into the chat and send it, as
 //                           the chat's input does ("/w Name hi", "/p invite
 //                           Name", "/p accept")
@@ -126,6 +139,11 @@
 //   arena card shown        the match's result card came up
 //   death shown=<0|1>        the death screen came up (1) or went (0)
 //   at floor=<n> tile=<x>,<y>  where the hero stands still, each time it changes
+//   aimed id=<n> tile=<x>,<y> from=<x>,<y>  the monster aimed at, and where the hero stands
+//   leapt tile=<x>,<y>      the hero's leap came down there
+//   sound on                the game's sound started
+//   sound key=<key>         a hit's, a pickup's or a door's sound started
+//   looted tile=<x>,<y>|none  a pile there went into the bag (or none lay there)
 //   shot path=<png>
 //   left
 //   error <text>            (and the program ends with 1)
@@ -149,6 +167,8 @@
 #include <boost/json/parse.hpp>
 
 #include "assets/bundle_asset_source.h"
+#include "audio/ambience_director.h"
+#include "audio/audio_boot.h"
 #include "client/map/map_render_scene.h"
 #include "components/catalogs/creature_import.h"
 #include "components/catalogs/dungeon_floors.h"
@@ -159,7 +179,10 @@
 #include "components/game/effects/blood_stain.h"
 #include "components/game/effects/kill_burst.h"
 #include "components/game/items/item.h"
+#include "components/game/items/weapon.h"
+#include "components/game/ground_loot/ground_loot_projection.h"
 #include "components/game/map/world_manager.h"
+#include "components/game/sim/game_world_sim_bridge.h"
 #include "components/game/player/character_spells.h"
 #include "components/game/spells/effect_spell_fx.h"
 #include "components/game/spells/spell_casts.h"
@@ -295,6 +318,7 @@ class Player {
       reportVitals();
       reportConnection();
       reportSocial();
+      reportSounds();
     }
     _hud.reset();
     _controls.reset();
@@ -440,6 +464,18 @@ class Player {
       int64_t dx = 0, dy = 0, tiles = 0;
       in >> dx >> dy >> tiles;
       walk(dx, dy, tiles);
+    } else if (verb == "goto") {
+      int64_t x = 0, y = 0;
+      in >> x >> y;
+      // In legs of at most five tiles, as a player taps ahead: a tap off
+      // the screen walks nowhere.
+      for (;;) {
+        const GridPosition at = hero().gridPosition;
+        const int64_t legX = std::clamp<int64_t>(x - at.x(), -5, 5), legY = std::clamp<int64_t>(y - at.y(), -5, 5);
+        if (at.x() + legX == x && at.y() + legY == y) break;
+        walkTo(at.x() + legX, at.y() + legY, false);
+      }
+      walkTo(x, y);
     } else if (verb == "hunt") {
       std::string png;
       int64_t id = 0;
@@ -474,10 +510,18 @@ class Player {
       in >> actor;
       cast(actor);
     } else if (verb == "strike") {
-      std::string actor;
-      double seconds = 0;
-      in >> actor >> seconds;
-      strike(actor, seconds);
+      std::string actor, how;
+      in >> actor >> how;
+      if (how == "kill") strike(actor, 0, true);
+      else strike(actor, how.empty() ? 0 : std::stod(how));
+    } else if (verb == "sound") {
+      soundOn();
+    } else if (verb == "loot") {
+      loot();
+    } else if (verb == "aim") {
+      int64_t id = 0;
+      in >> id;
+      aim(id);
     } else if (verb == "chat") {
       std::string rest;
       std::getline(in, rest);
@@ -583,7 +627,9 @@ class Player {
 
   void walk(int64_t dx, int64_t dy, int64_t tiles) {
     const GridPosition from = hero().gridPosition;
-    const int64_t toX = from.x() + dx * tiles, toY = from.y() + dy * tiles;
+    walkTo(from.x() + dx * tiles, from.y() + dy * tiles);
+  }
+  void walkTo(int64_t toX, int64_t toY, bool tell = true) {
     const Vector2 target{(double(toX) + 0.5) * 16, (double(toY) + 0.5) * 16};
     tapWorld(target);
     // A tap the world was not ready for (its floor still coming in on a
@@ -602,7 +648,7 @@ class Player {
             60);
     waitFor([&] { return !hero().moving() && hero().moveQueue.isEmpty(); }, "the hero never stopped", 30);
     frames(10);
-    say("arrived tile=" + tileText(hero().position));
+    if (tell) say("arrived tile=" + tileText(hero().position));
   }
 
   // The hero fights as a player makes it: it walks up to the nearest
@@ -642,7 +688,9 @@ class Player {
     say("shot path=" + png);
   }
 
-  void hunt(const std::string& png = {}, int64_t only = 0) {
+  // The monster a player would pick: near and weak, living, on this floor
+  // (or the one of that id), once the floor's monsters have all come in.
+  std::shared_ptr<NetMonsterProxy> choosePrey(int64_t only, const std::string& otherwise) {
     NetWorldSync* sync = _session->solo->netWorldSync();
     if (!sync) fail("no replication");
     frames(60);  // every monster of the floor reported
@@ -668,7 +716,37 @@ class Player {
           if (candidates != seen) seen = candidates, steady = 0;
           return prey != nullptr && ++steady >= 60;
         },
-        "no monster to hunt", 60);
+        otherwise, 60);
+    return prey;
+  }
+
+  // Within four tiles of the chosen monster, standing, with it as the
+  // hero's target: what a spell aimed at it needs.
+  void aim(int64_t only) {
+    std::shared_ptr<NetMonsterProxy> prey = choosePrey(only, "no monster to aim at");
+    CreatureManager& creatures = *_session->solo->creatureManager();
+    auto far = [&] {
+      const int64_t dx = hero().gridPosition.x() - prey->gridPosition.x(), dy = hero().gridPosition.y() - prey->gridPosition.y();
+      return std::max(std::abs(dx), std::abs(dy)) > 4;
+    };
+    int64_t frame = 0;
+    waitFor(
+        [&] {
+          if (prey->dead()) fail("the aimed monster died");
+          if (!far() && !hero().moving() && hero().moveQueue.isEmpty()) return true;
+          if (frame++ % 30 == 0 && far() && !hero().moving() && hero().moveQueue.isEmpty())
+            creatures.findPathAndMoveNearby(prey->gridPosition, hero(), nullptr, 1, 1, 4);
+          return false;
+        },
+        "never came within reach of the monster", 60);
+    creatures.setCharactersTarget(*prey);
+    frames(5);
+    say("aimed id=" + std::to_string(prey->netEntityId.value_or(0)) + " tile=" + tileText(prey->position) +
+        " from=" + tileText(hero().position));
+  }
+
+  void hunt(const std::string& png = {}, int64_t only = 0) {
+    std::shared_ptr<NetMonsterProxy> prey = choosePrey(only, "no monster to hunt");
     say("hunting id=" + std::to_string(prey->netEntityId.value_or(0)));
     CreatureManager& creatures = *_session->solo->creatureManager();
     int64_t frame = 0;
@@ -746,19 +824,112 @@ class Player {
     say("cast at=" + actor);
   }
 
+  // The game's sound as the program starts it at a first click, with the
+  // effects turned up, the music silent and the world's beds paused: what
+  // the device plays then is what the world's events play.
+  void soundOn() {
+    for (GameUiSettings* s : {_settings.get(), &gameUiSettings()}) {
+      s->setMusicVolumePercent(0, false);
+      s->setSfxVolumePercent(100, false);
+    }
+    GameAudio::install();
+    auto booted = GameAudio::boot();
+    waitFor([&] { return booted.isReady(); }, "the sound never started", 30);
+    GameAudio::unlock();
+    gameAmbience().setPaused(true);
+    frames(30);  // the warm-up's loads
+    _sound = true;
+    say("sound on");
+  }
+
+  // Each sound of a hit, a pickup or a door the game started.
+  void reportSounds() {
+    if (!_sound) return;
+    static const char* const kKeys[] = {"combat/arrow_hit_flesh", "combat/hit_slime", "combat/block",
+                                        "combat/hit_player_soft", "loot/pickup", "loot/coins",
+                                        "world/door_open", "world/door_close"};
+    for (const char* key : kKeys) {
+      const int64_t n = gameSfx().startedCount(key);
+      if (n > _soundsStarted[key]) say(std::string("sound key=") + key);
+      _soundsStarted[key] = n;
+    }
+  }
+
+  // To the nearest pile on the hero's floor, and Q as a player taps it
+  // (the pickup of what lies around the hero), until the bag or the purse
+  // changes.
+  void loot() {
+    GameWorldSimBridge* bridge = _session->solo->bridge();
+    if (!bridge) fail("no world to loot");
+    CreatureManager& creatures = *_session->solo->creatureManager();
+    GridPosition at;
+    bool any = false;
+    // A kill leaves a pile or nothing: a few seconds tell which.
+    const double giveUpAt = _gameSeconds + 5;
+    waitFor(
+        [&] {
+          double best = 1e18;
+          for (const ItemPtr& item : bridge->groundLootProjection().trackedItems()) {
+            if (!item || bridge->groundLootProjection().floorFor(*item) != _session->solo->floorId()) continue;
+            const double d = (item->position - hero().position).length();
+            if (d < best) best = d, at = GridPosition::fromAbs(item->position.x, item->position.y), any = true;
+          }
+          return any || _gameSeconds > giveUpAt;
+        },
+        "the ground never came in", 30);
+    if (!any) {
+      say("looted none");
+      return;
+    }
+    const std::string before = _bag;
+    int64_t frame = 0;
+    waitFor(
+        [&] {
+          reportSocial();
+          if (_bag != before) return true;
+          if (frame++ % 30 == 0) {
+            const int64_t dx = hero().gridPosition.x() - at.x(), dy = hero().gridPosition.y() - at.y();
+            if (std::max(std::abs(dx), std::abs(dy)) > 1) {
+              if (!hero().moving() && hero().moveQueue.isEmpty())
+                creatures.findPathAndMoveNearby(at, hero(), nullptr, 1, 1, 1);
+            } else if (!hero().moving()) {
+              hero().lootNearby();
+            }
+          }
+          return false;
+        },
+        "the pile never reached the bag", 60);
+    say("looted tile=" + std::to_string(at.x()) + "," + std::to_string(at.y()));
+  }
+
+  int64_t quiverCount() {
+    const ItemPtr quiver = hero().equipment.at(Equipment::kAmmoSlot);
+    return quiver ? quiver->count() : 0;
+  }
+
   // A tap on the other player's figure picks its combat counterpart as the
   // target (PvP on); the hero then closes in and attacks by itself, and the
-  // server's hits come back as the figure's hit points.
-  void strike(const std::string& actor, double seconds) {
+  // server's hits come back as the figure's hit points. A hunter's own shot
+  // is told by its quiver, which the server empties as it pays each arrow:
+  // another player's hit on the same figure is not this hero's.
+  void strike(const std::string& actor, double seconds, bool toTheEnd = false) {
     NetPlayerProxy& foe = proxyOf(actor);
     NetWorldSync& sync = *_session->solo->netWorldSync();
     CreatureManager& creatures = *_session->solo->creatureManager();
     const int64_t before = foe.hp;
+    const Weapon* weapon = hero().primaryWeaponItem();
+    const bool shoots = weapon && weapon->usesAmmo;
+    const int64_t arrows = quiverCount();
     const auto until = Clock::now() + std::chrono::milliseconds(int64_t(seconds * 1000));
     int64_t frame = 0;
     waitFor(
         [&] {
-          if (seconds > 0 ? Clock::now() >= until : foe.hp < before) return true;
+          if (toTheEnd) {
+            const RemotePlayerSim* sim = sync.remoteSim(actor);
+            if (foe.hp < 1 || (sim && sim->dead())) return true;
+          } else if (seconds > 0 ? Clock::now() >= until : foe.hp < before && (!shoots || quiverCount() < arrows)) {
+            return true;
+          }
           if (frame++ % 30 == 0) {
             RemotePlayerSim* sim = sync.remoteSim(actor);
             if (!sim || hero().target() != static_cast<Creature*>(sim)) {
@@ -772,8 +943,11 @@ class Player {
           return false;
         },
         "the server never took hit points from " + actor,
-        90);
+        toTheEnd ? 150 : 90);
     hero().setTarget(nullptr);
+    // What the hit changed (the quiver) is told before the hit itself.
+    reportVitals();
+    reportSocial();
     say("struck actor=" + actor + " hp=" + std::to_string(foe.hp) + "/" + std::to_string(foe.maxHp));
   }
 
@@ -807,6 +981,12 @@ class Player {
     if (text != _vitals) say(_vitals = text);
     const std::string mana = "mana=" + std::to_string(hero().mana) + "/" + std::to_string(hero().maxMana);
     if (mana != _mana) say(_mana = mana);
+    // A leap told where it came down, once the hero stands there.
+    if (hero().leaping()) _leaping = true;
+    else if (_leaping) {
+      _leaping = false;
+      say("leapt tile=" + tileText(hero().position));
+    }
     const bool cooling = potionCooldown().remaining > 0;
     if (cooling && !_potionCooling)
       say("potion cooldown=" + std::to_string(int64_t(std::lround(potionCooldown().remaining * 10))));
@@ -1033,6 +1213,9 @@ class Player {
   std::map<std::string, std::string> _shown;
   std::string _vitals, _mana;
   bool _potionCooling = false;
+  bool _leaping = false;
+  bool _sound = false;
+  std::map<std::string, int64_t> _soundsStarted;
   size_t _bannersSeen = 0;
   std::optional<std::string> _gameBanner;
   std::map<std::string, std::string> _counterparts;

@@ -57,6 +57,7 @@ int drive(int argc, char** argv) {
   std::string scratch = (fs::temp_directory_path() / "vorthune-sound.XXXXXX").string();
   if (!::mkdtemp(scratch.data())) fail("could not make a folder for the sound FIFO");
   SoundTap sound(scratch);
+  sound.setInThisProcess();
   {
     const char* config = std::getenv("XDG_CONFIG_HOME");
     if (!config) fail("no XDG_CONFIG_HOME: the road needs a settings folder of its own");

@@ -47,6 +47,7 @@
 #include "platform/runtime/executor.h"
 #include "sim/quests/quest_catalog.h"
 #include "sim/ship_travel.h"
+#include "support/sound_tap.h"
 
 extern char** environ;
 
@@ -191,42 +192,7 @@ class Program {
   mutable int _status = 0;
 };
 
-// What the program's sound device plays, through SDL's disk driver into a
-// FIFO read here: the count of bytes other than zero so far, over every
-// start (silence is all zero bytes in any sample format). The reader lives
-// to the end of the process; the device waits for it, never the game.
-class SoundTap {
- public:
-  // `folder` is the tap's own: it goes with the tap.
-  explicit SoundTap(const fs::path& folder) : _state(new State{folder / "sound.fifo", {0}}) {
-    fs::remove(_state->fifo);
-    if (::mkfifo(_state->fifo.c_str(), 0600) != 0) fail("could not make the sound FIFO");
-    ::setenv("SDL_AUDIODRIVER", "disk", 1);
-    ::setenv("SDL_DISKAUDIOFILE", _state->fifo.c_str(), 1);
-    std::thread([s = _state] {
-      std::vector<unsigned char> buf(1 << 16);
-      for (;;) {
-        const int fd = ::open(s->fifo.c_str(), O_RDONLY);  // until a start opens its device
-        if (fd < 0) return;
-        for (ssize_t n; (n = ::read(fd, buf.data(), buf.size())) > 0;)
-          s->heard += std::count_if(buf.begin(), buf.begin() + n, [](unsigned char c) { return c != 0; });
-        ::close(fd);
-      }
-    }).detach();
-  }
-  ~SoundTap() {
-    std::error_code ec;
-    fs::remove_all(_state->fifo.parent_path(), ec);
-  }
-  int64_t heard() const { return _state->heard.load(); }
-
- private:
-  struct State {
-    fs::path fifo;
-    std::atomic<int64_t> heard;
-  };
-  State* _state;  // never freed: the reader may still block on the FIFO at exit
-};
+using vorthune::test::SoundTap;
 
 // The hero where it last came to rest, as the game logs it.
 struct Rest {

@@ -94,6 +94,9 @@ struct SimShardConfig {
   // ground of the commit it comes before, in one transaction of `sheets`
   // (parties an older server kept in `social` move over at the first).
   KeptPartyLedger* parties = nullptr;
+  // The accounts whose characters join with the admin right: the operator's
+  // own list, read from the server's side. Nothing a client sends adds one.
+  std::set<std::string> adminAccountIds;
 };
 
 class SimShard : public std::enable_shared_from_this<SimShard> {

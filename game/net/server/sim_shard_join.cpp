@@ -475,8 +475,10 @@ SimConnectionPtr SimShard::registerClient(const std::string& accountId, const st
   const std::string actorId = "chr-" + characterId;
   HeadlessActor actor = ServerSheetCodec::actorFromSheet(actorId, name, sheet, accountId);
   // A place in the world, an admin right and an invisible flag are never a
-  // sheet's to give: whoever places the actor sets them.
-  actor.admin = false;
+  // sheet's to give: whoever places the actor sets them. The right is the
+  // operator's list's, for the account the token was signed for.
+  actor.admin = _config.adminAccountIds.contains(accountId);
+  if (actor.admin) WorldSimLog::info("admin joined shardId=" + _config.shardId + " accountId=" + accountId);
   actor.invisible = false;
   actor.vyreCoins = vyreCoins;
   _world->addActor(std::move(actor));

@@ -112,6 +112,29 @@ bool actorReachable(Context& c, HeadlessMonsterSnapshot& m, const HeadlessActor&
 
 namespace monster_target_detail {
 
+// The ground a monster keeps to: the spawn zone its home lies in, on a floor
+// filled from its zones. It hunts only a foe standing in that zone or at its
+// edge, so a pack does not follow a passer-by out of its meadow; a monster
+// whose home is in no zone keeps no ground.
+struct Territory {
+  const SpawnZones* zones = nullptr;
+  int64_t zone = -1;
+  bool admits(TileXY t) const {
+    if (!zones) return true;
+    for (int64_t dy = -1; dy <= 1; ++dy)
+      for (int64_t dx = -1; dx <= 1; ++dx)
+        if (zones->zoneAt(t.x + dx, t.y + dy) == zone) return true;
+    return false;
+  }
+};
+
+Territory territoryOf(const HeadlessDungeonState& s, const HeadlessMonsterSnapshot& m) {
+  const SpawnZones* zones = s.wildSpawns.zonesOf(m.floorId);
+  if (!zones || m.isOwnedSummon()) return {};
+  const int64_t zone = zones->zoneAt(tileOfPixel(m.spawnWorldX), tileOfPixel(m.spawnWorldY));
+  return zone < 0 ? Territory{} : Territory{zones, zone};
+}
+
 // Actor i of the floor index, `d` tiles away: alive, not protected, within
 // the radius and not hidden. The distance comes first: every monster of the
 // floor asks it of every actor there, and most are far.
@@ -121,21 +144,24 @@ bool actorEligibleAt(const HeadlessDungeonState& s, const FloorIndex& f, size_t 
   return a.hp > 0 && !MonsterAuthority::hiddenFromMonsters(a, d) && !f.actorProtected(s, i);
 }
 
-// Candidates within the acquisition radius, in actor-table order.
-void gatherCandidates(Context& c, const HeadlessMonsterSnapshot& m) {
+// Candidates within the acquisition radius and the monster's ground, in
+// actor-table order.
+void gatherCandidates(Context& c, const HeadlessMonsterSnapshot& m, const Territory& ground) {
   c.candidates.clear();
   const FloorIndex* f = c.floor(m.floorId);
   if (!f) return;
   const TileXY mt = tileOf(m);
   const bool hold = f->spotsHold();
   for (size_t i = 0; i < f->actors.size(); ++i) {
-    const int64_t d = monster_ai::cheb(mt, f->actorTile(i, hold));
-    if (actorEligibleAt(c.state, *f, i, d, kAcquireRadius)) c.candidates.push_back({d, f->actors[i]});
+    const TileXY at = f->actorTile(i, hold);
+    const int64_t d = monster_ai::cheb(mt, at);
+    if (actorEligibleAt(c.state, *f, i, d, kAcquireRadius) && ground.admits(at)) c.candidates.push_back({d, f->actors[i]});
   }
 }
 
-HeadlessActor* pickRandomReachableActor(Context& c, HeadlessMonsterSnapshot& m, int64_t share) {
-  gatherCandidates(c, m);
+HeadlessActor* pickRandomReachableActor(Context& c, HeadlessMonsterSnapshot& m, const Territory& ground,
+                                        int64_t share) {
+  gatherCandidates(c, m, ground);
   auto& v = c.candidates;
   for (size_t i = v.size(); i > 1; --i) std::swap(v[i - 1], v[size_t(c.rng.nextInt(int64_t(i)))]);
   for (auto& [d, a] : v) {
@@ -203,6 +229,7 @@ bool retainsActorThreat(Context& c, HeadlessMonsterSnapshot& m, const HeadlessAc
 
 void updateTarget(Context& c, HeadlessMonsterSnapshot& m, int64_t share) {
   const TileXY mt = tileOf(m);
+  const Territory ground = territoryOf(c.state, m);
   // 1. A taunt forces its taunter.
   if (std::optional<std::string> taunter = c.seam.forcedTarget(c.state, m)) {
     forceActorTarget(c, m, *taunter);
@@ -211,7 +238,7 @@ void updateTarget(Context& c, HeadlessMonsterSnapshot& m, int64_t share) {
   // 2. Random switching.
   if (m.targetSwitchIntervalSeconds && *m.targetSwitchIntervalSeconds > 0 && !(m.targetSwitchRemainingSeconds > 0)) {
     m.targetSwitchRemainingSeconds = *m.targetSwitchIntervalSeconds;
-    if (HeadlessActor* a = pickRandomReachableActor(c, m, share)) {
+    if (HeadlessActor* a = pickRandomReachableActor(c, m, ground, share)) {
       forceActorTarget(c, m, a->id);
       return;
     }
@@ -251,7 +278,7 @@ void updateTarget(Context& c, HeadlessMonsterSnapshot& m, int64_t share) {
   // of them within a tile, and one walk over the floor's actors serves both
   // (most monsters of a crowded world have no target).
   if (!m.targetActorId) {
-    gatherCandidates(c, m);
+    gatherCandidates(c, m, ground);
     for (const auto& [d, a] : c.candidates) {
       if (d <= 1) {
         setTargetActor(c, m, a->id);
@@ -262,7 +289,7 @@ void updateTarget(Context& c, HeadlessMonsterSnapshot& m, int64_t share) {
     const bool hold = f->spotsHold();
     for (size_t i = 0; i < f->actors.size(); ++i) {
       const int64_t d = monster_ai::cheb(mt, f->actorTile(i, hold));
-      if (d > 1 || !actorEligibleAt(c.state, *f, i, d, 1)) continue;
+      if (d > 1 || !actorEligibleAt(c.state, *f, i, d, 1) || !ground.admits(f->actorTile(i, hold))) continue;
       HeadlessActor* a = f->actors[i];
       const bool switching = m.targetSwitchIntervalSeconds && *m.targetSwitchIntervalSeconds > 0;
       if (!switching || !m.targetActorId) {
@@ -279,7 +306,8 @@ void updateTarget(Context& c, HeadlessMonsterSnapshot& m, int64_t share) {
                 !(f ? f->actorProtected(c.state, a) : c.state.isActorProtected(a));
     if (keep) {
       const int64_t d = monster_ai::cheb(mt, tileOf(*a));
-      keep = d <= kKeepRadius && !MonsterAuthority::hiddenFromMonsters(*a, d) && retainsActorThreat(c, m, *a, share);
+      keep = d <= kKeepRadius && !MonsterAuthority::hiddenFromMonsters(*a, d) && ground.admits(tileOf(*a)) &&
+             retainsActorThreat(c, m, *a, share);
     }
     if (!keep) {
       setTargetActor(c, m, std::nullopt);
@@ -426,10 +454,12 @@ void stepWildMonster(Context& c, HeadlessMonsterSnapshot* m, int64_t share) {
   const TileXY mt = tileOf(*m);
   const TileXY home{tileOfPixel(m->spawnWorldX), tileOfPixel(m->spawnWorldY)};
   // A hero that wakes on protected ground, or flees onto it, finds no
-  // monster waiting at its edge: one left there without a target goes home.
+  // monster waiting at its edge, nor one that lost its foe off its own
+  // ground: one left there without a target goes home.
   if (!m->targetActorId && !m->targetEntityId && m->noTargetSeconds > 0 &&
       m->noTargetSeconds < kWalkHomeAfterSeconds &&
-      monster_ai::cheb(mt, home) > MonsterAuthority::roamMaxDistanceTilesFor(*m) && nearProtectedGround(c.state, *m))
+      monster_ai::cheb(mt, home) > MonsterAuthority::roamMaxDistanceTilesFor(*m) &&
+      (nearProtectedGround(c.state, *m) || !monster_target_detail::territoryOf(c.state, *m).admits(mt)))
     m->noTargetSeconds = kWalkHomeAfterSeconds;
   if (m->noTargetSeconds >= kWalkHomeAfterSeconds &&
       monster_ai::cheb(mt, home) > MonsterAuthority::roamMaxDistanceTilesFor(*m)) {

@@ -23,6 +23,11 @@ std::vector<int64_t> WildSpawns::slotEntityIds(int64_t floorId) const {
   return ids;
 }
 
+const SpawnZones* WildSpawns::zonesOf(int64_t floorId) const {
+  auto it = _floors.find(floorId);
+  return it == _floors.end() ? nullptr : &it->second.spec.zones;
+}
+
 bool WildSpawns::spawnSlot(HeadlessDungeonState& world, const Floor& floor, Slot& slot, SimEvents& out) {
   const int64_t floorId = floor.spec.floorId;
   if (!world.canWalkTile(floorId, slot.home.x, slot.home.y)) return false;

@@ -40,6 +40,8 @@ class WildSpawns {
   SimEvents tick(HeadlessDungeonState& world, const std::map<int64_t, TileXY>& watched, double dt);
   // The entity ids of a floor's live wild monsters' slots (tests, tools).
   std::vector<int64_t> slotEntityIds(int64_t floorId) const;
+  // The zones of a floor filled from them; none for any other floor.
+  const SpawnZones* zonesOf(int64_t floorId) const;
 
  private:
   struct Slot {

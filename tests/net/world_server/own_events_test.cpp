@@ -1,10 +1,12 @@
 // The hero's own answers from the real world server, as a player of the game
 // meets them: a re-entered character stands where the server has it from its
 // first frame, a cast the server refuses shows its banner and the server's
-// mana, and a potion drunk online fills the hero up and starts its cooldown.
+// mana, a potion drunk online fills the hero up and starts its cooldown, and
+// the world's hits, pickups and doors sound.
 #include <algorithm>
 
 #include "net/world_server/two_players_fixture.h"
+#include "support/sound_tap.h"
 
 namespace two_players_test {
 
@@ -97,23 +99,16 @@ TEST_F(TwoPlayersTest, AFallenHeroStartsOverAtHomeAndTheOtherSeesItStandUp) {
                                                      {"1", boost::json::object{{"itemClassId", 435}}},
                                                      {"6", boost::json::object{{"itemClassId", 436}, {"count", 200}}}}}});
   }
-  const auto [actorA, actorB] = bothIn();
+  const auto [actorA, actorB] = bothInWithPvpOn();
   ASSERT_FALSE(actorA.empty());
-  ASSERT_NO_FATAL_FAILURE(pvpOnForBoth(actorA, actorB));
   ASSERT_NO_FATAL_FAILURE(bothOutOfSanctuary());
   // A strikes first and so may be struck.
   a.send("strike " + actorB + " 3");
   ASSERT_TRUE(a.until("^struck actor=" + actorB, std::chrono::seconds(60))) << a.transcript() << playerLog("a");
 
-  const std::string struckLine = "^struck actor=" + actorA + " hp=(\\d+)/(\\d+)";
-  bool fell = false;
-  for (int blow = 0; blow < 100 && !fell; ++blow) {
-    b.send("strike " + actorA);
-    auto struck = b.until(struckLine, std::chrono::seconds(150));
-    ASSERT_TRUE(struck) << b.transcript() << playerLog("b") << serverLog();
-    fell = (*struck)[1] == "0";
-  }
-  ASSERT_TRUE(fell) << "A never fell\n" << b.transcript();
+  b.send("strike " + actorA + " kill");
+  ASSERT_TRUE(b.until("^counterpart actor=" + actorA + " hp=0/\\d+ dead=1$", std::chrono::seconds(200)))
+      << "A never fell\n" << b.transcript() << playerLog("b") << serverLog();
   ASSERT_TRUE(a.until("^death shown=1$", std::chrono::seconds(60))) << a.transcript() << playerLog("a");
 
   a.send("start-over");
@@ -131,6 +126,88 @@ TEST_F(TwoPlayersTest, AFallenHeroStartsOverAtHomeAndTheOtherSeesItStandUp) {
   auto up = b.until("^counterpart actor=" + actorA + " hp=([1-9]\\d*)/\\d+ dead=0$", std::chrono::seconds(60));
   EXPECT_TRUE(up) << "B never saw A stand up\n" << b.transcript();
   bothLeave();
+}
+
+// The world's sounds online as a player hears them, through its sound
+// device (SDL's disk driver, read here): a door shutting behind the hero,
+// an arrow hitting a rat of the heights, and the pickup of what rats leave.
+// Each is told by the key the game played and by the device writing sound
+// after it (the hero's own steps sound too; the music and the beds are
+// off). A sound not loaded at the start is silent the first time, which
+// only loads it: the door shuts twice (two doors), and rats are hunted
+// until a pickup plays.
+TEST_F(TwoPlayersTest, HitLootAndDoorSoundsAreHeardOnline) {
+  boost::json::object sheet = seasonedSheet(100);
+  sheet["equipment"] = boost::json::object{{"1", boost::json::object{{"itemClassId", 435}}},
+                                           {"6", boost::json::object{{"itemClassId", 436}, {"count", 200}}}};
+  {
+    vorthune::SqliteSheetFile sheets((dir / "sheets.sqlite").string());
+    sheets.put("acc-a", "chr-a", sheet);
+  }
+  vorthune::test::SoundTap tap(dir / "sound");
+  startServer();
+  ASSERT_GT(wsPort, 0);
+  startPlayer(a, "a", {}, tap.environment());
+  ASSERT_TRUE(a.until("^welcome actor=")) << a.transcript() << playerLog("a") << serverLog();
+  a.send("sound");
+  ASSERT_TRUE(a.until("^sound on$")) << a.transcript() << playerLog("a");
+  // Sound reaches the device a buffer or so after its frame.
+  auto heardSince = [&](int64_t before) {
+    for (int i = 0; i < 100 && tap.heard() <= before; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return tap.heard() > before;
+  };
+
+  // Two open doors, each stepped on from outside and off again, so that it
+  // shuts behind the hero: the hut's east of the start at 114,96, then the
+  // hall's to the north at 101,86.
+  a.send("goto 113 96");
+  ASSERT_TRUE(a.until("^arrived tile=113,96$", std::chrono::seconds(90))) << a.transcript() << playerLog("a");
+  a.send("goto 114 96");
+  ASSERT_TRUE(a.until("^arrived tile=114,96$", std::chrono::seconds(60))) << a.transcript() << playerLog("a");
+  a.send("goto 113 96");
+  ASSERT_TRUE(a.until("^arrived tile=113,96$", std::chrono::seconds(60))) << a.transcript() << playerLog("a");
+  a.send("goto 101 87");
+  ASSERT_TRUE(a.until("^arrived tile=101,87$", std::chrono::seconds(90))) << a.transcript() << playerLog("a");
+  a.send("goto 101 86");
+  ASSERT_TRUE(a.until("^arrived tile=101,86$", std::chrono::seconds(60))) << a.transcript() << playerLog("a");
+  const int64_t beforeDoor = tap.heard();
+  const size_t onTheDoor = a.seen.size();
+  a.send("goto 101 87");
+  ASSERT_TRUE(a.until("^arrived tile=101,87$", std::chrono::seconds(60))) << a.transcript() << serverLog();
+  const std::string door = "^sound key=world/door_close$";
+  ASSERT_TRUE(a.wrote(door, onTheDoor) || a.until(door, std::chrono::seconds(10)))
+      << "no door was played\n" << a.transcript() << serverLog();
+  EXPECT_TRUE(heardSince(beforeDoor)) << "the door was not heard";
+
+  // Rats hunted and their piles picked up until a pickup was played (a kill
+  // leaves a pile or nothing, and each kind of pile is silent the first
+  // time). The hunt tells the kill as it comes; the sounds of its frames
+  // follow.
+  const std::string pickup = "^sound key=loot/(pickup|coins)$";
+  const size_t hunting = a.seen.size();
+  int64_t beforeLoot = 0;
+  int piles = 0;
+  for (int rat = 0; rat < 8 && !a.wrote(pickup, hunting); ++rat) {
+    const int64_t beforeHunt = tap.heard();
+    const size_t hunted = a.seen.size();
+    a.send("hunt");
+    ASSERT_TRUE(a.until("^killed id=", std::chrono::seconds(150))) << a.transcript() << playerLog("a") << serverLog();
+    const std::string hit = "^sound key=combat/(arrow_hit_flesh|block)$";
+    ASSERT_TRUE(a.wrote(hit, hunted) || a.until(hit, std::chrono::seconds(10))) << "no hit was played\n" << a.transcript();
+    EXPECT_TRUE(heardSince(beforeHunt)) << "the device stayed silent in the fight";
+    beforeLoot = tap.heard();
+    a.send("loot");
+    auto looted = a.until("^looted (\\S+)$", std::chrono::seconds(120));
+    ASSERT_TRUE(looted) << a.transcript() << serverLog();
+    if ((*looted)[1] == "none") continue;
+    ++piles;
+    (void)a.until(pickup, std::chrono::seconds(3));  // a first of its kind stays silent
+  }
+  ASSERT_TRUE(a.wrote(pickup, hunting)) << piles << " piles picked up, none played\n" << a.transcript();
+  EXPECT_TRUE(heardSince(beforeLoot)) << "the pickup was not heard";
+  a.send("leave");
+  ASSERT_TRUE(a.until("^left")) << a.transcript();
+  EXPECT_EQ(a.wait(), 0) << playerLog("a");
 }
 
 }  // namespace two_players_test

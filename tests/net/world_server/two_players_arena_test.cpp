@@ -15,11 +15,11 @@ int lastArrows(const Child& c) {
   return n;
 }
 
-// Off until a re-entered character is drawn on its sheet's tile (here
-// beside the Arena Master on floor 102): today the client stands it on the
-// heights' default tile until its first step, so neither player sees the
-// other and the arena is out of reach.
-TEST_F(TwoPlayersTest, DISABLED_APartyOfTwoShootsTheMirrorBotsAndBothComeBackTogether) {
+// Both re-enter beside the Arena Master on floor 102, where their sheets
+// stand them: the world's welcome places a re-entered character, so each
+// sees the other at once. Each hunter's own arrow must be paid and answered
+// (the other's hit on the same bot does not count for it).
+TEST_F(TwoPlayersTest, APartyOfTwoShootsTheMirrorBotsAndBothComeBackTogether) {
   {
     // Beside the Arena Master, seasoned so the bots do not end it at once.
     vorthune::SqliteSheetFile sheets((dir / "sheets.sqlite").string());

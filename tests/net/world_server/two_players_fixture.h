@@ -49,15 +49,17 @@ struct Child {
   std::vector<std::string> seen;
 
   void start(const std::string& program, std::vector<std::string> args, const fs::path& home, const fs::path& err,
-             bool pipes) {
+             bool pipes, std::vector<std::string> extraEnv = {}) {
     fs::create_directories(home);
     args.insert(args.begin(), program);
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
+    extraEnv.push_back("XDG_CACHE_HOME=" + (home / "cache").string());
+    extraEnv.push_back("VORTHUNE_CONFIG_DIR=" + (home / "vorthune").string());
     std::vector<std::string> env = vorthune::test::childEnvironment(
         home, {"VORTHUNE_BUNDLE=", "VORTHUNE_SECURE_STORAGE=", "SDL_AUDIODRIVER=", "GSETTINGS_BACKEND="},
-        {"XDG_CACHE_HOME=" + (home / "cache").string(), "VORTHUNE_CONFIG_DIR=" + (home / "vorthune").string()});
+        std::move(extraEnv));
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
@@ -112,6 +114,13 @@ struct Child {
       if (n <= 0) return std::nullopt;
       buffer.append(chunk, size_t(n));
     }
+  }
+  // Whether a line read from the `from`-th on matches `pattern`.
+  bool wrote(const std::string& pattern, size_t from = 0) const {
+    const std::regex re(pattern);
+    for (size_t i = from; i < seen.size(); ++i)
+      if (std::regex_search(seen[i], re)) return true;
+    return false;
   }
   std::string transcript() const {
     std::string all;
@@ -197,13 +206,16 @@ class TwoPlayersTest : public ::testing::Test {
   }
   // `entry`: the sheet the account service lists for the character and the
   // land chosen at its creation, for a player that enters as the program
-  // does from the character list.
-  void startPlayer(Child& c, const std::string& who, std::vector<std::string> entry = {}) {
+  // does from the character list. `env`: variables of its own (its sound
+  // device).
+  void startPlayer(Child& c, const std::string& who, std::vector<std::string> entry = {},
+                   std::vector<std::string> env = {}) {
     vorthune::AccountAuth signer(kSecret);
     std::vector<std::string> args = {"http://127.0.0.1:" + std::to_string(wsPort), "chr-" + who,
                                      signer.issueToken("acc-" + who, "s-" + who)};
     args.insert(args.end(), entry.begin(), entry.end());
-    c.start(build("net_play_drive"), std::move(args), dir / ("home-" + who), dir / ("player-" + who + ".err"), true);
+    c.start(build("net_play_drive"), std::move(args), dir / ("home-" + who), dir / ("player-" + who + ".err"), true,
+            std::move(env));
   }
   std::string playerLog(const std::string& who) const { return slurp(dir / ("player-" + who + ".err")); }
   // The server up and both players in, A first; their actor ids.
@@ -219,14 +231,23 @@ class TwoPlayersTest : public ::testing::Test {
     if (!welcomeA || !welcomeB) return {};
     return {(*welcomeA)[1], (*welcomeB)[1]};
   }
-  // Each sees the other, with player-versus-player on for both.
-  void pvpOnForBoth(const std::string& actorA, const std::string& actorB) {
-    ASSERT_TRUE(b.until("^proxy actor=" + actorA)) << b.transcript() << playerLog("b") << serverLog();
-    ASSERT_TRUE(a.until("^proxy actor=" + actorB)) << a.transcript() << playerLog("a");
+  // Both in, each seeing the other, with player-versus-player on for both;
+  // none when a step failed (the failure is reported).
+  std::pair<std::string, std::string> bothInWithPvpOn() {
+    const auto actors = bothIn();
+    const auto& [actorA, actorB] = actors;
+    if (actorA.empty()) return {};
+    const bool seen = b.until("^proxy actor=" + actorA) && a.until("^proxy actor=" + actorB);
+    EXPECT_TRUE(seen) << a.transcript() << b.transcript() << serverLog();
+    if (!seen) return {};
     for (Child* c : {&a, &b}) {
       c->send("pvp");
-      ASSERT_TRUE(c->until("^pvp on")) << c->transcript();
+      if (!c->until("^pvp on")) {
+        ADD_FAILURE() << c->transcript();
+        return {};
+      }
     }
+    return actors;
   }
   // Out of the start's sanctuary, each its own way: A to 104,107, B to 101,110.
   void bothOutOfSanctuary() {

@@ -169,9 +169,8 @@ TEST_F(TwoPlayersTest, BothSeeTheSameHitsOnOneMonsterAndItsFall) {
 // an attacker now. B taps A's figure and fights back: the server's hit
 // lowers A's own hit points, and B's figure of A shows the same.
 TEST_F(TwoPlayersTest, WithPvpOnBsCastReachesAAndBsHitLowersAsHitPoints) {
-  const auto [actorA, actorB] = bothIn();
+  const auto [actorA, actorB] = bothInWithPvpOn();
   ASSERT_FALSE(actorA.empty());
-  ASSERT_NO_FATAL_FAILURE(pvpOnForBoth(actorA, actorB));
 
   b.send("cast " + actorA);
   ASSERT_TRUE(b.until("^cast at=")) << b.transcript() << playerLog("b");

@@ -52,6 +52,7 @@ struct Player {
   // The monsters seen, by entity id: the last snapshot of each.
   std::map<int64_t, bj::object> monsters;
   int64_t batches = 0;  // the world's steps as this player saw them
+  int64_t tick = 0;     // the world's step of the last batch
 
   std::string actorId() const { return "chr-" + characterId; }
   void intent(bj::object i) { line->sendLine({{"t", "sim_intent"}, {"intent", std::move(i)}}); }
@@ -62,6 +63,7 @@ struct Player {
       ms = 0;
       const auto& t = m->at("t").as_string();
       if (t != "sim_events") continue;
+      tick = std::max(tick, num(*m, "tick"));
       for (auto& e : eventsOf(*m)) {
         if (e.at("type").as_string() == "entity_snapshot") monsters[num(e, "entityId")] = e;
         events.push_back(std::move(e));
@@ -445,6 +447,47 @@ TEST_F(WorldServerMonstersTest, APartyOfTwoFightsTheArenaAndLeavesItTogether) {
     }
     EXPECT_TRUE(out) << p->characterId << " was not sent to the heights";
   }
+}
+
+// A new hero stands in Kaldvik's village, a few tiles from the meadow's pen:
+// the pen's rats keep to their ground around it, and none comes into the
+// village to bite.
+TEST_F(WorldServerMonstersTest, KaldviksRatsKeepToTheirMeadowAndLeaveTheVillageAlone) {
+  Player a = player("a", bj::object{{"floorId", 300}, {"gridX", 110}, {"gridY", 103}});
+  startServing();
+  join(a);
+  ASSERT_TRUE(pumpUntil({&a}, [&] { return liveMonsters(a, 300, {1001}).size() >= 6; })) << err();
+  // The meadow's ground: its zone on the floor's zones file, which the rats
+  // must not leave by more than a tile.
+  const auto zones = bj::parse(slurp(fs::path(VORTHUNE_BUILD_DIR) / "assets/zones/niflheim_0.json")).as_object();
+  const int64_t width = num(zones, "width");
+  const auto& grid = zones.at("zones").as_array();
+  auto onTheMeadow = [&](int64_t x, int64_t y) {
+    for (int64_t dy = -1; dy <= 1; ++dy)
+      for (int64_t dx = -1; dx <= 1; ++dx) {
+        const int64_t i = (y + dy) * width + (x + dx);
+        if (i >= 0 && i < int64_t(grid.size()) && grid[size_t(i)].to_number<int64_t>() == 0) return true;
+      }
+    return false;
+  };
+  std::set<std::string> strays;
+  auto watch = [&] {
+    for (const auto& [id, e] : a.monsters) {
+      if (num(e, "spriteId") != 1001 || num(e, "floorId") != 300) continue;
+      const int64_t x = num(e, "worldX") / 16, y = num(e, "worldY") / 16;
+      if (!onTheMeadow(x, y)) strays.insert(std::to_string(id) + " at " + std::to_string(x) + "," + std::to_string(y));
+    }
+  };
+  // A minute of the world's steps (twenty a second), as its batches tell.
+  const int64_t until = a.tick + 1200;
+  ASSERT_TRUE(pumpUntil({&a}, [&] {
+    watch();
+    return a.tick >= until;
+  }, 20000)) << err();
+  std::string left;
+  for (const auto& s : strays) left += s + "; ";
+  EXPECT_TRUE(strays.empty()) << "rats off the meadow: " << left;
+  EXPECT_TRUE(a.eventsOfType("actor_damaged").empty()) << "a rat bit the hero in the village";
 }
 
 }  // namespace world_server_monsters_test

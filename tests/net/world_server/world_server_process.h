@@ -2,6 +2,7 @@
 // What the tests of the real vorthune-world-server program share: the
 // program started with a scratch folder as its home, and a blocking TCP
 // line client with a bound on every wait.
+#include <algorithm>
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -57,7 +58,8 @@ inline int waitForExit(pid_t& pid, std::chrono::seconds limit = std::chrono::sec
 
 // The environment of a child the tests start: `home` as its home and XDG
 // folders (never the user's), `extra` variables, and of this process's own
-// only the sanitizers' options, PATH and those starting with one of `keep`.
+// only the sanitizers' options, PATH and those starting with one of `keep`
+// that `extra` does not set.
 inline std::vector<std::string> childEnvironment(const std::filesystem::path& home,
                                                  std::initializer_list<const char*> keep,
                                                  std::vector<std::string> extra = {}) {
@@ -65,8 +67,12 @@ inline std::vector<std::string> childEnvironment(const std::filesystem::path& ho
                                   "XDG_CONFIG_HOME=" + (home / "config").string(),
                                   "XDG_STATE_HOME=" + (home / "state").string()};
   for (std::string& e : extra) env.push_back(std::move(e));
+  const size_t given = env.size();
   for (char** e = environ; *e; ++e) {
     const std::string kv = *e;
+    const std::string name = kv.substr(0, kv.find('=') + 1);
+    if (std::any_of(env.begin(), env.begin() + long(given), [&](const std::string& v) { return v.rfind(name, 0) == 0; }))
+      continue;
     bool kept = false;
     for (const char* k : {"ASAN_OPTIONS=", "UBSAN_OPTIONS=", "LSAN_OPTIONS=", "PATH="}) kept = kept || kv.rfind(k, 0) == 0;
     for (const char* k : keep) kept = kept || kv.rfind(k, 0) == 0;

@@ -97,6 +97,11 @@ TEST_F(WorldServerProgramTest, BadStartsEndWithAClearErrorAndNeverShowTheSecret)
     map["layers"] = std::move(kept);
     std::ofstream(to) << boost::json::serialize(map);
   }
+  const std::string shared = (dir / "shared-admins").string(), twoWords = (dir / "two-words-admins").string();
+  std::ofstream(shared) << "acc-1\n";
+  fs::permissions(shared, fs::perms(0666));
+  std::ofstream(twoWords) << "# admins\nacc-1 acc-2\n";
+  fs::permissions(twoWords, fs::perms(0600));
   std::ofstream(damaged, std::ios::binary) << "SQLite format 3" << std::string(1, '\0') << std::string(4000, 'Z');
   const std::vector<Case> cases = {
       {"no secret file", {"--tcp-port", "0"}, 2, "--secret-file is required"},
@@ -107,6 +112,12 @@ TEST_F(WorldServerProgramTest, BadStartsEndWithAClearErrorAndNeverShowTheSecret)
        "cannot load the world content from " + dir.string()},
       {"a secret file others may read", {"--secret-file", open}, 2,
        "the secret file " + open + " is open to other users (chmod 600"},
+      {"a missing admin list", {"--secret-file", secret, "--admins", (dir / "nobody").string()}, 2,
+       "cannot read the admin list " + (dir / "nobody").string()},
+      {"an admin list others may write", {"--secret-file", secret, "--admins", shared}, 2,
+       "the admin list " + shared + " may be written by other users"},
+      {"an admin list with a line of two words", {"--secret-file", secret, "--admins", twoWords}, 2,
+       "the admin list " + twoWords + " line 2 is no account id"},
       {"a map without its walls", {"--secret-file", secret, "--bundle", bundle.string(), "--tcp-port", "0",
                                    "--ws-port", "0", "--tls-port", "0"},
        1, "start_area.json for floor 101 has no obstacles layer"},
@@ -142,9 +153,12 @@ class WorldServerPlayTest : public WorldServerProgramTest {
   }
   std::string sheets() const { return (dir / "sheets.sqlite").string(); }
   // Starts the program on free ports and reads them from its first lines.
+  std::vector<std::string> extraFlags;  // after the ones every start passes
   void startServing() {
-    start({"--secret-file", (dir / "secret").string(), "--sheets", sheets(), "--empty-worlds", "--tcp-port", "0",
-           "--ws-port", "0", "--tls-port", "0"});
+    std::vector<std::string> args = {"--secret-file", (dir / "secret").string(), "--sheets", sheets(), "--empty-worlds",
+                                     "--tcp-port", "0", "--ws-port", "0", "--tls-port", "0"};
+    args.insert(args.end(), extraFlags.begin(), extraFlags.end());
+    start(std::move(args));
     const std::optional<std::string> out = vorthune::test::waitUntilReady(pid, dir, std::chrono::seconds(60));
     ASSERT_TRUE(out) << "the program never got ready: " << err();
     auto fact = [&](const std::string& name) {
@@ -242,6 +256,51 @@ TEST_F(WorldServerPlayTest, TheLogSaysWhoJoinedAndLeftWhichWorld) {
   }
   EXPECT_EQ(err().find(token), std::string::npos);
   EXPECT_EQ(err().find(token.substr(token.rfind('.') + 1)), std::string::npos) << "a token's signature was logged";
+  ASSERT_EQ(kill(pid, SIGTERM), 0);
+  EXPECT_EQ(waitForExit(), 0) << err();
+}
+
+// The admin right is the operator's to give: the accounts named in the
+// server's admin list run admin commands, and no other does, whatever its
+// hello claims. The log names each admin who joins.
+TEST_F(WorldServerPlayTest, OnlyTheAccountsOfTheOperatorsAdminListRunAdminCommands) {
+  const std::string otherAccount = service.addAccount("bertrand", "pw-secret-3c9a");
+  vorthune::SqliteSheetFile(sheets()).put(otherAccount, "chr-2",
+                                          boost::json::object{{"sheetRevision", 1}, {"name", "Bertrand"}, {"floorId", 101},
+                                                              {"gridX", 101}, {"gridY", 109}});
+  const fs::path admins = dir / "admins";
+  std::ofstream(admins) << "# the world's admins\n\n  " << accountId << "  \n";
+  fs::permissions(admins, fs::perms(0600));
+  extraFlags = {"--admins", admins.string()};
+  startServing();
+  LineClient admin(tcpPort), player(tcpPort);
+  admin.sendLine(hello(token));
+  boost::json::object claim = hello(service.issueToken(otherAccount), "chr-2");
+  claim["name"] = "Bertrand";
+  claim["admin"] = true;  // a client's word, which counts for nothing
+  claim["role"] = "admin";
+  player.sendLine(claim);
+  for (LineClient* c : {&admin, &player}) {
+    ASSERT_TRUE(c->until("sim_welcome")) << err();
+    c->sendLine({{"t", "sim_ready"}});
+    c->sendLine({{"t", "sim_intent"}, {"intent", boost::json::object{{"type", "chat"}, {"text", "/where"}}}});
+  }
+  // The first event of `type` among the batches this player is sent.
+  auto firstEvent = [](LineClient& c, const std::string& type) -> std::optional<boost::json::object> {
+    while (auto m = c.until("sim_events"))
+      for (const auto& e : m->at("events").as_array())
+        if (e.as_object().at("type").as_string() == type) return e.as_object();
+    return std::nullopt;
+  };
+  auto applied = firstEvent(admin, "admin_command_applied");
+  ASSERT_TRUE(applied) << err();
+  EXPECT_EQ(applied->at("command").as_string(), "/where");
+  EXPECT_EQ(applied->at("message").as_string().find("You are at "), 0u) << applied->at("message");
+  auto refused = firstEvent(player, "chat_rejected");
+  ASSERT_TRUE(refused) << err();
+  EXPECT_EQ(refused->at("reason").as_string(), "admin_only");
+  EXPECT_NE(err().find("admin joined shardId=world-1 accountId=" + accountId), std::string::npos) << err();
+  EXPECT_EQ(err().find("admin joined shardId=world-1 accountId=" + otherAccount), std::string::npos) << err();
   ASSERT_EQ(kill(pid, SIGTERM), 0);
   EXPECT_EQ(waitForExit(), 0) << err();
 }

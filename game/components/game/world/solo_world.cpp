@@ -250,14 +250,19 @@ engine::Future<void> SoloWorld::loadStages(MyWorld& world, GameBootState* boot) 
     _options.save = from;
   }
   // Online the world says where the actor stands: the hero starts there,
-  // not where this copy of the sheet last had it.
-  if (_options.save && simSession().isConnected())
+  // not where this copy of the sheet last had it, nor on the default tile
+  // when no sheet came with the character.
+  std::optional<WorldSaveStart> placed = _options.save;
+  if (simSession().isConnected())
     if (const auto& at = simSession().welcomeTile; at && at->floorId != 0) {
-      _options.save->floorId = at->floorId;
-      _options.save->tile = TileXY{at->x, at->y};
+      if (!placed) placed.emplace();
+      placed->floorId = at->floorId;
+      placed->tile = TileXY{at->x, at->y};
+      if (_options.save) _options.save = placed;
     }
   if (!DungeonFloors::floors().empty()) registry.firstRegistered = DungeonFloors::floors().front().id;
-  const WorldStartFloor startFloor = resolveWorldStartFloor(_options.save, registry);
+  WorldStartFloor startFloor = resolveWorldStartFloor(placed, registry);
+  if (placed && !_options.save && !startFloor.tile) startFloor.tile = placed->tile;
   const DungeonFloor* floor = floorById(startFloor.floorId);
   if (!floor) throw std::runtime_error("no floor to start on: the floor list is empty");
   world.travel().setFloorId(floor->id);
