@@ -2,6 +2,9 @@
 // screens through the real world server: a leap at a monster lands the
 // leaper beside it on its own screen and on the other's, and a player felled
 // in a fight stands up again at home on the other's screen.
+#include <optional>
+#include <regex>
+
 #include "net/world_server/two_players_fixture.h"
 
 namespace two_players_test {
@@ -61,7 +64,16 @@ TEST_F(TwoPlayersTest, ALeapMovesTheLeaperOnBothScreens) {
   // come closer meanwhile: the landing is beside where it stands then).
   auto leapt = a.until(R"(^leapt tile=(\d+),(\d+)$)", std::chrono::seconds(60));
   ASSERT_TRUE(leapt) << "the leap never moved the hero\n" << a.transcript() << playerLog("a") << serverLog();
-  EXPECT_GE(chebyshev(std::stoll((*leapt)[1]), std::stoll((*leapt)[2]), fromX, fromY), 1) << a.transcript();
+  const int64_t landX = std::stoll((*leapt)[1]), landY = std::stoll((*leapt)[2]);
+  // Where the aimed monster last stood on A's screen: a monster that came
+  // up beside A on a slow machine has the leap land where A stands.
+  const std::regex monsterLine("^monster id=" + (*aimed)[1] + R"( .* tile=(\d+),(\d+)$)");
+  std::optional<std::pair<int64_t, int64_t>> prey;
+  for (const auto& l : a.seen)
+    if (std::smatch m; std::regex_match(l, m, monsterLine)) prey = {std::stoll(m[1]), std::stoll(m[2])};
+  ASSERT_TRUE(prey) << a.transcript();
+  EXPECT_TRUE(chebyshev(landX, landY, fromX, fromY) >= 1 || chebyshev(landX, landY, prey->first, prey->second) <= 1)
+      << "the leap neither moved the hero nor landed beside its monster\n" << a.transcript();
   const std::string tile = (*leapt)[1] + "," + (*leapt)[2];
   ASSERT_TRUE(b.until("^proxy actor=" + actorA + " name=Annabel .* floor=101 tile=" + tile))
       << "B never saw A on " << tile << "\n"
