@@ -43,7 +43,7 @@
 //   loot                    walk to the nearest pile and pick it up as Q
 //                           does, until the bag or the purse changes
 //                           ("looted none" when no pile lies there)
-//   aim [<id>]              walk within four tiles of the nearest weak
+//   aim [<id>]              walk two to four tiles from the nearest weak
 //                           living monster proxy (or that one) and make it
 //                           the hero's target, as a tap on it does
 //   chat <line>             type the line into the chat and send it, as
@@ -720,25 +720,36 @@ class Player {
     return prey;
   }
 
-  // Within four tiles of the chosen monster, standing, with it as the
-  // hero's target: what a spell aimed at it needs.
+  // Two to four tiles from the chosen monster, standing, with it as the
+  // hero's target: what a spell aimed at it needs (a leap from beside it
+  // would land where the hero stands).
   void aim(int64_t only) {
     std::shared_ptr<NetMonsterProxy> prey = choosePrey(only, "no monster to aim at");
     CreatureManager& creatures = *_session->solo->creatureManager();
-    auto far = [&] {
+    auto apart = [&] {
       const int64_t dx = hero().gridPosition.x() - prey->gridPosition.x(), dy = hero().gridPosition.y() - prey->gridPosition.y();
-      return std::max(std::abs(dx), std::abs(dy)) > 4;
+      return std::max(std::abs(dx), std::abs(dy));
     };
     int64_t frame = 0;
     waitFor(
         [&] {
           if (prey->dead()) fail("the aimed monster died");
-          if (!far() && !hero().moving() && hero().moveQueue.isEmpty()) return true;
-          if (frame++ % 30 == 0 && far() && !hero().moving() && hero().moveQueue.isEmpty())
+          const bool standing = !hero().moving() && hero().moveQueue.isEmpty();
+          const int64_t d = apart();
+          if (d >= 2 && d <= 4 && standing) return true;
+          if (frame++ % 30 != 0 || !standing) return false;
+          if (d > 4) {
             creatures.findPathAndMoveNearby(prey->gridPosition, hero(), nullptr, 1, 1, 4);
+          } else {  // beside it: three tiles back the way the hero came
+            auto away = [](int64_t from, int64_t to) { return from == to ? 0 : from > to ? 3 : -3; };
+            creatures.findPathAndMoveNearby(
+                GridPosition::fromXY(hero().gridPosition.x() + away(hero().gridPosition.x(), prey->gridPosition.x()),
+                                     hero().gridPosition.y() + away(hero().gridPosition.y(), prey->gridPosition.y())),
+                hero(), nullptr, 1, 1, 1);
+          }
           return false;
         },
-        "never came within reach of the monster", 60);
+        "never stood two to four tiles from the monster", 60);
     creatures.setCharactersTarget(*prey);
     frames(5);
     say("aimed id=" + std::to_string(prey->netEntityId.value_or(0)) + " tile=" + tileText(prey->position) +
