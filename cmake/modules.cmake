@@ -94,23 +94,27 @@ function(vorthune_include_root target)
   target_include_directories(${target} PUBLIC ${root})
 endfunction()
 
-# vorthune_light_codegen(<sources...>): the Boost.Asio and Beast sources spend
-# four fifths of their compile time generating code; they wait on sockets, so
-# the sanitized test build compiles them at -O0, which halves their cost. The
-# shared precompiled header is built at -O1 and cannot serve them.
+# vorthune_sanitized_level(<-O level> <sources...>): those sources compile
+# at that level in the sanitized test build, outside the shared precompiled
+# header (built at the build's -O1, it cannot serve another level).
+function(vorthune_sanitized_level level)
+  if(VORTHUNE_SANITIZE AND NOT VORTHUNE_FUZZ)
+    set_source_files_properties(${ARGN} PROPERTIES COMPILE_OPTIONS ${level} SKIP_PRECOMPILE_HEADERS ON)
+  endif()
+endfunction()
+
 # vorthune_hot_pixels(<sources...>): the pixel kernels every drawn frame runs
 # (fills, blits, tints, the bloom and colour matrices) are most of each frame
 # the real-window roads draw; at -O2 a sanitized frame takes a quarter less
 # time than at the build's -O1 (-O3 gains nothing more). They keep both
 # sanitizers.
 function(vorthune_hot_pixels)
-  if(VORTHUNE_SANITIZE AND NOT VORTHUNE_FUZZ)
-    set_source_files_properties(${ARGN} PROPERTIES COMPILE_OPTIONS -O2 SKIP_PRECOMPILE_HEADERS ON)
-  endif()
+  vorthune_sanitized_level(-O2 ${ARGN})
 endfunction()
 
+# vorthune_light_codegen(<sources...>): the Boost.Asio and Beast sources spend
+# four fifths of their compile time generating code; they wait on sockets, so
+# the sanitized test build compiles them at -O0, which halves their cost.
 function(vorthune_light_codegen)
-  if(VORTHUNE_SANITIZE AND NOT VORTHUNE_FUZZ)
-    set_source_files_properties(${ARGN} PROPERTIES COMPILE_OPTIONS -O0 SKIP_PRECOMPILE_HEADERS ON)
-  endif()
+  vorthune_sanitized_level(-O0 ${ARGN})
 endfunction()

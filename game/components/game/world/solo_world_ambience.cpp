@@ -1,5 +1,7 @@
 // Solo play: the world's light, weather and wildlife layers over the stage,
 // each reading the shown map, the hero and the world's hour.
+#include <string_view>
+
 #include "components/game/world/solo_world.h"
 #include "components/game/world/solo_world_parts.h"
 #include "components/ui/game_ui_settings.h"
@@ -20,10 +22,12 @@ namespace vorthune {
 engine::Future<void> SoloWorld::buildAmbientLayers(MyWorld& world) {
   GameCamera* camera = world.camera;
   const auto view = [camera]() -> engine::gfx::Rect { return camera ? camera->visibleWorldRect() : engine::gfx::Rect{}; };
+  // One of the floor's layers, as each ambient layer reads it when it draws.
+  const auto rows = [map = _map.get()](std::string_view name) { return [map, name] { return map->rowsOf(name); }; };
   EnhancedLightingPorts lighting;
   lighting.view = view;
   lighting.enabled = [] { return gameUiSettings().enhancedLightning; };
-  lighting.obstacles = [map = _map.get()] { return map->rowsOf(layer_names::obstacles); };
+  lighting.obstacles = rows(layer_names::obstacles);
   lighting.tileLayers = [map = _map.get()] {
     return std::vector<const LayerMatrix*>{map->rowsOf(layer_names::ground), map->rowsOf(layer_names::obstacles),
                                            map->rowsOf(layer_names::overlay)};
@@ -68,8 +72,8 @@ engine::Future<void> SoloWorld::buildAmbientLayers(MyWorld& world) {
   co_await world.add(_caveFog);
   CaveLightPorts caveLight;
   caveLight.enabled = [] { return gameUiSettings().lightingEffect(LightingEffect::caveLight); };
-  caveLight.groundRows = [map = _map.get()] { return map->rowsOf(layer_names::ground); };
-  caveLight.obstacleRows = [map = _map.get()] { return map->rowsOf(layer_names::obstacles); };
+  caveLight.groundRows = rows(layer_names::ground);
+  caveLight.obstacleRows = rows(layer_names::obstacles);
   caveLight.daylight = [this] { return Daylight::strengthAt(worldHour()); };
   _caveLight = std::make_shared<CaveLightLayer>(*_lighting, *_sfx, std::move(caveLight));
   co_await world.add(_caveLight);
@@ -78,9 +82,9 @@ engine::Future<void> SoloWorld::buildAmbientLayers(MyWorld& world) {
   daylight.level = [l = _lighting.get()] { return l->watchdog.level; };
   daylight.enabled = [] { return gameUiSettings().lightingEffect(LightingEffect::daylight); };
   daylight.hour = [this] { return worldHour(); };
-  daylight.items = [map = _map.get()] { return map->rowsOf(layer_names::items); };
-  daylight.ground = [map = _map.get()] { return map->rowsOf(layer_names::ground); };
-  daylight.overlay = [map = _map.get()] { return map->rowsOf(layer_names::overlay); };
+  daylight.items = rows(layer_names::items);
+  daylight.ground = rows(layer_names::ground);
+  daylight.overlay = rows(layer_names::overlay);
   // Sun, grass and pollen move on the lighting's quarter-second steps, as
   // its washes over the whole view do: slow enough to read as smooth, and a
   // still screen by day draws nothing new between two steps, so the game
@@ -94,11 +98,11 @@ engine::Future<void> SoloWorld::buildAmbientLayers(MyWorld& world) {
   critters.view = view;
   critters.enabled = [] { return gameUiSettings().lightingEffect(LightingEffect::wildlife); };
   critters.quality = [l = _lighting.get()] { return l->watchdog.level; };
-  critters.ground = [map = _map.get()] { return map->rowsOf(layer_names::ground); };
-  critters.items = [map = _map.get()] { return map->rowsOf(layer_names::items); };
-  critters.overlay = [map = _map.get()] { return map->rowsOf(layer_names::overlay); };
-  critters.water = [map = _map.get()] { return map->rowsOf(layer_names::water); };
-  critters.obstacles = [map = _map.get()] { return map->rowsOf(layer_names::obstacles); };
+  critters.ground = rows(layer_names::ground);
+  critters.items = rows(layer_names::items);
+  critters.overlay = rows(layer_names::overlay);
+  critters.water = rows(layer_names::water);
+  critters.obstacles = rows(layer_names::obstacles);
   critters.player = [h = _hero.get()] { return engine::gfx::Offset{h->position.x, h->position.y}; };
   critters.nightFactor = [this] { return nightFactor(); };
   critters.play = [](const SfxCue& cue) { gameSfx().play(cue); };
@@ -109,8 +113,8 @@ engine::Future<void> SoloWorld::buildAmbientLayers(MyWorld& world) {
   wisps.view = view;
   wisps.enabled = [] { return gameUiSettings().lightingEffect(LightingEffect::wildlife); };
   wisps.quality = [l = _lighting.get()] { return l->watchdog.level; };
-  wisps.ground = [map = _map.get()] { return map->rowsOf(layer_names::ground); };
-  wisps.water = [map = _map.get()] { return map->rowsOf(layer_names::water); };
+  wisps.ground = rows(layer_names::ground);
+  wisps.water = rows(layer_names::water);
   wisps.player = [h = _hero.get()] { return engine::gfx::Offset{h->position.x, h->position.y}; };
   wisps.nightFactor = [this] { return nightFactor(); };
   wisps.sfx = _sfx.get();
@@ -133,17 +137,17 @@ engine::Future<void> SoloWorld::buildAmbientLayers(MyWorld& world) {
   };
   feet.level = [l = _lighting.get()] { return l->watchdog.level; };
   feet.enabled = [] { return gameUiSettings().lightingEffect(LightingEffect::footsteps); };
-  feet.ground = [map = _map.get()] { return map->rowsOf(layer_names::ground); };
-  feet.items = [map = _map.get()] { return map->rowsOf(layer_names::items); };
-  feet.water = [map = _map.get()] { return map->rowsOf(layer_names::water); };
+  feet.ground = rows(layer_names::ground);
+  feet.items = rows(layer_names::items);
+  feet.water = rows(layer_names::water);
   feet.seed = 0xF007;
   _footFx = std::make_shared<FootFxLayer>(std::move(feet));
   co_await world.add(_footFx);
   HallowmereFogPorts haze;
   haze.view = view;
   haze.enabled = [] { return gameUiSettings().lightingEffect(LightingEffect::fog); };
-  haze.ground = [map = _map.get()] { return map->rowsOf(layer_names::ground); };
-  haze.water = [map = _map.get()] { return map->rowsOf(layer_names::water); };
+  haze.ground = rows(layer_names::ground);
+  haze.water = rows(layer_names::water);
   haze.level = [l = _lighting.get()] { return l->watchdog.level; };
   haze.nightFactor = [this] { return nightFactor(); };
   _hallowFog = std::make_shared<HallowmereFogLayer>(std::move(haze));
@@ -151,10 +155,10 @@ engine::Future<void> SoloWorld::buildAmbientLayers(MyWorld& world) {
   HallowmerePorts haunts;
   haunts.view = view;
   haunts.enabled = [] { return gameUiSettings().lightingEffect(LightingEffect::haunts); };
-  haunts.ground = [map = _map.get()] { return map->rowsOf(layer_names::ground); };
-  haunts.items = [map = _map.get()] { return map->rowsOf(layer_names::items); };
-  haunts.overlay = [map = _map.get()] { return map->rowsOf(layer_names::overlay); };
-  haunts.water = [map = _map.get()] { return map->rowsOf(layer_names::water); };
+  haunts.ground = rows(layer_names::ground);
+  haunts.items = rows(layer_names::items);
+  haunts.overlay = rows(layer_names::overlay);
+  haunts.water = rows(layer_names::water);
   haunts.level = [l = _lighting.get()] { return l->watchdog.level; };
   haunts.player = [h = _hero.get()] { return engine::gfx::Offset{h->position.x, h->position.y}; };
   haunts.thunder = [] { GameSfx::ui("world/thunder"); };
@@ -168,8 +172,8 @@ engine::Future<void> SoloWorld::buildAmbientLayers(MyWorld& world) {
   WardGlyphPorts wards;
   wards.view = view;
   wards.enhanced = [] { return gameUiSettings().enhancedLightning; };
-  wards.water = [map = _map.get()] { return map->rowsOf(layer_names::water); };
-  wards.obstacles = [map = _map.get()] { return map->rowsOf(layer_names::obstacles); };
+  wards.water = rows(layer_names::water);
+  wards.obstacles = rows(layer_names::obstacles);
   wards.level = [l = _lighting.get()] { return l->watchdog.level; };
   wards.nightFactor = [this] { return nightFactor(); };
   wards.sfx = _sfx.get();
