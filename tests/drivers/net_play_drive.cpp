@@ -583,6 +583,9 @@ class Player {
       } else {
         fail("no such teleport step: " + line);
       }
+      // The answered prompt is told gone now: on a slow machine the next
+      // request may already be in before the main loop reports again.
+      reportSocial();
       frames(2);
     } else if (verb == "press") {
       std::string key;
