@@ -111,9 +111,6 @@ class ActivitySummonState : public ChangeNotifier {
   static std::string rejectMessage(const std::string& reason);
   void accept() { answer(true); }
   void decline() { answer(false); }
-  // Asks the world to take the local player to an online friend; the answer
-  // comes back as the friend's prompt and its result event.
-  static void requestTeleportTo(const std::string& friendId, const std::string& friendName);
   void reset();
 
  private:
