@@ -46,6 +46,9 @@
 //   aim [<id>]              walk two to four tiles from the nearest weak
 //                           living monster proxy (or that one) and make it
 //                           the hero's target, as a tap on it does
+//   target <actor id>       tap that player's figure where the hero stands,
+//                           as a player picks a foe (PvP on), until its
+//                           counterpart is the hero's target
 //   chat <line>             type the line into the chat and send it, as
 //                           the chat's input does ("/w Name hi", "/p invite
 //                           Name", "/p accept")
@@ -105,6 +108,8 @@
 //   spell id=<n> sent=<0|1>   the cast went to the world (or was refused here)
 //   counterpart actor=<id> hp=<hp>/<max> dead=<0|1>
 //                             another player's combat counterpart changed
+//   bar actor=<id> hp=<hp>/<max>
+//                             the hit points another player's figure shows changed
 //   struck actor=<id> hp=<hp>/<max>
 //                             the server took that player's hit points down
 //   relayed actor=<id> effects=<n>
@@ -135,11 +140,15 @@
 //   handover answer=<none|the refusal>
 //   xp=<n>                  the hero's experience changed
 //   arena bot=<actor id>    the match runs: a mirror bot's figure stands here
+//   arena bots=<actor id>,...  every mirror bot's figure of the match
 //   arrows=<n>              the arrows in the hero's quiver changed
+//   skills class=<id|none> rebirths=<n> points=<node>:<n>,...|none free=<n>
+//                           the hero's class, rebirths or skill points changed
 //   arena card shown        the match's result card came up
 //   death shown=<0|1>        the death screen came up (1) or went (0)
 //   at floor=<n> tile=<x>,<y>  where the hero stands still, each time it changes
 //   aimed id=<n> tile=<x>,<y> from=<x>,<y>  the monster aimed at, and where the hero stands
+//   aimed actor=<id> tile=<x>,<y> from=<x>,<y>  the same for another player
 //   leapt tile=<x>,<y>      the hero's leap came down there
 //   sound on                the game's sound started
 //   sound key=<key>         a hit's, a pickup's or a door's sound started
@@ -220,6 +229,8 @@
 #include "platform/embed/app_root.h"
 #include "platform/embed/plugins/secure_storage.h"
 #include "save/local_stores.h"
+#include "sim/progression/character_progress.h"
+#include "sim/progression/skill_tree_rules.h"
 #include "save/save_repository.h"
 #include "save/save_session.h"
 #include "save/server_character_mapper.h"
@@ -522,6 +533,10 @@ class Player {
       int64_t id = 0;
       in >> id;
       aim(id);
+    } else if (verb == "target") {
+      std::string actor;
+      in >> actor;
+      targetPlayer(actor);
     } else if (verb == "chat") {
       std::string rest;
       std::getline(in, rest);
@@ -759,6 +774,27 @@ class Player {
         " from=" + tileText(hero().position));
   }
 
+  // A tap on the other player's figure, as a player picks a foe (PvP on),
+  // from where the hero stands: the hero's target is its counterpart.
+  void targetPlayer(const std::string& actor) {
+    NetPlayerProxy& foe = proxyOf(actor);
+    NetWorldSync& sync = *_session->solo->netWorldSync();
+    int64_t frame = 0;
+    waitFor(
+        [&] {
+          RemotePlayerSim* sim = sync.remoteSim(actor);
+          if (sim && hero().target() == static_cast<Creature*>(sim)) return true;
+          if (frame++ % 30 == 0) {
+            foe.onTapDown();
+            foe.onTapUp();
+          }
+          return false;
+        },
+        "the hero never took " + actor + " as its target", 30);
+    frames(5);
+    say("aimed actor=" + actor + " tile=" + tileText(foe.position) + " from=" + tileText(hero().position));
+  }
+
   void hunt(const std::string& png = {}, int64_t only = 0) {
     std::shared_ptr<NetMonsterProxy> prey = choosePrey(only, "no monster to hunt");
     say("hunting id=" + std::to_string(prey->netEntityId.value_or(0)));
@@ -927,10 +963,11 @@ class Player {
   // is told by its quiver, which the server empties as it pays each arrow:
   // another player's hit on the same figure is not this hero's.
   void strike(const std::string& actor, double seconds, bool toTheEnd = false) {
-    NetPlayerProxy& foe = proxyOf(actor);
+    NetPlayerProxy& first = proxyOf(actor);
     NetWorldSync& sync = *_session->solo->netWorldSync();
     CreatureManager& creatures = *_session->solo->creatureManager();
-    const int64_t before = foe.hp;
+    const int64_t before = first.hp;
+    int64_t hp = first.hp, maxHp = first.maxHp;
     const Weapon* weapon = hero().primaryWeaponItem();
     const bool shoots = weapon && weapon->usesAmmo;
     const int64_t arrows = quiverCount();
@@ -938,20 +975,25 @@ class Player {
     int64_t frame = 0;
     waitFor(
         [&] {
+          // Looked up each frame: a fallen bot leaves the world, figure and all.
+          NetPlayerProxy* foe = sync.proxyForActor(actor);
+          if (!foe) return toTheEnd;
+          hp = foe->hp;
+          maxHp = foe->maxHp;
           if (toTheEnd) {
             const RemotePlayerSim* sim = sync.remoteSim(actor);
-            if (foe.hp < 1 || (sim && sim->dead())) return true;
-          } else if (seconds > 0 ? Clock::now() >= until : foe.hp < before && (!shoots || quiverCount() < arrows)) {
+            if (foe->hp < 1 || (sim && sim->dead())) return true;
+          } else if (seconds > 0 ? Clock::now() >= until : foe->hp < before && (!shoots || quiverCount() < arrows)) {
             return true;
           }
           if (frame++ % 30 == 0) {
             RemotePlayerSim* sim = sync.remoteSim(actor);
             if (!sim || hero().target() != static_cast<Creature*>(sim)) {
-              foe.onTapDown();
-              foe.onTapUp();
+              foe->onTapDown();
+              foe->onTapUp();
             }
             if (!hero().targetInRange() && !hero().moving() && hero().moveQueue.isEmpty())
-              creatures.findPathAndMoveNearby(GridPosition::fromAbs(foe.position.x + 8, foe.position.y + 8), hero(),
+              creatures.findPathAndMoveNearby(GridPosition::fromAbs(foe->position.x + 8, foe->position.y + 8), hero(),
                                                nullptr, 2, 3, 1);
           }
           return false;
@@ -962,7 +1004,7 @@ class Player {
     // What the hit changed (the quiver) is told before the hit itself.
     reportVitals();
     reportSocial();
-    say("struck actor=" + actor + " hp=" + std::to_string(foe.hp) + "/" + std::to_string(foe.maxHp));
+    say("struck actor=" + actor + " hp=" + std::to_string(hp) + "/" + std::to_string(maxHp));
   }
 
   // Into the arena as the Arena Master's button sends the party, and the
@@ -988,6 +1030,14 @@ class Player {
         },
         "no mirror bot in the arena", 90);
     say("arena bot=" + bot);
+    // Every bot of the match (one for each player), once the first stands.
+    frames(10);
+    std::set<std::string> bots;
+    for (NetPlayerProxy* p : layer->proxies())
+      if (p->name.rfind("[Bot]", 0) == 0 && p->hp >= 1) bots.insert(p->peerId);
+    std::string all;
+    for (const std::string& id : bots) all += (all.empty() ? "" : ",") + id;
+    say("arena bots=" + all);
   }
 
   void reportVitals() {
@@ -1030,6 +1080,12 @@ class Player {
                                  std::to_string(sim->maxHitPoints) + " dead=" + (sim->dead() ? "1" : "0");
         if (_counterparts[proxy->peerId] != line) say(_counterparts[proxy->peerId] = line);
       }
+    for (NetPlayerProxy* proxy : layer->proxies()) {
+      if (!proxy->hasPose()) continue;
+      const std::string line =
+          "bar actor=" + proxy->peerId + " hp=" + std::to_string(proxy->hp) + "/" + std::to_string(proxy->maxHp);
+      if (_bars[proxy->peerId] != line) say(_bars[proxy->peerId] = line);
+    }
     for (NetPlayerProxy* proxy : layer->proxies())
       if (sync->castVfxPolicy().relaysOwnFx(proxy->peerId) && _relaying.insert(proxy->peerId).second)
         say("relayed actor=" + proxy->peerId +
@@ -1130,6 +1186,15 @@ class Player {
     for (const ItemPtr& it : hero().inventory.items)
       if (it) bag += it->instanceId.value_or("?") + "x" + std::to_string(it->count()) + ",";
     if (bag != _bag) say(_bag = bag);
+    std::string skills = "skills class=" + hero().hunterClassId.value_or("none") +
+                         " rebirths=" + std::to_string(hero().rebirths) + " points=";
+    std::string spent;
+    for (const auto& [id, n] : SkillTreeRules::encode(hero().skillPoints))
+      spent += (spent.empty() ? "" : ",") + id + ":" + std::to_string(n);
+    skills += (spent.empty() ? "none" : spent) + " free=" +
+              std::to_string(SkillTreeRules::availablePoints(
+                  CharacterProgress::levelFromExperience(hero().experience), hero().skillPoints, hero().rebirths));
+    if (skills != _skills) say(_skills = skills);
     const ItemPtr quiver = hero().equipment.at(Equipment::kAmmoSlot);
     const int64_t arrows = quiver ? quiver->count() : 0;
     if (arrows != _arrows) say("arrows=" + std::to_string(_arrows = arrows));
@@ -1233,6 +1298,8 @@ class Player {
   size_t _bannersSeen = 0;
   std::optional<std::string> _gameBanner;
   std::map<std::string, std::string> _counterparts;
+  std::map<std::string, std::string> _bars;
+  std::string _skills;
   std::string _following = "peer=none";
   std::set<std::string> _relaying;
   struct Watched {

@@ -1,6 +1,6 @@
 // What one player does that moves it or brings it back, seen on both
-// screens through the real world server: a leap at a monster lands the
-// leaper beside it on its own screen and on the other's, and a player felled
+// screens through the real world server: a leap at the other player lands
+// the leaper beside it on its own screen and on the other's, and a player felled
 // in a fight stands up again at home on the other's screen.
 #include "net/world_server/two_players_fixture.h"
 
@@ -26,15 +26,12 @@ int64_t chebyshev(int64_t ax, int64_t ay, int64_t bx, int64_t by) { return std::
 
 }  // namespace
 
-// A aims at a monster two to four tiles off and leaps: the server accepts the
-// cast, A's hero comes down on another tile, and B's figure of A stands on
-// that tile too.
-//
-// Off until it is steady: on the heights' meadow a leap is often refused
-// (a tree in the line, the cooldown of a leap that came down where it
-// began as a rat closed in, a target lost to the pack), and the retries
-// below pass about half the runs. It passes when the first aim is clear.
-TEST_F(TwoPlayersTest, DISABLED_ALeapMovesTheLeaperOnBothScreens) {
+// A leaps at B, who stands three tiles east on the open grass of the
+// heights (no tree, rock or water between them or around B): the server
+// accepts the cast, A's hero comes down beside B, and B's figure of A
+// stands on that tile too. B is the target, so nothing wanders off with
+// it; the first leap of a fresh hero has no cooldown to wait for.
+TEST_F(TwoPlayersTest, ALeapMovesTheLeaperOnBothScreens) {
   // A swordsman who spent its first point on the leap, entering with its
   // sheet as the character list gives it.
   boost::json::object sheetA = seasonedHunter("Annabel", 101, 107);
@@ -51,35 +48,32 @@ TEST_F(TwoPlayersTest, DISABLED_ALeapMovesTheLeaperOnBothScreens) {
   ASSERT_TRUE(welcomeA) << a.transcript() << playerLog("a") << serverLog();
   const std::string actorA = (*welcomeA)[1];
   startPlayer(b, "b");
-  ASSERT_TRUE(b.until(R"(^welcome actor=)")) << b.transcript() << playerLog("b");
+  auto welcomeB = b.until(R"(^welcome actor=(\S+))");
+  ASSERT_TRUE(welcomeB) << b.transcript() << playerLog("b");
+  const std::string actorB = (*welcomeB)[1];
   ASSERT_TRUE(b.until("^proxy actor=" + actorA)) << b.transcript() << playerLog("b") << serverLog();
-  ASSERT_TRUE(a.until(R"(^monster id=)")) << a.transcript() << playerLog("a") << serverLog();
-
-  // What stands in the way refuses the leap ("Target not in line of
-  // sight"), the target may be lost, or the monster may come up beside the
-  // hero first, so that it comes down where it stood: the player steps aside
-  // and aims again.
-  std::optional<std::vector<std::string>> leapt;
-  for (int attempt = 0; attempt < 5 && !leapt; ++attempt) {
-    a.send("aim");
-    auto aimed = a.until(R"(^aimed id=(\d+) tile=(\d+),(\d+) from=(\d+),(\d+)$)", std::chrono::seconds(150));
-    ASSERT_TRUE(aimed) << a.transcript() << playerLog("a");
-    const int64_t fromX = std::stoll((*aimed)[4]), fromY = std::stoll((*aimed)[5]);
-    a.send("spell 9049");
-    auto sent = a.until(R"(^spell id=9049 sent=(\d)$)");
-    ASSERT_TRUE(sent) << a.transcript() << playerLog("a");
-    std::optional<std::vector<std::string>> answer;
-    if ((*sent)[1] == "1")
-      answer = a.until(R"(^(leapt tile=(\d+),(\d+)|banner text=Target not in line of sight)$)", std::chrono::seconds(60));
-    if (answer && (*answer)[1].rfind("leapt", 0) == 0 &&
-        chebyshev(std::stoll((*answer)[2]), std::stoll((*answer)[3]), fromX, fromY) >= 1) {
-      leapt = std::vector<std::string>{(*answer)[0], (*answer)[2], (*answer)[3]};
-    } else {
-      a.send("walk 0 1 1");
-      (void)a.until("^arrived tile=");
-    }
+  for (Child* c : {&a, &b}) {
+    c->send("pvp");
+    ASSERT_TRUE(c->until("^pvp on")) << c->transcript();
   }
-  ASSERT_TRUE(leapt) << "no leap moved the hero\n" << a.transcript() << playerLog("a") << serverLog();
+  // Out of the start's sanctuary: A to 104,107, B to 107,108.
+  a.send("walk 1 0 3");
+  ASSERT_TRUE(a.until("^arrived tile=104,107")) << a.transcript() << playerLog("a");
+  b.send("walk 1 0 6");
+  ASSERT_TRUE(b.until("^arrived tile=107,108")) << b.transcript() << playerLog("b");
+  ASSERT_TRUE(a.until("^proxy actor=" + actorB + " .* tile=107,108")) << a.transcript();
+
+  a.send("target " + actorB);
+  auto aimed = a.until(R"(^aimed actor=\S+ tile=(\d+),(\d+) from=(\d+),(\d+)$)");
+  ASSERT_TRUE(aimed) << a.transcript() << playerLog("a");
+  const int64_t fromX = std::stoll((*aimed)[3]), fromY = std::stoll((*aimed)[4]);
+  a.send("spell 9049");
+  ASSERT_TRUE(a.until(R"(^spell id=9049 sent=1$)")) << a.transcript() << playerLog("a");
+  auto leapt = a.until(R"(^leapt tile=(\d+),(\d+)$)", std::chrono::seconds(60));
+  ASSERT_TRUE(leapt) << "no leap came down\n" << a.transcript() << serverLog();
+  const int64_t toX = std::stoll((*leapt)[1]), toY = std::stoll((*leapt)[2]);
+  EXPECT_GE(chebyshev(toX, toY, fromX, fromY), 1) << "the leap came down where it began";
+  EXPECT_EQ(chebyshev(toX, toY, 107, 108), 1) << "the leap did not come down beside its target";
   const std::string tile = (*leapt)[1] + "," + (*leapt)[2];
   ASSERT_TRUE(b.until("^proxy actor=" + actorA + " name=Annabel .* floor=101 tile=" + tile))
       << "B never saw A on " << tile << "\n"
