@@ -387,9 +387,12 @@ std::vector<std::pair<std::string, int>> effectKeys() {
   return out;
 }
 
+// Loaded before the first play, which would otherwise only load it: what a
+// player does often and hears at once (the bag's pickups, the doors) too.
 bool preloaded(const std::string& key) {
   return key.starts_with("ui/") || key.starts_with("step/") || key.starts_with("combat/") ||
-         key == "player/low_health" || key == "monster/generic_hurt";
+         key.starts_with("loot/") || key.starts_with("world/door_") || key == "player/low_health" ||
+         key == "monster/generic_hurt";
 }
 
 void writeFile(const fs::path& p, const std::vector<uint8_t>& bytes) {

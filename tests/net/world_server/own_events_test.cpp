@@ -133,9 +133,8 @@ TEST_F(TwoPlayersTest, AFallenHeroStartsOverAtHomeAndTheOtherSeesItStandUp) {
 // an arrow hitting a rat of the heights, and the pickup of what rats leave.
 // Each is told by the key the game played and by the device writing sound
 // after it (the hero's own steps sound too; the music and the beds are
-// off). A sound not loaded at the start is silent the first time, which
-// only loads it: the door shuts twice (two doors), and rats are hunted
-// until a pickup plays.
+// off). Each is heard the first time it comes: the first door, the first
+// pile.
 TEST_F(TwoPlayersTest, HitLootAndDoorSoundsAreHeardOnline) {
   boost::json::object sheet = seasonedSheet(100);
   sheet["equipment"] = boost::json::object{{"1", boost::json::object{{"itemClassId", 435}}},
@@ -157,37 +156,30 @@ TEST_F(TwoPlayersTest, HitLootAndDoorSoundsAreHeardOnline) {
     return tap.heard() > before;
   };
 
-  // Two open doors, each stepped on from outside and off again, so that it
-  // shuts behind the hero: the hut's east of the start at 114,96, then the
-  // hall's to the north at 101,86.
+  // The hut's open door east of the start at 114,96, stepped on from
+  // outside and off again, so that it shuts behind the hero.
   a.send("goto 113 96");
   ASSERT_TRUE(a.until("^arrived tile=113,96$", std::chrono::seconds(90))) << a.transcript() << playerLog("a");
   a.send("goto 114 96");
   ASSERT_TRUE(a.until("^arrived tile=114,96$", std::chrono::seconds(60))) << a.transcript() << playerLog("a");
-  a.send("goto 113 96");
-  ASSERT_TRUE(a.until("^arrived tile=113,96$", std::chrono::seconds(60))) << a.transcript() << playerLog("a");
-  a.send("goto 101 87");
-  ASSERT_TRUE(a.until("^arrived tile=101,87$", std::chrono::seconds(90))) << a.transcript() << playerLog("a");
-  a.send("goto 101 86");
-  ASSERT_TRUE(a.until("^arrived tile=101,86$", std::chrono::seconds(60))) << a.transcript() << playerLog("a");
   const int64_t beforeDoor = tap.heard();
   const size_t onTheDoor = a.seen.size();
-  a.send("goto 101 87");
-  ASSERT_TRUE(a.until("^arrived tile=101,87$", std::chrono::seconds(60))) << a.transcript() << serverLog();
+  a.send("goto 113 96");
+  ASSERT_TRUE(a.until("^arrived tile=113,96$", std::chrono::seconds(60))) << a.transcript() << serverLog();
   const std::string door = "^sound key=world/door_close$";
   ASSERT_TRUE(a.wrote(door, onTheDoor) || a.until(door, std::chrono::seconds(10)))
-      << "no door was played\n" << a.transcript() << serverLog();
+      << "the first door shut in silence\n" << a.transcript() << serverLog();
   EXPECT_TRUE(heardSince(beforeDoor)) << "the door was not heard";
 
-  // Rats hunted and their piles picked up until a pickup was played (a kill
-  // leaves a pile or nothing, and each kind of pile is silent the first
-  // time). The hunt tells the kill as it comes; the sounds of its frames
-  // follow.
+  // Back out on the open grass east of the start, clear of the hut's walls.
+  a.send("goto 105 104");
+  ASSERT_TRUE(a.until("^arrived tile=105,104$", std::chrono::seconds(90))) << a.transcript() << serverLog();
+
+  // Rats hunted until one leaves a pile (a kill leaves a pile or nothing);
+  // the first pile picked up sounds. The hunt tells the kill as it comes;
+  // the sounds of its frames follow.
   const std::string pickup = "^sound key=loot/(pickup|coins)$";
-  const size_t hunting = a.seen.size();
-  int64_t beforeLoot = 0;
-  int piles = 0;
-  for (int rat = 0; rat < 8 && !a.wrote(pickup, hunting); ++rat) {
+  for (int rat = 0; rat < 8; ++rat) {
     const int64_t beforeHunt = tap.heard();
     const size_t hunted = a.seen.size();
     a.send("hunt");
@@ -195,19 +187,21 @@ TEST_F(TwoPlayersTest, HitLootAndDoorSoundsAreHeardOnline) {
     const std::string hit = "^sound key=combat/(arrow_hit_flesh|block)$";
     ASSERT_TRUE(a.wrote(hit, hunted) || a.until(hit, std::chrono::seconds(10))) << "no hit was played\n" << a.transcript();
     EXPECT_TRUE(heardSince(beforeHunt)) << "the device stayed silent in the fight";
-    beforeLoot = tap.heard();
+    const int64_t beforeLoot = tap.heard();
+    const size_t looting = a.seen.size();
     a.send("loot");
     auto looted = a.until("^looted (\\S+)$", std::chrono::seconds(120));
     ASSERT_TRUE(looted) << a.transcript() << serverLog();
     if ((*looted)[1] == "none") continue;
-    ++piles;
-    (void)a.until(pickup, std::chrono::seconds(3));  // a first of its kind stays silent
+    ASSERT_TRUE(a.wrote(pickup, looting) || a.until(pickup, std::chrono::seconds(10)))
+        << "the first pile was picked up in silence\n" << a.transcript();
+    EXPECT_TRUE(heardSince(beforeLoot)) << "the pickup was not heard";
+    a.send("leave");
+    ASSERT_TRUE(a.until("^left")) << a.transcript();
+    EXPECT_EQ(a.wait(), 0) << playerLog("a");
+    return;
   }
-  ASSERT_TRUE(a.wrote(pickup, hunting)) << piles << " piles picked up, none played\n" << a.transcript();
-  EXPECT_TRUE(heardSince(beforeLoot)) << "the pickup was not heard";
-  a.send("leave");
-  ASSERT_TRUE(a.until("^left")) << a.transcript();
-  EXPECT_EQ(a.wait(), 0) << playerLog("a");
+  FAIL() << "no rat left a pile in eight kills\n" << a.transcript();
 }
 
 }  // namespace two_players_test
