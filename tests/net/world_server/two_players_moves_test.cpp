@@ -41,41 +41,45 @@ TEST_F(TwoPlayersTest, ALeapMovesTheLeaperOnBothScreens) {
     vorthune::SqliteSheetFile sheets((dir / "sheets.sqlite").string());
     sheets.put("acc-a", "chr-a", sheetA);
   }
+  // Bounds for a machine under load: two players of the game start beside
+  // the server, each under the sanitizers.
+  const auto patient = std::chrono::seconds(300);
   startServer();
   ASSERT_GT(wsPort, 0);
   startPlayer(a, "a", {boost::json::serialize(sheetA)});
-  auto welcomeA = a.until(R"(^welcome actor=(\S+))");
+  auto welcomeA = a.until(R"(^welcome actor=(\S+))", patient);
   ASSERT_TRUE(welcomeA) << a.transcript() << playerLog("a") << serverLog();
   const std::string actorA = (*welcomeA)[1];
   startPlayer(b, "b");
-  auto welcomeB = b.until(R"(^welcome actor=(\S+))");
+  auto welcomeB = b.until(R"(^welcome actor=(\S+))", patient);
   ASSERT_TRUE(welcomeB) << b.transcript() << playerLog("b");
   const std::string actorB = (*welcomeB)[1];
-  ASSERT_TRUE(b.until("^proxy actor=" + actorA)) << b.transcript() << playerLog("b") << serverLog();
+  ASSERT_TRUE(b.until("^proxy actor=" + actorA, patient)) << b.transcript() << playerLog("b") << serverLog();
   for (Child* c : {&a, &b}) {
     c->send("pvp");
-    ASSERT_TRUE(c->until("^pvp on")) << c->transcript();
+    ASSERT_TRUE(c->until("^pvp on", patient)) << c->transcript();
   }
   // Out of the start's sanctuary: A to 104,107, B to 107,108.
   a.send("walk 1 0 3");
-  ASSERT_TRUE(a.until("^arrived tile=104,107")) << a.transcript() << playerLog("a");
+  ASSERT_TRUE(a.until("^arrived tile=104,107", patient)) << a.transcript() << playerLog("a");
   b.send("walk 1 0 6");
-  ASSERT_TRUE(b.until("^arrived tile=107,108")) << b.transcript() << playerLog("b");
-  ASSERT_TRUE(a.until("^proxy actor=" + actorB + " .* tile=107,108")) << a.transcript();
+  ASSERT_TRUE(b.until("^arrived tile=107,108", patient)) << b.transcript() << playerLog("b");
+  const std::string bThere = "^proxy actor=" + actorB + " .* tile=107,108$";
+  ASSERT_TRUE(a.wrote(bThere) || a.until(bThere, patient)) << a.transcript();
 
   a.send("target " + actorB);
-  auto aimed = a.until(R"(^aimed actor=\S+ tile=(\d+),(\d+) from=(\d+),(\d+)$)");
+  auto aimed = a.until(R"(^aimed actor=\S+ tile=(\d+),(\d+) from=(\d+),(\d+)$)", patient);
   ASSERT_TRUE(aimed) << a.transcript() << playerLog("a");
   const int64_t fromX = std::stoll((*aimed)[3]), fromY = std::stoll((*aimed)[4]);
   a.send("spell 9049");
-  ASSERT_TRUE(a.until(R"(^spell id=9049 sent=1$)")) << a.transcript() << playerLog("a");
-  auto leapt = a.until(R"(^leapt tile=(\d+),(\d+)$)", std::chrono::seconds(60));
+  ASSERT_TRUE(a.until(R"(^spell id=9049 sent=1$)", patient)) << a.transcript() << playerLog("a");
+  auto leapt = a.until(R"(^leapt tile=(\d+),(\d+)$)", patient);
   ASSERT_TRUE(leapt) << "no leap came down\n" << a.transcript() << serverLog();
   const int64_t toX = std::stoll((*leapt)[1]), toY = std::stoll((*leapt)[2]);
   EXPECT_GE(chebyshev(toX, toY, fromX, fromY), 1) << "the leap came down where it began";
   EXPECT_EQ(chebyshev(toX, toY, 107, 108), 1) << "the leap did not come down beside its target";
   const std::string tile = (*leapt)[1] + "," + (*leapt)[2];
-  ASSERT_TRUE(b.until("^proxy actor=" + actorA + " name=Annabel .* floor=101 tile=" + tile))
+  ASSERT_TRUE(b.until("^proxy actor=" + actorA + " name=Annabel .* floor=101 tile=" + tile, patient))
       << "B never saw A on " << tile << "\n"
       << b.transcript() << playerLog("b");
   bothLeave();
