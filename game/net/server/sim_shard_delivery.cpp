@@ -22,6 +22,7 @@
 #include "sim/server/floor_interest_delivery.h"
 #include "sim/server/night_reign_delivery.h"
 #include "sim/server/relayed_pose.h"
+#include "sim/progression/character_progress.h"
 #include "sim/sheet/server_sheet_codec.h"
 #include "sim/social/chat_authority.h"
 #include "sim/world/headless_dungeon_state.h"
@@ -441,13 +442,21 @@ bj::object SimShard::snapshotPayload(const std::string& actorId, const std::stri
     a["maxHp"] = actor->maxHp;
     a["gold"] = actor->gold;
     a["vyreCoins"] = actor->vyreCoins;
-    a["experience"] = actor->experience;
+    // All three scales, as a sheet keeps them: "experience" alone reads as the oldest.
+    for (auto&& [key, value] : LevelXpSave::fields(actor->experience)) a[key] = value;
     if (actor->hunterClassId && !actor->hunterClassId->empty() && *actor->hunterClassId != "none") {
       a["hunterClassId"] = *actor->hunterClassId;
     }
     bj::array stones;
     for (const auto& s : HeadlessDungeonState::sortedDiscoveredStoneIds(*actor)) stones.emplace_back(s);
     a["discoveredTeleportStoneIds"] = std::move(stones);
+    a["mana"] = actor->mana;
+    a["maxMana"] = actor->maxMana;
+    a["rebirths"] = actor->rebirths;
+    // Always sent, empty too: the hero's own copy may hold points a reset took.
+    a["skillPoints"] = sheet.contains("skillPoints") ? sheet.at("skillPoints") : bj::object{};
+    if (actor->hunterRankId) a["hunterRankId"] = *actor->hunterRankId;
+    if (actor->capturedSummonCreatureId) a["capturedSummonCreatureId"] = *actor->capturedSummonCreatureId;
     if (const auto* inv = sheet.if_contains("inventory")) a["inventory"] = *inv;
     if (const auto* eq = sheet.if_contains("equipment")) a["equipment"] = *eq;
     o["actor"] = std::move(a);

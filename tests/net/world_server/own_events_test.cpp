@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "net/world_server/two_players_fixture.h"
+#include "sim/progression/skill_tree_rules.h"
 #include "support/sound_tap.h"
 
 namespace two_players_test {
@@ -45,6 +46,41 @@ TEST_F(TwoPlayersTest, AReEnteredCharacterStandsOnItsServerTileAtOnce) {
   auto welcome = a.until(R"(^welcome actor=\S+ tile=(\d+),(\d+) floor=(\d+))");
   ASSERT_TRUE(welcome) << a.transcript() << playerLog("a") << serverLog();
   EXPECT_EQ((*welcome)[3] + ":" + (*welcome)[1] + "," + (*welcome)[2], "101:106,107") << a.transcript();
+  a.send("leave");
+  ASSERT_TRUE(a.until("^left")) << a.transcript();
+  EXPECT_EQ(a.wait(), 0) << playerLog("a");
+}
+
+// The character list knows nothing of the hero's build (a character played
+// elsewhere since): the server's class, experience, skill points and mana
+// reach the hero from the world's snapshot, as the solo hero shows them from
+// its save.
+TEST_F(TwoPlayersTest, TheServersClassSkillPointsAndManaReachTheHero) {
+  boost::json::object sheet = seasonedSheet(40);
+  sheet["hunterClassId"] = "swordsman";
+  sheet["skillPoints"] = boost::json::object{{"leap", 1}};
+  {
+    vorthune::SqliteSheetFile sheets((dir / "sheets.sqlite").string());
+    sheets.put("acc-a", "chr-a", sheet);
+  }
+  vorthune::SkillPointMap points;
+  points.set("leap", 1);
+  // The level the server reads from the sheet.
+  const int64_t level = vorthune::CharacterProgress::levelFromExperience(vorthune::LevelXpSave::read(sheet));
+  const int64_t maxMana = vorthune::CharacterProgress::maxManaFor("swordsman", level, points);
+  startServer();
+  ASSERT_GT(wsPort, 0);
+  startPlayer(a, "a");
+  ASSERT_TRUE(a.until("^welcome actor=")) << a.transcript() << playerLog("a") << serverLog();
+  const int64_t free = vorthune::SkillTreeRules::availablePoints(level, points, 0);
+  EXPECT_TRUE(a.until("^skills class=swordsman rebirths=0 points=leap:1 free=" + std::to_string(free) + "$",
+                      std::chrono::seconds(60)))
+      << a.transcript() << playerLog("a");
+  const std::string xp = "^xp=" + std::to_string(vorthune::LevelXpSave::read(sheet)) + "$";
+  EXPECT_TRUE(a.wrote(xp) || a.until(xp, std::chrono::seconds(30))) << "the server's experience\n" << a.transcript();
+  EXPECT_TRUE(a.wrote("^mana=40/" + std::to_string(maxMana) + "$") ||
+              a.until("^mana=40/" + std::to_string(maxMana) + "$", std::chrono::seconds(30)))
+      << a.transcript();
   a.send("leave");
   ASSERT_TRUE(a.until("^left")) << a.transcript();
   EXPECT_EQ(a.wait(), 0) << playerLog("a");

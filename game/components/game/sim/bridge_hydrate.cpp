@@ -9,6 +9,7 @@
 #include "sim/items/inventory_sync.h"
 #include "sim/items/item_row.h"
 #include "sim/progression/character_progress.h"
+#include "sim/progression/skill_tree_rules.h"
 #include "sim/protocol/event_items.h"
 #include "sim/sheet/server_sheet_codec.h"
 
@@ -44,6 +45,19 @@ void GameWorldSimBridge::hydrateLocalActor(const boost::json::object& a, bool fi
   if (const auto* cls = present(a, "hunterClassId"); cls && cls->is_string())
     if (auto resolved = hunter_class::fromId(std::string(cls->get_string())))
       if (c->hunterClassId() != std::string(hunter_class::id(*resolved))) c->applyHunterClass(std::string(hunter_class::id(*resolved)));
+  if (auto rebirths = count(a, "rebirths")) c->setRebirths(*rebirths);
+  if (const auto* points = present(a, "skillPoints"); points && points->is_object()) {
+    // Held to what the class and level allow, as any stored map is.
+    const SkillPointMap hydrated = SkillTreeRules::sanitize(
+        c->hunterClassId(), CharacterProgress::levelFromExperience(c->experience()), points, c->rebirths());
+    if (!sameSkillPoints(c->skillPoints(), hydrated)) c->setSkillPoints(hydrated, false);
+  }
+  if (const auto* rank = present(a, "hunterRankId"); rank && rank->is_string())
+    c->setHunterRankId(std::string(rank->get_string()));
+  if (auto maxMana = count(a, "maxMana"); maxMana && *maxMana > 0 && !c->dead()) {
+    c->setMaxMana(*maxMana);
+    if (auto mana = count(a, "mana")) c->setMana(std::min(*mana, *maxMana));
+  }
   if (auto summon = count(a, "capturedSummonCreatureId")) c->setCapturedSummonCreatureId(*summon);
   if (const auto* stones = present(a, "discoveredTeleportStoneIds"); stones && stones->is_array()) {
     std::vector<std::string> ids;
