@@ -292,21 +292,32 @@ SimEvents CombatAuthority::_hitActorEvents(AttackerHitContext& c, const std::str
     reflected = std::max<int64_t>(split.reflected, 0);
   }
   const bool frozen = target && target->freezeRemainingSeconds > 0;
+  // A lethal hit may take the victim out of the world (a fallen arena bot
+  // leaves it at once), and with it the table's storage may move: both
+  // actors are looked up again after each hit lands.
+  auto lookAgain = [&] {
+    if (!world) return;
+    target = world->actorState(targetId);
+    attacker = c.attacker = world->actorState(attackerId);
+  };
   std::optional<ActorHitApply> apply = ports.applyActorHit(targetId, x, {false, true, attackerId, 0});
+  lookAgain();
   if (!apply) return paidOnly();
   swing.commit(kind);
   int64_t dealt = apply->damageDealt;
   int64_t thornsBase = apply->hpDamage;
   if (dealt >= 1) ports.grantCombatSkillXp(attackerId, c.skill);
   int64_t total = dealt;
-  if (frozen && world) {
+  if (frozen && world && target) {
     target->freezeRemainingSeconds = 0;
     const bool iceSpell = f.fromPaidSpell && element == DamageElement::ice;
     int64_t s = frost_math::frostShatterDamage(dealt, iceSpell, targetView->maxHp.value_or(100));
     s = mitigate(s, DamageElement::ice, 0);
     if (s >= 1) {
-      if (auto shatter = ports.applyActorHit(targetId, combat_math::applyPvpDamageReduction(s, level),
-                                             {false, true, attackerId, 0})) {
+      auto shatter = ports.applyActorHit(targetId, combat_math::applyPvpDamageReduction(s, level),
+                                         {false, true, attackerId, 0});
+      lookAgain();
+      if (shatter) {
         apply = shatter;
         total += shatter->damageDealt;
         thornsBase += shatter->hpDamage;
@@ -324,6 +335,7 @@ SimEvents CombatAuthority::_hitActorEvents(AttackerHitContext& c, const std::str
     if (b >= 1) {
       slamHit = ports.applyActorHit(targetId, combat_math::applyPvpDamageReduction(b, level),
                                     {false, true, attackerId, 0});
+      lookAgain();
       if (slamHit) thornsBase += slamHit->hpDamage;
     }
   }

@@ -1,9 +1,10 @@
 // The arena for a party of two on the real world server, played by two
 // headless players of the game: the Arena Master's button takes both to the
 // arena floor, each shoots a mirror bot (its arrows go down, the server takes
-// the bot's hit points), and when the match ends both are told how it went
-// and stand together on the heights at (101, 107).
+// the bot's hit points), and when both bots are down the match is won: both
+// see the result card and stand together on the heights at (101, 107).
 #include "net/world_server/two_players_fixture.h"
+#include "sim/progression/combat_skills.h"
 
 namespace two_players_test {
 
@@ -21,17 +22,22 @@ int lastArrows(const Child& c) {
 // (the other's hit on the same bot does not count for it).
 TEST_F(TwoPlayersTest, APartyOfTwoShootsTheMirrorBotsAndBothComeBackTogether) {
   {
-    // Beside the Arena Master, seasoned so the bots do not end it at once.
+    // Beside the Arena Master, seasoned so the bots do not end it at once,
+    // and better than their mirrors: a bot copies the kind of bow and armour
+    // and the level, not the bow's enhancement nor a trained archery.
     vorthune::SqliteSheetFile sheets((dir / "sheets.sqlite").string());
     const int64_t seasoned = vorthune::CharacterProgress::experienceForLevel(30);
+    const boost::json::object archery{
+        {"distance", boost::json::object{{"xp", vorthune::ElementProgression::totalXpForLevel(120)}}}};
     for (const char* who : {"a", "b"})
       sheets.put(std::string("acc-") + who, std::string("chr-") + who,
-                 boost::json::object{{"sheetRevision", 1}, {"name", *who == 'a' ? "Annabel" : "Bertrand"},
-                                     {"floorId", 102}, {"gridX", *who == 'a' ? 101 : 102}, {"gridY", 102},
-                                     {"experience", seasoned},
-                                     {"equipment", boost::json::object{
-                                                       {"1", boost::json::object{{"itemClassId", 435}}},
-                                                       {"6", boost::json::object{{"itemClassId", 436}, {"count", 200}}}}}});
+                 boost::json::object{
+                     {"sheetRevision", 1}, {"name", *who == 'a' ? "Annabel" : "Bertrand"},
+                     {"floorId", 102}, {"gridX", *who == 'a' ? 101 : 102}, {"gridY", 102},
+                     {"experience", seasoned}, {"combatSkills", archery},
+                     {"equipment", boost::json::object{
+                                       {"1", boost::json::object{{"itemClassId", 435}, {"enhanceLevel", 10}}},
+                                       {"6", boost::json::object{{"itemClassId", 436}, {"count", 200}}}}}});
   }
   const auto [actorA, actorB] = bothIn();
   ASSERT_FALSE(actorA.empty());
@@ -44,11 +50,12 @@ TEST_F(TwoPlayersTest, APartyOfTwoShootsTheMirrorBotsAndBothComeBackTogether) {
 
   a.send("arena start");
   b.send("arena");
+  // One bot for each: A takes the first, B the second.
   std::map<Child*, std::string> bot;
   for (Child* c : {&a, &b}) {
-    auto seen = c->until(R"(^arena bot=(\S+))");
+    auto seen = c->until(R"(^arena bots=([^,\s]+),([^,\s]+)$)");
     ASSERT_TRUE(seen) << c->transcript() << serverLog();
-    bot[c] = (*seen)[1];
+    bot[c] = (*seen)[c == &a ? 1 : 2];
   }
   std::map<Child*, int> arrowsBefore;
   for (Child* c : {&a, &b}) {
@@ -63,13 +70,26 @@ TEST_F(TwoPlayersTest, APartyOfTwoShootsTheMirrorBotsAndBothComeBackTogether) {
     EXPECT_LT(lastArrows(*c), arrowsBefore[c]) << "the shot cost no arrow: " << c->transcript();
   }
 
-  // The match ends (the bots' win, a timeout or ours): each is told, then
-  // both stand on the heights' way out.
+  // Each fights its bot to the end: with every bot down the match is won,
+  // and both see the result card and stand together on the heights' way
+  // out, each seeing the other there.
+  for (Child* c : {&a, &b}) c->send("strike " + bot[c] + " kill");
   for (Child* c : {&a, &b}) {
-    auto told = c->until("^(arena card shown|banner text=Defeated in the arena.|banner text=The arena timer expired.)$",
-                         std::chrono::seconds(240));
-    ASSERT_TRUE(told) << c->transcript() << serverLog();
-    ASSERT_TRUE(c->until("^at floor=101 tile=101,107$", std::chrono::seconds(60))) << c->transcript() << serverLog();
+    ASSERT_TRUE(c->until("^struck actor=" + bot[c] + " ", std::chrono::seconds(160)))
+        << c->transcript() << playerLog(c == &a ? "a" : "b") << serverLog();
+  }
+  for (Child* c : {&a, &b}) {
+    const std::string card = "^arena card shown$";
+    EXPECT_TRUE(c->wrote(card) || c->until(card, std::chrono::seconds(60))) << c->transcript() << serverLog();
+    const std::string out = "^at floor=101 tile=101,107$";
+    ASSERT_TRUE(c->wrote(out) || c->until(out, std::chrono::seconds(60))) << c->transcript() << serverLog();
+  }
+  // Each sees the other at the way out (or a step beside it: two heroes do
+  // not share a tile).
+  const std::string nearOut = " .* floor=101 tile=(100|101|102),(106|107|108)$";
+  for (auto [c, other] : {std::pair{&a, actorB}, std::pair{&b, actorA}}) {
+    const std::string seen = "^proxy actor=" + other + nearOut;
+    EXPECT_TRUE(c->wrote(seen) || c->until(seen, std::chrono::seconds(30))) << c->transcript();
   }
   bothLeave();
 }

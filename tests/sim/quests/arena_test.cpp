@@ -363,6 +363,36 @@ TEST_F(ArenaWorld, AFallenBotLeavesAtOnceAFallenPlayerWaits) {
   EXPECT_FALSE(ArenaAuthority::hideDeadBody(101));
 }
 
+// The blow that fells the bot is the player's own, through the world's
+// combat: the bot leaves the world inside the hit, what the hit does after
+// (its reflected damage, its procs) must not read the bot any more, and the
+// next step wins the match.
+TEST_F(ArenaWorld, APlayersBlowThatFellsTheBotWinsTheMatch) {
+  player("p1");
+  ASSERT_EQ(refusal(start("p1")), "<started>");
+  const std::string bot = match("p1")->botIds[0];
+  HeadlessActor& b = a(bot);
+  // Gear on the bot, as its mirror of a hunter's bow gives it.
+  HeadlessInventoryEntry bow;
+  bow.itemClassId = 435;
+  bow.count = 1;
+  b.equipment[1] = bow;
+  b.worldX = a("p1").worldX + 16;
+  b.worldY = a("p1").worldY;
+  w.syncActorOccupancy(bot);
+  b.hp = 1;
+  SimEvents hit;
+  for (int swing = 0; swing < 40 && w.actorState(bot); ++swing) {
+    sim->submitIntent(makeIntent(AttackActorIntent{.actorId = "p1", .targetActorId = bot}));
+    const SimEvents e = sim->_takeEvents();
+    hit.insert(hit.end(), e.begin(), e.end());
+    if (w.actorState(bot)) tick(0.5);  // the next swing
+  }
+  ASSERT_EQ(w.actorState(bot), nullptr) << "no blow landed";
+  EXPECT_EQ(countOf<ActorLeftEvent>(hit), 1u);
+  EXPECT_TRUE(first<ArenaVictoryEvent>(tick()));
+}
+
 TEST_F(ArenaWorld, TheClearCommandNeedsAnAdminAtTheArenaMaster) {
   HeadlessActor& p = player("p1");
   p.arenaLastMatchAt = codec::WireTime::fromEpochMs(kStartMs);
