@@ -26,6 +26,9 @@ struct NetPose {
   int64_t floorId = 0;
   double x = 0, y = 0;
   int64_t hp = 0, maxHp = 1;
+  // The vitals are a stand-in (nothing told them yet): a receiver that
+  // knows the player's keeps its own.
+  bool vitalsOmitted = false;
   int64_t facingX = 0, facingY = 0;
   double vx = 0, vy = 0;
   bool moving = false;

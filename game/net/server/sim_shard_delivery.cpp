@@ -314,7 +314,9 @@ void SimShard::broadcastAdminVisibility(const std::string& actorId, int64_t orig
                                               .floorId = actor->floorId,
                                               .toX = tileOf(actor->worldX),
                                               .toY = tileOf(actor->worldY),
-                                              .appearance = actor->appearance})},
+                                              .appearance = actor->appearance,
+                                              .hp = actor->hp,
+                                              .maxHp = actor->maxHp})},
                   originClientId);
   }
 }
@@ -668,7 +670,9 @@ void SimShard::handleReady(const SimConnectionPtr& conn) {
                                             .name = conn->name,
                                             .floorId = actor->floorId,
                                             .toX = tileOf(actor->worldX),
-                                            .toY = tileOf(actor->worldY)})},
+                                            .toY = tileOf(actor->worldY),
+                                            .hp = actor->hp,
+                                            .maxHp = actor->maxHp})},
                 conn->clientId);
 }
 

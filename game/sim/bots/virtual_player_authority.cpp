@@ -116,6 +116,8 @@ SimEvents VirtualPlayerAuthority::applySpawn(const SpawnVirtualPlayerIntent& int
   joined.toX = tile->x;
   joined.toY = tile->y;
   joined.appearance = bot.appearance;
+  joined.hp = bot.hp;
+  joined.maxHp = bot.maxHp;
   return {makeEvent(std::move(joined))};
 }
 

@@ -20,6 +20,10 @@ struct ActorJoinedEvent : SimEventOf<SimEventKind::actorJoined> {
   int64_t toX = 0;
   int64_t toY = 0;
   std::optional<CharacterPieceAppearance> appearance;
+  // The server's vitals of the actor, so that the others' figures and
+  // counterparts never start from a guess.
+  std::optional<int64_t> hp;
+  std::optional<int64_t> maxHp;
   VORTHUNE_EVENT_EQ(ActorJoinedEvent);
 };
 struct ActorLeftEvent : SimEventOf<SimEventKind::actorLeft> {

@@ -309,6 +309,8 @@ SimEvents ArenaAuthority::applyStart(const StartArenaMatchIntent& intent, Headle
     joined.toX = bot.tileX();
     joined.toY = bot.tileY();
     joined.appearance = bot.appearance;
+    joined.hp = bot.hp;
+    joined.maxHp = bot.maxHp;
     out.push_back(makeEvent(std::move(joined)));
   }
   return out;

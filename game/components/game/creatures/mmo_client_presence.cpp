@@ -125,6 +125,7 @@ NetPose MmoClientPresenceSync::poseFromWorld(const WorldPose& w) const {
   p.y = w.y;
   p.hp = w.hp ? *w.hp : old && old->hp ? *old->hp : 100;
   p.maxHp = w.maxHp ? *w.maxHp : old && old->maxHp ? *old->maxHp : 100;
+  p.vitalsOmitted = !(w.hp && w.maxHp) && !(old && old->hp && old->maxHp);
   p.appearance = w.appearance ? *w.appearance : old ? old->appearance : CharacterPieceAppearance{};
   p.appearanceOmitted = !w.appearance;
   const std::optional<MmoRemotePlayerLoadout> loadout = w.loadout ? w.loadout : old ? old->loadout : std::nullopt;
@@ -238,8 +239,14 @@ void MmoClientPresenceSync::commitPose(const NetPose& pose, bool authoritySnap) 
   v.x = pose.x;
   v.y = pose.y;
   v.moving = pose.moving;
-  v.hp = pose.hp;
-  v.maxHp = pose.maxHp;
+  // A guess never becomes what is known of the player.
+  if (pose.vitalsOmitted) {
+    v.hp = old ? old->hp : std::nullopt;
+    v.maxHp = old ? old->maxHp : std::nullopt;
+  } else {
+    v.hp = pose.hp;
+    v.maxHp = pose.maxHp;
+  }
   v.stalk = pose.stalk;
   v.nightDash = pose.nightDash;
   v.visible = pose.floorId == (_currentFloorId ? _currentFloorId() : 0) && !arenaCorpse;
@@ -344,6 +351,15 @@ void MmoClientPresenceSync::forget(const std::string& id) {
   views.erase(id);
 }
 
+void MmoClientPresenceSync::noteVitals(const std::string& id, int64_t hp, int64_t maxHp) {
+  const MmoRemotePlayerView* v = view(id);
+  if (!v) return;
+  MmoRemotePlayerView next = *v;
+  next.maxHp = std::max<int64_t>(1, maxHp);
+  next.hp = std::clamp<int64_t>(hp, 0, *next.maxHp);
+  views.set(id, next);
+}
+
 void MmoClientPresenceSync::replaceView(const MmoRemotePlayerView& v, bool announce) {
   views.set(v.actorId, v);
   if (announce && onActorPose) onActorPose(poseOfView(v), false);
@@ -410,8 +426,7 @@ void MmoClientPresenceSync::applySimEvents(const std::vector<SimEventPtr>& event
       namesByActor[e->actorId] = e->name;
       knownActorIds.add(e->actorId);
       if (e->appearance) appearancesByActor[e->actorId] = *e->appearance;
-      applyPose(poseFromTile(e->actorId, e->floorId, e->name, e->toX, e->toY, e->appearance, std::nullopt,
-                             std::nullopt));
+      applyPose(poseFromTile(e->actorId, e->floorId, e->name, e->toX, e->toY, e->appearance, e->hp, e->maxHp));
     } else if (const auto* e = eventAs<ReputationChangedEvent>(*ev)) {
       if (e->actorId.empty() || isLocal(e->actorId)) continue;
       const MmoRemotePlayerView* v = view(e->actorId);

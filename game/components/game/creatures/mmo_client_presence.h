@@ -94,6 +94,9 @@ class MmoClientPresenceSync {
   void clear();
   // Forgets one actor's name, look, known id and view (not its pin).
   void forget(const std::string& actorId);
+  // The server's word on a player's hit points (a hit, a heal, a revive):
+  // the view keeps it, so that every later pose carries it.
+  void noteVitals(const std::string& actorId, int64_t hp, int64_t maxHp);
 
   // The name to show for an actor: stored, else the view's, else "Adventurer".
   std::string knownName(const std::string& actorId) const;

@@ -104,7 +104,7 @@ void NetPlayerProxy::applyPose(const NetPose& pose, bool authoritySnap) {
   const bool placing = authoritySnap || !_hasPose;
   name = retainRemotePlayerName(pose.name, pose.nameOmitted, name);
   if (placing) {
-    applyVitals(pose.hp, pose.maxHp);
+    if (!pose.vitalsOmitted || !vitalsKnown) applyVitals(pose.hp, pose.maxHp);
     floorId = pose.floorId;
     setFacing(pose.facingX, pose.facingY);
     authPosition = {pose.x, pose.y};

@@ -290,6 +290,7 @@ void NetWorldSync::ensureRemoteSim(const std::string& actorId) {
   const RemotePlayerSim* known = remoteSim(actorId);
   pose.hp = v->hp ? *v->hp : known ? known->hitPoints : 100;
   pose.maxHp = v->maxHp ? *v->maxHp : known ? known->maxHitPoints : 100;
+  pose.vitalsOmitted = !(v->hp && v->maxHp);
   pose.weaponLoadoutOmitted = true;
   pose.reputationOmitted = true;
   syncRemotePose(pose);

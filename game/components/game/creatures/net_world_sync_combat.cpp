@@ -51,12 +51,16 @@ void NetWorldSync::applyRemoteActorDamaged(const ActorDamagedEvent& e) {
   if (e.actorId.empty()) return;
   if (const auto own = sessionActorId(); own && *own == e.actorId) return;  // the bridge's
   RemotePlayerSim* sim = remoteSim(e.actorId);
-  if (!sim) return;
+  if (!sim) {
+    if (_presence) _presence->noteVitals(e.actorId, e.hp, e.maxHp);
+    return;
+  }
   // A lethal event whose damage does not cover what the counterpart has left is stale.
   if (!sim->dead() && e.hp <= 0 && sim->hitPoints > 0 && e.damageDealt < sim->hitPoints) return;
   const int64_t maxHp = std::max<int64_t>(1, e.maxHp);
   const int64_t hp = std::clamp<int64_t>(e.hp, 0, maxHp);
   sim->applyAuthorityVitals(hp, maxHp);
+  if (_presence) _presence->noteVitals(e.actorId, hp, maxHp);
   const int64_t here = _ports.currentFloorId ? _ports.currentFloorId() : 0;
   if (e.damageDealt > 0 && sim->floorId == here) {
     std::optional<engine::gfx::Color> colour;
@@ -75,6 +79,7 @@ void NetWorldSync::applyRemoteActorDamaged(const ActorDamagedEvent& e) {
 void NetWorldSync::applyRemoteActorHealed(const ActorHealedEvent& e) {
   if (e.actorId.empty()) return;
   if (const auto own = sessionActorId(); own && *own == e.actorId) return;
+  if (_presence) _presence->noteVitals(e.actorId, e.hp, e.maxHp);
   RemotePlayerSim* sim = remoteSim(e.actorId);
   if (!sim) return;
   const int64_t maxHp = std::max<int64_t>(1, e.maxHp);

@@ -19,7 +19,8 @@ RemotePlayerSim::RemotePlayerSim(CreatureManager* manager, std::string actorId, 
     : Creature(pose.name, std::max<int64_t>(1, pose.maxHp), manager, pose.appearance.spriteId(), worldManager, 0,
                remoteSimTile(pose.x), remoteSimTile(pose.y), Creature::Options{}),
       peerId(std::move(actorId)),
-      floorId(pose.floorId) {
+      floorId(pose.floorId),
+      _vitalsGuessed(pose.vitalsOmitted) {
   paint.color = paint.color.withAlpha(0);
   takePose(pose);
   if (pose.hp < 1)
@@ -46,7 +47,12 @@ std::optional<std::string> RemotePlayerSim::nameplateGuildTag() const { return g
 
 void RemotePlayerSim::takePose(const NetPose& pose) {
   displayName = retainRemotePlayerName(pose.name, pose.nameOmitted, displayName);
-  maxHitPoints = std::max<int64_t>(1, pose.maxHp);
+  if (!pose.vitalsOmitted) {
+    maxHitPoints = std::max<int64_t>(1, pose.maxHp);
+    // Started from a stand-in: the first pose that knows takes its hit points too.
+    if (_vitalsGuessed && !_dead && pose.hp >= 1) hitPoints = std::clamp<int64_t>(pose.hp, 1, maxHitPoints);
+    _vitalsGuessed = false;
+  }
   position = {pose.x, pose.y};
   floorId = pose.floorId;
   if (!pose.nightDashOmitted) untargetable = pose.nightDash;
@@ -97,6 +103,7 @@ void RemotePlayerSim::applyConfirmedDamage(int64_t amount, DamageElement element
 
 void RemotePlayerSim::applyAuthorityVitals(int64_t hp, int64_t maxHp) {
   if (_dead || hp <= 0) return;
+  _vitalsGuessed = false;
   maxHitPoints = std::max<int64_t>(1, maxHp);
   hitPoints = std::clamp<int64_t>(hp, 0, maxHitPoints);
 }
@@ -114,6 +121,7 @@ void RemotePlayerSim::reviveFromAuthority(int64_t floor, int64_t hp, int64_t max
   _dead = false;
   downed = false;
   _deathFinished = false;
+  _vitalsGuessed = false;
   maxHitPoints = std::max<int64_t>(1, maxHp);
   hitPoints = std::clamp<int64_t>(hp, 0, maxHitPoints);
   floorId = floor;

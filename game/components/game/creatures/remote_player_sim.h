@@ -61,6 +61,8 @@ class RemotePlayerSim : public Creature {
  private:
   void takePose(const NetPose& pose);
   void shatterFreeze();
+  // The hit points are a stand-in until the server's first word on them.
+  bool _vitalsGuessed = false;
 };
 
 // Movement inputs for a proxy that may not exist; without one, nothing.
