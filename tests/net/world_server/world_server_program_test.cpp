@@ -16,6 +16,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 #include <thread>
@@ -76,27 +77,40 @@ TEST_F(WorldServerProgramTest, BadStartsEndWithAClearErrorAndNeverShowTheSecret)
   std::ofstream(open) << "program-secret-5e1f\n";
   fs::permissions(open, fs::perms(0644));
   const std::string damaged = (dir / "damaged.sqlite").string();
-  // The game's bundle, but its start area without walls.
-  const fs::path bundle = dir / "bundle";
+  // The game's bundle with one file of its assets changed: the rest linked.
   const fs::path assets = fs::path(VORTHUNE_BUILD_DIR) / "assets";
-  fs::create_directories(bundle / "assets" / "maps");
-  for (const auto& e : fs::directory_iterator(assets))
-    if (e.path().filename() != "maps") fs::create_directory_symlink(e.path(), bundle / "assets" / e.path().filename());
-  for (const auto& e : fs::directory_iterator(assets / "maps")) {
-    const fs::path to = bundle / "assets" / "maps" / e.path().filename();
-    if (e.path().filename() != "start_area.json") {
-      fs::create_symlink(e.path(), to);
-      continue;
+  auto bundleWith = [&](const std::string& name, const std::string& folder, const std::string& file,
+                        const std::function<void(boost::json::object&)>& change) {
+    const fs::path bundle = dir / name;
+    fs::create_directories(bundle / "assets" / folder);
+    for (const auto& e : fs::directory_iterator(assets))
+      if (e.path().filename() != folder) fs::create_directory_symlink(e.path(), bundle / "assets" / e.path().filename());
+    for (const auto& e : fs::directory_iterator(assets / folder)) {
+      const fs::path to = bundle / "assets" / folder / e.path().filename();
+      if (e.path().filename() != file) {
+        fs::create_symlink(e.path(), to);
+        continue;
+      }
+      auto doc = boost::json::parse(slurp(e.path())).as_object();
+      change(doc);
+      std::ofstream(to) << boost::json::serialize(doc);
     }
-    auto map = boost::json::parse(slurp(e.path())).as_object();
+    return bundle.string();
+  };
+  // Its start area without walls.
+  const std::string wallless = bundleWith("bundle", "maps", "start_area.json", [](boost::json::object& map) {
     boost::json::array kept;
     for (const auto& l : map.at("layers").as_array()) {
       const auto* c = l.as_object().if_contains("class");
       if (!(c && c->is_string() && c->as_string() == "obstacles")) kept.push_back(l);
     }
     map["layers"] = std::move(kept);
-    std::ofstream(to) << boost::json::serialize(map);
-  }
+  });
+  // A spawn node of the heights that names a creature no catalogue has.
+  const std::string unknownCreature =
+      bundleWith("bundle-creature", "zones", "start_area.json", [](boost::json::object& zones) {
+        zones["spawns"].as_array().push_back(boost::json::object{{"x", 110}, {"y", 104}, {"creatureId", 987654}});
+      });
   const std::string shared = (dir / "shared-admins").string(), twoWords = (dir / "two-words-admins").string();
   std::ofstream(shared) << "acc-1\n";
   fs::permissions(shared, fs::perms(0666));
@@ -118,9 +132,12 @@ TEST_F(WorldServerProgramTest, BadStartsEndWithAClearErrorAndNeverShowTheSecret)
        "the admin list " + shared + " may be written by other users"},
       {"an admin list with a line of two words", {"--secret-file", secret, "--admins", twoWords}, 2,
        "the admin list " + twoWords + " line 2 is no account id"},
-      {"a map without its walls", {"--secret-file", secret, "--bundle", bundle.string(), "--tcp-port", "0",
+      {"a map without its walls", {"--secret-file", secret, "--bundle", wallless, "--tcp-port", "0",
                                    "--ws-port", "0", "--tls-port", "0"},
        1, "start_area.json for floor 101 has no obstacles layer"},
+      {"a spawn zone naming a missing creature", {"--secret-file", secret, "--bundle", unknownCreature, "--tcp-port",
+                                                  "0", "--ws-port", "0", "--tls-port", "0"},
+       1, "Spawn zones of floor 101 (assets/zones/start_area.json) name a missing creature: 987654"},
   };
   for (const auto& k : cases) {
     start(k.args);
