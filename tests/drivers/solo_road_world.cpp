@@ -1,7 +1,7 @@
-// The world on screen, on one level-40 energy mage of one start (its heal
-// on key 1) carrying a Rat Warrens Boss Scroll, a Hunter Bow +9 and a purse
-// for the scroll's portal (VORTHUNE_DEBUG_HERO, VORTHUNE_DEBUG_BAG,
-// VORTHUNE_DEBUG_GOLD), screenshots/world:
+// The world on screen, on one level-120 energy mage of one start (its heal
+// on key 1) carrying a Hunter Bow +9 and a purse for a dungeon scroll and
+// its portal (VORTHUNE_DEBUG_HERO, VORTHUNE_DEBUG_BAG, VORTHUNE_DEBUG_GOLD),
+// screenshots/world:
 // pickup: the Small Health Potion laid on the Heights at 123,108 is tapped
 //   and goes into the bag.
 // wounded: the Training Doll of the Heights' spawn node is shot a few
@@ -9,8 +9,11 @@
 //   again, and its next save finds the doll as wounded as it was.
 // hole: in Vyre Watch's square the cellars show through the hole at
 //   110,106 (the map is given the floor below on arrival).
-// scroll: the bow worn, the scroll, read from the side bag's first slot,
-//   opens the Rat Warrens and lands the hero before the Rat King.
+// scroll: a Rat Warrens Boss Scroll bought from Ulf and, the bow worn, read
+//   from the side bag, opens the Rat Warrens and lands the hero before the
+//   Rat King.
+// chest: the Rat King shot down; the boss chest he leaves is drawn on his
+//   tile, and a step onto it opens it.
 // Each step waits for the world's answer in the log.
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <regex>
@@ -26,6 +29,8 @@ constexpr int64_t kSmallHealthPotion = 288;
 constexpr TileXY kBesideTheHole{111, 105};
 // The Training Doll's spawn node on the Heights.
 constexpr TileXY kTrainingDoll{97, 104};
+// The Rat Warrens Boss Scroll Ulf sells.
+constexpr int64_t kBossScroll = 12391;
 
 // A line of the log since the last read that matches, or the road fails.
 std::smatch expect(Driver& d, const std::string& what, const std::regex& re, int64_t frames) {
@@ -98,13 +103,29 @@ void holeLeg(Driver& d) {
 
 void scrollLeg(Driver& d) {
   toVyreWatch(d);
-  // The Hunter Bow of the side bag's second slot goes on by a tap, for the
-  // den's rats.
-  d.click(shotSpot("WORLD_BOW", 104, 186));
+  // Ulf's boss scroll: the Buy pane's cards run by price, and the scroll's
+  // stands first in the third row.
+  openNpcCard(d, cityNpc("ulf"));
+  d.shot("ulf_shop");
+  d.click(ulfShopSpots().buyTab);
+  d.frames(framesOf(1));
+  d.shot("ulf_buy_pane");
+  d.skipRead();
+  d.click(shotSpot("WORLD_SCROLL_CARD", 365, 580));
+  const std::smatch bought = expect(d, "Ulf's answer", std::regex(R"(\[play\] shop (bought item (\d+)|refused \w+))"),
+                                    framesOf(30));
+  if (bought[2] != std::to_string(kBossScroll)) fail("Ulf sold no boss scroll: " + bought[0].str());
+  d.frames(framesOf(1));
+  d.shot("ulf_scroll_bought");
+  d.click(ulfShopSpots().close);
+  d.frames(framesOf(1));
+  // The Hunter Bow of the side bag's first slot goes on by a tap, for the
+  // den's rats and their king.
+  d.click(shotSpot("WORLD_BOW", 41, 186));
   d.frames(framesOf(1));
   d.shot("hunter_bow_worn");
   d.skipRead();
-  d.click(shotSpot("WORLD_SCROLL", 41, 186));
+  d.click(shotSpot("WORLD_SCROLL", 104, 186));
   const std::regex openLine(R"(\[play\] instance (\w+) seed (\d+) floors ([-0-9,]+))");
   const std::smatch opened = expect(d, "dungeon opened by the scroll", openLine, framesOf(60));
   if (opened[1] != "rat_warrens") fail("the scroll opened " + opened[1].str() + ", not the Rat Warrens");
@@ -119,17 +140,79 @@ void scrollLeg(Driver& d) {
   d.shot("rat_kings_den");
 }
 
+void chestLeg(Driver& d) {
+  // The king and his rats come at the hero where it lands: Space picks the
+  // nearest, which the bow shoots and the energy bolt on key 2 strikes as
+  // often as it may (every two seconds); after each kill, or a long while
+  // without one, Space picks the next.
+  const Rest landing = d.rest();
+  const std::regex chestLine(R"(\[play\] boss chest (\S+) on floor (-?\d+) at (\d+),(\d+) items (\d+) (open|sealed))");
+  std::string line;
+  const size_t killsBefore = d.countLines("[play] kill entity");
+  size_t kills = killsBefore;
+  int64_t pressed = -framesOf(3600), bolted = -framesOf(3600);
+  const int64_t until = d.frame() + framesOf(300);
+  // Two pictures of the fight, five seconds apart.
+  int looks = 0;
+  int64_t nextLook = d.frame() + framesOf(3);
+  while (!d.next(chestLine, line)) {
+    if (!d._program->alive()) fail("the program ended in the fight with the Rat King");
+    const Rest at = d.rest();
+    if (d.frame() >= until || at.hp <= 0 || at.floor != landing.floor) {
+      d.shot("rat_king_fight_end");
+      fail("the Rat King left no chest (" + std::to_string(d.countLines("[play] kill entity") - killsBefore) +
+           " kills, hp " + std::to_string(at.hp) + ", floor " + std::to_string(at.floor) + ")");
+    }
+    d.tend();
+    const size_t now = d.countLines("[play] kill entity");
+    if (now != kills || d.frame() - pressed > framesOf(20)) {
+      kills = now;
+      run("xdotool keyup w a s d");
+      d.key("space");
+      pressed = d.frame();
+    }
+    d.heal();
+    if (d.frame() - bolted >= framesOf(2.2)) {
+      d.key("2");
+      bolted = d.frame();
+    }
+    d.frames(12);
+    if (looks < 2 && d.frame() >= nextLook) {
+      d.shot("rat_king_fight_" + std::to_string(++looks));
+      nextLook += framesOf(5);
+    }
+  }
+  std::cout << line << std::endl;
+  std::smatch chest;
+  std::regex_search(line, chest, chestLine);
+  if (chest[6] != "open") fail("the Rat King's chest is sealed to its slayer");
+  const int64_t cx = std::stoll(chest[3]), cy = std::stoll(chest[4]);
+  d.frames(framesOf(1));
+  d.shot("boss_chest");
+  d.skipRead();
+  const std::regex openedLine("\\[play\\] boss chest opened " + chest[1].str() + " (ok|refused \\S+) taken (\\d+)");
+  bool opened = false;
+  if (!d.walkTo(cx, cy, 0, framesOf(120), [&] { return opened = opened || d.next(openedLine, line); }) && !opened)
+    fail("could not walk onto the boss chest at " + std::to_string(cx) + "," + std::to_string(cy));
+  if (!opened) line = d.waitLine("the chest's answer", openedLine, framesOf(30));
+  std::cout << line << std::endl;
+  if (line.find(" ok ") == std::string::npos) fail("the boss chest refused: " + line);
+  d.frames(framesOf(1));
+  d.shot("boss_chest_opened");
+}
+
 }  // namespace
 
 int worldRoad(Driver& d) {
   return playRoad(d, "world", "eirik",
-                  {{"VORTHUNE_DEBUG_HERO", "40:9001,9002:energyMage"}, {"VORTHUNE_DEBUG_BAG", "12391,9191+9"},
+                  {{"VORTHUNE_DEBUG_HERO", "120:9001,9002:energyMage"}, {"VORTHUNE_DEBUG_BAG", "9191+9"},
                    {"VORTHUNE_DEBUG_GOLD", "100000"}},
                   {{"pickup", pickupLeg},
                    {"wounded", woundedLeg},
                    {"hole", holeLeg},
-                   {"scroll", scrollLeg}},
-                  "world road ok: pickup, wounded, hole and scroll");
+                   {"scroll", scrollLeg},
+                   {"chest", chestLeg}},
+                  "world road ok: pickup, wounded, hole, scroll and chest");
 }
 
 }  // namespace solo_road_drive

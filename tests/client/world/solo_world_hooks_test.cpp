@@ -13,6 +13,7 @@
 #include "components/ui/ingame/hud_rules.h"
 #include "components/ui/ingame/ingame_states.h"
 #include "components/ui/shell_services.h"
+#include "components/ui/shop/shop_panel.h"
 #include "components/ui/quest/quest_board_state.h"
 #include "components/ui/quest/quest_map_markers.h"
 #include "sim/quests/lore_catalog.h"
@@ -24,6 +25,7 @@
 #include "sim/protocol/event_presence.h"
 #include "platform/runtime/frame_pacing.h"
 #include "sim/protocol/intent_quest.h"
+#include "sim/protocol/intent_shop.h"
 #include "sim/protocol/event_quest.h"
 #include "sim/protocol/event_social.h"
 #include "sim/protocol/event_world.h"
@@ -168,6 +170,56 @@ TEST(SoloWorldHooks, ADungeonScrollOpensItsInstanceWhereItIsRead) {
     EXPECT_EQ(sim->floorIds, inst->floorIds) << "the simulation opened the same floors";
     EXPECT_EQ(bagIndexOf(r.hero(), scroll.get()), -1) << "the scroll is spent";
   }
+}
+
+namespace solo_world_test {
+// A start beside Ulf, and his shop opened by a tap on him (solo_world_sights_test.cpp).
+WorldSaveStart besideUlf();
+bool openUlfsShop(SoloRun& r);
+}  // namespace solo_world_test
+
+// The Rat Warrens' scrolls are Ulf's: the boss scroll bought from him
+// through the world lands in the bag as a dungeon scroll, and read there it
+// takes the hero before the Rat King.
+TEST(SoloWorldHooks, UlfsBossScrollTakesTheHeroBeforeTheRatKing) {
+  SoloRun r(solo_world_test::besideUlf());
+  if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+  auto controls = std::make_unique<GameControlsMount>(r.solo(), noKeys);
+  r.hero().gold = 5000;
+  r.frames(3);
+  ShopOverlayStateManager& shop = shopOverlayStateManager();
+  ASSERT_TRUE(solo_world_test::openUlfsShop(r));
+  constexpr int64_t kBossScroll = 12391;
+  std::vector<std::string> answers;
+  shop.shopResultListener = [&](const SimEvent& e) { answers.push_back(shopResultMessage(e)); };
+  auto cart = std::make_shared<ShopBuyCartIntent>();
+  cart->actorId = "local";
+  cart->requestId = "shop-scroll";
+  cart->quantities[kBossScroll] = 1;
+  shop.ports.submit(cart);
+  shop.shopResultListener = nullptr;
+  EXPECT_EQ(answers, (std::vector<std::string>{"Bought 1 item for 400 gold"}));
+  int64_t slot = -1;
+  ASSERT_TRUE(r.until([&] {
+    for (size_t i = 0; i < r.hero().inventory.items.size(); ++i)
+      if (r.hero().inventory.items[i] && r.hero().inventory.items[i]->classId == kBossScroll) slot = int64_t(i);
+    return slot >= 0;
+  }, 120)) << "Ulf sold no boss scroll";
+  const auto* scroll = dynamic_cast<const DungeonScroll*>(r.hero().inventory.items[size_t(slot)].get());
+  ASSERT_NE(scroll, nullptr) << "the bag holds it as a dungeon scroll";
+  EXPECT_EQ(scroll->dungeonClassId, "rat_warrens");
+  EXPECT_TRUE(scroll->opensAtBoss);
+  EXPECT_EQ(r.hero().gold, 4600) << "it was paid for";
+  shop.close();
+
+  ASSERT_TRUE(equipmentStateManager().useInventoryItem(slot));
+  ASSERT_TRUE(r.until([&] { return r.solo().floorId() <= -1000 && !r.session->world->floorChangeInFlight(); }, 2400));
+  auto inst = DungeonInstanceService::current();
+  ASSERT_TRUE(inst);
+  EXPECT_EQ(inst->classDef.id, "rat_warrens");
+  EXPECT_EQ(r.solo().floorId(), inst->deepestFloorId());
+  EXPECT_EQ(r.tile().x, inst->deepestBossEntry().x);
+  EXPECT_EQ(r.tile().y, inst->deepestBossEntry().y);
 }
 
 // A party member's accepted summon: the host's instance is built here from

@@ -17,6 +17,12 @@
 #include "components/ui/shop/shop_panel.h"
 #include "sim/protocol/intent_shop.h"
 #include "sim/protocol/intent_movement.h"
+#include "components/game/creatures/net_player_proxy.h"
+#include "components/game/creatures/net_presence_layer.h"
+#include "components/game/sfx/fields/scorching_earth_field.h"
+#include "components/game/spells/effect_spell_fx.h"
+#include "sim/protocol/intent_items.h"
+#include "sim/client_runtime.h"
 
 using solo_world_test::SoloRun;
 
@@ -141,17 +147,25 @@ TEST(SoloWorld, ABossChestIsDrawnOnItsTile) {
   EXPECT_GT(solo_world_test::changedInWorldRect(r, before, after, x - 8, y - 12, x + 24, y), 4) << "its label";
 }
 
+namespace solo_world_test {
+// The hero beside the hole in Vyre Watch's square, the cellars under it.
+bool besideTheSquaresHole(SoloRun& r) {
+  r.session->world->travel().changeFloor(100, 111, 104);
+  if (!r.until([&] { return r.solo().floorId() == 100 && !r.session->world->floorChangeInFlight(); }, 2400))
+    return false;
+  r.frames(5);
+  return r.solo().gameMap()->lowerFloorIds() == std::vector<int64_t>{-1};
+}
+}  // namespace solo_world_test
+
 // The hole in Vyre Watch's square (three tiles by two at (110, 106)) shows
 // the cellars under it, veiled by their depth: the same view without the
 // floor below leaves the hole bare.
 TEST(SoloWorld, TheCellarsShowThroughTheHoleInTheSquare) {
   SoloRun r;
   if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
-  r.session->world->travel().changeFloor(100, 111, 104);
-  ASSERT_TRUE(r.until([&] { return r.solo().floorId() == 100 && !r.session->world->floorChangeInFlight(); }, 2400));
-  r.frames(5);
+  ASSERT_TRUE(solo_world_test::besideTheSquaresHole(r)) << "the cellars lie under the city";
   GameMap& map = *r.solo().gameMap();
-  ASSERT_EQ(map.lowerFloorIds(), std::vector<int64_t>{-1}) << "the cellars lie under the city";
   EXPECT_TRUE(map.revealsLowerFloorIndexAt(111, 106, 1));
   EXPECT_FALSE(map.revealsLowerFloorIndexAt(111, 104, 1)) << "the paving around it hides the cellars";
   const auto seen = r.shot("solo_city_hole");
@@ -180,6 +194,65 @@ TEST(SoloWorld, TheCellarsShowThroughTheHoleInTheSquare) {
   EXPECT_GT(solo_world_test::changedInWorldRect(r, seen, ghost, x + 16, y, x + 32, y + 16), 20)
       << "the cellar's rat shows through the hole";
   EXPECT_FALSE(rat->stageShown(100)) << "the stage leaves it to the ghost layer";
+}
+
+// Another player in the cellars under the hole, and the fields cast there,
+// show through the hole as the cellar's rat does: burning ground left with
+// the manager (the floors below were handed over after it was cast), a vine
+// trap laid as a relayed cast lays it, and another player standing under
+// the hole, drawn by the presence layer.
+TEST(SoloWorld, AnotherPlayerAndAFieldInTheCellarsShowThroughTheHole) {
+  SoloRun r;
+  if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+  ASSERT_TRUE(solo_world_test::besideTheSquaresHole(r));
+  GameMap& map = *r.solo().gameMap();
+  const double x = 110 * 16, y = 106 * 16;
+  const auto bare = r.shot("solo_city_hole_alone");
+
+  auto field = std::make_shared<ScorchingEarthField>("vp-field", nullptr, -1, r.solo().creatureManager(), 0, 30, 9055,
+                                                     110, 107);
+  r.solo().creatureManager()->add(field);
+  map.setLowerFloorIds(map.lowerFloorIds());
+  r.frames(30);
+  const auto burning = r.shot("solo_city_hole_field");
+  EXPECT_GT(solo_world_test::changedInWorldRect(r, bare, burning, x, y + 16, x + 16, y + 32), 20)
+      << "the field below shows through the hole";
+  EXPECT_LT(solo_world_test::changedInWorldRect(r, bare, burning, x + 32, y, x + 48, y + 16), 20)
+      << "only on its own tile";
+  field->removeFromParent();
+  r.frames(2);
+
+  // Another player's pose, as the world's replication hands it to the
+  // presence layer: in the cellars, under the hole.
+  NetPose pose;
+  pose.peerId = "vp-below";
+  pose.name = "Ilse";
+  pose.floorId = -1;
+  pose.x = 111 * 16;
+  pose.y = 106 * 16;
+  pose.hp = pose.maxHp = 100;
+  r.solo().netPresence()->applySimActorPose(pose, true);
+  NetPlayerProxy* figure = r.solo().netPresence()->proxyForPeer("vp-below");
+  ASSERT_NE(figure, nullptr);
+  r.frames(2);
+  EXPECT_FALSE(figure->onLocalFloor);
+  const auto below = r.shot("solo_city_hole_player");
+  const auto [fx, fy] = std::pair{figure->position.x, figure->position.y};
+  ASSERT_TRUE(map.revealsLowerFloorIndexAt(int64_t(fx / 16), int64_t(fy / 16), 1))
+      << "the player stands at " << fx << "," << fy << ", not under the hole";
+  EXPECT_GT(solo_world_test::changedInWorldRect(r, bare, below, fx, fy, fx + 16, fy + 16), 20)
+      << "the other player shows through the hole";
+  r.solo().netPresence()->removeSimActor("vp-below");
+  r.frames(2);
+
+  // A vine trap another player's cast leaves in the cellars, as the relayed
+  // cast lays it: its vines show through the hole.
+  const engine::e2d::Vector2 trapAt{111 * 16 + 8, 107 * 16 + 8};
+  r.solo().creatureManager()->runFxOnFloor(-1, [&] { r.solo().spellFx()->vineTrap(trapAt, 1, 0, false, nullptr); });
+  r.frames(40);
+  const auto vines = r.shot("solo_city_hole_vines");
+  EXPECT_GT(solo_world_test::changedInWorldRect(r, bare, vines, x, y, x + 48, y + 32), 20)
+      << "the vines below show through the hole";
 }
 
 // The hero is drawn whole: with the bow put away, its tile (the lower half
@@ -272,23 +345,32 @@ TEST(SoloWorld, EveryStartingWeaponIsHeldByItsHandle) {
 // A tap on Ulf walks the hero over and opens his shop panel; the ports the
 // world gives it buy and sell through the world, which prices and commits
 // both, and hand the panel each answer.
-TEST(SoloWorld, UlfsShopBuysAndSellsThroughTheWorld) {
+namespace solo_world_test {
+WorldSaveStart besideUlf() {
   WorldSaveStart save;
   save.floorId = 100;
   save.tile = {108, 99};
   save.name = "Ada";
-  SoloRun r(save);
+  return save;
+}
+bool openUlfsShop(SoloRun& r) {
+  const auto* ulf = r.solo().cityNpcProxy("ulf");
+  r.tapWorld({ulf->position.x + ulf->size.x / 2, ulf->position.y + ulf->size.y - 8});
+  return r.until([&] {
+    answerTowardsService();
+    return shopOverlayStateManager().isOpen();
+  }, 1200);
+}
+}  // namespace solo_world_test
+
+TEST(SoloWorld, UlfsShopBuysAndSellsThroughTheWorld) {
+  SoloRun r(solo_world_test::besideUlf());
   if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
   ASSERT_EQ(r.solo().floorId(), DungeonFloors::cityFloorId());
   r.hero().gold = 1000;
   r.frames(3);
   ShopOverlayStateManager& shop = shopOverlayStateManager();
-  const auto* ulf = r.solo().cityNpcProxy("ulf");
-  r.tapWorld({ulf->position.x + ulf->size.x / 2, ulf->position.y + ulf->size.y - 8});
-  ASSERT_TRUE(r.until([&] {
-    answerTowardsService();
-    return shop.isOpen();
-  }, 1200));
+  ASSERT_TRUE(solo_world_test::openUlfsShop(r));
   EXPECT_EQ(shop.title, "Ulf");
   EXPECT_FALSE(npcServiceCardState().shown()) << "no errand waits here: the shop, not the card";
   ASSERT_TRUE(shop.ports.submit);

@@ -12,11 +12,12 @@
 
 #include "components/game/creatures/creature.h"
 #include "components/game/creatures/monster_visual_sync.h"
+#include "components/game/map/ghost_actor.h"
 #include "net/client/net_records.h"
 
 namespace vorthune {
 
-class NetMonsterProxy : public Creature {
+class NetMonsterProxy : public Creature, public GhostActor {
  public:
   NetMonsterProxy(int64_t entityId, CreatureManager* manager, const NetEntityPose& first, WorldManager* worldManager);
   ~NetMonsterProxy() override;
@@ -42,6 +43,11 @@ class NetMonsterProxy : public Creature {
   std::optional<int64_t> fxFloorId() const override { return floorId; }
   std::optional<int64_t> simulationFloorId() const override { return floorId; }
   BridgeMonster* bridgeMonster() override { return _bridge.get(); }
+  // ---- GhostActor: one shown on the viewed floor is never a ghost.
+  std::optional<int64_t> ghostFloorId() const override { return floorId; }
+  bool shownOnViewedFloor() const override { return _showOnThisFloor; }
+  engine::gfx::Rect ghostBox() const override { return stageBox(); }
+  void renderGhost(engine::gfx::Canvas& canvas) override { renderStage(canvas); }
 
   engine::e2d::Vector2 targetPosition() const { return _targetPosition; }
   int facing() const { return _facing; }

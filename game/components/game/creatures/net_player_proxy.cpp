@@ -439,7 +439,8 @@ bool NetPlayerProxy::containsLocalPoint(Vector2 p) const {
 }
 
 void NetPlayerProxy::render(engine::gfx::Canvas& canvas) {
-  if (!onLocalFloor || !_hasPose || nightDash) return;
+  // Off the local floor it shows only through a hole, in the ghost pass.
+  if ((!onLocalFloor && !LowerFloorGhostRender::active()) || !_hasPose || nightDash) return;
   if (hp > 0) {
     const bool faded = stalk;
     if (faded) {

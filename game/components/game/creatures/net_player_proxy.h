@@ -16,6 +16,7 @@
 #include "components/game/authoritative_motion_buffer.h"
 #include "components/game/creatures/combat_hud_name_label.h"
 #include "components/game/creatures/mmo_client_presence.h"
+#include "components/game/map/ghost_actor.h"
 #include "components/game/player/character_ports.h"
 #include "net/client/net_records.h"
 #include "platform/engine2d/position_component.h"
@@ -54,7 +55,9 @@ class PlayerActionMenuState : public engine::ui::ChangeNotifier {
 };
 PlayerActionMenuState& playerActionMenuState();
 
-class NetPlayerProxy : public engine::e2d::PositionComponent, public FollowablePeer {
+// A player on a floor below the viewed one is drawn through the holes of the
+// viewed floor (the ghost layer asks it as a ghost).
+class NetPlayerProxy : public engine::e2d::PositionComponent, public FollowablePeer, public GhostActor {
  public:
   static constexpr double kHoldSeconds = 0.45;
   static constexpr double kMaxPoseAgeSeconds = 0.25;
@@ -140,6 +143,11 @@ class NetPlayerProxy : public engine::e2d::PositionComponent, public FollowableP
   bool hasPose() const override { return _hasPose; }
   engine::e2d::Vector2 shownPosition() const override { return position; }
   TileXY authGridTile() const override;
+
+  // ---- GhostActor
+  std::optional<int64_t> ghostFloorId() const override { return floorId; }
+  engine::gfx::Rect ghostBox() const override { return toRect(); }
+  void renderGhost(engine::gfx::Canvas& canvas) override { renderTree(canvas); }
 
   // What a loadout draws: the held weapons (right hand first) with their
   // shown element and unique flag, wings, enhance levels and unique armour.

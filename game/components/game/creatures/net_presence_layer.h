@@ -73,6 +73,11 @@ class NetPresenceLayer : public engine::e2d::Component {
   void syncProxyCorpseLayer(NetPlayerProxy& proxy);
 
   std::vector<NetPlayerProxy*> proxies() const;
+  // Each proxy in the order its actor first appeared, without a list.
+  template <class F>
+  void forEachProxy(F&& fn) const {
+    for (auto [id, proxy] : _proxies) fn(proxy);
+  }
   NetPlayerProxy* proxyForPeer(const std::string& actorId) const;
   NetPlayerProxy* proxyAtWorld(engine::e2d::Vector2 point) const;
   NetPlayerProxy* nearestOnFloor(engine::e2d::Vector2 point) const;

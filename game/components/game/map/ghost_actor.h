@@ -20,7 +20,7 @@ struct LowerFloorGhostRender {
 };
 
 // What the layer needs of a monster, a monster proxy, a remote player or a
-// ground field (the creature classes answer it once they land).
+// ground field.
 class GhostActor {
  public:
   virtual ~GhostActor() = default;

@@ -76,8 +76,6 @@ const LowerFloorGhostLayer::Candidates& LowerFloorGhostLayer::candidatesFor(cons
   _scratch.clear();
   if (_src.creatures) _src.creatures(query, _scratch);
   fill(c.creatures);
-  if (_src.players) _src.players(_scratch);
-  fill(c.players);
   if (_src.fields) _src.fields(_scratch);
   fill(c.fields);
   _cacheRevision = frame.revision;
@@ -133,19 +131,29 @@ int64_t LowerFloorGhostLayer::paintGhosts(Canvas& canvas, int64_t depth, bool in
         a->renderGhost(canvas);
         ++drawn;
       }
-    if (auto it = cands.players.find(floorId); it != cands.players.end())
-      for (const auto& w : it->second) {
-        auto a = w.lock();
-        if (!a || !a->hasPose() || a->ghostFloorId() != floorId) continue;
-        if (!ghost_layer_detail::boxOverlapsMask(a->ghostBox(), mask)) continue;
-        open();
-        a->renderGhost(canvas);
-        ++drawn;
-      }
+    // Players are asked on every pass, not cached with the creatures: one
+    // that walks onto the floor below shows at once, while the view and the
+    // holes stay as they were.
+    _live.clear();
+    if (_src.players) _src.players(_live);
+    for (const auto& a : _live) {
+      if (!a->hasPose() || a->ghostFloorId() != floorId) continue;
+      if (!ghost_layer_detail::boxOverlapsMask(a->ghostBox(), mask)) continue;
+      open();
+      a->renderGhost(canvas);
+      ++drawn;
+    }
+    _live.clear();
     if (auto h = _hosts.find(floorId); h != _hosts.end())
       for (const auto& child : h->second->children()) {
-        const auto* p = child->asPositioned();
-        if (!p || !ghost_layer_detail::boxOverlapsMask(p->toRect(), mask)) continue;
+        // A ground field knows the ground it covers (a vine trap's vines
+        // reach past its zero-sized component).
+        std::optional<Rect> box;
+        if (const auto* g = dynamic_cast<const GhostActor*>(child.get()))
+          box = g->ghostBox();
+        else if (const auto* p = child->asPositioned())
+          box = p->toRect();
+        if (!box || !ghost_layer_detail::boxOverlapsMask(*box, mask)) continue;
         open();
         child->renderTree(canvas);
         ++drawn;

@@ -27,10 +27,13 @@ double lowerFloorLightScale(const LowerFloorVisualStyle& style);
 struct GhostSources {
   std::function<std::optional<int64_t>()> viewFloorId;
   std::function<std::optional<std::vector<int64_t>>()> lowerGhostFloorIds;
-  // Monsters and monster proxies near the rectangle, in index order.
+  // Monsters and monster proxies near the rectangle, in index order, and the
+  // ground fields left with the creature manager: cached while the view, the
+  // holes and the floors below stay.
   std::function<void(const std::optional<engine::gfx::Rect>&, std::vector<std::shared_ptr<GhostActor>>&)> creatures;
-  std::function<void(std::vector<std::shared_ptr<GhostActor>>&)> players;
   std::function<void(std::vector<std::shared_ptr<GhostActor>>&)> fields;
+  // Remote players, asked on every pass.
+  std::function<void(std::vector<std::shared_ptr<GhostActor>>&)> players;
   // Scorching earth and vine traps stay when ghost effects are cleared.
   std::function<bool(const engine::e2d::Component&)> isPersistentGroundField;
   std::function<double()> zoom;
@@ -64,7 +67,7 @@ class LowerFloorGhostLayer : public engine::e2d::Component {
     int64_t floorId;
   };
   struct Candidates {
-    std::map<int64_t, std::vector<std::weak_ptr<GhostActor>>> creatures, players, fields;
+    std::map<int64_t, std::vector<std::weak_ptr<GhostActor>>> creatures, fields;
   };
   const Candidates& candidatesFor(const MapRenderFrame& frame, const std::vector<int64_t>& list,
                                   const std::optional<engine::gfx::Rect>& view);
@@ -81,6 +84,8 @@ class LowerFloorGhostLayer : public engine::e2d::Component {
   std::vector<int64_t> _cacheList;
   Candidates _candidates;
   std::vector<std::shared_ptr<GhostActor>> _scratch;
+  // The players of one pass (kept for its capacity).
+  std::vector<std::shared_ptr<GhostActor>> _live;
 };
 
 }  // namespace vorthune

@@ -23,6 +23,9 @@
 #include "components/game/creatures/net_world_sync.h"
 #include "components/game/creatures/net_player_proxy.h"
 #include "components/game/creatures/net_presence_layer.h"
+#include "components/game/creatures/net_monster_proxy.h"
+#include "components/game/sfx/fields/scorching_earth_field.h"
+#include "components/game/sfx/fields/vine_trap_field.h"
 #include "components/game/creatures/wild_monster_spawner.h"
 #include "components/game/ground_loot/ground_loot_projection.h"
 #include "components/game/map/client_floor_runtime.h"
@@ -414,10 +417,34 @@ engine::Future<void> SoloWorld::mountLowerFloorGhosts(MyWorld& world) {
   src.creatures = [this](const std::optional<engine::gfx::Rect>& near, std::vector<std::shared_ptr<GhostActor>>& out) {
     if (_lowerFloorIds.empty()) return;
     for (const auto& c : _creatures->members()) {
-      if (c->kind() != CreatureKind::monster) continue;
+      const CreatureKind kind = c->kind();
+      if (kind != CreatureKind::monster && kind != CreatureKind::netMonsterProxy) continue;
       if (near && !near->overlaps(c->stageBox())) continue;
-      out.push_back(std::static_pointer_cast<Monster>(c));
+      if (kind == CreatureKind::monster)
+        out.push_back(std::static_pointer_cast<Monster>(c));
+      else
+        out.push_back(std::static_pointer_cast<NetMonsterProxy>(c));
     }
+  };
+  // The other players (online, in co-op, the world's bots) on the floors below.
+  src.players = [this](std::vector<std::shared_ptr<GhostActor>>& out) {
+    if (_lowerFloorIds.empty() || !_presence) return;
+    _presence->forEachProxy([&](const std::shared_ptr<NetPlayerProxy>& p) { out.push_back(p); });
+  };
+  // Ground fields the floor change left with the manager: cast on a floor
+  // that was not yet known to lie below (its maps still loading).
+  src.fields = [this](std::vector<std::shared_ptr<GhostActor>>& out) {
+    if (_lowerFloorIds.empty()) return;
+    auto collect = [&](const engine::e2d::Component* parent) {
+      if (!parent) return;
+      for (const auto& c : parent->children())
+        if (auto field = std::dynamic_pointer_cast<ScorchingEarthField>(c))
+          out.push_back(std::move(field));
+        else if (auto vines = std::dynamic_pointer_cast<VineTrapField>(c))
+          out.push_back(std::move(vines));
+    };
+    collect(_creatures.get());
+    collect(_creatures->combatFxLayer);
   };
   src.isPersistentGroundField = [](const engine::e2d::Component& c) {
     const auto* fx = dynamic_cast<const FxComponent*>(&c);

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "components/game/map/ghost_actor.h"
 #include "components/game/sfx/enhanced/glow/field_glow.h"
 #include "components/game/sfx/fields/spell_field.h"
 #include "platform/engine2d/sprite.h"
@@ -30,7 +31,7 @@ struct ScorchingEarthLook {
   static const ScorchingEarthLook& forSpell(int64_t spellId);
 };
 
-class ScorchingEarthField final : public FxComponent {
+class ScorchingEarthField final : public FxComponent, public GhostActor {
  public:
   using CasterCentre = std::function<std::optional<engine::e2d::Vector2>()>;
   static constexpr int64_t kMaxRadius = 12;
@@ -59,6 +60,10 @@ class ScorchingEarthField final : public FxComponent {
   bool isPersistentGroundField() const override { return true; }
   std::optional<int64_t> ownFloorId() const override { return _floorId; }
   bool isGroundMark() const override { return true; }
+  // ---- GhostActor
+  std::optional<int64_t> ghostFloorId() const override { return _floorId; }
+  engine::gfx::Rect ghostBox() const override { return toRect(); }
+  void renderGhost(engine::gfx::Canvas& canvas) override { renderTree(canvas); }
   void onMount() override;
   void onRemove() override;
   void update(double dt) override;

@@ -175,6 +175,11 @@ void VineTrapField::sting() {
   }
 }
 
+engine::gfx::Rect VineTrapField::ghostBox() const {
+  const double half = (double(_size) + 0.5) * 16;
+  return engine::gfx::Rect::fromLTRB(_position.x - half, _position.y - half, _position.x + half, _position.y + half);
+}
+
 void VineTrapField::renderTree(Canvas& canvas) {
   if (_ports.creatures) {
     const auto viewed = _ports.creatures->viewedFloor();

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "components/game/map/ghost_actor.h"
 #include "components/game/sfx/enhanced/glow/nature_field_glow.h"
 #include "components/game/sfx/fields/spell_field.h"
 
@@ -17,7 +18,7 @@ namespace vorthune {
 
 class Creature;
 
-class VineTrapField final : public FxComponent {
+class VineTrapField final : public FxComponent, public GhostActor {
  public:
   static constexpr double kLifetime = 10;
   static constexpr int64_t kSpellId = 9011;
@@ -33,6 +34,10 @@ class VineTrapField final : public FxComponent {
   int64_t floorId() const { return _floorId; }
   bool isPersistentGroundField() const override { return true; }
   std::optional<int64_t> ownFloorId() const override { return _floorId; }
+  // ---- GhostActor: the square its vines may reach.
+  std::optional<int64_t> ghostFloorId() const override { return _floorId; }
+  engine::gfx::Rect ghostBox() const override;
+  void renderGhost(engine::gfx::Canvas& canvas) override { renderTree(canvas); }
   void onMount() override;
   void onRemove() override;
   void update(double dt) override;
