@@ -580,7 +580,8 @@ class Character : public Creature, public CharacterCombat, public engine::e2d::K
   // One hand's half of a dual-wield swing, on a target still there to take it.
   void _dealPhysicalMeleeBurst(Creature& target, int64_t base, int64_t armorPenetration, const std::string& hand);
   void _queueDualWieldSecondBurst(Creature& target, const combat_math::DualWieldMeleeBursts& bursts);
-  void _launchWandShot(Creature& target, int64_t rolled, const DealDamageOptions& o);
+  // The wand's bolt or the bow's arrow, whose hit goes where it lands.
+  void _launchShot(Creature& target, int64_t rolled, const DealDamageOptions& o, bool wand);
   bool _tapHitsWorldCreature(engine::e2d::Vector2 p) const;
   void _submit(std::shared_ptr<SimIntent> intent) const;
   bool _submitSale(int64_t slot, bool sellAll);
