@@ -1,5 +1,7 @@
 #include "save/character_save.h"
 
+#include "sim/protocol/character_look_names.h"
+
 #include <boost/json.hpp>
 #include <charconv>
 #include <chrono>
@@ -18,11 +20,6 @@ namespace vorthune {
 
 namespace {
 
-ReservedLookFor& reservedLookHook() {
-  static ReservedLookFor hook;
-  return hook;
-}
-
 std::string requiredText(const boost::json::object& o, const char* key) {
   const boost::json::value* v = o.if_contains(key);
   if (!v || !v->is_string()) throw CharacterSaveFormatError(std::string("save \"") + key + "\" is not text");
@@ -38,11 +35,8 @@ codec::WireTime requiredTime(const boost::json::object& o, const char* key) {
 
 }  // namespace
 
-void setReservedLookForName(ReservedLookFor lookup) { reservedLookHook() = std::move(lookup); }
-
 CharacterPieceAppearance lookForCharacterName(std::string_view name, const CharacterPieceAppearance& fallback) {
-  const ReservedLookFor& hook = reservedLookHook();
-  return hook ? hook(name, fallback) : fallback;
+  return appearanceForCharacterName(name, fallback);
 }
 
 codec::WireTime wallClockNow() {

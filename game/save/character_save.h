@@ -21,11 +21,7 @@ struct CharacterSaveFormatError : std::invalid_argument {
   using std::invalid_argument::invalid_argument;
 };
 
-// The fixed look of a reserved character name, else `fallback`. The look
-// rules install the table; without one every name keeps its fallback.
-using ReservedLookFor =
-    std::function<CharacterPieceAppearance(std::string_view name, const CharacterPieceAppearance& fallback)>;
-void setReservedLookForName(ReservedLookFor lookup);
+// The fixed look of a reserved character name, else `fallback`.
 CharacterPieceAppearance lookForCharacterName(std::string_view name, const CharacterPieceAppearance& fallback = {});
 
 struct CharacterSave {

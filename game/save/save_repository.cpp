@@ -41,18 +41,23 @@ engine::Future<void> SaveRepository::ensureKey() {
 }
 
 engine::Future<crypto::Bytes> SaveRepository::_loadKeyNow() {
+  // Asked here at every press (a keyring may be started meanwhile); what is
+  // found is kept on the keyring for the sign-ins of this run.
   std::optional<std::string> text;
   try {
     text = co_await _keyring.read(kKeyName);
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    _keyring.foundMissing = e.what();
     throw SaveKeyError(kNoKeyring);
   }
+  _keyring.foundMissing.reset();
   if (!text) {
     // A device that kept its key beside the records moves it, once.
     if (auto legacy = _prefs.getString(kKeyName)) {
       try {
         co_await _keyring.write(kKeyName, *legacy);
-      } catch (const std::exception&) {
+      } catch (const std::exception& e) {
+        _keyring.foundMissing = e.what();
         throw SaveKeyError(kNoKeyring);
       }
       co_await requireWritten(_prefs.remove(kKeyName), "the settings");
@@ -69,7 +74,8 @@ engine::Future<crypto::Bytes> SaveRepository::_loadKeyNow() {
   crypto::Bytes key = crypto::secureRandomBytes(crypto::kAesKeySize);
   try {
     co_await _keyring.write(kKeyName, crypto::base64UrlEncode(key));
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    _keyring.foundMissing = e.what();
     throw SaveKeyError(kNoKeyring);
   }
   co_return key;

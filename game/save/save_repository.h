@@ -65,7 +65,8 @@ class SaveRepository {
   engine::Future<void> deleteSave(std::string id);
   // Reads the device key, or makes it, without touching a save: fails with
   // SaveKeyError (its text says how to mend it) when the keyring cannot be
-  // had. A failure is not kept; the next call asks the keyring again.
+  // had. A failure is not kept here, the next call asks the keyring again;
+  // it is noted on the keyring (`foundMissing`) for the sign-ins of the run.
   engine::Future<void> ensureKey();
 
   static std::string _saveKey(const std::string& id) { return kRecordPrefix + id; }

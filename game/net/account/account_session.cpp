@@ -78,7 +78,17 @@ engine::Future<void> AccountSession::_load() {
   rememberLogin = _prefs.getBool(kRememberLoginKey).value_or(true);
   rememberedUsername = rememberLogin ? _prefs.getString(kRememberedUsernameKey) : std::nullopt;
   co_await migrateLegacyAuthFromSharedPreferences(_prefs, _credentials);
-  AuthCredentials stored = co_await _credentials.read();
+  // A keyring that cannot be read holds no login this run: the player signs
+  // in, and the sign-ins after do not wait on it again.
+  AuthCredentials stored;
+  engine::SecureStorageBackend* keyring = _credentials.keyring();
+  if (!keyring || !keyring->foundMissing) {
+    try {
+      stored = co_await _credentials.read();
+    } catch (const std::exception& e) {
+      if (keyring) keyring->foundMissing = e.what();
+    }
+  }
   if (stored.isLoggedIn()) {
     token = stored.token;
     accountId = stored.accountId;
@@ -202,9 +212,16 @@ engine::Future<void> AccountSession::_keepSignIn() {
   } catch (const std::exception& e) {
     problem = e.what();
   }
+  // Found missing earlier in this run, it was not asked again.
+  if (!problem) problem = keyringFoundMissing();
   if (!problem) co_return;
-  rememberProblem = "Signed in, but this device could not remember the login: " + *problem;
+  rememberProblem = "Signed in, but this device could not remember the login (" + *problem + "). " + kRememberLoginFix;
   notifyAuthChanges();
+}
+
+std::optional<std::string> AccountSession::keyringFoundMissing() {
+  const engine::SecureStorageBackend* keyring = _credentials.keyring();
+  return keyring ? keyring->foundMissing : std::nullopt;
 }
 
 engine::Future<void> AccountSession::resetPassword(std::string email, std::string newPassword, std::string user) {
@@ -248,13 +265,23 @@ engine::Future<void> AccountSession::clearLocalSession(bool clearClientState, bo
 engine::Future<void> AccountSession::handleAuthRevoked() { return clearLocalSession(true, false); }
 
 engine::Future<void> AccountSession::_writeAuth() {
-  // Named first: a braced temporary inside co_await trips GCC 12.
-  if (rememberLogin && isSignedIn()) {
-    AuthCredentials login{token, accountId, username};
-    co_await _credentials.write(std::move(login));
-  } else {
-    co_await _credentials.clear();
+  // A keyring found missing in this run is not waited on again (each call
+  // to one that never answers costs its whole time limit).
+  engine::SecureStorageBackend* keyring = _credentials.keyring();
+  if (keyring && keyring->foundMissing) co_return;
+  try {
+    // Named first: a braced temporary inside co_await trips GCC 12.
+    if (rememberLogin && isSignedIn()) {
+      AuthCredentials login{token, accountId, username};
+      co_await _credentials.write(std::move(login));
+    } else {
+      co_await _credentials.clear();
+    }
+  } catch (const std::exception& e) {
+    if (keyring) keyring->foundMissing = e.what();
+    throw;
   }
+  if (keyring) keyring->foundMissing.reset();
 }
 
 void AccountSession::notifyAuthChanges() {
@@ -291,7 +318,12 @@ engine::Future<void> AccountSession::setRememberLogin(bool remember) {
   rememberLogin = remember;
   co_await requireWritten(_prefs.setBool(kRememberLoginKey, remember), "the sign-in choice");
   if (!remember) co_await _forgetRememberedUsername();
-  co_await _writeAuth();
+  // A keyring that fails here is noted and told with the sign-in that
+  // follows; the choice itself is kept.
+  try {
+    co_await _writeAuth();
+  } catch (const std::exception&) {
+  }
 }
 
 engine::Future<void> AccountSession::setApiHost() {

@@ -129,8 +129,14 @@ class AccountSession {
   std::optional<std::string> token, accountId, username;
   bool chatTermsAccepted = false;
   bool rememberLogin = true;
-  // Why the last sign-in is not remembered on this device, when it is not.
+  // Why the last sign-in is not remembered on this device, when it is not,
+  // with the way to mend it.
   std::optional<std::string> rememberProblem;
+  static constexpr const char* kRememberLoginFix =
+      "To stay signed in, unlock or start the desktop keyring (a login keyring, as a desktop session has) and "
+      "start the game again.";
+  // Why the keyring was found missing in this run, if it was.
+  std::optional<std::string> keyringFoundMissing();
   std::optional<std::string> rememberedUsername;
   bool isAdmin = false;
   std::vector<std::string> blockedNames;

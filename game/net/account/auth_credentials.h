@@ -25,6 +25,8 @@ class AuthCredentialStorage {
   virtual engine::Future<AuthCredentials> read() = 0;
   virtual engine::Future<void> write(AuthCredentials credentials) = 0;
   virtual engine::Future<void> clear() = 0;
+  // The keyring behind the store, when there is one.
+  virtual engine::SecureStorageBackend* keyring() { return nullptr; }
 };
 
 class SecureAuthCredentialStorage final : public AuthCredentialStorage {
@@ -37,6 +39,7 @@ class SecureAuthCredentialStorage final : public AuthCredentialStorage {
   engine::Future<AuthCredentials> read() override;
   engine::Future<void> write(AuthCredentials credentials) override;
   engine::Future<void> clear() override;
+  engine::SecureStorageBackend* keyring() override { return &_keyring; }
 
  private:
   engine::SecureStorageBackend& _keyring;

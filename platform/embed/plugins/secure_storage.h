@@ -22,6 +22,10 @@ inline constexpr Duration kSecretServiceTimeLimit = milliseconds(5000);
 class SecureStorageBackend {
  public:
   virtual ~SecureStorageBackend() = default;
+  // Why a caller last found the keyring missing (none, or none that answered
+  // in time), kept for the process: a sign-in then does not wait on it
+  // again. Callers set it on such a failure and clear it on a success.
+  std::optional<std::string> foundMissing;
   virtual Future<std::optional<std::string>> read(const std::string& key) = 0;
   virtual Future<void> write(const std::string& key, const std::string& value) = 0;
   virtual Future<void> remove(const std::string& key) = 0;

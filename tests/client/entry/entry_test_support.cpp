@@ -24,22 +24,27 @@ std::exception_ptr noKeyring() {
 }  // namespace
 
 engine::Future<std::optional<std::string>> EntryKeyring::read(const std::string& key) {
+  ++calls;
   if (unavailable) return engine::Future<std::optional<std::string>>::error(noKeyring());
   return _held.read(key);
 }
 engine::Future<void> EntryKeyring::write(const std::string& key, const std::string& value) {
+  ++calls;
   if (unavailable) return engine::Future<void>::error(noKeyring());
   return _held.write(key, value);
 }
 engine::Future<void> EntryKeyring::remove(const std::string& key) {
+  ++calls;
   if (unavailable) return engine::Future<void>::error(noKeyring());
   return _held.remove(key);
 }
 engine::Future<std::map<std::string, std::string>> EntryKeyring::readAll() {
+  ++calls;
   if (unavailable) return engine::Future<std::map<std::string, std::string>>::error(noKeyring());
   return _held.readAll();
 }
 engine::Future<void> EntryKeyring::removeAll() {
+  ++calls;
   if (unavailable) return engine::Future<void>::error(noKeyring());
   return _held.removeAll();
 }

@@ -37,6 +37,8 @@ struct OpenedWorld {
 class EntryKeyring final : public engine::SecureStorageBackend {
  public:
   bool unavailable = false;
+  // The calls asked of it, answered or not.
+  int calls = 0;
   engine::Future<std::optional<std::string>> read(const std::string& key) override;
   engine::Future<void> write(const std::string& key, const std::string& value) override;
   engine::Future<void> remove(const std::string& key) override;

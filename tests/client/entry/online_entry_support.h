@@ -33,8 +33,8 @@ struct OnlineHost {
   fakes::AccountServiceFake service;
   std::filesystem::path accountDir;
   std::unique_ptr<engine::Preferences> accountPrefs;
-  engine::MemorySecureStorage accountKeyring;
-  vorthune::SecureAuthCredentialStorage store{accountKeyring};
+  // The login is kept in the saves' keyring, one per device as in the game.
+  vorthune::SecureAuthCredentialStorage store{h.keyring};
   std::shared_ptr<engine::HttpClient> client;
   std::unique_ptr<vorthune::HttpsAccountTransport> transport;
   std::unique_ptr<vorthune::AccountSession> session;

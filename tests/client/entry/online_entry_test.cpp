@@ -208,6 +208,51 @@ TEST(MultiplayerAuth, ASubLoginClosesWithTrue) {
   EXPECT_FALSE(o.h.t.exists(find::byKey("cluster-selection-page")));
 }
 
+// One keyring per device, found missing by the solo list's Create: the
+// sign-ins after it in the same run do not ask it again (one that never
+// answers costs each its whole time limit), they stand, and the player is
+// told the login is not remembered and how to mend it. A keyring that
+// answers again (Create asks it afresh) is used by the next sign-in.
+TEST(MultiplayerAuth, AKeyringFoundMissingIsNotAskedAgainAtTheSignInsAfter) {
+  OnlineHost o;
+  o.service.setClusters(json::array{onlineCluster("main", "Main", true), onlineCluster("es", "Easy Street", false)});
+  o.h.keyring.unavailable = true;
+  auto key = o.h.repo->ensureKey();  // what Create asks before its form
+  ASSERT_TRUE(o.pumpUntil([&] { return key.isReady(); }));
+  EXPECT_THROW(key.get(), SaveKeyError);
+  const int asked = o.h.keyring.calls;
+  const std::string fix = AccountSession::kRememberLoginFix;
+  for (int signIn = 1; signIn <= 2; ++signIn) {
+    SCOPED_TRACE("sign-in " + std::to_string(signIn));
+    o.open([&] { return engine::ui::make<MultiplayerAuthPage>(false, std::nullopt, &o.h.services); });
+    fieldUnder(o, "auth-username").controller().setText("annabel");
+    fieldUnder(o, "auth-password").controller().setText(entrytest::kOnlinePassword);
+    o.h.t.tap(find::byKey("auth-login"));
+    ASSERT_TRUE(o.pumpUntil([&] {
+      return o.session->isSignedIn() && !o.h.t.exists(find::byKey("multiplayer-auth-page")) &&
+             o.h.t.exists(find::byKey("cluster-card-main"));
+    })) << "the sign-in stands";
+    EXPECT_EQ(o.h.keyring.calls, asked) << "the missing keyring was asked again";
+    ASSERT_TRUE(o.session->rememberProblem);
+    EXPECT_NE(o.session->rememberProblem->find(fix), std::string::npos) << *o.session->rememberProblem;
+    EXPECT_TRUE(o.h.t.exists(find::textContaining(fix))) << "the way to mend it is shown";
+    if (signIn == 1) o.h.screenshot("entry_sign_in_keyring_missing");
+    auto out = o.session->logout();
+    ASSERT_TRUE(o.pumpUntil([&] { return out.isReady(); }));
+    EXPECT_EQ(o.h.keyring.calls, asked) << "the sign-out waited on it";
+  }
+  // Back, and found by Create: the next sign-in is remembered.
+  o.h.keyring.unavailable = false;
+  auto again = o.h.repo->ensureKey();
+  ASSERT_TRUE(o.pumpUntil([&] { return again.isReady(); }));
+  again.get();
+  o.signIn();
+  EXPECT_FALSE(o.session->rememberProblem);
+  auto stored = o.h.keyring.read(SecureAuthCredentialStorage::kTokenKey);
+  ASSERT_TRUE(o.pumpUntil([&] { return stored.isReady(); }));
+  EXPECT_TRUE(stored.get());
+}
+
 TEST(ClusterSelection, NoneOrOneClusterIsSkippedToItsWorlds) {
   struct Case {
     json::array clusters;

@@ -1037,4 +1037,58 @@ TEST_F(GameControlsHero, TheBagPanelSaysTheClickRuleItFollows) {
   w.shot("bag_click_rule");
 }
 
+// The docked right pane asks for the hero's combat numbers when it is
+// shown and, as the gear and vitals change, at most once in 2 s.
+TEST_F(GameControlsHero, TheRightPaneAsksForCombatNumbersAtMostEveryTwoSeconds) {
+  WorldScreen& w = *screen;
+  Tester& t = w.t;
+  ASSERT_TRUE(t.exists(find::byKey("docked-right-pane")));
+  AuthoritativeCombatDisplayState& display = authoritativeCombatDisplay();
+  EXPECT_GE(display.refreshRequests, 1) << "asked when first shown";
+  auto change = [&] {
+    equipmentStateManager().notifier.notify();
+    t.pumpFor(engine::milliseconds(50));
+    return display.refreshRequests;
+  };
+  const int64_t asked = change();
+  EXPECT_EQ(change(), asked) << "not again within 2 s";
+  t.pumpFor(engine::milliseconds(2100));
+  EXPECT_EQ(change(), asked + 1);
+}
+
+// The docked backpack keeps the rule: a double click opens the sword's card
+// over the screen and puts nothing on, Escape closes it, and a click puts
+// the sword in hand.
+TEST_F(GameControlsHero, TheDockedBagOpensACardOnADoubleClickAndEquipsOnAClick) {
+  WorldScreen& w = *screen;
+  Tester& t = w.t;
+  Character& hero = *solo->hero();
+  constexpr int64_t kShortSword = 8700;
+  hero.inventory.addItem(ItemFactory::create(kShortSword, false, {}));
+  equipmentStateManager().notifyUI();
+  t.pumpFor(engine::milliseconds(300));
+  int64_t at = -1;
+  for (size_t i = 0; i < hero.inventory.items.size(); ++i)
+    if (hero.inventory.items[i] && hero.inventory.items[i]->classID() == kShortSword) at = int64_t(i);
+  ASSERT_GE(at, 0);
+  const auto cell = find::byKey("bag-slot-" + std::to_string(at));
+  ASSERT_TRUE(t.exists(cell)) << "the docked backpack shows the sword";
+  ASSERT_FALSE(t.exists(find::byKey("inventory-panel"))) << "the I panel is closed";
+  const int64_t held = hero.equipment.at(Character::kWeaponSlot) ? hero.equipment.at(Character::kWeaponSlot)->classID() : 0;
+  t.doubleTap(cell);
+  t.pumpFor(engine::milliseconds(600));
+  EXPECT_TRUE(t.exists(find::byKey("docked-item-card"))) << "the card is open";
+  EXPECT_TRUE(t.exists(find::textContaining("Sword")));
+  const int64_t stillHeld = hero.equipment.at(Character::kWeaponSlot) ? hero.equipment.at(Character::kWeaponSlot)->classID() : 0;
+  EXPECT_EQ(stillHeld, held) << "a double click put nothing on";
+  w.shot("docked_bag_card");
+  t.pressKey(engine::ui::keys::escape.keyval);
+  t.pumpFor(engine::milliseconds(300));
+  EXPECT_FALSE(t.exists(find::byKey("docked-item-card")));
+  t.tap(cell);
+  t.pumpFor(engine::milliseconds(600));
+  ASSERT_TRUE(hero.equipment.at(Character::kWeaponSlot));
+  EXPECT_EQ(hero.equipment.at(Character::kWeaponSlot)->classID(), kShortSword) << "a click put the sword in hand";
+}
+
 }  // namespace

@@ -11,6 +11,7 @@
 #include "components/game/spells/spell_cooldowns.h"
 #include "imports/spell_balance.h"
 #include "sim/protocol/intent_combat.h"
+#include "sim/protocol/intent_social.h"
 
 using namespace vorthune;
 using namespace vorthune::hero_test;
@@ -120,6 +121,30 @@ TEST(AutoHunt, HandOverAnswers) {
     EXPECT_FALSE(f.get());
     EXPECT_FALSE(h.hunt.running()) << "the world hunts now";
   }
+}
+
+// A hunt tells the world to take party invites as its setting says when it
+// starts, and to stop taking them when it stops (once); a world that takes
+// no intents is told nothing.
+TEST(AutoHunt, StartAndStopTellTheWorldWhetherItTakesPartyInvites) {
+  for (const bool accept : {false, true}) {
+    SCOPED_TRACE(accept ? "taking invites" : "not taking invites");
+    HuntRig h;
+    h.hunt.settings.autoAcceptPartyInvites = accept;
+    h.hunt.start();
+    h.hunt.stop();
+    h.hunt.stop();
+    const auto sent = h.r.f.intentsOf<SetAutoAcceptPartyInvitesIntent>();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0]->actorId, "local");
+    EXPECT_EQ(sent[0]->enabled, accept);
+    EXPECT_FALSE(sent[1]->enabled);
+  }
+  HuntRig detached;
+  detached.r.f.world->clientRuntime = nullptr;
+  detached.hunt.start();
+  detached.hunt.stop();
+  EXPECT_TRUE(detached.r.f.intentsOf<SetAutoAcceptPartyInvitesIntent>().empty());
 }
 
 // The hunt with the hero's real spells behind its ports: casts go down the

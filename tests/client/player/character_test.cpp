@@ -600,6 +600,45 @@ TEST(CharacterDrawing, SheetsThenThePlainSpriteThenThePlaceholder) {
   EXPECT_EQ(bodyPixel(*r.hero).value, 0xFF0000FFu);
 }
 
+// The axe rage burns red under a wounded swordsman's feet, stronger the
+// lower its health; at full health, or with no rage in its tree, nothing.
+TEST(CharacterDrawing, TheAxeRageBurnsUnderAWoundedHero) {
+  auto redUnderFeet = [](const Character& hero) {
+    engine::gfx::Image out = engine::gfx::Image::create(32, 48);
+    engine::gfx::Canvas c(out);
+    hero.renderBodyUnderlay(c);
+    int64_t red = 0;
+    for (int64_t y = 0; y < out.height(); ++y)
+      for (int64_t x = 0; x < out.width(); ++x) {
+        const engine::gfx::Color p = out.pixel(x, y);
+        red += p.alpha() > 0 && p.red() > p.green() ? p.alpha() : 0;
+      }
+    return red;
+  };
+  struct Case {
+    const char* what;
+    const char* hunterClass;
+    int64_t hp;
+  };
+  std::vector<int64_t> seen;
+  for (const Case& c : {Case{"no rage in the tree", nullptr, 10}, Case{"full health", "swordsman", 100},
+                        Case{"half health", "swordsman", 50}, Case{"at 10 %", "swordsman", 10}}) {
+    SCOPED_TRACE(c.what);
+    HeroRig r;
+    if (c.hunterClass) {
+      r.hero->hunterClassId = c.hunterClass;
+      r.hero->skillPoints = SkillPointMap{{"battle_fury", 1}};
+    }
+    r.hero->maxHitPoints = 100;
+    r.hero->hitPoints = c.hp;
+    seen.push_back(redUnderFeet(*r.hero));
+  }
+  EXPECT_EQ(seen[0], 0);
+  EXPECT_EQ(seen[1], 0);
+  EXPECT_GT(seen[2], 0);
+  EXPECT_GT(seen[3], seen[2]);
+}
+
 TEST(CharacterDrawing, TheReticleLiesOnTheSmallerOfThePictureAndDestinationRows) {
   HeroRig r;
   auto rat = creature_test::makeMonster(*r.f.creatures, r.f.world.get(), 12, 11);
@@ -672,6 +711,30 @@ TEST(CharacterFollow, FPicksTheNearestPosedPeerOnThisFloorAndFAgainStops) {
   r.press(key('f'), KeyEventType::up);
   r.press(key('f'));
   EXPECT_EQ(r.hero->followPeer(), nullptr);
+}
+
+// The player the hero follows has a green ring on its own row, shown only
+// while that player is posed on the viewed floor; the red target ring
+// keeps its place before it.
+TEST(CharacterFollow, TheFollowedPlayerHasAGreenRingWhileItIsShownHere) {
+  FollowRig r;
+  ASSERT_EQ(r.hero->viewedFloorId(), std::optional<int64_t>(7));
+  auto peer = r.add(14, 12);
+  EXPECT_FALSE(r.hero->followReticleWorldRect()) << "nobody followed";
+  r.hero->startFollowPeer(peer);
+  const auto rings = r.hero->floorReticles();
+  ASSERT_EQ(rings.size(), 1u);
+  EXPECT_EQ(rings[0].rect, engine::gfx::Rect::fromLTWH(14 * 16, 12 * 16, 16, 16));
+  EXPECT_EQ(rings[0].row, 12);
+  EXPECT_EQ(rings[0].paint.color, engine::gfx::Color(0xFF28DC50));
+  peer->posed = false;
+  EXPECT_FALSE(r.hero->followReticle()) << "no pose";
+  peer->posed = true;
+  peer->floorId = 8;
+  EXPECT_FALSE(r.hero->followReticle()) << "another floor";
+  peer->floorId = 7;
+  peer->present = false;
+  EXPECT_FALSE(r.hero->followReticle()) << "gone";
 }
 
 TEST(CharacterFollow, TheHeroWalksTowardThePeerAndStaysBesideIt) {

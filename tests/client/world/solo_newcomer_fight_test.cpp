@@ -1,9 +1,10 @@
 // A newcomer's fights in the solo world as the game screen binds it: the
-// starting bow's pace over game time, two potions in one fight, a walk to a
+// starting bow's pace over game time and its arrow that lands before its hit, two potions in one fight, a walk to a
 // map point broken off by a rat's bite, a pair of one-handed swords that
 // strike with both hands, and a wand whose bolt flies before its hit.
 #include "solo_run.h"
 
+#include "components/game/effects/arrow_projectile.h"
 #include "components/game/effects/spell_projectiles.h"
 #include "components/game/map/map_layer.h"
 #include "components/game/items/item.h"
@@ -83,6 +84,18 @@ struct FightRun {
     frames(1);
     r.key(c, false);
   }
+  // The shots of one kind in flight (bolts, arrows) on the world's layers.
+  template <class Shot>
+  std::vector<Shot*> inFlight() {
+    std::vector<Shot*> out;
+    CreatureManager& creatures = *r.solo().creatureManager();
+    for (const engine::e2d::Component* layer :
+         {static_cast<engine::e2d::Component*>(&creatures), creatures.combatFxLayer})
+      if (layer)
+        for (const auto& c : layer->children())
+          if (auto* m = dynamic_cast<Shot*>(c.get()); m && !m->isRemoving()) out.push_back(m);
+    return out;
+  }
   void wear(int64_t slot, int64_t classId, ItemFactory::Options o = {}) {
     hero().equipment.slots[size_t(slot)] = ItemFactory::create(classId, false, o);
     hero().onEquipmentChange();
@@ -92,6 +105,8 @@ struct FightRun {
 // A new hunter's bow at the Training Doll: no attack speed of its own, so
 // it shoots at the base pace of 20 a minute, one arrow every 3 s of game
 // time, and the simulation takes every shot (the quiver pays for each).
+// Each arrow flies first: its hit goes to the simulation when it lands, so
+// the doll's numbers come with the arrow, and no second arrow follows.
 TEST(SoloNewcomerFight, TheStartingBowShootsTwentyArrowsAMinute) {
   FightRun f;
   if (!f.r.bundle) GTEST_SKIP() << "no drawn bundle";
@@ -104,7 +119,16 @@ TEST(SoloNewcomerFight, TheStartingBowShootsTwentyArrowsAMinute) {
   hero.setTarget(doll);
   const ItemPtr quiver = hero.equipment.at(Equipment::kAmmoSlot);
   ASSERT_TRUE(quiver);
-  ASSERT_TRUE(f.until([&] { return !f.attacks.empty(); }, 4 * kFramesPerSecond)) << "the first arrow";
+  auto arrows = [&] { return f.inFlight<ArrowProjectile>().size(); };
+  ASSERT_TRUE(f.until([&] { return arrows() > 0; }, 4 * kFramesPerSecond)) << "the first arrow flies";
+  EXPECT_TRUE(f.attacks.empty()) << "no hit before it lands";
+  const int flown = f.frame;
+  f.r.shot("solo_arrow_in_flight");
+  ASSERT_TRUE(f.until([&] { return !f.attacks.empty(); }, kFramesPerSecond)) << "the first arrow lands";
+  EXPECT_GT(f.frame, flown) << "it flew a while";
+  EXPECT_EQ(arrows(), 0u) << "the landed arrow is gone";
+  f.frames(kFramesPerSecond / 4);
+  EXPECT_EQ(arrows(), 0u) << "the world's answer to the hit flies no second arrow";
   const int64_t arrowsAtFirst = quiver->count() + 1;
   const int first = f.attacks.front().frame;
   f.frames(60 * kFramesPerSecond);
@@ -272,16 +296,7 @@ TEST(SoloNewcomerFight, TheHerosWandShotFliesItsBoltBeforeItsHit) {
   hero.mana = hero.maxMana;
   f.frames(2);
   f.stand(*doll, -4, 0);
-  auto bolts = [&] {
-    std::vector<MagicMissileProjectile*> out;
-    CreatureManager& creatures = *f.r.solo().creatureManager();
-    for (const engine::e2d::Component* layer : {static_cast<engine::e2d::Component*>(&creatures),
-                                                 creatures.combatFxLayer})
-      if (layer)
-        for (const auto& c : layer->children())
-          if (auto* m = dynamic_cast<MagicMissileProjectile*>(c.get())) out.push_back(m);
-    return out;
-  };
+  auto bolts = [&] { return f.inFlight<MagicMissileProjectile>(); };
   hero.setTarget(doll);
   ASSERT_TRUE(f.until([&] { return !bolts().empty(); }, 4 * kFramesPerSecond))
       << "the bolt flies; mana " << hero.mana << "/" << hero.maxMana << " attacks " << f.attacks.size() << " target "

@@ -123,6 +123,33 @@ TEST(CharacterSaveRecord, SpriteOfALookLessSave) {
   EXPECT_EQ(read("").world.equipmentItemIds.at("1"), 435);            // no world: an empty one
 }
 
+// The reserved name's own look on the roads of a local save: made new with
+// the default look, or read without a look; a chosen look, or another
+// name, is kept.
+TEST(CharacterSaveRecord, TheReservedNameWearsItsOwnLookWhereNoneWasChosen) {
+  CharacterSave::NewOptions plain;
+  CharacterSave::NewOptions chosen;
+  chosen.appearance.bodyId = "rogue";
+  auto lookLess = [](const char* name) {
+    return CharacterSave::fromJson(boost::json::parse(std::string(R"({"id":"1_0","name":")") + name +
+                                                      R"(","createdAt":"2026-01-01T00:00:00.000Z",
+        "lastPlayedAt":"2026-01-01T00:00:00.000Z","spriteId":46})")
+                                       .as_object());
+  };
+  const struct {
+    const char* road;
+    CharacterSave save;
+    const char* body;
+  } cases[] = {
+      {"new, default look", CharacterSave::createNew(" zivuz38 ", plain), "necromancer_epic"},
+      {"new, chosen look", CharacterSave::createNew("zivuz38", chosen), "rogue"},
+      {"new, another name", CharacterSave::createNew("zivuz", plain), "warrior"},
+      {"read without a look", lookLess("ZIVUZ38"), "necromancer_epic"},
+      {"read without a look, another name", lookLess("Ann"), "warrior"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.save.appearance.bodyId, c.body) << c.road;
+}
+
 // A look that fails to read costs the look, never the save: the default look
 // and one line that names the boundary.
 TEST(CharacterSaveRecord, AnUnreadableLookIsTheDefaultLookWithOneLine) {

@@ -12,7 +12,9 @@
 #include "sim/combat/combat_authority.h"
 #include "sim/combat/projectile_los.h"
 #include "sim/items/bag_rules.h"
+#include "sim/protocol/intent_actor_id.h"
 #include "sim/protocol/intent_items.h"
+#include "sim/protocol/intent_social.h"
 #include "sim/client_runtime.h"
 #include "sim/tile_geometry.h"
 
@@ -168,6 +170,7 @@ void AutoHuntController::start() {
   if (_run || !hero || hero->dying()) return;
   _run.emplace(AutoHuntBasePoint{hero->viewedFloorId().value_or(0), hero->gridPosition.x(), hero->gridPosition.y()});
   _lastWalkTarget.reset();
+  _syncAutoAcceptPartyInvites(*hero, settings.autoAcceptPartyInvites);
   std::weak_ptr<AutoHuntController*> self = _self;
   _timer = engine::Executor::current().addPeriodicTimer(engine::milliseconds(kTickMs), [self] {
     if (auto alive = self.lock(); alive && *alive) (*alive)->_tick();
@@ -176,7 +179,19 @@ void AutoHuntController::start() {
 
 void AutoHuntController::stop() {
   _timer.cancel();
+  if (!_run) return;
   _run.reset();
+  if (Character* hero = _hero ? _hero() : nullptr) _syncAutoAcceptPartyInvites(*hero, false);
+}
+
+void AutoHuntController::_syncAutoAcceptPartyInvites(Character& hero, bool enabled) {
+  // The world answers party invites for a hunting hero as its setting says;
+  // a world that takes no intents hears nothing.
+  if (!hero.worldManager || !hero.worldManager->clientRuntime) return;
+  auto intent = std::make_shared<SetAutoAcceptPartyInvitesIntent>();
+  intent->actorId = submitIntentActorId(std::nullopt);
+  intent->enabled = enabled;
+  hero.worldManager->clientRuntime->submitIntent(intent);
 }
 
 void AutoHuntController::_tick() {

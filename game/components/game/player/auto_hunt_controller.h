@@ -130,6 +130,8 @@ class AutoHuntController {
   void _tick();
   void _execute(Character& hero, const AutoHuntAction& action);
   void _select(Character& hero, int64_t entityId);
+  // Tells the world whether it takes party invites for the hunting hero.
+  void _syncAutoAcceptPartyInvites(Character& hero, bool enabled);
   void _finishHandOver(uint64_t generation, std::optional<std::string> answer);
   double _seconds() const;
 

@@ -105,6 +105,7 @@ void Character::update(double dt) {
   _tickUpkeepBuffs(dt);
   _tickBloodAura(dt);
   _tickPerseverancePulse(dt);
+  _tickRageAura();
   _tickStalkFocus(dt);
   const double px = position.x, py = position.y;
   _tickNightDash(dt);

@@ -172,6 +172,10 @@ class Character : public Creature, public CharacterCombat, public engine::e2d::K
   // The one reticle of the target, none without one: what the stage draws
   // each frame, without a list.
   std::optional<FloorReticle> floorReticle() const;
+  // The green ring under the player the hero follows, while that player is
+  // shown on the viewed floor.
+  std::optional<engine::gfx::Rect> followReticleWorldRect() const;
+  std::optional<FloorReticle> followReticle() const;
   std::optional<engine::gfx::Rect> targetReticleWorldRect() const;
   std::optional<int64_t> targetReticlePaintRow() const;
   double leapLift() const { return _leapLift; }
@@ -209,6 +213,11 @@ class Character : public Creature, public CharacterCombat, public engine::e2d::K
   double fightStatusRemainingSeconds = 0;
   double chaseRepathSeconds = 0;
   double glowPhase() const { return _glowPhase; }
+  // The axe rage's bonus percent now and at its most (both 0 without it).
+  struct RageLevel {
+    double max = 0, current = 0;
+  };
+  RageLevel rageLevel() const;
   // One draw in [0, 1) of the hero's own dice (its damage and gem rolls).
   double nextRandomDraw() { return _rng.nextDouble(); }
   // ---- outcome mode: the hero settles hits, mana and loot only without a
@@ -580,7 +589,8 @@ class Character : public Creature, public CharacterCombat, public engine::e2d::K
   // One hand's half of a dual-wield swing, on a target still there to take it.
   void _dealPhysicalMeleeBurst(Creature& target, int64_t base, int64_t armorPenetration, const std::string& hand);
   void _queueDualWieldSecondBurst(Creature& target, const combat_math::DualWieldMeleeBursts& bursts);
-  void _launchWandShot(Creature& target, int64_t rolled, const DealDamageOptions& o);
+  // The wand's bolt or the bow's arrow, whose hit goes where it lands.
+  void _launchShot(Creature& target, int64_t rolled, const DealDamageOptions& o, bool wand);
   bool _tapHitsWorldCreature(engine::e2d::Vector2 p) const;
   void _submit(std::shared_ptr<SimIntent> intent) const;
   bool _submitSale(int64_t slot, bool sellAll);
@@ -659,6 +669,8 @@ class Character : public Creature, public CharacterCombat, public engine::e2d::K
   double _hasteManaClock = 0, _magicShieldManaClock = 0, _stalkManaClock = 0, _perseveranceManaClock = 0,
          _extractionManaClock = 0, _perseverancePulseClock = 0;
   void _tickPerseverancePulse(double dt);
+  // Keeps the rage's orbit aura on the hero while the glow layer draws it.
+  void _tickRageAura();
   // Pays one buff's upkeep for dt; false when the mana ran out (the caller
   // ends the buff).
   bool _payUpkeep(double& clock, int64_t cost, double interval, double dt);

@@ -258,14 +258,16 @@ void Character::dealDamage() {
                       wand ? std::optional<std::string>(damage_element::name(*w->attackElement)) : std::nullopt);
   if (wand) {
     o.element = *w->attackElement;
-    _launchWandShot(*t, combat_math::rollAttackKindDamage(totalDamage, "wand", _rng), o);
+    _launchShot(*t, combat_math::rollAttackKindDamage(totalDamage, "wand", _rng), o, true);
   } else if (const std::optional<combat_math::DualWieldMeleeBursts> bursts = _dualWieldBursts()) {
     _dealPhysicalMeleeBurst(*t, bursts->leftDamage, bursts->leftArmorPenetration, "left");
     _queueDualWieldSecondBurst(*t, *bursts);
   } else {
     o.armorPenetration = w ? w->effectiveArmorPenetration() : 0;
     // The simulation rolls its own hit; the roll travels only in a detached world.
-    manager->dealDamage(*t, combat_math::rollWeaponDamage(totalDamage, _rng), this, o);
+    const int64_t rolled = combat_math::rollWeaponDamage(totalDamage, _rng);
+    if (w && w->usesAmmo) _launchShot(*t, rolled, o, false);
+    else manager->dealDamage(*t, rolled, this, o);
   }
   elapsed = 0;
   onEquipmentChange();
@@ -335,18 +337,21 @@ void Character::_queueDualWieldSecondBurst(Creature& target, const combat_math::
       }));
 }
 
-void Character::_launchWandShot(Creature& target, int64_t rolled, const DealDamageOptions& o) {
+void Character::_launchShot(Creature& target, int64_t rolled, const DealDamageOptions& o, bool wand) {
   CharacterSpellPort& spells = ports.spells ? *ports.spells : inertCharacterSpells();
   std::weak_ptr<Component> self = shared_from_this(), victim = target.shared_from_this();
-  // The hit goes when the bolt lands, on a target still there to take it.
-  // The bolt flies in its element's colour, the colour of its numbers.
-  spells.launchWandMissile(damageNumberColor(o.element, false, std::nullopt).value, position + size / 2, target.position + target.size / 2, &target,
-                           [self, victim, rolled, o](Vector2) {
-                             auto hero = std::static_pointer_cast<Character>(self.lock());
-                             auto t = std::static_pointer_cast<Creature>(victim.lock());
-                             if (!hero || !t || !hero->manager || !stillHittable(t.get())) return;
-                             hero->manager->dealDamage(*t, rolled, hero.get(), o);
-                           });
+  // The hit goes when the bolt or arrow lands, on a target still there to
+  // take it, so its numbers never show before the shot arrives.
+  auto land = [self, victim, rolled, o](Vector2) {
+    auto hero = std::static_pointer_cast<Character>(self.lock());
+    auto t = std::static_pointer_cast<Creature>(victim.lock());
+    if (!hero || !t || !hero->manager || !stillHittable(t.get())) return;
+    hero->manager->dealDamage(*t, rolled, hero.get(), o);
+  };
+  const Vector2 from = position + size / 2, to = target.position + target.size / 2;
+  // A bolt flies in its element's colour, the colour of its numbers.
+  if (wand) spells.launchWandMissile(damageNumberColor(o.element, false, std::nullopt).value, from, to, &target, land);
+  else spells.launchArrow(from, to, &target, land);
 }
 
 namespace {

@@ -51,6 +51,13 @@ class CharacterSpellPort {
                                  Creature* /*target*/, std::function<void(engine::e2d::Vector2)> onArrive) {
     if (onArrive) onArrive(to);
   }
+  // The bow's arrow from `from` at `target`; `onHit` runs once when it
+  // reaches a target still there (never when a wall stops it), at once
+  // without a picture.
+  virtual void launchArrow(engine::e2d::Vector2 /*from*/, engine::e2d::Vector2 to, Creature* /*target*/,
+                           std::function<void(engine::e2d::Vector2)> onHit) {
+    if (onHit) onHit(to);
+  }
 };
 
 // Does nothing and takes no tap.

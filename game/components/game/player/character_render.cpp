@@ -8,6 +8,8 @@
 #include "components/game/appearance/worn_gear_paint.h"
 #include "components/game/creatures/creature_manager.h"
 #include "components/game/creatures/player_corpse.h"
+#include "components/game/effects/character_auras.h"
+#include "components/game/effects/status_marks.h"
 #include "components/game/player/character.h"
 #include "platform/gfx/canvas.h"
 #include "platform/runtime/frame_pacing.h"
@@ -26,6 +28,10 @@ int64_t characterWingsClockMs() {
 
 const engine::gfx::Paint& characterTargetReticlePaint() {
   static const engine::gfx::Paint p = engine::gfx::Paint::stroke(engine::gfx::Color(0xFFFF0000), 1.5);
+  return p;
+}
+const engine::gfx::Paint& characterFollowReticlePaint() {
+  static const engine::gfx::Paint p = engine::gfx::Paint::stroke(engine::gfx::Color(0xFF28DC50), 1.5);
   return p;
 }
 }  // namespace
@@ -98,6 +104,10 @@ int64_t Character::_bodyAnimFrame() const {
 void Character::renderBodyUnderlay(Canvas& canvas) const {
   paintUniqueArmorAura(canvas, _wornGear, {visualWidth(), visualHeight()},
                        {position.x + size.x * 0.5, position.y + size.y * 0.5}, _wornGearSpot());
+  // The axe rage burns under the body; with the glow layer its orbit aura
+  // draws it instead (`_tickRageAura`).
+  if (const RageLevel rage = rageLevel(); rage.current > 0 && !OrbitAuraEffect::glows(manager ? manager->glowSpawners() : nullptr))
+    RageAuraEffect::paint(canvas, {visualWidth(), visualHeight()}, rage.max, _glowPhase, rage.current);
   for (const WornHeldWeapon& weapon : _wornGear.held)
     if (!weapon.leftHand) _paintHeldWeapon(canvas, weapon);
 }
@@ -151,9 +161,24 @@ std::optional<Character::FloorReticle> Character::floorReticle() const {
   return FloorReticle{*rect, *row, characterTargetReticlePaint()};
 }
 
+std::optional<Rect> Character::followReticleWorldRect() const {
+  const FollowablePeer* peer = _followPeer.get();
+  const std::optional<int64_t> floor = viewedFloorId();
+  if (!peer || !floor || !peer->inWorld() || !peer->onFloor(*floor) || !peer->hasPose()) return std::nullopt;
+  const engine::e2d::Vector2 at = peer->shownPosition();
+  return Rect::fromLTWH(at.x, at.y, 16, 16);
+}
+
+std::optional<Character::FloorReticle> Character::followReticle() const {
+  const std::optional<Rect> rect = followReticleWorldRect();
+  if (!rect) return std::nullopt;
+  return FloorReticle{*rect, int64_t(std::floor(rect->top / 16)), characterFollowReticlePaint()};
+}
+
 std::vector<Character::FloorReticle> Character::floorReticles() const {
   std::vector<FloorReticle> out;
   if (auto r = floorReticle()) out.push_back(std::move(*r));
+  if (auto r = followReticle()) out.push_back(std::move(*r));
   return out;
 }
 

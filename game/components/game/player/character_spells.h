@@ -39,6 +39,10 @@ class CharacterSpells final : public SpellCaster, public CharacterSpellPort {
                          std::function<void(engine::e2d::Vector2)> onArrive) override {
     spellFx().launchMagicMissile(color, kWandMissileSpeed, from, to, target, std::move(onArrive));
   }
+  void launchArrow(engine::e2d::Vector2 from, engine::e2d::Vector2 to, Creature* target,
+                   std::function<void(engine::e2d::Vector2)> onHit) override {
+    spellFx().arrow(from, to, target, std::move(onHit));
+  }
   static constexpr double kWandMissileSpeed = 280;
 
   // ---- SpellCaster

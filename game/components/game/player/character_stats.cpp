@@ -1,5 +1,8 @@
 // The hero's gear-derived numbers, recomputed whole after every change of
 // level, equipment or a counting status: never stored as a running sum.
+#include "components/game/creatures/creature_manager.h"
+#include "components/game/effects/character_auras.h"
+#include "components/game/effects/status_marks.h"
 #include "components/game/items/inventory_sync.h"
 #include "components/game/items/weapon.h"
 #include "components/game/player/character.h"
@@ -156,6 +159,29 @@ double Character::totalAttackSpeedBonusPercent() const {
   const double rage = missing_hp_curve::missingHpBonusPercent(hitPoints, maxHitPoints, skills->axeRageMaxBonusPercent());
   const double gear = UniqueItemRules::attackSpeedPercentForItemClassIds(equipment.equippedAbilityClassIds());
   return std::min(skills->passiveAttackSpeedBonusPercent() + std::min(rage + gear, 300.0), 600.0);
+}
+
+Character::RageLevel Character::rageLevel() const {
+  // Only a wounded hero rages: the tree is not read at full health.
+  if (_dead || maxHitPoints <= 0 || hitPoints >= maxHitPoints) return {};
+  const double max = characterStatsLoadout(*this)->axeRageMaxBonusPercent();
+  if (!(max > 0)) return {};
+  return {max, missing_hp_curve::missingHpBonusPercent(hitPoints, maxHitPoints, max)};
+}
+
+void Character::_tickRageAura() {
+  if (!manager || !OrbitAuraEffect::glows(manager->glowSpawners())) return;
+  if (const RageLevel r = rageLevel(); RageAuraEffect::intensity(r.max, r.current) <= 0) return;
+  auto self = std::static_pointer_cast<Character>(weak_from_this().lock());
+  if (!self) return;
+  std::weak_ptr<const Character> me = self;
+  auto strength = [me] {
+    auto hero = me.lock();
+    const RageLevel r = hero ? hero->rageLevel() : RageLevel{};
+    return std::clamp(RageAuraEffect::intensity(r.max, r.current), 0.0, 1.0);
+  };
+  OrbitAuraEffect::ensure([this](const std::shared_ptr<FxComponent>& fx) { manager->addFx(fx, fxFloorId()); },
+                          [strength] { return strength() > 0; }, self, OrbitAuraStyle::rageVyres, strength);
 }
 
 void Character::_refreshAttackSpeed() {

@@ -27,7 +27,7 @@ namespace vorthune {
   X(showUpgradeSuccess) X(playEnhanceGem) X(presentRebirth) X(applyLocalCast) \
   X(applyLocalCastRejected) X(applyVirtualPlayerCastFx) X(virtualPlayerJoined) X(virtualPlayerMoved) \
   X(virtualPlayerLeft) X(virtualPlayerVitals) X(applyFinalTrapCast) X(applyMonsterRangedCastFx) \
-  X(showLocalArrowShot) X(applyAllSpellCooldown) X(resetSpellCooldowns) X(playEnemyPushBurst) \
+  X(applyAllSpellCooldown) X(resetSpellCooldowns) X(playEnemyPushBurst) \
   X(noteOffscreenThreat) X(removeOffscreenThreat)
 
 #define VORTHUNE_BRIDGE_HUD_METHODS(X) \

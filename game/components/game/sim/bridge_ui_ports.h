@@ -129,8 +129,6 @@ class BridgeUi {
   virtual void virtualPlayerVitals(const std::string& /*actorId*/, int64_t /*hp*/, int64_t /*maxHp*/) {}
   virtual void applyFinalTrapCast(const SpellCastEvent&) {}
   virtual void applyMonsterRangedCastFx(const MonsterRangedCastEvent&) {}
-  // The local actor's basic ranged shot hit this monster (its arrow's flight).
-  virtual void showLocalArrowShot(int64_t /*entityId*/) {}
   virtual void applyAllSpellCooldown(double /*seconds*/) {}
   virtual void resetSpellCooldowns() {}
   virtual void playEnemyPushBurst() {}

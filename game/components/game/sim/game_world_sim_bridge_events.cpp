@@ -169,8 +169,6 @@ void GameWorldSimBridge::applyEntityDamaged(const EntityDamagedEvent& e) {
   }
   if (!m || m->dead()) return;
   if (m->floorId() == currentFloorId()) {
-    if (e.shotKind && *e.shotKind == "ranged" && e.sourceActorId && isLocalActor(*e.sourceActorId) && _ports.ui)
-      _ports.ui->showLocalArrowShot(e.entityId);
     if (e.damageDealt > 0 && m->frozen() && m->remainingStunSeconds() > 0) m->endFreezeWithShatter();
     m->presentDamage(e.damageDealt, e.element, e.crit);
   }

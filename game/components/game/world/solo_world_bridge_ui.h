@@ -59,7 +59,6 @@
 #include "components/game/world/parked_monsters.h"
 #include "components/game/player/character_save_port.h"
 #include "components/game/world/monster_world_capture.h"
-#include "components/game/effects/arrow_projectile.h"
 #include "components/game/effects/classic_effect.h"
 #include "components/ui/controls/controls_wiring.h"
 #include "components/ui/travel/altar_overlays.h"
@@ -530,20 +529,6 @@ class SoloWorld::SoloUi final : public BridgeUi {
   void leaveArenaPvp() override { gameUiSettings().leaveArenaPvp(); }
   void completeAutoHuntHandOver(std::optional<std::string> refusal) override {
     if (_w.autoHuntHandOverAnswered) _w.autoHuntHandOverAnswered(std::move(refusal));
-  }
-  // The hit is the simulation's and already shown; the arrow only flies.
-  void showLocalArrowShot(int64_t entityId) override {
-    CreatureManager* c = _w._creatures.get();
-    Character* hero = _w._hero.get();
-    if (!c || !hero) return;
-    std::shared_ptr<Creature> target = c->monsterCreature(entityId);
-    if (!target) return;
-    ArrowProjectile::Options o;
-    o.target = target;
-    c->addFx(std::make_shared<ArrowProjectile>(hero->position + hero->size / 2,
-                                               _w._worldManager ? _w._worldManager->getObstaclesLayer() : nullptr,
-                                               std::move(o)),
-             _w.floorId());
   }
 
  private:

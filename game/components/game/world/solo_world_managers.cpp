@@ -399,9 +399,11 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
   actors.creatures = [c = _creatures.get()](const std::optional<engine::gfx::Rect>&, std::vector<StageActor*>& out) {
     for (const auto& m : c->members()) out.push_back(m.get());
   };
-  // The ring under the hero's target, drawn with the row it stands in.
+  // The rings under the hero's target and the player it follows, each drawn
+  // with the row it stands in.
   actors.reticles = [h = _hero.get()](std::vector<StageActors::Reticle>& out) {
     if (auto r = h->floorReticle()) out.push_back({r->row, r->rect, r->paint});
+    if (auto r = h->followReticle()) out.push_back({r->row, r->rect, r->paint});
   };
   _stage = std::make_shared<YSortedStage>(*_map, _obstacles, _overlay.get(), std::move(actors));
   _stage->cameraView = view;

@@ -429,9 +429,11 @@ class MultiplayerAuthPageState : public ViewState<MultiplayerAuthPage> {
         auto in = session.login(username.text(), password.text());
         co_await in;
       }
-      // Signed in all the same; the next start asks for the login again.
+      // Signed in all the same; the next start asks for the login again,
+      // which the player is told with the way to mend it.
       if (session.rememberProblem) std::cerr << "MultiplayerAuthPage: " << *session.rememberProblem << "\n";
       if (!*mounted) co_return;
+      if (session.rememberProblem) showSnackBar(*ctx, L10n::render(*session.rememberProblem), engine::milliseconds(10000));
       if (view().popOnSuccess) {
         popRoute(*ctx, true);
       } else {

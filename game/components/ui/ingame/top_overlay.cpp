@@ -1,5 +1,7 @@
 #include "components/ui/ingame/top_overlay.h"
 
+#include <iostream>
+
 #include "components/ui/dialogue/dialogue_panel.h"
 #include "components/ui/quest/chronicle_panel.h"
 #include "components/ui/quest/quest_board_panel.h"
@@ -148,7 +150,43 @@ V gearStatusRow(V gear, double gearWidth, double gearHeight) {
   });
 }
 
+V rightDockPaneBody(bool withSpells, V warpButton);
+
+// The right pane asks the world for the hero's combat numbers when it is
+// first shown and, while the gear and the vitals change, at most every 2 s.
+class RightPaneCombatRefresh : public StatefulView {
+ public:
+  explicit RightPaneCombatRefresh(V c) : child(std::move(c)) {}
+  V child;
+  std::unique_ptr<ViewStateBase> createState() const override;
+};
+
+class RightPaneCombatRefreshState : public ViewState<RightPaneCombatRefresh> {
+ public:
+  void initState() override {
+    _listener = equipmentStateManager().notifier.addListener([this] { refresh(); });
+    refresh();
+  }
+  void dispose() override { equipmentStateManager().notifier.removeListener(_listener); }
+  V build(BuildContext&) override { return view().child; }
+
+ private:
+  void refresh() {
+    if (_gate.allow(engine::Executor::current().now())) authoritativeCombatDisplay().requestRefresh();
+  }
+  CombatRefreshGate _gate;
+  ListenerId _listener = 0;
+};
+
+std::unique_ptr<ViewStateBase> RightPaneCombatRefresh::createState() const {
+  return std::make_unique<RightPaneCombatRefreshState>();
+}
+
 V rightDockPane(bool withSpells, V warpButton) {
+  return make<RightPaneCombatRefresh>(rightDockPaneBody(withSpells, std::move(warpButton)));
+}
+
+V rightDockPaneBody(bool withSpells, V warpButton) {
   return layoutBuilder([=](BuildContext&, const Constraints& c) -> V {
     double w = std::max(c.maxWidth - 12, 0.0), h = std::max(c.maxHeight - 12, 0.0);
     RightPaneMetrics m(w, h);
@@ -293,6 +331,18 @@ void TopOverlayState::initState() {
     _boundChatSafety = true;
   }
   _chatLogListener = chatState().logFocus.addListener([this] { onChatLogFocusChanged(*_manager, _focus); });
+  _selectionListener = _selection.addListener([this] {
+    if (_selection.showDetails == _dockedCardShown) return;
+    setState([&] { _dockedCardShown = _selection.showDetails; });
+    // For a driver of the real window: which card opened.
+    if (_dockedCardShown && _selection.index) {
+      auto& m = equipmentStateManager();
+      const ItemPtr item = _selection.source == InventorySource::equipment
+                               ? m.character().equipment().at(*_selection.index)
+                               : m.getInventoryItem(*_selection.index);
+      if (item) std::cerr << "[play] item card " << item->classId << "\n";
+    }
+  });
 }
 
 void TopOverlayState::didUpdateView(const TopOverlay& old) {
@@ -314,6 +364,7 @@ void TopOverlayState::dispose() {
   if (_focus) _focus->removeGlobalHandler(_keyHandler);
   chatState().inputFocus.removeListener(_chatInputListener);
   chatState().logFocus.removeListener(_chatLogListener);
+  _selection.removeListener(_selectionListener);
   chatState().submitHook = nullptr;
   if (_boundChatSafety) chatSafetyPorts() = {};
   chatContextLine().clear();
@@ -334,6 +385,15 @@ V TopOverlayState::build(BuildContext&) {
       })));
     if (_manager->isOpen(GamePanel::playerTrade))
       layers.push_back(positionedFill(gamePanelView(c, *_manager, GamePanel::playerTrade)));
+    // A double click in a docked pane opens the item's card over the
+    // screen, as it does in the I panel (which shows its own).
+    if (_dockedCardShown && shown != GamePanel::inventory) {
+      inventory_ui::Inventory::Options card;
+      card.view = inventory_ui::InventoryView::card;
+      card.selection = &_selection;
+      layers.push_back(
+          positionedFill(keyed("docked-item-card", make<inventory_ui::Inventory>(equipmentStateManager(), card))));
+    }
     return stack(layers, {Alignment::topLeft(), StackFit::expand});
   }));
 }

@@ -37,7 +37,9 @@ class TopOverlayState : public engine::ui::ViewState<TopOverlay> {
   std::unique_ptr<engine::ui::MergedListenable> _hudSources;
   int _keyHandler = 0;
   engine::ui::FocusManager* _focus = nullptr;
-  engine::ui::ListenerId _chatInputListener = 0, _chatLogListener = 0;
+  engine::ui::ListenerId _chatInputListener = 0, _chatLogListener = 0, _selectionListener = 0;
+  // An item's card asked for from a docked pane (a double click) is open.
+  bool _dockedCardShown = false;
   bool _boundChatSafety = false;
 };
 

@@ -214,6 +214,10 @@ class InventoryState : public ViewState<Inventory> {
     const Inventory::Options& o = view().options;
     if (o.view == InventoryView::gear) return gearSection(c, true);
     if (o.view == InventoryView::backpack) return bagSection(c, true, std::nullopt);
+    if (o.view == InventoryView::card) {
+      V card = detailsPopup(c);
+      return card ? card : emptyBox();
+    }
     InventoryPanel frame;
     frame.title = "Backpack";
     frame.subtitle = subtitleText();

@@ -16,7 +16,8 @@
 
 namespace vorthune::inventory_ui {
 
-enum class InventoryView { backpack, gear, full };
+// `card`: only the selected item's card, while one is asked for.
+enum class InventoryView { backpack, gear, full, card };
 
 // The selected cell, shared by sibling views.
 class InventorySelection : public ChangeNotifier {
