@@ -5,6 +5,7 @@
 #include "imports/item_balance.h"
 #include "sim/character_build/holy_forge_authority.h"
 #include "sim/character_build/temper_desk.h"
+#include "sim/items/gear_tiers.h"
 
 namespace vorthune {
 
@@ -94,6 +95,8 @@ std::string ForgeTexts::passiveName(int64_t recipeId) {
 
 std::string ForgeTexts::resultMessage(const ForgeCraftResultEvent& e) {
   const std::string reason = e.reason.value_or("");
+  // Only a refused rise comes as a forge result; a rise that took is an enhanced item.
+  if (e.action == "temperUp") return withLines(TemperDesk::reasonMessage(reason), missingLines(e.missing));
   if (e.action == "temper")
     return e.success ? "Tempered to +9." : withLines(TemperDesk::reasonMessage(reason), missingLines(e.missing));
   if (e.action == "unbind")
@@ -106,6 +109,17 @@ std::string ForgeTexts::resultMessage(const ForgeCraftResultEvent& e) {
   if (e.action == "craft") return "Forged " + (e.name ? *e.name : itemName(e.itemClassId));
   if (e.action == "infuse") return e.name.value_or("The item") + " takes the rite " + passiveName(e.recipeItemId);
   return "The forge answers";
+}
+
+std::optional<std::string> ForgeTexts::forgeKindLabel(int64_t itemId) {
+  const ItemBalanceEntry* row = ItemBalanceData::entryFor(itemId);
+  if (row && row->forgeRecipe) {
+    if (row->forgeRecipe->type == ForgeRecipeType::base) return "Forge Pattern";
+    if (row->forgeRecipe->type == ForgeRecipeType::passive) return "Forge Rite";
+  }
+  if (row && row->forgeMaterial) return row->forgeMaterial->essence ? "Forge Essence" : "Crafting Material";
+  if (items::GearTiers::isMineral(itemId)) return "Tier Mineral";
+  return std::nullopt;
 }
 
 std::string ForgeTexts::stripRitePrefix(std::string_view title) {

@@ -20,6 +20,9 @@ struct ForgeTexts {
   // One line per missing item, ids ascending: "<name>: <n> more needed".
   static std::string missingLines(const std::map<int64_t, int64_t>& missing);
   static std::string resultMessage(const ForgeCraftResultEvent& e);
+  // The kind an item card names for a forge item: "Forge Pattern", "Forge
+  // Rite", "Forge Essence", "Crafting Material", "Tier Mineral"; none else.
+  static std::optional<std::string> forgeKindLabel(int64_t itemId);
   // Whether a forge answer is about what a panel shows: the same action and,
   // for item actions, the same item when the answer names one, else the
   // same recipe.
