@@ -37,10 +37,11 @@ void talkTo(SoloRun& r, const std::string& npcId) {
   }, 1200)) << "hero at " << r.tile().x << "," << r.tile().y;
 }
 
-const DialogueChoice* answerOf(const std::string& id) {
+// The answers are built afresh each time they are asked for: a copy.
+std::optional<DialogueChoice> answerOf(const std::string& id) {
   for (const DialogueChoice& a : dialogueOverlayStateManager().choices())
-    if (a.id == id) return &a;
-  return nullptr;
+    if (a.id == id) return a;
+  return std::nullopt;
 }
 
 // Nib's side quest played whole: he hands over the briar token, the
@@ -67,7 +68,7 @@ TEST(SoloQuestMasters, TheTruceOfThornsEndsWithItsFlagSet) {
       << "the truce opens her parley; hero at " << r.tile().x << "," << r.tile().y;
   ASSERT_TRUE(talk.node());
   EXPECT_EQ(talk.node()->id, "parley");
-  const DialogueChoice* truce = answerOf("truce");
+  const std::optional<DialogueChoice> truce = answerOf("truce");
   ASSERT_TRUE(truce);
   const size_t bannersBefore = r.solo().banners().size();
   talk.choose(*truce);
@@ -108,7 +109,7 @@ TEST(SoloQuestMasters, GrizzlesDialogueAsksForHisUnbindingAndHisTable) {
   DialogueOverlayStateManager& talk = dialogueOverlayStateManager();
   talkTo(r, "grizzle_ashtooth");
   ASSERT_TRUE(r.until([&] { return talk.isOpen() && talk.node(); }, 120));
-  const DialogueChoice* unbind = answerOf("unbind");
+  const std::optional<DialogueChoice> unbind = answerOf("unbind");
   ASSERT_TRUE(unbind) << "node " << talk.node()->id;
   talk.choose(*unbind);
   ASSERT_TRUE(r.until([] { return occultistOverlayStateManager().isOpen(); }, 120))
@@ -119,7 +120,7 @@ TEST(SoloQuestMasters, GrizzlesDialogueAsksForHisUnbindingAndHisTable) {
 
   talkTo(r, "grizzle_ashtooth");
   ASSERT_TRUE(r.until([&] { return talk.isOpen() && talk.node(); }, 120));
-  const DialogueChoice* gamble = answerOf("gamble");
+  const std::optional<DialogueChoice> gamble = answerOf("gamble");
   ASSERT_TRUE(gamble);
   const int64_t gold = r.hero().gold;
   talk.choose(*gamble);
