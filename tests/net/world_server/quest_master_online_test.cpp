@@ -12,15 +12,17 @@ TEST_F(TwoPlayersTest, GrizzleUnbindsAndGamblesThroughHisDialogueOnline) {
     // past his table's level and with the price of one roll and some.
     vorthune::SqliteSheetFile sheets((dir / "sheets.sqlite").string());
     boost::json::object done{{"accepted", true}, {"completed", true}};
-    sheets.put("acc-a", "chr-a",
-               boost::json::object{{"sheetRevision", 1}, {"name", "Annabel"}, {"floorId", -1}, {"gridX", 136},
-                                   {"gridY", 161},
-                                   {"experience", vorthune::CharacterProgress::experienceForLevel(30)},
-                                   {"gold", 600000},
-                                   {"storyFlags", boost::json::object{{"story.met_grizzle_ashtooth", true}}},
-                                   {"questLog", boost::json::object{{"qm_grizzle_ashes_of_the_flame", done},
-                                                                    {"qm_grizzle_who_taught_them_fire", done},
-                                                                    {"qm_grizzle_tell_the_captain", done}}}});
+    boost::json::object sheet =
+        vorthune::LevelXpSave::fields(vorthune::CharacterProgress::experienceForLevel(30));
+    const boost::json::object fields{
+        {"sheetRevision", 1}, {"name", "Annabel"}, {"floorId", -1}, {"gridX", 136}, {"gridY", 161}, {"gold", 600000},
+        {"storyFlags", boost::json::object{{"story.met_grizzle_ashtooth", true}}},
+        {"questLog", boost::json::object{{"qm_grizzle_ashes_of_the_flame", done},
+                                         {"qm_grizzle_who_taught_them_fire", done},
+                                         {"qm_grizzle_tell_the_captain", done}}}};
+    for (auto&& [key, value] : fields)
+      sheet[key] = value;
+    sheets.put("acc-a", "chr-a", sheet);
   }
   startServer();
   ASSERT_GT(wsPort, 0);
