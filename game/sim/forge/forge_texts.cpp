@@ -122,6 +122,16 @@ std::optional<std::string> ForgeTexts::forgeKindLabel(int64_t itemId) {
   return std::nullopt;
 }
 
+std::string ForgeTexts::craftedKindLabel(int64_t itemClassId, const items::CraftedItemData& data) {
+  const ForgeCraftClass* c = ForgeCraftClass::ofItem(itemClassId);
+  std::string out = std::string(data.isUnique() ? "Unique crafted" : "Crafted") + " " +
+                    (c ? std::string(c->label) : std::string("Item"));
+  const ItemBalanceEntry* row = ItemBalanceData::entryFor(itemClassId);
+  const int64_t gearGroup = row && row->group > 0 ? ForgeCrafting::gearGroupOfGroup(row->group) : 0;
+  if (gearGroup > 0) out += " \u00B7 Tier " + std::to_string(gearGroup);
+  return out;
+}
+
 std::string ForgeTexts::stripRitePrefix(std::string_view title) {
   // Up to and including the first ':' or full-width colon, then the blanks.
   static constexpr std::string_view kWide = "\xEF\xBC\x9A";

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "sim/forge/forge_crafting.h"
+#include "sim/items/crafted_item_data.h"
 #include "sim/protocol/event_items.h"
 
 namespace vorthune {
@@ -23,6 +24,9 @@ struct ForgeTexts {
   // The kind an item card names for a forge item: "Forge Pattern", "Forge
   // Rite", "Forge Essence", "Crafting Material", "Tier Mineral"; none else.
   static std::optional<std::string> forgeKindLabel(int64_t itemId);
+  // "Unique crafted Sword · Tier 2" for a forged item that carries rites,
+  // "Crafted ..." without; "Item" for a class the forge does not know.
+  static std::string craftedKindLabel(int64_t itemClassId, const items::CraftedItemData& data);
   // Whether a forge answer is about what a panel shows: the same action and,
   // for item actions, the same item when the answer names one, else the
   // same recipe.

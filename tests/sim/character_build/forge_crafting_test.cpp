@@ -501,7 +501,7 @@ TEST_F(ForgeTest, BossRitesAndScalingRitesKeepToTheirGroupsAndLands) {
   boss.role = CreatureProgressionRole::boss;
   const std::vector<int64_t> drops = ForgeCraftingAuthority::rollRecipeDrops(world, a, &boss, 100);
   EXPECT_NE(std::find(drops.begin(), drops.end(), 810), drops.end());
-  world.virtualPlayerIds.insert("p");
+  world.virtualPlayerIds.add("p");
   EXPECT_TRUE(ForgeCraftingAuthority::rollRecipeDrops(world, a, &boss, 100).empty());
 }
 
@@ -669,6 +669,11 @@ TEST_F(ForgeTest, ForgeTexts) {
   ItemBalanceData::ingestDecoded(*json::parse(R"({"items": [
     {"id": 820, "name": "Rite", "kind": "scroll", "forgeRecipe": {"type": "passive", "group": 1, "rite": "shieldwall"}}]})"));
   EXPECT_EQ(ForgeTexts::forgeKindLabel(820), std::optional<std::string>("Forge Rite"));
+  items::CraftedItemData plain;
+  EXPECT_EQ(ForgeTexts::craftedKindLabel(501, plain), "Crafted " + std::string(ForgeCraftClass::ofItem(501)->label) +
+                                                          " \u00B7 Tier 1");
+  EXPECT_EQ(ForgeTexts::craftedKindLabel(501, plain.withPassive(820)).substr(0, 15), "Unique crafted ");
+  EXPECT_EQ(ForgeTexts::craftedKindLabel(403, plain), "Crafted Item") << "no class, no tier";
   EXPECT_EQ(ForgeTexts::stripRitePrefix("Rite: Iron Will"), "Iron Will");
   EXPECT_EQ(ForgeTexts::stripRitePrefix("No prefix"), "No prefix");
 }
