@@ -99,7 +99,7 @@ TEST_F(HolyForgeCrucibleUiTest, RecipeLinesOddsAndConsumption) {
 // burned wings in their own words.
 TEST_F(HolyForgeCrucibleUiTest, ARitesOutcomeNamesWhatBecameOfThePiece) {
   const std::string mail = ItemDisplay::nameForId(700, 4);
-  const std::string slots = std::to_string(CrystalSlotRules::slotCountFor(700));
+  const std::string slots = std::to_string(items::CrystalSlotRules::slotCountFor(700));
   struct Case {
     std::string rite;
     bool success;

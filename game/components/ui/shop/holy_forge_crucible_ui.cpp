@@ -74,7 +74,7 @@ std::string HolyForgeCrucibleUi::riteOutcomeMessage(const HolyForgeRiteEvent& e)
   const std::string name = ItemDisplay::nameForId(e.itemClassId, e.enhanceLevel);
   if (e.rite == "soulSocket")
     return "A socket opens in " + name + " (" + std::to_string(e.socketCount) + "/" +
-           std::to_string(CrystalSlotRules::slotCountFor(e.itemClassId)) + ")";
+           std::to_string(items::CrystalSlotRules::slotCountFor(e.itemClassId)) + ")";
   if (e.rite == "sigilBinding") return "The relics are bound into " + name;
   if (e.rite == "wingCrafting") return "The forge gives you " + name;
   if (e.rite == "elementalAttunement") return name + " is now attuned to " + elementLabel(e.attackElement);
