@@ -16,8 +16,11 @@ namespace vorthune {
 struct ForgeTexts {
   static std::string reasonMessage(std::string_view reason);
   static std::string blockMessage(ForgeCraftBlock b);
+  // A wand's element block names what one element costs at the gear group.
   static std::string crucibleBlockMessage(ForgeCraftBlock b, const ForgeCraftClass& c,
-                                          const std::map<int64_t, int64_t>& missing);
+                                          const std::map<int64_t, int64_t>& missing, int64_t gearGroup = 0);
+  // "Element: 5 runes of the element you pick" for a wand; none for others.
+  static std::optional<std::string> elementCaption(const ForgeCraftClass& c, int64_t gearGroup);
   // One line per missing item, ids ascending: "<name>: <n> more needed".
   static std::string missingLines(const std::map<int64_t, int64_t>& missing);
   static std::string resultMessage(const ForgeCraftResultEvent& e);

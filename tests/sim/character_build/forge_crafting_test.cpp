@@ -652,6 +652,16 @@ TEST_F(ForgeTest, ForgeTexts) {
   e.reason = "missingMaterials";
   e.missing = {{600, 2}, {500, 1}};
   EXPECT_EQ(ForgeTexts::resultMessage(e), "Missing materials\nIron Sword: 1 more needed\nSword Pattern: 2 more needed");
+  // A wand's element block names the cost of one element at the group
+  // (gear group 1 forges from item group 2, whose wands take 15 runes).
+  const ForgeCraftClass& wand = *ForgeCraftClass::byKey("wand");
+  EXPECT_EQ(ForgeTexts::crucibleBlockMessage(ForgeCraftBlock::elementRequired, wand, {}, 1),
+            "A wand needs runes of one element.\nElement: 15 runes of the element you pick");
+  EXPECT_EQ(ForgeTexts::elementCaption(wand, 3), "Element: 250 runes and 1 small crystal shard of the element you pick");
+  EXPECT_EQ(ForgeTexts::elementCaption(wand, 4), "Element: 500 runes and 2 small crystal shards of the element you pick");
+  EXPECT_EQ(ForgeTexts::crucibleBlockMessage(ForgeCraftBlock::elementRequired, wand, {}, 0),
+            "A wand needs runes of one element.");
+  EXPECT_EQ(ForgeTexts::elementCaption(*ForgeCraftClass::byKey("sword"), 1), std::nullopt);
   // A refused rise at the temper desk says the desk's reason, not the forge's.
   e.action = "temperUp";
   e.reason = "maxLevel";
