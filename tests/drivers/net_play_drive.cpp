@@ -83,6 +83,9 @@
 //   arena [start]           with "start", ask for a match as the Arena
 //                           Master's "Enter the Arena" does; then wait on
 //                           the arena floor for a mirror bot's figure
+//   talk <npc id>           tap that NPC's figure, as a player does beside
+//                           it, and wait for its dialogue
+//   answer <answer id>      give that answer of the dialogue shown
 //   start-over              press the death screen's "Start over"
 //   leave                   log out through the session and end
 // Lines written:
@@ -145,6 +148,10 @@
 //   skills class=<id|none> rebirths=<n> points=<node>:<n>,...|none free=<n>
 //                           the hero's class, rebirths or skill points changed
 //   arena card shown        the match's result card came up
+//   dialogue npc=<id> node=<id> answers=<id>,...
+//                           (each time the dialogue shown changes)
+//   occultist open=<0|1> unbind=<0|1> title=<title>
+//                           (each time the occultist's panel opens or shuts)
 //   death shown=<0|1>        the death screen came up (1) or went (0)
 //   at floor=<n> tile=<x>,<y>  where the hero stands still, each time it changes
 //   aimed id=<n> tile=<x>,<y> from=<x>,<y>  the monster aimed at, and where the hero stands
@@ -205,6 +212,8 @@
 #include "components/ui/ingame/game_controls_mount.h"
 #include "components/ui/ingame/arena_panel.h"
 #include "components/ui/ingame/death_overlay.h"
+#include "components/ui/ingame/ingame_states.h"
+#include "components/game/creatures/npc_presentation_proxy.h"
 #include "components/ui/ingame/ingame_overlays.h"
 #include "components/ui/ingame/top_overlay.h"
 #include "assets/game_fonts.h"
@@ -629,6 +638,23 @@ class Player {
       std::string what;
       in >> what;
       arena(what == "start");
+    } else if (verb == "talk") {
+      std::string npcId;
+      in >> npcId;
+      NpcPresentationProxy* proxy = _session->solo->cityNpcProxy(npcId);
+      if (!proxy) fail("no figure of " + npcId + " here");
+      proxy->onTapDown();
+      waitFor([&] { return dialogueOverlayStateManager().npcId() == std::optional<std::string>(npcId); },
+              "no dialogue of " + npcId + " opened", 30);
+      reportDialogue();
+    } else if (verb == "answer") {
+      std::string id;
+      in >> id;
+      const std::vector<DialogueChoice> answers = dialogueOverlayStateManager().choices();
+      const auto it = std::find_if(answers.begin(), answers.end(), [&](const DialogueChoice& a) { return a.id == id; });
+      if (it == answers.end()) fail("no answer " + id + " in the dialogue shown");
+      dialogueOverlayStateManager().choose(*it);
+      frames(2);
     } else if (verb == "start-over") {
       if (!playerDeath().dead()) fail("no death screen to start over from");
       // What the screen's button calls.
@@ -1198,6 +1224,12 @@ class Player {
     const ItemPtr quiver = hero().equipment.at(Equipment::kAmmoSlot);
     const int64_t arrows = quiver ? quiver->count() : 0;
     if (arrows != _arrows) say("arrows=" + std::to_string(_arrows = arrows));
+    reportDialogue();
+    const OccultistOverlayStateManager& occultist = occultistOverlayStateManager();
+    const std::string panel = std::string("occultist open=") + (occultist.isOpen() ? "1" : "0") +
+                              " unbind=" + (occultist.unbind ? "1" : "0") + " title=" + occultist.title;
+    if (panel != _occultist && (occultist.isOpen() || _occultist.rfind("occultist open=1", 0) == 0)) say(panel);
+    _occultist = panel;
     const bool card = arenaVictoryState().reward.has_value();
     if (card && !_arenaCard) say("arena card shown");
     _arenaCard = card;
@@ -1206,6 +1238,17 @@ class Player {
     _deathShown = dead;
     const std::string at = "at floor=" + std::to_string(_session->solo->floorId()) + " tile=" + tileText(hero().position);
     if (at != _at && !hero().moving() && hero().moveQueue.isEmpty()) say(_at = at);
+  }
+
+  void reportDialogue() {
+    const DialogueOverlayStateManager& talk = dialogueOverlayStateManager();
+    std::string line;
+    if (talk.isOpen() && talk.npcId() && talk.node()) {
+      line = "dialogue npc=" + *talk.npcId() + " node=" + talk.node()->id + " answers=";
+      for (const DialogueChoice& a : talk.choices()) line += a.id + ",";
+    }
+    if (line != _dialogue && !line.empty()) say(line);
+    _dialogue = line;
   }
 
   void leave() {
@@ -1287,6 +1330,7 @@ class Player {
   int64_t _arrows = -1;
   std::string _at;
   bool _arenaCard = false;
+  std::string _dialogue, _occultist;
   bool _deathShown = false;
   int64_t _xp = -1;
   std::map<std::string, std::string> _shown;

@@ -629,7 +629,8 @@ std::string ForgeCraftingAuthority::riteDropLand(int64_t floorId) {
 std::vector<int64_t> ForgeCraftingAuthority::rollRecipeDrops(HeadlessDungeonState& world, const HeadlessActor& actor,
                                                              const CreatureBalanceEntry* creature, int64_t floorId) {
   std::vector<int64_t> out;
-  if (!creature) return out;
+  // A bot learns nothing: recipes go to the players who hunt.
+  if (!creature || world.virtualPlayerIds.contains(actor.id)) return out;
   const std::optional<int64_t> group = ForgeDrops::dropGroup(creature->group);
   if (!group || *group <= 0) return out;
   const ForgeDrops::NextDouble nextDouble = [&world] { return world.random.nextDouble(); };
@@ -637,11 +638,18 @@ std::vector<int64_t> ForgeCraftingAuthority::rollRecipeDrops(HeadlessDungeonStat
   const Codex excluded = excludedRecipes(actor);
   const bool boss = creature->role == CreatureProgressionRole::boss;
   if (auto pattern = ForgeDrops::rollBaseRecipe(boss, excluded, *group, nextDouble, nextInt)) out.push_back(*pattern);
-  if (boss && !creature->riteGroups.empty()) {
-    for (int64_t rite :
-         ForgeDrops::rollSigilBossRites(excluded, riteDropLand(floorId), nextDouble, nextInt, creature->riteGroups))
+  if (!boss) return out;
+  const std::string land = riteDropLand(floorId);
+  const bool sigil = !creature->riteGroups.empty();
+  if (sigil) {
+    for (int64_t rite : ForgeDrops::rollSigilBossRites(excluded, land, nextDouble, nextInt, creature->riteGroups))
       out.push_back(rite);
+  } else if (auto rite = ForgeDrops::rollPassiveRecipe(*group, creature->champion, excluded, land, nextDouble, nextInt)) {
+    out.push_back(*rite);
   }
+  if (auto scaling = ForgeDrops::rollScalingRite(*group, creature->champion, excluded, land, creature->namedBoss,
+                                                 nextDouble, nextInt, sigil))
+    out.push_back(*scaling);
   return out;
 }
 

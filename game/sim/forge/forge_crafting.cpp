@@ -10,6 +10,7 @@
 #include "imports/item_balance.h"
 #include "sim/character_build/elemental_shards.h"
 #include "sim/items/gear_classes.h"
+#include "sim/forge/forge_rites.h"
 #include "sim/forge/forge_skins.h"
 #include "sim/items/gear_tiers.h"
 #include "sim/lands.h"
@@ -750,6 +751,87 @@ std::vector<int64_t> ForgeDrops::passiveRecipesForGroup(int64_t group) {
   return out;
 }
 
+std::vector<int64_t> ForgeCrafting::passiveRecipesForQuest(std::string_view questId) {
+  std::vector<int64_t> out;
+  for (int64_t id : passiveRecipeIds()) {
+    const ForgeRecipeDef* d = recipeFor(id);
+    if (d && d->quest && *d->quest == questId) out.push_back(id);
+  }
+  return out;
+}
+
+int64_t ForgeDrops::passiveRecipeGroupForBoss(int64_t a) {
+  if (a < 10) return std::clamp<int64_t>(a, 2, 8);
+  return a == 10 ? 10 : 11;
+}
+
+std::vector<int64_t> ForgeDrops::passiveRecipeGroupsForBoss(int64_t a) {
+  std::vector<int64_t> out;
+  if (a > 10 && !passiveRecipesForGroup(10).empty()) out.push_back(10);
+  out.push_back(passiveRecipeGroupForBoss(a));
+  if (a == 9 && !passiveRecipesForGroup(9).empty()) out.push_back(9);
+  return out;
+}
+
+bool ForgeDrops::isScalingRite(int64_t recipeId) {
+  const ForgeRecipeDef* d = ForgeCrafting::recipeFor(recipeId);
+  if (!d || !d->rite) return false;
+  const ForgePvpRite* r = ForgePvpRite::byKey(*d->rite);
+  return r && r->scaling;
+}
+
+namespace {
+
+int64_t drawnIndex(const ForgeDrops::NextInt& nextInt, size_t size) {
+  return std::clamp<int64_t>(nextInt(int64_t(size)), 0, int64_t(size) - 1);
+}
+
+}  // namespace
+
+std::optional<int64_t> ForgeDrops::rollPassiveRecipe(int64_t group, bool champion, const Codex& excluded,
+                                                     std::string_view land, const NextDouble& nextDouble,
+                                                     const NextInt& nextInt) {
+  if (group <= 0) return std::nullopt;
+  if (nextDouble() >= passiveRecipeChance(group, champion)) return std::nullopt;
+  std::vector<int64_t> candidates;
+  for (int64_t g : passiveRecipeGroupsForBoss(group))
+    for (int64_t id : passiveRecipesForGroup(g))
+      if (riteLand(id) == land && !ForgeCrafting::knowsRecipe(excluded, id) && !isScalingRite(id))
+        candidates.push_back(id);
+  if (candidates.empty()) return std::nullopt;
+  return candidates[size_t(drawnIndex(nextInt, candidates.size()))];
+}
+
+double ForgeDrops::scalingRiteChance(int64_t group, bool champion, bool namedBoss, bool sigilBoss) {
+  if (group < 10) return 0;
+  const bool top = group > 10;
+  if (namedBoss) return top ? 0.24 : 0.2;
+  if (sigilBoss) return top ? 0.16 : 0.12;
+  if (champion) return top ? 0.03 : 0.02;
+  return top ? 0.06 : 0.04;
+}
+
+std::vector<int64_t> ForgeDrops::scalingRitesForGroup(int64_t group) {
+  std::vector<int64_t> out;
+  for (int64_t id : passiveRecipesForGroup(group))
+    if (isScalingRite(id)) out.push_back(id);
+  return out;
+}
+
+std::optional<int64_t> ForgeDrops::rollScalingRite(int64_t group, bool champion, const Codex& excluded,
+                                                   std::string_view land, bool namedBoss,
+                                                   const NextDouble& nextDouble, const NextInt& nextInt,
+                                                   bool sigilBoss) {
+  const double chance = scalingRiteChance(group, champion, namedBoss, sigilBoss);
+  if (!(chance > 0)) return std::nullopt;
+  if (nextDouble() >= chance) return std::nullopt;
+  std::vector<int64_t> candidates;
+  for (int64_t id : scalingRitesForGroup(group > 10 ? 11 : 10))
+    if (riteLand(id) == land && !ForgeCrafting::knowsRecipe(excluded, id)) candidates.push_back(id);
+  if (candidates.empty()) return std::nullopt;
+  return candidates[size_t(drawnIndex(nextInt, candidates.size()))];
+}
+
 std::string ForgeDrops::riteLand(int64_t recipeId) {
   const ForgeRecipeDef* d = ForgeCrafting::recipeFor(recipeId);
   if (!d || !d->land) return "mainland";
@@ -768,7 +850,7 @@ std::vector<int64_t> ForgeDrops::rollSigilBossRites(const Codex& excluded, std::
   for (int64_t g : groups) {
     std::vector<int64_t> rites;
     for (int64_t id : passiveRecipesForGroup(g))
-      if (riteLand(id) == land) rites.push_back(id);
+      if (riteLand(id) == land && !isScalingRite(id)) rites.push_back(id);
     if (rites.empty()) continue;
     if (nextDouble() >= std::clamp(2.0 * passiveRecipeChance(g), 0.0, 1.0)) continue;
     std::vector<int64_t> left;
@@ -776,7 +858,7 @@ std::vector<int64_t> ForgeDrops::rollSigilBossRites(const Codex& excluded, std::
       if (!ForgeCrafting::knowsRecipe(excluded, id) && std::find(picked.begin(), picked.end(), id) == picked.end())
         left.push_back(id);
     if (left.empty()) continue;
-    picked.push_back(left[size_t(std::clamp<int64_t>(nextInt(int64_t(left.size())), 0, int64_t(left.size()) - 1))]);
+    picked.push_back(left[size_t(drawnIndex(nextInt, left.size()))]);
   }
   return picked;
 }

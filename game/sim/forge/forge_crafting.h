@@ -118,6 +118,8 @@ struct ForgeCrafting {
   // --- Rites on forged gear.
   // Passive recipes that are not legacy, ascending.
   static std::vector<int64_t> passiveRecipeIds();
+  // The rites a quest hands out with its reward, ascending.
+  static std::vector<int64_t> passiveRecipesForQuest(std::string_view questId);
   static int64_t riteGearGroup(int64_t recipeId);
   static AbilityRef passiveAbility(int64_t recipeId);
   static std::optional<RiteCategory> riteCategory(int64_t recipeId);
@@ -154,10 +156,24 @@ struct ForgeDrops {
                                                const NextDouble& nextDouble, const NextInt& nextInt);
   static double passiveRecipeChance(int64_t group, bool champion = false);
   static std::vector<int64_t> passiveRecipesForGroup(int64_t group);
-  // One rite per distinct group at most, never the same rite twice.
+  // The recipe groups a boss's rite comes from, the main group among them.
+  static std::vector<int64_t> passiveRecipeGroupsForBoss(int64_t group);
+  static int64_t passiveRecipeGroupForBoss(int64_t group);
+  // A boss without sigil groups: one rite of its land that is no scaling rite.
+  static std::optional<int64_t> rollPassiveRecipe(int64_t group, bool champion, const Codex& excluded,
+                                                  std::string_view land, const NextDouble& nextDouble,
+                                                  const NextInt& nextInt);
+  // One rite per distinct group at most, never the same rite twice, never a scaling rite.
   static std::vector<int64_t> rollSigilBossRites(const Codex& excluded, std::string_view land,
                                                  const NextDouble& nextDouble, const NextInt& nextInt,
                                                  std::vector<int64_t> riteGroups);
+  // Scaling rites drop only from bosses of group 10 and up.
+  static double scalingRiteChance(int64_t group, bool champion, bool namedBoss, bool sigilBoss);
+  static std::vector<int64_t> scalingRitesForGroup(int64_t group);
+  static std::optional<int64_t> rollScalingRite(int64_t group, bool champion, const Codex& excluded,
+                                                std::string_view land, bool namedBoss, const NextDouble& nextDouble,
+                                                const NextInt& nextInt, bool sigilBoss);
+  static bool isScalingRite(int64_t recipeId);
   static std::string riteLand(int64_t recipeId);
 };
 

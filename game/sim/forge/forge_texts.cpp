@@ -5,6 +5,8 @@
 #include "imports/item_balance.h"
 #include "sim/character_build/holy_forge_authority.h"
 #include "sim/character_build/temper_desk.h"
+#include "sim/items/gear_tiers.h"
+#include "sim/items/wand_infusion.h"
 
 namespace vorthune {
 
@@ -74,16 +76,43 @@ std::string ForgeTexts::missingLines(const std::map<int64_t, int64_t>& missing) 
 }
 
 std::string ForgeTexts::crucibleBlockMessage(ForgeCraftBlock b, const ForgeCraftClass& c,
-                                             const std::map<int64_t, int64_t>& missing) {
+                                             const std::map<int64_t, int64_t>& missing, int64_t gearGroup) {
   const std::string label(c.label);
   switch (b) {
     case ForgeCraftBlock::recipeNotLearned: return "Pattern not learned: " + label + " of this tier.";
     case ForgeCraftBlock::missingMaterials:
       return withLines("Not enough material for a " + label + ".", missingLines(missing));
-    case ForgeCraftBlock::elementRequired: return "A wand needs runes of one element.";
+    case ForgeCraftBlock::elementRequired:
+      return withLines("A wand needs runes of one element.", elementCaption(c, gearGroup).value_or(""));
     case ForgeCraftBlock::unknownRecipe: return "No " + label + " can be forged at this strength.";
     default: return blockMessage(b);
   }
+}
+
+std::optional<std::string> ForgeTexts::elementCaption(const ForgeCraftClass& c, int64_t gearGroup) {
+  if (c.key != "wand" || gearGroup < 1) return std::nullopt;
+  // The first element that has a rune stands for them all: each costs the same.
+  const auto runes = ForgeCrafting::runeIdsByElement();
+  for (std::string_view element : items::SimWandInfusion::kElements) {
+    const auto rune = runes.find(std::string(element));
+    if (rune == runes.end()) continue;
+    const std::vector<int64_t> templates = ForgeCrafting::templatesFor(c, gearGroup);
+    const ForgeCost cost =
+        ForgeCrafting::baseCraftCost(c, gearGroup, std::string(element), templates.empty() ? 0 : templates.front());
+    const int64_t* runeCount = cost.materials.find(rune->second);
+    std::string out = "Element: " + std::to_string(runeCount ? *runeCount : 0) + " runes";
+    std::optional<std::pair<int64_t, int64_t>> shard;
+    for (const auto& [id, n] : cost.materials)
+      if (id >= 9600 && id <= 9617) shard = std::make_pair(id, n);
+    if (shard) {
+      static constexpr const char* kSizes[] = {"small", "medium", "large"};
+      const std::string size = kSizes[(shard->first - 9600) % 3];
+      out += shard->second == 1 ? " and 1 " + size + " crystal shard"
+                                : " and " + std::to_string(shard->second) + " " + size + " crystal shards";
+    }
+    return out + " of the element you pick";
+  }
+  return std::nullopt;
 }
 
 std::string ForgeTexts::passiveName(int64_t recipeId) {
@@ -94,6 +123,8 @@ std::string ForgeTexts::passiveName(int64_t recipeId) {
 
 std::string ForgeTexts::resultMessage(const ForgeCraftResultEvent& e) {
   const std::string reason = e.reason.value_or("");
+  // Only a refused rise comes as a forge result; a rise that took is an enhanced item.
+  if (e.action == "temperUp") return withLines(TemperDesk::reasonMessage(reason), missingLines(e.missing));
   if (e.action == "temper")
     return e.success ? "Tempered to +9." : withLines(TemperDesk::reasonMessage(reason), missingLines(e.missing));
   if (e.action == "unbind")
@@ -106,6 +137,27 @@ std::string ForgeTexts::resultMessage(const ForgeCraftResultEvent& e) {
   if (e.action == "craft") return "Forged " + (e.name ? *e.name : itemName(e.itemClassId));
   if (e.action == "infuse") return e.name.value_or("The item") + " takes the rite " + passiveName(e.recipeItemId);
   return "The forge answers";
+}
+
+std::optional<std::string> ForgeTexts::forgeKindLabel(int64_t itemId) {
+  const ItemBalanceEntry* row = ItemBalanceData::entryFor(itemId);
+  if (row && row->forgeRecipe) {
+    if (row->forgeRecipe->type == ForgeRecipeType::base) return "Forge Pattern";
+    if (row->forgeRecipe->type == ForgeRecipeType::passive) return "Forge Rite";
+  }
+  if (row && row->forgeMaterial) return row->forgeMaterial->essence ? "Forge Essence" : "Crafting Material";
+  if (items::GearTiers::isMineral(itemId)) return "Tier Mineral";
+  return std::nullopt;
+}
+
+std::string ForgeTexts::craftedKindLabel(int64_t itemClassId, const items::CraftedItemData& data) {
+  const ForgeCraftClass* c = ForgeCraftClass::ofItem(itemClassId);
+  std::string out = std::string(data.isUnique() ? "Unique crafted" : "Crafted") + " " +
+                    (c ? std::string(c->label) : std::string("Item"));
+  const ItemBalanceEntry* row = ItemBalanceData::entryFor(itemClassId);
+  const int64_t gearGroup = row && row->group > 0 ? ForgeCrafting::gearGroupOfGroup(row->group) : 0;
+  if (gearGroup > 0) out += " \u00B7 Tier " + std::to_string(gearGroup);
+  return out;
 }
 
 std::string ForgeTexts::stripRitePrefix(std::string_view title) {

@@ -8,6 +8,7 @@
 #include "sim/npcs/npc_snapshot.h"
 #include "sim/npcs/seasonal_events.h"
 #include "sim/quests/arena_authority.h"
+#include "sim/quests/sylvara_truce.h"
 #include "sim/world/headless_dungeon_state.h"
 
 namespace vorthune {
@@ -140,8 +141,10 @@ bool NpcAuthority::actorMayUseVendor(const HeadlessActor& actor, const std::stri
 bool NpcAuthority::actorNearNpc(const HeadlessDungeonState& w, const HeadlessActor& actor,
                                 const std::string& npcId) {
   const NpcCatalogEntry* entry = NpcCatalog::byId(npcId);
-  // The Thornqueen speaks only under a truce, which no rule grants yet.
-  if (!entry || entry->hidden) return false;
+  if (!entry) return false;
+  // The Thornqueen is a monster until her truce calms her; only then may she be spoken to.
+  if (entry->id == SylvaraTruce::kNpcId) return SylvaraTruce::actorMayTalk(w, actor);
+  if (entry->hidden) return false;
   int64_t floor = entry->floorId;
   TileXY tile = entry->spawnTile();
   if (const HeadlessNpcSnapshot* npc = w.npcs.find(npcId)) {

@@ -4,6 +4,8 @@
 
 #include "imports/creature_balance.h"
 #include "imports/item_balance.h"
+#include "sim/character_build/forge_authority.h"
+#include "sim/forge/forge_crafting.h"
 #include "sim/items/bag_rules.h"
 #include "sim/items/gear_tiers.h"
 #include "sim/items/wand_infusion.h"
@@ -243,6 +245,11 @@ std::vector<ShopPurchaseLine> QuestAuthority::grantLines(const QuestBalanceEntry
   std::vector<ShopPurchaseLine> lines;
   for (const QuestRewardStack& s : q.rewardStacks)
     lines.push_back({s.itemClassId, s.count, items::SimWandInfusion::resolveElement(s.itemClassId, {}, &_random), {}});
+  // The quest's rites, unless the player knows or carries them already.
+  const HeadlessActor* holder = _world ? _world->actorState(actorId) : nullptr;
+  const Codex excluded = holder ? ForgeCraftingAuthority::excludedRecipes(*holder) : Codex{};
+  for (int64_t rite : ForgeCrafting::passiveRecipesForQuest(q.id))
+    if (!ForgeCrafting::knowsRecipe(excluded, rite)) lines.push_back({rite, 1, std::nullopt, {}});
   const items::item_groups::NextInt nextInt = [this](int64_t bound) { return _random.nextInt(bound); };
   const std::optional<ElementProgression> progression =
       _ports.progression ? _ports.progression(actorId) : std::nullopt;

@@ -14,6 +14,7 @@
 #include "sim/quests/dialogue_catalog.h"
 #include "sim/quests/lore_catalog.h"
 #include "sim/quests/quest_rules.h"
+#include "sim/quests/sylvara_truce.h"
 #include "sim/residence.h"
 #include "sim/story_activities.h"
 #include "sim/world/actor_bag_event.h"
@@ -351,7 +352,8 @@ std::vector<SimEventPtr> StoryAuthority::applyChoice(const StoryChoiceIntent& in
   if (!NpcAuthority::actorNearNpc(w, *a, intent.npcId)) return {notice(a->id, "Move closer to talk.")};
   // An answer acts only inside a conversation the player opened and could
   // have reached: no naming an answer of a node the story has not offered.
-  if (!NpcAuthority::actorMayUseNpc(*a, intent.npcId, w)) return {};
+  // The Thornqueen opens hers herself, and her truce is the whole of it.
+  if (intent.npcId != SylvaraTruce::kNpcId && !NpcAuthority::actorMayUseNpc(*a, intent.npcId, w)) return {};
   const StoryContext context = contextFor(w, *a);
   if (!StoryCondition::all(node->conditions, context) || !choice->visible(context) ||
       !graph->reachable(node->id, context))

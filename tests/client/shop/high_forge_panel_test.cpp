@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "client/ingame/ingame_test_support.h"
 #include "client/shop/high_forge_world.h"
 #include "components/catalogs/item_import.h"
 #include "components/ui/ingame/high_forge_craft_tab.h"
@@ -240,7 +241,7 @@ TEST(HighForgePanelTest, AnUnansweredKindlingTimesOutAndALateAnswerStillLands) {
   f.t.pumpFor(engine::milliseconds(500), engine::milliseconds(250));
   EXPECT_FALSE(f.t.exists(find::byKey("holy-forge-pending")));
   ASSERT_TRUE(f.t.exists(find::byKey("holy-forge-toast")));
-  EXPECT_EQ(f.t.textOf(find::byKey("holy-forge-toast")), "The forge has not answered yet. Try again in a moment.");
+  EXPECT_EQ(f.t.textOf(find::byKey("holy-forge-toast")), "The forge did not answer. Nothing was taken. Try again in a moment.");
   EXPECT_EQ(highForgeDraft().offering.ids(), ids) << "nothing was taken back out";
   f.tap("holy-forge-slot-0");  // edits work again
   EXPECT_EQ(highForgeDraft().offering.countOf(ids[0]), f.hero.bag.items[1]->count() - 1);
@@ -257,23 +258,35 @@ TEST(HighForgePanelTest, AnUnansweredKindlingTimesOutAndALateAnswerStillLands) {
 // What the flame does to the crucible, by answer: a forging, won or lost,
 // leaves only what the plan did not need; a refusal before the flame leaves
 // every offered item and says why.
+// The forging sounds while it waits, once at the kindling and again every
+// chime; the answer ends it with its own sound.
 TEST(HighForgePanelTest, TheAnswerDecidesWhatStaysInTheCrucible) {
   struct Case {
     const char* name;
     bool success;
     std::optional<std::string> reason;
     bool burned;
+    const char* sound;
   };
-  for (const Case& c : {Case{"failed in the flame", false, "forge_failed", true},
-                        Case{"forged", true, std::nullopt, true},
-                        Case{"refused", false, "not_at_forge", false}}) {
+  for (const Case& c : {Case{"failed in the flame", false, "forge_failed", true, "forge/enhance_fail"},
+                        Case{"forged", true, std::nullopt, true, "forge/cooling"},
+                        Case{"refused", false, "not_at_forge", false, "ui/error"}}) {
     SCOPED_TRACE(c.name);
     ForgeWorld f(0, 0);
     const std::vector<std::string> ids = f.offerSwordCost(3);
+    ingametest::RecordedSounds sounds;
     f.tap("holy-forge-kindle");
     ASSERT_EQ(f.sent.size(), 1u);
+    const auto forgings = [&] { return std::count(sounds.cues->begin(), sounds.cues->end(), "forge/forging"); };
+    EXPECT_EQ(forgings(), 1);
+    f.t.pumpFor(HighForgeDraft::kChime, engine::milliseconds(200));
+    EXPECT_EQ(forgings(), 2) << "the chime repeats while the forging waits";
     f.answer(c.success, c.reason);
     f.t.pump();
+    ASSERT_FALSE(sounds.cues->empty());
+    EXPECT_EQ(sounds.cues->back(), c.sound);
+    f.t.pumpFor(HighForgeDraft::kChime, engine::milliseconds(200));
+    EXPECT_EQ(forgings(), 2) << "an answered forging is silent";
     EXPECT_FALSE(f.t.exists(find::byKey("holy-forge-pending")));
     const std::string message = *highForgeOverlayStateManager().lastCraftMessage;
     if (c.burned) {

@@ -5,7 +5,9 @@
 #include "components/catalogs/item_import.h"
 #include "components/ui/shop/holy_forge_crucible_ui.h"
 #include "imports/item_balance.h"
+#include "sim/items/crystal_sockets.h"
 #include "sim/items/item_row.h"
+#include "sim/protocol/event_items.h"
 
 namespace vorthune {
 namespace {
@@ -91,6 +93,38 @@ TEST_F(HolyForgeCrucibleUiTest, RecipeLinesOddsAndConsumption) {
   EXPECT_EQ(UI::elementLabel(std::nullopt), "no element");
   EXPECT_EQ(UI::elementLabel("lightning"), "Lightning");
   EXPECT_EQ(UI::elementLabel("void"), "void");
+}
+
+// A finished rite tells what became of the piece; a refusal says so, and
+// burned wings in their own words.
+TEST_F(HolyForgeCrucibleUiTest, ARitesOutcomeNamesWhatBecameOfThePiece) {
+  const std::string mail = ItemDisplay::nameForId(700, 4);
+  const std::string slots = std::to_string(items::CrystalSlotRules::slotCountFor(700));
+  struct Case {
+    std::string rite;
+    bool success;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {"soulSocket", true, "A socket opens in " + mail + " (2/" + slots + ")"},
+      {"sigilBinding", true, "The relics are bound into " + mail},
+      {"wingCrafting", true, "The forge gives you " + mail},
+      {"elementalAttunement", true, mail + " is now attuned to Fire"},
+      {"reforge", true, ItemDisplay::nameForId(701) + " was reforged into " + mail},
+      {"wingCrafting", false, "The wings burned away with the offering"},
+      {"tempering", false, "The forge refused the offering"},
+  };
+  for (const Case& c : cases) {
+    HolyForgeRiteEvent e;
+    e.rite = c.rite;
+    e.success = c.success;
+    e.itemClassIdBefore = 701;
+    e.itemClassId = 700;
+    e.enhanceLevel = 4;
+    e.socketCount = 2;
+    e.attackElement = "fire";
+    EXPECT_EQ(UI::riteOutcomeMessage(e), c.text) << c.rite;
+  }
 }
 
 TEST_F(HolyForgeCrucibleUiTest, RequirementTexts) {

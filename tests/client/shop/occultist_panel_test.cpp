@@ -289,6 +289,27 @@ TEST(InfuseViewTest, PickingTheItemRiteAndLookSendsOneIntent) {
   EXPECT_EQ(OccultistForgeNews::codex(), (Codex{9800}));
 }
 
+// The filter narrows the land's rites by name or effect; one that matches
+// nothing says so with the filter trimmed, and its cross empties it again.
+TEST(InfuseViewTest, TheRiteFilterNarrowsTheLandsRitesAndClears) {
+  RiteWorld f(5000);
+  f.mount<ForgeInfuseView>();
+  EXPECT_FALSE(f.t.exists(find::byKey("forge-infuse-rite-filter"))) << "no item, no rites to filter";
+  f.tapAndPump("forge-infuse-item-" + f.id("sword"));
+  ASSERT_TRUE(f.t.exists(find::byKey("forge-infuse-rite-filter")));
+  EXPECT_FALSE(f.t.exists(find::byKey("forge-infuse-rite-filter-clear"))) << "nothing to clear yet";
+  f.t.enterText(find::byKey("forge-infuse-rite-filter"), "  MOMENTUM ");
+  f.t.pump();
+  EXPECT_TRUE(f.t.exists(find::byKey("forge-rite-9800"))) << "its effect line names momentum";
+  f.t.enterText(find::byKey("forge-infuse-rite-filter"), " thorns ");
+  f.t.pump();
+  EXPECT_FALSE(f.t.exists(find::byKey("forge-rite-9800")));
+  EXPECT_EQ(f.t.textOf(find::byKey("forge-infuse-rite-no-match")), "No learned rite matches \"thorns\".");
+  f.tapAndPump("forge-infuse-rite-filter-clear");
+  EXPECT_TRUE(f.t.exists(find::byKey("forge-rite-9800")));
+  EXPECT_FALSE(f.t.exists(find::byKey("forge-infuse-rite-no-match")));
+}
+
 TEST(InfuseViewTest, ForeseenRefusalsDisableTheButton) {
   RiteWorld f(4499);
   f.mount<ForgeInfuseView>();

@@ -6,6 +6,7 @@
 
 #include "sim/npcs/npc_catalog.h"
 #include "sim/shops/gamble_authority.h"
+#include "sim/waygate_authority.h"
 
 #include "client/sim_bridge/bridge_fakes.h"
 #include "components/catalogs/item_import.h"
@@ -202,6 +203,8 @@ TEST(BridgeRows, AQuestMasterAnswerOpensItsServiceOrSaysWhy) {
       {{.actorId = "local", .npcId = "wren_halloway", .kind = "cache"}, "", "cache -2 142,25"},
       {{.actorId = "local", .npcId = "grizzle_ashtooth", .kind = "unbind"}, "",
        "unbind '" + name("grizzle_ashtooth") + "'"},
+      {{.actorId = "local", .npcId = "wren_halloway", .kind = "supply"}, "",
+       "supply " + QuestMasterTable::shipped().byNpcId("wren_halloway")->landId + " '" + name("wren_halloway") + "'"},
       {{.actorId = "local", .npcId = "nib_greywhisker", .kind = "sense", .reason = "rank_required"},
        name("nib_greywhisker") + " does not trust you with that yet. Turn in more of the band's contracts.", ""},
       {{.actorId = "local", .npcId = "nib_greywhisker", .kind = "sense", .reason = "not_at_quest_master"},

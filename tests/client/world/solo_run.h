@@ -202,6 +202,11 @@ struct SoloRun {
   }
 };
 
+// The hero stands on that floor and no floor change is under way.
+inline bool settledOn(SoloRun& r, int64_t floor) {
+  return r.until([&] { return r.solo().floorId() == floor && !r.session->world->floorChangeInFlight(); }, 2400);
+}
+
 // No key held: the physical keys the controls read in a test.
 inline const engine::e2d::KeySet& noKeysHeld() {
   static const engine::e2d::KeySet none;

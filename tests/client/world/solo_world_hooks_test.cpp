@@ -32,12 +32,9 @@
 
 using solo_world_test::HeldOpenSession;
 using solo_world_test::SoloRun;
+using solo_world_test::settledOn;
 
 namespace {
-
-bool settledOn(SoloRun& r, int64_t floor) {
-  return r.until([&] { return r.solo().floorId() == floor && !r.session->world->floorChangeInFlight(); }, 2400);
-}
 
 template <class Fx>
 std::vector<Fx*> worldFxAt(SoloRun& r, int64_t tileX, int64_t tileY) {

@@ -440,6 +440,71 @@ TEST_F(ForgeTest, SigilBossRollsEachGroupOnceWithoutRepeats) {
                   .empty());
 }
 
+// A boss without sigil groups draws one rite of its land from its groups,
+// never a scaling rite; scaling rites come only from bosses of group 10 and
+// up, likelier from named and sigil bosses; bots learn nothing.
+TEST_F(ForgeTest, BossRitesAndScalingRitesKeepToTheirGroupsAndLands) {
+  ItemBalanceData::ingestDecoded(*json::parse(R"({"items": [
+    {"id": 810, "name": "Spark", "kind": "scroll", "forgeRecipe": {"type": "passive", "group": 2, "rite": "vyreSpark"}},
+    {"id": 811, "name": "Might", "kind": "scroll", "forgeRecipe": {"type": "passive", "group": 2, "rite": "gravebornMight"}},
+    {"id": 812, "name": "Kemet", "kind": "scroll",
+     "forgeRecipe": {"type": "passive", "group": 2, "rite": "relentless", "land": "kemet"}},
+    {"id": 813, "name": "Wall", "kind": "scroll", "forgeRecipe": {"type": "passive", "group": 9, "rite": "shieldwall"}},
+    {"id": 814, "name": "Steady", "kind": "scroll", "forgeRecipe": {"type": "passive", "group": 8, "rite": "steadfast"}},
+    {"id": 815, "name": "Ward", "kind": "scroll", "forgeRecipe": {"type": "passive", "group": 10, "rite": "boneWard"}},
+    {"id": 816, "name": "Hollow", "kind": "scroll",
+     "forgeRecipe": {"type": "passive", "group": 11, "rite": "hollowWard", "land": "hallowmere"}},
+    {"id": 817, "name": "Briar", "kind": "scroll", "forgeRecipe": {"type": "passive", "group": 10, "rite": "briarOath"}}
+  ]})"));
+  const auto first = [](int64_t) { return int64_t{0}; };
+  const auto last = [](int64_t n) { return n - 1; };
+  EXPECT_EQ(ForgeDrops::passiveRecipeGroupsForBoss(1), (std::vector<int64_t>{2}));
+  EXPECT_EQ(ForgeDrops::passiveRecipeGroupsForBoss(9), (std::vector<int64_t>{8, 9}));
+  EXPECT_EQ(ForgeDrops::passiveRecipeGroupsForBoss(10), (std::vector<int64_t>{10}));
+  EXPECT_EQ(ForgeDrops::passiveRecipeGroupsForBoss(11), (std::vector<int64_t>{10, 11}));
+  EXPECT_EQ(ForgeDrops::passiveRecipeGroupsForBoss(5), (std::vector<int64_t>{5}));
+
+  EXPECT_EQ(ForgeDrops::rollPassiveRecipe(2, false, {}, "mainland", [] { return 0.99; }, last), 810)
+      << "neither the scaling rite nor Kemet's";
+  EXPECT_EQ(ForgeDrops::rollPassiveRecipe(2, false, {810}, "mainland", [] { return 0.0; }, first), std::nullopt);
+  EXPECT_EQ(ForgeDrops::rollPassiveRecipe(2, false, {}, "kemet", [] { return 0.0; }, first), 812);
+  EXPECT_EQ(ForgeDrops::rollPassiveRecipe(9, false, {}, "mainland", [] { return 0.0; }, last), 813);
+  EXPECT_EQ(ForgeDrops::rollPassiveRecipe(11, true, {}, "mainland", [] { return 0.039; }, first), 817);
+  EXPECT_EQ(ForgeDrops::rollPassiveRecipe(11, true, {}, "mainland", [] { return 0.04; }, first), std::nullopt);
+  EXPECT_EQ(ForgeDrops::rollPassiveRecipe(0, false, {}, "mainland", [] { return 0.0; }, first), std::nullopt);
+
+  struct Chance {
+    int64_t group;
+    bool champion, named, sigil;
+    double chance;
+  };
+  for (const Chance& c : {Chance{9, false, true, true, 0}, Chance{10, false, true, true, 0.2},
+                          Chance{11, false, true, false, 0.24}, Chance{10, true, false, true, 0.12},
+                          Chance{11, false, false, true, 0.16}, Chance{10, true, false, false, 0.02},
+                          Chance{11, true, false, false, 0.03}, Chance{10, false, false, false, 0.04},
+                          Chance{11, false, false, false, 0.06}})
+    EXPECT_EQ(ForgeDrops::scalingRiteChance(c.group, c.champion, c.named, c.sigil), c.chance)
+        << c.group << c.champion << c.named << c.sigil;
+  EXPECT_EQ(ForgeDrops::scalingRitesForGroup(2), (std::vector<int64_t>{811}));
+  EXPECT_EQ(ForgeDrops::rollScalingRite(10, false, {}, "mainland", true, [] { return 0.19; }, first, false), 815);
+  EXPECT_EQ(ForgeDrops::rollScalingRite(10, false, {}, "mainland", false, [] { return 0.19; }, first, false),
+            std::nullopt);
+  EXPECT_EQ(ForgeDrops::rollScalingRite(11, false, {}, "hallowmere", false, [] { return 0.0; }, first, false), 816);
+  EXPECT_EQ(ForgeDrops::rollScalingRite(9, false, {}, "mainland", true, [] { return 0.0; }, first, true), std::nullopt);
+  EXPECT_EQ(ForgeDrops::rollSigilBossRites({}, "mainland", [] { return 0.0; }, last, {2}), (std::vector<int64_t>{810}))
+      << "a sigil boss drops no scaling rite either";
+
+  // Through the loot hook: a group-2 boss always gives its rite, a bot nothing.
+  HeadlessActor& a = smith();
+  CreatureBalanceEntry boss;
+  boss.group = 2;
+  boss.role = CreatureProgressionRole::boss;
+  const std::vector<int64_t> drops = ForgeCraftingAuthority::rollRecipeDrops(world, a, &boss, 100);
+  EXPECT_NE(std::find(drops.begin(), drops.end(), 810), drops.end());
+  world.virtualPlayerIds.add("p");
+  EXPECT_TRUE(ForgeCraftingAuthority::rollRecipeDrops(world, a, &boss, 100).empty());
+}
+
 TEST_F(ForgeTest, SkinOrderFileDropsBadEntriesAndRoundTrips) {
   EXPECT_TRUE(ForgeSkinOrder::fromJsonString("[1, 2]").empty());
   EXPECT_TRUE(ForgeSkinOrder::fromJsonString("{broken").empty());
@@ -587,6 +652,38 @@ TEST_F(ForgeTest, ForgeTexts) {
   e.reason = "missingMaterials";
   e.missing = {{600, 2}, {500, 1}};
   EXPECT_EQ(ForgeTexts::resultMessage(e), "Missing materials\nIron Sword: 1 more needed\nSword Pattern: 2 more needed");
+  // A wand's element block names the cost of one element at the group
+  // (gear group 1 forges from item group 2, whose wands take 15 runes).
+  const ForgeCraftClass& wand = *ForgeCraftClass::byKey("wand");
+  EXPECT_EQ(ForgeTexts::crucibleBlockMessage(ForgeCraftBlock::elementRequired, wand, {}, 1),
+            "A wand needs runes of one element.\nElement: 15 runes of the element you pick");
+  EXPECT_EQ(ForgeTexts::elementCaption(wand, 3), "Element: 250 runes and 1 small crystal shard of the element you pick");
+  EXPECT_EQ(ForgeTexts::elementCaption(wand, 4), "Element: 500 runes and 2 small crystal shards of the element you pick");
+  EXPECT_EQ(ForgeTexts::crucibleBlockMessage(ForgeCraftBlock::elementRequired, wand, {}, 0),
+            "A wand needs runes of one element.");
+  EXPECT_EQ(ForgeTexts::elementCaption(*ForgeCraftClass::byKey("sword"), 1), std::nullopt);
+  // A refused rise at the temper desk says the desk's reason, not the forge's.
+  e.action = "temperUp";
+  e.reason = "maxLevel";
+  e.missing = {};
+  EXPECT_EQ(ForgeTexts::resultMessage(e), "Already at the highest level.");
+  e.reason = "notEnoughGold";
+  e.missing = {{600, 2}};
+  EXPECT_EQ(ForgeTexts::resultMessage(e), "Not enough gold.\nSword Pattern: 2 more needed");
+  ItemBalanceData::ingestDecoded(*json::parse(R"({"items": [
+    {"id": 10001, "name": "Timber", "kind": "generic", "forgeMaterial": {"type": "material", "land": "mainland", "band": 1}},
+    {"id": 10011, "name": "Ember", "kind": "generic", "forgeMaterial": {"type": "essence", "land": "mainland", "band": 1}}]})"));
+  const std::pair<int64_t, std::optional<std::string>> kinds[] = {
+      {600, "Forge Pattern"}, {10001, "Crafting Material"}, {10011, "Forge Essence"}, {500, std::nullopt}};
+  for (const auto& [id, label] : kinds) EXPECT_EQ(ForgeTexts::forgeKindLabel(id), label) << id;
+  ItemBalanceData::ingestDecoded(*json::parse(R"({"items": [
+    {"id": 820, "name": "Rite", "kind": "scroll", "forgeRecipe": {"type": "passive", "group": 1, "rite": "shieldwall"}}]})"));
+  EXPECT_EQ(ForgeTexts::forgeKindLabel(820), std::optional<std::string>("Forge Rite"));
+  items::CraftedItemData plain;
+  EXPECT_EQ(ForgeTexts::craftedKindLabel(501, plain), "Crafted " + std::string(ForgeCraftClass::ofItem(501)->label) +
+                                                          " \u00B7 Tier 1");
+  EXPECT_EQ(ForgeTexts::craftedKindLabel(501, plain.withPassive(820)).substr(0, 15), "Unique crafted ");
+  EXPECT_EQ(ForgeTexts::craftedKindLabel(403, plain), "Crafted Item") << "no class, no tier";
   EXPECT_EQ(ForgeTexts::stripRitePrefix("Rite: Iron Will"), "Iron Will");
   EXPECT_EQ(ForgeTexts::stripRitePrefix("No prefix"), "No prefix");
 }

@@ -3,7 +3,9 @@
 
 #include "sim/protocol/event_items.h"
 #include "sim/combat/world_combat_ports.h"
+#include "sim/forge/forge_crafting.h"
 #include "sim/quests/forge_craft_quest.h"
+#include "imports/item_balance.h"
 #include "sim/protocol/intent_shop.h"
 #include "sim/step/mutable_world_sim.h"
 #include "sim/step/world_step_rules.h"
@@ -260,6 +262,34 @@ TEST_F(QuestAuthorityTest, ARewardLandsExactlyOnce) {
   EXPECT_TRUE(accept("rats").empty()) << "not repeatable";
   EXPECT_EQ(player().gold, gold + 50);
   EXPECT_EQ(refusal(turnIn("nope")), "unknown_quest");
+}
+
+// A quest's rites come with its reward, one of each, unless the player
+// knows the rite or carries its scroll already.
+TEST_F(QuestAuthorityTest, AQuestsRitesComeWithItsRewardUnlessKnownOrHeld) {
+  ItemBalanceData::ingestDecoded(boost::json::parse(R"({"items": [
+    {"id": 9610, "name": "Rite A", "kind": "scroll", "stackSize": 100,
+     "forgeRecipe": {"type": "passive", "group": 1, "rite": "briarOath", "quest": "rats"}},
+    {"id": 9611, "name": "Rite B", "kind": "scroll", "stackSize": 100,
+     "forgeRecipe": {"type": "passive", "group": 1, "rite": "steadfast", "quest": "rats"}},
+    {"id": 9612, "name": "Rite C", "kind": "scroll", "stackSize": 100,
+     "forgeRecipe": {"type": "passive", "group": 1, "rite": "shieldwall", "quest": "other"}}]})"));
+  EXPECT_EQ(ForgeCrafting::passiveRecipesForQuest("rats"), (std::vector<int64_t>{9610, 9611}));
+  quests(R"({"quests": [{"id": "rats", "targetClassNames": ["rat_scavenger"], "count": 1, "rewardGold": 5,
+    "repeatable": true}]})");
+  const auto granted = [&] {
+    std::vector<int64_t> out;
+    for (const auto& r : only<QuestRewardEvent>(turnIn("rats")))
+      for (const ShopPurchaseLine& l : r->items) out.push_back(l.itemClassId * 10 + l.count);
+    return out;
+  };
+  ASSERT_EQ(accept("rats").size(), 1u);
+  kill(test::QuestWorldFixture::kRat);
+  EXPECT_EQ(granted(), (std::vector<int64_t>{96101, 96111}));
+  player().forgeCodex = {9610};
+  ASSERT_EQ(accept("rats").size(), 1u);
+  kill(test::QuestWorldFixture::kRat);
+  EXPECT_EQ(granted(), std::vector<int64_t>{}) << "9610 is known, 9611 in the bag";
 }
 
 TEST_F(QuestAuthorityTest, TurnInRefusals) {

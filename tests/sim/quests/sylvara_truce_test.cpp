@@ -4,7 +4,11 @@
 
 #include "sim/monsters/headless_monster.h"
 #include "sim/protocol/events.h"
+#include "sim/protocol/intent_quest.h"
+#include "sim/quests/dialogue_catalog.h"
 #include "sim/quests/quest_catalog.h"
+#include "sim/quests/quest_rules.h"
+#include "sim/quests/story_authority.h"
 #include "sim/quests/sylvara_truce.h"
 #include "../dungeon_state/world_fixture.h"
 
@@ -99,6 +103,36 @@ TEST_F(SylvaraTruceTest, TheMinuteRunsOutSilently) {
   EXPECT_TRUE(out.empty());
   EXPECT_FALSE(SylvaraTruce::actorMayTalk(*world.w, world.actor("p")));
   EXPECT_DOUBLE_EQ(monster().truceCooldownSeconds, 120);
+}
+
+// Her answer is heard only while the truce holds, with no interaction of
+// the petitioner's own: it completes the errand and swears the truce; after
+// the minute the same answer is too far away.
+TEST_F(SylvaraTruceTest, HerParleyIsAnsweredOnlyWhileTheTruceHolds) {
+  QuestCatalog::loadFromJsonString(R"({"quests": [{"id": "faction_truce_of_thorns", "objective": "talk",
+    "targetNpcId": "thornqueen_sylvara", "board": "side", "questItemId": 11430, "rewardGold": 1}]})");
+  DialogueCatalog::loadFromJsonString(R"({"npcs": {"thornqueen_sylvara": {
+    "entries": [{"node": "parley", "when": [{"objectivePending": "faction_truce_of_thorns"}]}],
+    "nodes": {"parley": {"text": "Speak.", "choices": [{"id": "truce", "label": "Truce.",
+      "effects": [{"completeObjective": "faction_truce_of_thorns"}, {"setFlag": "story.sylvara_truce"}]}]}}}}})");
+  HeadlessActor& p = petitioner("p", 21);
+  StoryChoiceIntent answer;
+  answer.actorId = "p";
+  answer.npcId = SylvaraTruce::kNpcId;
+  answer.nodeId = "parley";
+  answer.choiceId = "truce";
+  answer.times = 1;
+  EXPECT_EQ(messagesOf(StoryAuthority::applyChoice(answer, *world.w)),
+            (std::vector<std::string>{"p: Move closer to talk."}))
+      << "no truce yet";
+  SimEvents out;
+  ASSERT_TRUE(step(out));
+  const SimEvents sworn = StoryAuthority::applyChoice(answer, *world.w);
+  EXPECT_TRUE(p.storyFlags.isTrue(SylvaraTruce::kFlag));
+  EXPECT_EQ(quest_rules::entryIn(p.questLog, SylvaraTruce::kQuestId)->kills, 1) << "the errand is done";
+  EXPECT_TRUE(test::first<StoryFlagsEvent>(sworn));
+  QuestCatalog::clear();
+  DialogueCatalog::clear();
 }
 
 }  // namespace sylvara_truce_test

@@ -1,6 +1,7 @@
 // The dispatch rows of items: loot on the ground and in the bag, gear, boss chests, the forge and
 // salvage.
 #include "components/game/sim/bridge_rows.h"
+#include "components/ui/shop/holy_forge_crucible_ui.h"
 #include "components/ui/shop/occultist_panel.h"
 
 namespace vorthune {
@@ -104,7 +105,7 @@ void GameWorldSimBridge::applyRow<HolyForgeRiteEvent>(const SimEvent& ev) {
   const auto& e = static_cast<const HolyForgeRiteEvent&>(ev);
   if (!isLocalActor(e.actorId)) return;
   if (e.goldAfter) setLocalGold(*e.goldAfter);
-  const std::string text = uiState(ev).value_or(e.success ? "The rite took hold." : "The rite failed.");
+  const std::string text = uiState(ev).value_or(HolyForgeCrucibleUi::riteOutcomeMessage(e));
   banner(text);
   if (ui) ui->reportHighForgeOutcome(e.success, text, e.itemClassId, e.enhanceLevel);
   notifyUI();

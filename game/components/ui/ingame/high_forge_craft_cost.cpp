@@ -59,7 +59,7 @@ V forgeCostBlock(const ForgeCost& cost, const ForgeCraftHoldings& h, bool spellO
 
 V forgeCraftBlockLine(const ForgeCraftSelection& s) {
   const std::string text = s.plan && s.plan->block && s.craftClass
-                               ? ForgeTexts::crucibleBlockMessage(*s.plan->block, *s.craftClass, s.shortfall)
+                               ? ForgeTexts::crucibleBlockMessage(*s.plan->block, *s.craftClass, s.shortfall, s.group)
                                : std::string();
   return keyed("forge-craft-block", gameUiText(text, true, gameTextStyle(12, 600, Color(0xFFFFAB40))));
 }

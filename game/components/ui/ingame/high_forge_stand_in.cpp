@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "audio/game_sfx.h"
 #include "components/catalogs/item_import.h"
 #include "components/game/items/equipment_state_manager.h"
 #include "components/game/items/item.h"
@@ -88,6 +89,7 @@ void applyHolyForgeOutcome(HolyForgeOutcome outcome) {
     // The forge answered the offering: waiting ends, the crucible empties
     // and the answer shows as the outcome.
     d.answerTimer.cancel();
+    d.stopForging();
     d.pending = false;
     d.sentAtSerial.reset();
     d.leftovers.clear();
@@ -128,6 +130,8 @@ bool HighForgeDraft::takeAnswer(const HighForgeOverlayState& state) {
   answerTimer.cancel();
   pending = false;
   sentAtSerial.reset();
+  stopForging();
+  GameSfx::ui(e.success ? "forge/cooling" : e.reason == "forge_failed" ? "forge/enhance_fail" : "ui/error");
   const std::string message = state.lastCraftMessage.value_or("");
   if (!e.success && e.reason != "forge_failed") {
     // Refused before the flame: nothing was taken.
@@ -155,7 +159,22 @@ double HighForgeDraft::forgingProgress() const {
   return std::clamp(t, 0.0, 1.0);
 }
 
+void HighForgeDraft::startForging(int64_t art) {
+  forgingArt = art;
+  GameSfx::ui("forge/forging");
+  chimeTimer.cancel();
+  chimeTimer = engine::Executor::current().addPeriodicTimer(kChime, [this] {
+    if (forgingArt > 0 && pending) GameSfx::ui("forge/forging");
+  });
+}
+
+void HighForgeDraft::stopForging() {
+  chimeTimer.cancel();
+  forgingArt = 0;
+}
+
 void HighForgeDraft::timeOut() {
+  stopForging();
   pending = false;
   toast = L10n::render(kTimedOut);
 }
@@ -168,6 +187,7 @@ void HighForgeDraft::closed() {
   offering.empty();
   leftovers.clear();
   answerTimer.cancel();
+  stopForging();
   pending = false;
   sentAtSerial.reset();
   toast.reset();
@@ -176,6 +196,7 @@ void HighForgeDraft::closed() {
 
 void HighForgeDraft::reset() {
   answerTimer.cancel();
+  chimeTimer.cancel();
   // A shown name field keeps pointing at the same controller.
   auto field = std::move(name);
   *this = HighForgeDraft{};
@@ -256,7 +277,7 @@ void kindle(const HighForgeSubmit& submit, const HighForgeReach& reach) {
     HighForgeKindling k = highForgeCrucibleKindle(entries, *forging);
     if (!k.intent) return;
     draft.sent(state.craftSerial, std::move(k.leftovers), HighForgeDraft::kAnswerTimeout);
-    draft.forgingArt = forgingArtOf(*k.intent);
+    draft.startForging(forgingArtOf(*k.intent));
     state.clearCraft();
     submit(k.intent);
   } else if (SimIntentPtr rite = crucibleRiteIntent(preview, entries, draft.toast)) {
@@ -278,7 +299,7 @@ void kindleSelection(const HighForgeSubmit& submit, const HighForgeReach& reach,
   if (k.toast) draft.toast = std::move(k.toast);
   if (k.kindling.intent) {
     draft.sent(state.craftSerial, {}, HighForgeDraft::kAnswerTimeout);
-    draft.forgingArt = forgingArtOf(*k.kindling.intent);
+    draft.startForging(forgingArtOf(*k.kindling.intent));
     state.clearCraft();
     submit(k.kindling.intent);
   }

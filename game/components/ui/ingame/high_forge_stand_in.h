@@ -75,7 +75,7 @@ struct HighForgeDraft {
   static constexpr engine::Duration kAnswerTimeout = kForging + engine::milliseconds(6000);
   // A rite has no timed forging: six seconds for its answer.
   static constexpr engine::Duration kRiteTimeout = engine::milliseconds(6000);
-  static constexpr const char* kTimedOut = "The forge has not answered yet. Try again in a moment.";
+  static constexpr const char* kTimedOut = "The forge did not answer. Nothing was taken. Try again in a moment.";
 
   enum class Tab { crucible, craft, codex };
 
@@ -113,7 +113,13 @@ struct HighForgeDraft {
   engine::Duration kindledAt{0};
   // The forged look the forging scene shows; 0 shows a flame.
   int64_t forgingArt = 0;
+  // Repeats the forging's sound while a forging waits for its answer.
+  engine::Timer chimeTimer;
+  static constexpr engine::Duration kChime = engine::milliseconds(2400);
   double forgingProgress() const;
+  // A forging starts in the flame: its sound now and every chime after.
+  void startForging(int64_t art);
+  void stopForging();
 
   // Marks the kindling sent at `serial` and starts the answer's clock.
   void sent(int64_t serial, std::vector<std::pair<std::string, int64_t>> predicted, engine::Duration timeout);

@@ -13,6 +13,7 @@
 #include "sim/forge/forge_crafting.h"
 #include "sim/items/crystal_sockets.h"
 #include "sim/items/item_row.h"
+#include "sim/protocol/event_items.h"
 #include "utils/currency_format.h"
 
 namespace vorthune {
@@ -66,6 +67,18 @@ ForgeIngredient HolyForgeCrucibleUi::ingredientFor(int64_t inventoryIndex, const
   if (const auto* w = dynamic_cast<const Weapon*>(&item); w && w->attackElement)
     i.attackElement = std::string(damage_element::name(*w->attackElement));
   return i;
+}
+
+std::string HolyForgeCrucibleUi::riteOutcomeMessage(const HolyForgeRiteEvent& e) {
+  if (!e.success) return e.rite == "wingCrafting" ? "The wings burned away with the offering" : "The forge refused the offering";
+  const std::string name = ItemDisplay::nameForId(e.itemClassId, e.enhanceLevel);
+  if (e.rite == "soulSocket")
+    return "A socket opens in " + name + " (" + std::to_string(e.socketCount) + "/" +
+           std::to_string(items::CrystalSlotRules::slotCountFor(e.itemClassId)) + ")";
+  if (e.rite == "sigilBinding") return "The relics are bound into " + name;
+  if (e.rite == "wingCrafting") return "The forge gives you " + name;
+  if (e.rite == "elementalAttunement") return name + " is now attuned to " + elementLabel(e.attackElement);
+  return ItemDisplay::nameForId(e.itemClassIdBefore) + " was reforged into " + name;
 }
 
 std::string HolyForgeCrucibleUi::elementLabel(const std::optional<std::string>& element) {

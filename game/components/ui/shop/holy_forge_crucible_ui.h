@@ -13,6 +13,7 @@
 namespace vorthune {
 
 class Item;
+struct HolyForgeRiteEvent;
 
 enum class CrucibleOmen { cold, dormant, ready, blocked };
 const char* crucibleOmenName(CrucibleOmen o);
@@ -30,6 +31,8 @@ struct HolyForgeCrucibleUi {
   static CruciblePreview evaluate(int64_t gold, const std::vector<ForgeIngredient>& ingredients);
   static ForgeIngredient ingredientFor(int64_t inventoryIndex, const Item& item, int64_t count = 1);
 
+  // The banner and forge outcome of a finished rite.
+  static std::string riteOutcomeMessage(const HolyForgeRiteEvent& event);
   static std::string elementLabel(const std::optional<std::string>& element);
   // The consumed units per class, "3 Soul Gem · 1 Oath Blade"; none when
   // the match consumes nothing.

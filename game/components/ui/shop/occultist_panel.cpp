@@ -9,6 +9,7 @@
 #include "components/catalogs/item_import.h"
 #include "components/game/items/equipment_state_manager.h"
 #include "components/game/world/world_states.h"
+#include "components/ui/character/character_rites_tab.h"
 #include "components/ui/ingame/ingame_states.h"
 #include "components/ui/inventory/inventory_panel.h"
 #include "components/ui/inventory/item_cells.h"
@@ -16,11 +17,15 @@
 #include "components/ui/shell_services.h"
 #include "components/ui/shop/shop_panel.h"
 #include "l10n/l10n.h"
+#include "core/codec/wire_text.h"
+#include "platform/ui/editable_text.h"
 #include "platform/ui/gestures.h"
 #include "platform/ui/kit.h"
 #include "platform/ui/layout.h"
+#include "platform/ui/navigator.h"
 #include "platform/ui/painting.h"
 #include "platform/ui/scroll.h"
+#include "platform/ui/text.h"
 #include "sim/character_build/holy_forge_authority.h"
 #include "sim/forge/forge_texts.h"
 #include "sim/items/item_row.h"
@@ -470,6 +475,8 @@ V forgeListenable(std::function<V()> build) {
 
 class ForgeInfuseViewState : public ViewState<ForgeInfuseView> {
  public:
+  void initState() override { _filterListener = _filter.addListener([this] { setState(); }); }
+  void dispose() override { _filter.removeListener(_filterListener); }
   V build(BuildContext&) override {
     return forgeListenable([this] { return content(); });
   }
@@ -577,7 +584,28 @@ class ForgeInfuseViewState : public ViewState<ForgeInfuseView> {
                                "up to three each. The rites you know are listed in your character sheet, under Rites.",
                      palette::kMuted, 4)));
     }
-    for (int64_t r : ofLand) {
+    std::vector<int64_t> shown;
+    if (!ofLand.empty()) {
+      // The filter reads a rite as the character's Rites tab lists it.
+      const std::string query = _filter.text();
+      for (int64_t r : ofLand)
+        if (const std::vector<KnownRiteRow> known = knownRiteRows({r}); !known.empty() && riteRowMatches(known[0], query))
+          shown.push_back(r);
+      TextFieldOptions o;
+      o.hint = L10n::render("Filter rites by name or effect");
+      std::vector<V> field{icon("search", 18, Color(0xFFC4B49A)), sizedBox(6, 0),
+                           expanded(keyed("forge-infuse-rite-filter", textField(&_filter, o)))};
+      if (!query.empty())
+        field.push_back(keyed("forge-infuse-rite-filter-clear",
+                              tooltip(L10n::render("Clear filter"), iconButton("close", [this] { _filter.setText(""); }))));
+      rows.push_back(row(field, FlexOptions{MainAxisAlignment::start, CrossAxisAlignment::center, MainAxisSize::max}));
+      rows.push_back(sizedBox(0, 6));
+      if (shown.empty())
+        rows.push_back(keyed("forge-infuse-rite-no-match",
+                             temperHint(L10n::render("No learned rite matches ") + "\"" +
+                                        std::string(codec::trimWhiteSpace(query)) + "\".")));
+    }
+    for (int64_t r : shown) {
       const std::optional<ForgeCraftBlock> block = ForgeCrafting::passiveBlock(craft, picked->classId, r);
       rows.push_back(forgeSelectTile("forge-rite-" + std::to_string(r), r, riteTitle(r),
                                      block ? ForgeTexts::blockMessage(*block) : riteDescription(r), _rite == r,
@@ -653,6 +681,8 @@ class ForgeInfuseViewState : public ViewState<ForgeInfuseView> {
   std::optional<int64_t> _rite;
   int64_t _look = 0;
   std::string _land = "mainland";
+  TextEditingController _filter;
+  ListenerId _filterListener{};
 };
 
 class ForgeUnbindViewState : public ViewState<ForgeUnbindView> {
