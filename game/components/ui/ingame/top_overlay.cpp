@@ -316,7 +316,6 @@ void TopOverlayState::dispose() {
   chatState().logFocus.removeListener(_chatLogListener);
   chatState().submitHook = nullptr;
   if (_boundChatSafety) chatSafetyPorts() = {};
-  chatContextLine().clear();
   _manager->dispose();
 }
 
