@@ -14,6 +14,7 @@
 #include "components/ui/game_ui_theme.h"
 #include "components/ui/ingame/chat_safety.h"
 #include "components/ui/ingame/chat_state.h"
+#include "components/ui/ingame/hud_rules.h"
 #include "components/ui/ingame/hud_widgets.h"
 #include "components/ui/ingame/top_overlay.h"
 #include "l10n/l10n.h"
@@ -27,6 +28,7 @@
 #include "platform/ui/scroll.h"
 #include "platform/ui/selection.h"
 #include "platform/ui/text.h"
+#include "platform/ui/ui_root.h"
 #include "sim/social/chat_text.h"
 
 namespace vorthune {
@@ -143,7 +145,7 @@ class ChatPanelState : public ViewState<ChatPanelView> {
     _chat.cancel();
   }
 
-  V build(BuildContext&) override {
+  V build(BuildContext& c) override {
     ChatState& chat = chatState();
     if (!chat.shown()) return emptyBox();
     const auto& settings = gameUiSettings();
@@ -160,7 +162,7 @@ class ChatPanelState : public ViewState<ChatPanelView> {
     return keyed("chat-panel", hudFramedBox(Color(0xCC120E0B), kChatLine, 6, EdgeInsets::all(6),
                                             column(std::move(parts), {MainAxisAlignment::start,
                                                                       CrossAxisAlignment::stretch, MainAxisSize::min}),
-                                            400));
+                                            chatPanelWidth(touch, ScreenMetrics::of(c).size)));
   }
 
  private:
