@@ -4,6 +4,7 @@
 // keeps only the input row.
 #include <gtest/gtest.h>
 
+#include "components/ui/game_ui_settings.h"
 #include "components/ui/game_ui_text.h"
 #include "components/ui/ingame/chat_safety.h"
 #include "components/ui/ingame/chat_state.h"
@@ -23,6 +24,8 @@ namespace {
 
 struct ChatPanelHost {
   engine::testing::Tester t{ui::Size{1280, 720}};
+  // Off takes the panel out of the screen (the navigator and its sheets stay).
+  ui::ValueNotifier<bool> panelThere{true};
   int64_t clock = 1'000'000;
   ChatPanelHost() {
     ingametest::resetInGameStates();
@@ -38,10 +41,11 @@ struct ChatPanelHost {
     chatState().ports.simActorId = [] { return std::optional<std::string>("chr-me"); };
     chatState().focusInput();
     // Under a navigator, as in the game screen: a line's menu opens over it.
-    t.mount(ui::make<ui::Navigator>([](ui::BuildContext&) {
-      return ui::stack({ui::positioned({10, NAN, NAN, 10, NAN, NAN}, ui::builder([](ui::BuildContext& c) {
-                         return chatPanel(c);
-                       }))},
+    t.mount(ui::make<ui::Navigator>([this](ui::BuildContext&) {
+      return ui::stack({ui::positioned({10, NAN, NAN, 10, NAN, NAN},
+                                       ui::listenableBuilder(&panelThere, [this](ui::BuildContext& c) {
+                                         return panelThere.value() ? chatPanel(c) : ui::emptyBox();
+                                       }))},
                        {ui::Alignment::topLeft(), ui::StackFit::expand});
     }));
     settle();
@@ -49,6 +53,7 @@ struct ChatPanelHost {
   ~ChatPanelHost() {
     t.mount(ui::sizedBox(1, 1));
     t.pump();
+    gameUiSettings().setScheme(ControlScheme::keyboard);
     chatState().clockMs = nullptr;
     chatState().ports = {};
     ingametest::resetInGameStates();
@@ -243,6 +248,67 @@ TEST(ChatPanel, ASystemLineCanBeCopiedButNotReported) {
   h.t.tap(find::byKey("chat-copy"));
   h.t.pumpAndSettle();
   EXPECT_EQ(GameClipboard::lastCopied(), "Player not found.");
+}
+
+// On touch a line held down opens its sheet from the bottom: the line, its
+// copy, and Report and Block for another player's line. The sheet answers
+// once; a barrier tap answers nothing, and a panel gone meanwhile acts on
+// nothing.
+TEST(ChatPanel, ALongPressOnTouchOpensTheLinesSheet) {
+  struct Case {
+    const char* what;
+    bool system;
+    const char* pick;  // a key in the sheet, or the barrier
+    bool panelGoes;
+    std::string copied, systemLine;
+    bool reportable;
+  };
+  const Case cases[] = {
+      {"copy a say line", false, "chat-copy", false, "buy gold", "", true},
+      {"copy a system line", true, "chat-copy", false, "Player not found.", "", false},
+      {"report while signed out", false, "chat-report", false, "", "Log in to report or block a player.", true},
+      {"block while signed out", false, "chat-block", false, "", "Log in to report or block a player.", true},
+      {"the barrier", false, "modal-barrier", false, "", "", true},
+      {"the panel went", false, "chat-copy", true, "", "", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ChatPanelHost h;
+    gameUiSettings().setScheme(ControlScheme::mobile);
+    GameClipboard::copy("");
+    if (c.system)
+      chatState().addAnswer("Player not found.");
+    else
+      h.say("Ann", "buy gold");
+    h.settle();
+    const std::string shown = c.system ? "Player not found." : "Ann says: buy gold";
+    const size_t linesBefore = chatState().messages().size();
+    h.t.longPress(find::text(shown));
+    h.t.pumpAndSettle();
+    ASSERT_TRUE(h.t.exists(find::byKey("chat-line-sheet")));
+    EXPECT_EQ(h.t.textOf(find::byKey("chat-line-sheet-text")), shown) << "the sheet shows the line itself";
+    EXPECT_TRUE(h.t.exists(find::text("Copy message")));
+    EXPECT_EQ(h.t.exists(find::text("Report Ann")), c.reportable);
+    EXPECT_EQ(h.t.exists(find::text("Block Ann")), c.reportable);
+    if (std::string(c.pick) == "chat-copy" && !c.panelGoes && !c.system)
+      ingametest::screenshotToBuild(h.t, "chat_line_sheet_touch.png");
+    if (c.panelGoes) {
+      h.panelThere.setValue(false);
+      h.t.pump();
+      ASSERT_FALSE(h.t.exists(find::byKey("chat-panel")));
+    }
+    if (std::string(c.pick) == "modal-barrier")
+      h.t.tapAt({20, 20});
+    else
+      h.t.tap(find::byKey(c.pick));
+    h.t.pumpAndSettle();
+    EXPECT_FALSE(h.t.exists(find::byKey("chat-line-sheet"))) << "the sheet closes";
+    EXPECT_EQ(GameClipboard::lastCopied(), c.copied);
+    if (c.systemLine.empty())
+      EXPECT_EQ(chatState().messages().size(), linesBefore);
+    else
+      EXPECT_EQ(chatState().messages().back().text, c.systemLine);
+  }
 }
 
 }  // namespace

@@ -66,7 +66,6 @@ struct SafetyHost {
     t.pump();
     chatSafetyPorts() = {};
     chatState().ports = {};
-    chatContextLine().clear();
     ingametest::resetInGameStates();
   }
   void submit(const std::string& line) {
@@ -155,7 +154,7 @@ TEST(ChatSafety, ReportAndBlockFromALinesMenuTellTheirOutcome) {
   h.t.pump();
   h.t.pumpFor(engine::milliseconds(300));
   ASSERT_TRUE(h.t.exists(find::byKey("chat-panel")));
-  EXPECT_FALSE(h.t.exists(find::byKey("chat-safety")));
+  EXPECT_FALSE(h.t.exists(find::text("Report Ann")));
   // A right click on the line offers both.
   const auto r = h.t.rectOf(find::text(said.formattedLine()));
   h.t.tapAt({r.left + 5, r.top + r.height() / 2}, 2);
@@ -166,10 +165,10 @@ TEST(ChatSafety, ReportAndBlockFromALinesMenuTellTheirOutcome) {
   h.t.pumpAndSettle();
   EXPECT_EQ(h.reports, std::vector<std::string>{"say|Ann|buy gold at example"});
   EXPECT_EQ(h.lastSystemLine(), "Report sent.");
-  EXPECT_FALSE(h.t.exists(find::byKey("chat-safety"))) << "the menu closes";
+  EXPECT_FALSE(h.t.exists(find::text("Report Ann"))) << "the menu closes";
 
-  chatContextLine().set(said);
-  h.t.pump();
+  h.t.tapAt({r.left + 5, r.top + r.height() / 2}, 2);
+  h.t.pumpAndSettle();
   h.t.tap(find::text("Block Ann"));
   h.t.pump();
   EXPECT_EQ(h.blocks, std::vector<std::string>{"Ann"});

@@ -12,6 +12,7 @@
 #include "components/game/world/solo_play_page.h"
 #include "components/ui/ingame/chat_safety.h"
 #include "components/ui/ingame/chat_state.h"
+#include "components/ui/game_ui_settings.h"
 #include "components/ui/game_ui_text.h"
 #include "components/ui/ingame/coop_social_card.h"
 #include "components/game/spells/friend_heal_pin.h"
@@ -524,6 +525,71 @@ TEST(CoopSocialCard, TheFriendsListShowsAvatarsAndStopsGrowingAtItsCap) {
     h.t.pumpAndSettle();
   }
   EXPECT_LE(h.t.rectOf(find::byKey("friend-" + last)).bottom, h.t.rectOf(find::byKey("friends-list")).bottom + 1);
+}
+
+// The friends tab's answers land in the card's status line: a removal says
+// "Removed <name>", an accepted request the service's notice (a failed one
+// its error, the notice cleared), a declined one "Declined request". A tap
+// on the shade beside the card closes it.
+TEST(CoopSocialCard, FriendAnswersReachTheStatusLineAndTheShadeCloses) {
+  CardHost h;
+  FriendSocialService& service = friendSocialService();
+  const auto savedRespond = service.ports().respondRelay;
+  std::optional<std::string> relayAnswer = "Relay not connected";
+  service.ports().respondRelay = [&relayAnswer](bool, std::string) {
+    return engine::Future<std::optional<std::string>>::value(relayAnswer);
+  };
+  FriendsRepository& repo = friendsRepository();
+  ASSERT_EQ(repo.addVerifiedFriend("bertrand", "ZZ11"), std::nullopt);
+  service.relayRequests = {{"rq-1", "Cy", "CYCY"}, {"rq-2", "Dee", "DEEE"}};
+  h.openCard();
+
+  h.tapKey("friend-remove-" + repo.friends().front().id);
+  h.t.pumpAndSettle();
+  EXPECT_EQ(h.t.textOf(find::byKey("social-notice")), "Removed bertrand");
+  EXPECT_TRUE(h.t.exists(find::text("Friends (0)")));
+
+  h.tapKey("relay-accept-rq-1");
+  h.t.pumpAndSettle();
+  EXPECT_FALSE(h.t.exists(find::byKey("social-notice"))) << "a failed accept clears the notice";
+  EXPECT_EQ(h.t.textOf(find::byKey("social-friend-error")), "Relay not connected");
+  relayAnswer.reset();
+  h.tapKey("relay-accept-rq-1");
+  h.t.pumpAndSettle();
+  EXPECT_EQ(h.t.textOf(find::byKey("social-notice")), "Added Cy");
+  EXPECT_FALSE(h.t.exists(find::byKey("social-friend-error")));
+  EXPECT_TRUE(h.t.exists(find::text("Friends (1)")));
+
+  h.tapKey("relay-decline-rq-2");
+  h.t.pumpAndSettle();
+  EXPECT_EQ(h.t.textOf(find::byKey("social-notice")), "Declined request");
+  EXPECT_TRUE(service.relayRequests.empty());
+
+  const auto card = h.t.rectOf(find::byKey("panel-close"));
+  // Beside the card, over the world (the docked panes stand further out).
+  h.t.tapAt({card.left - 40, card.top});
+  h.t.pumpAndSettle();
+  EXPECT_FALSE(h.t.exists(find::byKey("panel-social")));
+  service.ports().respondRelay = savedRespond;
+  service.relayRequests.clear();
+}
+
+// On touch the card is 420 wide and 88 % of the screen high, and its
+// subtitle names no key.
+TEST(CoopSocialCard, OnTouchTheCardIsNarrowAndTall) {
+  CardHost h;
+  gameUiSettings().setScheme(ControlScheme::mobile);
+  h.t.resize({600, 900});
+  h.t.pump();
+  h.openCard();
+  EXPECT_TRUE(h.t.exists(find::text("Friends - Co-op")));
+  EXPECT_FALSE(h.t.exists(find::text("Friends - Co-op - O")));
+  // The close button spans the card inside its padding of 20.
+  EXPECT_NEAR(h.t.rectOf(find::byKey("panel-close")).width(), 420 - 40, 1);
+  // The tabs' room grows with the screen: what 88 % of 900 leaves.
+  const double body = h.t.rectOf(find::byKey("social-scroll")).bottom - h.t.rectOf(find::byKey("social-friends")).top;
+  EXPECT_NEAR(body, 0.88 * 900 - 240, 1);
+  gameUiSettings().setScheme(ControlScheme::keyboard);
 }
 
 // On an online world the guild tab asks an officer or member before leaving

@@ -206,6 +206,13 @@ TEST(GameControlsWorld, TheHudsControlsTakeTheHerosKeys) {
   t.pumpFor(engine::milliseconds(100));
   EXPECT_FALSE(t.exists(find::byKey("spellbook-cast")));
   EXPECT_FALSE(bar.hotkeysSuspended);
+  // Over a dimming scrim: a tap beside the book closes it too.
+  w.tapKey('p');
+  ASSERT_TRUE(t.exists(find::byKey("spellbook-scrim")));
+  const auto book = t.rectOf(find::byKey("spellbook-close"));
+  t.tapAt({t.rectOf(find::byKey("spellbook-scrim")).left + 4, book.top});
+  t.pumpFor(engine::milliseconds(100));
+  EXPECT_FALSE(t.exists(find::byKey("spellbook-cast")));
 
   // A held Q opens the loot filter once; the key-up pulls nothing more.
   t.sendKey('q', engine::KeyPhase::Down, "q");

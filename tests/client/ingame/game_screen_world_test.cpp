@@ -17,6 +17,8 @@
 #include "components/game/world/offscreen_threats.h"
 #include "components/game/world/solo_play_page.h"
 #include "components/game/world/solo_world.h"
+#include "components/ui/game_ui_settings.h"
+#include "components/ui/game_ui_text.h"
 #include "components/ui/ingame/chat_state.h"
 #include "components/ui/ingame/game_boot_state.h"
 #include "components/ui/ingame/hud_minimap.h"
@@ -35,6 +37,7 @@
 #include "save/local_stores.h"
 #include "save/save_repository.h"
 #include "save/save_session.h"
+#include "sim/protocol/event_social.h"
 
 using namespace vorthune;
 using engine::testing::Tester;
@@ -314,6 +317,55 @@ TEST(GameScreenWorld, TheMinimapOpensFromItsChipAndTheChatTakesALine) {
   EXPECT_TRUE(t.screenshot((dir / "ingame_chat_minimap.png").string()));
   minimapExpanded().setValue(false);
   gameUiSettings().setSidePanes(true);
+}
+
+// On the touch scheme, another player's line held down in the game's chat
+// opens its sheet over the world: Copy takes the words alone, and Report
+// without an account sign-in says so in the log. Writes
+// build/screenshots/ingame_chat_line_sheet.png.
+TEST(GameScreenWorld, ATouchLongPressOnAChatLineOpensItsSheet) {
+  auto root = map_scene::bundleRoot();
+  if (!root) GTEST_SKIP() << "no drawn bundle beside the test binary";
+  Tester t({1280, 720});
+  BundleWorld bundle(t, *root);
+  gameUiSettings().setScheme(ControlScheme::mobile);
+  enterSoloWorld(t);
+  ASSERT_TRUE(equipmentStateManager().hudCharacter()) << "the world did not bind its hero";
+  chatState().focusInput();
+  ChatEvent e;
+  e.actorId = "chr-ann";
+  e.fromName = "Ann";
+  e.text = "meet at the well";
+  // Said beside the hero, on its floor.
+  ASSERT_TRUE(chatState().ports.senderContext);
+  const ChatSenderContext here = chatState().ports.senderContext();
+  e.floorId = here.floorId;
+  e.x = here.x + 1;
+  e.y = here.y;
+  chatState().applySimChat(e);
+  for (int i = 0; i < 20; ++i) t.pump(engine::milliseconds(16));
+  ASSERT_TRUE(t.exists(find::text("Ann says: meet at the well")));
+
+  GameClipboard::copy("");
+  t.longPress(find::text("Ann says: meet at the well"));
+  for (int i = 0; i < 20; ++i) t.pump(engine::milliseconds(16));
+  ASSERT_TRUE(t.exists(find::byKey("chat-line-sheet")));
+  EXPECT_TRUE(t.exists(find::text("Report Ann")));
+  auto dir = std::filesystem::path(VORTHUNE_BUILD_DIR) / "screenshots";
+  std::filesystem::create_directories(dir);
+  EXPECT_TRUE(t.screenshot((dir / "ingame_chat_line_sheet.png").string()));
+  t.tap(find::byKey("chat-copy"));
+  for (int i = 0; i < 20; ++i) t.pump(engine::milliseconds(16));
+  EXPECT_FALSE(t.exists(find::byKey("chat-line-sheet")));
+  EXPECT_EQ(GameClipboard::lastCopied(), "meet at the well");
+
+  t.longPress(find::text("Ann says: meet at the well"));
+  for (int i = 0; i < 20; ++i) t.pump(engine::milliseconds(16));
+  t.tap(find::byKey("chat-report"));
+  for (int i = 0; i < 20; ++i) t.pump(engine::milliseconds(16));
+  EXPECT_FALSE(t.exists(find::byKey("chat-line-sheet")));
+  EXPECT_EQ(chatState().systemLines().back(), "Log in to report or block a player.");
+  gameUiSettings().setScheme(ControlScheme::keyboard);
 }
 
 }  // namespace

@@ -61,6 +61,23 @@ TEST(HudInsets, ChatLiftsOnlyBesideALeftPane) {
   EXPECT_EQ(dockedChatLift(100, 1, 3000), 0);
 }
 
+// The keyboard's chat is 400 wide; on touch it takes 58 % of a portrait
+// screen and 38 % of a landscape one, between 220 and 360, and rises over
+// the touch controls in portrait only.
+TEST(HudInsets, TheTouchChatTakesAShareOfTheScreenAndRisesInPortrait) {
+  struct Case {
+    bool touch;
+    engine::ui::Size screen;
+    double width, lift;
+  };
+  for (const Case& c : {Case{false, {390, 844}, 400, 0}, Case{true, {390, 844}, 226.2, 148 * 1.5},
+                        Case{true, {300, 640}, 220, 148 * 1.5}, Case{true, {844, 390}, 320.72, 0},
+                        Case{true, {1920, 1080}, 360, 0}}) {
+    EXPECT_NEAR(chatPanelWidth(c.touch, c.screen), c.width, 1e-9) << c.screen.width;
+    EXPECT_NEAR(touchChatLift(c.touch, c.screen, 1.5), c.lift, 1e-9) << c.screen.width;
+  }
+}
+
 TEST(HudInsets, CombatNumbersAreAskedAtMostEveryTwoSeconds) {
   CombatRefreshGate gate;
   EXPECT_TRUE(gate.allow(engine::milliseconds(0)));

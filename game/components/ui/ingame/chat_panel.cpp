@@ -14,6 +14,7 @@
 #include "components/ui/game_ui_theme.h"
 #include "components/ui/ingame/chat_safety.h"
 #include "components/ui/ingame/chat_state.h"
+#include "components/ui/ingame/hud_rules.h"
 #include "components/ui/ingame/hud_widgets.h"
 #include "components/ui/ingame/top_overlay.h"
 #include "l10n/l10n.h"
@@ -27,6 +28,7 @@
 #include "platform/ui/scroll.h"
 #include "platform/ui/selection.h"
 #include "platform/ui/text.h"
+#include "platform/ui/ui_root.h"
 #include "sim/social/chat_text.h"
 
 namespace vorthune {
@@ -56,32 +58,43 @@ std::string chatCopiedText(const ChatMessage& line) {
   return line.channel == ChatChannelType::system ? L10n::render(line.text) : line.text;
 }
 
-// The line the player opened (a right click or a long press): "Copy
-// message", and Report and Block for another player's line.
-V chatContextStrip(const ChatMessage& line, const std::optional<std::string>& name) {
-  auto act = [line](const std::string& name, ChatSafetyAction a) {
-    return [line, name, a] {
-      chatContextLine().clear();
-      (void)applyChatSafetyAction(line, name, a);
-    };
-  };
-  ButtonOptions small;
-  small.minHeight = 22;
-  small.textStyle = gameTextStyle(10, 700, kChatGold);
-  std::vector<V> parts{expanded(text(line.formattedLine(), gameTextStyle(10, 500, Color(0xFFB8AC98)))), sizedBox(4, 0),
-                       keyed("chat-copy", textButton(L10n::render("Copy message"), GameSfx::withClick([line] {
-                                                       GameClipboard::copy(chatCopiedText(line));
-                                                       chatContextLine().clear();
-                                                     }),
-                                                     small))};
+// A sheet of the chat, risen from the bottom: at most half of the game's
+// smallest window high; a long one scrolls inside.
+V chatSheet(const std::string& key, std::vector<V> rows, bool scrolls) {
+  BoxDecoration d;
+  d.color = Color(0xF2161210);
+  d.border = BorderSide{kChatLine, 1};
+  constexpr double most = 300;
+  V body = column(std::move(rows), {MainAxisAlignment::start, CrossAxisAlignment::stretch, MainAxisSize::min});
+  if (scrolls) body = scrollView(std::move(body));
+  return keyed(key, constrainedBox(Constraints{0, 420, 0, most},
+                                   decoratedBox(d, padding(EdgeInsets::all(12), std::move(body)))));
+}
+
+// One entry of a sheet: the whole row answers the tap with `answer`.
+V chatSheetEntry(const std::string& key, const std::string& label, BuildContext& c, std::string answer) {
+  return keyed(key, tapTarget(padding(EdgeInsets::symmetric(6, 8), text(label, gameTextStyle(13, 700, kChatGold))),
+                              GameSfx::withClick([&c, answer = std::move(answer)] { popRoute(c, answer); })));
+}
+
+// What a long press on a line offers (touch): the line itself, its words
+// selectable, "Copy message", and Report and Block for another player's
+// line. The sheet answers "copy", "report", "block" or nothing.
+V chatLineSheet(BuildContext& c, const ChatMessage& line, const std::optional<std::string>& name) {
+  TextOptions o;
+  o.style = gameTextStyle(12, 500, chatLineColor(line));
+  o.style.height = 1.25;
+  auto words = make<SelectionArea>(selectableText(line.formattedLine(), o, line.seq));
+  words->onCopy = [](const std::string& copied) { GameClipboard::copy(copied); };
+  words->copyLabel = L10n::render("Copy");
+  words->selectAllLabel = L10n::render("Select all");
+  std::vector<V> rows{keyed("chat-line-sheet-text", std::move(words)), sizedBox(0, 8),
+                      chatSheetEntry("chat-copy", L10n::render("Copy message"), c, "copy")};
   if (name) {
-    parts.push_back(keyed("chat-report", textButton(L10n::trf("Report {name}", {{"name", *name}}),
-                                                    GameSfx::withClick(act(*name, ChatSafetyAction::report)), small)));
-    parts.push_back(keyed("chat-block", textButton(L10n::trf("Block {name}", {{"name", *name}}),
-                                                   GameSfx::withClick(act(*name, ChatSafetyAction::block)), small)));
+    rows.push_back(chatSheetEntry("chat-report", L10n::trf("Report {name}", {{"name", *name}}), c, "report"));
+    rows.push_back(chatSheetEntry("chat-block", L10n::trf("Block {name}", {{"name", *name}}), c, "block"));
   }
-  parts.push_back(keyed("chat-safety-close", textButton("x", GameSfx::withClick([] { chatContextLine().clear(); }), small)));
-  return keyed("chat-safety", row(std::move(parts), {MainAxisAlignment::start, CrossAxisAlignment::center}));
+  return chatSheet("chat-line-sheet", std::move(rows), false);
 }
 
 // One tab of the strip; a private one has a close control and, unread, a dot.
@@ -127,16 +140,12 @@ class ChatPanelState : public ViewState<ChatPanelView> {
     _chat = Subscription(&chatState(), [this] {
       if (mounted()) setState();
     });
-    _context = Subscription(&chatContextLine(), [this] {
-      if (mounted()) setState();
-    });
   }
   void dispose() override {
     _chat.cancel();
-    _context.cancel();
   }
 
-  V build(BuildContext&) override {
+  V build(BuildContext& c) override {
     ChatState& chat = chatState();
     if (!chat.shown()) return emptyBox();
     const auto& settings = gameUiSettings();
@@ -147,15 +156,13 @@ class ChatPanelState : public ViewState<ChatPanelView> {
       parts.push_back(tabStrip(chat));
       parts.push_back(sizedBox(0, 4));
       parts.push_back(messageList(chat, touch, (touch ? 96 : 118) * hudScale));
-      if (const auto& context = chatContextLine().line())
-        parts.push_back(chatContextStrip(*context, chatReportableName(*context)));
       parts.push_back(sizedBox(0, 4));
     }
     parts.push_back(inputRow(chat));
     return keyed("chat-panel", hudFramedBox(Color(0xCC120E0B), kChatLine, 6, EdgeInsets::all(6),
                                             column(std::move(parts), {MainAxisAlignment::start,
                                                                       CrossAxisAlignment::stretch, MainAxisSize::min}),
-                                            400));
+                                            chatPanelWidth(touch, ScreenMetrics::of(c).size)));
   }
 
  private:
@@ -226,10 +233,12 @@ class ChatPanelState : public ViewState<ChatPanelView> {
       V line = touch ? text(formatted, o) : selectableText(formatted, o, m.seq);
       if (formatted.size() > 48) line = tooltip(formatted, std::move(line));
       if (touch) {
-        // A long press opens the line's copy (and, for another player's
-        // line, Report and Block).
+        // A long press opens the line's sheet: its copy and, for another
+        // player's line, Report and Block.
         GestureCallbacks open;
-        open.onLongPress = [m] { chatContextLine().set(m); };
+        open.onLongPress = [this, alive, m] {
+          if (*alive) (void)showLineSheet(m);
+        };
         line = gestureDetector(std::move(line), std::move(open), HitBehavior::opaque);
       } else {
         // The secondary button's press names the line its menu speaks of.
@@ -335,19 +344,7 @@ class ChatPanelState : public ViewState<ChatPanelView> {
                              tapTarget(padding(EdgeInsets::symmetric(4, 4), text(lines[i], o)),
                                        GameSfx::withClick([&c, line = lines[i]] { popRoute(c, line); }))));
       }
-      BoxDecoration d;
-      d.color = Color(0xF2161210);
-      d.border = BorderSide{kChatLine, 1};
-      // At the bottom, at most half of the game's smallest window high.
-      constexpr double most = 300;
-      return keyed("chat-history-sheet",
-                   align(Alignment::bottomCenter(),
-                         constrainedBox(Constraints{0, 420, 0, most},
-                                        decoratedBox(d, padding(EdgeInsets::all(12),
-                                                                scrollView(column(std::move(rows),
-                                                                                  {MainAxisAlignment::start,
-                                                                                   CrossAxisAlignment::stretch,
-                                                                                   MainAxisSize::min})))))));
+      return chatSheet("chat-history-sheet", std::move(rows), true);
     };
     // Named first: g++ 12 mishandles temporaries inside a co_await expression.
     auto shown = showBottomSheet(context(), std::move(sheet));
@@ -358,6 +355,23 @@ class ChatPanelState : public ViewState<ChatPanelView> {
     chat.history.add(*line);
     chat.input.setText(*line);
     chat.focusInput();
+  }
+
+  // The sheet of a line held down; nothing follows when the panel went
+  // meanwhile (a report or block, once begun, writes its outcome anyway).
+  engine::Future<void> showLineSheet(ChatMessage line) {
+    auto alive = mountedFlag();
+    const std::optional<std::string> name = chatReportableName(line);
+    auto shown = showBottomSheet(context(), [line, name](BuildContext& c) { return chatLineSheet(c, line, name); });
+    const std::any picked = co_await shown;
+    const auto* answer = std::any_cast<std::string>(&picked);
+    if (!answer || !*alive) co_return;
+    if (*answer == "copy") {
+      GameClipboard::copy(chatCopiedText(line));
+    } else if (name && (*answer == "report" || *answer == "block")) {
+      (void)applyChatSafetyAction(line, *name,
+                                  *answer == "block" ? ChatSafetyAction::block : ChatSafetyAction::report);
+    }
   }
 
   // After the frame (when the list knows its new extent), glide to the end.
@@ -373,7 +387,7 @@ class ChatPanelState : public ViewState<ChatPanelView> {
   // The line under the last press of the secondary button (mouse only).
   std::optional<ChatMessage> _contextLine;
   bool _contextLineFresh = false;
-  Subscription _chat, _context;
+  Subscription _chat;
 };
 
 std::unique_ptr<ViewStateBase> ChatPanelView::createState() const { return std::make_unique<ChatPanelState>(); }

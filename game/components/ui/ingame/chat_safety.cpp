@@ -1,7 +1,6 @@
 #include "components/ui/ingame/chat_safety.h"
 
 #include "audio/game_sfx.h"
-#include "components/game/world/world_states.h"
 #include "core/ascii_text.h"
 #include "net/account/account_session.h"
 
@@ -92,22 +91,6 @@ engine::Future<void> applyChatSafetyAction(ChatMessage line, std::string name, C
     done.reset();
   }
   chatState().addSystem(done.value_or("Could not update chat safety."));
-}
-
-void ChatContextLine::set(ChatMessage line) {
-  _line = std::move(line);
-  notifyListeners();
-}
-
-void ChatContextLine::clear() {
-  if (!_line) return;
-  _line.reset();
-  notifyListeners();
-}
-
-ChatContextLine& chatContextLine() {
-  static const WorldStateSlot<ChatContextLine> slot;
-  return slot.get();
 }
 
 }  // namespace vorthune

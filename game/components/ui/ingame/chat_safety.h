@@ -9,7 +9,6 @@
 
 #include "components/ui/ingame/chat_state.h"
 #include "platform/runtime/future.h"
-#include "utils/change_notifier.h"
 
 namespace vorthune {
 
@@ -52,18 +51,5 @@ engine::Future<void> answerAdminRefusal(ChatState& chat);
 std::optional<std::string> chatReportableName(const ChatMessage& line);
 enum class ChatSafetyAction : uint8_t { report, block };
 engine::Future<void> applyChatSafetyAction(ChatMessage line, std::string name, ChatSafetyAction action);
-
-// The line the player opened Report and Block for (a right click or a long
-// press); the chat panel offers both while it is set.
-class ChatContextLine : public ChangeNotifier {
- public:
-  const std::optional<ChatMessage>& line() const { return _line; }
-  void set(ChatMessage line);
-  void clear();
-
- private:
-  std::optional<ChatMessage> _line;
-};
-ChatContextLine& chatContextLine();
 
 }  // namespace vorthune

@@ -6,10 +6,12 @@
 #include "audio/game_sfx.h"
 #include "components/ui/account_buttons.h"
 #include "components/ui/game_text_style.h"
+#include "components/ui/game_ui_settings.h"
 #include "components/ui/game_ui_text.h"
 #include "components/ui/ingame/hud_widgets.h"
 #include "components/ui/ingame/ingame_states.h"
 #include "components/ui/ingame/night_reign_client.h"
+#include "components/ui/ingame/overlay_frame.h"
 #include "components/ui/ingame/leave_game_scope.h"
 #include "components/ui/shell_services.h"
 #include "components/ui/social/friend_social_service.h"
@@ -30,6 +32,7 @@
 #include "platform/ui/pointer_events.h"
 #include "platform/ui/scroll.h"
 #include "platform/ui/text.h"
+#include "platform/ui/ui_root.h"
 
 namespace vorthune {
 
@@ -41,8 +44,10 @@ constexpr Color kGold{0xFFD4A84B};
 constexpr Color kText{0xFFEDE3D0};
 constexpr Color kError{0xFFE08A7A};
 constexpr Color kMuted{0xFF9A9080};
-// The tabs' room under the tab bar.
-constexpr double kBodyHeight = 400;
+// The card's size: 560 by 640 with the keyboard; on touch 420 wide and 88 %
+// of the screen high. The tabs get what the frame leaves under the bar.
+constexpr double kFrameHeight = 640;
+constexpr double kFrameChrome = 240;
 
 TextStyle cardStyle(double size, int weight = 500, Color c = kText) { return gameTextStyle(size, weight, c); }
 
@@ -127,6 +132,13 @@ class CoopSocialCardState : public ViewState<CoopSocialCard> {
   }
 
   V _sessionCard(bool idle);
+  // Where a friend row's or request's answer lands: the status line, while
+  // the card is open.
+  FriendStatusSink _told() {
+    return [this, alive = mountedFlag()](const FriendStatusEdit& edit) {
+      if (*alive) setState([&] { edit(_notice, _error); });
+    };
+  }
   V _partyCard();
   void _inviteParty();
 
@@ -371,8 +383,12 @@ void CoopSocialCardState::_inviteParty() {
   });
 }
 
-V CoopSocialCardState::build(BuildContext&) {
+V CoopSocialCardState::build(BuildContext& c) {
   const std::function<void()> close = view().close;
+  const bool touch = gameUiSettings().scheme == ControlScheme::mobile;
+  const Size screen = ScreenMetrics::of(c).size;
+  const double frameHeight = std::min(touch ? screen.height * 0.88 : kFrameHeight, screen.height);
+  const double kBodyHeight = std::max(120.0, frameHeight - kFrameChrome);
   const bool idle = !_busy;
   auto button = [&](const std::string& key, const char* label, std::function<void()> action) {
     return keyed(key, filledButton(L10n::render(label), idle ? GameSfx::withClick(std::move(action)) : nullptr));
@@ -381,7 +397,7 @@ V CoopSocialCardState::build(BuildContext&) {
   const bool online = serverPlaySession().has_value() && !coopSession().roomLink && !coopSession().hostedWorld;
   std::vector<V> head;
   head.push_back(gameUiText("Social", true, cardStyle(20, 700, kGold)));
-  head.push_back(keyed("social-subtitle", gameUiText(socialSubtitle(_tab, online, false), true, cardStyle(12, 500, kText))));
+  head.push_back(keyed("social-subtitle", gameUiText(socialSubtitle(_tab, online, touch), true, cardStyle(12, 500, kText))));
   head.push_back(sizedBox(0, 8));
   head.push_back(tabs({{"friends", L10n::render("Friends"), ""},
                        {"guild", L10n::render("Guild"), ""},
@@ -422,7 +438,7 @@ V CoopSocialCardState::build(BuildContext&) {
                                         _room.setText(code);
                                         (void)_open(CoopRole::guest, normalizeFriendCode(code));
                                       }),
-                             idle && !inRoom, inRoom, kBodyHeight * 0.4);
+                             idle && !inRoom, inRoom, kBodyHeight * 0.4, nullptr, _told());
     if (!online) {
       rows.push_back(gameUiText("Co-op", true, cardStyle(14, 700, kGold)));
       rows.push_back(sizedBox(0, 6));
@@ -464,7 +480,7 @@ V CoopSocialCardState::build(BuildContext&) {
     rows.push_back(sizedBox(0, 6));
     rows.push_back(button("social-add-friend", idle ? "Add friend" : "Contacting\u2026", [this] { (void)_addFriend(); }));
     if (_error) rows.push_back(_line("social-friend-error", *_error, kError));
-    rows.push_back(friendRequestsSection(!online));
+    rows.push_back(friendRequestsSection(!online, nullptr, _told()));
     const auto& presenceError = coopSocialPorts().presenceError;
     if (std::optional<std::string> e = presenceError ? presenceError() : std::nullopt) {
       rows.push_back(sizedBox(0, 8));
@@ -495,9 +511,11 @@ V CoopSocialCardState::build(BuildContext&) {
   V card = hudFramedBox(Color(0xF2161210), kGold, 10, EdgeInsets::all(20),
                         column(std::move(head), {MainAxisAlignment::start, CrossAxisAlignment::stretch,
                                                  MainAxisSize::min}),
-                        560);
-  // The shade takes the taps meant for the game below; the card keeps its own.
-  return keyed("panel-social", stack({positionedFill(absorbPointer(coloredBox(Color(0x66000000)))), center(card)}));
+                        touch ? 420 : 560);
+  // The shade takes the taps meant for the game below and closes the card;
+  // the card keeps its own.
+  return keyed("panel-social", stack({positionedFill(closingScrim(close, "social-scrim", Color(0x66000000))),
+                                      center(card)}));
 }
 
 }  // namespace

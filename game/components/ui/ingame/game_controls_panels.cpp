@@ -4,6 +4,7 @@
 #include "components/ui/marketplace/marketplace_panel.h"
 
 #include "components/ui/ingame/game_controls_state.h"
+#include "components/ui/ingame/overlay_frame.h"
 
 #include <functional>
 #include <memory>
@@ -175,8 +176,13 @@ void GameControlsMount::_mountPanels() {
   skillTreeState().submit = [p](const SimIntentPtr& intent) {
     if (const ClientRuntime* runtime = p->runtime()) runtime->submitIntent(intent);
   };
-  setHudPanelView(GamePanel::spellbook, [this](BuildContext&, std::function<void()> close) {
-    return spellbookPanel(spellbookPort(std::move(close)));
+  // Over a dimming scrim that closes it; narrow on touch or a screen under 720.
+  setHudPanelView(GamePanel::spellbook, [this](BuildContext& c, std::function<void()> close) {
+    SpellbookPort port = spellbookPort(close);
+    port.narrow = gameUiSettings().scheme == ControlScheme::mobile || ScreenMetrics::of(c).size.width < 720;
+    return stack({positionedFill(closingScrim(std::move(close), "spellbook-scrim")),
+                  positionedFill(spellbookPanel(std::move(port)))},
+                 {Alignment::topLeft(), StackFit::expand});
   });
   auto inventoryPanel = [p](BuildContext&, std::function<void()> close) -> V {
     inventory_ui::Inventory::Options o;
@@ -391,11 +397,7 @@ void GameControlsMount::_mountPanels() {
       frame.width = 560;
       frame.height = 520;
       frame.mobileScheme = gameUiSettings().scheme == ControlScheme::mobile;
-      BoxDecoration scrim;
-      scrim.color = Color(0x99000000);
-      return stack({positionedFill(keyed("character-scrim",
-                                         gestureDetector(decoratedBox(scrim), GestureCallbacks{.onTap = close},
-                                                         HitBehavior::opaque))),
+      return stack({positionedFill(closingScrim(close, "character-scrim")),
                     positionedFill(keyed("character-frame", make<inventory_ui::InventoryPanel>(std::move(frame))))},
                    {Alignment::topLeft(), StackFit::expand});
     });

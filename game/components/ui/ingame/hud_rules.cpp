@@ -64,6 +64,16 @@ double dockedChatLift(double leftInset, double s, double screenWidth) {
   return 0;
 }
 
+double chatPanelWidth(bool touch, engine::ui::Size screen) {
+  if (!touch) return 400;
+  const bool portrait = screen.height > screen.width;
+  return std::clamp(screen.width * (portrait ? 0.58 : 0.38), 220.0, 360.0);
+}
+
+double touchChatLift(bool touch, engine::ui::Size screen, double hudScale) {
+  return touch && screen.height > screen.width ? 148 * hudScale : 0;
+}
+
 bool CombatRefreshGate::allow(engine::Duration now) {
   if (_last && now - *_last <= engine::Duration(std::chrono::microseconds(1999999))) return false;
   _last = now;

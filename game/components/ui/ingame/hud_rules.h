@@ -45,6 +45,11 @@ std::optional<bool> rightPaneHasRoomForSpells(const GameScreenLayout* layout, do
 std::pair<double, double> hotbarInsetsOverWorld(const GameScreenLayout* layout);
 // How far the chat's bottom edge rises to clear the bottom HUD beside a left pane.
 double dockedChatLift(double leftInset, double hudScale, double screenWidth);
+// The chat's width: 400 with the keyboard; on touch a share of the screen's
+// width (more of a narrow portrait one), kept between 220 and 360.
+double chatPanelWidth(bool touch, engine::ui::Size screen);
+// On touch in portrait the chat rises over the walk control and the arc.
+double touchChatLift(bool touch, engine::ui::Size screen, double hudScale);
 // The combat numbers are asked for at most once every 2 s.
 class CombatRefreshGate {
  public:

@@ -37,6 +37,11 @@ V overlayScrim(V child, double dim, std::string barrierLabel) {
                {Alignment::topLeft(), StackFit::expand});
 }
 
+V closingScrim(std::function<void()> onClose, const std::string& key, Color colour) {
+  return keyed(key, gestureDetector(coloredBox(colour), GestureCallbacks{.onTap = std::move(onClose)},
+                                    HitBehavior::opaque));
+}
+
 V dismissOnAnyInput(std::function<void()> onDismiss, V child) {
   // A key goes on to the game after it dismisses.
   auto onKey = [onDismiss](const engine::KeyEvent& e) {

@@ -17,6 +17,11 @@ namespace vorthune {
 // event, with `child` laid over it.
 // `barrierLabel` names the dimmed backdrop for assistive reading and finders.
 engine::ui::V overlayScrim(engine::ui::V child, double dim = 0.8, std::string barrierLabel = {});
+// The dimming scrim under a docked panel (the character window, the social
+// card, the spellbook): it takes every tap meant for the game below, and a
+// tap on it closes the panel.
+engine::ui::V closingScrim(std::function<void()> onClose, const std::string& key,
+                           engine::gfx::Color colour = engine::gfx::Color(0x99000000));
 // A centred column body, at most `maxWidth` wide with `margin` left and
 // right, that scrolls when it does not fit the height.
 engine::ui::V overlayPopupScroll(engine::ui::V child, double maxWidth, double margin = 24, double vertical = 12);

@@ -367,7 +367,6 @@ void TopOverlayState::dispose() {
   _selection.removeListener(_selectionListener);
   chatState().submitHook = nullptr;
   if (_boundChatSafety) chatSafetyPorts() = {};
-  chatContextLine().clear();
   _manager->dispose();
 }
 
@@ -529,7 +528,7 @@ V TopOverlayState::buildHud(BuildContext&, bool underPanel) {
       const double bottom = fitsSpells ? metrics.padding.bottom + 12 : hudInfoPopupBottomOffset(place);
       layers.push_back(positioned({L + 6, NAN, NAN, bottom, 360, NAN}, hudInfoPopupCorner()));
     }
-    double chatBottom = metrics.padding.bottom + 24 + lift;
+    double chatBottom = metrics.padding.bottom + 24 + lift + touchChatLift(touch, metrics.size, s);
     layers.push_back(positioned({L + 10, NAN, NAN, chatBottom, NAN, NAN}, chatPanel(c)));
     layers.push_back(positionedFill(experienceBar()));
     layers.push_back(positionedFill(onlinePlayersLayer()));

@@ -168,11 +168,47 @@ V cappedScrollList(double maxHeight, std::vector<V> children, double gap, bool t
   return make<CappedScrollListView>(maxHeight, std::move(children), gap, touch);
 }
 
+namespace {
+
+// Each answer tells the panel once it is known; the panel keeps it only
+// while it is open (its sink says so).
+engine::Future<void> removeAndTell(FriendSocialService& service, SocialFriend f, FriendStatusSink told) {
+  auto removing = service.removeFriend(f);
+  const std::optional<std::string> error = co_await removing;
+  if (!told) co_return;
+  told([&](std::optional<std::string>& notice, std::optional<std::string>& shownError) {
+    if (error) shownError = error;
+    else notice = L10n::render("Removed ") + f.displayName;
+  });
+}
+
+engine::Future<void> acceptAndTell(FriendSocialService& service, engine::Future<std::optional<std::string>> accepting,
+                                   FriendStatusSink told) {
+  const std::optional<std::string> error = co_await accepting;
+  if (!told) co_return;
+  told([&](std::optional<std::string>& notice, std::optional<std::string>& shownError) {
+    shownError = error;
+    if (error) notice.reset();
+    else notice = service.notice.value_or(L10n::render("Friend added"));
+  });
+}
+
+engine::Future<void> declineAndTell(engine::Future<std::optional<std::string>> declining, FriendStatusSink told) {
+  (void)co_await declining;
+  if (!told) co_return;
+  told([](std::optional<std::string>& notice, std::optional<std::string>&) {
+    notice = L10n::render("Declined request");
+  });
+}
+
+}  // namespace
+
 V friendsSection(std::function<void(std::string code)> join, bool canJoin, bool inRoom, double listHeight,
-                 FriendSocialService* given) {
+                 FriendSocialService* given, FriendStatusSink told) {
   FriendSources src = friendSources(given);
   FriendSocialService& service = *src.service;
-  return listenableBuilder(src.sources, [&service, join, canJoin, inRoom, listHeight, own = src.own](BuildContext&) -> V {
+  return listenableBuilder(src.sources, [&service, join, canJoin, inRoom, listHeight, told,
+                                         own = src.own](BuildContext&) -> V {
     FriendsRepository& repo = service.repository();
     repo.ensureLoaded();
     std::vector<V> rows;
@@ -216,7 +252,7 @@ V friendsSection(std::function<void(std::string code)> join, bool canJoin, bool 
                                                  o))));
       }
       cells.push_back(tabButton("friend-remove-" + f.id, L10n::render("Remove"),
-                                [&service, asFriend] { (void)service.removeFriend(asFriend); }));
+                                [&service, asFriend, told] { (void)removeAndTell(service, asFriend, told); }));
       list.push_back(keyed("friend-" + f.id, row(std::move(cells), {MainAxisAlignment::start, CrossAxisAlignment::center})));
     }
     const bool touch = gameUiSettings().scheme == ControlScheme::mobile;
@@ -225,10 +261,10 @@ V friendsSection(std::function<void(std::string code)> join, bool canJoin, bool 
   });
 }
 
-V friendRequestsSection(bool relay, FriendSocialService* given) {
+V friendRequestsSection(bool relay, FriendSocialService* given, FriendStatusSink told) {
   FriendSources src = friendSources(given);
   FriendSocialService& service = *src.service;
-  return listenableBuilder(src.sources, [&service, relay, own = src.own](BuildContext&) -> V {
+  return listenableBuilder(src.sources, [&service, relay, told, own = src.own](BuildContext&) -> V {
     std::vector<V> rows;
     std::vector<FriendRequest> pending;
     for (const FriendRequest& r : service.social.incoming)
@@ -248,16 +284,17 @@ V friendRequestsSection(bool relay, FriendSocialService* given) {
     };
     for (const FriendRequest& r : pending)
       rows.push_back(request(r.fromDisplayName + L10n::render(" wants to be friends"), "friend", r.id,
-                             [&service, r] { (void)service.declineRequest(r); },
-                             [&service, r] { (void)service.acceptRequest(r); }));
+                             [&service, r, told] { (void)declineAndTell(service.declineRequest(r), told); },
+                             [&service, r, told] { (void)acceptAndTell(service, service.acceptRequest(r), told); }));
     if (relayShown) {
       for (const RelayFriendRequest& r : service.relayRequests)
         rows.push_back(request(r.fromName + L10n::render(" wants to be friends (relay)"), "relay", r.requestId,
-                               [&service, r] { (void)service.declineRelay(r); },
-                               [&service, r] { (void)service.acceptRelay(r); }));
+                               [&service, r, told] { (void)declineAndTell(service.declineRelay(r), told); },
+                               [&service, r, told] { (void)acceptAndTell(service, service.acceptRelay(r), told); }));
     }
-    if (service.message) rows.push_back(tabLine("friends-error", *service.message, kTabError));
-    else if (service.notice) rows.push_back(tabLine("friends-notice", *service.notice, kTabGold));
+    // With a panel to tell, its status line says it.
+    if (!told && service.message) rows.push_back(tabLine("friends-error", *service.message, kTabError));
+    else if (!told && service.notice) rows.push_back(tabLine("friends-notice", *service.notice, kTabGold));
     return keyed("social-friend-requests", tabColumn(std::move(rows)));
   });
 }

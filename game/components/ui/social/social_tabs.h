@@ -29,17 +29,26 @@ struct FriendRowModel {
   bool online = false;
 };
 std::vector<FriendRowModel> friendRows(const std::vector<FriendEntry>& list, const SocialSnapshot& social);
+// A friend action's outcome as the social panel's status line takes it: the
+// edit given changes its notice and its error.
+using FriendStatusEdit = std::function<void(std::optional<std::string>& notice, std::optional<std::string>& error)>;
+using FriendStatusSink = std::function<void(const FriendStatusEdit& edit)>;
 // The heading "Friends (n)" and the list of the device's friends, each with
 // its avatar, teleport (online friends), join (co-op mode) and remove; the
 // list is as tall as its rows up to `listHeight`, and scrolls beyond it.
 // `join` (co-op mode only; none online) joins a friend's hosted world by its
 // code; `canJoin` is false while busy or in a room, `inRoom` while in one.
 // `service`: the process-wide one when none (benchmarks give their own).
+// A removal's outcome goes to `told`: "Removed <name>", or the error.
 engine::ui::V friendsSection(std::function<void(std::string code)> join = nullptr, bool canJoin = false,
-                             bool inRoom = false, double listHeight = 160, FriendSocialService* service = nullptr);
+                             bool inRoom = false, double listHeight = 160, FriendSocialService* service = nullptr,
+                             FriendStatusSink told = nullptr);
 // The friend requests waiting for an answer (the relay's too when `relay`,
-// co-op mode), then the service's last error or notice.
-engine::ui::V friendRequestsSection(bool relay, FriendSocialService* service = nullptr);
+// co-op mode). An answer's outcome goes to `told` (an accept's notice or
+// error, "Declined request"); without one the service's last error or
+// notice shows under the requests.
+engine::ui::V friendRequestsSection(bool relay, FriendSocialService* service = nullptr,
+                                    FriendStatusSink told = nullptr);
 // The avatar's letter: the name's first character, capitalised; "?" for none.
 std::string friendAvatarLetter(const std::string& name);
 // A column of `children`, `gap` apart, as tall as they are up to
