@@ -165,8 +165,9 @@ BENCHMARK(BM_RemotePlayers)->Iterations(1)->Unit(benchmark::kMillisecond);
 // a second through the bridge's one dispatch and 20 relayed spell effects
 // a second of another player among them, on the virtual clock.
 // Reports the replication work per frame (poses and damage) and the whole
-// frame, p50 and p95 over 600 frames in the thread's CPU time. Goals:
-// replication <= 2 ms p95 and the frame <= 14 ms p95 on one core.
+// frame, p50 and p95 over 600 frames in the thread's CPU time, at noon and
+// at midnight (the argument is the world's hour). Goals: replication
+// <= 2 ms p95 and the frame <= 10 ms p95 on one core.
 constexpr int kProxies = 300, kLocals = 200;
 constexpr double kEntityPosesPerSecond = 3000, kDamagePerSecond = 200, kEffectsPerSecond = 20;
 
@@ -177,10 +178,10 @@ struct FightFrame : DrawnFrame {
   int64_t nextPose = 0, nextHit = 0, nextEffect = 0, step = 0;
   double replicationMs = 0;
 
-  FightFrame() {
+  explicit FightFrame(double hour) {
     if (!loadBundle("vorthune-online-fight-bench")) return;
     settings->viewZoomPercent = 100;
-    if (!start(100, {100, 110}, [this] { frame(); })) return;
+    if (!start(100, {100, 110}, [this] { frame(); }, hour)) return;
     centre = {session->solo->hero()->gridPosition.x(), session->solo->hero()->gridPosition.y()};
     CreatureManager& creatures = *session->solo->creatureManager();
     const CreatureData* rat = CreatureImport::byId(1001);
@@ -264,7 +265,7 @@ struct FightFrame : DrawnFrame {
 };
 
 void BM_OnlineFight(benchmark::State& state) {
-  FightFrame f;
+  FightFrame f(double(state.range(0)));
   if (!f.ready) {
     state.SkipWithError("no drawn bundle or the world did not load");
     return;
@@ -290,6 +291,6 @@ void BM_OnlineFight(benchmark::State& state) {
   const auto* fx = f.session->solo->creatureManager()->combatFxLayer;
   state.counters["effects"] = double(fx ? fx->children().size() : 0);
 }
-BENCHMARK(BM_OnlineFight)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OnlineFight)->ArgName("hour")->Arg(12)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace replication_bench_detail

@@ -51,7 +51,8 @@ struct BusyShard {
   int64_t bytesOut = 0;
   int64_t tick = 0;
 
-  explicit BusyShard(size_t sheetPadding, int64_t players = kPlayers, bool wildFloors = false) {
+  explicit BusyShard(size_t sheetPadding, int64_t players = kPlayers, bool wildFloors = false,
+                     int64_t monsters = kMonsters) {
     SimShardConfig c;
     c.auth = &auth;
     c.leases = &leases;
@@ -60,7 +61,7 @@ struct BusyShard {
     c.sheets = &sheets;
     c.services = &services;
     c.now = [this] { return nowMs; };
-    c.dungeonFactory = [this, wildFloors](WorldNeighbours* neighbours) {
+    c.dungeonFactory = [this, wildFloors, monsters](WorldNeighbours* neighbours) {
       auto w = std::make_unique<HeadlessDungeonState>(
           HeadlessDungeonState::Options{.randomSeed = 7, .combatRandomSeed = 11, .neighbours = neighbours});
       LayerMap layers{{"ground", benchFilled(1)}, {"obstacles", benchFilled(0)}};
@@ -70,7 +71,7 @@ struct BusyShard {
           w->wildSpawns.setFloor(bench::openWildField(200 + f, kSide, {5}, kMonsters / kPlayerFloors));
         return w;
       }
-      for (int64_t i = 0; i < kMonsters; ++i) {
+      for (int64_t i = 0; i < monsters; ++i) {
         HeadlessDungeonState::MonsterSpawn s;
         s.floorId = 200 + i % kFloors;
         s.tileX = 10 + (i * 7) % 140;
@@ -121,12 +122,23 @@ struct BusyShard {
   }
 };
 
+// Also at 512 connections over 10,000 monsters. Reports the bytes sent a
+// tick and per player a tick over the timed ticks (goal: 2 KB a player).
 void BM_ShardTickWithDelivery(benchmark::State& state) {
-  BusyShard busy(0, state.range(0));
+  BusyShard busy(0, state.range(0), false, state.range(1));
+  const int64_t bytesBefore = busy.bytesOut, ticksBefore = busy.tick;
   for (auto _ : state) busy.runTick();
-  state.counters["bytesOutPerTick"] = benchmark::Counter(double(busy.bytesOut) / double(busy.tick));
+  const double ticks = double(std::max<int64_t>(1, busy.tick - ticksBefore));
+  const double perTick = double(busy.bytesOut - bytesBefore) / ticks;
+  state.counters["bytesOutPerTick"] = benchmark::Counter(perTick);
+  state.counters["bytesPerPlayerPerTick"] = benchmark::Counter(perTick / double(state.range(0)));
 }
-BENCHMARK(BM_ShardTickWithDelivery)->ArgName("connections")->Arg(kPlayers)->Arg(kMaxConnections)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShardTickWithDelivery)
+    ->ArgNames({"connections", "monsters"})
+    ->Args({kPlayers, kMonsters})
+    ->Args({kMaxConnections, kMonsters})
+    ->Args({kMaxConnections, 10000})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_ShardTickWildFloors(benchmark::State& state) {
   BusyShard busy(0, kPlayers, true);

@@ -450,8 +450,13 @@ void Canvas::drawImageRect(const Image& image, const Rect& src, const Rect& dst,
   if (_impl->recording) return;
   if (src.isEmpty() || dst.isEmpty()) return;
   if (_impl->layers.back().skip || _impl->st().clip.empty()) return;
+  // An opaque one-to-one draw lays whole rows: the nearest blit (which the
+  // pixel-art paint asks for) gives the same pixels a column at a time. At
+  // a lower opacity the two round the paint's alpha apart, so it stays.
+  const bool rowsFirst = p.color.alpha() == 255;
+  if (rowsFirst && _impl->blitImageOneToOne(image, src, dst, p)) return;
   if (_impl->blitImageNearest(image, src, dst, p)) return;
-  if (_impl->blitImageOneToOne(image, src, dst, p)) return;
+  if (!rowsFirst && _impl->blitImageOneToOne(image, src, dst, p)) return;
   if (_impl->blitTransformedImage(image, src, dst, p, *this)) return;
   if (_impl->blitImageAdded(image, src, dst, p)) return;
   cairo_surface_t* surf = detail::surfaceOf(image);

@@ -228,6 +228,72 @@ TEST(FastBlit, DrawsItDeclinesStillDraw) {
   }
 }
 
+// The game's pixel-art paint (nearest, no smoothing) drawn one to one goes
+// to the row blit: its pixels must be the very ones the nearest blit lays
+// (taken with the row blit turned off), wherever and however clipped; drawn
+// translucent (the two round the paint's alpha apart), mirrored or off whole
+// pixels, they stay the nearest blit's.
+TEST(FastBlit, PixelArtDrawsOneToOneLayTheNearestBlitsPixels) {
+  const Image sheet = busyImage(48, 40, 4);
+  const Paint art = paintOf(FilterQuality::none, false, 255);
+  struct Case {
+    const char* name;
+    std::function<void(Canvas&)> draw;
+    long taken;  // draws the row blit takes
+  };
+  const auto at = [&](double x, double y, const Rect& src, int alpha) {
+    return [=, &sheet](Canvas& c) {
+      c.drawImageRect(sheet, src, Rect::fromLTWH(x, y, src.width(), src.height()), paintOf(FilterQuality::none, false, alpha));
+    };
+  };
+  const Rect whole = Rect::fromLTWH(0, 0, 48, 40), cell = Rect::fromLTWH(16, 8, 16, 24);
+  const std::vector<Case> cases = {
+      {"aligned", at(0, 0, whole, 255), 1},
+      {"offset", at(37, 19, cell, 255), 1},
+      {"sheet cell at the origin", at(0, 0, cell, 255), 1},
+      {"off two edges", at(-9, 70, whole, 255), 1},
+      {"translucent", at(11, 5, whole, 181), 0},
+      {"faint", at(11, 5, cell, 9), 0},
+      {"half", at(30, 40, whole, 128), 0},
+      {"clip rect", [&](Canvas& c) {
+         c.clipRect(Rect::fromLTWH(20, 15, 25, 18));
+         c.drawImageRect(sheet, whole, Rect::fromLTWH(12, 10, 48, 40), art);
+       }, 1},
+      {"region clip", [&](Canvas& c) {
+         Path two;
+         two.addRect(Rect::fromLTWH(0, 0, 30, 96));
+         two.addRect(Rect::fromLTWH(36, 20, 30, 40));
+         c.clipPath(two);
+         c.drawImageRect(sheet, cell, Rect::fromLTWH(24, 30, 16, 24), art);
+       }, 1},
+      {"whole pixels at zoom 3", [&](Canvas& c) {
+         c.scale(3);
+         c.drawImageRect(sheet, cell, Rect::fromLTWH(0, 0, 16.0 / 3, 8), paintOf(FilterQuality::none, false, 255));
+       }, 1},
+      {"translated layer", [&](Canvas& c) {
+         Paint layer;
+         layer.color = Color::white().withAlpha(200);
+         c.saveLayer(Rect::fromLTWH(5, 5, 80, 80), layer);
+         c.translate(7, 3);
+         c.drawImageRect(sheet, whole, Rect::fromLTWH(2, 4, 48, 40), art);
+         c.restore();
+       }, 1},
+      {"mirrored", [&](Canvas& c) {
+         c.translate(60, 10);
+         c.scale(-1, 1);
+         c.drawImageRect(sheet, cell, Rect::fromLTWH(0, 0, 16, 24), art);
+       }, 0},
+      {"sub-pixel", at(10.4, 7.7, cell, 255), 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    const Compared c = compare(k.draw);
+    EXPECT_EQ(c.taken, k.taken);
+    EXPECT_EQ(c.differing, 0);
+    EXPECT_GT(c.changed, 20);
+  }
+}
+
 // Kept shadows and finished layers laid back one to one go straight into
 // the pixels under a plain clip or region: the pixels must be the very
 // ones the general path blends, at any opacity and over any background.
