@@ -26,6 +26,8 @@
 //                           on this screen (the one who stands by a kill)
 //   shot <png>              write what the screen shows now: the world and
 //                           the HUD over it (chat, party, prompts)
+//   ghosts                  count what the holes on view show of the floor
+//                           below
 //   open chat [<name>]      open the chat panel, on that player's private
 //                           tab when named
 //   pvp                     switch player-versus-player on
@@ -94,6 +96,12 @@
 //   proxy actor=<id> name=<name> level=<n> sprite=<n> hair=<rgb|none> floor=<n> tile=<x>,<y>
 //                           (each time what is shown of another player changes)
 //   gone actor=<id>
+//   below actor=<id> floor=<n> tile=<x>,<y>
+//                           (each time another player on a floor seen
+//                           through this one's holes moves)
+//   ghosts drawn=<n>        what the holes on view showed of the floor
+//                           below in a frame (its monsters, players and
+//                           fields), after "ghosts"
 //   monster id=<n> sprite=<n> hp=<hp>/<max> floor=<n> tile=<x>,<y>
 //                           (each time a monster proxy of the floor changes)
 //   number id=<n> amount=<n> (each damage number a monster proxy shows)
@@ -197,6 +205,8 @@
 #include "components/game/items/item.h"
 #include "components/game/items/weapon.h"
 #include "components/game/ground_loot/ground_loot_projection.h"
+#include "components/game/map/game_map.h"
+#include "components/game/map/lower_floor_ghost_layer.h"
 #include "components/game/map/world_manager.h"
 #include "components/game/sim/game_world_sim_bridge.h"
 #include "components/game/player/character_spells.h"
@@ -509,6 +519,8 @@ class Player {
       std::string png;
       in >> png;
       shot(png, true);
+    } else if (verb == "ghosts") {
+      reportGhosts();
     } else if (verb == "open") {
       std::string what, name;
       in >> what;
@@ -1258,11 +1270,31 @@ class Player {
     _done = true;
   }
 
+  // What shows through the holes of the floor on view, as the ghost layer
+  // counts what it drew over a frame of the screen.
+  void reportGhosts() {
+    engine::gfx::Image image = engine::gfx::Image::create(1280, 720);
+    engine::gfx::Canvas canvas(image);
+    _session->game->renderTree(canvas);
+    auto* layer = dynamic_cast<LowerFloorGhostLayer*>(_session->solo->creatureManager()->ghostLayer);
+    say("ghosts drawn=" + std::to_string(layer ? layer->paintGhosts(canvas, 1, true, std::nullopt) : -1));
+  }
+
   void reportProxies() {
     NetPresenceLayer* layer = _session->solo->netPresence();
     if (!layer) return;
     std::map<std::string, std::string> now;
+    static const std::vector<int64_t> none;
+    const GameMap* map = _session->solo->gameMap();
+    const std::vector<int64_t>& below = map ? map->lowerFloorIds() : none;
     for (NetPlayerProxy* proxy : layer->proxies()) {
+      // A player on a floor seen through this one's holes.
+      if (proxy->hasPose() && !proxy->onLocalFloor &&
+          std::find(below.begin(), below.end(), proxy->floorId) != below.end()) {
+        now[proxy->peerId] = "below actor=" + proxy->peerId + " floor=" + std::to_string(proxy->floorId) +
+                             " tile=" + tileText(proxy->position);
+        continue;
+      }
       if (!proxy->hasPose() || !proxy->onLocalFloor) continue;
       now[proxy->peerId] = "proxy actor=" + proxy->peerId + " name=" + proxy->name +
                            " level=" + std::to_string(proxy->level) + " sprite=" + std::to_string(proxy->spriteId) + " hair=" +
