@@ -109,6 +109,11 @@ static void my_application_class_init(MyApplicationClass* klass) {
 static void my_application_init(MyApplication*) {}
 
 MyApplication* my_application_new() {
+  // The game draws every frame in software into the window's image; GDK
+  // would otherwise load the GL libraries (a software GL of some 50 MB on a
+  // host without a GPU) when it opens the display, and never use them. A
+  // GDK_GL of the user's own is kept.
+  g_setenv("GDK_GL", "disable", FALSE);
   return MY_APPLICATION(
       g_object_new(my_application_get_type(), "application-id", kApplicationId, "flags", G_APPLICATION_NON_UNIQUE, nullptr));
 }

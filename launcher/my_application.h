@@ -5,6 +5,8 @@ G_BEGIN_DECLS
 
 G_DECLARE_FINAL_TYPE(MyApplication, my_application, MY, APPLICATION, GtkApplication)
 
+// Also turns GDK's GL off for the process (GDK_GL=disable) unless GDK_GL
+// is set already: the window draws in software.
 MyApplication* my_application_new(void);
 
 // The kept arguments (after the program name); NULL before the command line

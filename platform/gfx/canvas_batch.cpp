@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 #include <unordered_map>
 
 #include "platform/runtime/lru_cache.h"
@@ -43,26 +44,32 @@ struct SpriteKeyHash {
 class SpriteCache {
  public:
   struct Cell {
-    std::vector<uint32_t> pixels;
+    std::unique_ptr<uint32_t[]> pixels;  // dw x dh, rows side by side
     bool white = false;  // every pixel is white at some alpha
   };
   const Cell& get(const SpriteKey& k, cairo_surface_t* src) {
     if (const Cell* kept = _kept.find(k)) return *kept;
+    const size_t n = size_t(k.dw) * size_t(k.dh);
     Cell cell;
     cell.pixels = scale(k, src);
-    cell.white = std::all_of(cell.pixels.begin(), cell.pixels.end(), [](uint32_t p) {
+    cell.white = std::all_of(cell.pixels.get(), cell.pixels.get() + n, [](uint32_t p) {
       uint32_t a = p >> 24;
       return ((p >> 16) & 255) == a && ((p >> 8) & 255) == a && (p & 255) == a;
     });
-    const size_t bytes = cell.pixels.size() * 4;
-    return _kept.insert(k, std::move(cell), bytes);
+    return _kept.insert(k, std::move(cell), n * 4);
   }
 
  private:
   static constexpr size_t kMaxBytes = 32u << 20;
   engine::LruCache<SpriteKey, Cell, SpriteKeyHash> _kept{kMaxBytes};
-  static std::vector<uint32_t> scale(const SpriteKey& k, cairo_surface_t* src) {
-    cairo_surface_t* dst = newSurface(k.dw, k.dh);
+  // Scaled straight into the cell's own pixels, left unset first: the paint
+  // replaces every one of them (a glow that swells comes at a new size each
+  // step, so this runs every frame for the fields and blasts, and clearing
+  // a surface and copying it out were two of its three passes).
+  static std::unique_ptr<uint32_t[]> scale(const SpriteKey& k, cairo_surface_t* src) {
+    std::unique_ptr<uint32_t[]> out(new uint32_t[size_t(k.dw) * size_t(k.dh)]);
+    cairo_surface_t* dst = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(out.get()),
+                                                               CAIRO_FORMAT_ARGB32, k.dw, k.dh, k.dw * 4);
     cairo_surface_t* sub = cairo_surface_create_for_rectangle(src, k.sx, k.sy, k.sw, k.sh);
     cairo_t* c = cairo_create(dst);
     cairo_scale(c, double(k.dw) / k.sw, double(k.dh) / k.sh);
@@ -74,10 +81,6 @@ class SpriteCache {
     cairo_destroy(c);
     cairo_surface_destroy(sub);
     cairo_surface_flush(dst);
-    std::vector<uint32_t> out(size_t(k.dw) * k.dh);
-    const uint32_t* p = pixelsOf(dst);
-    int st = strideWordsOf(dst);
-    for (int y = 0; y < k.dh; ++y) std::memcpy(&out[size_t(y) * k.dw], p + size_t(y) * st, size_t(k.dw) * 4);
     cairo_surface_destroy(dst);
     return out;
   }
@@ -551,7 +554,7 @@ static void blitSprites(Canvas::Impl& im, cairo_surface_t* src, const std::vecto
       const bool direct = s.key.dw == s.key.sw && s.key.dh == s.key.sh;
       const SpriteCache::Cell* kept = direct ? nullptr : &spriteCache().get(s.key, src);
       const uint32_t* pixels =
-          direct ? atlasPixels + size_t(s.key.sy) * atlasStride + size_t(s.key.sx) : kept->pixels.data();
+          direct ? atlasPixels + size_t(s.key.sy) * atlasStride + size_t(s.key.sx) : kept->pixels.get();
       const size_t stride = direct ? atlasStride : size_t(s.key.dw);
       // The paint's alpha folds into the colour once per sprite.
       const uint32_t color = hasColor ? scalePixel(s.color, alpha) : 0;

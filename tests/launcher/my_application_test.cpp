@@ -71,6 +71,25 @@ TEST(HeaderBarRule, DecisionTable) {
   }
 }
 
+// The window is drawn in software: the program's run maps no GL library
+// (GDK would load one, a software GL where there is no GPU, on opening the
+// display); a GDK_GL the user set is left as it is.
+TEST(Launcher, TheWindowDrawsWithoutLoadingGl) {
+  g_setenv("GDK_GL", "always", TRUE);
+  g_object_unref(my_application_new());
+  EXPECT_STREQ(g_getenv("GDK_GL"), "always");
+  g_unsetenv("GDK_GL");
+  Seen seen;
+  EXPECT_EQ(runWith({"vorthune"}, seen), 0);
+  EXPECT_TRUE(seen.activated);
+  EXPECT_STREQ(g_getenv("GDK_GL"), "disable");
+  gchar* maps = nullptr;
+  ASSERT_TRUE(g_file_get_contents("/proc/self/maps", &maps, nullptr, nullptr));
+  const std::string mapped(maps);
+  g_free(maps);
+  for (const char* gl : {"libGL.so", "libGLX", "libEGL", "_dri.so"}) EXPECT_EQ(mapped.find(gl), std::string::npos) << gl;
+}
+
 TEST(Launcher, ArgumentsReachTheEntryPointExactly) {
   Seen seen;
   EXPECT_EQ(runWith({"vorthune", "a", "b"}, seen), 0);

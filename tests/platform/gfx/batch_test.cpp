@@ -77,6 +77,42 @@ TEST(Atlas, AdditiveBatchAddsUpAndHonoursClipAndCull) {
   EXPECT_TRUE(near(px(img, 3, 10), {255, 0, 0, 0}, 0));
 }
 
+// A sprite drawn at another size is scaled once into a cell of its own,
+// the paint writing every pixel of it: a solid white cell scaled up or
+// down, smoothed or not, tints every pixel it covers with exactly the
+// colour (a pixel the scaling left unset would hold whatever the heap had
+// there), and leaves the rest as it was.
+TEST(Atlas, ScaledCellsCoverEveryPixelOfTheirSize) {
+  const Image atlas = gfxtest::whiteAtlas();
+  struct Case {
+    double scale;
+    FilterQuality quality;
+  };
+  for (const Case k : {Case{2.5, FilterQuality::low}, Case{0.6875, FilterQuality::low}, Case{3, FilterQuality::none},
+                       Case{1.75, FilterQuality::high}}) {
+    SCOPED_TRACE(testing::Message() << "scale " << k.scale << " quality " << int(k.quality));
+    Image img = gfxtest::solid(64, 64, 0xFF000000);
+    {
+      Canvas cv(img);
+      std::vector<RSTransform> ts = {RSTransform::fromComponents(0, k.scale, 0, 0, 6, 5)};
+      std::vector<Rect> srcs = {Rect::fromLTWH(0, 0, 16, 16)};
+      std::vector<Color> cols = {0xFF402010};
+      Paint add;
+      add.blendMode = BlendMode::plus;
+      add.filterQuality = k.quality;
+      cv.drawAtlas(atlas, ts, srcs, cols, BlendMode::modulate, nullptr, add);
+    }
+    const int side = int(std::lround(16 * k.scale));
+    int wrong = 0;
+    for (int y = 0; y < 64; ++y)
+      for (int x = 0; x < 64; ++x) {
+        const bool inside = x >= 6 && x < 6 + side && y >= 5 && y < 5 + side;
+        wrong += !near(px(img, x, y), inside ? gfxtest::Px{255, 0x40, 0x20, 0x10} : gfxtest::Px{255, 0, 0, 0}, 0);
+      }
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
 // Sprites at their own size, faded by a grey tint (white at some alpha,
 // modulating) or by the paint, over a busy background: the same pixels as
 // drawing each cell on its own through the general path, in the batch's
