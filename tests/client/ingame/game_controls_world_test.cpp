@@ -21,6 +21,7 @@
 #include "client/shell/shell_test_support.h"
 #include "components/game/items/equipment_state_manager.h"
 #include "components/game/items/item_factory.h"
+#include "components/ui/character/character_rites_tab.h"
 #include "components/ui/shop/occultist_panel.h"
 #include "sim/items/item_row.h"
 #include "components/game/world/offscreen_threats.h"
@@ -347,7 +348,9 @@ TEST(GameControlsWorld, TheCharacterWindowReachesItsSixTabs) {
   }
   t.tap(find::byKey("character-tab-rites"));
   t.pumpFor(engine::milliseconds(300));
-  EXPECT_EQ(t.textOf(find::byKey("character-rites-count")), "RITES YOU KNOW  0 / 1") << "the bundle's one rite";
+  EXPECT_EQ(t.textOf(find::byKey("character-rites-count")), "RITES YOU KNOW  0 / " + std::to_string(forgeRiteCount()))
+      << "every rite the bundle ships";
+  EXPECT_GT(forgeRiteCount(), 1);
   t.tap(find::byKey("character-tab-story"));
   t.pumpFor(engine::milliseconds(300));
   // The tab reads the hero's story: the graph of the first lands is drawn.
@@ -390,7 +393,8 @@ TEST(GameControlsWorld, ALearnedRiteShowsInTheRitesTab) {
   t.pumpFor(engine::milliseconds(300));
   t.tap(find::byKey("character-tab-rites"));
   t.pumpFor(engine::milliseconds(300));
-  EXPECT_EQ(t.textOf(find::byKey("character-rites-count")), "RITES YOU KNOW  1 / 1");
+  EXPECT_EQ(t.textOf(find::byKey("character-rites-count")), "RITES YOU KNOW  1 / " + std::to_string(forgeRiteCount()))
+      << "counted against every rite the bundle ships";
   EXPECT_TRUE(t.exists(find::byKey("character-rites-category-defensive")));
   EXPECT_TRUE(t.exists(find::byKey("character-rite-10200")));
   EXPECT_TRUE(t.exists(find::byKey("character-rites-filter")));

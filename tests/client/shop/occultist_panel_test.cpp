@@ -244,6 +244,24 @@ TEST(ForgeRiteLandsTest, TheTabFollowsTheRitesOfTheItem) {
   EXPECT_EQ(forgeLandTabFor({}, "niflheim"), "niflheim");
 }
 
+// A crafted item's line counts its rites against what it holds; gear with
+// tiers names the material it was forged at first.
+TEST(InfuseViewTest, ACraftedItemsLineNamesItsTierAndItsRites) {
+  ItemImport::ingestJsonString(kRiteItems, false);
+  ItemImport::ingestJsonString(R"({"items":[{"id":9700,"name":"Scale Vest","kind":"armor","armor":5,
+    "armorSubclass":"armor","group":3}]})",
+                               false);
+  items::CraftedItemData rites;
+  rites.passives = {9800};
+  ItemPtr vest = item(9700);
+  vest->setCraft(rites);
+  vest->materialTier = 2;
+  EXPECT_EQ(forgeInfuseItemSubtitle(*vest), "Brass \u00B7 1 / 3 rites");
+  ItemPtr wand = item(9800);
+  EXPECT_EQ(forgeInfuseItemSubtitle(*wand), "0 / " + std::to_string(ForgeCrafting::maxPassivesFor(9800)) + " rites")
+      << "no tiers, no material";
+}
+
 TEST(InfuseViewTest, PickingTheItemRiteAndLookSendsOneIntent) {
   RiteWorld f(5000);
   f.mount<ForgeInfuseView>();

@@ -8,6 +8,11 @@
 #include <string>
 
 #include "bundle_support.h"
+#include "imports/creature_balance.h"
+#include "imports/item_balance.h"
+#include "imports/item_catalog_load.h"
+#include "sim/forge/forge_crafting.h"
+#include "sim/shops/gamble_authority.h"
 #include "sim/npcs/npc_catalog.h"
 #include "sim/quests/dialogue_catalog.h"
 #include "sim/quests/lore_catalog.h"
@@ -194,6 +199,45 @@ TEST_F(ShippedQuests, TheThornqueenCanBeParleyedWith) {
       sworn = sworn || (completes && flags);
     }
   EXPECT_TRUE(sworn);
+}
+
+// Every rite the bundle ships can be earned: a boss of the bundle rolls it,
+// a quest hands it out or Grizzle's gamble table pays it; and every boss of
+// the bundle has a rite of its own groups to give.
+TEST_F(ShippedQuests, EveryShippedRiteCanBeEarnedAndEveryBossGivesOne) {
+  ItemCatalogLoad::reset();
+  ItemBalanceData::ingestDecoded(readJson("assets/import/items.json"));
+  CreatureBalanceData::loadFromDecoded(readJson("assets/import/creatures.json"));
+  std::set<int64_t> fromBosses;
+  for (const auto& [id, c] : CreatureBalanceData::byId()) {
+    if (c.role != CreatureProgressionRole::boss) continue;
+    const std::optional<int64_t> group = ForgeDrops::dropGroup(c.group);
+    ASSERT_TRUE(group) << id;
+    size_t rites = 0;
+    for (int64_t g : ForgeDrops::passiveRecipeGroupsForBoss(*group))
+      for (int64_t rite : ForgeDrops::passiveRecipesForGroup(g))
+        if (ForgeDrops::riteLand(rite) == "mainland" && !ForgeDrops::isScalingRite(rite)) {
+          fromBosses.insert(rite);
+          ++rites;
+        }
+    EXPECT_GT(rites, 0u) << "boss " << id << " of group " << *group << " has no rite to give";
+  }
+  const GambleBand& band = GambleAuthority::bandFor(0);
+  const std::vector<int64_t> shipped = ForgeCrafting::passiveRecipeIds();
+  ASSERT_GT(shipped.size(), 1u);
+  for (int64_t rite : shipped) {
+    const ForgeRecipeDef* d = ForgeCrafting::recipeFor(rite);
+    ASSERT_TRUE(d);
+    const bool quest = d->quest && QuestCatalog::questById(*d->quest);
+    const bool gamble = std::find(band.groups.begin(), band.groups.end(), d->group) != band.groups.end();
+    EXPECT_TRUE(fromBosses.contains(rite) || quest || gamble) << "rite " << rite << " has no source";
+    if (d->quest) {
+      EXPECT_TRUE(quest) << "rite " << rite << " names a quest the bundle lacks";
+    }
+  }
+  EXPECT_EQ(ForgeCrafting::passiveRecipesForQuest(SylvaraTruce::kQuestId).size(), 1u) << "the truce's reward";
+  ItemCatalogLoad::reset();
+  CreatureBalanceData::loadFromDecoded(boost::json::parse(R"({"creatures": []})"));
 }
 
 // Each sign names the lore entry that stands on its tile, so a tap on it

@@ -16,8 +16,10 @@
 #include "components/ui/item_icons.h"
 #include "components/ui/shell_services.h"
 #include "components/ui/shop/shop_panel.h"
-#include "l10n/l10n.h"
 #include "core/codec/wire_text.h"
+#include "imports/item_balance.h"
+#include "imports/item_services.h"
+#include "l10n/l10n.h"
 #include "platform/ui/editable_text.h"
 #include "platform/ui/gestures.h"
 #include "platform/ui/kit.h"
@@ -28,6 +30,7 @@
 #include "platform/ui/text.h"
 #include "sim/character_build/holy_forge_authority.h"
 #include "sim/forge/forge_texts.h"
+#include "sim/items/gear_tiers.h"
 #include "sim/items/item_row.h"
 #include "sim/progression/passive_families.h"
 #include "sim/protocol/intent_shop.h"
@@ -353,6 +356,15 @@ const std::vector<ForgeRiteLand>& forgeRiteLands() {
   return lands;
 }
 
+std::string forgeInfuseItemSubtitle(const Item& item) {
+  const size_t rites = item.craft() ? item.craft()->passives.size() : 0;
+  std::string s = std::to_string(rites) + " / " + std::to_string(ForgeCrafting::maxPassivesFor(item.classId)) + " rites";
+  if (!items::GearTiers::hasTiers(item.classId)) return s;
+  const ItemBalanceEntry* row = ItemBalanceData::entryFor(item.classId);
+  return weapon_upgrade::materialLabelFor(row ? std::optional<ItemKind>(row->kind) : std::nullopt, item.materialTier) +
+         " \u00B7 " + s;
+}
+
 std::vector<int64_t> forgeRitesOfLand(const std::vector<int64_t>& rites, std::string_view land) {
   std::vector<int64_t> out;
   for (int64_t r : rites)
@@ -407,11 +419,6 @@ std::string riteDescription(int64_t rite) {
 }
 
 // "<rites> / <slots> rites", the material label before it for tiered gear.
-std::string riteSlotsSubtitle(const items::CraftedItemData& craft, int64_t classId) {
-  std::string s = std::to_string(craft.passives.size()) + " / " +
-                  std::to_string(ForgeCrafting::maxPassivesFor(classId)) + " rites";
-  return s;
-}
 
 std::string riteCategoryLabel(std::optional<RiteCategory> c) {
   if (!c) return "";
@@ -493,7 +500,7 @@ class ForgeInfuseViewState : public ViewState<ForgeInfuseView> {
       const ItemPtr item = o.item;
       tiles.push_back(forgeSelectTile("forge-infuse-item-" + o.item->instanceId.value_or(""), o.item->classId,
                                       ItemDisplay::nameForId(o.item->classId, o.item->enhanceLevel),
-                                      riteSlotsSubtitle(*o.item->craft(), o.item->classId), selected, false, false,
+                                      forgeInfuseItemSubtitle(*o.item), selected, false, false,
                                       [this, item] { pickItem(*item); }));
     }
     std::vector<V> left{temperHeading("YOUR CRAFTED ITEMS"), sizedBox(0, 6)};
@@ -708,7 +715,7 @@ class ForgeUnbindViewState : public ViewState<ForgeUnbindView> {
       const std::optional<std::string> id = o.item->instanceId;
       tiles.push_back(forgeSelectTile("forge-unbind-item-" + id.value_or(""), o.item->classId,
                                       ItemDisplay::nameForId(o.item->classId, o.item->enhanceLevel),
-                                      riteSlotsSubtitle(*o.item->craft(), o.item->classId), selected, false, false,
+                                      forgeInfuseItemSubtitle(*o.item), selected, false, false,
                                       [this, id] {
                                         setState([&] {
                                           _item = id;

@@ -18,6 +18,7 @@
 
 namespace vorthune {
 
+class Item;
 
 // The desk's prices, odds and refusals are the world's own (`TemperDesk`):
 // the views foresee with the same rules the world applies.
@@ -55,6 +56,10 @@ std::vector<int64_t> forgeRitesOfLand(const std::vector<int64_t>& rites, std::st
 // The current tab when it lists a rite, else the first land that does,
 // else the current tab.
 std::string forgeLandTabFor(const std::vector<int64_t>& rites, const std::string& current);
+
+// A crafted item's line in the infuse list: its rites against its capacity,
+// after the material of its forged tier for gear that has tiers.
+std::string forgeInfuseItemSubtitle(const Item& item);
 
 // Binding a learned rite into a crafted item of the bag or the gear.
 class ForgeInfuseView : public engine::ui::StatefulView {
