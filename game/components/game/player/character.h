@@ -106,6 +106,9 @@ class Character : public Creature, public CharacterCombat, public engine::e2d::K
   // not marched on into a pack. False when no such walk runs.
   bool followedWalkActive() const { return _clickRoute.has_value() && _followedWalk; }
   bool breakOffFollowedWalk();
+  // Another (a monster, or a player) hit the hero: such a walk stops; one
+  // that has just ended lets the world map give way to the fight.
+  void onAttackedByOther();
   ClickMoveRoute* activeClickRoute();
   bool setPath(const std::vector<GridPosition>& path) override;
   void cancelMovement() override;
