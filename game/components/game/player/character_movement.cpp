@@ -134,7 +134,7 @@ void Character::onAttackedByOther() {
 
 ClickMoveRoute* Character::activeClickRoute() {
   if (dying() || heldWalkDirection()) {
-    _clickRoute.reset();
+    _dropClickRoute();
     return nullptr;
   }
   return _clickRoute ? &*_clickRoute : nullptr;
