@@ -33,10 +33,21 @@ int marketStashRoad(Driver& d) {
                   {{"market", marketLeg}, {"stash", stashLeg}}, "market and stash road ok");
 }
 
-// The Arena Master's match, then the auto-hunt and the bots from the way
-// out of the arena, which is the Heights' start tile.
+// The Arena Master's match; from the way out of the arena, which is the
+// Heights' start tile, a newcomer's fights at the rats' meadow (its two
+// potions, the empty quiver, the bag's click rule, both hands and the map
+// walk a bite stops); then the auto-hunt and the bots, which fell the hero
+// whatever it holds (its potions are drunk by then).
 int arenaBotRoad(Driver& d) {
-  return playRoad(d, "arena_bots", "ajax", {}, {{"arena", arenaLeg}, {"bots", botLeg}}, "arena and bot road ok");
+  return playRoad(d, "arena_bots", "ajax", {{"VORTHUNE_DEBUG_BAG", kNewcomerBag}},
+                  {{"arena", arenaLeg},
+                   {"potions", potionLeg},
+                   {"quiver", quiverLeg},
+                   {"bag", bagLeg},
+                   {"dual_wield", dualWieldLeg},
+                   {"map_walk", mapWalkLeg},
+                   {"bots", botLeg}},
+                  "arena, newcomer and bot road ok");
 }
 
 }  // namespace solo_road_drive

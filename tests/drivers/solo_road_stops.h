@@ -73,6 +73,10 @@ int playRoad(Driver& d, const std::string& run, const std::string& hero,
 inline const std::string kCraftBag = "10100,10021x7,10001x7,10004x7,10007x7";
 inline const std::string kTemperBag = "7832+8,7836r10200,8504x16,8505x11";
 
+// What the newcomer legs' hunter carries: a sword for each hand and the
+// two potions it drinks.
+inline const std::string kNewcomerBag = "8700,8700,289x2";
+
 // The legs, each from a hero standing where the leg before left it.
 void craftLeg(Driver& d);
 void temperLeg(Driver& d);
@@ -83,6 +87,11 @@ void marketLeg(Driver& d);
 void stashLeg(Driver& d);
 void arenaLeg(Driver& d);
 void botLeg(Driver& d);
+void potionLeg(Driver& d);
+void quiverLeg(Driver& d);
+void bagLeg(Driver& d);
+void dualWieldLeg(Driver& d);
+void mapWalkLeg(Driver& d);
 
 // The picture modes: each plays its own starts and returns the exit code.
 int questShots(Driver& d);
@@ -105,5 +114,6 @@ int marketStashRoad(Driver& d);
 int arenaBotRoad(Driver& d);
 int worldRoad(Driver& d);
 int stillShots(Driver& d);
+int newcomerShots(Driver& d);
 
 }  // namespace solo_road_drive

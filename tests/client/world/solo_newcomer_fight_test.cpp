@@ -237,6 +237,24 @@ TEST(SoloNewcomerFight, AMapWalkStopsWhenARatBites) {
   const auto& lines = f.r.solo().chatLines();
   EXPECT_NE(std::find(lines.begin(), lines.end(), std::string(kWalkBrokenOffBanner)), lines.end());
   f.r.shot("solo_walk_bitten");
+  // A map the player opens while bitten, with no walk, stays open.
+  worldMapOverlayState().open(f.r.solo().floorId());
+  hp = hero.hitPoints;
+  ASSERT_TRUE(f.until(bitten, 20 * kFramesPerSecond)) << "the rat bites again";
+  f.frames(1);
+  EXPECT_TRUE(worldMapOverlayState().shownFloor) << "a map opened to look at stays";
+  // A map walk of a step that ends among the pack: the next bite gives the
+  // fight the map's place.
+  hero.applySlow(0, 1);
+  const TileXY at = f.r.tile();
+  for (const TileXY step : {TileXY{at.x - 1, at.y}, TileXY{at.x + 1, at.y}, TileXY{at.x, at.y - 1}})
+    if (open(step.x, step.y) && minimapWalkTo(step.x, step.y)) break;
+  ASSERT_TRUE(f.until([&] { return !hero.moving() && !hero.followedWalkActive(); }, 2 * kFramesPerSecond));
+  ASSERT_TRUE(worldMapOverlayState().shownFloor) << "the map stays over the arrival";
+  hp = hero.hitPoints;
+  ASSERT_TRUE(f.until(bitten, 20 * kFramesPerSecond)) << "the rat bites the arrived walker";
+  f.frames(1);
+  EXPECT_FALSE(worldMapOverlayState().shownFloor) << "the map gave way again";
 }
 
 // Two one-handed swords: each swing is the left hand's hit at once and the

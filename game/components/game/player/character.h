@@ -106,6 +106,9 @@ class Character : public Creature, public CharacterCombat, public engine::e2d::K
   // not marched on into a pack. False when no such walk runs.
   bool followedWalkActive() const { return _clickRoute.has_value() && _followedWalk; }
   bool breakOffFollowedWalk();
+  // Another (a monster, or a player) hit the hero: such a walk stops; one
+  // that has just ended lets the world map give way to the fight.
+  void onAttackedByOther();
   ClickMoveRoute* activeClickRoute();
   bool setPath(const std::vector<GridPosition>& path) override;
   void cancelMovement() override;
@@ -585,7 +588,12 @@ class Character : public Creature, public CharacterCombat, public engine::e2d::K
   void _stepOffRemoteTile(TileXY tile);
   FollowablePeerPtr _followPeer;
   double _followRepathSeconds = 0;
-  void _dropClickRoute() { _clickRoute.reset(); }
+  // The player (or the world) set the route aside: a map walk so ended has
+  // not ended among a pack of its own.
+  void _dropClickRoute() {
+    _clickRoute.reset();
+    _followedWalk = false;
+  }
   // One hand's half of a dual-wield swing, on a target still there to take it.
   void _dealPhysicalMeleeBurst(Creature& target, int64_t base, int64_t armorPenetration, const std::string& hand);
   void _queueDualWieldSecondBurst(Creature& target, const combat_math::DualWieldMeleeBursts& bursts);
@@ -606,7 +614,8 @@ class Character : public Creature, public CharacterCombat, public engine::e2d::K
   std::optional<TileXY> _keyboardWalkDirection;
   std::optional<TileXY> _joystickWalkDirection;
   std::optional<ClickMoveRoute> _clickRoute;
-  // `_clickRoute` is a walk to a map point (walkToGridTile).
+  // `_clickRoute` is a walk to a map point (walkToGridTile), or was one that
+  // arrived (the route gone, the flag kept until the next hit or walk).
   bool _followedWalk = false;
   bool _planningClickRoute = false;
   std::vector<PublishedStep> _publishedSteps;

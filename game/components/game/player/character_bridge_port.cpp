@@ -24,7 +24,7 @@ void CharacterBridgePort::showDamage(int64_t amount, const std::string& element,
                                    damage_element::fromName(element), colour);
 }
 
-void CharacterBridgePort::onAttacked() { _hero.breakOffFollowedWalk(); }
+void CharacterBridgePort::onAttacked() { _hero.onAttackedByOther(); }
 
 void CharacterBridgePort::noteDrainHit(const std::string& localActorId, const std::string& element,
                                        std::optional<int64_t> spellId,

@@ -122,9 +122,19 @@ bool Character::breakOffFollowedWalk() {
   return true;
 }
 
+void Character::onAttackedByOther() {
+  if (breakOffFollowedWalk()) return;
+  // A map walk that ended among the pack left the map over the fight: the
+  // first hit after it closes the map. A map the player opened meanwhile,
+  // with no such walk, stays.
+  if (!_followedWalk || _clickRoute) return;
+  _followedWalk = false;
+  if (ports.attackedUnderMap) ports.attackedUnderMap();
+}
+
 ClickMoveRoute* Character::activeClickRoute() {
   if (dying() || heldWalkDirection()) {
-    _clickRoute.reset();
+    _dropClickRoute();
     return nullptr;
   }
   return _clickRoute ? &*_clickRoute : nullptr;

@@ -168,6 +168,8 @@ struct CharacterPorts {
   // A walk to a map point was broken off by a hit: the map and its
   // destination mark go, so the player sees the fight.
   std::function<void()> walkBrokenOff;
+  // The first hit after such a walk ended: the world map, if open, closes.
+  std::function<void()> attackedUnderMap;
   // The level a dungeon class requires when the hero's level is below it.
   std::function<std::optional<int64_t>(int64_t level, const std::string& instanceClass)> lockedEntryLevel;
 };

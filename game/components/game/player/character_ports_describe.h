@@ -13,6 +13,6 @@ BOOST_DESCRIBE_STRUCT(CharacterPorts, (), (
     textFieldFocused, panelOpen, physicalKeys, hotbarPress, hotbarEnd, hotbarEndAll, drinkPotion, openLootFilter,
     frameDone, tapGroundLoot, openStash, openOfferAltar, openSummonAltar, openHighForge, signs, stepSound, attackSound,
     loadSheets, enhanceGlowShown, isSimAuthority, remoteSessionConnected, notifyEquipmentUI, remotePeers,
-    lockedEntryLevel, redrawActionBar, walkBrokenOff))
+    lockedEntryLevel, redrawActionBar, walkBrokenOff, attackedUnderMap))
 
 }  // namespace vorthune

@@ -175,6 +175,7 @@ void SoloWorld::logLine(const std::string& line) {
 void SoloWorld::showBanner(const std::string& text, double seconds) {
   _banners.push_back(text);
   _chat.push_back(text);
+  logLine("[play] banner " + text);
   const bool timed = std::isfinite(seconds) && seconds > 0;
   gameBannerState().show(text, timed ? engine::milliseconds(int64_t(seconds * 1000)) : GameBannerState::kDefaultDuration);
 }

@@ -538,8 +538,8 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
     if (LootBat* bat = lootBatFor(fetch, floorId(), route)) bat->fetch(fetch.tileX, fetch.tileY);
   };
   // The moments the effects show, then one line for each milestone of play
-  // that a driver of the real window waits on: kills, piles, pickups and
-  // instance openings. Ids and tiles only.
+  // that a driver of the real window waits on: kills, piles, pickups,
+  // instance openings, potions and the hands' gear. Ids and tiles only.
   p.hooks.marketEvent = [this](const SimEvent& ev) {
     logMarketAnswer(ev);
     marketplaceOverlayStateManager().deliverMarketEvent(ev);
@@ -576,6 +576,19 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
       } else if (const auto* r = eventAs<QuestRewardEvent>(*e); r && _bridge && _bridge->isLocalActor(r->actorId)) {
         logLine("[play] quest reward " + r->questId + " exp " + std::to_string(r->gainedExperience) + " gold " +
                 std::to_string(r->gainedGold));
+      } else if (const auto* h = eventAs<ActorHealedEvent>(*e);
+                 h && h->itemClassId && *h->itemClassId > 0 && _bridge && _bridge->isLocalActor(h->actorId)) {
+        logLine("[play] potion " + std::to_string(*h->itemClassId) + " hp " + std::to_string(h->hp));
+      } else if (const auto* g = eventAs<EquipmentChangedEvent>(*e); g && _bridge && _bridge->isLocalActor(g->actorId)) {
+        // The hands and the quiver (0: empty), then the bag's items in its order.
+        auto held = [g](int64_t slot) {
+          const auto it = g->equipment.find(slot);
+          return std::to_string(it == g->equipment.end() ? 0 : it->second.itemClassId);
+        };
+        std::string bag;
+        for (const InventoryEntrySnapshot& i : g->inventory) bag += (bag.empty() ? "" : ",") + std::to_string(i.itemClassId);
+        logLine("[play] gear hands " + held(Character::kWeaponSlot) + "," + held(Character::kSecondWeaponSlot) +
+                " quiver " + held(Equipment::kAmmoSlot) + " bag " + bag);
       }
     }
   };

@@ -25,6 +25,7 @@
 #include "net/client/sim_session.h"
 #include "sim/client_runtime.h"
 #include "sim/protocol/event_instance.h"
+#include "sim/protocol/intent_combat.h"
 #include "components/ui/social/party_states.h"
 #include "utils/app_visibility.h"
 
@@ -93,6 +94,12 @@ void SoloWorld::buildReplication(MyWorld& world) {
   n.submitLocal = [this](const SimIntentPtr& i) {
     if (!_bridge) return;
     if (onIntent) onIntent(i);
+    // Each swing of the hero's, for a driver of the real window (one a hand
+    // of a dual-wield swing).
+    if (i && i->kind() == AttackEntityIntent::kKind) {
+      const auto& a = static_cast<const AttackEntityIntent&>(*i);
+      logLine("[play] attack entity " + std::to_string(a.entityId) + " kind " + a.attackKind);
+    }
     _bridge->submitAndApply(i);
   };
   n.applyEvents = [this](const std::vector<SimEventPtr>& events) {

@@ -262,6 +262,7 @@ void GameControlsMount::_wireHero() {
       worldMapOverlayState().close();
       minimapDestination().setValue(std::nullopt);
     };
+    hero->ports.attackedUnderMap = [] { worldMapOverlayState().close(); };
     hero->ports.autoFollowOnAttack = [] { return gameUiSettings().autoFollowOnAttack; };
     hero->ports.setAutoFollowOnAttack = [](bool on) { gameUiSettings().setAutoFollowOnAttack(on); };
     hero->ports.physicalKeys = [p]() -> const engine::e2d::KeySet& {
@@ -663,6 +664,7 @@ GameControlsMount::~GameControlsMount() {
     hero->ports.hotkeysSuspended = nullptr;
     hero->ports.panelOpen = nullptr;
     hero->ports.walkBrokenOff = nullptr;
+    hero->ports.attackedUnderMap = nullptr;
     hero->ports.autoFollowOnAttack = nullptr;
     hero->ports.setAutoFollowOnAttack = nullptr;
     hero->ports.physicalKeys = nullptr;

@@ -1,4 +1,6 @@
 #include "components/ui/ingame/ingame_states.h"
+
+#include <iostream>
 #include "sim/protocol/intent_actor_id.h"
 #include "sim/protocol/intent_combat.h"
 
@@ -244,7 +246,10 @@ void MarketplaceOverlayStateManager::applyEvent(const SimEvent& event) {
   }
 }
 
+// The map's opening and closing are logged for a driver of the real
+// window, whose taps mean something else while it is open.
 void WorldMapOverlayState::open(int64_t floor) {
+  if (!shownFloor) std::cerr << "[play] world map open " << floor << "\n";
   shownFloor = floor;
   notifyListeners();
 }
@@ -257,6 +262,7 @@ void WorldMapOverlayState::showFloor(int64_t floor) {
 
 void WorldMapOverlayState::close() {
   if (!shownFloor) return;
+  std::cerr << "[play] world map closed\n";
   shownFloor.reset();
   notifyListeners();
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -51,6 +52,14 @@ bool minimapWalkTo(int64_t x, int64_t y) {
 }
 
 namespace {
+
+// Where a tap on the map landed and the tile it walks to: a driver of the
+// real window finds the map's frame from it.
+void logMapTap(const TapDetails& t, Size drawn, int64_t x, int64_t y) {
+  std::cerr << "[play] map tap at " << t.globalPosition.x << "," << t.globalPosition.y << " local "
+            << t.localPosition.x << "," << t.localPosition.y << " of " << drawn.width << "x" << drawn.height
+            << " to " << x << "," << y << "\n";
+}
 
 constexpr Color kMapGold{0xFFD4A84B};
 constexpr Color kMapText{0xFFEDE3D0};
@@ -279,8 +288,10 @@ class WorldMapScreenState : public ViewState<WorldMapScreen> {
                                  GestureCallbacks{.onTapUp =
                                                       [this, w, h](const TapDetails& t) {
                                                         const Size s = _mapSize;
-                                                        minimapWalkTo(minimapTileAt(t.localPosition.x, s.width, w),
-                                                                      minimapTileAt(t.localPosition.y, s.height, h));
+                                                        const int64_t x = minimapTileAt(t.localPosition.x, s.width, w),
+                                                                      y = minimapTileAt(t.localPosition.y, s.height, h);
+                                                        logMapTap(t, s, x, y);
+                                                        minimapWalkTo(x, y);
                                                       }},
                                  HitBehavior::opaque);
       map = center(aspectRatio(double(w) / double(h),
