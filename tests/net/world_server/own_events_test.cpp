@@ -53,8 +53,9 @@ TEST_F(TwoPlayersTest, AReEnteredCharacterStandsOnItsServerTileAtOnce) {
 
 // The character list knows nothing of the hero's build (a character played
 // elsewhere since): the server's class, experience, skill points and mana
-// reach the hero from the world's snapshot, as the solo hero shows them from
-// its save.
+// reach the hero from the world, as the solo hero shows them from its save.
+// The experience must come in the scale the hero counts in, or the level
+// and the points it earns come out wrong.
 TEST_F(TwoPlayersTest, TheServersClassSkillPointsAndManaReachTheHero) {
   boost::json::object sheet = seasonedSheet(40);
   sheet["hunterClassId"] = "swordsman";
