@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "net/world_server/two_players_fixture.h"
+#include "core/codec/wire_time.h"
 #include "sim/progression/skill_tree_rules.h"
 #include "support/sound_tap.h"
 
@@ -82,6 +83,36 @@ TEST_F(TwoPlayersTest, TheServersClassSkillPointsAndManaReachTheHero) {
   EXPECT_TRUE(a.wrote("^mana=40/" + std::to_string(maxMana) + "$") ||
               a.until("^mana=40/" + std::to_string(maxMana) + "$", std::chrono::seconds(30)))
       << a.transcript();
+  a.send("leave");
+  ASSERT_TRUE(a.until("^left")) << a.transcript();
+  EXPECT_EQ(a.wait(), 0) << playerLog("a");
+}
+
+// The character list's copy says the hero started one story task; the
+// server's sheet knows two others since. The hero holds the server's list,
+// not a blend of both: the daily task limit counts from it.
+TEST_F(TwoPlayersTest, TheServersStoryTaskStartsReplaceTheHeros) {
+  using vorthune::codec::WireTime;
+  const int64_t nowMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::system_clock::now().time_since_epoch())
+                            .count();
+  const std::string stale = vorthune::codec::formatWireTime(WireTime::fromEpochMs(nowMs - 5 * 3600 * 1000));
+  const std::string first = vorthune::codec::formatWireTime(WireTime::fromEpochMs(nowMs - 2 * 3600 * 1000));
+  const std::string second = vorthune::codec::formatWireTime(WireTime::fromEpochMs(nowMs - 3600 * 1000));
+  boost::json::object sheet = seasonedSheet(0);
+  sheet["zezavuTaskStartTimes"] = boost::json::array{second.c_str(), first.c_str()};
+  {
+    vorthune::SqliteSheetFile sheets((dir / "sheets.sqlite").string());
+    sheets.put("acc-a", "chr-a", sheet);
+  }
+  boost::json::object listed = seasonedSheet(0);
+  listed["zezavuTaskStartTimes"] = boost::json::array{stale.c_str()};
+  startServer();
+  ASSERT_GT(wsPort, 0);
+  startPlayer(a, "a", {boost::json::serialize(listed)});
+  ASSERT_TRUE(a.until("^welcome actor=")) << a.transcript() << playerLog("a") << serverLog();
+  const std::string servers = "^tasks started=" + first + "," + second + "$";
+  EXPECT_TRUE(a.wrote(servers) || a.until(servers, std::chrono::seconds(60))) << a.transcript() << playerLog("a");
   a.send("leave");
   ASSERT_TRUE(a.until("^left")) << a.transcript();
   EXPECT_EQ(a.wait(), 0) << playerLog("a");
