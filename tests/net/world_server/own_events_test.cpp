@@ -118,6 +118,45 @@ TEST_F(TwoPlayersTest, TheServersStoryTaskStartsReplaceTheHeros) {
   EXPECT_EQ(a.wait(), 0) << playerLog("a");
 }
 
+// A dungeon opened online runs on the server's clock: the hero's HUD shows
+// the server's countdown (the class allows 900 seconds). The server then
+// goes down and comes back without that dungeon: its first snapshot has no
+// countdown, and the HUD no longer shows the lost one (no timer row ever
+// says so; the restarted server never showed one).
+TEST_F(TwoPlayersTest, TheHerosDungeonCountdownIsTheServers) {
+  {
+    // The gold a portal opened away from an entrance costs.
+    boost::json::object sheet = seasonedSheet(0);
+    sheet["gold"] = 5000;
+    vorthune::SqliteSheetFile sheets((dir / "sheets.sqlite").string());
+    sheets.put("acc-a", "chr-a", sheet);
+  }
+  startServer();
+  ASSERT_GT(wsPort, 0);
+  startPlayer(a, "a");
+  ASSERT_TRUE(a.until("^welcome actor=")) << a.transcript() << playerLog("a") << serverLog();
+  a.send("dungeon rat_warrens");
+  auto entered = a.until(R"(^entered dungeon=rat_warrens ok=(\d))");
+  ASSERT_TRUE(entered) << a.transcript() << playerLog("a") << serverLog();
+  ASSERT_EQ((*entered)[1], "1") << a.transcript() << playerLog("a");
+  auto shown = a.until(R"(^dungeon timer=(\d+)$)", std::chrono::seconds(60));
+  ASSERT_TRUE(shown) << a.transcript() << playerLog("a") << serverLog();
+  EXPECT_GT(std::stoi((*shown)[1]), 0);
+  EXPECT_LE(std::stoi((*shown)[1]), 900);
+
+  ASSERT_EQ(kill(server.pid, SIGTERM), 0);
+  EXPECT_EQ(server.wait(), 0) << serverLog();
+  ASSERT_TRUE(a.until("^overlay ")) << a.transcript();
+  const size_t down = a.seen.size();
+  startServer(wsPort);
+  ASSERT_TRUE(a.until("^rejoined welcome=2")) << a.transcript() << serverLog();
+  EXPECT_TRUE(a.wrote("^dungeon timer=none$", down) || a.until("^dungeon timer=none$", std::chrono::seconds(60)))
+      << a.transcript() << playerLog("a") << serverLog();
+  a.send("leave");
+  ASSERT_TRUE(a.until("^left")) << a.transcript();
+  EXPECT_EQ(a.wait(), 0) << playerLog("a");
+}
+
 // The server's actor has no mana: the hero learns it from the world and
 // shows the refusal of a cast it cannot pay for. A mana potion then fills
 // it up from the server's answer and starts the potion cooldown.
