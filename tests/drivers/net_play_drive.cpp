@@ -89,6 +89,8 @@
 //                           it, and wait for its dialogue
 //   answer <answer id>      give that answer of the dialogue shown
 //   start-over              press the death screen's "Start over"
+//   dungeon <class id>      open a dungeon of that class and step in, as a
+//                           dungeon's entrance does
 //   leave                   log out through the session and end
 // Lines written:
 //   welcome actor=<id> tile=<x>,<y> floor=<n>
@@ -168,6 +170,9 @@
 //   sound on                the game's sound started
 //   sound key=<key>         a hit's, a pickup's or a door's sound started
 //   looted tile=<x>,<y>|none  a pile there went into the bag (or none lay there)
+//   entered dungeon=<class id> ok=<0|1> floor=<n>  the entry ended, on that floor
+//   dungeon timer=<whole seconds>|none  the HUD's dungeon countdown changed
+//   tasks started=<time>,...|none  the hero's story-task start times changed
 //   shot path=<png>
 //   left
 //   error <text>            (and the program ends with 1)
@@ -176,6 +181,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -221,6 +227,7 @@
 #include "components/ui/controls/action_bar_state.h"
 #include "components/ui/ingame/game_controls_mount.h"
 #include "components/ui/ingame/arena_panel.h"
+#include "core/codec/wire_time.h"
 #include "components/ui/ingame/death_overlay.h"
 #include "components/ui/ingame/ingame_states.h"
 #include "components/game/creatures/npc_presentation_proxy.h"
@@ -667,6 +674,13 @@ class Player {
       if (it == answers.end()) fail("no answer " + id + " in the dialogue shown");
       dialogueOverlayStateManager().choose(*it);
       frames(2);
+    } else if (verb == "dungeon") {
+      std::string classId;
+      in >> classId;
+      auto entered = _session->solo->enterDungeonInstance(classId, true, false);
+      waitFor([&] { return entered.isReady(); }, "the dungeon's entry never ended", 60);
+      say("entered dungeon=" + classId + " ok=" + (entered.get() ? "1" : "0") +
+          " floor=" + std::to_string(_session->solo->floorId()));
     } else if (verb == "start-over") {
       if (!playerDeath().dead()) fail("no death screen to start over from");
       // What the screen's button calls.
@@ -1245,6 +1259,15 @@ class Player {
     const bool card = arenaVictoryState().reward.has_value();
     if (card && !_arenaCard) say("arena card shown");
     _arenaCard = card;
+    const std::optional<double> timer = dungeonTimerState().remainingSeconds;
+    const std::string countdown =
+        timer && *timer > 0 ? std::to_string(int64_t(std::ceil(*timer))) : std::string("none");
+    if (countdown != _countdown) say("dungeon timer=" + (_countdown = countdown));
+    std::string tasks;
+    for (const codec::WireTime& t : hero().records.zezavuTaskStartTimes)
+      tasks += (tasks.empty() ? "" : ",") + codec::formatWireTime(t);
+    if (tasks.empty()) tasks = "none";
+    if (tasks != _tasks) say("tasks started=" + (_tasks = tasks));
     const bool dead = playerDeath().dead();
     if (dead != _deathShown) say(std::string("death shown=") + (dead ? "1" : "0"));
     _deathShown = dead;
@@ -1361,6 +1384,7 @@ class Player {
   std::string _friends = "-", _friendAsking, _teleportAsking;
   int64_t _arrows = -1;
   std::string _at;
+  std::string _countdown = "none", _tasks = "none";
   bool _arenaCard = false;
   std::string _dialogue, _occultist;
   bool _deathShown = false;

@@ -24,6 +24,7 @@
 #include "sim/server/relayed_pose.h"
 #include "sim/progression/character_progress.h"
 #include "sim/sheet/server_sheet_codec.h"
+#include "sim/story_activities.h"
 #include "sim/social/chat_authority.h"
 #include "sim/world/headless_dungeon_state.h"
 
@@ -459,6 +460,9 @@ bj::object SimShard::snapshotPayload(const std::string& actorId, const std::stri
     a["skillPoints"] = sheet.contains("skillPoints") ? sheet.at("skillPoints") : bj::object{};
     if (actor->hunterRankId) a["hunterRankId"] = *actor->hunterRankId;
     if (actor->capturedSummonCreatureId) a["capturedSummonCreatureId"] = *actor->capturedSummonCreatureId;
+    // Always sent, empty too: the client's copy of the list may be older.
+    a["zezavuTaskStartTimes"] = ZezavuTaskLimit::encodeStarts(actor->zezavuTaskStartTimes);
+    if (auto timer = _world->dungeonTimerRemainingFor(*actor)) a["dungeonTimerRemainingSeconds"] = *timer;
     if (const auto* inv = sheet.if_contains("inventory")) a["inventory"] = *inv;
     if (const auto* eq = sheet.if_contains("equipment")) a["equipment"] = *eq;
     o["actor"] = std::move(a);

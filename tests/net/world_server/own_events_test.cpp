@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "net/world_server/two_players_fixture.h"
+#include "core/codec/wire_time.h"
 #include "sim/progression/skill_tree_rules.h"
 #include "support/sound_tap.h"
 
@@ -53,8 +54,9 @@ TEST_F(TwoPlayersTest, AReEnteredCharacterStandsOnItsServerTileAtOnce) {
 
 // The character list knows nothing of the hero's build (a character played
 // elsewhere since): the server's class, experience, skill points and mana
-// reach the hero from the world's snapshot, as the solo hero shows them from
-// its save.
+// reach the hero from the world, as the solo hero shows them from its save.
+// The experience must come in the scale the hero counts in, or the level
+// and the points it earns come out wrong.
 TEST_F(TwoPlayersTest, TheServersClassSkillPointsAndManaReachTheHero) {
   boost::json::object sheet = seasonedSheet(40);
   sheet["hunterClassId"] = "swordsman";
@@ -81,6 +83,75 @@ TEST_F(TwoPlayersTest, TheServersClassSkillPointsAndManaReachTheHero) {
   EXPECT_TRUE(a.wrote("^mana=40/" + std::to_string(maxMana) + "$") ||
               a.until("^mana=40/" + std::to_string(maxMana) + "$", std::chrono::seconds(30)))
       << a.transcript();
+  a.send("leave");
+  ASSERT_TRUE(a.until("^left")) << a.transcript();
+  EXPECT_EQ(a.wait(), 0) << playerLog("a");
+}
+
+// The character list's copy says the hero started one story task; the
+// server's sheet knows two others since. The hero holds the server's list,
+// not a blend of both: the daily task limit counts from it.
+TEST_F(TwoPlayersTest, TheServersStoryTaskStartsReplaceTheHeros) {
+  using vorthune::codec::WireTime;
+  const int64_t nowMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::system_clock::now().time_since_epoch())
+                            .count();
+  const std::string stale = vorthune::codec::formatWireTime(WireTime::fromEpochMs(nowMs - 5 * 3600 * 1000));
+  const std::string first = vorthune::codec::formatWireTime(WireTime::fromEpochMs(nowMs - 2 * 3600 * 1000));
+  const std::string second = vorthune::codec::formatWireTime(WireTime::fromEpochMs(nowMs - 3600 * 1000));
+  boost::json::object sheet = seasonedSheet(0);
+  sheet["zezavuTaskStartTimes"] = boost::json::array{second.c_str(), first.c_str()};
+  {
+    vorthune::SqliteSheetFile sheets((dir / "sheets.sqlite").string());
+    sheets.put("acc-a", "chr-a", sheet);
+  }
+  boost::json::object listed = seasonedSheet(0);
+  listed["zezavuTaskStartTimes"] = boost::json::array{stale.c_str()};
+  startServer();
+  ASSERT_GT(wsPort, 0);
+  startPlayer(a, "a", {boost::json::serialize(listed)});
+  ASSERT_TRUE(a.until("^welcome actor=")) << a.transcript() << playerLog("a") << serverLog();
+  const std::string servers = "^tasks started=" + first + "," + second + "$";
+  EXPECT_TRUE(a.wrote(servers) || a.until(servers, std::chrono::seconds(60))) << a.transcript() << playerLog("a");
+  a.send("leave");
+  ASSERT_TRUE(a.until("^left")) << a.transcript();
+  EXPECT_EQ(a.wait(), 0) << playerLog("a");
+}
+
+// A dungeon opened online runs on the server's clock: the hero's HUD shows
+// the server's countdown (the class allows 900 seconds). The server then
+// goes down and comes back without that dungeon: its first snapshot has no
+// countdown, and the HUD no longer shows the lost one (no timer row ever
+// says so; the restarted server never showed one).
+TEST_F(TwoPlayersTest, TheHerosDungeonCountdownIsTheServers) {
+  {
+    // The gold a portal opened away from an entrance costs.
+    boost::json::object sheet = seasonedSheet(0);
+    sheet["gold"] = 5000;
+    vorthune::SqliteSheetFile sheets((dir / "sheets.sqlite").string());
+    sheets.put("acc-a", "chr-a", sheet);
+  }
+  startServer();
+  ASSERT_GT(wsPort, 0);
+  startPlayer(a, "a");
+  ASSERT_TRUE(a.until("^welcome actor=")) << a.transcript() << playerLog("a") << serverLog();
+  a.send("dungeon rat_warrens");
+  auto entered = a.until(R"(^entered dungeon=rat_warrens ok=(\d))");
+  ASSERT_TRUE(entered) << a.transcript() << playerLog("a") << serverLog();
+  ASSERT_EQ((*entered)[1], "1") << a.transcript() << playerLog("a");
+  auto shown = a.until(R"(^dungeon timer=(\d+)$)", std::chrono::seconds(60));
+  ASSERT_TRUE(shown) << a.transcript() << playerLog("a") << serverLog();
+  EXPECT_GT(std::stoi((*shown)[1]), 0);
+  EXPECT_LE(std::stoi((*shown)[1]), 900);
+
+  ASSERT_EQ(kill(server.pid, SIGTERM), 0);
+  EXPECT_EQ(server.wait(), 0) << serverLog();
+  ASSERT_TRUE(a.until("^overlay ")) << a.transcript();
+  const size_t down = a.seen.size();
+  startServer(wsPort);
+  ASSERT_TRUE(a.until("^rejoined welcome=2")) << a.transcript() << serverLog();
+  EXPECT_TRUE(a.wrote("^dungeon timer=none$", down) || a.until("^dungeon timer=none$", std::chrono::seconds(60)))
+      << a.transcript() << playerLog("a") << serverLog();
   a.send("leave");
   ASSERT_TRUE(a.until("^left")) << a.transcript();
   EXPECT_EQ(a.wait(), 0) << playerLog("a");

@@ -158,6 +158,12 @@ class CharacterBridgePort final : public BridgeCharacter {
     starts.push_back(at);
     std::sort(starts.begin(), starts.end());
   }
+  void replaceZezavuTaskStarts(const std::vector<codec::WireTime>& starts) override {
+    auto& own = _hero.records.zezavuTaskStartTimes;
+    if (own == starts) return;
+    own = starts;
+    std::sort(own.begin(), own.end());
+  }
   void setPassiveReadyAt(const std::string& passive, codec::WireTime at) override {
     _hero.records.passiveCooldownReadyAt.set(passive, at);
   }

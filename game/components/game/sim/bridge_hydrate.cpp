@@ -12,6 +12,8 @@
 #include "sim/progression/skill_tree_rules.h"
 #include "sim/protocol/event_items.h"
 #include "sim/sheet/server_sheet_codec.h"
+#include "sim/story_activities.h"
+#include "sim/world/headless_dungeon_state.h"
 
 namespace vorthune {
 
@@ -32,6 +34,12 @@ std::optional<int64_t> count(const boost::json::object& a, const char* key) {
 }  // namespace
 
 void GameWorldSimBridge::hydrateLocalActor(const boost::json::object& a, bool firstOfConnection) {
+  // The countdown of the dungeon the actor stands in; none (or a mistyped
+  // value) hides a countdown the client still shows.
+  {
+    const auto* timer = present(a, "dungeonTimerRemainingSeconds");
+    showDungeonTimer(timer && timer->is_number() ? timer->to_number<double>() : 0.0);
+  }
   BridgeCharacter* c = _ports.character;
   if (!c) return;
   if (present(a, "experience") || present(a, "levelXp2")) {
@@ -64,6 +72,12 @@ void GameWorldSimBridge::hydrateLocalActor(const boost::json::object& a, bool fi
     for (const auto& s : stones->get_array())
       if (s.is_string()) ids.emplace_back(s.get_string());
     c->setDiscoveredTeleportStones(ids);
+  }
+  if (const auto* tasks = present(a, "zezavuTaskStartTimes")) {
+    const std::vector<codec::WireTime> starts = ZezavuTaskLimit::parseStarts(tasks);
+    c->replaceZezavuTaskStarts(starts);
+    if (HeadlessActor* own = _world.state().actorState(actorIdForLocal()))
+      if (own->zezavuTaskStartTimes != starts) own->zezavuTaskStartTimes = starts;
   }
   if (firstOfConnection) {
     c->celebrateNewSpellUnlocks(false);

@@ -140,6 +140,8 @@ class BridgeCharacter : public CrowdControlTarget {
   virtual void setQuestEntry(const std::string& /*questId*/, const QuestProgressEntry&) {}
   virtual void removeQuestEntry(const std::string& /*questId*/) {}
   virtual void recordZezavuTaskStart(codec::WireTime) {}
+  // The whole list, as a world's snapshot of the actor gives it.
+  virtual void replaceZezavuTaskStarts(const std::vector<codec::WireTime>&) {}
   // The reward and the log change of one quest reward.
   virtual void applyQuestReward(const QuestRewardEvent&) {}
   virtual void mergeOutfitProgress(const OutfitProgress&) {}

@@ -6,10 +6,14 @@ namespace vorthune {
 
 template <>
 void GameWorldSimBridge::applyRow<DungeonTimerEvent>(const SimEvent& ev) {
-  BridgeUi* ui = _ports.ui;
   const auto& e = static_cast<const DungeonTimerEvent&>(ev);
-  if (!isLocalActor(e.actorId) || !ui) return;
-  if (e.remainingSeconds > 0) ui->setDungeonTimer(std::min(e.remainingSeconds, 31536000.0));
+  if (isLocalActor(e.actorId)) showDungeonTimer(e.remainingSeconds);
+}
+
+void GameWorldSimBridge::showDungeonTimer(double remainingSeconds) {
+  BridgeUi* ui = _ports.ui;
+  if (!ui) return;
+  if (remainingSeconds > 0) ui->setDungeonTimer(std::min(remainingSeconds, 31536000.0));
   else ui->setDungeonTimer(std::nullopt);
 }
 

@@ -191,6 +191,8 @@ class GameWorldSimBridge : public SoloClientView {
  private:
   bool authority() const;
   bool connected() const;
+  // The HUD's dungeon countdown: shown above 0 seconds, else hidden.
+  void showDungeonTimer(double remainingSeconds);
   void syncLiveMonstersToSim();
   void adoptWorldMonstersOfViewedFloor();
   void applyHeadlessEconomyEvents(const std::vector<SimEventPtr>& events);
