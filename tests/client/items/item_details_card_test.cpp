@@ -307,9 +307,11 @@ TEST(GearSectionTest, EmptySlotsAndTheDragHint) {
   o.onClose = [] {};
   f.t.mount(engine::ui::make<inventory_ui::Inventory>(f.manager, o));
   f.t.pump();
-  EXPECT_TRUE(f.t.exists(find::text("Ring 2"))) << "the free ring slot";
-  EXPECT_FALSE(f.t.exists(find::text("Ring 1"))) << "the worn ring covers its label";
-  EXPECT_TRUE(f.t.exists(find::text("Off-hand")));
+  // An empty slot draws what belongs there over its short name.
+  EXPECT_EQ(f.t.textOf(find::byKey("gear-slot-label-5")), "RING") << "the free ring slot";
+  EXPECT_TRUE(f.t.exists(find::byKey("gear-glyph-5")));
+  EXPECT_FALSE(f.t.exists(find::byKey("gear-slot-label-4"))) << "the worn ring covers its label";
+  EXPECT_EQ(f.t.textOf(find::byKey("gear-slot-label-3")), "OFF");
   EXPECT_EQ(f.t.textOf(find::byKey("gear-drag-hint")), "Drag to equip");
   f.t.tap(find::byKey("bag-slot-0"));
   f.t.pump(engine::milliseconds(400));
