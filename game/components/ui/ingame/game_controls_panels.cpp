@@ -5,6 +5,7 @@
 
 #include "components/ui/ingame/game_controls_state.h"
 #include "components/ui/ingame/overlay_frame.h"
+#include "sim/character_build/unique_item_rules.h"
 
 #include <functional>
 #include <memory>
@@ -145,6 +146,9 @@ CharacterStatsInputs characterStatsInputs(const Character* hero, std::optional<C
   in.passives = hero->passiveAbilityDescriptions();
   if (const auto loadout = SkillTrees::loadout(hero->hunterClassId, hero->skillPoints))
     in.thornsTreePercent = loadout->passiveThornsPercent();
+  in.thornsItemPercent = UniqueItemRules::thornsPercentForItemClassIds(hero->equipment.equippedAbilityClassIds());
+  // The tempering rite's stack, as the world last told it.
+  in.temperingBonus = hero->riteStacks.valueOf();
   if (const auto& sheet = authoritativeCombatDisplay().sheet)
     in.sheet = CharacterStatsInputs::SheetFigures{sheet->lifeStealPercent, sheet->manaLeechPercent,
                                                   sheet->healingReceivedPercent, sheet->stunResistancePercent};
