@@ -305,6 +305,11 @@ void GameControlsMount::_mountPanels() {
       if (!hero) return StoryGraph::build(StoryContext{[](const std::string&) { return false; }, nullptr, 1});
       return StoryGraph::build(heroStoryContext(*hero), [hero](int64_t classId) { return heldUnits(hero->inventory, classId); });
     };
+    t.whereLines = [p](const StoryNode& node) {
+      const Character* hero = p->hero();
+      if (!hero) return std::vector<std::string>{};
+      return storyNodeWhereLines(node, [hero](const std::string& f) { return hero->storyFlags.isTrue(f); });
+    };
     t.tabSound = [] { GameSfx::ui("ui/tab_switch"); };
     return collectionTab(make<CharacterStoryTab>(std::move(t)), std::move(close));
   };
