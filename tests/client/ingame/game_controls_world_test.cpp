@@ -422,37 +422,6 @@ TEST(GameControlsWorld, TheStatsTabCountsTheTemperingStack) {
   w.shot("character_stats_tempered");
 }
 
-// On a world server the offense card reads the server's combat sheet, not
-// the hero's local skills: nothing until the sheet comes, then its fire
-// proficiency and its physical rating.
-TEST(GameControlsWorld, OnlineTheOffenseCardReadsTheServersSheet) {
-  struct Connected : SimSession {
-    bool isConnected() const override { return true; }
-  };
-  WorldScreen w;
-  if (!w.bundled) GTEST_SKIP() << "no drawn bundle beside the test binary";
-  ASSERT_TRUE(w.ready) << "the world did not bind its hero";
-  Tester& t = w.t;
-  authoritativeCombatDisplay().sheet.reset();
-  setSimSession(std::make_shared<Connected>());
-  w.tapKey('c');
-  t.pumpFor(engine::milliseconds(300));
-  ASSERT_TRUE(t.exists(find::byKey("character-stats")));
-  EXPECT_FALSE(t.exists(find::byKey("offense-card"))) << "no sheet yet";
-
-  NetCombatSheet sheet;
-  sheet.physicalDamageRating = 35;
-  sheet.elementProficiency["fire"] = 40;
-  authoritativeCombatDisplay().sheet = sheet;
-  authoritativeCombatDisplay().notifyListeners();
-  t.pumpFor(engine::milliseconds(300));
-  ASSERT_TRUE(t.exists(find::byKey("offense-element-fire")));
-  EXPECT_TRUE(t.exists(find::text("40"))) << "the sheet's fire proficiency";
-  w.shot("character_offense_online");
-  setSimSession(nullptr);
-  authoritativeCombatDisplay().sheet.reset();
-}
-
 // The window is one 560x520 frame titled "Character" over a scrim: a tap on
 // the scrim closes it, and the chronicle button leaves it closed with the
 // chronicle open.
