@@ -18,6 +18,7 @@ struct BenchBagHolder : InventoryHolder {
   double worldX() const override { return 80; }
   double worldY() const override { return 80; }
   int64_t gold() const override { return 98765; }
+  int64_t vyreCoins() const override { return 1250; }
 };
 
 }  // namespace vorthune::bench

@@ -76,7 +76,7 @@ GemExpectation expectedEnhanceGemsToLevel(int64_t enhanceLevel) {
 
 GemExpectation salvageGemRefundExpectation(int64_t enhanceLevel) {
   const GemExpectation e = expectedEnhanceGemsToLevel(enhanceLevel);
-  return {e.blessed / 2, e.soul / 2};
+  return {e.soulGems / 2, e.blessedGems / 2};
 }
 
 int64_t salvageGoldForRegularShard(int64_t classId) {
@@ -137,11 +137,11 @@ ItemInvestment SalvageInvestment::of(const std::vector<int64_t>& sockets, const 
     inv.gold = salvageSaturatingAdd(inv.gold, salvageSaturatingMul(salvageSaturatingMul(temperGoldPerStep(e->group), b), i));
     const int64_t d = (i * b + 3) / 4;
     if (e->unique) {
-      salvageAddItem(inv, kBlessedGem, d);
       salvageAddItem(inv, kSoulGem, d);
+      salvageAddItem(inv, kBlessedGem, d);
     } else {
-      salvageAddItem(inv, kBlessedGem, d - d / 2);
-      salvageAddItem(inv, kSoulGem, d / 2);
+      salvageAddItem(inv, kSoulGem, d - d / 2);
+      salvageAddItem(inv, kBlessedGem, d / 2);
     }
   }
   for (size_t k = 0; k < sockets.size(); ++k) {
@@ -159,7 +159,7 @@ ItemInvestment SalvageInvestment::of(const std::vector<int64_t>& sockets, const 
 // ---- yields -------------------------------------------------------------
 
 namespace {
-SalvageGrant salvageRandomJewel(const SalvageRoll& roll) { return {roll(2) == 0 ? kBlessedGem : kSoulGem, 1}; }
+SalvageGrant salvageRandomJewel(const SalvageRoll& roll) { return {roll(2) == 0 ? kSoulGem : kBlessedGem, 1}; }
 }  // namespace
 
 std::vector<SalvageGrant> outputsForGroup(int64_t group, const SalvageRoll& roll) {
@@ -181,8 +181,8 @@ std::vector<SalvageGrant> salvageGemRefunds(int64_t enhanceLevel, int64_t group,
                                             bool unique) {
   std::vector<SalvageGrant> out;
   const GemExpectation gems = salvageGemRefundExpectation(enhanceLevel);
-  for (int64_t i = 0; i < int64_t(std::floor(gems.blessed)); ++i) out.push_back({kBlessedGem, 1});
-  for (int64_t i = 0; i < int64_t(std::floor(gems.soul)); ++i) out.push_back({kSoulGem, 1});
+  for (int64_t i = 0; i < int64_t(std::floor(gems.soulGems)); ++i) out.push_back({kSoulGem, 1});
+  for (int64_t i = 0; i < int64_t(std::floor(gems.blessedGems)); ++i) out.push_back({kBlessedGem, 1});
   for (SalvageGrant& g : outputsForGroup(group, roll)) out.push_back(g);
   for (SalvageGrant& g : salvageSoulShardGrants(group, unique)) out.push_back(g);
   return out;
@@ -197,11 +197,11 @@ std::vector<SalvageGrant> salvageRegularShardJewels(int64_t classId, const Salva
   return out;
 }
 
-bool isSalvageableJewel(int64_t classId) { return classId == kBlessedGem || classId == kSoulGem; }
+bool isSalvageableJewel(int64_t classId) { return classId == kSoulGem || classId == kBlessedGem; }
 
 std::vector<SalvageGrant> salvageJewelPotionGrants(int64_t classId, int64_t count) {
   if (count <= 0 || !isSalvageableJewel(classId)) return {};
-  return {{classId == kBlessedGem ? kGreaterManaPotion : kGreaterHealthPotion, salvageSaturatingMul(count, 5)}};
+  return {{classId == kSoulGem ? kGreaterManaPotion : kGreaterHealthPotion, salvageSaturatingMul(count, 5)}};
 }
 
 std::string salvageMaterialName(int64_t classId, int64_t count) {

@@ -13,12 +13,13 @@
 
 #include "imports/item_balance.h"
 #include "sim/items/crafted_item_data.h"
+#include "sim/items/forge_gems.h"
 
 namespace vorthune::salvage {
 
-inline constexpr int64_t kBlessedGem = 8504;
-inline constexpr int64_t kSoulGem = 8505;
-inline constexpr int64_t kSoulShard = 8536;
+inline constexpr int64_t kSoulGem = forge_gems::kSoulGem;
+inline constexpr int64_t kBlessedGem = forge_gems::kBlessedGem;
+inline constexpr int64_t kSoulShard = forge_gems::kSoulShard;
 
 // Weapons and armour pieces always; rings and necklaces only when unique.
 bool salvageGearKindAccepted(ItemKind kind, bool unique);
@@ -26,9 +27,11 @@ bool salvageGearKindAccepted(ItemKind kind, bool unique);
 // twenty times as much for a unique item. Saturates instead of wrapping.
 int64_t salvageGoldForGroup(int64_t group, bool unique = false);
 
+// Counted by the gem: Soul Gems raise an item step by step to +6, Blessed
+// Gems by chance beyond.
 struct GemExpectation {
-  double blessed = 0;
-  double soul = 0;
+  double soulGems = 0;
+  double blessedGems = 0;
   friend bool operator==(const GemExpectation&, const GemExpectation&) = default;
 };
 // The gems raising an item to the level is expected to cost (level clamped to 0..7).

@@ -11,12 +11,14 @@
 #include "sim/salvage.h"
 #include "sim/items/equip_authority.h"
 #include "sim/protocol/event_economy.h"
+#include "sim/items/forge_gems.h"
 
 namespace vorthune::shop_sell {
 
 namespace {
 
-constexpr int64_t kSoulGem = 8504, kBlessedGem = 8505;
+using forge_gems::kBlessedGem;
+using forge_gems::kSoulGem;
 
 bool shopSellIsGem(int64_t classId) { return classId == kSoulGem || classId == kBlessedGem; }
 
@@ -131,7 +133,7 @@ int64_t shopSellItem(int64_t classId, const std::vector<int64_t>& shards, const 
   const salvage::GemExpectation gems = salvage::salvageGemRefundExpectation(enhanceLevel);
   int64_t value = salvage::salvageGoldForGroup(group, unique);
   value = shopSellAdd(value, refund.gold);
-  value = shopSellAdd(value, (int64_t(std::floor(gems.soul)) + int64_t(std::floor(gems.blessed))) * 500);
+  value = shopSellAdd(value, (int64_t(std::floor(gems.soulGems)) + int64_t(std::floor(gems.blessedGems))) * 500);
   if (unique) value = shopSellAdd(value, shopSellTimes(std::max<int64_t>(group, 1), 1000));
   if (group > 0) value = shopSellAdd(value, shopSellTimes(group, 150));
   for (const auto& [material, count] : refund.items)

@@ -12,7 +12,7 @@ namespace solo_road_drive {
 
 // Tempering and a forged rite in play (screenshots/temper): a new hunter
 // carrying Leather Vest +8, Leather Boots with the Hollow Shieldwall's Block
-// rite, 16 Blessed Gems, 11 Soul Gems and 23,000 gold (VORTHUNE_DEBUG_BAG,
+// rite, 16 Soul Gems, 11 Blessed Gems and 23,000 gold (VORTHUNE_DEBUG_BAG,
 // VORTHUNE_DEBUG_GOLD) puts the boots on, takes the meadow rats' bites with
 // the rite's chip counting them, walks to Hrolf Vyrehand, tempers the vest
 // to +9 and opens its card. Then at the holy forge the vest and three of
@@ -111,7 +111,7 @@ void temperLeg(Driver& d) {
 }
 
 int temperShots(Driver& d) {
-  // The desk takes 13 Blessed and 11 Soul Gems and 1,000 gold; the
+  // The desk takes 13 Soul and 11 Blessed Gems and 1,000 gold; the
   // crucible's tempering of a +9 vest 3 gems and 18,000 gold.
   return playRoad(d, "temper", "hilda",
                   {{"VORTHUNE_DEBUG_BAG", kTemperBag}, {"VORTHUNE_DEBUG_GOLD", "23000"},

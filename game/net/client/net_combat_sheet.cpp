@@ -9,6 +9,21 @@ namespace vorthune {
 
 namespace bj = boost::json;
 
+CombatSheetSnapshot NetCombatSheet::snapshot() const {
+  CombatSheetSnapshot s;
+  s.actorId = peerId;
+  s.level = level;
+  s.totalDamage = totalDamage;
+  s.physicalDamageRating = physicalDamageRating;
+  s.rankDamageBoostPercent = rankDamageBoostPercent;
+  s.elementProficiency = elementProficiency;
+  s.proficiencyProgress = proficiencyProgress;
+  s.armorPenetration = armorPenetration;
+  s.expMultiplier = expMultiplier;
+  s.walkSpeedPxPerSec = walkSpeedPxPerSec;
+  return s;
+}
+
 NetCombatSheet NetCombatSheet::fromCombatState(const CombatStateEvent& e) {
   NetCombatSheet s;
   s.peerId = e.actorId;

@@ -8,6 +8,8 @@
 #include <map>
 #include <string>
 
+#include "sim/progression/combat_sheet.h"
+
 namespace vorthune {
 
 struct CombatStateEvent;
@@ -38,6 +40,8 @@ struct NetCombatSheet {
   bool operator==(const NetCombatSheet&) const = default;
   // The event's numbers (its regeneration fields are no part of a sheet).
   static NetCombatSheet fromCombatState(const CombatStateEvent& event);
+  // The simulation's sheet of these numbers (what the offense card reads).
+  CombatSheetSnapshot snapshot() const;
   boost::json::object toJson() const;
   // Throws codec::WireError for a number key of the wrong JSON kind.
   static NetCombatSheet fromJson(const boost::json::object& o);

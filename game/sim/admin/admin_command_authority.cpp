@@ -30,6 +30,7 @@
 #include "sim/weather.h"
 #include "sim/world/headless_dungeon_state.h"
 #include "sim/admin/admin_command_detail.h"
+#include "sim/items/forge_gems.h"
 
 namespace vorthune {
 
@@ -416,7 +417,7 @@ std::vector<std::pair<std::string, std::vector<int64_t>>> AdminCommandAuthority:
     for (int64_t i = 0; i < 3; ++i) ids.push_back(a < 4 ? 10010 + 3 * i + a : 11003 + i);
     groups.emplace_back(std::to_string(g), keep(std::move(ids)));
   }
-  groups.emplace_back("gems", keep({8504, 8505, 8536}));
+  groups.emplace_back("gems", keep({forge_gems::kSoulGem, forge_gems::kBlessedGem, forge_gems::kSoulShard}));
   std::vector<int64_t> runes = rules.runeClassIds();
   std::sort(runes.begin(), runes.end());
   groups.emplace_back("runes", keep(std::move(runes)));

@@ -15,6 +15,7 @@
 #include "imports/forge_defs.h"
 #include "sim/protocol/event.h"
 #include "sim/protocol/inventory_entry.h"
+#include "sim/items/forge_gems.h"
 
 namespace vorthune {
 
@@ -85,7 +86,8 @@ struct RingFusionRule {
 };
 
 struct HolyForgeRecipes {
-  static constexpr int64_t kSoulGem = 8504, kBlessedGem = 8505, kSoulShard = 8536;
+  static constexpr int64_t kSoulGem = forge_gems::kSoulGem, kBlessedGem = forge_gems::kBlessedGem,
+                           kSoulShard = forge_gems::kSoulShard;
   static constexpr int64_t kFirstCrystal = 9600, kLastCrystal = 9617, kEmptySocket = 9599;
   static std::optional<RingFusionRule> ringFusionFor(int64_t itemClassId);
   static bool isCrystal(int64_t id) { return id >= kFirstCrystal && id <= kLastCrystal; }

@@ -165,8 +165,7 @@ std::string TemperDesk::reasonMessage(std::string_view reason) {
   if (reason == "notGear") return "This cannot be tempered.";
   if (reason == "notOwner") return "This item is bound to someone else.";
   if (reason == "alreadyTempered") return "Already +9 or higher; raise it in the other tab.";
-  // Named as the bundle names the two gems: 8504 is the Blessed Gem.
-  if (reason == "missingGems") return "You need 13 Blessed Gems and 11 Soul Gems.";
+  if (reason == "missingGems") return "You need 13 Soul Gems and 11 Blessed Gems.";
   if (reason == "notEnoughGold") return "Not enough gold.";
   if (reason == "tooLow") return "Bring it to +9 first, in the other tab.";
   if (reason == "maxLevel") return "Already at the highest level.";

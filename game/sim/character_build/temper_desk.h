@@ -13,6 +13,7 @@
 #include "sim/character_build/forge_authority.h"
 #include "sim/character_build/holy_forge_crucible.h"
 #include "sim/protocol/event.h"
+#include "sim/items/forge_gems.h"
 
 namespace vorthune {
 
@@ -32,8 +33,9 @@ struct TemperRise {
 };
 
 struct TemperDesk {
-  // The two gems: 8504 (13 to temper, counted first in a mix) and 8505 (11).
-  static constexpr int64_t kFirstGem = 8504, kSecondGem = 8505;
+  // The two gems: the Soul Gem (13 to temper, counted first in a mix) and
+  // the Blessed Gem (11).
+  static constexpr int64_t kFirstGem = forge_gems::kSoulGem, kSecondGem = forge_gems::kBlessedGem;
   static constexpr int64_t kFirstGemsToTemper = 13, kSecondGemsToTemper = 11;
 
   static int64_t groupOf(int64_t itemClassId);

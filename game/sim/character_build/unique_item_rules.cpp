@@ -337,6 +337,9 @@ HitUniqueValues UniqueItemRules::hitValuesForActor(const HeadlessActor& a) {
 double UniqueItemRules::attackSpeedPercentForItemClassIds(const std::vector<int64_t>& ids) {
   return uniqueInForceOfIds(ids, UF::attackSpeed) + uniquePetOfIds(ids, items::PetStat::attackSpeed);
 }
+double UniqueItemRules::thornsPercentForItemClassIds(const std::vector<int64_t>& ids) {
+  return uniqueInForceOfIds(ids, UF::thorns);
+}
 double UniqueItemRules::maxHpPercentForItemClassIds(const std::vector<int64_t>& ids) {
   return uniqueInForceOfIds(ids, UF::maxHp) + uniquePetOfIds(ids, items::PetStat::maxHp);
 }

@@ -194,6 +194,8 @@ struct UniqueItemRules {
 
   // --- Per item-class-id queries (the client character) ---------------------
   static double attackSpeedPercentForItemClassIds(const std::vector<int64_t>& ids);
+  // The Thorns passives in force among items of these classes, percent.
+  static double thornsPercentForItemClassIds(const std::vector<int64_t>& ids);
   static double maxHpPercentForItemClassIds(const std::vector<int64_t>& ids);
   static double maxManaPercentForItemClassIds(const std::vector<int64_t>& ids);
   static double cooldownReductionPercentForItemClassIds(const std::vector<int64_t>& ids);

@@ -8,6 +8,7 @@
 #include "imports/item_balance.h"
 #include "imports/monster_services.h"
 #include "sim/items/gear_tiers.h"
+#include "sim/items/forge_gems.h"
 
 namespace vorthune::items {
 namespace {
@@ -91,8 +92,8 @@ std::vector<LootDrop> rollUniversalJewelDrops(const UnitDraw& unit, int64_t bonu
   int64_t soul = rollDropCopies(unit, chance);
   int64_t blessed = rollDropCopies(unit, chance);
   std::vector<LootDrop> out;
-  if (soul > 0) out.push_back({8504, soul, 0});
-  if (blessed > 0) out.push_back({8505, blessed, 0});
+  if (soul > 0) out.push_back({forge_gems::kSoulGem, soul, 0});
+  if (blessed > 0) out.push_back({forge_gems::kBlessedGem, blessed, 0});
   return out;
 }
 

@@ -14,6 +14,7 @@
 #include "sim/protocol/event.h"
 #include "sim/quests/arena_match.h"
 #include "sim/tile_geometry.h"
+#include "sim/items/forge_gems.h"
 
 namespace vorthune {
 
@@ -35,7 +36,7 @@ struct ArenaConstants {
   static constexpr int64_t kMaxPlayers = 5;
   static constexpr int64_t kMasterRangeTiles = 4;  // Chebyshev distance below this
   static constexpr int64_t kFallbackSummonCreatureId = 1148;
-  static constexpr int64_t kGemClassIds[2] = {8504, 8505};
+  static constexpr int64_t kGemClassIds[2] = {forge_gems::kSoulGem, forge_gems::kBlessedGem};
 
   static bool isInArenaBounds(int64_t floorId, int64_t tileX, int64_t tileY);
   // Rows y 97..99, x ascending within a row: team A x 77..84, team B 101..108.

@@ -17,6 +17,7 @@
 
 #include "sim/protocol/event.h"
 #include "sim/protocol/story_flags.h"
+#include "sim/items/forge_gems.h"
 
 namespace vorthune {
 
@@ -60,7 +61,7 @@ struct GambleAuthority {
   static constexpr int64_t kDailyCap = 10;
   static constexpr int64_t kPityThreshold = 400;
   static constexpr int64_t kUniqueLevel = 50;
-  static constexpr int64_t kSoulShard = 8536;
+  static constexpr int64_t kSoulShard = forge_gems::kSoulShard;
   static constexpr int64_t kRange = 10000;
 
   // The master's table, none for a master without one.

@@ -10,6 +10,7 @@
 #include "sim/protocol/event_quest.h"
 #include "sim/quests/quest_master_utilities.h"
 #include "sim/world/headless_dungeon_state.h"
+#include "sim/items/forge_gems.h"
 
 namespace vorthune {
 
@@ -42,7 +43,7 @@ const std::map<int64_t, std::string>& runeNames() {
 }
 
 const std::map<int64_t, std::string>& jewelNames() {
-  static const std::map<int64_t, std::string> names = {{8504, "Blessed Gem"}, {8505, "Soul Gem"}};
+  static const std::map<int64_t, std::string> names = {{forge_gems::kSoulGem, "Soul Gem"}, {forge_gems::kBlessedGem, "Blessed Gem"}};
   return names;
 }
 
@@ -103,7 +104,7 @@ std::vector<ExchangeDesk> buildDesks() {
   jewels.rate = 2;
   jewels.itemNames = &jewelNames();
   jewels.summary = "2 Soul Gems for 1 Blessed Gem, or 2 Blessed Gems for 1 Soul Gem";
-  jewels.offers = {{8505, {8504}}, {8504, {8505}}};
+  jewels.offers = {{forge_gems::kBlessedGem, {forge_gems::kSoulGem}}, {forge_gems::kSoulGem, {forge_gems::kBlessedGem}}};
   desks.push_back(std::move(jewels));
   ExchangeDesk essences;
   essences.npcId = "essence_reckoner_underground";

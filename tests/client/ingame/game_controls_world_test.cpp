@@ -401,6 +401,31 @@ TEST(GameControlsWorld, ALearnedRiteShowsInTheRitesTab) {
   w.shot("character_rites_learned");
 }
 
+// The tempering rite's stack, as the world tells it, raises the Stats tab's
+// resistances: the Defense chip shows it, and it goes with the stack.
+TEST(GameControlsWorld, TheStatsTabCountsTheTemperingStack) {
+  WorldScreen w;
+  if (!w.bundled) GTEST_SKIP() << "no drawn bundle beside the test binary";
+  ASSERT_TRUE(w.ready) << "the world did not bind its hero";
+  Tester& t = w.t;
+  SoloWorld* solo = w.solo();
+  ASSERT_TRUE(solo && solo->hero());
+  w.tapKey('c');
+  t.pumpFor(engine::milliseconds(300));
+  ASSERT_TRUE(t.exists(find::byKey("character-stats")));
+  EXPECT_FALSE(t.exists(find::byKey("character-stat-Defense"))) << "a new hero has no physical resistance";
+
+  w.tapKey('c');
+  t.pumpFor(engine::milliseconds(300));
+  solo->hero()->riteStacks.apply("tempering", 1, 5, 5, 60);
+  w.tapKey('c');
+  t.pumpFor(engine::milliseconds(300));
+  ASSERT_TRUE(t.exists(find::byKey("character-stat-Defense")));
+  EXPECT_EQ(t.textOf(find::byKey("character-stat-Defense")), "Defense");
+  EXPECT_TRUE(t.exists(find::text("5%")));
+  w.shot("character_stats_tempered");
+}
+
 // The window is one 560x520 frame titled "Character" over a scrim: a tap on
 // the scrim closes it, and the chronicle button leaves it closed with the
 // chronicle open.

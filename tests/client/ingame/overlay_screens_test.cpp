@@ -4,6 +4,8 @@
 // offense_card_spotlight.png).
 #include <gtest/gtest.h>
 
+#include "net/client/net_combat_sheet.h"
+
 #include <filesystem>
 
 #include "components/ui/ingame/arena_panel.h"
@@ -1042,6 +1044,16 @@ TEST(OffenseCard, OnAServerOnlyTheSheetCounts) {
   EXPECT_EQ(o->weapons[0], (OffenseWeaponRating{CombatSkill::axe, 42, 0.25}));
   EXPECT_EQ(offenseElementsOf(*o), (std::vector<DamageElement>{DamageElement::earth}));
   EXPECT_FALSE(o->elements[0].progress);  // no sheet entry: no bar value
+
+  // The sheet as the client holds it from the server reads the same.
+  NetCombatSheet held;
+  held.physicalDamageRating = 42;
+  held.elementProficiency = sheet.elementProficiency;
+  held.proficiencyProgress = sheet.proficiencyProgress;
+  const CombatSheetSnapshot fromServer = held.snapshot();
+  in.sheet = &fromServer;
+  EXPECT_EQ(CharacterOffense::maybeOf(in)->weapons, o->weapons);
+  EXPECT_EQ(CharacterOffense::maybeOf(in)->elements, o->elements);
 
   in.heldFamily = WeaponFamily::wand;  // no weapon row on a server either
   EXPECT_TRUE(CharacterOffense::maybeOf(in)->weapons.empty());

@@ -177,7 +177,7 @@ TEST(TradeScreen, TheDeskShowsCountsPreviewAndAShortage) {
   s.t.tap(find::byKey("exchange-max"));
   s.t.pumpAndSettle();
   EXPECT_EQ(exchangeOverlayState().amount(), 1);
-  EXPECT_TRUE(s.t.exists(find::text("You have 0 Soul Gem.")));
+  EXPECT_TRUE(s.t.exists(find::text("You have 0 Blessed Gem.")));
   s.t.tap(find::byKey("exchange-submit"));
   s.t.pumpAndSettle();
   EXPECT_TRUE(s.choices.empty());
@@ -185,7 +185,7 @@ TEST(TradeScreen, TheDeskShowsCountsPreviewAndAShortage) {
   // Rate 2 x amount 7 shows 14 in the preview.
   exchangeOverlayState().setAmount(7);
   s.t.pumpAndSettle();
-  EXPECT_TRUE(s.t.exists(find::text("14 Soul Gem for 7 Blessed Gem")));
+  EXPECT_TRUE(s.t.exists(find::text("14 Blessed Gem for 7 Soul Gem")));
   s.shot("ingame_exchange_panel.png");
   // Typing 0 leaves the amount; a fourth digit is not taken.
   s.t.enterText(find::byKey("exchange-amount"), "0");

@@ -2,6 +2,8 @@
 // slot fits, drop acceptance) and the bag panel itself, headless.
 #include <gtest/gtest.h>
 
+#include "utils/currency_format.h"
+
 #include <cstdlib>
 #include <filesystem>
 
@@ -259,6 +261,51 @@ TEST(InventoryPanelTest, DesktopShowsGearBagAndStats) {
   EXPECT_TRUE(f.t.screenshot((kShots / "inventory_desktop.png").string()));
   f.t.tap(find::byKey("inventory-close"));
   EXPECT_EQ(f.closed, 1);
+}
+
+// The stats row: hit points and mana as the HUD has them, the purse in its
+// compact form, then the gear's damage and
+// armour; the vitals follow the HUD without the bag changing.
+TEST(InventoryPanelTest, TheStatsRowShowsVitalsPurseAndGear) {
+  PanelFixture f;
+  f.hero.goldCount = 12345;
+  f.hero.coins = 250;
+  LocalCharacterView v;
+  v.hitPoints = 40;
+  v.maxHitPoints = 150;
+  v.mana = 20;
+  v.maxMana = 50;
+  f.manager.setHudCharacter(v);
+  f.mount();
+  EXPECT_TRUE(f.t.exists(find::text("40/150")));
+  EXPECT_TRUE(f.t.exists(find::text("20/50")));
+  EXPECT_TRUE(f.t.exists(find::text(formatCompactCurrency(12345))));
+  EXPECT_TRUE(f.t.exists(find::text("250")));
+  EXPECT_TRUE(f.t.exists(find::text("Vyre Coins")));
+  EXPECT_TRUE(f.t.exists(find::text(std::to_string(f.hero.gear.equippedDamage()))));
+  EXPECT_TRUE(f.t.exists(find::text(std::to_string(f.hero.gear.equippedArmor()))));
+  EXPECT_FALSE(f.t.exists(find::text("Speed"))) << "gear bonuses are the details card's";
+  // A hit redraws the vitals alone.
+  v.hitPoints = 12;
+  f.manager.setHudCharacter(v);
+  f.t.pump();
+  EXPECT_TRUE(f.t.exists(find::text("12/150")));
+}
+
+// On a phone held upright the row keeps the vitals and the purse; on its
+// side all six stand in one row.
+TEST(InventoryPanelTest, APhoneRowHoldsFourChipsUprightAndSixOnItsSide) {
+  for (const bool upright : {true, false}) {
+    PanelFixture f(upright ? engine::ui::Size{480, 800} : engine::ui::Size{800, 480});
+    f.mount(true);
+    ASSERT_TRUE(f.t.exists(find::byKey("inventory-phone-body")));
+    EXPECT_TRUE(f.t.exists(find::byKey("stat-chip-vyre-coins")));
+    EXPECT_EQ(f.t.exists(find::byKey("stat-chip-damage")), !upright);
+    EXPECT_EQ(f.t.exists(find::byKey("stat-chip-armor")), !upright);
+    if (!upright) {
+      EXPECT_DOUBLE_EQ(f.t.rectOf(find::byKey("stat-chip-hp")).top, f.t.rectOf(find::byKey("stat-chip-armor")).top);
+    }
+  }
 }
 
 TEST(InventoryPanelTest, APhoneGetsThePhoneBody) {

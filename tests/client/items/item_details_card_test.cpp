@@ -256,6 +256,33 @@ TEST(ItemDetailsCardTest, CardsShowTheirLinesFor) {
   EXPECT_EQ(s.closed, 1);
 }
 
+// A shard bound into an item, or an open socket, shows as a violet banner
+// under the stats: caption in capitals, the passive's name and what it does;
+// the bind popup's line names it after the stats. A stash entry shows the same.
+TEST(ItemDetailsCardTest, ShardPassivesShowAsBanners) {
+  CardScreen s;
+  ItemPtr mail = item(kMediumChest);
+  mail->appliedShardClassIds = {9599};
+  const ItemDetailsViewData data = ItemDetailsViewData::fromItem(*mail, false);
+  ASSERT_EQ(data.passiveLines.size(), 1u);
+  s.show(data);
+  EXPECT_TRUE(s.t.exists(find::byKey("item-details-passive-Unbound Socket")));
+  EXPECT_TRUE(s.t.exists(find::text("OPEN SOCKET")));
+  EXPECT_TRUE(s.t.exists(find::text("Unbound Socket")));
+  EXPECT_TRUE(s.t.exists(find::textContaining("Bind an elemental shard here")));
+  EXPECT_NE(data.bindSubtitle().find("Unbound Socket"), std::string::npos) << data.bindSubtitle();
+  EXPECT_TRUE(s.t.screenshot((kShots / "shard_passive_banner.png").string()));
+
+  HeadlessInventoryEntry entry;
+  entry.itemClassId = kMediumChest;
+  entry.count = 1;
+  entry.appliedShardClassIds = {9599};
+  EXPECT_EQ(ItemDetailsViewData::fromStashEntry(entry).passiveLines, data.passiveLines);
+  // No shard, no banner.
+  s.show(ItemDetailsViewData::fromItem(*item(kMediumChest), false));
+  EXPECT_FALSE(s.t.exists(find::text("OPEN SOCKET")));
+}
+
 TEST(ItemDetailsCardTest, FootnoteAndBindingShow) {
   CardScreen s;
   BoundChart bound;
@@ -307,9 +334,11 @@ TEST(GearSectionTest, EmptySlotsAndTheDragHint) {
   o.onClose = [] {};
   f.t.mount(engine::ui::make<inventory_ui::Inventory>(f.manager, o));
   f.t.pump();
-  EXPECT_TRUE(f.t.exists(find::text("Ring 2"))) << "the free ring slot";
-  EXPECT_FALSE(f.t.exists(find::text("Ring 1"))) << "the worn ring covers its label";
-  EXPECT_TRUE(f.t.exists(find::text("Off-hand")));
+  // An empty slot draws what belongs there over its short name.
+  EXPECT_EQ(f.t.textOf(find::byKey("gear-slot-label-5")), "RING") << "the free ring slot";
+  EXPECT_TRUE(f.t.exists(find::byKey("gear-glyph-5")));
+  EXPECT_FALSE(f.t.exists(find::byKey("gear-slot-label-4"))) << "the worn ring covers its label";
+  EXPECT_EQ(f.t.textOf(find::byKey("gear-slot-label-3")), "OFF");
   EXPECT_EQ(f.t.textOf(find::byKey("gear-drag-hint")), "Drag to equip");
   f.t.tap(find::byKey("bag-slot-0"));
   f.t.pump(engine::milliseconds(400));

@@ -20,8 +20,8 @@ struct LocalSalvageTest : ::testing::Test {
   LocalSalvageTest() {
     ItemImport::reset();
     ItemImport::ingestJsonString(R"({"items":[
-      {"id":8504,"name":"Blessed Gem","kind":"scroll","blessedEnhance":true,"stackSize":100},
-      {"id":8505,"name":"Soul Gem","kind":"scroll","enhancesWeapon":true,"stackSize":100},
+      {"id":8504,"name":"Soul Gem","kind":"scroll","blessedEnhance":true,"stackSize":100},
+      {"id":8505,"name":"Blessed Gem","kind":"scroll","enhancesWeapon":true,"stackSize":100},
       {"id":8536,"name":"Soul Shard","kind":"scroll","stackSize":1000},
       {"id":290,"name":"Greater Health Potion","kind":"healing","healHp":50,"stackSize":100},
       {"id":291,"name":"Greater Mana Potion","kind":"healing","healMana":50,"stackSize":100},

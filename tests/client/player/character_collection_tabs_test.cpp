@@ -3,6 +3,9 @@
 // the data the forge and story rules will hand them.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <vector>
@@ -13,6 +16,8 @@
 #include "components/ui/character/character_story_tab.h"
 #include "components/ui/character/skill_points_glow.h"
 #include "sim/forge/forge_texts.h"
+#include "sim/quests/lore_catalog.h"
+#include "sim/quests/quest_catalog.h"
 #include "platform/testing/tester.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/notifier.h"
@@ -305,6 +310,40 @@ TEST(StoryNodeTexts, StatusSubtitleAndSummary) {
   EXPECT_EQ(storyNodeSubtitle(g, talk), "Mainland · 2 of 7 · Talk · Maren");
   talk.giverLandLabel = "Vyre Watch";
   EXPECT_EQ(storyNodeSubtitle(g, talk), "Mainland · 2 of 7 · Talk · Maren, Vyre Watch");
+}
+
+// An investigation under way lists where each of its lore entries still
+// unread lies; read lore, another state or another objective lists none.
+TEST(CharacterStoryTab, AnInvestigationListsWhereItsUnreadLoreLies) {
+  auto bundleFile = [](const char* name) {
+    std::ifstream in(std::filesystem::path(VORTHUNE_BUILD_DIR) / "assets" / "import" / name);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string lore = bundleFile("lore.json");
+  if (lore.empty()) GTEST_SKIP() << "no bundle beside the test binary";
+  LoreCatalog::loadFromJsonString(lore);
+  QuestCatalog::loadFromJsonString(R"({"quests": [
+    {"id": "q_clues", "title": "Clues", "objective": "investigate", "targetLoreIds": ["ritual_site", "vyre_watch_harbour"],
+     "count": 2, "board": "quest", "giver": "zezavu", "rewardExperience": 10}]})");
+  StoryNode node;
+  node.id = "q_clues";
+  node.status = StoryNodeStatus::active;
+  node.objective = QuestObjective::investigate;
+  std::set<std::string> read;
+  const StoryFlagTest flag = [&read](const std::string& f) { return read.contains(f); };
+  const std::vector<std::string> both = storyNodeWhereLines(node, flag);
+  ASSERT_EQ(both.size(), 2u);
+  EXPECT_EQ(both[0].rfind("The Ritual Site: ", 0), 0u) << both[0];
+  read.insert("lore.ritual_site");
+  const std::vector<std::string> one = storyNodeWhereLines(node, flag);
+  ASSERT_EQ(one.size(), 1u);
+  EXPECT_EQ(one[0].rfind("Vyre Watch Harbour: ", 0), 0u) << one[0];
+  node.status = StoryNodeStatus::ready;
+  EXPECT_TRUE(storyNodeWhereLines(node, flag).empty());
+  node.status = StoryNodeStatus::active;
+  node.id = "q_unknown";
+  EXPECT_TRUE(storyNodeWhereLines(node, flag).empty());
+  QuestCatalog::loadFromJsonString(bundleFile("quests.json"));
 }
 
 TEST(CharacterStoryTab, AnEmptyStoryAsksForATap) {

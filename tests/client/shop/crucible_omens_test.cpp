@@ -59,13 +59,13 @@ TEST(CrucibleLookTest, SlotSidesAndChanceColours) {
   EXPECT_EQ(HolyForgeCrucibleUi::chanceLabel(0.995), "100%") << "reads certain, stays gold";
 }
 
-// The high forge panel over a bag of a unique +12 mail, 9 Blessed Gems, 9
-// Soul Gems and a plain mail.
+// The high forge panel over a bag of a unique +12 mail, 9 Soul Gems, 9
+// Blessed Gems and a plain mail.
 struct OmenWorld : shop_test::PanelWorld {
   OmenWorld() {
     ItemImport::ingestJsonString(R"({"items":[
-      {"id":8504,"name":"Blessed Gem","kind":"generic","stackSize":100},
-      {"id":8505,"name":"Soul Gem","kind":"generic","stackSize":100},
+      {"id":8504,"name":"Soul Gem","kind":"generic","stackSize":100},
+      {"id":8505,"name":"Blessed Gem","kind":"generic","stackSize":100},
       {"id":9600,"name":"Blood Shard","kind":"generic","stackSize":100},
       {"id":700,"name":"Oath Mail","kind":"armor","group":3,"unique":true,"armorSubclass":"armor"},
       {"id":701,"name":"Guard Mail","kind":"armor","group":3,"armorSubclass":"armor"}]})",
@@ -109,7 +109,7 @@ TEST(CrucibleOmenCardTest, ColdThenHintsThenTheRevelation) {
   EXPECT_TRUE(f.t.exists(find::byKey("holy-forge-omen-cold")));
   f.shot("crucible_cold.png");
 
-  // The mail and 9 Blessed Gems: one soul tempering short of its Soul Gems.
+  // The mail and 9 Soul Gems: one soul tempering short of its Blessed Gems.
   f.offer(0);
   f.offer(1);
   ASSERT_TRUE(f.t.exists(find::byKey("holy-forge-omen-dormant")));
@@ -117,14 +117,14 @@ TEST(CrucibleOmenCardTest, ColdThenHintsThenTheRevelation) {
   EXPECT_FALSE(f.t.exists(find::byKey("holy-forge-revelation")));
   f.shot("crucible_hints.png");
 
-  // And 9 Soul Gems: the rite is revealed, with its odds and what it takes.
+  // And 9 Blessed Gems: the rite is revealed, with its odds and what it takes.
   f.offer(2);
   ASSERT_TRUE(f.t.exists(find::byKey("holy-forge-revelation")));
   EXPECT_EQ(f.t.textOf(find::byKey("holy-forge-recipe-title")), "Soul Tempering");
   // (The separator's glyph is the text layer's to draw; the amounts are ours.)
   const std::string consumes = f.t.textOf(find::byKey("holy-forge-consumption"));
-  EXPECT_EQ(consumes.rfind("Consumes 9 Blessed Gem ", 0), 0u) << consumes;
-  EXPECT_NE(consumes.find(" 9 Soul Gem"), std::string::npos) << consumes;
+  EXPECT_EQ(consumes.rfind("Consumes 9 Soul Gem ", 0), 0u) << consumes;
+  EXPECT_NE(consumes.find(" 9 Blessed Gem"), std::string::npos) << consumes;
   EXPECT_TRUE(f.t.exists(find::byKey("holy-forge-chance")));
   EXPECT_TRUE(f.t.exists(find::byKey("holy-forge-failure-line")));
   EXPECT_FALSE(f.t.exists(find::byKey("holy-forge-blocker")));

@@ -97,8 +97,8 @@ struct ForgeWorld : shop_test::PanelWorld {
   // purse to pay: the crucible reveals a tempering, ready to kindle.
   void offerTempering() {
     ItemImport::ingestJsonString(R"({"items":[
-        {"id":8504,"name":"Blessed Gem","kind":"generic","stackSize":100},
-        {"id":8505,"name":"Soul Gem","kind":"generic","stackSize":100},
+        {"id":8504,"name":"Soul Gem","kind":"generic","stackSize":100},
+        {"id":8505,"name":"Blessed Gem","kind":"generic","stackSize":100},
         {"id":700,"name":"Oath Mail","kind":"armor","group":3,"unique":true,"armorSubclass":"armor"}]})",
                                  false);
     ItemPtr mail = item(700);

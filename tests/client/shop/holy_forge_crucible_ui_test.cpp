@@ -19,8 +19,8 @@ class HolyForgeCrucibleUiTest : public ::testing::Test {
   void SetUp() override {
     ItemImport::reset();
     ItemImport::ingestJsonString(R"({"items":[
-      {"id":8504,"name":"Blessed Gem","kind":"generic","stackSize":100},
-      {"id":8505,"name":"Soul Gem","kind":"generic","stackSize":100},
+      {"id":8504,"name":"Soul Gem","kind":"generic","stackSize":100},
+      {"id":8505,"name":"Blessed Gem","kind":"generic","stackSize":100},
       {"id":700,"name":"Oath Mail","kind":"armor","group":3,"unique":true,"armorSubclass":"armor"},
       {"id":701,"name":"Guard Mail","kind":"armor","group":3,"armorSubclass":"armor"}]})",
                                  false);
@@ -69,7 +69,7 @@ TEST_F(HolyForgeCrucibleUiTest, RecipeLinesOddsAndConsumption) {
   const std::vector<ForgeIngredient> offered = soulTempering();
   HolyForgeRecipeMatch temper = *HolyForgeCrucible::match(offered);
   EXPECT_EQ(UI::successLine(temper), "The flame tempers it to +13.");
-  EXPECT_EQ(UI::consumptionLine(temper, offered), "9 Blessed Gem \u00b7 9 Soul Gem");
+  EXPECT_EQ(UI::consumptionLine(temper, offered), "9 Soul Gem \u00b7 9 Blessed Gem");
   HolyForgeRecipeMatch at9;
   at9.recipe = HolyForgeRecipeId::tempering;
   at9.chance = 0.9;

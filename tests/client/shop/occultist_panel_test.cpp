@@ -25,7 +25,7 @@ namespace find = engine::testing::find;
 // The refusals and prices are the world's temper desk (tested with it);
 // the panel adds its own lines.
 TEST(TemperRulesTest, ThePanelsOwnLines) {
-  EXPECT_EQ(temperBlockText(TemperBlock::missingGems), "You need 13 Blessed Gems and 11 Soul Gems.");
+  EXPECT_EQ(temperBlockText(TemperBlock::missingGems), "You need 13 Soul Gems and 11 Blessed Gems.");
   EXPECT_EQ(temperOddsLine({.enhanceLevel = 19, .chance = 0.6, .failureLevel = 18}),
             "+19 \u2192 +20: 60% to succeed; on failure it falls to +18.");
 }
@@ -35,7 +35,7 @@ struct TemperWorld : shop_test::PanelWorld {
     addGems();
     hero.goldCount = 99999;
     for (int64_t level : {8, 9, 20}) hero.bag.addItem(named(weapon(kSheetSword), level, "s" + std::to_string(level)));
-    hero.bag.addItem(item(kBlessedGem8504(), 12));
+    hero.bag.addItem(item(kSoulGem8504(), 12));
     hero.bag.addItem(item(8505, 30));
     hero.gear.slots[2] = named(item(kHelmet), 3, "helm");
     bindHero();
@@ -48,7 +48,7 @@ struct TemperWorld : shop_test::PanelWorld {
     unmount();
     occultistOverlayStateManager().submit = nullptr;
   }
-  static int64_t kBlessedGem8504() { return 8504; }
+  static int64_t kSoulGem8504() { return 8504; }
   // Ids the simulation accepts, each naming its item.
   std::string id(const std::string& tag) {
     auto& s = ids[tag];
@@ -70,12 +70,12 @@ TEST(TemperViewTest, EachTabListsItsLevelsAndTheNineTabForeseesMissingGems) {
   EXPECT_TRUE(f.t.exists(find::text("+3 \u2192 +9 \u00b7 equipped")));
   EXPECT_FALSE(f.t.exists(find::byKey("forge-temper-item-" + f.id("s9"))));
   EXPECT_FALSE(f.t.exists(find::byKey("forge-temper-item-" + f.id("s20"))));
-  EXPECT_TRUE(f.t.exists(find::textContaining("For 13 Blessed Gems, 11 Soul Gems and gold")));
+  EXPECT_TRUE(f.t.exists(find::textContaining("For 13 Soul Gems, 11 Blessed Gems and gold")));
 
   f.t.tap(find::byKey("forge-temper-item-" + f.id("s8")));
   f.t.pump();
-  EXPECT_EQ(f.t.textOf(find::byKey("forge-temper-refusal")), "You need 13 Blessed Gems and 11 Soul Gems.");
-  EXPECT_TRUE(f.t.exists(find::text("1 more"))) << "the Blessed Gem row is one short";
+  EXPECT_EQ(f.t.textOf(find::byKey("forge-temper-refusal")), "You need 13 Soul Gems and 11 Blessed Gems.");
+  EXPECT_TRUE(f.t.exists(find::text("1 more"))) << "the Soul Gem row is one short";
   f.t.tap(find::byKey("forge-temper-button"));
   f.t.pump();
   EXPECT_TRUE(f.sent.empty()) << "a foreseen refusal sends nothing";

@@ -45,8 +45,8 @@ struct PanelWorld : items_test::ItemCatalogueFixture, items_test::OpenFloorFixtu
   // The Blessed and Soul Gems that the goblin and the occultist count.
   static void addGems() {
     ItemImport::ingestJsonString(R"({"items":[
-      {"id":8504,"name":"Blessed Gem","kind":"scroll","blessedEnhance":true},
-      {"id":8505,"name":"Soul Gem","kind":"scroll","blessedEnhance":true}]})",
+      {"id":8504,"name":"Soul Gem","kind":"scroll","blessedEnhance":true},
+      {"id":8505,"name":"Blessed Gem","kind":"scroll","blessedEnhance":true}]})",
                                  false);
   }
   void bindHero() { equipmentStateManager().initState(*world, hero); }

@@ -3,8 +3,10 @@
 // the next rune fires, and the action bar counts them down meanwhile.
 #include "solo_run.h"
 
+#include "components/catalogs/item_import.h"
 #include "components/ui/controls/action_bar_state.h"
 #include "components/ui/controls/action_bar_view_model.h"
+#include "components/ui/ingame/arena_panel.h"
 #include "components/ui/ingame/game_controls_mount.h"
 
 namespace solo_item_cooldowns_test {
@@ -94,6 +96,48 @@ TEST(SoloItemCooldowns, TwoPotionsTwoSecondsApartBothDrinkAndTheBarCountsDown) {
   run.tapKey('r');
   EXPECT_TRUE(r.until([&] { return bagCount(hero, kHealthPotion) == 1; }, 30)) << "the second potion drinks";
   EXPECT_GT(potionCooldown().remaining, 0);
+}
+
+// A potion on the bar: the R slot holds the bound one with its count, and a
+// slot of the bar that holds a potion (as a saved bar may) names it as the
+// catalogue does. A running arena match refuses both ("Cannot use potions
+// in the arena", drawn dim) and the key drinks nothing until it ends.
+TEST(SoloItemCooldowns, PotionsOnTheBarAreNamedAndWaitOutTheArena) {
+  CooldownRun run;
+  SoloRun& r = run.r;
+  if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+  Character& hero = r.hero();
+  ItemFactory::Options three;
+  three.count = 3;
+  hero.inventory.addItem(ItemFactory::create(kHealthPotion, false, three));
+  ActionBarState& bar = actionBarState();
+  bar.bindItem(kHealthPotion, 0);  // a potion goes to its own slot
+  bar.slots[4] = kHealthPotion;
+  const ControlsPort port = run.controls->controlsPort();
+  auto potion = [&] { return potionSlotFacts(bar, port.facts, PotionCarryKind::health, "R"); };
+  auto slot = [&] { return hotbarSlotFacts(bar, port.facts, 4); };
+  const std::string name = ItemImport::byId(kHealthPotion)->row.name;
+  EXPECT_EQ(potion().tooltip, "Health potion (R)");
+  EXPECT_EQ(potion().number, "3");
+  EXPECT_TRUE(potion().usable);
+  EXPECT_EQ(slot().tooltip.rfind(name, 0), 0u) << slot().tooltip;
+  EXPECT_EQ(slot().tooltip.find("Item "), std::string::npos) << slot().tooltip;
+
+  arenaTimerState().start(60);
+  EXPECT_FALSE(potion().usable) << "dim in the arena";
+  EXPECT_NE(slot().tooltip.find("\nCannot use potions in the arena"), std::string::npos) << slot().tooltip;
+  hero.hitPoints = hero.maxHitPoints / 4;
+  run.tapKey('r');
+  r.frames(10);
+  EXPECT_EQ(bagCount(hero, kHealthPotion), 3) << "no potion in the arena";
+
+  arenaTimerState().clear();
+  EXPECT_EQ(slot().tooltip.find("Cannot use potions in the arena"), std::string::npos);
+  run.tapKey('r');
+  EXPECT_TRUE(r.until([&] { return bagCount(hero, kHealthPotion) == 2; }, 30)) << "the match over, it drinks";
+  EXPECT_TRUE(potion().cooling) << "and the slot sweeps";
+  EXPECT_TRUE(slot().cooling);
+  bar.clearSlot(4);
 }
 
 TEST(SoloItemCooldowns, TwoRunesTwoSecondsApartBothStrikeTheTarget) {

@@ -72,7 +72,7 @@ TEST(TemperNumbers, ChanceGemsAndGoldByLevelAndGroup) {
   EXPECT_EQ(HolyForgeRites::temperGemCost(19, 1), 5);
   EXPECT_EQ(HolyForgeRites::temperGoldCost(19, 1), 2000 * 19);
   EXPECT_EQ(HolyForgeRites::temperGemCost(9, 6), 14);
-  EXPECT_EQ(TemperDesk::reasonMessage("missingGems"), "You need 13 Blessed Gems and 11 Soul Gems.");
+  EXPECT_EQ(TemperDesk::reasonMessage("missingGems"), "You need 13 Soul Gems and 11 Blessed Gems.");
   EXPECT_EQ(TemperDesk::reasonMessage("whatever"), "Nothing happens.");
   EXPECT_EQ(TemperDesk::riseNeedMessage(TemperRise{.unique = true, .gems = 5}),
             "You need 5 Soul Gems and 5 Blessed Gems.");

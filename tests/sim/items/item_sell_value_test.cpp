@@ -68,16 +68,16 @@ TEST(SalvageYields, GoldByGroupAndTheGemsAnEnhancementRefunds) {
 
   struct Gems {
     int64_t level;
-    int64_t blessed, soul;  // whole gems refunded
+    int64_t soulGems, blessedGems;  // whole gems refunded
   };
   for (const Gems& c : {Gems{-1, 0, 0}, Gems{0, 0, 0}, Gems{1, 0, 0}, Gems{2, 1, 0}, Gems{5, 2, 0}, Gems{6, 3, 0},
                         Gems{7, 3, 0}, Gems{12, 3, 0}, Gems{20, 3, 0}}) {
     SCOPED_TRACE(c.level);
     const salvage::GemExpectation r = salvage::salvageGemRefundExpectation(c.level);
-    EXPECT_EQ(int64_t(r.blessed), c.blessed);
-    EXPECT_EQ(int64_t(r.soul), c.soul);
+    EXPECT_EQ(int64_t(r.soulGems), c.soulGems);
+    EXPECT_EQ(int64_t(r.blessedGems), c.blessedGems);
   }
-  EXPECT_DOUBLE_EQ(salvage::expectedEnhanceGemsToLevel(9).soul, 1.5384615384615383);
+  EXPECT_DOUBLE_EQ(salvage::expectedEnhanceGemsToLevel(9).blessedGems, 1.5384615384615383);
 }
 
 TEST_F(SellValueTest, TemperingSocketsAndShardsAreInvestedAndHalfOfItComesBack) {

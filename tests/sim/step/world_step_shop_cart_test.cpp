@@ -38,7 +38,7 @@ const char* kItems = R"({"items":[
   {"id":7705,"name":"a","kind":"ammo","stackSize":1000},
   {"id":7706,"name":"wi","kind":"wings"},
   {"id":8700,"name":"x","kind":"ammo","stackSize":1000},
-  {"id":8505,"name":"Soul Gem","kind":"generic","stackSize":100}]})";
+  {"id":8505,"name":"Blessed Gem","kind":"generic","stackSize":100}]})";
 
 const char* kShops = R"({"vendors":{
   "ulf":{"offers":[{"itemId":7701,"price":10,"count":5},{"itemId":7702,"price":10},{"itemId":7703,"price":200},
@@ -388,7 +388,7 @@ TEST(ShippedShops, NoGoodSalvagesAboveItsPrice) {
         out = salvage::salvageGoldForGroup(e->group, e->unique) + jewels * jewel();
         if (e->unique) out += std::max<int64_t>(e->group, 1) * shop_sell::unitPrice(salvage::kSoulShard, 0);
       } else if (itemId == salvage::kBlessedGem || itemId == salvage::kSoulGem) {
-        out = 5 * shop_sell::unitPrice(itemId == salvage::kBlessedGem ? 291 : 290, 0);
+        out = 5 * shop_sell::unitPrice(itemId == salvage::kSoulGem ? 291 : 290, 0);
       }
       EXPECT_LE(double(out), price);
       EXPECT_LE(double(shop_sell::itemPrice(shop_sell::wholeItemOf(HeadlessInventoryEntry::instantiate(itemId, {})))),

@@ -31,8 +31,8 @@ constexpr int64_t kSword = 7703, kJunk = 7709;
 const char* kItems = R"({"items":[
   {"id":290,"name":"Greater Health Potion","kind":"healing","healHp":400,"stackSize":100},
   {"id":291,"name":"Greater Mana Potion","kind":"healing","healMana":250,"stackSize":100},
-  {"id":8504,"name":"Blessed Gem","kind":"generic","stackSize":100},
-  {"id":8505,"name":"Soul Gem","kind":"generic","stackSize":100},
+  {"id":8504,"name":"Soul Gem","kind":"generic","stackSize":100},
+  {"id":8505,"name":"Blessed Gem","kind":"generic","stackSize":100},
   {"id":8536,"name":"Soul Shard","kind":"generic","stackSize":100},
   {"id":8603,"name":"Earth Rune","kind":"rune","stackSize":1000},
   {"id":8606,"name":"Lightning Rune","kind":"rune","stackSize":1000},
@@ -195,7 +195,7 @@ TEST(SalvageYields, GemsShardsPotionsAndTheOutcomeLine) {
   for (int64_t level : {7, 12, 20}) {
     SCOPED_TRACE(level);
     const auto grants = salvage::salvageGemRefunds(level, 0, zero, false);
-    EXPECT_EQ(grants, (std::vector<salvage::SalvageGrant>(3, {salvage::kBlessedGem, 1})));
+    EXPECT_EQ(grants, (std::vector<salvage::SalvageGrant>(3, {salvage::kSoulGem, 1})));
   }
   EXPECT_EQ(salvage::outputsForGroup(10, zero).size(), 3u);
   EXPECT_EQ(salvage::outputsForGroup(1, [](int64_t n) { return n - 1; }).size(), 0u) << "30 % missed";
@@ -206,7 +206,7 @@ TEST(SalvageYields, GemsShardsPotionsAndTheOutcomeLine) {
             "10 Greater Mana Potions, 5 Greater Health Potions");
   EXPECT_EQ(salvage::salvageJewelSelectionSummary({{7703, 4}}), std::nullopt);
   EXPECT_EQ(salvage::salvageSuccessMessage(3, {{8504, 1}, {8504, 1}, {8536, 1}}, 300),
-            "Salvaged for 300 gold and 2 Blessed Gem, 1 Soul Shard");
+            "Salvaged for 300 gold and 2 Soul Gem, 1 Soul Shard");
   EXPECT_EQ(salvage::salvageClientResult(0, {}, 2, true), (salvage::SalvageClientResult{true, std::nullopt}));
   EXPECT_EQ(salvage::salvageClientResult(0, {}, 4, true).message, "Salvaged \u2014 no materials");
   EXPECT_EQ(salvage::salvageClientResult(0, {}, 4, false).message, "Salvage failed");
@@ -223,7 +223,7 @@ TEST_F(TradeSalvageTest, SalvagingAtTheGoblin) {
   EXPECT_EQ(e.goldGained, 600);
   EXPECT_EQ(e.batchId, "salvage-1");
   EXPECT_EQ(e.itemClassId, kSword);
-  EXPECT_TRUE(actor().inventory.size() >= 1u) << "at least the refunded Blessed Gem";
+  EXPECT_TRUE(actor().inventory.size() >= 1u) << "at least the refunded Soul Gem";
   EXPECT_EQ(units(kSword), 0);
   EXPECT_EQ(actor().gold, gold + 600);
 

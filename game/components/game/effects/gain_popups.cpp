@@ -11,6 +11,7 @@
 #include "platform/gfx/image.h"
 #include "platform/gfx/smooth_image_blit.h"
 #include "platform/gfx/text.h"
+#include "sim/items/forge_gems.h"
 
 namespace vorthune {
 
@@ -156,9 +157,9 @@ const CurrencyPickupHudColors& CurrencyPickupHudColors::forMetal(CurrencyMetal m
 }
 
 std::optional<CurrencyPickupHudColors> CurrencyPickupHudColors::forJewel(int64_t jewelId, int64_t amount) {
-  if (amount < 1 || (jewelId != 8504 && jewelId != 8505)) return std::nullopt;
+  if (amount < 1 || (jewelId != forge_gems::kSoulGem && jewelId != forge_gems::kBlessedGem)) return std::nullopt;
   const double t = std::clamp(double(amount - 1) / 8, 0.0, 1.0);
-  if (jewelId == 8504)
+  if (jewelId == forge_gems::kSoulGem)
     return CurrencyPickupHudColors{gainLerpRgb({40, 16, 64}, {24, 8, 48}, t), gainLerpRgb({230, 200, 255}, {180, 100, 255}, t),
                                    gainLerpRgb({200, 160, 255}, {120, 40, 200}, t)};
   return CurrencyPickupHudColors{gainLerpRgb({64, 16, 40}, {48, 8, 32}, t), gainLerpRgb({255, 220, 235}, {255, 140, 190}, t),

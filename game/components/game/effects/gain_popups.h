@@ -31,7 +31,7 @@ struct CurrencyPickupHudColors {
   GainRgb outline, glow, fill;
   bool operator==(const CurrencyPickupHudColors&) const = default;
   static const CurrencyPickupHudColors& forMetal(CurrencyMetal metal);
-  // Blessed Gem (8504) and Soul Gem (8505) deepen from one to nine or more;
+  // Soul Gem and Blessed Gem deepen from one to nine or more;
   // none for anything that is not a jewel or an amount below 1.
   static std::optional<CurrencyPickupHudColors> forJewel(int64_t jewelId, int64_t amount);
 };

@@ -37,6 +37,7 @@ class BridgeInventoryHolder final : public InventoryHolder {
   double worldX() const override { return _c.worldX(); }
   double worldY() const override { return _c.worldY(); }
   int64_t gold() const override { return _c.gold(); }
+  int64_t vyreCoins() const override { return _c.vyreCoins(); }
 
  private:
   BridgeCharacter& _c;

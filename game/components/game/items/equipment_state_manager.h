@@ -35,6 +35,7 @@ class InventoryHolder {
   virtual double worldX() const = 0;
   virtual double worldY() const = 0;
   virtual int64_t gold() const = 0;
+  virtual int64_t vyreCoins() const = 0;
 };
 
 // What the HUD shows of the local character beside its bag and gear.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "sim/salvage.h"
+#include "sim/items/forge_gems.h"
 
 namespace vorthune {
 
@@ -25,7 +26,7 @@ struct LocalSalvageResult {
 };
 
 struct LocalSalvage {
-  static constexpr int64_t kBlessedGem = 8504, kSoulGem = 8505;
+  static constexpr int64_t kSoulGem = forge_gems::kSoulGem, kBlessedGem = forge_gems::kBlessedGem;
   static constexpr int64_t kFirstShard = 9600, kLastShard = 9617;
 
   // Whether the panel may offer the item at all.

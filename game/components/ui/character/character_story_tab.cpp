@@ -7,6 +7,7 @@
 #include "audio/game_sfx.h"
 #include "components/ui/character/story_graph_canvas.h"
 #include "components/ui/game_ui_theme.h"
+#include "components/ui/quest/quest_board_panel.h"
 #include "platform/runtime/executor.h"
 #include "components/ui/shell_dialog.h"
 #include "l10n/l10n.h"
@@ -19,6 +20,12 @@
 #include "sim/lands.h"
 
 namespace vorthune {
+
+std::vector<std::string> storyNodeWhereLines(const StoryNode& node, const StoryFlagTest& flag) {
+  if (node.status != StoryNodeStatus::active || node.objective != QuestObjective::investigate) return {};
+  const QuestBalanceEntry* quest = QuestCatalog::questById(node.id);
+  return quest ? unreadLoreLines(*quest, flag) : std::vector<std::string>{};
+}
 
 using namespace engine::ui;
 

@@ -25,6 +25,9 @@ std::string storyObjectiveText(QuestObjective objective);
 std::string storyNodeSubtitle(const StoryGraph& graph, const StoryNode& node);
 std::string storyNodeSummary(const StoryNode& node);
 std::string storyGateLabel(const StoryGraph& graph);
+// Where the unread lore of an investigation under way lies, one line a
+// text ("{title}: {where}"); none for any other node.
+std::vector<std::string> storyNodeWhereLines(const StoryNode& node, const StoryFlagTest& flag);
 // The card grows 14 px a lore line.
 inline double storyNodeCardHeight(size_t loreLines) { return 112 + 14 * double(loreLines); }
 

@@ -5,6 +5,7 @@
 
 #include "components/ui/ingame/game_controls_state.h"
 #include "components/ui/ingame/overlay_frame.h"
+#include "sim/character_build/unique_item_rules.h"
 
 #include <functional>
 #include <memory>
@@ -145,6 +146,9 @@ CharacterStatsInputs characterStatsInputs(const Character* hero, std::optional<C
   in.passives = hero->passiveAbilityDescriptions();
   if (const auto loadout = SkillTrees::loadout(hero->hunterClassId, hero->skillPoints))
     in.thornsTreePercent = loadout->passiveThornsPercent();
+  in.thornsItemPercent = UniqueItemRules::thornsPercentForItemClassIds(hero->equipment.equippedAbilityClassIds());
+  // The tempering rite's stack, as the world last told it.
+  in.temperingBonus = hero->riteStacks.valueOf();
   if (const auto& sheet = authoritativeCombatDisplay().sheet)
     in.sheet = CharacterStatsInputs::SheetFigures{sheet->lifeStealPercent, sheet->manaLeechPercent,
                                                   sheet->healingReceivedPercent, sheet->stunResistancePercent};
@@ -300,6 +304,11 @@ void GameControlsMount::_mountPanels() {
       const Character* hero = p->hero();
       if (!hero) return StoryGraph::build(StoryContext{[](const std::string&) { return false; }, nullptr, 1});
       return StoryGraph::build(heroStoryContext(*hero), [hero](int64_t classId) { return heldUnits(hero->inventory, classId); });
+    };
+    t.whereLines = [p](const StoryNode& node) {
+      const Character* hero = p->hero();
+      if (!hero) return std::vector<std::string>{};
+      return storyNodeWhereLines(node, [hero](const std::string& f) { return hero->storyFlags.isTrue(f); });
     };
     t.tabSound = [] { GameSfx::ui("ui/tab_switch"); };
     return collectionTab(make<CharacterStoryTab>(std::move(t)), std::move(close));

@@ -57,9 +57,11 @@ struct GameControlsMount::Wiring {
   // The world's door for every intent the controls and panels send.
   const ClientRuntime* runtime() const { return world.runtime(); }
 
-  // The offense numbers of the hero, read from the world's own skills.
-  engine::ui::MergedListenable offenseChanged{
-      {&equipmentStateManager().notifier, &equipmentStateManager().vitalsNotifier, &dollTutorialState()}};
+  // The offense numbers of the hero: the world's own skills, or online the
+  // server's combat sheet once it came (nothing before).
+  engine::ui::MergedListenable offenseChanged{{&equipmentStateManager().notifier,
+                                               &equipmentStateManager().vitalsNotifier, &dollTutorialState(),
+                                               &authoritativeCombatDisplay()}};
   std::optional<CharacterOffense> offense(bool tutorialAnchor) const {
     Character* h = hero();
     if (!h || !world.bridge()) return std::nullopt;
@@ -68,6 +70,11 @@ struct GameControlsMount::Wiring {
     if (Weapon* w = h->equipment.primaryWeapon(); w && w->attackElement && w->manaPerShot >= 1)
       in.attackElement = w->attackElement;
     in.heldFamily = h->equipment.heldWeaponFamily();
+    const AuthoritativeCombatDisplayState& display = authoritativeCombatDisplay();
+    in.networked = display.isNetworkedAuthoritative();
+    std::optional<CombatSheetSnapshot> sheet;
+    if (in.networked && display.sheet) sheet = display.sheet->snapshot();
+    if (sheet) in.sheet = &*sheet;
     return CharacterOffense::maybeOf(in, tutorialAnchor);
   }
 };

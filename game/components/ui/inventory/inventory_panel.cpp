@@ -1,12 +1,15 @@
 #include "components/ui/inventory/inventory_panel.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #include "components/game/items/weapon.h"
 #include "audio/game_sfx.h"
+#include "components/ui/game_ui_text.h"
 #include "components/ui/game_ui_theme.h"
 #include "components/ui/inventory/amount_dialog.h"
+#include "components/ui/inventory/gear_glyphs.h"
 #include "components/ui/inventory/item_cells.h"
 #include "components/ui/inventory/item_details_view.h"
 #include "components/ui/item_icons.h"
@@ -14,6 +17,7 @@
 #include "components/catalogs/item_import.h"
 #include "imports/item_services.h"
 #include "l10n/l10n.h"
+#include "utils/compact_number.h"
 #include "utils/currency_format.h"
 #include "platform/ui/drag_drop.h"
 #include "platform/ui/gestures.h"
@@ -44,6 +48,55 @@ constexpr uint32_t kParchment = 0xFFC4B49A;
 // The 5 by 3 gear layout, -1 where no slot sits.
 constexpr int64_t kGearLayout[5][3] = {{-1, 11, -1}, {0, 8, 7}, {1, 2, 3}, {4, 9, 5}, {-1, 10, 6}};
 
+
+// An empty gear slot: the drawing of what belongs there and, in a cell of
+// 40 by 44 or more, its short name in capitals under it; a smaller cell
+// shows the drawing alone at 64 % of its size.
+V emptyGearFace(int64_t slot) {
+  const std::optional<GearGlyphKind> kind = gearGlyphForSlot(slot);
+  if (!kind) return sizedBox(NAN, NAN);
+  return layoutBuilder([slot, kind = *kind](BuildContext&, const Constraints& k) -> V {
+    const double w = std::isfinite(k.maxWidth) ? k.maxWidth : 48, h = std::isfinite(k.maxHeight) ? k.maxHeight : 48;
+    if (h < 44 || w < 40)
+      return center(sizedBox(w * 0.64, h * 0.64, keyed("gear-glyph-" + std::to_string(slot), gearGlyph(kind))));
+    const double box = h >= 64 ? 12 : 10;
+    std::string label = L10n::render(gearSlotShortLabel(slot));
+    for (char& ch : label) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+    TextStyle style = itemPanelText(box - 1, kGearGlyphMuted, 600);
+    style.letterSpacing = 0.8;
+    style.height = 1;
+    return padding(EdgeInsets::only(w * 0.18, h * 0.14, w * 0.18, 4),
+                   column({expanded(keyed("gear-glyph-" + std::to_string(slot), gearGlyph(kind))), sizedBox(0, 2),
+                           sizedBox(NAN, box, fittedBox(keyed("gear-slot-label-" + std::to_string(slot),
+                                                              text(label, style)), BoxFit::scaleDown))},
+                          FlexOptions{MainAxisAlignment::start, CrossAxisAlignment::stretch}));
+  });
+}
+
+// One chip of the stats row: its label (after its icon) over its value,
+// gold when `accent`; the value shows the first of `candidates` that fits.
+// Its tooltip, when given, says the exact figure.
+V statChip(const char* key, const char* label, const std::string& value, std::vector<std::string> candidates,
+           bool accent, bool compact, const std::string& tip, V glyph) {
+  const TextStyle valueStyle = itemPanelText(compact ? 13 : 16, accent ? kAccentGold : 0xFFEDE3D0, 700);
+  V shown = candidates.empty() ? V(itemPanelLine(value, valueStyle)) : [&] {
+    auto fit = make<FirstFitText>(std::move(candidates), valueStyle);
+    fit->alignment = Alignment::centerLeft();
+    return V(fit);
+  }();
+  V labelLine = row({std::move(glyph), sizedBox(4, 0), expanded(itemPanelLine(L10n::render(label), itemPanelText(10, kMuted)))},
+                    FlexOptions{MainAxisAlignment::start, CrossAxisAlignment::center});
+  BoxDecoration d;
+  d.color = Color(0xFF231B15);
+  d.border = BorderSide{accent ? Color(kAccentGold).withOpacity(0.7) : Color(palette::kCardLine), 1};
+  d.borderRadius = 4;
+  V chip = decoratedBox(d, padding(compact ? EdgeInsets::symmetric(6, 5) : EdgeInsets::symmetric(10, 8),
+                                   column({labelLine, sizedBox(0, compact ? 1 : 2), shown},
+                                          FlexOptions{MainAxisAlignment::center, CrossAxisAlignment::start,
+                                                      MainAxisSize::min})));
+  if (!tip.empty()) chip = tooltip(L10n::render(tip), std::move(chip));
+  return keyed(std::string("stat-chip-") + key, std::move(chip));
+}
 
 }  // namespace
 
@@ -234,7 +287,9 @@ class InventoryState : public ViewState<Inventory> {
         return keyed("inventory-phone-body",
                      padding(EdgeInsets::all(8),
                              column({sizedBox(NAN, std::min(300.0, k.maxHeight * 0.45), gearSection(c, true)),
-                                     sizedBox(0, 6), statsRow(true), sizedBox(0, 6),
+                                     sizedBox(0, 6),
+                                     statsRow(true, k.maxHeight > w ? StatsShape::vitalsOnly : StatsShape::singleRow),
+                                     sizedBox(0, 6),
                                      expanded(bagSection(c, true, 5))},
                                     FlexOptions{MainAxisAlignment::start, CrossAxisAlignment::stretch})));
       }
@@ -355,8 +410,7 @@ class InventoryState : public ViewState<Inventory> {
                               positioned(PositionedSpec{NAN, NAN, 3, 3, NAN, NAN},
                                          keyed("two-handed-tag", text("2H", itemPanelText(9, palette::kGold, 700))))});
     } else {
-      spec.emptyFace = center(padding(EdgeInsets::symmetric(2, 0),
-                                      itemPanelLine(L10n::render(gearSlotLabel(slot)), itemPanelText(10, palette::kMuted))));
+      spec.emptyFace = emptyGearFace(slot);
     }
     spec.willAccept = [this, slot](const ItemDragData& p) { return acceptsDrop(p, InventorySource::equipment, slot); };
     spec.onAccept = [this, slot](const ItemDragData& p) { onGearDrop(p, slot); };
@@ -538,28 +592,74 @@ class InventoryState : public ViewState<Inventory> {
         });
   }
 
-  // The gear's derived numbers are taken once per notification.
-  V statsRow(bool compact) {
+  // Hit points and mana redraw alone on the vitals' notifier; the purse and
+  // the gear's numbers with the bag. Portrait phones show the vitals and the
+  // purse only, landscape ones all six in a row, the desktop two rows.
+  enum class StatsShape { twoRows, singleRow, vitalsOnly };
+  V statsRow(bool compact, StatsShape shape = StatsShape::twoRows) {
     EquipmentStateManager* m = view().manager;
-    return selectBuilder<EquipmentSummary>(
-        &m->inventoryNotifier, [m] { return EquipmentSummary::of(m->character().equipment()); },
-        [compact](BuildContext&, const EquipmentSummary& summary) { return statsRowOf(summary, compact); });
-  }
-
-  static V statsRowOf(const EquipmentSummary& _summary, bool compact) {
-    auto chip = [&](const char* key, const char* label, std::string value, bool accent) {
-      return expanded(statChipView(std::string("stat-chip-") + key, label, std::move(value), accent, NAN));
+    struct Vitals {
+      int64_t hp = 0, maxHp = 0, mana = 0, maxMana = 0;
+      bool operator==(const Vitals&) const = default;
     };
-    char speed[32];
-    std::snprintf(speed, sizeof speed, "%+.1f", _summary.speedBonus);
-    V first = row({chip("damage", "Damage", std::to_string(_summary.damage), true), sizedBox(6, 0),
-                   chip("armor", "Armor", std::to_string(_summary.physicalArmor), false), sizedBox(6, 0),
-                   chip("resist", "Resist", std::to_string(_summary.elementalArmor), false)});
-    V second = row({chip("hp", "Vitality", "+" + std::to_string(_summary.maxHpBonus), false), sizedBox(6, 0),
-                    chip("mana", "Mana", "+" + std::to_string(_summary.maxManaBonus), false), sizedBox(6, 0),
-                    chip("speed", "Speed", speed, false)});
-    if (compact) return keyed("inventory-stats-row", sizedBox(NAN, 40, second));
-    return keyed("inventory-stats-row", sizedBox(NAN, 86, column({first, sizedBox(0, 6), second})));
+    const double gap = compact ? 4 : 8;
+    auto resource = [compact](const char* key, const char* label, const char* glyph, uint32_t colour, int64_t have,
+                              int64_t most) {
+      const std::string value = std::to_string(have) + "/" + std::to_string(most);
+      return statChip(key, label, value, resourceLabelCandidates(have, most, 0, "/"), false, compact,
+                      L10n::render(label) + " " + value, icon(glyph, compact ? 14 : 13, Color(colour)));
+    };
+    V hp = selectBuilder<Vitals>(
+        &m->vitalsNotifier,
+        [m] {
+          const auto& v = m->hudCharacter();
+          return v ? Vitals{v->hitPoints, v->maxHitPoints, v->mana, v->maxMana} : Vitals{};
+        },
+        [resource](BuildContext&, const Vitals& v) { return resource("hp", "Vitality", "heart", 0xFFE05A4F, v.hp, v.maxHp); });
+    V mana = selectBuilder<Vitals>(
+        &m->vitalsNotifier,
+        [m] {
+          const auto& v = m->hudCharacter();
+          return v ? Vitals{v->hitPoints, v->maxHitPoints, v->mana, v->maxMana} : Vitals{};
+        },
+        [resource](BuildContext&, const Vitals& v) {
+          return resource("mana", "Mana", "water-drop", 0xFF5A9BE0, v.mana, v.maxMana);
+        });
+    struct Purse {
+      int64_t gold = 0, coins = 0, damage = 0, armor = 0;
+      bool operator==(const Purse&) const = default;
+    };
+    return selectBuilder<Purse>(
+        &m->inventoryNotifier,
+        [m] {
+          InventoryHolder& c = m->character();
+          return Purse{c.gold(), c.vyreCoins(), c.equipment().equippedDamage(), c.equipment().equippedArmor()};
+        },
+        [compact, shape, gap, hp, mana](BuildContext&, const Purse& p) -> V {
+          const double glyph = compact ? 14 : 13;
+          std::vector<V> vitals{expanded(hp), sizedBox(gap, 0), expanded(mana), sizedBox(gap, 0),
+                                expanded(statChip("gold", "Gold", formatCompactCurrency(p.gold), {}, true, compact,
+                                                  formatExactCurrency(p.gold) + " gold",
+                                                  icon("coin", glyph, Color(kAccentGold)))),
+                                sizedBox(gap, 0),
+                                expanded(statChip("vyre-coins", "Vyre Coins", formatCompactCurrency(p.coins), {}, true,
+                                                  compact, formatExactCurrency(p.coins) + " Vyre Coins",
+                                                  icon("flame", glyph, Color(0xFFE8893A))))};
+          std::vector<V> gear{expanded(statChip("damage", "Damage", std::to_string(p.damage), {}, true, compact, "",
+                                                sizedBox(glyph, glyph, gearGlyph(GearGlyphKind::sword, Color(kAccentGold))))),
+                              sizedBox(gap, 0),
+                              expanded(statChip("armor", "Armor", std::to_string(p.armor), {}, false, compact, "",
+                                                sizedBox(glyph, glyph, gearGlyph(GearGlyphKind::shield, Color(0xFFD9CFBF)))))};
+          if (shape == StatsShape::vitalsOnly) return keyed("inventory-stats-row", row(std::move(vitals)));
+          if (shape == StatsShape::singleRow) {
+            vitals.push_back(sizedBox(gap, 0));
+            for (V& g : gear) vitals.push_back(std::move(g));
+            return keyed("inventory-stats-row", row(std::move(vitals)));
+          }
+          return keyed("inventory-stats-row",
+                       column({row(std::move(vitals)), sizedBox(0, gap), row(std::move(gear))},
+                              FlexOptions{MainAxisAlignment::start, CrossAxisAlignment::stretch, MainAxisSize::min}));
+        });
   }
 
   V categoryTabs() {

@@ -1,5 +1,7 @@
 #include "components/ui/inventory/item_details_view.h"
 
+#include <cctype>
+
 #include <algorithm>
 
 #include "components/game/items/weapon.h"
@@ -74,6 +76,7 @@ ItemDetailsViewData ItemDetailsViewData::fromItem(const Item& item, bool equippe
   v.statLines = _statLines(item, def);
   v.abilityLines = cardAbilityLines(item.classId, craft, item.enhanceLevel, equipped, equippedClassIds);
   v.footnote = footnote ? std::move(footnote) : _itemFootnote(item.classId, item.enhanceLevel);
+  if (def) v.passiveLines = ShardForgeUi::passiveLinesFor(item.appliedShardClassIds, item.classId, def->row.kind);
   v.unique = craft ? craft->isUnique() : (def && def->row.unique);
   return v;
 }
@@ -83,6 +86,10 @@ std::string ItemDetailsViewData::bindSubtitle() const {
   for (const ItemStatLine& c : statLines) {
     if (!out.empty()) out += " - ";
     out += c.label + " " + c.value;
+  }
+  for (const ShardPassiveDisplay& p : passiveLines) {
+    if (!out.empty()) out += " - ";
+    out += p.title;
   }
   return out.empty() ? subtitle : out;
 }
@@ -100,9 +107,36 @@ ItemDetailsViewData ItemDetailsViewData::fromStashEntry(const HeadlessInventoryE
   v.statLines = stashEntryStatLines(e, def);
   v.abilityLines = cardAbilityLines(e.itemClassId, craft, e.enhanceLevel, false, {});
   v.footnote = _itemFootnote(e.itemClassId, e.enhanceLevel);
+  if (def) v.passiveLines = ShardForgeUi::passiveLinesFor(e.appliedShardClassIds, e.itemClassId, def->row.kind);
   v.unique = craft ? craft->isUnique() : (def && def->row.unique);
   if (auto bound = UniqueItemRules::bindingOf(e); bound && !bound->empty()) v.boundTo = *bound;
   return v;
+}
+
+V shardPassiveBanner(const ShardPassiveDisplay& passive) {
+  std::string caption = passive.label;
+  for (char& ch : caption) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+  TextStyle captionStyle = itemPanelText(9, 0xFFD8B4FE, 700);
+  captionStyle.letterSpacing = 1.5;
+  TextStyle titleStyle = itemPanelText(15, 0xFFF0ABFC, 600);
+  titleStyle.italic = true;
+  titleStyle.letterSpacing = 0.4;
+  TextStyle textStyle = itemPanelText(12, 0xFFD8B4FE);
+  textStyle.height = 1.3;
+  BoxDecoration d;
+  d.color = Color(0xFF2E1065).withOpacity(0.2);
+  d.border = BorderSide{Color(0xFF7C3AED).withOpacity(0.85), 1};
+  d.borderRadius = 4;
+  d.shadows = {BoxShadow{Color(0xFF7C3AED).withOpacity(0.38), {0, 0}, 12, 0}};
+  return keyed("item-details-passive-" + passive.title,
+               decoratedBox(d, padding(EdgeInsets::all(10),
+                                       row({icon("sparkle", 16, Color(0xFFF0ABFC).withOpacity(0.95)), sizedBox(8, 0),
+                                            expanded(column({text(L10n::render(caption), captionStyle), sizedBox(0, 2),
+                                                             text(L10n::render(passive.title), titleStyle), sizedBox(0, 2),
+                                                             text(L10n::render(passive.text), textStyle)},
+                                                            FlexOptions{MainAxisAlignment::start,
+                                                                        CrossAxisAlignment::start, MainAxisSize::min}))},
+                                           FlexOptions{MainAxisAlignment::start, CrossAxisAlignment::start}))));
 }
 
 V uniqueAbilityCard(const std::string& line) {
@@ -180,7 +214,7 @@ V itemDetailsPopup(const ItemDetailsViewData& data, std::vector<ItemDetailAction
     body.push_back(keyed("item-details-footnote", text(L10n::render(*data.footnote), itemPanelText(14, 0xFFBFA36A))));
   }
   body.push_back(sizedBox(0, 16));
-  if (data.statLines.empty() && data.abilityLines.empty()) {
+  if (data.statLines.empty() && data.abilityLines.empty() && data.passiveLines.empty()) {
     body.push_back(text(L10n::render("No combat stats"), itemPanelText(13, palette::kMuted)));
   } else if (!data.statLines.empty()) {
     std::vector<V> chips;
@@ -189,6 +223,13 @@ V itemDetailsPopup(const ItemDetailsViewData& data, std::vector<ItemDetailAction
     WrapOptions wo;
     wo.spacing = wo.runSpacing = 10;
     body.push_back(wrap(std::move(chips), wo));
+  }
+  if (!data.passiveLines.empty()) {
+    body.push_back(sizedBox(0, 16));
+    for (size_t i = 0; i < data.passiveLines.size(); ++i) {
+      if (i > 0) body.push_back(sizedBox(0, 8));
+      body.push_back(shardPassiveBanner(data.passiveLines[i]));
+    }
   }
   if (!data.abilityLines.empty()) {
     body.push_back(sizedBox(0, 16));

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "components/game/items/shard_blessing_texts.h"
 #include "components/ui/inventory/inventory_rules.h"
 #include "components/ui/inventory/item_detail_lines.h"
 #include "platform/ui/element.h"
@@ -28,6 +29,8 @@ struct ItemDetailsViewData {
   std::vector<ItemStatLine> statLines;
   std::vector<std::string> abilityLines;
   std::optional<std::string> footnote;
+  // The crystal shards' passives it carries, one violet banner each.
+  std::vector<ShardPassiveDisplay> passiveLines;
   bool unique = false;
   std::optional<std::string> boundTo;  // the account an account-bound entry belongs to
   // The one line the action bar's bind popup shows under the name: every
@@ -40,6 +43,9 @@ struct ItemDetailsViewData {
   static ItemDetailsViewData fromStashEntry(const HeadlessInventoryEntry& entry);
 };
 
+// A shard's passive on the card: its caption in capitals, its name and what
+// it does, in a violet box.
+engine::ui::V shardPassiveBanner(const ShardPassiveDisplay& passive);
 // One unique ability of the card, under the caption "EPIC UNIQUE ABILITY".
 engine::ui::V uniqueAbilityCard(const std::string& text);
 

@@ -51,8 +51,7 @@ std::string temperBlockText(TemperBlock b) {
     case TemperBlock::notGear: return "This cannot be tempered.";
     case TemperBlock::notOwner: return "This item is bound to someone else.";
     case TemperBlock::alreadyTempered: return "Already +9 or higher; raise it in the other tab.";
-    // 13 of 8504 are Blessed Gems and 11 of 8505 Soul Gems: the price names them so.
-    case TemperBlock::missingGems: return "You need 13 Blessed Gems and 11 Soul Gems.";
+    case TemperBlock::missingGems: return "You need 13 Soul Gems and 11 Blessed Gems.";
     case TemperBlock::notEnoughGold: return "Not enough gold.";
     case TemperBlock::tooLow: return "Bring it to +9 first, in the other tab.";
     case TemperBlock::maxLevel: return "Already at the highest level.";
@@ -178,7 +177,7 @@ class TemperTabState : public ViewState<TemperTab> {
       V right = picked ? scrollView(rise ? riseFooter(*picked->item) : nineFooter(*picked->item))
                        : center(temperHint(rise ? "Pick an item. Each step costs what the Holy Forge charges and rolls its "
                                             "odds; a failure drops the item one level."
-                                          : "Pick an item. For 13 Blessed Gems, 11 Soul Gems and gold that rises "
+                                          : "Pick an item. For 13 Soul Gems, 11 Blessed Gems and gold that rises "
                                             "with its group, it comes back at +9. No dice, no loss."));
       return row({expanded(column(std::move(left), FlexOptions{MainAxisAlignment::start, CrossAxisAlignment::stretch})),
                   sizedBox(14, 0), expanded(right)},
@@ -195,18 +194,18 @@ class TemperTabState : public ViewState<TemperTab> {
   }
 
   V nineFooter(const Item& item) {
-    const int64_t blessed = heldInBag(TemperDesk::kFirstGem), soul = heldInBag(TemperDesk::kSecondGem);
+    const int64_t soul = heldInBag(TemperDesk::kFirstGem), blessed = heldInBag(TemperDesk::kSecondGem);
     EquipmentStateManager& e = equipmentStateManager();
     const int64_t gold = e.bound() ? e.character().gold() : 0;
     const int64_t price = TemperDesk::goldFor(item.classId);
     std::vector<V> rows{temperHeading(upperCased(ItemDisplay::nameForId(item.classId, item.enhanceLevel))), sizedBox(0, 8),
                         temperHeading("PRICE"),
-                        costRow("13 Blessed Gems", blessed, TemperDesk::kFirstGemsToTemper, "forge-temper-cost-blessed"),
-                        costRow("11 Soul Gems", soul, TemperDesk::kSecondGemsToTemper, "forge-temper-cost-soul"),
+                        costRow("13 Soul Gems", soul, TemperDesk::kFirstGemsToTemper, "forge-temper-cost-soul"),
+                        costRow("11 Blessed Gems", blessed, TemperDesk::kSecondGemsToTemper, "forge-temper-cost-blessed"),
                         costRow(formatExactCurrency(price) + " gold", gold, price, "forge-temper-cost-gold"),
                         sizedBox(0, 8)};
     const std::optional<TemperBlock> block =
-        TemperDesk::block(soul, item.enhanceLevel, gold, item.classId, true, blessed);
+        TemperDesk::block(blessed, item.enhanceLevel, gold, item.classId, true, soul);
     if (block) {
       rows.push_back(keyed("forge-temper-refusal", temperHint(temperBlockText(*block), kTemperRefusal)));
       rows.push_back(sizedBox(0, 8));
@@ -224,7 +223,7 @@ class TemperTabState : public ViewState<TemperTab> {
 
   V riseFooter(const Item& item) {
     const std::optional<TemperRise> rise = TemperDesk::riseFor(item.classId, item.enhanceLevel);
-    const int64_t blessed = heldInBag(TemperDesk::kFirstGem), soul = heldInBag(TemperDesk::kSecondGem);
+    const int64_t soul = heldInBag(TemperDesk::kFirstGem), blessed = heldInBag(TemperDesk::kSecondGem);
     EquipmentStateManager& e = equipmentStateManager();
     const int64_t gold = e.bound() ? e.character().gold() : 0;
     std::vector<V> rows{temperHeading(upperCased(ItemDisplay::nameForId(item.classId, item.enhanceLevel))), sizedBox(0, 6)};
@@ -237,8 +236,8 @@ class TemperTabState : public ViewState<TemperTab> {
     rows.push_back(temperHeading("PRICE"));
     rows.push_back(costRow(formatExactCurrency(rise->gold) + " gold", gold, rise->gold, "forge-rise-cost-gold"));
     if (rise->unique) {
-      rows.push_back(costRow(std::to_string(rise->gems) + " Blessed Gems", blessed, rise->gems, "forge-rise-cost-blessed"));
       rows.push_back(costRow(std::to_string(rise->gems) + " Soul Gems", soul, rise->gems, "forge-rise-cost-soul"));
+      rows.push_back(costRow(std::to_string(rise->gems) + " Blessed Gems", blessed, rise->gems, "forge-rise-cost-blessed"));
     } else {
       rows.push_back(sizedBox(0, 4));
       rows.push_back(keyed("forge-rise-mix", temperHint(std::to_string(rise->gems) + " gems, any mix of Soul and Blessed (you have " +
@@ -247,7 +246,7 @@ class TemperTabState : public ViewState<TemperTab> {
     }
     rows.push_back(sizedBox(0, 8));
     const std::optional<TemperBlock> block =
-        TemperDesk::riseBlock(soul, item.enhanceLevel, gold, item.classId, true, blessed);
+        TemperDesk::riseBlock(blessed, item.enhanceLevel, gold, item.classId, true, soul);
     if (block) {
       rows.push_back(keyed("forge-rise-refusal",
                            temperHint(*block == TemperBlock::missingGems ? TemperDesk::riseNeedMessage(*rise) : temperBlockText(*block),
