@@ -2,7 +2,6 @@
 
 #include "assets/bundle_asset_source.h"
 #include "components/catalogs/catalog_bootstrap.h"
-#include "components/catalogs/creature_import.h"
 #include "components/game/creatures/creature_sheet_loader.h"
 #include "components/game/spells/spells.h"
 #include "components/game/world/my_game.h"
@@ -69,7 +68,7 @@ void composeCatalogues() {
   if (!CatalogAssets::installed())
     CatalogAssets::install(std::make_shared<BundleAssetSource>(engine::AssetBundle::root()));
   CatalogBootstrap::setApplySpellBalance(&Spells::applyBalanceImports);
-  if (!CreatureImport::imageLoader()) CreatureImport::setImageLoader(std::make_shared<CreatureSheetLoader>());
+  CreatureSheetLoader::installIfNone();
   CatalogBootstrap::ensureLoaded().then([] {});
 }
 

@@ -45,6 +45,12 @@ CreatureSheetLoader::CreatureSheetLoader(ImageSource images) : _images(std::move
   if (!_images) _images = [](const std::string& path) { return ImageAssets::loadImage(path); };
 }
 
+bool CreatureSheetLoader::installIfNone() {
+  if (CreatureImport::imageLoader()) return false;
+  CreatureImport::setImageLoader(std::make_shared<CreatureSheetLoader>());
+  return true;
+}
+
 Image CreatureSheetLoader::rowOf(const Image& sheet, const std::vector<IRect>& sources) {
   if (!sheet || sources.empty()) throw std::invalid_argument("creature strip has no frames");
   const int w = sources.front().width, h = sources.front().height;

@@ -21,6 +21,11 @@ class CreatureSheetLoader final : public CreatureImageLoader {
   // None: the bundle's images through the shared cache.
   explicit CreatureSheetLoader(ImageSource images = {});
 
+  // Makes the bundle's loader the catalogue's unless another is set; true
+  // when it did. Whoever loads the creature catalogue calls this first, or
+  // every creature is read without a look and draws as a placeholder.
+  static bool installIfNone();
+
   Async<CreatureAnimationPtr> tilesetAnchoredStrip(int64_t footCol, int64_t footRow, int64_t colStride,
                                                    int64_t rowStride, int64_t frames, int64_t tileCols,
                                                    int64_t tileRows) override;

@@ -75,6 +75,7 @@
 #include "imports/async.h"
 #include "components/catalogs/catalog_bootstrap.h"
 #include "components/catalogs/creature_import.h"
+#include "components/game/creatures/creature_sheet_loader.h"
 #include "components/catalogs/dungeon_floors.h"
 #include "imports/dungeon_class_import.h"
 #include "components/catalogs/item_import.h"
@@ -143,7 +144,11 @@ SoloWorldSources SoloWorldSources::bundle() {
     // Items first: a new hero's starting kit is made from their rows.
     co_await soloWorldAwaitCatalog(CatalogBootstrap::ensureLoaded());
     co_await soloWorldAwaitCatalog(DungeonFloors::load());
-    // The creatures the floors spawn, and their balance the simulation reads.
+    // The creatures the floors spawn, and their balance the simulation reads,
+    // with their looks cut from the bundle's sheets whoever composed the
+    // world: a catalogue read before without a loader has none, so it is
+    // read again.
+    if (CreatureSheetLoader::installIfNone()) CreatureImport::reset();
     co_await soloWorldAwaitCatalog(CreatureImport::load());
     // The quests, dialogues, lore and NPC placements the story runs on.
     co_await soloWorldAwaitCatalog(QuestImport::load());
