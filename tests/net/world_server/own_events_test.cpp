@@ -157,6 +157,32 @@ TEST_F(TwoPlayersTest, TheHerosDungeonCountdownIsTheServers) {
   EXPECT_EQ(a.wait(), 0) << playerLog("a");
 }
 
+// The world refuses, without a word, a portal the hero cannot pay for: the
+// client says why and reports the opening failed, the hero where it stood.
+TEST_F(TwoPlayersTest, APortalThatCannotBePaidForIsToldAndNotEntered) {
+  {
+    vorthune::SqliteSheetFile sheets((dir / "sheets.sqlite").string());
+    sheets.put("acc-a", "chr-a", seasonedSheet(0));
+  }
+  startServer();
+  ASSERT_GT(wsPort, 0);
+  startPlayer(a, "a");
+  auto welcome = a.until(R"(^welcome actor=\S+ tile=(\d+,\d+) floor=(-?\d+)$)");
+  ASSERT_TRUE(welcome) << a.transcript() << playerLog("a") << serverLog();
+  const std::string floor = (*welcome)[2];
+  a.send("dungeon rat_warrens");
+  auto entered = a.until(R"(^entered dungeon=rat_warrens ok=(\d) floor=(-?\d+)$)");
+  ASSERT_TRUE(entered) << a.transcript() << playerLog("a") << serverLog();
+  EXPECT_EQ((*entered)[1], "0") << a.transcript();
+  EXPECT_EQ((*entered)[2], floor) << a.transcript();
+  EXPECT_TRUE(a.wrote("^banner You need 500 gold to open a portal.$") ||
+              a.until("^banner You need 500 gold to open a portal.$"))
+      << a.transcript() << playerLog("a");
+  a.send("leave");
+  ASSERT_TRUE(a.until("^left")) << a.transcript();
+  EXPECT_EQ(a.wait(), 0) << playerLog("a");
+}
+
 // The server's actor has no mana: the hero learns it from the world and
 // shows the refusal of a cast it cannot pay for. A mana potion then fills
 // it up from the server's answer and starts the potion cooldown.

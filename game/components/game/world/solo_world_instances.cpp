@@ -28,6 +28,8 @@
 #include "sim/client_runtime.h"
 #include "sim/protocol/intent_movement.h"
 #include "sim/protocol/intents.h"
+#include "sim/quests/quest_catalog.h"
+#include "sim/story_activities.h"
 
 namespace vorthune {
 
@@ -266,6 +268,16 @@ void soloPlaceCityEntryPortal(const DungeonInstance& inst, TileXY portalTile) {
 
 }  // namespace
 
+namespace {
+// The world refuses an opening it cannot pay for without a word: the hero
+// is told here, never left waiting beside a portal that is not there.
+std::string dungeonNotOpenedText(int64_t gold) {
+  const int64_t cost = QuestCatalog::portalGoldCost();
+  if (gold < cost) return "You need " + std::to_string(cost) + " gold to open a portal.";
+  return "The dungeon did not open.";
+}
+}  // namespace
+
 engine::Future<bool> SoloWorld::enterDungeonInstance(std::string classId, bool leavePortalAtPlayer,
                                                      bool toBoss) {
   if (!_hero || !_world || _enteringInstance) co_return false;
@@ -325,6 +337,21 @@ engine::Future<bool> SoloWorld::enterDungeonInstance(std::string classId, bool l
                                           landing.y, join);
     co_return *alive;
   }
+  // The world charges a portal opened off the class's own entrance stair and
+  // refuses, without a word, one the hero cannot pay for: a world server's
+  // refusal would leave the hero waiting, so it is told here first.
+  if (!ZezavuStoryActivities::isStoryDungeon(classId) && _hero->gold < QuestCatalog::portalGoldCost()) {
+    bool onEntranceStair = false;
+    if (const DungeonFloor* here = floorById(floorId()))
+      for (const DungeonStair& s : here->stairs)
+        onEntranceStair = onEntranceStair || (s.opensInstance && *s.opensInstance == classId &&
+                                              std::max(std::abs(s.x - in.characterTile.x),
+                                                       std::abs(s.y - in.characterTile.y)) <= 1);
+    if (!onEntranceStair) {
+      heroPorts().banner(dungeonNotOpenedText(_hero->gold));
+      co_return false;
+    }
+  }
   DungeonInstanceService::InstancePtr inst;
   try {
     inst = DungeonInstanceService::open(classId, origin.floorId, origin.tile.x, origin.tile.y,
@@ -334,7 +361,10 @@ engine::Future<bool> SoloWorld::enterDungeonInstance(std::string classId, bool l
     co_return false;
   }
   inst = soloSubmitInstanceOpen(*this, inst, origin.floorId, origin.tile, 0);
-  if (!inst) co_return false;
+  if (!inst) {
+    heroPorts().banner(dungeonNotOpenedText(_hero->gold));
+    co_return false;
+  }
   co_await placeCityEntryPortal(*inst, origin.tile, true);
   if (!*alive) co_return false;
   // The portal's burst where the hero steps in, and again on arrival.
