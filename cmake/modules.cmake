@@ -31,17 +31,23 @@ function(vorthune_module name)
   vorthune_unity(${name})
 endfunction()
 
-# vorthune_unity(<target>): compiles the target's sources in batches of
-# neighbouring files (same folder, in name order). Most of a source's compile
-# time goes into the headers it parses and the inline and template code it
-# emits again and again; a batch does both once. Names at file scope
+# vorthune_unity(<target> [TESTS]): compiles the target's sources in batches
+# of neighbouring files (same folder, in name order). Most of a source's
+# compile time goes into the headers it parses and the inline and template
+# code it emits again and again; a batch does both once. Names at file scope
 # (anonymous namespaces, static functions) share a batch, so keep them
 # distinct within a folder; a source that cannot share one sets
-# SKIP_UNITY_BUILD_INCLUSION.
+# SKIP_UNITY_BUILD_INCLUSION. TESTS takes the test binaries' batch size:
+# a test source at -O0 is mostly GoogleTest's templates and the headers
+# under test, which a larger batch shares further.
 function(vorthune_unity target)
+  cmake_parse_arguments(U "TESTS" "" "" ${ARGN})
   if(VORTHUNE_UNITY)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON
-      UNITY_BUILD_BATCH_SIZE ${VORTHUNE_UNITY_BATCH})
+    set(batch ${VORTHUNE_UNITY_LIBRARY_BATCH})
+    if(U_TESTS)
+      set(batch ${VORTHUNE_UNITY_TEST_BATCH})
+    endif()
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch})
     # GCC takes a batched source for a header and warns when a coroutine
     # frame holds a type from the source's anonymous namespace.
     target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
