@@ -31,21 +31,71 @@ function(vorthune_module name)
   vorthune_unity(${name})
 endfunction()
 
-# vorthune_unity(<target>): compiles the target's sources in batches of
-# neighbouring files (same folder, in name order). Most of a source's compile
-# time goes into the headers it parses and the inline and template code it
-# emits again and again; a batch does both once. Names at file scope
+# vorthune_unity(<target> [TESTS]): compiles the target's sources in batches
+# of neighbouring files (same folder, in name order). Most of a source's
+# compile time goes into the headers it parses and the inline and template
+# code it emits again and again; a batch does both once. Names at file scope
 # (anonymous namespaces, static functions) share a batch, so keep them
 # distinct within a folder; a source that cannot share one sets
-# SKIP_UNITY_BUILD_INCLUSION.
+# SKIP_UNITY_BUILD_INCLUSION. TESTS takes the test binaries' batch size:
+# a test source at -O0 is mostly GoogleTest's templates and the headers
+# under test, which a larger batch shares further. A source weighed by
+# vorthune_unity_weight counts as that many sources of its batch.
 function(vorthune_unity target)
-  if(VORTHUNE_UNITY)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON
-      UNITY_BUILD_BATCH_SIZE ${VORTHUNE_UNITY_BATCH})
-    # GCC takes a batched source for a header and warns when a coroutine
-    # frame holds a type from the source's anonymous namespace.
-    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  cmake_parse_arguments(U "TESTS" "" "" ${ARGN})
+  if(NOT VORTHUNE_UNITY)
+    return()
   endif()
+  set(batch ${VORTHUNE_UNITY_LIBRARY_BATCH})
+  if(U_TESTS)
+    set(batch ${VORTHUNE_UNITY_TEST_BATCH})
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch})
+  # GCC takes a batched source for a header and warns when a coroutine
+  # frame holds a type from the source's anonymous namespace.
+  target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  get_target_property(srcs ${target} SOURCES)
+  set(weighed OFF)
+  foreach(src IN LISTS srcs)
+    get_source_file_property(w ${src} VORTHUNE_UNITY_WEIGHT)
+    if(w)
+      set(weighed ON)
+    endif()
+  endforeach()
+  if(NOT weighed)
+    return()
+  endif()
+  # Batches by weight: the same neighbours in the same order, a heavy
+  # source taking the room of several.
+  set(group 0)
+  set(fill 0)
+  foreach(src IN LISTS srcs)
+    get_source_file_property(skip ${src} SKIP_UNITY_BUILD_INCLUSION)
+    get_source_file_property(options ${src} COMPILE_OPTIONS)
+    if(NOT src MATCHES "\\.(cpp|c)$" OR skip OR options)
+      continue()
+    endif()
+    get_source_file_property(w ${src} VORTHUNE_UNITY_WEIGHT)
+    if(NOT w)
+      set(w 1)
+    endif()
+    math(EXPR next "${fill} + ${w}")
+    if(fill GREATER 0 AND next GREATER batch)
+      math(EXPR group "${group} + 1")
+      set(fill 0)
+    endif()
+    set_source_files_properties(${src} PROPERTIES UNITY_GROUP ${target}_${group})
+    math(EXPR fill "${fill} + ${w}")
+  endforeach()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD_MODE GROUP)
+endfunction()
+
+# vorthune_unity_weight(<weight> <sources...>): those sources count as
+# <weight> sources of a batch. The wire codecs emit code for every field of
+# every record they describe and share little with their neighbours: sixteen
+# of them made a batch of a minute and a half.
+function(vorthune_unity_weight weight)
+  set_source_files_properties(${ARGN} PROPERTIES VORTHUNE_UNITY_WEIGHT ${weight})
 endfunction()
 
 # vorthune_pch(<target> [TESTS] [FROM <donor>]): precompiles the standard and

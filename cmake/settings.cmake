@@ -50,6 +50,13 @@ elseif(VORTHUNE_SANITIZE)
   # undefined-behaviour check stays.
   add_compile_options(-fsanitize=address,undefined -fno-sanitize=null,alignment -fno-omit-frame-pointer
                       -fno-sanitize-recover=undefined -O1 -g1)
+  # GCC collects its garbage each time its heap grows by a third past 128 MB;
+  # a batch of sources grows to a gigabyte or two, so it collected many times
+  # over. Collecting only when the heap doubles past a gigabyte takes a
+  # twentieth less compile time for a fifth more memory per compile.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    add_compile_options(--param=ggc-min-expand=100 --param=ggc-min-heapsize=1048576)
+  endif()
   add_link_options(-fsanitize=address,undefined)
   # The sanitized build is the largest thing on a shared disk: a dozen test
   # programs link the same libraries. Thin archives name their objects

@@ -10,7 +10,7 @@
 #include "audio/audio_log.h"
 
 namespace vorthune {
-namespace json = boost::json;
+namespace bj = boost::json;
 
 namespace {
 
@@ -58,7 +58,7 @@ std::optional<int64_t> parseInteger(std::string_view v) {
   return out;
 }
 
-std::optional<int64_t> wholeNumber(const json::value* v) {
+std::optional<int64_t> wholeNumber(const bj::value* v) {
   if (!v) return std::nullopt;
   if (v->is_int64()) return v->as_int64();
   if (v->is_uint64() && v->as_uint64() <= static_cast<uint64_t>(INT64_MAX)) return static_cast<int64_t>(v->as_uint64());
@@ -118,36 +118,36 @@ bool AudioEntry::hasContext(const MusicContext& c) const {
   return std::find(contexts.begin(), contexts.end(), c) != contexts.end();
 }
 
-AudioEntry AudioEntry::fromJson(AudioCategory category, const json::object& o) {
+AudioEntry AudioEntry::fromJson(AudioCategory category, const bj::object& o) {
   AudioEntry e;
   e.category = category;
   auto str = [&](const char* key, std::string& out) {
-    const json::value* v = o.if_contains(key);
+    const bj::value* v = o.if_contains(key);
     if (!v) return;
     if (!v->is_string()) wrongType(key, "a string");
     out = std::string(v->as_string());
   };
   str("id", e.id);
   str("file", e.file);
-  if (const json::value* v = o.if_contains("volume")) {
+  if (const bj::value* v = o.if_contains("volume")) {
     if (!v->is_number()) wrongType("volume", "a number");
     e.volume = v->to_number<double>();
   }
-  if (const json::value* v = o.if_contains("loop")) e.loop = v->is_bool() && v->as_bool();
-  if (const json::value* v = o.if_contains("preload")) e.preload = v->is_bool() && v->as_bool();
-  if (const json::value* v = o.if_contains("contexts")) {
+  if (const bj::value* v = o.if_contains("loop")) e.loop = v->is_bool() && v->as_bool();
+  if (const bj::value* v = o.if_contains("preload")) e.preload = v->is_bool() && v->as_bool();
+  if (const bj::value* v = o.if_contains("contexts")) {
     if (!v->is_array()) wrongType("contexts", "an array of strings");
-    for (const json::value& c : v->as_array()) {
+    for (const bj::value& c : v->as_array()) {
       if (!c.is_string()) continue;
       e.contextTexts.emplace_back(c.as_string());
       if (auto parsed = MusicContext::parse(c.as_string())) e.contexts.push_back(std::move(*parsed));
     }
   }
-  if (const json::value* v = o.if_contains("npcId")) {
+  if (const bj::value* v = o.if_contains("npcId")) {
     if (!v->is_string()) wrongType("npcId", "a string");
     e.npcId = std::string(v->as_string());
   }
-  if (const json::value* v = o.if_contains("durationMs")) {
+  if (const bj::value* v = o.if_contains("durationMs")) {
     if (!v->is_number()) wrongType("durationMs", "a number");
     double d = v->to_number<double>();
     if (!std::isfinite(d) || std::fabs(d) > 9.0e15) wrongType("durationMs", "a finite number");
@@ -162,8 +162,8 @@ std::shared_ptr<const AudioEntry> AudioEntry::withLoop(bool l) const {
   return copy;
 }
 
-std::optional<MusicPlace> MusicPlace::fromJson(const json::object& o) {
-  const json::value* name = o.if_contains("name");
+std::optional<MusicPlace> MusicPlace::fromJson(const bj::object& o) {
+  const bj::value* name = o.if_contains("name");
   if (!name || !name->is_string() || name->as_string().empty()) return std::nullopt;
   auto f = wholeNumber(o.if_contains("floor"));
   auto x0 = wholeNumber(o.if_contains("x0"));
@@ -178,22 +178,22 @@ void AudioCatalog::clear() { tables() = Tables{}; }
 
 void AudioCatalog::loadFromJsonString(std::string_view text) {
   clear();
-  json::value doc = json::parse(text);
+  bj::value doc = bj::parse(text);
   if (!doc.is_object()) return;
-  const json::object& root = doc.as_object();
+  const bj::object& root = doc.as_object();
   Tables& t = tables();
-  if (const json::value* places = root.if_contains("places"); places && !places->is_null()) {
+  if (const bj::value* places = root.if_contains("places"); places && !places->is_null()) {
     if (!places->is_array()) throw std::invalid_argument("audio \"places\" must be an array");
-    for (const json::value& p : places->as_array()) {
+    for (const bj::value& p : places->as_array()) {
       if (!p.is_object()) continue;
       if (auto place = MusicPlace::fromJson(p.as_object())) t.places.push_back(std::move(*place));
     }
   }
   for (AudioCategory c : {AudioCategory::music, AudioCategory::sfx, AudioCategory::voice, AudioCategory::ambience}) {
-    const json::value* list = root.if_contains(categoryName(c));
+    const bj::value* list = root.if_contains(categoryName(c));
     if (!list || !list->is_array()) continue;
     auto& out = t.entries[static_cast<size_t>(c)];
-    for (const json::value& v : list->as_array()) {
+    for (const bj::value& v : list->as_array()) {
       if (!v.is_object()) continue;
       AudioEntry e = AudioEntry::fromJson(c, v.as_object());
       if (e.id.empty()) continue;

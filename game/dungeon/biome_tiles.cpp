@@ -137,18 +137,18 @@ std::vector<BiomeTileTheme> buildThemes() {
 }
 
 // Every gid of both sets lies below this bound, so a bitset answers in O(1).
-constexpr size_t kGidBound = 8192;
+constexpr size_t kBiomeGidBound = 8192;
 
 struct ProceduralSets {
-  std::bitset<kGidBound> walk, blocking;
+  std::bitset<kBiomeGidBound> walk, blocking;
   size_t walkCount = 0, blockingCount = 0;
 };
 
 const ProceduralSets& proceduralSets() {
   static const ProceduralSets sets = [] {
     ProceduralSets s;
-    auto add = [](std::bitset<kGidBound>& b, int64_t g) {
-      if (g >= 0 && static_cast<size_t>(g) < kGidBound) b.set(static_cast<size_t>(g));
+    auto add = [](std::bitset<kBiomeGidBound>& b, int64_t g) {
+      if (g >= 0 && static_cast<size_t>(g) < kBiomeGidBound) b.set(static_cast<size_t>(g));
     };
     add(s.walk, DungeonTiles::kDefaultFloor);
     add(s.walk, DungeonTiles::kDefaultAccentFloor);
@@ -170,8 +170,8 @@ const ProceduralSets& proceduralSets() {
   return sets;
 }
 
-bool inSet(const std::bitset<kGidBound>& b, int64_t g) {
-  return g >= 0 && static_cast<size_t>(g) < kGidBound && b.test(static_cast<size_t>(g));
+bool inSet(const std::bitset<kBiomeGidBound>& b, int64_t g) {
+  return g >= 0 && static_cast<size_t>(g) < kBiomeGidBound && b.test(static_cast<size_t>(g));
 }
 
 }  // namespace

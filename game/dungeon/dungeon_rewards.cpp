@@ -7,7 +7,7 @@
 namespace vorthune {
 
 namespace {
-void addOnce(std::vector<int64_t>& out, int64_t id) {
+void addRewardIdOnce(std::vector<int64_t>& out, int64_t id) {
   if (id >= 1 && std::find(out.begin(), out.end(), id) == out.end()) out.push_back(id);
 }
 }  // namespace
@@ -27,15 +27,15 @@ bool ItemBalanceRewardCatalog::isWeapon(int64_t itemId) const {
 std::vector<int64_t> expandedCompletionRewardPool(const DungeonCompletionRewards& rewards,
                                                   const RewardItemCatalog& catalog) {
   std::vector<int64_t> out;
-  for (int64_t id : rewards.itemIds) addOnce(out, id);
+  for (int64_t id : rewards.itemIds) addRewardIdOnce(out, id);
   for (int64_t g : rewards.groups)
     if (g >= 1)
       for (int64_t id : catalog.idsInGroup(g))
-        if (!catalog.isUnique(id)) addOnce(out, id);
+        if (!catalog.isUnique(id)) addRewardIdOnce(out, id);
   for (int64_t g : rewards.uniqueGroups)
     if (g >= 1)
       for (int64_t id : catalog.idsInGroup(g))
-        if (catalog.isUnique(id)) addOnce(out, id);
+        if (catalog.isUnique(id)) addRewardIdOnce(out, id);
   return out;
 }
 

@@ -33,11 +33,11 @@ using namespace detail;
 namespace {
 
 // A panel's worth of tiles and borders is a few tens of kilobytes.
-constexpr size_t kMaxBytes = size_t(2) << 20;
-constexpr size_t kMaxEntryBytes = size_t(256) << 10;
+constexpr size_t kShapeCacheBytes = size_t(2) << 20;
+constexpr size_t kShapeEntryBytes = size_t(256) << 10;
 constexpr int kMaxSide = 4096;
 // Well inside the 24 integer bits of Cairo's grid.
-constexpr double kMaxCoord = double(1 << 22);
+constexpr double kShapeMaxCoord = double(1 << 22);
 // Zero pixels shorter than this stay inside a run; whole ones this long
 // make a run of their own.
 constexpr int kRunGap = 8;
@@ -67,9 +67,9 @@ struct KeptCoverage {
   size_t bytes() const { return runs.size() * sizeof(Run) + alpha.size() + sizeof(*this); }
 };
 
-using Kept = engine::LruCache<ShapeKey, KeptCoverage, ShapeKeyHash>;
-Kept& kept() {
-  static thread_local Kept k{kMaxBytes};
+using KeptShapes = engine::LruCache<ShapeKey, KeptCoverage, ShapeKeyHash>;
+KeptShapes& keptShapes() {
+  static thread_local KeptShapes k{kShapeCacheBytes};
   return k;
 }
 
@@ -234,7 +234,7 @@ bool Canvas::Impl::drawKeptShape(const Paint& p, const Geometry& g) {
   for (const Offset& u : pts) {
     // As cairo_matrix_transform_point: the linear part, then the offset.
     const double x = (cm.xx * u.x + cm.xy * u.y) + cm.x0, y = (cm.yx * u.x + cm.yy * u.y) + cm.y0;
-    if (!(std::abs(x) < kMaxCoord) || !(std::abs(y) < kMaxCoord)) return false;
+    if (!(std::abs(x) < kShapeMaxCoord) || !(std::abs(y) < kShapeMaxCoord)) return false;
     const int32_t fx = cairoFixed(x), fy = cairoFixed(y);
     minX = std::min(minX, fx);
     minY = std::min(minY, fy);
@@ -289,7 +289,7 @@ bool Canvas::Impl::drawKeptShape(const Paint& p, const Geometry& g) {
     return false;
   }
 
-  Kept& cache = kept();
+  KeptShapes& cache = keptShapes();
   const KeptCoverage* cover = cache.find(key);
   if (cover) {
     ++keptShapeHits();
@@ -369,7 +369,7 @@ bool Canvas::Impl::drawKeptShape(const Paint& p, const Geometry& g) {
     cairo_surface_destroy(mask);
     if (!ok) return false;
     const size_t bytes = made.bytes();
-    if (bytes > kMaxEntryBytes) return false;
+    if (bytes > kShapeEntryBytes) return false;
     cover = &cache.insert(key, std::move(made), bytes);
   }
   const uint32_t solid = cairoPremultiplied(p.color);

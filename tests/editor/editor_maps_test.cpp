@@ -34,7 +34,7 @@
 extern char** environ;
 
 namespace fs = std::filesystem;
-namespace json = boost::json;
+namespace bj = boost::json;
 using namespace vorthune;
 
 namespace {
@@ -255,7 +255,7 @@ TEST_F(EditorMaps, TheEditorShowsEveryCellAsTheGameDoes) {
     const std::string text = readText(mapPath(name));
     Floor f;
     f.map = std::make_unique<CachedFloorMap>(parseTiledMapJson(text));
-    const auto doc = json::parse(text);
+    const auto doc = bj::parse(text);
     for (const auto& l : doc.at("layers").as_array())
       f.layers.emplace_back(std::string(l.at("name").as_string()), std::string(l.at("class").as_string()));
     std::vector<std::string_view> order;
@@ -309,7 +309,7 @@ TEST_F(EditorMaps, SavingInTheEditorKeepsEveryGid) {
   const auto codes = runAll(saves);
   for (size_t i = 0; i < codes.size(); ++i) ASSERT_EQ(codes[i], 0) << "the editor could not save " << kMapNames[i];
   // The editor numbers the tilesets afresh on save; each must start where it did.
-  auto firstGids = [](const json::object& m) {
+  auto firstGids = [](const bj::object& m) {
     std::vector<std::pair<int64_t, std::string>> v;
     for (const auto& t : m.at("tilesets").as_array())
       v.emplace_back(t.at("firstgid").to_number<int64_t>(),
@@ -318,8 +318,8 @@ TEST_F(EditorMaps, SavingInTheEditorKeepsEveryGid) {
   };
   for (const char* name : kMapNames) {
     SCOPED_TRACE(name);
-    const auto before = json::parse(readText(kMaps / (std::string(name) + ".json"))).as_object();
-    const auto after = json::parse(readText(out / (std::string(name) + ".json"))).as_object();
+    const auto before = bj::parse(readText(kMaps / (std::string(name) + ".json"))).as_object();
+    const auto after = bj::parse(readText(out / (std::string(name) + ".json"))).as_object();
     const auto want = firstGids(before), got = firstGids(after);
     EXPECT_EQ(want.size(), got.size());
     for (size_t i = 0; i < std::min(want.size(), got.size()); ++i) {
@@ -328,7 +328,7 @@ TEST_F(EditorMaps, SavingInTheEditorKeepsEveryGid) {
                     << want[i].first;
       break;
     }
-    std::map<std::string, json::value> data;
+    std::map<std::string, bj::value> data;
     for (const auto& l : after.at("layers").as_array()) data[std::string(l.at("name").as_string())] = l.at("data");
     for (const auto& l : before.at("layers").as_array()) {
       const std::string layer(l.at("name").as_string());

@@ -14,10 +14,10 @@ namespace vorthune {
 
 namespace {
 
-namespace json = boost::json;
+namespace bj = boost::json;
 
-const json::value* recordMember(const json::object& o, const char* key) {
-  const json::value* v = o.if_contains(key);
+const bj::value* recordMember(const bj::object& o, const char* key) {
+  const bj::value* v = o.if_contains(key);
   return v && !v->is_null() ? v : nullptr;
 }
 
@@ -25,15 +25,15 @@ const json::value* recordMember(const json::object& o, const char* key) {
   throw AccountReplyTypeError(std::string("account reply \"") + key + "\" is not " + kind);
 }
 
-std::optional<std::string> recordText(const json::object& o, const char* key) {
-  const json::value* v = recordMember(o, key);
+std::optional<std::string> recordText(const bj::object& o, const char* key) {
+  const bj::value* v = recordMember(o, key);
   if (!v) return std::nullopt;
   if (!v->is_string()) recordTypeError(key, "text");
   return std::string(v->as_string());
 }
 
-std::optional<int64_t> recordInt(const json::object& o, const char* key) {
-  const json::value* v = recordMember(o, key);
+std::optional<int64_t> recordInt(const bj::object& o, const char* key) {
+  const bj::value* v = recordMember(o, key);
   if (!v) return std::nullopt;
   if (v->is_int64()) return v->as_int64();
   if (v->is_uint64()) return clampToInt(v->as_uint64());
@@ -41,14 +41,14 @@ std::optional<int64_t> recordInt(const json::object& o, const char* key) {
   recordTypeError(key, "a number");
 }
 
-std::optional<double> recordNumber(const json::object& o, const char* key) {
-  const json::value* v = recordMember(o, key);
+std::optional<double> recordNumber(const bj::object& o, const char* key) {
+  const bj::value* v = recordMember(o, key);
   if (!v) return std::nullopt;
   if (!v->is_number()) recordTypeError(key, "a number");
   return v->to_number<double>();
 }
 
-bool recordTrue(const json::object& o, const char* key) { return codec::readTrueFlag(o.if_contains(key)); }
+bool recordTrue(const bj::object& o, const char* key) { return codec::readTrueFlag(o.if_contains(key)); }
 
 std::string recordTrimmed(std::string s) {
   size_t b = 0, e = s.size();
@@ -73,9 +73,9 @@ std::string firstCodePoints(const std::string& s, size_t n) {
 
 }  // namespace
 
-std::vector<const json::object*> accountReplyObjects(const json::object& body, const char* key) {
-  std::vector<const json::object*> out;
-  const json::value* v = recordMember(body, key);
+std::vector<const bj::object*> accountReplyObjects(const bj::object& body, const char* key) {
+  std::vector<const bj::object*> out;
+  const bj::value* v = recordMember(body, key);
   if (!v) return out;
   if (!v->is_array()) recordTypeError(key, "a list");
   for (const auto& entry : v->as_array())
@@ -83,15 +83,15 @@ std::vector<const json::object*> accountReplyObjects(const json::object& body, c
   return out;
 }
 
-ServerCharacterSummary ServerCharacterSummary::fromJson(const json::object& o, codec::WireTime now) {
+ServerCharacterSummary ServerCharacterSummary::fromJson(const bj::object& o, codec::WireTime now) {
   ServerCharacterSummary c;
-  const json::value* id = o.if_contains("id");
+  const bj::value* id = o.if_contains("id");
   if (!id || !id->is_string()) recordTypeError("id", "text");
   c.id = std::string(id->as_string());
   c.name = recordText(o, "name").value_or("Adventurer");
   const auto created = recordText(o, "createdAt");
   c.createdAt = created ? codec::readWireTime(*created).value_or(now) : now;
-  if (const json::value* sheet = recordMember(o, "sheet")) {
+  if (const bj::value* sheet = recordMember(o, "sheet")) {
     if (!sheet->is_object()) recordTypeError("sheet", "an object");
     c.sheet = sheet->as_object();
   }
@@ -105,21 +105,21 @@ std::optional<std::string> ClusterSummary::origin() const {
   return parsed->toString();
 }
 
-ClusterSummary ClusterSummary::fromJson(const json::object& o) {
+ClusterSummary ClusterSummary::fromJson(const bj::object& o) {
   ClusterSummary c;
   c.id = recordText(o, "id").value_or("default");
   c.name = recordText(o, "name").value_or(c.id);
   c.publicUrl = recordText(o, "publicUrl").value_or("");
   WorldRates::Parts parts;
-  if (const json::value* r = recordMember(o, "rates"); r && r->is_object()) {
-    const json::object& rates = r->as_object();
+  if (const bj::value* r = recordMember(o, "rates"); r && r->is_object()) {
+    const bj::object& rates = r->as_object();
     parts.xpRate = recordNumber(rates, "xp").value_or(1.0);
     parts.dropRate = recordNumber(rates, "drop").value_or(1.0);
     parts.proficiencyRate = recordNumber(rates, "proficiency").value_or(1.0);
     parts.regenRate = recordNumber(rates, "regen").value_or(1.0);
   }
   c.rates = WorldRates::sanitized(parts);
-  if (const json::value* d = recordMember(o, "default"); d && d->is_bool()) {
+  if (const bj::value* d = recordMember(o, "default"); d && d->is_bool()) {
     c.isDefault = d->as_bool();
   } else {
     c.isDefault = c.id == "default";
@@ -132,9 +132,9 @@ ClusterSummary ClusterSummary::fromJson(const json::object& o) {
   return c;
 }
 
-std::optional<DirectSimEndpoint> DirectSimEndpoint::fromJson(const json::value& v) {
+std::optional<DirectSimEndpoint> DirectSimEndpoint::fromJson(const bj::value& v) {
   if (!v.is_object()) return std::nullopt;
-  const json::object& o = v.as_object();
+  const bj::object& o = v.as_object();
   DirectSimEndpoint d;
   d.host = recordTrimmed(recordText(o, "host").value_or(""));
   d.port = recordInt(o, "port").value_or(0);
@@ -170,7 +170,7 @@ int64_t WorldSummary::index() const {
   return n;
 }
 
-WorldSummary WorldSummary::fromJson(const json::object& o) {
+WorldSummary WorldSummary::fromJson(const bj::object& o) {
   WorldSummary w;
   w.id = recordTrimmed(recordText(o, "shardId").value_or(""));
   w.host = recordTrimmed(recordText(o, "host").value_or(""));
@@ -179,7 +179,7 @@ WorldSummary WorldSummary::fromJson(const json::object& o) {
   std::optional<int64_t> count = recordInt(o, "playerCount");
   if (!count) {
     int64_t listed = 0;
-    if (const json::value* p = recordMember(o, "players"); p && p->is_array())
+    if (const bj::value* p = recordMember(o, "players"); p && p->is_array())
       for (const auto& entry : p->as_array()) listed += entry.is_object() ? 1 : 0;
     count = listed;
   }
@@ -188,13 +188,13 @@ WorldSummary WorldSummary::fromJson(const json::object& o) {
   w.minClientSimVersion = recordInt(o, "minClientSimVersion").value_or(0);
   w.appVersion = recordTrimmed(recordText(o, "appVersion").value_or(""));
   w.appBuild = recordInt(o, "appBuild").value_or(0);
-  if (const json::value* r = o.if_contains("region"); r && r->is_string())
+  if (const bj::value* r = o.if_contains("region"); r && r->is_string())
     w.region = firstCodePoints(recordTrimmed(std::string(r->as_string())), 32);
-  if (const json::value* d = recordMember(o, "direct")) w.direct = DirectSimEndpoint::fromJson(*d);
+  if (const bj::value* d = recordMember(o, "direct")) w.direct = DirectSimEndpoint::fromJson(*d);
   return w;
 }
 
-LeaderboardEntry leaderboardEntryFromJson(const json::object& o) {
+LeaderboardEntry leaderboardEntryFromJson(const bj::object& o) {
   LeaderboardEntry e;
   e.rank = recordInt(o, "rank").value_or(0);
   e.name = recordText(o, "name").value_or("");
@@ -207,12 +207,12 @@ LeaderboardEntry leaderboardEntryFromJson(const json::object& o) {
   return e;
 }
 
-AccountCompliance AccountCompliance::fromJson(const json::object& o) {
+AccountCompliance AccountCompliance::fromJson(const bj::object& o) {
   AccountCompliance c;
   c.chatTermsAccepted = recordTrue(o, "chatTermsAccepted");
-  const json::value* role = o.if_contains("role");
+  const bj::value* role = o.if_contains("role");
   c.isAdmin = role && role->is_string() && role->as_string() == "admin";
-  if (const json::value* b = o.if_contains("blockedNames"); b && b->is_array()) {
+  if (const bj::value* b = o.if_contains("blockedNames"); b && b->is_array()) {
     for (const auto& entry : b->as_array()) {
       if (!entry.is_string()) continue;
       std::string name = recordTrimmed(std::string(entry.as_string()));

@@ -10,16 +10,16 @@ namespace vorthune {
 
 namespace {
 
-namespace json = boost::json;
+namespace bj = boost::json;
 
 constexpr int64_t kAdminRoleRecheckMicros = 10'000'000;
 constexpr int64_t kAccountDeletionDelayMicros = 2'592'000LL * 1'000'000;
 
-AccountRequest accountCall(std::string method, std::string path, std::optional<json::object> body = std::nullopt) {
+AccountRequest accountCall(std::string method, std::string path, std::optional<bj::object> body = std::nullopt) {
   AccountRequest r;
   r.method = std::move(method);
   r.path = std::move(path);
-  if (body) r.body = json::serialize(*body);
+  if (body) r.body = bj::serialize(*body);
   return r;
 }
 
@@ -39,7 +39,7 @@ engine::Future<AccountResponse> AccountSession::sendBearer(AccountRequest reques
 engine::Future<void> AccountSession::_loadCompliance() {
   if (!isSignedIn()) co_return;
   AccountResponse r = co_await _sendAuthed([] { return accountCall("GET", "/account/compliance"); });
-  const json::object body = decodeAccountBody(r.body);
+  const bj::object body = decodeAccountBody(r.body);
   if (r.status != 200) throw accountClientError(r.status, r.headers, body, "Could not load account settings.");
   const AccountCompliance c = AccountCompliance::fromJson(body);
   chatTermsAccepted = c.chatTermsAccepted;
@@ -97,7 +97,7 @@ engine::Future<void> AccountSession::acceptChatTerms() {
 engine::Future<void> AccountSession::blockCharacter(std::string characterName) {
   co_await ready();
   requireSignedIn("Account login required.");
-  json::object body;
+  bj::object body;
   body["characterName"] = characterName;
   AccountRequest request = accountCall("POST", "/account/blocks", std::move(body));
   AccountResponse r = co_await sendBearer(std::move(request));
@@ -109,7 +109,7 @@ engine::Future<void> AccountSession::blockCharacter(std::string characterName) {
 engine::Future<void> AccountSession::reportChat(std::string channel, std::string characterName, std::string messageText) {
   co_await ready();
   requireSignedIn("Account login required.");
-  json::object body;
+  bj::object body;
   body["characterName"] = characterName;
   body["channel"] = channel;
   body["messageText"] = messageText;
@@ -122,14 +122,14 @@ engine::Future<void> AccountSession::reportChat(std::string channel, std::string
 engine::Future<codec::WireTime> AccountSession::deleteAccount(std::string password) {
   co_await ready();
   requireSignedIn("Account login required.");
-  json::object sent;
+  bj::object sent;
   sent["password"] = password;
   AccountRequest request = accountCall("POST", "/account/delete", std::move(sent));
   AccountResponse r = co_await sendBearer(std::move(request));
-  const json::object body = decodeAccountBody(r.body);
+  const bj::object body = decodeAccountBody(r.body);
   if (r.status != 200) throw accountClientError(r.status, r.headers, body, "Could not delete the account.");
   std::optional<codec::WireTime> at;
-  if (const json::value* s = body.if_contains("scheduledAt"); s && s->is_string()) at = codec::readWireTime(s->as_string());
+  if (const bj::value* s = body.if_contains("scheduledAt"); s && s->is_string()) at = codec::readWireTime(s->as_string());
   const codec::WireTime now = currentTime();
   co_await clearLocalSession();
   co_return at.value_or(codec::WireTime{now.epochMicros + kAccountDeletionDelayMicros});
@@ -139,11 +139,11 @@ engine::Future<std::vector<ServerCharacterSummary>> AccountSession::listCharacte
   co_await ready();
   if (!isSignedIn()) throw AccountSessionExpiredException();
   AccountResponse r = co_await _sendAuthed([] { return accountCall("GET", "/characters"); });
-  const json::object body = decodeAccountBody(r.body);
+  const bj::object body = decodeAccountBody(r.body);
   if (r.status != 200) throw accountClientError(r.status, r.headers, body, "Could not load characters.");
   std::vector<ServerCharacterSummary> out;
   const codec::WireTime now = currentTime();
-  for (const json::object* c : accountReplyObjects(body, "characters")) out.push_back(ServerCharacterSummary::fromJson(*c, now));
+  for (const bj::object* c : accountReplyObjects(body, "characters")) out.push_back(ServerCharacterSummary::fromJson(*c, now));
   co_return out;
 }
 
@@ -152,17 +152,17 @@ engine::Future<void> AccountSession::_sessionRejected() {
   throw AccountSessionExpiredException();
 }
 
-engine::Future<ServerCharacterSummary> AccountSession::createCharacter(std::string name, json::object sheet) {
+engine::Future<ServerCharacterSummary> AccountSession::createCharacter(std::string name, bj::object sheet) {
   co_await ready();
-  json::object sent;
+  bj::object sent;
   sent["name"] = name;
   sent["sheet"] = std::move(sheet);
   AccountRequest request = accountCall("POST", "/characters", std::move(sent));
   AccountResponse r = co_await sendBearer(std::move(request));
-  const json::object body = decodeAccountBody(r.body);
+  const bj::object body = decodeAccountBody(r.body);
   if (r.status == 401) co_await _sessionRejected();
   if (r.status == 409) {
-    const json::value* code = body.if_contains("error");
+    const bj::value* code = body.if_contains("error");
     if (code && code->is_string() && code->as_string() == "name taken") throw CharacterNameTakenException();
   }
   if (r.status != 200 && r.status != 201) throw accountClientError(r.status, r.headers, body, "Could not create character.");
@@ -189,10 +189,10 @@ engine::Future<std::vector<ClusterSummary>> AccountSession::listClusters() {
     throw AccountClientException(accountServerUnreachableMessage(target.host));
   }
   if (r.status == 404) co_return std::vector<ClusterSummary>{};
-  const json::object body = decodeAccountBody(r.body);
+  const bj::object body = decodeAccountBody(r.body);
   if (r.status != 200) throw accountClientError(r.status, r.headers, body, "Could not load clusters.");
   std::vector<ClusterSummary> out;
-  for (const json::object* c : accountReplyObjects(body, "clusters")) out.push_back(ClusterSummary::fromJson(*c));
+  for (const bj::object* c : accountReplyObjects(body, "clusters")) out.push_back(ClusterSummary::fromJson(*c));
   co_return out;
 }
 
@@ -205,10 +205,10 @@ engine::Future<std::vector<WorldSummary>> AccountSession::listWorlds() {
   co_await ready();
   if (!isSignedIn()) throw AccountSessionExpiredException();
   AccountResponse r = co_await _sendAuthed([] { return accountCall("GET", "/worlds"); });
-  const json::object body = decodeAccountBody(r.body);
+  const bj::object body = decodeAccountBody(r.body);
   if (r.status != 200) throw accountClientError(r.status, r.headers, body, "Could not load worlds.");
   std::vector<WorldSummary> out;
-  for (const json::object* w : accountReplyObjects(body, "worlds")) out.push_back(WorldSummary::fromJson(*w));
+  for (const bj::object* w : accountReplyObjects(body, "worlds")) out.push_back(WorldSummary::fromJson(*w));
   co_return out;
 }
 
@@ -217,11 +217,11 @@ engine::Future<std::vector<LeaderboardEntry>> AccountSession::fetchLeaderboard(L
   AccountRequest request = accountCall("GET", "/leaderboard");
   request.query = query.toQueryParameters();
   AccountResponse r = co_await sendBearer(std::move(request));
-  const json::object body = decodeAccountBody(r.body);
+  const bj::object body = decodeAccountBody(r.body);
   if (r.status == 401) co_await _sessionRejected();
   if (r.status != 200) throw accountClientError(r.status, r.headers, body, "Could not load leaderboard.");
   std::vector<LeaderboardEntry> out;
-  for (const json::object* e : accountReplyObjects(body, "entries")) out.push_back(leaderboardEntryFromJson(*e));
+  for (const bj::object* e : accountReplyObjects(body, "entries")) out.push_back(leaderboardEntryFromJson(*e));
   co_return out;
 }
 
@@ -229,7 +229,7 @@ engine::Future<AdminVyreGrantReceipt> AccountSession::grantAdminVyreCoins(std::s
                                                                         std::string requestId) {
   co_await ready();
   if (!isSignedIn()) throw AdminVyreGrantException("admin_only");
-  json::object sent;
+  bj::object sent;
   sent["characterName"] = characterName;
   sent["amount"] = amount;
   sent["requestId"] = requestId;

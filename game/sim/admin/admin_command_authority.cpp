@@ -173,13 +173,13 @@ SimEvents nightReign(Context& c, HeadlessActor& admin) {
 }
 
 using Handler = Command*;
-struct Entry {
+struct CommandEntry {
   const char* name;
   Handler handler;
 };
 
 // In dispatch order; the two clear commands come first and match whole lines.
-constexpr Entry kHandlers[] = {
+constexpr CommandEntry kHandlers[] = {
     {"/nightreign", nightReign}, {"/time", time},
     {"/rain", rain},
     {"/item", itemGrant},       {"/rites", delegated},
@@ -565,7 +565,7 @@ std::optional<SimEvents> AdminCommandAuthority::tryApply(const ChatIntent& inten
   const std::string name = commandName(intent.text);
   if (name.empty() || name[0] != '/') return std::nullopt;
   if (name == "/grantvyre") return AdminVyreGrant::tryApplyOffline(intent, world);
-  for (const Entry& entry : kHandlers) {
+  for (const CommandEntry& entry : kHandlers) {
     if (name != entry.name) continue;
     Context c{intent, world, r, name, arguments(intent.text)};
     HeadlessActor* admin = nullptr;

@@ -19,7 +19,7 @@ namespace stash_rules {
 using Entry = HeadlessInventoryEntry;
 using Bag = items::Bag;
 using items::StackTest;
-namespace json = boost::json;
+namespace bj = boost::json;
 
 bool stashStacks(int64_t classId) { return items::headlessStackableItem(classId); }
 
@@ -29,7 +29,7 @@ bool stashStacks(int64_t classId) { return items::headlessStackableItem(classId)
 // search for a stack reads only the rows of the class it looks for.
 struct Slot {
   std::optional<Entry> row;
-  const json::value* stored = nullptr;  // the stored row, until read
+  const bj::value* stored = nullptr;  // the stored row, until read
   int64_t storedClassId = 0;
   bool unreadable = false;
   bool dirty = false;
@@ -66,11 +66,11 @@ class Grid {
     malformed = !numbersOnly(*_source, {"version", "gold", "vyreCoins"});
     gold = std::max<int64_t>(0, StashAuthority::numberOf(*_source, "gold", 0));
     version = StashAuthority::numberOf(*_source, "version", 1);
-    const json::value* tabs = _source->if_contains("tabs");
+    const bj::value* tabs = _source->if_contains("tabs");
     if (!tabs || !tabs->is_array()) return;
-    const json::array& list = tabs->as_array();
+    const bj::array& list = tabs->as_array();
     for (size_t i = 0; i < list.size(); ++i) {
-      const json::object* o = list[i].if_object();
+      const bj::object* o = list[i].if_object();
       if (!o) continue;
       Tab t;
       malformed = malformed || !numbersOnly(*o, {"tabId", "width", "height"});
@@ -78,13 +78,13 @@ class Grid {
       t.width = std::clamp<int64_t>(StashAuthority::numberOf(*o, "width", 10), 1, 10);
       t.height = std::clamp<int64_t>(StashAuthority::numberOf(*o, "height", 10), 1, 10);
       t.stored = i;
-      if (const json::value* s = o->if_contains("slots"); s && s->is_array()) {
-        for (const json::value& row : s->as_array()) {
+      if (const bj::value* s = o->if_contains("slots"); s && s->is_array()) {
+        for (const bj::value& row : s->as_array()) {
           Slot slot;
           if (!row.is_null()) {
             slot.stored = &row;
-            const json::object* o = row.if_object();
-            const json::value* c = o ? o->if_contains("itemClassId") : nullptr;
+            const bj::object* o = row.if_object();
+            const bj::value* c = o ? o->if_contains("itemClassId") : nullptr;
             // A class of another form is read at once, as the row reads it.
             if (c && c->is_int64()) slot.storedClassId = c->get_int64();
             else slot.read();
@@ -102,9 +102,9 @@ class Grid {
   // Whether a number field of the stash or of a tab holds something else
   // ("gold": "many"): such a stash does not read, and no request changes it.
   bool malformed = false;
-  static bool numbersOnly(const json::object& o, std::initializer_list<const char*> keys) {
+  static bool numbersOnly(const bj::object& o, std::initializer_list<const char*> keys) {
     for (const char* k : keys)
-      if (const json::value* v = o.if_contains(k); v && !v->is_null() && !v->is_number()) return false;
+      if (const bj::value* v = o.if_contains(k); v && !v->is_null() && !v->is_number()) return false;
     return true;
   }
 
@@ -167,29 +167,29 @@ class Grid {
     // The one copy of the stored object; its tabs are changed in place. It
     // goes into an arena of its own: a stash of six full tabs is thousands of
     // small blocks, which the arena takes (and gives back) at once.
-    json::object out(*_source, json::make_shared_resource<json::monotonic_resource>());
+    bj::object out(*_source, bj::make_shared_resource<bj::monotonic_resource>());
     out["gold"] = gold;
     if (nextVersion) out["version"] = *nextVersion;
-    json::value& tabsValue = out["tabs"];
-    if (!tabsValue.is_array()) tabsValue = json::array();
-    json::array& tabs = tabsValue.as_array();
+    bj::value& tabsValue = out["tabs"];
+    if (!tabsValue.is_array()) tabsValue = bj::array();
+    bj::array& tabs = tabsValue.as_array();
     for (const Tab& t : _tabs) {
       if (!t.stored) {
-        json::array slots;
+        bj::array slots;
         slots.resize(t.slots.size());
-        json::object o{{"tabId", t.tabId}, {"width", t.width}, {"height", t.height}};
+        bj::object o{{"tabId", t.tabId}, {"width", t.width}, {"height", t.height}};
         o["slots"] = std::move(slots);
         tabs.push_back(std::move(o));
       }
-      json::object& o = tabs[t.stored ? *t.stored : tabs.size() - 1].as_object();
-      json::value& sv = o["slots"];
-      if (!sv.is_array()) sv = json::array();
-      json::array& slots = sv.as_array();
+      bj::object& o = tabs[t.stored ? *t.stored : tabs.size() - 1].as_object();
+      bj::value& sv = o["slots"];
+      if (!sv.is_array()) sv = bj::array();
+      bj::array& slots = sv.as_array();
       for (size_t i = 0; i < t.slots.size(); ++i) {
         const Slot& s = t.slots[i];
         if (!s.dirty) continue;
         if (slots.size() <= i) slots.resize(i + 1);
-        slots[i] = s.row ? s.row->toWire() : json::value(nullptr);
+        slots[i] = s.row ? s.row->toWire() : bj::value(nullptr);
       }
     }
     AccountStashSnapshot snap;
@@ -201,7 +201,7 @@ class Grid {
   int64_t version = 1;
 
  private:
-  const json::object* _source;
+  const bj::object* _source;
   std::vector<Tab> _tabs;
 };
 

@@ -11,19 +11,19 @@
 namespace look_model_test {
 
 using namespace vorthune;
-namespace json = boost::json;
+namespace bj = boost::json;
 
 CharacterPieceAppearance read(const char* text) {
-  return CharacterPieceAppearance::fromJson(json::parse(text).as_object());
+  return CharacterPieceAppearance::fromJson(bj::parse(text).as_object());
 }
 
 int64_t rgb(int r, int g, int b) { return (int64_t(r) << 16) | (int64_t(g) << 8) | b; }
 
 TEST(LookJson, DefaultLookReadsFromNothingAndWritesTheFourKeys) {
   EXPECT_EQ(read("{}"), CharacterPieceAppearance{});
-  const json::value null;
+  const bj::value null;
   EXPECT_EQ(CharacterPieceAppearance::fromJsonOrDefault(&null, "test"), CharacterPieceAppearance{});
-  EXPECT_EQ(json::serialize(CharacterPieceAppearance{}.toJson()),
+  EXPECT_EQ(bj::serialize(CharacterPieceAppearance{}.toJson()),
             R"({"bodyId":"warrior","faceId":"warrior","hairId":"warrior","colorFormat":"rgb24"})");
 }
 
@@ -80,14 +80,14 @@ TEST(LookJson, WrittenLooksReadBackEqualBlackIncluded) {
   a.shoeColor = 0xABCDEF;
   a.hairStyle = 4;
   a.faceStyle = 15;
-  const json::object o = a.toJson();
+  const bj::object o = a.toJson();
   EXPECT_EQ(o.at("hairColor").as_int64(), 0);
   EXPECT_EQ(CharacterPieceAppearance::fromJson(o), a);
   EXPECT_EQ(CharacterPieceAppearance::fromJson(o).hash(), a.hash());
   // A legacy look is written back in RGB form.
   const auto legacy = read(R"({"hairColor":31})");
-  EXPECT_EQ(json::serialize(legacy.toJson().at("colorFormat")), "\"rgb24\"");
-  EXPECT_EQ(read(json::serialize(legacy.toJson()).c_str()), legacy);
+  EXPECT_EQ(bj::serialize(legacy.toJson().at("colorFormat")), "\"rgb24\"");
+  EXPECT_EQ(read(bj::serialize(legacy.toJson()).c_str()), legacy);
 }
 
 TEST(LookJson, AnIdOfAnotherKindFailsOnlyAtTheStrictReader) {
@@ -95,15 +95,15 @@ TEST(LookJson, AnIdOfAnotherKindFailsOnlyAtTheStrictReader) {
   // Each boundary read that falls back says so in one log line.
   std::vector<std::string> lines;
   auto old = WorldSimLog::setSink([&](const std::string& line) { lines.push_back(line); });
-  const json::value bad = json::parse(R"({"bodyId":["x"],"hairColor":5})");
+  const bj::value bad = bj::parse(R"({"bodyId":["x"],"hairColor":5})");
   EXPECT_EQ(CharacterPieceAppearance::fromJsonOrDefault(&bad, "test"), CharacterPieceAppearance{});
   EXPECT_EQ(lines.size(), 1u);
   EXPECT_EQ(CharacterPieceAppearance::fromWire(&bad), CharacterPieceAppearance{});
   EXPECT_EQ(lines.size(), 2u);
-  const json::value text = json::value("warrior");
+  const bj::value text = bj::value("warrior");
   EXPECT_EQ(CharacterPieceAppearance::fromJsonOrDefault(&text, "test"), CharacterPieceAppearance{});
   EXPECT_EQ(lines.size(), 3u);
-  const json::value fine = json::parse(R"({"bodyId":"lady"})");
+  const bj::value fine = bj::parse(R"({"bodyId":"lady"})");
   EXPECT_EQ(CharacterPieceAppearance::fromJsonOrDefault(&fine, "test").bodyId, "lady");
   EXPECT_EQ(lines.size(), 3u);
   WorldSimLog::setSink(old);

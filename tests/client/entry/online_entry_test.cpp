@@ -19,22 +19,22 @@
 using namespace vorthune;
 using entrytest::OnlineHost;
 namespace find = engine::testing::find;
-namespace json = boost::json;
+namespace bj = boost::json;
 
 namespace {
 
-json::object onlineCluster(const char* id, const char* name, bool isDefault, int players = 10, int worlds = 2) {
+bj::object onlineCluster(const char* id, const char* name, bool isDefault, int players = 10, int worlds = 2) {
   return {{"id", id},         {"name", name},       {"status", "online"}, {"default", isDefault},
           {"worlds", worlds}, {"players", players}, {"maxPlayers", 100}};
 }
 
-json::object onlineWorld(const char* id, int players = 3, int maxPlayers = 70) {
+bj::object onlineWorld(const char* id, int players = 3, int maxPlayers = 70) {
   return {{"shardId", id}, {"host", "127.0.0.1"}, {"tcpPort", 8790}, {"wsPort", 8791},
           {"playerCount", players}, {"maxPlayers", maxPlayers}, {"region", "eu"}};
 }
 
-void withDirect(json::object& world, int port) {
-  world["direct"] = json::object{{"host", "127.0.0.1"}, {"port", port}, {"certSha256", std::string(64, 'a')}};
+void withDirect(bj::object& world, int port) {
+  world["direct"] = bj::object{{"host", "127.0.0.1"}, {"port", port}, {"certSha256", std::string(64, 'a')}};
 }
 
 double topOf(OnlineHost& o, const std::string& key) { return o.h.t.rectOf(find::byKey(key)).top; }
@@ -61,7 +61,7 @@ engine::ui::EditableTextState& fieldUnder(OnlineHost& o, const std::string& key)
 
 TEST(MultiplayerAuth, RememberedNameFillsTheFormAndALoginOpensTheClusters) {
   OnlineHost o("annabel");
-  o.service.setClusters(json::array{onlineCluster("hc", "Hard Core", false, 86), onlineCluster("main", "Main", true, 51),
+  o.service.setClusters(bj::array{onlineCluster("hc", "Hard Core", false, 86), onlineCluster("main", "Main", true, 51),
                                     onlineCluster("es", "Easy Street", false, 50), onlineCluster("m2", "Main 2", false)});
   o.open([&] { return engine::ui::make<MultiplayerAuthPage>(false, std::nullopt, &o.h.services); });
   ASSERT_TRUE(o.pumpUntil([&] { return fieldUnder(o, "auth-username").controller().text() == "annabel"; }));
@@ -255,22 +255,22 @@ TEST(MultiplayerAuth, AKeyringFoundMissingIsNotAskedAgainAtTheSignInsAfter) {
 
 TEST(ClusterSelection, NoneOrOneClusterIsSkippedToItsWorlds) {
   struct Case {
-    json::array clusters;
+    bj::array clusters;
     std::optional<std::string> origin;  // the origin in use afterwards
     const char* selected;                // the cluster the account keeps
   };
-  json::object lone = onlineCluster("solo", "Lone", false);
+  bj::object lone = onlineCluster("solo", "Lone", false);
   lone["status"] = "offline";
   lone["publicUrl"] = "https://lone.example.test";
   EXPECT_EQ(builtInDefaultCluster().name, "Classic");
-  for (const Case& c : std::vector<Case>{{json::array{}, std::nullopt, "default"},
-                                         {json::array{lone}, std::string("https://lone.example.test"), "solo"}}) {
+  for (const Case& c : std::vector<Case>{{bj::array{}, std::nullopt, "default"},
+                                         {bj::array{lone}, std::string("https://lone.example.test"), "solo"}}) {
     OnlineHost o;
     o.signIn();
     o.session->onClusterSelected = [](std::optional<std::string> origin) { setSelectedClusterOrigin(origin); };
     setSelectedClusterOrigin(std::nullopt);
     o.service.setClusters(c.clusters);
-    o.service.setWorlds(json::array{onlineWorld("world-1")});
+    o.service.setWorlds(bj::array{onlineWorld("world-1")});
     o.open([&] { return engine::ui::make<ClusterSelectionPage>(&o.h.services); });
     ASSERT_TRUE(o.pumpUntil([&] { return o.h.t.exists(find::byKey("world-card-world-1")); }));
     EXPECT_FALSE(o.h.t.exists(find::byKey("cluster-selection-page")));
@@ -283,10 +283,10 @@ TEST(ClusterSelection, NoneOrOneClusterIsSkippedToItsWorlds) {
   // An empty answer to a refresh shows the message instead.
   OnlineHost o;
   o.signIn();
-  o.service.setClusters(json::array{onlineCluster("a", "Alpha", true), onlineCluster("b", "Beta", false)});
+  o.service.setClusters(bj::array{onlineCluster("a", "Alpha", true), onlineCluster("b", "Beta", false)});
   o.open([&] { return engine::ui::make<ClusterSelectionPage>(&o.h.services); });
   ASSERT_TRUE(o.pumpUntil([&] { return o.h.t.exists(find::byKey("cluster-card-a")); }));
-  o.service.setClusters(json::array{});
+  o.service.setClusters(bj::array{});
   o.h.t.tap(find::byKey("selection-refresh"));
   ASSERT_TRUE(o.pumpUntil([&] { return o.h.t.exists(find::byKey("selection-empty")); }));
   EXPECT_EQ(o.h.t.textOf(find::byKey("selection-empty-text")), "No clusters are currently online.");
@@ -298,13 +298,13 @@ TEST(ClusterSelection, AChosenClustersOriginLastsUntilTheClustersAreLeft) {
   o.session->onClusterSelected = [](std::optional<std::string> origin) { setSelectedClusterOrigin(origin); };
   setSelectedClusterOrigin(std::nullopt);
   const std::string before = playPrivacyPolicyUri().toString();
-  json::object eu = onlineCluster("eu", "Europe", false);
+  bj::object eu = onlineCluster("eu", "Europe", false);
   eu["publicUrl"] = "https://eu.example.test:8443/play";
-  json::object down = onlineCluster("down", "Far <b>North</b>", false);
+  bj::object down = onlineCluster("down", "Far <b>North</b>", false);
   down["status"] = "maintenance";
   down["publicUrl"] = "https://north.example.test";
-  o.service.setClusters(json::array{onlineCluster("main", "Main", true), eu, down});
-  o.service.setWorlds(json::array{onlineWorld("world-1")});
+  o.service.setClusters(bj::array{onlineCluster("main", "Main", true), eu, down});
+  o.service.setWorlds(bj::array{onlineWorld("world-1")});
   o.open([&] { return engine::ui::make<ClusterSelectionPage>(&o.h.services); });
   ASSERT_TRUE(o.pumpUntil([&] { return o.h.t.exists(find::byKey("cluster-card-eu")); }));
   // An offline cluster only says so; its name is shown as written.
@@ -354,10 +354,10 @@ TEST(ClusterSelection, ClusterRules) {
 TEST(WorldSelection, PingsShowAsTheyComeAndTheOrderChangesOnceARoundEnds) {
   OnlineHost o;
   o.signIn();
-  json::object a = onlineWorld("world-1", 56, 70), b = onlineWorld("world-2", 60, 70), c = onlineWorld("world-3");
+  bj::object a = onlineWorld("world-1", 56, 70), b = onlineWorld("world-2", 60, 70), c = onlineWorld("world-3");
   withDirect(b, 9002);
   withDirect(c, 9003);
-  o.service.setWorlds(json::array{a, b, c});
+  o.service.setWorlds(bj::array{a, b, c});
   std::map<int64_t, engine::Completer<std::optional<int64_t>>> answers;
   o.h.services.probeWorldPing = [&](const DirectSimEndpoint& e, engine::Duration timeout) {
     EXPECT_EQ(timeout, engine::milliseconds(2000));
@@ -406,9 +406,9 @@ TEST(WorldSelection, TheCardShowsThePingOfTheWorldsOwnEndpoint) {
   OnlineHost o;
   o.signIn();
   fakes::ConnectAnsweringPort endpoint;
-  json::object quiet = onlineWorld("world-1"), near = onlineWorld("world-2");
+  bj::object quiet = onlineWorld("world-1"), near = onlineWorld("world-2");
   withDirect(near, endpoint.port());
-  o.service.setWorlds(json::array{quiet, near});
+  o.service.setWorlds(bj::array{quiet, near});
   // The probe the game uses: timed TCP connects to the world's own endpoint.
   o.h.services.probeWorldPing = [](const DirectSimEndpoint& e, engine::Duration timeout) {
     return probeWorldPing(e, timeout);
@@ -428,13 +428,13 @@ TEST(WorldSelection, TheCardShowsThePingOfTheWorldsOwnEndpoint) {
 TEST(WorldSelection, ReleaseAndProtocolChecksGuardTheWay) {
   OnlineHost o;
   o.signIn();
-  json::object needsUpdate = onlineWorld("world-1");
+  bj::object needsUpdate = onlineWorld("world-1");
   needsUpdate["minClientSimVersion"] = 2;
-  json::object newer = onlineWorld("world-2");
+  bj::object newer = onlineWorld("world-2");
   newer["appVersion"] = "1.9.0";
-  json::object older = onlineWorld("world-3");
+  bj::object older = onlineWorld("world-3");
   older["appVersion"] = "1.7.2";
-  o.service.setWorlds(json::array{needsUpdate, newer, older});
+  o.service.setWorlds(bj::array{needsUpdate, newer, older});
   o.open([&] { return engine::ui::make<WorldSelectionPage>(false, &o.h.services); });
   ASSERT_TRUE(o.pumpUntil([&] { return o.h.t.exists(find::byKey("world-card-world-1")); }));
   // The older world hides until the toggle is set.
@@ -501,10 +501,10 @@ namespace {
 struct ServerEntry {
   OnlineHost o;
   std::string characterId;
-  explicit ServerEntry(json::object world = onlineWorld("world-1")) {
+  explicit ServerEntry(bj::object world = onlineWorld("world-1")) {
     o.signIn();
-    o.service.setWorlds(json::array{world});
-    auto made = o.session->createCharacter("Brenna", json::object{});
+    o.service.setWorlds(bj::array{world});
+    auto made = o.session->createCharacter("Brenna", bj::object{});
     EXPECT_TRUE(o.pumpUntil([&] { return made.isReady(); }));
     characterId = made.get().id;
     auto shown = std::make_shared<WorldSummary>(WorldSummary::fromJson(world));
@@ -557,7 +557,7 @@ TEST(ServerEntry, ADroppedWorldReturnsToTheListWithItsMessage) {
 TEST(ServerEntry, RefusalsOfTheWorld) {
   // An update-requiring world: the dialog, and no connect at all.
   {
-    json::object w = onlineWorld("world-1");
+    bj::object w = onlineWorld("world-1");
     w["minClientSimVersion"] = 2;
     ServerEntry e(w);
     e.enter();
@@ -615,7 +615,7 @@ TEST(ServerEntry, AConfirmedTokenRejectionEndsOnSignInAboveTheWelcomePage) {
 TEST(ServerEntry, ACharacterMadeOnTheAccountIsListedWhenItsFirstEntryFails) {
   OnlineHost o;
   o.signIn();
-  o.service.setWorlds(json::array{onlineWorld("world-1")});
+  o.service.setWorlds(bj::array{onlineWorld("world-1")});
   auto shown = std::make_shared<WorldSummary>(WorldSummary::fromJson(onlineWorld("world-1")));
   o.open([&o, shown] {
     return engine::ui::make<CharacterSelectPage>(CharacterSelectMode::multiplayer, &o.h.services, shown);

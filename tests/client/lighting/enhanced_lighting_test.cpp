@@ -355,9 +355,6 @@ TEST(FrameWatchdogDrops, TimeTheViewLetPassIsNoLateFrame) {
   EXPECT_GE(odd.averageMs, 0);
 }
 
-namespace vorthune {
-namespace {
-
 // The mean brightness of an image, and of its blue over its red.
 struct Tone {
   double luma = 0, blueOverRed = 0;
@@ -428,12 +425,6 @@ TEST(EnhancedLighting, RainDarkensTheViewLessAtNightAndSnowTintsIt) {
   EXPECT_GT(snow.blueOverRed, 1.05);
   EXPECT_GT(snow.luma, noon.luma);
 }
-
-}  // namespace
-}  // namespace vorthune
-
-namespace vorthune {
-namespace {
 
 uint64_t digestOf(EnhancedLightingLayer& layer, const Rect& view) {
   engine::gfx::FrameDigest d;
@@ -732,9 +723,6 @@ TEST(EnhancedLighting, TheMoodPulseShowsOverTheView) {
   EXPECT_LT(meanOver("hallowmere", 1), calm - 30);  // an essential mood pulses at every level
   EXPECT_GT(meanOver("elvish_forest", 3), 128);     // a breath adds light
 }
-
-}  // namespace
-}  // namespace vorthune
 
 // The climate's veils are kept between the wash's steps: a frame at the
 // same clock lays the kept ones, a new clock, view or strength draws them

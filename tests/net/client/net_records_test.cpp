@@ -12,13 +12,13 @@
 #include "core/codec/wire_error.h"
 
 using namespace vorthune;
-namespace json = boost::json;
+namespace bj = boost::json;
 
 namespace {
 
-json::object parse(const std::string& text) { return json::parse(text).as_object(); }
+bj::object parse(const std::string& text) { return bj::parse(text).as_object(); }
 
-std::vector<std::string> keysOf(const json::object& o) {
+std::vector<std::string> keysOf(const bj::object& o) {
   std::vector<std::string> keys;
   for (const auto& [k, v] : o) keys.emplace_back(k);
   return keys;

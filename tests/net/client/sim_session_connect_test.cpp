@@ -7,9 +7,9 @@
 namespace vorthune::simtest {
 namespace {
 
-namespace json = boost::json;
+namespace bj = boost::json;
 
-std::vector<std::string> keysOf(const json::object& o) {
+std::vector<std::string> keysOf(const bj::object& o) {
   std::vector<std::string> k;
   for (const auto& kv : o) k.emplace_back(kv.key());
   return k;
@@ -92,7 +92,7 @@ TEST_F(SimConnect, TheFirstOfTwoQuickConnectsIsSupersededAndTheSecondLogsIn) {
 
 TEST_F(SimConnect, AWelcomeAfterTheSessionEndedChangesNothing) {
   auto t = connected();
-  t->deliver(json::object{{"t", "sim_error"}, {"message", "Kicked by an admin"}, {"fatal", true}});
+  t->deliver(bj::object{{"t", "sim_error"}, {"message", "Kicked by an admin"}, {"fatal", true}});
   ex.runReady();
   ASSERT_TRUE(session->fatal);
   EXPECT_EQ(disconnectedCalls, 1);
@@ -124,13 +124,13 @@ TEST_F(SimConnect, FailuresReachTheCallerWithTheSessionDisconnected) {
 
   auto refused = session->connect(login());
   ex.runReady();
-  routes.last()->deliver(json::object{{"t", "sim_error"}, {"message", "Character is in another world"}});
+  routes.last()->deliver(bj::object{{"t", "sim_error"}, {"message", "Character is in another world"}});
   ex.runReady();
   EXPECT_EQ(errorOf(refused), "Character is in another world");
 
   auto queued = session->connect(login());
   ex.runReady();
-  routes.last()->deliver(json::object{{"t", "sim_error"}, {"code", "login_queued"}, {"message", "world is full"},
+  routes.last()->deliver(bj::object{{"t", "sim_error"}, {"code", "login_queued"}, {"message", "world is full"},
                                       {"queuePosition", 4}, {"queueLength", 9}});
   ex.runReady();
   ASSERT_TRUE(queued.isReady());

@@ -7,10 +7,10 @@
 namespace vorthune::simtest {
 namespace {
 
-namespace json = boost::json;
+namespace bj = boost::json;
 using SimMessages = SimSessionFixture;
 
-json::array oneEvent() { return json::array{json::object{{"type", "heartbeat_ack"}, {"actorId", "someone-else"}}}; }
+bj::array oneEvent() { return bj::array{bj::object{{"type", "heartbeat_ack"}, {"actorId", "someone-else"}}}; }
 
 TEST_F(SimMessages, BatchesApplyStrictlyInOrder) {
   struct Step {
@@ -36,9 +36,9 @@ TEST_F(SimMessages, BatchesApplyStrictlyInOrder) {
     session->onEvents = [&](const std::vector<SimEventPtr>& events) { delivered += events.size(); };
     for (const auto& s : c.steps) {
       if (s == "u") {
-        t->deliver(json::object{{"t", "sim_events"}, {"events", oneEvent()}});
+        t->deliver(bj::object{{"t", "sim_events"}, {"events", oneEvent()}});
       } else if (s[0] == 's') {
-        t->deliver(json::object{{"t", "sim_snapshot"}, {"baselineSeq", std::stoll(s.substr(1))},
+        t->deliver(bj::object{{"t", "sim_snapshot"}, {"baselineSeq", std::stoll(s.substr(1))},
                                 {"snapshotReason", "recovery"}});
       } else {
         t->deliver(simBatch(std::stoll(s.substr(1)), oneEvent()));
@@ -50,7 +50,7 @@ TEST_F(SimMessages, BatchesApplyStrictlyInOrder) {
     EXPECT_EQ(delivered, c.delivered);
     auto refreshes = t->sentOf("sim_refresh");
     EXPECT_EQ(refreshes.size(), c.refreshes);
-    for (const auto& r : refreshes) EXPECT_EQ(r, (json::object{{"t", "sim_refresh"}, {"snapshotReason", "recovery"}}));
+    for (const auto& r : refreshes) EXPECT_EQ(r, (bj::object{{"t", "sim_refresh"}, {"snapshotReason", "recovery"}}));
     auto ended = session->disconnect();
     ex.advanceMs(2000);  // the checkpoint wait of a logged-in disconnect
   }
@@ -63,10 +63,10 @@ TEST_F(SimMessages, AnEmptyAppliedBatchIsAckedWithItsTickWithoutDelivery) {
   t->deliver(simBatch(1, {}, 77));
   EXPECT_EQ(calls, 0);
   ASSERT_EQ(t->sentOf("sim_ack").size(), 1u);
-  EXPECT_EQ(t->sentOf("sim_ack")[0], (json::object{{"t", "sim_ack"}, {"tick", 77}, {"batchSeq", 1}}));
+  EXPECT_EQ(t->sentOf("sim_ack")[0], (bj::object{{"t", "sim_ack"}, {"tick", 77}, {"batchSeq", 1}}));
   EXPECT_EQ(session->lastAckedTick, 77);
   // A catch-up marks its last batch applied and is acknowledged with it.
-  t->deliver(json::object{{"t", "sim_catchup"}, {"tick", 90}, {"toBatchSeq", 5}, {"events", oneEvent()}});
+  t->deliver(bj::object{{"t", "sim_catchup"}, {"tick", 90}, {"toBatchSeq", 5}, {"events", oneEvent()}});
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(session->lastAckedBatchSeq, 5);
   t->deliver(simBatch(6));
@@ -77,14 +77,14 @@ TEST_F(SimMessages, RosterAndFloorInterestSnapshotsKeepTheWorldState) {
   auto t = connected();
   std::vector<int64_t> applied;
   session->onSnapshot = [&](const SimWorldSnapshot& s) { applied.push_back(s.baselineSeq); };
-  t->deliver(json::object{{"t", "sim_snapshot"},
+  t->deliver(bj::object{{"t", "sim_snapshot"},
                           {"baselineSeq", 3},
-                          {"entities", json::array{json::object{{"id", 1}}, 5}},
-                          {"players", json::array{json::object{{"name", "x"}}}}});
-  t->deliver(json::object{{"t", "sim_snapshot"},
+                          {"entities", bj::array{bj::object{{"id", 1}}, 5}},
+                          {"players", bj::array{bj::object{{"name", "x"}}}}});
+  t->deliver(bj::object{{"t", "sim_snapshot"},
                           {"snapshotReason", "online_roster"},
                           {"baselineSeq", 99},
-                          {"onlinePlayers", json::array{json::object{{"name", "y"}}}}});
+                          {"onlinePlayers", bj::array{bj::object{{"name", "y"}}}}});
   ASSERT_TRUE(session->lastSnapshot);
   EXPECT_EQ(session->lastSnapshot->entities.size(), 1u);  // the number entry was skipped
   EXPECT_EQ(session->lastSnapshot->baselineSeq, 3);
@@ -92,7 +92,7 @@ TEST_F(SimMessages, RosterAndFloorInterestSnapshotsKeepTheWorldState) {
   EXPECT_EQ(session->batchConsumer.baselineSeq(), 3);  // a roster never moves the baseline
   EXPECT_EQ(applied, (std::vector<int64_t>{3}));
   for (int64_t b : {12, 11})
-    t->deliver(json::object{{"t", "sim_snapshot"}, {"baselineSeq", b}, {"snapshotReason", "floor_interest_changed"}});
+    t->deliver(bj::object{{"t", "sim_snapshot"}, {"baselineSeq", b}, {"snapshotReason", "floor_interest_changed"}});
   EXPECT_EQ(applied, (std::vector<int64_t>{3, 12}));
   EXPECT_EQ(session->lastSnapshot->baselineSeq, 11);
 }
@@ -100,9 +100,9 @@ TEST_F(SimMessages, RosterAndFloorInterestSnapshotsKeepTheWorldState) {
 TEST_F(SimMessages, AMistypedMessageIsLoggedAndChangesNothing) {
   auto t = connected();
   const auto tick = session->serverTick;
-  t->deliver(json::object{{"t", "sim_events"}, {"tick", "soon"}, {"batchSeq", 1}});
-  t->deliver(json::object{{"t", "sim_snapshot"}, {"entities", "many"}});
-  t->deliver(json::object{{"t", 7}});
+  t->deliver(bj::object{{"t", "sim_events"}, {"tick", "soon"}, {"batchSeq", 1}});
+  t->deliver(bj::object{{"t", "sim_snapshot"}, {"entities", "many"}});
+  t->deliver(bj::object{{"t", 7}});
   EXPECT_EQ(session->serverTick, tick);
   EXPECT_FALSE(session->lastSnapshot);
   EXPECT_TRUE(t->sentOf("sim_ack").empty());
@@ -117,14 +117,14 @@ TEST_F(SimMessages, ServerErrorsAnswerTheLogoutShowNonFatalTextsAndEndOnFatalOne
   session->nonFatalHandler = [&](const std::string& s) { shown.push_back(s); };
   auto logout = session->requestLogout();
   ex.runReady();
-  t->deliver(json::object{{"t", "sim_error"}, {"message", "Cannot log out while fight status is active."}});
+  t->deliver(bj::object{{"t", "sim_error"}, {"message", "Cannot log out while fight status is active."}});
   ex.runReady();
   ASSERT_TRUE(logout.isReady());
   EXPECT_EQ(logout.get(), "Cannot log out while fight status is active.");
   EXPECT_EQ(shown, (std::vector<std::string>{"Cannot log out while fight status is active."}));
   EXPECT_TRUE(session->isConnected());
   // An inactivity kick reconnects from scratch; another fatal text ends the session.
-  t->deliver(json::object{{"t", "sim_error"}, {"message", "session expired after inactivity"}, {"fatal", true}});
+  t->deliver(bj::object{{"t", "sim_error"}, {"message", "session expired after inactivity"}, {"fatal", true}});
   ex.runReady();
   EXPECT_TRUE(session->recovering);
   auto again = routes.last();
@@ -135,7 +135,7 @@ TEST_F(SimMessages, ServerErrorsAnswerTheLogoutShowNonFatalTextsAndEndOnFatalOne
   again->deliver(simWelcome());
   ex.runReady();
   EXPECT_FALSE(session->recovering);
-  again->deliver(json::object{{"t", "sim_error"}, {"message", "Banned"}, {"fatal", true}});
+  again->deliver(bj::object{{"t", "sim_error"}, {"message", "Banned"}, {"fatal", true}});
   EXPECT_TRUE(session->fatal);
   EXPECT_EQ(session->message, "Banned");
   EXPECT_EQ(disconnectedCalls, 1);
@@ -147,29 +147,29 @@ TEST_F(SimMessages, SocialRequestsAreMatchedByTheirIdAndTimeOut) {
   EXPECT_EQ(early.get(), "Not connected to sim server");
   auto t = connected();
   EXPECT_EQ(session->sendSocialRequest("send", "").get(), "Missing clientRequestId");
-  std::vector<json::object> updates;
-  session->onSocialUpdate = [&](const json::object& s) { updates.push_back(s); };
+  std::vector<bj::object> updates;
+  session->onSocialUpdate = [&](const bj::object& s) { updates.push_back(s); };
   auto first = session->sendSocialRequest("send", "r1", {std::nullopt, std::nullopt, std::string("a-9")});
   auto duplicate = session->sendSocialRequest("accept", "r1");
   EXPECT_EQ(duplicate.get(), "Duplicate clientRequestId");
   auto sent = t->sentOf("sim_social_request");
   ASSERT_EQ(sent.size(), 1u);
-  EXPECT_EQ(sent[0], (json::object{{"t", "sim_social_request"}, {"action", "send"}, {"targetActorId", "a-9"},
+  EXPECT_EQ(sent[0], (bj::object{{"t", "sim_social_request"}, {"action", "send"}, {"targetActorId", "a-9"},
                                    {"clientRequestId", "r1"}}));
-  t->deliver(json::object{{"t", "sim_social"}, {"kind", "result"}, {"clientRequestId", "r1"},
-                          {"social", json::object{{"friends", json::array{}}}}});
+  t->deliver(bj::object{{"t", "sim_social"}, {"kind", "result"}, {"clientRequestId", "r1"},
+                          {"social", bj::object{{"friends", bj::array{}}}}});
   ex.runReady();
   ASSERT_TRUE(first.isReady());
   EXPECT_EQ(first.get(), std::nullopt);
   EXPECT_EQ(updates.size(), 1u);
   // An error for an id nobody waits for changes nothing.
   const int before = notifications;
-  t->deliver(json::object{{"t", "sim_social"}, {"kind", "error"}, {"clientRequestId", "nobody"}});
+  t->deliver(bj::object{{"t", "sim_social"}, {"kind", "error"}, {"clientRequestId", "nobody"}});
   EXPECT_EQ(notifications, before);
   EXPECT_FALSE(session->message);
   auto slow = session->sendSocialRequest("remove", "r2");
   ex.advanceMs(4000);
-  t->deliver(json::object{{"t", "sim_presence_hint"}});  // unknown kinds only keep the link alive
+  t->deliver(bj::object{{"t", "sim_presence_hint"}});  // unknown kinds only keep the link alive
   ex.advanceMs(3999);
   EXPECT_FALSE(slow.isReady());
   ex.advanceMs(1);
@@ -197,7 +197,7 @@ TEST_F(SimMessages, OutgoingRequestsKeepTheirGuardsAndShapes) {
   NetSpellFx fx;
   fx.kind = "chain";
   session->publishSpellFx(fx);
-  EXPECT_EQ(t->sentOf("sim_refresh"), (std::vector<json::object>{{{"t", "sim_refresh"}},
+  EXPECT_EQ(t->sentOf("sim_refresh"), (std::vector<bj::object>{{{"t", "sim_refresh"}},
                                                                   {{"t", "sim_refresh"}, {"snapshotReason", "online_roster"}}}));
   auto interest = t->sentOf("sim_floor_interest");
   EXPECT_FALSE(interest.at(0).contains("runtimeRevision"));
@@ -215,8 +215,8 @@ TEST_F(SimMessages, OutgoingRequestsKeepTheirGuardsAndShapes) {
 TEST(SimWorldSnapshotMerge, ARosterReplacesOnlyTheOnlineList) {
   SimWorldSnapshot world;
   world.actorId = "a-1";
-  world.entities = {json::object{{"id", 1}}};
-  world.onlinePlayers = {json::object{{"name", "old"}}};
+  world.entities = {bj::object{{"id", 1}}};
+  world.onlinePlayers = {bj::object{{"name", "old"}}};
   SimWorldSnapshot roster;
   roster.tick = 9;
   EXPECT_EQ(mergeHudRosterSnapshot(std::nullopt, roster).tick, 9);

@@ -6,7 +6,7 @@
 namespace vorthune::simtest {
 namespace {
 
-namespace json = boost::json;
+namespace bj = boost::json;
 using SimRecovery = SimSessionFixture;
 
 TEST_F(SimRecovery, AClosedTransportReconnectsAtOnceWithItsReasonAndAcks) {
@@ -146,7 +146,7 @@ TEST_F(SimRecovery, AMigratingWorldMovesThePlayerToTheNextOneThatWelcomes) {
   auto t = connected();
   worlds = std::vector<WorldSummary>{world("world-4", 70, 70), world("world-3", 10, 70), world("world-2", 5, 70)};
   routes.failures.push_back("world-2 is draining too");
-  t->deliver(json::object{{"t", "sim_world_migrate"}});
+  t->deliver(bj::object{{"t", "sim_world_migrate"}});
   ex.runReady();
   ASSERT_GE(routes.opens.size(), 3u);
   auto n = routes.opens.size();
@@ -192,7 +192,7 @@ TEST_F(SimRecovery, AFailoverWithNowhereToGoEndsTheSession) {
     auto t = c.coop ? coopLink : routes.last();
     t->deliver(simWelcome());
     ex.runReady();
-    t->deliver(json::object{{"t", "sim_world_migrate"}});
+    t->deliver(bj::object{{"t", "sim_world_migrate"}});
     ex.runReady();
     EXPECT_TRUE(session->fatal);
     EXPECT_EQ(session->message, c.text);
@@ -208,7 +208,7 @@ TEST_F(SimRecovery, TwoLogoutRequestsShareOneMessageAndOneAnswer) {
   auto b = session->requestLogout();
   ex.runReady();
   EXPECT_EQ(t->sentOf("sim_logout").size(), 1u);
-  t->deliver(json::object{{"t", "sim_logout_ack"}});
+  t->deliver(bj::object{{"t", "sim_logout_ack"}});
   ex.runReady();
   ASSERT_TRUE(a.isReady() && b.isReady());
   EXPECT_EQ(a.get(), std::nullopt);
@@ -229,7 +229,7 @@ TEST_F(SimRecovery, AnUnansweredLogoutAndARefusedCheckpointAreLogged) {
   EXPECT_EQ(logout.get(), std::nullopt);
   EXPECT_NE(std::find(logLines.begin(), logLines.end(), "SimSession logout not answered within 5 s"), logLines.end());
   auto checkpoint = session->requestCheckpoint();
-  t->deliver(json::object{{"t", "sim_checkpoint_nack"}});
+  t->deliver(bj::object{{"t", "sim_checkpoint_nack"}});
   ex.runReady();
   EXPECT_TRUE(checkpoint.isReady());
   EXPECT_NE(std::find(logLines.begin(), logLines.end(), "SimSession checkpoint refused by the world"), logLines.end());
@@ -278,7 +278,7 @@ TEST_F(SimRecovery, LeavingTheQueueSendsTheFlagAndLeavesNoError) {
   auto t = routes.last();
   auto hello = t->sentOf("sim_hello").at(0);
   EXPECT_EQ(hello.at("leaveLoginQueue"), true);
-  t->deliver(json::object{{"t", "sim_error"}, {"message", "left the queue"}});
+  t->deliver(bj::object{{"t", "sim_error"}, {"message", "left the queue"}});
   ex.runReady();
   ASSERT_TRUE(f.isReady());
   EXPECT_FALSE(f.hasError());

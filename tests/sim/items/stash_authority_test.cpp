@@ -15,7 +15,7 @@ namespace vorthune {
 namespace stash_authority_test {
 
 using Entry = HeadlessInventoryEntry;
-namespace json = boost::json;
+namespace bj = boost::json;
 
 constexpr int64_t kSword = 8700, kAxe = 1003, kHelm = 1001, kPotion = 1004, kManaPotion = 1040, kArrow = 1030,
                   kPattern = 1005, kCoins = 2150, kUniqueBlade = 1010, kUnknown = 77777;
@@ -42,23 +42,23 @@ struct Placed {
   Entry row;
 };
 AccountStashSnapshot stashWith(const std::vector<Placed>& rows, int64_t tabs = 1, int64_t gold = 0) {
-  json::array list;
+  bj::array list;
   for (int64_t t = 0; t < tabs; ++t) {
-    json::array slots;
+    bj::array slots;
     slots.resize(100);
     for (const auto& p : rows)
       if (p.tab == t) slots[size_t(p.slot)] = p.row.toWire();
-    list.push_back(json::object{{"tabId", t}, {"width", 10}, {"height", 10}, {"slots", std::move(slots)}});
+    list.push_back(bj::object{{"tabId", t}, {"width", 10}, {"height", 10}, {"slots", std::move(slots)}});
   }
   AccountStashSnapshot s;
-  s.object = OpaqueJsonObject(json::object{{"version", 4}, {"gold", gold}, {"vyreCoins", 9}, {"tabs", std::move(list)}});
+  s.object = OpaqueJsonObject(bj::object{{"version", 4}, {"gold", gold}, {"vyreCoins", 9}, {"tabs", std::move(list)}});
   return s;
 }
 
 std::optional<Entry> slotOf(const AccountStashSnapshot& s, int64_t tab, int64_t slot) {
   for (const auto& t : s.object.object().at("tabs").as_array())
     if (t.as_object().at("tabId").to_number<int64_t>() == tab) {
-      const json::value& v = t.as_object().at("slots").as_array().at(size_t(slot));
+      const bj::value& v = t.as_object().at("slots").as_array().at(size_t(slot));
       if (v.is_null()) return std::nullopt;
       return Entry::fromWire(&v);
     }
@@ -151,7 +151,7 @@ TEST_F(StashAuthorityTest, GoldMovesAndNewTabs) {
   actor.gold = 49'999;
   EXPECT_EQ(apply(at(StashExpandIntent{}), stash).code, StashResultCode::insufficientGold);
   AccountStashSnapshot gap = stashWith({}, 3);
-  json::object gapped = gap.object.object();
+  bj::object gapped = gap.object.object();
   gapped["tabs"].as_array().erase(gapped["tabs"].as_array().begin() + 1);
   gap.object = OpaqueJsonObject(std::move(gapped));
   actor.gold = 1'000'000;
@@ -190,8 +190,8 @@ TEST_F(StashAuthorityTest, MovesInsideATab) {
   // A stored tab claiming more than 10 by 10 (or nothing) is read as at
   // most 10 by 10, at least 1 by 1: its further slots are never reached.
   for (const auto& [w, h, last] : {std::tuple{500, 500, 99}, std::tuple{0, -3, 0}}) {
-    json::object o = stash.object.object();
-    json::object& tab = o["tabs"].as_array()[0].as_object();
+    bj::object o = stash.object.object();
+    bj::object& tab = o["tabs"].as_array()[0].as_object();
     tab["width"] = w;
     tab["height"] = h;
     AccountStashSnapshot odd;
@@ -393,7 +393,7 @@ TEST_F(StashAuthorityTest, SplitStacksJoinAfterAChange) {
 // snapshot, and the snapshot asked about stays as it was.
 TEST_F(StashAuthorityTest, ADepositJoinsSplitStacksAndKeepsUnknownKeys) {
   AccountStashSnapshot stash = stashWith({{1, 7, row(kArrow, 2)}, {0, 40, row(kArrow, 1)}}, 2);
-  json::object extra = stash.object.object();
+  bj::object extra = stash.object.object();
   extra["note"] = "kept";
   stash.object = OpaqueJsonObject(std::move(extra));
   const AccountStashSnapshot before = stash;
@@ -408,12 +408,12 @@ TEST_F(StashAuthorityTest, ADepositJoinsSplitStacksAndKeepsUnknownKeys) {
   EXPECT_EQ(slotOf(r.snapshot, 0, 3)->itemClassId, kSword);
   EXPECT_EQ(countOf(slotOf(r.snapshot, 0, 40)), 3) << "the split arrows joined";
   EXPECT_FALSE(slotOf(r.snapshot, 1, 7));
-  EXPECT_EQ(r.snapshot.object.object().at("note"), json::value("kept"));
+  EXPECT_EQ(r.snapshot.object.object().at("note"), bj::value("kept"));
   // The written stash sits in an arena that keeps every block it is given
   // until the stash goes: what is sent or stored is copied out of it, else
   // each send would grow the stash kept in memory by a copy of itself.
-  const json::value wire = r.snapshot.toWire();
-  EXPECT_EQ(wire.storage().get(), json::storage_ptr().get());
+  const bj::value wire = r.snapshot.toWire();
+  EXPECT_EQ(wire.storage().get(), bj::storage_ptr().get());
   EXPECT_EQ(wire.as_object(), r.snapshot.object.object());
   EXPECT_EQ(stash, before);
   EXPECT_EQ(countOf(slotOf(stash, 1, 7)), 2);
@@ -453,8 +453,8 @@ TEST_F(StashAuthorityTest, StackTargetsAndPlacementRules) {
 // A stored row that no longer reads is kept where it is and never written over.
 TEST_F(StashAuthorityTest, AnUnreadableRowSurvivesChanges) {
   AccountStashSnapshot stash = stashWith({{0, 1, row(kSword)}});
-  json::object broken = stash.object.object();
-  broken["tabs"].as_array()[0].as_object()["slots"].as_array()[0] = json::string("broken");
+  bj::object broken = stash.object.object();
+  broken["tabs"].as_array()[0].as_object()["slots"].as_array()[0] = bj::string("broken");
   stash.object = OpaqueJsonObject(std::move(broken));
   StashMoveIntent m = at(StashMoveIntent{});
   m.fromSlot = 1;
@@ -464,7 +464,7 @@ TEST_F(StashAuthorityTest, AnUnreadableRowSurvivesChanges) {
   const StashMutationCandidate r = apply(m, stash);
   ASSERT_EQ(r.code, StashResultCode::ok);
   EXPECT_EQ(r.snapshot.object.object().at("tabs").as_array()[0].as_object().at("slots").as_array()[0],
-            json::value("broken"));
+            bj::value("broken"));
   actor.inventory = {row(kHelm)};
   StashDepositIntent d = at(StashDepositIntent{});
   d.inventoryIndex = 0;

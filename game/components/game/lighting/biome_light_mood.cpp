@@ -15,7 +15,7 @@
 
 namespace vorthune {
 
-namespace json = boost::json;
+namespace bj = boost::json;
 
 uint32_t hueShiftArgb(uint32_t argb, double degrees) {
   const double r = double((argb >> 16) & 0xFF) / 255, g = double((argb >> 8) & 0xFF) / 255,
@@ -85,7 +85,7 @@ struct Reader {
     if (error.empty()) error = what;
     return false;
   }
-  const json::value* field(const json::object& o, const char* key) {
+  const bj::value* field(const bj::object& o, const char* key) {
     auto it = o.find(key);
     if (it == o.end()) {
       fail(std::string("missing \"") + key + "\"");
@@ -93,8 +93,8 @@ struct Reader {
     }
     return &it->value();
   }
-  double number(const json::object& o, const char* key) {
-    const json::value* v = field(o, key);
+  double number(const bj::object& o, const char* key) {
+    const bj::value* v = field(o, key);
     if (!v) return 0;
     double d = 0;
     if (v->is_int64()) d = double(v->as_int64());
@@ -103,19 +103,19 @@ struct Reader {
     if (!std::isfinite(d)) fail(std::string("\"") + key + "\" is not finite");
     return d;
   }
-  bool flag(const json::object& o, const char* key) {
-    const json::value* v = field(o, key);
+  bool flag(const bj::object& o, const char* key) {
+    const bj::value* v = field(o, key);
     if (v && v->is_bool()) return v->as_bool();
     fail(std::string("\"") + key + "\" is not true or false");
     return false;
   }
-  std::string text(const json::object& o, const char* key) {
-    const json::value* v = field(o, key);
+  std::string text(const bj::object& o, const char* key) {
+    const bj::value* v = field(o, key);
     if (v && v->is_string()) return std::string(v->as_string());
     fail(std::string("\"") + key + "\" is not a string");
     return {};
   }
-  uint32_t colour(const json::value& v) {
+  uint32_t colour(const bj::value& v) {
     if (!v.is_string()) return fail("a colour is not a string"), 0;
     const std::string s(v.as_string());
     if (s.size() != 10 || s[0] != '0' || s[1] != 'x') return fail("bad colour \"" + s + "\""), 0;
@@ -128,18 +128,18 @@ struct Reader {
     }
     return out;
   }
-  uint32_t colour(const json::object& o, const char* key) {
-    const json::value* v = field(o, key);
+  uint32_t colour(const bj::object& o, const char* key) {
+    const bj::value* v = field(o, key);
     return v ? colour(*v) : 0;
   }
-  std::map<int64_t, TileGlow> glows(const json::value* v) {
+  std::map<int64_t, TileGlow> glows(const bj::value* v) {
     std::map<int64_t, TileGlow> out;
     if (!v || !v->is_array()) return fail("glows are not a list"), out;
     for (const auto& e : v->as_array()) {
       if (!e.is_array() || e.as_array().size() != 4 || !e.as_array()[0].is_int64())
         return fail("a glow is not [gid, colour, radius, flicker]"), out;
       const auto& a = e.as_array();
-      auto num = [&](const json::value& x) {
+      auto num = [&](const bj::value& x) {
         const double d = x.is_int64() ? double(x.as_int64()) : x.is_double() ? x.as_double() : -1;
         if (!(d >= 0) || !std::isfinite(d)) fail("a glow's radius or flicker is bad");
         return d;
@@ -184,9 +184,9 @@ MoodRef copyWith(const MoodRef& mood, const std::function<void(BiomeLightMood&)>
 std::shared_ptr<const BiomeLightMoods> BiomeLightMoods::parse(const std::string& text, std::string* error) {
   Reader r;
   auto set = std::make_shared<BiomeLightMoods>();
-  json::value doc;
+  bj::value doc;
   try {
-    doc = json::parse(text);
+    doc = bj::parse(text);
   } catch (const std::exception& e) {
     if (error) *error = std::string("not JSON: ") + e.what();
     return nullptr;
@@ -197,12 +197,12 @@ std::shared_ptr<const BiomeLightMoods> BiomeLightMoods::parse(const std::string&
     return nullptr;
   };
   if (!doc.is_object()) return r.fail("not an object"), done();
-  const json::object& root = doc.as_object();
-  const json::value* moods = r.field(root, "moods");
+  const bj::object& root = doc.as_object();
+  const bj::value* moods = r.field(root, "moods");
   if (!moods || !moods->is_array()) return r.fail("\"moods\" is not a list"), done();
   for (const auto& mv : moods->as_array()) {
     if (!mv.is_object()) return r.fail("a mood is not an object"), done();
-    const json::object& o = mv.as_object();
+    const bj::object& o = mv.as_object();
     auto m = std::make_shared<BiomeLightMood>();
     m->id = r.text(o, "id");
     m->label = r.text(o, "label");
@@ -211,7 +211,7 @@ std::shared_ptr<const BiomeLightMoods> BiomeLightMoods::parse(const std::string&
     m->particleDensity = r.number(o, "particleDensity");
     m->particleScale = r.number(o, "particleScale");
     m->particleDrift = r.number(o, "particleDrift");
-    if (const json::value* cap = r.field(o, "particleCap"); cap && !cap->is_null()) {
+    if (const bj::value* cap = r.field(o, "particleCap"); cap && !cap->is_null()) {
       if (!cap->is_int64() || cap->as_int64() < 0) return r.fail(m->id + ": bad particleCap"), done();
       m->particleCap = cap->as_int64();
     }
@@ -226,9 +226,9 @@ std::shared_ptr<const BiomeLightMoods> BiomeLightMoods::parse(const std::string&
     m->ambientArgb = r.colour(o, "ambientArgb");
     m->ambientStrength = r.number(o, "ambientStrength");
     m->soft = r.flag(o, "soft");
-    if (const json::value* w = r.field(o, "wanderingLight"); w && !w->is_null()) {
+    if (const bj::value* w = r.field(o, "wanderingLight"); w && !w->is_null()) {
       if (!w->is_object()) return r.fail(m->id + ": bad wanderingLight"), done();
-      const json::object& wo = w->as_object();
+      const bj::object& wo = w->as_object();
       WanderingLight wl;
       wl.count = int64_t(std::clamp(r.number(wo, "count"), 0.0, 64.0));
       wl.argb = r.colour(wo, "argb");
@@ -247,7 +247,7 @@ std::shared_ptr<const BiomeLightMoods> BiomeLightMoods::parse(const std::string&
   for (const char* fixed : {"surface", "cavern", "night_reign", "underwater", "rain", "snowstorm"})
     if (!set->_moods.count(fixed)) return r.fail(std::string("no \"") + fixed + "\" mood"), done();
 
-  const json::value* biomes = r.field(root, "biomes");
+  const bj::value* biomes = r.field(root, "biomes");
   if (!biomes || !biomes->is_array()) return r.fail("\"biomes\" is not a list"), done();
   for (const auto& b : biomes->as_array()) {
     if (!b.is_string() || !set->_moods.count(std::string(b.as_string()))) return r.fail("a biome names no mood"), done();
@@ -256,7 +256,7 @@ std::shared_ptr<const BiomeLightMoods> BiomeLightMoods::parse(const std::string&
   if (set->_biomeOrder.size() != kBiomeCount || std::set(set->_biomeOrder.begin(), set->_biomeOrder.end()).size() != kBiomeCount)
     return r.fail("the biome list is not " + std::to_string(kBiomeCount) + " distinct moods"), done();
 
-  if (const json::value* dc = r.field(root, "dungeonClasses"); dc && dc->is_object()) {
+  if (const bj::value* dc = r.field(root, "dungeonClasses"); dc && dc->is_object()) {
     for (const auto& kv : dc->as_object()) {
       if (!kv.value().is_string() || !set->_moods.count(std::string(kv.value().as_string())))
         return r.fail("a dungeon class names no mood"), done();
@@ -267,11 +267,11 @@ std::shared_ptr<const BiomeLightMoods> BiomeLightMoods::parse(const std::string&
   }
 
   std::map<std::string, GlowArea> areas;
-  const json::value* av = r.field(root, "glowAreas");
+  const bj::value* av = r.field(root, "glowAreas");
   if (!av || !av->is_array()) return r.fail("\"glowAreas\" is not a list"), done();
   for (const auto& a : av->as_array()) {
     if (!a.is_object()) return r.fail("a glow area is not an object"), done();
-    const json::object& o = a.as_object();
+    const bj::object& o = a.as_object();
     GlowArea g;
     g.name = r.text(o, "name");
     g.minX = int64_t(r.number(o, "minX"));
@@ -281,7 +281,7 @@ std::shared_ptr<const BiomeLightMoods> BiomeLightMoods::parse(const std::string&
     g.ambientArgb = r.colour(o, "ambientArgb");
     g.ambientStrength = r.number(o, "ambientStrength");
     g.glows = r.glows(r.field(o, "glows"));
-    if (const json::value* t = r.field(o, "terrain"); t && !t->is_null()) {
+    if (const bj::value* t = r.field(o, "terrain"); t && !t->is_null()) {
       if (!t->is_string() || t->as_string() != "mud") return r.fail(g.name + ": unknown terrain"), done();
       g.terrain = isMudTerrain;
     }
@@ -289,11 +289,11 @@ std::shared_ptr<const BiomeLightMoods> BiomeLightMoods::parse(const std::string&
     areas[g.name] = std::move(g);
   }
 
-  const json::value* sv = r.field(root, "staticFloors");
+  const bj::value* sv = r.field(root, "staticFloors");
   if (!sv || !sv->is_array()) return r.fail("\"staticFloors\" is not a list"), done();
   for (const auto& s : sv->as_array()) {
     if (!s.is_object()) return r.fail("a static floor entry is not an object"), done();
-    const json::object& o = s.as_object();
+    const bj::object& o = s.as_object();
     const auto named = set->_moods.find(r.text(o, "mood"));
     if (named == set->_moods.end()) return r.fail("a static floor names no mood"), done();
     const MoodRef base = named->second;
@@ -307,7 +307,7 @@ std::shared_ptr<const BiomeLightMoods> BiomeLightMoods::parse(const std::string&
       }
     }
     const bool stripped = o.if_contains("stripped") && o.at("stripped").is_bool() && o.at("stripped").as_bool();
-    const json::value* floors = r.field(o, "floors");
+    const bj::value* floors = r.field(o, "floors");
     if (!floors || !floors->is_array()) return r.fail("static floors are not a list"), done();
     for (const auto& f : floors->as_array()) {
       if (!f.is_int64()) return r.fail("a static floor id is not an integer"), done();
