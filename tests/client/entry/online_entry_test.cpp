@@ -215,7 +215,7 @@ TEST(MultiplayerAuth, ASubLoginClosesWithTrue) {
 // answers again (Create asks it afresh) is used by the next sign-in.
 TEST(MultiplayerAuth, AKeyringFoundMissingIsNotAskedAgainAtTheSignInsAfter) {
   OnlineHost o;
-  o.service.setClusters(json::array{onlineCluster("main", "Main", true), onlineCluster("es", "Easy Street", false)});
+  o.service.setClusters(bj::array{onlineCluster("main", "Main", true), onlineCluster("es", "Easy Street", false)});
   o.h.keyring.unavailable = true;
   auto key = o.h.repo->ensureKey();  // what Create asks before its form
   ASSERT_TRUE(o.pumpUntil([&] { return key.isReady(); }));

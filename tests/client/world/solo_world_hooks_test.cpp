@@ -18,6 +18,7 @@
 #include "components/ui/quest/quest_map_markers.h"
 #include "sim/quests/lore_catalog.h"
 #include "sim/quests/quest_markers.h"
+#include "sim/client_runtime.h"
 #include "sim/npcs/npc_catalog.h"
 #include "net/client/sim_session.h"
 #include "sim/protocol/event_build.h"
