@@ -535,6 +535,11 @@ void SoloWorldHost::replaceLocalBag(std::vector<HeadlessInventoryEntry> bag) {
 
 const HeadlessActor* SoloWorldHost::localActorState() const { return _state->actorState(kLocalActorId); }
 
+void SoloWorldHost::replaceZezavuTaskStarts(const std::string& actorId, const std::vector<codec::WireTime>& starts) {
+  if (HeadlessActor* a = _state->actorState(actorId); a && a->zezavuTaskStartTimes != starts)
+    a->zezavuTaskStartTimes = starts;
+}
+
 int64_t SoloWorldHost::nightReignGoldHeld() const {
   const HeadlessActor* a = localActorState();
   return a ? a->nightReignGoldHeld : _heldGoldToRestore.value_or(0);

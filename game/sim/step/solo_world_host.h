@@ -237,6 +237,9 @@ class SoloWorldHost {
   void replaceLocalBag(std::vector<HeadlessInventoryEntry> bag);
   // The local actor as the admin commands read it (none before it joins).
   const HeadlessActor* localActorState() const;
+  // The world's own copy of an actor's story-task starts, replaced by what
+  // the server said (a snapshot's list wins over any kept here).
+  void replaceZezavuTaskStarts(const std::string& actorId, const std::vector<codec::WireTime>& starts);
   // The local actor's training-doll tutorial, started once the world holds
   // it (none before).
   std::optional<SimEvents> startLocalDollTutorial();

@@ -5,6 +5,8 @@
 #include "components/catalogs/item_import.h"
 #include "components/ui/ingame/forge_item_texts.h"
 #include "components/ui/ingame/high_forge_codex.h"
+#include "components/ui/inventory/item_details_view.h"
+#include "sim/protocol/inventory_entry.h"
 #include "sim/forge/forge_texts.h"
 
 namespace vorthune {
@@ -68,6 +70,22 @@ TEST_F(ForgeItemTextsTest, FootnotesOfPatternsRitesMaterialsAndMinerals) {
   EXPECT_EQ(forgeRiteSourceName(612), "Oath Blade");
   EXPECT_EQ(forgeRiteSourceName(288), "Potion") << "no recipe: its own name";
   EXPECT_EQ(ForgeTexts::forgeKindLabel(10023), std::optional<std::string>("Tier Mineral"));
+}
+
+// The item card names a forge item's kind and says what it teaches.
+TEST_F(ForgeItemTextsTest, TheItemCardNamesTheForgeKindAndItsFootnote) {
+  struct Case {
+    int64_t id;
+    std::string kind;
+  };
+  for (const Case& c : std::vector<Case>{{600, "Forge Pattern"}, {610, "Forge Rite"}, {10001, "Crafting Material"},
+                                         {11013, "Forge Essence"}, {288, "Potion"}}) {
+    HeadlessInventoryEntry e;
+    e.itemClassId = c.id;
+    const inventory_ui::ItemDetailsViewData card = inventory_ui::ItemDetailsViewData::fromStashEntry(e);
+    EXPECT_EQ(card.subtitle, c.kind) << c.id;
+    EXPECT_EQ(card.footnote, forgeItemFootnote(c.id)) << c.id;
+  }
 }
 
 }  // namespace

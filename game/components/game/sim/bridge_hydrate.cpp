@@ -13,7 +13,6 @@
 #include "sim/protocol/event_items.h"
 #include "sim/sheet/server_sheet_codec.h"
 #include "sim/story_activities.h"
-#include "sim/world/headless_dungeon_state.h"
 
 namespace vorthune {
 
@@ -76,8 +75,7 @@ void GameWorldSimBridge::hydrateLocalActor(const boost::json::object& a, bool fi
   if (const auto* tasks = present(a, "zezavuTaskStartTimes")) {
     const std::vector<codec::WireTime> starts = ZezavuTaskLimit::parseStarts(tasks);
     c->replaceZezavuTaskStarts(starts);
-    if (HeadlessActor* own = _world.state().actorState(actorIdForLocal()))
-      if (own->zezavuTaskStartTimes != starts) own->zezavuTaskStartTimes = starts;
+    _world.replaceZezavuTaskStarts(actorIdForLocal(), starts);
   }
   if (firstOfConnection) {
     c->celebrateNewSpellUnlocks(false);

@@ -6,6 +6,7 @@
 #include "components/game/items/item.h"
 #include "components/game/items/weapon.h"
 #include "components/game/progress_display.h"
+#include "components/ui/ingame/forge_item_texts.h"
 #include "imports/dungeon_class_import.h"
 #include "l10n/l10n.h"
 #include "sim/character_build/elemental_shards.h"
@@ -14,6 +15,7 @@
 #include "sim/combat/combat_authority.h"
 #include "sim/combat/heal_math.h"
 #include "sim/combat/regen_math.h"
+#include "sim/forge/forge_texts.h"
 #include "sim/items/gear_tiers.h"
 #include "sim/items/pets.h"
 #include "sim/spells/spell_access.h"
@@ -85,6 +87,8 @@ std::string _kindLabel(const Item& item, const ItemData* def) {
 std::string _kindFromDef(const ItemData* def) {
   if (!def) return "Item";
   const ItemBalanceEntry& r = def->row;
+  // Patterns, rites, essences, materials and minerals are named by the forge.
+  if (std::optional<std::string> forge = ForgeTexts::forgeKindLabel(r.id)) return *forge;
   switch (r.kind) {
     case ItemKind::weapon:
       if (r.manaPerShot > 0) return "Wand";
@@ -152,7 +156,7 @@ std::optional<std::string> _itemFootnote(int64_t classId, int64_t /*enhanceLevel
   if (const items::PetSpec* pet = items::PetCatalog::eatenBy(classId))
     return L10n::trf("Pet food for the {pet}. Drop it on your {pet} to fill half its hunger bar.",
                      {{"pet", catalogueName(pet->petItemId)}});
-  return std::nullopt;
+  return forgeItemFootnote(classId);
 }
 
 // ---- stat lines
