@@ -358,6 +358,8 @@ void SoloWorld::updateParkedMonsters(double dt) {
 
 void SoloWorld::reattachMonstersAfterTravel() {
   if (_parked && _bootstrapped && !(_world && _world->floorChangeInFlight())) _parked->sweepAll(floorId());
+  // What the world holds of the new floor, as the hero now sees it.
+  if (_bridge) _bridge->refreshAuthoritativeInterestBaselines();
 }
 
 void SoloWorld::tickOffViewFloors(double dt) {

@@ -561,7 +561,7 @@ void SoloWorld::enteredFloor(int64_t id, TileXY landing) {
   refreshRemotePlayersFloor();
 }
 
-engine::Future<void> SoloWorld::presentFloor(const DungeonFloor& floor, TileXY) {
+engine::Future<void> SoloWorld::presentFloor(const DungeonFloor& floor, TileXY landing) {
   if (_netSync && _pool) {
     std::vector<int64_t> neighbours;
     for (const DungeonFloor* n : _pool->neighborFloors(floor))
@@ -583,6 +583,8 @@ engine::Future<void> SoloWorld::presentFloor(const DungeonFloor& floor, TileXY) 
   bindChestTaps();
   if (_bossExit) _bossExit->refreshBossFloorStairVisual();
   if (_overlay) _overlay->rebuildLights();
+  // The tiles around the landing are cut now, not on the first frames that show them.
+  if (_map) _map->prewarmAroundTile(landing.x, landing.y, readMapCamera(_map->cameraView).zoom);
   syncCityNpcs();
   co_await syncStones(floor.id);
 }
