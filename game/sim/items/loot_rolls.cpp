@@ -12,7 +12,6 @@
 
 namespace vorthune::items {
 namespace {
-int64_t nearest(double x) { return catalog::roundHalfAway(x); }
 double scaledChance(double chance, int64_t rate, int64_t bonus) {
   if (!(chance > 0)) return 0;
   double c = chance * double(sanitizeRateMultiplier(rate));
@@ -114,15 +113,15 @@ std::vector<LootDrop> rollMonsterItemDrops(const std::vector<LootTableRow>& rows
 
 int64_t monsterGoldStrength(int64_t experience, int64_t maxHp) {
   double x = 0.2 * double(experience) + 0.15 * double(maxHp);
-  if (x > 5000) return nearest(std::sqrt(x / 5000.0) * 5000.0);
-  return std::max<int64_t>(1, nearest(x));
+  if (x > 5000) return catalog::roundHalfAway(std::sqrt(x / 5000.0) * 5000.0);
+  return std::max<int64_t>(1, catalog::roundHalfAway(x));
 }
 
 int64_t rollGoldAmount(int64_t experience, int64_t maxHp, const IndexDraw& index) {
   int64_t s = monsterGoldStrength(experience, maxHp);
   int64_t d = std::clamp<int64_t>(int64_t(std::ceil(double(s) / 3.0)), 1, s);
   s = s + boundedIndex(index, 2 * d + 1) - d;
-  return std::max<int64_t>(1, nearest(double(std::max<int64_t>(s, 1)) / 48.0));
+  return std::max<int64_t>(1, catalog::roundHalfAway(double(std::max<int64_t>(s, 1)) / 48.0));
 }
 
 double goldMultiplierForMonsterGroup(std::optional<int64_t> group) {
@@ -137,12 +136,12 @@ std::vector<CurrencyDrop> rollGoldPileAmounts(int64_t rateMultiplier, int64_t ex
                                               const IndexDraw& index, int64_t bonus) {
   if (unit() >= 1.0 / 3.0) return {};
   int64_t amount = rollGoldAmount(experience, maxHp, index);
-  double v = double(nearest(double(amount) * goldMultiplierForMonsterGroup(creatureGroup))) *
+  double v = double(catalog::roundHalfAway(double(amount) * goldMultiplierForMonsterGroup(creatureGroup))) *
              double(sanitizeRateMultiplier(rateMultiplier));
   int64_t value = v >= 9e18 ? int64_t(9e18) : int64_t(v);
   if (value >= 1 && bonus != 0) {
     value = std::max<int64_t>(
-        1, nearest(double(value) * double(std::clamp<int64_t>(bonus, -99, 10000) + 100) / 100.0));
+        1, catalog::roundHalfAway(double(value) * double(std::clamp<int64_t>(bonus, -99, 10000) + 100) / 100.0));
   }
   return decomposeGoldValue(value);
 }
