@@ -100,6 +100,16 @@ std::string ritesNoMatchLine(const std::string& query) {
   return L10n::render("No rite you know matches ") + "\"" + std::string(codec::trimWhiteSpace(query)) + "\".";
 }
 
+V riteFilterRow(TextEditingController* filter, bool hasQuery, const std::string& key) {
+  TextFieldOptions o;
+  o.hint = L10n::render("Filter rites by name or effect");
+  std::vector<V> field{icon("search", 18, Color(0xFFC4B49A)), sizedBox(6, 0), expanded(keyed(key, textField(filter, o)))};
+  if (hasQuery)
+    field.push_back(keyed(key + "-clear", tooltip(L10n::render("Clear filter"),
+                                                  iconButton("close", [filter] { filter->setText(""); }))));
+  return row(field, {MainAxisAlignment::start, CrossAxisAlignment::center, MainAxisSize::max});
+}
+
 namespace {
 
 // The learned-rite tile: title with its tier, then its line and its land.
@@ -155,15 +165,7 @@ class CharacterRitesTabState : public ViewState<CharacterRitesTab> {
                         sizedBox(NAN, 4), keyed("character-rites-hint", text(ritesHint(!known.empty()), small))};
     if (!known.empty()) {
       rows.push_back(sizedBox(NAN, 8));
-      TextFieldOptions o;
-      o.hint = L10n::render("Filter rites by name or effect");
-      std::vector<V> field{icon("search", 18, Color(0xFFC4B49A)), sizedBox(6, 0),
-                           expanded(keyed("character-rites-filter", textField(&_filter, o)))};
-      if (!query.empty())
-        field.push_back(keyed("character-rites-filter-clear",
-                              tooltip(L10n::render("Clear filter"),
-                                      iconButton("close", [this] { _filter.setText(""); }))));
-      rows.push_back(row(field, {MainAxisAlignment::start, CrossAxisAlignment::center, MainAxisSize::max}));
+      rows.push_back(riteFilterRow(&_filter, !query.empty(), "character-rites-filter"));
       rows.push_back(sizedBox(NAN, 8));
       if (groups.empty()) rows.push_back(keyed("character-rites-no-match", text(ritesNoMatchLine(query), small)));
     }

@@ -15,6 +15,7 @@
 
 namespace engine::ui {
 class Listenable;
+class TextEditingController;
 }
 
 namespace vorthune {
@@ -51,6 +52,10 @@ std::string ritesCountLine(int64_t known, int64_t total);
 std::string ritesHint(bool anyKnown);
 // "No rite you know matches \"fire\"." with the query trimmed.
 std::string ritesNoMatchLine(const std::string& query);
+
+// The search row over a list of rites: the field, and a clear button while
+// it holds a query. Keys are `<key>` and `<key>-clear`.
+engine::ui::V riteFilterRow(engine::ui::TextEditingController* filter, bool hasQuery, const std::string& key);
 
 // The rites of the codex in catalogue order, as their tiles show them.
 std::vector<KnownRiteRow> knownRiteRows(const Codex& codex);
