@@ -68,5 +68,18 @@ if ! "$check" "$tree" >"$scratch/out" 2>&1; then
   echo "refused: an installer the game calls:"; cat "$scratch/out"; status=1
 fi
 
+# A folder of game/ that game/README.md does not name is refused, naming it;
+# once the README names it, the tree passes.
+tree="$scratch/folders"
+mkdir -p "$tree/game/sim/bots"
+printf '| `sim/` | the rules |\n' >"$tree/game/README.md"
+if "$check" "$tree" >"$scratch/out" 2>&1 || ! grep -q 'game/sim/bots/: not named in game/README.md' "$scratch/out"; then
+  echo "not refused: a folder game/README.md does not name:"; cat "$scratch/out"; status=1
+fi
+printf '| `sim/bots/` | the bots |\n' >>"$tree/game/README.md"
+if ! "$check" "$tree" >"$scratch/out" 2>&1; then
+  echo "refused: a folder game/README.md names:"; cat "$scratch/out"; status=1
+fi
+
 [ $status -eq 0 ] && echo "every layer rule fires"
 exit $status
