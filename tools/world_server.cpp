@@ -140,7 +140,8 @@ Options parseFlags(const std::vector<std::string>& args) {
     };
     constexpr int64_t kMaxMs = int64_t(24) * 3600 * 1000;
     if (flag == "--worlds") worlds = value();
-    else if (flag == "--capacity" || flag == "--release" || flag == "--test-only-fill-world") perWorld.emplace_back(flag, value());
+    else if (flag == "--capacity" || flag == "--release" || flag == "--test-only-fill-world")
+      perWorld.emplace_back(flag, value());
     else if (flag == "--address") o.address = value();
     else if (flag == "--tcp-port") o.tcpPort = int(wholeNumber(flag, value(), 0, 65535));
     else if (flag == "--ws-port") o.wsPort = int(wholeNumber(flag, value(), 0, 65535));
@@ -679,8 +680,8 @@ engine::Future<void> WorldServer::checkClaims() {
   if (c.state == State::unreachable) {
     // Said once an outage: the check goes on.
     if (!std::exchange(_claimUnreachable, true)) {
-      WorldSimLog::error("world claims lost with the database link worlds=" + worlds + " \xE2\x80\x94 claiming again every " +
-                             std::to_string(kClaimCheckMs) + " ms",
+      WorldSimLog::error("world claims lost with the database link worlds=" + worlds +
+                             " \xE2\x80\x94 claiming again every " + std::to_string(kClaimCheckMs) + " ms",
                          c.reason);
     }
     co_return;

@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include "core/world_sim_log.h"
-#include "dungeon/dungeon_classes.h"
 #include "imports/asset_source.h"
 #include "imports/catalog_json.h"
 
@@ -14,6 +13,53 @@ namespace bj = boost::json;
 using catalog::numberInt;
 
 namespace {
+void addOnce(std::vector<int64_t>& list, int64_t id) {
+  if (id >= 1 && std::find(list.begin(), list.end(), id) == list.end()) list.push_back(id);
+}
+
+// The id under `key`, else under `fallback` when `key` is absent or null.
+std::optional<int64_t> idUnder(const bj::object& o, std::string_view key, std::string_view fallback) {
+  const bj::value* v = catalog::present(o, key);
+  std::string_view used = key;
+  if (!v && !fallback.empty()) {
+    v = catalog::present(o, fallback);
+    used = fallback;
+  }
+  if (!v) return std::nullopt;
+  if (!catalog::isNumber(*v)) throw CatalogFormatError("\"" + std::string(used) + "\" must be a number");
+  return catalog::toTruncated(*v);
+}
+
+// Sorts one reward list; a bare number is an item id in the pool and a group
+// in the groups list.
+DungeonCompletionRewards splitOne(const bj::value* list, bool numbersAreGroups, std::string_view what) {
+  DungeonCompletionRewards out;
+  if (!list) return out;
+  if (!list->is_array()) throw CatalogFormatError("\"" + std::string(what) + "\" must be a list");
+  for (const bj::value& e : list->get_array()) {
+    if (catalog::isNumber(e)) {
+      addOnce(numbersAreGroups ? out.groups : out.itemIds, catalog::toTruncated(e));
+      continue;
+    }
+    if (!e.is_object()) continue;
+    const bj::object& o = e.get_object();
+    if (auto u = idUnder(o, "uniqueGroup", ""); u && *u >= 1) {
+      addOnce(out.uniqueGroups, *u);
+    } else if (auto g = idUnder(o, "group", "itemGroup"); g && *g >= 1) {
+      addOnce(out.groups, *g);
+    } else if (auto i = idUnder(o, "itemId", "id"); i && *i >= 1) {
+      addOnce(out.itemIds, *i);
+    }
+  }
+  return out;
+}
+
+std::vector<int64_t> joined(const std::vector<int64_t>& a, const std::vector<int64_t>& b) {
+  std::vector<int64_t> out;
+  for (int64_t id : a) addOnce(out, id);
+  for (int64_t id : b) addOnce(out, id);
+  return out;
+}
 
 std::vector<int64_t> numberList(const bj::object& o, std::string_view key) {
   std::vector<int64_t> out;
@@ -124,6 +170,24 @@ Async<void> DungeonClassImport::_load() {
     WorldSimLog::error(std::string("dungeon class load failed (") + path + ")", describeCurrentException());
     throw;
   }
+}
+
+DungeonClassLevel DungeonClassLevel::fromJson(const bj::object& o) {
+  DungeonClassLevel l;
+  l.name = catalog::text(o, "name", "");
+  l.creatureIds = numberList(o, "creatureIds");
+  return l;
+}
+
+DungeonCompletionRewards splitDungeonCompletionRewards(const bj::value* groups, const bj::value* pool) {
+  const DungeonCompletionRewards p = splitOne(pool, false, "completionRewardPool");
+  const DungeonCompletionRewards g = splitOne(groups, true, "completionRewardGroups");
+  return {joined(p.itemIds, {}), joined(p.groups, g.groups), joined(p.uniqueGroups, g.uniqueGroups)};
+}
+
+DungeonCompletionRewards completionRewardsOf(const DungeonClassDef& c) {
+  return {joined(c.completionRewardPool, {}), joined(c.completionRewardGroups, {}),
+          joined(c.completionRewardUniqueGroups, {})};
 }
 
 }  // namespace vorthune

@@ -15,6 +15,30 @@
 
 namespace vorthune {
 
+struct DungeonClassLevel {
+  std::string name;
+  std::vector<int64_t> creatureIds;  // one per spawn zone
+
+  int64_t zoneCount() const { return static_cast<int64_t>(creatureIds.size()); }
+  // A value of the wrong kind throws CatalogFormatError.
+  static DungeonClassLevel fromJson(const boost::json::object& o);
+  friend bool operator==(const DungeonClassLevel&, const DungeonClassLevel&) = default;
+};
+
+// The reward lists sorted out of "completionRewardPool" and
+// "completionRewardGroups": ids of 1 or more, each once, first place kept.
+struct DungeonCompletionRewards {
+  std::vector<int64_t> itemIds;
+  std::vector<int64_t> groups;
+  std::vector<int64_t> uniqueGroups;
+  friend bool operator==(const DungeonCompletionRewards&, const DungeonCompletionRewards&) = default;
+};
+
+// Either argument may be null (absent key). A non-list value or a non-number
+// under an id key throws CatalogFormatError.
+DungeonCompletionRewards splitDungeonCompletionRewards(const boost::json::value* groups,
+                                                       const boost::json::value* pool);
+
 struct DungeonClassDef {
   std::string id;
   std::string name;
@@ -40,6 +64,9 @@ struct DungeonClassDef {
   // A value of the wrong kind throws CatalogFormatError.
   static DungeonClassDef fromJson(const boost::json::object& o);
 };
+
+// The lists of a bound class record.
+DungeonCompletionRewards completionRewardsOf(const DungeonClassDef& c);
 
 class DungeonClasses {
  public:

@@ -8,6 +8,7 @@
 #include "core/json.h"
 #include "save/sqlite_file_merge.h"
 #include "save/sqlite_sheet_store.h"
+#include "save/sqlite_statement.h"
 
 namespace vorthune {
 
@@ -17,40 +18,10 @@ StashStoreException stashDiskError(sqlite3* db, const std::string& what) {
   return StashStoreException(what + ": " + (db ? sqlite3_errmsg(db) : "out of memory"), 500);
 }
 
-class StashStatement {
- public:
-  StashStatement(sqlite3* db, const char* sql) : _db(db) {
-    if (sqlite3_prepare_v2(db, sql, -1, &_s, nullptr) != SQLITE_OK) throw stashDiskError(db, "stash store failed");
-  }
-  ~StashStatement() { sqlite3_finalize(_s); }
-  StashStatement(const StashStatement&) = delete;
-  StashStatement& operator=(const StashStatement&) = delete;
-  void bind(int index, const std::string& text) {
-    sqlite3_bind_text(_s, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-  }
-  void bind(int index, int64_t value) { sqlite3_bind_int64(_s, index, value); }
-  void bindNull(int index) { sqlite3_bind_null(_s, index); }
-  // True while a row is there.
-  bool row() {
-    const int rc = sqlite3_step(_s);
-    if (rc == SQLITE_ROW) return true;
-    if (rc == SQLITE_DONE) return false;
-    throw stashDiskError(_db, "stash store failed");
-  }
-  void run() { (void)row(); }
-  std::string text(int column) const {
-    const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(_s, column));
-    return t ? std::string(t, static_cast<size_t>(sqlite3_column_bytes(_s, column))) : std::string();
-  }
-  std::optional<int64_t> integer(int column) const {
-    if (sqlite3_column_type(_s, column) == SQLITE_NULL) return std::nullopt;
-    return sqlite3_column_int64(_s, column);
-  }
-
- private:
-  sqlite3* _db;
-  sqlite3_stmt* _s = nullptr;
+struct StashRefusal {
+  StashStoreException operator()(sqlite3* db) const { return stashDiskError(db, "stash store failed"); }
 };
+using StashStatement = SqliteStatement<StashRefusal>;
 
 std::string stashRowsText(const std::vector<boost::json::object>& rows) {
   boost::json::array a;
@@ -111,7 +82,7 @@ void SqliteStashFile::createTables() {
       " gold INTEGER)");
   // Files of older versions keep their keys without a date.
   StashStatement dated(_db, "SELECT COUNT(*) FROM pragma_table_info('stash_requests') WHERE name = 'committed_at'");
-  if (dated.row() && dated.integer(0).value_or(0) == 0)
+  if (dated.row() && dated.integer(0) == 0)
     exec("ALTER TABLE stash_requests ADD COLUMN committed_at INTEGER NOT NULL DEFAULT 0");
 }
 
@@ -219,7 +190,7 @@ StashCommitResult SqliteStashFile::commit(const std::string& accountId, const st
       s.bind(1, characterId);
       if (s.row()) {
         have.lastRows = stashRowsFromText(s.text(0));
-        have.lastGold = s.integer(1);
+        have.lastGold = s.nullableInteger(1);
       }
     }
     AccountStashCommitRule::Decision d = AccountStashCommitRule::decide(

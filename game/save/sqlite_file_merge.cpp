@@ -6,9 +6,18 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "save/sqlite_statement.h"
+
 namespace vorthune {
 
 namespace {
+
+// A refused statement names the file being moved in, once it is attached.
+struct MergeRefusal {
+  std::string what;
+  std::runtime_error operator()(sqlite3* db) const { return std::runtime_error(what + sqlite3_errmsg(db)); }
+};
+using MergeStatement = SqliteStatement<MergeRefusal>;
 
 void run(sqlite3* db, const std::string& sql) {
   char* error = nullptr;
@@ -25,25 +34,16 @@ void moveInLegacyFile(sqlite3* db, const std::string& legacyPath, const std::vec
   std::error_code ec;
   if (legacyPath.empty() || !std::filesystem::exists(legacyPath, ec)) return;
   {
-    sqlite3_stmt* attach = nullptr;
-    if (sqlite3_prepare_v2(db, "ATTACH DATABASE ?1 AS legacy_file", -1, &attach, nullptr) != SQLITE_OK)
-      throw std::runtime_error(std::string("moving in an older file failed: ") + sqlite3_errmsg(db));
-    sqlite3_bind_text(attach, 1, legacyPath.data(), static_cast<int>(legacyPath.size()), SQLITE_TRANSIENT);
-    const int rc = sqlite3_step(attach);
-    sqlite3_finalize(attach);
-    if (rc != SQLITE_DONE)
+    MergeStatement attach(db, "ATTACH DATABASE ?1 AS legacy_file", {"moving in an older file failed: "});
+    if (attach.bind(1, legacyPath).step() != SQLITE_DONE)
       throw std::runtime_error("moving in " + legacyPath + " failed: " + sqlite3_errmsg(db));
   }
+  const std::string failed = "moving in " + legacyPath + " failed: ";
   try {
     std::vector<std::string> present;
     {
-      sqlite3_stmt* s = nullptr;
-      if (sqlite3_prepare_v2(db, "SELECT name FROM legacy_file.sqlite_master WHERE type = 'table'", -1, &s,
-                             nullptr) != SQLITE_OK)
-        throw std::runtime_error("moving in " + legacyPath + " failed: " + sqlite3_errmsg(db));
-      while (sqlite3_step(s) == SQLITE_ROW)
-        present.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
-      sqlite3_finalize(s);
+      MergeStatement s(db, "SELECT name FROM legacy_file.sqlite_master WHERE type = 'table'", {failed});
+      while (s.step() == SQLITE_ROW) present.push_back(s.text(0));
     }
     run(db, "BEGIN IMMEDIATE");
     try {
@@ -52,16 +52,16 @@ void moveInLegacyFile(sqlite3* db, const std::string& legacyPath, const std::vec
         // The old file's own columns, by name: a column added since takes
         // its default.
         std::string columns;
-        sqlite3_stmt* s = nullptr;
-        const std::string info = "SELECT name FROM pragma_table_info('" + table + "', 'legacy_file')";
-        if (sqlite3_prepare_v2(db, info.c_str(), -1, &s, nullptr) != SQLITE_OK)
-          throw std::runtime_error("moving in " + legacyPath + " failed: " + sqlite3_errmsg(db));
-        while (sqlite3_step(s) == SQLITE_ROW) {
-          std::string name = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
-          for (size_t at = name.find('"'); at != std::string::npos; at = name.find('"', at + 2)) name.insert(at, "\"");
-          columns += (columns.empty() ? "\"" : ", \"") + name + "\"";
+        {
+          const std::string info = "SELECT name FROM pragma_table_info('" + table + "', 'legacy_file')";
+          MergeStatement s(db, info.c_str(), {failed});
+          while (s.step() == SQLITE_ROW) {
+            std::string name = s.text(0);
+            for (size_t at = name.find('"'); at != std::string::npos; at = name.find('"', at + 2))
+              name.insert(at, "\"");
+            columns += (columns.empty() ? "\"" : ", \"") + name + "\"";
+          }
         }
-        sqlite3_finalize(s);
         if (columns.empty()) continue;
         run(db, "INSERT OR IGNORE INTO main." + table + " (" + columns + ") SELECT " + columns + " FROM legacy_file." +
                     table);

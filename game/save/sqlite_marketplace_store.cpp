@@ -25,10 +25,7 @@ struct MarketRefusal {
   MarketplaceStoreException operator()(sqlite3* db) const { return marketDiskError(db, "marketplace store failed"); }
 };
 
-class MarketStatement : public SqliteStatement<MarketRefusal> {
- public:
-  MarketStatement(sqlite3* db, const char* sql) : SqliteStatement(db, sql, MarketRefusal{}) {}
-};
+using MarketStatement = SqliteStatement<MarketRefusal>;
 
 boost::json::object storedMarketObject(const std::string& text, const std::string& what) {
   auto v = json::parseStored(text);

@@ -11,37 +11,19 @@
 #include <future>
 
 #include "core/json.h"
+#include "save/sqlite_statement.h"
 #include "sim/items/item_row.h"
 
 namespace vorthune {
 
 namespace sqlite_sheet_detail {
 
-// A prepared statement that finalises itself.
-class Statement {
- public:
-  Statement(sqlite3* db, const char* sql) {
-    if (sqlite3_prepare_v2(db, sql, -1, &_s, nullptr) != SQLITE_OK) {
-      throw SheetStoreException(std::string("sheet save failed: ") + sqlite3_errmsg(db), 500);
-    }
+struct SheetRefusal {
+  SheetStoreException operator()(sqlite3* db) const {
+    return SheetStoreException(std::string("sheet save failed: ") + sqlite3_errmsg(db), 500);
   }
-  ~Statement() { sqlite3_finalize(_s); }
-  Statement(const Statement&) = delete;
-  Statement& operator=(const Statement&) = delete;
-  sqlite3_stmt* get() const { return _s; }
-  void bind(int index, const std::string& text) {
-    sqlite3_bind_text(_s, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-  }
-  void bind(int index, int64_t value) { sqlite3_bind_int64(_s, index, value); }
-
- private:
-  sqlite3_stmt* _s = nullptr;
 };
-
-std::string columnText(sqlite3_stmt* s, int column) {
-  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, column));
-  return text ? std::string(text, static_cast<size_t>(sqlite3_column_bytes(s, column))) : std::string();
-}
+using Statement = SqliteStatement<SheetRefusal>;
 
 // A stored sheet's text as an object, or none. Rows an earlier writer
 // stored with bare NaN or Infinity read with those numbers dropped.
@@ -91,8 +73,7 @@ SqliteSheetFile::SqliteSheetFile(const std::string& path) : _lockFd(lockWorldFil
     // refused before the journal mode or the schema touch it.
     {
       Statement check(_db, "PRAGMA integrity_check");
-      const int rc = sqlite3_step(check.get());
-      if (rc != SQLITE_ROW || columnText(check.get(), 0) != "ok") {
+      if (check.step() != SQLITE_ROW || check.text(0) != "ok") {
         throw SheetStoreException("sheet store " + path + " failed its integrity check", 500);
       }
     }  // the check's read ends here, before the journal mode changes
@@ -121,19 +102,18 @@ SqliteSheetFile::~SqliteSheetFile() {
 
 std::string SqliteSheetFile::keptWorldId(const std::string& fresh) {
   exec("CREATE TABLE IF NOT EXISTS world_meta (key TEXT PRIMARY KEY, value TEXT NOT NULL)");
-  sqlite3_stmt* q = nullptr;
   std::string kept = fresh;
-  if (sqlite3_prepare_v2(_db, "INSERT OR IGNORE INTO world_meta (key, value) VALUES ('world_id', ?1)", -1, &q,
-                         nullptr) == SQLITE_OK) {
-    sqlite3_bind_text(q, 1, fresh.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_step(q);
+  // A statement that does not prepare leaves the fresh id.
+  try {
+    Statement put(_db, "INSERT OR IGNORE INTO world_meta (key, value) VALUES ('world_id', ?1)");
+    put.bind(1, fresh).step();
+  } catch (const SheetStoreException&) {
   }
-  sqlite3_finalize(q);
-  q = nullptr;
-  if (sqlite3_prepare_v2(_db, "SELECT value FROM world_meta WHERE key = 'world_id'", -1, &q, nullptr) == SQLITE_OK &&
-      sqlite3_step(q) == SQLITE_ROW && sqlite3_column_text(q, 0))
-    kept = reinterpret_cast<const char*>(sqlite3_column_text(q, 0));
-  sqlite3_finalize(q);
+  try {
+    Statement read(_db, "SELECT value FROM world_meta WHERE key = 'world_id'");
+    if (read.step() == SQLITE_ROW && !read.null(0)) kept = read.text(0);
+  } catch (const SheetStoreException&) {
+  }
   return kept;
 }
 
@@ -149,9 +129,9 @@ void SqliteSheetFile::exec(const char* sql) {
 std::optional<boost::json::object> SqliteSheetFile::load(const std::string& accountId, const std::string& characterId) {
   Statement s(_db, "SELECT owner_account_id, sheet FROM character_sheets WHERE character_id = ?1");
   s.bind(1, characterId);
-  if (sqlite3_step(s.get()) != SQLITE_ROW) return std::nullopt;
-  if (columnText(s.get(), 0) != accountId) return std::nullopt;
-  auto sheet = sheetFromText(columnText(s.get(), 1));
+  if (s.step() != SQLITE_ROW) return std::nullopt;
+  if (s.text(0) != accountId) return std::nullopt;
+  auto sheet = sheetFromText(s.text(1));
   if (!sheet) throw SheetStoreException("stored sheet of " + characterId + " is unreadable", 500);
   return sheet;
 }
@@ -163,9 +143,9 @@ void SqliteSheetFile::writeRow(const Write& w) {
   {
     Statement read(_db, "SELECT owner_account_id, revision FROM character_sheets WHERE character_id = ?1");
     read.bind(1, w.characterId);
-    if (sqlite3_step(read.get()) == SQLITE_ROW) {
-      if (columnText(read.get(), 0) != w.accountId) throw SheetStoreException::foreignSheet();
-      current = sqlite3_column_int64(read.get(), 1);
+    if (read.step() == SQLITE_ROW) {
+      if (read.text(0) != w.accountId) throw SheetStoreException::foreignSheet();
+      current = read.integer(1);
     }
   }
   if (current != w.expectedRevision) throw SheetStoreException::revisionConflict();
@@ -178,9 +158,7 @@ void SqliteSheetFile::writeRow(const Write& w) {
   write.bind(2, w.accountId);
   write.bind(3, revision);
   write.bind(4, text);
-  if (sqlite3_step(write.get()) != SQLITE_DONE) {
-    throw SheetStoreException(std::string("sheet save failed: ") + sqlite3_errmsg(_db), 500);
-  }
+  if (write.step() != SQLITE_DONE) throw SheetRefusal{}(_db);
 }
 
 void SqliteSheetFile::save(const std::string& accountId, const std::string& characterId, int64_t expectedRevision,
@@ -218,9 +196,7 @@ void SqliteSheetFile::put(const std::string& accountId, const std::string& chara
     write.bind(2, accountId);
     write.bind(3, items::sheetRevisionFrom(sheet));
     write.bind(4, vorthune::json::serialize(sheet));
-    if (sqlite3_step(write.get()) != SQLITE_DONE) {
-      throw SheetStoreException(std::string("sheet save failed: ") + sqlite3_errmsg(_db), 500);
-    }
+    if (write.step() != SQLITE_DONE) throw SheetRefusal{}(_db);
     exec("COMMIT");
   } catch (...) {
     sqlite3_exec(_db, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -231,15 +207,15 @@ void SqliteSheetFile::put(const std::string& accountId, const std::string& chara
 std::vector<SqliteSheetFile::Stored> SqliteSheetFile::loadAll(std::vector<Refused>* refused) {
   std::vector<Stored> out;
   Statement s(_db, "SELECT character_id, owner_account_id, sheet FROM character_sheets ORDER BY character_id");
-  while (sqlite3_step(s.get()) == SQLITE_ROW) {
-    const std::string characterId = columnText(s.get(), 0);
-    auto sheet = sheetFromText(columnText(s.get(), 2));
+  while (s.step() == SQLITE_ROW) {
+    const std::string characterId = s.text(0);
+    auto sheet = sheetFromText(s.text(2));
     if (!sheet) {
       // Text that is not a sheet names nobody: the id is all there is.
       if (refused) refused->push_back({characterId, characterId, "its stored sheet is not readable JSON"});
       continue;
     }
-    out.push_back({columnText(s.get(), 1), characterId, std::move(*sheet)});
+    out.push_back({s.text(1), characterId, std::move(*sheet)});
   }
   return out;
 }

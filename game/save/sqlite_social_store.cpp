@@ -7,49 +7,18 @@
 
 #include "core/json.h"
 #include "save/kept_party_ledger.h"
+#include "save/sqlite_statement.h"
 
 namespace vorthune {
 
 namespace sqlite_social_detail {
 
-// A prepared statement of the social file that finalises itself.
-class Query {
- public:
-  Query(sqlite3* db, const char* sql) : _db(db) {
-    if (sqlite3_prepare_v2(db, sql, -1, &_s, nullptr) != SQLITE_OK) fail();
+struct SocialRefusal {
+  SocialStoreException operator()(sqlite3* db) const {
+    return SocialStoreException(std::string("social store failed: ") + sqlite3_errmsg(db));
   }
-  ~Query() { sqlite3_finalize(_s); }
-  Query(const Query&) = delete;
-  Query& operator=(const Query&) = delete;
-  Query& text(int index, const std::string& value) {
-    sqlite3_bind_text(_s, index, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
-    return *this;
-  }
-  Query& number(int index, int64_t value) {
-    sqlite3_bind_int64(_s, index, value);
-    return *this;
-  }
-  bool row() {
-    const int rc = sqlite3_step(_s);
-    if (rc == SQLITE_ROW) return true;
-    if (rc != SQLITE_DONE) fail();
-    return false;
-  }
-  void run() { (void)row(); }
-  std::string textAt(int column) const {
-    const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(_s, column));
-    return t ? std::string(t, static_cast<size_t>(sqlite3_column_bytes(_s, column))) : std::string();
-  }
-  bool isNull(int column) const { return sqlite3_column_type(_s, column) == SQLITE_NULL; }
-  int64_t numberAt(int column) const { return sqlite3_column_int64(_s, column); }
-
- private:
-  [[noreturn]] void fail() const {
-    throw SocialStoreException(std::string("social store failed: ") + sqlite3_errmsg(_db));
-  }
-  sqlite3* _db;
-  sqlite3_stmt* _s = nullptr;
 };
+using Query = SqliteStatement<SocialRefusal>;
 
 int64_t systemUtcMs() {
   using namespace std::chrono;
@@ -59,15 +28,15 @@ int64_t systemUtcMs() {
 // A stored request row, or none when it does not read (kept as it is).
 std::optional<FriendRequest> requestAt(const Query& q) {
   FriendRequest r;
-  r.id = q.textAt(0);
-  r.fromAccountId = q.textAt(1);
-  r.toAccountId = q.textAt(2);
+  r.id = q.text(0);
+  r.fromAccountId = q.text(1);
+  r.toAccountId = q.text(2);
   if (r.id.empty() || r.fromAccountId.empty() || r.toAccountId.empty()) return std::nullopt;
-  r.fromDisplayName = q.textAt(3);
-  r.toDisplayName = q.textAt(4);
-  r.status = friendRequestStatusFromWire(q.textAt(5));
-  r.createdAtMs = q.numberAt(6);
-  if (!q.isNull(7)) r.respondedAtMs = q.numberAt(7);
+  r.fromDisplayName = q.text(3);
+  r.toDisplayName = q.text(4);
+  r.status = friendRequestStatusFromWire(q.text(5));
+  r.createdAtMs = q.integer(6);
+  if (!q.null(7)) r.respondedAtMs = q.integer(7);
   return r;
 }
 
@@ -143,26 +112,26 @@ SocialSnapshot SqliteSocialFile::load(const std::string& accountId) {
   {
     Query q(_db, "SELECT id, from_account, to_account, from_name, to_name, status, created_ms, responded_ms"
                  " FROM friend_requests WHERE to_account = ?1 ORDER BY rowid");
-    q.text(1, accountId);
+    q.bind(1, accountId);
     while (q.row())
       if (auto r = requestAt(q)) s.incoming.push_back(std::move(*r));
   }
   {
     Query q(_db, "SELECT id, from_account, to_account, from_name, to_name, status, created_ms, responded_ms"
                  " FROM friend_requests WHERE from_account = ?1 ORDER BY rowid");
-    q.text(1, accountId);
+    q.bind(1, accountId);
     while (q.row())
       if (auto r = requestAt(q)) s.outgoing.push_back(std::move(*r));
   }
   Query q(_db, "SELECT friend_id, display_name, added_ms FROM friends WHERE account_id = ?1"
                " ORDER BY display_name COLLATE BINARY, friend_id");
-  q.text(1, accountId);
+  q.bind(1, accountId);
   while (q.row()) {
     SocialFriend f;
-    f.accountId = q.textAt(0);
+    f.accountId = q.text(0);
     if (f.accountId.empty()) continue;  // unreadable: skipped, and left stored
-    f.displayName = q.textAt(1);
-    f.addedAtMs = q.numberAt(2);
+    f.displayName = q.text(1);
+    f.addedAtMs = q.integer(2);
     s.friends.push_back(std::move(f));
   }
   return s;
@@ -171,7 +140,7 @@ SocialSnapshot SqliteSocialFile::load(const std::string& accountId) {
 void SqliteSocialFile::assertNotReplay(const std::string& accountId, const std::string& clientRequestId) {
   if (clientRequestId.empty()) return;
   Query q(_db, "SELECT 1 FROM handled_requests WHERE account_id = ?1 AND client_request_id = ?2");
-  q.text(1, accountId).text(2, clientRequestId);
+  q.bind(1, accountId).bind(2, clientRequestId);
   if (q.row()) throw SocialStoreException("duplicate client request");
 }
 
@@ -179,25 +148,27 @@ void SqliteSocialFile::remember(const std::string& accountId, const std::string&
                                 const std::string& requestId) {
   if (clientRequestId.empty()) return;
   Query(_db, "INSERT INTO handled_requests (account_id, client_request_id, request_id) VALUES (?1, ?2, ?3)")
-      .text(1, accountId)
-      .text(2, clientRequestId)
-      .text(3, requestId)
+      .bind(1, accountId)
+      .bind(2, clientRequestId)
+      .bind(3, requestId)
       .run();
   // The oldest keys go first: a replay arrives within moments, not after
   // dozens of newer messages.
-  Query(_db, "DELETE FROM handled_requests WHERE account_id = ?1 AND rowid NOT IN (SELECT rowid FROM"
-             " handled_requests WHERE account_id = ?1 ORDER BY rowid DESC LIMIT ?2)")
-      .text(1, accountId)
-      .number(2, kReplayKeysPerAccount)
+  Query(_db,
+        "DELETE FROM handled_requests WHERE account_id = ?1 AND rowid NOT IN (SELECT rowid FROM"
+        " handled_requests WHERE account_id = ?1 ORDER BY rowid DESC LIMIT ?2)")
+      .bind(1, accountId)
+      .bind(2, kReplayKeysPerAccount)
       .run();
 }
 
 void SqliteSocialFile::pruneSettled(const std::string& accountId) {
-  Query(_db, "DELETE FROM friend_requests WHERE status != 'pending' AND (from_account = ?1 OR to_account = ?1)"
-             " AND rowid NOT IN (SELECT rowid FROM friend_requests WHERE status != 'pending' AND"
-             " (from_account = ?1 OR to_account = ?1) ORDER BY rowid DESC LIMIT ?2)")
-      .text(1, accountId)
-      .number(2, kSettledKept)
+  Query(_db,
+        "DELETE FROM friend_requests WHERE status != 'pending' AND (from_account = ?1 OR to_account = ?1)"
+        " AND rowid NOT IN (SELECT rowid FROM friend_requests WHERE status != 'pending' AND"
+        " (from_account = ?1 OR to_account = ?1) ORDER BY rowid DESC LIMIT ?2)")
+      .bind(1, accountId)
+      .bind(2, kSettledKept)
       .run();
 }
 
@@ -212,8 +183,8 @@ FriendRequest SqliteSocialFile::sendRequest(const std::string& clientRequestId, 
   const int64_t now = _clock();
   {
     Query q(_db, "SELECT COUNT(*) FROM friend_requests WHERE from_account = ?1 AND created_ms > ?2");
-    q.text(1, fromAccountId).number(2, now - kSendWindowMs);
-    if (q.row() && q.numberAt(0) >= kSendsPerWindow) {
+    q.bind(1, fromAccountId).bind(2, now - kSendWindowMs);
+    if (q.row() && q.integer(0) >= kSendsPerWindow) {
       throw SocialStoreException("Too many friend requests. Try again later.");
     }
   }
@@ -224,14 +195,15 @@ FriendRequest SqliteSocialFile::sendRequest(const std::string& clientRequestId, 
   r.fromDisplayName = fromDisplayName;
   r.toDisplayName = toDisplayName;
   r.createdAtMs = now;
-  Query(_db, "INSERT INTO friend_requests (id, from_account, to_account, from_name, to_name, status, created_ms)"
-             " VALUES (?1, ?2, ?3, ?4, ?5, 'pending', ?6)")
-      .text(1, r.id)
-      .text(2, r.fromAccountId)
-      .text(3, r.toAccountId)
-      .text(4, r.fromDisplayName)
-      .text(5, r.toDisplayName)
-      .number(6, now)
+  Query(_db,
+        "INSERT INTO friend_requests (id, from_account, to_account, from_name, to_name, status, created_ms)"
+        " VALUES (?1, ?2, ?3, ?4, ?5, 'pending', ?6)")
+      .bind(1, r.id)
+      .bind(2, r.fromAccountId)
+      .bind(3, r.toAccountId)
+      .bind(4, r.fromDisplayName)
+      .bind(5, r.toDisplayName)
+      .bind(6, now)
       .run();
   remember(fromAccountId, clientRequestId, requestId);
   t.commit();
@@ -246,7 +218,7 @@ FriendRequest SqliteSocialFile::respondRequest(bool accept, const std::string& a
   {
     Query q(_db, "SELECT id, from_account, to_account, from_name, to_name, status, created_ms, responded_ms"
                  " FROM friend_requests WHERE id = ?1");
-    q.text(1, requestId);
+    q.bind(1, requestId);
     if (q.row()) request = requestAt(q);
   }
   if (!request) throw SocialStoreException("request not found");
@@ -255,17 +227,18 @@ FriendRequest SqliteSocialFile::respondRequest(bool accept, const std::string& a
   request->status = accept ? FriendRequestStatus::accepted : FriendRequestStatus::declined;
   request->respondedAtMs = now;
   Query(_db, "UPDATE friend_requests SET status = ?2, responded_ms = ?3 WHERE id = ?1")
-      .text(1, request->id)
-      .text(2, std::string(friendRequestStatusName(request->status)))
-      .number(3, now)
+      .bind(1, request->id)
+      .bind(2, std::string(friendRequestStatusName(request->status)))
+      .bind(3, now)
       .run();
   if (accept) {
     auto befriend = [&](const std::string& account, const std::string& other, const std::string& name) {
-      Query(_db, "INSERT OR REPLACE INTO friends (account_id, friend_id, display_name, added_ms) VALUES (?1, ?2, ?3, ?4)")
-          .text(1, account)
-          .text(2, other)
-          .text(3, name)
-          .number(4, now)
+      Query(_db,
+            "INSERT OR REPLACE INTO friends (account_id, friend_id, display_name, added_ms) VALUES (?1, ?2, ?3, ?4)")
+          .bind(1, account)
+          .bind(2, other)
+          .bind(3, name)
+          .bind(4, now)
           .run();
     };
     befriend(request->fromAccountId, request->toAccountId, request->toDisplayName);
@@ -281,8 +254,8 @@ FriendRequest SqliteSocialFile::respondRequest(bool accept, const std::string& a
 void SqliteSocialFile::removeFriend(const std::string& accountId, const std::string& otherAccountId) {
   Transaction t(*this);
   Query(_db, "DELETE FROM friends WHERE (account_id = ?1 AND friend_id = ?2) OR (account_id = ?2 AND friend_id = ?1)")
-      .text(1, accountId)
-      .text(2, otherAccountId)
+      .bind(1, accountId)
+      .bind(2, otherAccountId)
       .run();
   t.commit();
 }
@@ -290,17 +263,17 @@ void SqliteSocialFile::removeFriend(const std::string& accountId, const std::str
 std::vector<Party> SqliteSocialFile::keptParties(const std::string& worldId) {
   std::vector<Party> out;
   Query q(_db, "SELECT leader, members FROM kept_parties WHERE world_id = ?1 ORDER BY position");
-  q.text(1, worldId);
+  q.bind(1, worldId);
   while (q.row()) {
-    auto members = vorthune::json::parseStored(q.textAt(1));
+    auto members = vorthune::json::parseStored(q.text(1));
     if (!members) continue;
-    if (auto p = KeptPartyLedger::partyFrom(q.textAt(0), *members)) out.push_back(std::move(*p));
+    if (auto p = KeptPartyLedger::partyFrom(q.text(0), *members)) out.push_back(std::move(*p));
   }
   return out;
 }
 
 void SqliteSocialFile::forgetKeptParties(const std::string& worldId) {
-  Query(_db, "DELETE FROM kept_parties WHERE world_id = ?1").text(1, worldId).run();
+  Query(_db, "DELETE FROM kept_parties WHERE world_id = ?1").bind(1, worldId).run();
 }
 
 }  // namespace vorthune

@@ -1,10 +1,13 @@
 #pragma once
-// One prepared statement on a store's SQLite connection. A refused prepare
-// or step throws what the store's `Refusal` makes of the connection (its
-// own error type and wording), so each store answers as it always has.
+// The one prepared statement of every SQLite store. A refused prepare, or a
+// step that `row` or `run` finds failed, throws what the store's `Refusal`
+// makes of the connection (its own error type and wording), so each store
+// answers as it always has; `step` gives the raw result to a store that
+// judges it itself.
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -14,17 +17,25 @@ namespace vorthune {
 template <class Refusal>
 class SqliteStatement {
  public:
-  SqliteStatement(sqlite3* db, const char* sql, Refusal refuse) : _db(db), _refuse(std::move(refuse)) {
+  SqliteStatement(sqlite3* db, const char* sql, Refusal refuse = Refusal{}) : _db(db), _refuse(std::move(refuse)) {
     if (sqlite3_prepare_v2(db, sql, -1, &_s, nullptr) != SQLITE_OK) fail();
   }
   ~SqliteStatement() { sqlite3_finalize(_s); }
   SqliteStatement(const SqliteStatement&) = delete;
   SqliteStatement& operator=(const SqliteStatement&) = delete;
 
-  void bind(int index, const std::string& text) {
+  SqliteStatement& bind(int index, const std::string& text) {
     sqlite3_bind_text(_s, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    return *this;
   }
-  void bind(int index, int64_t value) { sqlite3_bind_int64(_s, index, value); }
+  SqliteStatement& bind(int index, int64_t value) {
+    sqlite3_bind_int64(_s, index, value);
+    return *this;
+  }
+  SqliteStatement& bindNull(int index) {
+    sqlite3_bind_null(_s, index);
+    return *this;
+  }
   // True while a row stands; false once done.
   bool row() {
     const int rc = sqlite3_step(_s);
@@ -38,7 +49,15 @@ class SqliteStatement {
     sqlite3_reset(_s);
     sqlite3_clear_bindings(_s);
   }
+  // One step, its result code as SQLite gives it (nothing thrown).
+  int step() { return sqlite3_step(_s); }
   int64_t integer(int column) const { return sqlite3_column_int64(_s, column); }
+  // None for SQL NULL.
+  std::optional<int64_t> nullableInteger(int column) const {
+    if (null(column)) return std::nullopt;
+    return integer(column);
+  }
+  bool null(int column) const { return sqlite3_column_type(_s, column) == SQLITE_NULL; }
   std::string text(int column) const {
     const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(_s, column));
     return t ? std::string(t, static_cast<size_t>(sqlite3_column_bytes(_s, column))) : std::string();

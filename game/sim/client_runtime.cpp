@@ -5,8 +5,8 @@
 namespace vorthune {
 
 std::shared_ptr<ClientRuntime> ClientRuntime::local(Submit submitLocal, Reconcile reconcileLocal) {
-  return std::make_shared<ClientRuntime>([] { return true; }, std::move(submitLocal), nullptr, std::move(reconcileLocal),
-                                         [] { return true; });
+  return std::make_shared<ClientRuntime>([] { return true; }, std::move(submitLocal), nullptr,
+                                         std::move(reconcileLocal), [] { return true; });
 }
 
 std::shared_ptr<ClientRuntime> ClientRuntime::following(Submit submitLocal, Reconcile reconcileLocal,

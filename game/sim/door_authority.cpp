@@ -104,7 +104,8 @@ DoorAuthority::Events DoorAuthority::applyToggleDoor(const TravelActor* actor, D
   if (actor->floorId != intent.floorId) return out;
   const DoorKind kind = kindOf(map, intent.floorId, intent.tileX, intent.tileY);
   if (!DoorFacing::isFacing(intent.tileX, intent.tileY, kind, actor->tileX(), actor->tileY())) return out;
-  if (isOpenDoorGid(gid) && DoorFacing::holdsOpen(intent.tileX, intent.tileY, onFloor(isOccupied, intent.floorId), kind))
+  if (isOpenDoorGid(gid) &&
+      DoorFacing::holdsOpen(intent.tileX, intent.tileY, onFloor(isOccupied, intent.floorId), kind))
     return out;
   flipInto(out, map, intent.floorId, intent.tileX, intent.tileY);
   return out;

@@ -3,7 +3,7 @@
 #include <chrono>
 
 #include "core/codec/wire_text.h"
-#include "sim/social/friend_teleport_messages.h"
+#include "sim/friend_teleport_messages.h"
 
 namespace vorthune {
 

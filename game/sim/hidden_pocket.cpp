@@ -49,8 +49,8 @@ int64_t clampedNumber(const bj::object& o, std::string_view key, int64_t lo, int
 void sendBack(WorldOutcomes& out, HiddenPocketWorld& world, const std::string& actorId, const HiddenPocket& pocket,
               HiddenPocketPhase phase) {
   world.visits().erase(actorId);
-  out.emplace_back(HiddenPocketNotice{actorId, pocket.id, pocket.name, phase, 0, pocket.xpBonusPct, pocket.returnFloorId,
-                                      pocket.returnX, pocket.returnY});
+  out.emplace_back(HiddenPocketNotice{actorId, pocket.id, pocket.name, phase, 0, pocket.xpBonusPct,
+                                      pocket.returnFloorId, pocket.returnX, pocket.returnY});
   appendEvents(out, world.relocateActorTo(actorId, pocket.returnFloorId, pocket.returnX, pocket.returnY));
 }
 

@@ -71,7 +71,8 @@ struct HiddenPocketAuthority {
   static constexpr double kWarnSeconds = 60;
 
   static WorldOutcomes startVisit(HiddenPocketWorld& world, const std::string& actorId, const HiddenPocket& pocket);
-  static int64_t occupants(const HiddenPocketWorld& world, const HiddenPocket& pocket, const std::string& exceptActorId);
+  static int64_t occupants(const HiddenPocketWorld& world, const HiddenPocket& pocket,
+                           const std::string& exceptActorId);
   static bool hasRoomFor(const HiddenPocketWorld& world, const HiddenPocket& pocket, const std::string& actorId);
   static WorldOutcomes tick(HiddenPocketWorld& world, bool sweepStrays);
 };

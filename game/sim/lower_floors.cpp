@@ -37,7 +37,8 @@ std::vector<int64_t> LowerFloors::floorCompositeOrder(int64_t obstacleGid, const
       // An empty obstacle alone does not reveal: only markers and see-through gids.
       obstacleOpen = obstacleGid < 0 || inSeeThroughSet(obstacleGid);
     } else {
-      obstacleOpen = i < static_cast<int64_t>(obstacleStack.size()) && inSeeThroughSet(obstacleStack[static_cast<size_t>(i)]);
+      obstacleOpen =
+          i < static_cast<int64_t>(obstacleStack.size()) && inSeeThroughSet(obstacleStack[static_cast<size_t>(i)]);
     }
     if (!groundOpen && !obstacleOpen) break;
     ++i;

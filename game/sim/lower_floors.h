@@ -34,9 +34,10 @@ struct LowerFloors {
   static std::vector<int64_t> persistentStackIdsFromRegistry(const std::vector<int64_t>& floorIds);
 
   static bool isLowerFloorGhostFloor(const std::vector<int64_t>& ghostFloorIds, int64_t floorId, int64_t viewedFloorId);
-  static bool shouldPresentFloorVisual(const std::vector<int64_t>& ghostFloorIds, int64_t viewedFloorId, int64_t floorId);
-  static bool shouldSpawnGhostTransientFx(int64_t floorId, const std::vector<int64_t>& ghostFloorIds, bool allowOnGhosts,
-                                          int64_t viewedFloorId);
+  static bool shouldPresentFloorVisual(const std::vector<int64_t>& ghostFloorIds, int64_t viewedFloorId,
+                                       int64_t floorId);
+  static bool shouldSpawnGhostTransientFx(int64_t floorId, const std::vector<int64_t>& ghostFloorIds,
+                                          bool allowOnGhosts, int64_t viewedFloorId);
   static std::optional<int64_t> ghostFloorStackIndex(const std::vector<int64_t>& ghostFloorIds, int64_t floorId);
   static bool seeThroughTilesOverlapRect(const std::set<std::pair<int64_t, int64_t>>& tiles, double bottom, double left,
                                          double right, double top);

@@ -83,7 +83,8 @@ std::vector<MapSign> parseMapSigns(const bj::value& zone, const AltarSignLookup&
 bool SignFacingRules::isPlayerAdjacent(int64_t signX, int64_t signY, int64_t playerX, int64_t playerY) {
   // Unsigned differences: signs far off in a hostile document cannot overflow.
   auto apart = [](int64_t a, int64_t b) {
-    return a > b ? static_cast<uint64_t>(a) - static_cast<uint64_t>(b) : static_cast<uint64_t>(b) - static_cast<uint64_t>(a);
+    return a > b ? static_cast<uint64_t>(a) - static_cast<uint64_t>(b)
+                 : static_cast<uint64_t>(b) - static_cast<uint64_t>(a);
   };
   return (signX == playerX && apart(signY, playerY) == 1) || (signY == playerY && apart(signX, playerX) == 1);
 }

@@ -57,9 +57,9 @@ struct SignAuthority {
                                                          const std::vector<MapSign>& signs, int64_t actorX,
                                                          int64_t actorY);
   static std::optional<std::string> lastSignKeyAfterStep(const std::string& actorId, int64_t floorId,
-                                                         const std::optional<std::string>& lastKey, WorldOutcomes& events,
-                                                         const std::vector<MapSign>& signs, int64_t actorX,
-                                                         int64_t actorY);
+                                                         const std::optional<std::string>& lastKey,
+                                                         WorldOutcomes& events, const std::vector<MapSign>& signs,
+                                                         int64_t actorX, int64_t actorY);
 };
 
 }  // namespace vorthune

@@ -65,7 +65,8 @@ struct MovementAuthority {
     if (!lastAccepted) return incoming;
     if (lastAccepted->hp < 1 && incoming.hp > 0) return incoming;
     if (incoming.floorId != lastAccepted->floorId) return incoming;
-    const bool finite = std::isfinite(static_cast<double>(incoming.x)) && std::isfinite(static_cast<double>(incoming.y));
+    const bool finite =
+        std::isfinite(static_cast<double>(incoming.x)) && std::isfinite(static_cast<double>(incoming.y));
     if (finite) {
       // Tile differences in double: far-off pixels cannot overflow.
       auto diff = [](double a, double b) {

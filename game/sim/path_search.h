@@ -504,7 +504,8 @@ PathResult findPathResult(Walkable&& walkable, InBounds&& inBounds, int64_t stra
     if (const uint64_t* centre = Scratch::block(hot, cx, cy)) [[likely]] {
       const int64_t stride = static_cast<int64_t>(hot.w);
       [&]<int... K>(std::integer_sequence<int, K...>) {
-        ((known[K] = centre[kDy[K] * stride + kDx[K]], closed |= static_cast<unsigned>((known[K] >> 31) == closedTag) << K),
+        ((known[K] = centre[kDy[K] * stride + kDx[K]], closed |= static_cast<unsigned>((known[K] >> 31) == closedTag)
+                                                                 << K),
          ...);
       }(std::make_integer_sequence<int, 8>{});
     } else {

@@ -15,7 +15,9 @@ inline std::string_view playerReputationWire(PlayerReputation r) {
 }
 // "hostile" and "neutral" by name; anything else is peaceful.
 inline PlayerReputation playerReputationFromWire(std::string_view s) {
-  return s == "hostile" ? PlayerReputation::hostile : s == "neutral" ? PlayerReputation::neutral : PlayerReputation::peaceful;
+  return s == "hostile"   ? PlayerReputation::hostile
+         : s == "neutral" ? PlayerReputation::neutral
+                          : PlayerReputation::peaceful;
 }
 
 struct ReputationTiming {

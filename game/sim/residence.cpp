@@ -98,9 +98,10 @@ WorldOutcomes ResidenceAuthority::chooseStarting(const ChooseStartingResidenceIn
   const Land& land = *Lands::byId(intent.landId);
   const ResidenceSettlement s = settlementOf(land);
   for (const auto& f : s.flags) actor->storyFlags.setTrue(f);
-  const std::string where = s.destination ? std::to_string(s.destination->floorId) + ":" +
-                                                std::to_string(s.destination->x) + "," + std::to_string(s.destination->y)
-                                          : std::string("stay");
+  const std::string where = s.destination
+                                ? std::to_string(s.destination->floorId) + ":" + std::to_string(s.destination->x) +
+                                      "," + std::to_string(s.destination->y)
+                                : std::string("stay");
   WorldSimLog::info("starting residence actor=" + actor->id + " land=" + intent.landId + " to=" + where);
   const std::string actorId = actor->id;  // the move may change the actor table
   out.emplace_back(StoryFlagsNotice{actorId, s.flags, {}, Residence::settledMessage(intent.landId), std::nullopt});

@@ -50,7 +50,8 @@ RespawnDestination RespawnDestinationAuthority::instanceLootReturn(const std::st
   return mainlandDefault();
 }
 
-RespawnDestination RespawnDestinationAuthority::teleportReturn(const Land* land, const RespawnDestination& destination) {
+RespawnDestination RespawnDestinationAuthority::teleportReturn(const Land* land,
+                                                               const RespawnDestination& destination) {
   if (destination != mainlandDefault()) return destination;
   if (!land || *land == Lands::mainland()) return destination;
   // A mainland resident abroad sails home from the harbour.

@@ -134,7 +134,8 @@ ItemInvestment SalvageInvestment::of(const std::vector<int64_t>& sockets, const 
   const int64_t b = std::max<int64_t>(e->group, 1);
   // Tempering: step i took the item from +i to +(i + 1); only steps 9..19 count.
   for (int64_t i = 9; i < enhanceLevel && i < 20; ++i) {
-    inv.gold = salvageSaturatingAdd(inv.gold, salvageSaturatingMul(salvageSaturatingMul(temperGoldPerStep(e->group), b), i));
+    inv.gold =
+        salvageSaturatingAdd(inv.gold, salvageSaturatingMul(salvageSaturatingMul(temperGoldPerStep(e->group), b), i));
     const int64_t d = (i * b + 3) / 4;
     if (e->unique) {
       salvageAddItem(inv, kSoulGem, d);

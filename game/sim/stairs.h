@@ -84,7 +84,8 @@ struct LevelGate {
 struct LevelGateRules {
   static std::optional<int64_t> requiredLevelAt(const std::vector<LevelGate>& gates, int64_t x, int64_t y);
   static std::optional<std::string> requiredFlagAt(const std::vector<LevelGate>& gates, int64_t x, int64_t y);
-  static std::optional<std::string> passageRejection(int64_t level, const std::function<bool(const std::string&)>& hasFlag,
+  static std::optional<std::string> passageRejection(int64_t level,
+                                                     const std::function<bool(const std::string&)>& hasFlag,
                                                      std::optional<int64_t> requiredLevel,
                                                      const std::optional<std::string>& requiredFlag);
   static std::string rejectionReason(int64_t requiredLevel);

@@ -73,7 +73,8 @@ TileCollision TileCollision::fromJson(const boost::json::value& document) {
   TileCollision t;
   readWords(optionalObject(*doc, "gids"), t._kinds,
             {{"collide", TileCollisionKind::collide}, {"walk", TileCollisionKind::walk}});
-  readWords(optionalObject(*doc, "draw"), t._draw, {{"front", TileDrawOrder::front}, {"behind", TileDrawOrder::behind}});
+  readWords(optionalObject(*doc, "draw"), t._draw,
+            {{"front", TileDrawOrder::front}, {"behind", TileDrawOrder::behind}});
   return t;
 }
 
@@ -85,7 +86,8 @@ boost::json::object TileCollision::toJson() const {
   out["gids"] = std::move(gids);
   if (!_draw.empty()) {
     boost::json::object draw;
-    for (int64_t g : sortedKeys(_draw)) draw[std::to_string(g)] = _draw.at(g) == TileDrawOrder::front ? "front" : "behind";
+    for (int64_t g : sortedKeys(_draw))
+      draw[std::to_string(g)] = _draw.at(g) == TileDrawOrder::front ? "front" : "behind";
     out["draw"] = std::move(draw);
   }
   return out;

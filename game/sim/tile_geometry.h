@@ -77,7 +77,9 @@ inline double gridStepSeconds(double speed, bool diagonal) {
   return diagonal ? std::sqrt(2.0) * static_cast<double>(kTileSize) / (v * kDiagonalSlowdown)
                   : static_cast<double>(kTileSize) / v;
 }
-inline double gridStepSeconds(double speed, int64_t dx, int64_t dy) { return gridStepSeconds(speed, dx != 0 && dy != 0); }
+inline double gridStepSeconds(double speed, int64_t dx, int64_t dy) {
+  return gridStepSeconds(speed, dx != 0 && dy != 0);
+}
 
 // The speed carried by a started-step event: 8..500 px/s, 0 when not positive.
 inline double startedStepSpeed(double speed) {

@@ -298,7 +298,8 @@ class TileCells {
     std::vector<Cell> cells(nw * nh, Cell{});
     for (uint64_t r = 0; r < f.h; ++r)
       for (uint64_t c = 0; c < f.w; ++c)
-        cells[(r + static_cast<uint64_t>(f.oy - y0)) * nw + c + static_cast<uint64_t>(f.ox - x0)] = f.cells[r * f.w + c];
+        cells[(r + static_cast<uint64_t>(f.oy - y0)) * nw + c + static_cast<uint64_t>(f.ox - x0)] =
+            f.cells[r * f.w + c];
     f.cells = std::move(cells);
     f.ox = x0;
     f.oy = y0;

@@ -31,8 +31,8 @@ std::optional<TravelResolution> resolveHomePortal(const TravelIntent& intent, co
   if (entry) fallback = TileXY{entry->startX, entry->startY};
   auto landing = TravelAuthority::snapWalkable(fallback, ports.obstacles(home.floorId), home.x, home.y);
   if (!landing) return std::nullopt;
-  return TravelResolution{home.floorId, landing->x, landing->y, ports.isNonPvpTile(home.floorId, landing->x, landing->y),
-                          false};
+  return TravelResolution{home.floorId, landing->x, landing->y,
+                          ports.isNonPvpTile(home.floorId, landing->x, landing->y), false};
 }
 
 std::optional<TravelResolution> validateSameFloor(const TravelIntent& intent, const TravelPorts& ports) {
@@ -116,7 +116,8 @@ std::optional<TravelResolution> resolveInstanceReturnTravel(const TravelIntent& 
   const auto portal = ports.activeInstancePortal();
   const TravelGeneratedInstance* inst = ports.generatedInstance();
   if (!portal || !inst || inst->floorIds.empty()) return std::nullopt;
-  if (floor != inst->floorIds.front() || ax != inst->entranceStart.x || ay != inst->entranceStart.y) return std::nullopt;
+  if (floor != inst->floorIds.front() || ax != inst->entranceStart.x || ay != inst->entranceStart.y)
+    return std::nullopt;
   if (intent.floorId != portal->cityFloorId) return std::nullopt;
   const TileXY portalTile{portal->cityX, portal->cityY};
   auto landing = TravelAuthority::snapWalkable(portalTile, ports.obstacles(portal->cityFloorId), portalTile.x,

@@ -33,7 +33,8 @@ double WalkSpeedAuthority::equippedSpeedBonus(const WalkSpeedActor& actor, const
     if (row->kind == "boots") {
       const int64_t tier = std::clamp<int64_t>(catalog.forgedTier(item->classId), 0, 7);
       const int64_t enhance = std::clamp<int64_t>(item->enhanceLevel, 0, 20);
-      sum += static_cast<double>(row->speedBonus) + 2.0 * static_cast<double>(tier) + 0.5 * static_cast<double>(enhance);
+      sum +=
+          static_cast<double>(row->speedBonus) + 2.0 * static_cast<double>(tier) + 0.5 * static_cast<double>(enhance);
     } else if (row->wearDurationSeconds > 0) {
       sum += static_cast<double>(row->speedBonus);
     }

@@ -217,8 +217,9 @@ int64_t vyreShopSellGold(int64_t classId, int64_t enhanceLevel) {
 int64_t ItemSellValue::unit(int64_t classId) { return shopSellUnit(classId, 0); }
 
 int64_t ItemSellValue::item(int64_t classId, const std::vector<int64_t>& shards,
-                            const std::optional<std::string>& element, const std::optional<items::CraftedItemData>& craft,
-                            int64_t enhanceLevel, std::optional<int64_t> group) {
+                            const std::optional<std::string>& element,
+                            const std::optional<items::CraftedItemData>& craft, int64_t enhanceLevel,
+                            std::optional<int64_t> group) {
   return shopSellItem(classId, shards, element, craft, enhanceLevel, group, 0);
 }
 

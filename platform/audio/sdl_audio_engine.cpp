@@ -171,7 +171,8 @@ void SdlAudioEngine::setMaxActiveVoices(int n) {
 }
 
 Future<SourceId> SdlAudioEngine::loadAsset(const std::string& key, LoadMode) {
-  if (!_impl->open) return Future<SourceId>::error(std::make_exception_ptr(std::runtime_error("audio engine not started")));
+  if (!_impl->open)
+    return Future<SourceId>::error(std::make_exception_ptr(std::runtime_error("audio engine not started")));
   std::filesystem::path folder = AssetBundle::root().folder();
   int rate = _impl->rate;
   auto decoded = BackgroundWorker::instance().run<SoundPtr>([folder, key, rate]() -> SoundPtr {

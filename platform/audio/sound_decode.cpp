@@ -19,7 +19,9 @@ uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8
 SoundData toStereo(const std::vector<float>& in, int channels, int rate, int target) {
   size_t frames = in.size() / static_cast<size_t>(channels);
   SoundData out;
-  auto at = [&](size_t f, int ch) { return in[f * static_cast<size_t>(channels) + static_cast<size_t>(channels == 2 ? ch : 0)]; };
+  auto at = [&](size_t f, int ch) {
+    return in[f * static_cast<size_t>(channels) + static_cast<size_t>(channels == 2 ? ch : 0)];
+  };
   if (rate == target) {
     out.samples.resize(frames * 2);
     for (size_t f = 0; f < frames; ++f) {
@@ -36,7 +38,8 @@ SoundData toStereo(const std::vector<float>& in, int channels, int rate, int tar
     size_t p = std::min(static_cast<size_t>(pos), frames - 1);
     size_t q = std::min(p + 1, frames - 1);
     float t = static_cast<float>(pos - static_cast<double>(p));
-    for (int ch = 0; ch < 2; ++ch) out.samples[2 * f + static_cast<size_t>(ch)] = at(p, ch) + (at(q, ch) - at(p, ch)) * t;
+    for (int ch = 0; ch < 2; ++ch)
+      out.samples[2 * f + static_cast<size_t>(ch)] = at(p, ch) + (at(q, ch) - at(p, ch)) * t;
   }
   return out;
 }
@@ -56,7 +59,9 @@ size_t memRead(void* dst, size_t size, size_t n, void* src) {
 }
 int memSeek(void* src, ogg_int64_t off, int whence) {
   auto* m = static_cast<MemFile*>(src);
-  int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? static_cast<int64_t>(m->pos) : static_cast<int64_t>(m->bytes.size());
+  int64_t base = whence == SEEK_SET   ? 0
+                 : whence == SEEK_CUR ? static_cast<int64_t>(m->pos)
+                                      : static_cast<int64_t>(m->bytes.size());
   int64_t to = base + off;
   if (to < 0 || to > static_cast<int64_t>(m->bytes.size())) return -1;
   m->pos = static_cast<size_t>(to);
@@ -234,7 +239,8 @@ std::vector<uint8_t> encodeOgg(std::span<const float> samples, int channels, int
     } else {
       float** buf = vorbis_analysis_buffer(&vd, static_cast<int>(n));
       for (size_t i = 0; i < n; ++i)
-        for (int ch = 0; ch < channels; ++ch) buf[ch][i] = samples[(done + i) * static_cast<size_t>(channels) + static_cast<size_t>(ch)];
+        for (int ch = 0; ch < channels; ++ch)
+          buf[ch][i] = samples[(done + i) * static_cast<size_t>(channels) + static_cast<size_t>(ch)];
       vorbis_analysis_wrote(&vd, static_cast<int>(n));
       done += n;
     }

@@ -90,7 +90,8 @@ std::optional<Bytes> aesGcmDecrypt(const Bytes& key, const Bytes& nonce, const B
   Bytes out(ctLen + 16);
   int len = 0;
   if (EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key.data(), nonce.data()) != 1) return std::nullopt;
-  if (!aad.empty() && EVP_DecryptUpdate(ctx.get(), nullptr, &len, aad.data(), int(aad.size())) != 1) return std::nullopt;
+  if (!aad.empty() && EVP_DecryptUpdate(ctx.get(), nullptr, &len, aad.data(), int(aad.size())) != 1)
+    return std::nullopt;
   int total = 0;
   if (ctLen > 0) {
     if (EVP_DecryptUpdate(ctx.get(), out.data(), &len, data.data(), int(ctLen)) != 1) return std::nullopt;

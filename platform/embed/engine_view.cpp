@@ -318,7 +318,8 @@ gboolean onTick(GtkWidget* widget, GdkFrameClock* fc, gpointer) {
     }
   }
   // Nothing more to do: the frame clock stops until something asks again.
-  if (!fixed && !damaged && rootSlot() && !rootSlot()->wantsFrames() && !engine::Executor::current().hasPostFrameCallbacks()) {
+  if (!fixed && !damaged && rootSlot() && !rootSlot()->wantsFrames() &&
+      !engine::Executor::current().hasPostFrameCallbacks()) {
     self->tick_id = 0;
     return G_SOURCE_REMOVE;
   }
@@ -450,7 +451,9 @@ gboolean onScroll(GtkWidget*, GdkEventScroll* ev) {
     case GDK_SCROLL_DOWN: e.scrollDy = 1; break;
     case GDK_SCROLL_LEFT: e.scrollDx = -1; break;
     case GDK_SCROLL_RIGHT: e.scrollDx = 1; break;
-    case GDK_SCROLL_SMOOTH: gdk_event_get_scroll_deltas(reinterpret_cast<GdkEvent*>(ev), &e.scrollDx, &e.scrollDy); break;
+    case GDK_SCROLL_SMOOTH:
+      gdk_event_get_scroll_deltas(reinterpret_cast<GdkEvent*>(ev), &e.scrollDx, &e.scrollDy);
+      break;
   }
   noteInput("scroll", long(ev->direction));
   e.scrollDx *= 48;  // one notch scrolls about one row

@@ -329,8 +329,8 @@ void BloomPass::takeChanges(const FrameChanges& changed, const uint32_t* src, in
     const int y1 = int(std::min<int64_t>(int64_t(r.top) + r.height, h));
     if (x0 >= x1 || y0 >= y1) continue;
     for (int by = y0 / b; by <= (y1 - 1) / b; ++by)
-      std::fill(_keptHeld.begin() + int64_t(by) * _gw + x0 / b, _keptHeld.begin() + int64_t(by) * _gw + (x1 - 1) / b + 1,
-                uint8_t(0));
+      std::fill(_keptHeld.begin() + int64_t(by) * _gw + x0 / b,
+                _keptHeld.begin() + int64_t(by) * _gw + (x1 - 1) / b + 1, uint8_t(0));
   }
 }
 
@@ -442,15 +442,18 @@ void BloomPass::upscaleInto(Canvas& target, int dx, int dy, const Job& job, cons
     for (Spread& s : slots)
       if (s.row == row && s.x0 == x0 && s.x1 == x1) return s.buffer->data();
     // Rows come in order: the older row goes, never the one kept for the mix.
-    Spread& s = &slots[0] == keep ? slots[1] : &slots[1] == keep ? slots[0] : slots[0].row <= slots[1].row ? slots[0] : slots[1];
+    Spread& s = &slots[0] == keep              ? slots[1]
+                : &slots[1] == keep            ? slots[0]
+                : slots[0].row <= slots[1].row ? slots[0]
+                                               : slots[1];
     s.row = row, s.x0 = x0, s.x1 = x1;
     int16_t* out = s.buffer->data();
     const int lo = std::max(x0, (_ox + _rowLo[size_t(row)] - 1) * b);
     const int hi = std::min(x1, (_ox + _rowHi[size_t(row)] + 1) * b);
     std::fill(out + 4 * x0, out + 4 * x1, int16_t(0));
     if (lo < hi)
-      (wide ? bloom_detail::spreadRowWide : bloom_detail::spreadRow)(out, _fixed.data() + size_t(row) * size_t(fixedLanes), _colFrom.data(),
-                              _colWeight.data(), lo, hi);
+      (wide ? bloom_detail::spreadRowWide : bloom_detail::spreadRow)(
+          out, _fixed.data() + size_t(row) * size_t(fixedLanes), _colFrom.data(), _colWeight.data(), lo, hi);
     return out;
   };
   const auto slotOf = [&](const int16_t* p) -> const Spread* {
@@ -477,8 +480,8 @@ void BloomPass::upscaleInto(Canvas& target, int dx, int dy, const Job& job, cons
       if (c0 >= c1) continue;
       const int16_t* a = lit0 ? spread(j0, x0, x1, nullptr) : _clear.data();
       const int16_t* bRow = lit1 ? spread(j1, x0, x1, lit0 ? slotOf(a) : nullptr) : _clear.data();
-      (wide ? bloom_detail::addMixedRowWide : bloom_detail::addMixedRow)(reinterpret_cast<uint8_t*>(v.row(y, dx + c0)), a + 4 * c0, bRow + 4 * c0,
-                                (c1 - c0) * 4, f);
+      (wide ? bloom_detail::addMixedRowWide : bloom_detail::addMixedRow)(reinterpret_cast<uint8_t*>(v.row(y, dx + c0)),
+                                                                         a + 4 * c0, bRow + 4 * c0, (c1 - c0) * 4, f);
     }
   });
 }

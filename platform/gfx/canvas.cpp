@@ -374,7 +374,9 @@ void Canvas::drawRadialBands(Offset centre, std::span<const RadialBand> bands) {
 
 void Canvas::drawLine(Offset a, Offset b, const Paint& p) {
   if (_impl->muted) return;
-  DIGEST_DRAW(_impl->digestShapeBounds(Rect{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)}, p, true), line, a, b, p);
+  DIGEST_DRAW(_impl->digestShapeBounds(
+                  Rect{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)}, p, true),
+              line, a, b, p);
   RECORD(c.drawLine(a, b, p));
   _impl->noteImagesOf(p);
   if (_impl->recording) return;
@@ -461,8 +463,10 @@ void Canvas::drawImageRect(const Image& image, const Rect& src, const Rect& dst,
   if (_impl->blitImageAdded(image, src, dst, p)) return;
   cairo_surface_t* surf = detail::surfaceOf(image);
   const int iw = image.width(), ih = image.height();
-  int ix0 = std::clamp(int(std::floor(src.left + 1e-9)), 0, iw), iy0 = std::clamp(int(std::floor(src.top + 1e-9)), 0, ih);
-  int ix1 = std::clamp(int(std::ceil(src.right - 1e-9)), 0, iw), iy1 = std::clamp(int(std::ceil(src.bottom - 1e-9)), 0, ih);
+  int ix0 = std::clamp(int(std::floor(src.left + 1e-9)), 0, iw),
+      iy0 = std::clamp(int(std::floor(src.top + 1e-9)), 0, ih);
+  int ix1 = std::clamp(int(std::ceil(src.right - 1e-9)), 0, iw),
+      iy1 = std::clamp(int(std::ceil(src.bottom - 1e-9)), 0, ih);
   if (ix1 <= ix0 || iy1 <= iy0) return;
   // What the draw needs, kept here and read by reference (the draw runs
   // before this returns), so the callback copies nothing.
@@ -492,10 +496,12 @@ void Canvas::drawImageRect(const Image& image, const Rect& src, const Rect& dst,
   g.localBounds = dst;
   g.custom = [&a](cairo_t* c) {
     // Sampling only reads the source rect: a sub-surface padded at its edges.
-    cairo_surface_t* sub = a.whole ? cairo_surface_reference(a.surf)
-                                   : cairo_surface_create_for_rectangle(a.surf, a.ix0, a.iy0, a.ix1 - a.ix0, a.iy1 - a.iy0);
+    cairo_surface_t* sub = a.whole
+                               ? cairo_surface_reference(a.surf)
+                               : cairo_surface_create_for_rectangle(a.surf, a.ix0, a.iy0, a.ix1 - a.ix0, a.iy1 - a.iy0);
     cairo_pattern_t* pat = cairo_pattern_create_for_surface(sub);
-    cairo_matrix_t pm{a.sx, 0, 0, a.sy, (a.src.left - a.ix0) - a.dst.left * a.sx, (a.src.top - a.iy0) - a.dst.top * a.sy};
+    cairo_matrix_t pm{
+        a.sx, 0, 0, a.sy, (a.src.left - a.ix0) - a.dst.left * a.sx, (a.src.top - a.iy0) - a.dst.top * a.sy};
     cairo_pattern_set_matrix(pat, &pm);
     cairo_pattern_set_filter(pat, a.filter);
     cairo_pattern_set_extend(pat, CAIRO_EXTEND_PAD);

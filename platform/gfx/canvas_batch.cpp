@@ -35,7 +35,8 @@ struct SpriteKey {
 struct SpriteKeyHash {
   size_t operator()(const SpriteKey& k) const {
     uint64_t h = k.image * 0x9E3779B97F4A7C15ull ^ k.generation;
-    for (int v : {k.sx, k.sy, k.sw, k.sh, k.dw, k.dh, int(k.smooth)}) h = (h ^ uint64_t(uint32_t(v))) * 0x100000001B3ull;
+    for (int v : {k.sx, k.sy, k.sw, k.sh, k.dw, k.dh, int(k.smooth)})
+      h = (h ^ uint64_t(uint32_t(v))) * 0x100000001B3ull;
     return size_t(h);
   }
 };
@@ -411,7 +412,8 @@ __attribute__((target("avx2"))) int turnedRowWide(uint32_t* row, int x, int last
     sample = _mm_setzero_si128();
     for (int shift : {24, 16, 8, 0}) {
       const __m128i sh = _mm_cvtsi32_si128(shift);
-      __m128i sum = _mm_add_epi32(_mm_mullo_epi32(turnedChannel(tl, sh), w00), _mm_mullo_epi32(turnedChannel(tr, sh), w10));
+      __m128i sum =
+          _mm_add_epi32(_mm_mullo_epi32(turnedChannel(tl, sh), w00), _mm_mullo_epi32(turnedChannel(tr, sh), w10));
       sum = _mm_add_epi32(sum, _mm_add_epi32(_mm_mullo_epi32(turnedChannel(bl, sh), w01),
                                              _mm_mullo_epi32(turnedChannel(br, sh), w11)));
       sample = _mm_or_si128(sample, _mm_sll_epi32(_mm_srli_epi32(_mm_add_epi32(sum, round), 14), sh));
@@ -419,8 +421,9 @@ __attribute__((target("avx2"))) int turnedRowWide(uint32_t* row, int x, int last
     }
     _mm_store_si128(reinterpret_cast<__m128i*>(samples), sample);
     if (_mm_testz_si128(sample, sample)) continue;  // all clear: nothing to lay
-    const __m256d inside = _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(u, in0, _CMP_GE_OQ), _mm256_cmp_pd(v, in1, _CMP_GE_OQ)),
-                                         _mm256_and_pd(_mm256_cmp_pd(u, in2, _CMP_LE_OQ), _mm256_cmp_pd(v, in3, _CMP_LE_OQ)));
+    const __m256d inside =
+        _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(u, in0, _CMP_GE_OQ), _mm256_cmp_pd(v, in1, _CMP_GE_OQ)),
+                      _mm256_and_pd(_mm256_cmp_pd(u, in2, _CMP_LE_OQ), _mm256_cmp_pd(v, in3, _CMP_LE_OQ)));
     __m256d cover = _mm256_mul_pd(turnedPart(_mm256_mul_pd(_mm256_sub_pd(u, L), IU)),
                                   turnedPart(_mm256_mul_pd(_mm256_sub_pd(R, u), IU)));
     cover = _mm256_mul_pd(cover, turnedPart(_mm256_mul_pd(_mm256_sub_pd(v, T), IV)));

@@ -388,6 +388,85 @@ bool Canvas::Impl::fastStrokeOval(const Rect& oval, const Paint& p) {
   return fastCover(none, p, true, &oval);
 }
 
+namespace {
+
+// One pointer of captures keeps the callable in std::function's own
+// storage: a fill allocates nothing.
+struct CoverFill {
+  CoverageRaster* raster;
+  OvalCover* ovals;
+  const RadialSource* radial;
+  const CoverageRows* kept;
+  int keptX, keptY;
+  bool shader, plus, evenOdd, exact, wide;
+  uint32_t opacity, solid;
+};
+
+// One row of a fast cover: the coverage `cov` of `n` pixels from x0 (the
+// gap's pixels at its one level) laid with the fill's colour or gradient.
+__attribute__((always_inline)) inline void layCoverRow(const CoverFill* f, const PixelView& v, const DevRect& r, int y,
+                                                       int x0, const uint8_t* cov, int n,
+                                                       const CoverageRaster::Gap& gap) {
+  const bool plus = f->plus;
+  const uint32_t solid = f->solid, opacity = f->opacity;
+  uint32_t* row = v.row(y, x0);
+  if (y + kPrefetchRows < r.y1) prefetchSpan(v.row(y + kPrefetchRows, x0), n);
+  const int g0 = gap.x0 - x0, g1 = gap.x1 - x0;
+  if (f->shader) {
+    const RadialSource& g = *f->radial;
+    const bool clearTail = g.clearTail();
+    const double tailAt = g.stops[g.count - 1].t;
+    if (plus) {
+      for (int i = 0; i < n; ++i) {
+        uint32_t k = i >= g0 && i < g1 ? gap.level : cov[i];
+        if (k == 0) continue;
+        const double t = g.place(x0 + i, y);
+        // A clear source adds nothing.
+        if (clearTail && t >= tailAt) continue;
+        if (opacity != 255) k = mul255(k, opacity);
+        row[i] = coverPlus(g.colourAt(t), k, row[i]);
+      }
+      return;
+    }
+    // The row's sources through their coverage first, then laid over
+    // four pixels a step with srcOverPixel's rounding.
+    uint32_t* src = shadedRow(n);
+    for (int i = 0; i < n; ++i) {
+      uint32_t k = i >= g0 && i < g1 ? gap.level : cov[i];
+      src[i] = 0;
+      if (k == 0) continue;
+      const double t = g.place(x0 + i, y);
+      if (clearTail && t >= tailAt) continue;
+      if (opacity != 255) k = mul255(k, opacity);
+      src[i] = scalePixel(g.colourAt(t), k);
+    }
+    overRow<true>(
+        row, n, [src](int x) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x)); },
+        [](__m128i p) { return p; }, [src](int x) { return src[x]; });
+    return;
+  }
+  if (!plus && f->wide) {
+    overSolidRowWide(row, cov, n, g0, g1, gap.level, solid);
+    return;
+  }
+  // The pixels either side of the gap through their coverage, the gap's
+  // with one colour.
+  auto span = [&](int from, int to) {
+    if (from >= to) return;
+    if (plus) plusSolidSpan(row + from, cov + from, to - from, solid);
+    else overSolidSpan(row + from, cov + from, to - from, solid);
+  };
+  if (g0 >= g1) {
+    span(0, n);
+    return;
+  }
+  span(0, g0);
+  solidRun(row + g0, g1 - g0, solid, gap.level, plus);
+  span(g1, n);
+}
+
+}  // namespace
+
 bool Canvas::Impl::fastCover(const Path& path, const Paint& p, bool stroke, const Rect* oval) {
   if (recording || layers.empty() || !fastFillsEnabled()) return false;
   if (!p.antiAlias || p.imageFilter || p.maskFilter || (p.colorFilter && !p.colorFilter->isIdentity())) return false;
@@ -485,77 +564,13 @@ bool Canvas::Impl::fastCover(const Path& path, const Paint& p, bool stroke, cons
   const uint32_t opacity = p.shader ? uint32_t(p.color.alpha()) : 255;
   const uint32_t solid = cairoPremultiplied(p.color);
   if (!p.shader && solid == 0 && !plus) return true;
-  // One pointer of captures keeps the callable in std::function's own
-  // storage: a fill allocates nothing.
-  struct Fill {
-    CoverageRaster* raster;
-    OvalCover* ovals;
-    const RadialSource* radial;
-    const CoverageRows* kept;
-    int keptX, keptY;
-    bool shader, plus, evenOdd, exact, wide;
-    uint32_t opacity, solid;
-  } fill{&raster, analytic ? &ovals : nullptr, &radial, kept, keptX, keptY, p.shader != nullptr, plus, evenOdd, exact, hasWideRegisters(),
-         opacity, solid};
-  const Fill* f = &fill;
+  const CoverFill fill{
+      &raster, analytic ? &ovals : nullptr, &radial, kept, keptX, keptY, p.shader != nullptr, plus, evenOdd,
+      exact,   hasWideRegisters(),          opacity, solid};
+  const CoverFill* f = &fill;
   withPixels(area, [f](const PixelView& v, const DevRect& r) {
     auto row = [&v, &r, f](int y, int x0, const uint8_t* cov, int n, const CoverageRaster::Gap& gap) {
-      const bool plus = f->plus;
-      const uint32_t solid = f->solid, opacity = f->opacity;
-      uint32_t* row = v.row(y, x0);
-      if (y + kPrefetchRows < r.y1) prefetchSpan(v.row(y + kPrefetchRows, x0), n);
-      const int g0 = gap.x0 - x0, g1 = gap.x1 - x0;
-      if (f->shader) {
-        const RadialSource& g = *f->radial;
-        const bool clearTail = g.clearTail();
-        const double tailAt = g.stops[g.count - 1].t;
-        if (plus) {
-          for (int i = 0; i < n; ++i) {
-            uint32_t k = i >= g0 && i < g1 ? gap.level : cov[i];
-            if (k == 0) continue;
-            const double t = g.place(x0 + i, y);
-            // A clear source adds nothing.
-            if (clearTail && t >= tailAt) continue;
-            if (opacity != 255) k = mul255(k, opacity);
-            row[i] = coverPlus(g.colourAt(t), k, row[i]);
-          }
-          return;
-        }
-        // The row's sources through their coverage first, then laid over
-        // four pixels a step with srcOverPixel's rounding.
-        uint32_t* src = shadedRow(n);
-        for (int i = 0; i < n; ++i) {
-          uint32_t k = i >= g0 && i < g1 ? gap.level : cov[i];
-          src[i] = 0;
-          if (k == 0) continue;
-          const double t = g.place(x0 + i, y);
-          if (clearTail && t >= tailAt) continue;
-          if (opacity != 255) k = mul255(k, opacity);
-          src[i] = scalePixel(g.colourAt(t), k);
-        }
-        overRow<true>(
-            row, n, [src](int x) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x)); },
-            [](__m128i p) { return p; }, [src](int x) { return src[x]; });
-        return;
-      }
-      if (!plus && f->wide) {
-        overSolidRowWide(row, cov, n, g0, g1, gap.level, solid);
-        return;
-      }
-      // The pixels either side of the gap through their coverage, the gap's
-      // with one colour.
-      auto span = [&](int from, int to) {
-        if (from >= to) return;
-        if (plus) plusSolidSpan(row + from, cov + from, to - from, solid);
-        else overSolidSpan(row + from, cov + from, to - from, solid);
-      };
-      if (g0 >= g1) {
-        span(0, n);
-        return;
-      }
-      span(0, g0);
-      solidRun(row + g0, g1 - g0, solid, gap.level, plus);
-      span(g1, n);
+      layCoverRow(f, v, r, y, x0, cov, n, gap);
     };
     if (f->ovals) f->ovals->render(r, row);
     else if (f->kept) f->kept->replay(r, f->keptX, f->keptY, row);

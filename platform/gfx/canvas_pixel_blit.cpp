@@ -211,6 +211,122 @@ ScaledSpriteCache& scaledSpriteCache() {
 
 }  // namespace
 
+namespace {
+
+struct ScaledBlit {
+  const ScaledSprite* s;
+  int dl, dt, w;
+  bool wide;
+};
+
+// The kept sampled rows of a scaled sprite, laid by their runs.
+void layScaledSprite(const ScaledBlit* c, const PixelView& v, const DevRect& r) {
+  const int u0 = r.x0 - c->dl, u1 = r.x1 - c->dl;
+  for (int y = r.y0; y < r.y1; ++y) {
+    const int row = c->s->rowOf[size_t(y - c->dt)];
+    const uint32_t* sampled = &c->s->rows[size_t(row) * size_t(c->w)];
+    uint32_t* drow = v.row(y, c->dl);
+    for (int k = c->s->runStart[size_t(row)]; k < c->s->runStart[size_t(row) + 1]; ++k) {
+      const BlendRun& run = c->s->runs[size_t(k)];
+      const int a = std::max(run.x0, u0), b = std::min(run.x1, u1);
+      if (a >= b) continue;
+      if (run.kind == BlendRun::Kind::opaque) std::memcpy(drow + a, sampled + a, size_t(b - a) * 4);
+      else if (c->wide) overRowWide(drow + a, sampled + a, b - a);
+      else blendRowOver<true>(drow + a, sampled + a, nullptr, b - a, 256);
+    }
+  }
+}
+
+struct NearestBlit {
+  const uint32_t* sp;
+  int ss, iy0, iy1, ax0;
+  double srcTop, dTop, ky;
+  uint32_t alpha;
+  const int* cols;
+  uint32_t* sampled;  // null: rows do not repeat
+  // One to one: the columns are side by side, and a blended row goes
+  // through the wide loop without gathering.
+  bool sideBySide;
+  // A gathered row at full alpha goes through the wide loop too.
+  bool wideSampled;
+};
+
+// The nearest samples of the source rows over `r`, row by row.
+void layNearestRows(const NearestBlit* c, const PixelView& v, const DevRect& r) {
+  const int* rowCol = c->cols + (r.x0 - c->ax0);
+  const int rowN = r.width();
+  // Rows of one source row repeat when scaling up. A source row that is
+  // opaque over the columns taken replaces what is below it: it is sampled
+  // once and copied to the rows after; a clear one leaves them as they are.
+  // Clear pixels at either end of a source row leave the destination as it
+  // is, so only the span between its first and last visible pixel is drawn
+  // (sprites are mostly margin).
+  enum class Kind { mixed, opaque, clear };
+  int lastSy = -1;
+  Kind kind = Kind::mixed;
+  const uint32_t* copyFrom = nullptr;
+  bool rowSampled = false;
+  int skip = 0, n = rowN;
+  for (int y = r.y0; y < r.y1; ++y) {
+    int sy = nearestSource(c->srcTop, y + 0.5 - c->dTop, c->ky, c->iy0, c->iy1);
+    const uint32_t* srow = c->sp + size_t(sy) * c->ss;
+    if (sy != lastSy) {
+      lastSy = sy;
+      copyFrom = nullptr;
+      rowSampled = false;
+      // Columns run in source order, or against it when mirrored.
+      int first = std::min(rowCol[0], rowCol[rowN - 1]), last = std::max(rowCol[0], rowCol[rowN - 1]);
+      // The next source row is a few cache lines of another sheet row,
+      // seldom cached: asked for while this one is laid.
+      if (sy + 1 < c->iy1) prefetchSpan(srow + c->ss + first, last - first + 1, false);
+      while (first <= last && (srow[first] >> 24) == 0) ++first;
+      while (last >= first && (srow[last] >> 24) == 0) --last;
+      if (first > last) {
+        kind = Kind::clear;
+      } else {
+        uint32_t all = 0xFFFFFFFFu;
+        for (int sx = first; sx <= last; ++sx) all &= srow[sx];
+        // A paint alpha below one makes nothing opaque.
+        kind = ((all >> 24) == 255 && c->alpha == 256) ? Kind::opaque : Kind::mixed;
+        // Columns are monotonic: the visible span is one run of them.
+        auto outside = [&](int sx) { return sx < first || sx > last; };
+        skip = 0;
+        while (skip < rowN && outside(rowCol[skip])) ++skip;
+        int end = rowN;
+        while (end > skip && outside(rowCol[end - 1])) --end;
+        n = end - skip;
+        // Scaling down can step over every visible pixel of the row.
+        if (n <= 0) kind = Kind::clear;
+      }
+    }
+    if (kind == Kind::clear) continue;
+    const int* col = rowCol + skip;
+    uint32_t* drow = v.row(y, r.x0) + skip;
+    if (kind == Kind::opaque) {
+      if (copyFrom) {
+        std::memcpy(drow, copyFrom, size_t(n) * 4);
+      } else {
+        for (int x = 0; x < n; ++x) drow[x] = srow[col[x]];
+        copyFrom = drow;
+      }
+      continue;
+    }
+    if (!c->sampled) {
+      if (c->sideBySide) overRowWide(drow, srow + col[0], n);
+      else blendRowOver(drow, srow, col, n, c->alpha);
+      continue;
+    }
+    if (!rowSampled) {
+      for (int x = 0; x < n; ++x) c->sampled[x] = srow[col[x]];
+      rowSampled = true;
+    }
+    if (c->wideSampled) overRowWide(drow, c->sampled, n);
+    else blendRowOver<true>(drow, c->sampled, nullptr, n, c->alpha);
+  }
+}
+
+}  // namespace
+
 bool Canvas::Impl::blitImageNearest(const Image& img, const Rect& src, const Rect& dst, const Paint& p) {
   const Matrix& m = st().m;
   if (p.filterQuality != FilterQuality::none || p.antiAlias || p.blendMode != BlendMode::srcOver || p.colorFilter ||
@@ -250,27 +366,8 @@ bool Canvas::Impl::blitImageNearest(const Image& img, const Rect& src, const Rec
     const ScaledKey key{img.uniqueId(), img.generation(), src.left, src.top, src.right, src.bottom, kx, ky, sw, sh};
     const ScaledSprite* sprite = scaledSpriteCache().get(key, sp, ss, ix0, ix1, iy0, iy1);
     if (sprite && sprite->worthwhile) {
-      struct Scaled {
-        const ScaledSprite* s;
-        int dl, dt, w;
-        bool wide;
-      } sc{sprite, dl, dt, key.w, hasWideRegisters()};
-      withPixels(area, [c = &sc](const PixelView& v, const DevRect& r) {
-        const int u0 = r.x0 - c->dl, u1 = r.x1 - c->dl;
-        for (int y = r.y0; y < r.y1; ++y) {
-          const int row = c->s->rowOf[size_t(y - c->dt)];
-          const uint32_t* sampled = &c->s->rows[size_t(row) * size_t(c->w)];
-          uint32_t* drow = v.row(y, c->dl);
-          for (int k = c->s->runStart[size_t(row)]; k < c->s->runStart[size_t(row) + 1]; ++k) {
-            const BlendRun& run = c->s->runs[size_t(k)];
-            const int a = std::max(run.x0, u0), b = std::min(run.x1, u1);
-            if (a >= b) continue;
-            if (run.kind == BlendRun::Kind::opaque) std::memcpy(drow + a, sampled + a, size_t(b - a) * 4);
-            else if (c->wide) overRowWide(drow + a, sampled + a, b - a);
-            else blendRowOver<true>(drow + a, sampled + a, nullptr, b - a, 256);
-          }
-        }
-      });
+      const ScaledBlit sc{sprite, dl, dt, key.w, hasWideRegisters()};
+      withPixels(area, [c = &sc](const PixelView& v, const DevRect& r) { layScaledSprite(c, v, r); });
       return true;
     }
   }
@@ -288,92 +385,20 @@ bool Canvas::Impl::blitImageNearest(const Image& img, const Rect& src, const Rec
   static thread_local std::vector<uint32_t> sampled;
   const bool repeats = ky < 0.75;
   if (repeats) sampled.resize(size_t(area.width()));
-  struct Ctx {
-    const uint32_t* sp;
-    int ss, iy0, iy1, ax0;
-    double srcTop, dTop, ky;
-    uint32_t alpha;
-    const int* cols;
-    uint32_t* sampled;  // null: rows do not repeat
-    // One to one: the columns are side by side, and a blended row goes
-    // through the wide loop without gathering.
-    bool sideBySide;
-    // A gathered row at full alpha goes through the wide loop too.
-    bool wideSampled;
-  } ctx{sp, ss, iy0, iy1, area.x0, src.top, d.top, ky, alpha, cols.data(), repeats ? sampled.data() : nullptr,
-        alpha == 256 && hasWideRegisters() && sideBySideColumns(cols), alpha == 256 && hasWideRegisters()};
-  withPixels(area, [c = &ctx](const PixelView& v, const DevRect& r) {
-    const int* rowCol = c->cols + (r.x0 - c->ax0);
-    const int rowN = r.width();
-    // Rows of one source row repeat when scaling up. A source row that is
-    // opaque over the columns taken replaces what is below it: it is sampled
-    // once and copied to the rows after; a clear one leaves them as they are.
-    // Clear pixels at either end of a source row leave the destination as it
-    // is, so only the span between its first and last visible pixel is drawn
-    // (sprites are mostly margin).
-    enum class Kind { mixed, opaque, clear };
-    int lastSy = -1;
-    Kind kind = Kind::mixed;
-    const uint32_t* copyFrom = nullptr;
-    bool rowSampled = false;
-    int skip = 0, n = rowN;
-    for (int y = r.y0; y < r.y1; ++y) {
-      int sy = nearestSource(c->srcTop, y + 0.5 - c->dTop, c->ky, c->iy0, c->iy1);
-      const uint32_t* srow = c->sp + size_t(sy) * c->ss;
-      if (sy != lastSy) {
-        lastSy = sy;
-        copyFrom = nullptr;
-        rowSampled = false;
-        // Columns run in source order, or against it when mirrored.
-        int first = std::min(rowCol[0], rowCol[rowN - 1]), last = std::max(rowCol[0], rowCol[rowN - 1]);
-        // The next source row is a few cache lines of another sheet row,
-        // seldom cached: asked for while this one is laid.
-        if (sy + 1 < c->iy1) prefetchSpan(srow + c->ss + first, last - first + 1, false);
-        while (first <= last && (srow[first] >> 24) == 0) ++first;
-        while (last >= first && (srow[last] >> 24) == 0) --last;
-        if (first > last) {
-          kind = Kind::clear;
-        } else {
-          uint32_t all = 0xFFFFFFFFu;
-          for (int sx = first; sx <= last; ++sx) all &= srow[sx];
-          // A paint alpha below one makes nothing opaque.
-          kind = ((all >> 24) == 255 && c->alpha == 256) ? Kind::opaque : Kind::mixed;
-          // Columns are monotonic: the visible span is one run of them.
-          auto outside = [&](int sx) { return sx < first || sx > last; };
-          skip = 0;
-          while (skip < rowN && outside(rowCol[skip])) ++skip;
-          int end = rowN;
-          while (end > skip && outside(rowCol[end - 1])) --end;
-          n = end - skip;
-          // Scaling down can step over every visible pixel of the row.
-          if (n <= 0) kind = Kind::clear;
-        }
-      }
-      if (kind == Kind::clear) continue;
-      const int* col = rowCol + skip;
-      uint32_t* drow = v.row(y, r.x0) + skip;
-      if (kind == Kind::opaque) {
-        if (copyFrom) {
-          std::memcpy(drow, copyFrom, size_t(n) * 4);
-        } else {
-          for (int x = 0; x < n; ++x) drow[x] = srow[col[x]];
-          copyFrom = drow;
-        }
-        continue;
-      }
-      if (!c->sampled) {
-        if (c->sideBySide) overRowWide(drow, srow + col[0], n);
-        else blendRowOver(drow, srow, col, n, c->alpha);
-        continue;
-      }
-      if (!rowSampled) {
-        for (int x = 0; x < n; ++x) c->sampled[x] = srow[col[x]];
-        rowSampled = true;
-      }
-      if (c->wideSampled) overRowWide(drow, c->sampled, n);
-      else blendRowOver<true>(drow, c->sampled, nullptr, n, c->alpha);
-    }
-  });
+  const NearestBlit ctx{sp,
+                        ss,
+                        iy0,
+                        iy1,
+                        area.x0,
+                        src.top,
+                        d.top,
+                        ky,
+                        alpha,
+                        cols.data(),
+                        repeats ? sampled.data() : nullptr,
+                        alpha == 256 && hasWideRegisters() && sideBySideColumns(cols),
+                        alpha == 256 && hasWideRegisters()};
+  withPixels(area, [c = &ctx](const PixelView& v, const DevRect& r) { layNearestRows(c, v, r); });
   return true;
 }
 

@@ -174,7 +174,8 @@ __attribute__((target("avx2"), always_inline)) inline __m256 wideEdgeCover(const
 // Eight listed values from v (`left` of them there), the spare lanes of a
 // last step repeating the first: those lanes are never written.
 __attribute__((target("avx2"), always_inline)) inline __m256i wideListed(const int* v, int left, __m256i mask) {
-  const __m256i got = left >= 8 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v)) : _mm256_maskload_epi32(v, mask);
+  const __m256i got =
+      left >= 8 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v)) : _mm256_maskload_epi32(v, mask);
   return _mm256_blendv_epi8(_mm256_set1_epi32(v[0]), got, mask);
 }
 
@@ -279,8 +280,9 @@ __attribute__((target("avx2"))) void edgePixelsWide(const BandPass& p, const uin
     const __m256i zones = small ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(zone)) : _mm256_setzero_si256();
     const __m256i in = small ? _mm256_permutevar8x32_epi32(zones, ev)
                              : _mm256_i32gather_epi32(reinterpret_cast<const int*>(zone), ev, 4);
-    const __m256i out = small ? _mm256_permutevar8x32_epi32(zones, _mm256_add_epi32(ev, oneI))
-                              : _mm256_i32gather_epi32(reinterpret_cast<const int*>(zone), _mm256_add_epi32(ev, oneI), 4);
+    const __m256i out = small
+                            ? _mm256_permutevar8x32_epi32(zones, _mm256_add_epi32(ev, oneI))
+                            : _mm256_i32gather_epi32(reinterpret_cast<const int*>(zone), _mm256_add_epi32(ev, oneI), 4);
     const __m256i dst = wideListedPixels(px, xs + q, left);
     // Between the two zones by the coverage level, then over the pixel,
     // in 16-bit lanes with the fills' rounding.
@@ -295,8 +297,10 @@ __attribute__((target("avx2"))) void edgePixelsWide(const BandPass& p, const uin
                                          mul255x16(_mm256_unpacklo_epi8(out, z8), _mm256_sub_epi16(k255, klo)));
     const __m256i shi = _mm256_add_epi16(mul255x16(_mm256_unpackhi_epi8(in, z8), khi),
                                          mul255x16(_mm256_unpackhi_epi8(out, z8), _mm256_sub_epi16(k255, khi)));
-    const __m256i dlo = _mm256_add_epi16(slo, mul255x16(_mm256_unpacklo_epi8(dst, z8), _mm256_sub_epi16(k255, alphaLanesWide(slo))));
-    const __m256i dhi = _mm256_add_epi16(shi, mul255x16(_mm256_unpackhi_epi8(dst, z8), _mm256_sub_epi16(k255, alphaLanesWide(shi))));
+    const __m256i dlo =
+        _mm256_add_epi16(slo, mul255x16(_mm256_unpacklo_epi8(dst, z8), _mm256_sub_epi16(k255, alphaLanesWide(slo))));
+    const __m256i dhi =
+        _mm256_add_epi16(shi, mul255x16(_mm256_unpackhi_epi8(dst, z8), _mm256_sub_epi16(k255, alphaLanesWide(shi))));
     wideStoreListed(px, xs + q, left, _mm256_packus_epi16(dlo, dhi));
   }
 }
@@ -313,6 +317,103 @@ inline int listRun(int* xs, int* es, int n, int a, int b, int e) {
     x = _mm_add_epi32(x, four);
   }
   return n + (b - a);
+}
+
+}  // namespace
+
+namespace {
+
+struct BandJob {
+  BandPass pass;
+  const uint32_t* zone;
+  bool wide;
+};
+
+// The bands over `r`, row by row: each row's runs of partial coverage by
+// edge, and the zones' solid gaps between them.
+void layBands(const BandJob* j, const PixelView& v, const DevRect& r) {
+  const BandPass& p = j->pass;
+  // A row's listed pixels, near one edge (with its index) or near
+  // several: at most the whole row of the outer circle each, and the
+  // slack listRun writes past it.
+  static thread_local std::vector<int> list;
+  const size_t room = size_t(r.width()) + 8;
+  if (list.size() < 3 * room) list.resize(3 * room);
+  int* const xsMulti = list.data();
+  int* const xsOne = xsMulti + room;
+  int* const esOne = xsOne + room;
+  EdgeRow rows[BandPass::kMaxEdges];
+  const int K = p.edges - 1;
+  const uint32_t* zone = j->zone;
+  for (int y = r.y0; y < r.y1; ++y) {
+    const int kmin = edgeRows(p, y, rows, j->wide);
+    if (kmin > K) continue;
+    const int lo = std::max(rows[K].t0, r.x0), hi = std::min(rows[K].t1, r.x1);
+    if (lo >= hi) continue;
+    // Pixel x of the row at px[x] (the view holds x from r.x0 on).
+    uint32_t* px = v.row(y, r.x0) - r.x0;
+    if (y + kPrefetchRows < r.y1) prefetchSpan(v.row(y + kPrefetchRows, lo), hi - lo);
+    int nMulti = 0, nOne = 0;
+    // Along the row: each edge's pixels of partial coverage (a run), and
+    // between runs the pixels inside one edge and outside the next (a
+    // gap, of that zone). Runs that meet are one, of several edges.
+    auto gap = [&](int a, int b, int z) {
+      a = std::max(a, lo);
+      b = std::min(b, hi);
+      if (a >= b || !zone[z]) return;
+      if (b - a >= 3) {
+        if (j->wide) overColourRunWide(px + a, b - a, zone[z]);
+        else solidRun(px + a, b - a, zone[z], 255, false);
+        return;
+      }
+      // A short one, as pixels just past the edge inside the zone.
+      const int e = z > 0 ? z - 1 : 0;
+      nOne = listRun(xsOne, esOne, nOne, a, b, e);
+    };
+    int ra = 0, rb = 0, redge = -1;  // the run being gathered
+    bool several = false;
+    auto flush = [&] {
+      const int a = std::max(ra, lo), b = std::min(rb, hi);
+      if (redge < 0 || a >= b) return;
+      if (several) {
+        nMulti = listRun(xsMulti, nullptr, nMulti, a, b, 0);
+      } else {
+        nOne = listRun(xsOne, esOne, nOne, a, b, redge);
+      }
+    };
+    // The next edge's run, with the zone of the gap before it.
+    auto take = [&](int a, int b, int k, int zoneBefore) {
+      if (a >= b) return;
+      if (redge >= 0 && a < rb) {
+        ra = std::min(ra, a);
+        rb = std::max(rb, b);
+        several = true;
+        return;
+      }
+      if (redge >= 0) {
+        flush();
+        gap(rb, a, zoneBefore);
+      }
+      ra = a, rb = b, redge = k, several = false;
+    };
+    // Left of the centre, outside in; then right, inside out.
+    for (int k = K; k >= kmin; --k) {
+      const EdgeRow& e = rows[k];
+      take(e.t0, e.f0 < e.f1 ? e.f0 : e.t1, k, k + 1);
+    }
+    for (int k = kmin; k <= K; ++k) {
+      const EdgeRow& e = rows[k];
+      if (e.f0 < e.f1) take(e.f1, e.t1, k, k == kmin ? kmin : k);
+    }
+    flush();
+    if (j->wide) {
+      edgePixelsWide(p, zone, px, y, xsOne, esOne, nOne);
+      bandPixelsWide(p, px, y, xsMulti, nMulti);
+    } else {
+      edgePixelsPortable(p, zone, px, y, xsOne, esOne, nOne);
+      bandPixelsPortable(p, px, y, xsMulti, nMulti);
+    }
+  }
 }
 
 }  // namespace
@@ -376,11 +477,7 @@ bool Canvas::Impl::fastRadialBands(Offset centre, std::span<const Canvas::Radial
   ovalFillsTaken() += 1;
   if (area.empty()) return true;
 
-  struct Job {
-    BandPass pass;
-    const uint32_t* zone;
-    bool wide;
-  } job{{}, zone, hasWideRegisters()};
+  BandJob job{{}, zone, hasWideRegisters()};
   BandPass& bp = job.pass;
   bp.edges = ne;
   bp.bands = nb;
@@ -394,91 +491,8 @@ bool Canvas::Impl::fastRadialBands(Offset centre, std::span<const Canvas::Radial
     const uint32_t v = bs[i].solid;
     for (int ch = 0; ch < 4; ++ch) bp.colour[i][ch] = float((v >> (24 - 8 * ch)) & 255);
   }
-  Job* j = &job;
-  withPixels(area, [j](const PixelView& v, const DevRect& r) {
-    const BandPass& p = j->pass;
-    // A row's listed pixels, near one edge (with its index) or near
-    // several: at most the whole row of the outer circle each, and the
-    // slack listRun writes past it.
-    static thread_local std::vector<int> list;
-    const size_t room = size_t(r.width()) + 8;
-    if (list.size() < 3 * room) list.resize(3 * room);
-    int* const xsMulti = list.data();
-    int* const xsOne = xsMulti + room;
-    int* const esOne = xsOne + room;
-    EdgeRow rows[kMaxEdges];
-    const int K = p.edges - 1;
-    const uint32_t* zone = j->zone;
-    for (int y = r.y0; y < r.y1; ++y) {
-      const int kmin = edgeRows(p, y, rows, j->wide);
-      if (kmin > K) continue;
-      const int lo = std::max(rows[K].t0, r.x0), hi = std::min(rows[K].t1, r.x1);
-      if (lo >= hi) continue;
-      // Pixel x of the row at px[x] (the view holds x from r.x0 on).
-      uint32_t* px = v.row(y, r.x0) - r.x0;
-      if (y + kPrefetchRows < r.y1) prefetchSpan(v.row(y + kPrefetchRows, lo), hi - lo);
-      int nMulti = 0, nOne = 0;
-      // Along the row: each edge's pixels of partial coverage (a run), and
-      // between runs the pixels inside one edge and outside the next (a
-      // gap, of that zone). Runs that meet are one, of several edges.
-      auto gap = [&](int a, int b, int z) {
-        a = std::max(a, lo);
-        b = std::min(b, hi);
-        if (a >= b || !zone[z]) return;
-        if (b - a >= 3) {
-          if (j->wide) overColourRunWide(px + a, b - a, zone[z]);
-          else solidRun(px + a, b - a, zone[z], 255, false);
-          return;
-        }
-        // A short one, as pixels just past the edge inside the zone.
-        const int e = z > 0 ? z - 1 : 0;
-        nOne = listRun(xsOne, esOne, nOne, a, b, e);
-      };
-      int ra = 0, rb = 0, redge = -1;  // the run being gathered
-      bool several = false;
-      auto flush = [&] {
-        const int a = std::max(ra, lo), b = std::min(rb, hi);
-        if (redge < 0 || a >= b) return;
-        if (several) {
-          nMulti = listRun(xsMulti, nullptr, nMulti, a, b, 0);
-        } else {
-          nOne = listRun(xsOne, esOne, nOne, a, b, redge);
-        }
-      };
-      // The next edge's run, with the zone of the gap before it.
-      auto take = [&](int a, int b, int k, int zoneBefore) {
-        if (a >= b) return;
-        if (redge >= 0 && a < rb) {
-          ra = std::min(ra, a);
-          rb = std::max(rb, b);
-          several = true;
-          return;
-        }
-        if (redge >= 0) {
-          flush();
-          gap(rb, a, zoneBefore);
-        }
-        ra = a, rb = b, redge = k, several = false;
-      };
-      // Left of the centre, outside in; then right, inside out.
-      for (int k = K; k >= kmin; --k) {
-        const EdgeRow& e = rows[k];
-        take(e.t0, e.f0 < e.f1 ? e.f0 : e.t1, k, k + 1);
-      }
-      for (int k = kmin; k <= K; ++k) {
-        const EdgeRow& e = rows[k];
-        if (e.f0 < e.f1) take(e.f1, e.t1, k, k == kmin ? kmin : k);
-      }
-      flush();
-      if (j->wide) {
-        edgePixelsWide(p, zone, px, y, xsOne, esOne, nOne);
-        bandPixelsWide(p, px, y, xsMulti, nMulti);
-      } else {
-        edgePixelsPortable(p, zone, px, y, xsOne, esOne, nOne);
-        bandPixelsPortable(p, px, y, xsMulti, nMulti);
-      }
-    }
-  });
+  const BandJob* j = &job;
+  withPixels(area, [j](const PixelView& v, const DevRect& r) { layBands(j, v, r); });
   return true;
 }
 

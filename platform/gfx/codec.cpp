@@ -41,10 +41,12 @@ Image decodePng(std::span<const uint8_t> bytes) {
   // The header's size (IHDR, big-endian) decides the allocation: check it first.
   if (bytes.size() < 24 || std::memcmp(bytes.data() + 12, "IHDR", 4) != 0) throw ImageDecodeError("png: no header");
   auto be32 = [&](size_t at) {
-    return (uint32_t(bytes[at]) << 24) | (uint32_t(bytes[at + 1]) << 16) | (uint32_t(bytes[at + 2]) << 8) | bytes[at + 3];
+    return (uint32_t(bytes[at]) << 24) | (uint32_t(bytes[at + 1]) << 16) | (uint32_t(bytes[at + 2]) << 8) |
+           bytes[at + 3];
   };
   const uint32_t w = be32(16), h = be32(20);
-  if (w == 0 || h == 0 || w > 16384 || h > 16384 || uint64_t(w) * h > kMaxPixels) throw ImageDecodeError("png: too large");
+  if (w == 0 || h == 0 || w > 16384 || h > 16384 || uint64_t(w) * h > kMaxPixels)
+    throw ImageDecodeError("png: too large");
   ByteReader r{bytes, 0};
   cairo_surface_t* s = cairo_image_surface_create_from_png_stream(readBytes, &r);
   if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
@@ -137,7 +139,8 @@ Image decodeAnimatedWebp(std::span<const uint8_t> b) {
       uint32_t riff = uint32_t(file.size() - 8);
       std::memcpy(file.data() + 4, &riff, 4);  // little-endian host
       Image f = decodeStillWebp(file, 0, 0);
-      if (canvasW == 0 || canvasH == 0 || canvasW > 16384 || canvasH > 16384 || uint64_t(canvasW) * canvasH > kMaxPixels)
+      if (canvasW == 0 || canvasH == 0 || canvasW > 16384 || canvasH > 16384 ||
+          uint64_t(canvasW) * canvasH > kMaxPixels)
         return f;
       Image out = Image::create(int(canvasW), int(canvasH));
       cairo_t* c = cairo_create(detail::surfaceOf(out));

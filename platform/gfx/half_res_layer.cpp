@@ -159,7 +159,8 @@ __attribute__((target("avx2"))) int doubleRowWide(uint32_t* d, const uint16_t* m
     const __m256i m = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mix + 4 * i));
     const __m256i a = _mm256_permute4x64_epi64(m, 0xA5);  // i, i, i + 1, i + 1
     const __m256i b = _mm256_permute4x64_epi64(m, 0xD8);  // i - 1, i + 1, i, i + 2
-    __m256i sv = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(_mm256_add_epi16(a, _mm256_add_epi16(a, a)), b), eight), 4);
+    __m256i sv =
+        _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(_mm256_add_epi16(a, _mm256_add_epi16(a, a)), b), eight), 4);
     // A clear sample leaves the target as it is in every mode: wide, soft
     // passes (light tints, halos) are clear over most of the view.
     if (_mm256_testz_si256(sv, sv)) continue;

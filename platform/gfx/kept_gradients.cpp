@@ -13,6 +13,7 @@
 
 #include <bit>
 #include <cstring>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -160,6 +161,126 @@ bool keepsWhole(const Canvas::Impl::ClipEntry& e, const DevRect& box, DevRect& i
   return false;
 }
 
+// The key of a gradient fill: the gradient, the layer's place, the
+// transform, the shape and the clips in force (oldest first). False for a
+// gradient no key can hold.
+bool fillKeyOf(GradientKey& key, const Paint& p, const Geometry& g, const Canvas::Impl::Layer& layer,
+               const cairo_matrix_t& cm, double tolerance, const Canvas::Impl::ClipEntry* const* chain, int clips) {
+  key.words.reserve(40 + 2 * g.shape->points().size());
+  if (!keyOf(*p.shader, key)) return false;
+  for (int v : {layer.rect.x0, layer.rect.y0, layer.rect.x1, layer.rect.y1, layer.content.x0, layer.content.y0,
+                layer.content.x1, layer.content.y1})
+    key.put(uint64_t(uint32_t(v)));
+  for (double d : {cm.xx, cm.yx, cm.xy, cm.yy, cm.x0, cm.y0, tolerance}) key.put(d);
+  key.put(uint64_t(p.antiAlias) | uint64_t(g.evenOdd) << 1);
+  for (auto v : g.shape->verbs()) key.put(uint64_t(v));
+  for (const Offset& u : g.shape->points()) {
+    key.put(u.x);
+    key.put(u.y);
+  }
+  for (int i = 0; i < clips; ++i) {
+    const Canvas::Impl::ClipEntry& e = *chain[i];
+    for (double d : {e.m.a, e.m.d, e.m.e, e.m.f}) key.put(d);
+    key.put(uint64_t(e.aa) | uint64_t(e.path.fillType == PathFillType::evenOdd) << 1);
+    for (const Offset& u : e.path.points()) {
+      key.put(u.x);
+      key.put(u.y);
+    }
+  }
+  return true;
+}
+
+// The pixels of `box` out of a surface of the layer's (`layer` its place),
+// on a surface of their own; none when Cairo could not make it.
+cairo_surface_t* copyOfBox(cairo_surface_t* clipped, const DevRect& box, const DevRect& layer) {
+  cairo_surface_t* rows = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, box.width(), box.height());
+  if (cairo_surface_status(rows) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(rows);
+    return nullptr;
+  }
+  const uint8_t* from = cairo_image_surface_get_data(clipped);
+  const int fs = cairo_image_surface_get_stride(clipped);
+  uint8_t* to = cairo_image_surface_get_data(rows);
+  const int ts = cairo_image_surface_get_stride(rows);
+  for (int y = 0; y < box.height(); ++y)
+    std::memcpy(to + size_t(y) * ts, from + size_t(y + box.y0 - layer.y0) * fs + size_t(box.x0 - layer.x0) * 4,
+                size_t(box.width()) * 4);
+  cairo_surface_mark_dirty(rows);
+  return rows;
+}
+
+// The pixels of `box` outside `inner`, where a clip's edge cuts the fill:
+// each keeps the gradient's colour (from `all`) and the shape's coverage
+// under the clips (from `cover`) apart, and is cleared in `rows`.
+void keepCutPixels(KeptFill& made, cairo_surface_t* cover, cairo_surface_t* all, cairo_surface_t* rows,
+                   const DevRect& box, const DevRect& inner, const DevRect& layer) {
+  const uint8_t* cd = cairo_image_surface_get_data(cover);
+  const int cs = cairo_image_surface_get_stride(cover);
+  const uint8_t* ad = cairo_image_surface_get_data(all);
+  const int as = cairo_image_surface_get_stride(all);
+  for (int y = box.y0; y < box.y1; ++y)
+    for (int x = box.x0; x < box.x1; ++x) {
+      if (x >= inner.x0 && x < inner.x1 && y >= inner.y0 && y < inner.y1) continue;
+      const uint32_t k = cd[size_t(y - layer.y0) * cs + size_t(x - layer.x0)];
+      uint32_t colour;
+      std::memcpy(&colour, ad + size_t(y - layer.y0) * as + size_t(x - layer.x0) * 4, 4);
+      if (k) made.cuts.push_back({x, y, colour, k});
+      std::memset(cairo_image_surface_get_data(rows) + size_t(y - box.y0) * cairo_image_surface_get_stride(rows) +
+                      size_t(x - box.x0) * 4,
+                  0, 4);
+    }
+}
+
+// The pixels Cairo can touch drawing `path` under `cm`: its grid points'
+// bounds and one more; none past the grid's reach.
+std::optional<DevRect> pixelsCairoTouches(const Path& path, const cairo_matrix_t& cm) {
+  int32_t minX = INT32_MAX, minY = INT32_MAX, maxX = INT32_MIN, maxY = INT32_MIN;
+  for (const Offset& u : path.points()) {
+    const double x = (cm.xx * u.x + cm.xy * u.y) + cm.x0, y = (cm.yx * u.x + cm.yy * u.y) + cm.y0;
+    if (!(std::abs(x) < double(1 << 22)) || !(std::abs(y) < double(1 << 22))) return std::nullopt;
+    minX = std::min(minX, cairoFixed(x));
+    minY = std::min(minY, cairoFixed(y));
+    maxX = std::max(maxX, cairoFixed(x));
+    maxY = std::max(maxY, cairoFixed(y));
+  }
+  return DevRect{(minX >> 8) - 1, (minY >> 8) - 1, ((maxX + 255) >> 8) + 1, ((maxY + 255) >> 8) + 1};
+}
+
+// The cut pixels of a kept fill, each its colour through its coverage over
+// the pixel of the layer (`target`, placed at `layer`).
+void layCutPixels(const KeptFill& fill, cairo_surface_t* target, const DevRect& box, const DevRect& layer) {
+  cairo_surface_flush(target);
+  const PixelView v{pixelsOf(target), strideWordsOf(target), layer.x0, layer.y0};
+  for (const KeptFill::Cut& k : fill.cuts) {
+    uint32_t* px = v.row(k.y, k.x);
+    *px = srcOverPixel(scalePixel(k.colour, k.cover), *px);
+  }
+  cairo_surface_mark_dirty_rectangle(target, box.x0 - layer.x0, box.y0 - layer.y0, box.width(), box.height());
+}
+
+// The layer's own clip and the clips in force (oldest first in `chain`),
+// as the layer's context has them, then the draw's transform.
+void setUnderClips(cairo_t* c, const Canvas::Impl::Layer& layer, const Canvas::Impl::ClipEntry* const* chain, int clips,
+                   const cairo_matrix_t& cm, double tolerance, bool antiAlias) {
+  if (!(layer.content == layer.rect)) {
+    cairo_rectangle(c, layer.content.x0, layer.content.y0, layer.content.width(), layer.content.height());
+    cairo_clip(c);
+  }
+  for (int i = clips - 1; i >= 0; --i) {
+    const Canvas::Impl::ClipEntry& e = *chain[i];
+    const cairo_matrix_t em{e.m.a, e.m.b, e.m.c, e.m.d, e.m.e, e.m.f};
+    cairo_set_matrix(c, &em);
+    Canvas::Impl::appendPath(c, e.path);
+    cairo_set_fill_rule(c,
+                        e.path.fillType == PathFillType::evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+    cairo_set_antialias(c, e.aa ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+    cairo_clip(c);
+  }
+  cairo_set_matrix(c, &cm);
+  cairo_set_tolerance(c, tolerance);
+  cairo_set_antialias(c, antiAlias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+}
+
 }  // namespace kept_gradients_detail
 
 using namespace kept_gradients_detail;
@@ -196,17 +317,9 @@ bool Canvas::Impl::drawKeptGradient(const Paint& p, const Geometry& g) {
   if (!std::isfinite(cm.xx + cm.yx + cm.xy + cm.yy + cm.x0 + cm.y0)) return false;
   const Path& path = *g.shape;
   if (path.points().empty()) return false;
-  // The pixels Cairo can touch: its grid points' bounds and one more.
-  int32_t minX = INT32_MAX, minY = INT32_MAX, maxX = INT32_MIN, maxY = INT32_MIN;
-  for (const Offset& u : path.points()) {
-    const double x = (cm.xx * u.x + cm.xy * u.y) + cm.x0, y = (cm.yx * u.x + cm.yy * u.y) + cm.y0;
-    if (!(std::abs(x) < double(1 << 22)) || !(std::abs(y) < double(1 << 22))) return false;
-    minX = std::min(minX, cairoFixed(x));
-    minY = std::min(minY, cairoFixed(y));
-    maxX = std::max(maxX, cairoFixed(x));
-    maxY = std::max(maxY, cairoFixed(y));
-  }
-  const DevRect box{(minX >> 8) - 1, (minY >> 8) - 1, ((maxX + 255) >> 8) + 1, ((maxY + 255) >> 8) + 1};
+  const std::optional<DevRect> touched = pixelsCairoTouches(path, cm);
+  if (!touched) return false;
+  const DevRect box = *touched;
   if (box.empty() || int64_t(box.width()) * box.height() < kMinArea ||
       size_t(box.width()) * size_t(box.height()) * 4 > kMaxFillEntryBytes)
     return false;
@@ -228,27 +341,7 @@ bool Canvas::Impl::drawKeptGradient(const Paint& p, const Geometry& g) {
   if (!layer.written) return false;
 
   GradientKey key;
-  key.words.reserve(40 + 2 * path.points().size());
-  if (!keyOf(*p.shader, key)) return false;
-  for (int v : {layer.rect.x0, layer.rect.y0, layer.rect.x1, layer.rect.y1, layer.content.x0, layer.content.y0,
-                layer.content.x1, layer.content.y1})
-    key.put(uint64_t(uint32_t(v)));
-  for (double d : {cm.xx, cm.yx, cm.xy, cm.yy, cm.x0, cm.y0, cairo_get_tolerance(cr())}) key.put(d);
-  key.put(uint64_t(p.antiAlias) | uint64_t(g.evenOdd) << 1);
-  for (auto v : path.verbs()) key.put(uint64_t(v));
-  for (const Offset& u : path.points()) {
-    key.put(u.x);
-    key.put(u.y);
-  }
-  for (int i = 0; i < clips; ++i) {
-    const ClipEntry& e = *chain[i];
-    for (double d : {e.m.a, e.m.d, e.m.e, e.m.f}) key.put(d);
-    key.put(uint64_t(e.aa) | uint64_t(e.path.fillType == PathFillType::evenOdd) << 1);
-    for (const Offset& u : e.path.points()) {
-      key.put(u.x);
-      key.put(u.y);
-    }
-  }
+  if (!fillKeyOf(key, p, g, layer, cm, cairo_get_tolerance(cr()), chain, clips)) return false;
   KeptFills& cache = keptFills();
   const KeptFill* fill = cache.find(key);
   if (fill) {
@@ -267,25 +360,8 @@ bool Canvas::Impl::drawKeptGradient(const Paint& p, const Geometry& g) {
     cairo_surface_get_device_offset(target, &ox, &oy);
     // The layer's own clip and the clips in force, as the layer's context
     // has them, then the draw's transform.
-    const auto underClips = [&](cairo_t* c) {
-      if (!(layer.content == layer.rect)) {
-        cairo_rectangle(c, layer.content.x0, layer.content.y0, layer.content.width(), layer.content.height());
-        cairo_clip(c);
-      }
-      for (int i = clips - 1; i >= 0; --i) {
-        const ClipEntry& e = *chain[i];
-        const cairo_matrix_t em{e.m.a, e.m.b, e.m.c, e.m.d, e.m.e, e.m.f};
-        cairo_set_matrix(c, &em);
-        appendPath(c, e.path);
-        cairo_set_fill_rule(c, e.path.fillType == PathFillType::evenOdd ? CAIRO_FILL_RULE_EVEN_ODD
-                                                                        : CAIRO_FILL_RULE_WINDING);
-        cairo_set_antialias(c, e.aa ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
-        cairo_clip(c);
-      }
-      cairo_set_matrix(c, &cm);
-      cairo_set_tolerance(c, cairo_get_tolerance(cr()));
-      cairo_set_antialias(c, p.antiAlias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
-    };
+    const double tolerance = cairo_get_tolerance(cr());
+    const auto underClips = [&](cairo_t* c) { setUnderClips(c, layer, chain, clips, cm, tolerance, p.antiAlias); };
     std::vector<uint8_t> buffer;
     // What Cairo makes on a clear surface of the layer's: the fill under
     // the clips (fill), the shape's coverage under them (cover), or the
@@ -335,24 +411,9 @@ bool Canvas::Impl::drawKeptGradient(const Paint& p, const Geometry& g) {
     };
     cairo_surface_t* clipped = make(Make::fill);
     if (!clipped) return false;
-    cairo_surface_t* rows = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, box.width(), box.height());
-    if (cairo_surface_status(rows) != CAIRO_STATUS_SUCCESS) {
-      cairo_surface_destroy(rows);
-      cairo_surface_destroy(clipped);
-      return false;
-    }
-    {
-      const uint8_t* from = cairo_image_surface_get_data(clipped);
-      const int fs = cairo_image_surface_get_stride(clipped);
-      uint8_t* to = cairo_image_surface_get_data(rows);
-      const int ts = cairo_image_surface_get_stride(rows);
-      for (int y = 0; y < box.height(); ++y)
-        std::memcpy(to + size_t(y) * ts,
-                    from + size_t(y + box.y0 - layer.rect.y0) * fs + size_t(box.x0 - layer.rect.x0) * 4,
-                    size_t(box.width()) * 4);
-      cairo_surface_mark_dirty(rows);
-    }
+    cairo_surface_t* rows = copyOfBox(clipped, box, layer.rect);
     cairo_surface_destroy(clipped);
+    if (!rows) return false;
     KeptFill made(rows);
     if (!inside(box, inner)) {
       cairo_surface_t* cover = make(Make::cover);
@@ -362,20 +423,7 @@ bool Canvas::Impl::drawKeptGradient(const Paint& p, const Geometry& g) {
         if (all) cairo_surface_destroy(all);
         return false;
       }
-      const uint8_t* cd = cairo_image_surface_get_data(cover);
-      const int cs = cairo_image_surface_get_stride(cover);
-      const uint8_t* ad = cairo_image_surface_get_data(all);
-      const int as = cairo_image_surface_get_stride(all);
-      for (int y = box.y0; y < box.y1; ++y)
-        for (int x = box.x0; x < box.x1; ++x) {
-          if (x >= inner.x0 && x < inner.x1 && y >= inner.y0 && y < inner.y1) continue;
-          const uint32_t k = cd[size_t(y - layer.rect.y0) * cs + size_t(x - layer.rect.x0)];
-          uint32_t colour;
-          std::memcpy(&colour, ad + size_t(y - layer.rect.y0) * as + size_t(x - layer.rect.x0) * 4, 4);
-          if (k) made.cuts.push_back({x, y, colour, k});
-          std::memset(cairo_image_surface_get_data(rows) + size_t(y - box.y0) * cairo_image_surface_get_stride(rows) +
-                          size_t(x - box.x0) * 4, 0, 4);
-        }
+      keepCutPixels(made, cover, all, rows, box, inner, layer.rect);
       cairo_surface_destroy(cover);
       cairo_surface_destroy(all);
       cairo_surface_mark_dirty(rows);
@@ -385,16 +433,7 @@ bool Canvas::Impl::drawKeptGradient(const Paint& p, const Geometry& g) {
   }
   composite(fill->surface, box, 1, BlendMode::srcOver, 1.0);
   // A cut pixel: its colour through the cut coverage, over it.
-  if (!fill->cuts.empty()) {
-    cairo_surface_flush(target);
-    const PixelView v{pixelsOf(target), strideWordsOf(target), layer.rect.x0, layer.rect.y0};
-    for (const KeptFill::Cut& k : fill->cuts) {
-      uint32_t* px = v.row(k.y, k.x);
-      *px = srcOverPixel(scalePixel(k.colour, k.cover), *px);
-    }
-    cairo_surface_mark_dirty_rectangle(target, box.x0 - layer.rect.x0, box.y0 - layer.rect.y0, box.width(),
-                                       box.height());
-  }
+  if (!fill->cuts.empty()) layCutPixels(*fill, target, box, layer.rect);
   layer.written = true;
   return true;
 }

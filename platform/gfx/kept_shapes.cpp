@@ -166,6 +166,99 @@ void layWhole(uint32_t* row, int n, uint32_t solid, bool wide) {
   }
 }
 
+// The runs inside `r`, laid straight into the pixels. One pointer of
+// captures keeps the callable in std::function's own storage.
+struct LayKeptRuns {
+  const KeptCoverage* cover;
+  int ox, oy;
+  uint32_t solid;
+  bool wide;
+  void operator()(const PixelView& v, const DevRect& r) const {
+    for (const KeptCoverage::Run& run : cover->runs) {
+      const int y = run.y + oy, x = run.x + ox;
+      if (y < r.y0 || y >= r.y1) continue;
+      const int a = std::max(x, r.x0), b = std::min(x + run.n, r.x1);
+      if (a >= b) continue;
+      uint32_t* row = v.row(y, a);
+      if (!run.full) layRun(row, cover->alpha.data() + run.at + (a - x), b - a, solid, wide);
+      else if (chA(solid) == 255) std::fill_n(row, b - a, solid);
+      else layWhole(row, b - a, solid, wide);
+    }
+  }
+};
+
+// A shape not kept yet, drawn by Cairo on a mask of `box`: its coverage cut
+// into runs, in pixels from the shape's origin (ox, oy). False when Cairo
+// could not draw it.
+bool coverNewShape(Canvas::Impl& impl, const Paint& p, const Geometry& g, bool stroke, const cairo_matrix_t& cm,
+                   double tolerance, const DevRect& box, int ox, int oy, KeptCoverage& made) {
+  const int w = box.width(), h = box.height();
+  cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
+  if (cairo_surface_status(mask) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(mask);
+    return false;
+  }
+  // The same transform on a surface a whole number of pixels over: the
+  // grid points move by whole pixels and nothing else.
+  cairo_surface_set_device_offset(mask, -box.x0, -box.y0);
+  cairo_t* c = cairo_create(mask);
+  cairo_set_matrix(c, &cm);
+  cairo_set_tolerance(c, tolerance);
+  cairo_set_antialias(c, CAIRO_ANTIALIAS_DEFAULT);
+  cairo_set_source_rgba(c, 1, 1, 1, 1);
+  if (stroke) impl.applyStroke(c, p);
+  Canvas::Impl::appendPath(c, *g.shape);
+  cairo_set_fill_rule(c, g.evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+  stroke ? cairo_stroke(c) : cairo_fill(c);
+  const bool ok = cairo_status(c) == CAIRO_STATUS_SUCCESS;
+  cairo_destroy(c);
+  cairo_surface_flush(mask);
+  const uint8_t* data = cairo_image_surface_get_data(mask);
+  const int stride = cairo_image_surface_get_stride(mask);
+  for (int y = 0; ok && y < h; ++y) {
+    const uint8_t* row = data + size_t(y) * size_t(stride);
+    int x = 0;
+    while (x < w) {
+      while (x < w && row[x] == 0) ++x;
+      if (x >= w) break;
+      int end = x + 1, zeros = 0;
+      for (int i = x + 1; i < w && zeros < kRunGap; ++i) {
+        if (row[i]) {
+          end = i + 1;
+          zeros = 0;
+        } else {
+          ++zeros;
+        }
+      }
+      // Stretches covered whole (a fill's inside) are laid as one colour.
+      for (int i = x; i < end;) {
+        int j = i;
+        while (j < end && row[j] == 255) ++j;
+        const bool full = j - i >= kMinFullRun || (j == end && i == x);
+        if (!full) {
+          j = i + 1;
+          while (j < end) {
+            int k = j;
+            while (k < end && row[k] == 255) ++k;
+            if (k - j >= kMinFullRun) break;
+            if (k == end) {
+              j = end;
+              break;
+            }
+            j = k + 1;
+          }
+        }
+        made.runs.push_back({y + box.y0 - oy, i + box.x0 - ox, j - i, uint32_t(made.alpha.size()), full});
+        if (!full) made.alpha.insert(made.alpha.end(), row + i, row + j);
+        i = j;
+      }
+      x = end;
+    }
+  }
+  cairo_surface_destroy(mask);
+  return ok;
+}
+
 }  // namespace
 
 bool& detail::keptShapesEnabled() {
@@ -302,101 +395,18 @@ bool Canvas::Impl::drawKeptShape(const Paint& p, const Geometry& g) {
       return false;
     }
     ++keptShapeMisses();
-    const int w = box.width(), h = box.height();
-    cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
-    if (cairo_surface_status(mask) != CAIRO_STATUS_SUCCESS) {
-      cairo_surface_destroy(mask);
-      return false;
-    }
-    // The same transform on a surface a whole number of pixels over: the
-    // grid points move by whole pixels and nothing else.
-    cairo_surface_set_device_offset(mask, -box.x0, -box.y0);
-    cairo_t* c = cairo_create(mask);
-    cairo_set_matrix(c, &cm);
-    cairo_set_tolerance(c, tolerance);
-    cairo_set_antialias(c, CAIRO_ANTIALIAS_DEFAULT);
-    cairo_set_source_rgba(c, 1, 1, 1, 1);
-    if (stroke) applyStroke(c, p);
-    appendPath(c, path);
-    cairo_set_fill_rule(c, g.evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
-    stroke ? cairo_stroke(c) : cairo_fill(c);
-    const bool ok = cairo_status(c) == CAIRO_STATUS_SUCCESS;
-    cairo_destroy(c);
-    cairo_surface_flush(mask);
     KeptCoverage made;
-    const uint8_t* data = cairo_image_surface_get_data(mask);
-    const int stride = cairo_image_surface_get_stride(mask);
-    for (int y = 0; ok && y < h; ++y) {
-      const uint8_t* row = data + size_t(y) * size_t(stride);
-      int x = 0;
-      while (x < w) {
-        while (x < w && row[x] == 0) ++x;
-        if (x >= w) break;
-        int end = x + 1, zeros = 0;
-        for (int i = x + 1; i < w && zeros < kRunGap; ++i) {
-          if (row[i]) {
-            end = i + 1;
-            zeros = 0;
-          } else {
-            ++zeros;
-          }
-        }
-        // Stretches covered whole (a fill's inside) are laid as one colour.
-        for (int i = x; i < end;) {
-          int j = i;
-          while (j < end && row[j] == 255) ++j;
-          const bool full = j - i >= kMinFullRun || (j == end && i == x);
-          if (!full) {
-            j = i + 1;
-            while (j < end) {
-              int k = j;
-              while (k < end && row[k] == 255) ++k;
-              if (k - j >= kMinFullRun) break;
-              if (k == end) {
-                j = end;
-                break;
-              }
-              j = k + 1;
-            }
-          }
-          made.runs.push_back({y + box.y0 - oy, i + box.x0 - ox, j - i, uint32_t(made.alpha.size()), full});
-          if (!full) made.alpha.insert(made.alpha.end(), row + i, row + j);
-          i = j;
-        }
-        x = end;
-      }
-    }
-    cairo_surface_destroy(mask);
-    if (!ok) return false;
+    if (!coverNewShape(*this, p, g, stroke, cm, tolerance, box, ox, oy, made)) return false;
     const size_t bytes = made.bytes();
     if (bytes > kShapeEntryBytes) return false;
     cover = &cache.insert(key, std::move(made), bytes);
   }
   const uint32_t solid = cairoPremultiplied(p.color);
   if (cover->runs.empty() || solid == 0) return true;
-  // The runs inside `r`, laid straight into the pixels. One pointer of
-  // captures keeps the callable in std::function's own storage.
-  struct Lay {
-    const KeptCoverage* cover;
-    int ox, oy;
-    uint32_t solid;
-    bool wide;
-    void operator()(const PixelView& v, const DevRect& r) const {
-      for (const KeptCoverage::Run& run : cover->runs) {
-        const int y = run.y + oy, x = run.x + ox;
-        if (y < r.y0 || y >= r.y1) continue;
-        const int a = std::max(x, r.x0), b = std::min(x + run.n, r.x1);
-        if (a >= b) continue;
-        uint32_t* row = v.row(y, a);
-        if (!run.full) layRun(row, cover->alpha.data() + run.at + (a - x), b - a, solid, wide);
-        else if (chA(solid) == 255) std::fill_n(row, b - a, solid);
-        else layWhole(row, b - a, solid, wide);
-      }
-    }
-  } lay{cover, ox, oy, solid, hasWideRegisters()};
+  const LayKeptRuns lay{cover, ox, oy, solid, hasWideRegisters()};
   if (cut) {
     // Each of the clip's rectangles (disjoint) gets the runs inside it.
-    const Lay* l = &lay;
+    const LayKeptRuns* l = &lay;
     withPixels(box, [l](const PixelView& v, const DevRect& r) { (*l)(v, r); });
     return true;
   }

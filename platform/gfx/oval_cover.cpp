@@ -276,10 +276,12 @@ __attribute__((target("avx2"))) void coverWide(const Kernel& k, uint8_t* out, in
   if (xa0 < xb0 && xa1 < xb1 && xb0 - xa0 <= 4 && xb1 - xa1 <= 4) {
     const __m256i low = _mm256_cmpgt_epi32(_mm256_set1_epi32(4), lanes);
     const __m256i quad = _mm256_setr_epi32(0, 1, 2, 3, 0, 1, 2, 3);
-    const __m256i cols = _mm256_add_epi32(_mm256_blendv_epi8(_mm256_set1_epi32(xa1), _mm256_set1_epi32(xa0), low), quad);
+    const __m256i cols =
+        _mm256_add_epi32(_mm256_blendv_epi8(_mm256_set1_epi32(xa1), _mm256_set1_epi32(xa0), low), quad);
     const __m256 step = _mm256_setr_ps(0, 1, 2, 3, 0, 1, 2, 3);
     const __m256 lowLanes = _mm256_castsi256_ps(low);
-    const __m256 ox = _mm256_blendv_ps(_mm256_set1_ps(startOf(xa1, o.cx)), _mm256_set1_ps(startOf(xa0, o.cx)), lowLanes);
+    const __m256 ox =
+        _mm256_blendv_ps(_mm256_set1_ps(startOf(xa1, o.cx)), _mm256_set1_ps(startOf(xa0, o.cx)), lowLanes);
     const __m256 ix = in ? _mm256_blendv_ps(_mm256_set1_ps(startOf(xa1, in->cx)), _mm256_set1_ps(startOf(xa0, in->cx)),
                                             lowLanes)
                          : _mm256_setzero_ps();

@@ -39,7 +39,9 @@ namespace {
 struct Bounds {
   int l, t, r, b;
   explicit Bounds(const IRect& a) : l(a.left + a.width), t(a.top + a.height), r(a.left - 1), b(a.top - 1) {}
-  void add(int x0, int x1, int y) { l = std::min(l, x0), r = std::max(r, x1 - 1), t = std::min(t, y), b = std::max(b, y); }
+  void add(int x0, int x1, int y) {
+    l = std::min(l, x0), r = std::max(r, x1 - 1), t = std::min(t, y), b = std::max(b, y);
+  }
   void flush(std::vector<IRect>* out) const {
     if (out && r >= l && b >= t) out->push_back({l, t, r - l + 1, b - t + 1});
   }

@@ -298,7 +298,9 @@ void boxLine(const uint32_t* in, uint32_t* out, int n, int r) {
 
 // The average of each lane of a box pass, rounded and held at the pixel's
 // alpha and 255, as boxLine makes it.
-inline uint32_t boxAverage(uint32_t sum, uint64_t inv) { return uint32_t((uint64_t(sum) * inv + (uint64_t(1) << 31)) >> 32); }
+inline uint32_t boxAverage(uint32_t sum, uint64_t inv) {
+  return uint32_t((uint64_t(sum) * inv + (uint64_t(1) << 31)) >> 32);
+}
 
 // One box pass down every column at once, a row at a time: boxLine's sums
 // and rounding lane by lane (so the same bytes), with no column gathered
@@ -342,8 +344,10 @@ __attribute__((target("avx2"))) void boxDownWide(const uint32_t* in, int inStrid
       const __m256i packed = _mm256_packus_epi16(_mm256_packus_epi32(avg, avg), _mm256_setzero_si256());
       o[2 * i] = uint32_t(_mm256_cvtsi256_si32(packed));
       o[2 * i + 1] = uint32_t(_mm_cvtsi128_si32(_mm256_extracti128_si256(packed, 1)));
-      if (add) sv = _mm256_add_epi32(sv, _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(add + 2 * i))));
-      if (sub) sv = _mm256_sub_epi32(sv, _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(sub + 2 * i))));
+      if (add)
+        sv = _mm256_add_epi32(sv, _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(add + 2 * i))));
+      if (sub)
+        sv = _mm256_sub_epi32(sv, _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(sub + 2 * i))));
       _mm256_storeu_si256(at, sv);
     }
   }

@@ -41,8 +41,10 @@ __attribute__((target("avx2"))) void overRowAlphaWideImpl(uint32_t* d, const uin
       shi = mul255x16(shi, m16);
     }
     const __m256i dp = loadStep(d + i, left, mask);
-    const __m256i dlo = _mm256_add_epi16(slo, mul255x16(_mm256_unpacklo_epi8(dp, zero), _mm256_sub_epi16(k255, alphaLanesWide(slo))));
-    const __m256i dhi = _mm256_add_epi16(shi, mul255x16(_mm256_unpackhi_epi8(dp, zero), _mm256_sub_epi16(k255, alphaLanesWide(shi))));
+    const __m256i dlo =
+        _mm256_add_epi16(slo, mul255x16(_mm256_unpacklo_epi8(dp, zero), _mm256_sub_epi16(k255, alphaLanesWide(slo))));
+    const __m256i dhi =
+        _mm256_add_epi16(shi, mul255x16(_mm256_unpackhi_epi8(dp, zero), _mm256_sub_epi16(k255, alphaLanesWide(shi))));
     const __m256i out = _mm256_packus_epi16(dlo, dhi);
     storeStep(d + i, left, mask, out);
   }
@@ -146,7 +148,8 @@ __attribute__((target("avx2"), always_inline)) inline __m256 channelWide(__m256i
 // multiplyPixel's byte(): 0 unless above 0, 255 from 1, else v * 255 + 0.5 cut.
 __attribute__((target("avx2"), always_inline)) inline __m256i byteWide(__m256 v) {
   const __m256 one = _mm256_set1_ps(1.0f);
-  const __m256i cut = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(v, _mm256_set1_ps(255.0f)), _mm256_set1_ps(0.5f)));
+  const __m256i cut =
+      _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(v, _mm256_set1_ps(255.0f)), _mm256_set1_ps(0.5f)));
   const __m256i full = _mm256_castps_si256(_mm256_cmp_ps(v, one, _CMP_GE_OQ));
   const __m256i some = _mm256_castps_si256(_mm256_cmp_ps(v, _mm256_setzero_ps(), _CMP_GT_OQ));
   return _mm256_and_si256(some, _mm256_blendv_epi8(cut, _mm256_set1_epi32(255), full));

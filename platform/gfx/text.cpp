@@ -217,7 +217,10 @@ void TextLayout::Impl::build() {
     case TextAlign::left: align = PANGO_ALIGN_LEFT; break;
     case TextAlign::right: align = PANGO_ALIGN_RIGHT; break;
     case TextAlign::center: align = PANGO_ALIGN_CENTER; break;
-    case TextAlign::justify: align = rtl ? PANGO_ALIGN_RIGHT : PANGO_ALIGN_LEFT; pango_layout_set_justify(layout, TRUE); break;
+    case TextAlign::justify:
+      align = rtl ? PANGO_ALIGN_RIGHT : PANGO_ALIGN_LEFT;
+      pango_layout_set_justify(layout, TRUE);
+      break;
     case TextAlign::start: align = rtl ? PANGO_ALIGN_RIGHT : PANGO_ALIGN_LEFT; break;
     case TextAlign::end: align = rtl ? PANGO_ALIGN_LEFT : PANGO_ALIGN_RIGHT; break;
   }

@@ -76,7 +76,8 @@ void exchange(Stream& stream, const std::shared_ptr<OpenRequest>& r) {
       auto msg = r->parser->release();
       HttpResponse out;
       out.status = int(msg.result_int());
-      for (const auto& field : msg) out.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
+      for (const auto& field : msg)
+        out.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
       out.body = std::move(msg.body());
       r->succeed(std::move(out));
     });
@@ -154,7 +155,8 @@ class BeastHttpClient final : public HttpClient, public std::enable_shared_from_
     r->resolver.async_resolve(host, std::to_string(port),
                               [self, r](beast::error_code e, tcp::resolver::results_type results) {
                                 if (e) return r->fail("resolve: " + e.message());
-                                r->lowest().async_connect(results, [self, r](beast::error_code e2, const tcp::endpoint&) {
+                                r->lowest().async_connect(results, [self, r](beast::error_code e2,
+                                                                             const tcp::endpoint&) {
                                   if (e2) return r->fail("connect: " + e2.message());
                                   if (!r->secure) return exchange(r->plain, r);
                                   r->secure->async_handshake(asio::ssl::stream_base::client, [r](beast::error_code e3) {

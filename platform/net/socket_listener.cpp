@@ -396,15 +396,16 @@ struct ListenerState : std::enable_shared_from_this<ListenerState> {
                        limit->shut = [moved] {
                          if (auto p = moved.lock()) p->abort();
                        };
-                       pipe->ws.async_accept(request->parser.get(), [self, pipe, request, limit, remote](beast::error_code e2) {
+                       pipe->ws.async_accept(request->parser.get(), [self, pipe, request, limit,
+                                                                     remote](beast::error_code e2) {
                          limit->cancel();
                          if (e2 || self->closed) return pipe->abort();
                          std::weak_ptr<WsPipe<websocket::stream<Stream>>> weak = pipe;
                          self->remember(pipe, [weak] {
                            if (auto p = weak.lock()) (void)p->close();
                          });
-                         auto connection =
-                             std::make_shared<WsConnection<websocket::stream<Stream>>>(self->loopRef.lock(), pipe, remote);
+                         auto connection = std::make_shared<WsConnection<websocket::stream<Stream>>>(
+                             self->loopRef.lock(), pipe, remote);
                          self->applyLimits(connection, *pipe, remote);
                          self->hand(connection, std::string(request->parser.get().target()));
                          if (pipe->isOpen()) pipe->startReading();

@@ -55,7 +55,8 @@ std::string lowerHex(std::string text) {
 
 // One connect on its way: resolve, connect, then the TLS handshake if asked.
 struct PendingConnect : std::enable_shared_from_this<PendingConnect> {
-  explicit PendingConnect(std::shared_ptr<SocketLoop> l) : loop(std::move(l)), resolver(loop->io()), plain(loop->io()) {}
+  explicit PendingConnect(std::shared_ptr<SocketLoop> l)
+      : loop(std::move(l)), resolver(loop->io()), plain(loop->io()) {}
   std::shared_ptr<SocketLoop> loop;
   tcp::resolver resolver;
   PlainStream plain;

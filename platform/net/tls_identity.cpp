@@ -58,7 +58,8 @@ TlsIdentity TlsIdentity::selfSigned(std::string_view hostView) {
   X509V3_set_ctx_nodb(&ctx);
   X509V3_set_ctx(&ctx, cert.get(), cert.get(), nullptr, nullptr, 0);
   const std::string san = (isIpLiteral(host) ? "IP:" : "DNS:") + host;
-  for (auto [nid, value] : {std::pair{NID_subject_alt_name, san.c_str()}, std::pair{NID_basic_constraints, "critical,CA:TRUE"}}) {
+  for (auto [nid, value] :
+       {std::pair{NID_subject_alt_name, san.c_str()}, std::pair{NID_basic_constraints, "critical,CA:TRUE"}}) {
     X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value);
     if (!ext) throw SocketError("cannot name " + host + " in a certificate");
     X509_add_ext(cert.get(), ext, -1);

@@ -56,7 +56,9 @@ class Preferences {
   Future<bool> setInt(const std::string& key, int64_t v) { return set(key, Value(v)); }
   Future<bool> setDouble(const std::string& key, double v);
   Future<bool> setBool(const std::string& key, bool v) { return set(key, Value(v)); }
-  Future<bool> setStringList(const std::string& key, std::vector<std::string> v) { return set(key, Value(std::move(v))); }
+  Future<bool> setStringList(const std::string& key, std::vector<std::string> v) {
+    return set(key, Value(std::move(v)));
+  }
   Future<bool> remove(const std::string& key);
   Future<bool> clear();
   // Re-reads the file (after writing what is still pending).

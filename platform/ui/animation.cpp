@@ -16,7 +16,9 @@ Curve cubic(double x1, double y1, double x2, double y2) {
   return [=](double t) {
     if (t <= 0) return 0.0;
     if (t >= 1) return 1.0;
-    auto bez = [](double a, double b, double m) { return 3 * a * (1 - m) * (1 - m) * m + 3 * b * (1 - m) * m * m + m * m * m; };
+    auto bez = [](double a, double b, double m) {
+      return 3 * a * (1 - m) * (1 - m) * m + 3 * b * (1 - m) * m * m + m * m * m;
+    };
     // Find the parameter whose x is t, then give its y.
     double lo = 0, hi = 1;
     for (int i = 0; i < 40; ++i) {
@@ -243,7 +245,8 @@ class TweenState : public ViewState<TweenAnimationBuilder> {
 std::unique_ptr<ViewStateBase> TweenAnimationBuilder::createState() const { return std::make_unique<TweenState>(); }
 
 V animatedOpacity(double o, Duration d, V child, Curve c) {
-  return make<TweenAnimationBuilder>(o, d, [child](BuildContext&, double v) { return opacity(v, child); }, std::move(c));
+  return make<TweenAnimationBuilder>(
+      o, d, [child](BuildContext&, double v) { return opacity(v, child); }, std::move(c));
 }
 
 V animatedScale(double s, Duration d, V child, Curve c) {

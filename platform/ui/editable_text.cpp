@@ -113,11 +113,12 @@ void TextEditingController::moveCaret(int codePoints, bool extend) {
 
 int64_t RejectPasteTextInputFormatter::_insertedCharacterCount(const TextEditingValue& oldValue,
                                                                const TextEditingValue& newValue) {
-  const int64_t selected = (oldValue.base < 0 || oldValue.extent < 0)
-                               ? 0
-                               : int64_t(codePointCount(oldValue.text.substr(
-                                     size_t(std::clamp(std::min(oldValue.base, oldValue.extent), 0, int(oldValue.text.size()))),
-                                     size_t(std::abs(oldValue.extent - oldValue.base)))));
+  const int64_t selected =
+      (oldValue.base < 0 || oldValue.extent < 0)
+          ? 0
+          : int64_t(codePointCount(oldValue.text.substr(
+                size_t(std::clamp(std::min(oldValue.base, oldValue.extent), 0, int(oldValue.text.size()))),
+                size_t(std::abs(oldValue.extent - oldValue.base)))));
   return int64_t(codePointCount(newValue.text)) - int64_t(codePointCount(oldValue.text)) + selected;
 }
 

@@ -157,7 +157,8 @@ std::vector<FocusNode*> FocusManager::traversalOrder() const {
   }
   // Reading order: lines from top to bottom (boxes that overlap vertically
   // share a line), each from left to right.
-  std::stable_sort(reachable.begin(), reachable.end(), [](const Entry& a, const Entry& b) { return a.rect.top < b.rect.top; });
+  std::stable_sort(reachable.begin(), reachable.end(),
+                   [](const Entry& a, const Entry& b) { return a.rect.top < b.rect.top; });
   std::vector<FocusNode*> out;
   size_t i = 0;
   while (i < reachable.size()) {

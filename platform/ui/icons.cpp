@@ -8,8 +8,11 @@ namespace {
 
 // Names the screens use, onto the glyphs of the Material Icons font
 // (Debian package fonts-material-design-icons-iconfont).
-const std::map<std::string, uint32_t>& table() {
-  static const std::map<std::string, uint32_t> t = {
+struct IconGlyph {
+  const char* name;
+  uint32_t code;
+};
+constexpr IconGlyph kIconGlyphs[] = {
     {"account", 0xe853},
     {"add", 0xe145},
     {"anvil", 0xf10b},
@@ -203,7 +206,14 @@ const std::map<std::string, uint32_t>& table() {
     {"wifi-off", 0xe648},
     {"zoom-in", 0xe8ff},
     {"zoom-out", 0xe900},
-  };
+};
+
+const std::map<std::string, uint32_t>& table() {
+  static const std::map<std::string, uint32_t> t = [] {
+    std::map<std::string, uint32_t> m;
+    for (const IconGlyph& g : kIconGlyphs) m.emplace(g.name, g.code);
+    return m;
+  }();
   return t;
 }
 

@@ -113,7 +113,8 @@ class ButtonState : public FocusableState<Button> {
     double minH = o.minHeight.value_or(o.kind == ButtonKind::icon ? 40 : th.buttonMinHeight);
     EdgeInsets pad = o.kind == ButtonKind::icon ? EdgeInsets::all(8) : EdgeInsets::symmetric(20, 8);
     // The content is centred in a box as small as it allows, at least minH high.
-    auto inner = make<Align>(Alignment::center(), row(parts, {.main = MainAxisAlignment::center, .size = MainAxisSize::min, .gap = 8}));
+    auto inner = make<Align>(Alignment::center(),
+                             row(parts, {.main = MainAxisAlignment::center, .size = MainAxisSize::min, .gap = 8}));
     inner->widthFactor = 1;
     inner->heightFactor = 1;
     V body = constrainedBox(Constraints{o.kind == ButtonKind::icon ? minH : 0, kInfinity, minH, kInfinity},
@@ -279,8 +280,10 @@ V Switch::build(BuildContext& c) const {
   BoxDecoration knob;
   knob.circle = true;
   knob.color = enabled ? (value ? th.onPrimary : th.onSurface) : th.disabled;
-  V body = sizedBox(52, 30, decoratedBox(track, padding(EdgeInsets::all(3), align(value ? Alignment::centerRight() : Alignment::centerLeft(),
-                                                                                 sizedBox(24, 24, decoratedBox(knob))))));
+  V body = sizedBox(
+      52, 30,
+      decoratedBox(track, padding(EdgeInsets::all(3), align(value ? Alignment::centerRight() : Alignment::centerLeft(),
+                                                            sizedBox(24, 24, decoratedBox(knob))))));
   if (!enabled) return body;
   auto f = onChanged;
   bool v = value;
@@ -308,8 +311,10 @@ class SliderState : public ViewState<Slider> {
     Color active = enabled ? th.primary : th.disabled;
     auto paintTrack = [frac, active](gfx::Canvas& canvas, Size s) {
       double pad = 12, w = std::max(0.0, s.width - 2 * pad), y = s.height / 2;
-      canvas.drawRRect(gfx::RRect::fromRectXY(gfx::Rect::fromLTWH(pad, y - 2, w, 4), 2, 2), gfx::Paint::fill(0xFF4A4039));
-      canvas.drawRRect(gfx::RRect::fromRectXY(gfx::Rect::fromLTWH(pad, y - 2, w * frac, 4), 2, 2), gfx::Paint::fill(active));
+      canvas.drawRRect(gfx::RRect::fromRectXY(gfx::Rect::fromLTWH(pad, y - 2, w, 4), 2, 2),
+                       gfx::Paint::fill(0xFF4A4039));
+      canvas.drawRRect(gfx::RRect::fromRectXY(gfx::Rect::fromLTWH(pad, y - 2, w * frac, 4), 2, 2),
+                       gfx::Paint::fill(active));
       canvas.drawCircle({pad + w * frac, y}, 9, gfx::Paint::fill(active));
     };
     V body = customPaint(paintTrack, {std::isnan(o.width) ? 200 : o.width, 36});
@@ -372,11 +377,13 @@ V progressBar(std::optional<double> value, double height, std::optional<Color> c
                     gfx::Paint::fill(fill));
     }));
   }
-  return sizedBox(NAN, height, make<LoopPaint>(milliseconds(1200), Size{0, height}, [fill](gfx::Canvas& c, Size s, double t) {
-    c.drawRect(gfx::Rect::fromLTWH(0, 0, s.width, s.height), gfx::Paint::fill(0xFF3A322C));
-    double w = s.width * 0.3, x = (s.width + w) * t - w;
-    c.drawRect(gfx::Rect::fromLTWH(std::max(0.0, x), 0, std::min(w, s.width - x), s.height), gfx::Paint::fill(fill));
-  }));
+  return sizedBox(NAN, height,
+                  make<LoopPaint>(milliseconds(1200), Size{0, height}, [fill](gfx::Canvas& c, Size s, double t) {
+                    c.drawRect(gfx::Rect::fromLTWH(0, 0, s.width, s.height), gfx::Paint::fill(0xFF3A322C));
+                    double w = s.width * 0.3, x = (s.width + w) * t - w;
+                    c.drawRect(gfx::Rect::fromLTWH(std::max(0.0, x), 0, std::min(w, s.width - x), s.height),
+                               gfx::Paint::fill(fill));
+                  }));
 }
 
 namespace {
@@ -385,13 +392,14 @@ class SpinnerState : public ViewState<Spinner> {
   V build(BuildContext& c) override {
     Color col = view().color.value_or(ThemeData::of(c).primary);
     double sz = view().size;
-    return sizedBox(sz, sz, make<LoopPaint>(milliseconds(1000), Size{sz, sz}, [col](gfx::Canvas& canvas, Size s, double t) {
-      double r = std::min(s.width, s.height) / 2 - 2;
-      gfx::Paint p = gfx::Paint::stroke(col, 2.5);
-      p.strokeCap = gfx::StrokeCap::round;
-      canvas.drawArc(gfx::Rect::fromLTWH(s.width / 2 - r, s.height / 2 - r, 2 * r, 2 * r), t * 2 * std::numbers::pi,
-                     std::numbers::pi * 1.4, false, p);
-    }));
+    return sizedBox(sz, sz,
+                    make<LoopPaint>(milliseconds(1000), Size{sz, sz}, [col](gfx::Canvas& canvas, Size s, double t) {
+                      double r = std::min(s.width, s.height) / 2 - 2;
+                      gfx::Paint p = gfx::Paint::stroke(col, 2.5);
+                      p.strokeCap = gfx::StrokeCap::round;
+                      canvas.drawArc(gfx::Rect::fromLTWH(s.width / 2 - r, s.height / 2 - r, 2 * r, 2 * r),
+                                     t * 2 * std::numbers::pi, std::numbers::pi * 1.4, false, p);
+                    }));
   }
 };
 }  // namespace
@@ -421,10 +429,11 @@ V tabs(std::vector<TabItem> items, const std::string& selected, std::function<vo
         parts.push_back(text(it.label, to));
       }
       std::string id = it.id;
-      V chip = onTap(decoratedBox(d, padding(EdgeInsets::symmetric(12, 6), row(parts, {.size = MainAxisSize::min, .gap = 6}))),
-                     [onSelected, id] {
-                       if (onSelected) onSelected(id);
-                     });
+      V chip = onTap(
+          decoratedBox(d, padding(EdgeInsets::symmetric(12, 6), row(parts, {.size = MainAxisSize::min, .gap = 6}))),
+          [onSelected, id] {
+            if (onSelected) onSelected(id);
+          });
       chips.push_back(keyed(keyPrefix + it.id, chip));
     }
     return wrap(chips, {.spacing = 6, .runSpacing = 6});
@@ -449,7 +458,8 @@ V TextField::build(BuildContext& c) const {
     to.style.color = th.onSurface.withOpacity(0.8);
     parts.push_back(text(options.label, to));
   }
-  parts.push_back(decoratedBox(d, padding(EdgeInsets::symmetric(12, 10), make<EditableText>(controller, focusNode, eo))));
+  parts.push_back(
+      decoratedBox(d, padding(EdgeInsets::symmetric(12, 10), make<EditableText>(controller, focusNode, eo))));
   if (options.showCounter && options.maxLength && controller) {
     TextOptions to;
     to.style.fontSize = 12;

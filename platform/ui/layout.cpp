@@ -177,8 +177,9 @@ Size RenderWrap::performLayout(const Constraints& c) {
   double y = options.runAlignment == WrapAlignment::end      ? freeV
              : options.runAlignment == WrapAlignment::center ? freeV / 2
                                                              : 0;
-  double runGap = options.runSpacing +
-                  (options.runAlignment == WrapAlignment::spaceBetween && runs.size() > 1 ? freeV / double(runs.size() - 1) : 0);
+  double runGap =
+      options.runSpacing +
+      (options.runAlignment == WrapAlignment::spaceBetween && runs.size() > 1 ? freeV / double(runs.size() - 1) : 0);
   for (auto& r : runs) {
     double freeH = std::max(0.0, mine.width - r.width);
     double x = options.alignment == WrapAlignment::end      ? freeH
@@ -219,7 +220,8 @@ Size RenderStack::performLayout(const Constraints& c) {
     }
     const auto& s = p->spec;
     Constraints pc;
-    if (!std::isnan(s.left) && !std::isnan(s.right)) pc.minWidth = pc.maxWidth = std::max(0.0, mine.width - s.left - s.right);
+    if (!std::isnan(s.left) && !std::isnan(s.right))
+      pc.minWidth = pc.maxWidth = std::max(0.0, mine.width - s.left - s.right);
     else if (!std::isnan(s.width)) pc.minWidth = pc.maxWidth = s.width;
     if (!std::isnan(s.top) && !std::isnan(s.bottom))
       pc.minHeight = pc.maxHeight = std::max(0.0, mine.height - s.top - s.bottom);

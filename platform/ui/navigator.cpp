@@ -62,7 +62,9 @@ void OverlayEntry::remove() {
   if (_host) _host->removeEntry(*this);
 }
 
-bool Route::isCurrent() const { return _navigator && !_navigator->routes().empty() && _navigator->routes().back().get() == this; }
+bool Route::isCurrent() const {
+  return _navigator && !_navigator->routes().empty() && _navigator->routes().back().get() == this;
+}
 
 PageRoute::PageRoute(std::function<V(BuildContext&)> builder, std::string n) {
   _builder = std::move(builder);
@@ -190,7 +192,8 @@ Future<std::any> NavigatorState::push(std::shared_ptr<Route> route) {
   // Tooltips and the like go: they belonged to what is now below.
   for (auto& e : _entries)
     if (e->transient) e->_host = nullptr;
-  _entries.erase(std::remove_if(_entries.begin(), _entries.end(), [](auto& e) { return e->transient; }), _entries.end());
+  _entries.erase(std::remove_if(_entries.begin(), _entries.end(), [](auto& e) { return e->transient; }),
+                 _entries.end());
   setState();
   for (auto* o : view().observers) o->didPush(*route, previous);
   return route->popped();
@@ -284,11 +287,13 @@ bool popRoute(BuildContext& c, std::any result) {
 }
 
 Future<std::any> showDialog(BuildContext& c, std::function<V(BuildContext&)> builder, ModalOptions o) {
-  return Navigator::of(c).push(std::make_shared<ModalRoute>(std::move(builder), std::move(o), ModalRoute::Placement::center));
+  return Navigator::of(c).push(
+      std::make_shared<ModalRoute>(std::move(builder), std::move(o), ModalRoute::Placement::center));
 }
 
 Future<std::any> showBottomSheet(BuildContext& c, std::function<V(BuildContext&)> builder, ModalOptions o) {
-  return Navigator::of(c).push(std::make_shared<ModalRoute>(std::move(builder), std::move(o), ModalRoute::Placement::bottom));
+  return Navigator::of(c).push(
+      std::make_shared<ModalRoute>(std::move(builder), std::move(o), ModalRoute::Placement::bottom));
 }
 
 bool showSnackBar(BuildContext& c, const std::string& message, Duration d) {
@@ -370,8 +375,9 @@ Future<std::optional<std::string>> showMenu(BuildContext& c, Rect anchor, std::v
       o.style.color = it.enabled ? th.onSurface : th.disabled;
       o.maxLines = 1;
       o.overflow = TextOverflow::ellipsis;
-      V row = sizedBox(width, kMenuRowHeight,
-                       decoratedBox(d, padding(EdgeInsets::symmetric(16, 0), align(Alignment::centerLeft(), text(it.label, o)))));
+      V row = sizedBox(
+          width, kMenuRowHeight,
+          decoratedBox(d, padding(EdgeInsets::symmetric(16, 0), align(Alignment::centerLeft(), text(it.label, o)))));
       std::function<void()> pick;
       if (it.enabled) {
         std::string value = it.value;
@@ -417,9 +423,10 @@ V DropdownButton::build(BuildContext& c) const {
     return onTap(body, [self, alive, items, selected, changed] {
       if (!*alive) return;
       Rect r = self->globalRect();
-      showMenu(*self, r, items, selected, std::max(160.0, r.width())).then([changed](const std::optional<std::string>& v) {
-        if (v && changed) changed(*v);
-      });
+      showMenu(*self, r, items, selected, std::max(160.0, r.width()))
+          .then([changed](const std::optional<std::string>& v) {
+            if (v && changed) changed(*v);
+          });
     });
   });
 }
@@ -499,7 +506,8 @@ class TooltipState : public ViewState<Tooltip> {
       TextOptions o;
       o.style.fontSize = 13;
       o.style.color = Color::white();
-      return keyed("tooltip", make<AnchoredPopup>(r, decoratedBox(d, padding(EdgeInsets::symmetric(8, 4), text(msg, o)))));
+      return keyed("tooltip",
+                   make<AnchoredPopup>(r, decoratedBox(d, padding(EdgeInsets::symmetric(8, 4), text(msg, o)))));
     });
     _entry->transient = true;
     nav->insert(_entry);

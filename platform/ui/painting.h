@@ -344,7 +344,9 @@ inline V backdropBoundary(V child) {
 inline V rasterBoundary(V child, double overflow = 0) {
   return make<RepaintBoundary>(std::move(child), true, RasterOptions{overflow});
 }
-inline V rasterBoundary(V child, RasterOptions o) { return make<RepaintBoundary>(std::move(child), true, std::move(o)); }
+inline V rasterBoundary(V child, RasterOptions o) {
+  return make<RepaintBoundary>(std::move(child), true, std::move(o));
+}
 
 // ---------------------------------------------------------------- image
 

@@ -58,7 +58,9 @@ void FrameScheduler::add(Ticker* t) {
   requestFrame();
 }
 
-void FrameScheduler::remove(Ticker* t) { _tickers.erase(std::remove(_tickers.begin(), _tickers.end(), t), _tickers.end()); }
+void FrameScheduler::remove(Ticker* t) {
+  _tickers.erase(std::remove(_tickers.begin(), _tickers.end(), t), _tickers.end());
+}
 
 void FrameScheduler::tickTickers(Duration timestamp) {
   _lastFrame = timestamp;

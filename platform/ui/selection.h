@@ -92,7 +92,8 @@ class SelectionAreaState : public ViewState<SelectionArea> {
 // plain text.
 class SelectableText : public StatefulView {
  public:
-  SelectableText(std::string t, TextOptions o, int64_t order) : text(std::move(t)), options(std::move(o)), order(order) {}
+  SelectableText(std::string t, TextOptions o, int64_t order)
+      : text(std::move(t)), options(std::move(o)), order(order) {}
   std::string text;
   TextOptions options;
   int64_t order;

@@ -68,5 +68,36 @@ if ! "$check" "$tree" >"$scratch/out" 2>&1; then
   echo "refused: an installer the game calls:"; cat "$scratch/out"; status=1
 fi
 
+# A folder of game/ that game/README.md does not name is refused, naming it;
+# once the README names it, the tree passes.
+tree="$scratch/folders"
+mkdir -p "$tree/game/sim/bots"
+printf '| `sim/` | the rules |\n' >"$tree/game/README.md"
+if "$check" "$tree" >"$scratch/out" 2>&1 || ! grep -q 'game/sim/bots/: not named in game/README.md' "$scratch/out"; then
+  echo "not refused: a folder game/README.md does not name:"; cat "$scratch/out"; status=1
+fi
+printf '| `sim/bots/` | the bots |\n' >>"$tree/game/README.md"
+if ! "$check" "$tree" >"$scratch/out" 2>&1; then
+  echo "refused: a folder game/README.md names:"; cat "$scratch/out"; status=1
+fi
+
+# Two folders that include each other both ways fail until game/README.md
+# records the pair; the listing names both.
+tree="$scratch/pairs"
+mkdir -p "$tree/game/sim/alpha" "$tree/game/sim/beta"
+printf '#include "sim/beta/b.h"\n' >"$tree/game/sim/alpha/a.h"
+printf '#include "sim/alpha/a.h"\n' >"$tree/game/sim/beta/b.cpp"
+printf '| `sim/` | the rules |\n| `sim/alpha/` | a |\n| `sim/beta/` | b |\n' >"$tree/game/README.md"
+if "$check" "$tree" >"$scratch/out" 2>&1 ||
+   ! grep -q 'game/sim/alpha and game/sim/beta include each other both ways' "$scratch/out" ||
+   ! grep -q '^both ways (sim): sim/alpha (1 includes of sim/beta) and sim/beta (1 of sim/alpha)' "$scratch/out"; then
+  echo "not refused: an unrecorded both-way pair:"; cat "$scratch/out"; status=1
+fi
+printf '\n## Both-way folder pairs\n\n| folder | folder | why |\n|---|---|---|\n| `sim/alpha` | `sim/beta` | a probe |\n' \
+  >>"$tree/game/README.md"
+if ! "$check" "$tree" >"$scratch/out" 2>&1; then
+  echo "refused: a recorded both-way pair:"; cat "$scratch/out"; status=1
+fi
+
 [ $status -eq 0 ] && echo "every layer rule fires"
 exit $status

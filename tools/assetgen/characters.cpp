@@ -70,7 +70,8 @@ Look lookFor(std::string_view id, int hairStyle, int faceStyle) {
   }
   Rng rng(seedFor(id, 900));
   static const Ramp* kHair[] = {&ramp::wood, &ramp::gold, &ramp::dirt, &ramp::ember, &ramp::sand, &ramp::bone};
-  static const Ramp* kRobe[] = {&ramp::sea, &ramp::rose, &ramp::leaf, &ramp::arcane, &ramp::dirt, &ramp::teal, &ramp::stone};
+  static const Ramp* kRobe[] = {&ramp::sea,  &ramp::rose, &ramp::leaf, &ramp::arcane,
+                                &ramp::dirt, &ramp::teal, &ramp::stone};
   l.hair = kHair[rng.nextInt(6)];
   l.robe = kRobe[rng.nextInt(7)];
   l.hairStyle = l.female ? 6 + static_cast<int>(rng.nextInt(4)) : static_cast<int>(rng.nextInt(5));
@@ -78,32 +79,45 @@ Look lookFor(std::string_view id, int hairStyle, int faceStyle) {
     std::string_view word;
     std::function<void(Look&)> apply;
   };
+  // clang-format off
   static const Theme kThemes[] = {
       {"warrior", [](Look& k) { k.robe = &ramp::rose; k.decal = &ramp::steel; }},
       {"knight", [](Look& k) { k.robe = &ramp::steel; k.decal = &ramp::sea; k.head = Headgear::helm; }},
       {"swordsman", [](Look& k) { k.robe = &ramp::sea; k.decal = &ramp::steel; k.cape = true; }},
-      {"archmage", [](Look& k) { k.robe = &ramp::arcane; k.decal = &ramp::gold; k.robeLong = true; k.head = Headgear::hat; k.cape = true; }},
-      {"red_mage", [](Look& k) { k.robe = &ramp::ember; k.decal = &ramp::gold; k.robeLong = true; k.head = Headgear::hat; }},
-      {"wizard", [](Look& k) { k.robe = &ramp::sea; k.decal = &ramp::gold; k.robeLong = true; k.head = Headgear::hat; k.faceStyle = 1; k.hair = &ramp::bone; }},
+      {"archmage", [](Look& k) { k.robe = &ramp::arcane; k.decal = &ramp::gold; k.robeLong = true;
+                                 k.head = Headgear::hat; k.cape = true; }},
+      {"red_mage", [](Look& k) { k.robe = &ramp::ember; k.decal = &ramp::gold; k.robeLong = true;
+                                 k.head = Headgear::hat; }},
+      {"wizard", [](Look& k) { k.robe = &ramp::sea; k.decal = &ramp::gold; k.robeLong = true; k.head = Headgear::hat;
+                               k.faceStyle = 1; k.hair = &ramp::bone; }},
       {"mage", [](Look& k) { k.robe = &ramp::arcane; k.decal = &ramp::frost; k.robeLong = true; }},
-      {"necromancer", [](Look& k) { k.robe = &ramp::night; k.decal = &ramp::leaf; k.robeLong = true; k.head = Headgear::hood; k.skin = &ramp::bone; }},
-      {"elf", [](Look& k) { k.robe = &ramp::leaf; k.decal = &ramp::gold; k.ears = true; k.hair = &ramp::gold; k.width = -1; }},
+      {"necromancer", [](Look& k) { k.robe = &ramp::night; k.decal = &ramp::leaf; k.robeLong = true;
+                                    k.head = Headgear::hood; k.skin = &ramp::bone; }},
+      {"elf", [](Look& k) { k.robe = &ramp::leaf; k.decal = &ramp::gold; k.ears = true; k.hair = &ramp::gold;
+                            k.width = -1; }},
       {"ranger", [](Look& k) { k.robe = &ramp::moss; k.decal = &ramp::dirt; k.head = Headgear::hood; k.cape = true; }},
-      {"vampire", [](Look& k) { k.robe = &ramp::night; k.decal = &ramp::rose; k.skin = &ramp::bone; k.cape = true; k.eyes = 0xFFB03A24; }},
+      {"vampire", [](Look& k) { k.robe = &ramp::night; k.decal = &ramp::rose; k.skin = &ramp::bone; k.cape = true;
+                                k.eyes = 0xFFB03A24; }},
       {"lamplit", [](Look& k) { k.robe = &ramp::dirt; k.decal = &ramp::gold; k.head = Headgear::hat; }},
-      {"dwarf", [](Look& k) { k.robe = &ramp::rust; k.decal = &ramp::gold; k.faceStyle = 1; k.height = -2; k.width = 1; k.hair = &ramp::ember; }},
-      {"dragonsworn", [](Look& k) { k.robe = &ramp::ember; k.decal = &ramp::gold; k.head = Headgear::horns; k.cape = true; }},
-      {"hollow_grin", [](Look& k) { k.robe = &ramp::night; k.decal = &ramp::ember; k.head = Headgear::hood; k.eyes = 0xFFE2702E; }},
-      {"brannoc", [](Look& k) { k.robe = &ramp::dirt; k.decal = &ramp::gold; k.faceStyle = 1; k.head = Headgear::hat; }},
+      {"dwarf", [](Look& k) { k.robe = &ramp::rust; k.decal = &ramp::gold; k.faceStyle = 1; k.height = -2;
+                              k.width = 1; k.hair = &ramp::ember; }},
+      {"dragonsworn", [](Look& k) { k.robe = &ramp::ember; k.decal = &ramp::gold; k.head = Headgear::horns;
+                                    k.cape = true; }},
+      {"hollow_grin", [](Look& k) { k.robe = &ramp::night; k.decal = &ramp::ember; k.head = Headgear::hood;
+                                    k.eyes = 0xFFE2702E; }},
+      {"brannoc", [](Look& k) { k.robe = &ramp::dirt; k.decal = &ramp::gold; k.faceStyle = 1; k.head = Headgear::hat;
+                                }},
       {"ysolde_hollow", [](Look& k) { k.robe = &ramp::night; k.skin = &ramp::bone; k.hair = &ramp::bone; }},
       {"ysolde", [](Look& k) { k.robe = &ramp::rose; k.decal = &ramp::bone; k.robeLong = true; }},
       {"captain", [](Look& k) { k.robe = &ramp::sea; k.decal = &ramp::gold; k.head = Headgear::hat; k.cape = true; }},
       {"ogre", [](Look& k) { k.skin = &ramp::moss; k.robe = &ramp::dirt; k.width = 1; k.hairStyle = 5; }},
       {"zombie", [](Look& k) { k.skin = &ramp::moss; k.robe = &ramp::ash; k.eyes = 0xFFE2BE48; }},
       {"faun", [](Look& k) { k.robe = &ramp::leaf; k.head = Headgear::horns; k.shoes = &ramp::wood; }},
-      {"fairy", [](Look& k) { k.robe = &ramp::jade; k.hair = &ramp::gold; k.ears = true; k.height = -1; k.width = -1; }},
+      {"fairy", [](Look& k) { k.robe = &ramp::jade; k.hair = &ramp::gold; k.ears = true; k.height = -1; k.width = -1;
+                              }},
       {"devil", [](Look& k) { k.skin = &ramp::rose; k.robe = &ramp::night; k.head = Headgear::horns; }},
-      {"angel", [](Look& k) { k.robe = &ramp::bone; k.decal = &ramp::gold; k.head = Headgear::halo; k.hair = &ramp::gold; }},
+      {"angel", [](Look& k) { k.robe = &ramp::bone; k.decal = &ramp::gold; k.head = Headgear::halo;
+                              k.hair = &ramp::gold; }},
       {"barbarian", [](Look& k) { k.robe = &ramp::dirt; k.width = 1; k.faceStyle = 1; }},
       {"rogue", [](Look& k) { k.robe = &ramp::ash; k.head = Headgear::hood; }},
       {"stalker", [](Look& k) { k.robe = &ramp::night; k.head = Headgear::hood; k.cape = true; }},
@@ -117,6 +131,7 @@ Look lookFor(std::string_view id, int hairStyle, int faceStyle) {
       {"boy", [](Look& k) { k.robe = &ramp::sea; }},
       {"lady", [](Look& k) { k.robe = &ramp::rose; k.robeLong = true; }},
   };
+  // clang-format on
   for (const auto& t : kThemes)
     if (has(id, t.word)) {
       t.apply(l);
@@ -141,7 +156,8 @@ class Painter {
       for (int x = 0; x < 16; ++x)
         if (m.at(x, y)) px(x, y, tmp.get(x, y), r);
   }
-  void shape(const Mask& m, const Ramp& ramp, Region r, bool round = false, double cx = 0, double cy = 0, double rad = 0) {
+  void shape(const Mask& m, const Ramp& ramp, Region r, bool round = false, double cx = 0, double cy = 0,
+             double rad = 0) {
     Pixmap tmp(16, 32);
     if (round) fillRound(tmp, m, ramp, cx, cy, rad);
     else fillBevel(tmp, m, ramp, 1);
@@ -180,7 +196,9 @@ void drawFrame(Painter& p, const Look& l, const Pose& pose, unsigned parts) {
   // Cape and back hair behind everything.
   if (parts & kBody) {
     if (l.cape) {
-      Mask cape = polygonMask(16, 32, {{4.0 - bw, shoulder * 1.0}, {11.0 + bw, shoulder * 1.0}, {12.0 + bw, foot - 3.0}, {3.0 - bw, foot - 3.0}});
+      Mask cape = polygonMask(
+          16, 32,
+          {{4.0 - bw, shoulder * 1.0}, {11.0 + bw, shoulder * 1.0}, {12.0 + bw, foot - 3.0}, {3.0 - bw, foot - 3.0}});
       p.shape(cape, *l.decal, Region::decal);
     }
   }
@@ -205,7 +223,8 @@ void drawFrame(Painter& p, const Look& l, const Pose& pose, unsigned parts) {
       p.shape(shoe, *l.shoes, Region::shoes);
     }
     if (l.robeLong) {
-      Mask skirt = polygonMask(16, 32, {{5.0 - bw, waist * 1.0}, {11.0 + bw, waist * 1.0}, {12.5 + bw, foot - 2.0}, {3.5 - bw, foot - 2.0}});
+      Mask skirt = polygonMask(
+          16, 32, {{5.0 - bw, waist * 1.0}, {11.0 + bw, waist * 1.0}, {12.5 + bw, foot - 2.0}, {3.5 - bw, foot - 2.0}});
       p.shape(skirt, *l.robe, Region::robe);
       for (int x = 5; x <= 11; ++x) p.px(x, foot - 3, l.decal->base(), Region::decal);
     }
@@ -218,8 +237,11 @@ void drawFrame(Painter& p, const Look& l, const Pose& pose, unsigned parts) {
       p.shape(hand, *l.skin, Region::skin);
     };
     arm(3 - bw, pose.arm, false);
-    Mask torso = polygonMask(16, 32, {{4.5 - bw, shoulder * 1.0}, {11.5 + bw, shoulder * 1.0},
-                                      {(l.female ? 10.5 : 11.0) + bw, hip + 0.5}, {(l.female ? 5.5 : 5.0) - bw, hip + 0.5}});
+    Mask torso = polygonMask(16, 32,
+                             {{4.5 - bw, shoulder * 1.0},
+                              {11.5 + bw, shoulder * 1.0},
+                              {(l.female ? 10.5 : 11.0) + bw, hip + 0.5},
+                              {(l.female ? 5.5 : 5.0) - bw, hip + 0.5}});
     p.shape(torso, *l.robe, Region::robe);
     for (int x = 5 - bw; x <= 10 + bw; ++x) p.px(x, waist, l.decal->lit(), Region::decal);
     p.px(8, waist, l.decal->high(), Region::decal);
@@ -242,7 +264,8 @@ void drawFrame(Painter& p, const Look& l, const Pose& pose, unsigned parts) {
     p.px(11, ey, l.eyes, Region::eyes);
     if (big) p.px(9, ey - 1, l.eyes, Region::eyes), p.px(11, ey - 1, l.eyes, Region::eyes);
     if (l.faceStyle == 5) p.px(12, ey - 1, l.eyes, Region::eyes);
-    if (l.faceStyle == 6) p.px(11, ey + 2, ramp::rose.lit(), Region::skin), p.px(8, ey + 2, ramp::rose.lit(), Region::skin);
+    if (l.faceStyle == 6)
+      p.px(11, ey + 2, ramp::rose.lit(), Region::skin), p.px(8, ey + 2, ramp::rose.lit(), Region::skin);
     if (l.faceStyle == 3) p.px(8, ey + 3, l.skin->dark(), Region::skin), p.px(11, ey + 3, l.skin->dark(), Region::skin);
     if (l.faceStyle == 1) {
       Mask beard = rectMask(16, 32, 7, ey + 1, 5, 3);
@@ -280,7 +303,9 @@ void drawFrame(Painter& p, const Look& l, const Pose& pose, unsigned parts) {
       cap.subtract(rectMask(16, 32, 8, headCy, 8, 6));
       cap.unite(rectMask(16, 32, 5, headCy - 1, 2, 3));  // the back of the head
       if (l.hairStyle == 2)
-        for (int k = 0; k < 3; ++k) cap.unite(polygonMask(16, 32, {{5.0 + 2 * k, top + 1.0}, {6.0 + 2 * k, top - 2.0}, {7.0 + 2 * k, top + 1.0}}));
+        for (int k = 0; k < 3; ++k)
+          cap.unite(
+              polygonMask(16, 32, {{5.0 + 2 * k, top + 1.0}, {6.0 + 2 * k, top - 2.0}, {7.0 + 2 * k, top + 1.0}}));
       if (l.hairStyle == 3) cap.unite(ellipseMask(16, 32, 8.3, headCy - 2, 4.6, 3.4));
       if (l.hairStyle == 1) cap = ellipseMask(16, 32, 8.3, headCy - 2, 3.6, 2.2);
       if (l.hairStyle == 9) cap.unite(ellipseMask(16, 32, 6, top, 2, 2));
@@ -353,9 +378,12 @@ void drawArmourSlot(Pixmap& cell, std::string_view slot, std::string_view weight
     }
     if (heavy) cell.hline(5, 11, hip + 5, metal.high());
   } else if (slot == "chest") {
-    Mask torso = polygonMask(16, 32, {{4.5, shoulder * 1.0}, {11.5, shoulder * 1.0}, {11.0, hip + 0.5}, {5.0, hip + 0.5}});
+    Mask torso =
+        polygonMask(16, 32, {{4.5, shoulder * 1.0}, {11.5, shoulder * 1.0}, {11.0, hip + 0.5}, {5.0, hip + 0.5}});
     fillBevel(cell, torso, main, 1);
-    if (!light) fillBevel(cell, rectMask(16, 32, 3, shoulder, 3, 3), metal, 2), fillBevel(cell, rectMask(16, 32, 11, shoulder, 3, 3), metal, 2);
+    if (!light)
+      fillBevel(cell, rectMask(16, 32, 3, shoulder, 3, 3), metal, 2),
+          fillBevel(cell, rectMask(16, 32, 11, shoulder, 3, 3), metal, 2);
     cell.hline(5, 11, waist, light ? leather.lit() : ramp::gold.base());
   } else if (slot == "boots") {
     for (int k = 0; k < 2; ++k) {
@@ -428,7 +456,8 @@ Pixmap paintWings(std::string_view path) {
       fillRound(c, wing, r, 28 + side * 14.0, 16 + lift, 16);
       if (feather || blade)
         for (int k = 1; k < 4; ++k)
-          c.line(static_cast<int>(rx), static_cast<int>(ry), static_cast<int>(tipX - side * 5.5 * k), static_cast<int>(tipY + 5 * k), r.dark());
+          c.line(static_cast<int>(rx), static_cast<int>(ry), static_cast<int>(tipX - side * 5.5 * k),
+                 static_cast<int>(tipY + 5 * k), r.dark());
     }
     outline(c);
     sheet.copyFrom(c, 0, 0, c.width(), c.height(), f * fixed::kWingFrameW, 0);

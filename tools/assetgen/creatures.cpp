@@ -39,13 +39,15 @@ const Ramp& hueFor(Body b, std::string_view name, int64_t id) {
   if (name.find("bronze") != std::string_view::npos) return ramp::copper;
   if (name.find("grey") != std::string_view::npos) return ramp::stone;
   if (name.find("green") != std::string_view::npos) return ramp::leaf;
-  static const Ramp* kAny[] = {&ramp::stone, &ramp::dirt, &ramp::leaf, &ramp::arcane, &ramp::rose, &ramp::teal, &ramp::sand};
+  static const Ramp* kAny[] = {&ramp::stone, &ramp::dirt, &ramp::leaf, &ramp::arcane,
+                               &ramp::rose,  &ramp::teal, &ramp::sand};
   switch (b) {
     case Body::undead: return ramp::bone;
     case Body::ghost: return id % 2 ? ramp::frost : ramp::jade;
     case Body::slime: return id % 3 == 0 ? ramp::leaf : id % 3 == 1 ? ramp::sea : ramp::arcane;
     case Body::spider: return ramp::ash;
-    case Body::rodent: return name.find("king") != std::string_view::npos ? ramp::stone : id % 2 ? ramp::stone : ramp::dirt;
+    case Body::rodent:
+      return name.find("king") != std::string_view::npos ? ramp::stone : id % 2 ? ramp::stone : ramp::dirt;
     case Body::canine: return id % 2 ? ramp::stone : ramp::dirt;
     case Body::golem: return name.find("pumpkin") != std::string_view::npos ? ramp::ember : ramp::stone;
     default: return *kAny[static_cast<size_t>(id < 0 ? -id : id) % 7];
@@ -66,11 +68,13 @@ void body(Pixmap& c, Body b, const Ramp& r, int f, int frames, std::string_view 
       // Side view: a long curled tail, a round back, a pointed snout with a
       // pink nose, round ears and little feet, so it reads as a rat at 16 px.
       const bool king = name.find("king") != std::string_view::npos;
-      fillMask(c, strokeMask(w, h, {{X(0.2), Y(0.74)}, {X(0.06), Y(0.7)}, {X(0.04), Y(0.5 + 0.05 * s)}, {X(0.12), Y(0.4)}},
-                             std::max(1.0, X(0.05))), ramp::flesh.base());
+      fillMask(c,
+               strokeMask(w, h, {{X(0.2), Y(0.74)}, {X(0.06), Y(0.7)}, {X(0.04), Y(0.5 + 0.05 * s)}, {X(0.12), Y(0.4)}},
+                          std::max(1.0, X(0.05))),
+               ramp::flesh.base());
       for (int k = 0; k < 2; ++k)
-        c.rect(static_cast<int>(X(0.3 + 0.3 * k) + s * (k ? 1 : -1)), static_cast<int>(Y(0.84)), std::max(2, static_cast<int>(X(0.1))),
-               std::max(2, static_cast<int>(Y(0.08))), ramp::flesh.dark());
+        c.rect(static_cast<int>(X(0.3 + 0.3 * k) + s * (k ? 1 : -1)), static_cast<int>(Y(0.84)),
+               std::max(2, static_cast<int>(X(0.1))), std::max(2, static_cast<int>(Y(0.08))), ramp::flesh.dark());
       Mask torso = ellipseMask(w, h, X(0.45), Y(0.68), X(0.3), Y(0.19));
       Mask head = ellipseMask(w, h, X(0.72), Y(0.6), X(0.14), Y(0.13));
       head.unite(polygonMask(w, h, {{X(0.78), Y(0.52)}, {X(0.98), Y(0.66)}, {X(0.78), Y(0.72)}}));
@@ -87,9 +91,14 @@ void body(Pixmap& c, Body b, const Ramp& r, int f, int frames, std::string_view 
       if (king) {
         // A gold crown with three points and a red stone.
         const double cx = X(0.7), base = Y(0.47), cw = std::max(3.0, X(0.2)), chh = std::max(3.0, Y(0.16));
-        Mask crown = polygonMask(w, h, {{cx - cw / 2, base}, {cx - cw / 2, base - chh}, {cx - cw / 4, base - chh * 0.5},
-                                        {cx, base - chh * 1.1}, {cx + cw / 4, base - chh * 0.5}, {cx + cw / 2, base - chh},
-                                        {cx + cw / 2, base}});
+        Mask crown = polygonMask(w, h,
+                                 {{cx - cw / 2, base},
+                                  {cx - cw / 2, base - chh},
+                                  {cx - cw / 4, base - chh * 0.5},
+                                  {cx, base - chh * 1.1},
+                                  {cx + cw / 4, base - chh * 0.5},
+                                  {cx + cw / 2, base - chh},
+                                  {cx + cw / 2, base}});
         fillBevel(c, crown, ramp::gold, 2);
         c.put(static_cast<int>(cx), static_cast<int>(base - chh * 0.35), ramp::ember.base());
       }
@@ -98,8 +107,11 @@ void body(Pixmap& c, Body b, const Ramp& r, int f, int frames, std::string_view 
     case Body::bat: {
       const double lift = s * Y(0.15);
       for (int side = -1; side <= 1; side += 2) {
-        Mask wing = polygonMask(w, h, {{X(0.5), Y(0.5)}, {X(0.5 + side * 0.46), Y(0.3) + lift}, {X(0.5 + side * 0.4), Y(0.62) + lift * 0.5},
-                                       {X(0.5 + side * 0.2), Y(0.55)}});
+        Mask wing = polygonMask(w, h,
+                                {{X(0.5), Y(0.5)},
+                                 {X(0.5 + side * 0.46), Y(0.3) + lift},
+                                 {X(0.5 + side * 0.4), Y(0.62) + lift * 0.5},
+                                 {X(0.5 + side * 0.2), Y(0.55)}});
         fillBevel(c, wing, r, 1);
       }
       Mask torso = ellipseMask(w, h, X(0.5), Y(0.52), X(0.14), Y(0.18));
@@ -129,7 +141,8 @@ void body(Pixmap& c, Body b, const Ramp& r, int f, int frames, std::string_view 
         const double ky = 0.44 + 0.08 * k;
         for (int side = -1; side <= 1; side += 2) {
           const double kneeX = X(0.5 + side * (0.26 + 0.03 * k)), kneeY = Y(ky - 0.12 + 0.04 * k);
-          Points leg = {{X(0.5), Y(0.56)}, {kneeX, kneeY}, {X(0.5 + side * (0.46 - 0.02 * k)) + kick, Y(ky + 0.2 + 0.06 * k)}};
+          Points leg = {
+              {X(0.5), Y(0.56)}, {kneeX, kneeY}, {X(0.5 + side * (0.46 - 0.02 * k)) + kick, Y(ky + 0.2 + 0.06 * k)}};
           fillMask(c, strokeMask(w, h, leg, 1), r.dark());
           c.put(static_cast<int>(kneeX), static_cast<int>(kneeY), r.lit());
         }
@@ -148,9 +161,11 @@ void body(Pixmap& c, Body b, const Ramp& r, int f, int frames, std::string_view 
     case Body::canine: {
       for (int k = 0; k < 4; ++k) {
         const double step = (k % 2 ? s : -s) * X(0.05);
-        c.rect(static_cast<int>(X(0.22 + 0.17 * k) + step), static_cast<int>(Y(0.72)), std::max(1, static_cast<int>(X(0.08))), static_cast<int>(Y(0.2)), r.dark());
+        c.rect(static_cast<int>(X(0.22 + 0.17 * k) + step), static_cast<int>(Y(0.72)),
+               std::max(1, static_cast<int>(X(0.08))), static_cast<int>(Y(0.2)), r.dark());
       }
-      fillMask(c, strokeMask(w, h, {{X(0.15), Y(0.55)}, {X(0.03), Y(0.4 + 0.04 * s)}}, std::max(1.0, X(0.08))), r.base());
+      fillMask(c, strokeMask(w, h, {{X(0.15), Y(0.55)}, {X(0.03), Y(0.4 + 0.04 * s)}}, std::max(1.0, X(0.08))),
+               r.base());
       Mask torso = ellipseMask(w, h, X(0.45), Y(0.6), X(0.32), Y(0.17));
       Mask head = ellipseMask(w, h, X(0.78), Y(0.45), X(0.15), Y(0.14));
       head.unite(polygonMask(w, h, {{X(0.84), Y(0.42)}, {X(0.99), Y(0.5)}, {X(0.84), Y(0.55)}}));
@@ -163,7 +178,11 @@ void body(Pixmap& c, Body b, const Ramp& r, int f, int frames, std::string_view 
     case Body::insect: {
       for (int k = 0; k < 3; ++k)
         for (int side = -1; side <= 1; side += 2)
-          fillMask(c, strokeMask(w, h, {{X(0.5), Y(0.6 + 0.08 * k)}, {X(0.5 + side * 0.38) + (k % 2 ? s : -s), Y(0.55 + 0.12 * k)}}, 1), kOutline);
+          fillMask(c,
+                   strokeMask(
+                       w, h,
+                       {{X(0.5), Y(0.6 + 0.08 * k)}, {X(0.5 + side * 0.38) + (k % 2 ? s : -s), Y(0.55 + 0.12 * k)}}, 1),
+                   kOutline);
       Mask shell = ellipseMask(w, h, X(0.5), Y(0.66), X(0.3), Y(0.24));
       fillRound(c, shell, r, X(0.5), Y(0.62), X(0.3));
       c.vline(static_cast<int>(X(0.5)), static_cast<int>(Y(0.48)), static_cast<int>(Y(0.86)), r.dark());
@@ -173,8 +192,14 @@ void body(Pixmap& c, Body b, const Ramp& r, int f, int frames, std::string_view 
     case Body::ghost: {
       const double bob = s * Y(0.04);
       Mask sheet = ellipseMask(w, h, X(0.5), Y(0.45) + bob, X(0.3), Y(0.28));
-      sheet.unite(polygonMask(w, h, {{X(0.2), Y(0.45) + bob}, {X(0.8), Y(0.45) + bob}, {X(0.85), Y(0.85) + bob}, {X(0.65), Y(0.75) + bob},
-                                     {X(0.5), Y(0.88) + bob}, {X(0.35), Y(0.75) + bob}, {X(0.15), Y(0.85) + bob}}));
+      sheet.unite(polygonMask(w, h,
+                              {{X(0.2), Y(0.45) + bob},
+                               {X(0.8), Y(0.45) + bob},
+                               {X(0.85), Y(0.85) + bob},
+                               {X(0.65), Y(0.75) + bob},
+                               {X(0.5), Y(0.88) + bob},
+                               {X(0.35), Y(0.75) + bob},
+                               {X(0.15), Y(0.85) + bob}}));
       fillRound(c, sheet, r, X(0.5), Y(0.4), X(0.3));
       eye(X(0.42), Y(0.42) + bob, kOutline);
       eye(X(0.58), Y(0.42) + bob, kOutline);
@@ -183,10 +208,13 @@ void body(Pixmap& c, Body b, const Ramp& r, int f, int frames, std::string_view 
     case Body::dragon: {
       const double lift = s * Y(0.12);
       for (int side = -1; side <= 1; side += 2) {
-        Mask wing = polygonMask(w, h, {{X(0.45), Y(0.5)}, {X(0.45 + side * 0.3), Y(0.12) + lift}, {X(0.45 + side * 0.42), Y(0.45) + lift * 0.3}});
+        Mask wing = polygonMask(
+            w, h,
+            {{X(0.45), Y(0.5)}, {X(0.45 + side * 0.3), Y(0.12) + lift}, {X(0.45 + side * 0.42), Y(0.45) + lift * 0.3}});
         fillBevel(c, wing, r, 0 + 1);
       }
-      fillMask(c, strokeMask(w, h, {{X(0.3), Y(0.7)}, {X(0.05), Y(0.8)}, {X(0.02), Y(0.65)}}, std::max(1.0, Y(0.08))), r.base());
+      fillMask(c, strokeMask(w, h, {{X(0.3), Y(0.7)}, {X(0.05), Y(0.8)}, {X(0.02), Y(0.65)}}, std::max(1.0, Y(0.08))),
+               r.base());
       Mask torso = ellipseMask(w, h, X(0.45), Y(0.65), X(0.22), Y(0.18));
       Mask head = ellipseMask(w, h, X(0.74), Y(0.45), X(0.13), Y(0.12));
       head.unite(strokeMask(w, h, {{X(0.55), Y(0.6)}, {X(0.7), Y(0.48)}}, std::max(1.5, Y(0.12))));
@@ -196,10 +224,13 @@ void body(Pixmap& c, Body b, const Ramp& r, int f, int frames, std::string_view 
       break;
     }
     case Body::golem: {
-      Mask m = rectMask(w, h, static_cast<int>(X(0.22)), static_cast<int>(Y(0.35)), static_cast<int>(X(0.56)), static_cast<int>(Y(0.45)));
-      m.unite(rectMask(w, h, static_cast<int>(X(0.32)), static_cast<int>(Y(0.15)), static_cast<int>(X(0.36)), static_cast<int>(Y(0.22))));
+      Mask m = rectMask(w, h, static_cast<int>(X(0.22)), static_cast<int>(Y(0.35)), static_cast<int>(X(0.56)),
+                        static_cast<int>(Y(0.45)));
+      m.unite(rectMask(w, h, static_cast<int>(X(0.32)), static_cast<int>(Y(0.15)), static_cast<int>(X(0.36)),
+                       static_cast<int>(Y(0.22))));
       for (int k = 0; k < 2; ++k)
-        m.unite(rectMask(w, h, static_cast<int>(X(0.26 + 0.3 * k) + (k ? s : -s)), static_cast<int>(Y(0.78)), static_cast<int>(X(0.16)), static_cast<int>(Y(0.16))));
+        m.unite(rectMask(w, h, static_cast<int>(X(0.26 + 0.3 * k) + (k ? s : -s)), static_cast<int>(Y(0.78)),
+                         static_cast<int>(X(0.16)), static_cast<int>(Y(0.16))));
       fillBevel(c, m, r, 1);
       eye(X(0.42), Y(0.25), ramp::gold.high());
       eye(X(0.58), Y(0.25), ramp::gold.high());
@@ -210,7 +241,10 @@ void body(Pixmap& c, Body b, const Ramp& r, int f, int frames, std::string_view 
       Mask torso = ellipseMask(w, h, X(0.5), Y(0.58), X(0.25), Y(0.24));
       fillRound(c, torso, r, X(0.5), Y(0.52), X(0.25));
       for (int side = -1; side <= 1; side += 2)
-        fillBevel(c, polygonMask(w, h, {{X(0.5), Y(0.5)}, {X(0.5 + side * 0.48), Y(0.4) + lift}, {X(0.5 + side * 0.3), Y(0.7)}}), r, 1);
+        fillBevel(
+            c,
+            polygonMask(w, h, {{X(0.5), Y(0.5)}, {X(0.5 + side * 0.48), Y(0.4) + lift}, {X(0.5 + side * 0.3), Y(0.7)}}),
+            r, 1);
       fillBevel(c, polygonMask(w, h, {{X(0.48), Y(0.45)}, {X(0.58), Y(0.5)}, {X(0.48), Y(0.55)}}), ramp::gold, 1);
       eye(X(0.42), Y(0.42), kOutline);
       eye(X(0.58), Y(0.42), kOutline);
@@ -230,11 +264,15 @@ void body(Pixmap& c, Body b, const Ramp& r, int f, int frames, std::string_view 
       const bool bones = b == Body::undead;
       const Ramp& skin = bones ? ramp::bone : r;
       for (int k = 0; k < 2; ++k)
-        c.rect(static_cast<int>(X(0.36 + 0.18 * k) + (k ? s : -s)), static_cast<int>(Y(0.72)), std::max(1, static_cast<int>(X(0.12))), static_cast<int>(Y(0.22)), bones ? ramp::bone.base() : ramp::dirt.dark());
-      Mask torso = rectMask(w, h, static_cast<int>(X(0.32)), static_cast<int>(Y(0.45)), static_cast<int>(X(0.38)), static_cast<int>(Y(0.3)));
+        c.rect(static_cast<int>(X(0.36 + 0.18 * k) + (k ? s : -s)), static_cast<int>(Y(0.72)),
+               std::max(1, static_cast<int>(X(0.12))), static_cast<int>(Y(0.22)),
+               bones ? ramp::bone.base() : ramp::dirt.dark());
+      Mask torso = rectMask(w, h, static_cast<int>(X(0.32)), static_cast<int>(Y(0.45)), static_cast<int>(X(0.38)),
+                            static_cast<int>(Y(0.3)));
       fillBevel(c, torso, bones ? ramp::ash : ramp::dirt, 1);
       if (bones)
-        for (double k : {0.52, 0.6, 0.68}) c.hline(static_cast<int>(X(0.36)), static_cast<int>(X(0.66)), static_cast<int>(Y(k)), ramp::bone.lit());
+        for (double k : {0.52, 0.6, 0.68})
+          c.hline(static_cast<int>(X(0.36)), static_cast<int>(X(0.66)), static_cast<int>(Y(k)), ramp::bone.lit());
       Mask head = ellipseMask(w, h, X(0.52), Y(0.32), X(0.2), Y(0.16));
       if (!bones) head.unite(polygonMask(w, h, {{X(0.3), Y(0.3)}, {X(0.12), Y(0.2)}, {X(0.32), Y(0.38)}}));
       fillRound(c, head, skin, X(0.52), Y(0.3), X(0.2));

@@ -149,10 +149,12 @@ void flame(Box& b, double cx, double baseY, double size) {
   const int f = b.frame;
   const double sway = (f % 4 == 1 ? 1 : f % 4 == 3 ? -1 : 0) * 0.12 * size;
   const double tall = size * (1.0 + 0.12 * ((f * 5) % 3));
-  Mask outer = polygonMask(b.w, b.h, {{cx - size * 0.5, baseY}, {cx + sway, baseY - tall * 1.4}, {cx + size * 0.5, baseY}});
+  Mask outer =
+      polygonMask(b.w, b.h, {{cx - size * 0.5, baseY}, {cx + sway, baseY - tall * 1.4}, {cx + size * 0.5, baseY}});
   outer.unite(ellipseMask(b.w, b.h, cx, baseY - size * 0.2, size * 0.5, size * 0.35));
   fillMask(b.p, outer, ramp::ember.base());
-  Mask mid = polygonMask(b.w, b.h, {{cx - size * 0.3, baseY}, {cx + sway * 0.6, baseY - tall}, {cx + size * 0.3, baseY}});
+  Mask mid =
+      polygonMask(b.w, b.h, {{cx - size * 0.3, baseY}, {cx + sway * 0.6, baseY - tall}, {cx + size * 0.3, baseY}});
   fillMask(b.p, mid, ramp::ember.lit());
   Mask core = ellipseMask(b.w, b.h, cx, baseY - size * 0.2, size * 0.18, size * 0.25);
   fillMask(b.p, core, ramp::gold.high());
@@ -170,7 +172,8 @@ void candle(Box& b, int count) {
 
 void brazier(Box& b, const Ramp& r) {
   Mask bowl = ellipseMask(b.w, b.h, b.X(0.5), b.Y(0.55), b.X(0.35), b.Y(0.14));
-  bowl.unite(polygonMask(b.w, b.h, {{b.X(0.15), b.Y(0.55)}, {b.X(0.85), b.Y(0.55)}, {b.X(0.62), b.Y(0.72)}, {b.X(0.38), b.Y(0.72)}}));
+  bowl.unite(polygonMask(
+      b.w, b.h, {{b.X(0.15), b.Y(0.55)}, {b.X(0.85), b.Y(0.55)}, {b.X(0.62), b.Y(0.72)}, {b.X(0.38), b.Y(0.72)}}));
   Mask leg = rectMask(b.w, b.h, static_cast<int>(b.X(0.45)), static_cast<int>(b.Y(0.7)),
                       std::max(2, static_cast<int>(b.X(0.12))), static_cast<int>(b.Y(0.22)));
   fillBevel(b.p, leg, r, 1);
@@ -188,12 +191,13 @@ void lantern(Box& b, const Ramp& r, bool post) {
                        static_cast<int>(b.X(0.32)), static_cast<int>(b.Y(0.3)));
   fillBevel(b.p, body, r, 1);
   const int glow = (b.frame % 3 == 1) ? 3 : 2;
-  b.p.rect(static_cast<int>(b.X(0.42)), static_cast<int>(b.Y(post ? 0.18 : 0.36)), std::max(2, static_cast<int>(b.X(0.18))),
-           std::max(2, static_cast<int>(b.Y(0.16))), ramp::gold[glow]);
+  b.p.rect(static_cast<int>(b.X(0.42)), static_cast<int>(b.Y(post ? 0.18 : 0.36)),
+           std::max(2, static_cast<int>(b.X(0.18))), std::max(2, static_cast<int>(b.Y(0.16))), ramp::gold[glow]);
 }
 
 void banner(Box& b, const Ramp& r) {
-  Mask pole = rectMask(b.w, b.h, static_cast<int>(b.X(0.2)), static_cast<int>(b.Y(0.05)), 2, static_cast<int>(b.Y(0.9)));
+  Mask pole =
+      rectMask(b.w, b.h, static_cast<int>(b.X(0.2)), static_cast<int>(b.Y(0.05)), 2, static_cast<int>(b.Y(0.9)));
   fillBevel(b.p, pole, ramp::wood, 1);
   const double wave = (b.frame % 2) ? 1 : 0;
   Mask cloth = polygonMask(b.w, b.h, {{b.X(0.3), b.Y(0.1)}, {b.X(0.85), b.Y(0.1) + wave}, {b.X(0.85), b.Y(0.6)},
@@ -207,22 +211,27 @@ void barrel(Box& b, const Ramp& r) {
   m.subtract(rectMask(b.w, b.h, 0, 0, b.w, static_cast<int>(b.Y(0.2))));
   m.subtract(rectMask(b.w, b.h, 0, static_cast<int>(b.Y(0.9)), b.w, b.h));
   fillRound(b.p, m, r, b.X(0.5), b.Y(0.55), b.X(0.34));
-  for (double f : {0.32, 0.72}) b.p.hline(static_cast<int>(b.X(0.18)), static_cast<int>(b.X(0.82)), static_cast<int>(b.Y(f)), ramp::stone.dark());
+  for (double f : {0.32, 0.72})
+    b.p.hline(static_cast<int>(b.X(0.18)), static_cast<int>(b.X(0.82)), static_cast<int>(b.Y(f)), ramp::stone.dark());
   Mask lid = ellipseMask(b.w, b.h, b.X(0.5), b.Y(0.24), b.X(0.3), b.Y(0.08));
   fillMask(b.p, lid, r.lit());
 }
 
 void crate(Box& b, const Ramp& r) {
-  Mask m = rectMask(b.w, b.h, static_cast<int>(b.X(0.15)), static_cast<int>(b.Y(0.3)), static_cast<int>(b.X(0.7)), static_cast<int>(b.Y(0.6)));
+  Mask m = rectMask(b.w, b.h, static_cast<int>(b.X(0.15)), static_cast<int>(b.Y(0.3)), static_cast<int>(b.X(0.7)),
+                    static_cast<int>(b.Y(0.6)));
   fillBevel(b.p, m, r, 1);
-  Mask top = rectMask(b.w, b.h, static_cast<int>(b.X(0.15)), static_cast<int>(b.Y(0.3)), static_cast<int>(b.X(0.7)), static_cast<int>(b.Y(0.15)));
+  Mask top = rectMask(b.w, b.h, static_cast<int>(b.X(0.15)), static_cast<int>(b.Y(0.3)), static_cast<int>(b.X(0.7)),
+                      static_cast<int>(b.Y(0.15)));
   fillMask(b.p, top, r.lit());
-  b.p.line(static_cast<int>(b.X(0.2)), static_cast<int>(b.Y(0.5)), static_cast<int>(b.X(0.8)), static_cast<int>(b.Y(0.85)), r.dark());
+  b.p.line(static_cast<int>(b.X(0.2)), static_cast<int>(b.Y(0.5)), static_cast<int>(b.X(0.8)),
+           static_cast<int>(b.Y(0.85)), r.dark());
 }
 
 void urn(Box& b, const Ramp& r) {
   Mask m = ellipseMask(b.w, b.h, b.X(0.5), b.Y(0.6), b.X(0.3), b.Y(0.28));
-  m.unite(rectMask(b.w, b.h, static_cast<int>(b.X(0.38)), static_cast<int>(b.Y(0.2)), static_cast<int>(b.X(0.26)), static_cast<int>(b.Y(0.2))));
+  m.unite(rectMask(b.w, b.h, static_cast<int>(b.X(0.38)), static_cast<int>(b.Y(0.2)), static_cast<int>(b.X(0.26)),
+                   static_cast<int>(b.Y(0.2))));
   fillRound(b.p, m, r, b.X(0.5), b.Y(0.55), b.X(0.3));
   b.p.hline(static_cast<int>(b.X(0.3)), static_cast<int>(b.X(0.7)), static_cast<int>(b.Y(0.55)), ramp::gold.base());
 }
@@ -240,7 +249,8 @@ void pillar(Box& b, const Ramp& r, bool broken) {
 }
 
 void statue(Box& b, const Ramp& r) {
-  Mask base = rectMask(b.w, b.h, static_cast<int>(b.X(0.2)), static_cast<int>(b.Y(0.78)), static_cast<int>(b.X(0.6)), static_cast<int>(b.Y(0.16)));
+  Mask base = rectMask(b.w, b.h, static_cast<int>(b.X(0.2)), static_cast<int>(b.Y(0.78)), static_cast<int>(b.X(0.6)),
+                       static_cast<int>(b.Y(0.16)));
   Mask body = ellipseMask(b.w, b.h, b.X(0.5), b.Y(0.55), b.X(0.2), b.Y(0.25));
   body.unite(ellipseMask(b.w, b.h, b.X(0.5), b.Y(0.22), b.X(0.13), b.Y(0.12)));
   fillBevel(b.p, base, r, 1);
@@ -261,7 +271,8 @@ void fence(Box& b, const Ramp& r, bool vertical) {
 }
 
 void sign(Box& b, const Ramp& r, int facing) {
-  Mask post = rectMask(b.w, b.h, static_cast<int>(b.X(0.45)), static_cast<int>(b.Y(0.45)), 2, static_cast<int>(b.Y(0.5)));
+  Mask post =
+      rectMask(b.w, b.h, static_cast<int>(b.X(0.45)), static_cast<int>(b.Y(0.45)), 2, static_cast<int>(b.Y(0.5)));
   fillBevel(b.p, post, r, 1);
   if (facing == 1) return;  // seen from behind: a plank edge only
   const bool side = facing >= 2;
@@ -269,13 +280,16 @@ void sign(Box& b, const Ramp& r, int facing) {
                         static_cast<int>(b.X(side ? 0.3 : 0.7)), static_cast<int>(b.Y(0.32)));
   fillBevel(b.p, board, r, 2);
   if (!side)
-    for (double f : {0.3, 0.42}) b.p.hline(static_cast<int>(b.X(0.25)), static_cast<int>(b.X(0.75)), static_cast<int>(b.Y(f)), r.dark());
+    for (double f : {0.3, 0.42})
+      b.p.hline(static_cast<int>(b.X(0.25)), static_cast<int>(b.X(0.75)), static_cast<int>(b.Y(f)), r.dark());
 }
 
 void altar(Box& b, const Ramp& r, const Ramp& glow) {
-  Mask m = rectMask(b.w, b.h, static_cast<int>(b.X(0.12)), static_cast<int>(b.Y(0.45)), static_cast<int>(b.X(0.76)), static_cast<int>(b.Y(0.45)));
+  Mask m = rectMask(b.w, b.h, static_cast<int>(b.X(0.12)), static_cast<int>(b.Y(0.45)), static_cast<int>(b.X(0.76)),
+                    static_cast<int>(b.Y(0.45)));
   fillBevel(b.p, m, r, 1);
-  Mask top = rectMask(b.w, b.h, static_cast<int>(b.X(0.08)), static_cast<int>(b.Y(0.38)), static_cast<int>(b.X(0.84)), static_cast<int>(b.Y(0.12)));
+  Mask top = rectMask(b.w, b.h, static_cast<int>(b.X(0.08)), static_cast<int>(b.Y(0.38)), static_cast<int>(b.X(0.84)),
+                      static_cast<int>(b.Y(0.12)));
   fillBevel(b.p, top, r, 2);
   Mask gem = ellipseMask(b.w, b.h, b.X(0.5), b.Y(0.25), b.X(0.14), b.Y(0.14));
   fillRound(b.p, gem, glow, b.X(0.5), b.Y(0.25), b.X(0.14));
@@ -336,7 +350,8 @@ void door(Box& b, const Ramp& r, bool open) {
 }
 
 void chest(Box& b, const Ramp& r) {
-  Mask m = rectMask(b.w, b.h, static_cast<int>(b.X(0.12)), static_cast<int>(b.Y(0.35)), static_cast<int>(b.X(0.76)), static_cast<int>(b.Y(0.52)));
+  Mask m = rectMask(b.w, b.h, static_cast<int>(b.X(0.12)), static_cast<int>(b.Y(0.35)), static_cast<int>(b.X(0.76)),
+                    static_cast<int>(b.Y(0.52)));
   fillBevel(b.p, m, r, 1);
   Mask lid = ellipseMask(b.w, b.h, b.X(0.5), b.Y(0.4), b.X(0.38), b.Y(0.16));
   lid.subtract(rectMask(b.w, b.h, 0, static_cast<int>(b.Y(0.42)), b.w, b.h));
@@ -354,20 +369,23 @@ void portal(Box& b, const Ramp& r) {
   ring.subtract(inner);
   fillRound(b.p, ring, ramp::stone, b.X(0.5), b.Y(0.5), b.X(0.45));
   fillRound(b.p, inner, r, b.X(0.5), b.Y(0.5), b.X(0.32));
-  for (int i = 0; i < 6; ++i) b.p.put(static_cast<int>(b.X(0.3) + b.rng.nextInt(static_cast<int64_t>(b.X(0.4)) + 1)),
-                                      static_cast<int>(b.Y(0.3) + b.rng.nextInt(static_cast<int64_t>(b.Y(0.4)) + 1)), r.high());
+  for (int i = 0; i < 6; ++i)
+    b.p.put(static_cast<int>(b.X(0.3) + b.rng.nextInt(static_cast<int64_t>(b.X(0.4)) + 1)),
+            static_cast<int>(b.Y(0.3) + b.rng.nextInt(static_cast<int64_t>(b.Y(0.4)) + 1)), r.high());
 }
 
 void web(Box& b) {
   const double cx = b.X(0.1), cy = b.Y(0.1);
   for (int k = 0; k < 4; ++k) {
     double a = M_PI / 2 * k / 3;
-    b.p.line(static_cast<int>(cx), static_cast<int>(cy), static_cast<int>(cx + std::cos(a) * b.w), static_cast<int>(cy + std::sin(a) * b.h), ramp::bone.lit());
+    b.p.line(static_cast<int>(cx), static_cast<int>(cy), static_cast<int>(cx + std::cos(a) * b.w),
+             static_cast<int>(cy + std::sin(a) * b.h), ramp::bone.lit());
   }
   for (double rr : {0.35, 0.6, 0.85}) {
     for (int k = 0; k < 12; ++k) {
       double a = M_PI / 2 * k / 11;
-      b.p.put(static_cast<int>(cx + std::cos(a) * rr * b.w), static_cast<int>(cy + std::sin(a) * rr * b.h), ramp::bone.base());
+      b.p.put(static_cast<int>(cx + std::cos(a) * rr * b.w), static_cast<int>(cy + std::sin(a) * rr * b.h),
+              ramp::bone.base());
     }
   }
 }
@@ -382,7 +400,8 @@ void building(Box& b, const Ramp& r) {
 }
 
 void generic(Box& b, const Ramp& r) {
-  Mask base = rectMask(b.w, b.h, static_cast<int>(b.X(0.25)), static_cast<int>(b.Y(0.55)), static_cast<int>(b.X(0.5)), static_cast<int>(b.Y(0.38)));
+  Mask base = rectMask(b.w, b.h, static_cast<int>(b.X(0.25)), static_cast<int>(b.Y(0.55)), static_cast<int>(b.X(0.5)),
+                       static_cast<int>(b.Y(0.38)));
   fillBevel(b.p, base, ramp::stone, 1);
   Mask orb = ellipseMask(b.w, b.h, b.X(0.5), b.Y(0.4), b.X(0.2), b.Y(0.2));
   fillRound(b.p, orb, r, b.X(0.5), b.Y(0.4), b.X(0.2));
@@ -397,51 +416,128 @@ struct Rule {
 
 const std::vector<Rule>& rules() {
   static const std::vector<Rule> kRules = {
-      {{"stairs_down", "stair_down"}, [](Box& b, const Ramp& r, std::string_view s) {
-         stairs(b, r, true, s.find("north") != std::string_view::npos ? "north" : s.find("east") != std::string_view::npos ? "east" : s.find("south") != std::string_view::npos ? "south" : "west"); }, &ramp::stone, false},
-      {{"stairs_up", "stair_up", "stairs"}, [](Box& b, const Ramp& r, std::string_view s) {
-         stairs(b, r, false, s.find("north") != std::string_view::npos ? "north" : s.find("east") != std::string_view::npos ? "east" : s.find("south") != std::string_view::npos ? "south" : "west"); }, &ramp::stone, false},
-      {{"door"}, [](Box& b, const Ramp& r, std::string_view s) { door(b, r, s.find("open") != std::string_view::npos); }, &ramp::wood, false},
-      {{"portal", "fairy_ring", "ritual_circle"}, [](Box& b, const Ramp& r, std::string_view) { portal(b, r); }, &ramp::arcane, false},
-      {{"summon_alt", "offer_alt", "altar", "altair", "shrine"}, [](Box& b, const Ramp& r, std::string_view s) {
-         altar(b, r, s.find("summon") != std::string_view::npos ? ramp::arcane : s.find("necro") != std::string_view::npos ? ramp::rose : ramp::gold); }, &ramp::stone},
-      {{"stash", "chest", "coffin", "sarcophagus", "grave_goods"}, [](Box& b, const Ramp& r, std::string_view) { chest(b, r); }, &ramp::wood},
-      {{"sign"}, [](Box& b, const Ramp& r, std::string_view s) {
-         sign(b, r, s.find("back") != std::string_view::npos ? 1 : s.find("left") != std::string_view::npos ? 2 : s.find("right") != std::string_view::npos ? 3 : 0); }, &ramp::wood},
-      {{"torch", "candle", "candelabra"}, [](Box& b, const Ramp&, std::string_view s) { candle(b, s.find("torch") != std::string_view::npos ? 1 : 3); }, &ramp::bone},
-      {{"brazier", "bonfire", "fire", "ashpit", "spit", "cauldron"}, [](Box& b, const Ramp& r, std::string_view) { brazier(b, r); }, &ramp::stone},
-      {{"lantern", "lamp", "jack_o", "window", "lighthouse_lamp"}, [](Box& b, const Ramp& r, std::string_view s) {
-         lantern(b, r, s.find("post") != std::string_view::npos || s.find("street") != std::string_view::npos); }, &ramp::night},
+      {{"stairs_down", "stair_down"},
+       [](Box& b, const Ramp& r, std::string_view s) {
+         stairs(b, r, true,
+                s.find("north") != std::string_view::npos   ? "north"
+                : s.find("east") != std::string_view::npos  ? "east"
+                : s.find("south") != std::string_view::npos ? "south"
+                                                            : "west");
+       },
+       &ramp::stone,
+       false},
+      {{"stairs_up", "stair_up", "stairs"},
+       [](Box& b, const Ramp& r, std::string_view s) {
+         stairs(b, r, false,
+                s.find("north") != std::string_view::npos   ? "north"
+                : s.find("east") != std::string_view::npos  ? "east"
+                : s.find("south") != std::string_view::npos ? "south"
+                                                            : "west");
+       },
+       &ramp::stone,
+       false},
+      {{"door"},
+       [](Box& b, const Ramp& r, std::string_view s) { door(b, r, s.find("open") != std::string_view::npos); },
+       &ramp::wood,
+       false},
+      {{"portal", "fairy_ring", "ritual_circle"},
+       [](Box& b, const Ramp& r, std::string_view) { portal(b, r); },
+       &ramp::arcane,
+       false},
+      {{"summon_alt", "offer_alt", "altar", "altair", "shrine"},
+       [](Box& b, const Ramp& r, std::string_view s) {
+         altar(b, r,
+               s.find("summon") != std::string_view::npos  ? ramp::arcane
+               : s.find("necro") != std::string_view::npos ? ramp::rose
+                                                           : ramp::gold);
+       },
+       &ramp::stone},
+      {{"stash", "chest", "coffin", "sarcophagus", "grave_goods"},
+       [](Box& b, const Ramp& r, std::string_view) { chest(b, r); },
+       &ramp::wood},
+      {{"sign"},
+       [](Box& b, const Ramp& r, std::string_view s) {
+         sign(b, r,
+              s.find("back") != std::string_view::npos    ? 1
+              : s.find("left") != std::string_view::npos  ? 2
+              : s.find("right") != std::string_view::npos ? 3
+                                                          : 0);
+       },
+       &ramp::wood},
+      {{"torch", "candle", "candelabra"},
+       [](Box& b, const Ramp&, std::string_view s) { candle(b, s.find("torch") != std::string_view::npos ? 1 : 3); },
+       &ramp::bone},
+      {{"brazier", "bonfire", "fire", "ashpit", "spit", "cauldron"},
+       [](Box& b, const Ramp& r, std::string_view) { brazier(b, r); },
+       &ramp::stone},
+      {{"lantern", "lamp", "jack_o", "window", "lighthouse_lamp"},
+       [](Box& b, const Ramp& r, std::string_view s) {
+         lantern(b, r, s.find("post") != std::string_view::npos || s.find("street") != std::string_view::npos);
+       },
+       &ramp::night},
       {{"pumpkin"}, [](Box& b, const Ramp&, std::string_view) { barrel(b, ramp::ember); }, &ramp::ember},
-      {{"banner", "flag", "tapestry", "awning", "drapery"}, [](Box& b, const Ramp& r, std::string_view) { banner(b, r); }, &ramp::rose},
-      {{"crystal", "geode", "shard", "obsidian", "icicle", "ice_pillar", "stalag", "sparks", "vyre"}, [](Box& b, const Ramp& r, std::string_view) { crystal(b, r); }, nullptr},
-      {{"mushroom", "toadstool", "fung", "shroom", "nylium", "wart", "warped_stem"}, [](Box& b, const Ramp& r, std::string_view) { mushroom(b, r); }, &ramp::arcane},
-      {{"flower", "lotus", "lily", "lilies", "rose", "bloom"}, [](Box& b, const Ramp&, std::string_view) { plants(b, ramp::leaf, true); }, &ramp::leaf},
-      {{"kelp", "seaweed", "sea_grass", "reed", "grass", "fronds", "grain", "vine", "heather", "anemone", "fern", "weeds", "needles"},
-       [](Box& b, const Ramp& r, std::string_view) { plants(b, r, false); }, nullptr, false},
+      {{"banner", "flag", "tapestry", "awning", "drapery"},
+       [](Box& b, const Ramp& r, std::string_view) { banner(b, r); },
+       &ramp::rose},
+      {{"crystal", "geode", "shard", "obsidian", "icicle", "ice_pillar", "stalag", "sparks", "vyre"},
+       [](Box& b, const Ramp& r, std::string_view) { crystal(b, r); },
+       nullptr},
+      {{"mushroom", "toadstool", "fung", "shroom", "nylium", "wart", "warped_stem"},
+       [](Box& b, const Ramp& r, std::string_view) { mushroom(b, r); },
+       &ramp::arcane},
+      {{"flower", "lotus", "lily", "lilies", "rose", "bloom"},
+       [](Box& b, const Ramp&, std::string_view) { plants(b, ramp::leaf, true); },
+       &ramp::leaf},
+      {{"kelp", "seaweed", "sea_grass", "reed", "grass", "fronds", "grain", "vine", "heather", "anemone", "fern",
+        "weeds", "needles"},
+       [](Box& b, const Ramp& r, std::string_view) { plants(b, r, false); },
+       nullptr,
+       false},
       {{"coral"}, [](Box& b, const Ramp& r, std::string_view) { coral(b, r); }, nullptr},
       {{"skull", "scrying"}, [](Box& b, const Ramp&, std::string_view) { bones(b, true); }, &ramp::bone},
-      {{"bone", "corpse", "antler", "trophy", "fishbone", "roost"}, [](Box& b, const Ramp&, std::string_view) { bones(b, false); }, &ramp::bone},
+      {{"bone", "corpse", "antler", "trophy", "fishbone", "roost"},
+       [](Box& b, const Ramp&, std::string_view) { bones(b, false); },
+       &ramp::bone},
       {{"celtic_cross", "cross"}, [](Box& b, const Ramp& r, std::string_view) { grave(b, r, true); }, &ramp::stone},
       {{"grave", "headstone", "tomb", "name_slab", "obelisk", "standing_stone", "rune_stone", "cairn"},
-       [](Box& b, const Ramp& r, std::string_view) { grave(b, r, false); }, &ramp::stone},
+       [](Box& b, const Ramp& r, std::string_view) { grave(b, r, false); },
+       &ramp::stone},
       {{"pine", "snowy_pine"}, [](Box& b, const Ramp& r, std::string_view) { tree(b, r, true, false); }, &ramp::leaf},
-      {{"dead_tree", "stump", "thorn", "gallows", "gibbet", "crow_"}, [](Box& b, const Ramp& r, std::string_view) { tree(b, r, false, true); }, &ramp::wood},
-      {{"tree", "oak", "palm", "bush", "shrub", "bramble", "root", "sapling"}, [](Box& b, const Ramp& r, std::string_view) { tree(b, r, false, false); }, &ramp::leaf},
+      {{"dead_tree", "stump", "thorn", "gallows", "gibbet", "crow_"},
+       [](Box& b, const Ramp& r, std::string_view) { tree(b, r, false, true); },
+       &ramp::wood},
+      {{"tree", "oak", "palm", "bush", "shrub", "bramble", "root", "sapling"},
+       [](Box& b, const Ramp& r, std::string_view) { tree(b, r, false, false); },
+       &ramp::leaf},
       {{"barrel", "hay", "drum", "bell"}, [](Box& b, const Ramp& r, std::string_view) { barrel(b, r); }, &ramp::wood},
-      {{"crate", "box", "basket", "junk", "scrap", "weapons", "quiver", "books", "papyrus", "pelt", "bedroll", "log",
-        "anvil", "table", "bench", "stall", "shelf", "rack", "pew", "lectern", "harp", "shield", "pots", "counter"},
-       [](Box& b, const Ramp& r, std::string_view) { crate(b, r); }, &ramp::wood},
-      {{"urn", "amphora", "vase", "pot", "jar", "egg"}, [](Box& b, const Ramp& r, std::string_view) { urn(b, r); }, &ramp::ember},
+      {{"crate",   "box",  "basket",  "junk",    "scrap", "weapons", "quiver", "books",
+        "papyrus", "pelt", "bedroll", "log",     "anvil", "table",   "bench",  "stall",
+        "shelf",   "rack", "pew",     "lectern", "harp",  "shield",  "pots",   "counter"},
+       [](Box& b, const Ramp& r, std::string_view) { crate(b, r); },
+       &ramp::wood},
+      {{"urn", "amphora", "vase", "pot", "jar", "egg"},
+       [](Box& b, const Ramp& r, std::string_view) { urn(b, r); },
+       &ramp::ember},
       {{"broken_pillar", "rubble"}, [](Box& b, const Ramp& r, std::string_view) { pillar(b, r, true); }, &ramp::stone},
-      {{"pillar", "column", "post", "pike", "totem"}, [](Box& b, const Ramp& r, std::string_view) { pillar(b, r, false); }, &ramp::stone},
-      {{"statue", "saint", "gargoyle", "hound", "throne", "scarecrow"}, [](Box& b, const Ramp& r, std::string_view) { statue(b, r); }, &ramp::stone},
-      {{"fence", "palisade", "barrier", "chain", "cage", "spike", "kerb", "bridge"}, [](Box& b, const Ramp& r, std::string_view s) {
-         fence(b, r, s.find("vertical") != std::string_view::npos || s.find("_ns") != std::string_view::npos); }, &ramp::wood},
+      {{"pillar", "column", "post", "pike", "totem"},
+       [](Box& b, const Ramp& r, std::string_view) { pillar(b, r, false); },
+       &ramp::stone},
+      {{"statue", "saint", "gargoyle", "hound", "throne", "scarecrow"},
+       [](Box& b, const Ramp& r, std::string_view) { statue(b, r); },
+       &ramp::stone},
+      {{"fence", "palisade", "barrier", "chain", "cage", "spike", "kerb", "bridge"},
+       [](Box& b, const Ramp& r, std::string_view s) {
+         fence(b, r, s.find("vertical") != std::string_view::npos || s.find("_ns") != std::string_view::npos);
+       },
+       &ramp::wood},
       {{"cobweb", "web"}, [](Box& b, const Ramp&, std::string_view) { web(b); }, &ramp::bone, false},
-      {{"rock", "boulder", "stone", "rubble", "scree", "pebble"}, [](Box& b, const Ramp& r, std::string_view) { rock(b, r); }, nullptr},
+      {{"rock", "boulder", "stone", "rubble", "scree", "pebble"},
+       [](Box& b, const Ramp& r, std::string_view) { rock(b, r); },
+       nullptr},
       {{"hut", "tower", "pavilion", "boat", "house", "lighthouse", "fountain", "great_oak"},
-       [](Box& b, const Ramp& r, std::string_view) { building(b, r); }, &ramp::wood, false},
+       [](Box& b, const Ramp& r, std::string_view) { building(b, r); },
+       &ramp::wood,
+       false},
   };
   return kRules;
 }
@@ -470,7 +566,8 @@ Pixmap paintDecor(std::string_view path, int w, int h, int frame) {
     chosen->paint(box, r, stem);
     shadow = chosen->shadow;
   } else {
-    if (std::getenv("ASSETGEN_VERBOSE")) std::fprintf(stderr, "assetgen: generic prop for %s\n", std::string(path).c_str());
+    if (std::getenv("ASSETGEN_VERBOSE"))
+      std::fprintf(stderr, "assetgen: generic prop for %s\n", std::string(path).c_str());
     generic(box, pathRamp);
   }
   outline(obj);
@@ -561,7 +658,9 @@ Pixmap paintDecorSheet(std::string_view path, int cols, int rows, int rowOffset)
   const std::string stem = stemOf(path);
   const int w = cols * 16, h = (rows + rowOffset) * 16;
   Pixmap sheet(w, h);
-  auto cellAt = [&](int col, int row, const Pixmap& cell) { sheet.copyFrom(cell, 0, 0, 16, 16, col * 16, (row + rowOffset) * 16); };
+  auto cellAt = [&](int col, int row, const Pixmap& cell) {
+    sheet.copyFrom(cell, 0, 0, 16, 16, col * 16, (row + rowOffset) * 16);
+  };
   if (stem.find("stone_and_bush") != std::string::npos) {
     // Fixed decor cells first: tree crown 4200 over trunk 4237, pine 4201 over
     // 4238, bush, rock, boulder, mushroom, crate, barrel, stalagmite.
@@ -597,7 +696,8 @@ Pixmap paintDecorSheet(std::string_view path, int cols, int rows, int rowOffset)
         if ((row == 15 || row == 16) && (col == 12 || col == 13)) continue;
         const int k = (row * 7 + col * 3) % 18;
         if ((row + col) % 3 == 0) continue;  // leave breathing space
-        cellAt(col, row, paintDecor(std::string("decor/") + spread[k] + std::to_string(row * cols + col) + ".png", 16, 16));
+        cellAt(col, row,
+               paintDecor(std::string("decor/") + spread[k] + std::to_string(row * cols + col) + ".png", 16, 16));
       }
     return sheet;
   }
@@ -605,19 +705,23 @@ Pixmap paintDecorSheet(std::string_view path, int cols, int rows, int rowOffset)
     // Image row 0 is skipped by the loader; a few big trees fill the rest.
     for (int by = 0; by + 8 <= rows; by += 8)
       for (int bx = 0; bx + 6 <= cols; bx += 7)
-        bigObject(sheet, bx * 16, (by + rowOffset) * 16, 96, 128, (bx / 7) % 2 ? "pine" : "tree", static_cast<uint64_t>(by * 100 + bx));
+        bigObject(sheet, bx * 16, (by + rowOffset) * 16, 96, 128, (bx / 7) % 2 ? "pine" : "tree",
+                  static_cast<uint64_t>(by * 100 + bx));
     return sheet;
   }
   if (stem == "ship") {
     Pixmap hull(w, h);
     Mask body = polygonMask(w, h, {{w * 0.08, h * 0.45}, {w * 0.92, h * 0.45}, {w * 0.8, h * 0.8}, {w * 0.2, h * 0.8}});
     fillBevel(hull, body, ramp::wood, 1);
-    for (int y = static_cast<int>(h * 0.5); y < h * 0.8; y += 6) hull.hline(static_cast<int>(w * 0.12), static_cast<int>(w * 0.88), y, ramp::wood.dark());
-    Mask deck = rectMask(w, h, static_cast<int>(w * 0.12), static_cast<int>(h * 0.4), static_cast<int>(w * 0.76), static_cast<int>(h * 0.06));
+    for (int y = static_cast<int>(h * 0.5); y < h * 0.8; y += 6)
+      hull.hline(static_cast<int>(w * 0.12), static_cast<int>(w * 0.88), y, ramp::wood.dark());
+    Mask deck = rectMask(w, h, static_cast<int>(w * 0.12), static_cast<int>(h * 0.4), static_cast<int>(w * 0.76),
+                         static_cast<int>(h * 0.06));
     fillBevel(hull, deck, ramp::wood, 2);
     Mask mast = rectMask(w, h, w / 2 - 3, static_cast<int>(h * 0.05), 6, static_cast<int>(h * 0.38));
     fillBevel(hull, mast, ramp::wood, 1);
-    Mask sail = polygonMask(w, h, {{w * 0.3, h * 0.08}, {w * 0.7, h * 0.08}, {w * 0.74, h * 0.34}, {w * 0.26, h * 0.34}});
+    Mask sail =
+        polygonMask(w, h, {{w * 0.3, h * 0.08}, {w * 0.7, h * 0.08}, {w * 0.74, h * 0.34}, {w * 0.26, h * 0.34}});
     fillRound(hull, sail, ramp::bone, w * 0.5, h * 0.2, w * 0.25);
     outline(hull);
     sheet.blit(hull, 0, 0);
@@ -646,7 +750,9 @@ Pixmap paintDecorSheet(std::string_view path, int cols, int rows, int rowOffset)
         for (int y = 0; y < 16; ++y)
           for (int x = 0; x < 16; ++x) {
             const int gy = row * 16 + y;
-            Argb c = gy < 20 ? ramp::leaf.base() : ((x + gy / 5) % 7 == 0 || gy % 9 == 0) ? ramp::stone.dark() : ramp::stone.base();
+            Argb c = gy < 20                                  ? ramp::leaf.base()
+                     : ((x + gy / 5) % 7 == 0 || gy % 9 == 0) ? ramp::stone.dark()
+                                                              : ramp::stone.base();
             if (gy >= 20 && gy < 23) c = ramp::stone.lit();
             if ((col == 0 && x == 0) || (col == cols - 1 && x == 15)) c = kOutline;
             cell.put(x, y, c);
@@ -669,7 +775,12 @@ Pixmap paintDecorSheet(std::string_view path, int cols, int rows, int rowOffset)
       for (int col = 0; col < cols; ++col) {
         const int i = row * cols + col;
         // 4130..4132 flowers, 4139 grass tuft, 4140 bones; the rest alternate.
-        std::string word = i <= 2 ? "flower" : i == 9 ? "grass" : i == 10 ? "bones" : (i % 3 == 0 ? "flower" : i % 3 == 1 ? "grass" : "pebble");
+        std::string word = i <= 2    ? "flower"
+                           : i == 9  ? "grass"
+                           : i == 10 ? "bones"
+                                     : (i % 3 == 0   ? "flower"
+                                        : i % 3 == 1 ? "grass"
+                                                     : "pebble");
         Pixmap cell = paintDecor("decor/" + word + std::to_string(i) + ".png", 16, 16);
         cellAt(col, row, cell);
       }
@@ -684,14 +795,19 @@ Pixmap paintDecorSheet(std::string_view path, int cols, int rows, int rowOffset)
 Pixmap paintDungeonSheet() {
   constexpr int cols = fixed::kDungeonCols, rows = fixed::kDungeonRows;
   Pixmap sheet(cols * 16, rows * 16);
-  auto put = [&](int col, int row, const Pixmap& cell) { sheet.copyFrom(cell, 0, 0, cell.width(), cell.height(), col * 16, row * 16); };
+  auto put = [&](int col, int row, const Pixmap& cell) {
+    sheet.copyFrom(cell, 0, 0, cell.width(), cell.height(), col * 16, row * 16);
+  };
   // Cells are filled by family in bands, so every low tile id draws something.
   for (int row = 0; row < rows; ++row)
     for (int col = 0; col < cols; ++col) {
       const int id = row * cols + col + 1;
       std::string name = "dungeon/cell" + std::to_string(id);
       if (row < 8) {
-        const Ramp& r = (col % 4 == 0) ? ramp::stone : (col % 4 == 1) ? ramp::dirt : (col % 4 == 2) ? ramp::ash : ramp::sand;
+        const Ramp& r = (col % 4 == 0)   ? ramp::stone
+                        : (col % 4 == 1) ? ramp::dirt
+                        : (col % 4 == 2) ? ramp::ash
+                                         : ramp::sand;
         put(col, row, row % 2 ? paintGroundFill(name + "_flagstone.png", r) : paintGroundFill(name + "_floor.png", r));
       } else if (row < 12) {
         put(col, row, paintWallBlock(name + "_wall_c.png", col % 2 ? ramp::stone : ramp::ash));

@@ -54,7 +54,9 @@ Pixmap weaponIcon(Family f, int variant, const Ramp& metal) {
     case Family::sword:
     case Family::sword2h:
     case Family::dagger: {
-      const double len = f == Family::dagger ? 0.55 + 0.03 * (v % 3) : f == Family::sword2h ? 0.98 : 0.78 + 0.02 * (v % 4);
+      const double len = f == Family::dagger    ? 0.55 + 0.03 * (v % 3)
+                         : f == Family::sword2h ? 0.98
+                                                : 0.78 + 0.02 * (v % 4);
       const double guardT = f == Family::sword2h ? 0.3 : 0.22;
       shaft(p, 0.0, guardT, 1.6, grip);
       shaft(p, guardT, len, f == Family::sword2h || v % 3 == 2 ? 2.6 : 2.0, metal);
@@ -105,7 +107,8 @@ Pixmap weaponIcon(Family f, int variant, const Ramp& metal) {
       } else {
         fillRound(p, ellipseMask(16, 16, hx, hy, 3, 3), metal, hx, hy, 3);
         if (v % 3 == 1)
-          for (auto [dx, dy] : {std::pair{0, -4}, {4, 0}, {-4, 0}, {0, 4}}) p.put(static_cast<int>(hx) + dx, static_cast<int>(hy) + dy, metal.high());
+          for (auto [dx, dy] : {std::pair{0, -4}, {4, 0}, {-4, 0}, {0, 4}})
+            p.put(static_cast<int>(hx) + dx, static_cast<int>(hy) + dy, metal.high());
       }
       break;
     }
@@ -129,7 +132,8 @@ Weight weightForColumn(int col) {
 }
 
 const Ramp& clothFor(int variant) {
-  static const Ramp* kCloth[] = {&ramp::dirt, &ramp::rose, &ramp::sea, &ramp::leaf, &ramp::arcane, &ramp::sand, &ramp::teal};
+  static const Ramp* kCloth[] = {&ramp::dirt,   &ramp::rose, &ramp::sea, &ramp::leaf,
+                                 &ramp::arcane, &ramp::sand, &ramp::teal};
   return *kCloth[variant % 7];
 }
 
@@ -159,12 +163,15 @@ Pixmap armourIcon(std::string_view kind, Weight w, int tier, int variant) {
   } else if (kind == "boots") {
     for (int s = 0; s < 2; ++s) {
       const int x = 2 + s * 7;
-      Mask boot = polygonMask(16, 16, {{x + 1.0, 4}, {x + 4.0, 4}, {x + 4.0, 11}, {x + 6.0, 12}, {x + 6.0, 14}, {x + 0.0, 14}, {x + 1.0, 11}});
+      Mask boot = polygonMask(
+          16, 16,
+          {{x + 1.0, 4}, {x + 4.0, 4}, {x + 4.0, 11}, {x + 6.0, 12}, {x + 6.0, 14}, {x + 0.0, 14}, {x + 1.0, 11}});
       fillBevel(p, boot, main, 1);
       p.hline(x + 1, x + 4, 5 + v % 2, trim.lit());
     }
   } else {
-    Mask chest = polygonMask(16, 16, {{3, 3}, {6, 2}, {8, 4}, {10, 2}, {13, 3}, {14, 8}, {12, 8}, {12, 14}, {4, 14}, {4, 8}, {2, 8}});
+    Mask chest = polygonMask(
+        16, 16, {{3, 3}, {6, 2}, {8, 4}, {10, 2}, {13, 3}, {14, 8}, {12, 8}, {12, 14}, {4, 14}, {4, 8}, {2, 8}});
     fillBevel(p, chest, main, 1);
     if (w == Weight::heavy) {
       p.hline(4, 11, 7, metal.dark());
@@ -266,7 +273,9 @@ Pixmap paintItemIcon(std::string_view path, int w, int h) {
   if (hasWord(stem, {"potion", "flask", "elixir"})) {
     p = paintPotion(hasWord(stem, {"mana"}) ? ramp::sea : ramp::ember, hasWord(stem, {"great", "strong", "large"}));
   } else if (hasWord(stem, {"gem", "crystal", "shard", "ore", "mineral"})) {
-    const Ramp& r = hasWord(stem, {"soul"}) ? ramp::arcane : hasWord(stem, {"blessed"}) ? ramp::gold : rampForWords(stem, ramp::frost);
+    const Ramp& r = hasWord(stem, {"soul"})      ? ramp::arcane
+                    : hasWord(stem, {"blessed"}) ? ramp::gold
+                                                 : rampForWords(stem, ramp::frost);
     Mask gem = polygonMask(16, 16, {{8, 2}, {13, 7}, {8, 14}, {3, 7}});
     fillBevel(p, gem, r, 1);
     p.hline(4, 12, 7, r.high());
@@ -376,12 +385,15 @@ Pixmap paintSpellIcon(std::string_view path) {
     fillBevel(g, rectMask(16, 16, 7, 3, 3, 10), r, 1);
     fillBevel(g, rectMask(16, 16, 3, 7, 10, 3), r, 1);
   } else if (hasWord(stem, {"haste", "dash", "leap"})) {
-    for (int k = 0; k < 2; ++k) fillMask(g, strokeMask(16, 16, {{4.0 + 4 * k, 4}, {8.0 + 4 * k, 8}, {4.0 + 4 * k, 12}}, 1.4), r[2 + k]);
+    for (int k = 0; k < 2; ++k)
+      fillMask(g, strokeMask(16, 16, {{4.0 + 4 * k, 4}, {8.0 + 4 * k, 8}, {4.0 + 4 * k, 12}}, 1.4), r[2 + k]);
   } else if (hasWord(stem, {"shield", "skin", "wall", "perseverance", "challenge"})) {
     fillBevel(g, polygonMask(16, 16, {{3, 3}, {13, 3}, {13, 8}, {8, 13}, {3, 8}}), r, 1);
   } else if (hasWord(stem, {"light", "flash"})) {
     fillRound(g, ellipseMask(16, 16, 8, 8, 3, 3), r, 8, 8, 3);
-    for (int k = 0; k < 8; ++k) g.put(static_cast<int>(8 + 5.5 * std::cos(k * M_PI / 4)), static_cast<int>(8 + 5.5 * std::sin(k * M_PI / 4)), r.high());
+    for (int k = 0; k < 8; ++k)
+      g.put(static_cast<int>(8 + 5.5 * std::cos(k * M_PI / 4)), static_cast<int>(8 + 5.5 * std::sin(k * M_PI / 4)),
+            r.high());
   } else if (hasWord(stem, {"lightning", "chain", "thunder"})) {
     fillMask(g, strokeMask(16, 16, {{10, 2}, {6, 8}, {10, 8}, {6, 14}}, 1.5), r.lit());
   } else if (hasWord(stem, {"death", "soul", "drain", "sudden"})) {
@@ -411,11 +423,13 @@ Pixmap paintSpellStrip(std::string_view path, int fw, int fh, int frames) {
       const double top = fh * (0.9 - 0.8 * std::min(1.0, t * 1.6));
       Mask col = polygonMask(fw, fh, {{fw * 0.2, fh * 0.95}, {fw * 0.4, top}, {fw * 0.6, top}, {fw * 0.8, fh * 0.95}});
       fillMask(c, col, r.base());
-      fillMask(c, polygonMask(fw, fh, {{fw * 0.35, fh * 0.95}, {fw * 0.5, top + fh * 0.1}, {fw * 0.65, fh * 0.95}}), r.lit());
+      fillMask(c, polygonMask(fw, fh, {{fw * 0.35, fh * 0.95}, {fw * 0.5, top + fh * 0.1}, {fw * 0.65, fh * 0.95}}),
+               r.lit());
       fillMask(c, ellipseMask(fw, fh, fw * 0.5, fh * 0.9, fw * 0.12, fh * 0.05), r.high());
     } else if (hasWord(stem, {"magic_wall"})) {
       fillBevel(c, rectMask(fw, fh, 1, 1, fw - 2, fh - 2), ramp::sea, 1 + (f % 2));
-      for (int i = 0; i < 4; ++i) c.put(static_cast<int>(rng.nextInt(fw)), static_cast<int>(rng.nextInt(fh)), ramp::frost.high());
+      for (int i = 0; i < 4; ++i)
+        c.put(static_cast<int>(rng.nextInt(fw)), static_cast<int>(rng.nextInt(fh)), ramp::frost.high());
     } else {
       // Ground fields: a ring of colour that grows in and flickers.
       const double rr = std::min(fw, fh) * (0.3 + 0.18 * std::min(1.0, t * 2));
@@ -429,7 +443,8 @@ Pixmap paintSpellStrip(std::string_view path, int fw, int fh, int frames) {
       const int sparks = fw / 4;
       for (int i = 0; i < sparks; ++i) {
         double a = rng.nextDouble() * 2 * M_PI, d = rng.nextDouble() * rr;
-        c.rect(static_cast<int>(fw / 2.0 + std::cos(a) * d), static_cast<int>(fh / 2.0 + std::sin(a) * d * 0.85), 2, 2, r.high());
+        c.rect(static_cast<int>(fw / 2.0 + std::cos(a) * d), static_cast<int>(fh / 2.0 + std::sin(a) * d * 0.85), 2, 2,
+               r.high());
       }
     }
     strip.copyFrom(c, 0, 0, fw, fh, f * fw, 0);

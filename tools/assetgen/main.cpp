@@ -150,7 +150,8 @@ int main(int argc, char** argv) {
                  "       assetgen --zoom <in.png> <out.png> <factor>\n";
     return 0;
   }
-  if (argc == 5 && std::strcmp(argv[1], "--zoom") == 0) return zoom(argv[2], argv[3], std::clamp(std::atoi(argv[4]), 1, 16));
+  if (argc == 5 && std::strcmp(argv[1], "--zoom") == 0)
+    return zoom(argv[2], argv[3], std::clamp(std::atoi(argv[4]), 1, 16));
   std::string importDir, outDir, contactDir, stamp, checkDir, sourceDir;
   int threads = 2;
   for (int i = 1; i + 1 < argc; i += 2) {

@@ -105,7 +105,8 @@ void addCharacters(Plan& plan) {
         const std::string sheet = *RagdollLooks::asset(doll.id, h, f);
         const std::string id(doll.id);
         plan.image(sheet, [id, h, f] { return paintCharacter(id, kCharFrames, PieceLayer::all, h, f).sheet; });
-        plan.image(regionsOf(sheet), [id, h, f] { return paintCharacter(id, kCharFrames, PieceLayer::all, h, f).regions; });
+        plan.image(regionsOf(sheet),
+                   [id, h, f] { return paintCharacter(id, kCharFrames, PieceLayer::all, h, f).regions; });
       }
   for (const auto& set : CharacterPieceCatalog::all()) {
     if (set.isRegular()) continue;
@@ -128,14 +129,17 @@ void addCharacters(Plan& plan) {
         const std::string file = std::string(slot) + "_" + std::string(weight) + "_t" + std::to_string(tier) + ".png";
         files.emplace_back(file);
         const std::string s(slot), w(weight);
-        plan.image(std::string(kArmorLayerDir) + file, [s, w, tier] { return paintArmorLayer(s, w, tier, kCharFrames); });
+        plan.image(std::string(kArmorLayerDir) + file,
+                   [s, w, tier] { return paintArmorLayer(s, w, tier, kCharFrames); });
       }
-      byWeight[weight] = boost::json::object{{"item", 0}, {"name", std::string(weight) + " " + std::string(slot)}, {"layers", files}};
+      byWeight[weight] =
+          boost::json::object{{"item", 0}, {"name", std::string(weight) + " " + std::string(slot)}, {"layers", files}};
     }
     pieces[slot] = byWeight;
   }
-  plan.text(std::string(kArmorLayerTable),
-            boost::json::serialize(boost::json::object{{"frameWidth", 16}, {"frameHeight", 32}, {"pieces", pieces}}) + "\n");
+  plan.text(
+      std::string(kArmorLayerTable),
+      boost::json::serialize(boost::json::object{{"frameWidth", 16}, {"frameHeight", 32}, {"pieces", pieces}}) + "\n");
 
   // Chest templates in the tier-0 colours; each palette lists the same ramp steps per tier.
   boost::json::object templates, palettes, anchors;
@@ -176,7 +180,8 @@ void addByPath(Plan& plan, const std::string& path) {
   if (path.rfind("animations/", 0) == 0 && path.find("_animation.png") != std::string::npos) {
     const std::string stem = stemOf(path);
     const std::string name = stem.substr(0, stem.size() - std::string("_animation").size());
-    plan.image(path, [name] { return paintCreatureStrip(name, static_cast<int64_t>(seedFor(name) % 1000), 16, 16, 4); });
+    plan.image(path,
+               [name] { return paintCreatureStrip(name, static_cast<int64_t>(seedFor(name) % 1000), 16, 16, 4); });
   } else if (path.rfind("items/", 0) == 0 || path.rfind("weapons/icons/", 0) == 0) {
     plan.image(path, [path] { return paintItemIcon(path); });
   } else if (path.rfind("spells/", 0) == 0 || path.rfind("runes/", 0) == 0) {
@@ -246,7 +251,8 @@ Plan buildPlan(const std::string& importDir, const std::function<bool(const std:
   }
   for (const auto& w : fixed::kWorldTiles) addTile(plan, std::string(w.path));
 
-  for (int tier = 0; tier < 8; ++tier) plan.image(std::string(fixed::kWeaponSheets[tier]), [tier] { return paintWeaponSheet(tier); });
+  for (int tier = 0; tier < 8; ++tier)
+    plan.image(std::string(fixed::kWeaponSheets[tier]), [tier] { return paintWeaponSheet(tier); });
   for (const auto& path : gear_sheet_cells::allSheetPaths()) {
     int rows = 0;
     for (const auto& a : fixed::kAtlases)

@@ -50,7 +50,9 @@ double ridgeLine(double x, uint64_t salt, double base, double amp) {
   // Rocky edges: a value noise of small steps every few pixels.
   const int step = 5;
   const int i = static_cast<int>(std::floor(x / step));
-  auto jag = [&](int j) { return (seedFor("title/ridge-jag", salt * 100003 + static_cast<uint64_t>(j + 4096)) % 1000) / 1000.0; };
+  auto jag = [&](int j) {
+    return (seedFor("title/ridge-jag", salt * 100003 + static_cast<uint64_t>(j + 4096)) % 1000) / 1000.0;
+  };
   const double f = x / step - i;
   h += 5 * ((1 - f) * jag(i) + f * jag(i + 1)) - 2.5;
   return h;
@@ -236,7 +238,8 @@ Pixmap paintTitleCinders() {
     Rng rng(seedFor(pic.path, static_cast<uint64_t>(ch)));
     const int shift = 16 - 8 * ch;
     for (int i = 0; i < 40; ++i) {
-      const int x = static_cast<int>(rng.nextInt(pic.w)), y = static_cast<int>(pic.h * 0.3 + rng.nextInt(pic.h * 7 / 10));
+      const int x = static_cast<int>(rng.nextInt(pic.w)),
+                y = static_cast<int>(pic.h * 0.3 + rng.nextInt(pic.h * 7 / 10));
       const int len = 2 + static_cast<int>(rng.nextInt(6));
       for (int k = 0; k < len; ++k) {
         const int px = x + k, py = y + (k % 3 == 2 ? 1 : 0);

@@ -41,6 +41,7 @@ bool hasWord(std::string_view text, std::initializer_list<std::string_view> word
   return false;
 }
 
+// clang-format off
 bool looksLikeGround(std::string_view stem) {
   return hasWord(stem, {"floor", "ground", "sand", "snow", "dirt", "grass", "fill", "plaza", "path", "trail",
                         "road", "soil", "paving", "flagstone", "cobble", "plank", "board", "carpet", "rug",
@@ -51,9 +52,10 @@ bool looksLikeGround(std::string_view stem) {
                         "cracks", "scorch", "wax", "parchment", "reed_mat", "beach", "sea_grass", "frost",
                         "roof", "bog", "pool", "patch", "kerb", "lilies", "fairy_ring", "lightning_scorch", "basalt",
                         "ossuary", "hieroglyph", "slab"}) &&
-         !hasWord(stem, {"wall", "brazier", "lamp", "lantern", "altar", "pillar", "statue", "tree", "pine", "stash", "chest",
-                         "boulder", "crystal_", "urn", "barrel", "sign", "table", "banner", "totem"});
+         !hasWord(stem, {"wall", "brazier", "lamp", "lantern", "altar", "pillar", "statue", "tree", "pine", "stash",
+                         "chest", "boulder", "crystal_", "urn", "barrel", "sign", "table", "banner", "totem"});
 }
+// clang-format on
 
 namespace {
 
@@ -203,7 +205,9 @@ int blobOffsetForMask(int mask) {
 
 namespace {
 
-constexpr bool blobSkipped(int i) { return i == 10 || i == 21 || i == 44 || i == 45 || i == 46 || i == 47 || i == 53 || i == 54; }
+constexpr bool blobSkipped(int i) {
+  return i == 10 || i == 21 || i == 44 || i == 45 || i == 46 || i == 47 || i == 53 || i == 54;
+}
 
 struct BlobCell {
   int mask;     // N 8, E 4, S 2, W 1

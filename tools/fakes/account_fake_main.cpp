@@ -119,7 +119,8 @@ int main(int argc, char** argv) {
       statusFile = argv[++i];
     } else {
       std::cerr << "usage: vorthune-account-fake [--port N] [--ping-port N] [--tls [--cert FILE]]\n"
-                   "  [--secret-file FILE] [--gamble-ledger FILE] [--world-server HOST:TCP:WS[:TLS] [--world-server-worlds a=4,b]\n"
+                   "  [--secret-file FILE] [--gamble-ledger FILE] [--world-server HOST:TCP:WS[:TLS] "
+                   "[--world-server-worlds a=4,b]\n"
                    "  [--world-server-pin SHA256] [--world-server-status FILE]]\n"
                    "  [--no-relay | --relay-tcp-port N --relay-ws-port N --relay-drop --relay-refuse TEXT"
                    " --relay-delay MS]\n";
@@ -177,8 +178,8 @@ int main(int argc, char** argv) {
       if (!statusFile.empty()) statusTimer = executor.addPeriodicTimer(engine::milliseconds(2000), readStatus);
       std::optional<fakes::RelayFakeServer> relayServer;
       if (relay) {
-        relayServer.emplace(relayOptions,
-                            [&service](const std::string& token) { return service.accountForToken(token).has_value(); });
+        relayServer.emplace(
+            relayOptions, [&service](const std::string& token) { return service.accountForToken(token).has_value(); });
         *relayWsPort = relayServer->wsPort();
       }
       std::cout << "account service on " << service.origin() << ", worlds of " << worldServer->host << ":"

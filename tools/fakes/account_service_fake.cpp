@@ -340,7 +340,8 @@ ServedResponse AccountServiceFake::route(const ServedRequest& request, const jso
     return reply(201, {{"ok", true}});
   }
   if (m == "POST" && path == "/account/delete") {
-    if (!sameSecret(a->passwordHash, hashPassword(a->salt, text(body, "password")))) return error(403, "invalid credentials");
+    if (!sameSecret(a->passwordHash, hashPassword(a->salt, text(body, "password"))))
+      return error(403, "invalid credentials");
     a->deletionScheduledAt = "2030-01-31T00:00:00Z";
     return reply(200, {{"scheduledAt", *a->deletionScheduledAt}});
   }

@@ -2,37 +2,18 @@
 
 #include <sqlite3.h>
 
+#include "save/sqlite_statement.h"
+
 namespace fakes {
 
 namespace {
 
-class Statement {
- public:
-  Statement(sqlite3* db, const char* sql) : _db(db) {
-    if (sqlite3_prepare_v2(db, sql, -1, &_s, nullptr) != SQLITE_OK) fail();
+struct LedgerRefusal {
+  GambleLedgerError operator()(sqlite3* db) const {
+    return GambleLedgerError(std::string("gamble ledger: ") + sqlite3_errmsg(db));
   }
-  ~Statement() { sqlite3_finalize(_s); }
-  Statement& text(int index, const std::string& value) {
-    sqlite3_bind_text(_s, index, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
-    return *this;
-  }
-  Statement& number(int index, int64_t value) {
-    sqlite3_bind_int64(_s, index, value);
-    return *this;
-  }
-  bool row() {
-    const int rc = sqlite3_step(_s);
-    if (rc == SQLITE_ROW) return true;
-    if (rc != SQLITE_DONE) fail();
-    return false;
-  }
-  int64_t numberAt(int column) const { return sqlite3_column_int64(_s, column); }
-
- private:
-  [[noreturn]] void fail() const { throw GambleLedgerError(std::string("gamble ledger: ") + sqlite3_errmsg(_db)); }
-  sqlite3* _db;
-  sqlite3_stmt* _s = nullptr;
 };
+using Statement = vorthune::SqliteStatement<LedgerRefusal>;
 
 // Begins at once; rolls back unless committed.
 class Transaction {
@@ -57,8 +38,8 @@ class Transaction {
 
 int64_t countOn(sqlite3* db, const std::string& accountId, int64_t day) {
   Statement q(db, "SELECT COUNT(*) FROM gamble_rolls WHERE account_id = ?1 AND day = ?2");
-  q.text(1, accountId).number(2, day);
-  return q.row() ? q.numberAt(0) : 0;
+  q.bind(1, accountId).bind(2, day);
+  return q.row() ? q.integer(0) : 0;
 }
 
 }  // namespace
@@ -100,11 +81,11 @@ void GambleLedgerFile::exec(const char* sql) {
 GambleLedgerClaim GambleLedgerFile::claim(const std::string& accountId, const std::string& requestId, int64_t day) {
   Transaction t(_db);
   Statement(_db, "DELETE FROM gamble_rolls WHERE account_id = ?1 AND day < ?2")
-      .text(1, accountId)
-      .number(2, day - 1)
+      .bind(1, accountId)
+      .bind(2, day - 1)
       .row();
   Statement known(_db, "SELECT 1 FROM gamble_rolls WHERE account_id = ?1 AND request_id = ?2");
-  known.text(1, accountId).text(2, requestId);
+  known.bind(1, accountId).bind(2, requestId);
   const int64_t rolls = countOn(_db, accountId, day);
   GambleLedgerClaim out;
   if (known.row()) {
@@ -113,9 +94,9 @@ GambleLedgerClaim GambleLedgerFile::claim(const std::string& accountId, const st
     out = {false, rolls};
   } else {
     Statement(_db, "INSERT INTO gamble_rolls (account_id, request_id, day) VALUES (?1, ?2, ?3)")
-        .text(1, accountId)
-        .text(2, requestId)
-        .number(3, day)
+        .bind(1, accountId)
+        .bind(2, requestId)
+        .bind(3, day)
         .row();
     out = {true, rolls + 1};
   }
@@ -126,8 +107,8 @@ GambleLedgerClaim GambleLedgerFile::claim(const std::string& accountId, const st
 void GambleLedgerFile::release(const std::string& accountId, const std::string& requestId) {
   Transaction t(_db);
   Statement(_db, "DELETE FROM gamble_rolls WHERE account_id = ?1 AND request_id = ?2")
-      .text(1, accountId)
-      .text(2, requestId)
+      .bind(1, accountId)
+      .bind(2, requestId)
       .row();
   t.commit();
 }

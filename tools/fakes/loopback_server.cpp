@@ -60,7 +60,8 @@ PemPair makeSelfSignedCertificate() {
   X509V3_CTX ctx;
   X509V3_set_ctx_nodb(&ctx);
   X509V3_set_ctx(&ctx, cert, cert, nullptr, nullptr, 0);
-  for (auto [nid, value] : {std::pair{NID_subject_alt_name, "IP:127.0.0.1"}, std::pair{NID_basic_constraints, "critical,CA:TRUE"}}) {
+  for (auto [nid, value] :
+       {std::pair{NID_subject_alt_name, "IP:127.0.0.1"}, std::pair{NID_basic_constraints, "critical,CA:TRUE"}}) {
     X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value);
     X509_add_ext(cert, ext, -1);
     X509_EXTENSION_free(ext);
@@ -123,7 +124,8 @@ std::string ServedRequest::query(const std::string& key) const {
     const size_t amp = rest.find('&');
     std::string_view part = rest.substr(0, amp);
     const size_t eq = part.find('=');
-    if (percentDecode(part.substr(0, eq)) == key) return eq == std::string_view::npos ? "" : percentDecode(part.substr(eq + 1));
+    if (percentDecode(part.substr(0, eq)) == key)
+      return eq == std::string_view::npos ? "" : percentDecode(part.substr(eq + 1));
     if (amp == std::string_view::npos) break;
     rest.remove_prefix(amp + 1);
   }

@@ -103,7 +103,8 @@ std::vector<RelayFakeCore::Send> RelayFakeCore::_hello(ConnId from, Conn& conn, 
     out.push_back(Send{m, bj::object{{"t", "peer_joined"}, {"peer", self}}, false});
   }
   r.members.push_back(from);
-  out.insert(out.begin(), Send{from, bj::object{{"t", "welcome"}, {"peerId", peerId}, {"room", room}, {"peers", peers}}, false});
+  out.insert(out.begin(),
+             Send{from, bj::object{{"t", "welcome"}, {"peerId", peerId}, {"room", room}, {"peers", peers}}, false});
   return out;
 }
 

@@ -125,7 +125,8 @@ Buf effect(const std::string& key, int take) {
     double f = has(nm, "error") || has(nm, "not_ready") ? 220 : has(nm, "off") || has(nm, "close") ? 660 : 880;
     double f1 = has(nm, "open") ? f * 1.5 : has(nm, "close") ? f * 0.66 : f;
     tone(b, 0, f * jitter, f1 * jitter, 0.002, has(nm, "error") ? 0.08 : 0.025, 0.8, has(nm, "error") ? 5 : 2);
-    if (has(nm, "open") || has(nm, "close") || has(nm, "drag") || has(nm, "drop")) noise(b, r, 0, 0.3, 0.05, 0.005, 0.05, 0.4);
+    if (has(nm, "open") || has(nm, "close") || has(nm, "drag") || has(nm, "drop"))
+      noise(b, r, 0, 0.3, 0.05, 0.005, 0.05, 0.4);
     return b;
   }
   if (cat == "step") {
@@ -229,7 +230,8 @@ Buf effect(const std::string& key, int take) {
                 : has(nm, "fail") ? 196 : 392;
   const double steps[] = {1.0, 1.25, 1.5, 2.0};
   int count = has(nm, "tick") || has(nm, "pickup") || has(nm, "drop") ? 2 : 4;
-  for (int i = 0; i < count; ++i) tone(b, 0.08 * i, root * steps[i] * jitter, root * steps[i] * jitter, 0.005, 0.25, 0.5, 2);
+  for (int i = 0; i < count; ++i)
+    tone(b, 0.08 * i, root * steps[i] * jitter, root * steps[i] * jitter, 0.005, 0.25, 0.5, 2);
   return b;
 }
 
@@ -460,7 +462,10 @@ int main(int argc, char** argv) {
         {"vyre_watch", {196, 84, false, 48, false}, floorsOf({100, 101, 102, 103}), 0.8},
         {"east_meadow", {262, 96, false, 40, false}, {"ground:East Meadow"}, 0.8},
         {"cellars", {147, 66, true, 40, false}, floorsOf({-1, -2, -3}), 0.8},
-        {"rat_warrens", {131, 110, true, 32, true}, {"ground:Rat Tunnels", "ground:Spider Nest", "ground:The Cracked Wall"}, 0.8},
+        {"rat_warrens",
+         {131, 110, true, 32, true},
+         {"ground:Rat Tunnels", "ground:Spider Nest", "ground:The Cracked Wall"},
+         0.8},
         {"kemet", {185, 90, true, 40, false}, floorsOf({200, 201, 202, 203, -101, -102}), 0.8},
         {"niflheim", {175, 70, true, 40, false}, floorsOf({300, 301, 302, 303, -201, -202}), 0.8},
         {"hallowmere", {156, 60, true, 40, false}, floorsOf({400, 401, 402, -301}), 0.8},

@@ -159,8 +159,8 @@ SimEvents teleport(Context& c, HeadlessActor& admin) {
     if (!c.world.canWalkTile(*z, *x, *y, except)) return reject(admin.id, "admin_tp_blocked");
   }
   const std::string where = std::to_string(*x) + ", " + std::to_string(*y) + " on floor " + std::to_string(*z);
-  SimEventPtr answer = applied(admin, c.command,
-                               other ? "Teleported " + target->name + " to " + where + "." : "Teleported to " + where + ".");
+  SimEventPtr answer = applied(
+      admin, c.command, other ? "Teleported " + target->name + " to " + where + "." : "Teleported to " + where + ".");
   return answerThen(std::move(answer), c.world.adminTeleportActor(target->id, *z, *x, *y));
 }
 

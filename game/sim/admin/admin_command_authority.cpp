@@ -427,7 +427,9 @@ std::vector<std::pair<std::string, std::vector<int64_t>>> AdminCommandAuthority:
   return groups;
 }
 
-std::string AdminCommandAuthority::forgeKitUsage() { return "Usage: /forgekit <TIER 1-8>, or one of gems, runes, shards"; }
+std::string AdminCommandAuthority::forgeKitUsage() {
+  return "Usage: /forgekit <TIER 1-8>, or one of gems, runes, shards";
+}
 
 std::optional<std::string> chatRejectionLine(std::string_view reason) {
   static const std::pair<std::string_view, std::string_view> kLines[] = {
@@ -552,7 +554,13 @@ std::optional<SimEvents> AdminCommandAuthority::tryApply(const ChatIntent& inten
     HeadlessActor* actor = world.actorState(intent.actorId);
     if (!actor) return SimEvents{};
     if (auto refused = rejectUnlessAdmin(*actor)) return refused;
-    if (ArenaAuthority::isClearCommand(whole)) return ArenaAuthority::tryApplyClearCommand(intent, world);
+    if (ArenaAuthority::isClearCommand(whole)) {
+      if (!ArenaAuthority::nearArenaMaster(*actor)) return reject(actor->id, "arena_clear_need_master");
+      actor->arenaLastMatchAt.reset();
+      ArenaCooldownClearedEvent cleared;
+      cleared.actorId = actor->id;
+      return SimEvents{makeEvent(std::move(cleared))};
+    }
     if (ZezavuActivityCooldown::isClearCommand(whole)) {
       actor->activityStartedAtByGiver.clear();
       ZezavuActivityCooldownClearedEvent cleared;

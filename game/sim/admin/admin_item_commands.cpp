@@ -133,8 +133,8 @@ SimEvents forgeKit(Context& c, HeadlessActor& admin) {
     out.insert(out.end(), grant->begin(), grant->end());
     ++granted;
   }
-  std::string answer = "Forge kit: 1000 each of " + std::to_string(granted) + plural(granted, " material", " materials") +
-                       " and 10000000 gold.";
+  std::string answer = "Forge kit: 1000 each of " + std::to_string(granted) +
+                       plural(granted, " material", " materials") + " and 10000000 gold.";
   if (!noRoom.empty()) answer += " No room for: " + joined(noRoom, 0, noRoom.size(), ", ") + ".";
   out.push_back(applied(admin, c.command, answer));
   return out;

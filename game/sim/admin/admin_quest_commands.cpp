@@ -31,7 +31,9 @@ bool completed(HeadlessDungeonState& world, const std::string& actorId, const st
   }
 }
 
-std::string chaptersText(int64_t n) { return std::to_string(n) + (n == 1 ? " chapter completed" : " chapters completed"); }
+std::string chaptersText(int64_t n) {
+  return std::to_string(n) + (n == 1 ? " chapter completed" : " chapters completed");
+}
 
 std::string titleOf(const std::string& questId) {
   const QuestBalanceEntry* q = QuestCatalog::questById(questId);

@@ -35,7 +35,9 @@ size_t AdminVyreGrant::codePoints(std::string_view text) {
   return n;
 }
 
-bool AdminVyreGrant::isCommand(std::string_view text) { return AdminCommandAuthority::commandName(text) == "/grantvyre"; }
+bool AdminVyreGrant::isCommand(std::string_view text) {
+  return AdminCommandAuthority::commandName(text) == "/grantvyre";
+}
 
 std::optional<AdminVyreGrant::Command> AdminVyreGrant::parse(std::string_view text) {
   if (!isCommand(text)) return std::nullopt;
@@ -54,7 +56,8 @@ std::optional<AdminVyreGrant::Command> AdminVyreGrant::parse(std::string_view te
     if (!name.empty()) name += ' ';
     name += all[i];
   }
-  if (name.size() >= 2 && ((name.front() == '"' && name.back() == '"') || (name.front() == '\'' && name.back() == '\''))) {
+  if (name.size() >= 2 &&
+      ((name.front() == '"' && name.back() == '"') || (name.front() == '\'' && name.back() == '\''))) {
     name = name.substr(1, name.size() - 2);
     const size_t b = name.find_first_not_of(" \t\r\n\f\v");
     name = b == std::string::npos ? std::string() : name.substr(b, name.find_last_not_of(" \t\r\n\f\v") - b + 1);

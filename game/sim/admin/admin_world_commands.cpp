@@ -77,8 +77,9 @@ SimEvents rain(Context& c, HeadlessActor& admin) {
     const bool didChange = changed != nullptr || wasRaining != c.world.weather.isRaining(land);
     if (changed) events.push_back(std::move(changed));
     const std::string name = landName(land);
-    std::string sentence = start ? (didChange ? "Rain starts over " + name + "." : "It is already raining over " + name + ".")
-                                 : (didChange ? "Rain stops over " + name + "." : "It is not raining over " + name + ".");
+    std::string sentence =
+        start ? (didChange ? "Rain starts over " + name + "." : "It is already raining over " + name + ".")
+              : (didChange ? "Rain stops over " + name + "." : "It is not raining over " + name + ".");
     if (!answer.empty()) answer += " ";
     answer += sentence;
   }
@@ -124,8 +125,9 @@ SimEvents unlockWarps(Context& c, HeadlessActor& admin) {
   }
   SimEvents events;
   if (auto state = c.world.teleportStoneStateEvent(admin.id)) events.push_back(std::move(state));
-  const std::string answer = added == 0 ? "All warp stones were already unlocked."
-                                        : "Unlocked " + std::to_string(added) + plural(added, " warp stone.", " warp stones.");
+  const std::string answer = added == 0
+                                 ? "All warp stones were already unlocked."
+                                 : "Unlocked " + std::to_string(added) + plural(added, " warp stone.", " warp stones.");
   return thenAnswer(std::move(events), applied(admin, c.command, answer));
 }
 

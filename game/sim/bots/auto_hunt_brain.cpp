@@ -8,7 +8,9 @@
 namespace vorthune {
 namespace {
 
-bool oneOf(int64_t id, std::initializer_list<int64_t> ids) { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
+bool oneOf(int64_t id, std::initializer_list<int64_t> ids) {
+  return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
 
 bool neverKeptActive(int64_t id) { return oneOf(id, {9032, 9034, 9037, 9059, 9062, 9072}); }
 
@@ -176,7 +178,8 @@ struct Decision {
       run.stallProgressAt = now;
       return false;
     }
-    if (d >= run.stallDistance && !canHitFromHere(target)) return now - run.stallProgressAt >= AutoHuntBrain::kStallSeconds;
+    if (d >= run.stallDistance && !canHitFromHere(target))
+      return now - run.stallProgressAt >= AutoHuntBrain::kStallSeconds;
     run.stallDistance = d;
     run.stallProgressAt = now;
     return false;

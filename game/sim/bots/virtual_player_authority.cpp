@@ -85,7 +85,8 @@ SimEvents VirtualPlayerAuthority::applySpawn(const SpawnVirtualPlayerIntent& int
   if (!maySpawn(*spawner, policy)) return ChatAuthority::refusal(spawnerId, "virtual_player_not_allowed");
   const auto cls = VirtualPlayerProfile::resolveRosterClass(intent.classId);
   if (!cls) return ChatAuthority::refusal(spawnerId, "virtual_player_unknown_class");
-  if (*cls == "necromancer" && !intent.summonCreatureId) return ChatAuthority::refusal(spawnerId, "virtual_player_summon_required");
+  if (*cls == "necromancer" && !intent.summonCreatureId)
+    return ChatAuthority::refusal(spawnerId, "virtual_player_summon_required");
   int64_t owned = 0;
   for (const auto& [bot, owner] : world.virtualPlayerOwners)
     if (owner == spawnerId) ++owned;

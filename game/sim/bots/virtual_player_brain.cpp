@@ -19,7 +19,9 @@ namespace {
 
 TileXY botTile(const HeadlessActor& a) { return {a.tileX(), a.tileY()}; }
 
-bool spellIn(int64_t id, std::initializer_list<int64_t> ids) { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
+bool spellIn(int64_t id, std::initializer_list<int64_t> ids) {
+  return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
 
 // Spells that strike from afar and are wasted on a neighbour.
 bool isGapSpell(int64_t id) { return spellIn(id, {9032, 9049, 9051, 9052}); }

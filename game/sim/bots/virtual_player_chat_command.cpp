@@ -128,7 +128,8 @@ std::optional<int64_t> resolveSummonCreatureId(std::string_view text) {
   }
   std::optional<int64_t> partial;
   for (const auto& [id, entry] : CreatureBalanceData::byId()) {
-    const std::string byName = VirtualPlayerProfile::nameKey(entry.displayName), byClass = VirtualPlayerProfile::nameKey(entry.className);
+    const std::string byName = VirtualPlayerProfile::nameKey(entry.displayName),
+                      byClass = VirtualPlayerProfile::nameKey(entry.className);
     if (byName == key || byClass == key) return id;
     // Keys of one or two letters would match half the catalogue.
     if (!partial && key.size() > 2 &&

@@ -78,7 +78,8 @@ void VirtualPlayerLoadout::equip(HeadlessActor& bot, HeadlessDungeonState& world
   const int64_t s = std::max<int64_t>(0, weaponProficiency ? skillLevelForProficiencyRating(*weaponProficiency) : l);
   ElementProgression progress;
   if (const auto c = hunter_class::fromId(classId)) {
-    for (CombatSkill skill : hunter_class::favoredSkills(*c)) progress.setXp(skill, ElementProgression::totalXpForLevel(s));
+    for (CombatSkill skill : hunter_class::favoredSkills(*c))
+      progress.setXp(skill, ElementProgression::totalXpForLevel(s));
   }
   progress.setLevel(equippedWeaponSkill(classId), s);
   bot.combatSkills = progress;

@@ -21,8 +21,8 @@ namespace vorthune {
 
 namespace {
 
-SimEventPtr buildTreeEvent(const HeadlessActor& a, std::string notice = {}, std::string learned = {}, bool reset = false,
-                      std::optional<int64_t> goldAfter = std::nullopt) {
+SimEventPtr buildTreeEvent(const HeadlessActor& a, std::string notice = {}, std::string learned = {},
+                           bool reset = false, std::optional<int64_t> goldAfter = std::nullopt) {
   SkillTreeEvent e;
   e.actorId = a.id;
   e.points = a.skillPoints.sorted();
@@ -86,8 +86,8 @@ SimEvents SkillTreeAuthority::allocate(const AllocateSkillPointIntent& intent, H
 
 SimEvents SkillTreeAuthority::allocatePath(const AllocateSkillPointIntent& intent, HeadlessActor& a,
                                            HeadlessDungeonState& world) {
-  const SkillPathPlan plan = SkillTreeRules::planPath(a.hunterClassId, worn_gear::levelOf(a), intent.nodeId, a.skillPoints,
-                                                      a.rebirths, intent.count);
+  const SkillPathPlan plan = SkillTreeRules::planPath(a.hunterClassId, worn_gear::levelOf(a), intent.nodeId,
+                                                      a.skillPoints, a.rebirths, intent.count);
   if (plan.reason) return {refused(a, *plan.reason)};
   std::string route;
   for (const auto& id : plan.route) {

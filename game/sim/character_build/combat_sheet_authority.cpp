@@ -253,8 +253,8 @@ CombatStateEvent CombatSheetAuthority::combatStateEventFor(const HeadlessActor& 
   e.pvpEnabled = a.pvpEnabled;
   e.lifeStealPercent = unique.lifeStealPercent + shards.lifeStealPercent;
   e.manaLeechPercent = unique.manaDrainPercent + shards.manaLeechPercent;
-  e.stunResistancePercent =
-      StunResistance::combinedPercent(a.skills()->passiveStunDurationReductionPercent(), unique.crowdControlReductionPercent);
+  e.stunResistancePercent = StunResistance::combinedPercent(a.skills()->passiveStunDurationReductionPercent(),
+                                                            unique.crowdControlReductionPercent);
   e.healingReceivedPercent = world ? world->totalHealingReceivedPercentForActor(a)
                                    : UniqueItemRules::healingReceivedPercentForActor(a);
   return e;

@@ -46,7 +46,8 @@ SimEvents ForgeAdminCommandRules::unlockSkins(HeadlessActor& admin) {
   std::string answer = "All forge skins were already unlocked.";
   if (added == 1) answer = "Unlocked 1 forge skin.";
   if (added > 1) answer = "Unlocked " + std::to_string(added) + " forge skins.";
-  return {makeEvent(ForgeSkinAuthority::skinsEvent(admin.id, admin.forgeSkins)), admin_command_detail::applied(admin, "/skins", answer)};
+  return {makeEvent(ForgeSkinAuthority::skinsEvent(admin.id, admin.forgeSkins)),
+          admin_command_detail::applied(admin, "/skins", answer)};
 }
 
 SimEvents ForgeAdminCommandRules::unlockRites(HeadlessActor& admin) {

@@ -161,8 +161,9 @@ ForgeRandom forgeEntropyRandom() {
     char* end = nullptr;
     const double r = std::strtod(fixed, &end);
     if (end && *end == '\0' && r >= 0.0 && r < 1.0)
-      return ForgeRandom{[r] { return r; },
-                         [r](int64_t bound) { return bound > 0 ? std::min<int64_t>(int64_t(r * double(bound)), bound - 1) : 0; }};
+      return ForgeRandom{
+          [r] { return r; },
+          [r](int64_t bound) { return bound > 0 ? std::min<int64_t>(int64_t(r * double(bound)), bound - 1) : 0; }};
   }
 #endif
   return ForgeRandom{[] { return Rng::unseeded().nextDouble(); },
@@ -450,9 +451,9 @@ std::optional<std::vector<ForgeIngredient>> HolyForgeCookResolution::resolveIngr
   return out;
 }
 
-std::optional<ForgeCruciblePlan> ForgeCraftingAuthority::planFor(const HeadlessActor& actor,
-                                                                 const HolyForgeCookIntent& intent,
-                                                                 const std::vector<ForgeIngredient>& ingredients) const {
+std::optional<ForgeCruciblePlan> ForgeCraftingAuthority::planFor(
+    const HeadlessActor& actor, const HolyForgeCookIntent& intent,
+    const std::vector<ForgeIngredient>& ingredients) const {
   std::vector<CrucibleRow> rows;
   for (const auto& ing : ingredients) rows.push_back({ing.inventoryIndex, ing.itemClassId, ing.count});
   auto materials = ForgeCrucibleCraft::materialsOf(rows);
@@ -568,8 +569,8 @@ SimEvents ShardForgeAuthority::applyShard(const ApplyShardIntent& in, HeadlessDu
   if (si < 0 || si >= int64_t(a->inventory.size())) return {};
   {
     const auto& shard = a->inventory[size_t(si)];
-    if (shard.itemInstanceId != in.shardItemInstanceId || !ElementalShardCatalog::isSalvageableShardId(shard.itemClassId) ||
-        shard.count <= 0) {
+    if (shard.itemInstanceId != in.shardItemInstanceId ||
+        !ElementalShardCatalog::isSalvageableShardId(shard.itemClassId) || shard.count <= 0) {
       return {};
     }
   }
@@ -644,7 +645,8 @@ std::vector<int64_t> ForgeCraftingAuthority::rollRecipeDrops(HeadlessDungeonStat
   if (sigil) {
     for (int64_t rite : ForgeDrops::rollSigilBossRites(excluded, land, nextDouble, nextInt, creature->riteGroups))
       out.push_back(rite);
-  } else if (auto rite = ForgeDrops::rollPassiveRecipe(*group, creature->champion, excluded, land, nextDouble, nextInt)) {
+  } else if (auto rite =
+                 ForgeDrops::rollPassiveRecipe(*group, creature->champion, excluded, land, nextDouble, nextInt)) {
     out.push_back(*rite);
   }
   if (auto scaling = ForgeDrops::rollScalingRite(*group, creature->champion, excluded, land, creature->namedBoss,
@@ -658,44 +660,12 @@ SimEvents ForgeCraftingAuthority::rollSkinUnlocks(HeadlessDungeonState& world, H
   const ForgeSkins::NextDouble nextDouble = [&world] { return world.random.nextDouble(); };
   const ForgeSkins::NextInt nextInt = [&world](int64_t n) { return world.random.nextInt(n); };
   SimEvents out;
-  for (ForgeSkinsEvent& e : ForgeSkinAuthority::rollBossKill(actor.id, actor.forgeSkins, boss, nextDouble, nextInt, summoned)) {
+  for (ForgeSkinsEvent& e :
+       ForgeSkinAuthority::rollBossKill(actor.id, actor.forgeSkins, boss, nextDouble, nextInt, summoned)) {
     WorldSimLog::info("forge skin unlocked actorId=" + actor.id + " key=" + std::to_string(e.unlocked));
     out.push_back(makeEvent(std::move(e)));
   }
   return out;
-}
-
-SimEvents StepForgeRulesFromForge::apply(const SimIntent& intent, HeadlessDungeonState& world) {
-  switch (intent.kind()) {
-    case SimIntentKind::forgeLearnRecipe:
-      return _authority.learn(static_cast<const ForgeLearnRecipeIntent&>(intent), world);
-    case SimIntentKind::holyForgeCook:
-      return _authority.cook(static_cast<const HolyForgeCookIntent&>(intent), world);
-    // No panel sends a direct forging, and it would skip the crucible's roll,
-    // stat roll and template draw: a client's request is dropped.
-    case SimIntentKind::forgeCraft: return {};
-    case SimIntentKind::forgeInfuse:
-      return ForgeCraftingAuthority::infuse(static_cast<const ForgeInfuseIntent&>(intent), world);
-    case SimIntentKind::applyShard:
-      return ShardForgeAuthority::applyShard(static_cast<const ApplyShardIntent&>(intent), world);
-    case SimIntentKind::temper: return TemperAuthority::apply(static_cast<const TemperIntent&>(intent), world);
-    case SimIntentKind::temperUp:
-      return TemperAuthority::applyRise(static_cast<const TemperUpIntent&>(intent), world, _authority.random());
-    case SimIntentKind::holyForgeLifeRings: {
-      ForgeRandom random = _authority.random();
-      return HolyForgeRecipeAuthority::applyLifeRings(static_cast<const HolyForgeLifeRingIntent&>(intent), world,
-                                                      random);
-    }
-    case SimIntentKind::riteUnbind:
-      return RiteUnbindAuthority::apply(static_cast<const RiteUnbindIntent&>(intent), world);
-    default: return _build.apply(intent, world);
-  }
-}
-
-SimEvents StepForgeRulesFromForge::tickForgings(HeadlessDungeonState& world, double dt) {
-  // The rites' cooldowns, cuts, wards and stacks wear off with the step.
-  _rites.tick(world, dt);
-  return _authority.tickForgings(world, dt);
 }
 
 }  // namespace vorthune

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "sim/character_build/build_step_rules.h"
 #include "sim/character_build/forge_rite_procs.h"
 #include "sim/character_build/holy_forge_crucible.h"
 #include "sim/forge/forge_crafting.h"
@@ -115,23 +114,6 @@ class ForgeCraftingAuthority {
   // Running forgings of this world, by actor id; an actor that left the
   // world takes its forging with it.
   std::map<std::string, Forging> _running;
-};
-
-// The world step's forge: learning and the crucible here, enhancement and
-// salvage by the build.
-class StepForgeRulesFromForge final : public StepForgeRules {
- public:
-  explicit StepForgeRulesFromForge(ForgeRandomFactory random = {}) : _authority(std::move(random)) {}
-  SimEvents apply(const SimIntent& intent, HeadlessDungeonState& world) override;
-  SimEvents tickForgings(HeadlessDungeonState& world, double dt) override;
-  ForgeCraftingAuthority& authority() { return _authority; }
-  // The memory of this world's rites in fights.
-  ForgeRiteProcs& rites() { return _rites; }
-
- private:
-  StepForgeRulesFromBuild _build;
-  ForgeCraftingAuthority _authority;
-  ForgeRiteProcs _rites;
 };
 
 }  // namespace vorthune

@@ -240,7 +240,8 @@ void ForgeRiteProcs::applyWither(HeadlessDungeonState& world, const HeadlessActo
   } else {
     _withers.apply(targetId, s->witherPercent, s->witherSeconds);
   }
-  RiteStacks::notify(world, targetId, RiteStack::wither, 0, 0, _withers.percentFor(targetId), _withers.remainingFor(targetId));
+  RiteStacks::notify(world, targetId, RiteStack::wither, 0, 0, _withers.percentFor(targetId),
+                     _withers.remainingFor(targetId));
 }
 
 int64_t ForgeRiteProcs::vengeanceCap(const HeadlessActor& a) { return roundHalfAwayInt(double(a.maxHp) * 0.25); }
@@ -409,7 +410,8 @@ void ForgeRiteProcs::tick(HeadlessDungeonState& world, double dt) {
   tickCooldowns(_bulwarkCooldowns, dt, always);
   tickCooldowns(_manaReboundCooldowns, dt, always);
   tickCooldowns(_mirrorCooldowns, dt, present);
-  for (auto it = _blockCounts.begin(); it != _blockCounts.end();) it = present(it->first) ? std::next(it) : _blockCounts.erase(it);
+  for (auto it = _blockCounts.begin(); it != _blockCounts.end();)
+    it = present(it->first) ? std::next(it) : _blockCounts.erase(it);
   _withers.tick(present, dt);
   _playerCuts.tick(present, dt);
   _monsterCuts.tick([&world](int64_t id) { return world.monster(id) != nullptr; }, dt);

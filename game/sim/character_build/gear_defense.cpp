@@ -85,7 +85,8 @@ std::pair<int64_t, int64_t> EquippedDefense::vitalBonusFor(int64_t value, ItemKi
   return {value, 0};
 }
 
-std::pair<int64_t, int64_t> EquippedDefense::wornVitalBonus(const HeadlessInventoryEntry& e, const ItemBalanceEntry& row,
+std::pair<int64_t, int64_t> EquippedDefense::wornVitalBonus(const HeadlessInventoryEntry& e,
+                                                            const ItemBalanceEntry& row,
                                                             const std::optional<std::string>& hunterClassId) {
   const auto weight = gearWeightClassOf(row);
   if (weight && !items::ArmorSubclassRules::canWear(hunterClassId, *weight)) return {0, 0};

@@ -259,7 +259,8 @@ SimEvents HolyForgeRecipeAuthority::applyLifeRings(const HolyForgeLifeRingIntent
   const int64_t freed = (bag[size_t(in.inventoryIndexA)].count < 2) + (bag[size_t(in.inventoryIndexB)].count < 2);
   if (!grantFits(*a, rule->resultClassId, {in.inventoryIndexA, in.inventoryIndexB}, freed)) return {};
   const bool success = rule->chance >= 1 || draw(random) < rule->chance;
-  for (int64_t index : {std::max(in.inventoryIndexA, in.inventoryIndexB), std::min(in.inventoryIndexA, in.inventoryIndexB)})
+  for (int64_t index :
+       {std::max(in.inventoryIndexA, in.inventoryIndexB), std::min(in.inventoryIndexA, in.inventoryIndexB)})
     items::InventoryRowLookup::consumeUnits(bag, index, 1);
   if (success) items::applyBagItemGrant(bag, rule->resultClassId, 1, HeadlessDungeonState::isStackableItem);
   HolyForgeLifeRingEvent e;

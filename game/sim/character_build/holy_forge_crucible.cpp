@@ -142,7 +142,8 @@ std::optional<HolyForgeRecipeMatch> shardSocketing(const ForgeIngredient& a, con
   if (shard.count != 1 || target.count != 1) return std::nullopt;
   if (!items::CrystalSlotRules::canSocket(shard.itemClassId, target.appliedShardClassIds, target.itemClassId))
     return std::nullopt;
-  const int64_t gold = ElementalShardCatalog::applyGoldCostForRegularShard(shard.itemClassId, groupOf(target.itemClassId));
+  const int64_t gold =
+      ElementalShardCatalog::applyGoldCostForRegularShard(shard.itemClassId, groupOf(target.itemClassId));
   if (gold <= 0) return std::nullopt;
   HolyForgeRecipeMatch m = singlePiece(HolyForgeRecipeId::shardSocketing, target);
   m.resultShardClassIds = ElementalShardCatalog::withShardSocketed(target.appliedShardClassIds, shard.itemClassId);
@@ -173,8 +174,8 @@ bool isGearPiece(int64_t classId) {
 }  // namespace
 
 std::string_view holyForgeRecipeName(HolyForgeRecipeId r) {
-  static constexpr std::string_view k[] = {"shardSocketing", "lifeRingFusion",      "tempering",    "soulTempering",
-                                           "reforge",        "soulReforge",         "soulSocket",   "elementalAttunement",
+  static constexpr std::string_view k[] = {"shardSocketing", "lifeRingFusion", "tempering",  "soulTempering",
+                                           "reforge",        "soulReforge",    "soulSocket", "elementalAttunement",
                                            "sigilBinding",   "wingCrafting"};
   return k[size_t(r)];
 }

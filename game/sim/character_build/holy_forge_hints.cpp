@@ -98,7 +98,8 @@ std::vector<RiteHint> sigilHints(const std::vector<ForgeIngredient>& all, const 
     }
     if (used == 0) continue;
     for (const ForgeIngredient& i : all)
-      if (std::none_of(recipe.inputs.begin(), recipe.inputs.end(), [&](const auto& p) { return p.first == i.itemClassId; }))
+      if (std::none_of(recipe.inputs.begin(), recipe.inputs.end(),
+                       [&](const auto& p) { return p.first == i.itemClassId; }))
         h.strays.push_back(i.inventoryIndex);
     found.emplace_back(used, std::move(h));
   }
@@ -204,15 +205,17 @@ void gearHints(std::vector<RiteHint>& out, const std::vector<ForgeIngredient>& a
   }
   if (group > 0) {
     const std::vector<int64_t> pool =
-        piece.crafted ? std::vector<int64_t>{}
-                      : HolyForgeRites::reforgePool(piece.appliedShardClassIds, piece.itemClassId, level, piece.materialTier);
+        piece.crafted
+            ? std::vector<int64_t>{}
+            : HolyForgeRites::reforgePool(piece.appliedShardClassIds, piece.itemClassId, level, piece.materialTier);
     std::set<RiteProblem> problems;
     if (piece.crafted)
       problems.insert(RiteProblem::crafted);
     else if (pool.empty())
       problems.insert(RiteProblem::noReforgeResult);
     if (unique)
-      build(HolyForgeRecipeId::soulReforge, {M::soulShard}, {need(M::soulShard, group, o.soulShards)}, problems, nullptr);
+      build(HolyForgeRecipeId::soulReforge, {M::soulShard}, {need(M::soulShard, group, o.soulShards)}, problems,
+            nullptr);
     else
       build(HolyForgeRecipeId::reforge, {M::anyGem}, {need(M::anyGem, group, gems)}, problems, nullptr);
   }

@@ -233,7 +233,8 @@ void OutfitAchievementAuthority::notePlayerStrike(HeadlessDungeonState& world, c
 
 std::optional<CharacterPieceAppearance> OutfitAchievementAuthority::prepareHydratedActor(HeadlessActor& actor) {
   actor.outfitProgress = OutfitProgressRules::canonical(actor.outfitProgress);
-  std::optional<CharacterPieceAppearance> replacement = OutfitWardrobe::migrateLegacy(actor.outfitProgress, actor.appearance);
+  std::optional<CharacterPieceAppearance> replacement =
+      OutfitWardrobe::migrateLegacy(actor.outfitProgress, actor.appearance);
   if (replacement) actor.appearance = *replacement;
   OutfitProgressRules::raiseTo(actor.outfitProgress, "teleportStones",
                                static_cast<int64_t>(actor.discoveredTeleportStoneIds.size()));

@@ -59,7 +59,8 @@ struct OutfitWardrobe {
 // The look a set-appearance request asks for: ids resolved through the piece
 // catalogue (unknown ones become "warrior"), the six colours only on a
 // colourisable look, styles as asked or else the current ones (0..15).
-CharacterPieceAppearance requestedAppearance(const SetAppearanceIntent& intent, const CharacterPieceAppearance& current);
+CharacterPieceAppearance requestedAppearance(const SetAppearanceIntent& intent,
+                                             const CharacterPieceAppearance& current);
 
 // Keeps the players' outfit counters up to date from what happens in the
 // world, reports newly earned outfits, prepares loaded characters and

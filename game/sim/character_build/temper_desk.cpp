@@ -191,7 +191,8 @@ SimEvents TemperAuthority::apply(const TemperIntent& intent, HeadlessDungeonStat
                                        UniqueItemRules::actorOwnsBinding(*a, row), first)) {
     std::map<int64_t, int64_t> missing;
     if (*b == TemperBlock::missingGems) {
-      if (first < TemperDesk::kFirstGemsToTemper) missing[TemperDesk::kFirstGem] = TemperDesk::kFirstGemsToTemper - first;
+      if (first < TemperDesk::kFirstGemsToTemper)
+        missing[TemperDesk::kFirstGem] = TemperDesk::kFirstGemsToTemper - first;
       if (second < TemperDesk::kSecondGemsToTemper)
         missing[TemperDesk::kSecondGem] = TemperDesk::kSecondGemsToTemper - second;
     }

@@ -162,7 +162,8 @@ const std::vector<UatText>& uatWrittenTexts() {
        "+25% attack speed, +3.3% life steal, and Void Mark: every 5th hit on a target detonates 75% of the stored "
        "damage as death damage within 2 tiles"},
       {8752,
-       {"+50% attack speed", "+3.3% life steal", "Cleave: basic attacks also hit all enemies adjacent to you for 60% damage"},
+       {"+50% attack speed", "+3.3% life steal",
+        "Cleave: basic attacks also hit all enemies adjacent to you for 60% damage"},
        "+50% attack speed, +3.3% life steal, and Cleave: basic attacks also hit all adjacent enemies for 60% damage"},
       {8768,
        {"+30% damage dealt", "+20% damage received", "+20% cooldown reduction", "+1.7% life steal",
@@ -187,7 +188,8 @@ const std::vector<UatText>& uatWrittenTexts() {
        "+60% attack speed, +1.7% life steal, and Momentum: consecutive attack and spell hits on the same target add "
        "+5% damage up to +50%; at max stacks hits slow the target by 50%"},
       {9666,
-       {"+5% damage dealt", "Kindle: every 4th basic hit ignites the target for 40% of that hit as fire over 4 seconds"},
+       {"+5% damage dealt",
+        "Kindle: every 4th basic hit ignites the target for 40% of that hit as fire over 4 seconds"},
        "+5% damage dealt and Kindle: every 4th basic hit ignites the target for 40% of the hit over 4s"},
       {9667,
        {"Deadeye: distance weapon and spell hits deal +50% damage to a new target or a target at 90%+ HP"},
@@ -320,7 +322,8 @@ std::vector<std::string> uatPatternLines(const UniqueWeaponAbility& u) {
   pct(u.healingReceivedPercent, "healing received");
   pct(u.healingDonePercent, "healing done");
   pct(u.manaDrainPercent, "mana drain from damage dealt");
-  if (u.thornsPercent > 0) l.push_back("Reflects " + uatNum(u.thornsPercent) + "% of damage taken back at the attacker");
+  if (u.thornsPercent > 0)
+    l.push_back("Reflects " + uatNum(u.thornsPercent) + "% of damage taken back at the attacker");
   if (u.crowdControlReductionPercent > 0)
     l.push_back("Stuns, freezes and slows on you last " + uatNum(u.crowdControlReductionPercent) + "% shorter");
   if (u.damageBleedPercent > 0) l.push_back(uatNum(u.damageBleedPercent) + "% of damage dealt bleeds over 5 seconds");
@@ -328,10 +331,11 @@ std::vector<std::string> uatPatternLines(const UniqueWeaponAbility& u) {
     l.push_back("Ground Slam deals " + uatNum(u.groundSlamBonusDamagePercent) + "% of each hit as additional " +
                 u.groundSlamBonusElement + " damage");
   if (u.cleaveDamagePercent > 0)
-    l.push_back("Cleave: basic attacks also hit all adjacent enemies for " + uatNum(u.cleaveDamagePercent) + "% damage");
+    l.push_back("Cleave: basic attacks also hit all adjacent enemies for " + uatNum(u.cleaveDamagePercent) +
+                "% damage");
   if (u.shockwaveEveryHits > 0)
-    l.push_back("Shockwave: every " + uatNth(u.shockwaveEveryHits) + " swing stuns your target and adjacent enemies for " +
-                uatSeconds(u.shockwaveStunSeconds));
+    l.push_back("Shockwave: every " + uatNth(u.shockwaveEveryHits) +
+                " swing stuns your target and adjacent enemies for " + uatSeconds(u.shockwaveStunSeconds));
   if (u.executeDamagePercent > 0)
     l.push_back("Execute: +" + uatNum(u.executeDamagePercent) + "% damage to targets below 30% HP");
   if (u.killHealPercent > 0) l.push_back("Killing blows heal you for " + uatNum(u.killHealPercent) + "% max HP");
@@ -358,9 +362,9 @@ std::vector<std::string> uatPatternLines(const UniqueWeaponAbility& u) {
     l.push_back("Frostbite: every " + uatNth(u.frostbiteEveryHits) + " basic hit freezes the target for " +
                 uatSeconds(u.frostbiteFreezeSeconds));
   if (u.thunderclapEveryHits > 0)
-    l.push_back("Thunderclap: every " + uatNth(u.thunderclapEveryHits) + " basic hit calls lightning on the target for " +
-                uatNum(u.thunderclapDamagePercent) + "% damage that chains to " + std::to_string(u.thunderclapTargets) +
-                " more enemies");
+    l.push_back("Thunderclap: every " + uatNth(u.thunderclapEveryHits) +
+                " basic hit calls lightning on the target for " + uatNum(u.thunderclapDamagePercent) +
+                "% damage that chains to " + std::to_string(u.thunderclapTargets) + " more enemies");
   if (u.kindleEveryHits > 1)
     l.push_back("Kindle: every " + uatNth(u.kindleEveryHits) + " basic hit ignites the target for " +
                 uatNum(u.kindleBurnPercent) + "% of that hit as fire over 4 seconds");
@@ -386,9 +390,10 @@ std::vector<std::string> uatPatternLines(const UniqueWeaponAbility& u) {
       l.push_back("Your summon's kills heal you for " + uatNum(u.summonKillHealPercent) + "% max HP");
   }
   if (u.sharedFateRedirectPercent > 0)
-    l.push_back("Shared Fate: " + uatNum(u.sharedFateRedirectPercent) +
-                "% of damage taken by party members and your summon within 3 tiles is moved to you, and you take only " +
-                uatNum(u.sharedFateTakenPercent > 0 ? u.sharedFateTakenPercent : 50) + "% of it");
+    l.push_back(
+        "Shared Fate: " + uatNum(u.sharedFateRedirectPercent) +
+        "% of damage taken by party members and your summon within 3 tiles is moved to you, and you take only " +
+        uatNum(u.sharedFateTakenPercent > 0 ? u.sharedFateTakenPercent : 50) + "% of it");
   return l;
 }
 

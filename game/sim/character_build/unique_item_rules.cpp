@@ -31,7 +31,9 @@ WingBonuses uniqueWingsOf(const HeadlessActor& a) {
   return f ? f(a) : WingBonuses{};
 }
 
-double uniquePetOf(const HeadlessActor& a, items::PetStat stat) { return items::PetCatalog::bonusForActor(a.equipment, stat); }
+double uniquePetOf(const HeadlessActor& a, items::PetStat stat) {
+  return items::PetCatalog::bonusForActor(a.equipment, stat);
+}
 
 double uniquePetOfIds(const std::vector<int64_t>& ids, items::PetStat stat) {
   return items::PetCatalog::bonusForItemClassIds(ids, stat);
@@ -136,7 +138,8 @@ std::vector<AbilityRef> UniqueItemRules::equippedAbilities(const HeadlessActor& 
     if (loadout) out = loadout->abilities();
   }
   for (int64_t slot : kUniqueWeaponSlots) {
-    if (auto it = actor.equipment.find(slot); it != actor.equipment.end()) uniqueAppendEntry(out, it->second, &weaponAbilityFor);
+    if (auto it = actor.equipment.find(slot); it != actor.equipment.end())
+      uniqueAppendEntry(out, it->second, &weaponAbilityFor);
   }
   for (int64_t slot : kUniqueAccessorySlots) {
     if (auto it = actor.equipment.find(slot); it != actor.equipment.end()) {
@@ -157,7 +160,9 @@ std::vector<AbilityRef> UniqueItemRules::equippedAbilities(const HeadlessActor& 
 namespace {
 // The slots the gathering reads, whatever its order.
 bool gatheredSlot(int64_t slot) {
-  const auto in = [slot](const auto& slots) { return std::find(std::begin(slots), std::end(slots), slot) != std::end(slots); };
+  const auto in = [slot](const auto& slots) {
+    return std::find(std::begin(slots), std::end(slots), slot) != std::end(slots);
+  };
   return in(kUniqueWeaponSlots) || in(kUniqueAccessorySlots) || in(kUniqueArmorSlots);
 }
 }  // namespace
@@ -223,7 +228,8 @@ std::vector<int64_t> UniqueItemRules::abilityClassIdsFor(int64_t classId, const 
 // --- Per-actor queries ---------------------------------------------------------
 
 double UniqueItemRules::attackSpeedPercentForActor(const HeadlessActor& a) {
-  return worn(a).inForce(UF::attackSpeed) + uniquePetOf(a, items::PetStat::attackSpeed) + uniqueWingsOf(a).attackSpeedPercent;
+  return worn(a).inForce(UF::attackSpeed) + uniquePetOf(a, items::PetStat::attackSpeed) +
+         uniqueWingsOf(a).attackSpeedPercent;
 }
 double UniqueItemRules::maxHpPercentForActor(const HeadlessActor& a) {
   return worn(a).inForce(UF::maxHp) + uniquePetOf(a, items::PetStat::maxHp) + uniqueWingsOf(a).maxHpPercent;
@@ -232,7 +238,8 @@ double UniqueItemRules::maxManaPercentForActor(const HeadlessActor& a) {
   return worn(a).inForce(UF::maxMana) + uniquePetOf(a, items::PetStat::maxMana) + uniqueWingsOf(a).maxManaPercent;
 }
 double UniqueItemRules::damageDealtPercentForActor(const HeadlessActor& a) {
-  return worn(a).inForce(UF::damageDealt) + uniquePetOf(a, items::PetStat::damage) + uniqueWingsOf(a).damageDealtPercent;
+  return worn(a).inForce(UF::damageDealt) + uniquePetOf(a, items::PetStat::damage) +
+         uniqueWingsOf(a).damageDealtPercent;
 }
 double UniqueItemRules::movementSpeedPercentForActor(const HeadlessActor& a) {
   return worn(a).inForce(UF::movementSpeed) + uniqueWingsOf(a).movementSpeedPercent;
@@ -310,7 +317,8 @@ HitUniqueValues UniqueItemRules::hitValuesForActor(const HeadlessActor& a) {
   const WornAbilities w = worn(a);
   const WingBonuses wings = uniqueWingsOf(a);
   HitUniqueValues v;
-  v.attackSpeedPercent = w.inForce(UF::attackSpeed) + uniquePetOf(a, items::PetStat::attackSpeed) + wings.attackSpeedPercent;
+  v.attackSpeedPercent =
+      w.inForce(UF::attackSpeed) + uniquePetOf(a, items::PetStat::attackSpeed) + wings.attackSpeedPercent;
   v.damageDealtPercent = w.inForce(UF::damageDealt) + uniquePetOf(a, items::PetStat::damage) + wings.damageDealtPercent;
   v.damageReceivedPercent = -w.inForce(UF::damageReduction);
   v.lifeStealPercent = w.inForce(UF::lifeSteal);

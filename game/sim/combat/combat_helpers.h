@@ -12,7 +12,7 @@
 #include "core/numbers.h"
 #include "sim/combat/combat_state.h"
 #include "sim/combat/world_combat_ports.h"
-#include "sim/monsters/headless_monster.h"
+#include "sim/world/headless_monster.h"
 #include "sim/protocol/event.h"
 #include "sim/protocol/event_presence.h"
 

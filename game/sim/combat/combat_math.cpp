@@ -65,7 +65,9 @@ int64_t applyIncomingDamageWith(int64_t damage, DamageElement element, double el
 }
 
 namespace {
-int64_t cutBy(int64_t d, double percent) { return roundHalfAway(double(d) * (100 - std::clamp(percent, 0.0, 100.0)) / 100); }
+int64_t cutBy(int64_t d, double percent) {
+  return roundHalfAway(double(d) * (100 - std::clamp(percent, 0.0, 100.0)) / 100);
+}
 }  // namespace
 
 int64_t applyDefenderDamageReduction(int64_t damage, const DefenderReduction& r) {

@@ -420,6 +420,128 @@ bool plainMonsterHit(AttackerHitContext& c, const AttackFlags& f, HeadlessMonste
 
 }  // namespace
 
+namespace monster_hit_detail {
+
+// Ground slam's bonus of the uniques: a share of the hit `q` in their own
+// element, dealt to the monster if it still stands; the damage dealt.
+std::pair<int64_t, DamageElement> groundSlamBonus(const AttackEntityIntent& intent, HeadlessActor* attacker,
+                                                  const CombatUniqueRules* uniques, CombatAuthorityPortsBase& ports,
+                                                  int64_t q, const MonsterBeforeHit& before) {
+  int64_t slamBonus = 0;
+  DamageElement slamElement = DamageElement::physical;
+  if (intent.spellId == 9050 && attacker && uniques) {
+    slamElement = damage_element::fromName(uniques->groundSlamBonusElement ? uniques->groundSlamBonusElement(*attacker)
+                                                                           : std::string());
+    int64_t b = roundHalfAway(double(q) * hookOr(uniques->groundSlamBonusDamagePercent, *attacker) / 100);
+    const HeadlessMonsterSnapshot* m = ports.monster(intent.entityId);
+    if (b >= 1 && m && m->alive) {
+      b = combat_math::applyIncomingDamage(b, slamElement, [&before](DamageElement e) { return before.percentFor(e); });
+      if (b >= 1) slamBonus = ports.applyMonsterDamage(intent.entityId, b);
+    }
+  }
+  return {slamBonus, slamElement};
+}
+
+// What a landed hit on a monster hands to its unique effects and follow-ups.
+struct LandedHit {
+  const AttackFlags& f;
+  HeadlessActor* attacker;
+  HeadlessDungeonState* world;
+  CombatAuthorityPortsBase& ports;
+  const CombatUniqueRules* uniques;
+  const AttackEntityIntent& intent;
+  std::string_view kind;
+  DamageElement element;
+  int64_t penetration;
+  int64_t floorId;
+  const UniqueProcTarget& procTarget;
+  int64_t r, d;  // the hit's damage dealt, and before mitigation
+  Rng& rng;
+  bool basicHit, paidSpellHit, killed;
+};
+
+// The attacker's unique effects on the hit (momentum, kindle, control,
+// drought, the deadeye's mark), noted in `unique`; the momentum's event.
+SimEventPtr applyHitUniques(const LandedHit& h, CombatWorldState* state, combat_hits::UniqueHitStatus& unique) {
+  SimEventPtr momentumEvent;
+  if ((h.basicHit || h.paidSpellHit) && state &&
+      (state->uniques.momentumDamagePercentPerStack || !state->momentum.empty())) {
+    auto [capped, event] =
+        CombatAuthority::_registerUniqueMomentumHit(*h.attacker, h.paidSpellHit, h.procTarget, state);
+    momentumEvent = std::move(event);
+    HeadlessMonsterSnapshot* m = h.ports.monster(h.intent.entityId);
+    if (capped && m && m->alive && m->hp > 0) {
+      m->applySlow(2, 0.5);
+      unique.momentumSlow = true;
+    }
+  }
+  if (h.basicHit) {
+    unique.kindleBurn =
+        CombatAuthority::_applyUniqueAccessoryOnBasicHit(h.kind, *h.attacker, h.r, h.procTarget, h.ports, h.world);
+    if (!h.killed) {
+      unique.control = CombatAuthority::_applyUniqueControlOnBasicHit(h.kind, *h.attacker, h.floorId, h.ports,
+                                                                      h.procTarget, h.world);
+      if (h.world && h.uniques && h.uniques->applyDroughtToMonster) {
+        h.uniques->applyDroughtToMonster(*h.world, *h.attacker, h.intent.entityId);
+      }
+    }
+  }
+  if (h.paidSpellHit && state && state->uniques.deadeyeDamagePercent) {
+    CombatAuthority::_rememberDeadeyeSpellTarget(*h.attacker, h.procTarget, state);
+  }
+  return momentumEvent;
+}
+
+// The hit's follow-ups, after its own events: secondary procs and the bow's
+// split, the static chain, missile streaks and ricochets of a paid spell,
+// the echo and the second swing of a double hit.
+void appendFollowUps(const LandedHit& h, SimEvents& out) {
+  if (h.basicHit) {
+    append(out, CombatAuthority::_applyUniqueSecondaryProcs(h.penetration, h.kind, *h.attacker, h.element, h.floorId,
+                                                            h.ports, h.procTarget, h.r, h.d, h.world));
+    if (!h.f.followUp && combat_math::isDistanceAttack(h.kind)) {
+      append(out, CombatAuthority::_applySkillBowSplit(h.penetration, *h.attacker, h.element, h.floorId, h.ports,
+                                                       h.procTarget, h.d, h.world));
+    }
+  }
+  if (h.paidSpellHit && !h.f.fromPaidRune && !h.f.echo) {
+    // Only a static charge item chains (most casters wear none).
+    if (h.uniques && h.uniques->staticChainTargets) {
+      append(out, CombatAuthority::_applyUniqueStaticChain(h.penetration, *h.attacker, h.element, h.floorId, h.ports,
+                                                           h.procTarget, h.d, h.world));
+    }
+    if (!h.f.followUp) {
+      if (CombatAuthority::_tracksMissileStreak(h.intent.spellId)) {
+        CombatAuthority::_applyMissileStreak(*h.attacker, h.intent.spellId,
+                                             "monster:" + std::to_string(h.intent.entityId), h.ports, h.world,
+                                             h.intent.entityId, nullptr);
+      }
+      if (CombatAuthority::skillRicochetPercent(h.intent.spellId, *h.attacker) > 0) {
+        append(out, CombatAuthority::_applySkillRicochet(h.penetration, *h.attacker, h.element, h.floorId, h.ports,
+                                                         h.procTarget, h.d, h.intent.spellId, h.world));
+      }
+    }
+  }
+  // Echo of a paid spell hit that did not kill.
+  if (!h.f.fromPaidRune && !h.killed && CombatAuthority::_rollEcho(h.attacker, h.f, h.rng, h.uniques)) {
+    AttackFlags echo = h.f;
+    echo.fromPaidSpell = true;
+    echo.echo = true;
+    echo.rng = &h.rng;
+    echo.areaDamageScale = h.f.areaDamageScale * hookOr(h.uniques->echoDamagePercent, *h.attacker) / 100;
+    append(out, CombatAuthority::applyAttackEntity(h.intent, h.ports, h.world, echo));
+  }
+  if (CombatAuthority::consumeDoubleHitFollowUp(h.attacker, h.kind, h.f.followUp, h.f.fromPaidSpell)) {
+    out.push_back(CombatAuthority::_doubleHitCastEvent(*h.attacker));
+    AttackFlags second = h.f;
+    second.followUp = true;
+    second.rng = &h.rng;
+    append(out, CombatAuthority::applyAttackEntity(h.intent, h.ports, h.world, second));
+  }
+}
+
+}  // namespace monster_hit_detail
+
 bool CombatAuthority::hitMonsterWith(AttackerHitContext& c, int64_t entityId, const AttackFlags& f, SimEvents& out) {
   if (!c.mayAct) return false;
   CombatAuthorityPortsBase& ports = *c.ports;
@@ -484,7 +606,6 @@ bool CombatAuthority::hitMonsterWith(AttackerHitContext& c, int64_t entityId, co
   if (!chain.ok) return false;
   const int64_t d = chain.d;
   const bool frozen = ports.isMonsterFrozen(intent.entityId);
-  auto percentFor = [&before](DamageElement e) { return before.percentFor(e); };
   const int64_t p = mitigatedOnMonster(d, element, chain.penetration, before, f);
 
   SimEventPtr wandEvent = spendsMana ? _consumeWandMana(attackerId, kind, f, world) : nullptr;
@@ -500,18 +621,8 @@ bool CombatAuthority::hitMonsterWith(AttackerHitContext& c, int64_t entityId, co
   SimEventPtr ammoEvent = spendsAmmo ? _consumeRangedAmmo(attackerId, kind, f, world) : nullptr;
   if (frozen) q = shatterFreeze(ports, intent.entityId, q, f.fromPaidSpell && element == DamageElement::ice, before);
   // Ground slam: the uniques add a share of the hit in their own element.
-  int64_t slamBonus = 0;
-  DamageElement slamElement = DamageElement::physical;
-  if (intent.spellId == 9050 && attacker && uniques) {
-    slamElement = damage_element::fromName(uniques->groundSlamBonusElement ? uniques->groundSlamBonusElement(*attacker)
-                                                                           : std::string());
-    int64_t b = roundHalfAway(double(q) * hookOr(uniques->groundSlamBonusDamagePercent, *attacker) / 100);
-    const HeadlessMonsterSnapshot* m = ports.monster(intent.entityId);
-    if (b >= 1 && m && m->alive) {
-      b = combat_math::applyIncomingDamage(b, slamElement, percentFor);
-      if (b >= 1) slamBonus = ports.applyMonsterDamage(intent.entityId, b);
-    }
-  }
+  const auto [slamBonus, slamElement] =
+      monster_hit_detail::groundSlamBonus(intent, attacker, uniques, ports, q, before);
   const int64_t r = std::max<int64_t>(q + slamBonus, 1);
   combat_hits::UniqueHitStatus unique;
   if (attacker && world && uniques && uniques->damageBleedPercent) {
@@ -539,29 +650,10 @@ bool CombatAuthority::hitMonsterWith(AttackerHitContext& c, int64_t entityId, co
     unique.shard = uniques->shardProcOnAutoAttack(*world, kind, attackerId, rng, std::nullopt, intent.entityId);
   }
   // Unique effects of the hit: momentum, kindle, frostbite and shockwave.
-  SimEventPtr momentumEvent;
-  if ((basicHit || paidSpellHit) && state &&
-      (state->uniques.momentumDamagePercentPerStack || !state->momentum.empty())) {
-    auto [capped, event] = _registerUniqueMomentumHit(*attacker, paidSpellHit, procTarget, state);
-    momentumEvent = std::move(event);
-    HeadlessMonsterSnapshot* m = ports.monster(intent.entityId);
-    if (capped && m && m->alive && m->hp > 0) {
-      m->applySlow(2, 0.5);
-      unique.momentumSlow = true;
-    }
-  }
-  if (basicHit) {
-    unique.kindleBurn = _applyUniqueAccessoryOnBasicHit(kind, *attacker, r, procTarget, ports, world);
-    if (!killed) {
-      unique.control = _applyUniqueControlOnBasicHit(kind, *attacker, before.floorId, ports, procTarget, world);
-      if (world && uniques && uniques->applyDroughtToMonster) {
-        uniques->applyDroughtToMonster(*world, *attacker, intent.entityId);
-      }
-    }
-  }
-  if (paidSpellHit && state && state->uniques.deadeyeDamagePercent) {
-    _rememberDeadeyeSpellTarget(*attacker, procTarget, state);
-  }
+  const monster_hit_detail::LandedHit hit{
+      f,          attacker, world, ports, uniques,  intent,       kind,  element, chain.penetration, before.floorId,
+      procTarget, r,        d,     rng,   basicHit, paidSpellHit, killed};
+  SimEventPtr momentumEvent = monster_hit_detail::applyHitUniques(hit, state, unique);
   AmmoOnHitResult ammo;
   if (world && attacker && !effects.empty()) {
     ammo = _applyAmmoOnHit(chain.penetration, *attacker, effects, element, before.floorId, ports, procTarget, r, d,
@@ -592,47 +684,7 @@ bool CombatAuthority::hitMonsterWith(AttackerHitContext& c, int64_t entityId, co
     if (basicHit) append(out, _uniqueKillHeal(world, *attacker, uniques));
   }
   if (!ammo.events.empty()) append(out, std::move(ammo.events));
-  if (basicHit) {
-    append(out, _applyUniqueSecondaryProcs(chain.penetration, kind, *attacker, element, before.floorId, ports,
-                                           procTarget, r, d, world));
-    if (!f.followUp && combat_math::isDistanceAttack(kind)) {
-      append(out, _applySkillBowSplit(chain.penetration, *attacker, element, before.floorId, ports, procTarget, d,
-                                      world));
-    }
-  }
-  if (paidSpellHit && !f.fromPaidRune && !f.echo) {
-    // Only a static charge item chains (most casters wear none).
-    if (uniques && uniques->staticChainTargets) {
-      append(out, _applyUniqueStaticChain(chain.penetration, *attacker, element, before.floorId, ports, procTarget, d,
-                                          world));
-    }
-    if (!f.followUp) {
-      if (_tracksMissileStreak(intent.spellId)) {
-        _applyMissileStreak(*attacker, intent.spellId, "monster:" + std::to_string(intent.entityId), ports, world,
-                            intent.entityId, nullptr);
-      }
-      if (skillRicochetPercent(intent.spellId, *attacker) > 0) {
-        append(out, _applySkillRicochet(chain.penetration, *attacker, element, before.floorId, ports, procTarget, d,
-                                        intent.spellId, world));
-      }
-    }
-  }
-  // Echo of a paid spell hit that did not kill.
-  if (!f.fromPaidRune && !killed && _rollEcho(attacker, f, rng, uniques)) {
-    AttackFlags echo = f;
-    echo.fromPaidSpell = true;
-    echo.echo = true;
-    echo.rng = &rng;
-    echo.areaDamageScale = f.areaDamageScale * hookOr(uniques->echoDamagePercent, *attacker) / 100;
-    append(out, applyAttackEntity(intent, ports, world, echo));
-  }
-  if (consumeDoubleHitFollowUp(attacker, kind, f.followUp, f.fromPaidSpell)) {
-    out.push_back(_doubleHitCastEvent(*attacker));
-    AttackFlags second = f;
-    second.followUp = true;
-    second.rng = &rng;
-    append(out, applyAttackEntity(intent, ports, world, second));
-  }
+  monster_hit_detail::appendFollowUps(hit, out);
   return true;
 }
 

@@ -14,7 +14,7 @@
 #include <utility>
 
 #include "sim/combat/actor_hit_apply.h"
-#include "sim/monsters/headless_monster.h"
+#include "sim/world/headless_monster.h"
 #include "sim/progression/combat_sheet.h"
 #include "sim/progression/combat_skills.h"
 #include "sim/world/actor_snapshot.h"

@@ -55,7 +55,8 @@ ProcHits hitMonster(const std::string& attackerId, int64_t damage, int64_t pen, 
   d.damageDealt = dealt;
   d.element = std::string(damage_element::name(element));
   r.events.push_back(makeEvent(std::move(d)));
-  r.events.push_back(CombatAuthority::_hitSnapshotEvent(killed ? CombatAuthority::_deadMonsterSnapshot(after ? *after : before) : *after));
+  r.events.push_back(CombatAuthority::_hitSnapshotEvent(
+      killed ? CombatAuthority::_deadMonsterSnapshot(after ? *after : before) : *after));
   if (killed) {
     EntityKilledEvent k;
     k.entityId = entityId;
@@ -74,8 +75,8 @@ ProcHits hitActor(int64_t damage, int64_t pen, const HeadlessActor& attacker, Da
   const HeadlessActor* v = world ? world->actorState(victimId) : nullptr;
   if (!v || v->hp <= 0) return r;
   const int64_t mitigated = mitigateIncomingOnHeadlessActor(damage, element, *v, attacker.worldX, attacker.worldY, pen);
-  const int64_t amount = combat_math::applyPvpDamageReduction(std::max<int64_t>(mitigated, 1),
-                                                              CharacterProgress::levelFromExperience(attacker.experience));
+  const int64_t amount = combat_math::applyPvpDamageReduction(
+      std::max<int64_t>(mitigated, 1), CharacterProgress::levelFromExperience(attacker.experience));
   const auto hit = ports.applyActorHit(victimId, amount, {false, true, attacker.id, 0});
   if (!hit || hit->damageDealt == 0) return r;
   ActorDamagedEvent e = damagedEventOf(victimId, *hit);
@@ -239,7 +240,8 @@ SimEvents CombatAuthority::_applyUniqueSecondaryProcs(int64_t pen, std::string_v
     const int64_t marksNeeded = needed >= 1 ? int64_t(needed) : 5;
     CombatWorldState::MarksByAttacker* marks = nullptr;
     if (primary.monsterEntityId) {
-      if (!state->monsterVoidMarks.find(*primary.monsterEntityId)) state->monsterVoidMarks.set(*primary.monsterEntityId, {});
+      if (!state->monsterVoidMarks.find(*primary.monsterEntityId))
+        state->monsterVoidMarks.set(*primary.monsterEntityId, {});
       marks = state->monsterVoidMarks.find(*primary.monsterEntityId);
     } else {
       if (!state->actorVoidMarks.find(*primary.actorId)) state->actorVoidMarks.set(*primary.actorId, {});
@@ -349,7 +351,8 @@ SimEvents CombatAuthority::_applySkillRicochet(int64_t pen, const HeadlessActor&
   ProcHits h = hitTargets(scaleToPercent(outgoing, percent), pen, attacker, element, ports,
                           _chainFrom(pool.get(), count, 4, primary, line), world);
   const CombatWorldState* state = ports.combatState();
-  if (h.dealt > 0) append(h.events, applyOnHitResourceRestore(attacker.id, h.dealt, world, state ? &state->uniques : nullptr));
+  if (h.dealt > 0)
+    append(h.events, applyOnHitResourceRestore(attacker.id, h.dealt, world, state ? &state->uniques : nullptr));
   return std::move(h.events);
 }
 

@@ -13,7 +13,9 @@ double countDown(double remaining, double dt, double bound) {
 }
 }  // namespace
 
-double FightStatusAuthority::tickRemaining(double remaining, double dt) { return countDown(remaining, dt, kMaxSeconds); }
+double FightStatusAuthority::tickRemaining(double remaining, double dt) {
+  return countDown(remaining, dt, kMaxSeconds);
+}
 double CombatStatusAuthority::tickRemaining(double remaining, double dt) {
   return countDown(remaining, dt, kMaxSeconds);
 }
@@ -80,14 +82,16 @@ bool CombatStatusAuthority::isLogoutRejectedMessage(std::string_view message) {
   return message == kTargetedText || message.starts_with(kWaitPrefix);
 }
 
-bool FightStatusAuthority::shouldRefreshFor(const std::string& localActorId, const std::optional<std::string>& sourceActorId,
-                           int64_t sourceEntityId, const std::string& victimId) {
+bool FightStatusAuthority::shouldRefreshFor(const std::string& localActorId,
+                                            const std::optional<std::string>& sourceActorId, int64_t sourceEntityId,
+                                            const std::string& victimId) {
   return sourceEntityId == 0 && sourceActorId && !sourceActorId->empty() && *sourceActorId != victimId &&
          *sourceActorId == localActorId;
 }
 
-bool FightStatusAuthority::stairEntersNonPvpZone(const NonPvpTileTest& isNonPvpTile, bool opensInstance, std::optional<int64_t> altX,
-                           std::optional<int64_t> altY, int64_t floorId, int64_t x, int64_t y) {
+bool FightStatusAuthority::stairEntersNonPvpZone(const NonPvpTileTest& isNonPvpTile, bool opensInstance,
+                                                 std::optional<int64_t> altX, std::optional<int64_t> altY,
+                                                 int64_t floorId, int64_t x, int64_t y) {
   if (opensInstance) return false;
   if (isNonPvpTile(floorId, x, y)) return true;
   if (!altX || !altY || (*altX == x && *altY == y)) return false;

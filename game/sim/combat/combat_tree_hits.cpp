@@ -25,7 +25,9 @@ bool CombatAuthority::_startUniqueBleed(HeadlessDungeonState& world, const Headl
   return false;
 }
 
-bool CombatAuthority::_tracksMissileStreak(std::optional<int64_t> spellId) { return spellId == 9015 || spellId == 9002; }
+bool CombatAuthority::_tracksMissileStreak(std::optional<int64_t> spellId) {
+  return spellId == 9015 || spellId == 9002;
+}
 
 void CombatAuthority::_applyMissileStreak(HeadlessActor& attacker, std::optional<int64_t> spellId,
                                           const std::string& targetKey, CombatAuthorityPortsBase& ports,

@@ -151,7 +151,8 @@ bool EntityCombatAuthority::appendMeleeAttack(const std::string& credited, Comba
   if (world) world->monsterHitCredit.prefetch(defender.entityId);
   const int64_t raw = std::clamp<int64_t>(combat_math::rollMeleeDamage(attacker.damage, rng), 1, 999999);
   DefenderReport report(defender, ports);
-  const int64_t dealt = ports.applyMonsterDamage(defender.entityId, std::max<int64_t>(mitigated(raw, DamageElement::physical, defender), 1));
+  const int64_t dealt = ports.applyMonsterDamage(
+      defender.entityId, std::max<int64_t>(mitigated(raw, DamageElement::physical, defender), 1));
   if (dealt == 0) return false;
   attacker.attackCooldown = kMeleeCooldownSeconds;
   finishAttack(credited, "physical", ports, attacker, std::move(report), dealt, world, nullptr, out);
@@ -191,7 +192,8 @@ bool EntityCombatAuthority::appendRangedAttack(const MonsterRangedAttack& attack
   }
   const int64_t scaled = std::max<int64_t>(1, roundHalfAway(double(base) * attack.damageMultiplier));
   DefenderReport report(defender, ports);
-  const int64_t dealt = ports.applyMonsterDamage(defender.entityId, std::max<int64_t>(mitigated(scaled, element, defender), 1));
+  const int64_t dealt =
+      ports.applyMonsterDamage(defender.entityId, std::max<int64_t>(mitigated(scaled, element, defender), 1));
   if (dealt == 0) return false;
   attacker.rangedCooldown = attack.intervalMin;
   finishAttack(credited, damage_element::name(element), ports, attacker, std::move(report), dealt, world, &attack,

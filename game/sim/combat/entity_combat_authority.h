@@ -5,7 +5,7 @@
 #include <string>
 
 #include "sim/combat/combat_ports.h"
-#include "sim/monsters/headless_monster.h"
+#include "sim/world/headless_monster.h"
 
 namespace vorthune {
 

@@ -47,7 +47,9 @@ SimEvents HealingAuthority::applyUseHealingItem(const UseHealingItemIntent& inte
   bool applied = false;
   if (hpGain > 0 && a->hp < a->maxHp) {
     const int64_t heal = world.scaleActorHealingReceivedBonuses(
-        *a, heal_math::scaleIncomingHealForClassIds(hpGain, a->hp, a->hunterClassId ? std::optional<std::string_view>(*a->hunterClassId) : std::nullopt, a->maxHp, a->skillPoints));
+        *a, heal_math::scaleIncomingHealForClassIds(
+                hpGain, a->hp, a->hunterClassId ? std::optional<std::string_view>(*a->hunterClassId) : std::nullopt,
+                a->maxHp, a->skillPoints));
     a->hp = std::clamp<int64_t>(a->hp + heal, 0, a->maxHp);
     applied = true;
   }

@@ -231,7 +231,8 @@ InsertionOrderedMap<int64_t, int64_t> ForgeCrafting::wandElementMaterials(int64_
     static constexpr std::array<std::pair<int64_t, int64_t>, 5> kShard = {
         std::pair<int64_t, int64_t>{0, 1}, {0, 2}, {1, 1}, {2, 1}, {2, 2}};
     const auto [tier, count] = kShard[size_t(m - 5)];
-    if (auto shard = ElementalShardCatalog::regularIdFor(damage_element::fromName(element), tier)) out.set(*shard, count);
+    if (auto shard = ElementalShardCatalog::regularIdFor(damage_element::fromName(element), tier))
+      out.set(*shard, count);
   }
   return out;
 }

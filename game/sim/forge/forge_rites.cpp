@@ -430,7 +430,9 @@ std::vector<std::string> ForgePassiveFacets::linesFor(ForgePassiveFacet f, const
       line = "Ground Slam deals " + V + "% of each hit as additional " + a.groundSlamBonusElement + " damage";
       break;
     case F::bleed: line = V + "% of damage dealt bleeds over 5 seconds"; break;
-    case F::momentum: line = "Momentum: +" + V + "% damage per consecutive hit on the same target (max 10 stacks)"; break;
+    case F::momentum:
+      line = "Momentum: +" + V + "% damage per consecutive hit on the same target (max 10 stacks)";
+      break;
     case F::voidMark:
       line = "Void Mark: every " + T::ordinal(a.voidMarkMarks < 1 ? 5 : a.voidMarkMarks) + " hit detonates " + V +
              "% of the stored damage as death damage within 2 tiles";
@@ -469,8 +471,8 @@ std::vector<std::string> ForgePassiveFacets::linesFor(ForgePassiveFacet f, const
     case F::execute: line = "Execute: +" + V + "% damage to targets below 30% HP"; break;
     case F::killHeal: line = "Killing blows heal you for " + V + "% max HP"; break;
     case F::shockwave:
-      line = "Shockwave: every " + T::ordinal(a.shockwaveEveryHits) + " swing stuns your target and adjacent enemies for " +
-             T::seconds(a.shockwaveStunSeconds);
+      line = "Shockwave: every " + T::ordinal(a.shockwaveEveryHits) +
+             " swing stuns your target and adjacent enemies for " + T::seconds(a.shockwaveStunSeconds);
       break;
     case F::ricochet:
       line = "Ricochet: shots bounce to " + count(a.ricochetTargets) + " more enemies for " +

@@ -94,7 +94,9 @@ bool byLookPower(int64_t a, int64_t b) {
 bool splitsByWeight(std::string_view classKey) {
   return classKey == "helmet" || classKey == "trousers" || classKey == "boots";
 }
-bool isChestClass(std::string_view classKey) { return classKey == "light" || classKey == "armor" || classKey == "heavy"; }
+bool isChestClass(std::string_view classKey) {
+  return classKey == "light" || classKey == "armor" || classKey == "heavy";
+}
 
 std::string lineKeyOf(std::string_view classKey, std::optional<ArmorSubclass> w, int64_t g) {
   std::string k(classKey);
@@ -133,7 +135,8 @@ std::vector<int64_t> orderSkinLine(const std::string& key, const std::vector<int
   if (base.empty()) return extras;
   std::vector<int64_t> middle(base.begin() + 1, base.end() - tail);
   for (int64_t x : extras) {
-    auto at = std::find_if(middle.begin(), middle.end(), [x](int64_t m) { return lookOrnateness(m) > lookOrnateness(x); });
+    auto at =
+        std::find_if(middle.begin(), middle.end(), [x](int64_t m) { return lookOrnateness(m) > lookOrnateness(x); });
     middle.insert(at, x);
   }
   std::vector<int64_t> out{base.front()};
@@ -383,7 +386,8 @@ int64_t ForgeSkins::ownedArt(int64_t itemClassId, const items::CraftedItemData& 
       if (s) {
         const std::string k = ForgeCrafting::lookKey(*s);
         for (size_t i = 0; i < line->arts.size() && d < 0; ++i)
-          if (const ItemBalanceEntry* a = ItemBalanceData::entryFor(line->arts[i]); a && ForgeCrafting::lookKey(*a) == k)
+          if (const ItemBalanceEntry* a = ItemBalanceData::entryFor(line->arts[i]);
+              a && ForgeCrafting::lookKey(*a) == k)
             d = int64_t(i);
       }
     }

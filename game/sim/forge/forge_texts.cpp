@@ -128,8 +128,9 @@ std::string ForgeTexts::resultMessage(const ForgeCraftResultEvent& e) {
   if (e.action == "temper")
     return e.success ? "Tempered to +9." : withLines(TemperDesk::reasonMessage(reason), missingLines(e.missing));
   if (e.action == "unbind")
-    return e.success ? "The rite " + passiveName(e.recipeItemId) + " is burned out of " + e.name.value_or("the item") + "."
-                     : RiteUnbinding::reasonMessage(reason);
+    return e.success
+               ? "The rite " + passiveName(e.recipeItemId) + " is burned out of " + e.name.value_or("the item") + "."
+               : RiteUnbinding::reasonMessage(reason);
   if (!e.success) return withLines(reasonMessage(reason), missingLines(e.missing));
   if (e.action == "craft" && e.attempts > 1)
     return "Forged " + std::to_string(e.forged) + " of " + std::to_string(e.attempts) + " items";

@@ -69,7 +69,8 @@ std::string RiteStackStatus::tooltip() const {
   const std::string c = stackCounted(stacks, maxStacks);
   switch (rite) {
     case RiteStack::tempering:
-      return "Tempering: " + c + " stacks, +" + RiteNumberText::label(value) + "% to all resistances (gone " + t + " after the last hit)";
+      return "Tempering: " + c + " stacks, +" + RiteNumberText::label(value) + "% to all resistances (gone " + t +
+             " after the last hit)";
     case RiteStack::block: return "Block: " + c + " hits taken towards the next blocked hit";
     case RiteStack::vengeance:
       return "Vengeance: " + stackWhole(value) + " damage stored for your next basic hit (" + t + ")";
@@ -83,7 +84,8 @@ std::string RiteStackStatus::tooltip() const {
              " after the last absorbed hit)";
     case RiteStack::drought:
       return "Drought: healing and mana you receive are cut by " + RiteNumberText::label(value) + "% (" + t + ")";
-    case RiteStack::wither: return "Hex of Withering: healing you receive is cut by " + RiteNumberText::label(value) + "% (" + t + ")";
+    case RiteStack::wither:
+      return "Hex of Withering: healing you receive is cut by " + RiteNumberText::label(value) + "% (" + t + ")";
   }
   return {};
 }

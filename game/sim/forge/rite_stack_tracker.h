@@ -11,7 +11,19 @@
 
 namespace vorthune {
 
-enum class RiteStack { tempering, block, vengeance, voidMark, kindle, frostbite, shockwave, thunderclap, ward, drought, wither };
+enum class RiteStack {
+  tempering,
+  block,
+  vengeance,
+  voidMark,
+  kindle,
+  frostbite,
+  shockwave,
+  thunderclap,
+  ward,
+  drought,
+  wither
+};
 inline constexpr int kRiteStackCount = 11;
 
 struct RiteStacksText {

@@ -27,7 +27,8 @@ std::set<std::string> BossLootRules::eligibleActors(int64_t maxHp,
     for (const std::string& m : group)
       if (const BossContribution* x = c.find(m)) sum += x->damage;
     if (sum < threshold) continue;
-    if (mine.died || ((onBossFloor && onBossFloor(id)) && now - mine.lastContributionAt <= kRecentContributionSeconds)) {
+    if (mine.died ||
+        ((onBossFloor && onBossFloor(id)) && now - mine.lastContributionAt <= kRecentContributionSeconds)) {
       out.insert(id);
     }
   }

@@ -61,7 +61,9 @@ RingAbility makeRingAbility(CraftedRingAttribute a, int64_t h) {
 }
 
 // The world's memo (in its item ports) keeps one record per attribute and percent.
-const RingAbility& ringAbility(CraftedRingAttribute a, int64_t h) { return ItemPorts::current().ringAbilities.at(a, h); }
+const RingAbility& ringAbility(CraftedRingAttribute a, int64_t h) {
+  return ItemPorts::current().ringAbilities.at(a, h);
+}
 
 std::optional<int64_t> hundredthsOf(const CraftedItemData* crafted, int64_t enhanceLevel, int64_t classId) {
   if (!crafted || !crafted->ringAttr) return std::nullopt;

@@ -69,7 +69,9 @@ void QuickEquipRotation::record(const QuickEquipChoice& c) {
 
 QuickEquipChoice quickEquipHandSlot(bool newTwoHanded, std::optional<QuickEquipOccupant> s1,
                                     std::optional<QuickEquipOccupant> s3, const QuickEquipRotation& rotation) {
-  auto hands = [](int64_t slot, bool rotates = false) { return QuickEquipChoice{slot, QuickEquipPair::hands, rotates}; };
+  auto hands = [](int64_t slot, bool rotates = false) {
+    return QuickEquipChoice{slot, QuickEquipPair::hands, rotates};
+  };
   if (s1 && s1->twoHanded) return hands(1);
   if (s3 && s3->twoHanded) return hands(3);
   if (!s1 || newTwoHanded) return hands(1);

@@ -51,7 +51,8 @@ QuickEquipChoice quickEquipHandSlot(bool newTwoHanded, std::optional<QuickEquipO
 QuickEquipChoice quickEquipRingSlot(bool slot4Filled, bool slot5Filled, const QuickEquipRotation& rotation);
 
 struct EquipAuthority {
-  static std::vector<EquipmentChangedEvent> applyEquipItem(const EquipItemIntent& intent, const EquipActorLookup& world);
+  static std::vector<EquipmentChangedEvent> applyEquipItem(const EquipItemIntent& intent,
+                                                           const EquipActorLookup& world);
   static std::vector<EquipmentChangedEvent> applyUnequipItem(const UnequipItemIntent& intent,
                                                              const EquipActorLookup& world);
   static std::vector<EquipmentChangedEvent> applyMoveEquipment(const MoveEquipmentIntent& intent,

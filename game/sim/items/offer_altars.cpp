@@ -61,7 +61,8 @@ std::vector<OfferAltair> parseOfferAltairs(const boost::json::object& doc) {
     } else if (const auto* one = o->if_contains("itemId"); one && one->is_number()) {
       items.push_back(json::asInt(one).value_or(0));
     }
-    bool valid = items.size() <= kMaxAltarItems && std::all_of(items.begin(), items.end(), [](int64_t i) { return i >= 1; });
+    bool valid =
+        items.size() <= kMaxAltarItems && std::all_of(items.begin(), items.end(), [](int64_t i) { return i >= 1; });
     if (items.empty() && keys.empty()) valid = false;
     if (!x || !y || !toX || !toY || !toFloor || !valid) continue;
     OfferAltair a{*x, *y, std::move(items), std::move(keys), *toX, *toY, *toFloor, std::nullopt};

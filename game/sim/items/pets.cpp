@@ -32,8 +32,10 @@ double bonusOf(const PetSpec& p, PetStat stat) {
 }  // namespace
 
 const std::vector<PetSpec>& PetCatalog::all() {
+  // clang-format off
   static const std::vector<PetSpec> pets = {
-      {11461, 11465, 4, 1, "critters/bat_pet.png", 15, 9, false, T::hybrid, {{S::maxHp, 3}, {S::maxMana, 3}, {S::hpRegen, 3}}},
+      {11461, 11465, 4, 1, "critters/bat_pet.png", 15, 9, false, T::hybrid,
+       {{S::maxHp, 3}, {S::maxMana, 3}, {S::hpRegen, 3}}},
       {11462, 11466, 5, 1, "critters/owl_pet.png", 15, 11, false, T::defensive, {{S::maxMana, 7}, {S::manaRegen, 8}}},
       {11463, 11467, 5, 2, "critters/imp_pet.png", 13, 12, false, T::aggressive, {{S::damage, 5}, {S::attackSpeed, 5}}},
       {11464, 11468, 6, 2, "critters/wyvern_pet.png", 24, 11, true, T::hybrid, {{S::damage, 5}, {S::maxHp, 5}}},
@@ -54,6 +56,7 @@ const std::vector<PetSpec>& PetCatalog::all() {
       {11477, 11486, 8, 2, "critters/wisp_pet.png", 11, 12, false, T::hybrid,
        {{S::damage, 33}, {S::maxHp, 33}, {S::maxMana, 33}}},
   };
+  // clang-format on
   return pets;
 }
 

@@ -25,7 +25,8 @@ constexpr std::array<Region, 15> kRegions = {{
 
 std::optional<WeaponSheetClass> classifyWeaponSheetCell(int64_t col, int64_t row) {
   for (const auto& r : kRegions) {
-    if (row >= r.row0 && row <= r.row1 && col >= r.col0 && col <= r.col1) return WeaponSheetClass{r.family, r.twoHanded};
+    if (row >= r.row0 && row <= r.row1 && col >= r.col0 && col <= r.col1)
+      return WeaponSheetClass{r.family, r.twoHanded};
   }
   return std::nullopt;
 }

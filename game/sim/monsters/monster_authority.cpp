@@ -155,7 +155,8 @@ void gatherCandidates(Context& c, const HeadlessMonsterSnapshot& m, const Territ
   for (size_t i = 0; i < f->actors.size(); ++i) {
     const TileXY at = f->actorTile(i, hold);
     const int64_t d = monster_ai::cheb(mt, at);
-    if (actorEligibleAt(c.state, *f, i, d, kAcquireRadius) && ground.admits(at)) c.candidates.push_back({d, f->actors[i]});
+    if (actorEligibleAt(c.state, *f, i, d, kAcquireRadius) && ground.admits(at))
+      c.candidates.push_back({d, f->actors[i]});
   }
 }
 

@@ -204,7 +204,9 @@ void applyCurrentTargetCombat(Context& c, int64_t monsterId, int64_t share, bool
   if (attacked && !moved) {
     const HeadlessMonsterSnapshot* tm = m.targetEntityId ? s.monsters.find(*m.targetEntityId) : nullptr;
     const HeadlessActor* ta = s.targetActorOf(m);
-    std::optional<TileXY> t = tm ? std::optional<TileXY>(tileOf(*tm)) : ta ? std::optional<TileXY>(tileOf(*ta)) : std::nullopt;
+    std::optional<TileXY> t = tm   ? std::optional<TileXY>(tileOf(*tm))
+                              : ta ? std::optional<TileXY>(tileOf(*ta))
+                                   : std::nullopt;
     if (t) {
       faceX = signOf(t->x - m.tileX());
       faceY = signOf(t->y - m.tileY());

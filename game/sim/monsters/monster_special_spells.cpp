@@ -330,7 +330,8 @@ SimEvents MonsterSpecialSpellAuthority::cast(HeadlessDungeonState& s, CombatAuth
   p.toTileX = tx;
   p.toTileY = ty;
   p.spell = &spell;
-  p.secondsLeft = projectile_los::projectileFlightSeconds(fx, fy, toX, toY, kSpecialMuzzle, ball ? kSpecialBallSpeed : kSpecialMissileSpeed);
+  p.secondsLeft = projectile_los::projectileFlightSeconds(fx, fy, toX, toY, kSpecialMuzzle,
+                                                          ball ? kSpecialBallSpeed : kSpecialMissileSpeed);
   s.pendingMonsterSpecialImpacts.push_back(p);
   MonsterRangedCastEvent e;
   e.entityId = monsterId;

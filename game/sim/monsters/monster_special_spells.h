@@ -50,8 +50,8 @@ struct MonsterSpecialSpellAuthority {
   // Summons.
   static SimEvents castSummon(HeadlessDungeonState& s, int64_t casterId, const std::string& targetId,
                               const MonsterSpellSummon& summon);
-  static std::vector<std::pair<int64_t, int64_t>> summonTiles(const HeadlessDungeonState& s, int64_t n, int64_t floorId, int64_t x,
-                                             int64_t y);
+  static std::vector<std::pair<int64_t, int64_t>> summonTiles(const HeadlessDungeonState& s, int64_t n, int64_t floorId,
+                                                              int64_t x, int64_t y);
   static int64_t summonBudget(HeadlessDungeonState& s, int64_t casterId, const MonsterSpellSummon& summon);
   static SimEvents despawnOrphanedMinions(HeadlessDungeonState& s);
 

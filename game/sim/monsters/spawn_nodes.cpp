@@ -106,7 +106,8 @@ std::vector<PlannedMonster> planFloor(const std::vector<int64_t>& creatureIds, c
       if (std::find(reserved.begin(), reserved.end(), TileXY{x, y}) != reserved.end()) continue;
       if (std::abs(x - f.startX) <= 4 && std::abs(y - f.startY) <= 4) continue;
       const int64_t index = f.width * y + x;
-      const int64_t zone = f.zoneMap && index >= 0 && index < int64_t(f.zoneMap->size()) ? (*f.zoneMap)[size_t(index)] : -1;
+      const int64_t zone =
+          f.zoneMap && index >= 0 && index < int64_t(f.zoneMap->size()) ? (*f.zoneMap)[size_t(index)] : -1;
       if (zone >= 0 && zone < zones) candidates[size_t(zone)].push_back({x, y});
     }
   }

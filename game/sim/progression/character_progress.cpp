@@ -165,9 +165,10 @@ class CharacterLevelCurve final : public LevelCurve {
 }  // namespace
 
 const ExperienceScales& characterExperienceScales() {
-  static const ExperienceScales scales{&CharacterProgress::legacyFromExperience, &CharacterProgress::midFromExperience,
-                                       &CharacterProgress::experienceFromMid,    &CharacterProgress::experienceFromLegacy,
-                                       &CharacterProgress::legacyFromMid,        &CharacterProgress::clampExperience};
+  static const ExperienceScales scales{
+      &CharacterProgress::legacyFromExperience, &CharacterProgress::midFromExperience,
+      &CharacterProgress::experienceFromMid,    &CharacterProgress::experienceFromLegacy,
+      &CharacterProgress::legacyFromMid,        &CharacterProgress::clampExperience};
   return scales;
 }
 

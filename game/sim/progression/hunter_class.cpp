@@ -106,8 +106,9 @@ int64_t boostedCombatXp(int64_t experience, HunterClass c, CombatSkill skill) {
 
 int64_t combatXpForHits(int64_t hits, HunterClass c, CombatSkill skill) {
   if (hits <= 0) return 0;
-  const int64_t base = hits > std::numeric_limits<int64_t>::max() / kCombatXpPerHit ? std::numeric_limits<int64_t>::max()
-                                                                                    : hits * kCombatXpPerHit;
+  const int64_t base = hits > std::numeric_limits<int64_t>::max() / kCombatXpPerHit
+                           ? std::numeric_limits<int64_t>::max()
+                           : hits * kCombatXpPerHit;
   return boostedCombatXp(base, c, skill);
 }
 

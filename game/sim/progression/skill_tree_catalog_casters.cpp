@@ -76,12 +76,16 @@ std::vector<N> casterTrunk() {
 }
 
 SkillTree fireMageTree() {
-  const Path flame{"flame", "Path of Flame", "Burn it, then burn what stands next to it.", 0xE8703A,
-                   {lit("flame_mastery", "Pyromancy", I::fire, K::minor, 10, {{S::spellDamagePercent, 2}}),
-                    lit("glancing_missile", "Glancing Missile", I::spell, K::notable, 5,
-                        {{S::heavyMissileRicochetPercent, 10}}, "After the legacy rites Missile I to III."),
-                    lit("swift_casting", "Swift Casting", I::speed, K::minor, 5, {{S::spellCooldownReductionPercent, 3}}),
-                    keystone("wildfire", "Wildfire", I::fire, wildfire())}};
+  const Path flame{
+      "flame",
+      "Path of Flame",
+      "Burn it, then burn what stands next to it.",
+      0xE8703A,
+      {lit("flame_mastery", "Pyromancy", I::fire, K::minor, 10, {{S::spellDamagePercent, 2}}),
+       lit("glancing_missile", "Glancing Missile", I::spell, K::notable, 5, {{S::heavyMissileRicochetPercent, 10}},
+           "After the legacy rites Missile I to III."),
+       lit("swift_casting", "Swift Casting", I::speed, K::minor, 5, {{S::spellCooldownReductionPercent, 3}}),
+       keystone("wildfire", "Wildfire", I::fire, wildfire())}};
   const Path warden{"warden", "Path of the Warden", "Mana as armour, and one death refused.", 0x7FB3D5,
                     {lit("mana_skin", "Mana Skin", I::shield, K::minor, 5, {{S::damageToManaPercent, 5}}),
                      lit("deep_reserves", "Deep Reserves", I::mana, K::minor, 5, {{S::regenManaPercentPerTick, 0.4}}),
@@ -278,13 +282,16 @@ SkillTree natureMageTree() {
   };
   trunk.insert(trunk.end(), more.begin(), more.end());
   const Path heartwood{
-      "heartwood", "Heartwood", "Outlast: bark for skin, deep pools, thorns that hold foes back.", 0xA0784A,
+      "heartwood",
+      "Heartwood",
+      "Outlast: bark for skin, deep pools, thorns that hold foes back.",
+      0xA0784A,
       {step("tree_bark_skin", "Tree Bark Skin", I::shield, S::barkSkin, 1, K::notable,
             "Renames Magic Shield and gives it a new icon."),
-       deepRoots(1), ranked("bramble_fury", "Bramble Fury", I::rage, K::notable, 3, S::forceOfNatureDamagePercent,
-                            {10, 20, 30}),
-       graspingRoots(1), deepRoots(2), graspingRoots(2), deepRoots(3), graspingRoots(3), deepRoots(4),
-       graspingRoots(4), deepRoots(5), step("heartwood", "Heartwood", I::phoenix, S::missingHpResistance, 1, K::keystone)}};
+       deepRoots(1),
+       ranked("bramble_fury", "Bramble Fury", I::rage, K::notable, 3, S::forceOfNatureDamagePercent, {10, 20, 30}),
+       graspingRoots(1), deepRoots(2), graspingRoots(2), deepRoots(3), graspingRoots(3), deepRoots(4), graspingRoots(4),
+       deepRoots(5), step("heartwood", "Heartwood", I::phoenix, S::missingHpResistance, 1, K::keystone)}};
   const Path lifebinder{
       "lifebinder", "Lifebinder", "Uphold: heal and raise your allies, and make the grove theirs.", 0x7FD68A,
       {kindred(1), grove(1), step("overgrowth_1", "Overgrowth I", I::leaf, S::forceOfNatureRadiusTiles, 1),

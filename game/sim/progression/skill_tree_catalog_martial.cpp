@@ -51,7 +51,9 @@ std::vector<N> martialTrunk(N constitution) {
           ranked("mending_flesh", "Mending Flesh", I::regen, K::core, 3, S::regenHpPercentPerTick, {1, 2, 4}),
           lit("steady_pulse", "Steady Pulse", I::speed, K::core, 1, {{S::hpRegenFrequencyPercent, 100}})};
 }
-N constitution(const char* id, const char* title) { return lit(id, title, I::heart, K::core, kNoLimit, {{S::maxHp, 20}}); }
+N constitution(const char* id, const char* title) {
+  return lit(id, title, I::heart, K::core, kNoLimit, {{S::maxHp, 20}});
+}
 
 // The Leap upgrades.
 const Path& skyfall() {

@@ -176,7 +176,9 @@ std::vector<int64_t> priority(const std::optional<int64_t>& chosen, const std::v
 }
 }  // namespace
 
-std::vector<int64_t> AutoHuntSettings::selfHealPriority() const { return priority(healSpellId, selfHealFallbackSpellIds); }
+std::vector<int64_t> AutoHuntSettings::selfHealPriority() const {
+  return priority(healSpellId, selfHealFallbackSpellIds);
+}
 std::vector<int64_t> AutoHuntSettings::singleTargetPriority() const {
   return priority(singleTargetSpellId, singleTargetFallbackSpellIds);
 }

@@ -6,7 +6,8 @@
 namespace vorthune {
 BOOST_DESCRIBE_STRUCT(TradeOfferLine, (), (itemInstanceId, quantity, itemClassId, artClassId, materialTier))
 
-BOOST_DESCRIBE_STRUCT(ShopPurchaseEvent, (), (actorId, requestId, goldSpent, vendorId, currencyId, currencySpent, items))
+BOOST_DESCRIBE_STRUCT(ShopPurchaseEvent, (),
+                      (actorId, requestId, goldSpent, vendorId, currencyId, currencySpent, items))
 BOOST_DESCRIBE_STRUCT(ShopPurchaseRejectedEvent, (), (actorId, reason, requestId, currencyId, currencyAfter))
 BOOST_DESCRIBE_STRUCT(ShopSellEvent, (), (actorId, goldGained, inventoryIndex))
 BOOST_DESCRIBE_STRUCT(TradeInviteReceivedEvent, (), (fromActorId, fromName, toActorId, toName))

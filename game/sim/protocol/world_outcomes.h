@@ -76,8 +76,8 @@ struct HiddenPocketNotice {
   friend bool operator==(const HiddenPocketNotice&, const HiddenPocketNotice&) = default;
 };
 
-using WorldOutcome =
-    std::variant<SimEventPtr, StoryFlagsNotice, SignReadNotice, WaygateTravelNotice, WaygateRejectedNotice, HiddenPocketNotice>;
+using WorldOutcome = std::variant<SimEventPtr, StoryFlagsNotice, SignReadNotice, WaygateTravelNotice,
+                                  WaygateRejectedNotice, HiddenPocketNotice>;
 using WorldOutcomes = std::vector<WorldOutcome>;
 
 inline void appendEvents(WorldOutcomes& out, const std::vector<SimEventPtr>& events) {

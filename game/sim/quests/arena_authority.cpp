@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "sim/account_play_cooldown.h"
-#include "sim/admin/admin_command_authority.h"
 #include "sim/bots/virtual_player_loadout.h"
 #include "sim/bots/virtual_player_profile.h"
 #include "sim/items/bag_rules.h"
@@ -223,7 +222,8 @@ SimEvents ArenaAuthority::applyStart(const StartArenaMatchIntent& intent, Headle
     if (activeMatchFor(w, id)) return arenaReject(starterId, "already_active");
   }
   const int64_t nowMs = w.utcNowMs();
-  if (const double left = remainingSecondsFor(*starter, nowMs); left > 0) return arenaReject(starterId, "cooldown", left);
+  if (const double left = remainingSecondsFor(*starter, nowMs); left > 0)
+    return arenaReject(starterId, "cooldown", left);
   for (const std::string& id : *players) {
     if (id == starterId) continue;
     if (const double left = remainingSecondsFor(*w.actorState(id), nowMs); left > 0)
@@ -413,7 +413,8 @@ SimEvents ArenaAuthority::applyVictoryEvent(const ArenaVictoryEvent& e, Headless
   HeadlessActor* a = w.actorState(e.actorId);
   if (!a) return {};
   SimEvents out;
-  if (e.gainedExperience > 0) a->experience = LevelCapRules::addExperience(a->experience, e.gainedExperience, a->rebirths);
+  if (e.gainedExperience > 0)
+    a->experience = LevelCapRules::addExperience(a->experience, e.gainedExperience, a->rebirths);
   if (e.goldGained > 0) a->gold += e.goldGained;
   if (e.gemItemClassId > 0) {
     if (w.canFitRewardItem(a->id, e.gemItemClassId)) {
@@ -472,7 +473,8 @@ SimEvents ArenaAuthority::tickMatches(HeadlessDungeonState& w, double dt) {
     if (after > 0) {
       if (std::floor(before) != std::floor(after)) timer(after);
       const auto up = [&](const std::vector<std::string>& ids) {
-        return std::any_of(ids.begin(), ids.end(), [&](const std::string& id) { return arenaInWorldAlive(w.actorState(id)); });
+        return std::any_of(ids.begin(), ids.end(),
+                           [&](const std::string& id) { return arenaInWorldAlive(w.actorState(id)); });
       };
       if (!up(match->botIds)) {
         SimEvents won = settleVictory(w, match);
@@ -495,22 +497,5 @@ SimEvents ArenaAuthority::tickMatches(HeadlessDungeonState& w, double dt) {
 // ---- the clear command ------------------------------------------------------------
 
 bool ArenaAuthority::isClearCommand(std::string_view text) { return arenaTrimLower(text) == "/arenaclear"; }
-
-std::optional<SimEvents> ArenaAuthority::tryApplyClearCommand(const ChatIntent& intent, HeadlessDungeonState& w) {
-  if (!isClearCommand(intent.text)) return std::nullopt;
-  HeadlessActor* a = w.actorState(intent.actorId);
-  if (!a) return SimEvents{};
-  if (auto refused = AdminCommandAuthority::rejectUnlessAdmin(*a)) return refused;
-  if (!nearArenaMaster(*a)) {
-    ChatRejectedEvent e;
-    e.actorId = a->id;
-    e.reason = "arena_clear_need_master";
-    return SimEvents{makeEvent(std::move(e))};
-  }
-  a->arenaLastMatchAt.reset();
-  ArenaCooldownClearedEvent cleared;
-  cleared.actorId = a->id;
-  return SimEvents{makeEvent(std::move(cleared))};
-}
 
 }  // namespace vorthune

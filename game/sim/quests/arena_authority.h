@@ -58,9 +58,9 @@ struct ArenaAuthority {
   static double remainingSecondsFor(const HeadlessActor& actor, int64_t nowMs);
   static bool nearArenaMaster(const HeadlessActor& actor);
 
+  // "/arenaclear": an admin beside the arena master clears their own match
+  // cooldown (the admin commands apply it).
   static bool isClearCommand(std::string_view text);
-  // None when the text is not the clear command.
-  static std::optional<SimEvents> tryApplyClearCommand(const ChatIntent& intent, HeadlessDungeonState& w);
 
   // One world step of every live match. Victories are applied to their
   // players before the events are handed back.

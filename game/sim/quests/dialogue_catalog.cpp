@@ -1,6 +1,6 @@
 #include "sim/quests/dialogue_catalog.h"
 
-#include "sim/shops/npc_trades.h"
+#include "sim/quests/npc_trades.h"
 
 #include <boost/json.hpp>
 #include <cmath>
@@ -94,7 +94,8 @@ DialogueGraph graphOf(const bj::object& o) {
   if (const bj::array* entries = dialogueList(o, "entries"))
     for (const bj::value& e : *entries)
       if (e.is_object())
-        g.entries.push_back({dialogueText(e.as_object(), "node").value_or(""), dialogueConditions(e.as_object(), "when")});
+        g.entries.push_back(
+            {dialogueText(e.as_object(), "node").value_or(""), dialogueConditions(e.as_object(), "when")});
   if (const bj::value* nodes = o.if_contains("nodes"); nodes && nodes->is_object())
     for (const auto& [id, v] : nodes->as_object())
       if (v.is_object()) g.nodes.set(std::string(id), nodeOf(std::string(id), v.as_object()));

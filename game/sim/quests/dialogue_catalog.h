@@ -17,7 +17,18 @@
 namespace vorthune {
 
 enum class DialogueEffectKind { setFlag, completeObjective, trade, residence, travel, backpackUpgrade, heal };
-enum class DialogueAction { none, open, quests, chronicle, close, utility, gamble, waygateOut, waygateHop, waygateBack };
+enum class DialogueAction {
+  none,
+  open,
+  quests,
+  chronicle,
+  close,
+  utility,
+  gamble,
+  waygateOut,
+  waygateHop,
+  waygateBack
+};
 // Exactly the ten texts, case-sensitive; anything else is none.
 DialogueAction parseDialogueAction(const boost::json::value* v);
 

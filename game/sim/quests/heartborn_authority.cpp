@@ -45,8 +45,9 @@ SimEvents HeartbornAuthority::applyReadChart(const ReadChartIntent& intent, Head
     if (r.itemClassId == intent.itemClassId && r.count > 0) rows.push_back(&r);
   if (!entry || rows.empty()) return {chartReadEvent(intent, false, "no_chart")};
   // Another account's copy teaches nothing.
-  const bool owned = std::any_of(rows.begin(), rows.end(),
-                                 [a](const HeadlessInventoryEntry* r) { return UniqueItemRules::actorOwnsBinding(*a, *r); });
+  const bool owned = std::any_of(rows.begin(), rows.end(), [a](const HeadlessInventoryEntry* r) {
+    return UniqueItemRules::actorOwnsBinding(*a, *r);
+  });
   if (!owned) return {chartReadEvent(intent, false, "not_owner")};
   std::vector<std::string> raised;
   bool readRaised = false;

@@ -142,7 +142,8 @@ struct NightReignRoster {
   static std::vector<NightReignTile> randomTiles(int64_t count, const NightReignRect& rect, Rng& rng,
                                                  std::set<NightReignTile>& taken, const NightReignTileTest& test);
   static std::vector<NightReignTile> spreadTiles(int64_t count, const NightReignRect& rect, Rng& rng,
-                                                 const NightReignTileTest& test, std::set<NightReignTile>* taken = nullptr);
+                                                 const NightReignTileTest& test,
+                                                 std::set<NightReignTile>* taken = nullptr);
 };
 
 }  // namespace vorthune

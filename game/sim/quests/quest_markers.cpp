@@ -16,7 +16,8 @@
 namespace vorthune {
 
 std::string questMarkerKindText(QuestMarkerKind k) {
-  static constexpr const char* names[] = {"talk", "turnIn", "offer", "hunt", "investigate", "dungeon", "forge", "custom"};
+  static constexpr const char* names[] = {"talk",        "turnIn",  "offer", "hunt",
+                                          "investigate", "dungeon", "forge", "custom"};
   return std::string("QuestMarkerKind.") + names[size_t(k)];
 }
 

@@ -10,7 +10,7 @@
 #include "sim/quests/lore_catalog.h"
 #include "sim/quests/quest_master_ranks.h"
 #include "sim/shops/gamble_authority.h"
-#include "sim/shops/npc_trades.h"
+#include "sim/quests/npc_trades.h"
 #include "sim/world/headless_dungeon_state.h"
 
 namespace vorthune {
@@ -111,7 +111,8 @@ SimEvents QuestMasterUtilityAuthority::apply(const QuestMasterUtilityIntent& int
   const StoryFlags& flags = player->storyFlags;
   switch (*kind) {
     case QuestMasterUtilityKind::sense:
-      return {utilityAnswer(intent, "", senseMarks(*master, [&flags](const std::string& f) { return flags.isTrue(f); }))};
+      return {
+          utilityAnswer(intent, "", senseMarks(*master, [&flags](const std::string& f) { return flags.isTrue(f); }))};
     case QuestMasterUtilityKind::whisper: return {utilityAnswer(intent, "", {}, whisperLines(world, *master))};
     case QuestMasterUtilityKind::gamble:
       return GambleAuthority::roll(world, intent.actorId, master->npcId, accountGambleRolls, world.utcNowMs(),

@@ -1,6 +1,6 @@
 #include "sim/quests/story_authority.h"
 
-#include "sim/shops/npc_trades.h"
+#include "sim/quests/npc_trades.h"
 
 #include <algorithm>
 #include <boost/json.hpp>

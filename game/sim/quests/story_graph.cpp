@@ -100,8 +100,8 @@ std::vector<StoryCrossingQuest> StoryGraph::crossingsOf(const std::vector<StoryL
   std::vector<StoryCrossingQuest> out;
   for (auto& [id, before] : recorded) {
     const QuestBalanceEntry* q = QuestCatalog::questById(id);
-    const bool everyLine =
-        std::all_of(lines.begin(), lines.end(), [&before = before](const StoryLine& l) { return before.count(l.arc) != 0; });
+    const bool everyLine = std::all_of(lines.begin(), lines.end(),
+                                       [&before = before](const StoryLine& l) { return before.count(l.arc) != 0; });
     if (q && everyLine) out.push_back({std::move(before), q});
   }
   const auto earliest = [](const StoryCrossingQuest& c) {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "sim/monsters/headless_monster.h"
+#include "sim/world/headless_monster.h"
 #include "sim/npcs/npc_authority.h"
 #include "sim/protocol/events.h"
 #include "sim/quests/quest_rules.h"

@@ -94,7 +94,8 @@ std::optional<AccountTokenClaims> AccountTokenClaims::fromJson(const bj::object&
   return c;
 }
 
-AccountAuth::AccountAuth(std::string secret, Clock nowSeconds) : _secret(std::move(secret)), _clock(std::move(nowSeconds)) {}
+AccountAuth::AccountAuth(std::string secret, Clock nowSeconds)
+    : _secret(std::move(secret)), _clock(std::move(nowSeconds)) {}
 
 std::string AccountAuth::secretFromFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

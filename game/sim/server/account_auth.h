@@ -39,8 +39,8 @@ class AccountAuth {
   using Clock = std::function<int64_t()>;  // seconds since the epoch
   explicit AccountAuth(std::string secret, Clock nowSeconds = nullptr);
   // A signing secret an operator keeps in a file (the account service and
-  // its world servers share it): the file's text without surrounding blanks. Fails with std::runtime_error naming the path, never the
-  // content, when the file cannot be read, holds nothing or more than 4 KiB.
+  // its world servers share it): the file's text without surrounding blanks. Fails with std::runtime_error naming the
+  // path, never the content, when the file cannot be read, holds nothing or more than 4 KiB.
   static std::string secretFromFile(const std::string& path);
   static constexpr size_t kMaxSecretFileBytes = 4096;
   AccountAuth(const AccountAuth&) = delete;

@@ -66,7 +66,8 @@ void RelayedPose::putPresenceLoadout(boost::json::object& pose, const HeadlessAc
     pose.erase("chestLayer");
   pose["headEnhanceLevel"] = 0;
   bool uniqueArmor = false;
-  for (const auto& row : actor.inventory) uniqueArmor = uniqueArmor || UniqueItemRules::isUniqueArmorClass(row.itemClassId);
+  for (const auto& row : actor.inventory)
+    uniqueArmor = uniqueArmor || UniqueItemRules::isUniqueArmorClass(row.itemClassId);
   int64_t uniques = 0;
   for (const auto& [slot, row] : actor.equipment) {
     if (row.itemClassId <= 0) continue;

@@ -185,7 +185,8 @@ boost::json::object ServerSheetCodec::sheetFromActor(const HeadlessActor& a) {
   s["equipmentAttackElements"] = eq.attackElements;
   if (!eq.appliedShardClassIds.empty()) s["equipmentAppliedShardClassIds"] = eq.appliedShardClassIds;
   boost::json::array hotbar;
-  for (const auto& slot : a.hotbarItemIds) hotbar.push_back(slot ? boost::json::value(*slot) : boost::json::value(nullptr));
+  for (const auto& slot : a.hotbarItemIds)
+    hotbar.push_back(slot ? boost::json::value(*slot) : boost::json::value(nullptr));
   s["hotbarItemIds"] = std::move(hotbar);
   if (a.hotbarHealthPotionItemId) s["hotbarHealthPotionItemId"] = *a.hotbarHealthPotionItemId;
   if (a.hotbarManaPotionItemId) s["hotbarManaPotionItemId"] = *a.hotbarManaPotionItemId;
@@ -214,10 +215,12 @@ boost::json::object ServerSheetCodec::sheetFromActor(const HeadlessActor& a) {
   if (a.deathMarker) s["deathMarker"] = a.deathMarker->toWire();
   if (!a.activityStartedAtByGiver.empty())
     s["activityStartedAtByGiver"] = ZezavuActivityCooldown::encode(a.activityStartedAtByGiver);
-  if (!a.zezavuTaskStartTimes.empty()) s["zezavuTaskStartTimes"] = ZezavuTaskLimit::encodeStarts(a.zezavuTaskStartTimes);
+  if (!a.zezavuTaskStartTimes.empty())
+    s["zezavuTaskStartTimes"] = ZezavuTaskLimit::encodeStarts(a.zezavuTaskStartTimes);
   if (a.lastPlayerAttackAt) s["lastPlayerAttackAt"] = codec::formatWireTime(*a.lastPlayerAttackAt);
   if (a.lastPlayerKillAt) s["lastPlayerKillAt"] = codec::formatWireTime(*a.lastPlayerKillAt);
-  if (!a.passiveCooldownReadyAt.empty()) s["passiveCooldownReadyAt"] = PassiveCooldownSave::encode(a.passiveCooldownReadyAt);
+  if (!a.passiveCooldownReadyAt.empty())
+    s["passiveCooldownReadyAt"] = PassiveCooldownSave::encode(a.passiveCooldownReadyAt);
   if (!a.pvpWeeklyKills.empty()) s["pvpWeeklyKills"] = a.pvpWeeklyKills.toWire();
   if (a.nightReignGoldHeld > 0) s["nightReignGoldHeld"] = a.nightReignGoldHeld;
   s["leaderboard"] = leaderboardStatsFor(a);
@@ -225,7 +228,8 @@ boost::json::object ServerSheetCodec::sheetFromActor(const HeadlessActor& a) {
 }
 
 HeadlessActor ServerSheetCodec::actorFromSheet(const std::string& actorId, const std::string& givenName,
-                                              const boost::json::object& sheet, const std::optional<std::string>& accountId) {
+                                               const boost::json::object& sheet,
+                                               const std::optional<std::string>& accountId) {
   // Position: tiles of 16 world units.
   const int64_t floorId = number(sheet, "floorId").value_or(kDefaultFloorId);
   const int64_t tileX = std::clamp<int64_t>(number(sheet, "gridX").value_or(kDefaultTileX), -1000000, 1000000);
@@ -347,7 +351,8 @@ HeadlessActor ServerSheetCodec::actorFromSheet(const std::string& actorId, const
   } else {
     a.hotbarItemIds = items::HotbarAuthority::defaultSlots();
   }
-  a.hotbarHealthPotionItemId = items::HotbarAuthority::sanitizeHealthPotionBind(number(sheet, "hotbarHealthPotionItemId"));
+  a.hotbarHealthPotionItemId =
+      items::HotbarAuthority::sanitizeHealthPotionBind(number(sheet, "hotbarHealthPotionItemId"));
   a.hotbarManaPotionItemId = items::HotbarAuthority::sanitizeManaPotionBind(number(sheet, "hotbarManaPotionItemId"));
 
   // Vitals are derived, never stored: full hit points, mana clamped.

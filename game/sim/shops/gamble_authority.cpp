@@ -246,7 +246,8 @@ SimEvents GambleAuthority::roll(HeadlessDungeonState& world, const std::string& 
   const GambleSpec* spec = specFor(npcId);
   HeadlessActor* actor = world.actorState(actorId);
   if (!spec || !actor) return {};
-  if (auto code = rejectionFor(world, *actor, *spec, nowMs, accountGambleRolls)) return {refused(actorId, npcId, *code)};
+  if (auto code = rejectionFor(world, *actor, *spec, nowMs, accountGambleRolls))
+    return {refused(actorId, npcId, *code)};
   const GambleBand& band = bandFor(actor->rebirths);
   if (!everyPrizeFits(world, *actor, band, rites)) return {refused(actorId, npcId, "inventory_full")};
   const StoryFlagValue* stored = actor->storyFlags.find(GambleState::kPityUnique);

@@ -555,8 +555,9 @@ std::shared_ptr<const SimEvent> MarketplaceAuthority::_snapshot(const std::strin
       if (!s.highestBuyPrice || o.unitPriceGold > *s.highestBuyPrice) s.highestBuyPrice = o.unitPriceGold;
     }
   });
-  std::sort(e.summaries.begin(), e.summaries.end(),
-            [](const MarketplaceCatalogSummary& a, const MarketplaceCatalogSummary& b) { return keyBefore(a.key, b.key); });
+  std::sort(
+      e.summaries.begin(), e.summaries.end(),
+      [](const MarketplaceCatalogSummary& a, const MarketplaceCatalogSummary& b) { return keyBefore(a.key, b.key); });
   for (const auto& [id, p] : _state.inbox)
     if (p.ownerId == owner) e.inbox.push_back(p.clientCopy());
   e.inventory = actor.inventory;

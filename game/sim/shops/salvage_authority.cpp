@@ -202,8 +202,8 @@ SimEvents SalvageAuthority::applySalvageItem(const SalvageItemIntent& intent, He
   if (!run.actor) return failed(run, "not_at_salvager", false);
   if (!NpcAuthority::actorMayUseCapability(*run.actor, NpcCapability::salvageMachine, world))
     return failed(run, "not_at_salvager", true);
-  const int64_t index =
-      InventoryRowLookup::resolve(run.actor->inventory, intent.inventoryIndex, intent.itemInstanceId, intent.itemClassId);
+  const int64_t index = InventoryRowLookup::resolve(run.actor->inventory, intent.inventoryIndex, intent.itemInstanceId,
+                                                    intent.itemClassId);
   if (index < 0) return failed(run, "item_not_found", true);
   const int64_t classId = run.actor->inventory[size_t(index)].itemClassId;
   const ItemBalanceEntry* entry = ItemBalanceData::entryFor(classId);

@@ -546,8 +546,9 @@ int64_t StashAuthority::maxWithdrawCount(const Bag& bag, int64_t bagSize, const 
     if (i >= rows) return rows < bagSize ? n : 0;
     return canMergeInto(bag[size_t(i)], row, stash_rules::stashStacks) ? n : 0;
   }
-  if (stash_rules::stashStacks(row.itemClassId) &&
-      std::any_of(bag.begin(), bag.end(), [&](const Entry& b) { return canMergeInto(b, row, stash_rules::stashStacks); }))
+  if (stash_rules::stashStacks(row.itemClassId) && std::any_of(bag.begin(), bag.end(), [&](const Entry& b) {
+        return canMergeInto(b, row, stash_rules::stashStacks);
+      }))
     return n;
   return rows < bagSize ? n : 0;
 }
@@ -607,7 +608,8 @@ StashMutationCandidate StashAuthority::applyIntent(const HeadlessActor& actor, c
     return run.reject(StashResultCode::notNearStash);
   if (run.grid.malformed) return run.reject(StashResultCode::invalidItem);
   StashMutationCandidate c = run.reject(StashResultCode::invalidItem);
-  if (intentAs<OpenStashIntent>(intent)) c = StashMutationCandidate{StashResultCode::ok, actor.inventory, stash, {}, {}};
+  if (intentAs<OpenStashIntent>(intent))
+    c = StashMutationCandidate{StashResultCode::ok, actor.inventory, stash, {}, {}};
   else if (const auto* d = intentAs<StashGoldDepositIntent>(intent)) c = run.goldDeposit(d->amount);
   else if (const auto* w = intentAs<StashGoldWithdrawIntent>(intent)) c = run.goldWithdraw(w->amount);
   else if (intentAs<StashExpandIntent>(intent)) c = run.expand();

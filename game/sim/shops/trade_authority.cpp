@@ -323,11 +323,14 @@ TradeCommitCandidate TradeAuthority::buildCommitCandidate(
     return reject(TradeResultCode::mergeFailed);
   }
   const std::vector<HeadlessInventoryEntry> iBag = ia->inventory, pBag = pa->inventory;
-  if (TradeResultCode c = trade_rules::checkOffer(s->initiator, iBag, ia->gold); c != TradeResultCode::ok) return reject(c);
-  if (TradeResultCode c = trade_rules::checkOffer(s->partner, pBag, pa->gold); c != TradeResultCode::ok) return reject(c);
+  if (TradeResultCode c = trade_rules::checkOffer(s->initiator, iBag, ia->gold); c != TradeResultCode::ok)
+    return reject(c);
+  if (TradeResultCode c = trade_rules::checkOffer(s->partner, pBag, pa->gold); c != TradeResultCode::ok)
+    return reject(c);
   const std::vector<HeadlessInventoryEntry> toInitiator = trade_bags::cloneOfferEntries(s->partner.items, pBag);
   const std::vector<HeadlessInventoryEntry> toPartner = trade_bags::cloneOfferEntries(s->initiator.items, iBag);
-  const std::vector<HeadlessInventoryEntry> iNew = trade_bags::finalizeBag(iBag, toInitiator, s->initiator.items, false);
+  const std::vector<HeadlessInventoryEntry> iNew =
+      trade_bags::finalizeBag(iBag, toInitiator, s->initiator.items, false);
   const std::vector<HeadlessInventoryEntry> pNew = trade_bags::finalizeBag(pBag, toPartner, s->partner.items, false);
   if (int64_t(iNew.size()) > items::BackpackUpgrade::sizeFor(ia->storyFlags) ||
       int64_t(pNew.size()) > items::BackpackUpgrade::sizeFor(pa->storyFlags))
@@ -441,7 +444,8 @@ std::vector<HeadlessInventoryEntry> finalizeBag(const std::vector<HeadlessInvent
                                                 const std::vector<TradeOfferLine>& ownLines, bool matchShards) {
   std::vector<HeadlessInventoryEntry> out = bag;
   for (const TradeOfferLine& line : ownLines) {
-    auto it = std::find_if(out.begin(), out.end(), [&](const HeadlessInventoryEntry& e) { return e.itemInstanceId == line.itemInstanceId; });
+    auto it = std::find_if(out.begin(), out.end(),
+                           [&](const HeadlessInventoryEntry& e) { return e.itemInstanceId == line.itemInstanceId; });
     if (it == out.end()) continue;
     if (line.quantity < it->count) it->count -= line.quantity;
     else out.erase(it);
@@ -518,7 +522,8 @@ TradeCommitResult TradeCommitLogic::apply(const Side& initiator, const Side& par
   trade_rules::validateStoredOffer("partner", partner.offer, pBag, pGoldStored);
   const std::vector<HeadlessInventoryEntry> toInitiator = trade_bags::cloneOfferEntries(partner.offer.items, pBag);
   const std::vector<HeadlessInventoryEntry> toPartner = trade_bags::cloneOfferEntries(initiator.offer.items, iBag);
-  const std::vector<HeadlessInventoryEntry> iNew = trade_bags::finalizeBag(iBag, toInitiator, initiator.offer.items, true);
+  const std::vector<HeadlessInventoryEntry> iNew =
+      trade_bags::finalizeBag(iBag, toInitiator, initiator.offer.items, true);
   const std::vector<HeadlessInventoryEntry> pNew = trade_bags::finalizeBag(pBag, toPartner, partner.offer.items, true);
   const auto iGold = trade_rules::goldAfter(iGoldStored, partner.offer.gold, initiator.offer.gold);
   const auto pGold = trade_rules::goldAfter(pGoldStored, initiator.offer.gold, partner.offer.gold);

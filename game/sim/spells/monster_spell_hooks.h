@@ -40,8 +40,8 @@ struct SummonAuthority {
     bool follow = false;
   };
   static Lifecycle tickLifecycle(HeadlessDungeonState& state, HeadlessMonsterSnapshot& summon, double dt);
-  static SimEvents followOwner(HeadlessDungeonState& state, HeadlessMonsterSnapshot& summon, PathFrameBudget* pathBudget,
-                               int64_t maxExpansions);
+  static SimEvents followOwner(HeadlessDungeonState& state, HeadlessMonsterSnapshot& summon,
+                               PathFrameBudget* pathBudget, int64_t maxExpansions);
   // The owner's summon leaves the world (a second Conjure Summon, a logout).
   static SimEvents revokeSummon(const std::string& ownerActorId, HeadlessDungeonState& state);
   static bool canSpawnGoblin(const HeadlessDungeonState& state, const std::string& actorId);

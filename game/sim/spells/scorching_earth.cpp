@@ -65,8 +65,9 @@ void deliver(HeadlessDungeonState& state, CombatAuthorityPortsBase& ports, Scorc
   const HeadlessActor* owner = state.actorState(z.ownerActorId);
   const double interval = ScorchingEarth::tickIntervalSecondsForSpell(z.spellId);
   const auto slow = treeSlow(z.spellId, owner);
-  const bool slows = z.spellId == kManaDrainField || z.spellId == kFrozenGround ? slow.has_value()
-                                                                                 : ScorchingEarth::slowsTargets(z.spellId);
+  const bool slows = z.spellId == kManaDrainField || z.spellId == kFrozenGround
+                         ? slow.has_value()
+                         : ScorchingEarth::slowsTargets(z.spellId);
   const double slowSeconds = slow ? slow->second : slows ? interval : 0.0;
   const double slowFactor = slow ? slow->first : ScorchingEarth::slowFactorForSpell(z.spellId);
   const bool scorching = z.spellId == kScorchingEarth;
@@ -123,8 +124,9 @@ void deliver(HeadlessDungeonState& state, CombatAuthorityPortsBase& ports, Scorc
       if (dealt < 1) continue;
       bool stunned = false;
       if (scorching) {
-        const double s = bump(z.hitCounts, "monster:" + std::to_string(entityId)) == 5 ? spell_crowd_control::reducedStunDuration(2.0, m.resistances.stunReductionPercent)
-                                : 0.0;
+        const double s = bump(z.hitCounts, "monster:" + std::to_string(entityId)) == 5
+                             ? spell_crowd_control::reducedStunDuration(2.0, m.resistances.stunReductionPercent)
+                             : 0.0;
         if (s > 0) {
           m.stunRemainingSeconds = std::max(m.stunRemainingSeconds, s);
           m.confusionLocked = false;
@@ -225,7 +227,8 @@ bool ScorchingEarth::slowsTargets(int64_t spellId) {
 
 int64_t ScorchingEarth::manaDrainRestoreForTick(int64_t largestHit, int64_t maxMana) {
   if (largestHit < 1 || maxMana < 1) return 0;
-  return std::min(roundHalfAway(double(largestHit) * 0.25), std::max<int64_t>(1, roundHalfAway(double(maxMana) * 0.04)));
+  return std::min(roundHalfAway(double(largestHit) * 0.25),
+                  std::max<int64_t>(1, roundHalfAway(double(maxMana) * 0.04)));
 }
 
 bool ScorchingEarth::shouldDamageActor(const std::string& attackerId, bool attackerPvpEnabled,

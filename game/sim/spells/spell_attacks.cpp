@@ -241,8 +241,8 @@ AreaResult areaHits(const CastSpellIntent& intent, CombatAuthorityPortsBase& por
   for (const MonsterIn& m : monsters) {
     if (!lines.clearTo(m.tileX, m.tileY)) continue;
     const double s = targetScale(m.tileX, m.tileY, intent.entityId == m.entityId);
-    CombatAuthority::hitMonsterWith(casterHits, m.entityId, paidFlags(flags.followUp, flags.parentAreaScale * split * s),
-                                    result.events);
+    CombatAuthority::hitMonsterWith(casterHits, m.entityId,
+                                    paidFlags(flags.followUp, flags.parentAreaScale * split * s), result.events);
     if (intent.spellId == kInferno) result.infernoHits.push_back({std::nullopt, m.entityId, m.tileX, m.tileY});
     if (intent.spellId == 9029) queueRepeat(ports, intent, 9029, m.entityId, std::nullopt, flashRepeats, flashSeconds);
   }

@@ -110,7 +110,8 @@ std::optional<SpellAuthority::Center> SpellAuthority::spellCenter(const CastSpel
     return Center{floorId, double(tile.first * kTileSize), double(tile.second * kTileSize)};
   }
   if (intent.entityId) {
-    if (const HeadlessMonsterSnapshot* m = ports.monster(*intent.entityId)) return Center{m->floorId, m->worldX, m->worldY};
+    if (const HeadlessMonsterSnapshot* m = ports.monster(*intent.entityId))
+      return Center{m->floorId, m->worldX, m->worldY};
   }
   if (intent.targetActorId) {
     if (const auto t = ports.actor(*intent.targetActorId)) return Center{t->floorId, t->worldX, t->worldY};

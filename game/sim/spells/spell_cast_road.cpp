@@ -277,7 +277,8 @@ struct Road {
       case kNightDash: {
         const SpellBalanceEntry* e = SpellBalanceData::entryFor(kNightDash);
         caster.shadowStepRemaining = 0;
-        caster.nightDashRemaining = SkillSpellMods::nightDashSeconds(*caster.skills(), e ? e->buffDurationSeconds : 5.0);
+        caster.nightDashRemaining =
+            SkillSpellMods::nightDashSeconds(*caster.skills(), e ? e->buffDurationSeconds : 5.0);
         return spell_placed::smokeBomb(intent, ports, caster);
       }
       case kStalk: spell_placed::beginStalkFocus(caster); return {};

@@ -200,7 +200,8 @@ void queuePortalCollapse(const CastSpellIntent& intent, CombatAuthorityPortsBase
   if (intent.spellId == spell_ids::kGreatDeathball) {
     const auto c = SpellAuthority::spellCenter(intent, ports, false);
     if (!c) return;
-    CastSpellIntent r = spell_impact_detail::victimIntent(intent, spell_ids::kGreatDeathball, std::nullopt, std::nullopt);
+    CastSpellIntent r =
+        spell_impact_detail::victimIntent(intent, spell_ids::kGreatDeathball, std::nullopt, std::nullopt);
     r.centerTileX = tileOfPixel(c->worldX);
     r.centerTileY = tileOfPixel(c->worldY);
     q->queue(r, kCollapseSeconds);

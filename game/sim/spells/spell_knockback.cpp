@@ -24,7 +24,9 @@ constexpr Offsets kNeighbours = {{{0, -1}, {1, -1}, {1, 0}, {1, 1}, {0, 1}, {-1,
 constexpr double kStaggerSeconds = 0.35;
 
 int64_t sign(int64_t v) { return (v > 0) - (v < 0); }
-int64_t cheb(int64_t ax, int64_t ay, int64_t bx, int64_t by) { return std::max(std::llabs(ax - bx), std::llabs(ay - by)); }
+int64_t cheb(int64_t ax, int64_t ay, int64_t bx, int64_t by) {
+  return std::max(std::llabs(ax - bx), std::llabs(ay - by));
+}
 double euclid(int64_t ax, int64_t ay, int64_t bx, int64_t by) { return std::hypot(double(ax - bx), double(ay - by)); }
 uint64_t key(int64_t x, int64_t y) { return (uint64_t(uint32_t(x)) << 32) | uint32_t(y); }
 
@@ -124,6 +126,148 @@ std::vector<Move> planPush(const Stand& stand, int64_t cx, int64_t cy, int64_t p
   return moves;
 }
 
+// The hostile monsters and players in the spell's reach with a clear line
+// from the caster (a pull leaves those already beside the caster).
+std::vector<Target> targetsInReach(HeadlessDungeonState& w, CombatAuthorityPortsBase& ports,
+                                   const HeadlessActor& caster, int64_t spellId, int64_t radiusTiles, bool push) {
+  const double R = double(radiusTiles * kTileSize);
+  const int64_t cx = caster.tileX(), cy = caster.tileY(), floorId = caster.floorId;
+  const bool slam = spellId == spell_ids::kGroundSlam;
+  auto inArea = [&](double x, double y) {
+    return SpellAuthority::inSpellAreaRadius(slam, x - caster.worldX, y - caster.worldY, R);
+  };
+  std::vector<Target> targets;
+  for (const HeadlessMonsterSnapshot* m : w.monstersOnFloor(floorId)) {
+    if (!m->alive || (m->ai == MonsterAiType::idle && !slam)) continue;
+    if (!push && cheb(m->tileX(), m->tileY(), cx, cy) <= 1) continue;
+    if (!inArea(m->worldX, m->worldY)) continue;
+    if (!SpellAuthority::hostileSpellLineClear(ports, floorId, cx, cy, m->tileX(), m->tileY())) continue;
+    // Another player's summon moves only where the caster may harm it.
+    if (m->isOwnedSummon() && !w.actorVsOwnedSummonAllowed(caster.id, m->disposition.ownerActorId)) continue;
+    const double dx = m->worldX - caster.worldX, dy = m->worldY - caster.worldY;
+    targets.push_back({dx * dx + dy * dy, m->tileX(), m->tileY(), m->entityId, std::nullopt});
+  }
+  for (const auto& [id, a] : w.actors) {
+    if (id == caster.id || a.hp < 1 || a.floorId != floorId) continue;
+    if (!w.actorVsActorHostileAllowed(caster.id, caster.pvpEnabled, id)) continue;
+    if (!push && cheb(a.tileX(), a.tileY(), cx, cy) <= 1) continue;
+    if (!inArea(a.worldX, a.worldY)) continue;
+    if (!SpellAuthority::hostileSpellLineClear(ports, floorId, cx, cy, a.tileX(), a.tileY())) continue;
+    const double dx = a.worldX - caster.worldX, dy = a.worldY - caster.worldY;
+    targets.push_back({dx * dx + dy * dy, a.tileX(), a.tileY(), std::nullopt, id});
+  }
+  return targets;
+}
+
+// What a moved target suffers besides the move: the push's stun or slow
+// from the caster's tree, the pull's from its spell row; none without time.
+std::optional<SpellCrowdControl> knockbackControl(int64_t spellId, const SpellBalanceEntry* e,
+                                                  const SkillLoadout* loadout) {
+  std::optional<SpellCrowdControl> cc;
+  if (spellId == spell_ids::kEnemyPush) {
+    if (const double s = loadout->value(SkillStat::enemyPushStunSeconds); s > 0) {
+      cc = SpellCrowdControl{"stun", s};
+    } else if (const double p = loadout->value(SkillStat::enemyPushSlowPercent); p > 0) {
+      cc = SpellCrowdControl{"slow", 2.0, 1 - std::clamp(p, 0.0, 95.0) / 100};
+    }
+  } else if (spellId == spell_ids::kEnemyPull && e && e->ccKind && !e->ccKind->empty()) {
+    const double s = e->ccDurationSeconds > 0 ? e->ccDurationSeconds : e->buffDurationSeconds;
+    cc = SpellCrowdControl{*e->ccKind, s, *e->ccKind == "slow" ? e->ccSlowFactor : 0.0};
+  }
+  if (cc && !(cc->seconds > 0)) cc.reset();
+  return cc;
+}
+
+// A player moved to its landing tile, with its stun or slow. True when the
+// move touched an open-world player of the caster's (the fight status).
+bool moveActor(HeadlessDungeonState& w, const HeadlessActor& caster, const Move& mv,
+               const std::optional<SpellCrowdControl>& cc, const std::string& element, int64_t spellId,
+               SimEvents& out) {
+  HeadlessActor* a = w.actorState(*mv.target.actorId);
+  if (!a) return false;
+  const int64_t fx = a->tileX(), fy = a->tileY();
+  a->worldX = double(mv.x * kTileSize);
+  a->worldY = double(mv.y * kTileSize);
+  w.reconcileActorOccupancy(a->id, ActorOccupancySync::pull);
+  ActorPulledEvent p;
+  p.actorId = a->id;
+  p.floorId = caster.floorId;
+  p.fromX = fx;
+  p.fromY = fy;
+  p.toX = mv.x;
+  p.toY = mv.y;
+  p.dirX = sign(mv.x - fx);
+  p.dirY = sign(mv.y - fy);
+  p.speed = euclid(fx, fy, mv.x, mv.y) * kTileSize / kStaggerSeconds;
+  out.push_back(makeEvent(std::move(p)));
+  if (cc && cc->kind == "stun") {
+    w.applyIncomingStunToActor(a->id, cc->seconds, false, true);
+  } else if (cc && cc->kind == "slow") {
+    a->applySlow(cc->seconds, cc->slowFactor);
+    ActorDamagedEvent s;
+    s.actorId = a->id;
+    s.hp = a->hp;
+    s.maxHp = a->maxHp;
+    s.sourceActorId = caster.id;
+    s.element = element;
+    s.statusKind = "slow";
+    s.statusSeconds = s.slowSeconds = cc->seconds;
+    s.slowFactor = cc->slowFactor;
+    s.spellId = spellId;
+    out.push_back(makeEvent(std::move(s)));
+  }
+  return w.isOpenWorldPlayerPair(caster.id, a->id);
+}
+
+// A monster slid to its landing tile, staggered, with its stun or slow.
+void moveMonster(HeadlessDungeonState& w, const Move& mv, const std::optional<SpellCrowdControl>& cc,
+                 const std::string& element, int64_t spellId, SimEvents& out) {
+  HeadlessMonsterSnapshot* m = w.monster(*mv.target.entityId);
+  if (!m) return;
+  const double fromX = m->worldX, fromY = m->worldY;
+  m->worldX = double(mv.x * kTileSize);
+  m->worldY = double(mv.y * kTileSize);
+  w.reconcileMonsterOccupancy(m->entityId);
+  const double stagger = kStaggerSeconds * (1 - std::clamp(m->resistances.stunReductionPercent, 0.0, 100.0) / 100);
+  if (stagger > 0) {
+    m->stunRemainingSeconds = std::max(m->stunRemainingSeconds, stagger);
+    m->confusionLocked = false;
+    m->clearChaseStepQueue();
+  }
+  // The snapshot keeps a summon's owner and summon id, so clients still
+  // show it as the player's.
+  EntitySnapshotEvent snap = *eventAs<EntitySnapshotEvent>(HeadlessDungeonState::entitySnapshotEvent(*m));
+  snap.fromX = fromX;
+  snap.fromY = fromY;
+  snap.dirX = (m->worldX > fromX) - (m->worldX < fromX);
+  snap.dirY = (m->worldY > fromY) - (m->worldY < fromY);
+  snap.speed = std::hypot(m->worldX - fromX, m->worldY - fromY) / kStaggerSeconds;
+  snap.moving = true;
+  snap.forceLongSlide = true;
+  snap.motionSequence = 0;
+  out.push_back(makeEvent(std::move(snap)));
+  // The monster's new status, as its hits report one.
+  auto status = [&](const char* kind, double seconds) {
+    EntityDamagedEvent s;
+    s.entityId = m->entityId;
+    s.element = element;
+    s.statusKind = kind;
+    s.statusSeconds = seconds;
+    s.spellId = spellId;
+    return s;
+  };
+  if (cc && cc->kind == "stun") {
+    const double left = m->applyIncomingStun(cc->seconds);
+    if (left > 0) out.push_back(makeEvent(status("stun", m->stunRemainingSeconds)));
+  } else if (cc && cc->kind == "slow") {
+    m->applySlow(cc->seconds, cc->slowFactor);
+    EntityDamagedEvent s = status("slow", cc->seconds);
+    s.slowSeconds = cc->seconds;
+    s.slowFactor = cc->slowFactor;
+    out.push_back(makeEvent(std::move(s)));
+  }
+}
+
 }  // namespace knockback_detail
 
 SimEvents knockback(const CastSpellIntent& intent, CombatAuthorityPortsBase& ports, HeadlessActor& caster, bool push) {
@@ -133,32 +277,8 @@ SimEvents knockback(const CastSpellIntent& intent, CombatAuthorityPortsBase& por
   const SpellBalanceEntry* e = SpellBalanceData::entryFor(intent.spellId);
   const auto loadout = caster.skills();
   const int64_t r = SkillSpellMods::areaRadiusTiles(intent.spellId, e ? e->areaRadius : 4, loadout.get());
-  const double R = double(r * kTileSize);
   const int64_t cx = caster.tileX(), cy = caster.tileY(), floorId = caster.floorId;
-  const bool slam = intent.spellId == spell_ids::kGroundSlam;
-  auto inArea = [&](double x, double y) {
-    return SpellAuthority::inSpellAreaRadius(slam, x - caster.worldX, y - caster.worldY, R);
-  };
-  std::vector<Target> targets;
-  for (const HeadlessMonsterSnapshot* m : w->monstersOnFloor(floorId)) {
-    if (!m->alive || (m->ai == MonsterAiType::idle && !slam)) continue;
-    if (!push && cheb(m->tileX(), m->tileY(), cx, cy) <= 1) continue;
-    if (!inArea(m->worldX, m->worldY)) continue;
-    if (!SpellAuthority::hostileSpellLineClear(ports, floorId, cx, cy, m->tileX(), m->tileY())) continue;
-    // Another player's summon moves only where the caster may harm it.
-    if (m->isOwnedSummon() && !w->actorVsOwnedSummonAllowed(caster.id, m->disposition.ownerActorId)) continue;
-    const double dx = m->worldX - caster.worldX, dy = m->worldY - caster.worldY;
-    targets.push_back({dx * dx + dy * dy, m->tileX(), m->tileY(), m->entityId, std::nullopt});
-  }
-  for (const auto& [id, a] : w->actors) {
-    if (id == caster.id || a.hp < 1 || a.floorId != floorId) continue;
-    if (!w->actorVsActorHostileAllowed(caster.id, caster.pvpEnabled, id)) continue;
-    if (!push && cheb(a.tileX(), a.tileY(), cx, cy) <= 1) continue;
-    if (!inArea(a.worldX, a.worldY)) continue;
-    if (!SpellAuthority::hostileSpellLineClear(ports, floorId, cx, cy, a.tileX(), a.tileY())) continue;
-    const double dx = a.worldX - caster.worldX, dy = a.worldY - caster.worldY;
-    targets.push_back({dx * dx + dy * dy, a.tileX(), a.tileY(), std::nullopt, id});
-  }
+  std::vector<Target> targets = targetsInReach(*w, ports, caster, intent.spellId, r, push);
   const Stand stand = [&](const Target& t, int64_t x, int64_t y) {
     HeadlessDungeonState::WalkExceptions except;
     if (t.entityId) {
@@ -170,105 +290,15 @@ SimEvents knockback(const CastSpellIntent& intent, CombatAuthorityPortsBase& por
     return w->canWalkTile(floorId, x, y, except);
   };
   const std::vector<Move> plan = push ? planPush(stand, cx, cy, r, targets) : planPull(stand, cx, cy, targets);
-  std::optional<SpellCrowdControl> cc;
-  if (intent.spellId == spell_ids::kEnemyPush) {
-    if (const double s = loadout->value(SkillStat::enemyPushStunSeconds); s > 0) {
-      cc = SpellCrowdControl{"stun", s};
-    } else if (const double p = loadout->value(SkillStat::enemyPushSlowPercent); p > 0) {
-      cc = SpellCrowdControl{"slow", 2.0, 1 - std::clamp(p, 0.0, 95.0) / 100};
-    }
-  } else if (intent.spellId == spell_ids::kEnemyPull && e && e->ccKind && !e->ccKind->empty()) {
-    const double s = e->ccDurationSeconds > 0 ? e->ccDurationSeconds : e->buffDurationSeconds;
-    cc = SpellCrowdControl{*e->ccKind, s, *e->ccKind == "slow" ? e->ccSlowFactor : 0.0};
-  }
-  if (cc && !(cc->seconds > 0)) cc.reset();
+  const std::optional<SpellCrowdControl> cc = knockbackControl(intent.spellId, e, loadout.get());
   const std::string element = SpellAuthority::authoritativeElement(intent);
   SimEvents out;
   bool knockedPlayer = false;
   for (const Move& mv : plan) {
     if (mv.target.actorId) {
-      HeadlessActor* a = w->actorState(*mv.target.actorId);
-      if (!a) continue;
-      const int64_t fx = a->tileX(), fy = a->tileY();
-      a->worldX = double(mv.x * kTileSize);
-      a->worldY = double(mv.y * kTileSize);
-      w->reconcileActorOccupancy(a->id, ActorOccupancySync::pull);
-      ActorPulledEvent p;
-      p.actorId = a->id;
-      p.floorId = floorId;
-      p.fromX = fx;
-      p.fromY = fy;
-      p.toX = mv.x;
-      p.toY = mv.y;
-      p.dirX = sign(mv.x - fx);
-      p.dirY = sign(mv.y - fy);
-      p.speed = euclid(fx, fy, mv.x, mv.y) * kTileSize / kStaggerSeconds;
-      out.push_back(makeEvent(std::move(p)));
-      if (cc && cc->kind == "stun") {
-        w->applyIncomingStunToActor(a->id, cc->seconds, false, true);
-      } else if (cc && cc->kind == "slow") {
-        a->applySlow(cc->seconds, cc->slowFactor);
-        ActorDamagedEvent s;
-        s.actorId = a->id;
-        s.hp = a->hp;
-        s.maxHp = a->maxHp;
-        s.sourceActorId = caster.id;
-        s.element = element;
-        s.statusKind = "slow";
-        s.statusSeconds = s.slowSeconds = cc->seconds;
-        s.slowFactor = cc->slowFactor;
-        s.spellId = intent.spellId;
-        out.push_back(makeEvent(std::move(s)));
-      }
-      if (w->isOpenWorldPlayerPair(caster.id, a->id)) knockedPlayer = true;
-      continue;
-    }
-    HeadlessMonsterSnapshot* m = w->monster(*mv.target.entityId);
-    if (!m) continue;
-    const double fromX = m->worldX, fromY = m->worldY;
-    m->worldX = double(mv.x * kTileSize);
-    m->worldY = double(mv.y * kTileSize);
-    w->reconcileMonsterOccupancy(m->entityId);
-    const double stagger =
-        kStaggerSeconds * (1 - std::clamp(m->resistances.stunReductionPercent, 0.0, 100.0) / 100);
-    if (stagger > 0) {
-      m->stunRemainingSeconds = std::max(m->stunRemainingSeconds, stagger);
-      m->confusionLocked = false;
-      m->clearChaseStepQueue();
-    }
-    // The snapshot keeps a summon's owner and summon id, so clients still
-    // show it as the player's.
-    EntitySnapshotEvent snap = *eventAs<EntitySnapshotEvent>(HeadlessDungeonState::entitySnapshotEvent(*m));
-    snap.fromX = fromX;
-    snap.fromY = fromY;
-    snap.dirX = (m->worldX > fromX) - (m->worldX < fromX);
-    snap.dirY = (m->worldY > fromY) - (m->worldY < fromY);
-    snap.speed = std::hypot(m->worldX - fromX, m->worldY - fromY) / kStaggerSeconds;
-    snap.moving = true;
-    snap.forceLongSlide = true;
-    snap.motionSequence = 0;
-    out.push_back(makeEvent(std::move(snap)));
-    if (cc && cc->kind == "stun") {
-      const double left = m->applyIncomingStun(cc->seconds);
-      if (left > 0) {
-        EntityDamagedEvent s;
-        s.entityId = m->entityId;
-        s.element = element;
-        s.statusKind = "stun";
-        s.statusSeconds = m->stunRemainingSeconds;
-        s.spellId = intent.spellId;
-        out.push_back(makeEvent(std::move(s)));
-      }
-    } else if (cc && cc->kind == "slow") {
-      m->applySlow(cc->seconds, cc->slowFactor);
-      EntityDamagedEvent s;
-      s.entityId = m->entityId;
-      s.element = element;
-      s.statusKind = "slow";
-      s.statusSeconds = s.slowSeconds = cc->seconds;
-      s.slowFactor = cc->slowFactor;
-      s.spellId = intent.spellId;
-      out.push_back(makeEvent(std::move(s)));
+      if (moveActor(*w, caster, mv, cc, element, intent.spellId, out)) knockedPlayer = true;
+    } else {
+      moveMonster(*w, mv, cc, element, intent.spellId, out);
     }
   }
   if (knockedPlayer) {

@@ -9,7 +9,7 @@
 #include "imports/creature_balance.h"
 #include "sim/combat/combat_math.h"
 #include "sim/combat/projectile_los.h"
-#include "sim/monsters/headless_monster.h"
+#include "sim/world/headless_monster.h"
 #include "sim/path_search.h"
 #include "sim/progression/skill_loadout.h"
 #include "sim/spells/monster_spell_hooks.h"

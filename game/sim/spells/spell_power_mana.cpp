@@ -112,7 +112,8 @@ std::vector<std::string> SpellPowerMana::surchargeLines(const UniqueWeaponAbilit
   }
   std::vector<std::string> lines;
   for (const auto& [label, total] : totals) {
-    lines.push_back("+" + (total == std::floor(total) ? fixedDecimals(total, 0) : fixedDecimals(total, 1)) + "% mana cost of " + label);
+    lines.push_back("+" + (total == std::floor(total) ? fixedDecimals(total, 0) : fixedDecimals(total, 1)) +
+                    "% mana cost of " + label);
   }
   return lines;
 }

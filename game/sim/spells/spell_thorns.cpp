@@ -63,7 +63,8 @@ void pulse(HeadlessDungeonState& state, CombatAuthorityPortsBase& ports, SimEven
       continue;
     }
     if (owner) {
-      if (const auto slow = SkillSpellMods::forceOfNatureSlow(*owner->skills())) a->applySlow(slow->second, slow->first);
+      if (const auto slow = SkillSpellMods::forceOfNatureSlow(*owner->skills()))
+        a->applySlow(slow->second, slow->first);
     }
     ActorHitOptions o;
     o.sourceActorId = ownerId;

@@ -19,7 +19,8 @@ void GroundSlamAuthority::queueRepeating(const CastSpellIntent& intent, int64_t 
   pending.push_back(std::move(p));
 }
 
-void GroundSlamAuthority::queueChainLightning(const CastSpellIntent& intent, const std::vector<ChainLightningHop>& hops) {
+void GroundSlamAuthority::queueChainLightning(const CastSpellIntent& intent,
+                                              const std::vector<ChainLightningHop>& hops) {
   if (hops.empty()) return;
   PendingGroundSlamImpact p;
   p.intent = intent;

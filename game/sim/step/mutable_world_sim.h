@@ -64,6 +64,12 @@ class MutableWorldSim {
 
  private:
   void dispatch(const SimIntent& intent);
+  // The dispatch by family: true when the family answered the intent's kind.
+  bool dispatchStoryAndSocial(const SimIntent& intent);
+  bool dispatchTravel(const SimIntent& intent);
+  bool dispatchBuildShopsAndBag(const SimIntent& intent);
+  bool dispatchForgeAndDrops(const SimIntent& intent);
+  bool dispatchCombatAndPresence(const SimIntent& intent);
   void queue(SimEvents events);
   void queueOne(SimEventPtr event);
   void queueWithKills(SimEvents events);

@@ -54,8 +54,11 @@ const std::string& forgeIntentActor(const SimIntent& intent) {
 
 }  // namespace
 
-void MutableWorldSim::dispatch(const SimIntent& intent) {
 #define AS(T) static_cast<const T&>(intent)
+
+// Quests, story, NPCs, the arena and Zorer Iziru; parties, summons,
+// inspection and chat with its admin commands.
+bool MutableWorldSim::dispatchStoryAndSocial(const SimIntent& intent) {
   HeadlessDungeonState& w = _world;
   switch (intent.kind()) {
     // --- Quests, story, NPCs, arena, Zorer Iziru; waygates and residences
@@ -72,9 +75,7 @@ void MutableWorldSim::dispatch(const SimIntent& intent) {
     case SimIntentKind::acceptQuest:
     case SimIntentKind::cancelQuest:
     case SimIntentKind::waygateTravel:
-    case SimIntentKind::chooseStartingResidence:
-      queue(_families.quests->apply(intent, w));
-      return;
+    case SimIntentKind::chooseStartingResidence: queue(_families.quests->apply(intent, w)); return true;
     case SimIntentKind::turnInQuest: {
       SimEvents turnedIn = _families.quests->apply(intent, w);
       // A reward's experience can carry the hero past level 2 before any
@@ -87,7 +88,7 @@ void MutableWorldSim::dispatch(const SimIntent& intent) {
       }
       queue(std::move(turnedIn));
       queue(std::move(unlocked));
-      return;
+      return true;
     }
     case SimIntentKind::buyNightReign: {
       const auto& buy = AS(BuyNightReignIntent);
@@ -96,7 +97,7 @@ void MutableWorldSim::dispatch(const SimIntent& intent) {
       e.reason = "night_reign_unavailable";
       e.requestId = buy.requestId;
       queueOne(makeEvent(std::move(e)));
-      return;
+      return true;
     }
     // --- Parties, summons, inspection
     case SimIntentKind::requestPartyState:
@@ -106,9 +107,7 @@ void MutableWorldSim::dispatch(const SimIntent& intent) {
     case SimIntentKind::kickPartyMember:
     case SimIntentKind::leaveParty:
     case SimIntentKind::respondActivitySummon:
-    case SimIntentKind::inspectPlayer:
-      queue(_families.social->apply(intent, w));
-      return;
+    case SimIntentKind::inspectPlayer: queue(_families.social->apply(intent, w)); return true;
     case SimIntentKind::chat: {
       const auto& chat = AS(ChatIntent);
       static ForgeAdminCommandRules forgeCommands;  // stateless
@@ -117,29 +116,45 @@ void MutableWorldSim::dispatch(const SimIntent& intent) {
       } else {
         queue(_families.social->chat(chat, w));
       }
-      return;
+      return true;
     }
+    default: return false;
+  }
+}
+
+// Travel, doors, signs and instances.
+bool MutableWorldSim::dispatchTravel(const SimIntent& intent) {
+  HeadlessDungeonState& w = _world;
+  switch (intent.kind()) {
     // --- Travel, doors, signs, instances
-    case SimIntentKind::requestTeleportStoneState: queue(w.applyRequestTeleportStoneState(AS(RequestTeleportStoneStateIntent))); return;
-    case SimIntentKind::activateTeleportStone: queue(w.applyActivateTeleportStone(AS(ActivateTeleportStoneIntent))); return;
-    case SimIntentKind::warpTeleportStone: queue(w.applyWarpTeleportStone(AS(WarpTeleportStoneIntent))); return;
-    case SimIntentKind::teleportToPartyMember: queue(w.applyTeleportToPartyMember(AS(TeleportToPartyMemberIntent))); return;
-    case SimIntentKind::teleportToFriend: queue(w.applyTeleportToFriend(AS(TeleportToFriendIntent))); return;
-    case SimIntentKind::respondFriendTeleport: queue(w.applyRespondFriendTeleport(AS(RespondFriendTeleportIntent))); return;
-    case SimIntentKind::sailShip: queue(w.applySailShip(AS(SailShipIntent))); return;
+    case SimIntentKind::requestTeleportStoneState:
+      queue(w.applyRequestTeleportStoneState(AS(RequestTeleportStoneStateIntent)));
+      return true;
+    case SimIntentKind::activateTeleportStone:
+      queue(w.applyActivateTeleportStone(AS(ActivateTeleportStoneIntent)));
+      return true;
+    case SimIntentKind::warpTeleportStone: queue(w.applyWarpTeleportStone(AS(WarpTeleportStoneIntent))); return true;
+    case SimIntentKind::teleportToPartyMember:
+      queue(w.applyTeleportToPartyMember(AS(TeleportToPartyMemberIntent)));
+      return true;
+    case SimIntentKind::teleportToFriend: queue(w.applyTeleportToFriend(AS(TeleportToFriendIntent))); return true;
+    case SimIntentKind::respondFriendTeleport:
+      queue(w.applyRespondFriendTeleport(AS(RespondFriendTeleportIntent)));
+      return true;
+    case SimIntentKind::sailShip: queue(w.applySailShip(AS(SailShipIntent))); return true;
     case SimIntentKind::readSign: {
       if (auto notice = w.applyReadSign(AS(ReadSignIntent))) {
         WorldOutcomes outcomes;
         outcomes.emplace_back(std::move(*notice));
         queue(HeadlessDungeonState::toEvents(std::move(outcomes)));
       }
-      return;
+      return true;
     }
-    case SimIntentKind::toggleDoor: queue(w.applyToggleDoor(AS(ToggleDoorIntent))); return;
+    case SimIntentKind::toggleDoor: queue(w.applyToggleDoor(AS(ToggleDoorIntent))); return true;
     case SimIntentKind::moveStart: {
       const auto& move = AS(MoveStartIntent);
       queue(move_rejection_filter::stampMoveRejections(w.applyMoveStart(move), move));
-      return;
+      return true;
     }
     case SimIntentKind::travel: {
       SimEvents events = w.applyTravel(AS(TravelIntent));
@@ -152,36 +167,42 @@ void MutableWorldSim::dispatch(const SimIntent& intent) {
         queue(_families.items->grantCompletionRewards(
             *c, w, [this](const std::string& actorId, int64_t base) { return grantExperienceFor(actorId, base); }));
       }
-      return;
+      return true;
     }
-    case SimIntentKind::teleportToRespawn: queue(w.applyTeleportToRespawn(AS(TeleportToRespawnIntent))); return;
-    case SimIntentKind::respawn: queue(w.applyRespawn(AS(RespawnIntent))); return;
+    case SimIntentKind::teleportToRespawn: queue(w.applyTeleportToRespawn(AS(TeleportToRespawnIntent))); return true;
+    case SimIntentKind::respawn: queue(w.applyRespawn(AS(RespawnIntent))); return true;
     case SimIntentKind::openInstance: {
       const auto& open = AS(OpenInstanceIntent);
       SimEvents opened = w.applyOpenInstance(open);
       SimEvents offers = _families.social->offerAfterOpen(open, opened, w);
       queue(std::move(opened));
       queue(std::move(offers));
-      return;
+      return true;
     }
     case SimIntentKind::closeInstance: {
       const auto& close = AS(CloseInstanceIntent);
       queue(w.applyCloseInstance(close.actorId, close.instanceId));
-      return;
+      return true;
     }
     case SimIntentKind::summonAltair:
     case SimIntentKind::offerAltair:
       queue(intent.kind() == SimIntentKind::summonAltair ? _families.items->apply(intent, w)
                                                          : w.applyOfferAltair(AS(OfferAltairIntent)));
-      return;
+      return true;
+    default: return false;
+  }
+}
+
+// The character build, shops and the marketplace, equipment and the bag.
+bool MutableWorldSim::dispatchBuildShopsAndBag(const SimIntent& intent) {
+  HeadlessDungeonState& w = _world;
+  switch (intent.kind()) {
     // --- Build: skill tree, rebirths, looks
     case SimIntentKind::useUnlearningTome:
     case SimIntentKind::resetSkillTree:
     case SimIntentKind::allocateSkillPoint:
     case SimIntentKind::reincarnate:
-    case SimIntentKind::setAppearance:
-      queue(_families.build->apply(intent, w));
-      return;
+    case SimIntentKind::setAppearance: queue(_families.build->apply(intent, w)); return true;
     // --- Shops and the marketplace
     case SimIntentKind::sellInventorySlot:
     case SimIntentKind::shopBuyCart:
@@ -190,9 +211,7 @@ void MutableWorldSim::dispatch(const SimIntent& intent) {
     case SimIntentKind::createMarketplaceBuyOffer:
     case SimIntentKind::fillMarketplaceOffer:
     case SimIntentKind::cancelMarketplaceOffer:
-    case SimIntentKind::collectMarketplaceInbox:
-      queue(_families.shop->apply(intent, w));
-      return;
+    case SimIntentKind::collectMarketplaceInbox: queue(_families.shop->apply(intent, w)); return true;
     // --- Equipment and the bag
     case SimIntentKind::moveEquipment:
     case SimIntentKind::unequipItem:
@@ -212,17 +231,25 @@ void MutableWorldSim::dispatch(const SimIntent& intent) {
       }
       queue(toEventList(std::move(changed)));
       rebuildCombatState(*actorId);
-      return;
+      return true;
     }
     case SimIntentKind::reorderInventory: {
       items::EquipActorLookup lookup = equipLookupOf(w);
       queue(toEventList(items::EquipAuthority::applyReorderInventory(AS(ReorderInventoryIntent), lookup)));
-      return;
+      return true;
     }
     case SimIntentKind::feedPet:
       queue(_families.items->apply(intent, w));
       rebuildCombatState(AS(FeedPetIntent).actorId);
-      return;
+      return true;
+    default: return false;
+  }
+}
+
+// Forging, and items dropped from the bag or the body.
+bool MutableWorldSim::dispatchForgeAndDrops(const SimIntent& intent) {
+  HeadlessDungeonState& w = _world;
+  switch (intent.kind()) {
     // --- Forging
     case SimIntentKind::applyShard:
     case SimIntentKind::temper:
@@ -233,91 +260,92 @@ void MutableWorldSim::dispatch(const SimIntent& intent) {
     case SimIntentKind::salvageItem: {
       queue(_families.forge->apply(intent, w));
       rebuildCombatState(forgeIntentActor(intent));
-      return;
+      return true;
     }
     case SimIntentKind::forgeCraft: {
       SimEvents events = _families.forge->apply(intent, w);
       SimEvents copy = events;
       queue(std::move(events));
       queueCraftsNoted(copy);
-      return;
+      return true;
     }
     case SimIntentKind::forgeLearnRecipe:
-    case SimIntentKind::holyForgeLifeRings:
-      queue(_families.forge->apply(intent, w));
-      return;
+    case SimIntentKind::holyForgeLifeRings: queue(_families.forge->apply(intent, w)); return true;
     case SimIntentKind::holyForgeCook: {
       SimEvents events = _families.forge->apply(intent, w);
       SimEvents copy = events;
       queue(std::move(events));
       queueCraftsNoted(copy);
       rebuildCombatState(AS(HolyForgeCookIntent).actorId);
-      return;
+      return true;
     }
-    case SimIntentKind::highForgeCombine:
-      rebuildCombatState(AS(HighForgeCombineIntent).actorId);
-      return;
+    case SimIntentKind::highForgeCombine: rebuildCombatState(AS(HighForgeCombineIntent).actorId); return true;
     // --- Drops
     case SimIntentKind::dropEquippedItem: {
       SimEvents events = w.applyDropEquippedItem(AS(DropEquippedItemIntent));
       _families.bots->notePlayerDrops(events);
       queue(std::move(events));
       rebuildCombatState(AS(DropEquippedItemIntent).actorId);
-      return;
+      return true;
     }
     case SimIntentKind::dropItem: {
       SimEvents events = w.applyDropItem(AS(DropItemIntent));
       _families.bots->notePlayerDrops(events);
       queue(std::move(events));
-      return;
+      return true;
     }
+    default: return false;
+  }
+}
+
+// Combat and spells, settings, bots and offline hunting, presence and the
+// combat state, and the guild requests that only world servers answer.
+bool MutableWorldSim::dispatchCombatAndPresence(const SimIntent& intent) {
+  HeadlessDungeonState& w = _world;
+  switch (intent.kind()) {
     // --- Combat and spells
-    case SimIntentKind::useRune: queue(_families.spells->useRune(AS(UseRuneIntent), w, _combat)); return;
+    case SimIntentKind::useRune: queue(_families.spells->useRune(AS(UseRuneIntent), w, _combat)); return true;
     case SimIntentKind::useHealingItem:
       queue(HealingAuthority::applyUseHealingItem(AS(UseHealingItemIntent), w, w.combatRandom));
-      return;
+      return true;
     case SimIntentKind::castSpell: {
       const auto& cast = AS(CastSpellIntent);
       queueWithKills(_families.spells->castSpell(cast, _combat, w.actorState(cast.actorId), w));
-      return;
+      return true;
     }
     case SimIntentKind::attackEntity:
       queueWithKills(CombatAuthority::applyAttackEntity(AS(AttackEntityIntent), _combat, &w));
-      return;
+      return true;
     case SimIntentKind::attackActor:
       queue(CombatAuthority::applyAttackActor(AS(AttackActorIntent), _combat, &w));
-      return;
+      return true;
     case SimIntentKind::pullLoot:
     case SimIntentKind::pickupNearbyLoot:
     case SimIntentKind::pickupLoot:
-    case SimIntentKind::openBossChest:
-      queue(_families.items->apply(intent, w));
-      return;
+    case SimIntentKind::openBossChest: queue(_families.items->apply(intent, w)); return true;
     case SimIntentKind::setCombatTarget: {
       const auto& t = AS(SetCombatTargetIntent);
       w.setSelectedMonsterTarget(t.actorId, t.entityId, t.targetActorId);
-      return;
+      return true;
     }
     // --- Settings
-    case SimIntentKind::setHotbar: applySettingsHotbar(AS(SetHotbarIntent)); return;
-    case SimIntentKind::setLootFilter: applySettingsLootFilter(AS(SetLootFilterIntent)); return;
-    case SimIntentKind::setPvpEnabled: applySettingsPvp(AS(SetPvpEnabledIntent)); return;
+    case SimIntentKind::setHotbar: applySettingsHotbar(AS(SetHotbarIntent)); return true;
+    case SimIntentKind::setLootFilter: applySettingsLootFilter(AS(SetLootFilterIntent)); return true;
+    case SimIntentKind::setPvpEnabled: applySettingsPvp(AS(SetPvpEnabledIntent)); return true;
     // --- Bots and offline hunting
     case SimIntentKind::setAutoAcceptPartyInvites:
     case SimIntentKind::startOfflineAutoHunt:
     case SimIntentKind::spawnVirtualPlayer:
-    case SimIntentKind::despawnVirtualPlayer:
-      queue(_families.bots->apply(intent, w));
-      return;
+    case SimIntentKind::despawnVirtualPlayer: queue(_families.bots->apply(intent, w)); return true;
     // --- Presence and combat state
     case SimIntentKind::heartbeat: {
       HeartbeatAckEvent ack;
       ack.actorId = AS(HeartbeatIntent).actorId;
       queueOne(makeEvent(std::move(ack)));
-      return;
+      return true;
     }
-    case SimIntentKind::requestCombatState: applyRequestCombatState(AS(RequestCombatStateIntent)); return;
-    case SimIntentKind::syncCombatSheet: applyCombatSheet(AS(CombatSheetIntent)); return;
+    case SimIntentKind::requestCombatState: applyRequestCombatState(AS(RequestCombatStateIntent)); return true;
+    case SimIntentKind::syncCombatSheet: applyCombatSheet(AS(CombatSheetIntent)); return true;
     // --- Guilds live on remote world servers only.
     case SimIntentKind::foundGuild:
     case SimIntentKind::requestGuildState:
@@ -338,14 +366,23 @@ void MutableWorldSim::dispatch(const SimIntent& intent) {
       e.actorId = static_cast<const GuildIntent&>(intent).actorId;
       e.reason = "online_only";
       queueOne(makeEvent(std::move(e)));
-      return;
+      return true;
     }
-    // Trades and the stash are answered before the step (shard coordinators,
-    // the bridge); experience is granted inside the step only.
-    default:
-      return;
+    default: return false;
   }
+}
+
 #undef AS
+
+// Each intent kind goes to the one family of the dispatch that answers it.
+// Trades and the stash are answered before the step (shard coordinators,
+// the bridge); experience is granted inside the step only: those kinds, and
+// any other, fall through every family unanswered.
+void MutableWorldSim::dispatch(const SimIntent& intent) {
+  if (dispatchStoryAndSocial(intent) || dispatchTravel(intent) || dispatchBuildShopsAndBag(intent) ||
+      dispatchForgeAndDrops(intent))
+    return;
+  (void)dispatchCombatAndPresence(intent);
 }
 
 void MutableWorldSim::applySettingsHotbar(const SetHotbarIntent& intent) {

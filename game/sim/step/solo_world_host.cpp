@@ -167,7 +167,8 @@ class SoloWorldHost::Overrides final : public WorldPortOverrides {
       world.setStoryFlag(id, flag);
       _client.setCharacterStoryFlag(flag);  // the next sync copies the character's flags back
     };
-    p.questProgress = [this, world](const std::string& id, const std::string& quest) -> std::optional<QuestProgressEntry> {
+    p.questProgress = [this, world](const std::string& id,
+                                    const std::string& quest) -> std::optional<QuestProgressEntry> {
       if (!isLocalId(id)) return std::nullopt;
       if (auto e = world.questProgress(id, quest)) return e;
       return _client.characterQuestEntry(quest);

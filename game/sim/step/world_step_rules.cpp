@@ -115,8 +115,8 @@ SimEvents StepItemRulesFromItems::apply(const SimIntent& intent, HeadlessDungeon
   using items::lootEvents;
   switch (intent.kind()) {
     case SimIntentKind::pickupLoot:
-      return lootEvents(
-          items::LootAuthority(lootPortsWithForge(state)).applyPickupLoot(static_cast<const PickupLootIntent&>(intent)));
+      return lootEvents(items::LootAuthority(lootPortsWithForge(state))
+                            .applyPickupLoot(static_cast<const PickupLootIntent&>(intent)));
     case SimIntentKind::pickupNearbyLoot:
       return lootEvents(items::LootAuthority(lootPortsWithForge(state))
                             .applyPickupNearby(static_cast<const PickupNearbyLootIntent&>(intent)));
@@ -237,7 +237,9 @@ void BuiltWorldStepRules::installRuleHooks(HeadlessDungeonState& world, CombatAu
   // arena match; a hostile player killed by another one also loses a piece
   // of equipment.
   DeathRules death;
-  death.arenaMatchActive = [inArena](const HeadlessDungeonState& w, const HeadlessActor& a) { return inArena(w, a.id); };
+  death.arenaMatchActive = [inArena](const HeadlessDungeonState& w, const HeadlessActor& a) {
+    return inArena(w, a.id);
+  };
   death.shouldDropHostileEquipment = [inArena](const HeadlessDungeonState& w, const std::optional<std::string>& killer,
                                                const HeadlessActor& victim) {
     return ReputationAuthority::shouldDropHostileEquipment(killer, victim, w, inArena);

@@ -11,14 +11,14 @@
 #include <string>
 
 #include "core/ordered_map.h"
-#include "sim/bots/bot_step_rules.h"
-#include "sim/character_build/build_step_rules.h"
+#include "sim/step/bot_step_rules.h"
+#include "sim/step/build_step_rules.h"
 #include "sim/character_build/forge_authority.h"
 #include "sim/monsters/monster_spell_seam.h"
 #include "sim/quests/lore_catalog.h"
-#include "sim/quests/quest_step_rules.h"
+#include "sim/step/quest_step_rules.h"
 #include "sim/shops/marketplace_authority.h"
-#include "sim/social/social_step_rules.h"
+#include "sim/step/social_step_rules.h"
 #include "sim/step/world_rule_sets.h"
 #include "sim/step/world_step_families.h"
 

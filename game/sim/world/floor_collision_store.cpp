@@ -55,7 +55,9 @@ void PreparedFloorLayers::forEachMark(const MarkVisit& visit) const {
   const LayerMatrix* items = layer(layer_names::items);
   const LayerMatrix* obstacles = layer(layer_names::obstacles);
   const LayerMatrix* overlay = layer(layer_names::overlay);
-  auto as = [&visit](Mark mark) { return [&visit, mark](int64_t x, int64_t y, int64_t gid) { visit(mark, x, y, gid); }; };
+  auto as = [&visit](Mark mark) {
+    return [&visit, mark](int64_t x, int64_t y, int64_t gid) { visit(mark, x, y, gid); };
+  };
   for (const LayerMatrix* l : {obstacles, overlay, items}) ingest(l, isDoorGid, as(Mark::door));
   for (const LayerMatrix* l : {items, overlay}) ingest(l, isStashGid, as(Mark::stash));
   for (const LayerMatrix* l : {ground, overlay, items}) ingest(l, isNonPvpGid, as(Mark::nonPvp));

@@ -117,7 +117,8 @@ bool FloorOccupancyGrid::release(const std::string& id) {
     hadLocation = true;
     const FloorTile t = loc->second;
     _locations.erase(loc);
-    if (const std::string* holder = claimAt(t.floorId, t.x, t.y); holder && *holder == id) dropClaim(t.floorId, t.x, t.y);
+    if (const std::string* holder = claimAt(t.floorId, t.x, t.y); holder && *holder == id)
+      dropClaim(t.floorId, t.x, t.y);
   }
   if (!_monsters.empty()) _monsters.erase(id);
   if (!_npcs.empty()) _npcs.erase(id);

@@ -116,7 +116,8 @@ struct FloorWalkIndexes {
  private:
   [[gnu::noinline]] unsigned canWalkNeighboursOneByOne(int64_t x, int64_t y, const WalkExceptions& except) const {
     unsigned open = 0;
-    for (int k = 0; k < 8; ++k) open |= static_cast<unsigned>(canWalk(x + kNeighbourDx[k], y + kNeighbourDy[k], except)) << k;
+    for (int k = 0; k < 8; ++k)
+      open |= static_cast<unsigned>(canWalk(x + kNeighbourDx[k], y + kNeighbourDy[k], except)) << k;
     return open;
   }
   static constexpr uint64_t kEveryByte = 0x0101010101010101ULL;

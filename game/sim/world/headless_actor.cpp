@@ -117,7 +117,8 @@ bool HeadlessActor::applyIncomingStun(bool pvp, double seconds, const CrowdContr
   cut = StunResistance::reduceCrowdControlSeconds(cut, mods.crowdControlReductionPercent);
   if (!(cut > 0)) return false;
   stunnedSeconds = std::max(stunnedSeconds, cut);
-  if (pvp) stunProtectionRemaining = StunProtectionAuthority::armRemaining(stunnedSeconds, mods.stunProtectionBonusSeconds);
+  if (pvp)
+    stunProtectionRemaining = StunProtectionAuthority::armRemaining(stunnedSeconds, mods.stunProtectionBonusSeconds);
   stopLifeDrain();
   stopConsumeSoul();
   return true;

@@ -86,7 +86,8 @@ std::optional<ActorHitApply> HeadlessDungeonState::applyActorHit(const std::stri
   if (damage <= 0) return unchanged(v);
 
   // Mana pays its share first (all of it under the magic shield).
-  const int64_t percent = combat_math::incomingDamageManaSplitPercent(v.magicShieldActive, passiveDamageToManaPercent(v));
+  const int64_t percent =
+      combat_math::incomingDamageManaSplitPercent(v.magicShieldActive, passiveDamageToManaPercent(v));
   const combat_math::ManaSplit split = combat_math::splitIncomingDamageToMana(damage, v.mana, double(percent));
   v.mana = split.manaLeft;
   int64_t hpPart = split.hpDamage;
@@ -116,7 +117,8 @@ std::optional<ActorHitApply> HeadlessDungeonState::applyActorHit(const std::stri
   int64_t hpDamage = deny.damageTaken;
   bool reborn = false;
   if (hpBefore > 0 && v.hp <= 0 && tryUniqueRebirth(v)) {
-    const int64_t heal = std::max<int64_t>(roundHalfAway(double(v.maxHp) * portPercent(rules.rebirthHealPercent, v) / 100), 1);
+    const int64_t heal =
+        std::max<int64_t>(roundHalfAway(double(v.maxHp) * portPercent(rules.rebirthHealPercent, v) / 100), 1);
     v.hp = std::clamp<int64_t>(heal, 1, std::max<int64_t>(v.maxHp, 1));
     hpDamage = std::max<int64_t>(hpBefore - v.hp, 0);
     reborn = true;
@@ -169,7 +171,8 @@ std::optional<ActorHitApply> HeadlessDungeonState::applyActorHit(const std::stri
     append(pendingDoorEvents, closeDoorsOnPlayerDeath(v));
     // The marker is written before the consequences read the death.
     if (rules.recordDeathMarker) append(pendingDeathEvents, rules.recordDeathMarker(*this, v));
-    if (rules.applyNormalPlayerDeath) append(pendingDeathEvents, rules.applyNormalPlayerDeath(*this, v, o.sourceActorId));
+    if (rules.applyNormalPlayerDeath)
+      append(pendingDeathEvents, rules.applyNormalPlayerDeath(*this, v, o.sourceActorId));
     if (rules.applyLethalHitActivities) append(pendingDeathEvents, rules.applyLethalHitActivities(*this, v));
   }
   return ActorHitApply{v.hp, v.maxHp, v.mana, v.maxMana, hpDamage, split.manaPaid, total, v.magicShieldActive,

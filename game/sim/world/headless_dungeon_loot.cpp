@@ -314,7 +314,8 @@ SimEvents HeadlessDungeonState::spawnGroundLootFromStack(int64_t floorId, int64_
                                                          const HeadlessInventoryEntry& entry) {
   const TileXY tile = lootTile(floorId, x, y);
   // A dead player's item keeps its identity: instance id, wear and shards.
-  items::GroundLootSnapshot pile = items::fromInventoryEntry(entry, entry.count, floorId, nextLootKey(), tile.x, tile.y);
+  items::GroundLootSnapshot pile =
+      items::fromInventoryEntry(entry, entry.count, floorId, nextLootKey(), tile.x, tile.y);
   if (const auto metal = coinMetalOf(entry.itemClassId)) {
     pile.itemClassId = canonicalCoinClassId(*metal);
     pile.currencyAmount = entry.count;

@@ -152,8 +152,8 @@ const HeadlessMonsterSnapshot* HeadlessDungeonState::findRestoredMatch(const Liv
   return found;
 }
 
-void HeadlessDungeonState::replaceRestoredMonster(const HeadlessMonsterSnapshot& restoredRef, const LiveMonsterSeed& seed,
-                                                  const CreatureBalanceEntry* row) {
+void HeadlessDungeonState::replaceRestoredMonster(const HeadlessMonsterSnapshot& restoredRef,
+                                                  const LiveMonsterSeed& seed, const CreatureBalanceEntry* row) {
   const HeadlessMonsterSnapshot restored = restoredRef;  // unregistering frees the record
   unregisterMonster(restored.entityId);
   MonsterSpawn s = spawnFromBalance(row, seed.spriteId);

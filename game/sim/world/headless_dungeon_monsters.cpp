@@ -150,7 +150,8 @@ bool HeadlessDungeonState::canMonsterWalkTile(int64_t floorId, int64_t x, int64_
 bool HeadlessDungeonState::canMonsterPathTile(int64_t floorId, int64_t x, int64_t y, int64_t goalX, int64_t goalY,
                                               bool crossesWards) const {
   // A path may end in an open doorway where its target stands.
-  if (x == goalX && y == goalY && isOpenDoorGid(doorGidAt(floorId, x, y))) return canCornerCutTile(floorId, x, y, false);
+  if (x == goalX && y == goalY && isOpenDoorGid(doorGidAt(floorId, x, y)))
+    return canCornerCutTile(floorId, x, y, false);
   return canMonsterCornerCutTile(floorId, x, y, crossesWards);
 }
 

@@ -140,7 +140,8 @@ HeadlessInstanceShard& HeadlessDungeonState::activateGeneratedInstance(const Act
     floors.push_back(generator.generateFloor(count, i, def, DungeonClassDepth::levelForDepth(def, i)));
   }
   _lastMonstersPerZone.clear();
-  for (int64_t i = 0; i < count; ++i) _lastMonstersPerZone.push_back(DungeonClassDepth::monstersPerZoneAtDepth(def, i, count));
+  for (int64_t i = 0; i < count; ++i)
+    _lastMonstersPerZone.push_back(DungeonClassDepth::monstersPerZoneAtDepth(def, i, count));
   HeadlessInstanceShard shard;
   shard.shard.instanceId = id;
   shard.shard.floorIds = floorIds;
@@ -266,7 +267,8 @@ SimEvents HeadlessDungeonState::applyOpenInstance(const OpenInstanceIntent& inte
   // client says.
   Activation act;
   if (a) {
-    const FloorTile portal = InstanceEntranceAuthority::authoritativeOrigin(intent, originFactsFor(*this, *a, intent.classId), story);
+    const FloorTile portal =
+        InstanceEntranceAuthority::authoritativeOrigin(intent, originFactsFor(*this, *a, intent.classId), story);
     act.cityFloorId = portal.floorId;
     act.cityX = portal.x;
     act.cityY = portal.y;

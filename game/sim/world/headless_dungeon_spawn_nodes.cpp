@@ -59,7 +59,8 @@ bool HeadlessDungeonState::hasPendingSpawnNodeRespawn(const std::string& key) co
 
 HeadlessDungeonState::SpawnStatus HeadlessDungeonState::spawnStatusOf(int64_t floorId, int64_t creatureId) const {
   bool alive = false;
-  monsters.forEachOnFloor(floorId, [&](const HeadlessMonsterSnapshot& m) { alive = alive || m.spriteId == creatureId; });
+  monsters.forEachOnFloor(floorId,
+                          [&](const HeadlessMonsterSnapshot& m) { alive = alive || m.spriteId == creatureId; });
   if (alive) return {true, std::nullopt};
   const std::vector<MapSpawnNode>* nodes = spawnNodesByFloor.find(floorId);
   SpawnStatus status;

@@ -132,7 +132,9 @@ class HeadlessDungeonState : public WorldMonsterPart,
   // Stores and returns the sanitised copy: the model never holds raw rates.
   const WorldRates& setWorldRates(const WorldRates& rates);
   // The experience bonus combined with the world's experience rate.
-  int64_t experienceBonusPercent() const { return WorldRateRules::combinedPercent(xpBonusPercent, _worldRates.xpRate()); }
+  int64_t experienceBonusPercent() const {
+    return WorldRateRules::combinedPercent(xpBonusPercent, _worldRates.xpRate());
+  }
   const InsertionOrderedMap<int64_t, DungeonFloor>* staticFloorsById() const {
     return _staticFloorsById ? &*_staticFloorsById : nullptr;
   }
@@ -211,7 +213,9 @@ class HeadlessDungeonState : public WorldMonsterPart,
   // In-process bridge only: writes a pose without movement checks.
   void upsertActorPose(const std::string& actorId, int64_t floorId, double worldX, double worldY);
 
-  void syncActorOccupancy(const std::string& actorId) { reconcileActorOccupancy(actorId, ActorOccupancySync::reconcile); }
+  void syncActorOccupancy(const std::string& actorId) {
+    reconcileActorOccupancy(actorId, ActorOccupancySync::reconcile);
+  }
   void reconcileActorOccupancy(const std::string& actorId, ActorOccupancySync mode);
   bool trySyncActorOccupancy(const std::string& actorId);
   void clearActorOccupancy(const std::string& actorId) { occupancy.release(actorId); }
@@ -302,7 +306,9 @@ class HeadlessDungeonState : public WorldMonsterPart,
   std::optional<int64_t> requiredLevelForInstancePortalTravel(const HeadlessActor& actor, const TravelIntent& intent);
   bool isCompletedInstanceExit(const HeadlessActor& actor, const TravelResolution& resolution);
   std::vector<std::string> instanceCompletionActorIds(const HeadlessInstanceShard& shard) const;
-  RespawnDestination homeOf(const HeadlessActor& actor) const { return RespawnDestinationAuthority::home(actor.storyFlags); }
+  RespawnDestination homeOf(const HeadlessActor& actor) const {
+    return RespawnDestinationAuthority::home(actor.storyFlags);
+  }
   // Recounts one shard's players; the capacity event when the count changed.
   SimEventPtr refreshInstanceCapacity(HeadlessInstanceShard& shard);
 
@@ -634,13 +640,16 @@ class HeadlessDungeonState : public WorldMonsterPart,
   SimEvents tickGroundLootExpiry(double dt);
   SimEvents applyDropItem(const DropItemIntent& intent);
   SimEvents applyDropEquippedItem(const DropEquippedItemIntent& intent);
-  SimEvents spawnGroundLootFromStack(int64_t floorId, int64_t tileX, int64_t tileY, const HeadlessInventoryEntry& entry);
+  SimEvents spawnGroundLootFromStack(int64_t floorId, int64_t tileX, int64_t tileY,
+                                     const HeadlessInventoryEntry& entry);
   SimEvents spawnGroundCurrencyPile(const items::CurrencyDrop& drop, int64_t floorId, int64_t tileX, int64_t tileY,
                                     const CurrencyPileOptions& options);
   std::vector<items::GroundLootSnapshot> nearbyLoot(const std::string& actorId) const;
   const items::GroundLootSnapshot* lootAt(int64_t floorId, int64_t tileX, int64_t tileY) const;
   const items::GroundLootSnapshot* lootByKey(const std::string& key) const { return groundLoot.find(key); }
-  std::vector<const items::GroundLootSnapshot*> lootOnFloor(int64_t floorId) const { return groundLoot.onFloor(floorId); }
+  std::vector<const items::GroundLootSnapshot*> lootOnFloor(int64_t floorId) const {
+    return groundLoot.onFloor(floorId);
+  }
   LootFilterConfig lootFilterFor(const std::string& actorId) const;
   std::string nextLootKey();
   // The piles of a floor as a server keeps them, and the kept piles put back

@@ -94,7 +94,8 @@ SimEvents HeadlessDungeonState::tickActorRegen(HeadlessActor& a, double dt) {
   const auto skills = a.skills();
   if (a.hp < a.maxHp) {
     const double u = rules.hpRegenSpeedPercent ? rules.hpRegenSpeedPercent(a) : 0;
-    const double interval = regen_math::kRegenTickSeconds / frequencyMultiplier(skills->passiveHpRegenFrequencyMultiplier(), u);
+    const double interval =
+        regen_math::kRegenTickSeconds / frequencyMultiplier(skills->passiveHpRegenFrequencyMultiplier(), u);
     a.hpRegenAccumulator += dt;
     while (a.hpRegenAccumulator >= interval) {
       a.hpRegenAccumulator -= interval;
@@ -120,9 +121,10 @@ SimEvents HeadlessDungeonState::tickActorRegen(HeadlessActor& a, double dt) {
     a.manaRegenAccumulator += dt;
     while (a.manaRegenAccumulator >= interval) {
       a.manaRegenAccumulator -= interval;
-      const double base = a.maxMana > 0
-                              ? double(a.maxMana) * (skills->passiveRegenManaPercentPerTick() + kBaseRegenPercentPerTick) / 100
-                              : 0;
+      const double base =
+          a.maxMana > 0
+              ? double(a.maxMana) * (skills->passiveRegenManaPercentPerTick() + kBaseRegenPercentPerTick) / 100
+              : 0;
       double value = base * 0.25 * rateUsed;
       const double h = skills->healingEffectivenessPercent();
       if (value > 0 && h > 0) value *= h / 100 + 1;
@@ -152,7 +154,8 @@ void HeadlessDungeonState::tickRingRegen(HeadlessActor& a, double dt, double rat
   RingRegen r;
   if (a.equipment.empty()) {
     if (const CombatSheetSnapshot* s = combatSheets.find(a.id)) {
-      r = {double(s->regenHpPerTick), s->regenHpPercentPerTick, double(s->regenManaPerTick), s->regenManaPercentPerTick};
+      r = {double(s->regenHpPerTick), s->regenHpPercentPerTick, double(s->regenManaPerTick),
+           s->regenManaPercentPerTick};
     }
   } else {
     for (int64_t slot : kRingSlots) {
@@ -267,7 +270,8 @@ void HeadlessDungeonState::tickEot(HeadlessActor& a, double dt) {
     return;
   }
   const int64_t spellId = *a.hasteSpellId;
-  const char* kind = spellId == spell_ids::kHaste ? "haste" : (spellId == spell_ids::kStrongHaste ? "strong_haste" : nullptr);
+  const char* kind =
+      spellId == spell_ids::kHaste ? "haste" : (spellId == spell_ids::kStrongHaste ? "strong_haste" : nullptr);
   if (kind) {
     const double* cd = a.spellCooldowns.find(spellId);
     pendingEotEndEvents.push_back(buffEndedEvent(a, spellId, kind, a.floorId, cd ? *cd : 0));
@@ -379,10 +383,9 @@ SimEvents HeadlessDungeonState::tickCombatStatus(double dt) {
     const int64_t floorId = a.floorId;  // clang 14 cannot capture a structured binding
     const HeadlessActor* self = &a;
     auto onFloor = [floorId](const HeadlessMonsterSnapshot& m) { return m.alive && m.hp > 0 && m.floorId == floorId; };
-    const auto shots = std::equal_range(shotsAt.begin(), shotsAt.end(), std::pair<const HeadlessActor*, size_t>(self, 0),
-                                        [](const auto& l, const auto& r) {
-                                          return std::less<const HeadlessActor*>()(l.first, r.first);
-                                        });
+    const auto shots = std::equal_range(
+        shotsAt.begin(), shotsAt.end(), std::pair<const HeadlessActor*, size_t>(self, 0),
+        [](const auto& l, const auto& r) { return std::less<const HeadlessActor*>()(l.first, r.first); });
     auto shotCounts = [&](const std::pair<const HeadlessActor*, size_t>& e) {
       const HeadlessMonsterSnapshot* m = monsters.find(pendingMonsterRangedImpacts[e.second].entityId);
       return m && onFloor(*m);

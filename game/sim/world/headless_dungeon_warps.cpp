@@ -150,8 +150,8 @@ HeadlessDungeonState::FriendTeleportPlan HeadlessDungeonState::planTeleportToPla
   c.targetLandId = landIdOf(landForFloor(target.floorId));
   plan.reason = FriendTeleport::rejectionFor(c);
   if (plan.reason) return plan;
-  plan.landing =
-      TeleportStoneAuthority::snapLanding(target.floorId, floorObstacles(target.floorId), target.tileX(), target.tileY());
+  plan.landing = TeleportStoneAuthority::snapLanding(target.floorId, floorObstacles(target.floorId), target.tileX(),
+                                                     target.tileY());
   if (!plan.landing) plan.reason = "no_landing";
   return plan;
 }

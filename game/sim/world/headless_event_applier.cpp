@@ -310,7 +310,8 @@ bool applyTimers(HeadlessDungeonState& w, const SimEvent& event) {
     }
     case SimEventKind::uniquePassiveCooldown: {
       const auto& e = static_cast<const UniquePassiveCooldownEvent&>(event);
-      if (HeadlessActor* a = actorOf(w, e.actorId); a && e.readyAt) a->passiveCooldownReadyAt.set(e.passive, *e.readyAt);
+      if (HeadlessActor* a = actorOf(w, e.actorId); a && e.readyAt)
+        a->passiveCooldownReadyAt.set(e.passive, *e.readyAt);
       return true;
     }
     case SimEventKind::stunProtection: {

@@ -58,7 +58,9 @@ std::optional<int64_t> InstanceEntranceAuthority::lockedEntryLevel(int64_t chara
   return std::nullopt;
 }
 
-bool InstanceEntranceAuthority::isKnownClass(std::string_view classId) { return DungeonClasses::byId(classId) != nullptr; }
+bool InstanceEntranceAuthority::isKnownClass(std::string_view classId) {
+  return DungeonClasses::byId(classId) != nullptr;
+}
 
 int64_t InstanceEntranceAuthority::authoritativeLevelCount(const OpenInstanceIntent& intent,
                                                            const StoryDungeonCatalog& story) {
@@ -89,7 +91,8 @@ FloorTile InstanceEntranceAuthority::authoritativeOrigin(const OpenInstanceInten
   return facts.actor;
 }
 
-int64_t InstanceEntranceAuthority::cityEntryOriginChebyshev(std::string_view classId, const StoryDungeonCatalog& story) {
+int64_t InstanceEntranceAuthority::cityEntryOriginChebyshev(std::string_view classId,
+                                                            const StoryDungeonCatalog& story) {
   return story.isStoryDungeon(classId) ? 3 : 0;
 }
 

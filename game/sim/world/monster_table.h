@@ -22,7 +22,7 @@
 
 #include "core/large_pages.h"
 #include "core/ordered_map.h"
-#include "sim/monsters/headless_monster.h"
+#include "sim/world/headless_monster.h"
 
 namespace vorthune {
 

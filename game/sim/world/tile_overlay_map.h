@@ -30,7 +30,9 @@ class TileOverlayMap {
     return !floor->everywhere || _map.contains(t);
   }
   // The tiles of one floor that hold an entry (null: none ever did).
-  const TilePresence::Floor* presence(int64_t floorId) const { return _map.empty() ? nullptr : _presence.floor(floorId); }
+  const TilePresence::Floor* presence(int64_t floorId) const {
+    return _map.empty() ? nullptr : _presence.floor(floorId);
+  }
   V* find(const FloorTile& t) { return contains(t) ? _map.find(t) : nullptr; }
   const V* find(const FloorTile& t) const { return contains(t) ? _map.find(t) : nullptr; }
   V& set(const FloorTile& t, V v) {

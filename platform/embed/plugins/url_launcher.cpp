@@ -20,29 +20,31 @@ bool isLaunchableUrl(const std::string& url) {
 }
 
 void installUrlLauncherChannel() {
-  MethodChannel(kUrlLauncherChannel).setMethodCallHandler([](const std::string& method, const boost::json::value& args) -> boost::json::value {
-    std::string url;
-    if (const auto* o = args.if_object()) {
-      if (const auto* v = o->if_contains("url"); v && v->is_string()) url = std::string(v->as_string());
-    }
-    if (method == "canLaunch") return isLaunchableUrl(url);
-    if (method == "launch") {
-      if (!isLaunchableUrl(url)) return false;
-      GError* error = nullptr;
-      gboolean ok = g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error);
-      if (error) g_error_free(error);
-      return bool(ok);
-    }
-    throw PlatformException("unimplemented", "url launcher has no method " + method);
-  });
+  MethodChannel(kUrlLauncherChannel)
+      .setMethodCallHandler([](const std::string& method, const boost::json::value& args) -> boost::json::value {
+        std::string url;
+        if (const auto* o = args.if_object()) {
+          if (const auto* v = o->if_contains("url"); v && v->is_string()) url = std::string(v->as_string());
+        }
+        if (method == "canLaunch") return isLaunchableUrl(url);
+        if (method == "launch") {
+          if (!isLaunchableUrl(url)) return false;
+          GError* error = nullptr;
+          gboolean ok = g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error);
+          if (error) g_error_free(error);
+          return bool(ok);
+        }
+        throw PlatformException("unimplemented", "url launcher has no method " + method);
+      });
 }
 
 void installWebRtcChannel() {
   // Direct peer links are not offered on the desktop: the plug-in is present
   // so the channel answers, and every call reports that it is unavailable.
-  MethodChannel(kWebRtcChannel).setMethodCallHandler([](const std::string& method, const boost::json::value&) -> boost::json::value {
-    throw PlatformException("unimplemented", "direct peer links are not available: " + method);
-  });
+  MethodChannel(kWebRtcChannel)
+      .setMethodCallHandler([](const std::string& method, const boost::json::value&) -> boost::json::value {
+        throw PlatformException("unimplemented", "direct peer links are not available: " + method);
+      });
 }
 
 }  // namespace engine

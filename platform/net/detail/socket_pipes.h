@@ -131,14 +131,15 @@ struct BytePipe final : BytePipeBase, std::enable_shared_from_this<BytePipe<Stre
       return;
     }
     writing = true;
-    asio::async_write(stream, asio::buffer(outbox.front()), [self = this->shared_from_this()](beast::error_code e, size_t) {
-      self->writing = false;
-      if (self->ended) return;
-      if (e) return self->end(e.message());
-      self->queued -= self->outbox.front().size();
-      self->outbox.pop_front();
-      self->flush();
-    });
+    asio::async_write(stream, asio::buffer(outbox.front()),
+                      [self = this->shared_from_this()](beast::error_code e, size_t) {
+                        self->writing = false;
+                        if (self->ended) return;
+                        if (e) return self->end(e.message());
+                        self->queued -= self->outbox.front().size();
+                        self->outbox.pop_front();
+                        self->flush();
+                      });
   }
 
   Future<void> close() override {

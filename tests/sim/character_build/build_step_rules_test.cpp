@@ -5,7 +5,7 @@
 
 #include "sim/character_build/build_rule_hooks.h"
 #include "sim/character_build/combat_sheet_authority.h"
-#include "sim/character_build/build_step_rules.h"
+#include "sim/step/build_step_rules.h"
 #include "sim/character_build/outfit_wardrobe.h"
 #include "sim/combat/world_combat_ports.h"
 #include "sim/npcs/npc_authority.h"

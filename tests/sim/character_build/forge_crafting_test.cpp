@@ -13,6 +13,7 @@
 #include "imports/item_balance.h"
 #include "imports/item_catalog_load.h"
 #include "sim/character_build/forge_authority.h"
+#include "sim/step/build_step_rules.h"
 #include "imports/item_services.h"
 #include "sim/forge/forge_material_drops.h"
 #include "sim/forge/forge_texts.h"

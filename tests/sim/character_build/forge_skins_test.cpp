@@ -14,7 +14,7 @@
 #include "sim/forge/forge_skins.h"
 #include "sim/sheet/server_sheet_codec.h"
 #include "sim/items/crafted_item_data.h"
-#include "sim/monsters/headless_monster.h"
+#include "sim/world/headless_monster.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
 

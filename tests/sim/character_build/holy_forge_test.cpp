@@ -13,6 +13,7 @@
 #include "sim/npcs/npc_authority.h"
 #include "sim/protocol/event_items.h"
 #include "sim/protocol/intent_shop.h"
+#include "sim/step/build_step_rules.h"
 
 namespace vorthune::build_test {
 namespace {

@@ -2,7 +2,7 @@
 // the end, all kept in the character's story flags.
 #include <gtest/gtest.h>
 
-#include "sim/monsters/headless_monster.h"
+#include "sim/world/headless_monster.h"
 #include "sim/protocol/events.h"
 #include "sim/protocol/intents.h"
 #include "sim/quests/doll_tutorial.h"

@@ -9,7 +9,7 @@
 #include "sim/quests/lore_catalog.h"
 #include "sim/quests/quest_catalog.h"
 #include "sim/quests/quest_master_utilities.h"
-#include "sim/shops/npc_trades.h"
+#include "sim/quests/npc_trades.h"
 #include "../dungeon_state/world_fixture.h"
 
 namespace vorthune {

@@ -13,7 +13,7 @@
 #include "sim/quests/quest_directions.h"
 #include "sim/quests/quest_markers.h"
 #include "sim/quests/quest_rules.h"
-#include "sim/quests/quest_step_rules.h"
+#include "sim/step/quest_step_rules.h"
 #include "sim/quests/story_authority.h"
 
 namespace vorthune {

@@ -2,7 +2,7 @@
 // is told, how a hit or the minute ends it, and the cooldown after.
 #include <gtest/gtest.h>
 
-#include "sim/monsters/headless_monster.h"
+#include "sim/world/headless_monster.h"
 #include "sim/protocol/events.h"
 #include "sim/protocol/intent_quest.h"
 #include "sim/quests/dialogue_catalog.h"

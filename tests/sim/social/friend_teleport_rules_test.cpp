@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "sim/friend_teleport.h"
-#include "sim/social/friend_teleport_messages.h"
+#include "sim/friend_teleport_messages.h"
 
 using namespace vorthune;
 

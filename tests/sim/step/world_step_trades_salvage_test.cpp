@@ -8,7 +8,7 @@
 #include "../dungeon_state/world_fixture.h"
 #include "core/codec/wire_time.h"
 #include "imports/item_balance.h"
-#include "sim/shops/npc_trades.h"
+#include "sim/quests/npc_trades.h"
 #include "sim/npcs/npc_authority.h"
 #include "sim/npcs/seasonal_events.h"
 #include "sim/protocol/event_items.h"

@@ -12,7 +12,7 @@
 #include "sim/quests/quest_authority.h"
 #include "sim/account_play_cooldown.h"
 #include "sim/story_activities.h"
-#include "sim/social/friend_teleport_messages.h"
+#include "sim/friend_teleport_messages.h"
 #include "components/ui/social/global_event_mutes.h"
 #include "sim/protocol/event_build.h"
 #include "sim/protocol/event_economy.h"

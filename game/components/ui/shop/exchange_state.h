@@ -10,7 +10,7 @@
 #include <string>
 
 #include "sim/protocol/intent_quest.h"
-#include "sim/shops/npc_trades.h"
+#include "sim/quests/npc_trades.h"
 #include "utils/change_notifier.h"
 
 namespace vorthune {

@@ -1,4 +1,4 @@
-#include "sim/quests/quest_step_rules.h"
+#include "sim/step/quest_step_rules.h"
 
 #include "imports/creature_balance.h"
 #include "sim/npcs/npc_authority.h"

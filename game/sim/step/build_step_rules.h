@@ -2,6 +2,8 @@
 // The character build as the world step and the world model call it: skill
 // tree, rebirth and appearance intents, enhancement, kill experience, outfit
 // counters, and the sheet, level cap and vitals answers of the world model.
+#include "sim/character_build/forge_authority.h"
+#include "sim/character_build/forge_rite_procs.h"
 #include "sim/step/world_step_families.h"
 #include "sim/world/world_neighbours.h"
 
@@ -41,6 +43,23 @@ class BuildWorldNeighbours : public WorldNeighbours {
  private:
   // The world of the last rebuild: the combat state reads its walk speed.
   const HeadlessDungeonState* _world = nullptr;
+};
+
+// The world step's forge: learning and the crucible here, enhancement and
+// salvage by the build.
+class StepForgeRulesFromForge final : public StepForgeRules {
+ public:
+  explicit StepForgeRulesFromForge(ForgeRandomFactory random = {}) : _authority(std::move(random)) {}
+  SimEvents apply(const SimIntent& intent, HeadlessDungeonState& world) override;
+  SimEvents tickForgings(HeadlessDungeonState& world, double dt) override;
+  ForgeCraftingAuthority& authority() { return _authority; }
+  // The memory of this world's rites in fights.
+  ForgeRiteProcs& rites() { return _rites; }
+
+ private:
+  StepForgeRulesFromBuild _build;
+  ForgeCraftingAuthority _authority;
+  ForgeRiteProcs _rites;
 };
 
 }  // namespace vorthune

@@ -1,4 +1,4 @@
-#include "sim/shops/npc_trades.h"
+#include "sim/quests/npc_trades.h"
 
 #include <array>
 #include <cmath>
@@ -43,7 +43,8 @@ const std::map<int64_t, std::string>& runeNames() {
 }
 
 const std::map<int64_t, std::string>& jewelNames() {
-  static const std::map<int64_t, std::string> names = {{forge_gems::kSoulGem, "Soul Gem"}, {forge_gems::kBlessedGem, "Blessed Gem"}};
+  static const std::map<int64_t, std::string> names = {{forge_gems::kSoulGem, "Soul Gem"},
+                                                       {forge_gems::kBlessedGem, "Blessed Gem"}};
   return names;
 }
 
@@ -85,7 +86,8 @@ std::vector<ExchangeDesk> buildDesks() {
           if (o != land) d.offers.push_back({base + 3 * o + tier, {base + 3 * land + tier}});
     desks.push_back(std::move(d));
   }
-  for (const char* id : {"rune_trader_vyre_watch", "rune_trader_waset", "rune_trader_kaldvik", "rune_trader_hallowmere"}) {
+  for (const char* id :
+       {"rune_trader_vyre_watch", "rune_trader_waset", "rune_trader_kaldvik", "rune_trader_hallowmere"}) {
     ExchangeDesk d;
     d.npcId = id;
     d.rate = 3;
@@ -104,7 +106,8 @@ std::vector<ExchangeDesk> buildDesks() {
   jewels.rate = 2;
   jewels.itemNames = &jewelNames();
   jewels.summary = "2 Soul Gems for 1 Blessed Gem, or 2 Blessed Gems for 1 Soul Gem";
-  jewels.offers = {{forge_gems::kBlessedGem, {forge_gems::kSoulGem}}, {forge_gems::kSoulGem, {forge_gems::kBlessedGem}}};
+  jewels.offers = {{forge_gems::kBlessedGem, {forge_gems::kSoulGem}},
+                   {forge_gems::kSoulGem, {forge_gems::kBlessedGem}}};
   desks.push_back(std::move(jewels));
   ExchangeDesk essences;
   essences.npcId = "essence_reckoner_underground";

@@ -1,4 +1,4 @@
-#include "sim/character_build/build_step_rules.h"
+#include "sim/step/build_step_rules.h"
 
 #include "sim/character_build/build_authorities.h"
 #include "sim/character_build/build_rule_hooks.h"
@@ -6,7 +6,9 @@
 #include "sim/character_build/elemental_shards.h"
 #include "sim/character_build/enhance_authority.h"
 #include "sim/character_build/gear_defense.h"
+#include "sim/character_build/holy_forge_authority.h"
 #include "sim/character_build/outfit_wardrobe.h"
+#include "sim/character_build/temper_desk.h"
 #include "sim/character_build/unique_item_rules.h"
 #include "sim/shops/salvage_authority.h"
 #include "sim/progression/experience_rules.h"
@@ -217,6 +219,38 @@ void BuildRuleHooks::install(CombatUniqueRules& u) {
     const WeaponShardBonuses shards = ShardEffects::allWeaponShardBonuses(a);
     return shards.damagePercent == 0 && shards.lifeStealPercent == 0 && shards.manaLeechPercent == 0;
   };
+}
+
+SimEvents StepForgeRulesFromForge::apply(const SimIntent& intent, HeadlessDungeonState& world) {
+  switch (intent.kind()) {
+    case SimIntentKind::forgeLearnRecipe:
+      return _authority.learn(static_cast<const ForgeLearnRecipeIntent&>(intent), world);
+    case SimIntentKind::holyForgeCook: return _authority.cook(static_cast<const HolyForgeCookIntent&>(intent), world);
+    // No panel sends a direct forging, and it would skip the crucible's roll,
+    // stat roll and template draw: a client's request is dropped.
+    case SimIntentKind::forgeCraft: return {};
+    case SimIntentKind::forgeInfuse:
+      return ForgeCraftingAuthority::infuse(static_cast<const ForgeInfuseIntent&>(intent), world);
+    case SimIntentKind::applyShard:
+      return ShardForgeAuthority::applyShard(static_cast<const ApplyShardIntent&>(intent), world);
+    case SimIntentKind::temper: return TemperAuthority::apply(static_cast<const TemperIntent&>(intent), world);
+    case SimIntentKind::temperUp:
+      return TemperAuthority::applyRise(static_cast<const TemperUpIntent&>(intent), world, _authority.random());
+    case SimIntentKind::holyForgeLifeRings: {
+      ForgeRandom random = _authority.random();
+      return HolyForgeRecipeAuthority::applyLifeRings(static_cast<const HolyForgeLifeRingIntent&>(intent), world,
+                                                      random);
+    }
+    case SimIntentKind::riteUnbind:
+      return RiteUnbindAuthority::apply(static_cast<const RiteUnbindIntent&>(intent), world);
+    default: return _build.apply(intent, world);
+  }
+}
+
+SimEvents StepForgeRulesFromForge::tickForgings(HeadlessDungeonState& world, double dt) {
+  // The rites' cooldowns, cuts, wards and stacks wear off with the step.
+  _rites.tick(world, dt);
+  return _authority.tickForgings(world, dt);
 }
 
 }  // namespace vorthune

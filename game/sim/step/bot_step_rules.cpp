@@ -1,4 +1,4 @@
-#include "sim/bots/bot_step_rules.h"
+#include "sim/step/bot_step_rules.h"
 
 #include "sim/world/headless_dungeon_state.h"
 

@@ -1,4 +1,4 @@
-#include "sim/monsters/headless_monster.h"
+#include "sim/world/headless_monster.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "sim/social/social_step_rules.h"
+#include "sim/step/social_step_rules.h"
 
 #include "sim/social/chat_authority.h"
 #include "sim/social/player_inspect_authority.h"
@@ -13,7 +13,8 @@ SimEvents StepSocialRulesFromSocial::apply(const SimIntent& intent, HeadlessDung
       return _parties.applyAccept(static_cast<const AcceptPartyInviteIntent&>(intent), world);
     case SimIntentKind::declinePartyInvite:
       return _parties.applyDecline(static_cast<const DeclinePartyInviteIntent&>(intent), world);
-    case SimIntentKind::kickPartyMember: return _parties.applyKick(static_cast<const KickPartyMemberIntent&>(intent), world);
+    case SimIntentKind::kickPartyMember:
+      return _parties.applyKick(static_cast<const KickPartyMemberIntent&>(intent), world);
     case SimIntentKind::leaveParty: return _parties.applyLeave(static_cast<const LeavePartyIntent&>(intent), world);
     case SimIntentKind::requestPartyState:
       return _parties.applyRequestState(static_cast<const RequestPartyStateIntent&>(intent), world);
