@@ -7,6 +7,7 @@
 #include "imports/creature_catalog_load.h"
 #include "imports/floor_catalog_load.h"
 #include "imports/startup_catalogs.h"
+#include "imports/world_content_check.h"
 #include "sim/npcs/npc_catalog.h"
 #include "sim/quests/dialogue_catalog.h"
 #include "sim/quests/lore_catalog.h"
@@ -120,7 +121,10 @@ Async<CoopWorldContent> loadCoopWorldContent(AssetSource* bundle) {
       // Reported below as a missing world file when a floor needs it.
     }
   }
-  co_return CoopWorldContent::fromFiles(floorsText, files);
+  CoopWorldContent content = CoopWorldContent::fromFiles(floorsText, files);
+  // A row naming a floor, creature, item or NPC the bundle lacks stops the start.
+  WorldContentCheck::require(content.registry.floors);
+  co_return content;
 }
 
 }  // namespace vorthune

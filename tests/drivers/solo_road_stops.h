@@ -95,6 +95,8 @@ void mapWalkLeg(Driver& d);
 
 // The picture modes: each plays its own starts and returns the exit code.
 int questShots(Driver& d);
+// The stair down to Wren Halloway (solo_road_masters.cpp).
+int masterShots(Driver& d);
 int forgeShots(Driver& d);
 int arenaShots(Driver& d);
 int glowShots(Driver& d);

@@ -16,6 +16,7 @@
 #include "components/ui/shop/shop_panel.h"
 #include "components/ui/quest/quest_board_state.h"
 #include "components/ui/quest/quest_map_markers.h"
+#include "sim/waygate_authority.h"
 #include "sim/quests/lore_catalog.h"
 #include "sim/quests/quest_markers.h"
 #include "sim/client_runtime.h"
@@ -461,9 +462,12 @@ TEST(SoloWorldHooks, ASensingMasterPinsTheUnreadLoreOnTheMap) {
   const int64_t before = senseMarkers();
   dialogueOverlayStateManager().utilityHandler("nib_greywhisker", false);
   r.frames(3);
+  // Nib senses his own floor and the Survey Tunnels below it.
+  std::vector<int64_t> sensed{nib->floorId};
+  for (int64_t f : QuestMasterTable::shipped().byNpcId("nib_greywhisker")->senseFloors) sensed.push_back(f);
   int64_t unread = 0;
   for (const auto& [id, lore] : LoreCatalog::all())
-    unread += lore.floor == nib->floorId && !r.hero().storyFlags.isTrue(lore.flag());
+    unread += std::count(sensed.begin(), sensed.end(), lore.floor) > 0 && !r.hero().storyFlags.isTrue(lore.flag());
   ASSERT_GT(unread, 0);
   ASSERT_FALSE(r.solo().banners().empty());
   EXPECT_EQ(r.solo().banners().back(), nib->name + " marked " + std::to_string(unread) + " unread " +

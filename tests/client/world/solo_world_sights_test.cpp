@@ -154,7 +154,9 @@ bool besideTheSquaresHole(SoloRun& r) {
   if (!r.until([&] { return r.solo().floorId() == 100 && !r.session->world->floorChangeInFlight(); }, 2400))
     return false;
   r.frames(5);
-  return r.solo().gameMap()->lowerFloorIds() == std::vector<int64_t>{-1};
+  // The cellars first, then the mainland's deeper floors of the stack.
+  const std::vector<int64_t> below = r.solo().gameMap()->lowerFloorIds();
+  return !below.empty() && below.front() == -1;
 }
 }  // namespace solo_world_test
 
@@ -170,12 +172,13 @@ TEST(SoloWorld, TheCellarsShowThroughTheHoleInTheSquare) {
   EXPECT_FALSE(map.revealsLowerFloorIndexAt(111, 104, 1)) << "the paving around it hides the cellars";
   const auto seen = r.shot("solo_city_hole");
   const auto maps = map.lowerFloorMaps();
+  const std::vector<int64_t> ids = map.lowerFloorIds();
   map.setLowerFloorMaps({});
   map.setLowerFloorIds({});
   r.frames(1);
   const auto bare = r.shot("solo_city_hole_bare");
   map.setLowerFloorMaps(maps);
-  map.setLowerFloorIds({-1});
+  map.setLowerFloorIds(ids);
   const double x = 110 * 16, y = 106 * 16;
   EXPECT_GT(solo_world_test::changedInWorldRect(r, bare, seen, x + 2, y + 2, x + 46, y + 30), 200)
       << "the cellar floor is drawn in the hole";

@@ -111,6 +111,18 @@ TEST_F(WorldServerProgramTest, BadStartsEndWithAClearErrorAndNeverShowTheSecret)
       bundleWith("bundle-creature", "zones", "start_area.json", [](boost::json::object& zones) {
         zones["spawns"].as_array().push_back(boost::json::object{{"x", 110}, {"y", 104}, {"creatureId", 987654}});
       });
+  // A quest that hunts a creature no catalogue has, and a stair to a floor
+  // no row has: the start check names the row and the name.
+  const std::string questCreature = bundleWith("bundle-quest", "import", "quests.json", [](boost::json::object& doc) {
+    doc["quests"].as_array().push_back(boost::json::object{{"id", "hunt_the_nothing"}, {"title", "Nothing"},
+                                                           {"objective", "kill"}, {"targetClassNames", {"no_such_beast"}},
+                                                           {"count", 1}, {"giver", "zezavu"}, {"rewardGold", 1}});
+  });
+  const std::string stairFloor = bundleWith("bundle-stair", "import", "dungeon_floors.json", [](boost::json::object& doc) {
+    for (auto& f : doc["floors"].as_array())
+      if (f.as_object().at("id").to_number<int64_t>() == -2)
+        f.as_object()["stairs"].as_array()[0].as_object()["toFloor"] = -9;
+  });
   const std::string shared = (dir / "shared-admins").string(), twoWords = (dir / "two-words-admins").string();
   std::ofstream(shared) << "acc-1\n";
   fs::permissions(shared, fs::perms(0666));
@@ -138,6 +150,12 @@ TEST_F(WorldServerProgramTest, BadStartsEndWithAClearErrorAndNeverShowTheSecret)
       {"a spawn zone naming a missing creature", {"--secret-file", secret, "--bundle", unknownCreature, "--tcp-port",
                                                   "0", "--ws-port", "0", "--tls-port", "0"},
        1, "Spawn zones of floor 101 (assets/zones/start_area.json) name a missing creature: 987654"},
+      {"a quest naming a missing creature", {"--secret-file", secret, "--bundle", questCreature, "--tcp-port", "0",
+                                             "--ws-port", "0", "--tls-port", "0"},
+       1, "Quest hunt_the_nothing names a missing creature: no_such_beast"},
+      {"a stair to a missing floor", {"--secret-file", secret, "--bundle", stairFloor, "--tcp-port", "0", "--ws-port",
+                                      "0", "--tls-port", "0"},
+       1, "Floor -2 (Survey Tunnels) has a stair at (18, 40) to a missing floor: -9"},
   };
   for (const auto& k : cases) {
     start(k.args);

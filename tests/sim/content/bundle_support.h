@@ -155,18 +155,15 @@ struct FloorFile {
   int64_t id;
   std::string map, zones;
 };
+// Every floor the floor catalogue ships, in its file order.
 inline const std::vector<FloorFile>& shippedFloors() {
-  static const std::vector<FloorFile> f{
-      {100, "assets/maps/city_square.json", "assets/zones/city_square.json"},
-      {101, "assets/maps/start_area.json", "assets/zones/start_area.json"},
-      {102, "assets/maps/arena_hall.json", "assets/zones/arena_hall.json"},
-      {103, "assets/maps/arena.json", "assets/zones/arena.json"},
-      {104, "assets/maps/zorer_iziru.json", "assets/zones/zorer_iziru.json"},
-      {-1, "assets/maps/cellar.json", "assets/zones/cellar.json"},
-      {200, "assets/maps/kemet_0.json", "assets/zones/kemet_0.json"},
-      {300, "assets/maps/niflheim_0.json", "assets/zones/niflheim_0.json"},
-      {400, "assets/maps/hallowmere_0.json", "assets/zones/hallowmere_0.json"},
-  };
+  static const std::vector<FloorFile> f = [] {
+    std::vector<FloorFile> out;
+    const boost::json::value doc = readJson("assets/import/dungeon_floors.json");
+    for (const auto& row : *json::getArray(doc, "floors"))
+      out.push_back({json::getInt(row, "id"), json::getString(row, "map"), json::getString(row, "zones")});
+    return out;
+  }();
   return f;
 }
 

@@ -11,11 +11,13 @@
 #include "imports/creature_balance.h"
 #include "imports/item_balance.h"
 #include "imports/item_catalog_load.h"
+#include "imports/world_content_check.h"
 #include "sim/forge/forge_crafting.h"
 #include "sim/shops/gamble_authority.h"
 #include "sim/npcs/npc_catalog.h"
 #include "sim/quests/dialogue_catalog.h"
 #include "sim/quests/lore_catalog.h"
+#include "sim/quests/passage_catalog.h"
 #include "sim/quests/quest_catalog.h"
 #include "sim/quests/quest_markers.h"
 #include "sim/quests/sylvara_truce.h"
@@ -107,43 +109,88 @@ TEST_F(ShippedQuests, EachLandHasAStoryLineAndTheVyreOpenerFollowsTheirEnds) {
   for (const char* id : {"meet_ulf", "first_blood_rats", "rat_king"}) EXPECT_TRUE(QuestCatalog::questById(id)) << id;
 }
 
-// A master standing on a shipped floor can be met, trusted and sworn to: its
-// intro, oath and last contracts are story quests the bundle has, and the
-// master's own ones are its band.
-TEST_F(ShippedQuests, MastersOfShippedFloorsHaveTheirBand) {
-  int64_t masters = 0;
+// Every master can be met, trusted and sworn to: its intro, oath and last
+// contracts are story quests the bundle has, the master's own ones are its
+// band, and a keeper's passage chapter is one of its band too.
+TEST_F(ShippedQuests, EveryMasterHasItsBandAndEveryPassageItsChapter) {
+  std::set<std::string> named;
   for (const QuestMasterEntry& m : QuestMasterTable::shipped().all()) {
-    bool shipped = false;
-    for (const FloorFile& f : shippedFloors()) shipped = shipped || f.id == m.floorId;
-    if (!shipped) continue;
-    ++masters;
     SCOPED_TRACE(m.npcId);
-    std::vector<std::string> named{m.introQuestId, m.oathQuestId};
-    named.insert(named.end(), m.finalContracts.begin(), m.finalContracts.end());
-    for (const std::string& id : named) {
+    std::vector<std::string> ids{m.introQuestId, m.oathQuestId};
+    ids.insert(ids.end(), m.finalContracts.begin(), m.finalContracts.end());
+    for (const std::string& id : ids) {
       const QuestBalanceEntry* q = QuestCatalog::questById(id);
       ASSERT_TRUE(q) << id;
       EXPECT_EQ(q->board, QuestBoard::quest) << id;
+      named.insert(id);
     }
     for (const std::string& id : m.finalContracts) EXPECT_EQ(QuestCatalog::questById(id)->giver, m.npcId) << id;
     EXPECT_EQ(QuestCatalog::questById(m.oathQuestId)->giver, m.npcId);
+    // The oath comes last: every other contract of the band leads to it.
+    std::set<std::string> before;
+    for (std::optional<std::string> at = QuestCatalog::questById(m.oathQuestId)->requiresCompletedQuestId; at;
+         at = QuestCatalog::questById(*at)->requiresCompletedQuestId)
+      before.insert(*at);
+    for (const std::string& id : m.finalContracts) EXPECT_TRUE(before.count(id)) << id << " is not before the oath";
   }
-  EXPECT_EQ(masters, 2);  // the two cellar masters
+  for (const PassageEntry& p : PassageCatalog::all()) {
+    const QuestBalanceEntry* chapter = QuestCatalog::questById(p.chapterQuestId);
+    ASSERT_TRUE(chapter) << p.chapterQuestId;
+    EXPECT_EQ(chapter->giver, p.keeperNpcId) << p.id;
+    named.insert(p.chapterQuestId);
+  }
+  EXPECT_EQ(named.size(), 75u) << "intro, oath, finals and chapters of the masters";
 }
 
-// Past the road and the envoy, the story points down to the rat who talks.
-TEST_F(ShippedQuests, TheNextStoryGiverPinStandsAtTheCellarMaster) {
+// A master's talk errands are answered where they lead, and each master's
+// greeting offers the service the master keeps.
+TEST_F(ShippedQuests, EachMastersGreetingOffersItsService) {
+  for (const QuestMasterEntry& m : QuestMasterTable::shipped().all()) {
+    SCOPED_TRACE(m.npcId);
+    const DialogueGraph* g = DialogueCatalog::graphFor(m.npcId);
+    ASSERT_TRUE(g);
+    std::set<DialogueAction> actions;
+    std::set<std::string> trades;
+    for (const auto& [id, node] : g->nodes)
+      for (const DialogueChoice& c : node.choices) {
+        actions.insert(c.action);
+        for (const DialogueEffect& e : c.effects)
+          if (e.kind == DialogueEffectKind::trade) trades.insert(e.value);
+      }
+    EXPECT_TRUE(actions.count(DialogueAction::quests));
+    switch (m.utility) {
+      case QuestMasterUtilityKind::waygate:
+        EXPECT_TRUE(actions.count(DialogueAction::waygateOut));
+        break;
+      case QuestMasterUtilityKind::exchange:
+        for (const char* t : {"qm_exchange_jars_for_fang", "qm_exchange_fangs_for_feather", "qm_exchange_fangs_for_djed",
+                              "qm_exchange_fangs_for_ankh"})
+          EXPECT_TRUE(trades.count(t)) << t;
+        break;
+      default:
+        EXPECT_TRUE(actions.count(DialogueAction::utility));
+    }
+    if (GambleAuthority::specFor(m.npcId)) {
+      EXPECT_TRUE(actions.count(DialogueAction::gamble));
+    }
+  }
+}
+
+// Past the road and the envoy, the story points down to the rat who talks,
+// and over the sea to Lanternfall's quartermaster.
+TEST_F(ShippedQuests, TheNextStoryGiverPinsStandAtTheFirstMasters) {
   QuestLog log;
   const QuestMarkerAtlas atlas({}, {}, {});
   EXPECT_TRUE(nextStoryGiverMarkers(atlas, log).empty()) << "Zezavu himself gives the first chapters";
   for (const char* done : {"meet_ulf", "rat_king", "vyre_opening"})
     log.set(done, QuestProgressEntry(QuestProgress{false, 0, false, true}.toJson()));
-  const std::vector<QuestMarker> pins = nextStoryGiverMarkers(atlas, log);
-  ASSERT_EQ(pins.size(), 1u);
-  EXPECT_EQ(pins[0], (QuestMarker{"qm_nib_a_talking_rat", std::string("A Talking Rat"), QuestMarkerKind::talk, -1, 125,
-                                  64}));
+  const QuestMarker nib{"qm_nib_a_talking_rat", std::string("A Talking Rat"), QuestMarkerKind::talk, -1, 125, 64};
+  const QuestMarker penhallow{"qm_penhallow_the_quartermaster", std::string("The Quartermaster"),
+                              QuestMarkerKind::talk, -302, 138, 99};
+  EXPECT_EQ(nextStoryGiverMarkers(atlas, log), (std::vector<QuestMarker>{nib, penhallow}));
   log.set("qm_nib_a_talking_rat", QuestProgressEntry(QuestProgress{true, 0, false, false}.toJson()));
-  EXPECT_TRUE(nextStoryGiverMarkers(atlas, log).empty()) << "taken: the quest's own pins take over";
+  EXPECT_EQ(nextStoryGiverMarkers(atlas, log), (std::vector<QuestMarker>{penhallow}))
+      << "taken: the quest's own pins take over";
 }
 
 TEST_F(ShippedQuests, DialoguesNameTheirNpcsNodesAndQuests) {
@@ -242,6 +289,21 @@ TEST_F(ShippedQuests, EveryShippedRiteCanBeEarnedAndEveryBossGivesOne) {
 
 // Each sign names the lore entry that stands on its tile, so a tap on it
 // reads that page.
+// The start's own check over the shipped catalogues: every floor, creature,
+// item and NPC a row names is there, or neither the game nor the world
+// server would start.
+TEST_F(ShippedQuests, TheStartCheckFindsEveryNameItLooksFor) {
+  ItemCatalogLoad::reset();
+  ItemBalanceData::ingestDecoded(readJson("assets/import/items.json"));
+  ItemBalanceData::ingestDecoded(readJson("assets/import/armor_items.json"));
+  CreatureBalanceData::loadFromDecoded(readJson("assets/import/creatures.json"));
+  std::vector<DungeonFloor> floors;
+  const boost::json::value doc = readJson("assets/import/dungeon_floors.json");
+  for (const auto& row : *json::getArray(doc, "floors"))
+    floors.push_back(DungeonFloor::fromJson(row.as_object()));
+  EXPECT_EQ(WorldContentCheck::firstProblem(floors), std::nullopt);
+}
+
 TEST_F(ShippedQuests, EverySignHasItsLoreEntry) {
   std::map<std::tuple<int64_t, int64_t, int64_t>, std::string> signs;
   for (const FloorFile& f : shippedFloors())

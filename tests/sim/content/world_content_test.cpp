@@ -17,9 +17,11 @@
 #include "sim/lands.h"
 #include "sim/monsters/ward_glyphs.h"
 #include "sim/path_search.h"
+#include "sim/quests/passage_catalog.h"
 #include "sim/stairs.h"
 #include "sim/tile_collision.h"
 #include "sim/tile_map_loader.h"
+#include "sim/waygate_authority.h"
 
 using namespace vorthune;
 using namespace vorthune::content_test;
@@ -87,12 +89,13 @@ class ShippedWorld : public ::testing::Test {
   static bool walkable(int64_t floor, int64_t x, int64_t y) { return layer(floor).isWalkable(x, y); }
 
   // A full search (no frame budget): the route a character could walk.
-  static PathResult route(int64_t floor, TileXY from, TileXY to) {
+  static PathResult route(int64_t floor, TileXY from, TileXY to,
+                          const std::set<std::pair<int64_t, int64_t>>& blocked = {}) {
     const auto& l = layer(floor);
     PathSearchLimits limits;
     limits.limit = std::numeric_limits<int64_t>::max() / 4;
     limits.maxExpansions = l.width() * l.height();
-    return findPathResult([&](int64_t x, int64_t y) { return l.isWalkable(x, y); },
+    return findPathResult([&](int64_t x, int64_t y) { return l.isWalkable(x, y) && !blocked.count({x, y}); },
                           [&](int64_t x, int64_t y) { return l.inBounds(x, y); }, 10, 14, nullptr, from, to, limits);
   }
 };
@@ -245,5 +248,78 @@ TEST_F(ShippedWorld, TheFirstDungeonIsReachableOnFootFromTheStartTile) {
   for (const WardRing* ring : WardGlyphs::onFloor(400))
     for (const TileXY& c : ring->cells()) blockedGlyphs += !walkable(400, c.x, c.y);
   EXPECT_EQ(blockedGlyphs, 0);
+}
+
+// Every quest master can be walked to: from the new character's start, or
+// from the harbour of a land the ships reach, down and up the stairs. A
+// keeper's passage lies behind its gates: no way around them, a way through.
+TEST_F(ShippedWorld, EveryQuestMasterIsWalkedToAndEveryPassageOnlyThroughItsGates) {
+  struct Node {
+    int64_t floor;
+    TileXY at;
+  };
+  std::vector<Node> open{{101, {101, 107}}, {200, {100, 100}}, {300, {104, 103}}, {400, {182, 104}}};
+  std::vector<Node> reached = open;
+  std::set<std::tuple<int64_t, int64_t, int64_t>> taken;
+  while (!open.empty()) {
+    const Node n = open.back();
+    open.pop_back();
+    for (const auto& s : stairs()) {
+      if (s.floor != n.floor || s.kind == "teleport" || taken.count({s.floor, s.x, s.y})) continue;
+      if (route(n.floor, n.at, {s.x, s.y}).status != PathStatus::found) continue;
+      taken.insert({s.floor, s.x, s.y});
+      auto passable = [&](int64_t x, int64_t y) { return walkable(s.toFloor, x, y); };
+      const Node next{s.toFloor, stairAdjacentLanding(passable, s.toX, s.toY)};
+      open.push_back(next);
+      reached.push_back(next);
+    }
+  }
+  for (const QuestMasterEntry& m : QuestMasterTable::shipped().all()) {
+    const NpcCatalogEntry* npc = NpcCatalog::byId(m.npcId);
+    ASSERT_TRUE(npc) << m.npcId;
+    EXPECT_EQ(npc->floorId, m.floorId) << m.npcId;
+    EXPECT_EQ(npc->spawnTile(), (TileXY{m.x, m.y})) << m.npcId;
+    ASSERT_TRUE(floors().count(m.floorId)) << m.npcId << " stands on a floor that does not ship";
+    bool walkedTo = false;
+    for (const Node& n : reached)
+      walkedTo = walkedTo || (n.floor == m.floorId && route(n.floor, n.at, npc->approachTile()).status == PathStatus::found);
+    EXPECT_TRUE(walkedTo) << m.npcId << " on floor " << m.floorId << " cannot be walked to";
+    if (m.cacheTile) {
+      EXPECT_TRUE(walkable(m.floorId, m.cacheTile->first, m.cacheTile->second)) << m.npcId << " cache";
+    }
+  }
+  auto floorsDoc = readJson("assets/import/dungeon_floors.json");
+  for (const PassageEntry& p : PassageCatalog::all()) {
+    SCOPED_TRACE(p.id);
+    std::set<std::pair<int64_t, int64_t>> gates;
+    for (const auto& raw : *json::getArray(floorsDoc, "floors")) {
+      if (json::getInt(raw, "id") != p.floorId || !json::getArray(raw, "levelGates")) continue;
+      for (const auto& g : *json::getArray(raw, "levelGates"))
+        if (json::getString(g, "requiresFlag") == PassageCatalog::flagFor(p.id))
+          gates.insert({json::getInt(g, "x"), json::getInt(g, "y")});
+    }
+    ASSERT_FALSE(gates.empty()) << "no gate asks for " << PassageCatalog::flagFor(p.id);
+    const NpcCatalogEntry* keeper = NpcCatalog::byId(p.keeperNpcId);
+    ASSERT_TRUE(keeper);
+    // Every open tile of the area is behind the gates.
+    int64_t inside = 0, around = 0;
+    std::optional<TileXY> far;
+    for (int64_t y = p.y0; y <= p.y1; ++y)
+      for (int64_t x = p.x0; x <= p.x1; ++x)
+        if (walkable(p.floorId, x, y) && !gates.count({x, y})) {
+          ++inside;
+          if (!far) far = TileXY{x, y};
+        }
+    ASSERT_TRUE(far) << "the area holds no ground";
+    EXPECT_GT(inside, 100);
+    const TileXY from = keeper->approachTile();
+    EXPECT_EQ(route(p.floorId, from, *far).status, PathStatus::found) << "no way through the gates";
+    for (int64_t y = p.y0; y <= p.y1; y += 3)
+      for (int64_t x = p.x0; x <= p.x1; x += 3)
+        if (walkable(p.floorId, x, y) && !gates.count({x, y}) &&
+            route(p.floorId, from, {x, y}, gates).status == PathStatus::found)
+          ++around;
+    EXPECT_EQ(around, 0) << "tiles of the area reached around the gates";
+  }
 }
 }  // namespace world_content_test

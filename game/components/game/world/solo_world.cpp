@@ -45,7 +45,9 @@
 #include "components/ui/travel/altar_overlays.h"
 #include "components/ui/travel/travel_overlay.h"
 #include "components/game/sim/game_world_sim_bridge.h"
+#include "imports/floor_catalog_load.h"
 #include "imports/quest_import.h"
+#include "imports/world_content_check.h"
 #include "sim/client_runtime.h"
 #include "sim/day_night_cycle.h"
 #include "sim/weather.h"
@@ -152,6 +154,8 @@ SoloWorldSources SoloWorldSources::bundle() {
     co_await soloWorldAwaitCatalog(CreatureImport::load());
     // The quests, dialogues, lore and NPC placements the story runs on.
     co_await soloWorldAwaitCatalog(QuestImport::load());
+    // A row naming a floor, creature, item or NPC the bundle lacks stops the start.
+    WorldContentCheck::require(FloorCatalogLoad::floors());
   };
   s.loadSprites = []() -> engine::Future<void> {
     co_await SpriteUtil::load();

@@ -1,0 +1,208 @@
+// The quest masters below and beyond the cellars in the composed solo world
+// over the real bundle: the hero walks down a stair from a shipped floor to a
+// master's own floor, is met, trusted and sworn there; a keeper's gate stays
+// shut until its chapter is turned in. Pictures in
+// build/screenshots/solo_far_master_*.png.
+
+#include "solo_run.h"
+
+#include "components/game/map/path_finder.h"
+#include "components/game/map/world_manager.h"
+#include "components/ui/dialogue/dialogue_overlay_state.h"
+#include "imports/floor_catalog_load.h"
+#include "sim/client_runtime.h"
+#include "sim/npcs/npc_catalog.h"
+#include "sim/protocol/intent_quest.h"
+#include "sim/quests/passage_catalog.h"
+#include "sim/quests/quest_master_ranks.h"
+#include "sim/quests/quest_catalog.h"
+#include "sim/waygate_authority.h"
+
+using solo_world_test::SoloRun;
+using solo_world_test::settledOn;
+
+namespace solo_far_masters_test {
+
+// Clicks the hero along a planned route, a few tiles a click, as a player
+// does; true once within `near` of the goal or when a stair took the hero.
+bool walkTo(SoloRun& r, TileXY goal, int near = 0, int frames = 6000) {
+  const int64_t floor = r.solo().floorId();
+  for (int spent = 0; spent < frames;) {
+    if (r.solo().floorId() != floor || r.session->world->floorChangeInFlight()) return true;
+    const TileXY at = r.tile();
+    if (std::max(std::abs(at.x - goal.x), std::abs(at.y - goal.y)) <= near) return true;
+    TileXY step = goal;
+    if (std::max(std::abs(at.x - goal.x), std::abs(at.y - goal.y)) > 3) {
+      PathFinder planner(r.solo().worldManager()->getObstaclesLayer());
+      PathFinder::Options o;
+      o.maxExpansions = 400000;
+      o.pathLimit = 100000;
+      const PathFindResult found = planner.findPathResult(at.x, at.y, goal.x, goal.y, nullptr, 10, 14, o);
+      if (found.path.empty()) return false;
+      const auto& ahead = found.path[std::min<size_t>(found.path.size() - 1, 4)];
+      step = {ahead.x(), ahead.y()};
+    }
+    r.tapWorld({double(step.x) * 16 + 8, double(step.y) * 16 + 8});
+    for (int i = 0; i < 90 && spent < frames; ++i, ++spent) {
+      r.frames(1);
+      if (r.solo().floorId() != floor) return true;
+      if (r.tile() == step || (!r.hero().moving() && i > 6)) break;
+    }
+  }
+  return false;
+}
+
+// A quest handed in before the test begins.
+QuestProgressEntry completed() { return QuestProgressEntry(boost::json::object{{"completed", true}}); }
+
+std::optional<QuestProgress> entry(SoloRun& r, const std::string& id) {
+  return quest_rules::entryIn(r.hero().questLog, id);
+}
+
+// Walks up to the NPC's figure and taps it: its dialogue opens and the world
+// grants the talk that its board and answers need.
+void talkTo(SoloRun& r, const std::string& npcId) {
+  const NpcCatalogEntry* npc = NpcCatalog::byId(npcId);
+  ASSERT_TRUE(npc);
+  ASSERT_TRUE(walkTo(r, npc->approachTile(), 1)) << "hero at " << r.tile().x << "," << r.tile().y;
+  NpcPresentationProxy* proxy = r.solo().cityNpcProxy(npcId);
+  ASSERT_TRUE(proxy) << npcId << " stands on floor " << r.solo().floorId();
+  proxy->onTapDown();
+  DialogueOverlayStateManager& talk = dialogueOverlayStateManager();
+  ASSERT_TRUE(r.until([&] { return talk.isOpen() && talk.node(); }, 1200)) << npcId;
+}
+
+// Takes a quest from the master, as its board does.
+void accept(SoloRun& r, const std::string& npcId, const std::string& id) {
+  talkTo(r, npcId);
+  dialogueOverlayStateManager().close();
+  r.solo().runtime()->submitIntent(makeIntent(AcceptQuestIntent{.actorId = "local", .questId = id}));
+  ASSERT_TRUE(r.until([&] { return entry(r, id) && entry(r, id)->accepted; }, 600))
+      << id << "; last banner: " << (r.solo().banners().empty() ? "" : r.solo().banners().back());
+}
+
+void turnIn(SoloRun& r, const std::string& id) {
+  r.solo().runtime()->submitIntent(makeIntent(TurnInQuestIntent{.actorId = "local", .questId = id}));
+  ASSERT_TRUE(r.until([&] { return entry(r, id) && entry(r, id)->completed; }, 600))
+      << id << "; last banner: " << (r.solo().banners().empty() ? "" : r.solo().banners().back());
+}
+
+// Talks to the NPC and answers its errand for the quest.
+void answerErrand(SoloRun& r, const std::string& npcId, const std::string& questId) {
+  talkTo(r, npcId);
+  DialogueOverlayStateManager& talk = dialogueOverlayStateManager();
+  EXPECT_EQ(talk.node()->id, "errand_" + questId.substr(3));
+  std::optional<DialogueChoice> deliver;
+  for (const DialogueChoice& a : talk.choices())
+    if (a.id == "deliver") deliver = a;
+  ASSERT_TRUE(deliver);
+  talk.choose(*deliver);
+  const int64_t count = QuestCatalog::questById(questId)->count;
+  ASSERT_TRUE(r.until([&] { return entry(r, questId) && entry(r, questId)->kills >= count; }, 600)) << questId;
+  talk.close();
+}
+
+QuestMasterRank rankWith(SoloRun& r, const std::string& npcId) {
+  const QuestMasterEntry* m = QuestMasterTable::shipped().byNpcId(npcId);
+  return QuestMasterRanks::of(*m, r.hero().questLog,
+                              [&](const std::string& f) { return r.hero().storyFlags.isTrue(f); });
+}
+
+// From the cellars down the new stair to the Survey Tunnels: Wren's intro
+// is taken and answered at her, her contracts done, and her oath carried one
+// stair further down to Maelis and handed in back at Wren.
+TEST(SoloFarMasters, TheHeroWalksDownToWrenIsMetAndSwornToHer) {
+  SoloRun r;
+  if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+  r.hero().questLog.set("qm_grizzle_tell_the_captain", completed());
+  const DungeonFloor* cellar = FloorCatalogLoad::byId(-1);
+  ASSERT_TRUE(cellar);
+  const DungeonStair* down = nullptr;
+  for (const DungeonStair& s : cellar->stairs)
+    if (s.toFloor == -2) down = &s;
+  ASSERT_TRUE(down) << "a stair of the cellars leads to the Survey Tunnels";
+  r.session->world->travel().changeFloor(-1, 97, 99);
+  ASSERT_TRUE(settledOn(r, -1));
+  ASSERT_TRUE(walkTo(r, {down->x, down->y})) << "hero at " << r.tile().x << "," << r.tile().y;
+  ASSERT_TRUE(settledOn(r, -2)) << "the stair took the hero down";
+  r.frames(30);
+  r.shot("solo_far_master_survey_tunnels");
+
+  EXPECT_EQ(rankWith(r, "wren_halloway"), QuestMasterRank::stranger);
+  const NpcCatalogEntry* wren = NpcCatalog::byId("wren_halloway");
+  accept(r, "wren_halloway", "qm_wren_the_second_survey");
+  answerErrand(r, "wren_halloway", "qm_wren_the_second_survey");
+  talkTo(r, "wren_halloway");
+  dialogueOverlayStateManager().close();
+  turnIn(r, "qm_wren_the_second_survey");
+  EXPECT_EQ(rankWith(r, "wren_halloway"), QuestMasterRank::met);
+  // Her greeting now: her board, her cache, farewell.
+  talkTo(r, "wren_halloway");
+  DialogueOverlayStateManager& talk = dialogueOverlayStateManager();
+  EXPECT_EQ(talk.node()->id, "greet");
+  std::vector<std::string> answers;
+  for (const DialogueChoice& a : talk.choices()) answers.push_back(a.id);
+  EXPECT_EQ(answers, (std::vector<std::string>{"board", "cache", "bye"}));
+  r.shot("solo_far_master_wren");
+  talk.close();
+
+  // Her two contracts are hunts; the hunting rules have their own tests.
+  for (const char* done : {"qm_wren_brannocs_margins", "qm_wren_ink_and_silk"}) r.hero().questLog.set(done, completed());
+  EXPECT_EQ(rankWith(r, "wren_halloway"), QuestMasterRank::trusted);
+  accept(r, "wren_halloway", "qm_wren_newer_than_eleven_winters");
+  const DungeonFloor* tunnels = FloorCatalogLoad::byId(-2);
+  ASSERT_TRUE(tunnels);
+  const DungeonStair* deeper = nullptr;
+  for (const DungeonStair& s : tunnels->stairs)
+    if (s.toFloor == -3) deeper = &s;
+  ASSERT_TRUE(deeper);
+  ASSERT_TRUE(walkTo(r, {deeper->x, deeper->y})) << "hero at " << r.tile().x << "," << r.tile().y;
+  ASSERT_TRUE(settledOn(r, -3)) << "the next stair leads to the Drowned Cellars";
+  answerErrand(r, "maelis_of_the_tide", "qm_wren_newer_than_eleven_winters");
+  r.shot("solo_far_master_maelis");
+
+  // Back at Wren the oath is handed in, and she counts the hero sworn.
+  r.session->world->travel().changeFloor(-2, wren->approachTile().x, wren->approachTile().y);
+  ASSERT_TRUE(settledOn(r, -2));
+  talkTo(r, "wren_halloway");
+  dialogueOverlayStateManager().close();
+  turnIn(r, "qm_wren_newer_than_eleven_winters");
+  EXPECT_EQ(rankWith(r, "wren_halloway"), QuestMasterRank::sworn);
+}
+
+// Modgud's bridge: the gate refuses the hero with her words until "Name and
+// Lineage" is handed in; then the same walk crosses onto the bridge.
+TEST(SoloFarMasters, TheGjallarBridgeOpensWhenItsChapterIsTurnedIn) {
+  SoloRun r;
+  if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+  for (const char* done : {"qm_thorvald_a_boy_who_sang", "qm_modgud_warden_of_the_bridge", "qm_modgud_the_toll_of_gold",
+                           "qm_modgud_the_list"})
+    r.hero().questLog.set(done, completed());
+  const PassageEntry* bridge = PassageCatalog::byChapter("qm_modgud_name_and_lineage");
+  ASSERT_TRUE(bridge);
+  const std::string flag = PassageCatalog::flagFor(bridge->id);
+  const NpcCatalogEntry* modgud = NpcCatalog::byId("modgud");
+  r.session->world->travel().changeFloor(bridge->floorId, modgud->approachTile().x, modgud->approachTile().y);
+  ASSERT_TRUE(settledOn(r, bridge->floorId));
+
+  const TileXY across{100, 177};
+  walkTo(r, across, 0, 900);
+  EXPECT_LT(r.tile().y, bridge->y0) << "the sealed gate let the hero through";
+  const std::string sealed = *PassageCatalog::sealedMessage("passage_sealed:" + flag);
+  EXPECT_EQ(sealed, "Modgud has not opened the Gjallar Bridge for you yet.");
+  EXPECT_NE(std::find(r.solo().banners().begin(), r.solo().banners().end(), sealed), r.solo().banners().end());
+  r.shot("solo_far_master_bridge_sealed");
+
+  accept(r, "modgud", "qm_modgud_name_and_lineage");
+  answerErrand(r, "modgud", "qm_modgud_name_and_lineage");
+  EXPECT_FALSE(r.hero().storyFlags.isTrue(flag)) << "answered but not yet handed in";
+  talkTo(r, "modgud");
+  dialogueOverlayStateManager().close();
+  turnIn(r, "qm_modgud_name_and_lineage");
+  ASSERT_TRUE(r.until([&] { return r.hero().storyFlags.isTrue(flag); }, 600));
+  ASSERT_TRUE(walkTo(r, across, 0)) << "hero at " << r.tile().x << "," << r.tile().y;
+  EXPECT_GT(r.tile().y, bridge->y0) << "across the gate";
+  r.shot("solo_far_master_bridge_open");
+}
+
+}  // namespace solo_far_masters_test
