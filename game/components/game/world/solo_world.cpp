@@ -45,6 +45,7 @@
 #include "components/ui/travel/altar_overlays.h"
 #include "components/ui/travel/travel_overlay.h"
 #include "components/game/sim/game_world_sim_bridge.h"
+#include "imports/content_bundle_check.h"
 #include "imports/quest_import.h"
 #include "sim/client_runtime.h"
 #include "sim/day_night_cycle.h"
@@ -152,6 +153,8 @@ SoloWorldSources SoloWorldSources::bundle() {
     co_await soloWorldAwaitCatalog(CreatureImport::load());
     // The quests, dialogues, lore and NPC placements the story runs on.
     co_await soloWorldAwaitCatalog(QuestImport::load());
+    // A row that names what no catalogue holds stops the start here, by name.
+    co_await soloWorldAwaitCatalog(ContentBundleCheck::verify(CatalogAssets::current()));
   };
   s.loadSprites = []() -> engine::Future<void> {
     co_await SpriteUtil::load();
