@@ -95,9 +95,11 @@ std::vector<std::string> ContentBundleCheck::problems(const std::map<std::string
     }
     for (int64_t c : intsOf(f, "creatures")) creature(row, c);
     const std::string zones = textOf(f, "zones");
-    if (auto z = files.find(zones); !zones.empty() && z != files.end())
-      for (const auto& s : listOf(bj::parse(z->second), "spawns"))
+    if (auto z = files.find(zones); !zones.empty() && z != files.end()) {
+      const bj::value zoneDoc = bj::parse(z->second);
+      for (const auto& s : listOf(zoneDoc, "spawns"))
         if (auto c = intOf(s, "creatureId")) creature(row + " spawn node", *c);
+    }
   }
   for (const auto& c : listOf(doc(kClasses), "classes")) {
     const std::string row = "dungeon class " + textOf(c, "id");

@@ -76,7 +76,7 @@ TEST(ContentBundleCheck, TheShippedBundlePassesAndEachMissingNameStopsTheStart) 
        "shop personal names item 91475"},
       {"assets/import/lore.json", R"("chartItemId": 11440)", R"("chartItemId": 91440)",
        "Heartborn heartborn_cinder_stag names item 91440"},
-      {"assets/zones/cellar.json", R"("creatureId": 1800)", R"("creatureId": 9918)",
+      {"assets/zones/cellar.json", R"("creatureId":1800)", R"("creatureId":9918)",
        "floor -1 spawn node names creature 9918"},
   };
   for (const Case& c : cases) {
