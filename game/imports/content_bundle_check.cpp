@@ -79,18 +79,21 @@ std::vector<std::string> ContentBundleCheck::problems(const std::map<std::string
   const auto lacks = [&](const std::string& row, const std::string& what, const std::string& name) {
     out.push_back(row + " names " + what + " " + name + ", which the bundle lacks");
   };
+  // A name is judged only against a catalogue the bundle holds.
+  const bool haveFloors = docs.count(kFloors), haveClasses = docs.count(kClasses), haveCreatures = docs.count(kCreatures),
+             haveItems = docs.count(kItems);
   const auto creature = [&](const std::string& row, int64_t id) {
-    if (!k.creatures.count(id)) lacks(row, "creature", std::to_string(id));
+    if (haveCreatures && !k.creatures.count(id)) lacks(row, "creature", std::to_string(id));
   };
   const auto item = [&](const std::string& row, int64_t id) {
-    if (!k.items.count(id)) lacks(row, "item", std::to_string(id));
+    if (haveItems && !k.items.count(id)) lacks(row, "item", std::to_string(id));
   };
 
   for (const auto& f : listOf(doc(kFloors), "floors")) {
     const std::string row = "floor " + std::to_string(intOf(f, "id").value_or(0));
     for (const auto& s : listOf(f, "stairs")) {
-      if (auto to = intOf(s, "toFloor"); to && !k.floors.count(*to)) lacks(row + " stair", "floor", std::to_string(*to));
-      if (std::string c = textOf(s, "opensInstance"); !c.empty() && !k.classes.count(c))
+      if (auto to = intOf(s, "toFloor"); haveFloors && to && !k.floors.count(*to)) lacks(row + " stair", "floor", std::to_string(*to));
+      if (std::string c = textOf(s, "opensInstance"); haveClasses && !c.empty() && !k.classes.count(c))
         lacks(row + " stair", "dungeon class", c);
     }
     for (int64_t c : intsOf(f, "creatures")) creature(row, c);
@@ -121,12 +124,12 @@ std::vector<std::string> ContentBundleCheck::problems(const std::map<std::string
       if (auto id = intOf(s, "itemClassId")) item(row, *id);
     if (const bj::value* names = q.as_object().if_contains("targetClassNames"); names && names->is_array())
       for (const auto& n : names->get_array())
-        if (n.is_string() && !k.creatureNames.count(std::string(n.get_string())))
+        if (n.is_string() && haveCreatures && !k.creatureNames.count(std::string(n.get_string())))
           lacks(row, "creature", std::string(n.get_string()));
   }
   for (const auto& h : listOf(doc(kLore), "heartborn")) {
     const std::string row = "Heartborn " + textOf(h, "classId");
-    if (!k.creatureNames.count(textOf(h, "classId"))) lacks(row, "creature", textOf(h, "classId"));
+    if (haveCreatures && !k.creatureNames.count(textOf(h, "classId"))) lacks(row, "creature", textOf(h, "classId"));
     if (auto id = intOf(h, "chartItemId")) item(row, *id);
   }
   if (const bj::object* root = doc(kShops).if_object())
@@ -139,9 +142,16 @@ std::vector<std::string> ContentBundleCheck::problems(const std::map<std::string
 
 Async<void> ContentBundleCheck::verify(AssetSource& src) {
   std::map<std::string, std::string> files;
-  for (const std::string& p : paths()) files[p] = co_await src.loadString(p);
+  for (const std::string& p : paths()) {
+    try {
+      files[p] = co_await src.loadString(p);
+    } catch (const AssetNotFound&) {
+      // A catalogue the bundle lacks is its loader's to report; nothing names into it here.
+    }
+  }
   boost::system::error_code ec;
-  const bj::value floors = bj::parse(files[kFloors], ec);
+  const auto floorsText = files.find(kFloors);
+  const bj::value floors = floorsText == files.end() ? bj::value() : bj::parse(floorsText->second, ec);
   for (const auto& f : listOf(floors, "floors"))
     if (std::string z = textOf(f, "zones"); !z.empty() && !files.count(z)) {
       try {
