@@ -168,14 +168,19 @@ constexpr Activity kActivities[] = {
 };
 constexpr int kActivityEntryItem = 9655;
 
-// Items the exchange desks hand over and take.
-std::vector<int> deskItems() {
-  std::vector<int> ids{8504, 8505, 11003, 11004, 11005};
-  for (int i = 8601; i <= 8606; ++i) ids.push_back(i);
-  for (int i = 10001; i <= 10019; ++i)
-    if (i != 10010) ids.push_back(i);
-  return ids;
-}
+// Items the exchange desks hand over and take, under the names the desks say.
+// The gems' names are the item rules' own (8504 the Soul Gem, 8505 the
+// Blessed Gem), which the desk's name table has the other way round.
+const std::map<int, std::string> kDeskItems = {
+    {8504, ""}, {8505, ""}, {8601, "Fire Rune"}, {8602, "Ice Rune"}, {8603, "Earth Rune"},
+    {8604, "Blood Rune"}, {8605, "Death Rune"}, {8606, "Lightning Rune"}, {10001, "Vyre Ore"}, {10002, "Cinder Ore"},
+    {10003, "Heartfire Ore"}, {10004, "Gold Dust"}, {10005, "Sunstone"}, {10006, "Solar Diamond"},
+    {10007, "Rimehide Scrap"}, {10008, "Rimehide"}, {10009, "Jotun Rimehide"}, {10011, "Faint Vyre Essence"},
+    {10012, "Vyre Essence"}, {10013, "Blazing Vyre Essence"}, {10014, "Faint Solar Essence"},
+    {10015, "Solar Essence"}, {10016, "Radiant Solar Essence"}, {10017, "Faint Rime Essence"},
+    {10018, "Rime Essence"}, {10019, "Glacial Rime Essence"}, {11003, "Gravefire Essence"},
+    {11004, "Eclipsed Solar Essence"}, {11005, "Wraithrime Essence"},
+};
 
 struct Trade {
   const char* id;
@@ -328,7 +333,12 @@ TEST_F(NamedContent, EveryStoryActivityHasItsDungeonAndItsTriggerCreature) {
 }
 
 TEST_F(NamedContent, EveryDeskAndTradeItemShipsAndEveryTradeHasItsDialogue) {
-  for (int id : deskItems()) need(items().count(id), "item " + std::to_string(id) + " of an exchange desk");
+  for (const auto& [id, name] : kDeskItems) {
+    const auto it = items().find(id);
+    need(it != items().end(), "item " + std::to_string(id) + " of an exchange desk");
+    need(it == items().end() || name.empty() || it->second.at("name") == name.c_str(),
+         "the desk's name " + name + " on item " + std::to_string(id));
+  }
   for (const Trade& t : kTrades) {
     for (int id : t.items) need(items().count(id), "item " + std::to_string(id) + " of the trade " + t.id);
     need(dialogueTrades(t.npc, t.id), std::string("a dialogue choice of ") + t.npc + " for the trade " + t.id);

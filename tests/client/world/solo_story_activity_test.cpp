@@ -5,6 +5,8 @@
 
 #include "solo_run.h"
 #include "imports/dungeon_class_import.h"
+#include "components/game/map/world_manager.h"
+#include "sim/client_runtime.h"
 #include "sim/protocol/intent_combat.h"
 #include "sim/story_activities.h"
 #include "sim/world/headless_dungeon_state.h"
