@@ -166,6 +166,8 @@ inline const std::vector<FloorFile>& shippedFloors() {
       {200, "assets/maps/kemet_0.json", "assets/zones/kemet_0.json"},
       {300, "assets/maps/niflheim_0.json", "assets/zones/niflheim_0.json"},
       {400, "assets/maps/hallowmere_0.json", "assets/zones/hallowmere_0.json"},
+      {500, "assets/maps/crown_isle.json", "assets/zones/crown_isle.json"},
+      {700, "assets/maps/haunted_arena.json", "assets/zones/haunted_arena.json"},
   };
   return f;
 }
