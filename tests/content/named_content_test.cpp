@@ -312,22 +312,32 @@ TEST_F(NamedContent, EveryQuestMasterHasItsQuestsAndEveryPassageItsFloors) {
 }
 
 TEST_F(NamedContent, EveryStoryActivityHasItsDungeonAndItsTriggerCreature) {
-  std::set<int> met;  // creature ids some floor or dungeon class spawns
-  for (const auto& f : readJson("assets/import/dungeon_floors.json").as_object().at("floors").as_array())
+  // Where a creature is met before its activity opens: a floor's roster, a
+  // zone's spawn node, or a dungeon class other than the activity's own.
+  std::set<int> openWorld;
+  std::map<std::string, std::set<int>> byClass;
+  for (const auto& f : readJson("assets/import/dungeon_floors.json").as_object().at("floors").as_array()) {
     if (const bj::value* c = f.as_object().if_contains("creatures"))
-      for (const auto& id : c->as_array()) met.insert(id.to_number<int>());
-  for (const auto& [_, c] : classes()) {
+      for (const auto& id : c->as_array()) openWorld.insert(id.to_number<int>());
+    if (const bj::value* z = f.as_object().if_contains("zones"); z && z->is_string() && !z->as_string().empty())
+      if (const bj::value* spawns = readJson(std::string(z->as_string())).as_object().if_contains("spawns"))
+        for (const auto& s : spawns->as_array()) openWorld.insert(s.at("creatureId").to_number<int>());
+  }
+  for (const auto& [id, c] : classes()) {
     for (const auto& level : c.at("levels").as_array())
-      for (const auto& id : level.at("creatureIds").as_array()) met.insert(id.to_number<int>());
-    if (const bj::value* boss = c.if_contains("bossCreatureId")) met.insert(boss->to_number<int>());
+      for (const auto& m : level.at("creatureIds").as_array()) byClass[id].insert(m.to_number<int>());
+    if (const bj::value* boss = c.if_contains("bossCreatureId")) byClass[id].insert(boss->to_number<int>());
   }
   for (const Activity& a : kActivities) {
     const auto cls = classes().find(a.dungeonClass);
     need(cls != classes().end(), std::string("dungeon class ") + a.dungeonClass + " of its story activity");
     need(creatures().count(a.trigger), std::string("creature ") + a.trigger + " that opens " + a.dungeonClass);
-    bool spawns = false;
-    for (int id : creatureIdsOfClass(a.trigger)) spawns = spawns || met.count(id);
-    need(spawns, std::string("a place where the creature ") + a.trigger + " is met");
+    bool met = false;
+    for (int id : creatureIdsOfClass(a.trigger)) {
+      met = met || openWorld.count(id);
+      for (const auto& [other, ids] : byClass) met = met || (other != a.dungeonClass && ids.count(id));
+    }
+    need(met, std::string("a place where the creature ") + a.trigger + " is met before " + a.dungeonClass + " opens");
   }
   need(items().count(kActivityEntryItem), "item " + std::to_string(kActivityEntryItem) + " that opens plague_bat_cave");
 }
