@@ -96,13 +96,18 @@ std::vector<std::string> ContentBundleCheck::problems(const std::map<std::string
       if (std::string c = textOf(s, "opensInstance"); haveClasses && !c.empty() && !k.classes.count(c))
         lacks(row + " stair", "dungeon class", c);
     }
-    for (int64_t c : intsOf(f, "creatures")) creature(row, c);
+    // Worded as the world's own spawn check words it, which a co-op world
+    // built from other files still runs.
     const std::string zones = textOf(f, "zones");
+    std::vector<int64_t> spawned = intsOf(f, "creatures");
     if (auto z = files.find(zones); !zones.empty() && z != files.end()) {
       const bj::value zoneDoc = bj::parse(z->second);
       for (const auto& s : listOf(zoneDoc, "spawns"))
-        if (auto c = intOf(s, "creatureId")) creature(row + " spawn node", *c);
+        if (auto c = intOf(s, "creatureId")) spawned.push_back(*c);
     }
+    for (int64_t c : spawned)
+      if (haveCreatures && !k.creatures.count(c))
+        out.push_back("Spawn zones of " + row + " (" + zones + ") name a missing creature: " + std::to_string(c));
   }
   for (const auto& c : listOf(doc(kClasses), "classes")) {
     const std::string row = "dungeon class " + textOf(c, "id");

@@ -63,7 +63,7 @@ TEST(ContentBundleCheck, TheShippedBundlePassesAndEachMissingNameStopsTheStart) 
       {"assets/import/dungeon_floors.json", R"("opensInstance": "rat_warrens")", R"("opensInstance": "rat_warren")",
        "floor -1 stair names dungeon class rat_warren"},
       {"assets/import/dungeon_floors.json", R"("creatures": [1001, 1005])", R"("creatures": [1001, 9905])",
-       "floor 300 names creature 9905"},
+       "Spawn zones of floor 300 (assets/zones/niflheim_0.json) name a missing creature: 9905"},
       {"assets/import/dungeon_classes.json", R"("bossCreatureId": 1010)", R"("bossCreatureId": 9910)",
        "dungeon class rat_warrens names creature 9910"},
       {"assets/import/dungeon_classes.json", R"("completionRewardPool": [289, 291, 8736, 8724])",
@@ -77,7 +77,7 @@ TEST(ContentBundleCheck, TheShippedBundlePassesAndEachMissingNameStopsTheStart) 
       {"assets/import/lore.json", R"("chartItemId": 11440)", R"("chartItemId": 91440)",
        "Heartborn heartborn_cinder_stag names item 91440"},
       {"assets/zones/cellar.json", R"("creatureId":1800)", R"("creatureId":9918)",
-       "floor -1 spawn node names creature 9918"},
+       "Spawn zones of floor -1 (assets/zones/cellar.json) name a missing creature: 9918"},
   };
   for (const Case& c : cases) {
     EditedBundle bundle;
