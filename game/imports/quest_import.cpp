@@ -4,6 +4,7 @@
 
 #include "core/world_sim_log.h"
 #include "imports/catalog_json.h"
+#include "imports/content_bundle_check.h"
 #include "imports/creature_catalog_load.h"
 #include "imports/floor_catalog_load.h"
 #include "imports/startup_catalogs.h"
@@ -111,6 +112,7 @@ Async<CoopWorldContent> loadCoopWorldContent(AssetSource* bundle) {
   co_await QuestImport::load();
   co_await CreatureCatalogLoad::load();
   co_await FloorCatalogLoad::load();
+  co_await ContentBundleCheck::verify(src);
   std::string floorsText = co_await src.loadString(FloorCatalogLoad::path);
   std::map<std::string, std::string> files;
   for (const auto& p : CoopWorldContent::requiredPaths(floorsText)) {

@@ -240,7 +240,8 @@ TEST_F(ShippedCatalogues, LootShopsQuestsAndRewardsNameExistingItems) {
   }
 
   std::set<std::string> classIds, classNames;
-  ASSERT_EQ(DungeonClasses::all().size(), 3u);
+  // The three hunting dungeons and the dungeons of the 25 story activities.
+  ASSERT_EQ(DungeonClasses::all().size(), 28u);
   for (const auto& c : DungeonClasses::all()) {
     EXPECT_TRUE(classIds.insert(c.id).second) << c.id;
     EXPECT_TRUE(classNames.insert(c.name).second) << c.name;
@@ -284,7 +285,7 @@ TEST_F(ShippedCatalogues, CreaturesNamedByFloorsClassesNpcsAndSpawnsExist) {
     EXPECT_EQ(CreatureBalanceData::entryFor(*c.bossCreatureId)->role, CreatureProgressionRole::boss) << c.id;
     ++bosses;
   }
-  EXPECT_EQ(bosses, 3);
+  EXPECT_EQ(bosses, 28);
   // One class on the default palette, the others themed.
   const auto& all = DungeonClasses::all();
   EXPECT_EQ(std::count_if(all.begin(), all.end(), [](const DungeonClassDef& c) { return !c.tileTheme; }), 1);

@@ -13,7 +13,7 @@ namespace solo_item_cooldowns_test {
 using namespace solo_world_test;
 
 constexpr int64_t kHealthPotion = 289;
-constexpr int64_t kBloodRune = 10041;
+constexpr int64_t kBloodRune = 8604;
 constexpr int kFramesPerSecond = 60;
 
 // The world as the game screen plays it: its controls mounted, both

@@ -122,7 +122,8 @@ TEST_F(QuestFixture, TheWorldContentLoadPutsTheItemRulesInFirst) {
   pet_food_drops::install(nullptr);
   auto& f = scope.assets->files;
   startupCatalogues(R"({"items":[{"id":8712,"name":"Knife","kind":"weapon","group":1},
-                                 {"id":8961,"name":"Maul","kind":"weapon","group":1}]})");
+                                 {"id":8961,"name":"Maul","kind":"weapon","group":1},
+                                 {"id":10001,"name":"Vyre Ore","kind":"generic"}]})");
   f[CreatureCatalogLoad::path] =
       R"({"creatures":[{"id":7,"class_name":"rat","group":12,"loot":[{"itemId":10001,"chance":0.5}]}]})";
   f["maps/city.json"] = R"({"width":1,"height":1,"layers":[{"class":"items","data":[0]}]})";

@@ -5,6 +5,7 @@
 
 #include <boost/json.hpp>
 
+#include "../content/bundle_support.h"
 #include "../dungeon_state/world_fixture.h"
 #include "core/codec/wire_time.h"
 #include "imports/item_balance.h"
@@ -151,6 +152,40 @@ TEST_F(TradeSalvageTest, ADeskTradeThroughTheDialogue) {
   EXPECT_EQ(units(8606), 4);
   c.times = 1;
   EXPECT_EQ(message(harness.submit(makeIntent(c))), "You need 3 Earth Rune.");
+}
+
+// The shipped echo carves its three lanterns in order and trades its gifts,
+// each through an answer of its shipped dialogue, while Lantern Night lasts.
+TEST_F(TradeSalvageTest, TheLamplightersEchoTradesThroughItsShippedDialogue) {
+  ItemBalanceData::byId().clear();
+  ItemBalanceData::ingestDecoded(content_test::readJson("assets/import/items.json"));
+  DialogueCatalog::loadFromJsonString(content_test::readRepoFile("assets/import/dialogues.json").value());
+  SeasonalEvents::setClock([] { return *codec::parseWireTime("2026-10-30T20:00:00Z"); });
+  NpcAuthority::ensureCatalogRegistered(*world.w);
+  world.w->relocateActorTo("a", kCity, 60, 111);
+  actor().npcAccessRemaining.set("lamplighter_echo", NpcAuthority::kGrantSeconds);
+  give(11450, 120);
+  const auto answer = [&](const char* node, const char* choice) {
+    StoryChoiceIntent c;
+    c.actorId = "a";
+    c.npcId = "lamplighter_echo";
+    c.nodeId = node;
+    c.choiceId = choice;
+    return message(harness.submit(makeIntent(c)));
+  };
+  answer("carve", "carve_weeping");
+  EXPECT_EQ(units(11452), 0) << "the weeping lantern waits for the grinning one";
+  EXPECT_EQ(units(11450), 120);
+  EXPECT_EQ(answer("carve", "carve_grinning"), "You carved a Grinning Hollow Lantern.");
+  EXPECT_EQ(answer("carve", "carve_weeping"), "You carved a Weeping Hollow Lantern.");
+  EXPECT_EQ(answer("carve", "carve_hollow_king"), "You carved the Hollow King's Lantern.");
+  EXPECT_EQ(units(11450), 15);
+  for (int64_t lantern : {11451, 11452, 11453}) EXPECT_EQ(units(lantern), 1) << lantern;
+  EXPECT_EQ(answer("gifts", "life_ring"), "The echo gives you a Life Ring.");
+  EXPECT_EQ(answer("gifts", "health_potions"), "The echo gives you 10 Greater Health Potions.");
+  EXPECT_EQ(answer("gifts", "mana_potions"), "The echo needs 5 Wisp Candles.");
+  EXPECT_EQ(units(523), 1);
+  EXPECT_EQ(units(290), 10);
 }
 
 TEST_F(TradeSalvageTest, TradeLimitsTheCostAndAFullBag) {

@@ -46,6 +46,7 @@
 #include "components/ui/travel/travel_overlay.h"
 #include "components/game/sim/game_world_sim_bridge.h"
 #include "imports/floor_catalog_load.h"
+#include "imports/content_bundle_check.h"
 #include "imports/quest_import.h"
 #include "imports/world_content_check.h"
 #include "sim/client_runtime.h"
@@ -156,6 +157,8 @@ SoloWorldSources SoloWorldSources::bundle() {
     co_await soloWorldAwaitCatalog(QuestImport::load());
     // A row naming a floor, creature, item or NPC the bundle lacks stops the start.
     WorldContentCheck::require(FloorCatalogLoad::floors());
+    // A row that names what no catalogue holds stops the start here, by name.
+    co_await soloWorldAwaitCatalog(ContentBundleCheck::verify(CatalogAssets::current()));
   };
   s.loadSprites = []() -> engine::Future<void> {
     co_await SpriteUtil::load();
