@@ -31,6 +31,10 @@
 //   open chat [<name>]      open the chat panel, on that player's private
 //                           tab when named
 //   pvp                     switch player-versus-player on
+//   toggle pvp              press the top bar's PvP switch, as the player
+//                           does: "pvp asked on=<0|1> banner=<text>" says
+//                           the banner shown at the press; the world's
+//                           answer brings "banner You enabled PVP mode"
 //   cast <actor id>         relay a rock throw at that player, as a cast
 //                           relays its visual to the others
 //   strike <actor id> [<s>|kill]
@@ -226,6 +230,7 @@
 #include "components/ui/ingame/game_boot_state.h"
 #include "components/ui/controls/action_bar_state.h"
 #include "components/ui/ingame/game_controls_mount.h"
+#include "components/ui/ingame/hud_rules.h"
 #include "components/ui/ingame/arena_panel.h"
 #include "core/codec/wire_time.h"
 #include "components/ui/ingame/death_overlay.h"
@@ -544,6 +549,14 @@ class Player {
       simSession().setPvpEnabled(true);
       frames(10);
       say("pvp on");
+    } else if (verb == "toggle") {
+      std::string what;
+      in >> what;
+      if (what != "pvp") fail("nothing to toggle: " + line);
+      playerTogglePvpEnabled(*_settings);
+      gameUiSettings().pvpEnabled = _settings->pvpEnabled;  // what the targeting rules read
+      say(std::string("pvp asked on=") + (_settings->pvpEnabled ? "1" : "0") +
+          " banner=" + gameBannerState().message().value_or(""));
     } else if (verb == "cast") {
       std::string actor;
       in >> actor;

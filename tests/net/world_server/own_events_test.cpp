@@ -337,4 +337,26 @@ TEST_F(TwoPlayersTest, HitLootAndDoorSoundsAreHeardOnline) {
   FAIL() << "no rat left a pile in eight kills\n" << a.transcript();
 }
 
+// The top bar's PvP switch online: the press shows nothing yet, as the
+// world may refuse it; the world's answer brings the banner, and a second
+// press switches it off the same way.
+TEST_F(TwoPlayersTest, APvpSwitchIsToldOnceTheWorldAnswers) {
+  startServer();
+  ASSERT_GT(wsPort, 0);
+  startPlayer(a, "a");
+  ASSERT_TRUE(a.until("^welcome actor=")) << a.transcript() << playerLog("a") << serverLog();
+  for (const auto& [on, banner] : {std::pair<const char*, const char*>{"1", "You enabled PVP mode"},
+                                   {"0", "You disabled PVP mode"}}) {
+    a.send("toggle pvp");
+    ASSERT_TRUE(a.until(std::string("^pvp asked on=") + on + " banner=")) << a.transcript();
+    EXPECT_FALSE(a.wrote(std::string("^pvp asked on=") + on + " banner=" + banner + "$"))
+        << "the banner came before the world's answer\n" << a.transcript();
+    EXPECT_TRUE(a.until(std::string("^banner ") + banner + "$", std::chrono::seconds(60)))
+        << a.transcript() << playerLog("a");
+  }
+  a.send("leave");
+  ASSERT_TRUE(a.until("^left")) << a.transcript();
+  EXPECT_EQ(a.wait(), 0) << playerLog("a");
+}
+
 }  // namespace two_players_test
