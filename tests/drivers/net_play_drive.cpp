@@ -31,6 +31,11 @@
 //   open chat [<name>]      open the chat panel, on that player's private
 //                           tab when named
 //   pvp                     switch player-versus-player on
+//   offense                 show the HUD, whose right pane asks the server
+//                           for the combat sheet; once it is in, read the
+//                           offense card of the pane: "sheet
+//                           physical=<n>", then one "offense <row key>
+//                           <text>|<text>..." per row the card shows
 //   toggle pvp              press the top bar's PvP switch, as the player
 //                           does: "pvp asked on=<0|1> banner=<text>" says
 //                           the banner shown at the press; the world's
@@ -549,6 +554,8 @@ class Player {
       simSession().setPvpEnabled(true);
       frames(10);
       say("pvp on");
+    } else if (verb == "offense") {
+      reportOffense();
     } else if (verb == "toggle") {
       std::string what;
       in >> what;
@@ -769,6 +776,38 @@ class Player {
     std::ofstream(png, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     _hud.reset();
     say("shot path=" + png);
+  }
+
+  // The offense card as the HUD's right pane draws it, after the server's
+  // sheet: its rows' texts, by row key.
+  void reportOffense() {
+    // The right pane asks the server for the sheet when it is first shown.
+    mountHud();
+    frameHud();
+    waitFor([] { return authoritativeCombatDisplay().sheet.has_value(); }, "the server's combat sheet");
+    say("sheet physical=" + std::to_string(authoritativeCombatDisplay().sheet->physicalDamageRating));
+    for (int i = 0; i < 5; ++i) {
+      frames(3);
+      _hudDt = 0.1;
+      frameHud();
+    }
+    std::vector<std::string> lines;
+    _hud->visitElements([&](engine::ui::Element& e) {
+      const auto& k = e.view().key;
+      if (!k.isSet() || k.isGlobal()) return;
+      const std::string key = k.value();
+      if (key.rfind("offense-weapon-", 0) != 0 && key.rfind("offense-element-", 0) != 0) return;
+      std::string texts;
+      std::function<void(engine::ui::Element&)> visit = [&](engine::ui::Element& c) {
+        if (const std::string* t = c.view().findableText()) texts += (texts.empty() ? "" : "|") + *t;
+        c.visitChildren(visit);
+      };
+      e.visitChildren(visit);
+      lines.push_back("offense " + key + " " + texts);
+    });
+    _hud.reset();
+    for (const std::string& l : lines) say(l);
+    say("offense read");
   }
 
   // The monster a player would pick: near and weak, living, on this floor
