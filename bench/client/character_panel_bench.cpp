@@ -1,8 +1,9 @@
 // The character window at 1280x720, headless: the first paint of its Stats
 // tab (class block, passives, vitals with a sheet, resistances), a switch
 // from Stats to the Skills tab of an ice mage at level 120 and from Stats to
-// the Story tab of three land paths, a crossing and the ending, and 100
-// rebirth emblems of every tier drawn in one frame.
+// the Story tab of three land paths, a crossing and the ending, a frame of
+// the open Skills tab's moving tree, and 100 rebirth emblems of every tier
+// drawn in one frame.
 #include <benchmark/benchmark.h>
 
 #include "components/game/creatures/nameplate_badges.h"
@@ -108,16 +109,33 @@ void switchFromStats(benchmark::State& state, const std::function<ui::V()>& othe
   }
 }
 
-void BM_CharacterStatsToSkills(benchmark::State& state) {
+// An ice mage at level 120 with points to spend: its root's limbs march.
+CharacterSkillsTabPorts benchSkills() {
   CharacterSkillsTabPorts p;
   p.classId = [] { return std::optional<std::string>("iceMage"); };
   p.level = [] { return int64_t(120); };
   p.rebirths = [] { return int64_t(0); };
   p.points = [] { return SkillPointMap{{"arcane_wellspring", 4}}; };
   p.gold = [] { return int64_t(300'000); };
+  return p;
+}
+
+void BM_CharacterStatsToSkills(benchmark::State& state) {
+  const CharacterSkillsTabPorts p = benchSkills();
   switchFromStats(state, [&p] { return ui::make<CharacterSkillsTab>(p); });
 }
 BENCHMARK(BM_CharacterStatsToSkills)->Unit(benchmark::kMillisecond);
+
+// The Skills tab left open: one frame of the tree's clock, the dust, rings,
+// sparks and pulses drawn over the kept still tree.
+void BM_SkillTreeIdleFrame(benchmark::State& state) {
+  Tester t{ui::Size{1280, 720}};
+  const CharacterSkillsTabPorts p = benchSkills();
+  t.mount(framed(ui::make<CharacterSkillsTab>(p)));
+  t.pumpFor(engine::milliseconds(200));
+  for (auto _ : state) t.pump(engine::Duration{16667});
+}
+BENCHMARK(BM_SkillTreeIdleFrame)->Unit(benchmark::kMicrosecond);
 
 void BM_CharacterStatsToStory(benchmark::State& state) {
   const StoryGraph graph = benchStory();

@@ -149,4 +149,20 @@ inline V textField(TextEditingController* controller, TextFieldOptions o = {}, F
   return make<TextField>(controller, std::move(o), focus);
 }
 
+// A picture that says what it shows only by its look (a ring of runes, a
+// gauge) named for the blind: finders read `label`, and `value` says how
+// much of it there is ("3 of 8").
+class Semantics : public StatelessView {
+ public:
+  Semantics(std::string l, std::string v, V c) : label(std::move(l)), value(std::move(v)), child(std::move(c)) {}
+  std::string label;
+  std::string value;
+  V child;
+  const std::string* findableText() const override { return &label; }
+  V build(BuildContext&) const override { return child; }
+};
+inline V semantics(std::string label, std::string value, V child) {
+  return make<Semantics>(std::move(label), std::move(value), std::move(child));
+}
+
 }  // namespace engine::ui

@@ -31,6 +31,15 @@
 //   open chat [<name>]      open the chat panel, on that player's private
 //                           tab when named
 //   pvp                     switch player-versus-player on
+//   offense                 show the HUD, whose right pane asks the server
+//                           for the combat sheet; once it is in, read the
+//                           offense card of the pane: "sheet
+//                           physical=<n>", then one "offense <row key>
+//                           <text>|<text>..." per row the card shows
+//   toggle pvp              press the top bar's PvP switch, as the player
+//                           does: "pvp asked on=<0|1> banner=<text>" says
+//                           the banner shown at the press; the world's
+//                           answer brings "banner You enabled PVP mode"
 //   cast <actor id>         relay a rock throw at that player, as a cast
 //                           relays its visual to the others
 //   strike <actor id> [<s>|kill]
@@ -226,6 +235,7 @@
 #include "components/ui/ingame/game_boot_state.h"
 #include "components/ui/controls/action_bar_state.h"
 #include "components/ui/ingame/game_controls_mount.h"
+#include "components/ui/ingame/hud_rules.h"
 #include "components/ui/ingame/arena_panel.h"
 #include "core/codec/wire_time.h"
 #include "components/ui/ingame/death_overlay.h"
@@ -544,6 +554,16 @@ class Player {
       simSession().setPvpEnabled(true);
       frames(10);
       say("pvp on");
+    } else if (verb == "offense") {
+      reportOffense();
+    } else if (verb == "toggle") {
+      std::string what;
+      in >> what;
+      if (what != "pvp") fail("nothing to toggle: " + line);
+      playerTogglePvpEnabled(*_settings);
+      gameUiSettings().pvpEnabled = _settings->pvpEnabled;  // what the targeting rules read
+      say(std::string("pvp asked on=") + (_settings->pvpEnabled ? "1" : "0") +
+          " banner=" + gameBannerState().message().value_or(""));
     } else if (verb == "cast") {
       std::string actor;
       in >> actor;
@@ -756,6 +776,38 @@ class Player {
     std::ofstream(png, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     _hud.reset();
     say("shot path=" + png);
+  }
+
+  // The offense card as the HUD's right pane draws it, after the server's
+  // sheet: its rows' texts, by row key.
+  void reportOffense() {
+    // The right pane asks the server for the sheet when it is first shown.
+    mountHud();
+    frameHud();
+    waitFor([] { return authoritativeCombatDisplay().sheet.has_value(); }, "the server's combat sheet");
+    say("sheet physical=" + std::to_string(authoritativeCombatDisplay().sheet->physicalDamageRating));
+    for (int i = 0; i < 5; ++i) {
+      frames(3);
+      _hudDt = 0.1;
+      frameHud();
+    }
+    std::vector<std::string> lines;
+    _hud->visitElements([&](engine::ui::Element& e) {
+      const auto& k = e.view().key;
+      if (!k.isSet() || k.isGlobal()) return;
+      const std::string key = k.value();
+      if (key.rfind("offense-weapon-", 0) != 0 && key.rfind("offense-element-", 0) != 0) return;
+      std::string texts;
+      std::function<void(engine::ui::Element&)> visit = [&](engine::ui::Element& c) {
+        if (const std::string* t = c.view().findableText()) texts += (texts.empty() ? "" : "|") + *t;
+        c.visitChildren(visit);
+      };
+      e.visitChildren(visit);
+      lines.push_back("offense " + key + " " + texts);
+    });
+    _hud.reset();
+    for (const std::string& l : lines) say(l);
+    say("offense read");
   }
 
   // The monster a player would pick: near and weak, living, on this floor

@@ -615,7 +615,8 @@ int marketShots(Driver& d) {
 // offer opened at entry through the program's debug seam, as his respec
 // answer opens it, the window on the Skills tab with the bar under the
 // header, and the bar after a press on its button (a hero with no point
-// spent is blocked: the press arms nothing).
+// spent is blocked: the press arms nothing), the tree a second later, and
+// the hero's bag panel.
 int resetShots(Driver& d) {
   ::setenv("VORTHUNE_DEBUG_RESET_OFFER", "wick", 1);
   // Past level 3 the world gives the hero its class, and with it the tree
@@ -633,7 +634,17 @@ int resetShots(Driver& d) {
   d.click(at("RESET_BUTTON", 897, 268));
   d.frames(framesOf(1));
   d.shot("reset_pressed");
+  // The tree moves on its own clock: a second later its dust, rings and
+  // pulses stand elsewhere.
+  d.frames(framesOf(1));
+  d.shot("reset_tree_later");
   d.key("c");
+  d.frames(framesOf(1));
+  // The bag panel of the same hero, its stats row and gear glyphs.
+  d.key("i");
+  d.frames(framesOf(1));
+  d.shot("reset_bag");
+  d.key("i");
   d.frames(framesOf(1));
   d.close();
   if (d._program->wait(60) != 0) fail("the program did not end cleanly after the reset offer");

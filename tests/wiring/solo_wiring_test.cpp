@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 
+#include "components/ui/account_service_session.h"
+#include "components/ui/shell_services.h"
+#include "net/account/account_session.h"
+#include "net/public_origin.h"
 #include "wiring/world_composition.h"
 
 using namespace vorthune;
@@ -60,3 +64,22 @@ TEST_F(WiringSolo, AnInterfaceMethodLeftToItsDefaultIsAnEmptyPort) {
 }
 
 }  // namespace
+
+// The composed account session asks the selected cluster's origin, else
+// the built-in default one, never the host setting while a default is
+// built in; the cluster list asks the built-in default whatever is chosen.
+TEST_F(WiringSolo, AccountRequestsGoToTheSelectedClusterElseTheBuiltInOrigin) {
+  auto shell = std::dynamic_pointer_cast<AccountServiceShellSession>(accountSession());
+  ASSERT_TRUE(shell) << "the program composes the account service's session";
+  AccountSession& account = shell->service();
+  const std::optional<WebAddress> selected = WebOrigins::selectedClusterOrigin();
+  const std::optional<WebAddress> builtIn = defaultClusterPublicOrigin();
+  ASSERT_TRUE(builtIn) << "this build has a built-in origin";
+  WebOrigins::setSelectedClusterOrigin(std::nullopt);
+  EXPECT_EQ(account.base().toString(), builtIn->toString());
+  WebOrigins::setSelectedClusterOrigin(WebAddress::origin("https://eu.example.test:8443"));
+  EXPECT_EQ(account.base().toString(), "https://eu.example.test:8443");
+  ASSERT_TRUE(account.defaultClusterOrigin);
+  EXPECT_EQ(account.defaultClusterOrigin(), std::optional<std::string>(builtIn->toString()));
+  WebOrigins::setSelectedClusterOrigin(selected);
+}

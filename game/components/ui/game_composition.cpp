@@ -24,6 +24,7 @@
 #include "net/account/account_session.h"
 #include "net/client/net_session.h"
 #include "net/client/relay_client.h"
+#include "net/public_origin.h"
 #include "platform/embed/plugins/secure_storage.h"
 #include "platform/runtime/asset_bundle.h"
 #include "platform/store/preferences.h"
@@ -51,6 +52,10 @@ engine::Future<void> signOutStep(std::function<engine::Future<void>()> step) {
     co_await done;
   } catch (...) {
   }
+}
+
+std::optional<std::string> originText(const std::optional<WebAddress>& origin) {
+  return origin ? std::optional<std::string>(origin->toString()) : std::nullopt;
 }
 
 }  // namespace
@@ -96,8 +101,11 @@ void composeAccountSession(const std::shared_ptr<ShellServices>& services) {
   account->service().clearAccountBoundClientState = [entry = services->worldEntry] {
     return clearAccountBoundClientState(*entry);
   };
-  // The selected cluster's origin is the public origin while it is chosen.
-  account->service().publicOrigin = [] { return selectedClusterOrigin(); };
+  // Account requests go to the selected cluster's origin, else to the
+  // built-in default one; only a build without a default falls back to the
+  // host setting. The cluster list always comes from the built-in default.
+  account->service().publicOrigin = [] { return originText(configuredPublicGameOrigin()); };
+  account->service().defaultClusterOrigin = [] { return originText(defaultClusterPublicOrigin()); };
   account->service().onClusterSelected = [](std::optional<std::string> origin) {
     setSelectedClusterOrigin(std::move(origin));
   };

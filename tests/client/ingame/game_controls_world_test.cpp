@@ -59,6 +59,10 @@
 #include "components/game/spells/spell_cooldowns.h"
 #include "platform/engine2d/game_view.h"
 #include "components/game/world/my_world.h"
+#include <set>
+#include "components/ui/social/party_states.h"
+#include "components/game/creatures/remote_player_sim.h"
+#include "components/game/creatures/net_monster_proxy.h"
 #include "components/game/world/my_game.h"
 #include "components/game/world/solo_world.h"
 #include "components/game/world/solo_play_page.h"
@@ -1128,3 +1132,77 @@ TEST_F(GameControlsHero, TheDockedBagOpensACardOnADoubleClickAndEquipsOnAClick) 
 }
 
 }  // namespace
+
+// Space passes over the hero's allies: another player's summon, and a
+// player of the hero's party even with PvP on, while a hostile monster
+// and a player outside the party stay in the cycle.
+TEST_F(GameControlsHero, SpacePassesOverSummonsAndTheHerosParty) {
+  Character& hero = *solo->hero();
+  CreatureManager& creatures = *solo->creatureManager();
+  const int64_t floor = solo->floorId();
+  auto proxy = [&](int64_t id, double dx, bool friendly) {
+    NetEntityPose p;
+    p.id = id;
+    p.name = friendly ? "Wolf" : "Rat";
+    p.spriteId = 7;
+    p.floorId = floor;
+    p.x = hero.position.x + dx;
+    p.y = hero.position.y;
+    p.hp = 30;
+    p.maxHp = 40;
+    auto m = std::make_shared<NetMonsterProxy>(id, &creatures, p, solo->worldManager());
+    if (friendly) {
+      m->ownerActorId = "peer-2";
+      m->summonId = "summon-1";
+    }
+    creatures.addCreature(m);
+    return m;
+  };
+  auto player = [&](const std::string& id, double dx) {
+    NetPose pose;
+    pose.peerId = id;
+    pose.name = id;
+    pose.floorId = floor;
+    pose.x = hero.position.x + dx;
+    pose.y = hero.position.y + 16;
+    pose.hp = 200;
+    pose.maxHp = 200;
+    auto sim = std::make_shared<RemotePlayerSim>(&creatures, id, pose, solo->worldManager());
+    creatures.addCreature(sim);
+    return sim;
+  };
+  const bool pvpWas = gameUiSettings().pvpEnabled;
+  gameUiSettings().pvpEnabled = true;
+  partyState().members = {{"local", "Me"}, {"peer-2", "Ilse"}};
+  auto pet = proxy(9001, 16, true);
+  auto rat = proxy(9002, 48, false);
+  auto friendOf = player("peer-2", 32);
+  auto stranger = player("peer-3", 64);
+  screen->t.pump(engine::milliseconds(16));
+
+  // Whatever else stands near the start, a walk of the cycle meets each of
+  // its candidates.
+  auto cycle = [&] {
+    std::set<Creature*> met;
+    hero.setTarget(nullptr);
+    for (int i = 0; i < 12; ++i) {
+      hero.handleSpaceAction();
+      met.insert(hero.target());
+    }
+    return met;
+  };
+  std::set<Creature*> met = cycle();
+  EXPECT_EQ(met.count(pet.get()), 0u) << "another player's summon was targeted";
+  EXPECT_EQ(met.count(friendOf.get()), 0u) << "a party member was targeted";
+  EXPECT_EQ(met.count(rat.get()), 1u);
+  EXPECT_EQ(met.count(stranger.get()), 1u);
+
+  partyState().members.clear();
+  met = cycle();
+  EXPECT_EQ(met.count(friendOf.get()), 1u) << "out of the party, the player is a foe again";
+  EXPECT_EQ(met.count(pet.get()), 0u);
+  hero.setTarget(nullptr);
+  for (Creature* c : std::initializer_list<Creature*>{pet.get(), rat.get(), friendOf.get(), stranger.get()})
+    creatures.removeCreature(*c);
+  gameUiSettings().pvpEnabled = pvpWas;
+}

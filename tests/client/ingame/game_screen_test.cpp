@@ -239,6 +239,52 @@ TEST(GameScreen, ChipsBelongToTheHudSoAPanelCoversThem) {
   hudStatusReader() = saved;
 }
 
+// The right pane's Status card sits beside the gear while its chips fit
+// the gear's height; a card that fills with chips moves under the gear.
+TEST(GameScreen, AStatusCardTallerThanTheGearStacksUnderIt) {
+  auto saved = hudStatusReader();
+  for (const bool crowded : {false, true}) {
+    SCOPED_TRACE(crowded ? "many chips" : "two chips");
+    hudStatusReader() = [crowded] {
+      HudStatusReadout r;
+      r.ammoCount = 200;
+      r.fightStatusSeconds = 300;
+      if (crowded) {
+        // Every kind of chip the card gathers, each its own run of the wrap.
+        r.combatStatusSeconds = 40;
+        r.magicShieldActive = true;
+        r.denyDeathActive = true;
+        r.stunSeconds = r.slowSeconds = r.snareSeconds = r.stunProtectionSeconds = 4;
+        r.shadowStepBoostSeconds = r.nightDashSeconds = 3;
+        r.stalkActive = true;
+        r.momentumStacks = 3;
+        r.momentumPercent = 12;
+        r.momentumSeconds = 5;
+        for (const char* rite : {"tempering", "voidMark", "block", "thorns"}) r.rites.push_back({rite, rite, rite});
+        for (int i = 0; i < 4; ++i) r.questChips.push_back({"Rat " + std::to_string(i), i, 12});
+      }
+      return r;
+    };
+    ScreenHost h({1920, 1080});
+    gameUiSettings().setStatusScalePercent(crowded ? 150 : 100);
+    h.enterWorld();
+    ASSERT_TRUE(h.t.exists(find::byKey("docked-status-card")));
+    const auto card = h.t.rectOf(find::byKey("docked-status-card"));
+    const auto gear = h.t.rectOf(find::byKey("gear-box"));
+    if (crowded) {
+      EXPECT_GE(card.top, gear.bottom + 6 - 0.5) << "the crowded card stays beside the gear";
+      EXPECT_GT(card.width(), gear.width()) << "under the gear the card takes the pane's width";
+    } else {
+      EXPECT_DOUBLE_EQ(card.top, gear.top) << "a card that fits stacks under the gear";
+      EXPECT_LE(card.right, gear.left) << "the card lies left of the gear";
+      EXPECT_DOUBLE_EQ(card.height(), gear.height());
+    }
+    if (crowded) h.shot("docked_status_card_stacked");
+  }
+  gameUiSettings().setStatusScalePercent(100);
+  hudStatusReader() = saved;
+}
+
 TEST(GameScreen, SoloWideScreenPlacesTheStageBetweenThePanes) {
   ScreenHost h({1920, 1080});
   h.enterWorld();

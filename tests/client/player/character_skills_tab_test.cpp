@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "components/ui/character/character_skills_tab.h"
+#include "components/ui/character/skill_tree_canvas.h"
 #include "platform/testing/tester.h"
 #include "platform/ui/navigator.h"
 #include "sim/client_runtime.h"
@@ -280,26 +281,32 @@ TEST(CharacterSkillsTab, HoldLearnsTenThenWhatTheRulesStillAllow) {
   EXPECT_EQ(h.sent[0].count, 10);
 }
 
-TEST(CharacterSkillsTab, ALearnedNodeFlashesOnceAndTheIdleTreePaintsNothing) {
+// The tree lives on its 3.6 s clock: an idle tab paints every frame, the
+// picture moves between two moments and comes back a cycle later, while the
+// still part of the tree is recorded once. A learn flashes over it.
+TEST(CharacterSkillsTab, TheTreeMovesOnItsClockAndALearnedNodeFlashes) {
   SkillsHost h;
   h.level = 50;
   Tester t({560, 900});
+  SkillTreePictureCache& kept = SkillTreePictureCache::shared();
   t.mount(skillsTabInNavigator([&] { return ui::make<CharacterSkillsTab>(h.ports()); }));
   t.pumpFor(engine::milliseconds(200));
+  const int64_t recorded = kept.recordings;
+  const auto early = t.renderImage().toRgba();
   const int idle = t.framesPainted();
-  t.pumpFor(engine::milliseconds(1000));
-  EXPECT_EQ(t.framesPainted(), idle) << "an idle tree repaints";
+  t.pumpFor(engine::milliseconds(900));
+  EXPECT_GT(t.framesPainted(), idle + 30) << "the idle tree stands still";
+  EXPECT_NE(t.renderImage().toRgba(), early) << "nothing moved in 0.9 s";
+  t.pumpFor(kSkillTreeLife - engine::milliseconds(900));
+  EXPECT_EQ(t.renderImage().toRgba(), early) << "a cycle later the tree shows as it did";
+  EXPECT_EQ(kept.recordings, recorded) << "a tick records the still tree again";
 
   // The answer to a learn arrives: the next build sees the node's new point.
   h.points = SkillPointMap{{"arcane_wellspring", 1}};
   tapNode(t, "quickened_flow");
   ASSERT_TRUE(t.exists(find::byKey("skill-learn-flash")));
-  const int before = t.framesPainted();
   t.pumpFor(engine::milliseconds(800));
-  EXPECT_GT(t.framesPainted(), before + 10) << "the flash runs its 700 ms";
-  const int after = t.framesPainted();
-  t.pumpFor(engine::milliseconds(1000));
-  EXPECT_EQ(t.framesPainted(), after) << "the flash stops when it ends";
+  EXPECT_TRUE(t.exists(find::byKey("skills-motion")));
 
   // A tap on empty canvas clears the selection.
   EXPECT_TRUE(t.exists(find::byKey("skill-detail-card")));
@@ -314,6 +321,52 @@ TEST(CharacterSkillsTab, ALearnedNodeFlashesOnceAndTheIdleTreePaintsNothing) {
   tapNode(t, "biting_cold_1");
   t.pumpFor(engine::milliseconds(800));
   EXPECT_TRUE(t.screenshot((dir / "character_skills_tree.png").string()));
+}
+
+// What moves with the clock: an open node pulses and a waiting one stands;
+// limbs from a parent with points march into children that can take one
+// and stand once no point is left; lit limbs carry sparks. The selection's
+// ring turns on any node. The dust is the same for a tree on every build.
+TEST(CharacterSkillsTab, WhatMovesFollowsTheNodesStates) {
+  const SkillTree& tree = *SkillTrees::forClassId(std::string_view(kIceClass));
+  const SkillTreeLayout layout(tree, {560, 700});
+  const SkillNode& root = tree.root();
+  const SkillPointMap none, learned{{root.id, 1}};
+  // The root's children that can take a point once the root holds one.
+  size_t children = 0, unlimited = 0;
+  for (const SkillNode& n : tree.nodes()) {
+    for (const std::string& p : n.hangsFrom)
+      children += p == root.id && skillNodeState(tree, n, learned, 3) == SkillNodeState::open;
+    unlimited += !n.maxPoints;
+  }
+  ASSERT_GT(children, 0u);
+  const std::string rootId = root.id;
+  struct Case {
+    const char* what;
+    SkillPointMap points;
+    int64_t available;
+    const std::string* selected;
+    bool rootMoves;
+    size_t limbs;
+  };
+  for (const Case& c : {Case{"an open root pulses", none, 3, nullptr, true, 0},
+                        Case{"a waiting root stands", none, 0, nullptr, false, 0},
+                        Case{"a selected waiting root turns its ring", none, 0, &rootId, true, 0},
+                        Case{"learned with points to spend: its limbs march", learned, 3, nullptr, true, children},
+                        Case{"learned with none left: its limbs stand", learned, 0, nullptr, false, 0}}) {
+    SCOPED_TRACE(c.what);
+    const SkillTreeMotion motion(SkillTreeScene{layout, c.points, c.available, c.selected});
+    EXPECT_EQ(motion.movingLimbs(), c.limbs);
+    const SkillNodeState state = skillNodeState(tree, root, c.points, c.available);
+    EXPECT_EQ(skillNodeMoves(root, state, c.selected != nullptr), c.rootMoves);
+    std::vector<engine::gfx::Rect> damage;
+    motion.damage(damage);
+    EXPECT_EQ(damage.size(), size_t(SkillTreeMotion::kMotes) + 1 + motion.movingLimbs() + motion.movingNodes())
+        << "every mote, the root's ring, each moving limb and node is repainted";
+  }
+  // Unlimited nodes turn their ring in every state but forsaken.
+  const SkillTreeMotion still(SkillTreeScene{layout, none, 0, nullptr});
+  EXPECT_GE(still.movingNodes(), unlimited > 0 ? 1u : 0u);
 }
 
 TEST(CharacterSkillsTab, TheCardDocksAwayFromItsNodeAsTheTreeScrolls) {

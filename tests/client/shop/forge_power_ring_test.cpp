@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "components/ui/shop/forge_power_ring.h"
+#include "platform/testing/tester.h"
+#include "platform/ui/kit.h"
+#include "platform/ui/layout.h"
 
 namespace vorthune::forge_power_ring_test {
 namespace {
@@ -34,6 +37,26 @@ TEST(ForgePowerRing, RunesLightUpToTheTierAndTheLastByTheFill) {
   const std::pair<int64_t, uint32_t> bands[] = {{1, 0xFFFF8A3D}, {2, 0xFFFF8A3D}, {3, 0xFFFFD98A}, {4, 0xFFFFD98A},
                                                 {5, 0xFF9FD8FF}, {6, 0xFF9FD8FF}, {7, 0xFFC79BFF}, {8, 0xFFC79BFF}};
   for (auto [g, colour] : bands) EXPECT_EQ(ForgePowerRing::stepColor(g).value, colour) << "group " << g;
+}
+
+// For the blind the ring is "Forge strength", its value the tier of 8:
+// no tier reads 0 of 8, a group past the ring's eight still reads 8.
+TEST(ForgePowerRing, IsNamedForgeStrengthWithItsTierOfEight) {
+  for (const auto& [group, value] : {std::pair<int64_t, const char*>{0, "0 of 8"}, {3, "3 of 8"}, {8, "8 of 8"},
+                                     {11, "8 of 8"}}) {
+    SCOPED_TRACE(group);
+    engine::testing::Tester t;
+    t.mount(engine::ui::center(ForgePowerRing::view(ForgePower{group, 1, 0.5}, ForgePowerRing::kSize,
+                                                    engine::ui::emptyBox())));
+    t.pump();
+    const auto finder = engine::testing::find::text("Forge strength");
+    ASSERT_TRUE(t.exists(finder));
+    const auto* s = dynamic_cast<const engine::ui::Semantics*>(&t.find(finder).view());
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->value, value);
+    const engine::ui::Rect r = t.rectOf(finder);
+    EXPECT_DOUBLE_EQ(r.width(), ForgePowerRing::kSize);
+  }
 }
 
 // The fill is the worst-covered material; more than asked counts as all.

@@ -168,6 +168,41 @@ TEST(HighForgeCraftTest, TheSuggestedNameFollowsTheChoicesUntilTyped) {
   EXPECT_EQ(highForgeDraft().name->text(), "Iron Sword");
 }
 
+// The Craft tab's choices live as long as the panel: closed after a class,
+// a base item and a typed name were picked, the forge opens again with none
+// of them, on its Craft tab, the name field empty until a class is picked.
+// The card's ring is named for the blind with the tier it shows.
+TEST(HighForgeCraftTest, TheCraftChoicesGoWithThePanel) {
+  CraftWorld f(250, kOneSword);
+  ItemImport::ingestJsonString(
+      R"({"items":[{"id":502,"name":"Bronze Sword","kind":"weapon","damage":10,"weaponFamily":"sword","group":1}]})",
+      false);
+  f.redraw();
+  // The card's strength ring, as the blind hear it: the sword's first tier.
+  const auto ring = find::text("Forge strength");
+  ASSERT_TRUE(f.t.exists(ring));
+  EXPECT_EQ(dynamic_cast<const engine::ui::Semantics&>(f.t.find(ring).view()).value, "1 of 8");
+  f.tap("forge-look-502");
+  highForgeDraft().name->setText("Ashbringer");
+  highForgeDraft().amount = 3;
+  f.tap("forge-tab-codex");
+  ASSERT_EQ(highForgeDraft().classKey, std::optional<std::string>("sword"));
+
+  f.unmount();
+  EXPECT_EQ(highForgeDraft().classKey, std::nullopt);
+  EXPECT_EQ(highForgeDraft().templateClassId, 0);
+  EXPECT_EQ(highForgeDraft().lookClassId, 0);
+  EXPECT_EQ(highForgeDraft().amount, 1);
+  EXPECT_EQ(highForgeDraft().name->text(), "");
+
+  f.mountPanel();
+  EXPECT_TRUE(f.has("forge-craft-class-sword"));
+  EXPECT_FALSE(f.has("forge-look-502")) << "no class is picked, so no base item shows";
+  EXPECT_FALSE(f.has("forge-craft-name"));
+  f.tap("forge-craft-class-sword");
+  EXPECT_EQ(highForgeDraft().name->text(), "Iron Sword") << "the name starts from the suggestion again";
+}
+
 // The satchel fit the planner is given: the cost is taken from the last
 // rows first, a stack used up frees its row, gold is not counted.
 TEST(HighForgeCraftTest, TheSatchelFitFreesTheRowsTheCostUsesUp) {

@@ -55,13 +55,16 @@ struct CraftWorld : shop_test::PanelWorld {
     highForgeOverlayStateManager().open();
     // Tall enough that the whole Craft tab shows without a scroll.
     t.resize({1280, 1400});
-    // Under a navigator, as in the game: the codex cells' tooltips need one.
+    mountPanel();
+    tap("forge-tab-craft");
+    tap("forge-craft-class-sword");
+  }
+  // Under a navigator, as in the game: the codex cells' tooltips need one.
+  void mountPanel() {
     t.mount(engine::ui::make<engine::ui::Navigator>([this](engine::ui::BuildContext&) {
       return highForgePanelView([this](SimIntentPtr i) { sent.push_back(i); }, [] {}, [this] { return reachable; });
     }));
     t.pump();
-    tap("forge-tab-craft");
-    tap("forge-craft-class-sword");
   }
   ~CraftWorld() {
     unmount();

@@ -7,6 +7,9 @@
 #include "components/game/creatures/loot_bat.h"
 #include "components/game/creatures/net_presence_layer.h"
 #include "components/game/items/item_factory.h"
+#include "components/game/lighting/enhanced_lighting_layer.h"
+#include "components/game/sfx/fields/spell_field.h"
+#include "components/game/effects/spell_burst.h"
 #include "net/client/sim_session.h"
 #include "sim/client_runtime.h"
 #include "sim/items/pets.h"
@@ -580,6 +583,40 @@ TEST(SoloWorld, ABotsFigureTakesItsHitsAndHeals) {
   EXPECT_EQ(figure->hp, 0);
   EXPECT_EQ(figure->parent(), static_cast<engine::e2d::Component*>(r.solo().corpseLayer()))
       << "a fallen bot lies with the corpses";
+}
+
+// A burning ground's tick that hurts the hero bursts on the hero, as one
+// that hurts a monster bursts on the monster; a tick that dealt nothing,
+// a hit that is no ground's tick or another actor's hit shows nothing.
+TEST(SoloWorld, ABurningGroundsTickBurstsOnTheHeroItHurts) {
+  SoloRun r;
+  if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+  r.frames(4);
+  // Where the burst shows: in the glow layer when the lighting hosts it,
+  // else as a burst among the creatures.
+  auto bursts = [&] {
+    size_t n = 0;
+    for (const auto& child : r.solo().creatureManager()->children())
+      n += dynamic_cast<SpellBurstEffect*>(child.get()) != nullptr;
+    if (EnhancedLightingLayer* glow = spell_field::glowLayer()) n += glow->glowFx().size();
+    return n;
+  };
+  auto tick = [&](const std::string& actor, int64_t dealt, std::optional<int64_t> spell) {
+    auto e = std::make_shared<ActorDamagedEvent>();
+    e->actorId = actor;
+    e->hp = r.hero().hitPoints;
+    e->maxHp = r.hero().maxHitPoints;
+    e->damageDealt = dealt;
+    e->spellId = spell;
+    r.solo().bridge()->applyEvents({e});
+  };
+  const size_t before = bursts();
+  tick("local", 0, 9055);
+  tick("local", 4, std::nullopt);
+  tick("vp-somebody", 4, 9055);
+  EXPECT_EQ(bursts(), before);
+  tick("local", 4, 9055);
+  EXPECT_EQ(bursts(), before + 1);
 }
 
 // A lone bot spars with the new, peaceful hero who spawned it: its blows

@@ -7,6 +7,7 @@
 
 #include "net/world_server/two_players_fixture.h"
 #include "core/codec/wire_time.h"
+#include "sim/progression/combat_skills.h"
 #include "sim/progression/skill_tree_rules.h"
 #include "support/sound_tap.h"
 
@@ -335,6 +336,59 @@ TEST_F(TwoPlayersTest, HitLootAndDoorSoundsAreHeardOnline) {
     return;
   }
   FAIL() << "no rat left a pile in eight kills\n" << a.transcript();
+}
+
+// Online the offense card reads the server's combat sheet, not the hero's
+// own skill ratings: the character list's copy knows no archery, the
+// server's sheet has it trained, and the right pane's card shows the
+// server's physical rating on the bow's row.
+TEST_F(TwoPlayersTest, TheOffenseCardShowsTheServersRatingOnline) {
+  boost::json::object sheet = seasonedSheet(100);
+  sheet["equipment"] = boost::json::object{{"1", boost::json::object{{"itemClassId", 435}}},
+                                           {"6", boost::json::object{{"itemClassId", 436}, {"count", 200}}}};
+  boost::json::object listed = sheet;
+  sheet["combatSkills"] = boost::json::object{
+      {"distance", boost::json::object{{"xp", vorthune::ElementProgression::totalXpForLevel(60)}}}};
+  {
+    vorthune::SqliteSheetFile sheets((dir / "sheets.sqlite").string());
+    sheets.put("acc-a", "chr-a", sheet);
+  }
+  startServer();
+  ASSERT_GT(wsPort, 0);
+  startPlayer(a, "a", {boost::json::serialize(listed)});
+  ASSERT_TRUE(a.until("^welcome actor=")) << a.transcript() << playerLog("a") << serverLog();
+  a.send("offense");
+  auto physical = a.until(R"(^sheet physical=(\d+)$)", std::chrono::seconds(60));
+  ASSERT_TRUE(physical) << a.transcript() << playerLog("a");
+  EXPECT_GT(std::stoll((*physical)[1]), 0) << "the server's sheet names no trained archery";
+  ASSERT_TRUE(a.until("^offense read$")) << a.transcript();
+  EXPECT_TRUE(a.wrote("^offense offense-weapon-distance [^|]*\\|" + (*physical)[1] + "$"))
+      << "the card's bow row is not the server's rating\n" << a.transcript();
+  a.send("leave");
+  ASSERT_TRUE(a.until("^left")) << a.transcript();
+  EXPECT_EQ(a.wait(), 0) << playerLog("a");
+}
+
+// The top bar's PvP switch online: the press shows nothing yet, as the
+// world may refuse it; the world's answer brings the banner, and a second
+// press switches it off the same way.
+TEST_F(TwoPlayersTest, APvpSwitchIsToldOnceTheWorldAnswers) {
+  startServer();
+  ASSERT_GT(wsPort, 0);
+  startPlayer(a, "a");
+  ASSERT_TRUE(a.until("^welcome actor=")) << a.transcript() << playerLog("a") << serverLog();
+  for (const auto& [on, banner] : {std::pair<const char*, const char*>{"1", "You enabled PVP mode"},
+                                   {"0", "You disabled PVP mode"}}) {
+    a.send("toggle pvp");
+    ASSERT_TRUE(a.until(std::string("^pvp asked on=") + on + " banner=")) << a.transcript();
+    EXPECT_FALSE(a.wrote(std::string("^pvp asked on=") + on + " banner=" + banner + "$"))
+        << "the banner came before the world's answer\n" << a.transcript();
+    EXPECT_TRUE(a.until(std::string("^banner ") + banner + "$", std::chrono::seconds(60)))
+        << a.transcript() << playerLog("a");
+  }
+  a.send("leave");
+  ASSERT_TRUE(a.until("^left")) << a.transcript();
+  EXPECT_EQ(a.wait(), 0) << playerLog("a");
 }
 
 }  // namespace two_players_test

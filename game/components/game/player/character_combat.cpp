@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "components/game/creatures/monster.h"
+#include "components/game/creatures/net_monster_proxy.h"
 #include "components/game/items/weapon.h"
 #include "components/game/map/world_manager.h"
 #include "components/game/player/character.h"
@@ -94,10 +95,15 @@ bool Character::isSpaceTargetable(const Creature& c) const {
       if (static_cast<const Monster&>(c).isOwnedSummon()) return false;
       break;
     case CreatureKind::netMonsterProxy:
+      // Another player's summon fights beside the hero.
+      if (static_cast<const NetMonsterProxy&>(c).isFriendly()) return false;
       break;
-    case CreatureKind::remotePlayerSim:
+    case CreatureKind::remotePlayerSim: {
       if (!(manager ? manager->pvpAllowsTarget(c) : PvpPolicy::canTarget(c))) return false;
+      const std::optional<std::string> peer = c.remoteActorId();
+      if (peer && ports.inParty && ports.inParty(*peer)) return false;
       break;
+    }
     default:
       return false;
   }

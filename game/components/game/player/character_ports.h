@@ -122,6 +122,9 @@ struct CharacterPorts {
   std::function<bool()> textFieldFocused;
   // A game panel is open over the world: the hero holds its fire.
   std::function<bool()> panelOpen;
+  // Whether that player (by actor id) is in the hero's party: Space passes
+  // over the hero's own party.
+  std::function<bool(const std::string&)> inParty;
   // The keys physically held now (recovers lost key-ups). Read every frame:
   // it hands out the holder's own set, never a copy.
   std::function<const engine::e2d::KeySet&()> physicalKeys;

@@ -289,6 +289,9 @@ class SoloWorld::SoloUi final : public BridgeUi {
     if (ev.kind() == ChatEvent::kKind) chatState().applySimChat(static_cast<const ChatEvent&>(ev));
     if (ev.kind() == ChatRejectedEvent::kKind) chatState().applyChatRejected(static_cast<const ChatRejectedEvent&>(ev));
     stashStateManager().applyEvent(ev);
+    // The world's combat numbers of the hero: the offense card and the
+    // Stats tab read them (online, nothing else gives them).
+    if (const auto* sheet = eventAs<CombatStateEvent>(ev)) authoritativeCombatDisplay().applyCombatState(*sheet);
     if (const auto* stash = eventAs<StashUpdatedEvent>(ev)) {
       // What the stash holds, for the drivers that read the log.
       int64_t units = 0;

@@ -1,6 +1,7 @@
 // What the solo world shows of the simulation's moments with the animation
 // effects: potions and gems on the hero, haste and the great light of its
-// casts, rebirths, the teleport burst of a warp, and the vortex pads,
+// casts, rebirths, the teleport burst of a warp, a burning ground's ticks
+// on the hero and the monsters, and the vortex pads,
 // labels and warp stones of the floor on view.
 #include <memory>
 #include <string>
@@ -68,6 +69,14 @@ void SoloWorld::presentLocalEvents(const std::vector<SimEventPtr>& events) {
         const auto kind = Spells::authoritativeSpellVfxKind(e.spellId);
         if (kind && (*kind == "haste" || *kind == "strong_haste" || *kind == "light"))
           _spellFx->followEffect(*_hero, *kind, false, 1, nullptr);
+        break;
+      }
+      case ActorDamagedEvent::kKind: {
+        // A burning, draining or frozen ground's tick bursts on the hero it hit.
+        const auto& e = static_cast<const ActorDamagedEvent&>(*ev);
+        if (!_creatures || !e.spellId || e.damageDealt <= 0 || !local(e.actorId)) break;
+        ScorchingEarthField::maybeSpawnTickBurst(e.damageDealt, _hero->simulationFloorId(), _creatures.get(), e.spellId,
+                                                 Spells::creatureCenter(*_hero));
         break;
       }
       case EntityDamagedEvent::kKind: {

@@ -193,6 +193,26 @@ class SkillTreePicturePainter : public CustomPainter {
   }
 };
 
+// What of the tree moves, drawn at each tick of the tab's clock over the
+// kept still picture; a tick repaints only the areas the motion covers.
+class SkillTreeMotionPainter : public CustomPainter {
+ public:
+  SkillTreeMotionPainter(std::shared_ptr<const SkillTreeMotion> motion, AnimationController* life)
+      : _motion(std::move(motion)), _life(life) {
+    repaint = life;
+  }
+  void paint(engine::gfx::Canvas& canvas, Size) override { _motion->paint(canvas, _life->value()); }
+  bool shouldRepaint(const CustomPainter& old) const override {
+    const auto* o = dynamic_cast<const SkillTreeMotionPainter*>(&old);
+    return !o || o->_motion != _motion;
+  }
+  void damage(Size, std::vector<Rect>& out) const override { _motion->damage(out); }
+
+ private:
+  std::shared_ptr<const SkillTreeMotion> _motion;
+  AnimationController* _life;
+};
+
 // The ring of the last learned node; it paints only while the flash runs.
 class SkillLearnFlashPainter : public CustomPainter {
  public:
@@ -271,11 +291,18 @@ std::unique_ptr<ViewStateBase> SkillResetOfferBar::createState() const {
 
 class CharacterSkillsTabState : public ViewState<CharacterSkillsTab> {
  public:
-  void initState() override { _flash = std::make_unique<AnimationController>(engine::milliseconds(700), 1.0); }
+  void initState() override {
+    _flash = std::make_unique<AnimationController>(engine::milliseconds(700), 1.0);
+    // The tree's own clock: every ambient motion follows it, for as long as
+    // the tab shows.
+    _life = std::make_unique<AnimationController>(kSkillTreeLife);
+    _life->repeat();
+  }
   void dispose() override {
     _hold.cancel();
     _scrollSub.cancel();
     _flash->dispose();
+    _life->dispose();
   }
 
   V build(BuildContext& c) override {
@@ -344,13 +371,25 @@ class CharacterSkillsTabState : public ViewState<CharacterSkillsTab> {
     if (key != kept.key || !kept.picture) {
       engine::gfx::PictureRecorder recorder;
       engine::gfx::Canvas& canvas = recorder.beginRecording(engine::gfx::Rect{0, 0, size.width, size.height});
-      paintSkillTree(canvas, SkillTreeScene{layout, points, available, _selected ? &*_selected : nullptr});
+      paintSkillTree(canvas, SkillTreeScene{layout, points, available, _selected ? &*_selected : nullptr, 0,
+                                            SkillTreeLayer::still});
       kept.picture = recorder.endRecording();
       kept.key = key;
       kept.pixels = {};
       ++kept.recordings;
     }
     return kept.picture;
+  }
+
+  // The moving parts of the tree for the state the still picture's `key` names.
+  std::shared_ptr<const SkillTreeMotion> _treeMotion(const SkillTreeLayout& layout, const SkillPointMap& points,
+                                                     int64_t available, const std::string& key) {
+    if (!_motion || _motionKey != key) {
+      _motion = std::make_shared<const SkillTreeMotion>(
+          SkillTreeScene{layout, points, available, _selected ? &*_selected : nullptr});
+      _motionKey = key;
+    }
+    return _motion;
   }
 
   V _treeArea(const SkillTree& tree, const SkillPointMap& points, int64_t available) {
@@ -370,7 +409,11 @@ class CharacterSkillsTabState : public ViewState<CharacterSkillsTab> {
       std::string key;
       const engine::gfx::Picture& picture = _treePicture(layout, points, available, key);
       std::vector<V> layers{
-          repaintBoundary(make<CustomPaint>(std::make_shared<SkillTreePicturePainter>(picture, key), content))};
+          repaintBoundary(make<CustomPaint>(std::make_shared<SkillTreePicturePainter>(picture, key), content)),
+          keyed("skills-motion",
+                repaintBoundary(ignorePointer(make<CustomPaint>(
+                    std::make_shared<SkillTreeMotionPainter>(_treeMotion(layout, points, available, key), _life.get()),
+                    content))))};
       for (const SkillNode& node : tree.nodes()) {
         const Offset at = layout.positionOf(node);
         layers.push_back(positioned({at.x - 32, at.y - 32, NAN, NAN, 64, 80}, _nodeElement(node.id, points)));
@@ -591,6 +634,9 @@ class CharacterSkillsTabState : public ViewState<CharacterSkillsTab> {
 
   std::optional<std::string> _selected;
   std::unique_ptr<AnimationController> _flash;
+  std::unique_ptr<AnimationController> _life;
+  std::shared_ptr<const SkillTreeMotion> _motion;
+  std::string _motionKey;
   std::optional<std::string> _flashNode;
   const SkillTree* _seenTree = nullptr;
   SkillPointMap _seenPoints;

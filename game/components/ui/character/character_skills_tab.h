@@ -15,6 +15,7 @@
 
 #include "platform/gfx/image.h"
 #include "platform/gfx/picture.h"
+#include "platform/runtime/executor.h"
 #include "platform/ui/element.h"
 #include "sim/progression/skill_tree.h"
 #include "sim/progression/skill_tree_rules.h"
@@ -86,6 +87,10 @@ std::optional<AllocateSkillPointIntent> skillLearnRequest(const CharacterSkillsT
                                                           const std::string& nodeId, int64_t count,
                                                           std::string* refusal = nullptr,
                                                           const SkillPointMap* against = nullptr);
+
+// One cycle of the tree's clock: the dust twinkles, the rings turn and the
+// sparks run once, the open nodes pulse twice.
+inline constexpr engine::Duration kSkillTreeLife = engine::milliseconds(3600);
 
 // The last recorded picture of the tree, kept across openings of the tab
 // (UI thread only). `key` names the state it shows: class, area, points to

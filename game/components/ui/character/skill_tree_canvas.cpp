@@ -92,39 +92,85 @@ struct DustRandom {
   }
 };
 
+// How a limb looks: by the child's state and whether its parent holds points.
+enum class LimbLook { lit, forsaken, marching, standing, dormant };
+
+LimbLook limbLook(const SkillTreeScene& s, const SkillNode& parent, const SkillNode& child) {
+  const SkillNodeState state = skillNodeState(s.layout.tree(), child, s.points, s.available);
+  const bool parentLit = s.points.get(parent.id) >= 1;
+  if (isLit(state) && parentLit) return LimbLook::lit;
+  if (state == SkillNodeState::forsaken) return LimbLook::forsaken;
+  if (parentLit)
+    return state == SkillNodeState::open || state == SkillNodeState::growing ? LimbLook::marching : LimbLook::standing;
+  return LimbLook::dormant;
+}
+
+constexpr double kLimbDash = 6, kLimbGap = 5, kLimbMarch = 22;
+
+// The marching dashes: shifted by the clock, 22 px a cycle.
+Paint marchingPaint(Color col, double life) {
+  Paint p = roundStroke(col.withOpacity(0.75), 2);
+  p.dashes = {kLimbDash, kLimbGap};
+  p.dashOffset = std::fmod(life * kLimbMarch, kLimbDash + kLimbGap);
+  return p;
+}
+
+// The two sparks that run along a lit limb, 1.5 lengths a cycle.
+double sparkDistance(int k, double life, double length) { return std::fmod(k / 2.0 + life * 1.5, 1.0) * length; }
+
+constexpr uint32_t kMoteLight = 0xFFFFE2B0;
+
+// A mote twinkles once a cycle from its own phase.
+double moteAlpha(double phase, double strength, double life) {
+  return std::clamp((strength * 0.28 + 0.1) * ((std::sin(2 * std::numbers::pi * (phase + life)) * 0.5 + 0.5) * 0.45 + 0.55),
+                    0.0, 1.0);
+}
+
+// The root's ring and its twelve arcs, a third of a turn a cycle.
+void paintRootRing(gfx::Canvas& c, Offset root, double life) {
+  const Paint ring = Paint::stroke(Color(kAccentGold).withOpacity(0.22), 1);
+  c.drawCircle(root, 33, ring);
+  const gfx::Rect oval = gfx::Rect::fromCircle(root, 39);
+  const double turn = life * 2 * std::numbers::pi / 3;
+  for (int i = 0; i < 12; ++i) c.drawArc(oval, i * std::numbers::pi / 6 + turn, std::numbers::pi / 14, false, ring);
+}
+
 void paintLimb(gfx::Canvas& c, const SkillTreeScene& s, const SkillNode& parent, const SkillNode& child) {
   const SkillTreeLayout& l = s.layout;
+  const LimbLook look = limbLook(s, parent, child);
+  const bool still = s.layer == SkillTreeLayer::still;
+  if (still && look == LimbLook::marching) return;  // the moving layer draws it
   const Path path = skillLimbPath(l.size().width, l.positionOf(parent), l.positionOf(child));
   const Color col = skillNodeColor(l.tree(), child);
-  const SkillNodeState state = skillNodeState(l.tree(), child, s.points, s.available);
-  const bool parentLit = s.points.get(parent.id) >= 1;
-  if (isLit(state) && parentLit) {
-    Paint glow = roundStroke(col.withOpacity(0.3), 8);
-    glow.maskFilter = gfx::MaskFilter::blur(5);
-    c.drawPath(path, glow);
-    c.drawPath(path, roundStroke(lighten(col, 0.35), 2.6));
-    // The sparks stand where the clock's start puts them.
-    const auto metrics = gfx::computeMetrics(path);
-    if (!metrics.empty())
-      for (int k = 0; k < 2; ++k)
-        if (auto t = metrics[0].getTangentForOffset(std::fmod(k / 2.0, 1.0) * metrics[0].length()))
-          c.drawCircle(t->position, 1.7, Paint::fill(lighten(col, 0.8)));
-    return;
+  switch (look) {
+    case LimbLook::lit: {
+      Paint glow = roundStroke(col.withOpacity(0.3), 8);
+      glow.maskFilter = gfx::MaskFilter::blur(5);
+      c.drawPath(path, glow);
+      c.drawPath(path, roundStroke(lighten(col, 0.35), 2.6));
+      if (still) return;  // its sparks move
+      const auto metrics = gfx::computeMetrics(path);
+      if (!metrics.empty())
+        for (int k = 0; k < 2; ++k)
+          if (auto t = metrics[0].getTangentForOffset(sparkDistance(k, s.life, metrics[0].length())))
+            c.drawCircle(t->position, 1.7, Paint::fill(lighten(col, 0.8)));
+      return;
+    }
+    case LimbLook::forsaken: {
+      Paint p = Paint::stroke(Color(0xFF2E251D), 1.4);
+      p.dashes = {3, 6};
+      c.drawPath(path, p);
+      return;
+    }
+    case LimbLook::marching: c.drawPath(path, marchingPaint(col, s.life)); return;
+    case LimbLook::standing: {
+      Paint p = roundStroke(col.withOpacity(0.45), 2);
+      p.dashes = {kLimbDash, kLimbGap};
+      c.drawPath(path, p);
+      return;
+    }
+    case LimbLook::dormant: c.drawPath(path, roundStroke(Color(0xFF3B2E23), 2)); return;
   }
-  if (state == SkillNodeState::forsaken) {
-    Paint p = Paint::stroke(Color(0xFF2E251D), 1.4);
-    p.dashes = {3, 6};
-    c.drawPath(path, p);
-    return;
-  }
-  if (parentLit) {
-    const bool live = state == SkillNodeState::open || state == SkillNodeState::growing;
-    Paint p = roundStroke(col.withOpacity(live ? 0.75 : 0.45), 2);
-    p.dashes = {6, 5};
-    c.drawPath(path, p);
-    return;
-  }
-  c.drawPath(path, roundStroke(Color(0xFF3B2E23), 2));
 }
 
 void paintLabels(gfx::Canvas& c, const SkillTreeScene& s, const SkillBranch* chosen) {
@@ -171,9 +217,10 @@ struct NodeLook {
   Color outline, glyph, badge;
 };
 
-NodeLook nodeLook(SkillNodeState state, Color col) {
-  // The clock is held at its start, where the pulse is at its middle.
-  constexpr double kPulse = 0.5;
+// Two pulses a clock cycle.
+double skillPulse(double life) { return std::sin(4 * std::numbers::pi * life) * 0.5 + 0.5; }
+
+NodeLook nodeLook(SkillNodeState state, Color col, double pulse) {
   const Color emptyBody[3] = {Color(0xFF3A2C22), Color(0xFF241B15), Color(0xFF140F0C)};
   const Color litBody[3] = {lighten(col, 0.32), col, darken(col, 0.55)};
   const Color dimText(0xFFA9967C), litText(0xFFFFF1D0), litGlyph(0xFFFFF6E0);
@@ -184,7 +231,7 @@ NodeLook nodeLook(SkillNodeState state, Color col) {
       return {{emptyBody[0], emptyBody[1], emptyBody[2]}, col.withOpacity(0.75), lighten(col, 0.1).withOpacity(0.85),
               dimText};
     case SkillNodeState::open:
-      return {{emptyBody[0], emptyBody[1], emptyBody[2]}, Color::lerp(col, lighten(col, 0.5), kPulse),
+      return {{emptyBody[0], emptyBody[1], emptyBody[2]}, Color::lerp(col, lighten(col, 0.5), pulse),
               lighten(col, 0.35), dimText};
     case SkillNodeState::learned:
     case SkillNodeState::growing:
@@ -197,21 +244,59 @@ NodeLook nodeLook(SkillNodeState state, Color col) {
   return {};
 }
 
-void paintNode(gfx::Canvas& c, const SkillTreeScene& s, const SkillNode& node) {
-  const SkillTree& tree = s.layout.tree();
-  const Offset at = s.layout.positionOf(node);
+}  // namespace
+
+SkillNodeTexts::SkillNodeTexts(const SkillTreeLayout& layout, const SkillNode& node, SkillNodeState state,
+                               int64_t held) {
+  const bool lit = isLit(state);
+  const Color col = skillNodeColor(layout.tree(), node);
+  const double r = skillNodeRadius(node.kind);
+  const Offset at = layout.positionOf(node);
+  if (!(node.maxPoints && *node.maxPoints == 1)) {
+    const std::string text =
+        node.maxPoints ? std::to_string(held) + "/" + std::to_string(*node.maxPoints) : std::to_string(held);
+    gfx::TextStyle ts;
+    ts.fontFamilies = MyAppTheme::fontFamilies();
+    ts.fontSize = 9.5;
+    ts.fontWeight = 700;
+    ts.letterSpacing = 0.2;
+    ts.color = nodeLook(state, col, 0.5).badge;
+    badge.emplace(text, ts);
+    badge->layout();
+  }
+  const double labelTop = at.y + r + 4 + (badge ? 15 : 0);
+  if (node.kind == SkillNodeKind::core) {
+    title = treeText(node.title, lit ? Color(0xFFEBD9B4) : Color(0xFF8C7B66), 10, 110);
+    if (&node == &layout.tree().root()) titleAt = {at.x - title->width() / 2, labelTop};
+    else if (layout.crowdedOnRight(node))
+      titleAt = {at.x - r - 5 - title->width() + (title->width() - textWidth(*title)) / 2, at.y - title->height() / 2};
+    else titleAt = {at.x + r + 5 - (title->width() - textWidth(*title)) / 2, at.y - title->height() / 2};
+  } else if (node.kind == SkillNodeKind::keystone) {
+    const Color tc = state == SkillNodeState::forsaken ? Color(0xFF4D4136) : lit ? Color(0xFFFFF1D0) : lighten(col, 0.15);
+    title = treeText(node.title, tc, 10, 110, 0.4, 700);
+    titleAt = {at.x - title->width() / 2, labelTop};
+  }
+}
+
+bool skillNodeMoves(const SkillNode& node, SkillNodeState state, bool selected) {
+  return selected || state == SkillNodeState::open || state == SkillNodeState::growing ||
+         (!node.maxPoints && state != SkillNodeState::forsaken);
+}
+
+void paintSkillNode(gfx::Canvas& c, const SkillTreeLayout& layout, const SkillNode& node, SkillNodeState state,
+                    bool selected, double life, const SkillNodeTexts& texts) {
+  const SkillTree& tree = layout.tree();
+  const Offset at = layout.positionOf(node);
   const double r = skillNodeRadius(node.kind);
   const Color col = skillNodeColor(tree, node);
-  const SkillNodeState state = skillNodeState(tree, node, s.points, s.available);
-  const int64_t held = s.points.get(node.id);
   const bool lit = isLit(state);
-  const NodeLook look = nodeLook(state, col);
-  constexpr double kPulse = 0.5;
+  const double pulse = skillPulse(life);
+  const NodeLook look = nodeLook(state, col, pulse);
 
   double base = 0, beat = 0;
   if (state == SkillNodeState::complete) base = 0.55;
   else if (state == SkillNodeState::learned || state == SkillNodeState::growing) base = 0.42;
-  if (state == SkillNodeState::open || state == SkillNodeState::growing) beat = kPulse * 0.3 + 0.22;
+  if (state == SkillNodeState::open || state == SkillNodeState::growing) beat = pulse * 0.3 + 0.22;
   if (lit || state == SkillNodeState::open) {
     Paint aura = Paint::fill(col.withOpacity(std::max(base, beat)));
     aura.maskFilter = gfx::MaskFilter::blur(9);
@@ -231,29 +316,23 @@ void paintNode(gfx::Canvas& c, const SkillTreeScene& s, const SkillNode& node) {
   if (lit) paintSkillGlyph(c, {at.x, at.y + 1}, node.icon, Color(0xFF000000).withOpacity(0.45), glyphScale);
   paintSkillGlyph(c, at, node.icon, look.glyph, glyphScale);
 
-  auto arcs = [&](int n, double radius, double step, double sweep, const Paint& p) {
+  // The unlimited ring turns once a cycle clockwise, the selection ring
+  // once against it.
+  const double turn = life * 2 * std::numbers::pi;
+  auto arcs = [&](int n, double radius, double start, double step, double sweep, const Paint& p) {
     const gfx::Rect oval = gfx::Rect::fromCircle(at, radius);
-    for (int i = 0; i < n; ++i) c.drawArc(oval, i * step, sweep, false, p);
+    for (int i = 0; i < n; ++i) c.drawArc(oval, start + i * step, sweep, false, p);
   };
   if (!node.maxPoints && state != SkillNodeState::forsaken)
-    arcs(8, r + 5, std::numbers::pi / 4, std::numbers::pi / 9, Paint::stroke(look.outline.withOpacity(0.7), 1.2));
+    arcs(8, r + 5, turn, std::numbers::pi / 4, std::numbers::pi / 9, Paint::stroke(look.outline.withOpacity(0.7), 1.2));
   if (state == SkillNodeState::forsaken)
     c.drawLine({at.x - 0.55 * r, at.y + 0.55 * r}, {at.x + 0.55 * r, at.y - 0.55 * r},
                roundStroke(Color(0xFF6A3B34), 1.6));
-  if (s.selectedId && *s.selectedId == node.id) arcs(10, r + 8, std::numbers::pi / 5, std::numbers::pi / 8, Paint::stroke(Color(0xFFFFE7B0), 1.6));
+  if (selected)
+    arcs(10, r + 8, -turn, std::numbers::pi / 5, std::numbers::pi / 8, Paint::stroke(Color(0xFFFFE7B0), 1.6));
 
-  const bool badge = !(node.maxPoints && *node.maxPoints == 1);
-  if (badge) {
-    const std::string text =
-        node.maxPoints ? std::to_string(held) + "/" + std::to_string(*node.maxPoints) : std::to_string(held);
-    gfx::TextStyle ts;
-    ts.fontFamilies = MyAppTheme::fontFamilies();
-    ts.fontSize = 9.5;
-    ts.fontWeight = 700;
-    ts.letterSpacing = 0.2;
-    ts.color = look.badge;
-    gfx::TextLayout t(text, ts);
-    t.layout();
+  if (texts.badge) {
+    const gfx::TextLayout& t = *texts.badge;
     const double w = textWidth(t) + 10;
     const gfx::Rect pill{at.x - w / 2, at.y + r + 10 - 6.5, at.x + w / 2, at.y + r + 10 + 6.5};
     const gfx::RRect rr = gfx::RRect::fromRectAndRadius(pill, gfx::Radius::circular(7));
@@ -261,18 +340,8 @@ void paintNode(gfx::Canvas& c, const SkillTreeScene& s, const SkillNode& node) {
     c.drawRRect(rr, Paint::stroke(lit ? col.withOpacity(0.9) : Color(0xFF4A3B2E), 1));
     c.drawText(t, {at.x - textWidth(t) / 2, at.y + r + 10 - t.height() / 2});
   }
-  const double labelTop = at.y + r + 4 + (badge ? 15 : 0);
-  if (node.kind == SkillNodeKind::core) {
-    const gfx::TextLayout t = treeText(node.title, lit ? Color(0xFFEBD9B4) : Color(0xFF8C7B66), 10, 110);
-    if (&node == &tree.root()) drawCentred(c, t, at.x, labelTop);
-    else if (s.layout.crowdedOnRight(node)) c.drawText(t, {at.x - r - 5 - t.width() + (t.width() - textWidth(t)) / 2, at.y - t.height() / 2});
-    else c.drawText(t, {at.x + r + 5 - (t.width() - textWidth(t)) / 2, at.y - t.height() / 2});
-  } else if (node.kind == SkillNodeKind::keystone) {
-    const Color tc = state == SkillNodeState::forsaken ? Color(0xFF4D4136) : lit ? Color(0xFFFFF1D0) : lighten(col, 0.15);
-    drawCentred(c, treeText(node.title, tc, 10, 110, 0.4, 700), at.x, labelTop);
-  }
+  if (texts.title) c.drawText(*texts.title, texts.titleAt);
 }
-}  // namespace
 
 Color skillNodeColor(const SkillTree& tree, const SkillNode& node) {
   if (node.colorRgb) return rgb(*node.colorRgb);
@@ -401,23 +470,107 @@ void paintSkillTree(gfx::Canvas& c, const SkillTreeScene& s) {
     c.drawCircle(centre, radius, halo);
   }
 
-  DustRandom rnd(tree.classId());
-  for (int i = 0; i < 90; ++i) {
-    const double u1 = rnd.next(), u2 = rnd.next(), u3 = rnd.next(), u4 = rnd.next(), u5 = rnd.next();
-    const double alpha = std::clamp((u4 * 0.28 + 0.1) * ((std::sin(2 * std::numbers::pi * u3) * 0.5 + 0.5) * 0.45 + 0.55), 0.0, 1.0);
-    c.drawCircle({u1 * size.width, u2 * size.height}, u5 * 0.9 + 0.5, Paint::fill(Color(0xFFFFE2B0).withOpacity(alpha)));
+  if (s.layer == SkillTreeLayer::whole) {
+    paintSkillDust(c, tree, size, s.life);
+    paintRootRing(c, root, s.life);
   }
-
-  const Paint ring = Paint::stroke(Color(kAccentGold).withOpacity(0.22), 1);
-  c.drawCircle(root, 33, ring);
-  const gfx::Rect oval = gfx::Rect::fromCircle(root, 39);
-  for (int i = 0; i < 12; ++i) c.drawArc(oval, i * std::numbers::pi / 6, std::numbers::pi / 14, false, ring);
-
   for (const SkillNode& node : tree.nodes())
     for (const std::string& parentId : node.hangsFrom)
       if (const SkillNode* parent = tree.node(parentId)) paintLimb(c, s, *parent, node);
   paintLabels(c, s, chosen);
-  for (const SkillNode& node : tree.nodes()) paintNode(c, s, node);
+  for (const SkillNode& node : tree.nodes()) {
+    const SkillNodeState state = skillNodeState(tree, node, s.points, s.available);
+    const bool selected = s.selectedId && *s.selectedId == node.id;
+    if (s.layer == SkillTreeLayer::still && skillNodeMoves(node, state, selected)) continue;
+    paintSkillNode(c, s.layout, node, state, selected, s.life, SkillNodeTexts(s.layout, node, state, s.points.get(node.id)));
+  }
+}
+
+void paintSkillDust(gfx::Canvas& c, const SkillTree& tree, gfx::Size size, double life) {
+  DustRandom rnd(tree.classId());
+  for (int i = 0; i < SkillTreeMotion::kMotes; ++i) {
+    const double u1 = rnd.next(), u2 = rnd.next(), u3 = rnd.next(), u4 = rnd.next(), u5 = rnd.next();
+    c.drawCircle({u1 * size.width, u2 * size.height}, u5 * 0.9 + 0.5,
+                 Paint::fill(Color(kMoteLight).withOpacity(moteAlpha(u3, u4, life))));
+  }
+}
+
+SkillTreeMotion::SkillTreeMotion(const SkillTreeScene& s) : _layout(s.layout) {
+  const SkillTree& tree = s.layout.tree();
+  const gfx::Size size = s.layout.size();
+  _root = s.layout.positionOf(tree.root());
+  DustRandom rnd(tree.classId());
+  _motes.reserve(kMotes);
+  for (int i = 0; i < kMotes; ++i) {
+    const double u1 = rnd.next(), u2 = rnd.next(), u3 = rnd.next(), u4 = rnd.next(), u5 = rnd.next();
+    _motes.push_back({{u1 * size.width, u2 * size.height}, u5 * 0.9 + 0.5, u3, u4});
+  }
+  for (const SkillNode& node : tree.nodes())
+    for (const std::string& parentId : node.hangsFrom) {
+      const SkillNode* parent = tree.node(parentId);
+      if (!parent) continue;
+      const LimbLook look = limbLook(s, *parent, node);
+      if (look != LimbLook::lit && look != LimbLook::marching) continue;
+      const Path path = skillLimbPath(size.width, s.layout.positionOf(*parent), s.layout.positionOf(node));
+      const auto metrics = gfx::computeMetrics(path);
+      if (metrics.empty() || metrics[0].length() <= 0) continue;
+      // What lies under the two nodes' bodies is theirs: the moving layer
+      // draws over them, so it leaves their discs alone.
+      Limb limb;
+      limb.from = skillNodeRadius(parent->kind);
+      limb.to = metrics[0].length() - skillNodeRadius(node.kind);
+      if (limb.to <= limb.from) continue;
+      limb.length = metrics[0].length();
+      limb.color = skillNodeColor(tree, node);
+      limb.sparks = look == LimbLook::lit;
+      limb.path = limb.sparks ? path : metrics[0].extractPath(limb.from, limb.to);
+      limb.metrics = metrics[0];
+      limb.bounds = path.getBounds().inflate(limb.sparks ? 3 : 2);
+      _limbs.push_back(std::move(limb));
+    }
+  for (const SkillNode& node : tree.nodes()) {
+    const SkillNodeState state = skillNodeState(tree, node, s.points, s.available);
+    const bool selected = s.selectedId && *s.selectedId == node.id;
+    if (!skillNodeMoves(node, state, selected)) continue;
+    _nodes.push_back({&node, state, selected, SkillNodeTexts(s.layout, node, state, s.points.get(node.id))});
+  }
+}
+
+void SkillTreeMotion::paint(gfx::Canvas& c, double life) const {
+  for (const Mote& m : _motes)
+    c.drawCircle(m.at, m.radius, Paint::fill(Color(kMoteLight).withOpacity(moteAlpha(m.phase, m.strength, life))));
+  paintRootRing(c, _root, life);
+  for (const Limb& l : _limbs) {
+    if (!l.sparks) {
+      // The dashes march from the parent; the trimmed piece starts `from` in.
+      c.drawPath(l.path, marchingPaint(l.color, life + l.from / kLimbMarch));
+      continue;
+    }
+    for (int k = 0; k < 2; ++k) {
+      const double d = sparkDistance(k, life, l.length);
+      if (d < l.from || d > l.to) continue;
+      if (auto t = l.metrics.getTangentForOffset(d)) c.drawCircle(t->position, 1.7, Paint::fill(lighten(l.color, 0.8)));
+    }
+  }
+  for (const MovingNode& n : _nodes) paintSkillNode(c, _layout, *n.node, n.state, n.selected, life, n.texts);
+}
+
+void SkillTreeMotion::damage(std::vector<gfx::Rect>& out) const {
+  for (const Mote& m : _motes) out.push_back(gfx::Rect::fromCircle(m.at, m.radius + 1));
+  out.push_back(gfx::Rect::fromCircle(_root, 41));
+  for (const Limb& l : _limbs) out.push_back(l.bounds);
+  for (const MovingNode& n : _nodes) {
+    const Offset at = _layout.positionOf(*n.node);
+    const double r = skillNodeRadius(n.node->kind);
+    // The aura's blur and the rings reach past the body; the badge hangs below.
+    gfx::Rect box = gfx::Rect::fromCircle(at, r + 9 + 3 * 9);
+    box = box.expandToInclude({at.x - 40, at.y, at.x + 40, at.y + r + 18});
+    if (n.texts.title)
+      box = box.expandToInclude(gfx::Rect{n.texts.titleAt.x, n.texts.titleAt.y, n.texts.titleAt.x + n.texts.title->width(),
+                                          n.texts.titleAt.y + n.texts.title->height()}
+                                    .inflate(4));
+    out.push_back(box);
+  }
 }
 
 void paintSkillLearnFlash(gfx::Canvas& c, Offset center, double radius, Color color, double flash) {

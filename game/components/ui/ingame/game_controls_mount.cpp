@@ -257,6 +257,7 @@ void GameControlsMount::_wireHero() {
       else GameSfx::localAttack(family);
     };
     hero->ports.panelOpen = [] { return hudControlPorts().panelOpen; };
+    hero->ports.inParty = [](const std::string& actorId) { return partyState().contains(actorId); };
     // A map walk broken off by a hit: the fight is in sight again.
     hero->ports.walkBrokenOff = [] {
       worldMapOverlayState().close();
@@ -663,6 +664,7 @@ GameControlsMount::~GameControlsMount() {
     hero->ports.drinkPotion = nullptr;
     hero->ports.hotkeysSuspended = nullptr;
     hero->ports.panelOpen = nullptr;
+    hero->ports.inParty = nullptr;
     hero->ports.walkBrokenOff = nullptr;
     hero->ports.attackedUnderMap = nullptr;
     hero->ports.autoFollowOnAttack = nullptr;

@@ -180,18 +180,11 @@ void HighForgeDraft::timeOut() {
 }
 
 void HighForgeDraft::closed() {
-  // The offering lives only as long as the panel shows it: closed, the
-  // crucible gives everything back, and an answer still on its way finds
-  // nothing of it to leave behind nor a panel waiting for it. The next
-  // opening shows no outcome and no toast.
-  offering.empty();
-  leftovers.clear();
-  answerTimer.cancel();
-  stopForging();
-  pending = false;
-  sentAtSerial.reset();
-  toast.reset();
-  outcome.reset();
+  // The draft lives as long as the panel shows it: closed, the crucible
+  // gives everything back, an answer still on its way finds nothing of it
+  // to leave behind nor a panel waiting for it, and the Craft tab's choices
+  // and typed name go too. The next opening shows no outcome and no toast.
+  reset();
 }
 
 void HighForgeDraft::reset() {

@@ -67,8 +67,7 @@ class HighForgeOverlayState;
 // codex tab is shown. A kindling remembers the craft serial it was sent at
 // and its predicted leftovers until an answer comes, even past the time-out:
 // a late answer still shows and still takes what it consumed while the
-// panel is open. The offering, its waiting, the card and the toast go when
-// the panel closes.
+// panel is open. All of it goes when the panel closes.
 struct HighForgeDraft {
   // The timed forging's 1.75 s, then six seconds for the answer to travel.
   static constexpr engine::Duration kForging = engine::milliseconds(1750);
@@ -131,8 +130,8 @@ struct HighForgeDraft {
   bool takeAnswer(const HighForgeOverlayState& state);
   // The answer's clock ran out: waiting ends, nothing else changes.
   void timeOut();
-  // The panel went: the offering, its waiting and the last answer's card
-  // and toast go with it; the craft choices stay.
+  // The panel went: the offering, its waiting, the last answer's card and
+  // toast and the craft choices go with it.
   void closed();
   void reset();
 };

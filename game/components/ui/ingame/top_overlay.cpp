@@ -41,6 +41,7 @@
 #include "l10n/l10n.h"
 #include "platform/ui/gestures.h"
 #include "platform/ui/kit.h"
+#include "platform/ui/render_box.h"
 #include "platform/ui/layout.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/painting.h"
@@ -137,18 +138,43 @@ V dockedStatusCard() {
 }
 
 // Status card and gear box side by side when the card gets 72 px or more
-// and is not taller than the gear, else the card under the gear.
-V gearStatusRow(V gear, double gearWidth, double gearHeight) {
-  return layoutBuilder([=](BuildContext&, const Constraints& c) -> V {
-    double W = c.maxWidth;
-    double a = W - gearWidth - 6;
-    if (a >= 72)
-      return sizedBox(W, gearHeight, row({sizedBox(a, gearHeight, dockedStatusCard()), sizedBox(6, 0), gear},
-                                         {MainAxisAlignment::start, CrossAxisAlignment::start}));
-    return column({align(Alignment::topRight(), gear), sizedBox(0, 6), dockedStatusCard()},
-                  {MainAxisAlignment::start, CrossAxisAlignment::stretch, MainAxisSize::min});
-  });
-}
+// and is not taller than the gear (by half a pixel), else the card under
+// the gear. The card is measured at the width it would get beside the gear,
+// so a card that fills with chips moves under the gear instead of spilling.
+class RenderGearStatusRow : public RenderBox {
+ protected:
+  Size performLayout(const Constraints& c) override {
+    RenderBox* status = children()[0];
+    RenderBox* gear = children()[1];
+    const double W = c.maxWidth;
+    const Size g = gear->layout(Constraints{0, W, 0, kInfinity});
+    const double a = W - g.width - kGap;
+    bool side = false;
+    if (a >= kMinStatusWidth && status->layout(Constraints{a, a, 0, kInfinity}).height <= g.height + 0.5) {
+      side = true;
+      status->layout(Constraints::tight({a, g.height}));
+    }
+    gear->offset = {W - g.width, 0};
+    if (side) {
+      status->offset = {0, 0};
+      return c.constrain({W, g.height});
+    }
+    const Size below = status->layout(Constraints{W, W, 0, kInfinity});
+    status->offset = {0, g.height + kGap};
+    return c.constrain({W, g.height + kGap + below.height});
+  }
+
+ private:
+  static constexpr double kGap = 6, kMinStatusWidth = 72;
+};
+
+class GearStatusRow : public MultiChildBoxView {
+ public:
+  GearStatusRow(V status, V gear) { children = {std::move(status), std::move(gear)}; }
+  std::unique_ptr<RenderBox> createRenderBox() const override { return std::make_unique<RenderGearStatusRow>(); }
+};
+
+V gearStatusRow(V gear) { return make<GearStatusRow>(dockedStatusCard(), std::move(gear)); }
 
 V rightDockPaneBody(bool withSpells, V warpButton);
 
@@ -207,8 +233,7 @@ V rightDockPaneBody(bool withSpells, V warpButton) {
                                hudControlPorts().dockedGear
                                    ? keyed("gear-box", hudControlPorts().dockedGear())
                                    : sectionCard("Gear", slotGrid(3, 5, std::max(slot * 0.6, 1.0), "gear-slots"),
-                                                 "gear-box")),
-                      m.gearWidth(), m.gearHeight()),
+                                                 "gear-box"))),
         sizedBox(0, 6),
         expanded(sizedBox(w, NAN,
                           hudControlPorts().dockedOffense

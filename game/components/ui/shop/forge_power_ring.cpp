@@ -8,6 +8,7 @@
 #include "l10n/l10n.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/path.h"
+#include "platform/ui/kit.h"
 #include "platform/ui/layout.h"
 #include "platform/ui/painting.h"
 #include "sim/items/gear_tiers.h"
@@ -113,9 +114,11 @@ void paintRing(engine::gfx::Canvas& canvas, Size size, const ForgePower& power) 
 
 V ForgePowerRing::view(const ForgePower& power, double size, V child) {
   const double inset = 0.27 * size;
-  return sizedBox(size, size,
-                  customPaint([power](engine::gfx::Canvas& canvas, Size s) { paintRing(canvas, s, power); },
-                              Size{size, size}, padding(EdgeInsets::all(inset), std::move(child))));
+  const int64_t tier = std::clamp<int64_t>(power.gearGroup, 0, 8);
+  return semantics(L10n::render("Forge strength"), std::to_string(tier) + L10n::render(" of ") + "8",
+                   sizedBox(size, size,
+                            customPaint([power](engine::gfx::Canvas& canvas, Size s) { paintRing(canvas, s, power); },
+                                        Size{size, size}, padding(EdgeInsets::all(inset), std::move(child)))));
 }
 
 }  // namespace vorthune
