@@ -7,6 +7,8 @@
 #include "core/spell_ids.h"
 #include "sim/content/bundle_support.h"
 #include "sim/progression/character_progress.h"
+#include "sim/spells/summon_capture_flag.h"
+#include "imports/creature_balance.h"
 #include "spell_fixture.h"
 
 namespace vorthune::spell_test {
@@ -56,6 +58,34 @@ TEST_F(ShippedSpellRows, TheWarriorsTreeSkillsAreAcceptedWithTheirBuiltInNumbers
     if (c.spell == kLeap) i.entityId = monster(5, 2, 100000);
     EXPECT_EQ(reasonOf(apply(i)), "");
   }
+}
+
+// The necromancer's soul spells: Consume Soul takes the soul that opens
+// Conjure Summon, which then calls the captured creature up.
+TEST_F(ShippedSpellRows, TheNecromancersSoulSpellsHaveTheirBuiltInNumbers) {
+  struct Case {
+    int64_t spell, mana, range, unlock;
+    double cooldown;
+  };
+  for (const Case& c : {Case{kConjureSummon, 5, 7, 3, 60}, Case{kConsumeSoul, 5, 4, 3, 14}}) {
+    SCOPED_TRACE(c.spell);
+    const SpellBalanceEntry* row = SpellBalanceData::entryFor(c.spell);
+    ASSERT_NE(row, nullptr) << "the world would refuse it as unknown";
+    EXPECT_EQ(row->manaCost, c.mana);
+    EXPECT_EQ(row->range, c.range);
+    EXPECT_EQ(row->unlockLevel, c.unlock);
+    EXPECT_DOUBLE_EQ(row->cooldownSeconds, c.cooldown);
+  }
+  // The captured creature must be one the catalogue knows.
+  const auto creatures = content_test::readRepoFile("assets/import/creatures.json");
+  ASSERT_TRUE(creatures);
+  CreatureBalanceData::loadFromDecoded(boost::json::parse(*creatures));
+  HeadlessActor& n = caster("n", "necromancer");
+  n.experience = CharacterProgress::experienceForLevel(40);
+  n.capturedSummonCreatureId = 1148;
+  n.storyFlags.setTrue(kFirstCaptureStoryFlag);
+  EXPECT_EQ(reasonOf(apply(cast("n", kConjureSummon))), "");
+  CreatureBalanceData::loadFromDecoded(boost::json::parse(R"({"creatures":[]})"));
 }
 
 TEST_F(ShippedSpellRows, ALeapAtARatThreeTilesOffLandsBesideIt) {
