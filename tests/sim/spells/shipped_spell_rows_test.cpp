@@ -33,17 +33,16 @@ class ShippedSpellRows : public SpellWorld {
   }
 };
 
-TEST_F(ShippedSpellRows, TheWarriorsTreeSkillsAreAcceptedWithTheirBuiltInNumbers) {
+// The numbers of the client's built-in table, which the rows must repeat:
+// the client copies them from the row into what the action bar shows.
+TEST_F(ShippedSpellRows, TheRowsRepeatTheBuiltInNumbers) {
   struct Case {
-    int64_t spell;
-    const char* node;
-    int64_t mana, range, radius;
+    int64_t spell, mana, range, radius, unlock;
     double cooldown;
   };
-  // The numbers of the client's built-in table, which the rows must repeat:
-  // the client copies them from the row into what the action bar shows.
-  for (const Case& c : {Case{kLeap, "leap", 50, 5, 0, 7}, Case{kGroundSlam, "ground_slam", 100, 0, 2, 1},
-                        Case{kEnemyPull, "enemy_pull", 30, 0, 4, 2}}) {
+  for (const Case& c : {Case{kLeap, 50, 5, 0, 5, 7}, Case{kGroundSlam, 100, 0, 2, 5, 1},
+                        Case{kEnemyPull, 30, 0, 4, 5, 2}, Case{kConjureSummon, 5, 7, 0, 3, 60},
+                        Case{kConsumeSoul, 5, 4, 0, 3, 14}}) {
     SCOPED_TRACE(c.spell);
     const SpellBalanceEntry* row = SpellBalanceData::entryFor(c.spell);
     ASSERT_NE(row, nullptr) << "the world would refuse it as unknown";
@@ -51,31 +50,25 @@ TEST_F(ShippedSpellRows, TheWarriorsTreeSkillsAreAcceptedWithTheirBuiltInNumbers
     EXPECT_EQ(row->range, c.range);
     EXPECT_EQ(row->areaRadius, c.radius);
     EXPECT_DOUBLE_EQ(row->cooldownSeconds, c.cooldown);
-    EXPECT_EQ(row->unlockLevel, 5);
+    EXPECT_EQ(row->unlockLevel, c.unlock);
+  }
+}
+
+TEST_F(ShippedSpellRows, TheWarriorsTreeSkillsAreAccepted) {
+  for (const auto& [spell, node] : {std::pair{kLeap, "leap"}, std::pair{kGroundSlam, "ground_slam"},
+                                    std::pair{kEnemyPull, "enemy_pull"}}) {
+    SCOPED_TRACE(spell);
     w.removeActor("w");
-    warrior(c.node);
-    CastSpellIntent i = cast("w", c.spell);
-    if (c.spell == kLeap) i.entityId = monster(5, 2, 100000);
+    warrior(node);
+    CastSpellIntent i = cast("w", spell);
+    if (spell == kLeap) i.entityId = monster(5, 2, 100000);
     EXPECT_EQ(reasonOf(apply(i)), "");
   }
 }
 
-// The necromancer's soul spells: Consume Soul takes the soul that opens
-// Conjure Summon, which then calls the captured creature up.
-TEST_F(ShippedSpellRows, TheNecromancersSoulSpellsHaveTheirBuiltInNumbers) {
-  struct Case {
-    int64_t spell, mana, range, unlock;
-    double cooldown;
-  };
-  for (const Case& c : {Case{kConjureSummon, 5, 7, 3, 60}, Case{kConsumeSoul, 5, 4, 3, 14}}) {
-    SCOPED_TRACE(c.spell);
-    const SpellBalanceEntry* row = SpellBalanceData::entryFor(c.spell);
-    ASSERT_NE(row, nullptr) << "the world would refuse it as unknown";
-    EXPECT_EQ(row->manaCost, c.mana);
-    EXPECT_EQ(row->range, c.range);
-    EXPECT_EQ(row->unlockLevel, c.unlock);
-    EXPECT_DOUBLE_EQ(row->cooldownSeconds, c.cooldown);
-  }
+// Consume Soul takes the soul that opens Conjure Summon, which then calls
+// the captured creature up.
+TEST_F(ShippedSpellRows, ANecromancerWithACapturedSoulMayConjureIt) {
   // The captured creature must be one the catalogue knows.
   const auto creatures = content_test::readRepoFile("assets/import/creatures.json");
   ASSERT_TRUE(creatures);
