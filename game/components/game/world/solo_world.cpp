@@ -335,8 +335,6 @@ void SoloWorld::syncCityNpcs() {
     if (npc != npcs.end() && cityNpcShown(*npc, floorId(), active)) _shownCityNpcs.push_back(id);
   }
   mountCityNpcs(npcs);
-  // The figures just mounted stand where this program's world has them.
-  if (_bridge) _bridge->refreshAuthoritativeInterestBaselines();
 }
 
 // ---- the frame
