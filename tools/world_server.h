@@ -79,6 +79,7 @@ struct Options {
   int64_t restartAfterMs = 0;          // once: every world restarts with a new epoch
   int64_t migrateAfterMs = 0;          // once: every player is told "sim_world_migrate"
   std::set<std::string> fullWorlds;    // every place held: the world reports itself full
+  bool holdArena = false;              // arena clocks and mirror bots stand still
   // "--admins FILE": the accounts with the admin right, one id a line;
   // `adminAccountIds` holds them once the file is read (readAdminAccounts).
   std::string adminsFile;

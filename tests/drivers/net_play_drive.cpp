@@ -87,6 +87,9 @@
 //   teleport accept|decline answer the friend teleport prompt
 //   press <key>             press and let go of that key over the game (one
 //                           letter: "f" follows the nearest other player)
+//   occupied <x> <y> <0|1>  wait until the hero's route planner holds that
+//                           tile of its floor taken by another figure (1)
+//                           or free (0)
 //   spell <id>              cast that spell of the hero's as the action bar
 //                           does (the answer comes back as the lines below)
 //   handover                hand the hero's hunt to the world, as the settings
@@ -128,6 +131,8 @@
 //   potion cooldown=<seconds> the potion cooldown started (tenths)
 //   banner text=<text>        a banner came up over the world
 //   spell id=<n> sent=<0|1>   the cast went to the world (or was refused here)
+//   occupied tile=<x>,<y> blocked=<0|1>
+//                             after "occupied": the route planner holds it so
 //   counterpart actor=<id> hp=<hp>/<max> dead=<0|1>
 //                             another player's combat counterpart changed
 //   bar actor=<id> hp=<hp>/<max>
@@ -662,6 +667,14 @@ class Player {
       e.type = engine::e2d::KeyEventType::up;
       _session->game->handleKey(e);
       frames(2);
+    } else if (verb == "occupied") {
+      int64_t x = 0, y = 0, want = 1;
+      in >> x >> y >> want;
+      CreatureManager& creatures = *_session->solo->creatureManager();
+      const std::string tile = std::to_string(x) + "," + std::to_string(y);
+      waitFor([&] { return creatures._isDynamicallyOccupied(x, y) == (want != 0); },
+              "tile " + tile + " never became " + (want ? "taken" : "free"), 60);
+      say("occupied tile=" + tile + " blocked=" + std::to_string(want != 0));
     } else if (verb == "spell") {
       int64_t id = 0;
       in >> id;

@@ -165,9 +165,12 @@ void ClientDynamicCollisionIndex::replaceActorClaimsOnFloors(const std::unordere
   }
 }
 
-void ClientDynamicCollisionIndex::applyClientActorOccupancyFromSnapshotPlayers(
-    ClientDynamicCollisionIndex& index, const boost::json::array& players, const std::vector<int64_t>& floorIds,
-    const std::unordered_set<std::string>& skipActorIds) {
+namespace {
+
+// A snapshot's player entries, as the wire's array or the decoded rows.
+template <typename Players>
+void applySnapshotPlayers(ClientDynamicCollisionIndex& index, const Players& players,
+                          const std::vector<int64_t>& floorIds, const std::unordered_set<std::string>& skipActorIds) {
   const std::unordered_set<int64_t> covered(floorIds.begin(), floorIds.end());
   std::unordered_set<std::string> seen;
   for (const auto& entry : players) {
@@ -188,6 +191,20 @@ void ClientDynamicCollisionIndex::applyClientActorOccupancyFromSnapshotPlayers(
     }
   }
   index.replaceActorClaimsOnFloors(seen, floorIds);
+}
+
+}  // namespace
+
+void ClientDynamicCollisionIndex::applyClientActorOccupancyFromSnapshotPlayers(
+    ClientDynamicCollisionIndex& index, const boost::json::array& players, const std::vector<int64_t>& floorIds,
+    const std::unordered_set<std::string>& skipActorIds) {
+  applySnapshotPlayers(index, players, floorIds, skipActorIds);
+}
+
+void ClientDynamicCollisionIndex::applyClientActorOccupancyFromSnapshotPlayers(
+    ClientDynamicCollisionIndex& index, const std::vector<boost::json::object>& players,
+    const std::vector<int64_t>& floorIds, const std::unordered_set<std::string>& skipActorIds) {
+  applySnapshotPlayers(index, players, floorIds, skipActorIds);
 }
 
 }  // namespace vorthune

@@ -50,6 +50,10 @@ class ClientDynamicCollisionIndex {
                                                            const boost::json::array& players,
                                                            const std::vector<int64_t>& floorIds,
                                                            const std::unordered_set<std::string>& skipActorIds);
+  static void applyClientActorOccupancyFromSnapshotPlayers(ClientDynamicCollisionIndex& index,
+                                                           const std::vector<boost::json::object>& players,
+                                                           const std::vector<int64_t>& floorIds,
+                                                           const std::unordered_set<std::string>& skipActorIds);
 
   const Claim* claimOf(const std::string& key) const { return _claims.find(key); }
   bool isPassThrough(const std::string& actorId) const { return _passThrough.count(actorId) != 0; }

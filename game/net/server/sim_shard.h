@@ -97,6 +97,8 @@ struct SimShardConfig {
   // The accounts whose characters join with the admin right: the operator's
   // own list, read from the server's side. Nothing a client sends adds one.
   std::set<std::string> adminAccountIds;
+  // A test behaviour: arena matches wait for their players (BuiltWorldStepRules::holdArena).
+  bool holdArena = false;
 };
 
 class SimShard : public std::enable_shared_from_this<SimShard> {

@@ -120,6 +120,7 @@ SimShard::SimShard(SimShardConfig config) : _config(std::move(config)), _simEpoc
   if (!_config.loginQueue) _config.loginQueue = std::make_shared<LoginQueue>();
   if (!_config.allowlist) _config.allowlist = std::make_shared<ShardAllowlist>();
   _rules = std::make_unique<BuiltWorldStepRules>();
+  if (_config.holdArena) _rules->holdArena();
   WorldNeighbours* neighbours = &_rules->worldNeighbours();
   _world = _config.dungeonFactory
                ? _config.dungeonFactory(neighbours)

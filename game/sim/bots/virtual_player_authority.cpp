@@ -172,6 +172,7 @@ std::vector<SimIntentPtr> VirtualPlayerAuthority::decideAll(HeadlessDungeonState
         continue;
       }
     }
+    if (arena && arena->held && arena->onBotTeam && arena->onBotTeam(world, id)) continue;
     const int64_t cap = expansionCap(budget.remaining, n - i);
     SimIntentPtr intent = VirtualPlayerBrain::decide(*bot, budget, cap, world, context);
     if (!intent) continue;

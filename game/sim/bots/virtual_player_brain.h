@@ -20,6 +20,9 @@ struct VirtualPlayerArenaPort {
   std::function<bool(const HeadlessDungeonState&, const std::string& actorId)> inLiveMatch;
   std::function<bool(const HeadlessDungeonState&, const std::string& actorId)> onBotTeam;
   std::function<bool(const HeadlessDungeonState&, const std::string& a, const std::string& b)> pvpPairAllowed;
+  // A test behaviour of the world server: the mirror bots of a match stand
+  // still and strike nobody.
+  bool held = false;
 };
 
 struct VirtualPlayerBrainContext {

@@ -8,6 +8,7 @@
 #include "sim/progression/hunter_class.h"
 #include "sim/progression/skill_loadout.h"
 #include "sim/world/headless_dungeon_state.h"
+#include "sim/spells/summon_capture_flag.h"
 
 namespace vorthune {
 
@@ -119,7 +120,7 @@ void VirtualPlayerLoadout::equip(HeadlessActor& bot, HeadlessDungeonState& world
 
   if (classId == "necromancer" && summonCreatureId) {
     bot.capturedSummonCreatureId = summonCreatureId;
-    bot.storyFlags.setTrue("consume_soul_first_victim");
+    bot.storyFlags.setTrue(kFirstCaptureStoryFlag);
   }
   CombatSheetAuthority::applyToActor(bot, world);
   bot.hp = bot.maxHp;

@@ -12,6 +12,7 @@
 #include "sim/spells/spell_access.h"
 #include "sim/spells/spell_power_mana.h"
 #include "sim/world/headless_actor.h"
+#include "sim/spells/summon_capture_flag.h"
 
 namespace vorthune {
 
@@ -65,7 +66,7 @@ SpellCastGateResult SpellCastGate::validate(const HeadlessActor& a, bool hasSumm
   if (!SpellAccess::spellVisibleForClassId(a.hunterClassId, spellId)) return R::rejected("class");
   if (spellId == spell_ids::kConjureSummon) {
     if (!a.capturedSummonCreatureId) return R::rejected("locked");
-    if (!a.storyFlags.isTrue("consume_soul_first_victim")) return R::rejected("locked");
+    if (!a.storyFlags.isTrue(kFirstCaptureStoryFlag)) return R::rejected("locked");
     if (!CreatureBalanceData::entryFor(*a.capturedSummonCreatureId)) return R::rejected("locked");
   }
   if (CharacterProgress::levelFromExperience(a.experience) < entry->unlockLevel) return R::rejected("level");

@@ -16,6 +16,7 @@
 #include "sim/spells/spell_authority.h"
 #include "sim/tile_geometry.h"
 #include "sim/world/headless_dungeon_state.h"
+#include "sim/spells/summon_capture_flag.h"
 
 namespace vorthune {
 
@@ -208,7 +209,7 @@ SimEvents SummonAuthority::captureMonster(const std::string& actorId, int64_t en
     }
   }
   a->capturedSummonCreatureId = m->spriteId;
-  a->storyFlags.set("consume_soul_first_victim", true);
+  a->storyFlags.set(kFirstCaptureStoryFlag, true);
   const int64_t creatureId = m->spriteId;
   state.takeMonsterHitDamage(entityId);
   state.unregisterMonster(entityId);

@@ -120,7 +120,7 @@ bool StepQuestRulesFromQuests::anyArenaMatchRunning(const HeadlessDungeonState& 
 }
 
 SimEvents StepQuestRulesFromQuests::tickArenaMatches(HeadlessDungeonState& w, double dt) {
-  return ArenaAuthority::tickMatches(w, dt);
+  return ArenaAuthority::tickMatches(w, _arenaClocksHeld ? 0.0 : dt);
 }
 
 SimEvents StepQuestRulesFromQuests::tickNpcs(HeadlessDungeonState& w, double dt) {

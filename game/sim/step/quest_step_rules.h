@@ -19,9 +19,15 @@ class StepQuestRulesFromQuests final : public StepQuestRules {
   bool arenaHolds(const HeadlessDungeonState& state, const std::string& actorId) const override;
   bool anyArenaMatchRunning(const HeadlessDungeonState& state) const override;
   SimEvents tickArenaMatches(HeadlessDungeonState& state, double dt) override;
+  // A test behaviour of the world server: the match clocks stand, so a
+  // match ends only when a side falls.
+  void holdArenaClocks() { _arenaClocksHeld = true; }
   SimEvents tickNightReign(HeadlessDungeonState& state, double dt) override;
   SimEvents observeEvents(HeadlessDungeonState& state, const SimEvents& events) override;
   SimEvents syncStart(HeadlessDungeonState& state, const std::string& actorId) override;
+
+ private:
+  bool _arenaClocksHeld = false;
 };
 
 }  // namespace vorthune

@@ -130,6 +130,12 @@ class BuiltWorldStepRules {
   // Bots: who may spawn them on this world, and the arena's answers.
   StepBotRulesFromBots& bots() { return _bots; }
   StepShopRulesFromShops& shops() { return _shop; }
+  // A test behaviour of the world server: arena matches wait for their
+  // players, their clocks standing and their mirror bots still.
+  void holdArena() {
+    _quests.holdArenaClocks();
+    _arenaPort.held = true;
+  }
   // Hand to the world model, so its sheets, level caps and vitals follow the build.
   WorldNeighbours& worldNeighbours() { return _buildNeighbours; }
   // Fills the world model's rule ports and the attack rules' unique hooks

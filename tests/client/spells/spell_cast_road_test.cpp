@@ -160,6 +160,38 @@ TEST_F(SpellFixture, AcceptedAnswerSetsVitalsAndTheAuthoritativeCooldown) {
   EXPECT_EQ(Spells::_cooldowns().offensiveGroupSpellId, 9002);
 }
 
+// An accepted answer leaves the buff as the world has it, whatever the
+// hero predicted: a toggle on or off, a haste started or ended, a blood
+// aura for the world's seconds.
+TEST_F(SpellFixture, AcceptedAnswersLeaveTheBuffAsTheWorldHasIt) {
+  auto answer = [&](int64_t spell, const char* kind, bool on, double seconds = 0) {
+    SpellCastEvent e;
+    e.actorId = "local";
+    e.spellId = spell;
+    e.accepted = true;
+    e.mana = 500;
+    e.hp = 100;
+    e.buffKind = kind;
+    e.buffActive = on;
+    e.buffSeconds = seconds;
+    Spells::applySpellCastEvent(*hero, e);
+  };
+  answer(9031, "magic_shield", true);
+  EXPECT_TRUE(hero->toggleActive(9031)) << "the shield the world put up";
+  answer(9031, "magic_shield", false);
+  EXPECT_FALSE(hero->toggleActive(9031)) << "the shield the world took down";
+  answer(9005, "haste", true);
+  EXPECT_EQ(hero->haste, std::optional<int64_t>(9005));
+  answer(9006, "strong_haste", true);
+  EXPECT_EQ(hero->haste, std::optional<int64_t>(9006)) << "the stronger haste replaces the other";
+  answer(9006, "strong_haste", false);
+  EXPECT_FALSE(hero->haste);
+  answer(9045, "blood_aura", true, 8);
+  EXPECT_DOUBLE_EQ(hero->auraSeconds, 8);
+  answer(9002, "", false);
+  EXPECT_FALSE(hero->toggleActive(9002)) << "a cast without a buff changes none";
+}
+
 TEST_F(SpellFixture, LightHealingAtFullHealthTakesNothingAndHealsByTheFormulaOtherwise) {
   hero->heroLevel = 10;
   EXPECT_FALSE(Spells::cast(9001, *hero));

@@ -110,7 +110,7 @@ TEST_F(SpellFixture, UnlockLevelAndStoryGateHideSpellsTheClassMayUse) {
   hero->classId = "necromancer";
   hero->flags.insert("consume_soul_first_victim");
   EXPECT_FALSE(Spells::isVisibleForCharacter(*hero, 9059));
-  hero->captured = "bat";
+  hero->captured = 1148;
   EXPECT_TRUE(Spells::isVisibleForCharacter(*hero, 9059));
 }
 

@@ -47,7 +47,7 @@ class SpellHero : public creature_test::TestCharacter, public SpellCaster {
   const SkillLoadout& skillLoadout() const override { return loadout ? *loadout : *SkillLoadout::empty(); }
   std::shared_ptr<const SkillLoadout> loadout;
   bool storyFlag(std::string_view f) const override { return flags.count(std::string(f)) != 0; }
-  std::optional<std::string> capturedSummonCreatureId() const override { return captured; }
+  std::optional<int64_t> capturedSummonCreatureId() const override { return captured; }
 
   int64_t mana() const override { return heroMana; }
   void setMana(int64_t m) override { heroMana = m; }
@@ -99,7 +99,8 @@ class SpellHero : public creature_test::TestCharacter, public SpellCaster {
   bool enableAll = false, isLeaping = false;
   int64_t heroLevel = 60, heroMana = 1000, heroMaxMana = 1000, healed = 0;
   double cooldownCut = 0;
-  std::optional<std::string> classId = std::string("energyMage"), captured;
+  std::optional<std::string> classId = std::string("energyMage");
+  std::optional<int64_t> captured;
   std::set<std::string> flags;
   SkillPointMap points;
   std::optional<int64_t> channel, haste;

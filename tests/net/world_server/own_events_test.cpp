@@ -217,6 +217,36 @@ TEST_F(TwoPlayersTest, ACastWithoutManaShowsItsRefusalAndAPotionFillsTheHeroUp) 
   EXPECT_EQ(a.wait(), 0) << playerLog("a");
 }
 
+// A necromancer whose soul capture the server keeps: the world's word on
+// the captured creature opens Conjure Summon on the hero's own action bar
+// (the character list's copy knows nothing of it), and the cast calls the
+// captured creature up beside the hero, drawn from the server's monster.
+TEST_F(TwoPlayersTest, ACapturedSoulOpensTheSummonAndItsCastCallsTheCreatureUp) {
+  boost::json::object sheet = seasonedSheet(1000);
+  sheet["experience"] = vorthune::CharacterProgress::experienceForLevel(60);
+  sheet["hunterClassId"] = "necromancer";
+  sheet["capturedSummonCreatureId"] = 1148;
+  sheet["storyFlags"] = boost::json::object{{"consume_soul_first_victim", true}};
+  {
+    vorthune::SqliteSheetFile sheets((dir / "sheets.sqlite").string());
+    sheets.put("acc-a", "chr-a", sheet);
+  }
+  startServer();
+  ASSERT_GT(wsPort, 0);
+  startPlayer(a, "a", {boost::json::serialize(seasonedSheet(1000))});
+  ASSERT_TRUE(a.until("^welcome actor=")) << a.transcript() << playerLog("a") << serverLog();
+  ASSERT_TRUE(a.until("^skills class=necromancer ", std::chrono::seconds(60))) << a.transcript() << playerLog("a");
+  const std::string mana = R"(^mana=[1-9]\d*/)";
+  ASSERT_TRUE(a.wrote(mana) || a.until(mana, std::chrono::seconds(60))) << a.transcript();
+  a.send("spell 9059");
+  ASSERT_TRUE(a.until("^spell id=9059 sent=1$")) << "the summon stayed locked\n" << a.transcript() << playerLog("a");
+  EXPECT_TRUE(a.until(R"(^monster id=\d+ sprite=1148 )", std::chrono::seconds(60)))
+      << a.transcript() << playerLog("a") << serverLog();
+  a.send("leave");
+  ASSERT_TRUE(a.until("^left")) << a.transcript();
+  EXPECT_EQ(a.wait(), 0) << playerLog("a");
+}
+
 // A hero who falls online starts over as the death screen offers: the
 // world server revives it at home on the heights, the hero stands there
 // with full hit points, and the other player sees it stand up. The client
@@ -244,6 +274,17 @@ TEST_F(TwoPlayersTest, AFallenHeroStartsOverAtHomeAndTheOtherSeesItStandUp) {
   ASSERT_TRUE(b.until("^counterpart actor=" + actorA + " hp=0/\\d+ dead=1$", std::chrono::seconds(200)))
       << "A never fell\n" << b.transcript() << playerLog("b") << serverLog();
   ASSERT_TRUE(a.until("^death shown=1$", std::chrono::seconds(60))) << a.transcript() << playerLog("a");
+  // B's routes no longer step around the fallen A (the tile B's figure of A
+  // last stood on); once A stands up at home, its tile there is taken.
+  std::string fellAt;
+  const std::regex proxyOfA("^proxy actor=" + actorA + " .* tile=(\\d+),(\\d+)$");
+  for (const std::string& l : b.seen) {
+    std::smatch m;
+    if (std::regex_search(l, m, proxyOfA)) fellAt = std::string(m[1]) + " " + std::string(m[2]);
+  }
+  ASSERT_FALSE(fellAt.empty()) << b.transcript();
+  b.send("occupied " + fellAt + " 0");
+  EXPECT_TRUE(b.until("^occupied tile=.* blocked=0$")) << b.transcript() << playerLog("b");
 
   a.send("start-over");
   ASSERT_TRUE(a.until("^started over$")) << a.transcript() << playerLog("a");
@@ -259,6 +300,8 @@ TEST_F(TwoPlayersTest, AFallenHeroStartsOverAtHomeAndTheOtherSeesItStandUp) {
   EXPECT_TRUE(healed) << "A stood up without its hit points\n" << a.transcript();
   auto up = b.until("^counterpart actor=" + actorA + " hp=([1-9]\\d*)/\\d+ dead=0$", std::chrono::seconds(60));
   EXPECT_TRUE(up) << "B never saw A stand up\n" << b.transcript();
+  b.send("occupied 101 107 1");
+  EXPECT_TRUE(b.until("^occupied tile=101,107 blocked=1$")) << b.transcript() << playerLog("b");
   bothLeave();
 }
 

@@ -20,16 +20,16 @@ int lastArrows(const Child& c) {
 // stand them: the world's welcome places a re-entered character, so each
 // sees the other at once. Each hunter's own arrow must be paid and answered
 // (the other's hit on the same bot does not count for it).
-// Off for now: on a loaded machine the server's match clock and its bots run
-// on wall time while each hero shoots by its client's frames, so a slow
-// client loses the match (1 of 4 runs on three busy cores) and no card shows.
-TEST_F(TwoPlayersTest, DISABLED_APartyOfTwoShootsTheMirrorBotsAndBothComeBackTogether) {
+// The server's match clock and its bots run on wall time while each hero
+// shoots by its client's frames, so on a loaded machine a slow client would
+// lose the match: the server holds its arena (clocks standing, mirror bots
+// still), and the match ends only when the heroes have shot both bots down.
+TEST_F(TwoPlayersTest, APartyOfTwoShootsTheMirrorBotsAndBothComeBackTogether) {
+  serverFlags = {"--test-only-hold-arena"};
   {
-    // Beside the Arena Master, seasoned so the bots do not end it at once,
-    // and better than their mirrors: a bot copies the kind of bow and armour
-    // and the level, not the bow's enhancement nor a trained archery and
-    // defense. The defense keeps a hero standing on a loaded machine, where
-    // its client shoots fewer arrows in the time the server's bot strikes.
+    // Beside the Arena Master, seasoned and better than their mirrors: a bot
+    // copies the kind of bow and armour and the level, not the bow's
+    // enhancement nor a trained archery, so few arrows bring it down.
     vorthune::SqliteSheetFile sheets((dir / "sheets.sqlite").string());
     const int64_t seasoned = vorthune::CharacterProgress::experienceForLevel(30);
     const boost::json::object archery{

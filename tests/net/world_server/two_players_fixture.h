@@ -148,6 +148,8 @@ class TwoPlayersTest : public ::testing::Test {
   Child server, a, b;
   int wsPort = 0;
   int serverStarts = 0;
+  // Flags of the server's own beyond the fixture's (its test behaviours).
+  std::vector<std::string> serverFlags;
 
   void SetUp() override {
     dir = fs::path(::testing::TempDir()) / ("two-players-" + std::to_string(std::random_device()()));
@@ -182,11 +184,13 @@ class TwoPlayersTest : public ::testing::Test {
 
   // A restart passes the WebSocket port the players know.
   void startServer(int fixedWsPort = 0) {
-    server.start(build("vorthune-world-server"),
-                 {"--secret-file", (dir / "secret").string(), "--sheets", (dir / "sheets.sqlite").string(),
-                  "--bundle", VORTHUNE_BUILD_DIR, "--worlds", "world-1", "--tcp-port", "0", "--ws-port",
-                  std::to_string(fixedWsPort), "--tls-port", "0"},
-                 dir / "server-home", dir / ("server" + std::to_string(++serverStarts) + ".err"), false);
+    std::vector<std::string> args = {"--secret-file", (dir / "secret").string(), "--sheets",
+                                     (dir / "sheets.sqlite").string(), "--bundle", VORTHUNE_BUILD_DIR, "--worlds",
+                                     "world-1", "--tcp-port", "0", "--ws-port", std::to_string(fixedWsPort),
+                                     "--tls-port", "0"};
+    args.insert(args.end(), serverFlags.begin(), serverFlags.end());
+    server.start(build("vorthune-world-server"), std::move(args), dir / "server-home",
+                 dir / ("server" + std::to_string(++serverStarts) + ".err"), false);
     const auto until = Clock::now() + std::chrono::seconds(120);
     while (Clock::now() < until) {
       const std::string out = slurp(dir / ("server" + std::to_string(serverStarts) + ".err.out"));

@@ -3,7 +3,10 @@
 // its own process with its own home and settings) signed in with tokens of
 // the server's secret. One walks, the other's proxy of it follows to the
 // tile; one logs out, the other's proxy goes.
+#include <algorithm>
+
 #include "net/world_server/two_players_fixture.h"
+#include "sim/progression/combat_skills.h"
 
 namespace two_players_test {
 
@@ -113,6 +116,60 @@ TEST_F(TwoPlayersTest, TwoNewCharactersOfOneChosenLandMeetThere) {
   EXPECT_EQ(a.wait(), 0) << playerLog("a");
 }
 
+
+// A hero on the floors a new player starts on (the heights, Kaldvik's
+// meadow) sees the shard's monsters of that floor drawn, and one it fights
+// loses hit points on its proxy and falls. Trained archers: the monsters
+// keep to their fenced grounds, where a fist cannot follow a wounded one.
+TEST_F(TwoPlayersTest, TheStartingFloorsMonstersAreSeenFoughtAndFelled) {
+  struct Case {
+    const char* who;
+    int64_t floorId, x, y;
+  };
+  const std::vector<Case> cases = {{"a", 101, 124, 96}, {"b", 300, 130, 112}};
+  {
+    vorthune::SqliteSheetFile sheets((dir / "sheets.sqlite").string());
+    for (const Case& c : cases)
+      sheets.put(std::string("acc-") + c.who, std::string("chr-") + c.who,
+                 boost::json::object{
+                     {"sheetRevision", 1}, {"name", std::string("Hunter") + c.who}, {"floorId", c.floorId},
+                     {"gridX", c.x}, {"gridY", c.y}, {"experience", vorthune::CharacterProgress::experienceForLevel(30)},
+                     {"hunterClassId", "archer"},
+                     {"combatSkills", boost::json::object{{"distance", boost::json::object{
+                                                                {"xp", vorthune::ElementProgression::totalXpForLevel(10)}}}}},
+                     {"equipment", boost::json::object{
+                                       {"1", boost::json::object{{"itemClassId", 435}}},
+                                       {"6", boost::json::object{{"itemClassId", 436}, {"count", 200}}}}}});
+  }
+  startServer();
+  ASSERT_GT(wsPort, 0);
+  // One after another: a player whose lines nobody reads would stall.
+  std::vector<Child*> players = {&a, &b};
+  for (size_t i = 0; i < cases.size(); ++i) {
+    Child& p = *players[i];
+    startPlayer(p, cases[i].who);
+    const std::string floor = std::to_string(cases[i].floorId);
+    SCOPED_TRACE(floor);
+    ASSERT_TRUE(p.until("^welcome actor=\\S+ tile=\\d+,\\d+ floor=" + floor)) << p.transcript() << playerLog(cases[i].who);
+    ASSERT_TRUE(p.until("^monster id=\\d+ .* floor=" + floor + " ")) << p.transcript() << serverLog();
+    p.send("hunt");
+    auto hunting = p.until(R"(^hunting id=(\d+))");
+    ASSERT_TRUE(hunting) << p.transcript() << playerLog(cases[i].who);
+    const std::string id = (*hunting)[1];
+    // Its hit points fall on the proxy (a damage number each hit) down to the fall.
+    ASSERT_TRUE(p.until("^killed id=" + id + " ", std::chrono::seconds(150))) << p.transcript() << serverLog();
+    const std::regex hpLine("^monster id=" + id + " sprite=\\d+ hp=(\\d+)/(\\d+) ");
+    const bool fell = p.wrote("^number id=" + id + " amount=[1-9]") ||
+                      std::any_of(p.seen.begin(), p.seen.end(), [&](const std::string& l) {
+                        std::smatch m;
+                        return std::regex_search(l, m, hpLine) && std::stoll(m[1]) < std::stoll(m[2]);
+                      });
+    EXPECT_TRUE(fell) << "no hit showed on its proxy before it fell\n" << p.transcript();
+    p.send("leave");
+    ASSERT_TRUE(p.until("^left")) << p.transcript();
+    EXPECT_EQ(p.wait(), 0);
+  }
+}
 
 // A hunts a monster of the heights while B stands by: both draw the
 // server's monster as a proxy, show the same damage numbers on it, and see

@@ -367,6 +367,8 @@ TEST(WorldServerFlagsTest, DefaultsAndPerWorldSettings) {
   EXPECT_EQ(o.tlsPort, 8792);
   EXPECT_FALSE(o.anyTestBehaviour());
   EXPECT_TRUE(parseFlags({"--secret-file", "s", "--test-only-fill-world", "world-1"}).anyTestBehaviour());
+  EXPECT_TRUE(parseFlags({"--secret-file", "s", "--test-only-hold-arena"}).holdArena);
+  EXPECT_TRUE(parseFlags({"--secret-file", "s", "--test-only-hold-arena"}).anyTestBehaviour());
 }
 
 TEST(WorldServerFlagsTest, BadFlagsNameWhatIsWrong) {

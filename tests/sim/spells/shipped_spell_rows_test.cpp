@@ -7,6 +7,8 @@
 #include "core/spell_ids.h"
 #include "sim/content/bundle_support.h"
 #include "sim/progression/character_progress.h"
+#include "sim/spells/summon_capture_flag.h"
+#include "imports/creature_balance.h"
 #include "spell_fixture.h"
 
 namespace vorthune::spell_test {
@@ -31,17 +33,16 @@ class ShippedSpellRows : public SpellWorld {
   }
 };
 
-TEST_F(ShippedSpellRows, TheWarriorsTreeSkillsAreAcceptedWithTheirBuiltInNumbers) {
+// The numbers of the client's built-in table, which the rows must repeat:
+// the client copies them from the row into what the action bar shows.
+TEST_F(ShippedSpellRows, TheRowsRepeatTheBuiltInNumbers) {
   struct Case {
-    int64_t spell;
-    const char* node;
-    int64_t mana, range, radius;
+    int64_t spell, mana, range, radius, unlock;
     double cooldown;
   };
-  // The numbers of the client's built-in table, which the rows must repeat:
-  // the client copies them from the row into what the action bar shows.
-  for (const Case& c : {Case{kLeap, "leap", 50, 5, 0, 7}, Case{kGroundSlam, "ground_slam", 100, 0, 2, 1},
-                        Case{kEnemyPull, "enemy_pull", 30, 0, 4, 2}}) {
+  for (const Case& c : {Case{kLeap, 50, 5, 0, 5, 7}, Case{kGroundSlam, 100, 0, 2, 5, 1},
+                        Case{kEnemyPull, 30, 0, 4, 5, 2}, Case{kConjureSummon, 5, 7, 0, 3, 60},
+                        Case{kConsumeSoul, 5, 4, 0, 3, 14}}) {
     SCOPED_TRACE(c.spell);
     const SpellBalanceEntry* row = SpellBalanceData::entryFor(c.spell);
     ASSERT_NE(row, nullptr) << "the world would refuse it as unknown";
@@ -49,13 +50,35 @@ TEST_F(ShippedSpellRows, TheWarriorsTreeSkillsAreAcceptedWithTheirBuiltInNumbers
     EXPECT_EQ(row->range, c.range);
     EXPECT_EQ(row->areaRadius, c.radius);
     EXPECT_DOUBLE_EQ(row->cooldownSeconds, c.cooldown);
-    EXPECT_EQ(row->unlockLevel, 5);
+    EXPECT_EQ(row->unlockLevel, c.unlock);
+  }
+}
+
+TEST_F(ShippedSpellRows, TheWarriorsTreeSkillsAreAccepted) {
+  for (const auto& [spell, node] : {std::pair{kLeap, "leap"}, std::pair{kGroundSlam, "ground_slam"},
+                                    std::pair{kEnemyPull, "enemy_pull"}}) {
+    SCOPED_TRACE(spell);
     w.removeActor("w");
-    warrior(c.node);
-    CastSpellIntent i = cast("w", c.spell);
-    if (c.spell == kLeap) i.entityId = monster(5, 2, 100000);
+    warrior(node);
+    CastSpellIntent i = cast("w", spell);
+    if (spell == kLeap) i.entityId = monster(5, 2, 100000);
     EXPECT_EQ(reasonOf(apply(i)), "");
   }
+}
+
+// Consume Soul takes the soul that opens Conjure Summon, which then calls
+// the captured creature up.
+TEST_F(ShippedSpellRows, ANecromancerWithACapturedSoulMayConjureIt) {
+  // The captured creature must be one the catalogue knows.
+  const auto creatures = content_test::readRepoFile("assets/import/creatures.json");
+  ASSERT_TRUE(creatures);
+  CreatureBalanceData::loadFromDecoded(boost::json::parse(*creatures));
+  HeadlessActor& n = caster("n", "necromancer");
+  n.experience = CharacterProgress::experienceForLevel(40);
+  n.capturedSummonCreatureId = 1148;
+  n.storyFlags.setTrue(kFirstCaptureStoryFlag);
+  EXPECT_EQ(reasonOf(apply(cast("n", kConjureSummon))), "");
+  CreatureBalanceData::loadFromDecoded(boost::json::parse(R"({"creatures":[]})"));
 }
 
 TEST_F(ShippedSpellRows, ALeapAtARatThreeTilesOffLandsBesideIt) {

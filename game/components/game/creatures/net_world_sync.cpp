@@ -204,6 +204,7 @@ void NetWorldSync::publishLocalPresence() {
 void NetWorldSync::onEventBatch(const std::vector<SimEventPtr>& events) {
   if (events.empty()) return;
   _presence->applySimEvents(events);
+  if (_ports.reconcileLifecycleOccupancy) _ports.reconcileLifecycleOccupancy(events);
   if (_runtime) _runtime->reconcile(events);
 }
 
@@ -219,6 +220,7 @@ void NetWorldSync::onSimSnapshot(const SimWorldSnapshot& snapshot) {
   if (current) applyLocalActorFromSnapshot(snapshot);
   publishLocalPresence();
   if (!current) return;
+  if (_ports.indexSnapshotPlayerOccupancy) _ports.indexSnapshotPlayerOccupancy(snapshot.players, snapshot.scopeFloorIds);
   applySnapshotInstance(snapshot);
   applyFloorDynamicsFromSnapshot(snapshot);
   applySnapshotWorldProjection(snapshot);

@@ -67,6 +67,11 @@ struct NetWorldSyncPorts {
   // The bridge forgets an actor's tiles, or every remote actor's.
   std::function<void(const std::string&)> removeActorOccupancy;
   std::function<void()> clearAllActorOccupancy;
+  // A batch's deaths and revivals, and a snapshot's players on the floors
+  // it covers, move the other players' tiles.
+  std::function<void(const std::vector<SimEventPtr>&)> reconcileLifecycleOccupancy;
+  std::function<void(const std::vector<boost::json::object>& players, const std::vector<int64_t>& floorIds)>
+      indexSnapshotPlayerOccupancy;
   // The rest of a disconnect's clean-up the world owns (combat display, walk speed).
   std::function<void()> onDisconnectCleanup;
   // The floors of the current and of every open dungeon instance.

@@ -64,6 +64,7 @@ class CharacterSpells final : public SpellCaster, public CharacterSpellPort {
     return _hero.spellCooldownReductionPercentFor(offensive);
   }
   bool storyFlag(std::string_view flag) const override { return _hero.storyFlags.isTrue(std::string(flag)); }
+  std::optional<int64_t> capturedSummonCreatureId() const override { return _hero.records.capturedSummonCreatureId; }
   int64_t mana() const override { return _hero.mana; }
   void setMana(int64_t mana) override { _hero.mana = std::clamp<int64_t>(mana, 0, std::max<int64_t>(0, _hero.maxMana)); }
   int64_t maxMana() const override { return _hero.maxMana; }

@@ -13,6 +13,7 @@
 #include "sim/protocol/event_items.h"
 #include "sim/sheet/server_sheet_codec.h"
 #include "sim/story_activities.h"
+#include "sim/spells/summon_capture_flag.h"
 
 namespace vorthune {
 
@@ -65,7 +66,15 @@ void GameWorldSimBridge::hydrateLocalActor(const boost::json::object& a, bool fi
     c->setMaxMana(*maxMana);
     if (auto mana = count(a, "mana")) c->setMana(std::min(*mana, *maxMana));
   }
-  if (auto summon = count(a, "capturedSummonCreatureId")) c->setCapturedSummonCreatureId(*summon);
+  if (auto summon = count(a, "capturedSummonCreatureId")) {
+    // A creature the world holds for the hero was captured: the summon opens.
+    c->setCapturedSummonCreatureId(*summon);
+    StoryFlags flags = c->storyFlags();
+    if (!flags.isTrue(kFirstCaptureStoryFlag)) {
+      flags.setTrue(kFirstCaptureStoryFlag);
+      c->replaceStoryFlags(flags);
+    }
+  }
   if (const auto* stones = present(a, "discoveredTeleportStoneIds"); stones && stones->is_array()) {
     std::vector<std::string> ids;
     for (const auto& s : stones->get_array())

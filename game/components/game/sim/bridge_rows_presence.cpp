@@ -2,6 +2,7 @@
 // weather and notices.
 #include "components/game/sim/bridge_rows.h"
 #include "sim/bots/virtual_player_authority.h"
+#include "sim/spells/summon_capture_flag.h"
 
 namespace vorthune {
 
@@ -141,7 +142,7 @@ void GameWorldSimBridge::applyRow<CapturedSummonUpdatedEvent>(const SimEvent& ev
   if (!isLocalActor(e.actorId) || !c) return;
   c->setCapturedSummonCreatureId(e.creatureId);
   StoryFlags flags = c->storyFlags();
-  flags.set("consume_soul_first_victim", e.creatureId.has_value());
+  flags.set(kFirstCaptureStoryFlag, e.creatureId.has_value());
   c->replaceStoryFlags(flags);
   c->celebrateNewSpellUnlocks(true);
   notifyUI();

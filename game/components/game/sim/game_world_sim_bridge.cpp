@@ -13,6 +13,7 @@
 #include "sim/items/item_ports.h"
 #include "sim/shops/stash_authority.h"
 #include "sim/quests/doll_tutorial.h"
+#include "sim/npcs/npc_authority.h"
 #include "sim/npcs/npc_catalog.h"
 #include "net/client/net_spell_fx.h"
 #include "sim/protocol/events.h"
@@ -439,9 +440,27 @@ void GameWorldSimBridge::reconcileMmoActorLifecycleOccupancy(const std::vector<S
   syncDynamicCollisionToPresentation();
 }
 
+void GameWorldSimBridge::indexSnapshotPlayerOccupancy(const std::vector<boost::json::object>& players,
+                                                      const std::vector<int64_t>& floorIds) {
+  const std::vector<std::string> own = localActorIdsForDynamicCollision();
+  ClientDynamicCollisionIndex::applyClientActorOccupancyFromSnapshotPlayers(
+      _collisionIndex, players, floorIds.empty() ? std::vector<int64_t>{currentFloorId()} : floorIds,
+      std::unordered_set<std::string>(own.begin(), own.end()));
+  syncDynamicCollisionToPresentation();
+}
+
 void GameWorldSimBridge::refreshAuthoritativeInterestBaselines() {
   if (!authority()) return;
-  applyEvents(_world.interestSnapshotsForLocal());
+  if (_world.hasLocalActor()) applyEvents(_world.interestSnapshotsForLocal());
+  else seedNpcBaselinesFromAuthority();
+  syncDynamicCollisionToPresentation();
+}
+
+void GameWorldSimBridge::seedNpcBaselinesFromAuthority() {
+  for (const NpcSnapshotEvent& e : NpcAuthority::baselineNpcSnapshots(_world.state())) {
+    _collisionIndex.reconcileNpc(e.floorId, e.npcId, e.tileX, e.tileY);
+    if (const auto* proxy = _npcProxies.find(e.npcId)) (*proxy)->applySnapshot(e);
+  }
   syncDynamicCollisionToPresentation();
 }
 

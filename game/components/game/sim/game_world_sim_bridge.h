@@ -124,8 +124,16 @@ class GameWorldSimBridge : public SoloClientView {
   // first snapshot of a connection (`firstOfConnection`).
   void hydrateLocalActor(const boost::json::object& actor, bool firstOfConnection);
   void removeActorOccupancy(const std::string& actorId) { _collisionIndex.removeActor(actorId); }
+  // Deaths free a player's tile and revivals claim one, for a world
+  // server's batch before the client runtime takes it.
   void reconcileMmoActorLifecycleOccupancy(const std::vector<SimEventPtr>& events);
+  // A snapshot's players claim their tiles on `floorIds` (none: the current
+  // floor); those of the floors it leaves out of its list lose theirs.
+  void indexSnapshotPlayerOccupancy(const std::vector<boost::json::object>& players,
+                                    const std::vector<int64_t>& floorIds);
   void refreshAuthoritativeInterestBaselines();
+  // Every present NPC of this program's world claims its tile and moves its figure there.
+  void seedNpcBaselinesFromAuthority();
 
   // --- wallet
   void refreshAccountVyreWallet();

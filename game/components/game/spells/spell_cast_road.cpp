@@ -468,6 +468,35 @@ void applyLocalCastRejected(SpellCaster& character, int64_t spellId, const std::
   roadRefresh(character);
 }
 
+namespace {
+
+// The buff an accepted cast left on or off by the world's word: a toggle,
+// a haste, a night dash or a blood aura stands as the world has it (a
+// prediction that went its own way is put right), whichever mode answered.
+void applyAuthoritativeBuff(SpellCaster& character, const SpellCastEvent& e) {
+  const std::string& kind = e.buffKind;
+  if (kind.empty()) return;
+  if (kind == "haste" || kind == "strong_haste") {
+    const int64_t spellId = kind == "haste" ? spell_ids::kHaste : spell_ids::kStrongHaste;
+    if (!e.buffActive) {
+      if (character.hasteSpellId()) character.clearHaste();
+    } else if (const SpellDef* d = def(spellId); d && character.hasteSpellId() != spellId) {
+      character.applyHaste(spellId, d->manaPerSecond, double(d->speedBonus), d->manaDrainPercentPerTick);
+    }
+  } else if (kind == "night_dash") {
+    const SpellDef* d = def(spell_ids::kNightDash);
+    const double seconds = e.buffSeconds > 0 ? e.buffSeconds : d ? d->buffDurationSeconds : 0;
+    if (e.buffActive && seconds > 0) character.applyNightDash(seconds);
+  } else if (kind == "blood_aura") {
+    const SpellDef* d = def(spell_ids::kBloodAura);
+    if (e.buffSeconds > 0) character.applyBloodAura(d ? d->areaRadius : 3, e.buffSeconds);
+  } else if (isToggleSpell(e.spellId)) {
+    setToggle(character, e.spellId, e.buffActive);
+  }
+}
+
+}  // namespace
+
 void applySpellCastEvent(SpellCaster& character, const SpellCastEvent& e) {
   RoadAnswer& answer = roadAnswer();
   ++answer.count;
@@ -486,6 +515,7 @@ void applySpellCastEvent(SpellCaster& character, const SpellCastEvent& e) {
   noteCastAccepted(e.spellId, e.cooldownRemainingSeconds);
   applyAuthoritativeCooldown(e.spellId, e.cooldownRemainingSeconds, character.spellUi(),
                              e.offensiveGroupCooldownRemainingSeconds);
+  applyAuthoritativeBuff(character, e);
   markTauntsFromAcceptedChallenge(character, e);
 }
 

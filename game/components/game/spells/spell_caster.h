@@ -63,7 +63,7 @@ class SpellCaster {
   // The loadout of the class and skills (the tree's spell rules read it).
   virtual const SkillLoadout& skillLoadout() const = 0;
   virtual bool storyFlag(std::string_view /*flag*/) const { return false; }
-  virtual std::optional<std::string> capturedSummonCreatureId() const { return std::nullopt; }
+  virtual std::optional<int64_t> capturedSummonCreatureId() const { return std::nullopt; }
 
   // ---- mana and costs
   virtual int64_t mana() const = 0;

@@ -10,6 +10,7 @@
 #include "sim/spells/final_trap.h"
 #include "sim/spells/skill_spell_mods.h"
 #include "sim/spells/spell_access.h"
+#include "sim/spells/summon_capture_flag.h"
 
 namespace vorthune {
 namespace {
@@ -354,7 +355,7 @@ bool isUnlockedAtLevel(const SpellCaster& character, int64_t id) {
 bool isVisibleForCharacter(const SpellCaster& character, int64_t id) {
   if (catalogEnableAllReveals(character.enableAllSpells(), id)) return true;
   if (id == 9059 &&
-      !(character.storyFlag("consume_soul_first_victim") && character.capturedSummonCreatureId().has_value()))
+      !(character.storyFlag(kFirstCaptureStoryFlag) && character.capturedSummonCreatureId().has_value()))
     return false;
   const auto cls = character.hunterClassId();
   return SpellAccess::spellVisibleForClassId(cls ? std::optional<std::string_view>(*cls) : std::nullopt, id);

@@ -128,6 +128,13 @@ void SoloWorld::buildReplication(MyWorld& world) {
   n.clearAllActorOccupancy = [this, alive = _alive] {
     if (*alive && _bridge) _bridge->clearAllActorOccupancy();
   };
+  n.reconcileLifecycleOccupancy = [this, alive = _alive](const std::vector<SimEventPtr>& events) {
+    if (*alive && _bridge) _bridge->reconcileMmoActorLifecycleOccupancy(events);
+  };
+  n.indexSnapshotPlayerOccupancy = [this, alive = _alive](const std::vector<boost::json::object>& players,
+                                                          const std::vector<int64_t>& floorIds) {
+    if (*alive && _bridge) _bridge->indexSnapshotPlayerOccupancy(players, floorIds);
+  };
   // A hidden window draws no other player's spells.
   n.appHidden = [] { return appVisibility().hidden(); };
   n.onDisconnectCleanup = [this] {
