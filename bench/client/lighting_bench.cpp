@@ -20,6 +20,7 @@
 #include "components/game/sfx/daylight/daylight_layers.h"
 #include "components/game/sfx/light_disc_cache.h"
 #include "components/game/sfx/sfx.h"
+#include "components/game/sfx/transient_light.h"
 #include "frame_timing.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/image.h"
@@ -131,11 +132,46 @@ struct LitScene {
   }
 };
 
+// Spell lights as the casts leave them: eight short lights at once, each
+// lit again where it was as soon as it has faded (impacts, a wave, a
+// pillar's glare), through the compositor like any other light.
+struct SpellLights : engine::e2d::Component {
+  Sfx& sfx;
+  std::vector<std::shared_ptr<TransientLight>> lights;
+  std::vector<double> ages;
+  int64_t made = 0;
+  explicit SpellLights(Sfx& s) : sfx(s) {
+    for (int i = 0; i < 8; ++i) lights.push_back(light(i)), ages.push_back(0);
+  }
+  static double secondsOf(int i) { return 0.3 + 0.15 * (i % 5); }
+  std::shared_ptr<TransientLight> light(int i) {
+    static constexpr uint32_t kColors[] = {0x82786048, 0x6E8CD2FF, 0x78FF5A14, 0x8CFFDC3C, 0x82B45AC8, 0x82FF641E};
+    const engine::e2d::Vector2 at{double(40 + (i * 61) % 340), double(30 + (i * 43) % 180)};
+    auto l = std::make_shared<TransientLight>(kColors[(made++) % 6], &sfx, at, secondsOf(i), 1.6 + 0.4 * (i % 4), false);
+    l->onMount();
+    return l;
+  }
+  void update(double dt) override {
+    for (size_t i = 0; i < lights.size(); ++i) {
+      lights[i]->update(dt);
+      if ((ages[i] += dt) < secondsOf(int(i))) continue;
+      lights[i]->onRemove();
+      lights[i] = light(int(i));
+      ages[i] = 0;
+    }
+  }
+  ~SpellLights() override {
+    for (auto& l : lights) l->onRemove();
+  }
+};
+
 void BM_LitFrame_SurfaceNight(benchmark::State& state) {
   LitScene scene;
   scene.sfx.setFloorLighting(1.0);
   scene.lights(20);
   scene.mount({std::string("cave"), std::nullopt, -3, false, true, false});
+  SpellLights spells(scene.sfx);
+  scene.extras = {&spells};
   scene.run(state, "surface_night");
 }
 BENCHMARK(BM_LitFrame_SurfaceNight)->Name("BM_LitFrame/surface_night")->Iterations(bench_once::iterations(kLitFrames))->Unit(benchmark::kMillisecond);

@@ -51,6 +51,9 @@ struct PlaybackRecorder final : SpellFxPort {
     calls.push_back("field:" + std::to_string(int(look)));
   }
   void arrow(Vector2, Vector2, Creature*, Arrival) override { calls.push_back("arrow"); }
+  void breathCone(std::string_view element, Vector2, int64_t range, double, double, double) override {
+    calls.push_back("cone:" + std::string(element) + ":" + std::to_string(range));
+  }
   bool has(const std::string& c) const { return std::find(calls.begin(), calls.end(), c) != calls.end(); }
 };
 
@@ -100,7 +103,7 @@ TEST(SpellPlayback, MonsterShotLooksFollowTheirPrecedenceAndDropBrokenNumbers) {
     const char* firstCall;
   };
   for (const Case c : {Case{"arrow over cone", 9002, true, true, 0, "arrow"},
-                       Case{"cone over chain", 9008, false, true, 0, "burst:"},
+                       Case{"cone over chain", 9008, false, true, 0, "cone:lightning:4"},
                        Case{"chain over radius", 9008, false, false, 48, "chain"},
                        Case{"radius ball", 9003, false, false, 48, "missile:fire"},
                        Case{"death missile", 9018, false, false, 0, "bolt:death"},

@@ -17,6 +17,7 @@
 #include "imports/spell_balance.h"
 #include "net/client/net_spell_fx.h"
 #include "sim/combat/combat_math.h"
+#include "sim/combat/spell_damage_authority.h"
 
 namespace vorthune::Spells {
 namespace {
@@ -52,19 +53,12 @@ bool _blastCenterProjectileLineClear(engine::e2d::Vector2 point, const Creature&
   return _worldCentersProjectileLineClear(point, creatureCenter(creature), obstacles);
 }
 
-int64_t genericRuneDamage(int64_t level) {
-  const auto& g = SpellBalanceData::global();
-  const auto range = combat_math::runeDamageRange(level, double(g.runeDamageMaxY), double(g.runeDamageMinY),
-                                                  g.runeDamageMaxX, g.runeDamageMinX);
-  if (range.max <= range.min) return range.min;
-  return range.min + int64_t(Rng::unseeded().nextInt(uint64_t(range.max - range.min + 1)));
-}
+int64_t genericRuneDamage(int64_t level) { return SpellDamageAuthority::genericRuneDamage(level); }
+
+int64_t stoneBallDamage(int64_t level) { return SpellDamageAuthority::baseDamageForSpell(9025, level); }
 
 int64_t areaBallDamageFor(int64_t spellId, int64_t level) {
-  // The stone ball's own roll is the simulation's; the client's value only
-  // sizes predicted effects.
-  (void)spellId;
-  return genericRuneDamage(level);
+  return spellId == 9025 ? stoneBallDamage(level) : genericRuneDamage(level);
 }
 
 int64_t areaBallHitDamage(int64_t damage, double distancePixels, double radiusTiles) {

@@ -399,6 +399,9 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   void wireTravelProps(TravelFixtures::Ports& f);
   void addTravelProp(std::vector<std::shared_ptr<FxComponent>>& list, std::shared_ptr<FxComponent> prop);
   void applyFloorAtmosphere(const DungeonFloor& floor);
+  // The current map's sea-floor pockets in world pixels (the murk's places
+  // on a dry floor).
+  std::vector<engine::gfx::Rect> underwaterMurkRegions() const;
   // The floor's monster spawn nodes, clamped to it, for the critters' lairs.
   std::vector<AmbientSpawnNode> critterNodesOf(const DungeonFloor& floor) const;
   // ---- screen feedback (solo_world_screen.cpp)
