@@ -6,11 +6,9 @@
 // frost: the hailstorm's hail and the ice wave;
 // blood: the blood aura round the hero;
 // ward: deny death switching on, and a fire rune's missile and its bloom;
-// death: the death wave's shards on what it strikes and the death bolt;
+// death (level 60, its unlock): the death wave's shards on what it strikes and the death bolt;
 // stone: the rock throw's dust and chips;
-// storm: the flash wave and its bolts from above;
-// breath: an Ember Drake called by "/monster 1016", pictured every 0.4 s
-//   while its breath cone opens at the hero.
+// storm (level 60): the flash wave and its bolts from above.
 #include "drivers/solo_road_stops.h"
 
 #include <string>
@@ -43,10 +41,10 @@ const std::vector<EffectRun>& effectRuns() {
       {"blood", "40:9045:vampire", nullptr, "12", {{"1", "blood_aura", {0.2, 1.0, 2.0}, 0.5}}},
       {"ward", "40:9038,10042:necromancer", "10042x20", "12",
        {{"1", "deny_death", {0.15, 0.5}, 1}, {"2", "rune", {0.15, 0.4, 0.7}, 1}}},
-      {"death", "40:9026,9018:deathMage", nullptr, "12",
+      {"death", "60:9026,9018:deathMage", nullptr, "12",
        {{"1", "death_wave", {0.4, 0.8, 1.3}, 1}, {"2", "death_bolt", {0.15, 0.35}, 1}}},
       {"stone", "40:9013:natureMage", nullptr, "12", {{"1", "rock", {0.2, 0.4, 0.6}, 1}}},
-      {"storm", "40:9029:energyMage", nullptr, "12", {{"1", "flash_wave", {0.3, 2.1, 2.3, 4.1}, 1}}},
+      {"storm", "60:9029:energyMage", nullptr, "12", {{"1", "flash_wave", {0.3, 2.1, 2.3, 4.1}, 1}}},
   };
   return runs;
 }
@@ -87,32 +85,10 @@ void playRun(Driver& d, const EffectRun& r) {
   if (d._program->wait(60) != 0) fail(std::string("the program did not end cleanly after the ") + r.name + " run");
 }
 
-void breathRun(Driver& d) {
-  ::setenv("VORTHUNE_DEBUG_HERO", "60:9050:swordsman", 1);
-  ::unsetenv("VORTHUNE_DEBUG_BAG");
-  ::setenv("VORTHUNE_WORLD_HOUR", "12", 1);
-  d.start("effects_breath");
-  newHero(d, "fxbreath", false);
-  // Off the start's protected patch, where a monster may strike.
-  if (!d.walkTo(105, 100, 0, framesOf(120))) fail("could not step off the start's protected ground");
-  d.frames(framesOf(1));
-  say(d, "/monster 1016");
-  d.frames(framesOf(0.5));
-  d.click(shotSpot("CHAT_BUTTON", 1170, 45));
-  d.frames(framesOf(0.3));
-  for (int i = 0; i < 30; ++i) {
-    d.frames(framesOf(0.4));
-    d.shot("effects_breath_" + std::to_string(i));
-  }
-  d.close();
-  if (d._program->wait(60) != 0) fail("the program did not end cleanly after the breath run");
-}
-
 }  // namespace
 
 int effectShots(Driver& d) {
   for (const EffectRun& r : effectRuns()) playRun(d, r);
-  breathRun(d);
   ::unsetenv("VORTHUNE_DEBUG_HERO");
   std::cout << "solo road ok through the spells' effects" << std::endl;
   return 0;

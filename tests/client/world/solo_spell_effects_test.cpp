@@ -5,6 +5,7 @@
 // element's damage.
 #include "solo_run.h"
 
+#include "components/game/effects/blood_aura.h"
 #include "components/game/effects/spell_projectiles.h"
 #include "components/game/map/map_layer.h"
 #include "components/game/spells/spell_casts.h"
@@ -12,6 +13,7 @@
 #include "sim/combat/combat_math.h"
 #include "sim/combat/spell_damage_authority.h"
 #include "sim/progression/character_progress.h"
+#include "sim/protocol/event_combat.h"
 #include "sim/world/headless_actor.h"
 
 namespace solo_spell_effects_test {
@@ -96,6 +98,42 @@ TEST(SoloSpellEffects, ADryFloorsSeaFloorPocketsAreItsMurkRegions) {
   const std::vector<engine::gfx::Rect> murk = r.solo().underwaterMurkRegions();
   ASSERT_EQ(murk.size(), 1u);
   EXPECT_EQ(murk[0], engine::gfx::Rect::fromLTWH(10 * 16, 20 * 16, 3 * 16, 2 * 16));
+}
+
+// A monster's breath from the world opens its cone on the floor on view,
+// from the monster toward its aim, and is gone after its 0.55 s.
+TEST(SoloSpellEffects, AMonstersBreathOpensItsConeOnTheFloorOnView) {
+  SoloRun r;
+  if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+  const Vector2 hero = r.hero().position + r.hero().size / 2;
+  MonsterRangedCastEvent e;
+  e.entityId = 77;
+  e.spellId = 9014;
+  e.floorId = r.solo().floorId();
+  e.fromWorldX = hero.x + 64;
+  e.fromWorldY = hero.y;
+  e.toWorldX = hero.x;
+  e.toWorldY = hero.y;
+  e.isCone = true;
+  e.dirX = -1;
+  e.coneRangeTiles = 5;
+  e.coneHalfAngleRadians = 0.5;
+  r.solo().bridge()->applyEvents({makeEvent(e)});
+  auto cones = [&] {
+    int n = 0;
+    CreatureManager& m = *r.solo().creatureManager();
+    for (const engine::e2d::Component* layer : {static_cast<engine::e2d::Component*>(&m), m.combatFxLayer})
+      if (layer)
+        for (const auto& c : layer->children())
+          if (auto* fx = dynamic_cast<DragonBreathConeEffect*>(c.get()); fx && !fx->isRemoving()) ++n;
+    return n;
+  };
+  r.frames(1);
+  EXPECT_EQ(cones(), 1);
+  r.frames(12);
+  r.shot("solo_breath_cone");
+  r.frames(30);
+  EXPECT_EQ(cones(), 0);
 }
 
 }  // namespace solo_spell_effects_test
