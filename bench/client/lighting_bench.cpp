@@ -2,8 +2,9 @@
 // window (target: under 1 ms), 24 disc bakes (a frame's whole budget;
 // under 1 ms), the cave fog's density at 6,200 vertices (under 0.5 ms), and
 // lit frames at 1280 x 720 and zoom 3 (target: p95 under 12 ms at level 3):
-// a night floor with 20 torches, a cave with beams, motes and fog, rain on
-// a scorching land, a forest at noon. p50 and p95 of the thread's CPU time.
+// a night floor with 20 torches and a fight's spell lights, a glen under its
+// light orbs, a cave with beams, motes and fog, rain on a scorching land, a
+// forest at noon. p50 and p95 of the thread's CPU time.
 #include <benchmark/benchmark.h>
 
 #include "../common/once_run.h"
@@ -175,6 +176,19 @@ void BM_LitFrame_SurfaceNight(benchmark::State& state) {
   scene.run(state, "surface_night");
 }
 BENCHMARK(BM_LitFrame_SurfaceNight)->Name("BM_LitFrame/surface_night")->Iterations(bench_once::iterations(kLitFrames))->Unit(benchmark::kMillisecond);
+
+// A glen by night under its four drifting light orbs, which light the grid
+// and shed wisps, with 12 lights and the spell lights of a fight.
+void BM_LitFrame_OrbGlen(benchmark::State& state) {
+  LitScene scene;
+  scene.sfx.setFloorLighting(1.0);
+  scene.lights(12);
+  scene.mount({std::string("moonshadow_glen"), std::nullopt, 5, false, false, false});
+  SpellLights spells(scene.sfx);
+  scene.extras = {&spells};
+  scene.run(state, "orb_glen");
+}
+BENCHMARK(BM_LitFrame_OrbGlen)->Name("BM_LitFrame/orb_glen")->Iterations(bench_once::iterations(kLitFrames))->Unit(benchmark::kMillisecond);
 
 // A cave: 30 lights, crack beams with their motes (140 at level 3) and fog.
 void BM_LitFrame_Cave(benchmark::State& state) {
