@@ -36,7 +36,6 @@ std::shared_ptr<Creature> effectSpellFxHold(Creature* c) {
   return std::static_pointer_cast<Creature>(c->weak_from_this().lock());
 }
 
-Color effectSpellFxTint(std::string_view element) { return Color(Spells::coneColorFor(std::string(element))); }
 
 // The stand-in look of a field or ring on the ground: plain shapes in the
 // colour of its spell, fading out over its last half second.
@@ -168,7 +167,7 @@ void EffectSpellFx::launchProjectile(ProjectileLook look, std::string_view eleme
     auto t = followed.lock();
     return t && projectile_flight::targetLive(t.get()) ? projectile_flight::centreOf(*t) : to;
   };
-  const Color tint = effectSpellFxTint(element);
+  const Spells::MissileLook& heavy = Spells::heavyMissileLookFor(element);
   std::shared_ptr<FxComponent> fx;
   switch (look) {
     case ProjectileLook::heavyMissile:
@@ -178,7 +177,7 @@ void EffectSpellFx::launchProjectile(ProjectileLook look, std::string_view eleme
       auto flying = std::make_shared<const HeavyMissileProjectile*>(nullptr);
       const bool hands = look == ProjectileLook::heavyMissile;
       auto missile = std::make_shared<HeavyMissileProjectile>(
-          from, tint, Color(0xFFFFFFFF), walls,
+          from, Color(heavy.body), Color(heavy.core), walls,
           [onArrive, flying, hands](Vector2 at) {
             if (hands && *flying) Spells::_handProjectileFlight((*flying)->flightTime());
             if (onArrive) onArrive(at);
@@ -191,7 +190,7 @@ void EffectSpellFx::launchProjectile(ProjectileLook look, std::string_view eleme
     }
     case ProjectileLook::shuriken:
       fx = std::make_shared<MagicMissileProjectile>(
-          tint, from, walls,
+          Color(Spells::shurikenLook().body), from, walls,
           [onArrive, landing] {
             if (onArrive) onArrive(landing());
           },
@@ -222,8 +221,8 @@ bool EffectSpellFx::startGlow(std::string_view effect, Vector2, Vector2 to, doub
 }
 
 void EffectSpellFx::playImpact(std::string_view element, bool steelLook, Vector2 at) {
-  const Color tint = steelLook ? Color(0xFFB0BEC5) : effectSpellFxTint(element);
-  place(std::make_shared<SpellBurstEffect>(tint, Color(0xFFFFFFFF), at, 0.35, 10));
+  const Spells::MissileLook& look = steelLook ? Spells::shurikenLook() : Spells::heavyMissileLookFor(element);
+  place(std::make_shared<SpellBurstEffect>(Color(look.burst), Color(look.spark), at, 0.35, 10));
 }
 
 void EffectSpellFx::illuminate(Vector2 at, uint32_t argb, double seconds, double lightRadius) {

@@ -10,6 +10,7 @@
 #include "components/game/spells/remote_follow_fx.h"
 #include "components/game/spells/spell_casts.h"
 #include "components/game/spells/spell_fx_port.h"
+#include "components/game/spells/spell_presentation.h"
 #include "components/game/spells/spells.h"
 #include "net/client/net_spell_fx.h"
 
@@ -334,7 +335,7 @@ void playRelayedSpellFx(const NetSpellFx& fx, SpellFxPort& port) {
     auto impact = [&port, element, radius](engine::e2d::Vector2 at) {
       Spells::_playAreaBallImpact(port, element, at, radius);
       port.playImpact(element, false, at);
-      port.illuminate(at, 0, 0.85, radius / 16);
+      port.illuminate(at, Spells::areaBallLookFor(element).light, 0.85, radius / 16);
     };
     if (travels)
       port.launchProjectile(ProjectileLook::heavyMissile, element, from, to, nullptr, impact);

@@ -9,6 +9,7 @@
 #include "components/game/spells/spell_caster.h"
 #include "components/game/spells/spell_casts.h"
 #include "components/game/spells/spell_cooldowns.h"
+#include "components/game/spells/spell_presentation.h"
 #include "components/game/spells/spells.h"
 #include "core/spell_ids.h"
 #include "imports/spell_balance.h"
@@ -23,7 +24,6 @@
 namespace vorthune::Spells {
 namespace {
 
-constexpr uint32_t kMissileImpactLight = 0xFFFFFFFF;
 constexpr double kMissileImpactLightSeconds = 0.4;
 constexpr double kMissileImpactLightRadius = 2.4;
 
@@ -34,7 +34,8 @@ DamageElement missileElementOf(const std::string& name) {
 void missileImpact(SpellCaster& character, const std::string& element, bool steel, engine::e2d::Vector2 at) {
   SpellFxPort& fx = character.spellFx();
   _playHeavyMissileImpact(fx, element, steel, at);
-  fx.illuminate(at, kMissileImpactLight, kMissileImpactLightSeconds, kMissileImpactLightRadius);
+  const MissileLook& look = steel ? shurikenLook() : heavyMissileLookFor(element);
+  fx.illuminate(at, look.light, kMissileImpactLightSeconds, kMissileImpactLightRadius);
 }
 
 // The first living creature within one tile of where a ground-aimed missile
