@@ -19,6 +19,7 @@
 #include "../common/allocation_counter.h"
 #include "components/game/lighting/enhanced_lighting_layer.h"
 #include "components/game/sfx/archer/arrow_rain_glow.h"
+#include "components/game/sfx/enhanced/glow/cone_glow.h"
 #include "components/game/sfx/enhanced/glow/blast_glow.h"
 #include "components/game/sfx/enhanced/glow/bolt_glow.h"
 #include "components/game/sfx/enhanced/glow/radial_wave_glow.h"
@@ -201,10 +202,12 @@ BENCHMARK(BM_GlowSprites)
     ->Unit(benchmark::kMicrosecond);
 
 // A busy fight: 4 auras, a rain of 22 arrows at its peak, a hailstorm, a
-// 4-hop bolt, a 24-ray wave, 10 trails, two fields and the pool 80 % full
+// 4-hop bolt, a 24-ray wave, 10 trails, two fields, a drake's breath cone
+// (begun again as each ends) and the pool 80 % full
 // (target: <= 8 ms at quality 2, <= 12 ms at 3, one core).
 struct GlowBusy : GlowFight {
   std::shared_ptr<ArrowRainGlowFx> rain;
+  std::shared_ptr<ConeGlowFx> cone;
   std::vector<WaveRayView> rays;
   std::vector<std::vector<engine::e2d::Vector2>> hops;
   explicit GlowBusy(int level) : GlowFight(level) {
@@ -227,6 +230,11 @@ struct GlowBusy : GlowFight {
     rain->update(layer->glowContext(), 0.5);  // near the peak: most arrows falling or struck
     layer->addGlowFx(rain);
   }
+  void startCone() {
+    cone = std::make_shared<ConeGlowFx>(engine::e2d::Vector2{300, 160}, GlowPalette::fire(), -1, -0.4, 0.5, 5 * 16,
+                                        uint64_t(11));
+    layer->addGlowFx(cone);
+  }
   void stageBusy() {
     const auto at = [](double x, double y) { return [x, y] { return std::optional(engine::e2d::Vector2{x, y}); }; };
     const auto always = [] { return true; };
@@ -236,6 +244,7 @@ struct GlowBusy : GlowFight {
       layer->addGlowFx(std::make_shared<OrbitAuraGlowFx>(always, at(60 + 90 * i, 200), styles[i], 7,
                                                          std::function<double()>{}, 20 + i));
     startRain();
+    startCone();
     layer->addGlowFx(std::make_shared<RuneFieldGlowFx>(36, RuneFieldStyle::hailstorm,
                                                        std::numeric_limits<double>::infinity(), 64, 330, 60, 1, 30));
     layer->addGlowFx(std::make_shared<BoltGlowFx>(always, GlowPalette::lightning(),
@@ -277,6 +286,7 @@ void BM_GlowBusy(benchmark::State& state) {
     // A new rain, begun near its peak, follows each one that ends: p95
     // holds the peak, p50 the rest of the cycle.
     if (fight.rain->done()) fight.startRain();
+    if (fight.cone->done()) fight.startCone();
     fight.topUpPool();
     fight.frame(target, int(state.range(0)));
     samples.push_back(bench_frame_timing::threadMs() - t0);

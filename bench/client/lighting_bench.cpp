@@ -2,8 +2,9 @@
 // window (target: under 1 ms), 24 disc bakes (a frame's whole budget;
 // under 1 ms), the cave fog's density at 6,200 vertices (under 0.5 ms), and
 // lit frames at 1280 x 720 and zoom 3 (target: p95 under 12 ms at level 3):
-// a night floor with 20 torches, a cave with beams, motes and fog, rain on
-// a scorching land, a forest at noon. p50 and p95 of the thread's CPU time.
+// a night floor with 20 torches and a fight's spell lights, a glen under its
+// light orbs, a cave with beams, motes and fog, rain on a scorching land, a
+// forest at noon. p50 and p95 of the thread's CPU time.
 #include <benchmark/benchmark.h>
 
 #include "../common/once_run.h"
@@ -20,6 +21,7 @@
 #include "components/game/sfx/daylight/daylight_layers.h"
 #include "components/game/sfx/light_disc_cache.h"
 #include "components/game/sfx/sfx.h"
+#include "components/game/sfx/transient_light.h"
 #include "frame_timing.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/image.h"
@@ -131,14 +133,62 @@ struct LitScene {
   }
 };
 
+// Spell lights as the casts leave them: eight short lights at once, each
+// lit again where it was as soon as it has faded (impacts, a wave, a
+// pillar's glare), through the compositor like any other light.
+struct SpellLights : engine::e2d::Component {
+  Sfx& sfx;
+  std::vector<std::shared_ptr<TransientLight>> lights;
+  std::vector<double> ages;
+  int64_t made = 0;
+  explicit SpellLights(Sfx& s) : sfx(s) {
+    for (int i = 0; i < 8; ++i) lights.push_back(light(i)), ages.push_back(0);
+  }
+  static double secondsOf(int i) { return 0.3 + 0.15 * (i % 5); }
+  std::shared_ptr<TransientLight> light(int i) {
+    static constexpr uint32_t kColors[] = {0x82786048, 0x6E8CD2FF, 0x78FF5A14, 0x8CFFDC3C, 0x82B45AC8, 0x82FF641E};
+    const engine::e2d::Vector2 at{double(40 + (i * 61) % 340), double(30 + (i * 43) % 180)};
+    auto l = std::make_shared<TransientLight>(kColors[(made++) % 6], &sfx, at, secondsOf(i), 1.6 + 0.4 * (i % 4), false);
+    l->onMount();
+    return l;
+  }
+  void update(double dt) override {
+    for (size_t i = 0; i < lights.size(); ++i) {
+      lights[i]->update(dt);
+      if ((ages[i] += dt) < secondsOf(int(i))) continue;
+      lights[i]->onRemove();
+      lights[i] = light(int(i));
+      ages[i] = 0;
+    }
+  }
+  ~SpellLights() override {
+    for (auto& l : lights) l->onRemove();
+  }
+};
+
 void BM_LitFrame_SurfaceNight(benchmark::State& state) {
   LitScene scene;
   scene.sfx.setFloorLighting(1.0);
   scene.lights(20);
   scene.mount({std::string("cave"), std::nullopt, -3, false, true, false});
+  SpellLights spells(scene.sfx);
+  scene.extras = {&spells};
   scene.run(state, "surface_night");
 }
 BENCHMARK(BM_LitFrame_SurfaceNight)->Name("BM_LitFrame/surface_night")->Iterations(bench_once::iterations(kLitFrames))->Unit(benchmark::kMillisecond);
+
+// A glen by night under its four drifting light orbs, which light the grid
+// and shed wisps, with 12 lights and the spell lights of a fight.
+void BM_LitFrame_OrbGlen(benchmark::State& state) {
+  LitScene scene;
+  scene.sfx.setFloorLighting(1.0);
+  scene.lights(12);
+  scene.mount({std::string("moonshadow_glen"), std::nullopt, 5, false, false, false});
+  SpellLights spells(scene.sfx);
+  scene.extras = {&spells};
+  scene.run(state, "orb_glen");
+}
+BENCHMARK(BM_LitFrame_OrbGlen)->Name("BM_LitFrame/orb_glen")->Iterations(bench_once::iterations(kLitFrames))->Unit(benchmark::kMillisecond);
 
 // A cave: 30 lights, crack beams with their motes (140 at level 3) and fog.
 void BM_LitFrame_Cave(benchmark::State& state) {

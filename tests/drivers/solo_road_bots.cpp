@@ -23,14 +23,6 @@ Spot startOver() { return shotSpot("START_OVER", 640, 395); }
 Spot serverLogTab() { return shotSpot("CHAT_SERVER_LOG", 401, 368); }
 Spot chatButton() { return shotSpot("CHAT_BUTTON", 1170, 45); }
 
-void say(Driver& d, const std::string& text) {
-  d.key("Return");
-  d.frames(framesOf(0.3));
-  d.type(text);
-  d.frames(framesOf(0.2));
-  d.key("Return");
-}
-
 // The auto-hunt at the meadow's edge: the brain picks the nearest rat and
 // strikes it until the kill is logged.
 void huntOneRat(Driver& d) {

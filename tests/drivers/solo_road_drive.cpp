@@ -30,7 +30,7 @@ namespace solo_road_drive {
 int drive(int argc, char** argv) {
   // The picture modes; with none the driver plays the whole solo road.
   static const std::pair<std::string_view, int (*)(Driver&)> kModes[] = {
-      {"quests", questShots}, {"forge", forgeShots},   {"arena", arenaShots},   {"glow", glowShots},
+      {"quests", questShots}, {"forge", forgeShots},   {"arena", arenaShots},   {"glow", glowShots},     {"effects", effectShots},
       {"leap", leapShots},    {"ambient", ambientShots}, {"snow", snowShots},   {"haunts", hauntShots},
       {"stash", stashShots},  {"market", marketShots}, {"reset", resetShots},   {"craft", craftShots},
       {"bots", botShots},     {"temper", temperShots}, {"options", optionShots}, {"still", stillShots},

@@ -229,6 +229,14 @@ void salvageAtGoblin(Driver& d) {
 
 // From the welcome page to a new hunter of the mainland at rest on the
 // Heights; `shots` pictures each page on the way.
+void say(Driver& d, const std::string& text) {
+  d.key("Return");
+  d.frames(framesOf(0.3));
+  d.type(text);
+  d.frames(framesOf(0.2));
+  d.key("Return");
+}
+
 void newHero(Driver& d, const std::string& name, bool shots, int64_t floor) {
   if (shots) d.shot("welcome");
   d.click(kSoloButton);

@@ -36,6 +36,8 @@ void shopAtUlf(Driver& d, bool sellBack = false);
 SalvageSpots goblinSpots();
 void salvageAtGoblin(Driver& d);
 void newHero(Driver& d, const std::string& name, bool shots, int64_t floor = 101);
+// A line typed into the chat and sent (a command such as "/monster 1016").
+void say(Driver& d, const std::string& text);
 void huntUntil(Driver& d, const std::string& what, int64_t floor, std::initializer_list<TileXY> ground,
                int64_t frameLimit, const std::function<bool()>& done, const std::function<std::string()>& progress);
 Spot shotSpot(const char* name, int fallbackX, int fallbackY);
@@ -100,6 +102,7 @@ int masterShots(Driver& d);
 int forgeShots(Driver& d);
 int arenaShots(Driver& d);
 int glowShots(Driver& d);
+int effectShots(Driver& d);
 int leapShots(Driver& d);
 int ambientShots(Driver& d);
 int snowShots(Driver& d);

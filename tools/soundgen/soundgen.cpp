@@ -472,6 +472,9 @@ int main(int argc, char** argv) {
         {"isles", {233, 100, false, 40, false}, floorsOf({500, 501, 600, 601, 700}), 0.8},
         {"dungeon", {139, 76, true, 32, false}, {"instance:any"}, 0.8},
         {"boss", {110, 140, true, 24, true}, {"boss:any"}, 0.9},
+        // Zorer Iziru's floor: the siege, and its last wave (asked for by id).
+        {"night_reign", {104, 126, true, 32, true}, floorsOf({104}), 0.85},
+        {"night_reign_final", {98, 152, true, 24, true}, {}, 0.95},
     };
     for (const auto& t : tracks) {
       auto samples = track(t.id, t.style);

@@ -370,8 +370,8 @@ int64_t VirtualPlayerSpellPriority::castRangeTiles(int64_t spellId) {
   return 10;
 }
 
-int64_t VirtualPlayerSpellPriority::lockScore(int64_t spellId, bool /*targetBurning*/) {
-  const auto cc = CombatAuthority::_catalogueCrowdControlForSpell(spellId);
+int64_t VirtualPlayerSpellPriority::lockScore(int64_t spellId, bool targetBurning) {
+  const auto cc = CombatAuthority::_catalogueCrowdControlForSpell(spellId, targetBurning);
   if (!cc) return 0;
   int64_t base = 0;
   if (cc->kind == "stun") base = 400;

@@ -214,7 +214,8 @@ SimEvents CombatAuthority::_hitActorEvents(AttackerHitContext& c, const std::str
   Rng& rng = rngHolder.get();
   // Against players the crowd control is rolled before any damage roll.
   std::optional<SpellCrowdControl> cc;
-  if (!f.echo && !f.splash) cc = combat_hits::rolledCrowdControl(c, rng);
+  if (!f.echo && !f.splash)
+    cc = combat_hits::rolledCrowdControl(c, rng, target && target->burning.remainingSeconds > 0);
   const int64_t outgoing = combat_hits::castOutgoing(c, element, *sheet, rng);
   if (outgoing < 1) return {};
   const bool basicHit = basic && world && attacker;

@@ -14,6 +14,7 @@
 #include "imports/spell_balance.h"
 #include "sim/combat/actor_incoming_mitigation.h"
 #include "sim/combat/combat_math.h"
+#include "sim/combat/spell_damage_authority.h"
 #include "sim/spells/final_trap.h"
 #include "sim/spells/skill_spell_mods.h"
 #include "sim/spells/spell_ticks.h"
@@ -132,31 +133,7 @@ int64_t CombatAuthority::_weaponSpellBaseDamage(const CombatSheetSnapshot& sheet
 
 int64_t CombatAuthority::_ordinarySpellDamage(Rng& rng, const CombatSheetSnapshot& sheet, int64_t spellId) {
   const int64_t weapon = sheet.equippedWeaponDamage.value_or(sheet.totalDamage);
-  const double global = SpellBalanceData::global().ordinaryWeaponDamageMultiplier;
-  double minM = global, maxM = global;
-  std::optional<double> flatMin, flatMax;
-  if (const auto power = SpellBalanceData::resolvedPowerFor(spellId)) {
-    const double m = power->has(SpellPowerProfile::weaponDamageMultiplier)
-                         ? *(*power)[SpellPowerProfile::weaponDamageMultiplier]
-                         : global;
-    minM = (*power)[SpellPowerProfile::damageMultiplierMin].value_or(m);
-    maxM = (*power)[SpellPowerProfile::damageMultiplierMax].value_or(m);
-    flatMin = (*power)[SpellPowerProfile::flatDamageMin];
-    flatMax = (*power)[SpellPowerProfile::flatDamageMax];
-  }
-  int64_t lo = 0, hi = 0;
-  if (flatMin && flatMax) {
-    lo = truncateToInt(*flatMin);
-    hi = truncateToInt(*flatMax);
-  } else {
-    lo = std::clamp<int64_t>(combat_math::spellDamageFor(weapon, sheet.level, minM), 0, 99999);
-    hi = std::clamp<int64_t>(combat_math::spellDamageFor(weapon, sheet.level, maxM), 0, 99999);
-  }
-  if (spellId == 9069) {
-    lo *= 2;
-    hi *= 2;
-  }
-  int64_t d = lo >= hi ? lo : lo + rng.nextInt(hi - lo + 1);
+  int64_t d = SpellDamageAuthority::ordinarySpellDamageForSpell(sheet.level, &rng, spellId, weapon);
   if (spellId == 9060) d = combat_math::scaleConsumeSoulTickDamage(d);
   return d;
 }
@@ -211,17 +188,7 @@ int64_t CombatAuthority::computeOutgoing(std::string_view kindIn, DamageElement 
   const bool rune = kindIn == "rune";
   std::string_view kind = rune ? "spell" : kindIn;
   std::optional<int64_t> spellId = spellIdIn;
-  if (rune) {
-    switch (element) {
-      case DamageElement::fire: spellId = 9014; break;
-      case DamageElement::ice: spellId = 9015; break;
-      case DamageElement::earth: spellId = 9016; break;
-      case DamageElement::blood: spellId = 9017; break;
-      case DamageElement::death: spellId = 9018; break;
-      case DamageElement::physical: spellId = 9019; break;
-      default: spellId = 9002; break;
-    }
-  }
+  if (rune) spellId = SpellDamageAuthority::heavyMissileSpellIdForElement(damage_element::name(element));
   std::string classId;
   if (classIdOverride) {
     classId = *classIdOverride;

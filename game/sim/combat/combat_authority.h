@@ -242,10 +242,13 @@ struct CombatAuthority {
                                 double seconds, double interval);
 
   // The spell's crowd control, drawn against its chance (none: nothing).
-  static std::optional<SpellCrowdControl> _rolledCrowdControlForSpell(std::optional<int64_t> spellId, Rng& rng);
+  static std::optional<SpellCrowdControl> _rolledCrowdControlForSpell(std::optional<int64_t> spellId, Rng& rng,
+                                                                      bool targetBurning = false);
   // The same in two halves: the catalogue's crowd control of the spell (its
   // chance not yet drawn), then the draw (none at a chance of 0 or below).
-  static std::optional<SpellCrowdControl> _catalogueCrowdControlForSpell(std::optional<int64_t> spellId);
+  // `targetBurning`: the victim burns as the hit lands (Fire Pillar's stun).
+  static std::optional<SpellCrowdControl> _catalogueCrowdControlForSpell(std::optional<int64_t> spellId,
+                                                                         bool targetBurning = false);
   static std::optional<SpellCrowdControl> _drawCatalogueCrowdControl(const std::optional<SpellCrowdControl>& cc,
                                                                      Rng& rng);
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/spell_ids.h"
 #include "core/numbers.h"
 #include "core/rng.h"
 #include "imports/item_balance.h"
@@ -244,8 +245,11 @@ HitStatus statusFrom(const std::optional<SpellCrowdControl>& cc, std::optional<d
 // else the catalogue's. The tree's is worked out once per loadout with the
 // other tree reads (it follows the spell and the tree alone), the chance
 // drawn per hit.
-std::optional<SpellCrowdControl> rolledCrowdControl(AttackerHitContext& c, Rng& rng) {
+std::optional<SpellCrowdControl> rolledCrowdControl(AttackerHitContext& c, Rng& rng, bool targetBurning) {
   const std::optional<int64_t> spellId = c.intent.spellId;
+  // One cast's pillar meets burning and unburnt victims: never cached.
+  if (spellId == spell_ids::kFirePillar)
+    return CombatAuthority::_catalogueCrowdControlForSpell(spellId, targetBurning);
   if (!spellId || !SkillSpellMods::crowdControlIsFromSkills(*spellId)) {
     if (!c.catalogueCrowdControl) c.catalogueCrowdControl = CombatAuthority::_catalogueCrowdControlForSpell(spellId);
     return CombatAuthority::_drawCatalogueCrowdControl(*c.catalogueCrowdControl, rng);

@@ -110,8 +110,8 @@ HitStatus statusFrom(const std::optional<SpellCrowdControl>& cc, std::optional<d
 // The tree's crowd control for its spells (a chance of 0 still draws),
 // else the catalogue's. The tree's is worked out once per loadout with the
 // other tree reads (it follows the spell and the tree alone), the chance
-// drawn per hit.
-std::optional<SpellCrowdControl> rolledCrowdControl(AttackerHitContext& c, Rng& rng);
+// drawn per hit. `targetBurning`: the victim burns as the hit lands.
+std::optional<SpellCrowdControl> rolledCrowdControl(AttackerHitContext& c, Rng& rng, bool targetBurning = false);
 
 // The attacker's view and record as they stand now (a hit may have changed
 // its hit points): read from the record when the ports' view is the record.

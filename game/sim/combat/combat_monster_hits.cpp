@@ -69,6 +69,8 @@ struct MonsterBeforeHit {
   int64_t experienceReward = 0, spriteId = 0;
   // Slowed, snared, stunned or frozen when the hit began (the tree's bonus against held targets).
   bool heldByControl = false;
+  // Burning when the hit began (Fire Pillar stuns only those).
+  bool burning = false;
   CreatureResistanceSheet resistances;
   // The block comes from the cast's pool while it has room (`own` empty),
   // else it is allocated for this hit alone.
@@ -84,6 +86,7 @@ struct MonsterBeforeHit {
         experienceReward(m.experienceReward), spriteId(m.spriteId),
         heldByControl(m.slowRemainingSeconds > 0 || m.snareRemainingSeconds > 0 || m.stunRemainingSeconds > 0 ||
                       m.freezeRemainingSeconds > 0),
+        burning(m.burning.remainingSeconds > 0),
         resistances(m.resistances), pool(eventPool), block(takeBlock(eventPool, own)), shown(block->shown) {
     if (!copyShown) return;
     combat_detail::showMonster(shown, m);
@@ -410,7 +413,7 @@ bool plainMonsterHit(AttackerHitContext& c, const AttackFlags& f, HeadlessMonste
   // nothing to draw.
   std::optional<SpellCrowdControl> cc;
   if (tree.crowdControl || !SkillSpellMods::crowdControlIsFromSkills(*intent.spellId))
-    cc = combat_hits::rolledCrowdControl(c, rng);
+    cc = combat_hits::rolledCrowdControl(c, rng, before.burning);
   const std::optional<double> ccSeconds = controlMonster(cc, f, &world, ports, intent, &attacker, p, q, before);
   writeDamaged(before, intent, q, combat_hits::crowdControlStatus(cc, ccSeconds), false, false, out);
   writeShown(before, ports, entityId, killed, out, lasting);
@@ -643,7 +646,7 @@ bool CombatAuthority::hitMonsterWith(AttackerHitContext& c, int64_t entityId, co
 
   // Crowd control of a paid spell, on the living monster.
   std::optional<SpellCrowdControl> cc;
-  if (!f.echo && !f.splash) cc = combat_hits::rolledCrowdControl(c, rng);
+  if (!f.echo && !f.splash) cc = combat_hits::rolledCrowdControl(c, rng, before.burning);
   const std::optional<double> ccSeconds = controlMonster(cc, f, world, ports, intent, attacker, p, q, before);
   // A shard of the weapon may stun or slow on a basic attack.
   if (basic && world && !intent.spellId && uniques && uniques->shardProcOnAutoAttack) {

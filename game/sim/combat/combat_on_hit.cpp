@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "sim/combat/combat_helpers.h"
+#include "core/spell_ids.h"
 #include "core/numbers.h"
 #include "core/rng.h"
 #include "imports/item_balance.h"
@@ -12,6 +13,7 @@
 #include "sim/combat/combat_authority.h"
 #include "sim/combat/combat_math.h"
 #include "sim/protocol/event_combat.h"
+#include "sim/spells/final_trap.h"
 #include "sim/spells/spell_cast_gate.h"
 #include "sim/spells/spell_placed_effects.h"
 
@@ -165,8 +167,18 @@ AmmoOnHitResult CombatAuthority::_applyAmmoOnHit(int64_t pen, HeadlessActor& att
 // ---------------------------------------------------------------------------
 // Crowd control of spells
 
-std::optional<SpellCrowdControl> CombatAuthority::_catalogueCrowdControlForSpell(std::optional<int64_t> spellId) {
+std::optional<SpellCrowdControl> CombatAuthority::_catalogueCrowdControlForSpell(std::optional<int64_t> spellId,
+                                                                                bool targetBurning) {
   if (!spellId) return std::nullopt;
+  // Fire Pillar stuns only what already burns, whatever its row's kind says.
+  if (*spellId == spell_ids::kFirePillar) {
+    if (!targetBurning) return std::nullopt;
+    SpellCrowdControl cc;
+    cc.kind = "stun";
+    cc.seconds = FirePillar::stunSeconds();
+    cc.chancePercent = 100;
+    return cc;
+  }
   const SpellBalanceEntry* e = SpellBalanceData::entryFor(*spellId);
   if (!e || !e->ccKind || e->ccKind->empty()) return std::nullopt;
   SpellCrowdControl cc;
@@ -189,8 +201,8 @@ std::optional<SpellCrowdControl> CombatAuthority::_drawCatalogueCrowdControl(con
 }
 
 std::optional<SpellCrowdControl> CombatAuthority::_rolledCrowdControlForSpell(std::optional<int64_t> spellId,
-                                                                              Rng& rng) {
-  return _drawCatalogueCrowdControl(_catalogueCrowdControlForSpell(spellId), rng);
+                                                                              Rng& rng, bool targetBurning) {
+  return _drawCatalogueCrowdControl(_catalogueCrowdControlForSpell(spellId, targetBurning), rng);
 }
 
 // ---------------------------------------------------------------------------

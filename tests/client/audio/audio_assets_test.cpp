@@ -107,3 +107,19 @@ TEST_F(BundleAudioTest, EveryKeyOfTheVocabularyResolves) {
   EXPECT_EQ(lib.takesOf("combat/swing_sword").size(), 2u);
   EXPECT_EQ(lib.takesOf("combat/hit_blade_flesh").size(), 2u);
 }
+
+// Zorer Iziru's floor (104) plays its siege, and the last wave the track the
+// night reign asks for by id; neither answers a floor of the mainland.
+TEST_F(BundleAudioTest, TheNightReignFloorHasItsSiegeAndItsLastWave) {
+  for (const char* id : {"night_reign", "night_reign_final"}) {
+    SCOPED_TRACE(id);
+    const AudioEntryPtr e = AudioCatalog::music(id);
+    ASSERT_TRUE(e) << "the night reign asks for it by id";
+    EXPECT_TRUE(fs::exists(bundle / e->file));
+  }
+  const auto pool = AudioCatalog::musicPoolFor(std::nullopt, std::nullopt, 104, std::nullopt, false, std::nullopt);
+  ASSERT_EQ(pool.size(), 1u) << "floor 104 has one floor track";
+  EXPECT_EQ(pool[0]->id, "night_reign");
+  for (const auto& e : AudioCatalog::musicPoolFor(std::nullopt, std::nullopt, 100, std::nullopt, false, std::nullopt))
+    EXPECT_NE(e->id.rfind("night_reign", 0), 0u) << e->id;
+}

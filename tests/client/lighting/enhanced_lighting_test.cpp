@@ -764,5 +764,45 @@ TEST(WeatherPasses, KeptVeilsAreTheVeilsOfTheirClockAndView) {
   }
 }
 
+// The mood's drifting orbs: the underwater mood's three spawn in the view
+// at 0.6 of its radius, drift on, light the grid where they are and shed
+// wisps; the night reign's two are dark blots that light nothing.
+TEST(EnhancedLighting, LightOrbsDriftLightTheGridOrDarkenTheNightReign) {
+  {
+    LitFloor f;
+    f.layer->setFloorMood({std::nullopt, std::nullopt, 0, false, false, true});
+    ASSERT_TRUE(f.layer->mood()->wanderingLight);
+    for (int i = 0; i < 3; ++i) f.layer->update(1.0 / 60);
+    ASSERT_EQ(f.layer->lightOrbs().size(), 3u);
+    const auto first = f.layer->lightOrbs();
+    for (const auto& o : first) {
+      EXPECT_TRUE(f.view.contains({o.x, o.y}) || o.x == f.view.right || o.y == f.view.bottom);
+      EXPECT_NEAR(o.radius, 0.6 * 5, 0.6 * 5 * 0.21);
+    }
+    for (int i = 0; i < 120; ++i) f.layer->update(1.0 / 60);
+    const auto& later = f.layer->lightOrbs();
+    ASSERT_EQ(later.size(), 3u);
+    EXPECT_NE(later[0].x, first[0].x) << "they drift";
+    for (const auto& o : later) {
+      const int64_t tx = int64_t(std::floor(o.x / 16)), ty = int64_t(std::floor(o.y / 16));
+      const LightGrid* g = f.layer->grid();
+      if (tx < g->originX || ty < g->originY || tx >= g->originX + g->width() || ty >= g->originY + g->height())
+        continue;
+      EXPECT_GT(f.lightAt(tx, ty), 0.0) << "an orb lights its tile";
+    }
+    EXPECT_GT(f.layer->particles().count(), 0u) << "their wisps";
+  }
+  LitFloor f;
+  f.layer->setFloorMood({std::nullopt, std::nullopt, 104, true, false, false});
+  for (int i = 0; i < 60; ++i) f.layer->update(1.0 / 60);
+  ASSERT_EQ(f.layer->lightOrbs().size(), 2u);
+  for (const auto& o : f.layer->lightOrbs()) {
+    const int64_t tx = int64_t(std::floor(o.x / 16)), ty = int64_t(std::floor(o.y / 16));
+    // Far from the one glowing tile, nothing but an orb could light it.
+    if (std::max(std::abs(tx - 4), std::abs(ty - 4)) < 5 || tx < 0 || ty < 0 || tx >= 20 || ty >= 20) continue;
+    EXPECT_EQ(f.lightAt(tx, ty), 0.0) << "a dark orb lights nothing";
+  }
+}
+
 }  // namespace
 }  // namespace vorthune

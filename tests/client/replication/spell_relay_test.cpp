@@ -47,6 +47,7 @@ struct RelayFx : SpellFxPort {
   std::vector<Component*> healed;
   std::vector<std::pair<Component*, int64_t>> auras;
   std::vector<uint32_t> bursts;
+  std::vector<Vector2> rocks;
   std::vector<std::pair<Vector2, double>> anchors;
   std::function<void(int64_t)> heldHop;
   std::vector<std::shared_ptr<FxAnchor>> anchorsMade;
@@ -68,6 +69,7 @@ struct RelayFx : SpellFxPort {
   void healingEffect(Creature& on) override { healed.push_back(&on); }
   void healingOn(Component& on) override { healed.push_back(&on); }
   void burst(Vector2, uint32_t colour, uint32_t, double, double, int, bool) override { bursts.push_back(colour); }
+  void rockImpact(Vector2 at, int, double, double) override { rocks.push_back(at); }
   void chainBolt(Vector2, const std::vector<Vector2>& points, double, double, std::function<void(int64_t)> onHop) override {
     bolts.push_back(points);
     heldHop = std::move(onHop);
@@ -332,16 +334,17 @@ TEST_F(RelayFixture, ALeapAndAGroundSlamMoveTheCastersProxyAndTheSlamLandsWithIt
   for (int i = 0; i < 200 && caster.leaping; ++i) caster.update(0.02);
   EXPECT_FALSE(caster.leaping);
 
-  const size_t before = fx.bursts.size();
+  // The slam's stone: its dust and chips where it lands.
+  const size_t before = fx.rocks.size();
   sync->onSpellFx(record("ground_slam", {128, 64}, {160, 64}));
   EXPECT_TRUE(caster.hopping);
-  EXPECT_EQ(fx.bursts.size(), before);  // not yet: the slam lands with the hop
+  EXPECT_EQ(fx.rocks.size(), before);  // not yet: the slam lands with the hop
   for (int i = 0; i < 200 && caster.hopping; ++i) caster.update(0.02);
-  EXPECT_EQ(fx.bursts.size(), before + 1);
+  EXPECT_EQ(fx.rocks.size(), before + 1);
 
   // No proxy: the slam at once.
   sync->onSpellFx(record("ground_slam", {0, 0}, {16, 0}, 0, std::string("c-9")));
-  EXPECT_EQ(fx.bursts.size(), before + 2);
+  EXPECT_EQ(fx.rocks.size(), before + 2);
 }
 
 TEST_F(RelayFixture, AFollowEffectWithoutAWearerStaysAtAnAnchorOnlyWhenItIsNotAStop) {

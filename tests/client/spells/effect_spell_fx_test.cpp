@@ -14,6 +14,10 @@
 #include "components/game/effects/death_wave.h"
 #include "components/game/effects/spell_projectiles.h"
 #include "components/game/spells/remote_spell_fx.h"
+#include "components/game/effects/blood_aura.h"
+#include "components/game/effects/frost_effects.h"
+#include "components/game/effects/rock_impact.h"
+#include "components/game/sfx/transient_light.h"
 
 using namespace vorthune;
 using creature_test::CreatureFloor;
@@ -51,6 +55,17 @@ struct FxFloor {
     game->tick(dt);
     f.ex.runUntilIdle();
     game->processLifecycleEvents();
+  }
+  // The effects of one kind now on the manager's layers.
+  template <class Fx>
+  std::vector<Fx*> placed() {
+    std::vector<Fx*> out;
+    for (const engine::e2d::Component* layer :
+         {static_cast<engine::e2d::Component*>(f.creatures.get()), f.creatures->combatFxLayer})
+      if (layer)
+        for (const auto& c : layer->children())
+          if (auto* fx = dynamic_cast<Fx*>(c.get()); fx && !fx->isRemoving()) out.push_back(fx);
+    return out;
   }
   std::shared_ptr<Monster> monster(int64_t x, int64_t y) {
     auto m = creature_test::makeMonster(*f.creatures, f.world.get(), x, y);
@@ -222,6 +237,60 @@ TEST(EffectSpellFx, ARelayedRageGlowsRoundItsWearerWhileItLasts) {
   EXPECT_EQ(glows.orbitStyles.size(), 1u);
   s.f.creatures->glows = nullptr;
   RemoteFollowFx::_resetForTests();
+}
+
+// What a landing or an impact leaves: a hailstorm's hail and its cold
+// light, a monster's breath cone, stone's dust and chips, the death
+// wave's shards on the creature it struck and a spell's light, each its
+// own effect; numbers that are not finite place nothing.
+TEST(EffectSpellFx, LandingsAndImpactsPlaceTheirOwnEffects) {
+  FxFloor s;
+  auto rat = s.monster(8, 5);
+  s.fxp->groundField(GroundFieldLook::frost, {100, 100}, (4 + 0.5) * 16, 0.8);
+  s.pump(0);
+  ASSERT_EQ(s.placed<HailstormBurstEffect>().size(), 1u);
+  EXPECT_EQ(s.placed<HailstormBurstEffect>()[0]->tiles(), 4);
+  ASSERT_EQ(s.placed<TransientLight>().size(), 1u) << "the hail's light";
+  EXPECT_EQ(s.placed<TransientLight>()[0]->light()->baseColor >> 24, 0x6Eu);
+
+  s.fxp->breathCone("fire", {60, 60}, 5, 1, 0, 0.5);
+  s.fxp->breathCone("fire", {60, 60}, 5, std::nan(""), 0, 0.5);
+  s.fxp->rockImpact({70, 70}, 10, 0.42, 1);
+  s.fxp->deathWaveImpact(*rat, 48);
+  s.fxp->illuminate({80, 80}, 0x82786048, 0.38, 2.2);
+  s.fxp->illuminate({80, 80}, 0x82786048, std::nan(""), 2.2);
+  s.pump(0);
+  ASSERT_EQ(s.placed<DragonBreathConeEffect>().size(), 1u);
+  EXPECT_EQ(s.placed<DragonBreathConeEffect>()[0]->rangeTiles(), 5);
+  EXPECT_EQ(s.placed<RockImpactEffect>().size(), 1u);
+  ASSERT_EQ(s.placed<DeathWaveImpactEffect>().size(), 1u);
+  EXPECT_EQ(s.placed<DeathWaveImpactEffect>()[0]->seed(), DeathWaveImpactEffect::seedFor(*rat, 48));
+  EXPECT_EQ(s.placed<TransientLight>().size(), 2u);
+  // Each ends by itself.
+  for (int i = 0; i < 150; ++i) s.pump(1.0 / 60);
+  EXPECT_TRUE(s.placed<HailstormBurstEffect>().empty());
+  EXPECT_TRUE(s.placed<DragonBreathConeEffect>().empty());
+  EXPECT_TRUE(s.placed<RockImpactEffect>().empty());
+  EXPECT_TRUE(s.placed<TransientLight>().empty());
+}
+
+// A wave's follow-up strikes come one interval apart, three in all; a
+// creature that falls after the first gets no second.
+TEST(EffectSpellFx, FollowUpStrikesComeThreeTimesAndStopWhenTheirCreatureFalls) {
+  for (bool falls : {false, true}) {
+    SCOPED_TRACE(falls);
+    FxFloor s;
+    auto rat = s.monster(8, 5);
+    int strikes = 0;
+    s.fxp->followUpStrikes(*rat, 1, 3, [&] { ++strikes; });
+    s.pump(0.5);
+    EXPECT_EQ(strikes, 0);
+    s.pump(0.6);
+    EXPECT_EQ(strikes, 1);
+    if (falls) rat->hitPoints = 0;
+    for (int i = 0; i < 4; ++i) s.pump(1);
+    EXPECT_EQ(strikes, falls ? 1 : 3);
+  }
 }
 
 }  // namespace

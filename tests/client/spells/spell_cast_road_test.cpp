@@ -1,5 +1,6 @@
 // The local cast road: the gate, launch mode, paying and locking, the cast
 // intent and the simulation's answers.
+#include "sim/combat/spell_damage_authority.h"
 #include <gtest/gtest.h>
 
 #include "components/game/spells/cast_reject_text.h"
@@ -273,14 +274,40 @@ TEST_F(SpellFixture, RuneMissileStartsTheSharedRuneCooldownAndIsRefusedWhileItRu
   auto rat = monster(7, 5);
   ASSERT_TRUE(Spells::fireHeavyMissileFromRune(*hero, *rat, "ice"));
   EXPECT_DOUBLE_EQ(runeCooldown().remaining, 2.0);
-  ASSERT_EQ(hero->relayed.size(), 1u);
+  // The missile, then the rune's bloom on its user.
+  ASSERT_EQ(hero->relayed.size(), 2u);
   EXPECT_EQ(hero->relayed[0].kind, "hmm_ice");
+  EXPECT_EQ(hero->relayed[1].kind, "rune_ice");
   EXPECT_FALSE(Spells::fireHeavyMissileFromRune(*hero, *rat, "ice"));
   runeCooldown().tick(2.0);
   auto far = monster(5 + 8, 5);
   EXPECT_FALSE(Spells::fireHeavyMissileFromRune(*hero, *far, "ice"));
   EXPECT_EQ(hero->heroMana, 1000);  // a rune costs no mana
   runeCooldown() = ItemCooldown{};
+}
+
+// With no world to answer, a rune's missile hits here with its element's
+// heavy missile roll, scaled as runes are (never the 0 of an empty value),
+// and the local values of the spells follow their own rows.
+TEST_F(SpellFixture, ARuneMissileWithoutAWorldHitsWithItsElementsRoll) {
+  runeCooldown() = ItemCooldown{};
+  auto rat = monster(7, 5, 100000);
+  const int64_t before = rat->hitPoints;
+  ASSERT_TRUE(Spells::fireHeavyMissileFromRune(*hero, *rat, "fire"));
+  EXPECT_LT(rat->hitPoints, before) << "the rune hit for something";
+  runeCooldown() = ItemCooldown{};
+  EXPECT_EQ(SpellDamageAuthority::heavyMissileSpellIdForElement("fire"), 9014);
+  EXPECT_EQ(SpellDamageAuthority::heavyMissileSpellIdForElement("storm"), 9002);
+  for (int64_t level : {40, 300}) {
+    SCOPED_TRACE(level);
+    EXPECT_GE(Spells::hmmDamage(level), 1);
+    EXPECT_GE(Spells::rockThrowDamage(level), 1);
+    for (auto wave : {Spells::infernoRippleDamage, Spells::flashWaveDamage, Spells::iceWaveDamage}) {
+      const int64_t d = wave(level);
+      EXPECT_GE(d, 1);
+      EXPECT_LE(d, 9999);
+    }
+  }
 }
 
 }  // namespace

@@ -5,6 +5,9 @@
 #include <algorithm>
 
 #include "components/game/spells/spell_casts.h"
+#include <boost/json.hpp>
+
+#include "sim/content/bundle_support.h"
 #include "spell_fixture.h"
 
 using namespace vorthune;
@@ -16,6 +19,33 @@ std::vector<int64_t> idsOf(const std::vector<const SpellDef*>& spells) {
   std::vector<int64_t> out;
   for (const SpellDef* s : spells) out.push_back(s->id);
   return out;
+}
+
+// Every row the game ships repeats the client's built-in numbers, which the
+// action bar and the spellbook show before the world answers: a row that
+// drifted would let the bar promise what the world refuses.
+TEST_F(SpellFixture, TheShippedRowsRepeatTheBuiltInNumbers) {
+  const auto text = content_test::readRepoFile("assets/import/spells.json");
+  ASSERT_TRUE(text);
+  const boost::json::value doc = boost::json::parse(*text);
+  const auto& rows = doc.as_object().at("spells").as_array();
+  ASSERT_GE(rows.size(), 22u);
+  for (const auto& v : rows) {
+    const auto& row = v.as_object();
+    const int64_t id = row.at("id").to_number<int64_t>();
+    SCOPED_TRACE(id);
+    const SpellDef* built = Spells::def(id);
+    ASSERT_NE(built, nullptr);
+    const auto number = [&](const char* key) { return row.at(key).to_number<double>(); };
+    EXPECT_EQ(number("manaCost"), double(built->manaCost));
+    EXPECT_EQ(number("cooldownSeconds"), built->cooldownSeconds);
+    EXPECT_EQ(number("range"), double(built->range));
+    EXPECT_EQ(row.contains("areaRadius") ? number("areaRadius") : 0.0, double(built->areaRadius));
+    EXPECT_EQ(number("unlockLevel"), double(Spells::unlockLevelFor(id)));
+    if (row.contains("buffDurationSeconds")) {
+      EXPECT_EQ(number("buffDurationSeconds"), built->buffDurationSeconds);
+    }
+  }
 }
 
 TEST_F(SpellFixture, BeforeTheImportEveryLookupAnswersTheBuiltInRow) {

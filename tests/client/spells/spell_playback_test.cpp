@@ -23,6 +23,7 @@ namespace {
 struct PlaybackRecorder final : SpellFxPort {
   std::vector<std::string> calls;
   std::vector<std::vector<Vector2>> bolts;
+  std::vector<uint32_t> lights;
   void launchProjectile(ProjectileLook look, std::string_view element, Vector2, Vector2 to, Creature*,
                         Arrival onArrive) override {
     static const char* names[] = {"missile", "bolt", "shuriken", "rock"};
@@ -30,7 +31,7 @@ struct PlaybackRecorder final : SpellFxPort {
     if (onArrive) onArrive(to);
   }
   void playImpact(std::string_view, bool, Vector2) override { calls.push_back("impact"); }
-  void illuminate(Vector2, uint32_t, double, double) override {}
+  void illuminate(Vector2, uint32_t argb, double, double) override { lights.push_back(argb); }
   void healingEffect(Creature&) override {}
   void chainBolt(Vector2, const std::vector<Vector2>& points, double, double, std::function<void(int64_t)>) override {
     calls.push_back("chain");
@@ -51,6 +52,9 @@ struct PlaybackRecorder final : SpellFxPort {
     calls.push_back("field:" + std::to_string(int(look)));
   }
   void arrow(Vector2, Vector2, Creature*, Arrival) override { calls.push_back("arrow"); }
+  void breathCone(std::string_view element, Vector2, int64_t range, double, double, double) override {
+    calls.push_back("cone:" + std::string(element) + ":" + std::to_string(range));
+  }
   bool has(const std::string& c) const { return std::find(calls.begin(), calls.end(), c) != calls.end(); }
 };
 
@@ -100,7 +104,7 @@ TEST(SpellPlayback, MonsterShotLooksFollowTheirPrecedenceAndDropBrokenNumbers) {
     const char* firstCall;
   };
   for (const Case c : {Case{"arrow over cone", 9002, true, true, 0, "arrow"},
-                       Case{"cone over chain", 9008, false, true, 0, "burst:"},
+                       Case{"cone over chain", 9008, false, true, 0, "cone:lightning:4"},
                        Case{"chain over radius", 9008, false, false, 48, "chain"},
                        Case{"radius ball", 9003, false, false, 48, "missile:fire"},
                        Case{"death missile", 9018, false, false, 0, "bolt:death"},
@@ -122,6 +126,33 @@ TEST(SpellPlayback, MonsterShotLooksFollowTheirPrecedenceAndDropBrokenNumbers) {
   broken.toWorldX = std::numeric_limits<double>::quiet_NaN();
   Spells::applyMonsterRangedCastFx(broken, port, std::nullopt);
   EXPECT_TRUE(port.calls.empty());
+}
+
+// The five-colour looks: each element's heavy missile and area ball, the
+// area ball's lights a little brighter and its fire hotter, the shuriken
+// in steel; a relayed fire ball lights its landing in its own colour.
+TEST(SpellPlayback, MissilesAndBallsTakeTheirElementsFiveColours) {
+  resetSpellState();
+  EXPECT_EQ(Spells::heavyMissileLookFor("fire").body, 0xFFFF6020u);
+  EXPECT_EQ(Spells::heavyMissileLookFor("earth").light, 0x787DB43Cu);
+  EXPECT_EQ(Spells::areaBallLookFor("fire").body, 0xFFFF8A20u);
+  EXPECT_EQ(Spells::areaBallLookFor("death").light, 0x96B02369u);
+  EXPECT_EQ(Spells::heavyMissileLookFor("no such element").body, Spells::heavyMissileLookFor("physical").body);
+  EXPECT_EQ(Spells::shurikenLook().light, 0x78A0AAB4u);
+  for (const char* e : {"physical", "blood", "fire", "ice", "lightning", "earth", "death"}) {
+    SCOPED_TRACE(e);
+    EXPECT_EQ(Spells::areaBallLookFor(e).light >> 24, 0x96u);
+    EXPECT_EQ(Spells::areaBallBurstColors(e).first, Spells::areaBallLookFor(e).burst);
+  }
+  NetSpellFx ball;
+  ball.kind = "gfb";
+  ball.fromX = 10;
+  ball.toX = 90;
+  ball.radius = 48;
+  PlaybackRecorder port;
+  playRelayedSpellFx(ball, port);
+  ASSERT_FALSE(port.lights.empty());
+  EXPECT_EQ(port.lights.back(), 0x96FF4812u);
 }
 
 TEST(SpellPlayback, RelayedBoltsShardsAndFieldsDrawWhatTheyCarry) {

@@ -9,6 +9,7 @@
 #include "sim/progression/character_progress.h"
 #include "sim/spells/summon_capture_flag.h"
 #include "imports/creature_balance.h"
+#include "sim/spells/final_trap.h"
 #include "spell_fixture.h"
 
 namespace vorthune::spell_test {
@@ -92,6 +93,32 @@ TEST_F(ShippedSpellRows, ALeapAtARatThreeTilesOffLandsBesideIt) {
   EXPECT_EQ(*accepted->toTileX, 4) << "the tile beside the target nearest the caster";
   EXPECT_EQ(*accepted->toTileY, 2);
   EXPECT_EQ(actor("w").tileX(), 4);
+}
+
+// Fire Pillar ships with its row, so a fire mage's pillar is cast at all;
+// its strike 0.3 s on stuns the burning rat for the row's 3 s and leaves
+// the unburnt one beside it free, though both are hit.
+TEST_F(ShippedSpellRows, FirePillarStunsOnlyTheBurningVictimOfItsStrike) {
+  HeadlessActor& mage = caster("m", "fireMage");
+  mage.experience = CharacterProgress::experienceForLevel(40);
+  const int64_t burning = monster(5, 2, 100000), unburnt = monster(6, 2, 100000);
+  w.monster(burning)->burning = BurningTimer::started(1, "someone", 30, 30, 10);
+  CastSpellIntent i = cast("m", kFirePillar);
+  i.centerTileX = 5;
+  i.centerTileY = 2;
+  ASSERT_EQ(reasonOf(apply(i)), "");
+  for (int k = 0; k < 8; ++k) step(0.05);
+  EXPECT_LT(w.monster(burning)->hp, 100000);
+  EXPECT_LT(w.monster(unburnt)->hp, 100000) << "the same strike hit it";
+  EXPECT_NEAR(w.monster(burning)->stunRemainingSeconds, FirePillar::stunSeconds(), 0.11);
+  EXPECT_DOUBLE_EQ(FirePillar::stunSeconds(), 3);
+  EXPECT_EQ(w.monster(unburnt)->stunRemainingSeconds, 0);
+  // The pillar's record never takes its row's kind, and only a burn asks for it.
+  EXPECT_FALSE(CombatAuthority::_catalogueCrowdControlForSpell(kFirePillar, false));
+  const auto cc = CombatAuthority::_catalogueCrowdControlForSpell(kFirePillar, true);
+  ASSERT_TRUE(cc);
+  EXPECT_EQ(cc->kind, "stun");
+  EXPECT_EQ(cc->chancePercent, 100);
 }
 
 }  // namespace

@@ -201,6 +201,9 @@ void EnhancedLightingLayer::buildLightGrid(const Rect& view) {
     g.addWorldLight(t.argb, (1 + 0.15 * flicker * std::sin(5 * t.phase + 11 * _state.time)) * 0.7, t.radius,
                     double(t.x) * 16 + 8, double(t.y) * 16 + 8);
   }
+  // The mood's orbs light the grid, unless they are its dark blots.
+  if (const std::optional<WanderingLight>& w = _state.mood()->wanderingLight; w && !w->noTrail)
+    for (const LightOrb& o : _orbs) g.addWorldLight(o.argb, _envStrength * 0.6, o.radius, o.x, o.y);
   addShapedLights(g);
   // Hued light sources; plain holes stay the compositor's alone.
   for (const auto& light : _sfx.lights()) {

@@ -172,6 +172,8 @@ void EnhancedLightingLayer::setFloorMood(const MoodFloorQuery& floor, bool softL
   if (softLights) mood = BiomeLightMoods::withSoftLights(mood);
   _state.setMood(mood);
   _particles.clear();
+  _orbs.clear();
+  _wispClock = 0;
   watchdog.reset();
   _steadyKey.reset();
   _weather.snapNext();
@@ -245,6 +247,9 @@ void EnhancedLightingLayer::update(double dt) {
   const double step = _particleClock;
   _particleClock = 0;
   _stepTime = _state.time;
+  // The orbs drift on the same steps as the motes: a still view repaints
+  // them only when those move.
+  updateLightOrbs(_view, step, level);
   emitAmbient(_view, level, step, area);
   updateRain(_view, level, step, area);
   if (level >= 2 && _state.mood()->sourceSparks) {
@@ -390,6 +395,7 @@ void EnhancedLightingLayer::renderTop(Canvas& canvas, const engine::gfx::Image& 
   flush(canvas, atlas, blendPaint(BlendMode::plus));
   _batch.clear();
   collectParticles(true);
+  collectDarkOrbs();
   _glowParticles.collectDark(_batch);
   flush(canvas, atlas, blendPaint(BlendMode::multiply));
   renderBubbles(canvas);
@@ -507,6 +513,58 @@ void EnhancedLightingLayer::collectParticles(bool dark) {
     if (!(b > 0.01)) continue;
     _batch.push(f.x[i], f.y[i], 1.6 * f.size[i], Color(f.argb[i]).withOpacity((dark ? 0.7 : 0.38) * b));
   }
+}
+
+void EnhancedLightingLayer::spawnLightOrbs(const Rect& view) {
+  const std::optional<WanderingLight>& w = _state.mood()->wanderingLight;
+  if (!w) return;
+  const int64_t n = std::clamp<int64_t>(w->count, 0, 16);
+  _orbs.reserve(size_t(n));
+  for (int64_t i = 0; i < n; ++i) {
+    LightOrb o;
+    o.x = view.left + random() * view.width();
+    o.y = view.top + random() * view.height();
+    o.phase = 2 * M_PI * random();
+    o.argb = hueShiftArgb(w->argb, (random() - 0.5) * 50);
+    o.radius = 0.6 * w->radius;
+    _orbs.push_back(o);
+  }
+}
+
+void EnhancedLightingLayer::updateLightOrbs(const Rect& view, double dt, int level) {
+  const std::optional<WanderingLight>& w = _state.mood()->wanderingLight;
+  if (!w) return;
+  if (_orbs.empty()) spawnLightOrbs(view);
+  const double t = _state.time, r = finiteOr(w->radius, 0), speed = finiteOr(w->speed, 0);
+  const double m = 16 * r;
+  for (LightOrb& o : _orbs) {
+    const double heading = o.phase + 1.2 * std::sin(0.23 * t + o.phase);
+    o.x += std::cos(heading) * speed * dt;
+    o.y += std::sin(heading) * speed * dt * 0.7;
+    // Off the view by more than 16 radii: back in 8 radii beyond the far side.
+    if (o.x < view.left - m) o.x = view.right + 8 * r;
+    if (o.x > view.right + m) o.x = view.left - 8 * r;
+    if (o.y < view.top - m) o.y = view.bottom + 8 * r;
+    if (o.y > view.bottom + m) o.y = view.top - 8 * r;
+    o.radius = 0.6 * r * (0.8 + 0.2 * std::sin(o.phase + 0.9 * t));
+  }
+  if (w->noTrail || level == 0) return;
+  _wispClock += dt;
+  const MoodParticle own = _state.mood()->particle;
+  const MoodParticle trail = own == MoodParticle::voidMote ? MoodParticle::firefly
+                             : own == MoodParticle::bubble ? MoodParticle::plankton
+                                                           : own;
+  while (_wispClock >= 0.07) {
+    _wispClock -= 0.07;
+    for (const LightOrb& o : _orbs)
+      _particles.wisp(o.argb, inSeaFloor(o.x, o.y) ? MoodParticle::plankton : trail, o.x, o.y, 4 + 8 * random());
+  }
+}
+
+void EnhancedLightingLayer::collectDarkOrbs() {
+  const std::optional<WanderingLight>& w = _state.mood()->wanderingLight;
+  if (!w || !w->noTrail) return;
+  for (const LightOrb& o : _orbs) _batch.push(o.x, o.y, o.radius * 16, Color(o.argb).withOpacity(0.7));
 }
 
 void EnhancedLightingLayer::renderBubbles(Canvas& canvas) {

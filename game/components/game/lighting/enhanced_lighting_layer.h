@@ -205,6 +205,16 @@ class EnhancedLightingLayer : public engine::e2d::Component {
   // What the world wired in (the wiring check walks it).
   const EnhancedLightingPorts& ports() const { return _ports; }
 
+  // A light orb of the mood drifting over the view (its wandering light):
+  // a light on the grid that sheds wisps, or, for a dark mood's, a blot.
+  struct LightOrb {
+    double x = 0, y = 0;  // world pixels
+    double phase = 0;     // 0..2 pi, fixed at spawn
+    double radius = 0;    // tiles
+    uint32_t argb = 0;
+  };
+  const std::vector<LightOrb>& lightOrbs() const { return _orbs; }
+
   FrameWatchdog watchdog;
 
  private:
@@ -244,6 +254,9 @@ class EnhancedLightingLayer : public engine::e2d::Component {
   void collectFlashes();
   void collectAuras(const engine::gfx::Rect& view);
   void collectParticles(bool dark);
+  void spawnLightOrbs(const engine::gfx::Rect& view);
+  void updateLightOrbs(const engine::gfx::Rect& view, double dt, int level);
+  void collectDarkOrbs();
   void flush(engine::gfx::Canvas& canvas, const engine::gfx::Image& atlas, const engine::gfx::Paint& paint);
   void flushWithBloom(engine::gfx::Canvas& canvas, const engine::gfx::Image& atlas, int level, bool halve);
   // The scene's base part (the light tint, the glows, the auras) and its
@@ -280,6 +293,8 @@ class EnhancedLightingLayer : public engine::e2d::Component {
   Rng _random{0xE11};
   std::vector<std::shared_ptr<const ShapedLight>> _shapedLights;
   std::vector<double> _shapedSparkClocks;  // index-aligned with the lights
+  std::vector<LightOrb> _orbs;
+  double _wispClock = 0;
 
   std::unique_ptr<LightGrid> _grid;
   LightMesh _mesh;

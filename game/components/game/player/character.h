@@ -398,9 +398,12 @@ class Character : public Creature, public CharacterCombat, public engine::e2d::K
   // 1 when deny-death is switched on, fading by 0.85 a second: the screen's
   // violet rim flares and settles.
   double denyDeathGlow = 0;
+  // Switching the ward on shows it here and to the other players.
   void applyDenyDeathActive() {
+    const bool was = denyDeathActive;
     denyDeathActive = true;
     denyDeathGlow = 1;
+    if (!was) _presentDenyDeathActivate();
   }
   void clearDenyDeath() {
     denyDeathActive = false;
@@ -721,6 +724,7 @@ class Character : public Creature, public CharacterCombat, public engine::e2d::K
   void _relayFollowFx(std::string_view kind);
   // A denied death: the proc over the hero, also for the other players.
   void _presentDenyDeathProc();
+  void _presentDenyDeathActivate();
   // Pull-loot key: a short press pulls, a hold of a second opens the filter.
   // The pull-loot key's press-and-hold: a tap pulls, 1 s opens the filter.
   std::unique_ptr<LootFilterHoldHandler> _lootHold;

@@ -17,6 +17,8 @@
 #include "components/game/effects/buff_effects.h"
 #include "components/game/effects/channel_effects.h"
 #include "components/game/effects/damage_numbers.h"
+#include "components/game/effects/spell_burst.h"
+#include "components/game/sfx/transient_light.h"
 #include "components/game/world/doll_tutorial_guide.h"
 #include "components/game/world/pvp_policy.h"
 #include "imports/spell_balance.h"
@@ -677,6 +679,21 @@ void Character::_presentDenyDeathProc() {
   if (auto self = std::static_pointer_cast<PositionComponent>(weak_from_this().lock()); self && manager)
     manager->addFx(std::make_shared<DenyDeathProcEffect>(self), fxFloorId());
   _relayFollowFx("deny_death_proc");
+}
+
+void Character::_presentDenyDeathActivate() {
+  if (!isMounted()) return;
+  auto self = std::static_pointer_cast<PositionComponent>(weak_from_this().lock());
+  if (self && manager) {
+    const std::optional<int64_t> floor = fxFloorId();
+    const engine::e2d::Vector2 centre = position + size / 2;
+    manager->addFx(std::make_shared<DenyDeathActivateEffect>(self), floor);
+    manager->addFx(std::make_shared<SpellBurstEffect>(engine::gfx::Color(0xFF8040A8), engine::gfx::Color(0xFFFFC8F0),
+                                                      centre, 0.7, 25.6, false, 22),
+                   floor);
+    manager->addFx(std::make_shared<TransientLight>(0x82B45AC8, manager->lightSources(), centre, 0.9, 3.2), floor);
+  }
+  _relayFollowFx("deny_death_activate");
 }
 
 }  // namespace vorthune

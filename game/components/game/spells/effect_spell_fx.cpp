@@ -8,6 +8,8 @@
 #include "components/game/effects/arrow_projectile.h"
 #include "components/game/effects/blood_aura.h"
 #include "components/game/effects/chain_lightning.h"
+#include "components/game/effects/frost_effects.h"
+#include "components/game/effects/rock_impact.h"
 #include "components/game/effects/healing_effect.h"
 #include "components/game/effects/spell_burst.h"
 #include "components/game/effects/spell_projectiles.h"
@@ -15,6 +17,7 @@
 #include "components/game/sfx/fields/magic_wall_field.h"
 #include "components/game/sfx/fields/vine_trap_field.h"
 #include "components/game/sfx/fields/wild_growth_field.h"
+#include "components/game/sfx/transient_light.h"
 #include "components/game/spells/spell_casts.h"
 #include "components/game/spells/spells.h"
 #include "components/game/spells/remote_spell_fx.h"
@@ -33,7 +36,6 @@ std::shared_ptr<Creature> effectSpellFxHold(Creature* c) {
   return std::static_pointer_cast<Creature>(c->weak_from_this().lock());
 }
 
-Color effectSpellFxTint(std::string_view element) { return Color(Spells::coneColorFor(std::string(element))); }
 
 // The stand-in look of a field or ring on the ground: plain shapes in the
 // colour of its spell, fading out over its last half second.
@@ -96,6 +98,37 @@ class GroundFieldStandIn final : public FxComponent {
   double _radius, _seconds, _age = 0;
 };
 
+// The strikes that follow a wave's hit on one creature (the inferno's
+// scorches, the flash bolts from above): one each interval while the
+// creature still stands, then gone; a fallen creature gets no more.
+class FollowUpStrikes final : public FxComponent {
+ public:
+  FollowUpStrikes(std::weak_ptr<Creature> creature, double interval, int count, std::function<void()> strike)
+      : _creature(std::move(creature)), _interval(interval), _count(count), _strike(std::move(strike)) {}
+  void update(double dt) override {
+    if (isRemoving() || !parent()) return;
+    _elapsed += dt;
+    while (_done < _count && _elapsed >= double(_done + 1) * _interval) {
+      if (!standing()) break;
+      ++_done;
+      _strike();
+    }
+    if (_done >= _count || !standing()) removeFromParent();
+  }
+
+ private:
+  bool standing() const {
+    auto c = _creature.lock();
+    return c && !c->dead() && c->hitPoints > 0 && c->manager;
+  }
+  std::weak_ptr<Creature> _creature;
+  double _interval;
+  int _count;
+  std::function<void()> _strike;
+  double _elapsed = 0;
+  int _done = 0;
+};
+
 }  // namespace
 
 const RadialWaveConfig& radialWaveConfigFor(RadialWaveLook look) {
@@ -134,7 +167,7 @@ void EffectSpellFx::launchProjectile(ProjectileLook look, std::string_view eleme
     auto t = followed.lock();
     return t && projectile_flight::targetLive(t.get()) ? projectile_flight::centreOf(*t) : to;
   };
-  const Color tint = effectSpellFxTint(element);
+  const Spells::MissileLook& heavy = Spells::heavyMissileLookFor(element);
   std::shared_ptr<FxComponent> fx;
   switch (look) {
     case ProjectileLook::heavyMissile:
@@ -144,7 +177,7 @@ void EffectSpellFx::launchProjectile(ProjectileLook look, std::string_view eleme
       auto flying = std::make_shared<const HeavyMissileProjectile*>(nullptr);
       const bool hands = look == ProjectileLook::heavyMissile;
       auto missile = std::make_shared<HeavyMissileProjectile>(
-          from, tint, Color(0xFFFFFFFF), walls,
+          from, Color(heavy.body), Color(heavy.core), walls,
           [onArrive, flying, hands](Vector2 at) {
             if (hands && *flying) Spells::_handProjectileFlight((*flying)->flightTime());
             if (onArrive) onArrive(at);
@@ -157,7 +190,7 @@ void EffectSpellFx::launchProjectile(ProjectileLook look, std::string_view eleme
     }
     case ProjectileLook::shuriken:
       fx = std::make_shared<MagicMissileProjectile>(
-          tint, from, walls,
+          Color(Spells::shurikenLook().body), from, walls,
           [onArrive, landing] {
             if (onArrive) onArrive(landing());
           },
@@ -188,15 +221,16 @@ bool EffectSpellFx::startGlow(std::string_view effect, Vector2, Vector2 to, doub
 }
 
 void EffectSpellFx::playImpact(std::string_view element, bool steelLook, Vector2 at) {
-  const Color tint = steelLook ? Color(0xFFB0BEC5) : effectSpellFxTint(element);
-  place(std::make_shared<SpellBurstEffect>(tint, Color(0xFFFFFFFF), at, 0.35, 10));
+  const Spells::MissileLook& look = steelLook ? Spells::shurikenLook() : Spells::heavyMissileLookFor(element);
+  place(std::make_shared<SpellBurstEffect>(Color(look.burst), Color(look.spark), at, 0.35, 10));
 }
 
 void EffectSpellFx::illuminate(Vector2 at, uint32_t argb, double seconds, double lightRadius) {
-  // Without a lighting layer the light shows as a soft burst of its colour.
-  if (!(seconds > 0) || !std::isfinite(lightRadius)) return;
-  place(std::make_shared<SpellBurstEffect>(Color(argb), Color(argb), at, std::min(seconds, 1.0),
-                                           std::clamp(lightRadius / 4, 6.0, 48.0)));
+  if (!_creatures || !(seconds > 0) || !std::isfinite(seconds) || !std::isfinite(lightRadius)) return;
+  if (!std::isfinite(at.x) || !std::isfinite(at.y) || !(lightRadius > 0)) return;
+  // An impact named without a colour of its own lights white.
+  place(std::make_shared<TransientLight>(argb ? argb : 0xFFFFFFFF, _creatures->lightSources(), at,
+                                         std::min(seconds, 10.0), std::min(lightRadius, 16.0)));
 }
 
 void EffectSpellFx::healingEffect(Creature& on) { healingOn(on); }
@@ -211,6 +245,42 @@ void EffectSpellFx::bloodAuraOn(engine::e2d::Component& caster, int64_t radiusTi
   if (body && seconds > 0 && std::isfinite(seconds))
     place(std::make_shared<BloodAuraEffect>(body, std::clamp<int64_t>(radiusTiles, 1, BloodAuraEffect::kMaxRadiusTiles),
                                             std::min(seconds, 3600.0)));
+}
+
+void EffectSpellFx::localBloodAura(engine::e2d::Component& caster, int64_t radiusTiles, double seconds,
+                                   std::function<double()> timeLeft) {
+  auto body = std::dynamic_pointer_cast<engine::e2d::PositionComponent>(caster.weak_from_this().lock());
+  if (body && seconds > 0 && std::isfinite(seconds))
+    place(std::make_shared<BloodAuraEffect>(body, std::clamp<int64_t>(radiusTiles, 1, BloodAuraEffect::kMaxRadiusTiles),
+                                            std::min(seconds, 3600.0), std::move(timeLeft)));
+}
+
+void EffectSpellFx::rockImpact(Vector2 at, int chips, double seconds, double spread) {
+  if (!std::isfinite(at.x) || !std::isfinite(at.y) || !(seconds > 0) || !std::isfinite(spread)) return;
+  place(std::make_shared<RockImpactEffect>(at, std::clamp(chips, 1, 64), std::min(seconds, 2.0),
+                                           std::clamp(spread, 1.0, 16.0)));
+}
+
+void EffectSpellFx::breathCone(std::string_view element, Vector2 origin, int64_t rangeTiles, double dirX, double dirY,
+                               double halfAngle) {
+  for (double v : {origin.x, origin.y, dirX, dirY, halfAngle})
+    if (!std::isfinite(v)) return;
+  const DamageElement e = damage_element::fromName(element);
+  place(std::make_shared<DragonBreathConeEffect>(DragonBreathConeEffect::coneColor(e), e, origin,
+                                                 std::clamp<int64_t>(rangeTiles, 1, 16), dirX, dirY,
+                                                 std::clamp(halfAngle, 0.05, 1.5)));
+}
+
+void EffectSpellFx::deathWaveImpact(Creature& creature, double distance) {
+  if (!std::isfinite(distance)) return;
+  place(std::make_shared<DeathWaveImpactEffect>(DeathWaveImpactEffect::seedFor(creature, distance),
+                                                projectile_flight::centreOf(creature)));
+}
+
+void EffectSpellFx::followUpStrikes(Creature& creature, double interval, int count, std::function<void()> strike) {
+  if (!strike || count < 1 || !(interval > 0) || !std::isfinite(interval)) return;
+  std::weak_ptr<Creature> held = effectSpellFxHold(&creature);
+  place(std::make_shared<FollowUpStrikes>(held, std::min(interval, 30.0), std::min(count, 16), std::move(strike)));
 }
 
 engine::e2d::Component* EffectSpellFx::anchorAt(Vector2 point, double seconds) {
@@ -280,6 +350,13 @@ void EffectSpellFx::groundField(GroundFieldLook look, Vector2 at, double radiusP
     case GroundFieldLook::vineTrap:
       vineTrap(at, std::clamp<int64_t>(std::llround(radiusPixels / 16), 1, 12), 0, false, nullptr);
       return;
+    case GroundFieldLook::frost: {
+      // A hailstorm's landing: its hail over the disc and a cold light.
+      const int64_t tiles = std::clamp<int64_t>(std::llround((radiusPixels - 8) / 16), 0, 12);
+      place(std::make_shared<HailstormBurstEffect>(tiles, at));
+      illuminate(at, 0x6E8CD2FF, 1.4, double(tiles) + 0.4);
+      return;
+    }
     default:
       break;
   }

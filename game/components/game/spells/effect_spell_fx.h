@@ -46,6 +46,13 @@ class EffectSpellFx final : public SpellFxPort {
 
   void healingOn(engine::e2d::Component& wearer) override;
   void bloodAuraOn(engine::e2d::Component& caster, int64_t radiusTiles, double seconds) override;
+  void localBloodAura(engine::e2d::Component& caster, int64_t radiusTiles, double seconds,
+                      std::function<double()> timeLeft) override;
+  void rockImpact(engine::e2d::Vector2 at, int chips, double seconds, double spread) override;
+  void breathCone(std::string_view element, engine::e2d::Vector2 origin, int64_t rangeTiles, double dirX, double dirY,
+                  double halfAngle) override;
+  void deathWaveImpact(Creature& creature, double distance) override;
+  void followUpStrikes(Creature& creature, double interval, int count, std::function<void()> strike) override;
   engine::e2d::Component* anchorAt(engine::e2d::Vector2 point, double seconds) override;
   bool renewAnchor(engine::e2d::Component& anchor, engine::e2d::Vector2 point, double seconds) override;
 

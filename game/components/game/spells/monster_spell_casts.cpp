@@ -10,6 +10,7 @@
 #include "components/game/spells/spell_cast_road.h"
 #include "components/game/spells/spell_caster.h"
 #include "components/game/spells/spell_casts.h"
+#include "components/game/spells/spell_presentation.h"
 #include "components/game/spells/spell_fx_port.h"
 #include "components/game/spells/spells.h"
 #include "imports/item_services.h"
@@ -246,7 +247,7 @@ bool castMonsterRangedAttack(Creature& monster, Creature& target, const MonsterR
           ProjectileLook::heavyMissile, element, from, to, &target,
           [self, victim, damage, element, r, radiusPx, &fx](engine::e2d::Vector2 at) {
             _playAreaBallImpact(fx, element, at, radiusPx);
-            fx.illuminate(at, 0, 0.85, radiusPx / 16);
+            fx.illuminate(at, areaBallLookFor(element).light, 0.85, radiusPx / 16);
             auto m = monsterLock(self);
             if (!m || !m->manager) return;
             std::shared_ptr<MapLayer> layer;

@@ -4,10 +4,13 @@
 #include <cmath>
 #include <cstring>
 
+#include "components/game/creatures/creature.h"
 #include "components/game/sfx/archer/archer_skill_fx.h"
+#include "components/game/spells/spell_cast_road.h"
 #include "components/game/spells/remote_follow_fx.h"
 #include "components/game/spells/spell_casts.h"
 #include "components/game/spells/spell_fx_port.h"
+#include "components/game/spells/spell_presentation.h"
 #include "components/game/spells/spells.h"
 #include "net/client/net_spell_fx.h"
 
@@ -61,6 +64,35 @@ engine::e2d::Vector2 relayPoint(const std::vector<double>& points, size_t pair) 
   return {points[2 * pair], points[2 * pair + 1]};
 }
 
+// What a relayed wave's front shows on a creature it reaches: the death
+// wave's shards, the inferno's scorches, the flash wave's bolts from above.
+void presentRelayedWaveHit(SpellFxPort& port, RadialWaveLook look, const WaveHit& h) {
+  if (!h.creature) return;
+  if (look == RadialWaveLook::death) {
+    port.deathWaveImpact(*h.creature, h.distance);
+    return;
+  }
+  if (look != RadialWaveLook::inferno && look != RadialWaveLook::flash) return;
+  const bool inferno = look == RadialWaveLook::inferno;
+  const SpellDef* spell = Spells::def(inferno ? 9030 : 9029);
+  const double interval = spell && spell->buffDurationSeconds > 0 ? spell->buffDurationSeconds : inferno ? 1 : 2;
+  std::weak_ptr<engine::e2d::Component> ref = h.creature->weak_from_this();
+  port.followUpStrikes(*h.creature, interval, 3, [&port, ref, inferno] {
+    auto c = std::dynamic_pointer_cast<Creature>(ref.lock());
+    if (!c || c->dead() || c->hitPoints <= 0) return;
+    const engine::e2d::Vector2 at = Spells::creatureCenter(*c);
+    if (inferno) {
+      port.burst(at, 0xFFFF5500, 0xFFFFDD55, 0.35, 16, 10);
+      port.illuminate(at, 0x78FF5A14, 0.3, 1.6);
+      return;
+    }
+    port.chainBolt({at.x, at.y - 128}, {at}, 0.08, 0.2, [&port, at](int64_t) {
+      port.burst(at, 0xFFB8860B, 0xFFFFF0A0, 0.4, 14, 14);
+      port.illuminate(at, 0x8CFFDC3C, 0.35, 2.2);
+    });
+  });
+}
+
 // The relayed kinds beyond the missiles and balls: bolts, shards, fields,
 // waves and the melee bursts, drawn only.
 void playRelayedStrikeFx(const NetSpellFx& fx, SpellFxPort& port) {
@@ -100,7 +132,9 @@ void playRelayedStrikeFx(const NetSpellFx& fx, SpellFxPort& port) {
                                 : k == "flash_wave" ? RadialWaveLook::flash
                                 : k == "ice_wave"   ? RadialWaveLook::ice
                                                     : RadialWaveLook::death;
-    port.spawnRadialWave(look, from, {}, {});
+    // Drawn only: what the front reaches shows its follow-ups, no hit.
+    port.spawnRadialWave(look, from, port.buildWaveRays(look, from),
+                         [&port, look](const WaveHit& h) { presentRelayedWaveHit(port, look, h); });
   } else if (k == "rain_of_arrows") {
     port.arrowRain(from, to, ArcherSkillFx::unpackTargets(fx.points), fx.radius);
   } else if (k == "achilles_heel") {
@@ -124,9 +158,13 @@ void playRelayedStrikeFx(const NetSpellFx& fx, SpellFxPort& port) {
       port.groundField(GroundFieldLook::challenge, to, r, 0.65);
     }
   } else if (k == "blood_aura") {
-    port.groundField(GroundFieldLook::bloodAura, to, fx.radius * 16, 20);
+    // No caster on view: the aura stays where it was cast for its length.
+    const SpellDef& aura = Spells::bloodAura();
+    const double seconds = aura.buffDurationSeconds > 0 ? aura.buffDurationSeconds : 20;
+    const int64_t tiles = fx.radius > 0 ? int64_t(std::llround(fx.radius)) : aura.areaRadius;
+    if (engine::e2d::Component* anchor = port.anchorAt(to, seconds)) port.bloodAuraOn(*anchor, tiles, seconds);
   } else if (k == "ground_slam") {
-    port.burst(to, 0xFF786048, 0xFFD7C4A0, 0.55, fx.radius, 28);
+    port.rockImpact(to, 28, 0.55, std::max(1.0, fx.radius / 18));
     if (!port.skillBurst(GroundFieldLook::groundSlam, to, fx.radius))
       port.groundField(GroundFieldLook::groundSlam, to, fx.radius, 0.45);
   } else if (k == "leap") {
@@ -297,7 +335,7 @@ void playRelayedSpellFx(const NetSpellFx& fx, SpellFxPort& port) {
     auto impact = [&port, element, radius](engine::e2d::Vector2 at) {
       Spells::_playAreaBallImpact(port, element, at, radius);
       port.playImpact(element, false, at);
-      port.illuminate(at, 0, 0.85, radius / 16);
+      port.illuminate(at, Spells::areaBallLookFor(element).light, 0.85, radius / 16);
     };
     if (travels)
       port.launchProjectile(ProjectileLook::heavyMissile, element, from, to, nullptr, impact);

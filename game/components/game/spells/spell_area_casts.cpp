@@ -11,12 +11,14 @@
 #include "components/game/spells/spell_cast_road.h"
 #include "components/game/spells/spell_caster.h"
 #include "components/game/spells/spell_casts.h"
+#include "components/game/spells/spell_presentation.h"
 #include "components/game/spells/spell_cooldowns.h"
 #include "components/game/spells/spells.h"
 #include "core/rng.h"
 #include "imports/spell_balance.h"
 #include "net/client/net_spell_fx.h"
 #include "sim/combat/combat_math.h"
+#include "sim/combat/spell_damage_authority.h"
 
 namespace vorthune::Spells {
 namespace {
@@ -34,13 +36,8 @@ std::shared_ptr<MapLayer> areaObstacles(const SpellCaster& character) {
 }  // namespace
 
 std::pair<uint32_t, uint32_t> areaBallBurstColors(const std::string& element) {
-  if (element == "physical") return {0xFF5A4838, 0xFFE8DCC8};
-  if (element == "blood") return {0xFF9B1030, 0xFFFFC0CC};
-  if (element == "ice") return {0xFF2890E0, 0xFFD8F4FF};
-  if (element == "lightning") return {0xFFD2A518, 0xFFFFF8D0};
-  if (element == "earth") return {0xFF417020, 0xFFE6F0C8};
-  if (element == "death") return {0xFF690040, 0xFFFFB0D0};
-  return {0xFFFF5500, 0xFFFFDD55};
+  const MissileLook& look = areaBallLookFor(element);
+  return {look.burst, look.spark};
 }
 
 double chainFalloff(int64_t hop) {
@@ -52,19 +49,12 @@ bool _blastCenterProjectileLineClear(engine::e2d::Vector2 point, const Creature&
   return _worldCentersProjectileLineClear(point, creatureCenter(creature), obstacles);
 }
 
-int64_t genericRuneDamage(int64_t level) {
-  const auto& g = SpellBalanceData::global();
-  const auto range = combat_math::runeDamageRange(level, double(g.runeDamageMaxY), double(g.runeDamageMinY),
-                                                  g.runeDamageMaxX, g.runeDamageMinX);
-  if (range.max <= range.min) return range.min;
-  return range.min + int64_t(Rng::unseeded().nextInt(uint64_t(range.max - range.min + 1)));
-}
+int64_t genericRuneDamage(int64_t level) { return SpellDamageAuthority::genericRuneDamage(level); }
+
+int64_t stoneBallDamage(int64_t level) { return SpellDamageAuthority::baseDamageForSpell(9025, level); }
 
 int64_t areaBallDamageFor(int64_t spellId, int64_t level) {
-  // The stone ball's own roll is the simulation's; the client's value only
-  // sizes predicted effects.
-  (void)spellId;
-  return genericRuneDamage(level);
+  return spellId == 9025 ? stoneBallDamage(level) : genericRuneDamage(level);
 }
 
 int64_t areaBallHitDamage(int64_t damage, double distancePixels, double radiusTiles) {
@@ -103,7 +93,7 @@ void _applyAreaBallImpact(SpellCaster& character, engine::e2d::Vector2 at, int64
                           const std::function<void(Creature&)>& onVictimHit) {
   SpellFxPort& fx = character.spellFx();
   _playAreaBallImpact(fx, element, at, impactRadiusPixels);
-  fx.illuminate(at, 0, 0.85, impactRadiusPixels / 16);
+  fx.illuminate(at, areaBallLookFor(element).light, 0.85, impactRadiusPixels / 16);
   const double r = double(spell.areaRadius);
   SpellHit hit;
   if (spell.id == 9025) hit.statusKind = "confusion";

@@ -140,19 +140,10 @@ void applyMonsterRangedCastFx(const MonsterRangedCastEvent& e, SpellFxPort& port
     case MonsterRangedFxKind::chainLightning:
       port.chainBolt(from, {to}, 0.07, 0.1, {});
       return;
-    case MonsterRangedFxKind::cone: {
-      // The breath fans out along its direction over its range.
-      const double len = std::hypot(e.dirX, e.dirY);
-      const double range = double(std::clamp<int64_t>(e.coneRangeTiles, 1, 16)) * 16;
-      const Vector2 dir = len > 0 ? Vector2(e.dirX / len, e.dirY / len) : Vector2(1, 0);
-      const uint32_t color = coneColorFor(playbackElement(e.spellId, "physical"));
-      for (int step = 1; step <= 4; ++step) {
-        const double d = range * double(step) / 4;
-        port.burst({from.x + dir.x * d, from.y + dir.y * d}, color, 0xFFFFFFFF, 0.5,
-                   std::max(8.0, d * std::tan(std::clamp(e.coneHalfAngleRadians, 0.1, 1.4))), 8);
-      }
+    case MonsterRangedFxKind::cone:
+      port.breathCone(playbackElement(e.spellId, "physical"), from, e.coneRangeTiles, e.dirX, e.dirY,
+                      e.coneHalfAngleRadians);
       return;
-    }
   }
 }
 

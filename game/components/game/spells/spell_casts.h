@@ -77,6 +77,11 @@ bool _fireHeavyMissileAt(SpellCaster& character, Creature& victim, const std::st
                          const SpellDef* spell, bool applyDamageOnHit = true);
 bool _fireShurikenThrowAt(SpellCaster& character, Creature& victim, const SpellDef& spell);
 double _singleTargetStatusSeconds(const SpellDef* spell);
+// The local damage values of the missiles (heavy magic missile's by default,
+// the rock's, the shuriken's), the simulation's base rolls at the level.
+int64_t hmmDamage(int64_t level, int64_t spellId = 9002);
+int64_t rockThrowDamage(int64_t level);
+int64_t shurikenThrowDamage(const SpellCaster& character);
 // An elemental rune's missile: refused while the shared rune cooldown runs;
 // each one fired starts it.
 bool fireHeavyMissileFromRune(SpellCaster& character, Creature& victim, const std::string& element,
@@ -97,6 +102,7 @@ void _areaBallVictimsAt(const SpellCaster& character, engine::e2d::Vector2 at, C
 // takes, rounded and held to 1..damage.
 int64_t areaBallHitDamage(int64_t damage, double distancePixels, double radiusTiles);
 int64_t areaBallDamageFor(int64_t spellId, int64_t level);
+int64_t stoneBallDamage(int64_t level);
 // The burst and spark colours of an area ball's classic blast.
 std::pair<uint32_t, uint32_t> areaBallBurstColors(const std::string& element);
 int64_t genericRuneDamage(int64_t level);
@@ -121,7 +127,18 @@ bool _castDeathWaveAt(SpellCaster& character, const SpellDef& spell, engine::e2d
 int64_t waveHitDamage(int64_t damage, double distancePixels);
 void _detonateInfernoTarget(SpellCaster& character, Creature& creature, engine::e2d::Vector2 at,
                             const std::shared_ptr<InfernoChain>& chain);
+// The three strikes that follow a wave's hit on a creature still standing,
+// one each interval: the inferno's scorches, the flash wave's bolts.
+void _spawnInfernoScorch(SpellCaster& character, Creature& creature, int64_t damage, double interval,
+                         bool dealDamage = true);
+void _spawnFlashFollowUps(SpellCaster& character, Creature& creature, int64_t damage, double interval,
+                          bool dealDamage = true);
 int64_t infernoAfterhitDamage(int64_t value);
+// Each wave's own base roll at the level (1..9999, the death wave's unheld).
+int64_t infernoRippleDamage(int64_t level);
+int64_t flashWaveDamage(int64_t level);
+int64_t iceWaveDamage(int64_t level);
+int64_t deathWaveDamage(int64_t level);
 int64_t infernoScorchDamage(int64_t hitDamage);
 
 // ---- lightning, chain lightning, hailstorm and force of nature

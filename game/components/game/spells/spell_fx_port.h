@@ -123,6 +123,22 @@ class SpellFxPort {
   virtual void healingOn(engine::e2d::Component& /*wearer*/) {}
   // The blood aura's rings following their caster for `seconds`.
   virtual void bloodAuraOn(engine::e2d::Component& /*caster*/, int64_t /*radiusTiles*/, double /*seconds*/) {}
+  // The local caster's own aura, which also ends once `timeLeft` reaches 0.
+  virtual void localBloodAura(engine::e2d::Component& caster, int64_t radiusTiles, double seconds,
+                              std::function<double()> /*timeLeft*/) {
+    bloodAuraOn(caster, radiusTiles, seconds);
+  }
+  // Stone striking the ground: dust and `chips` chips spread by `spread`.
+  virtual void rockImpact(engine::e2d::Vector2 /*at*/, int /*chips*/, double /*seconds*/, double /*spread*/) {}
+  // A monster's breath opening from `origin` along (dirX, dirY).
+  virtual void breathCone(std::string_view /*element*/, engine::e2d::Vector2 /*origin*/, int64_t /*rangeTiles*/,
+                          double /*dirX*/, double /*dirY*/, double /*halfAngle*/) {}
+  // The death wave's shards on a creature it struck at `distance` pixels.
+  virtual void deathWaveImpact(Creature& /*creature*/, double /*distance*/) {}
+  // Follow-up strikes on a creature a wave struck: `strike` runs `count`
+  // times, one `interval` apart, while the creature still stands.
+  virtual void followUpStrikes(Creature& /*creature*/, double /*interval*/, int /*count*/,
+                               std::function<void()> /*strike*/) {}
   // An invisible point a follow effect can stay at, gone after `seconds`;
   // none when nothing can be placed.
   virtual engine::e2d::Component* anchorAt(engine::e2d::Vector2 /*point*/, double /*seconds*/) { return nullptr; }

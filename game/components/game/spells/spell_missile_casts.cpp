@@ -9,18 +9,21 @@
 #include "components/game/spells/spell_caster.h"
 #include "components/game/spells/spell_casts.h"
 #include "components/game/spells/spell_cooldowns.h"
+#include "components/game/spells/spell_presentation.h"
 #include "components/game/spells/spells.h"
 #include "core/spell_ids.h"
 #include "imports/spell_balance.h"
+#include "components/game/spells/remote_follow_fx.h"
 #include "components/game/spells/remote_spell_fx.h"
 #include "net/client/net_spell_fx.h"
 #include "imports/item_services.h"
+#include "sim/combat/combat_math.h"
+#include "sim/combat/spell_damage_authority.h"
 #include "sim/spells/spell_access.h"
 
 namespace vorthune::Spells {
 namespace {
 
-constexpr uint32_t kMissileImpactLight = 0xFFFFFFFF;
 constexpr double kMissileImpactLightSeconds = 0.4;
 constexpr double kMissileImpactLightRadius = 2.4;
 
@@ -31,7 +34,8 @@ DamageElement missileElementOf(const std::string& name) {
 void missileImpact(SpellCaster& character, const std::string& element, bool steel, engine::e2d::Vector2 at) {
   SpellFxPort& fx = character.spellFx();
   _playHeavyMissileImpact(fx, element, steel, at);
-  fx.illuminate(at, kMissileImpactLight, kMissileImpactLightSeconds, kMissileImpactLightRadius);
+  const MissileLook& look = steel ? shurikenLook() : heavyMissileLookFor(element);
+  fx.illuminate(at, look.light, kMissileImpactLightSeconds, kMissileImpactLightRadius);
 }
 
 // The first living creature within one tile of where a ground-aimed missile
@@ -45,11 +49,10 @@ Creature* missileVictimNear(SpellCaster& character, engine::e2d::Vector2 at) {
   return nullptr;
 }
 
-int64_t missileDamage(const SpellCaster& character) {
-  // The client's own value feeds predicted effects only; the simulation
-  // rolls the real damage.
-  (void)character;
-  return 0;
+// A rune's missile: its element's heavy missile, scaled as runes are.
+int64_t runeMissileDamage(const SpellCaster& character, const std::string& element) {
+  return combat_math::scaleMissileRuneDamage(SpellDamageAuthority::baseDamageForSpell(
+      SpellDamageAuthority::heavyMissileSpellIdForElement(element), character.level()));
 }
 
 }  // namespace
@@ -191,6 +194,12 @@ std::string heavyMissileNetKind(const std::string& element) {
   return element == "lightning" ? std::string("hmm") : "hmm_" + element;
 }
 
+int64_t hmmDamage(int64_t level, int64_t spellId) { return SpellDamageAuthority::baseDamageForSpell(spellId, level); }
+
+int64_t rockThrowDamage(int64_t level) { return SpellDamageAuthority::baseDamageForSpell(9013, level); }
+
+int64_t shurikenThrowDamage(const SpellCaster& character) { return hmmDamage(character.level()); }
+
 double _singleTargetStatusSeconds(const SpellDef* spell) {
   return spell && spell->id == 9044 ? spell->buffDurationSeconds : 0;
 }
@@ -198,7 +207,7 @@ double _singleTargetStatusSeconds(const SpellDef* spell) {
 bool _fireHeavyMissileAt(SpellCaster& character, Creature& victim, const std::string& element, const SpellDef* spell,
                          bool applyDamageOnHit) {
   Creature& caster = character.body();
-  const int64_t damage = missileDamage(character);
+  const int64_t damage = spell ? hmmDamage(character.level()) : runeMissileDamage(character, element);
   const auto from = creatureCenter(caster);
   const auto to = creatureCenter(victim);
   const std::optional<int64_t> spellId = spell ? std::optional<int64_t>(spell->id) : std::nullopt;
@@ -246,6 +255,8 @@ bool fireHeavyMissileFromRune(SpellCaster& character, Creature& victim, const st
   if (victim.dead() || victim.hitPoints < 1) return false;
   if (!targetInSpellRange(self, victim, heavyMagicMissile().range)) return false;
   _fireHeavyMissileAt(character, victim, element, nullptr, applyDamageOnHit);
+  // The rune's bloom on its user, here and for the other players.
+  _relayFollowFx(character, RemoteFollowFx::runeKind(damage_element::fromName(std::string_view(element))));
   runeCooldown().start();
   character.spellUi().actionBar();
   return true;
@@ -256,7 +267,7 @@ bool _fireShurikenThrowAt(SpellCaster& character, Creature& victim, const SpellD
   const auto to = creatureCenter(victim);
   _broadcastSpellFx(character, _spellFxRecord(character, "shuriken_throw", from, to));
   std::weak_ptr<engine::e2d::Component> victimRef = victim.weak_from_this();
-  const int64_t damage = missileDamage(character);
+  const int64_t damage = shurikenThrowDamage(character);
   const int64_t id = spell.id;
   character.spellFx().launchProjectile(ProjectileLook::shuriken, "physical", from, to, &victim,
                                        [caster = CasterRef(character), victimRef, damage, id](engine::e2d::Vector2 at) {
@@ -321,11 +332,18 @@ bool castProjectileOnTarget(SpellCaster& character, const SpellDef& spell, const
   const auto to = creatureCenter(*target);
   _broadcastSpellFx(character, _spellFxRecord(character, kind, from, to));
   const std::string e = element;
-  character.spellFx().launchProjectile(look, e, from, to, target, [caster = CasterRef(character), e](engine::e2d::Vector2 at) {
+  const bool rock = look == ProjectileLook::rock;
+  character.spellFx().launchProjectile(look, e, from, to, target, [caster = CasterRef(character), e, rock](engine::e2d::Vector2 at) {
         SpellCaster* alive = caster.get();
         if (!alive) return;
         SpellCaster& character = *alive;
-    missileImpact(character, e, false, at);
+    if (!rock) {
+      missileImpact(character, e, false, at);
+      return;
+    }
+    // Stone on the ground: its dust and chips and a brown light.
+    character.spellFx().rockImpact(at, 10, 0.42, 1);
+    character.spellFx().illuminate(at, 0x82786048, 0.38, 2.2);
   });
   return true;
 }
@@ -350,7 +368,7 @@ bool _castHeavyMissileAtPoint(SpellCaster& character, const SpellDef& spell, eng
   _payAndLock(character, spell, t);
   const auto from = creatureCenter(character.body());
   _broadcastSpellFx(character, _spellFxRecord(character, heavyMissileNetKind(element), from, point));
-  const int64_t damage = missileDamage(character);
+  const int64_t damage = hmmDamage(character.level());
   const int64_t id = spell.id;
   const double statusSeconds = _singleTargetStatusSeconds(&spell);
   character.spellFx().launchProjectile(
@@ -380,7 +398,7 @@ bool _castShurikenThrowAtPoint(SpellCaster& character, const SpellDef& spell, en
   _payAndLock(character, spell, t);
   const auto from = creatureCenter(character.body());
   _broadcastSpellFx(character, _spellFxRecord(character, "shuriken_throw", from, point));
-  const int64_t damage = missileDamage(character);
+  const int64_t damage = shurikenThrowDamage(character);
   const int64_t id = spell.id;
   character.spellFx().launchProjectile(ProjectileLook::shuriken, "physical", from, point, nullptr,
                                        [caster = CasterRef(character), damage, id](engine::e2d::Vector2 at) {

@@ -1,3 +1,4 @@
+#include "imports/item_services.h"
 #include "components/game/spells/spell_presentation.h"
 
 #include "components/game/spells/remote_follow_fx.h"
@@ -54,6 +55,44 @@ MonsterRangedFxKind monsterRangedFxKindFor(const MonsterRangedCastEvent& e) {
   if (e.radiusWorld > 0) return MonsterRangedFxKind::areaBall;
   return MonsterRangedFxKind::heavyMissile;
 }
+
+namespace {
+
+// In the order physical, blood, fire, ice, lightning, earth, death.
+constexpr MissileLook kHeavyMissileLooks[] = {
+    {0xFF968064, 0xFF5A4838, 0xFFE8DCC8, 0xFFF0E8D8, 0x82968466},
+    {0xFFE02050, 0xFF9B1030, 0xFFFFC0CC, 0xFFFFD0D8, 0x8CDC2846},
+    {0xFFFF6020, 0xFFCC2800, 0xFFFFE0A8, 0xFFFFEBD0, 0x91FF5F1E},
+    {0xFF50B4FF, 0xFF2890E0, 0xFFD8F4FF, 0xFFDCF5FF, 0x9150B4FF},
+    {0xFFFFDC50, 0xFFD2A518, 0xFFFFF8D0, 0xFFFFF8D8, 0x91FFDC46},
+    {0xFF7CB342, 0xFF417020, 0xFFE6F0C8, 0xFFE8F5C8, 0x787DB43C},
+    {0xFFB0006A, 0xFF690040, 0xFFFFB0D0, 0xFFFFC8E0, 0x82B02369},
+};
+// An area ball: the heavy missile's colours, its light at alpha 0x96.
+constexpr MissileLook areaBallOf(MissileLook m) {
+  m.light = (m.light & 0x00FFFFFFu) | 0x96000000u;
+  return m;
+}
+// Its fire burns hotter than the missile's.
+constexpr MissileLook kAreaBallLooks[] = {
+    areaBallOf(kHeavyMissileLooks[0]), areaBallOf(kHeavyMissileLooks[1]),
+    {0xFFFF8A20, 0xFFFF5500, 0xFFFFDD55, 0xFFFFEBD0, 0x96FF4812},
+    areaBallOf(kHeavyMissileLooks[3]), areaBallOf(kHeavyMissileLooks[4]),
+    areaBallOf(kHeavyMissileLooks[5]), areaBallOf(kHeavyMissileLooks[6]),
+};
+constexpr MissileLook kShurikenLook{0xFFB0B8C0, 0xFF606870, 0xFFD8DCE0, 0xFFE8ECF0, 0x78A0AAB4};
+
+}  // namespace
+
+const MissileLook& heavyMissileLookFor(std::string_view element) {
+  return kHeavyMissileLooks[size_t(damage_element::fromName(element))];
+}
+
+const MissileLook& areaBallLookFor(std::string_view element) {
+  return kAreaBallLooks[size_t(damage_element::fromName(element))];
+}
+
+const MissileLook& shurikenLook() { return kShurikenLook; }
 
 uint32_t coneColorFor(const std::string& element) {
   if (element == "blood") return 0xFFE02050;

@@ -26,6 +26,14 @@ std::optional<std::string> authoritativeSpellVfxKind(int64_t spellId);
 MonsterRangedFxKind monsterRangedFxKindFor(const MonsterRangedCastEvent& e);
 // The ARGB colour of a monster's breath cone of an element.
 uint32_t coneColorFor(const std::string& element);
+// A missile's five colours: its body, its classic impact's burst and
+// sparks, its bright core and the light where it lands.
+struct MissileLook {
+  uint32_t body, burst, spark, core, light;
+};
+const MissileLook& heavyMissileLookFor(std::string_view element);
+const MissileLook& areaBallLookFor(std::string_view element);
+const MissileLook& shurikenLook();
 // The record the caster of an accepted cast would have relayed; none for
 // ids without a look and for the follow kinds, which need a wearer.
 std::optional<NetSpellFx> authoritativeCastRecord(int64_t spellId, engine::e2d::Vector2 casterCentre,

@@ -16,6 +16,7 @@
 #include "components/game/world/pvp_policy.h"
 #include "core/spell_ids.h"
 #include "net/client/net_spell_fx.h"
+#include "sim/combat/spell_damage_authority.h"
 #include "sim/protocol/intent_combat.h"
 #include "sim/client_runtime.h"
 
@@ -67,9 +68,9 @@ constexpr uint32_t kSeedColor = 0xFF5CB85A;
 
 }  // namespace
 
-int64_t lightningDamage(int64_t level) { return areaBallDamageFor(9009, level); }
-int64_t chainLightningDamage(int64_t level) { return areaBallDamageFor(9008, level); }
-int64_t forceOfNatureDamage(int64_t level) { return areaBallDamageFor(9011, level); }
+int64_t lightningDamage(int64_t level) { return SpellDamageAuthority::baseDamageForSpell(9009, level); }
+int64_t chainLightningDamage(int64_t level) { return SpellDamageAuthority::baseDamageForSpell(9008, level); }
+int64_t forceOfNatureDamage(int64_t level) { return SpellDamageAuthority::baseDamageForSpell(9011, level); }
 
 int64_t chainHopDamage(int64_t damage, int64_t hop) {
   return std::clamp<int64_t>(int64_t(std::llround(double(damage) * chainFalloff(hop))), 1, 9999);

@@ -64,7 +64,7 @@ void supportChallengeVfx(SpellFxPort& fx, Vector2 at, double radiusTiles) {
 
 void supportSlamBurst(SpellFxPort& fx, Vector2 at, double radiusPixels) {
   // The rock chips fly whether or not the slam glows.
-  fx.burst(at, 0xFF786048, 0xFFD7C4A0, 0.55, radiusPixels, 28);
+  fx.rockImpact(at, 28, 0.55, std::max(1.0, radiusPixels / 18));
   if (!fx.skillBurst(GroundFieldLook::groundSlam, at, radiusPixels))
     fx.groundField(GroundFieldLook::groundSlam, at, radiusPixels, 0.45);
   fx.illuminate(at, 0x82786048, 0.45, radiusPixels / 16);
@@ -224,8 +224,11 @@ bool _castBloodAura(SpellCaster& character, const SpellDef& spell) {
   character.combat().breakStalkOnAttack();
   character.applyBloodAura(spell.areaRadius, spell.buffDurationSeconds);
   const Vector2 at = creatureCenter(character.body());
-  character.spellFx().groundField(GroundFieldLook::bloodAura, at, double(spell.areaRadius) * 16,
-                                  spell.buffDurationSeconds);
+  character.spellFx().localBloodAura(character.body(), spell.areaRadius, spell.buffDurationSeconds,
+                                     [caster = CasterRef(character)] {
+                                       const SpellCaster* alive = caster.get();
+                                       return alive ? alive->bloodAuraSeconds() : 0.0;
+                                     });
   _broadcastSpellFx(character, _spellFxRecord(character, "blood_aura", at, at, double(spell.areaRadius)));
   return true;
 }

@@ -14,15 +14,20 @@
 #include "imports/spell_balance.h"
 #include "net/client/net_spell_fx.h"
 #include "sim/combat/combat_math.h"
+#include "sim/combat/spell_damage_authority.h"
 
 namespace vorthune::Spells {
 namespace {
 
 // The client's own value sizes the predicted follow-ups only; the
 // simulation rolls the damage the hits deal.
-int64_t waveDamageValue(int64_t level) {
-  const double m = SpellBalanceData::global().ordinaryWeaponDamageMultiplier;
-  return std::clamp<int64_t>(combat_math::spellDamageFor(0, level, m), 1, 9999);
+int64_t waveDamageValue(int64_t spellId, int64_t level) {
+  switch (spellId) {
+    case 9030: return infernoRippleDamage(level);
+    case 9029: return flashWaveDamage(level);
+    case 9028: return iceWaveDamage(level);
+    default: return deathWaveDamage(level);
+  }
 }
 
 double waveReach(const std::vector<WaveHit>& hits) {
@@ -36,7 +41,7 @@ bool castWave(SpellCaster& character, const SpellDef& spell, engine::e2d::Vector
   CastTarget t;
   t.aim = origin;
   _payAndLock(character, spell, t);
-  const int64_t damage = waveDamageValue(character.level());
+  const int64_t damage = waveDamageValue(spell.id, character.level());
   SpellFxPort& fx = character.spellFx();
   const auto hits = fx.buildWaveRays(look, origin);
   _broadcastSpellFx(character, _spellFxRecord(character, kind, origin, origin, waveReach(hits)));
@@ -48,6 +53,17 @@ bool castWave(SpellCaster& character, const SpellDef& spell, engine::e2d::Vector
 }
 
 }  // namespace
+
+int64_t infernoRippleDamage(int64_t level) {
+  return std::clamp<int64_t>(SpellDamageAuthority::baseDamageForSpell(9030, level), 1, 9999);
+}
+int64_t flashWaveDamage(int64_t level) {
+  return std::clamp<int64_t>(SpellDamageAuthority::baseDamageForSpell(9029, level), 1, 9999);
+}
+int64_t iceWaveDamage(int64_t level) {
+  return std::clamp<int64_t>(SpellDamageAuthority::baseDamageForSpell(9028, level), 1, 9999);
+}
+int64_t deathWaveDamage(int64_t level) { return SpellDamageAuthority::baseDamageForSpell(9026, level); }
 
 int64_t waveHitDamage(int64_t damage, double distancePixels) {
   if (damage < 1) return damage;
@@ -62,6 +78,48 @@ int64_t infernoAfterhitDamage(int64_t value) {
 int64_t infernoScorchDamage(int64_t hitDamage) {
   if (hitDamage < 1) return 0;
   return std::clamp<int64_t>(int64_t(std::llround(double(hitDamage) / 2)), 1, hitDamage);
+}
+
+namespace {
+
+// `strike` on the caster and the creature, later, while both are still
+// there and the creature stands (at 0 hit points it gets nothing more).
+std::function<void()> whileStanding(SpellCaster& character, Creature& creature,
+                                    std::function<void(SpellCaster&, Creature&)> strike) {
+  return [caster = CasterRef(character), ref = creature.weak_from_this(), strike = std::move(strike)] {
+    SpellCaster* alive = caster.get();
+    auto v = std::dynamic_pointer_cast<Creature>(ref.lock());
+    if (alive && v && !v->dead() && v->hitPoints > 0) strike(*alive, *v);
+  };
+}
+
+}  // namespace
+
+void _spawnInfernoScorch(SpellCaster& character, Creature& creature, int64_t damage, double interval,
+                         bool dealDamage) {
+  character.spellFx().followUpStrikes(
+      creature, interval, 3, whileStanding(character, creature, [damage, dealDamage](SpellCaster& c, Creature& v) {
+        const engine::e2d::Vector2 at = creatureCenter(v);
+        if (dealDamage) _hit(c.body(), v, damage, "fire", 9030);
+        c.spellFx().burst(at, 0xFFFF5500, 0xFFFFDD55, 0.35, 16, 10);
+        c.spellFx().illuminate(at, 0x78FF5A14, 0.3, 1.6);
+      }));
+}
+
+void _spawnFlashFollowUps(SpellCaster& character, Creature& creature, int64_t damage, double interval,
+                          bool dealDamage) {
+  character.spellFx().followUpStrikes(
+      creature, interval, 3, whileStanding(character, creature, [damage, dealDamage](SpellCaster& c, Creature& v) {
+        const engine::e2d::Vector2 centre = creatureCenter(v);
+        // A bolt from 128 px above strikes as it lands.
+        auto land = whileStanding(c, v, [damage, dealDamage](SpellCaster& c2, Creature& v2) {
+          const engine::e2d::Vector2 at = creatureCenter(v2);
+          if (dealDamage) _hit(c2.body(), v2, damage, "lightning", 9029);
+          c2.spellFx().burst(at, 0xFFB8860B, 0xFFFFF0A0, 0.4, 14, 14);
+          c2.spellFx().illuminate(at, 0x8CFFDC3C, 0.35, 2.2);
+        });
+        c.spellFx().chainBolt({centre.x, centre.y - 128}, {centre}, 0.08, 0.2, [land](int64_t) { land(); });
+      }));
 }
 
 void _detonateInfernoTarget(SpellCaster& character, Creature& creature, engine::e2d::Vector2 at,
@@ -86,8 +144,11 @@ bool _castInfernoAt(SpellCaster& character, const SpellDef& spell, engine::e2d::
         SpellCaster* alive = caster.get();
         if (!alive) return;
         SpellCaster& character = *alive;
-                    _hit(character.body(), *h.creature, waveHitDamage(damage, h.distance), "fire", id);
+                    const int64_t hitDamage = waveHitDamage(damage, h.distance);
+                    _hit(character.body(), *h.creature, hitDamage, "fire", id);
                     _detonateInfernoTarget(character, *h.creature, creatureCenter(*h.creature), chain);
+                    _spawnInfernoScorch(character, *h.creature, infernoScorchDamage(hitDamage),
+                                        infernoWave().buffDurationSeconds > 0 ? infernoWave().buffDurationSeconds : 1);
                   });
 }
 
@@ -102,6 +163,8 @@ bool _castFlashWaveAt(SpellCaster& character, const SpellDef& spell, engine::e2d
                     hit.statusKind = "confusion";
                     hit.statusSeconds = seconds;
                     _hit(character.body(), *h.creature, waveHitDamage(damage, h.distance), "lightning", id, hit);
+                    const int64_t followUp = std::clamp<int64_t>(std::llround(double(damage) / 2), 1, std::max<int64_t>(damage, 1));
+                    _spawnFlashFollowUps(character, *h.creature, followUp, seconds > 0 ? seconds : 2);
                   });
 }
 
@@ -128,6 +191,7 @@ bool _castDeathWaveAt(SpellCaster& character, const SpellDef& spell, engine::e2d
         if (!alive) return;
         SpellCaster& character = *alive;
                     _hit(character.body(), *h.creature, waveHitDamage(damage, h.distance), "death", id);
+                    character.spellFx().deathWaveImpact(*h.creature, h.distance);
                   });
 }
 

@@ -250,6 +250,9 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   PlayerCorpseLayer* corpseLayer() const { return _corpses.get(); }
   const FloorKind& floorKind() const { return _floorKind; }
   Sfx* sfx() const { return _sfx.get(); }
+  // The current map's sea-floor pockets in world pixels (the murk's places
+  // on a dry floor).
+  std::vector<engine::gfx::Rect> underwaterMurkRegions() const;
   EnhancedLightingLayer* enhancedLighting() const { return _lighting.get(); }
   // Which methods of the bridge's interfaces this world's classes override
   // (the wiring check walks them as ports).

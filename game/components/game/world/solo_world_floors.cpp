@@ -51,6 +51,7 @@
 #include "components/ui/travel/travel_overlay.h"
 #include "components/game/sim/game_world_sim_bridge.h"
 #include "sim/map_signs.h"
+#include "dungeon/underwater_murk.h"
 #include "sim/client_runtime.h"
 #include "sim/progression/skill_loadout.h"
 #include "components/game/items/equipment_state_manager.h"
@@ -300,6 +301,17 @@ std::vector<AmbientSpawnNode> SoloWorld::critterNodesOf(const DungeonFloor& floo
   return nodes;
 }
 
+std::vector<engine::gfx::Rect> SoloWorld::underwaterMurkRegions() const {
+  std::vector<engine::gfx::Rect> out;
+  const LayerMatrix* ground = _map ? _map->rowsOf(layer_names::ground) : nullptr;
+  if (!ground || ground->empty()) return out;
+  for (const UnderwaterMurkRect& r : underwaterMurkRectsFromGrid(
+           [ground](int64_t x, int64_t y) { return ground->at(x, y); }, ground->height(), ground->width()))
+    out.push_back(engine::gfx::Rect::fromLTWH(double(r.x) * 16, double(r.y) * 16, double(r.width) * 16,
+                                              double(r.height) * 16));
+  return out;
+}
+
 void SoloWorld::applyFloorAtmosphere(const DungeonFloor& floor) {
   FloorKindInputs in;
   in.floorId = floor.id;
@@ -308,7 +320,8 @@ void SoloWorld::applyFloorAtmosphere(const DungeonFloor& floor) {
   _floorKind = classifyFloor(in);
   _sfx->nightColor = nightOverlayColourFor(_floorKind.haunted);
   const FloorLightingInputs lighting = floorLightingInputs(_floorKind);
-  _sfx->setFloorLighting(lighting.darkness, lighting.ambientTint, lighting.ambientTintAlpha, lighting.underwaterShadow);
+  _sfx->setFloorLighting(lighting.darkness, lighting.ambientTint, lighting.ambientTintAlpha, lighting.underwaterShadow,
+                         lighting.murkRegions ? underwaterMurkRegions() : std::vector<engine::gfx::Rect>{});
   // The Zorer Iziru's floor lets the hero see only a few steps ahead.
   if (_hero) _hero->setLightRadiusCap(nightReignLightRadiusCapFor(floor.id));
   // Entering a floor shows its night at once, not eased in from the last one.

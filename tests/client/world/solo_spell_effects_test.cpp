@@ -1,0 +1,139 @@
+// Spells of a level-40 hero in the solo world as the game composes it: the
+// cast leaves the action road for the world, which steps and answers.
+// Fire Pillar stuns a victim already burning and leaves an unburnt one
+// free; a rune missile fired with no world to answer still carries its
+// element's damage.
+#include "solo_run.h"
+
+#include "components/game/effects/blood_aura.h"
+#include "components/game/effects/spell_projectiles.h"
+#include "components/game/map/map_layer.h"
+#include "components/game/spells/spell_casts.h"
+#include "components/game/spells/spells.h"
+#include "sim/combat/combat_math.h"
+#include "sim/combat/spell_damage_authority.h"
+#include "sim/progression/character_progress.h"
+#include "sim/protocol/event_combat.h"
+#include "sim/world/headless_actor.h"
+
+namespace solo_spell_effects_test {
+using namespace solo_world_test;
+
+constexpr int64_t kTrainingDoll = 1267;
+
+struct SpellRun {
+  SoloRun r;
+  explicit SpellRun(const char* hunterClass) : r(save()) {
+    if (!r.bundle) return;
+    Character& hero = r.hero();
+    hero.hunterClassId = hunterClass;
+    if (HeadlessActor* a = actor()) {
+      a->hunterClassId = hunterClass;
+      a->mana = a->maxMana;
+    }
+    hero.mana = hero.maxMana;
+    r.frames(2);
+  }
+  static WorldSaveStart save() {
+    WorldSaveStart s;
+    s.experience = CharacterProgress::experienceForLevel(40);
+    return s;
+  }
+  HeadlessDungeonState& world() { return r.solo().bridge()->world().state(); }
+  HeadlessActor* actor() { return world().actorState(r.solo().bridge()->actorIdForLocal()); }
+  Monster* doll() {
+    if (!r.until([&] { return !r.liveMonsters().empty(); }, 240)) return nullptr;
+    for (Monster* m : r.liveMonsters())
+      if (m->netEntityId && m->creatureId == kTrainingDoll) return m;
+    return nullptr;
+  }
+  HeadlessMonsterSnapshot* inWorld(const Monster& m) { return world().monster(*m.netEntityId); }
+};
+
+// The pillar strikes its tile 0.3 s after the cast: the burning doll is
+// stunned for the pillar's 3 s, and one that does not burn is not, though
+// the same strike hits it.
+TEST(SoloSpellEffects, FirePillarStunsTheBurningDollAndNotAnUnburntOne) {
+  SpellRun f("fireMage");
+  if (!f.r.bundle) GTEST_SKIP() << "no drawn bundle";
+  Monster* doll = f.doll();
+  if (!doll) GTEST_SKIP() << "no Training Doll on the start floor";
+  f.r.solo().placeCharacterAt(doll->gridPosition.x() - 3, doll->gridPosition.y());
+  f.r.frames(2);
+  const Vector2 aim((double(doll->gridPosition.x()) + 0.5) * 16, (double(doll->gridPosition.y()) + 0.5) * 16);
+  auto strike = [&](bool burning) {
+    HeadlessMonsterSnapshot* m = f.inWorld(*doll);
+    EXPECT_TRUE(m);
+    if (!m) return -1.0;
+    m->stunRemainingSeconds = 0;
+    m->burning = burning ? BurningTimer::started(1, "someone", 30, 30, 10) : BurningTimer{};
+    m->hp = m->maxHp;
+    const int64_t hpBefore = m->hp;
+    CharacterSpells& spells = *f.r.solo().spells();
+    EXPECT_TRUE(Spells::cast(spell_ids::kFirePillar, spells)) << "the pillar is armed";
+    EXPECT_TRUE(Spells::tryGroundCast(spells, aim)) << "the pillar is cast";
+    f.r.frames(30);  // the strike comes 0.3 s on
+    m = f.inWorld(*doll);
+    EXPECT_TRUE(m && m->hp < hpBefore) << "the strike hit the doll";
+    return m ? m->stunRemainingSeconds : -1.0;
+  };
+  EXPECT_EQ(strike(false), 0) << "no stun without a burn";
+  f.r.frames(11 * 60);  // the pillar's cooldown
+  f.r.hero().mana = f.r.hero().maxMana;
+  const double stunned = strike(true);
+  EXPECT_GT(stunned, 2.0) << "burning: stunned";
+  EXPECT_LE(stunned, 3.0);
+}
+
+// A dry floor's sea-floor pockets are the murk's places: murky sea-floor
+// cells written into the ground come back as one world rectangle each run.
+TEST(SoloSpellEffects, ADryFloorsSeaFloorPocketsAreItsMurkRegions) {
+  SoloRun r;
+  if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+  EXPECT_TRUE(r.solo().underwaterMurkRegions().empty()) << "the Heights have no sea floor";
+  std::shared_ptr<MapLayer> ground = r.solo().gameMap()->getMapLayer("ground");
+  ASSERT_TRUE(ground);
+  for (int64_t x = 10; x < 13; ++x)
+    for (int64_t y = 20; y < 22; ++y) ground->writeAt(x, y, 3906);
+  const std::vector<engine::gfx::Rect> murk = r.solo().underwaterMurkRegions();
+  ASSERT_EQ(murk.size(), 1u);
+  EXPECT_EQ(murk[0], engine::gfx::Rect::fromLTWH(10 * 16, 20 * 16, 3 * 16, 2 * 16));
+}
+
+// A monster's breath from the world opens its cone on the floor on view,
+// from the monster toward its aim, and is gone after its 0.55 s.
+TEST(SoloSpellEffects, AMonstersBreathOpensItsConeOnTheFloorOnView) {
+  SoloRun r;
+  if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+  const Vector2 hero = r.hero().position + r.hero().size / 2;
+  MonsterRangedCastEvent e;
+  e.entityId = 77;
+  e.spellId = 9014;
+  e.floorId = r.solo().floorId();
+  e.fromWorldX = hero.x + 64;
+  e.fromWorldY = hero.y;
+  e.toWorldX = hero.x;
+  e.toWorldY = hero.y;
+  e.isCone = true;
+  e.dirX = -1;
+  e.coneRangeTiles = 5;
+  e.coneHalfAngleRadians = 0.5;
+  r.solo().bridge()->applyEvents({makeEvent(e)});
+  auto cones = [&] {
+    int n = 0;
+    CreatureManager& m = *r.solo().creatureManager();
+    for (const engine::e2d::Component* layer : {static_cast<engine::e2d::Component*>(&m), m.combatFxLayer})
+      if (layer)
+        for (const auto& c : layer->children())
+          if (auto* fx = dynamic_cast<DragonBreathConeEffect*>(c.get()); fx && !fx->isRemoving()) ++n;
+    return n;
+  };
+  r.frames(1);
+  EXPECT_EQ(cones(), 1);
+  r.frames(12);
+  r.shot("solo_breath_cone");
+  r.frames(30);
+  EXPECT_EQ(cones(), 0);
+}
+
+}  // namespace solo_spell_effects_test

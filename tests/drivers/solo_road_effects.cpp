@@ -1,0 +1,97 @@
+// The spells' effects in the real window (screenshots/effects): a level-40
+// hero of each school at the meadow's edge, Space on the nearest rat and
+// the bar's spells one after the other, each pictured as it plays:
+// fire (by night, for the lights): the inferno wave and its scorches, the
+//   fire pillar and the great fireball;
+// frost: the hailstorm's hail and the ice wave;
+// blood: the blood aura round the hero;
+// ward: deny death switching on, and a fire rune's missile and its bloom;
+// death (level 60, its unlock): the death wave's shards on what it strikes and the death bolt;
+// stone: the rock throw's dust and chips;
+// storm (level 60): the flash wave and its bolts from above.
+#include "drivers/solo_road_stops.h"
+
+#include <string>
+#include <vector>
+
+namespace solo_road_drive {
+namespace {
+
+struct EffectCast {
+  const char* key;
+  const char* what;
+  std::vector<double> shotsAt;  // seconds after the key
+  double rest;                  // seconds after the last picture
+};
+
+struct EffectRun {
+  const char* name;
+  const char* hero;  // VORTHUNE_DEBUG_HERO
+  const char* bag;   // VORTHUNE_DEBUG_BAG, or none
+  const char* hour;
+  std::vector<EffectCast> casts;
+};
+
+const std::vector<EffectRun>& effectRuns() {
+  static const std::vector<EffectRun> runs = {
+      {"fire", "40:9030,9069,9003:fireMage", nullptr, "22",
+       {{"1", "inferno", {0.3, 1.2, 2.2, 3.2}, 1}, {"2", "pillar", {0.25, 0.5, 0.9}, 1}, {"3", "fireball", {0.35, 0.7}, 1}}},
+      {"frost", "40:9012,9028:iceMage", nullptr, "12",
+       {{"1", "hailstorm", {0.4, 0.7, 1.0}, 1}, {"2", "ice_wave", {0.3, 0.8}, 1}}},
+      {"blood", "40:9045:vampire", nullptr, "12", {{"1", "blood_aura", {0.2, 1.0, 2.0}, 0.5}}},
+      {"ward", "40:9038,10042:necromancer", "10042x20", "12",
+       {{"1", "deny_death", {0.15, 0.5}, 1}, {"2", "rune", {0.15, 0.4, 0.7}, 1}}},
+      {"death", "60:9026,9018:deathMage", nullptr, "12",
+       {{"1", "death_wave", {0.4, 0.8, 1.3}, 1}, {"2", "death_bolt", {0.15, 0.35}, 1}}},
+      {"stone", "40:9013:natureMage", nullptr, "12", {{"1", "rock", {0.2, 0.4, 0.6}, 1}}},
+      {"storm", "60:9029:energyMage", nullptr, "12", {{"1", "flash_wave", {0.3, 2.1, 2.3, 4.1}, 1}}},
+  };
+  return runs;
+}
+
+// Formats seconds for a picture's name: 0.35 -> "0_35s".
+std::string secondsName(double s) {
+  std::string t = std::to_string(int(s * 100 + 0.5));
+  while (t.size() < 3) t = "0" + t;
+  return t.substr(0, t.size() - 2) + "_" + t.substr(t.size() - 2) + "s";
+}
+
+void playRun(Driver& d, const EffectRun& r) {
+  ::setenv("VORTHUNE_DEBUG_HERO", r.hero, 1);
+  if (r.bag)
+    ::setenv("VORTHUNE_DEBUG_BAG", r.bag, 1);
+  else
+    ::unsetenv("VORTHUNE_DEBUG_BAG");
+  ::setenv("VORTHUNE_WORLD_HOUR", r.hour, 1);
+  d.start(std::string("effects_") + r.name);
+  newHero(d, std::string("fx") + r.name, false);
+  if (!d.walkTo(115, 103, 0, framesOf(300))) fail("could not walk to the meadow's edge");
+  d.frames(framesOf(1));
+  for (const EffectCast& c : r.casts) {
+    run("xdotool keyup w a s d");
+    // Space targets the nearest rat, which the aimed spells strike.
+    d.key("space");
+    d.frames(framesOf(0.3));
+    d.key(c.key);
+    double at = 0.2;  // key() runs 0.2 s on
+    for (double t : c.shotsAt) {
+      if (t > at) d.frames(framesOf(t - at));
+      at = std::max(at, t);
+      d.shot(std::string("effects_") + r.name + "_" + c.what + "_" + secondsName(t));
+    }
+    d.frames(framesOf(c.rest));
+  }
+  d.close();
+  if (d._program->wait(60) != 0) fail(std::string("the program did not end cleanly after the ") + r.name + " run");
+}
+
+}  // namespace
+
+int effectShots(Driver& d) {
+  for (const EffectRun& r : effectRuns()) playRun(d, r);
+  ::unsetenv("VORTHUNE_DEBUG_HERO");
+  std::cout << "solo road ok through the spells' effects" << std::endl;
+  return 0;
+}
+
+}  // namespace solo_road_drive
