@@ -597,19 +597,22 @@ TEST(GameControlsWorld, TheMinimapDrawsTheFloorAndTheHero) {
   t.pump();
 }
 
-// The minimap's window about the hero stays inside the floor.
-TEST(HudMinimap, TheWindowFollowsTheHeroAndStopsAtTheEdges) {
+// The minimap shows the whole floor: as large as the square allows, its
+// shape kept, centred; nothing for a floor without tiles.
+TEST(HudMinimap, TheWholeFloorFitsTheSquareKeepingItsShape) {
   struct Case {
-    int64_t floorW, floorH, x, y;
-    MinimapWindow want;
+    double side;
+    int64_t w, h;
+    MinimapFit want;
   } cases[] = {
-      {200, 200, 100, 100, {68, 68, 64, 64}},  // centred
-      {200, 200, 3, 190, {0, 136, 64, 64}},    // held at the left and bottom edges
-      {40, 30, 20, 10, {0, 0, 40, 30}},        // a small floor shows whole
+      {148, 200, 200, {0, 0, 148, 148}},   // square
+      {148, 200, 100, {0, 37, 148, 74}},   // wide: bands above and below
+      {100, 40, 80, {25, 0, 50, 100}},     // tall: bands at the sides
+      {148, 0, 80, {}},                    // no picture
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
-    EXPECT_EQ(minimapWindowAbout(c.floorW, c.floorH, c.x, c.y, 64), c.want);
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+    EXPECT_EQ(minimapFit(c.side, c.w, c.h), c.want);
   }
 }
 
