@@ -565,8 +565,8 @@ TEST(GameControlsWorld, TheCharacterTabsFitASmallWindow) {
   EXPECT_TRUE(t.exists(find::byKey("story-node-card")));
 }
 
-// The right pane's minimap shows the start floor about the hero, with the
-// hero's dot at the hero's tile; after a step the dot follows.
+// The right pane's minimap shows the whole start floor, with the hero's dot
+// at the hero's tile.
 TEST(GameControlsWorld, TheMinimapDrawsTheFloorAndTheHero) {
   WorldScreen w;
   if (!w.bundled) GTEST_SKIP() << "no drawn bundle beside the test binary";
@@ -582,13 +582,13 @@ TEST(GameControlsWorld, TheMinimapDrawsTheFloorAndTheHero) {
     for (int x = int(box.left) + 3; x < int(box.right) - 3; ++x) {
       const auto c = image.pixel(x, y).value;
       ++colours[c];
-      hero += c == 0xFFFFE08A;
+      hero += c == 0xFFD4A84B;
     }
   EXPECT_GT(colours[MinimapSnapshot::kWalkable], 100) << "the floor's walkable ground is drawn";
   EXPECT_GT(hero, 4) << "the hero's dot";
   w.shot("minimap");
-  // A tap on it, inside the docked pane, opens the floor large.
-  t.tap(find::byKey("right-pane-minimap"));
+  // Its corner's button, inside the docked pane, opens the floor large.
+  t.tap(find::byKey("right-pane-full-map"));
   t.pump(engine::milliseconds(200));
   EXPECT_TRUE(worldMapOverlayState().shownFloor.has_value());
   EXPECT_TRUE(t.exists(find::byKey("world-map-overlay")));

@@ -8,6 +8,7 @@
 #include "components/game/sfx/death_skull_mark.h"
 #include "components/ui/ingame/night_reign_client.h"
 #include "components/ui/quest/quest_board_state.h"
+#include "core/ascii_text.h"
 #include "l10n/l10n.h"
 #include "components/game/map/minimap_cache.h"
 #include "components/game/world/world_states.h"
@@ -83,7 +84,7 @@ void paintMinimapQuestPin(engine::gfx::Canvas& canvas, Offset tip, QuestMarkerKi
 namespace {
 
 // Cut to `maxChars` code points, the last of them "...".
-std::string cutLabel(const std::string& text, size_t maxChars) {
+std::string minimapCutLabel(const std::string& text, size_t maxChars) {
   std::vector<size_t> starts;
   for (size_t i = 0; i < text.size(); ++i)
     if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) starts.push_back(i);
@@ -91,16 +92,10 @@ std::string cutLabel(const std::string& text, size_t maxChars) {
   return text.substr(0, starts[maxChars - 1]) + "...";
 }
 
-std::string trimmed(const std::string& s) {
-  const size_t a = s.find_first_not_of(" \t\n\r");
-  if (a == std::string::npos) return {};
-  return s.substr(a, s.find_last_not_of(" \t\n\r") - a + 1);
-}
-
 // A dark plate with one line of light text beside a mark.
-void paintNamePlate(engine::gfx::Canvas& canvas, engine::gfx::Size size, Offset anchor, double radius,
+void paintMinimapNamePlate(engine::gfx::Canvas& canvas, engine::gfx::Size size, Offset anchor, double radius,
                     const std::string& name, bool below, size_t maxChars, double scale) {
-  const std::string text = cutLabel(trimmed(name), maxChars);
+  const std::string text = minimapCutLabel(std::string(ascii_text::trimBlanks(name)), maxChars);
   if (text.empty()) return;
   engine::gfx::TextStyle st;
   st.fontFamilies = MyAppTheme::fontFamilies();
@@ -141,7 +136,7 @@ void paintMinimapQuestMarkers(engine::gfx::Canvas& canvas, const MinimapGrid& gr
     // One plate per marker id, however many pins it has.
     if (std::any_of(labelled.begin(), labelled.end(), [&](const std::string* id) { return *id == m.id; })) continue;
     labelled.push_back(&m.id);
-    paintNamePlate(canvas, size, {tip.x, tip.y - 1.75 * c}, c, L10n::render(*m.label), false, 22, scale);
+    paintMinimapNamePlate(canvas, size, {tip.x, tip.y - 1.75 * c}, c, L10n::render(*m.label), false, 22, scale);
   }
 }
 
@@ -233,7 +228,7 @@ std::vector<MinimapPartyMarker> collectMinimapPartyMarkers(int64_t floorId) {
   return minimapPartyMarkers(floorId, party.leaderActorId, local, party.members, partyHudPorts().pose);
 }
 
-std::string minimapPartyPlateName(const std::string& name) { return cutLabel(name, 12); }
+std::string minimapPartyPlateName(const std::string& name) { return minimapCutLabel(name, 12); }
 
 void paintMinimapPartyMarkers(engine::gfx::Canvas& canvas, const MinimapGrid& grid,
                               const std::vector<MinimapPartyMarker>& markers, bool names, double scale) {
@@ -253,7 +248,7 @@ void paintMinimapPartyMarkers(engine::gfx::Canvas& canvas, const MinimapGrid& gr
   }
   // Plates over every dot, so no dot hides a name.
   const engine::gfx::Size size{double(grid.widthTiles) * grid.cellWidth, double(grid.heightTiles) * grid.cellHeight};
-  for (const Plate& p : plates) paintNamePlate(canvas, size, p.at, r, p.name, true, 12, scale);
+  for (const Plate& p : plates) paintMinimapNamePlate(canvas, size, p.at, r, p.name, true, 12, scale);
 }
 
 namespace {

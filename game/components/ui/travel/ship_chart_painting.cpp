@@ -25,7 +25,7 @@ using engine::gfx::Paint;
 using engine::gfx::Path;
 using engine::gfx::Rect;
 
-namespace {
+namespace ship_chart_art {
 
 constexpr Color kBrownInk{0xFF4A3420};
 constexpr Color kRedInk{0xFF8E2A1C};
@@ -330,10 +330,8 @@ void landmark(Canvas& canvas, std::string_view id, Offset c, double r, bool ashI
   }
 }
 
-}  // namespace
-
-void paintShipIsland(Canvas& canvas, engine::ui::Size square, std::string_view landId, ShipDestinationStatus status,
-                     double highlight, bool reading, bool ashIsland) {
+void island(Canvas& canvas, engine::ui::Size square, std::string_view landId, ShipDestinationStatus status,
+            double highlight, bool reading, bool ashIsland) {
   const double side = std::min(square.width, square.height);
   if (!(side > 0)) return;
   const Offset c{square.width / 2, square.height / 2};
@@ -370,7 +368,7 @@ void paintShipIsland(Canvas& canvas, engine::ui::Size square, std::string_view l
     canvas.drawPath(scaledAbout(shape, c, 1.04), pxStroke(kRedInk, 3));
 }
 
-void paintShipChart(Canvas& canvas, engine::ui::Size size, const ShipChartScene& scene) {
+void chart(Canvas& canvas, engine::ui::Size size, const ShipChartScene& scene) {
   const int cols = int(std::ceil(size.width / 3)), rows = int(std::ceil(size.height / 3));
   if (cols <= 0 || rows <= 0 || !std::isfinite(size.width) || !std::isfinite(size.height)) return;
   const double pulse = scene.reading ? 0.5 : scene.pulse;
@@ -413,12 +411,12 @@ void paintShipChart(Canvas& canvas, engine::ui::Size size, const ShipChartScene&
       const std::string_view id = l->port->land->id;
       const bool lit = l->status == ShipDestinationStatus::available || scene.sailingTo == std::string(id);
       place(id);
-      paintShipIsland(pc, square, id, l->status, scene.reading || !lit ? 0 : pulse, scene.reading, false);
+      island(pc, square, id, l->status, scene.reading || !lit ? 0 : pulse, scene.reading, false);
       pc.restore();
     }
     for (const std::string& id : scene.ashIslands) {
       place(id);
-      paintShipIsland(pc, square, id, ShipDestinationStatus::available, 0, true, true);
+      island(pc, square, id, ShipDestinationStatus::available, 0, true, true);
       pc.restore();
     }
   }
@@ -428,7 +426,7 @@ void paintShipChart(Canvas& canvas, engine::ui::Size size, const ShipChartScene&
   canvas.drawImageRect(picture, Rect{0, 0, double(cols), double(rows)}, Rect{0, 0, 3.0 * cols, 3.0 * rows}, blit);
 }
 
-void paintShipScroll(Canvas& canvas, engine::ui::Size s, bool highlighted) {
+void scroll(Canvas& canvas, engine::ui::Size s, bool highlighted) {
   if (!(s.width > 12) || !(s.height > 0)) return;
   const Rect body{6, 0, s.width - 6, s.height};
   const Paint outline = highlighted ? Paint::stroke(kRedInk, 1.6) : Paint::stroke(kBrownInk, 1);
@@ -442,6 +440,21 @@ void paintShipScroll(Canvas& canvas, engine::ui::Size s, bool highlighted) {
     canvas.drawRRect(roller, Paint::fill(Color(0xFFC9AE7A)));
     canvas.drawRRect(roller, outline);
   }
+}
+
+}  // namespace ship_chart_art
+
+void paintShipIsland(Canvas& canvas, engine::ui::Size square, std::string_view landId, ShipDestinationStatus status,
+                     double highlight, bool reading, bool ashIsland) {
+  ship_chart_art::island(canvas, square, landId, status, highlight, reading, ashIsland);
+}
+
+void paintShipChart(Canvas& canvas, engine::ui::Size size, const ShipChartScene& scene) {
+  ship_chart_art::chart(canvas, size, scene);
+}
+
+void paintShipScroll(Canvas& canvas, engine::ui::Size size, bool highlighted) {
+  ship_chart_art::scroll(canvas, size, highlighted);
 }
 
 }  // namespace vorthune
