@@ -36,7 +36,7 @@ int drive(int argc, char** argv) {
       {"bots", botShots},     {"temper", temperShots}, {"options", optionShots}, {"still", stillShots},
       // The roads of several legs on one hero (solo_road_legs.cpp).
       {"town", townRoad},     {"market_stash", marketStashRoad}, {"arena_bots", arenaBotRoad},
-      {"world", worldRoad},   {"newcomer", newcomerShots},
+      {"world", worldRoad},   {"newcomer", newcomerShots}, {"maps", mapShots},
   };
   const std::string mode = argc == 6 ? argv[5] : "";
   int (*shots)(Driver&) = nullptr;

@@ -239,6 +239,7 @@ TEST(QuestBoardSession, ActivitiesWaitOutTheCooldownAndSayWhenNoWorldOpensThem) 
   EXPECT_EQ(h.closes, 1);
   gameBannerState().show("before");
   h.session().openActivity(lair);  // the world's refusal is the banner
+  h.t.pump();
   EXPECT_EQ(gameBannerState().message(), "Level 4 required");
   // The character's own start counts as well as the giver's report.
   h.player.activityStarts["zezavu"] =

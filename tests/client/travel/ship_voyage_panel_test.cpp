@@ -80,10 +80,14 @@ TEST(ShipChartPicture, ParchmentInCoarsePixelsThatThePulseMoves) {
   };
   const engine::gfx::Image still = paint(0), moved = paint(1);
   EXPECT_NE(still.toRgba(), moved.toRgba()) << "the pulse moves the picture";
-  // Parchment, not water: warm and light in the open sea left of centre.
-  const engine::gfx::Color sea = still.pixel(150, 60);
-  EXPECT_GT(sea.red(), sea.blue() + 40) << std::hex << sea.value;
-  EXPECT_GT(sea.red(), 0xB0);
+  // Parchment, not water: warm and light on average over open sea left of
+  // the middle (its stains and rhumb lines only darken it here and there).
+  double red = 0, blue = 0;
+  for (int y = 40; y < 100; ++y)
+    for (int x = 120; x < 200; ++x) red += still.pixel(x, y).red(), blue += still.pixel(x, y).blue();
+  red /= 60 * 80, blue /= 60 * 80;
+  EXPECT_GT(red, blue + 40);
+  EXPECT_GT(red, 0xB0);
   // Every 3 x 3 block is one pixel of the picture.
   int mixed = 0;
   for (int y = 0; y + 2 < 360; y += 3)

@@ -1,6 +1,7 @@
 #include "components/ui/ingame/hud_minimap.h"
 
 #include <algorithm>
+#include <iostream>
 #include <memory>
 
 #include "components/catalogs/dungeon_floors.h"
@@ -117,7 +118,8 @@ class HudMinimapState : public ViewState<HudMinimap> {
         scene.destination = std::make_pair(dest->x, dest->y);
     }
     // The whole floor, fitted into the square and centred in it.
-    const MinimapFit fit = minimapFit(side, scene.snap ? scene.snap->width : 0, scene.snap ? scene.snap->height : 0);
+    const int64_t w = scene.snap ? scene.snap->width : 0, h = scene.snap ? scene.snap->height : 0;
+    const MinimapFit fit = minimapFit(side, w, h);
     V map = customPaint(
         [scene = std::move(scene), side, fit](engine::gfx::Canvas& canvas, Size) {
           canvas.drawRect(Rect{0, 0, side, side}, engine::gfx::Paint::fill(kMinimapFill));
@@ -128,14 +130,17 @@ class HudMinimapState : public ViewState<HudMinimap> {
           canvas.restore();
         },
         Size{side, side});
-    if (!mine || !scene.snap) return map;
+    if (!mine || w < 1 || h < 1) return map;
     // On the hero's own floor a tap walks there.
-    const int64_t w = scene.snap->width, h = scene.snap->height;
     GestureCallbacks tap;
     tap.onTapUp = [fit, w, h](const TapDetails& t) {
       const double x = t.localPosition.x - fit.left, y = t.localPosition.y - fit.top;
       if (x < 0 || y < 0 || x >= fit.width || y >= fit.height) return;
-      minimapWalkTo(minimapTileAt(x, fit.width, w), minimapTileAt(y, fit.height, h));
+      const int64_t tx = minimapTileAt(x, fit.width, w), ty = minimapTileAt(y, fit.height, h);
+      // For whoever drives the real window.
+      std::cerr << "[play] minimap tap at " << t.globalPosition.x << "," << t.globalPosition.y << " to " << tx << ","
+                << ty << "\n";
+      minimapWalkTo(tx, ty);
     };
     return gestureDetector(std::move(map), std::move(tap), HitBehavior::opaque);
   }

@@ -96,7 +96,7 @@ V minimapBox(double side, const std::string& key) {
   return keyed(key, sizedBox(side, side,
                              stack({positionedFill(clipRRect(6, hudMinimap(side, focus))),
                                     positionedFill(ignorePointer(decoratedBox(frame))),
-                                    positioned({NAN, 2, 2, NAN, NAN, NAN}, full)},
+                                    positioned({2, 2, NAN, NAN, NAN, NAN}, full)},
                                    {Alignment::topLeft(), StackFit::expand})));
 }
 
