@@ -12,7 +12,7 @@ namespace {
 // The docked minimap in the 1280x720 window and its "Full screen map"
 // button in the top left corner.
 Spot minimapMiddle() { return shotSpot("DOCKED_MINIMAP", 1190, 185); }
-Spot minimapFullMap() { return shotSpot("DOCKED_FULL_MAP", 1132, 122); }
+Spot minimapFullMap() { return shotSpot("DOCKED_FULL_MAP", 1115, 113); }
 
 }  // namespace
 

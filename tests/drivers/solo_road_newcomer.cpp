@@ -23,7 +23,7 @@ constexpr int64_t kShortSword = 8700;
 // opens the world map.
 Spot bagCell(int i) { return {41 + 63 * (i % 4), 186 + 63 * (i / 4)}; }
 Spot gearQuiver() { return shotSpot("GEAR_QUIVER", 1243, 521); }
-Spot dockedFullMap() { return shotSpot("DOCKED_FULL_MAP", 1132, 122); }
+Spot dockedFullMap() { return shotSpot("DOCKED_FULL_MAP", 1115, 113); }
 
 // Waits for the hands' gear the world reports next and returns its line.
 std::string nextGear(Driver& d, size_t before, const std::string& what) {
