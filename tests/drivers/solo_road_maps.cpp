@@ -2,8 +2,8 @@
 // docked minimap's whole floor and a tap on it that walks the hero there;
 // the world map from the minimap's corner button, zoomed by the wheel
 // about the pointer and panned by a drag, and a tap on the zoomed map that
-// walks; Zezavu's board on its Activities pane; Captain Brann's painted
-// chart at two beats of its pulse.
+// walks; Zezavu's board on its Activities pane and a hunt started from its
+// card; Captain Brann's painted chart at two beats of its pulse.
 #include "drivers/solo_road_stops.h"
 
 namespace solo_road_drive {
@@ -17,10 +17,16 @@ Spot minimapFullMap() { return shotSpot("DOCKED_FULL_MAP", 1115, 113); }
 }  // namespace
 
 int mapShots(Driver& d) {
+  // A level-40 archer whose story has reached the Mouse King's revenge (a
+  // hunt on Zezavu's board) and who can pay a voyage.
   ::setenv("VORTHUNE_DEBUG_HERO", "40::archer", 1);
+  ::setenv("VORTHUNE_DEBUG_FLAGS", "mouse_king_revenge", 1);
+  ::setenv("VORTHUNE_DEBUG_GOLD", "600", 1);
   setRoadPreference("ui_lighting_color_grade_v1", false);
   d.start("maps");
   ::unsetenv("VORTHUNE_DEBUG_HERO");
+  ::unsetenv("VORTHUNE_DEBUG_FLAGS");
+  ::unsetenv("VORTHUNE_DEBUG_GOLD");
   newHero(d, "faramir", false);
   d.frames(framesOf(1.5));
   d.shot("minimap_whole_floor");
@@ -72,10 +78,16 @@ int mapShots(Driver& d) {
   d.frames(framesOf(1.5));
   std::cout << openNpcCard(d, cityNpc("zezavu")) << std::endl;
   d.frames(framesOf(1));
-  d.click(shotSpot("ACTIVITIES", 520, 164));
+  d.click(shotSpot("ACTIVITIES", 509, 163));
   d.frames(framesOf(1));
   d.shot("board_activities");
-  d.key("Escape");
+  // The hunt's card starts it: the board closes and the world answers.
+  const size_t asked = d.countLines("[play] quest board activity");
+  d.click(shotSpot("ACTIVITY_OPEN", 640, 322));
+  d.waitFor("the board's hunt", framesOf(3), [&] { return d.countLines("[play] quest board activity") > asked; });
+  std::cout << lastLineWith(d, "[play] quest board activity") << std::endl;
+  d.frames(framesOf(0.5));
+  d.shot("board_activity_started");
   d.frames(framesOf(1));
   std::cout << openNpcCard(d, cityNpc("captain_brann"), {"sail"}) << std::endl;
   d.frames(framesOf(1.5));
