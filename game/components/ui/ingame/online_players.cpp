@@ -208,8 +208,7 @@ V playerRow(const OnlinePlayerRow& r, bool local) {
     parts.push_back(keyed("online-players-message-" + r.name,
                           iconButton("mail", GameSfx::withClick([name = r.name] {
                                        onlinePlayersOpen().setValue(false);
-                                       chatState().selectPrivateChat(name);
-                                       chatState().focusInput();
+                                       chatState().beginPrivateMessage(name);
                                      }),
                                      b)));
   }
