@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "core/ascii_text.h"
 #include "imports/item_balance.h"
 #include "imports/item_services.h"
 #include "save/world_state_json.h"
@@ -147,6 +148,20 @@ std::optional<DebugBagRow> debugBagRow(std::string_view row) {
   }
   return r;
 }
+// VORTHUNE_DEBUG_FLAGS=<flag>,... (builds with test seams): a new character
+// starts with those story flags set, so a driver can show what the story
+// unlocks (a giver's hunts) at once. Blank names are skipped.
+void applyDebugFlags(CharacterWorldState& world) {
+  const char* raw = std::getenv("VORTHUNE_DEBUG_FLAGS");
+  if (!raw || !*raw) return;
+  for (std::string_view list(raw); !list.empty();) {
+    const size_t comma = list.find(',');
+    const std::string_view flag = ascii_text::trimBlanks(list.substr(0, comma));
+    if (!flag.empty()) world.storyFlags[std::string(flag)] = true;
+    list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+  }
+}
+
 void applyDebugBag(CharacterWorldState& world) {
   if (const char* gold = std::getenv("VORTHUNE_DEBUG_GOLD"); gold && *gold)
     if (const std::optional<int64_t> g = debugNumber(gold, 0)) world.gold = *g;
@@ -199,6 +214,7 @@ CharacterSave CharacterSave::createNew(std::string_view rawName, const NewOption
 #ifdef VORTHUNE_TEST_SEAMS
   applyDebugHero(s.world);
   applyDebugBag(s.world);
+  applyDebugFlags(s.world);
 #endif
   return s;
 }

@@ -37,6 +37,7 @@ int drive(int argc, char** argv) {
       // The roads of several legs on one hero (solo_road_legs.cpp).
       {"town", townRoad},     {"market_stash", marketStashRoad}, {"arena_bots", arenaBotRoad},
       {"world", worldRoad},   {"newcomer", newcomerShots}, {"masters", masterShots},
+      {"maps", mapShots},
   };
   const std::string mode = argc == 6 ? argv[5] : "";
   int (*shots)(Driver&) = nullptr;

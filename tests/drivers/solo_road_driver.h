@@ -326,12 +326,31 @@ class Driver {
     awaitInput(before, 2);
     frames(framesOf(0.4));
   }
-  // Wheel notches down over a spot.
+  // Wheel notches down over a spot (up for a negative count).
   void scroll(Spot s, int notches) {
     run("xdotool mousemove --window " + _wid + " " + std::to_string(s.x) + " " + std::to_string(s.y));
     const size_t before = inputCount();
-    run("xdotool click --repeat " + std::to_string(notches) + " --delay 30 5");
-    awaitInput(before, size_t(notches));
+    const int n = notches < 0 ? -notches : notches;
+    run("xdotool click --repeat " + std::to_string(n) + " --delay 30 " + (notches < 0 ? "4" : "5"));
+    awaitInput(before, size_t(n));
+    frames(framesOf(0.8));
+  }
+  // The primary button pressed at `from`, moved to `to` in steps a few
+  // frames apart, and let go there.
+  void drag(Spot from, Spot to, int steps = 6) {
+    const std::string at = "xdotool mousemove --window " + _wid + " ";
+    run(at + std::to_string(from.x) + " " + std::to_string(from.y));
+    size_t before = inputCount();
+    run("xdotool mousedown 1");
+    awaitInput(before, 1);
+    frames(2);
+    for (int i = 1; i <= steps; ++i) {
+      run(at + std::to_string(from.x + (to.x - from.x) * i / steps) + " " + std::to_string(from.y + (to.y - from.y) * i / steps));
+      frames(2);
+    }
+    before = inputCount();
+    run("xdotool mouseup 1");
+    awaitInput(before, 1);
     frames(framesOf(0.8));
   }
   void close() {

@@ -19,19 +19,11 @@ constexpr int64_t kHealthPotion = 289;
 constexpr int64_t kShortSword = 8700;
 
 // The docked backpack's cell `i` (four to a row) and the docked gear's
-// quiver in the 1280x720 window; the docked minimap, whose tap opens the
-// world map.
+// quiver in the 1280x720 window; the docked minimap's corner button, which
+// opens the world map.
 Spot bagCell(int i) { return {41 + 63 * (i % 4), 186 + 63 * (i / 4)}; }
 Spot gearQuiver() { return shotSpot("GEAR_QUIVER", 1243, 521); }
-Spot dockedMinimap() { return shotSpot("DOCKED_MINIMAP", 1190, 185); }
-
-// The last log line that holds `text` (empty: none).
-std::string lastLineWith(Driver& d, const std::string& text) {
-  const auto& all = d.lines();
-  for (auto it = all.rbegin(); it != all.rend(); ++it)
-    if (it->find(text) != std::string::npos) return *it;
-  return {};
-}
+Spot dockedFullMap() { return shotSpot("DOCKED_FULL_MAP", 1115, 113); }
 
 // Waits for the hands' gear the world reports next and returns its line.
 std::string nextGear(Driver& d, size_t before, const std::string& what) {
@@ -167,7 +159,7 @@ void mapWalkLeg(Driver& d) {
   auto mapOpen = [&] { return lastLineWith(d, "[play] world map ").find("[play] world map open") != std::string::npos; };
   auto openMap = [&] {
     if (mapOpen()) return;
-    d.click(dockedMinimap());
+    d.click(dockedFullMap());
     d.waitFor("the world map", framesOf(1), mapOpen);
     d.frames(framesOf(0.3));
   };

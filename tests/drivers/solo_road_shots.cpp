@@ -195,10 +195,10 @@ int questShots(Driver& d) {
   keyShot("t", 1.5, "warp_points");
   d.key("t");
   d.frames(framesOf(1));
-  // The HUD with its minimap, then the world map from a tap on it, closed
-  // by Escape.
+  // The HUD with its minimap, then the world map from its corner button,
+  // closed by Escape.
   d.shot("hud_minimap");
-  tapShot(at("MINIMAP", 1205, 130), 1.5, "world_map");
+  tapShot(at("DOCKED_FULL_MAP", 1115, 113), 1.5, "world_map");
   d.key("Escape");
   d.frames(framesOf(1));
   // The players online, from their chip beside the docked pane's minimap.

@@ -380,6 +380,14 @@ int playRoad(Driver& d, const std::string& run, const std::string& hero,
 
 // A button's place in the window: VORTHUNE_SHOTS_<name>="x,y" stands in
 // for the measured one while a changed panel is measured again.
+// The last log line that holds `text` (empty: none).
+std::string lastLineWith(Driver& d, const std::string& text) {
+  const auto& all = d.lines();
+  for (auto it = all.rbegin(); it != all.rend(); ++it)
+    if (it->find(text) != std::string::npos) return *it;
+  return {};
+}
+
 Spot shotSpot(const char* name, int fallbackX, int fallbackY) {
   Spot s{fallbackX, fallbackY};
   if (const char* v = std::getenv((std::string("VORTHUNE_SHOTS_") + name).c_str())) std::sscanf(v, "%d,%d", &s.x, &s.y);

@@ -41,6 +41,8 @@ void say(Driver& d, const std::string& text);
 void huntUntil(Driver& d, const std::string& what, int64_t floor, std::initializer_list<TileXY> ground,
                int64_t frameLimit, const std::function<bool()>& done, const std::function<std::string()>& progress);
 Spot shotSpot(const char* name, int fallbackX, int fallbackY);
+// The last log line that holds `text` (empty: none).
+std::string lastLineWith(Driver& d, const std::string& text);
 // Sets one boolean key of the road's own preferences file, keeping the rest
 // (the saves live in the same file).
 void setRoadPreference(const std::string& key, bool on);
@@ -120,5 +122,6 @@ int arenaBotRoad(Driver& d);
 int worldRoad(Driver& d);
 int stillShots(Driver& d);
 int newcomerShots(Driver& d);
+int mapShots(Driver& d);
 
 }  // namespace solo_road_drive

@@ -19,24 +19,21 @@ class CreatureAnimationPreviewState : public ViewState<CreatureAnimationPreview>
  public:
   void initState() override { _look(); }
   void didUpdateView(const CreatureAnimationPreview& old) override {
-    if (old.creatureId != view().creatureId) _look();
+    if (old.creatureId != view().creatureId || old.className != view().className) _look();
   }
   void dispose() override { _tick.cancel(); }
 
   V build(BuildContext&) override {
-    const double side = CreatureAnimationPreview::sideFor(_spriteScale, view().scale);
+    const double side = view().fixedSide ? *view().fixedSide : CreatureAnimationPreview::sideFor(_spriteScale, view().scale);
     if (!_sprite.sheet || _sprite.frameCount < 1) return sizedBox(side, side, view().placeholder);
     const ActorSprite sprite = _sprite;
     const int64_t frame = _frame % sprite.frameCount;
     return customPaint(
         [sprite, frame](engine::gfx::Canvas& c, Size s) {
-          // The frame fits the square whole, centred, its feet on the floor.
-          const double k = std::min(s.width / sprite.frameWidth, s.height / sprite.frameHeight);
-          const double w = sprite.frameWidth * k, h = sprite.frameHeight * k;
+          // The whole frame over the whole square, without smoothing.
           const auto src = engine::gfx::Rect::fromLTWH(sprite.frameWidth * double(frame), 0, sprite.frameWidth,
                                                        sprite.frameHeight);
-          c.drawImageRect(*sprite.sheet, src, engine::gfx::Rect::fromLTWH((s.width - w) / 2, s.height - h, w, h),
-                          pixelArtPaint());
+          c.drawImageRect(*sprite.sheet, src, engine::gfx::Rect::fromLTWH(0, 0, s.width, s.height), pixelArtPaint());
         },
         {side, side});
   }
@@ -55,20 +52,23 @@ class CreatureAnimationPreviewState : public ViewState<CreatureAnimationPreview>
       if (!loading.isDone()) {
         auto mounted = mountedFlag();
         const int64_t asked = view().creatureId;
-        loading.then([this, mounted, asked] {
-          if (*mounted && CreatureImport::isLoaded() && view().creatureId == asked) setState([&] { _look(); });
+        const std::optional<std::string> askedName = view().className;
+        loading.then([this, mounted, asked, askedName] {
+          if (*mounted && CreatureImport::isLoaded() && view().creatureId == asked && view().className == askedName)
+            setState([&] { _look(); });
         });
         return;
       }
       if (!CreatureImport::isLoaded()) return;
     }
-    const CreatureData* data = CreatureImport::byId(view().creatureId);
+    const CreatureData* data = view().className ? CreatureImport::creatureForClassName(*view().className)
+                                                : CreatureImport::byId(view().creatureId);
     if (!data) return;
     _spriteScale = data->row.spriteScale > 0 ? data->row.spriteScale : 1;
     const auto* animation = dynamic_cast<const ActorSpriteAnimation*>(data->animation.get());
     if (!animation || !animation->sprite.sheet) return;
     _sprite = animation->sprite;
-    if (_sprite.frameCount > 1)
+    if (_sprite.frameCount > 1 && !view().still)
       _tick = engine::Executor::current().addPeriodicTimer(engine::milliseconds(CreatureAnimationPreview::kFrameMs),
                                                            [this] { setState([&] { ++_frame; }); });
   }
@@ -80,6 +80,13 @@ class CreatureAnimationPreviewState : public ViewState<CreatureAnimationPreview>
 };
 
 }  // namespace
+
+V CreatureAnimationPreview::hudSprite(const std::string& className) {
+  auto v = std::make_shared<CreatureAnimationPreview>(className, 1.0);
+  v->fixedSide = 10;
+  v->still = true;
+  return v;
+}
 
 std::unique_ptr<ViewStateBase> CreatureAnimationPreview::createState() const {
   return std::make_unique<CreatureAnimationPreviewState>();

@@ -569,8 +569,8 @@ TEST(GameControlsWorld, TheCharacterTabsFitASmallWindow) {
   EXPECT_TRUE(t.exists(find::byKey("story-node-card")));
 }
 
-// The right pane's minimap shows the start floor about the hero, with the
-// hero's dot at the hero's tile; after a step the dot follows.
+// The right pane's minimap shows the whole start floor, with the hero's dot
+// at the hero's tile.
 TEST(GameControlsWorld, TheMinimapDrawsTheFloorAndTheHero) {
   WorldScreen w;
   if (!w.bundled) GTEST_SKIP() << "no drawn bundle beside the test binary";
@@ -586,13 +586,13 @@ TEST(GameControlsWorld, TheMinimapDrawsTheFloorAndTheHero) {
     for (int x = int(box.left) + 3; x < int(box.right) - 3; ++x) {
       const auto c = image.pixel(x, y).value;
       ++colours[c];
-      hero += c == 0xFFFFE08A;
+      hero += c == 0xFFD4A84B;
     }
   EXPECT_GT(colours[MinimapSnapshot::kWalkable], 100) << "the floor's walkable ground is drawn";
   EXPECT_GT(hero, 4) << "the hero's dot";
   w.shot("minimap");
-  // A tap on it, inside the docked pane, opens the floor large.
-  t.tap(find::byKey("right-pane-minimap"));
+  // Its corner's button, inside the docked pane, opens the floor large.
+  t.tap(find::byKey("right-pane-full-map"));
   t.pump(engine::milliseconds(200));
   EXPECT_TRUE(worldMapOverlayState().shownFloor.has_value());
   EXPECT_TRUE(t.exists(find::byKey("world-map-overlay")));
@@ -601,19 +601,22 @@ TEST(GameControlsWorld, TheMinimapDrawsTheFloorAndTheHero) {
   t.pump();
 }
 
-// The minimap's window about the hero stays inside the floor.
-TEST(HudMinimap, TheWindowFollowsTheHeroAndStopsAtTheEdges) {
+// The minimap shows the whole floor: as large as the square allows, its
+// shape kept, centred; nothing for a floor without tiles.
+TEST(HudMinimap, TheWholeFloorFitsTheSquareKeepingItsShape) {
   struct Case {
-    int64_t floorW, floorH, x, y;
-    MinimapWindow want;
+    double side;
+    int64_t w, h;
+    MinimapFit want;
   } cases[] = {
-      {200, 200, 100, 100, {68, 68, 64, 64}},  // centred
-      {200, 200, 3, 190, {0, 136, 64, 64}},    // held at the left and bottom edges
-      {40, 30, 20, 10, {0, 0, 40, 30}},        // a small floor shows whole
+      {148, 200, 200, {0, 0, 148, 148}},   // square
+      {148, 200, 100, {0, 37, 148, 74}},   // wide: bands above and below
+      {100, 40, 80, {25, 0, 50, 100}},     // tall: bands at the sides
+      {148, 0, 80, {}},                    // no picture
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
-    EXPECT_EQ(minimapWindowAbout(c.floorW, c.floorH, c.x, c.y, 64), c.want);
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+    EXPECT_EQ(minimapFit(c.side, c.w, c.h), c.want);
   }
 }
 

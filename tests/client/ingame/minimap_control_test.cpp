@@ -2,11 +2,14 @@
 // size stepper with its ends, and the party's dots and name plates.
 #include <gtest/gtest.h>
 
+#include "components/catalogs/dungeon_floors.h"
 #include "components/game/map/minimap_cache.h"
 #include "components/ui/game_ui_settings.h"
 #include "components/ui/ingame/hud_minimap.h"
 #include "components/ui/ingame/ingame_states.h"
 #include "components/ui/ingame/minimap_markers.h"
+#include "components/ui/ingame/world_map_overlay.h"
+#include "components/ui/shell_services.h"
 #include "components/ui/social/party_hud.h"
 #include "components/ui/social/party_states.h"
 #include "ingame_test_support.h"
@@ -111,6 +114,83 @@ TEST(HudMinimapControl, TheStepperRunsFrom100To200By20AndStopsAtBothEnds) {
   }
   EXPECT_EQ(gameUiSettings().minimapSizePercent, 80) << "inert at 80";
   EXPECT_NEAR(h.side(), 118.4, 1e-9);
+}
+
+// The whole 100 x 50 floor lies across the 148 px square, 1.48 px a tile,
+// in a band 37 px from the top: a tap on it walks to the tile under it and
+// a tap on the band's margin walks nowhere.
+TEST(HudMinimapControl, ATapOnTheFloorWalksThereAndTheWayIsMarked) {
+  MinimapHost h;
+  std::vector<std::pair<int64_t, int64_t>> walks;
+  bool reachable = true;
+  hudControlPorts().walkToTile = [&](int64_t x, int64_t y) {
+    walks.emplace_back(x, y);
+    return reachable;
+  };
+  minimapExpanded().setValue(true);
+  h.t.pump();
+  const ui::Rect map = h.t.rectOf(find::byKey("hud-minimap-map"));
+  h.t.tapAt({map.left + 1.48 * 10.5, map.top + 37 + 1.48 * 20.5});
+  ASSERT_EQ(walks, (std::vector<std::pair<int64_t, int64_t>>{{10, 20}}));
+  EXPECT_EQ(minimapDestination().value(), (std::optional<MinimapDestination>(MinimapDestination{100, 10, 20})));
+  EXPECT_FALSE(worldMapOverlayState().shownFloor) << "a tap walks, it opens no map";
+  h.t.tapAt({map.left + 70, map.top + 20});  // the dark band above the floor
+  EXPECT_EQ(walks.size(), 1u);
+  reachable = false;
+  h.t.tapAt({map.left + 1.48 * 99.5, map.top + 37 + 1.48 * 49.5});
+  EXPECT_EQ(walks.back(), (std::pair<int64_t, int64_t>{99, 49})) << "the last pixel is the last tile";
+  EXPECT_EQ(gameBannerState().message(), "There is no way");
+  EXPECT_FALSE(h.t.exists(find::byKey("minimap-floor-stepper"))) << "a land of one floor has no stepper";
+  hudControlPorts().walkToTile = nullptr;
+  minimapDestination().setValue(std::nullopt);
+}
+
+// A land of two floors with pictures: "Level above" shows the Heights over
+// the hero's floor in gold, where a tap walks nowhere; "Back to my level"
+// (or a floor change of the hero) brings the hero's floor back.
+TEST(HudMinimapControl, TheFloorStepperBrowsesTheLandAndComesBack) {
+  DungeonFloor watch, heights;
+  watch.id = 100;
+  watch.name = "Vyre Watch";
+  watch.stairs.push_back(DungeonStair{.x = 5, .y = 5, .toFloor = 101});
+  heights.id = 101;
+  heights.name = "The Heights";
+  heights.stairs.push_back(DungeonStair{.x = 6, .y = 6, .toFloor = 100});
+  DungeonFloors::registerFloor(watch);
+  DungeonFloors::registerFloor(heights);
+  MinimapHost h;
+  LayerMap l;
+  l.emplace("ground", LayerMatrix(60, 60));
+  MinimapCache::instance().registerFloor(101, CachedFloorMap(60, 60, l), "The Heights");
+  std::vector<std::pair<int64_t, int64_t>> walks;
+  hudControlPorts().walkToTile = [&](int64_t x, int64_t y) {
+    walks.emplace_back(x, y);
+    return true;
+  };
+  minimapExpanded().setValue(true);
+  h.t.pump();
+  ASSERT_TRUE(h.t.exists(find::byKey("minimap-floor-stepper")));
+  EXPECT_FALSE(h.t.exists(find::byKey("minimap-my-level")));
+  h.t.tap(find::byKey("minimap-level-below"));  // the lowest floor: inert
+  h.t.pump();
+  EXPECT_FALSE(h.t.exists(find::byKey("minimap-my-level")));
+  h.t.tap(find::byKey("minimap-level-above"));
+  h.t.pump();
+  EXPECT_TRUE(h.t.exists(find::text("The Heights")));
+  ASSERT_TRUE(h.t.exists(find::byKey("minimap-my-level")));
+  const ui::Rect map = h.t.rectOf(find::byKey("hud-minimap-map"));
+  h.t.tapAt({map.center().x + 20, map.center().y + 20});
+  EXPECT_TRUE(walks.empty()) << "another floor's map walks nowhere";
+  h.t.tap(find::byKey("minimap-my-level"));
+  h.t.pump();
+  EXPECT_TRUE(h.t.exists(find::text("Vyre Watch")));
+  EXPECT_FALSE(h.t.exists(find::byKey("minimap-my-level")));
+  h.t.tapAt({map.center().x + 20, map.center().y + 20});
+  EXPECT_EQ(walks.size(), 1u) << "the hero's own floor walks again";
+  hudControlPorts().walkToTile = nullptr;
+  minimapDestination().setValue(std::nullopt);
+  DungeonFloors::unregisterFloor(100);
+  DungeonFloors::unregisterFloor(101);
 }
 
 TEST(HudMinimapControl, AFloorWithoutAPictureShowsNeitherChipNorMap) {

@@ -37,6 +37,31 @@ TEST(OnlinePlayers, RowsSortWithoutCaseAndFillWhatIsMissing) {
       << "an empty roster falls back to the visible players";
 }
 
+// A roster entry's look: its appearance, armour and weapon; an entry whose
+// appearance is missing or does not read has none, and the local row
+// carries the hero's own look.
+TEST(OnlinePlayers, RowsCarryTheLooksTheRosterGives) {
+  SimWorldSnapshot s;
+  s.onlinePlayers = {
+      player(R"({"name": "Ann", "appearance": {"bodyId": "warrior"}, "armorLayers": "chest=light:3", "weaponItemId": 8700})"),
+      player(R"({"name": "Bo", "appearance": {"bodyId": 5}})"),
+      player(R"({"name": "Cy", "appearance": "warrior", "armorLayers": 7})"),
+  };
+  OnlinePlayerLook mine;
+  mine.weaponItemId = 8701;
+  const std::vector<OnlinePlayerRow> rows = onlinePlayerRows(s, "Mira", 4, mine);
+  ASSERT_EQ(rows.size(), 4u);
+  ASSERT_TRUE(rows[0].look);
+  EXPECT_EQ(rows[0].look->appearance.bodyId, "warrior");
+  ASSERT_TRUE(rows[0].look->armor);
+  EXPECT_EQ(rows[0].look->armor->wireId(), items::ArmorLayerSet::parse("chest=light:3").wireId());
+  EXPECT_EQ(rows[0].look->weaponItemId, std::optional<int64_t>(8700));
+  EXPECT_FALSE(rows[1].look) << "an appearance that does not read";
+  EXPECT_FALSE(rows[2].look) << "an appearance that is no object";
+  EXPECT_EQ(rows[3].name, "Mira");
+  EXPECT_EQ(rows[3].look, std::optional<OnlinePlayerLook>(mine));
+}
+
 TEST(OnlinePlayers, TheChipOpensTheListAndOnlyOthersGetAMessageButton) {
   engine::testing::Tester t{ui::Size{1280, 720}};
   ingametest::resetInGameStates();

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "components/catalogs/dungeon_floors.h"
 #include "components/game/map/minimap_cache.h"
@@ -197,6 +198,43 @@ TEST(WorldMapScreen, OnTheHerosFloorATapWalksAndNoWayKeepsTheDestination) {
   h.t.pump();
   EXPECT_EQ(worldMapOverlayState().shownFloor, std::nullopt);
   EXPECT_FALSE(h.t.exists(find::byKey("world-map-overlay")));
+}
+
+// The wheel zooms the map about the pointer, a drag pans it inside its
+// frame, a tap walks to the tile under it at any zoom, and another floor
+// starts whole again.
+TEST(WorldMapScreen, TheWheelZoomsADragPansAndATapStillFindsItsTile) {
+  MapHost h;
+  worldMapOverlayState().open(100);
+  h.t.pump(engine::milliseconds(200));
+  const ui::Rect frame = h.t.rectOf(find::byKey("world-map-viewer"));
+  const ui::Offset middle = frame.center();
+  for (int i = 0; i < 4; ++i) h.t.scrollAt(middle, -48);
+  h.t.pump();
+  const ui::Rect zoomed = h.t.rectOf(find::byKey("world-map-canvas"));
+  EXPECT_NEAR(zoomed.width() / frame.width(), std::pow(1.25, 4), 1e-6);
+  EXPECT_NEAR(zoomed.center().x, middle.x, 1e-6) << "zoomed about the pointer";
+  EXPECT_NEAR(zoomed.center().y, middle.y, 1e-6);
+  // Dragged right by 40 px: the map follows; dragged far, it stops at its edge.
+  h.t.dragFrom(middle, {40, 0});
+  EXPECT_NEAR(h.t.rectOf(find::byKey("world-map-canvas")).left, zoomed.left + 40, 1e-6);
+  h.t.dragFrom(middle, {5000, 5000});
+  const ui::Rect edge = h.t.rectOf(find::byKey("world-map-canvas"));
+  EXPECT_NEAR(edge.left, frame.left, 1e-6);
+  EXPECT_NEAR(edge.top, frame.top, 1e-6);
+  // The top-left corner of the view is tile (0, 0); at 2.44x the view's
+  // middle is tile 20 of the 100 across.
+  h.walks.clear();
+  h.t.tapAt(middle);
+  ASSERT_EQ(h.walks.size(), 1u);
+  EXPECT_EQ(h.walks[0].first, int64_t(50 / std::pow(1.25, 4)));
+  // Another floor starts whole; the zoom's rebuild kept the legend's hint.
+  EXPECT_TRUE(h.t.exists(find::text("Tap to walk  -  scroll or pinch to zoom")));
+  worldMapOverlayState().showFloor(7777);
+  h.t.pump();
+  worldMapOverlayState().showFloor(100);
+  h.t.pump();
+  EXPECT_NEAR(h.t.rectOf(find::byKey("world-map-canvas")).width(), frame.width(), 1e-6);
 }
 
 TEST(WorldMapScreen, APartyMemberOnTheShownFloorIsAMintDotWithItsPlate) {

@@ -227,7 +227,7 @@ TEST(QuestBoardSession, ActivitiesWaitOutTheCooldownAndSayWhenNoWorldOpensThem) 
   std::vector<std::string> opened;
   h.board.openActivity = [&opened](const std::string& id, int64_t, bool teleport, int64_t gold) {
     opened.push_back(id + (teleport ? " teleport" : "") + " gold " + std::to_string(gold));
-    return std::string();
+    return engine::Future<std::string>::value(opened.size() == 1 ? "" : "Level 4 required");
   };
   h.board.openWithCooldown("zezavu", 30);
   h.session().openActivity(lair);
@@ -237,6 +237,18 @@ TEST(QuestBoardSession, ActivitiesWaitOutTheCooldownAndSayWhenNoWorldOpensThem) 
   h.session().openActivity(lair);
   EXPECT_EQ(opened, (std::vector<std::string>{"revenge_of_the_mouse_king teleport gold 0"}));
   EXPECT_EQ(h.closes, 1);
+  gameBannerState().show("before");
+  h.session().openActivity(lair);  // the world's refusal is the banner
+  h.t.pump();
+  EXPECT_EQ(gameBannerState().message(), "Level 4 required");
+  // The character's own start counts as well as the giver's report.
+  h.player.activityStarts["zezavu"] =
+      codec::WireTime::fromEpochMs(std::chrono::duration_cast<std::chrono::milliseconds>(h.now.time_since_epoch()).count());
+  EXPECT_GT(h.session().activityCooldownRemaining(), 0);
+  h.session().openActivity(lair);
+  EXPECT_EQ(opened.size(), 2u);
+  h.player.activityStarts = {};
+  EXPECT_EQ(h.session().activityCooldownRemaining(), 0);
   h.board.openActivity = nullptr;
   h.session().openActivity(lair);
   EXPECT_EQ(gameBannerState().message(), "Activity unavailable.");

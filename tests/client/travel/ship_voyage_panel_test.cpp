@@ -8,6 +8,7 @@
 
 #include "../ingame/ingame_test_support.h"
 #include "components/game/map/minimap_cache.h"
+#include "sim/lands.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/image.h"
 #include "platform/testing/tester.h"
@@ -62,6 +63,80 @@ TEST(ShipChartPicture, PaintsTheSameBytesTwiceAndNothingAtSizeZero) {
   EXPECT_EQ(a.toRgba(), b.toRgba());
   EXPECT_GT(a.pixel(2, 2).alpha(), 0);
   EXPECT_EQ(paint(0, 0).pixel(0, 0).alpha(), 0);
+}
+
+// The chart is parchment drawn in 3 x 3 pixels; the pulse moves it in
+// quarter steps, and each island's status shows: the ring of a land to sail
+// to, the flag of the current one, the haze over one out of reach.
+TEST(ShipChartPicture, ParchmentInCoarsePixelsThatThePulseMoves) {
+  ShipChartScene scene;
+  scene.lands = shipChartLands(Lands::byId("mainland"), 500, [](std::string_view) { return true; }, false);
+  auto paint = [&](double pulse) {
+    scene.pulse = pulse;
+    engine::gfx::Image img = engine::gfx::Image::create(480, 360);
+    engine::gfx::Canvas canvas(img);
+    paintShipChart(canvas, {480, 360}, scene);
+    return img;
+  };
+  const engine::gfx::Image still = paint(0), moved = paint(1);
+  EXPECT_NE(still.toRgba(), moved.toRgba()) << "the pulse moves the picture";
+  // Parchment, not water: warm and light on average over open sea left of
+  // the middle (its stains and rhumb lines only darken it here and there).
+  double red = 0, blue = 0;
+  for (int y = 40; y < 100; ++y)
+    for (int x = 120; x < 200; ++x) red += still.pixel(x, y).red(), blue += still.pixel(x, y).blue();
+  red /= 60 * 80, blue /= 60 * 80;
+  EXPECT_GT(red, blue + 40);
+  EXPECT_GT(red, 0xB0);
+  // Every 3 x 3 block is one pixel of the picture.
+  int mixed = 0;
+  for (int y = 0; y + 2 < 360; y += 3)
+    for (int x = 0; x + 2 < 480; x += 3)
+      if (still.pixel(x, y) != still.pixel(x + 2, y + 2) || still.pixel(x, y) != still.pixel(x + 1, y)) ++mixed;
+  EXPECT_EQ(mixed, 0);
+  // The frame's brown ink runs along the edge.
+  const engine::gfx::Color frame = still.pixel(4, 180);
+  EXPECT_LT(frame.red(), 0x90);
+
+  EXPECT_EQ(shipChartPulseAt(0.1), 0);
+  EXPECT_EQ(shipChartPulseAt(0.2), 0.25);
+  EXPECT_EQ(shipChartPulseAt(0.62), 0.5);
+  EXPECT_EQ(shipChartPulseAt(0.9), 1);
+  EXPECT_EQ(shipChartPulseAt(7), 1);
+}
+
+TEST(ShipChartIslands, EachStatusGetsItsMarkAndAReadingNone) {
+  auto island = [](ShipDestinationStatus st, double highlight, bool reading, bool ash = false,
+                   std::string_view id = "kemet") {
+    engine::gfx::Image img = engine::gfx::Image::create(120, 120);
+    engine::gfx::Canvas canvas(img);
+    paintShipIsland(canvas, {120, 120}, id, st, highlight, reading, ash);
+    return img;
+  };
+  auto count = [](const engine::gfx::Image& img, auto pred) {
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x) n += pred(img.pixel(x, y)) ? 1 : 0;
+    return n;
+  };
+  const auto redInk = [](engine::gfx::Color c) { return c.value == 0xFF8E2A1Cu; };
+  const engine::gfx::Image ring = island(ShipDestinationStatus::available, 0, false);
+  const engine::gfx::Image here = island(ShipDestinationStatus::here, 0, false);
+  const engine::gfx::Image poor = island(ShipDestinationStatus::notEnoughGold, 0, false);
+  const engine::gfx::Image read = island(ShipDestinationStatus::available, 0, true);
+  EXPECT_GT(count(ring, redInk), 100) << "a land to sail to has its red ring";
+  EXPECT_GT(count(here, redInk), 0) << "the current land flies its pennant";
+  EXPECT_LT(count(here, redInk), count(ring, redInk) / 3) << "and has no ring";
+  EXPECT_EQ(count(read, redInk), 0) << "a reading shows no status";
+  EXPECT_NE(poor.toRgba(), read.toRgba()) << "the haze over a land out of reach";
+  // The glow of the pulse, and the same outline for an island of ash in grey.
+  EXPECT_NE(island(ShipDestinationStatus::available, 1, false).toRgba(), ring.toRgba());
+  const engine::gfx::Image ash = island(ShipDestinationStatus::available, 0, true, true);
+  EXPECT_EQ(ash.pixel(60, 75).alpha(), read.pixel(60, 75).alpha());
+  EXPECT_NE(ash.toRgba(), read.toRgba());
+  EXPECT_EQ(island(ShipDestinationStatus::available, 0, true, false, "heartborn_3").toRgba(),
+            island(ShipDestinationStatus::available, 0, true, false, "mainland").toRgba())
+      << "a land of no table is the mainland's keep";
 }
 
 struct ChartHost {

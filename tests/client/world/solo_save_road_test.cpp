@@ -45,6 +45,9 @@
 #include "save/save_repository.h"
 #include "save/save_session.h"
 #include "sim/client_runtime.h"
+#include "components/ui/quest/quest_board_panel.h"
+#include "components/ui/shell_services.h"
+#include "sim/story_activities.h"
 
 using namespace vorthune;
 namespace fs = std::filesystem;
@@ -693,6 +696,41 @@ TEST(SoloSaveRoad, TheQuestBoardsEntranceOpensAtTheRitualSiteForItsPrice) {
   a.frames(3);
   EXPECT_EQ(answer("rat_warrens", 500, false), "Return to the city square before requesting a new entrance.");
   EXPECT_EQ(DungeonInstanceService::current(), inst);
+}
+
+// The board's activity card opens its hunt through the world's own
+// entrance road, and the world's answer is the banner. (The shipped content
+// has no dungeon for a story hunt yet, so none opens here.)
+TEST(SoloSaveRoad, TheBoardsActivityCardOpensItsHuntInTheWorld) {
+  Disk disk;
+  Process a(disk);
+  if (!a.bundle) GTEST_SKIP() << "no drawn bundle";
+  a.play(solo_save_road_test::createAragorn(a));
+  const int64_t city = DungeonFloors::cityFloorId();
+  a.played(a.game->world->travel().changeFloor(city, kRitualSite.x + 1, kRitualSite.y + 1));
+  a.frames(5);
+  ASSERT_TRUE(questOverlayStateManager().openActivity) << "the world installs the board's hunts";
+  // A story hunt whose dungeon the content lacks: the world's refusal.
+  questOverlayStateManager().open("zezavu");
+  a.frames(2);
+  const ZezavuStoryActivity& lair = *ZezavuStoryActivities::byDungeonClassId("revenge_of_the_mouse_king");
+  QuestBoardSession(questOverlayStateManager(), [] { questOverlayStateManager().closeBoard(); }).openActivity(lair);
+  a.frames(10);
+  EXPECT_FALSE(questOverlayStateManager().isOpen()) << "the board closes first";
+  EXPECT_EQ(gameBannerState().message(), "I cannot reach that place from here.");
+  EXPECT_FALSE(DungeonInstanceService::current());
+  // The world's own checks answer through the board: a hunt above the
+  // hero's level is refused with the level it needs.
+  ZezavuStoryActivity pines = lair;
+  pines.dungeonClassId = "howling_pines";
+  questOverlayStateManager().open("zezavu");
+  a.frames(2);
+  QuestBoardSession(questOverlayStateManager(), [] { questOverlayStateManager().closeBoard(); }).openActivity(pines);
+  a.frames(10);
+  EXPECT_EQ(gameBannerState().message(), "Level 4 required");
+  EXPECT_FALSE(DungeonInstanceService::current());
+  EXPECT_TRUE(std::any_of(a.log.begin(), a.log.end(),
+                          [](const std::string& l) { return l == "[play] quest board activity howling_pines"; }));
 }
 
 TEST(SoloSaveRoad, ASavedInstanceThatCannotBeReopenedStartsTheHeroSafelyAtHome) {

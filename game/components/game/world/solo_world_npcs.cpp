@@ -419,7 +419,16 @@ void SoloWorld::wireQuestBoard() {
     if (!_hero) return std::nullopt;
     const Character* hero = _hero.get();
     return QuestBoardPlayer{hero->questLog, hero->storyFlags, hero->level,
-                            [hero](int64_t classId) { return heldUnits(hero->inventory, classId); }};
+                            [hero](int64_t classId) { return heldUnits(hero->inventory, classId); },
+                            hero->records.activityStartedAtByGiver};
+  };
+  // A hunt from the board opens as any entrance does: the world (or the
+  // world server) checks the cooldown, the entry item and the level.
+  board.openActivity = [this, alive = _alive](const std::string& classId, int64_t levelCount, bool teleport,
+                                               int64_t goldCost) -> engine::Future<std::string> {
+    if (!*alive) return engine::Future<std::string>::value(std::string());
+    logLine("[play] quest board activity " + classId);
+    return openDungeonActivity(classId, goldCost, levelCount, teleport);
   };
   // The simulation re-checks every one; the board only asks.
   board.acceptQuest = [this](const std::string& questId) {
@@ -475,6 +484,7 @@ void SoloWorld::unwireNpcCard() {
   board.acceptQuest = nullptr;
   board.cancelQuest = nullptr;
   board.turnInQuest = nullptr;
+  board.openActivity = nullptr;
   card.close();
   card.ports = {};
 }

@@ -37,6 +37,7 @@
 #include "components/ui/ingame/loot_pickup.h"
 #include "components/ui/ingame/minimap_markers.h"
 #include "components/ui/ingame/ingame_states.h"
+#include "components/ui/ingame/online_players.h"
 #include "components/ui/ingame/top_overlay.h"
 #include "components/ui/shop/occultist_panel.h"
 #include "components/ui/social/guild_state.h"
@@ -414,6 +415,14 @@ void GameControlsMount::_wireHud() {
     Character* hero = p->hero();
     return hero && hero->walkToGridTile(x, y);
   };
+  // The hero's figure on its own row of the players online.
+  onlinePlayersPorts().localLook = [p]() -> std::optional<OnlinePlayerLook> {
+    const Character* hero = p->hero();
+    if (!hero) return std::nullopt;
+    OnlinePlayerLook look{hero->appearance, hero->wornGear().sheetArmor(), std::nullopt};
+    if (!hero->wornGear().held.empty()) look.weaponItemId = hero->wornGear().held.front().classId;
+    return look;
+  };
   ports.dockedBag = [p] {
     inventory_ui::Inventory::Options o;
     o.view = inventory_ui::InventoryView::backpack;
@@ -653,6 +662,7 @@ GameControlsMount::~GameControlsMount() {
   ports.handleSpaceAction = nullptr;
   ports.minimapFocus = nullptr;
   ports.walkToTile = nullptr;
+  onlinePlayersPorts() = {};
   if (_p->hunt) _p->hunt->stop();
   ActionBarState& bar = actionBarState();
   bar.autoCast().endAll();

@@ -1,6 +1,7 @@
 #include "components/ui/ingame/hud_minimap.h"
 
 #include <algorithm>
+#include <iostream>
 #include <memory>
 
 #include "components/catalogs/dungeon_floors.h"
@@ -10,6 +11,8 @@
 #include "components/ui/ingame/ingame_states.h"
 #include "components/ui/ingame/minimap_markers.h"
 #include "components/ui/ingame/night_reign_client.h"
+#include "components/ui/ingame/world_map_overlay.h"
+#include "sim/world_map_atlas.h"
 #include "components/ui/quest/quest_map_markers.h"
 #include "audio/game_sfx.h"
 #include "components/ui/game_ui_settings.h"
@@ -30,19 +33,17 @@ using namespace engine::ui;
 
 namespace {
 
-constexpr int64_t kMinimapTiles = 64;  // tiles across the box
 constexpr Color kMinimapFill{0xFF0E1410};
-constexpr Color kStairMark{0xFF5FC9E6};
-constexpr Color kHeroMark{0xFFFFE08A};
-constexpr Color kHeroRing{0xFF1A1208};
 // The size factor of the marks' smallest sizes on the HUD's map.
 constexpr double kMarkScale = 0.85;
 
 class HudMinimap : public StatefulView {
  public:
-  HudMinimap(double side, std::function<std::optional<MinimapFocus>()> focus) : side(side), focus(std::move(focus)) {}
+  HudMinimap(double side, std::function<std::optional<MinimapFocus>()> focus, std::optional<int64_t> shown)
+      : side(side), focus(std::move(focus)), shown(shown) {}
   double side;
   std::function<std::optional<MinimapFocus>()> focus;
+  std::optional<int64_t> shown;
   std::unique_ptr<ViewStateBase> createState() const override;
 };
 
@@ -56,19 +57,28 @@ class HudMinimapState : public ViewState<HudMinimap> {
     _partySub = Subscription(&partyState(), [this] { refresh(); });
     _focus = view().focus ? view().focus() : std::nullopt;
     _quests = collectQuestMapMarkers();
-    _party = _focus ? collectMinimapPartyMarkers(_focus->floorId) : std::vector<MinimapPartyMarker>{};
+    _party = shownFloor() ? collectMinimapPartyMarkers(*shownFloor()) : std::vector<MinimapPartyMarker>{};
     // The hero walks a tile in a fraction of a second: a few looks a second
     // keep the dot on it without a rebuild every frame. The quest pins move
     // with the quest log and the party's dots with the other players'
     // figures, which the same look finds changed.
     _poll = engine::Executor::current().addPeriodicTimer(engine::milliseconds(100), [this] { refresh(); });
   }
+  void didUpdateView(const HudMinimap& old) override {
+    if (old.shown != view().shown) refresh();
+  }
+  // The floor on view: the one browsed, else the hero's.
+  std::optional<int64_t> shownFloor() const {
+    if (view().shown) return view().shown;
+    return _focus ? std::optional<int64_t>(_focus->floorId) : std::nullopt;
+  }
   void refresh() {
     if (!mounted()) return;
     auto now = view().focus ? view().focus() : std::nullopt;
     std::vector<QuestMarker> quests = collectQuestMapMarkers();
-    std::vector<MinimapPartyMarker> party =
-        now ? collectMinimapPartyMarkers(now->floorId) : std::vector<MinimapPartyMarker>{};
+    const std::optional<int64_t> shown = view().shown ? view().shown : now ? std::optional<int64_t>(now->floorId)
+                                                                           : std::nullopt;
+    std::vector<MinimapPartyMarker> party = shown ? collectMinimapPartyMarkers(*shown) : std::vector<MinimapPartyMarker>{};
     if (now != _focus || quests != _quests || party != _party)
       setState([&] {
         _focus = now;
@@ -90,69 +100,49 @@ class HudMinimapState : public ViewState<HudMinimap> {
 
   V build(BuildContext&) override {
     const double side = view().side;
-    std::shared_ptr<MinimapSnapshot> snap = _focus ? MinimapCache::instance().snapshotFor(_focus->floorId) : nullptr;
-    std::vector<Offset> stairs;
-    if (_focus)
-      if (const DungeonFloor* floor = DungeonFloors::byId(_focus->floorId))
-        for (const auto& s : floor->stairs) stairs.emplace_back(double(s.x), double(s.y));
-    const std::optional<MinimapFocus> focus = _focus;
-    std::optional<DeathMarker> death = deathMarkerState().activeAt(DeathMarkerState::nowEpochMs());
-    if (death && (!focus || death->floorId != focus->floorId)) death.reset();
-    std::vector<QuestMarker> pins = focus ? questMarkersOnFloor(_quests, focus->floorId) : std::vector<QuestMarker>{};
-    std::optional<MinimapDestination> dest = minimapDestination().value();
-    if (dest && (!focus || dest->floorId != focus->floorId)) dest.reset();
-    return customPaint(
-        [snap, focus, stairs, side, death, pins = std::move(pins), dest, party = _party](engine::gfx::Canvas& canvas,
-                                                                                        Size) {
-          engine::gfx::Paint fill;
-          fill.color = kMinimapFill;
-          canvas.drawRect(Rect{0, 0, side, side}, fill);
-          if (!snap || !snap->image || !focus || snap->width < 1 || snap->height < 1) return;
-          const MinimapWindow w =
-              minimapWindowAbout(snap->width, snap->height, focus->tileX, focus->tileY, kMinimapTiles);
-          const double scale = side / double(std::max(w.width, w.height));
-          const double ox = (side - double(w.width) * scale) / 2, oy = (side - double(w.height) * scale) / 2;
-          engine::gfx::Paint pixels;
-          pixels.filterQuality = engine::gfx::FilterQuality::none;
-          canvas.drawImageRect(*snap->image,
-                               Rect{double(w.left), double(w.top), double(w.left + w.width), double(w.top + w.height)},
-                               Rect{ox, oy, ox + double(w.width) * scale, oy + double(w.height) * scale}, pixels);
-          auto at = [&](double x, double y) {
-            return Offset{ox + (x - double(w.left) + 0.5) * scale, oy + (y - double(w.top) + 0.5) * scale};
-          };
-          const double mark = std::max(2.0, scale * 1.5);
-          engine::gfx::Paint stair;
-          stair.color = kStairMark;
-          for (const Offset& s : stairs) {
-            if (s.x < double(w.left) || s.y < double(w.top) || s.x >= double(w.left + w.width) ||
-                s.y >= double(w.top + w.height))
-              continue;
-            const Offset c = at(s.x, s.y);
-            canvas.drawRect(Rect{c.x - mark, c.y - mark, c.x + mark, c.y + mark}, stair);
-          }
-          if (death && death->tileX >= w.left && death->tileY >= w.top && death->tileX < w.left + w.width &&
-              death->tileY < w.top + w.height)
-            paintDeathSkull(canvas, at(double(death->tileX), double(death->tileY)), std::max(2.2 * scale, 13.0));
-          // The floor's own marks, drawn in floor space and cut to the window.
+    const std::optional<int64_t> shown = shownFloor();
+    const bool mine = shown && _focus && *shown == _focus->floorId;
+    MinimapCanvasScene scene;
+    if (shown) {
+      scene.floorId = *shown;
+      scene.snap = MinimapCache::instance().snapshotFor(*shown);
+      scene.stairs = minimapStairMarkers(*shown);
+      scene.quests = questMarkersOnFloor(_quests, *shown);
+      scene.death = deathMarkerState().activeAt(DeathMarkerState::nowEpochMs());
+      if (scene.death && scene.death->floorId != *shown) scene.death.reset();
+      scene.party = _party;
+    }
+    if (mine) {
+      scene.player = std::make_pair(_focus->tileX, _focus->tileY);
+      if (const std::optional<MinimapDestination> dest = minimapDestination().value(); dest && dest->floorId == *shown)
+        scene.destination = std::make_pair(dest->x, dest->y);
+    }
+    // The whole floor, fitted into the square and centred in it.
+    const int64_t w = scene.snap ? scene.snap->width : 0, h = scene.snap ? scene.snap->height : 0;
+    const MinimapFit fit = minimapFit(side, w, h);
+    V map = customPaint(
+        [scene = std::move(scene), side, fit](engine::gfx::Canvas& canvas, Size) {
+          canvas.drawRect(Rect{0, 0, side, side}, engine::gfx::Paint::fill(kMinimapFill));
+          if (fit.width <= 0 || fit.height <= 0) return;
           canvas.save();
-          canvas.clipRect(Rect{ox, oy, ox + double(w.width) * scale, oy + double(w.height) * scale});
-          canvas.translate(ox - double(w.left) * scale, oy - double(w.top) * scale);
-          const MinimapGrid grid{snap->width, snap->height, scale, scale};
-          paintNightReignMarkers(canvas, Size{double(snap->width) * scale, double(snap->height) * scale},
-                                 nightReignState(), focus->floorId, snap->width, snap->height, kMarkScale);
-          paintMinimapQuestMarkers(canvas, grid, pins, kMarkScale);
-          if (dest) paintMinimapDestination(canvas, grid, dest->x, dest->y, kMarkScale);
-          paintMinimapPartyMarkers(canvas, grid, party, true, kMarkScale);
+          canvas.translate(fit.left, fit.top);
+          paintMinimapCanvas(canvas, Size{fit.width, fit.height}, scene, kMarkScale);
           canvas.restore();
-          const Offset hero = at(double(focus->tileX), double(focus->tileY));
-          engine::gfx::Paint ring;
-          ring.color = kHeroRing;
-          canvas.drawCircle(hero, mark + 1.5, ring);
-          engine::gfx::Paint dot;
-          dot.color = kHeroMark;
-          canvas.drawCircle(hero, mark, dot);
         },
         Size{side, side});
+    if (!mine || w < 1 || h < 1) return map;
+    // On the hero's own floor a tap walks there.
+    GestureCallbacks tap;
+    tap.onTapUp = [fit, w, h](const TapDetails& t) {
+      const double x = t.localPosition.x - fit.left, y = t.localPosition.y - fit.top;
+      if (x < 0 || y < 0 || x >= fit.width || y >= fit.height) return;
+      const int64_t tx = minimapTileAt(x, fit.width, w), ty = minimapTileAt(y, fit.height, h);
+      // For whoever drives the real window.
+      std::cerr << "[play] minimap tap at " << t.globalPosition.x << "," << t.globalPosition.y << " to " << tx << ","
+                << ty << "\n";
+      minimapWalkTo(tx, ty);
+    };
+    return gestureDetector(std::move(map), std::move(tap), HitBehavior::opaque);
   }
 
  private:
@@ -230,7 +220,15 @@ class HudMinimapControlState : public ViewState<HudMinimapControl> {
   V build(BuildContext&) override {
     const auto& focusOf = view().focus;
     const std::optional<MinimapFocus> focus = focusOf ? focusOf() : std::nullopt;
-    const std::shared_ptr<MinimapSnapshot> snap = focus ? MinimapCache::instance().snapshotFor(focus->floorId) : nullptr;
+    // A floor change of the hero always brings the map back to the hero.
+    const std::optional<int64_t> current = focus ? std::optional<int64_t>(focus->floorId) : std::nullopt;
+    if (current != _lastCurrentFloor) {
+      _lastCurrentFloor = current;
+      _floorOverride.reset();
+    }
+    const std::optional<int64_t> shownFloor = _floorOverride ? _floorOverride : current;
+    const bool mine = !_floorOverride;
+    const std::shared_ptr<MinimapSnapshot> snap = shownFloor ? MinimapCache::instance().snapshotFor(*shownFloor) : nullptr;
     // No picture of the floor: nothing to open, neither chip nor map.
     if (!snap || snap->width < 1 || snap->height < 1) return keyed("hud-minimap", sizedBox(0, 0));
     if (!minimapExpanded().value()) {
@@ -244,37 +242,62 @@ class HudMinimapControlState : public ViewState<HudMinimapControl> {
     }
     const auto& settings = gameUiSettings();
     const double side = hudMinimapSide(settings.hudScalePercent, settings.minimapSizePercent);
-    const int64_t floorId = focus->floorId;
+    const int64_t floorId = *shownFloor;
     TextOptions label;
     label.style.fontSize = 9;
     label.style.fontWeight = 700;
-    label.style.color = kLabelParchment;
+    label.style.color = mine ? kLabelParchment : kControlGold;
     label.maxLines = 1;
     label.overflow = TextOverflow::ellipsis;
     label.softWrap = false;
     auto openFull = [floorId] { worldMapOverlayState().open(floorId); };
-    V labelRow = minimapPlate(
-        padding(EdgeInsets::symmetric(4, 1),
-                row({constrainedBox(Constraints{0, std::max(0.0, side - 56), 0, kInfinity},
-                                    text(L10n::render(minimapFloorName(floorId)), label)),
-                     minimapIconButton("minimap-full-map", L10n::tr("Full screen map"), "fullscreen", 14, openFull),
-                     minimapIconButton("minimap-collapse", L10n::tr("Collapse map"), "unfold-less", 14,
-                                       [] { minimapExpanded().setValue(false); })},
-                    {MainAxisAlignment::start, CrossAxisAlignment::center, MainAxisSize::min})),
-        8);
+    std::vector<V> labels{constrainedBox(Constraints{0, std::max(0.0, side - 56), 0, kInfinity},
+                                         text(L10n::render(minimapFloorName(floorId)), label))};
+    if (!mine)
+      labels.push_back(minimapIconButton("minimap-my-level", L10n::tr("Back to my level"), "location-target", 14,
+                                         [this] { setState([&] { _floorOverride.reset(); }); }));
+    labels.push_back(minimapIconButton("minimap-full-map", L10n::tr("Full screen map"), "fullscreen", 14, openFull));
+    labels.push_back(minimapIconButton("minimap-collapse", L10n::tr("Collapse map"), "unfold-less", 14,
+                                       [] { minimapExpanded().setValue(false); }));
+    V labelRow = minimapPlate(padding(EdgeInsets::symmetric(4, 1),
+                                      row(labels, {MainAxisAlignment::start, CrossAxisAlignment::center, MainAxisSize::min})),
+                              8);
     BoxDecoration frame;
-    frame.border = {Color(0xFFA8885C).withOpacity(0.75), 1.5};
+    frame.border = {mine ? Color(0xFFA8885C).withOpacity(0.75) : kControlGold.withOpacity(0.85), 1.5};
     frame.borderRadius = 8;
+    // The land's floors, highest first: "Level above" climbs the list.
+    const std::vector<int64_t> floors = minimapFloorStack(*current);
+    std::vector<V> corner;
+    if (floors.size() > 1) {
+      auto step = [this, floors, floorId, current](int64_t by) -> std::function<void()> {
+        const std::optional<int64_t> to = worldMapNeighborFloor(floors, floorId, by);
+        if (!to) return nullptr;
+        return [this, to, current] {
+          setState([&] { _floorOverride = *to == *current ? std::nullopt : to; });
+        };
+      };
+      corner.push_back(keyed(
+          "minimap-floor-stepper",
+          minimapPlate(column({minimapIconButton("minimap-level-above", L10n::tr("Level above"), "expand-less", 16, step(-1)),
+                               minimapIconButton("minimap-level-below", L10n::tr("Level below"), "expand-more", 16, step(1))},
+                              {MainAxisAlignment::start, CrossAxisAlignment::center, MainAxisSize::min}),
+                       4)));
+      corner.push_back(sizedBox(0, 2));
+    }
+    corner.push_back(minimapSizeStepper());
     V map = sizedBox(side, side,
-                     stack({positionedFill(clipRRect(7, onTap(hudMinimap(side, focusOf), GameSfx::withClick(openFull)))),
+                     stack({positionedFill(clipRRect(7, hudMinimap(side, focusOf, _floorOverride))),
                             positionedFill(ignorePointer(decoratedBox(frame))),
-                            positioned({2, 2, NAN, NAN, NAN, NAN}, minimapSizeStepper())},
+                            positioned({2, 2, NAN, NAN, NAN, NAN},
+                                       column(corner, {MainAxisAlignment::start, CrossAxisAlignment::start,
+                                                       MainAxisSize::min}))},
                            {Alignment::topLeft(), StackFit::expand}));
     return keyed("hud-minimap", column({labelRow, sizedBox(0, 2), keyed("hud-minimap-map", map)},
                                        {MainAxisAlignment::start, CrossAxisAlignment::end, MainAxisSize::min}));
   }
 
  private:
+  std::optional<int64_t> _floorOverride, _lastCurrentFloor;
   Subscription _settings, _expanded, _cache;
 };
 
@@ -284,18 +307,19 @@ std::unique_ptr<ViewStateBase> HudMinimapControl::createState() const {
 
 }  // namespace
 
-MinimapWindow minimapWindowAbout(int64_t floorWidth, int64_t floorHeight, int64_t tileX, int64_t tileY,
-                                 int64_t tiles) {
-  MinimapWindow w;
-  w.width = std::clamp<int64_t>(tiles, 1, std::max<int64_t>(floorWidth, 1));
-  w.height = std::clamp<int64_t>(tiles, 1, std::max<int64_t>(floorHeight, 1));
-  w.left = std::clamp<int64_t>(tileX - w.width / 2, 0, std::max<int64_t>(floorWidth - w.width, 0));
-  w.top = std::clamp<int64_t>(tileY - w.height / 2, 0, std::max<int64_t>(floorHeight - w.height, 0));
-  return w;
+MinimapFit minimapFit(double side, int64_t widthTiles, int64_t heightTiles) {
+  if (widthTiles < 1 || heightTiles < 1 || !(side > 0)) return {};
+  const double cell = side / double(std::max(widthTiles, heightTiles));
+  MinimapFit f;
+  f.width = cell * double(widthTiles);
+  f.height = cell * double(heightTiles);
+  f.left = (side - f.width) / 2;
+  f.top = (side - f.height) / 2;
+  return f;
 }
 
-V hudMinimap(double side, std::function<std::optional<MinimapFocus>()> focus) {
-  return make<HudMinimap>(side, std::move(focus));
+V hudMinimap(double side, std::function<std::optional<MinimapFocus>()> focus, std::optional<int64_t> shown) {
+  return make<HudMinimap>(side, std::move(focus), shown);
 }
 
 engine::ui::ValueNotifier<bool>& minimapExpanded() {

@@ -5,6 +5,11 @@
 #include <numbers>
 
 #include "components/catalogs/dungeon_floors.h"
+#include "components/game/sfx/death_skull_mark.h"
+#include "components/ui/ingame/night_reign_client.h"
+#include "components/ui/quest/quest_board_state.h"
+#include "core/ascii_text.h"
+#include "l10n/l10n.h"
 #include "components/game/map/minimap_cache.h"
 #include "components/game/world/world_states.h"
 #include "components/ui/my_app_theme.h"
@@ -24,8 +29,6 @@ constexpr Color kPinInk{0xE6120E0B};
 constexpr Color kDestinationGold{0xE6D4A84B};
 constexpr Color kPartyMint{0xFF5EE6A8};
 constexpr Color kPartyLeaderRing{0xFFD4A84B};
-constexpr Color kPlateFill{0xC2120E0B};
-constexpr Color kPlateText{0xFFEDE3D0};
 }  // namespace
 
 MinimapGrid MinimapGrid::over(engine::gfx::Size canvas, int64_t widthTiles, int64_t heightTiles) {
@@ -78,11 +81,63 @@ void paintMinimapQuestPin(engine::gfx::Canvas& canvas, Offset tip, QuestMarkerKi
   canvas.drawText(glyph, {head.x - glyph.longestLine() / 2, head.y - glyph.height() / 2});
 }
 
+namespace {
+
+// Cut to `maxChars` code points, the last of them "...".
+std::string minimapCutLabel(const std::string& text, size_t maxChars) {
+  std::vector<size_t> starts;
+  for (size_t i = 0; i < text.size(); ++i)
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) starts.push_back(i);
+  if (starts.size() <= maxChars) return text;
+  return text.substr(0, starts[maxChars - 1]) + "...";
+}
+
+// A dark plate with one line of light text beside a mark.
+void paintMinimapNamePlate(engine::gfx::Canvas& canvas, engine::gfx::Size size, Offset anchor, double radius,
+                    const std::string& name, bool below, size_t maxChars, double scale) {
+  const std::string text = minimapCutLabel(std::string(ascii_text::trimBlanks(name)), maxChars);
+  if (text.empty()) return;
+  engine::gfx::TextStyle st;
+  st.fontFamilies = MyAppTheme::fontFamilies();
+  st.fontSize = std::max(8.0, 9 * scale);
+  st.fontWeight = 700;
+  st.color = Color(0xFFE8FFF4);
+  engine::gfx::TextLayout line(text, st, {});
+  line.layout(1e6);
+  const engine::gfx::Size box{line.longestLine() + 4 * scale, line.height() + 2 * scale};
+  const Offset at = minimapLabelOffset(below, size, anchor, box, scale, radius);
+  const engine::gfx::RRect plate = engine::gfx::RRect::fromRectXY(
+      engine::gfx::Rect{at.x, at.y, at.x + box.width, at.y + box.height}, 2 * scale, 2 * scale);
+  canvas.drawRRect(plate, Paint::fill(Color(0xCC120E0B)));
+  canvas.drawText(line, {at.x + 2 * scale, at.y + scale});
+}
+
+}  // namespace
+
+Offset minimapLabelOffset(bool below, engine::gfx::Size canvas, Offset anchor, engine::gfx::Size box, double gap,
+                          double radius) {
+  const double belowY = anchor.y + radius + gap, aboveY = anchor.y - radius - gap - box.height;
+  const bool fitsBelow = belowY + box.height <= canvas.height;
+  const bool goBelow = below ? (fitsBelow || aboveY < 0) : (aboveY < 0 && fitsBelow);
+  const double x = std::clamp(anchor.x - box.width / 2, 0.0, std::max(0.0, canvas.width - box.width));
+  return {x, goBelow ? belowY : aboveY};
+}
+
 void paintMinimapQuestMarkers(engine::gfx::Canvas& canvas, const MinimapGrid& grid,
-                              const std::vector<QuestMarker>& markers, double scale) {
+                              const std::vector<QuestMarker>& markers, double scale, bool labels) {
   const double c = std::max(0.8 * grid.cell(), 4.4 * scale);
-  for (const QuestMarker& m : markers)
-    if (grid.contains(m.x, m.y)) paintMinimapQuestPin(canvas, grid.centre(m.x, m.y), m.kind, c);
+  const engine::gfx::Size size{double(grid.widthTiles) * grid.cellWidth, double(grid.heightTiles) * grid.cellHeight};
+  std::vector<const std::string*> labelled;
+  for (const QuestMarker& m : markers) {
+    if (!grid.contains(m.x, m.y)) continue;
+    const Offset tip = grid.centre(m.x, m.y);
+    paintMinimapQuestPin(canvas, tip, m.kind, c);
+    if (!labels || !m.label) continue;
+    // One plate per marker id, however many pins it has.
+    if (std::any_of(labelled.begin(), labelled.end(), [&](const std::string* id) { return *id == m.id; })) continue;
+    labelled.push_back(&m.id);
+    paintMinimapNamePlate(canvas, size, {tip.x, tip.y - 1.75 * c}, c, L10n::render(*m.label), false, 22, scale);
+  }
 }
 
 void paintMinimapDestination(engine::gfx::Canvas& canvas, const MinimapGrid& grid, int64_t x, int64_t y,
@@ -173,14 +228,7 @@ std::vector<MinimapPartyMarker> collectMinimapPartyMarkers(int64_t floorId) {
   return minimapPartyMarkers(floorId, party.leaderActorId, local, party.members, partyHudPorts().pose);
 }
 
-std::string minimapPartyPlateName(const std::string& name) {
-  // Whole code points: a lead byte starts each one.
-  std::vector<size_t> starts;
-  for (size_t i = 0; i < name.size(); ++i)
-    if ((static_cast<unsigned char>(name[i]) & 0xC0) != 0x80) starts.push_back(i);
-  if (starts.size() <= 12) return name;
-  return name.substr(0, starts[11]) + "...";
-}
+std::string minimapPartyPlateName(const std::string& name) { return minimapCutLabel(name, 12); }
 
 void paintMinimapPartyMarkers(engine::gfx::Canvas& canvas, const MinimapGrid& grid,
                               const std::vector<MinimapPartyMarker>& markers, bool names, double scale) {
@@ -199,23 +247,71 @@ void paintMinimapPartyMarkers(engine::gfx::Canvas& canvas, const MinimapGrid& gr
     if (names && !m.name.empty()) plates.push_back({at, minimapPartyPlateName(m.name)});
   }
   // Plates over every dot, so no dot hides a name.
-  const double height = double(grid.heightTiles) * grid.cellHeight, width = double(grid.widthTiles) * grid.cellWidth;
-  for (const Plate& p : plates) {
-    engine::gfx::TextStyle st;
-    st.fontFamilies = MyAppTheme::fontFamilies();
-    st.fontSize = std::max(8.0, 9 * scale);
-    st.fontWeight = 700;
-    st.color = kPlateText;
-    engine::gfx::TextLayout text(p.name, st, {});
-    text.layout(1e6);
-    const double pad = 2 * scale, w = text.longestLine() + 2 * pad, h = text.height() + pad;
-    double top = p.at.y + r + 1;
-    if (top + h > height) top = p.at.y - r - 1 - h;  // near the bottom edge: above the dot
-    const double left = std::clamp(p.at.x - w / 2, 0.0, std::max(0.0, width - w));
-    const engine::gfx::RRect plate = engine::gfx::RRect::fromRectXY(engine::gfx::Rect{left, top, left + w, top + h}, pad, pad);
-    canvas.drawRRect(plate, Paint::fill(kPlateFill));
-    canvas.drawText(text, {left + pad, top + pad / 2});
+  const engine::gfx::Size size{double(grid.widthTiles) * grid.cellWidth, double(grid.heightTiles) * grid.cellHeight};
+  for (const Plate& p : plates) paintMinimapNamePlate(canvas, size, p.at, r, p.name, true, 12, scale);
+}
+
+namespace {
+
+void paintGroundLabel(engine::gfx::Canvas& canvas, engine::gfx::Size size, Offset at, const HuntingGround& g,
+                      int64_t playerLevel, double scale) {
+  engine::gfx::TextStyle name;
+  name.fontFamilies = MyAppTheme::fontFamilies();
+  name.fontSize = 11 * scale;
+  name.fontWeight = 700;
+  name.color = Color(0xFFEDE3D0);
+  engine::gfx::TextStyle level = name;
+  level.fontSize = 9.5 * scale;
+  level.color = playerLevel < g.level ? Color(0xFFFF9A5C) : Color(0xFF8EE07A);
+  engine::gfx::TextLayout text(std::vector<engine::gfx::TextSpan>{{L10n::render(g.name) + "\n", name},
+                                                                 {L10n::render(g.levelLabel()), level}},
+                               name, {});
+  text.layout(1e6);
+  const double p = 3 * scale, w = text.longestLine() + 2 * p, h = text.height() + 1.4 * p;
+  const double left = std::clamp(at.x - w / 2, 0.0, std::max(0.0, size.width - w));
+  const double top = std::clamp(at.y - h / 2, 0.0, std::max(0.0, size.height - h));
+  const engine::gfx::RRect plate = engine::gfx::RRect::fromRectXY(engine::gfx::Rect{left, top, left + w, top + h}, p, p);
+  canvas.drawRRect(plate, Paint::fill(Color(0xC2120E0B)));
+  canvas.drawRRect(plate, Paint::stroke(Color(0xFFA8885C).withOpacity(0.7), 0.8 * scale));
+  canvas.drawText(text, {left + p, top + 0.7 * p});
+}
+
+}  // namespace
+
+void paintMinimapCanvas(engine::gfx::Canvas& canvas, engine::gfx::Size size, const MinimapCanvasScene& s,
+                        double scale) {
+  if (!s.snap || s.snap->width < 1 || s.snap->height < 1) return;
+  const MinimapGrid grid = MinimapGrid::over(size, s.snap->width, s.snap->height);
+  if (s.snap->image) {
+    Paint pixels;
+    pixels.filterQuality = engine::gfx::FilterQuality::none;
+    canvas.drawImageRect(*s.snap->image, engine::gfx::Rect{0, 0, double(s.snap->width), double(s.snap->height)},
+                         engine::gfx::Rect{0, 0, size.width, size.height}, pixels);
   }
+  paintMinimapStairs(canvas, grid, s.stairs, scale);
+  for (const HuntingGround& g : s.grounds)
+    if (grid.contains(g.x, g.y)) paintGroundLabel(canvas, size, grid.centre(g.x, g.y), g, s.playerLevel, scale);
+  paintNightReignMarkers(canvas, size, nightReignState(), s.floorId, s.snap->width, s.snap->height, scale);
+  paintMinimapQuestMarkers(canvas, grid, s.quests, scale, s.showQuestLabels);
+  if (s.death && grid.contains(s.death->tileX, s.death->tileY))
+    paintDeathSkull(canvas, grid.centre(s.death->tileX, s.death->tileY), std::max(2.2 * grid.cell(), 13 * scale));
+  if (s.destination) paintMinimapDestination(canvas, grid, s.destination->first, s.destination->second, scale);
+  paintMinimapPartyMarkers(canvas, grid, s.party, s.showPartyNames, scale);
+  if (s.player && grid.contains(s.player->first, s.player->second)) {
+    const Color gold{0xFFD4A84B};
+    const double r = std::max(0.7 * grid.cell(), 3.6 * scale);
+    const Offset at = grid.centre(s.player->first, s.player->second);
+    canvas.drawCircle(at, 2.4 * r, Paint::fill(gold.withOpacity(0.22)));
+    canvas.drawCircle(at, 2.4 * r, Paint::stroke(gold.withOpacity(0.75), std::max(1.0, scale)));
+    canvas.drawCircle(at, r, Paint::fill(gold));
+    canvas.drawCircle(at, r, Paint::stroke(Color(0xFFFFFFFF), std::max(1.0, 0.8 * scale)));
+  }
+}
+
+int64_t minimapPlayerLevel() {
+  if (const auto& port = questOverlayStateManager().player)
+    if (const std::optional<QuestBoardPlayer> p = port()) return p->level;
+  return 1;
 }
 
 }  // namespace vorthune

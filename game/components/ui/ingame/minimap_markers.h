@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include <memory>
+
+#include "sim/protocol/event_combat.h"
 #include "platform/gfx/canvas.h"
 #include "platform/ui/notifier.h"
 #include "sim/protocol/event_social.h"
@@ -37,8 +40,15 @@ engine::gfx::Color minimapQuestPinColour(QuestMarkerKind kind);
 void paintMinimapQuestPin(engine::gfx::Canvas& canvas, engine::gfx::Offset tip, QuestMarkerKind kind, double c);
 // The markers of the grid's floor (others are the caller's to leave out);
 // those outside the floor are skipped.
+// With `labels`, the first pin of each id also carries its label on a plate
+// over the head (under it when over would leave the canvas).
 void paintMinimapQuestMarkers(engine::gfx::Canvas& canvas, const MinimapGrid& grid,
-                              const std::vector<QuestMarker>& markers, double scale);
+                              const std::vector<QuestMarker>& markers, double scale, bool labels = false);
+// Where a name plate of `box` goes for a mark of `radius` at `anchor`:
+// under or over it as asked, turning when it would leave the canvas, and
+// kept inside the canvas across.
+engine::gfx::Offset minimapLabelOffset(bool below, engine::gfx::Size canvas, engine::gfx::Offset anchor,
+                                       engine::gfx::Size box, double gap, double radius);
 void paintMinimapDestination(engine::gfx::Canvas& canvas, const MinimapGrid& grid, int64_t x, int64_t y,
                              double scale);
 
@@ -87,5 +97,30 @@ std::string minimapPartyPlateName(const std::string& name);
 // asked, a name plate under each (over it near the bottom edge).
 void paintMinimapPartyMarkers(engine::gfx::Canvas& canvas, const MinimapGrid& grid,
                               const std::vector<MinimapPartyMarker>& markers, bool names, double scale);
+
+class MinimapSnapshot;
+
+// One floor's map as both maps draw it: the picture, its landmarks and
+// everything placed on it. The minimap hides the labels and keeps a fixed
+// scale; the world map shows them and scales its glyphs against its zoom.
+struct MinimapCanvasScene {
+  std::shared_ptr<MinimapSnapshot> snap;
+  int64_t floorId = 0;
+  std::vector<WorldMapStairMarker> stairs;
+  std::vector<HuntingGround> grounds;
+  std::vector<QuestMarker> quests;
+  bool showQuestLabels = false;
+  std::optional<DeathMarker> death;
+  std::optional<std::pair<int64_t, int64_t>> player, destination;
+  std::vector<MinimapPartyMarker> party;
+  bool showPartyNames = true;
+  int64_t playerLevel = 1;
+};
+// The whole floor spread over `size`; nothing without a picture.
+void paintMinimapCanvas(engine::gfx::Canvas& canvas, engine::gfx::Size size, const MinimapCanvasScene& scene,
+                        double scale);
+// The player's level as the maps colour hunting grounds by it; 1 before a
+// character is bound.
+int64_t minimapPlayerLevel();
 
 }  // namespace vorthune

@@ -8,6 +8,7 @@
 #include "audio/game_sfx.h"
 #include "components/game/progress_display.h"
 #include "components/game/world/world_states.h"
+#include "components/ui/character/appearance_editor.h"
 #include "components/ui/dialogue/dialogue_overlay_state.h"
 #include "components/ui/game_text_style.h"
 #include "components/ui/ingame/chat_state.h"
@@ -21,6 +22,7 @@
 #include "platform/ui/layer_link.h"
 #include "platform/ui/layout.h"
 #include "platform/ui/navigator.h"
+#include "platform/ui/painting.h"
 #include "platform/ui/scroll.h"
 #include "platform/ui/text.h"
 
@@ -50,14 +52,39 @@ int64_t levelOf(const boost::json::value* v, int64_t fallback) {
   return fallback;
 }
 
+// A roster entry's look: none without an appearance object that reads.
+std::optional<OnlinePlayerLook> lookOf(const boost::json::object& e) {
+  const boost::json::value* appearance = e.if_contains("appearance");
+  if (!appearance || !appearance->is_object()) return std::nullopt;
+  OnlinePlayerLook look;
+  try {
+    look.appearance = CharacterPieceAppearance::fromJson(appearance->as_object());
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  if (const boost::json::value* armor = e.if_contains("armorLayers"); armor && armor->is_string())
+    look.armor = items::ArmorLayerSet::parse(std::string_view(armor->as_string()));
+  if (const boost::json::value* weapon = e.if_contains("weaponItemId"); weapon && weapon->is_number()) {
+    const int64_t id = levelOf(weapon, 0);
+    if (id > 0) look.weaponItemId = id;
+  }
+  return look;
+}
+
 }  // namespace
 
+OnlinePlayersPorts& onlinePlayersPorts() {
+  static const WorldStateSlot<OnlinePlayersPorts> slot;
+  return slot.get();
+}
+
 std::vector<OnlinePlayerRow> onlinePlayerRows(const std::optional<SimWorldSnapshot>& snapshot,
-                                              const std::string& localName, int64_t localLevel) {
+                                              const std::string& localName, int64_t localLevel,
+                                              const std::optional<OnlinePlayerLook>& localLook) {
   std::vector<OnlinePlayerRow> rows;
   int64_t level = localLevel;
   if (snapshot && snapshot->actor) level = levelOf(snapshot->actor->if_contains("level"), localLevel);
-  rows.push_back({localName, level});
+  rows.push_back({localName, level, localLook});
   if (snapshot)
     for (const boost::json::object& e : snapshot->rosterPlayers()) {
       OnlinePlayerRow r;
@@ -65,6 +92,7 @@ std::vector<OnlinePlayerRow> onlinePlayerRows(const std::optional<SimWorldSnapsh
       r.name = name && name->is_string() ? trimmed(std::string(name->as_string())) : std::string();
       if (r.name.empty()) r.name = "Adventurer";
       r.level = levelOf(e.if_contains("level"), 1);
+      r.look = lookOf(e);
       rows.push_back(std::move(r));
     }
   std::stable_sort(rows.begin(), rows.end(),
@@ -97,7 +125,25 @@ LayerLink& onlinePlayersLink() {
 }
 
 std::vector<OnlinePlayerRow> currentRows() {
-  return onlinePlayerRows(simSession().lastSnapshot, onlinePlayersLocalName(), playerProgress().level());
+  const auto& look = onlinePlayersPorts().localLook;
+  return onlinePlayerRows(simSession().lastSnapshot, onlinePlayersLocalName(), playerProgress().level(),
+                          look ? look() : std::nullopt);
+}
+
+// The player's figure, its head at the top of a 24 x 34 box; empty for a
+// look the layered sheets cannot draw.
+V avatar(const OnlinePlayerRow& r) {
+  if (!r.look || !r.look->appearance.fullOutfitAsset()) return sizedBox(24, 34);
+  auto figure = make<LayeredCharacterPreview>();
+  // Without armour the ragdoll of the body stands in, as in the world.
+  const std::optional<CharacterPieceAppearance> ragdoll =
+      r.look->armor ? std::nullopt : r.look->appearance.ragdollAppearance();
+  figure->look = ragdoll ? *ragdoll : r.look->appearance;
+  figure->armor = r.look->armor;
+  figure->weaponItemId = r.look->weaponItemId;
+  figure->scale = 1;
+  return keyed("online-players-avatar-" + r.name,
+               clipRect(sizedBox(24, 34, align(Alignment::topCenter(), figure))));
 }
 
 class OnlinePlayersChip : public StatefulView {
@@ -150,7 +196,7 @@ std::unique_ptr<ViewStateBase> OnlinePlayersChip::createState() const {
 }
 
 V playerRow(const OnlinePlayerRow& r, bool local) {
-  std::vector<V> parts{sizedBox(24, 34), sizedBox(6, 0),
+  std::vector<V> parts{avatar(r), sizedBox(6, 0),
                        expanded(gameUiLine(r.name, 12, local ? kRosterGold : kRosterText, local ? 700 : 500)),
                        sizedBox(6, 0),
                        gameUiLine(L10n::trf("Lv {level}", {{"level", std::to_string(r.level)}}), 11, kRosterMuted,
@@ -162,8 +208,7 @@ V playerRow(const OnlinePlayerRow& r, bool local) {
     parts.push_back(keyed("online-players-message-" + r.name,
                           iconButton("mail", GameSfx::withClick([name = r.name] {
                                        onlinePlayersOpen().setValue(false);
-                                       chatState().selectPrivateChat(name);
-                                       chatState().focusInput();
+                                       chatState().beginPrivateMessage(name);
                                      }),
                                      b)));
   }

@@ -6,22 +6,45 @@
 #include <string>
 #include <vector>
 
+#include <functional>
+
 #include "net/client/sim_world_snapshot.h"
 #include "platform/ui/element.h"
+#include "sim/items/armor_looks.h"
+#include "sim/protocol/event_records.h"
 
 namespace vorthune {
+
+// How a row's avatar draws a player: the look, the armour worn over it and
+// the art of the weapon in the right hand.
+struct OnlinePlayerLook {
+  CharacterPieceAppearance appearance;
+  std::optional<items::ArmorLayerSet> armor;
+  std::optional<int64_t> weaponItemId;
+  bool operator==(const OnlinePlayerLook&) const = default;
+};
 
 struct OnlinePlayerRow {
   std::string name;
   int64_t level = 1;
+  std::optional<OnlinePlayerLook> look;
   bool operator==(const OnlinePlayerRow&) const = default;
 };
 
-// The local player first, then the snapshot's roster (its visible players
-// when the roster is empty), sorted by name in lower case; blank names read
-// "Adventurer", missing levels 1. Only the name and level are read.
+// The local player first (with `localLook`), then the snapshot's roster
+// (its visible players when the roster is empty), sorted by name in lower
+// case; blank names read "Adventurer", missing levels 1. A roster entry's
+// "appearance", "armorLayers" and "weaponItemId" give its look; an entry
+// without a readable appearance has none.
 std::vector<OnlinePlayerRow> onlinePlayerRows(const std::optional<SimWorldSnapshot>& snapshot,
-                                              const std::string& localName, int64_t localLevel);
+                                              const std::string& localName, int64_t localLevel,
+                                              const std::optional<OnlinePlayerLook>& localLook = std::nullopt);
+
+// The bound hero's look; installed by the world, none without a hero.
+struct OnlinePlayersPorts {
+  std::function<std::optional<OnlinePlayerLook>()> localLook;
+};
+OnlinePlayersPorts& onlinePlayersPorts();
 // The local hero's name, "You" when it has none.
 std::string onlinePlayersLocalName();
 

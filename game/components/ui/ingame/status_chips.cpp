@@ -10,6 +10,7 @@
 #include "components/ui/controls/controls_views.h"
 #include "components/ui/game_text_style.h"
 #include "components/ui/game_ui_text.h"
+#include "components/ui/creature_animation_preview.h"
 #include "l10n/l10n.h"
 #include "platform/ui/layout.h"
 #include "platform/ui/navigator.h"
@@ -537,7 +538,7 @@ V taskProgressHud(bool trailingGap) {
       if (!name.empty()) name[0] = char(std::toupper(static_cast<unsigned char>(name[0])));
       const std::string count = L10n::render(std::to_string(c.progress) + "/" + std::to_string(c.count));
       views.push_back(tooltip(L10n::render(name),
-                              statusChipsLabelChip(icon("target", 13, Color(0xFFE8C27A)), count,
+                              statusChipsLabelChip(CreatureAnimationPreview::hudSprite(c.label), count,
                                                    "task-chip-" + std::to_string(i))));
     }
     return statusChipsGroup(std::move(views), 8, trailingGap);

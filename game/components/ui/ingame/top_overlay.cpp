@@ -86,16 +86,19 @@ V minimapBox(double side, const std::string& key) {
   dark.borderRadius = 6;
   const auto& focus = hudControlPorts().minimapFocus;
   if (!focus) return keyed(key, sizedBox(side, side, decoratedBox(dark)));
-  // A tap opens the whole floor large.
+  // A tap walks there; the corner's button opens the whole floor large.
   auto openMap = [focus] {
     if (const std::optional<MinimapFocus> f = focus()) worldMapOverlayState().open(f->floorId);
   };
-  return keyed(key, tooltip(L10n::render("Full screen map"),
-                            onTap(sizedBox(side, side,
-                                           stack({positionedFill(clipRRect(6, hudMinimap(side, focus))),
-                                                  positionedFill(ignorePointer(decoratedBox(frame)))},
-                                                 {Alignment::topLeft(), StackFit::expand})),
-                                  GameSfx::withClick(openMap))));
+  V full = keyed("right-pane-full-map",
+                 tooltip(L10n::render("Full screen map"),
+                         tapTarget(padding(EdgeInsets::all(3), icon("fullscreen", 14, Color(0xFFEDE3D0))),
+                                   GameSfx::withClick(openMap), 4)));
+  return keyed(key, sizedBox(side, side,
+                             stack({positionedFill(clipRRect(6, hudMinimap(side, focus))),
+                                    positionedFill(ignorePointer(decoratedBox(frame))),
+                                    positioned({2, 2, NAN, NAN, NAN, NAN}, full)},
+                                   {Alignment::topLeft(), StackFit::expand})));
 }
 
 // A grid of empty slots standing in for the bag and the gear until their

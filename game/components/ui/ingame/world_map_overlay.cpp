@@ -27,6 +27,7 @@
 #include "platform/ui/layout.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/painting.h"
+#include "platform/ui/pan_zoom.h"
 #include "platform/ui/scroll.h"
 #include "platform/ui/text.h"
 #include "sim/lands.h"
@@ -66,70 +67,6 @@ constexpr Color kMapText{0xFFEDE3D0};
 constexpr Color kMapMuted{0xFF8A7A66};
 constexpr Color kMapBrown{0xFF6B4A2E};
 constexpr double kWorldMapScale = 1.25;
-
-// What the map draws, sampled by the screen.
-struct WorldMapScene {
-  std::shared_ptr<MinimapSnapshot> snap;
-  int64_t floorId = 0;
-  std::vector<WorldMapStairMarker> stairs;
-  std::vector<HuntingGround> grounds;
-  std::vector<QuestMarker> quests;
-  std::optional<DeathMarker> death;
-  std::optional<std::pair<int64_t, int64_t>> player, destination;
-  std::vector<MinimapPartyMarker> party;
-  int64_t playerLevel = 1;
-};
-
-void paintGroundLabel(engine::gfx::Canvas& canvas, engine::gfx::Size size, engine::gfx::Offset at,
-                      const HuntingGround& g, int64_t playerLevel, double scale) {
-  engine::gfx::TextStyle name;
-  name.fontFamilies = MyAppTheme::fontFamilies();
-  name.fontSize = 11 * scale;
-  name.fontWeight = 700;
-  name.color = Color(0xFFEDE3D0);
-  engine::gfx::TextStyle level = name;
-  level.fontSize = 9.5 * scale;
-  level.color = playerLevel < g.level ? Color(0xFFFF9A5C) : Color(0xFF8EE07A);
-  engine::gfx::TextLayout text(std::vector<engine::gfx::TextSpan>{{L10n::render(g.name) + "\n", name},
-                                                                 {L10n::render(g.levelLabel()), level}},
-                               name, {});
-  text.layout(1e6);
-  const double p = 3 * scale, w = text.longestLine() + 2 * p, h = text.height() + 1.4 * p;
-  const double left = std::clamp(at.x - w / 2, 0.0, std::max(0.0, size.width - w));
-  const double top = std::clamp(at.y - h / 2, 0.0, std::max(0.0, size.height - h));
-  const engine::gfx::RRect plate = engine::gfx::RRect::fromRectXY(Rect{left, top, left + w, top + h}, p, p);
-  canvas.drawRRect(plate, engine::gfx::Paint::fill(Color(0xC2120E0B)));
-  canvas.drawRRect(plate, engine::gfx::Paint::stroke(Color(0xFFA8885C).withOpacity(0.7), 0.8 * scale));
-  canvas.drawText(text, {left + p, top + 0.7 * p});
-}
-
-void paintWorldMap(engine::gfx::Canvas& canvas, engine::gfx::Size size, const WorldMapScene& s, double scale) {
-  if (!s.snap || s.snap->width < 1 || s.snap->height < 1) return;
-  const MinimapGrid grid = MinimapGrid::over(size, s.snap->width, s.snap->height);
-  if (s.snap->image) {
-    engine::gfx::Paint pixels;
-    pixels.filterQuality = engine::gfx::FilterQuality::none;
-    canvas.drawImageRect(*s.snap->image, Rect{0, 0, double(s.snap->width), double(s.snap->height)},
-                         Rect{0, 0, size.width, size.height}, pixels);
-  }
-  paintMinimapStairs(canvas, grid, s.stairs, scale);
-  for (const HuntingGround& g : s.grounds)
-    if (grid.contains(g.x, g.y)) paintGroundLabel(canvas, size, grid.centre(g.x, g.y), g, s.playerLevel, scale);
-  paintNightReignMarkers(canvas, size, nightReignState(), s.floorId, s.snap->width, s.snap->height, scale);
-  paintMinimapQuestMarkers(canvas, grid, s.quests, scale);
-  if (s.death && grid.contains(s.death->tileX, s.death->tileY))
-    paintDeathSkull(canvas, grid.centre(s.death->tileX, s.death->tileY), std::max(2.2 * grid.cell(), 13 * scale));
-  if (s.destination) paintMinimapDestination(canvas, grid, s.destination->first, s.destination->second, scale);
-  paintMinimapPartyMarkers(canvas, grid, s.party, true, scale);
-  if (s.player && grid.contains(s.player->first, s.player->second)) {
-    const double r = std::max(0.7 * grid.cell(), 3.6 * scale);
-    const engine::gfx::Offset at = grid.centre(s.player->first, s.player->second);
-    canvas.drawCircle(at, 2.4 * r, engine::gfx::Paint::fill(kMapGold.withOpacity(0.22)));
-    canvas.drawCircle(at, 2.4 * r, engine::gfx::Paint::stroke(kMapGold.withOpacity(0.75), std::max(1.0, scale)));
-    canvas.drawCircle(at, r, engine::gfx::Paint::fill(kMapGold));
-    canvas.drawCircle(at, r, engine::gfx::Paint::stroke(Color(0xFFFFFFFF), std::max(1.0, 0.8 * scale)));
-  }
-}
 
 V legendDot(Color c) {
   return customPaint(
@@ -209,6 +146,10 @@ class WorldMapScreenState : public ViewState<WorldMapScreen> {
     _cacheSub = Subscription(&MinimapCache::instance(), [this] { setState(); });
     _destinationSub = Subscription(&minimapDestination(), [this] { setState(); });
     _reignSub = Subscription(&nightReignState().markersRevision, [this] { setState(); });
+    _zoomSub = Subscription(_zoom.get(), [this] {
+      if (!mounted() || std::abs(_zoom->scale() - _zoomLevel) < 0.01) return;
+      setState([&] { _zoomLevel = _zoom->scale(); });
+    });
     sample();
     // Marks move without telling; a look every 100 ms rebuilds only on a change.
     _timer = engine::Executor::current().addPeriodicTimer(engine::milliseconds(100), [this] {
@@ -219,20 +160,25 @@ class WorldMapScreenState : public ViewState<WorldMapScreen> {
     });
   }
   void didUpdateView(const WorldMapScreen& old) override {
-    if (old.floor != view().floor) sample();
+    if (old.floor == view().floor) return;
+    // Another floor starts whole again.
+    _zoom->reset();
+    _zoomLevel = 1;
+    sample();
   }
   void dispose() override {
     _timer.cancel();
     _cacheSub.cancel();
     _destinationSub.cancel();
     _reignSub.cancel();
+    _zoomSub.cancel();
   }
 
   V build(BuildContext&) override {
     const int64_t F = view().floor;
     const std::optional<int64_t> P = MinimapCache::instance().currentFloorId();
     const bool onPlayerFloor = P && *P == F;
-    WorldMapScene scene;
+    MinimapCanvasScene scene;
     scene.floorId = F;
     scene.snap = MinimapCache::instance().snapshotFor(F);
     std::vector<int64_t> floors = minimapFloorStack(P.value_or(F));
@@ -249,8 +195,8 @@ class WorldMapScreenState : public ViewState<WorldMapScreen> {
     scene.quests = questMarkersOnFloor(_quests, F);
     scene.death = _death;
     scene.party = collectMinimapPartyMarkers(F);
-    if (const auto& port = questOverlayStateManager().player)
-      if (const std::optional<QuestBoardPlayer> p = port()) scene.playerLevel = p->level;
+    scene.playerLevel = minimapPlayerLevel();
+    scene.showQuestLabels = true;
     const std::vector<int64_t> questFloors = questMarkerFloors(_quests);
 
     std::vector<V> head{icon("map", 18, kMapGold), sizedBox(8, 0),
@@ -282,7 +228,10 @@ class WorldMapScreenState : public ViewState<WorldMapScreen> {
     V map;
     if (scene.snap && scene.snap->width > 0 && scene.snap->height > 0) {
       const int64_t w = scene.snap->width, h = scene.snap->height;
-      V canvas = customPaint([scene](engine::gfx::Canvas& c, Size size) { paintWorldMap(c, size, scene, kWorldMapScale); });
+      // Glyphs and labels keep their size on screen at any zoom.
+      const double glyphScale = kWorldMapScale / _zoomLevel;
+      V canvas = customPaint(
+          [scene, glyphScale](engine::gfx::Canvas& c, Size size) { paintMinimapCanvas(c, size, scene, glyphScale); });
       if (onPlayerFloor)
         canvas = gestureDetector(canvas,
                                  GestureCallbacks{.onTapUp =
@@ -297,7 +246,7 @@ class WorldMapScreenState : public ViewState<WorldMapScreen> {
       map = center(aspectRatio(double(w) / double(h),
                                layoutBuilder([this, canvas](BuildContext&, const Constraints& c) -> V {
                                  _mapSize = Size{c.maxWidth, c.maxHeight};
-                                 return keyed("world-map-canvas", canvas);
+                                 return keyed("world-map-viewer", panZoom(_zoom, keyed("world-map-canvas", canvas)));
                                })));
     } else {
       map = center(keyed("world-map-unavailable", gameUiLine("Map not available", 14, kMapMuted)));
@@ -335,8 +284,10 @@ class WorldMapScreenState : public ViewState<WorldMapScreen> {
   std::vector<QuestMarker> _quests;
   std::optional<DeathMarker> _death;
   Size _mapSize;
+  std::shared_ptr<PanZoomController> _zoom = std::make_shared<PanZoomController>(1, 10);
+  double _zoomLevel = 1;
   engine::Timer _timer;
-  Subscription _cacheSub, _destinationSub, _reignSub;
+  Subscription _cacheSub, _destinationSub, _reignSub, _zoomSub;
 };
 
 std::unique_ptr<ViewStateBase> WorldMapScreen::createState() const { return std::make_unique<WorldMapScreenState>(); }

@@ -1,6 +1,7 @@
 #include "components/ui/quest/quest_board_panel.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "components/ui/ingame/ingame_states.h"
 #include "components/ui/quest/quest_complete.h"
@@ -187,15 +188,26 @@ void QuestBoardSession::cancel(const std::string& questId) {
 }
 
 double QuestBoardSession::activityCooldownRemaining() const {
-  return _board->cooldownRemainingSeconds(_board->giverId());
+  const double reported = _board->cooldownRemainingSeconds(_board->giverId());
+  const std::optional<QuestBoardPlayer> p = _board->player ? _board->player() : std::nullopt;
+  if (!p) return reported;
+  const auto nowMs = std::chrono::duration_cast<std::chrono::milliseconds>(_board->clock().time_since_epoch()).count();
+  const double own = ZezavuActivityCooldown::remainingSecondsForGiver(
+      _board->giverId(), codec::WireTime::fromEpochMs(int64_t(nowMs)), p->activityStarts);
+  return std::max(reported, own);
 }
 
 void QuestBoardSession::openActivity(const ZezavuStoryActivity& a) {
   if (activityCooldownRemaining() > 0) return;
   auto open = _board->openActivity;
   closeBoard();
-  const std::string answer = open ? open(a.dungeonClassId, a.levelCount(), true, 0) : "Activity unavailable.";
-  if (!answer.empty()) gameBannerState().show(answer);
+  if (!open) {
+    gameBannerState().show("Activity unavailable.");
+    return;
+  }
+  open(a.dungeonClassId, a.levelCount(), true, 0).then([](const std::string& text) {
+    if (!text.empty()) gameBannerState().show(text);
+  });
 }
 
 void QuestBoardSession::openChronicle() {

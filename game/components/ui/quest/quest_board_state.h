@@ -12,6 +12,8 @@
 #include <string>
 
 #include "components/ui/inventory_notifier.h"
+#include "platform/runtime/future.h"
+#include "sim/story_activities.h"
 #include "sim/protocol/story_flags.h"
 #include "sim/quests/quest_rules.h"
 
@@ -25,6 +27,8 @@ struct QuestBoardPlayer {
   StoryFlags storyFlags;
   int64_t level = 1;
   HeldCountLookup held;
+  // When each giver last sent this character on a hunt.
+  ActivityStarts activityStarts;
   StoryFlagTest flagTest() const {
     return [this](const std::string& f) { return storyFlags.isTrue(f); };
   }
@@ -37,8 +41,9 @@ class QuestOverlayStateManager {
   InventoryNotifier notifier;
   Clock clock = [] { return std::chrono::system_clock::now(); };
   // Opens a giver's private hunt; completes with "" when it opened, else
-  // the refusal to show. Installed by the running world.
-  std::function<std::string(const std::string& classId, int64_t levelCount, bool teleportPlayer, int64_t goldCost)>
+  // the answer to show. Installed by the running world.
+  std::function<engine::Future<std::string>(const std::string& classId, int64_t levelCount, bool teleportPlayer,
+                                            int64_t goldCost)>
       openActivity;
   // The local character; none while it is not bound (the board then reads
   // an empty log). Installed by the running world.

@@ -25,6 +25,7 @@
 #include "sim/account_play_cooldown.h"
 #include "sim/npcs/npc_catalog.h"
 #include "sim/quests/chronicle.h"
+#include "sim/items/gear_tiers.h"
 #include "sim/story_activities.h"
 
 namespace vorthune {
@@ -113,18 +114,11 @@ V contractAction(const QuestBoardContract& c, const ContractActions& a, const st
                 {MainAxisAlignment::start, CrossAxisAlignment::stretch, MainAxisSize::min});
 }
 
-// The first creature of a class name, for the kill portrait.
-std::optional<int64_t> creatureIdOfClass(const std::string& className) {
-  for (const auto& [id, row] : CreatureBalanceData::byId())
-    if (row.className == className) return id;
-  return std::nullopt;
-}
-
 V portrait(const QuestBalanceEntry& q) {
   V inner;
   if (q.objective == QuestObjective::kill && q.targetClassNames.size() == 1) {
-    if (auto id = creatureIdOfClass(q.targetClassNames.front()))
-      inner = keyed("portrait-" + q.targetClassNames.front(), fittedBox(make<CreatureAnimationPreview>(*id, 2.75)));
+    inner = keyed("portrait-" + q.targetClassNames.front(),
+                  fittedBox(make<CreatureAnimationPreview>(q.targetClassNames.front(), 2.75)));
   } else if (q.objective == QuestObjective::collect) {
     std::optional<int64_t> item = q.collectItemId;
     if (!item && !q.collectItems.empty()) item = q.collectItems.front().itemClassId;
@@ -137,21 +131,47 @@ V portrait(const QuestBalanceEntry& q) {
 V rewardChip(V iconView, std::optional<int64_t> badge, bool random, const std::string& label) {
   std::vector<V> layers{positionedFill(center(sizedBox(24, 24, std::move(iconView))))};
   if (random) layers.push_back(positioned({NAN, NAN, 2, 2, NAN, NAN}, icon("sync", 10, kBoardMutedGold)));
-  if (badge) layers.push_back(positioned({NAN, NAN, 3, 1, NAN, NAN}, boardText(std::to_string(*badge), 9, kBoardMutedGold, 800, false)));
+  if (badge) {
+    TextStyle digits;
+    digits.fontSize = 9;
+    digits.fontWeight = 800;
+    digits.color = kBoardMutedGold;
+    layers.push_back(positioned({NAN, NAN, 3, 1, NAN, NAN}, make<OutlinedNumberText>(std::to_string(*badge), digits)));
+  }
   V box = sizedBox(34, 34, boardBox(kBoardDarkFill, kBoardDarkBorder, 1, 4, EdgeInsets::all(0),
                                     clipRRect(4, stack(layers, {Alignment::topLeft(), StackFit::expand}))));
   return label.empty() ? box : tooltip(L10n::render(label), box);
 }
 
+// An item the board can draw: one without a picture shows no chip.
+bool rewardHasIcon(int64_t classId) {
+  const ImageBytes bytes = ItemSprites::bytesFor(classId);
+  return (bytes && !bytes->empty()) || ItemSprites::assetPathFor(classId).has_value();
+}
+
 V rewardPreview(const QuestBalanceEntry& q) {
   std::vector<V> chips;
   for (const QuestRewardStack& s : q.rewardStacks)
-    chips.push_back(rewardChip(ItemSprites::icon(s.itemClassId), s.count >= 2 ? std::optional<int64_t>(s.count) : std::nullopt,
-                               false, ItemDisplay::nameForId(s.itemClassId)));
-  for (int64_t id : q.rewardItemIds) chips.push_back(rewardChip(ItemSprites::icon(id), std::nullopt, false, ItemDisplay::nameForId(id)));
+    if (rewardHasIcon(s.itemClassId))
+      chips.push_back(rewardChip(ItemSprites::icon(s.itemClassId),
+                                 s.count >= 2 ? std::optional<int64_t>(s.count) : std::nullopt, false,
+                                 ItemDisplay::nameForId(s.itemClassId)));
+  for (int64_t id : q.rewardItemIds)
+    if (rewardHasIcon(id)) chips.push_back(rewardChip(ItemSprites::icon(id), std::nullopt, false, ItemDisplay::nameForId(id)));
+  // A random group shows the first item its pool could give, faded.
+  auto randomGroup = [&chips](int64_t group, bool unique) {
+    const std::vector<int64_t> pool = items::item_groups::itemIdsInGroupPool(
+        group, [](int64_t g) { return ItemImport::idsInGroup(g); }, unique,
+        [](int64_t id) { return ItemSprites::isUniqueClassId(id); });
+    if (pool.empty() || !rewardHasIcon(pool.front())) return;
+    chips.push_back(rewardChip(opacity(0.72, ItemSprites::icon(pool.front())), std::nullopt, true,
+                               "Random tier " + std::to_string(group) + (unique ? " unique" : " item")));
+  };
+  for (int64_t g : q.rewardItemGroups) randomGroup(g, false);
+  for (int64_t g : q.rewardItemUniqueGroups) randomGroup(g, true);
   if (q.rewardRandomWeapon && q.rewardItemGroups.empty() && q.rewardItemUniqueGroups.empty())
     chips.push_back(rewardChip(icon("sword", 18, kBoardMuted), std::nullopt, true, "Random weapon"));
-  if (q.rewardGold > 0)
+  if (q.rewardGold > 0 && rewardHasIcon(2151))
     chips.push_back(rewardChip(ItemSprites::icon(2151), q.rewardGold, false, std::to_string(q.rewardGold) + " gold"));
   if (q.rewardExperience > 0)
     chips.push_back(rewardChip(center(boardText("XP", 11, kBoardMutedGold, 800, false)), std::nullopt, false,

@@ -13,6 +13,7 @@
 #include "components/ui/ingame/ingame_states.h"
 #include "l10n/l10n.h"
 #include "platform/gfx/path.h"
+#include "platform/ui/animation.h"
 #include "platform/ui/gestures.h"
 #include "platform/ui/kit.h"
 #include "platform/ui/layout.h"
@@ -77,15 +78,8 @@ std::vector<ShipChartLand> shipChartLands(const Land* land, int64_t gold,
 
 namespace {
 
-constexpr Color kSea{0xFF1E3A52};
-constexpr Color kSeaDeep{0xFF16304A};
-constexpr Color kIsland{0xFF6E8A4A};
-constexpr Color kIslandShore{0xFFC9B27A};
-constexpr Color kRoute{0xFFEDE3D0};
 constexpr Color kRedInk{0xFF8E2A1C};
 constexpr Color kBrownInk{0xFF4A3420};
-constexpr Color kPaper{0xFFE8D8B0};
-constexpr Color kPaperLit{0xFFF6E7BC};
 constexpr Color kShipGold{0xFFD4A84B};
 constexpr Color kShipAlert{0xFFC45C5C};
 constexpr Color kShipMuted{0xFF8A7A66};
@@ -103,66 +97,15 @@ V shipText(const std::string& s, double size, Color c, int weight = 500, bool it
 
 }  // namespace
 
-void paintShipChart(engine::gfx::Canvas& canvas, Size size, const ShipChartScene& scene) {
-  if (size.width <= 0 || size.height <= 0) return;
-  canvas.drawRect(Rect{0, 0, size.width, size.height}, engine::gfx::Paint::fill(kSea));
-  // A few bands of deeper water keep the sea from reading as a flat box.
-  const double band = std::max(4.0, std::floor(size.height / 12));
-  for (double y = band; y < size.height; y += 2 * band)
-    canvas.drawRect(Rect{0, y, size.width, std::min(size.height, y + band / 3)}, engine::gfx::Paint::fill(kSeaDeep));
-  const double s = 0.34 * std::min(size.width, size.height);
-  std::optional<Offset> origin;
-  if (scene.originLandId) origin = scaled(shipChartAnchor(*scene.originLandId), size);
-  if (!scene.reading)
-    for (const ShipChartLand& l : scene.lands)
-      if (l.status == ShipDestinationStatus::here) {
-        origin = scaled(shipChartAnchor(l.port->land->id), size);
-        break;
-      }
-  std::vector<Offset> targets;
-  if (scene.reading)
-    for (const std::string& id : scene.revealedLandIds) targets.push_back(scaled(shipChartAnchor(id), size));
-  else
-    for (const ShipChartLand& l : scene.lands)
-      if (l.status == ShipDestinationStatus::available) targets.push_back(scaled(shipChartAnchor(l.port->land->id), size));
-  if (origin) {
-    engine::gfx::Paint dash = engine::gfx::Paint::stroke(kRoute.withOpacity(0.7), std::max(1.0, s / 40));
-    dash.dashes = {s / 12, s / 16};
-    for (const Offset& t : targets) canvas.drawLine(*origin, t, dash);
-  }
-  for (const ShipChartLand& l : scene.lands) {
-    const Offset c = scaled(shipChartAnchor(l.port->land->id), size);
-    if (l.status == ShipDestinationStatus::unknown) {
-      if (std::find(scene.ashIslands.begin(), scene.ashIslands.end(), std::string(l.port->land->id)) !=
-          scene.ashIslands.end())
-        continue;
-      canvas.drawCircle(c, 0.42 * s, engine::gfx::Paint::fill(Color(0xB0B8C0C8)));  // a fog bank
-      continue;
-    }
-    canvas.drawCircle(c, 0.3 * s, engine::gfx::Paint::fill(kIslandShore));
-    canvas.drawCircle(c, 0.24 * s, engine::gfx::Paint::fill(kIsland));
-    const bool lit = l.status == ShipDestinationStatus::available && scene.sailingTo != std::string(l.port->land->id);
-    if (lit) canvas.drawCircle(c, 0.34 * s, engine::gfx::Paint::stroke(kShipGold.withOpacity(0.8), std::max(1.0, s / 36)));
-  }
-  for (const std::string& id : scene.ashIslands) {
-    const Offset c = scaled(shipChartAnchor(id), size);
-    canvas.drawCircle(c, 0.26 * s, engine::gfx::Paint::fill(Color(0xFF7A7670)));
-    canvas.drawCircle(c, 0.18 * s, engine::gfx::Paint::fill(Color(0xFF5A5650)));
-  }
-  if (scene.ashen) canvas.drawRect(Rect{0, 0, size.width, size.height}, engine::gfx::Paint::fill(Color(0xB8504A44)));
-}
+double shipChartPulseAt(double v) { return std::round(std::clamp(v, 0.0, 1.0) * 4) / 4; }
 
 namespace {
 
 V islandLabel(const ShipChartLand& l, bool sailing, bool reading) {
   const bool available = l.status == ShipDestinationStatus::available;
-  BoxDecoration d;
-  d.color = available && !reading ? kPaperLit : kPaper;
-  d.border = {kBrownInk.withOpacity(0.6), 1};
-  d.borderRadius = 3;
+  const bool lit = available && !reading;
   ContainerOptions o;
-  o.decoration = d;
-  o.padding = reading ? EdgeInsets::only(10, 2, 10, 3) : EdgeInsets::only(10, 1, 10, 2);
+  o.padding = reading ? EdgeInsets::only(14, 2, 14, 3) : EdgeInsets::only(14, 1, 14, 2);
   std::vector<V> lines{shipText(std::string(l.port->land->name), 12, available && !reading ? kRedInk : kBrownInk, 700)};
   if (!reading) {
     const Color c = l.status == ShipDestinationStatus::available ? kBrownInk
@@ -170,10 +113,13 @@ V islandLabel(const ShipChartLand& l, bool sailing, bool reading) {
                                                                  : kRedInk;
     lines.push_back(shipText(shipIslandStatusLine(l.status, sailing), 9, c, 500, true));
   }
-  return container(o, column(lines, {MainAxisAlignment::center, CrossAxisAlignment::center, MainAxisSize::min}));
+  // The paper scroll lies behind the text, as large as the label.
+  return stack({positionedFill(customPaint([lit](engine::gfx::Canvas& c, Size sz) { paintShipScroll(c, sz, lit); })),
+                container(o, column(lines, {MainAxisAlignment::center, CrossAxisAlignment::center, MainAxisSize::min}))},
+               {Alignment::center(), StackFit::loose});
 }
 
-V shipChart(const ShipChartScene& scene, std::function<void(const ShipPort&)> onSail) {
+V shipChartBody(const ShipChartScene& scene, std::function<void(const ShipPort&)> onSail) {
   return aspectRatio(4.0 / 3.0, clipRRect(8, layoutBuilder([scene, onSail](BuildContext&, const Constraints& c) -> V {
     const Size size{c.maxWidth, c.maxHeight};
     const double s = 0.34 * std::min(size.width, size.height);
@@ -206,6 +152,47 @@ V shipChart(const ShipChartScene& scene, std::function<void(const ShipPort&)> on
     }
     return stack(layers, {Alignment::topLeft(), StackFit::expand});
   })));
+}
+
+// The chart with its pulse: 1600 ms from 0 to 1 and back, without end; the
+// chart is built again only when the pulse reaches another quarter.
+class ShipVoyageChart : public StatefulView {
+ public:
+  ShipVoyageChart(ShipChartScene s, std::function<void(const ShipPort&)> f) : scene(std::move(s)), onSail(std::move(f)) {}
+  ShipChartScene scene;
+  std::function<void(const ShipPort&)> onSail;
+  std::unique_ptr<ViewStateBase> createState() const override;
+};
+
+class ShipVoyageChartState : public ViewState<ShipVoyageChart> {
+ public:
+  void initState() override {
+    _sub = Subscription(&_pulse, [this] {
+      const double q = shipChartPulseAt(_pulse.value());
+      if (q != _quarter && mounted()) setState([&] { _quarter = q; });
+    });
+    _pulse.repeat(true);
+  }
+  void dispose() override {
+    _sub.cancel();
+    _pulse.stop();
+  }
+  V build(BuildContext&) override {
+    ShipChartScene scene = view().scene;
+    scene.pulse = _quarter;
+    return shipChartBody(scene, view().onSail);
+  }
+
+ private:
+  AnimationController _pulse{engine::milliseconds(1600)};
+  Subscription _sub;
+  double _quarter = 0;
+};
+
+std::unique_ptr<ViewStateBase> ShipVoyageChart::createState() const { return std::make_unique<ShipVoyageChartState>(); }
+
+V shipChart(const ShipChartScene& scene, std::function<void(const ShipPort&)> onSail) {
+  return make<ShipVoyageChart>(scene, std::move(onSail));
 }
 
 V frame(const std::string& title, V header, V chart, const std::string& footer, bool alert,

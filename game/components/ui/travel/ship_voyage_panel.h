@@ -47,8 +47,20 @@ struct ShipChartScene {
   std::optional<std::string> sailingTo, originLandId;
   std::vector<std::string> revealedLandIds, ashIslands;
   bool reading = false, ashen = false;
+  // 0 to 1 in quarter steps: the glow of the lands to sail to, the routes'
+  // ink, the wavelets' drift and the serpent's breath.
+  double pulse = 0;
 };
+// The whole chart as a picture of 3 x 3 unit pixels (nothing at size zero).
 void paintShipChart(engine::gfx::Canvas& canvas, engine::ui::Size size, const ShipChartScene& scene);
+// One island into a square at (0, 0): its seeded outline, tint, landmark and,
+// outside a reading, the marks of its status. An island of ash is grey.
+void paintShipIsland(engine::gfx::Canvas& canvas, engine::ui::Size square, std::string_view landId,
+                     ShipDestinationStatus status, double highlight, bool reading, bool ashIsland);
+// The paper scroll behind an island's label, its rollers at both ends.
+void paintShipScroll(engine::gfx::Canvas& canvas, engine::ui::Size size, bool highlighted);
+// The pulse at a point of its 1600 ms sweep there and back, in quarter steps.
+double shipChartPulseAt(double animationValue);
 
 engine::ui::V shipVoyagePanel(std::function<void()> onClose);
 

@@ -1,0 +1,105 @@
+// The map and voyage panels in the real window (screenshots/maps): the
+// docked minimap's whole floor and a tap on it that walks the hero there;
+// the world map from the minimap's corner button, zoomed by the wheel
+// about the pointer and panned by a drag, and a tap on the zoomed map that
+// walks; Zezavu's board on its Activities pane and a hunt started from its
+// card; Captain Brann's painted chart at two beats of its pulse.
+#include "drivers/solo_road_stops.h"
+
+namespace solo_road_drive {
+namespace {
+
+// The docked minimap in the 1280x720 window and its "Full screen map"
+// button in the top left corner.
+Spot minimapMiddle() { return shotSpot("DOCKED_MINIMAP", 1190, 185); }
+Spot minimapFullMap() { return shotSpot("DOCKED_FULL_MAP", 1115, 113); }
+
+}  // namespace
+
+int mapShots(Driver& d) {
+  // A level-40 archer whose story has reached the Mouse King's revenge (a
+  // hunt on Zezavu's board) and who can pay a voyage.
+  ::setenv("VORTHUNE_DEBUG_HERO", "40::archer", 1);
+  ::setenv("VORTHUNE_DEBUG_FLAGS", "mouse_king_revenge", 1);
+  ::setenv("VORTHUNE_DEBUG_GOLD", "600", 1);
+  setRoadPreference("ui_lighting_color_grade_v1", false);
+  d.start("maps");
+  ::unsetenv("VORTHUNE_DEBUG_HERO");
+  ::unsetenv("VORTHUNE_DEBUG_FLAGS");
+  ::unsetenv("VORTHUNE_DEBUG_GOLD");
+  newHero(d, "faramir", false);
+  d.frames(framesOf(1.5));
+  d.shot("minimap_whole_floor");
+
+  // A tap on the minimap walks the hero to the tile under it.
+  const Rest before = d.rest();
+  const size_t taps = d.countLines("[play] minimap tap");
+  d.click({minimapMiddle().x - 25, minimapMiddle().y + 10});
+  d.waitFor("the minimap's answer to a tap", framesOf(2), [&] { return d.countLines("[play] minimap tap") > taps; });
+  const std::string tap = lastLineWith(d, "[play] minimap tap");
+  std::cout << tap << std::endl;
+  std::smatch m;
+  if (!std::regex_search(tap, m, std::regex(R"(to (\d+),(\d+))"))) fail("no tile in the minimap's tap line: " + tap);
+  const int64_t gx = std::stoll(m[1]), gy = std::stoll(m[2]);
+  d.frames(framesOf(0.5));
+  d.shot("minimap_walk_set");
+  d.waitFor("the walk from the minimap", framesOf(60), [&] {
+    d.heal();
+    const Rest r = d.rest();
+    return std::max(std::abs(r.x - gx), std::abs(r.y - gy)) <= 1;
+  });
+  const Rest after = d.rest();
+  std::cout << "minimap walk from " << before.x << "," << before.y << " to " << after.x << "," << after.y << std::endl;
+  d.shot("minimap_walked");
+
+  // The world map from the corner button; the wheel zooms about the
+  // pointer, a drag pans, a tap still walks.
+  d.click(minimapFullMap());
+  d.waitFor("the world map", framesOf(2), [&] {
+    return lastLineWith(d, "[play] world map ").find("[play] world map open") != std::string::npos;
+  });
+  d.frames(framesOf(1));
+  d.shot("world_map_whole");
+  d.scroll({640, 400}, -4);
+  d.shot("world_map_zoomed");
+  d.drag({640, 400}, {460, 300});
+  d.shot("world_map_panned");
+  const size_t mapTaps = d.countLines("[play] map tap");
+  d.click({700, 430});
+  d.waitFor("the map's answer to a tap", framesOf(2), [&] { return d.countLines("[play] map tap") > mapTaps; });
+  std::cout << lastLineWith(d, "[play] map tap") << std::endl;
+  d.frames(framesOf(0.5));
+  d.shot("world_map_zoomed_walk");
+  d.key("Escape");
+  d.frames(framesOf(1));
+
+  // Vyre Watch: Zezavu's board on its Activities pane, then the captain.
+  toVyreWatch(d);
+  d.frames(framesOf(1.5));
+  std::cout << openNpcCard(d, cityNpc("zezavu")) << std::endl;
+  d.frames(framesOf(1));
+  d.click(shotSpot("ACTIVITIES", 509, 163));
+  d.frames(framesOf(1));
+  d.shot("board_activities");
+  // The hunt's card starts it: the board closes and the world answers.
+  const size_t asked = d.countLines("[play] quest board activity");
+  d.click(shotSpot("ACTIVITY_OPEN", 640, 322));
+  d.waitFor("the board's hunt", framesOf(3), [&] { return d.countLines("[play] quest board activity") > asked; });
+  std::cout << lastLineWith(d, "[play] quest board activity") << std::endl;
+  d.frames(framesOf(0.5));
+  d.shot("board_activity_started");
+  d.frames(framesOf(1));
+  std::cout << openNpcCard(d, cityNpc("captain_brann"), {"sail"}) << std::endl;
+  d.frames(framesOf(1.5));
+  d.shot("chart");
+  // Half a sweep of the pulse later the glow, the routes and the sea move.
+  d.frames(framesOf(0.8));
+  d.shot("chart_pulse");
+  d.key("Escape");
+  d.frames(framesOf(1));
+  d.close();
+  d._program->wait(60);
+  return 0;
+}
+
+}  // namespace solo_road_drive
