@@ -29,6 +29,7 @@
 #include "sim/protocol/inventory_entry.h"
 #include "sim/admin/admin_vyre_grant.h"
 #include "sim/server/account_auth.h"
+#include "sim/server/floor_interest_delivery.h"
 #include "sim/server/login_queue.h"
 #include "sim/server/replication_delta.h"
 #include "sim/social/party_authority.h"
@@ -329,6 +330,8 @@ class SimShard : public std::enable_shared_from_this<SimShard> {
   int64_t _tick = 0;
   InsertionOrderedMap<int64_t, SimConnectionPtr> _connections;
   std::shared_ptr<const std::vector<SimConnectionPtr>> _connectionList;
+  // Receivers' interest scopes, derived once a tick, not once a batch.
+  FloorInterestScopes _interestScopes;
   // The text of a batch frame, reused while no send is under way.
   std::string _frame;
   bool _frameInUse = false;

@@ -134,7 +134,7 @@ void SimShard::deliverEvents(const SimEvents& events, std::optional<int64_t> ski
   }
   const std::vector<EncodedSimEvent> encoded = encodeAll(present);
   const EncodedEvents all = pointersTo(encoded);
-  auto interest = FloorInterestDeliveryPlan::forBatch(present, *_world);
+  auto interest = FloorInterestDeliveryPlan::forBatch(present, *_world, _interestScopes, _tick);
   const auto reign = NightReignDeliveryPlan::forBatch(present, *_world);
   // The hidden actor each event is cut for (only its own client keeps it):
   // found once per batch, so a receiver's filter is a pass over flags.

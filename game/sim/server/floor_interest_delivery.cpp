@@ -37,61 +37,62 @@ std::optional<std::string> FloorInterestAuthority::validateRequest(int64_t actor
   return std::nullopt;
 }
 
+const std::vector<int64_t>& FloorInterestScopes::of(HeadlessDungeonState& world, const std::string& actorId,
+                                                    int64_t floorId, int64_t tick) {
+  // Actors that left stop being asked for; a bounded map forgets them.
+  if (tick != _tick && _entries.size() > 4096) _entries.clear();
+  _tick = tick;
+  Entry& e = _entries[actorId];
+  if (e.tick != tick || e.floorId != floorId) {
+    e.floors = world.deriveFloorInterestScopeFor(actorId);
+    e.tick = tick;
+    e.floorId = floorId;
+  }
+  return e.floors;
+}
+
 std::optional<FloorInterestDeliveryPlan> FloorInterestDeliveryPlan::forBatch(const std::vector<SimEventPtr>& events,
-                                                                             HeadlessDungeonState& world) {
-  FloorInterestDeliveryPlan plan(world);
-  bool any = false;
-  plan._events = events;
+                                                                             HeadlessDungeonState& world,
+                                                                             FloorInterestScopes& scopes,
+                                                                             int64_t tick) {
+  FloorInterestDeliveryPlan plan(world, scopes, tick);
   plan._floors.reserve(events.size());
   for (const auto& e : events) {
+    std::optional<int64_t> floor;
     if (const auto* m = eventAs<EntitySnapshotEvent>(*e)) {
-      plan._floors.push_back(m->floorId);
-      plan._snapshots.push_back(plan._floors.size() - 1);
-      any = true;
+      floor = m->floorId;
     } else if (const auto* n = eventAs<NpcSnapshotEvent>(*e)) {
-      plan._floors.push_back(n->floorId);
-      plan._snapshots.push_back(plan._floors.size() - 1);
-      any = true;
-    } else {
-      plan._floors.push_back(std::nullopt);
+      floor = n->floorId;
+    } else if (const auto* step = eventAs<MoveStartedEvent>(*e)) {
+      floor = step->floorId;
     }
+    if (floor) plan._filtered.push_back(plan._floors.size());
+    plan._floors.push_back(floor);
   }
-  if (!any) return std::nullopt;
+  if (plan._filtered.empty()) return std::nullopt;
+  plan._events = events;
   return plan;
 }
 
-const FloorInterestDeliveryPlan::Scope& FloorInterestDeliveryPlan::scopeOf(const std::string& actorId) {
-  auto it = _scopes.find(actorId);
-  if (it != _scopes.end()) return it->second;
-  Scope s;
-  if (const HeadlessActor* a = _world->actorState(actorId)) {
-    s.inWorld = true;
-    s.floors = _world->deriveFloorInterestScopeFor(actorId);
-    s.floorId = a->floorId;
-    s.x = a->worldX;
-    s.y = a->worldY;
-  }
-  return _scopes.emplace(actorId, std::move(s)).first->second;
-}
-
 void FloorInterestDeliveryPlan::keepAllowed(const std::string& actorId, std::vector<uint8_t>& keep) {
-  const Scope& s = scopeOf(actorId);
-  for (size_t i : _snapshots) {
+  const HeadlessActor* a = _world->actorState(actorId);
+  if (!a) return;  // not in the world: every event of the batch
+  const Scope s{&_scopes->of(*_world, actorId, a->floorId, _tick), a->floorId, a->worldX, a->worldY};
+  for (size_t i : _filtered) {
     if (i < keep.size() && keep[i] && !allowedIn(i, s, actorId)) keep[i] = 0;
   }
 }
 
 bool FloorInterestDeliveryPlan::allowedIn(size_t index, const Scope& s, const std::string& actorId) const {
-  if (!s.inWorld) return true;
   const int64_t floor = *_floors[index];
-  if (!std::binary_search(s.floors.begin(), s.floors.end(), floor)) return false;
+  if (!std::binary_search(s.floors->begin(), s.floors->end(), floor)) return false;
   const SimEvent& e = *_events[index];
   if (const auto* m = eventAs<EntitySnapshotEvent>(e)) {
     if (m->disposition.ownerActorId && *m->disposition.ownerActorId == actorId) return true;
-    return InterestArea::contains(floor, s.floors, s.floorId, m->worldX, m->worldY, s.x, s.y);
+    return InterestArea::contains(floor, *s.floors, s.floorId, m->worldX, m->worldY, s.x, s.y);
   }
   if (const auto* n = eventAs<NpcSnapshotEvent>(e)) {
-    return InterestArea::contains(floor, s.floors, s.floorId, double(n->tileX * 16), double(n->tileY * 16), s.x, s.y);
+    return InterestArea::contains(floor, *s.floors, s.floorId, double(n->tileX * 16), double(n->tileY * 16), s.x, s.y);
   }
   return true;
 }

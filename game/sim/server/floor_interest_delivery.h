@@ -1,11 +1,15 @@
 #pragma once
-// Which monster and NPC snapshots a receiver needs: those on a floor of its
-// interest scope within 768 units (48 tiles) of it. Every other event passes.
+// What of a batch a receiver needs: monster and NPC snapshots on a floor of
+// its interest scope within 768 units (48 tiles) of it, and other players'
+// step starts on a floor of its scope, at any distance (a step held back
+// for distance would leave the stepper standing where the receiver last saw
+// it once it comes into view; a floor change's snapshot places everyone on
+// the new floor). Every other event passes.
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "sim/protocol/event.h"
@@ -29,30 +33,51 @@ struct FloorInterestAuthority {
                                                     const StaticMapPath& staticMapPath);
 };
 
+// Receivers' interest scopes kept across the batches of one tick: a tick
+// delivers a batch for each player's step, and deriving every receiver's
+// scope for each of them would cost more than the sends. An entry holds
+// for the tick it was derived in, while its actor stays on that floor.
+class FloorInterestScopes {
+ public:
+  const std::vector<int64_t>& of(HeadlessDungeonState& world, const std::string& actorId, int64_t floorId,
+                                 int64_t tick);
+
+ private:
+  struct Entry {
+    int64_t tick = -1;
+    int64_t floorId = 0;
+    std::vector<int64_t> floors;
+  };
+  std::unordered_map<std::string, Entry> _entries;
+  int64_t _tick = -1;
+};
+
 class FloorInterestDeliveryPlan {
  public:
-  // None when the batch holds no entity or NPC snapshot.
+  // None when the batch holds no entity or NPC snapshot and no step start.
+  // `scopes` outlives the plan; `tick` is the delivering shard's.
   static std::optional<FloorInterestDeliveryPlan> forBatch(const std::vector<SimEventPtr>& events,
-                                                           HeadlessDungeonState& world);
-  // Clears keep[i] for every snapshot of the batch this receiver must not
+                                                           HeadlessDungeonState& world, FloorInterestScopes& scopes,
+                                                           int64_t tick);
+  // Clears keep[i] for every event of the batch this receiver must not
   // get (the receiver's scope is looked up once, not once per event).
   void keepAllowed(const std::string& actorId, std::vector<uint8_t>& keep);
 
  private:
-  explicit FloorInterestDeliveryPlan(HeadlessDungeonState& world) : _world(&world) {}
+  FloorInterestDeliveryPlan(HeadlessDungeonState& world, FloorInterestScopes& scopes, int64_t tick)
+      : _world(&world), _scopes(&scopes), _tick(tick) {}
   struct Scope {
-    bool inWorld = false;
-    std::vector<int64_t> floors;
+    const std::vector<int64_t>* floors = nullptr;
     int64_t floorId = 0;
     double x = 0, y = 0;
   };
-  const Scope& scopeOf(const std::string& actorId);
   bool allowedIn(size_t index, const Scope& s, const std::string& actorId) const;
-  std::vector<size_t> _snapshots;  // the indices of the batch's snapshots
+  std::vector<size_t> _filtered;  // the indices of the batch's snapshots and step starts
   HeadlessDungeonState* _world;
+  FloorInterestScopes* _scopes;
+  int64_t _tick;
   std::vector<SimEventPtr> _events;
   std::vector<std::optional<int64_t>> _floors;
-  std::map<std::string, Scope> _scopes;
 };
 
 }  // namespace vorthune

@@ -211,6 +211,8 @@ TEST(ItemDetailsViewDataTest, AStashEntryNamesItsAccount) {
 // ---- the card, mounted ------------------------------------------------------------------------
 
 struct CardScreen : CardCatalogue {
+  // Each case's pictures land in the folder, whichever shard plays it first.
+  CardScreen() { fs::create_directories(kShots); }
   Tester t{{1280, 720}};
   int closed = 0;
   void show(const ItemDetailsViewData& data) {
@@ -221,7 +223,6 @@ struct CardScreen : CardCatalogue {
 
 TEST(ItemDetailsCardTest, CardsShowTheirLinesFor) {
   CardScreen s;
-  fs::create_directories(kShots);
   struct Case {
     const char* png;
     ItemPtr item;

@@ -368,7 +368,7 @@ TEST_F(ShardSessionTest, EventsGoOutByAudienceInNumberedBatches) {
   a.inbox->clear();
   b.inbox->clear();
   const int64_t aId = shard->connections()[0]->clientId;
-  shard->deliverIntentEvents({makeEvent(MoveStartedEvent{.actorId = "chr-a"}),
+  shard->deliverIntentEvents({makeEvent(MoveStartedEvent{.actorId = "chr-a", .floorId = 101}),
                               makeEvent(ActorLeftEvent{.actorId = "chr-x"}),
                               makeEvent(HeartbeatAckEvent{.actorId = "chr-a"})},
                              aId);
@@ -452,6 +452,35 @@ TEST_F(ShardSessionTest, MonstersBeyondTheInterestRadiusAreFilteredOut) {
   EXPECT_EQ(shard->replicationLogFor("chr-b").baselineSeq(), bSeq);
 }
 
+// A player's step reaches everyone whose interest holds its floor, near or
+// far on it, and no one on an unrelated floor; a receiver whose character
+// is not in the world gets every step.
+TEST_F(ShardSessionTest, StepsReachTheReceiversWhoseInterestHoldsTheirFloor) {
+  Client a = join("a");
+  Client far = join("far");
+  Client away = join("away");
+  Client outside = join("outside");
+  shard->world().upsertActorPose("chr-a", 101, 800, 800);
+  shard->world().upsertActorPose("chr-far", 101, 800 + 5000, 800);
+  shard->world().upsertActorPose("chr-away", 7, 800, 800);
+  shard->world().removeActor("chr-outside");
+  for (Client* cl : {&a, &far, &away, &outside}) cl->inbox->clear();
+  const int64_t awaySeq = shard->replicationLogFor("chr-away").baselineSeq();
+  const int64_t aId = shard->connections()[0]->clientId;
+  shard->deliverIntentEvents({makeEvent(MoveStartedEvent{.actorId = "chr-a", .floorId = 101, .fromX = 50, .fromY = 50,
+                                                         .toX = 51, .toY = 50, .dirX = 1})},
+                             aId);
+  // A step on floor 7, heard by the one player there and the one outside.
+  shard->deliverEvents({makeEvent(MoveStartedEvent{.actorId = "chr-away", .floorId = 7, .toX = 3, .toY = 4})});
+  const std::vector<std::string> onFloor{"move_started"}, both{"move_started", "move_started"};
+  EXPECT_TRUE(a.inbox->ofType("sim_events").empty()) << "the stepper hears its own step";
+  EXPECT_EQ(far.inbox->eventTypes(), onFloor) << "a step is held to the floor, not to the view";
+  EXPECT_EQ(outside.inbox->eventTypes(), both);
+  ASSERT_EQ(away.inbox->eventTypes(), onFloor) << "a step on another floor was delivered";
+  EXPECT_EQ(away.inbox->ofType("sim_events")[0].at("events").as_array()[0].at("floorId").as_int64(), 7);
+  EXPECT_EQ(shard->replicationLogFor("chr-away").baselineSeq(), awaySeq + 1) << "a batch kept from it took a number";
+}
+
 TEST_F(ShardSessionTest, CatchUpReplaysOrAsksForRecovery) {
   const struct {
     int64_t acked;
@@ -500,7 +529,7 @@ TEST_F(ShardSessionTest, AnInvisibleAdminIsHiddenFromOthersButItsChatIsNot) {
   shard->world().adminSetInvisible("chr-adm", true);
   other.inbox->clear();
   admin.inbox->clear();
-  shard->deliverEvents({makeEvent(MoveStartedEvent{.actorId = "chr-adm"}),
+  shard->deliverEvents({makeEvent(MoveStartedEvent{.actorId = "chr-adm", .floorId = 101}),
                         makeEvent(ChatEvent{.actorId = "chr-adm", .channel = "say", .text = "hello"})});
   EXPECT_EQ(other.inbox->eventTypes(), std::vector<std::string>{"chat"});
   EXPECT_EQ(admin.inbox->eventTypes(), (std::vector<std::string>{"move_started", "chat"}));
