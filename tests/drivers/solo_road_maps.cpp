@@ -73,9 +73,18 @@ int mapShots(Driver& d) {
   d.key("Escape");
   d.frames(framesOf(1));
 
-  // Vyre Watch: Zezavu's board on its Activities pane, then the captain.
+  // Vyre Watch: the captain's chart, then Zezavu's board on its Activities
+  // pane, whose hunt takes the hero into its lair.
   toVyreWatch(d);
   d.frames(framesOf(1.5));
+  std::cout << openNpcCard(d, cityNpc("captain_brann"), {"sail"}) << std::endl;
+  d.frames(framesOf(1.5));
+  d.shot("chart");
+  // Half a sweep of the pulse later the glow, the routes and the sea move.
+  d.frames(framesOf(0.8));
+  d.shot("chart_pulse");
+  d.key("Escape");
+  d.frames(framesOf(1));
   std::cout << openNpcCard(d, cityNpc("zezavu")) << std::endl;
   d.frames(framesOf(1));
   d.click(shotSpot("ACTIVITIES", 509, 163));
@@ -88,14 +97,10 @@ int mapShots(Driver& d) {
   std::cout << lastLineWith(d, "[play] quest board activity") << std::endl;
   d.frames(framesOf(0.5));
   d.shot("board_activity_started");
-  d.frames(framesOf(1));
-  std::cout << openNpcCard(d, cityNpc("captain_brann"), {"sail"}) << std::endl;
+  // The hunt opens its entrance and the hero travels in: the lair's first floor.
+  d.waitFor("the hunt's entrance", framesOf(30), [&] { return d.rest().floor < -999; });
   d.frames(framesOf(1.5));
-  d.shot("chart");
-  // Half a sweep of the pulse later the glow, the routes and the sea move.
-  d.frames(framesOf(0.8));
-  d.shot("chart_pulse");
-  d.key("Escape");
+  d.shot("board_activity_entrance");
   d.frames(framesOf(1));
   d.close();
   d._program->wait(60);

@@ -414,25 +414,24 @@ struct Rule {
   bool shadow = true;
 };
 
+// The way a stair tile's name says it faces; west when it names none.
+const char* stairFacing(std::string_view name) {
+  for (const char* way : {"north", "east", "south"})
+    if (name.find(way) != std::string_view::npos) return way;
+  return "west";
+}
+
 const std::vector<Rule>& rules() {
   static const std::vector<Rule> kRules = {
       {{"stairs_down", "stair_down"},
        [](Box& b, const Ramp& r, std::string_view s) {
-         stairs(b, r, true,
-                s.find("north") != std::string_view::npos   ? "north"
-                : s.find("east") != std::string_view::npos  ? "east"
-                : s.find("south") != std::string_view::npos ? "south"
-                                                            : "west");
+         stairs(b, r, true, stairFacing(s));
        },
        &ramp::stone,
        false},
       {{"stairs_up", "stair_up", "stairs"},
        [](Box& b, const Ramp& r, std::string_view s) {
-         stairs(b, r, false,
-                s.find("north") != std::string_view::npos   ? "north"
-                : s.find("east") != std::string_view::npos  ? "east"
-                : s.find("south") != std::string_view::npos ? "south"
-                                                            : "west");
+         stairs(b, r, false, stairFacing(s));
        },
        &ramp::stone,
        false},

@@ -12,6 +12,7 @@
 #include "imports/floor_catalog_load.h"
 #include "sim/client_runtime.h"
 #include "sim/npcs/npc_catalog.h"
+#include "sim/progression/character_progress.h"
 #include "sim/protocol/intent_quest.h"
 #include "sim/quests/passage_catalog.h"
 #include "sim/quests/quest_master_ranks.h"
@@ -112,7 +113,10 @@ QuestMasterRank rankWith(SoloRun& r, const std::string& npcId) {
 // is taken and answered at her, her contracts done, and her oath carried one
 // stair further down to Maelis and handed in back at Wren.
 TEST(SoloFarMasters, TheHeroWalksDownToWrenIsMetAndSwornToHer) {
-  SoloRun r;
+  // Seasoned enough for the cellars' roaming hunters on the way down.
+  WorldSaveStart seasoned;
+  seasoned.experience = CharacterProgress::experienceForLevel(40);
+  SoloRun r(seasoned);
   if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
   r.hero().questLog.set("qm_grizzle_tell_the_captain", completed());
   const DungeonFloor* cellar = FloorCatalogLoad::byId(-1);

@@ -28,6 +28,7 @@
 #include "components/ui/controls/action_bar_state.h"
 #include "components/ui/controls/controls_wiring.h"
 #include "components/ui/ingame/game_controls_mount.h"
+#include "sim/progression/character_progress.h"
 #include "sim/protocol/intent_combat.h"
 #include "sim/protocol/intent_items.h"
 #include "sim/world/headless_dungeon_state.h"
@@ -699,8 +700,9 @@ TEST(SoloSaveRoad, TheQuestBoardsEntranceOpensAtTheRitualSiteForItsPrice) {
 }
 
 // The board's activity card opens its hunt through the world's own
-// entrance road, and the world's answer is the banner. (The shipped content
-// has no dungeon for a story hunt yet, so none opens here.)
+// entrance road, and the world's answer is the banner: a hunt above the
+// hero's level is refused with the level it needs, and opens once the hero
+// has it.
 TEST(SoloSaveRoad, TheBoardsActivityCardOpensItsHuntInTheWorld) {
   Disk disk;
   Process a(disk);
@@ -710,27 +712,33 @@ TEST(SoloSaveRoad, TheBoardsActivityCardOpensItsHuntInTheWorld) {
   a.played(a.game->world->travel().changeFloor(city, kRitualSite.x + 1, kRitualSite.y + 1));
   a.frames(5);
   ASSERT_TRUE(questOverlayStateManager().openActivity) << "the world installs the board's hunts";
-  // A story hunt whose dungeon the content lacks: the world's refusal.
-  questOverlayStateManager().open("zezavu");
-  a.frames(2);
+  const auto pick = [&](const ZezavuStoryActivity& hunt) {
+    questOverlayStateManager().open("zezavu");
+    a.frames(2);
+    QuestBoardSession(questOverlayStateManager(), [] { questOverlayStateManager().closeBoard(); }).openActivity(hunt);
+    a.frames(10);
+  };
   const ZezavuStoryActivity& lair = *ZezavuStoryActivities::byDungeonClassId("revenge_of_the_mouse_king");
-  QuestBoardSession(questOverlayStateManager(), [] { questOverlayStateManager().closeBoard(); }).openActivity(lair);
-  a.frames(10);
-  EXPECT_FALSE(questOverlayStateManager().isOpen()) << "the board closes first";
-  EXPECT_EQ(gameBannerState().message(), "I cannot reach that place from here.");
-  EXPECT_FALSE(DungeonInstanceService::current());
-  // The world's own checks answer through the board: a hunt above the
-  // hero's level is refused with the level it needs.
   ZezavuStoryActivity pines = lair;
   pines.dungeonClassId = "howling_pines";
-  questOverlayStateManager().open("zezavu");
-  a.frames(2);
-  QuestBoardSession(questOverlayStateManager(), [] { questOverlayStateManager().closeBoard(); }).openActivity(pines);
-  a.frames(10);
+  pick(pines);
+  EXPECT_FALSE(questOverlayStateManager().isOpen()) << "the board closes first";
   EXPECT_EQ(gameBannerState().message(), "Level 4 required");
   EXPECT_FALSE(DungeonInstanceService::current());
   EXPECT_TRUE(std::any_of(a.log.begin(), a.log.end(),
                           [](const std::string& l) { return l == "[play] quest board activity howling_pines"; }));
+  pick(lair);
+  EXPECT_EQ(gameBannerState().message(), "Level 8 required");
+  EXPECT_FALSE(DungeonInstanceService::current());
+  // At the level it asks, the same card opens the lair.
+  HeadlessActor* actor = a.solo().bridge()->world().state().actorState(a.solo().bridge()->actorIdForLocal());
+  ASSERT_TRUE(actor);
+  actor->experience = a.hero().experience = CharacterProgress::experienceForLevel(10);
+  a.hero().level = 10;
+  a.frames(3);
+  pick(lair);
+  ASSERT_TRUE(DungeonInstanceService::current()) << gameBannerState().message().value_or("");
+  EXPECT_EQ(DungeonInstanceService::current()->classDef.id, "revenge_of_the_mouse_king");
 }
 
 TEST(SoloSaveRoad, ASavedInstanceThatCannotBeReopenedStartsTheHeroSafelyAtHome) {

@@ -6,7 +6,6 @@
 #include <algorithm>
 
 #include "net/world_server/two_players_fixture.h"
-#include "sim/progression/combat_skills.h"
 
 namespace two_players_test {
 
@@ -121,6 +120,8 @@ TEST_F(TwoPlayersTest, TwoNewCharactersOfOneChosenLandMeetThere) {
 // meadow) sees the shard's monsters of that floor drawn, and one it fights
 // loses hit points on its proxy and falls. Trained archers: the monsters
 // keep to their fenced grounds, where a fist cannot follow a wounded one.
+// Untrained in the bow, so a rat takes more than one arrow and its hit
+// points are seen falling before it does.
 TEST_F(TwoPlayersTest, TheStartingFloorsMonstersAreSeenFoughtAndFelled) {
   struct Case {
     const char* who;
@@ -135,8 +136,6 @@ TEST_F(TwoPlayersTest, TheStartingFloorsMonstersAreSeenFoughtAndFelled) {
                      {"sheetRevision", 1}, {"name", std::string("Hunter") + c.who}, {"floorId", c.floorId},
                      {"gridX", c.x}, {"gridY", c.y}, {"experience", vorthune::CharacterProgress::experienceForLevel(30)},
                      {"hunterClassId", "archer"},
-                     {"combatSkills", boost::json::object{{"distance", boost::json::object{
-                                                                {"xp", vorthune::ElementProgression::totalXpForLevel(10)}}}}},
                      {"equipment", boost::json::object{
                                        {"1", boost::json::object{{"itemClassId", 435}}},
                                        {"6", boost::json::object{{"itemClassId", 436}, {"count", 200}}}}}});
@@ -159,11 +158,14 @@ TEST_F(TwoPlayersTest, TheStartingFloorsMonstersAreSeenFoughtAndFelled) {
     // Its hit points fall on the proxy (a damage number each hit) down to the fall.
     ASSERT_TRUE(p.until("^killed id=" + id + " ", std::chrono::seconds(150))) << p.transcript() << serverLog();
     const std::regex hpLine("^monster id=" + id + " sprite=\\d+ hp=(\\d+)/(\\d+) ");
+    // A blow that fells it at once may reach the client in the kill's own
+    // batch: its number is drawn with the fall, so it may be told after it.
     const bool fell = p.wrote("^number id=" + id + " amount=[1-9]") ||
                       std::any_of(p.seen.begin(), p.seen.end(), [&](const std::string& l) {
                         std::smatch m;
                         return std::regex_search(l, m, hpLine) && std::stoll(m[1]) < std::stoll(m[2]);
-                      });
+                      }) ||
+                      p.until("^number id=" + id + " amount=[1-9]", std::chrono::seconds(20)).has_value();
     EXPECT_TRUE(fell) << "no hit showed on its proxy before it fell\n" << p.transcript();
     p.send("leave");
     ASSERT_TRUE(p.until("^left")) << p.transcript();

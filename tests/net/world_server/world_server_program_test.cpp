@@ -152,10 +152,10 @@ TEST_F(WorldServerProgramTest, BadStartsEndWithAClearErrorAndNeverShowTheSecret)
        1, "Spawn zones of floor 101 (assets/zones/start_area.json) name a missing creature: 987654"},
       {"a quest naming a missing creature", {"--secret-file", secret, "--bundle", questCreature, "--tcp-port", "0",
                                              "--ws-port", "0", "--tls-port", "0"},
-       1, "Quest hunt_the_nothing names a missing creature: no_such_beast"},
+       1, "quest hunt_the_nothing names creature no_such_beast, which the bundle lacks"},
       {"a stair to a missing floor", {"--secret-file", secret, "--bundle", stairFloor, "--tcp-port", "0", "--ws-port",
                                       "0", "--tls-port", "0"},
-       1, "Floor -2 (Survey Tunnels) has a stair at (18, 40) to a missing floor: -9"},
+       1, "floor -2 stair names floor -9, which the bundle lacks"},
   };
   for (const auto& k : cases) {
     start(k.args);
