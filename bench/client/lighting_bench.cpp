@@ -148,7 +148,8 @@ struct SpellLights : engine::e2d::Component {
   std::shared_ptr<TransientLight> light(int i) {
     static constexpr uint32_t kColors[] = {0x82786048, 0x6E8CD2FF, 0x78FF5A14, 0x8CFFDC3C, 0x82B45AC8, 0x82FF641E};
     const engine::e2d::Vector2 at{double(40 + (i * 61) % 340), double(30 + (i * 43) % 180)};
-    auto l = std::make_shared<TransientLight>(kColors[(made++) % 6], &sfx, at, secondsOf(i), 1.6 + 0.4 * (i % 4), false);
+    auto l =
+        std::make_shared<TransientLight>(kColors[(made++) % 6], &sfx, at, secondsOf(i), 1.6 + 0.4 * (i % 4), false);
     l->onMount();
     return l;
   }
@@ -188,7 +189,10 @@ void BM_LitFrame_OrbGlen(benchmark::State& state) {
   scene.extras = {&spells};
   scene.run(state, "orb_glen");
 }
-BENCHMARK(BM_LitFrame_OrbGlen)->Name("BM_LitFrame/orb_glen")->Iterations(bench_once::iterations(kLitFrames))->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LitFrame_OrbGlen)
+    ->Name("BM_LitFrame/orb_glen")
+    ->Iterations(bench_once::iterations(kLitFrames))
+    ->Unit(benchmark::kMillisecond);
 
 // A cave: 30 lights, crack beams with their motes (140 at level 3) and fog.
 void BM_LitFrame_Cave(benchmark::State& state) {

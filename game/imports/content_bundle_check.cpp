@@ -80,8 +80,8 @@ std::vector<std::string> ContentBundleCheck::problems(const std::map<std::string
     out.push_back(row + " names " + what + " " + name + ", which the bundle lacks");
   };
   // A name is judged only against a catalogue the bundle holds.
-  const bool haveFloors = docs.count(kFloors), haveClasses = docs.count(kClasses), haveCreatures = docs.count(kCreatures),
-             haveItems = docs.count(kItems);
+  const bool haveFloors = docs.count(kFloors), haveClasses = docs.count(kClasses),
+             haveCreatures = docs.count(kCreatures), haveItems = docs.count(kItems);
   const auto creature = [&](const std::string& row, int64_t id) {
     if (haveCreatures && !k.creatures.count(id)) lacks(row, "creature", std::to_string(id));
   };
@@ -92,7 +92,8 @@ std::vector<std::string> ContentBundleCheck::problems(const std::map<std::string
   for (const auto& f : listOf(doc(kFloors), "floors")) {
     const std::string row = "floor " + std::to_string(intOf(f, "id").value_or(0));
     for (const auto& s : listOf(f, "stairs")) {
-      if (auto to = intOf(s, "toFloor"); haveFloors && to && !k.floors.count(*to)) lacks(row + " stair", "floor", std::to_string(*to));
+      if (auto to = intOf(s, "toFloor"); haveFloors && to && !k.floors.count(*to))
+        lacks(row + " stair", "floor", std::to_string(*to));
       if (std::string c = textOf(s, "opensInstance"); haveClasses && !c.empty() && !k.classes.count(c))
         lacks(row + " stair", "dungeon class", c);
     }

@@ -119,9 +119,7 @@ bool RenderPanZoom::hitTest(HitTestResult& result, Offset local) {
 
 void RenderPanZoom::handleEvent(const PointerEvent& e, Offset local) {
   switch (e.phase) {
-    case PointerPhase::Down:
-      _presses[e.pointer] = Press{local, local, false};
-      break;
+    case PointerPhase::Down: _presses[e.pointer] = Press{local, local, false}; break;
     case PointerPhase::Move: {
       auto it = _presses.find(e.pointer);
       if (it == _presses.end()) break;
@@ -145,11 +143,8 @@ void RenderPanZoom::handleEvent(const PointerEvent& e, Offset local) {
       break;
     }
     case PointerPhase::Up:
-    case PointerPhase::Cancel:
-      _presses.erase(e.pointer);
-      break;
-    default:
-      break;
+    case PointerPhase::Cancel: _presses.erase(e.pointer); break;
+    default: break;
   }
 }
 

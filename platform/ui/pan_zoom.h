@@ -69,8 +69,8 @@ class RenderPanZoom : public RenderBox {
   ListenerId _listener = 0;
   bool _listening = false;
   struct Press {
-    Offset at;         // last seen, view coordinates
-    Offset start;      // where it went down
+    Offset at;           // last seen, view coordinates
+    Offset start;        // where it went down
     bool moved = false;  // passed the drag slop
   };
   std::map<int, Press> _presses;

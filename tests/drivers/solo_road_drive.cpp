@@ -30,13 +30,30 @@ namespace solo_road_drive {
 int drive(int argc, char** argv) {
   // The picture modes; with none the driver plays the whole solo road.
   static const std::pair<std::string_view, int (*)(Driver&)> kModes[] = {
-      {"quests", questShots}, {"forge", forgeShots},   {"arena", arenaShots},   {"glow", glowShots},     {"effects", effectShots},
-      {"leap", leapShots},    {"ambient", ambientShots}, {"snow", snowShots},   {"haunts", hauntShots},
-      {"stash", stashShots},  {"market", marketShots}, {"reset", resetShots},   {"craft", craftShots},
-      {"bots", botShots},     {"temper", temperShots}, {"options", optionShots}, {"still", stillShots},
+      {"quests", questShots},
+      {"forge", forgeShots},
+      {"arena", arenaShots},
+      {"glow", glowShots},
+      {"effects", effectShots},
+      {"leap", leapShots},
+      {"ambient", ambientShots},
+      {"snow", snowShots},
+      {"haunts", hauntShots},
+      {"stash", stashShots},
+      {"market", marketShots},
+      {"reset", resetShots},
+      {"craft", craftShots},
+      {"bots", botShots},
+      {"temper", temperShots},
+      {"options", optionShots},
+      {"still", stillShots},
       // The roads of several legs on one hero (solo_road_legs.cpp).
-      {"town", townRoad},     {"market_stash", marketStashRoad}, {"arena_bots", arenaBotRoad},
-      {"world", worldRoad},   {"newcomer", newcomerShots}, {"masters", masterShots},
+      {"town", townRoad},
+      {"market_stash", marketStashRoad},
+      {"arena_bots", arenaBotRoad},
+      {"world", worldRoad},
+      {"newcomer", newcomerShots},
+      {"masters", masterShots},
       {"maps", mapShots},
   };
   const std::string mode = argc == 6 ? argv[5] : "";

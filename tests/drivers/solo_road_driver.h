@@ -345,7 +345,8 @@ class Driver {
     awaitInput(before, 1);
     frames(2);
     for (int i = 1; i <= steps; ++i) {
-      run(at + std::to_string(from.x + (to.x - from.x) * i / steps) + " " + std::to_string(from.y + (to.y - from.y) * i / steps));
+      run(at + std::to_string(from.x + (to.x - from.x) * i / steps) + " " +
+          std::to_string(from.y + (to.y - from.y) * i / steps));
       frames(2);
     }
     before = inputCount();

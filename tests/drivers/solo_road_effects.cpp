@@ -34,14 +34,28 @@ struct EffectRun {
 
 const std::vector<EffectRun>& effectRuns() {
   static const std::vector<EffectRun> runs = {
-      {"fire", "40:9030,9069,9003:fireMage", nullptr, "22",
-       {{"1", "inferno", {0.3, 1.2, 2.2, 3.2}, 1}, {"2", "pillar", {0.25, 0.5, 0.9}, 1}, {"3", "fireball", {0.35, 0.7}, 1}}},
-      {"frost", "40:9012,9028:iceMage", nullptr, "12",
+      {"fire",
+       "40:9030,9069,9003:fireMage",
+       nullptr,
+       "22",
+       {{"1", "inferno", {0.3, 1.2, 2.2, 3.2}, 1},
+        {"2", "pillar", {0.25, 0.5, 0.9}, 1},
+        {"3", "fireball", {0.35, 0.7}, 1}}},
+      {"frost",
+       "40:9012,9028:iceMage",
+       nullptr,
+       "12",
        {{"1", "hailstorm", {0.4, 0.7, 1.0}, 1}, {"2", "ice_wave", {0.3, 0.8}, 1}}},
       {"blood", "40:9045:vampire", nullptr, "12", {{"1", "blood_aura", {0.2, 1.0, 2.0}, 0.5}}},
-      {"ward", "40:9038,10042:necromancer", "10042x20", "12",
+      {"ward",
+       "40:9038,10042:necromancer",
+       "10042x20",
+       "12",
        {{"1", "deny_death", {0.15, 0.5}, 1}, {"2", "rune", {0.15, 0.4, 0.7}, 1}}},
-      {"death", "60:9026,9018:deathMage", nullptr, "12",
+      {"death",
+       "60:9026,9018:deathMage",
+       nullptr,
+       "12",
        {{"1", "death_wave", {0.4, 0.8, 1.3}, 1}, {"2", "death_bolt", {0.15, 0.35}, 1}}},
       {"stone", "40:9013:natureMage", nullptr, "12", {{"1", "rock", {0.2, 0.4, 0.6}, 1}}},
       {"storm", "60:9029:energyMage", nullptr, "12", {{"1", "flash_wave", {0.3, 2.1, 2.3, 4.1}, 1}}},
@@ -58,10 +72,8 @@ std::string secondsName(double s) {
 
 void playRun(Driver& d, const EffectRun& r) {
   ::setenv("VORTHUNE_DEBUG_HERO", r.hero, 1);
-  if (r.bag)
-    ::setenv("VORTHUNE_DEBUG_BAG", r.bag, 1);
-  else
-    ::unsetenv("VORTHUNE_DEBUG_BAG");
+  if (r.bag) ::setenv("VORTHUNE_DEBUG_BAG", r.bag, 1);
+  else ::unsetenv("VORTHUNE_DEBUG_BAG");
   ::setenv("VORTHUNE_WORLD_HOUR", r.hour, 1);
   d.start(std::string("effects_") + r.name);
   newHero(d, std::string("fx") + r.name, false);

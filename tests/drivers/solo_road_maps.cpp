@@ -55,9 +55,8 @@ int mapShots(Driver& d) {
   // The world map from the corner button; the wheel zooms about the
   // pointer, a drag pans, a tap still walks.
   d.click(minimapFullMap());
-  d.waitFor("the world map", framesOf(2), [&] {
-    return lastLineWith(d, "[play] world map ").find("[play] world map open") != std::string::npos;
-  });
+  d.waitFor("the world map", framesOf(2),
+            [&] { return lastLineWith(d, "[play] world map ").find("[play] world map open") != std::string::npos; });
   d.frames(framesOf(1));
   d.shot("world_map_whole");
   d.scroll({640, 400}, -4);

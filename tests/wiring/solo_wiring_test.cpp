@@ -3,7 +3,6 @@
 // world is walked: one left empty that is on neither list fails.
 #include <gtest/gtest.h>
 
-
 #include "components/ui/account_service_session.h"
 #include "components/ui/shell_services.h"
 #include "net/account/account_session.h"

@@ -424,15 +424,11 @@ const char* stairFacing(std::string_view name) {
 const std::vector<Rule>& rules() {
   static const std::vector<Rule> kRules = {
       {{"stairs_down", "stair_down"},
-       [](Box& b, const Ramp& r, std::string_view s) {
-         stairs(b, r, true, stairFacing(s));
-       },
+       [](Box& b, const Ramp& r, std::string_view s) { stairs(b, r, true, stairFacing(s)); },
        &ramp::stone,
        false},
       {{"stairs_up", "stair_up", "stairs"},
-       [](Box& b, const Ramp& r, std::string_view s) {
-         stairs(b, r, false, stairFacing(s));
-       },
+       [](Box& b, const Ramp& r, std::string_view s) { stairs(b, r, false, stairFacing(s)); },
        &ramp::stone,
        false},
       {{"door"},

@@ -24,7 +24,8 @@ class CreatureAnimationPreviewState : public ViewState<CreatureAnimationPreview>
   void dispose() override { _tick.cancel(); }
 
   V build(BuildContext&) override {
-    const double side = view().fixedSide ? *view().fixedSide : CreatureAnimationPreview::sideFor(_spriteScale, view().scale);
+    const double side =
+        view().fixedSide ? *view().fixedSide : CreatureAnimationPreview::sideFor(_spriteScale, view().scale);
     if (!_sprite.sheet || _sprite.frameCount < 1) return sizedBox(side, side, view().placeholder);
     const ActorSprite sprite = _sprite;
     const int64_t frame = _frame % sprite.frameCount;

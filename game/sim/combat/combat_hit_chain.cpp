@@ -248,8 +248,7 @@ HitStatus statusFrom(const std::optional<SpellCrowdControl>& cc, std::optional<d
 std::optional<SpellCrowdControl> rolledCrowdControl(AttackerHitContext& c, Rng& rng, bool targetBurning) {
   const std::optional<int64_t> spellId = c.intent.spellId;
   // One cast's pillar meets burning and unburnt victims: never cached.
-  if (spellId == spell_ids::kFirePillar)
-    return CombatAuthority::_catalogueCrowdControlForSpell(spellId, targetBurning);
+  if (spellId == spell_ids::kFirePillar) return CombatAuthority::_catalogueCrowdControlForSpell(spellId, targetBurning);
   if (!spellId || !SkillSpellMods::crowdControlIsFromSkills(*spellId)) {
     if (!c.catalogueCrowdControl) c.catalogueCrowdControl = CombatAuthority::_catalogueCrowdControlForSpell(spellId);
     return CombatAuthority::_drawCatalogueCrowdControl(*c.catalogueCrowdControl, rng);

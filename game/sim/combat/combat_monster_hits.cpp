@@ -82,12 +82,20 @@ struct MonsterBeforeHit {
   // (see monsterRecordsOutlastHits).
   MonsterBeforeHit(const HeadlessMonsterSnapshot& m, const std::shared_ptr<MonsterHitEventPool>& eventPool,
                    bool copyShown = true)
-      : entityId(m.entityId), floorId(m.floorId), hp(m.hp), maxHp(m.maxHp), armor(m.armor),
-        experienceReward(m.experienceReward), spriteId(m.spriteId),
+      : entityId(m.entityId),
+        floorId(m.floorId),
+        hp(m.hp),
+        maxHp(m.maxHp),
+        armor(m.armor),
+        experienceReward(m.experienceReward),
+        spriteId(m.spriteId),
         heldByControl(m.slowRemainingSeconds > 0 || m.snareRemainingSeconds > 0 || m.stunRemainingSeconds > 0 ||
                       m.freezeRemainingSeconds > 0),
         burning(m.burning.remainingSeconds > 0),
-        resistances(m.resistances), pool(eventPool), block(takeBlock(eventPool, own)), shown(block->shown) {
+        resistances(m.resistances),
+        pool(eventPool),
+        block(takeBlock(eventPool, own)),
+        shown(block->shown) {
     if (!copyShown) return;
     combat_detail::showMonster(shown, m);
   }

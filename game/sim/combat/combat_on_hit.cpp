@@ -168,7 +168,7 @@ AmmoOnHitResult CombatAuthority::_applyAmmoOnHit(int64_t pen, HeadlessActor& att
 // Crowd control of spells
 
 std::optional<SpellCrowdControl> CombatAuthority::_catalogueCrowdControlForSpell(std::optional<int64_t> spellId,
-                                                                                bool targetBurning) {
+                                                                                 bool targetBurning) {
   if (!spellId) return std::nullopt;
   // Fire Pillar stuns only what already burns, whatever its row's kind says.
   if (*spellId == spell_ids::kFirePillar) {
@@ -200,8 +200,8 @@ std::optional<SpellCrowdControl> CombatAuthority::_drawCatalogueCrowdControl(con
   return std::nullopt;
 }
 
-std::optional<SpellCrowdControl> CombatAuthority::_rolledCrowdControlForSpell(std::optional<int64_t> spellId,
-                                                                              Rng& rng, bool targetBurning) {
+std::optional<SpellCrowdControl> CombatAuthority::_rolledCrowdControlForSpell(std::optional<int64_t> spellId, Rng& rng,
+                                                                              bool targetBurning) {
   return _drawCatalogueCrowdControl(_catalogueCrowdControlForSpell(spellId, targetBurning), rng);
 }
 

@@ -609,10 +609,10 @@ TEST(HudMinimap, TheWholeFloorFitsTheSquareKeepingItsShape) {
     int64_t w, h;
     MinimapFit want;
   } cases[] = {
-      {148, 200, 200, {0, 0, 148, 148}},   // square
-      {148, 200, 100, {0, 37, 148, 74}},   // wide: bands above and below
-      {100, 40, 80, {25, 0, 50, 100}},     // tall: bands at the sides
-      {148, 0, 80, {}},                    // no picture
+      {148, 200, 200, {0, 0, 148, 148}},  // square
+      {148, 200, 100, {0, 37, 148, 74}},  // wide: bands above and below
+      {100, 40, 80, {25, 0, 50, 100}},    // tall: bands at the sides
+      {148, 0, 80, {}},                   // no picture
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));

@@ -43,7 +43,8 @@ TEST(OnlinePlayers, RowsSortWithoutCaseAndFillWhatIsMissing) {
 TEST(OnlinePlayers, RowsCarryTheLooksTheRosterGives) {
   SimWorldSnapshot s;
   s.onlinePlayers = {
-      player(R"({"name": "Ann", "appearance": {"bodyId": "warrior"}, "armorLayers": "chest=light:3", "weaponItemId": 8700})"),
+      player(
+          R"({"name": "Ann", "appearance": {"bodyId": "warrior"}, "armorLayers": "chest=light:3", "weaponItemId": 8700})"),
       player(R"({"name": "Bo", "appearance": {"bodyId": 5}})"),
       player(R"({"name": "Cy", "appearance": "warrior", "armorLayers": 7})"),
   };

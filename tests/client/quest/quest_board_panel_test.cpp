@@ -242,8 +242,8 @@ TEST(QuestBoardSession, ActivitiesWaitOutTheCooldownAndSayWhenNoWorldOpensThem) 
   h.t.pump();
   EXPECT_EQ(gameBannerState().message(), "Level 4 required");
   // The character's own start counts as well as the giver's report.
-  h.player.activityStarts["zezavu"] =
-      codec::WireTime::fromEpochMs(std::chrono::duration_cast<std::chrono::milliseconds>(h.now.time_since_epoch()).count());
+  h.player.activityStarts["zezavu"] = codec::WireTime::fromEpochMs(
+      std::chrono::duration_cast<std::chrono::milliseconds>(h.now.time_since_epoch()).count());
   EXPECT_GT(h.session().activityCooldownRemaining(), 0);
   h.session().openActivity(lair);
   EXPECT_EQ(opened.size(), 2u);

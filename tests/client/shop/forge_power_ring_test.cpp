@@ -42,12 +42,12 @@ TEST(ForgePowerRing, RunesLightUpToTheTierAndTheLastByTheFill) {
 // For the blind the ring is "Forge strength", its value the tier of 8:
 // no tier reads 0 of 8, a group past the ring's eight still reads 8.
 TEST(ForgePowerRing, IsNamedForgeStrengthWithItsTierOfEight) {
-  for (const auto& [group, value] : {std::pair<int64_t, const char*>{0, "0 of 8"}, {3, "3 of 8"}, {8, "8 of 8"},
-                                     {11, "8 of 8"}}) {
+  for (const auto& [group, value] :
+       {std::pair<int64_t, const char*>{0, "0 of 8"}, {3, "3 of 8"}, {8, "8 of 8"}, {11, "8 of 8"}}) {
     SCOPED_TRACE(group);
     engine::testing::Tester t;
-    t.mount(engine::ui::center(ForgePowerRing::view(ForgePower{group, 1, 0.5}, ForgePowerRing::kSize,
-                                                    engine::ui::emptyBox())));
+    t.mount(engine::ui::center(
+        ForgePowerRing::view(ForgePower{group, 1, 0.5}, ForgePowerRing::kSize, engine::ui::emptyBox())));
     t.pump();
     const auto finder = engine::testing::find::text("Forge strength");
     ASSERT_TRUE(t.exists(finder));

@@ -70,7 +70,8 @@ TEST(ShipChartPicture, PaintsTheSameBytesTwiceAndNothingAtSizeZero) {
 // to, the flag of the current one, the haze over one out of reach.
 TEST(ShipChartPicture, ParchmentInCoarsePixelsThatThePulseMoves) {
   ShipChartScene scene;
-  scene.lands = shipChartLands(Lands::byId("mainland"), 500, [](std::string_view) { return true; }, false);
+  scene.lands = shipChartLands(
+      Lands::byId("mainland"), 500, [](std::string_view) { return true; }, false);
   auto paint = [&](double pulse) {
     scene.pulse = pulse;
     engine::gfx::Image img = engine::gfx::Image::create(480, 360);

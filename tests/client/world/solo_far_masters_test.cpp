@@ -19,8 +19,8 @@
 #include "sim/quests/quest_catalog.h"
 #include "sim/waygate_authority.h"
 
-using solo_world_test::SoloRun;
 using solo_world_test::settledOn;
+using solo_world_test::SoloRun;
 
 namespace solo_far_masters_test {
 
@@ -151,7 +151,8 @@ TEST(SoloFarMasters, TheHeroWalksDownToWrenIsMetAndSwornToHer) {
   talk.close();
 
   // Her two contracts are hunts; the hunting rules have their own tests.
-  for (const char* done : {"qm_wren_brannocs_margins", "qm_wren_ink_and_silk"}) r.hero().questLog.set(done, completed());
+  for (const char* done : {"qm_wren_brannocs_margins", "qm_wren_ink_and_silk"})
+    r.hero().questLog.set(done, completed());
   EXPECT_EQ(rankWith(r, "wren_halloway"), QuestMasterRank::trusted);
   accept(r, "wren_halloway", "qm_wren_newer_than_eleven_winters");
   const DungeonFloor* tunnels = FloorCatalogLoad::byId(-2);

@@ -368,10 +368,10 @@ TEST_F(ShardSessionTest, EventsGoOutByAudienceInNumberedBatches) {
   a.inbox->clear();
   b.inbox->clear();
   const int64_t aId = shard->connections()[0]->clientId;
-  shard->deliverIntentEvents({makeEvent(MoveStartedEvent{.actorId = "chr-a", .floorId = 101}),
-                              makeEvent(ActorLeftEvent{.actorId = "chr-x"}),
-                              makeEvent(HeartbeatAckEvent{.actorId = "chr-a"})},
-                             aId);
+  shard->deliverIntentEvents(
+      {makeEvent(MoveStartedEvent{.actorId = "chr-a", .floorId = 101}), makeEvent(ActorLeftEvent{.actorId = "chr-x"}),
+       makeEvent(HeartbeatAckEvent{.actorId = "chr-a"})},
+      aId);
   auto aBatches = a.inbox->ofType("sim_events");
   auto bBatches = b.inbox->ofType("sim_events");
   ASSERT_EQ(aBatches.size(), 2u);
@@ -467,9 +467,10 @@ TEST_F(ShardSessionTest, StepsReachTheReceiversWhoseInterestHoldsTheirFloor) {
   for (Client* cl : {&a, &far, &away, &outside}) cl->inbox->clear();
   const int64_t awaySeq = shard->replicationLogFor("chr-away").baselineSeq();
   const int64_t aId = shard->connections()[0]->clientId;
-  shard->deliverIntentEvents({makeEvent(MoveStartedEvent{.actorId = "chr-a", .floorId = 101, .fromX = 50, .fromY = 50,
-                                                         .toX = 51, .toY = 50, .dirX = 1})},
-                             aId);
+  shard->deliverIntentEvents(
+      {makeEvent(MoveStartedEvent{
+          .actorId = "chr-a", .floorId = 101, .fromX = 50, .fromY = 50, .toX = 51, .toY = 50, .dirX = 1})},
+      aId);
   // A step on floor 7, heard by the one player there and the one outside.
   shard->deliverEvents({makeEvent(MoveStartedEvent{.actorId = "chr-away", .floorId = 7, .toX = 3, .toY = 4})});
   const std::vector<std::string> onFloor{"move_started"}, both{"move_started", "move_started"};

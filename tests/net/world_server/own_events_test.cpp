@@ -390,8 +390,8 @@ TEST_F(TwoPlayersTest, TheOffenseCardShowsTheServersRatingOnline) {
   sheet["equipment"] = boost::json::object{{"1", boost::json::object{{"itemClassId", 435}}},
                                            {"6", boost::json::object{{"itemClassId", 436}, {"count", 200}}}};
   boost::json::object listed = sheet;
-  sheet["combatSkills"] = boost::json::object{
-      {"distance", boost::json::object{{"xp", vorthune::ElementProgression::totalXpForLevel(60)}}}};
+  sheet["combatSkills"] =
+      boost::json::object{{"distance", boost::json::object{{"xp", vorthune::ElementProgression::totalXpForLevel(60)}}}};
   {
     vorthune::SqliteSheetFile sheets((dir / "sheets.sqlite").string());
     sheets.put("acc-a", "chr-a", sheet);
@@ -406,7 +406,8 @@ TEST_F(TwoPlayersTest, TheOffenseCardShowsTheServersRatingOnline) {
   EXPECT_GT(std::stoll((*physical)[1]), 0) << "the server's sheet names no trained archery";
   ASSERT_TRUE(a.until("^offense read$")) << a.transcript();
   EXPECT_TRUE(a.wrote("^offense offense-weapon-distance [^|]*\\|" + (*physical)[1] + "$"))
-      << "the card's bow row is not the server's rating\n" << a.transcript();
+      << "the card's bow row is not the server's rating\n"
+      << a.transcript();
   a.send("leave");
   ASSERT_TRUE(a.until("^left")) << a.transcript();
   EXPECT_EQ(a.wait(), 0) << playerLog("a");
@@ -420,12 +421,13 @@ TEST_F(TwoPlayersTest, APvpSwitchIsToldOnceTheWorldAnswers) {
   ASSERT_GT(wsPort, 0);
   startPlayer(a, "a");
   ASSERT_TRUE(a.until("^welcome actor=")) << a.transcript() << playerLog("a") << serverLog();
-  for (const auto& [on, banner] : {std::pair<const char*, const char*>{"1", "You enabled PVP mode"},
-                                   {"0", "You disabled PVP mode"}}) {
+  for (const auto& [on, banner] :
+       {std::pair<const char*, const char*>{"1", "You enabled PVP mode"}, {"0", "You disabled PVP mode"}}) {
     a.send("toggle pvp");
     ASSERT_TRUE(a.until(std::string("^pvp asked on=") + on + " banner=")) << a.transcript();
     EXPECT_FALSE(a.wrote(std::string("^pvp asked on=") + on + " banner=" + banner + "$"))
-        << "the banner came before the world's answer\n" << a.transcript();
+        << "the banner came before the world's answer\n"
+        << a.transcript();
     EXPECT_TRUE(a.until(std::string("^banner ") + banner + "$", std::chrono::seconds(60)))
         << a.transcript() << playerLog("a");
   }

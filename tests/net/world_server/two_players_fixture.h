@@ -184,10 +184,13 @@ class TwoPlayersTest : public ::testing::Test {
 
   // A restart passes the WebSocket port the players know.
   void startServer(int fixedWsPort = 0) {
-    std::vector<std::string> args = {"--secret-file", (dir / "secret").string(), "--sheets",
-                                     (dir / "sheets.sqlite").string(), "--bundle", VORTHUNE_BUILD_DIR, "--worlds",
-                                     "world-1", "--tcp-port", "0", "--ws-port", std::to_string(fixedWsPort),
-                                     "--tls-port", "0"};
+    std::vector<std::string> args = {"--secret-file", (dir / "secret").string(),
+                                     "--sheets",      (dir / "sheets.sqlite").string(),
+                                     "--bundle",      VORTHUNE_BUILD_DIR,
+                                     "--worlds",      "world-1",
+                                     "--tcp-port",    "0",
+                                     "--ws-port",     std::to_string(fixedWsPort),
+                                     "--tls-port",    "0"};
     args.insert(args.end(), serverFlags.begin(), serverFlags.end());
     server.start(build("vorthune-world-server"), std::move(args), dir / "server-home",
                  dir / ("server" + std::to_string(++serverStarts) + ".err"), false);

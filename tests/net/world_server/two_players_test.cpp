@@ -115,7 +115,6 @@ TEST_F(TwoPlayersTest, TwoNewCharactersOfOneChosenLandMeetThere) {
   EXPECT_EQ(a.wait(), 0) << playerLog("a");
 }
 
-
 // A hero on the floors a new player starts on (the heights, Kaldvik's
 // meadow) sees the shard's monsters of that floor drawn, and one it fights
 // loses hit points on its proxy and falls. Trained archers: the monsters
@@ -131,14 +130,18 @@ TEST_F(TwoPlayersTest, TheStartingFloorsMonstersAreSeenFoughtAndFelled) {
   {
     vorthune::SqliteSheetFile sheets((dir / "sheets.sqlite").string());
     for (const Case& c : cases)
-      sheets.put(std::string("acc-") + c.who, std::string("chr-") + c.who,
-                 boost::json::object{
-                     {"sheetRevision", 1}, {"name", std::string("Hunter") + c.who}, {"floorId", c.floorId},
-                     {"gridX", c.x}, {"gridY", c.y}, {"experience", vorthune::CharacterProgress::experienceForLevel(30)},
-                     {"hunterClassId", "archer"},
-                     {"equipment", boost::json::object{
-                                       {"1", boost::json::object{{"itemClassId", 435}}},
-                                       {"6", boost::json::object{{"itemClassId", 436}, {"count", 200}}}}}});
+      sheets.put(
+          std::string("acc-") + c.who, std::string("chr-") + c.who,
+          boost::json::object{
+              {"sheetRevision", 1},
+              {"name", std::string("Hunter") + c.who},
+              {"floorId", c.floorId},
+              {"gridX", c.x},
+              {"gridY", c.y},
+              {"experience", vorthune::CharacterProgress::experienceForLevel(30)},
+              {"hunterClassId", "archer"},
+              {"equipment", boost::json::object{{"1", boost::json::object{{"itemClassId", 435}}},
+                                                {"6", boost::json::object{{"itemClassId", 436}, {"count", 200}}}}}});
   }
   startServer();
   ASSERT_GT(wsPort, 0);
@@ -149,7 +152,8 @@ TEST_F(TwoPlayersTest, TheStartingFloorsMonstersAreSeenFoughtAndFelled) {
     startPlayer(p, cases[i].who);
     const std::string floor = std::to_string(cases[i].floorId);
     SCOPED_TRACE(floor);
-    ASSERT_TRUE(p.until("^welcome actor=\\S+ tile=\\d+,\\d+ floor=" + floor)) << p.transcript() << playerLog(cases[i].who);
+    ASSERT_TRUE(p.until("^welcome actor=\\S+ tile=\\d+,\\d+ floor=" + floor))
+        << p.transcript() << playerLog(cases[i].who);
     ASSERT_TRUE(p.until("^monster id=\\d+ .* floor=" + floor + " ")) << p.transcript() << serverLog();
     p.send("hunt");
     auto hunting = p.until(R"(^hunting id=(\d+))");
@@ -161,10 +165,11 @@ TEST_F(TwoPlayersTest, TheStartingFloorsMonstersAreSeenFoughtAndFelled) {
     // A blow that fells it at once may reach the client in the kill's own
     // batch: its number is drawn with the fall, so it may be told after it.
     const bool fell = p.wrote("^number id=" + id + " amount=[1-9]") ||
-                      std::any_of(p.seen.begin(), p.seen.end(), [&](const std::string& l) {
-                        std::smatch m;
-                        return std::regex_search(l, m, hpLine) && std::stoll(m[1]) < std::stoll(m[2]);
-                      }) ||
+                      std::any_of(p.seen.begin(), p.seen.end(),
+                                  [&](const std::string& l) {
+                                    std::smatch m;
+                                    return std::regex_search(l, m, hpLine) && std::stoll(m[1]) < std::stoll(m[2]);
+                                  }) ||
                       p.until("^number id=" + id + " amount=[1-9]", std::chrono::seconds(20)).has_value();
     EXPECT_TRUE(fell) << "no hit showed on its proxy before it fell\n" << p.transcript();
     p.send("leave");

@@ -114,15 +114,20 @@ TEST_F(WorldServerProgramTest, BadStartsEndWithAClearErrorAndNeverShowTheSecret)
   // A quest that hunts a creature no catalogue has, and a stair to a floor
   // no row has: the start check names the row and the name.
   const std::string questCreature = bundleWith("bundle-quest", "import", "quests.json", [](boost::json::object& doc) {
-    doc["quests"].as_array().push_back(boost::json::object{{"id", "hunt_the_nothing"}, {"title", "Nothing"},
-                                                           {"objective", "kill"}, {"targetClassNames", {"no_such_beast"}},
-                                                           {"count", 1}, {"giver", "zezavu"}, {"rewardGold", 1}});
+    doc["quests"].as_array().push_back(boost::json::object{{"id", "hunt_the_nothing"},
+                                                           {"title", "Nothing"},
+                                                           {"objective", "kill"},
+                                                           {"targetClassNames", {"no_such_beast"}},
+                                                           {"count", 1},
+                                                           {"giver", "zezavu"},
+                                                           {"rewardGold", 1}});
   });
-  const std::string stairFloor = bundleWith("bundle-stair", "import", "dungeon_floors.json", [](boost::json::object& doc) {
-    for (auto& f : doc["floors"].as_array())
-      if (f.as_object().at("id").to_number<int64_t>() == -2)
-        f.as_object()["stairs"].as_array()[0].as_object()["toFloor"] = -9;
-  });
+  const std::string stairFloor =
+      bundleWith("bundle-stair", "import", "dungeon_floors.json", [](boost::json::object& doc) {
+        for (auto& f : doc["floors"].as_array())
+          if (f.as_object().at("id").to_number<int64_t>() == -2)
+            f.as_object()["stairs"].as_array()[0].as_object()["toFloor"] = -9;
+      });
   const std::string shared = (dir / "shared-admins").string(), twoWords = (dir / "two-words-admins").string();
   std::ofstream(shared) << "acc-1\n";
   fs::permissions(shared, fs::perms(0666));
@@ -134,28 +139,42 @@ TEST_F(WorldServerProgramTest, BadStartsEndWithAClearErrorAndNeverShowTheSecret)
       {"a missing secret file", {"--secret-file", (dir / "nothing").string()}, 2, "cannot read the secret file"},
       {"an unknown flag", {"--secret-file", secret, "--fast"}, 2, "unknown flag: --fast"},
       {"a damaged sheet file", {"--secret-file", secret, "--sheets", damaged, "--empty-worlds"}, 1, damaged},
-      {"a bundle without the game", {"--secret-file", secret, "--bundle", dir.string()}, 1,
+      {"a bundle without the game",
+       {"--secret-file", secret, "--bundle", dir.string()},
+       1,
        "cannot load the world content from " + dir.string()},
-      {"a secret file others may read", {"--secret-file", open}, 2,
+      {"a secret file others may read",
+       {"--secret-file", open},
+       2,
        "the secret file " + open + " is open to other users (chmod 600"},
-      {"a missing admin list", {"--secret-file", secret, "--admins", (dir / "nobody").string()}, 2,
+      {"a missing admin list",
+       {"--secret-file", secret, "--admins", (dir / "nobody").string()},
+       2,
        "cannot read the admin list " + (dir / "nobody").string()},
-      {"an admin list others may write", {"--secret-file", secret, "--admins", shared}, 2,
+      {"an admin list others may write",
+       {"--secret-file", secret, "--admins", shared},
+       2,
        "the admin list " + shared + " may be written by other users"},
-      {"an admin list with a line of two words", {"--secret-file", secret, "--admins", twoWords}, 2,
+      {"an admin list with a line of two words",
+       {"--secret-file", secret, "--admins", twoWords},
+       2,
        "the admin list " + twoWords + " line 2 is no account id"},
-      {"a map without its walls", {"--secret-file", secret, "--bundle", wallless, "--tcp-port", "0",
-                                   "--ws-port", "0", "--tls-port", "0"},
-       1, "start_area.json for floor 101 has no obstacles layer"},
-      {"a spawn zone naming a missing creature", {"--secret-file", secret, "--bundle", unknownCreature, "--tcp-port",
-                                                  "0", "--ws-port", "0", "--tls-port", "0"},
-       1, "Spawn zones of floor 101 (assets/zones/start_area.json) name a missing creature: 987654"},
-      {"a quest naming a missing creature", {"--secret-file", secret, "--bundle", questCreature, "--tcp-port", "0",
-                                             "--ws-port", "0", "--tls-port", "0"},
-       1, "quest hunt_the_nothing names creature no_such_beast, which the bundle lacks"},
-      {"a stair to a missing floor", {"--secret-file", secret, "--bundle", stairFloor, "--tcp-port", "0", "--ws-port",
-                                      "0", "--tls-port", "0"},
-       1, "floor -2 stair names floor -9, which the bundle lacks"},
+      {"a map without its walls",
+       {"--secret-file", secret, "--bundle", wallless, "--tcp-port", "0", "--ws-port", "0", "--tls-port", "0"},
+       1,
+       "start_area.json for floor 101 has no obstacles layer"},
+      {"a spawn zone naming a missing creature",
+       {"--secret-file", secret, "--bundle", unknownCreature, "--tcp-port", "0", "--ws-port", "0", "--tls-port", "0"},
+       1,
+       "Spawn zones of floor 101 (assets/zones/start_area.json) name a missing creature: 987654"},
+      {"a quest naming a missing creature",
+       {"--secret-file", secret, "--bundle", questCreature, "--tcp-port", "0", "--ws-port", "0", "--tls-port", "0"},
+       1,
+       "quest hunt_the_nothing names creature no_such_beast, which the bundle lacks"},
+      {"a stair to a missing floor",
+       {"--secret-file", secret, "--bundle", stairFloor, "--tcp-port", "0", "--ws-port", "0", "--tls-port", "0"},
+       1,
+       "floor -2 stair names floor -9, which the bundle lacks"},
   };
   for (const auto& k : cases) {
     start(k.args);

@@ -24,8 +24,9 @@ struct Viewer {
     zoom->addListener([this] { ++notified; });
     GestureCallbacks cb;
     cb.onTapUp = [this](const TapDetails& d) { taps.push_back(d.localPosition); };
-    t.mount(align(Alignment::topLeft(),
-                  sizedBox(400, 300, keyed("viewer", panZoom(zoom, gestureDetector(expandBox(), cb, HitBehavior::opaque))))));
+    t.mount(align(
+        Alignment::topLeft(),
+        sizedBox(400, 300, keyed("viewer", panZoom(zoom, gestureDetector(expandBox(), cb, HitBehavior::opaque))))));
   }
 };
 

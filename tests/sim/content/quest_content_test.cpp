@@ -159,16 +159,13 @@ TEST_F(ShippedQuests, EachMastersGreetingOffersItsService) {
       }
     EXPECT_TRUE(actions.count(DialogueAction::quests));
     switch (m.utility) {
-      case QuestMasterUtilityKind::waygate:
-        EXPECT_TRUE(actions.count(DialogueAction::waygateOut));
-        break;
+      case QuestMasterUtilityKind::waygate: EXPECT_TRUE(actions.count(DialogueAction::waygateOut)); break;
       case QuestMasterUtilityKind::exchange:
-        for (const char* t : {"qm_exchange_jars_for_fang", "qm_exchange_fangs_for_feather", "qm_exchange_fangs_for_djed",
-                              "qm_exchange_fangs_for_ankh"})
+        for (const char* t : {"qm_exchange_jars_for_fang", "qm_exchange_fangs_for_feather",
+                              "qm_exchange_fangs_for_djed", "qm_exchange_fangs_for_ankh"})
           EXPECT_TRUE(trades.count(t)) << t;
         break;
-      default:
-        EXPECT_TRUE(actions.count(DialogueAction::utility));
+      default: EXPECT_TRUE(actions.count(DialogueAction::utility));
     }
     if (GambleAuthority::specFor(m.npcId)) {
       EXPECT_TRUE(actions.count(DialogueAction::gamble));
@@ -185,8 +182,8 @@ TEST_F(ShippedQuests, TheNextStoryGiverPinsStandAtTheFirstMasters) {
   for (const char* done : {"meet_ulf", "rat_king", "vyre_opening"})
     log.set(done, QuestProgressEntry(QuestProgress{false, 0, false, true}.toJson()));
   const QuestMarker nib{"qm_nib_a_talking_rat", std::string("A Talking Rat"), QuestMarkerKind::talk, -1, 125, 64};
-  const QuestMarker penhallow{"qm_penhallow_the_quartermaster", std::string("The Quartermaster"),
-                              QuestMarkerKind::talk, -302, 138, 99};
+  const QuestMarker penhallow{
+      "qm_penhallow_the_quartermaster", std::string("The Quartermaster"), QuestMarkerKind::talk, -302, 138, 99};
   EXPECT_EQ(nextStoryGiverMarkers(atlas, log), (std::vector<QuestMarker>{nib, penhallow}));
   log.set("qm_nib_a_talking_rat", QuestProgressEntry(QuestProgress{true, 0, false, false}.toJson()));
   EXPECT_EQ(nextStoryGiverMarkers(atlas, log), (std::vector<QuestMarker>{penhallow}))
@@ -299,8 +296,7 @@ TEST_F(ShippedQuests, TheStartCheckFindsEveryNameItLooksFor) {
   CreatureBalanceData::loadFromDecoded(readJson("assets/import/creatures.json"));
   std::vector<DungeonFloor> floors;
   const boost::json::value doc = readJson("assets/import/dungeon_floors.json");
-  for (const auto& row : *json::getArray(doc, "floors"))
-    floors.push_back(DungeonFloor::fromJson(row.as_object()));
+  for (const auto& row : *json::getArray(doc, "floors")) floors.push_back(DungeonFloor::fromJson(row.as_object()));
   EXPECT_EQ(WorldContentCheck::firstProblem(floors), std::nullopt);
 }
 

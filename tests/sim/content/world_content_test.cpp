@@ -95,8 +95,11 @@ class ShippedWorld : public ::testing::Test {
     PathSearchLimits limits;
     limits.limit = std::numeric_limits<int64_t>::max() / 4;
     limits.maxExpansions = l.width() * l.height();
-    return findPathResult([&](int64_t x, int64_t y) { return l.isWalkable(x, y) && !blocked.count({x, y}); },
-                          [&](int64_t x, int64_t y) { return l.inBounds(x, y); }, 10, 14, nullptr, from, to, limits);
+    return findPathResult(
+        [&](int64_t x, int64_t y) {
+          return l.isWalkable(x, y) && !blocked.count({x, y});
+        },
+        [&](int64_t x, int64_t y) { return l.inBounds(x, y); }, 10, 14, nullptr, from, to, limits);
   }
 };
 
@@ -282,7 +285,8 @@ TEST_F(ShippedWorld, EveryQuestMasterIsWalkedToAndEveryPassageOnlyThroughItsGate
     ASSERT_TRUE(floors().count(m.floorId)) << m.npcId << " stands on a floor that does not ship";
     bool walkedTo = false;
     for (const Node& n : reached)
-      walkedTo = walkedTo || (n.floor == m.floorId && route(n.floor, n.at, npc->approachTile()).status == PathStatus::found);
+      walkedTo =
+          walkedTo || (n.floor == m.floorId && route(n.floor, n.at, npc->approachTile()).status == PathStatus::found);
     EXPECT_TRUE(walkedTo) << m.npcId << " on floor " << m.floorId << " cannot be walked to";
     if (m.cacheTile) {
       EXPECT_TRUE(walkable(m.floorId, m.cacheTile->first, m.cacheTile->second)) << m.npcId << " cache";

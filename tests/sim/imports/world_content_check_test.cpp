@@ -41,8 +41,8 @@ struct WorldContentCheckTest : ::testing::Test {
     throw std::runtime_error("no floor " + std::to_string(id));
   }
   static void quest(const std::string& fields) {
-    QuestCatalog::loadFromJsonString(R"({"quests": [{"id": "q", "title": "Q", "objective": "kill", "board": "quest", )" +
-                                     fields + "}]}");
+    QuestCatalog::loadFromJsonString(
+        R"({"quests": [{"id": "q", "title": "Q", "objective": "kill", "board": "quest", )" + fields + "}]}");
   }
 };
 
@@ -75,8 +75,9 @@ TEST_F(WorldContentCheckTest, AWholeBundlePassesAndEachBadRowIsNamed) {
        "Quest q names a missing item: 990003"},
       {"a quest item no item row has", R"("giver": "nib_greywhisker", "questItemId": 990004)", 0,
        "Quest q names a missing item: 990004"},
-      {"a map pin on a floor no row has", R"("giver": "nib_greywhisker", "mapMarkers": [{"floor": 777, "x": 1, "y": 1}])",
-       0, "Quest q names a missing floor: 777"},
+      {"a map pin on a floor no row has",
+       R"("giver": "nib_greywhisker", "mapMarkers": [{"floor": 777, "x": 1, "y": 1}])", 0,
+       "Quest q names a missing floor: 777"},
   };
   const std::vector<DungeonFloor> whole = floors;
   for (const Case& c : cases) {

@@ -220,7 +220,8 @@ void NetWorldSync::onSimSnapshot(const SimWorldSnapshot& snapshot) {
   if (current) applyLocalActorFromSnapshot(snapshot);
   publishLocalPresence();
   if (!current) return;
-  if (_ports.indexSnapshotPlayerOccupancy) _ports.indexSnapshotPlayerOccupancy(snapshot.players, snapshot.scopeFloorIds);
+  if (_ports.indexSnapshotPlayerOccupancy)
+    _ports.indexSnapshotPlayerOccupancy(snapshot.players, snapshot.scopeFloorIds);
   applySnapshotInstance(snapshot);
   applyFloorDynamicsFromSnapshot(snapshot);
   applySnapshotWorldProjection(snapshot);

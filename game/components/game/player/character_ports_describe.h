@@ -8,11 +8,12 @@
 
 namespace vorthune {
 
-BOOST_DESCRIBE_STRUCT(CharacterPorts, (), (
-    spells, quests, barkSkin, relaySpellFx, banner, autoFollowOnAttack, setAutoFollowOnAttack, hotkeysSuspended,
-    textFieldFocused, panelOpen, inParty, physicalKeys, hotbarPress, hotbarEnd, hotbarEndAll, drinkPotion, openLootFilter,
-    frameDone, tapGroundLoot, openStash, openOfferAltar, openSummonAltar, openHighForge, signs, stepSound, attackSound,
-    loadSheets, enhanceGlowShown, isSimAuthority, remoteSessionConnected, notifyEquipmentUI, remotePeers,
-    lockedEntryLevel, redrawActionBar, walkBrokenOff, attackedUnderMap))
+BOOST_DESCRIBE_STRUCT(CharacterPorts, (),
+                      (spells, quests, barkSkin, relaySpellFx, banner, autoFollowOnAttack, setAutoFollowOnAttack,
+                       hotkeysSuspended, textFieldFocused, panelOpen, inParty, physicalKeys, hotbarPress, hotbarEnd,
+                       hotbarEndAll, drinkPotion, openLootFilter, frameDone, tapGroundLoot, openStash, openOfferAltar,
+                       openSummonAltar, openHighForge, signs, stepSound, attackSound, loadSheets, enhanceGlowShown,
+                       isSimAuthority, remoteSessionConnected, notifyEquipmentUI, remotePeers, lockedEntryLevel,
+                       redrawActionBar, walkBrokenOff, attackedUnderMap))
 
 }  // namespace vorthune

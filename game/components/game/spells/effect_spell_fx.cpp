@@ -36,7 +36,6 @@ std::shared_ptr<Creature> effectSpellFxHold(Creature* c) {
   return std::static_pointer_cast<Creature>(c->weak_from_this().lock());
 }
 
-
 // The stand-in look of a field or ring on the ground: plain shapes in the
 // colour of its spell, fading out over its last half second.
 class GroundFieldStandIn final : public FxComponent {

@@ -333,18 +333,19 @@ bool castProjectileOnTarget(SpellCaster& character, const SpellDef& spell, const
   _broadcastSpellFx(character, _spellFxRecord(character, kind, from, to));
   const std::string e = element;
   const bool rock = look == ProjectileLook::rock;
-  character.spellFx().launchProjectile(look, e, from, to, target, [caster = CasterRef(character), e, rock](engine::e2d::Vector2 at) {
-        SpellCaster* alive = caster.get();
-        if (!alive) return;
-        SpellCaster& character = *alive;
-    if (!rock) {
-      missileImpact(character, e, false, at);
-      return;
-    }
-    // Stone on the ground: its dust and chips and a brown light.
-    character.spellFx().rockImpact(at, 10, 0.42, 1);
-    character.spellFx().illuminate(at, 0x82786048, 0.38, 2.2);
-  });
+  character.spellFx().launchProjectile(look, e, from, to, target,
+                                       [caster = CasterRef(character), e, rock](engine::e2d::Vector2 at) {
+                                         SpellCaster* alive = caster.get();
+                                         if (!alive) return;
+                                         SpellCaster& character = *alive;
+                                         if (!rock) {
+                                           missileImpact(character, e, false, at);
+                                           return;
+                                         }
+                                         // Stone on the ground: its dust and chips and a brown light.
+                                         character.spellFx().rockImpact(at, 10, 0.42, 1);
+                                         character.spellFx().illuminate(at, 0x82786048, 0.38, 2.2);
+                                       });
   return true;
 }
 

@@ -75,10 +75,13 @@ constexpr MissileLook areaBallOf(MissileLook m) {
 }
 // Its fire burns hotter than the missile's.
 constexpr MissileLook kAreaBallLooks[] = {
-    areaBallOf(kHeavyMissileLooks[0]), areaBallOf(kHeavyMissileLooks[1]),
+    areaBallOf(kHeavyMissileLooks[0]),
+    areaBallOf(kHeavyMissileLooks[1]),
     {0xFFFF8A20, 0xFFFF5500, 0xFFFFDD55, 0xFFFFEBD0, 0x96FF4812},
-    areaBallOf(kHeavyMissileLooks[3]), areaBallOf(kHeavyMissileLooks[4]),
-    areaBallOf(kHeavyMissileLooks[5]), areaBallOf(kHeavyMissileLooks[6]),
+    areaBallOf(kHeavyMissileLooks[3]),
+    areaBallOf(kHeavyMissileLooks[4]),
+    areaBallOf(kHeavyMissileLooks[5]),
+    areaBallOf(kHeavyMissileLooks[6]),
 };
 constexpr MissileLook kShurikenLook{0xFFB0B8C0, 0xFF606870, 0xFFD8DCE0, 0xFFE8ECF0, 0x78A0AAB4};
 

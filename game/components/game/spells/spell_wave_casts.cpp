@@ -95,8 +95,7 @@ std::function<void()> whileStanding(SpellCaster& character, Creature& creature,
 
 }  // namespace
 
-void _spawnInfernoScorch(SpellCaster& character, Creature& creature, int64_t damage, double interval,
-                         bool dealDamage) {
+void _spawnInfernoScorch(SpellCaster& character, Creature& creature, int64_t damage, double interval, bool dealDamage) {
   character.spellFx().followUpStrikes(
       creature, interval, 3, whileStanding(character, creature, [damage, dealDamage](SpellCaster& c, Creature& v) {
         const engine::e2d::Vector2 at = creatureCenter(v);
@@ -144,11 +143,11 @@ bool _castInfernoAt(SpellCaster& character, const SpellDef& spell, engine::e2d::
         SpellCaster* alive = caster.get();
         if (!alive) return;
         SpellCaster& character = *alive;
-                    const int64_t hitDamage = waveHitDamage(damage, h.distance);
-                    _hit(character.body(), *h.creature, hitDamage, "fire", id);
-                    _detonateInfernoTarget(character, *h.creature, creatureCenter(*h.creature), chain);
-                    _spawnInfernoScorch(character, *h.creature, infernoScorchDamage(hitDamage),
-                                        infernoWave().buffDurationSeconds > 0 ? infernoWave().buffDurationSeconds : 1);
+        const int64_t hitDamage = waveHitDamage(damage, h.distance);
+        _hit(character.body(), *h.creature, hitDamage, "fire", id);
+        _detonateInfernoTarget(character, *h.creature, creatureCenter(*h.creature), chain);
+        _spawnInfernoScorch(character, *h.creature, infernoScorchDamage(hitDamage),
+                            infernoWave().buffDurationSeconds > 0 ? infernoWave().buffDurationSeconds : 1);
                   });
 }
 
@@ -163,7 +162,8 @@ bool _castFlashWaveAt(SpellCaster& character, const SpellDef& spell, engine::e2d
                     hit.statusKind = "confusion";
                     hit.statusSeconds = seconds;
                     _hit(character.body(), *h.creature, waveHitDamage(damage, h.distance), "lightning", id, hit);
-                    const int64_t followUp = std::clamp<int64_t>(std::llround(double(damage) / 2), 1, std::max<int64_t>(damage, 1));
+                    const int64_t followUp =
+                        std::clamp<int64_t>(std::llround(double(damage) / 2), 1, std::max<int64_t>(damage, 1));
                     _spawnFlashFollowUps(character, *h.creature, followUp, seconds > 0 ? seconds : 2);
                   });
 }

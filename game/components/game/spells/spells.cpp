@@ -354,8 +354,7 @@ bool isUnlockedAtLevel(const SpellCaster& character, int64_t id) {
 
 bool isVisibleForCharacter(const SpellCaster& character, int64_t id) {
   if (catalogEnableAllReveals(character.enableAllSpells(), id)) return true;
-  if (id == 9059 &&
-      !(character.storyFlag(kFirstCaptureStoryFlag) && character.capturedSummonCreatureId().has_value()))
+  if (id == 9059 && !(character.storyFlag(kFirstCaptureStoryFlag) && character.capturedSummonCreatureId().has_value()))
     return false;
   const auto cls = character.hunterClassId();
   return SpellAccess::spellVisibleForClassId(cls ? std::optional<std::string_view>(*cls) : std::nullopt, id);

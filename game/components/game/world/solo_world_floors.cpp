@@ -307,8 +307,8 @@ std::vector<engine::gfx::Rect> SoloWorld::underwaterMurkRegions() const {
   if (!ground || ground->empty()) return out;
   for (const UnderwaterMurkRect& r : underwaterMurkRectsFromGrid(
            [ground](int64_t x, int64_t y) { return ground->at(x, y); }, ground->height(), ground->width()))
-    out.push_back(engine::gfx::Rect::fromLTWH(double(r.x) * 16, double(r.y) * 16, double(r.width) * 16,
-                                              double(r.height) * 16));
+    out.push_back(
+        engine::gfx::Rect::fromLTWH(double(r.x) * 16, double(r.y) * 16, double(r.width) * 16, double(r.height) * 16));
   return out;
 }
 

@@ -425,7 +425,7 @@ void SoloWorld::wireQuestBoard() {
   // A hunt from the board opens as any entrance does: the world (or the
   // world server) checks the cooldown, the entry item and the level.
   board.openActivity = [this, alive = _alive](const std::string& classId, int64_t levelCount, bool teleport,
-                                               int64_t goldCost) -> engine::Future<std::string> {
+                                              int64_t goldCost) -> engine::Future<std::string> {
     if (!*alive) return engine::Future<std::string>::value(std::string());
     logLine("[play] quest board activity " + classId);
     return openDungeonActivity(classId, goldCost, levelCount, teleport);

@@ -103,10 +103,11 @@ std::string ritesNoMatchLine(const std::string& query) {
 V riteFilterRow(TextEditingController* filter, bool hasQuery, const std::string& key) {
   TextFieldOptions o;
   o.hint = L10n::render("Filter rites by name or effect");
-  std::vector<V> field{icon("search", 18, Color(0xFFC4B49A)), sizedBox(6, 0), expanded(keyed(key, textField(filter, o)))};
+  std::vector<V> field{icon("search", 18, Color(0xFFC4B49A)), sizedBox(6, 0),
+                       expanded(keyed(key, textField(filter, o)))};
   if (hasQuery)
-    field.push_back(keyed(key + "-clear", tooltip(L10n::render("Clear filter"),
-                                                  iconButton("close", [filter] { filter->setText(""); }))));
+    field.push_back(keyed(
+        key + "-clear", tooltip(L10n::render("Clear filter"), iconButton("close", [filter] { filter->setText(""); }))));
   return row(field, {MainAxisAlignment::start, CrossAxisAlignment::center, MainAxisSize::max});
 }
 

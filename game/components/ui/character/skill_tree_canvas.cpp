@@ -122,8 +122,9 @@ constexpr uint32_t kMoteLight = 0xFFFFE2B0;
 
 // A mote twinkles once a cycle from its own phase.
 double moteAlpha(double phase, double strength, double life) {
-  return std::clamp((strength * 0.28 + 0.1) * ((std::sin(2 * std::numbers::pi * (phase + life)) * 0.5 + 0.5) * 0.45 + 0.55),
-                    0.0, 1.0);
+  return std::clamp(
+      (strength * 0.28 + 0.1) * ((std::sin(2 * std::numbers::pi * (phase + life)) * 0.5 + 0.5) * 0.45 + 0.55), 0.0,
+      1.0);
 }
 
 // The root's ring and its twelve arcs, a third of a turn a cycle.
@@ -231,8 +232,10 @@ NodeLook nodeLook(SkillNodeState state, Color col, double pulse) {
       return {{emptyBody[0], emptyBody[1], emptyBody[2]}, col.withOpacity(0.75), lighten(col, 0.1).withOpacity(0.85),
               dimText};
     case SkillNodeState::open:
-      return {{emptyBody[0], emptyBody[1], emptyBody[2]}, Color::lerp(col, lighten(col, 0.5), pulse),
-              lighten(col, 0.35), dimText};
+      return {{emptyBody[0], emptyBody[1], emptyBody[2]},
+              Color::lerp(col, lighten(col, 0.5), pulse),
+              lighten(col, 0.35),
+              dimText};
     case SkillNodeState::learned:
     case SkillNodeState::growing:
       return {{litBody[0], litBody[1], litBody[2]}, lighten(col, 0.4), litGlyph, litText};
@@ -272,7 +275,9 @@ SkillNodeTexts::SkillNodeTexts(const SkillTreeLayout& layout, const SkillNode& n
       titleAt = {at.x - r - 5 - title->width() + (title->width() - textWidth(*title)) / 2, at.y - title->height() / 2};
     else titleAt = {at.x + r + 5 - (title->width() - textWidth(*title)) / 2, at.y - title->height() / 2};
   } else if (node.kind == SkillNodeKind::keystone) {
-    const Color tc = state == SkillNodeState::forsaken ? Color(0xFF4D4136) : lit ? Color(0xFFFFF1D0) : lighten(col, 0.15);
+    const Color tc = state == SkillNodeState::forsaken ? Color(0xFF4D4136)
+                     : lit                             ? Color(0xFFFFF1D0)
+                                                       : lighten(col, 0.15);
     title = treeText(node.title, tc, 10, 110, 0.4, 700);
     titleAt = {at.x - title->width() / 2, labelTop};
   }
@@ -482,7 +487,8 @@ void paintSkillTree(gfx::Canvas& c, const SkillTreeScene& s) {
     const SkillNodeState state = skillNodeState(tree, node, s.points, s.available);
     const bool selected = s.selectedId && *s.selectedId == node.id;
     if (s.layer == SkillTreeLayer::still && skillNodeMoves(node, state, selected)) continue;
-    paintSkillNode(c, s.layout, node, state, selected, s.life, SkillNodeTexts(s.layout, node, state, s.points.get(node.id)));
+    paintSkillNode(c, s.layout, node, state, selected, s.life,
+                   SkillNodeTexts(s.layout, node, state, s.points.get(node.id)));
   }
 }
 
@@ -566,7 +572,8 @@ void SkillTreeMotion::damage(std::vector<gfx::Rect>& out) const {
     gfx::Rect box = gfx::Rect::fromCircle(at, r + 9 + 3 * 9);
     box = box.expandToInclude({at.x - 40, at.y, at.x + 40, at.y + r + 18});
     if (n.texts.title)
-      box = box.expandToInclude(gfx::Rect{n.texts.titleAt.x, n.texts.titleAt.y, n.texts.titleAt.x + n.texts.title->width(),
+      box = box.expandToInclude(gfx::Rect{n.texts.titleAt.x, n.texts.titleAt.y,
+                                          n.texts.titleAt.x + n.texts.title->width(),
                                           n.texts.titleAt.y + n.texts.title->height()}
                                     .inflate(4));
     out.push_back(box);

@@ -76,9 +76,11 @@ class HudMinimapState : public ViewState<HudMinimap> {
     if (!mounted()) return;
     auto now = view().focus ? view().focus() : std::nullopt;
     std::vector<QuestMarker> quests = collectQuestMapMarkers();
-    const std::optional<int64_t> shown = view().shown ? view().shown : now ? std::optional<int64_t>(now->floorId)
-                                                                           : std::nullopt;
-    std::vector<MinimapPartyMarker> party = shown ? collectMinimapPartyMarkers(*shown) : std::vector<MinimapPartyMarker>{};
+    const std::optional<int64_t> shown = view().shown ? view().shown
+                                         : now        ? std::optional<int64_t>(now->floorId)
+                                                      : std::nullopt;
+    std::vector<MinimapPartyMarker> party =
+        shown ? collectMinimapPartyMarkers(*shown) : std::vector<MinimapPartyMarker>{};
     if (now != _focus || quests != _quests || party != _party)
       setState([&] {
         _focus = now;
@@ -228,7 +230,8 @@ class HudMinimapControlState : public ViewState<HudMinimapControl> {
     }
     const std::optional<int64_t> shownFloor = _floorOverride ? _floorOverride : current;
     const bool mine = !_floorOverride;
-    const std::shared_ptr<MinimapSnapshot> snap = shownFloor ? MinimapCache::instance().snapshotFor(*shownFloor) : nullptr;
+    const std::shared_ptr<MinimapSnapshot> snap =
+        shownFloor ? MinimapCache::instance().snapshotFor(*shownFloor) : nullptr;
     // No picture of the floor: nothing to open, neither chip nor map.
     if (!snap || snap->width < 1 || snap->height < 1) return keyed("hud-minimap", sizedBox(0, 0));
     if (!minimapExpanded().value()) {
@@ -259,9 +262,10 @@ class HudMinimapControlState : public ViewState<HudMinimapControl> {
     labels.push_back(minimapIconButton("minimap-full-map", L10n::tr("Full screen map"), "fullscreen", 14, openFull));
     labels.push_back(minimapIconButton("minimap-collapse", L10n::tr("Collapse map"), "unfold-less", 14,
                                        [] { minimapExpanded().setValue(false); }));
-    V labelRow = minimapPlate(padding(EdgeInsets::symmetric(4, 1),
-                                      row(labels, {MainAxisAlignment::start, CrossAxisAlignment::center, MainAxisSize::min})),
-                              8);
+    V labelRow =
+        minimapPlate(padding(EdgeInsets::symmetric(4, 1),
+                             row(labels, {MainAxisAlignment::start, CrossAxisAlignment::center, MainAxisSize::min})),
+                     8);
     BoxDecoration frame;
     frame.border = {mine ? Color(0xFFA8885C).withOpacity(0.75) : kControlGold.withOpacity(0.85), 1.5};
     frame.borderRadius = 8;
@@ -272,26 +276,25 @@ class HudMinimapControlState : public ViewState<HudMinimapControl> {
       auto step = [this, floors, floorId, current](int64_t by) -> std::function<void()> {
         const std::optional<int64_t> to = worldMapNeighborFloor(floors, floorId, by);
         if (!to) return nullptr;
-        return [this, to, current] {
-          setState([&] { _floorOverride = *to == *current ? std::nullopt : to; });
-        };
+        return [this, to, current] { setState([&] { _floorOverride = *to == *current ? std::nullopt : to; }); };
       };
       corner.push_back(keyed(
           "minimap-floor-stepper",
-          minimapPlate(column({minimapIconButton("minimap-level-above", L10n::tr("Level above"), "expand-less", 16, step(-1)),
-                               minimapIconButton("minimap-level-below", L10n::tr("Level below"), "expand-more", 16, step(1))},
-                              {MainAxisAlignment::start, CrossAxisAlignment::center, MainAxisSize::min}),
-                       4)));
+          minimapPlate(
+              column({minimapIconButton("minimap-level-above", L10n::tr("Level above"), "expand-less", 16, step(-1)),
+                      minimapIconButton("minimap-level-below", L10n::tr("Level below"), "expand-more", 16, step(1))},
+                     {MainAxisAlignment::start, CrossAxisAlignment::center, MainAxisSize::min}),
+              4)));
       corner.push_back(sizedBox(0, 2));
     }
     corner.push_back(minimapSizeStepper());
-    V map = sizedBox(side, side,
-                     stack({positionedFill(clipRRect(7, hudMinimap(side, focusOf, _floorOverride))),
-                            positionedFill(ignorePointer(decoratedBox(frame))),
-                            positioned({2, 2, NAN, NAN, NAN, NAN},
-                                       column(corner, {MainAxisAlignment::start, CrossAxisAlignment::start,
-                                                       MainAxisSize::min}))},
-                           {Alignment::topLeft(), StackFit::expand}));
+    V map = sizedBox(
+        side, side,
+        stack({positionedFill(clipRRect(7, hudMinimap(side, focusOf, _floorOverride))),
+               positionedFill(ignorePointer(decoratedBox(frame))),
+               positioned({2, 2, NAN, NAN, NAN, NAN},
+                          column(corner, {MainAxisAlignment::start, CrossAxisAlignment::start, MainAxisSize::min}))},
+              {Alignment::topLeft(), StackFit::expand}));
     return keyed("hud-minimap", column({labelRow, sizedBox(0, 2), keyed("hud-minimap-map", map)},
                                        {MainAxisAlignment::start, CrossAxisAlignment::end, MainAxisSize::min}));
   }

@@ -94,7 +94,7 @@ std::string minimapCutLabel(const std::string& text, size_t maxChars) {
 
 // A dark plate with one line of light text beside a mark.
 void paintMinimapNamePlate(engine::gfx::Canvas& canvas, engine::gfx::Size size, Offset anchor, double radius,
-                    const std::string& name, bool below, size_t maxChars, double scale) {
+                           const std::string& name, bool below, size_t maxChars, double scale) {
   const std::string text = minimapCutLabel(std::string(ascii_text::trimBlanks(name)), maxChars);
   if (text.empty()) return;
   engine::gfx::TextStyle st;
@@ -263,14 +263,15 @@ void paintGroundLabel(engine::gfx::Canvas& canvas, engine::gfx::Size size, Offse
   engine::gfx::TextStyle level = name;
   level.fontSize = 9.5 * scale;
   level.color = playerLevel < g.level ? Color(0xFFFF9A5C) : Color(0xFF8EE07A);
-  engine::gfx::TextLayout text(std::vector<engine::gfx::TextSpan>{{L10n::render(g.name) + "\n", name},
-                                                                 {L10n::render(g.levelLabel()), level}},
-                               name, {});
+  engine::gfx::TextLayout text(
+      std::vector<engine::gfx::TextSpan>{{L10n::render(g.name) + "\n", name}, {L10n::render(g.levelLabel()), level}},
+      name, {});
   text.layout(1e6);
   const double p = 3 * scale, w = text.longestLine() + 2 * p, h = text.height() + 1.4 * p;
   const double left = std::clamp(at.x - w / 2, 0.0, std::max(0.0, size.width - w));
   const double top = std::clamp(at.y - h / 2, 0.0, std::max(0.0, size.height - h));
-  const engine::gfx::RRect plate = engine::gfx::RRect::fromRectXY(engine::gfx::Rect{left, top, left + w, top + h}, p, p);
+  const engine::gfx::RRect plate =
+      engine::gfx::RRect::fromRectXY(engine::gfx::Rect{left, top, left + w, top + h}, p, p);
   canvas.drawRRect(plate, Paint::fill(Color(0xC2120E0B)));
   canvas.drawRRect(plate, Paint::stroke(Color(0xFFA8885C).withOpacity(0.7), 0.8 * scale));
   canvas.drawText(text, {left + p, top + 0.7 * p});

@@ -142,8 +142,7 @@ V avatar(const OnlinePlayerRow& r) {
   figure->armor = r.look->armor;
   figure->weaponItemId = r.look->weaponItemId;
   figure->scale = 1;
-  return keyed("online-players-avatar-" + r.name,
-               clipRect(sizedBox(24, 34, align(Alignment::topCenter(), figure))));
+  return keyed("online-players-avatar-" + r.name, clipRect(sizedBox(24, 34, align(Alignment::topCenter(), figure))));
 }
 
 class OnlinePlayersChip : public StatefulView {
@@ -196,11 +195,10 @@ std::unique_ptr<ViewStateBase> OnlinePlayersChip::createState() const {
 }
 
 V playerRow(const OnlinePlayerRow& r, bool local) {
-  std::vector<V> parts{avatar(r), sizedBox(6, 0),
-                       expanded(gameUiLine(r.name, 12, local ? kRosterGold : kRosterText, local ? 700 : 500)),
-                       sizedBox(6, 0),
-                       gameUiLine(L10n::trf("Lv {level}", {{"level", std::to_string(r.level)}}), 11, kRosterMuted,
-                                  500, false)};
+  std::vector<V> parts{
+      avatar(r), sizedBox(6, 0), expanded(gameUiLine(r.name, 12, local ? kRosterGold : kRosterText, local ? 700 : 500)),
+      sizedBox(6, 0),
+      gameUiLine(L10n::trf("Lv {level}", {{"level", std::to_string(r.level)}}), 11, kRosterMuted, 500, false)};
   if (!local) {
     ButtonOptions b;
     b.semanticLabel = L10n::render("Message");

@@ -537,9 +537,8 @@ V taskProgressHud(bool trailingGap) {
       std::replace(name.begin(), name.end(), '_', ' ');
       if (!name.empty()) name[0] = char(std::toupper(static_cast<unsigned char>(name[0])));
       const std::string count = L10n::render(std::to_string(c.progress) + "/" + std::to_string(c.count));
-      views.push_back(tooltip(L10n::render(name),
-                              statusChipsLabelChip(CreatureAnimationPreview::hudSprite(c.label), count,
-                                                   "task-chip-" + std::to_string(i))));
+      views.push_back(tooltip(L10n::render(name), statusChipsLabelChip(CreatureAnimationPreview::hudSprite(c.label),
+                                                                       count, "task-chip-" + std::to_string(i))));
     }
     return statusChipsGroup(std::move(views), 8, trailingGap);
   });

@@ -232,11 +232,11 @@ V rightDockPaneBody(bool withSpells, V warpButton) {
                          sizedBox(6, 0), minimapBox(map, "right-pane-minimap")},
                         {MainAxisAlignment::end, CrossAxisAlignment::start, MainAxisSize::min}))),
         sizedBox(0, 6),
-        gearStatusRow(sizedBox(m.gearWidth(), m.gearHeight(),
-                               hudControlPorts().dockedGear
-                                   ? keyed("gear-box", hudControlPorts().dockedGear())
-                                   : sectionCard("Gear", slotGrid(3, 5, std::max(slot * 0.6, 1.0), "gear-slots"),
-                                                 "gear-box"))),
+        gearStatusRow(
+            sizedBox(m.gearWidth(), m.gearHeight(),
+                     hudControlPorts().dockedGear
+                         ? keyed("gear-box", hudControlPorts().dockedGear())
+                         : sectionCard("Gear", slotGrid(3, 5, std::max(slot * 0.6, 1.0), "gear-slots"), "gear-box"))),
         sizedBox(0, 6),
         expanded(sizedBox(w, NAN,
                           hudControlPorts().dockedOffense

@@ -260,19 +260,21 @@ class InventoryState : public ViewState<Inventory> {
       InventoryHolder& c = view().manager->character();
       const double w = std::isfinite(k.maxWidth) ? k.maxWidth : 920;
       if (usesPhoneLayout(w, mobile)) {
-        return keyed("inventory-phone-body",
-                     padding(EdgeInsets::all(8),
-                             column({sizedBox(NAN, std::min(300.0, k.maxHeight * 0.45), gearSection(c, true)),
-                                     sizedBox(0, 6),
-                                     inventoryStatsRow(*view().manager, true, k.maxHeight > w ? InventoryStatsShape::vitalsOnly : InventoryStatsShape::singleRow),
-                                     sizedBox(0, 6),
-                                     expanded(bagSection(c, true, 5))},
-                                    FlexOptions{MainAxisAlignment::start, CrossAxisAlignment::stretch})));
+        return keyed(
+            "inventory-phone-body",
+            padding(EdgeInsets::all(8),
+                    column({sizedBox(NAN, std::min(300.0, k.maxHeight * 0.45), gearSection(c, true)), sizedBox(0, 6),
+                            inventoryStatsRow(
+                                *view().manager, true,
+                                k.maxHeight > w ? InventoryStatsShape::vitalsOnly : InventoryStatsShape::singleRow),
+                            sizedBox(0, 6), expanded(bagSection(c, true, 5))},
+                           FlexOptions{MainAxisAlignment::start, CrossAxisAlignment::stretch})));
       }
       return keyed("inventory-desktop-body",
                    padding(EdgeInsets::all(14),
                            row({sizedBox(286, NAN,
-                                         column({expanded(gearSection(c, false)), sizedBox(0, 12), inventoryStatsRow(*view().manager, false)},
+                                         column({expanded(gearSection(c, false)), sizedBox(0, 12),
+                                                 inventoryStatsRow(*view().manager, false)},
                                                 FlexOptions{MainAxisAlignment::start, CrossAxisAlignment::stretch})),
                                 sizedBox(12, 0), expanded(bagSection(c, false, 5))},
                                FlexOptions{MainAxisAlignment::start, CrossAxisAlignment::stretch})));

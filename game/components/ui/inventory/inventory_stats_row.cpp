@@ -29,16 +29,17 @@ V statChip(const char* key, const char* label, const std::string& value, std::ve
     fit->alignment = Alignment::centerLeft();
     return V(fit);
   }();
-  V labelLine = row({std::move(glyph), sizedBox(4, 0), expanded(itemPanelLine(L10n::render(label), itemPanelText(10, palette::kMuted)))},
+  V labelLine = row({std::move(glyph), sizedBox(4, 0),
+                     expanded(itemPanelLine(L10n::render(label), itemPanelText(10, palette::kMuted)))},
                     FlexOptions{MainAxisAlignment::start, CrossAxisAlignment::center});
   BoxDecoration d;
   d.color = Color(0xFF231B15);
   d.border = BorderSide{accent ? Color(kAccentGold).withOpacity(0.7) : Color(palette::kCardLine), 1};
   d.borderRadius = 4;
-  V chip = decoratedBox(d, padding(compact ? EdgeInsets::symmetric(6, 5) : EdgeInsets::symmetric(10, 8),
-                                   column({labelLine, sizedBox(0, compact ? 1 : 2), shown},
-                                          FlexOptions{MainAxisAlignment::center, CrossAxisAlignment::start,
-                                                      MainAxisSize::min})));
+  V chip = decoratedBox(
+      d, padding(compact ? EdgeInsets::symmetric(6, 5) : EdgeInsets::symmetric(10, 8),
+                 column({labelLine, sizedBox(0, compact ? 1 : 2), shown},
+                        FlexOptions{MainAxisAlignment::center, CrossAxisAlignment::start, MainAxisSize::min})));
   if (!tip.empty()) chip = tooltip(L10n::render(tip), std::move(chip));
   return keyed(std::string("stat-chip-") + key, std::move(chip));
 }
@@ -66,7 +67,9 @@ V inventoryStatsRow(EquipmentStateManager& manager, bool compact, InventoryStats
         const auto& v = m->hudCharacter();
         return v ? Vitals{v->hitPoints, v->maxHitPoints, v->mana, v->maxMana} : Vitals{};
       },
-      [resource](BuildContext&, const Vitals& v) { return resource("hp", "Vitality", "heart", 0xFFE05A4F, v.hp, v.maxHp); });
+      [resource](BuildContext&, const Vitals& v) {
+        return resource("hp", "Vitality", "heart", 0xFFE05A4F, v.hp, v.maxHp);
+      });
   V mana = selectBuilder<Vitals>(
       &m->vitalsNotifier,
       [m] {
@@ -88,19 +91,22 @@ V inventoryStatsRow(EquipmentStateManager& manager, bool compact, InventoryStats
       },
       [compact, shape, gap, hp, mana](BuildContext&, const Purse& p) -> V {
         const double glyph = compact ? 14 : 13;
-        std::vector<V> vitals{expanded(hp), sizedBox(gap, 0), expanded(mana), sizedBox(gap, 0),
-                              expanded(statChip("gold", "Gold", formatCompactCurrency(p.gold), {}, true, compact,
-                                                formatExactCurrency(p.gold) + " gold",
-                                                icon("coin", glyph, Color(kAccentGold)))),
-                              sizedBox(gap, 0),
-                              expanded(statChip("vyre-coins", "Vyre Coins", formatCompactCurrency(p.coins), {}, true,
-                                                compact, formatExactCurrency(p.coins) + " Vyre Coins",
-                                                icon("flame", glyph, Color(0xFFE8893A))))};
-        std::vector<V> gear{expanded(statChip("damage", "Damage", std::to_string(p.damage), {}, true, compact, "",
-                                              sizedBox(glyph, glyph, gearGlyph(GearGlyphKind::sword, Color(kAccentGold))))),
-                            sizedBox(gap, 0),
-                            expanded(statChip("armor", "Armor", std::to_string(p.armor), {}, false, compact, "",
-                                              sizedBox(glyph, glyph, gearGlyph(GearGlyphKind::shield, Color(0xFFD9CFBF)))))};
+        std::vector<V> vitals{
+            expanded(hp),
+            sizedBox(gap, 0),
+            expanded(mana),
+            sizedBox(gap, 0),
+            expanded(statChip("gold", "Gold", formatCompactCurrency(p.gold), {}, true, compact,
+                              formatExactCurrency(p.gold) + " gold", icon("coin", glyph, Color(kAccentGold)))),
+            sizedBox(gap, 0),
+            expanded(statChip("vyre-coins", "Vyre Coins", formatCompactCurrency(p.coins), {}, true, compact,
+                              formatExactCurrency(p.coins) + " Vyre Coins", icon("flame", glyph, Color(0xFFE8893A))))};
+        std::vector<V> gear{
+            expanded(statChip("damage", "Damage", std::to_string(p.damage), {}, true, compact, "",
+                              sizedBox(glyph, glyph, gearGlyph(GearGlyphKind::sword, Color(kAccentGold))))),
+            sizedBox(gap, 0),
+            expanded(statChip("armor", "Armor", std::to_string(p.armor), {}, false, compact, "",
+                              sizedBox(glyph, glyph, gearGlyph(GearGlyphKind::shield, Color(0xFFD9CFBF)))))};
         if (shape == InventoryStatsShape::vitalsOnly) return keyed("inventory-stats-row", row(std::move(vitals)));
         if (shape == InventoryStatsShape::singleRow) {
           vitals.push_back(sizedBox(gap, 0));

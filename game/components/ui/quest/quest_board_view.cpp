@@ -157,7 +157,8 @@ V rewardPreview(const QuestBalanceEntry& q) {
                                  s.count >= 2 ? std::optional<int64_t>(s.count) : std::nullopt, false,
                                  ItemDisplay::nameForId(s.itemClassId)));
   for (int64_t id : q.rewardItemIds)
-    if (rewardHasIcon(id)) chips.push_back(rewardChip(ItemSprites::icon(id), std::nullopt, false, ItemDisplay::nameForId(id)));
+    if (rewardHasIcon(id))
+      chips.push_back(rewardChip(ItemSprites::icon(id), std::nullopt, false, ItemDisplay::nameForId(id)));
   // A random group shows the first item its pool could give, faded.
   auto randomGroup = [&chips](int64_t group, bool unique) {
     const std::vector<int64_t> pool = items::item_groups::itemIdsInGroupPool(

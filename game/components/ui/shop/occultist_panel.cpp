@@ -44,9 +44,7 @@ namespace palette = inventory_ui::palette;
 
 namespace occultist_parts {
 
-V temperHint(const std::string& s, uint32_t color, int lines) {
-  return shopTextLine(s, 13, color, 500, lines);
-}
+V temperHint(const std::string& s, uint32_t color, int lines) { return shopTextLine(s, 13, color, 500, lines); }
 V temperHeading(const std::string& s) { return shopTextLine(s, 12, palette::kGold, 700); }
 
 V forgePill(const std::string& label, bool on, double fontSize, double padX, double padY) {
@@ -238,7 +236,6 @@ int64_t localGold() {
 
 const Codex& localCodex() { return OccultistForgeNews::codex(); }
 
-
 void sendForgeIntent(SimIntentPtr intent) {
   auto& send = occultistOverlayStateManager().submit;
   if (!send) {
@@ -252,7 +249,6 @@ V forgeFooter(std::vector<V> rows) {
   return keyed("forge-footer", column(std::move(rows), FlexOptions{MainAxisAlignment::start,
                                                                    CrossAxisAlignment::stretch, MainAxisSize::min}));
 }
-
 
 class ForgeInfuseViewState : public ViewState<ForgeInfuseView> {
  public:

@@ -43,7 +43,6 @@ using namespace engine::ui;
 using namespace occultist_parts;
 namespace palette = inventory_ui::palette;
 
-
 std::string temperBlockText(TemperBlock b) {
   switch (b) {
     case TemperBlock::notHere: return "Move closer to talk.";
@@ -60,10 +59,9 @@ std::string temperBlockText(TemperBlock b) {
 
 std::string temperOddsLine(const TemperRise& r) {
   const int64_t pct = int64_t(std::round(r.chance * 100));
-  return "+" + std::to_string(r.enhanceLevel) + " \u2192 +" + std::to_string(r.enhanceLevel + 1) + ": " + std::to_string(pct) +
-         "% to succeed; on failure it falls to +" + std::to_string(r.failureLevel) + ".";
+  return "+" + std::to_string(r.enhanceLevel) + " \u2192 +" + std::to_string(r.enhanceLevel + 1) + ": " +
+         std::to_string(pct) + "% to succeed; on failure it falls to +" + std::to_string(r.failureLevel) + ".";
 }
-
 
 namespace {
 
@@ -75,7 +73,6 @@ std::optional<std::string> lastRiseOutcome(int64_t classId) {
   if (!o || o->itemClassId != classId || o->enhanceLevel <= 0) return std::nullopt;
   return o->message;
 }
-
 
 // Each tab keeps its own pick; a fresh tab starts with none.
 class TemperTab : public StatefulView {
@@ -117,10 +114,10 @@ class TemperTabState : public ViewState<TemperTab> {
         V tile = decoratedBox(
             d, padding(EdgeInsets::all(6),
                        row({sizedBox(36, 36, ItemSprites::icon(o.item->classId)), sizedBox(8, 0),
-                            expanded(column({shopTextLine(ItemDisplay::nameForId(o.item->classId, lvl), 13, palette::kInk, 600),
-                                             shopTextLine(subtitle, 11, palette::kMuted)},
-                                            FlexOptions{MainAxisAlignment::start, CrossAxisAlignment::start,
-                                                        MainAxisSize::min}))},
+                            expanded(column(
+                                {shopTextLine(ItemDisplay::nameForId(o.item->classId, lvl), 13, palette::kInk, 600),
+                                 shopTextLine(subtitle, 11, palette::kMuted)},
+                                FlexOptions{MainAxisAlignment::start, CrossAxisAlignment::start, MainAxisSize::min}))},
                            FlexOptions{MainAxisAlignment::start, CrossAxisAlignment::center})));
         const std::optional<std::string> id = o.item->instanceId;
         list.push_back(keyed(prefix + "-item-" + id.value_or(""),
@@ -129,15 +126,17 @@ class TemperTabState : public ViewState<TemperTab> {
       }
       std::vector<V> left{temperHeading(rise ? "YOUR GEAR FROM +9 TO +19" : "YOUR GEAR BELOW +9"), sizedBox(0, 6)};
       if (list.empty())
-        left.push_back(temperHint(rise ? "Nothing to raise. Items must be +9 or higher (and below +20); bring lower ones to "
-                                   "+9 in the other tab."
-                                 : "Only items below +9 can be brought up here."));
-      left.push_back(expanded(keyed(rise ? "forge-rise-item-list" : "forge-temper-item-list",
-                                    scrollView(column(std::move(list), FlexOptions{MainAxisAlignment::start,
-                                                                                   CrossAxisAlignment::stretch,
-                                                                                   MainAxisSize::min})))));
-      V right = picked ? scrollView(rise ? riseFooter(*picked->item) : nineFooter(*picked->item))
-                       : center(temperHint(rise ? "Pick an item. Each step costs what the Holy Forge charges and rolls its "
+        left.push_back(
+            temperHint(rise ? "Nothing to raise. Items must be +9 or higher (and below +20); bring lower ones to "
+                              "+9 in the other tab."
+                            : "Only items below +9 can be brought up here."));
+      left.push_back(expanded(keyed(
+          rise ? "forge-rise-item-list" : "forge-temper-item-list",
+          scrollView(column(std::move(list),
+                            FlexOptions{MainAxisAlignment::start, CrossAxisAlignment::stretch, MainAxisSize::min})))));
+      V right =
+          picked ? scrollView(rise ? riseFooter(*picked->item) : nineFooter(*picked->item))
+                 : center(temperHint(rise ? "Pick an item. Each step costs what the Holy Forge charges and rolls its "
                                             "odds; a failure drops the item one level."
                                           : "Pick an item. For 13 Soul Gems, 11 Blessed Gems and gold that rises "
                                             "with its group, it comes back at +9. No dice, no loss."));
@@ -160,12 +159,14 @@ class TemperTabState : public ViewState<TemperTab> {
     EquipmentStateManager& e = equipmentStateManager();
     const int64_t gold = e.bound() ? e.character().gold() : 0;
     const int64_t price = TemperDesk::goldFor(item.classId);
-    std::vector<V> rows{temperHeading(upperCased(ItemDisplay::nameForId(item.classId, item.enhanceLevel))), sizedBox(0, 8),
-                        temperHeading("PRICE"),
-                        costRow("13 Soul Gems", soul, TemperDesk::kFirstGemsToTemper, "forge-temper-cost-soul"),
-                        costRow("11 Blessed Gems", blessed, TemperDesk::kSecondGemsToTemper, "forge-temper-cost-blessed"),
-                        costRow(formatExactCurrency(price) + " gold", gold, price, "forge-temper-cost-gold"),
-                        sizedBox(0, 8)};
+    std::vector<V> rows{
+        temperHeading(upperCased(ItemDisplay::nameForId(item.classId, item.enhanceLevel))),
+        sizedBox(0, 8),
+        temperHeading("PRICE"),
+        costRow("13 Soul Gems", soul, TemperDesk::kFirstGemsToTemper, "forge-temper-cost-soul"),
+        costRow("11 Blessed Gems", blessed, TemperDesk::kSecondGemsToTemper, "forge-temper-cost-blessed"),
+        costRow(formatExactCurrency(price) + " gold", gold, price, "forge-temper-cost-gold"),
+        sizedBox(0, 8)};
     const std::optional<TemperBlock> block =
         TemperDesk::block(blessed, item.enhanceLevel, gold, item.classId, true, soul);
     if (block) {
@@ -180,7 +181,8 @@ class TemperTabState : public ViewState<TemperTab> {
       rows.push_back(sizedBox(0, 8));
       rows.push_back(keyed("forge-temper-result", temperHint(*line, kTemperResult)));
     }
-    return column(std::move(rows), FlexOptions{MainAxisAlignment::start, CrossAxisAlignment::stretch, MainAxisSize::min});
+    return column(std::move(rows),
+                  FlexOptions{MainAxisAlignment::start, CrossAxisAlignment::stretch, MainAxisSize::min});
   }
 
   V riseFooter(const Item& item) {
@@ -188,10 +190,12 @@ class TemperTabState : public ViewState<TemperTab> {
     const int64_t soul = heldInBag(TemperDesk::kFirstGem), blessed = heldInBag(TemperDesk::kSecondGem);
     EquipmentStateManager& e = equipmentStateManager();
     const int64_t gold = e.bound() ? e.character().gold() : 0;
-    std::vector<V> rows{temperHeading(upperCased(ItemDisplay::nameForId(item.classId, item.enhanceLevel))), sizedBox(0, 6)};
+    std::vector<V> rows{temperHeading(upperCased(ItemDisplay::nameForId(item.classId, item.enhanceLevel))),
+                        sizedBox(0, 6)};
     if (!rise) {
       rows.push_back(temperHint(temperBlockText(TemperBlock::maxLevel)));
-      return column(std::move(rows), FlexOptions{MainAxisAlignment::start, CrossAxisAlignment::stretch, MainAxisSize::min});
+      return column(std::move(rows),
+                    FlexOptions{MainAxisAlignment::start, CrossAxisAlignment::stretch, MainAxisSize::min});
     }
     rows.push_back(keyed("forge-rise-odds", temperHint(temperOddsLine(*rise), palette::kInk)));
     rows.push_back(sizedBox(0, 8));
@@ -199,20 +203,23 @@ class TemperTabState : public ViewState<TemperTab> {
     rows.push_back(costRow(formatExactCurrency(rise->gold) + " gold", gold, rise->gold, "forge-rise-cost-gold"));
     if (rise->unique) {
       rows.push_back(costRow(std::to_string(rise->gems) + " Soul Gems", soul, rise->gems, "forge-rise-cost-soul"));
-      rows.push_back(costRow(std::to_string(rise->gems) + " Blessed Gems", blessed, rise->gems, "forge-rise-cost-blessed"));
+      rows.push_back(
+          costRow(std::to_string(rise->gems) + " Blessed Gems", blessed, rise->gems, "forge-rise-cost-blessed"));
     } else {
       rows.push_back(sizedBox(0, 4));
-      rows.push_back(keyed("forge-rise-mix", temperHint(std::to_string(rise->gems) + " gems, any mix of Soul and Blessed (you have " +
-                                                      std::to_string(blessed + soul) + ").",
-                                                  blessed + soul < rise->gems ? palette::kRed : palette::kMuted)));
+      rows.push_back(keyed("forge-rise-mix",
+                           temperHint(std::to_string(rise->gems) + " gems, any mix of Soul and Blessed (you have " +
+                                          std::to_string(blessed + soul) + ").",
+                                      blessed + soul < rise->gems ? palette::kRed : palette::kMuted)));
     }
     rows.push_back(sizedBox(0, 8));
     const std::optional<TemperBlock> block =
         TemperDesk::riseBlock(blessed, item.enhanceLevel, gold, item.classId, true, soul);
     if (block) {
-      rows.push_back(keyed("forge-rise-refusal",
-                           temperHint(*block == TemperBlock::missingGems ? TemperDesk::riseNeedMessage(*rise) : temperBlockText(*block),
-                                kTemperRefusal)));
+      rows.push_back(keyed(
+          "forge-rise-refusal",
+          temperHint(*block == TemperBlock::missingGems ? TemperDesk::riseNeedMessage(*rise) : temperBlockText(*block),
+                     kTemperRefusal)));
       rows.push_back(sizedBox(0, 8));
     }
     const std::optional<std::string> id = item.instanceId;
@@ -226,7 +233,8 @@ class TemperTabState : public ViewState<TemperTab> {
       rows.push_back(sizedBox(0, 8));
       rows.push_back(keyed("forge-rise-result", temperHint(*line, kTemperResult)));
     }
-    return column(std::move(rows), FlexOptions{MainAxisAlignment::start, CrossAxisAlignment::stretch, MainAxisSize::min});
+    return column(std::move(rows),
+                  FlexOptions{MainAxisAlignment::start, CrossAxisAlignment::stretch, MainAxisSize::min});
   }
 
   template <class T>
@@ -253,15 +261,19 @@ class ForgeTemperViewState : public ViewState<ForgeTemperView> {
     const auto chip = [this](const char* label, bool rise, const char* key) {
       const bool selected = _rise == rise;
       V face = forgePill(label, selected, 13, 14, 6);
-      return keyed(key, tapTarget(face, [this, rise] {
-                     if (_rise != rise) setState([&] { _rise = rise; });
-                   }, 14));
+      return keyed(key, tapTarget(
+                            face,
+                            [this, rise] {
+                              if (_rise != rise) setState([&] { _rise = rise; });
+                            },
+                            14));
     };
-    return column({row({chip("To +9", false, "temper-tab-nine"), sizedBox(8, 0), chip("+9 to +20", true, "temper-tab-rise")}),
-                   sizedBox(0, 10),
-                   expanded(_rise ? keyed("temper-rise-view", make<TemperTab>(true))
-                                  : keyed("temper-nine-view", make<TemperTab>(false)))},
-                  FlexOptions{MainAxisAlignment::start, CrossAxisAlignment::stretch});
+    return column(
+        {row({chip("To +9", false, "temper-tab-nine"), sizedBox(8, 0), chip("+9 to +20", true, "temper-tab-rise")}),
+         sizedBox(0, 10),
+         expanded(_rise ? keyed("temper-rise-view", make<TemperTab>(true))
+                        : keyed("temper-nine-view", make<TemperTab>(false)))},
+        FlexOptions{MainAxisAlignment::start, CrossAxisAlignment::stretch});
   }
 
  private:

@@ -157,24 +157,29 @@ class GuildTabState : public ViewState<GuildTabView> {
     const GuildPageModel m = guildPageModel(g, view().available);
     std::vector<V> rows;
     if (!m.available) {
-      rows.push_back(tabLine("guild-online-only", L10n::render("Guilds are available on online worlds."), kTabText, 13));
+      rows.push_back(
+          tabLine("guild-online-only", L10n::render("Guilds are available on online worlds."), kTabText, 13));
       return tabColumn(std::move(rows));
     }
     if (g.pendingInvite) {
       const PendingGuildInvite& inv = *g.pendingInvite;
-      rows.push_back(tabLine("", tabFilled(tabFilled(L10n::render("{name} invited you to the guild {guild}."), "name", inv.fromName),
-                                     "guild", guildTagLabel(inv.guildTag, inv.guildName))));
-      rows.push_back(row({tabButton("guild-decline-invite", L10n::render("Decline"), [] { guildState().respondInvite(false); }),
-                          sizedBox(6, 0),
-                          tabButton("guild-accept-invite", L10n::render("Accept"), [] { guildState().respondInvite(true); })}));
+      rows.push_back(tabLine(
+          "", tabFilled(tabFilled(L10n::render("{name} invited you to the guild {guild}."), "name", inv.fromName),
+                        "guild", guildTagLabel(inv.guildTag, inv.guildName))));
+      rows.push_back(
+          row({tabButton("guild-decline-invite", L10n::render("Decline"), [] { guildState().respondInvite(false); }),
+               sizedBox(6, 0),
+               tabButton("guild-accept-invite", L10n::render("Accept"), [] { guildState().respondInvite(true); })}));
       rows.push_back(sizedBox(0, 10));
     }
     if (!m.hasGuild) {
       rows.push_back(tabHeading("Found a guild"));
-      rows.push_back(tabLine("", tabFilled(tabFilled(L10n::render("Costs {gold} gold and comes with {slots} member slots, you included."),
-                                            "gold", formatExactCurrency(GuildRules::kFoundingPrice)),
-                                     "slots", std::to_string(GuildRules::kStartingSlots)),
-                          kTabDim));
+      rows.push_back(tabLine(
+          "",
+          tabFilled(tabFilled(L10n::render("Costs {gold} gold and comes with {slots} member slots, you included."),
+                              "gold", formatExactCurrency(GuildRules::kFoundingPrice)),
+                    "slots", std::to_string(GuildRules::kStartingSlots)),
+          kTabDim));
       TextFieldOptions name, tag;
       name.label = L10n::render("Guild name");
       name.maxLength = 20;
@@ -183,15 +188,14 @@ class GuildTabState : public ViewState<GuildTabView> {
       rows.push_back(keyed("guild-name-field", textField(&_name, name)));
       rows.push_back(keyed("guild-tag-field", textField(&_tag, tag)));
       if (_foundError) rows.push_back(tabLine("guild-found-error", *_foundError, kTabError));
-      rows.push_back(tabButton("guild-found-button",
-                            tabFilled(L10n::render("Found for {gold} gold"), "gold",
-                                   formatExactCurrency(GuildRules::kFoundingPrice)),
-                            [this] {
-                              setState([&] { _foundError = guildFoundError(_name.text(), _tag.text()); });
-                              if (_foundError) return;
-                              guildState().found(*GuildRules::canonicalName(_name.text()),
-                                                 *GuildRules::canonicalTag(_tag.text()));
-                            }));
+      rows.push_back(tabButton(
+          "guild-found-button",
+          tabFilled(L10n::render("Found for {gold} gold"), "gold", formatExactCurrency(GuildRules::kFoundingPrice)),
+          [this] {
+            setState([&] { _foundError = guildFoundError(_name.text(), _tag.text()); });
+            if (_foundError) return;
+            guildState().found(*GuildRules::canonicalName(_name.text()), *GuildRules::canonicalTag(_tag.text()));
+          }));
     } else {
       guildCards(rows, m);
     }
@@ -209,16 +213,16 @@ class GuildTabState : public ViewState<GuildTabView> {
     rows.push_back(tabLine("", L10n::render("Type /g and a message to talk to your guild."), kTabDim, 11));
     if (m.slotButton)
       rows.push_back(tabButton("guild-buy-slot", L10n::render(*m.slotButton),
-                            m.slotButtonEnabled ? std::function<void()>([] { guildState().buySlot(); }) : nullptr));
+                               m.slotButtonEnabled ? std::function<void()>([] { guildState().buySlot(); }) : nullptr));
     if (m.canInvite) {
       TextFieldOptions o;
       o.label = L10n::render("Player name");
       rows.push_back(row({expanded(keyed("guild-invite-field", textField(&_invite, o))), sizedBox(6, 0),
                           tabButton("guild-invite", L10n::render("Invite"),
-                                 [this] {
-                                   guildState().inviteByName(_invite.text());
-                                   _invite.clear();
-                                 })},
+                                    [this] {
+                                      guildState().inviteByName(_invite.text());
+                                      _invite.clear();
+                                    })},
                          {MainAxisAlignment::start, CrossAxisAlignment::end}));
     }
     rows.push_back(sizedBox(0, 8));
@@ -226,11 +230,12 @@ class GuildTabState : public ViewState<GuildTabView> {
     // Rows of one height, built only while in view of their own box.
     auto members = std::make_shared<const std::vector<GuildMemberRowModel>>(m.members);
     const size_t shown = std::min<size_t>(members->size(), kGuildMembersInView);
-    rows.push_back(keyed("guild-members",
-                         sizedBox(NAN, double(shown) * kGuildMemberRowExtent,
-                                  make<LazyList>(int(members->size()), kGuildMemberRowExtent,
-                                                 [members](BuildContext&, int i) { return memberRow((*members)[size_t(i)]); },
-                                                 &_membersScroll))));
+    rows.push_back(keyed(
+        "guild-members",
+        sizedBox(NAN, double(shown) * kGuildMemberRowExtent,
+                 make<LazyList>(
+                     int(members->size()), kGuildMemberRowExtent,
+                     [members](BuildContext&, int i) { return memberRow((*members)[size_t(i)]); }, &_membersScroll))));
     rows.push_back(sizedBox(0, 8));
     rows.push_back(tabHeading("Guild chat"));
     const std::vector<std::string> chat = guildChatLines(chatState().messages());
@@ -262,12 +267,12 @@ class GuildTabState : public ViewState<GuildTabView> {
     }
     if (m.showDisband) {
       if (!actions.empty()) actions.push_back(sizedBox(6, 0));
-      actions.push_back(tabButton("guild-disband",
-                               L10n::render(_disbandArmed ? "Tap again to disband for good" : "Disband guild"), [this] {
-                                 if (!_disbandArmed) return setState([&] { _disbandArmed = true; });
-                                 setState([&] { _disbandArmed = false; });
-                                 guildState().disband();
-                               }));
+      actions.push_back(tabButton(
+          "guild-disband", L10n::render(_disbandArmed ? "Tap again to disband for good" : "Disband guild"), [this] {
+            if (!_disbandArmed) return setState([&] { _disbandArmed = true; });
+            setState([&] { _disbandArmed = false; });
+            guildState().disband();
+          }));
     }
     rows.push_back(row(std::move(actions)));
   }
@@ -282,17 +287,23 @@ class GuildTabState : public ViewState<GuildTabView> {
       ContainerOptions box;
       box.padding = EdgeInsets::all(20);
       box.decoration = d;
-      return keyed("guild-leave-dialog",
-                   maxWidth(420, container(box, tabColumn({
-                       tabLine("guild-leave-title", tabFilled(L10n::render("Leave {guild}?"), "guild", guildName),
-                               kTabGold, 18, 700),
-                       sizedBox(0, 10),
-                       tabLine("", L10n::render("You lose your guild tag and guild chat. Rejoining needs a new invite.")),
-                       sizedBox(0, 16),
-                       row({keyed("guild-leave-stay", textButton(L10n::render("Stay"), answer(false))), sizedBox(8, 0),
-                            keyed("guild-leave-confirm", filledButton(L10n::render("Leave"), answer(true)))},
-                           {MainAxisAlignment::end, CrossAxisAlignment::center}),
-                   }))));
+      return keyed(
+          "guild-leave-dialog",
+          maxWidth(
+              420,
+              container(
+                  box,
+                  tabColumn({
+                      tabLine("guild-leave-title", tabFilled(L10n::render("Leave {guild}?"), "guild", guildName),
+                              kTabGold, 18, 700),
+                      sizedBox(0, 10),
+                      tabLine("",
+                              L10n::render("You lose your guild tag and guild chat. Rejoining needs a new invite.")),
+                      sizedBox(0, 16),
+                      row({keyed("guild-leave-stay", textButton(L10n::render("Stay"), answer(false))), sizedBox(8, 0),
+                           keyed("guild-leave-confirm", filledButton(L10n::render("Leave"), answer(true)))},
+                          {MainAxisAlignment::end, CrossAxisAlignment::center}),
+                  }))));
     };
     // The answer reaches the server only while the tab is still open.
     showDialogFor<bool>(context(), std::move(build)).then([alive = mountedFlag()](const std::optional<bool>& leave) {
@@ -301,8 +312,9 @@ class GuildTabState : public ViewState<GuildTabView> {
   }
 
   static V memberRow(const GuildMemberRowModel& r) {
-    std::vector<V> cells{expanded(tabLine("", (r.online ? "\u25CF " : "\u25CB ") + r.name, r.online ? kTabOnline : kTabDim)),
-                         tabLine("", L10n::render(r.roleLabel), kTabDim, 11)};
+    std::vector<V> cells{
+        expanded(tabLine("", (r.online ? "\u25CF " : "\u25CB ") + r.name, r.online ? kTabOnline : kTabDim)),
+        tabLine("", L10n::render(r.roleLabel), kTabDim, 11)};
     const std::string id = r.characterId;
     if (r.canPromote)
       cells.push_back(tabButton("guild-promote-" + id, L10n::render("Make officer"),
@@ -311,34 +323,40 @@ class GuildTabState : public ViewState<GuildTabView> {
       cells.push_back(tabButton("guild-demote-" + id, L10n::render("Make member"),
                                 [id] { guildState().setRole(id, GuildRole::member); }));
     if (r.canMakeLeader)
-      cells.push_back(tabButton("guild-leader-" + id, L10n::render("Make leader"), [id] { guildState().transferLeader(id); }));
+      cells.push_back(
+          tabButton("guild-leader-" + id, L10n::render("Make leader"), [id] { guildState().transferLeader(id); }));
     if (r.canKick)
-      cells.push_back(tabButton("guild-kick-" + id, L10n::render("Remove from guild"), [id] { guildState().kick(id); }));
+      cells.push_back(
+          tabButton("guild-kick-" + id, L10n::render("Remove from guild"), [id] { guildState().kick(id); }));
     return keyed("guild-member-" + id, row(std::move(cells), {MainAxisAlignment::start, CrossAxisAlignment::center}));
   }
 
   void isleCard(std::vector<V>& rows, const GuildState& g) {
     rows.push_back(tabHeading(L10n::render("Crown Isle")));
-    rows.push_back(tabLine("", L10n::render("Each week the guilds give gold for Crown Isle. The guild that gives the most holds the isle and its castle for the next 7 days. All gold given is gone, win or lose."),
-                           kTabDim, 11));
+    rows.push_back(
+        tabLine("",
+                L10n::render("Each week the guilds give gold for Crown Isle. The guild that gives the most holds the "
+                             "isle and its castle for the next 7 days. All gold given is gone, win or lose."),
+                kTabDim, 11));
     const std::optional<GuildIsleState>& isle = g.isle;
-    rows.push_back(tabLine("guild-isle-holder",
-                           isle && isle->holder
-                               ? tabFilled(L10n::render("Held this week by {guild}."), "guild",
-                                           guildTagLabel(isle->holder->tag, isle->holder->name))
-                               : L10n::render("Nobody holds Crown Isle this week.")));
+    rows.push_back(tabLine("guild-isle-holder", isle && isle->holder
+                                                    ? tabFilled(L10n::render("Held this week by {guild}."), "guild",
+                                                                guildTagLabel(isle->holder->tag, isle->holder->name))
+                                                    : L10n::render("Nobody holds Crown Isle this week.")));
     if (g.holdsIsle())
-      rows.push_back(tabLine("", L10n::render("Captain Brann on the Vyre Watch pier sails your guild there."), kTabGold));
+      rows.push_back(
+          tabLine("", L10n::render("Captain Brann on the Vyre Watch pier sails your guild there."), kTabGold));
     if (!isle) return;
-    rows.push_back(tabLine("guild-isle-closes", guildIsleClosesText(isle->weekEndsMs, g.nowMicros() / 1000), kTabDim, 11));
+    rows.push_back(
+        tabLine("guild-isle-closes", guildIsleClosesText(isle->weekEndsMs, g.nowMicros() / 1000), kTabDim, 11));
     const std::optional<std::string> mine = g.guild ? std::optional<std::string>(g.guild->id) : std::nullopt;
     for (size_t i = 0; i < isle->standings.size(); ++i) {
       const GuildIsleStanding& s = isle->standings[i];
       const bool own = mine && *mine == s.guildId;
       const Color ink = own ? kTabGold : kTabText;
       rows.push_back(keyed("guild-isle-standing-" + s.guildId,
-                           row({expanded(tabLine("", std::to_string(i + 1) + ". " + guildTagLabel(s.tag, s.name), ink, 12,
-                                                 own ? 700 : 500)),
+                           row({expanded(tabLine("", std::to_string(i + 1) + ". " + guildTagLabel(s.tag, s.name), ink,
+                                                 12, own ? 700 : 500)),
                                 tabLine("", formatExactCurrency(s.gold), ink, 12, own ? 700 : 500)})));
     }
     if (!g.guild) return;
@@ -348,36 +366,37 @@ class GuildTabState : public ViewState<GuildTabView> {
     gold.label = L10n::render("Gold to give");
     gold.onChanged = [this](const std::string&) {
       // Any edit disarms, so a changed figure never goes out on one press.
-      if (_armedBid || _bidError) setState([&] {
-        _armedBid.reset();
-        _bidError.reset();
-      });
+      if (_armedBid || _bidError)
+        setState([&] {
+          _armedBid.reset();
+          _bidError.reset();
+        });
     };
     rows.push_back(keyed("guild-isle-bid-field", textField(&_bid, gold)));
-    rows.push_back(tabButton("guild-isle-bid",
-                             _armedBid ? tabFilled(L10n::render("Tap again to give {gold}"), "gold",
-                                                   formatExactCurrency(*_armedBid))
-                                       : L10n::render("Give gold"),
-                             [this] {
-                               const GuildBidPress p = guildBidPress(_bid.text(), _armedBid);
-                               setState([&] {
-                                 _armedBid = p.armed;
-                                 _bidError = p.error;
-                               });
-                               if (p.send) {
-                                 _bid.clear();
-                                 guildState().bidIsle(*p.send);
-                               }
-                             }));
+    rows.push_back(tabButton(
+        "guild-isle-bid",
+        _armedBid ? tabFilled(L10n::render("Tap again to give {gold}"), "gold", formatExactCurrency(*_armedBid))
+                  : L10n::render("Give gold"),
+        [this] {
+          const GuildBidPress p = guildBidPress(_bid.text(), _armedBid);
+          setState([&] {
+            _armedBid = p.armed;
+            _bidError = p.error;
+          });
+          if (p.send) {
+            _bid.clear();
+            guildState().bidIsle(*p.send);
+          }
+        }));
     if (_bidError) rows.push_back(tabLine("guild-isle-bid-error", *_bidError, kTabError));
   }
 
   void listCard(std::vector<V>& rows, const GuildState& g) {
-    rows.push_back(tabLine("guild-list-title",
-                           g.guildList ? tabFilled(L10n::render("All guilds ({count})"), "count",
-                                                   std::to_string(g.guildList->size()))
-                                       : L10n::render("All guilds"),
-                           kTabGold, 14, 700));
+    rows.push_back(tabLine(
+        "guild-list-title",
+        g.guildList ? tabFilled(L10n::render("All guilds ({count})"), "count", std::to_string(g.guildList->size()))
+                    : L10n::render("All guilds"),
+        kTabGold, 14, 700));
     rows.push_back(tabLine("", L10n::render("Tap a guild to see who is in it."), kTabDim, 11));
     if (!g.guildList) {
       rows.push_back(tabLine("", L10n::render("Loading guilds..."), kTabDim));
@@ -413,15 +432,17 @@ class GuildTabState : public ViewState<GuildTabView> {
     }
     double total = 0;
     for (double x : extents) total += x;
-    rows.push_back(keyed("guild-list-rows",
-                         sizedBox(NAN, std::min(total, kGuildListRoom),
-                                  make<LazyList>(std::move(extents),
-                                                 [this, entries](BuildContext&, int i) -> V {
-                                                   const Entry& e = (*entries)[size_t(i)];
-                                                   if (e.roster) return tabColumn({rosterLines(guildState(), e.summary.id)});
-                                                   return tabColumn({guildCard(e.summary, e.holder, e.own, e.open)});
-                                                 },
-                                                 &_listScroll))));
+    rows.push_back(
+        keyed("guild-list-rows", sizedBox(NAN, std::min(total, kGuildListRoom),
+                                          make<LazyList>(
+                                              std::move(extents),
+                                              [this, entries](BuildContext&, int i) -> V {
+                                                const Entry& e = (*entries)[size_t(i)];
+                                                if (e.roster)
+                                                  return tabColumn({rosterLines(guildState(), e.summary.id)});
+                                                return tabColumn({guildCard(e.summary, e.holder, e.own, e.open)});
+                                              },
+                                              &_listScroll))));
   }
 
   V guildCard(const GuildSummary& s, bool holder, bool own, bool open) {
@@ -431,19 +452,20 @@ class GuildTabState : public ViewState<GuildTabView> {
       name.push_back(sizedBox(4, 0));
     }
     name.push_back(expanded(tabLine("", guildTagLabel(s.tag, s.name), holder ? kTabGold : kTabText, 13, 700)));
-    std::vector<V> right{tabLine("guild-list-members-" + s.id,
-                                 tabFilled(tabFilled(L10n::render("{members}/{slots} members"), "members",
-                                                     std::to_string(s.members)),
-                                           "slots", std::to_string(s.memberSlots)),
-                                 kTabDim, 11)};
+    std::vector<V> right{
+        tabLine("guild-list-members-" + s.id,
+                tabFilled(tabFilled(L10n::render("{members}/{slots} members"), "members", std::to_string(s.members)),
+                          "slots", std::to_string(s.memberSlots)),
+                kTabDim, 11)};
     if (s.online > 0)
-      right.push_back(tabLine("", tabFilled(L10n::render("{online} online"), "online", std::to_string(s.online)),
-                              kTabOnline, 11));
+      right.push_back(
+          tabLine("", tabFilled(L10n::render("{online} online"), "online", std::to_string(s.online)), kTabOnline, 11));
     name.push_back(tabColumn(std::move(right)));
     name.push_back(sizedBox(4, 0));
     name.push_back(icon(open ? "arrow-up" : "arrow-down", 16, kTabDim));
     std::vector<V> body{row(std::move(name), {MainAxisAlignment::start, CrossAxisAlignment::center})};
-    if (holder) body.push_back(tabLine("guild-list-leading", L10n::render("Leading guild: holds Crown Isle"), kTabGold, 11));
+    if (holder)
+      body.push_back(tabLine("guild-list-leading", L10n::render("Leading guild: holds Crown Isle"), kTabGold, 11));
     if (own) body.push_back(tabLine("", L10n::render("Your guild"), kTabText, 11));
     BoxDecoration d;
     d.color = holder ? Color(0x1AD4A84B) : Color(0x00000000);
@@ -455,15 +477,13 @@ class GuildTabState : public ViewState<GuildTabView> {
     const std::string id = s.id;
     return keyed("guild-list-" + id,
                  keyed("guild-list-tap-" + id, tapTarget(container(o, tabColumn(std::move(body))), [this, id] {
-                   const bool opening = !_openRosters.count(id);
-                   setState([&] {
-                     if (opening)
-                       _openRosters.insert(id);
-                     else
-                       _openRosters.erase(id);
-                   });
-                   if (opening) guildState().requestRoster(id);
-                 })));
+                         const bool opening = !_openRosters.count(id);
+                         setState([&] {
+                           if (opening) _openRosters.insert(id);
+                           else _openRosters.erase(id);
+                         });
+                         if (opening) guildState().requestRoster(id);
+                       })));
   }
 
   static V rosterLines(const GuildState& g, const std::string& id) {
@@ -535,9 +555,9 @@ GuildBidPress guildBidPress(const std::string& field, std::optional<int64_t> arm
 std::string guildIsleClosesText(int64_t weekEndsMs, int64_t nowMs) {
   const int64_t left = std::max<int64_t>(0, weekEndsMs - nowMs);
   const int64_t hours = left / 3600000;
-  return tabFilled(tabFilled(L10n::render("This week's auction closes in {days} d {hours} h."), "days",
-                             std::to_string(hours / 24)),
-                   "hours", std::to_string(hours % 24));
+  return tabFilled(
+      tabFilled(L10n::render("This week's auction closes in {days} d {hours} h."), "days", std::to_string(hours / 24)),
+      "hours", std::to_string(hours % 24));
 }
 
 }  // namespace vorthune

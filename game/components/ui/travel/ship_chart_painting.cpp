@@ -158,7 +158,8 @@ void ash(Canvas& canvas, engine::ui::Size s) {
   for (int i = 0; i < 5; ++i) {
     const double c = (0.25 + 0.12 * i) * s.height;
     const double a = rng.nextDouble(), b = rng.nextDouble();
-    canvas.drawLine({0.12 * s.width, c + 12 * a}, {0.88 * s.width, c - 12 * b}, pxStroke(soot.withAlpha(0x80), 7, true));
+    canvas.drawLine({0.12 * s.width, c + 12 * a}, {0.88 * s.width, c - 12 * b},
+                    pxStroke(soot.withAlpha(0x80), 7, true));
   }
 }
 
@@ -166,9 +167,8 @@ void ocean(Canvas& canvas, engine::ui::Size s, double pulse, const std::optional
            const std::vector<Offset>& targets, const std::vector<Offset>& fogs, bool ashen) {
   const double w = s.width, h = s.height, minSide = std::min(w, h);
   Paint sea = px(Color(0xFFE9D6AC));
-  sea.shader = engine::gfx::Shader::radialGradient({0.5 * w, 0.45 * h}, 0.95 * minSide,
-                                                   {Color(0xFFE9D6AC), Color(0xFFDCC392), Color(0xFFA9844F)},
-                                                   {0, 0.7, 1});
+  sea.shader = engine::gfx::Shader::radialGradient(
+      {0.5 * w, 0.45 * h}, 0.95 * minSide, {Color(0xFFE9D6AC), Color(0xFFDCC392), Color(0xFFA9844F)}, {0, 0.7, 1});
   canvas.drawRect(Rect{0, 0, w, h}, sea);
   Rng stains(13);
   blots(canvas, stains, 14, Color(0xFF8A6A3A), 8, [&](double x, double y, double r, double a) {
@@ -290,8 +290,8 @@ void landmark(Canvas& canvas, std::string_view id, Offset c, double r, bool ashI
       canvas.drawPath(peak, ink);
     }
   } else if (id == "crown_isle") {
-    const Path crown = poly({P(-0.22, 0.12), P(-0.22, -0.12), P(-0.11, -0.02), P(0, -0.2), P(0.11, -0.02),
-                             P(0.22, -0.12), P(0.22, 0.12)});
+    const Path crown = poly(
+        {P(-0.22, 0.12), P(-0.22, -0.12), P(-0.11, -0.02), P(0, -0.2), P(0.11, -0.02), P(0.22, -0.12), P(0.22, 0.12)});
     canvas.drawPath(crown, px(Color(0xFFE5C25A)));
     canvas.drawPath(crown, ink);
   } else if (id == "gauntlet_isle") {
@@ -300,9 +300,9 @@ void landmark(Canvas& canvas, std::string_view id, Offset c, double r, bool ashI
     canvas.drawRect(b, ink);
     canvas.drawLine({b.center().x, b.top}, {b.center().x, b.bottom}, thin);
     canvas.drawLine({b.left, b.center().y}, {b.right, b.center().y}, thin);
-    const Path pennant = poly({{b.left, b.top}, {b.left, b.top - 0.2 * r}, {b.left + 0.14 * r, b.top - 0.15 * r},
-                               {b.left, b.top - 0.1 * r}},
-                              false);
+    const Path pennant = poly(
+        {{b.left, b.top}, {b.left, b.top - 0.2 * r}, {b.left + 0.14 * r, b.top - 0.15 * r}, {b.left, b.top - 0.1 * r}},
+        false);
     canvas.drawPath(pennant, px(kRedInk));
     canvas.drawPath(pennant, thin);
   } else if (id == "haunted_arena") {
@@ -430,13 +430,15 @@ void scroll(Canvas& canvas, engine::ui::Size s, bool highlighted) {
   if (!(s.width > 12) || !(s.height > 0)) return;
   const Rect body{6, 0, s.width - 6, s.height};
   const Paint outline = highlighted ? Paint::stroke(kRedInk, 1.6) : Paint::stroke(kBrownInk, 1);
-  canvas.drawRRect(engine::gfx::RRect::fromRectXY(Rect{body.left + 1.5, body.top + 2, body.right + 1.5, body.bottom + 2}, 2, 2),
-                   Paint::fill(Color(0x40000000)));
+  canvas.drawRRect(
+      engine::gfx::RRect::fromRectXY(Rect{body.left + 1.5, body.top + 2, body.right + 1.5, body.bottom + 2}, 2, 2),
+      Paint::fill(Color(0x40000000)));
   const engine::gfx::RRect paper = engine::gfx::RRect::fromRectXY(body, 2, 2);
   canvas.drawRRect(paper, Paint::fill(kParchment));
   canvas.drawRRect(paper, outline);
   for (double x : {6.0, s.width - 6}) {
-    const engine::gfx::RRect roller = engine::gfx::RRect::fromRectXY(Rect{x - 3.5, -2, x + 3.5, s.height + 2}, 3.5, 3.5);
+    const engine::gfx::RRect roller =
+        engine::gfx::RRect::fromRectXY(Rect{x - 3.5, -2, x + 3.5, s.height + 2}, 3.5, 3.5);
     canvas.drawRRect(roller, Paint::fill(Color(0xFFC9AE7A)));
     canvas.drawRRect(roller, outline);
   }

@@ -114,9 +114,10 @@ V islandLabel(const ShipChartLand& l, bool sailing, bool reading) {
     lines.push_back(shipText(shipIslandStatusLine(l.status, sailing), 9, c, 500, true));
   }
   // The paper scroll lies behind the text, as large as the label.
-  return stack({positionedFill(customPaint([lit](engine::gfx::Canvas& c, Size sz) { paintShipScroll(c, sz, lit); })),
-                container(o, column(lines, {MainAxisAlignment::center, CrossAxisAlignment::center, MainAxisSize::min}))},
-               {Alignment::center(), StackFit::loose});
+  return stack(
+      {positionedFill(customPaint([lit](engine::gfx::Canvas& c, Size sz) { paintShipScroll(c, sz, lit); })),
+       container(o, column(lines, {MainAxisAlignment::center, CrossAxisAlignment::center, MainAxisSize::min}))},
+      {Alignment::center(), StackFit::loose});
 }
 
 V shipChartBody(const ShipChartScene& scene, std::function<void(const ShipPort&)> onSail) {
@@ -158,7 +159,8 @@ V shipChartBody(const ShipChartScene& scene, std::function<void(const ShipPort&)
 // chart is built again only when the pulse reaches another quarter.
 class ShipVoyageChart : public StatefulView {
  public:
-  ShipVoyageChart(ShipChartScene s, std::function<void(const ShipPort&)> f) : scene(std::move(s)), onSail(std::move(f)) {}
+  ShipVoyageChart(ShipChartScene s, std::function<void(const ShipPort&)> f)
+      : scene(std::move(s)), onSail(std::move(f)) {}
   ShipChartScene scene;
   std::function<void(const ShipPort&)> onSail;
   std::unique_ptr<ViewStateBase> createState() const override;

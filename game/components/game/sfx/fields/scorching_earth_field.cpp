@@ -307,15 +307,13 @@ void FirePillarEffect::onMount() {
       const Vector2 c = _centre;
       // The glow may be drawn once more after the pillar is gone: it reads
       // the pillar's fade only while the pillar lives.
-      std::weak_ptr<const FirePillarEffect> self =
-          std::static_pointer_cast<const FirePillarEffect>(shared_from_this());
-      _glow = std::make_shared<FieldGlowFx>(
-          [c] { return c; },
-          [self] {
-            auto pillar = self.lock();
-            return pillar ? pillar->_fade : 0.0;
-          },
-          GlowPalette::fire(), FieldStyle::fire, double(_radius) + 0.5, 1.3);
+      std::weak_ptr<const FirePillarEffect> self = std::static_pointer_cast<const FirePillarEffect>(shared_from_this());
+      _glow = std::make_shared<FieldGlowFx>([c] { return c; },
+                                            [self] {
+                                              auto pillar = self.lock();
+                                              return pillar ? pillar->_fade : 0.0;
+                                            },
+                                            GlowPalette::fire(), FieldStyle::fire, double(_radius) + 0.5, 1.3);
       layer->addGlowFx(_glow);
     }
   if (_glow) _glow->visible = spell_field::onViewedFloor(_creatures, _floorId);
