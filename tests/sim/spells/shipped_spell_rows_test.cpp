@@ -7,10 +7,12 @@
 #include "core/spell_ids.h"
 #include "sim/content/bundle_support.h"
 #include "sim/progression/character_progress.h"
+#include "sim/spells/spell_access.h"
 #include "sim/spells/summon_capture_flag.h"
 #include "imports/creature_balance.h"
 #include "sim/spells/final_trap.h"
 #include "spell_fixture.h"
+#include "../step/still_solo_client.h"
 
 namespace vorthune::spell_test {
 namespace {
@@ -53,6 +55,30 @@ TEST_F(ShippedSpellRows, TheRowsRepeatTheBuiltInNumbers) {
     EXPECT_DOUBLE_EQ(row->cooldownSeconds, c.cooldown);
     EXPECT_EQ(row->unlockLevel, c.unlock);
   }
+}
+
+// Every spell a hero of some class may learn, and the spell of every spell
+// rune, read from the game's own access tables: ids from 9001 up.
+std::vector<int64_t> learnableSpellIds() {
+  std::vector<int64_t> out;
+  for (int64_t id = 9001; id < 9200; ++id) {
+    bool learnable = RuneSpells::spellFor(kMagicWallRuneItem) == id;
+    for (int c = int(HunterClass::none); !learnable && c <= int(HunterClass::vampire); ++c) {
+      learnable = SpellAccess::spellVisibleForClassId(hunter_class::id(HunterClass(c)), id);
+    }
+    if (learnable) out.push_back(id);
+  }
+  return out;
+}
+
+TEST_F(ShippedSpellRows, EveryLearnableSpellHasARow) {
+  const std::vector<int64_t> ids = learnableSpellIds();
+  ASSERT_GT(ids.size(), 50u) << "the access tables lost their spells";
+  std::vector<int64_t> missing;
+  for (int64_t id : ids) {
+    if (!SpellBalanceData::entryFor(id)) missing.push_back(id);
+  }
+  EXPECT_EQ(missing, std::vector<int64_t>{}) << "the world would refuse these as unknown";
 }
 
 TEST_F(ShippedSpellRows, TheWarriorsTreeSkillsAreAccepted) {
@@ -119,6 +145,54 @@ TEST_F(ShippedSpellRows, FirePillarStunsOnlyTheBurningVictimOfItsStrike) {
   ASSERT_TRUE(cc);
   EXPECT_EQ(cc->kind, "stun");
   EXPECT_EQ(cc->chancePercent, 100);
+}
+
+// Through the world as solo play composes it: a hero of each class casts a
+// spell of its own list, with the tree node where one gates it, and the
+// world answers with the cast rather than "unknown".
+class ShippedSpellRowsSolo : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto text = content_test::readRepoFile("assets/import/spells.json");
+    ASSERT_TRUE(text) << "no shipped spell catalogue";
+    SpellBalanceData::loadFromJsonString(*text);
+  }
+  void TearDown() override { SpellBalanceData::reset(); }
+};
+
+TEST_F(ShippedSpellRowsSolo, AHeroOfEachClassCastsASpellItLearned) {
+  struct Case {
+    const char* classId;
+    int64_t spell;
+    const char* node;  // the tree node that teaches it, "" for none
+  };
+  for (const Case& c : {Case{"fireMage", kScorchingEarth, ""}, Case{"iceMage", 9020, ""},
+                        Case{"deathMage", kMagicWall, ""}, Case{"natureMage", kBreathOfForest, "breath_of_the_forest"},
+                        Case{"energyMage", kMagicShield, ""}, Case{"archer", kEnemyPush, ""},
+                        Case{"brawler", kHaste, ""}, Case{"stalker", kNightDash, ""},
+                        Case{"swordsman", kGroundSlam, "ground_slam"}, Case{"axeman", kPerseverance, "perseverance"},
+                        Case{"necromancer", kDenyDeath, ""}, Case{"vampire", kExtraction, ""}}) {
+    SCOPED_TRACE(c.classId);
+    solo_test::StillClient client;
+    SoloWorldHost host(client);
+    host.upsertLocalPose(100, 32, 32);
+    HeadlessActor* hero = host.state().actorState(SoloWorldHost::kLocalActorId);
+    ASSERT_TRUE(hero);
+    hero->hunterClassId = c.classId;
+    hero->experience = CharacterProgress::experienceForLevel(60);
+    hero->mana = hero->maxMana = 5000;
+    if (*c.node) hero->skillPoints.set(c.node, 1);
+    CastSpellIntent cast;
+    cast.actorId = SoloWorldHost::kLocalActorId;
+    cast.spellId = c.spell;
+    cast.targetActorId = SoloWorldHost::kLocalActorId;
+    cast.centerTileX = hero->tileX() + 1;
+    cast.centerTileY = hero->tileY();
+    const SimEvents out = host.submit(makeIntent(cast));
+    const auto answer = first<SpellCastEvent>(out);
+    ASSERT_TRUE(answer) << "no answer to the cast";
+    EXPECT_TRUE(answer->accepted) << answer->reason;
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "sim/step/solo_world_host.h"
+#include "still_solo_client.h"
 #include "sim/weather.h"
 #include "sim/world/headless_dungeon_state.h"
 #include "sim/world/world_neighbours.h"
@@ -9,19 +10,7 @@
 namespace vorthune {
 namespace solo_world_host_test {
 
-class StillClient final : public SoloClientView {
- public:
-  int64_t currentFloorId() const override { return 100; }
-  double characterX() const override { return 32; }
-  double characterY() const override { return 32; }
-  bool characterDead() const override { return false; }
-  int64_t characterHp() const override { return 10; }
-  int64_t characterMaxHp() const override { return 10; }
-  void setCharacterHp(int64_t) override {}
-  bool canWalkShownTile(int64_t, int64_t, const std::string&) const override { return true; }
-  void syncLocalActor() override {}
-  void projectLocalVitals() override {}
-};
+using solo_test::StillClient;
 
 TEST(SoloWorldHostTest, TheWorldModelAsksTheBuildRules) {
   StillClient client;
