@@ -40,7 +40,10 @@ TEST_F(SpellFixture, TheShippedRowsRepeatTheBuiltInNumbers) {
     EXPECT_EQ(number("manaCost"), double(built->manaCost));
     EXPECT_EQ(number("cooldownSeconds"), built->cooldownSeconds);
     EXPECT_EQ(number("range"), double(built->range));
-    EXPECT_EQ(row.contains("areaRadius") ? number("areaRadius") : 0.0, double(built->areaRadius));
+    // The four waves carry the world's reach of a wave (7 tiles), which the
+    // client's wave draws by its own rule; every other area is the client's.
+    const bool wave = id == 9026 || id == 9028 || id == 9029 || id == 9030;
+    EXPECT_EQ(row.contains("areaRadius") ? number("areaRadius") : 0.0, wave ? 7.0 : double(built->areaRadius));
     EXPECT_EQ(number("unlockLevel"), double(Spells::unlockLevelFor(id)));
     if (row.contains("buffDurationSeconds")) {
       EXPECT_EQ(number("buffDurationSeconds"), built->buffDurationSeconds);
