@@ -272,7 +272,8 @@ TEST_F(TwoPlayersTest, AFallenHeroStartsOverAtHomeAndTheOtherSeesItStandUp) {
 
   b.send("strike " + actorA + " kill");
   ASSERT_TRUE(b.until("^counterpart actor=" + actorA + " hp=0/\\d+ dead=1$", std::chrono::seconds(420)))
-      << "A never fell\n" << b.transcript() << playerLog("b") << serverLog();
+      << "A never fell\n"
+      << b.transcript() << playerLog("b") << serverLog();
   ASSERT_TRUE(a.until("^death shown=1$", std::chrono::seconds(60))) << a.transcript() << playerLog("a");
   // B's routes no longer step around the fallen A (the tile B's figure of A
   // last stood on); once A stands up at home, its tile there is taken.

@@ -43,9 +43,9 @@ TEST_F(ShippedSpellRows, TheRowsRepeatTheBuiltInNumbers) {
     int64_t spell, mana, range, radius, unlock;
     double cooldown;
   };
-  for (const Case& c : {Case{kLeap, 50, 5, 0, 5, 7}, Case{kGroundSlam, 100, 0, 2, 5, 1},
-                        Case{kEnemyPull, 30, 0, 4, 5, 2}, Case{kConjureSummon, 5, 7, 0, 3, 60},
-                        Case{kConsumeSoul, 5, 4, 0, 3, 14}}) {
+  for (const Case& c :
+       {Case{kLeap, 50, 5, 0, 5, 7}, Case{kGroundSlam, 100, 0, 2, 5, 1}, Case{kEnemyPull, 30, 0, 4, 5, 2},
+        Case{kConjureSummon, 5, 7, 0, 3, 60}, Case{kConsumeSoul, 5, 4, 0, 3, 14}}) {
     SCOPED_TRACE(c.spell);
     const SpellBalanceEntry* row = SpellBalanceData::entryFor(c.spell);
     ASSERT_NE(row, nullptr) << "the world would refuse it as unknown";
@@ -82,8 +82,8 @@ TEST_F(ShippedSpellRows, EveryLearnableSpellHasARow) {
 }
 
 TEST_F(ShippedSpellRows, TheWarriorsTreeSkillsAreAccepted) {
-  for (const auto& [spell, node] : {std::pair{kLeap, "leap"}, std::pair{kGroundSlam, "ground_slam"},
-                                    std::pair{kEnemyPull, "enemy_pull"}}) {
+  for (const auto& [spell, node] :
+       {std::pair{kLeap, "leap"}, std::pair{kGroundSlam, "ground_slam"}, std::pair{kEnemyPull, "enemy_pull"}}) {
     SCOPED_TRACE(spell);
     w.removeActor("w");
     warrior(node);
@@ -166,12 +166,12 @@ TEST_F(ShippedSpellRowsSolo, AHeroOfEachClassCastsASpellItLearned) {
     int64_t spell;
     const char* node;  // the tree node that teaches it, "" for none
   };
-  for (const Case& c : {Case{"fireMage", kScorchingEarth, ""}, Case{"iceMage", 9020, ""},
-                        Case{"deathMage", kMagicWall, ""}, Case{"natureMage", kBreathOfForest, "breath_of_the_forest"},
-                        Case{"energyMage", kMagicShield, ""}, Case{"archer", kEnemyPush, ""},
-                        Case{"brawler", kHaste, ""}, Case{"stalker", kNightDash, ""},
-                        Case{"swordsman", kGroundSlam, "ground_slam"}, Case{"axeman", kPerseverance, "perseverance"},
-                        Case{"necromancer", kDenyDeath, ""}, Case{"vampire", kExtraction, ""}}) {
+  for (const Case& c :
+       {Case{"fireMage", kScorchingEarth, ""}, Case{"iceMage", 9020, ""}, Case{"deathMage", kMagicWall, ""},
+        Case{"natureMage", kBreathOfForest, "breath_of_the_forest"}, Case{"energyMage", kMagicShield, ""},
+        Case{"archer", kEnemyPush, ""}, Case{"brawler", kHaste, ""}, Case{"stalker", kNightDash, ""},
+        Case{"swordsman", kGroundSlam, "ground_slam"}, Case{"axeman", kPerseverance, "perseverance"},
+        Case{"necromancer", kDenyDeath, ""}, Case{"vampire", kExtraction, ""}}) {
     SCOPED_TRACE(c.classId);
     solo_test::StillClient client;
     SoloWorldHost host(client);
