@@ -42,6 +42,7 @@
 #include "sim/world/world_spell_overlay_part.h"
 #include "sim/world/world_teleport_part.h"
 #include "sim/world/headless_rule_ports.h"
+#include "sim/world/headless_world_options.h"
 #include "sim/npcs/npc_snapshot.h"
 #include "sim/protocol/intent_items.h"
 #include "sim/protocol/intent_combat.h"
@@ -95,30 +96,7 @@ class HeadlessDungeonState : public WorldMonsterPart,
   static constexpr double kInterestRadiusSquared = 589824;  // 48 tiles of 16 units
   static constexpr const char* kVirtualPlayerPrefix = "vp-";
 
-  struct Options {
-    // None: a new store of this world's own. A world given the shared store
-    // (HeadlessGameData) without a map uses the shared map with it.
-    std::shared_ptr<FloorCollisionStore> collision;
-    // None: the companion map of `collision`. A map without a linked store
-    // is linked to `collision`, unless it is the shared one.
-    std::shared_ptr<FloorAuthorityMap> authority;
-    std::optional<std::vector<DungeonFloor>> staticFloorRegistry;
-    // Tells story dungeons apart for city-pad reach (none: no story dungeons).
-    const StoryDungeonCatalog* storyCatalog = nullptr;
-    // Level curve (none: the character progression's) and speed catalogue
-    // (none: base speed only).
-    const LevelCurve* levelCurve = nullptr;
-    const WalkSpeedCatalog* walkSpeedCatalog = nullptr;
-    // Seeds for the two random sources; none (production): drawn from the
-    // process's OS-seeded generator.
-    std::optional<uint64_t> randomSeed;
-    std::optional<uint64_t> combatRandomSeed;
-    // The rule families built elsewhere (none: their neutral answers).
-    WorldNeighbours* neighbours = nullptr;
-    // UTC milliseconds for friend teleport requests and the cooldowns that
-    // outlive a logout (none: the system clock).
-    FriendTeleportRequests::Clock utcClock;
-  };
+  using Options = HeadlessWorldOptions;
 
   HeadlessDungeonState() : HeadlessDungeonState(Options{}) {}
   explicit HeadlessDungeonState(Options options);
