@@ -52,7 +52,8 @@ struct PixelArtScene {
     for (int y = 0; y < rows; ++y)
       for (int x = 0; x < cols; ++x) {
         const int gid = (x * 7 + y * 13) & 127;
-        draws.push_back({Rect::fromLTWH((gid % 16) * 16, (gid / 16) * 16, 16, 16), Rect::fromLTWH(x * 16, y * 16, 16, 16)});
+        draws.push_back(
+            {Rect::fromLTWH((gid % 16) * 16, (gid / 16) * 16, 16, 16), Rect::fromLTWH(x * 16, y * 16, 16, 16)});
       }
     Scatter rnd{17};
     const int figures = 600 / (zoom * zoom), w = 1280 / zoom - 32, h = 720 / zoom - 32;

@@ -89,8 +89,8 @@ __attribute__((target("avx2"))) void gatherUpscaledWide(uint32_t* d, const uint3
   for (; x + 8 <= n; x += 8) {
     const int base = col[x];
     if (base + 8 > width) break;
-    const __m256i at = _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(col + x)),
-                                        _mm256_set1_epi32(base));
+    const __m256i at =
+        _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(col + x)), _mm256_set1_epi32(base));
     const __m256i px = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(srow + base));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x), _mm256_permutevar8x32_epi32(px, at));
   }
