@@ -55,7 +55,8 @@ TEST_F(TwoPlayersTest, ANewOnlineHeroStartsWithTheWeaponChosenAtCreation) {
       startPlayer(p, c.who, {listed, "niflheim"});
       ASSERT_TRUE(p.until("^welcome actor=")) << p.transcript() << playerLog(c.who);
       ASSERT_TRUE(p.until("^hands left=" + c.left + " right=" + c.right + "$", std::chrono::seconds(60)))
-          << "entry " << entry << "\n" << p.transcript() << serverLog();
+          << "entry " << entry << "\n"
+          << p.transcript() << serverLog();
       // The quiver is told with the hands, just before them.
       EXPECT_EQ(p.wrote("^arrows=200$"), c.worn.count("6") == 1) << p.transcript();
       p.send("leave");
@@ -80,10 +81,11 @@ TEST_F(TwoPlayersTest, ANewOnlineHeroStartsWithTheWeaponChosenAtCreation) {
 TEST_F(TwoPlayersTest, ASheetThatWearsGearGetsNoStartingKit) {
   {
     vorthune::SqliteSheetFile sheets((dir / "sheets.sqlite").string());
-    sheets.put("acc-g", "chr-g",
-               boost::json::object{{"name", "Geared"},
-                                   {"startingWeaponIndex", 0},
-                                   {"equipment", boost::json::object{{"1", boost::json::object{{"itemClassId", 8776}}}}}});
+    sheets.put(
+        "acc-g", "chr-g",
+        boost::json::object{{"name", "Geared"},
+                            {"startingWeaponIndex", 0},
+                            {"equipment", boost::json::object{{"1", boost::json::object{{"itemClassId", 8776}}}}}});
   }
   startServer();
   ASSERT_GT(wsPort, 0);
