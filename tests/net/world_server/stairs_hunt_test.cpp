@@ -8,17 +8,18 @@ using namespace two_players_test;
 TEST_F(TwoPlayersTest, AChaseAroundAStairNeverTakesIt) {
   {
     vorthune::SqliteSheetFile sheets((dir / "sheets.sqlite").string());
-    sheets.put("acc-a", "chr-a",
-               boost::json::object{
-                   {"sheetRevision", 1},
-                   {"name", "Hunter"},
-                   {"floorId", 300},
-                   {"gridX", 129},
-                   {"gridY", 121},
-                   {"experience", vorthune::CharacterProgress::experienceForLevel(30)},
-                   {"hunterClassId", "archer"},
-                   {"equipment", boost::json::object{{"1", boost::json::object{{"itemClassId", 435}}},
-                                                     {"6", boost::json::object{{"itemClassId", 436}, {"count", 200}}}}}});
+    sheets.put(
+        "acc-a", "chr-a",
+        boost::json::object{
+            {"sheetRevision", 1},
+            {"name", "Hunter"},
+            {"floorId", 300},
+            {"gridX", 129},
+            {"gridY", 121},
+            {"experience", vorthune::CharacterProgress::experienceForLevel(30)},
+            {"hunterClassId", "archer"},
+            {"equipment", boost::json::object{{"1", boost::json::object{{"itemClassId", 435}}},
+                                              {"6", boost::json::object{{"itemClassId", 436}, {"count", 200}}}}}});
   }
   startServer();
   ASSERT_GT(wsPort, 0);
