@@ -169,6 +169,8 @@
 //   arena bot=<actor id>    the match runs: a mirror bot's figure stands here
 //   arena bots=<actor id>,...  every mirror bot's figure of the match
 //   arrows=<n>              the arrows in the hero's quiver changed
+//   hands left=<class|none> right=<class|none>
+//                           the weapons in the hero's hands changed
 //   skills class=<id|none> rebirths=<n> points=<node>:<n>,...|none free=<n>
 //                           the hero's class, rebirths or skill points changed
 //   arena card shown        the match's result card came up
@@ -1315,6 +1317,12 @@ class Player {
     const ItemPtr quiver = hero().equipment.at(Equipment::kAmmoSlot);
     const int64_t arrows = quiver ? quiver->count() : 0;
     if (arrows != _arrows) say("arrows=" + std::to_string(_arrows = arrows));
+    auto held = [this](EQ slot) {
+      const ItemPtr it = hero().equipment.at(int64_t(slot));
+      return it ? std::to_string(it->classID()) : std::string("none");
+    };
+    const std::string hands = "hands left=" + held(EQ::leftHand) + " right=" + held(EQ::rightHand);
+    if (hands != _hands) say(_hands = hands);
     reportDialogue();
     const OccultistOverlayStateManager& occultist = occultistOverlayStateManager();
     const std::string panel = std::string("occultist open=") + (occultist.isOpen() ? "1" : "0") +
@@ -1448,6 +1456,7 @@ class Player {
   std::string _banner, _trade, _tradeInvite, _bag;
   std::string _friends = "-", _friendAsking, _teleportAsking;
   int64_t _arrows = -1;
+  std::string _hands;
   std::string _at;
   std::string _countdown = "none", _tasks = "none";
   bool _arenaCard = false;

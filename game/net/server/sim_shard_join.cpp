@@ -430,6 +430,8 @@ engine::Future<SimConnectionPtr> SimShard::connectAuthenticated(bj::object hello
   const std::string actorId = "chr-" + characterId;
   bool changed = false;
   try {
+    // Before the wands are looked at: a new hero's wand rolls its element too.
+    changed |= ServerSheetCodec::migrateStartingKit(*sheet, actorId, name, accountId);
     changed |= ServerSheetCodec::migrateMissingWandInfusions(*sheet, actorId, name, accountId);
     // The stash lands with the account services; until then surplus
     // crystals stay in the bag.

@@ -16,6 +16,7 @@
 #include "sim/items/inventory_sync.h"
 #include "sim/items/item_row.h"
 #include "sim/items/retired_items.h"
+#include "sim/items/starting_weapons.h"
 #include "sim/character_build/outfit_wardrobe.h"
 #include "sim/items/wand_infusion.h"
 #include "sim/social/leaderboard.h"
@@ -433,6 +434,30 @@ bool ServerSheetCodec::migrateCrystalSlots(boost::json::object& sheet, const std
   HeadlessActor a = actorFromSheet(actorId, name, sheet, accountId);
   const items::ItemActorRef ref{a.name, a.accountId, a.inventory, a.equipment, a.storyFlags};
   if (!items::CrystalSlotMigration::migrateActor(ref, stash)) return false;
+  writeMigrated(sheet, a);
+  return true;
+}
+
+bool ServerSheetCodec::migrateStartingKit(boost::json::object& sheet, const std::string& actorId,
+                                          const std::string& name, const std::optional<std::string>& accountId) {
+  const boost::json::value* chosen = sheet.if_contains("startingWeaponIndex");
+  if (!chosen) return false;
+  // A value that is no number is the first weapon's, as one out of range is.
+  const int64_t index = chosen->is_number() ? sheet_codec_detail::number(sheet, "startingWeaponIndex").value_or(0) : 0;
+  sheet.erase("startingWeaponIndex");
+  HeadlessActor a = actorFromSheet(actorId, name, sheet, accountId);
+  if (!a.equipment.empty() || !a.inventory.empty()) return true;
+  const items::StartingWeaponRule& rule = items::startingWeaponRule(index);
+  auto weapon = [&rule] {
+    HeadlessInventoryEntry::Init init;
+    if (rule.element) init.attackElement = std::string(damage_element::name(*rule.element));
+    return HeadlessInventoryEntry::instantiate(rule.itemClassId, std::move(init));
+  };
+  a.equipment[int64_t(items::EquipSlot::leftHand)] = weapon();
+  if (rule.secondHand) a.equipment[int64_t(items::EquipSlot::rightHand)] = weapon();
+  if (rule.withArrows)
+    a.equipment[int64_t(items::EquipSlot::ammo)] =
+        HeadlessInventoryEntry::instantiate(items::kArrowClassId, {.count = items::kStartingArrowCount});
   writeMigrated(sheet, a);
   return true;
 }

@@ -61,6 +61,12 @@ struct ServerSheetCodec {
   static bool migrateCrystalSlots(boost::json::object& sheet, const std::string& actorId, const std::string& name,
                                   const std::function<bool(const HeadlessInventoryEntry&)>* stash,
                                   const std::optional<std::string>& accountId = std::nullopt);
+  // A character the account service made and no world has played yet holds
+  // only its look and "startingWeaponIndex": it gets the same starting weapon
+  // (and arrows) as a new solo hero. The key goes in either case; a sheet
+  // that already wears or carries anything keeps what it has.
+  static bool migrateStartingKit(boost::json::object& sheet, const std::string& actorId, const std::string& name,
+                                 const std::optional<std::string>& accountId = std::nullopt);
   // Wands that roll their element but were saved without one get it now.
   static bool migrateMissingWandInfusions(boost::json::object& sheet, const std::string& actorId,
                                           const std::string& name,

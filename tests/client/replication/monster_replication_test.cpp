@@ -400,6 +400,26 @@ TEST_F(MonsterFixture, ADisconnectClearsTheProxiesOnly) {
   EXPECT_FALSE(floor.creatures->findMonster(1));
 }
 
+// After a (re)connection or the presence wiring the last snapshot's
+// monsters stand again from scratch (one the server no longer holds goes),
+// and a fresh full snapshot is asked for, not a roster alone.
+TEST_F(MonsterFixture, WiringThePresenceShowsTheLastSnapshotAgainAndAsksAFreshOne) {
+  auto t = connect();
+  ASSERT_TRUE(t);
+  sync->applyMonsterPoses({entity(9, 0, 0)}, false);
+  SimWorldSnapshot last = snapshot(std::nullopt);
+  last.entities.push_back(
+      {{"entityId", 1}, {"floorId", 1}, {"worldX", 32.0}, {"worldY", 48.0}, {"hp", 5}, {"maxHp", 9}});
+  session->lastSnapshot = last;
+  t->sent.clear();
+  wire();
+  EXPECT_FALSE(sync->monsterProxy(9));
+  ASSERT_TRUE(sync->monsterProxy(1));
+  const auto asked = t->sentOf("sim_refresh");
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_FALSE(asked[0].contains("snapshotReason"));
+}
+
 // ---- snapshots ---------------------------------------------------------------------------
 
 boost::json::object heroAt(int64_t floor, double x, double y) {

@@ -247,6 +247,34 @@ TEST_F(TwoPlayersTest, ACapturedSoulOpensTheSummonAndItsCastCallsTheCreatureUp) 
   EXPECT_EQ(a.wait(), 0) << playerLog("a");
 }
 
+// The summon's flourish plays on its caster and is relayed: the other
+// player's screen draws A's own visual of it, which nothing of A's brought
+// before the cast.
+TEST_F(TwoPlayersTest, TheSummonsFlourishIsRelayedToTheOtherPlayer) {
+  boost::json::object sheet = seasonedSheet(1000);
+  sheet["experience"] = vorthune::CharacterProgress::experienceForLevel(60);
+  sheet["hunterClassId"] = "necromancer";
+  sheet["capturedSummonCreatureId"] = 1148;
+  sheet["storyFlags"] = boost::json::object{{"consume_soul_first_victim", true}};
+  {
+    vorthune::SqliteSheetFile sheets((dir / "sheets.sqlite").string());
+    sheets.put("acc-a", "chr-a", sheet);
+  }
+  const auto [actorA, actorB] = bothIn();
+  ASSERT_FALSE(actorA.empty());
+  ASSERT_TRUE(b.until("^proxy actor=" + actorA)) << b.transcript() << playerLog("b");
+  ASSERT_TRUE(a.until("^skills class=necromancer ", std::chrono::seconds(60))) << a.transcript() << playerLog("a");
+  const std::string mana = R"(^mana=[1-9]\d*/)";
+  ASSERT_TRUE(a.wrote(mana) || a.until(mana, std::chrono::seconds(60))) << a.transcript();
+  ASSERT_FALSE(b.wrote("^relayed actor=" + actorA + " ")) << b.transcript();
+  a.send("spell 9059");
+  ASSERT_TRUE(a.until("^spell id=9059 sent=1$")) << a.transcript() << playerLog("a");
+  ASSERT_TRUE(a.until(R"(^monster id=\d+ sprite=1148 )", std::chrono::seconds(60))) << a.transcript() << serverLog();
+  EXPECT_TRUE(b.until("^relayed actor=" + actorA + " ", std::chrono::seconds(60)))
+      << b.transcript() << playerLog("b") << serverLog();
+  bothLeave();
+}
+
 // A hero who falls online starts over as the death screen offers: the
 // world server revives it at home on the heights, the hero stands there
 // with full hit points, and the other player sees it stand up. The client

@@ -183,7 +183,7 @@ void NetWorldSync::wireNetPresence(NetPresenceLayer* layer) {
   layer->proxyPorts.counterpart = [this](const std::string& id) { return remoteSim(id); };
   layer->proxyPorts.ensureCounterpart = [this](const std::string& id) { ensureRemoteSim(id); };
   _presence->wirePresenceLayer();
-  if (connected()) _ports.session->requestOnlineRoster();
+  resyncMmoPlayersIfConnected();
   publishLocalPresence();
 }
 
@@ -212,19 +212,43 @@ void NetWorldSync::onSimSnapshot(const SimWorldSnapshot& snapshot) {
   std::optional<std::string_view> reason;
   if (snapshot.snapshotReason) reason = *snapshot.snapshotReason;
   if (!replication_delta::snapshotReasonAppliesToGameplay(reason)) return;
-  _presence->applySnapshotPlayers(snapshot.players, actor_movement_reconcile::snapshotReasonSnapsRemotePlayerProxy(reason),
-                                  snapshot.hasOnlinePlayers ? &snapshot.onlinePlayers : nullptr);
   // The world is the server's only while connected, and never from a
   // baseline older than the batches applied.
   const bool current = connected() && _ports.session->canProjectSnapshotOccupancy(snapshot.baselineSeq);
+  syncPlayersFromSnapshot(snapshot, current);
   if (current) applyLocalActorFromSnapshot(snapshot);
   publishLocalPresence();
   if (!current) return;
-  if (_ports.indexSnapshotPlayerOccupancy)
-    _ports.indexSnapshotPlayerOccupancy(snapshot.players, snapshot.scopeFloorIds);
   applySnapshotInstance(snapshot);
   applyFloorDynamicsFromSnapshot(snapshot);
   applySnapshotWorldProjection(snapshot);
+}
+
+void NetWorldSync::syncPlayersFromSnapshot(const SimWorldSnapshot& snapshot, bool projectOccupancy) {
+  std::optional<std::string_view> reason;
+  if (snapshot.snapshotReason) reason = *snapshot.snapshotReason;
+  _presence->applySnapshotPlayers(snapshot.players,
+                                  actor_movement_reconcile::snapshotReasonSnapsRemotePlayerProxy(reason),
+                                  snapshot.hasOnlinePlayers ? &snapshot.onlinePlayers : nullptr);
+  if (projectOccupancy && _ports.indexSnapshotPlayerOccupancy)
+    _ports.indexSnapshotPlayerOccupancy(snapshot.players, snapshot.scopeFloorIds);
+  else if (_ports.syncDynamicCollision) _ports.syncDynamicCollision();
+}
+
+void NetWorldSync::resyncMmoPlayersIfConnected() {
+  if (!connected() || !_presence) return;
+  clearClientMonsterVisuals();
+  _ports.session->requestSnapshotRefresh();
+  const std::optional<SimWorldSnapshot>& last = _ports.session->lastSnapshot;
+  if (!last || !_ports.session->canProjectSnapshotOccupancy(last->baselineSeq)) return;
+  // The refresh asked for replaces these; meanwhile the last word stands.
+  const SimWorldSnapshot kept = *last;
+  syncPlayersFromSnapshot(kept, false);
+  try {
+    applyMmoEntityMaps(kept.entities, true);
+  } catch (const codec::WireError& e) {
+    std::cerr << "resync refused the last snapshot's monsters: " << e.what() << "\n";
+  }
 }
 
 void NetWorldSync::onSessionChanged() {
@@ -232,7 +256,7 @@ void NetWorldSync::onSessionChanged() {
   if (connected() && !wasConnected) {
     wasConnected = true;
     if (_ports.arenaPvpForced && _ports.arenaPvpForced()) _ports.session->setPvpEnabled(false);
-    _ports.session->requestOnlineRoster();
+    resyncMmoPlayersIfConnected();
     return;
   }
   if (!connected()) wasConnected = false;

@@ -72,6 +72,9 @@ struct NetWorldSyncPorts {
   std::function<void(const std::vector<SimEventPtr>&)> reconcileLifecycleOccupancy;
   std::function<void(const std::vector<boost::json::object>& players, const std::vector<int64_t>& floorIds)>
       indexSnapshotPlayerOccupancy;
+  // Players applied without indexing their tiles: the tiles already known
+  // are pushed to the route planner again.
+  std::function<void()> syncDynamicCollision;
   // The rest of a disconnect's clean-up the world owns (combat display, walk speed).
   std::function<void()> onDisconnectCleanup;
   // The floors of the current and of every open dungeon instance.
@@ -214,12 +217,17 @@ class NetWorldSync {
   void onSimSnapshot(const SimWorldSnapshot& snapshot);
   void onDisconnected();
   void onSessionChanged();
+  // After a (re)connection or the presence wiring: asks the world for a
+  // fresh snapshot and meanwhile shows the players and monsters of the last
+  // one again, from scratch.
+  void resyncMmoPlayersIfConnected();
 
   bool localTravelPublished = false;
   bool wasConnected = false;
 
  private:
   void requestFloorInterestForLocalMap();
+  void syncPlayersFromSnapshot(const SimWorldSnapshot& snapshot, bool projectOccupancy);
   void pruneStaleFloorProjections();
   std::set<int64_t> _interestFloorIds;
   std::optional<int64_t> _reconcileFloorId;

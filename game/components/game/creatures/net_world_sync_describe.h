@@ -12,8 +12,9 @@ BOOST_DESCRIBE_STRUCT(NetWorldSyncPorts, (),
                       (session, serverCharacterHeld, submitLocal, applyEvents, currentFloorId, creatures, world,
                        arenaPvpForced, arenaCountdownRunning, leaveArenaPvp, cancelLocalMovement, removeActorOccupancy,
                        clearAllActorOccupancy, reconcileLifecycleOccupancy, indexSnapshotPlayerOccupancy,
-                       onDisconnectCleanup, instanceFloorIds, requestFloorChange, hydrateLocalActor, reviveLocal,
-                       spellFx, appHidden, shotSound, noteRemoteExtraction, lootFilter, pruneFloorLoot, floorMapPath,
-                       floorRuntime, obstacleTileChanged, hasCurrentInstance, syncGroundLoot))
+                       syncDynamicCollision, onDisconnectCleanup, instanceFloorIds, requestFloorChange,
+                       hydrateLocalActor, reviveLocal, spellFx, appHidden, shotSound, noteRemoteExtraction, lootFilter,
+                       pruneFloorLoot, floorMapPath, floorRuntime, obstacleTileChanged, hasCurrentInstance,
+                       syncGroundLoot))
 
 }  // namespace vorthune

@@ -100,6 +100,9 @@ class CharacterSpells final : public SpellCaster, public CharacterSpellPort {
   void applyBloodAura(int64_t radiusTiles, double seconds) override { _hero.applyBloodAura(radiusTiles, seconds); }
   double nightDashSeconds() const override { return _hero.nightDashRemainingSeconds; }
   void applyNightDash(double seconds) override { _hero.applyNightDash(seconds); }
+  void clearNightDash() override {
+    if (_hero.nightDashRemainingSeconds > 0) _hero.clearNightDash();
+  }
   bool hasRangedWeapon() const override { return _hero.equipment.rangedWeapon() != nullptr; }
   int64_t rangedShotDamage() const override;
   int64_t rangedWeaponArmorPenetration() const override;

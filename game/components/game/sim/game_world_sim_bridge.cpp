@@ -449,10 +449,21 @@ void GameWorldSimBridge::indexSnapshotPlayerOccupancy(const std::vector<boost::j
   syncDynamicCollisionToPresentation();
 }
 
-void GameWorldSimBridge::refreshAuthoritativeInterestBaselines() {
+void GameWorldSimBridge::refreshAuthoritativeInterestBaselines(MissingMonsters missing) {
   if (!authority()) return;
-  if (_world.hasLocalActor()) applyEvents(_world.interestSnapshotsForLocal());
-  else seedNpcBaselinesFromAuthority();
+  if (_world.hasLocalActor()) {
+    const bool before = _leaveMissingMonsters;
+    _leaveMissingMonsters = missing == MissingMonsters::leave;
+    try {
+      applyEvents(_world.interestSnapshotsForLocal());
+    } catch (...) {
+      _leaveMissingMonsters = before;
+      throw;
+    }
+    _leaveMissingMonsters = before;
+  } else {
+    seedNpcBaselinesFromAuthority();
+  }
   syncDynamicCollisionToPresentation();
 }
 

@@ -131,7 +131,13 @@ class GameWorldSimBridge : public SoloClientView {
   // floor); those of the floors it leaves out of its list lose theirs.
   void indexSnapshotPlayerOccupancy(const std::vector<boost::json::object>& players,
                                     const std::vector<int64_t>& floorIds);
-  void refreshAuthoritativeInterestBaselines();
+  // This program's world: what it holds near the hero comes out again (the
+  // monsters' and NPCs' tiles, their figures). `MissingMonsters::leave`, for
+  // a moment the client's own monsters may not be registered yet (the city
+  // NPCs being placed): a monster the client has no figure for is not made
+  // from the world's record, or a restored floor would show each one twice.
+  enum class MissingMonsters { adopt, leave };
+  void refreshAuthoritativeInterestBaselines(MissingMonsters missing = MissingMonsters::adopt);
   // Every present NPC of this program's world claims its tile and moves its figure there.
   void seedNpcBaselinesFromAuthority();
 
@@ -309,6 +315,8 @@ class GameWorldSimBridge : public SoloClientView {
   void openDebugResetOffer();
   double _walletRefreshSeconds = 0;
   bool _walletRefreshing = false;
+  // Inside a refresh that leaves monsters without a figure alone.
+  bool _leaveMissingMonsters = false;
   bool _walletRefreshQueued = false;
   std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
   std::vector<HeadlessInventoryEntry> _refusedGrants;

@@ -279,7 +279,7 @@ void GameWorldSimBridge::applyEntitySnapshot(const EntitySnapshotEvent& e) {
   if (!_ports.creatures) return;
   BridgeMonster* m = _ports.creatures->findMonster(e.entityId);
   if (!m) {
-    if (!connected() && e.alive && e.hp >= 1 && e.floorId == currentFloorId())
+    if (!connected() && !_leaveMissingMonsters && e.alive && e.hp >= 1 && e.floorId == currentFloorId())
       _ports.creatures->spawnMonsterFromSnapshot(e);
     return;
   }

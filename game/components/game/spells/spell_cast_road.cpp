@@ -486,7 +486,12 @@ void applyAuthoritativeBuff(SpellCaster& character, const SpellCastEvent& e) {
   } else if (kind == "night_dash") {
     const SpellDef* d = def(spell_ids::kNightDash);
     const double seconds = e.buffSeconds > 0 ? e.buffSeconds : d ? d->buffDurationSeconds : 0;
-    if (e.buffActive && seconds > 0) character.applyNightDash(seconds);
+    if (!e.buffActive) character.clearNightDash();
+    else if (seconds > 0) character.applyNightDash(seconds);
+  } else if (kind == "double_hit") {
+    setToggle(character, spell_ids::kDoubleHit, e.buffActive);
+    // On or off, the next double hit waits as long as the buff lasts.
+    if (e.buffSeconds > 0) applyAuthoritativeCooldown(spell_ids::kDoubleHit, e.buffSeconds, character.spellUi());
   } else if (kind == "blood_aura") {
     const SpellDef* d = def(spell_ids::kBloodAura);
     if (e.buffSeconds > 0) character.applyBloodAura(d ? d->areaRadius : 3, e.buffSeconds);
@@ -517,6 +522,8 @@ void applySpellCastEvent(SpellCaster& character, const SpellCastEvent& e) {
                              e.offensiveGroupCooldownRemainingSeconds);
   applyAuthoritativeBuff(character, e);
   markTauntsFromAcceptedChallenge(character, e);
+  // The summoned creature arrives with its flourish on the caster, seen by all.
+  if (e.spellId == spell_ids::kConjureSummon) _relayFollowFx(character, "flourish_summon");
 }
 
 }  // namespace vorthune::Spells

@@ -106,6 +106,7 @@ class SpellCaster {
   virtual void applyBloodAura(int64_t /*radiusTiles*/, double /*seconds*/) {}
   virtual double nightDashSeconds() const { return 0; }
   virtual void applyNightDash(double /*seconds*/) {}
+  virtual void clearNightDash() {}
   virtual void startLifeDrain(Creature& /*victim*/) {}
   virtual void startConsumeSoul(Creature& /*victim*/) {}
   // The revive channel over a fallen player (the creature when one is

@@ -342,6 +342,10 @@ void SoloWorld::syncCityNpcs() {
     if (npc != npcs.end() && cityNpcShown(*npc, floorId(), active)) _shownCityNpcs.push_back(id);
   }
   mountCityNpcs(npcs);
+  // The figures just placed stand where this program's world has them; the
+  // floor's own monsters may not be registered again yet, so none is made
+  // from the world's records here.
+  if (_bridge) _bridge->refreshAuthoritativeInterestBaselines(GameWorldSimBridge::MissingMonsters::leave);
 }
 
 // ---- the frame

@@ -135,6 +135,9 @@ void SoloWorld::buildReplication(MyWorld& world) {
                                                           const std::vector<int64_t>& floorIds) {
     if (*alive && _bridge) _bridge->indexSnapshotPlayerOccupancy(players, floorIds);
   };
+  n.syncDynamicCollision = [this, alive = _alive] {
+    if (*alive && _bridge) _bridge->syncDynamicCollisionToPresentation();
+  };
   // A hidden window draws no other player's spells.
   n.appHidden = [] { return appVisibility().hidden(); };
   n.onDisconnectCleanup = [this] {
