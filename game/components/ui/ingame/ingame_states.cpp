@@ -10,6 +10,7 @@
 
 #include "components/game/world/world_states.h"
 #include "platform/runtime/executor.h"
+#include "components/ui/quest/quest_map_markers.h"
 #include "components/ui/shell_services.h"
 #include "sim/protocol/event_combat.h"
 #include "sim/protocol/event_economy.h"
@@ -248,8 +249,13 @@ void MarketplaceOverlayStateManager::applyEvent(const SimEvent& event) {
 
 // The map's opening and closing are logged for a driver of the real
 // window, whose taps mean something else while it is open.
+// With the quest pins of the floor, which a driver walks to by a tap.
 void WorldMapOverlayState::open(int64_t floor) {
-  if (!shownFloor) std::cerr << "[play] world map open " << floor << "\n";
+  if (!shownFloor) {
+    std::cerr << "[play] world map open " << floor << "\n";
+    for (const QuestMarker& m : collectQuestMapMarkers())
+      if (m.floorId == floor) std::cerr << "[play] world map pin " << m.id << " at " << m.x << "," << m.y << "\n";
+  }
   shownFloor = floor;
   notifyListeners();
 }
