@@ -60,9 +60,10 @@ void potionLeg(Driver& d) {
   for (int drink = 1; drink <= 2; ++drink) {
     const std::string n = std::to_string(drink);
     int64_t pressed = d.frame();
-    d.waitFor("a bite before potion " + n, framesOf(60), [&] {
+    // Bitten down to four fifths, so the heal shows.
+    d.waitFor("bites before potion " + n, framesOf(90), [&] {
       const Rest r = d.rest();
-      if (r.hp < r.maxHp) return true;
+      if (r.hp * 5 <= r.maxHp * 4) return true;
       if (d.frame() - pressed > framesOf(15)) d.key("space"), pressed = d.frame();
       return false;
     });
@@ -104,7 +105,7 @@ void quiverLeg(Driver& d) {
   const size_t shots = d.countLines("[play] gear hands");
   d.key("space");
   int64_t pressed = d.frame();
-  d.waitFor("the quiver shot empty", framesOf(90), [&] {
+  d.waitFor("the quiver shot empty", framesOf(200), [&] {
     if (lastLineWith(d, "[play] gear hands").find(" quiver 0 ") != std::string::npos) return true;
     d.heal();
     // A rat felled or out of reach: Space takes the next.
@@ -248,7 +249,7 @@ void mapWalkLeg(Driver& d) {
   };
   // The rat hunt's pin, where the map draws it (the hero carries the hunt).
   std::smatch pinAt;
-  const std::string pinLine = lastLineWith(d, "[play] world map pin first_blood_rats ");
+  const std::string pinLine = lastLineWith(d, "[play] map pin first_blood_rats ");
   if (!std::regex_search(pinLine, pinAt, std::regex(R"(at (\d+),(\d+))"))) fail("no pin of the rat hunt on the map");
   const TileXY pin{std::stoll(pinAt[1]), std::stoll(pinAt[2])};
   // To the pin and back: the rats are slower than a walking hero, so a walk

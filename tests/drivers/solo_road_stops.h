@@ -81,7 +81,7 @@ inline const std::string kTemperBag = "7832+8,7836r10200,8504x16,8505x11";
 // before (VORTHUNE_DEBUG_QUIVER), and the rat hunt, whose pin its map walk
 // follows (VORTHUNE_DEBUG_QUESTS).
 inline const std::string kNewcomerBag = "8700,8700,289x2";
-inline const std::string kNewcomerQuiver = "16";
+inline const std::string kNewcomerQuiver = "20";
 inline const std::string kNewcomerQuests = "first_blood_rats";
 
 // The legs, each from a hero standing where the leg before left it.

@@ -254,7 +254,7 @@ void WorldMapOverlayState::open(int64_t floor) {
   if (!shownFloor) {
     std::cerr << "[play] world map open " << floor << "\n";
     for (const QuestMarker& m : collectQuestMapMarkers())
-      if (m.floorId == floor) std::cerr << "[play] world map pin " << m.id << " at " << m.x << "," << m.y << "\n";
+      if (m.floorId == floor) std::cerr << "[play] map pin " << m.id << " at " << m.x << "," << m.y << "\n";
   }
   shownFloor = floor;
   notifyListeners();
