@@ -7,6 +7,7 @@
 #include <chrono>
 #include <limits>
 #include <cstdlib>
+#include <functional>
 #include <string_view>
 
 #include "core/ascii_text.h"
@@ -127,8 +128,10 @@ void applyDebugHero(CharacterWorldState& world) {
 // them at once. A row is <class>[x<count>][+<enhance level>][r<rite>]: r
 // makes it a forged piece with that rite scroll's rite bound into it.
 // VORTHUNE_DEBUG_GOLD=<gold> gives it that purse, so a driver can pay a
-// forging at once. A malformed value, or more rows than a bag holds, leaves
-// the bag (or the purse) as it was made.
+// forging at once, and VORTHUNE_DEBUG_QUIVER=<count> a worn quiver of that
+// many arrows, so a driver can shoot it empty. A malformed value, or more
+// rows than a bag holds, leaves the bag (or the purse, the quiver) as it
+// was made.
 struct DebugBagRow {
   int64_t classId = 0, count = 1, enhance = 0, rite = 0;
 };
@@ -148,23 +151,35 @@ std::optional<DebugBagRow> debugBagRow(std::string_view row) {
   }
   return r;
 }
-// VORTHUNE_DEBUG_FLAGS=<flag>,... (builds with test seams): a new character
-// starts with those story flags set, so a driver can show what the story
-// unlocks (a giver's hunts) at once. Blank names are skipped.
-void applyDebugFlags(CharacterWorldState& world) {
-  const char* raw = std::getenv("VORTHUNE_DEBUG_FLAGS");
+// Each name of the comma list in the variable `name`; blank names are skipped.
+void forEachDebugName(const char* name, const std::function<void(const std::string&)>& each) {
+  const char* raw = std::getenv(name);
   if (!raw || !*raw) return;
   for (std::string_view list(raw); !list.empty();) {
     const size_t comma = list.find(',');
-    const std::string_view flag = ascii_text::trimBlanks(list.substr(0, comma));
-    if (!flag.empty()) world.storyFlags[std::string(flag)] = true;
+    const std::string_view one = ascii_text::trimBlanks(list.substr(0, comma));
+    if (!one.empty()) each(std::string(one));
     list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
   }
+}
+// VORTHUNE_DEBUG_FLAGS=<flag>,... (builds with test seams): a new character
+// starts with those story flags set, so a driver can show what the story
+// unlocks (a giver's hunts) at once. VORTHUNE_DEBUG_QUESTS=<quest id>,...
+// starts it with those quests taken, so a driver can follow a quest's pin
+// at once.
+void applyDebugFlags(CharacterWorldState& world) {
+  forEachDebugName("VORTHUNE_DEBUG_FLAGS", [&](const std::string& flag) { world.storyFlags[flag] = true; });
+  forEachDebugName("VORTHUNE_DEBUG_QUESTS", [&](const std::string& quest) {
+    world.questLog[quest] = boost::json::object{{"accepted", true}};
+  });
 }
 
 void applyDebugBag(CharacterWorldState& world) {
   if (const char* gold = std::getenv("VORTHUNE_DEBUG_GOLD"); gold && *gold)
     if (const std::optional<int64_t> g = debugNumber(gold, 0)) world.gold = *g;
+  if (const char* quiver = std::getenv("VORTHUNE_DEBUG_QUIVER"); quiver && *quiver)
+    if (const std::optional<int64_t> n = debugNumber(quiver, 1); n && world.equipmentCounts.contains("6"))
+      world.equipmentCounts.set("6", *n);
   const char* raw = std::getenv("VORTHUNE_DEBUG_BAG");
   if (!raw || !*raw) return;
   std::vector<DebugBagRow> rows;

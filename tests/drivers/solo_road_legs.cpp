@@ -39,7 +39,10 @@ int marketStashRoad(Driver& d) {
 // walk a bite stops); then the auto-hunt and the bots, which fell the hero
 // whatever it holds (its potions are drunk by then).
 int arenaBotRoad(Driver& d) {
-  return playRoad(d, "arena_bots", "ajax", {{"VORTHUNE_DEBUG_BAG", kNewcomerBag}},
+  return playRoad(d, "arena_bots", "ajax",
+                  {{"VORTHUNE_DEBUG_BAG", kNewcomerBag},
+                   {"VORTHUNE_DEBUG_QUIVER", kNewcomerQuiver},
+                   {"VORTHUNE_DEBUG_QUESTS", kNewcomerQuests}},
                   {{"arena", arenaLeg},
                    {"potions", potionLeg},
                    {"quiver", quiverLeg},

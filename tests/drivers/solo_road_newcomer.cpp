@@ -1,14 +1,16 @@
 // A newcomer's second half hour in the real window, as legs of a road on a
 // hunter at the Heights' rats (screenshots <leg>_*): two Health Potions
 // drunk on R in one fight, each told by the world's heal; the worn quiver
-// taken off by a tap in the docked gear and the bow's "Out of arrows"; a
-// double click on a sword in the docked backpack that opens its card and
-// puts nothing on, then a single click that does (the rule the bag panel
-// states: "Click to use / equip, double-click for details"); the second
-// sword the same way, and swings that go as the left hand's blow and the
-// right one's; and a walk set going from the world map into the meadow
-// that a rat's bite breaks off ("Under attack: the walk stopped").
-// The hunter carries kNewcomerBag.
+// taken off by a tap in the docked gear and the bow's "Out of arrows", then
+// put back on from the bag and shot empty, and "Out of arrows" again; the
+// rule the bag panel states ("Click to use / equip, double-click for
+// details"): a double click on a sword in the docked backpack opens its
+// card and puts nothing on, then a single click does; the second sword the
+// same way, and the world's hits of the left hand's blow and the right
+// one's; and a walk set going from the world map to the rat hunt's pin in
+// the meadow that a rat's bite breaks off ("Under attack: the walk
+// stopped"). The hunter carries kNewcomerBag, a quiver of kNewcomerQuiver
+// arrows and the hunt.
 #include "components/game/player/character.h"
 #include "drivers/solo_road_stops.h"
 
@@ -17,6 +19,7 @@ namespace {
 
 constexpr int64_t kHealthPotion = 289;
 constexpr int64_t kShortSword = 8700;
+constexpr int64_t kArrow = 436;
 
 // The docked backpack's cell `i` (four to a row) and the docked gear's
 // quiver in the 1280x720 window; the docked minimap's corner button, which
@@ -57,9 +60,10 @@ void potionLeg(Driver& d) {
   for (int drink = 1; drink <= 2; ++drink) {
     const std::string n = std::to_string(drink);
     int64_t pressed = d.frame();
-    d.waitFor("a bite before potion " + n, framesOf(60), [&] {
+    // Bitten down to four fifths, so the heal shows.
+    d.waitFor("bites before potion " + n, framesOf(90), [&] {
       const Rest r = d.rest();
-      if (r.hp < r.maxHp) return true;
+      if (r.hp * 5 <= r.maxHp * 4) return true;
       if (d.frame() - pressed > framesOf(15)) d.key("space"), pressed = d.frame();
       return false;
     });
@@ -90,9 +94,38 @@ void quiverLeg(Driver& d) {
   d.waitFor("\"Out of arrows\"", framesOf(3), [&] { return told(d, before, std::string(kOutOfArrowsText)); });
   d.frames(framesOf(0.2));
   d.shot("out_of_arrows");
+  // A click on the arrows in the bag puts them back on; shot at the rats
+  // down to the last, the quiver empties (each shot is a word of the gear)
+  // and the bow says so.
+  const size_t back = d.countLines("[play] gear hands");
+  d.click(bagCell(bagCellOf(off, kArrow)));
+  const std::string on = nextGear(d, back, "the quiver back on");
+  if (on.find("quiver " + std::to_string(kArrow) + " ") == std::string::npos) fail("the arrows are not worn: " + on);
+  const size_t said = d.countLines("[play] banner " + std::string(kOutOfArrowsText));
+  const size_t shots = d.countLines("[play] gear hands");
+  d.key("space");
+  int64_t pressed = d.frame();
+  d.waitFor("the quiver shot empty", framesOf(200), [&] {
+    if (lastLineWith(d, "[play] gear hands").find(" quiver 0 ") != std::string::npos) return true;
+    d.heal();
+    // A rat felled or out of reach: Space takes the next.
+    if (d.frame() - pressed > framesOf(6)) d.key("space"), pressed = d.frame();
+    return false;
+  });
+  std::cout << "quiver: " << d.countLines("[play] gear hands") - shots << " arrows shot to the last" << std::endl;
+  d.waitFor("\"Out of arrows\" after the last arrow", framesOf(3),
+            [&] { return told(d, said, std::string(kOutOfArrowsText)); });
+  d.frames(framesOf(0.2));
+  d.shot("quiver_empty");
 }
 
 void bagLeg(Driver& d) {
+  // The bag panel (I) states the rule both grids follow.
+  d.key("i");
+  d.frames(framesOf(0.8));
+  d.shot("bag_panel_rule");
+  d.key("i");
+  d.frames(framesOf(0.5));
   // A double click on a sword opens its card over the screen and puts
   // nothing on; Escape closes the card.
   const size_t gear = d.countLines("[play] gear hands");
@@ -123,14 +156,36 @@ void dualWieldLeg(Driver& d) {
   d.click(bagCell(bagCellOf(lastLineWith(d, "[play] gear hands"), kShortSword)));
   const std::string both = nextGear(d, gear, "the second sword in hand");
   if (both.find("hands " + sword + "," + sword) == std::string::npos) fail("not a sword in each hand: " + both);
-  const size_t left = d.countLines("kind melee_left"), right = d.countLines("kind melee_right");
+  // The hands whose swing the world answered with a hit on its target, in
+  // order: "L" for the left, "R" for the right.
+  const size_t from = d.lines().size();
+  auto handsThatHit = [&] {
+    static const std::regex swing(R"(\[play\] attack entity (\d+) kind (\S+))"),
+        hit(R"(\[play\] hit entity (\d+) damage (\d+))");
+    std::string order, pending, entity;
+    const auto& all = d.lines();
+    for (size_t i = from; i < all.size(); ++i) {
+      const std::string& l = all[i];
+      std::smatch m;
+      if (l.find("[play] attack entity") != std::string::npos && std::regex_search(l, m, swing)) {
+        pending = m[2] == "melee_left" ? "L" : m[2] == "melee_right" ? "R" : "";
+        entity = m[1];
+      } else if (!pending.empty() && l.find("[play] hit entity") != std::string::npos && std::regex_search(l, m, hit) &&
+                 m[1] == entity && std::stoll(m[2]) > 0) {
+        order += pending;
+        pending.clear();
+      }
+    }
+    return order;
+  };
   // The rats bite beside the hero: Space takes the nearest and each swing
   // is both hands'. One that keeps off is met a few steps east.
   d.key("space");
   int64_t pressed = d.frame();
   int steps = 0;
-  d.waitFor("a swing of both hands", framesOf(40), [&] {
-    if (d.countLines("kind melee_left") > left && d.countLines("kind melee_right") > right) return true;
+  d.waitFor("a hit of each hand", framesOf(40), [&] {
+    const std::string hits = handsThatHit();
+    if (hits.find('L') != std::string::npos && hits.find('R') != std::string::npos) return true;
     d.heal();
     if (d.frame() - pressed > framesOf(8)) {
       const Rest at = d.rest();
@@ -142,10 +197,10 @@ void dualWieldLeg(Driver& d) {
   });
   // The right hand follows the left a fifth of a second later.
   std::string order;
-  for (const auto& l : d.lines())
-    if (l.find("kind melee_left") != std::string::npos) order += "L";
-    else if (l.find("kind melee_right") != std::string::npos) order += "R";
-  std::cout << "dual wield: swings " << order << std::endl;
+  for (size_t i = from; i < d.lines().size(); ++i)
+    if (d.lines()[i].find("kind melee_left") != std::string::npos) order += "L";
+    else if (d.lines()[i].find("kind melee_right") != std::string::npos) order += "R";
+  std::cout << "dual wield: swings " << order << ", hits " << handsThatHit() << std::endl;
   if (order.find("LR") == std::string::npos) fail("no left blow followed by a right one: " + order);
   d.shot("dual_wield");
 }
@@ -192,12 +247,18 @@ void mapWalkLeg(Driver& d) {
         if (ground->inBounds(x + dx, y + dy) && ground->isWalkable(x + dx, y + dy)) return TileXY{x + dx, y + dy};
     fail("no open tile near " + std::to_string(x) + "," + std::to_string(y));
   };
-  // Across the meadow and back: the rats are slower than a walking hero,
-  // so a walk that leaves them behind arrives, they gather round it, and
-  // the next walk starts among them; one of them bites it on its way.
-  const TileXY ends[] = {openNear(134, 103), openNear(104, 102)};
+  // The rat hunt's pin, where the map draws it (the hero carries the hunt).
+  std::smatch pinAt;
+  const std::string pinLine = lastLineWith(d, "[play] map pin first_blood_rats ");
+  if (!std::regex_search(pinLine, pinAt, std::regex(R"(at (\d+),(\d+))"))) fail("no pin of the rat hunt on the map");
+  const TileXY pin{std::stoll(pinAt[1]), std::stoll(pinAt[2])};
+  // To the pin and back: the rats are slower than a walking hero, so a walk
+  // that leaves them behind arrives, they gather round it, and the next walk
+  // starts among them; one of them bites it on its way. Only a walk to the
+  // pin counts.
+  const TileXY ends[] = {pin, openNear(104, 102)};
   std::optional<TileXY> broken;
-  for (int attempt = 0; attempt < 6 && !broken; ++attempt) {
+  for (int attempt = 0; attempt < 8 && !broken; ++attempt) {
     const TileXY goal = ends[attempt % 2];
     const size_t before = d.countLines(brokenOff);
     openMap();
@@ -210,7 +271,7 @@ void mapWalkLeg(Driver& d) {
       d.tend();
       d.heal();
       if (d.countLines(brokenOff) > before) {
-        broken = goal;
+        if (attempt % 2 == 0) broken = goal;
         break;
       }
       const Rest r = d.rest();
@@ -223,7 +284,7 @@ void mapWalkLeg(Driver& d) {
     const int64_t gather = d.frame() + framesOf(12);
     while (d.frame() < gather && d.rest().hp >= hp) d.frames(6);
   }
-  if (!broken) fail("no walk from the map was broken off by a bite in six");
+  if (!broken) fail("no walk from the map to the rat hunt's pin was broken off by a bite in four");
   d.frames(framesOf(1));
   d.shot("walk_stopped");
   const Rest stopped = d.rest();
@@ -239,7 +300,10 @@ void mapWalkLeg(Driver& d) {
 }
 
 int newcomerShots(Driver& d) {
-  return playRoad(d, "newcomer", "nerys", {{"VORTHUNE_DEBUG_BAG", kNewcomerBag}},
+  return playRoad(d, "newcomer", "nerys",
+                  {{"VORTHUNE_DEBUG_BAG", kNewcomerBag},
+                   {"VORTHUNE_DEBUG_QUIVER", kNewcomerQuiver},
+                   {"VORTHUNE_DEBUG_QUESTS", kNewcomerQuests}},
                   {{"potions", potionLeg},
                    {"quiver", quiverLeg},
                    {"bag", bagLeg},

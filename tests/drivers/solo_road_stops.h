@@ -47,8 +47,7 @@ std::string lastLineWith(Driver& d, const std::string& text);
 // (the saves live in the same file).
 void setRoadPreference(const std::string& key, bool on);
 // A run `run` at `hour` whose new hero starts on `land`'s harbour landing.
-const ShipPort& newHeroOnShore(Driver& d, const char* run, const char* land, const char* hour,
-                               const std::string& name);
+const ShipPort& newHeroOnShore(Driver& d, const char* run, const char* land, const char* hour, const std::string& name);
 
 // Closes the window, which must end the program cleanly (`after` names what
 // came before), starts it again as `run` and plays the list's first hero
@@ -78,8 +77,12 @@ inline const std::string kCraftBag = "10100,10021x7,10001x7,10004x7,10007x7";
 inline const std::string kTemperBag = "7832+8,7836r10200,8504x16,8505x11";
 
 // What the newcomer legs' hunter carries: a sword for each hand and the
-// two potions it drinks.
+// two potions it drinks; a quiver it can shoot empty after the fights
+// before (VORTHUNE_DEBUG_QUIVER), and the rat hunt, whose pin its map walk
+// follows (VORTHUNE_DEBUG_QUESTS).
 inline const std::string kNewcomerBag = "8700,8700,289x2";
+inline const std::string kNewcomerQuiver = "20";
+inline const std::string kNewcomerQuests = "first_blood_rats";
 
 // The legs, each from a hero standing where the leg before left it.
 void craftLeg(Driver& d);

@@ -27,6 +27,32 @@ using namespace engine::ui;
 
 namespace {
 
+// The mark a docked pane leaves in scope.
+struct DockedPaneMark {
+  bool operator==(const DockedPaneMark&) const = default;
+};
+
+class DockedPaneContent final : public StatelessView {
+ public:
+  DockedPaneContent(Size paneSize, V child) : paneSize(paneSize), child(std::move(child)) {}
+  Size paneSize;
+  V child;
+  V build(BuildContext& c) const override {
+    ScreenMetrics pane = ScreenMetrics::of(c);
+    pane.size = paneSize;
+    pane.padding = EdgeInsets{};
+    return make<ValueScope<ScreenMetrics>>(pane, make<ValueScope<DockedPaneMark>>(DockedPaneMark{}, child));
+  }
+};
+
+}  // namespace
+
+V dockedPanelContent(Size paneSize, V child) { return make<DockedPaneContent>(paneSize, std::move(child)); }
+
+bool insideDockedPanel(BuildContext& c) { return ValueScope<DockedPaneMark>::maybeOf(c) != nullptr; }
+
+namespace {
+
 constexpr Color kHudLight{0xFFEDE3D0};
 constexpr Color kHudGold{0xFFD4A84B};
 constexpr Color kBannerViolet{0xFFC9A8FF};

@@ -499,6 +499,12 @@ std::optional<LocalActorReadback> SoloWorldHost::localActor() const {
   return r;
 }
 
+std::optional<LocalDenyDeath> SoloWorldHost::localDenyDeath() const {
+  const HeadlessActor* a = _state->actorState(kLocalActorId);
+  if (!a) return std::nullopt;
+  return LocalDenyDeath{a->denyDeathActive, a->denyDeathGraceRemaining};
+}
+
 std::optional<LocalStalkFocus> SoloWorldHost::localStalkFocus() const {
   const HeadlessActor* a = _state->actorState(kLocalActorId);
   if (!a) return std::nullopt;

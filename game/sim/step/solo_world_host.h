@@ -132,6 +132,12 @@ struct LocalActorWriteBack {
 // The local actor's values the client reads back.
 // The local actor's stalk focus: the bonus it adds to outgoing damage and
 // the seconds it lingers after stalk ended.
+// Deny death armed, and the seconds a denied death keeps every hit off.
+struct LocalDenyDeath {
+  bool active = false;
+  double immunitySeconds = 0;
+};
+
 struct LocalStalkFocus {
   double bonus = 0;
   double lingerSeconds = 0;
@@ -230,6 +236,7 @@ class SoloWorldHost {
   void setLocalCombatSkills(const ElementProgression& skills);
   // Read every step by the client: no copy of the bag.
   std::optional<LocalStalkFocus> localStalkFocus() const;
+  std::optional<LocalDenyDeath> localDenyDeath() const;
   // The clocks of the local actor's worn rings and pet after the last step.
   std::optional<items::WornClocks> localWornClocks() const;
   void setLocalVyreCoins(int64_t coins);

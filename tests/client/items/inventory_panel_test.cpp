@@ -10,6 +10,7 @@
 #include "client/items/item_catalogue_fixture.h"
 #include "client/map/map_render_scene.h"
 #include "client/sim_bridge/bridge_fakes.h"
+#include "components/ui/hud_widgets.h"
 #include "components/ui/inventory/inventory_panel.h"
 #include "components/ui/inventory/inventory_rules.h"
 #include "components/ui/inventory/item_details_view.h"
@@ -316,6 +317,48 @@ TEST(InventoryPanelTest, APhoneGetsThePhoneBody) {
   EXPECT_TRUE(f.t.screenshot((kShots / "inventory_phone.png").string()));
 }
 
+// Inside a docked pane the screen is the pane: its size, no safe insets,
+// and the bag knows it is docked and keeps to its narrow form, which leaves
+// the rule line to the panel; the same bag outside a pane states it.
+struct PaneProbe final : engine::ui::StatelessView {
+  engine::ui::ScreenMetrics* metrics;
+  bool* docked;
+  PaneProbe(engine::ui::ScreenMetrics* m, bool* d) : metrics(m), docked(d) {}
+  engine::ui::V build(engine::ui::BuildContext& c) const override {
+    *metrics = engine::ui::ScreenMetrics::of(c);
+    *docked = insideDockedPanel(c);
+    return engine::ui::emptyBox();
+  }
+};
+
+TEST(InventoryPanelTest, ADockedPaneIsASmallScreenOfItsOwnAndTheBagKnowsIt) {
+  PanelFixture f({640, 420});
+  engine::ui::ScreenMetrics inside, outside;
+  bool inDocked = false, outDocked = true;
+  auto bag = [&] {
+    inventory_ui::Inventory::Options o;
+    o.view = InventoryView::backpack;
+    return engine::ui::make<inventory_ui::Inventory>(f.manager, o);
+  };
+  f.t.mount(engine::ui::row(
+      {engine::ui::sizedBox(
+           260, 400,
+           dockedPanelContent({260, 400}, engine::ui::column({engine::ui::make<PaneProbe>(&inside, &inDocked),
+                                                              engine::ui::expanded(bag())}))),
+       engine::ui::sizedBox(
+           360, 400,
+           engine::ui::column({engine::ui::make<PaneProbe>(&outside, &outDocked), engine::ui::expanded(bag())}))}));
+  f.t.pump();
+  EXPECT_TRUE(inDocked);
+  EXPECT_FALSE(outDocked);
+  EXPECT_EQ(inside.size, (engine::ui::Size{260, 400}));
+  EXPECT_EQ(inside.padding, engine::ui::EdgeInsets{});
+  EXPECT_EQ(outside.size, (engine::ui::Size{640, 420}));
+  EXPECT_EQ(f.t.count(find::text("Click to use / equip, double-click for details")), 1u)
+      << "only the bag outside a pane states the rule";
+  f.t.mount(engine::ui::emptyBox());
+}
+
 // Docked beside the world, the gear and the bag are two panes without the
 // panel's frame, sharing one selection: a tap in one shows in the other.
 TEST(InventoryPanelTest, DockedPanesShareTheSelection) {
@@ -327,8 +370,11 @@ TEST(InventoryPanelTest, DockedPanesShareTheSelection) {
     o.selection = &selection;
     return engine::ui::make<inventory_ui::Inventory>(f.manager, o);
   };
-  f.t.mount(engine::ui::row({engine::ui::sizedBox(220, 300, pane(InventoryView::gear)), engine::ui::sizedBox(8, 0),
-                             engine::ui::sizedBox(260, 400, pane(InventoryView::backpack))}));
+  auto docked = [&](double w, double h, InventoryView v) {
+    return engine::ui::sizedBox(w, h, dockedPanelContent({w, h}, pane(v)));
+  };
+  f.t.mount(engine::ui::row(
+      {docked(220, 300, InventoryView::gear), engine::ui::sizedBox(8, 0), docked(260, 400, InventoryView::backpack)}));
   f.t.pump();
   EXPECT_FALSE(f.t.exists(find::byKey("inventory-panel")));
   EXPECT_EQ(f.t.count(find::byKey("gear-slot-1")), 1u);

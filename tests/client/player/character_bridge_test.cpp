@@ -75,6 +75,22 @@ TEST(CharacterBridge, DamageFromTheSimulationIsShownNotRecomputed) {
   EXPECT_FALSE(h.r.hero->damageNumbers.empty());
 }
 
+// A wounded swordsman's battle fury quickens the swing; the world's heal
+// calms it at once, not at the next swing's recompute.
+TEST(CharacterBridge, TheWorldsHealCalmsTheRageAtOnce) {
+  BridgedHero h;
+  Character& hero = *h.r.hero;
+  hero.hunterClassId = "swordsman";
+  hero.skillPoints = SkillPointMap{{"battle_fury", 1}};
+  hero.maxHitPoints = 100;
+  hero.hitPoints = 1;
+  hero.onEquipmentChange();
+  ASSERT_EQ(hero.attacksPerMinute, 36);
+  h.bridge->applyEvents({ev(ActorHealedEvent{.actorId = "local", .hp = 100, .maxHp = 100, .itemClassId = 289})});
+  EXPECT_EQ(hero.hitPoints, 100);
+  EXPECT_EQ(hero.attacksPerMinute, 20);
+}
+
 // The road of one drain hit in solo play: the hit starts a swarm at the
 // monster keyed by the local actor, the leech heal that follows is set at
 // once but stays off the shown bar until the swarm lands, and the landing

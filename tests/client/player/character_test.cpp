@@ -673,7 +673,9 @@ struct FakeFollowPeer final : FollowablePeer {
   bool hasPose() const override { return posed; }
   engine::e2d::Vector2 shownPosition() const override { return {double(tile.x * 16), double(tile.y * 16)}; }
   TileXY authGridTile() const override { return tile; }
+  int64_t shownHitPoints() const override { return hp; }
   TileXY tile;
+  int64_t hp = 1;
   int64_t floorId;
   bool present = true, posed = true;
 };

@@ -13,6 +13,7 @@
 #include "components/ui/minimap/minimap_markers.h"
 #include "components/ui/minimap/world_map_overlay.h"
 #include "components/ui/shell_services.h"
+#include "net/client/net_spell_fx.h"
 #include "sim/protocol/intent_combat.h"
 
 namespace solo_newcomer_fight_test {
@@ -34,10 +35,17 @@ struct FightRun {
   SoloRun r;
   std::unique_ptr<GameControlsMount> controls;
   std::vector<Sent> attacks;
+  // What the hero relays to the other players (nobody hears it in solo).
+  std::vector<NetSpellFx> relayed;
   int frame = 0;
   FightRun() {
     if (!r.bundle) return;
     controls = std::make_unique<GameControlsMount>(r.solo(), noKeysHeld);
+    auto relay = hero().ports.relaySpellFx;
+    hero().ports.relaySpellFx = [this, relay](const NetSpellFx& fx) {
+      relayed.push_back(fx);
+      if (relay) relay(fx);
+    };
     potionCooldown() = ItemCooldown{};
     auto previous = r.solo().onIntent;
     r.solo().onIntent = [this, previous](const SimIntentPtr& i) {
@@ -122,6 +130,13 @@ TEST(SoloNewcomerFight, TheStartingBowShootsTwentyArrowsAMinute) {
   auto arrows = [&] { return f.inFlight<ArrowProjectile>().size(); };
   ASSERT_TRUE(f.until([&] { return arrows() > 0; }, 4 * kFramesPerSecond)) << "the first arrow flies";
   EXPECT_TRUE(f.attacks.empty()) << "no hit before it lands";
+  // The others draw it from the hero's own record: from its centre to the doll's.
+  ASSERT_EQ(f.relayed.size(), 1u);
+  EXPECT_EQ(f.relayed[0].kind, "arrow");
+  EXPECT_EQ(f.relayed[0].floorId, f.r.solo().floorId());
+  EXPECT_DOUBLE_EQ(f.relayed[0].fromX, hero.position.x + hero.size.x / 2);
+  EXPECT_DOUBLE_EQ(f.relayed[0].toY, doll->position.y + doll->size.y / 2);
+  EXPECT_EQ(f.relayed[0].radius, 0);
   const int flown = f.frame;
   f.r.shot("solo_arrow_in_flight");
   ASSERT_TRUE(f.until([&] { return !f.attacks.empty(); }, kFramesPerSecond)) << "the first arrow lands";
@@ -288,6 +303,7 @@ TEST(SoloNewcomerFight, ADualWieldingHunterHitsWithBothHands) {
   ASSERT_GE(f.attacks.size(), 2u);
   EXPECT_EQ(f.attacks[0].attack.attackKind, "melee_left");
   EXPECT_EQ(f.attacks[1].attack.attackKind, "melee_right");
+  EXPECT_TRUE(f.relayed.empty()) << "a blow is no shot the others draw";
   EXPECT_NEAR(f.attacks[1].frame - f.attacks[0].frame, 0.2 * kFramesPerSecond, 1);
   EXPECT_NEAR(hits[1] - hits[0], 0.2 * kFramesPerSecond, 2);
   // The next swing's left hand, then the hero falls: no right hand follows.
@@ -324,6 +340,9 @@ TEST(SoloNewcomerFight, TheHerosWandShotFliesItsBoltBeforeItsHit) {
   ASSERT_TRUE(f.until([&] { return !f.attacks.empty(); }, kFramesPerSecond)) << "it lands";
   EXPECT_EQ(f.attacks[0].attack.attackKind, "wand");
   EXPECT_EQ(f.attacks[0].attack.element, "fire");
+  // One record a shot for the others, of the bolt's element.
+  ASSERT_EQ(f.relayed.size(), 1u);
+  EXPECT_EQ(f.relayed[0].kind, "wand_fire");
 }
 
 }  // namespace solo_newcomer_fight_test

@@ -143,6 +143,7 @@ class NetPlayerProxy : public engine::e2d::PositionComponent, public FollowableP
   bool hasPose() const override { return _hasPose; }
   engine::e2d::Vector2 shownPosition() const override { return position; }
   TileXY authGridTile() const override;
+  int64_t shownHitPoints() const override { return hp; }
 
   // ---- GhostActor
   std::optional<int64_t> ghostFloorId() const override { return floorId; }

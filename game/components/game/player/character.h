@@ -233,6 +233,13 @@ class Character : public Creature, public CharacterCombat, public engine::e2d::K
   bool isSpaceTargetable(const Creature& c) const;
   bool isOnCamera(const Creature& c) const;
   bool retainsTarget(const Creature& c) const;
+  // Where the hero aims at a creature: its position, or for another player
+  // the figure drawn for it when that stands nearer.
+  engine::e2d::Vector2 combatPositionFor(const Creature& c) const;
+  // Another player alive by the figure drawn for it once that has a pose,
+  // else by its combat proxy.
+  bool remoteTargetAlive(const Creature& remote) const;
+  void detachTargetOnDeath() override;
   void clearTargetIfLost();
   TargetCycle<Creature*> targetCycle;
   // The camera's visible world rectangle (none: every creature is on camera).
@@ -399,6 +406,8 @@ class Character : public Creature, public CharacterCombat, public engine::e2d::K
   // violet rim flares and settles.
   double denyDeathGlow = 0;
   // Switching the ward on shows it here and to the other players.
+  // The swing rate from the gear, the tree and the missing hit points.
+  void refreshAttackSpeed() { _refreshAttackSpeed(); }
   void applyDenyDeathActive() {
     const bool was = denyDeathActive;
     denyDeathActive = true;
@@ -660,6 +669,11 @@ class Character : public Creature, public CharacterCombat, public engine::e2d::K
   bool _built = false;
   bool _authoritativeWalkSpeed = false;
   void _refreshAttackSpeed();
+  // Another player's presence figure once it has a pose, else none.
+  FollowablePeerPtr _posedPresenceOf(const Creature& remote) const;
+  bool _remotePlayerInRange(const Creature& remote) const;
+  // Sends the hero's arrow or wand shot to the other players.
+  void _relayShot(const std::string& kind, engine::e2d::Vector2 from, engine::e2d::Vector2 to);
   void _refreshNaturalWalkSpeed();
   void _syncMaxHitPointsFromClass();
   void _syncMaxManaFromClass();

@@ -54,6 +54,12 @@ class CharacterBridgePort final : public BridgeCharacter {
   }
   bool magicShieldActive() const override { return _hero.magicShieldActive; }
   void clearMagicShield() override { _hero.clearMagicShield(); }
+  void refreshAttackSpeed() override { _hero.refreshAttackSpeed(); }
+  void setDenyDeathState(bool active, double immunitySeconds) override {
+    if (active && !_hero.denyDeathActive) _hero.applyDenyDeathActive();
+    if (!active && _hero.denyDeathActive) _hero.clearDenyDeath();
+    _hero.denyDeathImmunitySeconds = std::max(0.0, immunitySeconds);
+  }
   const SkillPointMap& skillPoints() const override { return _hero.skillPoints; }
   const StoryFlags& storyFlags() const override { return _hero.storyFlags; }
   Inventory& inventory() override { return _hero.inventory; }

@@ -22,6 +22,7 @@
 #include "components/game/world/doll_tutorial_guide.h"
 #include "components/game/creatures/pvp_policy.h"
 #include "imports/spell_balance.h"
+#include "net/client/net_spell_fx.h"
 #include "sim/character_build/unique_item_rules.h"
 #include "sim/items/pets.h"
 #include "sim/progression/passive_families.h"
@@ -79,16 +80,53 @@ bool Character::isOnCamera(const Creature& c) const {
          c.position.y + c.size.y > r->top;
 }
 
+FollowablePeerPtr Character::_posedPresenceOf(const Creature& remote) const {
+  const std::optional<std::string> peer = remote.remoteActorId();
+  if (remote.kind() != CreatureKind::remotePlayerSim || !peer || !ports.presenceOfPeer) return nullptr;
+  FollowablePeerPtr shown = ports.presenceOfPeer(*peer);
+  return shown && shown->hasPose() ? shown : nullptr;
+}
+
+bool Character::remoteTargetAlive(const Creature& remote) const {
+  if (const FollowablePeerPtr shown = _posedPresenceOf(remote)) return shown->shownHitPoints() >= 1;
+  return !remote.dead() && remote.hitPoints >= 1;
+}
+
+engine::e2d::Vector2 Character::combatPositionFor(const Creature& c) const {
+  const FollowablePeerPtr shown = _posedPresenceOf(c);
+  if (!shown) return c.position;
+  const Vector2 drawn = shown->shownPosition();
+  return combatDistanceSqm(position, drawn) < combatDistanceSqm(position, c.position) ? drawn : c.position;
+}
+
+bool Character::_remotePlayerInRange(const Creature& remote) const {
+  const double range = double(attackRange);
+  if (isTargetInRange(range, position, remote.position)) return true;
+  const auto tiles = [&](TileXY t) {
+    return std::max(std::abs(t.x - gridPosition.x()), std::abs(t.y - gridPosition.y())) <= attackRange;
+  };
+  if (const FollowablePeerPtr shown = _posedPresenceOf(remote))
+    if (isTargetInRange(range, position, shown->shownPosition()) || tiles(shown->authGridTile())) return true;
+  return tiles({remote.gridPosition.x(), remote.gridPosition.y()});
+}
+
+void Character::detachTargetOnDeath() {
+  Creature* t = target();
+  if (!t || t->kind() != CreatureKind::remotePlayerSim) return Creature::detachTargetOnDeath();
+  // Another player's proxy may lag its figure: the figure's life decides.
+  if (!t->parent() || !remoteTargetAlive(*t)) setTarget(nullptr);
+}
+
 bool Character::retainsTarget(const Creature& c) const {
   if (!manager || !manager->contains(c) || c.talkNpcId()) return false;
   if (c.kind() == CreatureKind::remotePlayerSim) {
-    if (c.isUntargetable() || c.dead() || c.hitPoints < 1) return false;
+    if (c.isUntargetable() || !remoteTargetAlive(c)) return false;
   } else if (c.dead() || c.hitPoints < 1) {
     return false;
   }
   if (auto floor = viewedFloorId(); floor && !creatureIsOnPresentationFloor(c, *floor)) return false;
   const double leash = targeting::leashTilesFor(c.kind() == CreatureKind::remotePlayerSim, attackRange);
-  return combatDistanceSqm(position, c.position) <= leash;
+  return combatDistanceSqm(position, combatPositionFor(c)) <= leash;
 }
 
 bool Character::isSpaceTargetable(const Creature& c) const {
@@ -131,7 +169,7 @@ void Character::targetNearestMonster() {
   // and a training doll after every real foe: Space answers the fight.
   auto rank = [this](Creature* const& c) {
     const double tier = c->target() == this ? 0 : (c->creatureId == kTrainingDollCreatureId ? 2 : 1);
-    return tier * 1e6 + combatDistanceSqm(position, c->position);
+    return tier * 1e6 + combatDistanceSqm(position, combatPositionFor(*c));
   };
   const std::optional<Creature*> pick =
       targetCycle.next(candidates, current ? std::optional<Creature*>(current) : std::nullopt, rank);
@@ -204,6 +242,7 @@ bool Character::consumeAmmoForShot() {
 
 bool Character::targetInRange() const {
   const Creature* t = target();
+  if (t && t->kind() == CreatureKind::remotePlayerSim) return _remotePlayerInRange(*t);
   return t && isTargetInRange(double(attackRange), position, t->position);
 }
 
@@ -360,6 +399,22 @@ void Character::_launchShot(Creature& target, int64_t rolled, const DealDamageOp
   // A bolt flies in its element's colour, the colour of its numbers.
   if (wand) spells.launchWandMissile(damageNumberColor(o.element, false, std::nullopt).value, from, to, &target, land);
   else spells.launchArrow(from, to, &target, land);
+  _relayShot(wand ? "wand_" + std::string(damage_element::name(o.element)) : std::string("arrow"), from, to);
+}
+
+void Character::_relayShot(const std::string& kind, Vector2 from, Vector2 to) {
+  // The others draw the shot from this record: once a player relays its own
+  // effects, their screens no longer draw its shots from the world's hits.
+  if (!ports.relaySpellFx) return;
+  NetSpellFx fx;
+  fx.kind = kind;
+  fx.floorId = manager ? manager->viewedFloor().value_or(0) : 0;
+  fx.fromX = from.x;
+  fx.fromY = from.y;
+  fx.toX = to.x;
+  fx.toY = to.y;
+  fx.radius = 0;
+  ports.relaySpellFx(fx);
 }
 
 namespace {

@@ -98,6 +98,8 @@ class FollowablePeer {
   virtual engine::e2d::Vector2 shownPosition() const = 0;
   // The tile the simulation last gave it.
   virtual TileXY authGridTile() const = 0;
+  // The hit points its last pose carried.
+  virtual int64_t shownHitPoints() const = 0;
 };
 using FollowablePeerPtr = std::shared_ptr<const FollowablePeer>;
 
@@ -168,6 +170,9 @@ struct CharacterPorts {
   // The other players' figures of the presence layer, in its order. The
   // hero reads it every frame, so it hands out the layer's own list.
   std::function<const std::vector<FollowablePeerPtr>&()> remotePeers;
+  // The figure the presence layer draws for one other player (by actor id),
+  // or none: the hero aims at it and reads its life from it once it has a pose.
+  std::function<FollowablePeerPtr(const std::string& peerId)> presenceOfPeer;
   // A walk to a map point was broken off by a hit: the map and its
   // destination mark go, so the player sees the fight.
   std::function<void()> walkBrokenOff;

@@ -80,6 +80,10 @@ class BridgeCharacter : public CrowdControlTarget {
   virtual std::string displayName() const = 0;
   virtual bool magicShieldActive() const = 0;
   virtual void clearMagicShield() = 0;
+  // The world's deny death: armed or not, and the seconds of immunity left.
+  virtual void setDenyDeathState(bool /*active*/, double /*immunitySeconds*/) {}
+  // The swing rate again, after hit points a rage passive reads have changed.
+  virtual void refreshAttackSpeed() {}
   virtual bool pvpEnabled() const { return false; }
   virtual std::optional<std::string> hunterClassId() const { return std::nullopt; }
   virtual const SkillPointMap& skillPoints() const = 0;

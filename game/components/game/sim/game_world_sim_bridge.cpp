@@ -113,6 +113,8 @@ void GameWorldSimBridge::tick(double dt) {
       _ports.character->syncStalkFocus(focus->bonus, focus->lingerSeconds);
   if (_ports.character && !connected())
     if (std::optional<items::WornClocks> clocks = _world.localWornClocks()) _ports.character->syncWornClocks(*clocks);
+  // The step's own hits on the hero (a monster's bite) come back the same way.
+  if (!connected()) projectLocalDenyDeath();
   exchangeCombatSkills(false);
   const bool dropped = _collisionIndex.retainLiveMonsters([this](int64_t id) { return _world.monsterAlive(id); });
   if (dropped) syncDynamicCollisionToPresentation();
@@ -371,6 +373,14 @@ void GameWorldSimBridge::projectLocalVitals() {
   c.setMana(a->mana);
   c.setHitPoints(std::clamp<int64_t>(a->hp, 0, std::max<int64_t>(0, c.maxHitPoints())));
   if (!a->magicShieldActive) c.clearMagicShield();
+  projectLocalDenyDeath();
+}
+
+void GameWorldSimBridge::projectLocalDenyDeath() {
+  // A death the world denied ends the stance and starts the immunity the HUD counts down.
+  if (!_ports.character) return;
+  if (std::optional<LocalDenyDeath> d = _world.localDenyDeath())
+    _ports.character->setDenyDeathState(d->active, d->immunitySeconds);
 }
 
 void GameWorldSimBridge::shareEntityIdAllocator() {

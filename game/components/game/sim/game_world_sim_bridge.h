@@ -159,6 +159,8 @@ class GameWorldSimBridge : public SoloClientView {
   bool canWalkShownTile(int64_t tileX, int64_t tileY, const std::string& exceptActorId) const override;
   void syncLocalActor() override { syncLocalActorFromCharacter(); }
   void projectLocalVitals() override;
+  // The world's deny death onto the character.
+  void projectLocalDenyDeath();
   std::vector<items::GroundLootSnapshot> shownLegacyLoot() const override;
   bool characterStoryFlag(const std::string& flag) const override;
   void setCharacterStoryFlag(const std::string& flag) override;

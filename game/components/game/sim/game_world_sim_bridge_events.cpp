@@ -197,6 +197,7 @@ void GameWorldSimBridge::applyLocalActorHealed(const ActorHealedEvent& e) {
   c->setHitPoints(v.hp);
   c->setMaxMana(v.maxMana);
   c->setMana(v.mana);
+  c->refreshAttackSpeed();
   if (isOwnLeechHeal(e)) {
     // The swarm's landing shows the gain; the views rebuild then, if the
     // bridge (and with it its hud) still lives.

@@ -180,6 +180,10 @@ CharacterPorts SoloWorld::heroPorts() {
       for (NetPlayerProxy* proxy : _presence->proxies()) _remotePeers.push_back(proxy->sharedProxy());
     return _remotePeers;
   };
+  p.presenceOfPeer = [this](const std::string& peerId) -> FollowablePeerPtr {
+    NetPlayerProxy* proxy = _presence ? _presence->proxyForPeer(peerId) : nullptr;
+    return proxy ? proxy->sharedProxy() : nullptr;
+  };
   // A focused text field anywhere on the screen keeps the walk keys for typing.
   p.textFieldFocused = [] { return engine::ui::isTextInputFocused(); };
   // A hit, a channel or a target change the panels show redraws them.

@@ -540,7 +540,7 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
     if (LootBat* bat = lootBatFor(fetch, floorId(), route)) bat->fetch(fetch.tileX, fetch.tileY);
   };
   // The moments the effects show, then one line for each milestone of play
-  // that a driver of the real window waits on: kills, piles, pickups,
+  // that a driver of the real window waits on: the hero's hits, kills, piles, pickups,
   // instance openings, potions and the hands' gear. Ids and tiles only.
   p.hooks.marketEvent = [this](const SimEvent& ev) {
     logMarketAnswer(ev);
@@ -553,7 +553,12 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
     presentLocalEvents(events);
     for (const auto& e : events) {
       if (!e) continue;
-      if (e->kind() == EntityKilledEvent::kKind) {
+      if (e->kind() == EntityDamagedEvent::kKind) {
+        // The world's answer to a swing or shot of the hero's.
+        const auto& h = static_cast<const EntityDamagedEvent&>(*e);
+        if (h.sourceActorId && _bridge && _bridge->isLocalActor(*h.sourceActorId))
+          logLine("[play] hit entity " + std::to_string(h.entityId) + " damage " + std::to_string(h.damageDealt));
+      } else if (e->kind() == EntityKilledEvent::kKind) {
         const auto& k = static_cast<const EntityKilledEvent&>(*e);
         logLine("[play] kill entity " + std::to_string(k.entityId) + " on floor " + std::to_string(floorId()));
       } else if (e->kind() == GroundLootSpawnedEvent::kKind) {
@@ -581,7 +586,8 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
       } else if (const auto* h = eventAs<ActorHealedEvent>(*e);
                  h && h->itemClassId && *h->itemClassId > 0 && _bridge && _bridge->isLocalActor(h->actorId)) {
         logLine("[play] potion " + std::to_string(*h->itemClassId) + " hp " + std::to_string(h->hp));
-      } else if (const auto* g = eventAs<EquipmentChangedEvent>(*e); g && _bridge && _bridge->isLocalActor(g->actorId)) {
+      } else if (const auto* g = eventAs<EquipmentChangedEvent>(*e);
+                 g && _bridge && _bridge->isLocalActor(g->actorId)) {
         // The hands and the quiver (0: empty), then the bag's items in its order.
         auto held = [g](int64_t slot) {
           const auto it = g->equipment.find(slot);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "assets/image_assets.h"
+#include "components/game/items/equipment_state_manager.h"
 #include "components/game/scheduler/world_states.h"
 #include "components/ui/controls/controls_views.h"
 #include "components/ui/game_text_style.h"
@@ -423,7 +424,11 @@ V ammoHud() {
     }
     return d.value();
   };
-  return make<StatusChipsTimed>(1000, digest, []() -> V {
+  // Each shot's word of the gear redraws the count at once: the last arrow
+  // must not stay on the chip beside "Out of arrows". The clock is for the
+  // rings' wear.
+  std::vector<Listenable*> gear{&equipmentStateManager().inventoryNotifier};
+  auto chips = []() -> V {
     auto r = readHudStatus();
     if (!r) return emptyBox();
     AmmoHudRow row_ = ammoHudRow(*r);
@@ -460,7 +465,8 @@ V ammoHud() {
                                            row_.ringLabels[i], "ring-wear-" + std::to_string(row_.ringIndex[i])));
     }
     return row(items, {MainAxisAlignment::start, CrossAxisAlignment::center, MainAxisSize::min});
-  });
+  };
+  return make<StatusChipsTimed>(1000, digest, chips, gear);
 }
 
 V combatStatusHud(bool topGap) {

@@ -123,8 +123,9 @@ V dockedPanel(const Rect& r, V child, const std::string& key) {
   BoxDecoration d;
   d.color = kPaneFill;
   d.border = {kPaneLine, 1};
+  V content = dockedPanelContent(Size{r.width(), r.height()}, std::move(child));
   return positioned(PositionedSpec::rect(r),
-                    keyed(key, gestureDetector(repaintBoundary(decoratedBox(d, child)), {}, HitBehavior::opaque)));
+                    keyed(key, gestureDetector(repaintBoundary(decoratedBox(d, content)), {}, HitBehavior::opaque)));
 }
 
 // With a right pane the chips leave the top row and gather here.

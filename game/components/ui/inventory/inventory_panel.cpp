@@ -13,6 +13,7 @@
 #include "components/ui/inventory/item_cells.h"
 #include "components/ui/inventory/item_details_view.h"
 #include "components/ui/inventory/inventory_stats_row.h"
+#include "components/ui/hud_widgets.h"
 #include "components/ui/item_icons.h"
 #include "components/ui/notifier_builder.h"
 #include "components/catalogs/item_import.h"
@@ -237,12 +238,15 @@ class InventoryState : public ViewState<Inventory> {
     view().manager->inventoryNotifier.removeListener(_managerListener);
   }
 
-  V build(BuildContext&) override {
+  V build(BuildContext& context) override {
     EquipmentStateManager& m = *view().manager;
     InventoryHolder& c = m.character();
     const Inventory::Options& o = view().options;
-    if (o.view == InventoryView::gear) return gearSection(c, true);
-    if (o.view == InventoryView::backpack) return bagSection(c, true, std::nullopt);
+    // A grid docked beside the world keeps to the pane's narrow form; shown
+    // anywhere else it lays out as the panel's own.
+    const bool docked = insideDockedPanel(context);
+    if (o.view == InventoryView::gear) return gearSection(c, docked);
+    if (o.view == InventoryView::backpack) return bagSection(c, docked, std::nullopt);
     if (o.view == InventoryView::card) {
       V card = detailsPopup(c);
       return card ? card : emptyBox();

@@ -2,13 +2,19 @@
 
 #include <iostream>
 #include "components/game/scheduler/world_states.h"
+#include "components/ui/minimap/quest_map_markers.h"
 
 namespace vorthune {
 
 // The map's opening and closing are logged for a driver of the real
 // window, whose taps mean something else while it is open.
+// With the quest pins of the floor, which a driver walks to by a tap.
 void WorldMapOverlayState::open(int64_t floor) {
-  if (!shownFloor) std::cerr << "[play] world map open " << floor << "\n";
+  if (!shownFloor) {
+    std::cerr << "[play] world map open " << floor << "\n";
+    for (const QuestMarker& m : collectQuestMapMarkers())
+      if (m.floorId == floor) std::cerr << "[play] map pin " << m.id << " at " << m.x << "," << m.y << "\n";
+  }
   shownFloor = floor;
   notifyListeners();
 }
