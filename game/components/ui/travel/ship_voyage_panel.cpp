@@ -6,11 +6,14 @@
 
 #include "audio/game_sfx.h"
 #include "components/catalogs/item_import.h"
+#include "components/game/items/equipment_state_manager.h"
 #include "components/game/map/minimap_cache.h"
 #include "components/game/world/dungeon_instance.h"
 #include "components/game/world/world_states.h"
 #include "components/ui/game_text_style.h"
 #include "components/ui/ingame/ingame_states.h"
+#include "components/ui/social/guild_state.h"
+#include "net/client/sim_session.h"
 #include "l10n/l10n.h"
 #include "platform/gfx/path.h"
 #include "platform/ui/animation.h"
@@ -99,6 +102,18 @@ V shipText(const std::string& s, double size, Color c, int weight = 500, bool it
 
 double shipChartPulseAt(double v) { return std::round(std::clamp(v, 0.0, 1.0) * 4) / 4; }
 
+bool shipChartRepaints(const ShipChartScene& before, const ShipChartScene& now) {
+  auto statuses = [](const ShipChartScene& s) {
+    std::vector<std::pair<std::string_view, ShipDestinationStatus>> out;
+    for (const ShipChartLand& l : s.lands) out.emplace_back(l.port ? l.port->land->id : "", l.status);
+    return out;
+  };
+  return before.pulse != now.pulse || before.sailingTo != now.sailingTo || before.originLandId != now.originLandId ||
+         before.reading != now.reading || before.ashen != now.ashen ||
+         before.revealedLandIds != now.revealedLandIds || before.ashIslands != now.ashIslands ||
+         statuses(before) != statuses(now);
+}
+
 namespace {
 
 V islandLabel(const ShipChartLand& l, bool sailing, bool reading) {
@@ -120,12 +135,33 @@ V islandLabel(const ShipChartLand& l, bool sailing, bool reading) {
       {Alignment::center(), StackFit::loose});
 }
 
-V shipChartBody(const ShipChartScene& scene, std::function<void(const ShipPort&)> onSail) {
-  return aspectRatio(4.0 / 3.0, clipRRect(8, layoutBuilder([scene, onSail](BuildContext&, const Constraints& c) -> V {
+// The chart's picture as last built: kept, pixels and all, while a new
+// build asks for the same picture (so the island boxes over it may change
+// without painting the sea again).
+struct ShipChartPictureHold {
+  ShipChartScene scene;
+  Size size;
+  V view;
+};
+
+V shipChartPicture(const ShipChartScene& scene, Size size, ShipChartPictureHold& held) {
+  if (!held.view || held.size != size || shipChartRepaints(held.scene, scene)) {
+    held.scene = scene;
+    held.size = size;
+    held.view = keyed("ship-chart-picture", rasterBoundary(customPaint([scene](engine::gfx::Canvas& canvas, Size sz) {
+                        paintShipChart(canvas, sz, scene);
+                      })));
+  }
+  return held.view;
+}
+
+V shipChartBody(const ShipChartScene& scene, std::function<void(const ShipPort&)> onSail,
+                std::shared_ptr<ShipChartPictureHold> held) {
+  return aspectRatio(4.0 / 3.0, clipRRect(8, layoutBuilder([scene, onSail, held](BuildContext&,
+                                                                                  const Constraints& c) -> V {
     const Size size{c.maxWidth, c.maxHeight};
     const double s = 0.34 * std::min(size.width, size.height);
-    std::vector<V> layers{positionedFill(
-        customPaint([scene](engine::gfx::Canvas& canvas, Size sz) { paintShipChart(canvas, sz, scene); }))};
+    std::vector<V> layers{positionedFill(shipChartPicture(scene, size, *held))};
     for (const ShipChartLand& l : scene.lands) {
       if (l.status == ShipDestinationStatus::unknown) continue;
       const std::string id(l.port->land->id);
@@ -182,10 +218,11 @@ class ShipVoyageChartState : public ViewState<ShipVoyageChart> {
   V build(BuildContext&) override {
     ShipChartScene scene = view().scene;
     scene.pulse = _quarter;
-    return shipChartBody(scene, view().onSail);
+    return shipChartBody(scene, view().onSail, _picture);
   }
 
  private:
+  std::shared_ptr<ShipChartPictureHold> _picture = std::make_shared<ShipChartPictureHold>();
   AnimationController _pulse{engine::milliseconds(1600)};
   Subscription _sub;
   double _quarter = 0;
@@ -284,19 +321,54 @@ V readingMode(const ShipChartReading& r, std::function<void()> onClose) {
 
 }  // namespace
 
-V shipVoyagePanel(std::function<void()> onClose) {
+namespace {
+
+V shipVoyagePanelBody(std::function<void()> onClose) {
   ShipVoyageOverlayState& s = shipVoyageOverlayState();
-  return listenableBuilder(&s, [&s, onClose](BuildContext&) -> V {
-    return layoutBuilder([&s, onClose](BuildContext&, const Constraints& c) -> V {
-      const double w = shipVoyagePanelWidth(c.maxHeight);
-      V body = s.chartReading ? readingMode(*s.chartReading, onClose) : voyageMode(s, onClose);
-      // The scrim keeps taps off the world; the chart's own still reach it.
-      return keyed("ship-voyage-panel",
-                   gestureDetector(coloredBox(Color(0x66000000),
-                                              center(padding(EdgeInsets::all(16), sizedBox(w - 32, NAN, body)))),
-                                   {}, HitBehavior::opaque));
-    });
+  return layoutBuilder([&s, onClose](BuildContext&, const Constraints& c) -> V {
+    const double w = shipVoyagePanelWidth(c.maxHeight);
+    V body = s.chartReading ? readingMode(*s.chartReading, onClose) : voyageMode(s, onClose);
+    // The scrim keeps taps off the world; the chart's own still reach it.
+    return keyed("ship-voyage-panel",
+                 gestureDetector(coloredBox(Color(0x66000000),
+                                            center(padding(EdgeInsets::all(16), sizedBox(w - 32, NAN, body)))),
+                                 {}, HitBehavior::opaque));
   });
 }
+
+// The panel follows what the chart shows: the voyage, the purse, the
+// session, the floor the hero stands on and the guild (the guild isle).
+class ShipVoyagePanelView : public StatefulView {
+ public:
+  explicit ShipVoyagePanelView(std::function<void()> f) : onClose(std::move(f)) {}
+  std::function<void()> onClose;
+  std::unique_ptr<ViewStateBase> createState() const override;
+};
+
+class ShipVoyagePanelState : public ViewState<ShipVoyagePanelView> {
+ public:
+  void initState() override {
+    _sources = std::make_unique<MergedListenable>(std::vector<Listenable*>{
+        &shipVoyageOverlayState(), &equipmentStateManager().inventoryNotifier, &simSession().changes(),
+        &MinimapCache::instance(), &guildState()});
+    _sub = Subscription(_sources.get(), [this] {
+      if (mounted()) setState();
+    });
+  }
+  void dispose() override { _sub.cancel(); }
+  V build(BuildContext&) override { return shipVoyagePanelBody(view().onClose); }
+
+ private:
+  std::unique_ptr<MergedListenable> _sources;
+  Subscription _sub;
+};
+
+std::unique_ptr<ViewStateBase> ShipVoyagePanelView::createState() const {
+  return std::make_unique<ShipVoyagePanelState>();
+}
+
+}  // namespace
+
+V shipVoyagePanel(std::function<void()> onClose) { return make<ShipVoyagePanelView>(std::move(onClose)); }
 
 }  // namespace vorthune
