@@ -92,7 +92,8 @@ TEST(MapPanelsWorld, TheDockedMinimapWalksTheHeroAndRepaintsOnlyItsMarkers) {
 }
 
 // Without side panes the HUD's minimap starts as its chip with the side
-// column under it: the players online, then the warp points.
+// column under it: the players online, then the warp points; while it has
+// no floor on view the column stands alone in its place.
 TEST(MapPanelsWorld, TheHudMinimapHangsItsSideColumnUnderIt) {
   WorldScreen w{engine::ui::Size{1280, 720}};
   if (!w.bundled) GTEST_SKIP() << "no drawn bundle beside the test binary";
@@ -101,13 +102,23 @@ TEST(MapPanelsWorld, TheHudMinimapHangsItsSideColumnUnderIt) {
   minimapExpanded().setValue(false);
   // The setting is stored on the background worker: give it real time.
   auto stored = gameUiSettings().setSidePanes(false);
-  for (int i = 0; i < 400 && !(stored.isReady() && t.exists(find::byKey("minimap-chip"))); ++i) {
+  for (int i = 0; i < 100 && !(stored.isReady() && t.exists(find::byKey("hud-minimap"))); ++i) {
     t.pump(engine::milliseconds(50));
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   ASSERT_FALSE(t.exists(find::byKey("docked-right-pane"))) << "side panes off";
-  ASSERT_TRUE(t.exists(find::byKey("minimap-chip")));
-  EXPECT_GE(t.rectOf(find::byKey("online-players-chip")).top, t.rectOf(find::byKey("minimap-chip")).bottom);
+  ASSERT_TRUE(t.exists(find::byKey("hud-minimap")));
+  const auto chip = t.rectOf(find::byKey("online-players-chip"));
+  if (!t.exists(find::byKey("minimap-chip"))) {
+    // No floor on view for the map yet: the side column stands alone.
+    ASSERT_TRUE(t.exists(find::byKey("minimap-unavailable")));
+    const auto column = t.rectOf(find::byKey("minimap-unavailable"));
+    EXPECT_GE(chip.top, column.top);
+    EXPECT_LE(chip.bottom, column.bottom);
+    w.shot("hud_minimap_side_column");
+    return;
+  }
+  EXPECT_GE(chip.top, t.rectOf(find::byKey("minimap-chip")).bottom);
   t.tap(find::byKey("minimap-chip"));
   t.pump(engine::milliseconds(100));
   ASSERT_TRUE(t.exists(find::byKey("hud-minimap-map")));

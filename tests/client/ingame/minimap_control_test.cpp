@@ -52,10 +52,13 @@ struct MinimapHost {
     mount();
   }
   void mount(MinimapControlOptions options = {}) {
-    t.mount(ui::stack({ui::positioned({NAN, 10, 10, NAN, NAN, NAN}, hudMinimapControl([] {
-                         return std::optional<MinimapFocus>(MinimapFocus{100, 3, 4});
-                       }, std::move(options)))},
-                      {ui::Alignment::topLeft(), ui::StackFit::expand}));
+    t.mount(ui::stack(
+        {ui::positioned({NAN, 10, 10, NAN, NAN, NAN}, hudMinimapControl(
+                                                          [] {
+                                                            return std::optional<MinimapFocus>(MinimapFocus{100, 3, 4});
+                                                          },
+                                                          std::move(options)))},
+        {ui::Alignment::topLeft(), ui::StackFit::expand}));
     t.pump();
   }
   ~MinimapHost() {

@@ -91,5 +91,4 @@ struct WorldScreen {
   }
 };
 
-
 }  // namespace ingametest

@@ -267,7 +267,8 @@ TEST(ShipVoyagePanel, ThePictureRepaintsOnlyWhenWhatItShowsChanges) {
   EXPECT_GE(paints(), before + 1);
 
   ShipChartScene a;
-  a.lands = shipChartLands(Lands::byId("mainland"), 500, [](std::string_view) { return false; }, false);
+  a.lands = shipChartLands(
+      Lands::byId("mainland"), 500, [](std::string_view) { return false; }, false);
   struct Case {
     const char* what;
     std::function<void(ShipChartScene&)> change;

@@ -134,8 +134,8 @@ class HudMinimapState : public ViewState<HudMinimap> {
     if (mine)
       walk = [](int64_t tx, int64_t ty, const TapDetails& t, Size) {
         // For whoever drives the real window.
-        std::cerr << "[play] minimap tap at " << t.globalPosition.x << "," << t.globalPosition.y << " to " << tx
-                  << "," << ty << "\n";
+        std::cerr << "[play] minimap tap at " << t.globalPosition.x << "," << t.globalPosition.y << " to " << tx << ","
+                  << ty << "\n";
         minimapWalkTo(tx, ty);
       };
     std::vector<V> layers{positionedFill(coloredBox(kMinimapFill))};
@@ -267,12 +267,11 @@ class HudMinimapControlState : public ViewState<HudMinimapControl> {
     if (!snap || snap->width < 1 || snap->height < 1) return unavailable(base);
     if (!docked() && !minimapExpanded().value()) {
       V chip = minimapPlate(padding(EdgeInsets::all(5), icon("map", 16, kControlGold)), 8);
-      return keyed("hud-minimap",
-                   withSide(tooltip(L10n::tr("Open map"),
-                                    keyed("minimap-chip", tapTarget(chip, GameSfx::withClick([] {
-                                                                      minimapExpanded().setValue(true);
-                                                                    }),
-                                                                    8)))));
+      return keyed(
+          "hud-minimap",
+          withSide(tooltip(L10n::tr("Open map"),
+                           keyed("minimap-chip",
+                                 tapTarget(chip, GameSfx::withClick([] { minimapExpanded().setValue(true); }), 8)))));
     }
     const double side =
         docked() ? *options.fixedSize : hudMinimapSide(settings.hudScalePercent, settings.minimapSizePercent);
@@ -300,11 +299,11 @@ class HudMinimapControlState : public ViewState<HudMinimapControl> {
     if (docked()) {
       // The docked map's label row: the name plate, then each control in a
       // box 28 high, 3 px apart, across the map's width and 3 px more.
-      std::vector<V> cells{expanded(sizedBox(
-          NAN, 28,
-          minimapPlate(padding(EdgeInsets::symmetric(6, 0),
-                               row(labels, {MainAxisAlignment::start, CrossAxisAlignment::center})),
-                       4)))};
+      std::vector<V> cells{
+          expanded(sizedBox(NAN, 28,
+                            minimapPlate(padding(EdgeInsets::symmetric(6, 0),
+                                                 row(labels, {MainAxisAlignment::start, CrossAxisAlignment::center})),
+                                         4)))};
       for (const V& extra : options.extras) {
         cells.push_back(sizedBox(3, 0));
         cells.push_back(sizedBox(NAN, 28, center(extra)));
@@ -342,14 +341,14 @@ class HudMinimapControlState : public ViewState<HudMinimapControl> {
     std::vector<V> mapLayers{positionedFill(clipRRect(7, hudMinimap(side, focusOf, _floorOverride))),
                              positionedFill(ignorePointer(decoratedBox(frame)))};
     if (!corner.empty())
-      mapLayers.push_back(positioned(
-          {2, 2, NAN, NAN, NAN, NAN}, column(corner, {MainAxisAlignment::start, CrossAxisAlignment::start,
-                                                      MainAxisSize::min})));
+      mapLayers.push_back(
+          positioned({2, 2, NAN, NAN, NAN, NAN},
+                     column(corner, {MainAxisAlignment::start, CrossAxisAlignment::start, MainAxisSize::min})));
     V map = sizedBox(side, side, stack(mapLayers, {Alignment::topLeft(), StackFit::expand}));
-    return keyed(docked() ? "docked-minimap" : "hud-minimap",
-                 withSide(column({labelRow, sizedBox(0, 2),
-                                  keyed(docked() ? "right-pane-minimap" : "hud-minimap-map", map)},
-                                 {MainAxisAlignment::start, CrossAxisAlignment::end, MainAxisSize::min})));
+    return keyed(
+        docked() ? "docked-minimap" : "hud-minimap",
+        withSide(column({labelRow, sizedBox(0, 2), keyed(docked() ? "right-pane-minimap" : "hud-minimap-map", map)},
+                        {MainAxisAlignment::start, CrossAxisAlignment::end, MainAxisSize::min})));
   }
 
  private:

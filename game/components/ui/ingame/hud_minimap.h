@@ -60,7 +60,6 @@ struct MinimapControlOptions {
   std::vector<engine::ui::V> extras;
   engine::ui::V side;
 };
-engine::ui::V hudMinimapControl(std::function<std::optional<MinimapFocus>()> focus,
-                                MinimapControlOptions options = {});
+engine::ui::V hudMinimapControl(std::function<std::optional<MinimapFocus>()> focus, MinimapControlOptions options = {});
 
 }  // namespace vorthune

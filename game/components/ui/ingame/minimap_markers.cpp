@@ -145,8 +145,7 @@ void paintMinimapQuestMarkers(engine::gfx::Canvas& canvas, const MinimapGrid& gr
   }
 }
 
-void paintMinimapDestination(engine::gfx::Canvas& canvas, const MinimapGrid& grid, int64_t x, int64_t y,
-                             double scale) {
+void paintMinimapDestination(engine::gfx::Canvas& canvas, const MinimapGrid& grid, int64_t x, int64_t y, double scale) {
   const double r = std::max(0.6 * grid.cell(), 3 * scale);
   const Offset at = grid.centre(x, y);
   canvas.drawCircle(at, r, Paint::stroke(kDestinationGold, 1.2 * scale));
@@ -395,16 +394,17 @@ class MinimapCanvasState : public ViewState<MinimapCanvasView> {
     // it is built, laid out or painted again.
     if (first || minimapTerrainRepaints(*_held, now)) {
       auto scene = std::make_shared<const MinimapCanvasScene>(now.scene);
-      _terrain = keyed("minimap-terrain", rasterBoundary(customPaint([scene](engine::gfx::Canvas& c, Size s) {
-                         paintMinimapTerrain(c, s, *scene);
-                       })));
+      _terrain = keyed(
+          "minimap-terrain",
+          rasterBoundary(customPaint([scene](engine::gfx::Canvas& c, Size s) { paintMinimapTerrain(c, s, *scene); })));
     }
     if (first || minimapLandmarksRepaint(*_held, now)) {
       auto scene = std::make_shared<const MinimapCanvasScene>(now.scene);
       const double scale = now.scale;
-      _landmarks = keyed("minimap-landmarks", rasterBoundary(customPaint([scene, scale](engine::gfx::Canvas& c, Size s) {
-                           paintMinimapLandmarks(c, s, *scene, scale);
-                         })));
+      _landmarks =
+          keyed("minimap-landmarks", rasterBoundary(customPaint([scene, scale](engine::gfx::Canvas& c, Size s) {
+                  paintMinimapLandmarks(c, s, *scene, scale);
+                })));
     }
     if (first || minimapMarkersRepaint(*_held, now)) {
       auto scene = std::make_shared<const MinimapCanvasScene>(now.scene);
@@ -433,7 +433,8 @@ class MinimapCanvasState : public ViewState<MinimapCanvasView> {
         const Size s = _size;
         tap(minimapTileAt(t.localPosition.x, s.width, w), minimapTileAt(t.localPosition.y, s.height, h), t, s);
       };
-      layers.push_back(positionedFill(keyed("minimap-tap", gestureDetector(emptyBox(), std::move(g), HitBehavior::opaque))));
+      layers.push_back(
+          positionedFill(keyed("minimap-tap", gestureDetector(emptyBox(), std::move(g), HitBehavior::opaque))));
     }
     // The canvas's own boundary keeps a marker's repaint inside it.
     return repaintBoundary(layoutBuilder([this, layers = std::move(layers)](BuildContext&, const Constraints& c) -> V {
@@ -450,9 +451,7 @@ class MinimapCanvasState : public ViewState<MinimapCanvasView> {
   Size _size;
 };
 
-std::unique_ptr<ViewStateBase> MinimapCanvasView::createState() const {
-  return std::make_unique<MinimapCanvasState>();
-}
+std::unique_ptr<ViewStateBase> MinimapCanvasView::createState() const { return std::make_unique<MinimapCanvasState>(); }
 
 }  // namespace
 

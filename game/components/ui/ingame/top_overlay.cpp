@@ -93,8 +93,8 @@ V dockedMinimap(double side, V warpButton) {
     std::vector<V> chips;
     if (warpButton) chips.push_back(warpButton);
     chips.push_back(onlinePlayersButton());
-    return row({column(chips, {MainAxisAlignment::start, CrossAxisAlignment::end, MainAxisSize::min}),
-                sizedBox(6, 0), minimapBox(side, "right-pane-minimap")},
+    return row({column(chips, {MainAxisAlignment::start, CrossAxisAlignment::end, MainAxisSize::min}), sizedBox(6, 0),
+                minimapBox(side, "right-pane-minimap")},
                {MainAxisAlignment::end, CrossAxisAlignment::start, MainAxisSize::min});
   }
   MinimapControlOptions o;
@@ -225,8 +225,7 @@ V rightDockPaneBody(bool withSpells, V warpButton) {
     double slot = DockSlots::slotSize(std::max(w - 14, 0.0));
     double map = m.paneMapSize(withSpells);
     std::vector<V> items{
-        keyed("right-pane-map", align(Alignment::topRight(), dockedMinimap(map, warpButton))),
-        sizedBox(0, 6),
+        keyed("right-pane-map", align(Alignment::topRight(), dockedMinimap(map, warpButton))), sizedBox(0, 6),
         gearStatusRow(
             sizedBox(m.gearWidth(), m.gearHeight(),
                      hudControlPorts().dockedGear

@@ -109,9 +109,8 @@ bool shipChartRepaints(const ShipChartScene& before, const ShipChartScene& now) 
     return out;
   };
   return before.pulse != now.pulse || before.sailingTo != now.sailingTo || before.originLandId != now.originLandId ||
-         before.reading != now.reading || before.ashen != now.ashen ||
-         before.revealedLandIds != now.revealedLandIds || before.ashIslands != now.ashIslands ||
-         statuses(before) != statuses(now);
+         before.reading != now.reading || before.ashen != now.ashen || before.revealedLandIds != now.revealedLandIds ||
+         before.ashIslands != now.ashIslands || statuses(before) != statuses(now);
 }
 
 namespace {
@@ -157,38 +156,41 @@ V shipChartPicture(const ShipChartScene& scene, Size size, ShipChartPictureHold&
 
 V shipChartBody(const ShipChartScene& scene, std::function<void(const ShipPort&)> onSail,
                 std::shared_ptr<ShipChartPictureHold> held) {
-  return aspectRatio(4.0 / 3.0, clipRRect(8, layoutBuilder([scene, onSail, held](BuildContext&,
-                                                                                  const Constraints& c) -> V {
-    const Size size{c.maxWidth, c.maxHeight};
-    const double s = 0.34 * std::min(size.width, size.height);
-    std::vector<V> layers{positionedFill(shipChartPicture(scene, size, *held))};
-    for (const ShipChartLand& l : scene.lands) {
-      if (l.status == ShipDestinationStatus::unknown) continue;
-      const std::string id(l.port->land->id);
-      const Offset p = scaled(shipChartAnchor(id), size);
-      const bool tappable = !scene.reading && l.status == ShipDestinationStatus::available && onSail;
-      const bool sailing = scene.sailingTo == id;
-      auto target = [&](V child, const std::string& key) -> V {
-        V t = std::move(child);
-        if (tappable) {
-          const ShipPort* port = l.port;
-          t = onTap(t, GameSfx::withClick([onSail, port] { onSail(*port); }));
-        } else {
-          t = gestureDetector(t, {}, HitBehavior::opaque);
-        }
-        return key.empty() ? t : keyed(key, t);
-      };
-      layers.push_back(positioned({p.x - 0.4 * s, p.y - 0.4 * s, NAN, NAN, 0.8 * s, 0.8 * s},
-                                  target(emptyBox(), "ship_chart_" + id)));
-      const double lw = 1.25 * s, lh = std::clamp(0.3 * s, 22.0, 40.0);
-      const double left = std::clamp(p.x - 0.625 * s, 6.0, std::max(6.0, size.width - 6 - lw));
-      const double top = std::clamp(p.y + 0.3 * s, 6.0, std::max(6.0, size.height - 6 - lh));
-      layers.push_back(positioned({left, top, NAN, NAN, lw, lh},
-                                  target(keyed("ship_label_" + id, center(fittedBox(islandLabel(l, sailing, scene.reading), BoxFit::scaleDown))),
-                                         "")));
-    }
-    return stack(layers, {Alignment::topLeft(), StackFit::expand});
-  })));
+  return aspectRatio(
+      4.0 / 3.0,
+      clipRRect(8, layoutBuilder([scene, onSail, held](BuildContext&, const Constraints& c) -> V {
+                  const Size size{c.maxWidth, c.maxHeight};
+                  const double s = 0.34 * std::min(size.width, size.height);
+                  std::vector<V> layers{positionedFill(shipChartPicture(scene, size, *held))};
+                  for (const ShipChartLand& l : scene.lands) {
+                    if (l.status == ShipDestinationStatus::unknown) continue;
+                    const std::string id(l.port->land->id);
+                    const Offset p = scaled(shipChartAnchor(id), size);
+                    const bool tappable = !scene.reading && l.status == ShipDestinationStatus::available && onSail;
+                    const bool sailing = scene.sailingTo == id;
+                    auto target = [&](V child, const std::string& key) -> V {
+                      V t = std::move(child);
+                      if (tappable) {
+                        const ShipPort* port = l.port;
+                        t = onTap(t, GameSfx::withClick([onSail, port] { onSail(*port); }));
+                      } else {
+                        t = gestureDetector(t, {}, HitBehavior::opaque);
+                      }
+                      return key.empty() ? t : keyed(key, t);
+                    };
+                    layers.push_back(positioned({p.x - 0.4 * s, p.y - 0.4 * s, NAN, NAN, 0.8 * s, 0.8 * s},
+                                                target(emptyBox(), "ship_chart_" + id)));
+                    const double lw = 1.25 * s, lh = std::clamp(0.3 * s, 22.0, 40.0);
+                    const double left = std::clamp(p.x - 0.625 * s, 6.0, std::max(6.0, size.width - 6 - lw));
+                    const double top = std::clamp(p.y + 0.3 * s, 6.0, std::max(6.0, size.height - 6 - lh));
+                    layers.push_back(positioned(
+                        {left, top, NAN, NAN, lw, lh},
+                        target(keyed("ship_label_" + id,
+                                     center(fittedBox(islandLabel(l, sailing, scene.reading), BoxFit::scaleDown))),
+                               "")));
+                  }
+                  return stack(layers, {Alignment::topLeft(), StackFit::expand});
+                })));
 }
 
 // The chart with its pulse: 1600 ms from 0 to 1 and back, without end; the
@@ -330,9 +332,9 @@ V shipVoyagePanelBody(std::function<void()> onClose) {
     V body = s.chartReading ? readingMode(*s.chartReading, onClose) : voyageMode(s, onClose);
     // The scrim keeps taps off the world; the chart's own still reach it.
     return keyed("ship-voyage-panel",
-                 gestureDetector(coloredBox(Color(0x66000000),
-                                            center(padding(EdgeInsets::all(16), sizedBox(w - 32, NAN, body)))),
-                                 {}, HitBehavior::opaque));
+                 gestureDetector(
+                     coloredBox(Color(0x66000000), center(padding(EdgeInsets::all(16), sizedBox(w - 32, NAN, body)))),
+                     {}, HitBehavior::opaque));
   });
 }
 
@@ -348,9 +350,9 @@ class ShipVoyagePanelView : public StatefulView {
 class ShipVoyagePanelState : public ViewState<ShipVoyagePanelView> {
  public:
   void initState() override {
-    _sources = std::make_unique<MergedListenable>(std::vector<Listenable*>{
-        &shipVoyageOverlayState(), &equipmentStateManager().inventoryNotifier, &simSession().changes(),
-        &MinimapCache::instance(), &guildState()});
+    _sources = std::make_unique<MergedListenable>(
+        std::vector<Listenable*>{&shipVoyageOverlayState(), &equipmentStateManager().inventoryNotifier,
+                                 &simSession().changes(), &MinimapCache::instance(), &guildState()});
     _sub = Subscription(_sources.get(), [this] {
       if (mounted()) setState();
     });
