@@ -9,10 +9,32 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "platform/gfx/image.h"
 
 #include "platform/ui/element.h"
 
 namespace vorthune {
+
+// The creatures' frames as the interface shows them: each creature's strip
+// cut into one image a frame, once per run and per key (class name or id),
+// and kept; a creature the catalogue lacks, or one without a look, is kept
+// as none too and not cut again. Asked before the catalogue loaded, it
+// answers none and keeps nothing.
+class CreatureHudSpriteCache {
+ public:
+  using Frames = std::shared_ptr<const std::vector<engine::gfx::Image>>;  // none: null
+  static Frames framesForClassName(const std::string& className);
+  static Frames framesForCreatureId(int64_t creatureId);
+  // The first frame (the HUD's still picture).
+  static std::optional<engine::gfx::Image> frameForClassName(const std::string& className);
+  // 1 for a creature the catalogue lacks.
+  static double spriteScaleForClassName(const std::string& className);
+  static double spriteScaleForCreatureId(int64_t creatureId);
+  // How many strips were cut so far.
+  static int64_t cuts();
+};
 
 class CreatureAnimationPreview : public engine::ui::StatefulView {
  public:

@@ -312,6 +312,30 @@ TEST(ResidencyPicker, EachCardShowsItsThreeCreaturesInMotion) {
         for (int x = int(r.left); x < int(r.right); ++x) changed += first.pixel(x, y) != later.pixel(x, y);
     }
     EXPECT_GT(changed, 0);
+
+    // The frames are cut once a creature and kept: asked again, by id or
+    // by class name, nothing is cut; one the catalogue lacks is kept as
+    // none and not tried again.
+    const CreatureData* shown = nullptr;
+    for (const auto& card : residencyCards())
+      for (int64_t creature : card.monsters)
+        if (const CreatureData* d = CreatureImport::byId(creature); d && d->animation && !shown) shown = d;
+    ASSERT_TRUE(shown);
+    const int64_t id = shown->row.id;
+    const CreatureHudSpriteCache::Frames frames = CreatureHudSpriteCache::framesForCreatureId(id);
+    ASSERT_TRUE(frames && !frames->empty()) << "the preview's frames are the cache's";
+    const int64_t cuts = CreatureHudSpriteCache::cuts();
+    EXPECT_EQ(CreatureHudSpriteCache::framesForCreatureId(id), frames);
+    EXPECT_FALSE(CreatureHudSpriteCache::framesForCreatureId(-5));
+    EXPECT_FALSE(CreatureHudSpriteCache::framesForCreatureId(-5));
+    EXPECT_FALSE(CreatureHudSpriteCache::frameForClassName("no_such_creature"));
+    EXPECT_EQ(CreatureHudSpriteCache::cuts(), cuts) << "nothing cut again, nothing cut for a missing creature";
+    const std::optional<engine::gfx::Image> still = CreatureHudSpriteCache::frameForClassName(shown->row.className);
+    ASSERT_TRUE(still);
+    EXPECT_EQ(CreatureHudSpriteCache::frameForClassName(shown->row.className)->width(), still->width());
+    EXPECT_EQ(CreatureHudSpriteCache::cuts(), cuts + 1) << "the class name's own entry, cut once";
+    EXPECT_EQ(still->width(), frames->front().width()) << "one frame, not the strip";
+    EXPECT_DOUBLE_EQ(CreatureHudSpriteCache::spriteScaleForClassName("no_such_creature"), 1);
   }
   CatalogAssets::install(previousAssets);
   if (ownLoader) CreatureImport::setImageLoader(nullptr);

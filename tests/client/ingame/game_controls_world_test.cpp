@@ -42,6 +42,7 @@
 #include "components/game/map/map_layer.h"
 #include <tuple>
 #include "ingame_test_support.h"
+#include "world_screen.h"
 #include <functional>
 #include <unistd.h>
 #include "platform/store/preferences.h"
@@ -81,69 +82,12 @@ namespace find = engine::testing::find;
 
 namespace {
 
+using ingametest::WorldScreen;
+
 // The interface sounds the game plays, in order.
 struct CueRecorder : UiSoundSink {
   std::vector<std::string> cues;
   void play(std::string_view cue) override { cues.emplace_back(cue); }
-};
-
-// The game screen over the start floor, from the entry page.
-struct WorldScreen {
-  Tester t;
-  shelltest::FreshSettings settings;
-  std::shared_ptr<AssetSource> previous;  // may be none: nothing was installed before
-  bool bundled = false;
-  bool ready = false;
-
-  // `open`: the way into the game from the entry page (the game screen as
-  // the solo entry opens it, by default).
-  using Opener = std::function<void(engine::ui::BuildContext&)>;
-  explicit WorldScreen(engine::ui::Size window = {1920, 1080}, Opener open = nullptr) : t(window) {
-    auto root = map_scene::bundleRoot();
-    if (!root) return;
-    ingametest::resetInGameStates();
-    map_scene::loadBundle(t.executor(), *root);
-    bundled = true;
-    previous = CatalogAssets::install(std::make_shared<BundleAssetSource>(engine::AssetBundle::root()));
-    DungeonFloors::reset();
-    t.mount(shelltest::hostPage([] { return engine::ui::keyed("entry-page", engine::ui::text("entry")); }));
-    if (open) open(t.find(find::byKey("entry-page")));
-    else openGameScreen(t.find(find::byKey("entry-page")), GameScreenOptions{});
-    // Maps are parsed on the background worker: give it real time.
-    for (int i = 0; i < 3000 && !equipmentStateManager().hudCharacter(); ++i) {
-      t.pump(engine::milliseconds(16));
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    ready = equipmentStateManager().hudCharacter().has_value();
-    for (int i = 0; i < 10; ++i) t.pump(engine::milliseconds(16));
-  }
-  ~WorldScreen() {
-    if (!bundled) return;
-    t.mount(engine::ui::sizedBox(1, 1));  // the world leaves before its assets
-    t.executor().runUntilIdle();
-    offscreenThreats().clear();
-    DungeonFloors::reset();
-    CatalogAssets::install(previous);
-    ingametest::resetInGameStates();
-  }
-  // The world inside the game screen, as the screen made it.
-  SoloWorld* solo() {
-    auto& view = t.stateOf<engine::e2d::GameViewElement>(find::byType<engine::e2d::GameView>());
-    auto* game = dynamic_cast<MyGame*>(view.game());
-    auto* world = game ? dynamic_cast<MyWorld*>(&game->world()) : nullptr;
-    return world ? dynamic_cast<SoloWorld*>(&world->services()) : nullptr;
-  }
-  void shot(const std::string& name) {
-    auto dir = std::filesystem::path(VORTHUNE_BUILD_DIR) / "screenshots";
-    std::filesystem::create_directories(dir);
-    EXPECT_TRUE(t.screenshot((dir / ("ingame_world_controls_" + name + ".png")).string()));
-  }
-  void tapKey(char c) {
-    t.sendKey(uint32_t(c), engine::KeyPhase::Down, std::string(1, c));
-    t.pump(engine::milliseconds(16));
-    t.sendKey(uint32_t(c), engine::KeyPhase::Up, std::string(1, c));
-    t.pump(engine::milliseconds(16));
-  }
 };
 
 TEST(GameControlsWorld, TheHudsControlsTakeTheHerosKeys) {

@@ -121,14 +121,15 @@ TEST(GameScreen, HudAndDockedPanesFollowTheScreenSize) {
     EXPECT_EQ(h.t.exists(find::byKey("docked-backpack")), c.panes);
     EXPECT_EQ(h.t.exists(find::byKey("docked-right-pane")), c.panes);
     EXPECT_EQ(h.t.exists(find::byKey("hud-minimap")), !c.panes);
-    // The players online keep their chip in either layout, beside the map.
+    // The players online keep their chip in either layout, by the map.
     ASSERT_TRUE(h.t.exists(find::byKey("online-players-chip")));
     if (c.panes) {
       const auto pane = h.t.rectOf(find::byKey("docked-right-pane"));
       const auto chip = h.t.rectOf(find::byKey("online-players-chip"));
       EXPECT_GE(chip.left, pane.left);
       EXPECT_LE(chip.right, pane.right);
-      EXPECT_LE(chip.right, h.t.rectOf(find::byKey("right-pane-minimap")).left) << "beside the map, not over it";
+      const auto map = h.t.rectOf(find::byKey("right-pane-minimap"));
+      EXPECT_TRUE(chip.right <= map.left || chip.bottom <= map.top) << "beside or above the map, not on it";
     }
     EXPECT_TRUE(h.t.exists(find::text("50 +30 / 200")));
     EXPECT_GT(gameTopBarHeight().value(), 20);

@@ -51,11 +51,14 @@ struct MinimapHost {
     minimapExpanded().setValue(false);
     mount();
   }
-  void mount() {
-    t.mount(ui::stack({ui::positioned({NAN, 10, 10, NAN, NAN, NAN}, hudMinimapControl([] {
-                         return std::optional<MinimapFocus>(MinimapFocus{100, 3, 4});
-                       }))},
-                      {ui::Alignment::topLeft(), ui::StackFit::expand}));
+  void mount(MinimapControlOptions options = {}) {
+    t.mount(ui::stack(
+        {ui::positioned({NAN, 10, 10, NAN, NAN, NAN}, hudMinimapControl(
+                                                          [] {
+                                                            return std::optional<MinimapFocus>(MinimapFocus{100, 3, 4});
+                                                          },
+                                                          std::move(options)))},
+        {ui::Alignment::topLeft(), ui::StackFit::expand}));
     t.pump();
   }
   ~MinimapHost() {
@@ -193,12 +196,63 @@ TEST(HudMinimapControl, TheFloorStepperBrowsesTheLandAndComesBack) {
   DungeonFloors::unregisterFloor(101);
 }
 
-TEST(HudMinimapControl, AFloorWithoutAPictureShowsNeitherChipNorMap) {
-  MinimapHost h(false);
-  EXPECT_FALSE(h.t.exists(find::byKey("minimap-chip")));
+// Without a picture of the floor only the controls show: the HUD's side
+// column, or the docked map's extras wrapping in a box as wide as the HUD's
+// map; with one, the side column hangs under the chip and the map.
+TEST(HudMinimapControl, AFloorWithoutAPictureShowsOnlyItsControls) {
+  auto side = [] { return ui::keyed("side-column", ui::sizedBox(30, 40)); };
+  for (bool expanded : {false, true}) {
+    MinimapHost h(false);
+    minimapExpanded().setValue(expanded);
+    MinimapControlOptions o;
+    o.side = side();
+    h.mount(std::move(o));
+    EXPECT_FALSE(h.t.exists(find::byKey("minimap-chip")));
+    EXPECT_FALSE(h.t.exists(find::byKey("hud-minimap-map")));
+    EXPECT_TRUE(h.t.exists(find::byKey("minimap-unavailable")));
+    EXPECT_TRUE(h.t.exists(find::byKey("side-column"))) << "collapsed or open, the column stays";
+  }
+  {
+    MinimapHost h(false);
+    MinimapControlOptions o;
+    o.fixedSize = 200;
+    o.extras = {ui::keyed("extra-a", ui::sizedBox(60, 20)), ui::keyed("extra-b", ui::sizedBox(60, 20)),
+                ui::keyed("extra-c", ui::sizedBox(60, 20))};
+    h.mount(std::move(o));
+    EXPECT_DOUBLE_EQ(h.t.rectOf(find::byKey("minimap-unavailable")).width(), 148) << "the HUD's base size";
+    EXPECT_GT(h.t.rectOf(find::byKey("extra-c")).top, h.t.rectOf(find::byKey("extra-a")).top) << "wrapped";
+  }
+  MinimapHost h;
+  MinimapControlOptions o;
+  o.side = side();
+  h.mount(std::move(o));
+  EXPECT_GE(h.t.rectOf(find::byKey("side-column")).top, h.t.rectOf(find::byKey("minimap-chip")).bottom + 3);
   minimapExpanded().setValue(true);
   h.t.pump();
-  EXPECT_FALSE(h.t.exists(find::byKey("hud-minimap-map")));
+  EXPECT_GE(h.t.rectOf(find::byKey("side-column")).top, h.t.rectOf(find::byKey("hud-minimap-map")).bottom + 3);
+}
+
+// The right pane's map: always open at its own size, no collapse or size
+// stepper, its label row the map's width and 3 px more with the extras in
+// it after the floor's name.
+TEST(HudMinimapControl, TheDockedMapCarriesItsControlsInItsLabelRow) {
+  MinimapHost h;
+  MinimapControlOptions o;
+  o.fixedSize = 180;
+  o.extras = {ui::keyed("extra-a", ui::sizedBox(24, 20))};
+  h.mount(std::move(o));
+  ASSERT_TRUE(h.t.exists(find::byKey("right-pane-minimap"))) << "open without a tap";
+  EXPECT_DOUBLE_EQ(h.t.rectOf(find::byKey("right-pane-minimap")).width(), 180);
+  EXPECT_DOUBLE_EQ(h.t.rectOf(find::byKey("minimap-label-row")).width(), 183);
+  EXPECT_FALSE(h.t.exists(find::byKey("minimap-collapse")));
+  EXPECT_FALSE(h.t.exists(find::byKey("minimap-size-stepper")));
+  EXPECT_TRUE(h.t.exists(find::text("Meadow")));
+  const ui::Rect extra = h.t.rectOf(find::byKey("extra-a"));
+  EXPECT_LE(extra.bottom, h.t.rectOf(find::byKey("right-pane-minimap")).top);
+  EXPECT_GT(extra.left, h.t.rectOf(find::text("Meadow")).right);
+  h.t.tap(find::byKey("right-pane-full-map"));
+  h.t.pump();
+  EXPECT_EQ(worldMapOverlayState().shownFloor, std::optional<int64_t>(100));
 }
 
 TEST(MinimapPartyMarkers, OnlyOtherMembersWithAPoseOnTheFloorGetADot) {
@@ -265,6 +319,40 @@ TEST(MinimapPartyMarkers, PlatesCutLongNamesAndDotsRingTheLeaderInGold) {
   EXPECT_GT(leaderRing.red(), leaderRing.blue() + 60) << "gold";
   EXPECT_GT(otherRing.blue(), 0xC0) << "white";
   EXPECT_EQ(img.pixel(25, 60).alpha(), 0) << "no plates when not asked";
+}
+
+}  // namespace
+
+namespace {
+
+// The party's dots are looked for a few times a second only while the map
+// is open: the collapsed chip asks for no figure at all.
+TEST(HudMinimapControl, ThePartyIsPolledOnlyWhileTheMapIsOpen) {
+  MinimapHost h;
+  int looks = 0;
+  socialIntentPorts().localActorId = [] { return std::string("me"); };
+  partyHudPorts().pose = [&looks](const std::string& id) -> std::optional<MinimapPartyPose> {
+    ++looks;
+    if (id == "ann") return MinimapPartyPose{100, 9, 9};
+    return std::nullopt;
+  };
+  PartyUpdatedEvent e;
+  e.partyId = "p-1";
+  e.leaderActorId = "me";
+  e.members = {{"me", "Me"}, {"ann", "Ann"}};
+  (void)partyState().applyUpdated(e);
+  h.t.pumpFor(engine::milliseconds(1000), engine::milliseconds(50));
+  EXPECT_EQ(looks, 0) << "collapsed";
+  minimapExpanded().setValue(true);
+  h.t.pumpFor(engine::milliseconds(1000), engine::milliseconds(50));
+  EXPECT_GE(looks, 8) << "every 100 ms while open";
+  minimapExpanded().setValue(false);
+  h.t.pump();
+  const int open = looks;
+  h.t.pumpFor(engine::milliseconds(1000), engine::milliseconds(50));
+  EXPECT_EQ(looks, open) << "collapsing stops the poll";
+  partyHudPorts() = {};
+  socialIntentPorts() = {};
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <boost/json.hpp>
 
+#include "components/game/progress_display.h"
 #include "components/ui/dialogue/dialogue_overlay_state.h"
 #include "ingame_test_support.h"
 #include "net/client/sim_session.h"
@@ -83,6 +84,15 @@ TEST(OnlinePlayers, TheChipOpensTheListAndOnlyOthersGetAMessageButton) {
   EXPECT_TRUE(t.exists(find::byKey("online-players-message-Bryn")));
   EXPECT_FALSE(t.exists(find::byKey("online-players-message-MIRA"))) << "the local name in another case";
   EXPECT_FALSE(t.exists(find::byKey("online-players-message-Mira")));
+  // The hero's own row follows its level while the list is open.
+  const int64_t level = playerProgress().level(), experience = playerProgress().experience();
+  EXPECT_TRUE(t.exists(find::text("Lv " + std::to_string(level))));
+  playerProgress().set(level + 8, experience);
+  t.pump();
+  EXPECT_TRUE(t.exists(find::text("Lv " + std::to_string(level + 8))))
+      << "a level up rebuilds the list without a new snapshot";
+  playerProgress().set(level, experience);
+  t.pump();
   t.tap(find::byKey("online-players-message-Bryn"));
   t.pump();
   EXPECT_FALSE(t.exists(find::byKey("online-players-list")));

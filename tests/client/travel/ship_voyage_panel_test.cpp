@@ -6,8 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "../ingame/ingame_test_support.h"
+#include "components/game/items/equipment_state_manager.h"
 #include "components/game/map/minimap_cache.h"
+#include "platform/ui/painting.h"
 #include "sim/lands.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/image.h"
@@ -229,3 +233,59 @@ TEST(ShipVoyagePanel, AReadChartOnlyShows) {
 }
 
 }  // namespace
+
+// The picture is painted again only when what it shows changes: a quarter
+// step of the pulse (four a way, eight in the 3.2 s there and back), a
+// purse that no longer pays the fare, a table of the rules in between; a
+// rebuild that changes nothing paints nothing.
+TEST(ShipVoyagePanel, ThePictureRepaintsOnlyWhenWhatItShowsChanges) {
+  ChartHost h;
+  shipVoyageOverlayState().openCaptain("Captain Brann");
+  h.t.pump();
+  auto paints = [&] {
+    auto* box = dynamic_cast<ui::RenderRepaintBoundary*>(h.t.find(find::byKey("ship-chart-picture")).renderBox());
+    return box ? box->rasterPaints() : -1;
+  };
+  const int first = paints();
+  ASSERT_GE(first, 1);
+  h.t.pumpFor(engine::milliseconds(3200));
+  const int swept = paints() - first;
+  EXPECT_GE(swept, 7);
+  EXPECT_LE(swept, 9) << "one picture a quarter step, not one a frame";
+
+  // A still pulse: the purse's change reaches the panel through the bag's
+  // notifier and changes the islands' statuses, so the picture is painted.
+  shipVoyageOverlayState().close();
+  shipVoyageOverlayState().openCaptain("Captain Brann");
+  h.t.pump();
+  const int before = paints();
+  h.gold = 149;
+  equipmentStateManager().inventoryNotifier.notifyListeners();
+  h.t.pump();
+  EXPECT_TRUE(h.t.exists(find::text("Need 150 gold"))) << "the purse alone rebuilds the panel";
+  EXPECT_EQ(h.t.textOf(find::byKey("ship-voyage-footer")), "Your purse: 149 gold");
+  EXPECT_GE(paints(), before + 1);
+
+  ShipChartScene a;
+  a.lands = shipChartLands(
+      Lands::byId("mainland"), 500, [](std::string_view) { return false; }, false);
+  struct Case {
+    const char* what;
+    std::function<void(ShipChartScene&)> change;
+    bool repaints;
+  };
+  const std::vector<Case> cases{
+      {"nothing", [](ShipChartScene&) {}, false},
+      {"the pulse", [](ShipChartScene& s) { s.pulse = 0.25; }, true},
+      {"the pending land", [](ShipChartScene& s) { s.sailingTo = "kemet"; }, true},
+      {"a status", [](ShipChartScene& s) { s.lands[1].status = ShipDestinationStatus::notEnoughGold; }, true},
+      {"an island of ash", [](ShipChartScene& s) { s.ashIslands = {"heartborn_3"}; }, true},
+      {"the ash", [](ShipChartScene& s) { s.ashen = true; }, true},
+      {"a reading's origin", [](ShipChartScene& s) { s.originLandId = "kemet"; }, true},
+  };
+  for (const Case& c : cases) {
+    ShipChartScene b = a;
+    c.change(b);
+    EXPECT_EQ(shipChartRepaints(a, b), c.repaints) << c.what;
+  }
+}

@@ -5,6 +5,7 @@
 #include "solo_run.h"
 
 #include "components/ui/dialogue/dialogue_overlay_state.h"
+#include "sim/client_runtime.h"
 #include "sim/npcs/npc_catalog.h"
 #include "sim/protocol/intent_quest.h"
 #include "sim/forge/forge_crafting.h"

@@ -409,7 +409,8 @@ void GameControlsMount::_wireHud() {
   ports.minimapFocus = [p]() -> std::optional<MinimapFocus> {
     const Character* hero = p->hero();
     if (!hero || !p->world.bootstrapped()) return std::nullopt;
-    return MinimapFocus{p->world.floorId(), hero->gridPosition.x(), hero->gridPosition.y()};
+    return MinimapFocus{p->world.floorId(), hero->gridPosition.x(), hero->gridPosition.y(),
+                        !hero->moving() && hero->moveQueue.isEmpty()};
   };
   ports.walkToTile = [p](int64_t x, int64_t y) {
     Character* hero = p->hero();
@@ -420,7 +421,8 @@ void GameControlsMount::_wireHud() {
     const Character* hero = p->hero();
     if (!hero) return std::nullopt;
     OnlinePlayerLook look{hero->appearance, hero->wornGear().sheetArmor(), std::nullopt};
-    if (!hero->wornGear().held.empty()) look.weaponItemId = hero->wornGear().held.front().classId;
+    // The right hand's weapon as it is drawn: a forged look has art of its own.
+    if (const Weapon* right = hero->equipment.dualWieldDisplay().first) look.weaponItemId = right->artClassId();
     return look;
   };
   ports.dockedBag = [p] {

@@ -156,12 +156,18 @@ class OnlinePlayersChipState : public ViewState<OnlinePlayersChip> {
     _sources = std::make_unique<MergedListenable>(
         std::vector<Listenable*>{&simSession().changes(), &onlinePlayersOpen()});
     _sub = Subscription(_sources.get(), [this] { setState(); });
+    // The running world's progress (the hero's level on its own row).
+    _progress = &playerProgress();
+    _progressListener = _progress->addListener([this] {
+      if (mounted()) setState();
+    });
     _timer = engine::Executor::current().addPeriodicTimer(engine::milliseconds(2000),
                                                           [] { simSession().requestOnlineRoster(); });
   }
   void dispose() override {
     _timer.cancel();
     _sub.cancel();
+    _progress->removeListener(_progressListener);
   }
   V build(BuildContext&) override {
     const size_t count = currentRows().size();
@@ -187,8 +193,38 @@ class OnlinePlayersChipState : public ViewState<OnlinePlayersChip> {
  private:
   std::unique_ptr<MergedListenable> _sources;
   Subscription _sub;
+  PlayerProgress* _progress = nullptr;
+  ProgressListeners::ListenerId _progressListener = 0;
   engine::Timer _timer;
 };
+
+// Builds the list again whenever the running world's progress changes.
+class OnlinePlayersProgress : public StatefulView {
+ public:
+  explicit OnlinePlayersProgress(std::function<V()> b) : body(std::move(b)) {}
+  std::function<V()> body;
+  std::unique_ptr<ViewStateBase> createState() const override;
+};
+
+class OnlinePlayersProgressState : public ViewState<OnlinePlayersProgress> {
+ public:
+  void initState() override {
+    _progress = &playerProgress();
+    _listener = _progress->addListener([this] {
+      if (mounted()) setState();
+    });
+  }
+  void dispose() override { _progress->removeListener(_listener); }
+  V build(BuildContext&) override { return view().body(); }
+
+ private:
+  PlayerProgress* _progress = nullptr;
+  ProgressListeners::ListenerId _listener = 0;
+};
+
+std::unique_ptr<ViewStateBase> OnlinePlayersProgress::createState() const {
+  return std::make_unique<OnlinePlayersProgressState>();
+}
 
 std::unique_ptr<ViewStateBase> OnlinePlayersChip::createState() const {
   return std::make_unique<OnlinePlayersChipState>();
@@ -219,7 +255,9 @@ V playerRow(const OnlinePlayerRow& r, bool local) {
 
 V onlinePlayersButton() { return make<OnlinePlayersChip>(); }
 
-V onlinePlayersLayer() {
+namespace {
+
+V onlinePlayersList() {
   return listenableBuilder(&onlinePlayersOpen(), [](BuildContext&) -> V {
     if (!onlinePlayersOpen().value()) return emptyBox();
     const std::optional<Rect> chip = onlinePlayersLink().targetRect();
@@ -255,6 +293,14 @@ V onlinePlayersLayer() {
     }
     return stack(layers, {Alignment::topLeft(), StackFit::expand});
   });
+}
+
+}  // namespace
+
+V onlinePlayersLayer() {
+  // The rows follow the session's snapshots and the hero's own level.
+  return make<OnlinePlayersProgress>(
+      [] { return listenableBuilder(&simSession().changes(), [](BuildContext&) { return onlinePlayersList(); }); });
 }
 
 }  // namespace vorthune

@@ -75,30 +75,33 @@ V sectionCard(const std::string& title, V child, const std::string& key) {
                                         {MainAxisAlignment::start, CrossAxisAlignment::stretch, MainAxisSize::min})));
 }
 
-// The minimap in its frame; dark until the controls say where it looks.
+// Where the minimap stands before the controls say where it looks: dark.
 V minimapBox(double side, const std::string& key) {
-  BoxDecoration frame;
-  frame.border = {kPaneLine, 1};
-  frame.borderRadius = 6;
   BoxDecoration dark;
   dark.color = Color(0xFF0E1410);
-  dark.border = frame.border;
+  dark.border = {kPaneLine, 1};
   dark.borderRadius = 6;
+  return keyed(key, sizedBox(side, side, decoratedBox(dark)));
+}
+
+// The right pane's map: docked, its label row holding the warp points and
+// the players online (whose chip the top row gives up); a dark box until
+// the controls say where it looks.
+V dockedMinimap(double side, V warpButton) {
   const auto& focus = hudControlPorts().minimapFocus;
-  if (!focus) return keyed(key, sizedBox(side, side, decoratedBox(dark)));
-  // A tap walks there; the corner's button opens the whole floor large.
-  auto openMap = [focus] {
-    if (const std::optional<MinimapFocus> f = focus()) worldMapOverlayState().open(f->floorId);
-  };
-  V full = keyed("right-pane-full-map",
-                 tooltip(L10n::render("Full screen map"),
-                         tapTarget(padding(EdgeInsets::all(3), icon("fullscreen", 14, Color(0xFFEDE3D0))),
-                                   GameSfx::withClick(openMap), 4)));
-  return keyed(key, sizedBox(side, side,
-                             stack({positionedFill(clipRRect(6, hudMinimap(side, focus))),
-                                    positionedFill(ignorePointer(decoratedBox(frame))),
-                                    positioned({2, 2, NAN, NAN, NAN, NAN}, full)},
-                                   {Alignment::topLeft(), StackFit::expand})));
+  if (!focus) {
+    std::vector<V> chips;
+    if (warpButton) chips.push_back(warpButton);
+    chips.push_back(onlinePlayersButton());
+    return row({column(chips, {MainAxisAlignment::start, CrossAxisAlignment::end, MainAxisSize::min}), sizedBox(6, 0),
+                minimapBox(side, "right-pane-minimap")},
+               {MainAxisAlignment::end, CrossAxisAlignment::start, MainAxisSize::min});
+  }
+  MinimapControlOptions o;
+  o.fixedSize = side;
+  if (warpButton) o.extras.push_back(warpButton);
+  o.extras.push_back(onlinePlayersButton());
+  return hudMinimapControl(focus, std::move(o));
 }
 
 // A grid of empty slots standing in for the bag and the gear until their
@@ -223,16 +226,7 @@ V rightDockPaneBody(bool withSpells, V warpButton) {
     double slot = DockSlots::slotSize(std::max(w - 14, 0.0));
     double map = m.paneMapSize(withSpells);
     std::vector<V> items{
-        keyed("right-pane-map",
-              align(Alignment::topRight(),
-                    // The map's controls stand beside it: warp points, then
-                    // the players online, whose chip the top row gives up.
-                    row({column({warpButton ? warpButton : emptyBox(), sizedBox(0, warpButton ? 3 : 0),
-                                 onlinePlayersButton()},
-                                {MainAxisAlignment::start, CrossAxisAlignment::end, MainAxisSize::min}),
-                         sizedBox(6, 0), minimapBox(map, "right-pane-minimap")},
-                        {MainAxisAlignment::end, CrossAxisAlignment::start, MainAxisSize::min}))),
-        sizedBox(0, 6),
+        keyed("right-pane-map", align(Alignment::topRight(), dockedMinimap(map, warpButton))), sizedBox(0, 6),
         gearStatusRow(
             sizedBox(m.gearWidth(), m.gearHeight(),
                      hudControlPorts().dockedGear
@@ -479,16 +473,26 @@ V TopOverlayState::buildHud(BuildContext&, bool underPanel) {
       statusRow.push_back(flexible(hudScaledBox(1.5 * t, hudStatusChipRow())));
       statusRow.push_back(nightReignHudChip());
       statusRow.push_back(sizedBox(6, 0));
-      if (warpButton) {
-        statusRow.push_back(warpButton);
+      if (hudControlPorts().minimapFocus) {
+        // The map's side column hangs under it: the players online, then
+        // the warp points.
+        MinimapControlOptions o;
+        std::vector<V> side{onlinePlayersButton()};
+        if (warpButton) {
+          side.push_back(sizedBox(0, 3));
+          side.push_back(warpButton);
+        }
+        o.side = column(side, {MainAxisAlignment::start, CrossAxisAlignment::end, MainAxisSize::min});
+        statusRow.push_back(hudMinimapControl(hudControlPorts().minimapFocus, std::move(o)));
+      } else {
+        if (warpButton) {
+          statusRow.push_back(warpButton);
+          statusRow.push_back(sizedBox(6, 0));
+        }
+        statusRow.push_back(onlinePlayersButton());
         statusRow.push_back(sizedBox(6, 0));
-      }
-      statusRow.push_back(onlinePlayersButton());
-      statusRow.push_back(sizedBox(6, 0));
-      if (hudControlPorts().minimapFocus)
-        statusRow.push_back(hudMinimapControl(hudControlPorts().minimapFocus));
-      else
         statusRow.push_back(minimapBox(120, "hud-minimap"));
+      }
     }
     auto topBlock = column(
         {make<TopBarHeightReporter>(

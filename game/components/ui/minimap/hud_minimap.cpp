@@ -86,9 +86,11 @@ class HudMinimapState : public ViewState<HudMinimap> {
         _quests = std::move(quests);
         _party = std::move(party);
       });
-    // Arrived where a map tap sent the hero.
+    // Arrived where a map tap sent the hero, with nothing left to walk (the
+    // ring's floor is not asked: the tile and the stop decide).
     const auto& dest = minimapDestination().value();
-    if (now && dest && dest->x == now->tileX && dest->y == now->tileY) minimapDestination().setValue(std::nullopt);
+    if (now && now->settled && dest && dest->x == now->tileX && dest->y == now->tileY)
+      minimapDestination().setValue(std::nullopt);
   }
   void dispose() override {
     _poll.cancel();
@@ -121,29 +123,25 @@ class HudMinimapState : public ViewState<HudMinimap> {
     // The whole floor, fitted into the square and centred in it.
     const int64_t w = scene.snap ? scene.snap->width : 0, h = scene.snap ? scene.snap->height : 0;
     const MinimapFit fit = minimapFit(side, w, h);
-    V map = customPaint(
-        [scene = std::move(scene), side, fit](engine::gfx::Canvas& canvas, Size) {
-          canvas.drawRect(Rect{0, 0, side, side}, engine::gfx::Paint::fill(kMinimapFill));
-          if (fit.width <= 0 || fit.height <= 0) return;
-          canvas.save();
-          canvas.translate(fit.left, fit.top);
-          paintMinimapCanvas(canvas, Size{fit.width, fit.height}, scene, kMarkScale);
-          canvas.restore();
-        },
-        Size{side, side});
-    if (!mine || w < 1 || h < 1) return map;
-    // On the hero's own floor a tap walks there.
-    GestureCallbacks tap;
-    tap.onTapUp = [fit, w, h](const TapDetails& t) {
-      const double x = t.localPosition.x - fit.left, y = t.localPosition.y - fit.top;
-      if (x < 0 || y < 0 || x >= fit.width || y >= fit.height) return;
-      const int64_t tx = minimapTileAt(x, fit.width, w), ty = minimapTileAt(y, fit.height, h);
-      // For whoever drives the real window.
-      std::cerr << "[play] minimap tap at " << t.globalPosition.x << "," << t.globalPosition.y << " to " << tx << ","
-                << ty << "\n";
-      minimapWalkTo(tx, ty);
-    };
-    return gestureDetector(std::move(map), std::move(tap), HitBehavior::opaque);
+    MinimapCanvasInputs in;
+    in.scene = std::move(scene);
+    in.scale = kMarkScale;
+    in.l10nRevision = L10n::revision();
+    in.reignFloor = MinimapCache::instance().currentFloorId();
+    // On the hero's own floor a tap walks there; another floor takes none.
+    MinimapTileTap walk;
+    if (mine)
+      walk = [](int64_t tx, int64_t ty, const TapDetails& t, Size) {
+        // For whoever drives the real window.
+        std::cerr << "[play] minimap tap at " << t.globalPosition.x << "," << t.globalPosition.y << " to " << tx << ","
+                  << ty << "\n";
+        minimapWalkTo(tx, ty);
+      };
+    std::vector<V> layers{positionedFill(coloredBox(kMinimapFill))};
+    if (fit.width > 0 && fit.height > 0)
+      layers.push_back(positioned({fit.left, fit.top, NAN, NAN, fit.width, fit.height},
+                                  minimapCanvas(std::move(in), std::move(walk))));
+    return sizedBox(side, side, stack(layers, {Alignment::topLeft(), StackFit::expand}));
   }
 
  private:
@@ -194,8 +192,10 @@ V minimapSizeStepper() {
 
 class HudMinimapControl : public StatefulView {
  public:
-  explicit HudMinimapControl(std::function<std::optional<MinimapFocus>()> f) : focus(std::move(f)) {}
+  HudMinimapControl(std::function<std::optional<MinimapFocus>()> f, MinimapControlOptions o)
+      : focus(std::move(f)), options(std::move(o)) {}
   std::function<std::optional<MinimapFocus>()> focus;
+  MinimapControlOptions options;
   std::unique_ptr<ViewStateBase> createState() const override;
 };
 
@@ -218,8 +218,37 @@ class HudMinimapControlState : public ViewState<HudMinimapControl> {
     _cache.cancel();
   }
 
+  bool docked() const { return view().options.fixedSize.has_value(); }
+
+  // The controls that stand under the map, or alone while the floor has no
+  // picture: the HUD's column at its right edge; the docked map's label
+  // row controls wrapping in a box as wide as the HUD's map.
+  V unavailable(double base) const {
+    const MinimapControlOptions& o = view().options;
+    if (docked()) {
+      WrapOptions w;
+      w.spacing = 3;
+      w.runSpacing = 3;
+      w.alignment = WrapAlignment::end;
+      return keyed("docked-minimap", keyed("minimap-unavailable", sizedBox(base, NAN, wrap(o.extras, w))));
+    }
+    if (!o.side) return keyed("hud-minimap", sizedBox(0, 0));
+    return keyed("hud-minimap", keyed("minimap-unavailable", align(Alignment::topRight(), o.side)));
+  }
+
+  // Under the map: a 3 px gap and the side column (the HUD's).
+  V withSide(V top) const {
+    std::vector<V> items{std::move(top)};
+    if (view().options.side) {
+      items.push_back(sizedBox(0, 3));
+      items.push_back(view().options.side);
+    }
+    return column(items, {MainAxisAlignment::start, CrossAxisAlignment::end, MainAxisSize::min});
+  }
+
   V build(BuildContext&) override {
     const auto& focusOf = view().focus;
+    const MinimapControlOptions& options = view().options;
     const std::optional<MinimapFocus> focus = focusOf ? focusOf() : std::nullopt;
     // A floor change of the hero always brings the map back to the hero.
     const std::optional<int64_t> current = focus ? std::optional<int64_t>(focus->floorId) : std::nullopt;
@@ -231,19 +260,20 @@ class HudMinimapControlState : public ViewState<HudMinimapControl> {
     const bool mine = !_floorOverride;
     const std::shared_ptr<MinimapSnapshot> snap =
         shownFloor ? MinimapCache::instance().snapshotFor(*shownFloor) : nullptr;
-    // No picture of the floor: nothing to open, neither chip nor map.
-    if (!snap || snap->width < 1 || snap->height < 1) return keyed("hud-minimap", sizedBox(0, 0));
-    if (!minimapExpanded().value()) {
-      V chip = minimapPlate(padding(EdgeInsets::all(5), icon("map", 16, kControlGold)), 8);
-      return keyed("hud-minimap",
-                   tooltip(L10n::tr("Open map"),
-                           keyed("minimap-chip", tapTarget(chip, GameSfx::withClick([] {
-                                                             minimapExpanded().setValue(true);
-                                                           }),
-                                                           8))));
-    }
     const auto& settings = gameUiSettings();
-    const double side = hudMinimapSide(settings.hudScalePercent, settings.minimapSizePercent);
+    const double base = 148.0 * double(settings.hudScalePercent) / 100;
+    // No picture of the floor: nothing to open, neither chip nor map.
+    if (!snap || snap->width < 1 || snap->height < 1) return unavailable(base);
+    if (!docked() && !minimapExpanded().value()) {
+      V chip = minimapPlate(padding(EdgeInsets::all(5), icon("map", 16, kControlGold)), 8);
+      return keyed(
+          "hud-minimap",
+          withSide(tooltip(L10n::tr("Open map"),
+                           keyed("minimap-chip",
+                                 tapTarget(chip, GameSfx::withClick([] { minimapExpanded().setValue(true); }), 8)))));
+    }
+    const double side =
+        docked() ? *options.fixedSize : hudMinimapSide(settings.hudScalePercent, settings.minimapSizePercent);
     const int64_t floorId = *shownFloor;
     TextOptions label;
     label.style.fontSize = 9;
@@ -253,29 +283,49 @@ class HudMinimapControlState : public ViewState<HudMinimapControl> {
     label.overflow = TextOverflow::ellipsis;
     label.softWrap = false;
     auto openFull = [floorId] { worldMapOverlayState().open(floorId); };
-    std::vector<V> labels{constrainedBox(Constraints{0, std::max(0.0, side - 56), 0, kInfinity},
-                                         text(L10n::render(minimapFloorName(floorId)), label))};
+    V floorName = text(L10n::render(minimapFloorName(floorId)), label);
+    std::vector<V> labels{docked() ? expanded(floorName)
+                                   : constrainedBox(Constraints{0, std::max(0.0, side - 56), 0, kInfinity}, floorName)};
     if (!mine)
       labels.push_back(minimapIconButton("minimap-my-level", L10n::tr("Back to my level"), "location-target", 14,
                                          [this] { setState([&] { _floorOverride.reset(); }); }));
-    labels.push_back(minimapIconButton("minimap-full-map", L10n::tr("Full screen map"), "fullscreen", 14, openFull));
-    labels.push_back(minimapIconButton("minimap-collapse", L10n::tr("Collapse map"), "unfold-less", 14,
-                                       [] { minimapExpanded().setValue(false); }));
-    V labelRow =
-        minimapPlate(padding(EdgeInsets::symmetric(4, 1),
-                             row(labels, {MainAxisAlignment::start, CrossAxisAlignment::center, MainAxisSize::min})),
-                     8);
+    labels.push_back(minimapIconButton(docked() ? "right-pane-full-map" : "minimap-full-map",
+                                       L10n::tr("Full screen map"), "fullscreen", 14, openFull));
+    if (!docked())
+      labels.push_back(minimapIconButton("minimap-collapse", L10n::tr("Collapse map"), "unfold-less", 14,
+                                         [] { minimapExpanded().setValue(false); }));
+    V labelRow;
+    if (docked()) {
+      // The docked map's label row: the name plate, then each control in a
+      // box 28 high, 3 px apart, across the map's width and 3 px more.
+      std::vector<V> cells{
+          expanded(sizedBox(NAN, 28,
+                            minimapPlate(padding(EdgeInsets::symmetric(6, 0),
+                                                 row(labels, {MainAxisAlignment::start, CrossAxisAlignment::center})),
+                                         4)))};
+      for (const V& extra : options.extras) {
+        cells.push_back(sizedBox(3, 0));
+        cells.push_back(sizedBox(NAN, 28, center(extra)));
+      }
+      labelRow = keyed("minimap-label-row",
+                       sizedBox(side + 3, NAN, row(cells, {MainAxisAlignment::start, CrossAxisAlignment::center})));
+    } else {
+      labelRow =
+          minimapPlate(padding(EdgeInsets::symmetric(4, 1),
+                               row(labels, {MainAxisAlignment::start, CrossAxisAlignment::center, MainAxisSize::min})),
+                       8);
+    }
     BoxDecoration frame;
     frame.border = {mine ? Color(0xFFA8885C).withOpacity(0.75) : kControlGold.withOpacity(0.85), 1.5};
     frame.borderRadius = 8;
     // The land's floors, highest first: "Level above" climbs the list.
-    const std::vector<int64_t> floors = minimapFloorStack(*current);
+    const std::vector<int64_t> floors = minimapFloorStack(current ? *current : floorId);
     std::vector<V> corner;
     if (floors.size() > 1) {
       auto step = [this, floors, floorId, current](int64_t by) -> std::function<void()> {
         const std::optional<int64_t> to = worldMapNeighborFloor(floors, floorId, by);
         if (!to) return nullptr;
-        return [this, to, current] { setState([&] { _floorOverride = *to == *current ? std::nullopt : to; }); };
+        return [this, to, current] { setState([&] { _floorOverride = *to == current ? std::nullopt : to; }); };
       };
       corner.push_back(keyed(
           "minimap-floor-stepper",
@@ -286,16 +336,18 @@ class HudMinimapControlState : public ViewState<HudMinimapControl> {
               4)));
       corner.push_back(sizedBox(0, 2));
     }
-    corner.push_back(minimapSizeStepper());
-    V map = sizedBox(
-        side, side,
-        stack({positionedFill(clipRRect(7, hudMinimap(side, focusOf, _floorOverride))),
-               positionedFill(ignorePointer(decoratedBox(frame))),
-               positioned({2, 2, NAN, NAN, NAN, NAN},
-                          column(corner, {MainAxisAlignment::start, CrossAxisAlignment::start, MainAxisSize::min}))},
-              {Alignment::topLeft(), StackFit::expand}));
-    return keyed("hud-minimap", column({labelRow, sizedBox(0, 2), keyed("hud-minimap-map", map)},
-                                       {MainAxisAlignment::start, CrossAxisAlignment::end, MainAxisSize::min}));
+    if (!docked()) corner.push_back(minimapSizeStepper());
+    std::vector<V> mapLayers{positionedFill(clipRRect(7, hudMinimap(side, focusOf, _floorOverride))),
+                             positionedFill(ignorePointer(decoratedBox(frame)))};
+    if (!corner.empty())
+      mapLayers.push_back(
+          positioned({2, 2, NAN, NAN, NAN, NAN},
+                     column(corner, {MainAxisAlignment::start, CrossAxisAlignment::start, MainAxisSize::min})));
+    V map = sizedBox(side, side, stack(mapLayers, {Alignment::topLeft(), StackFit::expand}));
+    return keyed(
+        docked() ? "docked-minimap" : "hud-minimap",
+        withSide(column({labelRow, sizedBox(0, 2), keyed(docked() ? "right-pane-minimap" : "hud-minimap-map", map)},
+                        {MainAxisAlignment::start, CrossAxisAlignment::end, MainAxisSize::min})));
   }
 
  private:
@@ -333,8 +385,8 @@ double hudMinimapSide(int64_t hudScalePercent, int64_t minimapSizePercent) {
   return 148.0 * double(hudScalePercent) / 100 * double(minimapSizePercent) / 100;
 }
 
-V hudMinimapControl(std::function<std::optional<MinimapFocus>()> focus) {
-  return make<HudMinimapControl>(std::move(focus));
+V hudMinimapControl(std::function<std::optional<MinimapFocus>()> focus, MinimapControlOptions options) {
+  return make<HudMinimapControl>(std::move(focus), std::move(options));
 }
 
 }  // namespace vorthune

@@ -17,6 +17,9 @@ namespace vorthune {
 struct MinimapFocus {
   int64_t floorId = 0;
   int64_t tileX = 0, tileY = 0;
+  // The hero neither moves nor has steps queued: a walk that ends on the
+  // walk-to ring has arrived.
+  bool settled = true;
   bool operator==(const MinimapFocus&) const = default;
 };
 
@@ -44,7 +47,19 @@ double hudMinimapSide(int64_t hudScalePercent, int64_t minimapSizePercent);
 // screen map" and "Collapse map" over the map (sized by the settings), whose
 // corner holds "Level above" and "Level below" (when the land has more than
 // one floor) over "Larger map" and "Smaller map". Without a picture of the
-// floor it shows nothing. A change of the hero's floor ends the browsing.
-engine::ui::V hudMinimapControl(std::function<std::optional<MinimapFocus>()> focus);
+// floor it shows only the side column under it. A change of the hero's
+// floor ends the browsing; the side column stands under the map.
+//
+// With a fixed size it is the right pane's docked map instead: always open,
+// without collapse or size stepper, its label row holding the floor's name,
+// "Back to my level", "Full screen map" and then the `extras`; the floor
+// stepper stays. Without a picture of the floor either shows only its
+// controls: the HUD's `side` column, the docked map's extras.
+struct MinimapControlOptions {
+  std::optional<double> fixedSize;
+  std::vector<engine::ui::V> extras;
+  engine::ui::V side;
+};
+engine::ui::V hudMinimapControl(std::function<std::optional<MinimapFocus>()> focus, MinimapControlOptions options = {});
 
 }  // namespace vorthune

@@ -12,11 +12,16 @@
 #include "l10n/l10n.h"
 #include "components/game/map/minimap_cache.h"
 #include "components/game/scheduler/world_states.h"
+#include "components/game/progress_display.h"
+#include "net/client/sim_session.h"
 #include "components/ui/my_app_theme.h"
 #include "components/ui/party/party_hud.h"
 #include "components/ui/party/party_states.h"
 #include "platform/gfx/path.h"
 #include "platform/gfx/text.h"
+#include "platform/ui/gestures.h"
+#include "platform/ui/layout.h"
+#include "platform/ui/painting.h"
 
 namespace vorthune {
 
@@ -140,12 +145,10 @@ void paintMinimapQuestMarkers(engine::gfx::Canvas& canvas, const MinimapGrid& gr
   }
 }
 
-void paintMinimapDestination(engine::gfx::Canvas& canvas, const MinimapGrid& grid, int64_t x, int64_t y,
-                             double scale) {
-  if (!grid.contains(x, y)) return;
+void paintMinimapDestination(engine::gfx::Canvas& canvas, const MinimapGrid& grid, int64_t x, int64_t y, double scale) {
   const double r = std::max(0.6 * grid.cell(), 3 * scale);
   const Offset at = grid.centre(x, y);
-  canvas.drawCircle(at, r, Paint::stroke(kDestinationGold, std::max(1.0, scale)));
+  canvas.drawCircle(at, r, Paint::stroke(kDestinationGold, 1.2 * scale));
   canvas.drawCircle(at, 0.35 * r, Paint::fill(kDestinationGold));
 }
 
@@ -182,7 +185,7 @@ std::vector<int64_t> minimapFloorStack(int64_t floorId) {
 
 void paintMinimapStairs(engine::gfx::Canvas& canvas, const MinimapGrid& grid,
                         const std::vector<WorldMapStairMarker>& stairs, double scale) {
-  const double h = std::max(0.9 * grid.cell(), 3.2 * scale);
+  const double h = std::max(0.75 * grid.cell(), 3.2 * scale);
   for (const WorldMapStairMarker& s : stairs) {
     if (!grid.contains(s.x, s.y)) continue;
     const Offset c = grid.centre(s.x, s.y);
@@ -201,7 +204,7 @@ void paintMinimapStairs(engine::gfx::Canvas& canvas, const MinimapGrid& grid,
     }
     p.close();
     canvas.drawPath(p, Paint::fill(colour));
-    canvas.drawPath(p, Paint::stroke(kPinInk, 0));
+    canvas.drawPath(p, Paint::stroke(kPinInk, 0.9 * scale));
   }
 }
 
@@ -279,40 +282,181 @@ void paintGroundLabel(engine::gfx::Canvas& canvas, engine::gfx::Size size, Offse
 
 }  // namespace
 
-void paintMinimapCanvas(engine::gfx::Canvas& canvas, engine::gfx::Size size, const MinimapCanvasScene& s,
-                        double scale) {
+void paintMinimapTerrain(engine::gfx::Canvas& canvas, engine::gfx::Size size, const MinimapCanvasScene& s) {
+  if (!s.snap || s.snap->width < 1 || s.snap->height < 1 || !s.snap->image) return;
+  Paint pixels;
+  pixels.filterQuality = engine::gfx::FilterQuality::none;
+  canvas.drawImageRect(*s.snap->image, engine::gfx::Rect{0, 0, double(s.snap->width), double(s.snap->height)},
+                       engine::gfx::Rect{0, 0, size.width, size.height}, pixels);
+}
+
+void paintMinimapLandmarks(engine::gfx::Canvas& canvas, engine::gfx::Size size, const MinimapCanvasScene& s,
+                           double scale) {
   if (!s.snap || s.snap->width < 1 || s.snap->height < 1) return;
   const MinimapGrid grid = MinimapGrid::over(size, s.snap->width, s.snap->height);
-  if (s.snap->image) {
-    Paint pixels;
-    pixels.filterQuality = engine::gfx::FilterQuality::none;
-    canvas.drawImageRect(*s.snap->image, engine::gfx::Rect{0, 0, double(s.snap->width), double(s.snap->height)},
-                         engine::gfx::Rect{0, 0, size.width, size.height}, pixels);
-  }
   paintMinimapStairs(canvas, grid, s.stairs, scale);
   for (const HuntingGround& g : s.grounds)
     if (grid.contains(g.x, g.y)) paintGroundLabel(canvas, size, grid.centre(g.x, g.y), g, s.playerLevel, scale);
-  paintNightReignMarkers(canvas, size, nightReignState(), s.floorId, s.snap->width, s.snap->height, scale);
+}
+
+void paintMinimapMarkers(engine::gfx::Canvas& canvas, engine::gfx::Size size, const MinimapCanvasScene& s,
+                         double scale) {
+  if (!s.snap || s.snap->width < 1 || s.snap->height < 1) return;
+  const MinimapGrid grid = MinimapGrid::over(size, s.snap->width, s.snap->height);
   paintMinimapQuestMarkers(canvas, grid, s.quests, scale, s.showQuestLabels);
   if (s.death && grid.contains(s.death->tileX, s.death->tileY))
     paintDeathSkull(canvas, grid.centre(s.death->tileX, s.death->tileY), std::max(2.2 * grid.cell(), 13 * scale));
   if (s.destination) paintMinimapDestination(canvas, grid, s.destination->first, s.destination->second, scale);
   paintMinimapPartyMarkers(canvas, grid, s.party, s.showPartyNames, scale);
-  if (s.player && grid.contains(s.player->first, s.player->second)) {
+  // The player and the ring are drawn wherever they fall, bounds or not.
+  if (s.player && s.player->first >= 0 && s.player->second >= 0) {
     const Color gold{0xFFD4A84B};
-    const double r = std::max(0.7 * grid.cell(), 3.6 * scale);
+    const double r = std::max(0.7 * grid.cell(), 3.6 * scale), stroke = 1.2 * scale;
     const Offset at = grid.centre(s.player->first, s.player->second);
     canvas.drawCircle(at, 2.4 * r, Paint::fill(gold.withOpacity(0.22)));
-    canvas.drawCircle(at, 2.4 * r, Paint::stroke(gold.withOpacity(0.75), std::max(1.0, scale)));
+    canvas.drawCircle(at, 2.4 * r, Paint::stroke(gold.withOpacity(0.75), stroke));
     canvas.drawCircle(at, r, Paint::fill(gold));
-    canvas.drawCircle(at, r, Paint::stroke(Color(0xFFFFFFFF), std::max(1.0, 0.8 * scale)));
+    canvas.drawCircle(at, r, Paint::stroke(Color(0xFFFFFFFF), stroke));
   }
 }
 
 int64_t minimapPlayerLevel() {
-  if (const auto& port = questOverlayStateManager().player)
-    if (const std::optional<QuestBoardPlayer> p = port()) return p->level;
-  return 1;
+  if (const std::optional<SimWorldSnapshot>& snap = simSession().lastSnapshot; snap && snap->actor)
+    if (const boost::json::value* level = snap->actor->if_contains("level"); level && level->is_number()) {
+      const double v = level->to_number<double>();
+      if (std::isfinite(v)) return int64_t(std::clamp(v, -1e15, 1e15));
+    }
+  return playerProgress().level();
+}
+
+using namespace engine::ui;
+
+namespace {
+
+bool sameGrounds(const std::vector<HuntingGround>& a, const std::vector<HuntingGround>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const HuntingGround& x, const HuntingGround& y) {
+    return x.floor == y.floor && x.name == y.name && x.level == y.level && x.x == y.x && x.y == y.y;
+  });
+}
+
+// What the terrain layer drew from: the snapshot and its picture.
+struct TerrainKey {
+  std::shared_ptr<MinimapSnapshot> snap;
+  std::optional<engine::gfx::Image> image;
+  bool operator==(const TerrainKey& o) const {
+    if (snap != o.snap || image.has_value() != o.image.has_value()) return false;
+    return !image || image->sameAs(*o.image);
+  }
+};
+TerrainKey terrainKey(const MinimapCanvasInputs& in) {
+  TerrainKey k{in.scene.snap, std::nullopt};
+  if (k.snap) k.image = k.snap->image;
+  return k;
+}
+
+}  // namespace
+
+bool minimapTerrainRepaints(const MinimapCanvasInputs& before, const MinimapCanvasInputs& now) {
+  // The cache hands a snapshot its picture once rasterised: the same
+  // snapshot with a picture now paints other pixels.
+  return !(terrainKey(before) == terrainKey(now));
+}
+
+bool minimapLandmarksRepaint(const MinimapCanvasInputs& b, const MinimapCanvasInputs& n) {
+  return b.scene.snap != n.scene.snap || b.l10nRevision != n.l10nRevision || b.scale != n.scale ||
+         b.scene.playerLevel != n.scene.playerLevel || b.scene.stairs != n.scene.stairs ||
+         !sameGrounds(b.scene.grounds, n.scene.grounds);
+}
+
+bool minimapMarkersRepaint(const MinimapCanvasInputs& b, const MinimapCanvasInputs& n) {
+  const MinimapCanvasScene &x = b.scene, &y = n.scene;
+  return x.player != y.player || x.destination != y.destination || b.l10nRevision != n.l10nRevision ||
+         b.scale != n.scale || x.showPartyNames != y.showPartyNames || x.showQuestLabels != y.showQuestLabels ||
+         x.death != y.death || x.quests != y.quests || x.snap != y.snap || x.party != y.party;
+}
+
+namespace {
+
+class MinimapCanvasView : public StatefulView {
+ public:
+  MinimapCanvasView(MinimapCanvasInputs in, MinimapTileTap tap) : inputs(std::move(in)), onTileTap(std::move(tap)) {}
+  MinimapCanvasInputs inputs;
+  MinimapTileTap onTileTap;
+  std::unique_ptr<ViewStateBase> createState() const override;
+};
+
+class MinimapCanvasState : public ViewState<MinimapCanvasView> {
+ public:
+  V build(BuildContext&) override {
+    const MinimapCanvasInputs& now = view().inputs;
+    const bool first = !_held;
+    // A layer whose inputs are the same keeps its very view: nothing below
+    // it is built, laid out or painted again.
+    if (first || minimapTerrainRepaints(*_held, now)) {
+      auto scene = std::make_shared<const MinimapCanvasScene>(now.scene);
+      _terrain = keyed(
+          "minimap-terrain",
+          rasterBoundary(customPaint([scene](engine::gfx::Canvas& c, Size s) { paintMinimapTerrain(c, s, *scene); })));
+    }
+    if (first || minimapLandmarksRepaint(*_held, now)) {
+      auto scene = std::make_shared<const MinimapCanvasScene>(now.scene);
+      const double scale = now.scale;
+      _landmarks =
+          keyed("minimap-landmarks", rasterBoundary(customPaint([scene, scale](engine::gfx::Canvas& c, Size s) {
+                  paintMinimapLandmarks(c, s, *scene, scale);
+                })));
+    }
+    if (first || minimapMarkersRepaint(*_held, now)) {
+      auto scene = std::make_shared<const MinimapCanvasScene>(now.scene);
+      const double scale = now.scale;
+      _markers = keyed("minimap-markers", customPaint([scene, scale](engine::gfx::Canvas& c, Size s) {
+                         paintMinimapMarkers(c, s, *scene, scale);
+                       }));
+    }
+    const auto& snap = now.scene.snap;
+    const int64_t w = snap ? snap->width : 0, h = snap ? snap->height : 0;
+    const std::optional<int64_t> reign = now.scene.player ? now.reignFloor : std::nullopt;
+    if (first || reign != _reignFloor || w != _reignW || h != _reignH || now.scale != _held->scale) {
+      _reign = reign ? nightReignMinimapLayer(*reign, w, h, now.scale) : nullptr;
+      _reignFloor = reign;
+      _reignW = w;
+      _reignH = h;
+    }
+    _held = now;
+    std::vector<V> layers{positionedFill(_terrain), positionedFill(_landmarks)};
+    if (_reign) layers.push_back(positionedFill(_reign));
+    layers.push_back(positionedFill(_markers));
+    if (view().onTileTap && w > 0 && h > 0) {
+      const MinimapTileTap tap = view().onTileTap;
+      GestureCallbacks g;
+      g.onTapUp = [this, tap, w, h](const TapDetails& t) {
+        const Size s = _size;
+        tap(minimapTileAt(t.localPosition.x, s.width, w), minimapTileAt(t.localPosition.y, s.height, h), t, s);
+      };
+      layers.push_back(
+          positionedFill(keyed("minimap-tap", gestureDetector(emptyBox(), std::move(g), HitBehavior::opaque))));
+    }
+    // The canvas's own boundary keeps a marker's repaint inside it.
+    return repaintBoundary(layoutBuilder([this, layers = std::move(layers)](BuildContext&, const Constraints& c) -> V {
+      _size = Size{c.maxWidth, c.maxHeight};
+      return sizedBox(c.maxWidth, c.maxHeight, stack(layers, {Alignment::topLeft(), StackFit::expand}));
+    }));
+  }
+
+ private:
+  std::optional<MinimapCanvasInputs> _held;
+  V _terrain, _landmarks, _markers, _reign;
+  std::optional<int64_t> _reignFloor;
+  int64_t _reignW = 0, _reignH = 0;
+  Size _size;
+};
+
+std::unique_ptr<ViewStateBase> MinimapCanvasView::createState() const { return std::make_unique<MinimapCanvasState>(); }
+
+}  // namespace
+
+V minimapCanvas(MinimapCanvasInputs inputs, MinimapTileTap onTileTap) {
+  return make<MinimapCanvasView>(std::move(inputs), std::move(onTileTap));
 }
 
 }  // namespace vorthune

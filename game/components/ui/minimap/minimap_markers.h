@@ -12,6 +12,8 @@
 
 #include "sim/protocol/event_combat.h"
 #include "platform/gfx/canvas.h"
+#include "platform/ui/element.h"
+#include "platform/ui/gestures.h"
 #include "platform/ui/notifier.h"
 #include "sim/protocol/event_social.h"
 #include "sim/quests/quest_markers.h"
@@ -116,11 +118,47 @@ struct MinimapCanvasScene {
   bool showPartyNames = true;
   int64_t playerLevel = 1;
 };
-// The whole floor spread over `size`; nothing without a picture.
-void paintMinimapCanvas(engine::gfx::Canvas& canvas, engine::gfx::Size size, const MinimapCanvasScene& scene,
-                        double scale);
-// The player's level as the maps colour hunting grounds by it; 1 before a
-// character is bound.
+// The layers of a floor spread over `size`, bottom to top: the picture
+// (one pixel a tile, unsmoothed), the landmarks (stairs, hunting grounds)
+// and the markers (quest pins, the death mark, the walk-to ring, the party,
+// the player). Nothing without a snapshot of tiles.
+void paintMinimapTerrain(engine::gfx::Canvas& canvas, engine::gfx::Size size, const MinimapCanvasScene& scene);
+void paintMinimapLandmarks(engine::gfx::Canvas& canvas, engine::gfx::Size size, const MinimapCanvasScene& scene,
+                           double scale);
+void paintMinimapMarkers(engine::gfx::Canvas& canvas, engine::gfx::Size size, const MinimapCanvasScene& scene,
+                         double scale);
+// The player's level as the maps colour hunting grounds by it: the world's
+// last word on the hero, else the hero's progress.
 int64_t minimapPlayerLevel();
+
+// One floor's map as the HUD's minimap and the world map draw it, in layers
+// that paint on their own: the floor's picture (kept in pixels until the
+// picture changes), its landmarks, Night Reign's marks, and the markers that
+// move (the hero, the party, the pins, the walk-to ring); over them a tap
+// catcher that turns a tap into a tile. Each layer is built again only when
+// what it draws changed, so a hero who walks repaints the markers alone.
+// The tile under a tap, with the tap and the canvas's drawn size (for the
+// lines the real window's driver reads).
+using MinimapTileTap =
+    std::function<void(int64_t x, int64_t y, const engine::ui::TapDetails& tap, engine::ui::Size drawn)>;
+
+// What decides each layer's pixels: a layer whose inputs compare equal is
+// not painted again. `l10nRevision` is the translations' revision when the
+// inputs were taken (the labels' texts follow it).
+struct MinimapCanvasInputs {
+  MinimapCanvasScene scene;
+  double scale = 1;
+  int64_t l10nRevision = 0;
+  // Night Reign's marks, drawn only over the hero's own floor (the floor
+  // the hero stands on).
+  std::optional<int64_t> reignFloor;
+};
+bool minimapTerrainRepaints(const MinimapCanvasInputs& before, const MinimapCanvasInputs& now);
+bool minimapLandmarksRepaint(const MinimapCanvasInputs& before, const MinimapCanvasInputs& now);
+bool minimapMarkersRepaint(const MinimapCanvasInputs& before, const MinimapCanvasInputs& now);
+
+// The canvas, as large as its constraints allow; with `onTileTap` every tap
+// on it is taken and handed on as the tile under it.
+engine::ui::V minimapCanvas(MinimapCanvasInputs inputs, MinimapTileTap onTileTap = nullptr);
 
 }  // namespace vorthune

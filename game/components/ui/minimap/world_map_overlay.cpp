@@ -232,19 +232,18 @@ class WorldMapScreenState : public ViewState<WorldMapScreen> {
       const int64_t w = scene.snap->width, h = scene.snap->height;
       // Glyphs and labels keep their size on screen at any zoom.
       const double glyphScale = kWorldMapScale / _zoomLevel;
-      V canvas = customPaint(
-          [scene, glyphScale](engine::gfx::Canvas& c, Size size) { paintMinimapCanvas(c, size, scene, glyphScale); });
+      MinimapCanvasInputs in;
+      in.scene = std::move(scene);
+      in.scale = glyphScale;
+      in.l10nRevision = L10n::revision();
+      in.reignFloor = P;
+      MinimapTileTap walk;
       if (onPlayerFloor)
-        canvas = gestureDetector(canvas,
-                                 GestureCallbacks{.onTapUp =
-                                                      [this, w, h](const TapDetails& t) {
-                                                        const Size s = _mapSize;
-                                                        const int64_t x = minimapTileAt(t.localPosition.x, s.width, w),
-                                                                      y = minimapTileAt(t.localPosition.y, s.height, h);
-                                                        logMapTap(t, s, x, y);
-                                                        minimapWalkTo(x, y);
-                                                      }},
-                                 HitBehavior::opaque);
+        walk = [](int64_t x, int64_t y, const TapDetails& t, Size drawn) {
+          logMapTap(t, drawn, x, y);
+          minimapWalkTo(x, y);
+        };
+      V canvas = minimapCanvas(std::move(in), std::move(walk));
       map = center(aspectRatio(double(w) / double(h),
                                layoutBuilder([this, canvas](BuildContext&, const Constraints& c) -> V {
                                  _mapSize = Size{c.maxWidth, c.maxHeight};

@@ -6,11 +6,14 @@
 
 #include "audio/game_sfx.h"
 #include "components/catalogs/item_import.h"
+#include "components/game/items/equipment_state_manager.h"
 #include "components/game/map/minimap_cache.h"
 #include "components/game/world/dungeon_instance.h"
 #include "components/game/scheduler/world_states.h"
 #include "components/ui/game_text_style.h"
+#include "components/ui/guild/guild_state.h"
 #include "components/ui/ship/ship_voyage_state.h"
+#include "net/client/sim_session.h"
 #include "l10n/l10n.h"
 #include "platform/gfx/path.h"
 #include "platform/ui/animation.h"
@@ -99,6 +102,17 @@ V shipText(const std::string& s, double size, Color c, int weight = 500, bool it
 
 double shipChartPulseAt(double v) { return std::round(std::clamp(v, 0.0, 1.0) * 4) / 4; }
 
+bool shipChartRepaints(const ShipChartScene& before, const ShipChartScene& now) {
+  auto statuses = [](const ShipChartScene& s) {
+    std::vector<std::pair<std::string_view, ShipDestinationStatus>> out;
+    for (const ShipChartLand& l : s.lands) out.emplace_back(l.port ? l.port->land->id : "", l.status);
+    return out;
+  };
+  return before.pulse != now.pulse || before.sailingTo != now.sailingTo || before.originLandId != now.originLandId ||
+         before.reading != now.reading || before.ashen != now.ashen || before.revealedLandIds != now.revealedLandIds ||
+         before.ashIslands != now.ashIslands || statuses(before) != statuses(now);
+}
+
 namespace {
 
 V islandLabel(const ShipChartLand& l, bool sailing, bool reading) {
@@ -120,39 +134,63 @@ V islandLabel(const ShipChartLand& l, bool sailing, bool reading) {
       {Alignment::center(), StackFit::loose});
 }
 
-V shipChartBody(const ShipChartScene& scene, std::function<void(const ShipPort&)> onSail) {
-  return aspectRatio(4.0 / 3.0, clipRRect(8, layoutBuilder([scene, onSail](BuildContext&, const Constraints& c) -> V {
-    const Size size{c.maxWidth, c.maxHeight};
-    const double s = 0.34 * std::min(size.width, size.height);
-    std::vector<V> layers{positionedFill(
-        customPaint([scene](engine::gfx::Canvas& canvas, Size sz) { paintShipChart(canvas, sz, scene); }))};
-    for (const ShipChartLand& l : scene.lands) {
-      if (l.status == ShipDestinationStatus::unknown) continue;
-      const std::string id(l.port->land->id);
-      const Offset p = scaled(shipChartAnchor(id), size);
-      const bool tappable = !scene.reading && l.status == ShipDestinationStatus::available && onSail;
-      const bool sailing = scene.sailingTo == id;
-      auto target = [&](V child, const std::string& key) -> V {
-        V t = std::move(child);
-        if (tappable) {
-          const ShipPort* port = l.port;
-          t = onTap(t, GameSfx::withClick([onSail, port] { onSail(*port); }));
-        } else {
-          t = gestureDetector(t, {}, HitBehavior::opaque);
-        }
-        return key.empty() ? t : keyed(key, t);
-      };
-      layers.push_back(positioned({p.x - 0.4 * s, p.y - 0.4 * s, NAN, NAN, 0.8 * s, 0.8 * s},
-                                  target(emptyBox(), "ship_chart_" + id)));
-      const double lw = 1.25 * s, lh = std::clamp(0.3 * s, 22.0, 40.0);
-      const double left = std::clamp(p.x - 0.625 * s, 6.0, std::max(6.0, size.width - 6 - lw));
-      const double top = std::clamp(p.y + 0.3 * s, 6.0, std::max(6.0, size.height - 6 - lh));
-      layers.push_back(positioned({left, top, NAN, NAN, lw, lh},
-                                  target(keyed("ship_label_" + id, center(fittedBox(islandLabel(l, sailing, scene.reading), BoxFit::scaleDown))),
-                                         "")));
-    }
-    return stack(layers, {Alignment::topLeft(), StackFit::expand});
-  })));
+// The chart's picture as last built: kept, pixels and all, while a new
+// build asks for the same picture (so the island boxes over it may change
+// without painting the sea again).
+struct ShipChartPictureHold {
+  ShipChartScene scene;
+  Size size;
+  V view;
+};
+
+V shipChartPicture(const ShipChartScene& scene, Size size, ShipChartPictureHold& held) {
+  if (!held.view || held.size != size || shipChartRepaints(held.scene, scene)) {
+    held.scene = scene;
+    held.size = size;
+    held.view = keyed("ship-chart-picture", rasterBoundary(customPaint([scene](engine::gfx::Canvas& canvas, Size sz) {
+                        paintShipChart(canvas, sz, scene);
+                      })));
+  }
+  return held.view;
+}
+
+V shipChartBody(const ShipChartScene& scene, std::function<void(const ShipPort&)> onSail,
+                std::shared_ptr<ShipChartPictureHold> held) {
+  return aspectRatio(
+      4.0 / 3.0,
+      clipRRect(8, layoutBuilder([scene, onSail, held](BuildContext&, const Constraints& c) -> V {
+                  const Size size{c.maxWidth, c.maxHeight};
+                  const double s = 0.34 * std::min(size.width, size.height);
+                  std::vector<V> layers{positionedFill(shipChartPicture(scene, size, *held))};
+                  for (const ShipChartLand& l : scene.lands) {
+                    if (l.status == ShipDestinationStatus::unknown) continue;
+                    const std::string id(l.port->land->id);
+                    const Offset p = scaled(shipChartAnchor(id), size);
+                    const bool tappable = !scene.reading && l.status == ShipDestinationStatus::available && onSail;
+                    const bool sailing = scene.sailingTo == id;
+                    auto target = [&](V child, const std::string& key) -> V {
+                      V t = std::move(child);
+                      if (tappable) {
+                        const ShipPort* port = l.port;
+                        t = onTap(t, GameSfx::withClick([onSail, port] { onSail(*port); }));
+                      } else {
+                        t = gestureDetector(t, {}, HitBehavior::opaque);
+                      }
+                      return key.empty() ? t : keyed(key, t);
+                    };
+                    layers.push_back(positioned({p.x - 0.4 * s, p.y - 0.4 * s, NAN, NAN, 0.8 * s, 0.8 * s},
+                                                target(emptyBox(), "ship_chart_" + id)));
+                    const double lw = 1.25 * s, lh = std::clamp(0.3 * s, 22.0, 40.0);
+                    const double left = std::clamp(p.x - 0.625 * s, 6.0, std::max(6.0, size.width - 6 - lw));
+                    const double top = std::clamp(p.y + 0.3 * s, 6.0, std::max(6.0, size.height - 6 - lh));
+                    layers.push_back(positioned(
+                        {left, top, NAN, NAN, lw, lh},
+                        target(keyed("ship_label_" + id,
+                                     center(fittedBox(islandLabel(l, sailing, scene.reading), BoxFit::scaleDown))),
+                               "")));
+                  }
+                  return stack(layers, {Alignment::topLeft(), StackFit::expand});
+                })));
 }
 
 // The chart with its pulse: 1600 ms from 0 to 1 and back, without end; the
@@ -182,10 +220,11 @@ class ShipVoyageChartState : public ViewState<ShipVoyageChart> {
   V build(BuildContext&) override {
     ShipChartScene scene = view().scene;
     scene.pulse = _quarter;
-    return shipChartBody(scene, view().onSail);
+    return shipChartBody(scene, view().onSail, _picture);
   }
 
  private:
+  std::shared_ptr<ShipChartPictureHold> _picture = std::make_shared<ShipChartPictureHold>();
   AnimationController _pulse{engine::milliseconds(1600)};
   Subscription _sub;
   double _quarter = 0;
@@ -284,19 +323,54 @@ V readingMode(const ShipChartReading& r, std::function<void()> onClose) {
 
 }  // namespace
 
-V shipVoyagePanel(std::function<void()> onClose) {
+namespace {
+
+V shipVoyagePanelBody(std::function<void()> onClose) {
   ShipVoyageOverlayState& s = shipVoyageOverlayState();
-  return listenableBuilder(&s, [&s, onClose](BuildContext&) -> V {
-    return layoutBuilder([&s, onClose](BuildContext&, const Constraints& c) -> V {
-      const double w = shipVoyagePanelWidth(c.maxHeight);
-      V body = s.chartReading ? readingMode(*s.chartReading, onClose) : voyageMode(s, onClose);
-      // The scrim keeps taps off the world; the chart's own still reach it.
-      return keyed("ship-voyage-panel",
-                   gestureDetector(coloredBox(Color(0x66000000),
-                                              center(padding(EdgeInsets::all(16), sizedBox(w - 32, NAN, body)))),
-                                   {}, HitBehavior::opaque));
-    });
+  return layoutBuilder([&s, onClose](BuildContext&, const Constraints& c) -> V {
+    const double w = shipVoyagePanelWidth(c.maxHeight);
+    V body = s.chartReading ? readingMode(*s.chartReading, onClose) : voyageMode(s, onClose);
+    // The scrim keeps taps off the world; the chart's own still reach it.
+    return keyed("ship-voyage-panel",
+                 gestureDetector(
+                     coloredBox(Color(0x66000000), center(padding(EdgeInsets::all(16), sizedBox(w - 32, NAN, body)))),
+                     {}, HitBehavior::opaque));
   });
 }
+
+// The panel follows what the chart shows: the voyage, the purse, the
+// session, the floor the hero stands on and the guild (the guild isle).
+class ShipVoyagePanelView : public StatefulView {
+ public:
+  explicit ShipVoyagePanelView(std::function<void()> f) : onClose(std::move(f)) {}
+  std::function<void()> onClose;
+  std::unique_ptr<ViewStateBase> createState() const override;
+};
+
+class ShipVoyagePanelState : public ViewState<ShipVoyagePanelView> {
+ public:
+  void initState() override {
+    _sources = std::make_unique<MergedListenable>(
+        std::vector<Listenable*>{&shipVoyageOverlayState(), &equipmentStateManager().inventoryNotifier,
+                                 &simSession().changes(), &MinimapCache::instance(), &guildState()});
+    _sub = Subscription(_sources.get(), [this] {
+      if (mounted()) setState();
+    });
+  }
+  void dispose() override { _sub.cancel(); }
+  V build(BuildContext&) override { return shipVoyagePanelBody(view().onClose); }
+
+ private:
+  std::unique_ptr<MergedListenable> _sources;
+  Subscription _sub;
+};
+
+std::unique_ptr<ViewStateBase> ShipVoyagePanelView::createState() const {
+  return std::make_unique<ShipVoyagePanelState>();
+}
+
+}  // namespace
+
+V shipVoyagePanel(std::function<void()> onClose) { return make<ShipVoyagePanelView>(std::move(onClose)); }
 
 }  // namespace vorthune

@@ -61,7 +61,13 @@ void paintShipIsland(engine::gfx::Canvas& canvas, engine::ui::Size square, std::
 void paintShipScroll(engine::gfx::Canvas& canvas, engine::ui::Size size, bool highlighted);
 // The pulse at a point of its 1600 ms sweep there and back, in quarter steps.
 double shipChartPulseAt(double animationValue);
+// Whether a chart of `now` paints other pixels than one of `before` (at the
+// same size): the pulse, the pending land, the origin, a reading, the ash,
+// the routes, the islands of ash and the lands' statuses decide.
+bool shipChartRepaints(const ShipChartScene& before, const ShipChartScene& now);
 
+// The panel; it follows the voyage, the purse, the session, the hero's floor
+// and the guild.
 engine::ui::V shipVoyagePanel(std::function<void()> onClose);
 
 }  // namespace vorthune
