@@ -32,9 +32,8 @@ void Canvas::Impl::applyImageFilter(const ImageFilter& f, cairo_surface_t*& s, b
       // Anchored to the device's rows, so the ripples stay put as layers
       // come and go; a reduced surface ripples at its own scale.
       static thread_local ShimmerScratch scratch;
-      shimmerRows(pixelsOf(s), cairo_image_surface_get_width(s), cairo_image_surface_get_height(s),
-                  strideWordsOf(s), rect.y0 / factor, f.time, f.strength, f.amplitude / factor,
-                  f.wavelength / factor, scratch);
+      shimmerRows(pixelsOf(s), cairo_image_surface_get_width(s), cairo_image_surface_get_height(s), strideWordsOf(s),
+                  rect.y0 / factor, f.time, f.strength, f.amplitude / factor, f.wavelength / factor, scratch);
       cairo_surface_mark_dirty(s);
       return;
     }

@@ -36,8 +36,15 @@ TEST(HeatHazeSpell, TheFilterShimmersWhileTheSpellIsUp) {
     double strength, time;
     bool haze;
   };
-  for (Case c : {Case{1, 0.2, false}, {1, 0.4, true}, {1, 10, true}, {1, 23.6, true}, {1, 23.8, false},
-                 {1, 40, false}, {0.005, 10, false}, {0, 10, false}, {1, 75.4, true}}) {
+  for (Case c : {Case{1, 0.2, false},
+                 {1, 0.4, true},
+                 {1, 10, true},
+                 {1, 23.6, true},
+                 {1, 23.8, false},
+                 {1, 40, false},
+                 {0.005, 10, false},
+                 {0, 10, false},
+                 {1, 75.4, true}}) {
     auto f = HeatHaze::filter(c.strength, 3, c.time);
     EXPECT_EQ(f != nullptr, c.haze) << c.strength << " at " << c.time;
   }

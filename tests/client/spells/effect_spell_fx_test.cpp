@@ -178,10 +178,11 @@ TEST(EffectSpellFx, ADeathRayEndsAtItsFirstCreatureWhereOtherWavesGoOn) {
     std::vector<const Creature*> who;
     for (const auto& h : s.fxp->buildWaveRays(look, origin)) who.push_back(h.creature);
     EXPECT_GE(std::count(who.begin(), who.end(), first.get()), 1);
-    if (look == RadialWaveLook::death)
+    if (look == RadialWaveLook::death) {
       EXPECT_EQ(std::count(who.begin(), who.end(), behind.get()), 0);
-    else
+    } else {
       EXPECT_GE(std::count(who.begin(), who.end(), behind.get()), 1);
+    }
   }
 }
 

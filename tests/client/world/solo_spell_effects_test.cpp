@@ -117,7 +117,9 @@ TEST(SoloSpellEffects, ScorchingEarthBurnsItsTimeAndLeavesNothingThatReadsIt) {
     CharacterSpells& spells = *f.r.solo().spells();
     const bool armed = Spells::cast(spell_ids::kScorchingEarth, spells);
     EXPECT_TRUE(armed) << "the field is armed";
-    if (armed) EXPECT_TRUE(Spells::tryGroundCast(spells, aim)) << "the field is cast";
+    if (armed) {
+      EXPECT_TRUE(Spells::tryGroundCast(spells, aim)) << "the field is cast";
+    }
   };
   cast();
   ASSERT_TRUE(f.r.until([&] { return fields() == 1; }, 60)) << "the world's answer lays the field";

@@ -145,16 +145,17 @@ TEST_F(CastRoad, HealsCleanseMonsterEffectsOverTimeAndWornHealingDoneScales) {
   dot.damageMin = dot.damageMax = 3;
   dot.tickInterval = 1;
   dot.totalTicks = MonsterDotState::ticksFor(5, 1);
-  HeadlessActor& healer = caster("nature", "natureMage");
-  healer.skillPoints.set("breath_of_the_forest", 1);
+  caster("nature", "natureMage");
   player("friend", 3, 2);
+  HeadlessActor& healer = actor("nature");  // both added: it stays where it is
+  healer.skillPoints.set("breath_of_the_forest", 1);
   struct Case {
     int64_t spellId;
     const char* target;
     bool cleansed;
   };
-  for (Case c : {Case{kLightHealing, "nature", false}, {kFriendHealing, "friend", true},
-                 {kBreathOfForest, "friend", true}}) {
+  for (Case c :
+       {Case{kLightHealing, "nature", false}, {kFriendHealing, "friend", true}, {kBreathOfForest, "friend", true}}) {
     SCOPED_TRACE(c.spellId);
     HeadlessActor& t = actor(c.target);
     w.monsterDots.apply(c.target, dot);
@@ -180,7 +181,8 @@ TEST_F(CastRoad, HealsCleanseMonsterEffectsOverTimeAndWornHealingDoneScales) {
   ASSERT_GT(plain, 0);
   BuildForgePort::current().weaponAbility = [](int64_t id) -> AbilityRef {
     if (id != 777) return nullptr;
-    static const auto healing = std::make_shared<const UniqueWeaponAbility>(UniqueWeaponAbility{.healingDonePercent = 50});
+    static const auto healing =
+        std::make_shared<const UniqueWeaponAbility>(UniqueWeaponAbility{.healingDonePercent = 50});
     return healing;
   };
   HeadlessInventoryEntry staff;

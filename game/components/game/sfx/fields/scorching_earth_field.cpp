@@ -114,9 +114,8 @@ void ScorchingEarthField::onMount() {
   shaped->rings.push_back({double(_radius) + 0.3, hueShiftArgb(c, -8), 14, 1.4, 0.5, 10, -0.25});
   _lights.shaped = shaped;
   if (EnhancedLightingLayer* layer = spell_field::lightingLayer()) {
-    _glow = std::make_shared<FieldGlowFx>([centre] { return centre; }, fade,
-                                          GlowPalette::forElement(_look->element), _look->glowStyle,
-                                          double(_radius) + 0.5);
+    _glow = std::make_shared<FieldGlowFx>([centre] { return centre; }, fade, GlowPalette::forElement(_look->element),
+                                          _look->glowStyle, double(_radius) + 0.5);
     _glow->visible = onViewedFloorNow();
     layer->addGlowFx(_glow);
   }
@@ -308,9 +307,9 @@ void FirePillarEffect::onMount() {
   if (!_glow)
     if (EnhancedLightingLayer* layer = spell_field::lightingLayer()) {
       const Vector2 c = _centre;
-      _glow = std::make_shared<FieldGlowFx>([c] { return c; },
-                                            spell_field::fadeWhileAlive(*this, &FirePillarEffect::_fade),
-                                            GlowPalette::fire(), FieldStyle::fire, double(_radius) + 0.5, 1.3);
+      _glow =
+          std::make_shared<FieldGlowFx>([c] { return c; }, spell_field::fadeWhileAlive(*this, &FirePillarEffect::_fade),
+                                        GlowPalette::fire(), FieldStyle::fire, double(_radius) + 0.5, 1.3);
       layer->addGlowFx(_glow);
     }
   if (_glow) _glow->visible = spell_field::onViewedFloor(_creatures, _floorId);
