@@ -90,8 +90,7 @@ class ImageFilter {
   // climb the picture over time. `strength` 0..1 scales the reach,
   // `amplitude` (the farthest slide) and `wavelength` are device pixels,
   // `time` seconds.
-  static std::shared_ptr<const ImageFilter> shimmer(double time, double strength, double amplitude,
-                                                    double wavelength);
+  static std::shared_ptr<const ImageFilter> shimmer(double time, double strength, double amplitude, double wavelength);
   // The same by value: a caller that redraws it every frame keeps one.
   static ImageFilter shimmerValue(double time, double strength, double amplitude, double wavelength);
   // `inner` first, then `outer`.
