@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <thread>
@@ -225,19 +226,27 @@ struct SoloFightFrame {
     return a && a->alive() && !session->solo->hero()->dead();
   }
   // The spells' turn at frame i: a wave, a breath or a field.
+  // VORTHUNE_BENCH_SPELLS: which of them, by letter (i inferno, d death
+  // wave, b breath, s scorching earth); all when unset.
+  static bool casts(char letter) {
+    const char* only = std::getenv("VORTHUNE_BENCH_SPELLS");
+    return !only || std::strchr(only, letter);
+  }
   void castAt(int i) {
     SoloWorld& solo = *session->solo;
     const Character& hero = *solo.hero();
     const engine::e2d::Vector2 c = hero.position + hero.size * 0.5;
-    if (i % 600 == 0)
+    if (i % 600 == 0 && casts('s'))
       ScorchingEarthField::spawnFromAcceptedCast(true, "local", nullptr, 101, solo.creatureManager(), 4, 10, 9055,
                                                  hero.gridPosition.x(), hero.gridPosition.y());
     if (i % 90 != 0 || !solo.spellFx()) return;
-    switch ((i / 90) % 3) {
+    const int turn = (i / 90) % 3;
+    if (!casts("idb"[turn])) return;
+    switch (turn) {
       case 0:
       case 1: {
         NetSpellFx wave;
-        wave.kind = (i / 90) % 3 == 0 ? "inferno_wave" : "death_wave";
+        wave.kind = turn == 0 ? "inferno_wave" : "death_wave";
         wave.floorId = 101;
         wave.fromX = wave.toX = c.x;
         wave.fromY = wave.toY = c.y;

@@ -22,6 +22,7 @@ struct EffectCast {
   const char* what;
   std::vector<double> shotsAt;  // seconds after the key
   double rest;                  // seconds after the last picture
+  bool groundTap = false;       // a ground spell: tapped two tiles east after the key
 };
 
 struct EffectRun {
@@ -41,7 +42,7 @@ const std::vector<EffectRun>& effectRuns() {
        {{"1", "inferno", {0.3, 1.2, 2.2, 3.2}, 1},
         {"2", "pillar", {0.25, 0.5, 0.9}, 1},
         {"3", "fireball", {0.35, 0.7}, 1},
-        {"4", "scorching_earth", {0.4, 2.0, 6.0}, 5}}},
+        {"4", "scorching_earth", {0.4, 2.0, 6.0}, 5, true}}},
       {"frost",
        "40:9012,9028:iceMage",
        nullptr,
@@ -87,6 +88,8 @@ void playRun(Driver& d, const EffectRun& r) {
     d.frames(framesOf(0.3));
     d.key(c.key);
     double at = 0.2;  // key() runs 0.2 s on
+    // Without a target left in reach the spell is armed: the tap casts it.
+    if (c.groundTap) d.clickTile(115, 103, 117, 103);
     for (double t : c.shotsAt) {
       if (t > at) d.frames(framesOf(t - at));
       at = std::max(at, t);
