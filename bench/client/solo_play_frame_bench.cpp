@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <thread>
@@ -35,7 +36,10 @@
 #include "components/game/items/equipment_state_manager.h"
 #include "components/game/map/world_manager.h"
 #include "components/game/player/character.h"
+#include "components/game/sfx/fields/scorching_earth_field.h"
 #include "components/game/sim/game_world_sim_bridge.h"
+#include "components/game/spells/effect_spell_fx.h"
+#include "components/game/spells/remote_spell_fx.h"
 #include "components/game/world/my_game.h"
 #include "components/game/world/solo_play_page.h"
 #include "components/ui/game_ui_settings.h"
@@ -50,6 +54,8 @@
 #include "platform/ui/theme.h"
 #include "sim/day_night_cycle.h"
 #include "sim/protocol/event_quest.h"
+#include "net/client/net_spell_fx.h"
+#include "sim/protocol/event_combat.h"
 #include "sim/protocol/events.h"
 #include "sim/ship_travel.h"
 #include "sim/step/solo_world_host.h"
@@ -219,6 +225,51 @@ struct SoloFightFrame {
     const HeadlessActor* a = bridge.world().state().actorState(bridge.actorIdForLocal());
     return a && a->alive() && !session->solo->hero()->dead();
   }
+  // The spells' turn at frame i: a wave, a breath or a field.
+  // VORTHUNE_BENCH_SPELLS: which of them, by letter (i inferno, d death
+  // wave, b breath, s scorching earth); all when unset.
+  static bool casts(char letter) {
+    const char* only = std::getenv("VORTHUNE_BENCH_SPELLS");
+    return !only || std::strchr(only, letter);
+  }
+  void castAt(int i) {
+    SoloWorld& solo = *session->solo;
+    const Character& hero = *solo.hero();
+    const engine::e2d::Vector2 c = hero.position + hero.size * 0.5;
+    if (i % 600 == 0 && casts('s'))
+      ScorchingEarthField::spawnFromAcceptedCast(true, "local", nullptr, 101, solo.creatureManager(), 4, 10, 9055,
+                                                 hero.gridPosition.x(), hero.gridPosition.y());
+    if (i % 90 != 0 || !solo.spellFx()) return;
+    const int turn = (i / 90) % 3;
+    if (!casts("idb"[turn])) return;
+    switch (turn) {
+      case 0:
+      case 1: {
+        NetSpellFx wave;
+        wave.kind = turn == 0 ? "inferno_wave" : "death_wave";
+        wave.floorId = 101;
+        wave.fromX = wave.toX = c.x;
+        wave.fromY = wave.toY = c.y;
+        playRelayedSpellFx(wave, *solo.spellFx());
+        break;
+      }
+      default: {
+        MonsterRangedCastEvent breath;
+        breath.entityId = rats.front();
+        breath.spellId = 9014;
+        breath.floorId = 101;
+        breath.fromWorldX = c.x + 64;
+        breath.fromWorldY = c.y;
+        breath.toWorldX = c.x;
+        breath.toWorldY = c.y;
+        breath.isCone = true;
+        breath.dirX = -1;
+        breath.coneRangeTiles = 5;
+        breath.coneHalfAngleRadians = 0.5;
+        solo.bridge()->applyEvents({makeEvent(breath)});
+      }
+    }
+  }
   // One 60 Hz frame with its share of the 200 hits a second.
   void frame() {
     keepHeroStanding();
@@ -236,7 +287,7 @@ struct SoloFightFrame {
   }
 };
 
-void soloPlayFrame(benchmark::State& state, bool withAudio) {
+void soloPlayFrame(benchmark::State& state, bool withAudio, bool withSpells) {
   SoloFightFrame f(true, withAudio);
   if (!f.ready) {
     state.SkipWithError("no drawn bundle, or the world or its rats did not load");
@@ -251,6 +302,7 @@ void soloPlayFrame(benchmark::State& state, bool withAudio) {
     for (int i = 0; i < n; ++i) {
       const int64_t a0 = benchAllocationCount();
       const double c0 = threadMs(), w0 = wallMs();
+      if (withSpells) f.castAt(i);
       f.frame();
       cpu.push_back(threadMs() - c0);
       wall.push_back(wallMs() - w0);
@@ -274,11 +326,20 @@ void soloPlayFrame(benchmark::State& state, bool withAudio) {
   if (withAudio) state.counters["sfx_play_requests"] = double(gameSfx().playRequests());
 }
 
+void soloPlayFrame(benchmark::State& state, bool withAudio) { soloPlayFrame(state, withAudio, false); }
+
 void BM_SoloPlayFrame(benchmark::State& state) { soloPlayFrame(state, false); }
 BENCHMARK(BM_SoloPlayFrame)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_SoloPlayFrameWithAudio(benchmark::State& state) { soloPlayFrame(state, true); }
 BENCHMARK(BM_SoloPlayFrameWithAudio)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The same fight with the spells' effects drawn over it: every 1.5 s in
+// turn an inferno wave from the hero (its scorches on each rat each ray
+// reaches), a death wave (its shards), a monster's breath cone at the
+// hero, and a scorching earth field under the fight renewed every 10 s.
+void BM_SoloPlayFrameWithSpells(benchmark::State& state) { soloPlayFrame(state, false, true); }
+BENCHMARK(BM_SoloPlayFrameWithSpells)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The same screen with the hero standing still and nothing near: a frame
 // whose world draws what the last one drew is ticked and folded into a

@@ -121,6 +121,25 @@ void BM_ColorMatrixLayer(benchmark::State& state) {
 }
 BENCHMARK(BM_ColorMatrixLayer)->Unit(benchmark::kMillisecond);
 
+// The heat haze over a whole 1280 x 720 ground: a layer of the ground's
+// colours through the shimmer at full strength (zoom 3), next to the plain
+// layer (arg 0) it costs over.
+void BM_HeatShimmerLayer(benchmark::State& state) {
+  Image target = Image::create(1280, 720);
+  const bool haze = state.range(0) != 0;
+  double t = 5;
+  for (auto _ : state) {
+    Canvas c(target);
+    Paint layer;
+    if (haze) layer.imageFilter = ImageFilter::shimmer(t, 1, 0.6 * 2.5 * 3, 11 * 3);
+    c.saveLayer(Rect::fromLTWH(-32, -32, 1344, 784), layer);
+    for (int x = 0; x < 1280; x += 48) c.drawRect(Rect::fromLTWH(x, 0, 24, 720), Paint::fill(0xFFD8B070));
+    c.restore();
+    t += 1.0 / 60;
+  }
+}
+BENCHMARK(BM_HeatShimmerLayer)->Arg(0)->Arg(1)->ArgName("haze")->Unit(benchmark::kMillisecond);
+
 // The backdrop a modal lays over the whole screen on its first paint: one
 // translucent black rectangle blended into every pixel of the frame.
 void BM_ModalVeil1280x720(benchmark::State& state) {

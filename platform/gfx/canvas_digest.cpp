@@ -91,6 +91,10 @@ void foldImageFilter(FrameDigest& d, const ImageFilter* f) {
   foldColorFilter(d, f->color);
   foldImageFilter(d, f->outer.get());
   foldImageFilter(d, f->inner.get());
+  d.add(f->time);
+  d.add(f->strength);
+  d.add(f->amplitude);
+  d.add(f->wavelength);
 }
 
 }  // namespace

@@ -27,6 +27,16 @@ void Canvas::Impl::applyImageFilter(const ImageFilter& f, cairo_surface_t*& s, b
                        strideWordsOf(s), f.color);
       cairo_surface_mark_dirty(s);
       return;
+    case ImageFilter::Kind::shimmer: {
+      cairo_surface_flush(s);
+      // Anchored to the device's rows, so the ripples stay put as layers
+      // come and go; a reduced surface ripples at its own scale.
+      static thread_local ShimmerScratch scratch;
+      shimmerRows(pixelsOf(s), cairo_image_surface_get_width(s), cairo_image_surface_get_height(s), strideWordsOf(s),
+                  rect.y0 / factor, f.time, f.strength, f.amplitude / factor, f.wavelength / factor, scratch);
+      cairo_surface_mark_dirty(s);
+      return;
+    }
     case ImageFilter::Kind::blur: {
       double sx = f.sigmaX * scale, sy = f.sigmaY * scale;
       if (sx <= 0.2 && sy <= 0.2) return;

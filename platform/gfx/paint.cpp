@@ -1,5 +1,6 @@
 // Value helpers of paints, shaders, filters and geometry.
 #include <algorithm>
+#include <cmath>
 
 #include "platform/gfx/paint.h"
 
@@ -104,6 +105,22 @@ std::shared_ptr<const ImageFilter> ImageFilter::colorFilter(ColorFilter c) {
   return f;
 }
 
+ImageFilter ImageFilter::shimmerValue(double time, double strength, double amplitude, double wavelength) {
+  ImageFilter f;
+  f.kind = Kind::shimmer;
+  auto sane = [](double v, double lo, double hi) { return std::isfinite(v) ? std::clamp(v, lo, hi) : lo; };
+  f.time = std::isfinite(time) ? time : 0;
+  f.strength = sane(strength, 0, 1);
+  f.amplitude = sane(amplitude, 0, 64);
+  f.wavelength = sane(wavelength, 1, 4096);
+  return f;
+}
+
+std::shared_ptr<const ImageFilter> ImageFilter::shimmer(double time, double strength, double amplitude,
+                                                        double wavelength) {
+  return std::make_shared<ImageFilter>(shimmerValue(time, strength, amplitude, wavelength));
+}
+
 std::shared_ptr<const ImageFilter> ImageFilter::compose(std::shared_ptr<const ImageFilter> outer,
                                                         std::shared_ptr<const ImageFilter> inner) {
   auto f = std::make_shared<ImageFilter>();
@@ -117,6 +134,8 @@ double ImageFilter::outset() const {
     case Kind::blur: return 3 * std::max(sigmaX, sigmaY);
     case Kind::color: return 0;
     case Kind::compose: return (outer ? outer->outset() : 0) + (inner ? inner->outset() : 0);
+    // The slide reads from the picture's own pixels and clamps at its edge.
+    case Kind::shimmer: return 0;
   }
   return 0;
 }

@@ -82,10 +82,17 @@ class ColorFilter {
 
 class ImageFilter {
  public:
-  enum class Kind { blur, color, compose };
+  enum class Kind { blur, color, compose, shimmer };
   // Gaussian blur; sigmas in local units (scaled by the canvas transform).
   static std::shared_ptr<const ImageFilter> blur(double sigmaX, double sigmaY, TileMode tile = TileMode::decal);
   static std::shared_ptr<const ImageFilter> colorFilter(ColorFilter f);
+  // Heat shimmer: each row of the picture slides sideways along waves that
+  // climb the picture over time. `strength` 0..1 scales the reach,
+  // `amplitude` (the farthest slide) and `wavelength` are device pixels,
+  // `time` seconds.
+  static std::shared_ptr<const ImageFilter> shimmer(double time, double strength, double amplitude, double wavelength);
+  // The same by value: a caller that redraws it every frame keeps one.
+  static ImageFilter shimmerValue(double time, double strength, double amplitude, double wavelength);
   // `inner` first, then `outer`.
   static std::shared_ptr<const ImageFilter> compose(std::shared_ptr<const ImageFilter> outer,
                                                     std::shared_ptr<const ImageFilter> inner);
@@ -94,6 +101,7 @@ class ImageFilter {
   TileMode tile = TileMode::decal;
   ColorFilter color;
   std::shared_ptr<const ImageFilter> outer, inner;
+  double time = 0, strength = 0, amplitude = 0, wavelength = 0;
   // How far the filter can move content, in local units.
   double outset() const;
 };

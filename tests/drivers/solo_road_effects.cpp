@@ -2,7 +2,7 @@
 // hero of each school at the meadow's edge, Space on the nearest rat and
 // the bar's spells one after the other, each pictured as it plays:
 // fire (by night, for the lights): the inferno wave and its scorches, the
-//   fire pillar and the great fireball;
+//   fire pillar, the great fireball and the scorching earth burning on;
 // frost: the hailstorm's hail and the ice wave;
 // blood: the blood aura round the hero;
 // ward: deny death switching on, and a fire rune's missile and its bloom;
@@ -22,6 +22,7 @@ struct EffectCast {
   const char* what;
   std::vector<double> shotsAt;  // seconds after the key
   double rest;                  // seconds after the last picture
+  bool groundTap = false;       // a ground spell: tapped two tiles east after the key
 };
 
 struct EffectRun {
@@ -35,12 +36,13 @@ struct EffectRun {
 const std::vector<EffectRun>& effectRuns() {
   static const std::vector<EffectRun> runs = {
       {"fire",
-       "40:9030,9069,9003:fireMage",
+       "40:9030,9069,9003,9055:fireMage",
        nullptr,
        "22",
        {{"1", "inferno", {0.3, 1.2, 2.2, 3.2}, 1},
         {"2", "pillar", {0.25, 0.5, 0.9}, 1},
-        {"3", "fireball", {0.35, 0.7}, 1}}},
+        {"3", "fireball", {0.35, 0.7}, 1},
+        {"4", "scorching_earth", {0.4, 2.0, 6.0}, 5, true}}},
       {"frost",
        "40:9012,9028:iceMage",
        nullptr,
@@ -86,6 +88,8 @@ void playRun(Driver& d, const EffectRun& r) {
     d.frames(framesOf(0.3));
     d.key(c.key);
     double at = 0.2;  // key() runs 0.2 s on
+    // Without a target left in reach the spell is armed: the tap casts it.
+    if (c.groundTap) d.clickTile(115, 103, 117, 103);
     for (double t : c.shotsAt) {
       if (t > at) d.frames(framesOf(t - at));
       at = std::max(at, t);

@@ -7,6 +7,7 @@
 #include "core/numbers.h"
 #include "core/spell_ids.h"
 #include "imports/spell_balance.h"
+#include "sim/character_build/unique_item_rules.h"
 #include "sim/combat/heal_math.h"
 #include "sim/progression/character_progress.h"
 #include "sim/progression/skill_loadout.h"
@@ -21,9 +22,9 @@ namespace spell_heal_detail {
 
 using namespace spell_ids;
 
-// The unique-item scaling of healing done is not built; the tree's healing
-// effectiveness applies.
+// The worn unique items' healing done, then the tree's healing effectiveness.
 int64_t spellHealing(int64_t amount, const HeadlessActor& caster) {
+  amount = UniqueItemRules::scaleHealingDoneForActor(amount, &caster);
   const double h = caster.skills()->healingEffectivenessPercent();
   return amount > 0 && h > 0 ? roundHalfAway(double(amount) * (1 + h / 100)) : amount;
 }
@@ -34,8 +35,9 @@ void clearCrowdControl(CombatAuthorityPortsBase& ports, const std::string& actor
   if (a) a->clearCrowdControl();
 }
 
-// Monster spells' effects over time are not kept yet: the cleanse drops the slow.
-void cleanseMonsterDebuffs(HeadlessActor& a) {
+// The monsters' effects over time on the actor end, and its slow.
+void cleanseMonsterDebuffs(HeadlessDungeonState& w, HeadlessActor& a) {
+  w.monsterDots.forgetActor(a.id);
   a.slowRemaining = 0;
   a.slowFactor = 1.0;
 }
@@ -117,7 +119,7 @@ SimEvents healTarget(const CastSpellIntent& intent, CombatAuthorityPortsBase& po
   amount = spellHealing(amount, caster);
   clearCrowdControl(ports, targetId);
   if (HeadlessDungeonState* w = ports.worldState()) {
-    if (HeadlessActor* t = w->actorState(targetId)) cleanseMonsterDebuffs(*t);
+    if (HeadlessActor* t = w->actorState(targetId)) cleanseMonsterDebuffs(*w, *t);
     w->healActor(targetId, amount, healOptions(caster));
   }
   SimEvents out;
@@ -134,7 +136,7 @@ SimEvents breathOfForest(const CastSpellIntent& intent, CombatAuthorityPortsBase
   HeadlessDungeonState* w = ports.worldState();
   if (HeadlessActor* t = w ? w->actorState(targetId) : nullptr) {
     t->clearCrowdControl();
-    cleanseMonsterDebuffs(*t);
+    cleanseMonsterDebuffs(*w, *t);
     const SpellBalanceEntry* e = SpellBalanceData::entryFor(kBreathOfForest);
     t->breathOfForestRemaining = e ? e->buffDurationSeconds : 10.0;
     t->breathOfForestCasterId = caster.id;

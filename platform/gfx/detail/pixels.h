@@ -234,6 +234,16 @@ void boxesForGauss(double sigma, int out[3]);
 // Gaussian blur in place with transparent edges (three box passes per axis).
 void gaussianBlur(uint32_t* px, int width, int height, int strideWords, double sigmaX, double sigmaY);
 
+// Heat shimmer in place: row y slides sideways by strength × amplitude ×
+// a sum of two waves over x, y and time (sub-pixel, read from a copy of
+// the row, clamped at the edges). `scratch` keeps its buffers between calls.
+struct ShimmerScratch {
+  std::vector<uint32_t> row;
+  std::vector<float> columns;
+};
+void shimmerRows(uint32_t* px, int width, int height, int strideWords, int originY, double time, double strength,
+                 double amplitude, double wavelength, ShimmerScratch& scratch);
+
 // Box-averages `factor` x `factor` blocks (factor at most 16) into dst
 // (ceil(w/f) x ceil(h/f)); each source row through `before` first, if given.
 void downsample(const uint32_t* src, int width, int height, int srcStride, int factor, uint32_t* dst,

@@ -150,7 +150,7 @@ TEST(DeathWaveEffect, ReachZeroFadesOutByAThirdOfASecondInItsSmallestBox) {
   EXPECT_FALSE(wave->isMounted());
 }
 
-TEST(DeathWaveEffect, HitsFireAsTheFrontPassesNearestFirstOncePerCreature) {
+TEST(DeathWaveEffect, HitsFireAsTheFrontPassesNearestFirstOncePerRay) {
   FxStage s;
   int a = 0, b = 0;
   std::vector<double> fired;
@@ -171,14 +171,16 @@ TEST(DeathWaveEffect, HitsFireAsTheFrontPassesNearestFirstOncePerCreature) {
   s.pump(0.1);  // front 16
   EXPECT_TRUE(fired.empty());
   s.pump(1.0);  // front 176: past every recorded hit within reach, in one frame
-  EXPECT_EQ(fired, (std::vector<double>{30, 90}));
-  EXPECT_TRUE(wave->rays()[1].hits[0].fired);  // passed, but the creature was already struck
+  // In ray order, nearest first within a ray; the first creature is struck
+  // again by the second ray that recorded it.
+  EXPECT_EQ(fired, (std::vector<double>{30, 90, 95, 40}));
+  EXPECT_TRUE(wave->rays()[1].hits[0].fired);
   ASSERT_TRUE(s.glows.waveViews);
   const auto& views = s.glows.waveViews();
   EXPECT_DOUBLE_EQ(views[0].front, 176);
   EXPECT_DOUBLE_EQ(views[0].tail, 176 - 36);
   for (int i = 0; i < 100; ++i) s.pump(0.1);
-  EXPECT_EQ(fired.size(), 2u);  // the hit beyond reach never fires
+  EXPECT_EQ(fired.size(), 4u);  // the hit beyond reach never fires
   EXPECT_FALSE(wave->isMounted());
   EXPECT_EQ(s.glows.glows[0]->stops, 1);
 }

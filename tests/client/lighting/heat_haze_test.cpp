@@ -28,17 +28,37 @@ TEST(HeatHazeSpell, SwellsHoldsFadesOnceEverySeventyFiveSeconds) {
   EXPECT_EQ(HeatHaze::strengthFor(&scorch, true, std::numeric_limits<double>::quiet_NaN()), 0);
 }
 
-TEST(HeatHazeSpell, WithoutAShaderThereIsNoHazeAndOneLine) {
-  HeatHaze::resetForTest();
-  std::vector<std::string> lines;
-  auto saved = HeatHaze::log();
-  HeatHaze::log() = [&](const std::string& l) { lines.push_back(l); };
-  EXPECT_EQ(HeatHaze::filter(1, 3, 0.2), nullptr);  // faint: not even tried
-  EXPECT_TRUE(lines.empty());
-  for (double t = 1; t < 20; t += 1) EXPECT_EQ(HeatHaze::filter(1, 3, t), nullptr);
-  EXPECT_EQ(lines.size(), 1u);
-  HeatHaze::log() = saved;
-  HeatHaze::resetForTest();
+// The filter exists while the spell is above 0.01 (from about 0.295 s to
+// about 23.705 s of each cycle at full strength) and carries the shimmer's
+// numbers: the effective strength, 1.5 and 11 device pixels a unit of scale.
+TEST(HeatHazeSpell, TheFilterShimmersWhileTheSpellIsUp) {
+  struct Case {
+    double strength, time;
+    bool haze;
+  };
+  for (Case c : {Case{1, 0.2, false},
+                 {1, 0.4, true},
+                 {1, 10, true},
+                 {1, 23.6, true},
+                 {1, 23.8, false},
+                 {1, 40, false},
+                 {0.005, 10, false},
+                 {0, 10, false},
+                 {1, 75.4, true}}) {
+    auto f = HeatHaze::filter(c.strength, 3, c.time);
+    EXPECT_EQ(f != nullptr, c.haze) << c.strength << " at " << c.time;
+  }
+  auto f = HeatHaze::filter(0.5, 3, 10);
+  ASSERT_TRUE(f);
+  EXPECT_EQ(f->kind, engine::gfx::ImageFilter::Kind::shimmer);
+  EXPECT_DOUBLE_EQ(f->strength, 0.5);
+  EXPECT_DOUBLE_EQ(f->time, 10);
+  EXPECT_DOUBLE_EQ(f->amplitude, 0.6 * 2.5 * 3);
+  EXPECT_DOUBLE_EQ(f->wavelength, 11 * 3);
+  // Held by a layer, the kept filter is not rewritten under it.
+  auto g = HeatHaze::filter(1, 3, 12);
+  EXPECT_DOUBLE_EQ(f->time, 10);
+  EXPECT_DOUBLE_EQ(g->time, 12);
 }
 
 TEST(GroundGlareWalk, StopsAtTwoPercentOrThreeHundredCells) {

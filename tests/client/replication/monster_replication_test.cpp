@@ -8,6 +8,8 @@
 #include "client/glow/glow_fixture.h"
 #include "client/replication/replication_fixture.h"
 #include "components/game/creatures/net_monster_proxy.h"
+#include "components/game/spells/spells.h"
+#include "net/client/net_spell_fx.h"
 #include "components/game/animation/blood_stain.h"
 #include "components/game/animation/death_wave.h"
 #include "components/game/animation/kill_burst.h"
@@ -189,6 +191,28 @@ TEST_F(MonsterFixture, AServerReportedFieldTickBurstsOnTheMonsterItHit) {
   mount();
   EXPECT_EQ(countFx<SpellBurstEffect>(), bursts + 1);
   EXPECT_EQ(countFx<DeathWaveImpactEffect>(), brands + 1);
+}
+
+// Another player's relayed challenge marks the monsters within its radius
+// as taunted for the challenge's seconds; one farther off is left alone.
+TEST_F(MonsterFixture, ARelayedChallengeMarksTheMonstersItTaunts) {
+  connect();
+  mount();
+  sync->applyMonsterPoses({entity(41, 96, 64), entity(42, 64 + 16 * 12, 64)}, false);
+  mount();
+  NetMonsterProxy *near = sync->monsterProxy(41), *far = sync->monsterProxy(42);
+  ASSERT_TRUE(near && far);
+  NetSpellFx challenge;
+  challenge.kind = "challenge";
+  challenge.floorId = 1;
+  challenge.fromX = challenge.toX = 72;
+  challenge.fromY = challenge.toY = 72;
+  challenge.radius = 3;
+  challenge.peerId = "b-1";
+  sync->onSpellFx(challenge);
+  EXPECT_GT(near->tauntSeconds(), 0);
+  EXPECT_DOUBLE_EQ(near->tauntSeconds(), Spells::challenge().buffDurationSeconds);
+  EXPECT_EQ(far->tauntSeconds(), 0);
 }
 
 TEST_F(MonsterFixture, HidingTheTargetClearsItAndTalkersAreNotTargets) {

@@ -136,9 +136,11 @@ TEST(EffectSpellFx, WithoutAManagerOrWhenTheEffectIsDroppedTheMissileLandsAtOnce
   EXPECT_EQ(s.fxp->effectsPlaced(), 0);
 }
 
-TEST(EffectSpellFx, AWaveStrikesEachCreatureOnceNeverTheCasterAndOnlyOnItsFloor) {
+// A creature is struck once by each ray that crosses its tile, as the
+// front passes it; the caster and another floor's creatures never.
+TEST(EffectSpellFx, AWaveStrikesACreatureOncePerRayNeverTheCasterAndOnlyOnItsFloor) {
   FxFloor s;
-  auto a = s.monster(8, 5), b = s.monster(5, 9);
+  auto a = s.monster(6, 5), b = s.monster(5, 9);
   a->simFloorId(1);
   b->simFloorId(1);
   auto away = s.monster(12, 5);
@@ -147,8 +149,9 @@ TEST(EffectSpellFx, AWaveStrikesEachCreatureOnceNeverTheCasterAndOnlyOnItsFloor)
   const auto hits = s.fxp->buildWaveRays(RadialWaveLook::inferno, origin);
   std::vector<const Creature*> who;
   for (const auto& h : hits) who.push_back(h.creature);
-  EXPECT_EQ(std::count(who.begin(), who.end(), a.get()), 1);
-  EXPECT_EQ(std::count(who.begin(), who.end(), b.get()), 1);
+  const auto aRays = std::count(who.begin(), who.end(), a.get()), bRays = std::count(who.begin(), who.end(), b.get());
+  EXPECT_GT(aRays, 1) << "the tile next to the caster lies across several rays";
+  EXPECT_GE(bRays, 1);
   EXPECT_EQ(std::count(who.begin(), who.end(), s.hero.get()), 0);
   EXPECT_EQ(std::count(who.begin(), who.end(), away.get()), 0);
 
@@ -156,9 +159,11 @@ TEST(EffectSpellFx, AWaveStrikesEachCreatureOnceNeverTheCasterAndOnlyOnItsFloor)
   s.fxp->spawnRadialWave(RadialWaveLook::inferno, origin, hits, [&](const WaveHit& h) { struck.push_back(h.creature); });
   ASSERT_EQ(s.fxp->effectsPlaced(), 1);
   EXPECT_TRUE(struck.empty()) << "hits fire as the front passes, not at the cast";
-  for (int i = 0; i < 240 && struck.size() < 2; ++i) s.pump(1.0 / 60);
-  EXPECT_EQ(struck.size(), 2u);
-  EXPECT_EQ(std::count(struck.begin(), struck.end(), a.get()), 1);
+  for (int i = 0; i < 240 && struck.size() < hits.size(); ++i) s.pump(1.0 / 60);
+  EXPECT_EQ(struck.size(), hits.size());
+  EXPECT_EQ(std::count(struck.begin(), struck.end(), a.get()), aRays);
+  EXPECT_EQ(std::count(struck.begin(), struck.end(), b.get()), bRays);
+  EXPECT_EQ(struck.front(), a.get()) << "the nearest first";
 }
 
 TEST(EffectSpellFx, ADeathRayEndsAtItsFirstCreatureWhereOtherWavesGoOn) {
@@ -172,8 +177,12 @@ TEST(EffectSpellFx, ADeathRayEndsAtItsFirstCreatureWhereOtherWavesGoOn) {
     SCOPED_TRACE(int(look));
     std::vector<const Creature*> who;
     for (const auto& h : s.fxp->buildWaveRays(look, origin)) who.push_back(h.creature);
-    EXPECT_EQ(std::count(who.begin(), who.end(), first.get()), 1);
-    EXPECT_EQ(std::count(who.begin(), who.end(), behind.get()), look == RadialWaveLook::death ? 0 : 1);
+    EXPECT_GE(std::count(who.begin(), who.end(), first.get()), 1);
+    if (look == RadialWaveLook::death) {
+      EXPECT_EQ(std::count(who.begin(), who.end(), behind.get()), 0);
+    } else {
+      EXPECT_GE(std::count(who.begin(), who.end(), behind.get()), 1);
+    }
   }
 }
 

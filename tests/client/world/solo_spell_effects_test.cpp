@@ -8,6 +8,7 @@
 #include "components/game/animation/blood_aura.h"
 #include "components/game/animation/spell_projectiles.h"
 #include "components/game/map/map_layer.h"
+#include "components/game/sfx/fields/scorching_earth_field.h"
 #include "components/game/spells/spell_casts.h"
 #include "components/game/spells/spells.h"
 #include "sim/combat/combat_math.h"
@@ -48,6 +49,17 @@ struct SpellRun {
     return nullptr;
   }
   HeadlessMonsterSnapshot* inWorld(const Monster& m) { return world().monster(*m.netEntityId); }
+  // The doll with the hero three tiles west of it.
+  Monster* facedDoll() {
+    Monster* d = doll();
+    if (!d) return nullptr;
+    r.solo().placeCharacterAt(d->gridPosition.x() - 3, d->gridPosition.y());
+    r.frames(2);
+    return d;
+  }
+  static Vector2 tileCentre(const Monster& m) {
+    return {(double(m.gridPosition.x()) + 0.5) * 16, (double(m.gridPosition.y()) + 0.5) * 16};
+  }
 };
 
 // The pillar strikes its tile 0.3 s after the cast: the burning doll is
@@ -56,11 +68,9 @@ struct SpellRun {
 TEST(SoloSpellEffects, FirePillarStunsTheBurningDollAndNotAnUnburntOne) {
   SpellRun f("fireMage");
   if (!f.r.bundle) GTEST_SKIP() << "no drawn bundle";
-  Monster* doll = f.doll();
+  Monster* doll = f.facedDoll();
   if (!doll) GTEST_SKIP() << "no Training Doll on the start floor";
-  f.r.solo().placeCharacterAt(doll->gridPosition.x() - 3, doll->gridPosition.y());
-  f.r.frames(2);
-  const Vector2 aim((double(doll->gridPosition.x()) + 0.5) * 16, (double(doll->gridPosition.y()) + 0.5) * 16);
+  const Vector2 aim = SpellRun::tileCentre(*doll);
   auto strike = [&](bool burning) {
     HeadlessMonsterSnapshot* m = f.inWorld(*doll);
     EXPECT_TRUE(m);
@@ -83,6 +93,48 @@ TEST(SoloSpellEffects, FirePillarStunsTheBurningDollAndNotAnUnburntOne) {
   const double stunned = strike(true);
   EXPECT_GT(stunned, 2.0) << "burning: stunned";
   EXPECT_LE(stunned, 3.0);
+}
+
+// Scorching earth cast for real on the doll: the field burns its 10 s
+// with its glow drawn, then goes while its glow is drawn once more (the
+// glow reads the field's fade only while the field lives); a second cast
+// after the cooldown lays a new field.
+TEST(SoloSpellEffects, ScorchingEarthBurnsItsTimeAndLeavesNothingThatReadsIt) {
+  SpellRun f("fireMage");
+  if (!f.r.bundle) GTEST_SKIP() << "no drawn bundle";
+  Monster* doll = f.facedDoll();
+  if (!doll) GTEST_SKIP() << "no Training Doll on the start floor";
+  const Vector2 aim = SpellRun::tileCentre(*doll);
+  auto fields = [&] {
+    int n = 0;
+    for (const auto& c : f.r.solo().creatureManager()->children())
+      if (auto* fx = dynamic_cast<ScorchingEarthField*>(c.get()); fx && !fx->isRemoving()) ++n;
+    return n;
+  };
+  auto cast = [&] {
+    f.r.hero().mana = f.r.hero().maxMana;
+    if (HeadlessActor* a = f.actor()) a->mana = a->maxMana;
+    CharacterSpells& spells = *f.r.solo().spells();
+    const bool armed = Spells::cast(spell_ids::kScorchingEarth, spells);
+    EXPECT_TRUE(armed) << "the field is armed";
+    if (armed) {
+      EXPECT_TRUE(Spells::tryGroundCast(spells, aim)) << "the field is cast";
+    }
+  };
+  cast();
+  ASSERT_TRUE(f.r.until([&] { return fields() == 1; }, 60)) << "the world's answer lays the field";
+  f.r.frames(60);
+  f.r.shot("solo_scorching_earth");
+  EXPECT_EQ(fields(), 1);
+  // Past its 10 s: the field goes; the frames after it draw its last glow.
+  EXPECT_TRUE(f.r.until([&] { return fields() == 0; }, 11 * 60)) << "the field ends";
+  for (int i = 0; i < 3; ++i) {
+    f.r.frames(1);
+    f.r.shot("solo_scorching_earth_after");
+  }
+  f.r.frames(60);
+  cast();
+  EXPECT_TRUE(f.r.until([&] { return fields() == 1; }, 60)) << "a second cast lays a new field";
 }
 
 // A dry floor's sea-floor pockets are the murk's places: murky sea-floor

@@ -194,43 +194,39 @@ TEST(SoloWorld, ManaReboundPlaysThePushBurstRoundTheHero) {
   EXPECT_LE(shown(), after);
 }
 
-// Waset's sands at noon ask for heat haze: the map gets the haze's strength
-// from the floor's scorching mood and draws its ground through the haze's
-// filter, which, with no shader on this canvas, says so once and draws the
-// ground plain. With the option off there is no haze to ask for.
-TEST(SoloWorld, WasetsSandsAtNoonAskTheMapForHeatHaze) {
-  // The haze's one line, heard here and put back after.
-  struct HazeLog {
-    std::vector<std::string> said;
-    std::function<void(const std::string&)> previous = HeatHaze::log();
-    HazeLog() {
-      HeatHaze::resetForTest();
-      HeatHaze::log() = [this](const std::string& line) { said.push_back(line); };
-    }
-    ~HazeLog() {
-      HeatHaze::log() = previous;
-      HeatHaze::resetForTest();
-    }
-  } haze;
-  const std::vector<std::string>& said = haze.said;
-  {
-    WorldSaveStart start;
-    start.floorId = 200;
-    start.tile = {96, 93};
-    start.name = "Neferet";
-    SoloRun r(start);
-    if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
-    ASSERT_EQ(r.solo().floorId(), 200);
-    GameMap& map = *r.solo().gameMap();
-    r.frames(60);
-    EXPECT_DOUBLE_EQ(map.heatHazeStrength, 1.0);
-    r.shot("solo_waset_haze");
-    ASSERT_EQ(said.size(), 1u) << "the ground was drawn through the haze's filter";
-    EXPECT_NE(said[0].find("Heat haze: shader unavailable"), std::string::npos);
-    LightingOption off(LightingEffect::heatHaze, false);
-    r.frames(1);
-    EXPECT_EQ(map.heatHazeStrength, 0);
-  }
+// Waset's sands at noon shimmer: the map gets the haze's strength from the
+// floor's scorching mood and draws its ground through the shimmer, so the
+// same moment drawn with and without the haze differs far more than it
+// does drawn twice without. With the option off there is no haze to ask for.
+TEST(SoloWorld, WasetsSandsAtNoonShimmerUnderTheHeatHaze) {
+  WorldSaveStart start;
+  start.floorId = 200;
+  start.tile = {96, 93};
+  start.name = "Neferet";
+  SoloRun r(start);
+  if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+  ASSERT_EQ(r.solo().floorId(), 200);
+  GameMap& map = *r.solo().gameMap();
+  r.frames(60);
+  EXPECT_DOUBLE_EQ(map.heatHazeStrength, 1.0);
+  map.setClock(10);  // the spell's full hold
+  const engine::gfx::Image hazy = r.shot("solo_waset_haze");
+  map.heatHazeStrength = 0;
+  const engine::gfx::Image clear = r.shot("solo_waset_clear");
+  const engine::gfx::Image clearAgain = r.shot("solo_waset_clear_again");
+  map.heatHazeStrength = 1;
+  auto differing = [](const engine::gfx::Image& a, const engine::gfx::Image& b) {
+    int n = 0;
+    for (int y = 0; y < a.height(); y += 2)
+      for (int x = 0; x < a.width(); x += 2) n += a.premultipliedPixel(x, y) != b.premultipliedPixel(x, y);
+    return n;
+  };
+  const int hazeMoved = differing(hazy, clear), drawnTwice = differing(clear, clearAgain);
+  EXPECT_GT(hazeMoved, hazy.width() * hazy.height() / 4 / 50) << "the sands shimmer";
+  EXPECT_GT(hazeMoved, 5 * drawnTwice) << "the haze, not the drawing's own change, moved them";
+  LightingOption off(LightingEffect::heatHaze, false);
+  r.frames(1);
+  EXPECT_EQ(map.heatHazeStrength, 0);
 }
 
 // The water mirrors the bodies in view while its effects are on: at noon on

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "core/spell_ids.h"
+#include "sim/character_build/unique_item_rules.h"
+#include "sim/progression/unique_weapon_ability.h"
 #include "sim/progression/character_progress.h"
 #include "spell_fixture.h"
 
@@ -131,6 +133,67 @@ TEST_F(CastRoad, FriendHealingWithoutATargetHealsTheCaster) {
   EXPECT_EQ(actor("nature").hp, 10 + 63);
   EXPECT_EQ(healed->hp, 73);
   EXPECT_TRUE(healed->clearCrowdControl);
+}
+
+// Friend Healing and Breath of the Forest lift the monsters' effects over
+// time off their target, with its slow; Light Healing lifts nothing. A
+// worn unique's healing done scales a heal before the tree does.
+TEST_F(CastRoad, HealsCleanseMonsterEffectsOverTimeAndWornHealingDoneScales) {
+  MonsterDotState dot;
+  dot.monsterId = 1;
+  dot.spellId = 7;
+  dot.damageMin = dot.damageMax = 3;
+  dot.tickInterval = 1;
+  dot.totalTicks = MonsterDotState::ticksFor(5, 1);
+  caster("nature", "natureMage");
+  player("friend", 3, 2);
+  HeadlessActor& healer = actor("nature");  // both added: it stays where it is
+  healer.skillPoints.set("breath_of_the_forest", 1);
+  struct Case {
+    int64_t spellId;
+    const char* target;
+    bool cleansed;
+  };
+  for (Case c :
+       {Case{kLightHealing, "nature", false}, {kFriendHealing, "friend", true}, {kBreathOfForest, "friend", true}}) {
+    SCOPED_TRACE(c.spellId);
+    HeadlessActor& t = actor(c.target);
+    w.monsterDots.apply(c.target, dot);
+    t.slowRemaining = 4;
+    t.slowFactor = 0.5;
+    healer.spellCooldowns.clear();
+    healer.mana = healer.maxMana;
+    CastSpellIntent i = cast("nature", c.spellId);
+    if (std::string(c.target) != "nature") i.targetActorId = c.target;
+    ASSERT_EQ(reasonOf(apply(i)), "");
+    EXPECT_EQ(w.monsterDots.dotsOn(c.target).empty(), c.cleansed);
+    EXPECT_EQ(t.slowRemaining == 0, c.cleansed);
+    w.monsterDots.forgetActor(c.target);
+  }
+
+  // Light Healing's heal, then the same with a worn +50 %.
+  healer.hp = 10;
+  const int64_t plain = [&] {
+    healer.spellCooldowns.clear();
+    apply(cast("nature", kLightHealing));
+    return healer.hp - 10;
+  }();
+  ASSERT_GT(plain, 0);
+  BuildForgePort::current().weaponAbility = [](int64_t id) -> AbilityRef {
+    if (id != 777) return nullptr;
+    static const auto healing =
+        std::make_shared<const UniqueWeaponAbility>(UniqueWeaponAbility{.healingDonePercent = 50});
+    return healing;
+  };
+  HeadlessInventoryEntry staff;
+  staff.itemClassId = 777;
+  staff.count = 1;
+  healer.equipment[1] = staff;
+  healer.hp = 10;
+  healer.spellCooldowns.clear();
+  apply(cast("nature", kLightHealing));
+  EXPECT_EQ(healer.hp - 10, std::llround(double(plain) * 1.5));
+  BuildForgePort::current() = {};
 }
 
 TEST_F(CastRoad, ReviveRefillsManaAndCancelsTheRespawn) {

@@ -242,9 +242,9 @@ void DeathWaveEffect::update(double dt) {
     ray.front = std::min(ray.reach, ray.front + _speed * dt);
     for (auto& hit : ray.hits) {
       if (hit.fired || !(previous < hit.distance && hit.distance <= ray.front)) continue;
+      // Each ray strikes what it recorded: a creature that several rays
+      // cross is struck once by each.
       hit.fired = true;
-      if (std::find(_struck.begin(), _struck.end(), hit.who) != _struck.end()) continue;
-      _struck.push_back(hit.who);
       if (_onRayImpact) _onRayImpact(ray, hit);
     }
   }

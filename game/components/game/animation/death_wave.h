@@ -123,8 +123,6 @@ class DeathWaveEffect : public ClassicEffect {
   double _fanChordFactor = 1;
   FxVisible _visible;  // this frame's view
   std::vector<WaveRayView> _views;
-  // A creature is struck once per wave, even when several rays recorded it.
-  std::vector<const Creature*> _struck;
 };
 
 class DeathWaveImpactEffect : public ClassicEffect {

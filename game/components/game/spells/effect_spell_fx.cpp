@@ -462,16 +462,12 @@ std::vector<DeathWaveRay> EffectSpellFx::rays(RadialWaveLook look, Vector2 origi
 }
 
 std::vector<WaveHit> EffectSpellFx::buildWaveRays(RadialWaveLook look, Vector2 origin) {
+  // One hit per ray that records a creature: a creature that several rays
+  // cross is struck by each of them.
   std::vector<WaveHit> out;
-  std::vector<const Creature*> seen;
   for (const DeathWaveRay& ray : rays(look, origin))
-    for (const DeathWaveHit& h : ray.hits) {
-      auto c = h.creature.lock();
-      // A creature is struck once per wave, even when several rays record it.
-      if (!c || std::find(seen.begin(), seen.end(), c.get()) != seen.end()) continue;
-      seen.push_back(c.get());
-      out.push_back({c.get(), h.distance});
-    }
+    for (const DeathWaveHit& h : ray.hits)
+      if (auto c = h.creature.lock()) out.push_back({c.get(), h.distance});
   return out;
 }
 
@@ -488,12 +484,13 @@ void EffectSpellFx::spawnRadialWave(RadialWaveLook look, Vector2 origin, const s
       return std::none_of(hits.begin(), hits.end(), [&](const WaveHit& w) { return w.creature == h.who; });
     });
   auto impact = [hits, onHit](DeathWaveRay&, DeathWaveHit& h) {
+    // The cast's hit of this creature nearest this ray's distance.
+    const WaveHit* best = nullptr;
     for (const WaveHit& w : hits)
-      if (w.creature == h.who) {
-        // A creature gone since the cast is struck no more.
-        if (onHit && !h.creature.expired()) onHit(w);
-        return;
-      }
+      if (w.creature == h.who && (!best || std::abs(w.distance - h.distance) < std::abs(best->distance - h.distance)))
+        best = &w;
+    // A creature gone since the cast is struck no more.
+    if (best && onHit && !h.creature.expired()) onHit(*best);
   };
   if (!place(std::make_shared<DeathWaveEffect>(radialWaveConfigFor(look), impact, std::move(drawn), origin)))
     SpellFxPort::spawnRadialWave(look, origin, hits, std::move(onHit));

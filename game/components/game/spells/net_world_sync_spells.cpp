@@ -104,7 +104,11 @@ void NetWorldSync::playSpellFx(const NetSpellFx& fx) {
   } else if (RemoteFollowFx::handles(k)) {
     playFollowFx(fx, start, end);
   } else if (k == "challenge") {
-    drawn(start, end, tilesOr(fx.radius, Spells::challenge()));
+    const double tiles = tilesOr(fx.radius, Spells::challenge());
+    drawn(start, end, tiles);
+    // The monsters it taunts show the mark; the world holds the taunt.
+    if (_ports.creatures)
+      Spells::markTauntedMonstersAround(*_ports.creatures, end, tiles, Spells::challenge().buffDurationSeconds);
   } else if (k == "enemy_pull") {
     drawn(start, end, tilesOr(fx.radius, Spells::enemyPull()));
   } else if (k == "enemy_push") {

@@ -106,14 +106,16 @@ void ScorchingEarthField::onMount() {
   shaped->coreArgb = hueShiftArgb(c, 18);
   shaped->coreIntensity = 0.9;
   shaped->replaces = _lights.patch;
-  shaped->fade = [this] { return _fade; };
+  // The glow and the lights may be drawn once more after the field is
+  // gone (replaced by a newer cast, or at its end).
+  std::function<double()> fade = spell_field::fadeWhileAlive(*this, &ScorchingEarthField::_fade);
+  shaped->fade = fade;
   shaped->rings.push_back({0.45 * double(_radius), hueShiftArgb(c, 10), 8, 1.3, 0.55, 6, 0.5});
   shaped->rings.push_back({double(_radius) + 0.3, hueShiftArgb(c, -8), 14, 1.4, 0.5, 10, -0.25});
   _lights.shaped = shaped;
   if (EnhancedLightingLayer* layer = spell_field::lightingLayer()) {
-    _glow = std::make_shared<FieldGlowFx>([centre] { return centre; }, [this] { return _fade; },
-                                          GlowPalette::forElement(_look->element), _look->glowStyle,
-                                          double(_radius) + 0.5);
+    _glow = std::make_shared<FieldGlowFx>([centre] { return centre; }, fade, GlowPalette::forElement(_look->element),
+                                          _look->glowStyle, double(_radius) + 0.5);
     _glow->visible = onViewedFloorNow();
     layer->addGlowFx(_glow);
   }
@@ -305,15 +307,9 @@ void FirePillarEffect::onMount() {
   if (!_glow)
     if (EnhancedLightingLayer* layer = spell_field::lightingLayer()) {
       const Vector2 c = _centre;
-      // The glow may be drawn once more after the pillar is gone: it reads
-      // the pillar's fade only while the pillar lives.
-      std::weak_ptr<const FirePillarEffect> self = std::static_pointer_cast<const FirePillarEffect>(shared_from_this());
-      _glow = std::make_shared<FieldGlowFx>([c] { return c; },
-                                            [self] {
-                                              auto pillar = self.lock();
-                                              return pillar ? pillar->_fade : 0.0;
-                                            },
-                                            GlowPalette::fire(), FieldStyle::fire, double(_radius) + 0.5, 1.3);
+      _glow =
+          std::make_shared<FieldGlowFx>([c] { return c; }, spell_field::fadeWhileAlive(*this, &FirePillarEffect::_fade),
+                                        GlowPalette::fire(), FieldStyle::fire, double(_radius) + 0.5, 1.3);
       layer->addGlowFx(_glow);
     }
   if (_glow) _glow->visible = spell_field::onViewedFloor(_creatures, _floorId);

@@ -52,6 +52,17 @@ struct FieldLights {
   void unregisterAll() noexcept;
 };
 
+// A fade read by a glow or light that may be drawn once more after its
+// field is gone: the owner's value while it lives, 0 after.
+template <class Owner>
+std::function<double()> fadeWhileAlive(const Owner& owner, double Owner::*fade) {
+  std::weak_ptr<const Owner> self = std::static_pointer_cast<const Owner>(owner.shared_from_this());
+  return [self, fade] {
+    auto alive = self.lock();
+    return alive ? (*alive).*fade : 0.0;
+  };
+}
+
 // A strip's frames side by side in its top row; none on any failure.
 std::vector<engine::e2d::Sprite> strip(const char* path, int frameWidth, int frameHeight, int count);
 

@@ -4,7 +4,6 @@
 #include "platform/gfx/image.h"
 
 #include <cmath>
-#include <cstdio>
 #include <map>
 #include <vector>
 
@@ -13,21 +12,8 @@
 namespace vorthune {
 
 namespace {
-bool& loadAttempted() {
-  static bool attempted = false;
-  return attempted;
-}
 double smoothstep(double x) { return x * x * (3 - 2 * x); }
 }  // namespace
-
-std::function<void(const std::string&)>& HeatHaze::log() {
-  static std::function<void(const std::string&)> sink = [](const std::string& line) {
-    std::fprintf(stderr, "%s\n", line.c_str());
-  };
-  return sink;
-}
-
-void HeatHaze::resetForTest() { loadAttempted() = false; }
 
 double HeatHaze::strengthFor(const BiomeLightMood* mood, bool enabled, double daylight) {
   if (!enabled || !mood || mood->pulse != MoodPulse::scorch) return 0;
@@ -44,14 +30,15 @@ double HeatHaze::spell(double time) {
   return 0;
 }
 
-std::shared_ptr<const engine::gfx::ImageFilter> HeatHaze::filter(double strength, double, double time) {
+std::shared_ptr<const engine::gfx::ImageFilter> HeatHaze::filter(double strength, double pixelScale, double time) {
   const double e = clamp01(strength) * spell(time);
   if (!(e > 0.01)) return nullptr;
-  if (!loadAttempted()) {
-    loadAttempted() = true;
-    if (log()) log()(std::string("Heat haze: shader unavailable (the canvas runs no fragment shaders; ") + kShaderKey + ")");
-  }
-  return nullptr;
+  const double scale = std::isfinite(pixelScale) && pixelScale > 0 ? pixelScale : 1;
+  // One filter kept and rewritten each frame while no layer still holds it.
+  static std::shared_ptr<engine::gfx::ImageFilter> kept;
+  if (!kept || kept.use_count() > 1) kept = std::make_shared<engine::gfx::ImageFilter>();
+  *kept = engine::gfx::ImageFilter::shimmerValue(time, e, kSlideUnits * kUnit * scale, kWaveUnits * scale);
+  return kept;
 }
 
 GroundGlare GroundGlare::forGround(const std::vector<int64_t>& cells, const std::function<double(int64_t)>& luminance) {

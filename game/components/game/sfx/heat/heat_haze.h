@@ -1,8 +1,8 @@
 #pragma once
 // The shimmer over scorching surface floors by day: its strength, the spell
 // that swells, holds and fades once every 75 seconds, and the filter the
-// map draws the ground through. The canvas has no fragment shaders yet, so
-// the filter is none and the first floor that wants haze logs one line.
+// map draws the ground through: the canvas's own heat shimmer, rows of the
+// ground sliding sideways on waves that climb the picture.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -18,18 +18,17 @@
 namespace vorthune {
 
 struct HeatHaze {
-  static constexpr const char* kShaderKey = "shaders/heat_haze.frag";
   static constexpr double kCycleSeconds = 75;
+  // In device pixels per unit of pixel scale: the shimmer's unit (0.6),
+  // how many of them its crests slide, and its wavelength (11).
+  static constexpr double kUnit = 0.6, kSlideUnits = 2.5, kWaveUnits = 11;
 
   // 0 unless enabled under a scorch mood; else the daylight (0..1).
   static double strengthFor(const BiomeLightMood* mood, bool enabled, double daylight);
   static double spell(double time);
-  // None while the haze is faint (0.01 or less) or no shader can run.
+  // None while the haze is faint (0.01 or less). The filter is one kept
+  // object rewritten each frame: draw with it before asking again.
   static std::shared_ptr<const engine::gfx::ImageFilter> filter(double strength, double pixelScale, double time);
-  // Where the one "shader unavailable" line goes (stderr by default).
-  static std::function<void(const std::string&)>& log();
-  // Tests start over.
-  static void resetForTest();
 };
 
 // How bright a floor's ground is: the luminance of its brightest cells
