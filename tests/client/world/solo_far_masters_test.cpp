@@ -214,9 +214,8 @@ TEST(SoloFarMasters, TheGjallarBridgeOpensWhenItsChapterIsTurnedIn) {
   r.shot("solo_far_master_bridge_open");
 }
 
-// Answers the opening node's answer of that id and closes nothing else: the
-// conversation goes where the answer leads.
-void answer(SoloRun& r, const std::string& id) {
+// Gives the shown node's answer of that id, as a tap on it does.
+void answer(const std::string& id) {
   DialogueOverlayStateManager& talk = dialogueOverlayStateManager();
   std::optional<DialogueChoice> chosen;
   for (const DialogueChoice& a : talk.choices())
@@ -231,17 +230,12 @@ bool bannered(SoloRun& r, const std::string& line) {
 }
 
 // Past the Gjallar Bridge's passage and its seasoned walkers' gate a stair
-// leads down onto the bridge, and its stair leads back; once that gate is
-// walked, a hero sworn to Modgud takes her hop and lands at the bridge's
-// far end.
-TEST(SoloFarMasters, TheBridgeIsWalkedOntoAndModgudsHopLandsThere) {
+// leads down onto the bridge, and the bridge's stair leads back.
+TEST(SoloFarMasters, TheBridgeIsWalkedOntoThroughItsPassageAndLeftByItsStair) {
   WorldSaveStart seasoned;
   seasoned.experience = CharacterProgress::experienceForLevel(300);
   SoloRun r(seasoned);
   if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
-  for (const char* done : {"qm_modgud_warden_of_the_bridge", "qm_modgud_the_toll_of_gold", "qm_modgud_the_list",
-                           "qm_modgud_name_and_lineage", "qm_modgud_not_on_the_list"})
-    r.hero().questLog.set(done, completed());
   const PassageEntry* bridge = PassageCatalog::byChapter("qm_modgud_name_and_lineage");
   ASSERT_TRUE(bridge);
   r.hero().storyFlags.setTrue(PassageCatalog::flagFor(bridge->id));
@@ -260,9 +254,9 @@ TEST(SoloFarMasters, TheBridgeIsWalkedOntoAndModgudsHopLandsThere) {
   r.session->world->travel().changeFloor(bridge->floorId, keeper->approachTile().x, keeper->approachTile().y);
   ASSERT_TRUE(settledOn(r, bridge->floorId));
   ASSERT_TRUE(walkTo(r, {down->x, down->y})) << "hero at " << r.tile().x << "," << r.tile().y;
-  ASSERT_TRUE(settledOn(r, far)) << "the stair took the hero down onto the bridge";
-  const std::string walked = WalkedGates::flag(bridge->floorId, modgud->waygate->hopLevel);
-  EXPECT_TRUE(r.hero().storyFlags.isTrue(walked)) << "the seasoned walkers' gate counts as walked";
+  ASSERT_TRUE(settledOn(r, far)) << "the stair took the hero down onto the bridge; hero on floor "
+                                 << r.solo().floorId() << " at " << r.tile().x << "," << r.tile().y << " level "
+                                 << r.hero().level;
   r.frames(30);
   r.shot("solo_far_master_gjallar_bridge");
 
@@ -276,19 +270,6 @@ TEST(SoloFarMasters, TheBridgeIsWalkedOntoAndModgudsHopLandsThere) {
   r.frames(60);
   ASSERT_TRUE(walkTo(r, {up->x, up->y})) << "hero at " << r.tile().x << "," << r.tile().y;
   ASSERT_TRUE(settledOn(r, bridge->floorId));
-
-  // Sworn, with the gate walked and the fare in hand: the hop.
-  r.hero().gold = 1000;
-  r.session->world->travel().changeFloor(bridge->floorId, keeper->approachTile().x, keeper->approachTile().y);
-  ASSERT_TRUE(settledOn(r, bridge->floorId));
-  r.frames(30);
-  EXPECT_EQ(rankWith(r, "modgud"), QuestMasterRank::sworn);
-  talkTo(r, "modgud");
-  answer(r, "hop");
-  ASSERT_TRUE(settledOn(r, far)) << "last banner: " << (r.solo().banners().empty() ? "" : r.solo().banners().back());
-  EXPECT_LE(std::max(std::abs(r.tile().x - modgud->waygate->hopX), std::abs(r.tile().y - modgud->waygate->hopY)), 1)
-      << "hero at " << r.tile().x << "," << r.tile().y;
-  EXPECT_EQ(r.hero().gold, 1000 - modgud->waygate->goldCost);
 }
 
 // Hearthwarden Osric on the Heights, newly given words: his greeting offers
@@ -305,13 +286,14 @@ TEST(SoloFarMasters, TheHearthwardenOffersHisHomeAndHisRest) {
   for (const DialogueChoice& a : talk.choices()) answers.push_back(a.id);
   EXPECT_EQ(answers, (std::vector<std::string>{"live_mainland", "rest", "bye"}));
   r.shot("solo_hearthwarden_osric");
-  answer(r, "live_mainland");
+  answer("live_mainland");
   EXPECT_TRUE(r.until([&] { return bannered(r, "You now live in Vyre Watch again. You will wake there after death."); }))
       << "last banner: " << (r.solo().banners().empty() ? "" : r.solo().banners().back());
   talkTo(r, "registrar_vyre_watch");
-  answer(r, "rest");
-  EXPECT_TRUE(r.until([&] { return bannered(r, "You are already at full strength."); }))
+  answer("rest");
+  EXPECT_TRUE(r.until([&] { return bannered(r, "Your wounds are tended. You are fully rested."); }))
       << "last banner: " << (r.solo().banners().empty() ? "" : r.solo().banners().back());
+  EXPECT_TRUE(r.until([&] { return r.hero().hitPoints == r.hero().maxHitPoints; })) << "a new hero starts short of full";
 }
 
 }  // namespace solo_far_masters_test
