@@ -335,9 +335,10 @@ class NamedContent : public ::testing::Test {
   static void SetUpTestSuite() {
     const bj::object& floorsDoc = readJson("assets/import/dungeon_floors.json").as_object();
     for (const auto& f : floorsDoc.at("floors").as_array()) floors().insert(f.at("id").to_number<int>());
-    for (const char* file : {"assets/import/items.json", "assets/import/armor_items.json"}) {
+    for (const char* file : {"assets/import/items.json", "assets/import/armor_items.json",
+                             "assets/import/item_looks.json"}) {
       const bj::object& doc = readJson(file).as_object();
-      for (const char* key : {"items", "data"})
+      for (const char* key : {"items", "data", "looks"})
         if (const bj::value* rows = doc.if_contains(key); rows && rows->is_array())
           for (const auto& r : rows->as_array()) items()[r.at("id").to_number<int>()] = r.as_object();
     }
