@@ -272,6 +272,52 @@ TEST(SoloFarMasters, TheBridgeIsWalkedOntoThroughItsPassageAndLeftByItsStair) {
   ASSERT_TRUE(settledOn(r, bridge->floorId));
 }
 
+// A hero sworn to Modgud walks the seasoned walkers' gate once; then her
+// hop carries the hero from beside her to the bridge's far end, for its fare.
+TEST(SoloFarMasters, ModgudsHopCarriesTheSwornPastTheGateTheyWalked) {
+  WorldSaveStart seasoned;
+  seasoned.experience = CharacterProgress::experienceForLevel(300);
+  SoloRun r(seasoned);
+  if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+  for (const char* done : {"qm_modgud_warden_of_the_bridge", "qm_modgud_the_toll_of_gold", "qm_modgud_the_list",
+                           "qm_modgud_name_and_lineage", "qm_modgud_not_on_the_list"})
+    r.hero().questLog.set(done, completed());
+  const PassageEntry* bridge = PassageCatalog::byChapter("qm_modgud_name_and_lineage");
+  ASSERT_TRUE(bridge);
+  r.hero().storyFlags.setTrue(PassageCatalog::flagFor(bridge->id));
+  const QuestMasterEntry* modgud = QuestMasterTable::shipped().byNpcId("modgud");
+  ASSERT_TRUE(modgud && modgud->waygate && modgud->waygate->hopFloorId);
+  const WaygateSpec& hop = *modgud->waygate;
+  const NpcCatalogEntry* keeper = NpcCatalog::byId("modgud");
+  r.hero().gold = 1000;
+  r.session->world->travel().changeFloor(bridge->floorId, keeper->approachTile().x, keeper->approachTile().y);
+  ASSERT_TRUE(settledOn(r, bridge->floorId));
+  EXPECT_EQ(rankWith(r, "modgud"), QuestMasterRank::sworn);
+
+  // Not yet walked: the waygate says so and the hero stays.
+  talkTo(r, "modgud");
+  answer("hop");
+  const std::string notWalked = WaygateAuthority::rejectMessage("gate_not_walked", 0, 0);
+  EXPECT_TRUE(r.until([&] { return bannered(r, notWalked); }))
+      << "last banner: " << (r.solo().banners().empty() ? "" : r.solo().banners().back());
+  EXPECT_EQ(r.solo().floorId(), bridge->floorId);
+
+  // Through the gate and back to her.
+  const std::string walked = WalkedGates::flag(hop.gateFloorId.value_or(*hop.hopFloorId), hop.hopLevel);
+  ASSERT_TRUE(walkTo(r, {100, 192}, 0)) << "hero at " << r.tile().x << "," << r.tile().y;
+  EXPECT_TRUE(r.until([&] { return r.hero().storyFlags.isTrue(walked); })) << "the gate was walked";
+  ASSERT_TRUE(walkTo(r, keeper->approachTile(), 1)) << "hero at " << r.tile().x << "," << r.tile().y;
+  talkTo(r, "modgud");
+  answer("hop");
+  ASSERT_TRUE(settledOn(r, *hop.hopFloorId))
+      << "last banner: " << (r.solo().banners().empty() ? "" : r.solo().banners().back());
+  EXPECT_LE(std::max(std::abs(r.tile().x - hop.hopX), std::abs(r.tile().y - hop.hopY)), 1)
+      << "hero at " << r.tile().x << "," << r.tile().y;
+  EXPECT_TRUE(r.until([&] { return r.hero().gold == 1000 - hop.goldCost; })) << "gold " << r.hero().gold;
+  r.frames(30);
+  r.shot("solo_far_master_bridgefall_hop");
+}
+
 // Hearthwarden Osric on the Heights, newly given words: his greeting offers
 // the home he keeps and his rest, and both answers are carried out by the
 // world's rules for him.
