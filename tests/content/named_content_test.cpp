@@ -335,8 +335,8 @@ class NamedContent : public ::testing::Test {
   static void SetUpTestSuite() {
     const bj::object& floorsDoc = readJson("assets/import/dungeon_floors.json").as_object();
     for (const auto& f : floorsDoc.at("floors").as_array()) floors().insert(f.at("id").to_number<int>());
-    for (const char* file : {"assets/import/items.json", "assets/import/armor_items.json",
-                             "assets/import/item_looks.json"}) {
+    for (const char* file :
+         {"assets/import/items.json", "assets/import/armor_items.json", "assets/import/item_looks.json"}) {
       const bj::object& doc = readJson(file).as_object();
       for (const char* key : {"items", "data", "looks"})
         if (const bj::value* rows = doc.if_contains(key); rows && rows->is_array())
@@ -436,7 +436,8 @@ TEST_F(NamedContent, EveryQuestMasterHasItsQuestsAndEveryPassageItsFloors) {
     need(floors().count(p.floor), "floor " + std::to_string(p.floor) + " of the passage " + p.id);
     for (int f : p.inner) need(floors().count(f), "floor " + std::to_string(f) + " behind the passage " + p.id);
   }
-  for (const Hop& h : kWaygateHops) need(floors().count(h.floor), "floor " + std::to_string(h.floor) + " a waygate hops to");
+  for (const Hop& h : kWaygateHops)
+    need(floors().count(h.floor), "floor " + std::to_string(h.floor) + " a waygate hops to");
 }
 
 // A floor behind a passage is walked into from inside the passage's area and

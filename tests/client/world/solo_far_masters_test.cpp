@@ -254,9 +254,8 @@ TEST(SoloFarMasters, TheBridgeIsWalkedOntoThroughItsPassageAndLeftByItsStair) {
   r.session->world->travel().changeFloor(bridge->floorId, keeper->approachTile().x, keeper->approachTile().y);
   ASSERT_TRUE(settledOn(r, bridge->floorId));
   ASSERT_TRUE(walkTo(r, {down->x, down->y})) << "hero at " << r.tile().x << "," << r.tile().y;
-  ASSERT_TRUE(settledOn(r, far)) << "the stair took the hero down onto the bridge; hero on floor "
-                                 << r.solo().floorId() << " at " << r.tile().x << "," << r.tile().y << " level "
-                                 << r.hero().level;
+  ASSERT_TRUE(settledOn(r, far)) << "the stair took the hero down onto the bridge; hero on floor " << r.solo().floorId()
+                                 << " at " << r.tile().x << "," << r.tile().y << " level " << r.hero().level;
   r.frames(30);
   r.shot("solo_far_master_gjallar_bridge");
 
@@ -333,13 +332,15 @@ TEST(SoloFarMasters, TheHearthwardenOffersHisHomeAndHisRest) {
   EXPECT_EQ(answers, (std::vector<std::string>{"live_mainland", "rest", "bye"}));
   r.shot("solo_hearthwarden_osric");
   answer("live_mainland");
-  EXPECT_TRUE(r.until([&] { return bannered(r, "You now live in Vyre Watch again. You will wake there after death."); }))
+  const std::string home = "You now live in Vyre Watch again. You will wake there after death.";
+  EXPECT_TRUE(r.until([&] { return bannered(r, home); }))
       << "last banner: " << (r.solo().banners().empty() ? "" : r.solo().banners().back());
   talkTo(r, "registrar_vyre_watch");
   answer("rest");
   EXPECT_TRUE(r.until([&] { return bannered(r, "Your wounds are tended. You are fully rested."); }))
       << "last banner: " << (r.solo().banners().empty() ? "" : r.solo().banners().back());
-  EXPECT_TRUE(r.until([&] { return r.hero().hitPoints == r.hero().maxHitPoints; })) << "a new hero starts short of full";
+  EXPECT_TRUE(r.until([&] { return r.hero().hitPoints == r.hero().maxHitPoints; }))
+      << "a new hero starts short of full";
 }
 
 }  // namespace solo_far_masters_test

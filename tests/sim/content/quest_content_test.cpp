@@ -216,10 +216,11 @@ TEST_F(ShippedQuests, DialoguesNameTheirNpcsNodesAndQuests) {
 // for an effect the rules refuse this NPC (a home it does not keep, rest it
 // does not give, a shore off the ferry table).
 TEST_F(ShippedQuests, EveryNpcSpeaksAndItsGreetingOffersItsService) {
-  const std::map<std::string, std::set<std::string>> homes = {
-      {"registrar_vyre_watch", {"mainland"}},   {"registrar_waset", {"kemet"}},
-      {"registrar_kaldvik", {"niflheim"}},      {"hallow_captain", {"hallowmere"}},
-      {"sexton_mabry", {"hallowmere", "mainland"}}};
+  const std::map<std::string, std::set<std::string>> homes = {{"registrar_vyre_watch", {"mainland"}},
+                                                              {"registrar_waset", {"kemet"}},
+                                                              {"registrar_kaldvik", {"niflheim"}},
+                                                              {"hallow_captain", {"hallowmere"}},
+                                                              {"sexton_mabry", {"hallowmere", "mainland"}}};
   const std::set<std::string> healers = {"arena_ferryman",    "registrar_vyre_watch", "registrar_waset",
                                          "registrar_kaldvik", "hallow_captain",       "sexton_mabry"};
   const std::set<std::string> shores = {"silvermere", "grukmar", "vyre_watch", "waset", "kaldvik"};
