@@ -208,18 +208,34 @@ struct Passage {
   const char* id;
   int floor;
   const char* chapter;
+  std::vector<const char*> extraChapters;
   std::vector<int> inner;
+  int x0, y0, x1, y1;
 };
 
 const Passage kPassages[] = {
-    {"warp_rift", -4, "qm_moss_the_blight_below", {-5}},
-    {"door_of_judgment", -102, "qm_ipuwer_the_count_of_the_judged", {-103}},
-    {"gjallar_bridge", -202, "qm_modgud_name_and_lineage", {-203}},
-    {"hunters_crown", 404, "qm_corvin_the_hounds_names", {405}},
+    {"warp_rift", -4, "qm_moss_the_blight_below", {"vyre_volvas_account"}, {-5}, 154, 124, 199, 199},
+    {"door_of_judgment", -102, "qm_ipuwer_the_count_of_the_judged", {}, {-103}, 140, 173, 160, 199},
+    {"gjallar_bridge", -202, "qm_modgud_name_and_lineage", {}, {-203}, 90, 173, 110, 199},
+    {"hunters_crown", 404, "qm_corvin_the_hounds_names", {}, {405}, 166, 120, 186, 150},
 };
 
-// Floors the waygates hop to.
-constexpr int kWaygateHops[] = {-5, -203, -305};
+// The waygates' hops: the floor and tile they land on, and the level gate a
+// player must have walked once, on the gate floor (the hop floor itself when
+// the master names none).
+struct Hop {
+  const char* npc;
+  int floor;
+  int x, y;
+  int level;
+  int gateFloor;
+};
+
+constexpr Hop kWaygateHops[] = {
+    {"moss_sporewarden", -5, 156, 29, 300, -5},
+    {"modgud", -203, 100, 187, 300, -202},
+    {"the_unnamed_adept", -305, 100, 193, 575, -304},
+};
 
 struct Activity {
   const char* dungeonClass;
@@ -319,9 +335,10 @@ class NamedContent : public ::testing::Test {
   static void SetUpTestSuite() {
     const bj::object& floorsDoc = readJson("assets/import/dungeon_floors.json").as_object();
     for (const auto& f : floorsDoc.at("floors").as_array()) floors().insert(f.at("id").to_number<int>());
-    for (const char* file : {"assets/import/items.json", "assets/import/armor_items.json"}) {
+    for (const char* file :
+         {"assets/import/items.json", "assets/import/armor_items.json", "assets/import/item_looks.json"}) {
       const bj::object& doc = readJson(file).as_object();
-      for (const char* key : {"items", "data"})
+      for (const char* key : {"items", "data", "looks"})
         if (const bj::value* rows = doc.if_contains(key); rows && rows->is_array())
           for (const auto& r : rows->as_array()) items()[r.at("id").to_number<int>()] = r.as_object();
     }
@@ -414,10 +431,56 @@ TEST_F(NamedContent, EveryQuestMasterHasItsQuestsAndEveryPassageItsFloors) {
       need(quests().count(q), std::string("quest ") + q + " of the quest master " + m.npc);
   for (const Passage& p : kPassages) {
     need(quests().count(p.chapter), std::string("quest ") + p.chapter + " that opens the passage " + p.id);
+    for (const char* q : p.extraChapters)
+      need(quests().count(q), std::string("quest ") + q + " that also opens the passage " + p.id);
     need(floors().count(p.floor), "floor " + std::to_string(p.floor) + " of the passage " + p.id);
     for (int f : p.inner) need(floors().count(f), "floor " + std::to_string(f) + " behind the passage " + p.id);
   }
-  for (int f : kWaygateHops) need(floors().count(f), "floor " + std::to_string(f) + " a waygate hops to");
+  for (const Hop& h : kWaygateHops)
+    need(floors().count(h.floor), "floor " + std::to_string(h.floor) + " a waygate hops to");
+}
+
+// A floor behind a passage is walked into from inside the passage's area and
+// has its stair back; a hop's landing lies on its floor's map, and the gate
+// it asks to have walked stands on the gate floor with the hop's level.
+TEST_F(NamedContent, PassageFloorsAreWalkedIntoAndHopsHaveTheirGates) {
+  const auto stairsOf = [](int floor) {
+    std::vector<bj::object> out;
+    for (const auto& f : readJson("assets/import/dungeon_floors.json").as_object().at("floors").as_array())
+      if (f.at("id").to_number<int>() == floor)
+        if (const bj::value* st = f.as_object().if_contains("stairs"))
+          for (const auto& s : st->as_array()) out.push_back(s.as_object());
+    return out;
+  };
+  const auto floorRow = [](int floor) -> const bj::object* {
+    for (const auto& f : readJson("assets/import/dungeon_floors.json").as_object().at("floors").as_array())
+      if (f.at("id").to_number<int>() == floor) return &f.as_object();
+    return nullptr;
+  };
+  for (const Passage& p : kPassages)
+    for (int inner : p.inner) {
+      bool into = false, back = false;
+      for (const bj::object& s : stairsOf(p.floor)) {
+        const int x = s.at("x").to_number<int>(), y = s.at("y").to_number<int>();
+        into = into || (s.at("toFloor").to_number<int>() == inner && x >= p.x0 && x <= p.x1 && y >= p.y0 && y <= p.y1);
+      }
+      for (const bj::object& s : stairsOf(inner)) back = back || s.at("toFloor").to_number<int>() == p.floor;
+      need(into, "a stair inside the passage " + std::string(p.id) + " down to floor " + std::to_string(inner));
+      need(back, "a stair of floor " + std::to_string(inner) + " back to the passage " + p.id);
+    }
+  for (const Hop& h : kWaygateHops) {
+    const bj::object* hop = floorRow(h.floor);
+    if (!hop) continue;  // reported by the check above
+    const bj::object& zones = readJson(std::string(hop->at("zones").as_string())).as_object();
+    need(h.x < zones.at("width").to_number<int>() && h.y < zones.at("height").to_number<int>(),
+         "the landing of " + std::string(h.npc) + "'s hop on floor " + std::to_string(h.floor));
+    bool gate = false;
+    if (const bj::object* g = floorRow(h.gateFloor))
+      if (const bj::value* gates = g->if_contains("levelGates"))
+        for (const auto& lg : gates->as_array()) gate = gate || lg.at("requiredLevel").to_number<int>() == h.level;
+    need(gate, "a level " + std::to_string(h.level) + " gate on floor " + std::to_string(h.gateFloor) + " for " +
+                   h.npc + "'s hop");
+  }
 }
 
 TEST_F(NamedContent, EveryStoryActivityHasItsDungeonAndItsTriggerCreature) {

@@ -256,6 +256,8 @@ int64_t skinRound(double v) { return int64_t(std::llround(v)); }
 
 }  // namespace
 
+const std::map<std::string, std::vector<int64_t>>& ForgeSkins::defaultOrders() { return defaultSkinOrders(); }
+
 std::string ForgeSkinLine::key() const { return lineKeyOf(classKey, subclass, gearGroup); }
 
 int64_t ForgeSkinLine::rankOf(int64_t art) const {

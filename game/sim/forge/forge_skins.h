@@ -5,6 +5,7 @@
 // skin at a higher price. The simulation and the client read the same lines.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -57,6 +58,8 @@ struct ForgeSkins {
   static int64_t unlockedIn(const ForgeSkinLine& line, const SkinKeys& keys);
   static bool isUnlocked(const SkinKeys& keys, const ForgeSkinLine& line, int64_t art);
   static int64_t unlockableCount();
+  // The curated order of each line the order file does not name, by line key.
+  static const std::map<std::string, std::vector<int64_t>>& defaultOrders();
   // Keys of gear group 1..8 with an art above 0; anything else is dropped.
   static SkinKeys sanitize(const std::vector<int64_t>& saved);
 

@@ -10,6 +10,7 @@
 #include "sim/quests/quest_master_utilities.h"
 #include "sim/quests/story_authority.h"
 #include "sim/story_activities.h"
+#include "sim/step/waygate_step_world.h"
 #include "sim/world/headless_dungeon_state.h"
 
 namespace vorthune {
@@ -76,6 +77,8 @@ SimEvents StepQuestRulesFromQuests::apply(const SimIntent& intent, HeadlessDunge
     case SimIntentKind::turnInQuest:
       return QuestAuthority(w.questAuthorityPorts(), &w, w.random)
           .applyTurnInQuest(static_cast<const TurnInQuestIntent&>(intent));
+    case SimIntentKind::waygateTravel:
+      return WaygateStepWorld::apply(static_cast<const WaygateTravelIntent&>(intent), w);
     default:
       return {};
   }

@@ -21,6 +21,7 @@
 #include "sim/step/social_step_rules.h"
 #include "sim/step/world_rule_sets.h"
 #include "sim/step/world_step_families.h"
+#include "sim/waygate_authority.h"
 
 namespace vorthune {
 
@@ -104,6 +105,8 @@ class BuiltWorldNeighbours final : public BuildWorldNeighbours {
                                   int64_t x, int64_t y) const override;
   SimEvents settleArenaIfEscaping(HeadlessDungeonState& world, const std::string& actorId, int64_t floorId, int64_t x,
                                   int64_t y, std::string_view reason) override;
+  // The shipped masters: a step through a gate their hops ask for is noted.
+  const QuestMasterTable* questMasters() const override { return &QuestMasterTable::shipped(); }
 };
 
 // The families of a world that plays by every rule built so far; the object

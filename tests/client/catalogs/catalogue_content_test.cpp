@@ -167,14 +167,16 @@ TEST_F(ShippedCatalogues, ItemRowsKeepTheirIdsOutOfTheTileSpace) {
       EXPECT_FALSE(tileSourceFor(id).has_value()) << item.toString() << " hides behind a tile";
     }
   }
-  // Every armour piece finds its cell through the gear sprite table at every tier.
-  int armour = 0;
+  // Every armour piece finds its cell through the gear sprite table at every
+  // tier, and so does every look the forge skins wear.
+  int armour = 0, looks = 0;
   for (const auto& [id, item] : ItemImport::importedItems()) {
     if (!itemKindIsArmourPiece(item.row.kind)) continue;
-    ++armour;
+    ++(item.row.unused ? looks : armour);
     for (int64_t tier : {0, 3, 7}) EXPECT_TRUE(item.armorSpriteAt(tier).has_value()) << item.toString() << " " << tier;
   }
   EXPECT_EQ(armour, 24);
+  EXPECT_EQ(looks, 141);
 }
 
 TEST_F(ShippedCatalogues, LootShopsQuestsAndRewardsNameExistingItems) {

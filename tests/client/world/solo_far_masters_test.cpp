@@ -103,6 +103,10 @@ void answerErrand(SoloRun& r, const std::string& npcId, const std::string& quest
   talk.close();
 }
 
+bool insideArea(const PassageEntry& p, int64_t x, int64_t y) {
+  return x >= p.x0 && x <= p.x1 && y >= p.y0 && y <= p.y1;
+}
+
 QuestMasterRank rankWith(SoloRun& r, const std::string& npcId) {
   const QuestMasterEntry* m = QuestMasterTable::shipped().byNpcId(npcId);
   return QuestMasterRanks::of(*m, r.hero().questLog,
@@ -208,6 +212,135 @@ TEST(SoloFarMasters, TheGjallarBridgeOpensWhenItsChapterIsTurnedIn) {
   ASSERT_TRUE(walkTo(r, across, 0)) << "hero at " << r.tile().x << "," << r.tile().y;
   EXPECT_GT(r.tile().y, bridge->y0) << "across the gate";
   r.shot("solo_far_master_bridge_open");
+}
+
+// Gives the shown node's answer of that id, as a tap on it does.
+void answer(const std::string& id) {
+  DialogueOverlayStateManager& talk = dialogueOverlayStateManager();
+  std::optional<DialogueChoice> chosen;
+  for (const DialogueChoice& a : talk.choices())
+    if (a.id == id) chosen = a;
+  ASSERT_TRUE(chosen) << "no answer " << id << " at " << (talk.node() ? talk.node()->id : "");
+  talk.choose(*chosen);
+}
+
+bool bannered(SoloRun& r, const std::string& line) {
+  const auto& b = r.solo().banners();
+  return std::find(b.begin(), b.end(), line) != b.end();
+}
+
+// Past the Gjallar Bridge's passage and its seasoned walkers' gate a stair
+// leads down onto the bridge, and the bridge's stair leads back.
+TEST(SoloFarMasters, TheBridgeIsWalkedOntoThroughItsPassageAndLeftByItsStair) {
+  WorldSaveStart seasoned;
+  seasoned.experience = CharacterProgress::experienceForLevel(300);
+  SoloRun r(seasoned);
+  if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+  const PassageEntry* bridge = PassageCatalog::byChapter("qm_modgud_name_and_lineage");
+  ASSERT_TRUE(bridge);
+  r.hero().storyFlags.setTrue(PassageCatalog::flagFor(bridge->id));
+  const QuestMasterEntry* modgud = QuestMasterTable::shipped().byNpcId("modgud");
+  ASSERT_TRUE(modgud && modgud->waygate && modgud->waygate->hopFloorId);
+  const int64_t far = *modgud->waygate->hopFloorId;
+  const DungeonFloor* approach = FloorCatalogLoad::byId(bridge->floorId);
+  ASSERT_TRUE(approach);
+  const DungeonStair* down = nullptr;
+  for (const DungeonStair& s : approach->stairs)
+    if (s.toFloor == far) down = &s;
+  ASSERT_TRUE(down) << "a stair of the passage leads onto the bridge";
+  EXPECT_TRUE(insideArea(*bridge, down->x, down->y));
+
+  const NpcCatalogEntry* keeper = NpcCatalog::byId("modgud");
+  r.session->world->travel().changeFloor(bridge->floorId, keeper->approachTile().x, keeper->approachTile().y);
+  ASSERT_TRUE(settledOn(r, bridge->floorId));
+  ASSERT_TRUE(walkTo(r, {down->x, down->y})) << "hero at " << r.tile().x << "," << r.tile().y;
+  ASSERT_TRUE(settledOn(r, far)) << "the stair took the hero down onto the bridge; hero on floor " << r.solo().floorId()
+                                 << " at " << r.tile().x << "," << r.tile().y << " level " << r.hero().level;
+  r.frames(30);
+  r.shot("solo_far_master_gjallar_bridge");
+
+  // The bridge's own stair leads back up to the approach.
+  const DungeonFloor* onBridge = FloorCatalogLoad::byId(far);
+  ASSERT_TRUE(onBridge);
+  const DungeonStair* up = nullptr;
+  for (const DungeonStair& s : onBridge->stairs)
+    if (s.toFloor == bridge->floorId) up = &s;
+  ASSERT_TRUE(up);
+  r.frames(60);
+  ASSERT_TRUE(walkTo(r, {up->x, up->y})) << "hero at " << r.tile().x << "," << r.tile().y;
+  ASSERT_TRUE(settledOn(r, bridge->floorId));
+}
+
+// A hero sworn to Modgud walks the seasoned walkers' gate once; then her
+// hop carries the hero from beside her to the bridge's far end, for its fare.
+TEST(SoloFarMasters, ModgudsHopCarriesTheSwornPastTheGateTheyWalked) {
+  WorldSaveStart seasoned;
+  seasoned.experience = CharacterProgress::experienceForLevel(300);
+  SoloRun r(seasoned);
+  if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+  for (const char* done : {"qm_modgud_warden_of_the_bridge", "qm_modgud_the_toll_of_gold", "qm_modgud_the_list",
+                           "qm_modgud_name_and_lineage", "qm_modgud_not_on_the_list"})
+    r.hero().questLog.set(done, completed());
+  const PassageEntry* bridge = PassageCatalog::byChapter("qm_modgud_name_and_lineage");
+  ASSERT_TRUE(bridge);
+  r.hero().storyFlags.setTrue(PassageCatalog::flagFor(bridge->id));
+  const QuestMasterEntry* modgud = QuestMasterTable::shipped().byNpcId("modgud");
+  ASSERT_TRUE(modgud && modgud->waygate && modgud->waygate->hopFloorId);
+  const WaygateSpec& hop = *modgud->waygate;
+  const NpcCatalogEntry* keeper = NpcCatalog::byId("modgud");
+  r.hero().gold = 1000;
+  r.session->world->travel().changeFloor(bridge->floorId, keeper->approachTile().x, keeper->approachTile().y);
+  ASSERT_TRUE(settledOn(r, bridge->floorId));
+  EXPECT_EQ(rankWith(r, "modgud"), QuestMasterRank::sworn);
+
+  // Not yet walked: the waygate says so and the hero stays.
+  talkTo(r, "modgud");
+  answer("hop");
+  const std::string notWalked = WaygateAuthority::rejectMessage("gate_not_walked", 0, 0);
+  EXPECT_TRUE(r.until([&] { return bannered(r, notWalked); }))
+      << "last banner: " << (r.solo().banners().empty() ? "" : r.solo().banners().back());
+  EXPECT_EQ(r.solo().floorId(), bridge->floorId);
+
+  // Through the gate and back to her.
+  const std::string walked = WalkedGates::flag(hop.gateFloorId.value_or(*hop.hopFloorId), hop.hopLevel);
+  ASSERT_TRUE(walkTo(r, {100, 192}, 0)) << "hero at " << r.tile().x << "," << r.tile().y;
+  EXPECT_TRUE(r.until([&] { return r.hero().storyFlags.isTrue(walked); })) << "the gate was walked";
+  ASSERT_TRUE(walkTo(r, keeper->approachTile(), 1)) << "hero at " << r.tile().x << "," << r.tile().y;
+  talkTo(r, "modgud");
+  answer("hop");
+  ASSERT_TRUE(settledOn(r, *hop.hopFloorId))
+      << "last banner: " << (r.solo().banners().empty() ? "" : r.solo().banners().back());
+  EXPECT_LE(std::max(std::abs(r.tile().x - hop.hopX), std::abs(r.tile().y - hop.hopY)), 1)
+      << "hero at " << r.tile().x << "," << r.tile().y;
+  EXPECT_TRUE(r.until([&] { return r.hero().gold == 1000 - hop.goldCost; })) << "gold " << r.hero().gold;
+  r.frames(30);
+  r.shot("solo_far_master_bridgefall_hop");
+}
+
+// Hearthwarden Osric on the Heights, newly given words: his greeting offers
+// the home he keeps and his rest, and both answers are carried out by the
+// world's rules for him.
+TEST(SoloFarMasters, TheHearthwardenOffersHisHomeAndHisRest) {
+  SoloRun r;
+  if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+  talkTo(r, "registrar_vyre_watch");
+  DialogueOverlayStateManager& talk = dialogueOverlayStateManager();
+  EXPECT_EQ(talk.node()->id, "greet");
+  EXPECT_EQ(talk.title(), "Hearthwarden Osric");
+  std::vector<std::string> answers;
+  for (const DialogueChoice& a : talk.choices()) answers.push_back(a.id);
+  EXPECT_EQ(answers, (std::vector<std::string>{"live_mainland", "rest", "bye"}));
+  r.shot("solo_hearthwarden_osric");
+  answer("live_mainland");
+  const std::string home = "You now live in Vyre Watch again. You will wake there after death.";
+  EXPECT_TRUE(r.until([&] { return bannered(r, home); }))
+      << "last banner: " << (r.solo().banners().empty() ? "" : r.solo().banners().back());
+  talkTo(r, "registrar_vyre_watch");
+  answer("rest");
+  EXPECT_TRUE(r.until([&] { return bannered(r, "Your wounds are tended. You are fully rested."); }))
+      << "last banner: " << (r.solo().banners().empty() ? "" : r.solo().banners().back());
+  EXPECT_TRUE(r.until([&] { return r.hero().hitPoints == r.hero().maxHitPoints; }))
+      << "a new hero starts short of full";
 }
 
 }  // namespace solo_far_masters_test

@@ -210,6 +210,72 @@ TEST_F(ShippedQuests, DialoguesNameTheirNpcsNodesAndQuests) {
   }
 }
 
+// Every NPC a player can meet opens a conversation, and its greeting offers
+// what the NPC is there for: its service, its board, the homes a registrar
+// keeps, the rest a healer gives, the shores a ferry rows to. No answer asks
+// for an effect the rules refuse this NPC (a home it does not keep, rest it
+// does not give, a shore off the ferry table).
+TEST_F(ShippedQuests, EveryNpcSpeaksAndItsGreetingOffersItsService) {
+  const std::map<std::string, std::set<std::string>> homes = {{"registrar_vyre_watch", {"mainland"}},
+                                                              {"registrar_waset", {"kemet"}},
+                                                              {"registrar_kaldvik", {"niflheim"}},
+                                                              {"hallow_captain", {"hallowmere"}},
+                                                              {"sexton_mabry", {"hallowmere", "mainland"}}};
+  const std::set<std::string> healers = {"arena_ferryman",    "registrar_vyre_watch", "registrar_waset",
+                                         "registrar_kaldvik", "hallow_captain",       "sexton_mabry"};
+  const std::set<std::string> shores = {"silvermere", "grukmar", "vyre_watch", "waset", "kaldvik"};
+  const std::set<NpcCapability> desks = {NpcCapability::materialExchange, NpcCapability::runeExchange,
+                                         NpcCapability::jewelExchange, NpcCapability::essenceExchange};
+  QuestLog log;
+  const StoryContext newcomer{[](const std::string&) { return false; }, &log, 1};
+  for (const NpcCatalogEntry& npc : NpcCatalog::entries()) {
+    SCOPED_TRACE(npc.id);
+    const DialogueGraph* g = DialogueCatalog::graphFor(npc.id);
+    ASSERT_TRUE(g) << "no dialogue";
+    if (npc.hidden) continue;  // speaks only under its own rule, tested with it
+    const DialogueNode* greet = g->openingNode(newcomer);
+    ASSERT_TRUE(greet) << "nothing opens for a newcomer";
+    EXPECT_FALSE(greet->text.empty());
+    std::set<DialogueAction> actions;
+    std::map<DialogueEffectKind, std::set<std::string>> effects;
+    for (const DialogueChoice* c : greet->visibleChoices(newcomer)) {
+      actions.insert(c->action);
+      for (const DialogueEffect& e : c->effects) effects[e.kind].insert(e.value);
+    }
+    std::set<std::string> trades;
+    for (const auto& [nodeId, node] : g->nodes)
+      for (const DialogueChoice& c : node.choices)
+        for (const DialogueEffect& e : c.effects) {
+          if (e.kind == DialogueEffectKind::trade) trades.insert(e.value);
+          if (e.kind == DialogueEffectKind::residence) {
+            EXPECT_TRUE(homes.count(npc.id) && homes.at(npc.id).count(e.value)) << nodeId << " home " << e.value;
+          }
+          if (e.kind == DialogueEffectKind::heal) {
+            EXPECT_TRUE(healers.count(npc.id)) << nodeId << " rest";
+          }
+          if (e.kind == DialogueEffectKind::travel) {
+            EXPECT_TRUE(shores.count(e.value)) << nodeId << " " << e.value;
+          }
+        }
+    if (npc.capability == NpcCapability::questBoard) {
+      EXPECT_TRUE(actions.count(DialogueAction::quests)) << "no way to the board";
+    } else if (desks.count(npc.capability)) {
+      EXPECT_FALSE(trades.empty()) << "a desk that trades nothing";
+    } else if (npc.capability != NpcCapability::storyteller) {
+      EXPECT_TRUE(actions.count(DialogueAction::open)) << "no way to its " << npcCapabilityName(npc.capability);
+    }
+    if (homes.count(npc.id)) {
+      EXPECT_EQ(effects[DialogueEffectKind::residence], homes.at(npc.id));
+    }
+    if (healers.count(npc.id)) {
+      EXPECT_TRUE(effects.count(DialogueEffectKind::heal)) << "no rest offered";
+    }
+    if (npc.id.rfind("ferryman_", 0) == 0) {
+      EXPECT_GE(effects[DialogueEffectKind::travel].size(), 2u) << "no shores";
+    }
+  }
+}
+
 // The truce needs all four pieces to agree: the quest hands out the token the
 // Thornqueen looks for, she spawns where her NPC row stands, and her answer
 // both completes the quest and raises the truce flag.

@@ -14,6 +14,7 @@
 #include "sim/character_build/wing_catalog.h"
 #include "sim/forge/forge_crafting.h"
 #include "sim/forge/forge_rites.h"
+#include "sim/forge/forge_skins.h"
 #include "sim/items/item_row.h"
 #include "sim/items/weapon_sheet_regions.h"
 #include "sim/npcs/npc_authority.h"
@@ -66,6 +67,27 @@ TEST_F(ForgeStepTest, EveryCraftClassHasPatternsAndFirstGroupTemplates) {
     ASSERT_TRUE(e && e->forgeMaterial) << id;
     EXPECT_EQ(e->forgeMaterial->essence, ForgeCrafting::isEssenceId(id)) << id;
   }
+}
+
+// With the shipped looks every line of the default order stands whole: it
+// begins with its first curated art and holds every other one as a skin.
+TEST_F(ForgeStepTest, TheShippedLooksFillEveryDefaultSkinLine) {
+  ItemBalanceData::ingestDecoded(content_test::readJson("assets/import/item_looks.json"));
+  ForgeSkins::resetCache();
+  size_t arts = 0;
+  for (const auto& [key, curated] : ForgeSkins::defaultOrders()) {
+    SCOPED_TRACE(key);
+    const ForgeSkinLine* line = ForgeSkins::lineByKey(key);
+    ASSERT_TRUE(line) << "no line";
+    EXPECT_EQ(line->arts.front(), curated.front());
+    for (int64_t art : curated) EXPECT_GE(line->rankOf(art), 0) << art << " is not in the line";
+    arts += curated.size();
+  }
+  EXPECT_EQ(ForgeSkins::defaultOrders().size(), 34u);
+  EXPECT_GE(ForgeSkins::unlockableCount(), int64_t(arts - ForgeSkins::defaultOrders().size()));
+  // Light:1 keeps its curated tail last.
+  EXPECT_EQ(ForgeSkins::lineByKey("light:1")->arts.back(), 9410);
+  ForgeSkins::resetCache();
 }
 
 TEST_F(ForgeStepTest, LearnThenForgeAtTheHolyForge) {
