@@ -14,7 +14,7 @@ namespace solo_road_drive {
 // sword (a draw of 0.5 or more) and passes both tempers' chances.
 int townRoad(Driver& d) {
   return playRoad(d, "town", "sigrun",
-                  {{"VORTHUNE_DEBUG_BAG", kCraftBag + "," + kTemperBag},
+                  {{"VORTHUNE_DEBUG_BAG", kCraftBag + "," + kTemperBag + "," + kForgeOre},
                    {"VORTHUNE_DEBUG_GOLD", "23250"},
                    {"VORTHUNE_DEBUG_FORGE_ROLL", "0.5"}},
                   {{"craft", craftLeg},

@@ -76,6 +76,8 @@ int playRoad(Driver& d, const std::string& run, const std::string& hero,
 // What the craft and the temper legs' hunters carry (VORTHUNE_DEBUG_BAG).
 inline const std::string kCraftBag = "10100,10021x7,10001x7,10004x7,10007x7";
 inline const std::string kTemperBag = "7832+8,7836r10200,8504x16,8505x11";
+// Six Tin Ore for the forge leg's amounts in and out of the crucible.
+inline const std::string kForgeOre = "10022x6";
 
 // What the newcomer legs' hunter carries: a sword for each hand and the
 // two potions it drinks.
