@@ -308,16 +308,19 @@ int forgeShots(Driver& d) {
 // Heights once it is over (won, lost or timed out), then the Auction House
 // at the Auctioneer beside it.
 // VORTHUNE_SHOTS_ARENA_ENTER="x,y" stands in for the panel's "Enter the Arena".
-void arenaLeg(Driver& d) {
+void enterArenaMatch(Driver& d, bool pictures) {
   if (!d.walkTo(111, 100, 0, framesOf(300))) fail("could not walk to the stair to the Arena Master's hall");
   d.waitFor("the Arena Master's hall", framesOf(300), [&] { return d.rest().floor == 102; });
   d.frames(framesOf(1.5));
-  d.shot("arena_hall");
+  if (pictures) d.shot("arena_hall");
   std::cout << openNpcCard(d, cityNpc("arena_master")) << std::endl;
-  d.shot("arena_panel");
-  const auto at = shotSpot;
-  d.click(at("ARENA_ENTER", 640, 472));
+  if (pictures) d.shot("arena_panel");
+  d.click(shotSpot("ARENA_ENTER", 640, 472));
   d.waitFor("the match on floor 103", framesOf(20), [&] { return d.rest().floor == 103; });
+}
+
+void arenaLeg(Driver& d) {
+  enterArenaMatch(d, true);
   d.frames(framesOf(3));
   d.shot("arena_match");
   d.waitFor("the way out on the Heights", framesOf(130), [&] { return d.rest().floor == 101; });

@@ -92,6 +92,9 @@ void shopLeg(Driver& d);
 void marketLeg(Driver& d);
 void stashLeg(Driver& d);
 void arenaLeg(Driver& d);
+// From the square to a running match on floor 103 through the Arena
+// Master's panel (its hall and panel in pictures when asked).
+void enterArenaMatch(Driver& d, bool pictures);
 void botLeg(Driver& d);
 void potionLeg(Driver& d);
 void quiverLeg(Driver& d);
@@ -114,6 +117,7 @@ int hauntShots(Driver& d);
 int stashShots(Driver& d);
 int marketShots(Driver& d);
 int resetShots(Driver& d);
+int controlsShots(Driver& d);
 int craftShots(Driver& d);
 int botShots(Driver& d);
 int temperShots(Driver& d);

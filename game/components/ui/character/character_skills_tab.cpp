@@ -22,6 +22,9 @@
 #include "platform/ui/scroll.h"
 #include "platform/ui/text.h"
 #include "sim/client_runtime.h"
+#include "sim/lands.h"
+#include "sim/npcs/npc_catalog.h"
+#include "sim/waygate_authority.h"
 #include "sim/progression/experience_rules.h"
 #include "sim/progression/number_text.h"
 #include "sim/progression/skill_loadout.h"
@@ -45,6 +48,19 @@ std::string skillsHeaderTitle(const SkillTree& tree) { return skillsTabUpper(tre
 std::string skillsSpentLine(int64_t spent, std::optional<int64_t> nextPointLevel) {
   if (!nextPointLevel) return std::to_string(spent) + L10n::render(" spent. Level cap reached: a rebirth brings more points.");
   return std::to_string(spent) + L10n::render(" spent. Next point at level ") + std::to_string(*nextPointLevel) + ".";
+}
+
+std::string skillsResetHint(const QuestMasterTable& masters) {
+  std::string places;
+  for (const QuestMasterEntry& m : masters.all()) {
+    if (m.utility != QuestMasterUtilityKind::respec) continue;
+    const NpcCatalogEntry* npc = NpcCatalog::byId(m.npcId);
+    const Land* land = Lands::byId(m.landId);
+    places += std::string(places.empty() ? "" : L10n::render(" or ")) + (npc ? npc->name : m.npcId) + " (" +
+              std::string(land ? land->name : Lands::mainland().name) + ")";
+  }
+  if (places.empty()) return {};
+  return L10n::render("Unlearn skills at ") + places + L10n::render(". Double-tap a skill to learn it.");
 }
 
 std::string skillsAvailableLabel(int64_t available) {
@@ -436,6 +452,15 @@ class CharacterSkillsTabState : public ViewState<CharacterSkillsTab> {
                                   keyed("skills-more-above",
                                         ignorePointer(animatedOpacity(_moreAboveShown ? 1 : 0, engine::milliseconds(150),
                                                                       customPaint(paintMoreAbove))))));
+      }
+      // The masters' table is fixed for the run: the hint is worded once.
+      static const std::string hint = skillsResetHint(QuestMasterTable::shipped());
+      if (!hint.empty()) {
+        TextStyle muted;
+        muted.fontSize = 11;
+        muted.color = Color(0x99C8B89A);
+        over.push_back(
+            positioned({8, NAN, 8, 6, NAN, NAN}, keyed("skills-reset-hint", ignorePointer(text(hint, muted)))));
       }
       if (_card) {
         _dockTop = _cardDocksTop();

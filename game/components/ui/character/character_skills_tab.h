@@ -24,11 +24,15 @@
 namespace vorthune {
 
 class ClientRuntime;
+class QuestMasterTable;
 
 // "FIRE MAGE  SKILL TREE" for a tree titled "Fire Mage".
 std::string skillsHeaderTitle(const SkillTree& tree);
 // "12 spent. Next point at level 65." or, at the level cap, the rebirth hint.
 std::string skillsSpentLine(int64_t spent, std::optional<int64_t> nextPointLevel);
+// Where skills are unlearned, from the masters whose service is the
+// respec, and how a skill is learned; empty without such a master.
+std::string skillsResetHint(const QuestMasterTable& masters);
 // "1 point to spend", else "N points to spend" (also for 0).
 std::string skillsAvailableLabel(int64_t available);
 // The level of the next earned point, none at the level cap.

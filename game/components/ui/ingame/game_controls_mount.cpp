@@ -34,6 +34,7 @@
 #include "components/ui/ingame/night_reign_client.h"
 #include "components/ui/ingame/high_forge_stand_in.h"
 #include "components/ui/ingame/hud_widgets.h"
+#include "platform/runtime/frame_pacing.h"
 #include "components/ui/ingame/loot_pickup.h"
 #include "components/ui/ingame/minimap_markers.h"
 #include "components/ui/ingame/ingame_states.h"
@@ -532,6 +533,11 @@ AutoHuntDialogPort GameControlsMount::autoHuntDialogPort(Wiring* p) {
     return p->hunt->settings;
   };
   d.showExpPerHour = [] { return expPerHourSource().showing && expPerHourSource().showing(); };
+  // Stored at once, and a change starts a new count.
+  d.setShowExpPerHour = [p](bool on) {
+    if (on != p->huntRecord->showExpPerHour()) p->expMeter.reset();
+    p->huntRecord->setShowExpPerHour(on);
+  };
   d.saveSettings = [p](const AutoHuntSettings& s) {
     if (p->hunt) p->hunt->settings = s;
     p->huntRecord->saveSettings(s);
@@ -577,6 +583,10 @@ void GameControlsMount::_wireAutoHunt() {
     return saves ? saves->hotbars().activeCharacterId.value_or("") : std::string();
   });
   if (auto stored = p->huntRecord->settings()) p->hunt->settings = *stored;
+  ExpPerHourSource& exp = expPerHourSource();
+  exp.showing = [p] { return p->huntRecord->showExpPerHour(); };
+  exp.seconds = [] { return double(engine::FramePacing::monotonicMicros()) / 1e6; };
+  exp.meter = &p->expMeter;
   // The world's answer to a hand-over of the hunt ends its wait.
   p->world.autoHuntHandOverAnswered = [p](std::optional<std::string> refusal) {
     if (p->hunt) p->hunt->completeHandOver(std::move(refusal));
@@ -656,6 +666,7 @@ GameControlsMount::~GameControlsMount() {
   ports.dockedGear = nullptr;
   ports.dockedOffense = nullptr;
   ports.automationToggles = nullptr;
+  expPerHourSource() = {};
   _p->world.autoHuntHandOverAnswered = nullptr;
   ports.onHotkeysSuspended = nullptr;
   ports.clearLaunchMode = nullptr;
