@@ -2,12 +2,13 @@
 // (screenshots/controls): a level-20 hunter with a Health Potion on its
 // bar's second slot (VORTHUNE_DEBUG_HERO) carrying a rite scroll, a vest
 // with a crystal shard set in it and five potions (VORTHUNE_DEBUG_BAG).
-// The bar's potion is hovered for its name and drunk for its sweep; the
-// scroll is read from the bag and its rite listed on the Rites tab; the bag
-// panel shows its stats row and gear glyphs, the vest's card its shard
-// banner; the Skills tab's tree moves on its clock; and in an arena match
-// the potion's slot says it cannot be used there, and its key drinks
-// nothing. Each step waits for the game's answer in the log.
+// The bar's potion is hovered for its name; the scroll is read from the bag
+// and its rite listed on the Rites tab; the bag panel shows its stats row
+// and gear glyphs, the vest's card its shard banner; the Skills tab's tree
+// moves on its clock; in an arena match the potion's slot says it cannot be
+// used there and its key drinks nothing; and on the Heights after it, once
+// a rat has bitten, the potion drunk from the bar sweeps its slot. Each
+// step waits for the game's answer in the log.
 // VORTHUNE_SHOTS_CONTROLS_<spot>="x,y" stand in for the measured spots.
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <regex>
@@ -25,16 +26,10 @@ void controlsLeg(Driver& d) {
   const auto at = shotSpot;
   const Spot potionSlot = at("CONTROLS_BAR_POTION", 421, 659);
   d.frames(framesOf(1));
-  // The bar's potion by its name, then drunk: the slot sweeps.
+  // The bar's potion by its name.
   d.hover(potionSlot);
   d.shot("bar_potion_name");
-  const size_t before = d.countLines(kDrunk);
-  d.key("2");
-  d.waitFor("the bar's potion drunk", framesOf(3), [&] { return d.countLines(kDrunk) > before; });
-  d.frames(framesOf(0.4));
-  d.shot("bar_potion_sweep");
   d.hover(at("CONTROLS_AWAY", 640, 300));
-  d.frames(framesOf(1));
   // The rite scroll in the side bag's first slot: a tap reads it.
   d.skipRead();
   d.click(at("CONTROLS_SCROLL", 41, 186));
@@ -77,6 +72,25 @@ void controlsLeg(Driver& d) {
   d.key("2");
   d.frames(framesOf(1.5));
   if (d.countLines(kDrunk) != inArena) fail("a potion was drunk in the arena");
+  // Out on the Heights after the match, a rat's bite, and the potion drunk
+  // from the bar: its slot sweeps.
+  d.waitFor("the way out on the Heights", framesOf(130), [&] { return d.rest().floor == 101; });
+  d.frames(framesOf(1));
+  if (!d.walkTo(112, 102, 1, framesOf(120))) fail("could not walk to the rats' meadow");
+  d.key("space");
+  int64_t pressed = d.frame();
+  d.waitFor("a bite", framesOf(60), [&] {
+    const Rest r = d.rest();
+    if (r.hp < r.maxHp) return true;
+    if (d.frame() - pressed > framesOf(15)) d.key("space"), pressed = d.frame();
+    return false;
+  });
+  d.hover(potionSlot);
+  const size_t before = d.countLines(kDrunk);
+  d.key("2");
+  d.waitFor("the bar's potion drunk", framesOf(3), [&] { return d.countLines(kDrunk) > before; });
+  d.frames(framesOf(0.3));
+  d.shot("bar_potion_sweep");
 }
 
 }  // namespace
