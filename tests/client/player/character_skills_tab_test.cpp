@@ -187,6 +187,46 @@ TEST(CharacterSkillsTab, SelectingANodeShowsItsCardAndItsButtonSendsTheRequest) 
   EXPECT_FALSE(t2.exists(find::byKey("skill-points-available")));
 }
 
+// With the shared state's ports, as the game gives them, the selection
+// survives closing and opening the tab, and a learning event the state
+// counts flashes its node, while points alone do not.
+TEST(CharacterSkillsTab, TheSharedSelectionOutlivesTheTabAndTheLearnCountFlashes) {
+  SkillsHost h;
+  h.level = 50;
+  std::optional<std::string> selected;
+  int64_t serial = 0;
+  std::optional<std::string> learned;
+  auto ports = [&] {
+    auto p = h.ports();
+    p.selected = [&] { return selected; };
+    p.select = [&](std::optional<std::string> id) { selected = std::move(id); };
+    p.learned = [&] { return std::make_pair(serial, learned); };
+    return p;
+  };
+  Tester t({560, 4000});
+  t.mount(skillsTabInNavigator([&] { return ui::make<CharacterSkillsTab>(ports()); }));
+  tapNode(t, "hoarfrost_1");
+  EXPECT_EQ(selected, std::optional<std::string>("hoarfrost_1"));
+  ASSERT_TRUE(t.exists(find::byKey("skill-detail-card")));
+  t.mount(ui::sizedBox(1, 1));
+  t.pump();
+  t.mount(skillsTabInNavigator([&] { return ui::make<CharacterSkillsTab>(ports()); }));
+  t.pump();
+  EXPECT_TRUE(t.exists(find::byKey("skill-detail-card"))) << "the card comes back with the tab";
+
+  h.points = SkillPointMap{{"arcane_wellspring", 1}};
+  t.mount(skillsTabInNavigator([&] { return ui::make<CharacterSkillsTab>(ports()); }));
+  t.pump();
+  EXPECT_FALSE(t.exists(find::byKey("skill-learn-flash"))) << "points alone are not a learning";
+  serial = 1;
+  learned = "arcane_wellspring";
+  t.mount(skillsTabInNavigator([&] { return ui::make<CharacterSkillsTab>(ports()); }));
+  t.pump();
+  EXPECT_TRUE(t.exists(find::byKey("skill-learn-flash")));
+  t.tap(find::byKey("skill-detail-close"));
+  EXPECT_FALSE(selected);
+}
+
 // The first node of the tree without a limit, with its parents given a point
 // each so it can take points.
 std::pair<std::string, SkillPointMap> unlimitedReachableNode() {

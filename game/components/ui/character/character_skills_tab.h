@@ -71,6 +71,12 @@ struct CharacterSkillsTabPorts {
   std::function<std::optional<std::string>()> resetOffer;
   std::function<int64_t()> gold;
   std::function<void()> confirmReset;
+  // The selection and the learn count of a state that outlives the tab;
+  // unset, the tab keeps its own selection and flashes a node that gained
+  // points since its last build.
+  std::function<std::optional<std::string>()> selected;
+  std::function<void(std::optional<std::string>)> select;
+  std::function<std::pair<int64_t, std::optional<std::string>>()> learned;
 };
 
 // What the reset offer bar shows: its text, the button's label and whether
