@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "components/game/creatures/monster.h"
-#include "components/game/effects/damage_numbers.h"
-#include "components/game/effects/death_wave.h"
-#include "components/game/effects/hit_splash.h"
-#include "components/game/effects/spell_burst.h"
-#include "components/game/effects/spell_projectiles.h"
+#include "components/game/animation/damage_numbers.h"
+#include "components/game/animation/death_wave.h"
+#include "components/game/animation/hit_splash.h"
+#include "components/game/animation/spell_burst.h"
+#include "components/game/animation/spell_projectiles.h"
 #include "components/game/map/map_layer.h"
 #include "core/rng.h"
 #include "platform/gfx/canvas.h"

@@ -8,9 +8,9 @@
 #include <benchmark/benchmark.h>
 
 #include "shop_bench_world.h"
-#include "components/ui/ingame/high_forge_stand_in.h"
+#include "components/ui/forge/high_forge_stand_in.h"
 #include "components/ui/ingame/ingame_states.h"
-#include "components/ui/shop/occultist_panel.h"
+#include "components/ui/forge/occultist_panel.h"
 
 namespace {
 

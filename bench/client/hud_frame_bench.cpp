@@ -14,7 +14,7 @@
 #include "components/game/progress_display.h"
 #include "components/game/world/solo_play_page.h"
 #include "components/ui/game_ui_settings.h"
-#include "components/ui/ingame/game_boot_state.h"
+#include "components/ui/game_boot_state.h"
 #include "components/game/items/equipment_state_manager.h"
 #include "components/ui/ingame/ingame_states.h"
 #include "components/ui/ingame/main_game_view.h"

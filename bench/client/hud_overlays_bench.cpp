@@ -8,8 +8,8 @@
 #include <cmath>
 #include <memory>
 
-#include "components/ui/ingame/celebration_cards.h"
-#include "components/ui/ingame/celebration_confetti.h"
+#include "components/ui/celebration_cards.h"
+#include "components/ui/celebration_confetti.h"
 #include "components/ui/ingame/status_chips.h"
 #include "core/rng.h"
 #include "platform/gfx/canvas.h"

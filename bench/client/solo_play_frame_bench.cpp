@@ -39,7 +39,7 @@
 #include "components/game/world/my_game.h"
 #include "components/game/world/solo_play_page.h"
 #include "components/ui/game_ui_settings.h"
-#include "components/ui/ingame/game_boot_state.h"
+#include "components/ui/game_boot_state.h"
 #include "components/ui/ingame/main_game_view.h"
 #include "components/ui/my_app_theme.h"
 #include "imports/asset_source.h"

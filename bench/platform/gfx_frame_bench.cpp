@@ -7,6 +7,7 @@
 
 #include "platform/gfx/bloom_pass.h"
 #include "platform/gfx/canvas.h"
+#include "scatter.h"
 #include "platform/gfx/detail/fast_fill_switch.h"
 #include "platform/gfx/detail/pixels.h"
 #include "platform/gfx/picture.h"
@@ -16,14 +17,7 @@ namespace {
 
 using namespace engine::gfx;
 
-// The benches' fixed scatter: a linear congruential draw, uniform in [0, 1).
-struct Scatter {
-  uint32_t seed;
-  double operator()() {
-    seed = seed * 1664525u + 1013904223u;
-    return (seed >> 8) / double(1 << 24);
-  }
-};
+using bench_scatter::Scatter;
 
 Image glowAtlas() {
   Image img = Image::create(320, 64);
@@ -324,52 +318,5 @@ BENCHMARK(BM_BloomInParts)
     ->Args({0, 1})
     ->ArgNames({"whole", "kept"})
     ->Unit(benchmark::kMicrosecond);
-
-// One-to-one pixel-art draws with the game's pixel-art paint (nearest, no
-// smoothing), the same scene both ways in one binary: a 1280 x 720 frame of
-// 80 x 45 opaque 16 px tiles and 600 figures of 32 px cells (clear margins,
-// translucent edges) at whole pixels. Arg 0 takes the nearest blit, as such
-// draws went before (the row blit turned off); arg 1 the row blit they take
-// now. The pixels are the same (fast_blit_test).
-void BM_PixelArtOneToOne(benchmark::State& state) {
-  Image sheet = Image::create(256, 256);
-  {
-    Canvas c(sheet);
-    Scatter rnd{31};
-    for (int i = 0; i < 128; ++i)  // the top half: opaque speckled tiles
-      for (int p = 0; p < 16; ++p)
-        c.drawRect(Rect::fromLTWH((i % 16) * 16 + (p % 4) * 4, (i / 16) * 16 + (p / 4) * 4, 4, 4),
-                   Paint::fill(Color::fromARGB(255, int(200 * rnd()), int(200 * rnd()), int(200 * rnd()))));
-    for (int i = 0; i < 32; ++i) {  // the bottom half: figures in clear cells
-      const double x = (i % 8) * 32, y = 128 + (i / 8) * 32;
-      c.drawCircle({x + 16, y + 14}, 9, Paint::fill(Color::fromARGB(255, 90 + i * 4, 60, 40)));
-      c.drawRect(Rect::fromLTWH(x + 10, y + 20, 12, 10), Paint::fill(Color::fromARGB(200, 40, 70, 150)));
-    }
-  }
-  Image target = Image::create(1280, 720);
-  Paint pixelArt;
-  pixelArt.antiAlias = false;
-  pixelArt.filterQuality = FilterQuality::none;
-  std::vector<Offset> figures;
-  Scatter rnd{17};
-  for (int i = 0; i < 600; ++i) figures.push_back({double(int(1248 * rnd())), double(int(688 * rnd()))});
-  detail::fastBlitsEnabled() = state.range(0) != 0;
-  for (auto _ : state) {
-    Canvas c(target);
-    for (int y = 0; y < 45; ++y)
-      for (int x = 0; x < 80; ++x) {
-        const int gid = (x * 7 + y * 13) & 127;
-        c.drawImageRect(sheet, Rect::fromLTWH((gid % 16) * 16, (gid / 16) * 16, 16, 16),
-                        Rect::fromLTWH(x * 16, y * 16, 16, 16), pixelArt);
-      }
-    for (size_t i = 0; i < figures.size(); ++i)
-      c.drawImageRect(sheet, Rect::fromLTWH(double(i % 8) * 32, 128 + double(i / 8 % 4) * 32, 32, 32),
-                      Rect::fromLTWH(figures[i].x, figures[i].y, 32, 32), pixelArt);
-  }
-  detail::fastBlitsEnabled() = true;
-  benchmark::DoNotOptimize(target.premultipliedPixel(640, 360));
-  state.SetLabel(state.range(0) ? "row blit" : "nearest blit (before)");
-}
-BENCHMARK(BM_PixelArtOneToOne)->Arg(0)->Arg(1)->ArgName("rows")->Unit(benchmark::kMicrosecond);
 
 }  // namespace

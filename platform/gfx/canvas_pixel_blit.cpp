@@ -71,6 +71,32 @@ bool sideBySideColumns(const std::vector<int>& cols) {
   return true;
 }
 
+// Columns of a draw scaled up (or one to one) left to right: each the one
+// before or the next, so any eight side by side lie within eight source
+// pixels.
+bool upscaledColumns(const std::vector<int>& cols) {
+  for (size_t i = 1; i < cols.size(); ++i)
+    if (unsigned(cols[i] - cols[i - 1]) > 1u) return false;
+  return true;
+}
+
+// d[x] = srow[col[x]] for x < n, upscaled columns eight a step: one load of
+// the eight source pixels they lie in, shuffled into place. `width` is the
+// source row's: no load reads past it.
+__attribute__((target("avx2"))) void gatherUpscaledWide(uint32_t* d, const uint32_t* srow, const int* col, int n,
+                                                        int width) {
+  int x = 0;
+  for (; x + 8 <= n; x += 8) {
+    const int base = col[x];
+    if (base + 8 > width) break;
+    const __m256i at =
+        _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(col + x)), _mm256_set1_epi32(base));
+    const __m256i px = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(srow + base));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x), _mm256_permutevar8x32_epi32(px, at));
+  }
+  for (; x < n; ++x) d[x] = srow[col[x]];
+}
+
 // The source pixel a destination pixel centre takes: `offset` is the centre's
 // distance from the destination's edge, `k` source pixels per device pixel.
 // A centre on a source pixel boundary takes the pixel after it, as exact
@@ -249,7 +275,16 @@ struct NearestBlit {
   bool sideBySide;
   // A gathered row at full alpha goes through the wide loop too.
   bool wideSampled;
+  // Columns scaled up left to right are gathered eight a step (the source
+  // row `width` pixels wide).
+  bool wideGather;
+  int width;
 };
+
+inline void gatherRow(const NearestBlit* c, uint32_t* d, const uint32_t* srow, const int* col, int n) {
+  if (c->wideGather) return gatherUpscaledWide(d, srow, col, n, c->width);
+  for (int x = 0; x < n; ++x) d[x] = srow[col[x]];
+}
 
 // The nearest samples of the source rows over `r`, row by row.
 void layNearestRows(const NearestBlit* c, const PixelView& v, const DevRect& r) {
@@ -306,7 +341,7 @@ void layNearestRows(const NearestBlit* c, const PixelView& v, const DevRect& r) 
       if (copyFrom) {
         std::memcpy(drow, copyFrom, size_t(n) * 4);
       } else {
-        for (int x = 0; x < n; ++x) drow[x] = srow[col[x]];
+        gatherRow(c, drow, srow, col, n);
         copyFrom = drow;
       }
       continue;
@@ -317,7 +352,7 @@ void layNearestRows(const NearestBlit* c, const PixelView& v, const DevRect& r) 
       continue;
     }
     if (!rowSampled) {
-      for (int x = 0; x < n; ++x) c->sampled[x] = srow[col[x]];
+      gatherRow(c, c->sampled, srow, col, n);
       rowSampled = true;
     }
     if (c->wideSampled) overRowWide(drow, c->sampled, n);
@@ -397,7 +432,9 @@ bool Canvas::Impl::blitImageNearest(const Image& img, const Rect& src, const Rec
                         cols.data(),
                         repeats ? sampled.data() : nullptr,
                         alpha == 256 && hasWideRegisters() && sideBySideColumns(cols),
-                        alpha == 256 && hasWideRegisters()};
+                        alpha == 256 && hasWideRegisters(),
+                        hasWideRegisters() && upscaledColumns(cols),
+                        iw};
   withPixels(area, [c = &ctx](const PixelView& v, const DevRect& r) { layNearestRows(c, v, r); });
   return true;
 }

@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "components/ui/entry/world_entry_net.h"
+#include "components/ui/character_select/world_entry_net.h"
 #include "net/account/account_session.h"
 #include "net/client/coop_room_link.h"
 #include "net/public_origin.h"

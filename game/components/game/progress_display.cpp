@@ -1,7 +1,7 @@
 #include "components/game/progress_display.h"
 
 #include <algorithm>
-#include "components/game/world/world_states.h"
+#include "components/game/scheduler/world_states.h"
 
 namespace vorthune {
 

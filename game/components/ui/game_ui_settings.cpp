@@ -34,7 +34,7 @@ constexpr const char* kAutoFollow = "ui_auto_follow_on_attack_v1";
 constexpr const char* kMusic = "audio_music_volume_v1";
 constexpr const char* kSfx = "audio_sfx_volume_v1";
 constexpr const char* kSfxMarker = "audio_sfx_default_halved_v1";
-constexpr const char* kMuted = "audio_muted_v1";
+constexpr const char* kMutedKey = "audio_muted_v1";
 constexpr const char* kLootGroup = "ui_loot_filter_min_group_v1";
 constexpr const char* kLootTier = "ui_loot_filter_min_tier_v1";
 constexpr const char* kLootConsumables = "ui_loot_filter_consumables_v1";
@@ -195,7 +195,7 @@ engine::Future<void> GameUiSettings::load() {
     // goes out with the next change and is tried again at the next start.
     p->commit();
 
-    audioMuted = p->getBool(kMuted).value_or(false);
+    audioMuted = p->getBool(kMutedKey).value_or(false);
     lootFilter = LootFilterConfig::sanitize(
         p->getInt(kLootGroup).value_or(0), p->getInt(kLootTier).value_or(0),
         p->getBool(kLootConsumables).value_or(true), p->getBool(kLootGold).value_or(true),
@@ -245,7 +245,7 @@ void GameUiSettings::stageAll(engine::Preferences& p) const {
   stageBool(p, kAutoFollow, autoFollowOnAttack);
   stageInt(p, kMusic, musicVolumePercent);
   stageInt(p, kSfx, sfxVolumePercent);
-  stageBool(p, kMuted, audioMuted);
+  stageBool(p, kMutedKey, audioMuted);
   stageInt(p, kLootGroup, lootFilter.minGroup);
   stageInt(p, kLootTier, lootFilter.minMaterialTier);
   stageBool(p, kLootConsumables, lootFilter.pickConsumables);

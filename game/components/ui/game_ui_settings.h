@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "components/ui/hud_layout_offsets.h"
+#include "components/ui/settings/hud_layout_offsets.h"
 #include "components/ui/inventory_notifier.h"
 #include "components/ui/loot_filter_config.h"
 #include "platform/runtime/future.h"

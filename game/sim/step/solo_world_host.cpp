@@ -8,7 +8,7 @@
 #include "sim/progression/character_progress.h"
 #include "sim/step/world_rule_sets.h"
 #include "sim/combat/world_combat_ports.h"
-#include "sim/items/map_chest_rules.h"
+#include "sim/map_chest_rules.h"
 #include "sim/protocol/event_items.h"
 #include "sim/step/mutable_world_sim.h"
 #include "sim/step/world_step_rules.h"

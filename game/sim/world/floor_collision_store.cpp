@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "dungeon/tile_ids.h"
-#include "sim/items/map_chest_rules.h"
+#include "sim/map_chest_rules.h"
 #include "sim/tile_map_loader.h"
 
 namespace vorthune {

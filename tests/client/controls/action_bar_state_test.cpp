@@ -1,4 +1,4 @@
-#include "components/ui/controls/action_bar_state.h"
+#include "components/ui/action_bar/action_bar_state.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "components/ui/controls/action_bar_view_model.h"
+#include "components/ui/action_bar/action_bar_view_model.h"
 #include "components/ui/controls/controls_views.h"
 #include "imports/item_balance.h"
 #include "platform/gfx/canvas.h"

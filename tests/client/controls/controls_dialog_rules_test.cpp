@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "components/ui/controls/auto_hunt_settings_model.h"
+#include "components/ui/auto_hunt/auto_hunt_settings_model.h"
 #include "components/ui/controls/controls_text_rules.h"
 #include "imports/item_balance.h"
 #include "platform/runtime/executor.h"

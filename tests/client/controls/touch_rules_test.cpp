@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "client/creatures/creature_fixture.h"
-#include "components/ui/controls/loot_filter_hold_handler.h"
+#include "components/ui/loot_filter/loot_filter_hold_handler.h"
 #include "components/ui/controls/touch_geometry.h"
-#include "components/ui/hud_layout_offsets.h"
+#include "components/ui/settings/hud_layout_offsets.h"
 #include "components/ui/ingame/game_controls_mount.h"
 #include "platform/runtime/executor.h"
 

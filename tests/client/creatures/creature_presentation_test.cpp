@@ -13,7 +13,7 @@
 #include "components/game/creatures/player_corpse.h"
 #include "components/game/creatures/quest_head_marker.h"
 #include "components/game/creatures/snapped_raster.h"
-#include "components/game/world/function_queue.h"
+#include "components/game/scheduler/function_queue.h"
 #include "core/rng.h"
 #include "creature_fixture.h"
 #include "platform/engine2d/game.h"

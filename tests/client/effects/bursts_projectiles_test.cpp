@@ -2,8 +2,8 @@
 #include <vector>
 
 #include "client/creatures/creature_fixture.h"
-#include "components/game/effects/spell_burst.h"
-#include "components/game/effects/spell_projectiles.h"
+#include "components/game/animation/spell_burst.h"
+#include "components/game/animation/spell_projectiles.h"
 #include "core/rng.h"
 #include "effects_fixture.h"
 

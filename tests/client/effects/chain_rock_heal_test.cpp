@@ -1,8 +1,8 @@
 // Chain lightning, rock impacts and the healing bloom.
 #include "client/creatures/creature_fixture.h"
-#include "components/game/effects/chain_lightning.h"
-#include "components/game/effects/healing_effect.h"
-#include "components/game/effects/rock_impact.h"
+#include "components/game/animation/chain_lightning.h"
+#include "components/game/animation/healing_effect.h"
+#include "components/game/animation/rock_impact.h"
 #include "effects_fixture.h"
 
 using namespace vorthune;

@@ -4,11 +4,11 @@
 
 #include "client/creatures/creature_fixture.h"
 #include "client/player/hero_rig.h"
-#include "components/game/effects/blood_aura.h"
-#include "components/game/effects/buff_effects.h"
-#include "components/game/effects/channel_effects.h"
-#include "components/game/effects/stance_visuals.h"
-#include "components/game/effects/status_marks.h"
+#include "components/game/animation/blood_aura.h"
+#include "components/game/animation/buff_effects.h"
+#include "components/game/animation/channel_effects.h"
+#include "components/game/animation/stance_visuals.h"
+#include "components/game/animation/status_marks.h"
 #include "effects_fixture.h"
 
 using namespace vorthune;

@@ -8,8 +8,8 @@
 #include "platform/gfx/image_pixels.h"
 #include "platform/gfx/gfx_test_util.h"
 #include "client/creatures/creature_fixture.h"
-#include "components/game/effects/damage_numbers.h"
-#include "components/game/effects/hit_splash.h"
+#include "components/game/animation/damage_numbers.h"
+#include "components/game/animation/hit_splash.h"
 #include "effects_fixture.h"
 
 using namespace vorthune;

@@ -5,9 +5,9 @@
 #include <set>
 
 #include "client/creatures/creature_fixture.h"
-#include "components/game/effects/arrow_projectile.h"
-#include "components/game/effects/blood_stain.h"
-#include "components/game/effects/kill_burst.h"
+#include "components/game/animation/arrow_projectile.h"
+#include "components/game/animation/blood_stain.h"
+#include "components/game/animation/kill_burst.h"
 #include "effects_fixture.h"
 
 using namespace vorthune;

@@ -1,8 +1,8 @@
 // Radial waves: the rays settled at cast time, the front that fires their
 // hits, and the impact burst of death magic.
 #include "client/creatures/creature_fixture.h"
-#include "components/game/effects/death_wave.h"
-#include "components/game/effects/fx_kit.h"
+#include "components/game/animation/death_wave.h"
+#include "components/game/animation/fx_kit.h"
 #include "components/game/map/map_layer.h"
 #include "core/rng.h"
 #include "effects_fixture.h"

@@ -3,9 +3,9 @@
 #include <stdexcept>
 
 #include "client/creatures/creature_fixture.h"
-#include "components/game/effects/healing_effect.h"
-#include "components/game/effects/spell_burst.h"
-#include "components/game/effects/status_marks.h"
+#include "components/game/animation/healing_effect.h"
+#include "components/game/animation/spell_burst.h"
+#include "components/game/animation/status_marks.h"
 #include "components/game/sfx/transient_light.h"
 #include "effects_fixture.h"
 

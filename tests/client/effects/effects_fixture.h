@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "components/game/effects/classic_effect.h"
+#include "components/game/animation/classic_effect.h"
 #include "platform/engine2d/game.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/picture.h"

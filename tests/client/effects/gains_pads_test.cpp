@@ -2,8 +2,8 @@
 // and the teleport burst.
 #include <cmath>
 
-#include "components/game/effects/gain_popups.h"
-#include "components/game/effects/teleport_pads.h"
+#include "components/game/animation/gain_popups.h"
+#include "components/game/animation/teleport_pads.h"
 #include "effects_fixture.h"
 #include "platform/gfx/gfx_test_util.h"
 #include "platform/engine2d/sprite.h"

@@ -1,10 +1,10 @@
 // The rebirth pillar, the great light, the body aura painters and the
 // shield's foot stomp.
 #include "client/creatures/creature_fixture.h"
-#include "components/game/effects/blood_aura.h"
-#include "components/game/effects/buff_effects.h"
-#include "components/game/effects/character_auras.h"
-#include "components/game/effects/rebirth_effect.h"
+#include "components/game/animation/blood_aura.h"
+#include "components/game/animation/buff_effects.h"
+#include "components/game/animation/character_auras.h"
+#include "components/game/animation/rebirth_effect.h"
 #include "effects_fixture.h"
 #include "sim/protocol/event_build.h"
 

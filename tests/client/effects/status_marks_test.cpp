@@ -1,6 +1,6 @@
 // Status marks, orbit auras and the bleeding aura on creatures.
 #include "client/creatures/creature_fixture.h"
-#include "components/game/effects/status_marks.h"
+#include "components/game/animation/status_marks.h"
 #include "effects_fixture.h"
 
 using namespace vorthune;

@@ -3,8 +3,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "components/ui/entry/character_cards.h"
-#include "components/ui/entry/character_select_page.h"
+#include "components/ui/character_select/character_cards.h"
+#include "components/ui/character_select/character_select_page.h"
 #include "entry_test_support.h"
 #include "platform/ui/editable_text.h"
 #include "platform/ui/navigator.h"

@@ -14,7 +14,7 @@
 #include "../tools/fakes/account_service_fake.h"
 #include "../../platform/net/socket_pump.h"
 #include "../tools/fakes/relay_fake_server.h"
-#include "components/ui/entry/world_entry_net.h"
+#include "components/ui/character_select/world_entry_net.h"
 #include "net/client/coop_session.h"
 #include "net/client/relay_client.h"
 #include "net/server/coop_world_fixture.h"

@@ -4,7 +4,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "components/ui/entry/character_select_page.h"
+#include "components/ui/character_select/character_select_page.h"
 #include "components/ui/welcome_page.h"
 #include "platform/embed/method_channel.h"
 #include "platform/ui/kit.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "../shell/shell_test_support.h"
-#include "components/ui/entry/world_entry_services.h"
+#include "components/ui/character_select/world_entry_services.h"
 #include "components/ui/shell_services.h"
 #include "platform/embed/plugins/secure_storage.h"
 #include "platform/store/preferences.h"

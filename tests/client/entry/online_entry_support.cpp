@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-#include "components/ui/entry/online_entry_pages.h"
+#include "components/ui/character_select/online_entry_pages.h"
 #include "components/ui/welcome_page.h"
 #include "platform/ui/kit.h"
 #include "platform/ui/layout.h"

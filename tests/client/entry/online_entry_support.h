@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "../tools/fakes/account_service_fake.h"
-#include "components/ui/entry/world_entry_net.h"
+#include "components/ui/character_select/world_entry_net.h"
 #include "entry_test_support.h"
 #include "net/account/account_http_transport.h"
 #include "net/account/account_session.h"

@@ -5,9 +5,9 @@
 #include <fstream>
 #include <map>
 
-#include "components/ui/entry/character_select_page.h"
-#include "components/ui/entry/online_entry_pages.h"
-#include "components/ui/entry/selection_list.h"
+#include "components/ui/character_select/character_select_page.h"
+#include "components/ui/character_select/online_entry_pages.h"
+#include "components/ui/character_select/selection_list.h"
 #include "legal/play_legal.h"
 #include "../tools/fakes/connect_answering_port.h"
 #include "net/client/world_ping.h"

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "client/creatures/creature_fixture.h"
-#include "components/game/effects/arrow_projectile.h"
-#include "components/game/effects/death_wave.h"
-#include "components/game/effects/spell_burst.h"
+#include "components/game/animation/arrow_projectile.h"
+#include "components/game/animation/death_wave.h"
+#include "components/game/animation/spell_burst.h"
 #include "components/game/lighting/enhanced_lighting_layer.h"
 #include "components/game/sfx/sfx.h"
 #include "components/game/sfx/fields/final_trap_field.h"

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "components/game/effects/glow_palette.h"
+#include "components/game/animation/glow_palette.h"
 #include "components/game/sfx/enhanced/glow/afterimage_glow.h"
 #include "components/game/sfx/enhanced/glow/cone_glow.h"
 #include "components/game/sfx/enhanced/glow/glow_spawners.h"

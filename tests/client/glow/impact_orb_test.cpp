@@ -5,7 +5,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "components/game/effects/orb_plan.h"
+#include "components/game/animation/orb_plan.h"
 #include "components/game/sfx/enhanced/glow/glow_spawners.h"
 #include "components/game/sfx/enhanced/glow/impact_burst_glow.h"
 #include "client/glow/glow_fixture.h"

@@ -6,8 +6,8 @@
 
 #include "components/ui/game_ui_settings.h"
 #include "components/ui/game_ui_text.h"
-#include "components/ui/ingame/chat_safety.h"
-#include "components/ui/ingame/chat_state.h"
+#include "components/ui/chat/chat_safety.h"
+#include "components/ui/chat/chat_state.h"
 #include "components/ui/ingame/top_overlay.h"
 #include "ingame_test_support.h"
 #include "platform/testing/tester.h"

@@ -1,7 +1,7 @@
 // Chat and the account service: the chat rules asked once before a signed-in
 // account's first line, and Report and Block on another player's line, each
 // outcome told in the log.
-#include "components/ui/ingame/chat_safety.h"
+#include "components/ui/chat/chat_safety.h"
 
 #include <gtest/gtest.h>
 

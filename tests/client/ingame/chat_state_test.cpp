@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "components/ui/ingame/chat_safety.h"
-#include "components/ui/ingame/chat_state.h"
+#include "components/ui/chat/chat_safety.h"
+#include "components/ui/chat/chat_state.h"
 #include "l10n/l10n.h"
 #include "platform/runtime/executor.h"
 #include "platform/runtime/future.h"

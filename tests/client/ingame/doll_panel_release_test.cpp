@@ -3,7 +3,7 @@
 // and without the step a release closes nothing.
 #include <gtest/gtest.h>
 
-#include "components/ui/ingame/doll_spotlight.h"
+#include "components/ui/doll_tutorial/doll_spotlight.h"
 #include "components/ui/ingame/ingame_states.h"
 #include "components/ui/ingame/top_overlay.h"
 #include "components/ui/ingame/top_overlay_state.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "components/ui/ingame/game_boot_state.h"
+#include "components/ui/game_boot_state.h"
 #include "components/ui/ingame/ingame_states.h"
 
 using namespace vorthune;

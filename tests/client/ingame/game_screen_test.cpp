@@ -11,7 +11,7 @@
 #include "client/shell/shell_test_support.h"
 #include "components/game/progress_display.h"
 #include "components/game/world/solo_play_page.h"
-#include "components/ui/ingame/game_boot_state.h"
+#include "components/ui/game_boot_state.h"
 #include "components/ui/ingame/game_screen_layout.h"
 #include "components/ui/ingame/game_top_bar.h"
 #include "components/ui/ingame/hud_info_popup.h"

@@ -11,8 +11,8 @@
 #include "components/ui/quest/quest_board_state.h"
 
 #include "components/ui/ingame/ingame_overlays.h"
-#include "components/ui/social/party_states.h"
-#include "components/ui/social/player_inspect.h"
+#include "components/ui/party/party_states.h"
+#include "components/ui/inspect/player_inspect.h"
 #include "components/ui/travel/altar_overlays.h"
 
 namespace ingametest {

@@ -7,7 +7,7 @@
 
 #include "audio/game_sfx.h"
 #include "components/game/items/equipment_state_manager.h"
-#include "components/ui/ingame/game_boot_state.h"
+#include "components/ui/game_boot_state.h"
 #include "components/ui/ingame/ingame_states.h"
 #include "components/ui/shell_services.h"
 #include "platform/testing/tester.h"

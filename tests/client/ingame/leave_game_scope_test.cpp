@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "components/ui/ingame/leave_game_scope.h"
+#include "components/ui/leave_game_scope.h"
 #include "components/ui/shell_services.h"
 #include "ingame_test_support.h"
 #include "platform/testing/tester.h"

@@ -6,7 +6,7 @@
 #include "components/game/items/client_bag.h"
 #include "components/game/items/gold_pile.h"
 #include "components/game/items/item.h"
-#include "components/ui/ingame/loot_pickup.h"
+#include "components/ui/ground_loot/loot_pickup.h"
 #include "sim/protocol/intent_items.h"
 
 using namespace vorthune;

@@ -2,7 +2,7 @@
 // the events it takes for the local player only, the rows' actions, the
 // status line, and the panel's requests (pending only once one went out,
 // and never for longer than ten seconds).
-#include "components/ui/ingame/night_reign_client.h"
+#include "components/ui/night_reign/night_reign_client.h"
 
 #include <gtest/gtest.h>
 

@@ -9,11 +9,11 @@
 #include <memory>
 
 #include "components/catalogs/item_import.h"
-#include "components/ui/ingame/arena_panel.h"
-#include "components/ui/ingame/celebration_cards.h"
-#include "components/ui/ingame/celebration_confetti.h"
+#include "components/ui/arena/arena_panel.h"
+#include "components/ui/celebration_cards.h"
+#include "components/ui/celebration_confetti.h"
 #include "components/ui/ingame/death_overlay.h"
-#include "components/ui/ingame/doll_spotlight.h"
+#include "components/ui/doll_tutorial/doll_spotlight.h"
 #include "components/ui/ingame/hud_info_popup.h"
 #include "components/ui/ingame/reconnect_screen.h"
 #include "components/ui/shell_services.h"

@@ -8,11 +8,11 @@
 
 #include <filesystem>
 
-#include "components/ui/ingame/arena_panel.h"
-#include "components/ui/ingame/celebration_cards.h"
+#include "components/ui/arena/arena_panel.h"
+#include "components/ui/celebration_cards.h"
 #include "components/ui/ingame/death_overlay.h"
-#include "components/ui/ingame/doll_spotlight.h"
-#include "components/ui/ingame/game_boot_state.h"
+#include "components/ui/doll_tutorial/doll_spotlight.h"
+#include "components/ui/game_boot_state.h"
 #include "components/ui/ingame/game_controls_mount.h"
 #include "components/game/spells/spells.h"
 #include "components/ui/ingame/hud_info_popup.h"
@@ -38,9 +38,9 @@
 #include "components/ui/ingame/ingame_states.h"
 #include "components/ui/ingame/ingame_overlays.h"
 #include "components/ui/quest/quest_complete.h"
-#include "components/ui/social/party_states.h"
-#include "components/ui/social/player_inspect.h"
-#include "components/ui/ingame/overlay_frame.h"
+#include "components/ui/party/party_states.h"
+#include "components/ui/inspect/player_inspect.h"
+#include "components/ui/overlay_frame.h"
 #include "platform/ui/ui_root.h"
 
 using namespace vorthune;

@@ -9,10 +9,10 @@
 #include "client/shell/shell_test_support.h"
 #include "components/game/creatures/net_player_proxy.h"
 #include "components/game/items/equipment_state_manager.h"
-#include "components/ui/ingame/game_boot_state.h"
+#include "components/ui/game_boot_state.h"
 #include "components/ui/ingame/main_game_view.h"
-#include "components/ui/social/party_hud.h"
-#include "components/ui/social/party_states.h"
+#include "components/ui/party/party_hud.h"
+#include "components/ui/party/party_states.h"
 #include "ingame_test_support.h"
 #include "sim/protocol/intent_social.h"
 

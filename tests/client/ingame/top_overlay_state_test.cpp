@@ -2,7 +2,7 @@
 
 #include "components/ui/ingame/ingame_states.h"
 #include "components/ui/ingame/top_overlay_state.h"
-#include "components/ui/social/party_states.h"
+#include "components/ui/party/party_states.h"
 #include "sim/protocol/intent_trade.h"
 #include "ingame_test_support.h"
 #include "platform/testing/tester.h"

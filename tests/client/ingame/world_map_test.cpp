@@ -1,7 +1,7 @@
 // The maps' shared marks and the world map: tiles to the canvas and back,
 // the quest pins' door, the world map state, and its screen headless at
 // 1280x720 on the hero's floor, on another floor and without a picture.
-#include "components/ui/ingame/world_map_overlay.h"
+#include "components/ui/minimap/world_map_overlay.h"
 
 #include <gtest/gtest.h>
 
@@ -10,15 +10,15 @@
 
 #include "components/catalogs/dungeon_floors.h"
 #include "components/game/map/minimap_cache.h"
-#include "components/game/world/world_states.h"
-#include "components/ui/ingame/hud_minimap.h"
+#include "components/game/scheduler/world_states.h"
+#include "components/ui/minimap/hud_minimap.h"
 #include "components/ui/ingame/ingame_states.h"
-#include "components/ui/ingame/minimap_markers.h"
+#include "components/ui/minimap/minimap_markers.h"
 #include "components/ui/quest/quest_board_state.h"
-#include "components/ui/quest/quest_map_markers.h"
+#include "components/ui/minimap/quest_map_markers.h"
 #include "components/ui/shell_services.h"
-#include "components/ui/social/party_hud.h"
-#include "components/ui/social/party_states.h"
+#include "components/ui/party/party_hud.h"
+#include "components/ui/party/party_states.h"
 #include "ingame_test_support.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/image.h"

@@ -15,7 +15,7 @@
 #include "components/ui/inventory/container_transfer_view.h"
 #include "components/ui/inventory/inventory_panel.h"
 #include "components/ui/inventory/item_cells.h"
-#include "components/ui/inventory/stash_panel.h"
+#include "components/ui/stash/stash_panel.h"
 #include "platform/testing/tester.h"
 #include "platform/ui/keys.h"
 #include "platform/ui/layout.h"

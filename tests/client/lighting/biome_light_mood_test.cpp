@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "components/game/lighting/biome_light_mood.h"
-#include "components/game/world/floor_atmosphere.h"
+#include "components/game/ambient/floor_atmosphere.h"
 #include "platform/runtime/asset_bundle.h"
 #include "sim/content/bundle_support.h"
 

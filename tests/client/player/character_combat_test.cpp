@@ -8,9 +8,9 @@
 
 #include "audio/game_sfx.h"
 #include "client/player/hero_rig.h"
-#include "components/game/creatures/creature_effects.h"
+#include "components/game/animation/creature_effects.h"
 #include "components/game/creatures/player_corpse.h"
-#include "components/game/effects/blood_stain.h"
+#include "components/game/animation/blood_stain.h"
 #include "platform/engine2d/game.h"
 #include "components/game/items/item_factory.h"
 #include "components/game/items/weapon.h"

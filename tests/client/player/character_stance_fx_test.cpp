@@ -6,9 +6,9 @@
 #include <limits>
 
 #include "client/player/hero_rig.h"
-#include "components/game/effects/buff_effects.h"
-#include "components/game/effects/channel_effects.h"
-#include "components/game/effects/status_marks.h"
+#include "components/game/animation/buff_effects.h"
+#include "components/game/animation/channel_effects.h"
+#include "components/game/animation/status_marks.h"
 #include "components/game/player/character_spells.h"
 #include "components/game/spells/remote_follow_fx.h"
 #include "components/game/spells/spell_casts.h"

@@ -6,7 +6,7 @@
 #include "client/player/hero_rig.h"
 #include "client/replication/replication_fixture.h"
 #include "components/game/creatures/remote_player_sim.h"
-#include "components/game/effects/enemy_pull_slide.h"
+#include "components/game/animation/enemy_pull_slide.h"
 #include "components/game/spells/remote_follow_fx.h"
 #include "net/client/net_spell_fx.h"
 #include "core/spell_ids.h"

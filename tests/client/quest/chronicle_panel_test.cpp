@@ -1,7 +1,7 @@
 // The chronicle: which arc a selection shows, the descent map's labels, the
 // open and select rules of its state, and the panel headless at 1280x720
 // over the bundle's quests and lore (picture: build/test/screenshots/chronicle.png).
-#include "components/ui/quest/chronicle_panel.h"
+#include "components/ui/chronicle/chronicle_panel.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 #include "../ingame/ingame_test_support.h"
 #include "components/catalogs/item_import.h"
 #include "components/ui/game_ui_theme.h"
-#include "components/ui/ingame/celebration_cards.h"
+#include "components/ui/celebration_cards.h"
 #include "platform/testing/tester.h"
 #include "platform/ui/keys.h"
 #include "platform/ui/layout.h"

@@ -6,7 +6,7 @@
 #include "client/replication/replication_fixture.h"
 #include "components/game/creatures/net_monster_proxy.h"
 #include "components/game/creatures/net_player_proxy.h"
-#include "components/game/effects/classic_effect.h"
+#include "components/game/animation/classic_effect.h"
 #include "components/game/spells/remote_follow_fx.h"
 #include "components/game/spells/spell_fx_port.h"
 #include "net/client/net_spell_fx.h"

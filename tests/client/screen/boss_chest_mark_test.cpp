@@ -5,7 +5,7 @@
 
 #include "components/game/sfx/boss_chest_mark.h"
 #include "components/game/sfx/death_skull_mark.h"
-#include "components/ui/ingame/boss_chest_state.h"
+#include "components/ui/boss_chest/boss_chest_state.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/image.h"
 #include "platform/runtime/executor.h"

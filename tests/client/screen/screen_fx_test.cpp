@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "components/game/effects/damage_numbers.h"
+#include "components/game/animation/damage_numbers.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "components/game/effects/damage_numbers.h"
+#include "components/game/animation/damage_numbers.h"
 #include "components/game/sfx/screen/screen_fx.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/image.h"

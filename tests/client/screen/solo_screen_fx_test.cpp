@@ -5,7 +5,7 @@
 
 #include "components/game/sfx/boss_chest_mark.h"
 #include "components/game/sfx/screen/impact_feedback.h"
-#include "components/ui/ingame/boss_chest_state.h"
+#include "components/ui/boss_chest/boss_chest_state.h"
 #include "sim/protocol/event_combat.h"
 
 using solo_world_test::SoloRun;

@@ -5,10 +5,10 @@
 
 #include "client/shop/shop_panel_world.h"
 #include "components/catalogs/item_import.h"
-#include "components/ui/ingame/high_forge_stand_in.h"
+#include "components/ui/forge/high_forge_stand_in.h"
 #include "components/ui/ingame/ingame_states.h"
-#include "components/ui/shop/crucible_omens.h"
-#include "components/ui/shop/occultist_panel.h"
+#include "components/ui/forge/crucible_omens.h"
+#include "components/ui/forge/occultist_panel.h"
 #include "sim/items/crystal_sockets.h"
 #include "sim/items/item_row.h"
 #include "sim/protocol/intent_shop.h"

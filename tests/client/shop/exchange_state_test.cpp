@@ -6,7 +6,7 @@
 
 #include "client/ingame/ingame_test_support.h"
 #include "components/ui/ingame/ingame_states.h"
-#include "components/ui/shop/exchange_state.h"
+#include "components/ui/exchange/exchange_state.h"
 #include "platform/testing/tester.h"
 
 namespace vorthune::exchange_state_test {

@@ -12,8 +12,8 @@
 
 #include "client/shop/high_forge_craft_world.h"
 #include "client/shop/high_forge_world.h"
-#include "components/ui/ingame/forge_motion.h"
-#include "components/ui/shop/high_forge_columns.h"
+#include "components/ui/forge/forge_motion.h"
+#include "components/ui/forge/high_forge_columns.h"
 #include "platform/ui/layout.h"
 #include "platform/ui/painting.h"
 

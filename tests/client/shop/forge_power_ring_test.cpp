@@ -2,7 +2,7 @@
 // how far the offering covers the forging, and how the eight runes light.
 #include <gtest/gtest.h>
 
-#include "components/ui/shop/forge_power_ring.h"
+#include "components/ui/forge/forge_power_ring.h"
 #include "platform/testing/tester.h"
 #include "platform/ui/kit.h"
 #include "platform/ui/layout.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "client/shop/high_forge_world.h"
-#include "components/ui/ingame/forge_tooltips.h"
+#include "components/ui/forge/forge_tooltips.h"
 #include "l10n/l10n.h"
 
 namespace vorthune::forge_tooltips_test {

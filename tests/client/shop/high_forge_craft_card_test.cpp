@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "client/shop/high_forge_craft_world.h"
-#include "components/ui/ingame/high_forge_codex.h"
-#include "components/ui/ingame/high_forge_craft_card.h"
+#include "components/ui/forge/high_forge_codex.h"
+#include "components/ui/forge/high_forge_craft_card.h"
 #include "platform/ui/layout.h"
 #include "platform/ui/painting.h"
 #include "platform/ui/scroll.h"

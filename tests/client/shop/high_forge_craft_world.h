@@ -11,9 +11,9 @@
 
 #include "client/shop/shop_panel_world.h"
 #include "components/catalogs/item_import.h"
-#include "components/ui/ingame/high_forge_stand_in.h"
+#include "components/ui/forge/high_forge_stand_in.h"
 #include "components/ui/ingame/ingame_states.h"
-#include "components/ui/shop/occultist_panel.h"
+#include "components/ui/forge/occultist_panel.h"
 #include "platform/testing/tester.h"
 #include "platform/ui/navigator.h"
 #include "sim/protocol/event_items.h"

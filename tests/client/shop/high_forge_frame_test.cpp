@@ -9,9 +9,9 @@
 
 #include "client/shop/high_forge_world.h"
 #include "components/ui/ingame/game_screen_layout.h"
-#include "components/ui/shop/crucible_omens.h"
-#include "components/ui/shop/forge_forging_effect.h"
-#include "components/ui/shop/high_forge_columns.h"
+#include "components/ui/forge/crucible_omens.h"
+#include "components/ui/forge/forge_forging_effect.h"
+#include "components/ui/forge/high_forge_columns.h"
 
 namespace vorthune::high_forge_panel_test {
 namespace {

@@ -8,7 +8,7 @@
 #include "components/game/items/client_bag.h"
 #include "components/game/items/item_factory.h"
 #include "components/ui/ingame/ingame_states.h"
-#include "components/ui/shop/high_forge_offering.h"
+#include "components/ui/forge/high_forge_offering.h"
 #include "platform/testing/tester.h"
 #include "sim/protocol/event_items.h"
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "components/catalogs/item_import.h"
-#include "components/ui/shop/holy_forge_crucible_ui.h"
+#include "components/ui/forge/holy_forge_crucible_ui.h"
 #include "imports/item_balance.h"
 #include "sim/items/crystal_sockets.h"
 #include "sim/items/item_row.h"

@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "components/game/ground_loot/ground_loot_projection.h"
+#include "components/game/items/ground_loot_projection.h"
 #include "components/game/map/map_layer.h"
 #include "components/game/sim/bridge_ports.h"
 #include "components/game/sim/game_world_sim_bridge.h"

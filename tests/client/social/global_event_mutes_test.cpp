@@ -1,7 +1,7 @@
 // The player's event mutes: what hides an occurrence and for how long, what
 // the preferences store keeps across a load and a save, the events tab's
 // status and controls, and the Zorer Iziru HUD that follows the mutes.
-#include "components/ui/social/global_event_mutes.h"
+#include "components/ui/global_events/global_event_mutes.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -12,7 +12,7 @@
 #include "../ingame/ingame_test_support.h"
 #include "components/game/sim/bridge_ui_ports.h"
 #include "components/ui/ingame/ingame_states.h"
-#include "components/ui/ingame/night_reign_client.h"
+#include "components/ui/night_reign/night_reign_client.h"
 #include "components/ui/social/social_tabs.h"
 #include "platform/runtime/executor.h"
 #include "platform/store/preferences.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "components/ui/social/guild_state.h"
-#include "components/ui/social/party_states.h"
+#include "components/ui/guild/guild_state.h"
+#include "components/ui/party/party_states.h"
 #include "sim/protocol/intent_social.h"
 
 using namespace vorthune;

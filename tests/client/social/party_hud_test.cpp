@@ -8,8 +8,8 @@
 #include <map>
 
 #include "components/game/spells/friend_heal_pin.h"
-#include "components/ui/social/party_hud.h"
-#include "components/ui/social/party_states.h"
+#include "components/ui/party/party_hud.h"
+#include "components/ui/party/party_states.h"
 #include "platform/testing/tester.h"
 #include "platform/ui/layout.h"
 #include "sim/protocol/intent_social.h"

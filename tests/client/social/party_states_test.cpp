@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "components/game/spells/friend_heal_pin.h"
-#include "components/ui/social/party_states.h"
+#include "components/ui/party/party_states.h"
 #include "platform/runtime/executor.h"
 #include "sim/protocol/intent_social.h"
 

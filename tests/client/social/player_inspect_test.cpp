@@ -7,8 +7,8 @@
 #include <filesystem>
 
 #include "client/items/item_catalogue_fixture.h"
-#include "components/ui/social/party_states.h"
-#include "components/ui/social/player_inspect.h"
+#include "components/ui/party/party_states.h"
+#include "components/ui/inspect/player_inspect.h"
 #include "platform/testing/tester.h"
 #include "platform/ui/layout.h"
 #include "sim/protocol/intent_social.h"

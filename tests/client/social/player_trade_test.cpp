@@ -10,9 +10,9 @@
 #include "client/sim_bridge/bridge_fakes.h"
 #include "components/game/items/equipment_state_manager.h"
 #include "components/ui/shell_services.h"
-#include "components/ui/social/party_states.h"
-#include "components/ui/social/player_trade.h"
-#include "components/ui/social/player_trade_panel.h"
+#include "components/ui/party/party_states.h"
+#include "components/ui/trade/player_trade.h"
+#include "components/ui/trade/player_trade_panel.h"
 #include "platform/testing/tester.h"
 #include "sim/protocol/intent_trade.h"
 

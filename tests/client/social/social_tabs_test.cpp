@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "../ingame/ingame_test_support.h"
-#include "components/ui/social/guild_state.h"
-#include "components/ui/social/party_states.h"
+#include "components/ui/guild/guild_state.h"
+#include "components/ui/party/party_states.h"
 #include "components/ui/social/social_tabs.h"
 #include "platform/testing/tester.h"
 #include "platform/ui/scroll.h"

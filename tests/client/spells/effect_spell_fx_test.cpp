@@ -11,12 +11,12 @@
 #include "client/effects/effects_fixture.h"
 #include "components/game/spells/remote_follow_fx.h"
 #include "platform/engine2d/game.h"
-#include "components/game/effects/death_wave.h"
-#include "components/game/effects/spell_projectiles.h"
+#include "components/game/animation/death_wave.h"
+#include "components/game/animation/spell_projectiles.h"
 #include "components/game/spells/remote_spell_fx.h"
-#include "components/game/effects/blood_aura.h"
-#include "components/game/effects/frost_effects.h"
-#include "components/game/effects/rock_impact.h"
+#include "components/game/animation/blood_aura.h"
+#include "components/game/animation/frost_effects.h"
+#include "components/game/animation/rock_impact.h"
 #include "components/game/sfx/transient_light.h"
 
 using namespace vorthune;

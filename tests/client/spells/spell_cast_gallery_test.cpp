@@ -10,7 +10,7 @@
 #include <functional>
 #include <set>
 
-#include "components/game/effects/classic_effect.h"
+#include "components/game/animation/classic_effect.h"
 #include "components/game/spells/cast_reject_text.h"
 #include "components/game/spells/effect_spell_fx.h"
 #include "components/game/spells/spell_casts.h"

@@ -7,7 +7,7 @@
 
 #include "components/game/items/item.h"
 #include "components/game/spells/spell_casts.h"
-#include "components/game/world/pvp_policy.h"
+#include "components/game/creatures/pvp_policy.h"
 #include "core/spell_ids.h"
 #include "sim/protocol/intent_combat.h"
 #include "spell_fixture.h"

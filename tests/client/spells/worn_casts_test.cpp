@@ -7,8 +7,8 @@
 #include <limits>
 
 #include "client/creatures/creature_fixture.h"
-#include "components/game/effects/channel_effects.h"
-#include "components/game/effects/gain_popups.h"
+#include "components/game/animation/channel_effects.h"
+#include "components/game/animation/gain_popups.h"
 #include "components/game/spells/effect_spell_fx.h"
 #include "components/game/spells/remote_follow_fx.h"
 #include "components/game/spells/spell_presentation.h"

@@ -2,7 +2,7 @@
 // and guild, the panel's width, the voyage going pending only once it went
 // out, the refusal and the reopening, a read chart's texts, and the picture
 // (the same bytes twice, nothing at size 0); headless at 1280x720.
-#include "components/ui/travel/ship_voyage_panel.h"
+#include "components/ui/ship/ship_voyage_panel.h"
 
 #include <gtest/gtest.h>
 

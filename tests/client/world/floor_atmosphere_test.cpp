@@ -1,4 +1,4 @@
-#include "components/game/world/floor_atmosphere.h"
+#include "components/game/ambient/floor_atmosphere.h"
 
 #include <gtest/gtest.h>
 

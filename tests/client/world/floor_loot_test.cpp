@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "client/items/item_catalogue_fixture.h"
-#include "components/game/effects/blood_stain.h"
-#include "components/game/effects/kill_burst.h"
-#include "components/game/ground_loot/ground_loot_projection.h"
+#include "components/game/animation/blood_stain.h"
+#include "components/game/animation/kill_burst.h"
+#include "components/game/items/ground_loot_projection.h"
 #include "sim/protocol/events.h"
 #include "components/game/creatures/loot_bat.h"
 #include "platform/engine2d/game.h"

@@ -1,4 +1,4 @@
-#include "components/game/world/function_queue.h"
+#include "components/game/scheduler/function_queue.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "components/game/world/pvp_policy.h"
+#include "components/game/creatures/pvp_policy.h"
 
 #include <gtest/gtest.h>
 

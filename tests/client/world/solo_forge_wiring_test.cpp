@@ -9,7 +9,7 @@
 #include "components/game/appearance/worn_gear_paint.h"
 #include "components/game/creatures/creature_hud.h"
 #include "components/ui/ingame/game_controls_mount.h"
-#include "components/ui/shop/occultist_panel.h"
+#include "components/ui/forge/occultist_panel.h"
 #include "core/rng.h"
 #include "imports/item_catalog_load.h"
 #include "imports/item_services.h"

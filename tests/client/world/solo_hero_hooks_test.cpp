@@ -7,8 +7,8 @@
 
 #include "components/game/spells/spell_cooldowns.h"
 #include "components/game/player/character_spells.h"
-#include "components/ui/controls/action_bar_state.h"
-#include "components/ui/ingame/arena_panel.h"
+#include "components/ui/action_bar/action_bar_state.h"
+#include "components/ui/arena/arena_panel.h"
 #include "components/ui/ingame/game_controls_mount.h"
 #include "components/ui/shell_services.h"
 #include "core/codec/wire_time.h"

@@ -4,9 +4,9 @@
 #include "solo_run.h"
 
 #include "components/catalogs/item_import.h"
-#include "components/ui/controls/action_bar_state.h"
-#include "components/ui/controls/action_bar_view_model.h"
-#include "components/ui/ingame/arena_panel.h"
+#include "components/ui/action_bar/action_bar_state.h"
+#include "components/ui/action_bar/action_bar_view_model.h"
+#include "components/ui/arena/arena_panel.h"
 #include "components/ui/ingame/game_controls_mount.h"
 
 namespace solo_item_cooldowns_test {

@@ -4,14 +4,14 @@
 // strike with both hands, and a wand whose bolt flies before its hit.
 #include "solo_run.h"
 
-#include "components/game/effects/arrow_projectile.h"
-#include "components/game/effects/spell_projectiles.h"
+#include "components/game/animation/arrow_projectile.h"
+#include "components/game/animation/spell_projectiles.h"
 #include "components/game/map/map_layer.h"
 #include "components/game/items/item.h"
 #include "components/ui/ingame/game_controls_mount.h"
 #include "components/ui/ingame/ingame_states.h"
-#include "components/ui/ingame/minimap_markers.h"
-#include "components/ui/ingame/world_map_overlay.h"
+#include "components/ui/minimap/minimap_markers.h"
+#include "components/ui/minimap/world_map_overlay.h"
 #include "components/ui/shell_services.h"
 #include "sim/protocol/intent_combat.h"
 

@@ -3,7 +3,7 @@
 // the chat gets the states' texts.
 #include "solo_run.h"
 
-#include "components/ui/social/party_states.h"
+#include "components/ui/party/party_states.h"
 #include "sim/protocol/event_social.h"
 
 using namespace vorthune;

@@ -46,7 +46,7 @@
 #include "components/game/world/offscreen_threats.h"
 #include "components/game/world/solo_play_page.h"
 #include "components/ui/ingame/death_overlay.h"
-#include "components/ui/ingame/game_boot_state.h"
+#include "components/ui/game_boot_state.h"
 #include "components/ui/ingame/npc_service_card.h"
 #include "components/ui/game_ui_settings.h"
 #include "imports/asset_source.h"
@@ -60,7 +60,7 @@
 #include "sim/protocol/intents.h"
 #include "sim/quests/quest_rules.h"
 #include "sim/protocol/event_items.h"
-#include "components/game/ground_loot/ground_loot_projection.h"
+#include "components/game/items/ground_loot_projection.h"
 #include "sim/world/headless_dungeon_state.h"
 
 using namespace vorthune;

@@ -5,8 +5,8 @@
 // element's damage.
 #include "solo_run.h"
 
-#include "components/game/effects/blood_aura.h"
-#include "components/game/effects/spell_projectiles.h"
+#include "components/game/animation/blood_aura.h"
+#include "components/game/animation/spell_projectiles.h"
 #include "components/game/map/map_layer.h"
 #include "components/game/spells/spell_casts.h"
 #include "components/game/spells/spells.h"

@@ -9,7 +9,7 @@
 #include "components/game/items/item_factory.h"
 #include "components/game/lighting/enhanced_lighting_layer.h"
 #include "components/game/sfx/fields/spell_field.h"
-#include "components/game/effects/spell_burst.h"
+#include "components/game/animation/spell_burst.h"
 #include "net/client/sim_session.h"
 #include "sim/client_runtime.h"
 #include "sim/items/pets.h"

@@ -1,6 +1,6 @@
 // Whose states the accessors answer from: the newest living world's, else
 // a standby set that the next world takes over; a world's states go with it.
-#include "components/game/world/world_states.h"
+#include "components/game/scheduler/world_states.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 
 #include "components/game/items/equipment_state_manager.h"
-#include "components/ui/controls/action_bar_state.h"
+#include "components/ui/action_bar/action_bar_state.h"
 #include "components/ui/ingame/ingame_states.h"
 
 using namespace vorthune;

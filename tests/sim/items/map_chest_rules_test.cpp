@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "sim/cached_floor_map.h"
-#include "sim/items/map_chest_rules.h"
+#include "sim/map_chest_rules.h"
 
 using namespace vorthune;
 using namespace vorthune::items;

@@ -9,7 +9,7 @@
 #include "components/game/lighting/biome_light_mood.h"
 #include "components/game/sfx/daylight/daylight.h"
 #include "components/game/sfx/light_math.h"
-#include "components/game/world/floor_atmosphere.h"
+#include "components/game/ambient/floor_atmosphere.h"
 #include "dungeon/tile_ids.h"
 #include "platform/gfx/canvas.h"
 

@@ -12,13 +12,13 @@
 #include <string>
 
 #include "components/game/creatures/combat_hud_name_label.h"
-#include "components/game/creatures/floating_damage.h"
+#include "components/game/animation/floating_damage.h"
 #include "components/game/creatures/movable.h"
 #include "components/game/creatures/snapped_raster.h"
-#include "components/game/effects/glow_port.h"
+#include "components/game/animation/glow_port.h"
 #include "components/game/map/water_effects.h"
 #include "components/game/map/y_sorted_stage.h"
-#include "components/game/world/pvp_policy.h"
+#include "components/game/creatures/pvp_policy.h"
 #include "imports/item_services.h"
 
 namespace vorthune {

@@ -10,7 +10,7 @@
 #include "components/game/creatures/net_monster_proxy.h"
 #include "components/game/creatures/net_presence_layer.h"
 #include "components/game/creatures/net_world_sync.h"
-#include "components/game/effects/spell_burst.h"
+#include "components/game/animation/spell_burst.h"
 #include "core/codec/wire_values.h"
 #include "net/client/sim_session.h"
 #include "sim/protocol/event_presence.h"

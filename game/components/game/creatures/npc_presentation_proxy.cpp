@@ -5,7 +5,7 @@
 
 #include "components/game/creatures/creature_manager.h"
 #include "components/game/map/world_manager.h"
-#include "components/game/world/function_queue.h"
+#include "components/game/scheduler/function_queue.h"
 #include "sim/protocol/event_quest.h"
 #include "sim/protocol/intent_quest.h"
 #include "platform/runtime/frame_pacing.h"

@@ -5,7 +5,7 @@
 
 #include "components/game/creatures/creature_manager.h"
 #include "components/game/creatures/net_player_proxy.h"
-#include "components/ui/social/guild_state.h"
+#include "components/ui/guild/guild_state.h"
 #include "sim/protocol/event_presence.h"
 
 namespace vorthune {

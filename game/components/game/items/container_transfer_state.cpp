@@ -2,7 +2,7 @@
 
 #include "components/game/items/equipment_state_manager.h"
 #include "components/game/map/world_manager.h"
-#include "components/game/world/world_states.h"
+#include "components/game/scheduler/world_states.h"
 
 namespace vorthune {
 

@@ -7,7 +7,7 @@
 #include "components/game/items/weapon.h"
 #include "components/game/map/world_manager.h"
 #include "components/game/sim/bridge_ports.h"
-#include "components/game/world/world_states.h"
+#include "components/game/scheduler/world_states.h"
 #include "sim/items/item_row.h"
 #include "sim/items/pets.h"
 #include "sim/protocol/intent_actor_id.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "components/game/ground_loot/ground_loot_projection.h"
+#include "components/game/items/ground_loot_projection.h"
 #include "components/game/items/item_factory.h"
 #include "components/game/items/weapon.h"
 #include "sim/items/item_row.h"

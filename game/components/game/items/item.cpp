@@ -2,7 +2,7 @@
 
 #include <typeinfo>
 
-#include "components/game/world/world_states.h"
+#include "components/game/scheduler/world_states.h"
 #include "components/ui/item_icons.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/codec.h"

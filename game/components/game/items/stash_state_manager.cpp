@@ -2,7 +2,7 @@
 
 #include <boost/json.hpp>
 
-#include "components/game/world/world_states.h"
+#include "components/game/scheduler/world_states.h"
 #include "sim/items/bag_rules.h"
 #include "sim/shops/stash_authority.h"
 #include "sim/protocol/event_economy.h"

@@ -1,6 +1,6 @@
 #include "components/game/map/world_manager.h"
 
-#include "sim/items/map_chest_rules.h"
+#include "sim/map_chest_rules.h"
 
 #include <set>
 

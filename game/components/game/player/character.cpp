@@ -1,6 +1,6 @@
 #include "components/game/player/character.h"
 
-#include "components/game/effects/stance_visuals.h"
+#include "components/game/animation/stance_visuals.h"
 #include "components/game/spells/remote_follow_fx.h"
 #include "net/client/net_spell_fx.h"
 
@@ -10,7 +10,7 @@
 #include "components/game/items/item_factory.h"
 #include "core/spell_ids.h"
 #include "components/ui/item_icons.h"
-#include "components/ui/social/guild_state.h"
+#include "components/ui/guild/guild_state.h"
 #include "components/game/map/world_manager.h"
 #include "sim/protocol/intent_items.h"
 #include "sim/protocol/intent_movement.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "components/game/creatures/creature_manager.h"
-#include "components/game/effects/channel_effects.h"
+#include "components/game/animation/channel_effects.h"
 #include "components/game/map/world_manager.h"
 #include "components/game/player/character.h"
 #include "components/game/spells/remote_follow_fx.h"

@@ -14,13 +14,13 @@
 
 #include "audio/game_sfx.h"
 
-#include "components/game/effects/buff_effects.h"
-#include "components/game/effects/channel_effects.h"
-#include "components/game/effects/damage_numbers.h"
-#include "components/game/effects/spell_burst.h"
+#include "components/game/animation/buff_effects.h"
+#include "components/game/animation/channel_effects.h"
+#include "components/game/animation/damage_numbers.h"
+#include "components/game/animation/spell_burst.h"
 #include "components/game/sfx/transient_light.h"
 #include "components/game/world/doll_tutorial_guide.h"
-#include "components/game/world/pvp_policy.h"
+#include "components/game/creatures/pvp_policy.h"
 #include "imports/spell_balance.h"
 #include "sim/character_build/unique_item_rules.h"
 #include "sim/items/pets.h"

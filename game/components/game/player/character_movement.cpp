@@ -7,8 +7,8 @@
 #include <cmath>
 
 #include "components/catalogs/dungeon_floors.h"
-#include "components/game/effects/character_auras.h"
-#include "components/game/effects/enemy_pull_slide.h"
+#include "components/game/animation/character_auras.h"
+#include "components/game/animation/enemy_pull_slide.h"
 #include "components/game/map/world_manager.h"
 #include "imports/dungeon_class_import.h"
 #include "sim/combat/combat_timers.h"

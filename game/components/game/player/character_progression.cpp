@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "components/game/effects/buff_effects.h"
+#include "components/game/animation/buff_effects.h"
 #include "components/game/items/weapon.h"
 #include "components/game/map/world_manager.h"
 #include "components/game/player/character.h"

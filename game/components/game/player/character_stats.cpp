@@ -1,8 +1,8 @@
 // The hero's gear-derived numbers, recomputed whole after every change of
 // level, equipment or a counting status: never stored as a running sum.
 #include "components/game/creatures/creature_manager.h"
-#include "components/game/effects/character_auras.h"
-#include "components/game/effects/status_marks.h"
+#include "components/game/animation/character_auras.h"
+#include "components/game/animation/status_marks.h"
 #include "components/game/items/inventory_sync.h"
 #include "components/game/items/weapon.h"
 #include "components/game/player/character.h"

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "components/game/effects/buff_effects.h"
+#include "components/game/animation/buff_effects.h"
 #include "components/game/map/world_manager.h"
 #include "components/game/player/character.h"
 #include "components/game/sfx/light_effect.h"

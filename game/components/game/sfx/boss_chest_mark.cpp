@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "assets/image_assets.h"
-#include "components/ui/ingame/boss_chest_state.h"
+#include "components/ui/boss_chest/boss_chest_state.h"
 #include "l10n/l10n.h"
 #include "platform/gfx/text.h"
 

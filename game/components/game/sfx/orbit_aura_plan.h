@@ -8,8 +8,8 @@
 #include <optional>
 #include <vector>
 
-#include "components/game/effects/glow_port.h"
-#include "components/game/effects/orb_plan.h"
+#include "components/game/animation/glow_port.h"
+#include "components/game/animation/orb_plan.h"
 
 namespace vorthune {
 

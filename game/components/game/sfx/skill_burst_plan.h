@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "components/game/effects/glow_port.h"
+#include "components/game/animation/glow_port.h"
 
 namespace vorthune {
 

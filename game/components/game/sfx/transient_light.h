@@ -4,7 +4,7 @@
 // one made for a floor other than the viewed one.
 #include <memory>
 
-#include "components/game/creatures/creature_effects.h"
+#include "components/game/animation/creature_effects.h"
 #include "components/game/sfx/light_effect.h"
 
 namespace vorthune {

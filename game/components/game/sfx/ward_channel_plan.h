@@ -4,7 +4,7 @@
 #include <array>
 #include <optional>
 
-#include "components/game/effects/orb_plan.h"
+#include "components/game/animation/orb_plan.h"
 
 namespace vorthune {
 

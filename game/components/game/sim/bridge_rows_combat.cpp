@@ -1,7 +1,7 @@
 // The dispatch rows of combat: hits, healing, casts, deaths, the character's timed states and what
 // a fight costs or gives.
 #include "components/game/sim/bridge_rows.h"
-#include "components/ui/ingame/death_marker_state.h"
+#include "components/ui/death_marker_state.h"
 #include "sim/bots/virtual_player_authority.h"
 
 namespace vorthune {

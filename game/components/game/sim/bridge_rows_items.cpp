@@ -1,8 +1,8 @@
 // The dispatch rows of items: loot on the ground and in the bag, gear, boss chests, the forge and
 // salvage.
 #include "components/game/sim/bridge_rows.h"
-#include "components/ui/shop/holy_forge_crucible_ui.h"
-#include "components/ui/shop/occultist_panel.h"
+#include "components/ui/forge/holy_forge_crucible_ui.h"
+#include "components/ui/forge/occultist_panel.h"
 
 namespace vorthune {
 

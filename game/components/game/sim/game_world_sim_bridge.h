@@ -18,7 +18,7 @@
 
 #include "components/game/client_dynamic_collision_index.h"
 #include "components/game/creatures/actor_damaged_apply.h"
-#include "components/game/ground_loot/ground_loot_projection.h"
+#include "components/game/items/ground_loot_projection.h"
 #include "components/game/sim/bridge_ports.h"
 #include "components/game/sim/bridge_ui_ports.h"
 #include "core/ordered_map.h"

@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "components/game/effects/death_wave.h"
+#include "components/game/animation/death_wave.h"
 #include "components/game/sfx/fields/spell_field.h"
 #include "components/game/spells/spell_fx_port.h"
 

@@ -5,7 +5,7 @@
 
 #include "components/game/spells/spell_caster.h"
 #include "components/game/spells/spells.h"
-#include "components/game/world/world_states.h"
+#include "components/game/scheduler/world_states.h"
 #include "imports/spell_balance.h"
 #include "sim/combat/combat_math.h"
 #include "sim/spells/skill_spell_mods.h"

@@ -16,7 +16,7 @@
 #include "components/game/spells/spell_casts.h"
 #include "components/game/spells/spell_cooldowns.h"
 #include "components/game/spells/spells.h"
-#include "components/game/world/pvp_policy.h"
+#include "components/game/creatures/pvp_policy.h"
 #include "imports/spell_balance.h"
 #include "net/client/net_spell_fx.h"
 #include "sim/combat/combat_math.h"

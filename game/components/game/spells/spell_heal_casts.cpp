@@ -8,7 +8,7 @@
 #include "components/game/creatures/net_player_proxy.h"
 #include "components/game/creatures/net_presence_layer.h"
 #include "components/game/creatures/remote_player_sim.h"
-#include "components/game/effects/status_marks.h"
+#include "components/game/animation/status_marks.h"
 #include "components/game/map/world_manager.h"
 #include "components/game/spells/friend_heal_pin.h"
 #include "components/game/spells/remote_follow_fx.h"

@@ -13,7 +13,7 @@
 #include "components/game/spells/spell_casts.h"
 #include "components/game/spells/spell_cooldowns.h"
 #include "components/game/spells/spells.h"
-#include "components/game/world/pvp_policy.h"
+#include "components/game/creatures/pvp_policy.h"
 #include "core/spell_ids.h"
 #include "net/client/net_spell_fx.h"
 #include "sim/combat/spell_damage_authority.h"

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <set>
 
-#include "components/game/effects/blood_stain.h"
+#include "components/game/animation/blood_stain.h"
 #include "components/game/creatures/loot_bat.h"
-#include "components/game/ground_loot/ground_loot_projection.h"
+#include "components/game/items/ground_loot_projection.h"
 #include "components/game/map/world_manager.h"
 #include "sim/protocol/event_items.h"
 

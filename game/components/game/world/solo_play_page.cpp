@@ -3,7 +3,7 @@
 #include "components/game/creatures/wild_monster_spawner.h"
 #include "components/game/world/my_game.h"
 #include "components/ui/game_ui_settings.h"
-#include "components/ui/ingame/ingame_states.h"
+#include "components/ui/doll_tutorial/doll_tutorial_state.h"
 #include "platform/engine2d/game_view.h"
 #include "platform/ui/kit.h"
 #include "platform/ui/layout.h"

@@ -8,7 +8,7 @@
 
 #include "assets/tile_set.h"
 #include "components/game/creatures/creature_manager.h"
-#include "components/game/effects/teleport_pads.h"
+#include "components/game/animation/teleport_pads.h"
 #include "components/game/sfx/fields/scorching_earth_field.h"
 #include "components/game/sim/game_world_sim_bridge.h"
 #include "components/game/spells/remote_follow_fx.h"

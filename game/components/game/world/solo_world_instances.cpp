@@ -13,7 +13,7 @@
 #include "components/game/map/map_layer.h"
 #include "components/game/map/world_manager.h"
 #include "components/game/player/character.h"
-#include "components/game/ground_loot/ground_loot_projection.h"
+#include "components/game/items/ground_loot_projection.h"
 #include "components/game/sim/game_world_sim_bridge.h"
 #include "components/game/sim/net_instance_open_json.h"
 #include "components/game/world/dungeon_instance.h"

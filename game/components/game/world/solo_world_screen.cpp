@@ -2,7 +2,7 @@
 // camera, its grade per floor, and the storm's lightning and thunder.
 #include "audio/game_sfx.h"
 #include "components/game/sfx/boss_chest_mark.h"
-#include "components/ui/ingame/boss_chest_state.h"
+#include "components/ui/boss_chest/boss_chest_state.h"
 #include "sim/client_runtime.h"
 #include "sim/protocol/intent_movement.h"
 #include "components/game/world/solo_world.h"

@@ -5,7 +5,7 @@
 #include "audio/game_sfx.h"
 #include "components/ui/game_ui_theme.h"
 #include "components/ui/shell_dialog.h"
-#include "components/ui/ingame/high_forge_codex.h"
+#include "components/ui/forge/high_forge_codex.h"
 #include "components/catalogs/item_import.h"
 #include "sim/forge/forge_texts.h"
 #include "sim/spells/spell_power_mana.h"

@@ -4,8 +4,8 @@
 #include <algorithm>
 
 #include "components/ui/game_ui_text.h"
-#include "components/ui/ingame/doll_spotlight.h"
-#include "components/ui/ingame/hud_widgets.h"
+#include "components/ui/doll_tutorial/doll_spotlight.h"
+#include "components/ui/hud_widgets.h"
 #include "platform/ui/kit.h"
 #include "platform/ui/layout.h"
 #include "platform/ui/painting.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "components/game/spells/spells.h"
-#include "components/ui/controls/action_bar_state.h"
+#include "components/ui/action_bar/action_bar_state.h"
 #include "platform/runtime/executor.h"
 #include "platform/ui/geometry.h"
 #include "sim/protocol/loot_filter_config.h"

@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "components/ui/controls/action_bar_state.h"
-#include "components/ui/controls/action_bar_view_model.h"
-#include "components/ui/controls/auto_hunt_settings_model.h"
+#include "components/ui/action_bar/action_bar_state.h"
+#include "components/ui/action_bar/action_bar_view_model.h"
+#include "components/ui/auto_hunt/auto_hunt_settings_model.h"
 #include "components/ui/controls/controls_text_rules.h"
 #include "components/ui/controls/touch_geometry.h"
-#include "components/ui/hud_layout_offsets.h"
+#include "components/ui/settings/hud_layout_offsets.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/image.h"
 #include "platform/ui/element.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "components/game/player/character_ports.h"
-#include "components/ui/controls/action_bar_state.h"
+#include "components/ui/action_bar/action_bar_state.h"
 #include "save/local_stores.h"
 #include "save/save_session.h"
 #include "sim/client_runtime.h"

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "components/ui/hud_layout_offsets.h"
+#include "components/ui/settings/hud_layout_offsets.h"
 #include "platform/ui/geometry.h"
 #include "sim/items/bag_rules.h"
 #include "sim/protocol/event_records.h"

@@ -1,6 +1,6 @@
 #include "components/ui/dialogue/dialogue_overlay_state.h"
 
-#include "components/game/world/world_states.h"
+#include "components/game/scheduler/world_states.h"
 #include "l10n/l10n.h"
 #include "sim/protocol/intent_quest.h"
 #include "sim/quests/quest_directions.h"

@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "components/ui/entry/world_entry_net.h"
+#include "components/ui/character_select/world_entry_net.h"
 #include "net/client/presence_service.h"
 #include "platform/runtime/future.h"
 #include "platform/ui/element.h"

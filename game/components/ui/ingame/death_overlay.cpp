@@ -1,8 +1,8 @@
 #include "components/ui/ingame/death_overlay.h"
 
-#include "components/game/world/world_states.h"
+#include "components/game/scheduler/world_states.h"
 #include "components/ui/ingame/ingame_states.h"
-#include "components/ui/ingame/overlay_frame.h"
+#include "components/ui/overlay_frame.h"
 #include "components/ui/shell_services.h"
 #include "platform/ui/layout.h"
 #include "platform/ui/notifier.h"

@@ -4,7 +4,7 @@
 #include "components/ui/marketplace/marketplace_panel.h"
 
 #include "components/ui/ingame/game_controls_state.h"
-#include "components/ui/ingame/overlay_frame.h"
+#include "components/ui/overlay_frame.h"
 #include "sim/character_build/unique_item_rules.h"
 
 #include <functional>
@@ -18,7 +18,7 @@
 #include "components/ui/character/appearance_editor.h"
 #include "components/ui/character/character_rites_tab.h"
 #include "components/ui/ingame/ingame_states.h"
-#include "components/ui/shop/occultist_panel.h"
+#include "components/ui/forge/occultist_panel.h"
 #include "components/ui/character/character_skills_tab.h"
 #include "components/ui/character/character_skins_tab.h"
 #include "components/ui/character/character_stats_tab.h"
@@ -26,8 +26,8 @@
 #include "components/ui/character/offense_card.h"
 #include "components/ui/character/skill_points_glow.h"
 #include "components/ui/game_ui_settings.h"
-#include "components/ui/ingame/doll_spotlight.h"
-#include "components/ui/ingame/hud_widgets.h"
+#include "components/ui/doll_tutorial/doll_spotlight.h"
+#include "components/ui/hud_widgets.h"
 #include "components/ui/ingame/top_overlay.h"
 #include "components/ui/inventory/inventory_panel.h"
 #include "components/ui/item_icons.h"

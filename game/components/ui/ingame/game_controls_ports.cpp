@@ -17,7 +17,7 @@
 #include "components/game/spells/spell_cooldowns.h"
 #include "components/ui/character/appearance_editor.h"
 #include "components/ui/game_ui_settings.h"
-#include "components/ui/ingame/arena_panel.h"
+#include "components/ui/arena/arena_panel.h"
 #include "components/ui/item_icons.h"
 #include "platform/ui/kit.h"
 #include "platform/ui/layout.h"

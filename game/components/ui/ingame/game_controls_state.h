@@ -15,7 +15,7 @@
 #include "components/game/spells/spells.h"
 #include "components/game/world/solo_world.h"
 #include "components/ui/character/offense_card.h"
-#include "components/ui/controls/auto_hunt_settings_model.h"
+#include "components/ui/auto_hunt/auto_hunt_settings_model.h"
 #include "components/ui/controls/controls_views.h"
 #include "components/ui/ingame/game_controls_mount.h"
 #include "components/ui/ingame/hud_rules.h"

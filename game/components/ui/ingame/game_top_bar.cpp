@@ -7,7 +7,7 @@
 #include "components/game/progress_display.h"
 #include "components/ui/game_ui_settings.h"
 #include "components/ui/game_ui_text.h"
-#include "components/ui/ingame/hud_widgets.h"
+#include "components/ui/hud_widgets.h"
 #include "components/ui/ingame/ingame_states.h"
 #include "components/ui/shell_services.h"
 #include "l10n/l10n.h"

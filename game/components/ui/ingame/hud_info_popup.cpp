@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "components/game/world/world_states.h"
+#include "components/game/scheduler/world_states.h"
 #include "components/ui/game_ui_text.h"
 #include "platform/ui/layout.h"
 #include "platform/ui/notifier.h"

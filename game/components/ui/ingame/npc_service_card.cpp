@@ -1,6 +1,6 @@
 #include "components/ui/ingame/npc_service_card.h"
 
-#include "components/ui/ingame/overlay_frame.h"
+#include "components/ui/overlay_frame.h"
 #include "platform/gfx/color.h"
 #include "platform/ui/layout.h"
 

@@ -7,11 +7,11 @@
 
 #include "audio/game_sfx.h"
 #include "components/game/progress_display.h"
-#include "components/game/world/world_states.h"
+#include "components/game/scheduler/world_states.h"
 #include "components/ui/character/appearance_editor.h"
 #include "components/ui/dialogue/dialogue_overlay_state.h"
 #include "components/ui/game_text_style.h"
-#include "components/ui/ingame/chat_state.h"
+#include "components/ui/chat/chat_state.h"
 #include "components/ui/ingame/ingame_states.h"
 #include "components/ui/shell_services.h"
 #include "l10n/l10n.h"

@@ -1,7 +1,7 @@
 #include "components/ui/ingame/reconnect_screen.h"
 
-#include "components/ui/ingame/game_boot_state.h"
-#include "components/ui/ingame/overlay_frame.h"
+#include "components/ui/game_boot_state.h"
+#include "components/ui/overlay_frame.h"
 #include "components/ui/shell_services.h"
 #include "platform/ui/layout.h"
 #include "platform/ui/notifier.h"

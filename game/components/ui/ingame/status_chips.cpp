@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "assets/image_assets.h"
-#include "components/game/world/world_states.h"
+#include "components/game/scheduler/world_states.h"
 #include "components/ui/controls/controls_views.h"
 #include "components/ui/game_text_style.h"
 #include "components/ui/game_ui_text.h"

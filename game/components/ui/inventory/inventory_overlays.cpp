@@ -8,11 +8,12 @@
 #include "components/game/items/item_factory.h"
 #include "components/game/map/world_manager.h"
 #include "components/game/items/stash_state_manager.h"
-#include "components/game/world/world_states.h"
+#include "components/game/scheduler/world_states.h"
 #include "components/ui/game_ui_settings.h"
-#include "components/ui/ingame/ingame_states.h"
+#include "components/ui/inventory/inventory_transfer_state.h"
+#include "components/ui/stash/stash_state.h"
 #include "components/ui/inventory/container_transfer_view.h"
-#include "components/ui/inventory/stash_panel.h"
+#include "components/ui/stash/stash_panel.h"
 #include "platform/runtime/executor.h"
 
 namespace vorthune::inventory_ui {

@@ -8,8 +8,10 @@
 #include "l10n/l10n.h"
 #include "platform/ui/kit.h"
 #include "platform/ui/layout.h"
+#include "platform/ui/navigator.h"
 #include "platform/ui/painting.h"
 #include "platform/ui/text.h"
+#include "utils/compact_number.h"
 #include "utils/currency_format.h"
 
 namespace vorthune::inventory_ui {

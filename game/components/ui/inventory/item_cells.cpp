@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "audio/game_sfx.h"
-#include "components/game/world/world_states.h"
+#include "components/game/scheduler/world_states.h"
 #include "components/ui/game_ui_settings.h"
 #include "components/ui/item_icons.h"
 #include "sim/items/pets.h"

@@ -4,7 +4,7 @@
 
 #include "audio/game_sfx.h"
 #include "components/game/items/equipment_state_manager.h"
-#include "components/ui/ingame/ingame_states.h"
+#include "components/ui/marketplace/marketplace_overlay_state.h"
 #include "components/ui/inventory/inventory_panel.h"
 #include "components/ui/marketplace/market_controls.h"
 #include "l10n/l10n.h"

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "components/catalogs/item_import.h"
-#include "components/game/world/world_states.h"
+#include "components/game/scheduler/world_states.h"
 #include "imports/creature_balance.h"
 #include "sim/npcs/npc_catalog.h"
 #include "sim/quests/lore_catalog.h"

@@ -9,7 +9,7 @@
 #include "components/game/items/equipment_state_manager.h"
 #include "components/game/items/local_salvage.h"
 #include "components/ui/game_ui_text.h"
-#include "components/ui/ingame/ingame_states.h"
+#include "components/ui/shop/shop_states.h"
 #include "components/ui/inventory/inventory_panel.h"
 #include "components/ui/inventory/item_cells.h"
 #include "components/ui/item_icons.h"

@@ -20,6 +20,8 @@
 #include "platform/ui/element.h"
 #include "platform/ui/painting.h"
 #include "platform/ui/text.h"
+#include "components/ui/shop/shop_states.h"
+#include "components/ui/night_reign/night_reign_client.h"
 
 namespace vorthune {
 

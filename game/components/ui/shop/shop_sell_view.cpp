@@ -7,7 +7,7 @@
 #include "audio/game_sfx.h"
 #include "components/catalogs/shop_catalog.h"
 #include "components/game/items/equipment_state_manager.h"
-#include "components/ui/ingame/ingame_states.h"
+#include "components/ui/shop/shop_states.h"
 #include "components/ui/shop/shop_panel.h"
 #include "components/ui/inventory/item_cells.h"
 #include "l10n/l10n.h"

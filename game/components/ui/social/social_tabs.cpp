@@ -1,5 +1,5 @@
 #include "components/ui/social/social_tabs.h"
-#include "components/ui/social/party_states.h"
+#include "components/ui/party/party_states.h"
 
 #include <algorithm>
 #include <cctype>
@@ -9,9 +9,8 @@
 #include "components/ui/game_text_style.h"
 #include "components/ui/game_ui_settings.h"
 #include "components/ui/game_ui_text.h"
-#include "components/ui/ingame/hud_widgets.h"
-#include "components/ui/ingame/ingame_states.h"
-#include "components/ui/ingame/night_reign_client.h"
+#include "components/ui/hud_widgets.h"
+#include "components/ui/night_reign/night_reign_client.h"
 #include "components/ui/social/friend_social_service.h"
 #include "components/ui/social/social_tab_parts.h"
 #include "core/ascii_text.h"

@@ -7,12 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "components/ui/ingame/chat_state.h"
-#include "components/ui/social/guild_state.h"
+#include "components/ui/chat/chat_state.h"
+#include "components/ui/guild/guild_state.h"
 #include "components/ui/social/leaderboard_service.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/element.h"
 #include "save/social_snapshot.h"
+#include "components/ui/night_reign/night_reign_client.h"
 
 namespace vorthune {
 

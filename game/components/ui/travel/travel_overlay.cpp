@@ -1,10 +1,10 @@
 #include "components/ui/travel/travel_overlay.h"
 
 #include "audio/game_sfx.h"
-#include "components/game/world/world_states.h"
+#include "components/game/scheduler/world_states.h"
 #include "components/ui/game_text_style.h"
 #include "components/ui/game_ui_text.h"
-#include "components/ui/ingame/overlay_frame.h"
+#include "components/ui/overlay_frame.h"
 #include "imports/floor_services.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/gestures.h"

@@ -5,8 +5,8 @@
 #include <optional>
 
 #include "components/game/creatures/creature_manager.h"
-#include "components/game/effects/arrow_projectile.h"
-#include "components/game/effects/spell_burst.h"
+#include "components/game/animation/arrow_projectile.h"
+#include "components/game/animation/spell_burst.h"
 #include "components/game/lighting/enhanced_lighting_layer.h"
 #include "components/game/sfx/archer/arrow_rain_glow.h"
 #include "components/game/sfx/archer/arrow_rain_volley.h"

@@ -5,7 +5,7 @@
 
 #include "components/game/creatures/creature.h"
 #include "components/game/creatures/creature_manager.h"
-#include "components/game/effects/spell_burst.h"
+#include "components/game/animation/spell_burst.h"
 #include "platform/gfx/canvas.h"
 #include "sim/protocol/event_combat.h"
 #include "sim/spells/final_trap.h"

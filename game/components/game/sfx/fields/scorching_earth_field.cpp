@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "components/game/creatures/creature_manager.h"
-#include "components/game/effects/death_wave.h"
-#include "components/game/effects/spell_burst.h"
+#include "components/game/animation/death_wave.h"
+#include "components/game/animation/spell_burst.h"
 #include "components/game/lighting/biome_light_mood.h"
 #include "components/game/lighting/enhanced_lighting_layer.h"
 #include "components/game/map/lower_floor_ghost_layer.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "components/game/effects/damage_numbers.h"
+#include "components/game/animation/damage_numbers.h"
 #include "platform/gfx/clip_rects.h"
 #include "platform/gfx/solid_fills.h"
 

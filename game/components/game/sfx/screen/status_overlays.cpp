@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "components/game/creatures/creature.h"
-#include "components/game/effects/glow_palette.h"
+#include "components/game/animation/glow_palette.h"
 #include "components/game/player/character.h"
 #include "components/game/world/game_camera.h"
 

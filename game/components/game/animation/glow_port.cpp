@@ -1,0 +1,10 @@
+#include "components/game/animation/glow_port.h"
+
+namespace vorthune {
+
+bool& UnclippedFxGate::_flag() {
+  static bool gate = false;
+  return gate;
+}
+
+}  // namespace vorthune

@@ -1,5 +1,0 @@
-#pragma once
-// The numbers and splashes a creature keeps live with the animation effects;
-// this header keeps the creatures' include of them in one place.
-#include "components/game/effects/damage_numbers.h"
-#include "components/game/effects/hit_splash.h"

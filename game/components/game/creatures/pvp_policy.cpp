@@ -1,0 +1,76 @@
+#include "components/game/creatures/pvp_policy.h"
+
+#include <utility>
+
+#include "components/ui/game_ui_settings.h"
+
+namespace vorthune {
+
+namespace {
+PvpPolicyPorts& pvpPorts() {
+  static PvpPolicyPorts ports;
+  return ports;
+}
+}  // namespace
+
+bool PvpPolicy::enabled() {
+  auto& p = pvpPorts();
+  if (p.enabled) return p.enabled();
+  return gameUiSettings().pvpEnabled;
+}
+
+bool PvpPolicy::isAsleepBot(const PvpSubject* subject) {
+  if (!subject || !subject->isRemotePlayerProxy()) return false;
+  auto& p = pvpPorts();
+  if (!p.peerAsleep) return false;
+  std::string_view peer = subject->remotePeerId();
+  return !peer.empty() && p.peerAsleep(peer);
+}
+
+bool PvpPolicy::canHarm(const PvpSubject* subject) {
+  if (!subject || !subject->isRemotePlayerProxy()) return true;
+  if (enabled()) return true;
+  return isAsleepBot(subject);
+}
+
+void PvpPolicy::onDisabled() {
+  try {
+    auto& p = pvpPorts();
+    PvpCharacter* character = p.character ? p.character() : nullptr;
+    if (!character) return;
+    try { character->releasePlayerEngagement(); } catch (...) {}
+    try {
+      const PvpSubject* target = character->currentTarget();
+      if (target && target->isRemotePlayerProxy()) character->stopLifeDrain();
+    } catch (...) {}
+    try { if (p.refreshEquipmentPanels) p.refreshEquipmentPanels(); } catch (...) {}
+  } catch (...) {
+    // Switching PvP off never fails for the player.
+  }
+}
+
+PvpPolicy::Binding::Binding(PvpPolicyPorts ports) : _active(true), _previous(std::move(pvpPorts())) {
+  pvpPorts() = std::move(ports);
+}
+
+PvpPolicy::Binding::~Binding() { release(); }
+
+PvpPolicy::Binding::Binding(Binding&& other) noexcept
+    : _active(std::exchange(other._active, false)), _previous(std::move(other._previous)) {}
+
+PvpPolicy::Binding& PvpPolicy::Binding::operator=(Binding&& other) noexcept {
+  if (this != &other) {
+    release();
+    _active = std::exchange(other._active, false);
+    _previous = std::move(other._previous);
+  }
+  return *this;
+}
+
+void PvpPolicy::Binding::release() {
+  if (!_active) return;
+  _active = false;
+  pvpPorts() = std::move(_previous);
+}
+
+}  // namespace vorthune

@@ -1,0 +1,70 @@
+#pragma once
+// What one action bar slot or potion slot shows, read from the bar and the
+// spell and item facts at build time: its look, its number, its sweep and its
+// tooltip. The views draw these facts and nothing else, so the rules are
+// tested here without a screen.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "components/ui/action_bar/action_bar_state.h"
+#include "platform/gfx/color.h"
+
+namespace vorthune {
+
+// The spell and item facts a slot needs; an empty port answers false, 0 or none.
+struct ActionBarViewPort {
+  using IdText = std::function<std::string(int64_t id)>;
+  using IdTest = std::function<bool(int64_t id)>;
+  using IdNumber = std::function<double(int64_t id)>;
+  IdText spellName, spellDescription;
+  IdTest spellKnown, needsTarget, heavyMissile, launchWaiting, eotActive, blockedOnFloor;
+  IdNumber cooldownRemaining, cooldownTotal, manaCost;
+  std::function<double()> mana;
+  std::function<bool()> hasTarget;
+  // Items: the catalogue name (empty: unknown) and kind ("healing", "rune" ...).
+  IdText itemName, itemKind;
+  IdTest isSpellRune;
+  std::function<double()> potionCooldownRemaining, potionCooldownProgress;
+  std::function<double()> runeCooldownRemaining, runeCooldownProgress;
+  std::function<bool()> arenaBlocksPotions;
+};
+
+enum class SlotAccent { none, launch, lasting };
+
+struct HotbarSlotFacts {
+  int64_t slot = 0;
+  std::optional<int64_t> id;
+  bool isSpell = false;
+  bool selected = false, equipped = false;
+  SlotAccent accent = SlotAccent::none;
+  bool bright = false;  // the icon at full opacity (ready spell, usable item)
+  bool cooling = false;
+  double progress = 0;  // the sweep's fraction
+  std::string label;    // the hotkey
+  std::string number;   // bottom right, empty for none
+  engine::gfx::Color numberColor = engine::gfx::Color(0xFFEDE3D0);
+  std::string tooltip;
+  bool tapSelects = false;  // a tap selects the slot instead of using it
+  bool operator==(const HotbarSlotFacts&) const = default;
+};
+HotbarSlotFacts hotbarSlotFacts(const ActionBarState& bar, const ActionBarViewPort& port, int64_t slot);
+
+struct PotionSlotFacts {
+  PotionCarryKind kind = PotionCarryKind::health;
+  std::optional<int64_t> classId;
+  int64_t count = 0;
+  bool highlighted = false, cooling = false, usable = false;
+  double progress = 0;
+  std::string number;
+  std::string tooltip;  // empty without a key label
+  bool operator==(const PotionSlotFacts&) const = default;
+};
+PotionSlotFacts potionSlotFacts(const ActionBarState& bar, const ActionBarViewPort& port, PotionCarryKind kind,
+                                const std::string& keyLabel);
+
+// One decimal, as the bar's countdowns read.
+std::string oneDecimal(double seconds);
+
+}  // namespace vorthune

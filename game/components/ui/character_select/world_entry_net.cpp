@@ -1,0 +1,187 @@
+#include "components/ui/character_select/world_entry_net.h"
+
+#include "platform/store/preferences.h"
+
+#include "net/client/sim_routes.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+#include "components/game/progress_display.h"
+#include "components/game/weather_view.h"
+#include "components/ui/build_version_dialogs.h"
+#include "components/ui/character_select/online_entry_pages.h"
+#include "components/ui/character_select/world_entry_services.h"
+#include "imports/quest_import.h"
+#include "net/account/account_session.h"
+#include "net/client/coop_session.h"
+#include "save/save_repository.h"
+#include "sim/day_night_cycle.h"
+
+namespace vorthune {
+
+SimLogin simLoginOf(const WorldLoginRequest& login) {
+  SimLogin l;
+  if (!login.characterId.empty()) l.characterId = login.characterId;
+  l.name = login.name;
+  l.shardId = login.shardId;
+  if (!login.token.empty()) l.token = login.token;
+  l.connector = login.connector;
+  l.endpoint = login.endpoint;
+  l.startingLandId = login.startingLandId;
+  return l;
+}
+
+WorldEntryNet simSessionWorldEntryNet(SimSession* given, CoopSession* givenCoop) {
+  // The sessions are looked up per call: tests and the shell may install others.
+  auto session = [given]() -> SimSession& { return given ? *given : simSession(); };
+  auto coop = [givenCoop]() -> CoopSession& { return givenCoop ? *givenCoop : coopSession(); };
+  WorldEntryNet n;
+  n.connect = [session](const WorldLoginRequest& login) { return session().connect(simLoginOf(login)); };
+  n.leaveLoginQueue = [session](const WorldLoginRequest& login) { return session().leaveLoginQueue(simLoginOf(login)); };
+  n.setSimHost = [session](std::string host) { return session().setSimHost(std::move(host)); };
+  n.disconnect = [session] { return session().disconnect(); };
+  n.lastError = [session] { return session().message; };
+  // The room is open already (the social card opened it before the game
+  // view closed); the start plays the save in it.
+  n.startCoop = [coop](std::shared_ptr<CharacterSave> save, CoopRole role) {
+    if (!save) {
+      return engine::Future<CoopLogin>::error(
+          std::make_exception_ptr(std::logic_error("No character to play in the co-op world")));
+    }
+    return role == CoopRole::host ? coop().startHost(*save) : coop().startGuest(*save);
+  };
+  n.leaveCoop = [coop] { return coop().leave(); };
+  // The welcome carries the world's day and night origin; a fresh entry resets it.
+  n.setDayNightEpoch = [](int64_t originMs) { DayNightCycle::setOriginMs(originMs); };
+  return n;
+}
+
+void wireCoopSessionToClient(CoopSession& coop, SaveRepository& saves) {
+  CoopSession::Collaborators& c = coop.collaborators();
+  c.loadContent = []() -> engine::Future<CoopWorldContent> {
+    engine::Completer<CoopWorldContent> done;
+    auto loading = loadCoopWorldContent();
+    loading.then([loading, done] {
+      if (loading.failed()) done.completeError(loading.error());
+      else done.complete(loading.get());
+    });
+    return done.future();
+  };
+  c.writeSave = [&saves](const CharacterSave& save) { return saves.upsertSave(save); };
+  // Each hosting character's world in a file of its own beside the
+  // settings: a host that dies finds its world, ground and all, next time.
+  c.worldFile = [](const CharacterSave& host) {
+    return coopWorldFileIn((engine::Preferences::defaultFolder() / "coop-worlds").string(), host.id);
+  };
+}
+
+void wireSimSessionToClient(SimSession& session, WorldEntryServices& entry) {
+  session.onWelcomeWorld = [](const SimWelcomeWorld& world) {
+    WorldDifficultyDisplay::instance().setWorld(world.worldRates.difficulty(), world.worldRates.regenRate());
+    WeatherView::instance().useRaining(world.rainingLands);
+  };
+  session.ports().releaseRank = [](const WorldSummary& w) {
+    const auto match = worldReleaseMatchOf(w.appBuild, w.appVersion);
+    return match == WorldReleaseMatch::older || match == WorldReleaseMatch::newer ? 1 : 0;
+  };
+  session.ports().listWorlds = [&entry] { return entry.accountSession().listWorlds(); };
+  // The world's origin route (the selected cluster's "/sim?world=", else
+  // the development host's TCP and WebSocket ports), raced against its
+  // direct route when the world list gives one.
+  session.ports().openRoute = [](const SimRouteRequest& r) {
+    return connectSimTransport(r.host, r.direct, r.worldId, r.tcpPort, r.wsPort);
+  };
+}
+
+WorldEntryNet queueingWorldEntryNet(WorldEntryNet base, int64_t places) {
+  places = std::max<int64_t>(places, 1);
+  // The place the next connect answers; 0 once the login got through.
+  auto next = std::make_shared<int64_t>(places);
+  WorldEntryNet n = std::move(base);
+  n.connect = [next, places, connect = n.connect](const WorldLoginRequest& login) {
+    if (*next > 0) {
+      LoginQueueStatus status;
+      status.queuePosition = *next;
+      status.queueLength = *next + 9;
+      status.retryAfterMs = 3000;
+      --*next;
+      return engine::Future<void>::error(std::make_exception_ptr(LoginQueuedException(status)));
+    }
+    *next = places;
+    return connect(login);
+  };
+  n.leaveLoginQueue = [next, places, leave = n.leaveLoginQueue](const WorldLoginRequest& login) {
+    *next = places;
+    return leave(login);
+  };
+  return n;
+}
+
+std::optional<int64_t> fakeWorldQueueFromEnvironment() {
+  const char* env = std::getenv("VORTHUNE_FAKE_WORLD_QUEUE");
+  if (!env || !*env) return std::nullopt;
+  char* end = nullptr;
+  const long long places = std::strtoll(env, &end, 10);
+  if (*end != '\0' || places < 1 || places > 100) return std::nullopt;
+  return int64_t(places);
+}
+
+engine::Future<void> worldEntryDelay(engine::Duration d) {
+  engine::Completer<void> done;
+  engine::Executor::current().addTimer(d, [done] {
+    if (!done.isCompleted()) done.complete();
+  });
+  return done.future();
+}
+
+LoginQueueWaiter::LoginQueueWaiter(std::function<engine::Future<void>()> retry, LoginQueueStatus initial,
+                                   std::function<engine::Future<void>()> leave, Delay delay)
+    : _retry(std::move(retry)),
+      _leave(std::move(leave)),
+      _delay(delay ? std::move(delay) : Delay(worldEntryDelay)),
+      _status(initial) {}
+
+void LoginQueueWaiter::cancel() {
+  if (!_cancel.isCompleted()) _cancel.complete();
+}
+
+engine::Future<bool> LoginQueueWaiter::run() {
+  for (;;) {
+    ++_attempts;
+    _retrying = false;
+    notifyListeners();
+    // Whichever comes first: the delay the world asked for, or the cancel.
+    engine::Completer<void> woke;
+    auto cancelledFuture = _cancel.future();
+    auto waited = _delay(engine::milliseconds(std::clamp<int64_t>(_status.retryAfterMs, 1000, 60000)));
+    waited.onComplete([woke] {
+      if (!woke.isCompleted()) woke.complete();
+    });
+    cancelledFuture.onComplete([woke] {
+      if (!woke.isCompleted()) woke.complete();
+    });
+    auto woken = woke.future();
+    co_await woken;
+    if (cancelled()) break;
+    _retrying = true;
+    notifyListeners();
+    bool queuedAgain = false;
+    try {
+      auto retried = _retry();
+      co_await retried;
+    } catch (const LoginQueuedException& e) {
+      _status = e.status;
+      queuedAgain = true;
+    }
+    if (queuedAgain) continue;
+    if (cancelled()) break;
+    co_return true;
+  }
+  auto left = _leave();
+  co_await left;
+  co_return false;
+}
+
+}  // namespace vorthune

@@ -1,0 +1,157 @@
+#include "components/ui/character_select/world_entry_services.h"
+
+#include <algorithm>
+
+#include "components/ui/ingame/world_game_view.h"
+#include "components/catalogs/catalog_bootstrap.h"
+#include "components/ui/account_service_session.h"
+#include "components/ui/controls/controls_wiring.h"
+#include "components/ui/shell_services.h"
+#include "l10n/l10n.h"
+#include "net/client/coop_session.h"
+#include "net/client/world_ping.h"
+#include "platform/embed/plugins/secure_storage.h"
+#include "platform/store/preferences.h"
+#include "platform/ui/kit.h"
+#include "platform/ui/layout.h"
+#include "platform/ui/painting.h"
+#include "platform/ui/text.h"
+#include "save/local_stores.h"
+#include "save/save_repository.h"
+#include "save/save_session.h"
+
+namespace vorthune {
+
+using namespace engine::ui;
+
+const std::vector<std::string>& WorldEntryBoot::worldEntryPlan() {
+  static const std::vector<std::string> plan{"catalogs", "connecting", "sprites", "map", "lighting", "creatures", "joining"};
+  return plan;
+}
+
+const std::vector<std::string>& WorldEntryBoot::defaultPlan() {
+  static const std::vector<std::string> plan{"catalogs", "sprites", "map", "lighting", "creatures", "joining"};
+  return plan;
+}
+
+void WorldEntryBoot::begin(std::string name, std::vector<std::string> plan) {
+  _active = true;
+  _name = std::move(name);
+  _plan = std::move(plan);
+  _stage.clear();
+  _steps = 1;
+  _done = 0;
+  notifyListeners();
+}
+
+void WorldEntryBoot::enter(const std::string& stage, int64_t steps) {
+  if (!_active) return;
+  _stage = stage;
+  _steps = std::max<int64_t>(1, steps);
+  _done = 0;
+  notifyListeners();
+}
+
+void WorldEntryBoot::step() {
+  if (!_active) return;
+  _done = std::min(_done + 1, _steps);
+  notifyListeners();
+}
+
+void WorldEntryBoot::end() {
+  if (!_active) return;
+  _active = false;
+  notifyListeners();
+}
+
+double WorldEntryBoot::progress() const {
+  if (_plan.empty()) return 0;
+  auto it = std::find(_plan.begin(), _plan.end(), _stage);
+  if (it == _plan.end()) return 0;
+  const double index = double(it - _plan.begin());
+  return std::clamp((index + double(_done) / double(_steps)) / double(_plan.size()), 0.0, 1.0);
+}
+
+V worldEntryBootOverlay(WorldEntryBoot* boot) {
+  if (!boot) return emptyBox();
+  return listenableBuilder(boot, [boot](BuildContext&) -> V {
+    if (!boot->active()) return emptyBox();
+    TextStyle title;
+    title.fontSize = 26;
+    title.fontWeight = 700;
+    title.color = Color(0xFFD4A84B);
+    TextStyle line;
+    line.fontSize = 14;
+    line.color = Color(0xFFC4B49A);
+    return keyed("world-entry-boot",
+                 absorbPointer(coloredBox(Color(0xF0090706),
+                                          center(maxWidth(420, column({text(boot->name(), title), sizedBox(NAN, 14),
+                                                                       progressBar(boot->progress(), 6), sizedBox(NAN, 8),
+                                                                       text(L10n::render("Entering the world…"), line)},
+                                                                      FlexOptions{MainAxisAlignment::center,
+                                                                                  CrossAxisAlignment::stretch,
+                                                                                  MainAxisSize::min, 0}))))));
+  });
+}
+
+namespace {
+
+engine::Future<void> catalogsOfThisProcess() {
+  engine::Completer<void> done;
+  auto loaded = CatalogBootstrap::ensureLoaded();
+  loaded.then([loaded, done] {
+    if (loaded.failed()) done.completeError(loaded.error());
+    else done.complete();
+  });
+  return done.future();
+}
+
+}  // namespace
+
+AccountSession& WorldEntryServices::accountSession() {
+  if (AccountSession* client = accountClient()) return *client;
+  throw AccountError("Online play is not available in this build.");
+}
+
+AccountSession* WorldEntryServices::accountClient() {
+  if (account) return account;
+  if (auto* shell = dynamic_cast<AccountServiceShellSession*>(::vorthune::accountSession().get())) return &shell->service();
+  return nullptr;
+}
+
+WorldEntryServices* deviceWorldEntryServices() {
+  auto& prefs = engine::Preferences::instance();
+  auto* hotbars = new HotbarLocalStore(prefs);
+  auto* repository = new SaveRepository(prefs, engine::secureStorageBackend(), *hotbars);
+  // Entering a world marks world play where the game screen reads it.
+  auto* marker = new ServerPlaySession(serverPlaySession());
+  auto* session = new SaveSession(*repository, *hotbars, *marker);
+  session->setActionBar(&actionBarSavePort());
+  session->setAutoHunts(new AutoHuntLocalStore(prefs));
+  // A hosted co-op world starts from the bundle and saves into this repository.
+  wireCoopSessionToClient(coopSession(), *repository);
+  auto* s = new WorldEntryServices();
+  s->saves = repository;
+  s->hotbars = hotbars;
+  s->saveSession = session;
+  s->serverPlay = marker;
+  s->boot = new WorldEntryBoot();
+  s->ensureCatalogs = catalogsOfThisProcess;
+  if (auto places = fakeWorldQueueFromEnvironment()) s->net = queueingWorldEntryNet(s->net, *places);
+  s->probeWorldPing = [](const DirectSimEndpoint& endpoint, engine::Duration timeout) {
+    return probeWorldPing(endpoint, timeout);
+  };
+  // The world's coin wallet, gamble ledger and admin grant are the signed-in account's.
+  s->openGameView = [s, session](BuildContext& c, std::shared_ptr<CharacterSave> save) {
+    return openWorldGameView(c, std::move(save), session, [s] { return s->accountClient(); });
+  };
+  return s;
+}
+
+WorldEntryServices& worldEntryServicesFor(BuildContext& context, WorldEntryServices* given) {
+  if (given) return *given;
+  if (auto* app = shellServices(context).worldEntry) return *app;
+  throw std::logic_error("The world entry services are not set: the page was built without them.");
+}
+
+}  // namespace vorthune

@@ -1,0 +1,16 @@
+#pragma once
+// The port members of hud_control_ports.h, described for the wiring check
+// (core/port_walk.h). A member added to a described struct goes into its list
+// here too: the check's build stops on a struct it does not list in full.
+#include <boost/describe/class.hpp>
+
+#include "components/ui/hud_control_ports.h"
+
+namespace vorthune {
+
+BOOST_DESCRIBE_STRUCT(HudControlPorts, (), (
+    actionBar, spellsGrid, touchControls, dockedBag, dockedGear, dockedOffense, automationToggles, minimapFocus,
+    walkToTile, hotkeysSuspended, onHotkeysSuspended, clearLaunchMode, panelOpen, bagSelection, dialogContext,
+    dialogContextAlive, handleSpaceAction))
+
+}  // namespace vorthune
