@@ -299,7 +299,8 @@ void shopLeg(Driver& d) {
 
 int forgeShots(Driver& d) {
   // The vest stands before the ore in the satchel, as in the town road.
-  return playRoad(d, "forge", "brokk", {{"VORTHUNE_DEBUG_BAG", "7832," + kForgeOre}}, {{"forge", forgeLeg}, {"goblin", goblinLeg}, {"shop", shopLeg}},
+  return playRoad(d, "forge", "brokk", {{"VORTHUNE_DEBUG_BAG", "7832," + kForgeOre}},
+                  {{"forge", forgeLeg}, {"goblin", goblinLeg}, {"shop", shopLeg}},
                   "solo road ok to the holy forge, the goblin and Ulf");
 }
 
