@@ -1,8 +1,9 @@
 // The full bag panel at 1280x720, headless: 105 bag cells holding items
 // with icons, twelve gear slots, the stats row and the category tabs. One
 // benchmark rebuilds after one bag notification (the coalesced change of a
-// frame), one runs frames in which nothing changed and counts what they
-// allocate, one moves a drag over the grid.
+// frame), one opens it afresh (its first paint), one runs frames in which
+// nothing changed and counts what they allocate, one moves a drag over the
+// grid.
 #include <benchmark/benchmark.h>
 
 #include "../../tests/client/items/item_catalogue_fixture.h"
@@ -13,6 +14,7 @@
 #include "components/ui/inventory/inventory_panel.h"
 #include "components/catalogs/item_import.h"
 #include "platform/testing/tester.h"
+#include "platform/ui/layout.h"
 
 int64_t benchAllocationCount();
 
@@ -69,6 +71,23 @@ void BM_InventoryPanel(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_InventoryPanel)->Unit(benchmark::kMillisecond);
+
+// The panel opened afresh over the full bag: its first build, layout and
+// paint (the one the I key shows), the last one's removal untimed.
+void BM_InventoryPanelFirstPaint(benchmark::State& state) {
+  PanelBench b;
+  inventory_ui::Inventory::Options o;
+  o.onClose = [] {};
+  for (auto _ : state) {
+    b.t.mount(engine::ui::make<inventory_ui::Inventory>(b.manager, o));
+    b.t.pump(kFrame);
+    state.PauseTiming();
+    b.t.mount(engine::ui::sizedBox(1, 1));
+    b.t.pump(kFrame);
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_InventoryPanelFirstPaint)->Unit(benchmark::kMillisecond);
 
 // Frames without a notification: nothing to rebuild.
 void BM_InventoryPanelIdleFrame(benchmark::State& state) {

@@ -125,8 +125,9 @@ void applyDebugHero(CharacterWorldState& world) {
 
 // VORTHUNE_DEBUG_BAG=<row>,... (builds with test seams): a new character
 // carries those rows, so the screenshot drivers can stash, sell or temper
-// them at once. A row is <class>[x<count>][+<enhance level>][r<rite>]: r
-// makes it a forged piece with that rite scroll's rite bound into it.
+// them at once. A row is <class>[x<count>][+<enhance level>][r<rite>][s<shard>...]:
+// r makes it a forged piece with that rite scroll's rite bound into it, each
+// s sets a crystal shard into its next socket.
 // VORTHUNE_DEBUG_GOLD=<gold> gives it that purse, so a driver can pay a
 // forging at once, and VORTHUNE_DEBUG_QUIVER=<count> a worn quiver of that
 // many arrows, so a driver can shoot it empty. A malformed value, or more
@@ -134,19 +135,22 @@ void applyDebugHero(CharacterWorldState& world) {
 // was made.
 struct DebugBagRow {
   int64_t classId = 0, count = 1, enhance = 0, rite = 0;
+  std::vector<int64_t> shards;
 };
 std::optional<DebugBagRow> debugBagRow(std::string_view row) {
   DebugBagRow r;
-  size_t at = row.find_first_of("x+r");
+  constexpr std::string_view kTags = "x+rs";
+  size_t at = row.find_first_of(kTags);
   const std::optional<int64_t> id = debugNumber(row.substr(0, at), 1);
   if (!id) return std::nullopt;
   r.classId = *id;
   while (at != std::string_view::npos) {
     const char tag = row[at];
-    const size_t next = row.find_first_of("x+r", at + 1);
+    const size_t next = row.find_first_of(kTags, at + 1);
     const std::optional<int64_t> v = debugNumber(row.substr(at + 1, next - at - 1), tag == '+' ? 0 : 1);
     if (!v) return std::nullopt;
-    (tag == 'x' ? r.count : tag == '+' ? r.enhance : r.rite) = *v;
+    if (tag == 's') r.shards.push_back(*v);
+    else (tag == 'x' ? r.count : tag == '+' ? r.enhance : r.rite) = *v;
     at = next;
   }
   return r;
@@ -194,6 +198,7 @@ void applyDebugBag(CharacterWorldState& world) {
     world.appendBagRow(r.classId);
     world.inventoryCounts.back() = r.count;
     world.inventoryEnhanceLevels.back() = r.enhance;
+    world.inventoryAppliedShardClassIds.back() = r.shards;
     if (r.rite > 0) {
       const ItemBalanceEntry* def = ItemBalanceData::entryFor(r.classId);
       boost::json::object craft{{"name", def ? def->name : std::string("Forged piece")}};

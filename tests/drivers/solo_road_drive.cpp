@@ -42,6 +42,7 @@ int drive(int argc, char** argv) {
       {"stash", stashShots},
       {"market", marketShots},
       {"reset", resetShots},
+      {"controls", controlsShots},
       {"craft", craftShots},
       {"bots", botShots},
       {"temper", temperShots},

@@ -326,6 +326,13 @@ class Driver {
     awaitInput(before, 2);
     frames(framesOf(0.4));
   }
+  // The pointer rested over a spot, from off it, long enough for a tooltip.
+  void hover(Spot s) {
+    run("xdotool mousemove --window " + _wid + " 1 1");
+    frames(2);
+    run("xdotool mousemove --window " + _wid + " " + std::to_string(s.x) + " " + std::to_string(s.y));
+    frames(framesOf(1.5));
+  }
   // Wheel notches down over a spot (up for a negative count).
   void scroll(Spot s, int notches) {
     run("xdotool mousemove --window " + _wid + " " + std::to_string(s.x) + " " + std::to_string(s.y));

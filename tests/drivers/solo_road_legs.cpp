@@ -13,16 +13,13 @@ namespace solo_road_drive {
 // count to the coin. One fixed forge draw serves both: 0.5 forges the
 // sword (a draw of 0.5 or more) and passes both tempers' chances.
 int townRoad(Driver& d) {
-  return playRoad(d, "town", "sigrun",
-                  {{"VORTHUNE_DEBUG_BAG", kCraftBag + "," + kTemperBag},
-                   {"VORTHUNE_DEBUG_GOLD", "23250"},
-                   {"VORTHUNE_DEBUG_FORGE_ROLL", "0.5"}},
-                  {{"craft", craftLeg},
-                   {"temper", temperLeg},
-                   {"forge", forgeLeg},
-                   {"goblin", goblinLeg},
-                   {"shop", shopLeg}},
-                  "town road ok: craft, temper, forge, goblin and shop");
+  return playRoad(
+      d, "town", "sigrun",
+      {{"VORTHUNE_DEBUG_BAG", kCraftBag + "," + kTemperBag + "," + kForgeOre},
+       {"VORTHUNE_DEBUG_GOLD", "23250"},
+       {"VORTHUNE_DEBUG_FORGE_ROLL", "0.5"}},
+      {{"craft", craftLeg}, {"temper", temperLeg}, {"forge", forgeLeg}, {"goblin", goblinLeg}, {"shop", shopLeg}},
+      "town road ok: craft, temper, forge, goblin and shop");
 }
 
 // Five potions through the Auction House and back into the bag, then into

@@ -247,6 +247,30 @@ void forgeLeg(Driver& d) {
   d.click(at("KINDLE", 884, 517));
   d.frames(framesOf(2));
   d.shot("high_forge_kindled");
+  // The Tin Ore dragged from the satchel onto the basin asks how many: four
+  // of the six go in; the crucible's stack dragged back onto the satchel
+  // asks how many return: one does.
+  const auto moveAmount = [&](const std::string& what, Spot from, Spot to, const std::string& dialog,
+                              const std::string& typed, const std::string& answer) {
+    d.skipRead();
+    d.drag(from, to);
+    std::cout << d.waitLine(what + "'s amount dialog", std::regex(R"(\[play\] amount dialog )" + dialog), framesOf(5))
+              << std::endl;
+    d.frames(framesOf(0.5));
+    d.shot("high_forge_" + what + "_amount");
+    d.type(typed);
+    d.key("Return");
+    const std::string line =
+        d.waitLine(what + "'s answer", std::regex(R"(\[play\] crucible \w+ \d+ x\d+ holds \d+)"), framesOf(5));
+    std::cout << line << std::endl;
+    if (line.find(answer) == std::string::npos) fail("the crucible's " + what + " moved otherwise: " + line);
+    d.frames(framesOf(1));
+    d.shot("high_forge_" + what + "_done");
+  };
+  moveAmount("offer", at("FORGE_ORE", 404, 616), at("FORGE_BASIN", 452, 353), "Offer Tin Ore max 6", "4",
+             "crucible offer 10022 x4 holds 4");
+  moveAmount("return", at("FORGE_BASIN_ORE", 340, 280), at("FORGE_SATCHEL", 640, 616), "Return Tin Ore max 4", "1",
+             "crucible return 10022 x1 holds 3");
   d.key("Escape");
   d.frames(framesOf(1));
   // Morwen beside it binds rites into crafted gear: her infuse view.
@@ -274,7 +298,9 @@ void shopLeg(Driver& d) {
 }
 
 int forgeShots(Driver& d) {
-  return playRoad(d, "forge", "brokk", {}, {{"forge", forgeLeg}, {"goblin", goblinLeg}, {"shop", shopLeg}},
+  // The vest stands before the ore in the satchel, as in the town road.
+  return playRoad(d, "forge", "brokk", {{"VORTHUNE_DEBUG_BAG", "7832," + kForgeOre}},
+                  {{"forge", forgeLeg}, {"goblin", goblinLeg}, {"shop", shopLeg}},
                   "solo road ok to the holy forge, the goblin and Ulf");
 }
 
@@ -283,16 +309,19 @@ int forgeShots(Driver& d) {
 // Heights once it is over (won, lost or timed out), then the Auction House
 // at the Auctioneer beside it.
 // VORTHUNE_SHOTS_ARENA_ENTER="x,y" stands in for the panel's "Enter the Arena".
-void arenaLeg(Driver& d) {
+void enterArenaMatch(Driver& d, bool pictures) {
   if (!d.walkTo(111, 100, 0, framesOf(300))) fail("could not walk to the stair to the Arena Master's hall");
   d.waitFor("the Arena Master's hall", framesOf(300), [&] { return d.rest().floor == 102; });
   d.frames(framesOf(1.5));
-  d.shot("arena_hall");
+  if (pictures) d.shot("arena_hall");
   std::cout << openNpcCard(d, cityNpc("arena_master")) << std::endl;
-  d.shot("arena_panel");
-  const auto at = shotSpot;
-  d.click(at("ARENA_ENTER", 640, 472));
+  if (pictures) d.shot("arena_panel");
+  d.click(shotSpot("ARENA_ENTER", 640, 472));
   d.waitFor("the match on floor 103", framesOf(20), [&] { return d.rest().floor == 103; });
+}
+
+void arenaLeg(Driver& d) {
+  enterArenaMatch(d, true);
   d.frames(framesOf(3));
   d.shot("arena_match");
   d.waitFor("the way out on the Heights", framesOf(130), [&] { return d.rest().floor == 101; });

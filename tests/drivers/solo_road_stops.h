@@ -75,6 +75,8 @@ int playRoad(Driver& d, const std::string& run, const std::string& hero,
 // What the craft and the temper legs' hunters carry (VORTHUNE_DEBUG_BAG).
 inline const std::string kCraftBag = "10100,10021x7,10001x7,10004x7,10007x7";
 inline const std::string kTemperBag = "7832+8,7836r10200,8504x16,8505x11";
+// Six Tin Ore for the forge leg's amounts in and out of the crucible.
+inline const std::string kForgeOre = "10022x6";
 
 // What the newcomer legs' hunter carries: a sword for each hand and the
 // two potions it drinks; a quiver it can shoot empty after the fights
@@ -93,6 +95,9 @@ void shopLeg(Driver& d);
 void marketLeg(Driver& d);
 void stashLeg(Driver& d);
 void arenaLeg(Driver& d);
+// From the square to a running match on floor 103 through the Arena
+// Master's panel (its hall and panel in pictures when asked).
+void enterArenaMatch(Driver& d, bool pictures);
 void botLeg(Driver& d);
 void potionLeg(Driver& d);
 void quiverLeg(Driver& d);
@@ -115,6 +120,7 @@ int hauntShots(Driver& d);
 int stashShots(Driver& d);
 int marketShots(Driver& d);
 int resetShots(Driver& d);
+int controlsShots(Driver& d);
 int craftShots(Driver& d);
 int botShots(Driver& d);
 int temperShots(Driver& d);

@@ -1,4 +1,5 @@
 #include "sim/character_build/holy_forge_crucible.h"
+#include "sim/character_build/wing_upgrade_rules.h"
 
 #include <algorithm>
 #include <array>
@@ -416,21 +417,14 @@ int64_t WingCrafting::goldCostForTier(int64_t tier) {
   }
 }
 
-namespace {
-struct WingUpgradeRule {
-  int64_t minWingLevel;
-  double baseChance, maxChance;
-  int64_t minGearGroup;
-};
-std::optional<WingUpgradeRule> upgradeRule(int64_t tier) {
+std::optional<WingUpgradeRule> WingUpgradeRule::forTier(int64_t tier) {
   if (tier == 2) return WingUpgradeRule{9, 0.25, 0.6, 4};
   if (tier == 3) return WingUpgradeRule{11, 0.2, 0.4, 8};
   return std::nullopt;
 }
-}  // namespace
 
 double WingCrafting::upgradeWingChance(int64_t resultTier, int64_t wingLevel) {
-  const auto r = upgradeRule(resultTier);
+  const auto r = WingUpgradeRule::forTier(resultTier);
   if (!r || wingLevel < r->minWingLevel) return 0;
   const double l = double(std::clamp<int64_t>(wingLevel, r->minWingLevel, 20));
   return r->baseChance + (r->maxChance - r->baseChance) * (l - double(r->minWingLevel)) / double(20 - r->minWingLevel);
@@ -493,7 +487,7 @@ std::optional<HolyForgeRecipeMatch> WingCrafting::match(const std::vector<ForgeI
     }
     chance = std::min(chance, 0.7);
   } else {
-    const auto rule = upgradeRule(c);
+    const auto rule = WingUpgradeRule::forTier(c);
     if (!rule) return std::nullopt;
     for (const auto* o : others) {
       if (!WingCatalog::isWings(o->itemClassId)) continue;

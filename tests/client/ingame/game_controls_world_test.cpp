@@ -27,6 +27,8 @@
 #include "components/game/world/offscreen_threats.h"
 #include "components/ui/action_bar/action_bar_state.h"
 #include "components/ui/game_ui_settings.h"
+#include "components/ui/arena/arena_panel.h"
+#include "components/catalogs/item_import.h"
 #include "components/ui/game_boot_state.h"
 #include "components/game/world/doll_tutorial_guide.h"
 #include "components/ui/ingame/ingame_states.h"
@@ -347,6 +349,68 @@ TEST(GameControlsWorld, ALearnedRiteShowsInTheRitesTab) {
   EXPECT_TRUE(t.exists(find::byKey("character-rite-10200")));
   EXPECT_TRUE(t.exists(find::byKey("character-rites-filter")));
   w.shot("character_rites_learned");
+}
+
+// A potion on the drawn bar in the game as composed: hovered, its slot names
+// it; a match starting redraws the bar with the arena's refusal, and once it
+// is over a drink starts the potion slot's sweep.
+TEST(GameControlsWorld, ABarPotionIsNamedRefusedInTheArenaAndSweepsAfterADrink) {
+  constexpr int64_t kHealthPotion = 289;
+  WorldScreen w;
+  if (!w.bundled) GTEST_SKIP() << "no drawn bundle beside the test binary";
+  ASSERT_TRUE(w.ready) << "the world did not bind its hero";
+  Tester& t = w.t;
+  EquipmentStateManager& eq = equipmentStateManager();
+  Inventory& bag = eq.character().inventory();
+  ItemFactory::Options three;
+  three.count = 3;
+  bag.addItem(ItemFactory::create(kHealthPotion, false, three));
+  auto carried = [&] {
+    int64_t n = 0;
+    for (const ItemPtr& i : bag.items)
+      if (i && i->classID() == kHealthPotion) n += i->count();
+    return n;
+  };
+  for (int i = 0; i < 120 && carried() != 3; ++i) t.pump(engine::milliseconds(16));
+  ActionBarState& bar = actionBarState();
+  bar.bindItem(kHealthPotion, 0);
+  bar.slots[4] = kHealthPotion;
+  bar.notifier.notifyListeners();
+  t.pumpFor(engine::milliseconds(200));
+  // A wide window docks the bar as the right pane's grid.
+  const std::string slotKey = t.exists(find::byKey("action-bar-slot-4")) ? "action-bar-slot-4" : "action-grid-slot-4";
+  ASSERT_TRUE(t.exists(find::byKey(slotKey)));
+  const std::string name = ItemImport::byId(kHealthPotion)->row.name;
+  const auto hoverSlot = [&] {
+    t.hover({1, 1});
+    t.pumpFor(engine::milliseconds(100));
+    t.hover(t.centerOf(find::byKey(slotKey)));
+    t.pumpFor(engine::milliseconds(1500));
+  };
+  hoverSlot();
+  EXPECT_TRUE(t.exists(find::textContaining(name + " (5)"))) << "the slot names its potion";
+  EXPECT_FALSE(t.exists(find::textContaining("Item " + std::to_string(kHealthPotion))));
+
+  arenaTimerState().start(60);
+  t.pumpFor(engine::milliseconds(100));
+  hoverSlot();
+  EXPECT_TRUE(t.exists(find::textContaining("Cannot use potions in the arena"))) << "redrawn as the match starts";
+  w.shot("bar_potion_arena");
+  arenaTimerState().clear();
+  t.pumpFor(engine::milliseconds(100));
+
+  t.hover({1, 1});
+  Character& hero = *w.solo()->hero();
+  hero.hitPoints = hero.maxHitPoints / 4;
+  EXPECT_FALSE(t.exists(find::byKey("potion-hotkey-cooldown-health")));
+  w.tapKey('r');
+  for (int i = 0; i < 120 && carried() != 2; ++i) t.pump(engine::milliseconds(16));
+  ASSERT_EQ(carried(), 2) << "the potion is drunk";
+  t.pumpFor(engine::milliseconds(100));
+  EXPECT_TRUE(t.exists(find::byKey("potion-hotkey-cooldown-health"))) << "the potion slot sweeps";
+  w.shot("bar_potion_sweep");
+  bar.clearSlot(4);
+  bar.clearPotionBind(PotionCarryKind::health);
 }
 
 // The tempering rite's stack, as the world tells it, raises the Stats tab's
@@ -705,6 +769,37 @@ TEST(GameControlsWorld, EachSettingsRowOpensItsDialogOrEditor) {
   gameUiSettings().setScheme(ControlScheme::keyboard);
   t.pumpFor(engine::milliseconds(300));
   EXPECT_FALSE(hudLayoutEditing().value()) << "the editor never outlives its touch HUD";
+}
+
+// The bot's "Show exp/h" switch in the game as composed: flipped in its
+// dialog, the readout shows over the game at once and stays when the dialog
+// closes unsaved; flipped back, it goes.
+TEST(GameControlsWorld, TheExpPerHourSwitchShowsTheReadoutAtOnce) {
+  WorldScreen w;
+  if (!w.bundled) GTEST_SKIP() << "no drawn bundle beside the test binary";
+  ASSERT_TRUE(w.ready) << "the world did not bind its hero";
+  Tester& t = w.t;
+  EXPECT_FALSE(t.exists(find::byKey("exp-per-hour-text")));
+  const auto flip = [&] {
+    GameSettingsSheet sheet{w};
+    sheet.open();
+    sheet.tap("settings-auto-hunt");
+    ASSERT_TRUE(t.exists(find::byKey("auto-hunt-range")));
+    t.scrollAt(t.centerOf(find::byKey("auto-hunt-range")), 5000);
+    t.pump();
+    const auto row = t.rectOf(find::byKey("auto-hunt-show-exp-per-hour"));
+    t.tapAt({row.right - 12, (row.top + row.bottom) / 2});
+    t.pump();
+    t.tap(find::byKey("auto-hunt-close"));
+    t.pumpFor(engine::milliseconds(400));
+    t.pressKey(engine::ui::keys::escape.keyval);
+    t.pumpFor(engine::milliseconds(1200));
+  };
+  flip();
+  EXPECT_TRUE(t.exists(find::byKey("exp-per-hour-text"))) << "the switch is kept without a save";
+  EXPECT_TRUE(t.exists(find::textContaining("exp/h")));
+  flip();
+  EXPECT_FALSE(t.exists(find::byKey("exp-per-hour-text")));
 }
 
 // Online, the exits read the running hero and its hunt: a fight status

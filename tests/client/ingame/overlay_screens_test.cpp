@@ -34,6 +34,7 @@
 #include "sim/protocol/event_world.h"
 #include "sim/protocol/intent_movement.h"
 #include "components/ui/character/offense_card.h"
+#include "components/ui/character/character_stats_tab.h"
 #include "components/ui/ingame/ingame_states.h"
 #include "components/ui/ingame/ingame_overlays.h"
 #include "components/ui/quest/quest_complete.h"
@@ -1057,6 +1058,36 @@ TEST(OffenseCard, OnAServerOnlyTheSheetCounts) {
 
   in.heldFamily = WeaponFamily::wand;  // no weapon row on a server either
   EXPECT_TRUE(CharacterOffense::maybeOf(in)->weapons.empty());
+}
+
+// The element tiles share the card's width as the Stats tab's resistances
+// do: two columns under 420, and a last odd tile takes the whole row.
+TEST(OffenseCard, TheElementTilesShareTheCardsWidth) {
+  ingametest::resetInGameStates();
+  OffenseInputs in;
+  in.skills.setLevel(CombatSkill::fire, 2);
+  in.skills.setLevel(CombatSkill::ice, 2);
+  in.skills.setLevel(CombatSkill::lightning, 2);
+  const auto o = CharacterOffense::maybeOf(in, false);
+  ASSERT_TRUE(o);
+  ASSERT_EQ(o->elements.size(), 3u);
+  Tester t({1280, 720});
+  t.mount(
+      engine::ui::align(engine::ui::Alignment::topLeft(), engine::ui::sizedBox(300, 400, characterOffenseCard(*o))));
+  t.pump();
+  const double inner = 300 - 24;
+  const std::vector<double> want = statTileWidths(3, inner);
+  ASSERT_EQ(want.size(), 3u);
+  EXPECT_DOUBLE_EQ(want[0], (inner - 8) / 2);
+  EXPECT_DOUBLE_EQ(want[2], inner);
+  size_t i = 0;
+  for (const OffenseElementRating& e : o->elements) {
+    const auto r = t.rectOf(find::byKey("offense-element-" + std::string(damage_element::name(e.element))));
+    EXPECT_NEAR(r.right - r.left, want[i], 0.5) << damage_element::name(e.element);
+    ++i;
+  }
+  t.mount(engine::ui::sizedBox(1, 1));
+  t.pump();
 }
 
 TEST(OffenseCard, TheDollStepPutsTheArrowUnderTheFirstBar) {

@@ -3,6 +3,8 @@
 // and the gear section's slot names and hint. Headless.
 #include <gtest/gtest.h>
 
+#include "sim/character_build/wing_catalog.h"
+
 #include <filesystem>
 
 #include "client/items/item_catalogue_fixture.h"
@@ -179,6 +181,45 @@ TEST(ItemDetailsViewDataTest, FootnotesOfSpecialItems) {
   EXPECT_EQ(_itemFootnote(kSword, 0), std::nullopt);
   EXPECT_EQ(ItemDetailsViewData::fromItem(*item(kBlessedGem), false, {}, std::string(kGemHintFootnote)).footnote,
             kGemHintFootnote);
+}
+
+// Wings tell their tier, their bonuses at their level and what they forge
+// into next; the three jewels tell how they forge wings.
+TEST(ItemDetailsViewDataTest, WingsAndWingJewelsExplainThemselves) {
+  CardCatalogue catalogue;
+  const std::vector<int64_t> firstTier = WingCatalog::idsOfTier(1), lastTier = WingCatalog::idsOfTier(3);
+  ASSERT_FALSE(firstTier.empty());
+  ASSERT_FALSE(lastTier.empty());
+  const std::optional<std::string> low = _itemFootnote(firstTier.front(), 4);
+  ASSERT_TRUE(low);
+  EXPECT_NE(low->find(" wings, tier 1.\n+"), std::string::npos) << *low;
+  EXPECT_NE(low->find("% damage dealt\n"), std::string::npos) << *low;
+  EXPECT_NE(low->find("% damage absorbed"), std::string::npos) << *low;
+  EXPECT_NE(low->find("\nTemper them at the Holy Forge up to +20: every bonus grows.\nAt +9 they can be forged into "
+                      "tier 2 wings with a "),
+            std::string::npos)
+      << *low;
+  const WingBonuses at4 = WingCatalog::bonusesFor(firstTier.front(), 4),
+                    at12 = WingCatalog::bonusesFor(firstTier.front(), 12);
+  EXPECT_LT(at4.damageDealtPercent, at12.damageDealtPercent);
+  EXPECT_NE(_itemFootnote(firstTier.front(), 12), low) << "the lines follow the level";
+  const std::optional<std::string> high = _itemFootnote(lastTier.front(), 0);
+  ASSERT_TRUE(high);
+  EXPECT_NE(high->find(" wings, tier 3."), std::string::npos) << *high;
+  EXPECT_EQ(high->find("they can be forged into"), std::string::npos) << "no wings above tier 3 are forged";
+
+  EXPECT_EQ(_itemFootnote(12376, 0),
+            "Offer it at the Holy Forge with a crafted weapon or armor piece of group 1-3 at +9 to forge random tier 1 "
+            "wings (40%). Up to three more crafted pieces at +7 or more raise the chance to at most 70%. Rarer pieces "
+            "and pieces with shards or rites count as higher.");
+  EXPECT_EQ(_itemFootnote(12377, 0),
+            "Offer it at the Holy Forge with tier 1 wings at +9 or more to forge random tier 2 wings. Higher wings and "
+            "up to three gear pieces of group 4+ at +11 or more raise the chance to at most 60%. Rarer pieces and "
+            "pieces with shards or rites count as higher.");
+  EXPECT_NE(_itemFootnote(12378, 0)->find("with tier 2 wings at +11 or more to forge random tier 3 wings. Higher "
+                                          "wings and up to three gear pieces of group 8+ at +11 or more raise the "
+                                          "chance to at most 40%."),
+            std::string::npos);
 }
 
 // A chart entry bound to an account; charts bind while this lives.

@@ -11,6 +11,7 @@
 #include "sim/progression/skill_loadout.h"
 #include "sim/protocol/intent_combat.h"
 #include "sim/protocol/intent_items.h"
+#include "sim/waygate_authority.h"
 
 namespace skills_tab_test {
 
@@ -184,6 +185,46 @@ TEST(CharacterSkillsTab, SelectingANodeShowsItsCardAndItsButtonSendsTheRequest) 
   t2.mount(skillsTabInNavigator([&] { return ui::make<CharacterSkillsTab>(none.ports()); }));
   EXPECT_TRUE(t2.exists(find::byKey("skills-no-class")));
   EXPECT_FALSE(t2.exists(find::byKey("skill-points-available")));
+}
+
+// With the shared state's ports, as the game gives them, the selection
+// survives closing and opening the tab, and a learning event the state
+// counts flashes its node, while points alone do not.
+TEST(CharacterSkillsTab, TheSharedSelectionOutlivesTheTabAndTheLearnCountFlashes) {
+  SkillsHost h;
+  h.level = 50;
+  std::optional<std::string> selected;
+  int64_t serial = 0;
+  std::optional<std::string> learned;
+  auto ports = [&] {
+    auto p = h.ports();
+    p.selected = [&] { return selected; };
+    p.select = [&](std::optional<std::string> id) { selected = std::move(id); };
+    p.learned = [&] { return std::make_pair(serial, learned); };
+    return p;
+  };
+  Tester t({560, 4000});
+  t.mount(skillsTabInNavigator([&] { return ui::make<CharacterSkillsTab>(ports()); }));
+  tapNode(t, "hoarfrost_1");
+  EXPECT_EQ(selected, std::optional<std::string>("hoarfrost_1"));
+  ASSERT_TRUE(t.exists(find::byKey("skill-detail-card")));
+  t.mount(ui::sizedBox(1, 1));
+  t.pump();
+  t.mount(skillsTabInNavigator([&] { return ui::make<CharacterSkillsTab>(ports()); }));
+  t.pump();
+  EXPECT_TRUE(t.exists(find::byKey("skill-detail-card"))) << "the card comes back with the tab";
+
+  h.points = SkillPointMap{{"arcane_wellspring", 1}};
+  t.mount(skillsTabInNavigator([&] { return ui::make<CharacterSkillsTab>(ports()); }));
+  t.pump();
+  EXPECT_FALSE(t.exists(find::byKey("skill-learn-flash"))) << "points alone are not a learning";
+  serial = 1;
+  learned = "arcane_wellspring";
+  t.mount(skillsTabInNavigator([&] { return ui::make<CharacterSkillsTab>(ports()); }));
+  t.pump();
+  EXPECT_TRUE(t.exists(find::byKey("skill-learn-flash")));
+  t.tap(find::byKey("skill-detail-close"));
+  EXPECT_FALSE(selected);
 }
 
 // The first node of the tree without a limit, with its parents given a point
@@ -448,6 +489,36 @@ TEST(CharacterSkillsTab, ResetOfferNeedsTwoPressesAndEnoughGold) {
   t.pumpFor(engine::milliseconds(100));
   EXPECT_EQ(confirmed, 1);
   EXPECT_EQ(t.textOf(find::byKey("skill-reset-text")), "Master Orlen will unlearn all your skills for 120,000 gold.");
+}
+
+// The corner hint names every master who unlearns skills, in table order,
+// with its land; an unknown NPC reads as its id, an unknown land as the
+// mainland, and a table without such a master gives no hint.
+TEST(CharacterSkillsTab, TheResetHintNamesTheRespecMastersAndTheirLands) {
+  const std::string shipped = skillsResetHint(QuestMasterTable::shipped());
+  EXPECT_EQ(shipped.rfind("Unlearn skills at ", 0), 0u) << shipped;
+  EXPECT_NE(shipped.find("Wick ("), std::string::npos) << shipped;
+  size_t ors = 0;
+  for (size_t at = shipped.find(" or "); at != std::string::npos; at = shipped.find(" or ", at + 1)) ++ors;
+  EXPECT_EQ(ors, 3u) << "four respec masters ship: " << shipped;
+  EXPECT_TRUE(shipped.ends_with("). Double-tap a skill to learn it.")) << shipped;
+
+  QuestMasterEntry stranger;
+  stranger.npcId = "no_such_npc";
+  stranger.landId = "no_such_land";
+  stranger.utility = QuestMasterUtilityKind::respec;
+  QuestMasterEntry cache = stranger;
+  cache.utility = QuestMasterUtilityKind::cache;
+  EXPECT_EQ(skillsResetHint(QuestMasterTable({cache, stranger})),
+            "Unlearn skills at no_such_npc (Vyre Watch). Double-tap a skill to learn it.");
+  EXPECT_EQ(skillsResetHint(QuestMasterTable({cache})), "");
+
+  // In the tab it lies over the tree's corner.
+  SkillsHost h;
+  Tester t({560, 900});
+  t.mount(skillsTabInNavigator([&] { return ui::make<CharacterSkillsTab>(h.ports()); }));
+  t.pumpFor(engine::milliseconds(300));
+  EXPECT_EQ(t.textOf(find::byKey("skills-reset-hint")), shipped);
 }
 
 // Reopening the tab on an unchanged tree draws the kept pixels, the same as

@@ -264,6 +264,34 @@ TEST(CharacterStatsTab, RebirthNeedsTwoTapsWithinSixSeconds) {
   EXPECT_EQ(low.sent, 0);
 }
 
+// The selection outlives the tab and notifies only when it changes; only a
+// learning event counts for the flash; a reset clears the selection.
+TEST(SkillTreeState, TheSelectionAndTheLearnCountOutliveTheTab) {
+  SkillTreeState& s = skillTreeState();
+  s.resetForTest();
+  int notified = 0;
+  const auto id = s.addListener([&] { ++notified; });
+  s.select(std::nullopt);
+  EXPECT_EQ(notified, 0) << "nothing selected stays so quietly";
+  s.select("ice_root");
+  s.select("ice_root");
+  EXPECT_EQ(notified, 1);
+  EXPECT_EQ(s.selectedNodeId, std::optional<std::string>("ice_root"));
+  s.applyEvent("Not enough points.", false);
+  EXPECT_EQ(s.learnSerial, 0) << "a refusal learns nothing";
+  EXPECT_FALSE(s.lastLearnedNodeId);
+  s.applyEvent("", false, "ice_root");
+  s.applyEvent("", false, "frost_bite");
+  EXPECT_EQ(s.learnSerial, 2);
+  EXPECT_EQ(s.lastLearnedNodeId, std::optional<std::string>("frost_bite"));
+  EXPECT_EQ(s.selectedNodeId, std::optional<std::string>("ice_root")) << "learning keeps the selection";
+  s.applyEvent("", true);
+  EXPECT_FALSE(s.selectedNodeId) << "a reset clears it";
+  EXPECT_EQ(s.learnSerial, 2);
+  s.removeListener(id);
+  s.resetForTest();
+}
+
 }  // namespace stats_tab_test
 
 #include "components/ui/ingame/ingame_states.h"

@@ -363,7 +363,7 @@ class SoloWorld::SoloUi final : public BridgeUi {
       return FriendTeleportMessages::messageFor(e->reason, e->friendName);
     if (const auto* e = eventAs<PvpEnabledAckEvent>(ev)) applyPvpEnabledAck(*e);
     // A trainer's completed reset ends its offer and says so.
-    if (const auto* e = eventAs<SkillTreeEvent>(ev)) skillTreeState().applyEvent(e->notice, e->reset);
+    if (const auto* e = eventAs<SkillTreeEvent>(ev)) skillTreeState().applyEvent(e->notice, e->reset, e->learnedNodeId);
     return std::nullopt;
   }
   // The world's answer to a PvP switch: the pending notice is told, and the

@@ -487,7 +487,10 @@ V potionSlotView(const ControlsPort& p, PotionSlotMemo& memo, const PotionSlotFa
       return cui::positioned({NAN, NAN, 0.11 * z, 0.07 * z, NAN, NAN}, abOutlined(f.number, 0.22 * z, numberColor));
     }));
   }
-  if (f.cooling) layers.push_back(cui::positionedFill(cooldownSweep(f.progress, square ? 8 : z / 2)));
+  if (f.cooling)
+    layers.push_back(cui::positionedFill(
+        cui::keyed(std::string("potion-hotkey-cooldown-") + (kind == PotionCarryKind::mana ? "mana" : "health"),
+                   cooldownSweep(f.progress, square ? 8 : z / 2))));
   V face = cui::sizedBox(z, z, cui::decoratedBox(d, cui::stack(std::move(layers), {.fit = cui::StackFit::expand})));
   ActionBarState* bar = p.bar;
   cui::GestureCallbacks cb;

@@ -238,6 +238,15 @@ void AutoHuntSetupRecord::saveSettings(const AutoHuntSettings& settings) {
   persist();
 }
 
+bool AutoHuntSetupRecord::showExpPerHour() { return current().showExpPerHour; }
+
+void AutoHuntSetupRecord::setShowExpPerHour(bool on) {
+  AutoHuntLocalSnapshot& s = current();
+  if (s.showExpPerHour == on) return;
+  s.showExpPerHour = on;
+  persist();
+}
+
 void AutoHuntSetupRecord::persist() {
   if (!_store || !_loadedFor) return;
   // A failed write keeps the record in memory; the next change writes again.

@@ -90,6 +90,9 @@ class AutoHuntSetupRecord {
   // True exactly once for a character without saved settings.
   bool takeFirstSetupPrompt();
   void saveSettings(const AutoHuntSettings& settings);
+  // The experience-per-hour readout's switch, stored the moment it flips.
+  bool showExpPerHour();
+  void setShowExpPerHour(bool on);
 
  private:
   AutoHuntLocalSnapshot& current();

@@ -22,6 +22,9 @@
 #include "platform/ui/scroll.h"
 #include "platform/ui/text.h"
 #include "sim/client_runtime.h"
+#include "sim/lands.h"
+#include "sim/npcs/npc_catalog.h"
+#include "sim/waygate_authority.h"
 #include "sim/progression/experience_rules.h"
 #include "sim/progression/number_text.h"
 #include "sim/progression/skill_loadout.h"
@@ -45,6 +48,19 @@ std::string skillsHeaderTitle(const SkillTree& tree) { return skillsTabUpper(tre
 std::string skillsSpentLine(int64_t spent, std::optional<int64_t> nextPointLevel) {
   if (!nextPointLevel) return std::to_string(spent) + L10n::render(" spent. Level cap reached: a rebirth brings more points.");
   return std::to_string(spent) + L10n::render(" spent. Next point at level ") + std::to_string(*nextPointLevel) + ".";
+}
+
+std::string skillsResetHint(const QuestMasterTable& masters) {
+  std::string places;
+  for (const QuestMasterEntry& m : masters.all()) {
+    if (m.utility != QuestMasterUtilityKind::respec) continue;
+    const NpcCatalogEntry* npc = NpcCatalog::byId(m.npcId);
+    const Land* land = Lands::byId(m.landId);
+    places += std::string(places.empty() ? "" : L10n::render(" or ")) + (npc ? npc->name : m.npcId) + " (" +
+              std::string(land ? land->name : Lands::mainland().name) + ")";
+  }
+  if (places.empty()) return {};
+  return L10n::render("Unlearn skills at ") + places + L10n::render(". Double-tap a skill to learn it.");
 }
 
 std::string skillsAvailableLabel(int64_t available) {
@@ -326,6 +342,7 @@ class CharacterSkillsTabState : public ViewState<CharacterSkillsTab> {
     const SkillPointMap points = p.points ? p.points() : SkillPointMap{};
     const int64_t available = SkillTreeRules::availablePoints(level, points, rebirths);
     const int64_t spent = SkillTreeRules::spentPoints(points);
+    if (p.selected) _selected = p.selected();
     const SkillNode* selected = _selected ? tree->node(*_selected) : nullptr;
 
     _noteLearned(*tree, points);
@@ -346,8 +363,18 @@ class CharacterSkillsTabState : public ViewState<CharacterSkillsTab> {
   }
 
  private:
-  // A node that gained points since the last build was just learned: it flashes.
+  // The node the world last named as learned flashes once per learning;
+  // without that count, a node that gained points since the last build.
   void _noteLearned(const SkillTree& tree, const SkillPointMap& points) {
+    if (const auto& learned = view().ports.learned) {
+      const auto [serial, node] = learned();
+      if (_seenSerial && serial != *_seenSerial && node && tree.node(*node)) {
+        _flashNode = *node;
+        _flash->forward(0.0);
+      }
+      _seenSerial = serial;
+      return;
+    }
     if (_seenTree == &tree)
       for (const SkillNode& node : tree.nodes())
         if (points.get(node.id) > _seenPoints.get(node.id)) {
@@ -426,9 +453,7 @@ class CharacterSkillsTabState : public ViewState<CharacterSkillsTab> {
                   Size{64, 64})))));
       }
       if (const SkillNode* s = _selected ? tree.node(*_selected) : nullptr) _selectedY = layout.positionOf(*s).y;
-      V canvas = onTap(sizedBox(content.width, content.height, stack(layers)), [this] {
-        setState([&] { _selected.reset(); });
-      });
+      V canvas = onTap(sizedBox(content.width, content.height, stack(layers)), [this] { _choose(std::nullopt); });
       std::vector<V> over{keyed("skills-scroll", scrollView(canvas, _scroll.get()))};
       if (content.height > area.height + 1) {
         _moreAboveShown = _moreAbove();
@@ -436,6 +461,15 @@ class CharacterSkillsTabState : public ViewState<CharacterSkillsTab> {
                                   keyed("skills-more-above",
                                         ignorePointer(animatedOpacity(_moreAboveShown ? 1 : 0, engine::milliseconds(150),
                                                                       customPaint(paintMoreAbove))))));
+      }
+      // The masters' table is fixed for the run: the hint is worded once.
+      static const std::string hint = skillsResetHint(QuestMasterTable::shipped());
+      if (!hint.empty()) {
+        TextStyle muted;
+        muted.fontSize = 11;
+        muted.color = Color(0x99C8B89A);
+        over.push_back(
+            positioned({8, NAN, 8, 6, NAN, NAN}, keyed("skills-reset-hint", ignorePointer(text(hint, muted)))));
       }
       if (_card) {
         _dockTop = _cardDocksTop();
@@ -490,8 +524,17 @@ class CharacterSkillsTabState : public ViewState<CharacterSkillsTab> {
     return keyed("skill-node-" + id, gestureDetector(sizedBox(64, 80), g, HitBehavior::opaque));
   }
 
-  void _select(const std::string& id) {
-    setState([&] { _selected = id; });
+  void _select(const std::string& id) { _choose(id); }
+  // The selection goes to the shared state when there is one (its
+  // notification rebuilds the tab), else it stays in the tab.
+  void _choose(std::optional<std::string> id) {
+    if (const auto& select = view().ports.select) {
+      _selected = id;
+      select(std::move(id));
+      setState();
+      return;
+    }
+    setState([&] { _selected = std::move(id); });
   }
 
   // The second step of a hold: everything the rules still allow, against the
@@ -565,9 +608,8 @@ class CharacterSkillsTabState : public ViewState<CharacterSkillsTab> {
     ButtonOptions learn;
     learn.color = Color::lerp(color, Color(0xFF000000), 0.25);
     learn.foreground = Color(0xFFFFFFFF);
-    std::vector<V> right{keyed("skill-detail-close", iconButton("close", GameSfx::withClick([this] {
-                                                                  setState([&] { _selected.reset(); });
-                                                                })))};
+    std::vector<V> right{
+        keyed("skill-detail-close", iconButton("close", GameSfx::withClick([this] { _choose(std::nullopt); })))};
     TextStyle blockText = small;
     blockText.fontSize = 12;
     switch (action.kind) {
@@ -638,6 +680,7 @@ class CharacterSkillsTabState : public ViewState<CharacterSkillsTab> {
   std::shared_ptr<const SkillTreeMotion> _motion;
   std::string _motionKey;
   std::optional<std::string> _flashNode;
+  std::optional<int64_t> _seenSerial;
   const SkillTree* _seenTree = nullptr;
   SkillPointMap _seenPoints;
   std::unique_ptr<ScrollController> _scroll;

@@ -24,11 +24,15 @@
 namespace vorthune {
 
 class ClientRuntime;
+class QuestMasterTable;
 
 // "FIRE MAGE  SKILL TREE" for a tree titled "Fire Mage".
 std::string skillsHeaderTitle(const SkillTree& tree);
 // "12 spent. Next point at level 65." or, at the level cap, the rebirth hint.
 std::string skillsSpentLine(int64_t spent, std::optional<int64_t> nextPointLevel);
+// Where skills are unlearned, from the masters whose service is the
+// respec, and how a skill is learned; empty without such a master.
+std::string skillsResetHint(const QuestMasterTable& masters);
 // "1 point to spend", else "N points to spend" (also for 0).
 std::string skillsAvailableLabel(int64_t available);
 // The level of the next earned point, none at the level cap.
@@ -67,6 +71,12 @@ struct CharacterSkillsTabPorts {
   std::function<std::optional<std::string>()> resetOffer;
   std::function<int64_t()> gold;
   std::function<void()> confirmReset;
+  // The selection and the learn count of a state that outlives the tab;
+  // unset, the tab keeps its own selection and flashes a node that gained
+  // points since its last build.
+  std::function<std::optional<std::string>()> selected;
+  std::function<void(std::optional<std::string>)> select;
+  std::function<std::pair<int64_t, std::optional<std::string>>()> learned;
 };
 
 // What the reset offer bar shows: its text, the button's label and whether

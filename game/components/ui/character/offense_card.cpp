@@ -1,4 +1,5 @@
 #include "components/ui/character/offense_card.h"
+#include "components/ui/character/character_stats_tab.h"
 
 #include <algorithm>
 
@@ -81,19 +82,6 @@ constexpr Color kOffenseText{0xFFEDE3D0};
 constexpr Color kOffenseGold{0xFFD4A84B};
 constexpr Color kOffensePhysical{0xFFC9B79C};
 
-Color offenseElementColour(DamageElement e) {
-  switch (e) {
-    case DamageElement::blood: return Color(0xFFB0303A);
-    case DamageElement::fire: return Color(0xFFE0702A);
-    case DamageElement::ice: return Color(0xFF6CC4E8);
-    case DamageElement::lightning: return Color(0xFFE8D84A);
-    case DamageElement::earth: return Color(0xFF8DB04A);
-    case DamageElement::death: return Color(0xFF9A6CD0);
-    case DamageElement::physical: return kOffensePhysical;
-  }
-  return kOffensePhysical;
-}
-
 TextStyle offenseStyle(double size, int weight, Color c) {
   TextStyle s;
   s.fontSize = size;
@@ -134,27 +122,32 @@ V characterOffenseCard(const CharacterOffense& offense) {
   }
   if (!offense.weapons.empty() && !offense.elements.empty()) rows.push_back(sizedBox(0, 2));
   if (!offense.elements.empty()) {
-    std::vector<V> tiles;
-    bool firstTile = true;
-    for (const OffenseElementRating& e : offense.elements) {
-      const bool anchor = firstTile && offense.tutorialAnchor && offense.weapons.empty();
-      firstTile = false;
-      const Color c = offenseElementColour(e.element);
-      const CombatSkill skill = combatSkillOfElement(e.element);
-      tiles.push_back(keyed("offense-element-" + std::string(damage_element::name(e.element)),
-                            sizedBox(96, NAN,
-                                     hudFramedBox(Color(0xFF201812), c.withOpacity(0.6), 6, EdgeInsets::all(6),
-                                                  column({gameUiText(std::string(combat_skill::label(skill)), true,
-                                                                     offenseStyle(11, 600, c)),
-                                                          text(std::to_string(e.rating), offenseStyle(14, 700, kOffenseText)),
-                                                          sizedBox(0, 3), offenseBar(e.progress, c, anchor)},
-                                                         {MainAxisAlignment::start, CrossAxisAlignment::stretch,
-                                                          MainAxisSize::min})))));
-    }
-    WrapOptions o;
-    o.spacing = 8;
-    o.runSpacing = 8;
-    rows.push_back(wrap(std::move(tiles), o));
+    // The tiles share the grid's width as the Stats tab's resistances do.
+    rows.push_back(layoutBuilder([offense](BuildContext&, const Constraints& box) -> V {
+      const auto widths = statTileWidths(int64_t(offense.elements.size()), box.maxWidth);
+      std::vector<V> tiles;
+      bool firstTile = true;
+      for (size_t i = 0; i < offense.elements.size(); ++i) {
+        const OffenseElementRating& e = offense.elements[i];
+        const bool anchor = firstTile && offense.tutorialAnchor && offense.weapons.empty();
+        firstTile = false;
+        const Color c(elementColor(e.element));  // the Stats tab's own element colours
+        const CombatSkill skill = combatSkillOfElement(e.element);
+        tiles.push_back(keyed(
+            "offense-element-" + std::string(damage_element::name(e.element)),
+            sizedBox(widths[i], NAN,
+                     hudFramedBox(
+                         Color(0xFF201812), c.withOpacity(0.6), 6, EdgeInsets::all(6),
+                         column({gameUiText(std::string(combat_skill::label(skill)), true, offenseStyle(11, 600, c)),
+                                 text(std::to_string(e.rating), offenseStyle(14, 700, kOffenseText)), sizedBox(0, 3),
+                                 offenseBar(e.progress, c, anchor)},
+                                {MainAxisAlignment::start, CrossAxisAlignment::stretch, MainAxisSize::min})))));
+      }
+      WrapOptions o;
+      o.spacing = 8;
+      o.runSpacing = 8;
+      return wrap(std::move(tiles), o);
+    }));
   }
   return keyed("offense-card",
                hudFramedBox(Color(0xCC1F1814), Color(0xFF6B5340), 6, EdgeInsets::all(12),

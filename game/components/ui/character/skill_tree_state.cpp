@@ -37,11 +37,22 @@ void SkillTreeState::reincarnate() {
   submit(intent);
 }
 
-void SkillTreeState::applyEvent(const std::string& notice, bool reset) {
+void SkillTreeState::select(std::optional<std::string> nodeId) {
+  if (nodeId == selectedNodeId) return;
+  selectedNodeId = std::move(nodeId);
+  notifyListeners();
+}
+
+void SkillTreeState::applyEvent(const std::string& notice, bool reset, const std::string& learnedNodeId) {
   if (!notice.empty()) gameBannerState().show(notice, engine::milliseconds(4000));
+  if (!learnedNodeId.empty()) {
+    lastLearnedNodeId = learnedNodeId;
+    ++learnSerial;
+  }
   if (reset) {
     resetNpcId.reset();
     resetNpcName.clear();
+    selectedNodeId.reset();
     gameBannerState().show("Your skills are unlearned. Every point is yours to spend again.",
                            engine::milliseconds(5000));
   }
@@ -51,6 +62,9 @@ void SkillTreeState::applyEvent(const std::string& notice, bool reset) {
 void SkillTreeState::resetForTest() {
   resetNpcId.reset();
   resetNpcName.clear();
+  selectedNodeId.reset();
+  lastLearnedNodeId.reset();
+  learnSerial = 0;
   takeOpenRequest();
   submit = nullptr;
 }

@@ -1,5 +1,6 @@
 #pragma once
 // The skill tree's client state: the trainer's reset offer and the open request.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -16,6 +17,13 @@ class SkillTreeState : public OpenRequestState {
  public:
   std::optional<std::string> resetNpcId;
   std::string resetNpcName;  // empty when the NPC catalogue does not know the id
+  // The node whose card the Skills tab shows; it outlives the window.
+  std::optional<std::string> selectedNodeId;
+  // The node the latest learning event named, and how many such events came.
+  std::optional<std::string> lastLearnedNodeId;
+  int64_t learnSerial = 0;
+  // Notifies only when the selection changes.
+  void select(std::optional<std::string> nodeId);
   // A trainer's offer: a second one replaces the first; asks the window open.
   void openReset(const std::string& npcId, const std::string& npcName);
   // Ends an open offer; nothing (and no notification) without one.
@@ -24,8 +32,9 @@ class SkillTreeState : public OpenRequestState {
   void confirmReset();
   void reincarnate();
   // A skill tree event of the local actor, after its points are stored: a
-  // completed reset ends the offer and says so.
-  void applyEvent(const std::string& notice, bool reset);
+  // learned node counts for the tab's flash; a completed reset ends the
+  // offer and the selection and says so.
+  void applyEvent(const std::string& notice, bool reset, const std::string& learnedNodeId = {});
   // Hands one intent to the world; unset before the world loads (nothing is sent).
   std::function<void(const std::shared_ptr<const SimIntent>&)> submit;
   void resetForTest();

@@ -1,6 +1,7 @@
 #include "components/ui/forge/high_forge_stand_in.h"
 
 #include <algorithm>
+#include <iostream>
 
 #include "audio/game_sfx.h"
 #include "components/catalogs/item_import.h"
@@ -402,6 +403,13 @@ class HighForgeFrameState : public ViewState<HighForgeFrame> {
       return std::optional<std::string>();
     });
   }
+  // What an amount moved, and what of the stack the crucible holds after,
+  // for the play log a driver reads.
+  static void logOffering(const char* what, int64_t classId, int64_t n, const std::string& id) {
+    const HighForgeOffering& o = highForgeDraft().offering;
+    std::cerr << "[play] crucible " << what << " " << classId << " x" << n << " holds "
+              << (o.contains(id) ? o.countOf(id) : 0) << "\n";
+  }
   // A satchel stack dropped on the basin asks how many; a single item is a tap.
   void dropOffer(const std::string& id) {
     auto& d = highForgeDraft();
@@ -437,11 +445,12 @@ class HighForgeFrameState : public ViewState<HighForgeFrame> {
     q.confirmLabel = "Add to the crucible";
     if (asked && *asked >= 1)
       q.hint = "The forge asks for " + std::to_string(*asked) + (already > 0 ? " more" : "");
-    ask(q, [id, already](int64_t chosen) {
+    ask(q, [id, already, classId = item->classId](int64_t chosen) {
       const int64_t row = bagRowOf(bag(), id);
       if (row < 0) return;
       auto& dr = highForgeDraft();
       dr.toast = dr.offering.offerAmount(bag(), row, already + chosen);
+      logOffering("offer", classId, chosen, id);
     });
     changed();
   }
@@ -458,15 +467,17 @@ class HighForgeFrameState : public ViewState<HighForgeFrame> {
     q.itemName = ItemDisplay::nameForId(item->classId, item->enhanceLevel);
     q.max = q.initial = current;
     q.confirmLabel = "Return to the satchel";
-    ask(q, [id](int64_t n) {
+    ask(q, [id, classId = item->classId](int64_t n) {
       auto& dr = highForgeDraft();
       dr.offering.returnAmount(bag(), id, n);
       dr.toast.reset();
+      logOffering("return", classId, n, id);
     });
   }
   // The answer counts only while the panel is shown, the dialog was not
   // cancelled and no kindling went out meanwhile.
   void ask(const inventory_ui::AmountQuestion& q, std::function<void(int64_t)> apply) {
+    std::cerr << "[play] amount dialog " << q.title << " " << q.itemName << " max " << q.max << "\n";
     auto f = inventory_ui::showAmountSliderDialog(context(), q);
     f.onComplete([alive = mountedFlag(), f, apply = std::move(apply)] {
       if (!*alive || f.hasError()) return;

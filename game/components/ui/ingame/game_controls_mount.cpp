@@ -36,6 +36,7 @@
 #include "components/ui/hud_widgets.h"
 #include "components/ui/ground_loot/loot_pickup.h"
 #include "components/ui/minimap/minimap_markers.h"
+#include "platform/runtime/frame_pacing.h"
 #include "components/ui/ingame/ingame_states.h"
 #include "components/ui/ingame/online_players.h"
 #include "components/ui/ingame/top_overlay.h"
@@ -534,6 +535,11 @@ AutoHuntDialogPort GameControlsMount::autoHuntDialogPort(Wiring* p) {
     return p->hunt->settings;
   };
   d.showExpPerHour = [] { return expPerHourSource().showing && expPerHourSource().showing(); };
+  // Stored at once, and a change starts a new count.
+  d.setShowExpPerHour = [p](bool on) {
+    if (on != p->huntRecord->showExpPerHour()) p->expMeter.reset();
+    p->huntRecord->setShowExpPerHour(on);
+  };
   d.saveSettings = [p](const AutoHuntSettings& s) {
     if (p->hunt) p->hunt->settings = s;
     p->huntRecord->saveSettings(s);
@@ -579,6 +585,10 @@ void GameControlsMount::_wireAutoHunt() {
     return saves ? saves->hotbars().activeCharacterId.value_or("") : std::string();
   });
   if (auto stored = p->huntRecord->settings()) p->hunt->settings = *stored;
+  ExpPerHourSource& exp = expPerHourSource();
+  exp.showing = [p] { return p->huntRecord->showExpPerHour(); };
+  exp.seconds = [] { return double(engine::FramePacing::monotonicMicros()) / 1e6; };
+  exp.meter = &p->expMeter;
   // The world's answer to a hand-over of the hunt ends its wait.
   p->world.autoHuntHandOverAnswered = [p](std::optional<std::string> refusal) {
     if (p->hunt) p->hunt->completeHandOver(std::move(refusal));
@@ -658,6 +668,7 @@ GameControlsMount::~GameControlsMount() {
   ports.dockedGear = nullptr;
   ports.dockedOffense = nullptr;
   ports.automationToggles = nullptr;
+  expPerHourSource() = {};
   _p->world.autoHuntHandOverAnswered = nullptr;
   ports.onHotkeysSuspended = nullptr;
   ports.clearLaunchMode = nullptr;

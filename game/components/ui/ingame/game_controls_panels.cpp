@@ -272,6 +272,9 @@ void GameControlsMount::_mountPanels() {
     };
     t.gold = [p] { return p->hero() ? p->hero()->gold : int64_t(0); };
     t.confirmReset = [] { skillTreeState().confirmReset(); };
+    t.selected = [] { return skillTreeState().selectedNodeId; };
+    t.select = [](std::optional<std::string> id) { skillTreeState().select(std::move(id)); };
+    t.learned = [] { return std::make_pair(skillTreeState().learnSerial, skillTreeState().lastLearnedNodeId); };
     return collectionTab(
         listenableBuilder(&skillTreeState(), [t](BuildContext&) { return make<CharacterSkillsTab>(t); }),
         std::move(close));

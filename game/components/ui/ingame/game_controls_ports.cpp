@@ -17,6 +17,7 @@
 #include "components/game/spells/spell_cooldowns.h"
 #include "components/ui/character/appearance_editor.h"
 #include "components/ui/game_ui_settings.h"
+#include "components/ui/arena/arena_panel.h"
 #include "components/ui/item_icons.h"
 #include "platform/ui/kit.h"
 #include "platform/ui/layout.h"
@@ -101,7 +102,9 @@ ControlsPort GameControlsMount::controlsPort() const {
   };
   c.iconSourcePixels = [](int64_t id) { return ActionBarState::isSpellId(id) ? int64_t(32) : int64_t(16); };
   c.hudScalePercent = [] { return double(gameUiSettings().hudScalePercent); };
-  c.alsoRebuildOn = {&equipmentStateManager().inventoryNotifier};
+  // The bar reads the settings (its scale) and, for potions, whether an
+  // arena match holds them back.
+  c.alsoRebuildOn = {&equipmentStateManager().inventoryNotifier, &gameUiSettings().notifier(), &arenaTimerState()};
   c.lootPull = [p] {
     if (p->hero()) p->hero()->lootPull();
   };

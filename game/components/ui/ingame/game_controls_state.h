@@ -18,6 +18,7 @@
 #include "components/ui/auto_hunt/auto_hunt_settings_model.h"
 #include "components/ui/controls/controls_views.h"
 #include "components/ui/ingame/game_controls_mount.h"
+#include "components/ui/ingame/hud_rules.h"
 #include "components/ui/ingame/ingame_states.h"
 #include "components/ui/inventory/inventory_panel.h"
 #include "sim/client_runtime.h"
@@ -45,6 +46,8 @@ struct GameControlsMount::Wiring {
   engine::ui::ChangeNotifier huntChanged;
   // Its saved settings and first-setup prompt, per character.
   std::unique_ptr<AutoHuntSetupRecord> huntRecord;
+  // The HUD's experience-per-hour count while its switch is on.
+  ExpPerHourMeter expMeter;
   // The HUD's bag selection, else one of its own.
   inventory_ui::InventorySelection ownSelection;
   inventory_ui::InventorySelection* selection() {

@@ -1,6 +1,7 @@
 #include "components/ui/inventory/item_detail_lines.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "components/game/items/client_bag.h"
 #include "components/game/items/item.h"
@@ -11,7 +12,10 @@
 #include "l10n/l10n.h"
 #include "sim/character_build/elemental_shards.h"
 #include "sim/character_build/gear_defense.h"
+#include "sim/character_build/holy_forge_crucible.h"
+#include "sim/character_build/wing_upgrade_rules.h"
 #include "sim/character_build/unique_item_rules.h"
+#include "sim/character_build/wing_catalog.h"
 #include "sim/combat/combat_authority.h"
 #include "sim/combat/heal_math.h"
 #include "sim/combat/regen_math.h"
@@ -131,7 +135,69 @@ std::string _petBonusLine(const items::PetSpec& pet) {
   return L10n::trf("{temper} pet. While fed: {bonuses}.", {{"temper", L10n::tr(temper)}, {"bonuses", bonuses}});
 }
 
-std::optional<std::string> _itemFootnote(int64_t classId, int64_t /*enhanceLevel*/) {
+namespace {
+// One decimal, or none when the number is whole.
+std::string wingNumber(double v) {
+  const double tenths = std::round(v * 10) / 10;
+  if (tenths == std::floor(tenths)) return std::to_string(int64_t(tenths));
+  char out[32];
+  std::snprintf(out, sizeof out, "%.1f", tenths);
+  return out;
+}
+}  // namespace
+
+std::string _wingLines(const WingSpec& wings, int64_t enhanceLevel) {
+  const WingBonuses b = WingCatalog::bonusesFor(wings.itemId, enhanceLevel);
+  const char* kind = wings.archetype == WingArchetype::offensive   ? "Offensive"
+                     : wings.archetype == WingArchetype::defensive ? "Defensive"
+                     : wings.archetype == WingArchetype::utility   ? "Utility"
+                                                                   : "Attack Speed";
+  std::vector<std::string> lines{
+      L10n::trf("{kind} wings, tier {tier}.", {{"kind", L10n::tr(kind)}, {"tier", std::to_string(wings.tier)}}),
+      L10n::trf("+{n}% damage dealt", {{"n", wingNumber(b.damageDealtPercent)}}),
+      L10n::trf("{n}% damage absorbed", {{"n", wingNumber(b.damageAbsorbPercent)}})};
+  const std::pair<double, const char*> optional[] = {{b.damageIncreasePercent, "+{n}% damage"},
+                                                     {b.maxHpPercent, "+{n}% max HP"},
+                                                     {b.maxManaPercent, "+{n}% max mana"},
+                                                     {b.attackSpeedPercent, "+{n}% attack speed"},
+                                                     {b.movementSpeedPercent, "+{n}% movement speed"},
+                                                     {b.cooldownReductionPercent, "-{n}% cooldowns"}};
+  for (const auto& [value, text] : optional)
+    if (value > 0) lines.push_back(L10n::trf(text, {{"n", wingNumber(value)}}));
+  lines.push_back(L10n::tr("Temper them at the Holy Forge up to +20: every bonus grows."));
+  if (const auto rule = WingUpgradeRule::forTier(wings.tier + 1)) {
+    const int64_t jewel = wings.tier <= 0 ? 12376 : wings.tier == 1 ? 12377 : 12378;
+    lines.push_back(L10n::trf("At +{level} they can be forged into tier {next} wings with a {jewel}.",
+                              {{"level", std::to_string(rule->minWingLevel)},
+                               {"next", std::to_string(wings.tier + 1)},
+                               {"jewel", L10n::tr(catalogueName(jewel))}}));
+  }
+  std::string out;
+  for (const std::string& l : lines) out += (out.empty() ? "" : "\n") + l;
+  return out;
+}
+
+std::string _wingJewelLine(int64_t tier) {
+  const auto rule = WingUpgradeRule::forTier(tier);
+  if (!rule)
+    return L10n::tr(
+        "Offer it at the Holy Forge with a crafted weapon or armor piece of group 1-3 at +9 to forge random tier 1 "
+        "wings (40%). Up to three more crafted pieces at +7 or more raise the chance to at most 70%. Rarer pieces and "
+        "pieces with shards or rites count as higher.");
+  return L10n::trf(
+      "Offer it at the Holy Forge with tier {prev} wings at +{level} or more to forge random tier {tier} wings. Higher "
+      "wings and up to three gear pieces of group {group}+ at +11 or more raise the chance to at most {max}%. Rarer "
+      "pieces and pieces with shards or rites count as higher.",
+      {{"prev", std::to_string(tier - 1)},
+       {"level", std::to_string(rule->minWingLevel)},
+       {"tier", std::to_string(tier)},
+       {"group", std::to_string(rule->minGearGroup)},
+       {"max", std::to_string(std::llround(rule->maxChance * 100))}});
+}
+
+std::optional<std::string> _itemFootnote(int64_t classId, int64_t enhanceLevel) {
+  if (const std::optional<WingSpec> wings = WingCatalog::forItem(classId)) return _wingLines(*wings, enhanceLevel);
+  if (const std::optional<int64_t> jewel = WingCrafting::jewelTier(classId)) return _wingJewelLine(*jewel);
   if (classId == kUnlearningTomeClassId)
     return L10n::tr(
         "Read it to unlearn every skill you have learned, anywhere. Every skill point comes back to spend again. The "

@@ -13,6 +13,7 @@
 #include "sim/protocol/inventory_entry.h"
 
 namespace vorthune {
+struct WingSpec;
 class Item;
 class DungeonScroll;
 }  // namespace vorthune
@@ -45,6 +46,10 @@ std::string _kindFromDef(const ItemData* def);
 // translated; none for every other class.
 std::optional<std::string> _itemFootnote(int64_t classId, int64_t enhanceLevel);
 std::string _petBonusLine(const items::PetSpec& pet);
+// What a pair of wings gives at its level, and what it forges into next.
+std::string _wingLines(const WingSpec& wings, int64_t enhanceLevel);
+// How a wing jewel of tier 1..3 forges wings.
+std::string _wingJewelLine(int64_t tier);
 // What the inventory shows under a gem in the bag instead of a footnote.
 inline constexpr const char* kGemHintFootnote =
     "Tap outside this card, then tap a weapon, armor or unique necklace. You can also drag the gem onto it.";
