@@ -27,6 +27,7 @@ struct StandingPeer final : FollowablePeer {
   bool hasPose() const override { return true; }
   engine::e2d::Vector2 shownPosition() const override { return {double(tile.x) * 16, double(tile.y) * 16}; }
   TileXY authGridTile() const override { return tile; }
+  int64_t shownHitPoints() const override { return 100; }
   int64_t floor;
   TileXY tile;
 };

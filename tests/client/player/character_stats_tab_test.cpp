@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "components/ui/character/character_stats_tab.h"
+#include "components/ui/character/skill_tree_state.h"
 #include "platform/testing/tester.h"
 #include "platform/ui/navigator.h"
 #include "sim/progression/character_progress.h"

@@ -14,6 +14,6 @@ BOOST_DESCRIBE_STRUCT(CharacterPorts, (),
                        hotbarEndAll, drinkPotion, openLootFilter, frameDone, tapGroundLoot, openStash, openOfferAltar,
                        openSummonAltar, openHighForge, signs, stepSound, attackSound, loadSheets, enhanceGlowShown,
                        isSimAuthority, remoteSessionConnected, notifyEquipmentUI, remotePeers, lockedEntryLevel,
-                       redrawActionBar, walkBrokenOff, attackedUnderMap))
+                       presenceOfPeer, redrawActionBar, walkBrokenOff, attackedUnderMap))
 
 }  // namespace vorthune
