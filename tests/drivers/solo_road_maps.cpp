@@ -10,9 +10,9 @@ namespace solo_road_drive {
 namespace {
 
 // The docked minimap in the 1280x720 window and its "Full screen map"
-// button in the top left corner.
-Spot minimapMiddle() { return shotSpot("DOCKED_MINIMAP", 1190, 185); }
-Spot minimapFullMap() { return shotSpot("DOCKED_FULL_MAP", 1115, 113); }
+// button in the label row above it.
+Spot minimapMiddle() { return shotSpot("DOCKED_MINIMAP", 1189, 216); }
+Spot minimapFullMap() { return shotSpot("DOCKED_FULL_MAP", 1187, 115); }
 
 }  // namespace
 

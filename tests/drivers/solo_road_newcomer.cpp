@@ -25,8 +25,8 @@ constexpr int64_t kArrow = 436;
 // quiver in the 1280x720 window; the docked minimap's corner button, which
 // opens the world map.
 Spot bagCell(int i) { return {41 + 63 * (i % 4), 186 + 63 * (i / 4)}; }
-Spot gearQuiver() { return shotSpot("GEAR_QUIVER", 1243, 521); }
-Spot dockedFullMap() { return shotSpot("DOCKED_FULL_MAP", 1115, 113); }
+Spot gearQuiver() { return shotSpot("GEAR_QUIVER", 1243, 546); }
+Spot dockedFullMap() { return shotSpot("DOCKED_FULL_MAP", 1187, 115); }
 
 // Waits for the hands' gear the world reports next and returns its line.
 std::string nextGear(Driver& d, size_t before, const std::string& what) {

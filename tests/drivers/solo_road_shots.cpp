@@ -198,7 +198,7 @@ int questShots(Driver& d) {
   // The HUD with its minimap, then the world map from its corner button,
   // closed by Escape.
   d.shot("hud_minimap");
-  tapShot(at("DOCKED_FULL_MAP", 1115, 113), 1.5, "world_map");
+  tapShot(at("DOCKED_FULL_MAP", 1187, 115), 1.5, "world_map");
   d.key("Escape");
   d.frames(framesOf(1));
   // The players online, from their chip beside the docked pane's minimap.

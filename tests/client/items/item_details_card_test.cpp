@@ -9,6 +9,7 @@
 
 #include "client/items/item_catalogue_fixture.h"
 #include "client/sim_bridge/bridge_fakes.h"
+#include "components/ui/hud_widgets.h"
 #include "components/game/items/equipment_state_manager.h"
 #include "components/ui/inventory/inventory_panel.h"
 #include "components/ui/inventory/item_detail_lines.h"
@@ -430,7 +431,9 @@ TEST(GearSectionTest, TheDockedGearSumsUpDamageAndArmour) {
   f.hero.goldCount = 1234567;
   inventory_ui::Inventory::Options o;
   o.view = InventoryView::gear;
-  f.t.mount(engine::ui::center(engine::ui::sizedBox(240, 420, engine::ui::make<inventory_ui::Inventory>(f.manager, o))));
+  f.t.mount(engine::ui::center(engine::ui::sizedBox(
+      240, 420,
+      dockedPanelContent(engine::ui::Size{240, 420}, engine::ui::make<inventory_ui::Inventory>(f.manager, o)))));
   f.t.pump();
   ASSERT_TRUE(f.t.exists(find::byKey("gear-combat-summary")));
   const Equipment& e = f.manager.character().equipment();

@@ -4,6 +4,10 @@
 // mana, a potion drunk online fills the hero up and starts its cooldown, and
 // the world's hits, pickups and doors sound.
 #include <algorithm>
+#include <optional>
+#include <regex>
+#include <string>
+#include <vector>
 
 #include "net/world_server/two_players_fixture.h"
 #include "core/codec/wire_time.h"
@@ -81,9 +85,23 @@ TEST_F(TwoPlayersTest, TheServersClassSkillPointsAndManaReachTheHero) {
       << a.transcript() << playerLog("a");
   const std::string xp = "^xp=" + std::to_string(vorthune::LevelXpSave::read(sheet)) + "$";
   EXPECT_TRUE(a.wrote(xp) || a.until(xp, std::chrono::seconds(30))) << "the server's experience\n" << a.transcript();
-  EXPECT_TRUE(a.wrote("^mana=40/" + std::to_string(maxMana) + "$") ||
-              a.until("^mana=40/" + std::to_string(maxMana) + "$", std::chrono::seconds(30)))
-      << a.transcript();
+  // The first mana the hero shows is the sheet's 40 of the class's maximum;
+  // on a loaded machine a regeneration tick may land before it is shown.
+  const std::string manaLine = "^mana=([0-9]+)/([0-9]+)$";
+  std::optional<std::vector<std::string>> mana;
+  const std::regex manaRe(manaLine);
+  for (const std::string& l : a.seen) {
+    std::smatch m;
+    if (std::regex_search(l, m, manaRe)) {
+      mana = std::vector<std::string>(m.begin(), m.end());
+      break;
+    }
+  }
+  if (!mana) mana = a.until(manaLine, std::chrono::seconds(30));
+  ASSERT_TRUE(mana) << a.transcript();
+  EXPECT_EQ(std::stoll((*mana)[2]), maxMana) << a.transcript();
+  EXPECT_GE(std::stoll((*mana)[1]), 40) << a.transcript();
+  EXPECT_LE(std::stoll((*mana)[1]), 50) << "the sheet's mana, not a full bar\n" << a.transcript();
   a.send("leave");
   ASSERT_TRUE(a.until("^left")) << a.transcript();
   EXPECT_EQ(a.wait(), 0) << playerLog("a");

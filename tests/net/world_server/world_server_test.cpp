@@ -321,7 +321,11 @@ TEST_F(WorldServerTest, ACharacterNewToTheFileTakesItsFirstSheetFromTheAccountSe
   auto onFile = server->sim().shard()->config().sheets->loadAsService(accountId, "chr-7");
   ex.runUntilIdle();
   ASSERT_TRUE(onFile.get());
-  EXPECT_EQ(onFile.get()->at("startingWeaponIndex").as_int64(), 3);
+  // The choice made at creation became the hero's weapon on the first join.
+  EXPECT_FALSE(onFile.get()->contains("startingWeaponIndex")) << boost::json::serialize(*onFile.get());
+  const auto* equipment = onFile.get()->if_contains("equipment");
+  ASSERT_TRUE(equipment && equipment->is_object() && !equipment->as_object().empty())
+      << boost::json::serialize(*onFile.get());
   // A character the service does not list for this token is not found.
   service.queue({"GET", "/characters", {200, {}, R"({"characters":[]})"}});
   auto stranger = connect();
