@@ -202,8 +202,8 @@ int questShots(Driver& d) {
   d.key("Escape");
   d.frames(framesOf(1));
   // The players online, from their chip beside the docked pane's minimap.
-  tapShot(at("PLAYERS", 1078, 141), 1, "online_players");
-  d.click(at("PLAYERS", 1078, 141));
+  tapShot(at("PLAYERS", 1254, 115), 1, "online_players");
+  d.click(at("PLAYERS", 1254, 115));
   d.frames(framesOf(1));
   // Captain Brann at the harbour shows his chart.
   const std::string chart = openNpcCard(d, cityNpc("captain_brann"), {"sail"});

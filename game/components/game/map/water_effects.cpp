@@ -1,6 +1,7 @@
 #include "components/game/map/water_effects.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 #include "assets/tile_set.h"
@@ -92,6 +93,13 @@ bool WaterReflections::waterCellsFor(const ReflectableBody& body, const LayerMat
   if (!(bw > 0) || !(bh > 0)) return false;
   const auto pos = body.bodyPosition();
   const auto size = body.bodySize();
+  // A body not yet placed (or sized past any sprite) casts no reflection:
+  // its cells would be none or the whole world.
+  constexpr double kFar = 1 << 22;
+  if (!(std::abs(pos.x) < kFar && std::abs(pos.y) < kFar && bw < 4096 && bh < 4096 &&
+        size.width >= 0 && size.width < 4096 && size.height >= 0 && size.height < 4096)) {
+    return false;
+  }
   const double left = pos.x - std::max(0.0, bw - size.width);
   const double span = std::max(bw, size.width);
   const double m = pos.y + size.height;
@@ -99,12 +107,20 @@ bool WaterReflections::waterCellsFor(const ReflectableBody& body, const LayerMat
   const int64_t cy0 = int64_t(std::floor(m / 16)), cy1 = int64_t(std::floor((m + bh + 15) / 16));
   clip.reset();
   bool any = false;
+  // One rectangle per run of water cells in a row: the same area, and a
+  // clip of few boxes for the rasteriser.
   for (int64_t y = cy0; y <= cy1; ++y)
-    for (int64_t x = cx0; x <= cx1; ++x)
-      if (water.contains(x, y) && water.cell(x, y) > 0) {
-        clip.addRect(Rect::fromLTWH(double(x) * 16, double(y) * 16, 16, 16));
-        any = true;
+    for (int64_t x = cx0; x <= cx1;) {
+      if (!(water.contains(x, y) && water.cell(x, y) > 0)) {
+        ++x;
+        continue;
       }
+      int64_t end = x + 1;
+      while (end <= cx1 && water.contains(end, y) && water.cell(end, y) > 0) ++end;
+      clip.addRect(Rect::fromLTWH(double(x) * 16, double(y) * 16, double(end - x) * 16, 16));
+      any = true;
+      x = end;
+    }
   if (!any) return false;
   reflection = Rect::fromLTRB(left - 16, m, pos.x + span + 16, m + bh + 16);
   return true;
