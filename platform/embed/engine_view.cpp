@@ -239,6 +239,30 @@ bool fixedFrameMayRun() {
   return false;
 }
 
+// Under a gate that holds the program to a later frame, a tick runs up to
+// this many frames and paints only the last: painting is most of a frame's
+// cost in the sanitized build, and the frame clock ticks at most 60 times a
+// second, so one paint a frame kept a gated road at a fraction of a core.
+// Nothing reads a frame between two holds but the game itself: the picture
+// at a hold is painted from every frame's damage as before, and the input
+// the driver sends lands only while the gate holds.
+constexpr int kGatedFramesPerTick = 8;
+
+// Whether the gate lets the next frame run within this tick: it holds the
+// program to a later frame and no work of other threads is awaited. Unlike
+// fixedFrameMayRun it reports no hold: the hold is reported by the next
+// tick, after the paint of the frame it holds at.
+bool gatedFrameFollows() {
+  FixedStep& step = fixedStep();
+  engine::GLibExecutor* ex = glibExecutor();
+  if (!ex || !step.gate || step.free) return false;
+  ex->runPostedNow();
+  if (ex->outsideWork() > 0) return false;
+  const int64_t frame = engine::FramePacing::frame();
+  const auto target = engine::FramePacing::parseGate(step.gate->text(), frame);
+  return target && frame < *target;
+}
+
 // An input event's time: the frame's under the fixed step (a key held for
 // 20 frames reads as 20 frames, whatever the X server's clock said).
 engine::Duration eventTime(guint32 xTime) {
@@ -276,18 +300,30 @@ gboolean onTick(GtkWidget* widget, GdkFrameClock* fc, gpointer) {
     if (ts < self->rest_until) return G_SOURCE_CONTINUE;
     self->rest_until = engine::Duration(0);
   }
-  double dt = self->clock->beginFrame(ts);
-  if (fixed) dt = double(frames) / double(engine::FramePacing::fps());
-  if (self->rest_for > 0) {
-    if (rootSlot()) rootSlot()->rested(std::min(self->rest_for, dt));
-    self->rest_for = 0;
-  }
-  if (rootSlot()) rootSlot()->frame(dt, ts);
-  engine::Executor::current().drainMicrotasks();
-  // Only what changed is drawn; a still root draws nothing at all.
   bool full = true;
   std::vector<engine::DamageRect> rects;
-  bool damaged = !rootSlot() || rootSlot()->pendingDamage(full, rects);
+  bool damaged = false;
+  for (int run = 1;; ++run) {
+    double dt = self->clock->beginFrame(ts);
+    if (fixed) dt = double(frames) / double(engine::FramePacing::fps());
+    if (self->rest_for > 0) {
+      if (rootSlot()) rootSlot()->rested(std::min(self->rest_for, dt));
+      self->rest_for = 0;
+    }
+    if (rootSlot()) rootSlot()->frame(dt, ts);
+    engine::Executor::current().drainMicrotasks();
+    // Only what changed is drawn; a still root draws nothing at all.
+    damaged = !rootSlot() || rootSlot()->pendingDamage(full, rects);
+    if (!fixed || run >= kGatedFramesPerTick || !rootSlot() || !gatedFrameFollows()) break;
+    // The next frame runs now: this one's damage stays pending for the
+    // paint of the last, and its post-frame work runs as after a frame
+    // that paints nothing.
+    engine::Executor::current().runPostFrameCallbacks(self->clock->lastTimestamp());
+    frames = 1;
+    engine::FramePacing::advance();
+    ts = engine::Duration(engine::FramePacing::frameMicros(engine::FramePacing::frame()));
+    if (auto* ex = glibExecutor()) ex->followFrameTime(ts);
+  }
   if (damaged && full) {
     gtk_widget_queue_draw(widget);
   } else if (damaged) {
