@@ -191,6 +191,7 @@ struct FixedStep {
   int64_t heldAt = -1;  // the frame whose hold was reported
   bool free = false;    // no gate, or one that lets every frame run
   std::optional<std::chrono::steady_clock::time_point> waitingSince;
+  GdkFrameClock* reportsAfterPaint = nullptr;  // the clock whose paints report holds
 };
 FixedStep& fixedStep() {
   static FixedStep step;
@@ -209,6 +210,13 @@ void startFixedStep() {
   engine::FramePacing::start(*fps);
   ex->followFrameTime(engine::Duration(0));
   std::fprintf(stderr, "frame pacing: %d frames a second%s\n", *fps, fixedStep().gate ? ", gated" : "");
+}
+
+void reportHold(FixedStep& step, int64_t frame) {
+  if (step.heldAt == frame) return;
+  step.heldAt = frame;
+  std::fprintf(stderr, "[gate] frame %lld\n", static_cast<long long>(frame));
+  std::fflush(stderr);
 }
 
 // Whether the next fixed frame may run now; false holds it for a later tick.
@@ -231,12 +239,26 @@ bool fixedFrameMayRun() {
   const auto target = engine::FramePacing::parseGate(step.gate->text(), frame);
   step.free = !target;
   if (!target || frame < *target) return true;
-  if (step.heldAt != frame) {
-    step.heldAt = frame;
-    std::fprintf(stderr, "[gate] frame %lld\n", static_cast<long long>(frame));
-    std::fflush(stderr);
-  }
+  reportHold(step, frame);
   return false;
+}
+
+// Right after the paint of a frame the gate holds at, the hold is reported
+// at once instead of on the next tick (a sixtieth of a second later, on
+// each of the thousands of holds of a road). The X server has the frame's
+// pixels first, so that a picture taken at the hold shows it.
+void onAfterPaint(GdkFrameClock*, gpointer) {
+  FixedStep& step = fixedStep();
+  engine::GLibExecutor* ex = glibExecutor();
+  if (!ex || !step.gate || step.free) return;
+  const int64_t frame = engine::FramePacing::frame();
+  if (step.heldAt == frame) return;
+  ex->runPostedNow();
+  if (ex->outsideWork() > 0) return;
+  const auto target = engine::FramePacing::parseGate(step.gate->text(), frame);
+  if (!target || frame < *target) return;
+  if (GdkDisplay* display = gdk_display_get_default()) gdk_display_sync(display);
+  reportHold(step, frame);
 }
 
 // Under a gate that holds the program to a later frame, a tick runs up to
@@ -283,6 +305,10 @@ gboolean onTick(GtkWidget* widget, GdkFrameClock* fc, gpointer) {
   const bool fixed = engine::FramePacing::fixed();
   int64_t frames = 1;
   if (fixed) {
+    if (fixedStep().gate && fixedStep().reportsAfterPaint != fc) {
+      g_signal_connect(fc, "after-paint", G_CALLBACK(onAfterPaint), nullptr);
+      fixedStep().reportsAfterPaint = fc;
+    }
     // The frame clock never stops under the fixed step: game time moves
     // only with frames. A rest lets whole frames pass, run as one.
     if (!fixedFrameMayRun()) return G_SOURCE_CONTINUE;
