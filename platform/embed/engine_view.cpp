@@ -272,8 +272,8 @@ constexpr int kGatedFramesPerTick = 8;
 
 // Whether the gate lets the next frame run within this tick: it holds the
 // program to a later frame and no work of other threads is awaited. Unlike
-// fixedFrameMayRun it reports no hold: the hold is reported by the next
-// tick, after the paint of the frame it holds at.
+// fixedFrameMayRun it reports no hold: the hold is reported after the
+// paint of the frame it holds at (onAfterPaint, or the next tick).
 bool gatedFrameFollows() {
   FixedStep& step = fixedStep();
   engine::GLibExecutor* ex = glibExecutor();
