@@ -48,8 +48,12 @@ elseif(VORTHUNE_SANITIZE)
   # Sanitizer still reports any use of a null pointer (a read or write of the
   # zero page), and x86-64 does not fault on unaligned access; every other
   # undefined-behaviour check stays.
+  # VORTHUNE_SANITIZED_OPT=-Og compiled the libraries' batches a fifth to a
+  # third faster and ran a road a tenth slower (docs/testing.md); -O1 stays
+  # until a two-core run measures the trade.
+  set(VORTHUNE_SANITIZED_OPT -O1 CACHE STRING "Optimisation level of the sanitized build's libraries")
   add_compile_options(-fsanitize=address,undefined -fno-sanitize=null,alignment -fno-omit-frame-pointer
-                      -fno-sanitize-recover=undefined -O1 -g1)
+                      -fno-sanitize-recover=undefined ${VORTHUNE_SANITIZED_OPT} -g1)
   # GCC collects its garbage each time its heap grows by a third past 128 MB;
   # a batch of sources grows to a gigabyte or two, so it collected many times
   # over. Collecting only when the heap doubles past a gigabyte takes a

@@ -191,6 +191,7 @@ struct FixedStep {
   int64_t heldAt = -1;  // the frame whose hold was reported
   bool free = false;    // no gate, or one that lets every frame run
   std::optional<std::chrono::steady_clock::time_point> waitingSince;
+  GdkFrameClock* reportsAfterPaint = nullptr;  // the clock whose paints report holds
 };
 FixedStep& fixedStep() {
   static FixedStep step;
@@ -209,6 +210,13 @@ void startFixedStep() {
   engine::FramePacing::start(*fps);
   ex->followFrameTime(engine::Duration(0));
   std::fprintf(stderr, "frame pacing: %d frames a second%s\n", *fps, fixedStep().gate ? ", gated" : "");
+}
+
+void reportHold(FixedStep& step, int64_t frame) {
+  if (step.heldAt == frame) return;
+  step.heldAt = frame;
+  std::fprintf(stderr, "[gate] frame %lld\n", static_cast<long long>(frame));
+  std::fflush(stderr);
 }
 
 // Whether the next fixed frame may run now; false holds it for a later tick.
@@ -231,12 +239,50 @@ bool fixedFrameMayRun() {
   const auto target = engine::FramePacing::parseGate(step.gate->text(), frame);
   step.free = !target;
   if (!target || frame < *target) return true;
-  if (step.heldAt != frame) {
-    step.heldAt = frame;
-    std::fprintf(stderr, "[gate] frame %lld\n", static_cast<long long>(frame));
-    std::fflush(stderr);
-  }
+  reportHold(step, frame);
   return false;
+}
+
+// Right after the paint of a frame the gate holds at, the hold is reported
+// at once instead of on the next tick (a sixtieth of a second later, on
+// each of the thousands of holds of a road). The X server has the frame's
+// pixels first, so that a picture taken at the hold shows it.
+void onAfterPaint(GdkFrameClock*, gpointer) {
+  FixedStep& step = fixedStep();
+  engine::GLibExecutor* ex = glibExecutor();
+  if (!ex || !step.gate || step.free) return;
+  const int64_t frame = engine::FramePacing::frame();
+  if (step.heldAt == frame) return;
+  ex->runPostedNow();
+  if (ex->outsideWork() > 0) return;
+  const auto target = engine::FramePacing::parseGate(step.gate->text(), frame);
+  if (!target || frame < *target) return;
+  if (GdkDisplay* display = gdk_display_get_default()) gdk_display_sync(display);
+  reportHold(step, frame);
+}
+
+// Under a gate that holds the program to a later frame, a tick runs up to
+// this many frames and paints only the last: painting is most of a frame's
+// cost in the sanitized build, and the frame clock ticks at most 60 times a
+// second, so one paint a frame kept a gated road at a fraction of a core.
+// Nothing reads a frame between two holds but the game itself: the picture
+// at a hold is painted from every frame's damage as before, and the input
+// the driver sends lands only while the gate holds.
+constexpr int kGatedFramesPerTick = 8;
+
+// Whether the gate lets the next frame run within this tick: it holds the
+// program to a later frame and no work of other threads is awaited. Unlike
+// fixedFrameMayRun it reports no hold: the hold is reported after the
+// paint of the frame it holds at (onAfterPaint, or the next tick).
+bool gatedFrameFollows() {
+  FixedStep& step = fixedStep();
+  engine::GLibExecutor* ex = glibExecutor();
+  if (!ex || !step.gate || step.free) return false;
+  ex->runPostedNow();
+  if (ex->outsideWork() > 0) return false;
+  const int64_t frame = engine::FramePacing::frame();
+  const auto target = engine::FramePacing::parseGate(step.gate->text(), frame);
+  return target && frame < *target;
 }
 
 // An input event's time: the frame's under the fixed step (a key held for
@@ -259,6 +305,10 @@ gboolean onTick(GtkWidget* widget, GdkFrameClock* fc, gpointer) {
   const bool fixed = engine::FramePacing::fixed();
   int64_t frames = 1;
   if (fixed) {
+    if (fixedStep().gate && fixedStep().reportsAfterPaint != fc) {
+      g_signal_connect(fc, "after-paint", G_CALLBACK(onAfterPaint), nullptr);
+      fixedStep().reportsAfterPaint = fc;
+    }
     // The frame clock never stops under the fixed step: game time moves
     // only with frames. A rest lets whole frames pass, run as one.
     if (!fixedFrameMayRun()) return G_SOURCE_CONTINUE;
@@ -276,18 +326,30 @@ gboolean onTick(GtkWidget* widget, GdkFrameClock* fc, gpointer) {
     if (ts < self->rest_until) return G_SOURCE_CONTINUE;
     self->rest_until = engine::Duration(0);
   }
-  double dt = self->clock->beginFrame(ts);
-  if (fixed) dt = double(frames) / double(engine::FramePacing::fps());
-  if (self->rest_for > 0) {
-    if (rootSlot()) rootSlot()->rested(std::min(self->rest_for, dt));
-    self->rest_for = 0;
-  }
-  if (rootSlot()) rootSlot()->frame(dt, ts);
-  engine::Executor::current().drainMicrotasks();
-  // Only what changed is drawn; a still root draws nothing at all.
   bool full = true;
   std::vector<engine::DamageRect> rects;
-  bool damaged = !rootSlot() || rootSlot()->pendingDamage(full, rects);
+  bool damaged = false;
+  for (int run = 1;; ++run) {
+    double dt = self->clock->beginFrame(ts);
+    if (fixed) dt = double(frames) / double(engine::FramePacing::fps());
+    if (self->rest_for > 0) {
+      if (rootSlot()) rootSlot()->rested(std::min(self->rest_for, dt));
+      self->rest_for = 0;
+    }
+    if (rootSlot()) rootSlot()->frame(dt, ts);
+    engine::Executor::current().drainMicrotasks();
+    // Only what changed is drawn; a still root draws nothing at all.
+    damaged = !rootSlot() || rootSlot()->pendingDamage(full, rects);
+    if (!fixed || run >= kGatedFramesPerTick || !rootSlot() || !gatedFrameFollows()) break;
+    // The next frame runs now: this one's damage stays pending for the
+    // paint of the last, and its post-frame work runs as after a frame
+    // that paints nothing.
+    engine::Executor::current().runPostFrameCallbacks(self->clock->lastTimestamp());
+    frames = 1;
+    engine::FramePacing::advance();
+    ts = engine::Duration(engine::FramePacing::frameMicros(engine::FramePacing::frame()));
+    if (auto* ex = glibExecutor()) ex->followFrameTime(ts);
+  }
   if (damaged && full) {
     gtk_widget_queue_draw(widget);
   } else if (damaged) {

@@ -254,14 +254,18 @@ class Driver {
       if (all[_inputSeen].find("[input] ") != std::string::npos) ++_inputs;
     return _inputs;
   }
-  void awaitInput(size_t before, size_t n) {
+  // `settle`: the command may send more than `n` (a wheel's extra notches,
+  // the shift a typed capital takes, a key's auto-repeat while it was held),
+  // so the wait goes on until nothing more comes for a moment. A click or a
+  // plain key sends exactly its press and release and needs no such pause.
+  void awaitInput(size_t before, size_t n, bool settle = false) {
     const auto until = Clock::now() + std::chrono::seconds(60);
     while (inputCount() < before + n) {
       if (!_program->alive()) fail("the program ended while taking input");
       if (Clock::now() > until) fail("the program did not take the input sent at frame " + std::to_string(_frame));
       pause(5);
     }
-    // Anything more the same command sent (a wheel's extra notches).
+    if (!settle) return;
     for (size_t last = inputCount();;) {
       pause(150);
       if (inputCount() == last) break;
@@ -339,7 +343,7 @@ class Driver {
     const size_t before = inputCount();
     const int n = notches < 0 ? -notches : notches;
     run("xdotool click --repeat " + std::to_string(n) + " --delay 30 " + (notches < 0 ? "4" : "5"));
-    awaitInput(before, size_t(n));
+    awaitInput(before, size_t(n), true);
     frames(framesOf(0.8));
   }
   // The primary button pressed at `from`, moved to `to` in steps a few
@@ -369,7 +373,7 @@ class Driver {
     focus();
     const size_t before = inputCount();
     run("xdotool key --clearmodifiers " + k);
-    awaitInput(before, 2);
+    awaitInput(before, 2, k.find('+') != std::string::npos);
     frames(framesOf(0.2));
   }
   // A key held down for `n` frames.
@@ -381,14 +385,14 @@ class Driver {
     frames(n);
     before = inputCount();
     run("xdotool keyup " + k);
-    awaitInput(before, 1);
+    awaitInput(before, 1, true);
   }
   void type(const std::string& text) {
     focus();
     const size_t before = inputCount();
     // Quoted: a chat line's spaces are keys too.
     run("xdotool type --delay 60 '" + text + "'");
-    awaitInput(before, 2 * text.size());
+    awaitInput(before, 2 * text.size(), true);
   }
   void focus() { run("xdotool windowfocus --sync " + _wid + " 2>/dev/null || xdotool windowfocus " + _wid); }
 
@@ -525,7 +529,7 @@ class Driver {
     frames(framesOf(0.09));
     before = inputCount();
     for (char k : keys) run(std::string("xdotool keyup ") + k);
-    awaitInput(before, keys.size());
+    awaitInput(before, keys.size(), true);
   }
   // The young hunter does not stop to fight on the way: its arrows barely
   // scratch a Cellar Spider, and a stand in the Rat Warrens draws the whole

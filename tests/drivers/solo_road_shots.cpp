@@ -92,17 +92,10 @@ void huntRats(Driver& d) {
 // to Ulf, the quest handed in, and the Story tab after it; then the
 // chronicle, the warp points, the world map, Captain Brann's chart and the
 // Zorer Iziru panel, each from its control. Each step waits for the world's
-// answer in the log, so a button that missed fails the run.
-int questShots(Driver& d) {
-  // A level-40 archer at full health and mana: the rats of the hunt below
-  // cannot wear it down, as they did a level-1 hunter.
-  ::setenv("VORTHUNE_DEBUG_HERO", "40::archer", 1);
-  // Its steps read the world's answers; the colour grade and bloom are off
-  // as in the roads of legs (solo_road_stops.cpp).
-  setRoadPreference("ui_lighting_color_grade_v1", false);
-  d.start("quests");
-  ::unsetenv("VORTHUNE_DEBUG_HERO");
-  newHero(d, "eowyn", false);
+// answer in the log, so a button that missed fails the run. It ends in
+// Vyre Watch, where the masters leg (solo_road_masters.cpp) takes the
+// cellar stair on the same hero.
+void questLeg(Driver& d) {
   if (!d.walkTo(80, 116, 0, framesOf(300))) fail("could not walk to the stair to Vyre Watch");
   d.waitFor("Vyre Watch", framesOf(300), [&] { return d.rest().floor == 100; });
   d.frames(framesOf(1.5));
@@ -221,10 +214,14 @@ int questShots(Driver& d) {
   tapShot(at("REIGN_OPEN", 831, 295), 1.5, "zorer_iziru");
   d.key("Escape");
   d.frames(framesOf(1));
-  d.close();
-  d._program->wait(60);
-  std::cout << "quest shots ok" << std::endl;
-  return 0;
+}
+
+// A level-40 archer at full health and mana: the rats of the quest leg's
+// hunt cannot wear it down, as they did a level-1 hunter, and the bats and
+// slimes on the masters leg's way fall to its arrows.
+int questShots(Driver& d) {
+  return playRoad(d, "quests", "eowyn", {{"VORTHUNE_DEBUG_HERO", "40::archer"}},
+                  {{"quests", questLeg}, {"masters", masterLeg}}, "quest shots ok");
 }
 
 // The holy forge of Vyre Watch in pictures: the hero walks up to it, Space

@@ -104,6 +104,9 @@ void quiverLeg(Driver& d);
 void bagLeg(Driver& d);
 void dualWieldLeg(Driver& d);
 void mapWalkLeg(Driver& d);
+void questLeg(Driver& d);
+// The stair down to Wren Halloway (solo_road_masters.cpp).
+void masterLeg(Driver& d);
 
 // The picture modes: each plays its own starts and returns the exit code.
 int questShots(Driver& d);
