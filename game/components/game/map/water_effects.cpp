@@ -96,8 +96,8 @@ bool WaterReflections::waterCellsFor(const ReflectableBody& body, const LayerMat
   // A body not yet placed (or sized past any sprite) casts no reflection:
   // its cells would be none or the whole world.
   constexpr double kFar = 1 << 22;
-  if (!(std::abs(pos.x) < kFar && std::abs(pos.y) < kFar && bw < 4096 && bh < 4096 &&
-        size.width >= 0 && size.width < 4096 && size.height >= 0 && size.height < 4096)) {
+  if (!(std::abs(pos.x) < kFar && std::abs(pos.y) < kFar && bw < 4096 && bh < 4096 && size.width >= 0 &&
+        size.width < 4096 && size.height >= 0 && size.height < 4096)) {
     return false;
   }
   const double left = pos.x - std::max(0.0, bw - size.width);
