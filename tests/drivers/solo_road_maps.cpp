@@ -34,7 +34,7 @@ int mapShots(Driver& d) {
   // A tap on the minimap walks the hero to the tile under it.
   const Rest before = d.rest();
   const size_t taps = d.countLines("[play] minimap tap");
-  d.click({minimapMiddle().x - 25, minimapMiddle().y - 11});
+  d.click({minimapMiddle().x - 25, minimapMiddle().y + 10});
   d.waitFor("the minimap's answer to a tap", framesOf(2), [&] { return d.countLines("[play] minimap tap") > taps; });
   const std::string tap = lastLineWith(d, "[play] minimap tap");
   std::cout << tap << std::endl;

@@ -150,10 +150,13 @@ int64_t WaterReflections::render(Canvas& canvas, const std::vector<const Reflect
     canvas.scale(1, -1);
     body->renderBody(canvas);
     canvas.restore();
+    // The reflection fades out downwards. Taken out with dstOut (bounded: it
+    // touches only what it covers) rather than kept with dstIn, whose
+    // unbounded clip-and-paint under the water's clip broke the rasteriser.
     Paint fade;
-    fade.blendMode = engine::gfx::BlendMode::dstIn;
+    fade.blendMode = engine::gfx::BlendMode::dstOut;
     fade.shader = engine::gfx::Shader::linearGradient({r.left, r.top}, {r.left, r.bottom},
-                                                      {Color(0xFFFFFFFF), Color(0x00FFFFFF)}, {});
+                                                      {Color(0x00FFFFFF), Color(0xFFFFFFFF)}, {});
     canvas.drawRect(r, fade);
     canvas.restore();
     canvas.restore();
