@@ -5,7 +5,6 @@
 // the world's hits, pickups and doors sound.
 #include <algorithm>
 #include <optional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -88,15 +87,7 @@ TEST_F(TwoPlayersTest, TheServersClassSkillPointsAndManaReachTheHero) {
   // The first mana the hero shows is the sheet's 40 of the class's maximum;
   // on a loaded machine a regeneration tick may land before it is shown.
   const std::string manaLine = "^mana=([0-9]+)/([0-9]+)$";
-  std::optional<std::vector<std::string>> mana;
-  const std::regex manaRe(manaLine);
-  for (const std::string& l : a.seen) {
-    std::smatch m;
-    if (std::regex_search(l, m, manaRe)) {
-      mana = std::vector<std::string>(m.begin(), m.end());
-      break;
-    }
-  }
+  std::optional<std::vector<std::string>> mana = a.firstSeen(manaLine);
   if (!mana) mana = a.until(manaLine, std::chrono::seconds(30));
   ASSERT_TRUE(mana) << a.transcript();
   EXPECT_EQ(std::stoll((*mana)[2]), maxMana) << a.transcript();

@@ -115,6 +115,15 @@ struct Child {
       buffer.append(chunk, size_t(n));
     }
   }
+  // The groups of the first line read so far that matches `pattern`.
+  std::optional<std::vector<std::string>> firstSeen(const std::string& pattern) const {
+    const std::regex re(pattern);
+    for (const std::string& l : seen) {
+      std::smatch m;
+      if (std::regex_search(l, m, re)) return std::vector<std::string>(m.begin(), m.end());
+    }
+    return std::nullopt;
+  }
   // Whether a line read from the `from`-th on matches `pattern`.
   bool wrote(const std::string& pattern, size_t from = 0) const {
     const std::regex re(pattern);

@@ -93,13 +93,6 @@ bool WaterReflections::waterCellsFor(const ReflectableBody& body, const LayerMat
   if (!(bw > 0) || !(bh > 0)) return false;
   const auto pos = body.bodyPosition();
   const auto size = body.bodySize();
-  // A body not yet placed (or sized past any sprite) casts no reflection:
-  // its cells would be none or the whole world.
-  constexpr double kFar = 1 << 22;
-  if (!(std::abs(pos.x) < kFar && std::abs(pos.y) < kFar && bw < 4096 && bh < 4096 && size.width >= 0 &&
-        size.width < 4096 && size.height >= 0 && size.height < 4096)) {
-    return false;
-  }
   const double left = pos.x - std::max(0.0, bw - size.width);
   const double span = std::max(bw, size.width);
   const double m = pos.y + size.height;
