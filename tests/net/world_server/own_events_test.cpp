@@ -206,7 +206,13 @@ TEST_F(TwoPlayersTest, ACastWithoutManaShowsItsRefusalAndAPotionFillsTheHeroUp) 
   // The character list's copy still says it had mana.
   startPlayer(a, "a", {boost::json::serialize(seasonedSheet(1000))});
   ASSERT_TRUE(a.until("^welcome actor=")) << a.transcript() << playerLog("a") << serverLog();
-  ASSERT_TRUE(a.until("^mana=0/", std::chrono::seconds(60))) << "the server's mana reaches the hero\n" << a.transcript();
+  // The server's empty mana reaches the hero (a regeneration tick may land
+  // before it is shown on a loaded machine), not the list's full bar.
+  const std::string manaLine = "^mana=([0-9]+)/([0-9]+)$";
+  std::optional<std::vector<std::string>> mana = a.firstSeen(manaLine);
+  if (!mana) mana = a.until(manaLine, std::chrono::seconds(60));
+  ASSERT_TRUE(mana) << "the server's mana reaches the hero\n" << a.transcript();
+  ASSERT_LE(std::stoll((*mana)[1]), 5) << "the server's mana reaches the hero\n" << a.transcript();
 
   a.send("spell 9047");
   ASSERT_TRUE(a.until("^spell id=9047 sent=")) << a.transcript() << playerLog("a");
