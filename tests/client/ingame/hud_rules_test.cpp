@@ -197,9 +197,15 @@ TEST(PvpNotice, OfflineAtOnceOnlineOnAMatchingConfirmation) {
   EXPECT_EQ(shown, (std::vector<std::string>{"You disabled PVP mode"}));
   shown.clear();
   n.requested(true, true);
-  n.confirmed(false);  // the world said otherwise: nothing, and nothing pending
-  EXPECT_FALSE(n.pending());
-  n.confirmed(true);   // no request pending
+  // The answer to the arrival's publication comes after the press: not the
+  // press's answer, which still shows when it comes.
+  n.confirmed(false);
+  EXPECT_TRUE(shown.empty());
+  EXPECT_EQ(n.pending(), std::optional<bool>(true));
+  n.confirmed(true);
+  EXPECT_EQ(shown, (std::vector<std::string>{"You enabled PVP mode"}));
+  shown.clear();
+  n.confirmed(true);  // no request pending
   n.requested(true, true);
   n.requested(false, true);  // the second request replaces the first
   n.confirmed(true);

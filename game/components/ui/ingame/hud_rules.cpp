@@ -180,9 +180,11 @@ void PvpToggleNotice::requested(bool enabled, bool connected) {
 }
 
 void PvpToggleNotice::confirmed(bool enabled) {
-  if (!_pending) return;
-  bool wanted = *std::exchange(_pending, std::nullopt);
-  if (wanted == enabled && _show) _show(messageFor(enabled));
+  // An answer to an earlier publication (the one sent on arrival) can come
+  // after the press; only the answer the press asked for ends the wait.
+  if (!_pending || *_pending != enabled) return;
+  _pending.reset();
+  if (_show) _show(messageFor(enabled));
 }
 
 PvpToggleNotice& pvpToggleNotice() {
