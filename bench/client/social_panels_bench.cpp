@@ -18,6 +18,7 @@
 
 #include "../../tests/client/items/item_catalogue_fixture.h"
 #include "bench_bag_holder.h"
+#include "components/ui/chat/chat_panel.h"
 #include "components/catalogs/item_import.h"
 #include "components/game/items/equipment_state_manager.h"
 #include "components/game/items/item_factory.h"

@@ -242,7 +242,7 @@
 #include "components/ui/game_boot_state.h"
 #include "components/ui/action_bar/action_bar_state.h"
 #include "components/ui/ingame/game_controls_mount.h"
-#include "components/ui/ingame/hud_rules.h"
+#include "components/ui/hud_widget_rules.h"
 #include "components/ui/arena/arena_panel.h"
 #include "core/codec/wire_time.h"
 #include "components/ui/ingame/death_overlay.h"

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "components/ui/ingame/hud_rules.h"
+#include "components/ui/hud_widget_rules.h"
 #include "platform/ui/element.h"
 #include "platform/ui/geometry.h"
 #include "platform/ui/notifier.h"

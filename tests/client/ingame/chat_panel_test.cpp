@@ -4,6 +4,7 @@
 // keeps only the input row.
 #include <gtest/gtest.h>
 
+#include "components/ui/chat/chat_panel.h"
 #include "components/ui/game_ui_settings.h"
 #include "components/ui/game_ui_text.h"
 #include "components/ui/chat/chat_safety.h"

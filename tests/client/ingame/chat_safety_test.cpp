@@ -1,6 +1,7 @@
 // Chat and the account service: the chat rules asked once before a signed-in
 // account's first line, and Report and Block on another player's line, each
 // outcome told in the log.
+#include "components/ui/chat/chat_panel.h"
 #include "components/ui/chat/chat_safety.h"
 
 #include <gtest/gtest.h>

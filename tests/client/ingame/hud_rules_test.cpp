@@ -2,8 +2,10 @@
 
 #include <cmath>
 
+#include "components/ui/chat/chat_panel.h"
 #include "components/game/spells/spell_cooldowns.h"
 #include "components/ui/ingame/hud_rules.h"
+#include "components/ui/hud_widget_rules.h"
 #include "sim/combat/heal_math.h"
 #include "sim/progression/character_progress.h"
 #include "utils/compact_number.h"

@@ -10,7 +10,7 @@
 #include "components/ui/dialogue/dialogue_overlay_state.h"
 #include "components/ui/ingame/game_controls_mount.h"
 #include "components/ui/arena/arena_panel.h"
-#include "components/ui/ingame/hud_rules.h"
+#include "components/ui/hud_widget_rules.h"
 #include "components/ui/ingame/ingame_states.h"
 #include "components/ui/shell_services.h"
 #include "components/ui/shop/shop_panel.h"

@@ -6,7 +6,7 @@
 #include "components/game/appearance/worn_figure_gear.h"
 #include "components/ui/game_ui_settings.h"
 #include "components/ui/arena/arena_panel.h"
-#include "components/ui/ingame/hud_rules.h"
+#include "components/ui/hud_widget_rules.h"
 #include "sim/protocol/event_build.h"
 #include "sim/protocol/event_presence.h"
 #include "sim/quests/quest_authority.h"

@@ -3,6 +3,7 @@
 // that scrolls and follows new lines, Report and Block on another player's
 // line, and the input row. The log, tabs and typed text live in chatState();
 // the panel keeps only its scroll positions and the counts it last saw.
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <utility>
@@ -12,11 +13,10 @@
 #include "components/ui/game_ui_text.h"
 #include "components/ui/game_ui_settings.h"
 #include "components/ui/game_ui_theme.h"
+#include "components/ui/chat/chat_panel.h"
 #include "components/ui/chat/chat_safety.h"
 #include "components/ui/chat/chat_state.h"
-#include "components/ui/ingame/hud_rules.h"
 #include "components/ui/hud_widgets.h"
-#include "components/ui/ingame/top_overlay.h"
 #include "l10n/l10n.h"
 #include "platform/runtime/executor.h"
 #include "platform/ui/gestures.h"
@@ -395,5 +395,12 @@ std::unique_ptr<ViewStateBase> ChatPanelView::createState() const { return std::
 }  // namespace
 
 V chatPanel(BuildContext&) { return make<ChatPanelView>(); }
+
+double chatPanelWidth(bool touch, engine::ui::Size screen) {
+  if (!touch) return 400;
+  const bool portrait = screen.height > screen.width;
+  return std::clamp(screen.width * (portrait ? 0.58 : 0.38), 220.0, 360.0);
+}
+
 
 }  // namespace vorthune

@@ -18,7 +18,7 @@
 #include "components/ui/auto_hunt/auto_hunt_settings_model.h"
 #include "components/ui/controls/controls_views.h"
 #include "components/ui/ingame/game_controls_mount.h"
-#include "components/ui/ingame/hud_rules.h"
+#include "components/ui/hud_widget_rules.h"
 #include "components/ui/ingame/ingame_states.h"
 #include "components/ui/inventory/inventory_panel.h"
 #include "sim/client_runtime.h"

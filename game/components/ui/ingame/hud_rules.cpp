@@ -3,9 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "components/ui/game_ui_settings.h"
-#include "sim/progression/character_progress.h"
-#include "utils/compact_number.h"
 
 namespace vorthune {
 
@@ -64,12 +61,6 @@ double dockedChatLift(double leftInset, double s, double screenWidth) {
   return 0;
 }
 
-double chatPanelWidth(bool touch, engine::ui::Size screen) {
-  if (!touch) return 400;
-  const bool portrait = screen.height > screen.width;
-  return std::clamp(screen.width * (portrait ? 0.58 : 0.38), 220.0, 360.0);
-}
-
 double touchChatLift(bool touch, engine::ui::Size screen, double hudScale) {
   return touch && screen.height > screen.width ? 148 * hudScale : 0;
 }
@@ -114,90 +105,5 @@ double vitalFraction(int64_t value, int64_t maximum) {
   if (maximum <= 0) return 0;
   return std::clamp(double(value) / double(maximum), 0.0, 1.0);
 }
-
-engine::gfx::Color pingDotColor(SimPingLevel level) {
-  switch (level) {
-    case SimPingLevel::good: return engine::gfx::Color(0xFF4CAF50);
-    case SimPingLevel::fair: return engine::gfx::Color(0xFFFFC107);
-    case SimPingLevel::poor: return engine::gfx::Color(0xFFE53935);
-  }
-  return engine::gfx::Color(0xFFFFC107);
-}
-
-std::string pingLabel(bool frozen, std::optional<int64_t> ms) {
-  if (frozen) return "Frozen \u2014 no server response";
-  if (!ms) return "Measuring ping\u2026";
-  return std::to_string(*ms) + " ms";
-}
-
-void ExpPerHourMeter::reset() {
-  _start.reset();
-  _startExperience = 0;
-  _rate = 0;
-}
-
-int64_t ExpPerHourMeter::sample(int64_t experience, double seconds) {
-  if (!_start) {
-    _start = seconds;
-    _startExperience = experience;
-    _rate = 0;
-    return 0;
-  }
-  int64_t gained = experience - _startExperience;
-  if (gained <= 0) {
-    _rate = 0;
-    return 0;
-  }
-  double elapsed = std::max(seconds - *_start, 10.0);
-  _rate = int64_t(std::floor(double(gained) * 3600 / elapsed));
-  return _rate;
-}
-
-std::string expPerHourText(int64_t rate) { return formatKmbNumber(rate) + " exp/h"; }
-
-ExperienceBarReadout experienceBarReadout(int64_t level, int64_t experience) {
-  int64_t current = CharacterProgress::experienceForLevel(level);
-  int64_t next = CharacterProgress::experienceForLevel(level + 1);
-  ExperienceBarReadout r;
-  r.progress = std::clamp(CharacterProgress::levelProgress(experience, level), 0.0, 1.0);
-  int percent = int(std::lround(std::clamp(r.progress * 100, 0.0, 100.0)));
-  r.text = "Lv " + std::to_string(level) + "  -  " + std::to_string(experience - current) + "/" +
-           std::to_string(next - current) + "  (" + std::to_string(percent) + "%)";
-  return r;
-}
-
-std::string PvpToggleNotice::messageFor(bool enabled) {
-  return enabled ? "You enabled PVP mode" : "You disabled PVP mode";
-}
-
-void PvpToggleNotice::requested(bool enabled, bool connected) {
-  if (connected) {
-    _pending = enabled;
-    return;
-  }
-  _pending.reset();
-  if (_show) _show(messageFor(enabled));
-}
-
-void PvpToggleNotice::confirmed(bool enabled) {
-  // An answer to an earlier publication (the one sent on arrival) can come
-  // after the press; only the answer the press asked for ends the wait.
-  if (!_pending || *_pending != enabled) return;
-  _pending.reset();
-  if (_show) _show(messageFor(enabled));
-}
-
-PvpToggleNotice& pvpToggleNotice() {
-  static auto* n = new PvpToggleNotice([](const std::string& m) { gameBannerState().show(m); });
-  return *n;
-}
-
-void playerSetPvpEnabled(GameUiSettings& settings, bool enabled) {
-  if (enabled == settings.pvpEnabled) return;
-  settings.setPvpEnabled(enabled);
-  pvpToggleNotice().requested(enabled, simSession().isConnected());
-}
-
-void playerTogglePvpEnabled(GameUiSettings& settings) { playerSetPvpEnabled(settings, !settings.pvpEnabled); }
 
 }  // namespace vorthune

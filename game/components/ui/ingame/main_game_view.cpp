@@ -17,7 +17,7 @@
 #include "components/game/sim/game_world_sim_bridge.h"
 #include "components/ui/game_boot_state.h"
 #include "components/ui/ingame/game_controls_mount.h"
-#include "components/ui/ingame/hud_rules.h"
+#include "components/ui/hud_widget_rules.h"
 #include "components/ui/hud_widgets.h"
 #include "components/ui/ingame/ingame_overlays.h"
 #include "components/ui/ingame/ingame_states.h"

@@ -17,6 +17,7 @@
 #include "components/ui/ingame/game_screen_layout.h"
 #include "components/ui/ingame/game_top_bar.h"
 #include "components/ui/arena/arena_panel.h"
+#include "components/ui/chat/chat_panel.h"
 #include "components/ui/chat/chat_safety.h"
 #include "components/ui/ingame/coop_social_card.h"
 #include "components/ui/character_select/world_entry_services.h"

@@ -47,12 +47,6 @@ class TopOverlayState : public engine::ui::ViewState<TopOverlay> {
 // panel, given the close that goes through the panel manager. A panel opens
 // by its overlay state (stashOverlayState().open() and the like) or by
 // TopOverlayStateManager::open; set an empty view to take the panel back.
-// The chat at the lower left: the tabs of the channel views and private
-// chats, the selected view's lines in a list that follows new ones, Report
-// and Block on another player's line (a right click or a long press), and
-// the input row.
-engine::ui::V chatPanel(engine::ui::BuildContext& c);
-
 using HudPanelView = std::function<engine::ui::V(engine::ui::BuildContext& c, std::function<void()> close)>;
 void setHudPanelView(GamePanel panel, HudPanelView view);
 bool hasHudPanelView(GamePanel panel);
