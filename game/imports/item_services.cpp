@@ -204,6 +204,25 @@ std::optional<HunterClass> fromId(std::optional<std::string_view> id) {
   }
   return std::nullopt;
 }
+
+std::string_view displayName(std::optional<std::string_view> id) {
+  switch (fromId(id).value_or(HunterClass::none)) {
+    case HunterClass::none: return "Hunter";
+    case HunterClass::fireMage: return "Fire Mage";
+    case HunterClass::iceMage: return "Ice Mage";
+    case HunterClass::deathMage: return "Death Mage";
+    case HunterClass::natureMage: return "Nature Mage";
+    case HunterClass::energyMage: return "Energy Mage";
+    case HunterClass::archer: return "Archer";
+    case HunterClass::brawler: return "Brawler";
+    case HunterClass::stalker: return "Stalker";
+    case HunterClass::swordsman: return "Swordsman";
+    case HunterClass::axeman: return "Axeman";
+    case HunterClass::necromancer: return "Necromancer";
+    case HunterClass::vampire: return "Vampire";
+  }
+  return "Hunter";
+}
 }  // namespace hunter_class
 
 namespace weapon_upgrade {

@@ -78,6 +78,9 @@ std::string canonicalId(std::string_view id);
 std::optional<std::string> canonicalIdOrNull(std::optional<std::string_view> id);
 // The class whose id is the canonical id; none for a missing, empty or unknown id.
 std::optional<HunterClass> fromId(std::optional<std::string_view> id);
+// "Fire Mage" for the class id "fireMage" (legacy ids read as their class);
+// "Hunter" for none, a missing or an unknown id.
+std::string_view displayName(std::optional<std::string_view> id);
 }  // namespace hunter_class
 
 namespace weapon_upgrade {

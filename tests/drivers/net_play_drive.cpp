@@ -223,7 +223,7 @@
 #include "components/game/creatures/net_world_sync.h"
 #include "components/game/creatures/remote_player_sim.h"
 #include "components/game/animation/blood_stain.h"
-#include "components/game/animation/kill_burst.h"
+#include "components/game/sfx/enhanced/glow/kill_burst.h"
 #include "components/game/items/item.h"
 #include "components/game/items/weapon.h"
 #include "components/game/items/ground_loot_projection.h"

@@ -7,7 +7,6 @@
 
 #include "audio/game_sfx.h"
 #include "components/game/scheduler/world_states.h"
-#include "components/ui/character_select/character_cards.h"
 #include "components/ui/game_ui_text.h"
 #include "components/ui/celebration_confetti.h"
 #include "components/ui/game_boot_state.h"
@@ -17,6 +16,7 @@
 #include "components/ui/item_icons.h"
 #include "components/ui/leave_game_scope.h"
 #include "components/catalogs/item_import.h"
+#include "imports/item_services.h"
 #include "l10n/l10n.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/kit.h"
@@ -217,7 +217,7 @@ ClassUnlockState& classUnlockState() {
 
 std::string hunterClassDisplayName(HunterClass c) {
   // The character cards name the classes; the card uses the same names.
-  return hunterClassLabel(std::string(hunter_class::id(c)));
+  return std::string(hunter_class::displayName(hunter_class::id(c)));
 }
 
 std::string classUnlockChatLine(HunterClass c) { return "You have become a " + hunterClassDisplayName(c) + "!"; }

@@ -12,29 +12,45 @@
 #include "components/ui/character_select/selection_list.h"
 #include "components/ui/character_select/world_entry_net.h"
 #include "components/ui/character_select/world_entry_services.h"
+#include "components/ui/controls/controls_wiring.h"
 #include "components/ui/game_ui_settings.h"
 #include "components/ui/ingame/game_controls_mount.h"
 #include "components/ui/ingame/ingame_states.h"
 #include "components/game/items/equipment_state_manager.h"
+#include "components/ui/ingame/world_game_view.h"
 #include "components/ui/language_button.h"
 #include "components/ui/language_picker.h"
 #include "components/ui/my_app.h"
 #include "components/ui/shell_services.h"
 #include "net/account/account_http_transport.h"
 #include "net/account/account_session.h"
+#include "net/client/coop_session.h"
 #include "net/client/net_session.h"
 #include "net/client/relay_client.h"
+#include "net/client/world_ping.h"
 #include "net/public_origin.h"
 #include "platform/embed/plugins/secure_storage.h"
 #include "platform/runtime/asset_bundle.h"
 #include "platform/store/preferences.h"
 #include "imports/asset_source.h"
 #include "save/character_save.h"
+#include "save/local_stores.h"
+#include "save/save_repository.h"
 #include "save/save_session.h"
 #include "sim/social/content_filter.h"
 
 namespace vorthune {
 namespace {
+
+engine::Future<void> catalogsOfThisProcess() {
+  engine::Completer<void> done;
+  auto loaded = CatalogBootstrap::ensureLoaded();
+  loaded.then([loaded, done] {
+    if (loaded.failed()) done.completeError(loaded.error());
+    else done.complete();
+  });
+  return done.future();
+}
 
 // The token once the session has loaded, or none when signed out.
 engine::Future<std::optional<std::string>> relayTokenOf(std::shared_ptr<AccountServiceShellSession> session) {
@@ -75,6 +91,35 @@ void composeCatalogues() {
   CatalogBootstrap::setApplySpellBalance(&Spells::applyBalanceImports);
   CreatureSheetLoader::installIfNone();
   CatalogBootstrap::ensureLoaded().then([] {});
+}
+
+WorldEntryServices* deviceWorldEntryServices() {
+  auto& prefs = engine::Preferences::instance();
+  auto* hotbars = new HotbarLocalStore(prefs);
+  auto* repository = new SaveRepository(prefs, engine::secureStorageBackend(), *hotbars);
+  // Entering a world marks world play where the game screen reads it.
+  auto* marker = new ServerPlaySession(serverPlaySession());
+  auto* session = new SaveSession(*repository, *hotbars, *marker);
+  session->setActionBar(&actionBarSavePort());
+  session->setAutoHunts(new AutoHuntLocalStore(prefs));
+  // A hosted co-op world starts from the bundle and saves into this repository.
+  wireCoopSessionToClient(coopSession(), *repository);
+  auto* s = new WorldEntryServices();
+  s->saves = repository;
+  s->hotbars = hotbars;
+  s->saveSession = session;
+  s->serverPlay = marker;
+  s->boot = new WorldEntryBoot();
+  s->ensureCatalogs = catalogsOfThisProcess;
+  if (auto places = fakeWorldQueueFromEnvironment()) s->net = queueingWorldEntryNet(s->net, *places);
+  s->probeWorldPing = [](const DirectSimEndpoint& endpoint, engine::Duration timeout) {
+    return probeWorldPing(endpoint, timeout);
+  };
+  // The world's coin wallet, gamble ledger and admin grant are the signed-in account's.
+  s->openGameView = [s, session](engine::ui::BuildContext& c, std::shared_ptr<CharacterSave> save) {
+    return openWorldGameView(c, std::move(save), session, [s] { return s->accountClient(); });
+  };
+  return s;
 }
 
 std::shared_ptr<ShellServices> composeShellServices() {

@@ -25,6 +25,11 @@ struct WorldEntryServices;
 // wait for the same load.
 void composeCatalogues();
 
+// The world entry services over the device's preferences and keyring, as the
+// program runs them. Never destroyed: pages may still hold them while the
+// process exits.
+WorldEntryServices* deviceWorldEntryServices();
+
 // The shell's ports: the world entry services of this device, the entry pages,
 // the language controls and the game screen's settings ports.
 std::shared_ptr<ShellServices> composeShellServices();

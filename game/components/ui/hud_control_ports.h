@@ -5,7 +5,6 @@
 #include <memory>
 #include <optional>
 
-#include "components/ui/minimap/hud_minimap.h"
 #include "platform/ui/element.h"
 
 namespace vorthune {
@@ -13,6 +12,8 @@ namespace vorthune {
 namespace inventory_ui {
 class InventorySelection;
 }
+// Where the minimap looks; its room defines it.
+struct MinimapFocus;
 
 // What the controls of the action bar, spellbook and touch layout give the
 // game screen. Each slot stays empty until those controls plug in; the HUD

@@ -7,7 +7,7 @@
 #include "client/creatures/creature_fixture.h"
 #include "components/game/animation/arrow_projectile.h"
 #include "components/game/animation/blood_stain.h"
-#include "components/game/animation/kill_burst.h"
+#include "components/game/sfx/enhanced/glow/kill_burst.h"
 #include "effects_fixture.h"
 
 using namespace vorthune;

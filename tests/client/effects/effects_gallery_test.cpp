@@ -8,7 +8,7 @@
 #include "components/game/animation/arrow_projectile.h"
 #include "components/game/animation/blood_stain.h"
 #include "components/game/animation/chain_lightning.h"
-#include "components/game/animation/kill_burst.h"
+#include "components/game/sfx/enhanced/glow/kill_burst.h"
 #include "components/game/animation/damage_numbers.h"
 #include "components/game/animation/death_wave.h"
 #include "components/game/animation/healing_effect.h"

@@ -6,6 +6,7 @@
 #include "components/ui/character_select/character_cards.h"
 #include "components/ui/character_select/character_select_page.h"
 #include "entry_test_support.h"
+#include "imports/item_services.h"
 #include "platform/ui/editable_text.h"
 #include "platform/ui/navigator.h"
 
@@ -388,7 +389,7 @@ TEST(CharacterCards, LabelsFromTheSavedClass) {
                                          {"greatswordsman", "Swordsman"},
                                          {"fireMage", "Fire Mage"},
                                          {"vampire", "Vampire"}}) {
-    EXPECT_EQ(hunterClassLabel(c.id), c.label) << c.id.value_or("<none>");
+    EXPECT_EQ(std::string(hunter_class::displayName(c.id)), c.label) << c.id.value_or("<none>");
   }
 }
 

@@ -8,6 +8,7 @@
 #include "components/ui/character_select/character_select_page.h"
 #include "components/ui/character_select/online_entry_pages.h"
 #include "components/ui/character_select/selection_list.h"
+#include "components/ui/game_composition.h"
 #include "legal/play_legal.h"
 #include "../tools/fakes/connect_answering_port.h"
 #include "net/client/world_ping.h"

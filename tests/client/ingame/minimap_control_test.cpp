@@ -257,8 +257,8 @@ TEST(HudMinimapControl, TheDockedMapCarriesItsControlsInItsLabelRow) {
 
 TEST(MinimapPartyMarkers, OnlyOtherMembersWithAPoseOnTheFloorGetADot) {
   const std::vector<PartyMemberView> three{{"me", "Me"}, {"ann", "Ann"}, {"bo", "Bo"}};
-  std::map<std::string, MinimapPartyPose> poses{{"me", {100, 1, 1}}, {"ann", {100, 5, 6}}, {"bo", {7, 2, 2}}};
-  const MinimapPartyPoseLookup lookup = [&](const std::string& id) -> std::optional<MinimapPartyPose> {
+  std::map<std::string, PartyMemberPose> poses{{"me", {100, 1, 1}}, {"ann", {100, 5, 6}}, {"bo", {7, 2, 2}}};
+  const MinimapPartyPoseLookup lookup = [&](const std::string& id) -> std::optional<PartyMemberPose> {
     auto it = poses.find(id);
     if (it == poses.end()) return std::nullopt;
     return it->second;
@@ -279,8 +279,8 @@ TEST(MinimapPartyMarkers, OnlyOtherMembersWithAPoseOnTheFloorGetADot) {
 TEST(MinimapPartyMarkers, TheLivePartyAndItsFiguresGiveTheDots) {
   ingametest::resetInGameStates();
   socialIntentPorts().localActorId = [] { return std::string("me"); };
-  partyHudPorts().pose = [](const std::string& id) -> std::optional<MinimapPartyPose> {
-    if (id == "ann") return MinimapPartyPose{100, 9, 9};
+  partyHudPorts().pose = [](const std::string& id) -> std::optional<PartyMemberPose> {
+    if (id == "ann") return PartyMemberPose{100, 9, 9};
     return std::nullopt;
   };
   PartyUpdatedEvent e;
@@ -331,9 +331,9 @@ TEST(HudMinimapControl, ThePartyIsPolledOnlyWhileTheMapIsOpen) {
   MinimapHost h;
   int looks = 0;
   socialIntentPorts().localActorId = [] { return std::string("me"); };
-  partyHudPorts().pose = [&looks](const std::string& id) -> std::optional<MinimapPartyPose> {
+  partyHudPorts().pose = [&looks](const std::string& id) -> std::optional<PartyMemberPose> {
     ++looks;
-    if (id == "ann") return MinimapPartyPose{100, 9, 9};
+    if (id == "ann") return PartyMemberPose{100, 9, 9};
     return std::nullopt;
   };
   PartyUpdatedEvent e;

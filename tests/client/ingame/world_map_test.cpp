@@ -240,8 +240,8 @@ TEST(WorldMapScreen, TheWheelZoomsADragPansAndATapStillFindsItsTile) {
 TEST(WorldMapScreen, APartyMemberOnTheShownFloorIsAMintDotWithItsPlate) {
   MapHost h;
   socialIntentPorts().localActorId = [] { return std::string("me"); };
-  partyHudPorts().pose = [](const std::string& id) -> std::optional<MinimapPartyPose> {
-    if (id == "ann") return MinimapPartyPose{100, 50, 25};
+  partyHudPorts().pose = [](const std::string& id) -> std::optional<PartyMemberPose> {
+    if (id == "ann") return PartyMemberPose{100, 50, 25};
     return std::nullopt;
   };
   PartyUpdatedEvent e;

@@ -5,6 +5,7 @@
 
 #include "components/ui/character/character_stats_tab.h"
 #include "components/ui/character/skill_tree_state.h"
+#include "imports/item_services.h"
 #include "platform/testing/tester.h"
 #include "platform/ui/navigator.h"
 #include "sim/progression/character_progress.h"
@@ -32,9 +33,9 @@ TEST(CharacterStatsTab, NumbersAreWrittenAsTheSheetShowsThem) {
   }
   EXPECT_EQ(temperedPercent(90, 0), 90) << "no bonus, no cap";
   EXPECT_EQ(temperedPercent(-4, -1), -4);
-  EXPECT_EQ(hunterClassTitle(std::string("fireMage")), "Fire Mage");
-  EXPECT_EQ(hunterClassTitle(std::nullopt), "Hunter");
-  EXPECT_EQ(hunterClassTitle(std::string("no-such-class")), "Hunter");
+  EXPECT_EQ(std::string(hunter_class::displayName(std::string("fireMage"))), "Fire Mage");
+  EXPECT_EQ(std::string(hunter_class::displayName(std::nullopt)), "Hunter");
+  EXPECT_EQ(std::string(hunter_class::displayName(std::string("no-such-class"))), "Hunter");
 }
 
 TEST(CharacterStatsTab, TileWidthsSpreadTheLastRowOverTheWidth) {

@@ -12,7 +12,7 @@
 #include "net/client/net_spell_fx.h"
 #include "components/game/animation/blood_stain.h"
 #include "components/game/animation/death_wave.h"
-#include "components/game/animation/kill_burst.h"
+#include "components/game/sfx/enhanced/glow/kill_burst.h"
 #include "components/game/animation/spell_burst.h"
 #include "components/game/sfx/enhanced/glow/glow_spawners.h"
 #include "components/game/sfx/enhanced/glow/rune_field_glow.h"

@@ -3,9 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "components/catalogs/item_import.h"
-#include "components/ui/forge/forge_item_texts.h"
+#include "components/ui/forge_item_texts.h"
 #include "components/ui/forge/high_forge_codex.h"
 #include "components/ui/inventory/item_details_view.h"
+#include "components/ui/rite_texts.h"
 #include "sim/protocol/inventory_entry.h"
 #include "sim/forge/forge_texts.h"
 

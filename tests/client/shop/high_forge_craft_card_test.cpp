@@ -7,6 +7,7 @@
 #include "client/shop/high_forge_craft_world.h"
 #include "components/ui/forge/high_forge_codex.h"
 #include "components/ui/forge/high_forge_craft_card.h"
+#include "components/ui/rite_texts.h"
 #include "platform/ui/layout.h"
 #include "platform/ui/painting.h"
 #include "platform/ui/scroll.h"

@@ -4,6 +4,7 @@
 
 #include "components/game/spells/monster_spell_casts.h"
 #include "components/game/spells/spell_casts.h"
+#include "components/game/sfx/fields/scorching_earth_field.h"
 #include "components/game/spells/spell_presentation.h"
 #include "imports/monster_services.h"
 #include "sim/protocol/event_combat.h"

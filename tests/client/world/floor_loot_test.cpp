@@ -5,7 +5,7 @@
 
 #include "client/items/item_catalogue_fixture.h"
 #include "components/game/animation/blood_stain.h"
-#include "components/game/animation/kill_burst.h"
+#include "components/game/sfx/enhanced/glow/kill_burst.h"
 #include "components/game/items/ground_loot_projection.h"
 #include "sim/protocol/events.h"
 #include "components/game/creatures/loot_bat.h"

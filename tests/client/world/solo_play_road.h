@@ -25,7 +25,7 @@
 #include "components/game/creatures/monster.h"
 #include "components/game/animation/blood_stain.h"
 #include "components/game/animation/classic_effect.h"
-#include "components/game/animation/kill_burst.h"
+#include "components/game/sfx/enhanced/glow/kill_burst.h"
 #include "components/game/items/equipment_state_manager.h"
 #include "components/game/items/stash_state_manager.h"
 #include "components/game/map/path_finder.h"

@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "components/game/animation/fx_kit.h"
-#include "components/game/world/my_game.h"
+#include "platform/engine2d/game.h"
 #include "components/ui/my_app_theme.h"
 #include "core/rng.h"
 #include "l10n/l10n.h"
@@ -123,9 +123,9 @@ bool TeleportPad::onScreen(const PositionComponent& c, const std::optional<Rect>
 }
 
 bool TeleportPad::onScreen(const PositionComponent& c) {
-  const auto* game = dynamic_cast<const MyGame*>(c.findGame());
+  const engine::e2d::Game* game = c.findGame();
   if (!game) return true;
-  return onScreen(c, game->gameCamera().visibleWorldRect());
+  return onScreen(c, game->camera().visibleWorldRect());
 }
 
 void TeleportPad::onMount() {

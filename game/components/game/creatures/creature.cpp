@@ -9,7 +9,7 @@
 #include "components/game/animation/blood_stain.h"
 #include "components/game/animation/confusion_aura.h"
 #include "components/game/animation/frost_effects.h"
-#include "components/game/animation/kill_burst.h"
+#include "components/game/sfx/enhanced/glow/kill_burst.h"
 #include "components/game/animation/status_marks.h"
 #include "components/game/sfx/ground_shadow.h"
 #include "l10n/l10n.h"

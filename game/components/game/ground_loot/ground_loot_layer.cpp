@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "components/game/map/world_manager.h"
+#include "components/game/map/grid_position.h"
 #include "platform/gfx/canvas.h"
 
 namespace vorthune {

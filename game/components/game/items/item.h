@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "components/game/map/world_manager.h"
-#include "components/game/spells/spell_cooldowns.h"
+#include "components/game/scheduler/hud_notify_throttle.h"
 #include "imports/item_services.h"
 #include "platform/gfx/image.h"
 #include "sim/items/crafted_item_data.h"

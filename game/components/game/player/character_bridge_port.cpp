@@ -4,6 +4,20 @@
 
 namespace vorthune {
 
+namespace {
+
+// The hero's drain state that decides a local drain hit.
+DrainState drainStateOf(const Character& c) {
+  DrainState s;
+  s.lifeDrain = c.lifeDrainTarget() != nullptr;
+  s.consumeSoul = c.consumeSoulTarget() != nullptr;
+  s.bloodAuraSeconds = c.bloodAuraRemainingSeconds;
+  s.extraction = c.extractionActive;
+  return s;
+}
+
+}  // namespace
+
 void CharacterBridgePort::syncCombatSkills(const ElementProgression& skills) {
   bool levelChanged = false;
   for (int i = 0; i < kCombatSkillCount && !levelChanged; ++i) {
@@ -31,12 +45,26 @@ void CharacterBridgePort::noteDrainHit(const std::string& localActorId, const st
                                        std::optional<std::pair<double, double>> point) {
   std::optional<engine::e2d::Vector2> at;
   if (point) at = engine::e2d::Vector2{point->first, point->second};
-  DrainPresentation::noteHit(localActorId, _hero, element, spellId, at);
+  std::weak_ptr<engine::e2d::Component> weak = _hero.weak_from_this();
+  ManaSparklesFx::Target centre = [weak]() -> std::optional<engine::e2d::Vector2> {
+    auto c = std::dynamic_pointer_cast<engine::e2d::PositionComponent>(weak.lock());
+    if (!c || !c->parent() || c->isRemoving()) return std::nullopt;
+    return c->position + c->size / 2;
+  };
+  DrainPresentation::noteHit(localActorId, drainStateOf(_hero), std::move(centre), element, spellId, at);
 }
 
 bool CharacterBridgePort::holdLeechGain(const std::string& key, int64_t hpGain, int64_t manaGain,
                                         std::function<void()> onRelease) {
-  return DrainPresentation::onSelfLeech(key, _hero, hpGain, manaGain, std::move(onRelease));
+  std::weak_ptr<engine::e2d::Component> weak = _hero.weak_from_this();
+  LeechHold hold;
+  hold.hold = [weak](int64_t hp, int64_t mana) {
+    if (auto c = std::dynamic_pointer_cast<Character>(weak.lock())) c->holdVitalsGain(hp, mana);
+  };
+  hold.release = [weak] {
+    if (auto c = std::dynamic_pointer_cast<Character>(weak.lock())) c->releaseVitalsHold();
+  };
+  return DrainPresentation::onSelfLeech(key, hold, hpGain, manaGain, std::move(onRelease));
 }
 
 }  // namespace vorthune

@@ -19,7 +19,6 @@
 #include "components/game/animation/damage_numbers.h"
 #include "components/game/animation/spell_burst.h"
 #include "components/game/sfx/transient_light.h"
-#include "components/game/world/doll_tutorial_guide.h"
 #include "components/game/creatures/pvp_policy.h"
 #include "imports/spell_balance.h"
 #include "net/client/net_spell_fx.h"
@@ -30,6 +29,7 @@
 #include "sim/combat/heal_math.h"
 #include "sim/combat/regen_math.h"
 #include "sim/progression/hunter_class.h"
+#include "sim/quests/doll_tutorial.h"
 #include "sim/spells/spell_access.h"
 #include "sim/progression/missing_hp_curve.h"
 #include "sim/progression/skill_loadout.h"
@@ -168,7 +168,7 @@ void Character::targetNearestMonster() {
   // Nearest first, but a monster biting the hero comes before the others
   // and a training doll after every real foe: Space answers the fight.
   auto rank = [this](Creature* const& c) {
-    const double tier = c->target() == this ? 0 : (c->creatureId == kTrainingDollCreatureId ? 2 : 1);
+    const double tier = c->target() == this ? 0 : (c->creatureId == DollTutorial::kDollSpriteId ? 2 : 1);
     return tier * 1e6 + combatDistanceSqm(position, combatPositionFor(*c));
   };
   const std::optional<Creature*> pick =

@@ -3,7 +3,6 @@
 #include <map>
 
 #include "components/game/lighting/enhanced_lighting_layer.h"
-#include "components/game/player/character.h"
 #include "components/game/sfx/enhanced/glow/glow_spawners.h"
 #include "platform/runtime/frame_pacing.h"
 
@@ -34,15 +33,6 @@ std::shared_ptr<ManaSparklesFx> startSwarm(const std::string& key, ManaSparklesF
 
 void DrainPresentation::useClock(std::function<double()> clock) { drainGlobals().clock = std::move(clock); }
 
-DrainState DrainPresentation::stateOf(const Character& c) {
-  DrainState s;
-  s.lifeDrain = c.lifeDrainTarget() != nullptr;
-  s.consumeSoul = c.consumeSoulTarget() != nullptr;
-  s.bloodAuraSeconds = c.bloodAuraRemainingSeconds;
-  s.extraction = c.extractionActive;
-  return s;
-}
-
 bool DrainPresentation::isLocalDrainHit(const DrainState& s, std::string_view element, std::optional<int64_t> spell) {
   if (!spell) return element == "blood" && s.bloodAuraSeconds > 0 ? true : s.extraction;
   switch (*spell) {
@@ -59,18 +49,6 @@ std::shared_ptr<ManaSparklesFx> DrainPresentation::noteHit(const std::string& lo
                                                            std::optional<engine::e2d::Vector2> point) {
   if (!point || !isLocalDrainHit(state, element, spellId)) return nullptr;
   return startSwarm(localActorId, std::move(casterCentre), *point);
-}
-
-std::shared_ptr<ManaSparklesFx> DrainPresentation::noteHit(const std::string& localActorId, Character& character,
-                                                           std::string_view element, std::optional<int64_t> spellId,
-                                                           std::optional<engine::e2d::Vector2> point) {
-  std::weak_ptr<engine::e2d::Component> weak = character.weak_from_this();
-  ManaSparklesFx::Target centre = [weak]() -> std::optional<engine::e2d::Vector2> {
-    auto c = std::dynamic_pointer_cast<engine::e2d::PositionComponent>(weak.lock());
-    if (!c || !c->parent() || c->isRemoving()) return std::nullopt;
-    return c->position + c->size / 2;
-  };
-  return noteHit(localActorId, stateOf(character), std::move(centre), element, spellId, point);
 }
 
 bool DrainPresentation::isRemoteDrainHit(const std::string& source, std::optional<int64_t> spell) {
@@ -119,19 +97,6 @@ bool DrainPresentation::onSelfLeech(const std::string& key, const LeechHold& hol
     if (onRelease) onRelease();
   });
   return true;
-}
-
-bool DrainPresentation::onSelfLeech(const std::string& key, Character& character, int64_t hpGain, int64_t manaGain,
-                                    std::function<void()> onRelease) {
-  std::weak_ptr<engine::e2d::Component> weak = character.weak_from_this();
-  LeechHold hold;
-  hold.hold = [weak](int64_t hp, int64_t mana) {
-    if (auto c = std::dynamic_pointer_cast<Character>(weak.lock())) c->holdVitalsGain(hp, mana);
-  };
-  hold.release = [weak] {
-    if (auto c = std::dynamic_pointer_cast<Character>(weak.lock())) c->releaseVitalsHold();
-  };
-  return onSelfLeech(key, hold, hpGain, manaGain, std::move(onRelease));
 }
 
 }  // namespace vorthune

@@ -14,8 +14,6 @@
 
 namespace vorthune {
 
-class Character;
-
 // The local character's drain state that decides a local drain hit.
 struct DrainState {
   bool lifeDrain = false, consumeSoul = false;
@@ -34,16 +32,12 @@ class DrainPresentation {
   static constexpr int64_t kLifeDrain = 9010, kConsumeSoul = 9060, kBloodAura = 9045, kManaDrainField = 9056;
   static constexpr double kDefaultExtraction = 3600;
 
-  static DrainState stateOf(const Character& character);
   static bool isLocalDrainHit(const DrainState& state, std::string_view element, std::optional<int64_t> spellId);
   // A blood swarm from the hit point to the caster's centre, keyed by the
   // local actor id; none without lighting, a point or a drain hit.
   static std::shared_ptr<ManaSparklesFx> noteHit(const std::string& localActorId, const DrainState& state,
                                                  ManaSparklesFx::Target casterCentre, std::string_view element,
                                                  std::optional<int64_t> spellId,
-                                                 std::optional<engine::e2d::Vector2> point);
-  static std::shared_ptr<ManaSparklesFx> noteHit(const std::string& localActorId, Character& character,
-                                                 std::string_view element, std::optional<int64_t> spellId,
                                                  std::optional<engine::e2d::Vector2> point);
   static bool isRemoteDrainHit(const std::string& sourceActorId, std::optional<int64_t> spellId);
   static std::shared_ptr<ManaSparklesFx> noteRemoteHit(const std::string& localActorId, ManaSparklesFx::Target target,
@@ -55,8 +49,6 @@ class DrainPresentation {
   static size_t extractionMarks();
   // True when the gain is held until the caster's pending swarm lands.
   static bool onSelfLeech(const std::string& key, const LeechHold& hold, int64_t hpGain, int64_t manaGain,
-                          std::function<void()> onRelease);
-  static bool onSelfLeech(const std::string& key, Character& character, int64_t hpGain, int64_t manaGain,
                           std::function<void()> onRelease);
   // The clock of the extraction marks, in seconds; tests hand in their own.
   static void useClock(std::function<double()> clock);

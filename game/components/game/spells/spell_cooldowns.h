@@ -10,6 +10,7 @@
 #include <set>
 #include <string_view>
 
+#include "components/game/scheduler/hud_notify_throttle.h"
 #include "components/game/spells/provisional_cooldowns.h"
 
 namespace vorthune {
@@ -17,17 +18,6 @@ namespace vorthune {
 class SpellCaster;
 struct SpellDef;
 struct SpellUi;
-
-// Lets the action bar refresh at once when a cooldown ends and otherwise at
-// most every 0.1 s.
-class HudNotifyThrottle {
- public:
-  static constexpr double kIntervalSeconds = 0.1;
-  bool allow(double dt, bool finished);
-
- private:
-  double _accumulated = 0;
-};
 
 namespace Spells {
 

@@ -115,13 +115,4 @@ bool stealthEndedCastPlaysVfx(const SpellCastEvent& e) {
   return true;
 }
 
-bool shouldSpawnScorchingEarthFromAcceptedCast(bool accepted, int64_t spellId, std::optional<int64_t> toTileX,
-                                               std::optional<int64_t> toTileY) {
-  return accepted && (spellId == 9055 || spellId == 9056 || spellId == 9061) && toTileX && toTileY;
-}
-
-bool shouldSpawnScorchingEarthTickBurst(int64_t damageDealt, std::optional<int64_t> spellId) {
-  return damageDealt > 0 && spellId && (*spellId == 9055 || *spellId == 9056 || *spellId == 9061);
-}
-
 }  // namespace vorthune

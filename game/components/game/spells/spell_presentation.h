@@ -54,8 +54,5 @@ void applyMonsterRangedCastFx(const MonsterRangedCastEvent& e, SpellFxPort& port
 // Night dash, stalk and final trap show their cast only when it starts the
 // effect; the event that reports the end shows nothing.
 bool stealthEndedCastPlaysVfx(const SpellCastEvent& e);
-bool shouldSpawnScorchingEarthFromAcceptedCast(bool accepted, int64_t spellId, std::optional<int64_t> toTileX,
-                                               std::optional<int64_t> toTileY);
-bool shouldSpawnScorchingEarthTickBurst(int64_t damageDealt, std::optional<int64_t> spellId);
 
 }  // namespace vorthune

@@ -13,13 +13,15 @@
 #include "platform/engine2d/geometry.h"
 #include "platform/gfx/path.h"
 #include "sim/map_spawn_nodes.h"
+#include "sim/quests/doll_tutorial.h"
 #include "sim/tile_geometry.h"
 
 namespace vorthune {
 
 class StoryFlags;
 
-inline constexpr int64_t kTrainingDollCreatureId = 1267;
+// The creature the tutorial sends the hero to hit (the simulation names it).
+inline constexpr int64_t kTrainingDollCreatureId = DollTutorial::kDollSpriteId;
 
 enum class DollTutorialPhase { none, findDoll, showProficiency };
 DollTutorialPhase dollTutorialPhaseOf(const StoryFlags& flags);

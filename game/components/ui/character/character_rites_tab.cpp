@@ -4,8 +4,8 @@
 
 #include "audio/game_sfx.h"
 #include "components/ui/game_ui_theme.h"
+#include "components/ui/rite_texts.h"
 #include "components/ui/shell_dialog.h"
-#include "components/ui/forge/high_forge_codex.h"
 #include "components/catalogs/item_import.h"
 #include "sim/forge/forge_texts.h"
 #include "sim/spells/spell_power_mana.h"
@@ -24,22 +24,6 @@
 namespace vorthune {
 
 using namespace engine::ui;
-
-namespace {
-// Name, label and the gear a category's rites go on, by category.
-struct RiteCategoryText {
-  const char* name;
-  const char* label;
-  const char* description;
-};
-constexpr RiteCategoryText kRiteCategories[] = {{"offensive", "Offensive", "weapons"},
-                                                {"defensive", "Defensive", "armor, helmets, trousers and boots"},
-                                                {"utility", "Utility", "rings and necklaces"}};
-}  // namespace
-
-const char* riteCategoryName(RiteCategory c) { return kRiteCategories[size_t(c)].name; }
-const char* riteCategoryLabel(RiteCategory c) { return kRiteCategories[size_t(c)].label; }
-const char* riteCategoryDescription(RiteCategory c) { return kRiteCategories[size_t(c)].description; }
 
 bool riteRowMatches(const KnownRiteRow& rite, const std::string& query) {
   const std::string q = engine::intl::toLower(codec::trimWhiteSpace(query));

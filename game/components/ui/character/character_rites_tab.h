@@ -20,11 +20,6 @@ class TextEditingController;
 
 namespace vorthune {
 
-// The categories are the forge's (`RiteCategory`); these are their texts.
-const char* riteCategoryName(RiteCategory c);         // "offensive"
-const char* riteCategoryLabel(RiteCategory c);        // "Offensive"
-const char* riteCategoryDescription(RiteCategory c);  // "weapons"
-
 // One learned rite as its tile shows it and its filter searches it.
 struct KnownRiteRow {
   int64_t recipeId = 0;

@@ -74,18 +74,6 @@ RebirthButtonFace RebirthButtonFace::of(int64_t level, int64_t rebirths, bool ar
   return f;
 }
 
-std::string hunterClassTitle(const std::optional<std::string>& classId) {
-  const auto c = hunter_class::fromId(classId);
-  if (!c || *c == HunterClass::none) return "Hunter";
-  std::string out;
-  for (char ch : hunter_class::id(*c)) {
-    if (out.empty()) out += char(std::toupper(static_cast<unsigned char>(ch)));
-    else if (std::isupper(static_cast<unsigned char>(ch))) out += std::string(" ") + ch;
-    else out += ch;
-  }
-  return out;
-}
-
 std::string reputationName(PlayerReputation r) {
   switch (r) {
     case PlayerReputation::peaceful: return "Peaceful";

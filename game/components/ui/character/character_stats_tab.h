@@ -56,9 +56,6 @@ struct RebirthButtonFace {
   static RebirthButtonFace of(int64_t level, int64_t rebirths, bool armed);
 };
 
-// "Fire Mage" for the class id "fireMage"; "Hunter" without a class.
-std::string hunterClassTitle(const std::optional<std::string>& classId);
-
 // Element dot colours of the tiles and rows.
 uint32_t elementColor(DamageElement element);
 

@@ -20,28 +20,6 @@ namespace vorthune {
 
 using namespace engine::ui;
 
-std::string hunterClassLabel(const std::optional<std::string>& classId) {
-  std::optional<std::string_view> id;
-  if (classId) id = *classId;
-  const auto cls = hunter_class::fromId(id);
-  switch (cls.value_or(HunterClass::none)) {
-    case HunterClass::none: return "Hunter";
-    case HunterClass::fireMage: return "Fire Mage";
-    case HunterClass::iceMage: return "Ice Mage";
-    case HunterClass::deathMage: return "Death Mage";
-    case HunterClass::natureMage: return "Nature Mage";
-    case HunterClass::energyMage: return "Energy Mage";
-    case HunterClass::archer: return "Archer";
-    case HunterClass::brawler: return "Brawler";
-    case HunterClass::stalker: return "Stalker";
-    case HunterClass::swordsman: return "Swordsman";
-    case HunterClass::axeman: return "Axeman";
-    case HunterClass::necromancer: return "Necromancer";
-    case HunterClass::vampire: return "Vampire";
-  }
-  return "Hunter";
-}
-
 // ---------------------------------------------------------------- card
 
 V CharacterSaveCard::build(BuildContext& c) const {
@@ -64,11 +42,11 @@ V CharacterSaveCard::build(BuildContext& c) const {
   small.fontSize = 12;
   small.color = Color(0xFFC4B49A).withOpacity(0.85);
 
-  std::vector<V> info{keyed("character-card-name-" + id, text(save.name, nameStyle)),
-                      keyed("character-card-level-" + id,
-                            text(L10n::render("Level ") + std::to_string(save.world.level()), line)),
-                      keyed("character-card-class-" + id,
-                            text(L10n::render(hunterClassLabel(save.world.hunterClassId)), line))};
+  std::vector<V> info{
+      keyed("character-card-name-" + id, text(save.name, nameStyle)),
+      keyed("character-card-level-" + id, text(L10n::render("Level ") + std::to_string(save.world.level()), line)),
+      keyed("character-card-class-" + id,
+            text(L10n::render(std::string(hunter_class::displayName(save.world.hunterClassId))), line))};
   if (showWorldRates) {
     info.push_back(keyed("character-card-rates-" + id, text(save.world.worldRates().detailLabel(), small)));
   }

@@ -13,9 +13,6 @@
 
 namespace vorthune {
 
-// "Hunter" for a missing or unknown class; legacy ids read as their class.
-std::string hunterClassLabel(const std::optional<std::string>& classId);
-
 class CharacterSaveCard : public engine::ui::StatelessView {
  public:
   CharacterSaveCard(CharacterSave s, std::function<void()> play, std::function<void()> del, bool rates)

@@ -2,23 +2,13 @@
 
 #include <algorithm>
 
-#include "components/ui/ingame/world_game_view.h"
-#include "components/catalogs/catalog_bootstrap.h"
 #include "components/ui/account_service_session.h"
-#include "components/ui/controls/controls_wiring.h"
 #include "components/ui/shell_services.h"
 #include "l10n/l10n.h"
-#include "net/client/coop_session.h"
-#include "net/client/world_ping.h"
-#include "platform/embed/plugins/secure_storage.h"
-#include "platform/store/preferences.h"
 #include "platform/ui/kit.h"
 #include "platform/ui/layout.h"
 #include "platform/ui/painting.h"
 #include "platform/ui/text.h"
-#include "save/local_stores.h"
-#include "save/save_repository.h"
-#include "save/save_session.h"
 
 namespace vorthune {
 
@@ -94,20 +84,6 @@ V worldEntryBootOverlay(WorldEntryBoot* boot) {
   });
 }
 
-namespace {
-
-engine::Future<void> catalogsOfThisProcess() {
-  engine::Completer<void> done;
-  auto loaded = CatalogBootstrap::ensureLoaded();
-  loaded.then([loaded, done] {
-    if (loaded.failed()) done.completeError(loaded.error());
-    else done.complete();
-  });
-  return done.future();
-}
-
-}  // namespace
-
 AccountSession& WorldEntryServices::accountSession() {
   if (AccountSession* client = accountClient()) return *client;
   throw AccountError("Online play is not available in this build.");
@@ -117,35 +93,6 @@ AccountSession* WorldEntryServices::accountClient() {
   if (account) return account;
   if (auto* shell = dynamic_cast<AccountServiceShellSession*>(::vorthune::accountSession().get())) return &shell->service();
   return nullptr;
-}
-
-WorldEntryServices* deviceWorldEntryServices() {
-  auto& prefs = engine::Preferences::instance();
-  auto* hotbars = new HotbarLocalStore(prefs);
-  auto* repository = new SaveRepository(prefs, engine::secureStorageBackend(), *hotbars);
-  // Entering a world marks world play where the game screen reads it.
-  auto* marker = new ServerPlaySession(serverPlaySession());
-  auto* session = new SaveSession(*repository, *hotbars, *marker);
-  session->setActionBar(&actionBarSavePort());
-  session->setAutoHunts(new AutoHuntLocalStore(prefs));
-  // A hosted co-op world starts from the bundle and saves into this repository.
-  wireCoopSessionToClient(coopSession(), *repository);
-  auto* s = new WorldEntryServices();
-  s->saves = repository;
-  s->hotbars = hotbars;
-  s->saveSession = session;
-  s->serverPlay = marker;
-  s->boot = new WorldEntryBoot();
-  s->ensureCatalogs = catalogsOfThisProcess;
-  if (auto places = fakeWorldQueueFromEnvironment()) s->net = queueingWorldEntryNet(s->net, *places);
-  s->probeWorldPing = [](const DirectSimEndpoint& endpoint, engine::Duration timeout) {
-    return probeWorldPing(endpoint, timeout);
-  };
-  // The world's coin wallet, gamble ledger and admin grant are the signed-in account's.
-  s->openGameView = [s, session](BuildContext& c, std::shared_ptr<CharacterSave> save) {
-    return openWorldGameView(c, std::move(save), session, [s] { return s->accountClient(); });
-  };
-  return s;
 }
 
 WorldEntryServices& worldEntryServicesFor(BuildContext& context, WorldEntryServices* given) {

@@ -82,10 +82,6 @@ struct WorldEntryServices {
   AccountSession* accountClient();
 };
 
-// A set over the device's preferences and keyring, as the program runs it.
-// Never destroyed: pages may still hold it while the process exits.
-WorldEntryServices* deviceWorldEntryServices();
-
 // The services a page was given, else the app's (the shell's services
 // above `context`); a page with neither gets a clear error.
 WorldEntryServices& worldEntryServicesFor(engine::ui::BuildContext& context, WorldEntryServices* given);

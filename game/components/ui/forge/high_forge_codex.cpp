@@ -7,6 +7,7 @@
 #include "components/ui/forge/high_forge_craft_cost.h"
 #include "components/ui/hud_widgets.h"
 #include "components/ui/item_icons.h"
+#include "components/ui/rite_texts.h"
 #include "l10n/l10n.h"
 #include "platform/ui/kit.h"
 #include "platform/ui/layout.h"
@@ -163,27 +164,6 @@ int64_t forgeElementHeldMost(const ForgeElementRow& row, const ForgeCraftHolding
       most = n;
     }
   return best;
-}
-
-std::string forgeRiteTitle(int64_t riteId) {
-  std::string title = L10n::render(ForgeTexts::passiveName(riteId));
-  const AbilityRef ability = ForgeCrafting::passiveAbility(riteId);
-  if (ability && PassiveFamilies::isExclusive(*ability)) title += " " + L10n::render("(exclusive)");
-  return title;
-}
-
-std::string forgeRiteDescription(int64_t riteId) {
-  const AbilityRef ability = ForgeCrafting::passiveAbility(riteId);
-  if (!ability) return {};
-  std::string out;
-  for (const std::string& line : SpellPowerMana::abilityLines(*ability))
-    out += (out.empty() ? "" : "; ") + L10n::render(line);
-  return out.empty() ? L10n::render(ability->summary) : out;
-}
-
-std::string forgeRiteLandName(int64_t riteId) {
-  const Land* land = Lands::byId(ForgeDrops::riteLand(riteId));
-  return L10n::render(std::string(land ? land->name : Lands::mainland().name));
 }
 
 V forgeKnownRiteTile(int64_t riteId) {

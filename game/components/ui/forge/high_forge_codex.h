@@ -30,12 +30,6 @@ std::vector<ForgeElementRow> forgeElementRows(const ForgeCraftClass& c, int64_t 
 // The alternative of a row the satchel holds most of; the first on a tie.
 int64_t forgeElementHeldMost(const ForgeElementRow& row, const ForgeCraftHoldings& holdings);
 
-// A rite as the codex and the rites list name it: its name (" (exclusive)"
-// for a rite of an exclusive family), its effect and its land, translated.
-std::string forgeRiteTitle(int64_t riteId);
-std::string forgeRiteDescription(int64_t riteId);
-std::string forgeRiteLandName(int64_t riteId);
-
 // A learned rite: its icon, "<rite> (tier <n>)" and its effect and land,
 // in full.
 engine::ui::V forgeKnownRiteTile(int64_t riteId);

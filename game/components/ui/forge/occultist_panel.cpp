@@ -11,6 +11,7 @@
 #include "components/game/items/equipment_state_manager.h"
 #include "components/game/scheduler/world_states.h"
 #include "components/ui/character/character_rites_tab.h"
+#include "components/ui/rite_texts.h"
 #include "components/ui/shop/shop_states.h"
 #include "components/ui/inventory/inventory_panel.h"
 #include "components/ui/inventory/item_cells.h"

@@ -36,6 +36,7 @@
 #include "components/ui/hud_widgets.h"
 #include "components/ui/ground_loot/loot_pickup.h"
 #include "components/ui/minimap/minimap_markers.h"
+#include "imports/item_services.h"
 #include "platform/runtime/frame_pacing.h"
 #include "components/ui/ingame/ingame_states.h"
 #include "components/ui/ingame/online_players.h"
@@ -513,12 +514,12 @@ void GameControlsMount::_wireParty() {
     }
     return s;
   };
-  hud.pose = [p](const std::string& actorId) -> std::optional<MinimapPartyPose> {
+  hud.pose = [p](const std::string& actorId) -> std::optional<PartyMemberPose> {
     NetPresenceLayer* presence = p->world.netPresence();
     const NetPlayerProxy* proxy = presence ? presence->proxyForPeer(actorId) : nullptr;
     if (!proxy || !proxy->hasPose()) return std::nullopt;
-    return MinimapPartyPose{proxy->floorId, int64_t(std::floor(proxy->position.x / 16)),
-                            int64_t(std::floor(proxy->position.y / 16))};
+    return PartyMemberPose{proxy->floorId, int64_t(std::floor(proxy->position.x / 16)),
+                           int64_t(std::floor(proxy->position.y / 16))};
   };
   hud.canPinFriendHeal = [p] { return p->spells() && Spells::isVisibleForCharacter(*p->spells(), 9034); };
   PlayerInspectState& inspect = playerInspectState();
@@ -728,7 +729,7 @@ LocalCharacterView liveHudCharacter(const Character& hero) {
   v.mana = hero.mana;
   v.maxMana = hero.maxMana;
   v.experience = hero.experience;
-  v.className = hunterClassLabel(hero.hunterClassId);
+  v.className = std::string(hunter_class::displayName(hero.hunterClassId));
   return v;
 }
 

@@ -5,6 +5,7 @@
 
 #include "components/ui/ingame/game_controls_state.h"
 #include "components/ui/overlay_frame.h"
+#include "imports/item_services.h"
 #include "sim/character_build/unique_item_rules.h"
 
 #include <functional>
@@ -126,7 +127,7 @@ CharacterStatsInputs characterStatsInputs(const Character* hero, std::optional<C
   CharacterStatsInputs in;
   in.offense = std::move(offense);
   if (!hero) return in;
-  in.className = hunterClassTitle(hero->hunterClassId);
+  in.className = std::string(hunter_class::displayName(hero->hunterClassId));
   in.level = hero->level;
   in.experience = hero->experience;
   in.rebirths = hero->rebirths;

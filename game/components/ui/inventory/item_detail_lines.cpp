@@ -7,7 +7,7 @@
 #include "components/game/items/item.h"
 #include "components/game/items/weapon.h"
 #include "components/game/progress_display.h"
-#include "components/ui/forge/forge_item_texts.h"
+#include "components/ui/forge_item_texts.h"
 #include "imports/dungeon_class_import.h"
 #include "l10n/l10n.h"
 #include "sim/character_build/elemental_shards.h"

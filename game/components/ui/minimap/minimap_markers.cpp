@@ -216,7 +216,7 @@ std::vector<MinimapPartyMarker> minimapPartyMarkers(int64_t floorId, const std::
   if (members.size() < 2 || !pose) return out;
   for (const PartyMemberView& m : members) {
     if (m.actorId.empty() || m.actorId == localActorId) continue;
-    const std::optional<MinimapPartyPose> at = pose(m.actorId);
+    const std::optional<PartyMemberPose> at = pose(m.actorId);
     if (!at || at->floorId != floorId) continue;
     out.push_back({m.actorId, m.name, at->x, at->y, leaderId && *leaderId == m.actorId});
   }

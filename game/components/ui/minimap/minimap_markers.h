@@ -10,6 +10,7 @@
 
 #include <memory>
 
+#include "components/ui/party/party_hud.h"
 #include "sim/protocol/event_combat.h"
 #include "platform/gfx/canvas.h"
 #include "platform/ui/element.h"
@@ -78,11 +79,7 @@ struct MinimapPartyMarker {
   bool isLeader = false;
   bool operator==(const MinimapPartyMarker&) const = default;
 };
-// Where a remote member's figure stands (its floor and tile).
-struct MinimapPartyPose {
-  int64_t floorId = 0, x = 0, y = 0;
-};
-using MinimapPartyPoseLookup = std::function<std::optional<MinimapPartyPose>(const std::string& actorId)>;
+using MinimapPartyPoseLookup = std::function<std::optional<PartyMemberPose>(const std::string& actorId)>;
 // A party of two or more: every member but the local one whose figure has a
 // pose on that floor, in party order.
 std::vector<MinimapPartyMarker> minimapPartyMarkers(int64_t floorId, const std::optional<std::string>& leaderId,

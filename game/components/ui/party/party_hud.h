@@ -7,11 +7,15 @@
 #include <optional>
 #include <string>
 
-#include "components/ui/minimap/minimap_markers.h"
 #include "platform/gfx/color.h"
 #include "platform/ui/element.h"
 
 namespace vorthune {
+
+// Where a remote member's figure stands (its floor and tile).
+struct PartyMemberPose {
+  int64_t floorId = 0, x = 0, y = 0;
+};
 
 struct PartyMemberStats {
   int64_t level = 1, hitPoints = 0, maxHitPoints = 1, shield = 0;
@@ -24,7 +28,7 @@ struct PartyHudPorts {
   std::function<PartyMemberStats(const std::string& actorId)> stats;
   // Where a remote member's figure stands; none without one that has a
   // pose (the maps draw no dot for it).
-  std::function<std::optional<MinimapPartyPose>(const std::string& actorId)> pose;
+  std::function<std::optional<PartyMemberPose>(const std::string& actorId)> pose;
   std::function<bool()> canPinFriendHeal;
 };
 PartyHudPorts& partyHudPorts();

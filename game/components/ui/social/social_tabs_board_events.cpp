@@ -18,6 +18,7 @@
 #include "components/ui/global_events/global_event_mutes.h"
 #include "components/ui/social/social_tab_parts.h"
 #include "core/ascii_text.h"
+#include "imports/item_services.h"
 #include "l10n/l10n.h"
 #include "net/account/account_session.h"
 #include "platform/ui/editable_text.h"
@@ -65,7 +66,7 @@ std::string leaderboardEmptyText(const LeaderboardQuery& query) {
 std::string leaderboardClassName(const std::string& classId) {
   const auto cls = hunter_class::fromId(std::string_view(classId));
   if (!cls || *cls == HunterClass::none) return "Unclassified";
-  return hunterClassLabel(classId);
+  return std::string(hunter_class::displayName(classId));
 }
 
 const std::vector<MenuItem>& leaderboardClassOptions() {
@@ -74,7 +75,7 @@ const std::vector<MenuItem>& leaderboardClassOptions() {
     std::vector<std::pair<std::string, std::string>> classes;
     for (int c = int(HunterClass::fireMage); c <= int(HunterClass::vampire); ++c) {
       const std::string id(hunter_class::id(HunterClass(c)));
-      classes.emplace_back(hunterClassLabel(id), id);
+      classes.emplace_back(std::string(hunter_class::displayName(id)), id);
     }
     std::sort(classes.begin(), classes.end());
     std::vector<MenuItem> out{{"", L10n::render("All classes"), "leaderboard-class-all"}};

@@ -17,28 +17,6 @@ constexpr double kRainPi = std::numbers::pi;
 Color rainWhite(double a) { return Color::white().withOpacity(clamp01(a)); }
 }  // namespace
 
-namespace archer_glow {
-
-void pushRays(GlowBatch& batch, const double* angles, const double* lengths, size_t count, Color colour, Color inner,
-              double x, double y, double lengthScale, double angleOffset) {
-  for (size_t k = 0; k < count; ++k) {
-    const double l = lengths[k] * lengthScale;
-    if (!(l > 0)) continue;
-    const double phi = angles[k] + angleOffset, c = std::cos(phi), s = std::sin(phi);
-    for (int seg = 0; seg < 4; ++seg) {
-      const double d = l / 4 * seg + 0.12 * l;
-      const Color base = seg == 0 ? inner : colour;
-      batch.pushStreak(x + c * d, y + s * d, base.withOpacity(base.opacity() * (1 - seg / 4.0)), l / 4 * 1.3, phi + kRainPi);
-    }
-  }
-}
-
-int64_t burstCount(double k, double scale, int64_t lo, int64_t hi) {
-  return std::clamp(glow_ease::wholeCount(k * scale), lo, hi);
-}
-
-}  // namespace archer_glow
-
 ArrowRainGlowFx::ArrowRainGlowFx(std::shared_ptr<const ArrowRainPlan> plan)
     : _plan(std::move(plan)), _palette(GlowPalette::lavender()), _random(Rng::unseeded().nextU64()) {
   _landed.assign(_plan->arrows().size(), false);
@@ -63,9 +41,9 @@ void ArrowRainGlowFx::update(const GlowFxContext& context, double dt) {
     if (a.landAt > _age) break;
     _landed[i] = true;
     if (!pool) continue;
-    const int64_t sparks = archer_glow::burstCount(a.onTarget ? 9 : 5, scale, 2, 9);
+    const int64_t sparks = glow_ease::burstCount(a.onTarget ? 9 : 5, scale, 2, 9);
     for (int64_t s = 0; s < sparks; ++s) pool->spark(220, _palette, a.onTarget ? 130 : 95, a.x, a.y, 0.45, 1.1, nullptr, 55);
-    const int64_t cinders = archer_glow::burstCount(a.onTarget ? 4 : 2, scale, 1, 4);
+    const int64_t cinders = glow_ease::burstCount(a.onTarget ? 4 : 2, scale, 1, 4);
     for (int64_t s = 0; s < cinders; ++s) {
       const double ox = (_random.nextDouble() - 0.5) * 6, oy = _random.nextDouble() * 10;
       pool->vyre(_palette, a.x + ox, a.y - oy, 0.9, 1.1);
@@ -74,7 +52,7 @@ void ArrowRainGlowFx::update(const GlowFxContext& context, double dt) {
   const double e = _age - _plan->finaleAt();
   if (!_finaleFired && e >= 0) {
     _finaleFired = true;
-    const int64_t sparks = archer_glow::burstCount(20, scale, 6, 20);
+    const int64_t sparks = glow_ease::burstCount(20, scale, 6, 20);
     if (pool)
       for (int64_t s = 0; s < sparks; ++s) pool->spark(60, _palette, 170, _plan->aimX, _plan->aimY, 0.6, 1.2, nullptr, 40);
   }
@@ -160,9 +138,8 @@ void ArrowRainGlowFx::collectAdditive(GlowBatch& b, double t) {
       b.push(r.x, r.y, 9 * k, _palette.colorAt(0.65, 0.18 * c));
       b.push(r.x, r.y, 3.5 * k, rainWhite(0.8 * c * c * intensity), GlowAtlas::kCore);
       pushPillar(b, r.x, r.y, 34 * k * easeOut(n / 0.25), c * c, k);
-      archer_glow::pushRays(b, _impactAngles.data(), _impactLengths.data(), _impactAngles.size(),
-                            _palette.colorAt(0.3, 0.6 * c * c), rainWhite(0.5 * c * c * intensity), r.x, r.y,
-                            easeOut(n / 0.2) * k, 0);
+      b.pushRays(_impactAngles.data(), _impactLengths.data(), _impactAngles.size(), _palette.colorAt(0.3, 0.6 * c * c),
+                 rainWhite(0.5 * c * c * intensity), r.x, r.y, easeOut(n / 0.2) * k, 0);
       b.pushRing(r.x, r.y, (easeOut(n) * 13 + 4) * k, _palette.colorAt(0.4, 0.45 * c));
     }
   }
@@ -178,9 +155,8 @@ void ArrowRainGlowFx::collectAdditive(GlowBatch& b, double t) {
     for (int dx : {-5, 0, 5})
       pushPillar(b, p.aimX + dx, p.aimY, dx == 0 ? 96 * h : 96 * h * 0.7, f2, dx == 0 ? 1.6 : 1);
     const double g = 1 - e / 0.8;
-    archer_glow::pushRays(b, _finaleAngles.data(), _finaleLengths.data(), _finaleAngles.size(),
-                          _palette.colorAt(0.4, 0.7 * g * g), _palette.coreColor(0.6 * g * g), p.aimX, p.aimY,
-                          easeOut(e / 0.14), 0.4 * e);
+    b.pushRays(_finaleAngles.data(), _finaleLengths.data(), _finaleAngles.size(), _palette.colorAt(0.4, 0.7 * g * g),
+               _palette.coreColor(0.6 * g * g), p.aimX, p.aimY, easeOut(e / 0.14), 0.4 * e);
     b.pushRing(p.aimX, p.aimY, 40 * easeOut(e / 0.45) + 10, _palette.colorAt(0.45, 0.55 * g));
     if (e > 0.1) {
       const double w = clamp01((e - 0.1) / 0.5);

@@ -16,15 +16,6 @@ namespace vorthune {
 
 struct GlowPalette;
 
-namespace archer_glow {
-// A fan of rays at (x, y), each four streaks pointing back to the centre,
-// the innermost in `inner`, fading outward.
-void pushRays(GlowBatch& batch, const double* angles, const double* lengths, size_t count, engine::gfx::Color colour,
-              engine::gfx::Color inner, double x, double y, double lengthScale, double angleOffset);
-// A burst count: `k x scale` to the nearest whole, held to lo..hi.
-int64_t burstCount(double k, double scale, int64_t lo, int64_t hi);
-}  // namespace archer_glow
-
 class ArrowRainGlowFx : public GlowFx {
  public:
   explicit ArrowRainGlowFx(std::shared_ptr<const ArrowRainPlan> plan);

@@ -11,7 +11,6 @@
 #include "components/game/map/lower_floor_ghost_layer.h"
 #include "components/game/sfx/enhanced/glow/blast_glow.h"
 #include "components/game/sfx/enhanced/glow/mana_sparkles_glow.h"
-#include "components/game/spells/spell_presentation.h"
 #include "platform/gfx/canvas.h"
 #include "sim/spells/final_trap.h"
 
@@ -369,6 +368,15 @@ void FirePillarEffect::onRemove() {
     _glow->stop();
     _glow = nullptr;
   }
+}
+
+bool shouldSpawnScorchingEarthFromAcceptedCast(bool accepted, int64_t spellId, std::optional<int64_t> toTileX,
+                                               std::optional<int64_t> toTileY) {
+  return accepted && (spellId == 9055 || spellId == 9056 || spellId == 9061) && toTileX && toTileY;
+}
+
+bool shouldSpawnScorchingEarthTickBurst(int64_t damageDealt, std::optional<int64_t> spellId) {
+  return damageDealt > 0 && spellId && (*spellId == 9055 || *spellId == 9056 || *spellId == 9061);
 }
 
 }  // namespace vorthune

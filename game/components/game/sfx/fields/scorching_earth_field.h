@@ -132,4 +132,10 @@ class FirePillarEffect final : public FxComponent {
   std::shared_ptr<FieldGlowFx> _glow;
 };
 
+// An accepted cast of the three scorching spells with a target tile lays the
+// field; a tick that dealt damage bursts on it.
+bool shouldSpawnScorchingEarthFromAcceptedCast(bool accepted, int64_t spellId, std::optional<int64_t> toTileX,
+                                               std::optional<int64_t> toTileY);
+bool shouldSpawnScorchingEarthTickBurst(int64_t damageDealt, std::optional<int64_t> spellId);
+
 }  // namespace vorthune

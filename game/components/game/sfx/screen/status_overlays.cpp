@@ -6,7 +6,6 @@
 #include "components/game/creatures/creature.h"
 #include "components/game/animation/glow_palette.h"
 #include "components/game/player/character.h"
-#include "components/game/world/game_camera.h"
 
 namespace vorthune {
 

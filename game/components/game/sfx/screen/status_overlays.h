@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "platform/engine2d/camera.h"
 #include "platform/engine2d/component.h"
 #include "platform/gfx/canvas.h"
 
@@ -15,7 +16,6 @@ namespace vorthune {
 
 class Character;
 class Creature;
-class GameCamera;
 
 enum class CrowdControlVignetteKind { stun, freeze, snare };
 
@@ -44,19 +44,19 @@ struct CrowdControlVignetteState {
 // The rect the overlays fill: the camera's visible world rect.
 class ScreenOverlayBase : public engine::e2d::Component {
  public:
-  ScreenOverlayBase(int priority, GameCamera* camera, std::shared_ptr<Character> character)
+  ScreenOverlayBase(int priority, engine::e2d::Camera* camera, std::shared_ptr<Character> character)
       : Component(priority), _camera(camera), _character(std::move(character)) {}
 
  protected:
   engine::gfx::Rect viewRect() const;
-  GameCamera* _camera;
+  engine::e2d::Camera* _camera;
   std::shared_ptr<Character> _character;
 };
 
 class NightDashPerceptionOverlay final : public ScreenOverlayBase {
  public:
   static constexpr int kPriority = 107;
-  NightDashPerceptionOverlay(GameCamera* camera, std::shared_ptr<Character> character)
+  NightDashPerceptionOverlay(engine::e2d::Camera* camera, std::shared_ptr<Character> character)
       : ScreenOverlayBase(kPriority, camera, std::move(character)) {}
   void render(engine::gfx::Canvas& canvas) override;
 };
@@ -70,7 +70,7 @@ struct DenyDeathColours {
 class DenyDeathClimateOverlay final : public ScreenOverlayBase {
  public:
   static constexpr int kPriority = 108;
-  DenyDeathClimateOverlay(GameCamera* camera, std::shared_ptr<Character> character)
+  DenyDeathClimateOverlay(engine::e2d::Camera* camera, std::shared_ptr<Character> character)
       : ScreenOverlayBase(kPriority, camera, std::move(character)) {}
   void render(engine::gfx::Canvas& canvas) override;
 };
@@ -78,7 +78,7 @@ class DenyDeathClimateOverlay final : public ScreenOverlayBase {
 class CrowdControlVignetteOverlay final : public ScreenOverlayBase {
  public:
   static constexpr int kPriority = 109;
-  CrowdControlVignetteOverlay(GameCamera* camera, std::shared_ptr<Character> character)
+  CrowdControlVignetteOverlay(engine::e2d::Camera* camera, std::shared_ptr<Character> character)
       : ScreenOverlayBase(kPriority, camera, std::move(character)) {}
   void update(double dt) override;
   void render(engine::gfx::Canvas& canvas) override;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <optional>
 
 #include "components/game/sfx/light_math.h"
@@ -73,6 +74,21 @@ void GlowBatch::pushStreak(double x, double y, Color colour, double length, doub
     return;
   if (!(colour.opacity() > 0.002)) return;
   add(engine::gfx::RSTransform::fromComponents(angle, length / 50, 56, 32, x, y), GlowAtlas::kStreak, colour);
+}
+
+void GlowBatch::pushRays(const double* angles, const double* lengths, size_t count, Color colour, Color inner, double x,
+                         double y, double lengthScale, double angleOffset) {
+  for (size_t k = 0; k < count; ++k) {
+    const double l = lengths[k] * lengthScale;
+    if (!(l > 0)) continue;
+    const double phi = angles[k] + angleOffset, c = std::cos(phi), s = std::sin(phi);
+    for (int seg = 0; seg < 4; ++seg) {
+      const double d = l / 4 * seg + 0.12 * l;
+      const Color base = seg == 0 ? inner : colour;
+      pushStreak(x + c * d, y + s * d, base.withOpacity(base.opacity() * (1 - seg / 4.0)), l / 4 * 1.3,
+                 phi + std::numbers::pi);
+    }
+  }
 }
 
 void GlowBatch::pushRing(double x, double y, double radius, Color colour) {

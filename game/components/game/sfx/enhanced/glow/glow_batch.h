@@ -40,6 +40,10 @@ class GlowBatch {
   void pushStreak(double x, double y, engine::gfx::Color colour, double length, double angle);
   // The ring cell sized so its brightest circle lies at `radius`.
   void pushRing(double x, double y, double radius, engine::gfx::Color colour);
+  // A fan of rays at (x, y), each four streaks pointing back to the centre,
+  // the innermost in `inner`, fading outward.
+  void pushRays(const double* angles, const double* lengths, size_t count, engine::gfx::Color colour,
+                engine::gfx::Color inner, double x, double y, double lengthScale, double angleOffset);
   // A crisp square of `size`, its corner on whole pixels.
   void pushPixel(engine::gfx::Color colour, double x, double y, double size = 1);
   // One atlas draw of everything queued, each sprite modulated by its

@@ -63,6 +63,10 @@ inline double smooth(double c) {
 }
 // A particle count: the nearest whole number, halves away from zero.
 inline int64_t wholeCount(double v) { return std::isfinite(v) ? int64_t(std::llround(v)) : 0; }
+// A burst count: `k x scale` to the nearest whole, held to lo..hi.
+inline int64_t burstCount(double k, double scale, int64_t lo, int64_t hi) {
+  return std::clamp(wholeCount(k * scale), lo, hi);
+}
 }  // namespace glow_ease
 
 }  // namespace vorthune

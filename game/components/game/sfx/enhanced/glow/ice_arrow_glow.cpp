@@ -4,7 +4,6 @@
 #include <numbers>
 
 #include "components/game/animation/glow_palette.h"
-#include "components/game/sfx/archer/arrow_rain_glow.h"
 #include "components/game/sfx/enhanced/glow/glow_batch.h"
 #include "components/game/sfx/enhanced/glow/glow_particles.h"
 
@@ -85,8 +84,8 @@ void IceShatterGlowFx::update(const GlowFxContext& ctx, double dt) {
   GlowParticleField* pool = ctx.particles;
   if (!_burstFired) {
     _burstFired = true;
-    const int64_t sparks = archer_glow::burstCount(18, scale, 6, 18);
-    const int64_t motes = archer_glow::burstCount(14, scale, 4, 14);
+    const int64_t sparks = glow_ease::burstCount(18, scale, 6, 18);
+    const int64_t motes = glow_ease::burstCount(14, scale, 4, 14);
     if (pool) {
       for (int64_t i = 0; i < sparks; ++i) pool->spark(260, _palette, 160, _x, _y, 0.6, 1.2, nullptr, 60);
       for (int64_t i = 0; i < motes; ++i) {
@@ -117,8 +116,8 @@ void IceShatterGlowFx::collectAdditive(GlowBatch& b, double) {
     b.push(_x, _y, 0.6 * R, _palette.coreAt(0.15 + 0.4 * (1 - f), 0.45 * f), GlowAtlas::kCore);
   }
   if (const double f = std::pow(clamp01(1 - a / 0.65), 1.3); f > 0)
-    archer_glow::pushRays(b, _rayAngles.data(), _rayLengths.data(), _rayAngles.size(), _palette.colorAt(0.3, 0.85 * f),
-                          _palette.coreColor(0.75 * f), _x, _y, easeOut(a / 0.12) * (1 + 0.3 * a), 0.7 * a);
+    b.pushRays(_rayAngles.data(), _rayLengths.data(), _rayAngles.size(), _palette.colorAt(0.3, 0.85 * f),
+               _palette.coreColor(0.75 * f), _x, _y, easeOut(a / 0.12) * (1 + 0.3 * a), 0.7 * a);
   if (a < 0.42) {
     const double h = a / 0.42;
     b.pushRing(_x, _y, (easeOut(h) * 1.7 + 0.3) * R, _palette.colorAt(0.2 + 0.4 * h, 0.75 * (1 - h)));

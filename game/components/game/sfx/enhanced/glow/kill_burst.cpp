@@ -1,4 +1,4 @@
-#include "components/game/animation/kill_burst.h"
+#include "components/game/sfx/enhanced/glow/kill_burst.h"
 
 #include <algorithm>
 #include <cmath>

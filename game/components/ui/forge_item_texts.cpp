@@ -1,10 +1,9 @@
-#include "components/ui/forge/forge_item_texts.h"
+#include "components/ui/forge_item_texts.h"
 
 #include <cctype>
 
 #include "components/catalogs/item_import.h"
-#include "components/ui/character/character_rites_tab.h"
-#include "components/ui/forge/high_forge_codex.h"
+#include "components/ui/rite_texts.h"
 #include "imports/item_balance.h"
 #include "imports/item_services.h"
 #include "sim/forge/forge_crafting.h"
