@@ -12,7 +12,7 @@
 #include "components/game/items/equipment_state_manager.h"
 #include "components/game/items/item_factory.h"
 #include "components/game/items/weapon.h"
-#include "components/ui/ingame/top_overlay_state.h"
+#include "components/ui/top_overlay_state.h"
 #include "imports/shop_import.h"
 #include "platform/testing/tester.h"
 #include "platform/ui/focus.h"

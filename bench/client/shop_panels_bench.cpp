@@ -8,7 +8,7 @@
 
 #include "shop_bench_world.h"
 #include "components/ui/ingame/ingame_states.h"
-#include "components/ui/ingame/top_overlay_state.h"
+#include "components/ui/top_overlay_state.h"
 #include "components/ui/shop/salvage_panel.h"
 #include "components/ui/shop/shop_panel.h"
 #include "components/ui/shop/shop_sell_view.h"

@@ -4,6 +4,7 @@
 #include "components/game/animation/blood_aura.h"
 #include "components/game/animation/buff_effects.h"
 #include "components/game/animation/character_auras.h"
+#include "components/game/appearance/unique_gear_looks.h"
 #include "components/game/animation/rebirth_effect.h"
 #include "effects_fixture.h"
 #include "sim/protocol/event_build.h"

@@ -2,6 +2,7 @@
 // how often the presence layer may ask.
 #include <gtest/gtest.h>
 
+#include "components/game/creatures/combat_state_throttle.h"
 #include "components/ui/ingame/ingame_states.h"
 #include "components/ui/shell_services.h"
 #include "platform/runtime/executor.h"

@@ -6,7 +6,7 @@
 #include "components/ui/doll_tutorial/doll_spotlight.h"
 #include "components/ui/ingame/ingame_states.h"
 #include "components/ui/ingame/top_overlay.h"
-#include "components/ui/ingame/top_overlay_state.h"
+#include "components/ui/top_overlay_state.h"
 #include "ingame_test_support.h"
 #include "platform/testing/tester.h"
 #include "platform/ui/focus.h"

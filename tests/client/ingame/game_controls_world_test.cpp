@@ -33,7 +33,7 @@
 #include "components/game/world/doll_tutorial_guide.h"
 #include "components/ui/ingame/ingame_states.h"
 #include "components/ui/ingame/main_game_view.h"
-#include "components/ui/ingame/top_overlay.h"
+#include "components/ui/hud_panel_views.h"
 #include "components/ui/minimap/hud_minimap.h"
 #include "components/game/map/minimap_cache.h"
 #include <map>

@@ -3,7 +3,7 @@
 #include "components/ui/ingame/ingame_keys.h"
 #include "components/game/items/equipment_state_manager.h"
 #include "components/ui/ingame/ingame_states.h"
-#include "components/ui/ingame/top_overlay.h"
+#include "components/ui/hud_panel_views.h"
 #include "components/ui/travel/altar_overlays.h"
 #include "ingame_test_support.h"
 #include "platform/testing/tester.h"

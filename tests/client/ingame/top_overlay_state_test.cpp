@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "components/ui/ingame/ingame_states.h"
-#include "components/ui/ingame/top_overlay_state.h"
+#include "components/ui/top_overlay_state.h"
 #include "components/ui/party/party_states.h"
 #include "sim/protocol/intent_trade.h"
 #include "ingame_test_support.h"

@@ -5,7 +5,7 @@
 
 #include "client/shop/shop_panel_world.h"
 #include "components/ui/ingame/ingame_states.h"
-#include "components/ui/ingame/top_overlay_state.h"
+#include "components/ui/top_overlay_state.h"
 #include "components/ui/shop/salvage_panel.h"
 #include "platform/testing/tester.h"
 #include "platform/ui/focus.h"

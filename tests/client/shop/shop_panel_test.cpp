@@ -7,7 +7,7 @@
 #include "client/catalogs/client_catalog_reset.h"
 #include "client/shop/shop_panel_world.h"
 #include "components/ui/ingame/ingame_states.h"
-#include "components/ui/ingame/top_overlay_state.h"
+#include "components/ui/top_overlay_state.h"
 #include "components/ui/shop/shop_panel.h"
 #include "imports/item_balance.h"
 #include "imports/shop_import.h"

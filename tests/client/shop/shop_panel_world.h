@@ -14,7 +14,7 @@
 #include "client/items/item_catalogue_fixture.h"
 #include "client/sim_bridge/bridge_fakes.h"
 #include "components/game/items/equipment_state_manager.h"
-#include "components/ui/ingame/top_overlay_state.h"
+#include "components/ui/top_overlay_state.h"
 #include "platform/testing/tester.h"
 #include "platform/ui/focus.h"
 #include "platform/ui/layout.h"

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "components/game/creatures/creature.h"
-#include "components/game/player/character.h"
 #include "components/game/animation/fx_kit.h"
 #include "core/rng.h"
 #include "platform/gfx/canvas.h"
@@ -392,9 +391,10 @@ void CastFlourishEffect::render(Canvas& canvas) {
 
 // ---- perseverance pulse -----------------------------------------------------------------
 
-PerseverancePulseEffect::PerseverancePulseEffect(std::shared_ptr<PositionComponent> target)
+PerseverancePulseEffect::PerseverancePulseEffect(std::shared_ptr<PositionComponent> target, std::function<bool()> holds)
     : ClassicEffect(target ? target->position : Vector2{}, {16, 16}, Anchor::topLeft(), fx_priority::perseverance),
-      _target(target) {
+      _target(target),
+      _holds(std::move(holds)) {
   Rng& u = Rng::unseeded();
   for (size_t i = 0; i < _motes.size(); ++i) {
     const double theta = double(i) / 5 * 2 * M_PI + 0.3 * u.nextDouble();
@@ -412,8 +412,7 @@ void PerseverancePulseEffect::update(double dt) {
   auto target = _target.lock();
   if (target) position = target->position;
   _age += dt;
-  const auto* local = dynamic_cast<const Character*>(target.get());
-  if (_age >= kDuration || !target || !target->parent() || (local && (!local->perseveranceActive || local->dead()))) {
+  if (_age >= kDuration || !target || !target->parent() || (_holds && !_holds())) {
     end();
     return;
   }

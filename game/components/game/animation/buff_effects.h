@@ -5,12 +5,13 @@
 // and the green pulse of perseverance. With the enhanced lighting on, a buff
 // bloom glow takes the look and the canvas stays empty.
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "components/game/animation/classic_effect.h"
-#include "components/game/spells/remote_follow_fx.h"
+#include "components/game/animation/stance.h"
 
 namespace vorthune {
 
@@ -141,7 +142,10 @@ class PerseverancePulseEffect : public ClassicEffect {
   struct Mote {
     double x, y, vx, vy;
   };
-  explicit PerseverancePulseEffect(std::shared_ptr<engine::e2d::PositionComponent> target);
+  // `holds` (when given) ends the pulse as soon as it answers false: the
+  // hero's pulse goes with its perseverance or its life.
+  explicit PerseverancePulseEffect(std::shared_ptr<engine::e2d::PositionComponent> target,
+                                   std::function<bool()> holds = nullptr);
 
   void onMount() override;
   void update(double dt) override;
@@ -149,6 +153,7 @@ class PerseverancePulseEffect : public ClassicEffect {
 
  private:
   std::weak_ptr<engine::e2d::PositionComponent> _target;
+  std::function<bool()> _holds;
   std::array<Mote, 5> _motes;
 };
 

@@ -1,8 +1,8 @@
 #pragma once
 // Looks that belong to a player's body, painted by its own render step when
-// no glow shows them: the cinder aura of axe rage, the crackle of a held
-// unique weapon and the violet ring sweeping up a wearer of unique armour.
-// Also the rings and stars a shielded player leaves at every step.
+// no glow shows them: the cinder aura of axe rage (the unique gear's looks
+// are the appearance's, unique_gear_looks.h). Also the rings and stars a
+// shielded player leaves at every step.
 #include <array>
 #include <optional>
 
@@ -16,33 +16,6 @@ struct RageAuraEffect {
   static double radiusFor(double max, double current);
   static void paint(engine::gfx::Canvas& canvas, engine::e2d::Vector2 body, double max, double phase, double current);
 };
-
-struct UniqueWeaponCracklingEffect {
-  // The opacity byte of the crackle at a clock (0 outside its window).
-  static int alphaAt(double t);
-  static void paint(engine::gfx::Canvas& canvas, int64_t facing, const HeldWeaponPose& pose, double t);
-  // Asks the glow first (through the port); paints only when it answers no.
-  static void noteOrPaint(engine::gfx::Canvas& canvas, GlowSpawners* glows, const void* wearer,
-                          engine::e2d::Vector2 weaponCentre, int slot, int64_t facing, const HeldWeaponPose& pose,
-                          double t);
-};
-
-struct UniqueArmorAuraEffect {
-  struct Ring {
-    double y = 0;
-    int alpha = 0;
-    double radius = 0;
-  };
-  // The ring at a clock, none outside its window.
-  static std::optional<Ring> ringAt(engine::e2d::Vector2 body, double t);
-  static void paint(engine::gfx::Canvas& canvas, engine::e2d::Vector2 body, double t);
-  static void noteOrPaint(engine::gfx::Canvas& canvas, GlowSpawners* glows, const void* wearer,
-                          engine::e2d::Vector2 bodyCentre, int uniques, engine::e2d::Vector2 body, double t);
-};
-
-// Hands every figure the two plain looks above for the unique gear that no
-// glow layer takes (the enhanced lighting off, another floor).
-void installUniqueGearPlainLooks();
 
 class MagicShieldFootStompEffect : public ClassicEffect {
  public:

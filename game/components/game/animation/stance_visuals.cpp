@@ -1,7 +1,6 @@
 #include "components/game/animation/stance_visuals.h"
 
 #include "components/game/creatures/creature.h"
-#include "components/game/player/character.h"
 #include "components/game/animation/status_marks.h"
 
 namespace vorthune {
@@ -82,27 +81,6 @@ void AfterimageEffect::clearTableEntry() { stanceAfterimages().eraseIf(_key, 0, 
 
 // ---- stances ----------------------------------------------------------------------------
 
-bool StanceVisuals::_on(const Character& c, Stance s) {
-  switch (s) {
-    case Stance::magicShield: return c.magicShieldActive;
-    case Stance::haste: return c.hasteSpellId.has_value();
-    case Stance::stalk: return c.stalkActive;
-    // Night dash is the one state that makes the hero fully unseen.
-    case Stance::nightDash: return c.stealthOpacity() <= 0;
-    case Stance::doubleHit: return c.doubleHitActive;
-    case Stance::extraction: return c.extractionActive;
-    case Stance::perseverance: return c.perseveranceActive;
-  }
-  return false;
-}
-
-int StanceVisuals::maskOf(const Character& c) {
-  int mask = 0;
-  for (int i = 0; i < 7; ++i)
-    if (_on(c, Stance(i))) mask |= 1 << i;
-  return mask;
-}
-
 std::shared_ptr<CastFlourishEffect> StanceVisuals::_flourish(Stance s, const std::shared_ptr<PositionComponent>& t) {
   switch (s) {
     case Stance::magicShield:
@@ -126,21 +104,6 @@ void StanceVisuals::play(std::function<bool()> alive, bool barkSkin, const std::
   if (auto f = _flourish(stance, target); f && add) add(f);
   if (look.aura) OrbitAuraEffect::ensure(add, alive, target, *look.aura);
   if (look.afterimage) AfterimageEffect::ensure(add, alive, target);
-}
-
-void StanceVisuals::start(Character& c, Stance stance, bool barkSkin) {
-  auto self = std::static_pointer_cast<PositionComponent>(c.weak_from_this().lock());
-  if (!self || !c.manager) return;
-  std::weak_ptr<PositionComponent> weak = self;
-  CreatureManager* m = c.manager;
-  const auto floor = c.fxFloorId();
-  play(
-      [weak, stance] {
-        auto p = weak.lock();
-        const auto* ch = dynamic_cast<const Character*>(p.get());
-        return ch && StanceVisuals::_on(*ch, stance);
-      },
-      barkSkin, self, [m, floor](const std::shared_ptr<FxComponent>& fx) { m->addFx(fx, floor); }, stance);
 }
 
 }  // namespace vorthune

@@ -9,11 +9,9 @@
 
 #include "components/game/animation/buff_effects.h"
 #include "components/game/animation/classic_effect.h"
-#include "components/game/spells/remote_follow_fx.h"
+#include "components/game/animation/stance.h"
 
 namespace vorthune {
-
-class Character;
 
 struct StanceLook {
   std::optional<OrbitAuraStyle> aura;
@@ -48,17 +46,12 @@ class AfterimageEffect : public ClassicEffect {
 };
 
 struct StanceVisuals {
-  // Whether a stance is on for the local character, and the mask of all.
-  static bool _on(const Character& c, Stance s);
-  static int maskOf(const Character& c);
   // The flourish of a stance, none for haste.
   static std::shared_ptr<CastFlourishEffect> _flourish(Stance s,
                                                        const std::shared_ptr<engine::e2d::PositionComponent>& target);
   // Flourish, aura and trail on a target; `add` places an effect in the world.
-  static void play(std::function<bool()> alive, bool barkSkin, const std::shared_ptr<engine::e2d::PositionComponent>& target,
-                   const FxAdd& add, Stance stance);
-  // The local start: alive while the stance stays on for the character.
-  static void start(Character& c, Stance stance, bool barkSkin);
+  static void play(std::function<bool()> alive, bool barkSkin,
+                   const std::shared_ptr<engine::e2d::PositionComponent>& target, const FxAdd& add, Stance stance);
 };
 
 }  // namespace vorthune

@@ -17,7 +17,7 @@
 #include "components/game/creatures/combat_hud_name_label.h"
 #include "components/game/creatures/mmo_client_presence.h"
 #include "components/game/map/ghost_actor.h"
-#include "components/game/player/character_ports.h"
+#include "components/game/creatures/followable_peer.h"
 #include "net/client/net_records.h"
 #include "platform/engine2d/position_component.h"
 #include "platform/ui/notifier.h"

@@ -13,7 +13,7 @@
 #include <utility>
 
 #include "components/game/creatures/net_player_proxy.h"
-#include "components/ui/character/combat_display_state.h"
+#include "components/game/creatures/combat_state_throttle.h"
 #include "core/ordered_map.h"
 #include "net/client/net_records.h"
 #include "platform/engine2d/component.h"

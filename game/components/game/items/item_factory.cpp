@@ -2,6 +2,7 @@
 
 #include "components/game/items/weapon.h"
 #include "assets/coin_animations.h"
+#include "components/ui/item_icons.h"
 #include "components/catalogs/item_import.h"
 #include "core/game_ids.h"
 #include "sim/character_build/elemental_shards.h"

@@ -19,6 +19,48 @@
 
 namespace vorthune {
 
+namespace {
+
+// Whether a stance is on for the hero, and the mask of all.
+bool stanceOn(const Character& c, Stance s) {
+  switch (s) {
+    case Stance::magicShield: return c.magicShieldActive;
+    case Stance::haste: return c.hasteSpellId.has_value();
+    case Stance::stalk: return c.stalkActive;
+    // Night dash is the one state that makes the hero fully unseen.
+    case Stance::nightDash: return c.stealthOpacity() <= 0;
+    case Stance::doubleHit: return c.doubleHitActive;
+    case Stance::extraction: return c.extractionActive;
+    case Stance::perseverance: return c.perseveranceActive;
+  }
+  return false;
+}
+
+int stanceMask(const Character& c) {
+  int mask = 0;
+  for (int i = 0; i < 7; ++i)
+    if (stanceOn(c, Stance(i))) mask |= 1 << i;
+  return mask;
+}
+
+// The hero's start of a stance's looks: alive while the stance stays on.
+void startStance(Character& c, Stance stance, bool barkSkin) {
+  auto self = std::static_pointer_cast<engine::e2d::PositionComponent>(c.weak_from_this().lock());
+  if (!self || !c.manager) return;
+  std::weak_ptr<engine::e2d::PositionComponent> weak = self;
+  CreatureManager* m = c.manager;
+  const auto floor = c.fxFloorId();
+  StanceVisuals::play(
+      [weak, stance] {
+        auto p = weak.lock();
+        const auto* ch = dynamic_cast<const Character*>(p.get());
+        return ch && stanceOn(*ch, stance);
+      },
+      barkSkin, self, [m, floor](const std::shared_ptr<FxComponent>& fx) { m->addFx(fx, floor); }, stance);
+}
+
+}  // namespace
+
 using engine::e2d::KeyboardEvent;
 using engine::e2d::KeySet;
 using engine::e2d::Vector2;
@@ -457,12 +499,12 @@ void Character::_queueTapActions(const rules::TapMeaning& m, Vector2 tapPoint) {
 // ---- walking ------------------------------------------------------------------------------
 
 void Character::_updateStanceVisuals() {
-  const int mask = StanceVisuals::maskOf(*this);
+  const int mask = stanceMask(*this);
   if (mask == _stanceMask) return;
   // A change while unmounted is stored and plays and tells nothing later.
   if (isMounted()) {
     const bool bark = ports.barkSkin && ports.barkSkin();
-    for (Stance s : stancesStarted(_stanceMask, mask)) StanceVisuals::start(*this, s, bark);
+    for (Stance s : stancesStarted(_stanceMask, mask)) startStance(*this, s, bark);
     if (ports.relaySpellFx) {
       // The others see a started stance until its end mark: switched on, it
       // has no length of its own, so it goes out as an hour.

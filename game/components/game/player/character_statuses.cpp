@@ -122,8 +122,14 @@ void Character::_tickPerseverancePulse(double dt) {
   // One pulse per update, however long the frame.
   _perseverancePulseClock = std::fmod(_perseverancePulseClock, kPerseverancePulseSeconds);
   if (!manager || !isMounted()) return;
-  if (auto self = std::static_pointer_cast<PositionComponent>(weak_from_this().lock()))
-    manager->addFx(std::make_shared<PerseverancePulseEffect>(self), fxFloorId());
+  if (auto self = std::static_pointer_cast<PositionComponent>(weak_from_this().lock())) {
+    std::weak_ptr<engine::e2d::Component> weak = weak_from_this();
+    auto holds = [weak] {
+      auto c = std::dynamic_pointer_cast<const Character>(weak.lock());
+      return c && c->perseveranceActive && !c->dead();
+    };
+    manager->addFx(std::make_shared<PerseverancePulseEffect>(self, std::move(holds)), fxFloorId());
+  }
 }
 
 std::optional<engine::gfx::Color> Character::damageColorOverride() const {

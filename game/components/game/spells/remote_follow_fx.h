@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "components/game/animation/stance.h"
 #include "imports/item_services.h"
 #include "platform/engine2d/vector2.h"
 
@@ -23,9 +24,6 @@ namespace vorthune {
 
 class SpellFxPort;
 struct NetSpellFx;
-
-enum class Stance { magicShield, haste, stalk, nightDash, doubleHit, extraction, perseverance };
-enum class CastFlourishLook { conjureArrows, sharpArrow, conjureMagicWall, levelUp };
 
 // Microseconds of a steady clock; tests give their own.
 using FollowFxClock = std::function<int64_t()>;

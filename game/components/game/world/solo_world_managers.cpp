@@ -63,6 +63,7 @@
 #include "sim/progression/skill_loadout.h"
 #include "components/game/items/equipment_state_manager.h"
 #include "components/game/animation/character_auras.h"
+#include "components/game/appearance/unique_gear_looks.h"
 #include "components/game/items/stash_state_manager.h"
 #include "sim/items/pets.h"
 #include "components/game/spells/spell_cast_road.h"

@@ -27,15 +27,6 @@ void AuthoritativeCombatDisplayState::clear() {
   notifyListeners();
 }
 
-bool CombatStateRequestThrottle::due(double elapsedSeconds) {
-  accumulated += elapsedSeconds;
-  if (accumulated >= interval || std::isnan(accumulated)) {
-    accumulated = 0;
-    return true;
-  }
-  return false;
-}
-
 bool AuthoritativeCombatDisplayState::isNetworkedAuthoritative() const { return simSession().isConnected(); }
 
 VORTHUNE_WORLD_STATE(AuthoritativeCombatDisplayState, authoritativeCombatDisplay)

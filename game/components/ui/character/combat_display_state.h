@@ -22,12 +22,6 @@ class AuthoritativeCombatDisplayState : public ChangeNotifier {
   void clear();
 };
 
-// Combat-state requests ride on pose updates at most once a second.
-struct CombatStateRequestThrottle {
-  double interval = 1.0;
-  double accumulated = 1.0;  // the first check is due at once
-  bool due(double elapsedSeconds);
-};
 AuthoritativeCombatDisplayState& authoritativeCombatDisplay();
 
 }  // namespace vorthune

@@ -30,9 +30,9 @@ using engine::gfx::Paint;
 
 namespace {
 
-constexpr uint32_t kMet = 0xFF8FC46A, kGold = 0xFFD4A84B, kFlame = 0xFFFF8A3D, kDanger = 0xFFC45C5C,
-                   kAnswer = 0xFFFFD98A, kQuiet = 0xFF6B5340, kAccent = 0xFFE08A6A, kInk = 0xFFEDE3D0,
-                   kMuted = 0xFFA89A86;
+constexpr uint32_t kOmenMet = 0xFF8FC46A, kOmenGold = 0xFFD4A84B, kOmenFlame = 0xFFFF8A3D, kOmenDanger = 0xFFC45C5C,
+                   kOmenAnswer = 0xFFFFD98A, kOmenQuiet = 0xFF6B5340, kOmenAccent = 0xFFE08A6A, kOmenInk = 0xFFEDE3D0,
+                   kOmenMuted = 0xFFA89A86;
 
 TextStyle omenStyle(double size, int weight, uint32_t c) { return gameTextStyle(size, weight, Color(c)); }
 
@@ -72,34 +72,36 @@ V dot(uint32_t c, bool filled) {
 V quietCard(CrucibleOmen omen) {
   std::vector<V> rows;
   if (omen == CrucibleOmen::cold) {
-    rows = {row({dot(kMuted, false), sizedBox(8, 0), line("The crucible is cold.", 13, 600, kMuted)})};
+    rows = {row({dot(kOmenMuted, false), sizedBox(8, 0), line("The crucible is cold.", 13, 600, kOmenMuted)})};
   } else {
-    rows = {row({dot(kFlame, false), sizedBox(8, 0), line("The flame stirs, but finds no purpose.", 13, 600, kInk)}),
-            sizedBox(0, 4), line("Perhaps something is missing. Perhaps something does not belong.", 11, 500, kMuted)};
+    rows = {row({dot(kOmenFlame, false), sizedBox(8, 0),
+                 line("The flame stirs, but finds no purpose.", 13, 600, kOmenInk)}),
+            sizedBox(0, 4),
+            line("Perhaps something is missing. Perhaps something does not belong.", 11, 500, kOmenMuted)};
   }
   return keyed(std::string("holy-forge-omen-") + crucibleOmenName(omen),
-               crucibleOmenFrame(column(std::move(rows), {MainAxisAlignment::start, CrossAxisAlignment::start,
-                                                  MainAxisSize::min}),
-                         Color(kQuiet).withOpacity(0.6), std::nullopt));
+               crucibleOmenFrame(
+                   column(std::move(rows), {MainAxisAlignment::start, CrossAxisAlignment::start, MainAxisSize::min}),
+                   Color(kOmenQuiet).withOpacity(0.6), std::nullopt));
 }
 
 V hintBox(const RiteHint& h, const std::vector<CrucibleEntry>& entries) {
   std::string title = L10n::render(CrucibleLook::riteTitle(h.recipe));
   if (h.resultClassId > 0) title += " \u2192 " + ItemDisplay::nameForId(h.resultClassId);
-  std::vector<V> rows{gameUiText(title, false, omenStyle(13, 700, kGold)), sizedBox(0, 4)};
+  std::vector<V> rows{gameUiText(title, false, omenStyle(13, 700, kOmenGold)), sizedBox(0, 4)};
   for (const RiteRequirement& r : h.requirements) {
     const std::string status = HolyForgeCrucibleUi::requirementStatus(r);
     std::string progress = HolyForgeCrucibleUi::requirementProgress(r);
     if (!status.empty() && status != "\u2713") progress += " \u00b7 " + status;
-    const uint32_t c = r.met() ? kMet : r.needed < 1 ? kFlame : r.have > r.needed ? kDanger : kFlame;
-    TextStyle label = omenStyle(12, 500, kInk);
-    rows.push_back(row({dot(r.met() ? kMet : kMuted, r.met()), sizedBox(6, 0),
-                        expanded(gameUiText(HolyForgeCrucibleUi::requirementLabel(r, h), false, label)),
-                        sizedBox(6, 0), gameUiText(progress, false, omenStyle(12, 600, c))}));
+    const uint32_t c = r.met() ? kOmenMet : r.needed < 1 ? kOmenFlame : r.have > r.needed ? kOmenDanger : kOmenFlame;
+    TextStyle label = omenStyle(12, 500, kOmenInk);
+    rows.push_back(row({dot(r.met() ? kOmenMet : kOmenMuted, r.met()), sizedBox(6, 0),
+                        expanded(gameUiText(HolyForgeCrucibleUi::requirementLabel(r, h), false, label)), sizedBox(6, 0),
+                        gameUiText(progress, false, omenStyle(12, 600, c))}));
     rows.push_back(sizedBox(0, 2));
   }
   for (RiteProblem p : h.problems)
-    rows.push_back(gameUiText(HolyForgeCrucibleUi::problemLine(p, h), false, omenStyle(11, 600, kDanger)));
+    rows.push_back(gameUiText(HolyForgeCrucibleUi::problemLine(p, h), false, omenStyle(11, 600, kOmenDanger)));
   std::string strays;
   for (int64_t row : h.strays)
     for (const CrucibleEntry& e : entries)
@@ -108,7 +110,7 @@ V hintBox(const RiteHint& h, const std::vector<CrucibleEntry>& entries) {
         strays += ItemDisplay::nameForId(e.item->classId, e.item->enhanceLevel);
       }
   if (!strays.empty())
-    rows.push_back(gameUiText(L10n::render("Does not belong: ") + strays, false, omenStyle(11, 600, kAccent)));
+    rows.push_back(gameUiText(L10n::render("Does not belong: ") + strays, false, omenStyle(11, 600, kOmenAccent)));
   BoxDecoration d;
   d.color = Color(0x40000000);
   d.borderRadius = 6;
@@ -126,23 +128,24 @@ V hintCard(const std::vector<RiteHint>& hints, const std::vector<CrucibleEntry>&
   }
   const char* header = hints.size() == 1 ? "The flame stirs. It could become\u2026"
                                          : "The flame stirs. It could become one of these\u2026";
-  return keyed("holy-forge-omen-dormant",
-               crucibleOmenFrame(column({row({dot(kFlame, false), sizedBox(8, 0), line(header, 13, 600, kInk)}),
-                                 sizedBox(0, 8),
-                                 keyed("holy-forge-hints", column(std::move(boxes), {MainAxisAlignment::start,
-                                                                                     CrossAxisAlignment::stretch,
-                                                                                     MainAxisSize::min}))},
-                                {MainAxisAlignment::start, CrossAxisAlignment::stretch, MainAxisSize::min}),
-                         Color(kFlame).withOpacity(0.45), kFlame));
+  return keyed(
+      "holy-forge-omen-dormant",
+      crucibleOmenFrame(
+          column(
+              {row({dot(kOmenFlame, false), sizedBox(8, 0), line(header, 13, 600, kOmenInk)}), sizedBox(0, 8),
+               keyed("holy-forge-hints", column(std::move(boxes), {MainAxisAlignment::start,
+                                                                   CrossAxisAlignment::stretch, MainAxisSize::min}))},
+              {MainAxisAlignment::start, CrossAxisAlignment::stretch, MainAxisSize::min}),
+          Color(kOmenFlame).withOpacity(0.45), kOmenFlame));
 }
 
 V statTile(const char* caption, V value) {
   BoxDecoration d;
   d.color = Color(0x50000000);
   d.borderRadius = 6;
-  return decoratedBox(d, padding(EdgeInsets::all(8),
-                                 column({line(caption, 10, 700, kMuted), sizedBox(0, 4), std::move(value)},
-                                        {MainAxisAlignment::start, CrossAxisAlignment::start, MainAxisSize::min})));
+  return decoratedBox(
+      d, padding(EdgeInsets::all(8), column({line(caption, 10, 700, kOmenMuted), sizedBox(0, 4), std::move(value)},
+                                            {MainAxisAlignment::start, CrossAxisAlignment::start, MainAxisSize::min})));
 }
 
 V chanceMeter(double chance) {
@@ -171,46 +174,47 @@ V revelationCard(const CruciblePreview& p, const std::vector<CrucibleEntry>& ent
   portrait.circle = true;
   portrait.gradient = Gradient{};
   portrait.gradient->kind = Gradient::Kind::radial;
-  portrait.gradient->colors = {Color(kAnswer).withOpacity(0.45), Color(kFlame).withOpacity(0.1),
+  portrait.gradient->colors = {Color(kOmenAnswer).withOpacity(0.45), Color(kOmenFlame).withOpacity(0.1),
                                Color(0x00000000)};
-  portrait.border = {Color(kAnswer).withOpacity(0.8), 1.5};
-  V face = m.reforgeCandidates.empty() ? ItemSprites::icon(m.resultClassId)
-                                       : center(line("?", 30, 700, kAnswer));
+  portrait.border = {Color(kOmenAnswer).withOpacity(0.8), 1.5};
+  V face = m.reforgeCandidates.empty() ? ItemSprites::icon(m.resultClassId) : center(line("?", 30, 700, kOmenAnswer));
   V result = sizedBox(76, 76, decoratedBox(portrait, padding(EdgeInsets::all(14), std::move(face))));
   const std::vector<ForgeIngredient> ingredients = crucibleIngredients(entries);
   std::vector<V> rows{
       row({result, sizedBox(12, 0),
-           expanded(column({line("THE FORGE ANSWERS", 10, 700, kAnswer),
-                            keyed("holy-forge-recipe-title", line(CrucibleLook::riteTitle(m.recipe), 17, 700, kGold)),
-                            keyed("holy-forge-result-name",
-                                  gameUiText(HolyForgeCrucibleUi::resultName(m), false, omenStyle(13, 600, kInk))),
-                            gameUiText(HolyForgeCrucibleUi::successLine(m), false, omenStyle(11, 500, kMuted))},
-                           {MainAxisAlignment::start, CrossAxisAlignment::start, MainAxisSize::min}))}),
+           expanded(
+               column({line("THE FORGE ANSWERS", 10, 700, kOmenAnswer),
+                       keyed("holy-forge-recipe-title", line(CrucibleLook::riteTitle(m.recipe), 17, 700, kOmenGold)),
+                       keyed("holy-forge-result-name",
+                             gameUiText(HolyForgeCrucibleUi::resultName(m), false, omenStyle(13, 600, kOmenInk))),
+                       gameUiText(HolyForgeCrucibleUi::successLine(m), false, omenStyle(11, 500, kOmenMuted))},
+                      {MainAxisAlignment::start, CrossAxisAlignment::start, MainAxisSize::min}))}),
       sizedBox(0, 8),
-      row({expanded(statTile("COST", keyed("holy-forge-cost",
-                                           m.goldCost > 0 ? gameUiText(formatExactCurrency(m.goldCost) + " gold", false,
-                                                                       omenStyle(14, 700, kGold))
-                                                          : line("No tithe", 14, 700, kMuted)))),
+      row({expanded(statTile(
+               "COST", keyed("holy-forge-cost", m.goldCost > 0 ? gameUiText(formatExactCurrency(m.goldCost) + " gold",
+                                                                            false, omenStyle(14, 700, kOmenGold))
+                                                               : line("No tithe", 14, 700, kOmenMuted)))),
            sizedBox(8, 0), expanded(statTile("SUCCESS", chanceMeter(m.chance)))}),
   };
   if (auto consumes = HolyForgeCrucibleUi::consumptionLine(m, ingredients)) {
     rows.push_back(sizedBox(0, 6));
     rows.push_back(keyed("holy-forge-consumption",
-                         gameUiText(L10n::render("Consumes ") + *consumes, false, omenStyle(11, 500, kInk))));
+                         gameUiText(L10n::render("Consumes ") + *consumes, false, omenStyle(11, 500, kOmenInk))));
   }
   if (auto failure = HolyForgeCrucibleUi::failureLine(m)) {
     rows.push_back(sizedBox(0, 4));
-    rows.push_back(keyed("holy-forge-failure-line",
-                         gameUiText("\u26a0 " + *failure, false, omenStyle(11, 600, kDanger))));
+    rows.push_back(
+        keyed("holy-forge-failure-line", gameUiText("\u26a0 " + *failure, false, omenStyle(11, 600, kOmenDanger))));
   }
   if (p.message) {
     rows.push_back(sizedBox(0, 4));
-    rows.push_back(keyed("holy-forge-blocker", gameUiText(L10n::render(*p.message), false, omenStyle(12, 600, kAccent))));
+    rows.push_back(
+        keyed("holy-forge-blocker", gameUiText(L10n::render(*p.message), false, omenStyle(12, 600, kOmenAccent))));
   }
   return keyed("holy-forge-revelation",
-               crucibleOmenFrame(column(std::move(rows), {MainAxisAlignment::start, CrossAxisAlignment::stretch,
-                                                  MainAxisSize::min}),
-                         Color(kAnswer).withOpacity(0.65), kAnswer));
+               crucibleOmenFrame(
+                   column(std::move(rows), {MainAxisAlignment::start, CrossAxisAlignment::stretch, MainAxisSize::min}),
+                   Color(kOmenAnswer).withOpacity(0.65), kOmenAnswer));
 }
 
 }  // namespace
@@ -280,8 +284,8 @@ const char* CrucibleLook::riteTitle(HolyForgeRecipeId r) {
 }
 
 uint32_t CrucibleLook::chanceColor(double c) {
-  if (c >= 0.999) return kMet;
-  return c >= 0.5 ? kGold : kDanger;
+  if (c >= 0.999) return kOmenMet;
+  return c >= 0.5 ? kOmenGold : kOmenDanger;
 }
 
 std::string CrucibleLook::omenIdentity(const CruciblePreview& p) {
@@ -339,7 +343,7 @@ class BasinPainter : public CustomPainter {
     const double g = CrucibleLook::glow(_intensity, _flame.now());
     const Rect r{0, 0, size.width, size.height};
     const auto shape = engine::gfx::RRect::fromRectXY(r, 12, 12);
-    Paint glow = Paint::fill(Color(kFlame).withOpacity(0.28 * g));
+    Paint glow = Paint::fill(Color(kOmenFlame).withOpacity(0.28 * g));
     glow.maskFilter = engine::gfx::MaskFilter::blur(8);
     canvas.drawRRect(shape, glow);
     Paint floor;

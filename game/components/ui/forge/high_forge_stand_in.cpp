@@ -15,7 +15,7 @@
 #include "components/ui/forge/high_forge_craft_tab.h"
 #include "components/ui/hud_widgets.h"
 #include "components/ui/forge/high_forge_state.h"
-#include "components/ui/ingame/top_overlay.h"
+#include "components/ui/hud_panel_views.h"
 #include "components/ui/forge/crucible_omens.h"
 #include "components/ui/inventory/amount_dialog.h"
 #include "components/ui/inventory/inventory_panel.h"

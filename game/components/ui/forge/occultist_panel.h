@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "components/ui/ingame/top_overlay_state.h"
+#include "components/ui/top_overlay_state.h"
 #include "sim/character_build/temper_desk.h"
 #include "sim/forge/forge_crafting.h"
 #include "platform/ui/element.h"

@@ -40,7 +40,7 @@
 #include "platform/runtime/frame_pacing.h"
 #include "components/ui/ingame/ingame_states.h"
 #include "components/ui/ingame/online_players.h"
-#include "components/ui/ingame/top_overlay.h"
+#include "components/ui/hud_panel_views.h"
 #include "components/ui/forge/occultist_panel.h"
 #include "components/ui/guild/guild_state.h"
 #include "components/ui/party/party_hud.h"

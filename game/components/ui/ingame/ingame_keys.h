@@ -5,7 +5,7 @@
 // close their panels. Keys it leaves go on to the focused element.
 #include <functional>
 
-#include "components/ui/ingame/top_overlay_state.h"
+#include "components/ui/top_overlay_state.h"
 #include "components/ui/inventory/inventory_panel.h"
 #include "platform/embed/app_root.h"
 #include "platform/ui/focus.h"

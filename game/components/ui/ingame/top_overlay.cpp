@@ -261,19 +261,8 @@ EdgeInsets gamePanelInsets(BuildContext& c) {
 
 }  // namespace
 
-namespace {
-// The running world's: a panel view points into that world's controls.
-std::array<HudPanelView, kGamePanelCount>& hudPanelViews() {
-  static const WorldStateSlot<std::array<HudPanelView, kGamePanelCount>> slot;
-  return slot.get();
-}
-}  // namespace
-
-void setHudPanelView(GamePanel panel, HudPanelView view) { hudPanelViews()[size_t(panel)] = std::move(view); }
-bool hasHudPanelView(GamePanel panel) { return bool(hudPanelViews()[size_t(panel)]); }
-
 V gamePanelView(BuildContext& c, TopOverlayStateManager& m, GamePanel panel) {
-  if (const auto& view = hudPanelViews()[size_t(panel)]) {
+  if (const HudPanelView& view = hudPanelView(panel)) {
     V shown = view(c, [&m, panel] { m.close(panel); });
     // In the doll step a release anywhere on the character window closes it
     // (which ends the step); its own taps still run. The step is read at the

@@ -7,7 +7,8 @@
 #include <memory>
 
 #include "components/ui/ingame/ingame_keys.h"
-#include "components/ui/ingame/top_overlay_state.h"
+#include "components/ui/hud_panel_views.h"
+#include "components/ui/top_overlay_state.h"
 #include "platform/ui/element.h"
 #include "platform/ui/focus.h"
 
@@ -42,14 +43,6 @@ class TopOverlayState : public engine::ui::ViewState<TopOverlay> {
   bool _dockedCardShown = false;
   bool _boundChatSafety = false;
 };
-
-// The one way a panel's own code shows it in the game screen: the view of a
-// panel, given the close that goes through the panel manager. A panel opens
-// by its overlay state (stashOverlayState().open() and the like) or by
-// TopOverlayStateManager::open; set an empty view to take the panel back.
-using HudPanelView = std::function<engine::ui::V(engine::ui::BuildContext& c, std::function<void()> close)>;
-void setHudPanelView(GamePanel panel, HudPanelView view);
-bool hasHudPanelView(GamePanel panel);
 
 // The panel's registered view, else a stand-in card with its name and a
 // close button that closes it through the manager.

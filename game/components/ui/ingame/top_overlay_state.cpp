@@ -1,4 +1,4 @@
-#include "components/ui/ingame/top_overlay_state.h"
+#include "components/ui/top_overlay_state.h"
 
 #include <algorithm>
 

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "components/game/items/item.h"
-#include "components/ui/ingame/top_overlay_state.h"
+#include "components/ui/top_overlay_state.h"
 #include "platform/ui/element.h"
 
 namespace vorthune {

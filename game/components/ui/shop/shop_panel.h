@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "components/catalogs/shop_catalog.h"
-#include "components/ui/ingame/top_overlay_state.h"
+#include "components/ui/top_overlay_state.h"
 #include "platform/runtime/future.h"
 #include "platform/runtime/executor.h"
 #include "platform/ui/element.h"

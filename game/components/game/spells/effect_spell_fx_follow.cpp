@@ -6,6 +6,7 @@
 #include <string>
 
 #include "components/game/creatures/creature_manager.h"
+#include "components/game/spells/remote_follow_fx.h"
 #include "components/game/animation/buff_effects.h"
 #include "components/game/animation/channel_effects.h"
 #include "components/game/animation/gain_popups.h"
@@ -13,6 +14,7 @@
 #include "components/game/animation/status_marks.h"
 #include "components/game/animation/teleport_pads.h"
 #include "components/game/spells/effect_spell_fx.h"
+#include "components/game/spells/remote_follow_fx.h"
 
 namespace vorthune {
 namespace {

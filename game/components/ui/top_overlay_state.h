@@ -4,6 +4,8 @@
 // order; the hotkeys open one only while nothing is open and the top bar's
 // buttons switch the shown one, so the player sees one panel at a time. On every change the action bar's
 // hotkeys, the game's keyboard focus and the panel sounds follow.
+// The manager is defined by the in-game frame (ui/ingame/top_overlay_state.cpp),
+// which follows every room's open state; a panel only opens and closes through it.
 #include <array>
 #include <functional>
 #include <optional>
