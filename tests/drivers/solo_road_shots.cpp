@@ -218,10 +218,19 @@ void questLeg(Driver& d) {
 
 // A level-40 archer at full health and mana: the rats of the quest leg's
 // hunt cannot wear it down, as they did a level-1 hunter, and the bats and
-// slimes on the masters leg's way fall to its arrows.
+// slimes on the masters leg's way fall to its arrows. It carries the
+// cellar legs' start (solo_road_cellars.cpp): the truce errand taken with
+// its briar token, Grizzle's contracts handed in, a roll's price and the
+// pity count one roll short of its lift.
 int questShots(Driver& d) {
-  return playRoad(d, "quests", "eowyn", {{"VORTHUNE_DEBUG_HERO", "40::archer"}},
-                  {{"quests", questLeg}, {"masters", masterLeg}}, "quest shots ok");
+  return playRoad(d, "quests", "eowyn",
+                  {{"VORTHUNE_DEBUG_HERO", "40::archer"},
+                   {"VORTHUNE_DEBUG_BAG", kTruceToken},
+                   {"VORTHUNE_DEBUG_GOLD", "600000"},
+                   {"VORTHUNE_DEBUG_FLAGS", kCellarFlags},
+                   {"VORTHUNE_DEBUG_QUESTS", kCellarQuests}},
+                  {{"quests", questLeg}, {"truce", truceLeg}, {"gamble", gambleLeg}, {"masters", masterLeg}},
+                  "quest shots ok");
 }
 
 // The holy forge of Vyre Watch in pictures: the hero walks up to it, Space

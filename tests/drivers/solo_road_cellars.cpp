@@ -1,0 +1,102 @@
+// The cellars' quest masters in the real window, on the quest road's
+// level-40 archer (its debug seams give what a long play would have given:
+// the truce errand taken with its briar token, Grizzle Ashtooth's contracts
+// handed in, a gamble's price and a pity count one roll short of its lift):
+// truce: down the cellar stair to the Thornqueen; she lowers her thorns for
+//   the token's bearer and opens her parley, and its "truce" answer
+//   completes the errand and sets the truce's flag.
+// gamble: Grizzle's table through his own dialogue; the roll takes its
+//   price and pays a rite scroll (a hero under the unique items' level
+//   always wins a scroll once the pity count lifts the roll).
+#include <regex>
+
+#include "drivers/solo_road_stops.h"
+#include "sim/forge/forge_crafting.h"
+#include "sim/npcs/npc_catalog.h"
+#include "sim/shops/gamble_authority.h"
+
+namespace solo_road_drive {
+namespace {
+
+std::string echoed(const std::string& line) {
+  std::cout << line << std::endl;
+  return line;
+}
+
+}  // namespace
+
+void truceLeg(Driver& d) {
+  toCellars(d);
+  const NpcCatalogEntry* queen = NpcCatalog::byId("thornqueen_sylvara");
+  if (!queen) fail("no Thornqueen in the NPC catalogue");
+  const TileXY near = queen->approachTile();
+  // An arrow at her breaks the truce: nothing on the way is shot.
+  const std::set<int64_t> fights = std::exchange(d.fightFloors, {});
+  d.skipRead();
+  const std::regex parley(R"(\[play\] npc dialogue thornqueen_sylvara parley answers(( \S+)*))");
+  std::string line;
+  bool open = false;
+  d.walkTo(near.x, near.y, 1, framesOf(400), [&] { return open = open || d.next(parley, line); });
+  if (!open) line = d.waitLine("the Thornqueen's parley", parley, framesOf(10));
+  echoed(line);
+  d.frames(framesOf(0.5));
+  d.shot("thornqueen_parley");
+  d.click(dialogueAnswerSpot(answersOf(line), {"truce"}, queen->name));
+  echoed(d.waitLine("the truce's errand done",
+                    std::regex(R"(\[play\] quest progress faction_truce_of_thorns (\d+)/\1)"), framesOf(10)));
+  echoed(d.waitLine("the truce's flag", std::regex(R"(\[play\] story flags .*\bstory\.sylvara_truce\b)"),
+                    framesOf(10)));
+  const std::string terms = echoed(d.waitLine(
+      "her terms", std::regex(R"(\[play\] npc dialogue thornqueen_sylvara terms answers.*)"), framesOf(10)));
+  d.frames(framesOf(1));
+  d.shot("thornqueen_terms");
+  d.click(dialogueAnswerSpot(answersOf(terms), {"bye"}, queen->name));
+  d.frames(framesOf(1));
+  d.fightFloors = fights;
+}
+
+void gambleLeg(Driver& d) {
+  d.fightFloors = {-1};
+  toCellars(d);
+  const Rest before = d.rest();
+  d.skipRead();
+  const size_t from = d.lines().size();
+  const std::regex won(R"(\[play\] banner A win: (.*)\. )");
+  const std::string win = echoed(openNpcCard(d, cityNpc("grizzle_ashtooth"), {"gamble"}, won));
+  if (win.find("A win: a unique passive scroll.") == std::string::npos) fail("the roll paid no rite scroll: " + win);
+  // The bag as the world left it after the roll: the hero carried no rite
+  // scroll before it.
+  // Its line may come before the banner's.
+  const std::regex gear(R"(\[play\] gear hands .* bag )");
+  std::string bag;
+  d.waitFor("the bag after the roll", framesOf(10), [&] {
+    for (size_t i = from; i < d.lines().size(); ++i)
+      if (std::regex_search(d.lines()[i], gear)) bag = d.lines()[i];
+    return !bag.empty();
+  });
+  echoed(bag);
+  std::optional<int64_t> prize;
+  std::stringstream rows(bag.substr(bag.rfind(' ') + 1));
+  for (std::string id; std::getline(rows, id, ',');)
+    if (const ForgeRecipeDef* r = ForgeCrafting::recipeFor(std::stoll(id)); r && r->type == ForgeRecipeType::passive)
+      prize = std::stoll(id);
+  if (!prize) fail("no rite scroll in the bag after the roll: " + bag);
+  std::cout << "gamble prize " << *prize << std::endl;
+  const int64_t price = GambleAuthority::bandFor(0).cost;
+  d.waitFor("the roll's price paid", framesOf(10), [&] { return d.rest().gold == before.gold - price; });
+  d.frames(framesOf(1));
+  d.shot("grizzle_gamble_won");
+}
+
+// The two legs alone, on a hero of their own ("cellars").
+int cellarShots(Driver& d) {
+  return playRoad(d, "cellars", "thorn",
+                  {{"VORTHUNE_DEBUG_HERO", "40::archer"},
+                   {"VORTHUNE_DEBUG_BAG", kTruceToken},
+                   {"VORTHUNE_DEBUG_GOLD", "600000"},
+                   {"VORTHUNE_DEBUG_FLAGS", kCellarFlags},
+                   {"VORTHUNE_DEBUG_QUESTS", kCellarQuests}},
+                  {{"truce", truceLeg}, {"gamble", gambleLeg}}, "cellars: PASS");
+}
+
+}  // namespace solo_road_drive
