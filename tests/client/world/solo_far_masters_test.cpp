@@ -9,15 +9,18 @@
 #include "components/game/map/path_finder.h"
 #include "components/game/map/world_manager.h"
 #include "components/ui/dialogue/dialogue_overlay_state.h"
+#include "imports/creature_balance.h"
 #include "imports/floor_catalog_load.h"
 #include "sim/client_runtime.h"
 #include "sim/npcs/npc_catalog.h"
 #include "sim/progression/character_progress.h"
+#include "sim/protocol/intent_movement.h"
 #include "sim/protocol/intent_quest.h"
 #include "sim/quests/passage_catalog.h"
 #include "sim/quests/quest_master_ranks.h"
 #include "sim/quests/quest_catalog.h"
 #include "sim/waygate_authority.h"
+#include "sim/world/headless_dungeon_state.h"
 
 using solo_world_test::settledOn;
 using solo_world_test::SoloRun;
@@ -315,6 +318,75 @@ TEST(SoloFarMasters, ModgudsHopCarriesTheSwornPastTheGateTheyWalked) {
   EXPECT_TRUE(r.until([&] { return r.hero().gold == 1000 - hop.goldCost; })) << "gold " << r.hero().gold;
   r.frames(30);
   r.shot("solo_far_master_bridgefall_hop");
+}
+
+// Corvin's whisper names a boss of the Hunter's Crown once it has been
+// called to its altar there: the altar takes its offering from the bag and
+// the Pale Rider stands beside it; back at his kennels Corvin says so, and
+// of the Rider's hound, whose altar was left alone, nothing.
+TEST(SoloFarMasters, CorvinWhispersOfTheBossCalledToItsAltarOnTheCrown) {
+  WorldSaveStart seasoned;
+  seasoned.experience = CharacterProgress::experienceForLevel(300);
+  SoloRun r(seasoned);
+  if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+  for (const char* done : {"qm_corvin_the_kennel_keeper", "qm_corvin_the_pale_riders_saddle", "qm_corvin_the_kennel_boy",
+                           "qm_corvin_the_hounds_names", "qm_corvin_he_rides_tonight"})
+    r.hero().questLog.set(done, completed());
+  const QuestMasterEntry* corvin = QuestMasterTable::shipped().byNpcId("corvin");
+  ASSERT_TRUE(corvin && corvin->whisperBosses.size() == 2 && !corvin->whisperSpawns.empty());
+  const int64_t crown = corvin->whisperSpawns.front().first;
+  const int64_t rider = corvin->whisperBosses.front(), hound = corvin->whisperBosses.back();
+  HeadlessDungeonState& world = r.solo().bridge()->world().state();
+  r.session->world->travel().changeFloor(crown, 97, 56);
+  ASSERT_TRUE(settledOn(r, crown));
+  // The Rider's altar, where the Crown's zone file puts it.
+  const items::SummonAltair* altar = nullptr;
+  for (int64_t y = 45; y < 85 && !altar; ++y)
+    for (int64_t x = 80; x < 125 && !altar; ++x)
+      if (const items::SummonAltair* a = world.summonAltairAt(crown, x, y); a && a->creatureId == rider) altar = a;
+  ASSERT_TRUE(altar) << "no altar on floor " << crown << " calls creature " << rider;
+  const int64_t ax = altar->x, ay = altar->y;
+  const std::vector<int64_t> offering = altar->itemIds;
+  std::vector<int64_t> indices;
+  for (int64_t id : offering) {
+    world.grantItemToActor("local", id, 1);
+    const auto& bag = world.actorState("local")->inventory;
+    for (size_t i = 0; i < bag.size(); ++i)
+      if (bag[i].itemClassId == id && std::find(indices.begin(), indices.end(), int64_t(i)) == indices.end()) {
+        indices.push_back(int64_t(i));
+        break;
+      }
+  }
+  ASSERT_EQ(indices.size(), offering.size());
+  ASSERT_LE(std::max(std::abs(r.tile().x - ax), std::abs(r.tile().y - ay)), 1) << "the hero stands by the altar";
+  r.solo().runtime()->submitIntent(makeIntent(
+      SummonAltairIntent{.actorId = "local", .tileX = ax, .tileY = ay, .inventoryIndices = indices}));
+  const auto called = [&](int64_t boss) {
+    for (const auto& [entityId, record] : world.bossSummonRecords)
+      if (const HeadlessMonsterSnapshot* m = world.monster(entityId); m && m->hp > 0 && m->spriteId == boss) return true;
+    return false;
+  };
+  ASSERT_TRUE(r.until([&] { return called(rider); }, 600))
+      << "last banner: " << (r.solo().banners().empty() ? "" : r.solo().banners().back());
+  for (int64_t id : offering)
+    EXPECT_EQ(std::count_if(world.actorState("local")->inventory.begin(), world.actorState("local")->inventory.end(),
+                            [id](const auto& row) { return row.itemClassId == id; }),
+              0)
+        << "the altar took item " << id;
+
+  const NpcCatalogEntry* kennels = NpcCatalog::byId("corvin");
+  r.session->world->travel().changeFloor(kennels->floorId, kennels->approachTile().x, kennels->approachTile().y);
+  ASSERT_TRUE(settledOn(r, kennels->floorId));
+  talkTo(r, "corvin");
+  answer("whisper");
+  const auto whispered = [&](const std::string& text) {
+    for (const std::string& b : r.solo().banners())
+      if (b.find(text) != std::string::npos) return true;
+    return false;
+  };
+  EXPECT_TRUE(r.until([&] { return whispered("The Pale Rider has been called to its altar."); }, 600))
+      << "last banner: " << (r.solo().banners().empty() ? "" : r.solo().banners().back());
+  EXPECT_FALSE(whispered(CreatureBalanceData::entryFor(hound)->displayName + " has been called"));
 }
 
 // Hearthwarden Osric on the Heights, newly given words: his greeting offers
