@@ -23,6 +23,18 @@ std::string echoed(const std::string& line) {
   return line;
 }
 
+// The first line from the log's line `from` on that matches, whatever was
+// read since: one answer of the world logs its lines in no fixed order.
+std::string lineSince(Driver& d, size_t from, const std::string& what, const std::regex& re, int64_t frames) {
+  std::string found;
+  d.waitFor(what, frames, [&] {
+    for (size_t i = from; i < d.lines().size() && found.empty(); ++i)
+      if (std::regex_search(d.lines()[i], re)) found = d.lines()[i];
+    return !found.empty();
+  });
+  return echoed(found);
+}
+
 }  // namespace
 
 void truceLeg(Driver& d) {
@@ -41,13 +53,15 @@ void truceLeg(Driver& d) {
   echoed(line);
   d.frames(framesOf(0.5));
   d.shot("thornqueen_parley");
+  const size_t answered = d.lines().size();
   d.click(dialogueAnswerSpot(answersOf(line), {"truce"}, queen->name));
-  echoed(d.waitLine("the truce's errand done",
-                    std::regex(R"(\[play\] quest progress faction_truce_of_thorns (\d+)/\1)"), framesOf(10)));
-  echoed(d.waitLine("the truce's flag", std::regex(R"(\[play\] story flags .*\bstory\.sylvara_truce\b)"),
-                    framesOf(10)));
-  const std::string terms = echoed(d.waitLine(
-      "her terms", std::regex(R"(\[play\] npc dialogue thornqueen_sylvara terms answers.*)"), framesOf(10)));
+  lineSince(d, answered, "the truce's errand done",
+            std::regex(R"(\[play\] quest progress faction_truce_of_thorns (\d+)/\1)"), framesOf(10));
+  lineSince(d, answered, "the truce's flag", std::regex(R"(\[play\] story flags .*\bstory\.sylvara_truce\b)"),
+            framesOf(10));
+  const std::string terms =
+      lineSince(d, answered, "her terms", std::regex(R"(\[play\] npc dialogue thornqueen_sylvara terms answers.*)"),
+                framesOf(10));
   d.frames(framesOf(1));
   d.shot("thornqueen_terms");
   d.click(dialogueAnswerSpot(answersOf(terms), {"bye"}, queen->name));
@@ -64,17 +78,14 @@ void gambleLeg(Driver& d) {
   const std::regex won(R"(\[play\] banner A win: (.*)\. )");
   const std::string win = echoed(openNpcCard(d, cityNpc("grizzle_ashtooth"), {"gamble"}, won));
   if (win.find("A win: a unique passive scroll.") == std::string::npos) fail("the roll paid no rite scroll: " + win);
-  // The bag as the world left it after the roll: the hero carried no rite
-  // scroll before it.
-  // Its line may come before the banner's.
-  const std::regex gear(R"(\[play\] gear hands .* bag )");
-  std::string bag;
-  d.waitFor("the bag after the roll", framesOf(10), [&] {
-    for (size_t i = from; i < d.lines().size(); ++i)
-      if (std::regex_search(d.lines()[i], gear)) bag = d.lines()[i];
-    return !bag.empty();
-  });
-  echoed(bag);
+  // The bag as the world left it after the roll, logged in the banner's
+  // frame (before or after it): the hero carried no rite scroll before.
+  size_t rolled = d.lines().size();
+  while (rolled > from && d.lines()[rolled - 1] != win) --rolled;
+  const std::string frame = win.substr(0, win.find(']') + 1);
+  while (rolled > from && d.lines()[rolled - 1].starts_with(frame)) --rolled;
+  const std::string bag =
+      lineSince(d, rolled, "the bag after the roll", std::regex(R"(\[play\] gear hands .* bag )"), framesOf(10));
   std::optional<int64_t> prize;
   std::stringstream rows(bag.substr(bag.rfind(' ') + 1));
   for (std::string id; std::getline(rows, id, ',');)

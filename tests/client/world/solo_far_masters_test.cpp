@@ -329,8 +329,8 @@ TEST(SoloFarMasters, CorvinWhispersOfTheBossCalledToItsAltarOnTheCrown) {
   seasoned.experience = CharacterProgress::experienceForLevel(300);
   SoloRun r(seasoned);
   if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
-  for (const char* done : {"qm_corvin_the_kennel_keeper", "qm_corvin_the_pale_riders_saddle", "qm_corvin_the_kennel_boy",
-                           "qm_corvin_the_hounds_names", "qm_corvin_he_rides_tonight"})
+  for (const char* done : {"qm_corvin_the_kennel_keeper", "qm_corvin_the_pale_riders_saddle",
+                           "qm_corvin_the_kennel_boy", "qm_corvin_the_hounds_names", "qm_corvin_he_rides_tonight"})
     r.hero().questLog.set(done, completed());
   const QuestMasterEntry* corvin = QuestMasterTable::shipped().byNpcId("corvin");
   ASSERT_TRUE(corvin && corvin->whisperBosses.size() == 2 && !corvin->whisperSpawns.empty());
@@ -359,11 +359,12 @@ TEST(SoloFarMasters, CorvinWhispersOfTheBossCalledToItsAltarOnTheCrown) {
   }
   ASSERT_EQ(indices.size(), offering.size());
   ASSERT_LE(std::max(std::abs(r.tile().x - ax), std::abs(r.tile().y - ay)), 1) << "the hero stands by the altar";
-  r.solo().runtime()->submitIntent(makeIntent(
-      SummonAltairIntent{.actorId = "local", .tileX = ax, .tileY = ay, .inventoryIndices = indices}));
+  r.solo().runtime()->submitIntent(
+      makeIntent(SummonAltairIntent{.actorId = "local", .tileX = ax, .tileY = ay, .inventoryIndices = indices}));
   const auto called = [&](int64_t boss) {
     for (const auto& [entityId, record] : world.bossSummonRecords)
-      if (const HeadlessMonsterSnapshot* m = world.monster(entityId); m && m->hp > 0 && m->spriteId == boss) return true;
+      if (const HeadlessMonsterSnapshot* m = world.monster(entityId); m && m->hp > 0 && m->spriteId == boss)
+        return true;
     return false;
   };
   ASSERT_TRUE(r.until([&] { return called(rider); }, 600))
