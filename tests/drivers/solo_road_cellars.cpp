@@ -1,17 +1,22 @@
 // The cellars' quest masters in the real window, on the quest road's
 // level-40 archer (its debug seams give what a long play would have given:
-// the truce errand taken with its briar token, Grizzle Ashtooth's contracts
-// handed in, a gamble's price and a pity count one roll short of its lift):
+// the truce errand taken with its briar token, two of Grizzle Ashtooth's
+// contracts handed in, crafted boots with a rite, a gamble's and a burning's
+// price, and a pity count one roll short of its lift):
 // truce: down the cellar stair to the Thornqueen; she lowers her thorns for
 //   the token's bearer and opens her parley, and its "truce" answer
 //   completes the errand and sets the truce's flag.
 // gamble: Grizzle's table through his own dialogue; the roll takes its
 //   price and pays a rite scroll (a hero under the unique items' level
 //   always wins a scroll once the pity count lifts the roll).
+// unbind: Grizzle's unbinding through his dialogue, in the occultist's
+//   view in his name: the rite of the crafted boots the hero carries is
+//   burnt out for its price.
 #include <regex>
 
 #include "drivers/solo_road_stops.h"
 #include "sim/forge/forge_crafting.h"
+#include "sim/character_build/holy_forge_authority.h"
 #include "sim/npcs/npc_catalog.h"
 #include "sim/shops/gamble_authority.h"
 
@@ -99,15 +104,44 @@ void gambleLeg(Driver& d) {
   d.shot("grizzle_gamble_won");
 }
 
+void unbindLeg(Driver& d) {
+  toCellars(d);
+  d.skipRead();
+  openNpcCard(d, cityNpc("grizzle_ashtooth"), {"unbind"},
+              std::regex(R"(\[play\] occultist unbind Grizzle Ashtooth)"));
+  d.shot("grizzle_unbind_view");
+  // The crafted boots head the list on the left; their rite in force heads
+  // the right; Burn out stands at the list's foot.
+  d.click(shotSpot("UNBIND_ITEM", 435, 200));
+  d.frames(framesOf(1));
+  d.click(shotSpot("UNBIND_RITE", 780, 205));
+  d.frames(framesOf(1));
+  d.shot("grizzle_unbind_picked");
+  const Rest before = d.rest();
+  d.click(shotSpot("UNBIND_BURN", 435, 672));
+  const std::string burnt = echoed(d.waitLine(
+      "the rite burnt out", std::regex(R"(\[play\] forge unbind (ok|refused \S*) recipe (\d+) item (\d+) gold (-?\d+))"),
+      framesOf(10)));
+  if (burnt.find("forge unbind ok recipe " + std::to_string(kBootsRite) + " item " + std::to_string(kRiteBoots)) ==
+      std::string::npos)
+    fail("Grizzle burnt out no rite: " + burnt);
+  const int64_t price = RiteUnbinding::goldFor(kRiteBoots);
+  d.waitFor("the burning's price paid", framesOf(10), [&] { return d.rest().gold == before.gold - price; });
+  d.frames(framesOf(1));
+  d.shot("grizzle_unbind_done");
+  d.click(shotSpot("UNBIND_CLOSE", 960, 120));
+  d.frames(framesOf(1));
+}
+
 // The two legs alone, on a hero of their own ("cellars").
 int cellarShots(Driver& d) {
   return playRoad(d, "cellars", "thorn",
                   {{"VORTHUNE_DEBUG_HERO", "40::archer"},
-                   {"VORTHUNE_DEBUG_BAG", kTruceToken},
-                   {"VORTHUNE_DEBUG_GOLD", "600000"},
+                   {"VORTHUNE_DEBUG_BAG", kCellarBag},
+                   {"VORTHUNE_DEBUG_GOLD", kCellarGold},
                    {"VORTHUNE_DEBUG_FLAGS", kCellarFlags},
                    {"VORTHUNE_DEBUG_QUESTS", kCellarQuests}},
-                  {{"truce", truceLeg}, {"gamble", gambleLeg}}, "cellars: PASS");
+                  {{"truce", truceLeg}, {"gamble", gambleLeg}, {"unbind", unbindLeg}}, "cellars: PASS");
 }
 
 }  // namespace solo_road_drive

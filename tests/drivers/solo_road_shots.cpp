@@ -220,16 +220,20 @@ void questLeg(Driver& d) {
 // hunt cannot wear it down, as they did a level-1 hunter, and the bats and
 // slimes on the masters leg's way fall to its arrows. It carries the
 // cellar legs' start (solo_road_cellars.cpp): the truce errand taken with
-// its briar token, Grizzle's contracts handed in, a roll's price and the
-// pity count one roll short of its lift.
+// its briar token, Grizzle's trust, boots with a rite to burn out, the
+// prices and the pity count one roll short of its lift.
 int questShots(Driver& d) {
   return playRoad(d, "quests", "eowyn",
                   {{"VORTHUNE_DEBUG_HERO", "40::archer"},
-                   {"VORTHUNE_DEBUG_BAG", kTruceToken},
-                   {"VORTHUNE_DEBUG_GOLD", "600000"},
+                   {"VORTHUNE_DEBUG_BAG", kCellarBag},
+                   {"VORTHUNE_DEBUG_GOLD", kCellarGold},
                    {"VORTHUNE_DEBUG_FLAGS", kCellarFlags},
                    {"VORTHUNE_DEBUG_QUESTS", kCellarQuests}},
-                  {{"quests", questLeg}, {"truce", truceLeg}, {"gamble", gambleLeg}, {"masters", masterLeg}},
+                  {{"quests", questLeg},
+                   {"truce", truceLeg},
+                   {"gamble", gambleLeg},
+                   {"unbind", unbindLeg},
+                   {"masters", masterLeg}},
                   "quest shots ok");
 }
 

@@ -90,13 +90,17 @@ inline const std::string kNewcomerQuiver = "20";
 inline const std::string kNewcomerQuests = "first_blood_rats";
 
 // The cellar legs' hero: the briar token of the truce errand it has taken,
-// met and trusted by Grizzle Ashtooth (his contracts handed in), and one
-// roll short of the gamble's pity lift.
-inline const std::string kTruceToken = "11430";
+// crafted boots with a rite bound in, met and trusted by Grizzle Ashtooth
+// (two contracts handed in), and one roll short of the gamble's pity lift.
+inline constexpr int64_t kRiteBoots = 7836, kBootsRite = 10200;
+inline const std::string kCellarBag = "11430," + std::to_string(kRiteBoots) + "r" + std::to_string(kBootsRite);
+// A roll's price and a burning's, and some.
+inline const std::string kCellarGold = "900000";
 inline const std::string kCellarFlags = "story.met_grizzle_ashtooth,gamble.pity.unique=399";
+// Two of his three contracts make him trust the hero; the third, his oath,
+// would move the story on and change Zezavu's board the quest leg reads.
 inline const std::string kCellarQuests =
-    "faction_truce_of_thorns,qm_grizzle_ashes_of_the_flame=done,qm_grizzle_who_taught_them_fire=done,"
-    "qm_grizzle_tell_the_captain=done";
+    "faction_truce_of_thorns,qm_grizzle_ashes_of_the_flame=done,qm_grizzle_who_taught_them_fire=done";
 
 // The legs, each from a hero standing where the leg before left it.
 void craftLeg(Driver& d);
@@ -122,6 +126,7 @@ void masterLeg(Driver& d);
 // The Thornqueen's truce and Grizzle Ashtooth's table (solo_road_cellars.cpp).
 void truceLeg(Driver& d);
 void gambleLeg(Driver& d);
+void unbindLeg(Driver& d);
 
 // The picture modes: each plays its own starts and returns the exit code.
 int questShots(Driver& d);
