@@ -1,5 +1,5 @@
-// The cellars' quest masters in the real window, on the quest road's
-// level-40 archer (its debug seams give what a long play would have given:
+// The cellars' quest masters in the real window, on a level-40 archer of
+// their own (its debug seams give what a long play would have given:
 // the truce errand taken with its briar token, two of Grizzle Ashtooth's
 // contracts handed in, crafted boots with a rite, a gamble's and a burning's
 // price, and a pity count one roll short of its lift):
@@ -107,8 +107,7 @@ void gambleLeg(Driver& d) {
 void unbindLeg(Driver& d) {
   toCellars(d);
   d.skipRead();
-  openNpcCard(d, cityNpc("grizzle_ashtooth"), {"unbind"},
-              std::regex(R"(\[play\] occultist unbind Grizzle Ashtooth)"));
+  openNpcCard(d, cityNpc("grizzle_ashtooth"), {"unbind"}, std::regex(R"(\[play\] occultist unbind Grizzle Ashtooth)"));
   d.shot("grizzle_unbind_view");
   // The crafted boots head the list on the left; their rite in force heads
   // the right; Burn out stands at the list's foot.
@@ -120,8 +119,8 @@ void unbindLeg(Driver& d) {
   const Rest before = d.rest();
   d.click(shotSpot("UNBIND_BURN", 435, 672));
   const std::string burnt = echoed(d.waitLine(
-      "the rite burnt out", std::regex(R"(\[play\] forge unbind (ok|refused \S*) recipe (\d+) item (\d+) gold (-?\d+))"),
-      framesOf(10)));
+      "the rite burnt out",
+      std::regex(R"(\[play\] forge unbind (ok|refused \S*) recipe (\d+) item (\d+) gold (-?\d+))"), framesOf(10)));
   if (burnt.find("forge unbind ok recipe " + std::to_string(kBootsRite) + " item " + std::to_string(kRiteBoots)) ==
       std::string::npos)
     fail("Grizzle burnt out no rite: " + burnt);
@@ -133,7 +132,8 @@ void unbindLeg(Driver& d) {
   d.frames(framesOf(1));
 }
 
-// The two legs alone, on a hero of their own ("cellars").
+// The cellar road: its own start, as the trust and the story's step it
+// carries change the boards the quest road reads.
 int cellarShots(Driver& d) {
   return playRoad(d, "cellars", "thorn",
                   {{"VORTHUNE_DEBUG_HERO", "40::archer"},

@@ -218,23 +218,10 @@ void questLeg(Driver& d) {
 
 // A level-40 archer at full health and mana: the rats of the quest leg's
 // hunt cannot wear it down, as they did a level-1 hunter, and the bats and
-// slimes on the masters leg's way fall to its arrows. It carries the
-// cellar legs' start (solo_road_cellars.cpp): the truce errand taken with
-// its briar token, Grizzle's trust, boots with a rite to burn out, the
-// prices and the pity count one roll short of its lift.
+// slimes on the masters leg's way fall to its arrows.
 int questShots(Driver& d) {
-  return playRoad(d, "quests", "eowyn",
-                  {{"VORTHUNE_DEBUG_HERO", "40::archer"},
-                   {"VORTHUNE_DEBUG_BAG", kCellarBag},
-                   {"VORTHUNE_DEBUG_GOLD", kCellarGold},
-                   {"VORTHUNE_DEBUG_FLAGS", kCellarFlags},
-                   {"VORTHUNE_DEBUG_QUESTS", kCellarQuests}},
-                  {{"quests", questLeg},
-                   {"truce", truceLeg},
-                   {"gamble", gambleLeg},
-                   {"unbind", unbindLeg},
-                   {"masters", masterLeg}},
-                  "quest shots ok");
+  return playRoad(d, "quests", "eowyn", {{"VORTHUNE_DEBUG_HERO", "40::archer"}},
+                  {{"quests", questLeg}, {"masters", masterLeg}}, "quest shots ok");
 }
 
 // The holy forge of Vyre Watch in pictures: the hero walks up to it, Space

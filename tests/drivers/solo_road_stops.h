@@ -97,8 +97,7 @@ inline const std::string kCellarBag = "11430," + std::to_string(kRiteBoots) + "r
 // A roll's price and a burning's, and some.
 inline const std::string kCellarGold = "900000";
 inline const std::string kCellarFlags = "story.met_grizzle_ashtooth,gamble.pity.unique=399";
-// Two of his three contracts make him trust the hero; the third, his oath,
-// would move the story on and change Zezavu's board the quest leg reads.
+// Two of his three contracts make him trust the hero.
 inline const std::string kCellarQuests =
     "faction_truce_of_thorns,qm_grizzle_ashes_of_the_flame=done,qm_grizzle_who_taught_them_fire=done";
 
@@ -123,7 +122,8 @@ void mapWalkLeg(Driver& d);
 void questLeg(Driver& d);
 // The stair down to Wren Halloway (solo_road_masters.cpp).
 void masterLeg(Driver& d);
-// The Thornqueen's truce and Grizzle Ashtooth's table (solo_road_cellars.cpp).
+// The Thornqueen's truce and Grizzle Ashtooth's table and unbinding
+// (solo_road_cellars.cpp).
 void truceLeg(Driver& d);
 void gambleLeg(Driver& d);
 void unbindLeg(Driver& d);
