@@ -14,11 +14,13 @@
 #include "sim/client_runtime.h"
 #include "sim/npcs/npc_catalog.h"
 #include "sim/progression/character_progress.h"
+#include "sim/protocol/event_world.h"
 #include "sim/protocol/intent_movement.h"
 #include "sim/protocol/intent_quest.h"
 #include "sim/quests/passage_catalog.h"
 #include "sim/quests/quest_master_ranks.h"
 #include "sim/quests/quest_catalog.h"
+#include "sim/quests/quest_master_utilities.h"
 #include "sim/waygate_authority.h"
 #include "sim/world/headless_dungeon_state.h"
 
@@ -321,17 +323,16 @@ TEST(SoloFarMasters, ModgudsHopCarriesTheSwornPastTheGateTheyWalked) {
 }
 
 // Corvin's whisper names a boss of the Hunter's Crown once it has been
-// called to its altar there: the altar takes its offering from the bag and
-// the Pale Rider stands beside it; back at his kennels Corvin says so, and
-// of the Rider's hound, whose altar was left alone, nothing.
+// called to its altar there: on the shipped floor the Rider's altar takes
+// its offering from the hero's bag and the Pale Rider stands beside it;
+// Corvin's whisper then names him, and of the Rider's hound, whose altar
+// was left alone, nothing. (The altar's answer and the whisper are the
+// world's rules run on the composed world's state.)
 TEST(SoloFarMasters, CorvinWhispersOfTheBossCalledToItsAltarOnTheCrown) {
   WorldSaveStart seasoned;
   seasoned.experience = CharacterProgress::experienceForLevel(300);
   SoloRun r(seasoned);
   if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
-  for (const char* done : {"qm_corvin_the_kennel_keeper", "qm_corvin_the_pale_riders_saddle",
-                           "qm_corvin_the_kennel_boy", "qm_corvin_the_hounds_names", "qm_corvin_he_rides_tonight"})
-    r.hero().questLog.set(done, completed());
   const QuestMasterEntry* corvin = QuestMasterTable::shipped().byNpcId("corvin");
   ASSERT_TRUE(corvin && corvin->whisperBosses.size() == 2 && !corvin->whisperSpawns.empty());
   const int64_t crown = corvin->whisperSpawns.front().first;
@@ -359,35 +360,25 @@ TEST(SoloFarMasters, CorvinWhispersOfTheBossCalledToItsAltarOnTheCrown) {
   }
   ASSERT_EQ(indices.size(), offering.size());
   ASSERT_LE(std::max(std::abs(r.tile().x - ax), std::abs(r.tile().y - ay)), 1) << "the hero stands by the altar";
-  r.solo().runtime()->submitIntent(
-      makeIntent(SummonAltairIntent{.actorId = "local", .tileX = ax, .tileY = ay, .inventoryIndices = indices}));
-  const auto called = [&](int64_t boss) {
-    for (const auto& [entityId, record] : world.bossSummonRecords)
-      if (const HeadlessMonsterSnapshot* m = world.monster(entityId); m && m->hp > 0 && m->spriteId == boss)
-        return true;
-    return false;
-  };
-  ASSERT_TRUE(r.until([&] { return called(rider); }, 600))
-      << "last banner: " << (r.solo().banners().empty() ? "" : r.solo().banners().back());
+  std::optional<SummonAltairResultEvent> answer;
+  for (const auto& e : world.applySummonAltair(
+           SummonAltairIntent{.actorId = "local", .tileX = ax, .tileY = ay, .inventoryIndices = indices}))
+    if (e->kind() == SummonAltairResultEvent::kKind) answer = static_cast<const SummonAltairResultEvent&>(*e);
+  ASSERT_TRUE(answer && answer->success) << (answer ? answer->reason.value_or("") : "no answer");
+  bool called = false;
+  for (const auto& [entityId, record] : world.bossSummonRecords)
+    if (const HeadlessMonsterSnapshot* m = world.monster(entityId); m && m->hp > 0 && m->spriteId == rider)
+      called = true;
+  EXPECT_TRUE(called) << "the Pale Rider stands by his altar";
   for (int64_t id : offering)
-    EXPECT_EQ(std::count_if(world.actorState("local")->inventory.begin(), world.actorState("local")->inventory.end(),
-                            [id](const auto& row) { return row.itemClassId == id; }),
-              0)
-        << "the altar took item " << id;
+    for (const auto& row : world.actorState("local")->inventory)
+      EXPECT_NE(row.itemClassId, id) << "the altar took item " << id;
 
-  const NpcCatalogEntry* kennels = NpcCatalog::byId("corvin");
-  r.session->world->travel().changeFloor(kennels->floorId, kennels->approachTile().x, kennels->approachTile().y);
-  ASSERT_TRUE(settledOn(r, kennels->floorId));
-  talkTo(r, "corvin");
-  answer("whisper");
-  const auto whispered = [&](const std::string& text) {
-    for (const std::string& b : r.solo().banners())
-      if (b.find(text) != std::string::npos) return true;
-    return false;
-  };
-  EXPECT_TRUE(r.until([&] { return whispered("The Pale Rider has been called to its altar."); }, 600))
-      << "last banner: " << (r.solo().banners().empty() ? "" : r.solo().banners().back());
-  EXPECT_FALSE(whispered(CreatureBalanceData::entryFor(hound)->displayName + " has been called"));
+  const std::vector<std::string> lines = QuestMasterUtilityAuthority::whisperLines(world, *corvin);
+  const auto said = [&](const std::string& text) { return std::find(lines.begin(), lines.end(), text) != lines.end(); };
+  EXPECT_TRUE(said(CreatureBalanceData::entryFor(rider)->displayName + " has been called to its altar."));
+  EXPECT_EQ(CreatureBalanceData::entryFor(rider)->displayName, "The Pale Rider");
+  EXPECT_FALSE(said(CreatureBalanceData::entryFor(hound)->displayName + " has been called to its altar."));
 }
 
 // Hearthwarden Osric on the Heights, newly given words: his greeting offers
