@@ -166,15 +166,27 @@ void forEachDebugName(const char* name, const std::function<void(const std::stri
     list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
   }
 }
-// VORTHUNE_DEBUG_FLAGS=<flag>,... (builds with test seams): a new character
-// starts with those story flags set, so a driver can show what the story
-// unlocks (a giver's hunts) at once. VORTHUNE_DEBUG_QUESTS=<quest id>,...
-// starts it with those quests taken, so a driver can follow a quest's pin
-// at once.
+// VORTHUNE_DEBUG_FLAGS=<flag>[=<number>],... (builds with test seams): a new
+// character starts with those story flags set (to the number when one is
+// given, as the gamble's pity count is), so a driver can show what the story
+// unlocks (a giver's hunts) at once. VORTHUNE_DEBUG_QUESTS=<quest id>[=done],...
+// starts it with those quests taken (or handed in), so a driver can follow a
+// quest's pin, or stand trusted by a quest master, at once. A malformed
+// number leaves that flag unset.
 void applyDebugFlags(CharacterWorldState& world) {
-  forEachDebugName("VORTHUNE_DEBUG_FLAGS", [&](const std::string& flag) { world.storyFlags[flag] = true; });
+  forEachDebugName("VORTHUNE_DEBUG_FLAGS", [&](const std::string& flag) {
+    const size_t eq = flag.find('=');
+    if (eq == std::string::npos) {
+      world.storyFlags[flag] = true;
+      return;
+    }
+    if (const std::optional<int64_t> n = debugNumber(std::string_view(flag).substr(eq + 1), 0))
+      world.storyFlags[flag.substr(0, eq)] = *n;
+  });
   forEachDebugName("VORTHUNE_DEBUG_QUESTS", [&](const std::string& quest) {
-    world.questLog[quest] = boost::json::object{{"accepted", true}};
+    const bool done = quest.ends_with("=done");
+    world.questLog[done ? quest.substr(0, quest.size() - 5) : quest] =
+        done ? boost::json::object{{"accepted", true}, {"completed", true}} : boost::json::object{{"accepted", true}};
   });
 }
 

@@ -327,6 +327,17 @@ const Trade kTrades[] = {
 };
 
 // Pets the vendors price in Vyre coins.
+// The bosses a quest master's whisper reports once one is called to its
+// altar: the floor of the master's whisper, and the creature ids.
+struct WhisperBosses {
+  const char* master;
+  int floor;
+  int ids[3];
+};
+constexpr WhisperBosses kWhisperBosses[] = {
+    {"ratatosk", 300, {1493, 1494, 1495}},
+    {"corvin", 405, {1590, 1591, 0}},
+};
 constexpr int kPets[] = {11475, 11476, 11477};
 constexpr int kHeartbornTotal = 7;
 
@@ -549,6 +560,36 @@ TEST_F(NamedContent, PetsAreSoldAndTheHeartbornAreCharted) {
     }
 }
 
+// Each whisper boss is a creature of the catalogue that a summon altar on
+// its master's floor calls, for an offering of shipped items.
+TEST_F(NamedContent, EveryWhisperBossIsCalledAtAnAltarOfItsFloor) {
+  std::set<int> creatureIds;
+  for (const auto& c : readJson("assets/import/creatures.json").as_object().at("creatures").as_array())
+    creatureIds.insert(c.at("id").to_number<int>());
+  for (const WhisperBosses& w : kWhisperBosses) {
+    std::vector<bj::object> altars;
+    for (const auto& f : readJson("assets/import/dungeon_floors.json").as_object().at("floors").as_array())
+      if (f.at("id").to_number<int>() == w.floor)
+        if (const bj::value* z = f.as_object().if_contains("zones"); z && z->is_string() && !z->as_string().empty())
+          if (const bj::value* list = readJson(std::string(z->as_string())).as_object().if_contains("summonAltairs"))
+            for (const auto& a : list->as_array()) altars.push_back(a.as_object());
+    for (int id : w.ids) {
+      if (id == 0) continue;
+      const std::string boss = "whisper boss " + std::to_string(id) + " of " + w.master;
+      need(creatureIds.count(id), "creature " + std::to_string(id) + ", the " + boss);
+      bool called = false;
+      for (const bj::object& a : altars) {
+        if (a.at("creatureId").to_number<int>() != id) continue;
+        called = true;
+        for (const auto& item : a.at("itemIds").as_array())
+          need(items().count(item.to_number<int>()),
+               "item " + std::to_string(item.to_number<int>()) + " offered for the " + boss);
+      }
+      need(called, "a summon altar on floor " + std::to_string(w.floor) + " for the " + boss);
+    }
+  }
+}
+
 // A stale expected-missing entry hides nothing but misleads: once its name
 // ships, the list must lose it.
 TEST_F(NamedContent, TheExpectedMissingListNamesOnlyWhatIsMissing) {
@@ -559,6 +600,10 @@ TEST_F(NamedContent, TheExpectedMissingListNamesOnlyWhatIsMissing) {
       if (quests().count(id)) stale.insert(name);
     } else if (name.rfind("floor ", 0) == 0) {
       if (floors().count(std::stoi(name.substr(6)))) stale.insert(name);
+    } else if (name.rfind("creature ", 0) == 0 && name.find(", the whisper boss ") != std::string::npos) {
+      const int id = std::stoi(name.substr(9));
+      for (const auto& c : readJson("assets/import/creatures.json").as_object().at("creatures").as_array())
+        if (c.at("id").to_number<int>() == id) stale.insert(name);
     } else if (name.rfind("a dialogue choice of ", 0) == 0) {
       const std::string rest = name.substr(21);
       const std::string npc = rest.substr(0, rest.find(' '));

@@ -55,6 +55,7 @@ int drive(int argc, char** argv) {
       {"world", worldRoad},
       {"newcomer", newcomerShots},
       {"masters", masterShots},
+      {"cellars", cellarShots},
       {"maps", mapShots},
   };
   const std::string mode = argc == 6 ? argv[5] : "";

@@ -8,9 +8,7 @@ namespace solo_road_drive {
 
 void masterLeg(Driver& d) {
   d.fightFloors = {-1, -2};
-  toVyreWatch(d);
-  if (!d.walkTo(130, 101, 0, framesOf(300))) fail("could not walk to the cellar stair");
-  d.waitFor("the cellars", framesOf(300), [&] { return d.rest().floor == -1; });
+  toCellars(d);
   if (!d.walkTo(46, 76, 0, framesOf(400))) fail("could not walk to the stair to the Survey Tunnels");
   d.waitFor("the Survey Tunnels", framesOf(300), [&] { return d.rest().floor == -2; });
   d.frames(framesOf(1.5));

@@ -335,6 +335,14 @@ void toVyreWatch(Driver& d) {
   d.frames(framesOf(1.5));
 }
 
+void toCellars(Driver& d) {
+  if (d.rest().floor == -1) return;
+  toVyreWatch(d);
+  if (!d.walkTo(130, 101, 0, framesOf(300))) fail("could not walk to the cellar stair");
+  d.waitFor("the cellars", framesOf(300), [&] { return d.rest().floor == -1; });
+  d.frames(framesOf(1.5));
+}
+
 void toHeights(Driver& d) {
   if (d.rest().floor == 101) return;
   const auto stair = d.stairTo(d.rest().floor, [](const DungeonStair& s) { return s.toFloor == 101; });

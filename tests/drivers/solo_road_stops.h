@@ -58,6 +58,9 @@ void playFirstHeroAgain(Driver& d, const std::string& after, const std::string& 
 // on either (nothing when it is there already).
 void toVyreWatch(Driver& d);
 void toHeights(Driver& d);
+// Down Vyre Watch's cellar stair, from the Heights or the square (nothing in
+// the cellars).
+void toCellars(Driver& d);
 
 // One leg of a road: it starts where the leg before it ended, on the same
 // hero of the same start.
@@ -86,6 +89,18 @@ inline const std::string kNewcomerBag = "8700,8700,289x2";
 inline const std::string kNewcomerQuiver = "20";
 inline const std::string kNewcomerQuests = "first_blood_rats";
 
+// The cellar legs' hero: the briar token of the truce errand it has taken,
+// crafted boots with a rite bound in, met and trusted by Grizzle Ashtooth
+// (two contracts handed in), and one roll short of the gamble's pity lift.
+inline constexpr int64_t kRiteBoots = 7836, kBootsRite = 10200;
+inline const std::string kCellarBag = "11430," + std::to_string(kRiteBoots) + "r" + std::to_string(kBootsRite);
+// A roll's price and a burning's, and some.
+inline const std::string kCellarGold = "900000";
+inline const std::string kCellarFlags = "story.met_grizzle_ashtooth,gamble.pity.unique=399";
+// Two of his three contracts make him trust the hero.
+inline const std::string kCellarQuests =
+    "faction_truce_of_thorns,qm_grizzle_ashes_of_the_flame=done,qm_grizzle_who_taught_them_fire=done";
+
 // The legs, each from a hero standing where the leg before left it.
 void craftLeg(Driver& d);
 void temperLeg(Driver& d);
@@ -107,11 +122,17 @@ void mapWalkLeg(Driver& d);
 void questLeg(Driver& d);
 // The stair down to Wren Halloway (solo_road_masters.cpp).
 void masterLeg(Driver& d);
+// The Thornqueen's truce and Grizzle Ashtooth's table and unbinding
+// (solo_road_cellars.cpp).
+void truceLeg(Driver& d);
+void gambleLeg(Driver& d);
+void unbindLeg(Driver& d);
 
 // The picture modes: each plays its own starts and returns the exit code.
 int questShots(Driver& d);
 // The stair down to Wren Halloway (solo_road_masters.cpp).
 int masterShots(Driver& d);
+int cellarShots(Driver& d);
 int forgeShots(Driver& d);
 int arenaShots(Driver& d);
 int glowShots(Driver& d);

@@ -14,11 +14,14 @@
 //   Rat King.
 // chest: the Rat King shot down; the boss chest he leaves is drawn on his
 //   tile, and a step onto it opens it.
+// learn: the rite scroll the chest gave is read from the bag, and the world
+//   teaches its rite.
 // Each step waits for the world's answer in the log.
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <regex>
 
 #include "drivers/solo_road_stops.h"
+#include "sim/forge/forge_crafting.h"
 
 namespace solo_road_drive {
 namespace {
@@ -201,18 +204,64 @@ void chestLeg(Driver& d) {
   d.shot("boss_chest_opened");
 }
 
+// The bag's rows as the world last listed them, with what was picked up
+// since appended (a stack of a kind already carried joins its row; coins
+// go to the purse).
+std::vector<int64_t> bagRows(Driver& d) {
+  std::vector<int64_t> rows;
+  size_t from = 0;
+  const auto& all = d.lines();
+  for (size_t i = all.size(); i-- > 0;)
+    if (all[i].find("[play] gear hands ") != std::string::npos) {
+      std::stringstream list(all[i].substr(all[i].rfind(' ') + 1));
+      for (std::string id; std::getline(list, id, ',');) rows.push_back(std::stoll(id));
+      from = i + 1;
+      break;
+    }
+  const std::regex picked(R"(\[play\] pickup item (\d+) x\d+ gold 0$)");
+  std::smatch m;
+  for (size_t i = from; i < all.size(); ++i)
+    if (std::regex_search(all[i], m, picked)) {
+      const int64_t id = std::stoll(m[1]);
+      if (std::find(rows.begin(), rows.end(), id) == rows.end()) rows.push_back(id);
+    }
+  return rows;
+}
+
+// learn: the rite scroll the Rat King's chest gave, read from the docked
+// bag by a click: the world teaches its rite.
+void learnLeg(Driver& d) {
+  const std::vector<int64_t> rows = bagRows(d);
+  std::optional<size_t> slot;
+  for (size_t i = 0; i < rows.size() && !slot; ++i)
+    if (const ForgeRecipeDef* r = ForgeCrafting::recipeFor(rows[i]); r && r->type == ForgeRecipeType::passive) slot = i;
+  if (!slot) fail("the boss chest gave no rite scroll");
+  const int64_t rite = rows[*slot];
+  std::cout << "chest rite " << rite << " in bag slot " << *slot << std::endl;
+  d.skipRead();
+  // The docked bag's slots, four a row.
+  d.click({int(41 + 63 * (*slot % 4)), int(186 + 63 * (*slot / 4))});
+  const std::smatch learnt =
+      expect(d, "the rite learned", std::regex(R"(\[play\] forge learn (ok|refused \S*) recipe (\d+))"), framesOf(10));
+  if (learnt[1] != "ok" || learnt[2] != std::to_string(rite)) fail("the rite was not learned: " + learnt[0].str());
+  d.frames(framesOf(1));
+  d.shot("chest_rite_learned");
+}
+
 }  // namespace
 
 int worldRoad(Driver& d) {
   return playRoad(d, "world", "eirik",
-                  {{"VORTHUNE_DEBUG_HERO", "120:9001,9002:energyMage"}, {"VORTHUNE_DEBUG_BAG", "9191+9"},
+                  {{"VORTHUNE_DEBUG_HERO", "120:9001,9002:energyMage"},
+                   {"VORTHUNE_DEBUG_BAG", "9191+9"},
                    {"VORTHUNE_DEBUG_GOLD", "100000"}},
                   {{"pickup", pickupLeg},
                    {"wounded", woundedLeg},
                    {"hole", holeLeg},
                    {"scroll", scrollLeg},
-                   {"chest", chestLeg}},
-                  "world road ok: pickup, wounded, hole, scroll and chest");
+                   {"chest", chestLeg},
+                   {"learn", learnLeg}},
+                  "world road ok: pickup, wounded, hole, scroll, chest and learn");
 }
 
 }  // namespace solo_road_drive

@@ -9,15 +9,20 @@
 #include "components/game/map/path_finder.h"
 #include "components/game/map/world_manager.h"
 #include "components/ui/dialogue/dialogue_overlay_state.h"
+#include "imports/creature_balance.h"
 #include "imports/floor_catalog_load.h"
 #include "sim/client_runtime.h"
 #include "sim/npcs/npc_catalog.h"
 #include "sim/progression/character_progress.h"
+#include "sim/protocol/event_world.h"
+#include "sim/protocol/intent_movement.h"
 #include "sim/protocol/intent_quest.h"
 #include "sim/quests/passage_catalog.h"
 #include "sim/quests/quest_master_ranks.h"
 #include "sim/quests/quest_catalog.h"
+#include "sim/quests/quest_master_utilities.h"
 #include "sim/waygate_authority.h"
+#include "sim/world/headless_dungeon_state.h"
 
 using solo_world_test::settledOn;
 using solo_world_test::SoloRun;
@@ -315,6 +320,65 @@ TEST(SoloFarMasters, ModgudsHopCarriesTheSwornPastTheGateTheyWalked) {
   EXPECT_TRUE(r.until([&] { return r.hero().gold == 1000 - hop.goldCost; })) << "gold " << r.hero().gold;
   r.frames(30);
   r.shot("solo_far_master_bridgefall_hop");
+}
+
+// Corvin's whisper names a boss of the Hunter's Crown once it has been
+// called to its altar there: on the shipped floor the Rider's altar takes
+// its offering from the hero's bag and the Pale Rider stands beside it;
+// Corvin's whisper then names him, and of the Rider's hound, whose altar
+// was left alone, nothing. (The altar's answer and the whisper are the
+// world's rules run on the composed world's state.)
+TEST(SoloFarMasters, CorvinWhispersOfTheBossCalledToItsAltarOnTheCrown) {
+  WorldSaveStart seasoned;
+  seasoned.experience = CharacterProgress::experienceForLevel(300);
+  SoloRun r(seasoned);
+  if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+  const QuestMasterEntry* corvin = QuestMasterTable::shipped().byNpcId("corvin");
+  ASSERT_TRUE(corvin && corvin->whisperBosses.size() == 2 && !corvin->whisperSpawns.empty());
+  const int64_t crown = corvin->whisperSpawns.front().first;
+  const int64_t rider = corvin->whisperBosses.front(), hound = corvin->whisperBosses.back();
+  HeadlessDungeonState& world = r.solo().bridge()->world().state();
+  r.session->world->travel().changeFloor(crown, 97, 56);
+  ASSERT_TRUE(settledOn(r, crown));
+  // The Rider's altar, where the Crown's zone file puts it.
+  const items::SummonAltair* altar = nullptr;
+  for (int64_t y = 45; y < 85 && !altar; ++y)
+    for (int64_t x = 80; x < 125 && !altar; ++x)
+      if (const items::SummonAltair* a = world.summonAltairAt(crown, x, y); a && a->creatureId == rider) altar = a;
+  ASSERT_TRUE(altar) << "no altar on floor " << crown << " calls creature " << rider;
+  const int64_t ax = altar->x, ay = altar->y;
+  const std::vector<int64_t> offering = altar->itemIds;
+  std::vector<int64_t> indices;
+  for (int64_t id : offering) {
+    world.grantItemToActor("local", id, 1);
+    const auto& bag = world.actorState("local")->inventory;
+    for (size_t i = 0; i < bag.size(); ++i)
+      if (bag[i].itemClassId == id && std::find(indices.begin(), indices.end(), int64_t(i)) == indices.end()) {
+        indices.push_back(int64_t(i));
+        break;
+      }
+  }
+  ASSERT_EQ(indices.size(), offering.size());
+  ASSERT_LE(std::max(std::abs(r.tile().x - ax), std::abs(r.tile().y - ay)), 1) << "the hero stands by the altar";
+  std::optional<SummonAltairResultEvent> answer;
+  for (const auto& e : world.applySummonAltair(
+           SummonAltairIntent{.actorId = "local", .tileX = ax, .tileY = ay, .inventoryIndices = indices}))
+    if (e->kind() == SummonAltairResultEvent::kKind) answer = static_cast<const SummonAltairResultEvent&>(*e);
+  ASSERT_TRUE(answer && answer->success) << (answer ? answer->reason.value_or("") : "no answer");
+  bool called = false;
+  for (const auto& [entityId, record] : world.bossSummonRecords)
+    if (const HeadlessMonsterSnapshot* m = world.monster(entityId); m && m->hp > 0 && m->spriteId == rider)
+      called = true;
+  EXPECT_TRUE(called) << "the Pale Rider stands by his altar";
+  for (int64_t id : offering)
+    for (const auto& row : world.actorState("local")->inventory)
+      EXPECT_NE(row.itemClassId, id) << "the altar took item " << id;
+
+  const std::vector<std::string> lines = QuestMasterUtilityAuthority::whisperLines(world, *corvin);
+  const auto said = [&](const std::string& text) { return std::find(lines.begin(), lines.end(), text) != lines.end(); };
+  EXPECT_TRUE(said(CreatureBalanceData::entryFor(rider)->displayName + " has been called to its altar."));
+  EXPECT_EQ(CreatureBalanceData::entryFor(rider)->displayName, "The Pale Rider");
+  EXPECT_FALSE(said(CreatureBalanceData::entryFor(hound)->displayName + " has been called to its altar."));
 }
 
 // Hearthwarden Osric on the Heights, newly given words: his greeting offers

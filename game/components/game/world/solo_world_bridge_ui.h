@@ -515,6 +515,7 @@ class SoloWorld::SoloUi final : public BridgeUi {
   }
   void openRiteUnbinding(const std::string& masterName) override {
     occultistOverlayStateManager().open(masterName, false, true);
+    _w.logLine("[play] occultist unbind " + masterName);
   }
   void openSupplyShop(const std::string& landId, const std::string& masterName) override {
     shopOverlayStateManager().open(landId, masterName);

@@ -584,6 +584,11 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
       } else if (const auto* r = eventAs<QuestRewardEvent>(*e); r && _bridge && _bridge->isLocalActor(r->actorId)) {
         logLine("[play] quest reward " + r->questId + " exp " + std::to_string(r->gainedExperience) + " gold " +
                 std::to_string(r->gainedGold));
+      } else if (const auto* f = eventAs<StoryFlagsEvent>(*e);
+                 f && !f->flags.empty() && _bridge && _bridge->isLocalActor(f->actorId)) {
+        std::string set;
+        for (const std::string& flag : f->flags) set += (set.empty() ? "" : ",") + flag;
+        logLine("[play] story flags " + set);
       } else if (const auto* h = eventAs<ActorHealedEvent>(*e);
                  h && h->itemClassId && *h->itemClassId > 0 && _bridge && _bridge->isLocalActor(h->actorId)) {
         logLine("[play] potion " + std::to_string(*h->itemClassId) + " hp " + std::to_string(h->hp));
