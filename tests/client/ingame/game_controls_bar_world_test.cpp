@@ -232,8 +232,12 @@ TEST(GameControlsBar, ASlotShowsTheOwnedItemsOwnArt) {
     (hasStill ? still : large) = id;
     if (still && large) break;
   }
-  if (still) EXPECT_EQ(hotbarIconSourcePixelsForId(*still), 16) << *still;
-  if (large) EXPECT_EQ(hotbarIconSourcePixelsForId(*large), 32) << *large;
+  if (still) {
+    EXPECT_EQ(hotbarIconSourcePixelsForId(*still), 16) << *still;
+  }
+  if (large) {
+    EXPECT_EQ(hotbarIconSourcePixelsForId(*large), 32) << *large;
+  }
 
   // The captured summon's spell shows the captured creature while the
   // creature table knows it, else its own sprite.
@@ -249,7 +253,9 @@ TEST(GameControlsBar, ASlotShowsTheOwnedItemsOwnArt) {
   auto plain = hotbarSpellImage(*summon, std::nullopt);
   auto missing = hotbarSpellImage(*summon, int64_t(987654321));
   ASSERT_EQ(plain.has_value(), missing.has_value());
-  if (plain) EXPECT_TRUE(plain->sameAs(*missing)) << "a creature the table lacks falls through";
+  if (plain) {
+    EXPECT_TRUE(plain->sameAs(*missing)) << "a creature the table lacks falls through";
+  }
 
   addToBag(t, kManaPotion, 2);
   addToBag(t, kHealthPotion, 2);
@@ -268,12 +274,21 @@ TEST(GameControlsBar, ASlotShowsTheOwnedItemsOwnArt) {
         px.push_back(frame.premultipliedPixel(x, y));
     return px;
   };
-  ASSERT_NE(middle(4), middle(5)) << "the two potions look alike in the catalogue";
+  // The share of pixels in which two middles differ (the slots sit at
+  // different sub-pixel places, so a few edge pixels may).
+  auto differing = [](const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+    size_t n = 0;
+    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i) n += a[i] != b[i];
+    return a.empty() ? 1.0 : double(n) / double(a.size());
+  };
+  const double before = differing(middle(4), middle(5));
+  ASSERT_GT(before, 0.3) << "the two potions look alike in the catalogue";
   for (const ItemPtr& i : equipmentStateManager().character().inventory().items)
     if (i && i->classID() == kManaPotion) i->replaceSpriteRawImage(ItemSprites::bytesFor(kHealthPotion));
   bar.notify();
   t.pumpFor(engine::milliseconds(200));
-  EXPECT_EQ(middle(4), middle(5)) << "the mana potion's slot shows the carried item's own art";
+  const double after = differing(middle(4), middle(5));
+  EXPECT_LT(after, 0.15) << "the mana potion's slot shows the carried item's own art";
   shot(w, "owned_art");
   bar.clearSlot(4);
   bar.clearSlot(5);
@@ -317,6 +332,9 @@ TEST(GameControlsBar, TheAttackButtonShowsAnotherPlayersOwnLook) {
   Tester& t = w.t;
   SoloWorld& solo = *w.solo();
   Character& hero = *solo.hero();
+  // Another player is a target only with PvP on.
+  const bool pvpWas = gameUiSettings().pvpEnabled;
+  gameUiSettings().pvpEnabled = true;
   gameUiSettings().setScheme(ControlScheme::mobile);
   t.pumpFor(engine::milliseconds(200));
   ASSERT_TRUE(t.exists(find::byKey("mobile-attack")));
@@ -408,6 +426,7 @@ TEST(GameControlsBar, TheAttackButtonShowsAnotherPlayersOwnLook) {
   solo.creatureManager()->removeCreature(*sim);
   solo.creatureManager()->removeCreature(*rat);
   gameUiSettings().setScheme(ControlScheme::keyboard);
+  gameUiSettings().pvpEnabled = pvpWas;
   t.pumpFor(engine::milliseconds(100));
 }
 

@@ -156,8 +156,8 @@ TEST(Navigator, TooltipsShowAfterHoveringFor350Ms) {
 // A shown tooltip follows its text as its control rebuilds (a countdown in
 // it keeps counting), and a hidden one shows the text of the moment.
 TEST(Navigator, AShownTooltipFollowsItsText) {
+  ValueNotifier<std::string> message("Cooldown 1.9s");  // outlives the screen that listens
   Tester t;
-  ValueNotifier<std::string> message("Cooldown 1.9s");
   t.mount(make<Navigator>([&](BuildContext&) {
     return keyed("home", align(Alignment::topLeft(), valueListenableBuilder<std::string>(&message, [](BuildContext&, const std::string& m) {
                    return tooltip(m, sizedBox(40, 40, coloredBox(0xFF00FF00)));
