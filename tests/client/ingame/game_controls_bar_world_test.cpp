@@ -364,7 +364,8 @@ TEST(GameControlsBar, TheAttackButtonShowsAnotherPlayersOwnLook) {
   // half past one (inside the arc of a quarter, past a green one's end).
   const auto button = t.rectOf(find::byKey("mobile-attack"));
   auto inButton = [&](engine::ui::Element* e) {
-    const auto r = t.rectOf(engine::testing::Finder("that element", [e](const engine::ui::Element& x) { return &x == e; }));
+    const auto r =
+        t.rectOf(engine::testing::Finder("that element", [e](const engine::ui::Element& x) { return &x == e; }));
     return r.left >= button.left - 1 && r.right <= button.right + 1 && r.top >= button.top - 1 &&
            r.bottom <= button.bottom + 1;
   };
@@ -378,7 +379,8 @@ TEST(GameControlsBar, TheAttackButtonShowsAnotherPlayersOwnLook) {
     const double side = button.width(), ring = std::clamp(0.075 * side, 3.0, 7.0), r = (side - ring) / 2;
     const double a = std::acos(-1.0) / 4;
     const engine::gfx::Image frame = t.renderImage();
-    const auto c = frame.pixel(int(button.left + side / 2 + r * std::sin(a)), int(button.top + side / 2 - r * std::cos(a)));
+    const auto c =
+        frame.pixel(int(button.left + side / 2 + r * std::sin(a)), int(button.top + side / 2 - r * std::cos(a)));
     return c.red() > c.green();
   };
   auto shown = portraits();

@@ -159,9 +159,10 @@ TEST(Navigator, AShownTooltipFollowsItsText) {
   ValueNotifier<std::string> message("Cooldown 1.9s");  // outlives the screen that listens
   Tester t;
   t.mount(make<Navigator>([&](BuildContext&) {
-    return keyed("home", align(Alignment::topLeft(), valueListenableBuilder<std::string>(&message, [](BuildContext&, const std::string& m) {
-                   return tooltip(m, sizedBox(40, 40, coloredBox(0xFF00FF00)));
-                 })));
+    return keyed("home", align(Alignment::topLeft(),
+                               valueListenableBuilder<std::string>(&message, [](BuildContext&, const std::string& m) {
+                                 return tooltip(m, sizedBox(40, 40, coloredBox(0xFF00FF00)));
+                               })));
   }));
   t.hover({20, 20});
   t.pump(milliseconds(400));

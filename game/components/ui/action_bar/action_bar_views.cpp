@@ -314,7 +314,6 @@ struct AbTextLook {
 
 // ---------------------------------------------------------------- icons
 
-
 namespace {
 
 constexpr int64_t kAbCapturedSummonSpell = 9059;
@@ -369,7 +368,6 @@ std::optional<engine::gfx::Image> hotbarSpellImage(const SpellDef& presented,
     return std::nullopt;
   }
 }
-
 
 double hotbarIconSide(const cui::Constraints& c) {
   if (std::isfinite(c.maxWidth) && c.maxWidth > 0) return c.maxWidth;
