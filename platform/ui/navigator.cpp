@@ -462,6 +462,12 @@ class RenderAnchoredPopup : public RenderBox {
 class TooltipState : public ViewState<Tooltip> {
  public:
   void dispose() override { hide(); }
+  // A shown tooltip follows its text (a countdown in it keeps counting).
+  void didUpdateView(const Tooltip&) override {
+    if (*_message == view().message) return;
+    *_message = view().message;
+    if (_entry && _entry->mounted()) _entry->markNeedsBuild();
+  }
   V build(BuildContext&) override {
     MouseCallbacks m;
     m.onEnter = [this](Offset) {
@@ -498,8 +504,8 @@ class TooltipState : public ViewState<Tooltip> {
     Rect r = context().globalRect();
     // Only over a control that can be reached (not under a dialog or menu).
     if (!context().root().hitTest(r.center()).contains(box)) return;
-    std::string msg = view().message;
-    _entry = std::make_shared<OverlayEntry>([r, msg](BuildContext&) {
+    *_message = view().message;
+    _entry = std::make_shared<OverlayEntry>([r, msg = _message](BuildContext&) {
       BoxDecoration d;
       d.color = Color(0xE6101010);
       d.borderRadius = 4;
@@ -507,7 +513,7 @@ class TooltipState : public ViewState<Tooltip> {
       o.style.fontSize = 13;
       o.style.color = Color::white();
       return keyed("tooltip",
-                   make<AnchoredPopup>(r, decoratedBox(d, padding(EdgeInsets::symmetric(8, 4), text(msg, o)))));
+                   make<AnchoredPopup>(r, decoratedBox(d, padding(EdgeInsets::symmetric(8, 4), text(*msg, o)))));
     });
     _entry->transient = true;
     nav->insert(_entry);
@@ -519,6 +525,7 @@ class TooltipState : public ViewState<Tooltip> {
   }
   Timer _timer;
   std::shared_ptr<OverlayEntry> _entry;
+  std::shared_ptr<std::string> _message = std::make_shared<std::string>();
   bool _pressed = false;
 };
 }  // namespace

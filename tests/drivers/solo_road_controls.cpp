@@ -7,8 +7,8 @@
 // and gear glyphs, the vest's card its shard banner; the Skills tab's tree
 // moves on its clock; in an arena match the potion's slot says it cannot be
 // used there and its key drinks nothing; and on the Heights after it, once
-// a rat has bitten, the potion drunk from the bar sweeps its slot. Each
-// step waits for the game's answer in the log.
+// a rat has bitten, the potion drunk from the bar sweeps its slot while its
+// tooltip counts down. Each step waits for the game's answer in the log.
 // VORTHUNE_SHOTS_CONTROLS_<spot>="x,y" stand in for the measured spots.
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <regex>
@@ -91,6 +91,9 @@ void controlsLeg(Driver& d) {
   d.waitFor("the bar's potion drunk", framesOf(3), [&] { return d.countLines(kDrunk) > before; });
   d.frames(framesOf(0.3));
   d.shot("bar_potion_sweep");
+  // The hovered slot's tooltip counts down with the sweep.
+  d.frames(framesOf(0.8));
+  d.shot("bar_potion_sweep_later");
 }
 
 }  // namespace

@@ -351,68 +351,6 @@ TEST(GameControlsWorld, ALearnedRiteShowsInTheRitesTab) {
   w.shot("character_rites_learned");
 }
 
-// A potion on the drawn bar in the game as composed: hovered, its slot names
-// it; a match starting redraws the bar with the arena's refusal, and once it
-// is over a drink starts the potion slot's sweep.
-TEST(GameControlsWorld, ABarPotionIsNamedRefusedInTheArenaAndSweepsAfterADrink) {
-  constexpr int64_t kHealthPotion = 289;
-  WorldScreen w;
-  if (!w.bundled) GTEST_SKIP() << "no drawn bundle beside the test binary";
-  ASSERT_TRUE(w.ready) << "the world did not bind its hero";
-  Tester& t = w.t;
-  EquipmentStateManager& eq = equipmentStateManager();
-  Inventory& bag = eq.character().inventory();
-  ItemFactory::Options three;
-  three.count = 3;
-  bag.addItem(ItemFactory::create(kHealthPotion, false, three));
-  auto carried = [&] {
-    int64_t n = 0;
-    for (const ItemPtr& i : bag.items)
-      if (i && i->classID() == kHealthPotion) n += i->count();
-    return n;
-  };
-  for (int i = 0; i < 120 && carried() != 3; ++i) t.pump(engine::milliseconds(16));
-  ActionBarState& bar = actionBarState();
-  bar.bindItem(kHealthPotion, 0);
-  bar.slots[4] = kHealthPotion;
-  bar.notifier.notifyListeners();
-  t.pumpFor(engine::milliseconds(200));
-  // A wide window docks the bar as the right pane's grid.
-  const std::string slotKey = t.exists(find::byKey("action-bar-slot-4")) ? "action-bar-slot-4" : "action-grid-slot-4";
-  ASSERT_TRUE(t.exists(find::byKey(slotKey)));
-  const std::string name = ItemImport::byId(kHealthPotion)->row.name;
-  const auto hoverSlot = [&] {
-    t.hover({1, 1});
-    t.pumpFor(engine::milliseconds(100));
-    t.hover(t.centerOf(find::byKey(slotKey)));
-    t.pumpFor(engine::milliseconds(1500));
-  };
-  hoverSlot();
-  EXPECT_TRUE(t.exists(find::textContaining(name + " (5)"))) << "the slot names its potion";
-  EXPECT_FALSE(t.exists(find::textContaining("Item " + std::to_string(kHealthPotion))));
-
-  arenaTimerState().start(60);
-  t.pumpFor(engine::milliseconds(100));
-  hoverSlot();
-  EXPECT_TRUE(t.exists(find::textContaining("Cannot use potions in the arena"))) << "redrawn as the match starts";
-  w.shot("bar_potion_arena");
-  arenaTimerState().clear();
-  t.pumpFor(engine::milliseconds(100));
-
-  t.hover({1, 1});
-  Character& hero = *w.solo()->hero();
-  hero.hitPoints = hero.maxHitPoints / 4;
-  EXPECT_FALSE(t.exists(find::byKey("potion-hotkey-cooldown-health")));
-  w.tapKey('r');
-  for (int i = 0; i < 120 && carried() != 2; ++i) t.pump(engine::milliseconds(16));
-  ASSERT_EQ(carried(), 2) << "the potion is drunk";
-  t.pumpFor(engine::milliseconds(100));
-  EXPECT_TRUE(t.exists(find::byKey("potion-hotkey-cooldown-health"))) << "the potion slot sweeps";
-  w.shot("bar_potion_sweep");
-  bar.clearSlot(4);
-  bar.clearPotionBind(PotionCarryKind::health);
-}
-
 // The tempering rite's stack, as the world tells it, raises the Stats tab's
 // resistances: the Defense chip shows it, and it goes with the stack.
 TEST(GameControlsWorld, TheStatsTabCountsTheTemperingStack) {

@@ -7,6 +7,7 @@
 
 #include "components/game/spells/spell_taunt_marks.h"
 #include "components/game/spells/remote_spell_fx.h"
+#include "components/game/spells/spell_casts.h"
 #include "components/game/spells/spell_fx_port.h"
 #include "components/game/spells/spell_presentation.h"
 #include "net/client/net_spell_fx.h"

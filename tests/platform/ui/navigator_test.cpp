@@ -152,3 +152,30 @@ TEST(Navigator, TooltipsShowAfterHoveringFor350Ms) {
   t.hover({400, 400});
   EXPECT_FALSE(t.exists(find::text("Mute sound")));
 }
+
+// A shown tooltip follows its text as its control rebuilds (a countdown in
+// it keeps counting), and a hidden one shows the text of the moment.
+TEST(Navigator, AShownTooltipFollowsItsText) {
+  ValueNotifier<std::string> message("Cooldown 1.9s");  // outlives the screen that listens
+  Tester t;
+  t.mount(make<Navigator>([&](BuildContext&) {
+    return keyed("home", align(Alignment::topLeft(),
+                               valueListenableBuilder<std::string>(&message, [](BuildContext&, const std::string& m) {
+                                 return tooltip(m, sizedBox(40, 40, coloredBox(0xFF00FF00)));
+                               })));
+  }));
+  t.hover({20, 20});
+  t.pump(milliseconds(400));
+  ASSERT_TRUE(t.exists(find::text("Cooldown 1.9s")));
+  message.setValue("Cooldown 1.8s");
+  t.pump(milliseconds(16));
+  EXPECT_FALSE(t.exists(find::text("Cooldown 1.9s")));
+  EXPECT_TRUE(t.exists(find::text("Cooldown 1.8s")));
+  t.hover({400, 400});
+  message.setValue("Ready");
+  t.pump(milliseconds(16));
+  EXPECT_FALSE(t.exists(find::text("Ready"))) << "a hidden tooltip stays hidden";
+  t.hover({20, 20});
+  t.pump(milliseconds(400));
+  EXPECT_TRUE(t.exists(find::text("Ready")));
+}

@@ -1,9 +1,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <numbers>
 
 #include "platform/runtime/lru_cache.h"
+#include "assets/tile_set.h"
+#include "components/catalogs/item_import.h"
+#include "components/game/spells/spells.h"
+#include "components/ui/action_bar/hotbar_slot_icon.h"
+#include "components/ui/creature_animation_preview.h"
+#include "components/ui/item_icons.h"
 #include "components/ui/controls/controls_style.h"
 #include "components/ui/controls/controls_views.h"
 #include "components/ui/loot_filter/loot_filter_hold_handler.h"
@@ -306,6 +313,61 @@ struct AbTextLook {
 }  // namespace
 
 // ---------------------------------------------------------------- icons
+
+namespace {
+
+constexpr int64_t kAbCapturedSummonSpell = 9059;
+
+bool abHasStaticSprite(int64_t itemId) {
+  const auto& raw = staticSpriteRawImages();
+  auto it = raw.find(itemId);
+  return it != raw.end() && it->second && !it->second->empty();
+}
+
+std::optional<engine::gfx::Image> abValidImage(engine::gfx::Image img) {
+  if (!img) return std::nullopt;
+  return img;
+}
+}  // namespace
+
+int64_t hotbarIconSourcePixels(const ItemData* item, int64_t itemId, const SpellDef* spell) {
+  if (spell) return spell->id == 9001 || spell->id == kAbCapturedSummonSpell ? 16 : 32;
+  if (item && item->row.kind == ItemKind::healing) return 16;
+  return abHasStaticSprite(itemId) ? 16 : 32;
+}
+
+int64_t hotbarIconSourcePixelsForId(int64_t id) {
+  if (!ActionBarState::isSpellId(id)) return hotbarIconSourcePixels(ItemImport::byId(id), id, nullptr);
+  const SpellDef* spell = Spells::def(id);
+  return spell ? hotbarIconSourcePixels(nullptr, id, spell) : 32;
+}
+
+std::optional<engine::gfx::Image> hotbarItemImage(int64_t classId, const ImageBytes& ownedBytes) {
+  try {
+    if (ownedBytes && !ownedBytes->empty())
+      if (auto img = abValidImage(IconImages::decode(ownedBytes))) return img;
+    if (ImageBytes still = ItemSprites::bytesFor(classId); still && !still->empty())
+      if (auto img = abValidImage(IconImages::decode(still))) return img;
+    if (auto path = ItemSprites::assetPathFor(classId)) return abValidImage(IconImages::fromBundlePath(*path));
+  } catch (const std::exception&) {
+  }
+  return std::nullopt;
+}
+
+std::optional<engine::gfx::Image> hotbarSpellImage(const SpellDef& presented,
+                                                   std::optional<int64_t> capturedSummonCreatureId) {
+  try {
+    // A creature missing from the table falls through to the spell's own sprite.
+    if (presented.id == kAbCapturedSummonSpell && capturedSummonCreatureId) {
+      auto frames = CreatureHudSpriteCache::framesForCreatureId(*capturedSummonCreatureId);
+      if (frames && !frames->empty() && frames->front()) return frames->front();
+    }
+    if (presented.spriteAsset.empty()) return std::nullopt;
+    return abValidImage(IconImages::fromBundlePath(ImageAssets::bundle(presented.spriteAsset)));
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
 
 double hotbarIconSide(const cui::Constraints& c) {
   if (std::isfinite(c.maxWidth) && c.maxWidth > 0) return c.maxWidth;

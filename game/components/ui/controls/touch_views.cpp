@@ -244,10 +244,8 @@ class AttackButtonState : public cui::ViewState<AttackButtonView> {
                                 ? "#" + std::to_string(_target->spec.creatureId)
                                 : "P",
                             0.22 * size, kTouchLight);
-      // A new target builds a fresh picture; the same one keeps its animation.
-      const std::string key = _target->spec.kind == TargetPortraitSpec::Kind::creature
-                                  ? "target-portrait-creature-" + std::to_string(_target->spec.creatureId)
-                                  : "target-portrait-player";
+      // A new look builds a fresh picture; the same one keeps its animation.
+      const std::string key = "target-portrait-" + std::to_string(_lookSerial);
       layers.push_back(cui::center(cui::keyed(key, cui::ignorePointer(cui::sizedBox(side, side, cui::clipOval(cui::center(picture)))))));
       layers.push_back(cui::positionedFill(cui::ignorePointer(cui::customPaint([f, w](gfx::Canvas& c, cui::Size s) {
         const cui::Rect r = cui::Rect::fromLTWH(w / 2, w / 2, s.width - w, s.height - w);
@@ -285,7 +283,11 @@ class AttackButtonState : public cui::ViewState<AttackButtonView> {
   }
   void _refresh() {
     auto next = _read();
-    if (next != _target) setState([&] { _target = next; });
+    if (next == _target) return;
+    setState([&] {
+      if (!next || !_target || !(next->spec == _target->spec)) ++_lookSerial;
+      _target = next;
+    });
   }
   void _down() {
     setState([&] { _pressed = true; });
@@ -294,6 +296,8 @@ class AttackButtonState : public cui::ViewState<AttackButtonView> {
     _refresh();
   }
   std::optional<TargetPortraitSnapshot> _target;
+  // Counts the looks shown: the portrait's key, so it is kept while the spec stays.
+  uint64_t _lookSerial = 0;
   bool _pressed = false;
   engine::Timer _timer;
 };

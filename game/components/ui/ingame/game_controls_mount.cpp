@@ -25,6 +25,7 @@
 #include "components/game/creatures/monster.h"
 #include "components/game/world/solo_sfx_view.h"
 #include "components/game/world/solo_world.h"
+#include "components/ui/action_bar/hotbar_slot_icon.h"
 #include "components/ui/controls/automation_views.h"
 #include "components/ui/character_select/character_cards.h"
 #include "components/ui/controls/controls_wiring.h"
@@ -204,7 +205,7 @@ void GameControlsMount::_wireActionBar() {
     return Spells::castRefusal(*p->spells(), *d);
   };
   b.castDiagnostics = [p](int64_t id) {
-    return p->spells() ? Spells::castDiagnostics(*p->spells(), id, "action bar") : std::string();
+    return p->spells() ? Spells::castDiagnostics(*p->spells(), id, "client") : std::string();
   };
   b.isOnCooldown = [](int64_t id) { return Spells::isOnCooldown(id); };
   // A held slot does not try a light spell the Zorer Iziru darkness blocks.
@@ -217,7 +218,17 @@ void GameControlsMount::_wireActionBar() {
     const SpellDef* d = gameBarSpell(id);
     return d && d->needsTarget && !Spells::isHeavyMissile(id) && p->hero() && !p->hero()->target();
   };
-  b.spellEngaged = [](int64_t id) { return Spells::launchSpellId() == id; };
+  // A slot whose spell is still at work is not cast again by a held key: its
+  // lasting effect runs, it waits in launch mode, its drain runs; or a
+  // channel or a consume-soul holds the hero, whatever the slot.
+  b.spellEngaged = [p](int64_t id) {
+    CharacterSpells* s = p->spells();
+    if (!s) return false;
+    if (p->hero() && p->hero()->isEotActive(id)) return true;
+    if (Spells::launchSpellId() == id) return true;
+    if (id == Spells::lifeDrain().id && s->lifeDrainTarget()) return true;
+    return s->channelRunning() || s->hasConsumeSoulTarget();
+  };
   b.potionCooldownRemaining = [] { return potionCooldown().remaining; };
   b.banner = [](const std::string& text) { gameBannerState().show(text); };
   b.uiSound = [](const std::string& cue) { GameSfx::ui(cue); };
@@ -229,7 +240,8 @@ void GameControlsMount::_wireActionBar() {
   // Every edit is written under the character at once, so a killed game
   // keeps it even before the next autosave.
   if (SaveSession* saves = p->world.saveSession()) b.saveLocal = actionBarLocalStore(saves->hotbars());
-  b.simActorId = [] { return std::string("local"); };
+  // Online, the bar is sent as the session's actor; solo as "local".
+  b.simActorId = [p] { return p->world.bridge() ? p->world.bridge()->actorIdForLocal() : std::string(); };
   // A bar left empty by the last session takes the one the save restored
   // onto the world; only a save without one gets the default spells. A
   // world server's hero keeps the default until the server's bar comes.
@@ -359,7 +371,7 @@ void GameControlsMount::_wireGameHooks() {
         if (engine::gfx::Image img = IconImages::fromBundlePath(ImageAssets::bundle(d->spriteAsset))) f.icon = img;
     } catch (const std::exception&) {
     }
-    f.iconSourcePixels = id == 9001 || id == 9059 ? 16 : 32;
+    f.iconSourcePixels = hotbarIconSourcePixelsForId(id);
     return f;
   };
   // The HUD's lasting-buff chips show the shield under the hero's variant.

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "assets/sprites.h"
 #include "audio/game_sfx.h"
 #include "components/game/spells/cast_reject_text.h"
 #include "components/game/spells/spell_cast_road.h"
@@ -16,7 +15,11 @@
 #include "components/game/items/item.h"
 #include "components/game/spells/spell_cooldowns.h"
 #include "components/ui/character/appearance_editor.h"
+#include "components/ui/creature_animation_preview.h"
+#include "components/game/creatures/net_player_proxy.h"
+#include "components/game/creatures/net_presence_layer.h"
 #include "components/ui/game_ui_settings.h"
+#include "components/ui/action_bar/hotbar_slot_icon.h"
 #include "components/ui/arena/arena_panel.h"
 #include "components/ui/item_icons.h"
 #include "platform/ui/kit.h"
@@ -35,6 +38,18 @@ std::optional<SpellDef> presentedBarSpell(const SpellCaster* hero, int64_t id) {
   const SpellDef* d = gameBarSpell(id);
   if (!d) return std::nullopt;
   return hero ? Spells::presentedFor(*hero, *d) : *d;
+}
+
+// The bytes of the first carried, else worn, item of a class: its own look.
+ImageBytes ownedItemBytes(int64_t classId) {
+  auto& m = equipmentStateManager();
+  if (!m.bound()) return nullptr;
+  InventoryHolder& holder = m.character();
+  for (const ItemPtr& item : holder.inventory().items)
+    if (item && item->classID() == classId) return item->spriteBytes;
+  for (int64_t s = 0; s < Equipment::kSlotCount; ++s)
+    if (ItemPtr item = holder.equipment().at(s); item && item->classID() == classId) return item->spriteBytes;
+  return nullptr;
 }
 }  // namespace
 
@@ -67,6 +82,8 @@ ControlsPort GameControlsMount::controlsPort() const {
   };
   f.mana = [p] { return p->hero() ? double(p->hero()->mana) : 0.0; };
   f.hasTarget = [p] { return p->hero() && p->hero()->target(); };
+  // A light spell in the Zorer Iziru darkness is shown dimmed, as it is refused.
+  f.blockedOnFloor = [p](int64_t id) { return p->spells() && Spells::isBlockedOnFloor(*p->spells(), id); };
   // An item slot knows its potion or rune by the catalogue's kind.
   f.itemName = [](int64_t id) {
     const ItemData* d = ItemImport::byId(id);
@@ -82,25 +99,18 @@ ControlsPort GameControlsMount::controlsPort() const {
   f.runeCooldownRemaining = [] { return runeCooldown().remaining; };
   f.runeCooldownProgress = [] { return runeCooldown().progress(); };
   f.arenaBlocksPotions = [] { return equipmentStateManager().arenaBlocksPotions(); };
-  // Spell pictures come from their sprite assets, items from their icon
-  // bytes; both decode once and stay cached.
+  // A spell's picture is its presented sprite (the captured summon's own
+  // look for that spell); an item's, the owned item's own art first. The
+  // decodes are kept by their bytes, so a rebuild decodes nothing.
   c.iconImage = [p](int64_t id) -> std::optional<engine::gfx::Image> {
-    try {
-      if (ActionBarState::isSpellId(id)) {
-        auto d = presentedBarSpell(p->spells(), id);
-        if (!d || d->spriteAsset.empty()) return std::nullopt;
-        engine::gfx::Image img = IconImages::fromBundlePath(ImageAssets::bundle(d->spriteAsset));
-        if (!img) return std::nullopt;
-        return img;
-      }
-      engine::gfx::Image img = IconImages::decode(ItemSprites::bytesFor(id));
-      if (!img) return std::nullopt;
-      return img;
-    } catch (const std::exception&) {
-      return std::nullopt;
+    if (ActionBarState::isSpellId(id)) {
+      auto d = presentedBarSpell(p->spells(), id);
+      if (!d) return std::nullopt;
+      return hotbarSpellImage(*d, p->spells() ? p->spells()->capturedSummonCreatureId() : std::nullopt);
     }
+    return hotbarItemImage(id, ownedItemBytes(id));
   };
-  c.iconSourcePixels = [](int64_t id) { return ActionBarState::isSpellId(id) ? int64_t(32) : int64_t(16); };
+  c.iconSourcePixels = [](int64_t id) { return hotbarIconSourcePixelsForId(id); };
   c.hudScalePercent = [] { return double(gameUiSettings().hudScalePercent); };
   // The bar reads the settings (its scale) and, for potions, whether an
   // arena match holds them back.
@@ -157,28 +167,33 @@ TouchPort GameControlsMount::touchPort() const {
   t.handleSpaceAction = [p] {
     if (p->hero()) p->hero()->handleSpaceAction();
   };
+  // Another player shows the look its presence proxy carries (none in solo
+  // play, where the default look shows); any failure of the look-up too.
   t.readTarget = [p]() -> std::optional<TargetPortraitSnapshot> {
-    return p->hero() ? resolveTargetPortrait(p->hero()->target()) : std::nullopt;
+    if (!p->hero()) return std::nullopt;
+    RemotePlayerLookup lookup = [p](const std::string& peerId) -> std::optional<RemotePlayerLook> {
+      NetPresenceLayer* presence = p->world.netPresence();
+      NetPlayerProxy* proxy = presence ? presence->proxyForPeer(peerId) : nullptr;
+      if (!proxy) return std::nullopt;
+      return RemotePlayerLook{proxy->appearance, proxy->gear.weaponItemId, proxy->hp,
+                              proxy->vitalsKnown ? proxy->maxHp : 0};
+    };
+    return resolveTargetPortrait(p->hero()->target(), lookup);
   };
+  // The moving look at three times its size, fitted into the button.
   t.portraitView = [](const TargetPortraitSpec& spec, double side) -> V {
+    V preview;
     if (spec.kind == TargetPortraitSpec::Kind::player) {
-      // A player or layered NPC: its figure, cut to the head and shoulders.
       auto look = make<LayeredCharacterPreview>();
       look->look = spec.appearance;
       look->weaponItemId = spec.weaponItemId;
-      look->scale = 1;
-      look->animate = false;
-      return clipRect(sizedBox(side, side, fittedBox(sizedBox(16, 32, look), BoxFit::cover, Alignment::topCenter())));
+      look->scale = 3;
+      look->animate = true;
+      preview = look;
+    } else {
+      preview = make<CreatureAnimationPreview>(spec.creatureId, 3.0);
     }
-    try {
-      auto sprite = SpriteUtil::getSprite(spec.creatureId);
-      if (!sprite) return nullptr;
-      engine::gfx::Image img = spriteToImage(*sprite);
-      if (!img) return nullptr;
-      return image(img, side, side);
-    } catch (const std::exception&) {
-      return nullptr;
-    }
+    return ignorePointer(sizedBox(side, side, fittedBox(preview, BoxFit::contain)));
   };
   t.afterSpaceAction = [] { equipmentStateManager().notifyUI(); };
   t.useArrows = [] { return gameUiSettings().mobileWalkControl == MobileWalkControl::arrows; };
