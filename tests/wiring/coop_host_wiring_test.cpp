@@ -120,15 +120,13 @@ TEST_F(WiringCoopHost, AnActivityFromTheBoardSummonsTheGuestWhoFollowsItIn) {
   EXPECT_EQ(offer->activityTitle, "Revenge of the Mouse King");
 
   gil.send(makeIntent(RespondActivitySummonIntent{.actorId = gil.actorId(), .accept = true}));
-  ASSERT_TRUE(hostWorld->until([&] {
-    return gil.last<ActivitySummonAcceptedEvent>() || gil.last<ActivitySummonRejectedEvent>();
-  }));
+  ASSERT_TRUE(hostWorld->until(
+      [&] { return gil.last<ActivitySummonAcceptedEvent>() || gil.last<ActivitySummonRejectedEvent>(); }));
   ASSERT_FALSE(gil.last<ActivitySummonRejectedEvent>()) << gil.last<ActivitySummonRejectedEvent>()->reason;
   const auto carried = gil.last<ActivitySummonAcceptedEvent>();
   EXPECT_EQ(carried->instanceId, offer->instanceId);
   EXPECT_EQ(carried->floorId, host.floorId()) << "the guest stands where the host walked in";
-  const HeadlessActor* there =
-      coopSession().hostedWorld->server().shard()->world().actorState(gil.actorId());
+  const HeadlessActor* there = coopSession().hostedWorld->server().shard()->world().actorState(gil.actorId());
   ASSERT_TRUE(there);
   EXPECT_EQ(there->floorId, host.floorId());
 
