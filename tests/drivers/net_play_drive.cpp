@@ -103,6 +103,12 @@
 //   start-over              press the death screen's "Start over"
 //   dungeon <class id>      open a dungeon of that class and step in, as a
 //                           dungeon's entrance does
+//   board <class id>        open the quest board of that activity's giver and
+//                           press its activity card, as the card's button
+//                           does; waits until the hero stands inside
+//   summon accept|decline   answer the activity summon prompt, as its
+//                           buttons do; an accepted one waits for the floor
+//                           change into the activity
 //   leave                   log out through the session and end
 // Lines written:
 //   welcome actor=<id> tile=<x>,<y> floor=<n>
@@ -147,6 +153,11 @@
 //   tab name=<name> unread=<0|1>
 //                           (each time a private chat's tab comes or changes)
 //   invite from=<name>      a party invitation waits for an answer
+//   summon from=<name> activity=<title>
+//                           a party member's activity summon waits for an answer
+//   boarded activity=<class id> floor=<n>
+//                           after "board": the instance floor the hero is on
+//   summoned floor=<n>      after "summon": where the answer left the hero
 //   party members=<name>,<name>...
 //                           (each time the party's members change; none: no party)
 //   peer=<actor id|none> tile=<x>,<y>
@@ -234,6 +245,7 @@
 #include "components/game/player/character_spells.h"
 #include "components/game/spells/effect_spell_fx.h"
 #include "components/game/spells/spell_casts.h"
+#include "components/game/world/dungeon_instance.h"
 #include "components/game/world/my_game.h"
 #include "components/game/world/solo_play_page.h"
 #include "components/game/world/solo_world.h"
@@ -253,6 +265,8 @@
 #include "assets/game_fonts.h"
 #include "components/ui/social/friend_social_service.h"
 #include "components/ui/party/party_states.h"
+#include "components/ui/quest/quest_board_panel.h"
+#include "components/ui/quest/quest_board_state.h"
 #include "components/ui/social/social_tabs.h"
 #include "components/ui/trade/player_trade.h"
 #include "components/ui/ingame/reconnect_screen.h"
@@ -723,6 +737,39 @@ class Player {
       deathOverlayRespawn()();
       frames(2);
       say("started over");
+    } else if (verb == "board") {
+      std::string classId;
+      in >> classId;
+      const ZezavuStoryActivity* activity = ZezavuStoryActivities::byDungeonClassId(classId);
+      if (!activity) fail("no activity of " + classId + " on any board");
+      QuestOverlayStateManager& board = questOverlayStateManager();
+      board.open(activity->giverNpcId);
+      frames(2);
+      // What the activity card's button calls.
+      QuestBoardSession(board, [&board] { board.closeBoard(); }).openActivity(*activity);
+      const double until = _gameSeconds + 90;
+      while (!DungeonInstanceService::ownsFloor(_session->solo->floorId())) {
+        if (_gameSeconds > until)
+          fail("the board's activity never took the hero in (banner: " + gameBannerState().message().value_or("") +
+               ")");
+        frame();
+      }
+      say("boarded activity=" + classId + " floor=" + std::to_string(_session->solo->floorId()));
+    } else if (verb == "summon") {
+      std::string what;
+      in >> what;
+      if (!activitySummonState().pending()) fail("no activity summon to answer");
+      const int64_t from = _session->solo->floorId();
+      if (what == "accept") {
+        activitySummonState().accept();
+        waitFor([&] { return _session->solo->floorId() != from; }, "the summon never took the hero in", 60);
+      } else if (what == "decline") {
+        activitySummonState().decline();
+        frames(2);
+      } else {
+        fail("no such answer: " + line);
+      }
+      say("summoned floor=" + std::to_string(_session->solo->floorId()));
     } else if (verb == "leave") {
       leave();
     } else if (!verb.empty()) {
@@ -1262,6 +1309,10 @@ class Player {
     const std::string invite = party.pendingInvite ? party.pendingInvite->fromName : "";
     if (invite != _invite && !invite.empty()) say("invite from=" + invite);
     _invite = invite;
+    const auto& summon = activitySummonState().pending();
+    const std::string summoned = summon ? "summon from=" + summon->fromName + " activity=" + summon->activityTitle : "";
+    if (summoned != _summon && !summoned.empty()) say(summoned);
+    _summon = summoned;
     std::vector<std::string> names;
     for (const PartyMemberView& m : party.members) names.push_back(m.name);
     std::sort(names.begin(), names.end());
@@ -1452,7 +1503,7 @@ class Player {
   std::shared_ptr<engine::ui::UiRoot> _hud;
   double _hudDt = 0;  // seconds since the HUD's last frame
   size_t _chatSeen = 0;
-  std::string _tabs, _invite, _members;
+  std::string _tabs, _invite, _summon, _members;
   std::string _banner, _trade, _tradeInvite, _bag;
   std::string _friends = "-", _friendAsking, _teleportAsking;
   int64_t _arrows = -1;

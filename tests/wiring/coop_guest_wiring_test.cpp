@@ -1,7 +1,7 @@
 // The co-op guest composed as the program composes it, over the account and
 // relay fakes on loopback: a host plays in the same process (its own co-op
-// session and save repository, wired as the program wires them, its room
-// open and its world started over the bundle's content), and the composed
+// session, save repository and simulation session, wired as the program wires
+// them, its room open and its world started over the bundle's content), and the composed
 // program signs in, joins the host's room by its code and enters through the
 // character list's co-op entry as guest, then the same game screen.
 #include <gtest/gtest.h>
@@ -11,14 +11,17 @@
 #include <filesystem>
 #include <memory>
 
-#include "components/ui/character_select/world_entry_net.h"
+#include "components/game/world/dungeon_instance.h"
+#include "components/ui/party/party_states.h"
 #include "net/account/account_session.h"
-#include "net/client/coop_room_link.h"
 #include "net/public_origin.h"
-#include "platform/embed/plugins/secure_storage.h"
-#include "platform/store/preferences.h"
-#include "save/local_stores.h"
+#include "sim/progression/character_progress.h"
+#include "sim/protocol/event_instance.h"
+#include "sim/protocol/event_social.h"
+#include "sim/protocol/intent_movement.h"
+#include "sim/protocol/intent_social.h"
 #include "wiring/coop_loopback.h"
+#include "wiring/coop_partner.h"
 #include "wiring/world_composition.h"
 
 using namespace vorthune;
@@ -26,37 +29,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The host's program, beside the composed guest.
-struct CoopHost {
-  RelayServices relay;
-  std::unique_ptr<engine::Preferences> prefs;
-  engine::MemorySecureStorage keyring;
-  std::unique_ptr<HotbarLocalStore> hotbars;
-  std::unique_ptr<SaveRepository> saves;
-  std::unique_ptr<CoopSession> coop;
-
-  CoopHost(wiring::CoopLoopback& loop, const fs::path& dir) {
-    const std::string token = loop.accounts->issueToken(loop.accountOf.at("hana"));
-    relay = relayServices();  // the program's own transports
-    const std::string origin = loop.accounts->origin();
-    relay.publicOrigin = [origin] { return std::optional<std::string>(origin); };
-    relay.accountToken = [token] { return engine::Future<std::optional<std::string>>::value(token); };
-    relay.log = [](const std::string&) {};
-    prefs = std::make_unique<engine::Preferences>(dir / "host-prefs.json");
-    hotbars = std::make_unique<HotbarLocalStore>(*prefs);
-    saves = std::make_unique<SaveRepository>(*prefs, keyring, *hotbars);
-    CoopSession::Collaborators c;
-    RelayServices* r = &relay;
-    c.makeRoomLink = [r] { return std::make_shared<CoopRoomLink>(CoopRoomLink::Options{.services = r}); };
-    c.accountToken = [r] { return resolveRelayAccountToken(*r); };
-    c.log = [](const std::string&) {};
-    coop = std::make_unique<CoopSession>(std::move(c));
-    wireCoopSessionToClient(*coop, *saves);
-  }
-};
-
 wiring::CoopLoopback* guestLoop = nullptr;
-CoopHost* guestsHost = nullptr;
+wiring::CoopPartner* guestsHost = nullptr;
 wiring::WorldComposition* guestWorld = nullptr;
 const fs::path guestDir =
     fs::path(VORTHUNE_BUILD_DIR) / "test-scratch" / ("wiring-guest-" + std::to_string(::getpid()));
@@ -68,15 +42,18 @@ class WiringCoopGuest : public ::testing::Test {
     fs::create_directories(guestDir);
     guestWorld = new wiring::WorldComposition([](wiring::WorldComposition& c, WorldEntryServices& entry) {
       guestLoop = new wiring::CoopLoopback();
-      guestsHost = new CoopHost(*guestLoop, guestDir);
-      auto hosted = c.await(guestsHost->coop->openRoom("Hana", "127.0.0.1", CoopRole::host, "HANA42"));
-      if (hosted) throw std::runtime_error("the host's room did not open: " + *hosted);
-      (void)c.await(guestsHost->coop->startHost(CharacterSave::createNew("Hana", {})));
+      guestsHost = new wiring::CoopPartner(*guestLoop, "hana", guestDir);
+      // The host plays in its world too; both are seasoned enough for the
+      // board's first activity.
+      CharacterSave hana = CharacterSave::createNew("Hana", {});
+      hana.world.experience = CharacterProgress::experienceForLevel(10);
+      guestsHost->enter([&c](auto f) { return c.await(std::move(f)); }, CoopRole::host, "Hana", std::move(hana));
       WebOrigins::setSelectedClusterOrigin(parsePublicGameOrigin(guestLoop->accounts->origin()));
       c.await(entry.accountSession().login("gil", "pw-gil-12345"));
       auto joined = c.await(coopSession().openRoom("Gil", "127.0.0.1", CoopRole::guest, "HANA42"));
       if (joined) throw std::runtime_error("the guest did not join the room: " + *joined);
       auto save = std::make_shared<CharacterSave>(c.await(entry.saves->createSave("Gil", {})));
+      save->world.experience = CharacterProgress::experienceForLevel(10);
       const CoopLogin login = c.await(entry.net.startCoop(save, CoopRole::guest));
       WorldLoginRequest request;
       request.characterId = login.characterId;
@@ -95,7 +72,10 @@ class WiringCoopGuest : public ::testing::Test {
     if (guestWorld) {
       (void)guestWorld->await(simSession().disconnect());
       (void)guestWorld->await(coopSession().leave());
-      if (guestsHost) (void)guestWorld->await(guestsHost->coop->leave());
+      if (guestsHost) {
+        (void)guestWorld->await(guestsHost->sim->disconnect());
+        (void)guestWorld->await(guestsHost->coop->leave());
+      }
     }
     delete guestsHost;
     guestsHost = nullptr;
@@ -113,6 +93,40 @@ TEST_F(WiringCoopGuest, EveryPortIsSetOrListed) {
   ASSERT_TRUE(simSession().actorId) << "the host's world never welcomed the guest";
   EXPECT_FALSE(coopSession().hostedWorld) << "the guest runs a world of its own";
   EXPECT_TRUE(wiring::everyPortWired(guestWorld->walk(), "coop-guest"));
+}
+
+// The host opens a story activity and walks in; the guest's prompt asks it to
+// follow, and its Teleport brings the guest's world into the same instance.
+TEST_F(WiringCoopGuest, TheHostsActivitySummonIsAnsweredFromThePromptAndTakesTheGuestIn) {
+  wiring::WorldComposition& g = *guestWorld;
+  wiring::CoopPartner& hana = *guestsHost;
+  hana.send(makeIntent(InvitePartyIntent{.actorId = hana.actorId(), .targetName = "Gil"}));
+  ASSERT_TRUE(g.until([] { return partyState().pendingInvite.has_value(); }));
+  partyState().acceptInvite();
+  ASSERT_TRUE(g.until([] { return partyState().members.size() == 2; }));
+
+  auto open = std::make_shared<OpenInstanceIntent>();
+  open->actorId = hana.actorId();
+  open->classId = "revenge_of_the_mouse_king";
+  open->seed = 4242;
+  open->levelCount = 1;
+  hana.send(open);
+  ASSERT_TRUE(g.until([&] { return hana.last<InstanceOpenedEvent>() != nullptr; }));
+  const auto opened = hana.last<InstanceOpenedEvent>();
+  ASSERT_FALSE(opened->floorIds.empty());
+  EXPECT_FALSE(activitySummonState().pending()) << "no call before the host is inside";
+  hana.send(makeIntent(TravelIntent{.actorId = hana.actorId(), .floorId = opened->floorIds.front()}));
+  ASSERT_TRUE(g.until([] { return activitySummonState().pending().has_value(); }));
+  EXPECT_EQ(activitySummonState().pending()->fromName, "Hana");
+  EXPECT_EQ(activitySummonState().pending()->instanceId, opened->instanceId);
+
+  SoloWorld& guest = *g.session->solo;
+  ASSERT_TRUE(g.until([&] { return g.t.exists(engine::testing::find::byKey("activity-summon-prompt")); }));
+  g.t.tap(engine::testing::find::text("Teleport"));
+  ASSERT_TRUE(g.until([&] { return guest.floorId() == opened->floorIds.front(); }))
+      << "the guest stays on " << guest.floorId();
+  EXPECT_TRUE(DungeonInstanceService::ownsFloor(guest.floorId()));
+  EXPECT_FALSE(activitySummonState().pending());
 }
 
 }  // namespace

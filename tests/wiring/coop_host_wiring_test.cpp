@@ -7,8 +7,15 @@
 // lines, and so are the hosted world's shard and its rules.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <memory>
 
+#include "components/game/world/dungeon_instance.h"
+#include "components/ui/party/party_states.h"
+#include "components/ui/quest/quest_board_panel.h"
+#include "components/ui/quest/quest_board_state.h"
 #include "net/account/account_session.h"
 #include "net/client/coop_session.h"
 #include "net/client/sim_session.h"
@@ -16,9 +23,13 @@
 #include "net/public_origin.h"
 #include "net/server/coop_world_host.h"
 #include "net/server/sim_shard_describe.h"
+#include "sim/progression/character_progress.h"
+#include "sim/protocol/event_social.h"
+#include "sim/protocol/intent_social.h"
 #include "sim/world/headless_dungeon_state.h"
 #include "sim/world/headless_rule_ports_describe.h"
 #include "wiring/coop_loopback.h"
+#include "wiring/coop_partner.h"
 #include "wiring/world_composition.h"
 
 using namespace vorthune;
@@ -38,6 +49,8 @@ class WiringCoopHost : public ::testing::Test {
       auto opened = c.await(coopSession().openRoom("Hana", "127.0.0.1", CoopRole::host, "HANA42"));
       if (opened) throw std::runtime_error("the room did not open: " + *opened);
       auto save = std::make_shared<CharacterSave>(c.await(entry.saves->createSave("Hana", {})));
+      // Seasoned enough for the board's first activity.
+      save->world.experience = CharacterProgress::experienceForLevel(10);
       const CoopLogin login = c.await(entry.net.startCoop(save, CoopRole::host));
       WorldLoginRequest request;
       request.characterId = login.characterId;
@@ -73,6 +86,54 @@ TEST_F(WiringCoopHost, EveryPortIsSetOrListed) {
   w.add(shard->config(), "SimShardConfig");
   w.add(shard->world().rules, "HeadlessRulePorts");
   EXPECT_TRUE(wiring::everyPortWired(w, "coop-host"));
+}
+
+// A party of two in the host's world: the host opens the board's first
+// activity and is taken in; the guest, outside, is asked to follow and an
+// accepted summon brings it to the instance the host stands in.
+TEST_F(WiringCoopHost, AnActivityFromTheBoardSummonsTheGuestWhoFollowsItIn) {
+  const std::filesystem::path dir =
+      std::filesystem::path(VORTHUNE_BUILD_DIR) / "test-scratch" / ("coop-summon-host-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  wiring::CoopPartner gil(*coopFakes, "gil", dir);
+  CharacterSave gilSave = CharacterSave::createNew("Gil", {});
+  gilSave.world.experience = CharacterProgress::experienceForLevel(10);
+  gil.enter([](auto f) { return hostWorld->await(std::move(f)); }, CoopRole::guest, "Gil", gilSave);
+  ASSERT_FALSE(gil.actorId().empty());
+
+  partyState().inviteByName("Gil");
+  ASSERT_TRUE(hostWorld->until([&] { return gil.last<PartyInviteReceivedEvent>() != nullptr; }));
+  gil.send(makeIntent(AcceptPartyInviteIntent{.actorId = gil.actorId()}));
+  ASSERT_TRUE(hostWorld->until([] { return partyState().members.size() == 2; }));
+
+  const ZezavuStoryActivity& lair = *ZezavuStoryActivities::byDungeonClassId("revenge_of_the_mouse_king");
+  QuestOverlayStateManager& board = questOverlayStateManager();
+  board.open(lair.giverNpcId);
+  hostWorld->t.pump(engine::milliseconds(16));
+  QuestBoardSession(board, [&board] { board.closeBoard(); }).openActivity(lair);
+  SoloWorld& host = *hostWorld->session->solo;
+  ASSERT_TRUE(hostWorld->until([&] { return DungeonInstanceService::ownsFloor(host.floorId()); }))
+      << gameBannerState().message().value_or("");
+  ASSERT_TRUE(hostWorld->until([&] { return gil.last<ActivitySummonOfferedEvent>() != nullptr; }));
+  const auto offer = gil.last<ActivitySummonOfferedEvent>();
+  EXPECT_EQ(offer->fromName, "Hana");
+  EXPECT_EQ(offer->activityTitle, "Revenge of the Mouse King");
+
+  gil.send(makeIntent(RespondActivitySummonIntent{.actorId = gil.actorId(), .accept = true}));
+  ASSERT_TRUE(hostWorld->until(
+      [&] { return gil.last<ActivitySummonAcceptedEvent>() || gil.last<ActivitySummonRejectedEvent>(); }));
+  ASSERT_FALSE(gil.last<ActivitySummonRejectedEvent>()) << gil.last<ActivitySummonRejectedEvent>()->reason;
+  const auto carried = gil.last<ActivitySummonAcceptedEvent>();
+  EXPECT_EQ(carried->instanceId, offer->instanceId);
+  EXPECT_EQ(carried->floorId, host.floorId()) << "the guest stands where the host walked in";
+  const HeadlessActor* there = coopSession().hostedWorld->server().shard()->world().actorState(gil.actorId());
+  ASSERT_TRUE(there);
+  EXPECT_EQ(there->floorId, host.floorId());
+
+  (void)hostWorld->await(gil.sim->disconnect());
+  (void)hostWorld->await(gil.coop->leave());
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
 }
 
 // Signing out from inside the hosted game ends every link the account had:

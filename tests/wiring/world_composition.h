@@ -97,6 +97,14 @@ class WorldComposition {
     if constexpr (std::is_void_v<T>) f.get();
     else return f.get();
   }
+  // Runs the program until `done` holds, at most about 30 s of real time.
+  bool until(const std::function<bool()>& done) {
+    for (int i = 0; i < 6000 && !done(); ++i) {
+      t.pump(engine::milliseconds(5));
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return done();
+  }
   bool loadFailed() const { return session && session->world && session->world->loadError(); }
   bool ready() const {
     return session && session->solo->bootstrapped() && vorthune::equipmentStateManager().hudCharacter();

@@ -25,6 +25,13 @@ bool holds(const std::vector<int64_t>& floorIds, int64_t floorId) {
   return std::find(floorIds.begin(), floorIds.end(), floorId) != floorIds.end();
 }
 
+bool enteredOneOf(const SimEvents& events, const std::string& actorId, const std::vector<int64_t>& floorIds) {
+  return std::any_of(events.begin(), events.end(), [&](const SimEventPtr& e) {
+    auto t = eventAs<TravelEvent>(e);
+    return t && t->actorId == actorId && holds(floorIds, t->floorId);
+  });
+}
+
 }  // namespace
 
 ActivityPartySummonAuthority::ActivityPartySummonAuthority(Clock clock)
@@ -33,34 +40,53 @@ ActivityPartySummonAuthority::ActivityPartySummonAuthority(Clock clock)
 SimEvents ActivityPartySummonAuthority::offerAfterOpen(const OpenInstanceIntent& intent, const SimEvents& opened,
                                                        const std::vector<std::string>& memberIds,
                                                        const HeadlessDungeonState& world) {
-  const ZezavuStoryActivity* activity = ZezavuStoryActivities::byDungeonClassId(intent.classId);
-  if (!activity) return {};
+  if (!ZezavuStoryActivities::byDungeonClassId(intent.classId)) return {};
   std::shared_ptr<const InstanceOpenedEvent> instance;
   for (const auto& e : opened) {
     if (auto o = eventAs<InstanceOpenedEvent>(e); o && o->classId == intent.classId) instance = o;
   }
   if (!instance || instance->instanceId.empty()) return {};
-  // Only an opener who really walked in calls the others after it.
-  const bool entered = std::any_of(opened.begin(), opened.end(), [&](const SimEventPtr& e) {
-    auto t = eventAs<TravelEvent>(e);
-    return t && t->actorId == intent.actorId && holds(instance->floorIds, t->floorId);
-  });
-  if (!entered) return {};
-  const std::string fromName = partyDisplayName(world, intent.actorId);
+  Opening opening{intent.classId, instance->instanceId, instance->floorIds};
+  // Only an opener who really walked in calls the others after it; until
+  // then the opening waits for its travel (a newer opening replaces it).
+  if (!enteredOneOf(opened, intent.actorId, opening.floorIds)) {
+    _openings.set(intent.actorId, std::move(opening));
+    return {};
+  }
+  _openings.erase(intent.actorId);
+  return offersFor(intent.actorId, opening, memberIds, world);
+}
+
+SimEvents ActivityPartySummonAuthority::offerAfterTravel(const std::string& actorId, const SimEvents& travelled,
+                                                         const std::vector<std::string>& memberIds,
+                                                         const HeadlessDungeonState& world) {
+  const Opening* waiting = _openings.find(actorId);
+  if (!waiting || !enteredOneOf(travelled, actorId, waiting->floorIds)) return {};
+  const Opening opening = *waiting;
+  _openings.erase(actorId);
+  return offersFor(actorId, opening, memberIds, world);
+}
+
+SimEvents ActivityPartySummonAuthority::offersFor(const std::string& openerId, const Opening& opening,
+                                                  const std::vector<std::string>& memberIds,
+                                                  const HeadlessDungeonState& world) {
+  const ZezavuStoryActivity* activity = ZezavuStoryActivities::byDungeonClassId(opening.classId);
+  if (!activity) return {};
+  const std::string fromName = partyDisplayName(world, openerId);
   const int64_t now = _clock();
   SimEvents out;
   for (const std::string& id : memberIds) {
-    if (id == intent.actorId) continue;
+    if (id == openerId) continue;
     const HeadlessActor* member = world.actorState(id);
-    if (!member || holds(instance->floorIds, member->floorId)) continue;
-    _offers.set(id, Offer{intent.actorId, instance->instanceId, now});
+    if (!member || holds(opening.floorIds, member->floorId)) continue;
+    _offers.set(id, Offer{openerId, opening.instanceId, now});
     ActivitySummonOfferedEvent e;
-    e.fromActorId = intent.actorId;
+    e.fromActorId = openerId;
     e.fromName = fromName;
     e.toActorId = id;
-    e.classId = intent.classId;
+    e.classId = opening.classId;
     e.activityTitle = activity->title;
-    e.instanceId = instance->instanceId;
+    e.instanceId = opening.instanceId;
     e.expiresInSeconds = kOfferSeconds;
     out.push_back(makeEvent(std::move(e)));
   }
@@ -91,6 +117,7 @@ SimEvents ActivityPartySummonAuthority::applyRespond(const RespondActivitySummon
 
 void ActivityPartySummonAuthority::detachActor(const std::string& actorId) {
   _offers.erase(actorId);
+  _openings.erase(actorId);
   for (const std::string& member : _offers.keys()) {
     if (const Offer* o = _offers.find(member); o && o->hostActorId == actorId) _offers.erase(member);
   }

@@ -27,15 +27,22 @@ class ActivityPartySummonAuthority {
   explicit ActivityPartySummonAuthority(Clock clock = {});
 
   // After the opener's "open_instance" was handled: offers to the members of
-  // its party who are in the world and not yet inside.
+  // its party who are in the world and not yet inside. An opening walks in
+  // by a later travel of the opener (the entrance is a separate step), so
+  // one that did not bring the opener in waits for that travel.
   SimEvents offerAfterOpen(const OpenInstanceIntent& intent, const SimEvents& opened,
                            const std::vector<std::string>& memberIds, const HeadlessDungeonState& world);
+  // After a travel of the actor: the offers of its waiting opening once the
+  // actor stands inside it.
+  SimEvents offerAfterTravel(const std::string& actorId, const SimEvents& travelled,
+                             const std::vector<std::string>& memberIds, const HeadlessDungeonState& world);
   // Every answer consumes the member's offer, refused or not.
   SimEvents applyRespond(const RespondActivitySummonIntent& intent, HeadlessDungeonState& world,
                          const MemberIds& memberIdsFor);
-  // The actor's own offer and every offer it made go.
+  // The actor's own offer, every offer it made and its waiting opening go.
   void detachActor(const std::string& actorId);
   size_t pendingOffers() const { return _offers.size(); }
+  bool awaitsEntry(const std::string& openerId) const { return _openings.find(openerId) != nullptr; }
 
  private:
   struct Offer {
@@ -43,8 +50,17 @@ class ActivityPartySummonAuthority {
     std::string instanceId;
     int64_t createdAtMs = 0;
   };
+  // A story activity opened by an opener not yet inside it.
+  struct Opening {
+    std::string classId;
+    std::string instanceId;
+    std::vector<int64_t> floorIds;
+  };
+  SimEvents offersFor(const std::string& openerId, const Opening& opening, const std::vector<std::string>& memberIds,
+                      const HeadlessDungeonState& world);
   Clock _clock;
-  InsertionOrderedMap<std::string, Offer> _offers;  // by offered actor id
+  InsertionOrderedMap<std::string, Offer> _offers;      // by offered actor id
+  InsertionOrderedMap<std::string, Opening> _openings;  // by opener id, at most one each
 };
 
 }  // namespace vorthune

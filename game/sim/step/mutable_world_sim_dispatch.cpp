@@ -157,12 +157,15 @@ bool MutableWorldSim::dispatchTravel(const SimIntent& intent) {
       return true;
     }
     case SimIntentKind::travel: {
-      SimEvents events = w.applyTravel(AS(TravelIntent));
+      const auto& travel = AS(TravelIntent);
+      SimEvents events = w.applyTravel(travel);
       std::vector<std::shared_ptr<const InstanceCompletedEvent>> completed;
       for (const auto& e : events) {
         if (auto c = eventAs<InstanceCompletedEvent>(e)) completed.push_back(std::move(c));
       }
+      SimEvents offers = _families.social->offerAfterTravel(travel.actorId, events, w);
       queue(std::move(events));
+      queue(std::move(offers));
       for (const auto& c : completed) {
         queue(_families.items->grantCompletionRewards(
             *c, w, [this](const std::string& actorId, int64_t base) { return grantExperienceFor(actorId, base); }));

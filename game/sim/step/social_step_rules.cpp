@@ -47,6 +47,12 @@ SimEvents StepSocialRulesFromSocial::offerAfterOpen(const OpenInstanceIntent& in
   return _summons.offerAfterOpen(intent, opened, _parties.memberIdsFor(intent.actorId), world);
 }
 
+SimEvents StepSocialRulesFromSocial::offerAfterTravel(const std::string& actorId, const SimEvents& travelled,
+                                                      HeadlessDungeonState& world) {
+  if (!_summons.awaitsEntry(actorId)) return {};
+  return _summons.offerAfterTravel(actorId, travelled, _parties.memberIdsFor(actorId), world);
+}
+
 SimEvents StepSocialRulesFromSocial::detachActor(const std::string& actorId, HeadlessDungeonState& world) {
   // The summons first: a detached host's offers must not outlive its party.
   _summons.detachActor(actorId);

@@ -17,6 +17,8 @@ class StepSocialRulesFromSocial final : public StepSocialRules {
                                                        const std::string& killerId) override;
   SimEvents offerAfterOpen(const OpenInstanceIntent& intent, const SimEvents& opened,
                            HeadlessDungeonState& world) override;
+  SimEvents offerAfterTravel(const std::string& actorId, const SimEvents& travelled,
+                             HeadlessDungeonState& world) override;
   SimEvents detachActor(const std::string& actorId, HeadlessDungeonState& world) override;
   SimEvents rejoinKeptParty(const Party& kept, HeadlessDungeonState& world) override {
     return _parties.rejoinKept(kept, world);

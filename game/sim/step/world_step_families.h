@@ -160,6 +160,11 @@ class StepSocialRules {
   virtual SimEvents offerAfterOpen(const OpenInstanceIntent&, const SimEvents& /*opened*/, HeadlessDungeonState&) {
     return {};
   }
+  // After a travel of the actor: the summons of an opening it has now walked into.
+  virtual SimEvents offerAfterTravel(const std::string& /*actorId*/, const SimEvents& /*travelled*/,
+                                     HeadlessDungeonState&) {
+    return {};
+  }
   // Drops the actor's summon offers and takes it out of its party.
   virtual SimEvents detachActor(const std::string& /*actorId*/, HeadlessDungeonState&) { return {}; }
   // A party kept over a restart, formed again by who of it is back

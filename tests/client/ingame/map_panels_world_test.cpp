@@ -91,14 +91,17 @@ TEST(MapPanelsWorld, TheDockedMinimapWalksTheHeroAndRepaintsOnlyItsMarkers) {
   w.shot("docked_minimap_walked");
 }
 
-// Without side panes the HUD's minimap starts as its chip with the side
-// column under it: the players online, then the warp points; while it has
-// no floor on view the column stands alone in its place.
+// Switched off at run time, the side panes give the HUD its own minimap,
+// the world staying loaded: the map starts as its chip with the side column
+// under it, the players online, then the warp points. Until the floor's
+// picture is in the cache the column stands alone in its place.
 TEST(MapPanelsWorld, TheHudMinimapHangsItsSideColumnUnderIt) {
   WorldScreen w{engine::ui::Size{1280, 720}};
   if (!w.bundled) GTEST_SKIP() << "no drawn bundle beside the test binary";
   ASSERT_TRUE(w.ready) << "the world did not bind its hero";
   Tester& t = w.t;
+  for (int i = 0; i < 40; ++i) t.pump(engine::milliseconds(50));
+  ASSERT_TRUE(w.solo()->bootstrapped());
   minimapExpanded().setValue(false);
   // The setting is stored on the background worker: give it real time.
   auto stored = gameUiSettings().setSidePanes(false);
@@ -108,16 +111,25 @@ TEST(MapPanelsWorld, TheHudMinimapHangsItsSideColumnUnderIt) {
   }
   ASSERT_FALSE(t.exists(find::byKey("docked-right-pane"))) << "side panes off";
   ASSERT_TRUE(t.exists(find::byKey("hud-minimap")));
-  const auto chip = t.rectOf(find::byKey("online-players-chip"));
+  // The world view changes its place among the stage's layers: the world
+  // it shows stays loaded.
+  ASSERT_TRUE(w.solo()->bootstrapped()) << "switching the side panes off unloaded the world";
   if (!t.exists(find::byKey("minimap-chip"))) {
-    // No floor on view for the map yet: the side column stands alone.
     ASSERT_TRUE(t.exists(find::byKey("minimap-unavailable")));
     const auto column = t.rectOf(find::byKey("minimap-unavailable"));
+    const auto chip = t.rectOf(find::byKey("online-players-chip"));
     EXPECT_GE(chip.top, column.top);
     EXPECT_LE(chip.bottom, column.bottom);
-    w.shot("hud_minimap_side_column");
-    return;
   }
+  // The floor's picture is parsed and drawn on the background worker.
+  for (int i = 0; i < 400 && !t.exists(find::byKey("minimap-chip")); ++i) {
+    t.pump(engine::milliseconds(50));
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(t.exists(find::byKey("minimap-chip")))
+      << "the HUD minimap never left its side column alone (snapshot of the floor: "
+      << (MinimapCache::instance().snapshotFor(w.solo()->floorId()) ? "yes" : "none") << ")";
+  const auto chip = t.rectOf(find::byKey("online-players-chip"));
   EXPECT_GE(chip.top, t.rectOf(find::byKey("minimap-chip")).bottom);
   t.tap(find::byKey("minimap-chip"));
   t.pump(engine::milliseconds(100));

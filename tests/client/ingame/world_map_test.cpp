@@ -76,6 +76,21 @@ TEST(MinimapGrid, PinsAndRingsOffTheFloorAreSkipped) {
   for (int x = 0; x < 40; ++x) EXPECT_EQ(img.pixel(x, 2).alpha(), 0) << x;
 }
 
+// A pin's dark rim is 1.2 scale wide whatever the pin's size: a big pin at
+// scale 5 has ink 3 px outside its head, the same pin at scale 1 none.
+TEST(MinimapGrid, APinsRimFollowsTheScale) {
+  for (const double scale : {1.0, 5.0}) {
+    engine::gfx::Image img = engine::gfx::Image::create(80, 80);
+    {
+      engine::gfx::Canvas canvas(img);
+      paintMinimapQuestPin(canvas, {40, 70}, QuestMarkerKind::hunt, 20, scale);
+    }
+    // The head's centre is (40, 35), its left edge at x = 20.
+    EXPECT_EQ(img.pixel(17, 35).alpha() > 0x80, scale > 2) << scale;
+    EXPECT_EQ(img.pixel(30, 35), engine::gfx::Color(0xFFFFD34D)) << scale;
+  }
+}
+
 TEST(WorldMapState, OpenTellsAgainShowFloorNeedsAnOpenMap) {
   ingametest::resetInGameStates();
   WorldMapOverlayState& s = worldMapOverlayState();

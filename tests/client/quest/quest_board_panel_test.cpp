@@ -195,7 +195,7 @@ TEST(QuestBoardSession, AcceptCancelAndTheStatusLine) {
   s.accept("t_word");
   EXPECT_EQ(s.message(), "Cancel the current task first");
   s.accept("gone_from_the_catalogue");
-  EXPECT_EQ(s.message(), "That quest is no longer available.");
+  EXPECT_EQ(s.message(), "Cancel the current task first");
   EXPECT_EQ(h.sent, (std::vector<std::string>{"accept t_rats"}));
 
   s.cancel("t_rats");

@@ -548,4 +548,42 @@ TEST_F(TwoPlayersTest, AFriendsTeleportIsRefusedThenDeclinedThenLandsBesideTheFr
   bothLeave();
 }
 
+// A party of two on the world: A opens a story activity from the quest
+// board and is taken in; B, outside, is asked to follow, with the prompt over
+// its window, and an accepted summon takes B into the same instance.
+TEST_F(TwoPlayersTest, AStoryActivityFromTheBoardSummonsThePartnerWhoFollowsItIn) {
+  {
+    vorthune::SqliteSheetFile sheets((dir / "sheets.sqlite").string());
+    const int64_t seasoned = vorthune::CharacterProgress::experienceForLevel(30);
+    for (const char* who : {"a", "b"}) {
+      boost::json::object sheet{{"sheetRevision", 1}, {"name", *who == 'a' ? "Annabel" : "Bertrand"},
+                                {"floorId", 101},     {"gridX", 101},
+                                {"gridY", 107},       {"experience", seasoned}};
+      sheets.put(std::string("acc-") + who, std::string("chr-") + who, sheet);
+    }
+  }
+  const auto [actorA, actorB] = bothIn();
+  ASSERT_FALSE(actorA.empty());
+  ASSERT_TRUE(b.until("^proxy actor=" + actorA)) << b.transcript() << playerLog("b") << serverLog();
+  a.send("chat /p invite Bertrand");
+  ASSERT_TRUE(b.until("^invite from=Annabel$")) << b.transcript() << serverLog();
+  b.send("chat /p accept");
+  ASSERT_TRUE(a.until("^party members=Annabel,Bertrand$")) << a.transcript() << serverLog();
+  ASSERT_TRUE(b.until("^party members=Annabel,Bertrand$")) << b.transcript() << serverLog();
+
+  a.send("board revenge_of_the_mouse_king");
+  auto entered = a.until(R"(^boarded activity=revenge_of_the_mouse_king floor=(-?\d+)$)", std::chrono::seconds(120));
+  ASSERT_TRUE(entered) << a.transcript() << playerLog("a") << serverLog();
+  const std::string cave = (*entered)[1];
+  ASSERT_TRUE(b.until("^summon from=Annabel activity=Revenge of the Mouse King$", std::chrono::seconds(60)))
+      << b.transcript() << playerLog("b") << serverLog();
+  const std::string shots = std::string(VORTHUNE_BUILD_DIR) + "/screenshots/";
+  b.send("shot " + shots + "activity_summon_b.png");
+  ASSERT_TRUE(b.until("^shot path=")) << b.transcript();
+  b.send("summon accept");
+  ASSERT_TRUE(b.until("^summoned floor=" + cave + "$", std::chrono::seconds(90)))
+      << b.transcript() << playerLog("b") << serverLog();
+  bothLeave();
+}
+
 }  // namespace two_players_test

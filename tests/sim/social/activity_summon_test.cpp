@@ -91,6 +91,34 @@ TEST_F(SummonTest, OffersGoToMembersOutsideOnlyAndNotForOtherOpenings) {
   EXPECT_EQ(fresh.pendingOffers(), 0u);
 }
 
+// The world opens an instance and the opener walks in by its own travel
+// afterwards: the party is called at that travel, once, and not for a walk
+// elsewhere or after the opener left the world.
+TEST_F(SummonTest, AnOpenerWhoWalksInAfterTheOpeningCallsThePartyThen) {
+  const auto travel = [](const std::string& who, int64_t floor) {
+    TravelEvent t;
+    t.actorId = who;
+    t.floorId = floor;
+    return SimEvents{makeEvent(std::move(t))};
+  };
+  EXPECT_TRUE(offer(party, kStory, kCityFloor).empty());
+  EXPECT_TRUE(summons.awaitsEntry("h"));
+  EXPECT_TRUE(summons.offerAfterTravel("h", travel("h", kCityFloor), party, *world.w).empty());
+  EXPECT_TRUE(summons.offerAfterTravel("h", travel("m", kCave), party, *world.w).empty());  // someone else's walk
+  const SimEvents offers = summons.offerAfterTravel("h", travel("h", kCave), party, *world.w);
+  ASSERT_EQ(offers.size(), 2u);
+  EXPECT_EQ(eventAs<ActivitySummonOfferedEvent>(offers[0])->toActorId, "m");
+  EXPECT_EQ(eventAs<ActivitySummonOfferedEvent>(offers[1])->fromName, "Hana");
+  EXPECT_TRUE(summons.offerAfterTravel("h", travel("h", kCave), party, *world.w).empty()) << "called once";
+  EXPECT_FALSE(respond("m", true).empty());
+  EXPECT_EQ(world.actor("m").floorId, kCave);
+
+  offer(party, kStory, kCityFloor);
+  summons.detachActor("h");
+  EXPECT_FALSE(summons.awaitsEntry("h"));
+  EXPECT_TRUE(summons.offerAfterTravel("h", travel("h", kCave), party, *world.w).empty());
+}
+
 TEST_F(SummonTest, AcceptAtSixtySecondsCarriesInAndSixtyOneExpires) {
   offer();
   nowMs += 60'000;

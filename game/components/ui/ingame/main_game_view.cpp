@@ -84,9 +84,14 @@ V gameWorldStage(const GameScreenLayout& layout, V engineView) {
   if (!layout.onlineWindow)
     for (const Rect& r : letterboxPanelRects(layout.screenSize, layout.stageRect))
       layers.push_back(positioned(PositionedSpec::rect(r), letterboxPanel()));
-  layers.push_back(positioned(PositionedSpec::rect(layout.stageRect),
-                              clipRect(stack({positionedFill(std::move(engineView)), positionedFill(windowPadding(layout))},
-                                             {Alignment::topLeft(), StackFit::expand}))));
+  // Keyed: the letterbox panels before it come and go with the side panes,
+  // and a world view that lost its place would be built anew, unloading
+  // the world it shows.
+  layers.push_back(
+      keyed("game-world-window",
+            positioned(PositionedSpec::rect(layout.stageRect),
+                       clipRect(stack({positionedFill(std::move(engineView)), positionedFill(windowPadding(layout))},
+                                      {Alignment::topLeft(), StackFit::expand})))));
   return keyed("game-world-stage", stack(layers, {Alignment::topLeft(), StackFit::expand}));
 }
 

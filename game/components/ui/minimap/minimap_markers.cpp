@@ -62,19 +62,27 @@ Color minimapQuestPinColour(QuestMarkerKind kind) {
   }
 }
 
-void paintMinimapQuestPin(engine::gfx::Canvas& canvas, Offset tip, QuestMarkerKind kind, double c) {
-  const Color colour = minimapQuestPinColour(kind);
-  canvas.drawCircle(tip, 0.9 * c, Paint::fill(colour.withOpacity(0.35)));
-  const Offset head{tip.x, tip.y - 1.75 * c};
+Offset minimapQuestPinHead(Offset anchor, double size) { return {anchor.x, anchor.y - 1.75 * size}; }
+
+engine::gfx::Path minimapQuestGlyph(Offset anchor, double size) {
+  const Offset head = minimapQuestPinHead(anchor, size);
   engine::gfx::Path pin;
-  pin.moveTo(tip.x, tip.y);
-  pin.lineTo(head.x - 0.72 * c, head.y + 0.7 * c);
+  pin.moveTo(anchor.x, anchor.y);
+  pin.lineTo(head.x - 0.72 * size, head.y + 0.7 * size);
   // Over the top of the head, from its lower left to its lower right.
   const double from = std::atan2(0.7, -0.72), to = std::atan2(0.7, 0.72) + 2 * std::numbers::pi;
-  pin.arcTo(engine::gfx::Rect{head.x - c, head.y - c, head.x + c, head.y + c}, from, to - from, false);
+  pin.arcTo(engine::gfx::Rect{head.x - size, head.y - size, head.x + size, head.y + size}, from, to - from, false);
   pin.close();
+  return pin;
+}
+
+void paintMinimapQuestPin(engine::gfx::Canvas& canvas, Offset tip, QuestMarkerKind kind, double c, double scale) {
+  const Color colour = minimapQuestPinColour(kind);
+  canvas.drawCircle(tip, 0.9 * c, Paint::fill(colour.withOpacity(0.35)));
+  const Offset head = minimapQuestPinHead(tip, c);
+  const engine::gfx::Path pin = minimapQuestGlyph(tip, c);
   canvas.drawPath(pin, Paint::fill(colour));
-  canvas.drawPath(pin, Paint::stroke(kPinInk, std::max(0.6, 0.12 * c)));
+  canvas.drawPath(pin, Paint::stroke(kPinInk, 1.2 * scale));
   engine::gfx::TextStyle st;
   st.fontFamilies = MyAppTheme::fontFamilies();
   st.fontSize = 1.25 * c;
@@ -136,12 +144,12 @@ void paintMinimapQuestMarkers(engine::gfx::Canvas& canvas, const MinimapGrid& gr
   for (const QuestMarker& m : markers) {
     if (!grid.contains(m.x, m.y)) continue;
     const Offset tip = grid.centre(m.x, m.y);
-    paintMinimapQuestPin(canvas, tip, m.kind, c);
+    paintMinimapQuestPin(canvas, tip, m.kind, c, scale);
     if (!labels || !m.label) continue;
     // One plate per marker id, however many pins it has.
     if (std::any_of(labelled.begin(), labelled.end(), [&](const std::string* id) { return *id == m.id; })) continue;
     labelled.push_back(&m.id);
-    paintMinimapNamePlate(canvas, size, {tip.x, tip.y - 1.75 * c}, c, L10n::render(*m.label), false, 22, scale);
+    paintMinimapNamePlate(canvas, size, minimapQuestPinHead(tip, c), c, L10n::render(*m.label), false, 22, scale);
   }
 }
 
@@ -183,27 +191,34 @@ std::vector<int64_t> minimapFloorStack(int64_t floorId) {
   return out;
 }
 
+engine::gfx::Path minimapStairGlyph(WorldMapStairKind kind, Offset c, double g) {
+  engine::gfx::Path p;
+  if (kind == WorldMapStairKind::teleport) {
+    p.moveTo(c.x, c.y - g);
+    p.lineTo(c.x + g, c.y);
+    p.lineTo(c.x, c.y + g);
+    p.lineTo(c.x - g, c.y);
+  } else {
+    const double dir = kind == WorldMapStairKind::up ? -1 : 1;  // the point shows the way
+    p.moveTo(c.x, c.y + dir * g);
+    p.lineTo(c.x + g, c.y - dir * g * 0.8);
+    p.lineTo(c.x - g, c.y - dir * g * 0.8);
+  }
+  p.close();
+  return p;
+}
+
+Color minimapStairColour(WorldMapStairKind kind) {
+  return kind == WorldMapStairKind::teleport ? Color(0xFFC77DFF) : Color(0xFF3FD8FF);
+}
+
 void paintMinimapStairs(engine::gfx::Canvas& canvas, const MinimapGrid& grid,
                         const std::vector<WorldMapStairMarker>& stairs, double scale) {
-  const double h = std::max(0.75 * grid.cell(), 3.2 * scale);
+  const double g = std::max(0.75 * grid.cell(), 3.2 * scale);
   for (const WorldMapStairMarker& s : stairs) {
     if (!grid.contains(s.x, s.y)) continue;
-    const Offset c = grid.centre(s.x, s.y);
-    const Color colour = s.kind == WorldMapStairKind::teleport ? Color(0xFFC77DFF) : Color(0xFF3FD8FF);
-    engine::gfx::Path p;
-    if (s.kind == WorldMapStairKind::teleport) {
-      p.moveTo(c.x, c.y - h);
-      p.lineTo(c.x + h, c.y);
-      p.lineTo(c.x, c.y + h);
-      p.lineTo(c.x - h, c.y);
-    } else {
-      const double dir = s.kind == WorldMapStairKind::up ? -1 : 1;  // the point shows the way
-      p.moveTo(c.x, c.y + dir * h);
-      p.lineTo(c.x + h, c.y - dir * h * 0.8);
-      p.lineTo(c.x - h, c.y - dir * h * 0.8);
-    }
-    p.close();
-    canvas.drawPath(p, Paint::fill(colour));
+    const engine::gfx::Path p = minimapStairGlyph(s.kind, grid.centre(s.x, s.y), g);
+    canvas.drawPath(p, Paint::fill(minimapStairColour(s.kind)));
     canvas.drawPath(p, Paint::stroke(kPinInk, 0.9 * scale));
   }
 }

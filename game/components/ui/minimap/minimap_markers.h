@@ -13,6 +13,7 @@
 #include "components/ui/party/party_hud.h"
 #include "sim/protocol/event_combat.h"
 #include "platform/gfx/canvas.h"
+#include "platform/gfx/path.h"
 #include "platform/ui/element.h"
 #include "platform/ui/gestures.h"
 #include "platform/ui/notifier.h"
@@ -39,8 +40,14 @@ struct MinimapGrid {
 int64_t minimapTileAt(double local, double extent, int64_t tiles);
 
 engine::gfx::Color minimapQuestPinColour(QuestMarkerKind kind);
-// A pin whose tip stands on `tip`, its head 1.75 c above it.
-void paintMinimapQuestPin(engine::gfx::Canvas& canvas, engine::gfx::Offset tip, QuestMarkerKind kind, double c);
+// A pin of head radius `size` whose tip stands on `anchor`: its head's
+// centre, 1.75 size above the tip, and its outline.
+engine::gfx::Offset minimapQuestPinHead(engine::gfx::Offset anchor, double size);
+engine::gfx::Path minimapQuestGlyph(engine::gfx::Offset anchor, double size);
+// The canvas's pin: halo, the outlined glyph (1.2 scale wide) and its "?"
+// or "!".
+void paintMinimapQuestPin(engine::gfx::Canvas& canvas, engine::gfx::Offset tip, QuestMarkerKind kind, double c,
+                          double scale);
 // The markers of the grid's floor (others are the caller's to leave out);
 // those outside the floor are skipped.
 // With `labels`, the first pin of each id also carries its label on a plate
@@ -68,6 +75,10 @@ engine::ui::ValueNotifier<std::optional<MinimapDestination>>& minimapDestination
 std::vector<WorldMapStairMarker> minimapStairMarkers(int64_t floorId);
 std::string minimapFloorName(int64_t floorId);
 std::vector<int64_t> minimapFloorStack(int64_t floorId);
+// A stair's glyph of half-size `size` about `centre`: a triangle pointing
+// the way (up or down) or a diamond for a teleport, and its fill.
+engine::gfx::Path minimapStairGlyph(WorldMapStairKind kind, engine::gfx::Offset centre, double size);
+engine::gfx::Color minimapStairColour(WorldMapStairKind kind);
 void paintMinimapStairs(engine::gfx::Canvas& canvas, const MinimapGrid& grid,
                         const std::vector<WorldMapStairMarker>& stairs, double scale);
 

@@ -79,17 +79,25 @@ V legendDot(Color c) {
       Size{10, 10});
 }
 
-V legendPin(QuestMarkerKind kind) {
+// A quest pin `height` high and 0.8 as wide: the glyph alone, its tip at the
+// bottom centre, with a hairline rim.
+V legendPin(QuestMarkerKind kind, double height = 13) {
   return customPaint(
-      [kind](engine::gfx::Canvas& canvas, Size) { paintMinimapQuestPin(canvas, {5.2, 13}, kind, 13 / 2.75); },
-      Size{10.4, 13});
+      [kind, height](engine::gfx::Canvas& canvas, Size) {
+        const engine::gfx::Path pin = minimapQuestGlyph({0.4 * height, height}, height / 2.75);
+        canvas.drawPath(pin, engine::gfx::Paint::fill(minimapQuestPinColour(kind)));
+        canvas.drawPath(pin, engine::gfx::Paint::stroke(Color(0xE6120E0B), 0));
+      },
+      Size{0.8 * height, height});
 }
 
 V legendStair(WorldMapStairKind kind) {
   return customPaint(
       [kind](engine::gfx::Canvas& canvas, Size) {
-        const MinimapGrid one{1, 1, 12, 12};
-        paintMinimapStairs(canvas, one, {{0, 0, kind}}, 5.0 / 3.2);
+        // Half as wide as its area, with a hairline rim.
+        const engine::gfx::Path glyph = minimapStairGlyph(kind, {6, 6}, 6);
+        canvas.drawPath(glyph, engine::gfx::Paint::fill(minimapStairColour(kind)));
+        canvas.drawPath(glyph, engine::gfx::Paint::stroke(Color(0xE6120E0B), 0));
       },
       Size{12, 12});
 }
@@ -127,7 +135,7 @@ V floorButton(int64_t floor, bool selected, bool current, bool quest) {
   o.padding = EdgeInsets::symmetric(10, 5);
   std::vector<V> parts;
   if (current) parts.push_back(icon("person-pin", 14, kMapGold));
-  if (quest) parts.push_back(legendPin(QuestMarkerKind::hunt));
+  if (quest) parts.push_back(legendPin(QuestMarkerKind::hunt, 12));
   if (!parts.empty()) parts.push_back(sizedBox(4, 0));
   parts.push_back(gameUiLine(label, 12, selected ? kMapText : kMapMuted, selected ? 700 : 500));
   V face = container(o, row(parts, {MainAxisAlignment::start, CrossAxisAlignment::center, MainAxisSize::min}));

@@ -157,14 +157,11 @@ void QuestBoardSession::accept(const std::string& questId) {
   }
   if (lock) {
     _message = *lock;
-  } else if (!q) {
-    // A quest the catalogue no longer has: not the full-log answer, which
-    // would send the player to cancel something for nothing.
-    _message = "That quest is no longer available.";
-  } else if (quest_rules::canAcceptQuest(questId, log)) {
+  } else if (q && quest_rules::canAcceptQuest(questId, log)) {
     if (_board->acceptQuest) _board->acceptQuest(questId);
     _message = "Quest accepted";
   } else {
+    // Also the answer for a quest the catalogue lacks: nothing is sent.
     _message = "Cancel the current task first";
   }
 }
