@@ -141,38 +141,37 @@ void detail::multipliedSpriteRow(uint32_t* d, const uint32_t* s, int n, uint32_t
 
 namespace {
 
-// One channel of eight pixels, as a float of 0..255.
-__attribute__((target("avx2"), always_inline)) inline __m256 channelWide(__m256i p, int shift) {
-  return _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(p, shift), _mm256_set1_epi32(255)));
-}
-// multiplyPixel's byte(): 0 unless above 0, 255 from 1, else v * 255 + 0.5 cut.
-__attribute__((target("avx2"), always_inline)) inline __m256i byteWide(__m256 v) {
-  const __m256 one = _mm256_set1_ps(1.0f);
-  const __m256i cut =
-      _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(v, _mm256_set1_ps(255.0f)), _mm256_set1_ps(0.5f)));
-  const __m256i full = _mm256_castps_si256(_mm256_cmp_ps(v, one, _CMP_GE_OQ));
-  const __m256i some = _mm256_castps_si256(_mm256_cmp_ps(v, _mm256_setzero_ps(), _CMP_GT_OQ));
-  return _mm256_and_si256(some, _mm256_blendv_epi8(cut, _mm256_set1_epi32(255), full));
+// multiplyPixel on eight pixels in whole numbers: the same bytes. Its float
+// steps come to (1 - da)·s + (1 - sa)·d + s·d per channel (the product
+// dropped where either alpha is 0), that is N / 255² for the whole N below,
+// rounded at the end as N / 255 half up. N / 255 + 1/2 is never whole and
+// lies at least 1/510 from a whole number, much further than the floats'
+// rounding can move it, so both give the same byte; checked over every
+// alpha and channel pair of source and destination. Here four pixels as
+// 16-bit channels to their results; multiplyWide below takes eight.
+__attribute__((target("avx2"), always_inline)) inline __m256i multiplyLanesWide(__m256i s16, __m256i d16) {
+  const __m256i zero = _mm256_setzero_si256(), k255 = _mm256_set1_epi16(255);
+  const __m256i sa = alphaLanesWide(s16), da = alphaLanesWide(d16);
+  const __m256i either = _mm256_or_si256(_mm256_cmpeq_epi16(sa, zero), _mm256_cmpeq_epi16(da, zero));
+  // N = s·(255 - da + d) + d·(255 - sa), the pairs multiplied and summed in
+  // 32 bits (every factor below 511, so none is taken as negative).
+  const __m256i ws = _mm256_add_epi16(_mm256_sub_epi16(k255, da), _mm256_andnot_si256(either, d16));
+  const __m256i wd = _mm256_sub_epi16(k255, sa);
+  const __m256i lo = _mm256_madd_epi16(_mm256_unpacklo_epi16(s16, d16), _mm256_unpacklo_epi16(ws, wd));
+  const __m256i hi = _mm256_madd_epi16(_mm256_unpackhi_epi16(s16, d16), _mm256_unpackhi_epi16(ws, wd));
+  // (N + 127) / 255, a sum past 65535 (past 255 once divided) held there by
+  // the pack; 32897 / 2^23 divides by 255 exactly below 2^16.
+  const __m256i half = _mm256_set1_epi32(127);
+  const __m256i m = _mm256_packus_epi32(_mm256_add_epi32(lo, half), _mm256_add_epi32(hi, half));
+  const __m256i q = _mm256_srli_epi16(_mm256_mulhi_epu16(m, _mm256_set1_epi16(short(32897))), 7);
+  // The alpha no more than 255, each channel no more than the alpha.
+  return _mm256_min_epu16(q, _mm256_min_epu16(alphaLanesWide(q), k255));
 }
 
-// multiplyPixel on eight pixels: the same float operations in the same
-// order (no fused steps), so the same bytes.
 __attribute__((target("avx2"))) __m256i multiplyWide(__m256i src, __m256i dst) {
-  const __m256 k = _mm256_set1_ps(255.0f), one = _mm256_set1_ps(1.0f), zero = _mm256_setzero_ps();
-  const __m256 sa = _mm256_div_ps(channelWide(src, 24), k), da = _mm256_div_ps(channelWide(dst, 24), k);
-  const __m256 oa = _mm256_sub_ps(_mm256_add_ps(sa, da), _mm256_mul_ps(sa, da));
-  const __m256i a = byteWide(oa);
-  const __m256 sHas = _mm256_cmp_ps(sa, zero, _CMP_GT_OQ), dHas = _mm256_cmp_ps(da, zero, _CMP_GT_OQ);
-  const __m256 ida = _mm256_sub_ps(one, da), isa = _mm256_sub_ps(one, sa), both = _mm256_mul_ps(sa, da);
-  __m256i out = _mm256_slli_epi32(a, 24);
-  for (int shift : {16, 8, 0}) {
-    const __m256 sc = _mm256_div_ps(channelWide(src, shift), k), dc = _mm256_div_ps(channelWide(dst, shift), k);
-    const __m256 cs = _mm256_and_ps(sHas, _mm256_div_ps(sc, sa)), cb = _mm256_and_ps(dHas, _mm256_div_ps(dc, da));
-    const __m256 v = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(ida, sc), _mm256_mul_ps(isa, dc)),
-                                   _mm256_mul_ps(both, _mm256_mul_ps(cs, cb)));
-    out = _mm256_or_si256(out, _mm256_slli_epi32(_mm256_min_epi32(byteWide(v), a), shift));
-  }
-  return out;
+  const __m256i zero = _mm256_setzero_si256();
+  return _mm256_packus_epi16(multiplyLanesWide(_mm256_unpacklo_epi8(src, zero), _mm256_unpacklo_epi8(dst, zero)),
+                             multiplyLanesWide(_mm256_unpackhi_epi8(src, zero), _mm256_unpackhi_epi8(dst, zero)));
 }
 
 // The tinted pixels of multipliedSpriteRow, eight a step, and which of them

@@ -9,6 +9,10 @@
 //   VORTHUNE_STILL_LIT    "0" turns "Enhanced lightning" off
 //   VORTHUNE_WORLD_HOUR   the world's hour (4.5 when unset)
 //   VORTHUNE_STILL_CORE   a core to pin the game's threads to
+//   VORTHUNE_STILL_FPS    "1" shows the FPS counter
+//   VORTHUNE_WORLD_RAIN   a land whose rain starts as the world opens
+// It also prints the game's resident memory at the end and any GL library
+// mapped into it (a game drawing in software should map none).
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include "drivers/solo_road_stops.h"
 
@@ -53,6 +57,33 @@ CpuSample sample(long pid) {
   return s;
 }
 
+// Resident memory now and at its peak, in MB, and the GL libraries mapped.
+struct MemorySample {
+  double residentMb = 0, peakMb = 0;
+  std::vector<std::string> glLibraries;
+};
+
+MemorySample memory(long pid) {
+  MemorySample m;
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmRSS:", 0) == 0) m.residentMb = std::stod(line.substr(6)) / 1024;
+    if (line.rfind("VmHWM:", 0) == 0) m.peakMb = std::stod(line.substr(6)) / 1024;
+  }
+  std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+  for (std::string line; std::getline(maps, line);) {
+    const size_t slash = line.rfind('/');
+    if (slash == std::string::npos) continue;
+    const std::string file = line.substr(slash + 1);
+    const bool gl = file.rfind("libGL", 0) == 0 || file.rfind("libEGL", 0) == 0 ||
+                    file.find("gallium") != std::string::npos || file.find("dri") != std::string::npos ||
+                    file.rfind("libLLVM", 0) == 0;
+    if (gl && std::find(m.glLibraries.begin(), m.glLibraries.end(), file) == m.glLibraries.end())
+      m.glLibraries.push_back(file);
+  }
+  return m;
+}
+
 }  // namespace
 
 int stillShots(Driver& d) {
@@ -68,6 +99,9 @@ int stillShots(Driver& d) {
   fs::create_directories(folder);
   ::setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
   setRoadPreference("ui_enhanced_lightning_v1", lit);
+  const char* fpsEnv = std::getenv("VORTHUNE_STILL_FPS");
+  const bool fps = fpsEnv && std::string(fpsEnv) == "1";
+  setRoadPreference("ui_show_fps_v2", fps);
 
   if (spot == "shore") {
     const ShipPort& port = newHeroOnShore(d, "still", "kemet", hour.c_str(), "nefret");
@@ -101,9 +135,15 @@ int stillShots(Driver& d) {
   const CpuSample b = sample(pid);
   const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
   const double share = double(b.ticks - a.ticks) / double(::sysconf(_SC_CLK_TCK)) / seconds;
-  std::cout << "still: spot " << spot << " lit " << lit << " hour " << hour << " cpu " << 100 * share
-            << " % of a core, " << double(b.switches - a.switches) / seconds << " voluntary switches a second"
-            << std::endl;
+  const MemorySample mem = memory(pid);
+  const char* rain = std::getenv("VORTHUNE_WORLD_RAIN");
+  std::cout << "still: spot " << spot << " lit " << lit << " hour " << hour << " rain " << (rain ? rain : "-")
+            << " fps " << fps << " cpu " << 100 * share << " % of a core, " << double(b.switches - a.switches) / seconds
+            << " voluntary switches a second; resident " << mem.residentMb << " MB (peak " << mem.peakMb
+            << " MB); GL libraries mapped:";
+  for (const std::string& lib : mem.glLibraries) std::cout << " " << lib;
+  if (mem.glLibraries.empty()) std::cout << " none";
+  std::cout << std::endl;
   d.close();
   if (d._program->wait(60) != 0) fail("the program did not end cleanly after the still measure");
   return 0;

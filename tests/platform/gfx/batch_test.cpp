@@ -369,6 +369,37 @@ TEST(Atlas, WideTintedSpriteRowsMatchTheOnePixelLoop) {
   EXPECT_EQ(mismatches, 0) << "of " << cases;
 }
 
+// The wide multiply works in whole numbers where the one-pixel loop works in
+// floats: every alpha with every channel of the source, over destinations of
+// every kind (clear, opaque, translucent, a channel above its alpha), and the
+// same the other way about, give the loop's words.
+TEST(Atlas, WideMultiplyMatchesTheFloatsOverEveryAlphaAndChannel) {
+  if (!engine::gfx::detail::hasWideRegisters()) GTEST_SKIP() << "no wide registers";
+  namespace d = engine::gfx::detail;
+  const uint32_t others[] = {0,          0x01010101, 0x80402010, 0xFF000000, 0xFFFFFFFF,
+                             0x7F7F0000, 0x30201008, 0xFE01FE80, 0x02020000, 0x00FF8001};
+  int mismatches = 0;
+  for (const uint32_t other : others)
+    for (const bool sweepSource : {true, false}) {
+      std::vector<uint32_t> swept, fixed;
+      for (uint32_t a = 0; a < 256; ++a)
+        for (uint32_t c = 0; c < 256; ++c) {
+          swept.push_back((a << 24) | (c << 16) | ((255 - c) << 8) | ((a + c) & 255));
+          fixed.push_back(other);
+        }
+      const std::vector<uint32_t>& src = sweepSource ? swept : fixed;
+      std::vector<uint32_t> one = sweepSource ? fixed : swept, wide = one;
+      // An opaque white tint leaves the source as it is.
+      d::multipliedSpriteRow(one.data(), src.data(), int(src.size()), 0xFFFFFFFFu, false);
+      d::multipliedSpriteRowWide(wide.data(), src.data(), int(src.size()), 0xFFFFFFFFu, false);
+      for (size_t i = 0; i < one.size(); ++i)
+        if (one[i] != wide[i] && ++mismatches <= 5)
+          ADD_FAILURE() << std::hex << "source " << src[i] << " destination " << (sweepSource ? other : swept[i])
+                        << ": " << one[i] << " against " << wide[i];
+    }
+  EXPECT_EQ(mismatches, 0);
+}
+
 // A tinted batch cuts light out of a dark layer: the opaque cell takes the
 // tint's alpha off every pixel, the soft one less towards its rim, and the
 // pixels beside the cells stay.
