@@ -54,6 +54,11 @@ struct NetWorldSyncPorts {
   // This program's simulation: run an intent, apply a batch of events.
   ClientRuntime::Submit submitLocal;
   ClientRuntime::Reconcile applyEvents;
+  // The bridge's part of one event the hub dispatches itself online (the
+  // hero's own answer, freed tiles, the world's hooks); unset: none.
+  std::function<void(const SimEvent&)> applyBridgeRow;
+  // A world server's batch, whole, to the sound cues (unset: silent).
+  std::function<void(const std::vector<SimEventPtr>&)> playSounds;
   std::function<int64_t()> currentFloorId;
   CreatureManager* creatures = nullptr;
   WorldManager* world = nullptr;
@@ -213,7 +218,13 @@ class NetWorldSync {
   RemoteCastVfxPolicy& castVfxPolicy() { return _castVfxPolicy; }
 
   // ---- session inputs (the installed hooks call these)
+  // Sounds, the online dispatch, the tiles of deaths and revivals, then the
+  // bridge with the batch less the kinds the dispatch presents itself.
   void onEventBatch(const std::vector<SimEventPtr>& events);
+  // While connected: the world server's events, hits before the kills in
+  // the same batch, each to the other players', the monsters' or the
+  // hero's handlers; then the presence sync takes the batch in wire order.
+  void onMmoSimEvents(const std::vector<SimEventPtr>& events);
   void onSimSnapshot(const SimWorldSnapshot& snapshot);
   void onDisconnected();
   void onSessionChanged();
@@ -227,6 +238,7 @@ class NetWorldSync {
 
  private:
   void requestFloorInterestForLocalMap();
+  void dispatchOnline(const SimEvent& e, const std::string& localActorId);
   void syncPlayersFromSnapshot(const SimWorldSnapshot& snapshot, bool projectOccupancy);
   void pruneStaleFloorProjections();
   std::set<int64_t> _interestFloorIds;

@@ -9,7 +9,7 @@
 namespace vorthune {
 
 BOOST_DESCRIBE_STRUCT(NetWorldSyncPorts, (),
-                      (session, serverCharacterHeld, submitLocal, applyEvents, currentFloorId, creatures, world,
+                      (session, serverCharacterHeld, submitLocal, applyEvents, applyBridgeRow, playSounds, currentFloorId, creatures, world,
                        arenaPvpForced, arenaCountdownRunning, leaveArenaPvp, cancelLocalMovement, removeActorOccupancy,
                        clearAllActorOccupancy, reconcileLifecycleOccupancy, indexSnapshotPlayerOccupancy,
                        syncDynamicCollision, onDisconnectCleanup, instanceFloorIds, requestFloorChange,

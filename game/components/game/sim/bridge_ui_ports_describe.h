@@ -12,7 +12,6 @@ BOOST_DESCRIBE_STRUCT(NightReignEventSink, (), (isLocalActor, setGold, banner, c
 BOOST_DESCRIBE_STRUCT(BridgeWorldHooks, (), (
     instanceOpened, instanceCapacity, instanceCompleted, instanceClosed, instanceBossKilled, npcInteractAccepted,
     localEvents, batPetFetch, dungeonRewardGranted, marketEvent, teleportStoneWarp, activitySummonAccepted,
-    refreshTeleportStoneVisuals, onlineEntitySnapshot, onlineEntityDespawned, onlineInstanceClosed,
-    onlineRemoteSpellCast, onlineEntityDamaged, onlineRemotePlayerEvent))
+    refreshTeleportStoneVisuals))
 
 }  // namespace vorthune

@@ -105,6 +105,10 @@ void SoloWorld::buildReplication(MyWorld& world) {
   n.applyEvents = [this](const std::vector<SimEventPtr>& events) {
     if (_bridge) _bridge->applyEvents(events);
   };
+  n.applyBridgeRow = [this](const SimEvent& e) {
+    if (_bridge) _bridge->applyRowOf(e);
+  };
+  n.playSounds = [](const std::vector<SimEventPtr>& events) { GameSfx::onSimEvents(events); };
   n.currentFloorId = [this] { return floorId(); };
   n.creatures = _creatures.get();
   n.world = _worldManager.get();
@@ -203,27 +207,8 @@ void SoloWorld::buildReplication(MyWorld& world) {
   };
   _netSync = std::make_unique<NetWorldSync>(std::move(n));
   _netSync->load();
-  // The world server's monsters reach the replication through the bridge's rows.
   if (_bridge) {
     BridgeWorldHooks& h = _bridge->hooks();
-    h.onlineEntitySnapshot = [this](const EntitySnapshotEvent& e) {
-      if (_netSync) _netSync->onEntitySnapshot(e);
-    };
-    h.onlineEntityDespawned = [this](int64_t id) {
-      if (_netSync) _netSync->onEntityDespawned(id);
-    };
-    h.onlineInstanceClosed = [this](const std::vector<int64_t>& floors) {
-      if (_netSync) _netSync->onInstanceClosed(floors);
-    };
-    h.onlineRemoteSpellCast = [this](const SpellCastEvent& e) {
-      if (_netSync) _netSync->onRemoteSpellCast(e);
-    };
-    h.onlineEntityDamaged = [this](const EntityDamagedEvent& e) {
-      if (_netSync) _netSync->onEntityDamaged(e);
-    };
-    h.onlineRemotePlayerEvent = [this](const SimEvent& e) {
-      if (_netSync) _netSync->onRemotePlayerEvent(e);
-    };
     // A world server's opening (one of this client's party, or the snapshot's
     // instance) is reconciled with the copy here. Offline the opening is this
     // world's own: the entry that asked for it built the copy already.
