@@ -96,9 +96,15 @@ TEST_F(DispatchTest, AConnectedBatchIsHeardWholeAndSplitBetweenHubAndBridge) {
   EXPECT_NE(sync->monsterProxy(9), nullptr) << "the server's monster is the hub's proxy";
   EXPECT_NE(sync->presence().view("b-2"), nullptr) << "the presence sync took the batch";
 
-  // A batch of the dispatch's kinds alone leaves the bridge's batch out.
-  deliver(*t, 2, {makeEvent(EntityDespawnedEvent{.entityId = 9})});
+  // A batch of the dispatch's kinds alone leaves the bridge's batch out; the
+  // hero's revival is the bridge's to stand up.
+  bridgeRows.clear();
+  deliver(*t, 2,
+          {makeEvent(EntityDespawnedEvent{.entityId = 9}),
+           makeEvent(ActorRevivedEvent{.actorId = "a-1", .hp = 50, .maxHp = 100, .floorId = 1, .tileX = 2, .tileY = 3})});
   EXPECT_EQ(sync->monsterProxy(9), nullptr);
+  EXPECT_EQ(bridgeRows, (std::vector<std::string>{wireName(EntityDespawnedEvent::kKind),
+                                                  wireName(ActorRevivedEvent::kKind)}));
   EXPECT_EQ(bridgeBatches.size(), 1u);
   EXPECT_EQ(sounds.size(), 2u);
 }

@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "components/game/actor_movement_reconcile.h"
+#include "components/game/creatures/creature.h"
 #include "components/game/creatures/creature_manager.h"
 #include "components/game/creatures/net_monster_proxy.h"
 #include "components/game/creatures/net_presence_layer.h"
@@ -228,15 +229,30 @@ void NetWorldSync::dispatchOnline(const SimEvent& ev, const std::string& localAc
     case EntityDespawnedEvent::kKind: onEntityDespawned(static_cast<const EntityDespawnedEvent&>(ev).entityId); break;
     case InstanceClosedEvent::kKind: onInstanceClosed(static_cast<const InstanceClosedEvent&>(ev).floorIds); break;
     case EntityDamagedEvent::kKind: onEntityDamaged(static_cast<const EntityDamagedEvent&>(ev)); break;
-    case ActorDamagedEvent::kKind:
-      if (remote(static_cast<const ActorDamagedEvent&>(ev).actorId)) onRemotePlayerEvent(ev);
+    case ActorDamagedEvent::kKind: {
+      const auto& e = static_cast<const ActorDamagedEvent&>(ev);
+      if (e.actorId.empty()) break;
+      presentGroundTickOnPlayer(e, !remote(e.actorId));
+      if (remote(e.actorId)) onRemotePlayerEvent(ev);
       break;
+    }
     case ActorHealedEvent::kKind:
       if (remote(static_cast<const ActorHealedEvent&>(ev).actorId)) onRemotePlayerEvent(ev);
       break;
-    case ActorRevivedEvent::kKind:
-      if (remote(static_cast<const ActorRevivedEvent&>(ev).actorId)) onRemotePlayerEvent(ev);
-      break;
+    case ActorRevivedEvent::kKind: {
+      const auto& e = static_cast<const ActorRevivedEvent&>(ev);
+      if (remote(e.actorId)) {
+        onRemotePlayerEvent(ev);
+        break;
+      }
+      // The hero stands up through its row; the burst shows where it stands.
+      if (_ports.applyBridgeRow) _ports.applyBridgeRow(ev);
+      if (!e.actorId.empty() && _ports.creatures) {
+        Creature* hero = _ports.creatures->character();
+        presentReviveBurst(e, hero && !hero->dead() ? hero : nullptr);
+      }
+      return;
+    }
     case SpellCastEvent::kKind: {
       const auto& e = static_cast<const SpellCastEvent&>(ev);
       if (remote(e.actorId)) onRemoteSpellCast(e);

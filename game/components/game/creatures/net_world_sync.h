@@ -156,6 +156,9 @@ class NetWorldSync {
   void applyRemoteActorDamaged(const ActorDamagedEvent& e);
   void applyRemoteActorHealed(const ActorHealedEvent& e);
   void applyRemoteActorRevived(const ActorRevivedEvent& e);
+  // The revive's burst, and its healing glow on the body that stood up (none:
+  // the burst alone, at the revival tile).
+  void presentReviveBurst(const ActorRevivedEvent& e, Creature* body);
   void noteRemoteDrainHit(const std::optional<std::string>& sourceActorId, std::optional<int64_t> spellId,
                           std::optional<engine::e2d::Vector2> hit);
 
@@ -206,6 +209,9 @@ class NetWorldSync {
   void onRemoteSpellCast(const SpellCastEvent& e);
   // A hit on one of the server's monsters: the shot of the player who made it.
   void onEntityDamaged(const EntityDamagedEvent& e);
+  // A burning, draining or frozen ground's tick bursts on the player it hit
+  // (this client's hero or another player's counterpart), as in solo play.
+  void presentGroundTickOnPlayer(const ActorDamagedEvent& e, bool localPlayer);
   // The shot of another player's ranged hit on a monster at `hitPoint`.
   void playAuthorityShot(const EntityDamagedEvent& e, int64_t floorId, engine::e2d::Vector2 hitPoint);
   // The drawn proxy of a player on this floor with a pose, or none.

@@ -19,6 +19,7 @@
 #include "components/game/spells/spell_cast_road.h"
 #include "components/game/spells/spell_casts.h"
 #include "components/game/world/solo_world.h"
+#include "components/ui/character/combat_display_state.h"
 #include "components/ui/game_ui_settings.h"
 #include "components/ui/arena/arena_panel.h"
 #include "components/ui/shell_services.h"
@@ -145,6 +146,8 @@ void SoloWorld::buildReplication(MyWorld& world) {
   // A hidden window draws no other player's spells.
   n.appHidden = [] { return appVisibility().hidden(); };
   n.onDisconnectCleanup = [this] {
+    // The lost world's combat sheet no longer speaks for the hero.
+    authoritativeCombatDisplay().clear();
     if (_hero) _hero->clearAuthoritativeWalkSpeed();
     // The party and the requests of the lost world go with it.
     resetPartySocialStates();
