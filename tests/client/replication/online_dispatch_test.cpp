@@ -26,12 +26,13 @@ std::vector<std::string> kindsOf(const std::vector<SimEventPtr>& events) {
 // rest keep their order, and an empty batch stays empty.
 TEST(OnlineDispatchRule, TheBridgeReconcilesTheBatchLessTheDispatchsKinds) {
   const std::vector<SimEventPtr> owned = {
-      makeEvent(EntitySnapshotEvent{}),     makeEvent(MoveRejectedEvent{}),   makeEvent(CapturedSummonUpdatedEvent{}),
-      makeEvent(EntityDespawnedEvent{}),    makeEvent(EntityKilledEvent{}),   makeEvent(ActorHealedEvent{}),
-      makeEvent(SpellCastEvent{}),          makeEvent(ActorRevivedEvent{}),   makeEvent(MonsterRangedCastEvent{}),
-      makeEvent(MonsterHealedEvent{}),      makeEvent(ActorDamagedEvent{}),   makeEvent(EntityDamagedEvent{}),
-      makeEvent(InstanceClosedEvent{}),     makeEvent(InstanceBossKilledEvent{})};
-  for (const auto& e : owned) EXPECT_TRUE(replication_delta::onlineDispatchOwns(e->kind())) << simEventWireType(e->kind());
+      makeEvent(EntitySnapshotEvent{}),  makeEvent(MoveRejectedEvent{}),      makeEvent(CapturedSummonUpdatedEvent{}),
+      makeEvent(EntityDespawnedEvent{}), makeEvent(EntityKilledEvent{}),      makeEvent(ActorHealedEvent{}),
+      makeEvent(SpellCastEvent{}),       makeEvent(ActorRevivedEvent{}),      makeEvent(MonsterRangedCastEvent{}),
+      makeEvent(MonsterHealedEvent{}),   makeEvent(ActorDamagedEvent{}),      makeEvent(EntityDamagedEvent{}),
+      makeEvent(InstanceClosedEvent{}),  makeEvent(InstanceBossKilledEvent{})};
+  for (const auto& e : owned)
+    EXPECT_TRUE(replication_delta::onlineDispatchOwns(e->kind())) << simEventWireType(e->kind());
   std::vector<SimEventPtr> batch;
   batch.push_back(makeEvent(DayNightClockEvent{.originMs = 1}));
   batch.insert(batch.end(), owned.begin(), owned.end());
@@ -39,8 +40,7 @@ TEST(OnlineDispatchRule, TheBridgeReconcilesTheBatchLessTheDispatchsKinds) {
   batch.push_back(makeEvent(TravelEvent{.actorId = "a-1"}));
   const auto rest = replication_delta::mmoEventsForBridgeReconcile(batch);
   EXPECT_EQ(kindsOf(rest), (std::vector<std::string>{wireName(DayNightClockEvent::kKind),
-                                                      wireName(ActorShieldEvent::kKind),
-                                                      wireName(TravelEvent::kKind)}));
+                                                     wireName(ActorShieldEvent::kKind), wireName(TravelEvent::kKind)}));
   EXPECT_TRUE(replication_delta::mmoEventsForBridgeReconcile({}).empty());
 }
 
@@ -75,8 +75,8 @@ TEST_F(DispatchTest, AConnectedBatchIsHeardWholeAndSplitBetweenHubAndBridge) {
   const std::vector<SimEventPtr> batch = {
       makeEvent(DayNightClockEvent{.originMs = 5}),
       makeEvent(EntityKilledEvent{.entityId = 7}),
-      makeEvent(EntitySnapshotEvent{.entityId = 9, .floorId = 1, .worldX = 48, .worldY = 48, .hp = 5, .maxHp = 9,
-                                    .alive = true}),
+      makeEvent(EntitySnapshotEvent{
+          .entityId = 9, .floorId = 1, .worldX = 48, .worldY = 48, .hp = 5, .maxHp = 9, .alive = true}),
       makeEvent(EntityDamagedEvent{.entityId = 9, .damageDealt = 2}),
       makeEvent(ActorDamagedEvent{.actorId = "a-1", .damageDealt = 20, .hp = 80, .maxHp = 100}),
       makeEvent(ActorShieldEvent{.actorId = "b-2", .shield = 12}),
@@ -85,26 +85,26 @@ TEST_F(DispatchTest, AConnectedBatchIsHeardWholeAndSplitBetweenHubAndBridge) {
   deliver(*t, 1, batch);
   ASSERT_EQ(sounds.size(), 1u);
   EXPECT_EQ(kindsOf(sounds[0]), kindsOf(batch));
-  EXPECT_EQ(bridgeRows, (std::vector<std::string>{wireName(EntityDamagedEvent::kKind),
-                                                  wireName(EntityKilledEvent::kKind),
-                                                  wireName(EntitySnapshotEvent::kKind),
-                                                  wireName(ActorDamagedEvent::kKind)}));
+  EXPECT_EQ(bridgeRows,
+            (std::vector<std::string>{wireName(EntityDamagedEvent::kKind), wireName(EntityKilledEvent::kKind),
+                                      wireName(EntitySnapshotEvent::kKind), wireName(ActorDamagedEvent::kKind)}));
   ASSERT_EQ(bridgeBatches.size(), 1u);
-  EXPECT_EQ(kindsOf(bridgeBatches[0]), (std::vector<std::string>{wireName(DayNightClockEvent::kKind),
-                                                                 wireName(ActorShieldEvent::kKind),
-                                                                 wireName(MoveStartedEvent::kKind)}));
+  EXPECT_EQ(kindsOf(bridgeBatches[0]),
+            (std::vector<std::string>{wireName(DayNightClockEvent::kKind), wireName(ActorShieldEvent::kKind),
+                                      wireName(MoveStartedEvent::kKind)}));
   EXPECT_NE(sync->monsterProxy(9), nullptr) << "the server's monster is the hub's proxy";
   EXPECT_NE(sync->presence().view("b-2"), nullptr) << "the presence sync took the batch";
 
   // A batch of the dispatch's kinds alone leaves the bridge's batch out; the
   // hero's revival is the bridge's to stand up.
   bridgeRows.clear();
-  deliver(*t, 2,
-          {makeEvent(EntityDespawnedEvent{.entityId = 9}),
-           makeEvent(ActorRevivedEvent{.actorId = "a-1", .hp = 50, .maxHp = 100, .floorId = 1, .tileX = 2, .tileY = 3})});
+  deliver(
+      *t, 2,
+      {makeEvent(EntityDespawnedEvent{.entityId = 9}),
+       makeEvent(ActorRevivedEvent{.actorId = "a-1", .hp = 50, .maxHp = 100, .floorId = 1, .tileX = 2, .tileY = 3})});
   EXPECT_EQ(sync->monsterProxy(9), nullptr);
-  EXPECT_EQ(bridgeRows, (std::vector<std::string>{wireName(EntityDespawnedEvent::kKind),
-                                                  wireName(ActorRevivedEvent::kKind)}));
+  EXPECT_EQ(bridgeRows,
+            (std::vector<std::string>{wireName(EntityDespawnedEvent::kKind), wireName(ActorRevivedEvent::kKind)}));
   EXPECT_EQ(bridgeBatches.size(), 1u);
   EXPECT_EQ(sounds.size(), 2u);
 }

@@ -37,10 +37,10 @@ TEST(BridgeDispatch, OnlineTheRowsLeaveTheServersMonstersAndSoundsToTheReplicati
   r.session.isConnectedFlag = true;
   r.session.id = "a-1";
   r.creatures.add(7, 200, 16, 16);
-  r.b().applyEvents({ev(EntityKilledEvent{.entityId = 7}), ev(EntityDamagedEvent{.entityId = 7, .damageDealt = 3}),
-                     ev(EntitySnapshotEvent{.entityId = 9, .floorId = 200, .worldX = 16, .worldY = 16, .hp = 5,
-                                            .alive = true}),
-                     ev(EntityDespawnedEvent{.entityId = 7}), ev(InstanceClosedEvent{.floorIds = {5, 6}})});
+  r.b().applyEvents(
+      {ev(EntityKilledEvent{.entityId = 7}), ev(EntityDamagedEvent{.entityId = 7, .damageDealt = 3}),
+       ev(EntitySnapshotEvent{.entityId = 9, .floorId = 200, .worldX = 16, .worldY = 16, .hp = 5, .alive = true}),
+       ev(EntityDespawnedEvent{.entityId = 7}), ev(InstanceClosedEvent{.floorIds = {5, 6}})});
   EXPECT_EQ(r.creatures.journal, (std::vector<std::string>{"damage 7", "kill 7"}));
   EXPECT_TRUE(r.creatures.findMonster(7)) << "the replication removes what it made";
   EXPECT_FALSE(r.creatures.findMonster(9)) << "a server's pose makes no monster here";

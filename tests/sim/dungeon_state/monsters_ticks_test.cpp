@@ -422,7 +422,9 @@ TEST(TickTest, ANightDashRunsOutIntoTheShadowStepAndIsToldEnded) {
   EXPECT_FALSE(ended->buffActive);
   EXPECT_EQ(a.nightDashRemaining, 0);
   const double* cooldown = a.spellCooldowns.find(9032);
-  if (SpellBalanceData::entryFor(9032)) EXPECT_TRUE(cooldown && *cooldown > 0) << "the cooldown starts now";
+  if (SpellBalanceData::entryFor(9032)) {
+    EXPECT_TRUE(cooldown && *cooldown > 0) << "the cooldown starts now";
+  }
   EXPECT_DOUBLE_EQ(ended->cooldownRemainingSeconds, cooldown ? *cooldown : 0);
   EXPECT_DOUBLE_EQ(a.shadowStepRemaining, 3.0);
   EXPECT_FALSE(dashEnded(w.tickSpellBuffs(2.0))) << "told once";

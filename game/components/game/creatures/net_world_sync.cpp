@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "components/game/actor_movement_reconcile.h"
+#include "components/game/creatures/actor_damaged_apply.h"
 #include "components/game/creatures/creature.h"
 #include "components/game/creatures/creature_manager.h"
 #include "components/game/creatures/net_monster_proxy.h"
@@ -261,10 +262,13 @@ void NetWorldSync::dispatchOnline(const SimEvent& ev, const std::string& localAc
     case ActorShieldEvent::kKind:
       // Also the bridge's (the hero's own shield), through the batch's rest.
       if (remote(static_cast<const ActorShieldEvent&>(ev).actorId)) onRemotePlayerEvent(ev);
-      return;
-    default: return;
+      break;
+    default: break;
   }
-  if (_ports.applyBridgeRow) _ports.applyBridgeRow(ev);
+  // The rest of the kinds the hub owns (kills, refused moves, captured
+  // summons, monster heals and ranged casts, a boss's fall) are the bridge's
+  // rows alone; every other kind reaches the bridge with the batch's rest.
+  if (_ports.applyBridgeRow && replication_delta::onlineDispatchOwns(ev.kind())) _ports.applyBridgeRow(ev);
 }
 
 void NetWorldSync::onSimSnapshot(const SimWorldSnapshot& snapshot) {

@@ -100,8 +100,8 @@ void NetWorldSync::applyRemoteActorRevived(const ActorRevivedEvent& e) {
 
 void NetWorldSync::presentReviveBurst(const ActorRevivedEvent& e, Creature* body) {
   if (!_ports.creatures) return;
-  const Vector2 at = body ? body->position + body->size * 0.5
-                          : Vector2((double(e.tileX) + 0.5) * 16, (double(e.tileY) + 0.5) * 16);
+  const Vector2 at =
+      body ? body->position + body->size * 0.5 : Vector2((double(e.tileX) + 0.5) * 16, (double(e.tileY) + 0.5) * 16);
   _ports.creatures->addFx(std::make_shared<SpellBurstEffect>(engine::gfx::Color(0xFF2E7D32),
                                                              engine::gfx::Color(0xFFE8F5E9), at, 0.55, 28.8, false, 20),
                           e.floorId);

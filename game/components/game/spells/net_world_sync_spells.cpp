@@ -336,7 +336,8 @@ void NetWorldSync::presentGroundTickOnPlayer(const ActorDamagedEvent& e, bool lo
   if (!e.spellId || e.damageDealt <= 0 || !_ports.creatures) return;
   const Creature* body = localPlayer ? _ports.creatures->character() : remoteSim(e.actorId);
   if (!body) return;
-  const int64_t floor = localPlayer ? (_ports.currentFloorId ? _ports.currentFloorId() : 0) : remoteSim(e.actorId)->floorId;
+  const int64_t floor =
+      localPlayer ? (_ports.currentFloorId ? _ports.currentFloorId() : 0) : remoteSim(e.actorId)->floorId;
   ScorchingEarthField::maybeSpawnTickBurst(e.damageDealt, floor, _ports.creatures, e.spellId, boxCentre(*body));
 }
 
