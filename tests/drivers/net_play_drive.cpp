@@ -1251,6 +1251,9 @@ class Player {
       const std::string line =
           "bar actor=" + proxy->peerId + " hp=" + std::to_string(proxy->hp) + "/" + std::to_string(proxy->maxHp);
       if (_bars[proxy->peerId] != line) say(_bars[proxy->peerId] = line);
+      // Whether the world says the player dashes unseen.
+      const std::string dash = "dash actor=" + proxy->peerId + " on=" + (proxy->nightDash ? "1" : "0");
+      if (_dashes[proxy->peerId] != dash) say(_dashes[proxy->peerId] = dash);
     }
     for (NetPlayerProxy* proxy : layer->proxies())
       if (sync->castVfxPolicy().relaysOwnFx(proxy->peerId) && _relaying.insert(proxy->peerId).second)
@@ -1524,6 +1527,7 @@ class Player {
   std::optional<std::string> _gameBanner;
   std::map<std::string, std::string> _counterparts;
   std::map<std::string, std::string> _bars;
+  std::map<std::string, std::string> _dashes;
   std::string _skills;
   std::string _following = "peer=none";
   std::set<std::string> _relaying;

@@ -1,5 +1,7 @@
 #include "components/game/actor_movement_reconcile.h"
 
+#include "sim/protocol/events.h"
+
 namespace vorthune {
 
 bool replication_delta::snapshotReasonIsFullReplace(std::optional<std::string_view> reason) {
@@ -13,6 +15,35 @@ bool replication_delta::snapshotReasonAppliesToGameplay(std::optional<std::strin
 
 bool replication_delta::snapshotReasonReplacesMonsters(std::optional<std::string_view> reason) {
   return snapshotReasonIsFullReplace(reason) || *reason == "floor_interest_changed" || *reason == "teleport";
+}
+
+bool replication_delta::onlineDispatchOwns(SimEventKind kind) {
+  switch (kind) {
+    case EntitySnapshotEvent::kKind:
+    case MoveRejectedEvent::kKind:
+    case CapturedSummonUpdatedEvent::kKind:
+    case EntityDespawnedEvent::kKind:
+    case EntityKilledEvent::kKind:
+    case ActorHealedEvent::kKind:
+    case SpellCastEvent::kKind:
+    case ActorRevivedEvent::kKind:
+    case MonsterRangedCastEvent::kKind:
+    case MonsterHealedEvent::kKind:
+    case ActorDamagedEvent::kKind:
+    case EntityDamagedEvent::kKind:
+    case InstanceClosedEvent::kKind:
+    case InstanceBossKilledEvent::kKind: return true;
+    default: return false;
+  }
+}
+
+std::vector<SimEventPtr> replication_delta::mmoEventsForBridgeReconcile(const std::vector<SimEventPtr>& events) {
+  if (events.empty()) return events;
+  std::vector<SimEventPtr> kept;
+  kept.reserve(events.size());
+  for (const SimEventPtr& e : events)
+    if (e && !onlineDispatchOwns(e->kind())) kept.push_back(e);
+  return kept;
 }
 
 TileXY actor_movement_reconcile::authoritativeTileFromWorld(double worldX, double worldY) {

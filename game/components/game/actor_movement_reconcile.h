@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
 
+#include "sim/protocol/event.h"
 #include "sim/tile_geometry.h"
 
 namespace vorthune {
@@ -16,6 +18,13 @@ bool snapshotReasonIsFullReplace(std::optional<std::string_view> reason);
 bool snapshotReasonAppliesToGameplay(std::optional<std::string_view> reason);
 // Full snapshots, "floor_interest_changed" and "teleport" bring the monsters.
 bool snapshotReasonReplacesMonsters(std::optional<std::string_view> reason);
+// The 14 kinds the replication presents itself while online (monster poses,
+// deaths and despawns, hits, heals, revivals, casts, refused moves, captured
+// summons, closed instances and their bosses): the bridge never sees them then.
+bool onlineDispatchOwns(SimEventKind kind);
+// A world server's batch as the bridge reconciles it: the same events in the
+// same order without the kinds above; an empty batch comes back as it is.
+std::vector<SimEventPtr> mmoEventsForBridgeReconcile(const std::vector<SimEventPtr>& events);
 }  // namespace replication_delta
 
 namespace actor_movement_reconcile {

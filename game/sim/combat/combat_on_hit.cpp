@@ -15,6 +15,7 @@
 #include "sim/protocol/event_combat.h"
 #include "sim/spells/final_trap.h"
 #include "sim/spells/spell_cast_gate.h"
+#include "sim/spells/shadow_step.h"
 #include "sim/spells/spell_placed_effects.h"
 
 namespace vorthune {
@@ -25,8 +26,6 @@ using combat_detail::scaleToPercent;
 namespace {
 
 constexpr int64_t kStalkSpell = 9033, kNightDashSpell = 9032, kDoubleHitSpell = 9054;
-constexpr double kShadowStepSeconds = 3;
-
 
 SimEventPtr stealthEnded(const HeadlessActor& a, int64_t spellId, const char* kind) {
   const double* cd = a.spellCooldowns.find(spellId);

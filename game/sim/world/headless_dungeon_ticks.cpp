@@ -16,6 +16,7 @@
 #include "sim/progression/skill_loadout.h"
 #include "sim/world/boss_chest_authority.h"
 #include "sim/spells/spell_cast_gate.h"
+#include "sim/spells/shadow_step.h"
 #include "sim/spells/spell_placed_effects.h"
 #include "sim/spells/spell_ticks.h"
 #include "sim/world/headless_dungeon_state.h"
@@ -26,6 +27,20 @@ namespace {
 
 constexpr double kBaseRegenPercentPerTick = 2.333333333333333;
 constexpr int64_t kRingSlots[] = {4, 5};
+
+// A dash that runs out ends like one an attack breaks: the shadow step
+// opens for a living dasher, the cooldown starts, and the dasher's client is
+// told, so its stealth ends when the world's does.
+SimEventPtr tickNightDash(HeadlessActor& a, double dt) {
+  if (!(a.nightDashRemaining > 0)) return nullptr;
+  a.nightDashRemaining = std::max(a.nightDashRemaining - dt, 0.0);
+  if (a.nightDashRemaining > 0) return nullptr;
+  a.nightDashRemaining = 0;
+  if (a.hp > 0) a.shadowStepRemaining = kShadowStepSeconds;
+  SpellCastGate::startCooldowns(a, spell_ids::kNightDash);
+  const double* cd = a.spellCooldowns.find(spell_ids::kNightDash);
+  return HeadlessDungeonState::buffEndedEvent(a, spell_ids::kNightDash, "night_dash", a.floorId, cd ? *cd : 0);
+}
 
 double frequencyMultiplier(double skill, double uniquePercent) {
   const double m = skill > 0 ? skill : 1;
@@ -54,6 +69,8 @@ SimEvents HeadlessDungeonState::tickSpellBuffs(double dt, CombatAuthorityPortsBa
     SpellCastGate::tickSpellCooldowns(a, dt);
     spell_placed::tickStalkFocus(a, *this, dt);
     if (a.spawnProtectionSeconds > 0) a.spawnProtectionSeconds = std::max(a.spawnProtectionSeconds - dt, 0.0);
+    a.shadowStepRemaining = std::max(a.shadowStepRemaining - dt, 0.0);
+    if (SimEventPtr ended = tickNightDash(a, dt)) out.push_back(std::move(ended));
     tickBreathOfForest(a, dt);
     tickEot(a, dt);
     if (a.denyDeathGraceRemaining > 0) a.denyDeathGraceRemaining = std::max(a.denyDeathGraceRemaining - dt, 0.0);

@@ -148,7 +148,7 @@ TEST(BridgeBothModes, APotionIsUsedAndCooledAndARefusalShowsOnline) {
   });
   EXPECT_NE(potion.find("hp 90/100"), std::string::npos) << potion;
   EXPECT_NE(potion.find("potions " + std::to_string(carried - 1) + " potion cooldown 2"), std::string::npos) << potion;
-  EXPECT_EQ(r.hud.sounds.size(), 1u) << "online batches play their sounds too";
+  EXPECT_TRUE(r.hud.sounds.empty()) << "online the replication sounds the batch, whole";
   r.trace.clear();
   const std::string refused = r.run([](const std::string& me) {
     return ev(SpellCastEvent{.actorId = me, .spellId = 9049, .accepted = false, .reason = "no_mana", .mana = 3});

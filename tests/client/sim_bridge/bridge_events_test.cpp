@@ -29,24 +29,25 @@ TEST(BridgeDispatch, MonsterDamageIsShownBeforeItsKill) {
   EXPECT_EQ(r.creatures.journal, (std::vector<std::string>{"damage 7", "damage 8", "kill 7"}));
 }
 
-// Online the same rows run; the server's monster poses, despawns and closed
-// floors go to the replication instead of the local monsters.
-TEST(BridgeDispatch, OnlineTheMonstersRowsHandTheServersWorldToTheReplication) {
+// Online the same rows run for what is the bridge's; the server's monster
+// poses, despawns and another player's casts are the replication's, and the
+// batch sounds from there, whole, so nothing here plays it again.
+TEST(BridgeDispatch, OnlineTheRowsLeaveTheServersMonstersAndSoundsToTheReplication) {
   BridgeRig r;
   r.session.isConnectedFlag = true;
   r.session.id = "a-1";
-  std::vector<std::string> handed;
-  auto& h = r.b().hooks();
-  h.onlineEntitySnapshot = [&](const EntitySnapshotEvent& e) { handed.push_back("pose " + std::to_string(e.entityId)); };
-  h.onlineEntityDespawned = [&](int64_t id) { handed.push_back("gone " + std::to_string(id)); };
-  h.onlineInstanceClosed = [&](const std::vector<int64_t>& f) { handed.push_back("closed " + std::to_string(f.size())); };
   r.creatures.add(7, 200, 16, 16);
-  r.b().applyEvents({ev(EntityKilledEvent{.entityId = 7}), ev(EntityDamagedEvent{.entityId = 7, .damageDealt = 3}),
-                     ev(EntitySnapshotEvent{.entityId = 9, .floorId = 200, .worldX = 16, .worldY = 16, .hp = 5}),
-                     ev(EntityDespawnedEvent{.entityId = 7}), ev(InstanceClosedEvent{.floorIds = {5, 6}})});
+  r.b().applyEvents(
+      {ev(EntityKilledEvent{.entityId = 7}), ev(EntityDamagedEvent{.entityId = 7, .damageDealt = 3}),
+       ev(EntitySnapshotEvent{.entityId = 9, .floorId = 200, .worldX = 16, .worldY = 16, .hp = 5, .alive = true}),
+       ev(EntityDespawnedEvent{.entityId = 7}), ev(InstanceClosedEvent{.floorIds = {5, 6}})});
   EXPECT_EQ(r.creatures.journal, (std::vector<std::string>{"damage 7", "kill 7"}));
-  EXPECT_EQ(handed, (std::vector<std::string>{"pose 9", "gone 7", "closed 2"}));
   EXPECT_TRUE(r.creatures.findMonster(7)) << "the replication removes what it made";
+  EXPECT_FALSE(r.creatures.findMonster(9)) << "a server's pose makes no monster here";
+  EXPECT_TRUE(r.hud.sounds.empty());
+  r.session.isConnectedFlag = false;
+  r.b().applyEvents({ev(DayNightClockEvent{})});
+  EXPECT_EQ(r.hud.sounds.size(), 1u) << "this world's own batch sounds from here";
 }
 
 TEST(BridgeDispatch, AMonsterTurnsAsItsSnapshotSaysAndKeepsItsFacingWithoutOne) {

@@ -234,15 +234,17 @@ class TwoPlayersTest : public ::testing::Test {
             std::move(env));
   }
   std::string playerLog(const std::string& who) const { return slurp(dir / ("player-" + who + ".err")); }
-  // The server up and both players in, A first; their actor ids.
-  std::pair<std::string, std::string> bothIn() {
+  // The server up and both players in, A first (with `entryA`, what the
+  // character list gives A); their actor ids.
+  std::pair<std::string, std::string> bothIn(std::vector<std::string> entryA = {},
+                                             std::chrono::seconds patient = std::chrono::seconds(120)) {
     startServer();
     EXPECT_GT(wsPort, 0);
-    startPlayer(a, "a");
-    auto welcomeA = a.until(R"(^welcome actor=(\S+))");
-    EXPECT_TRUE(welcomeA) << a.transcript() << playerLog("a");
+    startPlayer(a, "a", std::move(entryA));
+    auto welcomeA = a.until(R"(^welcome actor=(\S+))", patient);
+    EXPECT_TRUE(welcomeA) << a.transcript() << playerLog("a") << serverLog();
     startPlayer(b, "b");
-    auto welcomeB = b.until(R"(^welcome actor=(\S+))");
+    auto welcomeB = b.until(R"(^welcome actor=(\S+))", patient);
     EXPECT_TRUE(welcomeB) << b.transcript() << playerLog("b");
     if (!welcomeA || !welcomeB) return {};
     return {(*welcomeA)[1], (*welcomeB)[1]};

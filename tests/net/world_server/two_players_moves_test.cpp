@@ -1,7 +1,8 @@
 // What one player does that moves it or brings it back, seen on both
 // screens through the real world server: a leap at the other player lands
 // the leaper beside it on its own screen and on the other's, and a player felled
-// in a fight stands up again at home on the other's screen.
+// in a fight stands up again at home on the other's screen, and a night
+// dash hides the dasher there for its time only.
 #include "net/world_server/two_players_fixture.h"
 
 namespace two_players_test {
@@ -44,16 +45,8 @@ TEST_F(TwoPlayersTest, ALeapMovesTheLeaperOnBothScreens) {
   // Bounds for a machine under load: two players of the game start beside
   // the server, each under the sanitizers.
   const auto patient = std::chrono::seconds(300);
-  startServer();
-  ASSERT_GT(wsPort, 0);
-  startPlayer(a, "a", {boost::json::serialize(sheetA)});
-  auto welcomeA = a.until(R"(^welcome actor=(\S+))", patient);
-  ASSERT_TRUE(welcomeA) << a.transcript() << playerLog("a") << serverLog();
-  const std::string actorA = (*welcomeA)[1];
-  startPlayer(b, "b");
-  auto welcomeB = b.until(R"(^welcome actor=(\S+))", patient);
-  ASSERT_TRUE(welcomeB) << b.transcript() << playerLog("b");
-  const std::string actorB = (*welcomeB)[1];
+  const auto [actorA, actorB] = bothIn({boost::json::serialize(sheetA)}, patient);
+  ASSERT_FALSE(actorA.empty() || actorB.empty());
   ASSERT_TRUE(b.until("^proxy actor=" + actorA, patient)) << b.transcript() << playerLog("b") << serverLog();
   for (Child* c : {&a, &b}) {
     c->send("pvp");
@@ -82,6 +75,30 @@ TEST_F(TwoPlayersTest, ALeapMovesTheLeaperOnBothScreens) {
   ASSERT_TRUE(b.until("^proxy actor=" + actorA + " name=Annabel .* floor=101 tile=" + tile, patient))
       << "B never saw A on " << tile << "\n"
       << b.transcript() << playerLog("b");
+  bothLeave();
+}
+
+// A stalker's night dash hides it on B's screen, and ends there on time:
+// the world counts the dash down and says it is over, though A never
+// attacks, so B sees A again a few seconds later.
+TEST_F(TwoPlayersTest, ANightDashHidesTheDasherAndEndsOnTheOthersScreen) {
+  boost::json::object sheetA = seasonedHunter("Annabel", 101, 107);
+  sheetA["hunterClassId"] = "stalker";
+  sheetA["mana"] = 500;
+  {
+    vorthune::SqliteSheetFile sheets((dir / "sheets.sqlite").string());
+    sheets.put("acc-a", "chr-a", sheetA);
+  }
+  const auto patient = std::chrono::seconds(300);
+  const std::string actorA = bothIn({boost::json::serialize(sheetA)}, patient).first;
+  ASSERT_FALSE(actorA.empty());
+  ASSERT_TRUE(b.until("^dash actor=" + actorA + " on=0$", patient)) << b.transcript() << playerLog("b");
+  a.send("spell 9032");
+  ASSERT_TRUE(a.until(R"(^spell id=9032 sent=1$)", patient)) << a.transcript() << playerLog("a");
+  ASSERT_TRUE(b.until("^dash actor=" + actorA + " on=1$", patient)) << "B never saw A dash\n"
+                                                                    << b.transcript() << a.transcript() << serverLog();
+  ASSERT_TRUE(b.until("^dash actor=" + actorA + " on=0$", patient)) << "A's dash never ended on B's screen\n"
+                                                                    << b.transcript() << serverLog();
   bothLeave();
 }
 

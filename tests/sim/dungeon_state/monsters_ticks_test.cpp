@@ -6,6 +6,7 @@
 
 #include <boost/json.hpp>
 
+#include "imports/spell_balance.h"
 #include "sim/protocol/event_combat.h"
 #include "sim/protocol/event_presence.h"
 #include "sim/tile_collision.h"
@@ -393,6 +394,48 @@ TEST(MonsterRecordsTest, CorpseGoesAtFirstSweepSixtySecondsAfterItsStamp) {
   // Stamped at the first sweep (10 s), removed at the first sweep 60 s later.
   EXPECT_EQ(despawnedAt, 70);
   EXPECT_FALSE(w.monsters.contains(id));
+}
+
+// A night dash that runs out ends as an attack would end it, and says so:
+// the dasher's client ends its stealth on the world's word, the shadow step
+// opens for three seconds and closes, and a fallen dasher gets none.
+TEST(TickTest, ANightDashRunsOutIntoTheShadowStepAndIsToldEnded) {
+  HeadlessDungeonState w;
+  w.addActor(HeadlessActor("p", kFloor, 0, 0));
+  HeadlessActor& a = *w.actorState("p");
+  a.hp = a.maxHp;
+  a.mana = a.maxMana;
+  a.nightDashRemaining = 1.0;
+  auto dashEnded = [](const SimEvents& events) -> const SpellCastEvent* {
+    for (const auto& e : events)
+      if (const auto* c = eventAs<SpellCastEvent>(*e); c && c->buffKind == "night_dash") return c;
+    return nullptr;
+  };
+  EXPECT_FALSE(dashEnded(w.tickSpellBuffs(0.6)));
+  EXPECT_DOUBLE_EQ(a.nightDashRemaining, 0.4);
+  const SimEvents out = w.tickSpellBuffs(0.6);
+  const SpellCastEvent* ended = dashEnded(out);
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(ended->actorId, "p");
+  EXPECT_EQ(ended->spellId, 9032);
+  EXPECT_TRUE(ended->accepted);
+  EXPECT_FALSE(ended->buffActive);
+  EXPECT_EQ(a.nightDashRemaining, 0);
+  const double* cooldown = a.spellCooldowns.find(9032);
+  if (SpellBalanceData::entryFor(9032)) {
+    EXPECT_TRUE(cooldown && *cooldown > 0) << "the cooldown starts now";
+  }
+  EXPECT_DOUBLE_EQ(ended->cooldownRemainingSeconds, cooldown ? *cooldown : 0);
+  EXPECT_DOUBLE_EQ(a.shadowStepRemaining, 3.0);
+  EXPECT_FALSE(dashEnded(w.tickSpellBuffs(2.0))) << "told once";
+  EXPECT_DOUBLE_EQ(a.shadowStepRemaining, 1.0);
+  w.tickSpellBuffs(2.0);
+  EXPECT_EQ(a.shadowStepRemaining, 0) << "the window closes, never below zero";
+
+  a.nightDashRemaining = 0.5;
+  a.hp = 0;
+  ASSERT_TRUE(dashEnded(w.tickSpellBuffs(1.0)));
+  EXPECT_EQ(a.shadowStepRemaining, 0) << "a fallen dasher opens no shadow step";
 }
 
 TEST(TickTest, RegenerationDenyDeathShieldAndRevival) {

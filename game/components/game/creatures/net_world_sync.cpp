@@ -4,13 +4,15 @@
 #include <iostream>
 
 #include "components/game/actor_movement_reconcile.h"
+#include "components/game/creatures/actor_damaged_apply.h"
+#include "components/game/creatures/creature.h"
 #include "components/game/creatures/creature_manager.h"
 #include "components/game/creatures/net_monster_proxy.h"
 #include "components/game/creatures/net_presence_layer.h"
 #include "components/game/creatures/remote_player_sim.h"
 #include "core/codec/wire_error.h"
 #include "net/client/sim_session.h"
-#include "sim/protocol/event_presence.h"
+#include "sim/protocol/events.h"
 #include "sim/protocol/intent_items.h"
 
 namespace vorthune {
@@ -203,9 +205,70 @@ void NetWorldSync::publishLocalPresence() {
 
 void NetWorldSync::onEventBatch(const std::vector<SimEventPtr>& events) {
   if (events.empty()) return;
-  _presence->applySimEvents(events);
+  if (_ports.playSounds) _ports.playSounds(events);
+  onMmoSimEvents(events);
   if (_ports.reconcileLifecycleOccupancy) _ports.reconcileLifecycleOccupancy(events);
-  if (_runtime) _runtime->reconcile(events);
+  if (!_runtime) return;
+  const std::vector<SimEventPtr> rest = replication_delta::mmoEventsForBridgeReconcile(events);
+  if (!rest.empty()) _runtime->reconcile(rest);
+}
+
+void NetWorldSync::onMmoSimEvents(const std::vector<SimEventPtr>& events) {
+  if (connected()) {
+    const std::string local = sessionActorId().value_or("");
+    for (const SimEventPtr& e : entityDamageBeforeEntityKilled(events))
+      if (e) dispatchOnline(*e, local);
+  }
+  _presence->applySimEvents(events);
+}
+
+void NetWorldSync::dispatchOnline(const SimEvent& ev, const std::string& localActorId) {
+  // Another player's: a non-empty actor that is not this client's.
+  auto remote = [&](const std::string& actorId) { return !actorId.empty() && actorId != localActorId; };
+  switch (ev.kind()) {
+    case EntitySnapshotEvent::kKind: onEntitySnapshot(static_cast<const EntitySnapshotEvent&>(ev)); break;
+    case EntityDespawnedEvent::kKind: onEntityDespawned(static_cast<const EntityDespawnedEvent&>(ev).entityId); break;
+    case InstanceClosedEvent::kKind: onInstanceClosed(static_cast<const InstanceClosedEvent&>(ev).floorIds); break;
+    case EntityDamagedEvent::kKind: onEntityDamaged(static_cast<const EntityDamagedEvent&>(ev)); break;
+    case ActorDamagedEvent::kKind: {
+      const auto& e = static_cast<const ActorDamagedEvent&>(ev);
+      if (e.actorId.empty()) break;
+      presentGroundTickOnPlayer(e, !remote(e.actorId));
+      if (remote(e.actorId)) onRemotePlayerEvent(ev);
+      break;
+    }
+    case ActorHealedEvent::kKind:
+      if (remote(static_cast<const ActorHealedEvent&>(ev).actorId)) onRemotePlayerEvent(ev);
+      break;
+    case ActorRevivedEvent::kKind: {
+      const auto& e = static_cast<const ActorRevivedEvent&>(ev);
+      if (remote(e.actorId)) {
+        onRemotePlayerEvent(ev);
+        break;
+      }
+      // The hero stands up through its row; the burst shows where it stands.
+      if (_ports.applyBridgeRow) _ports.applyBridgeRow(ev);
+      if (!e.actorId.empty() && _ports.creatures) {
+        Creature* hero = _ports.creatures->character();
+        presentReviveBurst(e, hero && !hero->dead() ? hero : nullptr);
+      }
+      return;
+    }
+    case SpellCastEvent::kKind: {
+      const auto& e = static_cast<const SpellCastEvent&>(ev);
+      if (remote(e.actorId)) onRemoteSpellCast(e);
+      break;
+    }
+    case ActorShieldEvent::kKind:
+      // Also the bridge's (the hero's own shield), through the batch's rest.
+      if (remote(static_cast<const ActorShieldEvent&>(ev).actorId)) onRemotePlayerEvent(ev);
+      break;
+    default: break;
+  }
+  // The rest of the kinds the hub owns (kills, refused moves, captured
+  // summons, monster heals and ranged casts, a boss's fall) are the bridge's
+  // rows alone; every other kind reaches the bridge with the batch's rest.
+  if (_ports.applyBridgeRow && replication_delta::onlineDispatchOwns(ev.kind())) _ports.applyBridgeRow(ev);
 }
 
 void NetWorldSync::onSimSnapshot(const SimWorldSnapshot& snapshot) {

@@ -54,6 +54,11 @@ struct NetWorldSyncPorts {
   // This program's simulation: run an intent, apply a batch of events.
   ClientRuntime::Submit submitLocal;
   ClientRuntime::Reconcile applyEvents;
+  // The bridge's part of one event the hub dispatches itself online (the
+  // hero's own answer, freed tiles, the world's hooks); unset: none.
+  std::function<void(const SimEvent&)> applyBridgeRow;
+  // A world server's batch, whole, to the sound cues (unset: silent).
+  std::function<void(const std::vector<SimEventPtr>&)> playSounds;
   std::function<int64_t()> currentFloorId;
   CreatureManager* creatures = nullptr;
   WorldManager* world = nullptr;
@@ -151,6 +156,9 @@ class NetWorldSync {
   void applyRemoteActorDamaged(const ActorDamagedEvent& e);
   void applyRemoteActorHealed(const ActorHealedEvent& e);
   void applyRemoteActorRevived(const ActorRevivedEvent& e);
+  // The revive's burst, and its healing glow on the body that stood up (none:
+  // the burst alone, at the revival tile).
+  void presentReviveBurst(const ActorRevivedEvent& e, Creature* body);
   void noteRemoteDrainHit(const std::optional<std::string>& sourceActorId, std::optional<int64_t> spellId,
                           std::optional<engine::e2d::Vector2> hit);
 
@@ -201,6 +209,9 @@ class NetWorldSync {
   void onRemoteSpellCast(const SpellCastEvent& e);
   // A hit on one of the server's monsters: the shot of the player who made it.
   void onEntityDamaged(const EntityDamagedEvent& e);
+  // A burning, draining or frozen ground's tick bursts on the player it hit
+  // (this client's hero or another player's counterpart), as in solo play.
+  void presentGroundTickOnPlayer(const ActorDamagedEvent& e, bool localPlayer);
   // The shot of another player's ranged hit on a monster at `hitPoint`.
   void playAuthorityShot(const EntityDamagedEvent& e, int64_t floorId, engine::e2d::Vector2 hitPoint);
   // The drawn proxy of a player on this floor with a pose, or none.
@@ -213,7 +224,13 @@ class NetWorldSync {
   RemoteCastVfxPolicy& castVfxPolicy() { return _castVfxPolicy; }
 
   // ---- session inputs (the installed hooks call these)
+  // Sounds, the online dispatch, the tiles of deaths and revivals, then the
+  // bridge with the batch less the kinds the dispatch presents itself.
   void onEventBatch(const std::vector<SimEventPtr>& events);
+  // While connected: the world server's events, hits before the kills in
+  // the same batch, each to the other players', the monsters' or the
+  // hero's handlers; then the presence sync takes the batch in wire order.
+  void onMmoSimEvents(const std::vector<SimEventPtr>& events);
   void onSimSnapshot(const SimWorldSnapshot& snapshot);
   void onDisconnected();
   void onSessionChanged();
@@ -227,6 +244,7 @@ class NetWorldSync {
 
  private:
   void requestFloorInterestForLocalMap();
+  void dispatchOnline(const SimEvent& e, const std::string& localActorId);
   void syncPlayersFromSnapshot(const SimWorldSnapshot& snapshot, bool projectOccupancy);
   void pruneStaleFloorProjections();
   std::set<int64_t> _interestFloorIds;

@@ -94,16 +94,20 @@ void NetWorldSync::applyRemoteActorRevived(const ActorRevivedEvent& e) {
   RemotePlayerSim* sim = remoteSim(e.actorId);
   // The counterpart stands up first: a dead one takes no vitals.
   if (sim) sim->reviveFromAuthority(e.floorId, e.hp, e.maxHp, e.tileX, e.tileY);
-  // The drawn figure was warped there by the presence sync already.
+  // The presence sync warps the drawn figure there with this batch.
+  presentReviveBurst(e, sim);
+}
+
+void NetWorldSync::presentReviveBurst(const ActorRevivedEvent& e, Creature* body) {
   if (!_ports.creatures) return;
-  const Vector2 at = sim ? sim->position + sim->size * 0.5
-                         : Vector2((double(e.tileX) + 0.5) * 16, (double(e.tileY) + 0.5) * 16);
+  const Vector2 at =
+      body ? body->position + body->size * 0.5 : Vector2((double(e.tileX) + 0.5) * 16, (double(e.tileY) + 0.5) * 16);
   _ports.creatures->addFx(std::make_shared<SpellBurstEffect>(engine::gfx::Color(0xFF2E7D32),
                                                              engine::gfx::Color(0xFFE8F5E9), at, 0.55, 28.8, false, 20),
                           e.floorId);
-  if (sim)
-    if (auto body = std::static_pointer_cast<engine::e2d::PositionComponent>(sim->weak_from_this().lock()))
-      _ports.creatures->addFx(std::make_shared<ExuraEffect>(body), e.floorId);
+  if (body)
+    if (auto shown = std::static_pointer_cast<engine::e2d::PositionComponent>(body->weak_from_this().lock()))
+      _ports.creatures->addFx(std::make_shared<ExuraEffect>(shown), e.floorId);
 }
 
 }  // namespace vorthune

@@ -9,12 +9,12 @@
 namespace vorthune {
 
 BOOST_DESCRIBE_STRUCT(NetWorldSyncPorts, (),
-                      (session, serverCharacterHeld, submitLocal, applyEvents, currentFloorId, creatures, world,
-                       arenaPvpForced, arenaCountdownRunning, leaveArenaPvp, cancelLocalMovement, removeActorOccupancy,
-                       clearAllActorOccupancy, reconcileLifecycleOccupancy, indexSnapshotPlayerOccupancy,
-                       syncDynamicCollision, onDisconnectCleanup, instanceFloorIds, requestFloorChange,
-                       hydrateLocalActor, reviveLocal, spellFx, appHidden, shotSound, noteRemoteExtraction, lootFilter,
-                       pruneFloorLoot, floorMapPath, floorRuntime, obstacleTileChanged, hasCurrentInstance,
-                       syncGroundLoot))
+                      (session, serverCharacterHeld, submitLocal, applyEvents, applyBridgeRow, playSounds,
+                       currentFloorId, creatures, world, arenaPvpForced, arenaCountdownRunning, leaveArenaPvp,
+                       cancelLocalMovement, removeActorOccupancy, clearAllActorOccupancy, reconcileLifecycleOccupancy,
+                       indexSnapshotPlayerOccupancy, syncDynamicCollision, onDisconnectCleanup, instanceFloorIds,
+                       requestFloorChange, hydrateLocalActor, reviveLocal, spellFx, appHidden, shotSound,
+                       noteRemoteExtraction, lootFilter, pruneFloorLoot, floorMapPath, floorRuntime,
+                       obstacleTileChanged, hasCurrentInstance, syncGroundLoot))
 
 }  // namespace vorthune

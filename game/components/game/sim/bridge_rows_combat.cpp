@@ -32,18 +32,17 @@ void GameWorldSimBridge::applyRow<ActorDamagedEvent>(const SimEvent& ev) {
   // A dead actor blocks nothing, the local player included.
   if (e.hp < 1) _collisionIndex.removeActor(e.actorId);
   refreshLocalFightStatusFromPvpHit(e);
-  // Online the local player's hits are the server's to tell as well.
+  // Online the local player's hits are the server's to tell as well;
+  // another player's are its replication's.
   if (offline || isLocalActor(e.actorId)) applyActorDamaged(e);
-  else if (_ports.hooks.onlineRemotePlayerEvent) _ports.hooks.onlineRemotePlayerEvent(e);
   presentVirtualPlayerVitals(_ports.ui, offline, e.actorId, e.hp, e.maxHp);
 }
 
 template <>
 void GameWorldSimBridge::applyRow<EntityDamagedEvent>(const SimEvent& ev) {
-  // Online the monster is a proxy of the server's; the lookup finds it alike.
-  const auto& e = static_cast<const EntityDamagedEvent&>(ev);
-  applyEntityDamaged(e);
-  if (connected() && _ports.hooks.onlineEntityDamaged) _ports.hooks.onlineEntityDamaged(e);
+  // Online the monster is a proxy of the server's; the lookup finds it
+  // alike (the shot that made the hit is the replication's).
+  applyEntityDamaged(static_cast<const EntityDamagedEvent&>(ev));
 }
 
 template <>
@@ -53,7 +52,6 @@ void GameWorldSimBridge::applyRow<ActorHealedEvent>(const SimEvent& ev) {
   // The hero's heals are the same answer in both modes; online another
   // player's heal is its replication's to present.
   if (isLocalActor(e.actorId)) applyLocalActorHealed(e);
-  else if (!offline && _ports.hooks.onlineRemotePlayerEvent) _ports.hooks.onlineRemotePlayerEvent(e);
   presentVirtualPlayerVitals(_ports.ui, offline, e.actorId, e.hp, e.maxHp);
 }
 
@@ -69,7 +67,6 @@ void GameWorldSimBridge::applyRow<ActorRevivedEvent>(const SimEvent& ev) {
   claimActor(e.actorId, e.floorId, e.tileX, e.tileY);
   if (!offline && isLocalActor(e.actorId) && _ports.session) _localReviveTick = _ports.session->batchTick();
   if (offline || isLocalActor(e.actorId)) applyActorRevived(e);
-  else if (_ports.hooks.onlineRemotePlayerEvent) _ports.hooks.onlineRemotePlayerEvent(e);
 }
 
 template <>
@@ -101,9 +98,7 @@ void GameWorldSimBridge::applyRow<ActorShieldEvent>(const SimEvent& ev) {
   if (isLocalActor(e.actorId)) {
     if (c) c->setShieldPoints(e.shield);
     if (_ports.hud) _ports.hud->notifyVitals();
-  } else if (!offline) {
-    if (_ports.hooks.onlineRemotePlayerEvent) _ports.hooks.onlineRemotePlayerEvent(e);
-  } else if (_ports.creatures) {
+  } else if (offline && _ports.creatures) {  // online another player's is its replication's
     _ports.creatures->setRemotePlayerShield(e.actorId, e.shield);
   }
 }

@@ -30,7 +30,6 @@ void GameWorldSimBridge::applyRow<InstanceBossKilledEvent>(const SimEvent&) {
 template <>
 void GameWorldSimBridge::applyRow<InstanceClosedEvent>(const SimEvent& ev) {
   const auto& e = static_cast<const InstanceClosedEvent&>(ev);
-  if (connected() && _ports.hooks.onlineInstanceClosed) _ports.hooks.onlineInstanceClosed(e.floorIds);
   if (_ports.hooks.instanceClosed)
     _ports.hooks.instanceClosed(e.instanceId.empty() ? std::nullopt : std::optional<std::string>(e.instanceId));
 }

@@ -103,11 +103,8 @@ void GameWorldSimBridge::applyRow<DoorToggledEvent>(const SimEvent& ev) {
 template <>
 void GameWorldSimBridge::applyRow<EntitySnapshotEvent>(const SimEvent& ev) {
   const auto& e = static_cast<const EntitySnapshotEvent&>(ev);
-  if (!connected()) {
-    applyEntitySnapshot(e);
-    return;
-  }
-  if (_ports.hooks.onlineEntitySnapshot) _ports.hooks.onlineEntitySnapshot(e);
+  // Online the replication keeps the server's monsters as proxies of its own.
+  if (!connected()) applyEntitySnapshot(e);
 }
 
 template <>
@@ -116,10 +113,7 @@ void GameWorldSimBridge::applyRow<EntityDespawnedEvent>(const SimEvent& ev) {
   const int64_t id = static_cast<const EntityDespawnedEvent&>(ev).entityId;
   _collisionIndex.reconcileMonster(false, id, 0, 0, 0);
   if (c && c->activeSummonEntityId() == id) c->clearActiveSummon();
-  if (connected() && _ports.hooks.onlineEntityDespawned) {
-    _ports.hooks.onlineEntityDespawned(id);
-    return;
-  }
+  if (connected()) return;  // the replication removes the proxies it made
   if (_ports.creatures && _ports.creatures->findMonster(id)) _ports.creatures->removeMonster(id);
 }
 

@@ -154,17 +154,6 @@ struct BridgeWorldHooks {
   std::function<void(int64_t floorId, int64_t x, int64_t y)> teleportStoneWarp;
   std::function<void(const NetInstanceOpen&, int64_t floorId, int64_t x, int64_t y)> activitySummonAccepted;
   std::function<void()> refreshTeleportStoneVisuals;
-  // While a world server plays, the replication keeps its monster proxies:
-  // poses, despawns and the floors of a closed instance go to it.
-  std::function<void(const EntitySnapshotEvent&)> onlineEntitySnapshot;
-  std::function<void(int64_t entityId)> onlineEntityDespawned;
-  std::function<void(const std::vector<int64_t>& floorIds)> onlineInstanceClosed;
-  // Another player's cast, and a hit on a server monster: the replication
-  // draws what that player does not relay.
-  std::function<void(const SpellCastEvent&)> onlineRemoteSpellCast;
-  std::function<void(const EntityDamagedEvent&)> onlineEntityDamaged;
-  // Another player's hit, heal or shield while online.
-  std::function<void(const SimEvent&)> onlineRemotePlayerEvent;
 };
 
 }  // namespace vorthune

@@ -93,6 +93,11 @@ class GameWorldSimBridge : public SoloClientView {
   // all that reaches this world from the client.
   std::function<void(const SimIntentPtr&)> onIntentTaken;
   void applyEvents(const std::vector<SimEventPtr>& events);
+  // One event's row alone. Online the replication dispatches some kinds
+  // itself (monsters, hits, heals, revivals, casts) and hands each here for
+  // what of it is the bridge's: the hero's own answer, the tiles it frees,
+  // the world's hooks. Another player's presentation is never done here.
+  void applyRowOf(const SimEvent& e) { dispatch(e); }
 
   // --- the relay of the local player's spell effects
   // Sends the record to the other players while the session is connected,

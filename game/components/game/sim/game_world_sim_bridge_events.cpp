@@ -80,8 +80,9 @@ std::optional<std::array<int64_t, 3>> GameWorldSimBridge::parseDoorOverlayKey(co
 void GameWorldSimBridge::applyEvents(const std::vector<SimEventPtr>& events) {
   if (events.empty()) return;
   const bool offline = !connected();
-  // The sounds of a batch, the world server's as much as this world's own.
-  if (_ports.hud) _ports.hud->playSounds(events);
+  // A world server's batch sounds whole from the replication, before the
+  // kinds it presents itself are taken out of what reaches here.
+  if (offline && _ports.hud) _ports.hud->playSounds(events);
   // The world model mirrors the ground loot the client shows.
   _world.applyGroundLootEvents(events);
   for (const auto& e : entityDamageBeforeEntityKilled(events))

@@ -385,10 +385,7 @@ void GameWorldSimBridge::applySpellCast(const SpellCastEvent& e) {
     if (ui) ui->notifyActionBar();
     return;
   }
-  if (connected()) {  // the replication presents the other players' casts while online
-    if (_ports.hooks.onlineRemoteSpellCast) _ports.hooks.onlineRemoteSpellCast(e);
-    return;
-  }
+  if (connected()) return;  // the replication presents the other players' casts while online
   if (e.actorId.rfind("vp-", 0) == 0 && e.accepted &&
       !(SpellAccess::startsCooldownAfterEffectEnds(e.spellId) && !e.buffActive) && ui)
     ui->applyVirtualPlayerCastFx(e);

@@ -332,6 +332,15 @@ void NetWorldSync::onEntityDamaged(const EntityDamagedEvent& e) {
     ScorchingEarthField::maybeSpawnTickBurst(e.damageDealt, floor, _ports.creatures, e.spellId, hit);
 }
 
+void NetWorldSync::presentGroundTickOnPlayer(const ActorDamagedEvent& e, bool localPlayer) {
+  if (!e.spellId || e.damageDealt <= 0 || !_ports.creatures) return;
+  const Creature* body = localPlayer ? _ports.creatures->character() : remoteSim(e.actorId);
+  if (!body) return;
+  const int64_t floor =
+      localPlayer ? (_ports.currentFloorId ? _ports.currentFloorId() : 0) : remoteSim(e.actorId)->floorId;
+  ScorchingEarthField::maybeSpawnTickBurst(e.damageDealt, floor, _ports.creatures, e.spellId, boxCentre(*body));
+}
+
 // Another player's drain hit sends its sparkles back to that player, for
 // as long as its figure stands here.
 void NetWorldSync::noteRemoteDrainHit(const std::optional<std::string>& sourceActorId, std::optional<int64_t> spellId,

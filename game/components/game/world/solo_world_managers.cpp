@@ -3,6 +3,7 @@
 #include "components/game/world/solo_world_parts.h"
 
 #include "components/game/appearance/worn_figure_gear.h"
+#include "components/ui/character/combat_display_state.h"
 #include "components/ui/game_ui_settings.h"
 #include "sim/protocol/event_quest.h"
 #include "sim/protocol/event_social.h"
@@ -191,7 +192,9 @@ SoloWorld::SoloWorld(SoloWorldOptions options) : _options(std::move(options)) {
 
 SoloWorld::~SoloWorld() {
   *_alive = false;
-  // The hub's hooks sit on the process-wide session and reach this world.
+  // The hub's hooks sit on the process-wide session and reach this world;
+  // the world's combat sheet goes with it.
+  if (_netSync) authoritativeCombatDisplay().clear();
   _netSync.reset();
   unbindSaveSession();
   if (_instancesInstalled) dropInstances();

@@ -19,6 +19,7 @@
 #include "components/game/spells/spell_cast_road.h"
 #include "components/game/spells/spell_casts.h"
 #include "components/game/world/solo_world.h"
+#include "components/ui/character/combat_display_state.h"
 #include "components/ui/game_ui_settings.h"
 #include "components/ui/arena/arena_panel.h"
 #include "components/ui/shell_services.h"
@@ -105,6 +106,10 @@ void SoloWorld::buildReplication(MyWorld& world) {
   n.applyEvents = [this](const std::vector<SimEventPtr>& events) {
     if (_bridge) _bridge->applyEvents(events);
   };
+  n.applyBridgeRow = [this](const SimEvent& e) {
+    if (_bridge) _bridge->applyRowOf(e);
+  };
+  n.playSounds = [](const std::vector<SimEventPtr>& events) { GameSfx::onSimEvents(events); };
   n.currentFloorId = [this] { return floorId(); };
   n.creatures = _creatures.get();
   n.world = _worldManager.get();
@@ -141,6 +146,8 @@ void SoloWorld::buildReplication(MyWorld& world) {
   // A hidden window draws no other player's spells.
   n.appHidden = [] { return appVisibility().hidden(); };
   n.onDisconnectCleanup = [this] {
+    // The lost world's combat sheet no longer speaks for the hero.
+    authoritativeCombatDisplay().clear();
     if (_hero) _hero->clearAuthoritativeWalkSpeed();
     // The party and the requests of the lost world go with it.
     resetPartySocialStates();
@@ -203,27 +210,8 @@ void SoloWorld::buildReplication(MyWorld& world) {
   };
   _netSync = std::make_unique<NetWorldSync>(std::move(n));
   _netSync->load();
-  // The world server's monsters reach the replication through the bridge's rows.
   if (_bridge) {
     BridgeWorldHooks& h = _bridge->hooks();
-    h.onlineEntitySnapshot = [this](const EntitySnapshotEvent& e) {
-      if (_netSync) _netSync->onEntitySnapshot(e);
-    };
-    h.onlineEntityDespawned = [this](int64_t id) {
-      if (_netSync) _netSync->onEntityDespawned(id);
-    };
-    h.onlineInstanceClosed = [this](const std::vector<int64_t>& floors) {
-      if (_netSync) _netSync->onInstanceClosed(floors);
-    };
-    h.onlineRemoteSpellCast = [this](const SpellCastEvent& e) {
-      if (_netSync) _netSync->onRemoteSpellCast(e);
-    };
-    h.onlineEntityDamaged = [this](const EntityDamagedEvent& e) {
-      if (_netSync) _netSync->onEntityDamaged(e);
-    };
-    h.onlineRemotePlayerEvent = [this](const SimEvent& e) {
-      if (_netSync) _netSync->onRemotePlayerEvent(e);
-    };
     // A world server's opening (one of this client's party, or the snapshot's
     // instance) is reconciled with the copy here. Offline the opening is this
     // world's own: the entry that asked for it built the copy already.
