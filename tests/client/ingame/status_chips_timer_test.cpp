@@ -148,13 +148,12 @@ TEST(StatusChipsLook, PlainChipsWrapFromTheRightAndEmptyGroupsVanish) {
                       hudStatusChip(hudStatusIcon("bolt", engine::gfx::Color(0xFFFFD54A)), "3s")));
     t.pump();
     const auto& label = dynamic_cast<const ui::Text&>(t.find(find::text("3s")).view());
-    ASSERT_TRUE(label.options.style);
-    EXPECT_EQ(label.options.style->color, engine::gfx::Color(0xFFD8CDB8));
-    EXPECT_EQ(label.options.style->fontSize, 10);
-    ASSERT_TRUE(label.options.style->shadows);
-    EXPECT_EQ(label.options.style->shadows->at(0).color, engine::gfx::Color(0xAA000000));
+    EXPECT_EQ(label.options.style.color, engine::gfx::Color(0xFFD8CDB8));
+    EXPECT_EQ(label.options.style.fontSize, 10.0);
+    ASSERT_TRUE(label.options.style.shadows);
+    EXPECT_EQ(label.options.style.shadows->at(0).color, engine::gfx::Color(0xAA000000));
     EXPECT_EQ(t.count(find::byType<ui::DecoratedBox>()), 0u) << "no box behind the chip";
-    EXPECT_EQ(t.rectOf(find::text("3s")).left(), 16 + 3) << "the 16-pixel icon, then a gap of 3";
+    EXPECT_EQ(t.rectOf(find::text("3s")).left, 16 + 3) << "the 16-pixel icon, then a gap of 3";
   }
   {
     // Three chips in a group as wide as two of them: two lines, flush right.
@@ -169,10 +168,10 @@ TEST(StatusChipsLook, PlainChipsWrapFromTheRightAndEmptyGroupsVanish) {
                       ui::sizedBox(2 * w + 8 + 1, 100, hudStatusGroup(std::move(chips), 8, false))));
     t.pump();
     const auto a = t.rectOf(find::byKey("a")), b = t.rectOf(find::byKey("b")), c = t.rectOf(find::byKey("c"));
-    EXPECT_EQ(a.top(), b.top());
-    EXPECT_NEAR(b.left() - a.right(), 8, 1e-6);
-    EXPECT_GT(c.top(), a.bottom()) << "the third wraps";
-    EXPECT_NEAR(c.right(), b.right(), 1e-6) << "aligned to the right edge";
+    EXPECT_EQ(a.top, b.top);
+    EXPECT_NEAR(b.left - a.right, 8, 1e-6);
+    EXPECT_GT(c.top, a.bottom) << "the third wraps";
+    EXPECT_NEAR(c.right, b.right, 1e-6) << "aligned to the right edge";
   }
   {
     Tester t({400, 200});
@@ -184,6 +183,6 @@ TEST(StatusChipsLook, PlainChipsWrapFromTheRightAndEmptyGroupsVanish) {
     scope.readout.stunSeconds = 2;
     t.pump(engine::milliseconds(100));
     EXPECT_GT(t.rectOf(find::byKey("row")).width(), 120);
-    EXPECT_LT(t.rectOf(find::byKey("effect-chip-stun")).right(), t.rectOf(find::byKey("map")).left());
+    EXPECT_LT(t.rectOf(find::byKey("effect-chip-stun")).right, t.rectOf(find::byKey("map")).left);
   }
 }

@@ -9,6 +9,7 @@
 
 #include "client/items/item_catalogue_fixture.h"
 #include "client/player/hero_rig.h"
+#include "components/game/items/item_factory.h"
 #include "components/game/items/weapon.h"
 #include "components/game/player/character_quests.h"
 #include "sim/protocol/event_quest.h"
@@ -48,7 +49,7 @@ std::optional<QuestProgress> entry(const Character& hero, const std::string& que
 }
 
 template <typename E>
-SimEventPtr ev(E e) {
+SimEventPtr questEvent(E e) {
   return std::make_shared<E>(std::move(e));
 }
 
@@ -83,7 +84,8 @@ TEST(CharacterQuests, TheLocalRoadTakesCountsAndHandsInAQuest) {
   EXPECT_EQ(hero.gold, 0);
   EXPECT_TRUE(q.cards.empty());
 
-  hero.applyQuestEvents({ev(QuestProgressEvent{.actorId = "local", .questId = "t_rats", .kills = 2, .count = 2})});
+  hero.applyQuestEvents(
+      {questEvent(QuestProgressEvent{.actorId = "local", .questId = "t_rats", .kills = 2, .count = 2})});
   EXPECT_EQ(entry(hero, "t_rats")->kills, 2);
   EXPECT_EQ(hero.turnInQuest("t_rats"), std::nullopt);
   EXPECT_EQ(hero.gold, 50);
@@ -121,16 +123,16 @@ TEST(CharacterQuests, EventsLandOnTheLogByKind) {
   hero.questLog.set("t_rats", OpaqueJsonObject(QuestProgress{.accepted = true}.toJson()));
   hero.questLog.set("q_word", OpaqueJsonObject(QuestProgress{.accepted = true}.toJson()));
   // A cancelled repeatable quest stays discovered; any other leaves the log.
-  hero.applyQuestEvents({ev(QuestCancelledEvent{.actorId = "local", .questId = "t_rats"}),
-                         ev(QuestCancelledEvent{.actorId = "local", .questId = "q_word"})});
+  hero.applyQuestEvents({questEvent(QuestCancelledEvent{.actorId = "local", .questId = "t_rats"}),
+                         questEvent(QuestCancelledEvent{.actorId = "local", .questId = "q_word"})});
   EXPECT_EQ(*entry(hero, "t_rats"), (QuestProgress{.unlocked = true}));
   EXPECT_FALSE(hero.questLog.find("q_word"));
   hero.questLog.erase("t_rats");
   hero.applyQuestEvents({
-      ev(QuestUnlockedEvent{.actorId = "local", .questId = "q_wolves"}),
-      ev(QuestUnlockedEvent{.actorId = "local", .questId = "q_word"}),
-      ev(QuestProgressEvent{.actorId = "local", .questId = "t_rats", .kills = 1, .count = 2}),
-      ev(QuestCancelledEvent{.actorId = "local", .questId = "gone"}),
+      questEvent(QuestUnlockedEvent{.actorId = "local", .questId = "q_wolves"}),
+      questEvent(QuestUnlockedEvent{.actorId = "local", .questId = "q_word"}),
+      questEvent(QuestProgressEvent{.actorId = "local", .questId = "t_rats", .kills = 1, .count = 2}),
+      questEvent(QuestCancelledEvent{.actorId = "local", .questId = "gone"}),
   });
   EXPECT_EQ(*entry(hero, "q_wolves"), (QuestProgress{.accepted = true, .kills = 1})) << "an accepted quest stays";
   EXPECT_EQ(*entry(hero, "q_word"), (QuestProgress{.unlocked = true}));
@@ -138,10 +140,13 @@ TEST(CharacterQuests, EventsLandOnTheLogByKind) {
   EXPECT_FALSE(hero.questLog.find("gone"));
 
   // A task start leaves the starts older than a day behind.
-  const codec::WireTime now = std::chrono::system_clock::now();
-  hero.records.zezavuTaskStartTimes = {now - std::chrono::hours(30), now - std::chrono::hours(2)};
-  hero.applyQuestEvents({ev(QuestAcceptedEvent{.actorId = "local", .questId = "t_rats", .taskStartedAt = now})});
-  EXPECT_EQ(hero.records.zezavuTaskStartTimes, (std::vector<codec::WireTime>{now - std::chrono::hours(2), now}));
+  constexpr int64_t kHourMs = 3'600'000;
+  const codec::WireTime now = codec::WireTime::fromEpochMs(100 * kHourMs);
+  const codec::WireTime twoHoursAgo = codec::WireTime::fromEpochMs(98 * kHourMs);
+  hero.records.zezavuTaskStartTimes = {codec::WireTime::fromEpochMs(70 * kHourMs), twoHoursAgo};
+  hero.applyQuestEvents(
+      {questEvent(QuestAcceptedEvent{.actorId = "local", .questId = "t_rats", .taskStartedAt = now})});
+  EXPECT_EQ(hero.records.zezavuTaskStartTimes, (std::vector<codec::WireTime>{twoHoursAgo, now}));
   EXPECT_EQ(*entry(hero, "t_rats"), (QuestProgress{.accepted = true, .kills = 1, .unlocked = true}));
 }
 
@@ -156,7 +161,7 @@ TEST(CharacterQuests, ARewardPaysWholeOrNotAtAll) {
           .itemClassId = items_test::kSword, .count = 1, .attackElement = "fire", .itemInstanceId = "inst-sword"},
       ShopPurchaseLine{.itemClassId = items_test::kSwordB, .count = 1, .attackElement = "steam"},
       ShopPurchaseLine{.itemClassId = items_test::kSword, .count = 0}};
-  hero.applyQuestEvents({ev(reward)});
+  hero.applyQuestEvents({questEvent(reward)});
   EXPECT_EQ(hero.gold, 50);
   ASSERT_EQ(hero.inventory.items.size(), 2u) << "a line of no units builds nothing";
   const auto* fire = dynamic_cast<const Weapon*>(hero.inventory.items[0].get());
@@ -164,7 +169,10 @@ TEST(CharacterQuests, ARewardPaysWholeOrNotAtAll) {
   ASSERT_TRUE(fire && plain);
   EXPECT_EQ(fire->attackElement, DamageElement::fire);
   EXPECT_EQ(fire->instanceId, std::optional<std::string>("inst-sword"));
-  EXPECT_EQ(plain->attackElement, DamageElement::physical) << "an unknown element is physical";
+  const auto physical = std::dynamic_pointer_cast<const Weapon>(
+      ItemFactory::create(items_test::kSwordB, false, {.attackElement = DamageElement::physical}));
+  ASSERT_TRUE(physical);
+  EXPECT_EQ(plain->attackElement, physical->attackElement) << "an unknown element is physical";
   EXPECT_EQ(*entry(hero, "q_word"), (QuestProgress{.unlocked = true, .completed = true}));
   ASSERT_EQ(q.cards.size(), 1u);
 
@@ -173,7 +181,7 @@ TEST(CharacterQuests, ARewardPaysWholeOrNotAtAll) {
   QuestRewardEvent potions{.actorId = "local", .questId = "t_rats", .gainedExperience = 60, .gainedGold = 50};
   potions.items = {ShopPurchaseLine{.itemClassId = items_test::kPotion, .count = 30}};
   hero.questLog.set("t_rats", OpaqueJsonObject(QuestProgress{.accepted = true, .kills = 2}.toJson()));
-  hero.applyQuestEvents({ev(potions)});
+  hero.applyQuestEvents({questEvent(potions)});
   EXPECT_EQ(hero.gold, 50);
   EXPECT_EQ(hero.experience, 5);
   EXPECT_TRUE(hero.questLog.find("t_rats")) << "the log is not touched either";

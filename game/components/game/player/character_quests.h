@@ -11,10 +11,10 @@
 
 #include "components/game/player/character_ports.h"
 #include "core/codec/wire_time.h"
-#include "sim/world/world_ports.h"
 
 namespace vorthune {
 
+struct QuestAuthorityPorts;
 struct QuestRewardEvent;
 
 class CharacterQuests : public CharacterQuestPort {
