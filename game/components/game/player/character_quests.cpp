@@ -2,6 +2,8 @@
 
 #include <set>
 
+#include <boost/json.hpp>
+
 #include "components/game/items/equipment_state_manager.h"
 #include "components/game/player/character.h"
 #include "core/rng.h"
