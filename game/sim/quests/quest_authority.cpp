@@ -54,6 +54,23 @@ const std::vector<int64_t>& catalogueWeaponIds() {
 
 }  // namespace
 
+bool QuestAuthority::canFitRewardQuantitiesInInventory(const std::set<int64_t>& heldStackable, int64_t capacity,
+                                                       const items::StackTest& stacks, const GrantMap& counts,
+                                                       int64_t usedSlots) {
+  if (counts.empty()) return false;
+  std::set<int64_t> held = heldStackable;
+  int64_t needed = 0;
+  for (const auto& [classId, count] : counts) {
+    if (classId <= 0 || count <= 0) continue;
+    if (stacks(classId)) {
+      if (held.insert(classId).second) ++needed;
+    } else {
+      needed = items::addCounts(needed, count);
+    }
+  }
+  return capacity - usedSlots >= needed;
+}
+
 bool QuestAuthority::consumeHeldItems(items::Bag& bag, int64_t classId, int64_t quantity) {
   if (quantity <= 0) return true;
   if (items::InventoryRowLookup::heldUnits(bag, classId) < quantity) return false;

@@ -8,6 +8,7 @@
 // the gold, experience and items, so each reward lands exactly once.
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,13 @@ class QuestAuthority {
   static bool consumeHeldItems(items::Bag& bag, int64_t classId, int64_t quantity);
   // The sum per class must be held before anything is taken.
   static bool consumeHeldItemLines(items::Bag& bag, const std::vector<QuestRewardStack>& lines);
+  // Whether a bag with `usedSlots` of `capacity` taken can take a reward: a
+  // stacking class already held (in `heldStackable`) or named before in the
+  // reward needs no new row, every other unit one. Rows with a class or a
+  // count below 1 are skipped; an empty reward does not fit.
+  static bool canFitRewardQuantitiesInInventory(const std::set<int64_t>& heldStackable, int64_t capacity,
+                                                const items::StackTest& stacks, const GrantMap& counts,
+                                                int64_t usedSlots);
 
  private:
   std::optional<QuestProgress> entry(const std::string& actorId, const std::string& questId) const;

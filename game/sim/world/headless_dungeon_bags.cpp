@@ -3,6 +3,8 @@
 // the plain grant of one item class, the purse, and the bag's sheet form.
 #include "core/game_ids.h"
 
+#include <set>
+
 #include <boost/json/value.hpp>
 #include "core/world_sim_log.h"
 #include "imports/item_balance.h"
@@ -10,6 +12,7 @@
 #include "sim/items/bag_rules.h"
 #include "sim/items/inventory_sync.h"
 #include "sim/items/item_row.h"
+#include "sim/quests/quest_authority.h"
 #include "sim/world/headless_dungeon_state.h"
 
 namespace vorthune {
@@ -76,19 +79,12 @@ bool HeadlessDungeonState::canAcceptItem(const std::string& actorId, const items
 bool HeadlessDungeonState::canFitRewardQuantities(const std::string& actorId,
                                                   const InsertionOrderedMap<int64_t, int64_t>& reward) const {
   const HeadlessActor* a = actors.find(actorId);
-  if (!a || reward.empty()) return false;
-  int64_t needed = 0;
-  std::vector<int64_t> claimed;
-  for (const auto& [classId, count] : reward) {
-    if (classId <= 0 || count <= 0) continue;
-    if (isStackableItem(classId)) {
-      if (!bagHolds(*a, classId) && std::find(claimed.begin(), claimed.end(), classId) == claimed.end()) ++needed;
-      claimed.push_back(classId);
-    } else {
-      needed = items::addCounts(needed, count);
-    }
-  }
-  if (a->inventorySize() - int64_t(a->inventory.size()) < needed) return false;
+  if (!a) return false;
+  std::set<int64_t> held;
+  for (const auto& row : a->inventory) held.insert(row.itemClassId);
+  if (!QuestAuthority::canFitRewardQuantitiesInInventory(held, a->inventorySize(), &isStackableItem, reward,
+                                                         int64_t(a->inventory.size())))
+    return false;
   return items::InventoryPotionPolicy::canGrantQuantities(a->inventory, reward);
 }
 

@@ -144,11 +144,12 @@ TEST(OverlayScreens, ChipRowsFollowTheCharacterOnTheirTimers) {
   HudStatusReadout reading = busyReading();
   hudStatusReader() = [&reading] { return reading; };
   {
-    OverlayHost h(ui::align(ui::Alignment::topRight(),
-                            ui::padding(ui::EdgeInsets::all(12),
-                                        ui::column({hudStatusChipRow(), ui::sizedBox(0, 8), ammoHud()},
-                                                   {ui::MainAxisAlignment::start, ui::CrossAxisAlignment::end,
-                                                    ui::MainAxisSize::min}))));
+    OverlayHost h(ui::align(
+        ui::Alignment::topRight(),
+        ui::padding(
+            ui::EdgeInsets::all(12),
+            ui::column({hudStatusRow(hudStatusRowChildren(), warpStatusChips(), 1.0), ui::sizedBox(0, 8), ammoHud()},
+                       {ui::MainAxisAlignment::start, ui::CrossAxisAlignment::end, ui::MainAxisSize::min}))));
     h.settle();
     EXPECT_TRUE(h.t.exists(find::byKey("buff-magic-shield")));
     EXPECT_TRUE(h.t.exists(find::text("2s")));

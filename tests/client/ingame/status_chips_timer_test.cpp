@@ -5,6 +5,8 @@
 #include "components/ui/ingame/status_chips.h"
 #include "platform/testing/tester.h"
 #include "platform/ui/layout.h"
+#include "platform/ui/painting.h"
+#include "platform/ui/text.h"
 
 using namespace vorthune;
 using engine::testing::Tester;
@@ -131,4 +133,56 @@ TEST(StatusChipsTimer, TaskChipsFollowTheQuestLog) {
   t.pump(engine::milliseconds(250));
   EXPECT_FALSE(t.exists(find::byKey("task-chip-0")));
   EXPECT_EQ(t.rectOf(find::byKey("tasks")).width(), 0);
+}
+
+// A chip is an icon and its value on the world itself (no box), the value
+// small, light and shadowed; a group wraps from the right edge, 4 pixels
+// between its lines; a row whose groups show nothing is only its trailing
+// element.
+TEST(StatusChipsLook, PlainChipsWrapFromTheRightAndEmptyGroupsVanish) {
+  ChipsReaderScope scope;
+  namespace ui = engine::ui;
+  {
+    Tester t({400, 120});
+    t.mount(ui::align(ui::Alignment::topLeft(),
+                      hudStatusChip(hudStatusIcon("bolt", engine::gfx::Color(0xFFFFD54A)), "3s")));
+    t.pump();
+    const auto& label = dynamic_cast<const ui::Text&>(t.find(find::text("3s")).view());
+    EXPECT_EQ(label.options.style.color, engine::gfx::Color(0xFFD8CDB8));
+    EXPECT_EQ(label.options.style.fontSize, 10.0);
+    ASSERT_TRUE(label.options.style.shadows);
+    EXPECT_EQ(label.options.style.shadows->at(0).color, engine::gfx::Color(0xAA000000));
+    EXPECT_EQ(t.count(find::byType<ui::DecoratedBox>()), 0u) << "no box behind the chip";
+    EXPECT_EQ(t.rectOf(find::text("3s")).left, 16 + 3) << "the 16-pixel icon, then a gap of 3";
+  }
+  {
+    // Three chips in a group as wide as two of them: two lines, flush right.
+    Tester t({400, 120});
+    t.mount(ui::align(ui::Alignment::topLeft(), ui::keyed("one", hudStatusChip(std::nullopt, "10s"))));
+    t.pump();
+    const double w = t.rectOf(find::byKey("one")).width();
+    EXPECT_EQ(t.rectOf(find::byKey("one")).height(), 10) << "a missing picture keeps its 10 by 10";
+    std::vector<ui::V> chips;
+    for (const char* k : {"a", "b", "c"}) chips.push_back(ui::keyed(k, hudStatusChip(std::nullopt, "10s")));
+    t.mount(ui::align(ui::Alignment::topLeft(),
+                      ui::sizedBox(2 * w + 8 + 1, 100, hudStatusGroup(std::move(chips), 8, false))));
+    t.pump();
+    const auto a = t.rectOf(find::byKey("a")), b = t.rectOf(find::byKey("b")), c = t.rectOf(find::byKey("c"));
+    EXPECT_EQ(a.top, b.top);
+    EXPECT_NEAR(b.left - a.right, 8, 1e-6);
+    EXPECT_GT(c.top, a.bottom) << "the third wraps";
+    EXPECT_NEAR(c.right, b.right, 1e-6) << "aligned to the right edge";
+  }
+  {
+    Tester t({400, 200});
+    t.mount(ui::align(
+        ui::Alignment::topRight(),
+        ui::keyed("row", hudStatusRow(hudStatusRowChildren(), ui::keyed("map", ui::sizedBox(120, 120)), 1.5))));
+    t.pump();
+    EXPECT_EQ(t.rectOf(find::byKey("row")).width(), 120) << "nothing to show: the minimap alone";
+    scope.readout.stunSeconds = 2;
+    t.pump(engine::milliseconds(100));
+    EXPECT_GT(t.rectOf(find::byKey("row")).width(), 120);
+    EXPECT_LT(t.rectOf(find::byKey("effect-chip-stun")).right, t.rectOf(find::byKey("map")).left);
+  }
 }

@@ -10,6 +10,7 @@
 #include "components/ui/action_bar/action_bar_state.h"
 #include "components/ui/arena/arena_panel.h"
 #include "components/ui/ingame/game_controls_mount.h"
+#include "components/ui/quest/quest_complete.h"
 #include "components/ui/shell_services.h"
 #include "core/codec/wire_time.h"
 #include "imports/quest_import.h"
@@ -17,6 +18,7 @@
 #include "sim/protocol/event_world.h"
 #include "sim/protocol/intent_movement.h"
 #include "sim/quests/lore_catalog.h"
+#include "sim/quests/quest_catalog.h"
 
 namespace solo_hero_hooks_test {
 using namespace solo_world_test;
@@ -181,3 +183,21 @@ TEST(SoloHeroHooks, ASeasonalSpawnNodeFollowsTheCalendar) {
 }
 
 }  // namespace solo_hero_hooks_test
+
+// The hero's own quest road in the composed world (the board's way while no
+// simulation answers): a handed-in task pays and its card names the giver
+// as the board does.
+TEST(SoloHeroHooks, TheHerosOwnQuestRoadShowsTheCardOfTheWorld) {
+  SoloRun r;
+  if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+  questCompleteState().dismiss();
+  Character& hero = r.hero();
+  const int64_t gold = hero.gold;
+  hero.questLog.set("first_blood_rats", OpaqueJsonObject(QuestProgress{.accepted = true, .kills = 5}.toJson()));
+  EXPECT_EQ(hero.turnInQuest("first_blood_rats"), std::nullopt);
+  EXPECT_EQ(hero.gold, gold + 50);
+  ASSERT_TRUE(questCompleteState().reward());
+  EXPECT_EQ(questCompleteState().reward()->questTitle, "Rats in the Grass");
+  EXPECT_EQ(questCompleteState().reward()->giverName, "Zezavu");
+  questCompleteState().dismiss();
+}

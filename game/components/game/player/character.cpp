@@ -71,11 +71,6 @@ CharacterSpellPort& inertCharacterSpells() {
   return inert;
 }
 
-CharacterQuestPort& inertCharacterQuests() {
-  static CharacterQuestPort inert;
-  return inert;
-}
-
 namespace {
 Creature::Options characterBaseOptions(int64_t level) {
   Creature::Options o;

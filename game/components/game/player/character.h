@@ -516,8 +516,8 @@ class Character : public Creature, public CharacterCombat, public engine::e2d::K
   ActorRecords records;
   // The summon of this hero the world last reported alive.
   std::optional<int64_t> activeSummonEntityId;
-  // The quest road without a simulation, through `ports.quests` (inert
-  // until quests join this client).
+  // The quest road without a simulation, through `ports.quests` (the
+  // hero's own `CharacterQuests` when unset).
   bool acceptQuest(const std::string& questId);
   std::optional<std::string> turnInQuest(const std::string& questId);
   bool cancelQuest(const std::string& questId);

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "components/game/player/character.h"
+#include "components/game/player/character_quests.h"
 #include "components/game/sim/bridge_ports.h"
 
 namespace vorthune {
@@ -158,12 +159,7 @@ class CharacterBridgePort final : public BridgeCharacter {
     _hero.records.activityStartedAtByGiver.set(giver, at);
   }
   void setArenaLastMatchAt(std::optional<codec::WireTime> at) override { _hero.records.arenaLastMatchAt = at; }
-  void recordZezavuTaskStart(codec::WireTime at) override {
-    auto& starts = _hero.records.zezavuTaskStartTimes;
-    if (std::find(starts.begin(), starts.end(), at) != starts.end()) return;
-    starts.push_back(at);
-    std::sort(starts.begin(), starts.end());
-  }
+  void recordZezavuTaskStart(codec::WireTime at) override { vorthune::recordZezavuTaskStart(_hero, at); }
   void replaceZezavuTaskStarts(const std::vector<codec::WireTime>& starts) override {
     auto& own = _hero.records.zezavuTaskStartTimes;
     if (own == starts) return;

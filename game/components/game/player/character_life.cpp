@@ -5,7 +5,9 @@
 
 #include "components/game/items/gold_pile.h"
 #include "components/game/items/item_factory.h"
+#include "components/game/items/ground_loot_projection.h"
 #include "components/game/items/inventory_sync.h"
+#include "components/game/player/character_quests.h"
 #include "imports/item_balance.h"
 #include "sim/items/bag_rules.h"
 #include "components/game/player/character.h"
@@ -254,7 +256,7 @@ std::vector<std::pair<int64_t, int64_t>> Character::carriedPotionRows() const {
 
 namespace {
 CharacterQuestPort& characterQuests(const Character& hero) {
-  return hero.ports.quests ? *hero.ports.quests : inertCharacterQuests();
+  return hero.ports.quests ? *hero.ports.quests : localCharacterQuests();
 }
 }  // namespace
 
@@ -280,7 +282,11 @@ bool Character::applyQuestReward(const QuestRewardEvent& reward) {
     o.count = line.count;
     if (line.attackElement) o.attackElement = damage_element::fromName(*line.attackElement);
     ItemPtr item = ItemFactory::create(line.itemClassId, false, o);
-    if (item && line.itemInstanceId) item->instanceId = line.itemInstanceId;
+    // The authority's instance id; the built item keeps its own level and tier.
+    if (item)
+      applyItemFieldsFromAuthoritySnapshot(*item, line.count, item->enhanceLevel, line.itemInstanceId,
+                                           item->materialTier, item->wearRemainingSeconds, item->appliedShardClassIds,
+                                           item->craft());
     // A full bag drops what it cannot take.
     if (item) inventory.addItem(item);
   }

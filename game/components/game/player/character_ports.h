@@ -66,9 +66,8 @@ CharacterSpellPort& inertCharacterSpells();
 
 // The hero's quest road where no simulation runs the quest rules: accepting,
 // turning in and cancelling run against the hero, and quest events land on
-// its log. Quests are not part of this client yet, so the inert port answers
-// that nothing happened and the hero's log stays as the saves and the
-// simulation leave it.
+// its log. `CharacterQuests` is the road; a hero whose world installs none
+// takes `localCharacterQuests()` (character_quests.h).
 class CharacterQuestPort {
  public:
   virtual ~CharacterQuestPort() = default;
@@ -82,8 +81,6 @@ class CharacterQuestPort {
   virtual void applyQuestEvents(Character& /*hero*/, const std::vector<std::shared_ptr<const SimEvent>>& /*events*/) {}
 };
 
-// Answers nothing and changes nothing.
-CharacterQuestPort& inertCharacterQuests();
 
 struct CharacterPorts {
   using SheetLoad = std::function<engine::Future<LayeredCharacterSheets::Ptr>(

@@ -41,6 +41,7 @@
 #include "core/rng.h"
 #include "components/game/player/character.h"
 #include "components/game/player/character_bridge_port.h"
+#include "components/game/player/character_quests.h"
 #include "components/game/player/character_spells.h"
 #include "components/game/spells/effect_spell_fx.h"
 #include "components/game/sim/net_instance_open.h"
@@ -374,6 +375,8 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   void wireQuestBoard();
   void logDialogueNode();
   void openQuestBoard(const std::string& npcId, double cooldownSeconds, std::optional<std::string> pane);
+  // The card of a handed-in quest, naming whoever took it back.
+  void showQuestRewardCard(const QuestRewardEvent& e);
   void openNpcCard(const SimEvent& ev);
   void showNpcCard(const std::string& npcId);
   void wireDialogue();
@@ -499,6 +502,8 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   std::unique_ptr<CharacterBridgePort> _heroBridge;
   std::unique_ptr<EffectSpellFx> _spellFx;
   std::unique_ptr<CharacterSpells> _spells;
+  // The hero's quest road while no simulation runs (the board's fallback).
+  CharacterQuests _heroQuests;
   std::shared_ptr<LootBat> _heroBat;
   FloorLootStore _loot;
   std::unique_ptr<WorldManagerGroundItems> _ground;

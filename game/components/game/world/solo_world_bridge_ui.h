@@ -164,18 +164,7 @@ class SoloWorld::SoloUi final : public BridgeUi {
   std::optional<int64_t> bossChestOpenableItems(const std::string& chestKey) const override {
     return bossChestState().openableItems(chestKey);
   }
-  // The card names whoever took the quest back, as the board said.
-  void showQuestReward(const QuestRewardEvent& e) override {
-    std::string giver;
-    if (const QuestBalanceEntry* q = QuestCatalog::byId().find(e.questId)) {
-      const std::string npcId = quest_rules::questTurnInNpcId(*q);
-      giver = npcId;
-      for (const CityNpcEntry& n : _w._options.story->cityNpcs())
-        if (n.id == npcId) giver = n.name;
-    }
-    questCompleteState().show(QuestCompleteReward::fromEvent(e, giver));
-    _w.logLine("[play] card quest " + e.questId);
-  }
+  void showQuestReward(const QuestRewardEvent& e) override { _w.showQuestRewardCard(e); }
   void applyNightReignEvent(const SimEvent& ev, NightReignEventSink& sink) override {
     vorthune::applyNightReignEvent(ev, sink, nightReignState());
   }

@@ -159,6 +159,8 @@ engine::Future<void> SoloWorld::syncStones(int64_t floorId) {
 
 CharacterPorts SoloWorld::heroPorts() {
   CharacterPorts p;
+  _heroQuests.showReward = [this](const QuestRewardEvent& e) { showQuestRewardCard(e); };
+  p.quests = &_heroQuests;
   // This world runs the simulation: what it counts (stalk focus) the bridge copies.
   p.isSimAuthority = [this] { return isSimAuthority(); };
   p.enhanceGlowShown = [] { return gameUiSettings().showEnhanceGlow; };

@@ -26,6 +26,7 @@
 #include "components/ui/shop/shop_states.h"
 #include "components/ui/ingame/npc_service_card.h"
 #include "components/ui/quest/quest_board_panel.h"
+#include "components/ui/quest/quest_complete.h"
 #include "sim/client_runtime.h"
 #include "sim/lands.h"
 #include "components/ui/shell_services.h"
@@ -435,17 +436,36 @@ void SoloWorld::wireQuestBoard() {
     logLine("[play] quest board activity " + classId);
     return openDungeonActivity(classId, goldCost, levelCount, teleport);
   };
-  // The simulation re-checks every one; the board only asks.
+  // The simulation re-checks every one; the board only asks. Without one
+  // the hero runs the quest rules itself.
   board.acceptQuest = [this](const std::string& questId) {
     if (_runtime) _runtime->submitIntent(makeIntent(AcceptQuestIntent{.actorId = "local", .questId = questId}));
+    else if (_hero) _hero->acceptQuest(questId);
   };
   board.cancelQuest = [this](const std::string& questId) {
     if (_runtime) _runtime->submitIntent(makeIntent(CancelQuestIntent{.actorId = "local", .questId = questId}));
+    else if (_hero) _hero->cancelQuest(questId);
   };
   board.turnInQuest = [this](const std::string& questId) -> std::optional<std::string> {
-    if (_runtime) _runtime->submitIntent(makeIntent(TurnInQuestIntent{.actorId = "local", .questId = questId}));
-    return std::nullopt;
+    if (_runtime) {
+      _runtime->submitIntent(makeIntent(TurnInQuestIntent{.actorId = "local", .questId = questId}));
+      return std::nullopt;
+    }
+    return _hero ? _hero->turnInQuest(questId) : std::nullopt;
   };
+}
+
+// The card names whoever took the quest back, as the board said.
+void SoloWorld::showQuestRewardCard(const QuestRewardEvent& e) {
+  std::string giver;
+  if (const QuestBalanceEntry* q = QuestCatalog::byId().find(e.questId)) {
+    const std::string npcId = quest_rules::questTurnInNpcId(*q);
+    giver = npcId;
+    for (const CityNpcEntry& n : _options.story->cityNpcs())
+      if (n.id == npcId) giver = n.name;
+  }
+  questCompleteState().show(QuestCompleteReward::fromEvent(e, giver));
+  logLine("[play] card quest " + e.questId);
 }
 
 void SoloWorld::openQuestBoard(const std::string& npcId, double cooldownSeconds, std::optional<std::string> pane) {

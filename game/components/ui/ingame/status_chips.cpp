@@ -16,6 +16,7 @@
 #include "platform/ui/layout.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/painting.h"
+#include "platform/ui/scaled_box.h"
 #include "platform/ui/text.h"
 #include "sim/combat/combat_timers.h"
 
@@ -253,6 +254,17 @@ constexpr Color kStatusChipsLight{0xFFF2E6D0};
 
 TextStyle statusChipsStyle(double size, int weight, Color c) { return gameTextStyle(size, weight, c); }
 
+// The icon font's glyphs lie in the private use area: three bytes each.
+std::string glyphText(uint32_t cp) {
+  return {char(0xE0 | ((cp >> 12) & 0x0F)), char(0x80 | ((cp >> 6) & 0x3F)), char(0x80 | (cp & 0x3F))};
+}
+
+// A chip or a group centred on a line at least `height` tall.
+V onLine(V child, double height) {
+  return row({sizedBox(0, height), std::move(child)},
+             {MainAxisAlignment::start, CrossAxisAlignment::center, MainAxisSize::min});
+}
+
 BoxDecoration statusChipsBox(Color border, double fillOpacity) {
   BoxDecoration d;
   d.color = Color(0xFF342A22).withOpacity(fillOpacity);
@@ -334,29 +346,10 @@ std::unique_ptr<ViewStateBase> StatusChipsTimed::createState() const {
   return std::make_unique<StatusChipsTimedState>();
 }
 
-V statusChipsGroup(std::vector<V> chips, double spacing, bool trailingGap) {
-  std::vector<V> items;
-  for (size_t i = 0; i < chips.size(); ++i) {
-    if (i) items.push_back(sizedBox(spacing, 0));
-    items.push_back(std::move(chips[i]));
-  }
-  if (trailingGap) items.push_back(sizedBox(8, 0));
-  return row(items, {MainAxisAlignment::start, CrossAxisAlignment::center, MainAxisSize::min});
-}
-
 V statusChipsImage(const std::optional<engine::gfx::Image>& img, double side, const std::string& fallbackGlyph,
                    Color glyphColour) {
   if (img) return sizedBox(side, side, image(*img, side, side));
   return sizedBox(side, side, center(icon(fallbackGlyph, side * 0.8, glyphColour)));
-}
-
-V statusChipsLabelChip(V iconView, const std::string& label, const std::string& key) {
-  BoxDecoration d = statusChipsBox(Color(0xCC6B5340), 0.92);
-  ContainerOptions o;
-  o.decoration = d;
-  o.padding = EdgeInsets::symmetric(6, 3);
-  return keyed(key, container(o, row({iconView, sizedBox(4, 0), text(label, statusChipsStyle(11, 600, kStatusChipsLight))},
-                                     {MainAxisAlignment::start, CrossAxisAlignment::center, MainAxisSize::min})));
 }
 
 V activeBuffIcon(const ActiveBuffHudEntry& e) {
@@ -391,6 +384,62 @@ V statusChipsSweepBox(Color border, const std::string& glyph, double progress, c
 
 }  // namespace
 
+V hudStatusChip(V iconView, const std::string& label) {
+  TextStyle style = statusChipsStyle(10, 500, Color(0xFFD8CDB8));
+  style.height = 1.0;
+  style.shadows = std::vector<engine::gfx::TextShadow>{{Color(0xAA000000), {0, 0}, 2}};
+  if (!iconView) iconView = sizedBox(10, 10);
+  return row({std::move(iconView), sizedBox(3, 0), text(L10n::render(label), style)},
+             {MainAxisAlignment::start, CrossAxisAlignment::center, MainAxisSize::min});
+}
+
+V hudStatusChip(const std::optional<engine::gfx::Image>& picture, const std::string& label) {
+  return hudStatusChip(picture ? sizedBox(10, 10, image(*picture, 10, 10)) : nullptr, label);
+}
+
+V hudStatusIcon(const std::string& glyph, Color colour) {
+  // The glyph as text, so that it takes the shadow that keeps it legible
+  // over a bright floor.
+  const engine::ui::IconData data = engine::ui::iconNamed(glyph);
+  TextStyle style;
+  style.fontFamilies = {data.family};
+  style.fontSize = 16;
+  style.height = 1;
+  style.color = colour;
+  style.shadows = std::vector<engine::gfx::TextShadow>{{Color(0xCC000000), {0, 0}, 3}};
+  TextOptions one;
+  one.style = style;
+  one.softWrap = false;
+  return sizedBox(16, 16, center(text(glyphText(data.codepoint), one)));
+}
+
+V hudStatusGroup(std::vector<V> chips, double spacing, bool trailingGap) {
+  if (chips.empty()) return emptyBox();
+  // Each chip centred on the line's height (the coloured icon's 16).
+  std::vector<V> line;
+  line.reserve(chips.size());
+  for (V& chip : chips) line.push_back(onLine(std::move(chip), 16));
+  WrapOptions o;
+  o.spacing = spacing;
+  o.runSpacing = 4;
+  o.alignment = WrapAlignment::end;
+  V group = wrap(std::move(line), o);
+  return trailingGap ? padding(EdgeInsets::only(0, 0, 8), std::move(group)) : group;
+}
+
+V hudStatusRow(std::vector<V> children, V trailing, double scale) {
+  // The groups centred on the tallest of them (a buff icon's 32).
+  std::vector<V> line;
+  line.reserve(children.size());
+  for (V& child : children) line.push_back(onLine(std::move(child), 32));
+  WrapOptions o;
+  o.runSpacing = 4;
+  o.alignment = WrapAlignment::end;
+  std::vector<V> parts{flexible(hudScaledBox(scale, wrap(std::move(line), o)))};
+  if (trailing) parts.push_back(std::move(trailing));
+  return row(std::move(parts), {MainAxisAlignment::end, CrossAxisAlignment::start, MainAxisSize::min});
+}
+
 V activeBuffHud(bool trailingGap) {
   auto digest = []() -> uint64_t {
     auto r = readHudStatus();
@@ -407,7 +456,7 @@ V activeBuffHud(bool trailingGap) {
     if (entries.empty()) return emptyBox();
     std::vector<V> icons;
     for (const auto& e : entries) icons.push_back(activeBuffIcon(e));
-    return statusChipsGroup(std::move(icons), 6, trailingGap);
+    return hudStatusGroup(std::move(icons), 6, trailingGap);
   });
 }
 
@@ -461,8 +510,8 @@ V ammoHud() {
     for (size_t i = 0; i < row_.ringLabels.size(); ++i) {
       if (row_.ammoChip) items.push_back(sizedBox(8, 0));
       const auto& ring = r->rings[row_.ringIndex[i]];
-      items.push_back(statusChipsLabelChip(statusChipsImage(ring.icon, 16, "diamond", Color(0xFFEDE3D0)),
-                                           row_.ringLabels[i], "ring-wear-" + std::to_string(row_.ringIndex[i])));
+      items.push_back(
+          keyed("ring-wear-" + std::to_string(row_.ringIndex[i]), hudStatusChip(ring.icon, row_.ringLabels[i])));
     }
     return row(items, {MainAxisAlignment::start, CrossAxisAlignment::center, MainAxisSize::min});
   };
@@ -518,10 +567,11 @@ V crowdControlHud(bool trailingGap) {
     if (chips.empty()) return emptyBox();
     std::vector<V> views;
     for (const auto& c : chips) {
-      auto chip = statusChipsLabelChip(icon(c.glyph, 14, Color(0xFF000000 | c.rgb)), c.label, "effect-chip-" + c.id);
+      auto chip =
+          keyed("effect-chip-" + c.id, hudStatusChip(hudStatusIcon(c.glyph, Color(0xFF000000 | c.rgb)), c.label));
       views.push_back(c.tooltip ? tooltip(L10n::render(*c.tooltip), chip) : chip);
     }
-    return statusChipsGroup(std::move(views), 8, trailingGap);
+    return hudStatusGroup(std::move(views), 8, trailingGap);
   });
 }
 
@@ -542,18 +592,20 @@ V taskProgressHud(bool trailingGap) {
       std::string name = c.label;
       std::replace(name.begin(), name.end(), '_', ' ');
       if (!name.empty()) name[0] = char(std::toupper(static_cast<unsigned char>(name[0])));
-      const std::string count = L10n::render(std::to_string(c.progress) + "/" + std::to_string(c.count));
-      views.push_back(tooltip(L10n::render(name), statusChipsLabelChip(CreatureAnimationPreview::hudSprite(c.label),
-                                                                       count, "task-chip-" + std::to_string(i))));
+      const std::string count = std::to_string(c.progress) + "/" + std::to_string(c.count);
+      views.push_back(tooltip(
+          L10n::render(name),
+          keyed("task-chip-" + std::to_string(i), hudStatusChip(CreatureAnimationPreview::hudSprite(c.label), count))));
     }
-    return statusChipsGroup(std::move(views), 8, trailingGap);
+    return hudStatusGroup(std::move(views), 8, trailingGap);
   });
 }
 
-V hudStatusChipRow() {
-  return row({crowdControlHud(true), activeBuffHud(true), taskProgressHud(true), fightStatusHud(), sizedBox(4, 0),
-              combatStatusHud(false)},
-             {MainAxisAlignment::end, CrossAxisAlignment::center, MainAxisSize::min});
+std::vector<V> hudStatusRowChildren() { return {activeBuffHud(true), crowdControlHud(true), taskProgressHud(true)}; }
+
+V warpStatusChips() {
+  return column({fightStatusHud(), combatStatusHud(true)},
+                {MainAxisAlignment::start, CrossAxisAlignment::end, MainAxisSize::min});
 }
 
 }  // namespace vorthune

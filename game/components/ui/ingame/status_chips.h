@@ -143,9 +143,26 @@ std::optional<engine::gfx::Image> ammoFallbackIcon();
 engine::ui::V combatStatusHud(bool topGap);
 engine::ui::V fightStatusHud();
 engine::ui::V crowdControlHud(bool trailingGap);
-// The four buff and status groups and the effect chips in one row, as the
-// top-right HUD row shows them.
-engine::ui::V hudStatusChipRow();
+// The small status item of the HUD: an icon (a 10 by 10 picture, or an
+// empty box of that size) and a short value, drawn on the world itself
+// with a shadow.
+engine::ui::V hudStatusChip(engine::ui::V icon, const std::string& label);
+engine::ui::V hudStatusChip(const std::optional<engine::gfx::Image>& picture, const std::string& label);
+// A chip's coloured glyph, 16 by 16, shadowed.
+engine::ui::V hudStatusIcon(const std::string& glyph, engine::gfx::Color colour);
+// Chips wrapped from the right edge, `spacing` apart and 4 between lines,
+// with 8 pixels on the right when `trailingGap`; no chips take no room.
+engine::ui::V hudStatusGroup(std::vector<engine::ui::V> chips, double spacing, bool trailingGap);
+// The top-right row: the children wrapped from the right and scaled as a
+// whole (shrinking when the row is short of room), then `trailing` (the
+// minimap) at its own size.
+engine::ui::V hudStatusRow(std::vector<engine::ui::V> children, engine::ui::V trailing, double scale);
+// The row's children: the buff, crowd-control and task groups, each with its
+// trailing gap.
+std::vector<engine::ui::V> hudStatusRowChildren();
+// The fight and combat status chips that hang under the warp points'
+// button, the combat chip 3 pixels lower.
+engine::ui::V warpStatusChips();
 // One chip per accepted kill quest: the hunt's mark and "progress/count"
 // (finished counts stay until the quest is handed in); none takes no room.
 engine::ui::V taskProgressHud(bool trailingGap);

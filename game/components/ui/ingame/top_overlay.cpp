@@ -460,29 +460,28 @@ V TopOverlayState::buildHud(BuildContext&, bool underPanel) {
                              : nullptr;
     if (!rightPane && !underPanel) {
       leftColumn.push_back(hudScaledBox(1.5 * t, ammoHud()));
-      statusRow.push_back(flexible(hudScaledBox(1.5 * t, hudStatusChipRow())));
-      statusRow.push_back(nightReignHudChip());
-      statusRow.push_back(sizedBox(6, 0));
+      std::vector<V> trailing{nightReignHudChip(), sizedBox(6, 0)};
+      // The fight and combat status hang under the warp points' trigger.
+      const V warpColumn = column({warpButton ? warpButton : emptyBox(), warpStatusChips()},
+                                  {MainAxisAlignment::start, CrossAxisAlignment::end, MainAxisSize::min});
       if (hudControlPorts().minimapFocus) {
         // The map's side column hangs under it: the players online, then
         // the warp points.
         MinimapControlOptions o;
-        std::vector<V> side{onlinePlayersButton()};
-        if (warpButton) {
-          side.push_back(sizedBox(0, 3));
-          side.push_back(warpButton);
-        }
-        o.side = column(side, {MainAxisAlignment::start, CrossAxisAlignment::end, MainAxisSize::min});
-        statusRow.push_back(hudMinimapControl(hudControlPorts().minimapFocus, std::move(o)));
+        o.side = column({onlinePlayersButton(), sizedBox(0, 3), warpColumn},
+                        {MainAxisAlignment::start, CrossAxisAlignment::end, MainAxisSize::min});
+        trailing.push_back(hudMinimapControl(hudControlPorts().minimapFocus, std::move(o)));
       } else {
-        if (warpButton) {
-          statusRow.push_back(warpButton);
-          statusRow.push_back(sizedBox(6, 0));
-        }
-        statusRow.push_back(onlinePlayersButton());
-        statusRow.push_back(sizedBox(6, 0));
-        statusRow.push_back(minimapBox(120, "hud-minimap"));
+        trailing.push_back(warpColumn);
+        trailing.push_back(sizedBox(6, 0));
+        trailing.push_back(onlinePlayersButton());
+        trailing.push_back(sizedBox(6, 0));
+        trailing.push_back(minimapBox(120, "hud-minimap"));
       }
+      statusRow.push_back(flexible(hudStatusRow(
+          hudStatusRowChildren(),
+          row(std::move(trailing), {MainAxisAlignment::start, CrossAxisAlignment::start, MainAxisSize::min}),
+          1.5 * t)));
     }
     auto topBlock = column(
         {make<TopBarHeightReporter>(
