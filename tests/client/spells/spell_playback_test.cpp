@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "components/game/spells/spell_casts.h"
 #include "components/game/spells/spell_taunt_marks.h"
 #include "components/game/spells/remote_spell_fx.h"
 #include "components/game/spells/spell_fx_port.h"

@@ -464,7 +464,7 @@ class StashPanelState : public ViewState<StashPanel> {
                                                      clearInspect();
                                                    });
                                                  }),
-                                                 "stash-category-", false))};
+                                                 "stash-category-"))};
     const std::optional<StashTabSnapshot> tab = s.activeTab();
     const vorthune::Inventory& bag = hero.inventory();
     auto matches = [this](std::optional<ItemCategory> c) { return c && (_category == ItemCategory::all || *c == _category); };
