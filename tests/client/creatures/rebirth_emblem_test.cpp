@@ -114,11 +114,11 @@ TEST(RebirthEmblem, MergedDrawingPaintsEveryCellAndNothingElse) {
 TEST(RebirthEmblem, TheElementTakesItsTiersBoxAndTurnsFromTheFlameTierOn) {
   namespace find = engine::testing::find;
   engine::testing::Tester t;
-  t.mount(engine::ui::make<RebirthEmblem>(1, 2));
+  t.mount(engine::ui::center(engine::ui::make<RebirthEmblem>(1, 2)));
   t.pumpAndSettle();
   ASSERT_TRUE(t.exists(find::byKey("rebirth-emblem-frame-0")));
   EXPECT_DOUBLE_EQ(t.rectOf(find::byKey("rebirth-emblem-frame-0")).width(), 14) << "bronze: 7 cells at 2";
-  t.mount(engine::ui::make<RebirthEmblem>(10, 2));
+  t.mount(engine::ui::center(engine::ui::make<RebirthEmblem>(10, 2)));
   t.pump();
   const auto box = t.rectOf(find::byKey("rebirth-emblem-frame-0"));
   EXPECT_DOUBLE_EQ(box.width(), 30);
@@ -129,7 +129,7 @@ TEST(RebirthEmblem, TheElementTakesItsTiersBoxAndTurnsFromTheFlameTierOn) {
   EXPECT_EQ(rebirthEmblemFrameOf(0.0), 0);
   EXPECT_EQ(rebirthEmblemFrameOf(0.26), 1);
   EXPECT_EQ(rebirthEmblemFrameOf(0.99), 3);
-  t.mount(engine::ui::make<RebirthEmblem>(0, 2));
+  t.mount(engine::ui::center(engine::ui::make<RebirthEmblem>(0, 2)));
   t.pumpAndSettle();
   EXPECT_FALSE(t.exists(find::byKey("rebirth-emblem-frame-0")));
 }

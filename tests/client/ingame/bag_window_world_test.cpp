@@ -161,7 +161,7 @@ TEST_F(BagWindowWorld, AWornPiecesCardShowsPicturedActions) {
   ASSERT_GE(worn, 0) << "the hero starts with gear on";
   w.tapKey('i');
   t.pumpFor(engine::milliseconds(300));
-  hudControlPorts().bagSelection->select(inventory_ui::InventorySource::equipment, worn, true);
+  hudControlPorts().bagSelection->select(InventorySource::equipment, worn, true);
   t.pumpFor(engine::milliseconds(200));
   ASSERT_TRUE(t.exists(find::byKey("item-action-Unequip")));
   for (const char* action : {"item-action-Unequip", "item-action-Bind"})

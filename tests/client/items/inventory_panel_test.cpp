@@ -300,12 +300,16 @@ TEST(InventoryPanelTest, DesktopShowsGearBagAndStats) {
   EXPECT_DOUBLE_EQ(frame.height(), 600);
   EXPECT_TRUE(f.t.exists(find::byKey("inventory-desktop-body")));
   EXPECT_TRUE(f.t.exists(find::text("4 / 25")));
-  EXPECT_EQ(f.t.count(find::byKey("bag-slot-24")), 1u) << "free places follow the items";
+  EXPECT_EQ(f.t.count(find::byKey("bag-slot-4")), 1u) << "free places follow the items";
+  EXPECT_EQ(f.t.count(find::byKey("bag-slot-24")), 0u) << "only the rows in view are built";
   EXPECT_EQ(f.t.textOf(find::byKey("two-handed-tag")), "2H") << "the two-hander's ghost in the other hand";
   EXPECT_TRUE(f.t.rectOf(find::byKey("gear-slot-3")).contains(f.t.centerOf(find::byKey("two-handed-tag"))));
   EXPECT_EQ(f.t.textOf(find::byKey("stat-chip-mana")), "Mana");
   fs::create_directories(kShots);
   EXPECT_TRUE(f.t.screenshot((kShots / "inventory_desktop.png").string()));
+  f.t.scrollAt(f.t.centerOf(find::byKey("bag-grid")), 2000);
+  f.t.pump();
+  EXPECT_EQ(f.t.count(find::byKey("bag-slot-24")), 1u) << "the last place, scrolled to";
   f.t.tap(find::byKey("inventory-close"));
   EXPECT_EQ(f.closed, 1);
 }
@@ -485,7 +489,13 @@ TEST(InventoryPanelTest, GearTilesSayWhereTheDraggedItemMayGo) {
   for (int64_t slot = 0; slot < 12; ++slot) EXPECT_TRUE(fit(slot, "idle")) << slot;
   f.t.tap(find::byKey("bag-slot-3"));
   f.t.pump(engine::milliseconds(400));
-  EXPECT_TRUE(fit(1, "accepts")) << "the gem takes the worn axe";
+  const ItemPtr gem = f.hero.bag.at(3);
+  ASSERT_TRUE(gem);
+  for (int64_t slot = 0; slot < 12; ++slot) {
+    const ItemPtr held = f.hero.gear.at(slot);
+    const bool takes = held && EnhanceGemRules::accepts(*gem, *held);
+    EXPECT_TRUE(fit(slot, takes ? "accepts" : "rejects")) << "the armed gem over slot " << slot;
+  }
   EXPECT_TRUE(fit(0, "rejects")) << "an empty slot has nothing to enhance";
 }
 
@@ -499,7 +509,8 @@ TEST(InventoryPanelTest, TheDockedGearKeepsItsSlotSize) {
   inventory_ui::Inventory::Options o;
   o.view = InventoryView::gear;
   o.slotSize = 40;
-  f.t.mount(engine::ui::sizedBox(300, 400, dockedPanelContent({300, 400}, engine::ui::make<inventory_ui::Inventory>(f.manager, o))));
+  f.t.mount(engine::ui::sizedBox(
+      300, 400, dockedPanelContent({300, 400}, engine::ui::make<inventory_ui::Inventory>(f.manager, o))));
   f.t.pump();
   for (const char* key : {"gear-slot-0", "gear-slot-10", "gear-gold-cell", "gear-combat-summary"}) {
     const auto r = f.t.rectOf(find::byKey(key));

@@ -64,9 +64,10 @@ V forgeSkinTile(const ForgeSkinTileSpec& s) {
   if (!s.unlocked) {
     PositionedSpec corner;
     corner.right = 0, corner.bottom = 0;
-    art = sizedBox(s.size, s.size,
-                   stack({positionedFill(make<Silhouette>(art)),
-                          positioned(corner, keyed("forge-skin-lock", opacity(0.54, icon("lock", 11, Color(0xFFFFFFFF)))))}));
+    art = sizedBox(
+        s.size, s.size,
+        stack({positionedFill(make<Silhouette>(art)),
+               positioned(corner, keyed("forge-skin-lock", opacity(0.54, icon("lock", 11, Color(0xFFFFFFFF)))))}));
   }
   BoxDecoration d;
   d.color = Color(s.selected ? 0xFF3A2E24 : 0xFF2A211B);

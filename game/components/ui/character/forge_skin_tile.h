@@ -19,7 +19,7 @@ struct ForgeSkinTileSpec {
   int64_t art = 0;        // the look's item class
   int64_t gearGroup = 1;  // the line's group: the icon's material tier
   ForgeSkinRarity rarity = ForgeSkinRarity::common;
-  std::string name;       // the look's item name, in the tooltip
+  std::string name;  // the look's item name, in the tooltip
   bool unlocked = true, selected = false;
   std::function<void()> onTap;  // none: the tile ignores taps
   double size = 40;             // the icon's edge; the frame adds 8

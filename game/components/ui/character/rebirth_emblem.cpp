@@ -15,7 +15,9 @@ namespace {
 class EmblemPainter : public CustomPainter {
  public:
   EmblemPainter(RebirthEmblemTier tier, int64_t frame, double pixel) : _tier(tier), _frame(frame), _pixel(pixel) {}
-  void paint(engine::gfx::Canvas& canvas, Size) override { RebirthEmblemPainter::paint(canvas, _tier, _frame, 0, 0, _pixel); }
+  void paint(engine::gfx::Canvas& canvas, Size) override {
+    RebirthEmblemPainter::paint(canvas, _tier, _frame, 0, 0, _pixel);
+  }
   bool shouldRepaint(const CustomPainter& old) const override {
     const auto* o = dynamic_cast<const EmblemPainter*>(&old);
     return !o || o->_tier != _tier || o->_frame != _frame || o->_pixel != _pixel;

@@ -33,8 +33,9 @@ V emptyGearSlotFace(int64_t slot) {
     style.height = 1;
     return padding(EdgeInsets::only(w * 0.18, h * 0.14, w * 0.18, 4),
                    column({expanded(keyed("gear-glyph-" + std::to_string(slot), gearGlyph(kind))), sizedBox(0, 2),
-                           sizedBox(NAN, box, fittedBox(keyed("gear-slot-label-" + std::to_string(slot),
-                                                              text(label, style)), BoxFit::scaleDown))},
+                           sizedBox(NAN, box,
+                                    fittedBox(keyed("gear-slot-label-" + std::to_string(slot), text(label, style)),
+                                              BoxFit::scaleDown))},
                           FlexOptions{MainAxisAlignment::start, CrossAxisAlignment::stretch}));
   });
 }

@@ -27,12 +27,14 @@ V InventoryPanel::build(BuildContext&) const {
   return layoutBuilder([self](BuildContext& context, const Constraints& c) -> V {
     const double w = std::isfinite(c.maxWidth) ? c.maxWidth : 1280;
     const double h = std::isfinite(c.maxHeight) ? c.maxHeight : 720;
-    const PanelFrameLayout l = panelFrameLayout(w, h, self.mobileScheme, self.width, self.height,
-                                                self.subtitle.has_value(), self.fitContent);
+    const PanelFrameLayout l =
+        panelFrameLayout(w, h, self.mobileScheme, self.width, self.height, self.subtitle.has_value(), self.fitContent);
     // A panel docked beside the world is closed by its pane, not by itself.
     std::function<void()> close = insideDockedPanel(context) ? nullptr : self.onClose;
     V subtitleLine;
-    if (self.subtitle) subtitleLine = self.subtitleView ? self.subtitleView : itemPanelLine(*self.subtitle, itemPanelText(13, palette::kMuted));
+    if (self.subtitle)
+      subtitleLine =
+          self.subtitleView ? self.subtitleView : itemPanelLine(*self.subtitle, itemPanelText(13, palette::kMuted));
     auto closeButton = [&close, &l](double least) -> V {
       ButtonOptions o;
       o.tooltip = L10n::render("Close");
@@ -91,17 +93,17 @@ V InventoryPanel::build(BuildContext&) const {
       Constraints k;
       k.minWidth = k.maxWidth = l.width;
       k.maxHeight = l.height;
-      return center(keyed("inventory-panel",
-                          constrainedBox(k, decoratedBox(frame, column({headerBox, rule, body},
-                                                                       FlexOptions{MainAxisAlignment::start,
-                                                                                   CrossAxisAlignment::stretch,
-                                                                                   MainAxisSize::min})))));
+      return center(keyed(
+          "inventory-panel",
+          constrainedBox(k, decoratedBox(frame, column({headerBox, rule, body},
+                                                       FlexOptions{MainAxisAlignment::start,
+                                                                   CrossAxisAlignment::stretch, MainAxisSize::min})))));
     }
-    return center(keyed("inventory-panel",
-                        sizedBox(l.width, l.height,
-                                 decoratedBox(frame, column({headerBox, rule, expanded(clipRect(self.body))},
-                                                            FlexOptions{MainAxisAlignment::start,
-                                                                        CrossAxisAlignment::stretch})))));
+    return center(keyed(
+        "inventory-panel",
+        sizedBox(l.width, l.height,
+                 decoratedBox(frame, column({headerBox, rule, expanded(clipRect(self.body))},
+                                            FlexOptions{MainAxisAlignment::start, CrossAxisAlignment::stretch})))));
   });
 }
 
@@ -132,9 +134,9 @@ V inventorySectionCard(const std::string& title, V child, SectionCardOptions o) 
       parts.push_back(sizedBox(NAN, 1, coloredBox(Color(0x59D4A84B))));
     }
     parts.push_back(o.scrollable ? expanded(content) : content);
-    return decoratedBox(
-        card, clipRRect(8, column(std::move(parts), FlexOptions{MainAxisAlignment::start, CrossAxisAlignment::stretch,
-                                                                o.scrollable ? MainAxisSize::max : MainAxisSize::min})));
+    return decoratedBox(card, clipRRect(8, column(std::move(parts),
+                                                  FlexOptions{MainAxisAlignment::start, CrossAxisAlignment::stretch,
+                                                              o.scrollable ? MainAxisSize::max : MainAxisSize::min})));
   });
 }
 

@@ -206,21 +206,21 @@ class InventoryState : public ViewState<Inventory> {
       if (usesPhoneLayout(w, mobile)) {
         // Portrait: the gear as tall as its cells need, the vitals and the
         // purse, and a five-wide bag under them.
-        return keyed("inventory-phone-portrait",
-                     padding(EdgeInsets::all(8),
-                             column({gearSection(c, {.compact = true, .portrait = true}), sizedBox(0, 6),
-                                     inventoryStatsRow(m, true, InventoryStatsShape::vitalsOnly), sizedBox(0, 6),
-                                     expanded(bagSection(c, true, 5))},
-                                    kStretch)));
+        return keyed(
+            "inventory-phone-portrait",
+            padding(EdgeInsets::all(8), column({gearSection(c, {.compact = true, .portrait = true}), sizedBox(0, 6),
+                                                inventoryStatsRow(m, true, InventoryStatsShape::vitalsOnly),
+                                                sizedBox(0, 6), expanded(bagSection(c, true, 5))},
+                                               kStretch)));
       }
-      return keyed("inventory-desktop-body",
-                   padding(EdgeInsets::all(14),
-                           row({sizedBox(286, NAN,
-                                         column({expanded(gearSection(c, {})), sizedBox(0, 12),
-                                                 inventoryStatsRow(m, false)},
-                                                kStretch)),
-                                sizedBox(12, 0), expanded(bagSection(c, false, 5))},
-                               kStretch)));
+      return keyed(
+          "inventory-desktop-body",
+          padding(EdgeInsets::all(14),
+                  row({sizedBox(286, NAN,
+                                column({expanded(gearSection(c, {})), sizedBox(0, 12), inventoryStatsRow(m, false)},
+                                       kStretch)),
+                       sizedBox(12, 0), expanded(bagSection(c, false, 5))},
+                      kStretch)));
     });
     std::vector<V> layers;
     BoxDecoration scrim;
@@ -452,17 +452,17 @@ class InventoryState : public ViewState<Inventory> {
     const double spacing = compact ? 4 : 6;
     V hint;
     if (!compact)
-      hint = keyed("gear-drag-hint",
-                   tooltip(L10n::render(kGearSectionHintTooltip),
-                           itemPanelLine(L10n::render(gearSectionHint(armedGem(c) != nullptr)),
-                                         itemPanelText(11, palette::kGold))));
+      hint = keyed("gear-drag-hint", tooltip(L10n::render(kGearSectionHintTooltip),
+                                             itemPanelLine(L10n::render(gearSectionHint(armedGem(c) != nullptr)),
+                                                           itemPanelText(11, palette::kGold))));
     SectionCardOptions card;
     card.trailing = hint;
     card.padding = compact ? 6 : 12;
     card.compact = compact;
     card.scrollable = !portrait;
-    return inventorySectionCard("Gear", portrait ? intrinsicGearGrid(spacing, shape.slotSize) : fillGearGrid(c, compact, spacing),
-                                std::move(card));
+    return inventorySectionCard(
+        "Gear", portrait ? intrinsicGearGrid(spacing, shape.slotSize) : fillGearGrid(c, compact, spacing),
+        std::move(card));
   }
 
   V fillGearGrid(InventoryHolder& c, bool compact, double spacing) {
@@ -508,8 +508,8 @@ class InventoryState : public ViewState<Inventory> {
         if (r < 4) rows.push_back(sizedBox(0, spacing));
       }
       return keyed("gear-intrinsic-grid",
-                   column(std::move(rows), FlexOptions{MainAxisAlignment::start, CrossAxisAlignment::center,
-                                                        MainAxisSize::min}));
+                   column(std::move(rows),
+                          FlexOptions{MainAxisAlignment::start, CrossAxisAlignment::center, MainAxisSize::min}));
     });
   }
 
@@ -521,10 +521,11 @@ class InventoryState : public ViewState<Inventory> {
     auto fit = [this, m, slot] { return gearFitOf(m->character(), slot); };
     // The drag's holder and the bag (which holds the armed gem) both move it.
     return selectBuilder<EquipSlotFit>(
-        &inventoryDraggedItem(), fit, [m, fit, slot, cell = gearCell(c, slot)](BuildContext&, const EquipSlotFit&) -> V {
-          return selectBuilder<EquipSlotFit>(&m->inventoryNotifier, fit, [slot, cell](BuildContext&, const EquipSlotFit& f) {
-            return equipSlotFitFrame(slot, f, cell);
-          });
+        &inventoryDraggedItem(), fit,
+        [m, fit, slot, cell = gearCell(c, slot)](BuildContext&, const EquipSlotFit&) -> V {
+          return selectBuilder<EquipSlotFit>(
+              &m->inventoryNotifier, fit,
+              [slot, cell](BuildContext&, const EquipSlotFit& f) { return equipSlotFitFrame(slot, f, cell); });
         });
   }
 
@@ -539,20 +540,22 @@ class InventoryState : public ViewState<Inventory> {
   V goldCell(InventoryHolder&) {
     EquipmentStateManager* m = view().manager;
     return selectBuilder<int64_t>(
-        &m->inventoryNotifier, [m] { return m->character().gold(); }, [](BuildContext&, const int64_t& gold) -> V {
+        &m->inventoryNotifier, [m] { return m->character().gold(); },
+        [](BuildContext&, const int64_t& gold) -> V {
           BoxDecoration d;
           d.color = Color(0x8C000000);
           d.borderRadius = 4;
-          return keyed("gear-gold-cell",
-                       tooltip(L10n::render(formatExactCurrency(gold) + " gold"),
-                               decoratedBox(d, padding(EdgeInsets::all(4),
-                                                       fittedBox(column({icon("coin", 18, Color(kAccentGold)),
-                                                                         itemPanelLine(formatCompactCurrency(gold),
-                                                                                       itemPanelText(13, kAccentGold, 700))},
-                                                                        FlexOptions{MainAxisAlignment::center,
-                                                                                    CrossAxisAlignment::center,
-                                                                                    MainAxisSize::min}),
-                                                                 BoxFit::scaleDown)))));
+          return keyed(
+              "gear-gold-cell",
+              tooltip(
+                  L10n::render(formatExactCurrency(gold) + " gold"),
+                  decoratedBox(d, padding(EdgeInsets::all(4),
+                                          fittedBox(column({icon("coin", 18, Color(kAccentGold)),
+                                                            itemPanelLine(formatCompactCurrency(gold),
+                                                                          itemPanelText(13, kAccentGold, 700))},
+                                                           FlexOptions{MainAxisAlignment::center,
+                                                                       CrossAxisAlignment::center, MainAxisSize::min}),
+                                                    BoxFit::scaleDown)))));
         });
   }
 
@@ -586,8 +589,8 @@ class InventoryState : public ViewState<Inventory> {
   }
 
   V categoryTabs() {
-    return itemCategoryTabs(_category, [this](ItemCategory c) { setState([&] { _category = c; }); },
-                            "item-category-tab-");
+    return itemCategoryTabs(
+        _category, [this](ItemCategory c) { setState([&] { _category = c; }); }, "item-category-tab-");
   }
 
   V bagSection(InventoryHolder&, bool compact, std::optional<int> columns) {
@@ -641,8 +644,9 @@ class InventoryState : public ViewState<Inventory> {
       if (col > 0) cells.push_back(sizedBox(spacing, 0));
       cells.push_back(sizedBox(cell, cell, at < places.size() ? bagCell(c, places[at]) : nullptr));
     }
-    return align(Alignment::topLeft(),
-                 row(std::move(cells), FlexOptions{MainAxisAlignment::start, CrossAxisAlignment::start, MainAxisSize::min}));
+    return align(
+        Alignment::topLeft(),
+        row(std::move(cells), FlexOptions{MainAxisAlignment::start, CrossAxisAlignment::start, MainAxisSize::min}));
   }
 
   // ---- details

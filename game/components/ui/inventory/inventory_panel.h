@@ -58,10 +58,11 @@ struct SectionCardOptions {
   bool scrollable = true;
 };
 engine::ui::V inventorySectionCard(const std::string& title, engine::ui::V child, SectionCardOptions options);
-inline engine::ui::V inventorySectionCard(const std::string& title, engine::ui::V child, engine::ui::V trailing = nullptr,
-                                          double padding = 12, bool compact = false) {
-  return inventorySectionCard(title, std::move(child),
-                              SectionCardOptions{.trailing = std::move(trailing), .padding = padding, .compact = compact});
+inline engine::ui::V inventorySectionCard(const std::string& title, engine::ui::V child,
+                                          engine::ui::V trailing = nullptr, double padding = 12, bool compact = false) {
+  return inventorySectionCard(
+      title, std::move(child),
+      SectionCardOptions{.trailing = std::move(trailing), .padding = padding, .compact = compact});
 }
 
 class Inventory : public engine::ui::StatefulView {

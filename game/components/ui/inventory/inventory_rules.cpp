@@ -10,8 +10,8 @@
 
 namespace vorthune::inventory_ui {
 
-PanelFrameLayout panelFrameLayout(double w, double h, bool mobileScheme, double width, double height,
-                                  bool hasSubtitle, bool fitContent) {
+PanelFrameLayout panelFrameLayout(double w, double h, bool mobileScheme, double width, double height, bool hasSubtitle,
+                                  bool fitContent) {
   PanelFrameLayout l;
   l.compact = mobileScheme || w < 720;
   l.landscape = w > h;

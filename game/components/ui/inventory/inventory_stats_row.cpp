@@ -33,12 +33,13 @@ V statChip(const char* key, const char* label, const std::string& value, std::ve
   }();
   // Four chips share the desktop's 286-wide column: a label longer than its
   // chip ("Vyre Coins") shrinks to fit whole rather than lose its end.
-  V labelLine = align(Alignment::centerLeft(),
-                      fittedBox(row({std::move(glyph), sizedBox(4, 0),
-                                     keyed(std::string("stat-chip-label-") + key,
-                                           itemPanelLine(L10n::render(label), itemPanelText(10, palette::kMuted)))},
-                                    FlexOptions{MainAxisAlignment::start, CrossAxisAlignment::center, MainAxisSize::min}),
-                                BoxFit::scaleDown, Alignment::centerLeft()));
+  V labelLine =
+      align(Alignment::centerLeft(),
+            fittedBox(row({std::move(glyph), sizedBox(4, 0),
+                           keyed(std::string("stat-chip-label-") + key,
+                                 itemPanelLine(L10n::render(label), itemPanelText(10, palette::kMuted)))},
+                          FlexOptions{MainAxisAlignment::start, CrossAxisAlignment::center, MainAxisSize::min}),
+                      BoxFit::scaleDown, Alignment::centerLeft()));
   BoxDecoration d;
   d.color = Color(0xFF231B15);
   d.border = BorderSide{accent ? Color(kAccentGold).withOpacity(0.7) : Color(palette::kCardLine), 1};

@@ -76,22 +76,25 @@ V itemCategoryTabs(ItemCategory selected, std::function<void(ItemCategory)> onSe
       inner.push_back(sizedBox(4, 0));
       inner.push_back(itemPanelLine(label, ts));
     }
-    V tab = sizedBox(NAN, 22, decoratedBox(d, padding(EdgeInsets::symmetric(6, 0),
-                                                      row(std::move(inner), FlexOptions{MainAxisAlignment::center,
-                                                                                        CrossAxisAlignment::center,
-                                                                                        MainAxisSize::min}))));
+    V tab = sizedBox(
+        NAN, 22,
+        decoratedBox(d, padding(EdgeInsets::symmetric(6, 0),
+                                row(std::move(inner), FlexOptions{MainAxisAlignment::center, CrossAxisAlignment::center,
+                                                                  MainAxisSize::min}))));
     tabs.push_back(keyed(keyPrefix + std::string(itemCategoryName(cat)),
                          semantics(label + L10n::render(" items"), on ? "selected" : "",
-                                   tooltip(label, tapTarget(std::move(tab),
-                                                            [onSelect, cat] {
-                                                              if (onSelect) onSelect(cat);
-                                                            },
-                                                            4)))));
+                                   tooltip(label, tapTarget(
+                                                      std::move(tab),
+                                                      [onSelect, cat] {
+                                                        if (onSelect) onSelect(cat);
+                                                      },
+                                                      4)))));
     tabs.push_back(sizedBox(4, 0));
   }
-  return sizedBox(NAN, 22, scrollView(row(std::move(tabs), FlexOptions{MainAxisAlignment::start, CrossAxisAlignment::center,
-                                                                       MainAxisSize::min}),
-                                      nullptr, ScrollOptions{.axis = Axis::horizontal}));
+  return sizedBox(NAN, 22,
+                  scrollView(row(std::move(tabs),
+                                 FlexOptions{MainAxisAlignment::start, CrossAxisAlignment::center, MainAxisSize::min}),
+                             nullptr, ScrollOptions{.axis = Axis::horizontal}));
 }
 
 ValueNotifier<ItemPtr>& inventoryDraggedItem() {
@@ -160,7 +163,7 @@ V itemCellFrame(V face, const ItemCellSpec& s, bool willAccept) {
     Gradient g;
     g.kind = Gradient::Kind::radial;
     g.radius = 0.75;
-    const Color socket = !s.item ? Color(0xFF241A12)
+    const Color socket = !s.item  ? Color(0xFF241A12)
                          : unique ? Color(palette::kRed).withOpacity(0.12)
                                   : Color(palette::kGold).withOpacity(0.16);
     g.colors = {socket, Color(palette::kCell)};
