@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <set>
 
 #include "components/game/items/equipment_state_manager.h"
@@ -35,6 +36,11 @@ constexpr int64_t kShortSword = 8700;
 bool inside(const engine::ui::Rect& inner, const engine::ui::Rect& outer) {
   return inner.left >= outer.left - 0.5 && inner.right <= outer.right + 0.5 && inner.top >= outer.top - 0.5 &&
          inner.bottom <= outer.bottom + 0.5;
+}
+
+// That one element.
+engine::testing::Finder only(const engine::ui::Element* one) {
+  return engine::testing::Finder("that element", [one](const engine::ui::Element& x) { return &x == one; });
 }
 
 engine::testing::Finder byKeyPrefix(const std::string& prefix) {
@@ -91,7 +97,15 @@ TEST_F(BagWindowWorld, TheStatsRowIsWholeInTheSmallestDesktopWindow) {
   EXPECT_TRUE(t.exists(find::text("All"))) << "the chosen tab is named";
   EXPECT_FALSE(t.exists(find::text("Weapons"))) << "the others are pictures";
   w.shot("bag_stats_row_1280");
-  t.tap(find::byKey("item-category-tab-weapons"));
+  // The docked bag has tabs of its own: the panel's is the one inside it.
+  const auto panel = t.rectOf(find::byKey("inventory-panel"));
+  std::optional<engine::ui::Offset> weapons;
+  for (engine::ui::Element* e : t.findAll(find::byKey("item-category-tab-weapons"))) {
+    const auto r = t.rectOf(only(e));
+    if (inside(r, panel)) weapons = engine::ui::Offset{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  }
+  ASSERT_TRUE(weapons);
+  t.tapAt(*weapons);
   t.pumpFor(engine::milliseconds(100));
   EXPECT_TRUE(t.exists(find::text("Weapons")));
 }
@@ -185,8 +199,7 @@ TEST_F(BagWindowWorld, TheSkinsTabShowsLockedLooksUnderAPadlock) {
   EXPECT_TRUE(t.exists(find::byKey("forge-skin-lock"))) << "a new hero has looks still locked";
   const auto tiles = t.findAll(byKeyPrefix("character-skin-"));
   ASSERT_FALSE(tiles.empty());
-  const auto first = t.rectOf(byKeyPrefix("character-skin-"));
-  EXPECT_DOUBLE_EQ(first.width(), 48);
+  for (engine::ui::Element* tile : tiles) EXPECT_DOUBLE_EQ(t.rectOf(only(tile)).width(), 48);
   w.shot("character_skins_tiles");
 }
 
@@ -195,9 +208,9 @@ TEST_F(BagWindowWorld, TheSkinsTabShowsLockedLooksUnderAPadlock) {
 TEST_F(BagWindowWorld, AnInspectedPlayerShowsItsRebirthEmblem) {
   WorldScreen& w = *screen;
   Tester& t = w.t;
-  ASSERT_TRUE(socialIntentPorts().localActorId);
   PlayerInspectedEvent e;
-  e.actorId = socialIntentPorts().localActorId();
+  e.actorId = socialIntentPorts().actorId();
+  ASSERT_FALSE(e.actorId.empty());
   e.targetActorId = "chr-other";
   e.targetName = "Bo";
   e.result = PlayerInspectResult::ok;

@@ -134,9 +134,12 @@ V inventorySectionCard(const std::string& title, V child, SectionCardOptions o) 
       parts.push_back(sizedBox(NAN, 1, coloredBox(Color(0x59D4A84B))));
     }
     parts.push_back(o.scrollable ? expanded(content) : content);
-    return decoratedBox(card, clipRRect(8, column(std::move(parts),
-                                                  FlexOptions{MainAxisAlignment::start, CrossAxisAlignment::stretch,
-                                                              o.scrollable ? MainAxisSize::max : MainAxisSize::min})));
+    // A square clip: the padding keeps the content off the rounded
+    // corners, and under a rounded clip every draw of the cards' cells
+    // leaves the canvas's fast paths.
+    return decoratedBox(
+        card, clipRect(column(std::move(parts), FlexOptions{MainAxisAlignment::start, CrossAxisAlignment::stretch,
+                                                            o.scrollable ? MainAxisSize::max : MainAxisSize::min})));
   });
 }
 

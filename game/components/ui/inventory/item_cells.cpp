@@ -7,7 +7,6 @@
 #include "components/game/items/weapon.h"
 #include "components/game/scheduler/world_states.h"
 #include "components/ui/game_ui_settings.h"
-#include "components/ui/game_ui_text_paint.h"
 #include "components/ui/inventory/gear_glyphs.h"
 #include "components/ui/item_icons.h"
 #include "l10n/l10n.h"
@@ -163,13 +162,16 @@ V itemCellFrame(V face, const ItemCellSpec& s, bool willAccept) {
     Gradient g;
     g.kind = Gradient::Kind::radial;
     g.radius = 0.75;
+    const Color cell(palette::kCell);
     const Color socket = !s.item  ? Color(0xFF241A12)
-                         : unique ? Color(palette::kRed).withOpacity(0.12)
-                                  : Color(palette::kGold).withOpacity(0.16);
-    g.colors = {socket, Color(palette::kCell)};
-    face = stack({positionedFill(make<BakedGradientBox>(g)), face ? face : sizedBox(NAN, NAN)});
+                         : unique ? Color::lerp(cell, Color(palette::kRed), 0.12)
+                                  : Color::lerp(cell, Color(palette::kGold), 0.16);
+    g.colors = {socket, cell};
+    d.gradient = g;
   }
-  return decoratedBox(d, clipRRect(3, face));
+  // The face keeps 2 or more pixels off every edge, clear of the rounded
+  // corners: a square clip keeps its draws on the canvas's fast paths.
+  return decoratedBox(d, clipRect(face));
 }
 
 V itemCellFace(const ItemCellSpec& s) {
