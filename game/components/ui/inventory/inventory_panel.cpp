@@ -571,20 +571,20 @@ class InventoryState : public ViewState<Inventory> {
           return Pair{e.equippedDamage(), e.equippedArmor()};
         },
         [](BuildContext&, const Pair& v) -> V {
-          auto line = [](const char* glyph, uint32_t colour, int64_t value, const char* label) {
-            return expanded(tooltip(L10n::render(label),
-                                    fittedBox(row({icon(glyph, 15, Color(colour)), sizedBox(4, 0),
-                                                   text(std::to_string(value), itemPanelText(14, colour, 700))},
-                                                  FlexOptions{MainAxisAlignment::center, CrossAxisAlignment::center,
-                                                              MainAxisSize::min}))));
+          auto line = [](GearGlyphKind glyph, uint32_t colour, int64_t value, const char* label) {
+            return expanded(tooltip(
+                L10n::render(label),
+                fittedBox(row({sizedBox(15, 15, gearGlyph(glyph, Color(colour))), sizedBox(4, 0),
+                               text(std::to_string(value), itemPanelText(14, colour, 700))},
+                              FlexOptions{MainAxisAlignment::center, CrossAxisAlignment::center, MainAxisSize::min}))));
           };
           BoxDecoration d;
           d.color = Color(0x8C000000);
           d.borderRadius = 4;
           return keyed("gear-combat-summary",
                        decoratedBox(d, padding(EdgeInsets::symmetric(4, 6),
-                                               column({line("sword", kAccentGold, v.first, "Damage"),
-                                                       line("shield", 0xFFEDE3D0, v.second, "Armor")}))));
+                                               column({line(GearGlyphKind::sword, kAccentGold, v.first, "Damage"),
+                                                       line(GearGlyphKind::shield, 0xFFEDE3D0, v.second, "Armor")}))));
         });
   }
 
