@@ -315,6 +315,10 @@ void Canvas::drawRRect(const RRect& r, const Paint& p) {
   CanvasShapeScratch scratch;
   scratch.path().addRRect(r);
   if (p.style == PaintingStyle::fill && _impl->fastFill(scratch.path(), p)) return;
+  // A rounded box's border is a convex ring: covered by area, as a path's
+  // stroke is, instead of through the general stroker (a bag of bordered
+  // cells spent a third of its first paint there).
+  if (p.style == PaintingStyle::stroke && _impl->fastStroke(scratch.path(), p)) return;
   _impl->draw(p, borrowedShapeGeometry(scratch.path(), p));
 }
 

@@ -26,7 +26,7 @@ struct HudControlPorts {
   std::function<engine::ui::V()> touchControls;
   // The bag of the left pane and the gear of the right pane.
   std::function<engine::ui::V()> dockedBag;
-  std::function<engine::ui::V()> dockedGear;
+  std::function<engine::ui::V(double slotSize)> dockedGear;  // cells of that size
   // The character's offense card under the gear of the right pane.
   std::function<engine::ui::V()> dockedOffense;
   // The automation toggles beside the action bar.

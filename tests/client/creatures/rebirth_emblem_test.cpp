@@ -3,6 +3,8 @@
 #include <set>
 
 #include "components/game/creatures/nameplate_badges.h"
+#include "components/ui/character/rebirth_emblem.h"
+#include "platform/testing/tester.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/image.h"
 
@@ -104,6 +106,32 @@ TEST(RebirthEmblem, MergedDrawingPaintsEveryCellAndNothingElse) {
           for (int x = 0; x < 80; ++x) differing += painted.premultipliedPixel(x, y) != cells.premultipliedPixel(x, y);
         EXPECT_EQ(differing, 0) << "tier " << int(tier) << " frame " << frame << " pixel " << pixel;
       }
+}
+
+// The panel element: the tier's box at its pixel size; still below the
+// flame tier (its frames settle), turning its four frames from there on;
+// nothing and no room without a rebirth.
+TEST(RebirthEmblem, TheElementTakesItsTiersBoxAndTurnsFromTheFlameTierOn) {
+  namespace find = engine::testing::find;
+  engine::testing::Tester t;
+  t.mount(engine::ui::center(engine::ui::make<RebirthEmblem>(1, 2)));
+  t.pumpAndSettle();
+  ASSERT_TRUE(t.exists(find::byKey("rebirth-emblem-frame-0")));
+  EXPECT_DOUBLE_EQ(t.rectOf(find::byKey("rebirth-emblem-frame-0")).width(), 14) << "bronze: 7 cells at 2";
+  t.mount(engine::ui::center(engine::ui::make<RebirthEmblem>(10, 2)));
+  t.pump();
+  const auto box = t.rectOf(find::byKey("rebirth-emblem-frame-0"));
+  EXPECT_DOUBLE_EQ(box.width(), 30);
+  EXPECT_DOUBLE_EQ(box.height(), 36);
+  t.pump(engine::milliseconds(200));
+  t.pump(engine::milliseconds(1));
+  EXPECT_TRUE(t.exists(find::byKey("rebirth-emblem-frame-1"))) << "a quarter of 666 ms is one frame on";
+  EXPECT_EQ(rebirthEmblemFrameOf(0.0), 0);
+  EXPECT_EQ(rebirthEmblemFrameOf(0.26), 1);
+  EXPECT_EQ(rebirthEmblemFrameOf(0.99), 3);
+  t.mount(engine::ui::center(engine::ui::make<RebirthEmblem>(0, 2)));
+  t.pumpAndSettle();
+  EXPECT_FALSE(t.exists(find::byKey("rebirth-emblem-frame-0")));
 }
 
 }  // namespace rebirth_emblem_test

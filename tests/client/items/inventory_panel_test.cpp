@@ -54,9 +54,55 @@ TEST(PanelFrameTest, SizesFollowTheScreen) {
     EXPECT_DOUBLE_EQ(l.headerHeight, c.header) << c.w << "x" << c.h;
   }
   EXPECT_DOUBLE_EQ(panelFrameLayout(700, 900, false, 920, 600, true).headerHeight, 72);
+  // Fitting its content: the asked width within the screen, at least 260
+  // on a compact screen; the height is the most the content may take.
+  const PanelFrameLayout fit = panelFrameLayout(1280, 720, false, 560, 600, false, true);
+  EXPECT_DOUBLE_EQ(fit.width, 560);
+  EXPECT_DOUBLE_EQ(fit.height, 672);
+  EXPECT_DOUBLE_EQ(panelFrameLayout(700, 900, false, 200, 600, false, true).width, 260);
+  EXPECT_DOUBLE_EQ(panelFrameLayout(700, 900, false, 2000, 600, false, true).width, 684);
   EXPECT_FALSE(usesPhoneLayout(640, false));
   EXPECT_TRUE(usesPhoneLayout(639, false));
   EXPECT_TRUE(usesPhoneLayout(1000, true));
+}
+
+// The frame as drawn: hugging a short body in fit-content mode, the
+// two-line header on an upright phone, and no close button in a docked
+// pane.
+TEST(PanelFrameTest, FitContentPortraitHeaderAndDockedPanes) {
+  auto frame = [](bool fit, std::optional<std::string> subtitle) {
+    InventoryPanel p;
+    p.title = "Settings";
+    p.subtitle = std::move(subtitle);
+    p.onClose = [] {};
+    p.width = 560;
+    p.fitContent = fit;
+    p.body = engine::ui::sizedBox(NAN, 100);
+    return engine::ui::make<InventoryPanel>(p);
+  };
+  {
+    Tester t({1280, 720});
+    t.mount(frame(true, std::nullopt));
+    t.pump();
+    const auto r = t.rectOf(find::byKey("inventory-panel"));
+    EXPECT_DOUBLE_EQ(r.width(), 560);
+    EXPECT_LT(r.height(), 200) << "as tall as the header and the body";
+    EXPECT_TRUE(t.exists(find::byKey("inventory-close")));
+  }
+  {
+    Tester t({480, 800});
+    t.mount(frame(false, std::string("A subtitle long enough to need its own line under the title")));
+    t.pump();
+    ASSERT_TRUE(t.exists(find::byKey("inventory-portrait-header")));
+    EXPECT_TRUE(t.exists(find::byKey("inventory-close")));
+  }
+  {
+    Tester t({640, 420});
+    t.mount(engine::ui::sizedBox(300, 400, dockedPanelContent({300, 400}, frame(false, std::nullopt))));
+    t.pump();
+    EXPECT_TRUE(t.exists(find::byKey("inventory-panel")));
+    EXPECT_FALSE(t.exists(find::byKey("inventory-close"))) << "the pane closes it, not the panel";
+  }
 }
 
 TEST(AmountTest, TypedDigitsClampToTheMaximum) {
@@ -254,12 +300,16 @@ TEST(InventoryPanelTest, DesktopShowsGearBagAndStats) {
   EXPECT_DOUBLE_EQ(frame.height(), 600);
   EXPECT_TRUE(f.t.exists(find::byKey("inventory-desktop-body")));
   EXPECT_TRUE(f.t.exists(find::text("4 / 25")));
-  EXPECT_EQ(f.t.count(find::byKey("bag-slot-24")), 1u) << "free places follow the items";
+  EXPECT_EQ(f.t.count(find::byKey("bag-slot-4")), 1u) << "free places follow the items";
+  EXPECT_EQ(f.t.count(find::byKey("bag-slot-24")), 0u) << "only the rows in view are built";
   EXPECT_EQ(f.t.textOf(find::byKey("two-handed-tag")), "2H") << "the two-hander's ghost in the other hand";
   EXPECT_TRUE(f.t.rectOf(find::byKey("gear-slot-3")).contains(f.t.centerOf(find::byKey("two-handed-tag"))));
   EXPECT_EQ(f.t.textOf(find::byKey("stat-chip-mana")), "Mana");
   fs::create_directories(kShots);
   EXPECT_TRUE(f.t.screenshot((kShots / "inventory_desktop.png").string()));
+  f.t.scrollAt(f.t.centerOf(find::byKey("bag-grid")), 2000);
+  f.t.pump();
+  EXPECT_EQ(f.t.count(find::byKey("bag-slot-24")), 1u) << "the last place, scrolled to";
   f.t.tap(find::byKey("inventory-close"));
   EXPECT_EQ(f.closed, 1);
 }
@@ -299,7 +349,7 @@ TEST(InventoryPanelTest, APhoneRowHoldsFourChipsUprightAndSixOnItsSide) {
   for (const bool upright : {true, false}) {
     PanelFixture f(upright ? engine::ui::Size{480, 800} : engine::ui::Size{800, 480});
     f.mount(true);
-    ASSERT_TRUE(f.t.exists(find::byKey("inventory-phone-body")));
+    ASSERT_TRUE(f.t.exists(find::byKey(upright ? "inventory-phone-portrait" : "inventory-phone-landscape")));
     EXPECT_TRUE(f.t.exists(find::byKey("stat-chip-vyre-coins")));
     EXPECT_EQ(f.t.exists(find::byKey("stat-chip-damage")), !upright);
     EXPECT_EQ(f.t.exists(find::byKey("stat-chip-armor")), !upright);
@@ -309,12 +359,37 @@ TEST(InventoryPanelTest, APhoneRowHoldsFourChipsUprightAndSixOnItsSide) {
   }
 }
 
-TEST(InventoryPanelTest, APhoneGetsThePhoneBody) {
-  PanelFixture f({480, 800});
-  f.mount(true);
-  EXPECT_TRUE(f.t.exists(find::byKey("inventory-phone-body")));
-  fs::create_directories(kShots);
-  EXPECT_TRUE(f.t.screenshot((kShots / "inventory_phone.png").string()));
+// Held upright, the gear takes only the height of its square cells (three
+// across the width, at most 76) above a five-wide bag; on its side the gear
+// and its figures stand left of a six-wide bag, five parts to seven.
+TEST(InventoryPanelTest, APhoneLaysOutTheGearUprightAndBesideTheBagOnItsSide) {
+  {
+    PanelFixture f({480, 800});
+    f.mount(true);
+    ASSERT_TRUE(f.t.exists(find::byKey("inventory-phone-portrait")));
+    ASSERT_TRUE(f.t.exists(find::byKey("gear-intrinsic-grid")));
+    const auto boots = f.t.rectOf(find::byKey("gear-slot-10"));
+    EXPECT_DOUBLE_EQ(boots.width(), boots.height());
+    EXPECT_LE(boots.width(), 76.0);
+    EXPECT_TRUE(f.t.exists(find::byKey("gear-combat-summary"))) << "the first spare cell sums up the gear";
+    const auto bag0 = f.t.rectOf(find::byKey("bag-slot-0")), bag5 = f.t.rectOf(find::byKey("bag-slot-5"));
+    EXPECT_GT(bag5.top, bag0.top) << "five across: the sixth cell starts the second row";
+    EXPECT_GT(bag0.top, f.t.rectOf(find::byKey("stat-chip-hp")).bottom) << "the bag lies under the figures";
+    fs::create_directories(kShots);
+    EXPECT_TRUE(f.t.screenshot((kShots / "inventory_phone.png").string()));
+  }
+  {
+    PanelFixture f({800, 480});
+    f.mount(true);
+    ASSERT_TRUE(f.t.exists(find::byKey("inventory-phone-landscape")));
+    EXPECT_FALSE(f.t.exists(find::byKey("gear-intrinsic-grid")));
+    const auto bag0 = f.t.rectOf(find::byKey("bag-slot-0"));
+    EXPECT_DOUBLE_EQ(f.t.rectOf(find::byKey("bag-slot-5")).top, bag0.top) << "six across";
+    EXPECT_GT(f.t.rectOf(find::byKey("bag-slot-6")).top, bag0.top);
+    EXPECT_GT(bag0.left, f.t.rectOf(find::byKey("gear-slot-5")).right) << "the bag stands right of the gear";
+    fs::create_directories(kShots);
+    EXPECT_TRUE(f.t.screenshot((kShots / "inventory_phone_landscape.png").string()));
+  }
 }
 
 // Inside a docked pane the screen is the pane: its size, no safe insets,
@@ -354,8 +429,7 @@ TEST(InventoryPanelTest, ADockedPaneIsASmallScreenOfItsOwnAndTheBagKnowsIt) {
   EXPECT_EQ(inside.size, (engine::ui::Size{260, 400}));
   EXPECT_EQ(inside.padding, engine::ui::EdgeInsets{});
   EXPECT_EQ(outside.size, (engine::ui::Size{640, 420}));
-  EXPECT_EQ(f.t.count(find::text("Click to use / equip, double-click for details")), 1u)
-      << "only the bag outside a pane states the rule";
+  EXPECT_EQ(f.t.count(find::text("Backpack")), 1u) << "a card inside a pane has no header";
   f.t.mount(engine::ui::emptyBox());
 }
 
@@ -387,6 +461,63 @@ TEST(InventoryPanelTest, DockedPanesShareTheSelection) {
   EXPECT_TRUE(selection.is(InventorySource::inventory, 3));
   fs::create_directories(kShots);
   EXPECT_TRUE(f.t.screenshot((kShots / "inventory_docked.png").string()));
+  f.t.mount(engine::ui::emptyBox());
+}
+
+// While a ring from the bag is dragged the two ring slots glow and every
+// other slot fades; with nothing dragged and nothing armed every tile is
+// plain; a gem armed by a tap marks the worn pieces it takes and not an
+// empty slot.
+TEST(InventoryPanelTest, GearTilesSayWhereTheDraggedItemMayGo) {
+  PanelFixture f;
+  f.mount();
+  auto fit = [&](int64_t slot, const char* verdict) {
+    return f.t.exists(find::byKey("gear-fit-" + std::to_string(slot) + "-" + verdict));
+  };
+  for (int64_t slot = 0; slot < 12; ++slot) EXPECT_TRUE(fit(slot, "idle")) << slot;
+  const engine::ui::Offset start = f.t.centerOf(find::byKey("bag-slot-2"));
+  f.t.pointerDown(start);
+  for (int i = 1; i <= 6; ++i) f.t.pointerMove({start.x + 8.0 * i, start.y + 6.0 * i});
+  f.t.pump(engine::milliseconds(200));
+  EXPECT_TRUE(fit(4, "accepts"));
+  EXPECT_TRUE(fit(5, "accepts"));
+  for (int64_t slot : {0, 1, 2, 10}) EXPECT_TRUE(fit(slot, "rejects")) << slot;
+  fs::create_directories(kShots);
+  EXPECT_TRUE(f.t.screenshot((kShots / "inventory_ring_dragged.png").string()));
+  f.t.pointerUp({start.x + 48, start.y + 36});
+  f.t.pump(engine::milliseconds(200));
+  for (int64_t slot = 0; slot < 12; ++slot) EXPECT_TRUE(fit(slot, "idle")) << slot;
+  f.t.tap(find::byKey("bag-slot-3"));
+  f.t.pump(engine::milliseconds(400));
+  const ItemPtr gem = f.hero.bag.at(3);
+  ASSERT_TRUE(gem);
+  for (int64_t slot = 0; slot < 12; ++slot) {
+    const ItemPtr held = f.hero.gear.at(slot);
+    const bool takes = held && EnhanceGemRules::accepts(*gem, *held);
+    EXPECT_TRUE(fit(slot, takes ? "accepts" : "rejects")) << "the armed gem over slot " << slot;
+  }
+  EXPECT_TRUE(fit(0, "rejects")) << "an empty slot has nothing to enhance";
+}
+
+// The docked gear keeps the pane's slot size whatever its width; without
+// one, three cells share the width up to 76.
+TEST(InventoryPanelTest, TheDockedGearKeepsItsSlotSize) {
+  EXPECT_DOUBLE_EQ(intrinsicGearCellSize(200, 4), 64);
+  EXPECT_DOUBLE_EQ(intrinsicGearCellSize(400, 4), 76);
+  EXPECT_DOUBLE_EQ(intrinsicGearCellSize(4, 4), 0);
+  PanelFixture f({640, 420});
+  inventory_ui::Inventory::Options o;
+  o.view = InventoryView::gear;
+  o.slotSize = 40;
+  f.t.mount(engine::ui::sizedBox(
+      300, 400, dockedPanelContent({300, 400}, engine::ui::make<inventory_ui::Inventory>(f.manager, o))));
+  f.t.pump();
+  for (const char* key : {"gear-slot-0", "gear-slot-10", "gear-gold-cell", "gear-combat-summary"}) {
+    const auto r = f.t.rectOf(find::byKey(key));
+    EXPECT_DOUBLE_EQ(r.width(), 40) << key;
+    EXPECT_DOUBLE_EQ(r.height(), 40) << key;
+  }
+  EXPECT_FALSE(f.t.exists(find::text("Gear"))) << "no card header in a pane";
   f.t.mount(engine::ui::emptyBox());
 }
 

@@ -359,7 +359,10 @@ TEST(ItemGridScrollbarTest, AFullBagScrollsByItsThumbAndNoCellLiesUnderTheBar) {
   f.t.drag(find::byKey("scrollbar-thumb"), {0, 400});
   f.t.pump();
   f.shot("bag_scrolled_by_its_bar.png");
-  EXPECT_LT(f.t.rectOf(find::byKey("bag-slot-0")).top, first.top) << "dragging the thumb scrolls the grid";
+  // The rows scrolled out of view are no longer built.
+  EXPECT_TRUE(!f.t.exists(find::byKey("bag-slot-0")) || f.t.rectOf(find::byKey("bag-slot-0")).top < first.top)
+      << "dragging the thumb scrolls the grid";
+  EXPECT_TRUE(f.t.exists(find::byKey("bag-slot-59"))) << "down to the last ring";
 }
 
 TEST(BagPanelDragTest, GroundDropsAskForAStackAndKeepAChangedCell) {

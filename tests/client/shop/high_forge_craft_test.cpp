@@ -306,6 +306,8 @@ TEST(HighForgeCraftTest, TheSkinTilesOfferOnlyUnlockedLooks) {
   EXPECT_NE(f.text("forge-skin-caption").find(ForgeTexts::itemName(line->arts[0])), std::string::npos)
       << "look 0 shows the base look";
   EXPECT_FALSE(f.has("forge-skin-cost")) << "a common look costs nothing more";
+  EXPECT_EQ(f.t.count(find::byKey("forge-skin-lock")), line->arts.size() - 2) << "every look past the second is locked";
+  EXPECT_DOUBLE_EQ(f.t.rectOf(find::byKey(base)).width(), 40) << "32 and the frame";
   f.t.tap(find::byKey(third));
   f.t.tap(find::byKey(second));
   f.t.tap(find::byKey(base));

@@ -119,15 +119,16 @@ TEST(PlayerInspectPanel, ShowsRebirthsSexAndGearAndClosesOnTheDimLayer) {
   t.pump();
   EXPECT_FALSE(t.exists(find::byKey("player-inspect-panel")));
 
+  // 23 rebirths: the phoenix emblem turns for as long as it shows.
   playerInspectState().apply(inspected("chr-a", "   ", 23));
-  t.pumpAndSettle();
+  t.pumpFor(engine::milliseconds(500));
   ASSERT_TRUE(t.exists(find::byKey("player-inspect-panel")));
   EXPECT_TRUE(t.exists(find::text("Inspect")));
   EXPECT_TRUE(t.exists(find::text("Female")));
   EXPECT_TRUE(t.exists(find::text("Grand Rebirths: 2, Rebirths: 3")));
   EXPECT_TRUE(t.exists(find::byKey("player-inspect-rebirth-emblem")));
   t.tap(find::byKey("player-inspect-slot-1"));
-  t.pumpAndSettle();
+  t.pumpFor(engine::milliseconds(500));
   auto dir = std::filesystem::path(VORTHUNE_BUILD_DIR) / "screenshots";
   std::filesystem::create_directories(dir);
   EXPECT_TRUE(t.screenshot((dir / "player_inspect.png").string()));

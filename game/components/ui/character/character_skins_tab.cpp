@@ -1,5 +1,7 @@
 #include "components/ui/character/character_skins_tab.h"
 
+#include "components/ui/character/forge_skin_tile.h"
+
 #include <cmath>
 #include <memory>
 
@@ -21,17 +23,6 @@
 namespace vorthune {
 
 using namespace engine::ui;
-
-Color forgeSkinRarityColor(ForgeSkinRarity r) {
-  switch (r) {
-    case ForgeSkinRarity::common: return Color(0xFF6B5340);
-    case ForgeSkinRarity::uncommon: return Color(0xFF5FBF5A);
-    case ForgeSkinRarity::rare: return Color(0xFF4A90E2);
-    case ForgeSkinRarity::epic: return Color(0xFFA45EE5);
-    case ForgeSkinRarity::legendary: return Color(0xFFF0A030);
-  }
-  return Color(0xFF6B5340);
-}
 
 std::string forgeSkinRarityName(ForgeSkinRarity r) {
   static const char* const kNames[] = {"Common", "Uncommon", "Rare", "Epic", "Legendary"};
@@ -198,27 +189,15 @@ class CharacterSkinsTabState : public ViewState<CharacterSkinsTab> {
   }
 
   V _tile(const ForgeSkinLineView& l, size_t index, bool unlocked, bool selected) {
-    const double size = 40;
-    const auto& p = view().ports;
-    V art = p.icon ? p.icon(l.arts[index], size, !unlocked) : sizedBox(size, size);
-    if (!unlocked) {
-      // A padlock over the (darkened) look: it is there but not yours yet.
-      PositionedSpec corner;
-      corner.right = 0, corner.bottom = 0;
-      art = sizedBox(size, size, stack({positionedFill(art), positioned(corner, opacity(0.54, icon("lock", 11, Color(0xFFFFFFFF))))}));
-    }
-    const Color rarity = forgeSkinRarityColor(l.rarityAt(index));
-    BoxDecoration d;
-    d.color = selected ? Color(0xFF3A2E24) : Color(0xFF2A211B);
-    d.border = selected ? BorderSide{Color(kAccentGold), 2} : BorderSide{rarity.withOpacity(unlocked ? 1 : 0.45), 1.5};
-    d.borderRadius = 4;
-    V frame = sizedBox(size + 8, size + 8, decoratedBox(d, padding(EdgeInsets::all(3), center(art))));
-    const std::string name = index < l.names.size() ? l.names[index] : std::string();
-    const std::string key = l.key;
-    return keyed("character-skin-" + l.key + "-" + std::to_string(index),
-                 tooltip(L10n::render(name), onTap(frame, GameSfx::withClick([this, key, index] {
-                                                     setState([&] { _skin = std::make_pair(key, index); });
-                                                   }))));
+    ForgeSkinTileSpec spec;
+    spec.art = l.arts[index];
+    spec.gearGroup = l.gearGroup;
+    spec.rarity = l.rarityAt(index);
+    spec.name = index < l.names.size() ? l.names[index] : std::string();
+    spec.unlocked = unlocked;
+    spec.selected = selected;
+    spec.onTap = [this, key = l.key, index] { setState([&] { _skin = std::make_pair(key, index); }); };
+    return keyed("character-skin-" + l.key + "-" + std::to_string(index), forgeSkinTile(spec));
   }
 
   V _row(BuildContext& c, const ForgeSkinLineView& l, const std::set<int64_t>& keys) {

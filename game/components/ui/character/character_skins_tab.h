@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/gfx/color.h"
+#include "components/ui/character/forge_skin_tile.h"
 #include "platform/ui/element.h"
 #include "sim/forge/forge_crafting.h"
 
@@ -21,7 +22,6 @@ class Listenable;
 
 namespace vorthune {
 
-engine::gfx::Color forgeSkinRarityColor(ForgeSkinRarity r);
 std::string forgeSkinRarityName(ForgeSkinRarity r);
 
 // One skin line as the tab reads it.
@@ -61,8 +61,6 @@ struct CharacterSkinsTabPorts {
   std::function<std::set<int64_t>()> unlockedKeys;
   // The chance of one boss roll for a rarity, 0..1.
   std::function<double(ForgeSkinRarity)> chance;
-  // The look's icon, a dark silhouette when locked; none draws an empty frame.
-  std::function<engine::ui::V(int64_t art, double size, bool locked)> icon;
   engine::ui::Listenable* codexChanged = nullptr;
 };
 

@@ -1,6 +1,8 @@
 #include "components/ui/forge/high_forge_craft_skins.h"
 
+#include "components/catalogs/item_import.h"
 #include "components/ui/character/character_skins_tab.h"
+#include "components/ui/character/forge_skin_tile.h"
 #include "components/ui/game_text_style.h"
 #include "components/ui/game_ui_text.h"
 #include "components/ui/forge/high_forge_craft_cost.h"
@@ -11,28 +13,12 @@
 #include "platform/ui/painting.h"
 #include "platform/ui/pointer_events.h"
 #include "sim/forge/forge_skins.h"
+#include "sim/forge/forge_texts.h"
 
 namespace vorthune {
 
 using namespace engine::ui;
 using engine::gfx::Color;
-
-namespace {
-
-// A look of the line: lit when shown, dimmed and inert when locked.
-V skinTile(int64_t art, bool selected, bool locked, std::function<void()> pick) {
-  V icon = padding(EdgeInsets::all(3), ItemSprites::icon(art));
-  if (locked) icon = opacity(0.3, std::move(icon));
-  V tile = sizedBox(32, 32,
-                    decoratedBox({.color = Color(selected ? 0xFF3A2E24 : 0xFF1E1A16),
-                                  .border = {Color(selected ? 0xFFD4A84B : 0xFF4A3E30), selected ? 2.0 : 1.0},
-                                  .borderRadius = 4},
-                                 std::move(icon)));
-  if (!locked && pick) tile = tapTarget(std::move(tile), std::move(pick));
-  return keyed("forge-skin-" + std::to_string(art), std::move(tile));
-}
-
-}  // namespace
 
 std::optional<V> forgeCraftSkinPicker(const ForgeCraftSelection& s, int64_t lookClassId,
                                       const ForgeCraftHoldings& h, const std::function<void(int64_t)>& pick) {
@@ -47,8 +33,17 @@ std::optional<V> forgeCraftSkinPicker(const ForgeCraftSelection& s, int64_t look
   for (size_t d = 0; d < line->arts.size(); ++d) {
     const int64_t art = line->arts[d];
     const bool locked = int64_t(d) > unlocked;
-    tiles.push_back(skinTile(art, !locked && int64_t(d) == rank, locked,
-                             [pick, look = d == 0 ? int64_t(0) : art] { pick(look); }));
+    // A locked look is shown, framed in its rarity, but cannot be picked.
+    ForgeSkinTileSpec spec;
+    spec.art = art;
+    spec.gearGroup = line->gearGroup;
+    spec.rarity = line->rarityAt(int64_t(d));
+    spec.name = ForgeTexts::itemName(art);
+    spec.unlocked = !locked;
+    spec.selected = !locked && int64_t(d) == rank;
+    if (!locked && pick) spec.onTap = [pick, look = d == 0 ? int64_t(0) : art] { pick(look); };
+    spec.size = 32;
+    tiles.push_back(keyed("forge-skin-" + std::to_string(art), forgeSkinTile(spec)));
   }
   std::vector<V> lines{gameUiText(L10n::render("Skin:"), false, gameTextStyle(12, 600, Color(0xFFEDE3D0))), sizedBox(0, 4),
                        keyed("forge-skins", wrap(std::move(tiles), {.spacing = 4, .runSpacing = 4})), sizedBox(0, 4),

@@ -445,10 +445,11 @@ void GameControlsMount::_wireHud() {
     o.selection = p->selection();
     return make<inventory_ui::Inventory>(equipmentStateManager(), o);
   };
-  ports.dockedGear = [p] {
+  ports.dockedGear = [p](double slotSize) {
     inventory_ui::Inventory::Options o;
     o.view = inventory_ui::InventoryView::gear;
     o.selection = p->selection();
+    o.slotSize = slotSize;
     return make<inventory_ui::Inventory>(equipmentStateManager(), o);
   };
   // The offense card follows the gear and the hero's frames (the world

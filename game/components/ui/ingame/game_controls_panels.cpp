@@ -296,10 +296,6 @@ void GameControlsMount::_mountPanels() {
     t.lines = forgeSkinLineViews;
     t.unlockedKeys = [p] { return p->hero() ? p->hero()->records.forgeSkins : std::set<int64_t>{}; };
     t.chance = [](ForgeSkinRarity r) { return ForgeSkins::chanceFor(r, 1.0); };
-    t.icon = [](int64_t art, double size, bool locked) -> V {
-      V sprite = sizedBox(size, size, ItemSprites::icon(art));
-      return locked ? opacity(0.35, sprite) : sprite;
-    };
     return collectionTab(make<CharacterSkinsTab>(std::move(t)), std::move(close));
   };
   auto storyTab = [p, collectionTab](std::function<void()> close) -> V {

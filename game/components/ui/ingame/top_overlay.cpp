@@ -231,7 +231,7 @@ V rightDockPaneBody(bool withSpells, V warpButton) {
         gearStatusRow(
             sizedBox(m.gearWidth(), m.gearHeight(),
                      hudControlPorts().dockedGear
-                         ? keyed("gear-box", hudControlPorts().dockedGear())
+                         ? keyed("gear-box", hudControlPorts().dockedGear(m.slotSize()))
                          : sectionCard("Gear", slotGrid(3, 5, std::max(slot * 0.6, 1.0), "gear-slots"), "gear-box"))),
         sizedBox(0, 6),
         expanded(sizedBox(w, NAN,

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "audio/game_sfx.h"
+#include "components/ui/character/rebirth_emblem.h"
 #include "components/catalogs/item_import.h"
 #include "components/game/items/inventory_sync.h"
 #include "components/game/scheduler/world_states.h"
@@ -146,7 +147,7 @@ class InspectPanelViewState : public ViewState<InspectPanelView> {
                                                   s.rebirths >= 1 ? kInspectGold : kInspectText))));
     if (s.rebirths > 0) {
       info.push_back(sizedBox(8, 0));
-      info.push_back(keyed("player-inspect-rebirth-emblem", icon("reward", 16, kInspectGold)));
+      info.push_back(keyed("player-inspect-rebirth-emblem", make<RebirthEmblem>(s.rebirths, 2)));
     }
     std::vector<V> gridRows;
     for (const auto& r : kInspectGrid) {

@@ -1,6 +1,8 @@
 #include "components/ui/inventory/gear_glyphs.h"
 
 #include <algorithm>
+#include <map>
+#include <tuple>
 #include <cmath>
 #include <numbers>
 
@@ -238,9 +240,52 @@ void paintGearGlyph(gfx::Canvas& canvas, gfx::Size size, GearGlyphKind kind, gfx
   canvas.restore();
 }
 
+namespace {
+
+// A drawing at one size and colour, drawn once into pixels and kept for
+// the run: a bag opens with a dozen of them, each a few curves stroked
+// with round caps, which the canvas can only draw on its general path.
+// The sizes in use are few (the cells of a layout, the tabs, the chips).
+const gfx::Image* keptGearGlyph(GearGlyphKind kind, gfx::Color color, int w, int h) {
+  if (w <= 0 || h <= 0 || w > 256 || h > 256) return nullptr;
+  struct Key {
+    GearGlyphKind kind;
+    uint32_t argb;
+    int w, h;
+    bool operator<(const Key& o) const { return std::tie(kind, argb, w, h) < std::tie(o.kind, o.argb, o.w, o.h); }
+  };
+  static std::map<Key, gfx::Image> kept;
+  const Key key{kind, color.value, w, h};
+  auto it = kept.find(key);
+  if (it == kept.end()) {
+    if (kept.size() >= 512) kept.clear();  // a bound on sizes no layout keeps using
+    gfx::Image image = gfx::Image::create(w, h);
+    {
+      gfx::Canvas c(image);
+      paintGearGlyph(c, {double(w), double(h)}, kind, color);
+    }
+    it = kept.emplace(key, std::move(image)).first;
+  }
+  return &it->second;
+}
+
+}  // namespace
+
 engine::ui::V gearGlyph(GearGlyphKind kind, gfx::Color color) {
-  return engine::ui::customPaint(
-      [kind, color](gfx::Canvas& c, engine::ui::Size s) { paintGearGlyph(c, {s.width, s.height}, kind, color); });
+  return engine::ui::customPaint([kind, color](gfx::Canvas& c, engine::ui::Size s) {
+    // Kept pixels only where the canvas is unscaled (a fraction of a pixel
+    // of the box's size is lost to the rounding).
+    const gfx::Matrix m = c.getTransform();
+    const bool plain = m.a == 1 && m.d == 1 && m.b == 0 && m.c == 0;
+    const int w = int(std::lround(s.width)), h = int(std::lround(s.height));
+    if (plain) {
+      if (const gfx::Image* image = keptGearGlyph(kind, color, w, h)) {
+        c.drawImage(*image, {0, 0}, gfx::Paint{});
+        return;
+      }
+    }
+    paintGearGlyph(c, {s.width, s.height}, kind, color);
+  });
 }
 
 }  // namespace vorthune::inventory_ui

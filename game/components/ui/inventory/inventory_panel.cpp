@@ -10,6 +10,7 @@
 #include "components/ui/game_ui_theme.h"
 #include "components/ui/inventory/amount_dialog.h"
 #include "components/ui/inventory/gear_glyphs.h"
+#include "components/ui/inventory/gear_tiles.h"
 #include "components/ui/inventory/item_cells.h"
 #include "components/ui/inventory/item_details_view.h"
 #include "components/ui/inventory/inventory_stats_row.h"
@@ -21,6 +22,7 @@
 #include "l10n/l10n.h"
 #include "utils/compact_number.h"
 #include "utils/currency_format.h"
+#include "platform/ui/animation.h"
 #include "platform/ui/drag_drop.h"
 #include "platform/ui/gestures.h"
 #include "platform/runtime/executor.h"
@@ -38,42 +40,10 @@ using namespace engine::ui;
 
 namespace {
 
-constexpr uint32_t kPanelFill = 0xFF17120E;
-constexpr uint32_t kHeaderFill = 0xFF0F0C09;
-constexpr uint32_t kCardFill = 0xFF1F1814;
-constexpr uint32_t kCardBorder = 0xFF6B5340;
-constexpr uint32_t kCellFill = 0xFF2A211A;
-constexpr uint32_t kCellBorder = 0xFF4A3A2C;
 constexpr uint32_t kMuted = 0xFF8A7A66;
-constexpr uint32_t kParchment = 0xFFC4B49A;
 
 // The 5 by 3 gear layout, -1 where no slot sits.
 constexpr int64_t kGearLayout[5][3] = {{-1, 11, -1}, {0, 8, 7}, {1, 2, 3}, {4, 9, 5}, {-1, 10, 6}};
-
-
-// An empty gear slot: the drawing of what belongs there and, in a cell of
-// 40 by 44 or more, its short name in capitals under it; a smaller cell
-// shows the drawing alone at 64 % of its size.
-V emptyGearFace(int64_t slot) {
-  const std::optional<GearGlyphKind> kind = gearGlyphForSlot(slot);
-  if (!kind) return sizedBox(NAN, NAN);
-  return layoutBuilder([slot, kind = *kind](BuildContext&, const Constraints& k) -> V {
-    const double w = std::isfinite(k.maxWidth) ? k.maxWidth : 48, h = std::isfinite(k.maxHeight) ? k.maxHeight : 48;
-    if (h < 44 || w < 40)
-      return center(sizedBox(w * 0.64, h * 0.64, keyed("gear-glyph-" + std::to_string(slot), gearGlyph(kind))));
-    const double box = h >= 64 ? 12 : 10;
-    std::string label = L10n::render(gearSlotShortLabel(slot));
-    for (char& ch : label) ch = char(std::toupper(static_cast<unsigned char>(ch)));
-    TextStyle style = itemPanelText(box - 1, kGearGlyphMuted, 600);
-    style.letterSpacing = 0.8;
-    style.height = 1;
-    return padding(EdgeInsets::only(w * 0.18, h * 0.14, w * 0.18, 4),
-                   column({expanded(keyed("gear-glyph-" + std::to_string(slot), gearGlyph(kind))), sizedBox(0, 2),
-                           sizedBox(NAN, box, fittedBox(keyed("gear-slot-label-" + std::to_string(slot),
-                                                              text(label, style)), BoxFit::scaleDown))},
-                          FlexOptions{MainAxisAlignment::start, CrossAxisAlignment::stretch}));
-  });
-}
 
 }  // namespace
 
@@ -95,73 +65,6 @@ void InventorySelection::select(InventorySource s, int64_t i, bool open) {
   } else {
     clear();
   }
-}
-
-// ---- frame and cards ------------------------------------------------------------------------
-
-V InventoryPanel::build(BuildContext&) const {
-  auto self = *this;
-  return layoutBuilder([self](BuildContext&, const Constraints& c) -> V {
-    const double w = std::isfinite(c.maxWidth) ? c.maxWidth : 1280;
-    const double h = std::isfinite(c.maxHeight) ? c.maxHeight : 720;
-    const PanelFrameLayout l =
-        panelFrameLayout(w, h, self.mobileScheme, self.width, self.height, self.subtitle.has_value());
-    std::vector<V> titles{itemPanelLine(self.title, itemPanelText(l.compact ? 16 : 22, kAccentGold, 700))};
-    if (self.subtitle) {
-      titles.push_back(sizedBox(10, 0));
-      titles.push_back(flexible(self.subtitleView ? self.subtitleView
-                                                  : itemPanelLine(*self.subtitle, itemPanelText(13, kMuted))));
-    }
-    std::vector<V> header{icon("shield", l.compact ? 18 : 22, Color(kAccentGold)), sizedBox(10, 0),
-                          expanded(row(std::move(titles)))};
-    if (self.onClose) {
-      ButtonOptions o;
-      o.tooltip = "Close";
-      o.semanticLabel = "Close";
-      header.push_back(keyed("inventory-close", iconButton("close", self.onClose, o)));
-    }
-    BoxDecoration band;
-    band.color = Color(kHeaderFill);
-    band.borderRadius = 12;
-    BoxDecoration frame;
-    frame.color = Color(kPanelFill);
-    frame.border = BorderSide{Color(kAccentGold), 1.5};
-    frame.borderRadius = 12;
-    frame.shadows = {BoxShadow{Color(0x99000000), {0, 6}, 18, 0}};
-    // The band's top corners follow the frame's; its lower ones are cut
-    // away. No rounded clip over the whole panel: under one, every draw of
-    // the body leaves the canvas's fast paths.
-    V headerBox = sizedBox(
-        NAN, l.headerHeight,
-        clipRect(stack({positioned(PositionedSpec{.left = 0, .top = 0, .right = 0, .height = l.headerHeight + 12},
-                                   decoratedBox(band)),
-                        positionedFill(padding(EdgeInsets::symmetric(l.compact ? 10 : 16, 0), row(std::move(header))))})));
-    V rule = sizedBox(NAN, 1, coloredBox(Color(0x80D4A84B)));
-    return center(keyed("inventory-panel",
-                        sizedBox(l.width, l.height,
-                                 decoratedBox(frame, column({headerBox, rule, expanded(clipRect(self.body))},
-                                                            FlexOptions{MainAxisAlignment::start,
-                                                                        CrossAxisAlignment::stretch})))));
-  });
-}
-
-V inventorySectionCard(const std::string& title, V child, V trailing, double pad, bool compact) {
-  BoxDecoration card;
-  card.color = Color(kCardFill);
-  card.border = BorderSide{Color(kCardBorder), 1};
-  card.borderRadius = 8;
-  TextStyle ts = itemPanelText(compact ? 12 : 13, 0xFFBFA268, 600);
-  std::vector<V> head{expanded(itemPanelLine(title, ts))};
-  if (trailing) {
-    head.push_back(sizedBox(8, 0));
-    head.push_back(trailing);
-  }
-  return decoratedBox(
-      card, clipRRect(8, column({padding(EdgeInsets::symmetric(10, compact ? 4 : 7),
-                                         row(std::move(head), FlexOptions{MainAxisAlignment::spaceBetween})),
-                                 sizedBox(NAN, 1, coloredBox(Color(0x59D4A84B))),
-                                 expanded(padding(EdgeInsets::all(pad), child))},
-                                FlexOptions{MainAxisAlignment::start, CrossAxisAlignment::stretch})));
 }
 
 // ---- the panel ------------------------------------------------------------------------------
@@ -230,7 +133,26 @@ class InventoryState : public ViewState<Inventory> {
     // The parts follow the notifier themselves; only an open card, which
     // shows one item whole, is built again with the panel.
     _managerListener = view().manager->inventoryNotifier.addListener([this] {
+      clearVanishedSelectionAfterFrame();
       if (_selection->showDetails) setState();
+    });
+  }
+  // A selected item used up, moved or dropped by other means (the bar, the
+  // world) leaves nothing selected once the frame that showed it is over.
+  void clearVanishedSelectionAfterFrame() {
+    auto vanished = [this] {
+      if (!_selection->source || !_selection->index || !view().manager->bound()) return false;
+      InventoryHolder& c = view().manager->character();
+      const int64_t i = *_selection->index;
+      return !(*_selection->source == InventorySource::equipment ? c.equipment().at(i) : c.inventory().at(i));
+    };
+    if (_clearPending || !vanished()) return;
+    _clearPending = true;
+    auto alive = mountedFlag();
+    engine::Executor::current().addPostFrameCallback([this, alive, vanished](engine::Duration) {
+      if (!*alive) return;
+      _clearPending = false;
+      if (vanished()) _selection->clear();
     });
   }
   void dispose() override {
@@ -238,15 +160,19 @@ class InventoryState : public ViewState<Inventory> {
     view().manager->inventoryNotifier.removeListener(_managerListener);
   }
 
-  V build(BuildContext& context) override {
+  V build(BuildContext&) override {
     EquipmentStateManager& m = *view().manager;
     InventoryHolder& c = m.character();
     const Inventory::Options& o = view().options;
-    // A grid docked beside the world keeps to the pane's narrow form; shown
-    // anywhere else it lays out as the panel's own.
-    const bool docked = insideDockedPanel(context);
-    if (o.view == InventoryView::gear) return gearSection(c, docked);
-    if (o.view == InventoryView::backpack) return bagSection(c, docked, std::nullopt);
+    if (o.view == InventoryView::gear)
+      return gearSection(c, {.compact = true, .portrait = true, .slotSize = o.slotSize});
+    if (o.view == InventoryView::backpack) {
+      // As many 48-wide columns as the width holds, four at least.
+      return layoutBuilder([this](BuildContext&, const Constraints& k) -> V {
+        const double w = std::isfinite(k.maxWidth) ? k.maxWidth : 200;
+        return bagSection(view().manager->character(), true, std::max(4, int(std::floor((w - 10) / 48))));
+      });
+    }
     if (o.view == InventoryView::card) {
       V card = detailsPopup(c);
       return card ? card : emptyBox();
@@ -263,25 +189,38 @@ class InventoryState : public ViewState<Inventory> {
     frame.body = layoutBuilder([this, mobile](BuildContext&, const Constraints& k) -> V {
       InventoryHolder& c = view().manager->character();
       const double w = std::isfinite(k.maxWidth) ? k.maxWidth : 920;
-      if (usesPhoneLayout(w, mobile)) {
-        return keyed(
-            "inventory-phone-body",
-            padding(EdgeInsets::all(8),
-                    column({sizedBox(NAN, std::min(300.0, k.maxHeight * 0.45), gearSection(c, true)), sizedBox(0, 6),
-                            inventoryStatsRow(
-                                *view().manager, true,
-                                k.maxHeight > w ? InventoryStatsShape::vitalsOnly : InventoryStatsShape::singleRow),
-                            sizedBox(0, 6), expanded(bagSection(c, true, 5))},
-                           FlexOptions{MainAxisAlignment::start, CrossAxisAlignment::stretch})));
+      const double h = std::isfinite(k.maxHeight) ? k.maxHeight : 600;
+      EquipmentStateManager& m = *view().manager;
+      constexpr FlexOptions kStretch{MainAxisAlignment::start, CrossAxisAlignment::stretch};
+      if (usesPhoneLayout(w, mobile) && w > h) {
+        // Landscape: the gear and all six figures beside a six-wide bag.
+        return keyed("inventory-phone-landscape",
+                     padding(EdgeInsets::all(8),
+                             row({expanded(column({expanded(gearSection(c, {.compact = true})), sizedBox(0, 6),
+                                                   inventoryStatsRow(m, true, InventoryStatsShape::singleRow)},
+                                                  kStretch),
+                                           5),
+                                  sizedBox(8, 0), expanded(bagSection(c, true, 6), 7)},
+                                 kStretch)));
       }
-      return keyed("inventory-desktop-body",
-                   padding(EdgeInsets::all(14),
-                           row({sizedBox(286, NAN,
-                                         column({expanded(gearSection(c, false)), sizedBox(0, 12),
-                                                 inventoryStatsRow(*view().manager, false)},
-                                                FlexOptions{MainAxisAlignment::start, CrossAxisAlignment::stretch})),
-                                sizedBox(12, 0), expanded(bagSection(c, false, 5))},
-                               FlexOptions{MainAxisAlignment::start, CrossAxisAlignment::stretch})));
+      if (usesPhoneLayout(w, mobile)) {
+        // Portrait: the gear as tall as its cells need, the vitals and the
+        // purse, and a five-wide bag under them.
+        return keyed(
+            "inventory-phone-portrait",
+            padding(EdgeInsets::all(8), column({gearSection(c, {.compact = true, .portrait = true}), sizedBox(0, 6),
+                                                inventoryStatsRow(m, true, InventoryStatsShape::vitalsOnly),
+                                                sizedBox(0, 6), expanded(bagSection(c, true, 5))},
+                                               kStretch)));
+      }
+      return keyed(
+          "inventory-desktop-body",
+          padding(EdgeInsets::all(14),
+                  row({sizedBox(286, NAN,
+                                column({expanded(gearSection(c, {})), sizedBox(0, 12), inventoryStatsRow(m, false)},
+                                       kStretch)),
+                       sizedBox(12, 0), expanded(bagSection(c, false, 5))},
+                      kStretch)));
     });
     std::vector<V> layers;
     BoxDecoration scrim;
@@ -332,11 +271,8 @@ class InventoryState : public ViewState<Inventory> {
     InventoryHolder& c = view().manager->character();
     Equipment& e = c.equipment();
     ItemPtr item = e.at(slot);
-    // The gem armed by a tap marks where it may go.
-    EquipSlotFit fit = EquipSlotFit::idle;
-    if (ItemPtr gem = armedGem(c)) fit = equipSlotFit(e, slot, gem.get(), nullptr);
     const Item* blocker = item ? nullptr : twoHandedBlocker(e, slot);
-    return lookOf(std::move(item), _selection->is(InventorySource::equipment, slot), fit, blocker);
+    return lookOf(std::move(item), _selection->is(InventorySource::equipment, slot), EquipSlotFit::idle, blocker);
   }
 
   V bagCell(InventoryHolder&, int64_t i) {
@@ -358,8 +294,8 @@ class InventoryState : public ViewState<Inventory> {
     spec.selected = selected;
     spec.willAccept = [this, i](const ItemDragData& p) { return acceptsDrop(p, InventorySource::inventory, i); };
     spec.onAccept = [this, i](const ItemDragData& p) { onBagDrop(p, i); };
-    spec.onTap = [this, i] { onBagTap(i); };
-    spec.onDoubleTap = [this, i] { showDetailsOf(InventorySource::inventory, i); };
+    spec.onTap = GameSfx::withClick([this, i] { onBagTap(i); });
+    spec.onDoubleTap = GameSfx::withClick([this, i] { showDetailsOf(InventorySource::inventory, i); });
     if (item && canDropInventoryItem(*item)) spec.onHoldDrop = [this, i] { dropWithAmount(i); };
     V v = keyed("bag-slot-" + std::to_string(i), rasterBoundary(itemCell(std::move(spec))));
     cache = CachedCell{look, v};
@@ -392,12 +328,12 @@ class InventoryState : public ViewState<Inventory> {
                               positioned(PositionedSpec{NAN, NAN, 3, 3, NAN, NAN},
                                          keyed("two-handed-tag", text("2H", itemPanelText(9, palette::kGold, 700))))});
     } else {
-      spec.emptyFace = emptyGearFace(slot);
+      spec.emptyFace = emptyGearSlotFace(slot);
     }
     spec.willAccept = [this, slot](const ItemDragData& p) { return acceptsDrop(p, InventorySource::equipment, slot); };
     spec.onAccept = [this, slot](const ItemDragData& p) { onGearDrop(p, slot); };
-    spec.onTap = [this, slot] { onEquipmentTap(slot); };
-    spec.onDoubleTap = [this, slot] { showDetailsOf(InventorySource::equipment, slot); };
+    spec.onTap = GameSfx::withClick([this, slot] { onEquipmentTap(slot); });
+    spec.onDoubleTap = GameSfx::withClick([this, slot] { showDetailsOf(InventorySource::equipment, slot); });
     V v = keyed("gear-slot-" + std::to_string(slot),
                 tooltip(L10n::render(gearSlotDescription(slot, item.get(), blocker)),
                         rasterBoundary(itemCell(std::move(spec)))));
@@ -504,44 +440,122 @@ class InventoryState : public ViewState<Inventory> {
   }
 
   // ---- sections
-  V gearSection(InventoryHolder& c, bool compact) {
+  // `portrait`: square cells as large as the width allows (at most 76), or
+  // `slotSize`, and only the height they need; else five rows sharing the
+  // height given. Only compact sections take the portrait form.
+  struct GearShape {
+    bool compact = false, portrait = false;
+    std::optional<double> slotSize;
+  };
+  V gearSection(InventoryHolder& c, GearShape shape) {
+    const bool compact = shape.compact, portrait = compact && shape.portrait;
+    const double spacing = compact ? 4 : 6;
+    V hint;
+    if (!compact)
+      hint = keyed("gear-drag-hint", tooltip(L10n::render(kGearSectionHintTooltip),
+                                             itemPanelLine(L10n::render(gearSectionHint(armedGem(c) != nullptr)),
+                                                           itemPanelText(11, palette::kGold))));
+    SectionCardOptions card;
+    card.trailing = hint;
+    card.padding = compact ? 6 : 12;
+    card.compact = compact;
+    card.scrollable = !portrait;
+    return inventorySectionCard(
+        "Gear", portrait ? intrinsicGearGrid(spacing, shape.slotSize) : fillGearGrid(c, compact, spacing),
+        std::move(card));
+  }
+
+  V fillGearGrid(InventoryHolder& c, bool compact, double spacing) {
     std::vector<V> rows;
     for (int r = 0; r < 5; ++r) {
       std::vector<V> cells;
       for (int col = 0; col < 3; ++col) {
         const int64_t slot = kGearLayout[r][col];
         V cell;
-        if (slot >= 0) cell = aspectRatio(1, gearCell(c, slot));
-        else if (r == 4 && col == 0) cell = goldCell(c);
-        else if (compact && r == 0 && col == 0) cell = combatSummaryCell();
+        if (slot >= 0) cell = aspectRatio(1, gearTile(c, slot));
+        else if (r == 4 && col == 0) cell = aspectRatio(1, goldCell(c));
         cells.push_back(expanded(cell ? center(cell) : sizedBox(0, 0)));
-        if (col < 2) cells.push_back(sizedBox(compact ? 4 : 6, 0));
+        if (col < 2) cells.push_back(sizedBox(spacing, 0));
       }
       rows.push_back(expanded(row(std::move(cells), FlexOptions{MainAxisAlignment::start, CrossAxisAlignment::stretch})));
-      if (r < 4) rows.push_back(sizedBox(0, compact ? 4 : 6));
+      if (r < 4) rows.push_back(sizedBox(0, spacing));
     }
-    V hint;
-    if (!compact)
-      hint = keyed("gear-drag-hint",
-                   tooltip(L10n::render(kGearSectionHintTooltip),
-                           itemPanelLine(L10n::render(gearSectionHint(armedGem(c) != nullptr)),
-                                         itemPanelText(11, palette::kMuted))));
-    return inventorySectionCard("Gear", column(std::move(rows), FlexOptions{MainAxisAlignment::start,
-                                                                           CrossAxisAlignment::stretch}),
-                                hint, compact ? 6 : 10, compact);
+    return padding(EdgeInsets::all(compact ? 2 : 6),
+                   column(std::move(rows), FlexOptions{MainAxisAlignment::start, CrossAxisAlignment::stretch}));
+  }
+
+  // Fixed square cells; the first spare cell holds the damage and armour
+  // summary and the bottom-left one the purse.
+  V intrinsicGearGrid(double spacing, std::optional<double> slotSize) {
+    return layoutBuilder([this, spacing, slotSize](BuildContext&, const Constraints& k) -> V {
+      InventoryHolder& c = view().manager->character();
+      const double w = std::isfinite(k.maxWidth) ? k.maxWidth : 3 * 76 + 2 * spacing;
+      const double cell = slotSize ? *slotSize : intrinsicGearCellSize(w, spacing);
+      std::vector<V> rows;
+      bool summaryPlaced = false;
+      for (int r = 0; r < 5; ++r) {
+        std::vector<V> cells;
+        for (int col = 0; col < 3; ++col) {
+          const int64_t slot = kGearLayout[r][col];
+          V content;
+          if (slot >= 0) content = gearTile(c, slot);
+          else if (r == 4 && col == 0) content = goldCell(c);
+          else if (!summaryPlaced) content = combatSummaryCell(), summaryPlaced = true;
+          cells.push_back(sizedBox(cell, cell, content));
+          if (col < 2) cells.push_back(sizedBox(spacing, 0));
+        }
+        rows.push_back(row(std::move(cells), FlexOptions{MainAxisAlignment::center, CrossAxisAlignment::center}));
+        if (r < 4) rows.push_back(sizedBox(0, spacing));
+      }
+      return keyed("gear-intrinsic-grid",
+                   column(std::move(rows),
+                          FlexOptions{MainAxisAlignment::start, CrossAxisAlignment::center, MainAxisSize::min}));
+    });
+  }
+
+  // A gear cell in the frame that says whether the dragged item (or else
+  // the gem a tap armed) may go there. Only the frame follows the drag; the
+  // cell inside keeps its kept raster.
+  V gearTile(InventoryHolder& c, int64_t slot) {
+    EquipmentStateManager* m = view().manager;
+    auto fit = [this, m, slot] { return gearFitOf(m->character(), slot); };
+    // The drag's holder and the bag (which holds the armed gem) both move it.
+    return selectBuilder<EquipSlotFit>(
+        &inventoryDraggedItem(), fit,
+        [m, fit, slot, cell = gearCell(c, slot)](BuildContext&, const EquipSlotFit&) -> V {
+          return selectBuilder<EquipSlotFit>(
+              &m->inventoryNotifier, fit,
+              [slot, cell](BuildContext&, const EquipSlotFit& f) { return equipSlotFitFrame(slot, f, cell); });
+        });
+  }
+
+  EquipSlotFit gearFitOf(InventoryHolder& c, int64_t slot) {
+    ItemPtr item = inventoryDraggedItem().value();
+    if (!item) item = armedGem(c);
+    if (!item) return EquipSlotFit::idle;
+    const EquipWearer w{c.hunterClassId()};
+    return equipSlotFit(c.equipment(), slot, item.get(), &w);
   }
 
   V goldCell(InventoryHolder&) {
     EquipmentStateManager* m = view().manager;
     return selectBuilder<int64_t>(
-        &m->inventoryNotifier, [m] { return m->character().gold(); }, [](BuildContext&, const int64_t& gold) -> V {
-          return keyed("gear-gold-cell",
-                       tooltip(L10n::render(formatExactCurrency(gold) + " gold"),
-                               center(column({icon("coin", 18, Color(kAccentGold)),
-                                              itemPanelLine(formatCompactCurrency(gold),
-                                                            itemPanelText(11, kAccentGold, 700))},
-                                             FlexOptions{MainAxisAlignment::center, CrossAxisAlignment::center,
-                                                         MainAxisSize::min}))));
+        &m->inventoryNotifier, [m] { return m->character().gold(); },
+        [](BuildContext&, const int64_t& gold) -> V {
+          BoxDecoration d;
+          d.color = Color(0x8C000000);
+          d.borderRadius = 4;
+          return keyed(
+              "gear-gold-cell",
+              tooltip(
+                  L10n::render(formatExactCurrency(gold) + " gold"),
+                  decoratedBox(d, padding(EdgeInsets::all(4),
+                                          fittedBox(column({icon("coin", 18, Color(kAccentGold)),
+                                                            itemPanelLine(formatCompactCurrency(gold),
+                                                                          itemPanelText(13, kAccentGold, 700))},
+                                                           FlexOptions{MainAxisAlignment::center,
+                                                                       CrossAxisAlignment::center, MainAxisSize::min}),
+                                                    BoxFit::scaleDown)))));
         });
   }
 
@@ -557,26 +571,26 @@ class InventoryState : public ViewState<Inventory> {
           return Pair{e.equippedDamage(), e.equippedArmor()};
         },
         [](BuildContext&, const Pair& v) -> V {
-          auto line = [](const char* glyph, uint32_t colour, int64_t value, const char* label) {
-            return expanded(tooltip(L10n::render(label),
-                                    fittedBox(row({icon(glyph, 15, Color(colour)), sizedBox(4, 0),
-                                                   text(std::to_string(value), itemPanelText(14, colour, 700))},
-                                                  FlexOptions{MainAxisAlignment::center, CrossAxisAlignment::center,
-                                                              MainAxisSize::min}))));
+          auto line = [](GearGlyphKind glyph, uint32_t colour, int64_t value, const char* label) {
+            return expanded(tooltip(
+                L10n::render(label),
+                fittedBox(row({sizedBox(15, 15, gearGlyph(glyph, Color(colour))), sizedBox(4, 0),
+                               text(std::to_string(value), itemPanelText(14, colour, 700))},
+                              FlexOptions{MainAxisAlignment::center, CrossAxisAlignment::center, MainAxisSize::min}))));
           };
           BoxDecoration d;
           d.color = Color(0x8C000000);
           d.borderRadius = 4;
           return keyed("gear-combat-summary",
                        decoratedBox(d, padding(EdgeInsets::symmetric(4, 6),
-                                               column({line("sword", kAccentGold, v.first, "Damage"),
-                                                       line("shield", 0xFFEDE3D0, v.second, "Armor")}))));
+                                               column({line(GearGlyphKind::sword, kAccentGold, v.first, "Damage"),
+                                                       line(GearGlyphKind::shield, 0xFFEDE3D0, v.second, "Armor")}))));
         });
   }
 
   V categoryTabs() {
-    return itemCategoryTabs(_category, [this](ItemCategory c) { setState([&] { _category = c; }); },
-                            "item-category-tab-", true);
+    return itemCategoryTabs(
+        _category, [this](ItemCategory c) { setState([&] { _category = c; }); }, "item-category-tab-");
   }
 
   V bagSection(InventoryHolder&, bool compact, std::optional<int> columns) {
@@ -597,23 +611,42 @@ class InventoryState : public ViewState<Inventory> {
         trailing, compact ? 6 : 12, compact);
   }
 
+  // Only the rows in view are built: a full bag of a hundred places opens
+  // at the cost of the few rows it shows.
   V bagBody(const std::vector<int64_t>& shown, bool compact, std::optional<int> columns, double spacing) {
+    if (shown.empty()) return center(text(emptyCategoryText(_category), itemPanelText(13, kMuted)));
+    const int cols = std::max(1, columns.value_or(compact ? 4 : 5));
+    auto places = std::make_shared<const std::vector<int64_t>>(shown);
+    return keyed("bag-grid", itemGridScrollbar(
+                                 [this, places, cols, spacing](ScrollController* controller) -> V {
+                                   return layoutBuilder([this, places, cols, spacing, controller](
+                                                            BuildContext&, const Constraints& k) -> V {
+                                     const double w = std::isfinite(k.maxWidth) ? k.maxWidth : 240;
+                                     const double cell = std::max(0.0, (w - (cols - 1) * spacing) / cols);
+                                     const int rows = int((places->size() + size_t(cols) - 1) / size_t(cols));
+                                     return make<LazyList>(
+                                         rows, cell + spacing,
+                                         [this, places, cols, spacing, cell](BuildContext&, int r) -> V {
+                                           return bagRow(*places, r, cols, cell, spacing);
+                                         },
+                                         controller);
+                                   });
+                                 },
+                                 spacing));
+  }
+
+  V bagRow(const std::vector<int64_t>& places, int r, int cols, double cell, double spacing) {
     InventoryHolder& c = view().manager->character();
-    V body;
-    if (shown.empty()) {
-      body = center(text(emptyCategoryText(_category), itemPanelText(13, kMuted)));
-    } else {
-      std::vector<V> cells;
-      cells.reserve(shown.size());
-      for (int64_t i : shown) cells.push_back(bagCell(c, i));
-      GridOptions g;
-      g.columns = columns.value_or(compact ? 4 : 5);
-      g.mainSpacing = g.crossSpacing = spacing;
-      auto shared = std::make_shared<const std::vector<V>>(std::move(cells));
-      body = keyed("bag-grid", itemGridScrollbar(
-                                   [shared, g](ScrollController* c) { return scrollView(grid(*shared, g), c); }, spacing));
+    std::vector<V> cells;
+    cells.reserve(size_t(2 * cols));
+    for (int col = 0; col < cols; ++col) {
+      const size_t at = size_t(r) * size_t(cols) + size_t(col);
+      if (col > 0) cells.push_back(sizedBox(spacing, 0));
+      cells.push_back(sizedBox(cell, cell, at < places.size() ? bagCell(c, places[at]) : nullptr));
     }
-    return body;
+    return align(
+        Alignment::topLeft(),
+        row(std::move(cells), FlexOptions{MainAxisAlignment::start, CrossAxisAlignment::start, MainAxisSize::min}));
   }
 
   // ---- details
@@ -702,18 +735,15 @@ class InventoryState : public ViewState<Inventory> {
     EquipmentStateManager& m = *view().manager;
     const int64_t gemIndex = *_selection->index;
     ItemPtr gem = m.getInventoryItem(gemIndex);
-    auto banner = [&m](const std::string& t) {
-      if (m.ports.banner) m.ports.banner(t, std::chrono::milliseconds(3000));
-    };
     if (!gem || !EnhanceGemRules::accepts(*gem, *target)) {
-      banner("That item cannot be enhanced with this gem");
+      if (m.ports.banner) m.ports.banner("That item cannot be enhanced with this gem", std::chrono::milliseconds(3000));
       return;
     }
-    switch (m.useEnhanceGemOnItem(target, gemIndex)) {
-      case EnhanceGemUseResult::notApplicable: return;
-      case EnhanceGemUseResult::invalidTarget: banner("Could not enhance item"); return;
-      default: _selection->clear(); return;
-    }
+    const int64_t levelBefore = target->enhanceLevel;
+    const EnhanceGemUseResult r = m.useEnhanceGemOnItem(target, gemIndex);
+    // A tap that applies nothing keeps the gem armed without a word.
+    if (r == EnhanceGemUseResult::notApplicable) return;
+    reportGemResult(r, target, levelBefore, false);
   }
 
   // With a gem armed only the card goes, so the next tap can pick its target.
@@ -742,6 +772,7 @@ class InventoryState : public ViewState<Inventory> {
   std::vector<CachedCell> _bagCells;
   std::array<CachedCell, Equipment::kSlotCount> _gearCells{};
   ItemCategory _category = ItemCategory::all;
+  bool _clearPending = false;
 };
 
 }  // namespace

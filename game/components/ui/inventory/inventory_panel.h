@@ -42,12 +42,28 @@ class InventoryPanel : public engine::ui::StatelessView {
   engine::ui::V body;
   double width = 920, height = 600;
   bool mobileScheme = false;
+  // As tall as the body (up to the screen) instead of `height`.
+  bool fitContent = false;
   engine::ui::V build(engine::ui::BuildContext& context) const override;
 };
 
-// A titled card inside a panel.
-engine::ui::V inventorySectionCard(const std::string& title, engine::ui::V child, engine::ui::V trailing = nullptr,
-                                   double padding = 12, bool compact = false);
+// A titled card inside a panel. `scrollable`: it fills the height its
+// parent gives and its child takes all of it; else it is as tall as its
+// header and child. Inside a docked pane it shows no header.
+struct SectionCardOptions {
+  engine::ui::V trailing;  // scaled down to the room the title leaves
+  engine::ui::V leading;   // before the title
+  double padding = 12;
+  bool compact = false;
+  bool scrollable = true;
+};
+engine::ui::V inventorySectionCard(const std::string& title, engine::ui::V child, SectionCardOptions options);
+inline engine::ui::V inventorySectionCard(const std::string& title, engine::ui::V child,
+                                          engine::ui::V trailing = nullptr, double padding = 12, bool compact = false) {
+  return inventorySectionCard(
+      title, std::move(child),
+      SectionCardOptions{.trailing = std::move(trailing), .padding = padding, .compact = compact});
+}
 
 class Inventory : public engine::ui::StatefulView {
  public:
@@ -56,6 +72,8 @@ class Inventory : public engine::ui::StatefulView {
     std::function<void()> onClose;
     bool mobileScheme = false;
     InventorySelection* selection = nullptr;  // shared with a sibling view; own one when none
+    // The docked gear's cell size; else the cells follow the width.
+    std::optional<double> slotSize;
   };
   Inventory(EquipmentStateManager& manager, Options options) : manager(&manager), options(std::move(options)) {}
   EquipmentStateManager* manager;

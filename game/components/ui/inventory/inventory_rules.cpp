@@ -10,14 +10,19 @@
 
 namespace vorthune::inventory_ui {
 
-PanelFrameLayout panelFrameLayout(double w, double h, bool mobileScheme, double width, double height,
-                                  bool hasSubtitle) {
+PanelFrameLayout panelFrameLayout(double w, double h, bool mobileScheme, double width, double height, bool hasSubtitle,
+                                  bool fitContent) {
   PanelFrameLayout l;
   l.compact = mobileScheme || w < 720;
   l.landscape = w > h;
   const double margin = !l.compact ? 24 : (l.landscape ? 6 : 8);
   const double availW = std::max(0.0, w - 2 * margin), availH = std::max(0.0, h - 2 * margin);
-  if (l.compact) {
+  if (fitContent) {
+    // The height is the content's, up to `height` here; the width is asked
+    // for, never below the minimum (which wins over a narrow screen).
+    l.width = std::max(std::clamp(width, 0.0, availW), l.compact ? 260.0 : width);
+    l.height = availH;
+  } else if (l.compact) {
     l.width = availW;
     l.height = availH;
   } else {
@@ -26,6 +31,7 @@ PanelFrameLayout panelFrameLayout(double w, double h, bool mobileScheme, double 
   }
   l.portraitHeader = l.compact && !l.landscape && hasSubtitle;
   l.headerHeight = !l.compact ? 56 : (l.landscape ? 40 : (hasSubtitle ? 72 : 48));
+  l.titleSize = !l.compact ? 22 : (l.landscape ? 16 : 18);
   return l;
 }
 
@@ -125,28 +131,44 @@ bool isEquippableItem(const Item& item) {
   return d && Equipment::isWearableKind(d->row.kind);
 }
 
+namespace {
+
+// The picture of a use: what the item is used as.
+const char* useIconOf(const Item& item, const ItemDetailCallbacks& c) {
+  const auto& t = typeid(item);
+  if (c.isForgeRecipe && c.isForgeRecipe(item.classId)) return "open-book";
+  if (c.isChart && c.isChart(item.classId)) return "map";
+  if (t == typeid(RankRevealScroll) || t == typeid(DungeonScroll) ||
+      item.classId == EquipmentStateManager::kUnlearningTomeClassId)
+    return "story-book";
+  if (t == typeid(ElementalRune)) return "bolt";
+  return "healing";
+}
+
+}  // namespace
+
 std::vector<ItemDetailAction> itemDetailsActions(const Item& item, bool equipped, const ItemDetailCallbacks& c) {
   std::vector<ItemDetailAction> out;
   if (equipped) {
-    out.push_back({ItemActionKind::unequip, "Unequip", true, false, c.onUnequip});
+    out.push_back({ItemActionKind::unequip, "Unequip", true, false, c.onUnequip, "swap-vert"});
   } else if (isExactGem(item)) {
-    if (c.onGemHint) out.push_back({ItemActionKind::dragToItem, "Drag to item", true, false, c.onGemHint});
+    if (c.onGemHint) out.push_back({ItemActionKind::dragToItem, "Drag to item", true, false, c.onGemHint, "drag"});
   } else if (isUsableItem(item, c)) {
     if (c.onUse) {
       std::string label = "Use";
       if (c.isForgeRecipe && c.isForgeRecipe(item.classId)) label = "Learn";
       else if ((c.isChart && c.isChart(item.classId)) || item.classId == EquipmentStateManager::kUnlearningTomeClassId)
         label = "Read";
-      out.push_back({ItemActionKind::use, label, true, false, c.onUse});
+      out.push_back({ItemActionKind::use, label, true, false, c.onUse, useIconOf(item, c)});
     }
   } else if (isEquippableItem(item) && c.onEquip) {
-    out.push_back({ItemActionKind::equip, "Equip", true, false, c.onEquip});
+    out.push_back({ItemActionKind::equip, "Equip", true, false, c.onEquip, "shield"});
   }
-  if (c.onDeposit) out.push_back({ItemActionKind::deposit, "Deposit", true, false, c.onDeposit});
-  if (c.onWithdraw) out.push_back({ItemActionKind::withdraw, "Withdraw", true, false, c.onWithdraw});
-  out.push_back({ItemActionKind::bind, "Bind", false, false, c.onBind});
+  if (c.onDeposit) out.push_back({ItemActionKind::deposit, "Deposit", true, false, c.onDeposit, "arrow-down"});
+  if (c.onWithdraw) out.push_back({ItemActionKind::withdraw, "Withdraw", true, false, c.onWithdraw, "arrow-up"});
+  out.push_back({ItemActionKind::bind, "Bind", false, false, c.onBind, "grid"});
   if (!equipped && c.onDrop && canDropInventoryItem(item))
-    out.push_back({ItemActionKind::drop, "Drop", false, true, c.onDrop});
+    out.push_back({ItemActionKind::drop, "Drop", false, true, c.onDrop, "delete"});
   return out;
 }
 

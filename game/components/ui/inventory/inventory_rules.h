@@ -3,6 +3,7 @@
 // the panels, the stash and the tests share one answer: frame sizes, the
 // phone layout, category slots, typed amounts, chip widths, remaining-time
 // texts, the details card's actions, slot fits and drop acceptance.
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -17,17 +18,25 @@ namespace vorthune::inventory_ui {
 
 // ---- panel frame
 struct PanelFrameLayout {
-  double width = 0, height = 0;
+  double width = 0, height = 0;  // with fitContent, `height` is the most the content may take
   double headerHeight = 56;
+  double titleSize = 22;
   bool compact = false, landscape = false, portraitHeader = false;
 };
 // The frame of a fixed panel of `width` by `height` on a screen: desktop
 // keeps the asked size within the screen less 24 a side; compact screens
 // (mobile scheme or narrower than 720) fill the screen less a small margin.
+// `fitContent`: `width` within the screen, at least `width` on desktop and
+// 260 on compact screens, and as tall as the content.
 PanelFrameLayout panelFrameLayout(double screenWidth, double screenHeight, bool mobileScheme, double width,
-                                  double height, bool hasSubtitle = false);
+                                  double height, bool hasSubtitle = false, bool fitContent = false);
 // The inventory body's phone layout: the mobile scheme or narrower than 640.
 inline bool usesPhoneLayout(double bodyWidth, bool mobileScheme) { return mobileScheme || bodyWidth < 640; }
+// The square cell of the portrait gear grid: three across `width` with two
+// gaps of `spacing`, at most 76.
+inline double intrinsicGearCellSize(double width, double spacing) {
+  return std::clamp((width - 2 * spacing) / 3, 0.0, 76.0);
+}
 
 // ---- categories
 std::string itemCategoryLabel(ItemCategory c);  // "All", "Weapons", ...
@@ -57,6 +66,7 @@ struct ItemDetailAction {
   std::string label;
   bool primary = false, danger = false;
   std::function<void()> onPressed;
+  std::string icon;  // the button's picture
 };
 struct ItemDetailCallbacks {
   std::function<void()> onUnequip, onGemHint, onUse, onEquip, onDeposit, onWithdraw, onBind, onDrop;

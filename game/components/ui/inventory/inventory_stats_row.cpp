@@ -31,9 +31,15 @@ V statChip(const char* key, const char* label, const std::string& value, std::ve
     fit->alignment = Alignment::centerLeft();
     return V(fit);
   }();
-  V labelLine = row({std::move(glyph), sizedBox(4, 0),
-                     expanded(itemPanelLine(L10n::render(label), itemPanelText(10, palette::kMuted)))},
-                    FlexOptions{MainAxisAlignment::start, CrossAxisAlignment::center});
+  // Four chips share the desktop's 286-wide column: a label longer than its
+  // chip ("Vyre Coins") shrinks to fit whole rather than lose its end.
+  V labelLine =
+      align(Alignment::centerLeft(),
+            fittedBox(row({std::move(glyph), sizedBox(4, 0),
+                           keyed(std::string("stat-chip-label-") + key,
+                                 itemPanelLine(L10n::render(label), itemPanelText(10, palette::kMuted)))},
+                          FlexOptions{MainAxisAlignment::start, CrossAxisAlignment::center, MainAxisSize::min}),
+                      BoxFit::scaleDown, Alignment::centerLeft()));
   BoxDecoration d;
   d.color = Color(0xFF231B15);
   d.border = BorderSide{accent ? Color(kAccentGold).withOpacity(0.7) : Color(palette::kCardLine), 1};
@@ -79,7 +85,7 @@ V inventoryStatsRow(EquipmentStateManager& manager, bool compact, InventoryStats
         return v ? Vitals{v->hitPoints, v->maxHitPoints, v->mana, v->maxMana} : Vitals{};
       },
       [resource](BuildContext&, const Vitals& v) {
-        return resource("mana", "Mana", "water-drop", 0xFF5A9BE0, v.mana, v.maxMana);
+        return resource("mana", "Mana", "water", 0xFF5A9BE0, v.mana, v.maxMana);
       });
   struct Purse {
     int64_t gold = 0, coins = 0, damage = 0, armor = 0;

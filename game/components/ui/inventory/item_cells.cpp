@@ -4,15 +4,20 @@
 #include <cmath>
 
 #include "audio/game_sfx.h"
+#include "components/game/items/weapon.h"
 #include "components/game/scheduler/world_states.h"
 #include "components/ui/game_ui_settings.h"
+#include "components/ui/inventory/gear_glyphs.h"
 #include "components/ui/item_icons.h"
+#include "l10n/l10n.h"
 #include "sim/items/pets.h"
 #include "components/catalogs/item_import.h"
 #include "platform/ui/drag_drop.h"
 #include "platform/ui/gestures.h"
 #include "platform/ui/kit.h"
+#include "platform/ui/kit.h"
 #include "platform/ui/layout.h"
+#include "platform/ui/navigator.h"
 #include "platform/ui/painting.h"
 
 namespace vorthune::inventory_ui {
@@ -36,28 +41,59 @@ V itemPanelLine(std::string t, TextStyle s) {
   return text(std::move(t), std::move(o));
 }
 
-V itemCategoryTabs(ItemCategory selected, std::function<void(ItemCategory)> onSelect, const std::string& keyPrefix,
-                   bool abbreviated) {
+namespace {
+
+// The 13 by 13 picture of a category in the tab's colour.
+V itemCategoryIcon(ItemCategory c, Color colour) {
+  switch (c) {
+    case ItemCategory::weapons: return sizedBox(13, 13, gearGlyph(GearGlyphKind::sword, colour));
+    case ItemCategory::armor: return sizedBox(13, 13, gearGlyph(GearGlyphKind::cuirass, colour));
+    case ItemCategory::consumables: return icon("healing", 13, colour);
+    case ItemCategory::materials: return icon("diamond", 13, colour);
+    default: return icon("grid", 13, colour);
+  }
+}
+
+}  // namespace
+
+V itemCategoryTabs(ItemCategory selected, std::function<void(ItemCategory)> onSelect, const std::string& keyPrefix) {
   std::vector<V> tabs;
   for (ItemCategory cat : {ItemCategory::all, ItemCategory::weapons, ItemCategory::armor, ItemCategory::consumables,
                            ItemCategory::materials}) {
     const bool on = cat == selected;
+    const Color colour(on ? palette::kGold : palette::kParchment);
     BoxDecoration d;
     d.color = Color(on ? 0x29D4A84B : 0x8C2A1F17);
     d.border = BorderSide{Color(on ? 0xB3D4A84B : 0x805A4630), 1};
     d.borderRadius = 4;
-    const std::string label = itemCategoryLabel(cat);
-    V inner = on ? itemPanelLine(label, itemPanelText(11, palette::kGold, 600))
-                 : itemPanelLine(abbreviated ? label.substr(0, 1) : label, itemPanelText(11, palette::kParchment));
+    const std::string label = L10n::render(itemCategoryLabel(cat));
+    // Only the chosen tab spells its name; the others say it on hover.
+    std::vector<V> inner{itemCategoryIcon(cat, colour)};
+    if (on) {
+      TextStyle ts = itemPanelText(11, palette::kGold, 600);
+      ts.height = 1;
+      inner.push_back(sizedBox(4, 0));
+      inner.push_back(itemPanelLine(label, ts));
+    }
+    V tab = sizedBox(
+        NAN, 22,
+        decoratedBox(d, padding(EdgeInsets::symmetric(6, 0),
+                                row(std::move(inner), FlexOptions{MainAxisAlignment::center, CrossAxisAlignment::center,
+                                                                  MainAxisSize::min}))));
     tabs.push_back(keyed(keyPrefix + std::string(itemCategoryName(cat)),
-                         tapTarget(sizedBox(NAN, 22, decoratedBox(d, padding(EdgeInsets::symmetric(6, 3), inner))),
-                                   [onSelect, cat] {
-                                     if (onSelect) onSelect(cat);
-                                   },
-                                   4)));
+                         semantics(label + L10n::render(" items"), on ? "selected" : "",
+                                   tooltip(label, tapTarget(
+                                                      std::move(tab),
+                                                      [onSelect, cat] {
+                                                        if (onSelect) onSelect(cat);
+                                                      },
+                                                      4)))));
     tabs.push_back(sizedBox(4, 0));
   }
-  return sizedBox(NAN, 22, row(std::move(tabs), FlexOptions{MainAxisAlignment::start, CrossAxisAlignment::center}));
+  return sizedBox(NAN, 22,
+                  scrollView(row(std::move(tabs),
+                                 FlexOptions{MainAxisAlignment::start, CrossAxisAlignment::center, MainAxisSize::min}),
+                             nullptr, ScrollOptions{.axis = Axis::horizontal}));
 }
 
 ValueNotifier<ItemPtr>& inventoryDraggedItem() {
@@ -96,6 +132,7 @@ ItemIconOptions itemCellIconOptions(const Item& item) {
   io.enhanceLevel = item.enhanceLevel;
   io.materialTier = item.materialTier;
   io.unique = item.craft() ? std::optional<bool>(item.craft()->isUnique()) : std::nullopt;
+  io.elementGlow = wandGlow(item);
   return io;
 }
 
@@ -112,15 +149,29 @@ ItemIconOptions stashEntryIconOptions(const HeadlessInventoryEntry& e) {
 V itemCellFrame(V face, const ItemCellSpec& s, bool willAccept) {
   BoxDecoration d;
   const bool gear = s.source == InventorySource::equipment;
-  d.color = Color(willAccept ? 0x2ED4A84B : s.selected ? 0x1FD4A84B : gear ? 0xFF2E2419 : palette::kCell);
-  uint32_t border = itemCellUnique(s) ? palette::kUnique : palette::kCellLine;
+  const bool unique = itemCellUnique(s);
+  d.color = Color(willAccept ? 0x2ED4A84B : s.selected ? 0x1FD4A84B : palette::kCell);
+  uint32_t border = unique ? palette::kUnique : palette::kCellLine;
   double width = 1;
-  if (s.fit == EquipSlotFit::accepts) border = 0xFF6AF2B0, width = 2;
-  if (s.fit == EquipSlotFit::rejects) border = 0xFFC45C5C, width = 2;
   if (willAccept || s.selected) border = palette::kGold, width = 1.5;
   d.border = BorderSide{Color(border), width};
   d.borderRadius = 4;
-  return decoratedBox(d, clipRRect(3, face));
+  if (gear && !willAccept && !s.selected) {
+    // A worn piece sits in a lit socket: red under a unique, gold under
+    // any other, a dark hollow when the slot is empty.
+    Gradient g;
+    g.kind = Gradient::Kind::radial;
+    g.radius = 0.75;
+    const Color cell(palette::kCell);
+    const Color socket = !s.item  ? Color(0xFF241A12)
+                         : unique ? Color::lerp(cell, Color(palette::kRed), 0.12)
+                                  : Color::lerp(cell, Color(palette::kGold), 0.16);
+    g.colors = {socket, cell};
+    d.gradient = g;
+  }
+  // The face keeps 2 or more pixels off every edge, clear of the rounded
+  // corners: a square clip keeps its draws on the canvas's fast paths.
+  return decoratedBox(d, clipRect(face));
 }
 
 V itemCellFace(const ItemCellSpec& s) {
@@ -132,6 +183,12 @@ V itemCellFace(const ItemCellSpec& s) {
 }
 
 }  // namespace
+
+std::optional<DamageElement> wandGlow(const Item& item) {
+  const auto* w = dynamic_cast<const Weapon*>(&item);
+  if (w && w->attackElement && w->manaPerShot >= 1) return w->attackElement;
+  return std::nullopt;
+}
 
 V inventoryItemFace(const Item& item, bool equipped) {
   std::vector<V> layers;

@@ -35,10 +35,10 @@ inline constexpr uint32_t kRed = 0xFFC45C5C;
 engine::ui::TextStyle itemPanelText(double size, uint32_t color, int weight = 400);
 engine::ui::V itemPanelLine(std::string text, engine::ui::TextStyle style);
 
-// The category filter row; `abbreviated` shows the unselected ones by their
-// first letter (a narrow bag section). Keys: prefix + category name.
+// The category filter row: a picture per category, the chosen one also
+// named; each names itself in a tooltip. Keys: prefix + category name.
 engine::ui::V itemCategoryTabs(ItemCategory selected, std::function<void(ItemCategory)> onSelect,
-                               const std::string& keyPrefix, bool abbreviated);
+                               const std::string& keyPrefix);
 
 // The item of the drag in progress; none for a stash entry and between drags.
 engine::ui::ValueNotifier<ItemPtr>& inventoryDraggedItem();
@@ -58,6 +58,9 @@ struct ItemCellSpec {
   std::function<void()> onTap, onDoubleTap, onHoldDrop;
 };
 engine::ui::V itemCell(ItemCellSpec spec);
+
+// The element glow of a wand that spends mana on its shots; none else.
+std::optional<DamageElement> wandGlow(const Item& item);
 
 // What a cell holding an item or a stash entry draws.
 engine::ui::V inventoryItemFace(const Item& item, bool equipped);

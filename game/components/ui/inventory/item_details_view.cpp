@@ -7,6 +7,7 @@
 #include "components/game/items/weapon.h"
 #include "l10n/l10n.h"
 #include "sim/character_build/unique_item_rules.h"
+#include "sim/forge/forge_texts.h"
 #include "sim/items/gear_tiers.h"
 #include "components/ui/inventory/item_cells.h"
 #include "components/ui/item_icons.h"
@@ -67,10 +68,10 @@ ItemDetailsViewData ItemDetailsViewData::fromItem(const Item& item, bool equippe
   const items::CraftedItemData* craft = item.craft() ? &*item.craft() : nullptr;
   v.classId = item.classId;
   v.name = ItemDisplay::name(ItemInstanceView{item.classId, item.enhanceLevel, craft});
-  v.subtitle = _kindLabel(item, def);
+  v.subtitle = craft ? ForgeTexts::craftedKindLabel(item.classId, *craft) : _kindLabel(item, def);
   v.artClassId = items::CraftedItemData::artOf(item.classId, craft);
   v.equipped = equipped;
-  if (auto* w = dynamic_cast<const Weapon*>(&item); w && w->attackElement && w->manaPerShot >= 1) v.element = w->attackElement;
+  v.element = wandGlow(item);
   v.enhanceLevel = item.enhanceLevel;
   v.materialTier = items::GearTiers::forgedTier(item.classId);
   v.statLines = _statLines(item, def);
@@ -100,7 +101,7 @@ ItemDetailsViewData ItemDetailsViewData::fromStashEntry(const HeadlessInventoryE
   const items::CraftedItemData* craft = e.craft ? &*e.craft : nullptr;
   v.classId = e.itemClassId;
   v.name = ItemDisplay::name(ItemInstanceView{e.itemClassId, e.enhanceLevel, craft});
-  v.subtitle = _kindFromDef(def);
+  v.subtitle = craft ? ForgeTexts::craftedKindLabel(e.itemClassId, *craft) : _kindFromDef(def);
   v.artClassId = items::CraftedItemData::artOf(e.itemClassId, craft);
   v.enhanceLevel = e.enhanceLevel;
   v.materialTier = e.materialTier;
@@ -166,6 +167,9 @@ V itemDetailsPopup(const ItemDetailsViewData& data, std::vector<ItemDetailAction
   for (auto& a : actions) {
     ButtonOptions bo;
     bo.color = Color(a.danger ? 0xFFC45C5C : (a.primary ? palette::kGold : 0xFFA8885C));
+    bo.icon = a.icon;
+    bo.iconSize = 18;
+    bo.minHeight = 42;
     const std::string key = "item-action-" + a.label;
     const std::string label = L10n::render(a.label);
     buttons.push_back(keyed(key, a.primary && !a.danger ? filledButton(label, a.onPressed, bo)

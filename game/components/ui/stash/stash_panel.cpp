@@ -458,13 +458,14 @@ class StashPanelState : public ViewState<StashPanel> {
 
   V categoryBar(InventoryHolder& hero) {
     StashStateManager& s = *view().stash;
-    std::vector<V> tabs{expanded(itemCategoryTabs(_category, GameSfx::withClickOn<ItemCategory>([this](ItemCategory cat) {
-                                                   setState([&] {
-                                                     _category = cat;
-                                                     clearInspect();
-                                                   });
-                                                 }),
-                                                 "stash-category-", false))};
+    std::vector<V> tabs{
+        expanded(itemCategoryTabs(_category, GameSfx::withClickOn<ItemCategory>([this](ItemCategory cat) {
+                                    setState([&] {
+                                      _category = cat;
+                                      clearInspect();
+                                    });
+                                  }),
+                                  "stash-category-"))};
     const std::optional<StashTabSnapshot> tab = s.activeTab();
     const vorthune::Inventory& bag = hero.inventory();
     auto matches = [this](std::optional<ItemCategory> c) { return c && (_category == ItemCategory::all || *c == _category); };
