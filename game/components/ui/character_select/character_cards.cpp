@@ -64,11 +64,10 @@ V CharacterSaveCard::build(BuildContext& c) const {
   small.fontSize = 12;
   small.color = Color(0xFFC4B49A).withOpacity(0.85);
 
-  std::vector<V> info{keyed("character-card-name-" + id, text(save.name, nameStyle)),
-                      keyed("character-card-level-" + id,
-                            text(L10n::render("Level ") + std::to_string(save.world.level()), line)),
-                      keyed("character-card-class-" + id,
-                            text(L10n::render(hunterClassLabel(save.world.hunterClassId)), line))};
+  std::vector<V> info{
+      keyed("character-card-name-" + id, text(save.name, nameStyle)),
+      keyed("character-card-level-" + id, text(L10n::render("Level ") + std::to_string(save.world.level()), line)),
+      keyed("character-card-class-" + id, text(L10n::render(hunterClassLabel(save.world.hunterClassId)), line))};
   if (showWorldRates) {
     info.push_back(keyed("character-card-rates-" + id, text(save.world.worldRates().detailLabel(), small)));
   }

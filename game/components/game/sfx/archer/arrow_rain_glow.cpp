@@ -28,7 +28,8 @@ void pushRays(GlowBatch& batch, const double* angles, const double* lengths, siz
     for (int seg = 0; seg < 4; ++seg) {
       const double d = l / 4 * seg + 0.12 * l;
       const Color base = seg == 0 ? inner : colour;
-      batch.pushStreak(x + c * d, y + s * d, base.withOpacity(base.opacity() * (1 - seg / 4.0)), l / 4 * 1.3, phi + kRainPi);
+      batch.pushStreak(x + c * d, y + s * d, base.withOpacity(base.opacity() * (1 - seg / 4.0)), l / 4 * 1.3,
+                       phi + kRainPi);
     }
   }
 }
