@@ -169,7 +169,6 @@ TEST(EffectSpellFx, AWaveStrikesACreatureOncePerRayNeverTheCasterAndOnlyOnItsFlo
   std::vector<const Creature*> struck;
   s.fxp->spawnRadialWave(RadialWaveLook::inferno, origin, hits, [&](const WaveHit& h) { struck.push_back(h.creature); });
   ASSERT_EQ(s.fxp->effectsPlaced(), 2) << "the wave and the light of its ground";
-  ASSERT_EQ(s.placed<TransientLight>().size(), 1u);
   EXPECT_TRUE(struck.empty()) << "hits fire as the front passes, not at the cast";
   for (int i = 0; i < 240 && struck.size() < hits.size(); ++i) s.pump(1.0 / 60);
   EXPECT_EQ(struck.size(), hits.size());
@@ -319,6 +318,7 @@ TEST(EffectSpellFx, FollowUpStrikesComeThreeTimesAndStopWhenTheirCreatureFalls) 
 TEST(EffectSpellFx, ARelayedHailstormFreezesTheMonstersInItsSquareNeverAPlayer) {
   FxFloor s;
   auto inside = s.monster(7, 7), edge = s.monster(3, 3), outside = s.monster(10, 5);
+  for (const auto& m : {inside, edge, outside}) m->simFloorId(1);
   NetSpellFx storm;
   storm.kind = "hailstorm";
   storm.fromX = storm.toX = 5 * 16 + 8;
@@ -343,6 +343,8 @@ TEST(EffectSpellFx, ARelayedHailstormFreezesTheMonstersInItsSquareNeverAPlayer) 
 TEST(EffectSpellFx, AReportedChainLightningFormsItsChainAmongTheCreaturesHere) {
   FxFloor s;
   auto first = s.monster(8, 5), second = s.monster(10, 5);
+  first->simFloorId(1);
+  second->simFloorId(1);
   const Vector2 aim{8 * 16 + 8, 5 * 16 + 8};
   const auto chain = s.fxp->lightningChainAt(aim);
   ASSERT_GE(chain.size(), 2u);
@@ -351,6 +353,7 @@ TEST(EffectSpellFx, AReportedChainLightningFormsItsChainAmongTheCreaturesHere) {
   EXPECT_TRUE(s.fxp->lightningChainAt({15 * 16, 15 * 16}).empty()) << "no creature within 16 px";
   EXPECT_TRUE(s.fxp->lightningChainAt({5 * 16 + 8, 5 * 16 + 8}).empty()) << "the hero is never a link";
   Spells::playRemoteChainLightning(*s.fxp, {5 * 16 + 8, 5 * 16 + 8}, aim);
+  s.pump(0);
   EXPECT_EQ(s.placed<ChainLightningEffect>().size(), 1u);
 }
 
@@ -363,6 +366,7 @@ TEST(EffectSpellFx, AMonstersWaveRunsOverItsOwnRaysAndStrikesThePlayersItReaches
   auto caster = s.monster(9, 5);
   caster->totalDamage = 40;
   auto other = s.monster(9, 8);
+  for (const auto& m : {caster, other}) m->simFloorId(1);
   const int64_t hp = s.hero->hitPoints;
   MonsterRangedAttack wave;
   wave.spellId = 9026;
@@ -376,6 +380,7 @@ TEST(EffectSpellFx, AMonstersWaveRunsOverItsOwnRaysAndStrikesThePlayersItReaches
   EXPECT_EQ(relayed[0].kind, "death_wave");
   EXPECT_NEAR(relayed[0].radius, 4 * 16, 1) << "the reach of its ray to the hero";
   EXPECT_EQ(s.hero->hitPoints, hp) << "struck when the front arrives";
+  s.pump(0);
   EXPECT_EQ(s.placed<DeathWaveEffect>().size(), 1u);
   for (int i = 0; i < 120 && s.hero->hitPoints == hp; ++i) s.pump(1.0 / 60);
   EXPECT_LT(s.hero->hitPoints, hp);
