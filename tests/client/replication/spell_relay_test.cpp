@@ -274,12 +274,13 @@ TEST_F(RelayFixture, AChainHopsThroughItsPairsAndALightningBoltLightsTheEndOnlyW
   wire();
   connect();
   NetSpellFx chain = record("chain", {0, 0}, {90, 90});
+  // Fewer than two pairs: one bolt to the record's end.
   chain.points = {10, 20, 30};
   sync->onSpellFx(chain);
   ASSERT_EQ(fx.bolts.size(), 1u);
   ASSERT_EQ(fx.bolts[0].size(), 1u);
-  EXPECT_EQ(fx.bolts[0][0].x, 10);
-  EXPECT_EQ(fx.bolts[0][0].y, 20);
+  EXPECT_EQ(fx.bolts[0][0].x, 90);
+  EXPECT_EQ(fx.bolts[0][0].y, 90);
   chain.points.clear();
   sync->onSpellFx(chain);
   ASSERT_EQ(fx.bolts.size(), 2u);

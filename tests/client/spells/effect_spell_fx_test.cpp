@@ -18,12 +18,23 @@
 #include "components/game/animation/frost_effects.h"
 #include "components/game/animation/rock_impact.h"
 #include "components/game/sfx/transient_light.h"
+#include "components/game/animation/chain_lightning.h"
+#include "components/game/animation/status_marks.h"
+#include "components/game/spells/monster_spell_casts.h"
+#include "components/game/spells/spells.h"
+#include "imports/spell_balance.h"
+#include "net/client/net_spell_fx.h"
 
 using namespace vorthune;
 using creature_test::CreatureFloor;
 using engine::e2d::Vector2;
 
 namespace {
+
+void resetSpellStateForEffects() {
+  SpellBalanceData::reset();
+  Spells::resetCatalogue();
+}
 
 struct FxFloor {
   CreatureFloor f{20, 20};
@@ -157,7 +168,7 @@ TEST(EffectSpellFx, AWaveStrikesACreatureOncePerRayNeverTheCasterAndOnlyOnItsFlo
 
   std::vector<const Creature*> struck;
   s.fxp->spawnRadialWave(RadialWaveLook::inferno, origin, hits, [&](const WaveHit& h) { struck.push_back(h.creature); });
-  ASSERT_EQ(s.fxp->effectsPlaced(), 1);
+  ASSERT_EQ(s.fxp->effectsPlaced(), 2) << "the wave and the light of its ground";
   EXPECT_TRUE(struck.empty()) << "hits fire as the front passes, not at the cast";
   for (int i = 0; i < 240 && struck.size() < hits.size(); ++i) s.pump(1.0 / 60);
   EXPECT_EQ(struck.size(), hits.size());
@@ -302,4 +313,96 @@ TEST(EffectSpellFx, FollowUpStrikesComeThreeTimesAndStopWhenTheirCreatureFalls) 
   }
 }
 
+// Another player's hailstorm freezes the monsters in its square here for
+// 6 s, each with its frost, and never a player.
+TEST(EffectSpellFx, ARelayedHailstormFreezesTheMonstersInItsSquareNeverAPlayer) {
+  FxFloor s;
+  auto inside = s.monster(7, 7), edge = s.monster(3, 3), outside = s.monster(10, 5);
+  for (const auto& m : {inside, edge, outside}) m->simFloorId(1);
+  NetSpellFx storm;
+  storm.kind = "hailstorm";
+  storm.fromX = storm.toX = 5 * 16 + 8;
+  storm.fromY = storm.toY = 5 * 16 + 8;
+  storm.radius = 32;  // two tiles
+  playRelayedSpellFx(storm, *s.fxp);
+  s.pump(0);
+  EXPECT_TRUE(inside->isFrozen());
+  EXPECT_TRUE(edge->isFrozen()) << "the square's corner, 2.8 tiles away";
+  EXPECT_FALSE(outside->isFrozen());
+  EXPECT_FALSE(s.hero->isFrozen()) << "the hero stood at its centre";
+  EXPECT_EQ(s.placed<FrostAuraEffect>().size(), 2u);
+  EXPECT_EQ(s.placed<HailstormBurstEffect>().size(), 1u);
+  for (int i = 0; i < 5 * 60; ++i) s.pump(1.0 / 60);
+  EXPECT_TRUE(inside->isFrozen()) << "still at 5 s";
+  for (int i = 0; i < 70; ++i) s.pump(1.0 / 60);
+  EXPECT_FALSE(inside->isFrozen()) << "thawed after 6 s";
+}
+
+// A reported chain lightning forms its chain here from the creature at the
+// aim; aimed at open ground it is one bolt to the point.
+TEST(EffectSpellFx, AReportedChainLightningFormsItsChainAmongTheCreaturesHere) {
+  FxFloor s;
+  auto first = s.monster(8, 5), second = s.monster(10, 5);
+  first->simFloorId(1);
+  second->simFloorId(1);
+  const Vector2 aim{8 * 16 + 8, 5 * 16 + 8};
+  const auto chain = s.fxp->lightningChainAt(aim);
+  ASSERT_GE(chain.size(), 2u);
+  EXPECT_DOUBLE_EQ(chain[0].x, aim.x);
+  EXPECT_DOUBLE_EQ(chain[1].x, 10 * 16 + 8);
+  EXPECT_TRUE(s.fxp->lightningChainAt({15 * 16, 15 * 16}).empty()) << "no creature within 16 px";
+  EXPECT_TRUE(s.fxp->lightningChainAt({5 * 16 + 8, 5 * 16 + 8}).empty()) << "the hero is never a link";
+  Spells::playRemoteChainLightning(*s.fxp, {5 * 16 + 8, 5 * 16 + 8}, aim);
+  s.pump(0);
+  EXPECT_EQ(s.placed<ChainLightningEffect>().size(), 1u);
+}
+
+// A monster's own wave: its rays run from it over every creature, spare
+// it, and strike the players the front reaches, as it reaches them; a death
+// wave leaves its shards on them.
+TEST(EffectSpellFx, AMonstersWaveRunsOverItsOwnRaysAndStrikesThePlayersItReaches) {
+  resetSpellStateForEffects();
+  FxFloor s;
+  auto caster = s.monster(9, 5);
+  caster->totalDamage = 40;
+  auto other = s.monster(9, 8);
+  for (const auto& m : {caster, other}) m->simFloorId(1);
+  const int64_t hp = s.hero->hitPoints;
+  MonsterRangedAttack wave;
+  wave.spellId = 9026;
+  wave.damageMax = 1000;
+  std::vector<NetSpellFx> relayed;
+  MonsterSpellPorts ports;
+  ports.fx = s.fxp;
+  ports.broadcast = [&](const NetSpellFx& fx) { relayed.push_back(fx); };
+  ASSERT_TRUE(Spells::castMonsterRangedAttack(*caster, *s.hero, wave, ports));
+  ASSERT_EQ(relayed.size(), 1u);
+  EXPECT_EQ(relayed[0].kind, "death_wave");
+  EXPECT_NEAR(relayed[0].radius, 4 * 16, 1) << "the reach of its ray to the hero";
+  EXPECT_EQ(s.hero->hitPoints, hp) << "struck when the front arrives";
+  s.pump(0);
+  EXPECT_EQ(s.placed<DeathWaveEffect>().size(), 1u);
+  for (int i = 0; i < 120 && s.hero->hitPoints == hp; ++i) s.pump(1.0 / 60);
+  EXPECT_LT(s.hero->hitPoints, hp);
+  EXPECT_GE(s.placed<DeathWaveImpactEffect>().size(), 1u);
+  EXPECT_EQ(other->hitPoints, other->maxHitPoints) << "a monster's wave spares monsters";
+}
+// Another player's stone skin and breath of the forest wear their aura
+// on the wearer while they last; an end message ends it.
+TEST(EffectSpellFx, ARelayedStoneSkinOrBreathWearsItsAuraWhileItLasts) {
+  for (const auto& [kind, style] :
+       {std::pair{"stone_skin", OrbitAuraStyle::stoneShell}, std::pair{"breath", OrbitAuraStyle::breathHelix}}) {
+    SCOPED_TRACE(kind);
+    FxFloor s;
+    auto wearer = s.monster(7, 5);
+    ASSERT_TRUE(RemoteFollowFx::play(*wearer, kind, *s.fxp, false, 5));
+    s.pump(0);
+    auto auras = s.placed<OrbitAuraEffect>();
+    ASSERT_EQ(auras.size(), 1u);
+    EXPECT_EQ(auras[0]->style(), style);
+    RemoteFollowFx::play(*wearer, kind, *s.fxp, false, 0);
+    for (int i = 0; i < 30; ++i) s.pump(1.0 / 60);
+    EXPECT_TRUE(s.placed<OrbitAuraEffect>().empty()) << "ended by the end message";
+  }
+}
 }  // namespace

@@ -2,12 +2,16 @@
 // to what senders make, follow kinds and their send throttle, and playback.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <boost/json.hpp>
 #include <limits>
 
+#include "client/creatures/creature_fixture.h"
 #include "components/game/spells/remote_follow_fx.h"
 #include "components/game/spells/remote_spell_fx.h"
 #include "components/game/spells/spell_fx_port.h"
+#include "components/game/spells/spell_presentation.h"
 #include "net/client/net_spell_fx.h"
 #include "platform/engine2d/component.h"
 
@@ -26,6 +30,10 @@ struct RecordingFx : SpellFxPort {
   std::vector<std::string> impacts;
   std::vector<std::string> follow;
   std::vector<double> lightRadii;
+  std::vector<double> burstRadii;
+  void burst(engine::e2d::Vector2, uint32_t, uint32_t, double, double radius, int, bool) override {
+    burstRadii.push_back(radius);
+  }
   // The collapse point of each blast glow asked for (none starts), and the
   // flight each projectile hands to its impact as it lands.
   std::vector<std::pair<std::string, double>> glows;
@@ -244,7 +252,9 @@ TEST(RelayedPlayback, AreaBallAtOnePointExplodesAtOnceWithTheDefaultRadius) {
   ball.fromY = ball.toY = 100;
   playRelayedSpellFx(ball, fx);
   EXPECT_TRUE(fx.shots.empty());
-  EXPECT_EQ(fx.impacts, (std::vector<std::string>{"ice"}));
+  // No glow here: the classic burst over its 48 px, and only that.
+  EXPECT_EQ(fx.burstRadii, (std::vector<double>{48}));
+  EXPECT_TRUE(fx.impacts.empty());
   EXPECT_EQ(fx.lightRadii, (std::vector<double>{3}));  // 48 px
 
   NetSpellFx bolt;
@@ -291,6 +301,147 @@ TEST(RelayedPlayback, ABlastAfterAFlightCollapsesSoonerThanOneWithout) {
     EXPECT_DOUBLE_EQ(fx.glows[0].second, c.collapseAt);
     EXPECT_DOUBLE_EQ(Spells::_takeImpactCollapseAt(), 0.9) << "the impact took the flight";
   }
+}
+
+using Vector2 = engine::e2d::Vector2;
+
+// What each relayed kind lights and bursts where it lands, by its table:
+// a projectile that lands short of its aim (a wall) lands at the midpoint.
+struct LandingRecorder : SpellFxPort {
+  std::vector<uint32_t> lights, bursts;
+  std::vector<double> burstRadii;
+  std::vector<ProjectileLook> shots;
+  std::vector<Vector2> rocks;
+  std::vector<int64_t> growths;
+  std::vector<WaveHit> waveHits;
+  std::vector<std::string> glows;
+  void launchProjectile(ProjectileLook look, std::string_view, Vector2 from, Vector2 to, Creature*,
+                        Arrival onArrive) override {
+    shots.push_back(look);
+    onArrive({(from.x + to.x) / 2, (from.y + to.y) / 2});
+  }
+  bool startGlow(std::string_view effect, Vector2, Vector2, double, double) override {
+    glows.emplace_back(effect);
+    return false;
+  }
+  void playImpact(std::string_view, bool, Vector2) override {}
+  void illuminate(Vector2, uint32_t argb, double, double) override { lights.push_back(argb); }
+  void healingEffect(Creature&) override {}
+  void burst(Vector2, uint32_t color, uint32_t, double, double radius, int, bool) override {
+    bursts.push_back(color);
+    burstRadii.push_back(radius);
+  }
+  void rockImpact(Vector2 at, int, double, double) override { rocks.push_back(at); }
+  void wildGrowth(Vector2, int64_t tiles, double, bool) override { growths.push_back(tiles); }
+  std::vector<WaveHit> buildWaveRays(RadialWaveLook, Vector2) override { return waveHits; }
+};
+
+TEST(RelayedPlayback, EachKindLightsAndBurstsWhereItsTableSays) {
+  struct Case {
+    const char* kind;
+    std::vector<uint32_t> lights, bursts;
+  };
+  const Case cases[] = {
+      {"hmm_fire", {0x91FF5F1E}, {}},        // its classic impact is the port's
+      {"shuriken_throw", {0x78A0AAB4}, {}},  // the steel impact is the port's
+      {"sd", {}, {}},
+      {"hdm", {}, {0xFF4A1030}},
+      {"lightning", {0x962864FF}, {0xFF1E5CFF}},
+      {"rock_throw", {0x82786048}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    LandingRecorder fx;
+    NetSpellFx record;
+    record.kind = c.kind;
+    record.toX = 100;
+    playRelayedSpellFx(record, fx);
+    EXPECT_EQ(fx.lights, c.lights);
+    EXPECT_EQ(fx.bursts, c.bursts);
+  }
+  // The rock shows its impact where it was thrown, not where a wall stopped it.
+  LandingRecorder rock;
+  NetSpellFx throwAt;
+  throwAt.kind = "rock_throw";
+  throwAt.toX = 100;
+  playRelayedSpellFx(throwAt, rock);
+  ASSERT_EQ(rock.rocks.size(), 1u);
+  EXPECT_DOUBLE_EQ(rock.rocks[0].x, 100);
+  EXPECT_EQ(rock.shots, (std::vector<ProjectileLook>{ProjectileLook::rock}));
+  // A chain lights each creature it reaches; an area ball flies as a ball.
+  LandingRecorder chain;
+  NetSpellFx hops;
+  hops.kind = "chain";
+  hops.points = {20, 20, 40, 20};
+  playRelayedSpellFx(hops, chain);
+  EXPECT_EQ(chain.lights, (std::vector<uint32_t>{0x82328CFF, 0x82328CFF}));
+  LandingRecorder ball;
+  NetSpellFx gfb;
+  gfb.kind = "gfb_ice";
+  gfb.toX = 100;
+  playRelayedSpellFx(gfb, ball);
+  EXPECT_EQ(ball.shots, (std::vector<ProjectileLook>{ProjectileLook::areaBall}));
+}
+
+TEST(RelayedPlayback, AWildGrowthOfAnyRadiusGrowsAFieldOfZeroToTwelveTiles) {
+  struct Case {
+    double radius;
+    int64_t tiles;
+    double burst;
+  };
+  for (const Case c : {Case{300, 12, 13.2 * 16}, Case{7, 0, 19.2}, Case{48, 3, 4.2 * 16}}) {
+    SCOPED_TRACE(c.radius);
+    LandingRecorder fx;
+    NetSpellFx growth;
+    growth.kind = "wild_growth";
+    growth.radius = c.radius;
+    playRelayedSpellFx(growth, fx);
+    EXPECT_EQ(fx.growths, (std::vector<int64_t>{c.tiles}));
+    ASSERT_EQ(fx.burstRadii.size(), 1u);
+    EXPECT_NEAR(fx.burstRadii[0], c.burst, 1e-9);
+  }
+}
+
+// The simulation's inferno bursts a fireball once on each creature its
+// wave reaches, however many rays reach it; a relayed inferno draws none.
+TEST(RelayedPlayback, AReportedInfernoBurstsOnceOnEachCreatureARelayedOneNever) {
+  creature_test::CreatureFloor floor(10, 10);
+  auto a = creature_test::makeMonster(*floor.creatures, floor.world.get(), 3, 3);
+  auto b = creature_test::makeMonster(*floor.creatures, floor.world.get(), 5, 3);
+  LandingRecorder fx;
+  fx.waveHits = {{a.get(), 20}, {a.get(), 22}, {b.get(), 40}};
+  Spells::playAuthoritativeSpellCastVfx(fx, 9030, {16, 16}, {16, 16});
+  EXPECT_EQ(std::count(fx.glows.begin(), fx.glows.end(), "area_ball_blast_fire"), 2);
+  LandingRecorder relayed;
+  relayed.waveHits = fx.waveHits;
+  NetSpellFx wave;
+  wave.kind = "inferno_wave";
+  playRelayedSpellFx(wave, relayed);
+  EXPECT_EQ(std::count(relayed.glows.begin(), relayed.glows.end(), "area_ball_blast_fire"), 0);
+}
+
+// A chain lightning the simulation reports forms again here; with no
+// creature at its aim it is one bolt to the point.
+TEST(RelayedPlayback, AReportedChainLightningIsItsChainHereElseOneBolt) {
+  struct ChainHere : LandingRecorder {
+    std::vector<Vector2> chain;
+    std::vector<std::vector<Vector2>> bolts;
+    std::vector<Vector2> lightningChainAt(Vector2) override { return chain; }
+    void chainBolt(Vector2, const std::vector<Vector2>& points, double, double, std::function<void(int64_t)>) override {
+      bolts.push_back(points);
+    }
+  };
+  ChainHere none;
+  Spells::playAuthoritativeSpellCastVfx(none, 9008, {0, 0}, {90, 10});
+  ASSERT_EQ(none.bolts.size(), 1u);
+  ASSERT_EQ(none.bolts[0].size(), 1u);
+  EXPECT_DOUBLE_EQ(none.bolts[0][0].x, 90);
+  ChainHere three;
+  three.chain = {{90, 10}, {110, 10}, {130, 20}};
+  Spells::playAuthoritativeSpellCastVfx(three, 9008, {0, 0}, {90, 10});
+  ASSERT_EQ(three.bolts.size(), 1u);
+  EXPECT_EQ(three.bolts[0].size(), 3u);
+  EXPECT_DOUBLE_EQ(three.bolts[0][2].y, 20);
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ struct PlaybackRecorder final : SpellFxPort {
   std::vector<uint32_t> lights;
   void launchProjectile(ProjectileLook look, std::string_view element, Vector2, Vector2 to, Creature*,
                         Arrival onArrive) override {
-    static const char* names[] = {"missile", "bolt", "shuriken", "rock"};
+    static const char* names[] = {"missile", "ball", "bolt", "shuriken", "rock"};
     calls.push_back(std::string(names[int(look)]) + ":" + std::string(element));
     if (onArrive) onArrive(to);
   }
@@ -108,7 +108,7 @@ TEST(SpellPlayback, MonsterShotLooksFollowTheirPrecedenceAndDropBrokenNumbers) {
   for (const Case c : {Case{"arrow over cone", 9002, true, true, 0, "arrow"},
                        Case{"cone over chain", 9008, false, true, 0, "cone:lightning:4"},
                        Case{"chain over radius", 9008, false, false, 48, "chain"},
-                       Case{"radius ball", 9003, false, false, 48, "missile:fire"},
+                       Case{"radius ball", 9003, false, false, 48, "ball:fire"},
                        Case{"death missile", 9018, false, false, 0, "bolt:death"},
                        Case{"plain missile", 9015, false, false, 0, "missile:ice"}}) {
     PlaybackRecorder port;

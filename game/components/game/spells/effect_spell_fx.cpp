@@ -18,6 +18,7 @@
 #include "components/game/sfx/fields/vine_trap_field.h"
 #include "components/game/sfx/fields/wild_growth_field.h"
 #include "components/game/sfx/transient_light.h"
+#include "components/game/spells/monster_spell_casts.h"
 #include "components/game/spells/spell_casts.h"
 #include "components/game/spells/spells.h"
 #include "components/game/spells/remote_spell_fx.h"
@@ -166,34 +167,40 @@ void EffectSpellFx::launchProjectile(ProjectileLook look, std::string_view eleme
     auto t = followed.lock();
     return t && projectile_flight::targetLive(t.get()) ? projectile_flight::centreOf(*t) : to;
   };
-  const Spells::MissileLook& heavy = Spells::heavyMissileLookFor(element);
   std::shared_ptr<FxComponent> fx;
   switch (look) {
     case ProjectileLook::heavyMissile:
-    case ProjectileLook::deathBolt: {
-      // A heavy missile hands its flight time to the impact it lands in (the
-      // blast collapses sooner after a long flight); none outlives the landing.
+    case ProjectileLook::areaBall:
+    case ProjectileLook::shuriken: {
+      // A missile hands its flight time to the impact it lands in (the blast
+      // collapses sooner after a long flight); none outlives the landing.
+      const bool ball = look == ProjectileLook::areaBall, steel = look == ProjectileLook::shuriken;
+      const Spells::MissileLook& colours = ball    ? Spells::areaBallLookFor(element)
+                                           : steel ? Spells::shurikenLook()
+                                                   : Spells::heavyMissileLookFor(element);
       auto flying = std::make_shared<const HeavyMissileProjectile*>(nullptr);
-      const bool hands = look == ProjectileLook::heavyMissile;
       auto missile = std::make_shared<HeavyMissileProjectile>(
-          from, Color(heavy.body), Color(heavy.core), walls,
-          [onArrive, flying, hands](Vector2 at) {
-            if (hands && *flying) Spells::_handProjectileFlight((*flying)->flightTime());
+          from, Color(colours.body), Color(colours.core), walls,
+          [onArrive, flying](Vector2 at) {
+            if (*flying) Spells::_handProjectileFlight((*flying)->flightTime());
             if (onArrive) onArrive(at);
             Spells::_handProjectileFlight(0);
           },
-          held, held ? std::nullopt : std::optional<Vector2>(to));
+          held, held ? std::nullopt : std::optional<Vector2>(to), ball ? 18 : 14, ball ? 260 : 280);
+      // The shuriken's trail takes its own hues; a ball's is wider.
+      if (ball) missile->setTrail(6.5);
+      if (steel) missile->setTrail(4.5, {colours.core, colours.body, colours.spark});
       *flying = missile.get();
       fx = missile;
       break;
     }
-    case ProjectileLook::shuriken:
+    case ProjectileLook::deathBolt:
       fx = std::make_shared<MagicMissileProjectile>(
-          Color(Spells::shurikenLook().body), from, walls,
+          Color(0xFF9B2B4A), from, walls,
           [onArrive, landing] {
             if (onArrive) onArrive(landing());
           },
-          280, held, held ? std::nullopt : std::optional<Vector2>(to));
+          340, held, held ? std::nullopt : std::optional<Vector2>(to));
       break;
     case ProjectileLook::rock:
       fx = std::make_shared<RockProjectile>(
@@ -211,6 +218,9 @@ void EffectSpellFx::launchProjectile(ProjectileLook look, std::string_view eleme
 bool EffectSpellFx::startGlow(std::string_view effect, Vector2, Vector2 to, double radius, double collapseAt) {
   GlowSpawners* glows = GlowGate::forSpellFx(_creatures ? _creatures->glows : nullptr);
   if (!glows) return false;
+  // A death bolt's own burst.
+  if (effect == "death_bolt_blast")
+    return glows->blast(to, DamageElement::death, fxSane(radius, 0, 512, 14), BlastShape::burst, std::nullopt);
   for (std::string_view prefix : {std::string_view("heavy_missile_blast_"), std::string_view("area_ball_blast_")}) {
     if (!effect.starts_with(prefix)) continue;
     const DamageElement element = damage_element::fromName(effect.substr(prefix.size()));
@@ -274,6 +284,11 @@ void EffectSpellFx::deathWaveImpact(Creature& creature, double distance) {
   if (!std::isfinite(distance)) return;
   place(std::make_shared<DeathWaveImpactEffect>(DeathWaveImpactEffect::seedFor(creature, distance),
                                                 projectile_flight::centreOf(creature)));
+}
+
+void EffectSpellFx::frostAura(Creature& creature, double seconds) {
+  if (!(seconds > 0) || !std::isfinite(seconds)) return;
+  if (auto held = effectSpellFxHold(&creature)) place(std::make_shared<FrostAuraEffect>(held, seconds));
 }
 
 void EffectSpellFx::followUpStrikes(Creature& creature, double interval, int count, std::function<void()> strike) {
@@ -450,35 +465,65 @@ void EffectSpellFx::iceArrow(Vector2 from, Vector2 to, Creature* target, Arrival
   }
 }
 
-std::vector<DeathWaveRay> EffectSpellFx::rays(RadialWaveLook look, Vector2 origin) const {
+std::vector<DeathWaveRay> EffectSpellFx::rays(RadialWaveLook look, Vector2 origin, const Creature* caster,
+                                              bool everyFloor) const {
   if (!_creatures) return {};
   const RadialWaveConfig& config = radialWaveConfigFor(look);
-  std::vector<Creature*> candidates = DeathWavePropagation::candidatesOnFloor(_creatures->members(),
-                                                                              _creatures->viewedFloor());
+  std::vector<Creature*> candidates =
+      everyFloor ? DeathWavePropagation::candidatesOnFloor(_creatures->members(), std::nullopt)
+                 : DeathWavePropagation::candidatesOnFloor(_creatures->members(), _creatures->viewedFloor());
   std::shared_ptr<const MapLayer> walls = _obstacles ? _obstacles() : nullptr;
-  const Creature* caster = waveCaster ? waveCaster() : nullptr;
+  if (!caster && waveCaster) caster = waveCaster();
   return DeathWavePropagation::buildRays(caster, origin, candidates, walls.get(), config.stopAtFirstHit,
                                          config.bandWidth);
 }
 
-std::vector<WaveHit> EffectSpellFx::buildWaveRays(RadialWaveLook look, Vector2 origin) {
-  // One hit per ray that records a creature: a creature that several rays
-  // cross is struck by each of them.
+namespace {
+
+// One hit per ray that records a creature: a creature that several rays
+// cross is struck by each of them.
+std::vector<WaveHit> effectSpellFxHits(const std::vector<DeathWaveRay>& rays) {
   std::vector<WaveHit> out;
-  for (const DeathWaveRay& ray : rays(look, origin))
+  for (const DeathWaveRay& ray : rays)
     for (const DeathWaveHit& h : ray.hits)
       if (auto c = h.creature.lock()) out.push_back({c.get(), h.distance});
   return out;
 }
 
+}  // namespace
+
+std::vector<WaveHit> EffectSpellFx::buildWaveRays(RadialWaveLook look, Vector2 origin) {
+  return effectSpellFxHits(rays(look, origin));
+}
+
+std::vector<WaveHit> EffectSpellFx::buildMonsterWaveRays(RadialWaveLook look, Vector2 origin, const Creature& caster) {
+  return effectSpellFxHits(rays(look, origin, &caster, true));
+}
+
 void EffectSpellFx::spawnRadialWave(RadialWaveLook look, Vector2 origin, const std::vector<WaveHit>& hits,
                                     std::function<void(const WaveHit&)> onHit) {
+  spawnWave(look, origin, hits, std::move(onHit), nullptr, false);
+}
+
+void EffectSpellFx::spawnMonsterRadialWave(RadialWaveLook look, Vector2 origin, const Creature& caster,
+                                           const std::vector<WaveHit>& hits,
+                                           std::function<void(const WaveHit&)> onHit) {
+  spawnWave(look, origin, hits, std::move(onHit), &caster, true);
+}
+
+void EffectSpellFx::spawnWave(RadialWaveLook look, Vector2 origin, const std::vector<WaveHit>& hits,
+                              std::function<void(const WaveHit&)> onHit, const Creature* caster, bool everyFloor) {
   if (!_creatures) {
     SpellFxPort::spawnRadialWave(look, origin, hits, std::move(onHit));
     return;
   }
   // The wave strikes exactly the hits the cast chose, as its front passes them.
-  std::vector<DeathWaveRay> drawn = rays(look, origin);
+  const RadialWaveConfig& config = radialWaveConfigFor(look);
+  std::vector<DeathWaveRay> drawn = rays(look, origin, caster, everyFloor);
+  // The wave lights its ground while its front runs out, and a little after.
+  const double reach = DeathWavePropagation::longestReach(drawn);
+  if (config.frontSpeed > 0)
+    illuminate(origin, config.palette.light.value, reach / config.frontSpeed + 0.6, std::min(reach / 16 + 0.5, 7.0));
   for (DeathWaveRay& ray : drawn)
     std::erase_if(ray.hits, [&](const DeathWaveHit& h) {
       return std::none_of(hits.begin(), hits.end(), [&](const WaveHit& w) { return w.creature == h.who; });
@@ -492,8 +537,47 @@ void EffectSpellFx::spawnRadialWave(RadialWaveLook look, Vector2 origin, const s
     // A creature gone since the cast is struck no more.
     if (best && onHit && !h.creature.expired()) onHit(*best);
   };
-  if (!place(std::make_shared<DeathWaveEffect>(radialWaveConfigFor(look), impact, std::move(drawn), origin)))
+  if (!place(std::make_shared<DeathWaveEffect>(config, impact, std::move(drawn), origin)))
     SpellFxPort::spawnRadialWave(look, origin, hits, std::move(onHit));
+}
+
+std::vector<Vector2> EffectSpellFx::lightningChainAt(Vector2 to) {
+  std::vector<Vector2> out;
+  if (!_creatures) return out;
+  const Creature* hero = waveCaster ? waveCaster() : _creatures->character();
+  // The first link: the living creature whose centre is nearest `to`, closer than 16 px.
+  Creature* first = nullptr;
+  double bestSq = 256;
+  for (const auto& c : _creatures->members()) {
+    if (c.get() == hero || c->dead() || c->hitPoints < 1) continue;
+    const Vector2 centre = projectile_flight::centreOf(*c);
+    const double sq = (centre.x - to.x) * (centre.x - to.x) + (centre.y - to.y) * (centre.y - to.y);
+    if (sq < bestSq) {
+      bestSq = sq;
+      first = c.get();
+    }
+  }
+  if (!first || !hero) return out;
+  const SpellDef& chain = Spells::chainLightning();
+  for (Creature* c : Spells::_buildLightningChain(*hero, *first, chain.areaRadius, chain.chainJumps))
+    out.push_back(projectile_flight::centreOf(*c));
+  return out;
+}
+
+void EffectSpellFx::freezeMonstersAround(Vector2 at, double radiusTiles, double seconds) {
+  if (!_creatures || !(seconds > 0) || !std::isfinite(seconds) || !std::isfinite(radiusTiles)) return;
+  const std::optional<int64_t> floor =
+      _creatures->currentFxFloor() ? _creatures->currentFxFloor() : _creatures->viewedFloor();
+  for (const auto& c : _creatures->members()) {
+    const CreatureKind k = c->kind();
+    if (k != CreatureKind::monster && k != CreatureKind::netMonsterProxy) continue;
+    if (c->dead() || c->hitPoints <= 0) continue;
+    const std::optional<int64_t> simFloor = c->simulationFloorId();
+    if (floor && simFloor && *simFloor != *floor) continue;
+    if (!Spells::_inChebyshevRadius(*c, at, radiusTiles)) continue;
+    Spells::_applyCrowdControl(*c, true, std::min(seconds, 30.0));
+    frostAura(*c, seconds);
+  }
 }
 
 }  // namespace vorthune

@@ -33,8 +33,14 @@ class EffectSpellFx final : public SpellFxPort {
   void illuminate(engine::e2d::Vector2 at, uint32_t argb, double seconds, double lightRadius) override;
   void healingEffect(Creature& on) override;
   std::vector<WaveHit> buildWaveRays(RadialWaveLook look, engine::e2d::Vector2 origin) override;
+  std::vector<WaveHit> buildMonsterWaveRays(RadialWaveLook look, engine::e2d::Vector2 origin,
+                                            const Creature& caster) override;
   void spawnRadialWave(RadialWaveLook look, engine::e2d::Vector2 origin, const std::vector<WaveHit>& hits,
                        std::function<void(const WaveHit&)> onHit) override;
+  void spawnMonsterRadialWave(RadialWaveLook look, engine::e2d::Vector2 origin, const Creature& caster,
+                              const std::vector<WaveHit>& hits, std::function<void(const WaveHit&)> onHit) override;
+  std::vector<engine::e2d::Vector2> lightningChainAt(engine::e2d::Vector2 to) override;
+  void freezeMonstersAround(engine::e2d::Vector2 at, double radiusTiles, double seconds) override;
   // Potions, runes, gems, haste, light, perseverance, teleport, flourishes,
   // the deny-death moments and stances on their wearer.
   void followEffect(engine::e2d::Component& wearer, std::string_view kind, bool barkSkin, double strength,
@@ -52,6 +58,7 @@ class EffectSpellFx final : public SpellFxPort {
   void breathCone(std::string_view element, engine::e2d::Vector2 origin, int64_t rangeTiles, double dirX, double dirY,
                   double halfAngle) override;
   void deathWaveImpact(Creature& creature, double distance) override;
+  void frostAura(Creature& creature, double seconds) override;
   void followUpStrikes(Creature& creature, double interval, int count, std::function<void()> strike) override;
   engine::e2d::Component* anchorAt(engine::e2d::Vector2 point, double seconds) override;
   bool renewAnchor(engine::e2d::Component& anchor, engine::e2d::Vector2 point, double seconds) override;
@@ -84,7 +91,12 @@ class EffectSpellFx final : public SpellFxPort {
   // The floor a field lies on: the presenting floor, else the viewed one.
   int64_t fieldFloor() const;
   SpellFieldPorts fieldPorts() const;
-  std::vector<DeathWaveRay> rays(RadialWaveLook look, engine::e2d::Vector2 origin) const;
+  void spawnWave(RadialWaveLook look, engine::e2d::Vector2 origin, const std::vector<WaveHit>& hits,
+                 std::function<void(const WaveHit&)> onHit, const Creature* caster, bool everyFloor);
+  // The rays from `origin`: sparing `caster` (the hero when none), over the
+  // creatures on the viewed floor, or on every floor for a monster's wave.
+  std::vector<DeathWaveRay> rays(RadialWaveLook look, engine::e2d::Vector2 origin, const Creature* caster = nullptr,
+                                 bool everyFloor = false) const;
 
   CreatureManager* _creatures;
   ObstaclesLayer _obstacles;

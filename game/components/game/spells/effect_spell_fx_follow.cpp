@@ -60,6 +60,20 @@ void EffectSpellFx::followEffect(engine::e2d::Component& wearer, std::string_vie
                             [strength] { return strength() > 0; }, target, OrbitAuraStyle::rageVyres, strength);
     return;
   }
+  if (kind == "stone_skin" || kind == "breath") {
+    // The stone shell or the breath's helix round its wearer while it lasts
+    // (an end message only ends it).
+    if (!RemoteFollowFx::lastingActive(*target, kind)) return;
+    std::weak_ptr<const engine::e2d::Component> worn = target;
+    const std::string lasting(kind);
+    OrbitAuraEffect::ensure([this](const std::shared_ptr<FxComponent>& fx) { place(fx); },
+                            [worn, lasting] {
+                              auto w = worn.lock();
+                              return w && RemoteFollowFx::lastingActive(*w, lasting);
+                            },
+                            target, kind == "stone_skin" ? OrbitAuraStyle::stoneShell : OrbitAuraStyle::breathHelix);
+    return;
+  }
   const std::string k(kind);
   if (auto potion = PotionEffect::forKind(k, target)) {
     place(potion);

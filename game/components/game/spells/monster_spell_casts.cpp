@@ -105,7 +105,8 @@ int64_t monsterChainHopDamage(int64_t damage, int64_t hop) {
   return std::clamp<int64_t>(int64_t(std::llround(double(damage) * chainFalloff(hop))), 1, 9999);
 }
 
-std::vector<Creature*> _buildLightningChain(Creature& caster, Creature& first, int64_t radiusTiles, int64_t jumps) {
+std::vector<Creature*> _buildLightningChain(const Creature& caster, Creature& first, int64_t radiusTiles,
+                                            int64_t jumps) {
   std::vector<Creature*> chain;
   const CreatureManager* m = caster.manager ? caster.manager : first.manager;
   std::optional<int64_t> floor = creatureSimulationFloorId(caster);
@@ -143,14 +144,17 @@ void _applyMonsterHybridWaveHit(Creature& monster, const SpellDef& spell, Creatu
   std::string element = hybridElementForSpell(spell.id).value_or(elementForSpell(spell.id));
   if (element.empty()) element = "physical";
   monsterHit(monster, hit, share, element);
+  SpellFxPort& fx = ports.fx ? *ports.fx : NullSpellFx::instance();
   if (spell.id == 9026) {
     SpellCaster* local = ports.localCharacter;
     if (local && &local->body() == &hit) {
       local->setMana(std::max<int64_t>(0, local->mana() - share / 2));
       local->combat().notifyEquipmentUI();
     }
+    fx.deathWaveImpact(hit, distancePixels);
   } else if (spell.id == 9028) {
     _applyCrowdControl(hit, true, spell.buffDurationSeconds);
+    fx.frostAura(hit, spell.buffDurationSeconds);
   } else if (spell.id == 9029) {
     _applyCrowdControl(hit, false, spell.buffDurationSeconds, true);
   }
@@ -208,7 +212,7 @@ bool castMonsterRangedAttack(Creature& monster, Creature& target, const MonsterR
       const ProjectileLook look = bolt ? ProjectileLook::deathBolt : rock ? ProjectileLook::rock
                                                                           : ProjectileLook::heavyMissile;
       fx.launchProjectile(look, element, from, to, &target,
-                          [self, victim, damage, element, stun, freeze, rock, &fx](engine::e2d::Vector2 at) {
+                          [self, victim, damage, element, stun, freeze, rock, bolt, &fx](engine::e2d::Vector2 at) {
                             auto m = monsterLock(self);
                             auto v = monsterLock(victim);
                             if (m && v && !v->dead() && v->hitPoints > 0) {
@@ -217,7 +221,8 @@ bool castMonsterRangedAttack(Creature& monster, Creature& target, const MonsterR
                               if (rock && stun > 0) v->applyConfusionStun(stun);
                               if (freeze > 0) _applyCrowdControl(*v, true, freeze);
                             }
-                            _playHeavyMissileImpact(fx, element, false, at);
+                            if (bolt) _playDeathBoltImpact(fx, at);
+                            else _playHeavyMissileImpact(fx, element, false, at);
                           });
       return true;
     }
@@ -231,10 +236,21 @@ bool castMonsterRangedAttack(Creature& monster, Creature& target, const MonsterR
         points.push_back(p.y);
       }
       monsterRelay(ports, monster, "chain", from, {points[0], points[1]}, 0, points);
-      for (size_t i = 0; i < chain.size(); ++i) {
-        monsterHit(monster, *chain[i], monsterChainHopDamage(damage, int64_t(i)), "lightning");
-        if (!chain[i]->dead()) chain[i]->applySlow(2);
+      std::vector<engine::e2d::Vector2> hops;
+      std::vector<std::weak_ptr<engine::e2d::Component>> links;
+      for (Creature* c : chain) {
+        hops.push_back(creatureCenter(*c));
+        links.push_back(monsterRef(*c));
       }
+      // Each link takes its share as the bolt reaches it.
+      fx.chainBolt(from, hops, 0.07, 0.1, [self, links, damage](int64_t i) {
+        if (i < 0 || size_t(i) >= links.size()) return;
+        auto m = monsterLock(self);
+        auto v = monsterLock(links[size_t(i)]);
+        if (!m || !v) return;
+        monsterHit(*m, *v, monsterChainHopDamage(damage, i), "lightning");
+        if (!v->dead()) v->applySlow(2);
+      });
       return true;
     }
     case MonsterCastFamily::area: {
@@ -244,7 +260,7 @@ bool castMonsterRangedAttack(Creature& monster, Creature& target, const MonsterR
       monsterRelay(ports, monster, areaBallNetKind(element), from, to, radiusPx);
       const int64_t r = spell->areaRadius;
       fx.launchProjectile(
-          ProjectileLook::heavyMissile, element, from, to, &target,
+          ProjectileLook::areaBall, element, from, to, &target,
           [self, victim, damage, element, r, radiusPx, &fx](engine::e2d::Vector2 at) {
             _playAreaBallImpact(fx, element, at, radiusPx);
             fx.illuminate(at, areaBallLookFor(element).light, 0.85, radiusPx / 16);
@@ -274,24 +290,21 @@ bool castMonsterRangedAttack(Creature& monster, Creature& target, const MonsterR
     }
     case MonsterCastFamily::wave: {
       static constexpr const char* kinds[] = {"death_wave", "ice_wave", "flash_wave", "inferno_wave"};
+      static constexpr RadialWaveLook looks[] = {RadialWaveLook::death, RadialWaveLook::ice, RadialWaveLook::flash,
+                                                 RadialWaveLook::inferno};
       const int64_t id = spell->id;
-      const char* kind = kinds[id == 9026 ? 0 : id == 9028 ? 1 : id == 9029 ? 2 : 3];
-      // Without the wave's ray builder every player in reach is one ray.
+      const size_t which = id == 9026 ? 0 : id == 9028 ? 1 : id == 9029 ? 2 : 3;
+      // The rays from the monster over every creature here, sparing it.
+      const std::vector<WaveHit> hits = fx.buildMonsterWaveRays(looks[which], from, monster);
       double reach = 0;
-      std::vector<std::pair<std::shared_ptr<Creature>, double>> hits;
-      if (monster.manager) {
-        for (const auto& c : monster.manager->members()) {
-          if (c.get() == &monster || !monsterCastIsPlayer(*c)) continue;
-          const auto p = creatureCenter(*c);
-          const double d = std::hypot(p.x - from.x, p.y - from.y);
-          if (d > double(spell->range) * 16) continue;
-          if (!_worldCentersProjectileLineClear(from, p, obstacles)) continue;
-          reach = std::max(reach, d);
-          hits.emplace_back(c, d);
-        }
-      }
-      monsterRelay(ports, monster, kind, from, from, reach);
-      for (const auto& [c, d] : hits) _applyMonsterHybridWaveHit(monster, *spell, *c, d, damage, ports);
+      for (const WaveHit& h : hits) reach = std::max(reach, h.distance);
+      monsterRelay(ports, monster, kinds[which], from, from, reach);
+      fx.spawnMonsterRadialWave(looks[which], from, monster, hits,
+                                [self, wave = *spell, damage, ports](const WaveHit& h) {
+                                  auto m = monsterLock(self);
+                                  if (!m || !h.creature) return;
+                                  _applyMonsterHybridWaveHit(*m, wave, *h.creature, h.distance, damage, ports);
+                                });
       return true;
     }
     case MonsterCastFamily::none: break;

@@ -43,7 +43,8 @@ int64_t monsterChainHopDamage(int64_t damage, int64_t hop);
 // creatures, each the nearest living one within the radius of the last,
 // never the caster, on the caster's floor; a monster's chain only jumps
 // between players.
-std::vector<Creature*> _buildLightningChain(Creature& caster, Creature& first, int64_t radiusTiles, int64_t jumps);
+std::vector<Creature*> _buildLightningChain(const Creature& caster, Creature& first, int64_t radiusTiles,
+                                            int64_t jumps);
 
 // One ranged attack of `monster` on `target`; false when a check fails
 // (the AI keeps the attack for its next try).

@@ -43,11 +43,6 @@ uint32_t wandColour(std::string_view kind) {
   return damageNumberColor(e, false, std::nullopt).value;
 }
 
-// Pixels of a field's radius to whole tiles, 1 to 12; none given is `fallback` px.
-int64_t fieldTiles(double radius, double fallback) {
-  return std::clamp<int64_t>(std::llround((radius > 0 ? radius : fallback) / 16), 1, 12);
-}
-
 // A tile count a record carries, else the spell's own area.
 double tilesOr(double radius, const SpellDef& spell) {
   return radius > 0 ? double(std::llround(radius)) : double(spell.areaRadius);
@@ -83,7 +78,6 @@ void NetWorldSync::playSpellFx(const NetSpellFx& fx) {
   const Vector2 start(fx.fromX, fx.fromY), end(fx.toX, fx.toY);
   NetPlayerProxy* caster = remoteFollow(fx);
   const std::optional<Vector2> casterCentre = caster ? std::optional(boxCentre(*caster)) : std::nullopt;
-  const bool travels = std::hypot(end.x - start.x, end.y - start.y) >= 1;
   // The drawing the authority's playback shares, with the numbers this
   // relay decides (defaults, the caster's centre) filled in.
   const auto drawn = [&](Vector2 from, Vector2 to, double radius) {
@@ -97,7 +91,8 @@ void NetWorldSync::playSpellFx(const NetSpellFx& fx) {
   };
 
   if (Spells::isHeavyMissileNetKind(k) || Spells::isShurikenThrowNetKind(k) || Spells::isAreaBallNetKind(k) ||
-      k == "sd" || k == "hdm" || Spells::isWaveNetKind(k) || k == "chain" || k == "magic_wall") {
+      k == "sd" || k == "hdm" || Spells::isWaveNetKind(k) || k == "chain" || k == "magic_wall" || k == "rock_throw" ||
+      k == "lightning" || k == "force_of_nature" || k == "hailstorm") {
     drawn(start, end, fx.radius);
   } else if (k == "wand" || startsWith(k, "wand_")) {
     port.launchMagicMissile(wandColour(k), 280, casterCentre.value_or(start), end, nullptr, {});
@@ -113,39 +108,8 @@ void NetWorldSync::playSpellFx(const NetSpellFx& fx) {
     drawn(start, end, tilesOr(fx.radius, Spells::enemyPull()));
   } else if (k == "enemy_push") {
     drawn(start, end, tilesOr(fx.radius, Spells::enemyPush()));
-  } else if (k == "rock_throw") {
-    port.launchProjectile(ProjectileLook::rock, "earth", start, end, nullptr, [&port, end](Vector2) {
-      port.playImpact("earth", false, end);
-      port.illuminate(end, 0x82786048, 0.38, 2.2);
-    });
-  } else if (k == "force_of_nature") {
-    const int64_t tiles = fieldTiles(fx.radius, 48);
-    auto place = [&port, end, tiles](Vector2) {
-      port.burst(end, 0xFF2E7D32, 0xFFC5E1A5, 0.45, 25.6, 18);
-      port.illuminate(end, 0x783CA032, 0.5, 3);
-      port.groundField(GroundFieldLook::vineTrap, end, double(tiles) * 16, 4);
-    };
-    if (travels)
-      port.launchMagicMissile(0xFF5CB85A, 280, start, end, nullptr, place);
-    else
-      place(end);
   } else if (k == "wild_growth") {
     drawn(end, end, fx.radius > 0 ? fx.radius : 16);
-  } else if (k == "hailstorm") {
-    const int64_t tiles = fieldTiles(fx.radius, 64);
-    auto hail = [&port, end, tiles](Vector2) {
-      port.groundField(GroundFieldLook::frost, end, (double(tiles) + 0.5) * 16, 0.8);
-    };
-    if (travels)
-      port.launchMagicMissile(0xFF9AD8FF, 300, start, end, nullptr, hail);
-    else
-      hail(end);
-  } else if (k == "lightning") {
-    // The end lights up only when the bolt reaches it.
-    port.chainBolt(start, {end}, 0.09, 0.16, [&port, end](int64_t) {
-      port.burst(end, 0xFF1E5CFF, 0xFFE8F4FF, 0.4, 16, 18);
-      port.illuminate(end, 0x962864FF, 0.45, 2.8);
-    });
   } else if (k == "exura") {
     if (engine::e2d::Component* on = fxTarget(fx)) port.healingOn(*on);
   } else if (k == "blood_aura") {

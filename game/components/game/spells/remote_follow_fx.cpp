@@ -223,6 +223,14 @@ std::optional<double> RemoteFollowFx::auraStrength(const engine::e2d::Component&
   return rage->second.strength.value_or(1.0);
 }
 
+bool RemoteFollowFx::lastingActive(const engine::e2d::Component& wearer, std::string_view kind) {
+  auto& s = followState();
+  const auto it = s.lastingUntil.find(wearer.weak_from_this());
+  if (it == s.lastingUntil.end()) return false;
+  const auto k = it->second.find(kind);
+  return k != it->second.end() && k->second.until > nowMicros() / 1000;
+}
+
 bool RemoteFollowFx::play(engine::e2d::Component& wearer, std::string_view kind, SpellFxPort& fx, bool barkSkin,
                           double seconds, double strength, engine::e2d::Component* partner) {
   if (const auto stance = stanceOf(kind)) {

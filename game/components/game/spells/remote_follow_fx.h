@@ -73,6 +73,9 @@ struct RemoteFollowFx {
   // The strength of the wearer's relayed rage while it lasts (1 when none
   // was given), none otherwise.
   static std::optional<double> auraStrength(const engine::e2d::Component& wearer);
+  // Whether the wearer's relayed lasting aura of `kind` ("stone_skin",
+  // "breath", "rage") still runs.
+  static bool lastingActive(const engine::e2d::Component& wearer, std::string_view kind);
   // `seconds` sizes stances and channels; `partner` is a channel's other end.
   static bool play(engine::e2d::Component& wearer, std::string_view kind, SpellFxPort& fx, bool barkSkin = false,
                    double seconds = 0, double strength = 1, engine::e2d::Component* partner = nullptr);

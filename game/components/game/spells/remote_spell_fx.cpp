@@ -93,70 +93,106 @@ void presentRelayedWaveHit(SpellFxPort& port, RadialWaveLook look, const WaveHit
   });
 }
 
+// A relayed area ball: it flies when it has somewhere to go, and lights
+// where it bursts.
+void playRelayedAreaBall(SpellFxPort& port, const std::string& element, engine::e2d::Vector2 from,
+                         engine::e2d::Vector2 to, double radiusPixels) {
+  const double radius = radiusPixels > 0 ? radiusPixels : 48;
+  auto impact = [&port, element, radius](engine::e2d::Vector2 at) {
+    Spells::_playAreaBallImpact(port, element, at, radius);
+    port.illuminate(at, Spells::areaBallLookFor(element).light, 0.85, radius / 16);
+  };
+  if (std::hypot(to.x - from.x, to.y - from.y) >= 1)
+    port.launchProjectile(ProjectileLook::areaBall, element, from, to, nullptr, impact);
+  else impact(to);
+}
+
 // The relayed kinds beyond the missiles and balls: bolts, shards, fields,
 // waves and the melee bursts, drawn only.
-void playRelayedStrikeFx(const NetSpellFx& fx, SpellFxPort& port) {
+void playRelayedStrikeFx(const NetSpellFx& fx, SpellFxPort& port, const RelayedPlayback& playback) {
   using engine::e2d::Vector2;
   const Vector2 from(fx.fromX, fx.fromY), to(fx.toX, fx.toY);
   const std::string& k = fx.kind;
+  const bool travels = std::hypot(to.x - from.x, to.y - from.y) >= 1;
   if (k == "lightning") {
-    port.chainBolt(from, {to}, 0.09, 0.16, [&port, to](int64_t) { port.burst(to, 0xFF1E5CFF, 0xFFE8F4FF, 0.4, 16, 18); });
+    // The end lights up only when the bolt reaches it.
+    port.chainBolt(from, {to}, 0.09, 0.16, [&port, to](int64_t) {
+      port.burst(to, 0xFF1E5CFF, 0xFFE8F4FF, 0.4, 16, 18);
+      port.illuminate(to, 0x962864FF, 0.45, 2.8);
+    });
   } else if (k == "chain") {
     std::vector<Vector2> hops;
     for (size_t i = 0; i + 1 < fx.points.size(); i += 2) hops.push_back(relayPoint(fx.points, i / 2));
-    if (hops.empty()) hops.push_back(to);
+    if (hops.size() < 2) hops.assign(1, to);
     port.chainBolt(from, hops, 0.07, 0.1, [&port, hops](int64_t i) {
-      if (i >= 0 && size_t(i) < hops.size()) port.burst(hops[size_t(i)], 0xFF2A6BFF, 0xFFB8F7FF, 0.28, 12, 10);
+      if (i < 0 || size_t(i) >= hops.size()) return;
+      port.burst(hops[size_t(i)], 0xFF2A6BFF, 0xFFB8F7FF, 0.28, 12, 10);
+      port.illuminate(hops[size_t(i)], 0x82328CFF, 0.32, 2.2);
+    });
+  } else if (k == "rock_throw") {
+    // The rock shows its impact where it was thrown, even when a wall
+    // stopped it sooner.
+    port.launchProjectile(ProjectileLook::rock, "earth", from, to, nullptr, [&port, to](Vector2) {
+      port.rockImpact(to, 10, 0.42, 1);
+      port.illuminate(to, 0x82786048, 0.38, 2.2);
     });
   } else if (k == "hailstorm") {
-    const double r = fx.radius > 0 ? fx.radius : 64;
-    port.launchMagicMissile(0xFF9AD8FF, 300, from, to, nullptr, [&port, r](Vector2 at) {
-      port.groundField(GroundFieldLook::frost, at, r + 8, 0.8);
-    });
+    const int64_t tiles = std::clamp<int64_t>(std::llround((fx.radius > 0 ? fx.radius : 64) / 16), 1, 12);
+    auto hail = [&port, tiles](Vector2 at) {
+      port.groundField(GroundFieldLook::frost, at, (double(tiles) + 0.5) * 16, 0.8);
+      // Another player's storm: its monsters frozen here for 6 s, never a player.
+      port.freezeMonstersAround(at, double(tiles), 6);
+    };
+    if (travels) port.launchMagicMissile(0xFF9AD8FF, 300, from, to, nullptr, [hail, to](Vector2) { hail(to); });
+    else hail(to);
   } else if (k == "force_of_nature") {
-    const double r = fx.radius > 0 ? fx.radius : 48;
-    port.launchMagicMissile(0xFF5CB85A, 280, from, to, nullptr, [&port, r](Vector2 at) {
-      port.burst(at, 0xFF2E7D32, 0xFFC5E1A5, 0.45, 25.6, 18);
-      port.groundField(GroundFieldLook::vineTrap, at, r, 4);
-    });
+    const int64_t tiles = std::clamp<int64_t>(std::llround((fx.radius > 0 ? fx.radius : 48) / 16), 1, 12);
+    auto place = [&port, tiles, to](Vector2) {
+      port.burst(to, 0xFF2E7D32, 0xFFC5E1A5, 0.45, 25.6, 18);
+      port.illuminate(to, 0x783CA032, 0.5, 3);
+      port.groundField(GroundFieldLook::vineTrap, to, double(tiles) * 16, 10);
+    };
+    if (travels) port.launchMagicMissile(0xFF5CB85A, 280, from, to, nullptr, place);
+    else place(to);
   } else if (k == "wild_growth") {
-    const double r = fx.radius;
+    const int64_t tiles = std::clamp<int64_t>(std::llround(fx.radius / 16), 0, 12);
+    const SpellDef* growth = Spells::def(9036);
     const Vector2 tile((std::floor(to.x / 16) + 0.5) * 16, (std::floor(to.y / 16) + 0.5) * 16);
-    port.burst(to, 0xFF5D4037, 0xFF8BC34A, 0.5, r + 19.2, 16);
-    port.groundField(GroundFieldLook::wildGrowth, tile, r + 8, 15);
+    port.burst(to, 0xFF5D4037, 0xFF8BC34A, 0.5, (double(tiles) + 1.2) * 16, 16);
+    port.wildGrowth(tile, tiles, growth && growth->buffDurationSeconds > 0 ? growth->buffDurationSeconds : 15, false);
   } else if (k == "magic_wall") {
     const Vector2 tile((std::floor(to.x / 16) + 0.5) * 16, (std::floor(to.y / 16) + 0.5) * 16);
-    port.groundField(GroundFieldLook::magicWall, tile, 8, 15);
+    port.magicWall(tile, Spells::magicWall().buffDurationSeconds, false);
   } else if (Spells::isWaveNetKind(k)) {
     const RadialWaveLook look = k == "inferno_wave" ? RadialWaveLook::inferno
                                 : k == "flash_wave" ? RadialWaveLook::flash
                                 : k == "ice_wave"   ? RadialWaveLook::ice
                                                     : RadialWaveLook::death;
-    // Drawn only: what the front reaches shows its follow-ups, no hit.
-    port.spawnRadialWave(look, from, port.buildWaveRays(look, from),
-                         [&port, look](const WaveHit& h) { presentRelayedWaveHit(port, look, h); });
+    // Drawn only: what the front reaches shows its follow-ups, no hit. An
+    // inferno the simulation reported also bursts once on each creature.
+    std::shared_ptr<Spells::InfernoChain> chain;
+    if (look == RadialWaveLook::inferno && playback.drawChainFireballs)
+      chain = std::make_shared<Spells::InfernoChain>();
+    port.spawnRadialWave(look, from, port.buildWaveRays(look, from), [&port, look, chain](const WaveHit& h) {
+      presentRelayedWaveHit(port, look, h);
+      if (chain && h.creature && chain->claim(*h.creature)) {
+        const Vector2 at = Spells::creatureCenter(*h.creature);
+        playRelayedAreaBall(port, "fire", at, at, double(Spells::greatFireball().areaRadius) * 16);
+      }
+    });
   } else if (k == "rain_of_arrows") {
     port.arrowRain(from, to, ArcherSkillFx::unpackTargets(fx.points), fx.radius);
   } else if (k == "achilles_heel") {
     port.iceArrow(from, to, nullptr, {});
   } else if (k == "arrow") {
     port.arrow(from, to, nullptr, {});
-  } else if (k == "enemy_push" || k == "enemy_pull") {
-    const double r = fx.radius * 16;
-    const bool pull = k == "enemy_pull";
-    const GroundFieldLook look = pull ? GroundFieldLook::pull : GroundFieldLook::push;
-    if (!port.skillBurst(look, to, r)) {
-      port.burst(to, pull ? 0xFF26A69A : 0xFFD4A017, pull ? 0xFF7E57C2 : 0xFF6B8E23, 0.5, r, 20, pull);
-      port.groundField(look, to, r, 0.55);
-    }
+  } else if (k == "enemy_push") {
+    Spells::playEnemyPushVfx(port, to, fx.radius);
+  } else if (k == "enemy_pull") {
+    Spells::playEnemyPullVfx(port, to, fx.radius);
   } else if (k == "challenge") {
     // Radius in tiles; a record without one takes the challenge's own.
-    const double tiles = fx.radius > 0 ? std::round(fx.radius) : double(Spells::challenge().areaRadius);
-    const double r = (tiles + 1.5) * 16;
-    if (!port.skillBurst(GroundFieldLook::challenge, to, r)) {
-      port.burst(to, 0xFFC45C26, 0xFFFFE0B2, 0.55, r, 24);
-      port.groundField(GroundFieldLook::challenge, to, r, 0.65);
-    }
+    Spells::_playChallengeVfx(port, to, fx.radius > 0 ? std::round(fx.radius) : double(Spells::challenge().areaRadius));
   } else if (k == "blood_aura") {
     // No caster on view: the aura stays where it was cast for its length.
     const SpellDef& aura = Spells::bloodAura();
@@ -164,9 +200,7 @@ void playRelayedStrikeFx(const NetSpellFx& fx, SpellFxPort& port) {
     const int64_t tiles = fx.radius > 0 ? int64_t(std::llround(fx.radius)) : aura.areaRadius;
     if (engine::e2d::Component* anchor = port.anchorAt(to, seconds)) port.bloodAuraOn(*anchor, tiles, seconds);
   } else if (k == "ground_slam") {
-    port.rockImpact(to, 28, 0.55, std::max(1.0, fx.radius / 18));
-    if (!port.skillBurst(GroundFieldLook::groundSlam, to, fx.radius))
-      port.groundField(GroundFieldLook::groundSlam, to, fx.radius, 0.45);
+    Spells::playGroundSlamBurst(port, to, fx.radius);
   } else if (k == "leap") {
     if (!port.leapLanding(to)) port.burst(to, 0xFF8E44AD, 0xFFE1BEE7, 0.45, 28.8, 18);
   }
@@ -326,41 +360,67 @@ std::optional<NetSpellFx> RemoteSpellFxGate::accept(const NetSpellFx& fx, int64_
   return clean;
 }
 
-void playRelayedSpellFx(const NetSpellFx& fx, SpellFxPort& port) {
+void playRelayedSpellFx(const NetSpellFx& fx, SpellFxPort& port, const RelayedPlayback& playback) {
   const engine::e2d::Vector2 from(fx.fromX, fx.fromY), to(fx.toX, fx.toY);
-  const bool travels = std::hypot(to.x - from.x, to.y - from.y) >= 1;
   if (Spells::isAreaBallNetKind(fx.kind)) {
-    const std::string element = Spells::areaBallElementFromNetKind(fx.kind);
-    const double radius = fx.radius > 0 ? fx.radius : 48;
-    auto impact = [&port, element, radius](engine::e2d::Vector2 at) {
-      Spells::_playAreaBallImpact(port, element, at, radius);
-      port.playImpact(element, false, at);
-      port.illuminate(at, Spells::areaBallLookFor(element).light, 0.85, radius / 16);
-    };
-    if (travels)
-      port.launchProjectile(ProjectileLook::heavyMissile, element, from, to, nullptr, impact);
-    else
-      impact(to);
+    playRelayedAreaBall(port, Spells::areaBallElementFromNetKind(fx.kind), from, to, fx.radius);
     return;
   }
-  if (Spells::isHeavyMissileNetKind(fx.kind) || fx.kind == "sd" || fx.kind == "hdm" ||
-      Spells::isShurikenThrowNetKind(fx.kind) || fx.kind == "rock_throw") {
+  if (Spells::isHeavyMissileNetKind(fx.kind) || fx.kind == "sd" || Spells::isShurikenThrowNetKind(fx.kind)) {
     const bool steel = Spells::isShurikenThrowNetKind(fx.kind);
-    const std::string element = fx.kind == "sd" || fx.kind == "hdm" ? std::string("death")
-                                : steel                              ? std::string("physical")
-                                : fx.kind == "rock_throw"            ? std::string("earth")
-                                                                     : Spells::heavyMissileElementFromNetKind(fx.kind);
-    const ProjectileLook look = fx.kind == "hdm"          ? ProjectileLook::deathBolt
-                                : steel                   ? ProjectileLook::shuriken
-                                : fx.kind == "rock_throw" ? ProjectileLook::rock
-                                                          : ProjectileLook::heavyMissile;
-    port.launchProjectile(look, element, from, to, nullptr,
-                          [&port, element, steel](engine::e2d::Vector2 at) {
+    const bool death = fx.kind == "sd";
+    const std::string element = death   ? std::string("death")
+                                : steel ? std::string("physical")
+                                        : Spells::heavyMissileElementFromNetKind(fx.kind);
+    // A sudden death lights nothing; the rest light their landing.
+    const uint32_t light = death   ? 0
+                           : steel ? Spells::shurikenLook().light
+                                   : Spells::heavyMissileLookFor(element).light;
+    port.launchProjectile(steel ? ProjectileLook::shuriken : ProjectileLook::heavyMissile, element, from, to, nullptr,
+                          [&port, element, steel, light](engine::e2d::Vector2 at) {
                             Spells::_playHeavyMissileImpact(port, element, steel, at);
+                            if (light) port.illuminate(at, light, 0.4, 2.4);
                           });
     return;
   }
-  playRelayedStrikeFx(fx, port);
+  if (fx.kind == "hdm") {
+    port.launchProjectile(ProjectileLook::deathBolt, "death", from, to, nullptr,
+                          [&port](engine::e2d::Vector2 at) { Spells::_playDeathBoltImpact(port, at); });
+    return;
+  }
+  playRelayedStrikeFx(fx, port, playback);
 }
+
+namespace Spells {
+
+void _playDeathBoltImpact(SpellFxPort& port, engine::e2d::Vector2 at) {
+  if (!port.startGlow("death_bolt_blast", at, at, 14, 0.9)) port.burst(at, 0xFF4A1030, 0xFFE04070, 0.45, 14, 14);
+}
+
+void playRemoteChainLightning(SpellFxPort& port, engine::e2d::Vector2 from, engine::e2d::Vector2 to) {
+  NetSpellFx fx;
+  fx.fromX = from.x;
+  fx.fromY = from.y;
+  fx.toX = to.x;
+  fx.toY = to.y;
+  const std::vector<engine::e2d::Vector2> chain = port.lightningChainAt(to);
+  if (chain.empty()) {
+    fx.kind = "lightning";
+  } else {
+    fx.kind = "chain";
+    for (const engine::e2d::Vector2& p : chain) {
+      fx.points.push_back(p.x);
+      fx.points.push_back(p.y);
+    }
+    // A chain of one creature is still a chain to it.
+    if (chain.size() == 1) {
+      fx.toX = chain.front().x;
+      fx.toY = chain.front().y;
+    }
+  }
+  playRelayedSpellFx(fx, port);
+}
+
+}  // namespace Spells
 
 }  // namespace vorthune

@@ -35,6 +35,11 @@ void _playHeavyMissileImpact(SpellFxPort& port, const std::string& element, bool
                              engine::e2d::Vector2 at);
 void _playAreaBallImpact(SpellFxPort& port, const std::string& element, engine::e2d::Vector2 at,
                          double radiusPixels);
+// A death bolt's own burst where it lands.
+void _playDeathBoltImpact(SpellFxPort& port, engine::e2d::Vector2 at);
+// A chain lightning the simulation reported: the chain rebuilt among the
+// creatures here from the one nearest `to`, else one bolt to `to`.
+void playRemoteChainLightning(SpellFxPort& port, engine::e2d::Vector2 from, engine::e2d::Vector2 to);
 }  // namespace Spells
 
 class RemoteSpellFxGate {
@@ -76,7 +81,13 @@ class RemoteSpellFxGate {
   std::map<std::string, Window> _windows;
 };
 
+// How a record is played: an inferno the simulation reported also bursts
+// once on each creature its wave reaches (a relayed one does not).
+struct RelayedPlayback {
+  bool drawChainFireballs = false;
+};
+
 // Draws an accepted relayed record that is not a follow kind; only draws.
-void playRelayedSpellFx(const NetSpellFx& fx, SpellFxPort& port);
+void playRelayedSpellFx(const NetSpellFx& fx, SpellFxPort& port, const RelayedPlayback& playback = {});
 
 }  // namespace vorthune

@@ -113,7 +113,15 @@ void playAuthoritativeSpellCastVfx(SpellFxPort& port, int64_t spellId, Vector2 c
     port.wildGrowth(tile, r, d ? d->buffDurationSeconds : 15, true);
     return;
   }
-  if (auto fx = authoritativeCastRecord(spellId, casterCentre, target)) playRelayedSpellFx(*fx, port);
+  const auto kind = authoritativeSpellVfxKind(spellId);
+  // A reported chain forms again among the creatures here.
+  if (kind && *kind == "chain_lightning") {
+    playRemoteChainLightning(port, casterCentre, target);
+    return;
+  }
+  RelayedPlayback playback;
+  playback.drawChainFireballs = kind && *kind == "inferno_wave";
+  if (auto fx = authoritativeCastRecord(spellId, casterCentre, target)) playRelayedSpellFx(*fx, port, playback);
 }
 
 void applyMonsterRangedCastFx(const MonsterRangedCastEvent& e, SpellFxPort& port, std::optional<Vector2> casterCentre) {

@@ -25,6 +25,7 @@ class MapLayer;
 class NetPlayerProxy;
 class NetPresenceLayer;
 class SpellCaster;
+class SpellFxPort;
 struct SpellDef;
 struct NetSpellFx;
 
@@ -108,6 +109,14 @@ std::pair<uint32_t, uint32_t> areaBallBurstColors(const std::string& element);
 int64_t genericRuneDamage(int64_t level);
 double chainFalloff(int64_t hop);
 bool _blastCenterProjectileLineClear(engine::e2d::Vector2 point, const Creature& creature, const MapLayer* obstacles);
+
+// ---- the bursts of push, pull, challenge and ground slam, shared by the
+// local casts and every playback: the glow, else the classic burst and
+// ring, and the light.
+void playEnemyPushVfx(SpellFxPort& fx, engine::e2d::Vector2 at, double radiusTiles);
+void playEnemyPullVfx(SpellFxPort& fx, engine::e2d::Vector2 at, double radiusTiles);
+void _playChallengeVfx(SpellFxPort& fx, engine::e2d::Vector2 at, double radiusTiles);
+void playGroundSlamBurst(SpellFxPort& fx, engine::e2d::Vector2 at, double radiusPixels);
 
 // ---- waves and the inferno chain
 // The creatures one inferno cast has detonated; each detonates once.
@@ -234,6 +243,12 @@ struct SpellHit {
   std::optional<std::string> statusKind;
   double statusSeconds = 0;
 };
+// A shuriken's hit: physical and already scaled, for the spell.
+void _hitShuriken(Creature& caster, Creature& creature, int64_t damage, int64_t spellId);
+// A cut achilles heel: physical through the bow's armour penetration, then
+// the slow (not on another player's figure).
+void _hitCutAchillesHeel(Creature& caster, Creature& creature, int64_t damage, double slowSeconds,
+                         int64_t armorPenetration);
 void _hit(Creature& caster, Creature& creature, int64_t damage, const std::string& element,
           std::optional<int64_t> spellId, const SpellHit& options = {});
 void _applyCrowdControl(Creature& creature, bool freeze, double seconds, bool confusion = false);

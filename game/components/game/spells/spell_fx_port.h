@@ -19,7 +19,9 @@ namespace vorthune {
 
 class Creature;
 
-enum class ProjectileLook { heavyMissile, deathBolt, shuriken, rock };
+// An area ball flies slower and larger than a heavy missile, in its own
+// colours; a death bolt is a plain dark magic missile.
+enum class ProjectileLook { heavyMissile, areaBall, deathBolt, shuriken, rock };
 
 // One creature a wave's ray reaches, at its distance from the origin.
 struct WaveHit {
@@ -50,9 +52,27 @@ class SpellFxPort {
   // rays, stopped by walls, the death wave's at its first creature) and the
   // wave itself, which calls `onHit` as its front passes each hit.
   virtual std::vector<WaveHit> buildWaveRays(RadialWaveLook, engine::e2d::Vector2 /*origin*/) { return {}; }
+  // The same for a monster's wave: `caster` is the one creature it spares,
+  // and it reaches creatures on every floor.
+  virtual std::vector<WaveHit> buildMonsterWaveRays(RadialWaveLook, engine::e2d::Vector2 /*origin*/,
+                                                    const Creature& /*caster*/) {
+    return {};
+  }
+  // The centres of the chain a chain lightning aimed at `to` forms among
+  // the living creatures here (the local hero is never a link); empty when
+  // no creature stands within 16 px of `to`.
+  virtual std::vector<engine::e2d::Vector2> lightningChainAt(engine::e2d::Vector2 /*to*/) { return {}; }
+  // A remote hailstorm's cold: the monsters in the square of `radiusTiles`
+  // around `at` are shown frozen, with their frost, for `seconds`.
+  virtual void freezeMonstersAround(engine::e2d::Vector2 /*at*/, double /*radiusTiles*/, double /*seconds*/) {}
   virtual void spawnRadialWave(RadialWaveLook, engine::e2d::Vector2 /*origin*/, const std::vector<WaveHit>& hits,
                                std::function<void(const WaveHit&)> onHit) {
     for (const WaveHit& h : hits) onHit(h);
+  }
+  // A monster's wave, drawn over the rays `buildMonsterWaveRays` gives.
+  virtual void spawnMonsterRadialWave(RadialWaveLook look, engine::e2d::Vector2 origin, const Creature& /*caster*/,
+                                      const std::vector<WaveHit>& hits, std::function<void(const WaveHit&)> onHit) {
+    SpellFxPort::spawnRadialWave(look, origin, hits, std::move(onHit));
   }
   // A spark burst between two colours (an implode draws inward).
   virtual void burst(engine::e2d::Vector2 /*at*/, uint32_t /*color*/, uint32_t /*coreColor*/, double /*seconds*/,
@@ -133,6 +153,8 @@ class SpellFxPort {
   // A monster's breath opening from `origin` along (dirX, dirY).
   virtual void breathCone(std::string_view /*element*/, engine::e2d::Vector2 /*origin*/, int64_t /*rangeTiles*/,
                           double /*dirX*/, double /*dirY*/, double /*halfAngle*/) {}
+  // Frost clinging to a frozen creature for `seconds`.
+  virtual void frostAura(Creature& /*creature*/, double /*seconds*/) {}
   // The death wave's shards on a creature it struck at `distance` pixels.
   virtual void deathWaveImpact(Creature& /*creature*/, double /*distance*/) {}
   // Follow-up strikes on a creature a wave struck: `strike` runs `count`

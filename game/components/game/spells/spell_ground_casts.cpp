@@ -149,11 +149,7 @@ bool _castCutAchillesHeelAt(SpellCaster& character, const SpellDef& spell, Creat
         SpellCaster* alive = caster.get();
         auto v = std::dynamic_pointer_cast<Creature>(victimRef.lock());
         if (!alive || !v) return;
-        SpellHit hit;
-        hit.statusKind = "slow";
-        hit.statusSeconds = slow;
-        _hit(alive->body(), *v, damage, "ice", 9048, hit);
-        if (v->kind() != CreatureKind::remotePlayerSim && !v->dead()) v->applySlow(slow);
+        _hitCutAchillesHeel(alive->body(), *v, damage, slow, alive->rangedWeaponArmorPenetration());
       });
   return true;
 }

@@ -275,7 +275,7 @@ bool _fireShurikenThrowAt(SpellCaster& character, Creature& victim, const SpellD
         if (!alive) return;
         SpellCaster& character = *alive;
                                          auto v = std::dynamic_pointer_cast<Creature>(victimRef.lock());
-                                         if (v) _hit(character.body(), *v, damage, "physical", id);
+                                         if (v) _hitShuriken(character.body(), *v, damage, id);
                                          missileImpact(character, "physical", true, at);
                                        });
   return true;
@@ -406,9 +406,8 @@ bool _castShurikenThrowAtPoint(SpellCaster& character, const SpellDef& spell, en
         SpellCaster* alive = caster.get();
         if (!alive) return;
         SpellCaster& character = *alive;
-                                         if (Creature* v = missileVictimNear(character, at))
-                                           _hit(character.body(), *v, damage, "physical", id);
-                                         missileImpact(character, "physical", true, at);
+        if (Creature* v = missileVictimNear(character, at)) _hitShuriken(character.body(), *v, damage, id);
+        missileImpact(character, "physical", true, at);
                                        });
   return true;
 }
@@ -441,6 +440,33 @@ void _hit(Creature& caster, Creature& creature, int64_t damage, const std::strin
   }
   o.slowFactor = applies && *options.statusKind == "slow" ? options.slowFactor : 0.85;
   m->dealDamage(creature, damage, &caster, o);
+}
+
+void _hitShuriken(Creature& caster, Creature& creature, int64_t damage, int64_t spellId) {
+  if (creature.dead() || creature.hitPoints <= 0) return;
+  CreatureManager* m = caster.manager ? caster.manager : creature.manager;
+  if (!m || !m->pvpAllowsHarm(creature)) return;
+  // The throw's damage is already the dagger's: the target's armour scales
+  // it no further.
+  DealDamageOptions o;
+  o.element = DamageElement::physical;
+  o.preScaled = true;
+  o.spellId = spellId;
+  m->dealDamage(creature, damage, &caster, o);
+}
+
+void _hitCutAchillesHeel(Creature& caster, Creature& creature, int64_t damage, double slowSeconds,
+                         int64_t armorPenetration) {
+  if (creature.dead() || creature.hitPoints <= 0) return;
+  CreatureManager* m = caster.manager ? caster.manager : creature.manager;
+  if (!m || !m->pvpAllowsHarm(creature)) return;
+  DealDamageOptions o;
+  o.element = DamageElement::physical;
+  o.armorPenetration = armorPenetration;
+  o.spellId = 9048;
+  m->dealDamage(creature, damage, &caster, o);
+  // Another player's figure is slowed by its own client.
+  if (creature.kind() != CreatureKind::remotePlayerSim && !creature.dead()) creature.applySlow(slowSeconds);
 }
 
 void _applyCrowdControl(Creature& creature, bool freeze, double seconds, bool confusion) {

@@ -38,7 +38,9 @@ NetSpellFx supportRecordWithPeer(const SpellCaster& character, std::string kind,
   return fx;
 }
 
-void supportPushVfx(SpellFxPort& fx, Vector2 at, double radiusTiles) {
+}  // namespace
+
+void playEnemyPushVfx(SpellFxPort& fx, Vector2 at, double radiusTiles) {
   if (!fx.skillBurst(GroundFieldLook::push, at, radiusTiles * 16)) {
     fx.burst(at, 0xFFD4A017, 0xFF6B8E23, 0.5, radiusTiles * 16, 20);
     fx.groundField(GroundFieldLook::push, at, radiusTiles * 16, 0.55);
@@ -46,7 +48,7 @@ void supportPushVfx(SpellFxPort& fx, Vector2 at, double radiusTiles) {
   fx.illuminate(at, 0x6ED4A017, 0.55, radiusTiles);
 }
 
-void supportPullVfx(SpellFxPort& fx, Vector2 at, double radiusTiles) {
+void playEnemyPullVfx(SpellFxPort& fx, Vector2 at, double radiusTiles) {
   if (!fx.skillBurst(GroundFieldLook::pull, at, radiusTiles * 16)) {
     fx.burst(at, 0xFF26A69A, 0xFF7E57C2, 0.5, radiusTiles * 16, 20, true);
     fx.groundField(GroundFieldLook::pull, at, radiusTiles * 16, 0.55);
@@ -54,7 +56,7 @@ void supportPullVfx(SpellFxPort& fx, Vector2 at, double radiusTiles) {
   fx.illuminate(at, 0x6E50C8BE, 0.55, radiusTiles);
 }
 
-void supportChallengeVfx(SpellFxPort& fx, Vector2 at, double radiusTiles) {
+void _playChallengeVfx(SpellFxPort& fx, Vector2 at, double radiusTiles) {
   if (!fx.skillBurst(GroundFieldLook::challenge, at, (radiusTiles + 1.5) * 16)) {
     fx.burst(at, 0xFFC45C26, 0xFFFFE0B2, 0.55, (radiusTiles + 1.5) * 16, 24);
     fx.groundField(GroundFieldLook::challenge, at, (radiusTiles + 1.5) * 16, 0.65);
@@ -62,15 +64,13 @@ void supportChallengeVfx(SpellFxPort& fx, Vector2 at, double radiusTiles) {
   fx.illuminate(at, 0x78FF8C3C, 0.65, radiusTiles + 0.5);
 }
 
-void supportSlamBurst(SpellFxPort& fx, Vector2 at, double radiusPixels) {
+void playGroundSlamBurst(SpellFxPort& fx, Vector2 at, double radiusPixels) {
   // The rock chips fly whether or not the slam glows.
   fx.rockImpact(at, 28, 0.55, std::max(1.0, radiusPixels / 18));
   if (!fx.skillBurst(GroundFieldLook::groundSlam, at, radiusPixels))
     fx.groundField(GroundFieldLook::groundSlam, at, radiusPixels, 0.45);
   fx.illuminate(at, 0x82786048, 0.45, radiusPixels / 16);
 }
-
-}  // namespace
 
 // ---- leap
 
@@ -115,7 +115,7 @@ bool _castGroundSlam(SpellCaster& character, const SpellDef& spell) {
   character.startHop([caster = CasterRef(character), at, radius] {
     if (SpellCaster* alive = caster.get()) {
       ImpactFeedback::groundSlam();  // the local player's own slam is felt
-      supportSlamBurst(alive->spellFx(), at, radius);
+      playGroundSlamBurst(alive->spellFx(), at, radius);
     }
   });
   return true;
@@ -136,7 +136,7 @@ bool _castEnemyPush(SpellCaster& character, const SpellDef& spell) {
 void playEnemyPushBurst(SpellCaster& character) {
   const Vector2 at = creatureCenter(character.body());
   const double r = double(enemyPush().areaRadius);
-  supportPushVfx(character.spellFx(), at, r);
+  playEnemyPushVfx(character.spellFx(), at, r);
   _broadcastSpellFx(character, supportRecordWithPeer(character, "enemy_push", at, r));
 }
 
@@ -146,7 +146,7 @@ bool _castEnemyPull(SpellCaster& character, const SpellDef& spell) {
   CastTarget t;
   t.aim = at;
   _payAndLock(character, spell, t);
-  supportPullVfx(character.spellFx(), at, double(areaRadiusTilesFor(&character, spell)));
+  playEnemyPullVfx(character.spellFx(), at, double(areaRadiusTilesFor(&character, spell)));
   _broadcastSpellFx(character, supportRecordWithPeer(character, "enemy_pull", at, double(spell.areaRadius)));
   return true;
 }
@@ -196,7 +196,7 @@ bool _castChallenge(SpellCaster& character, const SpellDef& spell) {
   _payAndLock(character, spell);
   const double r = double(spell.areaRadius);
   const Vector2 at = creatureCenter(character.body());
-  supportChallengeVfx(character.spellFx(), at, r);
+  _playChallengeVfx(character.spellFx(), at, r);
   markTauntedMonsters(character.body(), r, spell.buffDurationSeconds);
   _broadcastSpellFx(character, _spellFxRecord(character, "challenge", at, at, r));
   return true;
