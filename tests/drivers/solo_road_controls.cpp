@@ -32,7 +32,7 @@ void controlsLeg(Driver& d) {
   d.hover(at("CONTROLS_AWAY", 640, 300));
   // The rite scroll in the side bag's first slot: a tap reads it.
   d.skipRead();
-  d.click(at("CONTROLS_SCROLL", 41, 186));
+  d.click(at("CONTROLS_SCROLL", 35, 157));
   std::cout << d.waitLine("the rite learned", std::regex(R"(\[play\] forge learn ok recipe 10200)"), framesOf(10))
             << std::endl;
   d.frames(framesOf(1));
@@ -44,7 +44,7 @@ void controlsLeg(Driver& d) {
   d.key("i");
   d.frames(framesOf(1));
   const size_t cards = d.countLines("[play] item card 7832");
-  d.doubleClick(at("CONTROLS_VEST", 41, 186));
+  d.doubleClick(at("CONTROLS_VEST", 35, 157));
   d.waitFor("the vest's card", framesOf(3), [&] { return d.countLines("[play] item card 7832") > cards; });
   d.frames(framesOf(1));
   d.shot("vest_shard_banner");

@@ -22,7 +22,7 @@ void craftLeg(Driver& d) {
   const auto at = shotSpot;
   // The side bag's first slot holds the pattern: a tap reads it.
   d.skipRead();
-  d.click(at("CRAFT_PATTERN", 41, 186));
+  d.click(at("CRAFT_PATTERN", 35, 157));
   std::cout << d.waitLine("the pattern learned", std::regex(R"(\[play\] forge learn ok recipe 10100)"), framesOf(10))
             << std::endl;
   d.frames(framesOf(1));

@@ -24,7 +24,6 @@ constexpr int64_t kArrow = 436;
 // The docked backpack's cell `i` (four to a row) and the docked gear's
 // quiver in the 1280x720 window; the docked minimap's corner button, which
 // opens the world map.
-Spot bagCell(int i) { return {41 + 63 * (i % 4), 186 + 63 * (i / 4)}; }
 Spot gearQuiver() { return shotSpot("GEAR_QUIVER", 1243, 546); }
 Spot dockedFullMap() { return shotSpot("DOCKED_FULL_MAP", 1187, 115); }
 
@@ -98,7 +97,7 @@ void quiverLeg(Driver& d) {
   // down to the last, the quiver empties (each shot is a word of the gear)
   // and the bow says so.
   const size_t back = d.countLines("[play] gear hands");
-  d.click(bagCell(bagCellOf(off, kArrow)));
+  d.click(dockedBagCell(bagCellOf(off, kArrow)));
   const std::string on = nextGear(d, back, "the quiver back on");
   if (on.find("quiver " + std::to_string(kArrow) + " ") == std::string::npos) fail("the arrows are not worn: " + on);
   const size_t said = d.countLines("[play] banner " + std::string(kOutOfArrowsText));
@@ -131,7 +130,7 @@ void bagLeg(Driver& d) {
   const size_t gear = d.countLines("[play] gear hands");
   const int cell = bagCellOf(lastLineWith(d, "[play] gear hands"), kShortSword);
   const size_t cards = d.countLines("[play] item card " + std::to_string(kShortSword));
-  d.doubleClick(bagCell(cell));
+  d.doubleClick(dockedBagCell(cell));
   d.waitFor("the sword's card", framesOf(1),
             [&] { return d.countLines("[play] item card " + std::to_string(kShortSword)) > cards; });
   d.frames(framesOf(0.5));
@@ -141,7 +140,7 @@ void bagLeg(Driver& d) {
   d.frames(framesOf(0.5));
   d.shot("card_closed");
   // A single click puts it on.
-  d.click(bagCell(cell));
+  d.click(dockedBagCell(cell));
   const std::string on = nextGear(d, gear, "the sword in hand");
   if (on.find("hands " + std::to_string(kShortSword) + ",") == std::string::npos) fail("no sword in hand: " + on);
   d.frames(framesOf(0.3));
@@ -153,7 +152,7 @@ void dualWieldLeg(Driver& d) {
   const std::string sword = std::to_string(kShortSword);
   // The bag closes up behind what was put on: the second sword is where
   // the world's last word on the gear puts it.
-  d.click(bagCell(bagCellOf(lastLineWith(d, "[play] gear hands"), kShortSword)));
+  d.click(dockedBagCell(bagCellOf(lastLineWith(d, "[play] gear hands"), kShortSword)));
   const std::string both = nextGear(d, gear, "the second sword in hand");
   if (both.find("hands " + sword + "," + sword) == std::string::npos) fail("not a sword in each hand: " + both);
   // The hands whose swing the world answered with a hit on its target, in

@@ -41,6 +41,9 @@ void say(Driver& d, const std::string& text);
 void huntUntil(Driver& d, const std::string& what, int64_t floor, std::initializer_list<TileXY> ground,
                int64_t frameLimit, const std::function<bool()>& done, const std::function<std::string()>& progress);
 Spot shotSpot(const char* name, int fallbackX, int fallbackY);
+// The centre of the docked bag's cell `i` in the 1280x720 window: five
+// cells a row, 50.5 pixels apart, the first at (35, 157).
+inline Spot dockedBagCell(int i) { return {35 + (101 * (i % 5)) / 2, 157 + (101 * (i / 5)) / 2}; }
 // The last log line that holds `text` (empty: none).
 std::string lastLineWith(Driver& d, const std::string& text);
 // Sets one boolean key of the road's own preferences file, keeping the rest

@@ -124,11 +124,11 @@ void scrollLeg(Driver& d) {
   d.frames(framesOf(1));
   // The Hunter Bow of the side bag's first slot goes on by a tap, for the
   // den's rats and their king.
-  d.click(shotSpot("WORLD_BOW", 41, 186));
+  d.click(shotSpot("WORLD_BOW", 35, 157));
   d.frames(framesOf(1));
   d.shot("hunter_bow_worn");
   d.skipRead();
-  d.click(shotSpot("WORLD_SCROLL", 104, 186));
+  d.click(shotSpot("WORLD_SCROLL", 86, 157));
   const std::regex openLine(R"(\[play\] instance (\w+) seed (\d+) floors ([-0-9,]+))");
   const std::smatch opened = expect(d, "dungeon opened by the scroll", openLine, framesOf(60));
   if (opened[1] != "rat_warrens") fail("the scroll opened " + opened[1].str() + ", not the Rat Warrens");
@@ -239,8 +239,7 @@ void learnLeg(Driver& d) {
   const int64_t rite = rows[*slot];
   std::cout << "chest rite " << rite << " in bag slot " << *slot << std::endl;
   d.skipRead();
-  // The docked bag's slots, four a row.
-  d.click({int(41 + 63 * (*slot % 4)), int(186 + 63 * (*slot / 4))});
+  d.click(dockedBagCell(int(*slot)));
   const std::smatch learnt =
       expect(d, "the rite learned", std::regex(R"(\[play\] forge learn (ok|refused \S*) recipe (\d+))"), framesOf(10));
   if (learnt[1] != "ok" || learnt[2] != std::to_string(rite)) fail("the rite was not learned: " + learnt[0].str());
