@@ -81,7 +81,6 @@ class CharacterQuestPort {
   virtual void applyQuestEvents(Character& /*hero*/, const std::vector<std::shared_ptr<const SimEvent>>& /*events*/) {}
 };
 
-
 struct CharacterPorts {
   using SheetLoad = std::function<engine::Future<LayeredCharacterSheets::Ptr>(
       const CharacterPieceAppearance& look, const std::optional<ArmorLayerSet>& armor)>;

@@ -402,5 +402,4 @@ double chatPanelWidth(bool touch, engine::ui::Size screen) {
   return std::clamp(screen.width * (portrait ? 0.58 : 0.38), 220.0, 360.0);
 }
 
-
 }  // namespace vorthune

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-
 namespace vorthune {
 
 int DockSlots::columnsFor(double x) { return std::max(int(std::floor((x + 4) / 48)), 4); }
