@@ -189,15 +189,15 @@ class CharacterSkinsTabState : public ViewState<CharacterSkinsTab> {
   }
 
   V _tile(const ForgeSkinLineView& l, size_t index, bool unlocked, bool selected) {
-    ForgeSkinTileSpec spec;
-    spec.art = l.arts[index];
-    spec.gearGroup = l.gearGroup;
-    spec.rarity = l.rarityAt(index);
-    spec.name = index < l.names.size() ? l.names[index] : std::string();
-    spec.unlocked = unlocked;
-    spec.selected = selected;
-    spec.onTap = [this, key = l.key, index] { setState([&] { _skin = std::make_pair(key, index); }); };
-    return keyed("character-skin-" + l.key + "-" + std::to_string(index), forgeSkinTile(spec));
+    ForgeSkinTileLook tile;
+    tile.art = l.arts[index];
+    tile.gearGroup = l.gearGroup;
+    tile.rarity = l.rarityAt(index);
+    tile.name = index < l.names.size() ? l.names[index] : std::string();
+    tile.unlocked = unlocked;
+    tile.selected = selected;
+    tile.onTap = [this, key = l.key, index] { setState([&] { _skin = std::make_pair(key, index); }); };
+    return keyed("character-skin-" + l.key + "-" + std::to_string(index), forgeSkinTile(tile));
   }
 
   V _row(BuildContext& c, const ForgeSkinLineView& l, const std::set<int64_t>& keys) {

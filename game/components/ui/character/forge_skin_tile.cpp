@@ -56,7 +56,7 @@ class Silhouette : public SingleChildBoxView {
 
 }  // namespace
 
-V forgeSkinTile(const ForgeSkinTileSpec& s) {
+V forgeSkinTile(const ForgeSkinTileLook& s) {
   ItemIconOptions io;
   io.unique = false;
   io.materialTier = items::GearTiers::tierOfGroup(s.gearGroup);

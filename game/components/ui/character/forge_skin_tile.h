@@ -15,7 +15,7 @@ namespace vorthune {
 
 engine::gfx::Color forgeSkinRarityColor(ForgeSkinRarity r);
 
-struct ForgeSkinTileSpec {
+struct ForgeSkinTileLook {
   int64_t art = 0;        // the look's item class
   int64_t gearGroup = 1;  // the line's group: the icon's material tier
   ForgeSkinRarity rarity = ForgeSkinRarity::common;
@@ -24,6 +24,6 @@ struct ForgeSkinTileSpec {
   std::function<void()> onTap;  // none: the tile ignores taps
   double size = 40;             // the icon's edge; the frame adds 8
 };
-engine::ui::V forgeSkinTile(const ForgeSkinTileSpec& spec);
+engine::ui::V forgeSkinTile(const ForgeSkinTileLook& tile);
 
 }  // namespace vorthune

@@ -34,16 +34,16 @@ std::optional<V> forgeCraftSkinPicker(const ForgeCraftSelection& s, int64_t look
     const int64_t art = line->arts[d];
     const bool locked = int64_t(d) > unlocked;
     // A locked look is shown, framed in its rarity, but cannot be picked.
-    ForgeSkinTileSpec spec;
-    spec.art = art;
-    spec.gearGroup = line->gearGroup;
-    spec.rarity = line->rarityAt(int64_t(d));
-    spec.name = ForgeTexts::itemName(art);
-    spec.unlocked = !locked;
-    spec.selected = !locked && int64_t(d) == rank;
-    if (!locked && pick) spec.onTap = [pick, look = d == 0 ? int64_t(0) : art] { pick(look); };
-    spec.size = 32;
-    tiles.push_back(keyed("forge-skin-" + std::to_string(art), forgeSkinTile(spec)));
+    ForgeSkinTileLook tile;
+    tile.art = art;
+    tile.gearGroup = line->gearGroup;
+    tile.rarity = line->rarityAt(int64_t(d));
+    tile.name = ForgeTexts::itemName(art);
+    tile.unlocked = !locked;
+    tile.selected = !locked && int64_t(d) == rank;
+    if (!locked && pick) tile.onTap = [pick, look = d == 0 ? int64_t(0) : art] { pick(look); };
+    tile.size = 32;
+    tiles.push_back(keyed("forge-skin-" + std::to_string(art), forgeSkinTile(tile)));
   }
   std::vector<V> lines{gameUiText(L10n::render("Skin:"), false, gameTextStyle(12, 600, Color(0xFFEDE3D0))), sizedBox(0, 4),
                        keyed("forge-skins", wrap(std::move(tiles), {.spacing = 4, .runSpacing = 4})), sizedBox(0, 4),
