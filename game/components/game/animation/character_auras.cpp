@@ -22,14 +22,6 @@ using engine::gfx::Path;
 using engine::gfx::Rect;
 using engine::gfx::StrokeCap;
 
-namespace {
-double auraMod(double v, double m) {
-  if (!std::isfinite(v)) return 0;
-  const double r = std::fmod(v, m);
-  return r < 0 ? r + m : r;
-}
-}  // namespace
-
 // ---- rage -------------------------------------------------------------------------------
 
 double RageAuraEffect::intensity(double max, double current) {
@@ -82,7 +74,7 @@ void RageAuraEffect::paint(Canvas& canvas, Vector2 body, double max, double phas
   const int m = int(std::lround(4 * i)) + 3;
   stroke.strokeWidth = 0.8 + 0.35 * i;
   for (int j = 0; j < m; ++j) {
-    const double u = auraMod(0.23 * j + (0.12 + 0.08 * i) * phase, 1);
+    const double u = fxLoop(0.23 * j + (0.12 + 0.08 * i) * phase, 1);
     stroke.color = Color::fromARGB(fxByte((1 - u) * (80 + 70 * i)), 235, 76, 48);
     const double sx = cx + std::cos(0.62 * M_PI * j - 0.1 * M_PI) * H * (0.34 + 0.18 * u) +
                       std::sin(2.1 * phase + j) * R * 0.06;

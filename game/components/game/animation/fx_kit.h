@@ -14,6 +14,14 @@
 
 namespace vorthune {
 
+// The phase of a looping clock of period `m` seconds: v mod m in 0..m (0
+// for a clock that is not finite).
+inline double fxLoop(double v, double m) {
+  if (!std::isfinite(v)) return 0;
+  const double r = std::fmod(v, m);
+  return r < 0 ? r + m : r;
+}
+
 // Rounded to the nearest integer and clamped to 0..255.
 inline int fxByte(double v) {
   if (!std::isfinite(v)) return v > 0 ? 255 : 0;

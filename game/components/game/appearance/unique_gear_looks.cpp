@@ -20,19 +20,10 @@ using engine::gfx::Path;
 using engine::gfx::Rect;
 using engine::gfx::StrokeCap;
 
-namespace {
-// The looks' clocks run in periods of `m` seconds.
-double auraMod(double v, double m) {
-  if (!std::isfinite(v)) return 0;
-  const double r = std::fmod(v, m);
-  return r < 0 ? r + m : r;
-}
-}  // namespace
-
 // ---- unique weapon ----------------------------------------------------------------------
 
 int UniqueWeaponCracklingEffect::alphaAt(double t) {
-  const double p = auraMod(t, 3);
+  const double p = fxLoop(t, 3);
   if (p > 0.82) return 0;
   const double e = fxEaseOut(std::clamp(p / 0.82, 0.0, 1.0));
   return std::clamp(int(std::lround((1 - e) * 125)), 0, 125);
@@ -41,7 +32,7 @@ int UniqueWeaponCracklingEffect::alphaAt(double t) {
 void UniqueWeaponCracklingEffect::paint(Canvas& canvas, int64_t facing, const HeldWeaponPose& pose, double t) {
   const int a = alphaAt(t);
   if (a == 0) return;
-  const double e = fxEaseOut(std::clamp(auraMod(t, 3) / 0.82, 0.0, 1.0));
+  const double e = fxEaseOut(std::clamp(fxLoop(t, 3) / 0.82, 0.0, 1.0));
   canvas.save();
   const Rect r = HeldWeaponTransform::apply(canvas, pose, facing, 1);
   const Vector2 c{r.left + r.width() / 2, r.top + r.height() / 2};
@@ -74,7 +65,7 @@ void UniqueWeaponCracklingEffect::noteOrPaint(Canvas& canvas, GlowSpawners* glow
 // ---- unique armour ----------------------------------------------------------------------
 
 std::optional<UniqueArmorAuraEffect::Ring> UniqueArmorAuraEffect::ringAt(Vector2 body, double t) {
-  const double p = auraMod(t, 5);
+  const double p = fxLoop(t, 5);
   if (p > 1.05) return std::nullopt;
   const double e = fxEaseInOut(std::clamp(p / 1.05, 0.0, 1.0));
   const double h = body.y;
