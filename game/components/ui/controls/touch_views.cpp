@@ -296,7 +296,7 @@ class AttackButtonState : public cui::ViewState<AttackButtonView> {
     _refresh();
   }
   std::optional<TargetPortraitSnapshot> _target;
-  // Counts the looks shown: the portrait's key, so it is kept while the spec stays.
+  // Counts the looks shown: the portrait's key, kept while the same look stays.
   uint64_t _lookSerial = 0;
   bool _pressed = false;
   engine::Timer _timer;
