@@ -11,6 +11,7 @@
 #include "components/ui/inventory/amount_dialog.h"
 #include "components/ui/inventory/gear_glyphs.h"
 #include "components/ui/inventory/gear_tiles.h"
+#include "components/ui/inventory/ground_drop.h"
 #include "components/ui/inventory/item_cells.h"
 #include "components/ui/inventory/item_details_view.h"
 #include "components/ui/inventory/inventory_stats_row.h"
@@ -70,60 +71,6 @@ void InventorySelection::select(InventorySource s, int64_t i, bool open) {
 // ---- the panel ------------------------------------------------------------------------------
 
 namespace {
-
-// A dragged bag or gear item put down on the ground, while its cell still
-// holds it.
-void dropOnGround(EquipmentStateManager& m, const ItemDragData& p, std::optional<int64_t> amount) {
-  if (!m.bound() || !p.item || !canDropInventoryItem(*p.item)) return;
-  InventoryHolder& c = m.character();
-  if (!dropCellUnchanged(p, c.inventory(), c.equipment())) return;
-  if (p.source == InventorySource::equipment) m.dropEquipmentItem(p.index);
-  else m.dropInventoryItem(p.index, amount);
-}
-
-// A stack from the bag asks how many first; `beforeDrop` runs once an amount
-// was chosen, while the asker is still mounted.
-void dropWithAmountQuestion(BuildContext& context, EquipmentStateManager& m, const ItemDragData& p,
-                            std::shared_ptr<const bool> alive, std::function<void()> beforeDrop) {
-  if (!p.item || !canDropInventoryItem(*p.item)) return;
-  if (p.source == InventorySource::equipment) {
-    dropOnGround(m, p, std::nullopt);
-    return;
-  }
-  if (p.source != InventorySource::inventory) return;
-  if (p.item->count() <= 1) {
-    dropOnGround(m, p, std::nullopt);
-    return;
-  }
-  AmountQuestion q;
-  q.title = "Drop amount";
-  const ItemData* def = ItemImport::byId(p.item->classId);
-  q.itemName = def ? def->row.name : "Item " + std::to_string(p.item->classId);
-  q.initial = q.max = p.item->count();
-  q.confirmLabel = "Drop";
-  engine::Future<std::optional<int64_t>> f = showAmountSliderDialog(context, q);
-  EquipmentStateManager* manager = &m;
-  f.onComplete([manager, alive, f, p, beforeDrop] {
-    if (!*alive || f.hasError()) return;
-    std::optional<int64_t> amount = f.get();
-    if (!amount) return;
-    if (beforeDrop) beforeDrop();
-    dropOnGround(*manager, p, amount);
-  });
-}
-
-V groundDropTargetFor(std::function<void(const ItemDragData&)> onDrop, V child) {
-  DragTargetOptions<ItemDragData> o;
-  o.onWillAccept = [](const ItemDragData& p) {
-    return p.item && (p.source == InventorySource::inventory || p.source == InventorySource::equipment) &&
-           canDropInventoryItem(*p.item);
-  };
-  o.onAccept = [onDrop = std::move(onDrop)](const ItemDragData& p) {
-    inventoryDraggedItem().setValue(nullptr);
-    onDrop(p);
-  };
-  return dragTarget<ItemDragData>([child](BuildContext&, const ItemDragData*) { return child; }, std::move(o));
-}
 
 class InventoryState : public ViewState<Inventory> {
  public:
@@ -776,25 +723,6 @@ class InventoryState : public ViewState<Inventory> {
 };
 
 }  // namespace
-
-namespace {
-
-class InventoryGroundDropTargetState : public ViewState<InventoryGroundDropTarget> {
- public:
-  V build(BuildContext&) override {
-    return groundDropTargetFor(
-        [this](const ItemDragData& p) {
-          dropWithAmountQuestion(context(), *view().manager, p, mountedFlag(), nullptr);
-        },
-        view().child ? view().child : emptyBox());
-  }
-};
-
-}  // namespace
-
-std::unique_ptr<ViewStateBase> InventoryGroundDropTarget::createState() const {
-  return std::make_unique<InventoryGroundDropTargetState>();
-}
 
 std::unique_ptr<ViewStateBase> Inventory::createState() const { return std::make_unique<InventoryState>(); }
 

@@ -1,0 +1,224 @@
+// The game screen's automation: the auto hunt's wiring and its settings
+// dialog, and the loot filter's dialog.
+#include "components/ui/ingame/game_controls_mount.h"
+
+#include "components/ui/ingame/status_chips.h"
+#include "components/ui/ingame/game_controls_state.h"
+#include "components/game/items/container_transfer_state.h"
+#include <algorithm>
+#include <cmath>
+#include "audio/audio_boot.h"
+#include "audio/game_sfx.h"
+#include "components/game/items/equipment_state_manager.h"
+#include "components/game/items/stash_state_manager.h"
+#include "components/game/items/item.h"
+#include "components/game/items/weapon.h"
+#include "components/game/player/auto_hunt_controller.h"
+#include "components/game/player/character.h"
+#include "components/game/player/character_bridge_port.h"
+#include "components/game/player/character_spells.h"
+#include "components/game/spells/cast_reject_text.h"
+#include "components/game/spells/spell_cast_road.h"
+#include "components/game/spells/spell_cooldowns.h"
+#include "components/game/spells/spells.h"
+#include "components/game/creatures/creature_manager.h"
+#include "components/game/creatures/monster.h"
+#include "components/game/world/solo_sfx_view.h"
+#include "components/game/world/solo_world.h"
+#include "components/ui/action_bar/hotbar_slot_icon.h"
+#include "components/ui/controls/automation_views.h"
+#include "components/ui/character_select/character_cards.h"
+#include "components/ui/controls/controls_wiring.h"
+#include "components/ui/game_ui_settings.h"
+#include "components/ui/celebration_cards.h"
+#include "components/ui/game_boot_state.h"
+#include "components/ui/night_reign/night_reign_client.h"
+#include "components/ui/forge/high_forge_stand_in.h"
+#include "components/ui/hud_widgets.h"
+#include "components/ui/ground_loot/loot_pickup.h"
+#include "components/ui/minimap/minimap_markers.h"
+#include "imports/item_services.h"
+#include "platform/runtime/frame_pacing.h"
+#include "components/ui/ingame/ingame_states.h"
+#include "components/ui/ingame/online_players.h"
+#include "components/ui/hud_panel_views.h"
+#include "components/ui/forge/occultist_panel.h"
+#include "components/ui/guild/guild_state.h"
+#include "components/ui/party/party_hud.h"
+#include "components/ui/party/party_states.h"
+#include "components/ui/inspect/player_inspect.h"
+#include "components/game/creatures/net_presence_layer.h"
+#include "components/game/creatures/net_player_proxy.h"
+#include "components/game/creatures/net_world_sync.h"
+#include "components/game/creatures/remote_player_sim.h"
+#include "components/ui/inventory/inventory_overlays.h"
+#include "components/ui/inventory/inventory_panel.h"
+#include "components/ui/travel/altar_overlays.h"
+#include "components/ui/character/offense_card.h"
+#include "components/game/sim/game_world_sim_bridge.h"
+#include "components/ui/item_icons.h"
+#include "assets/sprites.h"
+#include "components/ui/shell_services.h"
+#include "components/game/map/world_manager.h"
+#include "sim/items/ground_loot.h"
+#include "sim/items/bag_rules.h"
+#include "sim/quests/lore_catalog.h"
+#include "core/world_sim_log.h"
+#include "components/ui/arena/arena_panel.h"
+#include "sim/protocol/intent_movement.h"
+#include "sim/protocol/intent_social.h"
+#include "sim/social/content_filter.h"
+#include "net/client/sim_session.h"
+#include "sim/client_runtime.h"
+#include "platform/ui/keys.h"
+#include "platform/ui/kit.h"
+#include "platform/ui/layout.h"
+#include "platform/ui/navigator.h"
+#include "platform/ui/painting.h"
+#include "platform/ui/ui_root.h"
+
+namespace vorthune {
+
+using namespace engine::ui;
+
+// The bot's settings dialog over the running hunt: its settings, the
+// hero's visible spells, and saving under the character in play.
+AutoHuntDialogPort GameControlsMount::autoHuntDialogPort(Wiring* p) {
+  AutoHuntDialogPort d;
+  d.settings = [p]() -> std::optional<AutoHuntSettings> {
+    if (!p->hunt) return std::nullopt;
+    return p->hunt->settings;
+  };
+  d.showExpPerHour = [] { return expPerHourSource().showing && expPerHourSource().showing(); };
+  // Stored at once, and a change starts a new count.
+  d.setShowExpPerHour = [p](bool on) {
+    if (on != p->huntRecord->showExpPerHour()) p->expMeter.reset();
+    p->huntRecord->setShowExpPerHour(on);
+  };
+  d.saveSettings = [p](const AutoHuntSettings& s) {
+    if (p->hunt) p->hunt->settings = s;
+    p->huntRecord->saveSettings(s);
+    return engine::Future<void>::value();
+  };
+  d.visibleSpells = [p] {
+    std::vector<int64_t> ids;
+    if (!p->spells()) return ids;
+    for (const SpellDef* def : Spells::visibleForCharacter(*p->spells())) ids.push_back(def->id);
+    return ids;
+  };
+  d.spellName = [](int64_t id) {
+    const SpellDef* def = gameBarSpell(id);
+    return def ? def->name : std::string();
+  };
+  d.isSelfHeal = [](int64_t id) {
+    const SpellDef* def = gameBarSpell(id);
+    return def && def->kind == SpellKind::heal && !def->needsTarget;
+  };
+  return d;
+}
+
+// The auto-hunt switch and its settings.
+void GameControlsMount::_wireAutoHunt() {
+  Wiring* p = _p.get();
+  auto& ports = hudControlPorts();
+  AutoHuntHeroSources sources;
+  sources.spells = [p] { return p->spells(); };
+  sources.partyActorIds = [] {
+    std::vector<std::string> ids;
+    for (const PartyMemberView& m : partyState().members)
+      if (!socialIntentPorts().isLocal(m.actorId)) ids.push_back(m.actorId);
+    return ids;
+  };
+  sources.counterpart = [p](const std::string& actorId) -> Creature* {
+    NetWorldSync* sync = p->world.netWorldSync();
+    return sync ? sync->remoteSim(actorId) : nullptr;
+  };
+  p->huntPorts = autoHuntHeroPorts(std::move(sources));
+  p->hunt = std::make_unique<AutoHuntController>([p] { return p->hero(); }, p->brain, &p->huntPorts);
+  SaveSession* saves = p->world.saveSession();
+  p->huntRecord = std::make_unique<AutoHuntSetupRecord>(saves ? saves->autoHunts() : nullptr, [saves] {
+    return saves ? saves->hotbars().activeCharacterId.value_or("") : std::string();
+  });
+  if (auto stored = p->huntRecord->settings()) p->hunt->settings = *stored;
+  ExpPerHourSource& exp = expPerHourSource();
+  exp.showing = [p] { return p->huntRecord->showExpPerHour(); };
+  exp.seconds = [] { return double(engine::FramePacing::monotonicMicros()) / 1e6; };
+  exp.meter = &p->expMeter;
+  // The world's answer to a hand-over of the hunt ends its wait.
+  p->world.autoHuntHandOverAnswered = [p](std::optional<std::string> refusal) {
+    if (p->hunt) p->hunt->completeHandOver(std::move(refusal));
+  };
+  ports.automationToggles = [p] {
+    AutoHuntTogglePort t;
+    t.running = [p] { return p->hunt && p->hunt->running(); };
+    t.start = [p] {
+      if (!p->hunt) return;
+      // The record follows the character in play, which may be set after the mount.
+      if (auto stored = p->huntRecord->settings()) p->hunt->settings = *stored;
+      p->hunt->start();
+      p->huntChanged.notifyListeners();
+    };
+    t.stop = [p] {
+      if (!p->hunt) return;
+      p->hunt->stop();
+      p->huntChanged.notifyListeners();
+    };
+    t.takeFirstSetupPrompt = [p] { return engine::Future<bool>::value(p->huntRecord->takeFirstSetupPrompt()); };
+    t.openSettings = [p]() -> engine::Future<std::optional<AutoHuntSettings>> {
+      BuildContext* c = gameHudContext();
+      if (!c) return engine::Future<std::optional<AutoHuntSettings>>::value(std::nullopt);
+      return openAutoHuntSettingsDialog(*c, autoHuntDialogPort(p));
+    };
+    auto follow = [] { return gameUiSettings().autoFollowOnAttack; };
+    auto toggleFollow = [] { gameUiSettings().toggleAutoFollowOnAttack(); };
+    return row({autoHuntToggle(&p->huntChanged, t), sizedBox(6, 0),
+                autoFollowAttackToggle(&gameUiSettings().notifier(), follow, toggleFollow)},
+               {MainAxisAlignment::start, CrossAxisAlignment::center, MainAxisSize::min});
+  };
+}
+
+engine::Future<void> GameControlsMount::openAutoHuntSettings(BuildContext& over) const {
+  auto closed = openAutoHuntSettingsDialog(over, autoHuntDialogPort(_p.get()));
+  return closed.then([](const std::optional<AutoHuntSettings>&) {});
+}
+
+bool presentLootFilterDialog(BuildContext* over) {
+  static bool showing = false;
+  BuildContext* c = over ? over : gameHudContext();
+  if (!c || showing) return false;
+  showing = true;
+  // Escape closes the dialog once, before the game's own Escape sees it.
+  auto nav = std::make_shared<NavigatorState*>(nullptr);
+  engine::ui::FocusManager* focus = &c->root().focus();
+  int escape = focus->addGlobalHandler([nav](const engine::KeyEvent& e) {
+    if (e.phase != engine::KeyPhase::Down || LogicalKey::of(e.keyval) != keys::escape || !*nav) return false;
+    (*nav)->maybePop();
+    return true;
+  });
+  ModalOptions mo;
+  mo.barrierKey = "loot-filter-barrier";
+  auto alive = c->mountedFlag();
+  showDialog(
+      *c,
+      [nav](BuildContext& inner) -> V {
+        *nav = Navigator::maybeOf(inner);
+        NavigatorState* n = *nav;
+        return listenableBuilder(&gameUiSettings().notifier(), [n](BuildContext&) -> V {
+          return keyed("loot-filter-dialog", lootFilterPanel(
+                                                 gameUiSettings().lootFilter,
+                                                 [](const LootFilterConfig& f) { gameUiSettings().setLootFilter(f); },
+                                                 [n] {
+                                                   if (n) n->maybePop();
+                                                 }));
+        });
+      },
+      mo)
+      .onComplete([focus, escape, alive, nav] {
+        showing = false;
+        *nav = nullptr;
+        if (*alive) focus->removeGlobalHandler(escape);
+      });
+  return true;
+}
+
+}  // namespace vorthune
