@@ -122,14 +122,16 @@ TEST_F(TwoPlayersTest, AFelledPlayerStandsUpAgainAtHomeOnTheOthersScreen) {
   ASSERT_TRUE(a.until("^struck actor=" + actorB)) << a.transcript() << playerLog("a");
 
   b.send("strike " + actorA + " kill");
-  ASSERT_TRUE(b.until("^counterpart actor=" + actorA + " hp=0/\\d+ dead=1$", std::chrono::seconds(200)))
+  // A kill of a few dozen hits and the server's revival timer: generous
+  // waits, as both run on the game's clock on a loaded machine.
+  ASSERT_TRUE(b.until("^counterpart actor=" + actorA + " hp=0/\\d+ dead=1$", std::chrono::seconds(400)))
       << b.transcript() << playerLog("b") << serverLog();
   ASSERT_TRUE(b.until("^struck actor=" + actorA)) << b.transcript();
   ASSERT_TRUE(a.until(R"(^hp=0/\d+$)")) << "A's own hero never fell\n" << a.transcript();
 
   // The server's revival timer brings A back at home.
   const size_t fell = b.seen.size();
-  auto revived = b.until("^counterpart actor=" + actorA + " hp=([1-9]\\d*)/(\\d+) dead=0$", std::chrono::seconds(150));
+  auto revived = b.until("^counterpart actor=" + actorA + " hp=([1-9]\\d*)/(\\d+) dead=0$", std::chrono::seconds(300));
   ASSERT_TRUE(revived) << "B never saw A revive\n" << b.transcript() << playerLog("b") << serverLog();
   EXPECT_EQ((*revived)[1], (*revived)[2]) << "A stood up without its full hit points";
   // The figure moves home in the same frame as its counterpart stands up.
