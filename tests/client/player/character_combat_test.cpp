@@ -796,7 +796,7 @@ TEST(CharacterDeath, TheHeroLiesWhereItFellUntilItRespawns) {
   HeroRig r(6, 7);
   r.press(key('d'));
   int deaths = 0;
-  r.hero->onDeath = [&] { ++deaths; };
+  r.hero->onDeath = [&](Creature*) { ++deaths; };
   r.hero->beginDeath(nullptr);
   EXPECT_TRUE(r.f.creatures->contains(*r.hero)) << "the hero stays in the world";
   EXPECT_EQ(r.hero->hitPoints, 0);

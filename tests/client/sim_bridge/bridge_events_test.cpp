@@ -63,6 +63,54 @@ TEST(BridgeDispatch, AMonsterTurnsAsItsSnapshotSaysAndKeepsItsFacingWithoutOne) 
   EXPECT_DOUBLE_EQ(m.x, 32);
 }
 
+// How a snapshot moves a monster drawn at (16, 16) on floor 200: a short
+// step plays, a jump, a pull, a new floor or a standing summon's place is
+// taken at once, and what reports no step the monster makes moves nothing.
+TEST(BridgeDispatch, AMonstersSnapshotStepsSnapsOrOnlyTakesItsVitals) {
+  struct Case {
+    const char* what;
+    EntitySnapshotEvent e;
+    std::vector<std::string> moves;
+  };
+  const MonsterDisposition summon{.ownerActorId = "local", .summonId = "s-1"};
+  const Case cases[] = {
+      {"a one-tile step",
+       {.floorId = 200, .worldX = 32, .worldY = 16, .fromX = 16, .fromY = 16, .speed = 80, .moving = true},
+       {"step 16,16>32,16 at 80"}},
+      {"a step from where the authority had it",
+       {.floorId = 200, .worldX = 48, .worldY = 16, .fromX = 32, .fromY = 16, .moving = true},
+       {"step 32,16>48,16 at 40"}},
+      {"a jump of three tiles",
+       {.floorId = 200, .worldX = 64, .worldY = 16, .fromX = 16, .fromY = 16, .moving = true},
+       {"snap 64,16"}},
+      {"a long slide",
+       {.floorId = 200, .worldX = 64, .worldY = 16, .fromX = 16, .fromY = 16, .moving = true, .forceLongSlide = true},
+       {"snap 64,16"}},
+      {"a new floor", {.floorId = 201, .worldX = 16, .worldY = 16}, {"snap 16,16"}},
+      {"a standing summon", {.floorId = 200, .worldX = 80, .worldY = 16, .disposition = summon}, {"snap 80,16"}},
+      {"a step that starts where it ends",
+       {.floorId = 200, .worldX = 64, .worldY = 16, .fromX = 64, .fromY = 16, .moving = true},
+       {}},
+      {"standing a tile and a half away", {.floorId = 200, .worldX = 40, .worldY = 16}, {"step 16,16>40,16 at 40"}},
+      {"standing half a tile away", {.floorId = 200, .worldX = 24, .worldY = 16}, {}},
+      {"standing three tiles away", {.floorId = 200, .worldX = 64, .worldY = 16}, {}},
+      {"standing with a start of its own", {.floorId = 200, .worldX = 32, .worldY = 16, .fromX = 16, .fromY = 16}, {}},
+  };
+  for (const Case& c : cases) {
+    BridgeRig r;
+    FakeMonster& m = r.creatures.add(7, 200, 16, 16);
+    EntitySnapshotEvent e = c.e;
+    e.entityId = 7;
+    e.hp = 4;
+    e.maxHp = 10;
+    e.spriteId = m.sprite;
+    r.b().applyEvents({ev(e)});
+    EXPECT_EQ(m.moves, c.moves) << c.what;
+    EXPECT_EQ(m.floor, e.floorId) << c.what << ": its effects follow the snapshot's floor";
+    EXPECT_EQ(m.hp, 4) << c.what << ": the vitals come in every case";
+  }
+}
+
 TEST(BridgeDispatch, DrainNoticesByRemainingSeconds) {
   const std::pair<int64_t, const char*> cases[] = {
       {300, "This world is closing in 5 minutes. You will be moved to another world."},
@@ -191,9 +239,12 @@ TEST(BridgeCombat, AHealNeverLowersTheMaximumsAndKeepsManaItDoesNotCarry) {
 TEST(BridgeCombat, LocalPlayerDeathOnTheLastHitAndItsClaimGoes) {
   BridgeRig r;
   r.b().collisionIndex().reconcileActor("local", 200, 3, 3);
-  r.b().applyEvents({ev(ActorDamagedEvent{.actorId = "local", .damageDealt = 100, .hp = 0, .maxHp = 100})});
+  r.b().applyEvents(
+      {ev(ActorDamagedEvent{.actorId = "local", .damageDealt = 100, .hp = 0, .maxHp = 100, .sourceEntityId = 7})});
   EXPECT_EQ(r.character.deaths, 1);
   EXPECT_EQ(r.character.hp, 0);
+  ASSERT_TRUE(r.character.killingBlow) << "the death names its blow";
+  EXPECT_EQ(r.character.killingBlow->sourceEntityId, 7) << "the monster that dealt it is the killer";
   EXPECT_EQ(r.b().collisionIndex().claimOf("actor:local"), nullptr);
 }
 
@@ -230,6 +281,7 @@ TEST(BridgeMoves, ThreeDeadRejectionsWithinTheWindowKillTheCharacter) {
   reject(2'000'000);
   EXPECT_EQ(r.character.deaths, 1);
   EXPECT_EQ(r.character.hp, 0);
+  EXPECT_FALSE(r.character.killingBlow) << "no blow: the character is its own killer";
   EXPECT_TRUE(r.character.snaps.empty()) << "a dead rejection of a living player never snaps it";
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 // Recording fakes of the client objects the simulation bridge talks to.
+#include <cmath>
 #include <map>
 #include <memory>
 #include <set>
@@ -58,6 +59,7 @@ struct FakeCharacter : BridgeCharacter, CrowdControlLog {
   Inventory bag{4};
   Equipment gear;
   int deaths = 0;
+  std::optional<ActorDamagedEvent> killingBlow;  // the last death's; none: its own
   std::vector<std::string> snaps;
   double stunProtection = 0;
   std::vector<std::pair<int64_t, int64_t>> jewelPickups;
@@ -97,9 +99,10 @@ struct FakeCharacter : BridgeCharacter, CrowdControlLog {
   void replaceStoryFlags(const StoryFlags& f) override { flags = f; }
   Inventory& inventory() override { return bag; }
   Equipment& equipment() override { return gear; }
-  void beginDeath() override {
+  void beginDeath(const ActorDamagedEvent* blow) override {
     ++deaths;
     isDying = true;
+    killingBlow = blow ? std::optional<ActorDamagedEvent>(*blow) : std::nullopt;
   }
   void reviveFromAuthority(int64_t h, int64_t, int64_t mh, int64_t, int64_t, int64_t) override {
     hp = h;
@@ -190,11 +193,22 @@ struct FakeMonster : BridgeMonster, CrowdControlLog {
   }
   void presentHeal(int64_t) override {}
   void endFreezeWithShatter() override { isFrozen = false; }
-  void moveTo(int64_t f, double nx, double ny, bool) override {
-    floor = f;
+  void setFloorId(int64_t f) override { floor = f; }
+  double walkSpeed() const override { return 40; }
+  // Each move as text, e.g. "step 16,16>32,16 at 80" or "snap 64,16".
+  std::vector<std::string> moves;
+  void playGridStep(const AuthoritativeMotionSample& s) override {
+    moves.push_back("step " + num(s.fromX) + "," + num(s.fromY) + ">" + num(s.toX) + "," + num(s.toY) + " at " +
+                    num(s.speed));
+    x = s.toX;
+    y = s.toY;
+  }
+  void relocate(double nx, double ny) override {
+    moves.push_back("snap " + num(nx) + "," + num(ny));
     x = nx;
     y = ny;
   }
+  static std::string num(double v) { return std::to_string(std::lround(v)); }
   void faceGrid(int64_t dx, int64_t dy) override { facing = {dx, dy}; }
   std::pair<int64_t, int64_t> facing{0, 0};
 };

@@ -372,7 +372,14 @@ TEST(ParkedMonsters, AParkedMonsterShowsNoNumbersAndTakesItsPositionWithoutAWalk
   EXPECT_TRUE(m->damageNumbers.empty());
   EXPECT_TRUE(w.f.creatures->detachedDamageHuds().empty());
   // It walks on there: the step lands at once instead of queueing.
-  m->bridge().moveTo(2, 6 * 16, 3 * 16, true);
+  AuthoritativeMotionSample step;
+  step.floorId = 2;
+  step.fromX = m->position.x;
+  step.fromY = m->position.y;
+  step.toX = 6 * 16;
+  step.toY = 3 * 16;
+  step.speed = 40;
+  m->bridge().playGridStep(step);
   EXPECT_EQ(m->position, Vector2(6 * 16, 3 * 16));
   EXPECT_EQ(m->gridPosition, GridPosition::fromXY(6, 3));
   EXPECT_FALSE(m->moving());

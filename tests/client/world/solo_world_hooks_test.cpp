@@ -544,3 +544,52 @@ TEST(SoloWorldHooks, AnActivityOnItsCooldownSaysWhenTheNextOneIs) {
   EXPECT_TRUE(text.starts_with("Next activity in ") && text.ends_with(".")) << text;
   EXPECT_GT(questOverlayStateManager().cooldownRemainingSeconds("zezavu"), 0) << "the board counts the wait down";
 }
+
+// A monster's snapshot moves it by what it reports: a one-tile step plays
+// through its motion, a jump of two tiles or more stands it on its new tile
+// at once, and a step that starts where it ends leaves it where it is drawn.
+TEST(SoloWorldHooks, AMonstersSnapshotStepsJumpsOrLeavesItWhereItIs) {
+  SoloRun r;
+  if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+  Monster* rat = nullptr;
+  for (int i = 0; i < 120 && !rat; ++i) {
+    r.frames(1);
+    for (Monster* m : r.liveMonsters())
+      if (m->netEntityId && m->creatureId != 1267) rat = m;  // not the Training Doll
+  }
+  ASSERT_TRUE(rat) << "the start floor is populated";
+  const int64_t floor = r.solo().floorId();
+  auto snapshot = [&](double fromX, double toX, bool moving, bool longSlide = false) {
+    rat->clearMovementState();
+    const double y = rat->position.y;
+    r.solo().bridge()->applyEvents({ev(EntitySnapshotEvent{.entityId = *rat->netEntityId,
+                                                           .floorId = floor,
+                                                           .worldX = toX,
+                                                           .worldY = y,
+                                                           .hp = rat->hitPoints,
+                                                           .maxHp = rat->maxHitPoints,
+                                                           .alive = true,
+                                                           .spriteId = rat->creatureId,
+                                                           .name = rat->displayName,
+                                                           .fromX = fromX,
+                                                           .fromY = y,
+                                                           .speed = 64,
+                                                           .moving = moving,
+                                                           .forceLongSlide = longSlide})});
+  };
+  const double x0 = rat->position.x;
+  snapshot(x0, x0 + 48, true);
+  EXPECT_EQ(rat->position.x, x0 + 48) << "a jump of three tiles stands it there at once";
+  EXPECT_EQ(rat->gridPosition.x(), int64_t(x0 + 48) / 16) << "on the tile it jumped to";
+  EXPECT_FALSE(rat->authoritativeMotionActive());
+  snapshot(x0 + 48, x0 + 80, true, true);
+  EXPECT_EQ(rat->position.x, x0 + 80) << "a long slide lands as a jump does";
+  const double x1 = rat->position.x;
+  snapshot(x1 - 64, x1 - 64, true);
+  EXPECT_EQ(rat->position.x, x1) << "a step that starts where it ends moves nothing";
+  snapshot(x1, x1 - 16, true);
+  EXPECT_TRUE(rat->authoritativeMotionActive()) << "a one-tile step walks";
+  EXPECT_GT(rat->position.x, x1 - 16) << "it has not arrived yet";
+  r.frames(30);
+  EXPECT_EQ(rat->gridPosition.x(), int64_t(x1 - 16) / 16) << "the step ends on its tile";
+}

@@ -21,6 +21,16 @@ std::vector<SimEventPtr> entityDamageBeforeEntityKilled(const std::vector<SimEve
   return out;
 }
 
+Creature* resolveActorDamageAttacker(const ActorDamagedEvent& e, const std::function<Creature*(int64_t)>& findMonster,
+                                     const std::function<Creature*(const std::string&)>& findRemotePlayer,
+                                     Creature* fallback) {
+  if (e.sourceEntityId != 0 && findMonster)
+    if (Creature* m = findMonster(e.sourceEntityId)) return m;
+  if (e.sourceActorId && !e.sourceActorId->empty() && findRemotePlayer)
+    if (Creature* p = findRemotePlayer(*e.sourceActorId)) return p;
+  return fallback;
+}
+
 bool shouldApplyMmoStunProtection(const std::string& damagedActorId, const std::optional<std::string>& localActorId) {
   return !damagedActorId.empty() && localActorId && !localActorId->empty() && damagedActorId == *localActorId;
 }

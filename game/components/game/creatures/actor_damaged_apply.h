@@ -2,6 +2,7 @@
 // Rules shared by the bridge's event application and the online replication
 // for damage, kills and rejected moves.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,11 +11,18 @@
 
 namespace vorthune {
 
+class Creature;
 struct ActorDamagedEvent;
 
 // Every EntityDamagedEvent first (in their order), then the rest (in
 // theirs), so a monster's last number shows before its kill removes it.
 std::vector<SimEventPtr> entityDamageBeforeEntityKilled(const std::vector<SimEventPtr>& events);
+
+// Who dealt a player's damage: the monster of the source entity, else the
+// player of the source actor, else `fallback` (the local character).
+Creature* resolveActorDamageAttacker(const ActorDamagedEvent& e, const std::function<Creature*(int64_t)>& findMonster,
+                                     const std::function<Creature*(const std::string&)>& findRemotePlayer,
+                                     Creature* fallback);
 
 bool shouldApplyMmoStunProtection(const std::string& damagedActorId, const std::optional<std::string>& localActorId);
 // A player's stun, confusion or freeze on the local player arms protection.

@@ -372,6 +372,12 @@ std::shared_ptr<Creature> CreatureManager::monsterCreature(int64_t entityId) {
   return std::dynamic_pointer_cast<Creature>(c->shared_from_this());
 }
 
+std::shared_ptr<Creature> CreatureManager::remotePlayer(const std::string& actorId) const {
+  for (const CreaturePtr& m : _members)
+    if (m->kind() == CreatureKind::remotePlayerSim && m->remoteActorId() == actorId) return m;
+  return nullptr;
+}
+
 namespace {
 // Visits the monsters `collect` lists, from a snapshot: a visit may remove
 // monsters or move them, so each is checked by `keep` just before its turn.

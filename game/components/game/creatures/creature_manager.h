@@ -181,6 +181,9 @@ class CreatureManager : public engine::e2d::Component, public BridgeCreatures, p
   std::optional<std::pair<double, double>> hitPoint(int64_t entityId) override;
   // The monster creature of a simulation entity id, through the same index.
   std::shared_ptr<Creature> monsterCreature(int64_t entityId);
+  // The combat counterpart of another player, by its actor id (a scan: asked
+  // once or twice per event, never per frame).
+  std::shared_ptr<Creature> remotePlayer(const std::string& actorId) const;
   void forEachMonster(const std::function<void(BridgeMonster&)>& visit) override;
   void forEachMonsterOnFloor(int64_t floorId, const std::function<void(BridgeMonster&)>& visit) override;
   // The registered monsters of a simulation floor, in the order they joined

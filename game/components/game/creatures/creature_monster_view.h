@@ -48,8 +48,6 @@ class CreatureMonsterView : public BridgeMonster {
   void presentDamage(int64_t amount, const std::string& element, bool crit) override;
   void presentHeal(int64_t amount) override;
   void endFreezeWithShatter() override { _c.presentIceShatterOnDamageHit(); }
-  // The authority's poses move a proxy; the solo monster overrides this.
-  void moveTo(int64_t, double, double, bool) override {}
 
  protected:
   Creature& _c;

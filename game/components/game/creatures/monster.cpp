@@ -19,25 +19,18 @@ class MonsterBridgeView final : public CreatureMonsterView {
   std::optional<std::string> spawnNodeKey() const override { return _m.spawnNodeKey; }
   std::optional<MonsterDisposition> disposition() const override { return _m.stats.disposition; }
   void faceGrid(int64_t dirX, int64_t dirY) override { _m.setDirection(GridPosition::fromXY(dirX, dirY)); }
-  void moveTo(int64_t floorId, double x, double y, bool stepped) override {
-    _m.simFloorId(floorId);
-    if (!std::isfinite(x) || !std::isfinite(y)) return;
+  void setFloorId(int64_t floorId) override { _m.simFloorId(floorId); }
+  double walkSpeed() const override { return _m.walkSpeed; }
+  void playGridStep(const AuthoritativeMotionSample& step) override {
     // Nobody watches a parked monster walk: it takes the place at once, so
     // it stands where the simulation has it when its floor shows again.
     const bool parked = _m.manager && _m.manager->contains(_m) && !_m.parent();
-    if (stepped && !parked) {
-      AuthoritativeMotionSample s;
-      s.floorId = floorId;
-      s.fromX = _m.position.x;
-      s.fromY = _m.position.y;
-      s.toX = x;
-      s.toY = y;
-      s.speed = _m.walkSpeed;
-      _m.applyAuthoritativeMotionSample(s);
-    } else {
-      _m.clearMovementState();
-      _m.setGridPositionAndWorldPosition(GridPosition::fromAbs(x, y), {x, y});
-    }
+    if (parked) return relocate(step.toX, step.toY);
+    _m.applyAuthoritativeMotionSample(step);
+  }
+  void relocate(double x, double y) override {
+    _m.clearMovementState();
+    _m.setGridPositionAndWorldPosition(GridPosition::fromAbs(x, y), {x, y});
   }
 
  private:

@@ -269,7 +269,7 @@ class NetWorldSync {
   void applySnapshotWorldProjection(const SimWorldSnapshot& snapshot);
   void applySnapshotInstance(const SimWorldSnapshot& snapshot);
   void applyFloorDynamicsFromSnapshot(const SimWorldSnapshot& snapshot);
-  Creature* remoteHitAttacker(int64_t sourceEntityId, const std::optional<std::string>& sourceActorId) const;
+  Creature* remoteHitAttacker(const ActorDamagedEvent& e) const;
   SpellFxPort& fxPort() const;
   void playFollowFx(const NetSpellFx& fx, engine::e2d::Vector2 start, engine::e2d::Vector2 end);
   engine::e2d::Component* followAnchor(const NetSpellFx& fx, bool atEnd, engine::e2d::Vector2 point, double seconds);

@@ -3,6 +3,7 @@
 // show them.
 #include <algorithm>
 
+#include "components/game/creatures/actor_damaged_apply.h"
 #include "components/game/creatures/actor_damaged_crowd_control.h"
 #include "components/game/creatures/creature_manager.h"
 #include "components/game/creatures/creature_monster_view.h"
@@ -39,12 +40,11 @@ void NetWorldSync::onRemotePlayerEvent(const SimEvent& ev) {
   }
 }
 
-Creature* NetWorldSync::remoteHitAttacker(int64_t sourceEntityId, const std::optional<std::string>& sourceActorId) const {
-  if (sourceEntityId != 0)
-    if (NetMonsterProxy* m = monsterProxy(sourceEntityId)) return m;
-  if (sourceActorId && !sourceActorId->empty())
-    if (RemotePlayerSim* s = remoteSim(*sourceActorId)) return s;
-  return _ports.creatures ? _ports.creatures->character() : nullptr;
+Creature* NetWorldSync::remoteHitAttacker(const ActorDamagedEvent& e) const {
+  return resolveActorDamageAttacker(
+      e, [this](int64_t id) -> Creature* { return monsterProxy(id); },
+      [this](const std::string& id) -> Creature* { return remoteSim(id); },
+      _ports.creatures ? _ports.creatures->character() : nullptr);
 }
 
 void NetWorldSync::applyRemoteActorDamaged(const ActorDamagedEvent& e) {
@@ -69,7 +69,7 @@ void NetWorldSync::applyRemoteActorDamaged(const ActorDamagedEvent& e) {
     // A drain on this player sparkles back to the one who cast it.
     noteRemoteDrainHit(e.sourceActorId, e.spellId, sim->position + sim->size * 0.5);
   }
-  if ((hp <= 0 || sim->hitPoints <= 0) && !e.denyDeathProc) sim->beginDeath(remoteHitAttacker(e.sourceEntityId, e.sourceActorId));
+  if ((hp <= 0 || sim->hitPoints <= 0) && !e.denyDeathProc) sim->beginDeath(remoteHitAttacker(e));
   // The server's stun, freeze or slow holds the counterpart as it holds the player.
   CreatureMonsterView held(*sim);
   applyCrowdControlFromActorDamagedEvent(held, e);

@@ -192,7 +192,8 @@ class Character : public Creature, public CharacterCombat, public engine::e2d::K
   // ---- hooks the world sets once
   std::function<void(int64_t x, int64_t y)> onFloorStep;
   std::function<void()> onRespawnRequest;
-  std::function<void()> onDeath;
+  // The killer is who dealt the last blow (the hero itself when none did).
+  std::function<void(Creature* killer)> onDeath;
   // A dungeon scroll of this class may open its instance now (a refusal
   // shows its own banner); then opens it, at the boss with `toBoss`, and
   // answers whether it opened. The bag asks these when a scroll is read.

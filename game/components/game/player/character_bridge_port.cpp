@@ -1,5 +1,7 @@
 #include "components/game/player/character_bridge_port.h"
 
+#include "components/game/creatures/actor_damaged_apply.h"
+#include "components/game/creatures/creature_manager.h"
 #include "components/game/sfx/drain_presentation.h"
 
 namespace vorthune {
@@ -36,6 +38,16 @@ void CharacterBridgePort::showDamage(int64_t amount, const std::string& element,
       paidFromMana ? std::optional<engine::gfx::Color>(engine::gfx::Color(0xFF2A5098)) : std::nullopt;
   _hero.damageNumbers.emplace_back(amount, damageStackIndex(_hero.damageNumbers),
                                    damage_element::fromName(element), colour);
+}
+
+void CharacterBridgePort::beginDeath(const ActorDamagedEvent* killingBlow) {
+  Creature* killer = &_hero;
+  CreatureManager* creatures = _hero.manager;
+  if (killingBlow && creatures)
+    killer = resolveActorDamageAttacker(
+        *killingBlow, [creatures](int64_t id) { return creatures->monsterCreature(id).get(); },
+        [creatures](const std::string& id) { return creatures->remotePlayer(id).get(); }, &_hero);
+  _hero.beginDeath(killer);
 }
 
 void CharacterBridgePort::onAttacked() { _hero.onAttackedByOther(); }

@@ -65,7 +65,7 @@ class CharacterBridgePort final : public BridgeCharacter {
   const StoryFlags& storyFlags() const override { return _hero.storyFlags; }
   Inventory& inventory() override { return _hero.inventory; }
   Equipment& equipment() override { return _hero.equipment; }
-  void beginDeath() override { _hero.beginDeath(nullptr); }
+  void beginDeath(const ActorDamagedEvent* killingBlow) override;
   void reviveFromAuthority(int64_t hp, int64_t mana, int64_t maxHp, int64_t maxMana, int64_t tileX,
                            int64_t tileY) override {
     _hero.reviveFromAuthority(hp, mana, maxHp, maxMana, tileX, tileY);

@@ -21,7 +21,7 @@
 
 namespace vorthune {
 
-void Character::beginDeath(Creature* /*killer*/) {
+void Character::beginDeath(Creature* killer) {
   if (_dead) return;
   cancelMovement();
   _cancelLeap();
@@ -38,7 +38,7 @@ void Character::beginDeath(Creature* /*killer*/) {
   _pushLight();
   playerDeath().markDead();
   notifyEquipmentUI();
-  if (onDeath) onDeath();
+  if (onDeath) onDeath(killer ? killer : this);
 }
 
 void Character::finishDeath() { _deathFinished = true; }

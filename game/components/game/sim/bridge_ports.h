@@ -16,6 +16,7 @@
 
 #include <boost/json/fwd.hpp>
 
+#include "components/game/authoritative_motion_buffer.h"
 #include "components/game/items/client_bag.h"
 #include "core/codec/wire_time.h"
 #include "core/game_ids.h"
@@ -91,7 +92,9 @@ class BridgeCharacter : public CrowdControlTarget {
   virtual Inventory& inventory() = 0;
   virtual Equipment& equipment() = 0;
 
-  virtual void beginDeath() = 0;
+  // The blow that killed it names the attacker; none: the character is its
+  // own killer (a death the authority's refusals of its moves reveal).
+  virtual void beginDeath(const ActorDamagedEvent* killingBlow) = 0;
   virtual void reviveFromAuthority(int64_t hp, int64_t mana, int64_t maxHp, int64_t maxMana, int64_t tileX,
                                    int64_t tileY) = 0;
   // Drops a repeat, snaps to the tile, clears queued steps.
@@ -208,7 +211,16 @@ class BridgeMonster : public CrowdControlTarget {
   virtual void presentDamage(int64_t amount, const std::string& element, bool crit) = 0;
   virtual void presentHeal(int64_t amount) = 0;
   virtual void endFreezeWithShatter() = 0;
-  virtual void moveTo(int64_t floorId, double worldX, double worldY, bool stepped) = 0;
+  // How a snapshot moves it; a proxy's own poses move it, so it takes none.
+  // The floor its effects belong to, as the snapshot names it.
+  virtual void setFloorId(int64_t /*floorId*/) {}
+  // Its walk speed now (pixels a second), for a step that names none.
+  virtual double walkSpeed() const { return 0; }
+  // A step the authority reports, played by its motion playback.
+  virtual void playGridStep(const AuthoritativeMotionSample& /*step*/) {}
+  // Placed at once where the authority has it; no tile occupancy is claimed
+  // or released (the bridge's collision index follows the snapshots).
+  virtual void relocate(double /*worldX*/, double /*worldY*/) {}
   // Turns to a grid direction; a proxy keeps the facing of its own poses.
   virtual void faceGrid(int64_t /*dirX*/, int64_t /*dirY*/) {}
 };

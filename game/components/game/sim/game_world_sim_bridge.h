@@ -260,6 +260,7 @@ class GameWorldSimBridge : public SoloClientView {
   void applyMonsterHealed(const MonsterHealedEvent& e);
   void applyActorRevived(const ActorRevivedEvent& e);
   void applyEntitySnapshot(const EntitySnapshotEvent& e);
+  void applyMonsterGridStepSnapshot(BridgeMonster& monster, const EntitySnapshotEvent& e);
   void applyLethalMonsterDeath(BridgeMonster& monster);
   void applyLocalMoveRejected(const MoveRejectedEvent& e);
   void applyDoorToggled(const DoorToggledEvent& e);

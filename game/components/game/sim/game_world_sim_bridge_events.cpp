@@ -144,7 +144,7 @@ void GameWorldSimBridge::applyActorDamaged(const ActorDamagedEvent& e) {
     const int64_t maxHp = c->maxHitPoints();
     ImpactFeedback::playerHit(std::clamp<int64_t>(e.damageDealt, 0, std::max<int64_t>(0, maxHp)), maxHp);
   }
-  if (e.hp < 1 || c->hitPoints() < 1) c->beginDeath();
+  if (e.hp < 1 || c->hitPoints() < 1) c->beginDeath(&e);
   else if (e.sourceEntityId != 0 || (e.sourceActorId && !isLocalActor(*e.sourceActorId))) c->onAttacked();
   applyCrowdControlFromActorDamagedEvent(*c, e);
   if (_ports.hud) {
@@ -297,11 +297,34 @@ void GameWorldSimBridge::applyEntitySnapshot(const EntitySnapshotEvent& e) {
   }
   const auto [hp, maxHp] = authoritativeMonsterVitals(e.hp, e.maxHp);
   m->setVitals(hp, maxHp);
+  const int64_t previousFloor = m->floorId();
+  m->setFloorId(e.floorId);
   // A monster that turned without a step (to swing, or when it stops) shows it.
   if (e.dirX != 0 || e.dirY != 0) m->faceGrid(e.dirX, e.dirY);
-  const bool stepped = e.fromX && e.fromY && e.moving && m->floorId() == e.floorId;
-  if (m->floorId() != e.floorId || m->worldX() != e.worldX || m->worldY() != e.worldY)
-    m->moveTo(e.floorId, e.worldX, e.worldY, stepped);
+  if (!std::isfinite(e.worldX) || !std::isfinite(e.worldY)) return;
+  const bool ownedSummon = e.disposition.ownerActorId && e.disposition.summonId;
+  switch (snapshotPoseVisualKind(previousFloor, ownedSummon, e.fromX, e.fromY, e.moving, e.floorId, m->worldX(),
+                                 m->worldY(), e.worldX, e.worldY, e.forceLongSlide)) {
+    case SnapshotPoseVisualKind::vitalsOnly: break;
+    case SnapshotPoseVisualKind::gridStep: applyMonsterGridStepSnapshot(*m, e); break;
+    // A jump, a pull or a new floor: it stands on its tile at once.
+    case SnapshotPoseVisualKind::snap:
+    case SnapshotPoseVisualKind::longSlide: m->relocate(e.worldX, e.worldY); break;
+  }
+}
+
+void GameWorldSimBridge::applyMonsterGridStepSnapshot(BridgeMonster& m, const EntitySnapshotEvent& e) {
+  AuthoritativeMotionSample step;
+  step.sequence = e.motionSequence;
+  step.tick = double(e.simulationTick);
+  step.floorId = e.floorId;
+  step.fromX = e.fromX.value_or(m.worldX());
+  step.fromY = e.fromY.value_or(m.worldY());
+  step.toX = e.worldX;
+  step.toY = e.worldY;
+  step.speed = e.speed > 0 ? e.speed : m.walkSpeed();
+  step.authoritative = true;
+  m.playGridStep(step);
 }
 
 // ---- movement ----------------------------------------------------------------------------
@@ -334,7 +357,7 @@ void GameWorldSimBridge::applyLocalMoveRejected(const MoveRejectedEvent& e) {
   const int64_t now = _ports.nowMicros ? _ports.nowMicros() : 0;
   if (_deadRejectGuard.note(c->hitPoints(), c->dying(), now, r)) {
     c->setHitPoints(0);
-    c->beginDeath();
+    c->beginDeath(nullptr);
     return;
   }
   if (shouldApplyLocalMoveRejected(c->hitPoints(), e.floorId, c->dying(), currentFloorId(), r))

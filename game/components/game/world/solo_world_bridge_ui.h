@@ -220,9 +220,7 @@ class SoloWorld::SoloUi final : public BridgeUi {
     CreatureManager* c = _w._creatures.get();
     presentCastFields(e, false);
     if (!_w._spellFx || !c || !c->shouldPresentFxOnFloor(e.floorId)) return;
-    std::shared_ptr<Creature> caster;
-    for (const auto& m : c->members())
-      if (m->kind() == CreatureKind::remotePlayerSim && m->remoteActorId() == e.actorId) caster = m;
+    std::shared_ptr<Creature> caster = c->remotePlayer(e.actorId);
     if (!caster) return;
     const Vector2 from = Spells::creatureCenter(*caster);
     const Vector2 to = e.toTileX && e.toTileY ? Vector2((double(*e.toTileX) + 0.5) * 16, (double(*e.toTileY) + 0.5) * 16)
@@ -415,8 +413,7 @@ class SoloWorld::SoloUi final : public BridgeUi {
       if (own) {
         if (_w._hero) caster = _w._hero;
       } else {
-        for (const auto& m : c->members())
-          if (m->kind() == CreatureKind::remotePlayerSim && m->remoteActorId() == e.actorId) caster = m;
+        caster = c->remotePlayer(e.actorId);
       }
       auto centre = [caster]() -> std::optional<Vector2> {
         auto m = caster.lock();

@@ -247,7 +247,16 @@ void SoloWorld::wireHero() {
   // this world runs the simulation, what the death cost is written at the
   // next world step, once the step's events (lost experience and gold, the
   // marker) are on the hero, so quitting right after dying never undoes it.
-  _hero->onDeath = [this] {
+  _hero->onDeath = [this](Creature* killer) {
+    // Who struck the last blow, for whoever reads the play log.
+    if (killer == _hero.get()) {
+      logLine("[play] hero fell");
+    } else if (killer) {
+      std::string by = killer->displayName;
+      if (killer->netEntityId) by += " entity " + std::to_string(*killer->netEntityId);
+      if (const auto actor = killer->remoteActorId()) by += " actor " + *actor;
+      logLine("[play] hero fell to " + by);
+    }
     if (_presence) _presence->publishSimPoseNow();
     if (isSimAuthority()) _deathUnsaved = true;
   };
