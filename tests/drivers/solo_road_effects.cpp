@@ -9,8 +9,18 @@
 // death (level 60, its unlock): the death wave's shards on what it strikes and the death bolt;
 // stone: the rock throw's dust and chips;
 // storm (level 60): the flash wave and its bolts from above.
+// Then others' casts as the world reports them: a level-300 hero at the same
+// edge calls one level-50 bot of a school at a time ("/spawn fire 50 100 4"
+// in the chat), which spars with its owner; each spell of its kit the bot
+// is seen casting ("[play] bot cast <id>" in the log) is pictured as it
+// plays from the bot's figure: the inferno and its fireballs, the great
+// fireball, the pillar; the hailstorm, the ice wave, the iceball; the death
+// wave; the necromancer's death bolt, deathball and sudden death; the rock and the earthball; the chain lightning
+// and the flash wave; the shuriken.
 #include "drivers/solo_road_stops.h"
 
+#include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -101,10 +111,94 @@ void playRun(Driver& d, const EffectRun& r) {
   if (d._program->wait(60) != 0) fail(std::string("the program did not end cleanly after the ") + r.name + " run");
 }
 
+struct BotSchool {
+  const char* bot;  // the /spawn class
+  std::map<int64_t, const char*> spells;
+};
+
+const std::vector<BotSchool>& botSchools() {
+  static const std::vector<BotSchool> schools = {
+      {"fire", {{9030, "inferno"}, {9003, "great_fireball"}, {9069, "pillar"}}},
+      {"ice", {{9012, "hailstorm"}, {9028, "ice_wave"}, {9020, "iceball"}}},
+      {"death", {{9026, "death_wave"}}},
+      // A death mage keeps to its wave; the necromancer throws the bolt.
+      {"necro", {{9018, "death_bolt"}, {9024, "deathball"}, {9004, "sudden_death"}}},
+      {"nature", {{9013, "rock"}, {9022, "earthball"}}},
+      {"energy", {{9008, "chain_lightning"}, {9029, "flash_wave"}}},
+      {"stalker", {{9046, "shuriken"}}},
+  };
+  return schools;
+}
+
+// Pictures each spell of the school the bot is seen casting, once, within
+// 45 s of play; a spell it never chose is named, not failed: the bot's
+// brain picks its own casts.
+void playBotSchool(Driver& d, const BotSchool& school) {
+  // A bot casts as soon as it stands: its first line must not be skipped.
+  d.skipRead();
+  // A necromancer comes with the creature it summons.
+  const std::string summon = std::string(school.bot) == "necro" ? " goblin" : "";
+  say(d, std::string("/spawn ") + school.bot + " 50 100 4" + summon);
+  d.click(chatButton());
+  d.frames(framesOf(0.3));
+  std::map<int64_t, const char*> left = school.spells;
+  static const std::regex castLine(R"(\[play\] bot cast (\d+) )");
+  const int64_t until = d.frame() + framesOf(45);
+  while (!left.empty() && d.frame() < until) {
+    d.frames(1);
+    if (d.rest().hp <= 0) {
+      d.frames(framesOf(1));
+      d.click(startOver());
+      d.frames(framesOf(3));
+      if (!d.walkTo(115, 103, 0, framesOf(300))) fail("could not walk back to the meadow's edge");
+      d.skipRead();
+      continue;
+    }
+    std::string line;
+    std::smatch m;
+    while (d.next(castLine, line)) {
+      if (!std::regex_search(line, m, castLine)) continue;
+      auto it = left.find(std::stoll(m[1].str()));
+      if (it == left.end()) continue;
+      const std::string name = std::string("effects_others_") + school.bot + "_" + it->second + "_";
+      left.erase(it);
+      double at = 0;
+      for (double t : {0.15, 0.4, 0.8, 1.3}) {
+        d.frames(framesOf(t - at));
+        at = t;
+        d.shot(name + secondsName(t));
+      }
+      d.skipRead();
+      break;
+    }
+  }
+  for (const auto& [id, what] : left)
+    std::cout << "the " << school.bot << " bot never cast " << what << " (" << id << ")" << std::endl;
+  say(d, "/despawn");
+  d.click(chatButton());
+  d.frames(framesOf(1));
+}
+
+void playOthers(Driver& d) {
+  ::setenv("VORTHUNE_DEBUG_HERO", "300::brawler", 1);
+  ::unsetenv("VORTHUNE_DEBUG_BAG");
+  ::setenv("VORTHUNE_WORLD_HOUR", "22", 1);
+  d.start("effects_others");
+  newHero(d, "fxothers", false);
+  if (!d.walkTo(115, 103, 0, framesOf(300))) fail("could not walk to the meadow's edge");
+  d.frames(framesOf(1));
+  for (const BotSchool& school : botSchools()) playBotSchool(d, school);
+  d.close();
+  if (d._program->wait(60) != 0) fail("the program did not end cleanly after the others' casts");
+}
+
 }  // namespace
 
 int effectShots(Driver& d) {
-  for (const EffectRun& r : effectRuns()) playRun(d, r);
+  const char* only = std::getenv("VORTHUNE_ROAD_EFFECTS");  // "others": the bots' part alone
+  if (!only || std::string(only) != "others")
+    for (const EffectRun& r : effectRuns()) playRun(d, r);
+  playOthers(d);
   ::unsetenv("VORTHUNE_DEBUG_HERO");
   std::cout << "solo road ok through the spells' effects" << std::endl;
   return 0;
