@@ -8,17 +8,19 @@
 // ward: deny death switching on, and a fire rune's missile and its bloom;
 // death (level 60, its unlock): the death wave's shards on what it strikes and the death bolt;
 // stone: the rock throw's dust and chips;
-// storm (level 60): the flash wave and its bolts from above.
+// storm (level 60): the flash wave and its bolts from above;
+// shuriken: the stalker's throw (no bot throws one: its brain swings first).
 // Then others' casts as the world reports them: a level-300 hero at the same
 // edge calls one level-50 bot of a school at a time ("/spawn fire 50 100 4"
 // in the chat), which spars with its owner; each spell of its kit the bot
 // is seen casting ("[play] bot cast <id>" in the log) is pictured as it
 // plays from the bot's figure: the inferno and its fireballs, the great
 // fireball, the pillar; the hailstorm, the ice wave, the iceball; the death
-// wave; the necromancer's death bolt, deathball and sudden death; the rock and the earthball; the chain lightning
-// and the flash wave; the shuriken.
+// wave; the necromancer's death bolt, deathball and sudden death; the rock
+// and the earthball; the chain lightning and the flash wave.
 #include "drivers/solo_road_stops.h"
 
+#include <algorithm>
 #include <map>
 #include <regex>
 #include <string>
@@ -71,6 +73,8 @@ const std::vector<EffectRun>& effectRuns() {
        {{"1", "death_wave", {0.4, 0.8, 1.3}, 1}, {"2", "death_bolt", {0.15, 0.35}, 1}}},
       {"stone", "40:9013:natureMage", nullptr, "12", {{"1", "rock", {0.2, 0.4, 0.6}, 1}}},
       {"storm", "60:9029:energyMage", nullptr, "12", {{"1", "flash_wave", {0.3, 2.1, 2.3, 4.1}, 1}}},
+      // No bot throws it (its brain swings first): the hero's own.
+      {"shuriken", "40:9046:stalker", nullptr, "12", {{"1", "shuriken", {0.15, 0.3, 0.5}, 1}}},
   };
   return runs;
 }
@@ -125,7 +129,6 @@ const std::vector<BotSchool>& botSchools() {
       {"necro", {{9018, "death_bolt"}, {9024, "deathball"}, {9004, "sudden_death"}}},
       {"nature", {{9013, "rock"}, {9022, "earthball"}}},
       {"energy", {{9008, "chain_lightning"}, {9029, "flash_wave"}}},
-      {"stalker", {{9046, "shuriken"}}},
   };
   return schools;
 }
@@ -179,6 +182,18 @@ void playBotSchool(Driver& d, const BotSchool& school) {
   d.frames(framesOf(1));
 }
 
+// VORTHUNE_ROAD_EFFECTS picks a part for a run by hand: "own" or "others"
+// alone, or "own:frost,ward" / "others:ice,necro" for those alone.
+bool partAsked(const char* part, const char* name) {
+  const char* only = std::getenv("VORTHUNE_ROAD_EFFECTS");
+  if (!only || !*only) return true;
+  const std::string asked = only;
+  if (asked.rfind(part, 0) != 0) return false;
+  const size_t colon = asked.find(':');
+  if (colon == std::string::npos) return true;
+  return ("," + asked.substr(colon + 1) + ",").find("," + std::string(name) + ",") != std::string::npos;
+}
+
 void playOthers(Driver& d) {
   ::setenv("VORTHUNE_DEBUG_HERO", "300::brawler", 1);
   ::unsetenv("VORTHUNE_DEBUG_BAG");
@@ -187,7 +202,8 @@ void playOthers(Driver& d) {
   newHero(d, "fxothers", false);
   if (!d.walkTo(115, 103, 0, framesOf(300))) fail("could not walk to the meadow's edge");
   d.frames(framesOf(1));
-  for (const BotSchool& school : botSchools()) playBotSchool(d, school);
+  for (const BotSchool& school : botSchools())
+    if (partAsked("others", school.bot)) playBotSchool(d, school);
   d.close();
   if (d._program->wait(60) != 0) fail("the program did not end cleanly after the others' casts");
 }
@@ -195,10 +211,11 @@ void playOthers(Driver& d) {
 }  // namespace
 
 int effectShots(Driver& d) {
-  const char* only = std::getenv("VORTHUNE_ROAD_EFFECTS");  // "others": the bots' part alone
-  if (!only || std::string(only) != "others")
-    for (const EffectRun& r : effectRuns()) playRun(d, r);
-  playOthers(d);
+  for (const EffectRun& r : effectRuns())
+    if (partAsked("own", r.name)) playRun(d, r);
+  if (std::any_of(botSchools().begin(), botSchools().end(),
+                  [](const BotSchool& s) { return partAsked("others", s.bot); }))
+    playOthers(d);
   ::unsetenv("VORTHUNE_DEBUG_HERO");
   std::cout << "solo road ok through the spells' effects" << std::endl;
   return 0;
