@@ -9,7 +9,8 @@
 // death (level 60, its unlock): the death wave's shards on what it strikes and the death bolt;
 // stone: the rock throw's dust and chips;
 // storm (level 60): the flash wave and its bolts from above;
-// shuriken: the stalker's throw (no bot throws one: its brain swings first).
+// shuriken: the stalker's throw (no bot throws one: its brain swings first);
+// breath: Breath of the Forest's helix round the hero (by night).
 // Then others' casts as the world reports them: a level-300 hero at the same
 // edge calls one level-50 bot of a school at a time ("/spawn fire 50 100 4"
 // in the chat), which spars with its owner; each spell of its kit the bot
@@ -34,7 +35,9 @@ struct EffectCast {
   const char* what;
   std::vector<double> shotsAt;  // seconds after the key
   double rest;                  // seconds after the last picture
-  bool groundTap = false;       // a ground spell: tapped two tiles east after the key
+  bool groundTap = false;       // a ground spell: tapped `tapEast` tiles east after the key
+  int tapEast = 2;
+  bool onRat = true;  // Space takes the nearest rat first
 };
 
 struct EffectRun {
@@ -75,6 +78,12 @@ const std::vector<EffectRun>& effectRuns() {
       {"storm", "60:9029:energyMage", nullptr, "12", {{"1", "flash_wave", {0.3, 2.1, 2.3, 4.1}, 1}}},
       // No bot throws it (its brain swings first): the hero's own.
       {"shuriken", "40:9046:stalker", nullptr, "12", {{"1", "shuriken", {0.15, 0.3, 0.5}, 1}}},
+      // The breath's helix round the hero, tapped on itself.
+      {"breath",
+       "40:9035:natureMage:breath_of_the_forest",
+       nullptr,
+       "22",
+       {{"1", "breath", {0.3, 1.0, 3.0}, 1, true, 0, false}}},
   };
   return runs;
 }
@@ -98,12 +107,14 @@ void playRun(Driver& d, const EffectRun& r) {
   for (const EffectCast& c : r.casts) {
     run("xdotool keyup w a s d");
     // Space targets the nearest rat, which the aimed spells strike.
-    d.key("space");
-    d.frames(framesOf(0.3));
+    if (c.onRat) {
+      d.key("space");
+      d.frames(framesOf(0.3));
+    }
     d.key(c.key);
     double at = 0.2;  // key() runs 0.2 s on
     // Without a target left in reach the spell is armed: the tap casts it.
-    if (c.groundTap) d.clickTile(115, 103, 117, 103);
+    if (c.groundTap) d.clickTile(115, 103, 115 + c.tapEast, 103);
     for (double t : c.shotsAt) {
       if (t > at) d.frames(framesOf(t - at));
       at = std::max(at, t);
