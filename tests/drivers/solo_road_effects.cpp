@@ -10,7 +10,7 @@
 // stone: the rock throw's dust and chips;
 // storm (level 60): the flash wave and its bolts from above;
 // shuriken: the stalker's throw (no bot throws one: its brain swings first);
-// breath: Breath of the Forest's helix round the hero (by night).
+// breath (level 150, the tree's points to its node): its helix round the hero, by night.
 // Then others' casts as the world reports them: a level-300 hero at the same
 // edge calls one level-50 bot of a school at a time ("/spawn fire 50 100 4"
 // in the chat), which spars with its owner; each spell of its kit the bot
@@ -80,7 +80,7 @@ const std::vector<EffectRun>& effectRuns() {
       {"shuriken", "40:9046:stalker", nullptr, "12", {{"1", "shuriken", {0.15, 0.3, 0.5}, 1}}},
       // The breath's helix round the hero, tapped on itself.
       {"breath",
-       "40:9035:natureMage:breath_of_the_forest",
+       "150:9035:natureMage:breath_of_the_forest",
        nullptr,
        "22",
        {{"1", "breath", {0.3, 1.0, 3.0}, 1, true, 0, false}}},

@@ -98,6 +98,21 @@ TEST(SoloSpellEffects, FirePillarStunsTheBurningDollAndNotAnUnburntOne) {
   EXPECT_LE(stunned, 3.0);
 }
 
+// The hero's own hailstorm, cast for real: it lands on the doll and
+// freezes it, and the frozen doll wears its frost aura.
+TEST(SoloSpellEffects, TheHerosHailstormFreezesTheDollInItsFrost) {
+  SpellRun f("iceMage");
+  if (!f.r.bundle) GTEST_SKIP() << "no drawn bundle";
+  Monster* doll = f.facedDoll();
+  if (!doll) GTEST_SKIP() << "no Training Doll on the start floor";
+  CharacterSpells& spells = *f.r.solo().spells();
+  ASSERT_TRUE(Spells::cast(spell_ids::kHailstorm, spells)) << "the storm is armed";
+  ASSERT_TRUE(Spells::tryGroundCast(spells, SpellRun::tileCentre(*doll))) << "the storm is cast";
+  ASSERT_TRUE(f.r.until([&] { return doll->isFrozen(); }, 120)) << "the storm never froze the doll";
+  EXPECT_TRUE(FrostAuraEffect::runningOn(*doll));
+  EXPECT_FALSE(f.r.hero().isFrozen());
+}
+
 // Scorching earth cast for real on the doll: the field burns its 10 s
 // with its glow drawn, then goes while its glow is drawn once more (the
 // glow reads the field's fade only while the field lives); a second cast
