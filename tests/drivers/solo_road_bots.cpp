@@ -15,13 +15,10 @@ namespace solo_road_drive {
 namespace {
 
 // The auto-hunt switch in the HUD's automation row; the Save of the setup
-// dialog its first tap opens; the death screen's "Start over"; the chat
-// panel's Server Log tab and the top bar's chat button.
+// dialog its first tap opens; the chat panel's Server Log tab.
 Spot autoHuntToggle() { return shotSpot("AUTO_HUNT_TOGGLE", 306, 148); }
 Spot autoHuntSave() { return shotSpot("AUTO_HUNT_SAVE", 640, 580); }
-Spot startOver() { return shotSpot("START_OVER", 640, 395); }
 Spot serverLogTab() { return shotSpot("CHAT_SERVER_LOG", 401, 368); }
-Spot chatButton() { return shotSpot("CHAT_BUTTON", 1170, 45); }
 
 // The auto-hunt at the meadow's edge: the brain picks the nearest rat and
 // strikes it until the kill is logged.

@@ -8,9 +8,22 @@
 // ward: deny death switching on, and a fire rune's missile and its bloom;
 // death (level 60, its unlock): the death wave's shards on what it strikes and the death bolt;
 // stone: the rock throw's dust and chips;
-// storm (level 60): the flash wave and its bolts from above.
+// storm (level 60): the flash wave and its bolts from above;
+// shuriken: the stalker's throw (no bot throws one: its brain swings first);
+// breath (level 150, the tree's points to its node): its helix round the hero, by night.
+// Then others' casts as the world reports them: a level-300 hero at the same
+// edge calls one level-50 bot of a school at a time ("/spawn fire 50 100 4"
+// in the chat), which spars with its owner; each spell of its kit the bot
+// is seen casting ("[play] bot cast <id>" in the log) is pictured as it
+// plays from the bot's figure: the inferno and its fireballs, the great
+// fireball, the pillar; the hailstorm, the ice wave, the iceball; the death
+// wave; the necromancer's death bolt, deathball and sudden death; the rock
+// and the earthball; the chain lightning and the flash wave.
 #include "drivers/solo_road_stops.h"
 
+#include <algorithm>
+#include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -22,7 +35,9 @@ struct EffectCast {
   const char* what;
   std::vector<double> shotsAt;  // seconds after the key
   double rest;                  // seconds after the last picture
-  bool groundTap = false;       // a ground spell: tapped two tiles east after the key
+  bool groundTap = false;       // a ground spell: tapped `tapEast` tiles east after the key
+  int tapEast = 2;
+  bool onRat = true;  // Space takes the nearest rat first
 };
 
 struct EffectRun {
@@ -61,6 +76,14 @@ const std::vector<EffectRun>& effectRuns() {
        {{"1", "death_wave", {0.4, 0.8, 1.3}, 1}, {"2", "death_bolt", {0.15, 0.35}, 1}}},
       {"stone", "40:9013:natureMage", nullptr, "12", {{"1", "rock", {0.2, 0.4, 0.6}, 1}}},
       {"storm", "60:9029:energyMage", nullptr, "12", {{"1", "flash_wave", {0.3, 2.1, 2.3, 4.1}, 1}}},
+      // No bot throws it (its brain swings first): the hero's own.
+      {"shuriken", "40:9046:stalker", nullptr, "12", {{"1", "shuriken", {0.15, 0.3, 0.5}, 1}}},
+      // The breath's helix round the hero, tapped on itself.
+      {"breath",
+       "150:9035:natureMage:breath_of_the_forest",
+       nullptr,
+       "22",
+       {{"1", "breath", {0.3, 1.0, 3.0}, 1, true, 0, false}}},
   };
   return runs;
 }
@@ -84,12 +107,14 @@ void playRun(Driver& d, const EffectRun& r) {
   for (const EffectCast& c : r.casts) {
     run("xdotool keyup w a s d");
     // Space targets the nearest rat, which the aimed spells strike.
-    d.key("space");
-    d.frames(framesOf(0.3));
+    if (c.onRat) {
+      d.key("space");
+      d.frames(framesOf(0.3));
+    }
     d.key(c.key);
     double at = 0.2;  // key() runs 0.2 s on
     // Without a target left in reach the spell is armed: the tap casts it.
-    if (c.groundTap) d.clickTile(115, 103, 117, 103);
+    if (c.groundTap) d.clickTile(115, 103, 115 + c.tapEast, 103);
     for (double t : c.shotsAt) {
       if (t > at) d.frames(framesOf(t - at));
       at = std::max(at, t);
@@ -101,10 +126,107 @@ void playRun(Driver& d, const EffectRun& r) {
   if (d._program->wait(60) != 0) fail(std::string("the program did not end cleanly after the ") + r.name + " run");
 }
 
+struct BotSchool {
+  const char* bot;  // the /spawn class
+  std::map<int64_t, const char*> spells;
+};
+
+const std::vector<BotSchool>& botSchools() {
+  static const std::vector<BotSchool> schools = {
+      {"fire", {{9030, "inferno"}, {9003, "great_fireball"}, {9069, "pillar"}}},
+      {"ice", {{9012, "hailstorm"}, {9028, "ice_wave"}, {9020, "iceball"}}},
+      {"death", {{9026, "death_wave"}}},
+      // A death mage keeps to its wave; the necromancer throws the bolt.
+      {"necro", {{9018, "death_bolt"}, {9024, "deathball"}, {9004, "sudden_death"}}},
+      {"nature", {{9013, "rock"}, {9022, "earthball"}}},
+      {"energy", {{9008, "chain_lightning"}, {9029, "flash_wave"}}},
+  };
+  return schools;
+}
+
+// Pictures each spell of the school the bot is seen casting, once, within
+// 45 s of play; a spell it never chose is named, not failed: the bot's
+// brain picks its own casts.
+void playBotSchool(Driver& d, const BotSchool& school) {
+  // A bot casts as soon as it stands: its first line must not be skipped.
+  d.skipRead();
+  // A necromancer comes with the creature it summons.
+  const std::string summon = std::string(school.bot) == "necro" ? " goblin" : "";
+  say(d, std::string("/spawn ") + school.bot + " 50 100 4" + summon);
+  d.click(chatButton());
+  d.frames(framesOf(0.3));
+  std::map<int64_t, const char*> left = school.spells;
+  static const std::regex castLine(R"(\[play\] bot cast (\d+) )");
+  const int64_t until = d.frame() + framesOf(45);
+  while (!left.empty() && d.frame() < until) {
+    d.frames(1);
+    if (d.rest().hp <= 0) {
+      d.frames(framesOf(1));
+      d.click(startOver());
+      d.frames(framesOf(3));
+      if (!d.walkTo(115, 103, 0, framesOf(300))) fail("could not walk back to the meadow's edge");
+      d.skipRead();
+      continue;
+    }
+    std::string line;
+    std::smatch m;
+    while (d.next(castLine, line)) {
+      if (!std::regex_search(line, m, castLine)) continue;
+      auto it = left.find(std::stoll(m[1].str()));
+      if (it == left.end()) continue;
+      const std::string name = std::string("effects_others_") + school.bot + "_" + it->second + "_";
+      left.erase(it);
+      double at = 0;
+      for (double t : {0.15, 0.4, 0.8, 1.3}) {
+        d.frames(framesOf(t - at));
+        at = t;
+        d.shot(name + secondsName(t));
+      }
+      d.skipRead();
+      break;
+    }
+  }
+  for (const auto& [id, what] : left)
+    std::cout << "the " << school.bot << " bot never cast " << what << " (" << id << ")" << std::endl;
+  say(d, "/despawn");
+  d.click(chatButton());
+  d.frames(framesOf(1));
+}
+
+// VORTHUNE_ROAD_EFFECTS picks a part for a run by hand: "own" or "others"
+// alone, or "own:frost,ward" / "others:ice,necro" for those alone.
+bool partAsked(const char* part, const char* name) {
+  const char* only = std::getenv("VORTHUNE_ROAD_EFFECTS");
+  if (!only || !*only) return true;
+  const std::string asked = only;
+  if (asked.rfind(part, 0) != 0) return false;
+  const size_t colon = asked.find(':');
+  if (colon == std::string::npos) return true;
+  return ("," + asked.substr(colon + 1) + ",").find("," + std::string(name) + ",") != std::string::npos;
+}
+
+void playOthers(Driver& d) {
+  ::setenv("VORTHUNE_DEBUG_HERO", "300::brawler", 1);
+  ::unsetenv("VORTHUNE_DEBUG_BAG");
+  ::setenv("VORTHUNE_WORLD_HOUR", "22", 1);
+  d.start("effects_others");
+  newHero(d, "fxothers", false);
+  if (!d.walkTo(115, 103, 0, framesOf(300))) fail("could not walk to the meadow's edge");
+  d.frames(framesOf(1));
+  for (const BotSchool& school : botSchools())
+    if (partAsked("others", school.bot)) playBotSchool(d, school);
+  d.close();
+  if (d._program->wait(60) != 0) fail("the program did not end cleanly after the others' casts");
+}
+
 }  // namespace
 
 int effectShots(Driver& d) {
-  for (const EffectRun& r : effectRuns()) playRun(d, r);
+  for (const EffectRun& r : effectRuns())
+    if (partAsked("own", r.name)) playRun(d, r);
+  if (std::any_of(botSchools().begin(), botSchools().end(),
+                  [](const BotSchool& s) { return partAsked("others", s.bot); }))
+    playOthers(d);
   ::unsetenv("VORTHUNE_DEBUG_HERO");
   std::cout << "solo road ok through the spells' effects" << std::endl;
   return 0;

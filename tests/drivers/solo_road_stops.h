@@ -41,6 +41,10 @@ void say(Driver& d, const std::string& text);
 void huntUntil(Driver& d, const std::string& what, int64_t floor, std::initializer_list<TileXY> ground,
                int64_t frameLimit, const std::function<bool()>& done, const std::function<std::string()>& progress);
 Spot shotSpot(const char* name, int fallbackX, int fallbackY);
+// The top bar's chat button (it closes the panel a line was said in) and
+// the death screen's "Start over".
+inline Spot chatButton() { return shotSpot("CHAT_BUTTON", 1170, 45); }
+inline Spot startOver() { return shotSpot("START_OVER", 640, 395); }
 // The centre of the docked bag's cell `i` in the 1280x720 window: five
 // cells a row, 50.5 pixels apart, the first at (35, 157).
 inline Spot dockedBagCell(int i) { return {35 + (101 * (i % 5)) / 2, 157 + (101 * (i / 5)) / 2}; }

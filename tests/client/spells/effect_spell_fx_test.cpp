@@ -106,6 +106,28 @@ TEST(EffectSpellFx, AMissileFliesToItsTargetAndLandsOnlyOnArrival) {
   }
 }
 
+// A storm's missile follows its target; a target that falls in flight
+// leaves the missile to land on the aim point all the same, where the
+// storm then falls.
+TEST(EffectSpellFx, AStormsMissileLandsOnItsAimWhenItsTargetFallsInFlight) {
+  FxFloor s;
+  auto rat = s.monster(10, 5);
+  const Vector2 aim{10 * 16 + 8, 5 * 16 + 8};
+  int landed = 0;
+  Vector2 at;
+  s.fxp->launchMagicMissile(0xFF9AD8FF, 300, {5 * 16 + 8, 5 * 16 + 8}, aim, rat.get(), [&](Vector2 p) {
+    ++landed;
+    at = p;
+  });
+  s.pump(1.0 / 60);
+  rat->hitPoints = 0;
+  s.f.creatures->removeCreature(*rat);
+  for (int i = 0; i < 60 && !landed; ++i) s.pump(1.0 / 60);
+  EXPECT_EQ(landed, 1) << "the storm still falls";
+  EXPECT_NEAR(at.x, aim.x, 0.5);
+  EXPECT_NEAR(at.y, aim.y, 0.5);
+}
+
 TEST(EffectSpellFx, AHeavyMissileHandsItsFlightToTheImpactItLandsIn) {
   struct Case {
     ProjectileLook look;

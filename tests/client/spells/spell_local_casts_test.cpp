@@ -272,6 +272,26 @@ TEST_F(SpellFixture, GroundFieldOnATargetSendsItsCentreAndDrawsNothing) {
   EXPECT_TRUE(hero->relayed.empty());
 }
 
+// The final trap is laid where the world has its caster: even with a
+// monster targeted the intent names no victim and no tile, and the cast
+// starts no cooldown of its own guess.
+TEST_F(SpellFixture, FinalTrapSendsNoVictimAndNoTile) {
+  hero->enableAll = true;
+  auto m = monster(8, 6);
+  f->recordIntents();
+  hero->setTarget(m.get());
+  ASSERT_TRUE(Spells::cast(9072, *hero));
+  ASSERT_EQ(casts().size(), 1u);
+  const CastSpellIntent& trap = *casts()[0];
+  EXPECT_EQ(trap.spellId, 9072);
+  EXPECT_FALSE(trap.entityId);
+  EXPECT_FALSE(trap.targetActorId);
+  EXPECT_FALSE(trap.centerTileX);
+  EXPECT_FALSE(trap.centerTileY);
+  EXPECT_EQ(trap.element, "physical");
+  EXPECT_FALSE(Spells::isOnCooldown(9072));
+}
+
 // A monster at (10, 5) boxed in by walls on its eight neighbours.
 struct BoxedFloor : SpellFixture {
   void editFloor(LayerMap& l) override {

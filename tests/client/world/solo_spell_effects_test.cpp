@@ -6,6 +6,8 @@
 #include "solo_run.h"
 
 #include "components/game/animation/blood_aura.h"
+#include "components/game/animation/chain_lightning.h"
+#include "components/game/animation/frost_effects.h"
 #include "components/game/animation/spell_projectiles.h"
 #include "components/game/map/map_layer.h"
 #include "components/game/sfx/fields/scorching_earth_field.h"
@@ -15,6 +17,7 @@
 #include "sim/combat/spell_damage_authority.h"
 #include "sim/progression/character_progress.h"
 #include "sim/protocol/event_combat.h"
+#include "sim/protocol/intent_items.h"
 #include "sim/world/headless_actor.h"
 
 namespace solo_spell_effects_test {
@@ -93,6 +96,21 @@ TEST(SoloSpellEffects, FirePillarStunsTheBurningDollAndNotAnUnburntOne) {
   const double stunned = strike(true);
   EXPECT_GT(stunned, 2.0) << "burning: stunned";
   EXPECT_LE(stunned, 3.0);
+}
+
+// The hero's own hailstorm, cast for real: it lands on the doll and
+// freezes it, and the frozen doll wears its frost aura.
+TEST(SoloSpellEffects, TheHerosHailstormFreezesTheDollInItsFrost) {
+  SpellRun f("iceMage");
+  if (!f.r.bundle) GTEST_SKIP() << "no drawn bundle";
+  Monster* doll = f.facedDoll();
+  if (!doll) GTEST_SKIP() << "no Training Doll on the start floor";
+  CharacterSpells& spells = *f.r.solo().spells();
+  ASSERT_TRUE(Spells::cast(spell_ids::kHailstorm, spells)) << "the storm is armed";
+  ASSERT_TRUE(Spells::tryGroundCast(spells, SpellRun::tileCentre(*doll))) << "the storm is cast";
+  ASSERT_TRUE(f.r.until([&] { return doll->isFrozen(); }, 120)) << "the storm never froze the doll";
+  EXPECT_TRUE(FrostAuraEffect::runningOn(*doll));
+  EXPECT_FALSE(f.r.hero().isFrozen());
 }
 
 // Scorching earth cast for real on the doll: the field burns its 10 s
@@ -186,6 +204,66 @@ TEST(SoloSpellEffects, AMonstersBreathOpensItsConeOnTheFloorOnView) {
   r.shot("solo_breath_cone");
   r.frames(30);
   EXPECT_EQ(cones(), 0);
+}
+
+// A bot's casts the world accepts are drawn here as the world reports
+// them, from the combat figure its arrival made: its chain lightning forms
+// its chain from the doll it was aimed at, and its hailstorm freezes the
+// doll under it for 6 s, frost and all.
+TEST(SoloSpellEffects, ABotsChainAndHailstormPlayFromTheWorldsReport) {
+  SpellRun f("fireMage");
+  if (!f.r.bundle) GTEST_SKIP() << "no drawn bundle";
+  Monster* doll = f.facedDoll();
+  if (!doll) GTEST_SKIP() << "no Training Doll on the start floor";
+  SpawnVirtualPlayerIntent spawn;
+  spawn.actorId = "local";
+  spawn.classId = "tank";
+  f.r.solo().runtime()->submitIntent(makeIntent(std::move(spawn)));
+  const HeadlessDungeonState& world = f.world();
+  ASSERT_TRUE(f.r.until([&] { return world.virtualPlayerIds.size() == 1; }, 60));
+  const std::string bot = world.virtualPlayerIds.values().front();
+  CreatureManager& creatures = *f.r.solo().creatureManager();
+  auto botHere = [&] {
+    for (const auto& m : creatures.members())
+      if (m->kind() == CreatureKind::remotePlayerSim && m->remoteActorId() == bot) return true;
+    return false;
+  };
+  ASSERT_TRUE(f.r.until(botHere, 120)) << "the bot's figure never came";
+  auto cast = [&](int64_t spellId) {
+    SpellCastEvent e;
+    e.actorId = bot;
+    e.spellId = spellId;
+    e.accepted = true;
+    e.floorId = f.r.solo().floorId();
+    e.toTileX = doll->gridPosition.x();
+    e.toTileY = doll->gridPosition.y();
+    f.r.solo().bridge()->applyEvents({makeEvent(e)});
+  };
+  auto placed = [&]<class Fx>(Fx*) {
+    std::vector<Fx*> out;
+    for (const engine::e2d::Component* layer :
+         {static_cast<engine::e2d::Component*>(&creatures), creatures.combatFxLayer})
+      if (layer)
+        for (const auto& c : layer->children())
+          if (auto* fx = dynamic_cast<Fx*>(c.get()); fx && !fx->isRemoving()) out.push_back(fx);
+    return out;
+  };
+  cast(9008);
+  f.r.frames(1);
+  const auto bolts = placed(static_cast<ChainLightningEffect*>(nullptr));
+  ASSERT_EQ(bolts.size(), 1u);
+  const Vector2 dollCentre = doll->position + doll->size * 0.5;
+  ASSERT_FALSE(bolts[0]->bolts().empty());
+  ASSERT_FALSE(bolts[0]->bolts().front().empty());
+  EXPECT_NEAR(bolts[0]->bolts().front().back().x, dollCentre.x, 1) << "the chain's first hop ends on the doll";
+  f.r.frames(30);
+
+  cast(9012);
+  ASSERT_TRUE(f.r.until([&] { return doll->isFrozen(); }, 120)) << "the storm never froze the doll";
+  EXPECT_TRUE(FrostAuraEffect::runningOn(*doll)) << "the frozen doll wears its frost";
+  EXPECT_FALSE(f.r.hero().isFrozen());
+  f.r.frames(4 * 60);
+  EXPECT_TRUE(doll->isFrozen()) << "still frozen at 4 s";
 }
 
 }  // namespace solo_spell_effects_test

@@ -8,6 +8,9 @@
 #include "components/game/ambient/ambient_critters_layer.h"
 #include "components/game/ambient/night_wisps.h"
 #include "components/game/ambient/foot_fx_layer.h"
+#include "components/game/lighting/enhanced_lighting_layer.h"
+#include "components/game/lighting/frame_watchdog.h"
+#include "components/ui/chat/chat_state.h"
 #include "components/ui/dialogue/dialogue_overlay_state.h"
 #include "components/ui/ingame/hud_info_popup.h"
 #include "components/ui/ingame/status_chips.h"
@@ -82,6 +85,36 @@ TEST(SoloWorld, TheWorldClockPortMakesNightAtHalfPastFourAndDayAtNoon) {
       EXPECT_GT(middle, 2 * far + 4);
     }
   }
+}
+
+// Frames that stay slow dial the enhanced lighting down once, and the
+// notice of it is a system line in the chat panel, not only the world's
+// own list; a second drop later says nothing.
+TEST(SoloWorld, ALightingDialledDownForSlowFramesSaysSoInTheChatPanel) {
+  SoloRun r;
+  if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+  EnhancedLightingLayer* lighting = r.solo().enhancedLighting();
+  ASSERT_TRUE(lighting);
+  const std::string notice = "Enhanced lightning: effects dialled down to keep the game smooth.";
+  auto noticesInPanel = [&] {
+    return std::count_if(chatState().messages().begin(), chatState().messages().end(), [&](const ChatMessage& m) {
+      return m.channel == ChatChannelType::system && m.text == notice;
+    });
+  };
+  const auto before = noticesInPanel();
+  // The last moment of three slow seconds: the next frame drops a level.
+  auto slowForThreeSeconds = [&] {
+    lighting->watchdog.averageMs = 1e6;
+    lighting->watchdog.slowFor = FrameWatchdog::kSlowSeconds - 1e-6;
+    lighting->watchdog.cooldown = 0;
+    r.frames(1);
+  };
+  slowForThreeSeconds();
+  EXPECT_EQ(lighting->watchdog.level, 2);
+  EXPECT_EQ(noticesInPanel(), before + 1);
+  slowForThreeSeconds();
+  EXPECT_EQ(lighting->watchdog.level, 1);
+  EXPECT_EQ(noticesInPanel(), before + 1) << "only the first drop is told";
 }
 
 namespace solo_world_test {

@@ -135,6 +135,37 @@ TEST_F(CastRoad, FriendHealingWithoutATargetHealsTheCaster) {
   EXPECT_TRUE(healed->clearCrowdControl);
 }
 
+// Breath of the Forest on a friend out of its reach is refused before it
+// is paid and starts nothing; on one in reach it runs its 10 s, and a
+// second cast starts it over instead of adding to it.
+TEST_F(CastRoad, BreathOfTheForestOutOfReachStartsNothingAndARecastStartsOver) {
+  caster("druid", "natureMage", 2, 2).skillPoints.set("breath_of_the_forest", 1);
+  player("far", 12, 2);
+  player("near", 5, 2);
+  auto breathOn = [&](const std::string& target) {
+    actor("druid").spellCooldowns.clear();
+    CastSpellIntent i = cast("druid", kBreathOfForest);
+    i.targetActorId = target;
+    return apply(i);
+  };
+  const int64_t manaBefore = actor("druid").mana;
+  SimEvents out = breathOn("far");
+  EXPECT_EQ(reasonOf(out), "range");
+  EXPECT_FALSE(first<ActorHealedEvent>(out));
+  EXPECT_EQ(actor("far").breathOfForestRemaining, 0);
+  EXPECT_EQ(actor("druid").mana, manaBefore) << "a refusal costs nothing";
+
+  out = breathOn("near");
+  ASSERT_TRUE(first<ActorHealedEvent>(out));
+  EXPECT_DOUBLE_EQ(actor("near").breathOfForestRemaining, 10);
+  for (int i = 0; i < 60; ++i) step();  // 3 s
+  EXPECT_NEAR(actor("near").breathOfForestRemaining, 7, 1e-6);
+  breathOn("near");
+  EXPECT_DOUBLE_EQ(actor("near").breathOfForestRemaining, 10) << "started over, not 17";
+  EXPECT_EQ(actor("near").breathOfForestTickAccumulator, 0);
+  EXPECT_EQ(actor("near").breathOfForestCasterId, "druid");
+}
+
 // Friend Healing and Breath of the Forest lift the monsters' effects over
 // time off their target, with its slow; Light Healing lifts nothing. A
 // worn unique's healing done scales a heal before the tree does.

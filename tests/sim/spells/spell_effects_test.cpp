@@ -347,6 +347,66 @@ TEST_F(SpellEffects, AKnockbackLeavesAnotherPlayersSummonItMayNotHarm) {
   EXPECT_GT(w.monster(summon)->tileX(), 12);
 }
 
+// Night Dash's smoke bomb confuses the monsters within two tiles for the
+// tree's seconds, never the caster's own summon nor one three tiles off;
+// without the tree's node the dash throws no smoke.
+TEST_F(SpellEffects, ASmokeBombConfusesTheMonstersWithinTwoTilesOnlyWithItsNode) {
+  for (const bool learned : {false, true}) {
+    SCOPED_TRACE(learned);
+    // Each case on its own stretch of the floor.
+    const int64_t x = learned ? 14 : 2;
+    HeadlessActor& rogue = caster(learned ? "rogue" : "plain", "stalker", x, 2);
+    if (learned) rogue.skillPoints.set("smoke_bomb_1", 1);
+    const std::string id = rogue.id;
+    const int64_t near = monster(x + 2, 3), far = monster(x + 3, 2), own = goblinOf(id, x + 1, 2);
+    const SimEvents events = apply(cast(id, kNightDash));
+    EXPECT_EQ(reasonOf(events), "");
+    std::vector<int64_t> confused;
+    for (const auto& e : events)
+      if (e->kind() == EntityDamagedEvent::kKind) {
+        const auto& d = static_cast<const EntityDamagedEvent&>(*e);
+        EXPECT_EQ(d.statusKind, std::optional<std::string>("confusion"));
+        EXPECT_EQ(d.spellId, std::optional<int64_t>(kNightDash));
+        EXPECT_EQ(d.damageDealt, 0);
+        confused.push_back(d.entityId);
+      }
+    if (learned) {
+      EXPECT_EQ(confused, std::vector<int64_t>{near});
+      EXPECT_DOUBLE_EQ(w.monster(near)->stunRemainingSeconds, 1);
+      EXPECT_TRUE(w.monster(near)->confusionLocked);
+    } else {
+      EXPECT_TRUE(confused.empty());
+      EXPECT_EQ(w.monster(near)->stunRemainingSeconds, 0);
+    }
+    EXPECT_EQ(w.monster(far)->stunRemainingSeconds, 0);
+    EXPECT_EQ(w.monster(own)->stunRemainingSeconds, 0);
+  }
+}
+
+// A magic wall blocks its one tile for walkers and shots for its seconds;
+// a wall already standing longer keeps its time, and a wall aimed at a
+// wall of the map is refused.
+TEST_F(SpellEffects, AMagicWallStandsOnAFreeTileAndKeepsALongerTime) {
+  caster("mage", "deathMage", 2, 2);
+  auto wallAt = [&](int64_t x, int64_t y) {
+    actor("mage").spellCooldowns.clear();
+    CastSpellIntent i = cast("mage", kMagicWall);
+    i.centerTileX = x;
+    i.centerTileY = y;
+    return apply(i);
+  };
+  const FloorTile tile{kFloor, 6, 2};
+  EXPECT_EQ(reasonOf(wallAt(6, 2)), "");
+  ASSERT_TRUE(w.magicWallOverlays.find(tile));
+  EXPECT_DOUBLE_EQ(*w.magicWallOverlays.find(tile), 15);
+  EXPECT_TRUE(w.magicWallAt(kFloor, 6, 2));
+  *w.magicWallOverlays.find(tile) = 40;
+  EXPECT_EQ(reasonOf(wallAt(6, 2)), "");
+  EXPECT_DOUBLE_EQ(*w.magicWallOverlays.find(tile), 40) << "the longer time stays";
+  EXPECT_EQ(reasonOf(wallAt(4, 1)), "target") << "the map's own wall";
+  EXPECT_FALSE(w.magicWallAt(kFloor, 4, 1));
+}
+
 TEST(SpellTuning, SpellAndClassMultipliers) {
   struct Case {
     int64_t damage;

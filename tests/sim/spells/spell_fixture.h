@@ -30,7 +30,7 @@ inline constexpr const char* kCatalogue = R"({"spells": [
   {"id": 9042, "manaCost": 30, "cooldownSeconds": 5},
   {"id": 9033, "cooldownSeconds": 3},
   {"id": 9034, "manaCost": 10, "range": 5, "power": {"healBase": 10, "healPerLevel": 0}},
-  {"id": 9035, "manaCost": 10, "range": 5, "buffDurationSeconds": 10},
+  {"id": 9035, "manaCost": 10, "range": 5, "buffDurationSeconds": 10, "tickIntervalSeconds": 1},
   {"id": 9037, "manaCost": 10, "range": 5},
   {"id": 9040, "manaCost": 0, "cooldownSeconds": 1},
   {"id": 9049, "range": 6, "cooldownSeconds": 1},
@@ -39,7 +39,8 @@ inline constexpr const char* kCatalogue = R"({"spells": [
   {"id": 9052, "manaCost": 5, "areaRadius": 3},
   {"id": 9053, "manaCost": 20},
   {"id": 9062, "range": 7, "buffDurationSeconds": 15},
-  {"id": 9072, "areaRadius": 1, "buffDurationSeconds": 30}
+  {"id": 9072, "areaRadius": 1, "buffDurationSeconds": 30},
+  {"id": 9032, "cooldownSeconds": 1, "buffDurationSeconds": 4}
 ]})";
 
 class SpellWorld : public CombatWorld {

@@ -83,8 +83,12 @@ void MagicMissileProjectile::onMount() {
 
 void MagicMissileProjectile::update(double dt) {
   if (!_to && !projectile_flight::targetLive(_target.lock().get())) {
-    end();
-    return;
+    if (!_fallback) {
+      end();
+      return;
+    }
+    _to = _fallback;
+    _target.reset();
   }
   flyLight(_dest(), _speed, dt, 8);
 }

@@ -52,10 +52,13 @@ class MagicMissileProjectile : public LightProjectile {
   void update(double dt) override;
   void render(engine::gfx::Canvas& canvas) override;
   std::optional<engine::e2d::Vector2> _dest() const;
+  // A target lost in flight sends the missile on to this point, where it
+  // still lands (a storm falls on its square though its first victim fell).
+  void flyOnWhenLost(engine::e2d::Vector2 point) { _fallback = point; }
 
  private:
   std::weak_ptr<Creature> _target;
-  std::optional<engine::e2d::Vector2> _to;
+  std::optional<engine::e2d::Vector2> _to, _fallback;
   engine::gfx::Color _color;
   double _speed;
 };

@@ -344,6 +344,8 @@ void EffectSpellFx::launchMagicMissile(uint32_t color, double speed, Vector2 fro
         if (onArrive) onArrive(landing());
       },
       speed, held, held ? std::nullopt : std::optional<Vector2>(to));
+  // The storms and seeds land on their ground whatever befalls the target.
+  fx->flyOnWhenLost(to);
   if (!place(fx) && onArrive) onArrive(to);
 }
 

@@ -20,6 +20,9 @@
 #include "sim/combat/combat_math.h"
 #include "sim/combat/spell_damage_authority.h"
 #include "sim/spells/spell_access.h"
+#include "components/game/map/world_manager.h"
+#include "sim/client_runtime.h"
+#include "sim/protocol/intent_combat.h"
 
 namespace vorthune::Spells {
 namespace {
@@ -148,10 +151,15 @@ std::optional<bool> _groundCastFamily(SpellCaster& character, int64_t armedId, c
 }
 
 void _sendFinalTrapIntent(SpellCaster& character, const SpellDef& spell) {
-  CastTarget t;
-  t.centerTileX = character.body().gridPosition.x();
-  t.centerTileY = character.body().gridPosition.y();
-  _sendCastSpellIntent(character, spell, t);
+  // The trap is laid where the world has its caster: the intent names no
+  // victim and no tile (the road's auto-target would add one).
+  if (!hasIntentSubmitter(character)) return;
+  auto intent = std::make_shared<CastSpellIntent>();
+  intent->actorId = "local";
+  intent->spellId = spell.id;
+  intent->element = "physical";
+  intent->armorPenetration = character.rangedWeaponArmorPenetration();
+  character.body().worldManager->clientRuntime->submitIntent(intent);
 }
 
 // ---- relay

@@ -32,7 +32,11 @@ engine::Future<void> SoloWorld::buildAmbientLayers(MyWorld& world) {
     return std::vector<const LayerMatrix*>{map->rowsOf(layer_names::ground), map->rowsOf(layer_names::obstacles),
                                            map->rowsOf(layer_names::overlay)};
   };
-  lighting.notify = [this](const std::string& text) { _chat.push_back(text); };
+  // The dialled-down notice is the chat panel's system line.
+  lighting.notify = [this](const std::string& text) {
+    _chat.push_back(text);
+    chatState().addSystem(text);
+  };
   lighting.log = [this](const std::string& line) { logLine(line); };
   lighting.rainShownHere = [this] { return rainShownHere(); };
   lighting.snowHere = [this] { return rainLand() == std::optional<std::string>("niflheim"); };

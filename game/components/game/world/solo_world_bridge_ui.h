@@ -4,6 +4,8 @@
 #include "components/game/world/solo_world.h"
 #include "components/game/world/solo_world_parts.h"
 #include "components/game/appearance/worn_figure_gear.h"
+#include "components/game/creatures/net_world_sync.h"
+#include "components/game/creatures/remote_player_sim.h"
 #include "components/ui/game_ui_settings.h"
 #include "components/ui/arena/arena_panel.h"
 #include "components/ui/hud_widget_rules.h"
@@ -205,6 +207,10 @@ class SoloWorld::SoloUi final : public BridgeUi {
     pose.hp = pose.maxHp = 1;
     if (look) pose.appearance = *look;
     _w._presence->applySimActorPose(pose, true);
+    // Its combat figure, which its casts are drawn from and which spells
+    // and taps find; the hit points wait for the world's first word.
+    pose.vitalsOmitted = true;
+    if (_w._netSync) _w._netSync->syncRemotePose(pose);
   }
   void virtualPlayerMoved(const MoveStartedEvent& e) override {
     if (_w._presence) _w._presence->applyMoveStarted(e, std::nullopt);
@@ -214,6 +220,8 @@ class SoloWorld::SoloUi final : public BridgeUi {
   }
   void virtualPlayerVitals(const std::string& actorId, int64_t hp, int64_t maxHp) override {
     if (NetPlayerProxy* p = _w._presence ? _w._presence->proxyForPeer(actorId) : nullptr) p->applyVitals(hp, maxHp);
+    if (RemotePlayerSim* sim = _w._netSync ? _w._netSync->remoteSim(actorId) : nullptr)
+      sim->applyAuthorityVitals(hp, maxHp);
   }
   // The accepted casts of the world's virtual players.
   void applyVirtualPlayerCastFx(const SpellCastEvent& e) override {
@@ -222,6 +230,8 @@ class SoloWorld::SoloUi final : public BridgeUi {
     if (!_w._spellFx || !c || !c->shouldPresentFxOnFloor(e.floorId)) return;
     std::shared_ptr<Creature> caster = c->remotePlayer(e.actorId);
     if (!caster) return;
+    // The effects' drivers wait on a bot's drawn cast.
+    _w.logLine("[play] bot cast " + std::to_string(e.spellId) + " " + e.actorId);
     const Vector2 from = Spells::creatureCenter(*caster);
     const Vector2 to = e.toTileX && e.toTileY ? Vector2((double(*e.toTileX) + 0.5) * 16, (double(*e.toTileY) + 0.5) * 16)
                                               : from;

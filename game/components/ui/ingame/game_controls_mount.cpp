@@ -106,7 +106,8 @@ GameControlsMount::GameControlsMount(SoloWorld& world, std::function<const engin
   // The music follows the hero's floor and tile while the screen is up.
   GameAudio::enterWorld([&world]() -> std::optional<GameAudio::PlayerSample> {
     Character* hero = world.hero();
-    if (!hero || !hero->viewedFloorId()) return std::nullopt;
+    // The boot overlay's frames change nothing: the world is not shown yet.
+    if (!hero || !hero->viewedFloorId() || gameBootState().active()) return std::nullopt;
     auto tile = hero->claimedVisualOccupancyTile();
     GameAudio::PlayerSample sample{*hero->viewedFloorId(), tile.x(), tile.y(), hero->combatStatusShown};
     sample.eventTrack = nightReignMusicFor(nightReignState(), sample.floorId);
