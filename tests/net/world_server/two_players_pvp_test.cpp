@@ -51,9 +51,15 @@ TEST_F(TwoPlayersTest, AHunterAsleepInItsHuntIsFairGameWithPvpOff) {
   ASSERT_TRUE(b.until("^proxy actor=" + actorA)) << b.transcript() << playerLog("b") << serverLog();
   b.send("walk 0 1 2");
   ASSERT_TRUE(b.until("^arrived tile=101,110")) << b.transcript() << playerLog("b");
-  b.send("press space");
-  ASSERT_TRUE(b.until("^targeting ")) << b.transcript();
-  EXPECT_EQ(b.lastMatch, "targeting actor=" + actorA + " drain=0") << "the sleeper was not told apart";
+  // Space cycles the foes near, nearest first: a monster of the heights
+  // may stand nearer than the hunter.
+  bool picked = false;
+  for (int press = 0; press < 4 && !picked; ++press) {
+    b.send("press space");
+    ASSERT_TRUE(b.until("^targeting ")) << b.transcript();
+    picked = b.lastMatch == "targeting actor=" + actorA + " drain=0";
+  }
+  ASSERT_TRUE(picked) << "the sleeper was not told apart\n" << b.transcript();
   b.send("strike " + actorA);
   ASSERT_TRUE(b.until("^struck actor=" + actorA + " hp=", std::chrono::seconds(150)))
       << b.transcript() << playerLog("b") << serverLog();
