@@ -5,7 +5,6 @@
 #include "core/codec/wire_text.h"
 #include "net/public_origin_setting.h"
 
-
 namespace vorthune {
 namespace {
 
