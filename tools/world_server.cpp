@@ -80,7 +80,7 @@ WorldSpec* findWorld(Options& o, const std::string& flag, const std::string& id)
 
 bool Options::anyTestBehaviour() const {
   return dropAfterMs > 0 || stallAfterMs.has_value() || restartAfterMs > 0 || migrateAfterMs > 0 ||
-         !fullWorlds.empty() || holdArena;
+         !fullWorlds.empty() || holdArena || huntsAsleepAtOnce;
 }
 
 std::string usage() {
@@ -92,7 +92,7 @@ std::string usage() {
          "  [--hello-deadline-ms N] [--admins FILE]\n"
          "test only: [--test-only-drop-connections-after-ms N] [--test-only-stall-outgoing-after-ms N]\n"
          "  [--test-only-restart-new-epoch-after-ms N] [--test-only-announce-migrate-after-ms N]\n"
-         "  [--test-only-fill-world WORLD]... [--test-only-hold-arena]\n";
+         "  [--test-only-fill-world WORLD]... [--test-only-hold-arena] [--test-only-hunts-asleep-at-once]\n";
 }
 
 std::string help() {
@@ -155,6 +155,7 @@ Options parseFlags(const std::vector<std::string>& args) {
     else if (flag == "--bundle") o.bundleDir = value();
     else if (flag == "--empty-worlds") o.emptyWorlds = true;
     else if (flag == "--test-only-hold-arena") o.holdArena = true;
+    else if (flag == "--test-only-hunts-asleep-at-once") o.huntsAsleepAtOnce = true;
     else if (flag == "--max-connections") o.maxConnections = wholeNumber(flag, value(), 1, 1000000);
     else if (flag == "--max-per-address") o.maxPerAddress = wholeNumber(flag, value(), 1, 1000000);
     else if (flag == "--hello-deadline-ms") o.helloDeadlineMs = wholeNumber(flag, value(), 100, kMaxMs);
@@ -514,6 +515,7 @@ WorldServer::WorldServer(Options options, std::string secret, std::function<int6
     c.allowlist = allowlist;
     c.adminAccountIds = _options.adminAccountIds;
     c.holdArena = _options.holdArena;
+    c.huntsAsleepAtOnce = _options.huntsAsleepAtOnce;
     c.now = nowMs;
     c.dungeonFactory = worldFactory;
     if (_accountHttp) {

@@ -80,6 +80,7 @@ struct Options {
   int64_t migrateAfterMs = 0;          // once: every player is told "sim_world_migrate"
   std::set<std::string> fullWorlds;    // every place held: the world reports itself full
   bool holdArena = false;              // arena clocks and mirror bots stand still
+  bool huntsAsleepAtOnce = false;      // a hunt handed to the world sleeps from its start
   // "--admins FILE": the accounts with the admin right, one id a line;
   // `adminAccountIds` holds them once the file is read (readAdminAccounts).
   std::string adminsFile;

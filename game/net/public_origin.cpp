@@ -3,12 +3,14 @@
 #include <utility>
 
 #include "core/codec/wire_text.h"
+#include "net/public_origin_setting.h"
 
 namespace vorthune {
 namespace {
 
 struct OriginSettings {
-  std::string defaultCluster = "https://vorthune.com";
+  // A build setting; a build without one signs in to the account host setting.
+  std::string defaultCluster = VORTHUNE_PUBLIC_ORIGIN;
   std::string production = "https://vorthune.com";
   std::optional<WebAddress> selected;
 };

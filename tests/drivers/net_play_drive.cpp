@@ -39,7 +39,8 @@
 //   toggle pvp              press the top bar's PvP switch, as the player
 //                           does: "pvp asked on=<0|1> banner=<text>" says
 //                           the banner shown at the press; the world's
-//                           answer brings "banner You enabled PVP mode"
+//                           answer brings "banner You enabled PVP mode";
+//                           then "targeting ..." (below), before any frame
 //   cast <actor id>         relay a rock throw at that player, as a cast
 //                           relays its visual to the others
 //   strike <actor id> [<s>|kill]
@@ -86,7 +87,10 @@
 //                           friends list says, as a hostile client could
 //   teleport accept|decline answer the friend teleport prompt
 //   press <key>             press and let go of that key over the game (one
-//                           letter: "f" follows the nearest other player)
+//                           letter: "f" follows the nearest other player);
+//                           "space" targets the nearest foe, then says
+//                           "targeting ..." as below
+//   targeting               say what the hero targets now
 //   occupied <x> <y> <0|1>  wait until the hero's route planner holds that
 //                           tile of its floor taken by another figure (1)
 //                           or free (0)
@@ -193,6 +197,8 @@
 //   at floor=<n> tile=<x>,<y>  where the hero stands still, each time it changes
 //   aimed id=<n> tile=<x>,<y> from=<x>,<y>  the monster aimed at, and where the hero stands
 //   aimed actor=<id> tile=<x>,<y> from=<x>,<y>  the same for another player
+//   targeting <actor=<id>|id=<n>|other|none> drain=<0|1>
+//                           the hero's target, and whether a life drain runs
 //   leapt tile=<x>,<y>      the hero's leap came down there
 //   sound on                the game's sound started
 //   sound key=<key>         a hit's, a pickup's or a door's sound started
@@ -254,6 +260,7 @@
 #include "components/ui/game_boot_state.h"
 #include "components/ui/action_bar/action_bar_state.h"
 #include "components/ui/ingame/game_controls_mount.h"
+#include "components/ui/hud_control_ports.h"
 #include "components/ui/hud_widget_rules.h"
 #include "components/ui/arena/arena_panel.h"
 #include "core/codec/wire_time.h"
@@ -585,6 +592,7 @@ class Player {
       gameUiSettings().pvpEnabled = _settings->pvpEnabled;  // what the targeting rules read
       say(std::string("pvp asked on=") + (_settings->pvpEnabled ? "1" : "0") +
           " banner=" + gameBannerState().message().value_or(""));
+      reportTargeting();  // before any frame: what the press itself let go of
     } else if (verb == "cast") {
       std::string actor;
       in >> actor;
@@ -674,6 +682,15 @@ class Player {
     } else if (verb == "press") {
       std::string key;
       in >> key;
+      if (key == "space") {
+        // What the in-game keys run for Space: the nearest foe becomes the target.
+        auto& space = hudControlPorts().handleSpaceAction;
+        if (!space) fail("the Space key does nothing here");
+        space();
+        frames(5);
+        reportTargeting();
+        return;
+      }
       if (key.size() != 1) fail("not one key: " + line);
       engine::e2d::KeyboardEvent e;
       e.key = engine::e2d::LogicalKey::character(key[0]);
@@ -683,6 +700,8 @@ class Player {
       e.type = engine::e2d::KeyEventType::up;
       _session->game->handleKey(e);
       frames(2);
+    } else if (verb == "targeting") {
+      reportTargeting();
     } else if (verb == "occupied") {
       int64_t x = 0, y = 0, want = 1;
       in >> x >> y >> want;
@@ -942,6 +961,17 @@ class Player {
 
   // A tap on the other player's figure, as a player picks a foe (PvP on),
   // from where the hero stands: the hero's target is its counterpart.
+  // The hero's target and its life drain, as the game holds them now.
+  void reportTargeting() {
+    const Creature* t = hero().target();
+    std::string who = "none";
+    if (t && t->remoteActorId()) who = "actor=" + *t->remoteActorId();
+    else if (const auto* m = dynamic_cast<const NetMonsterProxy*>(t))
+      who = "id=" + std::to_string(m->netEntityId.value_or(0));
+    else if (t) who = "other";
+    say("targeting " + who + " drain=" + (hero().lifeDrainTarget() ? "1" : "0"));
+  }
+
   void targetPlayer(const std::string& actor) {
     NetPlayerProxy& foe = proxyOf(actor);
     NetWorldSync& sync = *_session->solo->netWorldSync();

@@ -100,6 +100,9 @@ struct SimShardConfig {
   std::set<std::string> adminAccountIds;
   // A test behaviour: arena matches wait for their players (BuiltWorldStepRules::holdArena).
   bool holdArena = false;
+  // A test behaviour: a hunt handed to the world sleeps at once, not after
+  // its three minutes.
+  bool huntsAsleepAtOnce = false;
 };
 
 class SimShard : public std::enable_shared_from_this<SimShard> {

@@ -11,6 +11,7 @@ namespace vorthune {
 BOOST_DESCRIBE_STRUCT(SimShardConfig, (),
                       (auth, connectionForAccount, leases, capacity, heldPlaces, validateSessions, shardId, sheets,
                        services, servicesForWorld, worldRates, crystalReturnsToStash, dungeonFactory, loginQueue,
-                       allowlist, now, vyreGrant, beforeWorldStep, social, ground, parties, adminAccountIds, holdArena))
+                       allowlist, now, vyreGrant, beforeWorldStep, social, ground, parties, adminAccountIds, holdArena,
+                       huntsAsleepAtOnce))
 
 }  // namespace vorthune

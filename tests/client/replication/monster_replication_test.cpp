@@ -401,8 +401,15 @@ TEST_F(MonsterFixture, AClosedInstancePrunesItsFloorsOrEverything) {
 
 TEST_F(MonsterFixture, LeavingAndComingBackShowsTheKeptPoses) {
   connect();
+  wire();
   sync->applyMonsterPoses({entity(1, 0, 0), entity(2, 0, 0, 4)}, true);
-  sync->hideMonsterProxies();
+  layer->applySimActorPose(remotePose("b-1", 16, 16, 1), true);
+  ASSERT_TRUE(layer->proxyForPeer("b-1"));
+  ASSERT_TRUE(layer->proxyForPeer("b-1")->onLocalFloor);
+  // Leaving hides the players of the floor left as well as its monsters.
+  sync->hideAllRemoteProxiesBeforeFloorTravel();
+  EXPECT_FALSE(layer->proxyForPeer("b-1")->onLocalFloor);
+  EXPECT_FALSE(sync->monsterProxy(1)->showOnThisFloor());
   floorId = 4;
   sync->resyncMmoMonstersForFloor();
   ASSERT_TRUE(sync->monsterProxy(2));

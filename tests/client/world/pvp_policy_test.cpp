@@ -25,6 +25,8 @@ struct PvpFakeCharacter : PvpCharacter {
   bool throwOnRelease = false;
   void releasePlayerEngagement() override {
     ++released;
+    // As the hero's own does: a player target goes.
+    if (target && target->isRemotePlayerProxy()) target = nullptr;
     if (throwOnRelease) throw std::runtime_error("engagement gone");
   }
   const PvpSubject* currentTarget() const override { return target; }

@@ -373,6 +373,8 @@ TEST(WorldServerFlagsTest, DefaultsAndPerWorldSettings) {
   EXPECT_TRUE(parseFlags({"--secret-file", "s", "--test-only-fill-world", "world-1"}).anyTestBehaviour());
   EXPECT_TRUE(parseFlags({"--secret-file", "s", "--test-only-hold-arena"}).holdArena);
   EXPECT_TRUE(parseFlags({"--secret-file", "s", "--test-only-hold-arena"}).anyTestBehaviour());
+  EXPECT_TRUE(parseFlags({"--secret-file", "s", "--test-only-hunts-asleep-at-once"}).huntsAsleepAtOnce);
+  EXPECT_TRUE(parseFlags({"--secret-file", "s", "--test-only-hunts-asleep-at-once"}).anyTestBehaviour());
 }
 
 TEST(WorldServerFlagsTest, BadFlagsNameWhatIsWrong) {

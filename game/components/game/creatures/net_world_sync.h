@@ -172,8 +172,9 @@ class NetWorldSync {
                           const std::optional<std::set<int64_t>>& scopeFloorIds = std::nullopt);
   static NetEntityPose poseFromEntityMap(const boost::json::object& map);
   static NetEntityPose poseFromEntitySnapshot(const EntitySnapshotEvent& e);
-  // Before the hero leaves its floor: no proxy shows until a pose says so.
-  void hideMonsterProxies();
+  // Before the hero leaves its floor: no monster or player proxy shows (nor
+  // is followed) until a pose or the new floor says so.
+  void hideAllRemoteProxiesBeforeFloorTravel();
   // After the hero changed floor while connected.
   void resyncMmoMonstersForFloor();
   void sweepUntrackedMonsterVisuals();

@@ -210,8 +210,9 @@ void NetWorldSync::presentSummonArrival(NetMonsterProxy& proxy) {
                           proxy.floorId);
 }
 
-void NetWorldSync::hideMonsterProxies() {
+void NetWorldSync::hideAllRemoteProxiesBeforeFloorTravel() {
   for (auto& [id, proxy] : _monsterProxies) proxy->setShowOnThisFloor(false);
+  if (_layer) _layer->hideAllRemoteProxies();
 }
 
 void NetWorldSync::resyncMmoMonstersForFloor() {

@@ -50,8 +50,8 @@ bool PlayerCorpse::shouldParentOnCorpseUnderlay(int64_t floorId, int64_t hp, boo
   return !inActiveMatch && floorId != kArenaFloorId;
 }
 
-std::set<std::string>& RemoteSleepers::ids() {
-  static std::set<std::string> s;
+std::set<std::string, std::less<>>& RemoteSleepers::ids() {
+  static std::set<std::string, std::less<>> s;
   return s;
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "platform/engine2d/component.h"
 #include "platform/gfx/geometry.h"
@@ -35,8 +36,8 @@ class PlayerCorpseLayer : public engine::e2d::Component {
 };
 
 struct RemoteSleepers {
-  static std::set<std::string>& ids();
-  static bool isAsleep(const std::string& actorId) { return ids().count(actorId) != 0; }
+  static std::set<std::string, std::less<>>& ids();
+  static bool isAsleep(std::string_view actorId) { return ids().find(actorId) != ids().end(); }
   // An empty id is ignored.
   static void setAsleep(const std::string& actorId, bool asleep);
 };

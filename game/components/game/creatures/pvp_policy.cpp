@@ -38,11 +38,20 @@ void PvpPolicy::onDisabled() {
     auto& p = pvpPorts();
     PvpCharacter* character = p.character ? p.character() : nullptr;
     if (!character) return;
-    try { character->releasePlayerEngagement(); } catch (...) {}
+    // Read before the release drops it: a drain on that player stops too.
+    bool onPlayer = false;
     try {
       const PvpSubject* target = character->currentTarget();
-      if (target && target->isRemotePlayerProxy()) character->stopLifeDrain();
+      onPlayer = target && target->isRemotePlayerProxy();
     } catch (...) {}
+    try {
+      character->releasePlayerEngagement();
+    } catch (...) {
+    }
+    try {
+      if (onPlayer) character->stopLifeDrain();
+    } catch (...) {
+    }
     try { if (p.refreshEquipmentPanels) p.refreshEquipmentPanels(); } catch (...) {}
   } catch (...) {
     // Switching PvP off never fails for the player.

@@ -26,6 +26,8 @@ class RemotePlayerSim : public Creature {
 
   CreatureKind kind() const override { return CreatureKind::remotePlayerSim; }
   std::optional<std::string> remoteActorId() const override { return peerId; }
+  // The sleepers list is keyed by the player's actor id.
+  std::string_view remotePeerId() const override { return peerId; }
   std::optional<int64_t> fxFloorId() const override { return floorId; }
   std::optional<int64_t> simulationFloorId() const override { return floorId; }
   bool isUntargetable() const override { return untargetable; }

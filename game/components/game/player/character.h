@@ -20,6 +20,7 @@
 #include "components/game/creatures/creature.h"
 #include "components/game/creatures/creature_manager.h"
 #include "components/game/creatures/player_corpse.h"
+#include "components/game/creatures/pvp_policy.h"
 #include "components/game/animation/gain_popups.h"
 #include "components/game/appearance/worn_figure_gear.h"
 #include "components/game/appearance/worn_gear_paint.h"
@@ -61,7 +62,7 @@ inline constexpr std::string_view kWalkBrokenOffBanner = "Under attack: the walk
 // What a tap on a tile the hero cannot reach shows.
 inline constexpr std::string_view kNoRouteText = "No way there";
 
-class Character : public Creature, public CharacterCombat, public engine::e2d::KeyboardHandler {
+class Character : public Creature, public CharacterCombat, public PvpCharacter, public engine::e2d::KeyboardHandler {
  public:
   static constexpr double kWalkSpeed = 32;
   static constexpr int64_t kMoveQueueLimit = 2;
@@ -309,6 +310,9 @@ class Character : public Creature, public CharacterCombat, public engine::e2d::K
   Creature* consumeSoulTarget() const { return _consumeSoulVictim.lock().get(); }
   void startLifeDrain(Creature& victim);
   void stopLifeDrain() override;
+  // ---- PvpCharacter: what switching PvP off lets go of
+  void releasePlayerEngagement() override { Creature::releasePlayerEngagement(); }
+  const PvpSubject* currentTarget() const override { return target(); }
   bool isLifeDrainTarget(const Creature& c) const override { return lifeDrainTarget() == &c; }
   void lifeDrainPulse();
   void startConsumeSoul(Creature& victim);

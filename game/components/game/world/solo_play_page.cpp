@@ -1,6 +1,8 @@
 #include "components/game/world/solo_play_page.h"
 
+#include "components/game/creatures/player_corpse.h"
 #include "components/game/creatures/wild_monster_spawner.h"
+#include "components/game/items/equipment_state_manager.h"
 #include "components/game/world/my_game.h"
 #include "components/ui/game_ui_settings.h"
 #include "components/ui/doll_tutorial/doll_tutorial_state.h"
@@ -49,6 +51,14 @@ SoloGameSession::SoloGameSession(GameUiSettings& settings, SoloWorldOptions opti
   settings.settingsReady().onComplete([w, alive, &settings] {
     if (!alive.expired()) w->setLootFilter(settings.lootFilter);
   });
+  // Switching PvP off lets go of a fight with another player at once, and a
+  // hunter asleep in its offline hunt stays fair game whatever the switch.
+  _pvp = PvpPolicy::bind({
+      .peerAsleep = [](std::string_view actorId) { return RemoteSleepers::isAsleep(actorId); },
+      .character = [w]() -> PvpCharacter* { return w->hero(); },
+      .refreshEquipmentPanels = [] { equipmentStateManager().notifyUI(); },
+  });
+  GameUiSettings::hooks().pvpDisabled = [] { PvpPolicy::onDisabled(); };
 }
 
 SoloGameSession::~SoloGameSession() {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+#include "components/game/creatures/pvp_policy.h"
 #include "components/game/world/solo_world.h"
 #include "platform/ui/element.h"
 
@@ -26,6 +27,9 @@ struct SoloGameSession {
 
  private:
   std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+  // The PvP rule's ports reach this visit's hero and sleepers; undone
+  // before the world goes.
+  PvpPolicy::Binding _pvp;
 };
 
 class SoloPlayPage : public engine::ui::StatefulView {

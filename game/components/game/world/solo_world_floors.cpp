@@ -551,7 +551,7 @@ void SoloWorld::leaveFloor(int64_t previousFloorId) {
   if (!DungeonFloors::byId(previousFloorId)) dropParkedLoot({previousFloorId});
   // The simulation keeps the left floor's monsters; the client keeps them parked.
   if (_parked) _parked->parkFloor(previousFloorId);
-  if (_netSync) _netSync->hideMonsterProxies();
+  if (_netSync) _netSync->hideAllRemoteProxiesBeforeFloorTravel();
   clearBloodStains({_creatures.get(), _world});
 }
 
