@@ -5,6 +5,7 @@
 
 #include <boost/json.hpp>
 #include <filesystem>
+#include <map>
 
 #include "client/items/item_catalogue_fixture.h"
 #include "client/sim_bridge/bridge_fakes.h"
@@ -14,6 +15,7 @@
 #include "components/ui/inventory/amount_dialog.h"
 #include "components/ui/inventory/container_transfer_view.h"
 #include "components/ui/inventory/inventory_panel.h"
+#include "components/ui/game_ui_text.h"
 #include "components/ui/inventory/item_cells.h"
 #include "components/ui/stash/stash_panel.h"
 #include "platform/testing/tester.h"
@@ -338,6 +340,76 @@ TEST(PetHungerBarTest, OnlyAPetCellShowsItsFedShareInItsColour) {
                         Case{0.2, 0xFFE53935}, Case{0, 0xFFE53935}, Case{-3, 0xFFE53935}, Case{7, 0xFF4CAF50},
                         Case{NAN, 0xFFE53935}})
     EXPECT_EQ(inventory_ui::petHungerBarColor(c.fraction), c.colour) << c.fraction;
+}
+
+// A bag cell draws the item's own picture (its bytes), a stack's count in
+// outlined digits and an enhanced piece's shadowed "+n".
+TEST(BagPanelFaceTest, ACellDrawsTheItemsOwnPictureCountAndBadge) {
+  BagPanelWorld f;
+  auto solid = [](uint32_t argb) {
+    std::vector<uint8_t> rgba;
+    for (int i = 0; i < 16 * 16; ++i)
+      rgba.insert(rgba.end(), {uint8_t(argb >> 16), uint8_t(argb >> 8), uint8_t(argb), uint8_t(argb >> 24)});
+    return makeImageBytes(engine::gfx::Image::fromRgba(rgba, 16, 16).encodePng());
+  };
+  ItemPtr red = item(kRing), blue = item(kRing);
+  red->replaceSpriteRawImage(solid(0xFFE02020));
+  blue->replaceSpriteRawImage(solid(0xFF2040E0));
+  blue->enhanceLevel = 3;
+  f.hero.bag.addItem(red);
+  f.hero.bag.addItem(blue);
+  f.mount();
+  const engine::gfx::Image frame = f.t.renderImage();
+  auto middle = [&](const char* key) {
+    const auto c = f.t.centerOf(find::byKey(key));
+    return frame.premultipliedPixel(int(c.x), int(c.y));
+  };
+  // The second one's enhancement glow tints it a little.
+  auto redOf = [](uint32_t p) { return int(p >> 16 & 0xFF); };
+  auto blueOf = [](uint32_t p) { return int(p & 0xFF); };
+  EXPECT_EQ(middle("bag-slot-4"), 0xFFE02020u) << "the first ring in its own red";
+  EXPECT_GT(blueOf(middle("bag-slot-5")), 0xC0) << "the second in its own blue";
+  EXPECT_LT(redOf(middle("bag-slot-5")), 0x60);
+  EXPECT_TRUE(f.t.exists(find::text("+3")));
+  EXPECT_GE(f.t.count(find::byType<OutlinedNumberText>()), 1u) << "the potion stack's count is outlined";
+  f.shot("bag_cells_own_pictures.png");
+}
+
+// The picking grid of the salvage, sell and market panes: 2 to 10 columns
+// of about 100, square cells 8 apart, a cell per place of the bag, and only
+// the rows in view built.
+TEST(InventorySelectionGridTest, ColumnsCellsAndOnlyTheRowsInView) {
+  struct Case {
+    double width;
+    engine::ui::EdgeInsets insets;
+    int columns;
+  };
+  for (const Case& c : {Case{520, {}, 5}, Case{591, {}, 5}, Case{592, {}, 6}, Case{100, {}, 2}, Case{3000, {}, 10},
+                        Case{520, engine::ui::EdgeInsets::symmetric(20, 0), 4}})
+    EXPECT_EQ(inventory_ui::inventorySelectionColumns(c.width, c.insets), c.columns) << c.width;
+
+  HeroWorld f({520, 220});
+  f.hero.bag.capacity = 25;
+  f.hero.bag.addItem(item(kRing));
+  f.hero.bag.addItem(item(kPotion, 2));
+  std::map<int64_t, bool> built;
+  f.t.mount(inventory_ui::inventorySelectionGrid(
+      f.hero.bag, [&](engine::ui::BuildContext&, int64_t i, const ItemPtr& it) -> engine::ui::V {
+        built[i] = bool(it);
+        return engine::ui::keyed("pick-" + std::to_string(i), it ? engine::ui::coloredBox(engine::ui::Color(0xFF806040))
+                                                                 : inventory_ui::emptyInventorySelectionTile(0.5));
+      }));
+  f.t.pump();
+  const double side = (520 - 4 * 8) / 5.0;
+  const auto first = f.t.rectOf(find::byKey("pick-0")), next = f.t.rectOf(find::byKey("pick-1"));
+  EXPECT_NEAR(first.width(), side, 1e-9);
+  EXPECT_NEAR(first.height(), side, 1e-9);
+  EXPECT_NEAR(next.left - first.right, 8, 1e-9);
+  EXPECT_NEAR(f.t.rectOf(find::byKey("pick-5")).top - first.bottom, 8, 1e-9);
+  EXPECT_TRUE(built.at(0) && built.at(1));
+  EXPECT_FALSE(built.at(2)) << "a free place gets none";
+  EXPECT_FALSE(built.count(24)) << "the last row is out of view";
+  EXPECT_LT(built.size(), 25u);
 }
 
 TEST(ItemGridScrollbarTest, AFullBagScrollsByItsThumbAndNoCellLiesUnderTheBar) {
