@@ -9,6 +9,7 @@
 
 #include "client/items/item_catalogue_fixture.h"
 #include "client/sim_bridge/bridge_fakes.h"
+#include "audio/game_sfx.h"
 #include "components/ui/hud_widgets.h"
 #include "components/game/items/equipment_state_manager.h"
 #include "components/ui/inventory/inventory_panel.h"
@@ -370,6 +371,17 @@ TEST(ItemDetailsCardTest, TheCardsRimInsetsAndChipWidths) {
   const auto mid = s.t.centerOf(find::byKey("item-details-icon"));
   EXPECT_EQ(frame.premultipliedPixel(int(mid.x), int(mid.y)), 0xFF20C040u) << "the item's own picture";
   EXPECT_TRUE(s.t.screenshot((kShots / "card_rim_and_chips.png").string()));
+  // Its buttons and its close click.
+  struct Cues : UiSoundSink {
+    std::vector<std::string> played;
+    void play(std::string_view cue) override { played.emplace_back(cue); }
+  };
+  auto cues = std::make_shared<Cues>();
+  GameSfx::setSink(cues);
+  s.t.tap(find::byKey("item-action-Bind"));
+  s.t.tap(find::byKey("item-details-close"));
+  GameSfx::setSink(nullptr);
+  EXPECT_EQ(cues->played, (std::vector<std::string>{"ui/click", "ui/click"}));
 }
 
 // ---- the gear section ---------------------------------------------------------------------------

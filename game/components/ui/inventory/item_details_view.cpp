@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "audio/game_sfx.h"
 #include "components/game/items/weapon.h"
 #include "l10n/l10n.h"
 #include "sim/character_build/unique_item_rules.h"
@@ -179,8 +180,10 @@ V itemDetailsPopup(const ItemDetailsViewData& data, std::vector<ItemDetailAction
     bo.minHeight = 42;
     const std::string key = "item-action-" + a.label;
     const std::string label = L10n::render(a.label);
-    buttons.push_back(keyed(key, a.primary && !a.danger ? filledButton(label, a.onPressed, bo)
-                                                        : outlinedButton(label, a.onPressed, bo)));
+    // Every button is enabled and clicks, unless its action sounds itself.
+    auto press = GameSfx::withClick(a.onPressed ? a.onPressed : [] {});
+    buttons.push_back(
+        keyed(key, a.primary && !a.danger ? filledButton(label, press, bo) : outlinedButton(label, press, bo)));
   }
   // A rim around an inner panel: magenta for a unique item, bronze else.
   BoxDecoration rim;
@@ -218,11 +221,12 @@ V itemDetailsPopup(const ItemDetailsViewData& data, std::vector<ItemDetailAction
                                 text(L10n::render("Bound to account ") + *data.boundTo, itemPanelText(12, palette::kMuted))));
 
   // The header strip over its rule.
-  std::vector<V> content{padding(EdgeInsets::only(18, 8, 8, 8),
-                                 row({icon("mosaic", 14, Color(palette::kGold)), sizedBox(8, 0),
-                                      expanded(itemPanelLine(kind, itemPanelText(12, palette::kParchment))),
-                                      keyed("item-details-close", iconButton("close", onClose, closeOptions))})),
-                         bronzeRule()};
+  std::vector<V> content{
+      padding(EdgeInsets::only(18, 8, 8, 8),
+              row({icon("mosaic", 14, Color(palette::kGold)), sizedBox(8, 0),
+                   expanded(itemPanelLine(kind, itemPanelText(12, palette::kParchment))),
+                   keyed("item-details-close", iconButton("close", GameSfx::withClick(onClose), closeOptions))})),
+      bronzeRule()};
 
   std::vector<V> body{row(
       {keyed("item-details-icon",
