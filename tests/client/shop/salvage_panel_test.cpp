@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "client/shop/shop_panel_world.h"
+#include "client/items/picking_grid_checks.h"
 #include "components/ui/ingame/ingame_states.h"
 #include "components/ui/top_overlay_state.h"
 #include "components/ui/shop/salvage_panel.h"
@@ -182,6 +183,7 @@ TEST(SalvagePanelTest, MarkAllSendsOneBatchAndTheSummaryNamesWhatWasTakenAndRefu
 
 TEST(SalvagePanelTest, AnswersThatNeverComeEndTheBatchAfterEightSeconds) {
   SalvageWorld f;
+  items_test::expectPickingGridCells(f.t, "salvage-grid", "salvage-slot-");
   f.t.tap(find::byKey("salvage-slot-0"));
   f.t.tap(find::byKey("salvage-slot-3"));
   f.t.tap(find::byKey("salvage-go"));
