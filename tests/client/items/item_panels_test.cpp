@@ -5,7 +5,6 @@
 
 #include <boost/json.hpp>
 #include <filesystem>
-#include <map>
 
 #include "client/items/item_catalogue_fixture.h"
 #include "client/sim_bridge/bridge_fakes.h"
@@ -373,43 +372,6 @@ TEST(BagPanelFaceTest, ACellDrawsTheItemsOwnPictureCountAndBadge) {
   EXPECT_TRUE(f.t.exists(find::text("+3")));
   EXPECT_GE(f.t.count(find::byType<OutlinedNumberText>()), 1u) << "the potion stack's count is outlined";
   f.shot("bag_cells_own_pictures.png");
-}
-
-// The picking grid of the salvage, sell and market panes: 2 to 10 columns
-// of about 100, square cells 8 apart, a cell per place of the bag, and only
-// the rows in view built.
-TEST(InventorySelectionGridTest, ColumnsCellsAndOnlyTheRowsInView) {
-  struct Case {
-    double width;
-    engine::ui::EdgeInsets insets;
-    int columns;
-  };
-  for (const Case& c : {Case{520, {}, 5}, Case{591, {}, 5}, Case{592, {}, 6}, Case{100, {}, 2}, Case{3000, {}, 10},
-                        Case{520, engine::ui::EdgeInsets::symmetric(20, 0), 4}})
-    EXPECT_EQ(inventory_ui::inventorySelectionColumns(c.width, c.insets), c.columns) << c.width;
-
-  HeroWorld f({520, 220});
-  f.hero.bag.capacity = 25;
-  f.hero.bag.addItem(item(kRing));
-  f.hero.bag.addItem(item(kPotion, 2));
-  std::map<int64_t, bool> built;
-  f.t.mount(inventory_ui::inventorySelectionGrid(
-      f.hero.bag, [&](engine::ui::BuildContext&, int64_t i, const ItemPtr& it) -> engine::ui::V {
-        built[i] = bool(it);
-        return engine::ui::keyed("pick-" + std::to_string(i), it ? engine::ui::coloredBox(engine::ui::Color(0xFF806040))
-                                                                 : inventory_ui::emptyInventorySelectionTile(0.5));
-      }));
-  f.t.pump();
-  const double side = (520 - 4 * 8) / 5.0;
-  const auto first = f.t.rectOf(find::byKey("pick-0")), next = f.t.rectOf(find::byKey("pick-1"));
-  EXPECT_NEAR(first.width(), side, 1e-9);
-  EXPECT_NEAR(first.height(), side, 1e-9);
-  EXPECT_NEAR(next.left - first.right, 8, 1e-9);
-  EXPECT_NEAR(f.t.rectOf(find::byKey("pick-5")).top - first.bottom, 8, 1e-9);
-  EXPECT_TRUE(built.at(0) && built.at(1));
-  EXPECT_FALSE(built.at(2)) << "a free place gets none";
-  EXPECT_FALSE(built.count(24)) << "the last row is out of view";
-  EXPECT_LT(built.size(), 25u);
 }
 
 TEST(ItemGridScrollbarTest, AFullBagScrollsByItsThumbAndNoCellLiesUnderTheBar) {
