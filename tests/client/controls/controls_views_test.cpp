@@ -334,17 +334,24 @@ TEST(ControlsViews, PreparedSlotIconsDrawTheFramesTheDecodedPicturesDraw) {
   setPreparedHotbarIcons(true);
 }
 
-TEST(ControlsViews, NarrowBarSlotSizes) {
+TEST(ControlsViews, BarSlotSizesByWidth) {
+  // The frame's inner width is the screen's less its 2 x 10 margins (at most
+  // 620): narrow rows keep square slots, a wide row shares its width among
+  // ten slots 56 high.
   struct Case {
     double width;
-    double slot;
+    double slotWidth, slotHeight;
   };
-  for (const Case& c : {Case{500 + 20, 44}, Case{380 + 20, 48}}) {
+  for (const Case& c :
+       {Case{500 + 20, 44, 44}, Case{380 + 20, 48, 48}, Case{540, (520 - 54) / 10.0, 56},
+        Case{600, (580 - 54) / 10.0, 56}, Case{640, (620 - 54) / 10.0, 56}, Case{1280, (620 - 54) / 10.0, 56}}) {
     ControlsWorld w;
     Tester t({c.width, 300});
     t.mount(w.host(actionBar(w.controls(), {.framed = true, .showPullLoot = false})));
     t.pump();
-    EXPECT_DOUBLE_EQ(t.rectOf(find::byKey("action-bar-slot-0")).width(), c.slot) << c.width;
+    const auto r = t.rectOf(find::byKey("action-bar-slot-0"));
+    EXPECT_NEAR(r.width(), c.slotWidth, 1e-9) << c.width;
+    EXPECT_NEAR(r.height(), c.slotHeight, 1e-9) << c.width;
   }
 }
 
@@ -352,7 +359,8 @@ TEST(ControlsViews, BindPopupTakesKeysAndLongPress) {
   ControlsWorld w;
   Tester t({1280, 720});
   bool closed = false;
-  t.mount(w.host(hotbarBindPopupBody(w.controls(), 9050, "Fire Wave", "A spell", [&] { closed = true; })));
+  t.mount(w.host(
+      hotbarBindPopupBody(w.controls(), HotbarBindPreview{9050, "Fire Wave", "A spell"}, [&] { closed = true; })));
   t.pump();
   ASSERT_TRUE(t.screenshot((controlsShotDir() / "bind_popup.png").string()));
   t.longPress(find::byKey("bind-popup-slot-9"));

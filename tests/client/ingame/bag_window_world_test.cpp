@@ -19,6 +19,7 @@
 #include "components/ui/ingame/hud_rules.h"
 #include "components/ui/inspect/player_inspect.h"
 #include "components/ui/inventory/inventory_panel.h"
+#include "components/ui/item_icons.h"
 #include "components/ui/party/party_states.h"
 #include "platform/testing/tester.h"
 #include "platform/ui/text.h"
@@ -32,6 +33,7 @@ using ingametest::WorldScreen;
 namespace {
 
 constexpr int64_t kShortSword = 8700;
+constexpr int64_t kPotionArt = 289;  // a Health Potion: its picture lent to a sword
 
 bool inside(const engine::ui::Rect& inner, const engine::ui::Rect& outer) {
   return inner.left >= outer.left - 0.5 && inner.right <= outer.right + 0.5 && inner.top >= outer.top - 0.5 &&
@@ -184,6 +186,48 @@ TEST_F(BagWindowWorld, AWornPiecesCardShowsPicturedActions) {
   t.tap(find::byKey("item-action-Unequip"));
   t.pumpFor(engine::milliseconds(300));
   EXPECT_FALSE(hero.equipment().at(worn)) << "Unequip took it off";
+}
+
+// The bind popup pictures the very item whose card opened it, not the first
+// carried item of its class.
+TEST_F(BagWindowWorld, TheBindPopupShowsTheVeryItemItBinds) {
+  WorldScreen& w = *screen;
+  Tester& t = w.t;
+  Character& hero = *w.solo()->hero();
+  hero.inventory.addItem(ItemFactory::create(kShortSword, false, {}));
+  hero.inventory.addItem(ItemFactory::create(kShortSword, false, {}));
+  std::vector<int64_t> swords;
+  for (size_t i = 0; i < hero.inventory.items.size(); ++i)
+    if (hero.inventory.items[i] && hero.inventory.items[i]->classID() == kShortSword) swords.push_back(int64_t(i));
+  ASSERT_EQ(swords.size(), 2u);
+  // The second sword wears another picture of its own.
+  hero.inventory.items[size_t(swords[1])]->replaceSpriteRawImage(ItemSprites::bytesFor(kPotionArt));
+  equipmentStateManager().notifyUI();
+  w.tapKey('i');
+  t.pumpFor(engine::milliseconds(300));
+  auto preview = [&](int64_t index) {
+    hudControlPorts().bagSelection->select(InventorySource::inventory, index, true);
+    t.pumpFor(engine::milliseconds(200));
+    EXPECT_TRUE(t.exists(find::byKey("item-action-Bind")));
+    t.tap(find::byKey("item-action-Bind"));
+    t.pumpFor(engine::milliseconds(300));
+    EXPECT_TRUE(t.exists(find::byKey("bind-popup-preview")));
+    const auto r = t.rectOf(find::byKey("bind-popup-preview"));
+    const engine::gfx::Image frame = t.renderImage();
+    std::vector<uint32_t> px;
+    for (int y = int(r.top + 12); y < int(r.bottom - 12); ++y)
+      for (int x = int(r.left + 12); x < int(r.right - 12); ++x) px.push_back(frame.premultipliedPixel(x, y));
+    if (index == swords[1]) w.shot("bind_popup_own_picture");
+    t.tap(find::byKey("bind-popup-close"));
+    t.pumpFor(engine::milliseconds(300));
+    return px;
+  };
+  const auto first = preview(swords[0]), second = preview(swords[1]);
+  ASSERT_EQ(first.size(), second.size());
+  ASSERT_FALSE(first.empty());
+  size_t differing = 0;
+  for (size_t i = 0; i < first.size(); ++i) differing += first[i] != second[i];
+  EXPECT_GT(double(differing) / double(first.size()), 0.3) << "the second sword's popup shows its own picture";
 }
 
 // The Skins tab frames each look in its rarity: a locked one is a dark

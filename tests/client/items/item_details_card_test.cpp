@@ -9,11 +9,13 @@
 
 #include "client/items/item_catalogue_fixture.h"
 #include "client/sim_bridge/bridge_fakes.h"
+#include "audio/game_sfx.h"
 #include "components/ui/hud_widgets.h"
 #include "components/game/items/equipment_state_manager.h"
 #include "components/ui/inventory/inventory_panel.h"
 #include "components/ui/inventory/item_detail_lines.h"
 #include "components/ui/inventory/item_details_view.h"
+#include "platform/gfx/image.h"
 #include "platform/testing/tester.h"
 #include "platform/ui/layout.h"
 #include "platform/ui/navigator.h"
@@ -334,6 +336,52 @@ TEST(ItemDetailsCardTest, FootnoteAndBindingShow) {
   EXPECT_EQ(s.t.textOf(find::byKey("item-details-bound-name")), "Bound to account acct-7");
   s.show(ItemDetailsViewData::fromItem(*item(kBlessedGem), false, {}, std::string(kGemHintFootnote)));
   EXPECT_EQ(s.t.textOf(find::byKey("item-details-footnote")), kGemHintFootnote);
+}
+
+// The card's frame: 520 wide on a desktop screen, a 3-pixel rim around the
+// inner panel and the body 22 in from it, so a short value's chip is 156
+// and a long one spans the body; the icon plaque is 104 square; the card's
+// own picture is the item's own bytes.
+TEST(ItemDetailsCardTest, TheCardsRimInsetsAndChipWidths) {
+  CardScreen s;
+  ItemDetailsViewData data = ItemDetailsViewData::fromItem(*item(kRing), false);
+  data.statLines = {{"Armor", "12"}, {"Effect", std::string(29, 'x')}, {"Edge", std::string(28, 'y')}};
+  std::vector<uint8_t> rgba;
+  for (int i = 0; i < 16 * 16; ++i) rgba.insert(rgba.end(), {0x20, 0xC0, 0x40, 0xFF});
+  data.iconBytes = makeImageBytes(engine::gfx::Image::fromRgba(rgba, 16, 16).encodePng());
+  ItemDetailAction bind;
+  bind.kind = ItemActionKind::bind;
+  bind.label = "Bind";
+  bind.icon = "grid";
+  bind.onPressed = [] {};
+  s.t.mount(itemDetailsPopup(data, {bind}, [] {}));
+  s.t.pump();
+  const auto card = s.t.rectOf(find::byKey("item-details-card"));
+  EXPECT_DOUBLE_EQ(card.width(), 520);
+  const auto plaque = s.t.rectOf(find::byKey("item-details-icon"));
+  EXPECT_DOUBLE_EQ(plaque.width(), 104);
+  EXPECT_DOUBLE_EQ(plaque.height(), 104);
+  EXPECT_DOUBLE_EQ(plaque.left - card.left, 3 + 22) << "the rim, then the body's inset";
+  EXPECT_DOUBLE_EQ(s.t.rectOf(find::byKey("item-stat-Armor")).width(), 156);
+  EXPECT_DOUBLE_EQ(s.t.rectOf(find::byKey("item-stat-Edge")).width(), 156) << "28 characters still fit";
+  EXPECT_DOUBLE_EQ(s.t.rectOf(find::byKey("item-stat-Effect")).width(), 520 - 2 * 3 - 2 * 22);
+  const auto actions = s.t.rectOf(find::byKey("item-details-actions"));
+  EXPECT_DOUBLE_EQ(actions.width(), 520 - 2 * 3) << "the action strip spans the inner panel";
+  const engine::gfx::Image frame = s.t.renderImage();
+  const auto mid = s.t.centerOf(find::byKey("item-details-icon"));
+  EXPECT_EQ(frame.premultipliedPixel(int(mid.x), int(mid.y)), 0xFF20C040u) << "the item's own picture";
+  EXPECT_TRUE(s.t.screenshot((kShots / "card_rim_and_chips.png").string()));
+  // Its buttons and its close click.
+  struct Cues : UiSoundSink {
+    std::vector<std::string> played;
+    void play(std::string_view cue) override { played.emplace_back(cue); }
+  };
+  auto cues = std::make_shared<Cues>();
+  GameSfx::setSink(cues);
+  s.t.tap(find::byKey("item-action-Bind"));
+  s.t.tap(find::byKey("item-details-close"));
+  GameSfx::setSink(nullptr);
+  EXPECT_EQ(cues->played, (std::vector<std::string>{"ui/click", "ui/click"}));
 }
 
 // ---- the gear section ---------------------------------------------------------------------------

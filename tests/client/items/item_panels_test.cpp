@@ -14,6 +14,7 @@
 #include "components/ui/inventory/amount_dialog.h"
 #include "components/ui/inventory/container_transfer_view.h"
 #include "components/ui/inventory/inventory_panel.h"
+#include "components/ui/game_ui_text.h"
 #include "components/ui/inventory/item_cells.h"
 #include "components/ui/stash/stash_panel.h"
 #include "platform/testing/tester.h"
@@ -338,6 +339,39 @@ TEST(PetHungerBarTest, OnlyAPetCellShowsItsFedShareInItsColour) {
                         Case{0.2, 0xFFE53935}, Case{0, 0xFFE53935}, Case{-3, 0xFFE53935}, Case{7, 0xFF4CAF50},
                         Case{NAN, 0xFFE53935}})
     EXPECT_EQ(inventory_ui::petHungerBarColor(c.fraction), c.colour) << c.fraction;
+}
+
+// A bag cell draws the item's own picture (its bytes), a stack's count in
+// outlined digits and an enhanced piece's shadowed "+n".
+TEST(BagPanelFaceTest, ACellDrawsTheItemsOwnPictureCountAndBadge) {
+  BagPanelWorld f;
+  auto solid = [](uint32_t argb) {
+    std::vector<uint8_t> rgba;
+    for (int i = 0; i < 16 * 16; ++i)
+      rgba.insert(rgba.end(), {uint8_t(argb >> 16), uint8_t(argb >> 8), uint8_t(argb), uint8_t(argb >> 24)});
+    return makeImageBytes(engine::gfx::Image::fromRgba(rgba, 16, 16).encodePng());
+  };
+  ItemPtr red = item(kRing), blue = item(kRing);
+  red->replaceSpriteRawImage(solid(0xFFE02020));
+  blue->replaceSpriteRawImage(solid(0xFF2040E0));
+  blue->enhanceLevel = 3;
+  f.hero.bag.addItem(red);
+  f.hero.bag.addItem(blue);
+  f.mount();
+  const engine::gfx::Image frame = f.t.renderImage();
+  auto middle = [&](const char* key) {
+    const auto c = f.t.centerOf(find::byKey(key));
+    return frame.premultipliedPixel(int(c.x), int(c.y));
+  };
+  // The second one's enhancement glow tints it a little.
+  auto redOf = [](uint32_t p) { return int(p >> 16 & 0xFF); };
+  auto blueOf = [](uint32_t p) { return int(p & 0xFF); };
+  EXPECT_EQ(middle("bag-slot-4"), 0xFFE02020u) << "the first ring in its own red";
+  EXPECT_GT(blueOf(middle("bag-slot-5")), 0xC0) << "the second in its own blue";
+  EXPECT_LT(redOf(middle("bag-slot-5")), 0x60);
+  EXPECT_TRUE(f.t.exists(find::text("+3")));
+  EXPECT_GE(f.t.count(find::byType<OutlinedNumberText>()), 1u) << "the potion stack's count is outlined";
+  f.shot("bag_cells_own_pictures.png");
 }
 
 TEST(ItemGridScrollbarTest, AFullBagScrollsByItsThumbAndNoCellLiesUnderTheBar) {

@@ -7,6 +7,7 @@
 
 #include "client/ingame/ingame_test_support.h"
 #include "client/items/item_catalogue_fixture.h"
+#include "client/items/picking_grid_checks.h"
 #include "client/sim_bridge/bridge_fakes.h"
 #include "components/game/items/equipment_state_manager.h"
 #include "components/ui/ingame/ingame_states.h"
@@ -326,6 +327,7 @@ TEST(MarketplacePanelTest, ADialogAnsweredAfterThePanelClosedSendsNothing) {
   f.t.tap(find::byKey("market-list-from-bag"));
   f.t.pump();
   ASSERT_TRUE(f.t.exists(find::byKey("market-pick-0")));
+  items_test::expectPickingGridCells(f.t, "market-pick-grid", "market-pick-");
   // The bag empties while the picker is open.
   f.hero.bag.items.clear();
   f.t.tap(find::byKey("market-pick-0"));

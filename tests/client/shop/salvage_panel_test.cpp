@@ -1,10 +1,16 @@
 // The salvage batch end to end on the client: which requests a pick makes,
 // how answers fill the batch or its wait runs out, and the panel's tiles
-// (tap, hold, a hold that moves), its intents and its summary, headless.
+// (tap, hold, a hold that moves), its intents and its summary, and the
+// bag's picking grid it shares with the sell and market panes, headless.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+
 #include "client/shop/shop_panel_world.h"
+#include "client/items/picking_grid_checks.h"
 #include "components/ui/ingame/ingame_states.h"
+#include "components/ui/inventory/item_cells.h"
 #include "components/ui/top_overlay_state.h"
 #include "components/ui/shop/salvage_panel.h"
 #include "platform/testing/tester.h"
@@ -182,6 +188,7 @@ TEST(SalvagePanelTest, MarkAllSendsOneBatchAndTheSummaryNamesWhatWasTakenAndRefu
 
 TEST(SalvagePanelTest, AnswersThatNeverComeEndTheBatchAfterEightSeconds) {
   SalvageWorld f;
+  items_test::expectPickingGridCells(f.t, "salvage-grid", "salvage-slot-");
   f.t.tap(find::byKey("salvage-slot-0"));
   f.t.tap(find::byKey("salvage-slot-3"));
   f.t.tap(find::byKey("salvage-go"));
@@ -191,6 +198,44 @@ TEST(SalvagePanelTest, AnswersThatNeverComeEndTheBatchAfterEightSeconds) {
   ASSERT_TRUE(f.t.exists(find::byKey("salvage-summary-unanswered")));
   EXPECT_EQ(f.t.textOf(find::byKey("salvage-summary-unanswered")),
             "1 item got no answer from the goblin. Check your bag.");
+}
+
+// The picking grid of the salvage, sell and market panes: 2 to 10 columns
+// of about 100, square cells 8 apart, a cell per place of the bag, and only
+// the rows in view built.
+TEST(InventorySelectionGridTest, ColumnsCellsAndOnlyTheRowsInView) {
+  struct Case {
+    double width;
+    engine::ui::EdgeInsets insets;
+    int columns;
+  };
+  for (const Case& c : {Case{520, {}, 5}, Case{591, {}, 5}, Case{592, {}, 6}, Case{100, {}, 2}, Case{3000, {}, 10},
+                        Case{520, engine::ui::EdgeInsets::symmetric(20, 0), 4}})
+    EXPECT_EQ(inventory_ui::inventorySelectionColumns(c.width, c.insets), c.columns) << c.width;
+
+  ItemCatalogueFixture catalogue;
+  Tester t({520, 220});
+  Inventory bag(25);
+  bag.addItem(item(kRing));
+  bag.addItem(item(kPotion, 2));
+  std::map<int64_t, bool> built;
+  t.mount(inventory_ui::inventorySelectionGrid(
+      bag, [&](engine::ui::BuildContext&, int64_t i, const ItemPtr& it) -> engine::ui::V {
+        built[i] = bool(it);
+        return engine::ui::keyed("pick-" + std::to_string(i), it ? engine::ui::coloredBox(engine::ui::Color(0xFF806040))
+                                                                 : inventory_ui::emptyInventorySelectionTile(0.5));
+      }));
+  t.pump();
+  const double side = (520 - 4 * 8) / 5.0;
+  const auto first = t.rectOf(find::byKey("pick-0")), next = t.rectOf(find::byKey("pick-1"));
+  EXPECT_NEAR(first.width(), side, 1e-9);
+  EXPECT_NEAR(first.height(), side, 1e-9);
+  EXPECT_NEAR(next.left - first.right, 8, 1e-9);
+  EXPECT_NEAR(t.rectOf(find::byKey("pick-5")).top - first.bottom, 8, 1e-9);
+  EXPECT_TRUE(built.at(0) && built.at(1));
+  EXPECT_FALSE(built.at(2)) << "a free place gets none";
+  EXPECT_FALSE(built.count(24)) << "the last row is out of view";
+  EXPECT_LT(built.size(), 25u);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "client/catalogs/client_catalog_reset.h"
 #include "client/shop/shop_panel_world.h"
+#include "client/items/picking_grid_checks.h"
 #include "components/ui/ingame/ingame_states.h"
 #include "components/ui/top_overlay_state.h"
 #include "components/ui/shop/shop_panel.h"
@@ -370,6 +371,7 @@ TEST(ShopPanelTest, ASaleSaysSoldOnlyWithItsAnswer) {
   f.t.pump();
   EXPECT_TRUE(f.t.exists(find::text("Tap sell one - Hold sell stack - 25% of shop price")));
   f.shot("ulf_sell.png");
+  items_test::expectPickingGridCells(f.t, "shop-sell-grid", "shop-sell-slot-");
   f.t.tap(find::byKey("shop-sell-slot-0"));
   f.t.pump();
   EXPECT_EQ(f.t.textOf(find::byKey("shop-sell-notice")), "Sold for " + std::to_string(unit) + " gold");

@@ -73,8 +73,12 @@ class EquipmentStateManager {
     std::function<bool(int64_t classId)> isForgeRecipe;
     std::function<bool(int64_t classId)> isHeartbornChart;
     // The item card's Bind: the action bar's bind popup for the item class,
-    // with the card's name and bind subtitle. Unset: Bind does nothing.
-    std::function<void(int64_t classId, const std::string& name, const std::string& subtitle)> openHotbarBind;
+    // with the card's name and bind subtitle and the picture of that very
+    // item (its own bytes, else its art's asset). Unset: Bind does nothing.
+    using OpenHotbarBind =
+        std::function<void(int64_t classId, const std::string& name, const std::string& subtitle,
+                           const SpriteBytes& iconBytes, const std::optional<std::string>& iconAsset)>;
+    OpenHotbarBind openHotbarBind;
     // The dungeon scroll hooks of the world: may open now, and the opening.
     std::function<bool(const std::string& dungeonClassId)> canOpenInstanceFromScroll;
     std::function<engine::Future<bool>(const std::string& dungeonClassId, bool toBoss)> openInstanceFromScroll;

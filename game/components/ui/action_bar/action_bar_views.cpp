@@ -407,6 +407,19 @@ V slotPicture(const ControlsPort& p, std::optional<int64_t> id, double padding, 
   return preparedSlotIcon(*icon.image, icon.sourcePixels, padding, opacity);
 }
 
+V bindPreviewPicture(const ControlsPort& p, int64_t id, const ImageBytes& iconBytes,
+                     const std::optional<std::string>& iconAsset) {
+  gfx::Image own;
+  try {
+    own = hasBytes(iconBytes) ? IconImages::decode(iconBytes)
+                              : (iconAsset ? IconImages::fromBundlePath(*iconAsset) : gfx::Image());
+  } catch (const std::exception&) {
+  }
+  if (!own) return slotPicture(p, id, 5, 1);
+  const int64_t source = p.iconSourcePixels ? p.iconSourcePixels(id) : hotbarIconSourcePixelsForId(id);
+  return preparedSlotIcon(own, source, 5, 1);
+}
+
 // ---------------------------------------------------------------- one slot
 
 namespace {
@@ -434,7 +447,7 @@ struct ActionSlotMemo {
 };
 
 V actionSlotView(const ControlsPort& p, ActionSlotMemo& memo, const HotbarSlotFacts& f, const AbIcon& icon,
-                 int64_t slot, double size, double k, const std::string& keyPrefix) {
+                 int64_t slot, cui::Size size, double k, const std::string& keyPrefix) {
   const Color gold(kAbGold);
   std::optional<Color> accent;
   if (f.accent == SlotAccent::launch) accent = Color(kAbRedOrange);
@@ -459,7 +472,8 @@ V actionSlotView(const ControlsPort& p, ActionSlotMemo& memo, const HotbarSlotFa
     }));
   }
   if (f.cooling && f.progress > 0) layers.push_back(cui::positionedFill(cooldownSweep(f.progress, 8)));
-  V face = cui::sizedBox(size, size, cui::decoratedBox(d, cui::stack(std::move(layers), {.fit = cui::StackFit::expand})));
+  V face = cui::sizedBox(size.width, size.height,
+                         cui::decoratedBox(d, cui::stack(std::move(layers), {.fit = cui::StackFit::expand})));
 
   ActionBarState* bar = p.bar;
   cui::GestureCallbacks cb;
@@ -487,12 +501,12 @@ V actionSlotView(const ControlsPort& p, ActionSlotMemo& memo, const HotbarSlotFa
 
 }  // namespace
 
-V actionSlot(ControlsPort p, int64_t slot, double size, double k, const std::string& keyPrefix) {
+V actionSlot(ControlsPort p, int64_t slot, cui::Size size, double k, const std::string& keyPrefix) {
   auto memo = std::make_shared<ActionSlotMemo>();
   // Each slot is its own repaint boundary: a sweep that moves redraws its
   // slot alone, not the screen around the bar.
   return cui::repaintBoundary(abFollow(p, [p, slot, size, k, keyPrefix, memo](cui::BuildContext&) -> V {
-    if (!p.bar) return cui::sizedBox(size, size);
+    if (!p.bar) return cui::sizedBox(size.width, size.height);
     HotbarSlotFacts facts = hotbarSlotFacts(*p.bar, p.facts, slot);
     const AbIcon icon = abIcon(p, facts.id);
     return memo->slot.get(abSlotLook(std::move(facts), icon), [&](const ActionSlotLook& l) {
@@ -691,8 +705,8 @@ V actionBar(ControlsPort p, ActionBarOptions o) {
     std::vector<V> slots;
     for (int64_t i = 0; i < ActionBarState::kSlotCount; ++i) {
       if (i > 0) slots.push_back(cui::sizedBox(gap, 0));
-      slots.push_back(actionSlot(p, i, l.slotSize, l.narrow ? l.slotSize / 56 : s,
-                                 "action-bar-slot-"));
+      // The wide row shares its width among the slots; they stay 56 high.
+      slots.push_back(actionSlot(p, i, {l.slotSize, l.slotHeight}, l.narrow ? l.slotSize / 56 : s, "action-bar-slot-"));
     }
     V row = cui::row(std::move(slots), {.size = cui::MainAxisSize::min});
     if (l.scrolls) row = cui::scrollView(row, nullptr, {.axis = cui::Axis::horizontal});
@@ -719,7 +733,7 @@ V actionBar(ControlsPort p, ActionBarOptions o) {
 V actionBarGrid(ControlsPort p, int64_t columns, double slotSize, double gap) {
   std::vector<V> cells;
   for (int64_t i = 0; i < ActionBarState::kSlotCount; ++i)
-    cells.push_back(actionSlot(p, i, slotSize, slotSize / 56, "action-grid-slot-"));
+    cells.push_back(actionSlot(p, i, {slotSize, slotSize}, slotSize / 56, "action-grid-slot-"));
   cells.push_back(cui::sizedBox(slotSize, slotSize, potionHotkeySlot(p, true, PotionCarryKind::health, slotSize, "R")));
   cells.push_back(cui::sizedBox(slotSize, slotSize, potionHotkeySlot(p, true, PotionCarryKind::mana, slotSize, "E")));
   const double width = double(columns) * slotSize + double(columns - 1) * gap;

@@ -101,7 +101,11 @@ V dlgSlotGrid(double width, std::vector<V> cells) {
 
 // ---------------------------------------------------------------- bind popup
 
-V hotbarBindPopupBody(ControlsPort p, int64_t id, std::string title, std::string subtitle, std::function<void()> close) {
+V hotbarBindPopupBody(ControlsPort p, HotbarBindPreview what, std::function<void()> close) {
+  const int64_t id = what.id;
+  const std::string title = what.title, subtitle = what.subtitle;
+  // Decoded once: the popup's rebuilds show the same picture.
+  const V preview = bindPreviewPicture(p, id, what.iconBytes, what.iconAsset);
   auto status = std::make_shared<cui::ValueNotifier<std::string>>();
   auto keys = [p, id, close](const engine::KeyEvent& e) {
     if (e.phase != engine::KeyPhase::Down) return false;
@@ -109,83 +113,91 @@ V hotbarBindPopupBody(ControlsPort p, int64_t id, std::string title, std::string
     if (r.close && close) close();
     return r.handled;
   };
-  return dlgKeys(keys, cui::layoutBuilder([p, id, title, subtitle, close, status](cui::BuildContext& c,
-                                                                               const cui::Constraints&) -> V {
-    const cui::Size screen = cui::ScreenMetrics::of(c).size;
-    const bool narrow = screen.width < 520;
-    const cui::Size size = hotbarBindPopupSize(screen);
-    const auto potion = items::InventoryPotionPolicy::carryKindFor(id);
-    V body = cui::listenableBuilder(&p.bar->notifier, [=](cui::BuildContext&) -> V {
-      return cui::valueListenableBuilder<std::string>(status.get(), [=](cui::BuildContext&, const std::string& st) -> V {
-        std::vector<V> rows;
-        V preview = slotPicture(p, id, 5, 1);
-        rows.push_back(cui::row({cui::sizedBox(56, 56, cui::container({.color = Color(0xFF0E0B09)}, preview)),
-                                 cui::sizedBox(12, 0),
-                                 cui::expanded(cui::column({dlgText(title, 16, kDlgLight, 600), dlgText(subtitle, 11, kDlgGrey),
-                                                            dlgText(hotbarBindPopupHint(potion, narrow), 12, kDlgGold)},
-                                                           {.cross = cui::CrossAxisAlignment::start,
-                                                            .size = cui::MainAxisSize::min}))}));
-        rows.push_back(cui::sizedBox(0, 12));
-        if (!potion) {
-          rows.push_back(dlgText("Hotbar slots", 12, kDlgGrey, 600));
-          rows.push_back(cui::sizedBox(0, 6));
-          std::vector<V> cells;
-          for (int64_t i = 0; i < ActionBarState::kSlotCount; ++i) {
-            cui::GestureCallbacks cb;
-            cb.onTap = dlgClick(p, [p, id, i, close] {
-              p.bar->bindItem(id, i);
-              if (close) close();
-            });
-            cb.onLongPress = [p, i, status] { status->setValue(hotbarBindPopupLongPress(*p.bar, i)); };
-            cells.push_back(cui::keyed("bind-popup-slot-" + std::to_string(i),
-                                       cui::gestureDetector(dlgSlotCell(p, i, p.bar->slots[size_t(i)] == id,
-                                                                        p.bar->selectedSlot == i, false),
-                                                            std::move(cb), cui::HitBehavior::opaque)));
-          }
-          rows.push_back(dlgSlotGrid(size.width - 32, std::move(cells)));
-          rows.push_back(cui::sizedBox(0, 10));
-          cui::ButtonOptions bo;
-          bo.icon = "link";
-          bo.expand = true;
-          rows.push_back(cui::keyed("bind-popup-preferred",
-                                    cui::filledButton(hotbarBindButtonLabel(*p.bar), dlgClick(p, [p, id, close] {
-                                                        p.bar->bindItem(id, hotbarPreferredSlot(*p.bar));
-                                                        if (close) close();
-                                                      }), bo)));
-        } else {
-          rows.push_back(dlgText("Potion hotkey", 12, kDlgGrey, 600));
-          rows.push_back(cui::sizedBox(0, 6));
-          cui::ButtonOptions bo;
-          bo.icon = "healing";
-          rows.push_back(cui::center(cui::filledButton(
-              *potion == PotionCarryKind::mana ? "Bind to E (mana)" : "Bind to R (health)",
-              dlgClick(p, [p, id, kind = *potion, close] {
-                p.bar->bindPotionItem(id, kind);
-                if (close) close();
-              }),
-              bo)));
-        }
-        if (!st.empty()) {
-          rows.push_back(cui::sizedBox(0, 8));
-          rows.push_back(cui::center(dlgText(st, 12, kDlgGold)));
-        }
-        return cui::scrollView(cui::padding(cui::EdgeInsets::all(16),
-                                            cui::column(std::move(rows), {.cross = cui::CrossAxisAlignment::stretch,
-                                                                          .size = cui::MainAxisSize::min})));
-      });
-    });
-    return cui::center(dlgFrame("Bind to action bar", "", size.width, size.height, body, close, "bind-popup-close"));
-  }));
+  return dlgKeys(
+      keys, cui::layoutBuilder([p, id, title, subtitle, close, status, preview](cui::BuildContext& c,
+                                                                                const cui::Constraints&) -> V {
+        const cui::Size screen = cui::ScreenMetrics::of(c).size;
+        const bool narrow = screen.width < 520;
+        const cui::Size size = hotbarBindPopupSize(screen);
+        const auto potion = items::InventoryPotionPolicy::carryKindFor(id);
+        V body = cui::listenableBuilder(&p.bar->notifier, [=](cui::BuildContext&) -> V {
+          return cui::valueListenableBuilder<std::string>(
+              status.get(), [=](cui::BuildContext&, const std::string& st) -> V {
+                std::vector<V> rows;
+                rows.push_back(
+                    cui::row({cui::keyed("bind-popup-preview",
+                                         cui::sizedBox(56, 56, cui::container({.color = Color(0xFF0E0B09)}, preview))),
+                              cui::sizedBox(12, 0),
+                              cui::expanded(cui::column(
+                                  {dlgText(title, 16, kDlgLight, 600), dlgText(subtitle, 11, kDlgGrey),
+                                   dlgText(hotbarBindPopupHint(potion, narrow), 12, kDlgGold)},
+                                  {.cross = cui::CrossAxisAlignment::start, .size = cui::MainAxisSize::min}))}));
+                rows.push_back(cui::sizedBox(0, 12));
+                if (!potion) {
+                  rows.push_back(dlgText("Hotbar slots", 12, kDlgGrey, 600));
+                  rows.push_back(cui::sizedBox(0, 6));
+                  std::vector<V> cells;
+                  for (int64_t i = 0; i < ActionBarState::kSlotCount; ++i) {
+                    cui::GestureCallbacks cb;
+                    cb.onTap = dlgClick(p, [p, id, i, close] {
+                      p.bar->bindItem(id, i);
+                      if (close) close();
+                    });
+                    cb.onLongPress = [p, i, status] { status->setValue(hotbarBindPopupLongPress(*p.bar, i)); };
+                    cells.push_back(cui::keyed("bind-popup-slot-" + std::to_string(i),
+                                               cui::gestureDetector(dlgSlotCell(p, i, p.bar->slots[size_t(i)] == id,
+                                                                                p.bar->selectedSlot == i, false),
+                                                                    std::move(cb), cui::HitBehavior::opaque)));
+                  }
+                  rows.push_back(dlgSlotGrid(size.width - 32, std::move(cells)));
+                  rows.push_back(cui::sizedBox(0, 10));
+                  cui::ButtonOptions bo;
+                  bo.icon = "link";
+                  bo.expand = true;
+                  rows.push_back(cui::keyed("bind-popup-preferred",
+                                            cui::filledButton(hotbarBindButtonLabel(*p.bar),
+                                                              dlgClick(p,
+                                                                       [p, id, close] {
+                                                                         p.bar->bindItem(id,
+                                                                                         hotbarPreferredSlot(*p.bar));
+                                                                         if (close) close();
+                                                                       }),
+                                                              bo)));
+                } else {
+                  rows.push_back(dlgText("Potion hotkey", 12, kDlgGrey, 600));
+                  rows.push_back(cui::sizedBox(0, 6));
+                  cui::ButtonOptions bo;
+                  bo.icon = "healing";
+                  rows.push_back(cui::center(
+                      cui::filledButton(*potion == PotionCarryKind::mana ? "Bind to E (mana)" : "Bind to R (health)",
+                                        dlgClick(p,
+                                                 [p, id, kind = *potion, close] {
+                                                   p.bar->bindPotionItem(id, kind);
+                                                   if (close) close();
+                                                 }),
+                                        bo)));
+                }
+                if (!st.empty()) {
+                  rows.push_back(cui::sizedBox(0, 8));
+                  rows.push_back(cui::center(dlgText(st, 12, kDlgGold)));
+                }
+                return cui::scrollView(cui::padding(
+                    cui::EdgeInsets::all(16), cui::column(std::move(rows), {.cross = cui::CrossAxisAlignment::stretch,
+                                                                            .size = cui::MainAxisSize::min})));
+              });
+        });
+        return cui::center(
+            dlgFrame("Bind to action bar", "", size.width, size.height, body, close, "bind-popup-close"));
+      }));
 }
 
-engine::Future<void> showHotbarBindPopup(cui::BuildContext& c, ControlsPort port, int64_t id, std::string title,
-                                         std::string subtitle) {
+engine::Future<void> showHotbarBindPopup(cui::BuildContext& c, ControlsPort port, HotbarBindPreview what) {
   cui::ModalOptions mo;
   mo.barrierKey = "bind-popup-barrier";
   auto closed = std::make_shared<bool>(false);
   return cui::showDialog(
              c,
-             [port, id, title, subtitle, closed](cui::BuildContext& inner) -> V {
+             [port, what, closed](cui::BuildContext& inner) -> V {
                cui::NavigatorState* nav = cui::Navigator::maybeOf(inner);
                auto close = [nav, closed] {
                  // Closing is skipped when the dialog is already gone.
@@ -193,7 +205,7 @@ engine::Future<void> showHotbarBindPopup(cui::BuildContext& c, ControlsPort port
                  *closed = true;
                  nav->pop();
                };
-               return hotbarBindPopupBody(port, id, title, subtitle, close);
+               return hotbarBindPopupBody(port, what, close);
              },
              mo)
       .then([closed](const std::any&) { *closed = true; });

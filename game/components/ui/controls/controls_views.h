@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "assets/image_assets.h"
 #include "components/ui/action_bar/action_bar_state.h"
 #include "components/ui/action_bar/action_bar_view_model.h"
 #include "components/ui/auto_hunt/auto_hunt_settings_model.h"
@@ -65,6 +66,10 @@ struct ControlsPort {
 };
 // The slot's picture for an id, or null.
 cui::V slotPicture(const ControlsPort& p, std::optional<int64_t> id, double padding, double opacity);
+// The bind popup's picture of the very thing it binds: its own icon bytes
+// when given, else its icon asset, else the slot picture of its id.
+cui::V bindPreviewPicture(const ControlsPort& p, int64_t id, const ImageBytes& iconBytes,
+                          const std::optional<std::string>& iconAsset);
 
 struct ActionBarOptions {
   double leftInset = 0, rightInset = 0;
@@ -73,7 +78,7 @@ struct ActionBarOptions {
 };
 cui::V actionBar(ControlsPort port, ActionBarOptions o = {});
 cui::V actionBarGrid(ControlsPort port, int64_t columns, double slotSize, double gap = 4);
-cui::V actionSlot(ControlsPort port, int64_t slot, double size, double scale, const std::string& keyPrefix);
+cui::V actionSlot(ControlsPort port, int64_t slot, cui::Size size, double scale, const std::string& keyPrefix);
 cui::V potionHotkeySlot(ControlsPort port, bool square, PotionCarryKind kind, double size,
                         const std::string& keyLabel);
 // The press-and-hold pull button: a tap pulls, a 1 s hold opens the filter.
@@ -82,10 +87,16 @@ cui::V lootPullHoldButton(std::string tooltip, cui::V child, std::function<void(
 
 // ---------------------------------------------------------------- dialogs
 
-engine::Future<void> showHotbarBindPopup(cui::BuildContext& c, ControlsPort port, int64_t id, std::string title,
-                                         std::string subtitle);
-cui::V hotbarBindPopupBody(ControlsPort port, int64_t id, std::string title, std::string subtitle,
-                           std::function<void()> close);
+// What the popup binds and shows: an item class (or spell), its name and
+// one-line summary, and the picture of the very item it came from.
+struct HotbarBindPreview {
+  int64_t id = 0;
+  std::string title, subtitle;
+  ImageBytes iconBytes;
+  std::optional<std::string> iconAsset;
+};
+engine::Future<void> showHotbarBindPopup(cui::BuildContext& c, ControlsPort port, HotbarBindPreview what);
+cui::V hotbarBindPopupBody(ControlsPort port, HotbarBindPreview what, std::function<void()> close);
 
 struct SpellbookPort {
   ControlsPort controls;

@@ -168,8 +168,10 @@ void GameControlsMount::_bindEquipment() {
   eq.ports.isForgeRecipe = [](int64_t id) { return ForgeCrafting::isRecipeItem(id); };
   eq.ports.knowsForgeRecipe = [](int64_t id) { return ForgeCrafting::knowsRecipe(OccultistForgeNews::codex(), id); };
   // The item cards' Bind: the bind popup over the game screen.
-  eq.ports.openHotbarBind = [this](int64_t id, const std::string& name, const std::string& subtitle) {
-    if (BuildContext* c = gameHudContext()) showHotbarBindPopup(*c, controlsPort(), id, name, subtitle);
+  eq.ports.openHotbarBind = [this](int64_t id, const std::string& name, const std::string& subtitle,
+                                   const SpriteBytes& bytes, const std::optional<std::string>& asset) {
+    if (BuildContext* c = gameHudContext())
+      showHotbarBindPopup(*c, controlsPort(), HotbarBindPreview{id, name, subtitle, bytes, asset});
   };
 }
 

@@ -621,9 +621,7 @@ class InventoryState : public ViewState<Inventory> {
     if (!equipped && EnhanceGemRules::isGem(*item)) footnote = kGemHintFootnote;
     const ItemDetailsViewData data =
         ItemDetailsViewData::fromItem(*item, equipped, c.equipment().equippedClassIds(), std::move(footnote));
-    cb.onBind = [m, id = data.classId, name = data.name, subtitle = data.bindSubtitle()] {
-      if (m->ports.openHotbarBind) m->ports.openHotbarBind(id, name, subtitle);
-    };
+    cb.onBind = [m, data] { data.openBind(m->ports.openHotbarBind); };
     cb.isForgeRecipe = m->ports.isForgeRecipe;
     cb.isChart = m->ports.isHeartbornChart;
     cb.onDrop = [this, index] { dropWithAmount(index); };

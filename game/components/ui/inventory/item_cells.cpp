@@ -8,7 +8,9 @@
 #include "components/game/scheduler/world_states.h"
 #include "components/ui/game_ui_settings.h"
 #include "components/ui/inventory/gear_glyphs.h"
+#include "components/ui/game_ui_text.h"
 #include "components/ui/item_icons.h"
+#include "sim/items/crafted_item_data.h"
 #include "l10n/l10n.h"
 #include "sim/items/pets.h"
 #include "components/catalogs/item_import.h"
@@ -109,26 +111,33 @@ std::optional<std::string> itemDropSound(InventorySource from, InventorySource o
 
 namespace {
 
+// A stack's count in outlined bold digits, readable over any picture.
 V itemCellCount(int64_t count) {
   return positioned(PositionedSpec{NAN, NAN, 3, 2, NAN, NAN},
-                    text(std::to_string(count), itemPanelText(11, 0xFFFFFFFF, 700)));
+                    make<OutlinedNumberText>(std::to_string(count), itemPanelText(11, 0xFFFFFFFF, 700)));
 }
 
 V itemCellBadge(int64_t level) {
-  return positioned(PositionedSpec{3, 2, NAN, NAN, NAN, NAN},
-                    text("+" + std::to_string(level), itemPanelText(10, palette::kGold, 800)));
+  TextStyle s = itemPanelText(10, palette::kGold, 900);
+  s.shadows = std::vector<engine::gfx::TextShadow>{{Color(0xE6000000), {1, 1}, 0}};
+  return positioned(PositionedSpec{3, 2, NAN, NAN, NAN, NAN}, text("+" + std::to_string(level), s));
 }
 
+// Crafted pieces are unique by their passives; others by their art class.
 bool itemCellUnique(const ItemCellSpec& s) {
   if (s.stashEntry) return s.stashEntry->craft && s.stashEntry->craft->isUnique();
   if (!s.item) return false;
   if (s.item->craft()) return s.item->craft()->isUnique();
-  const ItemData* d = ItemImport::byId(s.item->classId);
-  return d && d->row.unique;
+  return ItemSprites::isUniqueClassId(s.item->artClassId());
+}
+
+int64_t stashEntryArt(const HeadlessInventoryEntry& e) {
+  return items::CraftedItemData::artOf(e.itemClassId, e.craft ? &*e.craft : nullptr);
 }
 
 ItemIconOptions itemCellIconOptions(const Item& item) {
   ItemIconOptions io;
+  io.bytes = item.spriteBytes;
   io.enhanceLevel = item.enhanceLevel;
   io.materialTier = item.materialTier;
   io.unique = item.craft() ? std::optional<bool>(item.craft()->isUnique()) : std::nullopt;
@@ -195,7 +204,7 @@ V inventoryItemFace(const Item& item, bool equipped) {
   layers.reserve(3);
   ItemIconOptions io = itemCellIconOptions(item);
   io.animateGlow = equipped;
-  layers.push_back(positionedFill(padding(EdgeInsets::all(3), ItemSprites::icon(item.classId, io))));
+  layers.push_back(positionedFill(padding(EdgeInsets::all(3), ItemSprites::icon(item.artClassId(), io))));
   if (item.enhanceLevel > 0) layers.push_back(itemCellBadge(item.enhanceLevel));
   if (items::PetCatalog::forItem(item.classId))
     layers.push_back(positioned(PositionedSpec{4, NAN, 4, 3, NAN, 4},
@@ -268,15 +277,59 @@ V itemGridScrollbar(std::function<V(ScrollController*)> builder, double extent) 
 V stashEntryFace(const HeadlessInventoryEntry& e) {
   std::vector<V> layers;
   layers.reserve(3);
-  layers.push_back(positionedFill(padding(EdgeInsets::all(3), ItemSprites::icon(e.itemClassId, stashEntryIconOptions(e)))));
+  layers.push_back(
+      positionedFill(padding(EdgeInsets::all(3), ItemSprites::icon(stashEntryArt(e), stashEntryIconOptions(e)))));
   if (e.enhanceLevel > 0) layers.push_back(itemCellBadge(e.enhanceLevel));
   if (e.count > 1) layers.push_back(itemCellCount(e.count));
   return stack(std::move(layers));
 }
 
+int inventorySelectionColumns(double width, const EdgeInsets& insets) {
+  const double inner = width - insets.left - insets.right;
+  return std::max(2, std::min(10, int(std::floor((inner + 8) / 100))));
+}
+
+V emptyInventorySelectionTile(double opacity) {
+  BoxDecoration d;
+  d.color = Color(0xFF15110D);
+  d.border = BorderSide{Color(palette::kCellLine), 1};
+  d.borderRadius = 4;
+  V tile = decoratedBox(d);
+  return opacity >= 1 ? tile : engine::ui::opacity(std::max(0.0, opacity), tile);
+}
+
+V inventorySelectionGrid(const vorthune::Inventory& bag, SelectionCellBuilder itemBuilder, EdgeInsets insets) {
+  constexpr double kGap = 8;
+  // A copy of the places: rows built later while scrolling never reach
+  // into a bag that changed or went away.
+  auto places = std::make_shared<std::vector<ItemPtr>>(size_t(std::max(bag.capacity, bag.len())));
+  for (int64_t i = 0; i < bag.len(); ++i) (*places)[size_t(i)] = bag.at(i);
+  auto build = std::make_shared<const SelectionCellBuilder>(std::move(itemBuilder));
+  return layoutBuilder([places, build, insets](BuildContext&, const Constraints& k) -> V {
+    const double width = std::isfinite(k.maxWidth) ? k.maxWidth : 800;
+    const int columns = inventorySelectionColumns(width, insets);
+    const double inner = std::max(0.0, width - insets.left - insets.right);
+    const double side = std::max(0.0, (inner - kGap * (columns - 1)) / columns);
+    const int64_t count = int64_t(places->size());
+    const int rows = int((count + columns - 1) / columns);
+    auto list = make<LazyList>(rows, side + kGap, [places, build, columns, side](BuildContext& c, int r) -> V {
+      std::vector<V> cells;
+      const int64_t count = int64_t(places->size());
+      for (int64_t i = int64_t(r) * columns; i < std::min(count, int64_t(r + 1) * columns); ++i)
+        cells.push_back((*build)(c, i, (*places)[size_t(i)]));
+      GridOptions g;
+      g.columns = columns;
+      g.crossSpacing = kGap;
+      g.mainAxisExtent = side;
+      return align(Alignment::topLeft(), grid(std::move(cells), g));
+    });
+    return padding(insets, list);
+  });
+}
+
 V itemDragFeedback(const ItemCellSpec& s) {
-  V image = s.stashEntry ? ItemSprites::icon(s.stashEntry->itemClassId, stashEntryIconOptions(*s.stashEntry))
-                         : ItemSprites::icon(s.item->classId, itemCellIconOptions(*s.item));
+  V image = s.stashEntry ? ItemSprites::icon(stashEntryArt(*s.stashEntry), stashEntryIconOptions(*s.stashEntry))
+                         : ItemSprites::icon(s.item->artClassId(), itemCellIconOptions(*s.item));
   return keyed("item-drag-feedback", sizedBox(56, 56, image));
 }
 

@@ -78,6 +78,19 @@ uint32_t wandElementColour(std::string_view element);
 // covers a cell. Thicker under the touch controls.
 engine::ui::V itemGridScrollbar(std::function<engine::ui::V(engine::ui::ScrollController*)> builder, double extent);
 
+// The picking grid of the panels that choose from the bag (the salvage
+// machine, a vendor's sell view, the market's bag picker): a square cell per
+// place of the bag, built by `itemBuilder` with the item there or none, in
+// 2 to 10 columns of about 100 that are 8 apart. Only the rows in view are
+// built; the bag's items are read once per build of the grid.
+using SelectionCellBuilder =
+    std::function<engine::ui::V(engine::ui::BuildContext&, int64_t index, const ItemPtr& item)>;
+engine::ui::V inventorySelectionGrid(const vorthune::Inventory& bag, SelectionCellBuilder itemBuilder,
+                                     engine::ui::EdgeInsets insets = {});
+int inventorySelectionColumns(double width, const engine::ui::EdgeInsets& insets);
+// An empty place of a selection grid: a dark rounded cell, brown rimmed.
+engine::ui::V emptyInventorySelectionTile(double opacity = 1);
+
 // The 56 by 56 image under the pointer while a cell is dragged.
 engine::ui::V itemDragFeedback(const ItemCellSpec& spec);
 

@@ -3,7 +3,9 @@
 #include <cctype>
 
 #include <algorithm>
+#include <cmath>
 
+#include "audio/game_sfx.h"
 #include "components/game/items/weapon.h"
 #include "l10n/l10n.h"
 #include "sim/character_build/unique_item_rules.h"
@@ -70,6 +72,7 @@ ItemDetailsViewData ItemDetailsViewData::fromItem(const Item& item, bool equippe
   v.name = ItemDisplay::name(ItemInstanceView{item.classId, item.enhanceLevel, craft});
   v.subtitle = craft ? ForgeTexts::craftedKindLabel(item.classId, *craft) : _kindLabel(item, def);
   v.artClassId = items::CraftedItemData::artOf(item.classId, craft);
+  v.iconBytes = item.spriteBytes;
   v.equipped = equipped;
   v.element = wandGlow(item);
   v.enhanceLevel = item.enhanceLevel;
@@ -80,6 +83,10 @@ ItemDetailsViewData ItemDetailsViewData::fromItem(const Item& item, bool equippe
   if (def) v.passiveLines = ShardForgeUi::passiveLinesFor(item.appliedShardClassIds, item.classId, def->row.kind);
   v.unique = craft ? craft->isUnique() : (def && def->row.unique);
   return v;
+}
+
+void ItemDetailsViewData::openBind(const EquipmentStateManager::Ports::OpenHotbarBind& open) const {
+  if (open) open(classId, name, bindSubtitle(), iconBytes, ItemSprites::assetPathFor(artClassId));
 }
 
 std::string ItemDetailsViewData::bindSubtitle() const {
@@ -103,6 +110,7 @@ ItemDetailsViewData ItemDetailsViewData::fromStashEntry(const HeadlessInventoryE
   v.name = ItemDisplay::name(ItemInstanceView{e.itemClassId, e.enhanceLevel, craft});
   v.subtitle = craft ? ForgeTexts::craftedKindLabel(e.itemClassId, *craft) : _kindFromDef(def);
   v.artClassId = items::CraftedItemData::artOf(e.itemClassId, craft);
+  v.iconBytes = ItemSprites::bytesFor(v.artClassId);
   v.enhanceLevel = e.enhanceLevel;
   v.materialTier = e.materialTier;
   v.statLines = stashEntryStatLines(e, def);
@@ -172,28 +180,37 @@ V itemDetailsPopup(const ItemDetailsViewData& data, std::vector<ItemDetailAction
     bo.minHeight = 42;
     const std::string key = "item-action-" + a.label;
     const std::string label = L10n::render(a.label);
-    buttons.push_back(keyed(key, a.primary && !a.danger ? filledButton(label, a.onPressed, bo)
-                                                        : outlinedButton(label, a.onPressed, bo)));
+    // Every button is enabled and clicks, unless its action sounds itself.
+    auto press = GameSfx::withClick(a.onPressed ? a.onPressed : [] {});
+    buttons.push_back(
+        keyed(key, a.primary && !a.danger ? filledButton(label, press, bo) : outlinedButton(label, press, bo)));
   }
-  BoxDecoration card;
-  card.color = Color(data.unique ? 0xFF24121C : palette::kCard);
-  card.border = BorderSide{Color(data.unique ? palette::kUnique : 0xFFA8885C), data.unique ? 2.5 : 1.5};
-  card.borderRadius = 14;
-  card.shadows = {BoxShadow{Color(data.unique ? 0x59B83C73 : 0x24D4A84B), {0, 0}, 16, 0}};
+  // A rim around an inner panel: magenta for a unique item, bronze else.
+  BoxDecoration rim;
+  rim.color = Color(data.unique ? 0xFF1A0C14 : palette::kPanel);
+  rim.border = BorderSide{Color(data.unique ? palette::kUnique : 0xFFA8885C), data.unique ? 2.5 : 1.5};
+  rim.borderRadius = 14;
+  rim.shadows = {BoxShadow{Color(data.unique ? 0x59B83C73 : 0x24D4A84B), {0, 0}, 16, 0}};
+  BoxDecoration panel;
+  panel.color = Color(data.unique ? 0xFF24121C : palette::kCard);
+  panel.border = BorderSide{Color(data.unique ? 0xFF8F2E5A : palette::kCardLine), 1};
+  panel.borderRadius = 12;
   ItemIconOptions io;
   io.enhanceLevel = data.enhanceLevel;
   io.materialTier = data.materialTier;
+  io.bytes = data.iconBytes;
   io.unique = data.unique;
   io.elementGlow = data.element;
   io.animateGlow = true;
   BoxDecoration iconBox;
   iconBox.color = Color(palette::kCell);
-  iconBox.border = BorderSide{Color(data.unique ? palette::kUnique : palette::kCellLine), 1};
-  iconBox.borderRadius = 6;
+  iconBox.border = BorderSide{Color(0xFFA8885C), 1};
+  iconBox.borderRadius = 8;
   const std::string kind = L10n::render(data.subtitle) + (data.equipped ? L10n::render(" - Equipped") : std::string());
   ButtonOptions closeOptions;
   closeOptions.tooltip = L10n::render("Close item details");
   closeOptions.semanticLabel = closeOptions.tooltip;
+  auto bronzeRule = [] { return sizedBox(NAN, 1, coloredBox(Color(0x80A8885C))); };
 
   std::vector<V> titleColumn{text(L10n::render(data.name), itemPanelText(26, data.unique ? 0xFF6AF2B0 : 0xFFEDE3D0, 700))};
   if (data.unique)
@@ -203,30 +220,23 @@ V itemDetailsPopup(const ItemDetailsViewData& data, std::vector<ItemDetailAction
     titleColumn.push_back(keyed("item-details-bound-name",
                                 text(L10n::render("Bound to account ") + *data.boundTo, itemPanelText(12, palette::kMuted))));
 
-  std::vector<V> body{
-      row({icon("mosaic", 14, Color(palette::kGold)), sizedBox(8, 0),
-           expanded(itemPanelLine(kind, itemPanelText(12, palette::kParchment))),
-           keyed("item-details-close", iconButton("close", onClose, closeOptions))}),
-      sizedBox(NAN, 1, coloredBox(Color(0x80A8885C))), sizedBox(0, 14),
-      row({keyed("item-details-icon",
-                 sizedBox(104, 104,
-                          decoratedBox(iconBox, padding(EdgeInsets::all(10), ItemSprites::icon(data.artClassId, io))))),
-           sizedBox(18, 0),
-           flexible(column(std::move(titleColumn), FlexOptions{MainAxisAlignment::start, CrossAxisAlignment::start}))})};
+  // The header strip over its rule.
+  std::vector<V> content{
+      padding(EdgeInsets::only(18, 8, 8, 8),
+              row({icon("mosaic", 14, Color(palette::kGold)), sizedBox(8, 0),
+                   expanded(itemPanelLine(kind, itemPanelText(12, palette::kParchment))),
+                   keyed("item-details-close", iconButton("close", GameSfx::withClick(onClose), closeOptions))})),
+      bronzeRule()};
+
+  std::vector<V> body{row(
+      {keyed("item-details-icon",
+             sizedBox(104, 104,
+                      decoratedBox(iconBox, padding(EdgeInsets::all(10), ItemSprites::icon(data.artClassId, io))))),
+       sizedBox(18, 0),
+       flexible(column(std::move(titleColumn), FlexOptions{MainAxisAlignment::start, CrossAxisAlignment::start}))})};
   if (data.footnote && !data.footnote->empty()) {
     body.push_back(sizedBox(0, 14));
     body.push_back(keyed("item-details-footnote", text(L10n::render(*data.footnote), itemPanelText(14, 0xFFBFA36A))));
-  }
-  body.push_back(sizedBox(0, 16));
-  if (data.statLines.empty() && data.abilityLines.empty() && data.passiveLines.empty()) {
-    body.push_back(text(L10n::render("No combat stats"), itemPanelText(13, palette::kMuted)));
-  } else if (!data.statLines.empty()) {
-    std::vector<V> chips;
-    const double bodyWidth = 476;
-    for (const auto& c : data.statLines) chips.push_back(detailsChip(c, statChipWidth(c.value, bodyWidth)));
-    WrapOptions wo;
-    wo.spacing = wo.runSpacing = 10;
-    body.push_back(wrap(std::move(chips), wo));
   }
   if (!data.passiveLines.empty()) {
     body.push_back(sizedBox(0, 16));
@@ -235,6 +245,20 @@ V itemDetailsPopup(const ItemDetailsViewData& data, std::vector<ItemDetailAction
       body.push_back(shardPassiveBanner(data.passiveLines[i]));
     }
   }
+  body.push_back(sizedBox(0, 16));
+  if (data.statLines.empty() && data.abilityLines.empty() && data.passiveLines.empty()) {
+    body.push_back(text(L10n::render("No combat stats"), itemPanelText(13, palette::kMuted)));
+  } else if (!data.statLines.empty()) {
+    // A long value takes the body's whole width.
+    body.push_back(layoutBuilder([lines = data.statLines](BuildContext&, const Constraints& k) -> V {
+      const double bodyWidth = std::isfinite(k.maxWidth) ? k.maxWidth : 476;
+      std::vector<V> chips;
+      for (const auto& c : lines) chips.push_back(detailsChip(c, statChipWidth(c.value, bodyWidth)));
+      WrapOptions wo;
+      wo.spacing = wo.runSpacing = 10;
+      return wrap(std::move(chips), wo);
+    }));
+  }
   if (!data.abilityLines.empty()) {
     body.push_back(sizedBox(0, 16));
     for (const std::string& line : data.abilityLines) {
@@ -242,23 +266,29 @@ V itemDetailsPopup(const ItemDetailsViewData& data, std::vector<ItemDetailAction
       body.push_back(sizedBox(0, 8));
     }
   }
+  content.push_back(padding(
+      EdgeInsets::only(22, 18, 22, 8),
+      column(std::move(body), FlexOptions{MainAxisAlignment::start, CrossAxisAlignment::stretch, MainAxisSize::min})));
   if (!buttons.empty()) {
+    // The action bar: a dark strip under a rule, its buttons at the end.
     WrapOptions bw;
     bw.spacing = bw.runSpacing = 8;
     bw.alignment = WrapAlignment::end;
-    body.push_back(sizedBox(0, 16));
-    body.push_back(sizedBox(NAN, 1, coloredBox(Color(0x80A8885C))));
-    body.push_back(sizedBox(0, 8));
-    body.push_back(wrap(std::move(buttons), bw));
+    content.push_back(sizedBox(0, 8));
+    content.push_back(bronzeRule());
+    content.push_back(keyed("item-details-actions",
+                            decoratedBox(BoxDecoration{.color = Color(0xFF15100C)},
+                                         padding(EdgeInsets::symmetric(16, 12), wrap(std::move(buttons), bw)))));
   }
   BoxDecoration barrier;
   barrier.color = Color(0xB3000000);
-  V content = column(std::move(body), FlexOptions{MainAxisAlignment::start, CrossAxisAlignment::stretch, MainAxisSize::min});
+  V list =
+      column(std::move(content), FlexOptions{MainAxisAlignment::start, CrossAxisAlignment::stretch, MainAxisSize::min});
   return stack(
-      {positionedFill(keyed("item-details-barrier",
-                            gestureDetector(decoratedBox(barrier), GestureCallbacks{.onTap = onBarrierTap},
-                                            HitBehavior::opaque))),
-       layoutBuilder([card, content](BuildContext&, const Constraints& k) -> V {
+      {positionedFill(
+           keyed("item-details-barrier",
+                 gestureDetector(decoratedBox(barrier), GestureCallbacks{.onTap = onBarrierTap}, HitBehavior::opaque))),
+       layoutBuilder([rim, panel, list](BuildContext&, const Constraints& k) -> V {
          // The card keeps a margin on small screens and scrolls when its
          // ability cards outgrow the screen.
          const double width = std::clamp(k.maxWidth - 36, 0.0, 520.0);
@@ -266,9 +296,9 @@ V itemDetailsPopup(const ItemDetailsViewData& data, std::vector<ItemDetailAction
          Constraints c;
          c.minWidth = c.maxWidth = width;
          c.maxHeight = maxHeight;
+         V inner = decoratedBox(panel, clipRRect(12, scrollView(list, nullptr, ScrollOptions{.shrinkWrap = true})));
          return center(keyed("item-details-card",
-                             gestureDetector(constrainedBox(c, decoratedBox(card, scrollView(padding(EdgeInsets::all(20), content), nullptr,
-                                                                                        ScrollOptions{.shrinkWrap = true}))),
+                             gestureDetector(constrainedBox(c, decoratedBox(rim, padding(EdgeInsets::all(3), inner))),
                                              GestureCallbacks{.onTap = [] {}}, HitBehavior::opaque)));
        })});
 }

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "assets/image_assets.h"
+#include "components/game/items/equipment_state_manager.h"
 #include "components/game/items/shard_blessing_texts.h"
 #include "components/ui/inventory/inventory_rules.h"
 #include "components/ui/inventory/item_detail_lines.h"
@@ -22,6 +24,8 @@ struct ItemDetailsViewData {
   std::string name;
   std::string subtitle;  // the kind label of the header
   int64_t artClassId = 0;
+  // The item's own picture (a stash entry's: its art class's sprite).
+  ImageBytes iconBytes;
   bool equipped = false;
   std::optional<DamageElement> element;  // the glow of an infused wand
   int64_t enhanceLevel = 0;
@@ -36,6 +40,9 @@ struct ItemDetailsViewData {
   // The one line the action bar's bind popup shows under the name: every
   // stat line as "label value", joined by " - "; the subtitle when there is none.
   std::string bindSubtitle() const;
+  // The bind popup of this item through the given opener (none: nothing):
+  // its class, name, bind subtitle, own bytes and its art's asset.
+  void openBind(const EquipmentStateManager::Ports::OpenHotbarBind& open) const;
   // `equippedClassIds` (what the character wears) decide the cleave notice
   // of a worn item; a given footnote replaces the computed one.
   static ItemDetailsViewData fromItem(const Item& item, bool equipped, const std::vector<int64_t>& equippedClassIds = {},

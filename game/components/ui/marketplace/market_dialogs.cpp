@@ -8,6 +8,7 @@
 #include "components/game/items/equipment_state_manager.h"
 #include "components/game/items/weapon.h"
 #include "components/ui/item_icons.h"
+#include "components/ui/inventory/item_cells.h"
 #include "components/ui/marketplace/market_controls.h"
 #include "components/ui/marketplace/marketplace_panel.h"
 #include "l10n/l10n.h"
@@ -313,7 +314,7 @@ V pickerTile(const Item& item, bool listable, std::function<void()> onPick) {
   d.color = Color(0xFF1C1713);
   d.border = BorderSide{Color(0xFF4A3F33), 1};
   d.borderRadius = 6;
-  V tile = sizedBox(72, 72, decoratedBox(d, stack(std::move(layers))));
+  V tile = decoratedBox(d, stack(std::move(layers)));
   tile = tooltip(L10n::render(listable ? name : name + " - cannot be traded"), tile);
   if (!listable) return opacity(0.32, tile);
   return tapTarget(tile, GameSfx::withClick(std::move(onPick)));
@@ -378,19 +379,14 @@ engine::Future<std::optional<int64_t>> showMarketInventoryPicker(BuildContext& c
       if (listable == 0)
         return marketEmptyState("backpack", "No listable items in your bag",
                                 "Unique, bound and currency items cannot be traded at the Auction House.");
-      std::vector<V> tiles;
-      for (int64_t i = 0; i < bag->len(); ++i) {
-        ItemPtr it = bag->at(i);
-        if (!it) {
-          tiles.push_back(sizedBox(72, 72, decoratedBox(BoxDecoration{.color = Color(0xFF15110D), .borderRadius = 6})));
-          continue;
-        }
-        tiles.push_back(keyed("market-pick-" + std::to_string(i),
-                              pickerTile(*it, marketplaceCanListBagItem(*it), [&dc, i] { popRoute(dc, i); })));
-      }
+      V grid = inventory_ui::inventorySelectionGrid(*bag, [&dc](BuildContext&, int64_t i, const ItemPtr& it) -> V {
+        if (!it) return inventory_ui::emptyInventorySelectionTile();
+        return keyed("market-pick-" + std::to_string(i),
+                     pickerTile(*it, marketplaceCanListBagItem(*it), [&dc, i] { popRoute(dc, i); }));
+      });
       return column({marketText("Choose the goods to put up for sale. Greyed-out items cannot be traded.",
                                 MarketStyle::plain(12, kMuted), 2),
-                     sizedBox(0, 10), expanded(scrollView(wrap(std::move(tiles), WrapOptions{.spacing = 6, .runSpacing = 6})))},
+                     sizedBox(0, 10), expanded(keyed("market-pick-grid", grid))},
                     {MainAxisAlignment::start, CrossAxisAlignment::stretch});
     }));
     return marketDialogFrame({.title = "List from bag",

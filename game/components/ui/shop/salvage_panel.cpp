@@ -72,7 +72,7 @@ class SalvageSelectionTileState : public ViewState<SalvageSelectionTile> {
 
   V build(BuildContext&) override {
     const SalvageSelectionTile& v = view();
-    if (!v.item) return sizedBox(56, 56);
+    if (!v.item) return emptyBox();
     const bool selected = v.selectedUnits.has_value();
     BoxDecoration d;
     d.color = Color(palette::kCell);
@@ -106,7 +106,7 @@ class SalvageSelectionTileState : public ViewState<SalvageSelectionTile> {
             canvas.drawArc(engine::gfx::Rect::fromLTWH(1.5, 1.5, 25, 25), -M_PI / 2, 2 * M_PI * progress, false, p);
           },
           Size{28, 28}))));
-    V face = sizedBox(56, 56, shopCellBox(d, stack(std::move(layers))));
+    V face = shopCellBox(d, stack(std::move(layers)));
     if (!v.salvageable) return ignorePointer(shopDimmedTile(face, 0.3, 6));
     PointerCallbacks cb;
     cb.onDown = [this](const engine::PointerEvent& e, Offset) { down(Offset{e.x, e.y}); };
@@ -291,10 +291,11 @@ class SalvagePanelState : public ViewState<SalvagePanel> {
  private:
   V body(int64_t units) {
     EquipmentStateManager& e = equipmentStateManager();
-    const int64_t slots = e.bound() ? std::max(e.character().inventory().capacity, e.character().inventory().len()) : 0;
-    V grid = shopTileGrid(slots, [this](int64_t slot) -> V {
+    static const vorthune::Inventory kNoBag(0);
+    const vorthune::Inventory& bag = e.bound() ? e.character().inventory() : kNoBag;
+    V grid = inventory_ui::inventorySelectionGrid(bag, [this](BuildContext&, int64_t slot, const ItemPtr& item) -> V {
       auto t = std::make_shared<SalvageSelectionTile>();
-      t->item = equipmentStateManager().character().inventory().at(slot);
+      t->item = item;
       if (t->item) {
         t->salvageable = LocalSalvage::canSalvage(*t->item);
         if (const Picked* p = find(t->item.get())) t->selectedUnits = p->units;
@@ -303,7 +304,7 @@ class SalvagePanelState : public ViewState<SalvagePanel> {
       t->onTap = [this, slot] { selectSlot(slot, false); };
       t->onHold = [this, slot] { selectSlot(slot, true); };
       return keyed("salvage-slot-" + std::to_string(slot), V(t));
-    }, 56, 56, 880);
+    });
     ButtonOptions mark;
     mark.icon = "check";
     mark.color = Color(palette::kGold);

@@ -60,16 +60,6 @@ V shopTextLine(const std::string& s, double size, uint32_t color, int weight, in
   return text(L10n::render(s), o);
 }
 
-V shopTileGrid(int64_t count, std::function<V(int64_t)> cell, double cellWidth, double cellHeight,
-                 double fallbackWidth) {
-  auto build = std::make_shared<const std::function<V(int64_t)>>(std::move(cell));
-  return layoutBuilder([count, build, cellWidth, cellHeight, fallbackWidth](BuildContext&, const Constraints& k) -> V {
-    const double w = std::isfinite(k.maxWidth) ? k.maxWidth : fallbackWidth;
-    const int columns = std::max(1, int((w + 8) / (cellWidth + 8)));
-    return shopLazyGrid(count, columns, cellHeight, 8, build);
-  });
-}
-
 V shopLazyGrid(int64_t count, int columns, double cellHeight, double spacing,
                std::shared_ptr<const std::function<V(int64_t)>> cell) {
   // Only the rows in view are built and laid out: a bag or a vendor of a

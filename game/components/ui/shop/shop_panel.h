@@ -54,11 +54,6 @@ const char* shopCategoryLabel(ShopCategory category);
 // One translated line of the shop and salvage panels, cut with an ellipsis.
 engine::ui::V shopTextLine(const std::string& s, double size, uint32_t color, int weight = 500, int lines = 1,
                            engine::ui::TextAlign align = engine::ui::TextAlign::start);
-// The bag tiles of the sell and salvage panes, scrolling: as many columns of
-// `cellWidth` (8 between) as the width holds, `fallbackWidth` when unbounded.
-// `cell` (index) builds a tile, only while its row is in view.
-engine::ui::V shopTileGrid(int64_t count, std::function<engine::ui::V(int64_t)> cell, double cellWidth,
-                           double cellHeight, double fallbackWidth);
 // A box of the decoration's colour, border, corners and shadows, as the
 // decoration draws it (its gradient aside), `child` over all.
 engine::ui::V shopCellBox(const engine::ui::BoxDecoration& d, engine::ui::V child);

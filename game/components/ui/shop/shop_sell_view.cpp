@@ -56,11 +56,9 @@ class UlfSellViewState : public ViewState<UlfSellView> {
     return listenableBuilder(&equipmentStateManager().inventoryNotifier, [this](BuildContext&) -> V {
       EquipmentStateManager& e = equipmentStateManager();
       if (!e.bound()) return emptyBox();
-      const vorthune::Inventory& bag = e.character().inventory();
-      const int64_t slots = std::max(bag.capacity, bag.len());
-      V grid = shopTileGrid(slots, [this](int64_t slot) {
-        return tile(equipmentStateManager().character().inventory().at(slot), slot);
-      }, 64, 82, 800);
+      V grid = inventory_ui::inventorySelectionGrid(
+          e.character().inventory(),
+          [this](BuildContext&, int64_t slot, const ItemPtr& item) { return tile(item, slot); });
       std::vector<V> rows{keyed("shop-sell-gold", sellLine("Your gold: " + std::to_string(e.character().gold()), 14,
                                                            inventory_ui::palette::kGold, 700)),
                           sizedBox(0, 8), expanded(keyed("shop-sell-grid", grid))};
@@ -83,15 +81,15 @@ class UlfSellViewState : public ViewState<UlfSellView> {
     d.border = BorderSide{Color(inventory_ui::palette::kCellLine), 1};
     d.borderRadius = 6;
     const std::string key = "shop-sell-slot-" + std::to_string(slot);
-    if (!item) return keyed(key, column({sizedBox(56, 56, shopCellBox(d, nullptr))},
-                                        FlexOptions{MainAxisAlignment::start, CrossAxisAlignment::center}));
+    if (!item) return keyed(key, inventory_ui::emptyInventorySelectionTile());
     const int64_t price = ulfSellPrice(*item);
     const bool sellable = price > 0;
-    V face = column({sizedBox(56, 56, shopCellBox(d, inventory_ui::inventoryItemFace(*item, false))), sizedBox(0, 3),
-                     sellLine(sellable ? formatCompactCurrency(price) : "\u2014", 11,
-                              sellable ? inventory_ui::palette::kGold : inventory_ui::palette::kMuted, 600,
-                              TextAlign::center)},
-                    FlexOptions{MainAxisAlignment::start, CrossAxisAlignment::center});
+    // The item as the bag shows it, its price under it.
+    V face = column(
+        {expanded(shopCellBox(d, inventory_ui::inventoryItemFace(*item, false))), sizedBox(0, 3),
+         sellLine(sellable ? formatCompactCurrency(price) : "\u2014", 11,
+                  sellable ? inventory_ui::palette::kGold : inventory_ui::palette::kMuted, 600, TextAlign::center)},
+        FlexOptions{MainAxisAlignment::start, CrossAxisAlignment::stretch});
     if (!sellable) return keyed(key, shopDimmedTile(face, 0.45, 6));
     GestureCallbacks cb;
     cb.onTap = GameSfx::withClick([this, slot] { sell(slot, false); });

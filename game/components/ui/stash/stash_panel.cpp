@@ -595,11 +595,7 @@ class StashPanelState : public ViewState<StashPanel> {
     auto close = [this] { setState([&] { clearInspect(); }); };
     ItemDetailCallbacks cb;
     // Bind asks the action bar's popup with the card's name and subtitle.
-    auto bindFor = [m](const ItemDetailsViewData& d) {
-      return [m, id = d.classId, name = d.name, subtitle = d.bindSubtitle()] {
-        if (m->ports.openHotbarBind) m->ports.openHotbarBind(id, name, subtitle);
-      };
-    };
+    auto bindFor = [m](const ItemDetailsViewData& d) { return [m, d] { d.openBind(m->ports.openHotbarBind); }; };
     cb.isForgeRecipe = m->ports.isForgeRecipe;
     cb.isChart = m->ports.isHeartbornChart;
     if (*_inspectPlace == StashInspectPlace::bag) {
