@@ -6,6 +6,8 @@
 #include <memory>
 #include <stdexcept>
 
+#include "components/game/creatures/pvp_policy.h"
+
 namespace vorthune {
 namespace {
 
@@ -360,6 +362,15 @@ bool GameUiSettings::compactTopBarFor() const {
   if (spellsFitRightPane) return !*spellsFitRightPane;
   return false;
 }
+
+namespace {
+// The PvP rule of the creatures reads the player's switch here while no world
+// binds its own; filled as the library loads, so no read comes before it.
+const bool kPvpSwitchStored = [] {
+  PvpPolicy::storedSwitch() = [] { return gameUiSettings().pvpEnabled; };
+  return true;
+}();
+}  // namespace
 
 GameUiSettings& gameUiSettings() {
   if (!slot()) slot() = std::make_unique<GameUiSettings>();

@@ -19,7 +19,7 @@
 #include "components/game/world/solo_world.h"
 #include "components/ui/dialogue/dialogue_overlay_state.h"
 #include "components/ui/arena/arena_state.h"
-#include "components/ui/chronicle/chronicle_state.h"
+#include "components/ui/chronicle_state.h"
 #include "components/ui/exchange/exchange_state.h"
 #include "components/ui/marketplace/marketplace_overlay_state.h"
 #include "components/ui/ship/ship_voyage_state.h"
