@@ -366,7 +366,7 @@ bool GameUiSettings::compactTopBarFor() const {
 namespace {
 // The PvP rule of the creatures reads the player's switch here while no world
 // binds its own; filled as the library loads, so no read comes before it.
-const bool kPvpSwitchStored = [] {
+[[maybe_unused]] const bool kPvpSwitchStored = [] {
   PvpPolicy::storedSwitch() = [] { return gameUiSettings().pvpEnabled; };
   return true;
 }();
