@@ -8,6 +8,7 @@
 
 #include "components/game/scheduler/world_states.h"
 #include "components/ui/chat/chat_safety.h"
+#include "components/ui/hud_chat_port.h"
 #include "core/codec/wire_text.h"
 #include "l10n/l10n.h"
 #include "platform/runtime/executor.h"
@@ -553,5 +554,17 @@ ChatState& chatState() {
   static const WorldStateSlot<ChatState> slot;
   return slot.get();
 }
+
+namespace {
+// The HUD's banner and cards reach the chat through their port; filled as the
+// library loads, so no frame comes before it.
+[[maybe_unused]] const bool kHudChatPortFilled = [] {
+  HudChatPort& port = hudChatPort();
+  port.changes = []() -> engine::ui::Listenable* { return &chatState(); };
+  port.privateNotice = [] { return chatState().privateNotice(); };
+  port.addSystemLine = [](const std::string& line) { chatState().addSystem(line); };
+  return true;
+}();
+}  // namespace
 
 }  // namespace vorthune
