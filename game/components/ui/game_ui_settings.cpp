@@ -6,6 +6,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "audio/audio_boot.h"
 #include "components/game/creatures/pvp_policy.h"
 
 namespace vorthune {
@@ -368,6 +369,16 @@ namespace {
 // binds its own; filled as the library loads, so no read comes before it.
 [[maybe_unused]] const bool kPvpSwitchStored = [] {
   PvpPolicy::storedSwitch() = [] { return gameUiSettings().pvpEnabled; };
+  return true;
+}();
+// The audio reads its volumes here, likewise.
+[[maybe_unused]] const bool kAudioSettingsFilled = [] {
+  AudioSettingsPort& audio = audioSettingsPort();
+  audio.muted = [] { return gameUiSettings().audioMuted; };
+  audio.musicVolumePercent = [] { return gameUiSettings().musicVolumePercent; };
+  audio.sfxVolumePercent = [] { return gameUiSettings().sfxVolumePercent; };
+  audio.onChange = [](std::function<void()> changed) { gameUiSettings().notifier().addListener(std::move(changed)); };
+  audio.ready = [] { return gameUiSettings().settingsReady(); };
   return true;
 }();
 }  // namespace

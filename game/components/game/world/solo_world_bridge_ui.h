@@ -21,7 +21,7 @@
 #include "sim/protocol/event_social.h"
 #include "sim/protocol/event_world.h"
 #include "components/game/sfx/daylight/daylight.h"
-#include "components/game/sfx/enhanced/glow/glow_spawners.h"
+#include "components/game/lighting/glow_spawners.h"
 #include "components/game/sfx/fields/final_trap_field.h"
 #include "components/game/sfx/fields/scorching_earth_field.h"
 #include "sim/world_map_atlas.h"

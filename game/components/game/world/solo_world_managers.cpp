@@ -8,7 +8,7 @@
 #include "sim/protocol/event_quest.h"
 #include "sim/protocol/event_social.h"
 #include "components/game/sfx/daylight/daylight.h"
-#include "components/game/sfx/enhanced/glow/glow_spawners.h"
+#include "components/game/lighting/glow_spawners.h"
 #include "sim/world_map_atlas.h"
 
 #include <boost/json/parse.hpp>
