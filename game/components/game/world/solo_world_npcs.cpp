@@ -10,7 +10,7 @@
 #include <string>
 
 #include "components/catalogs/item_import.h"
-#include "components/catalogs/shop_catalog.h"
+#include "components/ui/shop/shop_catalog.h"
 #include "components/game/creatures/creature_hud.h"
 #include "components/game/creatures/creature_manager.h"
 #include "components/game/creatures/npc_presentation_proxy.h"

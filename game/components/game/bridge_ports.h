@@ -16,7 +16,6 @@
 
 #include <boost/json/fwd.hpp>
 
-#include "components/game/items/client_bag.h"
 #include "core/codec/wire_time.h"
 #include "core/game_ids.h"
 #include "sim/admin/admin_vyre_grant.h"
@@ -36,7 +35,9 @@
 namespace vorthune {
 
 class AccountVyreWallet;
+class Equipment;
 class GambleRollLedger;
+class Inventory;
 
 class MapLayer;
 struct NetSpellFx;
