@@ -85,11 +85,6 @@ AmbienceDirector& gameAmbience() {
   return *d;
 }
 
-AudioSettingsPort& audioSettingsPort() {
-  static AudioSettingsPort port;
-  return port;
-}
-
 double gameMusicVolume() { return settingsVolume(audioSettingsPort().musicVolumePercent); }
 
 double gameSfxVolume() { return settingsVolume(audioSettingsPort().sfxVolumePercent); }

@@ -20,7 +20,7 @@ class AmbienceDirector;
 
 // What the audio reads of the player's settings: the mute switch, the
 // volumes (0..100), their changes and when they are read. The settings' room
-// fills it as the library loads (components/ui/game_ui_settings.cpp).
+// defines it over the settings (components/ui/game_ui_settings.cpp).
 struct AudioSettingsPort {
   std::function<bool()> muted;
   std::function<int64_t()> musicVolumePercent, sfxVolumePercent;

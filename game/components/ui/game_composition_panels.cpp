@@ -1,5 +1,5 @@
-// The composition fills the solo world's panel ports with the panels as the
-// library loads: the world tells them what happened and includes none.
+// The solo world's panel ports, defined by the composition over the panels:
+// the world tells them what happened and includes none.
 #include <utility>
 
 #include "components/game/world/solo_world_panels.h"
@@ -43,12 +43,15 @@ void fillSoloWorldPanels(SoloWorldPanelPorts& p) {
   p.unbindVoyage = [] { shipVoyagePorts() = {}; };
 }
 
-// Filled as the library loads, so no world comes before it.
-[[maybe_unused]] const bool kSoloWorldPanelsFilled = [] {
-  fillSoloWorldPanels(soloWorldPanelPorts());
-  return true;
-}();
-
 }  // namespace
+
+SoloWorldPanelPorts& soloWorldPanelPorts() {
+  static SoloWorldPanelPorts ports = [] {
+    SoloWorldPanelPorts p;
+    fillSoloWorldPanels(p);
+    return p;
+  }();
+  return ports;
+}
 
 }  // namespace vorthune

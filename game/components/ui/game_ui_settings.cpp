@@ -364,24 +364,26 @@ bool GameUiSettings::compactTopBarFor() const {
   return false;
 }
 
-namespace {
 // The PvP rule of the creatures reads the player's switch here while no world
-// binds its own; filled as the library loads, so no read comes before it.
-[[maybe_unused]] const bool kPvpSwitchStored = [] {
-  PvpPolicy::storedSwitch() = [] { return gameUiSettings().pvpEnabled; };
-  return true;
-}();
-// The audio reads its volumes here, likewise.
-[[maybe_unused]] const bool kAudioSettingsFilled = [] {
-  AudioSettingsPort& audio = audioSettingsPort();
-  audio.muted = [] { return gameUiSettings().audioMuted; };
-  audio.musicVolumePercent = [] { return gameUiSettings().musicVolumePercent; };
-  audio.sfxVolumePercent = [] { return gameUiSettings().sfxVolumePercent; };
-  audio.onChange = [](std::function<void()> changed) { gameUiSettings().notifier().addListener(std::move(changed)); };
-  audio.ready = [] { return gameUiSettings().settingsReady(); };
-  return true;
-}();
-}  // namespace
+// binds its own.
+std::function<bool()>& PvpPolicy::storedSwitch() {
+  static std::function<bool()> reader = [] { return gameUiSettings().pvpEnabled; };
+  return reader;
+}
+
+// The audio reads its volumes here.
+AudioSettingsPort& audioSettingsPort() {
+  static AudioSettingsPort audio = [] {
+    AudioSettingsPort p;
+    p.muted = [] { return gameUiSettings().audioMuted; };
+    p.musicVolumePercent = [] { return gameUiSettings().musicVolumePercent; };
+    p.sfxVolumePercent = [] { return gameUiSettings().sfxVolumePercent; };
+    p.onChange = [](std::function<void()> changed) { gameUiSettings().notifier().addListener(std::move(changed)); };
+    p.ready = [] { return gameUiSettings().settingsReady(); };
+    return p;
+  }();
+  return audio;
+}
 
 GameUiSettings& gameUiSettings() {
   if (!slot()) slot() = std::make_unique<GameUiSettings>();

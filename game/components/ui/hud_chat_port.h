@@ -1,8 +1,8 @@
 #pragma once
 // What the in-game screen's shared parts read and write of the chat without
 // including it: the private notice the banner shows while no banner runs, and
-// the system lines the cards add. The chat's room (ui/chat) fills it as the
-// library loads; unfilled, there is no notice and the lines go nowhere.
+// the system lines the cards add. The chat's room defines it over the chat
+// (ui/chat/chat_state.cpp).
 #include <functional>
 #include <optional>
 #include <string>

@@ -18,10 +18,6 @@ bool PvpPolicy::enabled() {
   return stored && stored();
 }
 
-std::function<bool()>& PvpPolicy::storedSwitch() {
-  static std::function<bool()> reader;
-  return reader;
-}
 
 bool PvpPolicy::isAsleepBot(const PvpSubject* subject) {
   if (!subject || !subject->isRemotePlayerProxy()) return false;

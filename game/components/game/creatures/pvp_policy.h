@@ -50,8 +50,7 @@ class PvpPolicy {
   static bool isAsleepBot(const PvpSubject& subject) { return isAsleepBot(&subject); }
   static bool enabled();
   // The player's stored switch, read while no world binds `enabled`: the
-  // settings room fills it as the program loads (game_ui_settings.cpp);
-  // unfilled, PvP is off.
+  // settings' room defines it over the settings (game_ui_settings.cpp).
   static std::function<bool()>& storedSwitch();
   // PvP was switched off: let go of any fight with a player. Never throws.
   static void onDisabled();

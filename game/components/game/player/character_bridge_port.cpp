@@ -1,6 +1,6 @@
 #include "components/game/player/character_bridge_port.h"
 
-#include "components/game/sfx/drain_presentation.h"
+#include "components/game/lighting/drain_presentation.h"
 
 namespace vorthune {
 

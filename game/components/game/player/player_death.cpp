@@ -25,9 +25,4 @@ std::function<void()>& deathOverlayRespawn() {
   return slot.get();
 }
 
-std::function<void(int64_t rebirths)>& playerRevivedNotice() {
-  static std::function<void(int64_t)> notice;
-  return notice;
-}
-
 }  // namespace vorthune

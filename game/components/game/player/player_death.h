@@ -26,7 +26,7 @@ PlayerDeathState& playerDeath();
 std::function<void()>& deathOverlayRespawn();
 
 // Told when the world revives the local character, with its rebirths: the
-// death screen's room fills it as the library loads (its low-level notice).
+// death screen's room defines it (its low-level notice, death_overlay.cpp).
 std::function<void(int64_t rebirths)>& playerRevivedNotice();
 
 }  // namespace vorthune

@@ -24,11 +24,6 @@ Paint dollGuideOutline() {
 }
 }  // namespace
 
-DollTutorialStepPort& dollTutorialStepPort() {
-  static DollTutorialStepPort port;
-  return port;
-}
-
 DollTutorialPhase dollTutorialPhaseOf(const StoryFlags& flags) {
   if (flags.isTrue("tutorial.training_doll.done") || !flags.isTrue("tutorial.training_doll.started"))
     return DollTutorialPhase::none;

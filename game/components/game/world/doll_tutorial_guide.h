@@ -28,7 +28,7 @@ DollTutorialPhase dollTutorialPhaseOf(const StoryFlags& flags);
 
 // The doll step's panel state as the world drives it: whether the step is
 // done for a character object, and the phase shown for it on each frame.
-// The panel's room (ui/doll_tutorial) fills it as the library loads.
+// The panel's room defines it over its state (ui/doll_tutorial).
 struct DollTutorialStepPort {
   std::function<const void*()> finishedFor;
   std::function<void(const void* character, DollTutorialPhase phase)> sync;

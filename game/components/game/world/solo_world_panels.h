@@ -1,10 +1,9 @@
 #pragma once
 // The panels the solo world tells what happened, without including them: the
 // HUD's info popup, the floor travel's veil, the altars' and the teleport
-// stones' cards and the captain's chart. The composition fills these as the
-// library loads (components/ui/game_composition_panels.cpp), so every world,
-// composed or built by a test, reaches the same panels; unfilled, nothing
-// shows.
+// stones' cards and the captain's chart. The composition defines them over
+// the panels (components/ui/game_composition_panels.cpp), so every world,
+// composed or built by a test, reaches the same panels.
 #include <cstdint>
 #include <functional>
 #include <optional>

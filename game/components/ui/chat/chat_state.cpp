@@ -555,16 +555,16 @@ ChatState& chatState() {
   return slot.get();
 }
 
-namespace {
-// The HUD's banner and cards reach the chat through their port; filled as the
-// library loads, so no frame comes before it.
-[[maybe_unused]] const bool kHudChatPortFilled = [] {
-  HudChatPort& port = hudChatPort();
-  port.changes = []() -> engine::ui::Listenable* { return &chatState(); };
-  port.privateNotice = [] { return chatState().privateNotice(); };
-  port.addSystemLine = [](const std::string& line) { chatState().addSystem(line); };
-  return true;
-}();
-}  // namespace
+// The HUD's banner and cards reach the chat through their port.
+HudChatPort& hudChatPort() {
+  static HudChatPort port = [] {
+    HudChatPort p;
+    p.changes = []() -> engine::ui::Listenable* { return &chatState(); };
+    p.privateNotice = [] { return chatState().privateNotice(); };
+    p.addSystemLine = [](const std::string& line) { chatState().addSystem(line); };
+    return p;
+  }();
+  return port;
+}
 
 }  // namespace vorthune

@@ -7,15 +7,15 @@ namespace vorthune {
 
 VORTHUNE_WORLD_STATE(DollTutorialState, dollTutorialState)
 
-namespace {
-// The world drives the step through its port; filled as the library loads,
-// so no frame comes before it.
-[[maybe_unused]] const bool kDollStepPortFilled = [] {
-  DollTutorialStepPort& port = dollTutorialStepPort();
-  port.finishedFor = [] { return dollTutorialState().finishedFor(); };
-  port.sync = [](const void* character, DollTutorialPhase phase) { dollTutorialState().sync(character, phase); };
-  return true;
-}();
-}  // namespace
+// The world drives the step through its port.
+DollTutorialStepPort& dollTutorialStepPort() {
+  static DollTutorialStepPort port = [] {
+    DollTutorialStepPort p;
+    p.finishedFor = [] { return dollTutorialState().finishedFor(); };
+    p.sync = [](const void* character, DollTutorialPhase phase) { dollTutorialState().sync(character, phase); };
+    return p;
+  }();
+  return port;
+}
 
 }  // namespace vorthune

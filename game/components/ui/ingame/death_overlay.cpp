@@ -20,14 +20,11 @@ void LowLevelDeathNotice::showOnRespawn(int64_t rebirths) {
   if (auto t = forRebirths(rebirths)) gameBannerState().show(*t, engine::milliseconds(7000));
 }
 
-namespace {
-// The character tells its revival through the player's port; filled as the
-// library loads, so no revival comes before it.
-[[maybe_unused]] const bool kRevivedNoticeFilled = [] {
-  playerRevivedNotice() = [](int64_t rebirths) { LowLevelDeathNotice::showOnRespawn(rebirths); };
-  return true;
-}();
-}  // namespace
+// The character tells its revival through the player's port.
+std::function<void(int64_t rebirths)>& playerRevivedNotice() {
+  static std::function<void(int64_t)> notice = [](int64_t rebirths) { LowLevelDeathNotice::showOnRespawn(rebirths); };
+  return notice;
+}
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "components/game/sfx/drain_presentation.h"
+#include "components/game/lighting/drain_presentation.h"
 
 #include <map>
 
