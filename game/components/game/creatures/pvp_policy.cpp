@@ -18,7 +18,6 @@ bool PvpPolicy::enabled() {
   return stored && stored();
 }
 
-
 bool PvpPolicy::isAsleepBot(const PvpSubject* subject) {
   if (!subject || !subject->isRemotePlayerProxy()) return false;
   auto& p = pvpPorts();

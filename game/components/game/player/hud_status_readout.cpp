@@ -35,10 +35,8 @@ void PassiveCooldownTracker::tick(double dt) {
   if (!(dt > 0) || _running.empty()) return;
   for (auto it = _running.begin(); it != _running.end();) {
     it->second.remainingSeconds -= dt;
-    if (it->second.remainingSeconds <= 0)
-      it = _running.erase(it);
-    else
-      ++it;
+    if (it->second.remainingSeconds <= 0) it = _running.erase(it);
+    else ++it;
   }
 }
 

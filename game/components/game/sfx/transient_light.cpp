@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-
 namespace vorthune {
 
 using engine::e2d::Vector2;

@@ -459,8 +459,7 @@ class SoloWorld::SoloUi final : public BridgeUi {
     upgradeSuccessState().showFromEvent(e, crafted);
   }
   void showInfoPopup(const std::string& text, double seconds) override {
-    tellPanel(soloWorldPanelPorts().showInfoPopup, text,
-              engine::milliseconds(int64_t(std::max(0.0, seconds) * 1000)));
+    tellPanel(soloWorldPanelPorts().showInfoPopup, text, engine::milliseconds(int64_t(std::max(0.0, seconds) * 1000)));
   }
   // A lore sign's page opens in the dialogue window; one the hero may not
   // read yet says what it needs instead.

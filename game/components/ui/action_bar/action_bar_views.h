@@ -65,10 +65,8 @@ struct ActionBarOptions {
 cui::V actionBar(ControlsPort port, ActionBarOptions o = {});
 cui::V actionBarGrid(ControlsPort port, int64_t columns, double slotSize, double gap = 4);
 cui::V actionSlot(ControlsPort port, int64_t slot, double size, double scale, const std::string& keyPrefix);
-cui::V potionHotkeySlot(ControlsPort port, bool square, PotionCarryKind kind, double size,
-                        const std::string& keyLabel);
+cui::V potionHotkeySlot(ControlsPort port, bool square, PotionCarryKind kind, double size, const std::string& keyLabel);
 // The press-and-hold pull button: a tap pulls, a 1 s hold opens the filter.
-cui::V lootPullHoldButton(std::string tooltip, cui::V child, std::function<void()> onTap,
-                          std::function<void()> onHold);
+cui::V lootPullHoldButton(std::string tooltip, cui::V child, std::function<void()> onTap, std::function<void()> onHold);
 
 }  // namespace vorthune
