@@ -272,9 +272,7 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
   co_await _creatures->add(makeBossChestMark());
   co_await world.add(_overlay);
   bootEnter(boot, GameBootStage::lighting, 3);
-  _sfx->setView([camera]() -> engine::gfx::Rect {
-    return camera ? camera->visibleWorldRect() : engine::gfx::Rect{};
-  });
+  _sfx->setView([camera]() -> engine::gfx::Rect { return camera ? camera->visibleWorldRect() : engine::gfx::Rect{}; });
   _sfx->character = _hero;
   co_await world.add(_sfx);
   co_await buildAmbientLayers(world);
