@@ -66,9 +66,4 @@ std::optional<HudStatusReadout> readHudStatus() {
   }
 }
 
-std::function<ActiveBuffPresentation(int64_t)>& activeBuffPresenter() {
-  static const WorldStateSlot<std::function<ActiveBuffPresentation(int64_t)>> slot;
-  return slot.get();
-}
-
 }  // namespace vorthune

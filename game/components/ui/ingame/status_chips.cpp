@@ -24,6 +24,11 @@ namespace vorthune {
 
 using namespace engine::ui;
 
+std::function<ActiveBuffPresentation(int64_t)>& activeBuffPresenter() {
+  static const WorldStateSlot<std::function<ActiveBuffPresentation(int64_t)>> slot;
+  return slot.get();
+}
+
 // ---------------------------------------------------------------- the rules
 
 std::vector<ActiveBuffHudEntry> activeBuffHudEntries(bool denyDeathActive, bool magicShieldActive,
