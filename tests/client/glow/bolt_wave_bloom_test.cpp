@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "components/game/animation/glow_palette.h"
+#include "components/game/sfx/glow_palette.h"
 #include "components/game/sfx/enhanced/glow/bolt_glow.h"
 #include "components/game/sfx/enhanced/glow/buff_bloom_glow.h"
 #include "components/game/sfx/enhanced/glow/channel_glow.h"

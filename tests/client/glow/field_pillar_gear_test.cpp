@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "components/game/animation/glow_palette.h"
+#include "components/game/sfx/glow_palette.h"
 #include "components/game/sfx/enhanced/glow/afterimage_glow.h"
 #include "components/game/sfx/enhanced/glow/cone_glow.h"
 #include "components/game/lighting/glow_spawners.h"

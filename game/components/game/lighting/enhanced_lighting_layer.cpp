@@ -4,7 +4,7 @@
 #include <cassert>
 #include <cmath>
 
-#include "components/game/animation/glow_port.h"
+#include "components/game/sfx/glow_port.h"
 #include "components/game/sfx/light_math.h"
 #include "components/game/sfx/screen/screen_fx.h"
 #include "components/game/sfx/sfx.h"

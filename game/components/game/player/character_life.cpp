@@ -12,7 +12,7 @@
 #include "sim/items/bag_rules.h"
 #include "components/game/player/character.h"
 #include "components/game/animation/enemy_pull_slide.h"
-#include "components/game/animation/glow_port.h"
+#include "components/game/sfx/glow_port.h"
 #include "components/game/creatures/creature_manager.h"
 #include "components/game/player/player_death.h"
 #include "components/game/items/item.h"

@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-#include "components/game/animation/creature_effects.h"
+#include "components/game/sfx/creature_effects.h"
 #include "components/game/sfx/light_effect.h"
 
 namespace vorthune {
