@@ -9,9 +9,10 @@
 
 namespace vorthune {
 
-BOOST_DESCRIBE_STRUCT(SoloWorldPanelPorts, (), (
-    showInfoPopup, travelBegan, travelEnded, offerAltarAnswered, summonAltarAnswered, teleportStoneUnlocked,
-    voyageSailed, voyageRejected, openChart, openCaptain, bindVoyage, unbindVoyage))
+BOOST_DESCRIBE_STRUCT(SoloWorldPanelPorts, (),
+                      (showInfoPopup, travelBegan, travelEnded, offerAltarAnswered, summonAltarAnswered,
+                       teleportStoneUnlocked, voyageSailed, voyageRejected, openChart, openCaptain, bindVoyage,
+                       unbindVoyage))
 BOOST_DESCRIBE_STRUCT(DollTutorialStepPort, (), (finishedFor, sync))
 
 }  // namespace vorthune
