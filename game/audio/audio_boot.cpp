@@ -9,8 +9,6 @@
 #include "audio/sfx_ui.h"
 #include "imports/creature_balance.h"
 #include "audio/music_director.h"
-#include "components/ui/game_ui_settings.h"
-#include "components/ui/shell_services.h"
 #include "core/error_text.h"
 #include "platform/runtime/asset_bundle.h"
 #include "utils/app_visibility.h"
@@ -25,6 +23,17 @@ std::shared_ptr<MixerSfxBackend>& sfxBackend() {
 
 double percent(int64_t p) { return std::clamp(static_cast<double>(p), 0.0, 100.0) / 100.0; }
 
+void onSettingsChange(std::function<void()> changed) {
+  if (const auto& on = audioSettingsPort().onChange) on(std::move(changed));
+}
+
+// The volume while audio plays; 0 while muted or before the settings are there.
+double settingsVolume(const std::function<int64_t()>& percentOf) {
+  const AudioSettingsPort& p = audioSettingsPort();
+  if (!percentOf || (p.muted && p.muted())) return 0.0;
+  return percent(percentOf());
+}
+
 engine::Future<void> bootOnce() {
   try {
     gameMusic().useBackend(std::make_shared<MixerMusicBackend>());
@@ -33,20 +42,22 @@ engine::Future<void> bootOnce() {
       if (!sfxBackend()) {
         sfxBackend() = std::make_shared<MixerSfxBackend>([](const AudioEntryPtr& e) { gameSfx().markUnavailable(e); });
         gameSfx().useBackend(sfxBackend());
-        gameUiSettings().notifier().addListener([] { gameSfx().volumeChanged(); });
+        onSettingsChange([] { gameSfx().volumeChanged(); });
       }
     } catch (...) {
       AudioLog::line("Sfx: disabled (" + describeCurrentException() + ")");
     }
-    gameUiSettings().notifier().addListener([] { gameMusic().volumeChanged(); });
-    gameUiSettings().notifier().addListener([] { gameAmbience().volumeChanged(); });
+    onSettingsChange([] { gameMusic().volumeChanged(); });
+    onSettingsChange([] { gameAmbience().volumeChanged(); });
     AppLifecycle::instance().addListener([](AppLifecycleEvent e) {
       bool hidden = e == AppLifecycleEvent::hide;
       gameMusic().setPaused(hidden);
       gameAmbience().setPaused(hidden);
       gameSfx().setPaused(hidden);
     });
-    co_await gameUiSettings().settingsReady();
+    const AudioSettingsPort& settings = audioSettingsPort();
+    engine::Future<void> ready = settings.ready ? settings.ready() : engine::Future<void>::value();
+    co_await ready;
     std::string text = co_await engine::AssetBundle::root().loadString(AudioCatalog::path);
     AudioCatalog::loadFromJsonString(text);
     gameMusic().catalogLoaded();
@@ -74,15 +85,9 @@ AmbienceDirector& gameAmbience() {
   return *d;
 }
 
-double gameMusicVolume() {
-  const GameUiSettings& s = gameUiSettings();
-  return s.audioMuted ? 0.0 : percent(s.musicVolumePercent);
-}
+double gameMusicVolume() { return settingsVolume(audioSettingsPort().musicVolumePercent); }
 
-double gameSfxVolume() {
-  const GameUiSettings& s = gameUiSettings();
-  return s.audioMuted ? 0.0 : percent(s.sfxVolumePercent);
-}
+double gameSfxVolume() { return settingsVolume(audioSettingsPort().sfxVolumePercent); }
 
 engine::Future<void> GameAudio::boot() {
   static std::optional<engine::Future<void>> once;
@@ -141,11 +146,6 @@ void GameAudio::leaveWorld() {
   gameMusic().showMenu();
   gameAmbience().leaveWorld();
   gameSfx().leaveWorld();
-}
-
-void GameAudio::install() {
-  GameMusic::bootHook() = [] { return GameAudio::boot(); };
-  GameMusic::pointerHook() = [](const engine::PointerEvent&) { GameAudio::unlock(); };
 }
 
 }  // namespace vorthune

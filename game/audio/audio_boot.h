@@ -3,8 +3,9 @@
 // director every sound goes through, the volume functions over the
 // settings (0 while muted), and the boot that installs the engine's
 // backends, follows the settings and the app's visibility and loads the
-// catalogue. `installGameAudio` hands the boot and the pointer hook to the
-// shell (GameMusic).
+// catalogue. `GameAudio::install` hands the boot and the pointer hook to the
+// shell (GameMusic; the shell's composition defines it, shell_services.cpp).
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -16,6 +17,17 @@ namespace vorthune {
 
 class MusicDirector;
 class AmbienceDirector;
+
+// What the audio reads of the player's settings: the mute switch, the
+// volumes (0..100), their changes and when they are read. The settings' room
+// defines it over the settings (components/ui/game_ui_settings.cpp).
+struct AudioSettingsPort {
+  std::function<bool()> muted;
+  std::function<int64_t()> musicVolumePercent, sfxVolumePercent;
+  std::function<void(std::function<void()> changed)> onChange;
+  std::function<engine::Future<void>()> ready;
+};
+AudioSettingsPort& audioSettingsPort();
 
 SfxDirector& gameSfx();
 MusicDirector& gameMusic();

@@ -19,7 +19,8 @@ run() {
   echo $? >"$scratch/rc"
 }
 
-# from folder | include | 1 when the check must refuse it
+# from folder | include | 1 when the check must refuse it (the client's
+# rooms: an include of a room placed later in the room order)
 while IFS='|' read -r dir include refused; do
   [ -n "$dir" ] || continue
   run "$dir" "$include"
@@ -46,6 +47,12 @@ save|sim/protocol/event_records.h|0
 components|assets/tile_set.h|0
 components|audio/game_sfx.h|0
 net|save/server_character_summary.h|0
+components/game/world|components/ui/chat/chat_state.h|1
+components/game/scheduler|components/game/items/item.h|1
+utils|components/ui/hud_widgets.h|1
+components/ui/chat|components/game/world/solo_world.h|0
+components/ui/ingame|components/ui/chat/chat_state.h|0
+components/game/items|components/game/scheduler/world_states.h|0
 CASES
 
 # An installer only a test calls is refused, naming it; a call from the game

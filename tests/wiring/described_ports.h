@@ -1,5 +1,6 @@
 #pragma once
 // Every port description the wiring check walks through.
+#include "audio/audio_boot_describe.h"
 #include "components/game/creatures/creature_manager_describe.h"
 #include "components/game/creatures/net_world_sync_describe.h"
 #include "components/game/items/equipment_state_manager_describe.h"
@@ -15,10 +16,12 @@
 #include "components/game/spells/spell_ui_describe.h"
 #include "components/game/sim/game_world_sim_bridge_describe.h"
 #include "components/game/world/floor_sim_describe.h"
+#include "components/game/world/solo_world_panels_describe.h"
 #include "components/game/world/travel_fixtures_describe.h"
 #include "components/ui/action_bar/action_bar_state_describe.h"
 #include "components/ui/character_select/world_entry_services_describe.h"
 #include "components/ui/chat/chat_state_describe.h"
+#include "components/ui/hud_chat_port_describe.h"
 #include "components/ui/hud_control_ports_describe.h"
 #include "components/ui/shell_services_describe.h"
 #include "net/client/coop_session_describe.h"

@@ -20,12 +20,14 @@
 #include "components/game/world/my_world.h"
 #include "components/game/world/solo_play_page.h"
 #include "components/game/world/solo_world.h"
+#include "components/game/world/solo_world_panels.h"
 #include "components/game/creatures/creature_manager.h"
 #include "components/game/creatures/net_world_sync.h"
 #include "components/ui/action_bar/action_bar_state.h"
 #include "components/ui/character_select/world_entry_services.h"
 #include "components/ui/game_composition.h"
 #include "components/ui/chat/chat_state.h"
+#include "components/ui/hud_chat_port.h"
 #include "components/ui/ingame/ingame_states.h"
 #include "components/ui/my_app_theme.h"
 #include "components/ui/shell_services.h"
@@ -140,6 +142,10 @@ class WorldComposition {
     w.add(equipmentStateManager().ports, "EquipmentStateManager::Ports");
     w.add(actionBarState().ports, "ActionBarPorts");
     w.add(hudControlPorts(), "HudControlPorts");
+    w.add(hudChatPort(), "HudChatPort");
+    w.add(soloWorldPanelPorts(), "SoloWorldPanelPorts");
+    w.add(dollTutorialStepPort(), "DollTutorialStepPort");
+    w.add(audioSettingsPort(), "AudioSettingsPort");
     w.add(chatState(), "ChatState");
     w.add(chatState().ports, "ChatPorts");
     return w;

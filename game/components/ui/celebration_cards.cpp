@@ -10,7 +10,7 @@
 #include "components/ui/game_ui_text.h"
 #include "components/ui/celebration_confetti.h"
 #include "components/ui/game_boot_state.h"
-#include "components/ui/chat/chat_state.h"
+#include "components/ui/hud_chat_port.h"
 #include "components/ui/spellbook/spell_unlock_state.h"
 #include "components/ui/overlay_frame.h"
 #include "components/ui/item_icons.h"
@@ -346,7 +346,9 @@ DungeonCompletionDialogs& dungeonCompletionDialogs() {
 }
 
 engine::Future<void> showDungeonCompletionReward(const DungeonCompletionReward& r) {
-  for (const auto& line : dungeonCompletionChatLines(r)) chatState().addSystem(line);
+  const HudChatPort& chat = hudChatPort();
+  if (chat.addSystemLine)
+    for (const auto& line : dungeonCompletionChatLines(r)) chat.addSystemLine(line);
   auto done = std::make_shared<engine::Completer<void>>();
   dungeonCompletionWaiters().push_back(done);
   auto& d = dungeonCompletionDialogs();

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "components/ui/item_icon_services.h"
+#include "components/game/items/item_icon_services.h"
 #include "platform/gfx/picture.h"
 #include "platform/ui/scheduler.h"
 

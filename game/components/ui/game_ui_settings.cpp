@@ -6,6 +6,9 @@
 #include <memory>
 #include <stdexcept>
 
+#include "audio/audio_boot.h"
+#include "components/game/creatures/pvp_policy.h"
+
 namespace vorthune {
 namespace {
 
@@ -359,6 +362,27 @@ bool GameUiSettings::compactTopBarFor() const {
   if (compactTopBar) return *compactTopBar;
   if (spellsFitRightPane) return !*spellsFitRightPane;
   return false;
+}
+
+// The PvP rule of the creatures reads the player's switch here while no world
+// binds its own.
+std::function<bool()>& PvpPolicy::storedSwitch() {
+  static std::function<bool()> reader = [] { return gameUiSettings().pvpEnabled; };
+  return reader;
+}
+
+// The audio reads its volumes here.
+AudioSettingsPort& audioSettingsPort() {
+  static AudioSettingsPort audio = [] {
+    AudioSettingsPort p;
+    p.muted = [] { return gameUiSettings().audioMuted; };
+    p.musicVolumePercent = [] { return gameUiSettings().musicVolumePercent; };
+    p.sfxVolumePercent = [] { return gameUiSettings().sfxVolumePercent; };
+    p.onChange = [](std::function<void()> changed) { gameUiSettings().notifier().addListener(std::move(changed)); };
+    p.ready = [] { return gameUiSettings().settingsReady(); };
+    return p;
+  }();
+  return audio;
 }
 
 GameUiSettings& gameUiSettings() {

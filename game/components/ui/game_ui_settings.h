@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "components/ui/settings/hud_layout_offsets.h"
-#include "components/ui/inventory_notifier.h"
+#include "components/game/scheduler/inventory_notifier.h"
 #include "components/ui/loot_filter_config.h"
 #include "platform/runtime/future.h"
 #include "platform/store/preferences.h"

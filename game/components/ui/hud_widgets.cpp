@@ -7,7 +7,7 @@
 #include "components/game/progress_display.h"
 #include "components/ui/game_ui_text.h"
 #include "components/ui/game_boot_state.h"
-#include "components/ui/chat/chat_state.h"
+#include "components/ui/hud_chat_port.h"
 #include "components/ui/shell_services.h"
 #include "components/ui/welcome_background.h"
 #include "l10n/l10n.h"
@@ -172,8 +172,14 @@ V overhealShieldStrip(int64_t shield, int64_t maxHitPoints, double height) {
 
 namespace {
 // The running world's: the chat is that world's.
+std::vector<Listenable*> bannerSources() {
+  std::vector<Listenable*> sources{&gameBannerState().changes()};
+  const HudChatPort& chat = hudChatPort();
+  if (Listenable* c = chat.changes ? chat.changes() : nullptr) sources.push_back(c);
+  return sources;
+}
 struct BannerSources : MergedListenable {
-  BannerSources() : MergedListenable({&gameBannerState().changes(), &chatState()}) {}
+  BannerSources() : MergedListenable(bannerSources()) {}
 };
 }  // namespace
 
@@ -182,7 +188,8 @@ V gameBannerOverlay() {
   return following(&sources.get(), [](BuildContext&) -> V {
     const auto& message = gameBannerState().message();
     bool banner = message && !message->empty();
-    std::optional<std::string> shown = banner ? message : chatState().privateNotice();
+    const HudChatPort& chat = hudChatPort();
+    std::optional<std::string> shown = banner ? message : chat.privateNotice ? chat.privateNotice() : std::nullopt;
     if (!shown || shown->empty()) return emptyBox();
     Color accent = banner ? Color(0xFFD4A84B) : kBannerViolet;
     // Remote texts are shown as they came: plain text, never markup.

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "assets/image_assets.h"
+#include "components/game/items/item_sprite_bytes.h"
 #include "components/ui/enhance_frames.h"
 #include "imports/item_services.h"
 #include "platform/gfx/image.h"
@@ -28,20 +29,10 @@ struct ItemIconOptions {
   bool animateGlow = false;
 };
 
-class ItemSprites {
+// The bytes of ItemSpriteBytes, and the icon element every panel shows.
+class ItemSprites : public ItemSpriteBytes {
  public:
-  static ImageBytes bytesFor(int64_t classId);
-  static engine::Future<ImageBytes> loadBytesAsync(int64_t classId);
-  static engine::Future<std::optional<engine::gfx::Image>> loadImageAsync(int64_t classId);
-  static ImageBytes sheetBytesFor(int64_t classId, int64_t materialTier);
-  static ImageBytes catalogBytesFor(int64_t classId);
-  // "assets/images/" + the item's own image, or none.
-  static std::optional<std::string> assetPathFor(int64_t classId);
-  static bool isUniqueClassId(int64_t classId);
   static engine::ui::V icon(int64_t classId, const ItemIconOptions& options = {});
-
-  static size_t bundleCacheSize();
-  static void resetCache();
 };
 
 // An item's still icon (no element glow, no animated glow) for painters that

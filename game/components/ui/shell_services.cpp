@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "audio/audio_boot.h"
 #include "components/ui/ingame/ingame_states.h"
 #include "l10n/l10n.h"
 #include "platform/store/preferences.h"
@@ -112,6 +113,12 @@ engine::Future<void> GameMusic::boot() {
 }
 void GameMusic::onPointerDown(const engine::PointerEvent& e) {
   if (pointerHook()) pointerHook()(e);
+}
+
+// The audio's boot and pointer hook, handed to the shell by its composition.
+void GameAudio::install() {
+  GameMusic::bootHook() = [] { return GameAudio::boot(); };
+  GameMusic::pointerHook() = [](const engine::PointerEvent&) { GameAudio::unlock(); };
 }
 
 RouteObserver& sfxRouteObserver() {

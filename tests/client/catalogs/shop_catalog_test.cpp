@@ -1,7 +1,7 @@
 // The client's shop views: a vendor's offers in a land, cheapest first; the
 // offer lines and count labels; the buy limit that mirrors the simulation's
 // refusals; the player's line for a shop answer.
-#include "components/catalogs/shop_catalog.h"
+#include "components/ui/shop/shop_catalog.h"
 
 #include <gtest/gtest.h>
 

@@ -7,11 +7,11 @@
 #include <memory>
 #include <vector>
 
-#include "components/game/animation/glow_palette.h"
+#include "components/game/sfx/glow_palette.h"
 #include "components/game/sfx/enhanced/glow/bolt_glow.h"
 #include "components/game/sfx/enhanced/glow/buff_bloom_glow.h"
 #include "components/game/sfx/enhanced/glow/channel_glow.h"
-#include "components/game/sfx/enhanced/glow/glow_spawners.h"
+#include "components/game/lighting/glow_spawners.h"
 #include "components/game/sfx/enhanced/glow/radial_wave_glow.h"
 #include "client/glow/glow_fixture.h"
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <optional>
 
-#include "components/game/sfx/drain_presentation.h"
+#include "components/game/lighting/drain_presentation.h"
 #include "components/game/sfx/enhanced/glow/mana_sparkles_glow.h"
 #include "client/glow/glow_fixture.h"
 

@@ -9,10 +9,10 @@
 #include <memory>
 #include <vector>
 
-#include "components/game/animation/glow_palette.h"
+#include "components/game/sfx/glow_palette.h"
 #include "components/game/sfx/enhanced/glow/afterimage_glow.h"
 #include "components/game/sfx/enhanced/glow/cone_glow.h"
-#include "components/game/sfx/enhanced/glow/glow_spawners.h"
+#include "components/game/lighting/glow_spawners.h"
 #include "components/game/sfx/enhanced/glow/holy_pillar_glow.h"
 #include "components/game/sfx/enhanced/glow/nature_field_glow.h"
 #include "components/game/sfx/enhanced/glow/revive_glow.h"

@@ -8,7 +8,7 @@
 
 #include "components/game/sfx/enhanced/glow/blast_glow.h"
 #include "components/game/sfx/enhanced/glow/field_glow.h"
-#include "components/game/sfx/enhanced/glow/glow_spawners.h"
+#include "components/game/lighting/glow_spawners.h"
 #include "components/game/sfx/enhanced/glow/trail_glow.h"
 #include "client/glow/glow_fixture.h"
 

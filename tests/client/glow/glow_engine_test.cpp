@@ -8,13 +8,13 @@
 #include <memory>
 #include <stdexcept>
 
-#include "components/game/animation/glow_palette.h"
-#include "components/game/animation/glow_port.h"
+#include "components/game/sfx/glow_palette.h"
+#include "components/game/sfx/glow_port.h"
 #include "components/game/lighting/enhanced_lighting_layer.h"
 #include "components/game/sfx/enhanced/glow/glow_batch.h"
 #include "components/game/sfx/enhanced/glow/glow_fx.h"
 #include "components/game/sfx/enhanced/glow/glow_particles.h"
-#include "components/game/sfx/enhanced/glow/glow_spawners.h"
+#include "components/game/lighting/glow_spawners.h"
 #include "components/game/sfx/sfx.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/image.h"

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <numbers>
 
-#include "components/game/animation/orb_plan.h"
-#include "components/game/sfx/enhanced/glow/glow_spawners.h"
+#include "components/game/sfx/orb_plan.h"
+#include "components/game/lighting/glow_spawners.h"
 #include "components/game/sfx/enhanced/glow/impact_burst_glow.h"
 #include "client/glow/glow_fixture.h"
 

@@ -1,7 +1,7 @@
 // Orbit auras: orb counts, the fade in and out, strength, runes by style.
 #include <gtest/gtest.h>
 
-#include "components/game/sfx/enhanced/glow/glow_spawners.h"
+#include "components/game/lighting/glow_spawners.h"
 #include "components/game/sfx/enhanced/glow/orbit_aura_glow.h"
 #include "client/glow/glow_fixture.h"
 

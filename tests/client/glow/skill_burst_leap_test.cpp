@@ -9,7 +9,7 @@
 #include <numbers>
 
 #include "client/glow/glow_fixture.h"
-#include "components/game/sfx/enhanced/glow/glow_spawners.h"
+#include "components/game/lighting/glow_spawners.h"
 #include "components/game/sfx/enhanced/glow/skill_burst_glow.h"
 #include "components/game/sfx/skill_burst_plan.h"
 

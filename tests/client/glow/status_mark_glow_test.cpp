@@ -2,7 +2,7 @@
 // never trail across falls, the fade in and out, and `stop`.
 #include <gtest/gtest.h>
 
-#include "components/game/sfx/enhanced/glow/glow_spawners.h"
+#include "components/game/lighting/glow_spawners.h"
 #include "components/game/sfx/enhanced/glow/status_mark_glow.h"
 #include "client/glow/glow_fixture.h"
 

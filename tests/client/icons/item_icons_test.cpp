@@ -10,7 +10,7 @@
 #include "components/catalogs/item_import.h"
 #include "client/tileset/tileset_fixture.h"
 #include "components/ui/coin_icons.h"
-#include "components/ui/item_icon_services.h"
+#include "components/game/items/item_icon_services.h"
 #include "platform/gfx/codec.h"
 #include "platform/testing/tester.h"
 #include "platform/ui/layout.h"

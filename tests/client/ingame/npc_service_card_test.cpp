@@ -1,7 +1,7 @@
 // The card an accepted NPC talk opens, headless at 1280x720: what it lists,
 // what Accept, Turn in and Close do, and that it takes the taps meant for
 // it and none of the world's. Picture: build/screenshots/overlay_npc_card.png.
-#include "components/ui/ingame/npc_service_card.h"
+#include "components/ui/npc_card/npc_service_card.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "client/items/item_catalogue_fixture.h"
 #include "components/game/items/client_bag.h"
 #include "components/game/items/inventory_sync.h"
-#include "components/ui/inventory_notifier.h"
+#include "components/game/scheduler/inventory_notifier.h"
 #include "platform/runtime/executor.h"
 #include "sim/items/item_row.h"
 

@@ -9,7 +9,7 @@
 #include <numbers>
 #include <vector>
 
-#include "components/game/animation/glow_port.h"
+#include "components/game/sfx/glow_port.h"
 #include "components/game/lighting/enhanced_lighting_layer.h"
 #include "components/game/sfx/rect_batch.h"
 #include "components/game/sfx/sfx.h"

@@ -11,7 +11,7 @@
 #include "client/sim_bridge/bridge_fakes.h"
 #include "components/game/player/character_bridge_port.h"
 #include "components/game/player/character_save_port.h"
-#include "components/game/sfx/drain_presentation.h"
+#include "components/game/lighting/drain_presentation.h"
 #include "components/game/items/item_factory.h"
 #include "components/game/player/character_spells.h"
 #include "components/game/spells/cast_reject_text.h"

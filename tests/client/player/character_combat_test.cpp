@@ -8,7 +8,7 @@
 
 #include "audio/game_sfx.h"
 #include "client/player/hero_rig.h"
-#include "components/game/animation/creature_effects.h"
+#include "components/game/sfx/creature_effects.h"
 #include "components/game/creatures/player_corpse.h"
 #include "components/game/animation/blood_stain.h"
 #include "platform/engine2d/game.h"

@@ -14,7 +14,7 @@
 #include "components/game/animation/death_wave.h"
 #include "components/game/sfx/enhanced/glow/kill_burst.h"
 #include "components/game/animation/spell_burst.h"
-#include "components/game/sfx/enhanced/glow/glow_spawners.h"
+#include "components/game/lighting/glow_spawners.h"
 #include "components/game/sfx/enhanced/glow/rune_field_glow.h"
 #include "core/codec/wire_error.h"
 #include "sim/protocol/event_combat.h"

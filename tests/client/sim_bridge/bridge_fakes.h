@@ -10,7 +10,8 @@
 
 #include "components/game/items/ground_loot_projection.h"
 #include "components/game/map/map_layer.h"
-#include "components/game/sim/bridge_ports.h"
+#include "components/game/bridge_ports.h"
+#include "components/game/items/client_bag.h"
 #include "components/game/sim/game_world_sim_bridge.h"
 #include "imports/creature_balance.h"
 #include "net/client/net_spell_fx.h"

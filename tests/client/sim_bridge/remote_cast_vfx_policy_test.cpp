@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "components/game/sim/remote_cast_vfx_policy.h"
+#include "components/game/creatures/remote_cast_vfx_policy.h"
 
 namespace vorthune {
 namespace {

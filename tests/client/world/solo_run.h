@@ -47,7 +47,7 @@
 #include "components/game/world/solo_play_page.h"
 #include "components/ui/ingame/death_overlay.h"
 #include "components/ui/game_boot_state.h"
-#include "components/ui/ingame/npc_service_card.h"
+#include "components/ui/npc_card/npc_service_card.h"
 #include "components/ui/game_ui_settings.h"
 #include "imports/asset_source.h"
 #include "net/client/sim_session.h"

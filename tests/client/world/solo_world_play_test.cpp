@@ -7,7 +7,7 @@
 #include "components/ui/dialogue/dialogue_overlay_state.h"
 #include "components/ui/ingame/hud_info_popup.h"
 #include "components/ui/ingame/status_chips.h"
-#include "components/ui/ingame/npc_service_card.h"
+#include "components/ui/npc_card/npc_service_card.h"
 #include "components/ui/ingame/ingame_states.h"
 #include "components/ui/quest/quest_board_panel.h"
 #include "components/ui/shop/shop_panel.h"

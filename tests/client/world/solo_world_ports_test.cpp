@@ -7,7 +7,7 @@
 
 #include "solo_run.h"
 
-#include "components/game/animation/creature_effects.h"
+#include "components/game/sfx/creature_effects.h"
 #include "components/game/creatures/net_presence_layer.h"
 #include "components/game/creatures/net_world_sync.h"
 #include "components/game/creatures/remote_player_sim.h"

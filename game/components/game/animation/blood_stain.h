@@ -3,7 +3,7 @@
 // around it, under the creatures, full for 50 s and fading out over 10 s.
 #include <vector>
 
-#include "components/game/animation/creature_effects.h"
+#include "components/game/sfx/creature_effects.h"
 
 namespace vorthune {
 

@@ -15,8 +15,8 @@
 #include <unordered_map>
 #include <utility>
 
-#include "components/game/animation/creature_effects.h"
-#include "components/game/animation/glow_port.h"
+#include "components/game/sfx/creature_effects.h"
+#include "components/game/sfx/glow_port.h"
 #include "platform/runtime/frame_pacing.h"
 
 namespace vorthune {

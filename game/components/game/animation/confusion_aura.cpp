@@ -6,7 +6,7 @@
 #include "components/game/creatures/creature.h"
 #include "components/game/animation/status_marks.h"
 #include "components/game/animation/fx_kit.h"
-#include "components/game/animation/glow_palette.h"
+#include "components/game/sfx/glow_palette.h"
 #include "core/rng.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/path.h"

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "components/game/animation/classic_effect.h"
-#include "components/game/animation/glow_port.h"
+#include "components/game/sfx/glow_port.h"
 
 namespace vorthune {
 

@@ -5,7 +5,7 @@
 // nothing of its own.
 #include <memory>
 
-#include "components/game/animation/creature_effects.h"
+#include "components/game/sfx/creature_effects.h"
 #include "platform/engine2d/vector2.h"
 
 namespace vorthune {

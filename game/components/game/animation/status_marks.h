@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "components/game/animation/classic_effect.h"
-#include "components/game/animation/orb_plan.h"
+#include "components/game/sfx/orb_plan.h"
 #include "components/game/sfx/orbit_aura_plan.h"
 #include "components/game/sfx/status_mark_plan.h"
 

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "components/ui/item_icon_services.h"
+#include "components/game/items/item_icon_services.h"
 #include "platform/gfx/canvas.h"
 
 namespace vorthune {

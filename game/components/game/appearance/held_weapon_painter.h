@@ -7,7 +7,7 @@
 #include <functional>
 #include <optional>
 
-#include "components/ui/item_icon_services.h"
+#include "components/game/items/item_icon_services.h"
 #include "imports/shop_import.h"
 #include "platform/gfx/canvas.h"
 

@@ -7,7 +7,7 @@
 #include "assets/image_assets.h"
 #include "components/game/appearance/glow_silhouette_cache.h"
 #include "components/ui/game_ui_settings.h"
-#include "components/ui/item_icon_services.h"
+#include "components/game/items/item_icon_services.h"
 #include "utils/pixel_art_paint.h"
 
 namespace vorthune {

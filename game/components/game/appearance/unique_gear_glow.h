@@ -14,7 +14,7 @@
 #include <memory>
 #include <optional>
 
-#include "components/game/animation/glow_port.h"
+#include "components/game/sfx/glow_port.h"
 #include "imports/shop_import.h"
 #include "platform/gfx/canvas.h"
 

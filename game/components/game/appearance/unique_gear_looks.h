@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "components/game/animation/glow_port.h"
+#include "components/game/sfx/glow_port.h"
 #include "imports/shop_import.h"
 #include "platform/engine2d/vector2.h"
 #include "platform/gfx/canvas.h"

@@ -13,7 +13,7 @@
 #include "components/game/appearance/glow_silhouette_cache.h"
 #include "components/game/appearance/outfit_colorizer.h"
 #include "components/game/sfx/light_math.h"
-#include "components/ui/item_icon_services.h"
+#include "components/game/items/item_icon_services.h"
 #include "platform/gfx/image_pixels.h"
 #include "utils/pixel_art_paint.h"
 

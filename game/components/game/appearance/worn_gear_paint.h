@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "components/game/appearance/worn_figure_gear.h"
-#include "components/game/animation/glow_port.h"
+#include "components/game/sfx/glow_port.h"
 #include "platform/engine2d/vector2.h"
 #include "platform/gfx/canvas.h"
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "components/game/sim/bridge_ports.h"
+#include "components/game/bridge_ports.h"
 #include "sim/protocol/events.h"
 
 namespace vorthune {

@@ -15,7 +15,7 @@
 #include "components/game/animation/floating_damage.h"
 #include "components/game/creatures/movable.h"
 #include "components/game/creatures/snapped_raster.h"
-#include "components/game/animation/glow_port.h"
+#include "components/game/sfx/glow_port.h"
 #include "components/game/map/water_effects.h"
 #include "components/game/map/y_sorted_stage.h"
 #include "components/game/creatures/pvp_policy.h"

@@ -16,10 +16,10 @@
 
 #include "components/game/creatures/actor_spatial_index.h"
 #include "components/game/creatures/creature.h"
-#include "components/game/animation/creature_effects.h"
+#include "components/game/sfx/creature_effects.h"
 #include "components/game/animation/floating_damage.h"
 #include "components/game/map/path_finder.h"
-#include "components/game/sim/bridge_ports.h"
+#include "components/game/bridge_ports.h"
 #include "platform/engine2d/component.h"
 
 namespace vorthune {

@@ -4,7 +4,7 @@
 
 #include "components/game/creatures/creature_manager.h"
 #include "components/game/creatures/monster.h"
-#include "components/game/animation/glow_port.h"
+#include "components/game/sfx/glow_port.h"
 #include "components/game/animation/healing_effect.h"
 #include "components/game/map/world_manager.h"
 #include "sim/combat/combat_math.h"

@@ -4,7 +4,7 @@
 // server's: vitals, statuses, death and the numbers it shows. The floor,
 // spawn node and motion differ and stay with each kind.
 #include "components/game/creatures/creature.h"
-#include "components/game/sim/bridge_ports.h"
+#include "components/game/bridge_ports.h"
 
 namespace vorthune {
 

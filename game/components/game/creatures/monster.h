@@ -10,7 +10,7 @@
 
 #include "components/game/creatures/creature.h"
 #include "components/game/map/ghost_actor.h"
-#include "components/game/sim/bridge_ports.h"
+#include "components/game/bridge_ports.h"
 #include "imports/monster_services.h"
 #include "sim/protocol/event_records.h"
 

@@ -15,7 +15,7 @@
 #include "components/game/creatures/player_corpse.h"
 #include "components/game/creatures/remote_player_sim.h"
 #include "components/game/animation/character_auras.h"
-#include "components/game/animation/glow_port.h"
+#include "components/game/sfx/glow_port.h"
 #include "components/game/animation/status_marks.h"
 #include "components/game/spells/remote_follow_fx.h"
 #include "components/game/spells/spell_cast_road.h"

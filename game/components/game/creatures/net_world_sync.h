@@ -20,7 +20,7 @@
 
 #include "components/game/creatures/mmo_client_presence.h"
 #include "components/game/map/map_layer.h"
-#include "components/game/sim/remote_cast_vfx_policy.h"
+#include "components/game/creatures/remote_cast_vfx_policy.h"
 #include "components/game/spells/remote_spell_fx.h"
 #include "net/client/net_records.h"
 #include "net/client/sim_world_snapshot.h"

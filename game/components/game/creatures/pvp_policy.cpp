@@ -2,8 +2,6 @@
 
 #include <utility>
 
-#include "components/ui/game_ui_settings.h"
-
 namespace vorthune {
 
 namespace {
@@ -16,7 +14,8 @@ PvpPolicyPorts& pvpPorts() {
 bool PvpPolicy::enabled() {
   auto& p = pvpPorts();
   if (p.enabled) return p.enabled();
-  return gameUiSettings().pvpEnabled;
+  const auto& stored = storedSwitch();
+  return stored && stored();
 }
 
 bool PvpPolicy::isAsleepBot(const PvpSubject* subject) {

@@ -29,7 +29,7 @@ class PvpCharacter {
 };
 
 struct PvpPolicyPorts {
-  // The player's PvP switch; unbound reads the settings store.
+  // The player's PvP switch; unbound reads `PvpPolicy::storedSwitch`.
   std::function<bool()> enabled;
   // The remote sleepers list: is this peer's character asleep (a bot)?
   std::function<bool(std::string_view peerId)> peerAsleep;
@@ -49,6 +49,9 @@ class PvpPolicy {
   static bool isAsleepBot(const PvpSubject* subject);
   static bool isAsleepBot(const PvpSubject& subject) { return isAsleepBot(&subject); }
   static bool enabled();
+  // The player's stored switch, read while no world binds `enabled`: the
+  // settings' room defines it over the settings (game_ui_settings.cpp).
+  static std::function<bool()>& storedSwitch();
   // PvP was switched off: let go of any fight with a player. Never throws.
   static void onDisabled();
 

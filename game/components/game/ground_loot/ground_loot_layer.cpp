@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "components/game/map/grid_position.h"
 #include "platform/gfx/canvas.h"
 
 namespace vorthune {
@@ -36,10 +35,10 @@ bool GroundLootLayer::detach(const ClientItem& item) {
   return true;
 }
 
-std::optional<GridPosition> GroundLootLayer::tileOf(const ClientItem& item) const {
+std::optional<GroundLootLayer::Tile> GroundLootLayer::tileOf(const ClientItem& item) const {
   auto it = _tileOf.find(&item);
   if (it == _tileOf.end()) return std::nullopt;
-  return GridPosition::fromXY(it->second.first, it->second.second);
+  return it->second;
 }
 
 const ClientItem* GroundLootLayer::topItemAt(int64_t tileX, int64_t tileY) const {

@@ -11,7 +11,6 @@
 #include <utility>
 #include <vector>
 
-#include "components/game/map/grid_position.h"
 #include "core/int_pair_hash.h"
 #include "core/ordered_map.h"
 #include "platform/engine2d/component.h"
@@ -32,10 +31,9 @@ class GroundLootLayer : public engine::e2d::Component {
   // Already under that tile: keeps its place. Else moved to the end of the
   // new tile's list, so the newest item of a tile is the one drawn.
   void attach(const std::shared_ptr<ClientItem>& item, int64_t tileX, int64_t tileY);
-  void attach(const std::shared_ptr<ClientItem>& item, GridPosition tile) { attach(item, tile.x(), tile.y()); }
   bool detach(const ClientItem& item);
   size_t attachedCount() const { return _tileOf.size(); }
-  std::optional<GridPosition> tileOf(const ClientItem& item) const;
+  std::optional<Tile> tileOf(const ClientItem& item) const;
   // The item drawn on a tile (the last filed), none for an empty tile.
   const ClientItem* topItemAt(int64_t tileX, int64_t tileY) const;
 

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "components/game/items/client_bag.h"
-#include "components/ui/inventory_notifier.h"
+#include "components/game/scheduler/inventory_notifier.h"
 
 namespace vorthune {
 

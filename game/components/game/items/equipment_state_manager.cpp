@@ -6,7 +6,7 @@
 #include "components/game/items/item_factory.h"
 #include "components/game/items/weapon.h"
 #include "components/game/map/world_manager.h"
-#include "components/game/sim/bridge_ports.h"
+#include "components/game/bridge_ports.h"
 #include "components/game/scheduler/world_states.h"
 #include "sim/items/item_row.h"
 #include "sim/items/pets.h"

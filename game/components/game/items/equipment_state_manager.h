@@ -11,7 +11,7 @@
 #include <string>
 
 #include "components/game/items/client_bag.h"
-#include "components/ui/inventory_notifier.h"
+#include "components/game/scheduler/inventory_notifier.h"
 #include "platform/runtime/future.h"
 #include "sim/protocol/intent.h"
 #include "utils/change_notifier.h"

@@ -3,7 +3,7 @@
 #include <typeinfo>
 
 #include "components/game/scheduler/world_states.h"
-#include "components/ui/item_icons.h"
+#include "components/game/items/item_sprite_bytes.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/codec.h"
 #include "platform/gfx/paint.h"
@@ -32,13 +32,13 @@ void Item::setCraft(std::optional<items::CraftedItemData> craft) {
 void Item::applyArtPresentation() {
   ++_artChanges;
   const int64_t art = artClassId();
-  if (ImageBytes b = ItemSprites::bytesFor(art); b && !b->empty()) {
+  if (ImageBytes b = ItemSpriteBytes::bytesFor(art); b && !b->empty()) {
     replaceSpriteRawImage(std::move(b));
     return;
   }
   // A late answer for an older look is dropped.
   if (!engine::Executor::currentOrNull()) return;
-  auto load = ItemSprites::loadBytesAsync(art);
+  auto load = ItemSpriteBytes::loadBytesAsync(art);
   std::weak_ptr<Item> self = weak_from_this();
   load.onComplete([self, load, art] {
     auto item = self.lock();

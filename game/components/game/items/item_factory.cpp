@@ -2,7 +2,7 @@
 
 #include "components/game/items/weapon.h"
 #include "assets/coin_animations.h"
-#include "components/ui/item_icons.h"
+#include "components/game/items/item_sprite_bytes.h"
 #include "components/catalogs/item_import.h"
 #include "core/game_ids.h"
 #include "sim/character_build/elemental_shards.h"
@@ -16,10 +16,10 @@ namespace {
 SpriteBytes itemFactorySprite(int64_t classId, int64_t tier) {
   const ItemData* def = ItemImport::byId(classId);
   if (def && (def->usesWeaponSheet() || def->usesArmorSheet())) {
-    if (ImageBytes b = ItemSprites::sheetBytesFor(classId, tier); b && !b->empty()) return b;
+    if (ImageBytes b = ItemSpriteBytes::sheetBytesFor(classId, tier); b && !b->empty()) return b;
     if (def->usesWeaponSheet()) return std::make_shared<const std::vector<uint8_t>>();
   }
-  if (ImageBytes b = ItemSprites::bytesFor(classId); b && !b->empty()) return b;
+  if (ImageBytes b = ItemSpriteBytes::bytesFor(classId); b && !b->empty()) return b;
   return std::make_shared<const std::vector<uint8_t>>();
 }
 
@@ -51,7 +51,7 @@ ItemPtr ItemFactory::create(int64_t classId, bool onTheGround, const Options& o)
   const std::string name = def ? def->row.name : "Item " + std::to_string(classId);
   const int64_t stack = def ? def->row.stackSize : 1;
   const ItemKind kind = def ? def->row.kind : ItemKind::generic;
-  if (kind == ItemKind::chest) return std::make_shared<Chest>(o.position, ItemSprites::bytesFor(Chest::kClassId));
+  if (kind == ItemKind::chest) return std::make_shared<Chest>(o.position, ItemSpriteBytes::bytesFor(Chest::kClassId));
   if (kind == ItemKind::gold)
     return createCurrencyPile(o.count.value_or(1), GoldPile::metalForClassId(classId), o.position, classId,
                               onTheGround);

@@ -7,7 +7,7 @@
 #include "components/game/items/item.h"
 #include "components/game/items/item_factory.h"
 #include "components/game/items/weapon.h"
-#include "components/game/sim/bridge_ports.h"
+#include "components/game/bridge_ports.h"
 #include "sim/items/bag_rules.h"
 
 namespace vorthune {

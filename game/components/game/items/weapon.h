@@ -7,7 +7,7 @@
 #include <string>
 
 #include "components/game/items/item.h"
-#include "components/ui/item_icon_services.h"
+#include "components/game/items/item_icon_services.h"
 #include "components/catalogs/item_import.h"
 
 namespace vorthune {

@@ -4,10 +4,11 @@
 #include <cassert>
 #include <cmath>
 
-#include "components/game/animation/glow_port.h"
+#include "components/game/sfx/glow_port.h"
 #include "components/game/sfx/light_math.h"
 #include "components/game/sfx/screen/screen_fx.h"
 #include "components/game/sfx/sfx.h"
+#include "components/game/sfx/transient_light.h"
 #include "platform/engine2d/game.h"
 #include "platform/gfx/solid_fills.h"
 
@@ -660,6 +661,14 @@ void EnhancedLightingLayer::renderGlowFx(Canvas& canvas, const engine::gfx::Imag
     _glowParticles.collectAdditive(_batch);
     flush(canvas, atlas, blendPaint(BlendMode::plus));
   }
+}
+
+// A sparkling transient light bursts here while the enhanced lighting runs.
+TransientLight::SpellLightSink& TransientLight::spellLightSink() {
+  static SpellLightSink sink = [](uint32_t colour, double radius, double x, double y) {
+    if (EnhancedLightingLayer* layer = EnhancedLightingLayer::forSpellFx()) layer->onSpellLight(colour, radius, x, y);
+  };
+  return sink;
 }
 
 }  // namespace vorthune

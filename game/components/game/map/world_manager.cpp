@@ -128,7 +128,7 @@ void WorldManager::ensureSprite(const ClientItem& item) {
 
 void WorldManager::show(const ItemPtr& item, GridPosition tile) {
   if (lootLayerParent && !groundLootLayer->parent()) lootLayerParent->add(groundLootLayer);
-  groundLootLayer->attach(item, tile);
+  groundLootLayer->attach(item, tile.x(), tile.y());
 }
 
 void WorldManager::putItemOnGround(const ItemPtr& item, Vector2 position) {

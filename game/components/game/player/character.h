@@ -27,7 +27,7 @@
 #include "components/game/items/client_bag.h"
 #include "components/game/move_rejection_filter.h"
 #include "components/ui/loot_filter/loot_filter_hold_handler.h"
-#include "components/ui/ingame/status_chips.h"
+#include "components/game/player/hud_status_readout.h"
 #include "components/game/player/character_ports.h"
 #include "components/game/player/target_cycle.h"
 #include "components/game/player/vitals_hold.h"

@@ -2,7 +2,7 @@
 
 #include "components/game/creatures/actor_damaged_apply.h"
 #include "components/game/creatures/creature_manager.h"
-#include "components/game/sfx/drain_presentation.h"
+#include "components/game/lighting/drain_presentation.h"
 
 namespace vorthune {
 

@@ -7,7 +7,8 @@
 
 #include "components/game/player/character.h"
 #include "components/game/player/character_quests.h"
-#include "components/game/sim/bridge_ports.h"
+#include "components/game/bridge_ports.h"
+#include "components/game/items/client_bag.h"
 
 namespace vorthune {
 

@@ -12,9 +12,9 @@
 #include "sim/items/bag_rules.h"
 #include "components/game/player/character.h"
 #include "components/game/animation/enemy_pull_slide.h"
-#include "components/game/animation/glow_port.h"
+#include "components/game/sfx/glow_port.h"
 #include "components/game/creatures/creature_manager.h"
-#include "components/ui/ingame/death_overlay.h"
+#include "components/game/player/player_death.h"
 #include "components/game/items/item.h"
 #include "sim/protocol/intent_shop.h"
 #include "sim/world_sales.h"
@@ -190,7 +190,7 @@ void Character::reviveFromAuthority(int64_t hp, int64_t manaNow, int64_t maxHp, 
   mana = std::clamp<int64_t>(manaNow, 0, maxMana);
   _returnToLife(tileX, tileY);
   playerDeath().clear();
-  LowLevelDeathNotice::showOnRespawn(rebirths);
+  if (const auto& notice = playerRevivedNotice()) notice(rebirths);
 }
 
 void Character::reviveFromDenyDeath() {

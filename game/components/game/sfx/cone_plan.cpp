@@ -3,7 +3,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "components/game/sfx/enhanced/glow/glow_fx.h"
+#include "components/game/sfx/light_math.h"
 #include "core/rng.h"
 
 namespace vorthune {

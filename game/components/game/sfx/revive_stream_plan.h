@@ -5,7 +5,7 @@
 #include <array>
 #include <optional>
 
-#include "components/game/animation/orb_plan.h"
+#include "components/game/sfx/orb_plan.h"
 
 namespace vorthune {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "components/game/animation/glow_port.h"
+#include "components/game/sfx/glow_port.h"
 
 namespace vorthune {
 

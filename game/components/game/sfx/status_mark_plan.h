@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "components/game/animation/glow_port.h"
-#include "components/game/animation/orb_plan.h"
+#include "components/game/sfx/glow_port.h"
+#include "components/game/sfx/orb_plan.h"
 
 namespace vorthune {
 

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "components/game/lighting/enhanced_lighting_layer.h"
-
 namespace vorthune {
 
 using engine::e2d::Vector2;
@@ -26,9 +24,9 @@ void TransientLight::onMount() {
   if (_sfx) _sfx->registerLightSource(_light);
   // A sparkling light bursts sparks and leaves a stain under the enhanced light.
   if (_sparkle) {
-    if (EnhancedLightingLayer* layer = EnhancedLightingLayer::forSpellFx()) {
+    if (const SpellLightSink& sink = spellLightSink()) {
       const auto c = _light->centre();
-      layer->onSpellLight(_color, _radius, c.x, c.y);
+      sink(_color, _radius, c.x, c.y);
     }
   }
 }

@@ -2,9 +2,11 @@
 // A short-lived light at a point: it shrinks to 55 % of its radius and fades
 // out over its duration, then removes itself. The creature manager drops
 // one made for a floor other than the viewed one.
+#include <cstdint>
+#include <functional>
 #include <memory>
 
-#include "components/game/animation/creature_effects.h"
+#include "components/game/sfx/creature_effects.h"
 #include "components/game/sfx/light_effect.h"
 
 namespace vorthune {
@@ -19,6 +21,10 @@ class TransientLight : public FxComponent {
   void update(double dt) override;
   const std::shared_ptr<LightEffect>& light() const { return _light; }
   bool sparkle() const { return _sparkle; }
+  // Where a sparkling light bursts its sparks and leaves its stain: the
+  // enhanced lighting defines it (enhanced_lighting_layer.cpp).
+  using SpellLightSink = std::function<void(uint32_t colour, double radius, double x, double y)>;
+  static SpellLightSink& spellLightSink();
 
  private:
   uint32_t _color;

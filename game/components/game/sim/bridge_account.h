@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "components/game/sim/bridge_ports.h"
+#include "components/game/bridge_ports.h"
 
 namespace vorthune {
 

@@ -10,7 +10,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "components/game/sim/bridge_ports.h"
+#include "components/game/bridge_ports.h"
 #include "components/game/sim/bridge_ui_ports.h"
 
 namespace vorthune {

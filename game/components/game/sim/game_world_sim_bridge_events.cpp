@@ -13,7 +13,7 @@
 #include "components/game/items/item_factory.h"
 #include "components/game/items/weapon.h"
 #include "components/game/map/map_layer.h"
-#include "components/game/sfx/drain_presentation.h"
+#include "components/game/lighting/drain_presentation.h"
 #include "components/game/sfx/screen/impact_feedback.h"
 #include "components/game/sim/game_world_sim_bridge.h"
 #include "core/game_ids.h"

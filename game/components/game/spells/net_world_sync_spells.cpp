@@ -10,7 +10,7 @@
 #include "components/game/creatures/net_player_proxy.h"
 #include "components/game/creatures/net_presence_layer.h"
 #include "components/game/creatures/net_world_sync.h"
-#include "components/game/sfx/drain_presentation.h"
+#include "components/game/lighting/drain_presentation.h"
 #include "components/game/sfx/fields/final_trap_field.h"
 #include "components/game/sfx/fields/scorching_earth_field.h"
 #include "components/game/creatures/remote_player_sim.h"

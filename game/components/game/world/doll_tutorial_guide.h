@@ -26,6 +26,15 @@ inline constexpr int64_t kTrainingDollCreatureId = DollTutorial::kDollSpriteId;
 enum class DollTutorialPhase { none, findDoll, showProficiency };
 DollTutorialPhase dollTutorialPhaseOf(const StoryFlags& flags);
 
+// The doll step's panel state as the world drives it: whether the step is
+// done for a character object, and the phase shown for it on each frame.
+// The panel's room defines it over its state (ui/doll_tutorial).
+struct DollTutorialStepPort {
+  std::function<const void*()> finishedFor;
+  std::function<void(const void* character, DollTutorialPhase phase)> sync;
+};
+DollTutorialStepPort& dollTutorialStepPort();
+
 // The training-doll node nearest `tile` (squared distance); the first in
 // list order on a tie; none without a doll.
 std::optional<TileXY> nearestTrainingDoll(const std::vector<MapSpawnNode>& nodes, TileXY tile);

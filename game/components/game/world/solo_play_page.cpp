@@ -5,7 +5,6 @@
 #include "components/game/items/equipment_state_manager.h"
 #include "components/game/world/my_game.h"
 #include "components/ui/game_ui_settings.h"
-#include "components/ui/doll_tutorial/doll_tutorial_state.h"
 #include "platform/engine2d/game_view.h"
 #include "platform/ui/kit.h"
 #include "platform/ui/layout.h"
@@ -32,10 +31,12 @@ SoloGameSession::SoloGameSession(GameUiSettings& settings, SoloWorldOptions opti
   };
   doll.storyFlags = [w]() -> const StoryFlags* { return w->hero() ? &w->hero()->storyFlags : nullptr; };
   doll.characterFinished = [w] {
-    return !w->hero() || w->hero()->dying() || dollTutorialState().finishedFor() == w->hero();
+    const DollTutorialStepPort& step = dollTutorialStepPort();
+    return !w->hero() || w->hero()->dying() || (step.finishedFor && step.finishedFor() == w->hero());
   };
   doll.everyFrame = [w] {
-    if (const Character* hero = w->hero()) dollTutorialState().sync(hero, dollTutorialPhaseOf(hero->storyFlags));
+    const DollTutorialStepPort& step = dollTutorialStepPort();
+    if (const Character* hero = w->hero(); hero && step.sync) step.sync(hero, dollTutorialPhaseOf(hero->storyFlags));
   };
   doll.spawnNodes = [w] {
     return w->spawner() ? w->spawner()->zones().spawnNodes : std::vector<MapSpawnNode>{};

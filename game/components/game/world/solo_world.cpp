@@ -2,6 +2,7 @@
 #include "components/game/world/solo_world.h"
 
 #include "components/game/map/minimap_cache.h"
+#include "components/game/player/player_death.h"
 #include "components/game/world/solo_world_parts.h"
 
 #include "components/game/appearance/worn_figure_gear.h"
@@ -42,8 +43,6 @@
 #include "components/game/animation/arrow_projectile.h"
 #include "components/game/animation/classic_effect.h"
 #include "components/ui/controls/controls_wiring.h"
-#include "components/ui/travel/altar_overlays.h"
-#include "components/ui/travel/travel_overlay.h"
 #include "components/game/sim/game_world_sim_bridge.h"
 #include "imports/floor_catalog_load.h"
 #include "imports/content_bundle_check.h"
@@ -68,10 +67,7 @@
 #include "components/ui/arena/arena_panel.h"
 #include "components/ui/chat/chat_state.h"
 #include "components/ui/celebration_cards.h"
-#include "components/ui/ingame/death_overlay.h"
 #include "components/ui/game_boot_state.h"
-#include "components/ui/ingame/hud_info_popup.h"
-#include "components/ui/ingame/status_chips.h"
 #include "components/ui/shell_services.h"
 #include "components/ui/minimap/quest_map_markers.h"
 #include "core/error_text.h"

@@ -30,6 +30,7 @@
 #include "components/game/ambient/night_wisps.h"
 #include "components/game/items/shop_purchase_correlator.h"
 #include "components/game/lighting/enhanced_lighting_layer.h"
+#include "components/game/map/map_layer.h"
 #include "components/game/sfx/cave/cave_fog.h"
 #include "components/game/sfx/cave/cave_light.h"
 #include "components/game/sfx/daylight/daylight_layers.h"
@@ -355,6 +356,10 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
                                      double worldX, double worldY, int64_t hp, int64_t maxHp);
   engine::Future<void> loadStages(MyWorld& world, GameBootState* boot);
   engine::Future<void> buildManagers(MyWorld& world, const DungeonFloor& floor, GameBootState* boot);
+  // The parts of buildManagers that wait on nothing.
+  void buildCreaturesAndHero(const DungeonFloor& floor);
+  void buildStage(GameCamera* camera, const MapCameraView& view);
+  void buildBridge();
   void syncCityNpcs();
   // ---- the NPCs on view and their card (solo_world_npcs.cpp)
   void mountCityNpcs(const std::vector<CityNpcEntry>& npcs);

@@ -3,6 +3,7 @@
 // manager wiring (solo_world_managers.cpp).
 #include "components/game/world/solo_world.h"
 #include "components/game/world/solo_world_parts.h"
+#include "components/game/world/solo_world_panels.h"
 #include "components/game/appearance/worn_figure_gear.h"
 #include "components/game/creatures/net_world_sync.h"
 #include "components/game/creatures/remote_player_sim.h"
@@ -22,7 +23,7 @@
 #include "sim/protocol/event_social.h"
 #include "sim/protocol/event_world.h"
 #include "components/game/sfx/daylight/daylight.h"
-#include "components/game/sfx/enhanced/glow/glow_spawners.h"
+#include "components/game/lighting/glow_spawners.h"
 #include "components/game/sfx/fields/final_trap_field.h"
 #include "components/game/sfx/fields/scorching_earth_field.h"
 #include "sim/world_map_atlas.h"
@@ -63,8 +64,6 @@
 #include "components/game/world/monster_world_capture.h"
 #include "components/game/animation/classic_effect.h"
 #include "components/ui/controls/controls_wiring.h"
-#include "components/ui/travel/altar_overlays.h"
-#include "components/ui/travel/travel_overlay.h"
 #include "components/ui/quest/quest_complete.h"
 #include "components/ui/quest/quest_board_state.h"
 #include "components/ui/minimap/quest_map_markers.h"
@@ -97,14 +96,10 @@
 #include "components/ui/chat/chat_state.h"
 #include "components/ui/forge/high_forge_state.h"
 #include "components/ui/night_reign/night_reign_client.h"
-#include "components/ui/ship/ship_voyage_state.h"
 #include "components/ui/shop/shop_states.h"
 #include "components/ui/celebration_cards.h"
-#include "components/ui/ingame/death_overlay.h"
 #include "components/ui/game_boot_state.h"
 #include "components/ui/forge/high_forge_stand_in.h"
-#include "components/ui/ingame/hud_info_popup.h"
-#include "components/ui/ingame/status_chips.h"
 #include "components/ui/shell_services.h"
 #include "core/error_text.h"
 #include "imports/async.h"
@@ -146,7 +141,7 @@ class SoloWorld::SoloUi final : public BridgeUi {
  public:
   explicit SoloUi(SoloWorld& w) : _w(w) {}
   // The captain's chart follows the simulation's answers to its voyage.
-  void reportVoyageSailed() override { shipVoyageOverlayState().reportSailed(); }
+  void reportVoyageSailed() override { tellPanel(soloWorldPanelPorts().voyageSailed); }
   // The forge panels read the holy forge's answers and the codex news here.
   void reportHighForgeOutcome(bool success, const std::string& text, int64_t itemClassId,
                               int64_t enhanceLevel) override {
@@ -160,8 +155,7 @@ class SoloWorld::SoloUi final : public BridgeUi {
     skillTreeState().openReset(npcId, npcName);
   }
   void openChart(int64_t itemClassId, bool legible) override {
-    for (const HeartbornEntry& h : HeartbornCatalog::entries())
-      if (h.chartItemId == itemClassId) return shipVoyageOverlayState().openChart(h, legible);
+    tellPanel(soloWorldPanelPorts().openChart, itemClassId, legible);
   }
   std::optional<int64_t> bossChestOpenableItems(const std::string& chestKey) const override {
     return bossChestState().openableItems(chestKey);
@@ -314,7 +308,7 @@ class SoloWorld::SoloUi final : public BridgeUi {
       _w.logLine("[play] boss chest opened " + c->chestKey + (c->ok ? " ok" : " refused " + c->reason) + " taken " +
                  std::to_string(c->takenCount));
     if (ev.kind() == ShipVoyageRejectedEvent::kKind)
-      shipVoyageOverlayState().reportRejected(static_cast<const ShipVoyageRejectedEvent&>(ev).reason);
+      tellPanel(soloWorldPanelPorts().voyageRejected, static_cast<const ShipVoyageRejectedEvent&>(ev).reason);
     if (ev.kind() == BossChestOpenedEvent::kKind)
       return BossChestState::openedMessage(static_cast<const BossChestOpenedEvent&>(ev));
     // The simulation's cleaned hotbar wins over the local edit that asked
@@ -323,9 +317,9 @@ class SoloWorld::SoloUi final : public BridgeUi {
     applyHotbarUpdated(actionBarState(), ev, [](const std::string&) { return true; });
     // The bridge passes only the local actor's altar answers.
     if (ev.kind() == OfferAltairResultEvent::kKind)
-      offerAltairOverlayState().applyResult(static_cast<const OfferAltairResultEvent&>(ev));
+      tellPanel(soloWorldPanelPorts().offerAltarAnswered, static_cast<const OfferAltairResultEvent&>(ev));
     if (ev.kind() == SummonAltairResultEvent::kKind)
-      summonAltairOverlayState().apply(static_cast<const SummonAltairResultEvent&>(ev));
+      tellPanel(soloWorldPanelPorts().summonAltarAnswered, static_cast<const SummonAltairResultEvent&>(ev));
     if (ev.kind() == ItemSalvagedEvent::kKind) _w.salvageAnswered(static_cast<const ItemSalvagedEvent&>(ev));
     // The forge's answers: the high forge card records them, the banner shows them.
     if (ev.kind() == ForgeCraftResultEvent::kKind) {
@@ -472,7 +466,7 @@ class SoloWorld::SoloUi final : public BridgeUi {
     upgradeSuccessState().showFromEvent(e, crafted);
   }
   void showInfoPopup(const std::string& text, double seconds) override {
-    hudInfoPopupState().show(text, engine::milliseconds(int64_t(std::max(0.0, seconds) * 1000)));
+    tellPanel(soloWorldPanelPorts().showInfoPopup, text, engine::milliseconds(int64_t(std::max(0.0, seconds) * 1000)));
   }
   // A lore sign's page opens in the dialogue window; one the hero may not
   // read yet says what it needs instead.
@@ -489,7 +483,9 @@ class SoloWorld::SoloUi final : public BridgeUi {
     _w.logLine("[play] lore page " + loreId);
     return true;
   }
-  void teleportStoneUnlocked(const std::string& stoneId) override { showTeleportStoneUnlockFor(stoneId); }
+  void teleportStoneUnlocked(const std::string& stoneId) override {
+    tellPanel(soloWorldPanelPorts().teleportStoneUnlocked, stoneId);
+  }
   // ---- the catalogues the rows ask, and the quest masters' services
   bool questRequiresUnlock(const std::string& questId) const override {
     const QuestBalanceEntry* q = QuestCatalog::questById(questId);

@@ -2,6 +2,7 @@
 // the floor changes.
 #include "components/game/world/solo_world.h"
 #include "components/game/world/solo_world_parts.h"
+#include "components/game/world/solo_world_panels.h"
 
 #include "components/game/appearance/worn_figure_gear.h"
 #include "components/ui/game_ui_settings.h"
@@ -47,8 +48,6 @@
 #include "components/game/animation/arrow_projectile.h"
 #include "components/game/animation/classic_effect.h"
 #include "components/ui/controls/controls_wiring.h"
-#include "components/ui/travel/altar_overlays.h"
-#include "components/ui/travel/travel_overlay.h"
 #include "components/game/sim/game_world_sim_bridge.h"
 #include "sim/map_signs.h"
 #include "dungeon/underwater_murk.h"
@@ -69,10 +68,7 @@
 #include "components/game/world/offscreen_threats.h"
 #include "components/ui/arena/arena_panel.h"
 #include "components/ui/celebration_cards.h"
-#include "components/ui/ingame/death_overlay.h"
 #include "components/ui/game_boot_state.h"
-#include "components/ui/ingame/hud_info_popup.h"
-#include "components/ui/ingame/status_chips.h"
 #include "components/ui/shell_services.h"
 #include "core/error_text.h"
 #include "imports/async.h"
@@ -533,11 +529,11 @@ void SoloWorld::placeCharacterAt(int64_t x, int64_t y) {
 
 void SoloWorld::beginTravelVeil(const std::string& floorName) {
   _veiled = true;
-  travelState().begin(floorName);
+  tellPanel(soloWorldPanelPorts().travelBegan, floorName);
 }
 void SoloWorld::endTravelVeil() {
   _veiled = false;
-  travelState().end();
+  tellPanel(soloWorldPanelPorts().travelEnded);
 }
 
 bool SoloWorld::isMaterialized(const DungeonFloor& floor) const { return _pool && _pool->isMaterialized(floor); }

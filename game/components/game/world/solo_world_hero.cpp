@@ -2,6 +2,8 @@
 // publishers, the HUD's status readout, the respawn and the loot filter.
 
 #include "components/game/world/solo_world.h"
+#include "components/game/player/hud_status_readout.h"
+#include "components/game/player/player_death.h"
 #include "net/client/sim_session.h"
 #include "components/game/world/solo_world_parts.h"
 
@@ -44,8 +46,6 @@
 #include "components/game/animation/arrow_projectile.h"
 #include "components/game/animation/classic_effect.h"
 #include "components/ui/controls/controls_wiring.h"
-#include "components/ui/travel/altar_overlays.h"
-#include "components/ui/travel/travel_overlay.h"
 #include "components/game/sim/game_world_sim_bridge.h"
 #include "sim/client_runtime.h"
 #include "components/game/creatures/net_presence_layer.h"
@@ -65,10 +65,7 @@
 #include "components/game/world/offscreen_threats.h"
 #include "components/ui/arena/arena_panel.h"
 #include "components/ui/celebration_cards.h"
-#include "components/ui/ingame/death_overlay.h"
 #include "components/ui/game_boot_state.h"
-#include "components/ui/ingame/hud_info_popup.h"
-#include "components/ui/ingame/status_chips.h"
 #include "components/ui/shell_services.h"
 #include "core/error_text.h"
 #include "imports/async.h"

@@ -8,7 +8,7 @@
 #include "sim/protocol/event_quest.h"
 #include "sim/protocol/event_social.h"
 #include "components/game/sfx/daylight/daylight.h"
-#include "components/game/sfx/enhanced/glow/glow_spawners.h"
+#include "components/game/lighting/glow_spawners.h"
 #include "sim/world_map_atlas.h"
 
 #include <boost/json/parse.hpp>
@@ -50,8 +50,6 @@
 #include "components/game/animation/arrow_projectile.h"
 #include "components/game/animation/classic_effect.h"
 #include "components/ui/controls/controls_wiring.h"
-#include "components/ui/travel/altar_overlays.h"
-#include "components/ui/travel/travel_overlay.h"
 #include "components/ui/quest/quest_complete.h"
 #include "components/ui/dialogue/dialogue_overlay_state.h"
 #include "sim/quests/lore_catalog.h"
@@ -82,11 +80,8 @@
 #include "components/ui/marketplace/marketplace_overlay_state.h"
 #include "components/ui/shop/shop_states.h"
 #include "components/ui/celebration_cards.h"
-#include "components/ui/ingame/death_overlay.h"
 #include "components/ui/game_boot_state.h"
 #include "components/ui/forge/high_forge_stand_in.h"
-#include "components/ui/ingame/hud_info_popup.h"
-#include "components/ui/ingame/status_chips.h"
 #include "components/ui/shell_services.h"
 #include "core/error_text.h"
 #include "imports/async.h"
@@ -268,7 +263,109 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
   if (runtime) runtime->mapItemsHydrated = true;
   bootStep(boot);
 
-  // The creatures and the hero.
+  buildCreaturesAndHero(floor);
+
+  buildStage(camera, view);
+  co_await world.add(_stage);
+  co_await _stage->add(_obstacles);
+  co_await _stage->add(_creatures);
+  co_await _creatures->add(makeBossChestMark());
+  co_await world.add(_overlay);
+  bootEnter(boot, GameBootStage::lighting, 3);
+  _sfx->setView([camera]() -> engine::gfx::Rect { return camera ? camera->visibleWorldRect() : engine::gfx::Rect{}; });
+  _sfx->character = _hero;
+  co_await world.add(_sfx);
+  co_await buildAmbientLayers(world);
+  co_await mountLowerFloorGhosts(world);
+  co_await refreshLowerFloors(floor.id);
+  applyFloorAtmosphere(floor);
+  bootStep(boot);
+  // Dead players lie beneath the living.
+  _corpses = std::make_shared<PlayerCorpseLayer>();
+  co_await world.add(_corpses);
+  HudViewRect hudView = [camera]() -> std::optional<engine::gfx::Rect> {
+    if (!camera) return std::nullopt;
+    return camera->visibleWorldRect();
+  };
+  _hpUnderlay = std::make_shared<MonsterHudUnderlay>(*_creatures);
+  _hpUnderlay->viewRect = hudView;
+  co_await world.add(_hpUnderlay);
+  _hud = std::make_shared<CreatureHudOverlay>(*_creatures, &chatState().bubbles());
+  _hud->viewRect = hudView;
+  _hud->monsterPlates = _hpUnderlay.get();
+  co_await world.add(_hud);
+  // The status tints draw in the post-process's HUD pass, over the scene.
+  _nightDashOverlay = std::make_shared<NightDashPerceptionOverlay>(camera, _hero);
+  _denyDeathOverlay = std::make_shared<DenyDeathClimateOverlay>(camera, _hero);
+  _ccOverlay = std::make_shared<CrowdControlVignetteOverlay>(camera, _hero);
+  co_await world.add(_nightDashOverlay);
+  co_await world.add(_denyDeathOverlay);
+  co_await world.add(_ccOverlay);
+  bootStep(boot);
+  // Most effects hang here, above the lighting and below the creature HUD.
+  _combatFx = std::make_shared<CombatFxLayer>(&EnhancedGlowSpawners::shared());
+  _creatures->glows = &EnhancedGlowSpawners::shared();
+  _creatures->combatFxLayer = _combatFx.get();
+  co_await world.add(_combatFx);
+  bootStep(boot);
+
+  // The simulation and its bridge, and the floor's monsters.
+  bootEnter(boot, GameBootStage::creatures, 2);
+  buildBridge();
+  bootStep(boot);
+  // The hero's casts, pulses and bursts go to the other players through the
+  // bridge's session; solo's is never connected, so nothing leaves.
+  if (_spells)
+    _spells->relaySpellFx = [this](const NetSpellFx& fx) {
+      if (_bridge) _bridge->broadcastSpellFx(fx);
+    };
+  wireBossExit();
+  wireDungeonScrolls();
+  restoreSimInstance();
+  // The replication hub routes every intent: here while this program is the
+  // authority, to the world while it is connected, nowhere while it connects.
+  // It keeps the other players (proxies and combat counterparts) beside it.
+  buildReplication(world);
+  if (_lootFilter) setLootFilter(*_lootFilter);
+  _worldManager->clientRuntime = _runtime;
+  _worldManager->localActorId = "local";
+  _worldManager->localActorIds = [b = _bridge.get()] { return b->localActorIdsForDynamicCollision(); };
+  _worldManager->dynamicCollisionIndex = &_bridge->collisionIndex();
+  // A tap reads an altar tile as an altar only where the world keeps one.
+  auto altarTiles = [this](auto list) {
+    std::vector<WorldManager::TileEntry> out;
+    if (_bridge)
+      for (const auto& a : list(_bridge->world(), floorId())) out.push_back({a.x, a.y});
+    return out;
+  };
+  _worldManager->offerAltairs = [altarTiles] {
+    return altarTiles([](SoloWorldHost& h, int64_t f) { return h.offerAltairsOn(f); });
+  };
+  _worldManager->summonAltairs = [altarTiles] {
+    return altarTiles([](SoloWorldHost& h, int64_t f) { return h.summonAltairsOn(f); });
+  };
+  _worldManager->mapSigns = [altarTiles] {
+    return altarTiles([](SoloWorldHost& h, int64_t f) { return h.floorSigns(f); });
+  };
+
+  wireHero();
+  wireNpcCard();
+  wireFixtures();
+  wireFloorSim();
+  bootStep(boot);
+
+  bootEnter(boot, GameBootStage::joining, 3);
+  handSimTheFloor(floor);
+  MinimapCache::instance().setCurrentFloor(floor.id);
+  _bridge->applyLiveDoorsToCurrentMap();
+  bindChestTaps();
+  bootStep(boot);
+  co_await syncStones(floor.id);
+  bootStep(boot);
+}
+
+// The creatures, the hero with its spells and runes, and its bat.
+void SoloWorld::buildCreaturesAndHero(const DungeonFloor& floor) {
   _pathFinder = std::make_shared<PathFinder>(_worldManager->getObstaclesLayer());
   _creatures = std::make_shared<CreatureManager>(_pathFinder, _sfx.get());
   _creatures->viewFloorId = [this]() -> std::optional<int64_t> { return floorId(); };
@@ -379,8 +476,10 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
     return LootBatLook::forPet(pet->classId);
   };
   _hero->add(_heroBat);
+}
 
-  // The stage draws the obstacle rows with the creatures between them.
+// The stage draws the obstacle rows with the creatures between them.
+void SoloWorld::buildStage(GameCamera* camera, const MapCameraView& view) {
   _obstacles = std::make_shared<MapObstaclesLayer>(*_map);
   _overlay = std::make_shared<MapOverlayLayer>(*_map);
   _overlay->cameraView = view;
@@ -424,53 +523,10 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
     _stage->forEachVisibleActor(camera->visibleWorldRect(), shown, shown);
     return _reflectedBodies;
   };
-  co_await world.add(_stage);
-  co_await _stage->add(_obstacles);
-  co_await _stage->add(_creatures);
-  co_await _creatures->add(makeBossChestMark());
-  co_await world.add(_overlay);
-  bootEnter(boot, GameBootStage::lighting, 3);
-  _sfx->setView([camera]() -> engine::gfx::Rect {
-    return camera ? camera->visibleWorldRect() : engine::gfx::Rect{};
-  });
-  _sfx->character = _hero;
-  co_await world.add(_sfx);
-  co_await buildAmbientLayers(world);
-  co_await mountLowerFloorGhosts(world);
-  co_await refreshLowerFloors(floor.id);
-  applyFloorAtmosphere(floor);
-  bootStep(boot);
-  // Dead players lie beneath the living.
-  _corpses = std::make_shared<PlayerCorpseLayer>();
-  co_await world.add(_corpses);
-  HudViewRect hudView = [camera]() -> std::optional<engine::gfx::Rect> {
-    if (!camera) return std::nullopt;
-    return camera->visibleWorldRect();
-  };
-  _hpUnderlay = std::make_shared<MonsterHudUnderlay>(*_creatures);
-  _hpUnderlay->viewRect = hudView;
-  co_await world.add(_hpUnderlay);
-  _hud = std::make_shared<CreatureHudOverlay>(*_creatures, &chatState().bubbles());
-  _hud->viewRect = hudView;
-  _hud->monsterPlates = _hpUnderlay.get();
-  co_await world.add(_hud);
-  // The status tints draw in the post-process's HUD pass, over the scene.
-  _nightDashOverlay = std::make_shared<NightDashPerceptionOverlay>(camera, _hero);
-  _denyDeathOverlay = std::make_shared<DenyDeathClimateOverlay>(camera, _hero);
-  _ccOverlay = std::make_shared<CrowdControlVignetteOverlay>(camera, _hero);
-  co_await world.add(_nightDashOverlay);
-  co_await world.add(_denyDeathOverlay);
-  co_await world.add(_ccOverlay);
-  bootStep(boot);
-  // Most effects hang here, above the lighting and below the creature HUD.
-  _combatFx = std::make_shared<CombatFxLayer>(&EnhancedGlowSpawners::shared());
-  _creatures->glows = &EnhancedGlowSpawners::shared();
-  _creatures->combatFxLayer = _combatFx.get();
-  co_await world.add(_combatFx);
-  bootStep(boot);
+}
 
-  // The simulation and its bridge, and the floor's monsters.
-  bootEnter(boot, GameBootStage::creatures, 2);
+// The simulation's bridge over the world's ports and hooks.
+void SoloWorld::buildBridge() {
   _ports = std::make_unique<Ports>(*this);
   _ground = std::make_unique<WorldManagerGroundItems>(*_worldManager);
   GameWorldSimBridge::Ports p;
@@ -613,56 +669,6 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
   _bridge->shareEntityIdAllocator();
   // The account's coins show from the start, not from the first 60 s refresh.
   _bridge->refreshAccountVyreWallet();
-  bootStep(boot);
-  // The hero's casts, pulses and bursts go to the other players through the
-  // bridge's session; solo's is never connected, so nothing leaves.
-  if (_spells)
-    _spells->relaySpellFx = [this](const NetSpellFx& fx) {
-      if (_bridge) _bridge->broadcastSpellFx(fx);
-    };
-  wireBossExit();
-  wireDungeonScrolls();
-  restoreSimInstance();
-  // The replication hub routes every intent: here while this program is the
-  // authority, to the world while it is connected, nowhere while it connects.
-  // It keeps the other players (proxies and combat counterparts) beside it.
-  buildReplication(world);
-  if (_lootFilter) setLootFilter(*_lootFilter);
-  _worldManager->clientRuntime = _runtime;
-  _worldManager->localActorId = "local";
-  _worldManager->localActorIds = [b = _bridge.get()] { return b->localActorIdsForDynamicCollision(); };
-  _worldManager->dynamicCollisionIndex = &_bridge->collisionIndex();
-  // A tap reads an altar tile as an altar only where the world keeps one.
-  auto altarTiles = [this](auto list) {
-    std::vector<WorldManager::TileEntry> out;
-    if (_bridge)
-      for (const auto& a : list(_bridge->world(), floorId())) out.push_back({a.x, a.y});
-    return out;
-  };
-  _worldManager->offerAltairs = [altarTiles] {
-    return altarTiles([](SoloWorldHost& h, int64_t f) { return h.offerAltairsOn(f); });
-  };
-  _worldManager->summonAltairs = [altarTiles] {
-    return altarTiles([](SoloWorldHost& h, int64_t f) { return h.summonAltairsOn(f); });
-  };
-  _worldManager->mapSigns = [altarTiles] {
-    return altarTiles([](SoloWorldHost& h, int64_t f) { return h.floorSigns(f); });
-  };
-
-  wireHero();
-  wireNpcCard();
-  wireFixtures();
-  wireFloorSim();
-  bootStep(boot);
-
-  bootEnter(boot, GameBootStage::joining, 3);
-  handSimTheFloor(floor);
-  MinimapCache::instance().setCurrentFloor(floor.id);
-  _bridge->applyLiveDoorsToCurrentMap();
-  bindChestTaps();
-  bootStep(boot);
-  co_await syncStones(floor.id);
-  bootStep(boot);
 }
 
 std::vector<BridgeOverride> SoloWorld::bridgeOverrides() {

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "components/catalogs/item_import.h"
-#include "components/catalogs/shop_catalog.h"
+#include "components/ui/shop/shop_catalog.h"
 #include "components/game/creatures/creature_hud.h"
 #include "components/game/creatures/creature_manager.h"
 #include "components/game/creatures/npc_presentation_proxy.h"
@@ -19,12 +19,11 @@
 #include "components/game/world/solo_world.h"
 #include "components/ui/dialogue/dialogue_overlay_state.h"
 #include "components/ui/arena/arena_state.h"
-#include "components/ui/chronicle/chronicle_state.h"
+#include "components/ui/chronicle_state.h"
 #include "components/ui/exchange/exchange_state.h"
 #include "components/ui/marketplace/marketplace_overlay_state.h"
-#include "components/ui/ship/ship_voyage_state.h"
 #include "components/ui/shop/shop_states.h"
-#include "components/ui/ingame/npc_service_card.h"
+#include "components/ui/npc_card/npc_service_card.h"
 #include "components/ui/quest/quest_board_panel.h"
 #include "components/ui/quest/quest_complete.h"
 #include "sim/client_runtime.h"
@@ -37,8 +36,7 @@
 #include "sim/world_sales.h"
 #include "sim/protocol/event_quest.h"
 #include "sim/protocol/intent_movement.h"
-#include "components/ui/guild/guild_state.h"
-#include "components/ui/ship/ship_voyage_panel.h"
+#include "components/game/world/solo_world_panels.h"
 #include "sim/protocol/intent_quest.h"
 #include "sim/waygate_authority.h"
 #include "sim/quests/dialogue_catalog.h"
@@ -389,17 +387,16 @@ void SoloWorld::wireNpcCard() {
   wireQuestBoard();
   // The captain's chart reads the hero and only asks; the simulation
   // re-checks the fare, the harbour and the fog.
-  ShipVoyagePorts& ship = shipVoyagePorts();
+  SoloVoyageWorld ship;
   ship.gold = [this] { return _hero ? _hero->gold : int64_t(0); };
   ship.hasFlag = [this](std::string_view f) { return _hero && _hero->storyFlags.isTrue(std::string(f)); };
-  // Only the guild that holds Crown Isle this week may sail there.
-  ship.mayVisitGuildIsle = [] { return guildState().holdsIsle(); };
   ship.sail = [this](const std::string& landId) {
     if (!_runtime) return false;
     _runtime->submitIntent(makeIntent(SailShipIntent{.actorId = "local", .landId = landId}));
     logLine("[play] sail " + landId);
     return true;
   };
+  tellPanel(soloWorldPanelPorts().bindVoyage, std::move(ship));
   if (!_hud) return;
   // The offer glyph over a giver's head: its main-line quests only.
   _hud->questNpcIdsLookup = [this] {
@@ -502,7 +499,7 @@ void SoloWorld::unwireNpcCard() {
     shopOverlayStateManager().shopResultListener = nullptr;
   }
   if (card.ports.owner != this) return;
-  shipVoyagePorts() = {};
+  tellPanel(soloWorldPanelPorts().unbindVoyage);
   dialogueOverlayStateManager().reset();
   QuestOverlayStateManager& board = questOverlayStateManager();
   board.player = nullptr;
@@ -543,7 +540,7 @@ void SoloWorld::openNpcCard(const SimEvent& ev) {
       std::optional<std::string> captain;
       for (const CityNpcEntry& n : _options.story->cityNpcs())
         if (n.id == npcId) captain = n.name;
-      shipVoyageOverlayState().openCaptain(captain);
+      tellPanel(soloWorldPanelPorts().openCaptain, captain);
       logLine("[play] chart open " + npcId);
     } else if (panel == NpcServicePanel::salvage && !errand) {
       salvageOverlayStateManager().open(npcId);

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "audio/game_sfx.h"
-#include "components/game/sfx/drain_presentation.h"
+#include "components/game/lighting/drain_presentation.h"
 #include "components/catalogs/dungeon_floors.h"
 #include "components/game/creatures/creature_manager.h"
 #include "components/game/items/ground_loot_projection.h"

@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "components/ui/controls/hotbar_auto_cast.h"
-#include "components/ui/inventory_notifier.h"
+#include "components/ui/action_bar/hotbar_auto_cast.h"
+#include "components/game/scheduler/inventory_notifier.h"
 #include "platform/engine2d/keyboard.h"
 #include "save/local_stores.h"
 #include "sim/items/bag_rules.h"

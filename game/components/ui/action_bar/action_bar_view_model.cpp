@@ -132,4 +132,17 @@ PotionSlotFacts potionSlotFacts(const ActionBarState& bar, const ActionBarViewPo
   return f;
 }
 
+ActionBarRowLayout actionBarRowLayout(double w, double s) {
+  ActionBarRowLayout l;
+  const double gap = 6 * s;
+  l.narrow = w < 520 * s;
+  const double fit = std::floor((w - 9 * gap) / 10);
+  const bool fits = fit >= 36 * s;
+  l.slotSize = fits ? std::min(fit, 48 * s) : 48 * s;
+  l.scrolls = l.narrow && !fits;
+  l.slotHeight = l.narrow ? l.slotSize : 56 * s;
+  if (!l.narrow) l.slotSize = (w - 9 * gap) / 10;
+  return l;
+}
+
 }  // namespace vorthune

@@ -67,4 +67,14 @@ PotionSlotFacts potionSlotFacts(const ActionBarState& bar, const ActionBarViewPo
 // One decimal, as the bar's countdowns read.
 std::string oneDecimal(double seconds);
 
+// The bar's row: narrow below 520 px (scaled), its slot size and whether it
+// scrolls.
+struct ActionBarRowLayout {
+  bool narrow = false;
+  bool scrolls = false;
+  double slotSize = 0;  // the narrow size; the wide row shares its width
+  double slotHeight = 0;
+};
+ActionBarRowLayout actionBarRowLayout(double availableWidth, double scale);
+
 }  // namespace vorthune

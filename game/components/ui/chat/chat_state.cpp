@@ -8,6 +8,7 @@
 
 #include "components/game/scheduler/world_states.h"
 #include "components/ui/chat/chat_safety.h"
+#include "components/ui/hud_chat_port.h"
 #include "core/codec/wire_text.h"
 #include "l10n/l10n.h"
 #include "platform/runtime/executor.h"
@@ -552,6 +553,18 @@ void ChatState::sendVirtualPlayerCommand(const VirtualPlayerChatCommand& command
 ChatState& chatState() {
   static const WorldStateSlot<ChatState> slot;
   return slot.get();
+}
+
+// The HUD's banner and cards reach the chat through their port.
+HudChatPort& hudChatPort() {
+  static HudChatPort port = [] {
+    HudChatPort p;
+    p.changes = []() -> engine::ui::Listenable* { return &chatState(); };
+    p.privateNotice = [] { return chatState().privateNotice(); };
+    p.addSystemLine = [](const std::string& line) { chatState().addSystem(line); };
+    return p;
+  }();
+  return port;
 }
 
 }  // namespace vorthune

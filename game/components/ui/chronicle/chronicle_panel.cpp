@@ -9,7 +9,7 @@
 #include "components/ui/dialogue/dialogue_overlay_state.h"
 #include "components/ui/game_ui_settings.h"
 #include "components/ui/game_ui_text.h"
-#include "components/ui/chronicle/chronicle_state.h"
+#include "components/ui/chronicle_state.h"
 #include "components/ui/ship/ship_voyage_state.h"
 #include "components/ui/inventory/inventory_panel.h"
 #include "components/ui/quest/quest_board_state.h"

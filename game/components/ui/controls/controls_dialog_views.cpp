@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "components/ui/controls/controls_style.h"
+#include "components/ui/controls_style.h"
 #include "components/ui/controls/controls_views.h"
 #include "l10n/l10n.h"
 #include "platform/ui/drag_drop.h"

@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "components/ui/controls/controls_style.h"
+#include "components/ui/controls_style.h"
 #include "components/ui/controls/controls_views.h"
 #include "components/ui/inventory/item_cells.h"
 #include "platform/ui/animation.h"

@@ -1,8 +1,8 @@
 #pragma once
 // The rules behind the texts and looks of the bar's dialogs, apart from
 // their drawing: the loot filter's ladders and wand chips, the bind popup's
-// keys, size and hints, the spellbook's binds and its entry gestures, and the
-// action bar's slot sizes.
+// keys, size and hints and the spellbook's binds and its entry gestures (the
+// action bar's slot sizes are in action_bar/action_bar_view_model.h).
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -12,6 +12,7 @@
 
 #include "components/game/spells/spells.h"
 #include "components/ui/action_bar/action_bar_state.h"
+#include "components/ui/action_bar/action_bar_view_model.h"
 #include "platform/runtime/executor.h"
 #include "platform/ui/geometry.h"
 #include "sim/protocol/loot_filter_config.h"
@@ -112,15 +113,5 @@ class SpellTileGestures {
   bool _holdFired = false;
   std::optional<int> _pointer;
 };
-
-// ---------------------------------------------------------------- action bar
-
-struct ActionBarRowLayout {
-  bool narrow = false;
-  bool scrolls = false;
-  double slotSize = 0;  // the narrow size; the wide row shares its width
-  double slotHeight = 0;
-};
-ActionBarRowLayout actionBarRowLayout(double availableWidth, double scale);
 
 }  // namespace vorthune

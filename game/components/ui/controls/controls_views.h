@@ -1,9 +1,8 @@
 #pragma once
-// The controls as UI elements: the action bar row and grid with their slots,
-// potion slots and pull-loot button, the slot icon and cooldown sweep, the
-// bind popup, the spellbook, the loot filter panel, the touch HUD (joystick,
-// arrow pad, action arc, attack button, layout editor) and the auto-hunt
-// settings panel. Each takes the small port it needs; the in-game HUD hosts
+// The controls as UI elements (the action bar's own are in
+// action_bar/action_bar_views.h): the bind popup, the spellbook, the loot
+// filter panel, the touch HUD (joystick, arrow pad, action arc, attack
+// button, layout editor) and the auto-hunt settings panel. Each takes the small port it needs; the in-game HUD hosts
 // them.
 #include <cstdint>
 #include <functional>
@@ -15,6 +14,7 @@
 #include "assets/image_assets.h"
 #include "components/ui/action_bar/action_bar_state.h"
 #include "components/ui/action_bar/action_bar_view_model.h"
+#include "components/ui/action_bar/action_bar_views.h"
 #include "components/ui/auto_hunt/auto_hunt_settings_model.h"
 #include "components/ui/controls/controls_text_rules.h"
 #include "components/ui/controls/touch_geometry.h"
@@ -29,61 +29,6 @@
 namespace vorthune {
 
 namespace cui = engine::ui;
-
-// ---------------------------------------------------------------- slot pictures
-
-// The picture inside a square slot: a 16-pixel source is laid out at half
-// size and drawn scaled by 2, so pixel art stays sharp.
-cui::V hotbarSlotIcon(cui::V image, int64_t sourcePixels, double padding, double opacity);
-// The side an icon takes: the finite width, else the finite height, else 32.
-double hotbarIconSide(const cui::Constraints& c);
-// The slots draw their icons from pixels prepared once per picture, device
-// size, sub-pixel position and opacity (slotPicture and the bar's slots);
-// off, they sample the decoded picture on each paint, as a plain image view
-// does. For tests that compare the two; switching empties the prepared ones.
-void setPreparedHotbarIcons(bool on);
-size_t preparedHotbarIconCount();
-// Darkens the part of a slot whose cooldown still runs: a pie from 12 o'clock
-// clockwise through `fraction` of a turn, clipped to the rounded slot.
-void paintCooldownSweep(engine::gfx::Canvas& canvas, cui::Size size, double fraction, double cornerRadius);
-cui::V cooldownSweep(double fraction, double cornerRadius);
-
-// What every bar-like view shares: the bar, the facts of spells and items,
-// the pictures, the HUD scale and the doors to the character.
-struct ControlsPort {
-  ActionBarState* bar = nullptr;
-  ActionBarViewPort facts;
-  // The picture of an id (spell or item class), or none.
-  std::function<std::optional<engine::gfx::Image>(int64_t id)> iconImage;
-  std::function<int64_t(int64_t id)> iconSourcePixels;  // 16 or 32
-  std::function<double()> hudScalePercent;
-  // Extra notifiers a view rebuilds on (equipment, settings, arena timer).
-  std::vector<cui::Listenable*> alsoRebuildOn;
-  std::function<void()> lootPull;
-  std::function<void()> presentLootFilter;
-  std::function<void(const std::string& cue)> uiSound;  // "ui/click" and the like
-  double scale() const { return hudScalePercent ? hudScalePercent() / 100 : 1; }
-};
-// The slot's picture for an id, or null.
-cui::V slotPicture(const ControlsPort& p, std::optional<int64_t> id, double padding, double opacity);
-// The bind popup's picture of the very thing it binds: its own icon bytes
-// when given, else its icon asset, else the slot picture of its id.
-cui::V bindPreviewPicture(const ControlsPort& p, int64_t id, const ImageBytes& iconBytes,
-                          const std::optional<std::string>& iconAsset);
-
-struct ActionBarOptions {
-  double leftInset = 0, rightInset = 0;
-  bool framed = true;
-  bool showPullLoot = true;
-};
-cui::V actionBar(ControlsPort port, ActionBarOptions o = {});
-cui::V actionBarGrid(ControlsPort port, int64_t columns, double slotSize, double gap = 4);
-cui::V actionSlot(ControlsPort port, int64_t slot, cui::Size size, double scale, const std::string& keyPrefix);
-cui::V potionHotkeySlot(ControlsPort port, bool square, PotionCarryKind kind, double size,
-                        const std::string& keyLabel);
-// The press-and-hold pull button: a tap pulls, a 1 s hold opens the filter.
-cui::V lootPullHoldButton(std::string tooltip, cui::V child, std::function<void()> onTap,
-                          std::function<void()> onHold);
 
 // ---------------------------------------------------------------- dialogs
 

@@ -2,7 +2,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "components/ui/controls/controls_style.h"
+#include "components/ui/controls_style.h"
 #include "components/ui/controls/controls_views.h"
 #include "platform/gfx/paint.h"
 #include "platform/gfx/path.h"

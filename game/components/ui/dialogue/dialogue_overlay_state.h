@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "components/ui/inventory_notifier.h"
+#include "components/game/scheduler/inventory_notifier.h"
 #include "sim/quests/dialogue_catalog.h"
 #include "sim/quests/lore_catalog.h"
 #include "sim/quests/story_conditions.h"

@@ -4,7 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include "components/ui/inventory_notifier.h"
+#include "components/game/scheduler/inventory_notifier.h"
 #include "components/ui/overlay_state.h"
 
 namespace vorthune {

@@ -3,7 +3,7 @@
 #include <chrono>
 
 #include "components/game/scheduler/world_states.h"
-#include "components/ui/party/party_states.h"
+#include "components/ui/social_intent_ports.h"
 #include "core/ascii_text.h"
 #include "sim/protocol/intent_social.h"
 #include "sim/social/guild_rules.h"

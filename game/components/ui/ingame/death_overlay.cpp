@@ -11,22 +11,6 @@ namespace vorthune {
 
 using namespace engine::ui;
 
-void PlayerDeathState::markDead() {
-  _dead = true;
-  notifyListeners();
-}
-
-void PlayerDeathState::clear() {
-  if (!_dead) return;
-  _dead = false;
-  notifyListeners();
-}
-
-PlayerDeathState& playerDeath() {
-  static const WorldStateSlot<PlayerDeathState> slot;
-  return slot.get();
-}
-
 std::optional<std::string> LowLevelDeathNotice::forRebirths(int64_t rebirths) {
   if (rebirths <= 0) return std::string(kText);
   return std::nullopt;
@@ -36,9 +20,10 @@ void LowLevelDeathNotice::showOnRespawn(int64_t rebirths) {
   if (auto t = forRebirths(rebirths)) gameBannerState().show(*t, engine::milliseconds(7000));
 }
 
-std::function<void()>& deathOverlayRespawn() {
-  static const WorldStateSlot<std::function<void()>> slot;
-  return slot.get();
+// The character tells its revival through the player's port.
+std::function<void(int64_t rebirths)>& playerRevivedNotice() {
+  static std::function<void(int64_t)> notice = [](int64_t rebirths) { LowLevelDeathNotice::showOnRespawn(rebirths); };
+  return notice;
 }
 
 namespace {

@@ -1,28 +1,17 @@
 #pragma once
-// The local player's death: a flag of the running world the hero raises when its
-// death begins and lowers when it lives again, and the screen that covers
-// the game meanwhile with its one way on, "Start over".
+// The screen that covers the game while the local player lies dead
+// (`playerDeath`, in the player's room), with its one way on, "Start over",
+// and the notice a revival brings.
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 
+#include "components/game/player/player_death.h"
 #include "platform/ui/element.h"
 #include "utils/change_notifier.h"
 
 namespace vorthune {
-
-class PlayerDeathState : public ChangeNotifier {
- public:
-  bool dead() const { return _dead; }
-  void markDead();
-  // Silent when nobody was dead (a world load clears it every time).
-  void clear();
-
- private:
-  bool _dead = false;
-};
-PlayerDeathState& playerDeath();
 
 // What a player who was never reborn is told after a revival.
 struct LowLevelDeathNotice {
@@ -33,9 +22,6 @@ struct LowLevelDeathNotice {
   // Shows the banner (and its chat line) for 7 s when there is a text.
   static void showOnRespawn(int64_t rebirths);
 };
-
-// The respawn of the local character; the world sets it while it has one.
-std::function<void()>& deathOverlayRespawn();
 
 // The full-screen death screen while `playerDeath` is raised.
 engine::ui::V deathOverlay();

@@ -52,6 +52,7 @@
 #include "components/game/creatures/net_world_sync.h"
 #include "components/game/creatures/remote_player_sim.h"
 #include "components/ui/inventory/inventory_overlays.h"
+#include "components/ui/stash/stash_overlay.h"
 #include "components/ui/inventory/inventory_panel.h"
 #include "components/ui/travel/altar_overlays.h"
 #include "components/ui/character/offense_card.h"

@@ -9,7 +9,7 @@
 #include "components/ui/ingame/death_overlay.h"
 #include "components/ui/ingame/hud_info_popup.h"
 #include "components/ui/ingame/ingame_states.h"
-#include "components/ui/ingame/npc_service_card.h"
+#include "components/ui/npc_card/npc_service_card.h"
 #include "components/ui/overlay_frame.h"
 #include "components/ui/minimap/world_map_overlay.h"
 #include "components/ui/ingame/reconnect_screen.h"

@@ -15,7 +15,7 @@
 #include "components/ui/character/combat_display_state.h"
 #include "components/ui/character/skill_tree_state.h"
 #include "components/ui/chat/chat_state.h"
-#include "components/ui/chronicle/chronicle_state.h"
+#include "components/ui/chronicle_state.h"
 #include "components/ui/dialogue/dialogue_overlay_state.h"
 #include "components/ui/doll_tutorial/doll_tutorial_state.h"
 #include "components/ui/exchange/exchange_state.h"

@@ -33,6 +33,7 @@
 #include "components/ui/hud_widgets.h"
 #include "components/ui/ingame/online_players.h"
 #include "components/ui/inventory/inventory_overlays.h"
+#include "components/ui/stash/stash_overlay.h"
 #include "components/ui/inventory/inventory_panel.h"
 #include "components/ui/ingame/ingame_states.h"
 #include "components/ui/settings_sheet.h"

@@ -7,23 +7,15 @@
 #include "components/game/items/equipment_state_manager.h"
 #include "components/game/items/item_factory.h"
 #include "components/game/map/world_manager.h"
-#include "components/game/items/stash_state_manager.h"
 #include "components/game/scheduler/world_states.h"
 #include "components/ui/game_ui_settings.h"
 #include "components/ui/inventory/inventory_transfer_state.h"
-#include "components/ui/stash/stash_state.h"
 #include "components/ui/inventory/container_transfer_view.h"
-#include "components/ui/stash/stash_panel.h"
 #include "platform/runtime/executor.h"
 
 namespace vorthune::inventory_ui {
 
 using namespace engine::ui;
-
-void openStashOverlayAt(int64_t floorId, int64_t tileX, int64_t tileY) {
-  stashStateManager().openAt(floorId, tileX, tileY);
-  stashOverlayState().open();
-}
 
 bool openChestOverlay(std::shared_ptr<vorthune::Inventory> container) {
   if (!containerTransferStateManager().open(std::move(container))) return false;
@@ -101,23 +93,18 @@ std::unique_ptr<ViewStateBase> InventoryOverlayHostView::createState() const {
   return std::make_unique<InventoryOverlayHostState>();
 }
 
-bool inventoryOverlayMobile() { return gameUiSettings().scheme == ControlScheme::mobile; }
-
 }  // namespace
 
-V stashOverlayPanel(std::function<void()> onClosed) {
-  EquipmentStateManager& equipment = equipmentStateManager();
-  if (!equipment.bound() || !stashStateManager().isOpen) return nullptr;
-  return make<InventoryOverlayHostView>(
-      make<StashPanel>(equipment, stashStateManager(), std::move(onClosed), inventoryOverlayMobile()), [] {
-        if (stashStateManager().isOpen) stashStateManager().close();
-      });
+bool inventoryOverlayMobile() { return gameUiSettings().scheme == ControlScheme::mobile; }
+
+V inventoryOverlayHost(V panel, std::function<void()> closeState) {
+  return make<InventoryOverlayHostView>(std::move(panel), std::move(closeState));
 }
 
 V containerTransferOverlayPanel(std::function<void()> onClosed) {
   InventoryTransferStateManager& transfer = containerTransferStateManager();
   if (!equipmentStateManager().bound() || !transfer.isOpen()) return nullptr;
-  return make<InventoryOverlayHostView>(
+  return inventoryOverlayHost(
       make<InventoryTransfer>(transfer, equipmentStateManager(), std::move(onClosed), inventoryOverlayMobile()),
       [] { containerTransferStateManager().close(); });
 }

@@ -1,8 +1,8 @@
 #pragma once
-// The ways into the stash and chest panels of the running game. The world
-// calls the openers (a stash tile, a chest); they open the feature state and
-// raise the in-game overlay's flag. The overlay builds the panels with the
-// two panel functions and hides them through `onClosed`.
+// The ways into the chest panels of the running game (the stash's are in
+// ui/stash/stash_overlay.h). The world calls the openers (a chest); they open
+// the feature state and raise the in-game overlay's flag. The overlay builds
+// the panels with the panel functions and hides them through `onClosed`.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -17,7 +17,6 @@ class WorldManager;
 
 namespace vorthune::inventory_ui {
 
-void openStashOverlayAt(int64_t floorId, int64_t tileX, int64_t tileY);
 // False, and nothing opens, while a session owns the bag (see the manager).
 bool openChestOverlay(std::shared_ptr<vorthune::Inventory> container);
 // A chest the simulation holds: `take` asks for the item at a position.
@@ -25,13 +24,16 @@ bool openGivingChestOverlay(std::shared_ptr<vorthune::Inventory> container, std:
 // A map chest: its bag is made from its class ids on the first open.
 bool openMapChest(const std::shared_ptr<ClientItem>& chest);
 // The chests of the loaded floor open the chest view when tapped; call it
-// after each load of the floor's items (`WorldManager::onLoad`). The
-// character's `ports.openStash` takes `openStashOverlayAt` directly.
+// after each load of the floor's items (`WorldManager::onLoad`).
 void bindChestTaps(WorldManager& world);
 
 // The panels over the game; null while their state is closed or no world
 // character is bound.
-engine::ui::V stashOverlayPanel(std::function<void()> onClosed);
 engine::ui::V containerTransferOverlayPanel(std::function<void()> onClosed);
+// A bag panel over the game: whatever hides it (its own close, Escape,
+// another panel) runs `closeState` after the frame that removed it.
+engine::ui::V inventoryOverlayHost(engine::ui::V panel, std::function<void()> closeState);
+// Whether the bag panels take the touch scheme's layout.
+bool inventoryOverlayMobile();
 
 }  // namespace vorthune::inventory_ui

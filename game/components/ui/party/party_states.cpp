@@ -5,7 +5,6 @@
 #include "components/game/spells/friend_heal_pin.h"
 #include "components/game/scheduler/world_states.h"
 #include "components/ui/guild/guild_state.h"
-#include "sim/protocol/intent_actor_id.h"
 #include "sim/protocol/intent_social.h"
 
 namespace vorthune {
@@ -26,15 +25,6 @@ std::shared_ptr<I> socialIntent() {
 }
 
 }  // namespace
-
-std::string SocialIntentPorts::actorId() const {
-  return submitIntentActorId(localActorId ? std::optional<std::string>(localActorId()) : std::nullopt);
-}
-
-SocialIntentPorts& socialIntentPorts() {
-  static const WorldStateSlot<SocialIntentPorts> slot;
-  return slot.get();
-}
 
 // ---------------------------------------------------------------- party
 

@@ -14,28 +14,13 @@
 
 #include "platform/runtime/executor.h"
 #include "sim/protocol/event_social.h"
+#include "components/ui/social_intent_ports.h"
 #include "sim/protocol/intent.h"
 #include "utils/change_notifier.h"
 
 namespace vorthune {
 
 class SimEvent;
-
-// Where the social states send their intents and whom they take for the
-// local player. Unset before the world loads: intents are dropped and the
-// local actor is "local".
-struct SocialIntentPorts {
-  std::function<void(const SimIntentPtr&)> submit;
-  std::function<std::string()> localActorId;
-  // Whether a simulation server is reached (trading needs one); unset: not.
-  std::function<bool()> connected;
-  std::string actorId() const;
-  bool isLocal(const std::string& id) const { return !id.empty() && id == actorId(); }
-  void send(const SimIntentPtr& intent) const {
-    if (submit) submit(intent);
-  }
-};
-SocialIntentPorts& socialIntentPorts();
 
 struct PendingPartyInvite {
   std::string fromName;

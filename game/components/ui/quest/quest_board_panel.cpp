@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
-#include "components/ui/chronicle/chronicle_state.h"
+#include "components/ui/chronicle_state.h"
 #include "components/ui/quest/quest_complete.h"
 #include "components/ui/shell_services.h"
 #include "l10n/l10n.h"

@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "components/ui/inventory_notifier.h"
+#include "components/game/scheduler/inventory_notifier.h"
 #include "platform/runtime/future.h"
 #include "sim/story_activities.h"
 #include "sim/protocol/story_flags.h"

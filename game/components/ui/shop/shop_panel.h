@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "components/catalogs/shop_catalog.h"
+#include "components/ui/shop/shop_catalog.h"
 #include "components/ui/top_overlay_state.h"
 #include "platform/runtime/future.h"
 #include "platform/runtime/executor.h"

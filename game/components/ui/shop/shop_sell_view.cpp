@@ -5,7 +5,7 @@
 #include <string>
 
 #include "audio/game_sfx.h"
-#include "components/catalogs/shop_catalog.h"
+#include "components/ui/shop/shop_catalog.h"
 #include "components/game/items/equipment_state_manager.h"
 #include "components/ui/shop/shop_states.h"
 #include "components/ui/shop/shop_panel.h"

@@ -10,7 +10,7 @@
 #include "components/game/lighting/enhanced_lighting_layer.h"
 #include "components/game/sfx/archer/arrow_rain_glow.h"
 #include "components/game/sfx/archer/arrow_rain_volley.h"
-#include "components/game/sfx/enhanced/glow/glow_spawners.h"
+#include "components/game/lighting/glow_spawners.h"
 #include "components/game/sfx/enhanced/glow/ice_arrow_glow.h"
 #include "components/game/sfx/transient_light.h"
 

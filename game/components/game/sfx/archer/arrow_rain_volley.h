@@ -8,7 +8,7 @@
 #include <memory>
 #include <optional>
 
-#include "components/game/animation/creature_effects.h"
+#include "components/game/sfx/creature_effects.h"
 #include "components/game/sfx/archer/arrow_rain_plan.h"
 #include "platform/engine2d/sprite.h"
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "components/game/animation/glow_port.h"
+#include "components/game/sfx/glow_port.h"
 #include "components/game/sfx/fields/spell_field.h"
 
 namespace vorthune {

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "components/game/animation/glow_port.h"
+#include "components/game/sfx/glow_port.h"
 #include "components/game/sfx/fields/spell_field.h"
 #include "platform/engine2d/sprite.h"
 

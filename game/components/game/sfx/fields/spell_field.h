@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "components/game/animation/creature_effects.h"
+#include "components/game/sfx/creature_effects.h"
 #include "components/game/lighting/shaped_light.h"
 #include "components/game/sfx/light_effect.h"
 #include "platform/engine2d/sprite.h"

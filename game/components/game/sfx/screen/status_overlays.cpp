@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "components/game/creatures/creature.h"
-#include "components/game/animation/glow_palette.h"
+#include "components/game/sfx/glow_palette.h"
 #include "components/game/player/character.h"
 
 namespace vorthune {

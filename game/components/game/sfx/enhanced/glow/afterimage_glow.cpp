@@ -5,7 +5,7 @@
 #include <numbers>
 #include <vector>
 
-#include "components/game/animation/orb_plan.h"
+#include "components/game/sfx/orb_plan.h"
 #include "components/game/sfx/enhanced/glow/glow_batch.h"
 
 namespace vorthune {

@@ -6,8 +6,8 @@
 #include <array>
 #include <optional>
 
-#include "components/game/animation/glow_palette.h"
-#include "components/game/animation/glow_port.h"
+#include "components/game/sfx/glow_palette.h"
+#include "components/game/sfx/glow_port.h"
 #include "components/game/sfx/enhanced/glow/glow_fx.h"
 
 namespace vorthune {

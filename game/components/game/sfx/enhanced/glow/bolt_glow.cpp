@@ -3,7 +3,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "components/game/animation/glow_palette.h"
+#include "components/game/sfx/glow_palette.h"
 #include "components/game/sfx/enhanced/glow/glow_batch.h"
 #include "components/game/sfx/enhanced/glow/glow_particles.h"
 

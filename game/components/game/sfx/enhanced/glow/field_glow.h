@@ -5,8 +5,8 @@
 // it when it goes.
 #include <functional>
 
-#include "components/game/animation/glow_palette.h"
-#include "components/game/animation/glow_port.h"
+#include "components/game/sfx/glow_palette.h"
+#include "components/game/sfx/glow_port.h"
 #include "components/game/sfx/enhanced/glow/glow_fx.h"
 #include "components/game/sfx/enhanced/glow/handled_glow.h"
 

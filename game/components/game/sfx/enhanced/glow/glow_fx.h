@@ -51,22 +51,4 @@ class GlowFx {
   bool _dropped = false;
 };
 
-// Both curves clamp their input to 0..1 first (NaN gives 0).
-namespace glow_ease {
-inline double easeOut(double c) {
-  c = clamp01(c);
-  return 1 - (1 - c) * (1 - c);
-}
-inline double smooth(double c) {
-  c = clamp01(c);
-  return c * c * (3 - 2 * c);
-}
-// A particle count: the nearest whole number, halves away from zero.
-inline int64_t wholeCount(double v) { return std::isfinite(v) ? int64_t(std::llround(v)) : 0; }
-// A burst count: `k x scale` to the nearest whole, held to lo..hi.
-inline int64_t burstCount(double k, double scale, int64_t lo, int64_t hi) {
-  return std::clamp(wholeCount(k * scale), lo, hi);
-}
-}  // namespace glow_ease
-
 }  // namespace vorthune

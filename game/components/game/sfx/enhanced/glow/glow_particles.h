@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "components/game/animation/glow_palette.h"
+#include "components/game/sfx/glow_palette.h"
 #include "core/rng.h"
 
 namespace vorthune {

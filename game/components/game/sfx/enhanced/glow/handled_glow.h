@@ -2,7 +2,7 @@
 // A hosted glow its owner holds by handle: `stop` ends it at once, and the
 // owner reads `done` (ended, stopped or let go by the lighting) to paint its
 // own picture again.
-#include "components/game/animation/glow_port.h"
+#include "components/game/sfx/glow_port.h"
 #include "components/game/sfx/enhanced/glow/glow_fx.h"
 
 namespace vorthune {

@@ -7,8 +7,8 @@
 #include <array>
 #include <optional>
 
-#include "components/game/animation/glow_port.h"
-#include "components/game/animation/orb_plan.h"
+#include "components/game/sfx/glow_port.h"
+#include "components/game/sfx/orb_plan.h"
 #include "components/game/sfx/orbit_aura_plan.h"
 #include "components/game/sfx/enhanced/glow/glow_fx.h"
 #include "components/game/sfx/enhanced/glow/handled_glow.h"

@@ -6,7 +6,7 @@
 #include <numbers>
 #include <numeric>
 
-#include "components/game/animation/glow_palette.h"
+#include "components/game/sfx/glow_palette.h"
 #include "core/rng.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/image.h"

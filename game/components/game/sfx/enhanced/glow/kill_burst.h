@@ -11,7 +11,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "components/game/animation/creature_effects.h"
+#include "components/game/sfx/creature_effects.h"
 #include "components/game/sfx/enhanced/glow/glow_particles.h"
 #include "platform/gfx/geometry.h"
 #include "platform/gfx/image.h"

@@ -6,7 +6,7 @@
 #include <functional>
 #include <optional>
 
-#include "components/game/animation/glow_port.h"
+#include "components/game/sfx/glow_port.h"
 #include "components/game/sfx/enhanced/glow/glow_fx.h"
 #include "components/game/sfx/enhanced/glow/handled_glow.h"
 #include "components/game/sfx/orbit_aura_plan.h"

@@ -5,7 +5,7 @@
 // take-off flash and fan, the arcing trail and its shadow, and the landing's
 // rings and hopping motes. Both end by themselves and throw their spark
 // bursts into the shared pool.
-#include "components/game/animation/glow_palette.h"
+#include "components/game/sfx/glow_palette.h"
 #include "components/game/sfx/enhanced/glow/glow_fx.h"
 #include "components/game/sfx/skill_burst_plan.h"
 #include "platform/gfx/color.h"

@@ -3,7 +3,7 @@
 // slowed, snared, stunned or taunted: it fades in over 0.25 s, out over a
 // third of a second once `alive` fails, and draws at the anchor (the
 // creature's centre) while that gives a point.
-#include "components/game/animation/glow_port.h"
+#include "components/game/sfx/glow_port.h"
 #include "components/game/sfx/enhanced/glow/glow_fx.h"
 #include "components/game/sfx/enhanced/glow/handled_glow.h"
 #include "components/game/sfx/status_mark_plan.h"

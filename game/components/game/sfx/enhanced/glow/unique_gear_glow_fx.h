@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "components/game/appearance/unique_gear_glow.h"
-#include "components/game/animation/orb_plan.h"
+#include "components/game/sfx/orb_plan.h"
 #include "components/game/sfx/enhanced/glow/handled_glow.h"
 
 namespace vorthune {

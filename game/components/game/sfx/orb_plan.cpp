@@ -1,4 +1,4 @@
-#include "components/game/animation/orb_plan.h"
+#include "components/game/sfx/orb_plan.h"
 
 #include <algorithm>
 #include <cmath>

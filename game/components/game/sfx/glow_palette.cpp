@@ -1,4 +1,4 @@
-#include "components/game/animation/glow_palette.h"
+#include "components/game/sfx/glow_palette.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "components/game/sim/remote_cast_vfx_policy.h"
+#include "components/game/creatures/remote_cast_vfx_policy.h"
 
 #include "components/game/spells/spell_presentation.h"
 

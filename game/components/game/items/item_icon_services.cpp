@@ -1,4 +1,4 @@
-#include "components/ui/item_icon_services.h"
+#include "components/game/items/item_icon_services.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "components/ui/controls/hotbar_auto_cast.h"
+#include "components/ui/action_bar/hotbar_auto_cast.h"
 
 namespace vorthune {
 

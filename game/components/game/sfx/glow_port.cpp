@@ -1,4 +1,4 @@
-#include "components/game/animation/glow_port.h"
+#include "components/game/sfx/glow_port.h"
 
 namespace vorthune {
 

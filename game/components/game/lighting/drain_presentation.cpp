@@ -1,9 +1,9 @@
-#include "components/game/sfx/drain_presentation.h"
+#include "components/game/lighting/drain_presentation.h"
 
 #include <map>
 
 #include "components/game/lighting/enhanced_lighting_layer.h"
-#include "components/game/sfx/enhanced/glow/glow_spawners.h"
+#include "components/game/lighting/glow_spawners.h"
 #include "platform/runtime/frame_pacing.h"
 
 namespace vorthune {

@@ -1,4 +1,4 @@
-#include "components/game/animation/creature_effects.h"
+#include "components/game/sfx/creature_effects.h"
 
 #include <algorithm>
 #include <cmath>

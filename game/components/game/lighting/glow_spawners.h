@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "components/game/appearance/unique_gear_glow.h"
-#include "components/game/animation/glow_port.h"
+#include "components/game/sfx/glow_port.h"
 
 namespace vorthune {
 

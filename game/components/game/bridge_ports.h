@@ -16,8 +16,6 @@
 
 #include <boost/json/fwd.hpp>
 
-#include "components/game/authoritative_motion_buffer.h"
-#include "components/game/items/client_bag.h"
 #include "core/codec/wire_time.h"
 #include "core/game_ids.h"
 #include "sim/admin/admin_vyre_grant.h"
@@ -37,7 +35,10 @@
 namespace vorthune {
 
 class AccountVyreWallet;
+struct AuthoritativeMotionSample;
+class Equipment;
 class GambleRollLedger;
+class Inventory;
 
 class MapLayer;
 struct NetSpellFx;

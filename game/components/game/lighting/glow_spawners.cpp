@@ -1,4 +1,4 @@
-#include "components/game/sfx/enhanced/glow/glow_spawners.h"
+#include "components/game/lighting/glow_spawners.h"
 
 #include "components/game/lighting/enhanced_lighting_layer.h"
 #include "components/game/sfx/enhanced/glow/afterimage_glow.h"

@@ -1,4 +1,4 @@
-#include "components/ui/ingame/npc_service_card.h"
+#include "components/ui/npc_card/npc_service_card.h"
 
 #include "components/ui/overlay_frame.h"
 #include "platform/gfx/color.h"

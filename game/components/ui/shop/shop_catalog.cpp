@@ -1,4 +1,4 @@
-#include "components/catalogs/shop_catalog.h"
+#include "components/ui/shop/shop_catalog.h"
 
 #include <algorithm>
 #include <map>

@@ -1,4 +1,4 @@
-#include "components/ui/chronicle/chronicle_state.h"
+#include "components/ui/chronicle_state.h"
 
 #include "components/game/scheduler/world_states.h"
 

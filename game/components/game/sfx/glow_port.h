@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "components/game/animation/glow_palette.h"
+#include "components/game/sfx/glow_palette.h"
 #include "imports/item_services.h"
 #include "platform/engine2d/vector2.h"
 #include "platform/gfx/color.h"

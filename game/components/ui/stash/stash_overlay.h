@@ -1,0 +1,17 @@
+#pragma once
+// The way into the stash panel of the running game: the character's
+// `ports.openStash` takes `openStashOverlayAt` directly (a stash tile); it
+// opens the stash state and raises the in-game overlay's flag. The overlay
+// builds the panel with `stashOverlayPanel` and hides it through `onClosed`.
+#include <cstdint>
+#include <functional>
+
+#include "platform/ui/element.h"
+
+namespace vorthune::inventory_ui {
+
+void openStashOverlayAt(int64_t floorId, int64_t tileX, int64_t tileY);
+// Null while the stash is closed or no world character is bound.
+engine::ui::V stashOverlayPanel(std::function<void()> onClosed);
+
+}  // namespace vorthune::inventory_ui
