@@ -1,7 +1,7 @@
 #pragma once
-// The catalogue loaders' view of the engine's asset bundle: one shared read
-// per path, and a missing file reported as the loaders' AssetNotFound.
-#include <map>
+// The catalogue loaders' view of the engine's asset bundle: each read from
+// the bundle, no text kept, and a missing file reported as the loaders'
+// AssetNotFound.
 #include <string>
 
 #include "imports/asset_source.h"
@@ -16,7 +16,6 @@ class BundleAssetSource final : public AssetSource {
 
  private:
   engine::AssetBundle& _bundle;
-  std::map<std::string, Async<std::string>> _reads;
 };
 
 }  // namespace vorthune

@@ -20,8 +20,8 @@ struct AssetNotFound : std::runtime_error {
 class AssetSource {
  public:
   virtual ~AssetSource() = default;
-  // The asset's text; fails with AssetNotFound when the bundle lacks it. Sources
-  // keep one text per path, so every reader of a path shares one read.
+  // The asset's text; fails with AssetNotFound when the bundle lacks it. A
+  // source need keep no text: a reader keeps what it makes of it.
   virtual Async<std::string> loadString(const std::string& path) = 0;
 };
 

@@ -325,31 +325,48 @@ __attribute__((target("avx2"), always_inline)) inline __m128i turnedMul255(__m12
   const __m128i t = _mm_add_epi16(_mm_mullo_epi16(a, b), _mm_set1_epi16(128));
   return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
 }
+// Four pixels of a row, or its last `lanes` (a mask of whole lanes) alone.
+__attribute__((target("avx2"), always_inline)) inline __m128i turnedLoad(const uint32_t* d, bool whole, __m128i lanes) {
+  return whole ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(d))
+               : _mm_maskload_epi32(reinterpret_cast<const int*>(d), lanes);
+}
+__attribute__((target("avx2"), always_inline)) inline void turnedStore(uint32_t* d, __m128i v, bool whole,
+                                                                       __m128i lanes) {
+  if (whole) _mm_storeu_si128(reinterpret_cast<__m128i*>(d), v);
+  else _mm_maskstore_epi32(reinterpret_cast<int*>(d), lanes, v);
+}
 // turnedFinish of four added samples at once. A clear sample adds nothing
 // and a pixel inside the rect or covered whole is scaled by 255, which
-// keeps it, so one sum serves every lane.
-__attribute__((target("avx2"), always_inline)) inline void turnedPlusFinish(uint32_t* d, __m128i sample,
-                                                                            __m256d inside, __m256d cover,
-                                                                            __m128i color16) {
+// keeps it, so one sum serves every lane; four inside skip that scaling.
+__attribute__((target("avx2"), always_inline)) inline void turnedPlusFinish(uint32_t* d, __m128i sample, __m256d inside,
+                                                                            __m256d cover, bool allInside,
+                                                                            __m128i color16, bool whole,
+                                                                            __m128i lanes) {
   const __m128i zero = _mm_setzero_si128();
-  const __m256d level = _mm256_blendv_pd(_mm256_add_pd(_mm256_mul_pd(cover, _mm256_set1_pd(255)), _mm256_set1_pd(0.5)),
-                                         _mm256_set1_pd(255), inside);
-  const __m128i k = _mm256_cvttpd_epi32(level);
-  const __m128i k16 = _mm_unpacklo_epi16(_mm_packs_epi32(k, k), _mm_packs_epi32(k, k));  // k0 k0 k1 k1 k2 k2 k3 k3
-  const __m128i klo = _mm_unpacklo_epi32(k16, k16), khi = _mm_unpackhi_epi32(k16, k16);
-  const __m128i lo = turnedMul255(turnedMul255(_mm_unpacklo_epi8(sample, zero), color16), klo);
-  const __m128i hi = turnedMul255(turnedMul255(_mm_unpackhi_epi8(sample, zero), color16), khi);
-  const __m128i dp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_adds_epu8(_mm_packus_epi16(lo, hi), dp));
+  __m128i lo = turnedMul255(_mm_unpacklo_epi8(sample, zero), color16);
+  __m128i hi = turnedMul255(_mm_unpackhi_epi8(sample, zero), color16);
+  if (!allInside) {
+    const __m256d level = _mm256_blendv_pd(
+        _mm256_add_pd(_mm256_mul_pd(cover, _mm256_set1_pd(255)), _mm256_set1_pd(0.5)), _mm256_set1_pd(255), inside);
+    const __m128i k = _mm256_cvttpd_epi32(level);
+    const __m128i k16 = _mm_unpacklo_epi16(_mm_packs_epi32(k, k), _mm_packs_epi32(k, k));  // k0 k0 k1 k1 k2 k2 k3 k3
+    lo = turnedMul255(lo, _mm_unpacklo_epi32(k16, k16));
+    hi = turnedMul255(hi, _mm_unpackhi_epi32(k16, k16));
+  }
+  const __m128i dp = turnedLoad(d, whole, lanes);
+  turnedStore(d, _mm_adds_epu8(_mm_packus_epi16(lo, hi), dp), whole, lanes);
 }
 
-// The samples of a turned cell's row, four pixels a step from `x` while
-// four fit before `last`: the places, taps (gathered; bilinear weights for
+// The samples of a turned cell's row, four pixels a step from `x` to
+// `last` (the last step's lanes past it left alone, their pixels neither
+// read nor written): the places, taps (gathered; bilinear weights for
 // smooth ones, as bilinearAt) and coverage of the one-pixel loop in the
 // same double and integer steps (no fused ones), then each pixel finished
 // as that loop does. Nearest samples take their places as that loop sums
 // them along the row (`su`, `sv`, moved on past the pixels done), one add a
-// pixel. Returns where the one-pixel loop takes over.
+// pixel. Four pixels inside the rect are covered whole, so their coverage
+// is not worked out. Returns past `last`: a turned streak's rows are short,
+// and the one-pixel loop over their ends cost as much as the wide steps.
 template <bool Smooth>
 __attribute__((target("avx2"))) int turnedRowWide(uint32_t* row, int x, int last, const TurnedSprite& t,
                                                   const uint32_t* px, size_t stride, const double base[2],
@@ -372,7 +389,11 @@ __attribute__((target("avx2"))) int turnedRowWide(uint32_t* row, int x, int last
   alignas(32) uint32_t samples[4];
   alignas(32) double covers[4];
   alignas(32) int64_t insides[4];
-  for (; x + 3 <= last; x += 4) {
+  const __m128i laneIndex = _mm_setr_epi32(0, 1, 2, 3);
+  for (; x <= last; x += 4) {
+    const int count = std::min(4, last - x + 1);
+    const bool whole = count == 4;
+    const __m128i lanes = _mm_cmplt_epi32(laneIndex, _mm_set1_epi32(count));
     __m256d u, v;
     if (Smooth) {
       const __m256d xs = _mm256_add_pd(_mm256_set1_pd(double(x)), steps);
@@ -419,33 +440,54 @@ __attribute__((target("avx2"))) int turnedRowWide(uint32_t* row, int x, int last
       sample = _mm_or_si128(sample, _mm_sll_epi32(_mm_srli_epi32(_mm_add_epi32(sum, round), 14), sh));
     }
     }
-    _mm_store_si128(reinterpret_cast<__m128i*>(samples), sample);
+    // Lanes past the row's end sample nothing.
+    sample = _mm_and_si128(sample, lanes);
     if (_mm_testz_si128(sample, sample)) continue;  // all clear: nothing to lay
+    _mm_store_si128(reinterpret_cast<__m128i*>(samples), sample);
     const __m256d inside =
         _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(u, in0, _CMP_GE_OQ), _mm256_cmp_pd(v, in1, _CMP_GE_OQ)),
                       _mm256_and_pd(_mm256_cmp_pd(u, in2, _CMP_LE_OQ), _mm256_cmp_pd(v, in3, _CMP_LE_OQ)));
-    __m256d cover = _mm256_mul_pd(turnedPart(_mm256_mul_pd(_mm256_sub_pd(u, L), IU)),
-                                  turnedPart(_mm256_mul_pd(_mm256_sub_pd(R, u), IU)));
-    cover = _mm256_mul_pd(cover, turnedPart(_mm256_mul_pd(_mm256_sub_pd(v, T), IV)));
-    cover = _mm256_mul_pd(cover, turnedPart(_mm256_mul_pd(_mm256_sub_pd(B, v), IV)));
+    const bool allInside = _mm256_movemask_pd(inside) == 15;
+    __m256d cover = _mm256_set1_pd(1);
+    if (!allInside) {
+      cover = _mm256_mul_pd(turnedPart(_mm256_mul_pd(_mm256_sub_pd(u, L), IU)),
+                            turnedPart(_mm256_mul_pd(_mm256_sub_pd(R, u), IU)));
+      cover = _mm256_mul_pd(cover, turnedPart(_mm256_mul_pd(_mm256_sub_pd(v, T), IV)));
+      cover = _mm256_mul_pd(cover, turnedPart(_mm256_mul_pd(_mm256_sub_pd(B, v), IV)));
+    }
     if (t.plus) {
-      turnedPlusFinish(row + x, sample, inside, cover, color16);
+      turnedPlusFinish(row + x, sample, inside, cover, allInside, color16, whole, lanes);
       continue;
     }
     _mm256_store_pd(covers, cover);
     _mm256_store_si256(reinterpret_cast<__m256i*>(insides), _mm256_castpd_si256(inside));
-    for (int k = 0; k < 4; ++k) turnedFinish(row[x + k], samples[k], insides[k] != 0, covers[k], t);
+    for (int k = 0; k < count; ++k) turnedFinish(row[x + k], samples[k], insides[k] != 0, covers[k], t);
   }
   return x;
 }
 
-void drawTurnedSprite(Canvas::Impl& im, const uint32_t* atlasPixels, size_t atlasStride, const TurnedSprite& t) {
-  double minX = t.corners[0].x, maxX = minX, minY = t.corners[0].y, maxY = minY;
-  for (const Offset& c : t.corners) {
-    minX = std::min(minX, c.x); maxX = std::max(maxX, c.x);
-    minY = std::min(minY, c.y); maxY = std::max(maxY, c.y);
+// The pixels round four points, `margin` more on each side.
+DevRect pixelsRound(const Offset (&c)[4], int margin) {
+  double x0 = c[0].x, x1 = x0, y0 = c[0].y, y1 = y0;
+  for (const Offset& p : c) {
+    x0 = std::min(x0, p.x);
+    x1 = std::max(x1, p.x);
+    y0 = std::min(y0, p.y);
+    y1 = std::max(y1, p.y);
   }
-  const DevRect box{int(std::floor(minX)), int(std::floor(minY)), int(std::ceil(maxX)), int(std::ceil(maxY))};
+  return {int(std::floor(x0)) - margin, int(std::floor(y0)) - margin, int(std::ceil(x1)) + margin,
+          int(std::ceil(y1)) + margin};
+}
+
+void drawTurnedSprite(Canvas::Impl& im, const uint32_t* atlasPixels, size_t atlasStride, const TurnedSprite& t,
+                      const Matrix& toDevice) {
+  // Only the rows and columns within reach of the visible pixels can take
+  // anything (a streak's glow fills a quarter of its cell's height): the
+  // box round that reach, a pixel wider for the roundings, bounds the rows.
+  const Offset reach[4] = {toDevice.apply({t.reach[0], t.reach[1]}), toDevice.apply({t.reach[2], t.reach[1]}),
+                           toDevice.apply({t.reach[0], t.reach[3]}), toDevice.apply({t.reach[2], t.reach[3]})};
+  const DevRect box = pixelsRound(t.corners, 0).intersect(pixelsRound(reach, 1));
+  if (box.empty()) return;
   struct Ctx {
     const TurnedSprite* t;
     const uint32_t* px;
@@ -756,7 +798,7 @@ void Canvas::drawAtlas(const Image& atlas, std::span<const RSTransform> transfor
           ts.reach[1] = content.y0 > cy0 ? std::max(edge[1], content.y0 - 1.0) : edge[1];
           ts.reach[2] = content.x1 < cx1 ? std::min(edge[2], content.x1 + 1.0) : edge[2];
           ts.reach[3] = content.y1 < cy1 ? std::min(edge[3], content.y1 + 1.0) : edge[3];
-          drawTurnedSprite(im, atlasPixels, atlasStride, ts);
+          drawTurnedSprite(im, atlasPixels, atlasStride, ts, dev);
         }
       }
       continue;

@@ -90,8 +90,21 @@ std::vector<uint8_t> AssetBundle::readBytes(const std::string& key) const {
 const std::string& AssetBundle::readString(const std::string& key) {
   auto it = _strings.find(key);
   if (it != _strings.end()) return it->second;
-  auto bytes = readBytes(key);
-  return _strings.emplace(key, std::string(bytes.begin(), bytes.end())).first->second;
+  return _strings.emplace(key, readText(key)).first->second;
+}
+
+std::string AssetBundle::readText(const std::string& key) const {
+  if (auto it = _strings.find(key); it != _strings.end()) return it->second;
+  const std::vector<uint8_t> bytes = readBytes(key);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+Future<std::string> AssetBundle::loadText(const std::string& key) const {
+  try {
+    return Future<std::string>::value(readText(key));
+  } catch (...) {
+    return Future<std::string>::error(std::current_exception());
+  }
 }
 
 std::vector<std::string> AssetBundle::list(const std::string& folderKey) const {

@@ -39,6 +39,12 @@ class AssetBundle {
   // Cached: the same key is read from disk once.
   Future<std::string> loadString(const std::string& key);
   Future<std::vector<uint8_t>> loadBytes(const std::string& key);
+  // The text read afresh and not kept (the cached one when a reader already
+  // cached it): for readers that keep what they make of it, such as a map
+  // parsed or a catalogue decoded, whose text would otherwise be held for
+  // the whole run (the maps alone are some 12 MB).
+  Future<std::string> loadText(const std::string& key) const;
+  std::string readText(const std::string& key) const;
 
   // Synchronous forms for the worker and for tools.
   const std::string& readString(const std::string& key);

@@ -11,8 +11,10 @@
 //   VORTHUNE_STILL_CORE   a core to pin the game's threads to
 //   VORTHUNE_STILL_FPS    "1" shows the FPS counter
 //   VORTHUNE_WORLD_RAIN   a land whose rain starts as the world opens
-// It also prints the game's resident memory at the end and any GL library
-// mapped into it (a game drawing in software should map none).
+// It also prints the game's resident memory at the end, what of it the
+// system swapped out (a loaded host's pressure, which lowers the resident
+// figure), and any GL library mapped into it (a game drawing in software
+// should map none).
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include "drivers/solo_road_stops.h"
 
@@ -59,7 +61,7 @@ CpuSample sample(long pid) {
 
 // Resident memory now and at its peak, in MB, and the GL libraries mapped.
 struct MemorySample {
-  double residentMb = 0, peakMb = 0;
+  double residentMb = 0, peakMb = 0, swappedMb = 0;
   std::vector<std::string> glLibraries;
 };
 
@@ -69,6 +71,7 @@ MemorySample memory(long pid) {
   for (std::string line; std::getline(status, line);) {
     if (line.rfind("VmRSS:", 0) == 0) m.residentMb = std::stod(line.substr(6)) / 1024;
     if (line.rfind("VmHWM:", 0) == 0) m.peakMb = std::stod(line.substr(6)) / 1024;
+    if (line.rfind("VmSwap:", 0) == 0) m.swappedMb = std::stod(line.substr(7)) / 1024;
   }
   std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
   for (std::string line; std::getline(maps, line);) {
@@ -139,8 +142,8 @@ int stillShots(Driver& d) {
   const char* rain = std::getenv("VORTHUNE_WORLD_RAIN");
   std::cout << "still: spot " << spot << " lit " << lit << " hour " << hour << " rain " << (rain ? rain : "-")
             << " fps " << fps << " cpu " << 100 * share << " % of a core, " << double(b.switches - a.switches) / seconds
-            << " voluntary switches a second; resident " << mem.residentMb << " MB (peak " << mem.peakMb
-            << " MB); GL libraries mapped:";
+            << " voluntary switches a second; resident " << mem.residentMb << " MB (peak " << mem.peakMb << " MB, "
+            << mem.swappedMb << " MB swapped out); GL libraries mapped:";
   for (const std::string& lib : mem.glLibraries) std::cout << " " << lib;
   if (mem.glLibraries.empty()) std::cout << " none";
   std::cout << std::endl;

@@ -32,6 +32,24 @@ TEST_F(AssetBundleTest, LoadsStringsOnceAndBytes) {
   EXPECT_EQ(bundle.list("assets/import"), (std::vector<std::string>{"assets/import/items.json"}));
 }
 
+// A text read for a reader that keeps what it makes of it (a map, a
+// catalogue) is not kept: the next read sees the file as it is now, until a
+// cached read keeps one, which every later read then gives.
+TEST_F(AssetBundleTest, TextsReadAfreshAreNotKept) {
+  engine::AssetBundle bundle(root / "");
+  const std::string key = "assets/import/items.json";
+  EXPECT_EQ(bundle.loadText(key).get(), R"({"items":[]})");
+  std::ofstream(root / key) << "changed";
+  EXPECT_EQ(bundle.readText(key), "changed");
+  EXPECT_EQ(bundle.loadString(key).get(), "changed");
+  std::ofstream(root / key) << "again";
+  EXPECT_EQ(bundle.loadText(key).get(), "changed");
+  for (const char* missing : {"assets/import/none.json", "../secret.txt", "assets/import"}) {
+    SCOPED_TRACE(missing);
+    EXPECT_THROW(bundle.loadText(missing).get(), engine::AssetNotFound);
+  }
+}
+
 TEST_F(AssetBundleTest, MissingAndEscapingKeysAreAssetNotFound) {
   engine::AssetBundle bundle(root / "assets");
   for (const char* key : {"import/none.json", "../secret.txt", "/etc/passwd", "", "import"}) {

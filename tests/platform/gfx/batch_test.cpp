@@ -233,6 +233,11 @@ TEST(Atlas, TurnedSpritesDrawAsTheLibraryDoes) {
   places.push_back({0.7, 0, 10.4, 60.3});
   cells.push_back(soft);
   tints.push_back(Color(0xC0FFFFFF));
+  // Over the last row and column: the wide loop's last step of a row ends
+  // at the image's end, its lanes past it neither read nor written.
+  places.push_back(RSTransform::fromComponents(0.6, 0.9, 16, 16, kSide - 3, kSide - 2));
+  cells.push_back(soft);
+  tints.push_back(Color(0xFFFFFFFF));
   auto draw = [&](bool sampled, BlendMode pass, bool tinted, bool smooth, BlendMode colours) {
     Image img = Image::create(kSide, kSide);
     EXPECT_TRUE(writePremultiplied(img, gfxtest::busyBackground(kSide)));

@@ -26,8 +26,9 @@ std::unordered_map<std::string, CachedFloorMapPtr>& GameMap::assetCache() {
 }
 
 std::function<Future<std::string>(const std::string&)>& GameMap::assetReader() {
+  // Not kept in the bundle's cache: the parsed map is what stays.
   static std::function<Future<std::string>(const std::string&)> reader = [](const std::string& path) {
-    return engine::AssetBundle::root().loadString(path);
+    return engine::AssetBundle::root().loadText(path);
   };
   return reader;
 }
