@@ -10,6 +10,7 @@
 
 #include "components/game/items/ground_loot_projection.h"
 #include "components/game/map/map_layer.h"
+#include "components/game/authoritative_motion_buffer.h"
 #include "components/game/bridge_ports.h"
 #include "components/game/items/client_bag.h"
 #include "components/game/sim/game_world_sim_bridge.h"
