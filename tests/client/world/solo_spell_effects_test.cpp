@@ -12,9 +12,12 @@
 #include "components/game/spells/spell_casts.h"
 #include "components/game/spells/spells.h"
 #include "sim/combat/combat_math.h"
+#include "sim/combat/entity_combat_authority.h"
+#include "sim/combat/world_combat_ports.h"
 #include "sim/combat/spell_damage_authority.h"
 #include "sim/progression/character_progress.h"
 #include "sim/protocol/event_combat.h"
+#include "sim/spells/summon_capture_flag.h"
 #include "sim/world/headless_actor.h"
 
 namespace solo_spell_effects_test {
@@ -186,6 +189,81 @@ TEST(SoloSpellEffects, AMonstersBreathOpensItsConeOnTheFloorOnView) {
   r.shot("solo_breath_cone");
   r.frames(30);
   EXPECT_EQ(cones(), 0);
+}
+
+// A necromancer's conjured summon stays the hero's on the client through a
+// burning tick, a wild monster's bites and a push off a door tile: each
+// snapshot the world sends of it names its owner, and the client takes it.
+TEST(SoloSpellEffects, AConjuredSummonStaysTheHerosThroughTicksBitesAndAPush) {
+  SpellRun f("necromancer");
+  if (!f.r.bundle) GTEST_SKIP() << "no drawn bundle";
+  Monster* rat = nullptr;
+  f.r.until([&] {
+    for (Monster* m : f.r.liveMonsters())
+      if (m->netEntityId && m->creatureId != kTrainingDoll) rat = m;
+    return rat != nullptr;
+  }, 240);
+  if (!rat) GTEST_SKIP() << "no wild monster on the start floor";
+  const int64_t ratId = *rat->netEntityId;
+  Character& hero = f.r.hero();
+  for (StoryFlags* flags : {&hero.storyFlags, &f.actor()->storyFlags}) flags->setTrue(kFirstCaptureStoryFlag);
+  hero.records.capturedSummonCreatureId = rat->creatureId;
+  f.actor()->capturedSummonCreatureId = rat->creatureId;
+  ASSERT_TRUE(Spells::cast(spell_ids::kConjureSummon, *f.r.solo().spells())) << "the summon is conjured";
+  Monster* summon = nullptr;
+  ASSERT_TRUE(f.r.until([&] {
+    for (Monster* m : f.r.liveMonsters())
+      if (m->isOwnedSummon()) summon = m;
+    return summon != nullptr;
+  }, 120)) << "the world's summon shows on the client";
+  const int64_t id = *summon->netEntityId;
+  EXPECT_EQ(hero.activeSummonEntityId, id);
+  const std::string owner = f.r.solo().bridge()->actorIdForLocal();
+  auto stillTheHeros = [&](const char* after) {
+    EXPECT_EQ(summon->stats.disposition.ownerActorId, owner) << after;
+    EXPECT_TRUE(summon->isOwnedSummon()) << after;
+    EXPECT_TRUE(f.r.solo().creatureManager()->isLocalOwnedSummon(*summon)) << after;
+  };
+  stillTheHeros("its arrival");
+
+  // A burning tick of the world's own step.
+  const int64_t hpBefore = summon->hitPoints;
+  f.inWorld(*summon)->burning = BurningTimer::started(3, "someone", 2, 2, 1);
+  f.r.frames(75);
+  EXPECT_LT(summon->hitPoints, hpBefore) << "the tick reached the client";
+  stillTheHeros("a burning tick");
+
+  // Bites of the wild monster, as the world reports them to the client.
+  HeadlessDungeonState& world = f.world();
+  HeadlessWorldCombatPorts ports{world};
+  Rng rng(7);
+  for (int bite = 0; bite < 2; ++bite) {
+    HeadlessMonsterSnapshot* wild = world.monster(ratId);
+    HeadlessMonsterSnapshot* own = world.monster(id);
+    ASSERT_TRUE(wild && own);
+    wild->attackCooldown = 0;
+    wild->worldX = own->worldX + 16;
+    wild->worldY = own->worldY;
+    SimEvents out;
+    ASSERT_TRUE(EntityCombatAuthority::appendMeleeAttack("", ports, rng, *wild, *own, &world, out));
+    f.r.solo().bridge()->applyEvents(out);
+    f.r.frames(1);
+    stillTheHeros("a bite");
+  }
+  EXPECT_EQ(summon->hitPoints, world.monster(id)->hp) << "the bites reached the client";
+
+  // A push off a door tile stands it on another tile at once.
+  const HeadlessMonsterSnapshot& before = *world.monster(id);
+  const double x0 = before.worldX, y0 = before.worldY;
+  f.r.solo().bridge()->applyEvents(
+      world.pushMonstersOffDoorTile(before.floorId, before.tileX(), before.tileY(), hero.gridPosition.x(),
+                                    hero.gridPosition.y()));
+  f.r.frames(1);
+  const HeadlessMonsterSnapshot& after = *world.monster(id);
+  ASSERT_TRUE(after.worldX != x0 || after.worldY != y0) << "the world pushed it";
+  EXPECT_EQ(summon->position.x, after.worldX);
+  EXPECT_EQ(summon->position.y, after.worldY);
+  stillTheHeros("a push");
 }
 
 }  // namespace solo_spell_effects_test
