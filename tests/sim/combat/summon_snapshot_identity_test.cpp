@@ -26,7 +26,8 @@ class SummonSnapshotIdentity : public CombatWorld {
     s.floorId = kFloor;
     s.tileX = 2;
     s.tileY = 2;
-    s.hp = s.maxHp = 500;
+    s.hp = 500;
+    s.maxHp = 500;
     s.damage = 30;
     s.disposition = owned;
     summon = w.spawnMonster(s);
@@ -73,7 +74,7 @@ TEST_F(SummonSnapshotIdentity, EachKindOfSnapshotNamesTheOwnerAndTheSummon) {
       {"a burning tick",
        [&] {
          record(summon).burning = BurningTimer::started(4, "p", 3, 3, 1);
-         return DotAuthority::tick(w, ports, 1.0);
+         return DotAuthority::tickAll(w, ports, 1.0);
        }},
       {"the thorns of the player it bit",
        [&] {
@@ -102,7 +103,11 @@ TEST_F(SummonSnapshotIdentity, EachKindOfSnapshotNamesTheOwnerAndTheSummon) {
     const SimEvents events = c.send();
     const auto shown = summonSnapshots(events);
     ASSERT_FALSE(shown.empty()) << c.what << ": the summon is reported";
-    for (const auto& e : shown) EXPECT_EQ(e->disposition, owned) << c.what;
+    for (const auto& e : shown) {
+      EXPECT_EQ(e->disposition.ownerActorId, owned.ownerActorId) << c.what;
+      EXPECT_EQ(e->disposition.summonId, owned.summonId) << c.what;
+      EXPECT_EQ(e->disposition.talkNpcId, std::nullopt) << c.what;
+    }
   }
 }
 
@@ -114,7 +119,7 @@ TEST_F(SummonSnapshotIdentity, ATruceNamesItsNpcInTicksAsInSteps) {
   m.talkRemainingSeconds = 10;
   m.burning = BurningTimer::started(4, "o", 3, 3, 1);
   auto tickShows = [&] {
-    for (const auto& e : all<EntitySnapshotEvent>(DotAuthority::tick(w, ports, 1.0)))
+    for (const auto& e : all<EntitySnapshotEvent>(DotAuthority::tickAll(w, ports, 1.0)))
       if (e->entityId == wild) return e->disposition.talkNpcId;
     return std::optional<std::string>("no tick");
   };
