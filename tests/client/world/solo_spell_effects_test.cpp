@@ -198,11 +198,13 @@ TEST(SoloSpellEffects, AConjuredSummonStaysTheHerosThroughTicksBitesAndAPush) {
   SpellRun f("necromancer");
   if (!f.r.bundle) GTEST_SKIP() << "no drawn bundle";
   Monster* rat = nullptr;
-  f.r.until([&] {
-    for (Monster* m : f.r.liveMonsters())
-      if (m->netEntityId && m->creatureId != kTrainingDoll) rat = m;
-    return rat != nullptr;
-  }, 240);
+  f.r.until(
+      [&] {
+        for (Monster* m : f.r.liveMonsters())
+          if (m->netEntityId && m->creatureId != kTrainingDoll) rat = m;
+        return rat != nullptr;
+      },
+      240);
   if (!rat) GTEST_SKIP() << "no wild monster on the start floor";
   const int64_t ratId = *rat->netEntityId;
   Character& hero = f.r.hero();
@@ -211,11 +213,14 @@ TEST(SoloSpellEffects, AConjuredSummonStaysTheHerosThroughTicksBitesAndAPush) {
   f.actor()->capturedSummonCreatureId = rat->creatureId;
   ASSERT_TRUE(Spells::cast(spell_ids::kConjureSummon, *f.r.solo().spells())) << "the summon is conjured";
   Monster* summon = nullptr;
-  ASSERT_TRUE(f.r.until([&] {
-    for (Monster* m : f.r.liveMonsters())
-      if (m->isOwnedSummon()) summon = m;
-    return summon != nullptr;
-  }, 120)) << "the world's summon shows on the client";
+  ASSERT_TRUE(f.r.until(
+      [&] {
+        for (Monster* m : f.r.liveMonsters())
+          if (m->isOwnedSummon()) summon = m;
+        return summon != nullptr;
+      },
+      120))
+      << "the world's summon shows on the client";
   const int64_t id = *summon->netEntityId;
   EXPECT_EQ(hero.activeSummonEntityId, id);
   const std::string owner = f.r.solo().bridge()->actorIdForLocal();
@@ -252,18 +257,18 @@ TEST(SoloSpellEffects, AConjuredSummonStaysTheHerosThroughTicksBitesAndAPush) {
   }
   EXPECT_EQ(summon->hitPoints, world.monster(id)->hp) << "the bites reached the client";
 
-  // A push off a door tile stands it on another tile at once.
+  // A push off a door tile moves it to the next tile.
   const HeadlessMonsterSnapshot& before = *world.monster(id);
-  const double x0 = before.worldX, y0 = before.worldY;
+  const TileXY from{before.tileX(), before.tileY()};
   f.r.solo().bridge()->applyEvents(
-      world.pushMonstersOffDoorTile(before.floorId, before.tileX(), before.tileY(), hero.gridPosition.x(),
-                                    hero.gridPosition.y()));
-  f.r.frames(1);
-  const HeadlessMonsterSnapshot& after = *world.monster(id);
-  ASSERT_TRUE(after.worldX != x0 || after.worldY != y0) << "the world pushed it";
-  EXPECT_EQ(summon->position.x, after.worldX);
-  EXPECT_EQ(summon->position.y, after.worldY);
+      world.pushMonstersOffDoorTile(before.floorId, from.x, from.y, hero.gridPosition.x(), hero.gridPosition.y()));
+  const TileXY to{world.monster(id)->tileX(), world.monster(id)->tileY()};
+  ASSERT_TRUE(to.x != from.x || to.y != from.y) << "the world pushed it";
   stillTheHeros("a push");
+  EXPECT_TRUE(f.r.until([&] { return summon->position.x == to.x * 16 && summon->position.y == to.y * 16; }, 30))
+      << "the client walks it where the world pushed it";
+  f.r.frames(30);
+  stillTheHeros("the steps after the push");
 }
 
 }  // namespace solo_spell_effects_test

@@ -50,10 +50,7 @@ TEST_F(SummonSnapshotIdentity, EachKindOfSnapshotNamesTheOwnerAndTheSummon) {
   Rng rng(5);
   const Case cases[] = {
       {"its announcement", [&] { return SimEvents{HeadlessDungeonState::entitySnapshotEvent(record(summon))}; }},
-      {"its step",
-       [&] {
-         return SimEvents{monster_step::snapshotFor(record(summon), 7, 40, 1, 0, 16.0, 32.0, true)};
-       }},
+      {"its step", [&] { return SimEvents{monster_step::snapshotFor(record(summon), 7, 40, 1, 0, 16.0, 32.0, true)}; }},
       {"its swing at a wild monster",
        [&] {
          SimEvents out;
