@@ -547,18 +547,25 @@ TEST_F(ShardSessionTest, AnInvisibleAdminIsHiddenFromOthersButItsChatIsNot) {
   EXPECT_TRUE(other.inbox->ofType("sim_pose").empty());
 }
 
-TEST_F(ShardSessionTest, ALeavingPlayersSummonLeavesWithIt) {
-  Client owner = join("s1");
-  Client other = join("s2");
-  HeadlessActor& a = *actor("s1");
+// A goblin fighter summoned by the actor, on the tile east of it.
+int64_t summonBeside(SimShard& shard, const HeadlessActor& a, int64_t hp = 1) {
   HeadlessDungeonState::MonsterSpawn spawn;
   spawn.floorId = a.floorId;
   spawn.tileX = int64_t(a.worldX / 16) + 1;
   spawn.tileY = int64_t(a.worldY / 16);
+  spawn.hp = hp;
+  spawn.maxHp = hp;
   spawn.disposition.ownerActorId = a.id;
   spawn.disposition.summonId = "goblin_fighter";
-  const int64_t goblin = shard->world().spawnMonster(spawn);
-  shard->world().summons.set(a.id, goblin);
+  const int64_t goblin = shard.world().spawnMonster(spawn);
+  shard.world().summons.set(a.id, goblin);
+  return goblin;
+}
+
+TEST_F(ShardSessionTest, ALeavingPlayersSummonLeavesWithIt) {
+  Client owner = join("s1");
+  Client other = join("s2");
+  const int64_t goblin = summonBeside(*shard, *actor("s1"));
   other.inbox->clear();
   owner.send(bj::object{{"t", "sim_logout"}});
   ex.runUntilIdle();
@@ -576,19 +583,9 @@ TEST_F(ShardSessionTest, ALeavingPlayersSummonLeavesWithIt) {
 TEST_F(ShardSessionTest, EverySnapshotOfASummonNamesItsOwnerToTheOthers) {
   Client owner = join("s1");
   Client other = join("s2");
-  HeadlessActor& a = *actor("s1");
-  HeadlessDungeonState::MonsterSpawn spawn;
-  spawn.floorId = a.floorId;
-  spawn.tileX = int64_t(a.worldX / 16) + 1;
-  spawn.tileY = int64_t(a.worldY / 16);
-  spawn.hp = 200;
-  spawn.maxHp = 200;
-  spawn.disposition.ownerActorId = a.id;
-  spawn.disposition.summonId = "goblin_fighter";
-  const int64_t goblin = shard->world().spawnMonster(spawn);
-  shard->world().summons.set(a.id, goblin);
+  const std::string ownerId = actor("s1")->id;
+  const int64_t goblin = summonBeside(*shard, *actor("s1"), 200);
   shard->world().monster(goblin)->burning = BurningTimer::started(3, "chr-s2", 3, 3, 1);
-  const std::string ownerId = a.id;
   other.inbox->clear();
   for (int i = 0; i < 40; ++i) shard->tickStep(0.1);
   int hurt = 0;
