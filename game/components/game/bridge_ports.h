@@ -206,6 +206,8 @@ class BridgeMonster : public CrowdControlTarget {
   virtual int64_t spriteId() const = 0;
   virtual std::optional<std::string> spawnNodeKey() const = 0;
   virtual std::optional<MonsterDisposition> disposition() const { return std::nullopt; }
+  // Whom the simulation says it belongs to; a proxy takes it from its poses.
+  virtual void setDisposition(const MonsterDisposition& /*disposition*/) {}
   virtual bool frozen() const = 0;
   virtual void beginDeath() = 0;
   virtual void finishDeath() = 0;

@@ -372,7 +372,6 @@ bool CombatAuthority::_rollEcho(const HeadlessActor* attacker, const AttackFlags
 SimEventPtr CombatAuthority::_hitSnapshotEvent(const HeadlessMonsterSnapshot& m) {
   auto e = std::make_shared<EntitySnapshotEvent>();  // filled in place: no move of a large event
   fillMonsterSnapshotBase(*e, m);
-  e->disposition = m.disposition;
   return e;
 }
 

@@ -36,14 +36,6 @@ inline bool monsterRecordsOutlastHits(CombatAuthorityPortsBase& ports, const Hea
   return !(w.rules.sharedFateRedirectPercent && m.isOwnedSummon()) && !w.spellMinionSummonerOf;
 }
 
-// A monster's snapshot in a used event block: a block mostly shows a monster
-// like the last one, so the disposition's texts are written only when they
-// differ.
-inline void showMonster(EntitySnapshotEvent& e, const HeadlessMonsterSnapshot& m) {
-  fillMonsterSnapshotBase(e, m);
-  if (!(e.disposition == m.disposition)) e.disposition = m.disposition;
-}
-
 // amount x percent / 100, nearest, at least 1; 0 when there is nothing to scale.
 inline int64_t scaleToPercent(int64_t amount, double percent) {
   if (amount < 1 || !(percent > 0)) return 0;

@@ -97,7 +97,7 @@ struct MonsterBeforeHit {
         block(takeBlock(eventPool, own)),
         shown(block->shown) {
     if (!copyShown) return;
-    combat_detail::showMonster(shown, m);
+    fillMonsterSnapshotBase(shown, m);
   }
   // The cast's pool when the block is one of its blocks, and the block's place.
   MonsterHitEventPool* poolBlock(size_t& index) const {
@@ -300,7 +300,7 @@ void writeShown(MonsterBeforeHit& before, CombatAuthorityPortsBase& ports, int64
                 SimEvents& out, const HeadlessMonsterSnapshot* lasting = nullptr) {
   EntitySnapshotEvent& shown = before.shown;
   if (const HeadlessMonsterSnapshot* now = lasting ? lasting : ports.monster(entityId)) {
-    combat_detail::showMonster(shown, *now);
+    fillMonsterSnapshotBase(shown, *now);
   }
   if (killed) {
     shown.hp = 0;

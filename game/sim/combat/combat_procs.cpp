@@ -445,9 +445,7 @@ SimEvents ThornsReflect::fromActorVictim(int64_t damage, const HeadlessActor& vi
     d.entityId = attackerEntityId;
     d.damageDealt = dealt;
     out.push_back(makeEvent(std::move(d)));
-    HeadlessMonsterSnapshot shown = m ? *m : copy;
-    shown.disposition = {};
-    out.push_back(CombatAuthority::_hitSnapshotEvent(shown));
+    out.push_back(CombatAuthority::_hitSnapshotEvent(m ? *m : copy));
     if (!m || !m->alive) {
       EntityKilledEvent k;
       k.entityId = attackerEntityId;

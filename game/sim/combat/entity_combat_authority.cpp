@@ -72,7 +72,7 @@ struct DefenderReport {
       lasting = &d;
       return;
     }
-    combat_detail::showMonster(block->defender, d);
+    fillMonsterSnapshotBase(block->defender, d);
   }
 };
 
@@ -86,7 +86,7 @@ void finishAttack(const std::string& credited, std::string_view elementName, Com
   const HeadlessMonsterSnapshot* now = ports.monster(defenderId);
   if (!now) now = report.lasting;
   if (now) {
-    combat_detail::showMonster(shown, *now);
+    fillMonsterSnapshotBase(shown, *now);
   }
   const bool killed = !shown.alive || shown.hp <= 0;
   const bool summonStrikes = attacker.isOwnedSummon() && !credited.empty();
@@ -116,7 +116,7 @@ void finishAttack(const std::string& credited, std::string_view elementName, Com
   block.damaged.damageDealt = dealt;
   // The block starts as "physical", what most swings deal.
   if (block.damaged.element != elementName) block.damaged.element = std::string(elementName);
-  combat_detail::showMonster(block.attacker, attacker);
+  fillMonsterSnapshotBase(block.attacker, attacker);
   std::optional<EntityKilledEvent> k;
   if (killed) {
     k.emplace();

@@ -55,7 +55,6 @@ SimEventPtr snapshotFor(const HeadlessMonsterSnapshot& m, int64_t tick, double s
   e.moving = moving;
   e.motionSequence = m.motionSequence;
   e.simulationTick = tick;
-  e.disposition = m.currentDisposition();
   return makeEvent(std::move(e));
 }
 

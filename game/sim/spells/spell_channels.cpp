@@ -208,13 +208,8 @@ SimEvents DotAuthority::_tickConsumeSoul(HeadlessDungeonState& state, CombatAuth
       d.element = "death";
       d.spellId = kConsumeSoul;
       out.push_back(makeEvent(std::move(d)));
-      EntitySnapshotEvent s = *eventAs<EntitySnapshotEvent>(HeadlessDungeonState::entitySnapshotEvent(*m));
-      s.fromX = s.fromY = std::nullopt;
-      s.speed = 0;
-      s.moving = false;
-      s.motionSequence = 0;
-      s.disposition = m->talkRemainingSeconds > 0 && m->talkNpcId ? m->disposition.withTalkNpcId(*m->talkNpcId)
-                                                                  : m->disposition;
+      EntitySnapshotEvent s;
+      fillMonsterSnapshotBase(s, *m);  // no motion, as a tick reports it
       out.push_back(makeEvent(std::move(s)));
     }
     if (!m->alive || m->hp <= 0) break;

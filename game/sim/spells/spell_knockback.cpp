@@ -234,9 +234,8 @@ void moveMonster(HeadlessDungeonState& w, const Move& mv, const std::optional<Sp
     m->confusionLocked = false;
     m->clearChaseStepQueue();
   }
-  // The snapshot keeps a summon's owner and summon id, so clients still
-  // show it as the player's.
-  EntitySnapshotEvent snap = *eventAs<EntitySnapshotEvent>(HeadlessDungeonState::entitySnapshotEvent(*m));
+  EntitySnapshotEvent snap;
+  fillMonsterSnapshotBase(snap, *m);
   snap.fromX = fromX;
   snap.fromY = fromY;
   snap.dirX = (m->worldX > fromX) - (m->worldX < fromX);

@@ -46,7 +46,8 @@ SimEventPtr despawned(int64_t entityId) {
 SimEventPtr snapshot(const HeadlessMonsterSnapshot& m, std::optional<double> fromX = std::nullopt,
                      std::optional<double> fromY = std::nullopt, bool moving = false, int64_t dirX = 0,
                      int64_t dirY = 0) {
-  EntitySnapshotEvent e = *eventAs<EntitySnapshotEvent>(HeadlessDungeonState::entitySnapshotEvent(m));
+  EntitySnapshotEvent e;
+  fillMonsterSnapshotBase(e, m);
   e.fromX = fromX;
   e.fromY = fromY;
   e.dirX = dirX;

@@ -226,7 +226,6 @@ SimEventPtr HeadlessDungeonState::entitySnapshotEvent(const HeadlessMonsterSnaps
     e.fromY = m.stepFromY;
     e.speed = m.stepSpeed;
   }
-  e.disposition = m.disposition;
   return makeEvent(std::move(e));
 }
 

@@ -205,15 +205,7 @@ SimEvents HeadlessDungeonState::pushMonstersOffDoorTile(int64_t floorId, int64_t
     const double dx = m->worldX - oldX, dy = m->worldY - oldY;
     const double d = std::sqrt(dx * dx + dy * dy);
     EntitySnapshotEvent e;
-    e.entityId = id;
-    e.floorId = m->floorId;
-    e.worldX = m->worldX;
-    e.worldY = m->worldY;
-    e.hp = m->hp;
-    e.maxHp = m->maxHp;
-    e.alive = m->alive;
-    e.spriteId = m->spriteId;
-    e.name = m->name;
+    fillMonsterSnapshotBase(e, *m);
     e.fromX = oldX;
     e.fromY = oldY;
     e.dirX = sign(dx);

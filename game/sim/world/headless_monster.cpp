@@ -39,10 +39,15 @@ bool HeadlessMonsterSnapshot::applyShardIceSlow(double factor) {
 }
 
 MonsterDisposition HeadlessMonsterSnapshot::currentDisposition() const {
-  if (!(talkRemainingSeconds > 0)) return disposition;
-  MonsterDisposition d = disposition;
-  d.talkNpcId = talkNpcId;
+  MonsterDisposition d;
+  writeDisposition(d);
   return d;
+}
+
+void HeadlessMonsterSnapshot::writeDisposition(MonsterDisposition& out) const {
+  out.ownerActorId = disposition.ownerActorId;
+  out.summonId = disposition.summonId;
+  out.talkNpcId = talkRemainingSeconds > 0 ? talkNpcId : disposition.talkNpcId;
 }
 
 double HeadlessMonsterSnapshot::effectiveSpeed() const {
@@ -62,6 +67,7 @@ void fillMonsterSnapshotBase(EntitySnapshotEvent& e, const HeadlessMonsterSnapsh
   e.alive = m.alive;
   e.spriteId = m.spriteId;
   e.name = m.name;
+  m.writeDisposition(e.disposition);
 }
 
 }  // namespace vorthune

@@ -154,6 +154,9 @@ struct alignas(64) HeadlessMonsterSnapshot {
   }
   // Whom the monster belongs to; while a truce runs it names the truce NPC.
   MonsterDisposition currentDisposition() const;
+  // The same into a snapshot's record, keeping the texts it holds: a reused
+  // event block takes it with no allocation.
+  void writeDisposition(MonsterDisposition& out) const;
   const std::optional<std::string>& ownerActorId() const { return disposition.ownerActorId; }
   // Speed after slows and the ice-shard slow.
   double effectiveSpeed() const;
@@ -161,7 +164,9 @@ struct alignas(64) HeadlessMonsterSnapshot {
 
 struct EntitySnapshotEvent;
 // The fields every snapshot of a monster carries (id, floor, position,
-// vitals, sprite, name); callers add what their moment knows.
+// vitals, sprite, name and whom it belongs to); callers add what their
+// moment knows. Clients take the owner and summon id from each snapshot, so
+// one that left them out would turn an owned summon wild there.
 void fillMonsterSnapshotBase(EntitySnapshotEvent& e, const HeadlessMonsterSnapshot& m);
 
 }  // namespace vorthune

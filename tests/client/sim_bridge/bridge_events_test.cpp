@@ -108,6 +108,7 @@ TEST(BridgeDispatch, AMonstersSnapshotStepsSnapsOrOnlyTakesItsVitals) {
     EXPECT_EQ(m.moves, c.moves) << c.what;
     EXPECT_EQ(m.floor, e.floorId) << c.what << ": its effects follow the snapshot's floor";
     EXPECT_EQ(m.hp, 4) << c.what << ": the vitals come in every case";
+    EXPECT_EQ(m.owner, e.disposition) << c.what << ": and whom it belongs to";
   }
 }
 

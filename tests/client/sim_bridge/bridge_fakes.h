@@ -213,6 +213,9 @@ struct FakeMonster : BridgeMonster, CrowdControlLog {
   static std::string num(double v) { return std::to_string(std::lround(v)); }
   void faceGrid(int64_t dx, int64_t dy) override { facing = {dx, dy}; }
   std::pair<int64_t, int64_t> facing{0, 0};
+  std::optional<MonsterDisposition> disposition() const override { return owner; }
+  void setDisposition(const MonsterDisposition& d) override { owner = d; }
+  MonsterDisposition owner;
 };
 
 struct FakeCreatures : BridgeCreatures {

@@ -14,10 +14,13 @@
 #include "components/game/spells/spell_casts.h"
 #include "components/game/spells/spells.h"
 #include "sim/combat/combat_math.h"
+#include "sim/combat/entity_combat_authority.h"
+#include "sim/combat/world_combat_ports.h"
 #include "sim/combat/spell_damage_authority.h"
 #include "sim/progression/character_progress.h"
 #include "sim/protocol/event_combat.h"
 #include "sim/protocol/intent_items.h"
+#include "sim/spells/summon_capture_flag.h"
 #include "sim/world/headless_actor.h"
 
 namespace solo_spell_effects_test {
@@ -264,6 +267,86 @@ TEST(SoloSpellEffects, ABotsChainAndHailstormPlayFromTheWorldsReport) {
   EXPECT_FALSE(f.r.hero().isFrozen());
   f.r.frames(4 * 60);
   EXPECT_TRUE(doll->isFrozen()) << "still frozen at 4 s";
+}
+
+// A necromancer's conjured summon stays the hero's on the client through a
+// burning tick, a wild monster's bites and a push off a door tile: each
+// snapshot the world sends of it names its owner, and the client takes it.
+TEST(SoloSpellEffects, AConjuredSummonStaysTheHerosThroughTicksBitesAndAPush) {
+  SpellRun f("necromancer");
+  if (!f.r.bundle) GTEST_SKIP() << "no drawn bundle";
+  Monster* rat = nullptr;
+  f.r.until(
+      [&] {
+        for (Monster* m : f.r.liveMonsters())
+          if (m->netEntityId && m->creatureId != kTrainingDoll) rat = m;
+        return rat != nullptr;
+      },
+      240);
+  if (!rat) GTEST_SKIP() << "no wild monster on the start floor";
+  const int64_t ratId = *rat->netEntityId;
+  Character& hero = f.r.hero();
+  for (StoryFlags* flags : {&hero.storyFlags, &f.actor()->storyFlags}) flags->setTrue(kFirstCaptureStoryFlag);
+  hero.records.capturedSummonCreatureId = rat->creatureId;
+  f.actor()->capturedSummonCreatureId = rat->creatureId;
+  ASSERT_TRUE(Spells::cast(spell_ids::kConjureSummon, *f.r.solo().spells())) << "the summon is conjured";
+  Monster* summon = nullptr;
+  ASSERT_TRUE(f.r.until(
+      [&] {
+        for (Monster* m : f.r.liveMonsters())
+          if (m->isOwnedSummon()) summon = m;
+        return summon != nullptr;
+      },
+      120))
+      << "the world's summon shows on the client";
+  const int64_t id = *summon->netEntityId;
+  EXPECT_EQ(hero.activeSummonEntityId, id);
+  const std::string owner = f.r.solo().bridge()->actorIdForLocal();
+  auto stillTheHeros = [&](const char* after) {
+    EXPECT_EQ(summon->stats.disposition.ownerActorId, owner) << after;
+    EXPECT_TRUE(summon->isOwnedSummon()) << after;
+    EXPECT_TRUE(f.r.solo().creatureManager()->isLocalOwnedSummon(*summon)) << after;
+  };
+  stillTheHeros("its arrival");
+
+  // A burning tick of the world's own step.
+  const int64_t hpBefore = summon->hitPoints;
+  f.inWorld(*summon)->burning = BurningTimer::started(3, "someone", 2, 2, 1);
+  f.r.frames(75);
+  EXPECT_LT(summon->hitPoints, hpBefore) << "the tick reached the client";
+  stillTheHeros("a burning tick");
+
+  // Bites of the wild monster, as the world reports them to the client.
+  HeadlessDungeonState& world = f.world();
+  HeadlessWorldCombatPorts ports{world};
+  Rng rng(7);
+  for (int bite = 0; bite < 2; ++bite) {
+    HeadlessMonsterSnapshot* wild = world.monster(ratId);
+    HeadlessMonsterSnapshot* own = world.monster(id);
+    ASSERT_TRUE(wild && own);
+    wild->attackCooldown = 0;
+    wild->worldX = own->worldX + 16;
+    wild->worldY = own->worldY;
+    SimEvents out;
+    ASSERT_TRUE(EntityCombatAuthority::appendMeleeAttack("", ports, rng, *wild, *own, &world, out));
+    f.r.solo().bridge()->applyEvents(out);
+    f.r.frames(1);
+    stillTheHeros("a bite");
+  }
+  EXPECT_EQ(summon->hitPoints, world.monster(id)->hp) << "the bites reached the client";
+
+  // A push off a door tile moves it to the next tile.
+  const HeadlessMonsterSnapshot& before = *world.monster(id);
+  const TileXY from{before.tileX(), before.tileY()};
+  f.r.solo().bridge()->applyEvents(
+      world.pushMonstersOffDoorTile(before.floorId, from.x, from.y, hero.gridPosition.x(), hero.gridPosition.y()));
+  const TileXY to{world.monster(id)->tileX(), world.monster(id)->tileY()};
+  ASSERT_TRUE(to.x != from.x || to.y != from.y) << "the world pushed it";
+  stillTheHeros("a push");
+  EXPECT_TRUE(f.r.until([&] { return summon->position.x == to.x * 16 && summon->position.y == to.y * 16; }, 30))
+      << "the client walks it where the world pushed it";
+  f.r.frames(30);
+  stillTheHeros("the steps after the push");
 }
 
 }  // namespace solo_spell_effects_test

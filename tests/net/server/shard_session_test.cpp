@@ -6,6 +6,7 @@
 #include "core/world_sim_log.h"
 #include "net/server/shard_fixture.h"
 
+#include "sim/combat/combat_timers.h"
 #include "sim/protocol/event_combat.h"
 #include "sim/protocol/event_presence.h"
 #include "sim/protocol/event_social.h"
@@ -546,18 +547,25 @@ TEST_F(ShardSessionTest, AnInvisibleAdminIsHiddenFromOthersButItsChatIsNot) {
   EXPECT_TRUE(other.inbox->ofType("sim_pose").empty());
 }
 
-TEST_F(ShardSessionTest, ALeavingPlayersSummonLeavesWithIt) {
-  Client owner = join("s1");
-  Client other = join("s2");
-  HeadlessActor& a = *actor("s1");
+// A goblin fighter summoned by the actor, on the tile east of it.
+int64_t summonBeside(SimShard& shard, const HeadlessActor& a, int64_t hp = 1) {
   HeadlessDungeonState::MonsterSpawn spawn;
   spawn.floorId = a.floorId;
   spawn.tileX = int64_t(a.worldX / 16) + 1;
   spawn.tileY = int64_t(a.worldY / 16);
+  spawn.hp = hp;
+  spawn.maxHp = hp;
   spawn.disposition.ownerActorId = a.id;
   spawn.disposition.summonId = "goblin_fighter";
-  const int64_t goblin = shard->world().spawnMonster(spawn);
-  shard->world().summons.set(a.id, goblin);
+  const int64_t goblin = shard.world().spawnMonster(spawn);
+  shard.world().summons.set(a.id, goblin);
+  return goblin;
+}
+
+TEST_F(ShardSessionTest, ALeavingPlayersSummonLeavesWithIt) {
+  Client owner = join("s1");
+  Client other = join("s2");
+  const int64_t goblin = summonBeside(*shard, *actor("s1"));
   other.inbox->clear();
   owner.send(bj::object{{"t", "sim_logout"}});
   ex.runUntilIdle();
@@ -567,6 +575,30 @@ TEST_F(ShardSessionTest, ALeavingPlayersSummonLeavesWithIt) {
   ASSERT_GE(types.size(), 2u);
   EXPECT_EQ(types.back(), "actor_left") << "the summon goes first, then its owner";
   EXPECT_NE(std::find(types.begin(), types.end(), "entity_despawned"), types.end());
+}
+
+// Another player's client takes a summon's owner from each of its
+// snapshots: the ticks of a burning summon name the owner as its arrival
+// does, so it never turns wild on their screen.
+TEST_F(ShardSessionTest, EverySnapshotOfASummonNamesItsOwnerToTheOthers) {
+  Client owner = join("s1");
+  Client other = join("s2");
+  const std::string ownerId = actor("s1")->id;
+  const int64_t goblin = summonBeside(*shard, *actor("s1"), 200);
+  shard->world().monster(goblin)->burning = BurningTimer::started(3, "chr-s2", 3, 3, 1);
+  other.inbox->clear();
+  for (int i = 0; i < 40; ++i) shard->tickStep(0.1);
+  int hurt = 0;
+  for (const auto& batch : other.inbox->ofType("sim_events")) {
+    for (const auto& v : batch.at("events").as_array()) {
+      const bj::object& e = v.as_object();
+      if (e.at("type").as_string() != "entity_snapshot" || e.at("entityId").as_int64() != goblin) continue;
+      EXPECT_EQ(e.contains("ownerActorId") ? e.at("ownerActorId").as_string() : "none", ownerId);
+      EXPECT_EQ(e.contains("summonId") ? e.at("summonId").as_string() : "none", "goblin_fighter");
+      if (e.at("hp").as_int64() < 200) ++hurt;
+    }
+  }
+  EXPECT_GE(hurt, 2) << "the ticks reached the other player";
 }
 
 TEST_F(ShardSessionTest, LogoutIsRefusedInAFightAndAcknowledgedAfter) {

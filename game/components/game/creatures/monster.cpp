@@ -18,6 +18,7 @@ class MonsterBridgeView final : public CreatureMonsterView {
   int64_t floorId() const override { return _m.simFloor(); }
   std::optional<std::string> spawnNodeKey() const override { return _m.spawnNodeKey; }
   std::optional<MonsterDisposition> disposition() const override { return _m.stats.disposition; }
+  void setDisposition(const MonsterDisposition& d) override { _m.stats.disposition = d; }
   void faceGrid(int64_t dirX, int64_t dirY) override { _m.setDirection(GridPosition::fromXY(dirX, dirY)); }
   void setFloorId(int64_t floorId) override { _m.simFloorId(floorId); }
   double walkSpeed() const override { return _m.walkSpeed; }

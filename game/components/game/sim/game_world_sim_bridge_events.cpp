@@ -297,6 +297,9 @@ void GameWorldSimBridge::applyEntitySnapshot(const EntitySnapshotEvent& e) {
   }
   const auto [hp, maxHp] = authoritativeMonsterVitals(e.hp, e.maxHp);
   m->setVitals(hp, maxHp);
+  // Every snapshot names whom the monster belongs to: a summon stays its
+  // owner's through hits, ticks and pulls, and a floor built again seeds it so.
+  m->setDisposition(e.disposition);
   const int64_t previousFloor = m->floorId();
   m->setFloorId(e.floorId);
   // A monster that turned without a step (to swing, or when it stops) shows it.
