@@ -2,6 +2,7 @@
 
 #include "sim/npcs/npc_catalog.h"
 #include "sim/npcs/seasonal_events.h"
+#include "sim/story_activities.h"
 
 namespace vorthune {
 
@@ -23,6 +24,13 @@ std::vector<CityNpcEntry> WorldStoryContent::cityNpcs() const {
     out.push_back(std::move(n));
   }
   return out;
+}
+
+std::optional<StoryDungeon> WorldStoryContent::storyDungeon(const std::string& classId) const {
+  const ZezavuStoryActivity* a = ZezavuStoryActivities::byDungeonClassId(classId);
+  if (!a) return std::nullopt;
+  const ZezavuStoryActivity::Origin at = a->origin();
+  return StoryDungeon{a->giverNpcId, a->title, a->levelCount(), at.floorId, TileXY{at.x, at.y}};
 }
 
 bool WorldStoryContent::seasonalEventActive(const std::string& eventId) const {
