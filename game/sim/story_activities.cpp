@@ -6,9 +6,7 @@
 
 #include "dungeon/dungeon_depth.h"
 #include "imports/dungeon_class_import.h"
-#include "imports/floor_catalog_load.h"
 #include "sim/account_play_cooldown.h"
-#include "sim/npcs/npc_catalog.h"
 
 namespace vorthune {
 
@@ -139,14 +137,6 @@ int64_t ZezavuStoryActivity::levelCount() const {
 int64_t ZezavuStoryActivity::minimumLevel() const {
   const DungeonClassDef* c = DungeonClasses::byId(dungeonClassId);
   return c ? c->minimumLevel : 1;
-}
-
-ZezavuStoryActivity::Origin ZezavuStoryActivity::origin() const {
-  if (const NpcCatalogEntry* giver = NpcCatalog::byId(giverNpcId)) {
-    const TileXY at = giver->spawnTile();
-    return {giver->floorId, at.x, at.y};
-  }
-  return {FloorCatalogLoad::cityFloorId(), 100, 95};
 }
 
 int64_t ZezavuStoryActivities::floorsToBuild(std::string_view classId, int64_t requested) {

@@ -28,14 +28,6 @@ struct ZezavuStoryActivity {
   int64_t levelCount() const;
   // The class's "minimumLevel"; 1 while the class is not loaded.
   int64_t minimumLevel() const;
-
-  // Where it opens: beside its giver (the roster's floor and spawn tile),
-  // or at the city's board when the roster lacks the giver.
-  struct Origin {
-    int64_t floorId = 0;
-    int64_t x = 0, y = 0;
-  };
-  Origin origin() const;
 };
 
 

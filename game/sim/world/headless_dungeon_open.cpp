@@ -56,10 +56,7 @@ InstanceOriginFacts originFactsFor(const HeadlessDungeonState& w, const Headless
     if (l.isTeleport() && l.toFloor < -999) f.cityEntrances.push_back({f.cityFloorId, l.x, l.y});
   if (const DungeonFloor* city = w.staticFloorEntry(f.cityFloorId))
     f.cityEntrances.push_back({f.cityFloorId, city->startX, city->startY});
-  if (const ZezavuStoryActivity* story = ZezavuStoryActivities::byDungeonClassId(classId)) {
-    const ZezavuStoryActivity::Origin o = story->origin();
-    f.storyGiverSpawn = FloorTile{o.floorId, o.x, o.y};
-  }
+  f.storyGiverSpawn = InstanceEntranceAuthority::storyOrigin(classId);
   return f;
 }
 

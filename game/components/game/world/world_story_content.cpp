@@ -3,6 +3,7 @@
 #include "sim/npcs/npc_catalog.h"
 #include "sim/npcs/seasonal_events.h"
 #include "sim/story_activities.h"
+#include "sim/world/instance_mini_shard.h"
 
 namespace vorthune {
 
@@ -29,7 +30,7 @@ std::vector<CityNpcEntry> WorldStoryContent::cityNpcs() const {
 std::optional<StoryDungeon> WorldStoryContent::storyDungeon(const std::string& classId) const {
   const ZezavuStoryActivity* a = ZezavuStoryActivities::byDungeonClassId(classId);
   if (!a) return std::nullopt;
-  const ZezavuStoryActivity::Origin at = a->origin();
+  const FloorTile at = *InstanceEntranceAuthority::storyOrigin(classId);
   return StoryDungeon{a->giverNpcId, a->title, a->levelCount(), at.floorId, TileXY{at.x, at.y}};
 }
 
