@@ -288,11 +288,14 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
   };
   // A generated instance's monsters are placed by the simulation, not by the
   // wild spawner: the client draws each from the world's snapshot, under the
-  // world's entity id. Other floors' monsters are the spawner's alone.
+  // world's entity id; so is a boss called to a summon altar, on any floor.
+  // Other floors' monsters are the spawner's alone. One the client does not
+  // draw is one it never registers, and the world then drops it as stale.
   _creatures->monsterFromSnapshot = [this](const SimEvent& event) -> std::shared_ptr<Creature> {
     const auto* e = eventAs<EntitySnapshotEvent>(event);
     if (!e || !e->alive || e->hp < 1 || !_worldManager) return nullptr;
-    if (!DungeonInstanceService::ownsFloor(e->floorId)) return nullptr;
+    if (!DungeonInstanceService::ownsFloor(e->floorId) && !(_bridge && _bridge->world().altarSummoned(e->entityId)))
+      return nullptr;
     const CreatureData* data = CreatureImport::byId(e->spriteId);
     if (!data || !data->isMonster) return nullptr;
     const int64_t tx = int64_t(std::floor(e->worldX / 16)), ty = int64_t(std::floor(e->worldY / 16));
