@@ -56,7 +56,6 @@ InstanceOriginFacts originFactsFor(const HeadlessDungeonState& w, const Headless
     if (l.isTeleport() && l.toFloor < -999) f.cityEntrances.push_back({f.cityFloorId, l.x, l.y});
   if (const DungeonFloor* city = w.staticFloorEntry(f.cityFloorId))
     f.cityEntrances.push_back({f.cityFloorId, city->startX, city->startY});
-  f.storyGiverSpawn = InstanceEntranceAuthority::storyOrigin(classId);
   return f;
 }
 

@@ -5,9 +5,6 @@
 #include <unordered_set>
 
 #include "imports/dungeon_class_import.h"
-#include "imports/floor_catalog_load.h"
-#include "sim/npcs/npc_catalog.h"
-#include "sim/story_activities.h"
 #include "sim/tile_geometry.h"
 
 namespace vorthune {
@@ -104,16 +101,6 @@ bool InstanceEntranceAuthority::actorCanUseStoryTeleport(int64_t actorFloorId, i
                                                          std::string_view classId, const StoryDungeonCatalog& story) {
   if (!story.isStoryDungeon(classId) || actorFloorId != originFloorId) return false;
   return chebyshevDistance(actorX, actorY, originX, originY) <= cityEntryOriginChebyshev(classId, story);
-}
-
-std::optional<FloorTile> InstanceEntranceAuthority::storyOrigin(std::string_view classId) {
-  const ZezavuStoryActivity* story = ZezavuStoryActivities::byDungeonClassId(classId);
-  if (!story) return std::nullopt;
-  if (const NpcCatalogEntry* giver = NpcCatalog::byId(story->giverNpcId)) {
-    const TileXY at = giver->spawnTile();
-    return FloorTile{giver->floorId, at.x, at.y};
-  }
-  return FloorTile{FloorCatalogLoad::cityFloorId(), 100, 95};
 }
 
 bool InstanceEntranceAuthority::placesCityEntryPortal(std::string_view classId, const StoryDungeonCatalog& story) {

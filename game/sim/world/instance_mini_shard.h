@@ -125,10 +125,6 @@ struct InstanceEntranceAuthority {
   static bool actorCanUseStoryTeleport(int64_t actorFloorId, int64_t actorX, int64_t actorY, int64_t originFloorId,
                                        int64_t originX, int64_t originY, std::string_view classId,
                                        const StoryDungeonCatalog& story);
-  // Where a story activity's dungeon opens: beside its giver (the roster's
-  // floor and spawn tile), or at the city's board when the roster lacks the
-  // giver; none for a class no story activity uses.
-  static std::optional<FloorTile> storyOrigin(std::string_view classId);
   static bool placesCityEntryPortal(std::string_view classId, const StoryDungeonCatalog& story);
 };
 

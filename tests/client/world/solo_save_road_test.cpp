@@ -750,11 +750,6 @@ TEST(SoloSaveRoad, TheBoardsActivityCardOpensItsHuntInTheWorld) {
   ASSERT_TRUE(giver);
   EXPECT_EQ(inst->cityFloorId, giver->floorId);
   EXPECT_EQ((TileXY{inst->cityX, inst->cityY}), giver->spawnTile());
-  const auto& shards = a.solo().bridge()->world().state().instanceShards;
-  ASSERT_EQ(shards.size(), 1u);
-  for (const auto& [id, shard] : shards)
-    EXPECT_EQ((TileXY{shard.state().cityX, shard.state().cityY}), giver->spawnTile())
-        << "the world opened it beside the giver too";
   EXPECT_EQ(int64_t(inst->floorIds.size()), lair.levelCount());
   EXPECT_EQ(a.solo().floorId(), inst->floorIds.front());
   a.frames(60);

@@ -418,7 +418,8 @@ void SoloWorld::wireDungeonScrolls() {
 
 engine::Future<void> SoloWorld::placeCityEntryPortal(const DungeonInstance& inst, TileXY portalTile,
                                                      bool syncVisualPads) {
-  soloPlaceCityEntryPortal(inst, portalTile);
+  // A story activity opens beside its giver with no portal in the square.
+  if (!_options.story->storyDungeon(inst.classDef.id)) soloPlaceCityEntryPortal(inst, portalTile);
   const int64_t city = DungeonFloors::cityFloorId();
   if (syncVisualPads && floorId() == city) co_await syncStones(city);
 }

@@ -1,9 +1,10 @@
 #include "components/game/world/world_story_content.h"
 
+#include "components/catalogs/dungeon_floors.h"
 #include "sim/npcs/npc_catalog.h"
+#include "sim/npcs/npc_stand.h"
 #include "sim/npcs/seasonal_events.h"
 #include "sim/story_activities.h"
-#include "sim/world/instance_mini_shard.h"
 
 namespace vorthune {
 
@@ -30,8 +31,8 @@ std::vector<CityNpcEntry> WorldStoryContent::cityNpcs() const {
 std::optional<StoryDungeon> WorldStoryContent::storyDungeon(const std::string& classId) const {
   const ZezavuStoryActivity* a = ZezavuStoryActivities::byDungeonClassId(classId);
   if (!a) return std::nullopt;
-  const FloorTile at = *InstanceEntranceAuthority::storyOrigin(classId);
-  return StoryDungeon{a->giverNpcId, a->title, a->levelCount(), at.floorId, TileXY{at.x, at.y}};
+  const NpcStand giver = npcStandOrCityBoard(a->giverNpcId, DungeonFloors::cityFloorId());
+  return StoryDungeon{a->giverNpcId, a->title, a->levelCount(), giver.floorId, giver.tile};
 }
 
 bool WorldStoryContent::seasonalEventActive(const std::string& eventId) const {
