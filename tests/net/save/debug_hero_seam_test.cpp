@@ -78,10 +78,11 @@ TEST(DebugHeroSeam, NewCharactersCarryTheBagRows) {
       {"7832+", {}},       // no level: ignored
       {"7832+-1", {}},     // a negative level: ignored
       {"7836r0", {}},      // no rite: ignored
-      {"7836f", {{7836, 1, 0, 0, true}}},  // forged, no rite yet
-      {"7836+2f", {{7836, 1, 2, 0, true}}},
-      {"7836f3", {}},      // f takes no number: ignored
       {"288x5,7832+8q", {}},  // one bad row spoils the lot
+      // Forged, with no rite yet; f takes no number.
+      {"7836f", {{7836, 1, 0, 0, true}}},
+      {"7836+2f", {{7836, 1, 2, 0, true}}},
+      {"7836f3", {}},
   };
   // A forged piece is named after its class.
   ItemCatalogLoad::reset();
