@@ -125,9 +125,10 @@ void applyDebugHero(CharacterWorldState& world) {
 
 // VORTHUNE_DEBUG_BAG=<row>,... (builds with test seams): a new character
 // carries those rows, so the screenshot drivers can stash, sell or temper
-// them at once. A row is <class>[x<count>][+<enhance level>][r<rite>][s<shard>...]:
-// r makes it a forged piece with that rite scroll's rite bound into it, each
-// s sets a crystal shard into its next socket.
+// them at once. A row is <class>[x<count>][+<enhance level>][r<rite>][f][s<shard>...]:
+// r makes it a forged piece with that rite scroll's rite bound into it, f a
+// forged piece with no rite yet (for a driver to infuse one), each s sets a
+// crystal shard into its next socket.
 // VORTHUNE_DEBUG_GOLD=<gold> gives it that purse, so a driver can pay a
 // forging at once, and VORTHUNE_DEBUG_QUIVER=<count> a worn quiver of that
 // many arrows, so a driver can shoot it empty. A malformed value, or more
@@ -135,11 +136,12 @@ void applyDebugHero(CharacterWorldState& world) {
 // was made.
 struct DebugBagRow {
   int64_t classId = 0, count = 1, enhance = 0, rite = 0;
+  bool forged = false;
   std::vector<int64_t> shards;
 };
 std::optional<DebugBagRow> debugBagRow(std::string_view row) {
   DebugBagRow r;
-  constexpr std::string_view kTags = "x+rs";
+  constexpr std::string_view kTags = "x+rsf";
   size_t at = row.find_first_of(kTags);
   const std::optional<int64_t> id = debugNumber(row.substr(0, at), 1);
   if (!id) return std::nullopt;
@@ -147,6 +149,12 @@ std::optional<DebugBagRow> debugBagRow(std::string_view row) {
   while (at != std::string_view::npos) {
     const char tag = row[at];
     const size_t next = row.find_first_of(kTags, at + 1);
+    if (tag == 'f') {
+      if (next != at + 1 && at + 1 < row.size()) return std::nullopt;  // f takes no number
+      r.forged = true;
+      at = next;
+      continue;
+    }
     const std::optional<int64_t> v = debugNumber(row.substr(at + 1, next - at - 1), tag == '+' ? 0 : 1);
     if (!v) return std::nullopt;
     if (tag == 's') r.shards.push_back(*v);
@@ -211,10 +219,10 @@ void applyDebugBag(CharacterWorldState& world) {
     world.inventoryCounts.back() = r.count;
     world.inventoryEnhanceLevels.back() = r.enhance;
     world.inventoryAppliedShardClassIds.back() = r.shards;
-    if (r.rite > 0) {
+    if (r.rite > 0 || r.forged) {
       const ItemBalanceEntry* def = ItemBalanceData::entryFor(r.classId);
       boost::json::object craft{{"name", def ? def->name : std::string("Forged piece")}};
-      craft["passives"] = boost::json::array{r.rite};
+      craft["passives"] = r.rite > 0 ? boost::json::array{r.rite} : boost::json::array{};
       world.inventoryCrafted.back() = std::move(craft);
     }
   }

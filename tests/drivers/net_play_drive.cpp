@@ -774,6 +774,13 @@ class Player {
         frame();
       }
       say("boarded activity=" + classId + " floor=" + std::to_string(_session->solo->floorId()));
+      // How the world showed it: its banner, and whether a portal stands in
+      // the city square.
+      frames(2);
+      bool cityPortal = false;
+      if (const DungeonFloor* city = DungeonFloors::byId(DungeonFloors::cityFloorId()))
+        for (const DungeonStair& s : city->stairs) cityPortal = cityPortal || (s.isTeleport() && s.toFloor < -999);
+      say("boarded banner=" + gameBannerState().message().value_or("") + " city_portal=" + (cityPortal ? "1" : "0"));
     } else if (verb == "summon") {
       std::string what;
       in >> what;

@@ -104,12 +104,12 @@ void gambleLeg(Driver& d) {
   d.shot("grizzle_gamble_won");
 }
 
-void unbindLeg(Driver& d) {
+void burnOutAtGrizzle(Driver& d, int64_t item, int64_t rite) {
   toCellars(d);
   d.skipRead();
   openNpcCard(d, cityNpc("grizzle_ashtooth"), {"unbind"}, std::regex(R"(\[play\] occultist unbind Grizzle Ashtooth)"));
   d.shot("grizzle_unbind_view");
-  // The crafted boots head the list on the left; their rite in force heads
+  // The crafted piece heads the list on the left; its rite in force heads
   // the right; Burn out stands at the list's foot.
   d.click(shotSpot("UNBIND_ITEM", 435, 200));
   d.frames(framesOf(1));
@@ -121,16 +121,18 @@ void unbindLeg(Driver& d) {
   const std::string burnt = echoed(d.waitLine(
       "the rite burnt out",
       std::regex(R"(\[play\] forge unbind (ok|refused \S*) recipe (\d+) item (\d+) gold (-?\d+))"), framesOf(10)));
-  if (burnt.find("forge unbind ok recipe " + std::to_string(kBootsRite) + " item " + std::to_string(kRiteBoots)) ==
+  if (burnt.find("forge unbind ok recipe " + std::to_string(rite) + " item " + std::to_string(item)) ==
       std::string::npos)
     fail("Grizzle burnt out no rite: " + burnt);
-  const int64_t price = RiteUnbinding::goldFor(kRiteBoots);
+  const int64_t price = RiteUnbinding::goldFor(item);
   d.waitFor("the burning's price paid", framesOf(10), [&] { return d.rest().gold == before.gold - price; });
   d.frames(framesOf(1));
   d.shot("grizzle_unbind_done");
   d.click(shotSpot("UNBIND_CLOSE", 960, 120));
   d.frames(framesOf(1));
 }
+
+void unbindLeg(Driver& d) { burnOutAtGrizzle(d, kRiteBoots, kBootsRite); }
 
 // The cellar road: its own start, as the trust and the story's step it
 // carries change the boards the quest road reads.

@@ -134,6 +134,10 @@ void masterLeg(Driver& d);
 void truceLeg(Driver& d);
 void gambleLeg(Driver& d);
 void unbindLeg(Driver& d);
+// Grizzle Ashtooth's unbinding, in the occultist's view in his name: the
+// rite of the crafted piece the hero carries (its only one) is burnt out
+// for its price.
+void burnOutAtGrizzle(Driver& d, int64_t item, int64_t rite);
 
 // The picture modes: each plays its own starts and returns the exit code.
 int questShots(Driver& d);

@@ -15,13 +15,17 @@
 // chest: the Rat King shot down; the boss chest he leaves is drawn on his
 //   tile, and a step onto it opens it.
 // learn: the rite scroll the chest gave is read from the bag, and the world
-//   teaches its rite.
+//   teaches its rite: a defensive one, for armour.
+// infuse: out of the den by its exit, Morwen the Occultist infuses that rite
+//   into the forged boots the hero carries, for the price her view asks.
+// unbind: down in the cellars Grizzle Ashtooth burns it out of them again.
 // Each step waits for the world's answer in the log.
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <regex>
 
 #include "drivers/solo_road_stops.h"
 #include "sim/forge/forge_crafting.h"
+#include "sim/forge/forge_rites.h"
 
 namespace solo_road_drive {
 namespace {
@@ -34,6 +38,19 @@ constexpr TileXY kBesideTheHole{111, 105};
 constexpr TileXY kTrainingDoll{97, 104};
 // The Rat Warrens Boss Scroll Ulf sells.
 constexpr int64_t kBossScroll = 12391;
+// What the rite from the chest goes into, carried behind the bow from the
+// start: forged boots with no rite yet, and what Morwen asks for a first
+// rite in them (soul shards and the other lands' essences; gold below).
+constexpr int64_t kForgedBoots = 7836;
+const std::string kInfuseRows = "7836f,8536x10,10011x4,10014x4,10017x4";
+constexpr int kInfuseRowCount = 5;
+// The boss scroll's price, the infusion's and the burning's, and some.
+const std::string kWorldGold = "320000";
+
+// Where the scroll landed the hero in the den (its exit opens there once
+// the king falls), and the rite the chest taught.
+TileXY denLanding;
+int64_t chestRite = 0;
 
 // A line of the log since the last read that matches, or the road fails.
 std::smatch expect(Driver& d, const std::string& what, const std::regex& re, int64_t frames) {
@@ -128,7 +145,10 @@ void scrollLeg(Driver& d) {
   d.frames(framesOf(1));
   d.shot("hunter_bow_worn");
   d.skipRead();
-  d.click(shotSpot("WORLD_SCROLL", 86, 157));
+  // The bow's hand held the starting bow, which goes to the bag's end: the
+  // scroll stands behind the carried rows and the Heights' potion.
+  const Spot scroll = dockedBagCell(kInfuseRowCount + 1);
+  d.click(shotSpot("WORLD_SCROLL", scroll.x, scroll.y));
   const std::regex openLine(R"(\[play\] instance (\w+) seed (\d+) floors ([-0-9,]+))");
   const std::smatch opened = expect(d, "dungeon opened by the scroll", openLine, framesOf(60));
   if (opened[1] != "rat_warrens") fail("the scroll opened " + opened[1].str() + ", not the Rat Warrens");
@@ -149,6 +169,7 @@ void chestLeg(Driver& d) {
   // often as it may (every two seconds); after each kill, or a long while
   // without one, Space picks the next.
   const Rest landing = d.rest();
+  denLanding = {landing.x, landing.y};
   const std::regex chestLine(R"(\[play\] boss chest (\S+) on floor (-?\d+) at (\d+),(\d+) items (\d+) (open|sealed))");
   std::string line;
   const size_t killsBefore = d.countLines("[play] kill entity");
@@ -243,8 +264,53 @@ void learnLeg(Driver& d) {
   const std::smatch learnt =
       expect(d, "the rite learned", std::regex(R"(\[play\] forge learn (ok|refused \S*) recipe (\d+))"), framesOf(10));
   if (learnt[1] != "ok" || learnt[2] != std::to_string(rite)) fail("the rite was not learned: " + learnt[0].str());
+  if (ForgeCrafting::riteCategory(rite) != RiteCategory::defensive)
+    fail("the chest's rite " + std::to_string(rite) + " is no armour's rite");
+  chestRite = rite;
   d.frames(framesOf(1));
   d.shot("chest_rite_learned");
+}
+
+// infuse: out through the den's exit, which opened where the hero landed,
+// back to Vyre Watch; Morwen's infuse view takes the forged boots (the only
+// crafted piece, so first in her list), the rite the chest taught (the only
+// armour's rite known), and her Infuse button pays for it.
+void infuseLeg(Driver& d) {
+  if (!chestRite) fail("no rite from the chest to infuse");
+  if (d.rest().floor != 100) {
+    if (!d.walkTo(denLanding.x, denLanding.y, 0, framesOf(120)) && d.rest().floor != 100)
+      fail("could not walk onto the den's exit at " + std::to_string(denLanding.x) + "," +
+           std::to_string(denLanding.y));
+    d.waitFor("Vyre Watch through the den's exit", framesOf(300), [&] { return d.rest().floor == 100; });
+    d.frames(framesOf(1.5));
+  }
+  openNpcCard(d, cityNpc("occultist_vyre_watch"));
+  d.shot("morwen_infuse");
+  d.click(shotSpot("INFUSE_ITEM", 435, 200));
+  d.frames(framesOf(1));
+  d.shot("morwen_infuse_boots");
+  d.click(shotSpot("INFUSE_RITE", 780, 396));
+  d.frames(framesOf(1));
+  d.shot("morwen_infuse_rite");
+  const Rest before = d.rest();
+  d.skipRead();
+  d.click(shotSpot("INFUSE_BUTTON", 435, 672));
+  const std::smatch infused =
+      expect(d, "the rite infused", std::regex(R"(\[play\] forge (\w+) (ok|refused \S*) recipe (\d+) item (\d+) gold)"),
+             framesOf(10));
+  if (infused[2] != "ok" || infused[3] != std::to_string(chestRite) || infused[4] != std::to_string(kForgedBoots))
+    fail("Morwen infused no rite into the boots: " + infused[0].str());
+  d.waitFor("the infusion's price paid", framesOf(10), [&] { return d.rest().gold < before.gold; });
+  d.frames(framesOf(1));
+  d.shot("morwen_infused");
+  d.key("Escape");
+  d.frames(framesOf(1));
+}
+
+// unbind: the rite Morwen bound burnt out of the boots at Grizzle's.
+void unbindRiteLeg(Driver& d) {
+  if (!chestRite) fail("no rite in the boots to burn out");
+  burnOutAtGrizzle(d, kForgedBoots, chestRite);
 }
 
 }  // namespace
@@ -252,15 +318,18 @@ void learnLeg(Driver& d) {
 int worldRoad(Driver& d) {
   return playRoad(d, "world", "eirik",
                   {{"VORTHUNE_DEBUG_HERO", "120:9001,9002:energyMage"},
-                   {"VORTHUNE_DEBUG_BAG", "9191+9"},
-                   {"VORTHUNE_DEBUG_GOLD", "100000"}},
+                   {"VORTHUNE_DEBUG_BAG", "9191+9," + kInfuseRows},
+                   {"VORTHUNE_DEBUG_GOLD", kWorldGold},
+                   {"VORTHUNE_DEBUG_FLAGS", "story.met_grizzle_ashtooth"}},
                   {{"pickup", pickupLeg},
                    {"wounded", woundedLeg},
                    {"hole", holeLeg},
                    {"scroll", scrollLeg},
                    {"chest", chestLeg},
-                   {"learn", learnLeg}},
-                  "world road ok: pickup, wounded, hole, scroll, chest and learn");
+                   {"learn", learnLeg},
+                   {"infuse", infuseLeg},
+                   {"unbind", unbindRiteLeg}},
+                  "world road ok: pickup, wounded, hole, scroll, chest, learn, infuse and unbind");
 }
 
 }  // namespace solo_road_drive

@@ -2,6 +2,7 @@
 
 #include <boost/json.hpp>
 
+#include "sim/npcs/npc_stand.h"
 #include "sim/npcs/seasonal_events.h"
 
 namespace vorthune {
@@ -214,6 +215,11 @@ const NpcCatalogEntry* NpcCatalog::byId(std::string_view id) {
   for (const NpcCatalogEntry& e : entries())
     if (e.id == id) return &e;
   return nullptr;
+}
+
+NpcStand npcStandOrCityBoard(std::string_view id, int64_t cityFloorId) {
+  if (const NpcCatalogEntry* e = NpcCatalog::byId(id)) return {e->floorId, e->spawnTile()};
+  return {cityFloorId, TileXY{100, 95}};
 }
 
 std::vector<const NpcCatalogEntry*> NpcCatalog::withCapability(NpcCapability c) {

@@ -333,6 +333,8 @@ std::vector<items::SummonAltair> SoloWorldHost::summonAltairsOn(int64_t floorId)
   return list ? *list : std::vector<items::SummonAltair>{};
 }
 
+bool SoloWorldHost::altarSummoned(int64_t entityId) const { return _state->bossSummonRecords.contains(entityId); }
+
 void SoloWorldHost::restoreMonsterWorld(const SavedMonsterWorld& world) { _state->restoreMonsterWorld(world); }
 
 std::optional<std::pair<int64_t, int64_t>> SoloWorldHost::monsterHitPoints(int64_t entityId) const {

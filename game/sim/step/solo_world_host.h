@@ -213,6 +213,8 @@ class SoloWorldHost {
   // read their lists; the world re-checks every offering).
   std::vector<items::OfferAltair> offerAltairsOn(int64_t floorId) const;
   std::vector<items::SummonAltair> summonAltairsOn(int64_t floorId) const;
+  // A boss the world called to a summon altar: placed by the world, on any floor.
+  bool altarSummoned(int64_t entityId) const;
   void restoreMonsterWorld(const SavedMonsterWorld& world);
   // The floor ids the world gave the instance; throws for a class it does
   // not know or floors it cannot build, and nothing changes then.

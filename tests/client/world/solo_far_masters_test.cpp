@@ -9,6 +9,8 @@
 #include "components/game/map/path_finder.h"
 #include "components/game/map/world_manager.h"
 #include "components/ui/dialogue/dialogue_overlay_state.h"
+#include "components/ui/ingame/game_controls_mount.h"
+#include "components/ui/travel/altar_overlays.h"
 #include "imports/creature_balance.h"
 #include "imports/floor_catalog_load.h"
 #include "sim/client_runtime.h"
@@ -24,6 +26,7 @@
 #include "sim/waygate_authority.h"
 #include "sim/world/headless_dungeon_state.h"
 
+using solo_world_test::bagCount;
 using solo_world_test::settledOn;
 using solo_world_test::SoloRun;
 
@@ -71,6 +74,8 @@ void talkTo(SoloRun& r, const std::string& npcId) {
   const NpcCatalogEntry* npc = NpcCatalog::byId(npcId);
   ASSERT_TRUE(npc);
   ASSERT_TRUE(walkTo(r, npc->approachTile(), 1)) << "hero at " << r.tile().x << "," << r.tile().y;
+  // The floor's figures stand a few frames after the hero arrives.
+  r.until([&] { return r.solo().cityNpcProxy(npcId) != nullptr; }, 120);
   NpcPresentationProxy* proxy = r.solo().cityNpcProxy(npcId);
   ASSERT_TRUE(proxy) << npcId << " stands on floor " << r.solo().floorId();
   proxy->onTapDown();
@@ -322,63 +327,120 @@ TEST(SoloFarMasters, ModgudsHopCarriesTheSwornPastTheGateTheyWalked) {
   r.shot("solo_far_master_bridgefall_hop");
 }
 
-// Corvin's whisper names a boss of the Hunter's Crown once it has been
-// called to its altar there: on the shipped floor the Rider's altar takes
-// its offering from the hero's bag and the Pale Rider stands beside it;
-// Corvin's whisper then names him, and of the Rider's hound, whose altar
-// was left alone, nothing. (The altar's answer and the whisper are the
-// world's rules run on the composed world's state.)
-TEST(SoloFarMasters, CorvinWhispersOfTheBossCalledToItsAltarOnTheCrown) {
-  WorldSaveStart seasoned;
-  seasoned.experience = CharacterProgress::experienceForLevel(300);
-  SoloRun r(seasoned);
-  if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
-  const QuestMasterEntry* corvin = QuestMasterTable::shipped().byNpcId("corvin");
-  ASSERT_TRUE(corvin && corvin->whisperBosses.size() == 2 && !corvin->whisperSpawns.empty());
-  const int64_t crown = corvin->whisperSpawns.front().first;
-  const int64_t rider = corvin->whisperBosses.front(), hound = corvin->whisperBosses.back();
-  HeadlessDungeonState& world = r.solo().bridge()->world().state();
-  r.session->world->travel().changeFloor(crown, 97, 56);
-  ASSERT_TRUE(settledOn(r, crown));
-  // The Rider's altar, where the Crown's zone file puts it.
-  const items::SummonAltair* altar = nullptr;
-  for (int64_t y = 45; y < 85 && !altar; ++y)
-    for (int64_t x = 80; x < 125 && !altar; ++x)
-      if (const items::SummonAltair* a = world.summonAltairAt(crown, x, y); a && a->creatureId == rider) altar = a;
-  ASSERT_TRUE(altar) << "no altar on floor " << crown << " calls creature " << rider;
-  const int64_t ax = altar->x, ay = altar->y;
-  const std::vector<int64_t> offering = altar->itemIds;
-  std::vector<int64_t> indices;
-  for (int64_t id : offering) {
-    world.grantItemToActor("local", id, 1);
-    const auto& bag = world.actorState("local")->inventory;
-    for (size_t i = 0; i < bag.size(); ++i)
-      if (bag[i].itemClassId == id && std::find(indices.begin(), indices.end(), int64_t(i)) == indices.end()) {
-        indices.push_back(int64_t(i));
-        break;
-      }
-  }
-  ASSERT_EQ(indices.size(), offering.size());
-  ASSERT_LE(std::max(std::abs(r.tile().x - ax), std::abs(r.tile().y - ay)), 1) << "the hero stands by the altar";
-  std::optional<SummonAltairResultEvent> answer;
-  for (const auto& e : world.applySummonAltair(
-           SummonAltairIntent{.actorId = "local", .tileX = ax, .tileY = ay, .inventoryIndices = indices}))
-    if (e->kind() == SummonAltairResultEvent::kKind) answer = static_cast<const SummonAltairResultEvent&>(*e);
-  ASSERT_TRUE(answer && answer->success) << (answer ? answer->reason.value_or("") : "no answer");
-  bool called = false;
-  for (const auto& [entityId, record] : world.bossSummonRecords)
-    if (const HeadlessMonsterSnapshot* m = world.monster(entityId); m && m->hp > 0 && m->spriteId == rider)
-      called = true;
-  EXPECT_TRUE(called) << "the Pale Rider stands by his altar";
-  for (int64_t id : offering)
-    for (const auto& row : world.actorState("local")->inventory)
-      EXPECT_NE(row.itemClassId, id) << "the altar took item " << id;
+// A whisper master names a boss of its floor once a player has called it
+// to its altar, all the way a player goes: the offering lies at the hero's
+// feet as a kill leaves it and Q takes it into the bag; a tap on the altar
+// walks the hero up to it and opens its card, and the card's picks from the
+// bag send the summoning; the boss stands beside the altar and the bag has
+// given up the offering. Back at the master, the whisper names the boss
+// called and of the other bosses of the floor, whose altars were left
+// alone, nothing.
+TEST(SoloFarMasters, AWhisperNamesTheBossAPlayerCalledToItsAltar) {
+  struct Case {
+    const char* master;
+    TileXY arrival;  // beside the first boss's altar
+  };
+  for (const Case& c : {Case{"corvin", {97, 56}}, Case{"ratatosk", {127, 89}}}) {
+    SCOPED_TRACE(c.master);
+    WorldSaveStart seasoned;
+    seasoned.experience = CharacterProgress::experienceForLevel(300);
+    SoloRun r(seasoned);
+    if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+    // The controls the world screen mounts: the hero's taps reach the cards.
+    GameControlsMount controls(r.solo(), solo_world_test::noKeysHeld);
+    const QuestMasterEntry* master = QuestMasterTable::shipped().byNpcId(c.master);
+    ASSERT_TRUE(master && master->whisperBosses.size() >= 2 && !master->whisperSpawns.empty());
+    // Trusted: its contracts handed in before the test begins.
+    HeadlessDungeonState& world = r.solo().bridge()->world().state();
+    std::vector<std::string> handedIn = master->finalContracts;
+    handedIn.push_back(master->introQuestId);
+    handedIn.push_back(master->oathQuestId);
+    for (const std::string& done : handedIn) {
+      r.hero().questLog.set(done, completed());
+      world.actorState("local")->questLog.set(done, completed());
+    }
+    // Rested: the boss it calls hits hard.
+    HeadlessActor* self = world.actorState("local");
+    self->hp = self->maxHp;
+    r.hero().hitPoints = r.hero().maxHitPoints;
+    const int64_t floor = master->whisperSpawns.front().first;
+    const int64_t boss = master->whisperBosses.front();
+    r.session->world->travel().changeFloor(floor, c.arrival.x, c.arrival.y);
+    ASSERT_TRUE(settledOn(r, floor));
+    std::optional<items::SummonAltair> altar;
+    for (const items::SummonAltair& a : r.solo().bridge()->world().summonAltairsOn(floor))
+      if (a.creatureId == boss) altar = a;
+    ASSERT_TRUE(altar) << "no altar on floor " << floor << " calls creature " << boss;
+    const TileXY altarTile{altar->x, altar->y};
+    const std::vector<int64_t> offering = altar->itemIds;
 
-  const std::vector<std::string> lines = QuestMasterUtilityAuthority::whisperLines(world, *corvin);
-  const auto said = [&](const std::string& text) { return std::find(lines.begin(), lines.end(), text) != lines.end(); };
-  EXPECT_TRUE(said(CreatureBalanceData::entryFor(rider)->displayName + " has been called to its altar."));
-  EXPECT_EQ(CreatureBalanceData::entryFor(rider)->displayName, "The Pale Rider");
-  EXPECT_FALSE(said(CreatureBalanceData::entryFor(hound)->displayName + " has been called to its altar."));
+    for (int64_t id : offering)
+      world.placeLoot(
+          world.itemDropSnapshot(items::LootDrop{id, 1, 0}, floor, world.nextLootKey(), r.tile().x, r.tile().y));
+    const auto carried = [&] {
+      return std::all_of(offering.begin(), offering.end(), [&](int64_t id) { return bagCount(r.hero(), id) > 0; });
+    };
+    for (int tries = 0; tries < 4 && !carried(); ++tries) {
+      r.key('q', true);
+      r.key('q', false);
+      r.until(carried, 120);
+    }
+    ASSERT_TRUE(carried()) << "Q took the offering into the bag";
+
+    SummonAltairOverlayState& card = summonAltairOverlayState();
+    card.close();
+    r.tapWorld({double(altarTile.x) * 16 + 8, double(altarTile.y) * 16 + 8});
+    ASSERT_TRUE(r.until([&] { return card.hasAltar(); }, 600))
+        << "hero at " << r.tile().x << "," << r.tile().y
+        << "; last banner: " << (r.solo().banners().empty() ? "" : r.solo().banners().back());
+    EXPECT_LE(std::max(std::abs(r.tile().x - altarTile.x), std::abs(r.tile().y - altarTile.y)), 1);
+    EXPECT_FALSE(bannered(r, "No way there")) << "the hero stood beside the altar it tapped";
+    for (int64_t id : offering) {
+      std::optional<AltarBagRow> row;
+      for (const AltarBagRow& b : card.bagRows())
+        if (b.itemId == id && std::count(card.selectedInventoryIndices.begin(), card.selectedInventoryIndices.end(),
+                                         b.inventoryIndex) < b.count)
+          row = b;
+      ASSERT_TRUE(row) << "the card lists item " << id;
+      card.summon(*row);
+    }
+    const auto called = [&](int64_t id) {
+      for (const auto& [entityId, record] : world.bossSummonRecords)
+        if (const HeadlessMonsterSnapshot* m = world.monster(entityId); m && m->hp > 0 && m->spriteId == id)
+          return true;
+      return false;
+    };
+    ASSERT_TRUE(r.until([&] { return called(boss); }, 600)) << "card: " << card.error.value_or("no refusal");
+    EXPECT_FALSE(card.hasAltar()) << "the card closes on the world's yes";
+    for (int64_t id : offering) EXPECT_EQ(bagCount(r.hero(), id), 0) << "the altar took item " << id;
+    r.frames(10);
+    r.shot(std::string("solo_far_master_") + c.master + "_boss_called");
+    // The hero sees it: a boss the client never draws is one the world drops.
+    const std::vector<Monster*> shown = r.liveMonsters();
+    EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [&](Monster* m) { return m->creatureId == boss; }))
+        << "the called boss stands on screen";
+
+    const NpcCatalogEntry* home = NpcCatalog::byId(c.master);
+    r.session->world->travel().changeFloor(home->floorId, home->approachTile().x, home->approachTile().y);
+    ASSERT_TRUE(settledOn(r, home->floorId));
+    EXPECT_TRUE(called(boss)) << "the boss stays called while the hero is away";
+    talkTo(r, c.master);
+    answer("whisper");
+    // The whisper's lines come as one banner.
+    const auto whispered = [&](int64_t id) {
+      const std::string line = CreatureBalanceData::entryFor(id)->displayName + " has been called to its altar.";
+      for (const std::string& b : r.solo().banners())
+        if (b.find(line) != std::string::npos) return true;
+      return false;
+    };
+    EXPECT_TRUE(r.until([&] { return whispered(boss); }, 600))
+        << "last banner: " << (r.solo().banners().empty() ? "" : r.solo().banners().back()) << "; hp " << self->hp;
+    for (int64_t other : master->whisperBosses) {
+      if (other != boss) {
+        EXPECT_FALSE(whispered(other)) << other;
+      }
+    }
+  }
 }
 
 // Hearthwarden Osric on the Heights, newly given words: his greeting offers

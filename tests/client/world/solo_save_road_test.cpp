@@ -28,6 +28,8 @@
 #include "components/ui/action_bar/action_bar_state.h"
 #include "components/ui/controls/controls_wiring.h"
 #include "components/ui/ingame/game_controls_mount.h"
+#include "platform/runtime/frame_pacing.h"
+#include "sim/npcs/npc_catalog.h"
 #include "sim/progression/character_progress.h"
 #include "sim/protocol/intent_combat.h"
 #include "sim/protocol/intent_items.h"
@@ -737,8 +739,29 @@ TEST(SoloSaveRoad, TheBoardsActivityCardOpensItsHuntInTheWorld) {
   a.hero().level = 10;
   a.frames(3);
   pick(lair);
-  ASSERT_TRUE(DungeonInstanceService::current()) << gameBannerState().message().value_or("");
-  EXPECT_EQ(DungeonInstanceService::current()->classDef.id, "revenge_of_the_mouse_king");
+  auto inst = DungeonInstanceService::current();
+  ASSERT_TRUE(inst) << gameBannerState().message().value_or("");
+  EXPECT_EQ(inst->classDef.id, "revenge_of_the_mouse_king");
+  // It is a story activity, not an entrance: the lair opens at its giver's
+  // feet with its own floors, no portal stands at the ritual site, the hero
+  // is taken in and the activity's title is the banner; its giver's
+  // cooldown runs.
+  const NpcCatalogEntry* giver = NpcCatalog::byId(lair.giverNpcId);
+  ASSERT_TRUE(giver);
+  EXPECT_EQ(inst->cityFloorId, giver->floorId);
+  EXPECT_EQ((TileXY{inst->cityX, inst->cityY}), giver->spawnTile());
+  EXPECT_EQ(int64_t(inst->floorIds.size()), lair.levelCount());
+  EXPECT_EQ(a.solo().floorId(), inst->floorIds.front());
+  a.frames(60);
+  ASSERT_FALSE(a.solo().banners().empty());
+  EXPECT_EQ(a.solo().banners().back(), lair.title);
+  for (const std::string& b : a.solo().banners()) EXPECT_EQ(b.find("entrance opened!"), std::string::npos) << b;
+  for (const DungeonStair& s : DungeonFloors::byId(city)->stairs)
+    EXPECT_FALSE(s.isTeleport() && s.toFloor < -999) << "a portal at " << s.x << "," << s.y;
+  const codec::WireTime now = codec::WireTime::fromEpochMs(int64_t(engine::FramePacing::epochMillis()));
+  EXPECT_GT(ZezavuActivityCooldown::remainingSecondsForClass(lair.dungeonClassId, now,
+                                                             a.hero().records.activityStartedAtByGiver),
+            1000);
 }
 
 TEST(SoloSaveRoad, ASavedInstanceThatCannotBeReopenedStartsTheHeroSafelyAtHome) {

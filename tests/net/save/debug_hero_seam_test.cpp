@@ -59,6 +59,7 @@ TEST(DebugHeroSeam, NewCharactersTakeTheLevelAndBar) {
 TEST(DebugHeroSeam, NewCharactersCarryTheBagRows) {
   struct Row {
     int64_t id, count, enhance = 0, rite = 0;
+    bool forged = false;
   };
   struct Case {
     const char* value;
@@ -78,6 +79,10 @@ TEST(DebugHeroSeam, NewCharactersCarryTheBagRows) {
       {"7832+-1", {}},     // a negative level: ignored
       {"7836r0", {}},      // no rite: ignored
       {"288x5,7832+8q", {}},  // one bad row spoils the lot
+      // Forged, with no rite yet; f takes no number.
+      {"7836f", {{7836, 1, 0, 0, true}}},
+      {"7836+2f", {{7836, 1, 2, 0, true}}},
+      {"7836f3", {}},
   };
   // A forged piece is named after its class.
   ItemCatalogLoad::reset();
@@ -99,11 +104,11 @@ TEST(DebugHeroSeam, NewCharactersCarryTheBagRows) {
       EXPECT_EQ(s.world.inventoryCounts[from + i], r.count) << c.value;
       EXPECT_EQ(s.world.inventoryEnhanceLevels[from + i], r.enhance) << c.value;
       const auto& craft = s.world.inventoryCrafted[from + i];
-      EXPECT_EQ(craft.has_value(), r.rite > 0) << c.value;
-      if (craft && r.rite > 0) {
-        // A forged piece named after its class, with the one rite bound.
+      EXPECT_EQ(craft.has_value(), r.rite > 0 || r.forged) << c.value;
+      if (craft) {
+        // A forged piece named after its class, with the one rite bound (or none yet).
         EXPECT_EQ(craft->at("name").as_string(), "Leather Boots") << c.value;
-        EXPECT_EQ(craft->at("passives"), (boost::json::array{r.rite})) << c.value;
+        EXPECT_EQ(craft->at("passives"), r.rite > 0 ? boost::json::array{r.rite} : boost::json::array{}) << c.value;
       }
     }
   }

@@ -575,6 +575,9 @@ TEST_F(TwoPlayersTest, AStoryActivityFromTheBoardSummonsThePartnerWhoFollowsItIn
   auto entered = a.until(R"(^boarded activity=revenge_of_the_mouse_king floor=(-?\d+)$)", std::chrono::seconds(120));
   ASSERT_TRUE(entered) << a.transcript() << playerLog("a") << serverLog();
   const std::string cave = (*entered)[1];
+  // A story activity, not an entrance: its title is the banner and no
+  // portal opens in the square.
+  EXPECT_TRUE(a.until("^boarded banner=Revenge of the Mouse King city_portal=0$")) << a.transcript();
   ASSERT_TRUE(b.until("^summon from=Annabel activity=Revenge of the Mouse King$", std::chrono::seconds(60)))
       << b.transcript() << playerLog("b") << serverLog();
   const std::string shots = std::string(VORTHUNE_BUILD_DIR) + "/screenshots/";

@@ -427,6 +427,10 @@ void Character::onTap(Vector2 p) {
 }
 
 engine::Future<void> Character::_walkThenWait(GridPosition tile, bool exactFirst, std::optional<TileXY> nearbyTarget) {
+  // A hero already beside what it tapped (an altar, a stash) has no way to go.
+  const GridPosition near = nearbyTarget ? GridPosition::fromXY(nearbyTarget->x, nearbyTarget->y) : tile;
+  if (!exactFirst && std::max(std::abs(gridPosition.x() - near.x()), std::abs(gridPosition.y() - near.y())) <= 1)
+    return waitForCharacterToStopMoving();
   // A tap that finds no way there says so: a silent click reads as a dead mouse.
   if (!clickMoveTo(tile, 3, exactFirst, std::nullopt, true, nearbyTarget) && ports.banner)
     ports.banner(std::string(kNoRouteText));

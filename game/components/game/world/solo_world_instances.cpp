@@ -7,6 +7,7 @@
 
 #include "imports/dungeon_class_import.h"
 #include "components/catalogs/dungeon_floors.h"
+#include "components/catalogs/item_import.h"
 #include "components/game/creatures/creature_manager.h"
 #include "components/game/creatures/monster.h"
 #include "components/game/map/game_map.h"
@@ -24,6 +25,7 @@
 #include "components/ui/game_ui_settings.h"
 #include "dungeon/dungeon_classes.h"
 #include "platform/runtime/executor.h"
+#include "platform/runtime/frame_pacing.h"
 #include "save/save_session.h"
 #include "sim/client_runtime.h"
 #include "sim/protocol/intent_movement.h"
@@ -416,7 +418,8 @@ void SoloWorld::wireDungeonScrolls() {
 
 engine::Future<void> SoloWorld::placeCityEntryPortal(const DungeonInstance& inst, TileXY portalTile,
                                                      bool syncVisualPads) {
-  soloPlaceCityEntryPortal(inst, portalTile);
+  // A story activity opens beside its giver with no portal in the square.
+  if (!_options.story->storyDungeon(inst.classDef.id)) soloPlaceCityEntryPortal(inst, portalTile);
   const int64_t city = DungeonFloors::cityFloorId();
   if (syncVisualPads && floorId() == city) co_await syncStones(city);
 }
@@ -512,6 +515,16 @@ engine::Future<std::string> SoloWorld::openDungeonActivity(const std::string& cl
   st.classKnown = DungeonClasses::byId(classId) != nullptr;
   st.characterLevel = _hero->level;
   st.requiredLevel = DungeonClasses::requiredLevel(classId);
+  if (story) {
+    const codec::WireTime now = codec::WireTime::fromEpochMs(int64_t(engine::FramePacing::epochMillis()));
+    st.storyCooldownRemaining =
+        ZezavuActivityCooldown::remainingSecondsForClass(classId, now, _hero->records.activityStartedAtByGiver);
+    if (const std::optional<int64_t> item = ZezavuActivityEntryItem::requiredItemIdFor(classId)) {
+      st.entryItemName = ItemImport::byId(*item) ? ItemDisplay::nameForId(*item) : std::string();
+      st.holdsEntryItem = std::any_of(_hero->inventory.items.begin(), _hero->inventory.items.end(),
+                                      [&](const ItemPtr& i) { return i && i->classId == *item && i->count() > 0; });
+    }
+  }
   st.floorChangeInFlight = _world->floorChangeInFlight();
   st.characterDead = _hero->dead();
   st.goldCost = std::max<int64_t>(0, goldCost);

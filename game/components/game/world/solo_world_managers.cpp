@@ -385,13 +385,16 @@ void SoloWorld::buildCreaturesAndHero(const DungeonFloor& floor) {
   };
   // A generated instance's monsters are placed by the simulation, not by the
   // wild spawner: the client draws each from the world's snapshot, under the
-  // world's entity id. So is a player's summon, on any floor. Other floors'
-  // monsters are the spawner's alone.
+  // world's entity id. So is a player's summon, and a boss called to a summon
+  // altar, on any floor. Other floors' monsters are the spawner's alone. One
+  // the client does not draw is one it never registers, and the world then
+  // drops it as stale.
   _creatures->monsterFromSnapshot = [this](const SimEvent& event) -> std::shared_ptr<Creature> {
     const auto* e = eventAs<EntitySnapshotEvent>(event);
     if (!e || !e->alive || e->hp < 1 || !_worldManager) return nullptr;
     const bool summon = e->disposition.ownerActorId && e->disposition.summonId;
-    if (!summon && !DungeonInstanceService::ownsFloor(e->floorId)) return nullptr;
+    const bool altarBoss = _bridge && _bridge->world().altarSummoned(e->entityId);
+    if (!summon && !altarBoss && !DungeonInstanceService::ownsFloor(e->floorId)) return nullptr;
     const CreatureData* data = CreatureImport::byId(e->spriteId);
     if (!data || !data->isMonster) return nullptr;
     const int64_t tx = int64_t(std::floor(e->worldX / 16)), ty = int64_t(std::floor(e->worldY / 16));

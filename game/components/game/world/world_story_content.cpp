@@ -1,7 +1,10 @@
 #include "components/game/world/world_story_content.h"
 
+#include "components/catalogs/dungeon_floors.h"
 #include "sim/npcs/npc_catalog.h"
+#include "sim/npcs/npc_stand.h"
 #include "sim/npcs/seasonal_events.h"
+#include "sim/story_activities.h"
 
 namespace vorthune {
 
@@ -23,6 +26,13 @@ std::vector<CityNpcEntry> WorldStoryContent::cityNpcs() const {
     out.push_back(std::move(n));
   }
   return out;
+}
+
+std::optional<StoryDungeon> WorldStoryContent::storyDungeon(const std::string& classId) const {
+  const ZezavuStoryActivity* a = ZezavuStoryActivities::byDungeonClassId(classId);
+  if (!a) return std::nullopt;
+  const NpcStand giver = npcStandOrCityBoard(a->giverNpcId, DungeonFloors::cityFloorId());
+  return StoryDungeon{a->giverNpcId, a->title, a->levelCount(), giver.floorId, giver.tile};
 }
 
 bool WorldStoryContent::seasonalEventActive(const std::string& eventId) const {

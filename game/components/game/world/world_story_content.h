@@ -1,9 +1,8 @@
 #pragma once
 // What the world asks of the quest and NPC content: the quest import the
 // load step waits for, the story activity that owns a dungeon class, and the
-// NPCs that stand in the city. The default answers the NPC roster and the
-// seasonal calendar; no story activity owns a dungeon yet, so every dungeon
-// opens as a regular entrance.
+// NPCs that stand in the city. The default answers from the story activity
+// table, the NPC roster and the seasonal calendar.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -28,7 +27,9 @@ class WorldStoryContent {
  public:
   virtual ~WorldStoryContent() = default;
   virtual engine::Future<void> loadQuests() { return engine::Future<void>::value(); }
-  virtual std::optional<StoryDungeon> storyDungeon(const std::string& /*classId*/) const { return std::nullopt; }
+  // The story activity whose dungeon the class is; none for a regular
+  // entrance.
+  virtual std::optional<StoryDungeon> storyDungeon(const std::string& classId) const;
   // Every visible roster NPC with its tiles, placements applied.
   virtual std::vector<CityNpcEntry> cityNpcs() const;
   // Whether a seasonal event is running now.
