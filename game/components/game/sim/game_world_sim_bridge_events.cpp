@@ -6,6 +6,7 @@
 #include <string>
 #include <typeinfo>
 
+#include "components/game/authoritative_motion_buffer.h"
 #include "components/game/creatures/actor_damaged_crowd_control.h"
 #include "components/game/creatures/monster_visual_sync.h"
 #include "components/game/items/gold_pile.h"
