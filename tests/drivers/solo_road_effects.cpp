@@ -9,7 +9,9 @@
 // death (level 60, its unlock): the death wave's shards on what it strikes and the death bolt;
 // stone: the rock throw's dust and chips;
 // storm (level 60): the flash wave and its bolts from above;
-// shuriken: the stalker's throw (no bot throws one: its brain swings first);
+// shuriken: the hero stalker's own throw;
+// vines (night and day): Force of Nature's vine field on the nearest rat;
+// stone skin: a swordsman's Perseverance with the Stoneform keystone;
 // breath (level 150, the tree's points to its node): its helix round the hero, by night.
 // Then others' casts as the world reports them: a level-300 hero at the same
 // edge calls one level-50 bot of a school at a time ("/spawn fire 50 100 4"
@@ -17,8 +19,9 @@
 // is seen casting ("[play] bot cast <id>" in the log) is pictured as it
 // plays from the bot's figure: the inferno and its fireballs, the great
 // fireball, the pillar; the hailstorm, the ice wave, the iceball; the death
-// wave; the necromancer's death bolt, deathball and sudden death; the rock
-// and the earthball; the chain lightning and the flash wave.
+// wave; the necromancer's death bolt, deathball and sudden death; the rock,
+// the earthball and the vine field; the chain lightning and the flash wave;
+// the stalker's shuriken between its swings.
 #include "drivers/solo_road_stops.h"
 
 #include <algorithm>
@@ -76,8 +79,20 @@ const std::vector<EffectRun>& effectRuns() {
        {{"1", "death_wave", {0.4, 0.8, 1.3}, 1}, {"2", "death_bolt", {0.15, 0.35}, 1}}},
       {"stone", "40:9013:natureMage", nullptr, "12", {{"1", "rock", {0.2, 0.4, 0.6}, 1}}},
       {"storm", "60:9029:energyMage", nullptr, "12", {{"1", "flash_wave", {0.3, 2.1, 2.3, 4.1}, 1}}},
-      // No bot throws it (its brain swings first): the hero's own.
       {"shuriken", "40:9046:stalker", nullptr, "12", {{"1", "shuriken", {0.15, 0.3, 0.5}, 1}}},
+      // Force of Nature's vine field on the nearest rat, by night and by day.
+      {"vines_night",
+       "60:9011:natureMage:force_of_nature",
+       nullptr,
+       "22",
+       {{"1", "force_of_nature", {0.4, 0.8, 1.5, 3.0, 6.0}, 1}}},
+      {"vines_day", "60:9011:natureMage:force_of_nature", nullptr, "12", {{"1", "force_of_nature", {0.8, 3.0}, 1}}},
+      // Stoneform's stone skin with the Perseverance it rides on.
+      {"stone_skin",
+       "400:9040:swordsman:stoneform",
+       nullptr,
+       "12",
+       {{"1", "stone_skin", {0.5, 1.5}, 1, false, 2, false}}},
       // The breath's helix round the hero, tapped on itself.
       {"breath",
        "150:9035:natureMage:breath_of_the_forest",
@@ -138,8 +153,9 @@ const std::vector<BotSchool>& botSchools() {
       {"death", {{9026, "death_wave"}}},
       // A death mage keeps to its wave; the necromancer throws the bolt.
       {"necro", {{9018, "death_bolt"}, {9024, "deathball"}, {9004, "sudden_death"}}},
-      {"nature", {{9013, "rock"}, {9022, "earthball"}}},
+      {"nature", {{9013, "rock"}, {9022, "earthball"}, {9011, "force_of_nature"}}},
       {"energy", {{9008, "chain_lightning"}, {9029, "flash_wave"}}},
+      {"stalker", {{9046, "shuriken"}}},
   };
   return schools;
 }

@@ -125,13 +125,7 @@ int64_t AutoHuntWorldView::reachTiles() const {
   return std::max<int64_t>(1, CombatAuthority::weaponReachTiles(attackKind()));
 }
 
-bool AutoHuntWorldView::attackReady() const {
-  if (!_combat) return true;
-  const SwingClock* c = _combat->swings.find(_hunter.id);
-  if (!c) return true;
-  const double interval = CombatAuthority::_meleeSwingIntervalSeconds(_hunter, &_combat->uniques);
-  return _world.worldSeconds - c->startedAt >= interval - combat_hits::kSwingToleranceSeconds;
-}
+bool AutoHuntWorldView::attackReady() const { return combat_hits::swingReady(_combat, _world, _hunter); }
 
 // --- The rule set ---------------------------------------------------------------
 

@@ -147,13 +147,13 @@ SimEvents VirtualPlayerAuthority::applyDespawn(const DespawnVirtualPlayerIntent&
 std::vector<SimIntentPtr> VirtualPlayerAuthority::decideAll(HeadlessDungeonState& world, PathFrameBudget& budget,
                                                             const VirtualPlayerSpawnPolicy& policy,
                                                             const VirtualPlayerArenaPort* arena,
-                                                            int64_t* expansionsSpent) {
+                                                            int64_t* expansionsSpent, const CombatWorldState* combat) {
   std::vector<SimIntentPtr> acts, moves;
   if (expansionsSpent) *expansionsSpent = 0;
   if (world.virtualPlayerIds.empty()) return acts;
   const int64_t before = budget.remaining;
   const std::vector<std::string> ids = world.virtualPlayerIds.values();
-  const VirtualPlayerBrainContext context{arena, !policy.soloWorld};
+  const VirtualPlayerBrainContext context{arena, !policy.soloWorld, combat};
   const int64_t n = int64_t(ids.size());
   for (int64_t i = 0; i < n; ++i) {
     const std::string& id = ids[size_t(i)];

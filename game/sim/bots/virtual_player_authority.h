@@ -43,7 +43,8 @@ struct VirtualPlayerAuthority {
   static std::vector<SimIntentPtr> decideAll(HeadlessDungeonState& world, PathFrameBudget& budget,
                                              const VirtualPlayerSpawnPolicy& policy,
                                              const VirtualPlayerArenaPort* arena = nullptr,
-                                             int64_t* expansionsSpent = nullptr);
+                                             int64_t* expansionsSpent = nullptr,
+                                             const CombatWorldState* combat = nullptr);
   // The search share of a bot with R expansions left and L bots still to decide.
   static int64_t expansionCap(int64_t remaining, int64_t botsLeft);
   static std::optional<TileXY> findSpawnTile(const HeadlessDungeonState& world, const HeadlessActor& spawner);

@@ -6,6 +6,7 @@
 #include "imports/spell_balance.h"
 #include "sim/bots/virtual_player_profile.h"
 #include "sim/combat/combat_authority.h"
+#include "sim/combat/combat_hit_chain.h"
 #include "sim/combat/projectile_los.h"
 #include "sim/monsters/monster_ai.h"
 #include "sim/protocol/intent_combat.h"
@@ -210,7 +211,8 @@ struct VirtualPlayerMind {
 
   SimIntentPtr swingIfInReach(const HeadlessActor& target, int64_t d) const {
     const std::string kind = CombatIntentAuthority::authoritativeAttackKind(bot.id, "melee", &world);
-    if (CombatAuthority::weaponReachTiles(kind) < d || bot.pvpSwingCooldownSeconds > 0) return nullptr;
+    if (CombatAuthority::weaponReachTiles(kind) < d || !combat_hits::swingReady(context.combat, world, bot))
+      return nullptr;
     AttackActorIntent a;
     a.actorId = bot.id;
     a.targetActorId = target.id;

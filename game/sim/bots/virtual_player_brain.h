@@ -12,6 +12,7 @@ namespace vorthune {
 
 class HeadlessActor;
 class HeadlessDungeonState;
+struct CombatWorldState;
 struct PathFrameBudget;
 
 // The arena's answers about its matches (another rule family keeps them);
@@ -30,6 +31,8 @@ struct VirtualPlayerBrainContext {
   // On a world shared by strangers a bot fights only its owner, the owner's
   // other bots and its arena foes, so that nobody's bots hunt other players.
   bool sharedWorld = false;
+  // The swing clock of basic attacks (none: every swing is ready).
+  const CombatWorldState* combat = nullptr;
 };
 
 struct VirtualPlayerSpellPriority {

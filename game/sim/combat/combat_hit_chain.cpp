@@ -59,6 +59,14 @@ SwingGate SwingGate::open(CombatWorldState* state, const HeadlessDungeonState* w
   return g;
 }
 
+bool swingReady(const CombatWorldState* state, const HeadlessDungeonState& world, const HeadlessActor& a) {
+  if (!state) return true;
+  const SwingClock* c = state->swings.find(a.id);
+  if (!c) return true;
+  const double interval = CombatAuthority::_meleeSwingIntervalSeconds(a, &state->uniques);
+  return world.worldSeconds - c->startedAt >= interval - kSwingToleranceSeconds;
+}
+
 // The attacker's tree as the hit reads it now (see AttackerHitContext::tree).
 const AttackerHitContext::TreeReads& treeOf(AttackerHitContext& c, const HeadlessActor& a) {
   if (c.treeFresh) return c.tree;

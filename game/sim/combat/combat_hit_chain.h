@@ -46,6 +46,10 @@ struct SwingGate {
   }
 };
 
+// Whether the actor's next basic swing may start now, by the clock the
+// swing gate keeps (no combat state: always).
+bool swingReady(const CombatWorldState* state, const HeadlessDungeonState& world, const HeadlessActor& a);
+
 // Who the chain aims at: a player (PvP steps), whether the target's record
 // is known and impaired, and where a critical strike is reported.
 struct ChainTarget {

@@ -22,8 +22,9 @@ SimEvents StepBotRulesFromBots::apply(const SimIntent& intent, HeadlessDungeonSt
 }
 
 std::vector<SimIntentPtr> StepBotRulesFromBots::decideVirtualPlayers(HeadlessDungeonState& world,
-                                                                     PathFrameBudget& budget) {
-  return VirtualPlayerAuthority::decideAll(world, budget, _policy, _arena, &_lastPassExpansions);
+                                                                     PathFrameBudget& budget,
+                                                                     const CombatWorldState* combat) {
+  return VirtualPlayerAuthority::decideAll(world, budget, _policy, _arena, &_lastPassExpansions, combat);
 }
 
 std::vector<SimIntentPtr> StepBotRulesFromBots::decideAutoHunters(HeadlessDungeonState& world, PathFrameBudget& budget,

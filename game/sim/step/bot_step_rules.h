@@ -12,7 +12,8 @@ namespace vorthune {
 class StepBotRulesFromBots final : public StepBotRules {
  public:
   SimEvents apply(const SimIntent& intent, HeadlessDungeonState& world) override;
-  std::vector<SimIntentPtr> decideVirtualPlayers(HeadlessDungeonState& world, PathFrameBudget& budget) override;
+  std::vector<SimIntentPtr> decideVirtualPlayers(HeadlessDungeonState& world, PathFrameBudget& budget,
+                                                 const CombatWorldState* combat) override;
   std::vector<SimIntentPtr> decideAutoHunters(HeadlessDungeonState& world, PathFrameBudget& budget,
                                               const CombatWorldState* combat) override;
   SimEvents tickAutoHuntSleep(HeadlessDungeonState& world) override;

@@ -344,7 +344,7 @@ void MutableWorldSim::_tick(double dt) {
   if (anyActor) gatherWatchedMonsters();
 
   PathFrameBudget budget(kPathBudgetPerStep);
-  for (const auto& bot : _families.bots->decideVirtualPlayers(w, budget)) submitIntent(bot);
+  for (const auto& bot : _families.bots->decideVirtualPlayers(w, budget, _combat.combatState())) submitIntent(bot);
   for (const auto& hunter : _families.bots->decideAutoHunters(w, budget, _combat.combatState())) submitIntent(hunter);
   queueWithKills(_families.bots->tickAutoHuntSleep(w));
   queueWithKills(_families.monsters->tick(w, _combat, anyActor ? &_watched : nullptr, budget, dt));

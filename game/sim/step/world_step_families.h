@@ -179,8 +179,11 @@ class StepBotRules {
  public:
   virtual ~StepBotRules() = default;
   virtual SimEvents apply(const SimIntent&, HeadlessDungeonState&) { return {}; }
-  virtual std::vector<SimIntentPtr> decideVirtualPlayers(HeadlessDungeonState&, PathFrameBudget&) { return {}; }
-  // The combat state tells when a hunter's next swing may start (none: now).
+  // The combat state tells when a bot's or hunter's next swing may start (none: now).
+  virtual std::vector<SimIntentPtr> decideVirtualPlayers(HeadlessDungeonState&, PathFrameBudget&,
+                                                         const CombatWorldState* /*combat*/) {
+    return {};
+  }
   virtual std::vector<SimIntentPtr> decideAutoHunters(HeadlessDungeonState&, PathFrameBudget&,
                                                       const CombatWorldState* /*combat*/) {
     return {};

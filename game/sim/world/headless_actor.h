@@ -248,7 +248,6 @@ class HeadlessActor {
   BleedingTimer bleeding;
   BurningTimer burning;
 
-  double pvpSwingCooldownSeconds = 0;
   int64_t overhealShield = 0;
   double overhealShieldRemaining = 0;
 

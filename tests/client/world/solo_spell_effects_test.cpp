@@ -9,8 +9,13 @@
 #include "components/game/animation/chain_lightning.h"
 #include "components/game/animation/frost_effects.h"
 #include "components/game/animation/spell_projectiles.h"
+#include "components/game/animation/status_marks.h"
 #include "components/game/map/map_layer.h"
+#include "components/game/lighting/enhanced_lighting_layer.h"
+#include "components/game/sfx/enhanced/glow/nature_field_glow.h"
 #include "components/game/sfx/fields/scorching_earth_field.h"
+#include "components/game/sfx/fields/spell_field.h"
+#include "components/game/sfx/fields/vine_trap_field.h"
 #include "components/game/spells/spell_casts.h"
 #include "components/game/spells/spells.h"
 #include "sim/combat/combat_math.h"
@@ -18,6 +23,7 @@
 #include "sim/combat/world_combat_ports.h"
 #include "sim/combat/spell_damage_authority.h"
 #include "sim/progression/character_progress.h"
+#include "sim/progression/skill_tree_rules.h"
 #include "sim/protocol/event_combat.h"
 #include "sim/protocol/intent_items.h"
 #include "sim/spells/summon_capture_flag.h"
@@ -30,7 +36,7 @@ constexpr int64_t kTrainingDoll = 1267;
 
 struct SpellRun {
   SoloRun r;
-  explicit SpellRun(const char* hunterClass) : r(save()) {
+  explicit SpellRun(const char* hunterClass, int64_t level = 40) : r(save(level)) {
     if (!r.bundle) return;
     Character& hero = r.hero();
     hero.hunterClassId = hunterClass;
@@ -41,9 +47,9 @@ struct SpellRun {
     hero.mana = hero.maxMana;
     r.frames(2);
   }
-  static WorldSaveStart save() {
+  static WorldSaveStart save(int64_t level) {
     WorldSaveStart s;
-    s.experience = CharacterProgress::experienceForLevel(40);
+    s.experience = CharacterProgress::experienceForLevel(level);
     return s;
   }
   HeadlessDungeonState& world() { return r.solo().bridge()->world().state(); }
@@ -62,6 +68,30 @@ struct SpellRun {
     r.solo().placeCharacterAt(d->gridPosition.x() - 3, d->gridPosition.y());
     r.frames(2);
     return d;
+  }
+  // The tree's points up to `node` (its way there included), on the hero
+  // and on its record in the world; false when the level does not reach it.
+  bool learn(const char* hunterClass, int64_t level, const char* node) {
+    SkillPointMap points;
+    const SkillPathPlan plan = SkillTreeRules::planPath(hunterClass, level, node, points, 0, 1);
+    if (plan.points <= 0) return false;
+    for (const std::string& step : plan.route) points.add(step, 1);
+    points.add(node, 1);
+    r.hero().skillPoints = points;
+    if (HeadlessActor* a = actor()) a->skillPoints = points;
+    return true;
+  }
+  // The live effects of a kind the creature manager placed.
+  template <class Fx>
+  std::vector<Fx*> placed() {
+    CreatureManager& creatures = *r.solo().creatureManager();
+    std::vector<Fx*> out;
+    for (const engine::e2d::Component* layer :
+         {static_cast<engine::e2d::Component*>(&creatures), creatures.combatFxLayer})
+      if (layer)
+        for (const auto& c : layer->children())
+          if (auto* fx = dynamic_cast<Fx*>(c.get()); fx && !fx->isRemoving()) out.push_back(fx);
+    return out;
   }
   static Vector2 tileCentre(const Monster& m) {
     return {(double(m.gridPosition.x()) + 0.5) * 16, (double(m.gridPosition.y()) + 0.5) * 16};
@@ -242,18 +272,9 @@ TEST(SoloSpellEffects, ABotsChainAndHailstormPlayFromTheWorldsReport) {
     e.toTileY = doll->gridPosition.y();
     f.r.solo().bridge()->applyEvents({makeEvent(e)});
   };
-  auto placed = [&]<class Fx>(Fx*) {
-    std::vector<Fx*> out;
-    for (const engine::e2d::Component* layer :
-         {static_cast<engine::e2d::Component*>(&creatures), creatures.combatFxLayer})
-      if (layer)
-        for (const auto& c : layer->children())
-          if (auto* fx = dynamic_cast<Fx*>(c.get()); fx && !fx->isRemoving()) out.push_back(fx);
-    return out;
-  };
   cast(9008);
   f.r.frames(1);
-  const auto bolts = placed(static_cast<ChainLightningEffect*>(nullptr));
+  const auto bolts = f.placed<ChainLightningEffect>();
   ASSERT_EQ(bolts.size(), 1u);
   const Vector2 dollCentre = doll->position + doll->size * 0.5;
   ASSERT_FALSE(bolts[0]->bolts().empty());
@@ -347,6 +368,71 @@ TEST(SoloSpellEffects, AConjuredSummonStaysTheHerosThroughTicksBitesAndAPush) {
       << "the client walks it where the world pushed it";
   f.r.frames(30);
   stillTheHeros("the steps after the push");
+}
+
+// Stone skin is no spell of its own: a swordsman whose tree reaches the
+// Stoneform keystone turns to stone with his Perseverance: the world holds
+// the skin, the hero walks at a tenth of his pace and wears the stone shell
+// until the stance ends.
+TEST(SoloSpellEffects, StoneformTurnsThePerseveranceToStone) {
+  SpellRun f("swordsman", 400);
+  if (!f.r.bundle) GTEST_SKIP() << "no drawn bundle";
+  ASSERT_TRUE(f.learn("swordsman", 400, "stoneform"));
+  Character& hero = f.r.hero();
+  HeadlessActor* a = f.actor();
+  ASSERT_TRUE(a);
+  // Out of the town's shelter, at the meadow's doll.
+  if (!f.facedDoll()) GTEST_SKIP() << "no Training Doll on the start floor";
+  auto shells = [&] {
+    int n = 0;
+    for (OrbitAuraEffect* fx : f.placed<OrbitAuraEffect>())
+      n += fx->style() == OrbitAuraStyle::stoneShell && fx->_alive();
+    return n;
+  };
+  const double pace = hero.walkSpeed;
+  CharacterSpells& spells = *f.r.solo().spells();
+
+  ASSERT_TRUE(Spells::cast(spell_ids::kPerseverance, spells)) << "the stance is cast";
+  ASSERT_TRUE(f.r.until([&] { return hero.stoneSkinActive; }, 120)) << "the stance never turned the hero to stone";
+  EXPECT_TRUE(a->stoneSkinActive) << "the world holds the stone skin";
+  EXPECT_NEAR(hero.walkSpeed, pace * 0.1, pace * 0.02);
+  f.r.frames(2);
+  EXPECT_EQ(shells(), 1) << "one stone shell round the hero";
+
+  // The stance switched off takes the stone with it.
+  ASSERT_TRUE(Spells::cast(spell_ids::kPerseverance, spells)) << "the stance is switched off";
+  ASSERT_TRUE(f.r.until([&] { return !hero.stoneSkinActive; }, 120)) << "the stone outlived the stance";
+  EXPECT_FALSE(a->stoneSkinActive);
+  EXPECT_NEAR(hero.walkSpeed, pace, pace * 0.02);
+  f.r.frames(2);
+  EXPECT_EQ(shells(), 0) << "the shell went with the skin";
+}
+
+// Force of Nature cast for real on the doll: one vine field, and one glow
+// that draws it, a spire for each vine tile.
+TEST(SoloSpellEffects, ForceOfNatureLaysOneVineFieldWithOneGlow) {
+  SpellRun f("natureMage", 60);
+  if (!f.r.bundle) GTEST_SKIP() << "no drawn bundle";
+  ASSERT_TRUE(f.learn("natureMage", 60, "force_of_nature"));
+  Monster* doll = f.facedDoll();
+  if (!doll) GTEST_SKIP() << "no Training Doll on the start floor";
+  const EnhancedLightingLayer* layer = spell_field::lightingLayer();
+  if (!layer || !spell_field::glowLayer()) GTEST_SKIP() << "no enhanced lighting";
+  auto fields = [&] { return f.placed<VineTrapField>(); };
+  auto glows = [&] {
+    std::vector<const NatureFieldGlowFx*> out;
+    for (const auto& g : layer->glowFx())
+      if (auto* n = dynamic_cast<const NatureFieldGlowFx*>(g.get()); n && !n->done()) out.push_back(n);
+    return out;
+  };
+  CharacterSpells& spells = *f.r.solo().spells();
+  // The doll targeted first, as Space does: the seed flies at once.
+  f.r.hero().setTarget(doll);
+  ASSERT_TRUE(Spells::cast(spell_ids::kForceOfNature, spells)) << "the vines are cast";
+  ASSERT_TRUE(f.r.until([&] { return !fields().empty(); }, 120)) << "the seed never grew a field";
+  f.r.frames(60);
+  EXPECT_EQ(fields().size(), 1u);
+  EXPECT_EQ(glows().size(), 1u);
 }
 
 }  // namespace solo_spell_effects_test

@@ -605,7 +605,6 @@ TEST_F(VirtualPlayers, ABotsDeathGivesNoLootExperienceOrKill) {
     sim._tick(0.05);
     SimEvents e = sim._takeEvents();
     out.insert(out.end(), e.begin(), e.end());
-    hero.pvpSwingCooldownSeconds = 0;
   }
   ASSERT_FALSE(all<ActorDamagedEvent>(out).empty()) << "the hero's blows land";
   const HeadlessActor* dead = w.actorState("vp-1");

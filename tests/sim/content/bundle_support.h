@@ -16,6 +16,7 @@
 #include "core/json.h"
 #include "dungeon/land_tiles.h"
 #include "imports/asset_source.h"
+#include "imports/spell_balance.h"
 #include "sim/npcs/npc_catalog.h"
 
 namespace vorthune::content_test {
@@ -48,6 +49,15 @@ class RepoAssets final : public AssetSource {
     return Async<std::string>::ready(*text);
   }
 };
+
+// The spell balance the game ships, for tests of play on its real numbers;
+// false when the file is missing.
+inline bool loadShippedSpellBalance() {
+  const auto text = readRepoFile("assets/import/spells.json");
+  if (!text) return false;
+  SpellBalanceData::loadFromJsonString(*text);
+  return true;
+}
 
 inline boost::json::value readJson(const std::string& rel) {
   auto text = readRepoFile(rel);

@@ -23,9 +23,7 @@ class ShippedSpellRows : public SpellWorld {
  protected:
   void SetUp() override {
     SpellWorld::SetUp();
-    const auto text = content_test::readRepoFile("assets/import/spells.json");
-    ASSERT_TRUE(text) << "no shipped spell catalogue";
-    SpellBalanceData::loadFromJsonString(*text);
+    ASSERT_TRUE(content_test::loadShippedSpellBalance()) << "no shipped spell catalogue";
   }
   // A level-40 swordsman with the skill's tree node, full of mana.
   HeadlessActor& warrior(const char* node) {
@@ -152,11 +150,7 @@ TEST_F(ShippedSpellRows, FirePillarStunsOnlyTheBurningVictimOfItsStrike) {
 // world answers with the cast rather than "unknown".
 class ShippedSpellRowsSolo : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const auto text = content_test::readRepoFile("assets/import/spells.json");
-    ASSERT_TRUE(text) << "no shipped spell catalogue";
-    SpellBalanceData::loadFromJsonString(*text);
-  }
+  void SetUp() override { ASSERT_TRUE(content_test::loadShippedSpellBalance()) << "no shipped spell catalogue"; }
   void TearDown() override { SpellBalanceData::reset(); }
 };
 

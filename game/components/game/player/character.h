@@ -30,6 +30,7 @@
 #include "components/game/player/hud_status_readout.h"
 #include "components/game/player/character_ports.h"
 #include "components/game/player/target_cycle.h"
+#include "components/game/spells/remote_follow_fx.h"
 #include "components/game/player/vitals_hold.h"
 #include "sim/game_difficulty.h"
 #include "sim/items/equipped_wear.h"
@@ -740,7 +741,9 @@ class Character : public Creature, public CharacterCombat, public PvpCharacter, 
   void _publishProgress() const;
   void _applyClassPassives();
   // The other players see a follow effect of `kind` at the hero's centre.
-  void _relayFollowFx(std::string_view kind);
+  void _relayFollowFx(std::string_view kind, const RemoteFollowFx::Send& send = {});
+  // A lasting look (stone skin) switched on or off for the others.
+  void _relayLastingFx(std::string_view kind, bool on);
   // A denied death: the proc over the hero, also for the other players.
   void _presentDenyDeathProc();
   void _presentDenyDeathActivate();

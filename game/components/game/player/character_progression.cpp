@@ -116,10 +116,19 @@ void Character::_applyClassPassives() {
   _refreshNaturalWalkSpeed();
 }
 
-void Character::_relayFollowFx(std::string_view kind) {
+void Character::_relayFollowFx(std::string_view kind, const RemoteFollowFx::Send& send) {
   if (!ports.relaySpellFx || !isMounted()) return;
   const int64_t floor = manager ? manager->viewedFloor().value_or(0) : 0;
-  RemoteFollowFx::broadcast(kind, position + size / 2, floor, {}, ports.relaySpellFx);
+  RemoteFollowFx::broadcast(kind, position + size / 2, floor, send, ports.relaySpellFx);
+}
+
+void Character::_relayLastingFx(std::string_view kind, bool on) {
+  // Switched on, a lasting look has no length of its own: it goes out as an
+  // hour and is ended by its end mark.
+  RemoteFollowFx::Send send;
+  if (on) send.seconds = 3600;
+  else send.end = true;
+  _relayFollowFx(kind, send);
 }
 
 void Character::_publishProgress() const { playerProgress().set(level, experience); }

@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "components/game/animation/buff_effects.h"
+#include "components/game/animation/status_marks.h"
 #include "components/game/map/world_manager.h"
 #include "components/game/player/character.h"
 #include "components/game/sfx/light_effect.h"
@@ -248,12 +249,25 @@ void Character::_tickShadowStepDamageBoost(double dt) {
 
 void Character::applyStoneSkin() {
   stoneSkinActive = true;
+  // The stone shell stays round the hero while the skin holds.
+  if (manager && isMounted())
+    if (auto self = std::static_pointer_cast<Character>(weak_from_this().lock())) {
+      std::weak_ptr<const Character> me = self;
+      OrbitAuraEffect::ensure([this](const std::shared_ptr<FxComponent>& fx) { manager->addFx(fx, fxFloorId()); },
+                              [me] {
+                                auto hero = me.lock();
+                                return hero && hero->stoneSkinActive;
+                              },
+                              self, OrbitAuraStyle::stoneShell);
+    }
+  _relayLastingFx("stone_skin", true);
   refreshSpeedFromStatus();
 }
 
 void Character::clearStoneSkin() {
   if (!stoneSkinActive) return;
   stoneSkinActive = false;
+  _relayLastingFx("stone_skin", false);
   refreshSpeedFromStatus();
 }
 
