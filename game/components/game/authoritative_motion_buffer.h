@@ -98,6 +98,8 @@ class AuthoritativeMotionBuffer {
   double playbackRate() const { return _playbackRate; }
   size_t queued() const { return _queue.size(); }
   bool walking() const { return _current.has_value(); }
+  // The speed the step in play was sent with, before any playback speed-up.
+  std::optional<double> currentStepSpeed() const { return _current ? std::optional(_current->speed) : std::nullopt; }
   double correctionX() const { return _corrX; }
   double correctionY() const { return _corrY; }
 

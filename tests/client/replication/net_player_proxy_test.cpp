@@ -148,6 +148,32 @@ TEST_F(ProxyTest, AStepWithoutSpeedOrHintWalksAtThirtyTwo) {
   EXPECT_LT(proxy->position.x, 16);
 }
 
+TEST_F(ProxyTest, AQueuedFasterStepSetsTheWalkSpeedWhenItsTurnComes) {
+  place(0, 0);
+  auto step = [](int64_t from, double speed) {
+    MoveStartedEvent e;
+    e.actorId = "b-1";
+    e.floorId = 1;
+    e.fromX = from;
+    e.toX = from + 1;
+    e.dirX = 1;
+    e.speed = speed;
+    return e;
+  };
+  proxy->applyMoveStarted(step(0, 32), 1);
+  proxy->applyMoveStarted(step(1, 64), 1);
+  EXPECT_EQ(proxy->walkSpeed, 32);
+  // The first step lasts half a second at 32 px/s (less with the queue's
+  // speed-up); by then the second one is in play.
+  double seen = 0;
+  for (int i = 0; i < 120 && seen < 64; ++i) {
+    proxy->update(1.0 / 60);
+    if (proxy->moving) seen = std::max(seen, proxy->walkSpeed);
+  }
+  EXPECT_EQ(seen, 64);
+  EXPECT_DOUBLE_EQ(proxy->velocity.length(), 64);
+}
+
 TEST_F(ProxyTest, AnAuthoritySnapStopsEveryMotionAtThePose) {
   place(0, 0);
   proxy->playLeapArc({0, 0}, {64, 0});

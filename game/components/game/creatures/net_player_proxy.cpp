@@ -199,7 +199,10 @@ void NetPlayerProxy::applyWalkPose(const AuthoritativeMotionPose& p) {
   }
   moving = true;
   const Vector2 heading{double(p.headingX), double(p.headingY)};
-  if (walkSpeed <= 0) walkSpeed = visualWalkSpeedHint > 0 ? visualWalkSpeedHint : 32;
+  // A queued step may run faster or slower than the one before it: the walk
+  // cycle and the coast after it follow the step in play.
+  if (const auto stepSpeed = motion.currentStepSpeed(); stepSpeed && *stepSpeed > 0) walkSpeed = *stepSpeed;
+  else if (walkSpeed <= 0) walkSpeed = visualWalkSpeedHint > 0 ? visualWalkSpeedHint : 32;
   velocity = heading.length() > 0 ? heading.normalized() * walkSpeed : Vector2{};
   if ((p.headingX != 0 && (p.headingX < 0) != (facingX < 0)) || p.headingY != facingY) setFacing(p.headingX, p.headingY);
 }

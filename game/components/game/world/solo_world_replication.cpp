@@ -81,6 +81,7 @@ NetPose soloHeroPose(const Character& hero) {
   }
   p.spriteId = hero.appearance.spriteId();
   p.appearance = hero.appearance;
+  p.greatLight = hero.greatLightRemainingSeconds > 0;
   p.nightDash = hero.nightDashRemainingSeconds > 0;
   p.stalk = hero.stalkActive;
   p.level = hero.level;
