@@ -276,6 +276,9 @@ engine::Future<void> SoloWorld::loadStages(MyWorld& world, GameBootState* boot) 
   if (!floor) throw std::runtime_error("no floor to start on: the floor list is empty");
   world.travel().setFloorId(floor->id);
   _start = resolveWorldStartCharacter(_options.save, startFloor);
+  // A world of another host arms the hero from its own sheet; a starting
+  // kit made here would show in the hands until that sheet's gear came.
+  if (simSession().isConnected()) _start.equipStartingKit = false;
 
   bootEnter(boot, GameBootStage::map, 4, "Building " + floor->name + "\u2026");
   if (_options.sources.loadTileSet) _tileSet = co_await _options.sources.loadTileSet();
