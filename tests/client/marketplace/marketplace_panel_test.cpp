@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <iostream>
 
 #include "client/ingame/ingame_test_support.h"
 #include "client/items/item_catalogue_fixture.h"
@@ -315,6 +316,56 @@ TEST(MarketplacePanelTest, NineteenSellsLeaveListingFromTheBagOn) {
   EXPECT_TRUE(f.t.exists(find::byKey("market-pick-0"))) << "19 sells: listing is on";
 }
 
+// The frame is as high as its body and bands, centred, up to the window less
+// its 24 px margins; a taller body scrolls between the bands, which stay in
+// view. Body padding 16 and action padding 12 leave 28 px under the body.
+TEST(MarketDialogFrameTest, TheFrameFollowsItsBodyUpToTheWindow) {
+  namespace ui = engine::ui;
+  struct Case {
+    const char* name;
+    double body;
+    bool fits;
+  } const cases[] = {{"small", 60, true}, {"the picker's 380", 380, true}, {"taller than the window", 2000, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Tester t;
+    t.resize({1280, 720});
+    t.mount(marketDialogFrame({.title = "Frame",
+                               .body = ui::keyed("frame-body", ui::sizedBox(ui::kInfinity, c.body)),
+                               .actions = {ui::keyed("frame-action", ui::sizedBox(80, 30))},
+                               .maxWidth = 600}));
+    const auto body = t.rectOf(find::byKey("frame-body"));
+    const auto action = t.rectOf(find::byKey("frame-action"));
+    EXPECT_NEAR(body.height(), c.body, 0.5);
+    if (c.fits) {
+      EXPECT_NEAR(action.top - body.bottom, 28, 0.5) << "no room left under the body";
+      // Centred: the room above the title's band mirrors the room under the actions.
+      const double above = t.rectOf(find::text("Frame")).top - 12, below = 720 - action.bottom - 12;
+      EXPECT_NEAR(above, below, 6);
+    } else {
+      EXPECT_NEAR(action.bottom, 720 - 24 - 12, 0.5) << "the frame stops at the window's margin";
+      EXPECT_LT(action.top, body.bottom) << "the body scrolls under the actions";
+    }
+  }
+}
+
+// The bag picker's frame ends under its 380 px body: the Cancel row follows
+// the grid with no empty band between them.
+TEST(MarketplacePanelTest, TheBagPickerFrameEndsUnderItsBody) {
+  MarketWorld f;
+  f.mountPanel();
+  f.deliver(f.snapshot());
+  f.t.tap(find::byKey("market-tab-1"));
+  f.t.pump();
+  f.t.tap(find::byKey("market-list-from-bag"));
+  f.t.pump();
+  const auto grid = f.t.rectOf(find::byKey("market-pick-grid"));
+  const auto cancel = f.t.rectOf(find::byKey("market-dialog-cancel"));
+  EXPECT_NEAR(cancel.top - grid.bottom, 28, 0.5);
+  EXPECT_LT(cancel.bottom, 720 - 100) << "the picker is centred, not stretched to the window";
+  f.shot("bag-picker");
+}
+
 TEST(MarketplacePanelTest, ADialogAnsweredAfterThePanelClosedSendsNothing) {
   MarketWorld f;
   f.mountPanel();
@@ -472,4 +523,38 @@ TEST(MarketQuantityFieldTest, MaxZeroCapsAtOneAndATypedValueAboveMaxStepsToMax) 
 }
 
 }  // namespace
+}  // namespace vorthune::marketplace_panel_test
+
+namespace vorthune::marketplace_panel_test {
+TEST(MarketTmpProbe, Positions) {
+  MarketWorld f;
+  f.mountPanel();
+  MarketplaceSnapshotEvent s = f.snapshot();
+  f.deliver(s);
+  f.t.tap(find::byKey("market-tab-1"));
+  f.t.pump();
+  f.t.tap(find::byKey("market-list-from-bag"));
+  f.t.pump();
+  auto p = f.t.centerOf(find::byKey("market-pick-0"));
+  std::cout << "PROBE pick0 " << p.x << " " << p.y << std::endl;
+  f.t.tap(find::byKey("market-pick-0"));
+  f.t.pump();
+  p = f.t.centerOf(find::byKey("market-create-price"));
+  std::cout << "PROBE price " << p.x << " " << p.y << std::endl;
+  f.t.enterText(find::byKey("market-create-price"), "40");
+  f.t.pump();
+  p = f.t.centerOf(find::byKey("market-create-confirm"));
+  std::cout << "PROBE post " << p.x << " " << p.y << std::endl;
+  f.shot("probe-sell");
+  f.t.tap(find::text("Cancel"));
+  f.t.pump();
+  s.myOffers.push_back(own("soon", MarketplaceSide::sell, 40, 5, 20 * 3600 * int64_t(1'000'000)));
+  s.mySellCount = 1;
+  f.deliver(s);
+  f.t.tap(find::byKey("market-withdraw-soon"));
+  f.t.pump();
+  p = f.t.centerOf(find::byKey("market-cancel-confirm"));
+  std::cout << "PROBE withdraw " << p.x << " " << p.y << std::endl;
+  f.shot("probe-withdraw");
+}
 }  // namespace vorthune::marketplace_panel_test

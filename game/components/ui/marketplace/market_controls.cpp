@@ -259,7 +259,10 @@ V marketDialogFrame(MarketDialogSpec spec) {
   return center(padding(
       EdgeInsets::all(24),
       maxWidth(spec.maxWidth,
-               decoratedBox(d, column({top, flexible(scrollView(padding(EdgeInsets::all(16), spec.body))), bottom},
+               decoratedBox(d, column({top,
+                                       flexible(scrollView(padding(EdgeInsets::all(16), spec.body), nullptr,
+                                                           ScrollOptions{.shrinkWrap = true})),
+                                       bottom},
                                       {MainAxisAlignment::start, CrossAxisAlignment::stretch, MainAxisSize::min})))));
 }
 
