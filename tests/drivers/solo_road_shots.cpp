@@ -598,13 +598,14 @@ void marketLeg(Driver& d) {
   tap("MARKET_MY_OFFERS", 642, 173, "market_my_offers_empty");
   tap("MARKET_LIST_FROM_BAG", 687, 231, "market_bag_picker");
   // The potions are the bag's first stack; the dialog starts at the whole
-  // stack, its price field empty with no offer in the book.
-  tap("MARKET_PICK_FIRST", 392, 142, "");
-  d.click(shotSpot("MARKET_PRICE_FIELD", 653, 251));
+  // stack, its price field empty with no offer in the book. The dialogs are
+  // as high as their content and centred, so their buttons sit mid-window.
+  tap("MARKET_PICK_FIRST", 392, 222, "");
+  d.click(shotSpot("MARKET_PRICE_FIELD", 653, 355));
   d.type("40");
   d.frames(framesOf(0.5));
   d.shot("market_sell_dialog");
-  const Answer listed = send("MARKET_POST_OFFER", 785, 665, "the sell offer posted");
+  const Answer listed = send("MARKET_POST_OFFER", 785, 561, "the sell offer posted");
   if (listed.sells != 1 || listed.listed != 5) fail("the Auctioneer did not list the five potions");
   d.shot("market_my_offers");
   tap("MARKET_MARKET_TAB", 411, 173, "market_order_book");
@@ -613,7 +614,7 @@ void marketLeg(Driver& d) {
   // withdraw is tapped on the row once it has gone.
   d.frames(framesOf(4.5));
   tap("MARKET_WITHDRAW_FIRST", 949, 322, "market_withdraw_dialog");
-  const Answer withdrawn = send("MARKET_WITHDRAW_CONFIRM", 766, 665, "the offer withdrawn");
+  const Answer withdrawn = send("MARKET_WITHDRAW_CONFIRM", 766, 434, "the offer withdrawn");
   if (withdrawn.sells != 0 || withdrawn.parcels != 1 || withdrawn.units != 5)
     fail("the withdrawn potions are not waiting in the Mailbox");
   tap("MARKET_MAILBOX", 868, 173, "market_mailbox");
