@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <iostream>
 
 #include "client/ingame/ingame_test_support.h"
 #include "client/items/item_catalogue_fixture.h"
@@ -523,38 +522,4 @@ TEST(MarketQuantityFieldTest, MaxZeroCapsAtOneAndATypedValueAboveMaxStepsToMax) 
 }
 
 }  // namespace
-}  // namespace vorthune::marketplace_panel_test
-
-namespace vorthune::marketplace_panel_test {
-TEST(MarketTmpProbe, Positions) {
-  MarketWorld f;
-  f.mountPanel();
-  MarketplaceSnapshotEvent s = f.snapshot();
-  f.deliver(s);
-  f.t.tap(find::byKey("market-tab-1"));
-  f.t.pump();
-  f.t.tap(find::byKey("market-list-from-bag"));
-  f.t.pump();
-  auto p = f.t.centerOf(find::byKey("market-pick-0"));
-  std::cout << "PROBE pick0 " << p.x << " " << p.y << std::endl;
-  f.t.tap(find::byKey("market-pick-0"));
-  f.t.pump();
-  p = f.t.centerOf(find::byKey("market-create-price"));
-  std::cout << "PROBE price " << p.x << " " << p.y << std::endl;
-  f.t.enterText(find::byKey("market-create-price"), "40");
-  f.t.pump();
-  p = f.t.centerOf(find::byKey("market-create-confirm"));
-  std::cout << "PROBE post " << p.x << " " << p.y << std::endl;
-  f.shot("probe-sell");
-  f.t.tap(find::text("Cancel"));
-  f.t.pump();
-  s.myOffers.push_back(own("soon", MarketplaceSide::sell, 40, 5, 20 * 3600 * int64_t(1'000'000)));
-  s.mySellCount = 1;
-  f.deliver(s);
-  f.t.tap(find::byKey("market-withdraw-soon"));
-  f.t.pump();
-  p = f.t.centerOf(find::byKey("market-cancel-confirm"));
-  std::cout << "PROBE withdraw " << p.x << " " << p.y << std::endl;
-  f.shot("probe-withdraw");
-}
 }  // namespace vorthune::marketplace_panel_test
