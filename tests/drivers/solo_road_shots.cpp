@@ -601,11 +601,13 @@ void marketLeg(Driver& d) {
   // stack, its price field empty with no offer in the book. The dialogs are
   // as high as their content and centred, so their buttons sit mid-window.
   tap("MARKET_PICK_FIRST", 392, 222, "");
-  d.click(shotSpot("MARKET_PRICE_FIELD", 653, 355));
+  d.click(shotSpot("MARKET_PRICE_FIELD", 653, 340));
   d.type("40");
   d.frames(framesOf(0.5));
   d.shot("market_sell_dialog");
-  const Answer listed = send("MARKET_POST_OFFER", 785, 561, "the sell offer posted");
+  // With a price in, the "Set a price per unit" hint goes and the fitted
+  // dialog closes up round its buttons: Post Offer is tapped where it is then.
+  const Answer listed = send("MARKET_POST_OFFER", 785, 563, "the sell offer posted");
   if (listed.sells != 1 || listed.listed != 5) fail("the Auctioneer did not list the five potions");
   d.shot("market_my_offers");
   tap("MARKET_MARKET_TAB", 411, 173, "market_order_book");
