@@ -110,8 +110,9 @@ class BridgeCharacter : public CrowdControlTarget {
   virtual void applyExperience(int64_t experienceTotal) = 0;
   virtual void onEquipmentChange() = 0;
   virtual void showDamage(int64_t amount, const std::string& element, bool paidFromMana) = 0;
-  // Another (a monster, or a player) landed a hit on the character.
-  virtual void onAttacked() {}
+  // Another (a monster, or a player) landed a hit on the character; the
+  // world's id of the monster that struck, 0 for a player's hit.
+  virtual void onAttacked(int64_t /*sourceEntityId*/) {}
   // A hit that the local character's drains feed starts a swarm from the
   // point to the character; nothing without lighting or a point.
   virtual void noteDrainHit(const std::string& /*localActorId*/, const std::string& /*element*/,

@@ -140,13 +140,7 @@ TEST(BagWindowPhone, TheTouchSchemeGetsThePhoneBags) {
 TEST_F(BagWindowWorld, TheDockedGearMarksWhereADraggedSwordMayGo) {
   WorldScreen& w = *screen;
   Tester& t = w.t;
-  Character& hero = *w.solo()->hero();
-  hero.inventory.addItem(ItemFactory::create(kShortSword, false, {}));
-  equipmentStateManager().notifyUI();
-  t.pumpFor(engine::milliseconds(300));
-  int64_t at = -1;
-  for (size_t i = 0; i < hero.inventory.items.size(); ++i)
-    if (hero.inventory.items[i] && hero.inventory.items[i]->classID() == kShortSword) at = int64_t(i);
+  const int64_t at = w.carry(kShortSword);
   ASSERT_GE(at, 0);
   ASSERT_TRUE(t.exists(find::byKey("gear-intrinsic-grid"))) << "the docked gear has square cells";
   const auto boots = t.rectOf(find::byKey("gear-slot-10")), neck = t.rectOf(find::byKey("gear-slot-0"));
@@ -163,6 +157,50 @@ TEST_F(BagWindowWorld, TheDockedGearMarksWhereADraggedSwordMayGo) {
   t.pumpFor(engine::milliseconds(300));
   EXPECT_TRUE(t.exists(find::byKey("gear-fit-1-idle")));
   EXPECT_TRUE(t.exists(find::byKey("gear-fit-0-idle")));
+}
+
+// A sword lifted out of the docked bag rides on a raised surface: the
+// ground just under its picture is darker than when the picture has moved
+// on, and more so below it than above (the light falls from above).
+TEST_F(BagWindowWorld, ADraggedItemCastsARaisedShadow) {
+  WorldScreen& w = *screen;
+  Tester& t = w.t;
+  const int64_t at = w.carry(kShortSword);
+  ASSERT_GE(at, 0);
+  const engine::ui::Offset start = t.centerOf(find::byKey("bag-slot-" + std::to_string(at)));
+  t.pointerDown(start);
+  for (int i = 1; i <= 6; ++i) t.pointerMove({start.x + 4.0 * i, start.y + 3.0 * i});
+  t.pumpFor(engine::milliseconds(100));
+  ASSERT_TRUE(t.exists(find::byKey("item-drag-feedback")));
+  const auto box = t.rectOf(find::byKey("item-drag-feedback"));
+  EXPECT_DOUBLE_EQ(box.width(), 56);
+  const engine::gfx::Image lifted = t.renderImage();
+  w.shot("bag_drag_raised_shadow");
+  // The picture moves far off; nothing else changes in a frame of no time.
+  t.pointerMove({start.x + 24, start.y + 260});
+  t.pump();
+  const engine::gfx::Image moved = t.renderImage();
+  auto light = [](const engine::gfx::Image& img, double top, double bottom, double left, double right) {
+    double sum = 0;
+    int n = 0;
+    for (int y = int(top); y < int(bottom); ++y)
+      for (int x = int(left); x < int(right); ++x, ++n) {
+        const auto c = img.pixel(x, y);
+        sum += 0.3 * c.red() + 0.59 * c.green() + 0.11 * c.blue();
+      }
+    return n ? sum / n : 0;
+  };
+  const double inset = 8;
+  const double belowLifted = light(lifted, box.bottom + 2, box.bottom + 9, box.left + inset, box.right - inset);
+  const double belowMoved = light(moved, box.bottom + 2, box.bottom + 9, box.left + inset, box.right - inset);
+  const double aboveLifted = light(lifted, box.top - 6, box.top - 1, box.left + inset, box.right - inset);
+  const double aboveMoved = light(moved, box.top - 6, box.top - 1, box.left + inset, box.right - inset);
+  ASSERT_GT(belowMoved, 8) << "the ground under the picture is light enough to show a shadow";
+  EXPECT_LT(belowLifted, belowMoved * 0.93) << "a shadow falls under the lifted picture";
+  EXPECT_GT(belowMoved - belowLifted, aboveMoved - aboveLifted) << "more of it below than above";
+  t.pointerUp({start.x + 24, start.y + 260});
+  t.pumpFor(engine::milliseconds(300));
+  EXPECT_FALSE(t.exists(find::byKey("item-drag-feedback")));
 }
 
 // The card of a worn piece: its buttons carry their pictures, and Unequip

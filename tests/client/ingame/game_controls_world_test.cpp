@@ -1084,12 +1084,7 @@ TEST_F(GameControlsHero, TheDockedBagOpensACardOnADoubleClickAndEquipsOnAClick) 
   Tester& t = w.t;
   Character& hero = *solo->hero();
   constexpr int64_t kShortSword = 8700;
-  hero.inventory.addItem(ItemFactory::create(kShortSword, false, {}));
-  equipmentStateManager().notifyUI();
-  t.pumpFor(engine::milliseconds(300));
-  int64_t at = -1;
-  for (size_t i = 0; i < hero.inventory.items.size(); ++i)
-    if (hero.inventory.items[i] && hero.inventory.items[i]->classID() == kShortSword) at = int64_t(i);
+  const int64_t at = w.carry(kShortSword);
   ASSERT_GE(at, 0);
   const auto cell = find::byKey("bag-slot-" + std::to_string(at));
   ASSERT_TRUE(t.exists(cell)) << "the docked backpack shows the sword";

@@ -16,6 +16,8 @@
 #include "client/shell/shell_test_support.h"
 #include "components/catalogs/dungeon_floors.h"
 #include "components/game/items/equipment_state_manager.h"
+#include "components/game/items/item_factory.h"
+#include "components/game/player/character.h"
 #include "components/game/world/my_game.h"
 #include "components/game/world/my_world.h"
 #include "components/game/world/offscreen_threats.h"
@@ -82,6 +84,18 @@ struct WorldScreen {
     auto dir = std::filesystem::path(VORTHUNE_BUILD_DIR) / "screenshots";
     std::filesystem::create_directories(dir);
     EXPECT_TRUE(t.screenshot((dir / ("ingame_world_controls_" + name + ".png")).string()));
+  }
+  // Puts a new item of `classId` in the hero's bag and lets the panels see
+  // it; the bag place of the last one of that class, -1 when none is there.
+  int64_t carry(int64_t classId) {
+    Character& hero = *solo()->hero();
+    hero.inventory.addItem(ItemFactory::create(classId, false, {}));
+    equipmentStateManager().notifyUI();
+    t.pumpFor(engine::milliseconds(300));
+    int64_t at = -1;
+    for (size_t i = 0; i < hero.inventory.items.size(); ++i)
+      if (hero.inventory.items[i] && hero.inventory.items[i]->classID() == classId) at = int64_t(i);
+    return at;
   }
   void tapKey(char c) {
     t.sendKey(uint32_t(c), engine::KeyPhase::Down, std::string(1, c));

@@ -211,6 +211,12 @@ TEST(SoloNewcomerFight, AMapWalkStopsWhenARatBites) {
   };
   ASSERT_TRUE(f.until(bitten, 20 * kFramesPerSecond)) << "the rat bites";
   hero.setTarget(nullptr);
+  // A rat (the one stirred or one of its pack) at the hero's side.
+  auto bitBy = [&](const Creature* c) {
+    const TileXY at = f.r.tile();
+    return c && c->kind() == CreatureKind::monster && c->creatureId == rat->creatureId &&
+           std::max(std::abs(c->gridPosition.x() - at.x), std::abs(c->gridPosition.y() - at.y)) <= 2;
+  };
   // Across the field from the rat, then off past it to an open tile on its
   // far side, as a tap on the world map sends the hero.
   const MapLayer* ground = f.r.solo().obstaclesLayer();
@@ -248,10 +254,13 @@ TEST(SoloNewcomerFight, AMapWalkStopsWhenARatBites) {
   EXPECT_LE(std::max(std::abs(stopped.x - bittenAt->x), std::abs(stopped.y - bittenAt->y)), 1)
       << "it stopped where it was bitten, " << std::abs(stopped.x - from.x) << " tiles on";
   EXPECT_FALSE(worldMapOverlayState().shownFloor) << "the map gave way to the fight";
+  EXPECT_TRUE(bitBy(hero.target())) << "the stopped walker turns on a rat that bit it";
   EXPECT_FALSE(minimapDestination().value());
   const auto& lines = f.r.solo().chatLines();
   EXPECT_NE(std::find(lines.begin(), lines.end(), std::string(kWalkBrokenOffBanner)), lines.end());
   f.r.shot("solo_walk_bitten");
+  // Left alone from here, so that the rat keeps biting.
+  hero.setTarget(nullptr);
   // A map the player opens while bitten, with no walk, stays open.
   worldMapOverlayState().open(f.r.solo().floorId());
   hp = hero.hitPoints;
@@ -270,6 +279,7 @@ TEST(SoloNewcomerFight, AMapWalkStopsWhenARatBites) {
   ASSERT_TRUE(f.until(bitten, 20 * kFramesPerSecond)) << "the rat bites the arrived walker";
   f.frames(1);
   EXPECT_FALSE(worldMapOverlayState().shownFloor) << "the map gave way again";
+  EXPECT_TRUE(bitBy(hero.target())) << "and the arrived walker answers the bite";
 }
 
 // Two one-handed swords: each swing is the left hand's hit at once and the

@@ -109,8 +109,10 @@ class Character : public Creature, public CharacterCombat, public PvpCharacter, 
   bool followedWalkActive() const { return _clickRoute.has_value() && _followedWalk; }
   bool breakOffFollowedWalk();
   // Another (a monster, or a player) hit the hero: such a walk stops; one
-  // that has just ended lets the world map give way to the fight.
-  void onAttackedByOther();
+  // that has just ended lets the world map give way to the fight. Either
+  // way the hero, with no target of its own, turns on what bites it.
+  // `sourceEntityId`: the world's id of the monster that struck, 0 for none.
+  void onAttackedByOther(int64_t sourceEntityId = 0);
   ClickMoveRoute* activeClickRoute();
   bool setPath(const std::vector<GridPosition>& path) override;
   void cancelMovement() override;
@@ -233,6 +235,9 @@ class Character : public Creature, public CharacterCombat, public PvpCharacter, 
   // ---- targeting
   bool handleSpaceAction();
   void targetNearestMonster();
+  // Takes the monster of the world's id `biter` (0: none) as the target,
+  // when the hero has none and can shoot; false when it took none.
+  bool answerBite(int64_t biter);
   bool isSpaceTargetable(const Creature& c) const;
   bool isOnCamera(const Creature& c) const;
   bool retainsTarget(const Creature& c) const;

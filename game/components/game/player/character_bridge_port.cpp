@@ -50,7 +50,7 @@ void CharacterBridgePort::beginDeath(const ActorDamagedEvent* killingBlow) {
   _hero.beginDeath(killer);
 }
 
-void CharacterBridgePort::onAttacked() { _hero.onAttackedByOther(); }
+void CharacterBridgePort::onAttacked(int64_t sourceEntityId) { _hero.onAttackedByOther(sourceEntityId); }
 
 void CharacterBridgePort::noteDrainHit(const std::string& localActorId, const std::string& element,
                                        std::optional<int64_t> spellId,

@@ -105,7 +105,7 @@ class CharacterBridgePort final : public BridgeCharacter {
   void setRebirthProtectionSeconds(double s) override { _hero.protectionSeconds = std::max(0.0, s); }
   void onEquipmentChange() override { _hero.onEquipmentChange(); }
   void showDamage(int64_t amount, const std::string& element, bool paidFromMana) override;
-  void onAttacked() override;
+  void onAttacked(int64_t sourceEntityId) override;
   void noteDrainHit(const std::string& localActorId, const std::string& element, std::optional<int64_t> spellId,
                     std::optional<std::pair<double, double>> point) override;
   bool holdLeechGain(const std::string& key, int64_t hpGain, int64_t manaGain,

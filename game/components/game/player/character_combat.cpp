@@ -183,6 +183,17 @@ void Character::targetNearestMonster() {
   manager->submitCombatTarget(*pick);
 }
 
+bool Character::answerBite(int64_t biterId) {
+  if (biterId == 0 || _dead || target() || !manager || outOfArrows(*this)) return false;
+  const std::shared_ptr<Creature> struck = manager->monsterCreature(biterId);
+  Creature* biter = struck && isSpaceTargetable(*struck) ? struck.get() : nullptr;
+  if (!biter) return false;
+  playTargetSound();
+  setTarget(biter);
+  manager->submitCombatTarget(biter);
+  return true;
+}
+
 void Character::clearTargetIfLost() {
   Creature* t = target();
   if (!t) return;

@@ -122,14 +122,20 @@ bool Character::breakOffFollowedWalk() {
   return true;
 }
 
-void Character::onAttackedByOther() {
-  if (breakOffFollowedWalk()) return;
+void Character::onAttackedByOther(int64_t sourceEntityId) {
+  // The player who sent the hero off from the map is not steering: a hero
+  // left standing would be bitten down without an arrow in answer.
+  if (breakOffFollowedWalk()) {
+    answerBite(sourceEntityId);
+    return;
+  }
   // A map walk that ended among the pack left the map over the fight: the
   // first hit after it closes the map. A map the player opened meanwhile,
   // with no such walk, stays.
   if (!_followedWalk || _clickRoute) return;
   _followedWalk = false;
   if (ports.attackedUnderMap) ports.attackedUnderMap();
+  answerBite(sourceEntityId);
 }
 
 ClickMoveRoute* Character::activeClickRoute() {

@@ -146,7 +146,8 @@ void GameWorldSimBridge::applyActorDamaged(const ActorDamagedEvent& e) {
     ImpactFeedback::playerHit(std::clamp<int64_t>(e.damageDealt, 0, std::max<int64_t>(0, maxHp)), maxHp);
   }
   if (e.hp < 1 || c->hitPoints() < 1) c->beginDeath(&e);
-  else if (e.sourceEntityId != 0 || (e.sourceActorId && !isLocalActor(*e.sourceActorId))) c->onAttacked();
+  else if (e.sourceEntityId != 0 || (e.sourceActorId && !isLocalActor(*e.sourceActorId)))
+    c->onAttacked(e.sourceEntityId);
   applyCrowdControlFromActorDamagedEvent(*c, e);
   if (_ports.hud) {
     _ports.hud->notifyVitals();

@@ -327,10 +327,20 @@ V inventorySelectionGrid(const vorthune::Inventory& bag, SelectionCellBuilder it
   });
 }
 
+static std::vector<BoxShadow> raisedDragShadows() {
+  // A clear surface lifted to elevation 8: a tight key shadow straight under
+  // it and two wider ambient ones, so the picture reads as picked up off
+  // the grid whatever it passes over.
+  return {BoxShadow{Color(0x33000000), {0, 5}, 5, -3}, BoxShadow{Color(0x24000000), {0, 8}, 10, 1},
+          BoxShadow{Color(0x1F000000), {0, 3}, 14, 2}};
+}
+
 V itemDragFeedback(const ItemCellSpec& s) {
   V image = s.stashEntry ? ItemSprites::icon(stashEntryArt(*s.stashEntry), stashEntryIconOptions(*s.stashEntry))
                          : ItemSprites::icon(s.item->artClassId(), itemCellIconOptions(*s.item));
-  return keyed("item-drag-feedback", sizedBox(56, 56, image));
+  BoxDecoration surface;
+  surface.shadows = raisedDragShadows();
+  return keyed("item-drag-feedback", sizedBox(56, 56, decoratedBox(std::move(surface), image)));
 }
 
 V itemCell(ItemCellSpec spec) {

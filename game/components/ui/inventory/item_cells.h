@@ -91,7 +91,8 @@ int inventorySelectionColumns(double width, const engine::ui::EdgeInsets& insets
 // An empty place of a selection grid: a dark rounded cell, brown rimmed.
 engine::ui::V emptyInventorySelectionTile(double opacity = 1);
 
-// The 56 by 56 image under the pointer while a cell is dragged.
+// The 56 by 56 image under the pointer while a cell is dragged, on a clear
+// surface raised to elevation 8 (its shadows below).
 engine::ui::V itemDragFeedback(const ItemCellSpec& spec);
 
 // The sound of an accepted drop: none when either end is a gear cell.
