@@ -32,6 +32,10 @@ struct ZezavuStoryActivity {
 
 
 struct ZezavuStoryActivities {
+  // How near its giver's tile (Chebyshev, on the giver's floor) a player
+  // stands to be taken into a story activity.
+  static constexpr int64_t kEntryReachTiles = 3;
+
   static const std::vector<ZezavuStoryActivity>& all();
   static const ZezavuStoryActivity* byDungeonClassId(std::string_view classId);
   static const ZezavuStoryActivity* byTriggerClassName(std::string_view className);

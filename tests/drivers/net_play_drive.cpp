@@ -761,8 +761,11 @@ class Player {
       in >> classId;
       const ZezavuStoryActivity* activity = ZezavuStoryActivities::byDungeonClassId(classId);
       if (!activity) fail("no activity of " + classId + " on any board");
+      // The board its giver opened in talk ("talk" and "answer" first), as
+      // a player reads it beside the giver.
       QuestOverlayStateManager& board = questOverlayStateManager();
-      board.open(activity->giverNpcId);
+      if (!board.isOpen() || board.giverId() != activity->giverNpcId)
+        fail("no board of " + activity->giverNpcId + " open to start " + classId + " from");
       frames(2);
       // What the activity card's button calls.
       QuestBoardSession(board, [&board] { board.closeBoard(); }).openActivity(*activity);
@@ -795,7 +798,12 @@ class Player {
       } else {
         fail("no such answer: " + line);
       }
-      say("summoned floor=" + std::to_string(_session->solo->floorId()));
+      // Where the world opened it: its exit leads back there.
+      std::string origin = "none";
+      if (auto inst = DungeonInstanceService::current())
+        origin =
+            std::to_string(inst->cityFloorId) + ":" + std::to_string(inst->cityX) + "," + std::to_string(inst->cityY);
+      say("summoned floor=" + std::to_string(_session->solo->floorId()) + " origin=" + origin);
     } else if (verb == "leave") {
       leave();
     } else if (!verb.empty()) {

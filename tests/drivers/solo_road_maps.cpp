@@ -79,8 +79,10 @@ int mapShots(Driver& d) {
   std::cout << openNpcCard(d, cityNpc("captain_brann"), {"sail"}) << std::endl;
   d.frames(framesOf(1.5));
   d.shot("chart");
-  // Half a sweep of the pulse later the glow, the routes and the sea move.
-  d.frames(framesOf(0.8));
+  // Later in the pulse the glow, the routes and the sea move. The pulse
+  // moves in quarters of a 1.6 s sweep and turns at its ends: 0.8 s (half a
+  // sweep) across a turn lands in the same quarter again, 1.2 s does not.
+  d.frames(framesOf(1.2));
   d.shot("chart_pulse");
   d.key("Escape");
   d.frames(framesOf(1));

@@ -23,6 +23,7 @@
 #include "net/public_origin.h"
 #include "net/server/coop_world_host.h"
 #include "net/server/sim_shard_describe.h"
+#include "sim/npcs/npc_catalog.h"
 #include "sim/progression/character_progress.h"
 #include "sim/protocol/event_social.h"
 #include "sim/protocol/intent_social.h"
@@ -49,8 +50,15 @@ class WiringCoopHost : public ::testing::Test {
       auto opened = c.await(coopSession().openRoom("Hana", "127.0.0.1", CoopRole::host, "HANA42"));
       if (opened) throw std::runtime_error("the room did not open: " + *opened);
       auto save = std::make_shared<CharacterSave>(c.await(entry.saves->createSave("Hana", {})));
-      // Seasoned enough for the board's first activity.
+      // Seasoned enough for the board's first activity, and beside its
+      // giver in the square, where the world takes a story activity's
+      // opener in.
       save->world.experience = CharacterProgress::experienceForLevel(10);
+      const NpcCatalogEntry* zezavu = NpcCatalog::byId("zezavu");
+      if (!zezavu) throw std::runtime_error("no Zezavu on the roster");
+      save->world.floorId = zezavu->floorId;
+      save->world.gridX = zezavu->approachTile().x;
+      save->world.gridY = zezavu->approachTile().y;
       const CoopLogin login = c.await(entry.net.startCoop(save, CoopRole::host));
       WorldLoginRequest request;
       request.characterId = login.characterId;

@@ -83,7 +83,7 @@ std::optional<std::string> HeadlessDungeonState::instanceEntryClassAt(int64_t fl
   for (const auto& [id, shard] : instanceShards) {
     const HeadlessInstanceState& st = shard.state();
     if (st.cityFloorId != floorId || st.cityX != x || st.cityY != y) continue;
-    if (_story && _story->isStoryDungeon(st.classId)) continue;
+    if (_story->isStoryDungeon(st.classId)) continue;
     if (hasStaticEntry(st.classId)) continue;
     return st.classId;
   }

@@ -11,6 +11,7 @@
 #include "dungeon/dungeon_random.h"
 #include "imports/dungeon_class_import.h"
 #include "imports/floor_catalog_load.h"
+#include "sim/npcs/npc_stand.h"
 #include "sim/protocol/event_instance.h"
 #include "sim/protocol/event_items.h"
 #include "sim/protocol/event_presence.h"
@@ -21,23 +22,6 @@
 namespace vorthune {
 
 namespace {
-
-// The entrance rules' view of the shipped story activities.
-class StoryActivityDungeons final : public StoryDungeonCatalog {
- public:
-  bool isStoryDungeon(std::string_view classId) const override {
-    return ZezavuStoryActivities::isStoryDungeon(classId);
-  }
-  int64_t floorsToBuild(std::string_view classId, int64_t requested) const override {
-    return ZezavuStoryActivities::floorsToBuild(classId, requested);
-  }
-};
-
-// Without a catalogue of its own a world opens the shipped story activities.
-const StoryDungeonCatalog& storyOr(const StoryDungeonCatalog* story) {
-  static const StoryActivityDungeons kShipped;
-  return story ? *story : kShipped;
-}
 
 // The places the opener may open an instance of the class from.
 InstanceOriginFacts originFactsFor(const HeadlessDungeonState& w, const HeadlessActor& a, const std::string& classId) {
@@ -56,6 +40,12 @@ InstanceOriginFacts originFactsFor(const HeadlessDungeonState& w, const Headless
     if (l.isTeleport() && l.toFloor < -999) f.cityEntrances.push_back({f.cityFloorId, l.x, l.y});
   if (const DungeonFloor* city = w.staticFloorEntry(f.cityFloorId))
     f.cityEntrances.push_back({f.cityFloorId, city->startX, city->startY});
+  // A story activity opens beside its giver, wherever its board was read;
+  // the opener walks in only from within the story's reach of that tile.
+  if (const ZezavuStoryActivity* story = ZezavuStoryActivities::byDungeonClassId(classId)) {
+    const NpcStand giver = npcStandOrCityBoard(story->giverNpcId, f.cityFloorId);
+    f.storyGiverSpawn = FloorTile{giver.floorId, giver.tile.x, giver.tile.y};
+  }
   return f;
 }
 
@@ -119,8 +109,8 @@ HeadlessInstanceShard& HeadlessDungeonState::activateGeneratedInstance(const Act
     }
   }
   const std::string id = InstanceMiniShard::idFor(act.classId, act.seed);
-  const int64_t count = std::clamp<int64_t>(storyOr(_story).floorsToBuild(act.classId, act.levelCount), 1,
-                                            InstanceMiniShard::kMaxLevels);
+  const int64_t count =
+      std::clamp<int64_t>(_story->floorsToBuild(act.classId, act.levelCount), 1, InstanceMiniShard::kMaxLevels);
   std::vector<int64_t> floorIds;
   if (const HeadlessInstanceShard* old = instanceShards.find(id)) {
     const std::vector<int64_t> oldFloors = old->shard.floorIds;
@@ -220,7 +210,7 @@ void HeadlessDungeonState::restoreInstanceMetadata(const Activation& act) {
 
 SimEvents HeadlessDungeonState::applyOpenInstance(const OpenInstanceIntent& intent) {
   HeadlessActor* a = actors.find(intent.actorId);
-  const StoryDungeonCatalog& story = storyOr(_story);
+  const StoryDungeonCatalog& story = *_story;
   const int64_t required = InstanceEntranceAuthority::requiredLevelForClass(intent.classId);
   if (a && levelOf(*a) < required) return {moveRejected(*a, LevelGateRules::rejectionReason(required))};
 

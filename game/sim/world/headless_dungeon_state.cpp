@@ -27,7 +27,7 @@ HeadlessDungeonState::HeadlessDungeonState(Options options)
       _utcClock(options.utcClock),
       _levelCurve(options.levelCurve),
       _walkSpeedCatalog(options.walkSpeedCatalog),
-      _story(options.storyCatalog) {
+      _story(options.storyCatalog ? options.storyCatalog : &StoryDungeonCatalog::shipped()) {
   _neighbours = options.neighbours ? options.neighbours : &WorldNeighbours::neutral();
   if (options.randomSeed) weather = WeatherState(*options.randomSeed ^ 0x5745415448455221ULL);
   HeadlessGameData& shared = HeadlessGameData::shared();
@@ -211,7 +211,7 @@ HeadlessInstanceShard* HeadlessDungeonState::shardForCityPad(const HeadlessActor
   for (auto [id, shard] : instanceShards) {
     const HeadlessInstanceState& s = shard.state();
     if (s.cityFloorId != actor.floorId) continue;
-    const int64_t reach = _story ? InstanceEntranceAuthority::cityEntryOriginChebyshev(s.classId, *_story) : 0;
+    const int64_t reach = InstanceEntranceAuthority::cityEntryOriginChebyshev(s.classId, *_story);
     if (chebyshevDistance(actor.tileX(), actor.tileY(), s.cityX, s.cityY) <= reach) found = &shard;
   }
   return found;

@@ -779,7 +779,7 @@ class HeadlessDungeonState : public WorldMonsterPart,
   const WalkSpeedCatalog* _walkSpeedCatalog = nullptr;
   std::optional<InsertionOrderedMap<int64_t, DungeonFloor>> _staticFloorsById;
   std::map<int64_t, std::vector<DungeonStair>> _handedEntranceStairs;
-  const StoryDungeonCatalog* _story = nullptr;
+  const StoryDungeonCatalog* _story;  // never null
   int64_t nextEntityId = kFirstEntityId;
 };
 

@@ -30,7 +30,7 @@ TravelStairLink travelLink(const DungeonStair& l) {
 // The world's answers for one travelling actor.
 class HeadlessTravelPorts final : public TravelPorts {
  public:
-  HeadlessTravelPorts(HeadlessDungeonState& world, const HeadlessActor& actor, const StoryDungeonCatalog* story)
+  HeadlessTravelPorts(HeadlessDungeonState& world, const HeadlessActor& actor, const StoryDungeonCatalog& story)
       : _world(world), _actor(actor), _story(story), _shard(world.shardForTravel(actor)) {}
 
   const std::string& actorId() const override { return _actor.id; }
@@ -76,13 +76,13 @@ class HeadlessTravelPorts final : public TravelPorts {
   }
   RespawnDestination actorHome() const override { return _world.homeOf(_actor); }
   int64_t cityEntryOriginChebyshev(const std::string& classId) const override {
-    return _story ? InstanceEntranceAuthority::cityEntryOriginChebyshev(classId, *_story) : 0;
+    return InstanceEntranceAuthority::cityEntryOriginChebyshev(classId, _story);
   }
 
  private:
   HeadlessDungeonState& _world;
   const HeadlessActor& _actor;
-  const StoryDungeonCatalog* _story;
+  const StoryDungeonCatalog& _story;
   HeadlessInstanceShard* _shard;
   mutable std::map<int64_t, TravelFloorEntry> _floors;
 };
@@ -105,7 +105,7 @@ std::optional<int64_t> HeadlessDungeonState::requiredLevelForInstancePortalTrave
   if (!s || !s->generated || s->generated->floorIds.empty()) return std::nullopt;
   const HeadlessInstanceState& st = s->state();
   if (a.floorId != st.cityFloorId || intent.floorId != s->generated->floorIds.front()) return std::nullopt;
-  const int64_t reach = _story ? InstanceEntranceAuthority::cityEntryOriginChebyshev(st.classId, *_story) : 0;
+  const int64_t reach = InstanceEntranceAuthority::cityEntryOriginChebyshev(st.classId, *_story);
   if (chebyshevDistance(a.tileX(), a.tileY(), st.cityX, st.cityY) > reach) return std::nullopt;
   return InstanceEntranceAuthority::requiredLevelForClass(st.classId);
 }
@@ -142,7 +142,7 @@ SimEvents HeadlessDungeonState::applyTravel(const TravelIntent& intent) {
   if (auto level = requiredLevelForInstancePortalTravel(a, intent); level && *level > levelOf(a)) {
     return {moveRejected(a, LevelGateRules::rejectionReason(*level))};
   }
-  const HeadlessTravelPorts ports(*this, a, _story);
+  const HeadlessTravelPorts ports(*this, a, *_story);
   const auto resolution = TravelAuthority::validate(intent, ports);
   if (!resolution) {
     WorldSimLog::warn("travel rejected actor=" + a.id + " from=" + place(a.floorId, ax, ay) +

@@ -27,7 +27,8 @@ struct HeadlessWorldOptions {
   // is linked to `collision`, unless it is the shared one.
   std::shared_ptr<FloorAuthorityMap> authority;
   std::optional<std::vector<DungeonFloor>> staticFloorRegistry;
-  // Tells story dungeons apart for city-pad reach (none: no story dungeons).
+  // Tells story dungeons apart: their giver's reach, floors and price (none:
+  // the shipped story activities).
   const StoryDungeonCatalog* storyCatalog = nullptr;
   // Level curve (none: the character progression's) and speed catalogue
   // (none: base speed only).

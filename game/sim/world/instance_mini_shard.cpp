@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "imports/dungeon_class_import.h"
+#include "sim/story_activities.h"
 #include "sim/tile_geometry.h"
 
 namespace vorthune {
@@ -93,7 +94,7 @@ FloorTile InstanceEntranceAuthority::authoritativeOrigin(const OpenInstanceInten
 
 int64_t InstanceEntranceAuthority::cityEntryOriginChebyshev(std::string_view classId,
                                                             const StoryDungeonCatalog& story) {
-  return story.isStoryDungeon(classId) ? 3 : 0;
+  return story.isStoryDungeon(classId) ? ZezavuStoryActivities::kEntryReachTiles : 0;
 }
 
 bool InstanceEntranceAuthority::actorCanUseStoryTeleport(int64_t actorFloorId, int64_t actorX, int64_t actorY,
@@ -101,6 +102,25 @@ bool InstanceEntranceAuthority::actorCanUseStoryTeleport(int64_t actorFloorId, i
                                                          std::string_view classId, const StoryDungeonCatalog& story) {
   if (!story.isStoryDungeon(classId) || actorFloorId != originFloorId) return false;
   return chebyshevDistance(actorX, actorY, originX, originY) <= cityEntryOriginChebyshev(classId, story);
+}
+
+namespace {
+
+class StoryActivityDungeons final : public StoryDungeonCatalog {
+ public:
+  bool isStoryDungeon(std::string_view classId) const override {
+    return ZezavuStoryActivities::isStoryDungeon(classId);
+  }
+  int64_t floorsToBuild(std::string_view classId, int64_t requested) const override {
+    return ZezavuStoryActivities::floorsToBuild(classId, requested);
+  }
+};
+
+}  // namespace
+
+const StoryDungeonCatalog& StoryDungeonCatalog::shipped() {
+  static const StoryActivityDungeons kShipped;
+  return kShipped;
 }
 
 bool InstanceEntranceAuthority::placesCityEntryPortal(std::string_view classId, const StoryDungeonCatalog& story) {

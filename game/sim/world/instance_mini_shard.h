@@ -83,6 +83,8 @@ class StoryDungeonCatalog {
   virtual bool isStoryDungeon(std::string_view classId) const = 0;
   // The story activity's level count, else the requested count clamped.
   virtual int64_t floorsToBuild(std::string_view classId, int64_t requested) const = 0;
+  // The shipped story activities.
+  static const StoryDungeonCatalog& shipped();
 };
 
 // What the opener's world shows of the places an instance may open from.

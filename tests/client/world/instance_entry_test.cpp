@@ -135,7 +135,14 @@ TEST(InstanceEntry, ActivityEntranceAnswersTheFirstFailingCheck) {
   EXPECT_EQ(*activityEntranceRefusal(story), "You need a required item to start this activity.");
   story.holdsEntryItem = true;
   story.characterDead = true;
+  story.awayFromGiver = "Zezavu";
   EXPECT_EQ(*activityEntranceRefusal(story), "Wait until you are ready, hunter.");
+  // Too far from its giver to be taken in, it opens nothing; a regular
+  // entrance does not ask.
+  story.characterDead = false;
+  EXPECT_EQ(*activityEntranceRefusal(story), "Stand beside Zezavu to start this activity.");
+  s.awayFromGiver = "Zezavu";
+  EXPECT_FALSE(activityEntranceRefusal(s));
 }
 
 TEST(NetInstanceOpenJson, TheSavedFormReadsBackWhole) {

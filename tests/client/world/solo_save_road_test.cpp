@@ -738,6 +738,17 @@ TEST(SoloSaveRoad, TheBoardsActivityCardOpensItsHuntInTheWorld) {
   actor->experience = a.hero().experience = CharacterProgress::experienceForLevel(10);
   a.hero().level = 10;
   a.frames(3);
+  // From the city's start, far from its giver, the card opens nothing: the
+  // world would not take the hero in.
+  const DungeonFloor* square = DungeonFloors::byId(city);
+  ASSERT_TRUE(square);
+  a.played(a.game->world->travel().changeFloor(city, square->startX, square->startY));
+  a.frames(5);
+  pick(lair);
+  EXPECT_EQ(gameBannerState().message(), "Stand beside Zezavu to start this activity.");
+  EXPECT_FALSE(DungeonInstanceService::current());
+  a.played(a.game->world->travel().changeFloor(city, kRitualSite.x + 1, kRitualSite.y + 1));
+  a.frames(5);
   pick(lair);
   auto inst = DungeonInstanceService::current();
   ASSERT_TRUE(inst) << gameBannerState().message().value_or("");
@@ -750,6 +761,12 @@ TEST(SoloSaveRoad, TheBoardsActivityCardOpensItsHuntInTheWorld) {
   ASSERT_TRUE(giver);
   EXPECT_EQ(inst->cityFloorId, giver->floorId);
   EXPECT_EQ((TileXY{inst->cityX, inst->cityY}), giver->spawnTile());
+  const auto& shards = a.solo().bridge()->world().state().instanceShards;
+  ASSERT_EQ(shards.size(), 1u);
+  for (const auto& [id, shard] : shards) {
+    EXPECT_EQ(shard.state().cityFloorId, giver->floorId) << "the world opened it beside the giver too";
+    EXPECT_EQ((TileXY{shard.state().cityX, shard.state().cityY}), giver->spawnTile());
+  }
   EXPECT_EQ(int64_t(inst->floorIds.size()), lair.levelCount());
   EXPECT_EQ(a.solo().floorId(), inst->floorIds.front());
   a.frames(60);

@@ -548,17 +548,23 @@ TEST_F(TwoPlayersTest, AFriendsTeleportIsRefusedThenDeclinedThenLandsBesideTheFr
   bothLeave();
 }
 
-// A party of two on the world: A opens a story activity from the quest
-// board and is taken in; B, outside, is asked to follow, with the prompt over
-// its window, and an accepted summon takes B into the same instance.
+// A party of two on the world: A, beside Zezavu in the square, opens a
+// story activity from the quest board the talk opened and is taken in; the
+// world opens it beside its giver. B, at the square's start, is asked to
+// follow, with the prompt over its window, and an accepted summon takes B
+// into the same instance, whose exit leads back beside the giver.
 TEST_F(TwoPlayersTest, AStoryActivityFromTheBoardSummonsThePartnerWhoFollowsItIn) {
   {
     vorthune::SqliteSheetFile sheets((dir / "sheets.sqlite").string());
     const int64_t seasoned = vorthune::CharacterProgress::experienceForLevel(30);
     for (const char* who : {"a", "b"}) {
-      boost::json::object sheet{{"sheetRevision", 1}, {"name", *who == 'a' ? "Annabel" : "Bertrand"},
-                                {"floorId", 101},     {"gridX", 101},
-                                {"gridY", 107},       {"experience", seasoned}};
+      const bool opener = *who == 'a';
+      boost::json::object sheet{{"sheetRevision", 1},
+                                {"name", opener ? "Annabel" : "Bertrand"},
+                                {"floorId", 100},
+                                {"gridX", opener ? 99 : 100},
+                                {"gridY", opener ? 96 : 104},
+                                {"experience", seasoned}};
       sheets.put(std::string("acc-") + who, std::string("chr-") + who, sheet);
     }
   }
@@ -571,6 +577,9 @@ TEST_F(TwoPlayersTest, AStoryActivityFromTheBoardSummonsThePartnerWhoFollowsItIn
   ASSERT_TRUE(a.until("^party members=Annabel,Bertrand$")) << a.transcript() << serverLog();
   ASSERT_TRUE(b.until("^party members=Annabel,Bertrand$")) << b.transcript() << serverLog();
 
+  a.send("talk zezavu");
+  ASSERT_TRUE(a.until("^dialogue npc=zezavu node=greet")) << a.transcript() << playerLog("a") << serverLog();
+  a.send("answer board");
   a.send("board revenge_of_the_mouse_king");
   auto entered = a.until(R"(^boarded activity=revenge_of_the_mouse_king floor=(-?\d+)$)", std::chrono::seconds(120));
   ASSERT_TRUE(entered) << a.transcript() << playerLog("a") << serverLog();
@@ -584,8 +593,9 @@ TEST_F(TwoPlayersTest, AStoryActivityFromTheBoardSummonsThePartnerWhoFollowsItIn
   b.send("shot " + shots + "activity_summon_b.png");
   ASSERT_TRUE(b.until("^shot path=")) << b.transcript();
   b.send("summon accept");
-  ASSERT_TRUE(b.until("^summoned floor=" + cave + "$", std::chrono::seconds(90)))
+  ASSERT_TRUE(b.until("^summoned floor=" + cave + " origin=100:100,95$", std::chrono::seconds(90)))
       << b.transcript() << playerLog("b") << serverLog();
+  EXPECT_EQ(serverLog().find("travel rejected"), std::string::npos) << serverLog();
   bothLeave();
 }
 

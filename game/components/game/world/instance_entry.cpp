@@ -77,6 +77,7 @@ std::optional<std::string> activityEntranceRefusal(const ActivityEntranceState& 
     return "You need a " + name + " to start this activity.";
   }
   if (s.floorChangeInFlight || s.characterDead) return "Wait until you are ready, hunter.";
+  if (!s.cityPortal && s.awayFromGiver) return "Stand beside " + *s.awayFromGiver + " to start this activity.";
   if (s.goldCost > 0 && s.gold < s.goldCost) {
     return "You need " + std::to_string(s.goldCost) + " gold to open the entrance.";
   }

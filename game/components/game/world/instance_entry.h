@@ -87,6 +87,9 @@ struct ActivityEntranceState {
   bool holdsEntryItem = true;
   bool floorChangeInFlight = false;
   bool characterDead = false;
+  // A story activity takes in only a player standing near its giver; the
+  // giver's name when this one stands too far.
+  std::optional<std::string> awayFromGiver;
   int64_t goldCost = 0;
   int64_t gold = 0;
   bool ritualSiteBlocked = false;

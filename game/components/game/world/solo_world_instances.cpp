@@ -30,6 +30,7 @@
 #include "sim/client_runtime.h"
 #include "sim/protocol/intent_movement.h"
 #include "sim/protocol/intents.h"
+#include "sim/npcs/npc_catalog.h"
 #include "sim/quests/quest_catalog.h"
 #include "sim/story_activities.h"
 
@@ -527,6 +528,19 @@ engine::Future<std::string> SoloWorld::openDungeonActivity(const std::string& cl
   }
   st.floorChangeInFlight = _world->floorChangeInFlight();
   st.characterDead = _hero->dead();
+  // Nothing opens that the world would not take the player into: the giver
+  // may have roamed a step, or the board stayed open while the player
+  // walked off.
+  if (story) {
+    const GridPosition at = _hero->gridPosition;
+    const bool near = floorId() == story->floorId &&
+                      std::max(std::llabs(at.x() - story->giverSpawn.x), std::llabs(at.y() - story->giverSpawn.y)) <=
+                          ZezavuStoryActivities::kEntryReachTiles;
+    if (!near) {
+      const NpcCatalogEntry* giver = NpcCatalog::byId(story->giverNpcId);
+      st.awayFromGiver = giver ? giver->name : std::string("the quest giver");
+    }
+  }
   st.goldCost = std::max<int64_t>(0, goldCost);
   st.gold = _hero->gold;
   if (floorId() == cityId)
