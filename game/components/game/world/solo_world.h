@@ -347,9 +347,12 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   // the accessors answer from them while this is the newest world.
   WorldStates& states() { return _states.states(); }
 
+  // The world's answers to the simulation bridge (solo_world_bridge_ui.h);
+  // the composition extends them with the panels' (`SoloWorldPanelPorts::bridgeUi`).
+  class SoloUi;
+
  private:
   class Ports;
-  class SoloUi;
   // A monster creature of the catalogue row on a floor's tile, at a world
   // position and with its vitals (none without a world manager).
   std::shared_ptr<Monster> monsterAt(const CreatureData& data, int64_t floorId, int64_t tileX, int64_t tileY,

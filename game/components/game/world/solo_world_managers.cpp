@@ -1,5 +1,6 @@
 // Solo play: the managers the load step builds and the bridge's ports.
 #include "components/game/world/solo_world.h"
+#include "components/game/world/solo_world_panels.h"
 #include "components/game/world/solo_world_parts.h"
 
 #include "components/game/appearance/worn_figure_gear.h"
@@ -122,7 +123,8 @@ class SoloWorld::Ports final : public BridgeSession, public BridgeSave, public B
  public:
   explicit Ports(SoloWorld& w)
       : account([&w]() -> AccountSession* { return w._options.account ? w._options.account() : nullptr; }),
-        ui(w),
+        // The panels' answers over the world's, as the composition gives them.
+        ui(soloWorldPanelPorts().bridgeUi ? soloWorldPanelPorts().bridgeUi(w) : std::make_unique<SoloUi>(w)),
         _w(w) {}
   // The world session: solo play is the authority until a world connects.
   bool isSimAuthority() const override {
@@ -174,7 +176,7 @@ class SoloWorld::Ports final : public BridgeSession, public BridgeSave, public B
 
   std::optional<AccountStashSnapshot> stash;
   AccountServiceBridgeAccount account;
-  SoloUi ui;
+  std::unique_ptr<BridgeUi> ui;
 
  private:
   SoloWorld& _w;
@@ -543,7 +545,7 @@ void SoloWorld::buildBridge() {
   p.save = _ports.get();
   p.hud = _ports.get();
   p.ground = _ground.get();
-  p.ui = &_ports->ui;
+  p.ui = _ports->ui.get();
   p.currentFloorId = [this] { return floorId(); };
   auto alive = _alive;
   p.changeFloor = [this, alive](int64_t f, int64_t x, int64_t y) {
@@ -678,7 +680,8 @@ void SoloWorld::buildBridge() {
 
 std::vector<BridgeOverride> SoloWorld::bridgeOverrides() {
   std::vector<BridgeOverride> out;
-  bridgeUiOverrides<SoloUi>("BridgeUi", out);
+  if (soloWorldPanelPorts().bridgeUiOverrides) soloWorldPanelPorts().bridgeUiOverrides(out);
+  else bridgeUiOverrides<SoloUi>("BridgeUi", out);
   bridgeHudOverrides<Ports>("BridgeHud", out);
   return out;
 }
