@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "components/game/world/solo_world.h"
+#include "components/game/world/solo_world_panels.h"
 #include "components/game/world/solo_world_parts.h"
 #include "components/ui/game_ui_settings.h"
 #include "components/game/sfx/daylight/daylight.h"
@@ -35,7 +36,7 @@ engine::Future<void> SoloWorld::buildAmbientLayers(MyWorld& world) {
   // The dialled-down notice is the chat panel's system line.
   lighting.notify = [this](const std::string& text) {
     _chat.push_back(text);
-    chatState().addSystem(text);
+    tellPanel(soloWorldPanelPorts().chatSystemLine, text);
   };
   lighting.log = [this](const std::string& line) { logLine(line); };
   lighting.rainShownHere = [this] { return rainShownHere(); };

@@ -4,8 +4,6 @@
 #include "components/game/world/solo_world_parts.h"
 
 #include "components/game/appearance/worn_figure_gear.h"
-#include "components/ui/character/combat_display_state.h"
-#include "components/ui/game_ui_settings.h"
 #include "sim/protocol/event_quest.h"
 #include "sim/protocol/event_social.h"
 #include "components/game/sfx/daylight/daylight.h"
@@ -50,9 +48,6 @@
 #include "components/game/world/monster_world_capture.h"
 #include "components/game/animation/arrow_projectile.h"
 #include "components/game/animation/classic_effect.h"
-#include "components/ui/controls/controls_wiring.h"
-#include "components/ui/quest/quest_complete.h"
-#include "components/ui/dialogue/dialogue_overlay_state.h"
 #include "sim/quests/lore_catalog.h"
 #include "sim/quests/quest_catalog.h"
 #include "sim/quests/quest_rules.h"
@@ -73,16 +68,10 @@
 #include "components/game/spells/spells.h"
 #include "components/game/world/dungeon_instance.h"
 #include "components/game/items/item_factory.h"
-#include "components/ui/inventory/inventory_overlays.h"
 #include "sim/protocol/intent_items.h"
 #include "components/game/world/offscreen_threats.h"
-#include "components/ui/arena/arena_panel.h"
-#include "components/ui/chat/chat_state.h"
-#include "components/ui/marketplace/marketplace_overlay_state.h"
-#include "components/ui/shop/shop_states.h"
 #include "components/ui/celebration_cards.h"
 #include "components/ui/game_boot_state.h"
-#include "components/ui/forge/high_forge_stand_in.h"
 #include "components/ui/shell_services.h"
 #include "core/error_text.h"
 #include "imports/async.h"
@@ -107,7 +96,6 @@
 #include "sim/tile_collision.h"
 #include "sim/walk_speed.h"
 #include "platform/runtime/frame_pacing.h"
-#include "components/ui/boss_chest/boss_chest_state.h"
 #include "components/game/world/solo_world_bridge_ui.h"
 #include "components/game/sim/bridge_account.h"
 #include "components/game/sim/bridge_overrides.h"
@@ -147,7 +135,7 @@ class SoloWorld::Ports final : public BridgeSession, public BridgeSave, public B
   void banner(const std::string& text, double seconds) override { _w.showBanner(text, seconds); }
   void chat(const std::string& text) override {
     _w._chat.push_back(text);
-    chatState().addSystem(text);  // the chat panel's log
+    tellPanel(soloWorldPanelPorts().chatSystemLine, text);  // the chat panel's log
   }
   // The docked gear and backpack panes, the bars and the chips rebuild on
   // these: without them a pane kept what it showed at the start of play.
@@ -155,7 +143,7 @@ class SoloWorld::Ports final : public BridgeSession, public BridgeSave, public B
   void notifyVitals() override { equipmentStateManager().notifyVitals(); }
   void notifyStatus() override { equipmentStateManager().notifyStatus(); }
   void shopPurchaseResult(const SimEvent& ev) override { _w.shopAnswered(ev); }
-  void shopSaleResult(int64_t gold) override { shopOverlayStateManager().deliverSale(gold); }
+  void shopSaleResult(int64_t gold) override { tellPanel(soloWorldPanelPorts().shopSaleAnswered, gold); }
   // Each solo batch is heard before it is applied.
   void playSounds(const std::vector<SimEventPtr>& events) override { GameSfx::onSimEvents(events); }
   // The world's interface cues (a Zorer Iziru wave, a reward) go where the clicks go.
@@ -191,7 +179,7 @@ SoloWorld::~SoloWorld() {
   *_alive = false;
   // The hub's hooks sit on the process-wide session and reach this world;
   // the world's combat sheet goes with it.
-  if (_netSync) authoritativeCombatDisplay().clear();
+  if (_netSync) tellPanel(soloWorldPanelPorts().combatDisplayCleared);
   _netSync.reset();
   unbindSaveSession();
   if (_instancesInstalled) dropInstances();
@@ -292,7 +280,7 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
   _hpUnderlay = std::make_shared<MonsterHudUnderlay>(*_creatures);
   _hpUnderlay->viewRect = hudView;
   co_await world.add(_hpUnderlay);
-  _hud = std::make_shared<CreatureHudOverlay>(*_creatures, &chatState().bubbles());
+  _hud = std::make_shared<CreatureHudOverlay>(*_creatures, &soloWorldPanelPorts().speechBubbles());
   _hud->viewRect = hudView;
   _hud->monsterPlates = _hpUnderlay.get();
   co_await world.add(_hud);
@@ -611,7 +599,7 @@ void SoloWorld::buildBridge() {
   // instance openings, potions and the hands' gear. Ids and tiles only.
   p.hooks.marketEvent = [this](const SimEvent& ev) {
     logMarketAnswer(ev);
-    marketplaceOverlayStateManager().deliverMarketEvent(ev);
+    tellPanel(soloWorldPanelPorts().marketAnswered, ev);
   };
   p.hooks.npcInteractAccepted = [this, alive](const SimEvent& ev) {
     if (*alive) openNpcCard(ev);

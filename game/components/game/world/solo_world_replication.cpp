@@ -19,15 +19,13 @@
 #include "components/game/spells/spell_cast_road.h"
 #include "components/game/spells/spell_casts.h"
 #include "components/game/world/solo_world.h"
-#include "components/ui/character/combat_display_state.h"
+#include "components/game/world/solo_world_panels.h"
 #include "components/ui/game_ui_settings.h"
-#include "components/ui/arena/arena_panel.h"
 #include "components/ui/shell_services.h"
 #include "net/client/sim_session.h"
 #include "sim/client_runtime.h"
 #include "sim/protocol/event_instance.h"
 #include "sim/protocol/intent_combat.h"
-#include "components/ui/party/party_states.h"
 #include "utils/app_visibility.h"
 
 namespace vorthune {
@@ -116,11 +114,11 @@ void SoloWorld::buildReplication(MyWorld& world) {
   n.world = _worldManager.get();
   n.arenaPvpForced = [] { return gameUiSettings().arenaPvpForced; };
   n.arenaCountdownRunning = [] {
-    const auto& r = arenaTimerState().remainingSeconds;
-    return r && *r > 0;
+    const SoloWorldPanelPorts& panels = soloWorldPanelPorts();
+    return panels.arenaCountdownRunning && panels.arenaCountdownRunning();
   };
   n.leaveArenaPvp = [] {
-    arenaTimerState().clear();
+    tellPanel(soloWorldPanelPorts().arenaCountdownEnded);
     gameUiSettings().leaveArenaPvp();
   };
   n.cancelLocalMovement = [this] {
@@ -148,10 +146,10 @@ void SoloWorld::buildReplication(MyWorld& world) {
   n.appHidden = [] { return appVisibility().hidden(); };
   n.onDisconnectCleanup = [this] {
     // The lost world's combat sheet no longer speaks for the hero.
-    authoritativeCombatDisplay().clear();
+    tellPanel(soloWorldPanelPorts().combatDisplayCleared);
     if (_hero) _hero->clearAuthoritativeWalkSpeed();
     // The party and the requests of the lost world go with it.
-    resetPartySocialStates();
+    tellPanel(soloWorldPanelPorts().partySocialReset);
   };
   n.instanceFloorIds = [] {
     std::vector<int64_t> floors;
