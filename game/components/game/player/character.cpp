@@ -9,7 +9,6 @@
 
 #include "components/game/items/item_factory.h"
 #include "core/spell_ids.h"
-#include "components/ui/item_icons.h"
 #include "components/game/creatures/nameplate_guild_tags.h"
 #include "components/game/map/world_manager.h"
 #include "sim/protocol/intent_items.h"
