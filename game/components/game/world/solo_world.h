@@ -37,7 +37,7 @@
 #include "components/game/sfx/heat/heat_haze.h"
 #include "components/game/sfx/screen/impact_feedback.h"
 #include "components/game/sfx/screen/screen_fx.h"
-#include "components/game/sfx/screen/status_overlays.h"
+#include "components/game/player/status_overlays.h"
 #include "components/game/sfx/sfx.h"
 #include "core/rng.h"
 #include "components/game/player/character.h"
