@@ -422,6 +422,8 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   // The hero's walk into an NPC's talk range (solo_world_npcs.cpp).
   NpcTalkWalker heroTalkWalker();
   void buildScreenFx(MyWorld& world);
+  // The floor's ambient life, over the lighting the layers above built.
+  engine::Future<void> buildAmbientLife(MyWorld& world);
   void applyScreenGrade(int64_t floorId, const GroundGlare& glare);
   void dropScreenFx();
   // The boss chests of the floor on view, opened by stepping on them.
