@@ -103,6 +103,7 @@ class ClientRuntime;
 class NpcPresentationProxy;
 struct NpcServiceCardContent;
 class NetWorldSync;
+struct NetWorldSyncPorts;
 class NetPresenceLayer;
 class ReflectableBody;
 
@@ -397,6 +398,8 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   CharacterPorts heroPorts();
   void wireHero();
   void buildReplication(MyWorld& world);
+  NetWorldSyncPorts netWorldSyncPorts();
+  void buildPresence(MyWorld& world);
   // The other players on the new floor show, the others hide.
   void refreshRemotePlayersFloor();
   void wireFixtures();
@@ -419,11 +422,11 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   // The light, fog, daylight, wildlife and glyph layers, in draw order, and
   // the lanterns' gutters on the overlay (solo_world_ambience.cpp).
   engine::Future<void> buildAmbientLayers(MyWorld& world);
+  // The floor's ambient life, over the lighting the layers above built.
+  engine::Future<void> buildAmbientLife(MyWorld& world);
   // The hero's walk into an NPC's talk range (solo_world_npcs.cpp).
   NpcTalkWalker heroTalkWalker();
   void buildScreenFx(MyWorld& world);
-  // The floor's ambient life, over the lighting the layers above built.
-  engine::Future<void> buildAmbientLife(MyWorld& world);
   void applyScreenGrade(int64_t floorId, const GroundGlare& glare);
   void dropScreenFx();
   // The boss chests of the floor on view, opened by stepping on them.

@@ -87,7 +87,9 @@ NetPose soloHeroPose(const Character& hero) {
 }
 }  // namespace
 
-void SoloWorld::buildReplication(MyWorld& world) {
+// What the online world's sync asks of this world: its session, bridge,
+// creatures, floors, loot and spells.
+NetWorldSyncPorts SoloWorld::netWorldSyncPorts() {
   NetWorldSyncPorts n;
   n.session = &simSession();
   n.serverCharacterHeld = [] { return playingOnline(); };
@@ -207,8 +209,13 @@ void SoloWorld::buildReplication(MyWorld& world) {
     boost::json::array a(rows.begin(), rows.end());
     _bridge->groundLootProjection().syncFromSnapshot(a, removeMissing, floors);
   };
-  _netSync = std::make_unique<NetWorldSync>(std::move(n));
+  return n;
+}
+
+void SoloWorld::buildReplication(MyWorld& world) {
+  _netSync = std::make_unique<NetWorldSync>(netWorldSyncPorts());
   _netSync->load();
+  auto alive = _alive;
   if (_bridge) {
     BridgeWorldHooks& h = _bridge->hooks();
     // A world server's opening (one of this client's party, or the snapshot's
@@ -235,7 +242,12 @@ void SoloWorld::buildReplication(MyWorld& world) {
     if (remote.kind() != CreatureKind::remotePlayerSim) return 0;
     return static_cast<RemotePlayerSim&>(remote).applyAuthorityDamage(amount, attacker, pen, element);
   };
+  buildPresence(world);
+}
 
+// The other players as this world draws them, and the hero's pose it
+// publishes to them.
+void SoloWorld::buildPresence(MyWorld& world) {
   _presence = std::make_shared<NetPresenceLayer>(
       _corpses.get(), [this] { return floorId(); },
       [this](const std::string& id) {
