@@ -3,6 +3,7 @@
 #include "components/game/world/solo_world.h"
 #include "components/game/world/solo_world_parts.h"
 #include "components/game/world/solo_world_panels.h"
+#include "net/client/sim_session.h"
 
 #include "components/game/appearance/worn_figure_gear.h"
 #include "components/ui/game_ui_settings.h"
@@ -64,7 +65,6 @@
 #include "sim/protocol/intent_items.h"
 #include "sim/quests/arena_authority.h"
 #include "components/game/world/offscreen_threats.h"
-#include "components/ui/shell_services.h"
 #include "core/error_text.h"
 #include "imports/async.h"
 #include "components/catalogs/catalog_bootstrap.h"

@@ -1,6 +1,7 @@
 // Solo play: the managers the load step builds and the bridge's ports.
 #include "components/game/world/solo_world.h"
 #include "components/game/world/solo_world_panels.h"
+#include "net/client/sim_session.h"
 #include "components/game/world/solo_world_parts.h"
 
 #include "components/game/appearance/worn_figure_gear.h"
@@ -72,7 +73,6 @@
 #include "components/game/world/offscreen_threats.h"
 #include "components/ui/celebration_cards.h"
 #include "components/ui/game_boot_state.h"
-#include "components/ui/shell_services.h"
 #include "core/error_text.h"
 #include "imports/async.h"
 #include "components/catalogs/catalog_bootstrap.h"

@@ -21,7 +21,6 @@
 #include "components/game/world/solo_world.h"
 #include "components/game/world/solo_world_panels.h"
 #include "components/ui/game_ui_settings.h"
-#include "components/ui/shell_services.h"
 #include "net/client/sim_session.h"
 #include "sim/client_runtime.h"
 #include "sim/protocol/event_instance.h"
