@@ -7,6 +7,7 @@
 #include "components/ui/arena/arena_panel.h"
 #include "components/ui/boss_chest/boss_chest_state.h"
 #include "components/ui/character/combat_display_state.h"
+#include "components/ui/celebration_cards.h"
 #include "components/ui/chat/chat_state.h"
 #include "components/ui/guild/guild_state.h"
 #include "components/ui/ingame/hud_info_popup.h"
@@ -20,6 +21,10 @@
 #include "components/ui/shop/shop_states.h"
 #include "components/ui/travel/altar_overlays.h"
 #include "components/ui/travel/travel_overlay.h"
+#include "components/ui/shell_services.h"
+#include "imports/dungeon_class_import.h"
+#include "platform/runtime/executor.h"
+#include "sim/protocol/event_items.h"
 #include "sim/quests/lore_catalog.h"
 
 namespace vorthune {
@@ -73,6 +78,17 @@ void fillSoloWorldPanels(SoloWorldPanelPorts& p) {
   };
   p.marketAnswered = [](const SimEvent& ev) { marketplaceOverlayStateManager().deliverMarketEvent(ev); };
   p.shopSaleAnswered = [](int64_t gold) { shopOverlayStateManager().deliverSale(gold); };
+  p.showBanner = [](const std::string& text, std::optional<engine::Duration> shown) {
+    gameBannerState().show(text, shown.value_or(GameBannerState::kDefaultDuration));
+  };
+  p.dungeonRewardGranted = [](const SimEvent& ev) {
+    if (ev.kind() != DungeonRewardGrantedEvent::kKind) return;
+    const auto& e = static_cast<const DungeonRewardGrantedEvent&>(ev);
+    const DungeonClassDef* def = DungeonClasses::byId(e.classId);
+    DungeonCompletionReward r{def ? def->name : e.classId, e.gainedExperience, e.itemClassIds};
+    // One turn later, as the world shows it.
+    engine::Executor::current().post([r] { showDungeonCompletionReward(r); });
+  };
   fillSoloWorldBridgeUi(p);
 }
 

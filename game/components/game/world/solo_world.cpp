@@ -64,7 +64,6 @@
 #include "sim/protocol/intent_items.h"
 #include "components/game/world/offscreen_threats.h"
 #include "components/ui/game_boot_state.h"
-#include "components/ui/shell_services.h"
 #include "core/error_text.h"
 #include "imports/async.h"
 #include "components/catalogs/catalog_bootstrap.h"
@@ -180,7 +179,8 @@ void SoloWorld::showBanner(const std::string& text, double seconds) {
   _chat.push_back(text);
   logLine("[play] banner " + text);
   const bool timed = std::isfinite(seconds) && seconds > 0;
-  gameBannerState().show(text, timed ? engine::milliseconds(int64_t(seconds * 1000)) : GameBannerState::kDefaultDuration);
+  tellPanel(soloWorldPanelPorts().showBanner, text,
+            timed ? std::optional<engine::Duration>(engine::milliseconds(int64_t(seconds * 1000))) : std::nullopt);
 }
 
 engine::Future<void> SoloWorld::loadWorld(MyWorld& world) {

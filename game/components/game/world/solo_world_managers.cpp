@@ -71,7 +71,6 @@
 #include "components/game/items/item_factory.h"
 #include "sim/protocol/intent_items.h"
 #include "components/game/world/offscreen_threats.h"
-#include "components/ui/celebration_cards.h"
 #include "components/ui/game_boot_state.h"
 #include "core/error_text.h"
 #include "imports/async.h"
@@ -574,14 +573,7 @@ void SoloWorld::buildBridge() {
   p.hooks.instanceBossKilled = [this, alive] {
     if (*alive && _bossExit) _bossExit->onInstanceBossKilled();
   };
-  p.hooks.dungeonRewardGranted = [](const SimEvent& ev) {
-    if (ev.kind() != DungeonRewardGrantedEvent::kKind) return;
-    const auto& e = static_cast<const DungeonRewardGrantedEvent&>(ev);
-    const DungeonClassDef* def = DungeonClasses::byId(e.classId);
-    DungeonCompletionReward r{def ? def->name : e.classId, e.gainedExperience, e.itemClassIds};
-    // One turn later, as the world shows it.
-    engine::Executor::current().post([r] { showDungeonCompletionReward(r); });
-  };
+  p.hooks.dungeonRewardGranted = [](const SimEvent& ev) { tellPanel(soloWorldPanelPorts().dungeonRewardGranted, ev); };
   p.hooks.batPetFetch = [this](const SimEvent& e) {
     if (e.kind() != BatPetFetchEvent::kKind) return;
     const auto& fetch = static_cast<const BatPetFetchEvent&>(e);

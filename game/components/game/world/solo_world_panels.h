@@ -87,6 +87,10 @@ struct SoloWorldPanelPorts {
   // The marketplace's and the shop's answers of the world.
   std::function<void(const SimEvent& ev)> marketAnswered;
   std::function<void(int64_t gold)> shopSaleAnswered;
+  // The game screen's centre banner, for `shown` (none: the banner's own time).
+  std::function<void(const std::string& text, std::optional<engine::Duration> shown)> showBanner;
+  // The dungeon's reward card for the world's grant (a DungeonRewardGrantedEvent).
+  std::function<void(const SimEvent& granted)> dungeonRewardGranted;
 };
 SoloWorldPanelPorts& soloWorldPanelPorts();
 

@@ -15,7 +15,7 @@ BOOST_DESCRIBE_STRUCT(SoloWorldPanelPorts, (),
                        unbindVoyage, bridgeUi, bridgeUiOverrides, bossChests, chatSystemLine, speechBubbles,
                        arenaCountdownRunning, arenaCountdownEnded, bindArenaStart, combatDisplayCleared,
                        partySocialReset, loadQuestMarkers, nightReignLightCap, openGivingChest, marketAnswered,
-                       shopSaleAnswered))
+                       shopSaleAnswered, showBanner, dungeonRewardGranted))
 BOOST_DESCRIBE_STRUCT(DollTutorialStepPort, (), (finishedFor, sync))
 
 }  // namespace vorthune
