@@ -163,8 +163,8 @@ void SoloWorld::shopAnswered(const SimEvent& ev) {
   // One line a driver of the real window waits on: ids and amounts only.
   if (const auto* bought = eventAs<ShopPurchaseEvent>(ev)) {
     for (const ShopPurchaseLine& line : bought->items)
-      logLine("[play] shop bought item " + std::to_string(line.itemClassId) + " x" + std::to_string(line.count) +
-              " " + bought->currencyId + " " + std::to_string(bought->currencySpent));
+      logLine("[play] shop bought item " + std::to_string(line.itemClassId) + " x" + std::to_string(line.count) + " " +
+              bought->currencyId + " " + std::to_string(bought->currencySpent));
   } else if (const auto* refused = eventAs<ShopPurchaseRejectedEvent>(ev)) {
     logLine("[play] shop refused " + refused->reason);
   }
@@ -181,29 +181,33 @@ void SoloWorld::wireShopPanel() {
   OccultistOverlayStateManager& occultist = occultistOverlayStateManager();
   occultist.owner = this;
   occultist.submit = nullptr;
-  if (_runtime) occultist.submit = [this](const SimIntentPtr& intent) {
-    if (_runtime) _runtime->submitIntent(intent);
-  };
+  if (_runtime)
+    occultist.submit = [this](const SimIntentPtr& intent) {
+      if (_runtime) _runtime->submitIntent(intent);
+    };
   SalvageOverlayStateManager& salvage = salvageOverlayStateManager();
   salvage.owner = this;
   salvage.submit = nullptr;
-  if (_runtime) salvage.submit = [this](const SimIntentPtr& intent) {
-    if (_runtime) _runtime->submitIntent(intent);
-  };
+  if (_runtime)
+    salvage.submit = [this](const SimIntentPtr& intent) {
+      if (_runtime) _runtime->submitIntent(intent);
+    };
   MarketplaceOverlayStateManager::Ports& market = marketplaceOverlayStateManager().ports;
   market = {};
   market.owner = this;
-  if (_runtime) market.submit = [this](const SimIntentPtr& intent) {
-    if (_runtime) _runtime->submitIntent(intent);
-  };
+  if (_runtime)
+    market.submit = [this](const SimIntentPtr& intent) {
+      if (_runtime) _runtime->submitIntent(intent);
+    };
   market.vyreCoins = [this]() -> int64_t { return _hero ? _hero->vyreCoins : 0; };
   ShopOverlayStateManager& shop = shopOverlayStateManager();
   ShopOverlayStateManager::Ports& p = shop.ports;
   p = {};
   p.owner = this;
-  if (_runtime) p.submit = [this](const SimIntentPtr& intent) {
-    if (_runtime) _runtime->submitIntent(intent);
-  };
+  if (_runtime)
+    p.submit = [this](const SimIntentPtr& intent) {
+      if (_runtime) _runtime->submitIntent(intent);
+    };
   p.vyreCoins = [this]() -> int64_t { return _hero ? _hero->vyreCoins : 0; };
   p.buyLocally = [this](const std::vector<std::pair<int64_t, int64_t>>& cart) {
     return _hero && _hero->buyShopCart(cart, ShopCatalog::offersForVendor(ShopVendor::ulf, std::nullopt));
@@ -246,7 +250,8 @@ void SoloWorld::salvageAnswered(const ItemSalvagedEvent& e) {
           std::to_string(e.itemClassId.value_or(0)) + " x" + std::to_string(e.consumedCount) + " gold " +
           std::to_string(e.goldGained));
   if (!e.batchId && !s.batchId) {
-    const salvage::SalvageClientResult r = salvage::salvageClientResult(e.goldGained, e.grantClassIds, e.group, e.success);
+    const salvage::SalvageClientResult r =
+        salvage::salvageClientResult(e.goldGained, e.grantClassIds, e.group, e.success);
     if (r.unworthy) {
       s.close();
       gameBannerState().show("Unworthy, I chewed it up for sport.", engine::milliseconds(3000));
@@ -548,7 +553,8 @@ void SoloWorld::wireDialogue() {
     if (!_runtime) return;
     StoryChoiceIntent sent = choice;
     sent.actorId = "local";
-    logLine("[play] exchange " + sent.npcId + " " + sent.nodeId + " " + sent.choiceId + " x" + std::to_string(sent.times));
+    logLine("[play] exchange " + sent.npcId + " " + sent.nodeId + " " + sent.choiceId + " x" +
+            std::to_string(sent.times));
     _runtime->submitIntent(makeIntent(std::move(sent)));
   };
   talk.chronicleOpener = [](std::optional<std::string>) { chronicleOverlayStateManager().openWithoutArc(); };
@@ -560,10 +566,12 @@ void SoloWorld::wireDialogue() {
     if (!_runtime || (!gamble && !master)) return;
     const std::string kind(gamble ? "gamble" : QuestMasterUtilityKinds::name(master->utility));
     logLine("[play] quest master " + npcId + " " + kind);
-    _runtime->submitIntent(makeIntent(QuestMasterUtilityIntent{.actorId = "local", .npcId = npcId, .utilityKind = kind}));
+    _runtime->submitIntent(
+        makeIntent(QuestMasterUtilityIntent{.actorId = "local", .npcId = npcId, .utilityKind = kind}));
   };
   talk.waygateHandler = [this](const std::string& npcId, const std::string& leg) {
-    if (_runtime) _runtime->submitIntent(makeIntent(WaygateTravelIntent{.actorId = "local", .npcId = npcId, .leg = leg}));
+    if (_runtime)
+      _runtime->submitIntent(makeIntent(WaygateTravelIntent{.actorId = "local", .npcId = npcId, .leg = leg}));
   };
 }
 
