@@ -120,6 +120,13 @@ const std::vector<GameFontAlias>& GameFonts::aliases() {
   return all;
 }
 
+const std::vector<std::string>& GameFonts::textFamilies() {
+  static const std::vector<std::string> f{"Ancient",        "NotoSans",     "NotoSansJP",         "NotoSansKR",
+                                          "NotoSansSC",     "NotoSansThai", "NotoSansDevanagari", "Roboto",
+                                          "Helvetica Neue", "Arial",        "sans-serif"};
+  return f;
+}
+
 const GameFontAlias* GameFonts::aliasOf(std::string_view family) {
   for (const auto& a : aliases())
     if (a.family == family) return &a;

@@ -36,6 +36,9 @@ class GameFonts {
  public:
   static const std::vector<GameFontAlias>& aliases();
   static const GameFontAlias* aliasOf(std::string_view family);
+  // The families a text style names, in fallback order: the game's serif,
+  // the Noto faces of each script, then the system's sans.
+  static const std::vector<std::string>& textFamilies();
 
   // Registers every family that is not loaded on demand; returns those that failed.
   static std::vector<std::string> registerBaseFamilies();

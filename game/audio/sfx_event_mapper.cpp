@@ -201,21 +201,32 @@ std::vector<SfxCue> SfxEventMapper::cuesFor(const SimEvent& event) {
   track(event);
 
   std::vector<SfxCue> out;
-  auto localKey = [&](const std::string& actorId, bool when, const char* key) {
-    if (when && isLocal(actorId)) add(out, key);
-  };
+  // Each family answers the kinds it knows; the first that knows the event's wins.
+  if (!socialCues(event, out, previousFloor) && !itemCues(event, out) && !spellCues(event, out)) fightCues(event, out);
+  return out;
+}
+
+void SfxEventMapper::localKey(std::vector<SfxCue>& out, const std::string& actorId, bool when, const char* key) {
+  if (when && isLocal(actorId)) add(out, key);
+}
+
+// Social, arena and world.
+bool SfxEventMapper::socialCues(const SimEvent& event, std::vector<SfxCue>& out, std::optional<int64_t> previousFloor) {
   switch (event.kind()) {
-    // Social, arena and world.
-    case SimEventKind::arenaDefeat: localKey(eventRef<ArenaDefeatEvent>(event).actorId, true, "arena/defeat"); break;
-    case SimEventKind::arenaVictory: localKey(eventRef<ArenaVictoryEvent>(event).actorId, true, "arena/victory"); break;
+    case SimEventKind::arenaDefeat:
+      localKey(out, eventRef<ArenaDefeatEvent>(event).actorId, true, "arena/defeat");
+      break;
+    case SimEventKind::arenaVictory:
+      localKey(out, eventRef<ArenaVictoryEvent>(event).actorId, true, "arena/victory");
+      break;
     case SimEventKind::arenaMatchStarted:
-      localKey(eventRef<ArenaMatchStartedEvent>(event).actorId, true, "arena/start");
+      localKey(out, eventRef<ArenaMatchStartedEvent>(event).actorId, true, "arena/start");
       break;
     case SimEventKind::activitySummonOffered:
-      localKey(eventRef<ActivitySummonOfferedEvent>(event).toActorId, true, "social/party_invite");
+      localKey(out, eventRef<ActivitySummonOfferedEvent>(event).toActorId, true, "social/party_invite");
       break;
     case SimEventKind::partyInviteReceived:
-      localKey(eventRef<PartyInviteReceivedEvent>(event).toActorId, true, "social/party_invite");
+      localKey(out, eventRef<PartyInviteReceivedEvent>(event).toActorId, true, "social/party_invite");
       break;
     case SimEventKind::chat: {
       const auto& e = eventRef<ChatEvent>(event);
@@ -228,10 +239,10 @@ std::vector<SfxCue> SfxEventMapper::cuesFor(const SimEvent& event) {
       break;
     }
     case SimEventKind::tradeInviteReceived:
-      localKey(eventRef<TradeInviteReceivedEvent>(event).toActorId, true, "social/trade_request");
+      localKey(out, eventRef<TradeInviteReceivedEvent>(event).toActorId, true, "social/trade_request");
       break;
     case SimEventKind::tradeCompleted:
-      localKey(eventRef<TradeCompletedEvent>(event).actorId, true, "social/trade_complete");
+      localKey(out, eventRef<TradeCompletedEvent>(event).actorId, true, "social/trade_complete");
       break;
     case SimEventKind::moveStarted: {
       const auto& e = eventRef<MoveStartedEvent>(event);
@@ -253,28 +264,34 @@ std::vector<SfxCue> SfxEventMapper::cuesFor(const SimEvent& event) {
     }
     case SimEventKind::offerAltairResult: {
       const auto& e = eventRef<OfferAltairResultEvent>(event);
-      localKey(e.actorId, e.success, "world/altar_offer");
+      localKey(out, e.actorId, e.success, "world/altar_offer");
       break;
     }
     case SimEventKind::shipVoyage:
-      localKey(eventRef<ShipVoyageEvent>(event).actorId, true, "world/teleport_stone_warp");
+      localKey(out, eventRef<ShipVoyageEvent>(event).actorId, true, "world/teleport_stone_warp");
       break;
     case SimEventKind::teleportStoneWarp:
-      localKey(eventRef<TeleportStoneWarpEvent>(event).actorId, true, "world/teleport_stone_warp");
+      localKey(out, eventRef<TeleportStoneWarpEvent>(event).actorId, true, "world/teleport_stone_warp");
       break;
     case SimEventKind::teleportStoneDiscovered:
-      localKey(eventRef<TeleportStoneDiscoveredEvent>(event).actorId, true, "world/teleport_stone_discover");
+      localKey(out, eventRef<TeleportStoneDiscoveredEvent>(event).actorId, true, "world/teleport_stone_discover");
       break;
+    default: return false;
+  }
+  return true;
+}
 
-    // Items, forge, shop and quests.
+// Items, forge, shop and quests.
+bool SfxEventMapper::itemCues(const SimEvent& event, std::vector<SfxCue>& out) {
+  switch (event.kind()) {
     case SimEventKind::forgeSkins: {
       const auto& e = eventRef<ForgeSkinsEvent>(event);
-      localKey(e.actorId, e.unlocked > 0, "forge/recipe_learned");
+      localKey(out, e.actorId, e.unlocked > 0, "forge/recipe_learned");
       break;
     }
     case SimEventKind::forgeCodex: {
       const auto& e = eventRef<ForgeCodexEvent>(event);
-      localKey(e.actorId, e.learnedRecipeId > 0, "forge/recipe_learned");
+      localKey(out, e.actorId, e.learnedRecipeId > 0, "forge/recipe_learned");
       break;
     }
     case SimEventKind::itemEnhanced: {
@@ -296,17 +313,17 @@ std::vector<SfxCue> SfxEventMapper::cuesFor(const SimEvent& event) {
     }
     case SimEventKind::itemSalvaged: {
       const auto& e = eventRef<ItemSalvagedEvent>(event);
-      localKey(e.actorId, e.success, "forge/salvage");
+      localKey(out, e.actorId, e.success, "forge/salvage");
       break;
     }
     case SimEventKind::holyForgeRite: {
       const auto& e = eventRef<HolyForgeRiteEvent>(event);
-      localKey(e.actorId, true, e.success ? "forge/holy_rite" : "forge/enhance_fail");
+      localKey(out, e.actorId, true, e.success ? "forge/holy_rite" : "forge/enhance_fail");
       break;
     }
     case SimEventKind::itemShardApplied: {
       const auto& e = eventRef<ItemShardAppliedEvent>(event);
-      localKey(e.actorId, true, e.success ? "forge/shard_apply" : "ui/error");
+      localKey(out, e.actorId, true, e.success ? "forge/shard_apply" : "ui/error");
       break;
     }
     case SimEventKind::equipmentChanged: {
@@ -314,16 +331,18 @@ std::vector<SfxCue> SfxEventMapper::cuesFor(const SimEvent& event) {
       if (isLocal(e.actorId)) add(out, equipSound(e));
       break;
     }
-    case SimEventKind::backpackUpgraded: localKey(eventRef<BackpackUpgradedEvent>(event).actorId, true, "shop/buy"); break;
-    case SimEventKind::shopPurchase: localKey(eventRef<ShopPurchaseEvent>(event).actorId, true, "shop/buy"); break;
-    case SimEventKind::shopPurchaseRejected:
-      localKey(eventRef<ShopPurchaseRejectedEvent>(event).actorId, true, "ui/error");
+    case SimEventKind::backpackUpgraded:
+      localKey(out, eventRef<BackpackUpgradedEvent>(event).actorId, true, "shop/buy");
       break;
-    case SimEventKind::shopSell: localKey(eventRef<ShopSellEvent>(event).actorId, true, "shop/sell"); break;
-    case SimEventKind::stashError: localKey(eventRef<StashErrorEvent>(event).actorId, true, "ui/error"); break;
+    case SimEventKind::shopPurchase: localKey(out, eventRef<ShopPurchaseEvent>(event).actorId, true, "shop/buy"); break;
+    case SimEventKind::shopPurchaseRejected:
+      localKey(out, eventRef<ShopPurchaseRejectedEvent>(event).actorId, true, "ui/error");
+      break;
+    case SimEventKind::shopSell: localKey(out, eventRef<ShopSellEvent>(event).actorId, true, "shop/sell"); break;
+    case SimEventKind::stashError: localKey(out, eventRef<StashErrorEvent>(event).actorId, true, "ui/error"); break;
     case SimEventKind::lootGranted: {
       const auto& e = eventRef<LootGrantedEvent>(event);
-      localKey(e.actorId, true, e.gold > 0 || e.currencyAmount > 0 ? "loot/coins" : "loot/pickup");
+      localKey(out, e.actorId, true, e.gold > 0 || e.currencyAmount > 0 ? "loot/coins" : "loot/pickup");
       break;
     }
     case SimEventKind::groundLootSpawned: {
@@ -332,20 +351,26 @@ std::vector<SfxCue> SfxEventMapper::cuesFor(const SimEvent& event) {
           sfxTile(e.floorId, e.tileX, e.tileY));
       break;
     }
-    case SimEventKind::questAccepted: localKey(eventRef<QuestAcceptedEvent>(event).actorId, true, "quest/accept"); break;
+    case SimEventKind::questAccepted:
+      localKey(out, eventRef<QuestAcceptedEvent>(event).actorId, true, "quest/accept");
+      break;
     case SimEventKind::questProgress: {
       const auto& e = eventRef<QuestProgressEvent>(event);
-      localKey(e.actorId, true, e.count < 1 || e.kills < e.count ? "quest/progress" : "quest/ready");
+      localKey(out, e.actorId, true, e.count < 1 || e.kills < e.count ? "quest/progress" : "quest/ready");
       break;
     }
-    case SimEventKind::questReward: localKey(eventRef<QuestRewardEvent>(event).actorId, true, "quest/complete"); break;
-    case SimEventKind::questUnlocked: localKey(eventRef<QuestUnlockedEvent>(event).actorId, true, "quest/unlock"); break;
+    case SimEventKind::questReward:
+      localKey(out, eventRef<QuestRewardEvent>(event).actorId, true, "quest/complete");
+      break;
+    case SimEventKind::questUnlocked:
+      localKey(out, eventRef<QuestUnlockedEvent>(event).actorId, true, "quest/unlock");
+      break;
     case SimEventKind::activityUnlocked:
-      localKey(eventRef<ActivityUnlockedEvent>(event).actorId, true, "quest/unlock");
+      localKey(out, eventRef<ActivityUnlockedEvent>(event).actorId, true, "quest/unlock");
       break;
     case SimEventKind::experienceGranted: {
       const auto& e = eventRef<ExperienceGrantedEvent>(event);
-      localKey(e.actorId, e.gainedExperience > 0, "player/xp_tick");
+      localKey(out, e.actorId, e.gainedExperience > 0, "player/xp_tick");
       break;
     }
     case SimEventKind::instanceCompleted: {
@@ -355,8 +380,14 @@ std::vector<SfxCue> SfxEventMapper::cuesFor(const SimEvent& event) {
       break;
     }
     case SimEventKind::instanceBossKilled: add(out, "instance/boss_killed"); break;
+    default: return false;
+  }
+  return true;
+}
 
-    // Spells, heals and revives.
+// Spells, heals and revives.
+bool SfxEventMapper::spellCues(const SimEvent& event, std::vector<SfxCue>& out) {
+  switch (event.kind()) {
     case SimEventKind::spellCast: {
       const auto& e = eventRef<SpellCastEvent>(event);
       if (e.accepted) forActor(out, e.actorId, castSound(e.spellId, e.actorId));
@@ -381,8 +412,14 @@ std::vector<SfxCue> SfxEventMapper::cuesFor(const SimEvent& event) {
       add(out, key, at);
       break;
     }
+    default: return false;
+  }
+  return true;
+}
 
-    // Hits, deaths and the fight.
+// Hits, deaths and the fight.
+bool SfxEventMapper::fightCues(const SimEvent& event, std::vector<SfxCue>& out) {
+  switch (event.kind()) {
     case SimEventKind::actorDamaged: {
       const auto& e = eventRef<ActorDamagedEvent>(event);
       if (e.magicShieldActive.value_or(false) && e.manaPaid > 0) {
@@ -425,9 +462,9 @@ std::vector<SfxCue> SfxEventMapper::cuesFor(const SimEvent& event) {
       if (!_inCombat) _aggroed.clear();
       break;
     }
-    default: break;
+    default: return false;
   }
-  return out;
+  return true;
 }
 
 std::vector<SfxCue> SfxLocalStatus::sample(int64_t level) {

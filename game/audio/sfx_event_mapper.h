@@ -55,6 +55,13 @@ class SfxEventMapper {
   bool isLocal(const std::string& actorId) const { return actorId == _view.localActorId(); }
   std::optional<SfxPos> remoteActorPos(const std::string& actorId) const;
   void track(const SimEvent& event);
+  // The cues of one family of events; false for an event of another family.
+  bool socialCues(const SimEvent& event, std::vector<SfxCue>& out, std::optional<int64_t> previousFloor);
+  bool itemCues(const SimEvent& event, std::vector<SfxCue>& out);
+  bool spellCues(const SimEvent& event, std::vector<SfxCue>& out);
+  bool fightCues(const SimEvent& event, std::vector<SfxCue>& out);
+  // A cue of the local player's own event, when `when` holds.
+  void localKey(std::vector<SfxCue>& out, const std::string& actorId, bool when, const char* key);
   std::optional<std::string> castSound(int64_t spellId, const std::string& actorId) const;
   static std::optional<std::string> actorHit(const ActorDamagedEvent& e);
   static std::optional<std::string> entityHit(const EntityDamagedEvent& e);

@@ -220,8 +220,6 @@ std::string hunterClassDisplayName(HunterClass c) {
   return std::string(hunter_class::displayName(hunter_class::id(c)));
 }
 
-std::string classUnlockChatLine(HunterClass c) { return "You have become a " + hunterClassDisplayName(c) + "!"; }
-
 // ---------------------------------------------------------------- rebirth reward
 
 void RebirthRewardState::grant(const std::string& reason, int64_t amount) {

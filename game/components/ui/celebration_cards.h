@@ -102,8 +102,6 @@ class ClassUnlockState : public ChangeNotifier {
 };
 ClassUnlockState& classUnlockState();
 std::string hunterClassDisplayName(HunterClass c);
-// The chat line that greets a newly given class.
-std::string classUnlockChatLine(HunterClass c);
 
 // ---------------------------------------------------------------- rebirth reward
 

@@ -1,13 +1,10 @@
 #include "components/ui/my_app_theme.h"
 
+#include "assets/game_fonts.h"
+
 namespace vorthune {
 
-const std::vector<std::string>& MyAppTheme::fontFamilies() {
-  static const std::vector<std::string> f{"Ancient",      "NotoSans",      "NotoSansJP",      "NotoSansKR",
-                                          "NotoSansSC",   "NotoSansThai",  "NotoSansDevanagari", "Roboto",
-                                          "Helvetica Neue", "Arial",       "sans-serif"};
-  return f;
-}
+const std::vector<std::string>& MyAppTheme::fontFamilies() { return GameFonts::textFamilies(); }
 
 engine::ui::ThemeData MyAppTheme::data() {
   engine::ui::ThemeData t;

@@ -45,11 +45,6 @@ std::shared_ptr<ShellAccountSession> accountSession() {
 }
 void setAccountSession(std::shared_ptr<ShellAccountSession> session) { accountSlot() = std::move(session); }
 
-std::optional<std::string>& serverPlaySession() {
-  static std::optional<std::string> id;
-  return id;
-}
-
 void GameBannerState::show(const std::string& message, engine::Duration duration) {
   _message = message;
   _duration = duration;

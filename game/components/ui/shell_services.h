@@ -61,9 +61,8 @@ class LocalAccountSession : public ShellAccountSession {
 std::shared_ptr<ShellAccountSession> accountSession();
 void setAccountSession(std::shared_ptr<ShellAccountSession> session);
 
-// The id of the server character being played; set means "online".
-std::optional<std::string>& serverPlaySession();
-inline bool playingOnline() { return serverPlaySession().has_value(); }
+// The server character being played (`serverPlaySession`, `playingOnline`)
+// is the simulation session's (net/client/sim_session.h).
 
 // ---------------------------------------------------------------- simulation session
 

@@ -369,4 +369,9 @@ SimSession& simSession() {
 }
 void setSimSession(std::shared_ptr<SimSession> session) { simSlot() = std::move(session); }
 
+std::optional<std::string>& serverPlaySession() {
+  static std::optional<std::string> id;
+  return id;
+}
+
 }  // namespace vorthune

@@ -327,4 +327,8 @@ class SimSession {
 SimSession& simSession();
 void setSimSession(std::shared_ptr<SimSession> session);
 
+// The id of the server character being played; set means "online".
+std::optional<std::string>& serverPlaySession();
+inline bool playingOnline() { return serverPlaySession().has_value(); }
+
 }  // namespace vorthune

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "components/catalogs/item_import.h"
+#include "components/game/sim/bridge_rules.h"
 #include "components/ui/arena/arena_panel.h"
 #include "components/ui/celebration_cards.h"
 #include "components/ui/celebration_confetti.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "client/player/hero_rig.h"
-#include "components/game/sfx/screen/status_overlays.h"
+#include "components/game/player/status_overlays.h"
 #include "components/game/world/game_camera.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/image.h"

@@ -5,7 +5,7 @@
 #include <unordered_map>
 
 #include "components/game/animation/damage_numbers.h"
-#include "components/ui/my_app_theme.h"
+#include "assets/game_fonts.h"
 #include "l10n/l10n.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/image.h"
@@ -75,7 +75,7 @@ class GainLabelCache {
     TextStyle s;
     s.color = c;
     if (kind == GainLabelKind::levelUp) {
-      s.fontFamilies = MyAppTheme::fontFamilies();
+      s.fontFamilies = GameFonts::textFamilies();
       s.fontSize = 8.5;
       s.fontWeight = 600;
       s.letterSpacing = 0.4;

@@ -7,7 +7,7 @@
 
 #include "components/game/animation/fx_kit.h"
 #include "platform/engine2d/game.h"
-#include "components/ui/my_app_theme.h"
+#include "assets/game_fonts.h"
 #include "core/rng.h"
 #include "l10n/l10n.h"
 #include "platform/gfx/canvas.h"
@@ -264,7 +264,7 @@ void TeleportPadLabel::render(Canvas& canvas) {
     // them as they are, with no markup.
     engine::gfx::TextStyle style;
     style.color = Color(0xFFE8D8B8);
-    style.fontFamilies = MyAppTheme::fontFamilies();
+    style.fontFamilies = GameFonts::textFamilies();
     style.fontSize = 4.0;
     style.fontWeight = 600;
     style.height = 1.0;

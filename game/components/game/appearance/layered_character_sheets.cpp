@@ -6,7 +6,6 @@
 
 #include "assets/image_assets.h"
 #include "components/game/appearance/glow_silhouette_cache.h"
-#include "components/ui/game_ui_settings.h"
 #include "components/game/items/item_icon_services.h"
 #include "utils/pixel_art_paint.h"
 
@@ -258,10 +257,6 @@ void paintPlaceholderFigure(Canvas& canvas, engine::gfx::Size size) {
   canvas.drawRect(cell(7, 17, 2, 1), dark);
   canvas.drawRect(cell(7, 18, 1, 2), dark);
   canvas.drawRect(cell(7, 21, 1, 1), dark);
-}
-
-int64_t EquipmentEnhanceGlow::visible(int64_t level, const GameUiSettings& settings) {
-  return visible(level, settings.showEnhanceGlow);
 }
 
 // ---- wings

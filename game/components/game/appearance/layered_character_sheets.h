@@ -17,8 +17,6 @@
 
 namespace vorthune {
 
-class GameUiSettings;
-
 struct LayeredPaintOptions {
   int64_t bodyEnhanceLevel = 0;
   double glowPhase = 0;
@@ -82,7 +80,6 @@ void paintPlaceholderFigure(engine::gfx::Canvas& canvas, engine::gfx::Size size)
 
 // Which enhance levels show, honouring the player's glow setting.
 struct EquipmentEnhanceGlow {
-  static int64_t visible(int64_t level, const GameUiSettings& settings);
   static constexpr int64_t visible(int64_t level, bool glowSettingOn) { return glowSettingOn ? level : 0; }
 };
 

@@ -2,7 +2,7 @@
 
 #include "components/game/appearance/held_weapon_painter.h"
 #include "components/game/appearance/unique_gear_glow.h"
-#include "components/ui/item_icons.h"
+#include "components/game/items/item_sprite_bytes.h"
 
 namespace vorthune {
 
@@ -37,7 +37,7 @@ void HeldWeaponImages::want(const std::vector<WornHeldWeapon>& held) {
     std::weak_ptr<std::map<int64_t, engine::gfx::Image>> images = _images;
     std::weak_ptr<std::map<int64_t, bool>> asked = _asked;
     const int64_t id = w.classId;
-    ItemSprites::loadImageAsync(id).then([images, asked, id](const std::optional<engine::gfx::Image>& img) {
+    ItemSpriteBytes::loadImageAsync(id).then([images, asked, id](const std::optional<engine::gfx::Image>& img) {
       if (auto a = asked.lock()) a->erase(id);
       auto alive = images.lock();
       if (!alive || !img || !*img) return;

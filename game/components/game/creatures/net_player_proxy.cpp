@@ -23,7 +23,7 @@
 #include "platform/gfx/canvas.h"
 #include "sim/character_build/unique_item_rules.h"
 #include "sim/protocol/event_presence.h"
-#include "components/ui/guild/guild_state.h"
+#include "components/game/creatures/nameplate_guild_tags.h"
 #include "sim/walk_speed.h"
 #include "utils/config.h"
 #include "utils/pixel_art_paint.h"
@@ -643,7 +643,7 @@ void NetPlayerProxy::renderName(engine::gfx::Canvas& canvas) {
   paintNameplateBadges(canvas, badgeLabel, nameplateGuildTag(), RemoteRebirths::of(peerId), 8, y);
 }
 
-std::optional<std::string> NetPlayerProxy::nameplateGuildTag() const { return guildState().tagFor(peerId); }
+std::optional<std::string> NetPlayerProxy::nameplateGuildTag() const { return peerGuildTag(peerId); }
 
 // ---- gestures ---------------------------------------------------------------------------
 

@@ -5,7 +5,7 @@
 
 #include "components/game/creatures/creature_manager.h"
 #include "components/game/creatures/net_player_proxy.h"
-#include "components/ui/guild/guild_state.h"
+#include "components/game/creatures/nameplate_guild_tags.h"
 #include "sim/protocol/event_presence.h"
 
 namespace vorthune {
@@ -43,7 +43,7 @@ void RemotePlayerSim::update(double dt) {
 
 void RemotePlayerSim::render(engine::gfx::Canvas& canvas) { renderHitSplashes(canvas); }
 
-std::optional<std::string> RemotePlayerSim::nameplateGuildTag() const { return guildState().tagFor(peerId); }
+std::optional<std::string> RemotePlayerSim::nameplateGuildTag() const { return peerGuildTag(peerId); }
 
 void RemotePlayerSim::takePose(const NetPose& pose) {
   displayName = retainRemotePlayerName(pose.name, pose.nameOmitted, displayName);

@@ -179,6 +179,73 @@ MoodRef copyWith(const MoodRef& mood, const std::function<void(BiomeLightMood&)>
   return copy;
 }
 
+// One mood of the list; none (the reader's error says why) for a bad one.
+std::shared_ptr<BiomeLightMood> readMood(const bj::object& o, Reader& r) {
+  auto m = std::make_shared<BiomeLightMood>();
+  m->id = r.text(o, "id");
+  m->label = r.text(o, "label");
+  m->particle = particleOf(r.text(o, "particle"), r);
+  m->particleArgb = r.colour(o, "particleArgb");
+  m->particleDensity = r.number(o, "particleDensity");
+  m->particleScale = r.number(o, "particleScale");
+  m->particleDrift = r.number(o, "particleDrift");
+  if (const bj::value* cap = r.field(o, "particleCap"); cap && !cap->is_null()) {
+    if (!cap->is_int64() || cap->as_int64() < 0) {
+      r.fail(m->id + ": bad particleCap");
+      return nullptr;
+    }
+    m->particleCap = cap->as_int64();
+  }
+  m->essential = r.flag(o, "essential");
+  m->pulse = pulseOf(r.text(o, "pulse"), r);
+  m->pulseArgb = r.colour(o, "pulseArgb");
+  m->pulseStrength = r.number(o, "pulseStrength");
+  m->haloArgb = r.colour(o, "haloArgb");
+  m->haloScale = r.number(o, "haloScale");
+  m->sourceSparks = r.flag(o, "sourceSparks");
+  m->sparkArgb = r.colour(o, "sparkArgb");
+  m->ambientArgb = r.colour(o, "ambientArgb");
+  m->ambientStrength = r.number(o, "ambientStrength");
+  m->soft = r.flag(o, "soft");
+  if (const bj::value* w = r.field(o, "wanderingLight"); w && !w->is_null()) {
+    if (!w->is_object()) {
+      r.fail(m->id + ": bad wanderingLight");
+      return nullptr;
+    }
+    const bj::object& wo = w->as_object();
+    WanderingLight wl;
+    wl.count = int64_t(std::clamp(r.number(wo, "count"), 0.0, 64.0));
+    wl.argb = r.colour(wo, "argb");
+    wl.radius = r.number(wo, "radius");
+    wl.speed = r.number(wo, "speed");
+    wl.noTrail = r.flag(wo, "noTrail");
+    m->wanderingLight = wl;
+  }
+  m->tileGlows = r.glows(r.field(o, "tileGlows"));
+  return m;
+}
+
+// One named glow area; none (the reader's error says why) for a bad one.
+std::optional<GlowArea> readGlowArea(const bj::object& o, Reader& r) {
+  GlowArea g;
+  g.name = r.text(o, "name");
+  g.minX = int64_t(r.number(o, "minX"));
+  g.minY = int64_t(r.number(o, "minY"));
+  g.maxX = int64_t(r.number(o, "maxX"));
+  g.maxY = int64_t(r.number(o, "maxY"));
+  g.ambientArgb = r.colour(o, "ambientArgb");
+  g.ambientStrength = r.number(o, "ambientStrength");
+  g.glows = r.glows(r.field(o, "glows"));
+  if (const bj::value* t = r.field(o, "terrain"); t && !t->is_null()) {
+    if (!t->is_string() || t->as_string() != "mud") {
+      r.fail(g.name + ": unknown terrain");
+      return std::nullopt;
+    }
+    g.terrain = isMudTerrain;
+  }
+  return g;
+}
+
 }  // namespace
 
 std::shared_ptr<const BiomeLightMoods> BiomeLightMoods::parse(const std::string& text, std::string* error) {
@@ -203,41 +270,8 @@ std::shared_ptr<const BiomeLightMoods> BiomeLightMoods::parse(const std::string&
   for (const auto& mv : moods->as_array()) {
     if (!mv.is_object()) return r.fail("a mood is not an object"), done();
     const bj::object& o = mv.as_object();
-    auto m = std::make_shared<BiomeLightMood>();
-    m->id = r.text(o, "id");
-    m->label = r.text(o, "label");
-    m->particle = particleOf(r.text(o, "particle"), r);
-    m->particleArgb = r.colour(o, "particleArgb");
-    m->particleDensity = r.number(o, "particleDensity");
-    m->particleScale = r.number(o, "particleScale");
-    m->particleDrift = r.number(o, "particleDrift");
-    if (const bj::value* cap = r.field(o, "particleCap"); cap && !cap->is_null()) {
-      if (!cap->is_int64() || cap->as_int64() < 0) return r.fail(m->id + ": bad particleCap"), done();
-      m->particleCap = cap->as_int64();
-    }
-    m->essential = r.flag(o, "essential");
-    m->pulse = pulseOf(r.text(o, "pulse"), r);
-    m->pulseArgb = r.colour(o, "pulseArgb");
-    m->pulseStrength = r.number(o, "pulseStrength");
-    m->haloArgb = r.colour(o, "haloArgb");
-    m->haloScale = r.number(o, "haloScale");
-    m->sourceSparks = r.flag(o, "sourceSparks");
-    m->sparkArgb = r.colour(o, "sparkArgb");
-    m->ambientArgb = r.colour(o, "ambientArgb");
-    m->ambientStrength = r.number(o, "ambientStrength");
-    m->soft = r.flag(o, "soft");
-    if (const bj::value* w = r.field(o, "wanderingLight"); w && !w->is_null()) {
-      if (!w->is_object()) return r.fail(m->id + ": bad wanderingLight"), done();
-      const bj::object& wo = w->as_object();
-      WanderingLight wl;
-      wl.count = int64_t(std::clamp(r.number(wo, "count"), 0.0, 64.0));
-      wl.argb = r.colour(wo, "argb");
-      wl.radius = r.number(wo, "radius");
-      wl.speed = r.number(wo, "speed");
-      wl.noTrail = r.flag(wo, "noTrail");
-      m->wanderingLight = wl;
-    }
-    m->tileGlows = r.glows(r.field(o, "tileGlows"));
+    auto m = readMood(o, r);
+    if (!m) return done();
     m->_decor = set->_decor;
     if (!r.error.empty()) return r.fail(""), done();
     if (!set->_moods.emplace(m->id, m).second) return r.fail("mood \"" + m->id + "\" twice"), done();
@@ -272,21 +306,10 @@ std::shared_ptr<const BiomeLightMoods> BiomeLightMoods::parse(const std::string&
   for (const auto& a : av->as_array()) {
     if (!a.is_object()) return r.fail("a glow area is not an object"), done();
     const bj::object& o = a.as_object();
-    GlowArea g;
-    g.name = r.text(o, "name");
-    g.minX = int64_t(r.number(o, "minX"));
-    g.minY = int64_t(r.number(o, "minY"));
-    g.maxX = int64_t(r.number(o, "maxX"));
-    g.maxY = int64_t(r.number(o, "maxY"));
-    g.ambientArgb = r.colour(o, "ambientArgb");
-    g.ambientStrength = r.number(o, "ambientStrength");
-    g.glows = r.glows(r.field(o, "glows"));
-    if (const bj::value* t = r.field(o, "terrain"); t && !t->is_null()) {
-      if (!t->is_string() || t->as_string() != "mud") return r.fail(g.name + ": unknown terrain"), done();
-      g.terrain = isMudTerrain;
-    }
+    std::optional<GlowArea> g = readGlowArea(o, r);
+    if (!g) return done();
     if (!r.error.empty()) return done();
-    areas[g.name] = std::move(g);
+    areas[g->name] = std::move(*g);
   }
 
   const bj::value* sv = r.field(root, "staticFloors");

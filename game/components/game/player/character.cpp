@@ -9,8 +9,7 @@
 
 #include "components/game/items/item_factory.h"
 #include "core/spell_ids.h"
-#include "components/ui/item_icons.h"
-#include "components/ui/guild/guild_state.h"
+#include "components/game/creatures/nameplate_guild_tags.h"
 #include "components/game/map/world_manager.h"
 #include "sim/protocol/intent_items.h"
 #include "sim/protocol/intent_movement.h"
@@ -539,9 +538,6 @@ bool Character::isEotActive(int64_t spellId) const {
   }
 }
 
-std::optional<std::string> Character::nameplateGuildTag() const {
-  const GuildState& g = guildState();
-  return g.guild && !g.guild->tag.empty() ? std::optional<std::string>(g.guild->tag) : std::nullopt;
-}
+std::optional<std::string> Character::nameplateGuildTag() const { return ownGuildTag(); }
 
 }  // namespace vorthune

@@ -1,10 +1,11 @@
 #include "components/game/sfx/boss_chest_mark.h"
 
+#include <chrono>
 #include <cmath>
 
 #include "assets/image_assets.h"
-#include "components/ui/boss_chest/boss_chest_state.h"
 #include "l10n/l10n.h"
+#include "platform/runtime/executor.h"
 #include "platform/gfx/text.h"
 
 namespace vorthune {
@@ -16,13 +17,17 @@ using engine::gfx::Rect;
 using engine::gfx::RRect;
 
 BossChestMark::BossChestMark(std::function<std::pair<int64_t, int64_t>()> playerTile,
-                             std::function<void(const std::string&)> open, BossChestState& chests,
+                             std::function<void(const std::string&)> open, BossChestSource& chests,
                              std::function<int64_t()> floor)
     : Component(kPriority),
       _chests(chests),
       _floor(std::move(floor)),
       _playerTile(std::move(playerTile)),
       _open(std::move(open)) {}
+
+int64_t BossChestSource::nowMicros() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(engine::Executor::current().now()).count();
+}
 
 engine::Future<void> BossChestMark::onLoad() { _sprite = co_await ImageAssets::tryLoadSprite(kSpritePath); }
 
@@ -58,7 +63,7 @@ const Paint& BossChestMark::sealedPaint() {
 
 void BossChestMark::render(engine::gfx::Canvas& canvas) {
   if (!_floor) return;
-  const int64_t now = BossChestState::nowMicros();
+  const int64_t now = BossChestSource::nowMicros();
   for (const BossChestView& c : _chests.onFloor(_floor())) {
     const Offset centre{(double(c.tileX) + 0.5) * 16, (double(c.tileY) + 0.5) * 16};
     const bool sealed = !c.openable;

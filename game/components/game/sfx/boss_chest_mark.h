@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/engine2d/component.h"
 #include "platform/engine2d/sprite.h"
@@ -14,7 +15,29 @@
 
 namespace vorthune {
 
-class BossChestState;
+// A boss chest as the mark draws it.
+struct BossChestView {
+  std::string chestKey;
+  int64_t floorId = 0;
+  int64_t tileX = 0, tileY = 0;
+  bool openable = false;
+  int64_t itemCount = 0;
+  // Microseconds of the executor's clock.
+  int64_t expiresAtMicros = 0;
+};
+
+// The chests the mark draws and asks to open: the boss chest state answers
+// (components/ui/boss_chest/boss_chest_state.h).
+class BossChestSource {
+ public:
+  virtual ~BossChestSource() = default;
+  virtual std::vector<BossChestView> onFloor(int64_t floorId) const = 0;
+  // The chest the player stands on, when it is time to ask the world again.
+  virtual std::optional<std::string> chestToOpen(int64_t floorId, int64_t tileX, int64_t tileY) = 0;
+  virtual void clear() = 0;
+  // The game clock the chests' expiry is read against.
+  static int64_t nowMicros();
+};
 
 class BossChestMark final : public engine::e2d::Component {
  public:
@@ -22,7 +45,7 @@ class BossChestMark final : public engine::e2d::Component {
   static constexpr const char* kSpritePath = "world/stash.png";
 
   BossChestMark(std::function<std::pair<int64_t, int64_t>()> playerTile,
-                std::function<void(const std::string& chestKey)> open, BossChestState& chests,
+                std::function<void(const std::string& chestKey)> open, BossChestSource& chests,
                 std::function<int64_t()> floor);
 
   engine::Future<void> onLoad() override;
@@ -42,7 +65,7 @@ class BossChestMark final : public engine::e2d::Component {
   static void _paintLabel(engine::gfx::Canvas& canvas, const std::string& text, engine::gfx::Offset centre,
                           bool sealed, double fontSize);
 
-  BossChestState& _chests;
+  BossChestSource& _chests;
   std::function<int64_t()> _floor;
   std::function<std::pair<int64_t, int64_t>()> _playerTile;
   std::function<void(const std::string&)> _open;

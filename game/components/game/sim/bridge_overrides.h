@@ -15,24 +15,28 @@
 
 namespace vorthune {
 
+// clang-format off
 #define VORTHUNE_BRIDGE_UI_METHODS(X) \
   X(applyToState) X(applyNightReignEvent) X(arenaTimerShown) X(setArenaTimerSeconds) X(leaveArenaPvp) \
-  X(forceArenaPvp) X(arenaCooldownCleared) X(arenaStartRejected) X(showArenaVictory) \
-  X(setDungeonTimer) X(clearQuestCooldowns) X(setQuestCooldownRemaining) X(queueRebirthReward) \
-  X(showClassUnlock) X(showQuestReward) X(questRequiresUnlock) X(waygateName) X(storyActivityGiver) \
-  X(globalEventHidden) X(setLandRaining) X(setRemoteAsleep) X(completeAutoHuntHandOver) \
-  X(bossChestOpenableItems) X(showInfoPopup) X(openLorePage) X(openChart) X(teleportStoneUnlocked) \
-  X(reportVoyageSailed) X(notifyCodex) X(notifyActionBar) X(addSensedLore) X(openQuestMasterCache) \
-  X(openRiteUnbinding) X(openSupplyShop) X(openSkillReset) X(reportHighForgeOutcome) \
-  X(showUpgradeSuccess) X(playEnhanceGem) X(presentRebirth) X(applyLocalCast) \
-  X(applyLocalCastRejected) X(applyVirtualPlayerCastFx) X(virtualPlayerJoined) X(virtualPlayerMoved) \
-  X(virtualPlayerLeft) X(virtualPlayerVitals) X(applyFinalTrapCast) X(applyMonsterRangedCastFx) \
-  X(applyAllSpellCooldown) X(resetSpellCooldowns) X(playEnemyPushBurst) \
-  X(noteOffscreenThreat) X(removeOffscreenThreat)
+  X(forceArenaPvp) X(arenaCooldownCleared) X(arenaStartRejected) X(showArenaVictory) X(setDungeonTimer) \
+  X(clearQuestCooldowns) X(setQuestCooldownRemaining) X(queueRebirthReward) X(showClassUnlock) \
+  X(showQuestReward) X(questRequiresUnlock) X(waygateName) X(storyActivityGiver) X(globalEventHidden) \
+  X(setLandRaining) X(setRemoteAsleep) X(completeAutoHuntHandOver) X(bossChestOpenableItems) X(showInfoPopup) \
+  X(openLorePage) X(openChart) X(teleportStoneUnlocked) X(reportVoyageSailed) X(notifyCodex) \
+  X(notifyActionBar) X(addSensedLore) X(openQuestMasterCache) X(openRiteUnbinding) X(openSupplyShop) \
+  X(openSkillReset) X(reportHighForgeOutcome) X(showUpgradeSuccess) X(playEnhanceGem) X(presentRebirth) \
+  X(applyLocalCast) X(applyLocalCastRejected) X(applyVirtualPlayerCastFx) X(virtualPlayerJoined) \
+  X(virtualPlayerMoved) X(virtualPlayerLeft) X(virtualPlayerVitals) X(applyFinalTrapCast) \
+  X(applyMonsterRangedCastFx) X(applyAllSpellCooldown) X(resetSpellCooldowns) X(playEnemyPushBurst) \
+  X(noteOffscreenThreat) X(removeOffscreenThreat) X(holyForgeRiteText) X(reportForgeCodex) X(setDeathMarker)
+// clang-format on
 
 #define VORTHUNE_BRIDGE_HUD_METHODS(X) \
-  X(banner) X(chat) X(notifyUI) X(notifyVitals) X(notifyStatus) X(playSounds) X(stashUpdated) \
-  X(stashError) X(shopPurchaseResult) X(shopSaleResult) X(uiSound)
+  X(banner)                            \
+  X(chat)                              \
+  X(notifyUI)                          \
+  X(notifyVitals)                      \
+  X(notifyStatus) X(playSounds) X(stashUpdated) X(stashError) X(shopPurchaseResult) X(shopSaleResult) X(uiSound)
 
 // One method of one interface: its path ("BridgeUi.waygateName") and whether
 // the class overrides it.

@@ -1,7 +1,6 @@
 // The dispatch rows of combat: hits, healing, casts, deaths, the character's timed states and what
 // a fight costs or gives.
 #include "components/game/sim/bridge_rows.h"
-#include "components/ui/death_marker_state.h"
 #include "sim/bots/virtual_player_authority.h"
 
 namespace vorthune {
@@ -183,7 +182,7 @@ void GameWorldSimBridge::applyRow<DeathMarkerEvent>(const SimEvent& ev) {
   const auto& e = static_cast<const DeathMarkerEvent&>(ev);
   if (!isLocalActor(e.actorId)) return;
   if (c) c->setDeathMarker(e.marker);
-  deathMarkerState().set(e.marker);
+  if (_ports.ui) _ports.ui->setDeathMarker(e.marker);
 }
 
 template <>

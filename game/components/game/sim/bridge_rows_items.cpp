@@ -1,8 +1,6 @@
 // The dispatch rows of items: loot on the ground and in the bag, gear, boss chests, the forge and
 // salvage.
 #include "components/game/sim/bridge_rows.h"
-#include "components/ui/forge/holy_forge_crucible_ui.h"
-#include "components/ui/forge/occultist_panel.h"
 
 namespace vorthune {
 
@@ -105,7 +103,7 @@ void GameWorldSimBridge::applyRow<HolyForgeRiteEvent>(const SimEvent& ev) {
   const auto& e = static_cast<const HolyForgeRiteEvent&>(ev);
   if (!isLocalActor(e.actorId)) return;
   if (e.goldAfter) setLocalGold(*e.goldAfter);
-  const std::string text = uiState(ev).value_or(HolyForgeCrucibleUi::riteOutcomeMessage(e));
+  const std::string text = uiState(ev).value_or(ui ? ui->holyForgeRiteText(e) : std::string());
   banner(text);
   if (ui) ui->reportHighForgeOutcome(e.success, text, e.itemClassId, e.enhanceLevel);
   notifyUI();
@@ -156,8 +154,10 @@ void GameWorldSimBridge::applyRow<ForgeCodexEvent>(const SimEvent& ev) {
   const auto& e = static_cast<const ForgeCodexEvent&>(ev);
   if (!isLocalActor(e.actorId)) return;
   if (c) c->learnForgeRecipes(e.recipeIds);
-  OccultistForgeNews::reportCodex(e.recipeIds);
-  if (ui) ui->notifyCodex();
+  if (ui) {
+    ui->reportForgeCodex(e.recipeIds);
+    ui->notifyCodex();
+  }
   notifyUI();
 }
 

@@ -21,6 +21,8 @@ struct MoveStartedEvent;
 struct CharacterPieceAppearance;
 struct NpcSnapshotEvent;
 struct QuestRewardEvent;
+struct HolyForgeRiteEvent;
+struct DeathMarker;
 
 // The Zorer Iziru routing's callbacks into the client, in their fixed order.
 struct NightReignEventSink {
@@ -112,6 +114,13 @@ class BridgeUi {
   virtual void reportHighForgeOutcome(bool /*success*/, const std::string& /*text*/, int64_t /*itemClassId*/,
                                       int64_t /*enhanceLevel*/) {}
   virtual void showUpgradeSuccess(const SimEvent&) {}
+  // What the player reads of a holy forge rite's outcome; empty: nothing to say.
+  virtual std::string holyForgeRiteText(const HolyForgeRiteEvent&) { return {}; }
+  // The recipes of the forge codex the world says the character knows.
+  virtual void reportForgeCodex(const std::vector<int64_t>& /*recipeIds*/) {}
+
+  // Where the local player last died, as the world marked it (none: no marker).
+  virtual void setDeathMarker(const std::optional<DeathMarker>&) {}
   virtual void playEnhanceGem(const std::string& /*gemKind*/, bool /*success*/) {}
   virtual void presentRebirth(const SimEvent&) {}
 

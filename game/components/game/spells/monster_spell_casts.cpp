@@ -160,6 +160,52 @@ void _applyMonsterHybridWaveHit(Creature& monster, const SpellDef& spell, Creatu
   }
 }
 
+namespace {
+
+// A ball of the spell's element thrown at the target: it bursts where it
+// lands and hits every player in its radius that the burst can see.
+void castMonsterAreaBall(Creature& monster, Creature& target, const SpellDef& spell, int64_t damage,
+                         const MonsterSpellPorts& ports, SpellFxPort& fx) {
+  const auto from = creatureCenter(monster);
+  const auto to = creatureCenter(target);
+  const auto self = monsterRef(monster);
+  const auto victim = monsterRef(target);
+  std::string element = elementForSpell(spell.id);
+  if (element.empty()) element = "fire";
+  const double radiusPx = double(spell.areaRadius) * 16;
+  monsterRelay(ports, monster, areaBallNetKind(element), from, to, radiusPx);
+  const int64_t r = spell.areaRadius;
+  fx.launchProjectile(
+      ProjectileLook::areaBall, element, from, to, &target,
+      [self, victim, damage, element, r, radiusPx, &fx](engine::e2d::Vector2 at) {
+        _playAreaBallImpact(fx, element, at, radiusPx);
+        fx.illuminate(at, areaBallLookFor(element).light, 0.85, radiusPx / 16);
+        auto m = monsterLock(self);
+        if (!m || !m->manager) return;
+        std::shared_ptr<MapLayer> layer;
+        const MapLayer* obstacles = monsterObstacles(*m, layer);
+        auto first = monsterLock(victim);
+        std::vector<std::shared_ptr<Creature>> victims;
+        if (first && monsterCastIsPlayer(*first) && _blastCenterProjectileLineClear(at, *first, obstacles))
+          victims.push_back(first);
+        for (const auto& c : m->manager->members()) {
+          if (c == m || c == first || !monsterCastIsPlayer(*c)) continue;
+          if (c->dead() || c->hitPoints < 1 || !_inChebyshevRadius(*c, at, double(r))) continue;
+          if (c->kind() == CreatureKind::remotePlayerSim && !PvpPolicy::enabled() && !PvpPolicy::isAsleepBot(*c))
+            continue;
+          if (!_blastCenterProjectileLineClear(at, *c, obstacles)) continue;
+          victims.push_back(c);
+        }
+        for (const auto& v : victims) {
+          if (v->dead() || v->hitPoints < 1) continue;
+          const auto c = creatureCenter(*v);
+          monsterHit(*m, *v, areaBallHitDamage(damage, std::hypot(c.x - at.x, c.y - at.y), double(r)), element);
+        }
+      });
+}
+
+}  // namespace
+
 bool castMonsterRangedAttack(Creature& monster, Creature& target, const MonsterRangedAttack& attack,
                              const MonsterSpellPorts& ports) {
   const MonsterCastFamily family = monsterCastFamilyFor(attack);
@@ -253,41 +299,7 @@ bool castMonsterRangedAttack(Creature& monster, Creature& target, const MonsterR
       });
       return true;
     }
-    case MonsterCastFamily::area: {
-      std::string element = elementForSpell(spell->id);
-      if (element.empty()) element = "fire";
-      const double radiusPx = double(spell->areaRadius) * 16;
-      monsterRelay(ports, monster, areaBallNetKind(element), from, to, radiusPx);
-      const int64_t r = spell->areaRadius;
-      fx.launchProjectile(
-          ProjectileLook::areaBall, element, from, to, &target,
-          [self, victim, damage, element, r, radiusPx, &fx](engine::e2d::Vector2 at) {
-            _playAreaBallImpact(fx, element, at, radiusPx);
-            fx.illuminate(at, areaBallLookFor(element).light, 0.85, radiusPx / 16);
-            auto m = monsterLock(self);
-            if (!m || !m->manager) return;
-            std::shared_ptr<MapLayer> layer;
-            const MapLayer* obstacles = monsterObstacles(*m, layer);
-            auto first = monsterLock(victim);
-            std::vector<std::shared_ptr<Creature>> victims;
-            if (first && monsterCastIsPlayer(*first) && _blastCenterProjectileLineClear(at, *first, obstacles))
-              victims.push_back(first);
-            for (const auto& c : m->manager->members()) {
-              if (c == m || c == first || !monsterCastIsPlayer(*c)) continue;
-              if (c->dead() || c->hitPoints < 1 || !_inChebyshevRadius(*c, at, double(r))) continue;
-              if (c->kind() == CreatureKind::remotePlayerSim && !PvpPolicy::enabled() && !PvpPolicy::isAsleepBot(*c))
-                continue;
-              if (!_blastCenterProjectileLineClear(at, *c, obstacles)) continue;
-              victims.push_back(c);
-            }
-            for (const auto& v : victims) {
-              if (v->dead() || v->hitPoints < 1) continue;
-              const auto c = creatureCenter(*v);
-              monsterHit(*m, *v, areaBallHitDamage(damage, std::hypot(c.x - at.x, c.y - at.y), double(r)), element);
-            }
-          });
-      return true;
-    }
+    case MonsterCastFamily::area: castMonsterAreaBall(monster, target, *spell, damage, ports, fx); return true;
     case MonsterCastFamily::wave: {
       static constexpr const char* kinds[] = {"death_wave", "ice_wave", "flash_wave", "inferno_wave"};
       static constexpr RadialWaveLook looks[] = {RadialWaveLook::death, RadialWaveLook::ice, RadialWaveLook::flash,

@@ -5,7 +5,7 @@
 #include "components/game/world/game_world_view.h"
 #include "components/game/world/my_world.h"
 #include "components/ui/game_ui_settings.h"
-#include "components/ui/shell_services.h"
+#include "net/client/sim_session.h"
 #include "platform/gfx/canvas.h"
 
 namespace vorthune {

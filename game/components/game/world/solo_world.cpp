@@ -1,5 +1,6 @@
 // Solo play: the world object, its load stages, the frame and teardown.
 #include "components/game/world/solo_world.h"
+#include "components/game/world/solo_world_panels.h"
 
 #include "components/game/map/minimap_cache.h"
 #include "components/game/player/player_death.h"
@@ -42,7 +43,6 @@
 #include "components/game/world/monster_world_capture.h"
 #include "components/game/animation/arrow_projectile.h"
 #include "components/game/animation/classic_effect.h"
-#include "components/ui/controls/controls_wiring.h"
 #include "components/game/sim/game_world_sim_bridge.h"
 #include "imports/floor_catalog_load.h"
 #include "imports/content_bundle_check.h"
@@ -61,15 +61,9 @@
 #include "components/game/spells/spells.h"
 #include "components/game/world/dungeon_instance.h"
 #include "components/game/items/item_factory.h"
-#include "components/ui/inventory/inventory_overlays.h"
 #include "sim/protocol/intent_items.h"
 #include "components/game/world/offscreen_threats.h"
-#include "components/ui/arena/arena_panel.h"
-#include "components/ui/chat/chat_state.h"
-#include "components/ui/celebration_cards.h"
 #include "components/ui/game_boot_state.h"
-#include "components/ui/shell_services.h"
-#include "components/ui/minimap/quest_map_markers.h"
 #include "core/error_text.h"
 #include "imports/async.h"
 #include "components/catalogs/catalog_bootstrap.h"
@@ -185,7 +179,8 @@ void SoloWorld::showBanner(const std::string& text, double seconds) {
   _chat.push_back(text);
   logLine("[play] banner " + text);
   const bool timed = std::isfinite(seconds) && seconds > 0;
-  gameBannerState().show(text, timed ? engine::milliseconds(int64_t(seconds * 1000)) : GameBannerState::kDefaultDuration);
+  tellPanel(soloWorldPanelPorts().showBanner, text,
+            timed ? std::optional<engine::Duration>(engine::milliseconds(int64_t(seconds * 1000))) : std::nullopt);
 }
 
 engine::Future<void> SoloWorld::loadWorld(MyWorld& world) {
@@ -225,7 +220,8 @@ engine::Future<void> SoloWorld::loadStages(MyWorld& world, GameBootState* boot) 
   installInstanceRegistries();
   _instancesInstalled = true;
   // The maps' quest pins read the floors' zone files once.
-  loadQuestMarkerAtlas(_options.sources.zoneText, [this](const std::string& line) { logLine(line); });
+  tellPanel(soloWorldPanelPorts().loadQuestMarkers, _options.sources.zoneText,
+            [this](const std::string& line) { logLine(line); });
   bootStep(boot);
   SaveSession* session = _options.saveSession;
   // A character saved inside a dungeon finds its floors built again before
@@ -314,7 +310,7 @@ engine::Future<void> SoloWorld::loadStages(MyWorld& world, GameBootState* boot) 
   bootStep(boot);
   // A world of another host (a world server, a co-op host) greets as online.
   _chat.push_back(worldChatGreeting(_netSync && simSession().isConnected()));
-  chatState().addSystem(_chat.back());
+  tellPanel(soloWorldPanelPorts().chatSystemLine, _chat.back());
   syncCityNpcs();
   if (const auto land = seamRainLand(); land && _bridge && _bridge->world().startRain(*land, 900))
     _rainingLands.insert(*land);
@@ -439,7 +435,7 @@ void SoloWorld::logRestTile() {
 }
 
 bool SoloWorld::tapChatBubble(Vector2 world) {
-  SpeechBubbles& bubbles = chatState().bubbles();
+  SpeechBubbles& bubbles = soloWorldPanelPorts().speechBubbles();
   const SpeechBubbles::Hit* hit = bubbles.hitAt(world);
   return hit && bubbles.handleBubbleTap(hit->key);
 }

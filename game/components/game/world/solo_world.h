@@ -37,7 +37,7 @@
 #include "components/game/sfx/heat/heat_haze.h"
 #include "components/game/sfx/screen/impact_feedback.h"
 #include "components/game/sfx/screen/screen_fx.h"
-#include "components/game/sfx/screen/status_overlays.h"
+#include "components/game/player/status_overlays.h"
 #include "components/game/sfx/sfx.h"
 #include "core/rng.h"
 #include "components/game/player/character.h"
@@ -103,6 +103,7 @@ class ClientRuntime;
 class NpcPresentationProxy;
 struct NpcServiceCardContent;
 class NetWorldSync;
+struct NetWorldSyncPorts;
 class NetPresenceLayer;
 class ReflectableBody;
 
@@ -347,9 +348,12 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   // the accessors answer from them while this is the newest world.
   WorldStates& states() { return _states.states(); }
 
+  // The world's answers to the simulation bridge (solo_world_bridge_ui.h);
+  // the composition extends them with the panels' (`SoloWorldPanelPorts::bridgeUi`).
+  class SoloUi;
+
  private:
   class Ports;
-  class SoloUi;
   // A monster creature of the catalogue row on a floor's tile, at a world
   // position and with its vitals (none without a world manager).
   std::shared_ptr<Monster> monsterAt(const CreatureData& data, int64_t floorId, int64_t tileX, int64_t tileY,
@@ -394,6 +398,8 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   CharacterPorts heroPorts();
   void wireHero();
   void buildReplication(MyWorld& world);
+  NetWorldSyncPorts netWorldSyncPorts();
+  void buildPresence(MyWorld& world);
   // The other players on the new floor show, the others hide.
   void refreshRemotePlayersFloor();
   void wireFixtures();
@@ -416,6 +422,8 @@ class SoloWorld final : public MyWorldServices, public FloorTravelWorld {
   // The light, fog, daylight, wildlife and glyph layers, in draw order, and
   // the lanterns' gutters on the overlay (solo_world_ambience.cpp).
   engine::Future<void> buildAmbientLayers(MyWorld& world);
+  // The floor's ambient life, over the lighting the layers above built.
+  engine::Future<void> buildAmbientLife(MyWorld& world);
   // The hero's walk into an NPC's talk range (solo_world_npcs.cpp).
   NpcTalkWalker heroTalkWalker();
   void buildScreenFx(MyWorld& world);

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "components/game/world/solo_world.h"
+#include "components/game/world/solo_world_panels.h"
 #include "components/game/world/solo_world_parts.h"
 #include "components/ui/game_ui_settings.h"
 #include "components/game/sfx/daylight/daylight.h"
@@ -35,7 +36,7 @@ engine::Future<void> SoloWorld::buildAmbientLayers(MyWorld& world) {
   // The dialled-down notice is the chat panel's system line.
   lighting.notify = [this](const std::string& text) {
     _chat.push_back(text);
-    chatState().addSystem(text);
+    tellPanel(soloWorldPanelPorts().chatSystemLine, text);
   };
   lighting.log = [this](const std::string& line) { logLine(line); };
   lighting.rainShownHere = [this] { return rainShownHere(); };
@@ -98,6 +99,17 @@ engine::Future<void> SoloWorld::buildAmbientLayers(MyWorld& world) {
   _daylight = std::make_shared<DaylightLayer>(std::move(daylight));
   co_await world.add(_daylightGround);
   co_await world.add(_daylight);
+  co_await buildAmbientLife(world);
+}
+
+// The floor's life: critters, night wisps, foot marks, the haunted lands'
+// fog and haunts and the ward glyphs, over the lighting built before them.
+engine::Future<void> SoloWorld::buildAmbientLife(MyWorld& world) {
+  GameCamera* camera = world.camera;
+  const auto view = [camera]() -> engine::gfx::Rect {
+    return camera ? camera->visibleWorldRect() : engine::gfx::Rect{};
+  };
+  const auto rows = [map = _map.get()](std::string_view name) { return [map, name] { return map->rowsOf(name); }; };
   AmbientCrittersPorts critters;
   critters.view = view;
   critters.enabled = [] { return gameUiSettings().lightingEffect(LightingEffect::wildlife); };

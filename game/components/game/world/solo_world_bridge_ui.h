@@ -1,23 +1,21 @@
 #pragma once
-// The solo world's answer port of the simulation bridge, used only by the
-// manager wiring (solo_world_managers.cpp).
+// The solo world's answer port of the simulation bridge: the world's own
+// answers (the hero's spell layer, the casts' presentation, the bots, the
+// off-screen threat arrows). The panels' answers extend it in the
+// composition (components/ui/game_composition_bridge_ui.cpp), which the
+// world reaches through `SoloWorldPanelPorts::bridgeUi`.
 #include "components/game/world/solo_world.h"
 #include "components/game/world/solo_world_parts.h"
 #include "components/game/world/solo_world_panels.h"
 #include "components/game/appearance/worn_figure_gear.h"
 #include "components/game/creatures/net_world_sync.h"
 #include "components/game/creatures/remote_player_sim.h"
-#include "components/ui/game_ui_settings.h"
-#include "components/ui/arena/arena_panel.h"
-#include "components/ui/hud_widget_rules.h"
 #include "sim/protocol/event_build.h"
 #include "sim/protocol/event_presence.h"
 #include "sim/quests/quest_authority.h"
 #include "sim/account_play_cooldown.h"
 #include "sim/story_activities.h"
 #include "sim/friend_teleport_messages.h"
-#include "components/ui/global_events/global_event_mutes.h"
-#include "sim/protocol/event_build.h"
 #include "sim/protocol/event_economy.h"
 #include "sim/protocol/event_quest.h"
 #include "sim/protocol/event_social.h"
@@ -62,20 +60,15 @@
 #include "components/game/world/parked_monsters.h"
 #include "components/game/player/character_save_port.h"
 #include "components/game/world/monster_world_capture.h"
+#include "net/client/net_spell_fx.h"
 #include "components/game/animation/classic_effect.h"
-#include "components/ui/controls/controls_wiring.h"
-#include "components/ui/quest/quest_complete.h"
-#include "components/ui/quest/quest_board_state.h"
-#include "components/ui/minimap/quest_map_markers.h"
 #include "sim/waygate_authority.h"
-#include "components/ui/dialogue/dialogue_overlay_state.h"
 #include "sim/quests/lore_catalog.h"
 #include "sim/quests/quest_catalog.h"
 #include "sim/quests/quest_rules.h"
 #include "components/game/sim/game_world_sim_bridge.h"
 #include "sim/client_runtime.h"
 #include "components/game/creatures/net_presence_layer.h"
-#include "components/game/creatures/net_world_sync.h"
 #include "sim/progression/skill_loadout.h"
 #include "components/game/items/equipment_state_manager.h"
 #include "components/game/items/stash_state_manager.h"
@@ -86,21 +79,8 @@
 #include "components/game/spells/spells.h"
 #include "components/game/world/dungeon_instance.h"
 #include "components/game/items/item_factory.h"
-#include "components/ui/inventory/inventory_overlays.h"
 #include "sim/protocol/intent_items.h"
 #include "components/game/world/offscreen_threats.h"
-#include "components/ui/arena/arena_panel.h"
-#include "components/ui/arena/arena_state.h"
-#include "components/ui/character/combat_display_state.h"
-#include "components/ui/character/skill_tree_state.h"
-#include "components/ui/chat/chat_state.h"
-#include "components/ui/forge/high_forge_state.h"
-#include "components/ui/night_reign/night_reign_client.h"
-#include "components/ui/shop/shop_states.h"
-#include "components/ui/celebration_cards.h"
-#include "components/ui/game_boot_state.h"
-#include "components/ui/forge/high_forge_stand_in.h"
-#include "components/ui/shell_services.h"
 #include "core/error_text.h"
 #include "imports/async.h"
 #include "components/catalogs/catalog_bootstrap.h"
@@ -114,21 +94,13 @@
 #include "sim/cached_floor_map.h"
 #include "sim/protocol/event_combat.h"
 #include "sim/protocol/event_instance.h"
-#include "sim/protocol/event_presence.h"
-#include "components/game/items/equipment_state_manager.h"
 #include "sim/protocol/event_items.h"
-#include "sim/protocol/event_world.h"
 #include "sim/protocol/intent_movement.h"
 #include "sim/protocol/intent_quest.h"
 #include "sim/protocol/intents.h"
 #include "sim/tile_collision.h"
 #include "sim/walk_speed.h"
 #include "platform/runtime/frame_pacing.h"
-#include "components/ui/boss_chest/boss_chest_state.h"
-#include "components/ui/guild/guild_state.h"
-#include "components/ui/party/party_states.h"
-#include "components/ui/inspect/player_inspect.h"
-#include "components/ui/trade/player_trade.h"
 
 namespace vorthune {
 
@@ -137,35 +109,15 @@ using namespace solo_world_parts;
 // What the simulation's answers reach beyond the hero in solo play: the
 // hero's spell layer (cooldowns, refusal texts, the cast's presentation) and
 // the off-screen threat arrows.
-class SoloWorld::SoloUi final : public BridgeUi {
+class SoloWorld::SoloUi : public BridgeUi {
  public:
   explicit SoloUi(SoloWorld& w) : _w(w) {}
   // The captain's chart follows the simulation's answers to its voyage.
   void reportVoyageSailed() override { tellPanel(soloWorldPanelPorts().voyageSailed); }
-  // The forge panels read the holy forge's answers and the codex news here.
-  void reportHighForgeOutcome(bool success, const std::string& text, int64_t itemClassId,
-                              int64_t enhanceLevel) override {
-    applyHolyForgeOutcome({success, text, itemClassId, enhanceLevel, 0, std::nullopt});
-    // For the drivers that wait on a crucible tempering's answer in the log.
-    _w.logLine(std::string("[play] crucible temper ") + (success ? "ok" : "failed") + " item " +
-               std::to_string(itemClassId) + " level " + std::to_string(enhanceLevel));
-  }
-  void notifyCodex() override { highForgeOverlayStateManager().notifyCodex(); }
-  void openSkillReset(const std::string& npcId, const std::string& npcName) override {
-    skillTreeState().openReset(npcId, npcName);
-  }
   void openChart(int64_t itemClassId, bool legible) override {
     tellPanel(soloWorldPanelPorts().openChart, itemClassId, legible);
   }
-  std::optional<int64_t> bossChestOpenableItems(const std::string& chestKey) const override {
-    return bossChestState().openableItems(chestKey);
-  }
   void showQuestReward(const QuestRewardEvent& e) override { _w.showQuestRewardCard(e); }
-  void applyNightReignEvent(const SimEvent& ev, NightReignEventSink& sink) override {
-    vorthune::applyNightReignEvent(ev, sink, nightReignState());
-  }
-  // The player's event mutes keep boss summon notices off the screen too.
-  bool globalEventHidden(const std::string& key) const override { return globalEventMutes().isHidden(key); }
   std::optional<std::string> storyActivityGiver(const std::string& classId) const override {
     auto story = _w._options.story->storyDungeon(classId);
     return story ? std::optional<std::string>(story->giverNpcId) : std::nullopt;
@@ -254,8 +206,6 @@ class SoloWorld::SoloUi final : public BridgeUi {
   void resetSpellCooldowns() override {
     if (_w._spells) Spells::resetAllCooldowns(_w._spells->ui);
   }
-  // The bar redraws its cooldowns at once after a cast or a reset.
-  void notifyActionBar() override { actionBarState().notify(); }
   // A gem's bloom (or its failure) plays on the hero and goes to the others.
   void playEnhanceGem(const std::string& gemKind, bool success) override {
     if (_w._hero && _w._spellFx && RemoteFollowFx::showsGemBloom(gemKind))
@@ -280,97 +230,12 @@ class SoloWorld::SoloUi final : public BridgeUi {
     else
       _w._rainingLands.erase(landId);
   }
-  // The HUD's and the cards' states.
+  // The world's part of the states: the stash, the voyage's and the altars'
+  // answers, the hero's passive cooldowns and rite stacks (the panels'
+  // answers extend it, components/ui/game_composition_bridge_ui.cpp).
   std::optional<std::string> applyToState(const SimEvent& ev) override {
-    // Other players' lines and the refusals of the local player's (the bridge
-    // passes only those).
-    if (ev.kind() == ChatEvent::kKind) chatState().applySimChat(static_cast<const ChatEvent&>(ev));
-    if (ev.kind() == ChatRejectedEvent::kKind) chatState().applyChatRejected(static_cast<const ChatRejectedEvent&>(ev));
-    stashStateManager().applyEvent(ev);
-    // The world's combat numbers of the hero: the offense card and the
-    // Stats tab read them (online, nothing else gives them).
-    if (const auto* sheet = eventAs<CombatStateEvent>(ev)) authoritativeCombatDisplay().applyCombatState(*sheet);
-    if (const auto* stash = eventAs<StashUpdatedEvent>(ev)) {
-      // What the stash holds, for the drivers that read the log.
-      int64_t units = 0;
-      for (const StashTabSnapshot& tab : stashTabsOf(stash->stash))
-        for (const auto& slot : tab.slots) units += slot ? slot->count : 0;
-      _w.logLine("[play] stash units " + std::to_string(units) + " gold " + std::to_string(stashGoldOf(stash->stash)));
-    }
-    bossChestState().apply(ev);
-    // Where the world put a boss chest and what came of opening it, for the
-    // drivers that read the log.
-    if (const auto* c = eventAs<BossChestEvent>(ev))
-      _w.logLine("[play] boss chest " + c->chestKey + " on floor " + std::to_string(c->floorId) + " at " +
-                 std::to_string(c->tileX) + "," + std::to_string(c->tileY) + " items " + std::to_string(c->itemCount) +
-                 (c->eligible ? " open" : " sealed"));
-    if (const auto* c = eventAs<BossChestOpenedEvent>(ev))
-      _w.logLine("[play] boss chest opened " + c->chestKey + (c->ok ? " ok" : " refused " + c->reason) + " taken " +
-                 std::to_string(c->takenCount));
-    if (ev.kind() == ShipVoyageRejectedEvent::kKind)
-      tellPanel(soloWorldPanelPorts().voyageRejected, static_cast<const ShipVoyageRejectedEvent&>(ev).reason);
-    if (ev.kind() == BossChestOpenedEvent::kKind)
-      return BossChestState::openedMessage(static_cast<const BossChestOpenedEvent&>(ev));
-    // The simulation's cleaned hotbar wins over the local edit that asked
-    // for it; applying it sends and stores nothing. The bridge passes only
-    // the local actor's.
-    applyHotbarUpdated(actionBarState(), ev, [](const std::string&) { return true; });
-    // The bridge passes only the local actor's altar answers.
-    if (ev.kind() == OfferAltairResultEvent::kKind)
-      tellPanel(soloWorldPanelPorts().offerAltarAnswered, static_cast<const OfferAltairResultEvent&>(ev));
-    if (ev.kind() == SummonAltairResultEvent::kKind)
-      tellPanel(soloWorldPanelPorts().summonAltarAnswered, static_cast<const SummonAltairResultEvent&>(ev));
-    if (ev.kind() == ItemSalvagedEvent::kKind) _w.salvageAnswered(static_cast<const ItemSalvagedEvent&>(ev));
-    // The forge's answers: the high forge card records them, the banner shows them.
-    if (ev.kind() == ForgeCraftResultEvent::kKind) {
-      const auto& e = static_cast<const ForgeCraftResultEvent&>(ev);
-      // For the drivers that wait on the forge's answer in the log.
-      _w.logLine("[play] forge " + e.action + " " + (e.success ? std::string("ok") : "refused " + e.reason.value_or("")) +
-                 " recipe " + std::to_string(e.recipeItemId) + " item " + std::to_string(e.itemClassId) + " gold " +
-                 std::to_string(e.goldAfter.value_or(-1)));
-      return applyHighForgeResult(e);
-    }
-    if (ev.kind() == UniquePassiveCooldownEvent::kKind && _w._hero) {
-      const auto& e = static_cast<const UniquePassiveCooldownEvent&>(ev);
-      _w._hero->passiveCooldowns.apply(e.passive, e.remainingSeconds, e.totalSeconds);
-    }
-    if (ev.kind() == RiteStackStatusEvent::kKind && _w._hero) {
-      const auto& e = static_cast<const RiteStackStatusEvent&>(ev);
-      _w._hero->riteStacks.apply(e.rite, e.stacks, e.maxStacks, e.value, e.remainingSeconds);
-      _w.logLine("[play] rite " + e.rite + " stacks " + std::to_string(e.stacks) +
-                 "/" + std::to_string(e.maxStacks));
-    }
-    // The party, its invites and the teleport requests of other players.
-    if (auto text = applyPartySocialEvent(ev)) return text;
-    if (auto text = applyGuildEvent(ev)) return text;
-    // The two-player trade: its window, its request prompt and its texts.
-    if (auto text = applyPlayerTradeEvent(ev)) return text;
-    if (ev.kind() == PlayerInspectedEvent::kKind)
-      playerInspectState().apply(static_cast<const PlayerInspectedEvent&>(ev));
-    // The refusals the bridge shows as a banner (it passes only the local
-    // actor's).
-    if (const auto* e = eventAs<QuestTurnInRejectedEvent>(ev)) return QuestTurnInRejection::message(e->reason);
-    if (const auto* e = eventAs<FriendTeleportRejectedEvent>(ev))
-      return FriendTeleportMessages::messageFor(e->reason, e->friendName);
-    if (const auto* e = eventAs<PvpEnabledAckEvent>(ev)) applyPvpEnabledAck(*e);
-    // A trainer's completed reset ends its offer and says so.
-    if (const auto* e = eventAs<SkillTreeEvent>(ev)) skillTreeState().applyEvent(e->notice, e->reset, e->learnedNodeId);
+    applyWorldState(ev);
     return std::nullopt;
-  }
-  // The world's answer to a PvP switch: the pending notice is told, and the
-  // settings follow the world (an arena match forces both flags on).
-  static void applyPvpEnabledAck(const PvpEnabledAckEvent& e) {
-    pvpToggleNotice().confirmed(e.pvpEnabled);
-    GameUiSettings& settings = gameUiSettings();
-    if (!e.pvpEnabled) {
-      settings.leaveArenaPvp();
-      return;
-    }
-    const auto& arena = arenaTimerState().remainingSeconds;
-    if (arena && *arena > 0)
-      settings.forceArenaPvp();
-    else
-      settings.setPvpEnabled(true);
   }
   // What waits for the simulation's yes: the leap to the tile it names, and
   // the ground fields it places.
@@ -429,59 +294,8 @@ class SoloWorld::SoloUi final : public BridgeUi {
     FirePillarEffect::spawnFromAcceptedCast(e.accepted, floor, c, Spells::firePillar().areaRadius, e.spellId,
                                             e.toTileX, e.toTileY);
   }
-  bool arenaTimerShown() const override { return arenaTimerState().remainingSeconds.has_value(); }
-  void setArenaTimerSeconds(std::optional<double> s) override {
-    if (s)
-      arenaTimerState().remainingSeconds ? arenaTimerState().timer(*s) : arenaTimerState().start(*s);
-    else
-      arenaTimerState().clear();
-  }
-  void arenaCooldownCleared() override { arenaOverlayStateManager().cooldownCleared(); }
-  void arenaStartRejected(const std::string& reason, std::optional<double> cooldown) override {
-    arenaOverlayStateManager().startRejected(reason, cooldown);
-  }
-  void showArenaVictory(int64_t xp, int64_t gold, int64_t gem) override { arenaVictoryState().show({xp, gold, gem}); }
-  void setDungeonTimer(std::optional<double> s) override { dungeonTimerState().show(s.value_or(0)); }
-  void queueRebirthReward(int64_t amount) override { rebirthRewardState().grant("rebirth", amount); }
-  void showClassUnlock(const std::string& id) override {
-    auto c = hunter_class::fromId(id);
-    if (!c) return;
-    const Character* hero = _w.hero();
-    classUnlockState().show(*c, hero ? hero->level : ClassUnlockState::kFirstClassLevel);
-    // The card holds the screen until its Continue is pressed: a driver of
-    // the real window waits on this line to press it.
-    _w.logLine("[play] card class " + id);
-  }
-  void showUpgradeSuccess(const SimEvent& ev) override {
-    if (ev.kind() != ItemEnhancedEvent::kKind) return;
-    const auto& e = static_cast<const ItemEnhancedEvent&>(ev);
-    const items::CraftedItemData* crafted = nullptr;
-    if (_w._hero && e.itemInstanceId) {
-      auto match = [&](const ItemPtr& it) { return it && it->instanceId == e.itemInstanceId && it->craft(); };
-      for (const auto& it : _w._hero->inventory.items)
-        if (match(it)) crafted = &*it->craft();
-      for (const auto& it : _w._hero->equipment.slots)
-        if (match(it)) crafted = &*it->craft();
-    }
-    upgradeSuccessState().showFromEvent(e, crafted);
-  }
   void showInfoPopup(const std::string& text, double seconds) override {
     tellPanel(soloWorldPanelPorts().showInfoPopup, text, engine::milliseconds(int64_t(std::max(0.0, seconds) * 1000)));
-  }
-  // A lore sign's page opens in the dialogue window; one the hero may not
-  // read yet says what it needs instead.
-  bool openLorePage(const std::string& loreId) override {
-    const LoreEntry* entry = LoreCatalog::entry(loreId);
-    if (!entry) return false;
-    DialogueOverlayStateManager& talk = dialogueOverlayStateManager();
-    if (!entry->readableBy(talk.context())) {
-      if (entry->needText.empty()) return false;
-      showInfoPopup(entry->needText, GameWorldSimBridge::signPopupSeconds(entry->needText));
-      return true;
-    }
-    talk.openLorePage(*entry);
-    _w.logLine("[play] lore page " + loreId);
-    return true;
   }
   void teleportStoneUnlocked(const std::string& stoneId) override {
     tellPanel(soloWorldPanelPorts().teleportStoneUnlocked, stoneId);
@@ -495,43 +309,46 @@ class SoloWorld::SoloUi final : public BridgeUi {
     const QuestMasterEntry* m = QuestMasterTable::shipped().byNpcId(npcId);
     return m && m->waygate ? std::optional<std::string>(m->waygate->name) : std::nullopt;
   }
-  // Sensed lore is pinned on the map for this run only.
-  void addSensedLore(const std::vector<std::string>& loreIds) override {
-    for (const std::string& id : loreIds) vorthune::addSensedLore(id);
-  }
   // The master's cache is a stash chest at its tile, asked through this world.
   void openQuestMasterCache(int64_t floorId, int64_t tileX, int64_t tileY) override {
     StashStateManager& stash = stashStateManager();
     stash.runtime = _w._runtime.get();
     stash.openAt(floorId, tileX, tileY);
   }
-  void openRiteUnbinding(const std::string& masterName) override {
-    occultistOverlayStateManager().open(masterName, false, true);
-    _w.logLine("[play] occultist unbind " + masterName);
-  }
-  void openSupplyShop(const std::string& landId, const std::string& masterName) override {
-    shopOverlayStateManager().open(landId, masterName);
-  }
-  // ---- the quest board's activity cooldowns and the arena's PvP
-  void setQuestCooldownRemaining(const std::string& giver, double seconds) override {
-    questOverlayStateManager().setCooldownRemaining(giver, seconds);
-  }
-  void clearQuestCooldowns() override { questOverlayStateManager().clearCooldowns(); }
-  std::optional<std::string> activityCooldownRefusal() override {
-    QuestOverlayStateManager& board = questOverlayStateManager();
-    const std::string giver = board.giverId();
-    const codec::WireTime now = codec::WireTime::fromEpochMs(int64_t(engine::FramePacing::epochMillis()));
-    const double seconds =
-        _w._hero ? ZezavuActivityCooldown::remainingSecondsForGiver(giver, now, _w._hero->records.activityStartedAtByGiver)
-                 : 0.0;
-    if (!(seconds > 0)) return "That activity is not ready yet.";
-    board.setCooldownRemaining(giver, seconds);
-    return "Next activity in " + AccountPlayCooldown::formatRemaining(seconds) + ".";
-  }
-  void forceArenaPvp() override { gameUiSettings().forceArenaPvp(); }
-  void leaveArenaPvp() override { gameUiSettings().leaveArenaPvp(); }
   void completeAutoHuntHandOver(std::optional<std::string> refusal) override {
     if (_w.autoHuntHandOverAnswered) _w.autoHuntHandOverAnswered(std::move(refusal));
+  }
+
+ protected:
+  // What the panels' answers read of the world.
+  Character* hero() const { return _w._hero.get(); }
+  void logLine(const std::string& line) { _w.logLine(line); }
+  void salvageAnswered(const ItemSalvagedEvent& e) { _w.salvageAnswered(e); }
+  void applyWorldState(const SimEvent& ev) {
+    stashStateManager().applyEvent(ev);
+    if (const auto* stash = eventAs<StashUpdatedEvent>(ev)) {
+      // What the stash holds, for the drivers that read the log.
+      int64_t units = 0;
+      for (const StashTabSnapshot& tab : stashTabsOf(stash->stash))
+        for (const auto& slot : tab.slots) units += slot ? slot->count : 0;
+      _w.logLine("[play] stash units " + std::to_string(units) + " gold " + std::to_string(stashGoldOf(stash->stash)));
+    }
+    if (ev.kind() == ShipVoyageRejectedEvent::kKind)
+      tellPanel(soloWorldPanelPorts().voyageRejected, static_cast<const ShipVoyageRejectedEvent&>(ev).reason);
+    // The bridge passes only the local actor's altar answers.
+    if (ev.kind() == OfferAltairResultEvent::kKind)
+      tellPanel(soloWorldPanelPorts().offerAltarAnswered, static_cast<const OfferAltairResultEvent&>(ev));
+    if (ev.kind() == SummonAltairResultEvent::kKind)
+      tellPanel(soloWorldPanelPorts().summonAltarAnswered, static_cast<const SummonAltairResultEvent&>(ev));
+    if (ev.kind() == UniquePassiveCooldownEvent::kKind && _w._hero) {
+      const auto& e = static_cast<const UniquePassiveCooldownEvent&>(ev);
+      _w._hero->passiveCooldowns.apply(e.passive, e.remainingSeconds, e.totalSeconds);
+    }
+    if (ev.kind() == RiteStackStatusEvent::kKind && _w._hero) {
+      const auto& e = static_cast<const RiteStackStatusEvent&>(ev);
+      _w._hero->riteStacks.apply(e.rite, e.stacks, e.maxStacks, e.value, e.remainingSeconds);
+      _w.logLine("[play] rite " + e.rite + " stacks " + std::to_string(e.stacks) + "/" + std::to_string(e.maxStacks));
+    }
   }
 
  private:

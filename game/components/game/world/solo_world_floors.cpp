@@ -3,6 +3,7 @@
 #include "components/game/world/solo_world.h"
 #include "components/game/world/solo_world_parts.h"
 #include "components/game/world/solo_world_panels.h"
+#include "net/client/sim_session.h"
 
 #include "components/game/appearance/worn_figure_gear.h"
 #include "components/ui/game_ui_settings.h"
@@ -47,7 +48,6 @@
 #include "components/game/world/monster_world_capture.h"
 #include "components/game/animation/arrow_projectile.h"
 #include "components/game/animation/classic_effect.h"
-#include "components/ui/controls/controls_wiring.h"
 #include "components/game/sim/game_world_sim_bridge.h"
 #include "sim/map_signs.h"
 #include "dungeon/underwater_murk.h"
@@ -62,14 +62,9 @@
 #include "components/game/spells/spells.h"
 #include "components/game/world/dungeon_instance.h"
 #include "components/game/items/item_factory.h"
-#include "components/ui/inventory/inventory_overlays.h"
 #include "sim/protocol/intent_items.h"
 #include "sim/quests/arena_authority.h"
 #include "components/game/world/offscreen_threats.h"
-#include "components/ui/arena/arena_panel.h"
-#include "components/ui/celebration_cards.h"
-#include "components/ui/game_boot_state.h"
-#include "components/ui/shell_services.h"
 #include "core/error_text.h"
 #include "imports/async.h"
 #include "components/catalogs/catalog_bootstrap.h"
@@ -93,7 +88,6 @@
 #include "sim/tile_collision.h"
 #include "sim/walk_speed.h"
 #include "platform/runtime/frame_pacing.h"
-#include "components/ui/night_reign/night_reign_client.h"
 
 namespace vorthune {
 
@@ -319,7 +313,10 @@ void SoloWorld::applyFloorAtmosphere(const DungeonFloor& floor) {
   _sfx->setFloorLighting(lighting.darkness, lighting.ambientTint, lighting.ambientTintAlpha, lighting.underwaterShadow,
                          lighting.murkRegions ? underwaterMurkRegions() : std::vector<engine::gfx::Rect>{});
   // The Zorer Iziru's floor lets the hero see only a few steps ahead.
-  if (_hero) _hero->setLightRadiusCap(nightReignLightRadiusCapFor(floor.id));
+  if (_hero) {
+    const auto& cap = soloWorldPanelPorts().nightReignLightCap;
+    _hero->setLightRadiusCap(cap ? cap(floor.id) : std::nullopt);
+  }
   // Entering a floor shows its night at once, not eased in from the last one.
   const NightOverlayTarget night = nightOverlayTarget(floor.id, _floorKind.underwater, nightFactor(), true);
   _sfx->setNightOverlay(night.target, night.snap);
@@ -659,7 +656,8 @@ bool SoloWorld::openChestAt(int64_t tileX, int64_t tileY) {
     }
     return taken;
   };
-  return inventory_ui::openGivingChestOverlay(bag, take);
+  const auto& open = soloWorldPanelPorts().openGivingChest;
+  return open && open(bag, take);
 }
 
 }  // namespace vorthune

@@ -2,6 +2,7 @@
 // publishers, the HUD's status readout, the respawn and the loot filter.
 
 #include "components/game/world/solo_world.h"
+#include "components/game/world/solo_world_panels.h"
 #include "components/game/player/hud_status_readout.h"
 #include "components/game/player/player_death.h"
 #include "net/client/sim_session.h"
@@ -45,7 +46,6 @@
 #include "components/game/world/monster_world_capture.h"
 #include "components/game/animation/arrow_projectile.h"
 #include "components/game/animation/classic_effect.h"
-#include "components/ui/controls/controls_wiring.h"
 #include "components/game/sim/game_world_sim_bridge.h"
 #include "sim/client_runtime.h"
 #include "components/game/creatures/net_presence_layer.h"
@@ -60,13 +60,8 @@
 #include "components/game/spells/spells.h"
 #include "components/game/world/dungeon_instance.h"
 #include "components/game/items/item_factory.h"
-#include "components/ui/inventory/inventory_overlays.h"
 #include "sim/protocol/intent_items.h"
 #include "components/game/world/offscreen_threats.h"
-#include "components/ui/arena/arena_panel.h"
-#include "components/ui/celebration_cards.h"
-#include "components/ui/game_boot_state.h"
-#include "components/ui/shell_services.h"
 #include "core/error_text.h"
 #include "imports/async.h"
 #include "components/catalogs/catalog_bootstrap.h"
@@ -229,12 +224,12 @@ void SoloWorld::wireHero() {
   deathOverlayRespawn() = [this] {
     if (_hero) _hero->respawn();
   };
-  arenaStartMatchSubmit() = [this] {
+  tellPanel(soloWorldPanelPorts().bindArenaStart, [this] {
     auto i = std::make_shared<StartArenaMatchIntent>();
     i->actorId = "local";
     if (_runtime) _runtime->submitIntent(i);
     return true;
-  };
+  });
   // Online, a shield switch asks the world for the combat state it now
   // counts (solo answers nothing: the session is not connected).
   _hero->onMagicShieldChanged = [this] {

@@ -1,10 +1,10 @@
 // Solo play: the managers the load step builds and the bridge's ports.
 #include "components/game/world/solo_world.h"
+#include "components/game/world/solo_world_panels.h"
+#include "net/client/sim_session.h"
 #include "components/game/world/solo_world_parts.h"
 
 #include "components/game/appearance/worn_figure_gear.h"
-#include "components/ui/character/combat_display_state.h"
-#include "components/ui/game_ui_settings.h"
 #include "sim/protocol/event_quest.h"
 #include "sim/protocol/event_social.h"
 #include "components/game/sfx/daylight/daylight.h"
@@ -49,9 +49,6 @@
 #include "components/game/world/monster_world_capture.h"
 #include "components/game/animation/arrow_projectile.h"
 #include "components/game/animation/classic_effect.h"
-#include "components/ui/controls/controls_wiring.h"
-#include "components/ui/quest/quest_complete.h"
-#include "components/ui/dialogue/dialogue_overlay_state.h"
 #include "sim/quests/lore_catalog.h"
 #include "sim/quests/quest_catalog.h"
 #include "sim/quests/quest_rules.h"
@@ -72,17 +69,9 @@
 #include "components/game/spells/spells.h"
 #include "components/game/world/dungeon_instance.h"
 #include "components/game/items/item_factory.h"
-#include "components/ui/inventory/inventory_overlays.h"
 #include "sim/protocol/intent_items.h"
 #include "components/game/world/offscreen_threats.h"
-#include "components/ui/arena/arena_panel.h"
-#include "components/ui/chat/chat_state.h"
-#include "components/ui/marketplace/marketplace_overlay_state.h"
-#include "components/ui/shop/shop_states.h"
-#include "components/ui/celebration_cards.h"
 #include "components/ui/game_boot_state.h"
-#include "components/ui/forge/high_forge_stand_in.h"
-#include "components/ui/shell_services.h"
 #include "core/error_text.h"
 #include "imports/async.h"
 #include "components/catalogs/catalog_bootstrap.h"
@@ -106,7 +95,6 @@
 #include "sim/tile_collision.h"
 #include "sim/walk_speed.h"
 #include "platform/runtime/frame_pacing.h"
-#include "components/ui/boss_chest/boss_chest_state.h"
 #include "components/game/world/solo_world_bridge_ui.h"
 #include "components/game/sim/bridge_account.h"
 #include "components/game/sim/bridge_overrides.h"
@@ -122,7 +110,8 @@ class SoloWorld::Ports final : public BridgeSession, public BridgeSave, public B
  public:
   explicit Ports(SoloWorld& w)
       : account([&w]() -> AccountSession* { return w._options.account ? w._options.account() : nullptr; }),
-        ui(w),
+        // The panels' answers over the world's, as the composition gives them.
+        ui(soloWorldPanelPorts().bridgeUi ? soloWorldPanelPorts().bridgeUi(w) : std::make_unique<SoloUi>(w)),
         _w(w) {}
   // The world session: solo play is the authority until a world connects.
   bool isSimAuthority() const override {
@@ -145,7 +134,7 @@ class SoloWorld::Ports final : public BridgeSession, public BridgeSave, public B
   void banner(const std::string& text, double seconds) override { _w.showBanner(text, seconds); }
   void chat(const std::string& text) override {
     _w._chat.push_back(text);
-    chatState().addSystem(text);  // the chat panel's log
+    tellPanel(soloWorldPanelPorts().chatSystemLine, text);  // the chat panel's log
   }
   // The docked gear and backpack panes, the bars and the chips rebuild on
   // these: without them a pane kept what it showed at the start of play.
@@ -153,7 +142,7 @@ class SoloWorld::Ports final : public BridgeSession, public BridgeSave, public B
   void notifyVitals() override { equipmentStateManager().notifyVitals(); }
   void notifyStatus() override { equipmentStateManager().notifyStatus(); }
   void shopPurchaseResult(const SimEvent& ev) override { _w.shopAnswered(ev); }
-  void shopSaleResult(int64_t gold) override { shopOverlayStateManager().deliverSale(gold); }
+  void shopSaleResult(int64_t gold) override { tellPanel(soloWorldPanelPorts().shopSaleAnswered, gold); }
   // Each solo batch is heard before it is applied.
   void playSounds(const std::vector<SimEventPtr>& events) override { GameSfx::onSimEvents(events); }
   // The world's interface cues (a Zorer Iziru wave, a reward) go where the clicks go.
@@ -174,7 +163,7 @@ class SoloWorld::Ports final : public BridgeSession, public BridgeSave, public B
 
   std::optional<AccountStashSnapshot> stash;
   AccountServiceBridgeAccount account;
-  SoloUi ui;
+  std::unique_ptr<BridgeUi> ui;
 
  private:
   SoloWorld& _w;
@@ -189,7 +178,7 @@ SoloWorld::~SoloWorld() {
   *_alive = false;
   // The hub's hooks sit on the process-wide session and reach this world;
   // the world's combat sheet goes with it.
-  if (_netSync) authoritativeCombatDisplay().clear();
+  if (_netSync) tellPanel(soloWorldPanelPorts().combatDisplayCleared);
   _netSync.reset();
   unbindSaveSession();
   if (_instancesInstalled) dropInstances();
@@ -290,7 +279,7 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
   _hpUnderlay = std::make_shared<MonsterHudUnderlay>(*_creatures);
   _hpUnderlay->viewRect = hudView;
   co_await world.add(_hpUnderlay);
-  _hud = std::make_shared<CreatureHudOverlay>(*_creatures, &chatState().bubbles());
+  _hud = std::make_shared<CreatureHudOverlay>(*_creatures, &soloWorldPanelPorts().speechBubbles());
   _hud->viewRect = hudView;
   _hud->monsterPlates = _hpUnderlay.get();
   co_await world.add(_hud);
@@ -543,7 +532,7 @@ void SoloWorld::buildBridge() {
   p.save = _ports.get();
   p.hud = _ports.get();
   p.ground = _ground.get();
-  p.ui = &_ports->ui;
+  p.ui = _ports->ui.get();
   p.currentFloorId = [this] { return floorId(); };
   auto alive = _alive;
   p.changeFloor = [this, alive](int64_t f, int64_t x, int64_t y) {
@@ -584,14 +573,7 @@ void SoloWorld::buildBridge() {
   p.hooks.instanceBossKilled = [this, alive] {
     if (*alive && _bossExit) _bossExit->onInstanceBossKilled();
   };
-  p.hooks.dungeonRewardGranted = [](const SimEvent& ev) {
-    if (ev.kind() != DungeonRewardGrantedEvent::kKind) return;
-    const auto& e = static_cast<const DungeonRewardGrantedEvent&>(ev);
-    const DungeonClassDef* def = DungeonClasses::byId(e.classId);
-    DungeonCompletionReward r{def ? def->name : e.classId, e.gainedExperience, e.itemClassIds};
-    // One turn later, as the world shows it.
-    engine::Executor::current().post([r] { showDungeonCompletionReward(r); });
-  };
+  p.hooks.dungeonRewardGranted = [](const SimEvent& ev) { tellPanel(soloWorldPanelPorts().dungeonRewardGranted, ev); };
   p.hooks.batPetFetch = [this](const SimEvent& e) {
     if (e.kind() != BatPetFetchEvent::kKind) return;
     const auto& fetch = static_cast<const BatPetFetchEvent&>(e);
@@ -609,7 +591,7 @@ void SoloWorld::buildBridge() {
   // instance openings, potions and the hands' gear. Ids and tiles only.
   p.hooks.marketEvent = [this](const SimEvent& ev) {
     logMarketAnswer(ev);
-    marketplaceOverlayStateManager().deliverMarketEvent(ev);
+    tellPanel(soloWorldPanelPorts().marketAnswered, ev);
   };
   p.hooks.npcInteractAccepted = [this, alive](const SimEvent& ev) {
     if (*alive) openNpcCard(ev);
@@ -678,7 +660,8 @@ void SoloWorld::buildBridge() {
 
 std::vector<BridgeOverride> SoloWorld::bridgeOverrides() {
   std::vector<BridgeOverride> out;
-  bridgeUiOverrides<SoloUi>("BridgeUi", out);
+  if (soloWorldPanelPorts().bridgeUiOverrides) soloWorldPanelPorts().bridgeUiOverrides(out);
+  else bridgeUiOverrides<SoloUi>("BridgeUi", out);
   bridgeHudOverrides<Ports>("BridgeHud", out);
   return out;
 }

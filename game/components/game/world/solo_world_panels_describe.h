@@ -12,7 +12,10 @@ namespace vorthune {
 BOOST_DESCRIBE_STRUCT(SoloWorldPanelPorts, (),
                       (showInfoPopup, travelBegan, travelEnded, offerAltarAnswered, summonAltarAnswered,
                        teleportStoneUnlocked, voyageSailed, voyageRejected, openChart, openCaptain, bindVoyage,
-                       unbindVoyage))
+                       unbindVoyage, bridgeUi, bridgeUiOverrides, bossChests, chatSystemLine, speechBubbles,
+                       arenaCountdownRunning, arenaCountdownEnded, bindArenaStart, combatDisplayCleared,
+                       partySocialReset, loadQuestMarkers, nightReignLightCap, openGivingChest, marketAnswered,
+                       shopSaleAnswered, showBanner, dungeonRewardGranted))
 BOOST_DESCRIBE_STRUCT(DollTutorialStepPort, (), (finishedFor, sync))
 
 }  // namespace vorthune

@@ -19,15 +19,12 @@
 #include "components/game/spells/spell_cast_road.h"
 #include "components/game/spells/spell_casts.h"
 #include "components/game/world/solo_world.h"
-#include "components/ui/character/combat_display_state.h"
+#include "components/game/world/solo_world_panels.h"
 #include "components/ui/game_ui_settings.h"
-#include "components/ui/arena/arena_panel.h"
-#include "components/ui/shell_services.h"
 #include "net/client/sim_session.h"
 #include "sim/client_runtime.h"
 #include "sim/protocol/event_instance.h"
 #include "sim/protocol/intent_combat.h"
-#include "components/ui/party/party_states.h"
 #include "utils/app_visibility.h"
 
 namespace vorthune {
@@ -89,7 +86,9 @@ NetPose soloHeroPose(const Character& hero) {
 }
 }  // namespace
 
-void SoloWorld::buildReplication(MyWorld& world) {
+// What the online world's sync asks of this world: its session, bridge,
+// creatures, floors, loot and spells.
+NetWorldSyncPorts SoloWorld::netWorldSyncPorts() {
   NetWorldSyncPorts n;
   n.session = &simSession();
   n.serverCharacterHeld = [] { return playingOnline(); };
@@ -116,11 +115,11 @@ void SoloWorld::buildReplication(MyWorld& world) {
   n.world = _worldManager.get();
   n.arenaPvpForced = [] { return gameUiSettings().arenaPvpForced; };
   n.arenaCountdownRunning = [] {
-    const auto& r = arenaTimerState().remainingSeconds;
-    return r && *r > 0;
+    const SoloWorldPanelPorts& panels = soloWorldPanelPorts();
+    return panels.arenaCountdownRunning && panels.arenaCountdownRunning();
   };
   n.leaveArenaPvp = [] {
-    arenaTimerState().clear();
+    tellPanel(soloWorldPanelPorts().arenaCountdownEnded);
     gameUiSettings().leaveArenaPvp();
   };
   n.cancelLocalMovement = [this] {
@@ -148,10 +147,10 @@ void SoloWorld::buildReplication(MyWorld& world) {
   n.appHidden = [] { return appVisibility().hidden(); };
   n.onDisconnectCleanup = [this] {
     // The lost world's combat sheet no longer speaks for the hero.
-    authoritativeCombatDisplay().clear();
+    tellPanel(soloWorldPanelPorts().combatDisplayCleared);
     if (_hero) _hero->clearAuthoritativeWalkSpeed();
     // The party and the requests of the lost world go with it.
-    resetPartySocialStates();
+    tellPanel(soloWorldPanelPorts().partySocialReset);
   };
   n.instanceFloorIds = [] {
     std::vector<int64_t> floors;
@@ -209,8 +208,13 @@ void SoloWorld::buildReplication(MyWorld& world) {
     boost::json::array a(rows.begin(), rows.end());
     _bridge->groundLootProjection().syncFromSnapshot(a, removeMissing, floors);
   };
-  _netSync = std::make_unique<NetWorldSync>(std::move(n));
+  return n;
+}
+
+void SoloWorld::buildReplication(MyWorld& world) {
+  _netSync = std::make_unique<NetWorldSync>(netWorldSyncPorts());
   _netSync->load();
+  auto alive = _alive;
   if (_bridge) {
     BridgeWorldHooks& h = _bridge->hooks();
     // A world server's opening (one of this client's party, or the snapshot's
@@ -237,7 +241,12 @@ void SoloWorld::buildReplication(MyWorld& world) {
     if (remote.kind() != CreatureKind::remotePlayerSim) return 0;
     return static_cast<RemotePlayerSim&>(remote).applyAuthorityDamage(amount, attacker, pen, element);
   };
+  buildPresence(world);
+}
 
+// The other players as this world draws them, and the hero's pose it
+// publishes to them.
+void SoloWorld::buildPresence(MyWorld& world) {
   _presence = std::make_shared<NetPresenceLayer>(
       _corpses.get(), [this] { return floorId(); },
       [this](const std::string& id) {

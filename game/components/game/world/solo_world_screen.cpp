@@ -2,10 +2,10 @@
 // camera, its grade per floor, and the storm's lightning and thunder.
 #include "audio/game_sfx.h"
 #include "components/game/sfx/boss_chest_mark.h"
-#include "components/ui/boss_chest/boss_chest_state.h"
 #include "sim/client_runtime.h"
 #include "sim/protocol/intent_movement.h"
 #include "components/game/world/solo_world.h"
+#include "components/game/world/solo_world_panels.h"
 #include "components/ui/game_ui_settings.h"
 
 namespace vorthune {
@@ -49,7 +49,8 @@ void SoloWorld::dropScreenFx() {
 }
 
 std::shared_ptr<engine::e2d::Component> SoloWorld::makeBossChestMark() {
-  bossChestState().clear();
+  BossChestSource& chests = soloWorldPanelPorts().bossChests();
+  chests.clear();
   return std::make_shared<BossChestMark>(
       [h = _hero.get()] {
         return h ? std::make_pair(h->gridPosition.x(), h->gridPosition.y()) : std::make_pair<int64_t, int64_t>(-1, -1);
@@ -57,7 +58,7 @@ std::shared_ptr<engine::e2d::Component> SoloWorld::makeBossChestMark() {
       [this](const std::string& key) {
         if (_runtime) _runtime->submitIntent(makeIntent(OpenBossChestIntent{.actorId = "local", .chestKey = key}));
       },
-      bossChestState(), [this] { return floorId(); });
+      chests, [this] { return floorId(); });
 }
 
 void SoloWorld::updateStorm(double dt) {

@@ -241,9 +241,4 @@ V arenaVictoryOverlay() {
   });
 }
 
-std::optional<RespawnDestination> arenaExitClientTravel(bool connected) {
-  if (connected) return std::nullopt;
-  return RespawnDestinationAuthority::mainlandDefault();
-}
-
 }  // namespace vorthune

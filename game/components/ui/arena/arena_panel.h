@@ -71,8 +71,4 @@ class ArenaVictoryState : public ChangeNotifier {
 ArenaVictoryState& arenaVictoryState();
 engine::ui::V arenaVictoryOverlay();
 
-// Where the client itself moves its character out of the arena: nowhere
-// when a remote world is connected (its server moves it), else the city.
-std::optional<RespawnDestination> arenaExitClientTravel(bool remoteWorldConnected);
-
 }  // namespace vorthune

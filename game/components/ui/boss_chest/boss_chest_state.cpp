@@ -17,10 +17,6 @@ int64_t expiryFrom(double secondsRemaining) {
 }
 }  // namespace
 
-int64_t BossChestState::nowMicros() {
-  return std::chrono::duration_cast<std::chrono::microseconds>(engine::Executor::current().now()).count();
-}
-
 bool BossChestState::apply(const SimEvent& ev) {
   auto find = [this](const std::string& key) {
     return std::find_if(_chests.begin(), _chests.end(), [&](const BossChestView& c) { return c.chestKey == key; });

@@ -79,13 +79,8 @@ gfx::Paint holePaint() {
   p.blendMode = gfx::BlendMode::clear;
   return p;
 }
-}  // namespace
-
-void paintSkillGlyph(gfx::Canvas& c, Offset center, SkillIcon icon, gfx::Color color, double scale) {
-  const gfx::Paint fill = gfx::Paint::fill(color);
-  c.save();
-  c.translate(center.x, center.y);
-  c.scale(scale);
+// The glyphs of the body, its weapons and its gear; false for another icon.
+bool paintGearGlyph(gfx::Canvas& c, SkillIcon icon, gfx::Color color, const gfx::Paint& fill) {
   switch (icon) {
     case SkillIcon::heart: c.drawPath(glyphHeart(), fill); break;
     case SkillIcon::mana: c.drawPath(glyphDrop(), fill); break;
@@ -150,6 +145,15 @@ void paintSkillGlyph(gfx::Canvas& c, Offset center, SkillIcon icon, gfx::Color c
       c.drawPath(p, fill);
       break;
     }
+    default: return false;
+  }
+  return true;
+}
+
+// The glyphs of the powers: pace, blood, the elements, the summons and the
+// sky.
+void paintPowerGlyph(gfx::Canvas& c, SkillIcon icon, gfx::Color color, const gfx::Paint& fill) {
+  switch (icon) {
     case SkillIcon::speed:
       for (double x0 : {-0.45, 0.2}) {
         Path p;
@@ -285,7 +289,17 @@ void paintSkillGlyph(gfx::Canvas& c, Offset center, SkillIcon icon, gfx::Color c
       c.drawCircle({0.4, -0.2}, 0.74, holePaint());
       c.restore();
       break;
+    default: break;
   }
+}
+}  // namespace
+
+void paintSkillGlyph(gfx::Canvas& c, Offset center, SkillIcon icon, gfx::Color color, double scale) {
+  const gfx::Paint fill = gfx::Paint::fill(color);
+  c.save();
+  c.translate(center.x, center.y);
+  c.scale(scale);
+  if (!paintGearGlyph(c, icon, color, fill)) paintPowerGlyph(c, icon, color, fill);
   c.restore();
 }
 

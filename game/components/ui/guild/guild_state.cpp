@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "components/game/creatures/nameplate_guild_tags.h"
 #include "components/game/scheduler/world_states.h"
 #include "components/ui/social_intent_ports.h"
 #include "core/ascii_text.h"
@@ -315,6 +316,13 @@ void GuildState::reset() {
 GuildState& guildState() {
   static const WorldStateSlot<GuildState> slot;
   return slot.get();
+}
+
+std::optional<std::string> peerGuildTag(const std::string& actorId) { return guildState().tagFor(actorId); }
+
+std::optional<std::string> ownGuildTag() {
+  const GuildState& g = guildState();
+  return g.guild && !g.guild->tag.empty() ? std::optional<std::string>(g.guild->tag) : std::nullopt;
 }
 
 std::optional<std::string> applyGuildEvent(const SimEvent& ev) {

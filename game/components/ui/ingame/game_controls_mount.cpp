@@ -10,6 +10,7 @@
 #include "audio/audio_boot.h"
 #include "audio/game_sfx.h"
 #include "components/game/items/equipment_state_manager.h"
+#include "components/game/sim/bridge_rules.h"
 #include "components/game/items/stash_state_manager.h"
 #include "components/game/items/item.h"
 #include "components/game/items/weapon.h"

@@ -60,8 +60,12 @@ class GameControlsMount {
   void _wireChat();
   void _wireParty();
   void _mountPanels();  // game_controls_panels.cpp
+  void _mountCharacterWindow();  // game_controls_panels.cpp
 
   struct Wiring;
+  // The character window's tab bodies (game_controls_panels.cpp).
+  struct CharacterTabs;
+  static CharacterTabs characterTabs(Wiring* p);
   static AutoHuntDialogPort autoHuntDialogPort(Wiring* p);
   std::unique_ptr<Wiring> _p;
 };

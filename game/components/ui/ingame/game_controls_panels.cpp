@@ -237,6 +237,15 @@ void GameControlsMount::_mountPanels() {
                   [](BuildContext&, std::function<void()> close) { return make<MarketplacePanel>(std::move(close)); });
   setHudPanelView(GamePanel::warpPoints,
                   [](BuildContext&, std::function<void()> close) { return warpPointsLayer(std::move(close)); });
+  _mountCharacterWindow();
+}
+
+// The character window's tab bodies, each over the world's wiring.
+struct GameControlsMount::CharacterTabs {
+  std::function<V(std::function<void()> close)> appearance, skills, rites, skins, story, stats;
+};
+
+GameControlsMount::CharacterTabs GameControlsMount::characterTabs(Wiring* p) {
   auto appearanceTab = [p](std::function<void()> close) -> V {
     CharacterAppearanceTabPorts t;
     t.look = [p] { return p->hero() ? p->hero()->appearance : CharacterPieceAppearance{}; };
@@ -331,13 +340,18 @@ void GameControlsMount::_mountPanels() {
     });
     return collectionTab(std::move(body), std::move(close));
   };
+  return {appearanceTab, skillsTab, ritesTab, skinsTab, storyTab, statsTab};
+}
+
+// The character window: its tab strip over the open tab's body.
+void GameControlsMount::_mountCharacterWindow() {
+  Wiring* p = _p.get();
   // The character window: its six tabs over the open one's body.
-  setHudPanelView(GamePanel::character, [p, appearanceTab, skillsTab, ritesTab, skinsTab, storyTab,
-                                         statsTab](BuildContext&, std::function<void()> close) {
+  setHudPanelView(GamePanel::character, [p, tabs = characterTabs(p)](BuildContext&, std::function<void()> close) {
     // Each opening starts on Stats (where the doll step's card is): the
     // open tab lives with the window.
-    return make<CharacterTabsView>([p, appearanceTab, skillsTab, ritesTab, skinsTab, storyTab, statsTab, close](
-                                       BuildContext&, int64_t current, const std::function<void(int64_t)>& select) -> V {
+    return make<CharacterTabsView>([p, tabs, close](BuildContext&, int64_t current,
+                                                    const std::function<void(int64_t)>& select) -> V {
       auto tab = [current, select](int64_t i, const std::string& key, const std::string& label) {
         // Equal widths, 156 at most: a narrow window shares its width out,
         // so no tab spills over the panes beside the window and loses its
@@ -384,14 +398,13 @@ void GameControlsMount::_mountPanels() {
         switch (current) {
           case kCharacterTabSkills:
             body = listenableBuilder(&equipmentStateManager().notifier,
-                                     [skillsTab, close](BuildContext&) { return skillsTab(close); });
+                                     [skills = tabs.skills, close](BuildContext&) { return skills(close); });
             break;
-          case kCharacterTabRites: body = ritesTab(close); break;
-          case kCharacterTabSkins: body = skinsTab(close); break;
-          case kCharacterTabAppearance: body = appearanceTab(close); break;
-          case kCharacterTabStory: body = storyTab(close); break;
-          default:
-            body = statsTab(close);
+          case kCharacterTabRites: body = tabs.rites(close); break;
+          case kCharacterTabSkins: body = tabs.skins(close); break;
+          case kCharacterTabAppearance: body = tabs.appearance(close); break;
+          case kCharacterTabStory: body = tabs.story(close); break;
+          default: body = tabs.stats(close);
         }
         body = column({coloredBox(Color(0xFF120E0B),
                                   column({strip, coloredBox(Color(0xFF3A2E24), sizedBox(NAN, 1))},

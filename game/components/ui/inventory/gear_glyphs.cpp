@@ -47,7 +47,9 @@ void arrow(gfx::Canvas& c, const Pens& p, Offset from, Offset tip) {
   line(c, p, tip, {back.x + uy * 1.3, back.y - ux * 1.3});
 }
 
-void paintKind(gfx::Canvas& c, const Pens& p, GearGlyphKind kind) {
+// The jewellery, the weapons and the armour of the chest and arm; false
+// for another kind.
+bool paintWornKind(gfx::Canvas& c, const Pens& p, GearGlyphKind kind) {
   switch (kind) {
     case GearGlyphKind::necklace: {
       Path chain;
@@ -56,7 +58,7 @@ void paintKind(gfx::Canvas& c, const Pens& p, GearGlyphKind kind) {
       line(c, p, {4.2, 8}, {7.2, 13});
       line(c, p, {19.8, 8}, {16.8, 13});
       shape(c, p, polygon({{12, 11.5}, {8.2, 16.5}, {12, 21.5}, {15.8, 16.5}}));
-      return;
+      return true;
     }
     case GearGlyphKind::sword:
       shape(c, p, polygon({{12, 2}, {14.6, 5}, {14.6, 15}, {9.4, 15}, {9.4, 5}}));
@@ -64,7 +66,7 @@ void paintKind(gfx::Canvas& c, const Pens& p, GearGlyphKind kind) {
       line(c, p, {6, 15.5}, {18, 15.5});
       line(c, p, {12, 15.5}, {12, 20});
       c.drawCircle({12, 21.3}, 1.3, p.line);
-      return;
+      return true;
     case GearGlyphKind::dagger: {
       c.save();
       c.translate(12, 12);
@@ -81,7 +83,7 @@ void paintKind(gfx::Canvas& c, const Pens& p, GearGlyphKind kind) {
       line(c, p, {12, 13.5}, {12, 18.5});
       c.drawCircle({12, 19.8}, 1.3, p.line);
       c.restore();
-      return;
+      return true;
     }
     case GearGlyphKind::cuirass: {
       Path plate;
@@ -98,7 +100,7 @@ void paintKind(gfx::Canvas& c, const Pens& p, GearGlyphKind kind) {
       plate.quadraticBezierTo(12, 7, 8.5, 3);
       plate.close();
       shape(c, p, plate);
-      return;
+      return true;
     }
     case GearGlyphKind::shield: {
       Path heater;
@@ -110,12 +112,20 @@ void paintKind(gfx::Canvas& c, const Pens& p, GearGlyphKind kind) {
       shape(c, p, heater);
       line(c, p, {12, 6.5}, {12, 18});
       line(c, p, {7.5, 10.5}, {16.5, 10.5});
-      return;
+      return true;
     }
     case GearGlyphKind::ring:
       c.drawCircle({12, 14.5}, 6, p.line);
       shape(c, p, polygon({{12, 2.5}, {15.2, 6}, {12, 8.6}, {8.8, 6}}));
-      return;
+      return true;
+    default: return false;
+  }
+  return true;
+}
+
+// The quiver, the pouch, the pet and what the head, legs, feet and back wear.
+void paintCarriedKind(gfx::Canvas& c, const Pens& p, GearGlyphKind kind) {
+  switch (kind) {
     case GearGlyphKind::quiver:
       shape(c, p, polygon({{6.5, 10}, {17.5, 10}, {16, 21.5}, {8, 21.5}}));
       line(c, p, {7, 13.5}, {17, 13.5});
@@ -207,7 +217,12 @@ void paintKind(gfx::Canvas& c, const Pens& p, GearGlyphKind kind) {
         c.restore();
       }
       return;
+    default: return;
   }
+}
+
+void paintKind(gfx::Canvas& c, const Pens& p, GearGlyphKind kind) {
+  if (!paintWornKind(c, p, kind)) paintCarriedKind(c, p, kind);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "components/ui/inventory/gear_tiles.h"
 #include "components/ui/inventory/item_cells.h"
 #include "components/ui/inventory/item_details_view.h"
+#include "components/ui/inventory/inventory_panel.h"
 #include "components/ui/inventory/inventory_stats_row.h"
 #include "components/ui/hud_widgets.h"
 #include "components/ui/item_icons.h"

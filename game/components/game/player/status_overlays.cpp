@@ -1,4 +1,4 @@
-#include "components/game/sfx/screen/status_overlays.h"
+#include "components/game/player/status_overlays.h"
 
 #include <algorithm>
 #include <cmath>

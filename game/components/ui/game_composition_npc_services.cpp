@@ -1,0 +1,578 @@
+// The solo world's NPC services over the panels: the card an accepted talk
+// opens (a vendor's card buys and sells through the world, which prices
+// both), the shop, salvage, occultist, marketplace, exchange, quest board
+// and dialogue they lead to. The world declares them (solo_world.h) and
+// includes no panel; the composition defines them over the panels, as it
+// fills the world's other panel ports (game_composition_panels.cpp).
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include "components/catalogs/item_import.h"
+#include "components/ui/shop/shop_catalog.h"
+#include "components/game/creatures/creature_hud.h"
+#include "components/game/creatures/creature_manager.h"
+#include "components/game/creatures/npc_presentation_proxy.h"
+#include "components/game/items/held_units.h"
+#include "components/game/sim/game_world_sim_bridge.h"
+#include "components/game/world/solo_world.h"
+#include "components/ui/dialogue/dialogue_overlay_state.h"
+#include "components/ui/arena/arena_state.h"
+#include "components/ui/chronicle_state.h"
+#include "components/ui/exchange/exchange_state.h"
+#include "components/ui/marketplace/marketplace_overlay_state.h"
+#include "components/ui/shop/shop_states.h"
+#include "components/ui/npc_card/npc_service_card.h"
+#include "components/ui/quest/quest_board_panel.h"
+#include "components/ui/quest/quest_complete.h"
+#include "sim/client_runtime.h"
+#include "sim/lands.h"
+#include "components/ui/shell_services.h"
+#include "sim/protocol/event_economy.h"
+#include "sim/protocol/event_items.h"
+#include "sim/salvage.h"
+#include "sim/protocol/intent_shop.h"
+#include "sim/world_sales.h"
+#include "sim/protocol/event_quest.h"
+#include "sim/protocol/intent_movement.h"
+#include "components/game/world/solo_world_panels.h"
+#include "sim/protocol/intent_quest.h"
+#include "sim/waygate_authority.h"
+#include "sim/quests/dialogue_catalog.h"
+#include "sim/quests/quest_directions.h"
+#include "sim/quests/quest_markers.h"
+#include "sim/quests/quest_rules.h"
+
+namespace vorthune {
+
+namespace {
+
+// The vendor a city NPC's capability names ("" for none).
+std::string vendorOf(const std::vector<CityNpcEntry>& npcs, const std::string& npcId) {
+  for (const CityNpcEntry& n : npcs)
+    if (n.id == npcId && n.capability == "shopUlf") return "ulf";
+  return "";
+}
+
+// What the vendor would pay for one sale of the row: one unit of what sells
+// by the unit, else the whole row; the simulation's own price rules.
+int64_t cardSalePrice(const Item& item) {
+  if (shop_sell::sellsAsUnit(item.classId)) return ShopCatalog::buybackUnitPrice(item.classId);
+  return ShopCatalog::buybackPriceOf(item);
+}
+
+NpcServiceCardShop cardShop(const Character& hero, int64_t floorId) {
+  NpcServiceCardShop shop;
+  shop.title = ShopCatalog::vendorTitle(ShopVendor::ulf);
+  shop.gold = hero.gold;
+  std::vector<std::pair<int64_t, int64_t>> rows;
+  for (const ItemPtr& i : hero.inventory.items)
+    if (i) rows.emplace_back(i->count(), i->classId);
+  const int64_t freeSlots = hero.inventory.capacity - int64_t(hero.inventory.items.size());
+  const Land* land = Lands::landOf(floorId);
+  const std::optional<std::string> landId = land ? std::optional<std::string>(std::string(land->id)) : std::nullopt;
+  for (const ShopOffer& o : ShopCatalog::offersForVendor(ShopVendor::ulf, landId)) {
+    if (o.currency != ShopCurrency::gold) continue;
+    const ItemData* def = ItemImport::byId(o.itemId);
+    shop.goods.push_back({.itemId = o.itemId,
+                          .name = ItemDisplay::nameForId(o.itemId),
+                          .countLabel = shopOfferCountLabel(o.count, def).value_or(""),
+                          .description = shopOfferDescription(def).value_or(""),
+                          .price = o.price,
+                          .maxPurchases = maxBuyQuantity(hero.gold, rows, freeSlots, o.itemId, o.count, o.price)});
+  }
+  for (size_t slot = 0; slot < hero.inventory.items.size(); ++slot) {
+    const ItemPtr& i = hero.inventory.items[slot];
+    if (!i) continue;
+    const int64_t price = cardSalePrice(*i);
+    if (price < 1) continue;
+    shop.sellables.push_back({.slot = int64_t(slot),
+                              .itemClassId = i->classId,
+                              .name = ItemDisplay::nameForId(i->classId, i->enhanceLevel),
+                              .count = i->count(),
+                              .price = price});
+  }
+  return shop;
+}
+
+}  // namespace
+
+NpcServiceCardContent SoloWorld::npcCardContent(const std::string& npcId) const {
+  NpcServiceCardContent c;
+  c.npcId = npcId;
+  for (const CityNpcEntry& n : _options.story->cityNpcs())
+    if (n.id == npcId) c.name = n.name;
+  if (!_hero) return c;
+  const Character& hero = *_hero;
+  const auto flag = [&hero](const std::string& f) { return hero.storyFlags.isTrue(f); };
+  const auto held = [&hero](int64_t classId) { return heldUnits(hero.inventory, classId); };
+  const quest_rules::NpcQuestOffers offers = quest_rules::npcQuestOffers(npcId, hero.questLog, hero.level, flag, held);
+  for (const QuestBalanceEntry* q : offers.offers) c.offers.push_back({q->id, q->title});
+  for (const QuestBalanceEntry* q : offers.turnIns) c.turnIns.push_back({q->id, q->title});
+  if (const DialogueGraph* g = DialogueCatalog::graphFor(npcId)) {
+    const StoryContext context{flag, &hero.questLog, hero.level};
+    for (const DialogueObjectiveAnswer& a : g->objectiveAnswers(npcId, context))
+      c.talks.push_back({a.nodeId, a.choiceId, a.label, a.questId});
+    if (const DialogueNode* opening = g->openingNode(context))
+      for (const DialogueChoice& a : QuestDirections::choicesWithAsk(*opening, npcId, context))
+        if (a.id == "where" && a.next) c.askWayNodeId = *a.next;
+  }
+  if (!vendorOf(_options.story->cityNpcs(), npcId).empty()) c.shop = cardShop(hero, floorId());
+  return c;
+}
+
+std::string SoloWorld::buyFromCard(const std::string& vendorId, int64_t itemId) {
+  if (!_runtime || vendorId.empty()) return "";
+  auto cart = std::make_shared<ShopBuyCartIntent>();
+  cart->actorId = "local";
+  cart->vendorId = vendorId;
+  // Fresh per purchase: the world refuses a request id it has already seen.
+  const auto micros =
+      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch());
+  cart->requestId = "card-" + std::to_string(micros.count()) + "-" + std::to_string(++_shopRequestSeq);
+  cart->quantities[itemId] = 1;
+  _shopRequests.registerRequest(cart->requestId);
+  _lastShopAnswer.clear();
+  _runtime->submitIntent(cart);
+  switch (_shopRequests.finishSubmit(cart->requestId)) {
+    case ShopBuySubmitStatus::accepted:
+    case ShopBuySubmitStatus::rejected: return _lastShopAnswer;
+    case ShopBuySubmitStatus::pending: break;
+  }
+  return "Asking the trader…";
+}
+
+std::string SoloWorld::sellFromCard(int64_t slot) {
+  if (!_hero || slot < 0 || slot >= int64_t(_hero->inventory.items.size())) return "";
+  const ItemPtr item = _hero->inventory.items[size_t(slot)];
+  if (!item) return "";
+  const std::string name = ItemDisplay::nameForId(item->classId, item->enhanceLevel);
+  const int64_t goldBefore = _hero->gold;
+  if (!_hero->sellInventorySlot(slot)) return "The trader will not take that.";
+  const int64_t gained = _hero->gold - goldBefore;
+  // A remote world pays later: its gold arrives with the sale's answer.
+  if (gained <= 0) return "Selling " + name + "…";
+  logLine("[play] shop sold item " + std::to_string(item->classId) + " gold " + std::to_string(gained));
+  return "Sold " + name + " for " + std::to_string(gained) + " gold.";
+}
+
+void SoloWorld::shopAnswered(const SimEvent& ev) {
+  _lastShopAnswer = shopAnswerLine(ev);
+  // One line a driver of the real window waits on: ids and amounts only.
+  if (const auto* bought = eventAs<ShopPurchaseEvent>(ev)) {
+    for (const ShopPurchaseLine& line : bought->items)
+      logLine("[play] shop bought item " + std::to_string(line.itemClassId) + " x" + std::to_string(line.count) + " " +
+              bought->currencyId + " " + std::to_string(bought->currencySpent));
+  } else if (const auto* refused = eventAs<ShopPurchaseRejectedEvent>(ev)) {
+    logLine("[play] shop refused " + refused->reason);
+  }
+  shopOverlayStateManager().deliverShopResult(ev);
+  _shopRequests.onAuthoritativeResult(ev, [this](const SimEvent& later) {
+    NpcServiceCardState& card = npcServiceCardState();
+    if (card.ports.owner != this) return;
+    card.setShopLine(shopAnswerLine(later));
+    card.refresh();
+  });
+}
+
+void SoloWorld::wireShopPanel() {
+  OccultistOverlayStateManager& occultist = occultistOverlayStateManager();
+  occultist.owner = this;
+  occultist.submit = nullptr;
+  if (_runtime)
+    occultist.submit = [this](const SimIntentPtr& intent) {
+      if (_runtime) _runtime->submitIntent(intent);
+    };
+  SalvageOverlayStateManager& salvage = salvageOverlayStateManager();
+  salvage.owner = this;
+  salvage.submit = nullptr;
+  if (_runtime)
+    salvage.submit = [this](const SimIntentPtr& intent) {
+      if (_runtime) _runtime->submitIntent(intent);
+    };
+  MarketplaceOverlayStateManager::Ports& market = marketplaceOverlayStateManager().ports;
+  market = {};
+  market.owner = this;
+  if (_runtime)
+    market.submit = [this](const SimIntentPtr& intent) {
+      if (_runtime) _runtime->submitIntent(intent);
+    };
+  market.vyreCoins = [this]() -> int64_t { return _hero ? _hero->vyreCoins : 0; };
+  ShopOverlayStateManager& shop = shopOverlayStateManager();
+  ShopOverlayStateManager::Ports& p = shop.ports;
+  p = {};
+  p.owner = this;
+  if (_runtime)
+    p.submit = [this](const SimIntentPtr& intent) {
+      if (_runtime) _runtime->submitIntent(intent);
+    };
+  p.vyreCoins = [this]() -> int64_t { return _hero ? _hero->vyreCoins : 0; };
+  p.buyLocally = [this](const std::vector<std::pair<int64_t, int64_t>>& cart) {
+    return _hero && _hero->buyShopCart(cart, ShopCatalog::offersForVendor(ShopVendor::ulf, std::nullopt));
+  };
+  // The panel opens on the account's balance of now, not of the last
+  // minute's refresh (a purchase elsewhere may have spent it).
+  p.refreshWallet = [this] {
+    if (_bridge) _bridge->refreshAccountVyreWallet();
+  };
+  p.sell = [this](int64_t slot, bool wholeSlot) {
+    if (!_hero) return false;
+    const ItemPtr item = _hero->inventory.at(slot);
+    const int64_t goldBefore = _hero->gold;
+    const bool ok = wholeSlot ? _hero->sellAllInInventorySlot(slot) : _hero->sellInventorySlot(slot);
+    // One line a driver of the real window waits on: ids and amounts only.
+    if (ok && item && _hero->gold > goldBefore)
+      logLine("[play] shop sold item " + std::to_string(item->classId) + " gold " +
+              std::to_string(_hero->gold - goldBefore));
+    return ok;
+  };
+}
+
+void SoloWorld::logMarketAnswer(const SimEvent& e) {
+  if (const auto* r = eventAs<MarketplaceRejectedEvent>(e)) return logLine("[play] market refused " + r->reason);
+  const auto* s = eventAs<MarketplaceSnapshotEvent>(e);
+  if (!s) return;
+  int64_t listed = 0, parcelUnits = 0;
+  for (const MarketplaceOffer& o : s->myOffers)
+    if (o.status == MarketplaceOfferStatus::active) listed += o.remainingQuantity;
+  for (const MarketplaceInboxEntry& p : s->inbox)
+    for (const HeadlessInventoryEntry& item : p.items) parcelUnits += item.count;
+  logLine("[play] market sells " + std::to_string(s->mySellCount) + " buys " + std::to_string(s->myBuyCount) +
+          " listed " + std::to_string(listed) + " parcels " + std::to_string(s->inbox.size()) + " units " +
+          std::to_string(parcelUnits) + " gold " + std::to_string(s->goldAfter));
+}
+
+void SoloWorld::salvageAnswered(const ItemSalvagedEvent& e) {
+  SalvageOverlayStateManager& s = salvageOverlayStateManager();
+  logLine("[play] salvage " + std::string(e.success ? "took" : "refused") + " item " +
+          std::to_string(e.itemClassId.value_or(0)) + " x" + std::to_string(e.consumedCount) + " gold " +
+          std::to_string(e.goldGained));
+  if (!e.batchId && !s.batchId) {
+    const salvage::SalvageClientResult r =
+        salvage::salvageClientResult(e.goldGained, e.grantClassIds, e.group, e.success);
+    if (r.unworthy) {
+      s.close();
+      gameBannerState().show("Unworthy, I chewed it up for sport.", engine::milliseconds(3000));
+      return;
+    }
+    s.notifyListeners();
+    return;
+  }
+  s.reportBatchItem(e.batchId, e.consumedCount, e.goldGained, e.grantClassIds, e.itemClassId, e.success,
+                    e.failureReason);
+}
+
+void SoloWorld::openShopOf(const std::string& npcId) {
+  std::string title;
+  for (const CityNpcEntry& n : _options.story->cityNpcs())
+    if (n.id == npcId) title = n.name;
+  const Land* land = Lands::landOf(floorId());
+  shopOverlayStateManager().open(land ? std::optional<std::string>(std::string(land->id)) : std::nullopt,
+                                 title.empty() ? "Ulf" : title);
+  logLine("[play] shop open " + npcId);
+}
+
+void SoloWorld::wireNpcCard() {
+  wireDialogue();
+  wireShopPanel();
+  NpcServiceCardState& card = npcServiceCardState();
+  card.close();
+  card.ports.owner = this;
+  card.ports.contentOf = [this](const std::string& npcId) { return npcCardContent(npcId); };
+  card.ports.accept = [this](const std::string& questId) {
+    if (_runtime) _runtime->submitIntent(makeIntent(AcceptQuestIntent{.actorId = "local", .questId = questId}));
+  };
+  card.ports.say = [this](const std::string& npcId, const NpcServiceCardTalk& talk) {
+    if (_runtime)
+      _runtime->submitIntent(makeIntent(StoryChoiceIntent{
+          .actorId = "local", .npcId = npcId, .nodeId = talk.nodeId, .choiceId = talk.choiceId, .times = 1}));
+  };
+  card.ports.turnIn = [this](const std::string& questId) {
+    if (_runtime) _runtime->submitIntent(makeIntent(TurnInQuestIntent{.actorId = "local", .questId = questId}));
+  };
+  card.ports.buy = [this](int64_t itemId) {
+    const auto& shown = npcServiceCardState().shown();
+    return shown ? buyFromCard(vendorOf(_options.story->cityNpcs(), shown->npcId), itemId) : std::string();
+  };
+  card.ports.sell = [this](int64_t slot) { return sellFromCard(slot); };
+  card.ports.direction = [this](const std::string& npcId,
+                                const std::string& nodeId) -> std::optional<NpcServiceCardDirection> {
+    if (!_hero) return std::nullopt;
+    const Character& hero = *_hero;
+    const StoryContext context{[&hero](const std::string& f) { return hero.storyFlags.isTrue(f); }, &hero.questLog,
+                               hero.level};
+    const std::optional<DialogueNode> node = QuestDirections::node(nodeId, npcId, context);
+    if (!node) return std::nullopt;
+    NpcServiceCardDirection way{node->id, node->text, std::nullopt};
+    for (const DialogueChoice& a : node->choices)
+      if (a.id == "more") way.nextNodeId = a.next;
+    logLine("[play] npc way " + node->id);
+    return way;
+  };
+  wireQuestBoard();
+  // The captain's chart reads the hero and only asks; the simulation
+  // re-checks the fare, the harbour and the fog.
+  SoloVoyageWorld ship;
+  ship.gold = [this] { return _hero ? _hero->gold : int64_t(0); };
+  ship.hasFlag = [this](std::string_view f) { return _hero && _hero->storyFlags.isTrue(std::string(f)); };
+  ship.sail = [this](const std::string& landId) {
+    if (!_runtime) return false;
+    _runtime->submitIntent(makeIntent(SailShipIntent{.actorId = "local", .landId = landId}));
+    logLine("[play] sail " + landId);
+    return true;
+  };
+  tellPanel(soloWorldPanelPorts().bindVoyage, std::move(ship));
+  if (!_hud) return;
+  // The offer glyph over a giver's head: its main-line quests only.
+  _hud->questNpcIdsLookup = [this] {
+    std::set<std::string> out;
+    if (!_hero) return out;
+    const Character& hero = *_hero;
+    for (std::string& id : quest_rules::npcIdsWithAvailableQuests(
+             hero.level, true, hero.questLog, [&hero](const std::string& f) { return hero.storyFlags.isTrue(f); }))
+      out.insert(std::move(id));
+    return out;
+  };
+  // The forge glyph over the holy forge's keepers while a forge quest waits.
+  _hud->forgeQuestPendingLookup = [this] { return _hero && forgeQuestPending(_hero->questLog); };
+  _hud->forgeNpcIdsLookup = [] {
+    const std::vector<std::string> keepers = forgeNpcIds();
+    return std::set<std::string>(keepers.begin(), keepers.end());
+  };
+}
+
+void SoloWorld::wireQuestBoard() {
+  QuestOverlayStateManager& board = questOverlayStateManager();
+  board.player = [this]() -> std::optional<QuestBoardPlayer> {
+    if (!_hero) return std::nullopt;
+    const Character* hero = _hero.get();
+    return QuestBoardPlayer{hero->questLog, hero->storyFlags, hero->level,
+                            [hero](int64_t classId) { return heldUnits(hero->inventory, classId); },
+                            hero->records.activityStartedAtByGiver};
+  };
+  // A hunt from the board opens as any entrance does: the world (or the
+  // world server) checks the cooldown, the entry item and the level.
+  board.openActivity = [this, alive = _alive](const std::string& classId, int64_t levelCount, bool teleport,
+                                              int64_t goldCost) -> engine::Future<std::string> {
+    if (!*alive) return engine::Future<std::string>::value(std::string());
+    logLine("[play] quest board activity " + classId);
+    return openDungeonActivity(classId, goldCost, levelCount, teleport);
+  };
+  // The simulation re-checks every one; the board only asks. Without one
+  // the hero runs the quest rules itself.
+  board.acceptQuest = [this](const std::string& questId) {
+    if (_runtime) _runtime->submitIntent(makeIntent(AcceptQuestIntent{.actorId = "local", .questId = questId}));
+    else if (_hero) _hero->acceptQuest(questId);
+  };
+  board.cancelQuest = [this](const std::string& questId) {
+    if (_runtime) _runtime->submitIntent(makeIntent(CancelQuestIntent{.actorId = "local", .questId = questId}));
+    else if (_hero) _hero->cancelQuest(questId);
+  };
+  board.turnInQuest = [this](const std::string& questId) -> std::optional<std::string> {
+    if (_runtime) {
+      _runtime->submitIntent(makeIntent(TurnInQuestIntent{.actorId = "local", .questId = questId}));
+      return std::nullopt;
+    }
+    return _hero ? _hero->turnInQuest(questId) : std::nullopt;
+  };
+}
+
+// The card names whoever took the quest back, as the board said.
+void SoloWorld::showQuestRewardCard(const QuestRewardEvent& e) {
+  std::string giver;
+  if (const QuestBalanceEntry* q = QuestCatalog::byId().find(e.questId)) {
+    const std::string npcId = quest_rules::questTurnInNpcId(*q);
+    giver = npcId;
+    for (const CityNpcEntry& n : _options.story->cityNpcs())
+      if (n.id == npcId) giver = n.name;
+  }
+  questCompleteState().show(QuestCompleteReward::fromEvent(e, giver));
+  logLine("[play] card quest " + e.questId);
+}
+
+void SoloWorld::openQuestBoard(const std::string& npcId, double cooldownSeconds, std::optional<std::string> pane) {
+  npcServiceCardState().close();
+  QuestOverlayStateManager& board = questOverlayStateManager();
+  board.openWithCooldown(npcId, cooldownSeconds, pane);
+  // What the board lists, for whoever drives the real window.
+  std::string line = "[play] quest board " + npcId;
+  if (_hero)
+    for (BoardPane p : {BoardPane::tasks, BoardPane::quests}) {
+      line += p == BoardPane::tasks ? " tasks" : " quests";
+      for (const QuestBalanceEntry* q : questsForPane(p, npcId, _hero->questLog)) line += " " + q->id;
+    }
+  logLine(line);
+}
+
+void SoloWorld::unwireNpcCard() {
+  NpcServiceCardState& card = npcServiceCardState();
+  if (occultistOverlayStateManager().owner == this) {
+    occultistOverlayStateManager().submit = nullptr;
+    occultistOverlayStateManager().owner = nullptr;
+  }
+  if (salvageOverlayStateManager().owner == this) {
+    salvageOverlayStateManager().submit = nullptr;
+    salvageOverlayStateManager().owner = nullptr;
+  }
+  if (marketplaceOverlayStateManager().ports.owner == this) marketplaceOverlayStateManager().ports = {};
+  if (exchangeOverlayState().owner == this) {
+    exchangeOverlayState().submitHook = nullptr;
+    exchangeOverlayState().owner = nullptr;
+  }
+  if (shopOverlayStateManager().ports.owner == this) {
+    shopOverlayStateManager().ports = {};
+    shopOverlayStateManager().shopResultListener = nullptr;
+  }
+  if (card.ports.owner != this) return;
+  tellPanel(soloWorldPanelPorts().unbindVoyage);
+  dialogueOverlayStateManager().reset();
+  QuestOverlayStateManager& board = questOverlayStateManager();
+  board.player = nullptr;
+  board.acceptQuest = nullptr;
+  board.cancelQuest = nullptr;
+  board.turnInQuest = nullptr;
+  board.openActivity = nullptr;
+  card.close();
+  card.ports = {};
+}
+
+void SoloWorld::openNpcCard(const SimEvent& ev) {
+  const auto* e = eventAs<NpcInteractAcceptedEvent>(ev);
+  if (!e) return;
+  std::string name;
+  for (const CityNpcEntry& n : _options.story->cityNpcs())
+    if (n.id == e->npcId) name = n.name;
+  // A vendor's service is its shop panel, a giver's its quest board; the
+  // card stands in for the other NPCs' service screens and holds the quests
+  // of all of them.
+  const bool vendor = !vendorOf(_options.story->cityNpcs(), e->npcId).empty();
+  std::function<void()> quests = [this, npcId = e->npcId] { showNpcCard(npcId); };
+  // A quest errand or hand-in here still goes through the card first.
+  std::string capability;
+  for (const CityNpcEntry& n : _options.story->cityNpcs())
+    if (n.id == e->npcId) capability = n.capability;
+  const NpcServicePanel panel = npcServicePanelFor(capability);
+  const double arenaCooldown = e->arenaCooldownRemainingSeconds;
+  std::function<void()> service = [this, npcId = e->npcId, vendor, panel, arenaCooldown] {
+    const NpcServiceCardContent c = npcCardContent(npcId);
+    const bool errand = !c.talks.empty() || !c.turnIns.empty();
+    if (vendor && !errand) {
+      openShopOf(npcId);
+    } else if (panel == NpcServicePanel::marketplace && !errand) {
+      marketplaceOverlayStateManager().open();
+      logLine("[play] marketplace open " + npcId);
+    } else if (panel == NpcServicePanel::shipVoyage && !errand) {
+      std::optional<std::string> captain;
+      for (const CityNpcEntry& n : _options.story->cityNpcs())
+        if (n.id == npcId) captain = n.name;
+      tellPanel(soloWorldPanelPorts().openCaptain, captain);
+      logLine("[play] chart open " + npcId);
+    } else if (panel == NpcServicePanel::salvage && !errand) {
+      salvageOverlayStateManager().open(npcId);
+      logLine("[play] salvage open " + npcId);
+    } else if ((panel == NpcServicePanel::temperer || panel == NpcServicePanel::occultist) && !errand) {
+      std::string title;
+      for (const CityNpcEntry& n : _options.story->cityNpcs())
+        if (n.id == npcId) title = n.name;
+      occultistOverlayStateManager().open(title, panel == NpcServicePanel::temperer);
+      logLine("[play] occultist open " + npcId);
+    } else if (panel == NpcServicePanel::exchange && !errand) {
+      exchangeOverlayState().open(npcId);
+      logLine("[play] exchange open " + npcId);
+    } else if (panel == NpcServicePanel::arena && !errand) {
+      arenaOverlayStateManager().openWithCooldown(arenaCooldown);
+      logLine("[play] arena open " + npcId);
+    } else {
+      showNpcCard(npcId);
+    }
+  };
+  if (e->capability == "questBoard") {
+    const double cooldown = e->activityCooldownRemainingSeconds;
+    service = [this, npcId = e->npcId, cooldown] { openQuestBoard(npcId, cooldown, std::nullopt); };
+    quests = [this, npcId = e->npcId, cooldown] { openQuestBoard(npcId, cooldown, "quests"); };
+  }
+  DialogueOverlayStateManager& talk = dialogueOverlayStateManager();
+  if (!talk.openNpc(name, e->npcId, service, quests)) {
+    service();
+    return;
+  }
+  logDialogueNode();
+}
+
+// The line shown and the answers offered, for whoever drives the real window.
+void SoloWorld::logDialogueNode() {
+  DialogueOverlayStateManager& talk = dialogueOverlayStateManager();
+  if (!talk.isOpen() || !talk.npcId()) return;
+  std::string line = "[play] npc dialogue " + *talk.npcId() + " " + (talk.node() ? talk.node()->id : "") + " answers";
+  for (const DialogueChoice& a : talk.choices()) line += " " + a.id;
+  logLine(line);
+}
+
+void SoloWorld::showNpcCard(const std::string& npcId) {
+  NpcServiceCardState& card = npcServiceCardState();
+  card.open(npcId);
+  // What the card offers, for whoever reads the log (the road driver).
+  std::string line = "[play] npc card " + npcId;
+  const auto list = [&line](const char* what, const auto& rows) {
+    line += std::string(" ") + what;
+    for (const auto& r : rows) line += " " + r.questId;
+  };
+  if (card.shown()) {
+    list("talks", card.shown()->talks);
+    list("turn-ins", card.shown()->turnIns);
+    list("offers", card.shown()->offers);
+  }
+  logLine(line);
+}
+
+void SoloWorld::wireDialogue() {
+  DialogueOverlayStateManager& talk = dialogueOverlayStateManager();
+  talk.contextProvider = [this]() -> std::optional<StoryContext> {
+    if (!_hero) return std::nullopt;
+    const Character* hero = _hero.get();
+    return StoryContext{[hero](const std::string& f) { return hero->storyFlags.isTrue(f); }, &hero->questLog,
+                        hero->level};
+  };
+  talk.nameProvider = [this]() -> std::optional<std::string> {
+    if (!_hero) return std::nullopt;
+    return _hero->displayName;
+  };
+  talk.choiceSubmitter = [this](const StoryChoiceIntent& choice) {
+    if (!_runtime) return;
+    StoryChoiceIntent sent = choice;
+    sent.actorId = "local";
+    logLine("[play] npc answer " + sent.npcId + " " + sent.nodeId + " " + sent.choiceId);
+    _runtime->submitIntent(makeIntent(std::move(sent)));
+  };
+  // The desk's exchange is a story choice of the desk's own dialogue graph.
+  ExchangeOverlayState& desk = exchangeOverlayState();
+  desk.owner = this;
+  desk.submitHook = [this](const StoryChoiceIntent& choice) {
+    if (!_runtime) return;
+    StoryChoiceIntent sent = choice;
+    sent.actorId = "local";
+    logLine("[play] exchange " + sent.npcId + " " + sent.nodeId + " " + sent.choiceId + " x" +
+            std::to_string(sent.times));
+    _runtime->submitIntent(makeIntent(std::move(sent)));
+  };
+  talk.chronicleOpener = [](std::optional<std::string>) { chronicleOverlayStateManager().openWithoutArc(); };
+  talk.nodeShown = [this] { logDialogueNode(); };
+  // A quest master's service: a gamble answer asks for the gamble, any other
+  // the one service the master offers; the world checks rank and reach.
+  talk.utilityHandler = [this](const std::string& npcId, bool gamble) {
+    const QuestMasterEntry* master = QuestMasterTable::shipped().byNpcId(npcId);
+    if (!_runtime || (!gamble && !master)) return;
+    const std::string kind(gamble ? "gamble" : QuestMasterUtilityKinds::name(master->utility));
+    logLine("[play] quest master " + npcId + " " + kind);
+    _runtime->submitIntent(
+        makeIntent(QuestMasterUtilityIntent{.actorId = "local", .npcId = npcId, .utilityKind = kind}));
+  };
+  talk.waygateHandler = [this](const std::string& npcId, const std::string& leg) {
+    if (_runtime)
+      _runtime->submitIntent(makeIntent(WaygateTravelIntent{.actorId = "local", .npcId = npcId, .leg = leg}));
+  };
+}
+
+}  // namespace vorthune
