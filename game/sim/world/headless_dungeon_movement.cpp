@@ -10,6 +10,7 @@
 #include "sim/monsters/monster_walk_test.h"
 #include "sim/movement_authority.h"
 #include "sim/progression/character_progress.h"
+#include "sim/progression/skill_loadout.h"
 #include "sim/walk_speed.h"
 #include "sim/world/world_neighbours.h"
 
@@ -51,11 +52,13 @@ int64_t HeadlessDungeonState::levelOf(const HeadlessActor& a) const {
 }
 
 namespace {
-// What the speed rules read of a player: its level and worn gear, its timed
-// speed effects and its slows.
+// What the speed rules read of a player: its level, skill tree and worn
+// gear, its timed speed effects and its slows.
 WalkSpeedActor walkSpeedActorOf(const HeadlessActor& a, int64_t level) {
   WalkSpeedActor w;
   w.level = level;
+  // The learned tree's loadout is kept with the points: no gathering here.
+  if (const auto& skills = a.skills()) w.skillSpeedPercent = skills->passiveMovementSpeedBonusPercent();
   for (const auto& [slot, entry] : a.equipment) {
     if (slot >= 0 && slot < static_cast<int64_t>(w.equipment.size())) {
       w.equipment[static_cast<size_t>(slot)] = EquippedItem{entry.itemClassId, entry.enhanceLevel};

@@ -192,8 +192,8 @@ TEST_F(MovesTest, TheWorldClockHoldsTheClientToItsPace) {
 }
 
 // A step is timed and sent at the player's natural pace under its slows: a
-// dash quickens it, a slow or stone skin holds it back, as the player's own
-// client walks.
+// dash or a learned light foot quickens it, a slow or stone skin holds it
+// back, as the player's own client walks.
 TEST_F(MovesTest, AStepGoesAtTheNaturalPaceUnderTheSlows) {
   const double base = world.w->naturalWalkSpeedOf(world.actor("p"));
   ASSERT_GT(base, 8);
@@ -210,6 +210,12 @@ TEST_F(MovesTest, AStepGoesAtTheNaturalPaceUnderTheSlows) {
        [](HeadlessActor& a) { a.nightDashRemaining = 3, a.iceShardSlowRemaining = 2, a.iceShardSlowFactor = 0.6; },
        1.3 * 0.6},
       {"stone skin", [](HeadlessActor& a) { a.stoneSkinActive = true; }, 0.1},
+      {"an archer's light feet",
+       [](HeadlessActor& a) {
+         a.hunterClassId = "archer";
+         a.skillPoints.set("light_feet", 1);
+       },
+       1.3},
   };
   int64_t x = 5;
   for (const Case& c : cases) {
@@ -217,6 +223,8 @@ TEST_F(MovesTest, AStepGoesAtTheNaturalPaceUnderTheSlows) {
     HeadlessActor& a = world.actor("p");
     a.nightDashRemaining = a.slowRemaining = a.iceShardSlowRemaining = 0;
     a.stoneSkinActive = false;
+    a.hunterClassId.reset();
+    a.skillPoints = {};
     c.set(a);
     world.w->worldSeconds += 10;  // the last step's pace has run out
     const SimEvents events = step(x++);
