@@ -4,6 +4,10 @@
 #include <cmath>
 #include <vector>
 
+#include "imports/item_balance.h"
+#include "imports/spell_balance.h"
+#include "sim/items/gear_tiers.h"
+
 namespace vorthune {
 namespace {
 double clampTo(double v, double lo, double hi) {
@@ -22,6 +26,19 @@ double naturalWalkSpeedPxPerSec(int64_t level, bool boosted, double flatBonus, d
   const double base = clampTo(walkSpeedMultiplierForLevel(level) * 32 + flatBonus, 0, 200);
   const double speed = base * ((percent / 100 + 1) * (boosted ? 1.3 : 1.0)) * (hastePercent / 100 + 1);
   return clampTo(speed, 0, 500);
+}
+
+std::optional<ItemSpeedRow> BalanceWalkSpeedCatalog::itemRow(int64_t classId) const {
+  const ItemBalanceEntry* e = ItemBalanceData::entryFor(classId);
+  if (!e) return std::nullopt;
+  return ItemSpeedRow{std::string(itemKindName(e->kind)), e->speedBonus, e->wearDurationSeconds};
+}
+
+int64_t BalanceWalkSpeedCatalog::forgedTier(int64_t classId) const { return items::GearTiers::forgedTier(classId); }
+
+std::optional<double> BalanceWalkSpeedCatalog::spellSpeedBonus(int64_t spellId) const {
+  const SpellBalanceEntry* e = SpellBalanceData::entryFor(spellId);
+  return e ? std::optional<double>(double(e->speedBonus)) : std::nullopt;
 }
 
 double WalkSpeedAuthority::equippedSpeedBonus(const WalkSpeedActor& actor, const WalkSpeedCatalog& catalog) {

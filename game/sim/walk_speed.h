@@ -53,6 +53,16 @@ class WalkSpeedCatalog {
   virtual std::optional<double> spellSpeedBonus(int64_t spellId) const = 0;
 };
 
+// The speed rows of the balance tables a world runs on: an item's kind,
+// speed bonus and wear time, a forged piece's tier and a haste's bonus. A
+// table not loaded has no rows.
+class BalanceWalkSpeedCatalog final : public WalkSpeedCatalog {
+ public:
+  std::optional<ItemSpeedRow> itemRow(int64_t classId) const override;
+  int64_t forgedTier(int64_t classId) const override;
+  std::optional<double> spellSpeedBonus(int64_t spellId) const override;
+};
+
 struct WalkSpeedAuthority {
   static constexpr int64_t kHasteSpellA = 9005;
   static constexpr int64_t kHasteSpellB = 9006;

@@ -147,6 +147,8 @@
 //                             another player's combat counterpart changed
 //   bar actor=<id> hp=<hp>/<max>
 //                             the hit points another player's figure shows changed
+//   stride actor=<id> speed=<px/s>
+//                             the pace another player's walking figure takes changed
 //   struck actor=<id> hp=<hp>/<max>
 //                             the server took that player's hit points down
 //   relayed actor=<id> effects=<n>
@@ -1299,6 +1301,12 @@ class Player {
       // Whether the world says the player dashes unseen.
       const std::string dash = "dash actor=" + proxy->peerId + " on=" + (proxy->nightDash ? "1" : "0");
       if (_dashes[proxy->peerId] != dash) say(_dashes[proxy->peerId] = dash);
+      // The pace its figure walks at, each time a step changes it.
+      if (proxy->moving && proxy->walkSpeed > 0) {
+        const std::string stride =
+            "stride actor=" + proxy->peerId + " speed=" + std::to_string(std::lround(proxy->walkSpeed));
+        if (_strides[proxy->peerId] != stride) say(_strides[proxy->peerId] = stride);
+      }
     }
     for (NetPlayerProxy* proxy : layer->proxies())
       if (sync->castVfxPolicy().relaysOwnFx(proxy->peerId) && _relaying.insert(proxy->peerId).second)
@@ -1573,6 +1581,7 @@ class Player {
   std::map<std::string, std::string> _counterparts;
   std::map<std::string, std::string> _bars;
   std::map<std::string, std::string> _dashes;
+  std::map<std::string, std::string> _strides;
   std::string _skills;
   std::string _following = "peer=none";
   std::set<std::string> _relaying;

@@ -10,6 +10,7 @@
 #include "sim/monsters/monster_walk_test.h"
 #include "sim/movement_authority.h"
 #include "sim/progression/character_progress.h"
+#include "sim/progression/skill_loadout.h"
 #include "sim/walk_speed.h"
 #include "sim/world/world_neighbours.h"
 
@@ -24,13 +25,11 @@ class NoDoorMonsters final : public DoorWorld {
   std::vector<SimEventPtr> pushMonstersOffDoorTile(int64_t, int64_t, int64_t, int64_t, int64_t) override { return {}; }
 };
 
-class NoSpeedCatalog final : public WalkSpeedCatalog {
- public:
-  std::optional<ItemSpeedRow> itemRow(int64_t) const override { return std::nullopt; }
-  int64_t forgedTier(int64_t) const override { return 0; }
-  std::optional<double> spellSpeedBonus(int64_t) const override { return std::nullopt; }
-};
-
+// A world given no catalogue of its own reads the balance tables it runs on.
+const WalkSpeedCatalog& balanceSpeedCatalog() {
+  static const BalanceWalkSpeedCatalog catalog;
+  return catalog;
+}
 
 }  // namespace
 
@@ -52,21 +51,14 @@ int64_t HeadlessDungeonState::levelOf(const HeadlessActor& a) const {
   return level < 1 ? 1 : level;
 }
 
-double HeadlessDungeonState::stepSpeedOf(const HeadlessActor& a) const {
-  static const NoSpeedCatalog kNoCatalog;
+namespace {
+// What the speed rules read of a player: its level, skill tree and worn
+// gear, its timed speed effects and its slows.
+WalkSpeedActor walkSpeedActorOf(const HeadlessActor& a, int64_t level) {
   WalkSpeedActor w;
-  w.level = levelOf(a);
-  w.slowSeconds = a.slowRemaining;
-  w.slowFactor = a.slowFactor;
-  w.iceShardSlowSeconds = a.iceShardSlowRemaining;
-  w.iceShardSlowFactor = a.iceShardSlowFactor;
-  return WalkSpeedAuthority::stepPxPerSec(w, _walkSpeedCatalog ? *_walkSpeedCatalog : kNoCatalog);
-}
-
-double HeadlessDungeonState::naturalWalkSpeedOf(const HeadlessActor& a) const {
-  static const NoSpeedCatalog kNoCatalog;
-  WalkSpeedActor w;
-  w.level = levelOf(a);
+  w.level = level;
+  // The learned tree's loadout is kept with the points: no gathering here.
+  if (const auto& skills = a.skills()) w.skillSpeedPercent = skills->passiveMovementSpeedBonusPercent();
   for (const auto& [slot, entry] : a.equipment) {
     if (slot >= 0 && slot < static_cast<int64_t>(w.equipment.size())) {
       w.equipment[static_cast<size_t>(slot)] = EquippedItem{entry.itemClassId, entry.enhanceLevel};
@@ -76,7 +68,26 @@ double HeadlessDungeonState::naturalWalkSpeedOf(const HeadlessActor& a) const {
   w.activeHasteSpellId = a.hasteSpellId;
   w.groveSpeedSeconds = a.groveSpeedRemaining;
   w.groveBonusPercent = a.groveSpeedBonus;
-  return WalkSpeedAuthority::naturalPxPerSec(w, _walkSpeedCatalog ? *_walkSpeedCatalog : kNoCatalog);
+  w.slowSeconds = a.slowRemaining;
+  w.slowFactor = a.slowFactor;
+  w.iceShardSlowSeconds = a.iceShardSlowRemaining;
+  w.iceShardSlowFactor = a.iceShardSlowFactor;
+  // Stone skin roots the player to a tenth of its pace, as its client walks.
+  w.perseveranceStance = a.stoneSkinActive;
+  return w;
+}
+}  // namespace
+
+// A step is timed and reported at the natural speed under the slows: a
+// hasted or booted player's steps go out at the pace its client walks.
+double HeadlessDungeonState::stepSpeedOf(const HeadlessActor& a) const {
+  return WalkSpeedAuthority::stepPxPerSec(walkSpeedActorOf(a, levelOf(a)),
+                                          _walkSpeedCatalog ? *_walkSpeedCatalog : balanceSpeedCatalog());
+}
+
+double HeadlessDungeonState::naturalWalkSpeedOf(const HeadlessActor& a) const {
+  return WalkSpeedAuthority::naturalPxPerSec(walkSpeedActorOf(a, levelOf(a)),
+                                             _walkSpeedCatalog ? *_walkSpeedCatalog : balanceSpeedCatalog());
 }
 
 bool HeadlessDungeonState::inBoundsTile(int64_t floorId, int64_t x, int64_t y) const {

@@ -31,7 +31,7 @@ struct HeadlessWorldOptions {
   // the shipped story activities).
   const StoryDungeonCatalog* storyCatalog = nullptr;
   // Level curve (none: the character progression's) and speed catalogue
-  // (none: base speed only).
+  // (none: the item and spell balance tables').
   const LevelCurve* levelCurve = nullptr;
   const WalkSpeedCatalog* walkSpeedCatalog = nullptr;
   // Seeds for the two random sources; none (production): drawn from the

@@ -15,6 +15,10 @@
 #include "components/ui/party/party_states.h"
 #include "ingame_test_support.h"
 #include "sim/protocol/intent_social.h"
+#include "components/game/player/character.h"
+#include "components/game/sim/game_world_sim_bridge.h"
+#include "utils/compact_number.h"
+#include "world_screen.h"
 
 using namespace vorthune;
 using engine::testing::Tester;
@@ -136,4 +140,34 @@ TEST(PartyScreen, EachMembersShieldShowsAsAStripOverItsHealth) {
     EXPECT_NEAR(gold.width(), bar.width() * c.share, 1.0);
     if (c.share == 0.25) s.shot("ingame_party_hud_shield.png");
   }
+}
+
+// Over the solo world, in a party with a bot: the hero's own row follows a
+// change of its hit points in the frame the top bar shows it, not up to a
+// refresh later.
+TEST(PartyScreen, TheHerosRowFollowsItsHitPointsWithTheTopBar) {
+  ingametest::WorldScreen w({1280, 720});
+  if (!w.bundled) GTEST_SKIP() << "no drawn bundle beside the test binary";
+  ASSERT_TRUE(w.ready) << "the world did not bind its hero";
+  SoloWorld* solo = w.solo();
+  ASSERT_TRUE(solo && solo->hero() && solo->bridge());
+  PartyUpdatedEvent joined;
+  joined.partyId = "party-1";
+  joined.leaderActorId = "local";
+  joined.members = {{"local", "Mira"}, {"vp-1", "Bot"}};
+  joined.reason = "joined";
+  solo->bridge()->applyEvents({std::make_shared<PartyUpdatedEvent>(joined)});
+  w.t.pumpFor(engine::milliseconds(400));
+  ASSERT_TRUE(w.t.exists(find::byKey("party-member-local")));
+  Character& hero = *solo->hero();
+  for (int64_t hp : {hero.maxHitPoints - 17, hero.maxHitPoints - 41}) {
+    SCOPED_TRACE(hp);
+    hero.hitPoints = hp;
+    const std::string label = resourceLabelCandidates(hp, hero.maxHitPoints, hero.shield).front();
+    // One frame: the top bar and the party row show the new numbers together.
+    w.t.pump(engine::milliseconds(16));
+    w.t.pump();
+    EXPECT_EQ(w.t.count(find::text(label)), 2u) << "the top bar and the hero's row show " << label;
+  }
+  resetPartySocialStates();
 }

@@ -20,6 +20,7 @@
 #include "components/ui/shop/shop_panel.h"
 #include "sim/protocol/intent_shop.h"
 #include "sim/protocol/intent_movement.h"
+#include "components/game/creatures/creature_hud.h"
 #include "components/game/creatures/net_player_proxy.h"
 #include "components/game/creatures/net_presence_layer.h"
 #include "components/game/sfx/fields/scorching_earth_field.h"
@@ -289,6 +290,39 @@ TEST(SoloWorld, AnotherPlayerAndAFieldInTheCellarsShowThroughTheHole) {
   const auto vines = r.shot("solo_city_hole_vines");
   EXPECT_GT(solo_world_test::changedInWorldRect(r, bare, vines, x, y, x + 48, y + 32), 20)
       << "the vines below show through the hole";
+}
+
+// Two other players stand on the tiles east of the hero, all three with
+// long names: each plate is drawn once, by the creature HUD with the
+// hero's, and the three keep apart instead of running into one word.
+TEST(SoloWorld, OtherPlayersPlatesBesideTheHerosKeepApart) {
+  SoloRun r;
+  if (!r.bundle) GTEST_SKIP() << "no drawn bundle";
+  r.hero().displayName = "Hrolfdis Vyrehand";
+  const TileXY at = r.tile();
+  for (int i = 1; i <= 2; ++i) {
+    NetPose pose;
+    pose.peerId = "vp-plate-" + std::to_string(i);
+    pose.name = i == 1 ? "Aldris Longname" : "Borrik Longname";
+    pose.floorId = r.solo().floorId();
+    pose.x = double((at.x + i) * 16);
+    pose.y = double(at.y * 16);
+    pose.hp = pose.maxHp = 100;
+    r.solo().netPresence()->applySimActorPose(pose, true);
+  }
+  r.frames(3);
+  r.shot("solo_plates_side_by_side");
+  const CreatureHudOverlay* hud = r.solo().creatureHud();
+  ASSERT_NE(hud, nullptr);
+  std::vector<engine::gfx::Rect> near;
+  for (const engine::gfx::Rect& p : hud->plates().placed())
+    if (p.left < (at.x + 4) * 16 && p.right > (at.x - 2) * 16 && p.bottom > (at.y - 3) * 16 && p.top < (at.y + 1) * 16)
+      near.push_back(p);
+  ASSERT_GE(near.size(), 3u) << "the hero's plate and both players' are placed together";
+  for (size_t i = 0; i < near.size(); ++i)
+    for (size_t j = i + 1; j < near.size(); ++j)
+      EXPECT_FALSE(near[i].overlaps(near[j])) << "plates " << i << " and " << j << " run into each other";
+  for (int i = 1; i <= 2; ++i) r.solo().netPresence()->removeSimActor("vp-plate-" + std::to_string(i));
 }
 
 // The hero is drawn whole: with the bow put away, its tile (the lower half

@@ -23,6 +23,10 @@ boost::json::object seasonedHunter(const char* name, int64_t x, int64_t y) {
                                         {"6", boost::json::object{{"itemClassId", 436}, {"count", 200}}}}}};
 }
 
+// Bounds for a machine under load: two players of the game start beside
+// the server, each under the sanitizers.
+constexpr auto kPatient = std::chrono::seconds(300);
+
 int64_t chebyshev(int64_t ax, int64_t ay, int64_t bx, int64_t by) { return std::max(std::abs(ax - bx), std::abs(ay - by)); }
 
 }  // namespace
@@ -32,22 +36,35 @@ int64_t chebyshev(int64_t ax, int64_t ay, int64_t bx, int64_t by) { return std::
 // accepts the cast, A's hero comes down beside B, and B's figure of A
 // stands on that tile too. B is the target, so nothing wanders off with
 // it; the first leap of a fresh hero has no cooldown to wait for.
-TEST_F(TwoPlayersTest, ALeapMovesTheLeaperOnBothScreens) {
+// The server up with A's sheet on file, both players in (A entering with
+// that sheet, as the character list gives it) and B seeing A; none when a
+// step failed (the failure is reported).
+class TwoPlayersMovesTest : public TwoPlayersTest {
+ protected:
+  std::pair<std::string, std::string> bothInWithSheetA(const boost::json::object& sheetA) {
+    {
+      vorthune::SqliteSheetFile sheets((dir / "sheets.sqlite").string());
+      sheets.put("acc-a", "chr-a", sheetA);
+    }
+    const auto actors = bothIn({boost::json::serialize(sheetA)}, kPatient);
+    if (actors.first.empty() || actors.second.empty()) return {};
+    if (!b.until("^proxy actor=" + actors.first, kPatient)) {
+      ADD_FAILURE() << "B never saw A\n" << b.transcript() << playerLog("b") << serverLog();
+      return {};
+    }
+    return actors;
+  }
+};
+
+TEST_F(TwoPlayersMovesTest, ALeapMovesTheLeaperOnBothScreens) {
   // A swordsman who spent its first point on the leap, entering with its
   // sheet as the character list gives it.
   boost::json::object sheetA = seasonedHunter("Annabel", 101, 107);
   sheetA["hunterClassId"] = "swordsman";
   sheetA["skillPoints"] = boost::json::object{{"leap", 1}};
-  {
-    vorthune::SqliteSheetFile sheets((dir / "sheets.sqlite").string());
-    sheets.put("acc-a", "chr-a", sheetA);
-  }
-  // Bounds for a machine under load: two players of the game start beside
-  // the server, each under the sanitizers.
-  const auto patient = std::chrono::seconds(300);
-  const auto [actorA, actorB] = bothIn({boost::json::serialize(sheetA)}, patient);
+  const auto patient = kPatient;
+  const auto [actorA, actorB] = bothInWithSheetA(sheetA);
   ASSERT_FALSE(actorA.empty() || actorB.empty());
-  ASSERT_TRUE(b.until("^proxy actor=" + actorA, patient)) << b.transcript() << playerLog("b") << serverLog();
   for (Child* c : {&a, &b}) {
     c->send("pvp");
     ASSERT_TRUE(c->until("^pvp on", patient)) << c->transcript();
@@ -75,6 +92,30 @@ TEST_F(TwoPlayersTest, ALeapMovesTheLeaperOnBothScreens) {
   ASSERT_TRUE(b.until("^proxy actor=" + actorA + " name=Annabel .* floor=101 tile=" + tile, patient))
       << "B never saw A on " << tile << "\n"
       << b.transcript() << playerLog("b");
+  bothLeave();
+}
+
+// A walks east at its own pace, casts Haste and walks on: B's figure of A
+// takes the hasted steps at their faster pace, not at the pace the first
+// walk set.
+TEST_F(TwoPlayersMovesTest, AHastedWalkIsSeenAtItsOwnPaceOnTheOthersScreen) {
+  const auto patient = kPatient;
+  const auto [actorA, actorB] = bothInWithSheetA(seasonedHunter("Annabel", 101, 107));
+  ASSERT_FALSE(actorA.empty() || actorB.empty());
+  const std::string stride = "^stride actor=" + actorA + " speed=(\\d+)$";
+  a.send("walk 1 0 3");
+  ASSERT_TRUE(a.until("^arrived tile=104,107", patient)) << a.transcript() << playerLog("a");
+  const auto plain = b.until(stride, patient);
+  ASSERT_TRUE(plain) << b.transcript();
+  a.send("spell 9005");
+  ASSERT_TRUE(a.until(R"(^spell id=9005 sent=1$)", patient)) << a.transcript() << playerLog("a");
+  // The world's answer takes the haste's mana.
+  ASSERT_TRUE(a.until(R"(^mana=)", patient)) << a.transcript();
+  a.send("walk 1 0 3");
+  ASSERT_TRUE(a.until("^arrived tile=107,107", patient)) << a.transcript() << playerLog("a");
+  const auto hasted = b.until(stride, std::chrono::seconds(30));
+  ASSERT_TRUE(hasted) << "B's figure of A kept one pace\n" << b.transcript() << a.transcript();
+  EXPECT_GE(std::stod((*hasted)[1]), std::stod((*plain)[1]) * 1.2) << b.transcript();
   bothLeave();
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <boost/json.hpp>
+#include <algorithm>
+#include <functional>
 
 #include "imports/dungeon_class_import.h"
 #include "sim/progression/character_progress.h"
@@ -187,6 +189,50 @@ TEST_F(MovesTest, TheWorldClockHoldsTheClientToItsPace) {
   EXPECT_EQ(outcome(step(8)), "move_started");
   EXPECT_EQ(outcome(step(9)), "move_started");
   EXPECT_EQ(outcome(step(10)), "too_fast");
+}
+
+// A step is timed and sent at the player's natural pace under its slows: a
+// dash or a learned light foot quickens it, a slow or stone skin holds it
+// back, as the player's own client walks.
+TEST_F(MovesTest, AStepGoesAtTheNaturalPaceUnderTheSlows) {
+  const double base = world.w->naturalWalkSpeedOf(world.actor("p"));
+  ASSERT_GT(base, 8);
+  struct Case {
+    const char* what;
+    std::function<void(HeadlessActor&)> set;
+    double factor;
+  };
+  const std::vector<Case> cases = {
+      {"plain", [](HeadlessActor&) {}, 1.0},
+      {"night dash", [](HeadlessActor& a) { a.nightDashRemaining = 3; }, 1.3},
+      {"slowed by half", [](HeadlessActor& a) { a.slowRemaining = 2, a.slowFactor = 0.5; }, 0.5},
+      {"dash under an ice shard",
+       [](HeadlessActor& a) { a.nightDashRemaining = 3, a.iceShardSlowRemaining = 2, a.iceShardSlowFactor = 0.6; },
+       1.3 * 0.6},
+      {"stone skin", [](HeadlessActor& a) { a.stoneSkinActive = true; }, 0.1},
+      {"an archer's light feet",
+       [](HeadlessActor& a) {
+         a.hunterClassId = "archer";
+         a.skillPoints.set("light_feet", 1);
+       },
+       1.3},
+  };
+  int64_t x = 5;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HeadlessActor& a = world.actor("p");
+    a.nightDashRemaining = a.slowRemaining = a.iceShardSlowRemaining = 0;
+    a.stoneSkinActive = false;
+    a.hunterClassId.reset();
+    a.skillPoints = {};
+    c.set(a);
+    world.w->worldSeconds += 10;  // the last step's pace has run out
+    const SimEvents events = step(x++);
+    ASSERT_FALSE(events.empty());
+    const auto started = eventAs<MoveStartedEvent>(events[0]);
+    ASSERT_TRUE(started) << outcome(events);
+    EXPECT_NEAR(started->speed, std::clamp(base * c.factor, 8.0, 500.0), 1e-6);
+  }
 }
 
 TEST_F(MovesTest, StunnedOrFrozenPlayersDoNotWalk) {

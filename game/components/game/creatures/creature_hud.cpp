@@ -291,8 +291,29 @@ void CreatureHudOverlay::render(Canvas& canvas) {
     _plates.clear();
   const auto padded = hudPaddedView(viewRect);
   hudCandidates(_creatures, padded, _scratch);
-  lowestFirst(_scratch);
-  for (Creature* c : _scratch) {
+  // The other players stand among the creatures: one order for all, so a
+  // player's plate beside the hero's or another player's lifts clear of it.
+  _order.clear();
+  for (Creature* c : _scratch) _order.push_back({c, nullptr, c->position});
+  _figures.clear();
+  if (otherFigures) otherFigures(_figures);
+  for (PlatedFigure* f : _figures)
+    if (f && f->showsPlate()) {
+      const Vector2 at = f->plateAnchor();
+      if (!padded || padded->contains({at.x, at.y})) _order.push_back({nullptr, f, at});
+    }
+  std::stable_sort(_order.begin(), _order.end(), [](const Plated& a, const Plated& b) {
+    return a.at.y != b.at.y ? a.at.y > b.at.y : a.at.x < b.at.x;
+  });
+  for (const Plated& p : _order) {
+    if (p.figure) {
+      canvas.save();
+      canvas.translate(p.at.x, p.at.y);
+      p.figure->renderPlate(canvas, _plates.place(p.figure->plateBox().shift({p.at.x, p.at.y})));
+      canvas.restore();
+      continue;
+    }
+    Creature* c = p.creature;
     const CreatureKind k = c->kind();
     if (k == CreatureKind::monster || k == CreatureKind::netMonsterProxy) continue;
     if (!_shouldDrawCreature(*c) || !hudBoxOverlaps(*c, padded)) continue;

@@ -88,6 +88,19 @@ class SpeechBubbles {
   std::vector<Hit> _hits;
 };
 
+// A figure the creature manager does not hold whose name plate keeps apart
+// from the creatures' (another player's, online): where it stands, whether
+// it shows a plate this frame, the plate's box from where it stands, and
+// how it paints the plate (and the bar under it) lifted.
+class PlatedFigure {
+ public:
+  virtual ~PlatedFigure() = default;
+  virtual engine::e2d::Vector2 plateAnchor() const = 0;
+  virtual bool showsPlate() const = 0;
+  virtual engine::gfx::Rect plateBox() = 0;
+  virtual void renderPlate(engine::gfx::Canvas& canvas, double lift) = 0;
+};
+
 // The name plates of one frame, in world space: a plate that would cover
 // one placed before it goes up above it, so neighbours' names stay apart
 // instead of running into one word.
@@ -99,6 +112,8 @@ class NameplateStack {
   void startFrom(const NameplateStack& other) { _placed.assign(other._placed.begin(), other._placed.end()); }
   // How far to lift the plate at `box`; the lifted box is kept.
   double place(const engine::gfx::Rect& box);
+  // The plates placed so far this frame, lifted.
+  const std::vector<engine::gfx::Rect>& placed() const { return _placed; }
 
  private:
   std::vector<engine::gfx::Rect> _placed;
@@ -140,6 +155,9 @@ class CreatureHudOverlay : public engine::e2d::Component {
   // The monsters' plates of the same frame (drawn before this layer): the
   // hero's and NPCs' plates lift clear of them. None: only this layer's.
   const MonsterHudUnderlay* monsterPlates = nullptr;
+  // The other figures whose plates keep apart from these (the other players
+  // online), added to the list each frame. Empty: none.
+  std::function<void(std::vector<PlatedFigure*>&)> otherFigures;
 
   void update(double dt) override;
   void render(engine::gfx::Canvas& canvas) override;
@@ -159,11 +177,21 @@ class CreatureHudOverlay : public engine::e2d::Component {
   // The keepers of the holy forges, asked once.
   const std::set<std::string>& forgeNpcIds() const;
   int64_t refreshCount() const { return _refreshes; }
+  // The plates of the last frame drawn, lifted.
+  const NameplateStack& plates() const { return _plates; }
 
  private:
   CreatureManager& _creatures;
   SpeechBubbles* _bubbles;
   NameplateStack _plates;
+  // One frame's plated figures and creatures, lowest first.
+  struct Plated {
+    Creature* creature = nullptr;
+    PlatedFigure* figure = nullptr;
+    engine::e2d::Vector2 at;
+  };
+  std::vector<PlatedFigure*> _figures;
+  std::vector<Plated> _order;
   double _clock = 0, _countdown = 0;
   std::set<std::string> _questNpcIds;
   bool _forgePending = false;

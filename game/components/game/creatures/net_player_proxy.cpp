@@ -456,10 +456,13 @@ void NetPlayerProxy::render(engine::gfx::Canvas& canvas) {
       canvas.restore();
       return;
     }
-    // The plate and the bar the creature HUD draws for creatures: a stalking
+    // On the local floor the creature HUD draws the plate and the bar, with
+    // the other plates; through a hole the figure draws its own. A stalking
     // or dead player shows neither.
-    renderName(canvas);
-    renderHp(canvas);
+    if (!onLocalFloor) {
+      renderName(canvas);
+      renderHp(canvas);
+    }
     return;
   }
   if (!corpseSuppressed) PlayerCorpse::renderOn(canvas, {16, 16});
@@ -633,10 +636,27 @@ void NetPlayerProxy::renderHp(engine::gfx::Canvas& canvas) const {
   });
 }
 
-void NetPlayerProxy::renderName(engine::gfx::Canvas& canvas) {
+Vector2 NetPlayerProxy::plateAnchor() const { return position - anchor.toVector() * size; }
+
+bool NetPlayerProxy::showsPlate() const {
+  return isMounted() && onLocalFloor && _hasPose && !nightDash && !stalk && hp > 0;
+}
+
+Rect NetPlayerProxy::plateBox() {
+  nameLabel.layout(name, combatHpHudColor(hp, maxHp));
+  return Rect::fromLTWH((16 - nameLabel.width()) / 2, namePlateY(nameLabel.height()), nameLabel.width(),
+                        nameLabel.height());
+}
+
+void NetPlayerProxy::renderPlate(engine::gfx::Canvas& canvas, double lift) {
+  renderName(canvas, lift);
+  renderHp(canvas);
+}
+
+void NetPlayerProxy::renderName(engine::gfx::Canvas& canvas, double lift) {
   nameLabel.layout(name, combatHpHudColor(hp, maxHp));
   const double x = (16 - nameLabel.width()) / 2;
-  const double y = namePlateY(nameLabel.height());
+  const double y = namePlateY(nameLabel.height()) - lift;
   nameLabel.paint(canvas, {x, y});
   if (RemoteSleepers::isAsleep(peerId))
     SleepyZzzPainter::paint(canvas, {x + nameLabel.width() + 0.8, y + nameLabel.height() * 0.85}, nameLabel.height());

@@ -15,6 +15,7 @@
 #include "components/game/appearance/worn_gear_paint.h"
 #include "components/game/authoritative_motion_buffer.h"
 #include "components/game/creatures/combat_hud_name_label.h"
+#include "components/game/creatures/creature_hud.h"
 #include "components/game/creatures/mmo_client_presence.h"
 #include "components/game/map/ghost_actor.h"
 #include "components/game/creatures/followable_peer.h"
@@ -57,7 +58,10 @@ PlayerActionMenuState& playerActionMenuState();
 
 // A player on a floor below the viewed one is drawn through the holes of the
 // viewed floor (the ghost layer asks it as a ghost).
-class NetPlayerProxy : public engine::e2d::PositionComponent, public FollowablePeer, public GhostActor {
+class NetPlayerProxy : public engine::e2d::PositionComponent,
+                       public FollowablePeer,
+                       public GhostActor,
+                       public PlatedFigure {
  public:
   static constexpr double kHoldSeconds = 0.45;
   static constexpr double kMaxPoseAgeSeconds = 0.25;
@@ -115,7 +119,14 @@ class NetPlayerProxy : public engine::e2d::PositionComponent, public FollowableP
   void onRemove() override;
   void renderBody(engine::gfx::Canvas& canvas) const;
   void renderHp(engine::gfx::Canvas& canvas) const;
-  void renderName(engine::gfx::Canvas& canvas);
+  void renderName(engine::gfx::Canvas& canvas, double lift = 0);
+  // ---- the plate and bar, drawn by the creature HUD on the local floor
+  // (so they keep apart from the hero's and the others'); through a hole
+  // by the figure itself
+  engine::e2d::Vector2 plateAnchor() const override;
+  bool showsPlate() const override;
+  engine::gfx::Rect plateBox() override;
+  void renderPlate(engine::gfx::Canvas& canvas, double lift) override;
   // The guild tag its name plate shows, from the client's guild state.
   std::optional<std::string> nameplateGuildTag() const;
   // The name plate's top: -4.35 less the text height, one more with a shield.

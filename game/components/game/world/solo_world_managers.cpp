@@ -282,6 +282,11 @@ engine::Future<void> SoloWorld::buildManagers(MyWorld& world, const DungeonFloor
   _hud = std::make_shared<CreatureHudOverlay>(*_creatures, &soloWorldPanelPorts().speechBubbles());
   _hud->viewRect = hudView;
   _hud->monsterPlates = _hpUnderlay.get();
+  // The other players' plates keep apart from the hero's and each other's.
+  _hud->otherFigures = [this](std::vector<PlatedFigure*>& out) {
+    if (_presence)
+      _presence->forEachProxy([&out](const std::shared_ptr<NetPlayerProxy>& p) { out.push_back(p.get()); });
+  };
   co_await world.add(_hud);
   // The status tints draw in the post-process's HUD pass, over the scene.
   _nightDashOverlay = std::make_shared<NightDashPerceptionOverlay>(camera, _hero);

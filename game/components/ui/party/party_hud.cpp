@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "audio/game_sfx.h"
+#include "components/game/items/equipment_state_manager.h"
 #include "components/game/spells/friend_heal_pin.h"
 #include "components/game/scheduler/world_states.h"
 #include "components/ui/game_text_style.h"
@@ -104,9 +105,13 @@ class PartyHudViewState : public ViewState<PartyHudView> {
       if (mounted()) setState();
     });
     _refresh = engine::Executor::current().addPeriodicTimer(engine::milliseconds(200), [this] { onRefreshTick(); });
+    // The hero's own row changes with the top bar's numbers, in the same
+    // frame, not up to a refresh later.
+    _vitals = Subscription(&equipmentStateManager().vitalsNotifier, [this] { onRefreshTick(); });
   }
   void dispose() override {
     _refresh.cancel();
+    _vitals.cancel();
     _party.cancel();
     _pin.cancel();
   }
@@ -159,7 +164,7 @@ class PartyHudViewState : public ViewState<PartyHudView> {
 
   bool _collapsed = false;
   std::optional<uint64_t> _signature;
-  Subscription _party, _pin;
+  Subscription _party, _pin, _vitals;
   engine::Timer _refresh;
 };
 
