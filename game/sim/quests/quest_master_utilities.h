@@ -58,6 +58,9 @@ struct QuestMasterUtilityAuthority {
   static bool actorMayUse(const HeadlessDungeonState& world, const HeadlessActor& player);
   static bool supplyAllows(const HeadlessDungeonState& world, const HeadlessActor& player,
                            const std::vector<int64_t>& itemClassIds);
+  // What a supply master may hand out through the shop: nothing yet, so its
+  // shop lists no offer the purchase would refuse.
+  static const std::vector<int64_t>& supplyList();
   // None when the trade is no exchange.
   static std::optional<QuestMasterExchangeGate> exchangeGate(const HeadlessDungeonState& world,
                                                              const HeadlessActor& player, const NpcTrade& trade,

@@ -509,8 +509,9 @@ class SoloWorld::SoloUi final : public BridgeUi {
     occultistOverlayStateManager().open(masterName, false, true);
     _w.logLine("[play] occultist unbind " + masterName);
   }
-  void openSupplyShop(const std::string& landId, const std::string& masterName) override {
-    shopOverlayStateManager().open(landId, masterName);
+  void openSupplyShop(const std::string& landId, const std::string& masterName,
+                      const std::vector<int64_t>& onlyItemIds) override {
+    shopOverlayStateManager().open(landId, masterName, onlyItemIds);
   }
   // ---- the quest board's activity cooldowns and the arena's PvP
   void setQuestCooldownRemaining(const std::string& giver, double seconds) override {
